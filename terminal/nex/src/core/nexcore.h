@@ -1,0 +1,135 @@
+// Private state and helpers of the platform core (apps, messages, timers,
+// start and stop). Not for use outside src/core and the core's tests.
+#ifndef NEX_CORE_NEXCORE_H
+#define NEX_CORE_NEXCORE_H
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "nex/nexapp.h"
+#include "nex/nexmsg.h"
+#include "nex/nextypes.h"
+
+// ---- Output (one place that talks to the log task) ------------------------
+void NexCoreLevelLog(u8 level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void NexCorePrint(u32 scrn, u32 file, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void NexCoreTrace(u32 scrn, u32 file, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void NexCoreLogWrite(u32 type, u32 scrn, u32 file, const char* text, u32 len);
+// Show listings: the show sink when one is set, else NexPrintf to the screen.
+void NexShowPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+BOOL32 NexCoreLongMsgTrc();
+// Every line of the core also goes to this hook when set (tests).
+void NexCoreLogHookSet(void (*fn)(const char* line, void* context), void* context);
+
+// ---- Operating-system layer used by the core ------------------------------
+typedef void (*NexCoreTaskEntry)(void* arg);
+// Creates a platform task; 0 on failure.
+uintptr_t NexCoreTaskCreate(NexCoreTaskEntry entry, void* arg, const char* name, u8 priority,
+                            u32 stackSize);
+uintptr_t NexCoreTaskSelf();
+void NexCoreDelay(u32 ms);
+u32 NexCoreTick();
+bool NexCoreMailboxCreate(const char* name, u32 count, int* rd, int* wr);
+void NexCoreMailboxClose(int rd, int wr);
+// One 8-byte record; never blocks (a full pipe fails the write).
+bool NexCoreMailboxSend(int wr, const void* record);
+// Waits for one 8-byte record; false when the read failed.
+bool NexCoreMailboxRecv(int rd, void* record);
+// Takes one record when one is there, without waiting.
+bool NexCoreMailboxTryRecv(int rd, void* record);
+bool NexCoreTaskSetPriority(uintptr_t task, u8 priority);
+// Bytes waiting in a mailbox; the query's result (0 success).
+int NexCoreMailboxPending(int rd, int* bytes);
+
+// Takes a lock, giving up after about ms of real time. Polls try_lock: the
+// timed waits of the standard mutexes are not seen by the thread checker.
+template <class M>
+bool NexCoreTryLockFor(M& m, u32 ms) {
+  for (u32 i = 0;; i++) {
+    if (m.try_lock()) return true;
+    if (i >= ms) return false;
+    NexCoreDelay(1);
+  }
+}
+
+// ---- Platform state -------------------------------------------------------
+struct TNexGlobalReply {
+  std::mutex lock;
+  std::condition_variable cv;
+  bool waiting = false;     // a NexSend waits
+  bool arrived = false;
+  u16 tag = 0;
+  u32 node = 0;
+  u16 len = 0;
+  u8* buf = nullptr;        // NEX_MAX_MSG_LEN bytes, allocated once
+};
+
+struct TNexCoreState {
+  std::mutex poolLock;
+  CApp* apps[NEX_MAX_APP + 1] = {};
+  std::mutex startLock;
+  std::atomic<BOOL32> started{FALSE};
+  std::atomic<BOOL32> shuttingDown{FALSE};
+  std::atomic<u16> fileTrcFlag{0};
+  std::atomic<u16> scrnTrcFlag{0};
+  std::atomic<u32> gloFailPostNode{0};
+  std::atomic<u32> gloFailPostApp{0};
+  std::atomic<u32> lateReplyDrop{0};
+  std::atomic<u32> badMsgDrop{0};
+  std::atomic<u32> dumpSeq{0};
+  std::atomic<u16> sendTag{0};
+  std::atomic<u32> maxMsgWaiting{0};
+  std::atomic<u32> maxInstTicks{0};
+  TNexGlobalReply reply;
+};
+
+TNexCoreState& NexCore();
+
+// A fresh non-zero send tag.
+u16 NexCoreNextTag();
+// The app whose task is the calling thread, or null.
+CApp* NexCoreCurrentApp();
+void NexCoreCurrentAppSet(CApp* app);
+
+// Posts with the send tag stamped into the message (replies and sends).
+u32 NexPostMsgTagged(u32 dstid, u16 event, const void* content, u16 length, u32 dstnode,
+                     u32 srcid, u32 srcnode, BOOL32 queueCheck, u16 type, u16 tag,
+                     const void* alias, u8 aliasLen);
+// Fills the global reply for a local NexSend (type 3 from node 0).
+void NexGlobalReplyLocal(u16 tag, const void* data, u16 len);
+// Frees a message block and its reply block.
+void NexMsgFree(CMessage* msg);
+// The trace of a message: header line then the dump, by the screen/file bits.
+void NexMsgTrace(bool scrn, bool file, const char* head, const CMessage* msg);
+
+// Core tasks (apps) joined at shutdown.
+void NexCoreJoinAdd(uintptr_t task);
+
+// App task and teardown.
+void NexAppTeardown(CApp* app);
+// Removes the app from the pool (under the pool lock); true when it was there.
+bool NexAppPoolRemove(CApp* app);
+
+// The dispatch-entry count of the running start (for the app listing).
+u32 NexCoreMaxDispatchGet();
+
+// ---- Timers ---------------------------------------------------------------
+// Starts the timer task; 1/0.
+BOOL32 NexTimerSysInit();
+// Stops the timer task (it ends on the shutting-down flag) and frees the wheel.
+void NexTimerSysQuit();
+// Kills every timer of the instance (plain, absolute and data; frees data copies)
+// and empties its timer table. Takes the queue lock: the caller holds no core lock.
+void NexTimerKillInstance(CInstance* ins);
+// Frees every node of the wheel and the absolute list (after the timer task ended).
+void NexTimerFreeAll();
+uintptr_t NexTimerTaskHandle();
+// Armed timers (in the wheel or the absolute list) owned by instances of an app.
+u32 NexTimerCountApp(u16 appId);
+
+// ---- Event names ----------------------------------------------------------
+void NexEventDescInitTable();   // enters the platform events
+void NexEventDescFreeAll();
+
+#endif  // NEX_CORE_NEXCORE_H

@@ -1,0 +1,210 @@
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/nexcore.h"
+#include "core/nexmempool.h"
+#include "nex/nexmem.h"
+
+namespace {
+
+struct TClassDef {
+  const char* label;  // null: no statistics line
+  u32 size;
+  u32 magic;
+};
+
+constexpr TClassDef kClasses[NEX_MEM_CLASS_NUM] = {
+    {"64BYTEStackNum", 64, 0x1FFD1FFD},
+    {"128BYTEStackNum", 128, 0x2FFD2FFD},
+    {"256BYTEStackNum", 256, 0x3FFD3FFD},
+    {"512BYTEStackNum", 512, 0x4FFD4FFD},
+    {"1KBYTEStackNum", 1024, 0x5FFD5FFD},
+    {"2KBYTEStackNum", 2048, 0x6FFD6FFD},
+    {"4KBYTEStackNum", 4096, 0x7FFD7FFD},
+    {"8KBYTEStackNum", 8192, 0x8FFD8FFD},
+    {"16KBYTEStackNum", 16384, 0x9FFD9FFD},
+    {"32KBYTEStackNum", 32768, 0xAFFDAFFD},
+    {"64KBYTEStackNum", 65536, 0xBFFDBFFD},
+    {"128KBYTEStackNum", 131072, 0xCFFDCFFD},
+    {"256KBYTEStackNum", 262144, 0xDFFDDFFD},
+    {"512KBYTEStackNum", 524288, 0xEFFDEFFD},
+    {"1MBYTEStackNum", 1048576, 0xFFFDFFFD},
+    {"2MBYTEStackNum", 2097152, 0x1DDF1DDF},
+    {"4MBYTEStackNum", 4194304, 0x2DDF2DDF},
+    {"8MBYTEStackNum", 8388608, 0x3DDF3DDF},
+    {nullptr, 16777216, 0x4DDF4DDF},
+    {nullptr, 33554432, 0x5DDF5DDF},
+};
+
+// Pools live for the whole process: constructed on first use, never destroyed,
+// so tasks still running at exit never touch a dead pool.
+struct TPools {
+  CNexStack timer{NEX_TIMER_NODE_SIZE, 0xAEEFAEEF};
+  CNexStack instTimer{NEX_INST_TIMER_SIZE, 0xDEEFDEEF};
+  CNexStack* classes[NEX_MEM_CLASS_NUM];
+  TPools() {
+    for (int i = 0; i < NEX_MEM_CLASS_NUM; i++)
+      classes[i] = new CNexStack(kClasses[i].size, kClasses[i].magic);
+  }
+};
+
+TPools& Pools() {
+  static TPools* pools = new TPools();
+  return *pools;
+}
+
+std::atomic<u32> g_dwAllocCalls{0};
+std::atomic<u32> g_dwFreeCalls{0};
+
+inline TNexBlockHdr* HdrOf(void* payload) {
+  return reinterpret_cast<TNexBlockHdr*>(static_cast<u8*>(payload) - sizeof(TNexBlockHdr));
+}
+inline void* PayloadOf(TNexBlockHdr* hdr) { return reinterpret_cast<u8*>(hdr) + sizeof(TNexBlockHdr); }
+
+}  // namespace
+
+void* CNexStack::GetStack() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_ptHead != nullptr) {
+    TNexBlockHdr* block = m_ptHead;
+    if (block->dwMagic == m_dwMagic) {
+      m_ptHead = block->ptNext;
+      if (m_ptHead != nullptr) m_ptHead->ptPrev = nullptr; else m_ptTail = nullptr;
+      block->ptNext = nullptr;
+      block->ptPrev = nullptr;
+      block->dwFree = 0;
+      if (m_dwFreeNum > 0) m_dwFreeNum--;
+      return PayloadOf(block);
+    }
+    // The head is damaged: keep what is still sound behind it, from the tail.
+    TNexBlockHdr* cur = m_ptTail;
+    TNexBlockHdr* newHead = nullptr;
+    u32 count = 0;
+    while (cur != nullptr && cur->dwMagic == m_dwMagic && count <= m_dwTotalNum) {
+      newHead = cur;
+      count++;
+      cur = cur->ptPrev;
+    }
+    if (newHead != nullptr) {
+      newHead->ptPrev = nullptr;
+      m_ptHead = newHead;
+      m_dwFreeNum = count;
+    } else {
+      m_ptHead = m_ptTail = nullptr;
+      m_dwFreeNum = 0;
+    }
+    NexCoreLevelLog(1, "GetStack() TopNode's header.flag is illegal\n");
+    return nullptr;
+  }
+  auto* block = static_cast<TNexBlockHdr*>(calloc(1, sizeof(TNexBlockHdr) + m_dwBlockSize));
+  if (block == nullptr) {
+    NexCoreLevelLog(1, "GetStack() malloc failure\n");
+    return nullptr;
+  }
+  block->dwMagic = m_dwMagic;
+  block->dwFree = 0;
+  m_dwTotalNum++;
+  return PayloadOf(block);
+}
+
+void CNexStack::ReturnStack(void* payload) {
+  if (payload == nullptr) return;
+  TNexBlockHdr* block = HdrOf(payload);
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (block->dwMagic != m_dwMagic) {
+    NexCoreLevelLog(1, "ReturnStack() header.flag is illegal\n");
+    return;
+  }
+  if (block->dwFree == 1) return;
+  block->dwFree = 1;
+  block->ptPrev = nullptr;
+  block->ptNext = m_ptHead;
+  if (m_ptHead != nullptr) m_ptHead->ptPrev = block; else m_ptTail = block;
+  m_ptHead = block;
+  m_dwFreeNum++;
+}
+
+void CNexStack::Release() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  while (m_ptHead != nullptr && m_ptHead->dwMagic == m_dwMagic) {
+    TNexBlockHdr* block = m_ptHead;
+    m_ptHead = block->ptNext;
+    free(block);
+  }
+  m_ptHead = m_ptTail = nullptr;
+  m_dwFreeNum = 0;
+  m_dwTotalNum = 0;
+}
+
+u32 CNexStack::FreeNum() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_dwFreeNum;
+}
+
+u32 CNexStack::TotalNum() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_dwTotalNum;
+}
+
+CNexStack& NexTimerStack() { return Pools().timer; }
+CNexStack& NexInstTimerStack() { return Pools().instTimer; }
+CNexStack& NexMemClass(int index) { return *Pools().classes[index]; }
+
+void NexMemReleaseAll() {
+  Pools().timer.Release();
+  Pools().instTimer.Release();
+  for (int i = 0; i < NEX_MEM_CLASS_NUM; i++) Pools().classes[i]->Release();
+}
+
+u32 NexMemAllocCalls() { return g_dwAllocCalls.load(); }
+u32 NexMemFreeCalls() { return g_dwFreeCalls.load(); }
+
+void* NexAllocMem(u32 len) {
+  if (len > NEX_MEM_MAX_ALLOC) return nullptr;
+  for (int i = 0; i < NEX_MEM_CLASS_NUM; i++) {
+    if (kClasses[i].size >= len) {
+      void* p = Pools().classes[i]->GetStack();
+      if (p != nullptr) g_dwAllocCalls.fetch_add(1);
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+void NexFreeMem(void* p) {
+  if (p == nullptr) return;
+  u32 magic = HdrOf(p)->dwMagic;
+  for (int i = 0; i < NEX_MEM_CLASS_NUM; i++) {
+    if (kClasses[i].magic == magic) {
+      g_dwFreeCalls.fetch_add(1);
+      Pools().classes[i]->ReturnStack(p);
+      return;
+    }
+  }
+  NexCorePrint(1, 1, "MemError : NexFreeMem Find no stack !");
+}
+
+char* NexStrDup(const char* text) {
+  if (text == nullptr) return nullptr;
+  size_t n = strlen(text);
+  if (n >= NEX_MEM_MAX_ALLOC) return nullptr;
+  auto* copy = static_cast<char*>(NexAllocMem(static_cast<u32>(n + 1)));
+  if (copy != nullptr) memcpy(copy, text, n + 1);
+  return copy;
+}
+
+void NexMemShow() {
+  NexShowPrint("Nex System Stack Info\n");
+  NexShowPrint("  TimerStackNum Free %d, Total %d\n", NexTimerStack().FreeNum(),
+               NexTimerStack().TotalNum());
+  NexShowPrint("  InstTimeStackNum Free %d, Total %d\n", NexInstTimerStack().FreeNum(),
+               NexInstTimerStack().TotalNum());
+  NexShowPrint("Nex: call <NexAllocMem> times %d <NexFreeMem> times %d\n", NexMemAllocCalls(),
+               NexMemFreeCalls());
+  for (int i = 0; i < NEX_MEM_CLASS_NUM; i++) {
+    if (kClasses[i].label == nullptr) continue;
+    NexShowPrint("  %s Free %d, Total %d\n", kClasses[i].label, Pools().classes[i]->FreeNum(),
+                 Pools().classes[i]->TotalNum());
+  }
+}

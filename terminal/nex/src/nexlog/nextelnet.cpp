@@ -1,0 +1,1140 @@
+// The telnet debug console and its daemon "NexTeleDaemon".
+//
+// The daemon task owns every console socket: only it creates and closes them,
+// so a poll never watches a descriptor that another task closed. Other tasks
+// change settings under the server lock and wake the daemon through a pipe;
+// NexTelSvrStop waits until the daemon has closed the sockets. NexTelnetPrint
+// (the log task) sends on the client socket under the client lock, which the
+// daemon also takes to close or replace that socket.
+#include "nex/nextelnet.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "nex/nexclock.h"
+#include "nex/nexinit.h"
+#include "nex/nexlog.h"
+#include "nex/nexnode.h"
+#include "nex/nexvos.h"
+#include "nexlog/nexlog_internal.h"
+#include "nexlog/nextelnet_internal.h"
+
+namespace {
+
+constexpr u8 kDaemonPriority = 70;
+constexpr u32 kDaemonStack = 204800;
+constexpr u32 kPollMs = 100;
+constexpr u32 kOffSleepMs = 160;
+constexpr u32 kDefaultPort = 2500;
+constexpr u32 kRecvChunk = 256;
+
+constexpr u8 kIac = 255;
+constexpr u8 kNegotiation[] = {255, 253, 1, 255, 253, 34, 255, 253, 33, 255, 251, 1, 255, 251, 3};
+// "欢迎使用Veltrix Telnet 服务器。" in GBK.
+constexpr char kBannerGbk[] =
+    "\xbb\xb6\xd3\xad\xca\xb9\xd3\xc3Veltrix Telnet \xb7\xfe\xce\xf1\xc6\xf7\xa1\xa3";
+
+enum EmLogin : u32 { emLoginUser = 1, emLoginPassword = 2, emLoginDone = 3 };
+
+std::atomic<u32> g_dwGreetMs{1000};
+std::atomic<u32> g_dwLoginFailMs{1000};
+std::atomic<u32> g_dwByeMs{500};
+
+bool IsAlnum(u8 c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Compares an entry with a stored credential without an early exit.
+bool SecretEqual(const char* entry, u32 len, const char (&secret)[NEX_TELNET_CRED_MAX + 1]) {
+  u32 diff = 0;
+  u32 secretLen = 0;
+  for (u32 i = 0; i <= NEX_TELNET_CRED_MAX; i++) {
+    u8 a = i < len ? static_cast<u8>(entry[i]) : 0;
+    u8 b = static_cast<u8>(secret[i]);
+    diff |= static_cast<u32>(a ^ b);
+    secretLen += (b != 0) ? 1u : 0u;
+  }
+  diff |= len ^ secretLen;
+  return diff == 0;
+}
+
+void TimeText(char* buf, size_t size) {
+  time_t now = static_cast<time_t>(nex::WallSeconds());
+  char text[32] = {};
+  if (ctime_r(&now, text) == nullptr) text[0] = '\0';
+  size_t n = strlen(text);
+  if (n > 0 && text[n - 1] == '\n') text[n - 1] = '\0';
+  snprintf(buf, size, "%s", text);
+}
+
+u16 AddrPort(const TNexNetAddr& a) {
+  if (a.tSa.sa_family == AF_INET) return ntohs(a.tV4.sin_port);
+  if (a.tSa.sa_family == AF_INET6) return ntohs(a.tV6.sin6_port);
+  return 0;
+}
+
+void AddrSetPort(TNexNetAddr* a, u16 port) {
+  if (a->tSa.sa_family == AF_INET) a->tV4.sin_port = htons(port);
+  if (a->tSa.sa_family == AF_INET6) a->tV6.sin6_port = htons(port);
+}
+
+// A bound, listening socket (backlog 15) or -1 with errno kept.
+int Listen(const TNexNetAddr& addr) {
+  const int family = addr.tSa.sa_family;
+  int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  if (family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof(on));
+  socklen_t len = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+  if (bind(fd, &addr.tSa, len) != 0 || listen(fd, 15) != 0) {
+    int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+// Queues console output as an always-shown screen record, so that it reaches
+// the client in order with the log lines.
+// Pasted input produces a record per byte; the daemon waits a little for the
+// queue instead of letting the echo be dropped.
+void Out(const char* text, u32 len) {
+  if (NexLogWaiting() > NEX_LOG_QUEUE_LEN * 3 / 4) NexLogWaitBelow(NEX_LOG_QUEUE_LEN / 2, 200);
+  CNexLog::LogQueWrite(NEX_LOG_TYPE_ALWAYS, 1, 0, text, len);
+}
+void Out(const char* text) { Out(text, static_cast<u32>(strlen(text))); }
+
+class TelnetServerUtil {
+ public:
+  static TelnetServerUtil& Instance() {
+    static TelnetServerUtil* server = new TelnetServerUtil();
+    return *server;
+  }
+
+  BOOL32 Init();
+  u32 SetAddr(const TNexNetAddr& addr);
+  u32 SetTimeout(u32 seconds);
+  u32 SetCallback(uintptr_t owner, const TNexTelSvrCbType* type, TNexTelSvrCallback fn);
+  u32 SetState(u32 state);
+  void ShowState();
+  BOOL32 Print(const char* text);
+  void Shutdown();
+  BOOL32 SetUser(const char* user, const char* password);
+  BOOL32 SetPrompt(const char* prompt);
+  u32 Port() const {
+    u32 p = m_dwPort.load();
+    return p == 0 ? NEX_TELNET_NO_PORT : p;
+  }
+  int ListenSock() const { return m_nListenA.load(); }
+  int ClientSock() const { return m_nClient.load(); }
+  void Stats(TNexTelnetStats* out) const;
+
+ private:
+  TelnetServerUtil();
+  static void* DaemonEntry(void* self);
+  void DaemonLoop();
+  void Wake();
+  void DrainWake();
+  void WaitWake(u32 ms);
+  // Under m_hLock.
+  bool OnDaemon() const { return m_hTask != 0 && m_hTask == NexTaskSelf(); }
+
+  // Daemon (or, once it has ended, any task) only.
+  bool CreateListener(const TNexNetAddr& addr, bool scanOnly);
+  bool TryPort(const TNexNetAddr& addr, bool loopback, u16 port);
+  void CloseClient();
+  void CloseListeners();
+  void CloseAllLocked();
+  void Accept(int listenFd);
+  void ReadClient();
+  void ProcessPending();
+  void HandleDue();
+  bool InputAllowed() const;
+  void InputByte(u8 b);
+  void EditorByte(u8 b);
+  void ProcessLine(u32 len);
+  void LoginEntry(const char* text, u32 len);
+  void SendPrompt();
+  void ResetSession();
+  void IdleCheck();
+
+  // Settings, under m_hLock.
+  SEMHANDLE m_hLock = nullptr;
+  TNexNetAddr m_tAddr{};
+  bool m_bRecreate = true;
+  bool m_bCloseRequest = false;
+  uintptr_t m_cbOwner = 0;
+  TNexTelSvrCbType m_tCbType{};
+  TNexTelSvrCallback m_pfCallback = nullptr;
+  u32 m_dwIdleTicks = 0;
+  u32 m_dwLastActivity = 0;
+  u32 m_dwState = 0;
+  TASKHANDLE m_hTask = 0;
+  u32 m_dwPaceTicks = 0;
+  u32 m_dwLastPace = 0;
+
+  // Published by the daemon.
+  std::atomic<int> m_nListenA{-1};  // 127.0.0.1, or the explicit address
+  std::atomic<int> m_nListenB{-1};  // ::1 beside 127.0.0.1
+  std::atomic<u32> m_dwPort{0};
+  std::atomic<int> m_nClient{-1};
+  std::atomic<u32> m_dwCloseAck{0};
+  std::atomic<bool> m_bQuit{false};
+  std::atomic<bool> m_bDaemonRunning{false};
+  std::atomic<int> m_nLastListen{-1};
+  std::atomic<u32> m_dwLastPort{0};
+  std::mutex m_clientMu;
+  int m_anWake[2] = {-1, -1};
+
+  std::mutex m_credMu;
+  char m_achUser[NEX_TELNET_CRED_MAX + 1] = {};
+  char m_achPassword[NEX_TELNET_CRED_MAX + 1] = {};
+  char m_achPrompt[NEX_TELNET_PROMPT_MAX + 1] = {};
+
+  // Session state, daemon only.
+  u32 m_dwLogin = emLoginUser;
+  bool m_bUserOk = false;
+  bool m_bCmdExpected = false;
+  u8 m_byNegState = 0;
+  u32 m_dwSubCount = 0;
+  char m_achLine[NEX_TELNET_LINE_MAX] = {};
+  u32 m_dwCursor = 0;
+  u8 m_abyPending[kRecvChunk] = {};
+  u32 m_dwPendingPos = 0;
+  u32 m_dwPendingLen = 0;
+  bool m_bGreeting = false;
+  u64 m_qwGreetDue = 0;
+  bool m_bFailPause = false;
+  u64 m_qwFailDue = 0;
+  bool m_bByeClosing = false;
+  u64 m_qwByeDue = 0;
+  bool m_bSuppressPrompt = false;
+
+  std::atomic<u32> m_adwStats[9] = {};
+};
+
+enum EmStat {
+  emStatBadNeg,
+  emStatLongLines,
+  emStatLongEntries,
+  emStatUnknown,
+  emStatInputErr,
+  emStatBadArgs,
+  emStatLoginFailed,
+  emStatRefused,
+  emStatConns,
+};
+
+TelnetServerUtil::TelnetServerUtil() {
+  NexSemBCreate(&m_hLock);
+  m_tAddr.tV6.sin6_family = AF_INET6;
+  m_tAddr.tV6.sin6_addr = in6addr_any;
+  m_tAddr.tV6.sin6_port = htons(kDefaultPort);
+  m_bRecreate = true;
+  m_dwPaceTicks = NexMsToTick(100);
+  m_dwLastPace = NexTickGet();
+  if (pipe2(m_anWake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    m_anWake[0] = -1;
+    m_anWake[1] = -1;
+  }
+}
+
+void TelnetServerUtil::Wake() {
+  if (m_anWake[1] >= 0) {
+    u8 b = 1;
+    ssize_t n = write(m_anWake[1], &b, 1);
+    (void)n;  // a full pipe already wakes the daemon
+  }
+}
+
+void TelnetServerUtil::DrainWake() {
+  if (m_anWake[0] < 0) return;
+  u8 buf[64];
+  while (read(m_anWake[0], buf, sizeof(buf)) > 0) {
+  }
+}
+
+void TelnetServerUtil::WaitWake(u32 ms) {
+  if (m_anWake[0] < 0) {
+    NexDelay(ms);
+    return;
+  }
+  pollfd pfd{m_anWake[0], POLLIN, 0};
+  if (poll(&pfd, 1, static_cast<int>(ms)) > 0) DrainWake();
+}
+
+BOOL32 TelnetServerUtil::Init() {
+  CAutoLock lock(m_hLock);
+  if (m_hTask != 0) return TRUE;
+  m_bQuit = false;
+  TASKHANDLE task = NexTaskCreate(DaemonEntry, "NexTeleDaemon", kDaemonPriority, kDaemonStack, this,
+                                  NEX_TASK_JOINABLE, nullptr);
+  if (task == 0) {
+    NexLevelPrintf(1, "Nex: create task NexTeleDeamon fail\n");
+    NexLevelPrintf(1, "Nex: initial fail\n");
+    return FALSE;
+  }
+  m_hTask = task;
+  NexTaskListAdd(task, task, "NexTeleDeamon");
+  return TRUE;
+}
+
+u32 TelnetServerUtil::SetAddr(const TNexNetAddr& addr) {
+  CAutoLock lock(m_hLock);
+  char text[64] = {};
+  NexAddrToStr(&addr, text, sizeof(text));
+  printf("[nex][TelnetServerUtil::setAddr]%s@%u\n", text, static_cast<unsigned>(AddrPort(addr)));
+  if (m_hTask == 0 || m_dwState == 1) {
+    printf("Nex telSvr: telnet has start or not init\n");
+    return 1;
+  }
+  if (memcmp(&addr, &m_tAddr, sizeof(TNexNetAddr)) != 0) {
+    m_tAddr = addr;
+    m_bRecreate = true;
+  }
+  return 0;
+}
+
+u32 TelnetServerUtil::SetTimeout(u32 seconds) {
+  CAutoLock lock(m_hLock);
+  printf("Nex telSvr: Timeout=%d \n", static_cast<int>(seconds));
+  if (m_hTask == 0 || m_dwState == 1) {
+    printf("Nex telSvr: telnet has start or not init\n");
+    return 1;
+  }
+  u64 ms = static_cast<u64>(seconds) * 1000u;
+  m_dwIdleTicks = NexMsToTick(ms > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(ms));
+  m_dwLastActivity = NexTickGet();
+  return 0;
+}
+
+u32 TelnetServerUtil::SetCallback(uintptr_t owner, const TNexTelSvrCbType* type,
+                                  TNexTelSvrCallback fn) {
+  CAutoLock lock(m_hLock);
+  printf("Nex telSvr: callback=0x%x, callbacktype=%d \n",
+         static_cast<unsigned>(reinterpret_cast<uintptr_t>(fn)),
+         type != nullptr ? static_cast<int>(type->dwEventMask) : 0);
+  if (m_hTask == 0 || m_dwState == 1) {
+    printf("Nex telSvr: telnet has start or not init\n");
+    return 1;
+  }
+  m_cbOwner = owner;
+  if (type != nullptr) {
+    m_tCbType = *type;
+  } else {
+    memset(&m_tCbType, 0, sizeof(m_tCbType));
+  }
+  m_pfCallback = fn;
+  return 0;
+}
+
+u32 TelnetServerUtil::SetState(u32 state) {
+  u32 ack = 0;
+  bool waitDaemon = false;
+  {
+    CAutoLock lock(m_hLock);
+    printf("Nex telSvr: CurrentState=%d,State=%d \n", static_cast<int>(m_dwState),
+           static_cast<int>(state));
+    if (m_hTask == 0) {
+      printf("Nex telSvr: telnet not init\n");
+      return 1;
+    }
+    if (state == 1) {
+      if (m_dwState == 0) {
+        m_dwState = 1;
+        m_dwLastActivity = NexTickGet();
+        m_bRecreate = true;
+      }
+    } else if (state == 2) {
+      if (m_dwState == 1) {
+        m_dwLastActivity = NexTickGet();
+        m_dwState = 0;
+        if (OnDaemon() || !m_bDaemonRunning.load()) {
+          CloseAllLocked();
+        } else {
+          ack = m_dwCloseAck.load();
+          m_bCloseRequest = true;
+          waitDaemon = true;
+        }
+      }
+    } else {
+      return 1;
+    }
+  }
+  Wake();
+  // The sockets are gone when the call returns (the daemon answers within a pass).
+  for (u32 i = 0; waitDaemon && i < 3000 && m_bDaemonRunning.load(); i++) {
+    if (m_dwCloseAck.load() != ack) break;
+    NexDelay(1);
+  }
+  return 0;
+}
+
+void TelnetServerUtil::ShowState() {
+  char text[64] = {};
+  u16 port = 0;
+  int idleMs = 0, mask = 0, state = 0;
+  unsigned cb = 0;
+  {
+    CAutoLock lock(m_hLock);
+    NexAddrToStr(&m_tAddr, text, sizeof(text));
+    port = AddrPort(m_tAddr);
+    idleMs = static_cast<int>(m_dwIdleTicks * 10u);
+    cb = static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_pfCallback));
+    mask = static_cast<int>(m_tCbType.dwEventMask);
+    state = static_cast<int>(m_dwState);
+  }
+  NexPrintf(1, 1, "Nex telSvr: SockAddr=%s:%hu \n", text, port);
+  NexPrintf(1, 1, "Nex telSvr: Timeout=%d \n", idleMs);
+  NexPrintf(1, 1, "Nex telSvr: callback=0x%x, callbacktype=%d \n", cb, mask);
+  NexPrintf(1, 1, "Nex telSvr: CurrentState=%d \n", state);
+  TNexTelnetStats st{};
+  Stats(&st);
+  NexPrintf(1, 1,
+            "Nex telSvr: conns=%u, refused=%u, loginFailed=%u, badNegotiation=%u, longLines=%u, "
+            "unknownCmds=%u, badArgs=%u \n",
+            st.dwConns, st.dwRefusedConns, st.dwLoginFailed, st.dwBadNegotiation, st.dwLongLines,
+            st.dwUnknownCmds, st.dwBadArgs);
+}
+
+void TelnetServerUtil::Stats(TNexTelnetStats* out) const {
+  out->dwBadNegotiation = m_adwStats[emStatBadNeg].load();
+  out->dwLongLines = m_adwStats[emStatLongLines].load();
+  out->dwLongEntries = m_adwStats[emStatLongEntries].load();
+  out->dwUnknownCmds = m_adwStats[emStatUnknown].load();
+  out->dwInputErrors = m_adwStats[emStatInputErr].load();
+  out->dwBadArgs = m_adwStats[emStatBadArgs].load();
+  out->dwLoginFailed = m_adwStats[emStatLoginFailed].load();
+  out->dwRefusedConns = m_adwStats[emStatRefused].load();
+  out->dwConns = m_adwStats[emStatConns].load();
+}
+
+BOOL32 TelnetServerUtil::Print(const char* text) {
+  if (text == nullptr || m_dwPort.load() == 0) return FALSE;
+  std::lock_guard<std::mutex> g(m_clientMu);
+  const int fd = m_nClient.load();
+  if (fd < 0) return FALSE;
+  bool any = false;
+  const char* p = text;
+  auto sendAll = [fd](const char* data, size_t len) -> bool {
+    int failures = 0;
+    while (len > 0) {
+      ssize_t n = send(fd, data, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        data += n;
+        len -= static_cast<size_t>(n);
+        failures = 0;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // A slow reader gets a short grace; the log task never waits long.
+        pollfd pfd{fd, POLLOUT, 0};
+        poll(&pfd, 1, 100);
+      }
+      if (++failures >= 3) return false;
+    }
+    return true;
+  };
+  for (;;) {
+    const char* nl = strchr(p, '\n');
+    size_t len = nl != nullptr ? static_cast<size_t>(nl - p) : strlen(p);
+    if (len > 0) {
+      if (!sendAll(p, len)) return FALSE;
+      any = true;
+    }
+    if (nl == nullptr) break;
+    if (!sendAll("\r\n", 2)) return FALSE;
+    any = true;
+    p = nl + 1;
+  }
+  return any;
+}
+
+void TelnetServerUtil::Shutdown() {
+  TASKHANDLE task = 0;
+  {
+    CAutoLock lock(m_hLock);
+    task = m_hTask;
+  }
+  if (task != 0 && task != NexTaskSelf()) {
+    m_bQuit = true;
+    Wake();
+    if (!NexTaskJoin(task, 3000)) {
+      // Last resort: the daemon did not end on request.
+      NexTaskTerminate(task);
+      m_bDaemonRunning = false;
+      CloseClient();
+      CloseListeners();
+    }
+    NexTaskListDel(task);
+  } else if (task == 0) {
+    CloseClient();
+    CloseListeners();
+  }
+  {
+    CAutoLock lock(m_hLock);
+    m_hTask = 0;
+    m_dwState = 0;
+    m_bRecreate = true;
+    m_bCloseRequest = false;
+  }
+  m_bQuit = false;
+  char now[32];
+  TimeText(now, sizeof(now));
+  int fd = m_nLastListen.exchange(-1);
+  unsigned port = m_dwLastPort.exchange(0);
+  printf("nex telnet server quit fd:%d port:%u time:%s\n", fd, port, now);
+  NexPrintf(1, 0, "nex telnet server quit fd:%d port:%u time:%s\n", fd, port, now);
+}
+
+BOOL32 TelnetServerUtil::SetUser(const char* user, const char* password) {
+  size_t ul = user != nullptr ? strnlen(user, NEX_TELNET_CRED_MAX + 1) : 0;
+  size_t pl = password != nullptr ? strnlen(password, NEX_TELNET_CRED_MAX + 1) : 0;
+  if (ul > NEX_TELNET_CRED_MAX) {
+    NexPrintf(1, 0, "Nex: telnet username is too long!\n");
+    return FALSE;
+  }
+  if (pl > NEX_TELNET_CRED_MAX) {
+    NexPrintf(1, 0, "Nex: telnet password is too long!\n");
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> g(m_credMu);
+  memset(m_achUser, 0, sizeof(m_achUser));
+  memset(m_achPassword, 0, sizeof(m_achPassword));
+  if (ul > 0) memcpy(m_achUser, user, ul);
+  if (pl > 0) memcpy(m_achPassword, password, pl);
+  return TRUE;
+}
+
+BOOL32 TelnetServerUtil::SetPrompt(const char* prompt) {
+  if (prompt == nullptr || strnlen(prompt, NEX_TELNET_PROMPT_MAX + 1) > NEX_TELNET_PROMPT_MAX) {
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> g(m_credMu);
+  memset(m_achPrompt, 0, sizeof(m_achPrompt));
+  memcpy(m_achPrompt, prompt, strlen(prompt));
+  return TRUE;
+}
+
+// ---- Daemon ----------------------------------------------------------------------
+
+void* TelnetServerUtil::DaemonEntry(void* self) {
+  TelnetServerUtil* server = static_cast<TelnetServerUtil*>(self);
+  server->m_bDaemonRunning = true;
+  server->DaemonLoop();
+  server->m_bDaemonRunning = false;
+  return nullptr;
+}
+
+void TelnetServerUtil::CloseClient() {
+  {
+    std::lock_guard<std::mutex> g(m_clientMu);
+    int fd = m_nClient.exchange(-1);
+    if (fd >= 0) close(fd);
+  }
+  m_dwPendingPos = m_dwPendingLen = 0;
+  m_bGreeting = false;
+  m_bByeClosing = false;
+}
+
+void TelnetServerUtil::CloseListeners() {
+  int a = m_nListenA.exchange(-1);
+  int b = m_nListenB.exchange(-1);
+  u32 port = m_dwPort.exchange(0);
+  if (a >= 0) {
+    close(a);
+    m_nLastListen = a;
+    m_dwLastPort = port;
+  }
+  if (b >= 0) close(b);
+}
+
+void TelnetServerUtil::CloseAllLocked() {
+  CloseClient();
+  CloseListeners();
+  m_dwCloseAck.fetch_add(1);
+}
+
+bool TelnetServerUtil::TryPort(const TNexNetAddr& addr, bool loopback, u16 port) {
+  if (!loopback) {
+    TNexNetAddr a = addr;
+    AddrSetPort(&a, port);
+    int fd = Listen(a);
+    if (fd < 0) return false;
+    m_nListenA = fd;
+    m_dwPort = port;
+    return true;
+  }
+  TNexNetAddr v4{};
+  v4.tV4.sin_family = AF_INET;
+  v4.tV4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  v4.tV4.sin_port = htons(port);
+  int fd4 = Listen(v4);
+  if (fd4 < 0) return false;
+  TNexNetAddr v6{};
+  v6.tV6.sin6_family = AF_INET6;
+  v6.tV6.sin6_addr = in6addr_loopback;
+  v6.tV6.sin6_port = htons(port);
+  int fd6 = Listen(v6);
+  if (fd6 < 0 && errno == EADDRINUSE) {
+    close(fd4);
+    return false;
+  }
+  // Without IPv6 loopback the console listens on 127.0.0.1 alone.
+  m_nListenA = fd4;
+  m_nListenB = fd6;
+  m_dwPort = port;
+  return true;
+}
+
+bool TelnetServerUtil::CreateListener(const TNexNetAddr& addr, bool scanOnly) {
+  CloseClient();
+  CloseListeners();
+  const int family = addr.tSa.sa_family;
+  const bool known = family == AF_INET || family == AF_INET6;
+  const bool loopback = !known || NexTelnetAddrIsWildcard(addr);
+  const u16 port = known ? AddrPort(addr) : 0;
+  bool ok = false;
+  if (port != 0 && !scanOnly) ok = TryPort(addr, loopback, port);
+  for (u32 p = NEX_TELNET_PORT_FIRST; !ok && p <= NEX_TELNET_PORT_LAST; p++) {
+    ok = TryPort(addr, loopback, static_cast<u16>(p));
+  }
+  char now[32];
+  TimeText(now, sizeof(now));
+  if (!ok) {
+    printf("nex telnet server init fail fd:%d port:%u time:%s\n", -1, static_cast<unsigned>(port),
+           now);
+    printf("Nex telSvr: create server fd fail\n");
+    return false;
+  }
+  const int fds[2] = {m_nListenA.load(), m_nListenB.load()};
+  printf("nex telnet server init success fd:%d port:%u time:%s\n", fds[0],
+         static_cast<unsigned>(m_dwPort.load()), now);
+  for (int fd : fds) {
+    if (fd < 0) continue;
+    NexSockSetNonBlock(fd);
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+      printf("Nex telSvr: fcntl set flags error \n");
+      CloseListeners();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TelnetServerUtil::InputAllowed() const {
+  if (m_nClient.load() < 0 || m_bGreeting || m_bByeClosing) return false;
+  return !(m_bFailPause && nex::MonotonicMs() < m_qwFailDue);
+}
+
+void TelnetServerUtil::ResetSession() {
+  memset(m_achLine, 0, sizeof(m_achLine));
+  m_dwCursor = 0;
+  m_bCmdExpected = false;
+  m_byNegState = 0;
+  m_dwSubCount = 0;
+  m_dwPendingPos = m_dwPendingLen = 0;
+  m_bUserOk = false;
+}
+
+void TelnetServerUtil::Accept(int listenFd) {
+  int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR || err == ECONNABORTED ||
+        err == EPROTO) {
+      return;
+    }
+    TNexNetAddr addr;
+    {
+      CAutoLock lock(m_hLock);
+      addr = m_tAddr;
+    }
+    bool ok = CreateListener(addr, true);
+    printf("TeleDaemon : Telnet Server Accept Error %d %d!!! \r\n", err,
+           ok ? static_cast<int>(m_dwPort.load()) : 8000);
+    NexDelay(1000);
+    return;
+  }
+  if (m_dwLogin == emLoginDone && m_nClient.load() >= 0) {
+    // A logged-in session is never displaced by an unauthenticated one.
+    static const char kBusy[] = "Nex: telnet console is in use\r\n";
+    m_adwStats[emStatRefused]++;
+    ssize_t n = send(fd, kBusy, sizeof(kBusy) - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    (void)n;
+    close(fd);
+    printf("NexTeleDaemon: connection refused, a client is logged in\n");
+    return;
+  }
+  CloseClient();
+  {
+    std::lock_guard<std::mutex> g(m_clientMu);
+    m_nClient = fd;
+  }
+  NexSockSetNonBlock(fd);
+  m_adwStats[emStatConns]++;
+  ResetSession();
+  Out(reinterpret_cast<const char*>(kNegotiation), sizeof(kNegotiation));
+  char line[80];
+  line[0] = '*';
+  memset(line + 1, '=', 63);
+  line[64] = '\n';
+  line[65] = '\0';
+  Print(line);
+  char banner[96];
+  snprintf(banner, sizeof(banner), "%s\n", kBannerGbk);
+  Print(banner);
+  Print(line);
+  NexScrnLogOn();
+  m_dwLogin = emLoginUser;
+  m_bGreeting = true;
+  m_qwGreetDue = nex::MonotonicMs() + g_dwGreetMs.load();
+  // A pause after a failed login holds a new connection as well.
+  if (m_bFailPause) {
+    if (m_qwFailDue > m_qwGreetDue) m_qwGreetDue = m_qwFailDue;
+    m_bFailPause = false;
+  }
+  HandleDue();
+}
+
+void TelnetServerUtil::HandleDue() {
+  const u64 now = nex::MonotonicMs();
+  if (m_bGreeting && now >= m_qwGreetDue) {
+    m_bGreeting = false;
+    SendPrompt();
+  }
+  if (m_bFailPause && now >= m_qwFailDue) {
+    m_bFailPause = false;
+    if (m_nClient.load() >= 0) SendPrompt();
+  }
+  if (m_bByeClosing && now >= m_qwByeDue) {
+    CloseClient();
+    m_dwLogin = emLoginUser;
+  }
+}
+
+void TelnetServerUtil::SendPrompt() {
+  char prompt[PATH_MAX + 8];
+  switch (m_dwLogin) {
+    case emLoginUser:
+      Out("Username:");
+      return;
+    case emLoginPassword:
+      Out("Password:");
+      return;
+    case emLoginDone: {
+      {
+        std::lock_guard<std::mutex> g(m_credMu);
+        if (m_achPrompt[0] != '\0') {
+          snprintf(prompt, sizeof(prompt), "%s->", m_achPrompt);
+          Out(prompt);
+          return;
+        }
+      }
+      char cwd[PATH_MAX];
+      if (getcwd(cwd, sizeof(cwd)) == nullptr) {
+        Out("\n");
+        return;
+      }
+      const char* last = strrchr(cwd, '/');
+      const char* comp = (last != nullptr && last[1] != '\0') ? last + 1 : "/";
+      snprintf(prompt, sizeof(prompt), "%s->", comp);
+      Out(prompt);
+      return;
+    }
+    default:
+      NexLevelPrintf(1, "Nex Telnet Prompt State error!\n");
+      return;
+  }
+}
+
+void TelnetServerUtil::LoginEntry(const char* text, u32 len) {
+  if (len >= NEX_TELNET_CRED_MAX + 1) {
+    NexPrintf(1, 0, "Nex:CMD NAME is too long! dwCmdlen=%d\n", static_cast<int>(len));
+    m_adwStats[emStatLongEntries]++;
+    return;
+  }
+  std::lock_guard<std::mutex> g(m_credMu);
+  if (m_dwLogin == emLoginUser) {
+    m_bUserOk = SecretEqual(text, len, m_achUser);
+    m_dwLogin = emLoginPassword;
+    return;
+  }
+  const bool set = m_achUser[0] != '\0' && m_achPassword[0] != '\0';
+  const bool pwdOk = SecretEqual(text, len, m_achPassword);
+  if (set && pwdOk && m_bUserOk) {
+    m_dwLogin = emLoginDone;
+    return;
+  }
+  m_bUserOk = false;
+  m_dwLogin = emLoginUser;
+  m_adwStats[emStatLoginFailed]++;
+  // Input waits for the pause; the prompt comes when it is over.
+  m_bFailPause = true;
+  m_qwFailDue = nex::MonotonicMs() + g_dwLoginFailMs.load();
+  m_bSuppressPrompt = true;
+}
+
+void TelnetServerUtil::ProcessLine(u32 len) {
+  u32 i = 0;
+  while (i < len && !IsAlnum(static_cast<u8>(m_achLine[i]))) i++;
+  u32 tlen = len - i;
+  if (tlen > NEX_TELNET_LINE_MAX - 1) tlen = NEX_TELNET_LINE_MAX - 1;
+  char text[NEX_TELNET_LINE_MAX];
+  memcpy(text, m_achLine + i, tlen);
+  text[tlen] = '\0';
+  if (m_dwLogin == emLoginUser || m_dwLogin == emLoginPassword) {
+    LoginEntry(text, tlen);
+    explicit_bzero(text, sizeof(text));
+    return;
+  }
+  if (m_dwLogin != emLoginDone || tlen == 0) return;
+  switch (NexCmdRun(text, tlen)) {
+    case emNexRunBye:
+      NexPrintf(1, 0, "\n  bye......\n");
+      m_bByeClosing = true;
+      m_qwByeDue = nex::MonotonicMs() + g_dwByeMs.load();
+      m_bSuppressPrompt = true;
+      break;
+    case emNexRunUnknown:
+      m_adwStats[emStatUnknown]++;
+      break;
+    case emNexRunInputError:
+      m_adwStats[emStatInputErr]++;
+      break;
+    case emNexRunBadArgs:
+      m_adwStats[emStatBadArgs]++;
+      break;
+    case emNexRunDone:
+      break;
+  }
+}
+
+void TelnetServerUtil::EditorByte(u8 b) {
+  const bool password = m_dwLogin == emLoginPassword;
+  switch (b) {
+    case 8:
+      if (m_dwCursor > 0) {
+        m_dwCursor--;
+        m_achLine[m_dwCursor] = '\0';
+        if (!password) Out("\b \b");
+      }
+      return;
+    case 0:  // the NUL after a carriage return of telnet clients
+    case 10:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+      return;
+    case 13:
+      Out("\r\n");
+      m_bSuppressPrompt = false;
+      ProcessLine(m_dwCursor);
+      memset(m_achLine, 0, sizeof(m_achLine));
+      m_dwCursor = 0;
+      if (!m_bSuppressPrompt) SendPrompt();
+      m_bSuppressPrompt = false;
+      return;
+    case 18:
+      NexScrnLogOn();
+      NexPrintf(1, 0, "\nScreen log resumed again.\n");
+      SendPrompt();
+      return;
+    case 19:
+      NexScrnLogOff();
+      NexPrintf(1, 0, "\nScreen log disabled temporarily. Use ^R to resume it if necessary.\n\n");
+      SendPrompt();
+      return;
+    default:
+      break;
+  }
+  if (!password) {
+    char c = static_cast<char>(b);
+    Out(&c, 1);
+  }
+  if (m_dwCursor >= NEX_TELNET_LINE_MAX) {
+    NexPrintf(1, 0, "\n");
+    m_adwStats[emStatLongLines]++;
+    m_bSuppressPrompt = false;
+    ProcessLine(NEX_TELNET_LINE_MAX);
+    if (!m_bSuppressPrompt) SendPrompt();
+    m_bSuppressPrompt = false;
+    memset(m_achLine, 0, sizeof(m_achLine));
+    m_dwCursor = 0;
+    return;
+  }
+  m_achLine[m_dwCursor++] = static_cast<char>(b);
+}
+
+void TelnetServerUtil::InputByte(u8 b) {
+  if (!m_bCmdExpected && b == kIac) {
+    m_bCmdExpected = true;
+    return;
+  }
+  if (m_bCmdExpected) {
+    m_bCmdExpected = false;
+    if (b >= 251 && b <= 254) {
+      if (m_byNegState != 0) {
+        printf(" illegal negotiation.\n");
+        m_adwStats[emStatBadNeg]++;
+      }
+      m_byNegState = 1;
+    } else if (b == 250) {
+      if (m_byNegState != 0) {
+        printf(" illegal sub negotiation.\n");
+        m_adwStats[emStatBadNeg]++;
+      }
+      m_byNegState = 2;
+      m_dwSubCount = 0;
+    } else if (b == 240) {
+      if (m_byNegState != 2) {
+        printf(" illegal sub end.\n");
+        m_adwStats[emStatBadNeg]++;
+      }
+      m_byNegState = 0;
+    } else if (b >= 241 && b <= 249 && m_byNegState == 0) {
+      // NOP, break, interrupt and the like: nothing to do.
+    } else {
+      printf("illegal command.\n");
+      m_adwStats[emStatBadNeg]++;
+      m_byNegState = 0;
+    }
+    return;
+  }
+  if (m_byNegState == 2) {
+    if (++m_dwSubCount >= 100) m_byNegState = 0;
+    return;
+  }
+  if (m_byNegState == 1) {
+    m_byNegState = 0;
+    return;
+  }
+  EditorByte(b);
+}
+
+void TelnetServerUtil::ProcessPending() {
+  while (m_dwPendingPos < m_dwPendingLen && InputAllowed()) {
+    InputByte(m_abyPending[m_dwPendingPos++]);
+  }
+  if (m_dwPendingPos >= m_dwPendingLen) m_dwPendingPos = m_dwPendingLen = 0;
+}
+
+void TelnetServerUtil::ReadClient() {
+  const int fd = m_nClient.load();
+  if (fd < 0) return;
+  ssize_t n = recv(fd, m_abyPending, sizeof(m_abyPending), MSG_DONTWAIT);
+  if (n == 0) {
+    printf("NexTeleDaemon: peer closed\n");
+    CloseClient();
+    return;
+  }
+  if (n < 0) {
+    int err = errno;
+    if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) {
+      printf("NexTeleDaemon: recv continue error %d\n", err);
+      return;
+    }
+    printf("NexTeleDaemon: recv error %d\n", err);
+    CloseClient();
+    return;
+  }
+  m_dwPendingPos = 0;
+  m_dwPendingLen = static_cast<u32>(n);
+  ProcessPending();
+}
+
+void TelnetServerUtil::IdleCheck() {
+  TNexTelSvrCallback fn = nullptr;
+  uintptr_t owner = 0;
+  u32 mask = 0;
+  {
+    CAutoLock lock(m_hLock);
+    if (m_dwState != 1 || m_dwIdleTicks == 0) return;
+    if (static_cast<u32>(NexTickGet() - m_dwLastActivity) <= m_dwIdleTicks) return;
+    fn = m_pfCallback;
+    owner = m_cbOwner;
+    mask = m_tCbType.dwEventMask;
+    m_dwLastActivity = NexTickGet();
+    m_dwState = 0;
+    CloseAllLocked();
+  }
+  // Called without the lock, so a callback that touches the settings cannot hang the daemon.
+  if (fn != nullptr && (mask & 1u) != 0) {
+    TNexTelSvrEvent ev{};
+    ev.dwType = NEX_TELSVR_EVENT_IDLE;
+    fn(owner, &ev);
+  }
+}
+
+void TelnetServerUtil::DaemonLoop() {
+  bool failed = false;
+  for (;;) {
+    if (NexIsShuttingDown() || m_bQuit.load()) break;
+    u32 now = NexTickGet();
+    if (static_cast<u32>(now - m_dwLastPace) >= m_dwPaceTicks) {
+      NexDelay(5);
+      m_dwLastPace = NexTickGet();
+    }
+    u32 idleTicks = 0;
+    bool off = false;
+    {
+      CAutoLock lock(m_hLock);
+      if (m_bCloseRequest) {
+        m_bCloseRequest = false;
+        CloseAllLocked();
+      }
+      if (m_dwState == 0) {
+        off = true;
+      } else if (m_bRecreate) {
+        if (!CreateListener(m_tAddr, false)) {
+          m_bRecreate = false;
+          m_dwState = 0;
+          failed = true;
+        } else {
+          m_bRecreate = false;
+          m_dwLastActivity = NexTickGet();
+        }
+      }
+      idleTicks = m_dwIdleTicks;
+    }
+    if (failed) break;
+    if (off) {
+      WaitWake(kOffSleepMs);
+      continue;
+    }
+
+    pollfd fds[4];
+    nfds_t n = 0;
+    int wakeIdx = -1, aIdx = -1, bIdx = -1, cIdx = -1;
+    if (m_anWake[0] >= 0) {
+      wakeIdx = static_cast<int>(n);
+      fds[n++] = pollfd{m_anWake[0], POLLIN, 0};
+    }
+    if (m_nListenA.load() >= 0) {
+      aIdx = static_cast<int>(n);
+      fds[n++] = pollfd{m_nListenA.load(), POLLIN, 0};
+    }
+    if (m_nListenB.load() >= 0) {
+      bIdx = static_cast<int>(n);
+      fds[n++] = pollfd{m_nListenB.load(), POLLIN, 0};
+    }
+    const bool input = InputAllowed();
+    if (input && m_dwPendingLen == 0) {
+      cIdx = static_cast<int>(n);
+      fds[n++] = pollfd{m_nClient.load(), POLLIN, 0};
+    }
+    int timeout = static_cast<int>(kPollMs);
+    const u64 nowMs = nex::MonotonicMs();
+    auto shorten = [&](bool on, u64 due) {
+      if (!on) return;
+      u64 left = due > nowMs ? due - nowMs : 0;
+      if (left < static_cast<u64>(timeout)) timeout = static_cast<int>(left);
+    };
+    shorten(m_bGreeting, m_qwGreetDue);
+    shorten(m_bFailPause, m_qwFailDue);
+    shorten(m_bByeClosing, m_qwByeDue);
+    if (input && m_dwPendingLen != 0) timeout = 0;
+    // With a replaced clock the due times move only when it is advanced.
+    if (timeout < 5 && &nex::CurrentClock() != &nex::SystemClock() && !(input && m_dwPendingLen))
+      timeout = 5;
+
+    int rc = poll(fds, n, timeout);
+    if (rc < 0) {
+      if (errno != EINTR) NexDelay(500);
+      continue;
+    }
+    if (wakeIdx >= 0 && (fds[wakeIdx].revents & POLLIN) != 0) DrainWake();
+    HandleDue();
+    bool activity = false;
+    for (int idx : {aIdx, bIdx, cIdx}) {
+      if (idx >= 0 && fds[idx].revents != 0) activity = true;
+    }
+    if (!activity && m_dwPendingLen == 0) {
+      IdleCheck();
+      continue;
+    }
+    if (idleTicks != 0) {
+      CAutoLock lock(m_hLock);
+      m_dwLastActivity = NexTickGet();
+    }
+    if (aIdx >= 0 && fds[aIdx].revents != 0) {
+      Accept(fds[aIdx].fd);
+    } else if (bIdx >= 0 && fds[bIdx].revents != 0) {
+      Accept(fds[bIdx].fd);
+    } else if (cIdx >= 0 && fds[cIdx].revents != 0) {
+      ReadClient();
+    } else if (m_dwPendingLen != 0) {
+      ProcessPending();
+    }
+  }
+  // Ending: by shutdown, or because no listener could be created.
+  CloseClient();
+  CloseListeners();
+  m_dwCloseAck.fetch_add(1);
+  (void)failed;
+}
+
+}  // namespace
+
+BOOL32 NexTelnetAddrIsWildcard(const TNexNetAddr& tAddr) {
+  if (tAddr.tSa.sa_family == AF_INET) return tAddr.tV4.sin_addr.s_addr == htonl(INADDR_ANY);
+  if (tAddr.tSa.sa_family == AF_INET6) {
+    return memcmp(&tAddr.tV6.sin6_addr, &in6addr_any, sizeof(in6_addr)) == 0;
+  }
+  return FALSE;
+}
+
+void NexTelnetPausesSet(const TNexTelnetPauses* ptPauses) {
+  g_dwGreetMs = ptPauses != nullptr ? ptPauses->dwGreetMs : 1000;
+  g_dwLoginFailMs = ptPauses != nullptr ? ptPauses->dwLoginFailMs : 1000;
+  g_dwByeMs = ptPauses != nullptr ? ptPauses->dwByeMs : 500;
+}
+
+BOOL32 NexTelnetInit() { return TelnetServerUtil::Instance().Init(); }
+u32 NexTelSvrSetAddr(const TNexNetAddr* ptAddr) {
+  if (ptAddr == nullptr) return 1;
+  return TelnetServerUtil::Instance().SetAddr(*ptAddr);
+}
+u32 NexTelSvrSetTimeout(u32 dwSeconds) {
+  return TelnetServerUtil::Instance().SetTimeout(dwSeconds);
+}
+u32 NexTelSvrSetCallback(uintptr_t owner, const TNexTelSvrCbType* ptType,
+                         TNexTelSvrCallback pfCallback) {
+  return TelnetServerUtil::Instance().SetCallback(owner, ptType, pfCallback);
+}
+u32 NexTelSvrStart() { return TelnetServerUtil::Instance().SetState(1); }
+u32 NexTelSvrStop() { return TelnetServerUtil::Instance().SetState(2); }
+void NexTelSvrShowState() { TelnetServerUtil::Instance().ShowState(); }
+BOOL32 NexTelnetPrint(const char* pchText) { return TelnetServerUtil::Instance().Print(pchText); }
+u32 NexTelnetPortGet() { return TelnetServerUtil::Instance().Port(); }
+int NexTelnetListenSockGet() { return TelnetServerUtil::Instance().ListenSock(); }
+int NexTelnetClientSockGet() { return TelnetServerUtil::Instance().ClientSock(); }
+void NexTelnetShutdown() { TelnetServerUtil::Instance().Shutdown(); }
+void NexTelnetStartHook() {}
+void NexTelnetStopHook() {}
+BOOL32 NexTelnetSetUser(const char* szUser, const char* szPassword) {
+  return TelnetServerUtil::Instance().SetUser(szUser, szPassword);
+}
+BOOL32 NexConsoleSetPrompt(const char* szPrompt) {
+  return TelnetServerUtil::Instance().SetPrompt(szPrompt);
+}
+void NexTelnetStatsGet(TNexTelnetStats* ptStats) {
+  if (ptStats != nullptr) TelnetServerUtil::Instance().Stats(ptStats);
+}

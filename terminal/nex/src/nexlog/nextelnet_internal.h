@@ -1,0 +1,79 @@
+// The console's command tables and line parser, and its pauses; shared by the
+// telnet daemon, the inner command list and the tests.
+#ifndef NEX_NEXTELNET_INTERNAL_H
+#define NEX_NEXTELNET_INTERNAL_H
+
+#include <cstdint>
+
+#include "nex/nextelnet.h"
+
+#define NEX_TELNET_LINE_MAX 512
+
+// One parsed argument of a command line.
+enum EmNexCmdArgKind : u8 {
+  emNexArgAbsent = 0,
+  emNexArgNumber = 1,  // leading decimal digits (with sign), value in nValue
+  emNexArgChar = 2,    // a character in single quotes, its code in nValue
+  emNexArgQuoted = 3,  // a text in double quotes
+  emNexArgWord = 4,    // an unquoted word that is not a number
+};
+
+struct TNexCmdArg {
+  EmNexCmdArgKind emKind;
+  intptr_t nValue;
+  const char* pchText;  // for quoted texts and words: inside TNexCmdLine
+};
+
+struct TNexCmdLine {
+  const char* pchName;
+  u32 dwArgNum;
+  TNexCmdArg atArg[NEX_CMD_ARG_MAX];
+  char achStore[2 * NEX_TELNET_LINE_MAX];  // name and argument texts, each terminated
+};
+
+enum EmNexCmdParse { emNexParseOk = 0, emNexParseInputError = 1 };
+
+// Splits a command line: the name runs from the first character to the first
+// separator (tab, line feed, space, "(", ")", ",") or quote; at most ten
+// arguments follow, further text is ignored. Quotes that are not closed, and
+// single quotes around anything but one character, are input errors.
+EmNexCmdParse NexCmdLineParse(const char* pchLine, u32 dwLen, TNexCmdLine* ptOut);
+
+// Turns the parsed arguments into machine words by the types ('n', 's'; see
+// nextelnet.h). FALSE with *pdwBad (1-based) when an argument has the wrong type.
+BOOL32 NexCmdArgsBind(const TNexCmdLine& tLine, const char* pchTypes,
+                      uintptr_t auValues[NEX_CMD_ARG_MAX], u32* pdwBad);
+
+// Result of running a command line.
+enum EmNexCmdRun {
+  emNexRunDone = 0,  // a command ran (or a help was printed)
+  emNexRunBye = 1,   // "bye": the caller ends the session
+  emNexRunUnknown = 2,
+  emNexRunInputError = 3,
+  emNexRunBadArgs = 4,
+};
+// Parses, looks the name up (inner table, then user table) and calls the
+// command on the calling task; prints "Return value: %d\n" and the error lines.
+EmNexCmdRun NexCmdRun(const char* pchLine, u32 dwLen);
+
+void NexInnerHelp();
+void NexWholeHelp();
+// Entries in the tables (tests).
+u32 NexInnerCmdCount();
+u32 NexUserCmdCount();
+
+// Pauses of the console, in ms of the replaceable clock: after a connection
+// before the first prompt, after a failed login before input is read again,
+// and after "bye" before the client is closed.
+struct TNexTelnetPauses {
+  u32 dwGreetMs;
+  u32 dwLoginFailMs;
+  u32 dwByeMs;
+};
+// Null restores 1000, 1000 and 500.
+void NexTelnetPausesSet(const TNexTelnetPauses* ptPauses);
+
+// Whether the given address makes the console listen on loopback.
+BOOL32 NexTelnetAddrIsWildcard(const TNexNetAddr& tAddr);
+
+#endif  // NEX_NEXTELNET_INTERNAL_H

@@ -1,0 +1,204 @@
+// Output, address and descriptor helpers of the node layer.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "nex/nexclock.h"
+#include "nex/nexlog.h"
+#include "nexpost/nexpostint.h"
+
+namespace {
+
+std::atomic<void (*)(const char*, void*)> g_logHook{nullptr};
+std::atomic<void*> g_logHookCtx{nullptr};
+
+void Hook(const char* line) {
+  auto fn = g_logHook.load(std::memory_order_acquire);
+  if (fn != nullptr) fn(line, g_logHookCtx.load(std::memory_order_acquire));
+}
+
+}  // namespace
+
+void NexNodeLogHookSet(void (*fn)(const char* line, void* context), void* context) {
+  g_logHookCtx.store(context, std::memory_order_release);
+  g_logHook.store(fn, std::memory_order_release);
+}
+
+void NexNodeLevelLog(u8 level, const char* format, ...) {
+  char buf[NEX_LOG_BUF_LEN];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(buf, sizeof(buf), format, ap);
+  va_end(ap);
+  Hook(buf);
+  NexLevelPrintf(level, "%s", buf);
+}
+
+void NexNodePrint(u32 scrn, u32 file, const char* format, ...) {
+  char buf[NEX_LOG_BUF_LEN];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(buf, sizeof(buf), format, ap);
+  va_end(ap);
+  Hook(buf);
+  NexPrintf(scrn, file, "%s", buf);
+}
+
+void NexNodeStdout(const char* format, ...) {
+  char buf[NEX_LOG_BUF_LEN];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(buf, sizeof(buf), format, ap);
+  va_end(ap);
+  Hook(buf);
+  fputs(buf, stdout);
+  fflush(stdout);
+}
+
+void NexNodeErrLog(const char* text, int err) { NexNodeLevelLog(1, "%s | errcode : %d\n", text, err); }
+
+void NexStatMax(std::atomic<u32>& slot, u32 value) {
+  u32 cur = slot.load(std::memory_order_relaxed);
+  while (value > cur && !slot.compare_exchange_weak(cur, value, std::memory_order_relaxed)) {
+  }
+}
+
+u16 NexAddrPort(const TNexNetAddr& a) {
+  if (a.tSa.sa_family == AF_INET) return ntohs(a.tV4.sin_port);
+  if (a.tSa.sa_family == AF_INET6) return ntohs(a.tV6.sin6_port);
+  return 0;
+}
+
+void NexAddrSetPort(TNexNetAddr* a, u16 port) {
+  if (a->tSa.sa_family == AF_INET) a->tV4.sin_port = htons(port);
+  if (a->tSa.sa_family == AF_INET6) a->tV6.sin6_port = htons(port);
+}
+
+socklen_t NexAddrLen(const TNexNetAddr& a) {
+  if (a.tSa.sa_family == AF_INET) return sizeof(sockaddr_in);
+  if (a.tSa.sa_family == AF_INET6) return sizeof(sockaddr_in6);
+  return 0;
+}
+
+TNexNetAddr NexAddrMakeV4(u32 ipNet, u16 port) {
+  TNexNetAddr a;
+  memset(&a, 0, sizeof(a));
+  a.tV4.sin_family = AF_INET;
+  a.tV4.sin_port = htons(port);
+  a.tV4.sin_addr.s_addr = ipNet;
+  return a;
+}
+
+bool NexAddrIsWildcard(const TNexNetAddr& a) {
+  if (a.tSa.sa_family == AF_INET) return a.tV4.sin_addr.s_addr == htonl(INADDR_ANY);
+  if (a.tSa.sa_family == AF_INET6) return IN6_IS_ADDR_UNSPECIFIED(&a.tV6.sin6_addr);
+  return false;
+}
+
+u32 NexAddrV4(const TNexNetAddr& a) {
+  return a.tSa.sa_family == AF_INET ? a.tV4.sin_addr.s_addr : 0;
+}
+
+int NexWaitFd(int fd, short events, u32 timeoutMs, short* revents) {
+  // Sliced so that the deadline follows the platform clock.
+  const u64 start = nex::MonotonicMs();
+  for (;;) {
+    int slice = -1;
+    if (timeoutMs != 0) {
+      u64 elapsed = nex::MonotonicMs() - start;
+      if (elapsed >= timeoutMs) return 0;
+      u64 left = timeoutMs - elapsed;
+      slice = static_cast<int>(left < 50 ? left : 50);
+    }
+    pollfd p{fd, events, 0};
+    int r = poll(&p, 1, slice);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r > 0) {
+      if (revents) *revents = p.revents;
+      return 1;
+    }
+  }
+}
+
+bool NexRecvExact(int fd, void* buf, u32 len, u32 timeoutMs, bool* timedOut) {
+  *timedOut = false;
+  u8* p = static_cast<u8*>(buf);
+  u32 got = 0;
+  const u64 start = nex::MonotonicMs();
+  while (got < len) {
+    u32 left = 0;
+    if (timeoutMs != 0) {
+      u64 elapsed = nex::MonotonicMs() - start;
+      if (elapsed >= timeoutMs) {
+        *timedOut = true;
+        return false;
+      }
+      left = static_cast<u32>(timeoutMs - elapsed);
+    }
+    int w = NexWaitFd(fd, POLLIN, left);
+    if (w == 0) {
+      *timedOut = true;
+      return false;
+    }
+    if (w < 0) return false;
+    ssize_t r = recv(fd, p + got, len - got, MSG_DONTWAIT);
+    if (r == 0) return false;
+    if (r < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      return false;
+    }
+    got += static_cast<u32>(r);
+  }
+  return true;
+}
+
+void NexNodeSockOpts(int fd, int style) {
+  struct TOpt {
+    int level;
+    int name;
+    const char* connectText;  // "%s | errcode : %d\n" form
+    const char* socksText;    // "... %d\n" form
+  };
+  static const TOpt kOpts[] = {
+      {IPPROTO_TCP, TCP_NODELAY, "[nex][_NexConnectTcpNodeEx]set sock option TCP_NODELAY fail",
+       "[nex][NexConnectToSock5Proxy]set nodelay failed %d\n"},
+      {SOL_SOCKET, SO_SNDBUF, "[nex][_NexConnectTcpNodeEx]set sock option SO_SNDBUF fai",
+       "[nex][NexConnectToSock5Proxy]set send buf failed %d\n"},
+      {SOL_SOCKET, SO_RCVBUF, "[nex][_NexConnectTcpNodeEx]set sock option SO_RCVBUF fail",
+       "[nex][NexConnectToSock5Proxy]set recv buf failed %d\n"},
+      {SOL_SOCKET, SO_KEEPALIVE, "[nex][_NexConnectTcpNodeEx]set sock option SO_KEEPALIVE fail",
+       "[nex][NexConnectToSock5Proxy]set keep alive failed %d\n"},
+  };
+  for (const TOpt& o : kOpts) {
+    int v = (o.name == SO_SNDBUF || o.name == SO_RCVBUF) ? NEX_NODE_SOCKBUF : 1;
+    if (setsockopt(fd, o.level, o.name, &v, sizeof(v)) == 0) continue;
+    int err = errno;
+    if (style == NEX_SOCKOPT_STYLE_CONNECT) {
+      NexNodeErrLog(o.connectText, err);
+    } else if (style == NEX_SOCKOPT_STYLE_SOCKS) {
+      NexNodeLevelLog(1, o.socksText, err);
+    } else {
+      NexNodeLevelLog(1, "\nNex: ConnectTcp: set sock option fail  %d\n", err);
+    }
+  }
+  // Every node socket gets the send time-out, so a peer that stops reading
+  // holds the dispatch task for a bounded time only.
+  timeval tv{NEX_NODE_SNDTIMEO_MS / 1000, 0};
+  if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv)) != 0) {
+    if (style == NEX_SOCKOPT_STYLE_CONNECT)
+      NexNodeErrLog("[nex][_NexConnectTcpNodeEx]set sock option fail", errno);
+    else
+      NexNodeLevelLog(1, "\nNex: ConnectTcp: set sock option fail  %d\n", errno);
+  }
+}

@@ -1,0 +1,397 @@
+// Shared helpers of the node tests: a platform fixture, a recording app, a
+// small wire client with its own encoder and decoder (it does not use the
+// platform's codec), and waiting helpers.
+#ifndef NEX_TESTS_NODE_NODE_TEST_UTIL_H
+#define NEX_TESTS_NODE_NODE_TEST_UTIL_H
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nex/nex.h"
+#include "nexpost/nexpostint.h"
+
+namespace nodetest {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr u16 kRecApp = 200;
+constexpr u32 kRecIid = MAKEIID(kRecApp, 1);
+constexpr u16 kEvData = 4000;      // recorded only
+constexpr u16 kEvEchoBack = 4001;  // recorded, then posted back with kEvEchoReply
+constexpr u16 kEvEchoReply = 4002;
+constexpr u16 kEvDoSend = 4003;     // the instance sends its content synchronously to the sender
+constexpr u16 kEvSendResult = 4004; // result of kEvDoSend: rc byte, then the reply
+constexpr u16 kEvSyncTarget = 4005; // the event of that synchronous send
+
+// Waits in short real steps until pred holds; false after timeoutMs.
+inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// ---- Recording app -------------------------------------------------------------
+
+struct Rec {
+  u16 type = 0;
+  u16 event = 0;
+  u32 srcid = 0;
+  u32 dstid = 0;
+  u32 node = 0;  // srcnode of a message, the node of a raw frame
+  u16 ins = 0;
+  Bytes content;
+  Bytes alias;
+};
+
+struct Recorder {
+  std::mutex lock;
+  std::condition_variable cv;
+  std::vector<Rec> recs;
+
+  void Add(Rec r) {
+    std::lock_guard<std::mutex> lk(lock);
+    recs.push_back(std::move(r));
+    cv.notify_all();
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lk(lock);
+    return recs.size();
+  }
+  std::vector<Rec> Snapshot() {
+    std::lock_guard<std::mutex> lk(lock);
+    return recs;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lk(lock);
+    recs.clear();
+  }
+  bool WaitCount(size_t n, int timeoutMs = 5000) {
+    return WaitUntil([&] { return Count() >= n; }, timeoutMs);
+  }
+};
+
+inline Recorder& Recs() {
+  static Recorder* r = new Recorder;
+  return *r;
+}
+
+class CRecIns : public CInstance {
+ public:
+  void InstanceEntry(CMessage* msg) override {
+    Rec r;
+    r.type = msg->type;
+    r.event = msg->event;
+    r.srcid = msg->srcid;
+    r.dstid = msg->dstid;
+    r.node = msg->srcnode;
+    r.ins = GetInsId();
+    if (msg->content && msg->length) r.content.assign(msg->content, msg->content + msg->length);
+    if (msg->dstalias && msg->dstaliaslen)
+      r.alias.assign(msg->dstalias, msg->dstalias + msg->dstaliaslen);
+    if (msg->type == NEX_MSGTYPE_SYNC || msg->type == NEX_MSGTYPE_GSYNC) {
+      if (msg->length) SetSyncAck(msg->content, msg->length);
+    } else if (msg->event == kEvEchoBack) {
+      post(msg->srcid, kEvEchoReply, msg->content, msg->length, msg->srcnode);
+    } else if (msg->event == kEvDoSend) {
+      u8 reply[64] = {};
+      u16 len = 0;
+      u32 rc = send(msg->srcid, kEvSyncTarget, msg->content, msg->length, msg->srcnode, reply,
+                    sizeof(reply), &len, 3000);
+      Bytes out;
+      out.push_back(static_cast<u8>(rc));
+      out.insert(out.end(), reply, reply + len);
+      post(msg->srcid, kEvSendResult, out.data(), static_cast<u16>(out.size()), msg->srcnode);
+    }
+    Recs().Add(std::move(r));
+  }
+};
+
+typedef zTemplate<CRecIns, 4, CAppNoData, 8> CRecApp;
+
+inline CRecApp& RecApp() {
+  static CRecApp* app = new CRecApp;
+  return *app;
+}
+
+inline void RawCb(void*, u32 node, const u8* content, u32 length) {
+  Rec r;
+  r.type = NEX_MSGTYPE_RAW;
+  r.node = node;
+  if (content && length) r.content.assign(content, content + length);
+  Recs().Add(std::move(r));
+}
+
+// ---- Log capture ------------------------------------------------------------------
+
+struct LogCapture {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  static void Hook(const char* line, void* ctx) {
+    auto* self = static_cast<LogCapture*>(ctx);
+    std::lock_guard<std::mutex> lk(self->lock);
+    self->lines.emplace_back(line);
+  }
+  LogCapture() { NexNodeLogHookSet(&Hook, this); }
+  ~LogCapture() { NexNodeLogHookSet(nullptr, nullptr); }
+  bool Has(const std::string& part) {
+    std::lock_guard<std::mutex> lk(lock);
+    for (auto& l : lines)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  bool WaitFor(const std::string& part, int timeoutMs = 5000) {
+    return WaitUntil([&] { return Has(part); }, timeoutMs);
+  }
+  std::string All() {
+    std::lock_guard<std::mutex> lk(lock);
+    std::string s;
+    for (auto& l : lines) s += l;
+    return s;
+  }
+};
+
+// ---- Platform fixture ---------------------------------------------------------------
+
+class NodePlatformTest : public ::testing::Test {
+ protected:
+  static constexpr u32 kMaxNodes = 8;
+
+  void SetUp() override {
+    TNexInitParam p;
+    NexInitParamSetDefault(&p);
+    p.dwMaxNodes = kMaxNodes;
+    ASSERT_TRUE(NexInitEx(&p));
+    Recs().Clear();
+    ASSERT_EQ(0u, RecApp().CreateApp("NodeRec", kRecApp, 100, 256, 0));
+    RecApp().SetRawCallback(&RawCb, nullptr);
+  }
+  void TearDown() override { NexQuit(); }
+
+  // A listen node on 127.0.0.1 with a free port; returns the port.
+  static u16 Listen(NexNodeAcceptCB cb = nullptr) {
+    int fd = NexCreateTcpNodeV4(htonl(INADDR_LOOPBACK), 0, TRUE, cb);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    socklen_t len = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+  }
+
+  static std::vector<u32> NodesInUse() {
+    std::vector<u32> v;
+    for (u32 n = 1; n <= NexNodeMaxGet(); n++)
+      if (NexNodeIsUsed(n)) v.push_back(n);
+    return v;
+  }
+};
+
+// ---- Independent wire client ---------------------------------------------------------
+// Its own byte layout: 39-byte big-endian header, content, alias; raw frames
+// "veltrix" + 32-bit big-endian length + body.
+
+inline void Put16(Bytes& b, uint16_t v) {
+  b.push_back(static_cast<uint8_t>(v >> 8));
+  b.push_back(static_cast<uint8_t>(v & 0xFF));
+}
+inline void Put32(Bytes& b, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>((v >> s) & 0xFF));
+}
+inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+inline uint32_t Get32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+struct WireMsg {
+  uint32_t srcNode = 0, dstNode = 0, dstIid = 0, srcIid = 0;
+  uint16_t type = 0, event = 0;
+  uint16_t replyLen = 0;
+  uint8_t reserved[2] = {0, 0};
+  Bytes content, alias;
+  bool raw = false;
+  Bytes rawBody;
+};
+
+inline Bytes EncodeMsg(uint32_t dstIid, uint32_t srcIid, uint16_t type, uint16_t event,
+                       const Bytes& content = {}, const Bytes& alias = {}, uint32_t srcNode = 0,
+                       uint32_t dstNode = 0, uint16_t reserved = 0) {
+  Bytes b;
+  Put32(b, srcNode);
+  Put32(b, dstNode);
+  Put32(b, dstIid);
+  Put32(b, srcIid);
+  Put16(b, type);
+  Put16(b, event);
+  Put16(b, static_cast<uint16_t>(content.size()));
+  for (int i = 0; i < 8; i++) b.push_back(0);
+  Put16(b, 0);
+  Put16(b, reserved);
+  for (int i = 0; i < 4; i++) b.push_back(0);
+  b.push_back(static_cast<uint8_t>(alias.size()));
+  b.insert(b.end(), content.begin(), content.end());
+  b.insert(b.end(), alias.begin(), alias.end());
+  return b;
+}
+
+inline Bytes EncodeRaw(const Bytes& body) {
+  Bytes b = {'v', 'e', 'l', 't', 'r', 'i', 'x'};
+  Put32(b, static_cast<uint32_t>(body.size()));
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+// Takes one complete unit off the front of buf; false when more bytes are needed.
+inline bool DecodeOne(Bytes& buf, WireMsg* out) {
+  if (buf.size() < 11) return false;
+  if (memcmp(buf.data(), "veltrix", 7) == 0) {
+    uint32_t len = Get32(buf.data() + 7);
+    if (buf.size() < 11 + size_t(len)) return false;
+    *out = WireMsg{};
+    out->raw = true;
+    out->rawBody.assign(buf.begin() + 11, buf.begin() + 11 + len);
+    buf.erase(buf.begin(), buf.begin() + 11 + len);
+    return true;
+  }
+  if (buf.size() < 39) return false;
+  const uint8_t* p = buf.data();
+  uint16_t clen = Get16(p + 20);
+  uint8_t alen = p[38];
+  if (buf.size() < 39u + clen + alen) return false;
+  *out = WireMsg{};
+  out->srcNode = Get32(p);
+  out->dstNode = Get32(p + 4);
+  out->dstIid = Get32(p + 8);
+  out->srcIid = Get32(p + 12);
+  out->type = Get16(p + 16);
+  out->event = Get16(p + 18);
+  out->replyLen = Get16(p + 30);
+  out->reserved[0] = p[32];
+  out->reserved[1] = p[33];
+  out->content.assign(p + 39, p + 39 + clen);
+  out->alias.assign(p + 39 + clen, p + 39 + clen + alen);
+  buf.erase(buf.begin(), buf.begin() + 39 + clen + alen);
+  return true;
+}
+
+class WireClient {
+ public:
+  WireClient() = default;
+  ~WireClient() { Close(); }
+  WireClient(const WireClient&) = delete;
+  WireClient& operator=(const WireClient&) = delete;
+
+  bool Connect(u16 port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) return false;
+    int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    return true;
+  }
+  void Adopt(int fd) { fd_ = fd; }
+  int fd() const { return fd_; }
+
+  bool Send(const Bytes& b) {
+    size_t off = 0;
+    while (off < b.size()) {
+      ssize_t r = send(fd_, b.data() + off, b.size() - off, MSG_NOSIGNAL);
+      if (r <= 0) return false;
+      off += size_t(r);
+    }
+    return true;
+  }
+  // One byte per send with a short pause, so the receiver sees them apart.
+  bool SendSlowly(const Bytes& b) {
+    for (uint8_t c : b) {
+      if (send(fd_, &c, 1, MSG_NOSIGNAL) != 1) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    return true;
+  }
+  // Reads until one unit is complete (false on time-out or close).
+  bool Read(WireMsg* out, int timeoutMs = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!DecodeOne(buf_, out)) {
+      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                         end - std::chrono::steady_clock::now())
+                         .count());
+      if (left <= 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) return false;
+      uint8_t tmp[4096];
+      ssize_t r = recv(fd_, tmp, sizeof(tmp), 0);
+      if (r <= 0) return false;
+      buf_.insert(buf_.end(), tmp, tmp + r);
+    }
+    return true;
+  }
+  // True when the peer closed the connection within the time.
+  bool WaitClosed(int timeoutMs = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                         end - std::chrono::steady_clock::now())
+                         .count());
+      if (left <= 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) return false;
+      uint8_t tmp[4096];
+      ssize_t r = recv(fd_, tmp, sizeof(tmp), 0);
+      if (r <= 0) return true;
+      buf_.insert(buf_.end(), tmp, tmp + r);
+    }
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  Bytes buf_;
+};
+
+// The node the platform gave to the newest accepted connection.
+inline u32 WaitNewNode(const std::vector<u32>& before, int timeoutMs = 5000) {
+  u32 found = 0;
+  WaitUntil(
+      [&] {
+        for (u32 n = 1; n <= NexNodeMaxGet(); n++) {
+          if (!NexNodeIsUsed(n)) continue;
+          bool old = false;
+          for (u32 b : before) old = old || b == n;
+          if (!old) {
+            found = n;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeoutMs);
+  return found;
+}
+
+}  // namespace nodetest
+
+#endif  // NEX_TESTS_NODE_NODE_TEST_UTIL_H

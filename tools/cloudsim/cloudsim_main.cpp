@@ -1,0 +1,55 @@
+// Starts the HTTPS fake with a fresh test CA and prints where it listens:
+//   port=<port>
+//   ca_file=<path of the CA certificate to trust>
+// then serves until SIGINT or SIGTERM.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <thread>
+
+#include "cloudsim/cloudsim.h"
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("usage: cloudsim\n  starts the HTTPS fake on 127.0.0.1 with a fresh test CA,\n"
+                  "  prints port=<port> and ca_file=<path>, serves until SIGINT/SIGTERM\n");
+      return 0;
+    }
+    std::fprintf(stderr, "cloudsim: unknown argument %s\n", argv[i]);
+    return 2;
+  }
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  try {
+    cloudsim::TestCa ca;
+    cloudsim::ServerOptions options = cloudsim::ServerOptions::Https(ca);
+    options.safety.lifetime = std::chrono::milliseconds(0);  // until signalled
+    cloudsim::HttpServer server(options);
+    server.Route("GET", "/", cloudsim::Response::Text(200, "cloudsim\n"));
+    std::printf("port=%u\nca_file=%s\n", static_cast<unsigned>(server.port()),
+                ca.ca_file().c_str());
+    std::fflush(stdout);
+    while (g_stop == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.Stop();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cloudsim: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,14 @@
+// The loopback fake of the cloud platform: everything in one include.
+#ifndef CLOUDSIM_CLOUDSIM_H
+#define CLOUDSIM_CLOUDSIM_H
+
+#include "cloudsim/common.h"
+#include "cloudsim/digest.h"
+#include "cloudsim/forms.h"
+#include "cloudsim/http_proxy.h"
+#include "cloudsim/http_server.h"
+#include "cloudsim/script_server.h"
+#include "cloudsim/socks5_proxy.h"
+#include "cloudsim/test_ca.h"
+
+#endif  // CLOUDSIM_CLOUDSIM_H
