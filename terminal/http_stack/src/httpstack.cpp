@@ -1,0 +1,532 @@
+// The transfer manager, request routing and the stack's two threads.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <thread>
+
+#include "http_stack/httpstack.h"
+#include "http_stack/lohttpinner.h"
+#include "http_stack/sslAdapter.h"
+
+namespace lohttp {
+namespace {
+
+struct TLookup {
+  std::string name;
+  uint64_t address = kHttpIpUnknown;
+};
+
+struct TPendingRequest {
+  CHttpRequest request;
+  void* context;
+};
+
+// Stack globals; the manager, the transfers and the pending requests are
+// guarded by the stack lock, the look-up lists by their own mutex (the
+// resolver never takes the stack lock). Never destroyed: the threads may
+// still run while the process exits.
+struct TStackGlobals {
+  CHttpTransferManager* manager = nullptr;
+  std::atomic<loHttpCompletionCallback> globalCallback{nullptr};
+  std::atomic<bool> running{false};
+  std::atomic<bool> init{false};
+  std::mutex initMutex;
+  std::thread* loopThread = nullptr;
+  std::thread* resolverThread = nullptr;
+  std::deque<TPendingRequest> pendingRequests;
+  std::mutex lookupMutex;
+  std::condition_variable lookupCv;
+  std::deque<TLookup> pendingLookups;
+  std::deque<TLookup> finishedLookups;
+  std::atomic<HttpResolveFn> resolver{nullptr};
+  uint64_t transferNo = 0;
+};
+
+TStackGlobals& G() {
+  static TStackGlobals* g = new TStackGlobals;
+  return *g;
+}
+
+uint64_t SystemResolve(const std::string& name) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* res = nullptr;
+  if (getaddrinfo(name.c_str(), nullptr, &hints, &res) != 0 || res == nullptr)
+    return kHttpIpUnknown;
+  uint64_t ip = kHttpIpUnknown;
+  for (addrinfo* a = res; a != nullptr; a = a->ai_next) {
+    if (a->ai_family == AF_INET && a->ai_addr != nullptr) {
+      ip = reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
+      break;
+    }
+  }
+  freeaddrinfo(res);
+  return ip;
+}
+
+uint64_t DottedQuad(const std::string& host) {
+  in_addr a{};
+  if (inet_pton(AF_INET, host.c_str(), &a) == 1) return a.s_addr;
+  return kHttpIpUnknown;
+}
+
+bool AddressMatches(const TPeerAddr& have, const std::string& host, uint16_t port) {
+  if (have.m_wPort != port) return false;
+  uint64_t want = DottedQuad(host);
+  if (have.m_dwServerIp != kHttpIpUnknown && have.m_dwServerIp == want) return true;
+  return have.m_strHost == host;
+}
+
+bool Clean(const std::string& s, bool allowSpace) {
+  for (unsigned char c : s) {
+    if (c == '\r' || c == '\n' || c == 0) return false;
+    if (!allowSpace && (c <= 0x20 || c == 0x7f)) return false;
+  }
+  return true;
+}
+
+// Requests the stack will not write: a URL with blanks or control bytes, a
+// header that could split the head.
+bool RequestIsWritable(const CHttpRequest& r) {
+  if (r.m_strUrl.empty() || !Clean(r.m_strUrl, false)) return false;
+  if (r.eMethod != HTTP_METHOD_GET && r.eMethod != HTTP_METHOD_POST) return false;
+  if (r.m_nProxyMode < HTTP_PROXY_NONE || r.m_nProxyMode > HTTP_PROXY_SOCKS5) return false;
+  for (const auto& h : r.m_lstHeaders) {
+    if (h.first.empty() || !Clean(h.first, false) || h.first.find(':') != std::string::npos ||
+        !Clean(h.second, true))
+      return false;
+  }
+  if (r.m_nProxyMode != HTTP_PROXY_NONE &&
+      (r.m_strProxyHost.empty() || !Clean(r.m_strProxyHost, false) || r.m_wProxyPort == 0))
+    return false;
+  return true;
+}
+
+// RAII: the stack lock for one operation; completions queued by it run at the
+// end, still under the lock.
+class CStackCall {
+ public:
+  explicit CStackCall(CHttpTransferManager* m) : m_guard(HttpStackLock()), m_pManager(m) {}
+  ~CStackCall() {
+    if (m_pManager != nullptr) m_pManager->FlushCompletions();
+  }
+  CStackCall(const CStackCall&) = delete;
+  CStackCall& operator=(const CStackCall&) = delete;
+
+ private:
+  std::lock_guard<std::recursive_mutex> m_guard;
+  CHttpTransferManager* m_pManager;
+};
+
+void LoopThread() {
+  while (G().running.load(std::memory_order_acquire)) {
+    int left = 200;
+    seliSelect(&left);
+    {
+      std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+      if (G().manager != nullptr) {
+        CStackCall call(G().manager);
+        G().manager->ProcessResolvedNames();
+        G().manager->CheckIdleTimeout();
+        G().manager->ProcessBufferedReads();
+        std::deque<TPendingRequest> work;
+        work.swap(G().pendingRequests);
+        for (auto& p : work) AddRequest(G().manager, p.request, p.context);
+      }
+    }
+    // Wait out the rest of the pass only when nothing happened; a wake-up
+    // (new request, finished look-up) ends the wait at once.
+    if (left > 0 && seliLastPassEvents() == 0) seliWait(left);
+  }
+}
+
+void ResolverThread() {
+  while (G().running.load(std::memory_order_acquire)) {
+    std::deque<TLookup> work;
+    {
+      std::unique_lock<std::mutex> lk(G().lookupMutex);
+      G().lookupCv.wait_for(lk, std::chrono::seconds(1), [] {
+        return !G().pendingLookups.empty() || !G().running.load(std::memory_order_acquire);
+      });
+      if (!G().running.load(std::memory_order_acquire)) break;
+      work.swap(G().pendingLookups);
+    }
+    if (work.empty()) continue;
+    HttpResolveFn fn = G().resolver.load(std::memory_order_acquire);
+    for (auto& w : work) w.address = fn != nullptr ? fn(w.name) : SystemResolve(w.name);
+    {
+      std::lock_guard<std::mutex> lk(G().lookupMutex);
+      for (auto& w : work) G().finishedLookups.push_back(std::move(w));
+    }
+    seliWake();
+  }
+}
+
+}  // namespace
+
+// ---- manager ---------------------------------------------------------------------------
+
+CHttpTransferManager::CHttpTransferManager() { HttpStackLockInit(); }
+
+CHttpTransferManager::~CHttpTransferManager() {
+  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  m_lstTransfers.clear();
+  m_lstCompletions.clear();
+}
+
+CHttpTransfer* CHttpTransferManager::NewTransfer() {
+  m_lstTransfers.push_back(std::make_unique<CHttpTransfer>(this));
+  CHttpTransfer* t = m_lstTransfers.back().get();
+  t->m_qwTransferNo = ++G().transferNo;
+  return t;
+}
+
+CHttpTransfer* CHttpTransferManager::FindGeneric(int mode, const std::string& peerHost,
+                                                 uint16_t peerPort, const std::string& destHost,
+                                                 uint16_t destPort, const std::string& user,
+                                                 const std::string& password, bool tls) {
+  // A tunnel (SOCKS5, or CONNECT for https through an HTTP proxy) leads to one
+  // destination; a plain HTTP proxy connection serves any.
+  const bool tunnel = mode == HTTP_PROXY_SOCKS5 || (mode == HTTP_PROXY_HTTP && tls);
+  CHttpTransfer* idle = nullptr;
+  for (auto& up : m_lstTransfers) {
+    CHttpTransfer* t = up.get();
+    if (t->m_eState == TRANSFER_STATE_IDLE) {
+      if (idle == nullptr && t->m_lstTransactions.empty()) idle = t;
+      continue;
+    }
+    if (t->m_nProxyMode != mode || (t->m_bTls != 0) != tls) continue;
+    if (!AddressMatches(t->m_cPeerAddr, peerHost, peerPort)) continue;
+    if (mode == HTTP_PROXY_SOCKS5 &&
+        (t->m_strSock5User != user || t->m_strSock5Password != password))
+      continue;
+    if (mode == HTTP_PROXY_HTTP &&
+        (t->m_strProxyUser != user || t->m_strProxyPassword != password))
+      continue;
+    if (tunnel && !AddressMatches(t->m_cDestAddr, destHost, destPort)) continue;
+    return t;
+  }
+  CHttpTransfer* t = idle != nullptr ? idle : NewTransfer();
+  t->m_nProxyMode = mode;
+  t->m_cPeerAddr.m_dwServerIp = DottedQuad(peerHost);
+  t->m_cPeerAddr.m_wPort = peerPort;
+  t->m_cPeerAddr.m_strHost = peerHost;
+  t->m_cDestAddr = TPeerAddr();
+  if (mode != HTTP_PROXY_NONE) {
+    t->m_cDestAddr.m_dwServerIp = DottedQuad(destHost);
+    t->m_cDestAddr.m_wPort = destPort;
+    t->m_cDestAddr.m_strHost = destHost;
+  }
+  t->m_bUseSock5 = mode == HTTP_PROXY_SOCKS5 ? 1 : 0;
+  t->m_strSock5User = mode == HTTP_PROXY_SOCKS5 ? user : std::string();
+  t->m_strSock5Password = mode == HTTP_PROXY_SOCKS5 ? password : std::string();
+  t->m_strProxyUser = mode == HTTP_PROXY_HTTP ? user : std::string();
+  t->m_strProxyPassword = mode == HTTP_PROXY_HTTP ? password : std::string();
+  t->m_bTls = tls ? 1 : 0;
+  if (tls && !t->m_pSslAdap) t->m_pSslAdap = std::make_unique<lmn_base::COpenSslAdapter>();
+  return t;
+}
+
+CHttpTransfer* CHttpTransferManager::FindTransfer(const std::string& host, uint16_t port,
+                                                  bool tls) {
+  return FindGeneric(HTTP_PROXY_NONE, host, port, std::string(), 0, std::string(), std::string(),
+                     tls);
+}
+
+CHttpTransfer* CHttpTransferManager::FindSock5Transfer(const std::string& proxyHost,
+                                                       uint16_t proxyPort,
+                                                       const std::string& destHost,
+                                                       uint16_t destPort, const std::string& user,
+                                                       const std::string& password, bool tls) {
+  return FindGeneric(HTTP_PROXY_SOCKS5, proxyHost, proxyPort, destHost, destPort, user, password,
+                     tls);
+}
+
+CHttpTransfer* CHttpTransferManager::FindProxyTransfer(const std::string& proxyHost,
+                                                       uint16_t proxyPort,
+                                                       const std::string& destHost,
+                                                       uint16_t destPort, const std::string& user,
+                                                       const std::string& password, bool tls) {
+  return FindGeneric(HTTP_PROXY_HTTP, proxyHost, proxyPort, destHost, destPort, user, password,
+                     tls);
+}
+
+CHttpTransfer* CHttpTransferManager::RouteRequest(const CHttpRequest& request,
+                                                  const std::string& url) {
+  std::string host;
+  uint16_t port = 0;
+  int tls = 0;
+  if (ParseUrl(url, &host, &port, nullptr, nullptr, &tls) != 0 || host.empty()) return nullptr;
+  switch (request.m_nProxyMode) {
+    case HTTP_PROXY_SOCKS5:
+      return FindSock5Transfer(request.m_strProxyHost, request.m_wProxyPort, host, port,
+                               request.m_strProxyUser, request.m_strProxyPassword, tls != 0);
+    case HTTP_PROXY_HTTP:
+      return FindProxyTransfer(request.m_strProxyHost, request.m_wProxyPort, host, port,
+                               request.m_strProxyUser, request.m_strProxyPassword, tls != 0);
+    default:
+      return FindTransfer(host, port, tls != 0);
+  }
+}
+
+void CHttpTransferManager::CloseAll() {
+  CStackCall call(this);
+  for (auto& t : m_lstTransfers)
+    if (t->m_eState != TRANSFER_STATE_IDLE || !t->m_lstTransactions.empty()) t->OnEventClose(-1);
+}
+
+void CHttpTransferManager::DumpDebugInfo() {
+  CStackCall call(this);
+  if (m_lstTransfers.empty()) {
+    SdkLogPrintf("%s", "no debug information! \n");
+    return;
+  }
+  std::string out = "\n";
+  int i = 1;
+  for (auto& t : m_lstTransfers) {
+    out += std::to_string(i++) + "th transfer: \n";
+    t->PrintDebugInfo(&out);
+  }
+  SdkLogPrintf("%s", out.c_str());
+}
+
+void CHttpTransferManager::ProcessResolvedNames() {
+  CStackCall call(this);
+  std::deque<TLookup> done;
+  {
+    std::lock_guard<std::mutex> lk(G().lookupMutex);
+    done.swap(G().finishedLookups);
+  }
+  if (done.empty()) return;
+  for (auto& up : m_lstTransfers) {
+    CHttpTransfer* t = up.get();
+    const bool peer = t->m_eState == TRANSFER_STATE_GETTING_HOST_NAME;
+    const bool dest = t->m_eState == TRANSFER_STATE_GETTING_DEST_NAME;
+    if (!peer && !dest) continue;
+    const std::string& name = peer ? t->m_cPeerAddr.m_strHost : t->m_cDestAddr.m_strHost;
+    for (auto it = done.begin(); it != done.end(); ++it) {
+      if (it->name != name) continue;
+      if (peer) {
+        t->m_cPeerAddr.m_dwServerIp = it->address;
+        t->m_eState = TRANSFER_STATE_HOST_NAME_RESOLVED;
+      } else {
+        t->m_cDestAddr.m_dwServerIp = it->address;
+        t->m_eState = TRANSFER_STATE_DEST_NAME_RESOLVED;
+      }
+      done.erase(it);
+      t->Step();
+      break;
+    }
+  }
+  // Results nobody waits for any more (their transfer was closed) are dropped.
+}
+
+void CHttpTransferManager::CheckIdleTimeout() {
+  CStackCall call(this);
+  uint64_t now = HttpStackNowMs();
+  for (auto& up : m_lstTransfers) {
+    CHttpTransfer* t = up.get();
+    if (t->m_eState != TRANSFER_STATE_OK && t->m_eState != TRANSFER_STATE_WAITING_SERVER_CLOSE &&
+        t->m_eState != TRANSFER_STATE_TLS_HANDSHAKE)
+      continue;
+    if (now >= t->m_qwLastActivity && now - t->m_qwLastActivity >= kHttpIdleTimeoutMs) {
+      SdkLogPrintf("idle time out \n");
+      t->OnEventClose(-1);
+    }
+  }
+}
+
+void CHttpTransferManager::ProcessBufferedReads() {
+  CStackCall call(this);
+  for (auto& up : m_lstTransfers) {
+    CHttpTransfer* t = up.get();
+    if (!t->m_bMoreBuffered) continue;
+    t->m_bMoreBuffered = false;
+    if (t->m_fd >= 0 && t->m_bTls && t->m_pSslAdap &&
+        t->m_pSslAdap->GetState() == lmn_base::SSL_ADAPTER_CONNECTED)
+      t->ReadResponse();
+  }
+}
+
+bool CHttpTransferManager::EvictIdleConnection(const CHttpTransfer* except) {
+  CHttpTransfer* pick = nullptr;
+  for (auto& up : m_lstTransfers) {
+    CHttpTransfer* t = up.get();
+    if (t == except || t == m_pBusy || t->m_eState != TRANSFER_STATE_OK ||
+        !t->m_lstTransactions.empty())
+      continue;
+    if (pick == nullptr || t->m_qwLastActivity < pick->m_qwLastActivity) pick = t;
+  }
+  if (pick == nullptr) return false;
+  pick->OnEventClose(0);
+  return true;
+}
+
+void CHttpTransferManager::Complete(std::unique_ptr<CHttpTransaction> transaction, int result) {
+  m_lstCompletions.push_back(TPending{std::move(transaction), result});
+}
+
+void CHttpTransferManager::FlushCompletions() {
+  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  if (m_bFlushing) return;  // the outer flush picks up what nested calls add
+  m_bFlushing = true;
+  while (!m_lstCompletions.empty()) {
+    TPending p = std::move(m_lstCompletions.front());
+    m_lstCompletions.pop_front();
+    CHttpTransaction* t = p.transaction.get();
+    loHttpCompletionCallback cb = t->m_cRequest.m_pfnCallback;
+    if (cb == nullptr) cb = G().globalCallback.load(std::memory_order_acquire);
+    if (cb == nullptr) continue;
+    const char* body = t->m_bOverrideBody ? t->m_sOverrideBody.c_str() : t->m_cResponse.m_cBody.Data();
+    uint64_t bodyLen = t->m_bOverrideBody ? t->m_sOverrideBody.size() : t->m_cResponse.m_cBody.Size();
+    cb(p.result, static_cast<int64_t>(t->m_cResponse.m_qwStatus), body, bodyLen,
+       t->m_cRawHeader.Data(), t->m_cRawHeader.Size(), t->m_pContext);
+  }
+  m_bFlushing = false;
+}
+
+// ---- stack entry points ------------------------------------------------------------------
+
+CHttpTransferManager* HttpStackGetManager() {
+  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  if (G().manager == nullptr) G().manager = new CHttpTransferManager;
+  return G().manager;
+}
+
+loHttpCompletionCallback HttpStackGlobalCallback() {
+  return G().globalCallback.load(std::memory_order_acquire);
+}
+
+void HttpStackInit(loHttpCompletionCallback cb) {
+  std::lock_guard<std::mutex> ig(G().initMutex);
+  if (G().init) {
+    if (cb != nullptr) G().globalCallback.store(cb, std::memory_order_release);
+    return;
+  }
+  HttpStackLockInit();
+  if (!seliIsInit()) seliInit(8);
+  G().globalCallback.store(cb, std::memory_order_release);
+  HttpStackGetManager();
+  G().running.store(true, std::memory_order_release);
+  G().loopThread = new std::thread(LoopThread);
+  G().resolverThread = new std::thread(ResolverThread);
+  G().init.store(true, std::memory_order_release);
+}
+
+bool HttpStackIsInit() { return G().init.load(std::memory_order_acquire); }
+
+CHttpTransferManager* HttpStackFindManager() {
+  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  return G().manager;
+}
+
+void HttpStackEnd() {
+  std::lock_guard<std::mutex> ig(G().initMutex);
+  if (!G().init) return;
+  G().running.store(false, std::memory_order_release);
+  G().lookupCv.notify_all();
+  seliWake();
+  G().loopThread->join();
+  G().resolverThread->join();
+  delete G().loopThread;
+  delete G().resolverThread;
+  G().loopThread = G().resolverThread = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+    if (G().manager != nullptr) {
+      // Nothing is dropped silently: what is still queued ends with -1.
+      CStackCall call(G().manager);
+      G().manager->CloseAll();
+      for (auto& p : G().pendingRequests)
+        G().manager->Complete(std::make_unique<CHttpTransaction>(p.request, p.context), -1);
+      G().pendingRequests.clear();
+    }
+    delete G().manager;
+    G().manager = nullptr;
+    seliEnd();
+  }
+  {
+    std::lock_guard<std::mutex> lk(G().lookupMutex);
+    G().pendingLookups.clear();
+    G().finishedLookups.clear();
+  }
+  G().init.store(false, std::memory_order_release);
+}
+
+bool AddRequest(CHttpTransferManager* manager, const CHttpRequest& request, void* context) {
+  if (manager == nullptr) manager = HttpStackGetManager();
+  CStackCall call(manager);
+  CHttpRequest copy = request;
+  if (RequestIsWritable(copy)) {
+    std::string host, path;
+    int hasPath = 0;
+    if (ParseUrl(copy.m_strUrl, &host, nullptr, &path, &hasPath, nullptr) == 0 && !hasPath) {
+      // no path: "/" goes where the host part ends
+      size_t start = copy.m_strUrl.find("://");
+      start = start == std::string::npos ? 0 : start + 3;
+      size_t end = copy.m_strUrl.find_first_of("?#", start);
+      copy.m_strUrl.insert(end == std::string::npos ? copy.m_strUrl.size() : end, "/");
+    }
+    CHttpTransfer* t = manager->RouteRequest(copy, copy.m_strUrl);
+    if (t != nullptr) {
+      if (t->TransactionCount() < static_cast<size_t>(kHttpMaxQueued)) {
+        t->AppendTransaction(copy, context);
+        t->Step();
+        return true;
+      }
+      fprintf(stderr, "too many request, drop! \n");
+    } else {
+      SdkLogPrintf("request refused: bad url %s \n", HttpUrlForLog(copy.m_strUrl).c_str());
+    }
+  } else {
+    SdkLogPrintf("request refused: not writable \n");
+  }
+  // refused or dropped: the caller still hears of it, once
+  manager->Complete(std::make_unique<CHttpTransaction>(copy, context), -1);
+  return false;
+}
+
+void HttpStackQueueRequest(const CHttpRequest& request, void* context) {
+  {
+    std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+    G().pendingRequests.push_back(TPendingRequest{request, context});
+  }
+  HttpStackWakeLoop();
+}
+
+bool AddGetRequest(CHttpTransferManager* manager, const std::string& url, void* context) {
+  if (manager == nullptr) manager = HttpStackGetManager();
+  CStackCall call(manager);
+  std::string u = url;
+  std::string host;
+  uint16_t port = 0;
+  int hasPath = 0;
+  int tls = 0;
+  if (ParseUrl(u, &host, &port, nullptr, &hasPath, &tls) != 0 || host.empty()) return true;
+  if (!hasPath) u += "/";
+  CHttpRequest r(u, HTTP_METHOD_GET, std::string(), 0, nullptr);
+  if (!RequestIsWritable(r)) return true;
+  CHttpTransfer* t = manager->FindTransfer(host, port, tls != 0);
+  t->AppendTransaction(r, context);
+  t->Step();
+  return true;
+}
+
+void HttpStackWakeLoop() { seliWake(); }
+
+void HttpStackSetResolver(HttpResolveFn fn) { G().resolver.store(fn, std::memory_order_release); }
+
+void HttpStackQueueLookup(const std::string& name) {
+  {
+    std::lock_guard<std::mutex> lk(G().lookupMutex);
+    G().pendingLookups.push_back(TLookup{name, kHttpIpUnknown});
+  }
+  G().lookupCv.notify_all();
+}
+
+}  // namespace lohttp

@@ -1,0 +1,233 @@
+// The request API: one call per request, parameters, settings.
+#include "http_stack/lohttp.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "http_stack/httpstack.h"
+#include "http_stack/sslAdapter.h"
+#include "lohttp_internal.h"
+
+using lohttp::CHttpRequest;
+
+namespace {
+
+std::atomic<loHttpHeaderHook> g_headerHook{nullptr};
+
+std::string Field(const char* f, size_t size) { return std::string(f, strnlen(f, size)); }
+
+bool HasCrLf(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+bool UrlIsClean(const char* url) {
+  if (url == nullptr || url[0] == '\0') return false;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(url); *p; ++p)
+    if (*p <= 0x20 || *p == 0x7f) return false;
+  return true;
+}
+
+// Characters that go out as they are; "&" only in names.
+bool Unreserved(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return strchr("!'()*-.=?_~", c) != nullptr && c != '\0';
+}
+
+// Encodes src at buf[pos...] within room bytes, leaving one byte for the NUL.
+bool Encode(char* buf, uint64_t room, uint64_t* written, const char* src, bool valueMode) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(src); *p; ++p) {
+    unsigned char c = *p;
+    if (Unreserved(c) || (c == '&' && !valueMode)) {
+      if (*written + 1 >= room) return false;
+      buf[(*written)++] = static_cast<char>(c);
+    } else {
+      if (*written + 3 >= room) return false;
+      buf[(*written)++] = '%';
+      if (c == ' ') {
+        buf[(*written)++] = '2';
+        buf[(*written)++] = '0';
+      } else {
+        buf[(*written)++] = kHex[c >> 4];
+        buf[(*written)++] = kHex[c & 15];
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace lohttp {
+
+std::string BuildDigestAuthorization(const TLoHttpDigest& d) {
+  char value[1024];
+  snprintf(value, sizeof(value),
+           "%s username=\"%s\", realm=\"%s\", nonce=\"%s\", uri=\"%s\", cnonce=\"%s\", "
+           "algorithm=%s, qop=%s, opaque=%s, nc=%s, response=\"%s\"",
+           Field(d.scheme, sizeof(d.scheme)).c_str(), Field(d.username, sizeof(d.username)).c_str(),
+           Field(d.realm, sizeof(d.realm)).c_str(), Field(d.nonce, sizeof(d.nonce)).c_str(),
+           Field(d.uri, sizeof(d.uri)).c_str(), Field(d.cnonce, sizeof(d.cnonce)).c_str(),
+           Field(d.algorithm, sizeof(d.algorithm)).c_str(), Field(d.qop, sizeof(d.qop)).c_str(),
+           Field(d.opaque, sizeof(d.opaque)).c_str(), Field(d.nc, sizeof(d.nc)).c_str(),
+           Field(d.response, sizeof(d.response)).c_str());
+  return value;
+}
+
+std::string BuildCookieText(const std::string& url, const TLoHttpCookieEntry* cookies,
+                            uint64_t count) {
+  std::string host, path;
+  ParseUrl(url, &host, nullptr, &path, nullptr, nullptr);
+  size_t q = path.find('?');
+  if (q != std::string::npos) path.erase(q);
+  size_t second = path.find('/', 1);
+  std::string key = second == std::string::npos ? path : path.substr(0, second);
+  std::string text;
+  int added = 0;
+  for (uint64_t e = 0; cookies != nullptr && e < count && added < 4; ++e) {
+    const TLoHttpCookieEntry& c = cookies[e];
+    std::string ep = Field(c.path, sizeof(c.path));
+    std::string eh = Field(c.host, sizeof(c.host));
+    if (ep.empty()) continue;
+    if (!eh.empty() && loStrCaseCmp(eh.c_str(), host.c_str()) != 0) continue;
+    if (loStrCaseCmp(ep.c_str(), key.c_str()) != 0 && ep != "/") continue;
+    for (const auto& slot : c.cookies) {
+      if (added >= 4) break;
+      std::string n = Field(slot.name, sizeof(slot.name));
+      std::string v = Field(slot.value, sizeof(slot.value));
+      if (n.empty() || HasCrLf(n) || HasCrLf(v)) continue;
+      text += n + "=" + v + ";";
+      ++added;
+    }
+  }
+  return text;
+}
+
+}  // namespace lohttp
+
+TLoHttpSettings& loHttpSettings() {
+  static TLoHttpSettings* s = [] {
+    auto* p = new TLoHttpSettings;  // never freed: callbacks may run at exit
+    memset(&p->proxy, 0, sizeof(p->proxy));
+    snprintf(p->buildTime, sizeof(p->buildTime), "%s %s", __DATE__, __TIME__);
+    return p;
+  }();
+  return *s;
+}
+
+void loHttpSetProxy(const TLoHttpProxy* proxy) {
+  TLoHttpSettings& s = loHttpSettings();
+  std::lock_guard<std::recursive_mutex> g(s.mutex);
+  if (proxy == nullptr) {
+    memset(&s.proxy, 0, sizeof(s.proxy));
+    return;
+  }
+  s.proxy = *proxy;
+  s.proxy.host[sizeof(s.proxy.host) - 1] = '\0';
+  s.proxy.username[sizeof(s.proxy.username) - 1] = '\0';
+  s.proxy.password[sizeof(s.proxy.password) - 1] = '\0';
+}
+
+void loHttpGetProxy(TLoHttpProxy* out) {
+  if (out == nullptr) return;
+  TLoHttpSettings& s = loHttpSettings();
+  std::lock_guard<std::recursive_mutex> g(s.mutex);
+  *out = s.proxy;
+}
+
+void loHttpInit() { lohttp::HttpStackInit(nullptr); }
+
+int loHttpRequest(const char* url, const char* params, int isPost,
+                  loHttpCompletionCallback callback, void* context,
+                  const TLoHttpCookieEntry* cookies, uint64_t cookieCount,
+                  const TLoHttpDigest* digest) {
+  if (url == nullptr || isPost < 0 || isPost > 1 || callback == nullptr) return -1;
+  if (!UrlIsClean(url)) return -1;
+  const std::string p = params != nullptr ? params : "";
+  CHttpRequest req(std::string(), lohttp::HTTP_METHOD_GET, std::string(), 0, callback);
+  if (isPost == 1) {
+    req.eMethod = lohttp::HTTP_METHOD_POST;
+    req.m_strUrl = url;
+    req.m_strBody = p;
+  } else {
+    req.m_strUrl = p.empty() ? std::string(url) : std::string(url) + "?" + p;
+    if (!UrlIsClean(req.m_strUrl.c_str())) return -1;
+  }
+
+  if (digest != nullptr) {
+    std::string v = lohttp::BuildDigestAuthorization(*digest);
+    if (HasCrLf(v)) return -1;
+    req.SetHeader("Authorization", v);
+  }
+  req.SetHeader("User-Agent", "Stellon SDK/1.0");
+  req.SetHeader("Accept", "*/*");
+  req.SetHeader("Content-Type", "application/x-www-form-urlencoded");
+
+  TLoHttpProxy proxy;
+  loHttpGetProxy(&proxy);
+  if (proxy.type == 1) {
+    req.m_nProxyMode = lohttp::HTTP_PROXY_SOCKS5;
+    req.m_strProxyHost = Field(proxy.host, sizeof(proxy.host));
+    req.m_wProxyPort = proxy.port;
+    req.m_strProxyUser = Field(proxy.username, sizeof(proxy.username));
+    req.m_strProxyPassword = Field(proxy.password, sizeof(proxy.password));
+  }
+  memset(&proxy, 0, sizeof(proxy));
+
+  if (cookies != nullptr)
+    req.AppendHeader("Cookie", lohttp::BuildCookieText(req.m_strUrl, cookies, cookieCount));
+  if (!lohttp::HttpStackIsInit()) loHttpInit();
+  lohttp::AddRequest(lohttp::HttpStackGetManager(), req, context);
+  return 0;
+}
+
+int loHttpAppendParam(char* buffer, uint64_t capacity, const char* name, const char* value) {
+  if (buffer == nullptr || name == nullptr || value == nullptr || capacity == 0) return -1;
+  uint64_t len = strnlen(buffer, static_cast<size_t>(capacity));
+  if (len >= capacity) return -1;  // not terminated within its capacity
+  char* out = buffer + len;
+  uint64_t room = capacity - len;
+  uint64_t written = 0;
+  if (len != 0 && !Encode(out, room, &written, "&", false)) return -1;
+  if (!Encode(out, room, &written, name, false)) return -1;
+  if (!Encode(out, room, &written, "=", false)) return -1;
+  if (!Encode(out, room, &written, value, true)) return -1;
+  out[written] = '\0';
+  return 0;
+}
+
+int loHttpAppendParamInt(char* buffer, uint64_t capacity, const char* name, int32_t value) {
+  char text[16];
+  snprintf(text, sizeof(text), "%d", value);
+  return loHttpAppendParam(buffer, capacity, name, text);
+}
+
+void loHttpCloseAll() {
+  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  lohttp::CHttpTransferManager* m = lohttp::HttpStackFindManager();
+  if (m != nullptr) m->CloseAll();
+}
+
+const char* loHttpGetVersion() { return "1.0.0.2"; }
+
+const char* loHttpGetBuildTime() { return loHttpSettings().buildTime; }
+
+void loHttpDumpState() {
+  TLoHttpProxy proxy;
+  loHttpGetProxy(&proxy);
+  SdkLogPrintf("proxy type = %d, proxy host = %s, proxy port = %d, user name = %s", proxy.type,
+               Field(proxy.host, sizeof(proxy.host)).c_str(), proxy.port,
+               Field(proxy.username, sizeof(proxy.username)).c_str());
+  memset(&proxy, 0, sizeof(proxy));
+  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  lohttp::CHttpTransferManager* m = lohttp::HttpStackFindManager();
+  if (m != nullptr) m->DumpDebugInfo();
+}
+
+void loHttpSetHeaderHook(loHttpHeaderHook hook) {
+  g_headerHook.store(hook, std::memory_order_release);
+}
+
+loHttpHeaderHook loHttpGetHeaderHook() { return g_headerHook.load(std::memory_order_acquire); }
+
+void loHttpSetCaFile(const char* path) { lmn_base::SslSetTrustCaFile(path); }

@@ -1,0 +1,21 @@
+// Header values built by the request API (private to the library and its tests).
+#ifndef HTTP_STACK_SRC_LOHTTP_INTERNAL_H
+#define HTTP_STACK_SRC_LOHTTP_INTERNAL_H
+
+#include <cstdint>
+#include <string>
+
+#include "http_stack/lohttpdefs.h"
+
+namespace lohttp {
+
+// The Authorization value of a digest state, cut to 1023 characters.
+std::string BuildDigestAuthorization(const TLoHttpDigest& digest);
+// The Cookie value for url: at most 4 cookies of the entries whose path is the
+// URL path's first segment or "/", and whose host is empty or the URL's host.
+std::string BuildCookieText(const std::string& url, const TLoHttpCookieEntry* cookies,
+                            uint64_t count);
+
+}  // namespace lohttp
+
+#endif  // HTTP_STACK_SRC_LOHTTP_INTERNAL_H

@@ -1,0 +1,216 @@
+// Digest challenges and responses: RFC vectors, the platform's SHA-256 and
+// SM3 variants, and what may reach the log.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "digest_internal.h"
+#include "http_stack/httpstack.h"
+#include "http_stack/lohttp.h"
+#include "lohttp_internal.h"
+
+using namespace lohttp;
+
+namespace {
+
+TEST(DigestHash, KnownVectors) {
+  EXPECT_EQ("66c7f0f462eeedd9d1f2d46bdc10e4e24167c4875cf2f7a2297da02b8f4ba8e0",
+            DigestHex(DigestAlgo::kSm3, "abc", false));
+  std::string abcd16;
+  for (int i = 0; i < 16; ++i) abcd16 += "abcd";
+  EXPECT_EQ("DEBE9FF92275B8A138604889C18E5A4D6FDB70E5387E5765293DCBA39C0C5732",
+            DigestHex(DigestAlgo::kSm3, abcd16, true));
+  EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", DigestHex(DigestAlgo::kMd5, "abc", false));
+  EXPECT_EQ("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+            DigestHex(DigestAlgo::kSha256, "abc", false));
+  EXPECT_EQ("", DigestHex(DigestAlgo::kNone, "abc", false));
+}
+
+TEST(DigestHash, RfcResponseVectors) {
+  // RFC 2617 section 3.5
+  EXPECT_EQ("6629fae49393a05397450978507c4ef1",
+            DigestResponse(DigestAlgo::kMd5, "Mufasa", "testrealm@host.com", "Circle Of Life",
+                           "GET", "/dir/index.html", "dcd98b7102dd2f0e8b11d0f600bfb0c093",
+                           "00000001", "0a4f113b", "auth", false));
+  // RFC 7616 section 3.9.1 (the MD5 value as corrected by erratum 4897)
+  const char* nonce = "7ypf/xlj9XXwfDPEoM4URrv/xwf94BcCAzFZH4GiTo0v";
+  const char* cnonce = "f2/wE4q74E6zIJEtWaHKaf5wv/H5QzzpXusqGemxURZJ";
+  EXPECT_EQ("8ca523f5e9506fed4657c9700eebdbec",
+            DigestResponse(DigestAlgo::kMd5, "Mufasa", "http-auth@example.org", "Circle of Life",
+                           "GET", "/dir/index.html", nonce, "00000001", cnonce, "auth", false));
+  EXPECT_EQ("753927fa0e85d155564e2e272a28d1802ca10daf4496794697cf8db5856cb6c1",
+            DigestResponse(DigestAlgo::kSha256, "Mufasa", "http-auth@example.org",
+                           "Circle of Life", "GET", "/dir/index.html", nonce, "00000001", cnonce,
+                           "auth", false));
+}
+
+TLoHttpDigest Fresh(const char* algorithm) {
+  TLoHttpDigest d;
+  memset(&d, 0, sizeof(d));
+  strcpy(d.username, "alice");
+  strcpy(d.realm, "cloud");
+  strcpy(d.nonce, "nonce-1");
+  strcpy(d.uri, "/api/v1/system/digest_login");
+  strcpy(d.algorithm, algorithm);
+  strcpy(d.qop, "auth");
+  strcpy(d.opaque, "opq");
+  strcpy(d.scheme, "Digest");
+  for (int i = 0; i < 16; ++i) d.cnonce[i] = static_cast<char>(0xa0 + i);
+  return d;
+}
+
+std::vector<std::string>* g_log = nullptr;
+void Capture(const char* line) { g_log->push_back(line); }
+
+TEST(DigestResponseGen, TheThreeVariants) {
+  const std::string cnonceHex = "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf";
+  TLoHttpDigest md5 = Fresh("MD5-sess");  // -sess reads as plain MD5
+  CHttpTransfer::GenerateResponse(&md5, "pw", "POST", 10, 0);
+  EXPECT_STREQ("00000010", md5.nc);
+  EXPECT_EQ(cnonceHex, md5.cnonce);
+  EXPECT_EQ(DigestResponse(DigestAlgo::kMd5, "alice", "cloud", "pw", "POST",
+                           "/api/v1/system/digest_login", "nonce-1", "00000010", cnonceHex, "auth",
+                           false),
+            md5.response);
+
+  // SHA-256: the opaque value, not the user name, opens A1
+  TLoHttpDigest sha = Fresh("SHA-256");
+  CHttpTransfer::GenerateResponse(&sha, "pw", "GET", 1, 0);
+  EXPECT_STREQ("00000001", sha.nc);
+  EXPECT_EQ(DigestResponse(DigestAlgo::kSha256, "opq", "cloud", "pw", "GET",
+                           "/api/v1/system/digest_login", "nonce-1", "00000001", cnonceHex, "auth",
+                           false),
+            sha.response);
+  EXPECT_EQ(64u, strlen(sha.response));
+
+  // SM3 with upper-case hex everywhere
+  TLoHttpDigest sm3 = Fresh("SM3");
+  strcpy(sm3.scheme, "Digest_SM3");
+  CHttpTransfer::GenerateResponse(&sm3, "pw", "POST", 3, 1);
+  std::string upper = "A0A1A2A3A4A5A6A7A8A9AAABACADAEAF";
+  EXPECT_EQ(upper, sm3.cnonce);
+  EXPECT_EQ(DigestResponse(DigestAlgo::kSm3, "alice", "cloud", "pw", "POST",
+                           "/api/v1/system/digest_login", "nonce-1", "00000003", upper, "auth", true),
+            sm3.response);
+  for (const char* p = sm3.response; *p; ++p) EXPECT_FALSE(*p >= 'a' && *p <= 'f');
+
+  // unknown algorithm: cnonce and nc still written, no response
+  TLoHttpDigest other = Fresh("SHA-512");
+  CHttpTransfer::GenerateResponse(&other, "pw", "GET", 1, 0);
+  EXPECT_STREQ("", other.response);
+  EXPECT_EQ(cnonceHex, other.cnonce);
+}
+
+TEST(DigestResponseGen, LogsNeitherPasswordNorA1) {
+  std::vector<std::string> log;
+  g_log = &log;
+  loHttpSetLogHook(&Capture);
+  TLoHttpDigest d = Fresh("MD5");
+  strcpy(d.uri, "/aps/v1/login?account_token=tok123");
+  CHttpTransfer::GenerateResponse(&d, "Pa55word", "POST", 1, 0);
+  loHttpSetLogHook(nullptr);
+  g_log = nullptr;
+  const std::string ha1 = DigestHex(DigestAlgo::kMd5, "alice:cloud:Pa55word", false);
+  ASSERT_FALSE(log.empty());
+  for (const std::string& line : log) {
+    EXPECT_EQ(std::string::npos, line.find("Pa55word")) << line;
+    EXPECT_EQ(std::string::npos, line.find(ha1)) << line;
+    EXPECT_EQ(std::string::npos, line.find("tok123")) << line;
+  }
+  EXPECT_NE(std::string::npos,
+            log.back().find(std::string("Encrypt ptSend->response[") + d.response + "]"));
+}
+
+TEST(DigestChallenge, ReadsTheChallengeLine) {
+  const char* prefix = "WWW-Authenticate: Digest";
+  auto parse = [&](const std::string& headers, TLoHttpDigest* d, const char* pfx = nullptr) {
+    memset(d, 0, sizeof(*d));
+    return loHttpParseDigestChallenge(headers.c_str(), headers.size() + 1, pfx ? pfx : prefix, d);
+  };
+  TLoHttpDigest d;
+  ASSERT_EQ(1, parse("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"r\", "
+                     "qop=\"auth\", nonce=\"n1\", opaque=\"o\", algorithm=MD5\r\n\r\n",
+                     &d));
+  EXPECT_STREQ("r", d.realm);
+  EXPECT_STREQ("auth", d.qop);
+  EXPECT_STREQ("n1", d.nonce);
+  EXPECT_STREQ("o", d.opaque);
+  EXPECT_STREQ("MD5", d.algorithm);
+
+  ASSERT_EQ(1, parse("www-authenticate: digest realm=\"low\"\r\n", &d));
+  EXPECT_STREQ("low", d.realm);
+
+  struct StaleRow {
+    const char* text;
+    char stale;
+  };
+  for (StaleRow r : {StaleRow{"stale=TRUE", 0}, StaleRow{"stale=true", 1},
+                     StaleRow{"stale=\"true\"", 1}, StaleRow{"stale=false", 0}}) {
+    ASSERT_EQ(1, parse(std::string("WWW-Authenticate: Digest nonce=\"x\", ") + r.text + "\r\n", &d));
+    EXPECT_EQ(r.stale, d.stale) << r.text;
+  }
+
+  ASSERT_EQ(1, parse("WWW-Authenticate: Digest realm=\"a\\\"b\\\\c\"\r\n", &d));
+  EXPECT_STREQ("a\"b\\c", d.realm);
+
+  // over-long values are cut to the field
+  ASSERT_EQ(1, parse("WWW-Authenticate: Digest qop=\"auth,auth-int,more\", realm=\"" +
+                         std::string(300, 'R') + "\"\r\n",
+                     &d));
+  EXPECT_STREQ("auth,aut", d.qop);
+  EXPECT_EQ(64u, strlen(d.realm));
+
+  // the SM3 scheme is a different word
+  ASSERT_EQ(1, parse("WWW-Authenticate: Digest_SM3 realm=\"sm\", algorithm=SM3\r\n"
+                     "WWW-Authenticate: Digest realm=\"md\", algorithm=MD5\r\n",
+                     &d));
+  EXPECT_STREQ("md", d.realm);
+  ASSERT_EQ(1, parse("WWW-Authenticate: Digest realm=\"md\"\r\n"
+                     "WWW-Authenticate: Digest_SM3 realm=\"sm\", algorithm=SM3\r\n",
+                     &d, "WWW-Authenticate: Digest_SM3"));
+  EXPECT_STREQ("sm", d.realm);
+  EXPECT_STREQ("SM3", d.algorithm);
+}
+
+TEST(DigestChallenge, StaysOnItsOwnLine) {
+  TLoHttpDigest d;
+  memset(&d, 0, sizeof(d));
+  std::string h =
+      "HTTP/1.1 401 Unauthorized\r\nX-Note: WWW-Authenticate: Digest realm=\"fake\"\r\n"
+      "WWW-Authenticate: Digest realm=\"real\"\r\nX-Other: nonce=\"evil\", opaque=\"evil\"\r\n\r\n";
+  ASSERT_EQ(1, loHttpParseDigestChallenge(h.c_str(), h.size() + 1, "WWW-Authenticate: Digest", &d));
+  EXPECT_STREQ("real", d.realm);
+  EXPECT_STREQ("", d.nonce);  // the next header line is not part of the challenge
+  EXPECT_STREQ("", d.opaque);
+
+  memset(&d, 0, sizeof(d));
+  strcpy(d.realm, "untouched");
+  std::string none = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n\r\n";
+  EXPECT_EQ(0, loHttpParseDigestChallenge(none.c_str(), none.size() + 1,
+                                           "WWW-Authenticate: Digest", &d));
+  EXPECT_STREQ("untouched", d.realm);
+  // only `length` bytes are looked at
+  std::string cut = "WWW-Authenticate: Digest realm=\"abcdef\"";
+  memset(&d, 0, sizeof(d));
+  EXPECT_EQ(1, loHttpParseDigestChallenge(cut.c_str(), 34, "WWW-Authenticate: Digest", &d));
+  EXPECT_STREQ("ab", d.realm);
+  EXPECT_EQ(0, loHttpParseDigestChallenge(nullptr, 10, "x", &d));
+}
+
+TEST(DigestAuthorization, HeaderValueFormat) {
+  TLoHttpDigest d = Fresh("MD5");
+  CHttpTransfer::GenerateResponse(&d, "pw", "POST", 1, 0);
+  std::string v = BuildDigestAuthorization(d);
+  EXPECT_EQ(std::string("Digest username=\"alice\", realm=\"cloud\", nonce=\"nonce-1\", "
+                        "uri=\"/api/v1/system/digest_login\", cnonce=\"") +
+                d.cnonce + "\", algorithm=MD5, qop=auth, opaque=opq, nc=00000001, response=\"" +
+                d.response + "\"",
+            v);
+  memset(d.uri, 'u', sizeof(d.uri) - 1);
+  d.uri[sizeof(d.uri) - 1] = '\0';
+  EXPECT_EQ(1023u, BuildDigestAuthorization(d).size());
+}
+
+}  // namespace
