@@ -123,10 +123,10 @@ u64 ExtTickLocked() {
   return now;
 }
 
+// Rounds up: a remainder of the last 10 ms would otherwise let the timer fire early.
 u32 MsToTicks(u32 ms) {
   if (ms == 0) return 0;
-  if (ms < 10) return 1;
-  return ms / 10;
+  return ms / 10 + (ms % 10 != 0 ? 1 : 0);
 }
 
 bool InList(const TNexTimerNode* n) { return n->next != nullptr && n->prev != nullptr; }
