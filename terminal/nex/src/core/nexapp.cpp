@@ -713,7 +713,12 @@ bool HandleMsg(CApp* app, CMessage* msg) {
   }
   u16 appId = app->GetAppId();
   if (InsOf(msg->dstid) == NEX_INS_ALIAS) {
-    CInstance* ins = app->FindInstByAlias(msg->dstalias, msg->dstaliaslen);
+    CInstance* ins = nullptr;
+    {
+      // Instances change their aliases under the app lock from other tasks' lookups.
+      std::lock_guard<std::timed_mutex> guard(app->m_lock);
+      ins = app->FindInstByAlias(msg->dstalias, msg->dstaliaslen);
+    }
     if (ins == nullptr) {
       TraceRecv(app, "alias message recved but instance not found, app: %s = %d\n", msg);
       NexCore().badMsgDrop.fetch_add(1);

@@ -1,0 +1,168 @@
+// The agents in a process of their own, started by NexAgentStart on a
+// platform that is not running yet; this process is the test tool on another
+// node. The peer is this test program started again, running only the
+// disabled peer test below; it reports its port through a pipe on fd 3.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "agent/agent_tool.h"
+
+extern char** environ;
+
+namespace agenttest {
+namespace {
+
+const char kPeerEnv[] = "NEX_AGENT_PEER";
+constexpr int kPortFd = 3;
+
+pid_t SpawnPeer(int portWriteFd) {
+  std::string flag = std::string(kPeerEnv) + "=1";
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; e++)
+    if (strncmp(*e, kPeerEnv, strlen(kPeerEnv)) != 0) env.push_back(*e);
+  env.push_back(const_cast<char*>(flag.c_str()));
+  env.push_back(nullptr);
+  const char* argv[] = {"nex_agent_peer", "--gtest_filter=AgentPeer.DISABLED_Run",
+                        "--gtest_also_run_disabled_tests", nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, portWriteFd, kPortFd);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, const_cast<char**>(argv), env.data());
+  posix_spawn_file_actions_destroy(&fa);
+  return rc == 0 ? pid : -1;
+}
+
+// The port line of the peer, 0 when none came in time.
+u16 ReadPort(int fd, int timeoutMs) {
+  std::string text;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (text.find('\n') == std::string::npos) {
+    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                       end - std::chrono::steady_clock::now())
+                       .count());
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, left) <= 0) return 0;
+    char buf[32];
+    ssize_t n = read(fd, buf, sizeof(buf));
+    if (n <= 0) return 0;
+    text.append(buf, static_cast<size_t>(n));
+    if (text.size() > 16) return 0;
+  }
+  long port = strtol(text.c_str(), nullptr, 10);
+  return port > 0 && port <= 0xFFFF ? static_cast<u16>(port) : 0;
+}
+
+// Waits for the peer to end by itself; kills it after the time.
+int ReapPeer(pid_t pid, int timeoutMs) {
+  int status = 0;
+  if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+TEST(AgentTwoProcess, ToolDrivesTheAgentsOfAnotherProcess) {
+  TNexInitParam p;
+  NexInitParamSetDefault(&p);
+  p.dwMaxNodes = 8;
+  ASSERT_TRUE(NexInitEx(&p));
+  int fds[2];
+  ASSERT_EQ(0, pipe2(fds, O_CLOEXEC));
+  pid_t pid = SpawnPeer(fds[1]);
+  close(fds[1]);
+  ASSERT_GT(pid, 0);
+  u16 port = ReadPort(fds[0], 20000);
+  close(fds[0]);
+  Tool tool{port != 0 ? LoopbackConnect(port) : 0};
+  if (tool.node == 0) {
+    ReapPeer(pid, 1);
+    NexQuit();
+    FAIL() << "no agents to talk to (port " << port << ")";
+  }
+
+  Bytes id = tool.Prepare(MAKEIID(kClt, 4), NEX_AGENT_TEST_COMM);
+  ASSERT_EQ(28u, id.size());
+  EXPECT_EQ(MAKEIID(kClt, 4), Get32(id, 0));
+  EXPECT_EQ(Alias("cltInst4"), std::string(id.begin() + 5, id.begin() + 5 + id[4]));
+
+  // The sender reaches the receiver through a node of its own to the
+  // agents' listener; synchronous modes, so every message is handled before
+  // the parameters' answer comes back. A pair of instances per mode: the end
+  // of a test travels on the sender's node and may come after our results.
+  const struct {
+    u8 mode;
+    u16 ins;
+    const char* alias;
+  } rows[] = {{6, 4, "svrInst4"}, {2, 5, "svrInst5"}, {7, 6, "svrInst6"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(r.mode));
+    const u32 rcvIid = MAKEIID(kSvr, r.ins);
+    const u32 sndIid = MAKEIID(kClt, r.ins);
+    CommSpec s;
+    s.dstIid = rcvIid;
+    s.alias = Alias(r.alias);
+    s.svrIp = INADDR_LOOPBACK;
+    s.svrPort = port;
+    s.mode = r.mode;
+    s.perBatch = 8;
+    s.minLen = 200;
+    s.maxLen = 203;
+    s.dataLen = 203;
+    tool.Prepare(rcvIid, NEX_AGENT_TEST_COMM);
+    tool.Prepare(sndIid, NEX_AGENT_TEST_COMM);
+    ASSERT_EQ(0u, tool.Send(rcvIid, NEX_AGENT_EV_PARAM, CommParam(s)));
+    s.role = 1;
+    ASSERT_EQ(0u, tool.Send(sndIid, NEX_AGENT_EV_PARAM, CommParam(s)));
+    std::vector<u32> snd = tool.Results(sndIid, NEX_AGENT_TEST_COMM);
+    std::vector<u32> rcv = tool.Results(rcvIid, NEX_AGENT_TEST_COMM);
+    ASSERT_EQ(11u, snd.size());
+    ASSERT_EQ(11u, rcv.size());
+    const u32 bytes = 2 * (200 + 201 + 202 + 203);
+    EXPECT_EQ(1u, snd[kBatches]);
+    EXPECT_EQ(8u, snd[kTried]);
+    EXPECT_EQ(8u, snd[kAccepted]);
+    EXPECT_EQ(bytes, snd[kBytesAccepted]);
+    EXPECT_EQ(8u, rcv[kRecv]);
+    EXPECT_EQ(bytes, rcv[kBytesRecv]);
+    EXPECT_EQ(0u, rcv[kLenErr]);
+    EXPECT_EQ(0u, rcv[kContentErr]);
+  }
+
+  // The log task counts the lines a little later; asking again is harmless.
+  tool.Prepare(MAKEIID(kSvr, 9), NEX_AGENT_TEST_LOG);
+  ASSERT_EQ(0u, tool.Send(MAKEIID(kSvr, 9), NEX_AGENT_EV_PARAM, LogParam(1, 1, 2, 3, 3)));
+  EXPECT_TRUE(
+      WaitUntil([&] { return tool.Results(MAKEIID(kSvr, 9), NEX_AGENT_TEST_LOG)[0] == 1; }));
+
+  // The peer ends when its last node goes.
+  EXPECT_TRUE(NexDisconnectTcpNode(tool.node));
+  EXPECT_EQ(0, ReapPeer(pid, 30000));
+  NexQuit();
+}
+
+// The agents' side; runs only when started by the test above.
+TEST(AgentPeer, DISABLED_Run) {
+  if (getenv(kPeerEnv) == nullptr) GTEST_SKIP();
+  ASSERT_FALSE(IsNexInitd());
+  u32 port = NexAgentStart(0);
+  EXPECT_TRUE(IsNexInitd());
+  std::string line = std::to_string(port) + "\n";
+  EXPECT_EQ(static_cast<ssize_t>(line.size()), write(kPortFd, line.data(), line.size()));
+  close(kPortFd);
+  ASSERT_NE(0u, port);
+  EXPECT_TRUE(WaitUntil([] { return NodesInUse() > 0; }, 20000));
+  EXPECT_TRUE(WaitUntil([] { return NodesInUse() == 0; }, 60000));
+  NexQuit();
+}
+
+}  // namespace
+}  // namespace agenttest
