@@ -1,0 +1,224 @@
+// The allocator's XML-RPC methods and its loopback server.
+#include "mtport/mtportrpc.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "mtport/mtport.h"
+#include "mtportinner.h"
+#include "nex/nexvos.h"
+#include "xmlrpcpp/XmlRpcSocket.h"
+
+namespace {
+
+// Parameter 0 into a message: true for a missing parameter (empty message)
+// or a base64 value that parses; false for anything else.
+bool GetPbDataFromXmlRpcParam(const XmlRpc::XmlRpcValue& params, google::protobuf::MessageLite* pMsg) {
+  pMsg->Clear();
+  if (params.getType() != XmlRpc::XmlRpcValue::TypeArray || params.size() == 0) return true;
+  const XmlRpc::XmlRpcValue& v = params[0];
+  if (v.getType() == XmlRpc::XmlRpcValue::TypeInvalid) return true;
+  if (v.getType() != XmlRpc::XmlRpcValue::TypeBase64) return false;
+  const XmlRpc::XmlRpcValue::BinaryData& data = v;
+  if (data.size() > MTPORT_RPC_PARAM_MAX) return false;
+  return pMsg->ParseFromArray(data.data(), static_cast<int>(data.size()));
+}
+
+bool WritePbDataIntoXmlRpcParam(const google::protobuf::MessageLite& tMsg, XmlRpc::XmlRpcValue* pValue) {
+  std::string bytes;
+  if (!tMsg.SerializeToString(&bytes)) return false;
+  *pValue = XmlRpc::XmlRpcValue(const_cast<char*>(bytes.data()), static_cast<int>(bytes.size()));
+  return true;
+}
+
+void SetFailed(XmlRpc::XmlRpcValue& result) {
+  result = XmlRpc::XmlRpcValue();
+  result[0] = 1;
+}
+
+}  // namespace
+
+void CAllocFreePortSectionFunc::execute(XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
+  mt::TMTPortRangeAllocReqInfo req;
+  if (!GetPbDataFromXmlRpcParam(params, &req)) {
+    MtPortLogError("[CAllocFreePortSectionFunc]FALSE == GetPbDataFromXmlRpcParam!");
+    SetFailed(result);
+    return;
+  }
+  mt::TMTPortRangeAllocRspInfo rsp;
+  if (!MTPORT::mtAllocFreePortRange(&req, &rsp)) {
+    MtPortLogError("[CAllocFreePortSectionFunc]MTPORT::mtAllocFreePortRange failed!");
+    SetFailed(result);
+    return;
+  }
+  XmlRpc::XmlRpcValue bytes;
+  if (!WritePbDataIntoXmlRpcParam(rsp, &bytes)) {
+    MtPortLogError("[CAllocFreePortSectionFunc]FALSE == WritePbDataIntoXmlRpcParam!");
+    SetFailed(result);
+    return;
+  }
+  result = XmlRpc::XmlRpcValue();
+  result[0] = 0;
+  result[1] = bytes;
+}
+
+void CFreeUsedPortSectionFunc::execute(XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
+  // An empty text: a value every client can read back.
+  result = std::string();
+  mt::TMTPortRangeAllocRspInfo rsp;
+  if (!GetPbDataFromXmlRpcParam(params, &rsp)) {
+    MtPortLogError("[CFreeUsedPortSectionFunc]FALSE == GetPbDataFromXmlRpcParam!");
+    return;
+  }
+  mtPortFreePortRange(&rsp);
+}
+
+void CAllocFreePortFunc::execute(XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
+  mt::TMTPortPairAllocReqInfo req;
+  if (!GetPbDataFromXmlRpcParam(params, &req)) {
+    MtPortLogError("[CAllocFreePortFunc]FALSE == GetPbDataFromXmlRpcParam!");
+    SetFailed(result);
+    return;
+  }
+  mt::TMTPortPairAllocRspInfo rsp;
+  if (!mtPortAllocPortPair(&req, &rsp)) {
+    MtPortLogError("[CAllocFreePortFunc]execute failed!");
+    SetFailed(result);
+    return;
+  }
+  XmlRpc::XmlRpcValue bytes;
+  if (!WritePbDataIntoXmlRpcParam(rsp, &bytes)) {
+    MtPortLogError("[CAllocFreePortFunc]FALSE == WritePbDataIntoXmlRpcParam!");
+    SetFailed(result);
+    return;
+  }
+  result = XmlRpc::XmlRpcValue();
+  result[0] = 0;
+  result[1] = bytes;
+}
+
+void CFreeUsedPortFunc::execute(XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
+  result = std::string();
+  mt::TMTPortPairAllocRspInfo rsp;
+  if (!GetPbDataFromXmlRpcParam(params, &rsp)) {
+    MtPortLogError("[CFreeUsedPortFunc]FALSE == GetPbDataFromXmlRpcParam!");
+    return;
+  }
+  mtPortFreePortPair(&rsp);
+}
+
+CMtPortRpcMethods::CMtPortRpcMethods(XmlRpc::XmlRpcServer* pcServer)
+    : m_pcServer(pcServer),
+      m_cAllocSection(pcServer),
+      m_cFreeSection(pcServer),
+      m_cAllocPair(pcServer),
+      m_cFreePair(pcServer) {}
+
+CMtPortRpcMethods::~CMtPortRpcMethods() {
+  if (m_pcServer == nullptr) return;
+  m_pcServer->removeMethod(&m_cAllocSection);
+  m_pcServer->removeMethod(&m_cFreeSection);
+  m_pcServer->removeMethod(&m_cAllocPair);
+  m_pcServer->removeMethod(&m_cFreePair);
+}
+
+BOOL32 CMtLoopbackRpcServer::BindLoopback(u16 wPort, int nBacklog) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return FALSE;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(wPort);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  if (!XmlRpc::XmlRpcSocket::setNonBlocking(fd) || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
+      listen(fd, nBacklog) != 0) {
+    NexSockClose(fd);
+    return FALSE;
+  }
+  setfd(fd);
+  _port = XmlRpc::XmlRpcSocket::get_port(fd);
+  // What bindAndListen does after its own bind: watch the socket in work().
+  _disp.addSource(this, XmlRpc::XmlRpcDispatch::ReadableEvent);
+  return TRUE;
+}
+
+namespace {
+
+class CMtPortRpcServer {
+ public:
+  CMtPortRpcServer() : m_cMethods(&m_cServer) {}
+  ~CMtPortRpcServer() { Stop(); }
+
+  BOOL32 Start(u16* pwPort) {
+    if (m_hTask != 0) {
+      *pwPort = m_wPort;
+      return TRUE;
+    }
+    u32 port = *pwPort;
+    bool bound = false;
+    for (int attempt = 0; attempt < 10 && port <= 0xFFFF; attempt++) {
+      if (m_cServer.BindLoopback(static_cast<u16>(port))) {
+        bound = true;
+        break;
+      }
+      if (port == 0) break;
+      port += MtGetRandom(100);
+    }
+    if (!bound) return FALSE;
+    m_wPort = static_cast<u16>(m_cServer.get_port());
+    m_cServer.enableIntrospection(true);
+    m_bStop.store(false);
+    m_hTask = NexTaskCreate(&CMtPortRpcServer::TaskEntry, "MtPortRpcTask", 100, 204800, this, NEX_TASK_JOINABLE,
+                            nullptr);
+    if (m_hTask == 0) {
+      m_cServer.shutdown();
+      return FALSE;
+    }
+    *pwPort = m_wPort;
+    return TRUE;
+  }
+
+  void Stop() {
+    if (m_hTask == 0) return;
+    m_bStop.store(true);
+    if (!NexTaskJoin(m_hTask, 5000)) NexTaskTerminate(m_hTask);
+    m_hTask = 0;
+    m_cServer.shutdown();
+  }
+
+ private:
+  static void* TaskEntry(void* pParam) {
+    auto* self = static_cast<CMtPortRpcServer*>(pParam);
+    // Short waits so that a stop is seen soon; the dispatcher decides by events.
+    while (!self->m_bStop.load()) self->m_cServer.work(0.05);
+    return nullptr;
+  }
+
+  CMtLoopbackRpcServer m_cServer;
+  CMtPortRpcMethods m_cMethods;
+  std::atomic<bool> m_bStop{false};
+  TASKHANDLE m_hTask = 0;
+  u16 m_wPort = 0;
+};
+
+std::mutex g_rpcMu;
+CMtPortRpcServer* g_pcRpcServer = nullptr;
+
+}  // namespace
+
+BOOL32 MtPortRpcServerStart(u16* pwPort) {
+  if (pwPort == nullptr) return FALSE;
+  std::lock_guard<std::mutex> g(g_rpcMu);
+  if (g_pcRpcServer == nullptr) g_pcRpcServer = new CMtPortRpcServer();
+  return g_pcRpcServer->Start(pwPort);
+}
+
+void MtPortRpcServerStop() {
+  std::lock_guard<std::mutex> g(g_rpcMu);
+  if (g_pcRpcServer != nullptr) g_pcRpcServer->Stop();
+}
