@@ -28,6 +28,13 @@
 
 namespace nodetest {
 
+// The disconnect counters are written by the post daemon under the pool lock.
+inline u32 DiscReasonCount(int reason) {
+  CNodePool& pool = NexNodePool();
+  std::lock_guard<std::mutex> guard(pool.m_lock);
+  return pool.m_awDiscReason[reason];
+}
+
 using Bytes = std::vector<uint8_t>;
 
 constexpr u16 kRecApp = 200;

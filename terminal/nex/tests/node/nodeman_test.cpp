@@ -63,7 +63,7 @@ TEST_F(NodeManTest, SilentPeerIsDroppedAtTheThirdSilentCheck) {
   WireClient c;
   u32 node = Attach(c, port);
   ASSERT_NE(0u, node);
-  const u16 byHb0 = NexNodePool().m_awDiscReason[NEX_DISC_BY_HEARTBEAT];
+  const u32 byHb0 = nodetest::DiscReasonCount(NEX_DISC_BY_HEARTBEAT);
   // Accepted nodes: period 10, 3 missed. Checks at 10 (traffic of the
   // registration), 20 and 30 ping; the check at 40 drops.
   Tick(39);
@@ -72,7 +72,7 @@ TEST_F(NodeManTest, SilentPeerIsDroppedAtTheThirdSilentCheck) {
   Tick(1);
   EXPECT_TRUE(WaitUntil([&] { return !NexNodeIsUsed(node); }));
   EXPECT_TRUE(c.WaitClosed());
-  EXPECT_EQ(byHb0 + 1, NexNodePool().m_awDiscReason[NEX_DISC_BY_HEARTBEAT]);
+  EXPECT_EQ(byHb0 + 1, nodetest::DiscReasonCount(NEX_DISC_BY_HEARTBEAT));
 }
 
 TEST_F(NodeManTest, PeerThatAnswersPingsStays) {

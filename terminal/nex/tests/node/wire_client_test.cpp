@@ -140,8 +140,7 @@ TEST_F(NodeWireTest, OversizeRawLengthDropsOnlyThatPeer) {
   ASSERT_NE(0u, goodNode);
   ASSERT_NE(0u, badNode);
   ASSERT_NE(0u, hugeNode);
-  CNodePool& pool = NexNodePool();
-  const u32 recvFail0 = pool.m_awDiscReason[NEX_DISC_BY_RECVFAIL];
+  const u32 recvFail0 = nodetest::DiscReasonCount(NEX_DISC_BY_RECVFAIL);
   const u32 bad0 = NexNodeBadFrameCountGet();
 
   for (int i = 0; i < 20; i++) ASSERT_TRUE(good.Send(EncodeMsg(kRecIid, 1, 0, kEvData, Bytes(100, uint8_t(i)))));
@@ -160,7 +159,7 @@ TEST_F(NodeWireTest, OversizeRawLengthDropsOnlyThatPeer) {
   EXPECT_TRUE(WaitUntil([&] { return !NexNodeIsUsed(badNode) && !NexNodeIsUsed(hugeNode); }));
   EXPECT_TRUE(NexNodeIsUsed(goodNode));
   EXPECT_EQ(bad0 + 2, NexNodeBadFrameCountGet());
-  EXPECT_EQ(recvFail0 + 2, pool.m_awDiscReason[NEX_DISC_BY_RECVFAIL]);
+  EXPECT_EQ(recvFail0 + 2, nodetest::DiscReasonCount(NEX_DISC_BY_RECVFAIL));
   int fromGood = 0;
   for (const Rec& r : Recs().Snapshot()) {
     if (r.type == NEX_MSGTYPE_RAW) {
