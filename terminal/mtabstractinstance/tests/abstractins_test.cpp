@@ -1,0 +1,402 @@
+// The instance base on a running platform (manual clock): start and stop,
+// decoding and dropping, the last-messages list, handler maps and timers,
+// the slow-message trace and QuitApp.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "message.pb.h"
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtlog/mtlog.h"
+#include "nex/nex.h"
+#include "nexlog/nexlog_internal.h"
+#include "structbase.pb.h"
+
+namespace {
+
+bool Eventually(const std::function<bool()>& cond, int ms = 3000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// What the test instances saw, in order.
+struct Journal {
+  std::mutex mu;
+  std::vector<std::string> lines;
+  void Add(const std::string& s) {
+    std::lock_guard<std::mutex> g(mu);
+    lines.push_back(s);
+  }
+  std::vector<std::string> All() {
+    std::lock_guard<std::mutex> g(mu);
+    return lines;
+  }
+  size_t Count(const std::string& prefix) {
+    std::lock_guard<std::mutex> g(mu);
+    size_t n = 0;
+    for (const std::string& l : lines)
+      if (l.compare(0, prefix.size(), prefix) == 0) n++;
+    return n;
+  }
+  bool Wait(const std::string& prefix, size_t n = 1) {
+    return Eventually([&] { return Count(prefix) >= n; });
+  }
+};
+
+struct Ctx {
+  Journal journal;
+  std::atomic<BOOL32> initResult{TRUE};
+  std::atomic<bool> holdDaemon{false};  // the daemon does not end its task on stop
+  nex::ManualClock* clock = nullptr;
+  std::atomic<u32> spendMs{0};          // clock time one terminal message takes
+};
+Ctx* g_ctx = nullptr;
+
+class CTestIns;
+
+class CTestHandler : public CAbstractMsgHandler {
+ public:
+  explicit CTestHandler(CAbstractIns* ins) : CAbstractMsgHandler(ins) {
+    RegNexEventHandler(kTimer, &CTestHandler::OnTimer);
+    RegMsgHandler("Ev_MT_Test_Cmd", &CTestHandler::OnTest);
+  }
+  static constexpr u32 kTimer = 4321;
+  u32 OnTimer(CMessage* m) {
+    g_ctx->journal.Add("timer:" + std::to_string(m->event));
+    return 1;
+  }
+  u32 OnTest(CMtMsg* m, u32, u32) { return 7; }
+};
+
+class CTestIns : public CAbstractIns {
+ public:
+  using CAbstractIns::DaemonMessageProc;
+  using CAbstractIns::MessageProc;
+  CTestHandler handler{this};
+
+  BOOL32 InsInit(u32 p) override {
+    Note("init:" + std::to_string(GetInsId()) + ":" + std::to_string(p));
+    return g_ctx->initResult;
+  }
+  void InsExit() override { Note("exit:" + std::to_string(GetInsId())); }
+  BOOL32 DaemonInsInit(u32 p, CApp* app) override {
+    Note("dinit:" + std::to_string(p));
+    return CAbstractIns::DaemonInsInit(p, app);
+  }
+  void DaemonInsExit() override {
+    Note("dexit");
+    if (!g_ctx->holdDaemon) CAbstractIns::DaemonInsExit();
+  }
+  BOOL32 MessageProc(CMtMsg* m, u32 src, u32 node) override {
+    std::string bodies;
+    for (u32 i = 0; i < m->GetBodyNum(); i++) bodies += "," + m->GetBody(i)->GetDescriptor()->full_name();
+    Note("msg:" + std::to_string(GetInsId()) + ":" + m->GetMsgId() + bodies);
+    if (g_ctx->spendMs != 0) g_ctx->clock->AdvanceMs(g_ctx->spendMs);
+    return TRUE;
+  }
+  BOOL32 DaemonMessageProc(CMtMsg* m, CApp*, u32, u32) override {
+    Note("dmsg:" + m->GetMsgId());
+    return TRUE;
+  }
+  BOOL32 MessageProc(CMessage* m) override {
+    if (handler.HandleNexMsg(m) == 0) Note("nex:" + std::to_string(m->event));
+    return TRUE;
+  }
+
+ private:
+  void Note(const std::string& s) {
+    if (g_ctx != nullptr) g_ctx->journal.Add(s);
+  }
+};
+
+typedef zTemplate<CTestIns, 3, CAppNoData, 0> CTestApp;
+constexpr u16 kApp = 240;
+
+// Lines of the module loggers (hook) and of the platform console (sink);
+// module lines reach the console too, so each side is looked at on its own.
+class Lines {
+ public:
+  Lines() {
+    MtLogHookSet(&Lines::Hook, this);
+    NexLogSinkSet(&Lines::Sink, this);
+  }
+  ~Lines() {
+    NexLogSinkSet(nullptr, nullptr);
+    MtLogHookSet(nullptr, nullptr);
+  }
+  size_t Count(const std::string& part) { return CountIn(mt_, part); }
+  bool Has(const std::string& part) { return Count(part) != 0; }
+  bool HasConsole(const std::string& part) { return CountIn(nex_, part) != 0; }
+  bool WaitConsole(const std::string& part) { return Eventually([&] { return HasConsole(part); }); }
+
+ private:
+  size_t CountIn(const std::vector<std::string>& v, const std::string& part) {
+    std::lock_guard<std::mutex> g(mu_);
+    size_t n = 0;
+    for (const std::string& l : v)
+      if (l.find(part) != std::string::npos) n++;
+    return n;
+  }
+  static void Hook(u32, const char*, const char* text, void* ctx) {
+    auto* self = static_cast<Lines*>(ctx);
+    std::lock_guard<std::mutex> g(self->mu_);
+    self->mt_.push_back(text);
+  }
+  static void Sink(const char* text, u32 len, u32, void* ctx) {
+    auto* self = static_cast<Lines*>(ctx);
+    std::lock_guard<std::mutex> g(self->mu_);
+    self->nex_.push_back(std::string(text, len));
+  }
+  std::mutex mu_;
+  std::vector<std::string> mt_;
+  std::vector<std::string> nex_;
+};
+
+std::vector<u8> Encoded(const std::string& name, google::protobuf::Message* body = nullptr) {
+  CMtMsg msg;
+  msg.SetMsgId(name);
+  msg.AddBody(body);
+  std::vector<u8> buf(65535);
+  u16 len = 65535;
+  EXPECT_TRUE(msg.Encode(buf.data(), len));
+  buf.resize(len);
+  return buf;
+}
+
+u32 PostMsg(u16 ins, const std::vector<u8>& bytes) {
+  return NexPost(MAKEIID(kApp, ins), EV_MT_MSG, bytes.data(), static_cast<u16>(bytes.size()), 0,
+                 MAKEIID(0, NEX_INS_ALIAS), 0);
+}
+
+class AbstractInsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitMtMsgLib();
+    ctx_.clock = &clock_;
+    g_ctx = &ctx_;
+    TNexInitParam p;
+    NexInitParamSetDefault(&p);
+    ASSERT_TRUE(NexInitEx(&p));
+  }
+  void TearDown() override {
+    if (NexAppExists(kApp)) {
+      ctx_.holdDaemon = false;
+      NexPost(MAKEIID(kApp, NEX_INS_DAEMON), NEX_QUIT);
+      Eventually([&] { return !NexAppExists(kApp) && !app_.m_bTaskRunning; });
+    }
+    NexQuit();
+    g_ctx = nullptr;
+    lcprintfoff();
+    mttracemsg(100000, 0);
+  }
+  void Start(u32 param = 42) {
+    size_t before = ctx_.journal.Count("init:");
+    ASSERT_TRUE(CreateApp(&app_, "abstest", kApp, 100, 200, 0, param));
+    ASSERT_TRUE(ctx_.journal.Wait("init:", before + 3));
+  }
+  // Returns once instance ins has worked off what was posted to it before.
+  void Settle(u16 ins) {
+    std::string name = "Ev_MT_Settle" + std::to_string(++settles_) + "_Ntf";
+    PostMsg(ins, Encoded(name));
+    ASSERT_TRUE(ctx_.journal.Wait("msg:" + std::to_string(ins) + ":" + name));
+  }
+  int settles_ = 0;
+
+  nex::ManualClock clock_;
+  nex::ScopedClock scope_{&clock_};
+  Ctx ctx_;
+  CTestApp app_;
+};
+
+TEST_F(AbstractInsTest, CreateStartsDaemonThenEachInstanceOnce) {
+  Start(42);
+  std::vector<std::string> all = ctx_.journal.All();
+  ASSERT_EQ(4u, all.size());
+  EXPECT_EQ("dinit:42", all[0]);
+  EXPECT_EQ("init:1:42", all[1]);
+  EXPECT_EQ("init:2:42", all[2]);
+  EXPECT_EQ("init:3:42", all[3]);
+  EXPECT_EQ(MT_INS_STATE_RUNNING, static_cast<CTestIns*>(app_.GetInstance(2))->m_emInsState.load());
+  // A second start to a running instance, a stop to an idle one: nothing.
+  u32 again = 7;
+  NexPost(MAKEIID(kApp, 2), EV_MT_INS_START, &again, 4);
+  NexPost(MAKEIID(kApp, 3), EV_MT_INS_STOP);
+  NexPost(MAKEIID(kApp, 3), EV_MT_INS_STOP);
+  ASSERT_TRUE(ctx_.journal.Wait("exit:3"));
+  PostMsg(3, Encoded("Ev_MT_AfterStop_Ntf"));
+  PostMsg(2, Encoded("Ev_MT_Marker_Ntf"));
+  ASSERT_TRUE(ctx_.journal.Wait("msg:2:Ev_MT_Marker_Ntf"));
+  EXPECT_EQ(1u, ctx_.journal.Count("init:2"));
+  EXPECT_EQ(1u, ctx_.journal.Count("exit:3"));
+  EXPECT_EQ(0u, ctx_.journal.Count("msg:3"));
+  EXPECT_FALSE(CreateApp(&app_, "abstest", kApp, 100, 200, 0, 0));  // the id is taken
+  EXPECT_FALSE(CreateApp(nullptr, "x", kApp + 1, 100, 200, 0, 0));
+  EXPECT_FALSE(CreateApp(&app_, nullptr, kApp + 1, 100, 200, 0, 0));
+}
+
+TEST_F(AbstractInsTest, IdleInstanceDropsMessagesWithoutDecoding) {
+  ctx_.initResult = FALSE;
+  Start();
+  u32 bad = MtAbstractInsBadMsgGet();
+  std::vector<u8> garbage = {0xFF, 0xFF, 0xFF};
+  PostMsg(1, garbage);
+  PostMsg(1, Encoded("Ev_MT_Idle_Ntf"));
+  // A daemon message is the marker that the instance's queue has been worked off.
+  PostMsg(NEX_INS_DAEMON, Encoded("Ev_MT_Marker_Ntf"));
+  ASSERT_TRUE(ctx_.journal.Wait("dmsg:Ev_MT_Marker_Ntf"));
+  EXPECT_EQ(0u, ctx_.journal.Count("msg:"));
+  EXPECT_EQ(bad, MtAbstractInsBadMsgGet());
+  EXPECT_EQ(MT_INS_STATE_IDLE, static_cast<CTestIns*>(app_.GetInstance(1))->m_emInsState.load());
+}
+
+TEST_F(AbstractInsTest, UndecodableMessagesAreDroppedCountedAndLogged) {
+  Start();
+  Lines lines;
+  u32 bad = MtAbstractInsBadMsgGet();
+  // An envelope whose second body names a type nobody knows.
+  mt::TMessage env;
+  env.mutable_header()->set_msg_id("Ev_MT_Unknown_Ntf");
+  mt::TU32 v;
+  v.set_value(1);
+  env.add_body()->set_name("mt.TU32");
+  env.mutable_body(0)->set_content(v.SerializeAsString());
+  env.add_body()->set_name("mt.NoSuchType");
+  std::string unknown = env.SerializeAsString();
+  PostMsg(1, std::vector<u8>(unknown.begin(), unknown.end()));
+  PostMsg(1, std::vector<u8>{0x0A, 0x7F, 0x01});   // truncated
+  NexPost(MAKEIID(kApp, 1), EV_MT_MSG);              // no content at all
+  PostMsg(1, Encoded("Ev_MT_Good_Ntf", &v));
+  ASSERT_TRUE(ctx_.journal.Wait("msg:1:Ev_MT_Good_Ntf"));
+  EXPECT_EQ(0u, ctx_.journal.Count("msg:1:Ev_MT_Unknown_Ntf"));
+  EXPECT_EQ(bad + 3, MtAbstractInsBadMsgGet());
+  EXPECT_TRUE(lines.Has("drop undecodable msg(name:Ev_MT_Unknown_Ntf"));
+  EXPECT_TRUE(lines.Has("drop undecodable msg(name:, len:3,"));
+  EXPECT_EQ(3u, lines.Count("drop undecodable msg"));
+  // Dropped messages do not enter the last-messages list.
+  EXPECT_EQ((std::vector<std::string>{"Ev_MT_Good_Ntf"}),
+            static_cast<CTestIns*>(app_.GetInstance(1))->GetLastMsgList());
+  EXPECT_EQ("msg:1:Ev_MT_Good_Ntf,mt.TU32", ctx_.journal.All().back());
+}
+
+TEST_F(AbstractInsTest, LastMessagesKeepTheNewestTwenty) {
+  Start();
+  for (int i = 1; i <= 21; i++) PostMsg(2, Encoded("Ev_MT_N" + std::to_string(i) + "_Ntf"));
+  PostMsg(NEX_INS_DAEMON, Encoded("Ev_MT_D_Ntf"));
+  ASSERT_TRUE(ctx_.journal.Wait("msg:2:Ev_MT_N21_Ntf"));
+  ASSERT_TRUE(ctx_.journal.Wait("dmsg:Ev_MT_D_Ntf"));
+  std::vector<std::string> last = static_cast<CTestIns*>(app_.GetInstance(2))->GetLastMsgList();
+  ASSERT_EQ(20u, last.size());
+  EXPECT_EQ("Ev_MT_N2_Ntf", last.front());
+  EXPECT_EQ("Ev_MT_N21_Ntf", last.back());
+  EXPECT_EQ((std::vector<std::string>{"Ev_MT_D_Ntf"}),
+            static_cast<CTestIns*>(app_.GetInstance(NEX_INS_DAEMON))->GetLastMsgList());
+  Lines lines;
+  lcprintfon();
+  static_cast<CTestIns*>(app_.GetInstance(2))->ShowLastMsg();
+  EXPECT_EQ(20u, lines.Count("Ev_MT_N"));
+}
+
+TEST_F(AbstractInsTest, HandlerMapsAndTimers) {
+  CTestHandler none(nullptr);
+  none.SetTimer(CTestHandler::kTimer, 10, 0);  // nothing to arm it on
+  none.KillTimer(CTestHandler::kTimer);
+  CMtMsg msg;
+  msg.SetMsgId("Ev_MT_Test_Cmd");
+  EXPECT_EQ(7u, none.HandleMsg(&msg, 0, 0));
+  msg.SetMsgId("Ev_MT_Nobody_Cmd");
+  EXPECT_EQ(0u, none.HandleMsg(&msg, 0, 0));
+  EXPECT_EQ(0u, none.HandleMsg(nullptr, 0, 0));
+  EXPECT_TRUE(none.IsMsgRegistered("Ev_MT_Test_Cmd"));
+  EXPECT_EQ(1u, none.UnRegMsgHandler("Ev_MT_Test_Cmd"));
+  EXPECT_EQ(1u, none.UnRegMsgHandler("Ev_MT_Test_Cmd"));
+  EXPECT_FALSE(none.IsMsgRegistered("Ev_MT_Test_Cmd"));
+  EXPECT_TRUE(none.IsNexEventRegistered(CTestHandler::kTimer));
+  none.ClearNexEventMap();
+  EXPECT_FALSE(none.IsNexEventRegistered(CTestHandler::kTimer));
+  CMessage nexMsg{};
+  nexMsg.event = CTestHandler::kTimer;
+  EXPECT_EQ(0u, none.HandleNexMsg(&nexMsg));
+
+  Start();
+  CTestHandler& h = static_cast<CTestIns*>(app_.GetInstance(1))->handler;
+  h.SetTimer(CTestHandler::kTimer, 500, 0);
+  h.SetTimer(CTestHandler::kTimer + 1, 500, 0);  // not in the event map: handed on raw
+  clock_.AdvanceMs(650);
+  ASSERT_TRUE(ctx_.journal.Wait("timer:4321"));
+  ASSERT_TRUE(ctx_.journal.Wait("nex:4322"));
+  h.SetTimer(CTestHandler::kTimer, 500, 0);
+  h.KillTimer(CTestHandler::kTimer);
+  clock_.AdvanceMs(1000);
+  PostMsg(1, Encoded("Ev_MT_Marker_Ntf"));
+  ASSERT_TRUE(ctx_.journal.Wait("msg:1:Ev_MT_Marker_Ntf"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a late expiry would show now
+  EXPECT_EQ(1u, ctx_.journal.Count("timer:"));
+}
+
+TEST_F(AbstractInsTest, TraceComparesMilliseconds) {
+  Start();
+  Lines lines;
+  // Handling takes 50 ms (5 ticks): a 40 ms threshold traces it.
+  ctx_.spendMs = 50;
+  mttracemsg(40, 0);
+  PostMsg(1, Encoded("Ev_MT_Slow_Ntf"));
+  ASSERT_TRUE(lines.WaitConsole("msg->Ev_MT_Slow_Ntf, dwIntv->50"));
+  EXPECT_TRUE(lines.HasConsole("rcvapp:" + std::to_string(kApp) + ", rcvins:1, msg->Ev_MT_Slow_Ntf"));
+  mttracemsg(60, 0);
+  PostMsg(1, Encoded("Ev_MT_Quick_Ntf"));
+  Settle(1);
+  ctx_.spendMs = 0;
+  mttracemsg(0, kApp + 1);  // another application only
+  PostMsg(1, Encoded("Ev_MT_Other_Ntf"));
+  Settle(1);
+  mttracemsg(0, 0);
+  PostMsg(2, Encoded("Ev_MT_Any_Ntf"));
+  ASSERT_TRUE(lines.WaitConsole("msg->Ev_MT_Any_Ntf, dwIntv->0"));
+  EXPECT_FALSE(lines.HasConsole("Ev_MT_Quick_Ntf"));
+  EXPECT_FALSE(lines.HasConsole("Ev_MT_Other_Ntf"));
+  EXPECT_TRUE(lines.HasConsole("g_dwThreshold->60, g_wAppId->0"));
+}
+
+TEST_F(AbstractInsTest, QuitAppReportsWhetherTheAppWentAway) {
+  EXPECT_FALSE(QuitApp(nullptr));
+  Start();
+  Lines lines;
+  lcprintfon();
+  ASSERT_TRUE(QuitApp(&app_));
+  EXPECT_FALSE(NexAppExists(kApp));
+  EXPECT_EQ(3u, ctx_.journal.Count("exit:"));
+  EXPECT_EQ(1u, ctx_.journal.Count("dexit"));
+  EXPECT_TRUE(lines.Has("[QuitApp abstest 240] start QuitApp"));
+  EXPECT_TRUE(lines.Has("[QuitApp 240] quit success, dwTime="));
+  ASSERT_TRUE(Eventually([&] { return !app_.m_bTaskRunning; }));
+
+  // The same object starts again, and now its daemon does not end the task.
+  ctx_.holdDaemon = true;
+  Start();
+  std::atomic<bool> done{false};
+  BOOL32 result = TRUE;
+  std::thread quitter([&] {
+    result = QuitApp(&app_);
+    done = true;
+  });
+  // 101 waits of 100 ms on the manual clock, without waiting for them.
+  for (int i = 0; i < 2000 && !Eventually([&] { return done.load(); }, 2); i++) clock_.AdvanceMs(20);
+  quitter.join();
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(NexAppExists(kApp));
+  EXPECT_TRUE(lines.Has("[QuitApp 240] in while NexGetAppPriority, time=100..."));
+  EXPECT_FALSE(lines.Has("time=101..."));
+  EXPECT_TRUE(lines.Has("[QuitApp 240] quit failed, dwTime=101"));
+}
+
+}  // namespace

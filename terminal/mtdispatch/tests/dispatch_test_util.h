@@ -1,0 +1,300 @@
+// Helpers of the dispatch tests: service applications built on the instance
+// base that record what reaches them, posting through the bus, log capture
+// and a platform fixture with dispatch running.
+#ifndef MTDISPATCH_TESTS_DISPATCH_TEST_UTIL_H
+#define MTDISPATCH_TESTS_DISPATCH_TEST_UTIL_H
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtdispatch/mtdispatch.h"
+#include "mtdispatch/mtmsgbus.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/mtroutestr.h"
+#include "nex/nex.h"
+#include "nexlog/nexlog_internal.h"
+#include "structbase.pb.h"
+#include "structcommon.pb.h"
+
+namespace disptest {
+
+inline bool Eventually(const std::function<bool()>& cond, int ms = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// A terminal message as a service saw it.
+struct Got {
+  std::string name;
+  std::string session;
+  std::vector<std::string> path;
+  std::string text;  // value of a TString payload in body 0, if any
+  u32 bodies = 0;
+  u32 srcIid = 0;
+  u32 srcNode = 0;
+  u16 ins = 0;
+};
+
+class CSrvIns;
+typedef std::function<void(CSrvIns* ins, CMtMsg* msg)> TOnMsg;
+
+// One test service: what it got and what it does with a message.
+struct Srv {
+  std::mutex mu;
+  std::vector<Got> got;
+  std::vector<u16> events;  // platform events other than terminal messages
+  TOnMsg onMsg;
+
+  void Add(const Got& g) {
+    std::lock_guard<std::mutex> l(mu);
+    got.push_back(g);
+  }
+  std::vector<Got> All() {
+    std::lock_guard<std::mutex> l(mu);
+    return got;
+  }
+  std::vector<Got> Named(const std::string& name) {
+    std::vector<Got> out;
+    for (const Got& g : All())
+      if (g.name == name) out.push_back(g);
+    return out;
+  }
+  size_t Count(const std::string& name) { return Named(name).size(); }
+  bool Wait(const std::string& name, size_t n = 1, int ms = 5000) {
+    return Eventually([&] { return Count(name) >= n; }, ms);
+  }
+};
+
+inline Srv*& SrvSlot(u16 app) {
+  static Srv* slots[NEX_MAX_APP + 1] = {};
+  return slots[app];
+}
+
+class CSrvIns : public CAbstractIns {
+ public:
+  using CAbstractIns::MessageProc;
+  BOOL32 MessageProc(CMtMsg* m, u32 src, u32 node) override {
+    Srv* s = SrvSlot(GetAppID());
+    if (s == nullptr) return TRUE;
+    Got g;
+    g.name = m->GetMsgId();
+    g.session = m->GetSessionId();
+    g.path = m->GetReqPath();
+    g.bodies = m->GetBodyNum();
+    if (auto* t = dynamic_cast<mt::TString*>(m->GetBody(0))) g.text = t->value();
+    g.srcIid = src;
+    g.srcNode = node;
+    g.ins = GetInsId();
+    // Recorded after the reaction, so a test that saw it sees what it did.
+    if (s->onMsg) s->onMsg(this, m);
+    s->Add(g);
+    return TRUE;
+  }
+  BOOL32 MessageProc(CMessage* m) override {
+    if (Srv* s = SrvSlot(GetAppID())) {
+      std::lock_guard<std::mutex> l(s->mu);
+      s->events.push_back(m->event);
+    }
+    return TRUE;
+  }
+  u32 Iid() const { return MAKEIID(GetAppID(), GetInsId()); }
+};
+
+typedef zTemplate<CSrvIns, 2, CAppNoData, 0> CSrvApp;
+
+// A service application, created on construction; its instances run.
+struct Service {
+  u16 id;
+  Srv srv;
+  std::unique_ptr<CSrvApp> app{new CSrvApp};
+  explicit Service(u16 appId) : id(appId) {
+    SrvSlot(appId) = &srv;
+    EXPECT_TRUE(CreateApp(app.get(), "testsrv", appId, 100, 1024, 0, 0));
+    EXPECT_TRUE(Eventually([&] {
+      return static_cast<CSrvIns*>(app->GetInstance(1))->m_emInsState.load() == MT_INS_STATE_RUNNING;
+    }));
+  }
+  ~Service() {
+    Stop();
+    SrvSlot(id) = nullptr;
+  }
+  void Stop() {
+    if (NexAppExists(id)) NexPost(MAKEIID(id, NEX_INS_DAEMON), NEX_QUIT);
+    Eventually([&] { return !NexAppExists(id) && !app->m_bTaskRunning; });
+  }
+  u32 Iid(u16 ins = 1) const { return MAKEIID(id, ins); }
+  std::string Session(u16 ins = 1, u32 node = 0) const {
+    std::string s;
+    MtMakeSessionStr(node, Iid(ins), s);
+    return s;
+  }
+};
+
+inline std::vector<u8> EncodeMsg(const CMtMsg& msg) {
+  std::vector<u8> buf(MT_MSG_MAX_LEN);
+  u16 len = MT_MSG_MAX_LEN;
+  EXPECT_TRUE(msg.Encode(buf.data(), len));
+  buf.resize(len);
+  return buf;
+}
+
+// Posts a record to dispatch as if sent by srcIid (through node dstNode).
+inline u32 PostToDispatch(const CMtMsg& msg, u32 srcIid, u32 dstNode = 0) {
+  std::vector<u8> b = EncodeMsg(msg);
+  return NexPost(MT_DISPATCH_IID, EV_MT_MSG, b.data(), static_cast<u16>(b.size()), dstNode, srcIid, 0);
+}
+
+inline u32 PostText(const std::string& name, const std::string& text, u32 srcIid,
+                    const std::string& session = "", u32 dstNode = 0) {
+  mt::TString t;
+  t.set_value(text);
+  CMtMsg msg;
+  msg.SetMsgId(name);
+  msg.SetSessionId(session);
+  msg.AddBody(&t);
+  return PostToDispatch(msg, srcIid, dstNode);
+}
+
+inline u32 Subscribe(const std::vector<std::string>& names, u32 srcIid, u32 dstNode = 0,
+                     const char* cmd = EV_MT_SUBSCRIBE_CMD) {
+  mt::TSubsMsgID list;
+  for (const std::string& n : names) list.add_msgid(n);
+  CMtMsg msg;
+  msg.SetMsgId(cmd);
+  msg.AddBody(&list);
+  return PostToDispatch(msg, srcIid, dstNode);
+}
+
+inline std::vector<TAppInsNode> Subscribers(const std::string& name) {
+  std::vector<TAppInsNode> v;
+  CMsgBus* bus = CMsgBus::GetInstance();
+  if (bus != nullptr) bus->GetSubsUnit()->GetSubsList(name, v);
+  return v;
+}
+
+inline bool WaitSubscribers(const std::string& name, size_t n) {
+  return Eventually([&] { return Subscribers(name).size() == n; });
+}
+
+inline TMtDispatchStats Stats() {
+  TMtDispatchStats s{};
+  MtDispatchStatsGet(&s);
+  return s;
+}
+
+inline std::vector<CMsgDispatchRecord::TItem> Records(u32 set, const std::string& name) {
+  std::vector<CMsgDispatchRecord::TItem> out;
+  CMsgBus* bus = CMsgBus::GetInstance();
+  if (bus == nullptr) return out;
+  for (const auto& r : bus->GetDispRecord(set)->Snapshot())
+    if (r.strName == name) out.push_back(r);
+  return out;
+}
+
+// Lines of the module loggers.
+class LogLines {
+ public:
+  LogLines() { MtLogHookSet(&LogLines::Hook, this); }
+  ~LogLines() { MtLogHookSet(nullptr, nullptr); }
+  size_t Count(const std::string& part) {
+    std::lock_guard<std::mutex> g(mu_);
+    size_t n = 0;
+    for (const std::string& l : lines_)
+      if (l.find(part) != std::string::npos) n++;
+    return n;
+  }
+  bool Has(const std::string& part) { return Count(part) != 0; }
+  bool Wait(const std::string& part, size_t n = 1) { return Eventually([&] { return Count(part) >= n; }); }
+  std::string All() {
+    std::lock_guard<std::mutex> g(mu_);
+    std::string s;
+    for (const std::string& l : lines_) s += l + "\n";
+    return s;
+  }
+
+ private:
+  static void Hook(u32, const char*, const char* text, void* ctx) {
+    auto* self = static_cast<LogLines*>(ctx);
+    std::lock_guard<std::mutex> g(self->mu_);
+    self->lines_.push_back(text);
+  }
+  std::mutex mu_;
+  std::vector<std::string> lines_;
+};
+
+// The platform with dispatch running; records emptied, remote subscribers off.
+class DispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitMtMsgLib();
+    TNexInitParam p;
+    NexInitParamSetDefault(&p);
+    p.dwMaxNodes = 16;
+    ASSERT_TRUE(NexInitEx(&p));
+    ASSERT_TRUE(MtDispatchStart(nullptr));
+    ASSERT_TRUE(Eventually([] {
+      auto* ins = static_cast<CMtDispatchIns*>(MtDispatchApp().GetInstance(1));
+      return ins->m_emInsState.load() == MT_INS_STATE_RUNNING;
+    }));
+    mtsetdisprcount(0);
+    MtDispatchSetRemoteSubsAllowed(FALSE);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(MtDispatchStop());
+    NexQuit();
+    MtDispatchSetRemoteSubsAllowed(FALSE);
+    lcprintfoff();
+  }
+
+  // A listen node on 127.0.0.1 with a free port; returns the port.
+  static u16 Listen() {
+    int fd = NexCreateTcpNodeV4(htonl(INADDR_LOOPBACK), 0, TRUE, nullptr);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    socklen_t len = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+  }
+  static std::vector<u32> NodesInUse() {
+    std::vector<u32> v;
+    for (u32 n = 1; n <= NexNodeMaxGet(); n++)
+      if (NexNodeIsUsed(n)) v.push_back(n);
+    return v;
+  }
+  static u32 WaitNewNode(const std::vector<u32>& before, int ms = 5000) {
+    u32 found = 0;
+    Eventually([&] {
+      for (u32 n : NodesInUse()) {
+        bool old = false;
+        for (u32 b : before) old = old || b == n;
+        if (!old) {
+          found = n;
+          return true;
+        }
+      }
+      return false;
+    }, ms);
+    return found;
+  }
+};
+
+}  // namespace disptest
+
+#endif  // MTDISPATCH_TESTS_DISPATCH_TEST_UTIL_H

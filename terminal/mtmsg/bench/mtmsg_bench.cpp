@@ -1,0 +1,51 @@
+// Encode and decode of one terminal message with one payload of 100 bytes,
+// 4 KB and 60 KB: the codec's share of every hop through the bus.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "mtmsg/mtmsg.h"
+#include "structbase.pb.h"
+
+namespace {
+
+void Fill(CMtMsg* msg, mt::TBytes* blob, size_t size) {
+  blob->set_value(std::string(size, 'p'));
+  msg->SetMsgId("Ev_MT_Bench_Req");
+  msg->SetSessionId("13238273*0");
+  msg->PushReqPath("6946817*0");
+  msg->AddBody(blob);
+}
+
+void BM_Encode(benchmark::State& state) {
+  InitMtMsgLib();
+  CMtMsg msg;
+  mt::TBytes blob;
+  Fill(&msg, &blob, static_cast<size_t>(state.range(0)));
+  std::vector<u8> buf(65535);
+  for (auto _ : state) {
+    u16 len = 65535;
+    benchmark::DoNotOptimize(msg.Encode(buf.data(), len));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Encode)->Arg(100)->Arg(4096)->Arg(61440);
+
+void BM_Decode(benchmark::State& state) {
+  InitMtMsgLib();
+  CMtMsg msg;
+  mt::TBytes blob;
+  Fill(&msg, &blob, static_cast<size_t>(state.range(0)));
+  std::vector<u8> buf(65535);
+  u16 len = 65535;
+  msg.Encode(buf.data(), len);
+  CMtMsg out;
+  for (auto _ : state) benchmark::DoNotOptimize(out.Decode(buf.data(), len));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Decode)->Arg(100)->Arg(4096)->Arg(61440);
+
+}  // namespace
+
+BENCHMARK_MAIN();
