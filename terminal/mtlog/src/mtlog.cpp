@@ -1,5 +1,4 @@
-// Module logging. Until the log stack is attached, level lines go to the
-// platform console; the gates and the line texts are already final.
+// Module logging: gates, formatting and the hand-over to the log stack.
 #include "mtlog/mtlog.h"
 
 #include <atomic>
@@ -8,13 +7,16 @@
 #include <cstring>
 #include <mutex>
 
+#include "mtlog_internal.h"
+#include "mtutils/mtsysdir.h"
 #include "nex/nexlog.h"
+#include "nex/nextelnet.h"
 #include "nex/nexvos.h"
 
 namespace {
 
-constexpr int kLevelBufLen = 8192;    // holds MT_LOG_TEXT_MAX + terminator, with room
-constexpr int kConsoleBufLen = 2048;  // holds MT_PRINTF_TEXT_MAX + terminator, with room
+constexpr int kLevelBufLen = 8192;    // MT_LOG_TEXT_MAX + terminator, with room
+constexpr int kConsoleBufLen = 2048;  // MT_PRINTF_TEXT_MAX + terminator, with room
 constexpr int kStampLen = 65;
 
 std::atomic<u8> g_byPrintfOn{0};
@@ -34,101 +36,206 @@ void CallHook(u32 dwLevel, const char* pchTag, const char* pchText) {
   if (g_pfHook != nullptr) g_pfHook(dwLevel, pchTag, pchText, g_pHookContext);
 }
 
-const char* LevelName(u32 dwLevel) {
-  switch (dwLevel) {
-    case MT_LOG_LEVEL_ERROR: return "ERROR";
-    case MT_LOG_LEVEL_WARN: return "WARN";
-    case MT_LOG_LEVEL_INFO: return "INFO";
-    default: return "DEBUG";
-  }
+// Appends " extra" to the text in pchLine (a buffer of more than nLimit bytes)
+// when text, blank and extra fit in nLimit characters; else leaves it.
+void AppendExtra(char* pchLine, size_t nLimit, const std::string& strExtra) {
+  size_t n = strlen(pchLine);
+  if (n + strExtra.size() + 1 > nLimit) return;
+  pchLine[n] = ' ';
+  memcpy(pchLine + n + 1, strExtra.data(), strExtra.size());
+  pchLine[n + 1 + strExtra.size()] = '\0';
 }
 
-// The hand-over of a finished level line.
-void WriteLevelLine(u32 dwLevel, const std::string& strTag, const char* pchText) {
-  NexPrintf(1, 0, "[%-20.20s] %-5s - %s\n", strTag.c_str(), LevelName(dwLevel), pchText);
-  CallHook(dwLevel, strTag.c_str(), pchText);
-}
-
-void VLevel(u32 dwLevel, const std::string& strTag, const char* szFormat, va_list ap) {
-  if (szFormat == nullptr) return;
+void VLevel(mtlog::EmGate emGate, u32 dwLevel, const std::string& strTag,
+            const std::string* pstrExtra, const char* szFormat, va_list ap) {
+  bool bConsole = true;
+  if (szFormat == nullptr || !mtlog::GatePasses(emGate, strTag, &bConsole)) return;
   char achText[kLevelBufLen];
   memset(achText, 0, sizeof(achText));
-  int n = vsnprintf(achText, MT_LOG_TEXT_MAX + 1, szFormat, ap);
-  if (n < 0) return;
-  WriteLevelLine(dwLevel, strTag, achText);
+  if (vsnprintf(achText, MT_LOG_TEXT_MAX + 1, szFormat, ap) < 0) return;
+  if (pstrExtra != nullptr) AppendExtra(achText, MT_LOG_TEXT_MAX, *pstrExtra);
+  mtlog::WriteLine(dwLevel, strTag, achText, bConsole);
 }
 
-bool InfoOn(const std::string& strTag) {
-  // Per-tag info switches belong to the log stack; none is on without it.
-  return g_dwAllOn.load() != 0;
-}
-
-bool DebugOn(const std::string& strTag) { return false; }
-
-void VConsole(const char* szFormat, va_list ap) {
+void VConsole(bool bStamp, const std::string* pstrExtra, const char* szFormat, va_list ap) {
   if (g_byPrintfOn.load() == 0 || szFormat == nullptr) return;
   char achText[kConsoleBufLen];
   memset(achText, 0, sizeof(achText));
   int n = vsnprintf(achText, MT_PRINTF_TEXT_MAX + 1, szFormat, ap);
   if (n <= 0 || achText[0] == '\0') return;
+  // The console forms append only when the line stays below 2048.
+  if (pstrExtra != nullptr) AppendExtra(achText, MT_PRINTF_TEXT_MAX, *pstrExtra);
   char achStamp[kStampLen + 1];
   memset(achStamp, 0, sizeof(achStamp));
-  MtLogGetTimeStamp(achStamp, kStampLen);
-  char achTag[16];
-  snprintf(achTag, sizeof(achTag), " [%04d]", 0);
+  char achTag[16] = {};
+  if (bStamp) {
+    MtLogGetTimeStamp(achStamp, kStampLen);
+    snprintf(achTag, sizeof(achTag), " [%04d]", 0);
+  }
   printf("%s %s %s\n", achStamp, achTag, achText);
   NexPrintf(1, 0, "%s %s %s\n", achStamp, achTag, achText);
   CallHook(0, "", achText);
 }
 
+s32 CmdPrintfOn(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                uintptr_t, uintptr_t, uintptr_t) {
+  lcprintfon();
+  return 0;
+}
+s32 CmdPrintfOff(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                 uintptr_t, uintptr_t, uintptr_t) {
+  lcprintfoff();
+  return 0;
+}
+
 }  // namespace
 
-int MtLogRegModule(const std::string& strTag, const char* pchName, int nFlag) { return 0; }
+namespace mtlog {
 
-void MtLogSetAllOn(int nOn) { g_dwAllOn = static_cast<u32>(nOn); }
-
-void MtLogError(const std::string& strTag, const char* szFormat, ...) {
-  if (g_byPrintfOn.load() == 0) return;
-  va_list ap;
-  va_start(ap, szFormat);
-  VLevel(MT_LOG_LEVEL_ERROR, strTag, szFormat, ap);
-  va_end(ap);
+bool GatePasses(EmGate emGate, const std::string& strTag, bool* pbConsole) {
+  *pbConsole = true;
+  switch (emGate) {
+    case EmGate::Always:
+      return true;
+    case EmGate::Error:
+      // Error lines are what a fault report needs most: they always reach the
+      // file; the printf switch only keeps them off the console.
+      *pbConsole = g_byPrintfOn.load() != 0;
+      return true;
+    case EmGate::Info:
+      return g_dwAllOn.load() != 0 || LogStackIsInfoOn(strTag);
+    case EmGate::Debug:
+      return !LogStackIsDebugShielded(strTag);
+  }
+  return false;
 }
 
-void MtLogWarn(const std::string& strTag, const char* szFormat, ...) {
-  va_list ap;
-  va_start(ap, szFormat);
-  VLevel(MT_LOG_LEVEL_WARN, strTag, szFormat, ap);
-  va_end(ap);
+void WriteLine(u32 dwLevel, const std::string& strTag, const char* pchText, bool bConsole) {
+  CallHook(dwLevel, strTag.c_str(), pchText);
+  LogStackWrite(strTag, dwLevel, pchText, bConsole ? TRUE : FALSE);
 }
 
-void MtLogInfo(const std::string& strTag, const char* szFormat, ...) {
-  if (!InfoOn(strTag)) return;
-  va_list ap;
-  va_start(ap, szFormat);
-  VLevel(MT_LOG_LEVEL_INFO, strTag, szFormat, ap);
-  va_end(ap);
+}  // namespace mtlog
+
+// ---- Set-up ---------------------------------------------------------------------------
+
+int MtSetRootDir(const char* pchPath, int nKind) {
+  MtSysCtrlSetRootDir(pchPath, nKind);
+  return 0;
 }
 
-void MtLogDebug(const std::string& strTag, const char* szFormat, ...) {
-  if (!DebugOn(strTag)) return;
-  va_list ap;
-  va_start(ap, szFormat);
-  VLevel(MT_LOG_LEVEL_DEBUG, strTag, szFormat, ap);
-  va_end(ap);
+int MtGetDir(int nId, char* pchBuf, u32 dwSize, int nFlag) {
+  return MtSysCtrlGetDir(nId, pchBuf, dwSize, nFlag);
 }
+
+TLogStackInitParam MtLogSrvAddrParam(const std::string& strLogFile, int nRemote,
+                                     const std::string& strServerName) {
+  TLogStackInitParam t;
+  t.dwRemote = static_cast<u32>(nRemote);
+  t.wFileAppId = MT_LOG_FILE_APPID;
+  t.strLogFile = strLogFile;
+  t.dwMaxFileSize = MT_LOG_FILE_MAX_SIZE;
+  t.dwMaxBackupIndex = MT_LOG_FILE_BACKUPS;
+  t.strRemoteAddr = "127.0.0.1";
+  t.wRemotePort = 9999;
+  t.strServerName = strServerName;
+  return t;
+}
+
+int MtLogSetSrvAddr(const std::string& strLogFile, int nRemote, const std::string& strServerName) {
+  static std::once_flag s_cOnce;
+  std::call_once(s_cOnce, [] {
+    NexRegCommand("lcprintfon", reinterpret_cast<void*>(&CmdPrintfOn), "");
+    NexRegCommand("lcprintfoff", reinterpret_cast<void*>(&CmdPrintfOff), "");
+  });
+  return LogStackInit(MtLogSrvAddrParam(strLogFile, nRemote, strServerName)) ? 0 : 1;
+}
+
+int MtLogRegModule(const std::string& strTag, const char* pchName, int nFlag) {
+  LogStackRegModule(strTag);
+  return 0;
+}
+
+void MtLogSetAllOn(int nOn) {
+  g_dwAllOn = static_cast<u32>(nOn);
+  LogStackSetFileOutput(static_cast<u32>(nOn));
+}
+
+// ---- Level printers -------------------------------------------------------------------
+
+#define MT_LOG_DEFINE_PRINTER(name, gate, level)                                          \
+  void name(const std::string& strTag, const char* szFormat, ...) {                       \
+    va_list ap;                                                                           \
+    va_start(ap, szFormat);                                                               \
+    VLevel(gate, level, strTag, nullptr, szFormat, ap);                                   \
+    va_end(ap);                                                                           \
+  }                                                                                       \
+  void name##Ex(const std::string& strTag, const std::string& strExtra, const char* szFormat, \
+                ...) {                                                                    \
+    va_list ap;                                                                           \
+    va_start(ap, szFormat);                                                               \
+    VLevel(gate, level, strTag, &strExtra, szFormat, ap);                                 \
+    va_end(ap);                                                                           \
+  }
+
+using mtlog::EmGate;
+MT_LOG_DEFINE_PRINTER(MtLogError, EmGate::Error, MT_LOG_LEVEL_ERROR)
+MT_LOG_DEFINE_PRINTER(MtLogWarn, EmGate::Always, MT_LOG_LEVEL_WARN)
+MT_LOG_DEFINE_PRINTER(MtLogInfo, EmGate::Info, MT_LOG_LEVEL_INFO)
+MT_LOG_DEFINE_PRINTER(MtLogDebug, EmGate::Debug, MT_LOG_LEVEL_DEBUG)
+MT_LOG_DEFINE_PRINTER(MtObjLogError, EmGate::Error, MT_LOG_LEVEL_ERROR)
+MT_LOG_DEFINE_PRINTER(MtObjLogWarn, EmGate::Always, MT_LOG_LEVEL_WARN)
+MT_LOG_DEFINE_PRINTER(MtObjLogInfo, EmGate::Always, MT_LOG_LEVEL_INFO)
+MT_LOG_DEFINE_PRINTER(MtObjLogDebug, EmGate::Always, MT_LOG_LEVEL_DEBUG)
+MT_LOG_DEFINE_PRINTER(MtDumpLogError, EmGate::Error, MT_LOG_LEVEL_ERROR)
+MT_LOG_DEFINE_PRINTER(MtDumpLogWarn, EmGate::Always, MT_LOG_LEVEL_WARN)
+MT_LOG_DEFINE_PRINTER(MtDumpLogInfo, EmGate::Always, MT_LOG_LEVEL_INFO)
+MT_LOG_DEFINE_PRINTER(MtDumpLogDebug, EmGate::Always, MT_LOG_LEVEL_DEBUG)
+#undef MT_LOG_DEFINE_PRINTER
+
+void MtLogInfoStr(const std::string& strTag, std::string& strText) {
+  bool bConsole = true;
+  if (!mtlog::GatePasses(EmGate::Info, strTag, &bConsole)) return;
+  if (!strText.empty() && strText.back() == '\n') strText.pop_back();
+  if (strText.empty()) return;
+  const std::string strLine = strText.substr(0, MT_LOG_TEXT_MAX);
+  mtlog::WriteLine(MT_LOG_LEVEL_INFO, strTag, strLine.c_str(), bConsole);
+}
+
+// ---- Console printers -----------------------------------------------------------------
 
 void MtPrintf(const char* szFormat, ...) {
   va_list ap;
   va_start(ap, szFormat);
-  VConsole(szFormat, ap);
+  VConsole(true, nullptr, szFormat, ap);
   va_end(ap);
 }
 
 void MtTracePrintf(const char* szFormat, ...) {
   va_list ap;
   va_start(ap, szFormat);
-  VConsole(szFormat, ap);
+  VConsole(true, nullptr, szFormat, ap);
+  va_end(ap);
+}
+
+void MtPrintfNoTime(const char* szFormat, ...) {
+  va_list ap;
+  va_start(ap, szFormat);
+  VConsole(false, nullptr, szFormat, ap);
+  va_end(ap);
+}
+
+void MtPrintfEx(const std::string& strExtra, const char* szFormat, ...) {
+  va_list ap;
+  va_start(ap, szFormat);
+  VConsole(true, &strExtra, szFormat, ap);
+  va_end(ap);
+}
+
+void MtPrintfExNoTime(const std::string& strExtra, const char* szFormat, ...) {
+  va_list ap;
+  va_start(ap, szFormat);
+  VConsole(false, &strExtra, szFormat, ap);
   va_end(ap);
 }
 

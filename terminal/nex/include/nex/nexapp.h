@@ -197,6 +197,9 @@ class CApp {
   std::atomic<u8> m_byFileLogLevel{0};
   std::timed_mutex m_lock;
   u8 m_byPriority = 100;
+  // The history has a lock of its own: posters take the app lock at a high
+  // rate, and a delivery must not wait behind them to record its entry.
+  std::mutex m_historyLock;
   u8 m_byHistoryOldest = 0;
   u8 m_byHistoryNext = 0;
   TNexAppHistory m_atHistory[NEX_APP_HISTORY] = {};

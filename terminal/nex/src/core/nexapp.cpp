@@ -414,7 +414,7 @@ void CApp::TimerProcessedNumInc() {
 }
 
 void CApp::InstInfoAdd(u16 insId, u32 state, u16 eventRecv, u16 eventSent) {
-  if (!NexCoreTryLockFor(m_lock, 20)) {
+  if (!NexCoreTryLockFor(m_historyLock, 20)) {
     NexCorePrint(1, 0, "CApp(id=%hu)::InstInfoAdd take sem timeout\n", m_wAppId);
     return;
   }
@@ -422,14 +422,22 @@ void CApp::InstInfoAdd(u16 insId, u32 state, u16 eventRecv, u16 eventSent) {
   m_byHistoryNext = static_cast<u8>((m_byHistoryNext + 1) % NEX_APP_HISTORY);
   if (m_byHistoryNext == m_byHistoryOldest)
     m_byHistoryOldest = static_cast<u8>((m_byHistoryOldest + 1) % NEX_APP_HISTORY);
-  m_lock.unlock();
+  m_historyLock.unlock();
 }
 
 void CApp::ShowHistory() {
-  if (m_byHistoryOldest == m_byHistoryNext) return;
+  // Copy under the lock, print outside it: printing may wait for the log queue.
+  TNexAppHistory copy[NEX_APP_HISTORY];
+  u8 count = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_historyLock);
+    for (u8 i = m_byHistoryOldest; i != m_byHistoryNext; i = static_cast<u8>((i + 1) % NEX_APP_HISTORY))
+      copy[count++] = m_atHistory[i];
+  }
+  if (count == 0) return;
   NexShowPrint("\nNow print the latest history of this app:\n");
-  for (u8 i = m_byHistoryOldest; i != m_byHistoryNext; i = static_cast<u8>((i + 1) % NEX_APP_HISTORY)) {
-    const TNexAppHistory& h = m_atHistory[i];
+  for (u8 i = 0; i < count; i++) {
+    const TNexAppHistory& h = copy[i];
     NexShowPrint("ins = %d , state = %d , event recv = %d event send = %d\n", h.wInsId, h.dwState,
                  h.wEventRecv, h.wEventSent);
   }
@@ -593,7 +601,10 @@ u32 CApp::CreateApp(const char* name, u16 appId, u8 priority, u32 queueLen, u32 
   m_wScrnTrcFlag = 0;
   m_byFileLogLevel = 0;
   m_byScrnLogLevel = 0;
-  m_byHistoryOldest = m_byHistoryNext = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_historyLock);
+    m_byHistoryOldest = m_byHistoryNext = 0;
+  }
   m_wRoundRobin = 0;
   m_pCurMsg = nullptr;
   m_wSendTag = 0;

@@ -1,0 +1,255 @@
+// Console appender, module filter, file writer and remote appender.
+#include "logstack/logappender.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <log4cplus/fileappender.h>
+#include <log4cplus/layout.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/mdc.h>
+
+#include "logstack/logstack.h"
+#include "nex/nexlog.h"
+#include "nex/nexmsg.h"
+#include "nex/nexvos.h"
+
+namespace {
+
+struct TLevelColour {
+  u32 dwFrom;  // lowest level shown in this colour
+  const char* pchSeq;
+};
+constexpr TLevelColour kColours[] = {
+    {LOGSTACK_LEVEL_ERROR, "\x1b[0;32;31m"},
+    {LOGSTACK_LEVEL_WARN, "\x1b[0;33m"},
+    {LOGSTACK_LEVEL_INFO, "\x1b[0;32;32m"},
+    {0, "\x1b[1;30m"},
+};
+constexpr const char* kReset = "\x1b[0m";
+
+constexpr u8 kFileAppPriority = 80;
+constexpr u32 kFileAppQueue = 4096;
+constexpr u32 kFileAppStack = 204800;
+
+// Every (re)open of the log file, including the one after a roll-over, goes
+// through LogStackPrepareFile first, so new files are born 0600.
+class CMtRollingFileAppender : public log4cplus::RollingFileAppender {
+ public:
+  CMtRollingFileAppender(const std::string& strPath, long lMaxSize, int nMaxBackup)
+      : log4cplus::RollingFileAppender(strPath, lMaxSize, nMaxBackup, true, false) {}
+
+ protected:
+  void open(std::ios_base::openmode mode) override {
+    LogStackPrepareFile(filename);
+    log4cplus::RollingFileAppender::open(mode);
+  }
+};
+
+BOOL32 MakeDir(const std::string& strDir) {
+  if (mkdir(strDir.c_str(), 0700) == 0) return TRUE;
+  if (errno != EEXIST) return FALSE;
+  struct stat st {};
+  return stat(strDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+log4cplus::Hierarchy& LogStackFileHierarchy() {
+  static log4cplus::Hierarchy* s_pcHierarchy = new log4cplus::Hierarchy();
+  return *s_pcHierarchy;
+}
+
+BOOL32 LogStackPrepareFile(const std::string& strPath) {
+  if (strPath.empty() || strPath.back() == '/') return FALSE;
+  const size_t slash = strPath.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    const std::string strDir = strPath.substr(0, slash);
+    for (size_t pos = strDir.find('/', 1); pos != std::string::npos;
+         pos = strDir.find('/', pos + 1)) {
+      if (!MakeDir(strDir.substr(0, pos))) return FALSE;
+    }
+    if (!MakeDir(strDir)) return FALSE;
+    struct stat st {};
+    if (stat(strDir.c_str(), &st) != 0) return FALSE;
+    if (st.st_uid == geteuid() && (st.st_mode & 077) != 0 && chmod(strDir.c_str(), 0700) != 0) {
+      return FALSE;
+    }
+  }
+  int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return FALSE;
+  BOOL32 bOk = fchmod(fd, 0600) == 0 ? TRUE : FALSE;
+  close(fd);
+  return bOk;
+}
+
+// ---- Console appender and filters ------------------------------------------------------
+
+CNexAppender::CNexAppender() = default;
+CNexAppender::~CNexAppender() { destructorImpl(); }
+
+const char* CNexAppender::LevelColour(u32 dwLevel) {
+  for (const TLevelColour& c : kColours) {
+    if (dwLevel >= c.dwFrom) return c.pchSeq;
+  }
+  return kColours[sizeof(kColours) / sizeof(kColours[0]) - 1].pchSeq;
+}
+
+const char* CNexAppender::ResetColour() { return kReset; }
+
+void CNexAppender::append(const log4cplus::spi::InternalLoggingEvent& tEvent) {
+  const char* pchColour = LevelColour(static_cast<u32>(tEvent.getLogLevel()));
+  const std::string& strLine = formatEvent(tEvent);
+  // The log task refuses a whole line longer than it takes: cut it here so
+  // that a long line still shows, with its line end and the colour reset.
+  const size_t nRoom = NEX_LOG_LINE_MAX - 1 - strlen(pchColour) - strlen(kReset);
+  if (strLine.size() > nRoom) {
+    std::string strCut = strLine.substr(0, nRoom - 1);
+    strCut.push_back('\n');
+    NexPrintf(1, 0, "%s%s%s", pchColour, strCut.c_str(), kReset);
+    return;
+  }
+  NexPrintf(1, 0, "%s%s%s", pchColour, strLine.c_str(), kReset);
+}
+
+log4cplus::spi::FilterResult CSpecialFilter::decide(
+    const log4cplus::spi::InternalLoggingEvent& tEvent) const {
+  const u32 dwLevel = static_cast<u32>(tEvent.getLogLevel());
+  if (dwLevel >= LOGSTACK_LEVEL_WARN) return log4cplus::spi::NEUTRAL;
+  if (dwLevel == LOGSTACK_LEVEL_DEBUG) {
+    auto it = m_mapDebug.find(tEvent.getLoggerName());
+    return it != m_mapDebug.end() && it->second == 0 ? log4cplus::spi::NEUTRAL
+                                                     : log4cplus::spi::DENY;
+  }
+  auto it = m_mapLevel.find(tEvent.getLoggerName());
+  return it != m_mapLevel.end() && dwLevel >= it->second ? log4cplus::spi::NEUTRAL
+                                                         : log4cplus::spi::DENY;
+}
+
+BOOL32 CSpecialFilter::IsDebugShielded(const std::string& strTag) const {
+  auto it = m_mapDebug.find(strTag);
+  return it == m_mapDebug.end() || it->second != 0 ? TRUE : FALSE;
+}
+
+BOOL32 CSpecialFilter::IsInfoOn(const std::string& strTag) const {
+  auto it = m_mapLevel.find(strTag);
+  return it != m_mapLevel.end() && it->second == LOGSTACK_LEVEL_INFO ? TRUE : FALSE;
+}
+
+log4cplus::spi::FilterResult CDenyDebugLevelFilter::decide(
+    const log4cplus::spi::InternalLoggingEvent& tEvent) const {
+  return static_cast<u32>(tEvent.getLogLevel()) == LOGSTACK_LEVEL_DEBUG ? log4cplus::spi::DENY
+                                                                        : log4cplus::spi::NEUTRAL;
+}
+
+CLogCatAppender::CLogCatAppender() = default;
+CLogCatAppender::~CLogCatAppender() { destructorImpl(); }
+
+// ---- File writer ---------------------------------------------------------------------------
+
+void CNexFileInstance::InstanceEntry(CMessage* pcMsg) {
+  if (pcMsg == nullptr || pcMsg->event != LOGSTACK_FILE_EVENT) return;
+  if (pcMsg->length > LOGSTACK_RECORD_MAX || (pcMsg->length > 0 && pcMsg->content == nullptr)) {
+    NexPrintf(1, 0, "[FileLog] record of %u bytes ignored\n", static_cast<u32>(pcMsg->length));
+    return;
+  }
+  TLogEventRecord t;
+  if (!LogStackDecodeRecord(pcMsg->content, pcMsg->length, &t)) {
+    NexPrintf(1, 0, "[FileLog] malformed record of %u bytes dropped\n",
+              static_cast<u32>(pcMsg->length));
+    return;
+  }
+  log4cplus::spi::InternalLoggingEvent tEvent(
+      t.strLogger, static_cast<log4cplus::LogLevel>(t.dwLevel), t.strContext,
+      log4cplus::MappedDiagnosticContextMap(), t.strMessage, t.strThread, t.strThread,
+      log4cplus::helpers::time_from_parts(static_cast<time_t>(t.dwSeconds),
+                                          static_cast<long>(t.dwMicros)),
+      t.strFile, t.nLine);
+  // Loggers carry no appenders of their own in this hierarchy: the root's
+  // rolling file appender is the one that writes. Going to the root directly
+  // keeps record names from creating loggers.
+  LogStackFileHierarchy().getRoot().callAppenders(tEvent);
+}
+
+CLocalFileAppender::CLocalFileAppender(u16 wAppId, const std::string& strPath,
+                                       u32 dwMaxFileSize, u32 dwMaxBackupIndex)
+    : m_wAppId(wAppId), m_pcApp(new CNexFileApp()) {
+  LogStackPrepareFile(strPath);
+  log4cplus::SharedAppenderPtr pcRolling(new CMtRollingFileAppender(
+      strPath, static_cast<long>(dwMaxFileSize), static_cast<int>(dwMaxBackupIndex)));
+  pcRolling->setName("FileLogRolling");
+  pcRolling->setLayout(std::unique_ptr<log4cplus::Layout>(new log4cplus::PatternLayout(LOGSTACK_LAYOUT)));
+  LogStackFileHierarchy().getRoot().addAppender(pcRolling);
+  m_bAppCreated = m_pcApp->CreateApp("FileLog", m_wAppId, kFileAppPriority, kFileAppQueue,
+                                     kFileAppStack) == 0
+                      ? TRUE
+                      : FALSE;
+  if (!m_bAppCreated) NexPrintf(1, 0, "[LogStack] the FileLog application (%u) was not created\n", m_wAppId);
+}
+
+CLocalFileAppender::~CLocalFileAppender() { destructorImpl(); }
+
+BOOL32 CLocalFileAppender::PostRecord(const char* pchRecord, u32 dwLen) {
+  return NexPost(MAKEIID(m_wAppId, 1), LOGSTACK_FILE_EVENT, pchRecord, static_cast<u16>(dwLen)) == 0
+             ? TRUE
+             : FALSE;
+}
+
+void CLocalFileAppender::append(const log4cplus::spi::InternalLoggingEvent& tEvent) {
+  if (m_dwOutputOn.load() == 0) return;
+  std::unique_ptr<char[]> pchRecord(new char[LOGSTACK_RECORD_MAX]);
+  if (m_dwDropStreak != 0) {
+    // Mark the gap in the file before the first line that gets through again.
+    char achText[128];
+    snprintf(achText, sizeof(achText), "[LogStack] %u lines lost: the file writer queue was full",
+             m_dwDropStreak);
+    log4cplus::spi::InternalLoggingEvent tGap(
+        tEvent.getLoggerName(), log4cplus::WARN_LOG_LEVEL, tEvent.getNDC(),
+        log4cplus::MappedDiagnosticContextMap(), achText, tEvent.getThread(), tEvent.getThread2(),
+        tEvent.getTimestamp(), "", -1);
+    u32 dwGapLen = LogStackEncodeRecord(tGap, tGap.getNDC(), pchRecord.get());
+    if (!PostRecord(pchRecord.get(), dwGapLen)) {
+      m_dwDropStreak++;
+      m_dwDropTotal.fetch_add(1);
+      return;
+    }
+    m_dwDropStreak = 0;
+  }
+  u32 dwLen = LogStackEncodeRecord(tEvent, tEvent.getNDC(), pchRecord.get());
+  if (!PostRecord(pchRecord.get(), dwLen)) {
+    if (m_dwDropStreak++ == 0) {
+      NexPrintf(1, 0, "[LogStack] the file writer queue is full: log lines are lost\n");
+    }
+    m_dwDropTotal.fetch_add(1);
+  }
+}
+
+// ---- Remote appender --------------------------------------------------------------------------
+
+CRemoteFileAppender::CRemoteFileAppender(const std::string& strAddr, u16 wPort,
+                                         const std::string& strServerName)
+    : m_wPort(wPort), m_strAddr(strAddr), m_strServerName(strServerName) {}
+
+CRemoteFileAppender::~CRemoteFileAppender() { destructorImpl(); }
+
+void CRemoteFileAppender::append(const log4cplus::spi::InternalLoggingEvent& tEvent) {
+  if (m_dwOutputOn.load() == 0) return;
+  sockaddr_in tTo{};
+  tTo.sin_family = AF_INET;
+  tTo.sin_port = htons(m_wPort);
+  if (NexInetPton(AF_INET, m_strAddr.c_str(), &tTo.sin_addr) != 1) return;
+  std::unique_ptr<char[]> pchRecord(new char[LOGSTACK_RECORD_MAX]);
+  u32 dwLen = LogStackEncodeRecord(tEvent, m_strServerName, pchRecord.get());
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  (void)sendto(fd, pchRecord.get(), dwLen, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&tTo),
+               sizeof(tTo));
+  NexSockClose(fd);
+}

@@ -1,0 +1,85 @@
+// mtDscSetData and mtDscGetData of 200-byte and 8 KB values from 1 and 8
+// threads: operations per second (items_per_second) and the 99th
+// percentile of one call (p99_us, the mean of the threads' own p99).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "mtdss/mtdss.h"
+#include "nex/nexinit.h"
+#include "structbase.pb.h"
+
+namespace {
+
+void StartOnce() {
+  static std::once_flag s_cOnce;
+  std::call_once(s_cOnce, [] {
+    TNexInitParam p{};
+    NexInitParamSetDefault(&p);
+    NexInitEx(&p);
+    u16 port = 0;
+    InitDSS(&port);
+    InitDSSClient(port);
+  });
+}
+
+double P99Us(std::vector<double>& us) {
+  if (us.empty()) return 0;
+  std::sort(us.begin(), us.end());
+  return us[static_cast<size_t>(static_cast<double>(us.size() - 1) * 0.99)];
+}
+
+mt::TBytes Value(size_t n) {
+  mt::TBytes m;
+  // Leaves room for the tag and the length prefix.
+  m.set_value(std::string(n > 4 ? n - 4 : n, 'v'));
+  return m;
+}
+
+std::string Key(const benchmark::State& state, const char* what) {
+  return std::string("emMt_Rt_Bench_") + what + "_" + std::to_string(state.range(0)) + "_" +
+         std::to_string(state.thread_index());
+}
+
+void BM_DscSet(benchmark::State& state) {
+  StartOnce();
+  const mt::TBytes v = Value(static_cast<size_t>(state.range(0)));
+  const std::string key = Key(state, "set");
+  std::vector<double> us;
+  us.reserve(1 << 16);
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (mtDscSetData(key, &v) != 0) state.SkipWithError("mtDscSetData failed");
+    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["p99_us"] = benchmark::Counter(P99Us(us), benchmark::Counter::kAvgThreads);
+}
+
+void BM_DscGet(benchmark::State& state) {
+  StartOnce();
+  const mt::TBytes v = Value(static_cast<size_t>(state.range(0)));
+  const std::string key = Key(state, "get");
+  if (mtDscSetData(key, &v) != 0) state.SkipWithError("mtDscSetData failed");
+  mt::TBytes out;
+  std::vector<double> us;
+  us.reserve(1 << 16);
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (mtDscGetData(key, &out) != 0) state.SkipWithError("mtDscGetData failed");
+    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["p99_us"] = benchmark::Counter(P99Us(us), benchmark::Counter::kAvgThreads);
+}
+
+BENCHMARK(BM_DscSet)->Arg(200)->Arg(8192)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_DscGet)->Arg(200)->Arg(8192)->Threads(1)->Threads(8)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,166 @@
+// Helpers of the store's tests: the platform with the store running, raw
+// HTTP exchanges, log capture and short polling waits.
+#ifndef MTDSS_TESTS_DSS_TEST_UTIL_H
+#define MTDSS_TESTS_DSS_TEST_UTIL_H
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dssinner.h"
+#include "mtdss/mtdss.h"
+#include "mtlog/mtlog.h"
+#include "nex/nexclock.h"
+#include "nex/nexinit.h"
+#include "nex/nexvos.h"
+
+namespace dsstest {
+
+inline bool Eventually(const std::function<bool()>& cond, int ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Every module log line while it lives.
+class LogLines {
+ public:
+  LogLines() { MtLogHookSet(&LogLines::Hook, this); }
+  ~LogLines() { MtLogHookSet(nullptr, nullptr); }
+  bool Has(const std::string& part) {
+    std::lock_guard<std::mutex> g(mu_);
+    for (const std::string& l : lines_)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> All() {
+    std::lock_guard<std::mutex> g(mu_);
+    return lines_;
+  }
+
+ private:
+  static void Hook(u32, const char* tag, const char* text, void* ctx) {
+    auto* self = static_cast<LogLines*>(ctx);
+    std::lock_guard<std::mutex> g(self->mu_);
+    self->lines_.push_back(std::string(tag) + " " + text);
+  }
+  std::mutex mu_;
+  std::vector<std::string> lines_;
+};
+
+// A TCP connection to 127.0.0.1:port; -1 when refused.
+inline int Connect(u16 port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+inline void SendAll(int fd, const std::string& s) {
+  size_t off = 0;
+  while (off < s.size()) {
+    const ssize_t n = send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    off += static_cast<size_t>(n);
+  }
+}
+
+// Reads until the peer closes, the text holds a whole HTTP answer, or ms pass.
+inline std::string ReadAnswer(int fd, int ms = 5000) {
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const size_t h = got.find("\r\n\r\n");
+    if (h != std::string::npos) {
+      const size_t cl = got.find("Content-length: ");
+      const size_t cl2 = got.find("Content-Length: ");
+      const size_t at = cl != std::string::npos ? cl + 16 : (cl2 != std::string::npos ? cl2 + 16 : std::string::npos);
+      if (at != std::string::npos && got.size() >= h + 4 + std::stoul(got.substr(at))) return got;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return got;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+    if (n <= 0) return got;
+    got.append(buf, static_cast<size_t>(n));
+  }
+}
+
+// True when the peer closed the connection within ms.
+inline bool ClosedWithin(int fd, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    char buf[256];
+    const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+    if (n <= 0) return true;
+  }
+  return false;
+}
+
+// One POST of an XML body to /RPC2 with extra header lines.
+inline std::string Post(const std::string& body, const std::string& extra = "") {
+  return "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n" + extra +
+         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+inline std::string CallXml(const std::string& method, const std::string& params) {
+  return "<?xml version=\"1.0\"?><methodCall><methodName>" + method + "</methodName><params>" + params +
+         "</params></methodCall>";
+}
+
+// The platform (console off) with the store started and the clients on it.
+// With manual_clock_ set (in a derived constructor) the platform runs on
+// clock_ from start to stop: its tasks read the clock all the time.
+class DssFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (manual_clock_) scoped_.reset(new nex::ScopedClock(&clock_));
+    TNexInitParam p{};
+    NexInitParamSetDefault(&p);
+    ASSERT_TRUE(NexInitEx(&p));
+    // Apart from other test processes, which all start from the same port.
+    DssSetPortVar(static_cast<u16>(30000 + (getpid() % 300) * 100));
+    ASSERT_EQ(InitDSS(&port_), 1);
+    InitDSSClient(port_);
+  }
+  void TearDown() override {
+    MtDssSetDisabled(0);
+    DssSetBindFilter(nullptr);
+    QuitDSS();
+    NexQuit();
+    scoped_.reset();
+  }
+  u16 port_ = 0;
+  bool manual_clock_ = false;
+  nex::ManualClock clock_;
+  std::unique_ptr<nex::ScopedClock> scoped_;
+};
+
+}  // namespace dsstest
+
+#endif  // MTDSS_TESTS_DSS_TEST_UTIL_H
