@@ -12,9 +12,7 @@
 // console all reach them.
 std::mutex& MtPortLock();
 
-// Error lines of the allocator (module "MDL_RPCSERVER").
-// PENDING: route to MtLogError("MDL_RPCSERVER", ...) once the module log exists;
-// until then they go to the platform log (screen and file).
+// Error lines of the allocator, under the module tag "MDL_RPCSERVER".
 void MtPortLogError(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 
 // Queues a long text to the console in chunks the platform log accepts.

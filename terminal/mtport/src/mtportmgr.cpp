@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mtlog/mtlog.h"
 #include "mtport/mtport.h"
 #include "mtportinner.h"
 #include "nex/nexlog.h"
@@ -21,8 +22,7 @@ void MtPortLogError(const char* szFormat, ...) {
   const int n = vsnprintf(buf, sizeof(buf), szFormat, ap);
   va_end(ap);
   if (n <= 0) return;
-  const size_t len = strlen(buf);
-  NexPrintf(1, 1, "%s%s", buf, buf[len - 1] == '\n' ? "" : "\n");
+  MtLogError("MDL_RPCSERVER", "%s", buf);
 }
 
 void MtPortPrintLong(const std::string& strText) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "mtlog/mtredact.h"
 #include "mtport/mtport.h"
 #include "mtportinner.h"
 #include "nex/nexlog.h"
@@ -191,7 +192,7 @@ BOOL32 CPortMgr::GetPort(const char* pchRole, mt::port::TPort* ptPort) {
   }
   (m_bRandum ? m_mapRandRecord : m_mapFixedRecord)[pchRole] = port;
   *ptPort = port;
-  NexPrintf(1, 0, "[CPortMgr::GetPort] get port info: %s \n", port.DebugString().c_str());
+  NexPrintf(1, 0, "[CPortMgr::GetPort] get port info: %s \n", MtRedactedDebugString(port).c_str());
   return TRUE;
 }
 
@@ -211,7 +212,7 @@ void CPortMgr::ShowRecord() {
   if (!m_bRandum) text += "======================begin dump fixed port=======================\n";
   for (const auto& role : m_vecRoles) {
     const auto it = records.find(role.first);
-    const std::string port = it != records.end() ? "port:\n" + it->second.DebugString() + "\n" : "port:null\n";
+    const std::string port = it != records.end() ? "port:\n" + MtRedactedDebugString(it->second) + "\n" : "port:null\n";
     if (m_bRandum) {
       text += "=============================================\n";
       text += "key:" + role.first + "\n" + port;
