@@ -1,6 +1,7 @@
 // The store's clients: one for gets and one for sets, each behind its lock.
 #include <google/protobuf/message.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <map>
@@ -47,6 +48,15 @@ class CDssRpcClient : public XmlRpc::XmlRpcClient {
     }
     if (_connectionState == NO_CONNECTION) return false;
     return executeCheckDone(result) && result.valid();
+  }
+
+ protected:
+  // The library's base64 writer leaves a NUL in place of the last line break
+  // of a value of a multiple of 54 bytes; NUL is never valid XML. Same length.
+  bool generateRequest(const char* pchMethod, const XmlRpcValue& params) override {
+    if (!XmlRpcClient::generateRequest(pchMethod, params)) return false;
+    std::replace(_request.begin(), _request.end(), '\0', '\n');
+    return true;
   }
 };
 

@@ -72,6 +72,13 @@ std::string Trim(const std::string& s) {
 
 bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
 
+// When base64 text ends on a full line (values of a multiple of 54 bytes),
+// the library's writer leaves a NUL where its last line break belongs. NUL
+// is never valid XML, and the library's client copies a reply body as a C
+// string, then waits for the rest until it times out. The line break goes
+// back in its place; the length stays the same.
+void MendNuls(std::string& strXml) { std::replace(strXml.begin(), strXml.end(), '\0', '\n'); }
+
 // ---- Connections ---------------------------------------------------------------------
 
 // Reads each request itself, bounded, before the library parses and runs it:
@@ -111,6 +118,7 @@ class CDssRpcConnection : public XmlRpc::XmlRpcServerConnection {
       return;
     }
     XmlRpcServerConnection::executeRequest();
+    MendNuls(_response);
   }
 
  private:

@@ -69,7 +69,7 @@ const TDssNode* CDssStore::FindNode(const std::string& strKey) const {
 }
 
 TDssNode* CDssStore::AllocNode(u32 dwLen) {
-  if (dwLen < 1 || dwLen > MTDSS_VALUE_MAX) return nullptr;
+  if (dwLen > MTDSS_VALUE_MAX) return nullptr;
   TDssNodeSet* ptBest = nullptr;
   for (TDssNodeSet& t : m_atSets) {
     if (t.ptFree == nullptr || t.dwNodeSize <= dwLen) continue;
@@ -105,7 +105,7 @@ u32 CDssStore::Set(const std::string& strKey, const void* pData, u32 dwLen) {
   }
   TDssNode* ptNew = AllocNode(dwLen);
   if (ptNew == nullptr) return MTDSS_ERR_NO_NODE;
-  memcpy(ptNew->pbyData, pData, dwLen);
+  if (dwLen > 0) memcpy(ptNew->pbyData, pData, dwLen);
   ptNew->dwLen = dwLen;
   if (ptOld != nullptr) {
     it->second = ptNew;

@@ -46,9 +46,10 @@ class CDssStore {
   CDssStore(const CDssStore&) = delete;
   CDssStore& operator=(const CDssStore&) = delete;
 
-  // 0 stored; 3 no free node of a fitting size (a new node is needed and
-  // the length is 0 or no set with larger nodes has one free); 4 length
-  // above MTDSS_VALUE_MAX. On failure the key keeps its value.
+  // 0 stored (an empty value too: it takes a node of the smallest set);
+  // 3 no free node of a fitting size (a new node is needed and no set with
+  // larger nodes has one free); 4 length above MTDSS_VALUE_MAX. On failure
+  // the key keeps its value.
   u32 Set(const std::string& strKey, const void* pData, u32 dwLen);
   // *pdwLen in: buffer size. 0 copied, *pdwLen = value length; 2 buffer
   // too small (nothing changes); 5 no such key.

@@ -40,11 +40,14 @@ TEST_F(DssClient, TypedValuesRoundTrip) {
   EXPECT_EQ(out.SerializeAsString(), in.SerializeAsString());
   EXPECT_EQ(Raw("emMt_Cfg_ApsLogin"), in.SerializeAsString());
 
-  // An empty message serializes to no bytes: a new key refuses it, an
-  // existing key takes it.
+  // An empty message serializes to no bytes: a new key and an existing key
+  // both take it, and it reads back as the empty message.
   const mt::TMtApsLoginParam empty;
-  EXPECT_EQ(mtDscSetData("emMt_Cfg_New", &empty), 1);
-  EXPECT_EQ(mtDscGetData("emMt_Cfg_New", &out), 1);
+  EXPECT_EQ(mtDscSetData("emMt_Cfg_New", &empty), 0);
+  out = in;
+  ASSERT_EQ(mtDscGetData("emMt_Cfg_New", &out), 0);
+  EXPECT_FALSE(out.has_username());
+  EXPECT_EQ(Raw("emMt_Cfg_New"), "");
   EXPECT_EQ(mtDscSetData("emMt_Cfg_ApsLogin", &empty), 0);
   ASSERT_EQ(mtDscGetData("emMt_Cfg_ApsLogin", &out), 0);
   EXPECT_FALSE(out.has_username());

@@ -94,7 +94,10 @@ TEST_F(DssRpc, MethodsAnswerWithStatusArrays) {
   EXPECT_EQ(Status(Get("emMt_Cfg_none", 100)), 1);
   EXPECT_EQ(Status(Get("emmt_cfg_a", 100)), 1);  // keys differ by case
 
-  EXPECT_EQ(Status(Set("emMt_Cfg_new", "")), 3);  // a new key with an empty value
+  EXPECT_EQ(Status(Set("emMt_Cfg_new", "")), 0);  // a new key takes an empty value
+  r = Get("emMt_Cfg_new", 0);
+  ASSERT_EQ(Status(r), 0);
+  EXPECT_EQ(AsText(r[1]), "");
   EXPECT_EQ(Status(Set("emMt_Cfg_A", "")), 0);    // an existing one takes it
   r = Get("emMt_Cfg_A", 0);
   ASSERT_EQ(Status(r), 0);
@@ -123,7 +126,7 @@ TEST_F(DssRpc, MethodsAnswerWithStatusArrays) {
 TEST_F(DssRpc, MissingParametersAreEmptyAndWrongTypesFault) {
   ASSERT_EQ(Status(Set("emMt_Rt_K", "12345")), 0);
   XmlRpcValue none;
-  EXPECT_EQ(Status(Call("SetData", none)), 3);  // empty key, empty value
+  EXPECT_EQ(Status(Call("SetData", none)), 0);  // empty key, empty value: a value like any other
   EXPECT_FALSE(fault_);
   XmlRpcValue keyOnly;
   keyOnly[0] = std::string("emMt_Rt_K");

@@ -79,7 +79,7 @@ TEST(DssStore, SizesPickTheSmallestLargerNode) {
     int set;  // for a new key
   };
   const Row rows[] = {
-      {0, MTDSS_ERR_NO_NODE, -1},  {1, MTDSS_OK, 0},     {1023, MTDSS_OK, 0},
+      {0, MTDSS_OK, 0},            {1, MTDSS_OK, 0},     {1023, MTDSS_OK, 0},
       {1024, MTDSS_OK, 1},         {4096, MTDSS_OK, 3},  {16383, MTDSS_OK, 4},
       {16384, MTDSS_OK, 5},        {16385, MTDSS_ERR_TOO_LONG, -1},
       {20480, MTDSS_ERR_TOO_LONG, -1}, {20481, MTDSS_ERR_TOO_LONG, -1},
@@ -90,6 +90,8 @@ TEST(DssStore, SizesPickTheSmallestLargerNode) {
     EXPECT_EQ(s->Set(key, big.data(), r.len), r.status) << r.len;
     EXPECT_EQ(SetOf(*s, key), r.set) << r.len;
   }
+  // A new key takes an empty value (above) and reads it back whole.
+  EXPECT_EQ(Value(*s, "emMt_Rt_len0"), "");
   // An existing key takes an empty value, and a full node, in place.
   EXPECT_EQ(s->Set("emMt_Rt_len1023", "", 0), MTDSS_OK);
   EXPECT_EQ(Value(*s, "emMt_Rt_len1023"), "");

@@ -5,8 +5,8 @@
 // Keys are byte strings (case-sensitive); values are byte strings of at most
 // MTDSS_VALUE_MAX bytes, in practice serialized schema messages under keys
 // emMt_Cfg_*, emHD_Cfg_*, emMt_Rt_* and emHD_Rt_*. The store holds at most
-// 1305 values in fixed node sets reserved at start. A new key cannot take
-// an empty value (an existing key can).
+// 1305 values in fixed node sets reserved at start. An empty value (zero
+// bytes, e.g. a message with no field set) is stored like any other.
 //
 // Start: InitDSS starts the server and yields its port; InitDSSClient points
 // the clients at it. A restart (StartDSRpcServerTask) keeps the contents;
@@ -21,8 +21,8 @@
 //
 // XML-RPC methods (path "/RPC2"; every result is an array, first an int):
 //   "SetData" (string key, base64 value)   -> [status]: 0 stored, 3 no free
-//             node of a fitting size (also a new key with an empty value),
-//             4 value longer than MTDSS_VALUE_MAX (the store is untouched)
+//             node of a fitting size, 4 value longer than MTDSS_VALUE_MAX
+//             (the store is untouched)
 //   "GetData" (string key, int capacity)   -> [0, base64 value], [2, int
 //             length] when longer than the capacity, [1] no such key
 //   "DelData" (string key)                 -> [0], whether or not it existed
