@@ -24,7 +24,8 @@ function(nimbo_warnings target)
 endfunction()
 
 # nimbo_add_test(<name> SOURCES <files...> LIBS <libs...> [LABELS <labels...>] [TIMEOUT <s>])
-# One GoogleTest executable; every TEST becomes a CTest case.
+# One GoogleTest executable; every TEST becomes a CTest case. The generic test
+# helpers (nimbo_testsupport, <nimbotest/...>) are linked into every one.
 function(nimbo_add_test name)
   if(NOT NIMBO_BUILD_TESTS)
     return()
@@ -34,7 +35,7 @@ function(nimbo_add_test name)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} nimbo_testsupport GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   nimbo_warnings(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -51,6 +51,13 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   return out;
 }
 
+// The items of a "Set-Cookie:" header line, leading spaces dropped.
+std::vector<std::string> SetCookieItems(const std::string& line) {
+  std::vector<std::string> items = Split(line.substr(11), ';');
+  for (std::string& item : items) item.erase(0, item.find_first_not_of(' '));
+  return items;
+}
+
 // Key from the first character that is not a blank or "=", value after the
 // first "=" that follows; false without "=".
 bool ItemKeyValue(const std::string& item, std::string* key, std::string* value) {
@@ -198,10 +205,7 @@ int loHttpGetAuthCookies(const char* headers, char (*out)[512], int count) {
   int filled = 0;
   for (const std::string& line : Lines(headers)) {
     if (!StartsWithI(line, "Set-Cookie:")) continue;
-    for (std::string item : Split(line.substr(11), ';')) {
-      size_t b = 0;
-      while (b < item.size() && item[b] == ' ') ++b;
-      item = item.substr(b);
+    for (const std::string& item : SetCookieItems(line)) {
       bool hit = false;
       for (const char* k : kKeys)
         if (item.compare(0, strlen(k), k) == 0) hit = true;
@@ -219,10 +223,7 @@ int loHttpFindSsoCookies(const char* headers, char* sue, char* sup) {
   bool haveSue = false, haveSup = false;
   for (const std::string& line : Lines(headers)) {
     if (!StartsWithI(line, "Set-Cookie:")) continue;
-    for (std::string item : Split(line.substr(11), ';')) {
-      size_t b = 0;
-      while (b < item.size() && item[b] == ' ') ++b;
-      item = item.substr(b);
+    for (const std::string& item : SetCookieItems(line)) {
       if (StartsWithI(item, "sup=")) {
         snprintf(sup, 512, "%s", item.c_str() + 4);
         haveSup = true;

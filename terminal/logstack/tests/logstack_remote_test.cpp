@@ -2,50 +2,34 @@
 // a loopback receiver, with the server name in place of the context.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include "logstack/logappender.h"
 #include "logstack/logstack.h"
 #include "logstack_test_util.h"
 #include "nex/nexinit.h"
+#include "nimbotest/loopback.h"
 
 namespace {
 
 // A UDP receiver on 127.0.0.1 with a free port.
 class Receiver {
  public:
-  Receiver() {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) {
-      socklen_t n = sizeof(a);
-      getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-      port_ = ntohs(a.sin_port);
-    }
-  }
-  ~Receiver() {
-    if (fd_ >= 0) close(fd_);
-  }
-  u16 port() const { return port_; }
+  u16 port() const { return sock_.port(); }
   // The next datagram within the wait, or false.
   bool Next(std::string* out, int waitMs) {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{sock_.fd(), POLLIN, 0};
     if (poll(&p, 1, waitMs) != 1) return false;
     char buf[LOGSTACK_RECORD_MAX + 16];
-    ssize_t n = recv(fd_, buf, sizeof(buf), 0);
+    ssize_t n = recv(sock_.fd(), buf, sizeof(buf), 0);
     if (n < 0) return false;
     out->assign(buf, static_cast<size_t>(n));
     return true;
   }
 
  private:
-  int fd_ = -1;
-  u16 port_ = 0;
+  nimbotest::TestSocket sock_{SOCK_DGRAM, "127.0.0.1", 0};
 };
 
 TEST(LogStackRemote, EveryLineIsOneDatagramWithTheServerName) {

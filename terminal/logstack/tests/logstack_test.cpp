@@ -339,10 +339,10 @@ TEST(LogStack, RollsAtTheSizeAndKeepsFiftyBackupsAsPrivateFiles) {
   }
   EXPECT_FALSE(logtest::Exists(Backup(static_cast<int>(kBackups) + 1)));
   for (const std::string& f : {g_strPath, Backup(1), Backup(25), Backup(50)}) {
-    EXPECT_EQ(0600u, logtest::Mode(f)) << f;
+    EXPECT_EQ(0600u, logtest::FileMode(f)) << f;
   }
-  EXPECT_EQ(0700u, logtest::Mode(g_pDir->path() + "/root/log"));
-  EXPECT_EQ(0700u, logtest::Mode(g_pDir->path() + "/root"));
+  EXPECT_EQ(0700u, logtest::FileMode(g_pDir->path() + "/root/log"));
+  EXPECT_EQ(0700u, logtest::FileMode(g_pDir->path() + "/root"));
 }
 
 TEST(LogStack, PrepareFileNarrowsModesAndRefusesLinks) {
@@ -356,13 +356,13 @@ TEST(LogStack, PrepareFileNarrowsModesAndRefusesLinks) {
   fchmod(fd, 0644);
   close(fd);
   EXPECT_TRUE(LogStackPrepareFile(file));
-  EXPECT_EQ(0700u, logtest::Mode(dir));
-  EXPECT_EQ(0600u, logtest::Mode(file));
+  EXPECT_EQ(0700u, logtest::FileMode(dir));
+  EXPECT_EQ(0600u, logtest::FileMode(file));
 
   EXPECT_TRUE(LogStackPrepareFile(d.path() + "/new/deeper/b.txt"));
-  EXPECT_EQ(0700u, logtest::Mode(d.path() + "/new"));
-  EXPECT_EQ(0700u, logtest::Mode(d.path() + "/new/deeper"));
-  EXPECT_EQ(0600u, logtest::Mode(d.path() + "/new/deeper/b.txt"));
+  EXPECT_EQ(0700u, logtest::FileMode(d.path() + "/new"));
+  EXPECT_EQ(0700u, logtest::FileMode(d.path() + "/new/deeper"));
+  EXPECT_EQ(0600u, logtest::FileMode(d.path() + "/new/deeper/b.txt"));
 
   const std::string link = dir + "/link.txt";
   ASSERT_EQ(0, symlink(file.c_str(), link.c_str()));

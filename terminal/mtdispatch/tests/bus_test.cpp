@@ -227,7 +227,7 @@ TEST_F(BusTest, LostNodeReleasesEverySubscriberOnIt) {
   MtDispatchSetRemoteSubsAllowed(TRUE);
   Service local(201), r1(211), r2(212);
   Subscribe({"Ev_MT_LN_Local_Ntf"}, local.Iid());
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   std::vector<u32> before = NodesInUse();
   u32 nodeA = NexConnectTcpNode(htonl(INADDR_LOOPBACK), port, 10, 3, 3000, nullptr, 0);
@@ -274,7 +274,7 @@ TEST_F(BusTest, LostNodeReleasesEverySubscriberOnIt) {
 
 TEST_F(BusTest, SubscribersOnOtherNodesAreRefusedByDefault) {
   Service local(201), remote(211);
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   u32 nodeA = NexConnectTcpNode(htonl(INADDR_LOOPBACK), port, 10, 3, 3000, nullptr, 0);
   ASSERT_NE(0u, nodeA);

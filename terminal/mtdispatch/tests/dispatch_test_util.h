@@ -1,12 +1,9 @@
 // Helpers of the dispatch tests: service applications built on the instance
 // base that record what reaches them, posting through the bus, log capture
-// and a platform fixture with dispatch running.
+// and a platform fixture with dispatch running. Offered to the tests of the
+// libraries above through the target mtdispatch_testsupport.
 #ifndef MTDISPATCH_TESTS_DISPATCH_TEST_UTIL_H
 #define MTDISPATCH_TESTS_DISPATCH_TEST_UTIL_H
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -23,22 +20,22 @@
 #include "mtdispatch/mtdispatch.h"
 #include "mtdispatch/mtmsgbus.h"
 #include "mtlog/mtlog.h"
+#include "mtlog_lines.h"
 #include "mtmsg/mtroutestr.h"
 #include "nex/nex.h"
 #include "nexlog/nexlog_internal.h"
+#include "nimbotest/eventually.h"
+#include "node/node_listen.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
 
 namespace disptest {
 
-inline bool Eventually(const std::function<bool()>& cond, int ms = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using nimbotest::Eventually;
+// Listen nodes on loopback and the nodes in use.
+using nodetest::ListenLoopback;
+using nodetest::NodesInUse;
+using nodetest::WaitNewNode;
 
 // A terminal message as a service saw it.
 struct Got {
@@ -209,35 +206,7 @@ inline std::vector<CMsgDispatchRecord::TItem> Records(u32 set, const std::string
 }
 
 // Lines of the module loggers.
-class LogLines {
- public:
-  LogLines() { MtLogHookSet(&LogLines::Hook, this); }
-  ~LogLines() { MtLogHookSet(nullptr, nullptr); }
-  size_t Count(const std::string& part) {
-    std::lock_guard<std::mutex> g(mu_);
-    size_t n = 0;
-    for (const std::string& l : lines_)
-      if (l.find(part) != std::string::npos) n++;
-    return n;
-  }
-  bool Has(const std::string& part) { return Count(part) != 0; }
-  bool Wait(const std::string& part, size_t n = 1) { return Eventually([&] { return Count(part) >= n; }); }
-  std::string All() {
-    std::lock_guard<std::mutex> g(mu_);
-    std::string s;
-    for (const std::string& l : lines_) s += l + "\n";
-    return s;
-  }
-
- private:
-  static void Hook(u32, const char*, const char* text, void* ctx) {
-    auto* self = static_cast<LogLines*>(ctx);
-    std::lock_guard<std::mutex> g(self->mu_);
-    self->lines_.push_back(text);
-  }
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
+using mtlogtest::LogLines;
 
 // The platform with dispatch running; records emptied, remote subscribers off.
 class DispatchTest : public ::testing::Test {
@@ -261,37 +230,6 @@ class DispatchTest : public ::testing::Test {
     NexQuit();
     MtDispatchSetRemoteSubsAllowed(FALSE);
     lcprintfoff();
-  }
-
-  // A listen node on 127.0.0.1 with a free port; returns the port.
-  static u16 Listen() {
-    int fd = NexCreateTcpNodeV4(htonl(INADDR_LOOPBACK), 0, TRUE, nullptr);
-    if (fd < 0) return 0;
-    sockaddr_in a{};
-    socklen_t len = sizeof(a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    return ntohs(a.sin_port);
-  }
-  static std::vector<u32> NodesInUse() {
-    std::vector<u32> v;
-    for (u32 n = 1; n <= NexNodeMaxGet(); n++)
-      if (NexNodeIsUsed(n)) v.push_back(n);
-    return v;
-  }
-  static u32 WaitNewNode(const std::vector<u32>& before, int ms = 5000) {
-    u32 found = 0;
-    Eventually([&] {
-      for (u32 n : NodesInUse()) {
-        bool old = false;
-        for (u32 b : before) old = old || b == n;
-        if (!old) {
-          found = n;
-          return true;
-        }
-      }
-      return false;
-    }, ms);
-    return found;
   }
 };
 

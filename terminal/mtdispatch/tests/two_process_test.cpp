@@ -2,15 +2,10 @@
 // program started again, running only the disabled peer test below: its
 // service subscribes to dispatch in this process, answers a request and asks
 // one of its own; when the peer ends, its subscriptions are released.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
-#include <cstring>
 
 #include "dispatch_test_util.h"
-
-extern char** environ;
+#include "nimbotest/peer_process.h"
 
 namespace disptest {
 namespace {
@@ -19,31 +14,10 @@ const char kPortEnv[] = "MTDISPATCH_PEER_PORT";
 constexpr u16 kPeerApp = 210;
 
 pid_t SpawnPeer(u16 port) {
-  std::string portVar = std::string(kPortEnv) + "=" + std::to_string(port);
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; e++)
-    if (strncmp(*e, kPortEnv, strlen(kPortEnv)) != 0) env.push_back(*e);
-  env.push_back(const_cast<char*>(portVar.c_str()));
-  env.push_back(nullptr);
-  const char* argv[] = {"mtdispatch_peer", "--gtest_filter=BusPeer.DISABLED_Run",
-                        "--gtest_also_run_disabled_tests", nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, const_cast<char**>(argv), env.data()) != 0)
-    return -1;
-  return pid;
+  return nimbotest::SpawnSelf("mtdispatch_peer", "BusPeer.DISABLED_Run", kPortEnv, std::to_string(port));
 }
 
-// Waits for the peer to end by itself; kills it after the time.
-int ReapPeer(pid_t pid, int ms) {
-  int status = 0;
-  bool done = Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms);
-  if (!done) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
+using nimbotest::ReapPeer;
 
 class TwoProcessTest : public DispatchTest {};
 
@@ -63,7 +37,7 @@ TEST_F(TwoProcessTest, RequestsAndAnswersCrossTheNodeBothWays) {
   Subscribe({"Ev_MT_TP2_Req"}, answerer.Iid());
   Subscribe({"Ev_MT_TPDone_Ntf"}, asker.Iid());
   ASSERT_TRUE(WaitSubscribers("Ev_MT_TPDone_Ntf", 1));
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   pid_t pid = SpawnPeer(port);
   ASSERT_GT(pid, 0);

@@ -118,24 +118,12 @@ TEST_F(DssClient, DisabledFlagStopsTheTypedCallsOnly) {
 // Accepts connections and reads, never answers.
 class SilentServer {
  public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    listen(fd_, 4);
-    socklen_t len = sizeof(a);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Run(); });
-  }
+  SilentServer() { thread_ = std::thread([this] { Run(); }); }
   ~SilentServer() {
     stop_ = true;
     thread_.join();
-    close(fd_);
   }
-  u16 port() const { return port_; }
+  u16 port() const { return sock_.port(); }
   int requests() const { return requests_.load(); }
 
  private:
@@ -143,10 +131,10 @@ class SilentServer {
     std::vector<int> conns;
     std::string got;
     while (!stop_) {
-      std::vector<pollfd> p{{fd_, POLLIN, 0}};
+      std::vector<pollfd> p{{sock_.fd(), POLLIN, 0}};
       for (int c : conns) p.push_back({c, POLLIN, 0});
       if (poll(p.data(), p.size(), 20) <= 0) continue;
-      if (p[0].revents & POLLIN) conns.push_back(accept(fd_, nullptr, nullptr));
+      if (p[0].revents & POLLIN) conns.push_back(accept(sock_.fd(), nullptr, nullptr));
       for (size_t i = 1; i < p.size(); i++) {
         if ((p[i].revents & POLLIN) == 0) continue;
         char buf[4096];
@@ -162,8 +150,7 @@ class SilentServer {
     }
     for (int c : conns) close(c);
   }
-  int fd_ = -1;
-  u16 port_ = 0;
+  nimbotest::TestSocket sock_{SOCK_STREAM, "127.0.0.1", 0, true, 4};
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
   std::thread thread_;

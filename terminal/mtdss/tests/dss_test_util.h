@@ -21,70 +21,22 @@
 #include "dssinner.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtlog_lines.h"
 #include "nex/nexclock.h"
 #include "nex/nexinit.h"
 #include "nex/nexvos.h"
+#include "nimbotest/eventually.h"
+#include "nimbotest/loopback.h"
 
 namespace dsstest {
 
-inline bool Eventually(const std::function<bool()>& cond, int ms = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
+using nimbotest::Eventually;
 // Every module log line while it lives.
-class LogLines {
- public:
-  LogLines() { MtLogHookSet(&LogLines::Hook, this); }
-  ~LogLines() { MtLogHookSet(nullptr, nullptr); }
-  bool Has(const std::string& part) {
-    std::lock_guard<std::mutex> g(mu_);
-    for (const std::string& l : lines_)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> All() {
-    std::lock_guard<std::mutex> g(mu_);
-    return lines_;
-  }
+using mtlogtest::LogLines;
 
- private:
-  static void Hook(u32, const char* tag, const char* text, void* ctx) {
-    auto* self = static_cast<LogLines*>(ctx);
-    std::lock_guard<std::mutex> g(self->mu_);
-    self->lines_.push_back(std::string(tag) + " " + text);
-  }
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
-
-// A TCP connection to 127.0.0.1:port; -1 when refused.
-inline int Connect(u16 port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-inline void SendAll(int fd, const std::string& s) {
-  size_t off = 0;
-  while (off < s.size()) {
-    const ssize_t n = send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    off += static_cast<size_t>(n);
-  }
-}
+// TcpConnect(port): a TCP connection to 127.0.0.1:port; -1 when refused.
+using nimbotest::SendAll;
+using nimbotest::TcpConnect;
 
 // Reads until the peer closes, the text holds a whole HTTP answer, or ms pass.
 inline std::string ReadAnswer(int fd, int ms = 5000) {

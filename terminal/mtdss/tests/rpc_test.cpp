@@ -68,7 +68,7 @@ class DssRpc : public dsstest::DssFixture {
   }
   // A raw exchange on a new connection.
   std::string Raw(const std::string& request) {
-    const int fd = dsstest::Connect(port_);
+    const int fd = dsstest::TcpConnect(port_);
     if (fd < 0) return "<refused>";
     dsstest::SendAll(fd, request);
     const std::string got = dsstest::ReadAnswer(fd);
@@ -214,7 +214,7 @@ TEST_F(DssRpc, PipelinedAndHttp10Requests) {
   const std::string get = CallXml("GetData", "<param><value>emMt_Rt_P</value></param><param><value><i4>10</i4></value></param>");
   ASSERT_EQ(Status(Set("emMt_Rt_P", "pp")), 0);
   // Two requests in one write: two answers, in order.
-  int fd = dsstest::Connect(port_);
+  int fd = dsstest::TcpConnect(port_);
   ASSERT_GE(fd, 0);
   dsstest::SendAll(fd, Post(get) + Post(CallXml("NoSuch", "")));
   std::string both;
@@ -229,7 +229,7 @@ TEST_F(DssRpc, PipelinedAndHttp10Requests) {
   close(fd);
 
   // HTTP/1.0 without keep-alive: one answer, then the server closes.
-  fd = dsstest::Connect(port_);
+  fd = dsstest::TcpConnect(port_);
   ASSERT_GE(fd, 0);
   std::string req = Post(get);
   req.replace(req.find("HTTP/1.1"), 8, "HTTP/1.0");
@@ -249,9 +249,9 @@ TEST_F(DssRpcTimed, UnfinishedRequestsAreDroppedAfterTheTimeOut) {
   const std::string get = Post(CallXml("GetData", "<param><value>emMt_Rt_T</value></param><param><value><i4>10</i4></value></param>"));
   ASSERT_EQ(Status(Set("emMt_Rt_T", "tt")), 0);
 
-  const int inHeader = dsstest::Connect(port_);
-  const int inBody = dsstest::Connect(port_);
-  const int idle = dsstest::Connect(port_);
+  const int inHeader = dsstest::TcpConnect(port_);
+  const int inBody = dsstest::TcpConnect(port_);
+  const int idle = dsstest::TcpConnect(port_);
   ASSERT_GE(inHeader, 0);
   ASSERT_GE(inBody, 0);
   ASSERT_GE(idle, 0);

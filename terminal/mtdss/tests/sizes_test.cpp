@@ -125,7 +125,7 @@ TEST_F(DssSizes, AnswersOnFullBase64LinesAreWholeXml) {
     const std::string body = dsstest::CallXml(
         "GetData", "<param><value><string>emMt_Rt_Line</string></value></param>"
                    "<param><value><i4>16384</i4></value></param>");
-    const int fd = dsstest::Connect(port_);
+    const int fd = dsstest::TcpConnect(port_);
     ASSERT_GE(fd, 0);
     dsstest::SendAll(fd, dsstest::Post(body));
     const std::string got = dsstest::ReadAnswer(fd, 2000);
@@ -141,22 +141,12 @@ TEST_F(DssSizes, AnswersOnFullBase64LinesAreWholeXml) {
 class OneShotPeer {
  public:
   OneShotPeer() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t l = sizeof(a);
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(fd_, 1) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &l) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Serve(); });
+    if (sock_.ok()) thread_ = std::thread([this] { Serve(); });
   }
   ~OneShotPeer() {
     if (thread_.joinable()) thread_.join();
-    close(fd_);
   }
-  u16 port() const { return port_; }
+  u16 port() const { return sock_.port(); }
   // The request as sent; waits for the peer to finish.
   std::string Request() {
     if (thread_.joinable()) thread_.join();
@@ -165,9 +155,9 @@ class OneShotPeer {
 
  private:
   void Serve() {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{sock_.fd(), POLLIN, 0};
     if (poll(&p, 1, 5000) <= 0) return;
-    const int c = accept(fd_, nullptr, nullptr);
+    const int c = accept(sock_.fd(), nullptr, nullptr);
     if (c < 0) return;
     request_ = dsstest::ReadAnswer(c, 5000);  // a request frames like an answer
     const std::string body =
@@ -177,8 +167,7 @@ class OneShotPeer {
                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     close(c);
   }
-  int fd_ = -1;
-  u16 port_ = 0;
+  nimbotest::TestSocket sock_{SOCK_STREAM, "127.0.0.1", 0, true, 1};
   std::thread thread_;
   std::string request_;
 };

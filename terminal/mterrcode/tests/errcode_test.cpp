@@ -11,29 +11,11 @@
 #include <vector>
 
 #include "mterrcode/mterrcode.h"
+#include "nimbotest/temp_dir.h"
 
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/mterrcode_test_XXXXXX";
-    const char* p = mkdtemp(tmpl);
-    if (p != nullptr) path_ = p;
-  }
-  ~TempDir() {
-    if (!path_.empty()) (void)system(("rm -rf '" + path_ + "'").c_str());
-  }
-  std::string Write(const std::string& name, const std::string& text) const {
-    const std::string file = path_ + "/" + name;
-    std::ofstream(file, std::ios::binary) << text;
-    return file;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using nimbotest::TempDir;
 
 // The decoy module comes first: its id read as a 16-bit number would wrap
 // to 1.

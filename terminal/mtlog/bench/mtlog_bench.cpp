@@ -4,10 +4,6 @@
 // counted as "lost".
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -15,28 +11,11 @@
 #include "logstack/logstack.h"
 #include "mtlog/mtlog.h"
 #include "nex/nexinit.h"
+#include "nimbotest/temp_dir.h"
 
 namespace {
 
 std::string g_strRoot;
-
-void RemoveTree(const std::string& dir) {
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      std::string full = dir + "/" + name;
-      struct stat st {};
-      if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        RemoveTree(full);
-      } else {
-        unlink(full.c_str());
-      }
-    }
-    closedir(d);
-  }
-  rmdir(dir.c_str());
-}
 
 void StartOnce() {
   static std::once_flag s_once;
@@ -44,17 +23,15 @@ void StartOnce() {
     TNexInitParam p;
     NexInitParamSetDefault(&p);
     NexInitEx(&p);
-    const char* base = getenv("TMPDIR");
-    std::string tmpl = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") +
-                       "/mtlog_bench_XXXXXX";
-    if (mkdtemp(&tmpl[0]) == nullptr) return;
-    g_strRoot = tmpl;
+    static nimbotest::TempDir* s_root = new nimbotest::TempDir("mtlog_bench");
+    if (!s_root->ok()) return;
+    g_strRoot = s_root->path();
     MtLogSetSrvAddr(g_strRoot + MT_LOG_FILE_SUBPATH, 0, "");
     MtLogRegModule("MDL_BENCH", "bench", 0);
     MtLogSetAllOn(1);
     std::atexit([] {
       NexQuit();
-      RemoveTree(g_strRoot);
+      delete s_root;
     });
   });
 }

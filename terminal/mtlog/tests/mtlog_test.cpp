@@ -3,19 +3,15 @@
 // the time stamp, SAFE_MEMCPY and the stack's log file.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <functional>
+#include <memory>
 #include <mutex>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,117 +21,21 @@
 #include "nex/nexapp.h"
 #include "nex/nexclock.h"
 #include "nex/nexinit.h"
-#include "nexlog/nexlog_internal.h"
-#include "nexlog/nextelnet_internal.h"
+#include "log/log_capture.h"
+#include "mtlog_lines.h"
+#include "nimbotest/eventually.h"
+#include "nimbotest/files.h"
+#include "nimbotest/temp_dir.h"
 
 namespace {
 
-bool Eventually(const std::function<bool()>& fn, int maxMs = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (fn()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return fn();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
-}
-
-unsigned Mode(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0xFFFFu;
-}
-
-void RemoveTree(const std::string& dir) {
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      std::string full = dir + "/" + name;
-      struct stat st {};
-      if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        RemoveTree(full);
-      } else {
-        unlink(full.c_str());
-      }
-    }
-    closedir(d);
-  }
-  rmdir(dir.c_str());
-}
-
-struct Line {
-  u32 level;
-  std::string tag;
-  std::string text;
-};
-
-// Lines as the printers hand them to the log stack (the hook).
-class LogLines {
- public:
-  LogLines() { MtLogHookSet(&LogLines::Hook, this); }
-  ~LogLines() { MtLogHookSet(nullptr, nullptr); }
-  std::vector<Line> All() {
-    std::lock_guard<std::mutex> g(mu_);
-    return lines_;
-  }
-  bool Has(const std::string& part) {
-    for (const Line& l : All())
-      if (l.text.find(part) != std::string::npos) return true;
-    return false;
-  }
-
- private:
-  static void Hook(u32 level, const char* tag, const char* text, void* ctx) {
-    auto* self = static_cast<LogLines*>(ctx);
-    std::lock_guard<std::mutex> g(self->mu_);
-    self->lines_.push_back(Line{level, tag, text});
-  }
-  std::mutex mu_;
-  std::vector<Line> lines_;
-};
-
+using mtlogtest::Line;
+using mtlogtest::LogLines;
+using nimbotest::Eventually;
+using nimbotest::Exists;
+using nimbotest::ReadFile;
 // What the platform's log task shows on the console.
-class Console {
- public:
-  Console() { NexLogSinkSet(&Console::Sink, this); }
-  ~Console() { NexLogSinkSet(nullptr, nullptr); }
-  std::vector<std::string> Lines() {
-    NexLogDrain(3000);
-    std::lock_guard<std::mutex> g(mu_);
-    return lines_;
-  }
-  bool Has(const std::string& part) {
-    for (const std::string& l : Lines())
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::string Run(const std::string& line) {
-    NexCmdRun(line.c_str(), static_cast<u32>(line.size()));
-    std::string all;
-    for (const std::string& l : Lines()) all += l;
-    return all;
-  }
-
- private:
-  static void Sink(const char* text, u32 len, u32, void* ctx) {
-    auto* self = static_cast<Console*>(ctx);
-    std::lock_guard<std::mutex> g(self->mu_);
-    self->lines_.emplace_back(text, len);
-  }
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
+using Console = LogCapture;
 
 std::string g_strRoot;
 std::string g_strLogFile;
@@ -149,11 +49,9 @@ class MtLogEnv : public ::testing::Environment {
     NexInitParamSetDefault(&p);
     p.dwMaxNodes = 16;
     ASSERT_TRUE(NexInitEx(&p));
-    const char* base = getenv("TMPDIR");
-    std::string tmpl = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") +
-                       "/mtlog_test_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(&tmpl[0]));
-    g_strRoot = tmpl;
+    root_.reset(new nimbotest::TempDir("mtlog_test"));
+    ASSERT_TRUE(root_->ok());
+    g_strRoot = root_->path();
     ASSERT_EQ(0, MtSetRootDir((g_strRoot + "/state").c_str(), 1));
     char achDir[256] = {};
     ASSERT_EQ(1, MtGetDir(3, achDir, sizeof(achDir), 1));
@@ -165,8 +63,11 @@ class MtLogEnv : public ::testing::Environment {
   }
   void TearDown() override {
     NexQuit();
-    RemoveTree(g_strRoot);
+    root_.reset();
   }
+
+ private:
+  std::unique_ptr<nimbotest::TempDir> root_;
 };
 const ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new MtLogEnv);
 
@@ -471,8 +372,8 @@ TEST_F(MtLogTest, StackStartRecordAndItsPrivateFile) {
   EXPECT_EQ(0, MtLogSetSrvAddr(g_strLogFile, 0, ""));  // a second start changes nothing
 
   ASSERT_TRUE(Exists(g_strLogFile));
-  EXPECT_EQ(0600u, Mode(g_strLogFile));
-  EXPECT_EQ(0700u, Mode(g_strRoot + "/state/log"));
+  EXPECT_EQ(0600u, nimbotest::FileMode(g_strLogFile));
+  EXPECT_EQ(0700u, nimbotest::FileMode(g_strRoot + "/state/log"));
 }
 
 TEST_F(MtLogTest, ThreeMegabytesLeaveTheFileAndOneBackup) {
@@ -491,7 +392,7 @@ TEST_F(MtLogTest, ThreeMegabytesLeaveTheFileAndOneBackup) {
   EXPECT_TRUE(Exists(g_strLogFile));
   EXPECT_TRUE(Exists(g_strLogFile + ".1"));
   EXPECT_FALSE(Exists(g_strLogFile + ".2"));
-  EXPECT_EQ(0600u, Mode(g_strLogFile + ".1"));
+  EXPECT_EQ(0600u, nimbotest::FileMode(g_strLogFile + ".1"));
   struct stat st {};
   ASSERT_EQ(0, stat((g_strLogFile + ".1").c_str(), &st));
   EXPECT_GT(st.st_size, 2097152);

@@ -3,18 +3,12 @@
 #ifndef MTUTILS_TESTS_CONSOLE_UTIL_H
 #define MTUTILS_TESTS_CONSOLE_UTIL_H
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <string>
 
 #include "nex/nexinit.h"
 #include "nex/nextelnet.h"
 #include "nex/nexvos.h"
+#include "nimbotest/text_client.h"
 
 inline constexpr char kConsoleUser[] = "tester";
 inline constexpr char kConsolePassword[] = "console-test-pw";
@@ -39,36 +33,28 @@ class ConsolePlatform {
   unsigned port_ = NEX_TELNET_NO_PORT;
 };
 
+// Logs in to the console as kConsoleUser and runs command lines.
 class ConsoleClient {
  public:
-  ~ConsoleClient() {
-    if (fd_ >= 0) close(fd_);
-  }
   bool Login(unsigned port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) return false;
+    if (!tcp_.Connect(port)) return false;
     if (!WaitFor("Username:")) return false;
-    Send(std::string(kConsoleUser) + "\r");
+    tcp_.Send(std::string(kConsoleUser) + "\r");
     if (!WaitFor("Password:")) return false;
-    Send(std::string(kConsolePassword) + "\r");
+    tcp_.Send(std::string(kConsolePassword) + "\r");
     return WaitFor("->");
   }
   // Runs a command line and returns what arrived up to the end marker (the
   // command's result line) and the next prompt.
   std::string Run(const std::string& line, const std::string& end = "Return value:", int ms = 5000) {
-    Skip();
-    Send(line + "\r");
+    tcp_.Skip();
+    tcp_.Send(line + "\r");
     // The echo of the line comes first.
     WaitFor(line, ms);
-    const size_t from = mark_;
+    const size_t from = tcp_.mark();
     WaitFor(end, ms);
     WaitFor("->", ms);
-    std::string out = data_.substr(from, mark_ - from);
+    std::string out = tcp_.All().substr(from, tcp_.mark() - from);
     // The console sends every line break as "\r\n".
     std::string plain;
     for (char ch : out) {
@@ -76,32 +62,10 @@ class ConsoleClient {
     }
     return plain;
   }
-  bool WaitFor(const std::string& what, int ms = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      const size_t pos = data_.find(what, mark_);
-      if (pos != std::string::npos) {
-        mark_ = pos + what.size();
-        return true;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now()).count();
-      if (left <= 0) return false;
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left > 50 ? 50 : left)) <= 0) continue;
-      char buf[4096];
-      const ssize_t n = recv(fd_, buf, sizeof(buf), 0);
-      if (n <= 0) return false;
-      data_.append(buf, static_cast<size_t>(n));
-    }
-  }
+  bool WaitFor(const std::string& what, int ms = 5000) { return tcp_.WaitFor(what, ms); }
 
  private:
-  void Send(const std::string& s) { (void)send(fd_, s.data(), s.size(), MSG_NOSIGNAL); }
-  void Skip() { mark_ = data_.size(); }
-  int fd_ = -1;
-  std::string data_;
-  size_t mark_ = 0;
+  nimbotest::TelnetClient tcp_;
 };
 
 #endif  // MTUTILS_TESTS_CONSOLE_UTIL_H

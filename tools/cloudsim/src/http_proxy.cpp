@@ -88,17 +88,6 @@ Headers HeaderLines(const std::string& head) {
   return out;
 }
 
-bool ParseLength(const std::string& s, uint64_t* out) {
-  if (s.empty() || s.size() > 19) return false;
-  uint64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<uint64_t>(c - '0');
-  }
-  *out = v;
-  return true;
-}
-
 bool IsChunked(const Headers& h) {
   auto te = FindHeader(h, "Transfer-Encoding");
   return te && detail::LowerAscii(*te).find("chunked") != std::string::npos;
@@ -204,7 +193,7 @@ void HttpProxy::Impl::Serve(Conn& c) {
       body_ok = ReadChunkedRaw(c, &raw, &body);
     } else if (auto cl = FindHeader(rec.headers, "Content-Length")) {
       uint64_t n = 0;
-      body_ok = ParseLength(*cl, &n) && n <= kMaxBody && c.ReadExact(n, &body) == Io::kOk;
+      body_ok = detail::ParseDecimal(*cl, &n) && n <= kMaxBody && c.ReadExact(n, &body) == Io::kOk;
     }
     if (!body_ok) {
       rec.status = 400;
@@ -362,7 +351,7 @@ void HttpProxy::Impl::Serve(Conn& c) {
         ok = ReadChunkedRaw(*upstream, &rbody, nullptr);
       } else if (auto cl = FindHeader(rheaders, "Content-Length")) {
         uint64_t n = 0;
-        ok = ParseLength(*cl, &n) && n <= kMaxBody && upstream->ReadExact(n, &rbody) == Io::kOk;
+        ok = detail::ParseDecimal(*cl, &n) && n <= kMaxBody && upstream->ReadExact(n, &rbody) == Io::kOk;
       } else {
         until_close = true;
       }

@@ -236,17 +236,6 @@ void SplitTarget(const std::string& target, std::string* path, std::string* quer
   *query = q == std::string::npos ? std::string() : rest.substr(q + 1);
 }
 
-bool ParseDecimal(const std::string& s, uint64_t* out) {
-  if (s.empty() || s.size() > 19) return false;
-  uint64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<uint64_t>(c - '0');
-  }
-  *out = v;
-  return true;
-}
-
 bool ParseHexSize(const std::string& line, uint64_t* out) {
   std::string s = line;
   size_t semi = s.find(';');
@@ -499,7 +488,7 @@ bool HttpServer::Impl::ServeOne(Conn& c, uint64_t index, CloseReason* reason,
     }
   } else if (cl) {
     uint64_t length = 0;
-    if (!ParseDecimal(*cl, &length)) {
+    if (!detail::ParseDecimal(*cl, &length)) {
       c.Write(SimpleResponse(400, "bad Content-Length"));
       c.Close();
       *reason = CloseReason::kError;

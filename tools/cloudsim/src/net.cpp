@@ -386,15 +386,7 @@ void Conn::Close() {
     ssize_t n = ::recv(fd_, tmp, sizeof tmp, 0);
     if (n <= 0) break;
   }
-  try {
-    if (tls_) {
-      Poco::Net::SecureStreamSocket(socket_).abort();
-    } else {
-      socket_.close();
-    }
-  } catch (const Poco::Exception&) {
-  }
-  open_ = false;
+  DropLocked();
 }
 
 void Conn::Reset() {
@@ -402,19 +394,18 @@ void Conn::Reset() {
   if (!open_) return;
   try {
     socket_.setLinger(true, 0);
-    if (tls_) {
-      Poco::Net::SecureStreamSocket(socket_).abort();
-    } else {
-      socket_.close();
-    }
   } catch (const Poco::Exception&) {
   }
-  open_ = false;
+  DropLocked();
 }
 
 void Conn::CloseNow() {
   std::lock_guard<std::mutex> lock(fd_mu_);
   if (!open_) return;
+  DropLocked();
+}
+
+void Conn::DropLocked() {
   try {
     if (tls_) {
       Poco::Net::SecureStreamSocket(socket_).abort();
@@ -623,6 +614,17 @@ std::string Trim(const std::string& s) {
   while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
   return s.substr(b, e - b);
+}
+
+bool ParseDecimal(const std::string& s, uint64_t* out) {
+  if (s.empty() || s.size() > 19) return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *out = v;
+  return true;
 }
 
 }  // namespace cloudsim::detail

@@ -107,6 +107,9 @@ class Conn : public RawConnection {
  private:
   long ReadSocket(char* buf, size_t max, std::chrono::steady_clock::time_point deadline, Io* io);
   void Touch() { last_activity_ = std::chrono::steady_clock::now(); }
+  // Drops the socket at once (a TLS one without its close notice) and marks
+  // the connection closed. REQUIRES: fd_mu_ held.
+  void DropLocked();
 
   Poco::Net::StreamSocket socket_;
   bool tls_;
@@ -176,6 +179,8 @@ void Tunnel(Conn& a, Conn& b, uint64_t* a_to_b, uint64_t* b_to_a);
 std::string LowerAscii(std::string s);
 bool EqualsNoCase(const std::string& a, const std::string& b);
 std::string Trim(const std::string& s);
+// Digits only, at most 19 of them (no sign, no space): false otherwise.
+bool ParseDecimal(const std::string& s, uint64_t* out);
 
 }  // namespace cloudsim::detail
 

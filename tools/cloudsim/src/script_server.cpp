@@ -131,26 +131,17 @@ void ScriptServer::Impl::Serve(Conn& c) {
         ok = c.WriteSplit(step.data, step.split_bytes, 2);
         if (!ok) rec.error = "send failed: " + c.last_error();
         break;
-      case ScriptStep::Kind::kReadBytes: {
-        std::string got;
-        Io io = c.ReadExact(step.count, &got);
-        ok = io == Io::kOk;
-        if (ok) {
-          rec.received += got;
-        } else {
-          rec.received += c.buffer();
-          c.buffer().clear();
-          rec.error = Describe(io);
-        }
-        break;
-      }
+      case ScriptStep::Kind::kReadBytes:
       case ScriptStep::Kind::kReadUntil: {
         std::string got;
-        Io io = c.ReadUntil(step.data, kMaxUntil, &got);
+        const Io io = step.kind == ScriptStep::Kind::kReadBytes
+                          ? c.ReadExact(step.count, &got)
+                          : c.ReadUntil(step.data, kMaxUntil, &got);
         ok = io == Io::kOk;
         if (ok) {
           rec.received += got;
         } else {
+          // What came before the failure is kept for the test to see.
           rec.received += c.buffer();
           c.buffer().clear();
           rec.error = Describe(io);

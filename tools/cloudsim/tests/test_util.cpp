@@ -16,6 +16,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include "nimbotest/loopback.h"
+
 namespace cloudsim_test {
 
 namespace {
@@ -31,37 +33,11 @@ const bool kSigpipeBlocked = [] {
 
 using Clock = std::chrono::steady_clock;
 
-int Connect(uint16_t port, bool v6) {
-  int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  int r;
-  if (v6) {
-    sockaddr_in6 a{};
-    a.sin6_family = AF_INET6;
-    a.sin6_port = htons(port);
-    a.sin6_addr = in6addr_loopback;
-    r = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  } else {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    r = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  }
-  if (r != 0) {
-    ::close(fd);
-    return -1;
-  }
-  int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return fd;
-}
-
 }  // namespace
 
 RawClient::RawClient(uint16_t port, bool v6) {
   (void)kSigpipeBlocked;
-  fd_ = Connect(port, v6);
+  fd_ = nimbotest::TcpConnect(port, v6 ? "::1" : "127.0.0.1", true);
 }
 
 RawClient::~RawClient() { Close(); }
@@ -71,15 +47,7 @@ void RawClient::Close() {
   fd_ = -1;
 }
 
-bool RawClient::Send(const std::string& bytes) {
-  size_t off = 0;
-  while (off < bytes.size()) {
-    ssize_t n = ::send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    off += static_cast<size_t>(n);
-  }
-  return true;
-}
+bool RawClient::Send(const std::string& bytes) { return nimbotest::SendAll(fd_, bytes); }
 
 std::string RawClient::ReadSome(std::chrono::milliseconds timeout) {
   if (!pending_.empty()) {
@@ -168,7 +136,7 @@ TlsResult TlsProbe(uint16_t port, const TlsProbeOptions& o, const std::string& r
   if (!o.check_host.empty()) X509_VERIFY_PARAM_set1_host(param, o.check_host.c_str(), 0);
   if (!o.check_ip.empty()) X509_VERIFY_PARAM_set1_ip_asc(param, o.check_ip.c_str());
   if (!o.sni.empty()) SSL_set_tlsext_host_name(ssl, o.sni.c_str());
-  int fd = Connect(port, false);
+  int fd = nimbotest::TcpConnect(port, "127.0.0.1", true);
   SSL_set_fd(ssl, fd);
   if (SSL_connect(ssl) == 1) {
     result.handshake_ok = true;

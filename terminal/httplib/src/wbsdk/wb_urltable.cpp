@@ -29,20 +29,21 @@ namespace {
 #define GATED(kind, T, f, bit) \
   {"&" #f, ItemKind::kind, WB_FIELD(T, f), WB_WIDTH(T, f), bit, WB_FIELD(T, fields), 0}
 #define MASK(name, T, f, bits) {name, ItemKind::MaskList, WB_FIELD(T, f), bits, -1, 0, 0}
+// Runs of items that several APIs share, in their order on the query.
+#define TIMELINE(T) \
+  SINCE_MAX(T), ITEM(Num32, T, count), ITEM(Num32, T, reply_count), ITEM(Num32, T, reply_style)
+#define PAGE(T) ITEM(Pos32, T, current_page), ITEM(Pos32, T, page_size)
+#define COUNT_START_ORDER(T) ITEM(Num32, T, count), ITEM(Num32, T, start), ITEM(Num32, T, order)
+#define START_COUNT_ORDER(T) ITEM(Num32, T, start), ITEM(Num32, T, count), ITEM(Num32, T, order)
+#define TIMES(T) ITEM(Text, T, startTime), ITEM(Text, T, endTime)
 
 const TWbApiItem kTokenOnly[] = {TOKEN};
 const TWbApiItem kConsumer[] = {KEY("?oauth_consumer_key"), SECRET("&oauth_consumer_secret")};
 const TWbApiItem kLogin[] = {TOKEN, ITEM(Text, TWbSdkLoginParams, username),
                              ITEM(Text, TWbSdkLoginParams, password)};
-const TWbApiItem kTimeline[] = {TOKEN, SINCE_MAX(TWbSdkTimelineParams),
-                                ITEM(Num32, TWbSdkTimelineParams, count),
-                                ITEM(Num32, TWbSdkTimelineParams, reply_count),
-                                ITEM(Num32, TWbSdkTimelineParams, reply_style)};
+const TWbApiItem kTimeline[] = {TOKEN, TIMELINE(TWbSdkTimelineParams)};
 const TWbApiItem kUserTimeline[] = {TOKEN, ITEM(Text, TWbSdkUserTimelineParams, uid),
-                                    SINCE_MAX(TWbSdkUserTimelineParams),
-                                    ITEM(Num32, TWbSdkUserTimelineParams, count),
-                                    ITEM(Num32, TWbSdkUserTimelineParams, reply_count),
-                                    ITEM(Num32, TWbSdkUserTimelineParams, reply_style)};
+                                    TIMELINE(TWbSdkUserTimelineParams)};
 const TWbApiItem kComments[] = {TOKEN, ITEM(Num64, TWbSdkCommentsParams, thread_id),
                                 SINCE_MAX(TWbSdkCommentsParams),
                                 ITEM(Num32, TWbSdkCommentsParams, count),
@@ -54,21 +55,13 @@ const TWbApiItem kReply[] = {TOKEN, ITEM(Num64, TWbSdkReplyParams, thread_id),
                              ITEM(Text, TWbSdkReplyParams, comment)};
 const TWbApiItem kUid[] = {TOKEN, ITEM(Text, TWbSdkUidParams, uid)};
 const TWbApiItem kGroupTimeline[] = {TOKEN, ITEM(Num64, TWbSdkGroupTimelineParams, group_id),
-                                     SINCE_MAX(TWbSdkGroupTimelineParams),
-                                     ITEM(Num32, TWbSdkGroupTimelineParams, count),
-                                     ITEM(Num32, TWbSdkGroupTimelineParams, reply_count),
-                                     ITEM(Num32, TWbSdkGroupTimelineParams, reply_style)};
+                                     TIMELINE(TWbSdkGroupTimelineParams)};
 const TWbApiItem kTopicTimeline[] = {TOKEN, ITEM(Num64, TWbSdkTopicTimelineParams, topic_id),
-                                     SINCE_MAX(TWbSdkTopicTimelineParams),
-                                     ITEM(Num32, TWbSdkTopicTimelineParams, count),
-                                     ITEM(Num32, TWbSdkTopicTimelineParams, reply_count),
-                                     ITEM(Num32, TWbSdkTopicTimelineParams, reply_style)};
-const TWbApiItem kPageKey[] = {TOKEN, ITEM(Pos32, TWbSdkPageKeyParams, current_page),
-                               ITEM(Pos32, TWbSdkPageKeyParams, page_size),
+                                     TIMELINE(TWbSdkTopicTimelineParams)};
+const TWbApiItem kPageKey[] = {TOKEN, PAGE(TWbSdkPageKeyParams),
                                ITEM(Text, TWbSdkPageKeyParams, key)};
 const TWbApiItem kUidPageKey[] = {TOKEN, ITEM(Text, TWbSdkUidPageKeyParams, uid),
-                                  ITEM(Pos32, TWbSdkUidPageKeyParams, current_page),
-                                  ITEM(Pos32, TWbSdkUidPageKeyParams, page_size),
+                                  PAGE(TWbSdkUidPageKeyParams),
                                   ITEM(Text, TWbSdkUidPageKeyParams, key)};
 const TWbApiItem kThread[] = {TOKEN, ITEM(Num64, TWbSdkThreadParams, thread_id)};
 const TWbApiItem kTopicCreate[] = {TOKEN, ITEM(Num64, TWbSdkTopicCreateParams, thread_id),
@@ -80,10 +73,8 @@ const TWbApiItem kLike[] = {TOKEN, ITEM(Num64, TWbSdkLikeParams, thread_id),
 const TWbApiItem kGroupCreate[] = {TOKEN, ITEM(Text, TWbSdkGroupCreateParams, group_name),
                                    ITEM(Text, TWbSdkGroupCreateParams, group_briefly)};
 const TWbApiItem kGroupId[] = {TOKEN, ITEM(Text, TWbSdkGroupIdParams, guid)};
-const TWbApiItem kPage[] = {TOKEN, ITEM(Pos32, TWbSdkPageParams, current_page),
-                            ITEM(Pos32, TWbSdkPageParams, page_size)};
-const TWbApiItem kPageUid[] = {TOKEN, ITEM(Pos32, TWbSdkPageUidParams, current_page),
-                               ITEM(Pos32, TWbSdkPageUidParams, page_size),
+const TWbApiItem kPage[] = {TOKEN, PAGE(TWbSdkPageParams)};
+const TWbApiItem kPageUid[] = {TOKEN, PAGE(TWbSdkPageUidParams),
                                ITEM(Text, TWbSdkPageUidParams, uid)};
 const TWbApiItem kPrivateMessage[] = {TOKEN, ITEM(Text, TWbSdkPrivateMessageParams, uid),
                                       ITEM(Text, TWbSdkPrivateMessageParams, body)};
@@ -140,40 +131,25 @@ const TWbApiItem kConditionQuery[] = {TOKEN, ITEM(Num32, TWbSdkConditionQueryPar
 const TWbApiItem kMeetingList[] = {TOKEN, ITEM(Text, TWbSdkMeetingListParams, startDay),
                                    ITEM(Text, TWbSdkMeetingListParams, endDay),
                                    ITEM(Num32, TWbSdkMeetingListParams, isConfirm),
-                                   ITEM(Num32, TWbSdkMeetingListParams, count),
-                                   ITEM(Num32, TWbSdkMeetingListParams, start),
-                                   ITEM(Num32, TWbSdkMeetingListParams, order)};
+                                   COUNT_START_ORDER(TWbSdkMeetingListParams)};
 const TWbApiItem kMeetingId[] = {TOKEN, ITEM(Num32, TWbSdkMeetingIdParams, meetingId)};
-const TWbApiItem kRoomMeetingList[] = {TOKEN, ITEM(Text, TWbSdkRoomMeetingListParams, startTime),
-                                       ITEM(Text, TWbSdkRoomMeetingListParams, endTime),
-                                       ITEM(Num32, TWbSdkRoomMeetingListParams, count),
-                                       ITEM(Num32, TWbSdkRoomMeetingListParams, start),
-                                       ITEM(Num32, TWbSdkRoomMeetingListParams, order),
+const TWbApiItem kRoomMeetingList[] = {TOKEN, TIMES(TWbSdkRoomMeetingListParams),
+                                       COUNT_START_ORDER(TWbSdkRoomMeetingListParams),
                                        ITEM(Num32, TWbSdkRoomMeetingListParams, meetingRoomId)};
-const TWbApiItem kUserMeetingList[] = {TOKEN, ITEM(Text, TWbSdkUserMeetingListParams, startTime),
-                                       ITEM(Text, TWbSdkUserMeetingListParams, endTime),
-                                       ITEM(Num32, TWbSdkUserMeetingListParams, count),
-                                       ITEM(Num32, TWbSdkUserMeetingListParams, start),
-                                       ITEM(Num32, TWbSdkUserMeetingListParams, order),
+const TWbApiItem kUserMeetingList[] = {TOKEN, TIMES(TWbSdkUserMeetingListParams),
+                                       COUNT_START_ORDER(TWbSdkUserMeetingListParams),
                                        ITEM(Text, TWbSdkUserMeetingListParams, stId)};
 const TWbApiItem kFeedback[] = {TOKEN, ITEM(Num32, TWbSdkFeedbackParams, meetingId),
                                 ITEM(Num32, TWbSdkFeedbackParams, accept),
                                 ITEM(Num32, TWbSdkFeedbackParams, joinType),
                                 ITEM(Text, TWbSdkFeedbackParams, participateNO),
                                 ITEM(Num32, TWbSdkFeedbackParams, reasonId)};
-const TWbApiItem kTimeRange[] = {TOKEN, ITEM(Text, TWbSdkTimeRangeParams, startTime),
-                                 ITEM(Text, TWbSdkTimeRangeParams, endTime)};
-const TWbApiItem kRange[] = {TOKEN, ITEM(Num32, TWbSdkRangeParams, start),
-                             ITEM(Num32, TWbSdkRangeParams, count),
-                             ITEM(Num32, TWbSdkRangeParams, order)};
+const TWbApiItem kTimeRange[] = {TOKEN, TIMES(TWbSdkTimeRangeParams)};
+const TWbApiItem kRange[] = {TOKEN, START_COUNT_ORDER(TWbSdkRangeParams)};
 const TWbApiItem kRoomId[] = {TOKEN, ITEM(Num32, TWbSdkRoomIdParams, meetingRoomId)};
-const TWbApiItem kRoomName[] = {TOKEN, ITEM(Num32, TWbSdkRoomNameParams, start),
-                                ITEM(Num32, TWbSdkRoomNameParams, count),
-                                ITEM(Num32, TWbSdkRoomNameParams, order),
+const TWbApiItem kRoomName[] = {TOKEN, START_COUNT_ORDER(TWbSdkRoomNameParams),
                                 ITEM(Text, TWbSdkRoomNameParams, meetingRoomName)};
-const TWbApiItem kRoomSearch[] = {TOKEN, ITEM(Num32, TWbSdkRoomSearchParams, start),
-                                  ITEM(Num32, TWbSdkRoomSearchParams, count),
-                                  ITEM(Num32, TWbSdkRoomSearchParams, order),
+const TWbApiItem kRoomSearch[] = {TOKEN, START_COUNT_ORDER(TWbSdkRoomSearchParams),
                                   ITEM(Num32, TWbSdkRoomSearchParams, peopleAdmit),
                                   MASK("&deviceIds", TWbSdkRoomSearchParams, deviceTypes, 4)};
 const TWbApiItem kTemplateId[] = {TOKEN, ITEM(Text, TWbSdkTemplateIdParams, id)};

@@ -18,6 +18,7 @@
 #include "http_stack/lohttpinner.h"
 #include "httplib/loHttpHandle.h"
 #include "httplib/wbSdk.h"
+#include "nimbotest/temp_dir.h"
 
 using namespace std::chrono_literals;
 using cloudsim::Response;
@@ -373,26 +374,7 @@ TEST_F(Handle, ReleaseRunsOnceAndFreesTheUploadForm) {
 
 // ---- multipart ------------------------------------------------------------------------
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "httplib_XXXXXX").string();
-    path_ = mkdtemp(&tmpl[0]) != nullptr ? tmpl : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string Write(const std::string& name, const std::string& content) {
-    const std::string p = path_ + "/" + name;
-    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-    return p;
-  }
-
- private:
-  std::string path_;
-};
+using nimbotest::TempDir;
 
 template <size_t N>
 void SetText(char (&field)[N], const std::string& text) {

@@ -18,6 +18,7 @@
 #include "http_stack/lohttp.h"
 #include "http_stack/lohttpinner.h"
 #include "httplib/wbSdk.h"
+#include "nimbotest/temp_dir.h"
 
 using namespace std::chrono_literals;
 using cloudsim::Response;
@@ -350,25 +351,7 @@ TEST_F(WbRoundTrip, HeaderHookSeesEveryReply) {
   EXPECT_EQ(outcome.states, (std::vector<int>{1, 2, 102, 4}));
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "wbsdk_XXXXXX").string();
-    path_ = mkdtemp(&tmpl[0]) != nullptr ? tmpl : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string Write(const std::string& name, const std::string& content) {
-    const std::string p = path_ + "/" + name;
-    std::ofstream(p, std::ios::binary) << content;
-    return p;
-  }
-
- private:
-  std::string path_;
-};
+using nimbotest::TempDir;
 
 TEST_F(WbRoundTrip, PortraitUploadSendsFieldsAndThePicture) {
   TempDir dir;

@@ -37,6 +37,33 @@ TWbSdkSettings Settings(const char* token = "T") {
   return s;
 }
 
+// Field groups that several parameter records share, with the values the
+// expected URLs below carry.
+template <typename P>
+void SetTimeline(P& p) {
+  p.since_id = 11;
+  p.max_id = 12;
+  p.count = 13;
+  p.reply_count = 14;
+  p.reply_style = 15;
+}
+template <typename P>
+void SetPage(P& p) {
+  p.current_page = 2;
+  p.page_size = 20;
+}
+template <typename P>
+void SetRange(P& p) {
+  p.start = 0;
+  p.count = 20;
+  p.order = 1;
+}
+template <typename P>
+void SetTimes(P& p) {
+  Set(p.startTime, "09:00");
+  Set(p.endTime, "10:00");
+}
+
 using Fill = void (*)(Record&);
 
 void FillNone(Record&) {}
@@ -50,22 +77,11 @@ void FillLogin(Record& r) {
   Set(p.username, "alice");
   Set(p.password, "pw");
 }
-void FillTimeline(Record& r) {
-  auto& p = r.As<TWbSdkTimelineParams>();
-  p.since_id = 11;
-  p.max_id = 12;
-  p.count = 13;
-  p.reply_count = 14;
-  p.reply_style = 15;
-}
+void FillTimeline(Record& r) { SetTimeline(r.As<TWbSdkTimelineParams>()); }
 void FillUserTimeline(Record& r) {
   auto& p = r.As<TWbSdkUserTimelineParams>();
   Set(p.uid, "u7");
-  p.since_id = 11;
-  p.max_id = 12;
-  p.count = 13;
-  p.reply_count = 14;
-  p.reply_style = 15;
+  SetTimeline(p);
 }
 void FillComments(Record& r) {
   auto& p = r.As<TWbSdkCommentsParams>();
@@ -90,32 +106,22 @@ void FillUid(Record& r) { Set(r.As<TWbSdkUidParams>().uid, "u7"); }
 void FillGroupTimeline(Record& r) {
   auto& p = r.As<TWbSdkGroupTimelineParams>();
   p.group_id = 31;
-  p.since_id = 11;
-  p.max_id = 12;
-  p.count = 13;
-  p.reply_count = 14;
-  p.reply_style = 15;
+  SetTimeline(p);
 }
 void FillTopicTimeline(Record& r) {
   auto& p = r.As<TWbSdkTopicTimelineParams>();
   p.topic_id = 41;
-  p.since_id = 11;
-  p.max_id = 12;
-  p.count = 13;
-  p.reply_count = 14;
-  p.reply_style = 15;
+  SetTimeline(p);
 }
 void FillPageKey(Record& r) {
   auto& p = r.As<TWbSdkPageKeyParams>();
-  p.current_page = 2;
-  p.page_size = 20;
+  SetPage(p);
   Set(p.key, "k");
 }
 void FillUidPageKey(Record& r) {
   auto& p = r.As<TWbSdkUidPageKeyParams>();
   Set(p.uid, "u7");
-  p.current_page = 2;
-  p.page_size = 20;
+  SetPage(p);
   Set(p.key, "k");
 }
 void FillThread(Record& r) { r.As<TWbSdkThreadParams>().thread_id = 21; }
@@ -140,15 +146,10 @@ void FillGroupCreate(Record& r) {
   Set(p.group_briefly, "brief");
 }
 void FillGroupId(Record& r) { Set(r.As<TWbSdkGroupIdParams>().guid, "g1"); }
-void FillPage(Record& r) {
-  auto& p = r.As<TWbSdkPageParams>();
-  p.current_page = 2;
-  p.page_size = 20;
-}
+void FillPage(Record& r) { SetPage(r.As<TWbSdkPageParams>()); }
 void FillPageUid(Record& r) {
   auto& p = r.As<TWbSdkPageUidParams>();
-  p.current_page = 2;
-  p.page_size = 20;
+  SetPage(p);
   Set(p.uid, "u7");
 }
 void FillPrivateMessage(Record& r) {
@@ -247,28 +248,20 @@ void FillMeetingList(Record& r) {
   Set(p.startDay, "2020-01-01");
   Set(p.endDay, "2020-01-31");
   p.isConfirm = 1;
-  p.start = 0;
-  p.count = 20;
-  p.order = 1;
+  SetRange(p);
 }
 void FillMeetingId(Record& r) { r.As<TWbSdkMeetingIdParams>().meetingId = 7; }
 void FillRoomMeetingList(Record& r) {
   auto& p = r.As<TWbSdkRoomMeetingListParams>();
   p.meetingRoomId = 5;
-  Set(p.startTime, "09:00");
-  Set(p.endTime, "10:00");
-  p.start = 0;
-  p.count = 20;
-  p.order = 1;
+  SetTimes(p);
+  SetRange(p);
 }
 void FillUserMeetingList(Record& r) {
   auto& p = r.As<TWbSdkUserMeetingListParams>();
   Set(p.stId, "st1");
-  Set(p.startTime, "09:00");
-  Set(p.endTime, "10:00");
-  p.start = 0;
-  p.count = 20;
-  p.order = 1;
+  SetTimes(p);
+  SetRange(p);
 }
 void FillFeedback(Record& r) {
   auto& p = r.As<TWbSdkFeedbackParams>();
@@ -278,30 +271,17 @@ void FillFeedback(Record& r) {
   Set(p.participateNO, "p1");
   p.reasonId = 3;
 }
-void FillTimeRange(Record& r) {
-  auto& p = r.As<TWbSdkTimeRangeParams>();
-  Set(p.startTime, "09:00");
-  Set(p.endTime, "10:00");
-}
-void FillRange(Record& r) {
-  auto& p = r.As<TWbSdkRangeParams>();
-  p.start = 0;
-  p.count = 20;
-  p.order = 1;
-}
+void FillTimeRange(Record& r) { SetTimes(r.As<TWbSdkTimeRangeParams>()); }
+void FillRange(Record& r) { SetRange(r.As<TWbSdkRangeParams>()); }
 void FillRoomId(Record& r) { r.As<TWbSdkRoomIdParams>().meetingRoomId = 5; }
 void FillRoomName(Record& r) {
   auto& p = r.As<TWbSdkRoomNameParams>();
-  p.start = 0;
-  p.count = 20;
-  p.order = 1;
+  SetRange(p);
   Set(p.meetingRoomName, "r1");
 }
 void FillRoomSearch(Record& r) {
   auto& p = r.As<TWbSdkRoomSearchParams>();
-  p.start = 0;
-  p.count = 20;
-  p.order = 1;
+  SetRange(p);
   p.peopleAdmit = 8;
   p.deviceTypes = 5;
 }
@@ -315,8 +295,7 @@ void FillNotifyAdd(Record& r) {
 void FillRoomLock(Record& r) {
   auto& p = r.As<TWbSdkRoomLockParams>();
   p.meetingRoomId = 5;
-  Set(p.startTime, "09:00");
-  Set(p.endTime, "10:00");
+  SetTimes(p);
 }
 void FillNotifyList(Record& r) {
   auto& p = r.As<TWbSdkNotifyListParams>();

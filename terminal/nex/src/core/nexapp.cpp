@@ -153,13 +153,7 @@ u32 CInstance::post(u32 dstid, u16 event, const void* content, u16 length, u32 d
   NexAppRelease(app);
   u32 srcid = MAKEIID(m_wAppId, m_wInsId);
   if (scrn || file) {
-    CMessage hdr{};
-    hdr.dstnode = dstnode;
-    hdr.dstid = dstid;
-    hdr.srcid = srcid;
-    hdr.event = event;
-    hdr.length = (content != nullptr) ? length : 0;
-    hdr.content = (content != nullptr && length != 0) ? const_cast<u8*>(static_cast<const u8*>(content)) : nullptr;
+    const CMessage hdr = NexTraceHeader(dstid, event, content, length, dstnode, srcid, 0, 0);
     char head[128];
     snprintf(head, sizeof(head), "message post app: %s = %d\n", name, m_wAppId);
     NexMsgTrace(scrn, file, head, &hdr);
@@ -290,14 +284,8 @@ static u32 InstSend(CInstance* ins, const void* alias, u8 aliasLen, u32 dstid, u
   }
   u32 srcid = MAKEIID(ins->GetAppID(), ins->GetInsId());
   if (scrn || file) {
-    CMessage hdr{};
-    hdr.dstnode = dstnode;
-    hdr.dstid = dstid;
-    hdr.srcid = srcid;
-    hdr.type = NEX_MSGTYPE_SYNC;
-    hdr.event = event;
-    hdr.length = (content != nullptr) ? length : 0;
-    hdr.content = (content != nullptr && length != 0) ? const_cast<u8*>(static_cast<const u8*>(content)) : nullptr;
+    const CMessage hdr =
+        NexTraceHeader(dstid, event, content, length, dstnode, srcid, 0, NEX_MSGTYPE_SYNC);
     char head[128];
     if (alias != nullptr)
       snprintf(head, sizeof(head), "\nmessage send app %s =%d\n", name, ins->GetAppID());

@@ -102,6 +102,10 @@ void NexGlobalReplyLocal(u16 tag, const void* data, u16 len);
 void NexMsgFree(CMessage* msg);
 // The trace of a message: header line then the dump, by the screen/file bits.
 void NexMsgTrace(bool scrn, bool file, const char* head, const CMessage* msg);
+// The header a trace line shows for a message about to go out; content is
+// referenced, not copied.
+CMessage NexTraceHeader(u32 dstid, u16 event, const void* content, u16 length, u32 dstnode,
+                        u32 srcid, u32 srcnode, u16 type);
 
 // Core tasks (apps) joined at shutdown.
 void NexCoreJoinAdd(uintptr_t task);

@@ -59,13 +59,8 @@ void NexMsgTrace(bool scrn, bool file, const char* head, const CMessage* msg) {
   NexFreeMem(buf);
 }
 
-namespace {
-
-void GlobalTrace(const char* head, u32 dstid, u16 event, const void* content, u16 length,
-                 u32 dstnode, u32 srcid, u32 srcnode, u16 type) {
-  bool scrn = (NexCore().scrnTrcFlag & 2) != 0;
-  bool file = (NexCore().fileTrcFlag & 2) != 0;
-  if (!scrn && !file) return;
+CMessage NexTraceHeader(u32 dstid, u16 event, const void* content, u16 length, u32 dstnode,
+                        u32 srcid, u32 srcnode, u16 type) {
   CMessage hdr{};
   hdr.srcnode = srcnode;
   hdr.dstnode = dstnode;
@@ -75,6 +70,17 @@ void GlobalTrace(const char* head, u32 dstid, u16 event, const void* content, u1
   hdr.event = event;
   hdr.length = (content != nullptr) ? length : 0;
   hdr.content = (content != nullptr && length != 0) ? const_cast<u8*>(static_cast<const u8*>(content)) : nullptr;
+  return hdr;
+}
+
+namespace {
+
+void GlobalTrace(const char* head, u32 dstid, u16 event, const void* content, u16 length,
+                 u32 dstnode, u32 srcid, u32 srcnode, u16 type) {
+  bool scrn = (NexCore().scrnTrcFlag & 2) != 0;
+  bool file = (NexCore().fileTrcFlag & 2) != 0;
+  if (!scrn && !file) return;
+  const CMessage hdr = NexTraceHeader(dstid, event, content, length, dstnode, srcid, srcnode, type);
   NexMsgTrace(scrn, file, head, &hdr);
 }
 

@@ -436,6 +436,25 @@ bool AppTrace(u16 appId, bool* scrn, bool* file) {
   return true;
 }
 
+// Traces an instance's timer operation ("set timer 5") when its app traces
+// timers. False, with the pool's line, when the app is not in the pool.
+bool TraceTimerOp(u16 appId, u16 insId, const char* op, u32 id, bool hex = false) {
+  bool scrn = false;
+  bool file = false;
+  if (!AppTrace(appId, &scrn, &file)) {
+    NexCorePrint(1, 0, "AppPool not save %d App\n", appId);
+    return false;
+  }
+  if (scrn || file) {
+    if (hex) {
+      NexCoreTrace(scrn, file, "app %d, ins %d %s 0x%x\n", appId, insId, op, id);
+    } else {
+      NexCoreTrace(scrn, file, "app %d, ins %d %s %u\n", appId, insId, op, id);
+    }
+  }
+  return true;
+}
+
 TNexTimerNode* NewNode(CInstance* ins, u32 timerId, u64 param) {
   TNexTimerNode* n = NodeAlloc();
   if (n == nullptr) return nullptr;
@@ -445,6 +464,15 @@ TNexTimerNode* NewNode(CInstance* ins, u32 timerId, u64 param) {
   n->timerId = static_cast<u16>(timerId);
   n->param = param;
   return n;
+}
+
+// Arms n to fire ms from now and queues it. REQUIRES: the queue lock.
+void ArmRelative(TNexTimerNode* n, u32 ms) {
+  u64 now = ExtTickLocked();
+  n->interval = MsToTicks(ms);
+  // The current tick has partly gone already: one more keeps the timer from firing early.
+  n->expiry = now + n->interval + 1;
+  Place(n);
 }
 
 }  // namespace
@@ -457,20 +485,10 @@ u32 CInstance::SetTimer(u32 timerId, u32 ms, u32 param) {
   std::lock_guard<std::timed_mutex> guard(q.lock);
   std::lock_guard<std::mutex> table(m_timerTableLock);
   KillById(this, timerId);
-  bool scrn = false;
-  bool file = false;
-  if (!AppTrace(m_wAppId, &scrn, &file)) {
-    NexCorePrint(1, 0, "AppPool not save %d App\n", m_wAppId);
-    return 1;
-  }
-  if (scrn || file) NexCoreTrace(scrn, file, "app %d, ins %d set timer %u\n", m_wAppId, m_wInsId, timerId);
+  if (!TraceTimerOp(m_wAppId, m_wInsId, "set timer", timerId)) return 1;
   TNexTimerNode* n = NewNode(this, timerId, param);
   if (n == nullptr) return 1;
-  u64 now = ExtTickLocked();
-  n->interval = MsToTicks(ms);
-  // The current tick has partly gone already: one more keeps the timer from firing early.
-  n->expiry = now + n->interval + 1;
-  Place(n);
+  ArmRelative(n, ms);
   RecordAdd(this, timerId, n);
   return 0;
 }
@@ -482,13 +500,7 @@ u32 CInstance::KillTimer(u32 timerId) {
   std::lock_guard<std::mutex> table(m_timerTableLock);
   TNexInstTimer* r = RecordFind(this, timerId);
   if (r == nullptr) return 1;
-  bool scrn = false;
-  bool file = false;
-  if (!AppTrace(m_wAppId, &scrn, &file)) {
-    NexCorePrint(1, 0, "AppPool not save %d App\n", m_wAppId);
-    return 1;
-  }
-  if (scrn || file) NexCoreTrace(scrn, file, "app %d, ins %d kill timer %u\n", m_wAppId, m_wInsId, timerId);
+  if (!TraceTimerOp(m_wAppId, m_wInsId, "kill timer", timerId)) return 1;
   KillById(this, timerId);
   return 0;
 }
@@ -512,13 +524,7 @@ u32 CInstance::SetAbsTimer(u32 timerId, u16 year, u8 month, u8 day, u8 hour, u8 
   std::lock_guard<std::timed_mutex> guard(q.lock);
   std::lock_guard<std::mutex> table(m_timerTableLock);
   KillById(this, timerId);
-  bool scrn = false;
-  bool file = false;
-  if (!AppTrace(m_wAppId, &scrn, &file)) {
-    NexCorePrint(1, 0, "AppPool not save %d App\n", m_wAppId);
-    return 1;
-  }
-  if (scrn || file) NexCoreTrace(scrn, file, "app %d, ins %d set AbsTimer %u\n", m_wAppId, m_wInsId, timerId);
+  if (!TraceTimerOp(m_wAppId, m_wInsId, "set AbsTimer", timerId)) return 1;
   TNexTimerNode* n = NewNode(this, timerId, param);
   if (n == nullptr) return 1;
   n->absTime = static_cast<s64>(when);
@@ -532,13 +538,7 @@ u32 CInstance::SetAbsTimer(u32 timerId, u16 year, u8 month, u8 day, u8 hour, u8 
 
 u32 CInstance::DelAbsTimer(u32 timerId) {
   if (BadOwner(this)) return 1;
-  bool scrn = false;
-  bool file = false;
-  if (!AppTrace(m_wAppId, &scrn, &file)) {
-    NexCorePrint(1, 0, "AppPool not save %d App\n", m_wAppId);
-    return 1;
-  }
-  if (scrn || file) NexCoreTrace(scrn, file, "app %d, ins %d del AbsTimer %u\n", m_wAppId, m_wInsId, timerId);
+  if (!TraceTimerOp(m_wAppId, m_wInsId, "del AbsTimer", timerId)) return 1;
   TimerQueue& q = Q();
   std::lock_guard<std::timed_mutex> guard(q.lock);
   for (TNexTimerNode* n = q.absList.next; n != &q.absList; n = n->next) {
@@ -559,10 +559,8 @@ u32 CInstance::SetDataTimer(void** handle, u32 timerId, u32 ms, const void* data
     NexCoreLevelLog(1, "Nex: app %d not in app pool\n", m_wAppId);
     return 1;
   }
-  bool scrn = false;
-  bool file = false;
-  AppTrace(m_wAppId, &scrn, &file);
-  if (scrn || file) NexCoreTrace(scrn, file, "app %d, ins %d set timer %u\n", m_wAppId, m_wInsId, timerId);
+  // The app was checked above; only the trace line is wanted here.
+  (void)TraceTimerOp(m_wAppId, m_wInsId, "set timer", timerId);
   auto* copy = static_cast<u8*>(NexAllocMem(length));
   if (copy == nullptr) return 1;
   if (length != 0) memcpy(copy, data, length);
@@ -577,11 +575,7 @@ u32 CInstance::SetDataTimer(void** handle, u32 timerId, u32 ms, const void* data
   n->kind = 1;
   n->data = copy;
   n->dataLen = length;
-  u64 now = ExtTickLocked();
-  n->interval = MsToTicks(ms);
-  // The current tick has partly gone already: one more keeps the timer from firing early.
-  n->expiry = now + n->interval + 1;
-  Place(n);
+  ArmRelative(n, ms);
   RecordAdd(this, kDataRecord | timerId, n);
   *handle = n;
   return 0;
@@ -589,15 +583,9 @@ u32 CInstance::SetDataTimer(void** handle, u32 timerId, u32 ms, const void* data
 
 u32 CInstance::KillDataTimer(void* handle) {
   if (m_wAppId == 0 || m_wAppId > NEX_MAX_APP) return 1;
-  bool scrn = false;
-  bool file = false;
-  if (!AppTrace(m_wAppId, &scrn, &file)) {
-    NexCorePrint(1, 0, "AppPool not save %d App\n", m_wAppId);
+  if (!TraceTimerOp(m_wAppId, m_wInsId, "kill timer",
+                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)), true))
     return 1;
-  }
-  if (scrn || file)
-    NexCoreTrace(scrn, file, "app %d, ins %d kill timer 0x%x\n", m_wAppId, m_wInsId,
-                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)));
   TimerQueue& q = Q();
   if (!NexCoreTryLockFor(q.lock, 1000)) {
     NexCorePrint(1, 0, "nex take killquetimer sema fail\n");

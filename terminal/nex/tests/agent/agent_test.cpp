@@ -81,7 +81,7 @@ class AgentTest : public PlatformTest {
     tool_.node = LoopbackConnect(port_);
     ASSERT_NE(0u, tool_.node);
     // The accepted end is the node the agents see the tool on.
-    ASSERT_TRUE(WaitUntil([] { return NodesInUse() == 2; }));
+    ASSERT_TRUE(Eventually([] { return NodesInUse() == 2; }));
   }
 
   // Prepares a receiver and a sender, runs the sender's parameters and
@@ -105,7 +105,7 @@ class AgentTest : public PlatformTest {
     if (spec.batches > 1)
       ASSERT_TRUE(Drive(idle));
     else
-      ASSERT_TRUE(WaitUntil(idle));
+      ASSERT_TRUE(Eventually(idle));
   }
 
   u16 port_ = 0;
@@ -313,7 +313,7 @@ TEST_F(AgentTest, EveryModeLocallyAndOverANode) {
     EXPECT_EQ(0u, rcv[kLenErr]);
     EXPECT_EQ(0u, rcv[kContentErr]);
     // The receiver dropped the sender's node at the end; only the tool's stay.
-    EXPECT_TRUE(WaitUntil([] { return NodesInUse() == 2; }));
+    EXPECT_TRUE(Eventually([] { return NodesInUse() == 2; }));
   }
 }
 
@@ -565,7 +565,7 @@ TEST_F(AgentTest, TheToolNodeGoingAwayEndsItsTestsButAStaleNoticeDoesNot) {
   tool_.Prepare(MAKEIID(kSvr, 8), NEX_AGENT_TEST_TIMER);  // after the notice in the queue
   EXPECT_EQ(NEX_AGENT_STATE_COMM, StateOf(kSvr, 7));
   ASSERT_TRUE(NexDisconnectTcpNode(tool_.node));
-  EXPECT_TRUE(WaitUntil(
+  EXPECT_TRUE(Eventually(
       [] { return StateOf(kSvr, 7) == 0 && StateOf(kClt, 7) == 0 && StateOf(kSvr, 8) == 0; }));
 }
 

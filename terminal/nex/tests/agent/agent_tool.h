@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "nex/nex.h"
+#include "nimbotest/eventually.h"
 
 namespace agenttest {
 
@@ -120,15 +121,7 @@ inline Bytes LogParam(u8 target, u8 scope, u32 lines, u8 setLevel, u8 lineLevel,
   return b;
 }
 
-// Polls pred in short real steps; false after ms.
-inline bool WaitUntil(const std::function<bool()>& pred, int ms = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using nimbotest::Eventually;
 
 inline u32 NodesInUse() {
   u32 n = 0;

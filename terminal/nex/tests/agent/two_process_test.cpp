@@ -5,15 +5,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "agent/agent_tool.h"
-
-extern char** environ;
+#include "nimbotest/peer_process.h"
 
 namespace agenttest {
 namespace {
@@ -22,21 +19,8 @@ const char kPeerEnv[] = "NEX_AGENT_PEER";
 constexpr int kPortFd = 3;
 
 pid_t SpawnPeer(int portWriteFd) {
-  std::string flag = std::string(kPeerEnv) + "=1";
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; e++)
-    if (strncmp(*e, kPeerEnv, strlen(kPeerEnv)) != 0) env.push_back(*e);
-  env.push_back(const_cast<char*>(flag.c_str()));
-  env.push_back(nullptr);
-  const char* argv[] = {"nex_agent_peer", "--gtest_filter=AgentPeer.DISABLED_Run",
-                        "--gtest_also_run_disabled_tests", nullptr};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, portWriteFd, kPortFd);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, const_cast<char**>(argv), env.data());
-  posix_spawn_file_actions_destroy(&fa);
-  return rc == 0 ? pid : -1;
+  return nimbotest::SpawnSelf("nex_agent_peer", "AgentPeer.DISABLED_Run", kPeerEnv, "1", portWriteFd,
+                              kPortFd);
 }
 
 // The port line of the peer, 0 when none came in time.
@@ -44,9 +28,7 @@ u16 ReadPort(int fd, int timeoutMs) {
   std::string text;
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (text.find('\n') == std::string::npos) {
-    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                       end - std::chrono::steady_clock::now())
-                       .count());
+    const int left = nimbotest::MsLeft(end);
     pollfd p{fd, POLLIN, 0};
     if (left <= 0 || poll(&p, 1, left) <= 0) return 0;
     char buf[32];
@@ -59,16 +41,7 @@ u16 ReadPort(int fd, int timeoutMs) {
   return port > 0 && port <= 0xFFFF ? static_cast<u16>(port) : 0;
 }
 
-// Waits for the peer to end by itself; kills it after the time.
-int ReapPeer(pid_t pid, int timeoutMs) {
-  int status = 0;
-  if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
+using nimbotest::ReapPeer;
 
 TEST(AgentTwoProcess, ToolDrivesTheAgentsOfAnotherProcess) {
   TNexInitParam p;
@@ -141,7 +114,7 @@ TEST(AgentTwoProcess, ToolDrivesTheAgentsOfAnotherProcess) {
   tool.Prepare(MAKEIID(kSvr, 9), NEX_AGENT_TEST_LOG);
   ASSERT_EQ(0u, tool.Send(MAKEIID(kSvr, 9), NEX_AGENT_EV_PARAM, LogParam(1, 1, 2, 3, 3)));
   EXPECT_TRUE(
-      WaitUntil([&] { return tool.Results(MAKEIID(kSvr, 9), NEX_AGENT_TEST_LOG)[0] == 1; }));
+      Eventually([&] { return tool.Results(MAKEIID(kSvr, 9), NEX_AGENT_TEST_LOG)[0] == 1; }));
 
   // The peer ends when its last node goes.
   EXPECT_TRUE(NexDisconnectTcpNode(tool.node));
@@ -159,8 +132,8 @@ TEST(AgentPeer, DISABLED_Run) {
   EXPECT_EQ(static_cast<ssize_t>(line.size()), write(kPortFd, line.data(), line.size()));
   close(kPortFd);
   ASSERT_NE(0u, port);
-  EXPECT_TRUE(WaitUntil([] { return NodesInUse() > 0; }, 20000));
-  EXPECT_TRUE(WaitUntil([] { return NodesInUse() == 0; }, 60000));
+  EXPECT_TRUE(Eventually([] { return NodesInUse() > 0; }, 20000));
+  EXPECT_TRUE(Eventually([] { return NodesInUse() == 0; }, 60000));
   NexQuit();
 }
 

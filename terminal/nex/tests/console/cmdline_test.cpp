@@ -112,7 +112,7 @@ TEST(CmdTable, RegistrationLimits) {
   NexRegCommand(std::string(40, 'n').c_str(), reinterpret_cast<void*>(&Nothing),
                 std::string(250, 'u').c_str());
   EXPECT_EQ(NexCmdRun(std::string(31, 'n').c_str(), 31), emNexRunDone);
-  EXPECT_TRUE(capture.Contains("Return value: 0\n"));
+  EXPECT_TRUE(capture.Has("Return value: 0\n"));
   NexWholeHelp();
   std::string help = capture.Text();
   EXPECT_NE(
@@ -126,7 +126,7 @@ TEST(CmdTable, RegistrationLimits) {
   EXPECT_EQ(NexUserCmdCount(), static_cast<u32>(NEX_CMD_TABLE_SIZE));
   capture.Clear();
   EXPECT_EQ(NexCmdRun("the1025th", 9), emNexRunUnknown);
-  EXPECT_TRUE(capture.Contains("function 'the1025th' doesn't exist!\n"));
+  EXPECT_TRUE(capture.Has("function 'the1025th' doesn't exist!\n"));
 
   // Inner commands are entered once however often the platform starts.
   NexRegInnerCommands();
@@ -142,9 +142,9 @@ TEST(CmdTable, BuiltInNamesComeFirst) {
   LogCapture capture;
   EXPECT_EQ(NexCmdRun("bye", 3), emNexRunBye);
   EXPECT_EQ(NexCmdRun("nexinhelp", 9), emNexRunDone);
-  EXPECT_TRUE(capture.Contains("Nex_Linux Inner Help Menu:\n\n"));
+  EXPECT_TRUE(capture.Has("Nex_Linux Inner Help Menu:\n\n"));
   EXPECT_EQ(NexCmdRun("f 'ab'", 6), emNexRunInputError);
-  EXPECT_TRUE(capture.Contains("input error.\n"));
+  EXPECT_TRUE(capture.Has("input error.\n"));
 }
 
 }  // namespace

@@ -12,11 +12,13 @@
 #include <mutex>
 #include <string>
 
-#include "console/telnet_client.h"
 #include "log/log_capture.h"
 #include "nex/nexclock.h"
 #include "nex/nextelnet.h"
 #include "nexlog/nextelnet_internal.h"
+#include "nimbotest/text_client.h"
+
+using nimbotest::TelnetClient;
 
 // What the test commands saw.
 struct CmdRecord {

@@ -2,14 +2,18 @@
 // it on, on loopback, with the credentials of a setting.
 #include <gtest/gtest.h>
 
-#include "console/telnet_client.h"
+#include <string>
+
 #include "nex/nexinit.h"
 #include "nex/nexlog.h"
 #include "nex/nextelnet.h"
 #include "nex/nexvos.h"
 #include "nexlog/nextelnet_internal.h"
+#include "nimbotest/text_client.h"
 
 namespace {
+
+using nimbotest::TelnetClient;
 
 TEST(PlatformConsole, StartOpensTheConsoleAndQuitEndsIt) {
   TNexTelnetPauses pauses{0, 0, 50};
@@ -30,16 +34,20 @@ TEST(PlatformConsole, StartOpensTheConsoleAndQuitEndsIt) {
   ASSERT_TRUE(c.WaitFor("Password:"));
   c.Send("pw-from-setting\r");
   ASSERT_TRUE(c.WaitFor("->"));
-  c.Send("NexSemShow\r");
-  EXPECT_TRUE(c.WaitFor("g_dwNexSemTotalCount("));
-  c.Send("NexTaskShow\r");
-  EXPECT_TRUE(c.WaitFor("TaskName : NexTeleDaemon"));
-  c.Send("NexLogShow\r");
-  EXPECT_TRUE(c.WaitFor("maxMsgWaiting=1024"));
-  c.Send("nexvc 1\r");
-  EXPECT_TRUE(c.WaitFor("Generate core file already enabled"));
-  c.Send("NexEventDescShow 262\r");
-  EXPECT_TRUE(c.WaitFor("Event  262: NEX_DISCONNECT"));
+  const struct {
+    const char* line;
+    const char* answer;
+  } commands[] = {
+      {"NexSemShow", "g_dwNexSemTotalCount("},
+      {"NexTaskShow", "TaskName : NexTeleDaemon"},
+      {"NexLogShow", "maxMsgWaiting=1024"},
+      {"nexvc 1", "Generate core file already enabled"},
+      {"NexEventDescShow 262", "Event  262: NEX_DISCONNECT"},
+  };
+  for (const auto& cmd : commands) {
+    c.Send(std::string(cmd.line) + "\r");
+    EXPECT_TRUE(c.WaitFor(cmd.answer)) << cmd.line;
+  }
 
   NexQuit();
   EXPECT_FALSE(IsNexInitd());

@@ -18,6 +18,7 @@
 
 #include "core/nexcore.h"
 #include "nex/nex.h"
+#include "nimbotest/eventually.h"
 
 namespace nextest {
 
@@ -157,14 +158,7 @@ inline TNexInitParam DefaultParam() {
   return p;
 }
 
-// Polls cond for at most ms of real time.
-inline bool Eventually(const std::function<bool()>& cond, int ms = 3000) {
-  for (int i = 0; i < ms / 5; i++) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return cond();
-}
+using nimbotest::Eventually;
 
 // Collects the core's log lines (the hook sees each line before the log task).
 class LogCapture {

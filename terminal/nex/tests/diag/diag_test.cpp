@@ -82,9 +82,9 @@ TEST_F(Diag, OpenFileLimitIsRaisedNeverLoweredAndTheHardLimitStays) {
     EXPECT_EQ(now.rlim_cur, orig.rlim_max);
   }
   EXPECT_FALSE(NexSetRlimit(99, 1, 1));
-  EXPECT_TRUE(capture_.Contains("[NexSetRlimit](res:8, cur:320, max:"));
-  EXPECT_TRUE(capture_.Contains(") success\n"));
-  EXPECT_TRUE(capture_.Contains("[NexSetRlimit](res:99, cur:1, max:1) failed :"));
+  EXPECT_TRUE(capture_.Has("[NexSetRlimit](res:8, cur:320, max:"));
+  EXPECT_TRUE(capture_.Has(") success\n"));
+  EXPECT_TRUE(capture_.Has("[NexSetRlimit](res:99, cur:1, max:1) failed :"));
   setrlimit(RLIMIT_NOFILE, &orig);
 }
 

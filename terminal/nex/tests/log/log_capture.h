@@ -1,5 +1,6 @@
 // Collects what the log task writes to the screen, for tests of the log,
-// the console and the diagnostics.
+// the console and the diagnostics, here and in the libraries above
+// (target nex_testsupport).
 #ifndef NEX_TESTS_LOG_CAPTURE_H
 #define NEX_TESTS_LOG_CAPTURE_H
 
@@ -11,7 +12,10 @@
 
 #include "nex/nexlog.h"
 #include "nexlog/nexlog_internal.h"
+#include "nexlog/nextelnet_internal.h"
 
+// Installs itself as the log task's screen sink while it lives (one at a
+// time); safe to read from any thread.
 class LogCapture {
  public:
   LogCapture() { NexLogSinkSet(&LogCapture::Sink, this); }
@@ -36,7 +40,21 @@ class LogCapture {
     text_.clear();
     lines_.clear();
   }
-  bool Contains(const std::string& s) { return Text().find(s) != std::string::npos; }
+  // Whether part was written (it may span several sink writes).
+  bool Has(const std::string& part) { return Text().find(part) != std::string::npos; }
+  // Sink writes (lines, mostly) that contain part.
+  size_t Count(const std::string& part) {
+    size_t n = 0;
+    for (const std::string& l : Lines())
+      if (l.find(part) != std::string::npos) n++;
+    return n;
+  }
+  // The console's answer to a typed command line: what was written while it ran.
+  std::string Run(const std::string& line) {
+    Clear();
+    NexCmdRun(line.c_str(), static_cast<u32>(line.size()));
+    return Text();
+  }
 
  private:
   static void Sink(const char* text, u32 len, u32, void* ctx) {

@@ -72,11 +72,11 @@ TEST_F(Log, OverlongRecordIsRefused) {
   CNexLog::LogQueWrite(NEX_LOG_TYPE_ALWAYS, 1, 0, big.c_str(), 6001);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Nex: log message too long to output."), std::string::npos);
-  EXPECT_TRUE(capture_.Contains("Nex: log message too long to output.\n"));
+  EXPECT_TRUE(capture_.Has("Nex: log message too long to output.\n"));
   EXPECT_EQ(capture_.Text().find("zzzz"), std::string::npos);
   std::string fits(6000, 'y');
   CNexLog::LogQueWrite(NEX_LOG_TYPE_ALWAYS, 1, 0, fits.c_str(), 6000);
-  EXPECT_TRUE(capture_.Contains(fits));
+  EXPECT_TRUE(capture_.Has(fits));
 }
 
 TEST_F(Log, FullQueueDropsTheNewestLine) {
@@ -93,7 +93,7 @@ TEST_F(Log, FullQueueDropsTheNewestLine) {
   ASSERT_EQ(lines.size(), 1023u);
   EXPECT_EQ(lines.front(), "line 0\n");
   EXPECT_EQ(lines.back(), "line 1022\n");
-  EXPECT_FALSE(capture_.Contains("the 1024th"));
+  EXPECT_FALSE(capture_.Has("the 1024th"));
 }
 
 TEST_F(Log, ScreenSwitchHoldsBackNormalLinesOnly) {
@@ -137,7 +137,7 @@ TEST_F(Log, FileFlagCountsWithoutAFile) {
   NexPrintf(0, 1, "file only\n");
   NexLogDrain(2000);
   EXPECT_EQ(CNexLog::FileLogNumGet(), before + 1);
-  EXPECT_FALSE(capture_.Contains("file only"));
+  EXPECT_FALSE(capture_.Has("file only"));
   EXPECT_FALSE(NexLogFileClose());
   EXPECT_EQ(CNexLog::CurFileNoGet(), 0u);
 }
@@ -216,7 +216,7 @@ TEST_F(Log, PrintFileCopiesTheTextInPieces) {
   EXPECT_EQ(lines[0], std::string(79, 'a'));
   EXPECT_EQ(lines[1], std::string(21, 'a') + "\n");
   EXPECT_EQ(lines[2], "short\n");
-  EXPECT_TRUE(capture_.Contains("Nex: open file /nonexistent/file failed.\n"));
+  EXPECT_TRUE(capture_.Has("Nex: open file /nonexistent/file failed.\n"));
 }
 
 TEST_F(Log, VersionLines) {
@@ -250,7 +250,7 @@ TEST(LogLifecycle, StopEndsTheTaskAndDropsLaterLines) {
   ASSERT_TRUE(again.ok());
   LogCapture capture;
   NexPrintf(1, 0, "restarted\n");
-  EXPECT_TRUE(capture.Contains("restarted\n"));
+  EXPECT_TRUE(capture.Has("restarted\n"));
 }
 
 TEST(LogLifecycle, StopWithAFullQueueStillEnds) {

@@ -13,33 +13,20 @@ class NodePoolTest : public NodePlatformTest {};
 // Accepts connections on a plain socket of the test (not a node).
 class TestListener {
  public:
-  TestListener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    listen(fd_, 64);
-    socklen_t len = sizeof(a);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
   ~TestListener() {
     for (int fd : accepted_) close(fd);
-    close(fd_);
   }
-  u16 port() const { return port_; }
+  u16 port() const { return sock_.port(); }
   int Accept() {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{sock_.fd(), POLLIN, 0};
     if (poll(&p, 1, 5000) <= 0) return -1;
-    int fd = accept(fd_, nullptr, nullptr);
+    int fd = accept(sock_.fd(), nullptr, nullptr);
     if (fd >= 0) accepted_.push_back(fd);
     return fd;
   }
 
  private:
-  int fd_ = -1;
-  u16 port_ = 0;
+  nimbotest::TestSocket sock_{SOCK_STREAM, "127.0.0.1", 0, true, 64};
   std::vector<int> accepted_;
 };
 
@@ -284,7 +271,7 @@ TEST_F(NodePoolTest, NodeAndDispatchListings) {
     EXPECT_NE(std::string::npos, all.find("Total listen socket count = 0 \n"));
     EXPECT_NE(std::string::npos, all.find("Total node num listed is 0\nTotal node disconnect times is 0\n"));
   }
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   WireClient c;
   std::vector<u32> before = NodesInUse();
@@ -367,7 +354,7 @@ TEST_F(NodePoolTest, DescriptorsAbove1024Work) {
     filler.push_back(fd);
     if (fd > 1050) break;
   }
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   WireClient c;
   std::vector<u32> before = NodesInUse();
@@ -388,7 +375,7 @@ TEST_F(NodePoolTest, DescriptorsAbove1024Work) {
 }
 
 TEST_F(NodePoolTest, QuitClosesListenersAndNodesAndEndsTheTasks) {
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   WireClient c;
   std::vector<u32> before = NodesInUse();
@@ -407,7 +394,7 @@ TEST_F(NodePoolTest, QuitClosesListenersAndNodesAndEndsTheTasks) {
   p.dwMaxNodes = kMaxNodes;
   ASSERT_TRUE(NexInitEx(&p));
   EXPECT_TRUE(NodesInUse().empty());
-  EXPECT_NE(0, Listen());
+  EXPECT_NE(0, ListenLoopback());
 }
 
 }  // namespace

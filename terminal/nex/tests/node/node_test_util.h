@@ -25,6 +25,9 @@
 
 #include "nex/nex.h"
 #include "nexpost/nexpostint.h"
+#include "nimbotest/eventually.h"
+#include "nimbotest/loopback.h"
+#include "node/node_listen.h"
 
 namespace nodetest {
 
@@ -46,15 +49,7 @@ constexpr u16 kEvDoSend = 4003;     // the instance sends its content synchronou
 constexpr u16 kEvSendResult = 4004; // result of kEvDoSend: rc byte, then the reply
 constexpr u16 kEvSyncTarget = 4005; // the event of that synchronous send
 
-// Waits in short real steps until pred holds; false after timeoutMs.
-inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using nimbotest::Eventually;
 
 // ---- Recording app -------------------------------------------------------------
 
@@ -92,7 +87,7 @@ struct Recorder {
     recs.clear();
   }
   bool WaitCount(size_t n, int timeoutMs = 5000) {
-    return WaitUntil([&] { return Count() >= n; }, timeoutMs);
+    return Eventually([&] { return Count() >= n; }, timeoutMs);
   }
 };
 
@@ -166,7 +161,7 @@ struct LogCapture {
     return false;
   }
   bool WaitFor(const std::string& part, int timeoutMs = 5000) {
-    return WaitUntil([&] { return Has(part); }, timeoutMs);
+    return Eventually([&] { return Has(part); }, timeoutMs);
   }
   std::string All() {
     std::lock_guard<std::mutex> lk(lock);
@@ -192,23 +187,6 @@ class NodePlatformTest : public ::testing::Test {
     RecApp().SetRawCallback(&RawCb, nullptr);
   }
   void TearDown() override { NexQuit(); }
-
-  // A listen node on 127.0.0.1 with a free port; returns the port.
-  static u16 Listen(NexNodeAcceptCB cb = nullptr) {
-    int fd = NexCreateTcpNodeV4(htonl(INADDR_LOOPBACK), 0, TRUE, cb);
-    if (fd < 0) return 0;
-    sockaddr_in a{};
-    socklen_t len = sizeof(a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    return ntohs(a.sin_port);
-  }
-
-  static std::vector<u32> NodesInUse() {
-    std::vector<u32> v;
-    for (u32 n = 1; n <= NexNodeMaxGet(); n++)
-      if (NexNodeIsUsed(n)) v.push_back(n);
-    return v;
-  }
 };
 
 // ---- Independent wire client ---------------------------------------------------------
@@ -306,28 +284,13 @@ class WireClient {
   WireClient& operator=(const WireClient&) = delete;
 
   bool Connect(u16 port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) return false;
-    int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    return true;
+    fd_ = nimbotest::TcpConnect(port, "127.0.0.1", true);
+    return fd_ >= 0;
   }
   void Adopt(int fd) { fd_ = fd; }
   int fd() const { return fd_; }
 
-  bool Send(const Bytes& b) {
-    size_t off = 0;
-    while (off < b.size()) {
-      ssize_t r = send(fd_, b.data() + off, b.size() - off, MSG_NOSIGNAL);
-      if (r <= 0) return false;
-      off += size_t(r);
-    }
-    return true;
-  }
+  bool Send(const Bytes& b) { return nimbotest::SendAll(fd_, b.data(), b.size()); }
   // One byte per send with a short pause, so the receiver sees them apart.
   bool SendSlowly(const Bytes& b) {
     for (uint8_t c : b) {
@@ -338,35 +301,18 @@ class WireClient {
   }
   // Reads until one unit is complete (false on time-out or close).
   bool Read(WireMsg* out, int timeoutMs = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!DecodeOne(buf_, out)) {
-      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                         end - std::chrono::steady_clock::now())
-                         .count());
-      if (left <= 0) return false;
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, left) <= 0) return false;
-      uint8_t tmp[4096];
-      ssize_t r = recv(fd_, tmp, sizeof(tmp), 0);
-      if (r <= 0) return false;
-      buf_.insert(buf_.end(), tmp, tmp + r);
+      if (Receive(end) != kGot) return false;
     }
     return true;
   }
   // True when the peer closed the connection within the time.
   bool WaitClosed(int timeoutMs = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                         end - std::chrono::steady_clock::now())
-                         .count());
-      if (left <= 0) return false;
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, left) <= 0) return false;
-      uint8_t tmp[4096];
-      ssize_t r = recv(fd_, tmp, sizeof(tmp), 0);
-      if (r <= 0) return true;
-      buf_.insert(buf_.end(), tmp, tmp + r);
+      const RecvResult r = Receive(end);
+      if (r != kGot) return r == kPeerClosed;
     }
   }
   void Close() {
@@ -375,29 +321,23 @@ class WireClient {
   }
 
  private:
+  enum RecvResult { kGot, kTimedOut, kPeerClosed };
+  // One receive into the buffer, waiting until end at the most.
+  RecvResult Receive(std::chrono::steady_clock::time_point end) {
+    const int left = nimbotest::MsLeft(end);
+    if (left <= 0) return kTimedOut;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) return kTimedOut;
+    uint8_t tmp[4096];
+    const ssize_t r = recv(fd_, tmp, sizeof(tmp), 0);
+    if (r <= 0) return kPeerClosed;
+    buf_.insert(buf_.end(), tmp, tmp + r);
+    return kGot;
+  }
+
   int fd_ = -1;
   Bytes buf_;
 };
-
-// The node the platform gave to the newest accepted connection.
-inline u32 WaitNewNode(const std::vector<u32>& before, int timeoutMs = 5000) {
-  u32 found = 0;
-  WaitUntil(
-      [&] {
-        for (u32 n = 1; n <= NexNodeMaxGet(); n++) {
-          if (!NexNodeIsUsed(n)) continue;
-          bool old = false;
-          for (u32 b : before) old = old || b == n;
-          if (!old) {
-            found = n;
-            return true;
-          }
-        }
-        return false;
-      },
-      timeoutMs);
-  return found;
-}
 
 }  // namespace nodetest
 

@@ -15,7 +15,7 @@ class NodeManTest : public NodePlatformTest {
   void SetUp() override {
     NodePlatformTest::SetUp();
     // The first timer is armed once NEX_POWERON is handled.
-    ASSERT_TRUE(WaitUntil([] {
+    ASSERT_TRUE(Eventually([] {
       CApp* app = NexAppLookup(NEX_NODEMAN_APPID);
       if (app == nullptr) return false;
       u32 state = app->GetInstance(1)->CurState();
@@ -31,7 +31,7 @@ class NodeManTest : public NodePlatformTest {
     for (int i = 0; i < n; i++) {
       u32 before = NexNodeManTicksRun();
       clock_.AdvanceMs(1100);
-      ASSERT_TRUE(WaitUntil([&] { return NexNodeManTicksRun() > before; }, 5000)) << "tick " << i;
+      ASSERT_TRUE(Eventually([&] { return NexNodeManTicksRun() > before; }, 5000)) << "tick " << i;
       ASSERT_EQ(before + 1, NexNodeManTicksRun());
     }
   }
@@ -58,7 +58,7 @@ class NodeManTest : public NodePlatformTest {
 };
 
 TEST_F(NodeManTest, SilentPeerIsDroppedAtTheThirdSilentCheck) {
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   WireClient c;
   u32 node = Attach(c, port);
@@ -70,13 +70,13 @@ TEST_F(NodeManTest, SilentPeerIsDroppedAtTheThirdSilentCheck) {
   EXPECT_TRUE(NexNodeIsUsed(node));
   EXPECT_EQ(3, DrainPings(c));
   Tick(1);
-  EXPECT_TRUE(WaitUntil([&] { return !NexNodeIsUsed(node); }));
+  EXPECT_TRUE(Eventually([&] { return !NexNodeIsUsed(node); }));
   EXPECT_TRUE(c.WaitClosed());
   EXPECT_EQ(byHb0 + 1, nodetest::DiscReasonCount(NEX_DISC_BY_HEARTBEAT));
 }
 
 TEST_F(NodeManTest, PeerThatAnswersPingsStays) {
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   WireClient c;
   u32 node = Attach(c, port);
@@ -96,7 +96,7 @@ TEST_F(NodeManTest, PeerThatAnswersPingsStays) {
   for (int s = 0; s < 6; s++) {
     Tick(10);
     // Let the answer arrive before the next check.
-    WaitUntil([&] { return answered.load() > s; }, 2000);
+    Eventually([&] { return answered.load() > s; }, 2000);
   }
   stop = true;
   answer.join();
@@ -122,11 +122,11 @@ TEST_F(NodeManTest, SessionStyleNodeIsDroppedAtTheTenthSilentCheck) {
   EXPECT_TRUE(NexNodeIsUsed(node));
   EXPECT_EQ(10, DrainPings(peer));
   Tick(1);
-  EXPECT_TRUE(WaitUntil([&] { return !NexNodeIsUsed(node); }));
+  EXPECT_TRUE(Eventually([&] { return !NexNodeIsUsed(node); }));
 }
 
 TEST_F(NodeManTest, NodesWithoutHeartbeatAreNeverPinged) {
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   WireClient off, zero, raw;
   u32 nOff = Attach(off, port);
@@ -148,7 +148,7 @@ TEST_F(NodeManTest, NodesWithoutHeartbeatAreNeverPinged) {
 }
 
 TEST_F(NodeManTest, PingsAndEchoTestsAreAnswered) {
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   WireClient c;
   u32 node = Attach(c, port);

@@ -25,7 +25,7 @@ const SplitCase kSplits[] = {
 };
 
 TEST_F(NodeSocksSplitTest, ConnectReplyOfAnyShapeAndType) {
-  u16 target = Listen();
+  u16 target = ListenLoopback();
   ASSERT_NE(0, target);
   for (const SplitCase& k : kSplits) {
     SCOPED_TRACE(k.name);
@@ -45,7 +45,7 @@ TEST_F(NodeSocksSplitTest, ConnectReplyOfAnyShapeAndType) {
     ASSERT_TRUE(Recs().WaitCount(1));
     EXPECT_EQ(far, Recs().Snapshot()[0].node);
     EXPECT_TRUE(NexDisconnectTcpNode(node));
-    EXPECT_TRUE(WaitUntil([&] { return !NexNodeIsUsed(far); }));
+    EXPECT_TRUE(Eventually([&] { return !NexNodeIsUsed(far); }));
   }
 }
 

@@ -10,7 +10,7 @@ class NodeSocksTest : public NodePlatformTest {};
 Bytes Str(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 TEST_F(NodeSocksTest, NoAuthTunnelCarriesNodeTraffic) {
-  u16 target = Listen();
+  u16 target = ListenLoopback();
   ASSERT_NE(0, target);
   FakeSocksProxy proxy(ProxyScript{});
   TNexSock5ProxyIp p = proxy.IpForm({0});

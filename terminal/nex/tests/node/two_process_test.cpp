@@ -1,14 +1,10 @@
 // Two real processes on loopback that post and send to each other over a
 // node. The peer is this test program started again, running only the
 // disabled peer test below.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 
 #include "node/node_test_util.h"
-
-extern char** environ;
+#include "nimbotest/peer_process.h"
 
 namespace nodetest {
 namespace {
@@ -34,36 +30,15 @@ Rec FindEvent(u16 event) {
 }
 
 pid_t SpawnPeer(u16 port) {
-  std::string portVar = std::string(kPortEnv) + "=" + std::to_string(port);
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; e++)
-    if (strncmp(*e, kPortEnv, strlen(kPortEnv)) != 0) env.push_back(*e);
-  env.push_back(const_cast<char*>(portVar.c_str()));
-  env.push_back(nullptr);
-  const char* argv[] = {"nex_node_peer", "--gtest_filter=NodePeer.DISABLED_Run",
-                        "--gtest_also_run_disabled_tests", nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, const_cast<char**>(argv), env.data()) != 0)
-    return -1;
-  return pid;
+  return nimbotest::SpawnSelf("nex_node_peer", "NodePeer.DISABLED_Run", kPortEnv, std::to_string(port));
 }
 
-// Waits for the peer to end by itself; kills it after the time.
-int ReapPeer(pid_t pid, int timeoutMs) {
-  int status = 0;
-  bool done = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
-  if (!done) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
+using nimbotest::ReapPeer;
 
 class TwoProcessTest : public NodePlatformTest {};
 
 TEST_F(TwoProcessTest, PostsAndSendsBothWays) {
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   std::vector<u32> before = NodesInUse();
   pid_t pid = SpawnPeer(port);
@@ -73,13 +48,13 @@ TEST_F(TwoProcessTest, PostsAndSendsBothWays) {
 
   // The peer's post.
   Bytes hello = Str("hello from the peer");
-  ASSERT_TRUE(WaitUntil([&] { return HasEvent(kEvHello, &hello); }, 10000));
+  ASSERT_TRUE(Eventually([&] { return HasEvent(kEvHello, &hello); }, 10000));
   EXPECT_EQ(child, FindEvent(kEvHello).node);
 
   // Our post, echoed back by the peer's instance.
   ASSERT_EQ(0u, NexPost(kRecIid, kEvEchoBack, "ping", 4, child, kRecIid, 0));
   Bytes ping = Str("ping");
-  ASSERT_TRUE(WaitUntil([&] { return HasEvent(kEvEchoReply, &ping); }, 10000));
+  ASSERT_TRUE(Eventually([&] { return HasEvent(kEvEchoReply, &ping); }, 10000));
   EXPECT_EQ(child, FindEvent(kEvEchoReply).node);
 
   // A global synchronous send across the node.
@@ -91,7 +66,7 @@ TEST_F(TwoProcessTest, PostsAndSendsBothWays) {
 
   // The peer's instance sends to ours synchronously and reports the reply.
   ASSERT_EQ(0u, NexPost(kRecIid, kEvDoSend, "inst sync", 9, child, kRecIid, 0));
-  ASSERT_TRUE(WaitUntil([&] { return HasEvent(kEvSendResult); }, 10000));
+  ASSERT_TRUE(Eventually([&] { return HasEvent(kEvSendResult); }, 10000));
   Bytes expect = {0};
   Bytes inst = Str("inst sync");
   expect.insert(expect.end(), inst.begin(), inst.end());
@@ -100,14 +75,14 @@ TEST_F(TwoProcessTest, PostsAndSendsBothWays) {
 
   // The peer's NexSend to us, checked on its side.
   Bytes ok = Str("ok");
-  ASSERT_TRUE(WaitUntil([&] { return HasEvent(kEvChildSendOk, &ok); }, 10000));
+  ASSERT_TRUE(Eventually([&] { return HasEvent(kEvChildSendOk, &ok); }, 10000));
   EXPECT_EQ(NEX_MSGTYPE_GSYNC, FindEvent(kEvChildSync).type);
 
   // Its leaving is noticed.
   ASSERT_EQ(0u, NexNodeDiscCBRegQ(child, kRecApp, 3));
   ASSERT_EQ(0u, NexPost(kRecIid, kEvBye, nullptr, 0, child, kRecIid, 0));
   EXPECT_EQ(0, ReapPeer(pid, 20000));
-  ASSERT_TRUE(WaitUntil([&] { return HasEvent(NEX_DISCONNECT); }, 10000));
+  ASSERT_TRUE(Eventually([&] { return HasEvent(NEX_DISCONNECT); }, 10000));
   EXPECT_FALSE(NexNodeIsUsed(child));
 }
 
@@ -132,7 +107,7 @@ TEST(NodePeer, DISABLED_Run) {
   bool good = rc == 0 && std::string(reply, len) == "child sync";
   ASSERT_EQ(0u, NexPost(kRecIid, kEvChildSendOk, good ? "ok" : "no", 2, node, kRecIid, 0));
   // Ends by itself: on the parent's bye, when the node goes, or after 20 s.
-  WaitUntil([&] { return HasEvent(kEvBye) || !NexNodeIsUsed(node); }, 20000);
+  Eventually([&] { return HasEvent(kEvBye) || !NexNodeIsUsed(node); }, 20000);
   EXPECT_TRUE(HasEvent(kEvBye));
   EXPECT_TRUE(good);
   NexQuit();

@@ -24,7 +24,7 @@ class NodeWireTest : public NodePlatformTest {
 };
 
 TEST_F(NodeWireTest, MessageArrivesWithTheNodeItCameOn) {
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   WireClient c;
   u32 node = Attach(c, port);
@@ -53,12 +53,12 @@ TEST_F(NodeWireTest, MessageArrivesWithTheNodeItCameOn) {
 }
 
 TEST_F(NodeWireTest, BytesOneAtATimeAndBackToBackFramesAreReassembled) {
-  u16 port = Listen(&AcceptAsRaw);
+  u16 port = ListenLoopback(&AcceptAsRaw);
   ASSERT_NE(0, port);
   WireClient c;
   u32 node = Attach(c, port);
   ASSERT_NE(0u, node);
-  ASSERT_TRUE(WaitUntil([&] { return NexNodeRawAppGet(node) == kRecApp; }));
+  ASSERT_TRUE(Eventually([&] { return NexNodeRawAppGet(node) == kRecApp; }));
 
   Bytes body(300);
   for (size_t i = 0; i < body.size(); i++) body[i] = static_cast<uint8_t>(i * 7);
@@ -92,7 +92,7 @@ TEST_F(NodeWireTest, BytesOneAtATimeAndBackToBackFramesAreReassembled) {
 }
 
 TEST_F(NodeWireTest, MalformedUnitsAreDroppedAndTheNodeStays) {
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   WireClient c;
   u32 node = Attach(c, port);
@@ -130,7 +130,7 @@ TEST_F(NodeWireTest, MalformedUnitsAreDroppedAndTheNodeStays) {
 }
 
 TEST_F(NodeWireTest, OversizeRawLengthDropsOnlyThatPeer) {
-  u16 port = Listen(&AcceptAsRaw);
+  u16 port = ListenLoopback(&AcceptAsRaw);
   ASSERT_NE(0, port);
   NexNodeRawFrameMaxSet(1024);
   WireClient good, bad, huge;
@@ -156,7 +156,7 @@ TEST_F(NodeWireTest, OversizeRawLengthDropsOnlyThatPeer) {
   EXPECT_TRUE(bad.WaitClosed());
   EXPECT_TRUE(huge.WaitClosed());
   ASSERT_TRUE(Recs().WaitCount(41));
-  EXPECT_TRUE(WaitUntil([&] { return !NexNodeIsUsed(badNode) && !NexNodeIsUsed(hugeNode); }));
+  EXPECT_TRUE(Eventually([&] { return !NexNodeIsUsed(badNode) && !NexNodeIsUsed(hugeNode); }));
   EXPECT_TRUE(NexNodeIsUsed(goodNode));
   EXPECT_EQ(bad0 + 2, NexNodeBadFrameCountGet());
   EXPECT_EQ(recvFail0 + 2, nodetest::DiscReasonCount(NEX_DISC_BY_RECVFAIL));
@@ -176,7 +176,7 @@ TEST_F(NodeWireTest, OversizeRawLengthDropsOnlyThatPeer) {
 }
 
 TEST_F(NodeWireTest, PeerThatLeavesMidFrameIsDroppedAndOthersGoOn) {
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   WireClient other;
   u32 otherNode = Attach(other, port);
@@ -191,7 +191,7 @@ TEST_F(NodeWireTest, PeerThatLeavesMidFrameIsDroppedAndOthersGoOn) {
     ASSERT_TRUE(quitter.Send(Bytes(whole.begin(), whole.begin() + long(cut))));
     ASSERT_TRUE(other.Send(EncodeMsg(kRecIid, 1, 0, kEvData, Str("still here"))));
     quitter.Close();
-    EXPECT_TRUE(WaitUntil([&] { return !NexNodeIsUsed(node); }));
+    EXPECT_TRUE(Eventually([&] { return !NexNodeIsUsed(node); }));
   }
   ASSERT_TRUE(Recs().WaitCount(3));
   EXPECT_EQ(3u, Recs().Count());
@@ -200,7 +200,7 @@ TEST_F(NodeWireTest, PeerThatLeavesMidFrameIsDroppedAndOthersGoOn) {
 }
 
 TEST_F(NodeWireTest, OutgoingMessagesAndRawPostsUseTheWireFormat) {
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   WireClient c;
   u32 node = Attach(c, port);
@@ -234,7 +234,7 @@ TEST_F(NodeWireTest, OutgoingMessagesAndRawPostsUseTheWireFormat) {
 }
 
 TEST_F(NodeWireTest, SyncReplyCountsOnlyFromTheNodeAsked) {
-  u16 port = Listen();
+  u16 port = ListenLoopback();
   ASSERT_NE(0, port);
   WireClient asked, stranger;
   u32 askedNode = Attach(asked, port);

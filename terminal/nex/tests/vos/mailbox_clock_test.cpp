@@ -73,7 +73,7 @@ TEST(Mailbox, LargeMailboxLogsTheSizeWarning) {
   Mailbox mb;
   ASSERT_TRUE(NexCreateMailbox("t", 1024, 80, &mb.rd, &mb.wr));
   EXPECT_TRUE(
-      capture.Contains("[NexCreateMailboxEx][WARNING]pipe size to large, 1024 * 80 = 90112\n"));
+      capture.Has("[NexCreateMailboxEx][WARNING]pipe size to large, 1024 * 80 = 90112\n"));
 }
 
 TEST(Mailbox, RecordsOfConcurrentWritersStayWhole) {

@@ -61,7 +61,7 @@ TEST(Sock, ReceiveCasesGiveTheirResults) {
   closed.CloseEnd(1);
   capture.Clear();
   EXPECT_FALSE(NexSockRecv(closed.fd[0], buf, sizeof(buf), &len));
-  EXPECT_TRUE(capture.Contains("peer shutdown send!\n"));
+  EXPECT_TRUE(capture.Has("peer shutdown send!\n"));
 
   EXPECT_FALSE(NexSockRecv(-1, buf, sizeof(buf), &len));
   EXPECT_FALSE(NexSockRecv(idle.fd[0], nullptr, 4, &len));

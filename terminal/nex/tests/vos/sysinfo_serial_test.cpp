@@ -228,7 +228,7 @@ TEST_F(SerialPort, CommStateSetsTheLineAndRefusesUnknownParity) {
   EXPECT_FALSE(NexSetCommState(slave_, &bad));
   ASSERT_EQ(tcgetattr(slave_, &tio), 0);
   EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B115200));  // unchanged
-  EXPECT_TRUE(capture.Contains("[NexSetCommState][error]unknown parity 55 from [50, 54]\n"));
+  EXPECT_TRUE(capture.Has("[NexSetCommState][error]unknown parity 55 from [50, 54]\n"));
   TNexDcb badSize{9600, 9, NEX_PARITY_NONE, 1, 0};
   EXPECT_FALSE(NexSetCommState(slave_, &badSize));
   TNexDcb badStop{9600, 8, NEX_PARITY_NONE, 3, 0};
