@@ -1,0 +1,188 @@
+// The configuration service on its real SQLite file: a first start on an
+// empty root (every default written in one transaction), a start on a full
+// database, and one set command end to end (the store written, the command
+// on the bus, the row written with a full file sync, the notification back
+// to the writer), also with an unchanged value (no write).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtconfigservice/mtcfgkeys.h"
+#include "mtconfigservice/mtcfgpath.h"
+#include "mtconfigservice/mtconfigservice.h"
+#include "mtdispatch/mtdispatch.h"
+#include "mtdispatch/mtsubstable.h"
+#include "mtdss/mtdss.h"
+#include "nex/nex.h"
+#include "service/mtcfgsrvins.h"
+#include "structbase.pb.h"
+#include "structcommon.pb.h"
+
+namespace {
+
+constexpr u16 kWriterApp = 251;
+const char kKey[] = "emHD_Cfg_AecDebug";  // mt.TU32
+
+std::atomic<u64> g_qwNtfs{0};
+
+class CWriterIns : public CAbstractIns {
+ public:
+  using CAbstractIns::MessageProc;
+  BOOL32 MessageProc(CMtMsg*, u32, u32) override {
+    g_qwNtfs.fetch_add(1, std::memory_order_release);
+    return TRUE;
+  }
+};
+typedef zTemplate<CWriterIns, 1, CAppNoData, 0> CWriterApp;
+
+u32 PostToBus(const CMtMsg& msg, u32 srcIid) {
+  static thread_local std::vector<u8> buf(MT_MSG_MAX_LEN);
+  u16 len = MT_MSG_MAX_LEN;
+  if (!msg.Encode(buf.data(), len)) return 1;
+  return NexPost(MT_DISPATCH_IID, EV_MT_MSG, buf.data(), len, 0, srcIid, 0);
+}
+
+bool WaitFor(const std::atomic<u64>& counter, u64 target) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (counter.load(std::memory_order_acquire) < target) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+std::string g_strRoot;
+bool g_bSetUp = false;
+
+CWriterApp& WriterApp() {
+  // Never destroyed: its task may still run while statics go away.
+  static CWriterApp* s_pcApp = new CWriterApp();
+  return *s_pcApp;
+}
+
+void RemoveDb() {
+  for (const char* f : {"/conf/mtcfg.db", "/conf/mtcfg.db-journal"}) unlink((g_strRoot + f).c_str());
+}
+
+// The platform, the store, dispatch, the path table below a temporary root
+// and the writer application, once per process.
+void Setup() {
+  static bool s_bDone = [] {
+    std::string tmpl = "/tmp/cfgsrv_bench_XXXXXX";
+    if (mkdtemp(&tmpl[0]) == nullptr) return false;
+    g_strRoot = tmpl;
+    InitMtMsgLib();
+    TNexInitParam p;
+    NexInitParamSetDefault(&p);
+    NexInitEx(&p);
+    u16 port = 0;
+    InitDSS(&port);
+    InitDSSClient(port);
+    MtDispatchStart(nullptr);
+    MtCfgSetRootDir(g_strRoot.c_str(), 0);
+    MtCfgSetRootDir(g_strRoot.c_str(), 1);
+    MtCfgMakePaths();
+    CreateApp(&WriterApp(), "cfgwriter", kWriterApp, 100, 4096, 0, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    mt::TSubsMsgID list;
+    list.add_msgid(MtCfgFindKey(kKey)->pchNtf);
+    CMtMsg msg;
+    msg.SetMsgId(EV_MT_SUBSCRIBE_CMD);
+    msg.AddBody(&list);
+    PostToBus(msg, MAKEIID(kWriterApp, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    g_bSetUp = true;
+    return true;
+  }();
+  (void)s_bDone;
+}
+
+// Every task of the stack ends before main returns: none may run into the
+// destruction of static objects.
+void Teardown() {
+  if (!g_bSetUp) return;
+  ConfigServiceStop();
+  QuitApp(&WriterApp());
+  MtDispatchStop();
+  QuitDSS();
+  NexQuit();
+  (void)!system(("rm -rf '" + g_strRoot + "'").c_str());
+}
+
+bool StartAndWait() {
+  if (!ConfigServiceStart(nullptr)) return false;
+  while (MtConfigServiceIns()->m_emInsState.load() != MT_INS_STATE_RUNNING) std::this_thread::yield();
+  return true;
+}
+
+void BM_FirstStartOnEmptyRoot(benchmark::State& state) {
+  Setup();
+  for (auto _ : state) {
+    state.PauseTiming();
+    ConfigServiceStop();
+    RemoveDb();
+    state.ResumeTiming();
+    if (!StartAndWait()) state.SkipWithError("start failed");
+  }
+  state.counters["keys"] = MTCFG_KEY_COUNT;
+}
+BENCHMARK(BM_FirstStartOnEmptyRoot)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StartOnFullDatabase(benchmark::State& state) {
+  Setup();
+  ConfigServiceStop();
+  RemoveDb();
+  StartAndWait();  // fills the file
+  for (auto _ : state) {
+    state.PauseTiming();
+    ConfigServiceStop();
+    state.ResumeTiming();
+    if (!StartAndWait()) state.SkipWithError("start failed");
+  }
+}
+BENCHMARK(BM_StartOnFullDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// range(0): 1 a new value each time (a row written), 0 the same value.
+void BM_SetCommandEndToEnd(benchmark::State& state) {
+  Setup();
+  ConfigServiceStop();
+  StartAndWait();
+  const bool bChange = state.range(0) != 0;
+  const u32 dwWriter = MAKEIID(kWriterApp, 1);
+  const char* pchCmd = MtCfgFindKey(kKey)->pchSetCmd;
+  mt::TU32 v;
+  u32 n = 1;
+  for (auto _ : state) {
+    v.set_value(bChange ? ++n : n);
+    const u64 target = g_qwNtfs.load() + 1;
+    if (mtDscSetData(kKey, &v) != 0) state.SkipWithError("store refused");
+    CMtMsg cmd;
+    cmd.SetMsgId(pchCmd);
+    cmd.AddBody(&v);
+    PostToBus(cmd, dwWriter);
+    if (!WaitFor(g_qwNtfs, target)) {
+      state.SkipWithError("no notification");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SetCommandEndToEnd)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Teardown();
+  return 0;
+}
