@@ -1,21 +1,34 @@
-// Nimbo_Qen_Mac: starts the platform with its debug console and runs until
-// SIGINT or SIGTERM.
+// Nimbo_Qen_Mac: starts the terminal stack on the user's folders, switches
+// the debug console on when it has credentials, and runs until SIGINT or
+// SIGTERM, which stop the stack again.
 //
-// The stop signals are blocked before the platform creates its first task,
-// so every task inherits the mask and only sigwait here ever sees them.
+// The stop signals are blocked before the stack creates its first task, so
+// every task inherits the mask and only sigwait here ever sees them.
+#include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "mtsysctrl/mtsysctrl.h"
+#include "mtutils/mtsysdir.h"
 #include "nex/nexinit.h"
 #include "nex/nextelnet.h"
 #include "nex/nexvos.h"
 #include "shell/shellsettings.h"
 
+#ifndef NIMBO_APP_VERSION
+#define NIMBO_APP_VERSION "0.0.0"
+#endif
+
 namespace {
 
 constexpr char kProgram[] = "Nimbo_Qen_Mac";
+constexpr char kDisplayName[] = "Nimbo";
+// The terminal model of this program (EmMtModel).
+constexpr s32 kModel = 3;
 // The console opens its listener on the daemon's next pass.
 constexpr u32 kPortWaitMs = 5000;
 constexpr u32 kPortPollMs = 10;
@@ -32,26 +45,79 @@ void PrintNotes(const shell::ConsoleSettings& console) {
   for (const std::string& note : console.notes) printf("console: %s\n", note.c_str());
 }
 
-// Starts the platform; the console only when the settings allow it.
-bool StartPlatform(shell::ConsoleSettings* console) {
-  const bool on = console->status == shell::ConsoleStatus::kOn;
-  if (on && !NexTelnetSetUser(console->credentials.user.c_str(),
-                              console->credentials.password.c_str())) {
+// "YYYYMMDDhhmmss" of the build, from __DATE__ ("Mmm dd yyyy") and __TIME__.
+std::string BuildTime() {
+  static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const char* date = __DATE__;
+  const char* time = __TIME__;
+  const char* found = strstr(kMonths, std::string(date, 3).c_str());
+  const int month = found != nullptr ? static_cast<int>(found - kMonths) / 3 + 1 : 0;
+  const int day = (date[4] == ' ' ? 0 : date[4] - '0') * 10 + (date[5] - '0');
+  char out[32];
+  snprintf(out, sizeof(out), "%.4s%02d%02d%.2s%.2s%.2s", date + 7, month, day, time, time + 3, time + 6);
+  return out;
+}
+
+// The record the stack stores as the terminal's identity.
+TTerminalInfo_Api TerminalRecord() {
+  TTerminalInfo_Api record{};
+  record.nModel = kModel;
+  snprintf(record.achModelName, sizeof(record.achModelName), "%s", kDisplayName);
+  snprintf(record.achSoftwareVer, sizeof(record.achSoftwareVer), "V%s.%s", NIMBO_APP_VERSION,
+           BuildTime().c_str());
+  return record;
+}
+
+// The stack's roots; false (with the reason printed) when they can't be used.
+bool PrepareRoots(const shell::StackRoots& roots) {
+  const struct {
+    const std::string& dir;
+    const char* what;
+    const char* variable;
+  } kinds[] = {{roots.config, "configuration", "XDG_CONFIG_HOME"}, {roots.log, "log", "XDG_STATE_HOME"}};
+  for (const auto& k : kinds) {
+    if (k.dir.empty()) {
+      fprintf(stderr, "%s: no home folder for the %s folder; set HOME or %s\n", kProgram, k.what, k.variable);
+      return false;
+    }
+    // The stack keeps this many characters of a root; a cut one would be
+    // another folder.
+    if (k.dir.size() > MTUTILS_ROOT_DIR_MAX) {
+      fprintf(stderr, "%s: the %s folder %s is longer than %u characters\n", kProgram, k.what, k.dir.c_str(),
+              MTUTILS_ROOT_DIR_MAX);
+      return false;
+    }
+    std::string error;
+    if (!shell::MakePrivateDirs(k.dir, &error)) {
+      fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+      return false;
+    }
+  }
+  MtSysCtrlSetRootDir(roots.config.c_str(), 0);
+  MtSysCtrlSetRootDir(roots.log.c_str(), 1);
+  return true;
+}
+
+// The stack starts with the console off; it is switched on here only when
+// the settings give it credentials.
+void StartConsole(shell::ConsoleSettings* console) {
+  if (console->status == shell::ConsoleStatus::kOn &&
+      !NexTelnetSetUser(console->credentials.user.c_str(), console->credentials.password.c_str())) {
     printf("console: the credentials were not accepted; the console stays off\n");
     console->status = shell::ConsoleStatus::kRefused;
   }
   // The console keeps its own copy.
   console->credentials.Clear();
-  TNexInitParam param{};
-  NexInitParamSetDefault(&param);
-  param.dwConsoleOff = console->status == shell::ConsoleStatus::kOn ? 0 : 1;
-  param.wConsolePort = console->port;
-  param.pchModuleName = kProgram;
-  if (!NexInitEx(&param)) {
-    fprintf(stderr, "%s: the platform did not start\n", kProgram);
-    return false;
+  if (console->status != shell::ConsoleStatus::kOn) return;
+  // The wildcard address makes the console listen on loopback only.
+  TNexNetAddr addr{};
+  addr.tV4.sin_family = AF_INET;
+  addr.tV4.sin_port = htons(console->port);
+  addr.tV4.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (NexTelSvrSetAddr(&addr) != 0 || NexTelSvrStart() != 0) {
+    printf("console: could not be switched on\n");
+    console->status = shell::ConsoleStatus::kRefused;
   }
-  return true;
 }
 
 void ReportConsole(const shell::ConsoleSettings& console) {
@@ -93,15 +159,36 @@ int main() {
     return 1;
   }
 
-  shell::ConsoleSettings console = shell::LoadConsoleSettings(shell::ProcessEnv());
+  const shell::EnvLookup env = shell::ProcessEnv();
+  shell::ConsoleSettings console = shell::LoadConsoleSettings(env);
   PrintNotes(console);
-  if (!StartPlatform(&console)) return 1;
+  const shell::StackRoots roots = shell::GetStackRoots(env);
+  if (!PrepareRoots(roots)) {
+    console.credentials.Clear();
+    return 1;
+  }
+  printf("stack: configuration in %s, log in %s\n", roots.config.c_str(), roots.log.c_str());
+
+  const s32 result = MtSysStart(TerminalRecord());
+  if (!MtSysIsStarted()) {
+    console.credentials.Clear();
+    fprintf(stderr, "%s: the stack did not start (step %d)\n", kProgram, result);
+    return 1;
+  }
+  if (result != emMtSysStart_Ok)
+    printf("stack: start step %d failed; see %s/log/mtlog.txt\n", result, roots.log.c_str());
+  else
+    printf("stack: started\n");
+  StartConsole(&console);
   printf("%s: started; stop with Ctrl-C or SIGTERM\n", kProgram);
   ReportConsole(console);
 
   const int sig = WaitForStop(stop);
   printf("%s: %s, stopping\n", kProgram, sig == SIGINT ? "SIGINT" : "SIGTERM");
-  NexQuit();
+  if (MtSysStop() != 0) {
+    printf("%s: stopped, but a service did not end in time (see the log)\n", kProgram);
+    return 1;
+  }
   printf("%s: stopped\n", kProgram);
   return 0;
 }

@@ -153,18 +153,61 @@ bool ParseConsoleConf(std::string_view text, Credentials* out, std::string* erro
   return true;
 }
 
-std::string ConsoleConfPath(const EnvLookup& env) {
-  const char* xdg = env("XDG_CONFIG_HOME");
+namespace {
+
+// $<var>/nimbo, or <home>/<fallback>/nimbo; empty without a home folder.
+std::string NimboDir(const EnvLookup& env, const char* var, const char* fallback) {
+  const char* xdg = env(var);
   std::string base;
   if (xdg != nullptr && xdg[0] == '/') {
     base = StripSlashes(xdg);
   } else {
     std::string home = HomeFolder(env);
     if (home.empty()) return std::string();
-    base = (home == "/" ? std::string() : home) + "/.config";
+    base = (home == "/" ? std::string() : home) + fallback;
   }
   if (base == "/") base.clear();
-  return base + "/nimbo/console.conf";
+  return base + "/nimbo";
+}
+
+}  // namespace
+
+std::string ConsoleConfPath(const EnvLookup& env) {
+  const std::string dir = NimboDir(env, "XDG_CONFIG_HOME", "/.config");
+  return dir.empty() ? dir : dir + "/console.conf";
+}
+
+StackRoots GetStackRoots(const EnvLookup& env) {
+  StackRoots roots;
+  roots.config = NimboDir(env, "XDG_CONFIG_HOME", "/.config");
+  roots.log = NimboDir(env, "XDG_STATE_HOME", "/.local/state");
+  return roots;
+}
+
+bool MakePrivateDirs(const std::string& path, std::string* error) {
+  if (path.empty() || path[0] != '/') {
+    *error = "\"" + path + "\" is not an absolute path";
+    return false;
+  }
+  size_t from = 1;
+  for (;;) {
+    const size_t end = path.find('/', from);
+    const std::string part = path.substr(0, end);
+    if (part.size() > 1 && part.back() != '/') {
+      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+        *error = part + " cannot be created: " + strerror(errno);
+        return false;
+      }
+    }
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *error = path + " is not a folder";
+    return false;
+  }
+  return true;
 }
 
 FileStatus ReadConsoleConf(const std::string& path, Credentials* out, std::string* error) {

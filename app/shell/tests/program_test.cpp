@@ -1,5 +1,6 @@
-// The built program: started with a private configuration folder, logged in
-// to through its console over loopback, stopped by a signal.
+// The built program: started with private configuration and state folders,
+// the terminal stack up on them, logged in to through its console over
+// loopback, stopped by a signal.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -112,7 +113,7 @@ class Program {
     for (char** e = environ; *e != nullptr; e++) {
       std::string v = *e;
       if (v.rfind("NIMBO_CONSOLE_", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
-          v.rfind("HOME=", 0) == 0)
+          v.rfind("XDG_STATE_HOME=", 0) == 0 || v.rfind("HOME=", 0) == 0)
         continue;
       vars.push_back(v);
     }
@@ -212,7 +213,7 @@ class ProgramTest : public testing::Test {
     ASSERT_EQ(chmod(conf_.c_str(), mode), 0);
   }
   std::vector<std::string> Env() const {
-    return {"XDG_CONFIG_HOME=" + dir_ + "/cfg", "HOME=" + dir_};
+    return {"XDG_CONFIG_HOME=" + dir_ + "/cfg", "XDG_STATE_HOME=" + dir_ + "/state", "HOME=" + dir_};
   }
   std::string dir_;
   std::string conf_;
@@ -223,6 +224,7 @@ TEST_F(ProgramTest, LogsInThroughTheConsoleWithTheFileCredentialsAndStopsOnSigte
   WriteConf("user=tester\npassword=" + password + "\n", 0600);
   Program program;
   ASSERT_TRUE(program.Start(Env()));
+  ASSERT_TRUE(program.output.WaitFor("stack: started", 20000)) << program.output.All();
   ASSERT_TRUE(program.output.WaitFor("console: telnet 127.0.0.1 ")) << program.output.All();
   const unsigned port = static_cast<unsigned>(atoi(program.output.RestOfLine().c_str()));
   ASSERT_GE(port, 2500u);
@@ -241,11 +243,23 @@ TEST_F(ProgramTest, LogsInThroughTheConsoleWithTheFileCredentialsAndStopsOnSigte
   ASSERT_TRUE(t.in.WaitFor("->")) << t.in.All();
   t.Line("NexTaskShow");
   EXPECT_TRUE(t.in.WaitFor("NexTeleDaemon")) << t.in.All();
+  // The stack runs: system control shows the services that reported.
+  t.Line("mtsysctrlshowservice");
+  EXPECT_TRUE(t.in.WaitFor("m_atServiceInfo[1].Alias = dispatch")) << t.in.All();
+  struct stat st {};
+  EXPECT_EQ(stat((dir_ + "/cfg/nimbo/conf/mtcfg.db").c_str(), &st), 0);
+  EXPECT_EQ(stat((dir_ + "/state/nimbo/log").c_str(), &st), 0);
 
   EXPECT_EQ(program.Stop(SIGTERM), 0) << program.output.All();
   EXPECT_NE(program.output.All().find("SIGTERM, stopping"), std::string::npos);
   EXPECT_NE(program.output.All().find("Nimbo_Qen_Mac: stopped"), std::string::npos);
   EXPECT_EQ(program.output.All().find(password), std::string::npos) << "the password was printed";
+  // Services that are not linked in yet are logged as not found.
+  std::ifstream logFile(dir_ + "/state/nimbo/log/mtlog.txt");
+  const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("rest: RestStart/RestStop not found"), std::string::npos) << log;
+  EXPECT_NE(log.find("[StopMtSysCtrl]..."), std::string::npos);
+  EXPECT_EQ(log.find(password), std::string::npos);
   t.in.ReadUntilClosed(3000);
   EXPECT_TRUE(t.in.closed());
 }
@@ -264,7 +278,7 @@ TEST_F(ProgramTest, WithoutUsableCredentialsTheConsoleStaysOffAndSigintStops) {
     if (c.conf != nullptr) WriteConf(c.conf, c.mode);
     Program program;
     ASSERT_TRUE(program.Start(Env()));
-    ASSERT_TRUE(program.output.WaitFor("console: off")) << program.output.All();
+    ASSERT_TRUE(program.output.WaitFor("console: off", 20000)) << program.output.All();
     const std::string& out = program.output.All();
     EXPECT_NE(out.find(c.says), std::string::npos) << out;
     EXPECT_NE(out.find("NIMBO_CONSOLE_PASSWORD=<password>"), std::string::npos) << out;

@@ -148,6 +148,58 @@ TEST(ConsoleConfPath, XdgThenHomeThenUserDatabase) {
   }
 }
 
+TEST(StackRoots, XdgFoldersThenTheHomeDefaults) {
+  const struct {
+    std::map<std::string, std::string> vars;
+    const char* config;
+    const char* log;
+  } cases[] = {
+      {{{"XDG_CONFIG_HOME", "/x/cfg/"}, {"XDG_STATE_HOME", "/x/state"}, {"HOME", "/home/u"}},
+       "/x/cfg/nimbo", "/x/state/nimbo"},
+      {{{"HOME", "/home/u"}}, "/home/u/.config/nimbo", "/home/u/.local/state/nimbo"},
+      // Relative or empty variables are not used.
+      {{{"XDG_CONFIG_HOME", "cfg"}, {"XDG_STATE_HOME", ""}, {"HOME", "/home/u/"}},
+       "/home/u/.config/nimbo", "/home/u/.local/state/nimbo"},
+      {{{"XDG_STATE_HOME", "/s"}, {"HOME", "/"}}, "/.config/nimbo", "/s/nimbo"},
+  };
+  for (const auto& c : cases) {
+    FakeEnv env;
+    env.vars = c.vars;
+    const shell::StackRoots roots = shell::GetStackRoots(env.Lookup());
+    EXPECT_EQ(roots.config, c.config);
+    EXPECT_EQ(roots.log, c.log);
+    EXPECT_EQ(shell::ConsoleConfPath(env.Lookup()), roots.config + "/console.conf");
+  }
+}
+
+TEST(StackRoots, PrivateFoldersAreMadeWithTheirParents) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  std::string error;
+  const std::string deep = dir.path() + "/a/b/nimbo";
+  ASSERT_TRUE(shell::MakePrivateDirs(deep, &error)) << error;
+  for (const std::string& d : {dir.path() + "/a", dir.path() + "/a/b", deep}) {
+    struct stat st {};
+    ASSERT_EQ(stat(d.c_str(), &st), 0) << d;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << d;
+  }
+  // An existing folder is taken as it is.
+  ASSERT_EQ(chmod(deep.c_str(), 0750), 0);
+  EXPECT_TRUE(shell::MakePrivateDirs(deep + "/", &error)) << error;
+  struct stat st {};
+  ASSERT_EQ(stat(deep.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0750u);
+
+  WriteFile(dir.path() + "/file", "x", 0600);
+  EXPECT_FALSE(shell::MakePrivateDirs(dir.path() + "/file", &error));
+  EXPECT_NE(error.find("is not a folder"), std::string::npos) << error;
+  EXPECT_FALSE(shell::MakePrivateDirs(dir.path() + "/file/sub", &error));
+  EXPECT_NE(error.find("cannot be created"), std::string::npos) << error;
+  EXPECT_FALSE(shell::MakePrivateDirs("relative/dir", &error));
+  EXPECT_NE(error.find("not an absolute path"), std::string::npos) << error;
+}
+
 class ConsoleConfFile : public testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }

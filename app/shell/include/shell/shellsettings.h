@@ -69,6 +69,20 @@ bool ParseConsoleConf(std::string_view text, Credentials* out, std::string* erro
 // home folder.
 std::string ConsoleConfPath(const EnvLookup& env);
 
+// The stack's two root folders: configuration $XDG_CONFIG_HOME/nimbo and log
+// $XDG_STATE_HOME/nimbo, each variable taken only when it is an absolute
+// path, else <home>/.config/nimbo and <home>/.local/state/nimbo. A field is
+// empty when there is no home folder to fall back on.
+struct StackRoots {
+  std::string config;
+  std::string log;
+};
+StackRoots GetStackRoots(const EnvLookup& env);
+
+// Creates path and its missing parents, each new folder with mode 0700. True
+// when path is a folder afterwards; otherwise *error says why.
+bool MakePrivateDirs(const std::string& path, std::string* error);
+
 enum class FileStatus {
   kRead,     // checked and parsed; *out holds what the file gives
   kAbsent,   // there is no such file

@@ -1,0 +1,70 @@
+// Shared helpers of the handler modules.
+#include "mtsrvhandlerutil.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "mtlog/mtlog.h"
+#include "mtservice/mtservice.h"
+#include "mtsrvpeerops.h"
+
+const TMtSrvRenameRow* MtSrvFindRenameRow(const TMtSrvRenameRow* ptRows, u32 dwNum,
+                                          const std::string& strName) {
+  for (u32 i = 0; i < dwNum; i++) {
+    if (strName == ptRows[i].pchIn) return &ptRows[i];
+  }
+  return nullptr;
+}
+
+u32 MtSrvPostRenamed(CMtMsg* pcMsg, const TMtSrvRenameRow& tRow) {
+  switch (tRow.emRoute) {
+    case EmMtSrvRoute::Request:
+      return CMtServiceAbstractHandler::ForwardReq(pcMsg, tRow.pchOut);
+    case EmMtSrvRoute::Answer:
+      return CMtServiceAbstractHandler::ForwardRsp(pcMsg, tRow.pchOut);
+    case EmMtSrvRoute::Cleared:
+      return CMtServiceAbstractHandler::ForwardNtf(pcMsg, tRow.pchOut);
+    case EmMtSrvRoute::Unchanged:
+      pcMsg->SetMsgId(tRow.pchOut);
+      return CMtServiceAbstractHandler::PostTo(pcMsg, MT_SRV_PATH_KEEP);
+  }
+  return 0;
+}
+
+std::string MtSrvIpToDotted(u32 dwIp) {
+  char achIp[129];
+  snprintf(achIp, sizeof(achIp), "%d.%d.%d.%d", static_cast<int>(dwIp & 0xFF),
+           static_cast<int>((dwIp >> 8) & 0xFF), static_cast<int>((dwIp >> 16) & 0xFF),
+           static_cast<int>((dwIp >> 24) & 0xFF));
+  return achIp;
+}
+
+void MtSrvHandlerRegLogTags() {
+  static std::once_flag s_cOnce;
+  std::call_once(s_cOnce, [] {
+    MtLogRegModule(MT_SRV_LOG_TAG, "mtservice", 1);
+    MtLogRegModule(MT_SRV_DIAG_LOG_TAG, "diagnose", 1);
+    MtLogRegModule(MT_SRV_CONF_LOG_TAG, "mtconf", 1);
+  });
+}
+
+// ---- Operations of the call objects and module 0 -------------------------------------------
+
+namespace {
+std::mutex g_cPeerOpsLock;
+TMtSrvPeerOps g_tPeerOps = {};
+}  // namespace
+
+void MtSrvSetPeerOps(const TMtSrvPeerOps* ptOps) {
+  std::lock_guard<std::mutex> g(g_cPeerOpsLock);
+  if (ptOps == nullptr) {
+    g_tPeerOps = TMtSrvPeerOps{};
+  } else {
+    g_tPeerOps = *ptOps;
+  }
+}
+
+TMtSrvPeerOps MtSrvGetPeerOps() {
+  std::lock_guard<std::mutex> g(g_cPeerOpsLock);
+  return g_tPeerOps;
+}
