@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 
+#include "nimbotest/files.h"
+#include "nimbotest/temp_dir.h"
 #include "shell/shellsettings.h"
 
 namespace {
@@ -19,35 +20,13 @@ using shell::ConsoleStatus;
 using shell::Credentials;
 using shell::FileStatus;
 
-class TempDir {
- public:
-  TempDir() {
-    const char* base = getenv("TMPDIR");
-    std::string tmpl = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") +
-                       "/shell-settings.XXXXXX";
-    char* made = mkdtemp(&tmpl[0]);
-    if (made != nullptr) path_ = made;
-  }
-  ~TempDir() {
-    if (!path_.empty()) {
-      std::string cmd = "rm -rf '" + path_ + "'";
-      (void)!system(cmd.c_str());
-    }
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using nimbotest::TempDir;
 
 void WriteFile(const std::string& path, const std::string& text, mode_t mode) {
   std::string dir = path.substr(0, path.rfind('/'));
   std::string cmd = "mkdir -p '" + dir + "'";
   ASSERT_EQ(system(cmd.c_str()), 0);
-  {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << text;
-  }
+  ASSERT_TRUE(nimbotest::WriteFile(path, text));
   ASSERT_EQ(chmod(path.c_str(), mode), 0);
 }
 

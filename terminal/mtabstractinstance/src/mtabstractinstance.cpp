@@ -27,6 +27,23 @@ u32 StartParam(const CMessage* pcMsg) {
   return dwParam;
 }
 
+// The start event: init runs unless the instance runs already, and the
+// instance runs once init succeeded. True when init was called.
+template <class FInit>
+bool OnStart(std::atomic<u32>& state, FInit init) {
+  if (state == MT_INS_STATE_RUNNING) return false;
+  if (init()) state = MT_INS_STATE_RUNNING;
+  return true;
+}
+
+// The stop event: exit runs unless the instance is idle already.
+template <class FExit>
+void OnStop(std::atomic<u32>& state, FExit exit) {
+  if (state == MT_INS_STATE_IDLE) return;
+  exit();
+  state = MT_INS_STATE_IDLE;
+}
+
 s32 CmdTraceMsg(uintptr_t a, uintptr_t b, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                 uintptr_t, uintptr_t, uintptr_t) {
   return mttracemsg(static_cast<u32>(a), static_cast<u16>(b));
@@ -75,18 +92,12 @@ void CAbstractIns::InstanceEntry(CMessage* pcMsg) {
               m_emInsState.load(), wEvent);
   switch (wEvent) {
     case EV_MT_INS_START:
-      if (m_emInsState != MT_INS_STATE_RUNNING) {
-        if (InsInit(StartParam(pcMsg))) m_emInsState = MT_INS_STATE_RUNNING;
-        if (bTrace)
-          MtLogInfo("MDL_MTH323", "[CAbstractIns::InstanceEntry]222, m_emInsState=%d, wEvnt=%d",
-                    m_emInsState.load(), wEvent);
-      }
+      if (OnStart(m_emInsState, [&] { return InsInit(StartParam(pcMsg)); }) && bTrace)
+        MtLogInfo("MDL_MTH323", "[CAbstractIns::InstanceEntry]222, m_emInsState=%d, wEvnt=%d",
+                  m_emInsState.load(), wEvent);
       break;
     case EV_MT_INS_STOP:
-      if (m_emInsState != MT_INS_STATE_IDLE) {
-        InsExit();
-        m_emInsState = MT_INS_STATE_IDLE;
-      }
+      OnStop(m_emInsState, [&] { InsExit(); });
       break;
     default:
       if (m_emInsState != MT_INS_STATE_RUNNING) break;
@@ -121,18 +132,12 @@ void CAbstractIns::DaemonInstanceEntry(CMessage* pcMsg, CApp* pcApp) {
               m_emInsState.load());
   switch (wEvent) {
     case EV_MT_INS_START:
-      if (m_emInsState != MT_INS_STATE_RUNNING) {
-        if (DaemonInsInit(StartParam(pcMsg), pcApp)) m_emInsState = MT_INS_STATE_RUNNING;
-        if (bTrace)
-          MtLogInfo("MDL_MTH323", "[CAbstractIns::DaemonInstanceEntry]222,m_emInsState=%d",
-                    m_emInsState.load());
-      }
+      if (OnStart(m_emInsState, [&] { return DaemonInsInit(StartParam(pcMsg), pcApp); }) && bTrace)
+        MtLogInfo("MDL_MTH323", "[CAbstractIns::DaemonInstanceEntry]222,m_emInsState=%d",
+                  m_emInsState.load());
       break;
     case EV_MT_INS_STOP:
-      if (m_emInsState != MT_INS_STATE_IDLE) {
-        DaemonInsExit();
-        m_emInsState = MT_INS_STATE_IDLE;
-      }
+      OnStop(m_emInsState, [&] { DaemonInsExit(); });
       break;
     default:
       if (m_emInsState != MT_INS_STATE_RUNNING) break;

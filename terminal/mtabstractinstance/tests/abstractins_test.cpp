@@ -11,23 +11,19 @@
 #include <thread>
 #include <vector>
 
+#include "log/log_capture.h"
 #include "message.pb.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtlog/mtlog.h"
+#include "mtlog_lines.h"
 #include "nex/nex.h"
 #include "nexlog/nexlog_internal.h"
+#include "nimbotest/eventually.h"
 #include "structbase.pb.h"
 
 namespace {
 
-bool Eventually(const std::function<bool()>& cond, int ms = 3000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using nimbotest::Eventually;
 
 // What the test instances saw, in order.
 struct Journal {
@@ -124,42 +120,9 @@ constexpr u16 kApp = 240;
 
 // Lines of the module loggers (hook) and of the platform console (sink);
 // module lines reach the console too, so each side is looked at on its own.
-class Lines {
- public:
-  Lines() {
-    MtLogHookSet(&Lines::Hook, this);
-    NexLogSinkSet(&Lines::Sink, this);
-  }
-  ~Lines() {
-    NexLogSinkSet(nullptr, nullptr);
-    MtLogHookSet(nullptr, nullptr);
-  }
-  size_t Count(const std::string& part) { return CountIn(mt_, part); }
-  bool Has(const std::string& part) { return Count(part) != 0; }
-  bool HasConsole(const std::string& part) { return CountIn(nex_, part) != 0; }
-  bool WaitConsole(const std::string& part) { return Eventually([&] { return HasConsole(part); }); }
-
- private:
-  size_t CountIn(const std::vector<std::string>& v, const std::string& part) {
-    std::lock_guard<std::mutex> g(mu_);
-    size_t n = 0;
-    for (const std::string& l : v)
-      if (l.find(part) != std::string::npos) n++;
-    return n;
-  }
-  static void Hook(u32, const char*, const char* text, void* ctx) {
-    auto* self = static_cast<Lines*>(ctx);
-    std::lock_guard<std::mutex> g(self->mu_);
-    self->mt_.push_back(text);
-  }
-  static void Sink(const char* text, u32 len, u32, void* ctx) {
-    auto* self = static_cast<Lines*>(ctx);
-    std::lock_guard<std::mutex> g(self->mu_);
-    self->nex_.push_back(std::string(text, len));
-  }
-  std::mutex mu_;
-  std::vector<std::string> mt_;
-  std::vector<std::string> nex_;
+struct Lines {
+  mtlogtest::LogLines log;
+  LogCapture console;
 };
 
 std::vector<u8> Encoded(const std::string& name, google::protobuf::Message* body = nullptr) {
@@ -279,9 +242,9 @@ TEST_F(AbstractInsTest, UndecodableMessagesAreDroppedCountedAndLogged) {
   ASSERT_TRUE(ctx_.journal.Wait("msg:1:Ev_MT_Good_Ntf"));
   EXPECT_EQ(0u, ctx_.journal.Count("msg:1:Ev_MT_Unknown_Ntf"));
   EXPECT_EQ(bad + 3, MtAbstractInsBadMsgGet());
-  EXPECT_TRUE(lines.Has("drop undecodable msg(name:Ev_MT_Unknown_Ntf"));
-  EXPECT_TRUE(lines.Has("drop undecodable msg(name:, len:3,"));
-  EXPECT_EQ(3u, lines.Count("drop undecodable msg"));
+  EXPECT_TRUE(lines.log.Has("drop undecodable msg(name:Ev_MT_Unknown_Ntf"));
+  EXPECT_TRUE(lines.log.Has("drop undecodable msg(name:, len:3,"));
+  EXPECT_EQ(3u, lines.log.Count("drop undecodable msg"));
   // Dropped messages do not enter the last-messages list.
   EXPECT_EQ((std::vector<std::string>{"Ev_MT_Good_Ntf"}),
             static_cast<CTestIns*>(app_.GetInstance(1))->GetLastMsgList());
@@ -303,7 +266,7 @@ TEST_F(AbstractInsTest, LastMessagesKeepTheNewestTwenty) {
   Lines lines;
   lcprintfon();
   static_cast<CTestIns*>(app_.GetInstance(2))->ShowLastMsg();
-  EXPECT_EQ(20u, lines.Count("Ev_MT_N"));
+  EXPECT_EQ(20u, lines.log.Count("Ev_MT_N"));
 }
 
 TEST_F(AbstractInsTest, HandlerMapsAndTimers) {
@@ -350,8 +313,8 @@ TEST_F(AbstractInsTest, TraceComparesMilliseconds) {
   ctx_.spendMs = 50;
   mttracemsg(40, 0);
   PostMsg(1, Encoded("Ev_MT_Slow_Ntf"));
-  ASSERT_TRUE(lines.WaitConsole("msg->Ev_MT_Slow_Ntf, dwIntv->50"));
-  EXPECT_TRUE(lines.HasConsole("rcvapp:" + std::to_string(kApp) + ", rcvins:1, msg->Ev_MT_Slow_Ntf"));
+  ASSERT_TRUE(Eventually([&] { return lines.console.Has("msg->Ev_MT_Slow_Ntf, dwIntv->50"); }));
+  EXPECT_TRUE(lines.console.Has("rcvapp:" + std::to_string(kApp) + ", rcvins:1, msg->Ev_MT_Slow_Ntf"));
   mttracemsg(60, 0);
   PostMsg(1, Encoded("Ev_MT_Quick_Ntf"));
   Settle(1);
@@ -361,10 +324,10 @@ TEST_F(AbstractInsTest, TraceComparesMilliseconds) {
   Settle(1);
   mttracemsg(0, 0);
   PostMsg(2, Encoded("Ev_MT_Any_Ntf"));
-  ASSERT_TRUE(lines.WaitConsole("msg->Ev_MT_Any_Ntf, dwIntv->0"));
-  EXPECT_FALSE(lines.HasConsole("Ev_MT_Quick_Ntf"));
-  EXPECT_FALSE(lines.HasConsole("Ev_MT_Other_Ntf"));
-  EXPECT_TRUE(lines.HasConsole("g_dwThreshold->60, g_wAppId->0"));
+  ASSERT_TRUE(Eventually([&] { return lines.console.Has("msg->Ev_MT_Any_Ntf, dwIntv->0"); }));
+  EXPECT_FALSE(lines.console.Has("Ev_MT_Quick_Ntf"));
+  EXPECT_FALSE(lines.console.Has("Ev_MT_Other_Ntf"));
+  EXPECT_TRUE(lines.console.Has("g_dwThreshold->60, g_wAppId->0"));
 }
 
 TEST_F(AbstractInsTest, QuitAppReportsWhetherTheAppWentAway) {
@@ -376,8 +339,8 @@ TEST_F(AbstractInsTest, QuitAppReportsWhetherTheAppWentAway) {
   EXPECT_FALSE(NexAppExists(kApp));
   EXPECT_EQ(3u, ctx_.journal.Count("exit:"));
   EXPECT_EQ(1u, ctx_.journal.Count("dexit"));
-  EXPECT_TRUE(lines.Has("[QuitApp abstest 240] start QuitApp"));
-  EXPECT_TRUE(lines.Has("[QuitApp 240] quit success, dwTime="));
+  EXPECT_TRUE(lines.log.Has("[QuitApp abstest 240] start QuitApp"));
+  EXPECT_TRUE(lines.log.Has("[QuitApp 240] quit success, dwTime="));
   ASSERT_TRUE(Eventually([&] { return !app_.m_bTaskRunning; }));
 
   // The same object starts again, and now its daemon does not end the task.
@@ -394,9 +357,9 @@ TEST_F(AbstractInsTest, QuitAppReportsWhetherTheAppWentAway) {
   quitter.join();
   EXPECT_FALSE(result);
   EXPECT_TRUE(NexAppExists(kApp));
-  EXPECT_TRUE(lines.Has("[QuitApp 240] in while NexGetAppPriority, time=100..."));
-  EXPECT_FALSE(lines.Has("time=101..."));
-  EXPECT_TRUE(lines.Has("[QuitApp 240] quit failed, dwTime=101"));
+  EXPECT_TRUE(lines.log.Has("[QuitApp 240] in while NexGetAppPriority, time=100..."));
+  EXPECT_FALSE(lines.log.Has("time=101..."));
+  EXPECT_TRUE(lines.log.Has("[QuitApp 240] quit failed, dwTime=101"));
 }
 
 }  // namespace

@@ -15,24 +15,23 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <google/protobuf/message.h>
 
 #include "../../mtdispatch/tests/dispatch_test_util.h"
-#include "../../mtdss/src/dssinner.h"
+#include "../../mtdss/tests/dss_test_util.h"
 #include "mtconfigservice/mtcfgdefault.h"
 #include "mtconfigservice/mtcfgkeys.h"
 #include "mtconfigservice/mtcfgpath.h"
 #include "mtconfigservice/mtconfigservice.h"
 #include "mtdss/mtdss.h"
-#include "nex/nexclock.h"
+#include "nimbotest/files.h"
+#include "nimbotest/temp_dir.h"
 #include "service/mtcfgsrvins.h"
 #include "structcfg.pb.h"
 
@@ -41,45 +40,20 @@ namespace cfgtest {
 using disptest::Eventually;
 using disptest::LogLines;
 
-// A directory below /tmp, removed with everything in it.
-class TempRoot {
+using nimbotest::Exists;
+using nimbotest::ReadFile;
+using nimbotest::WriteFile;
+
+// A configuration root below the temporary folder, removed with everything
+// in it (folders a test made read-only included).
+class TempRoot : public nimbotest::TempDir {
  public:
-  TempRoot() {
-    std::string tmpl = "/tmp/cfgsrv_test_XXXXXX";
-    if (mkdtemp(&tmpl[0]) != nullptr) path_ = tmpl;
-  }
-  ~TempRoot() {
-    if (!path_.empty()) {
-      chmod((path_ + "/conf").c_str(), 0755);
-      (void)!system(("rm -rf '" + path_ + "'").c_str());
-    }
-  }
-  const std::string& path() const { return path_; }
-  std::string Db() const { return path_ + "/conf/mtcfg.db"; }
+  TempRoot() : nimbotest::TempDir("cfgsrv_test") {}
+  std::string Db() const { return Path("conf/mtcfg.db"); }
   std::string Backup(int n = 0) const {
-    return path_ + "/conf/mtcfg.corrupt" + (n == 0 ? std::string() : "." + std::to_string(n));
+    return Path("conf/mtcfg.corrupt") + (n == 0 ? std::string() : "." + std::to_string(n));
   }
-
- private:
-  std::string path_;
 };
-
-inline bool Exists(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0;
-}
-
-inline std::string ReadFile(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-inline void WriteFile(const std::string& p, const std::string& data) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f << data;
-}
 
 // A connection of the test's own to the database file.
 class SideDb {
@@ -267,21 +241,13 @@ inline const char* SetCmdOf(const std::string& key) {
 // The stack below the service on a fresh temporary root: the platform
 // (console off), the data-share store, dispatch and the path table. With
 // manual_clock_ set before SetUp the platform runs on clock_.
-class CfgFixture : public ::testing::Test {
+class CfgFixture : public dsstest::DssFixture {
  protected:
   void SetUp() override {
     ASSERT_FALSE(root_.path().empty());
-    if (manual_clock_) scoped_.reset(new nex::ScopedClock(&clock_));
     InitMtMsgLib();
-    if (!IsNexInitd()) {
-      TNexInitParam p{};
-      NexInitParamSetDefault(&p);
-      ASSERT_TRUE(NexInitEx(&p));
-    }
-    // Apart from other test processes, which all start from the same port.
-    DssSetPortVar(static_cast<u16>(30000 + (getpid() % 300) * 100));
-    ASSERT_EQ(InitDSS(&port_), 1);
-    InitDSSClient(port_);
+    dsstest::DssFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(MtDispatchStart(nullptr));
     ASSERT_TRUE(Eventually([] {
       auto* ins = static_cast<CMtDispatchIns*>(MtDispatchApp().GetInstance(1));
@@ -294,9 +260,7 @@ class CfgFixture : public ::testing::Test {
   void TearDown() override {
     EXPECT_TRUE(ConfigServiceStop());
     EXPECT_TRUE(MtDispatchStop());
-    QuitDSS();
-    NexQuit();
-    scoped_.reset();
+    dsstest::DssFixture::TearDown();
   }
 
   // Starts the service and waits until its instance runs and has subscribed.
@@ -310,16 +274,10 @@ class CfgFixture : public ::testing::Test {
   bool RestartCfg() { return ConfigServiceStop() && ResetDss() && StartCfg(); }
   bool ResetDss() {
     QuitDSS();
-    if (InitDSS(&port_) != 1) return false;
-    InitDSSClient(port_);
-    return true;
+    return dsstest::StartStore(&port_);
   }
 
   TempRoot root_;
-  u16 port_ = 0;
-  bool manual_clock_ = false;
-  nex::ManualClock clock_;
-  std::unique_ptr<nex::ScopedClock> scoped_;
 };
 
 }  // namespace cfgtest

@@ -1,5 +1,7 @@
 // Helpers of the store's tests: the platform with the store running, raw
-// HTTP exchanges, log capture and short polling waits.
+// HTTP exchanges, log capture and short polling waits. The tests of the
+// libraries above include it by its path for the store fixture (they link
+// mtlog_testsupport).
 #ifndef MTDSS_TESTS_DSS_TEST_UTIL_H
 #define MTDSS_TESTS_DSS_TEST_UTIL_H
 
@@ -18,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "dssinner.h"
+#include "../src/dssinner.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
 #include "mtlog_lines.h"
@@ -85,6 +87,17 @@ inline std::string CallXml(const std::string& method, const std::string& params)
          "</params></methodCall>";
 }
 
+// Starts the store (the platform must run) on ports of this test process's
+// own, apart from other test processes, which all start from the same port,
+// and points the clients at it. False when it did not start; *port is the
+// port it listens on.
+inline bool StartStore(u16* port) {
+  DssSetPortVar(static_cast<u16>(30000 + (getpid() % 300) * 100));
+  if (InitDSS(port) != 1) return false;
+  InitDSSClient(*port);
+  return true;
+}
+
 // The platform (console off) with the store started and the clients on it.
 // With manual_clock_ set (in a derived constructor) the platform runs on
 // clock_ from start to stop: its tasks read the clock all the time.
@@ -95,10 +108,7 @@ class DssFixture : public ::testing::Test {
     TNexInitParam p{};
     NexInitParamSetDefault(&p);
     ASSERT_TRUE(NexInitEx(&p));
-    // Apart from other test processes, which all start from the same port.
-    DssSetPortVar(static_cast<u16>(30000 + (getpid() % 300) * 100));
-    ASSERT_EQ(InitDSS(&port_), 1);
-    InitDSSClient(port_);
+    ASSERT_TRUE(StartStore(&port_));
   }
   void TearDown() override {
     MtDssSetDisabled(0);

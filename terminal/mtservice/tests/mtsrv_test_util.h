@@ -1,7 +1,8 @@
 // Helpers of the service application's tests: the platform with dispatch and
 // the data-share store running in a temporary root, a test client on the bus
 // that posts requests to "dispatch" and records what reaches it, fake modules
-// for the slots, and log capture.
+// for the slots, and log capture. Built on the dispatch test helpers
+// (target mtdispatch_testsupport).
 //
 // Typical use:
 //   class MyTest : public srvtest::SrvBusTest {};
@@ -21,7 +22,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "dispatch_test_util.h"
+#include "log/log_capture.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdispatch/mtdispatch.h"
 #include "mtdss/mtdss.h"
@@ -42,19 +44,15 @@
 #include "nex/nex.h"
 #include "nex/nexclock.h"
 #include "nexlog/nexlog_internal.h"
+#include "nimbotest/eventually.h"
+#include "nimbotest/temp_dir.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
+#include "tagged_log_lines.h"
 
 namespace srvtest {
 
-inline bool Eventually(const std::function<bool()>& cond, int ms = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using nimbotest::Eventually;
 
 // A terminal message as the client saw it; payloads are copies.
 struct Got {
@@ -63,7 +61,6 @@ struct Got {
   std::vector<std::string> path;
   std::string userData;
   std::vector<std::shared_ptr<google::protobuf::Message>> bodies;
-  u32 srcIid = 0;
 
   template <class T>
   const T* Body(size_t i = 0) const {
@@ -78,125 +75,34 @@ struct Got {
   }
 };
 
-// Every module log line (tag, blank, text) and every console printer line
-// (empty tag) while it lives.
-class LogLines {
- public:
-  LogLines() { MtLogHookSet(&LogLines::Hook, this); }
-  ~LogLines() { MtLogHookSet(nullptr, nullptr); }
-  size_t Count(const std::string& part) {
-    std::lock_guard<std::mutex> g(mu_);
-    size_t n = 0;
-    for (const std::string& l : lines_)
-      if (l.find(part) != std::string::npos) n++;
-    return n;
-  }
-  bool Has(const std::string& part) { return Count(part) != 0; }
-  bool Wait(const std::string& part, size_t n = 1, int ms = 5000) {
-    return Eventually([&] { return Count(part) >= n; }, ms);
-  }
-  std::string All() {
-    std::lock_guard<std::mutex> g(mu_);
-    std::string s;
-    for (const std::string& l : lines_) s += l + "\n";
-    return s;
-  }
-
- private:
-  static void Hook(u32, const char* tag, const char* text, void* ctx) {
-    auto* self = static_cast<LogLines*>(ctx);
-    std::lock_guard<std::mutex> g(self->mu_);
-    self->lines_.push_back(std::string(tag) + " " + text);
-  }
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
-
 // Screen lines of the platform console (NexPrintf to the screen).
-class ConsoleLines {
- public:
-  ConsoleLines() { NexLogSinkSet(&ConsoleLines::Sink, this); }
-  ~ConsoleLines() { NexLogSinkSet(nullptr, nullptr); }
-  std::string Text() {
-    NexLogDrain(2000);
-    std::lock_guard<std::mutex> g(mu_);
-    return text_;
-  }
-  size_t Count(const std::string& part) {
-    std::string t = Text();
-    size_t n = 0;
-    for (size_t p = t.find(part); p != std::string::npos; p = t.find(part, p + part.size())) n++;
-    return n;
-  }
-  void Clear() {
-    NexLogDrain(2000);
-    std::lock_guard<std::mutex> g(mu_);
-    text_.clear();
-  }
-
- private:
-  static void Sink(const char* text, u32 len, u32, void* ctx) {
-    auto* self = static_cast<ConsoleLines*>(ctx);
-    std::lock_guard<std::mutex> g(self->mu_);
-    self->text_.append(text, len);
-  }
-  std::mutex mu_;
-  std::string text_;
-};
+using ConsoleLines = ::LogCapture;
 
 // ---- The test client: an application on the bus ---------------------------------------
 
-struct ClientState {
-  std::mutex mu;
-  std::vector<Got> got;
-};
-inline ClientState*& ClientSlot() {
-  static ClientState* s = nullptr;
-  return s;
-}
-
-class CClientIns : public CAbstractIns {
- public:
-  using CAbstractIns::MessageProc;
-  BOOL32 MessageProc(CMtMsg* m, u32 src, u32) override {
-    ClientState* s = ClientSlot();
-    if (s == nullptr) return TRUE;
-    Got g;
-    g.name = m->GetMsgId();
-    g.session = m->GetSessionId();
-    g.path = m->GetReqPath();
-    g.userData = m->GetUserData();
-    g.srcIid = src;
-    for (u32 i = 0; i < m->GetBodyNum(); i++) {
-      google::protobuf::Message* b = m->GetBody(i);
-      std::shared_ptr<google::protobuf::Message> copy(b->New());
-      copy->CopyFrom(*b);
-      g.bodies.push_back(copy);
-    }
-    std::lock_guard<std::mutex> l(s->mu);
-    s->got.push_back(g);
-    return TRUE;
-  }
-};
-typedef zTemplate<CClientIns, 1, CAppNoData, 0> CClientApp;
-
 #define SRVTEST_CLIENT_APPID 250
 
+// A dispatch test service that keeps copies of the messages reaching it.
 class Client {
  public:
-  Client() {
-    ClientSlot() = &state_;
-    EXPECT_TRUE(CreateApp(app_.get(), "srvclient", SRVTEST_CLIENT_APPID, 100, 1024, 0, 0));
-    EXPECT_TRUE(Eventually([&] {
-      return static_cast<CClientIns*>(app_->GetInstance(1))->m_emInsState.load() ==
-             MT_INS_STATE_RUNNING;
-    }));
+  Client() : svc_(SRVTEST_CLIENT_APPID) {
+    svc_.srv.onMsg = [this](disptest::CSrvIns*, CMtMsg* m) {
+      Got g;
+      g.name = m->GetMsgId();
+      g.session = m->GetSessionId();
+      g.path = m->GetReqPath();
+      g.userData = m->GetUserData();
+      for (u32 i = 0; i < m->GetBodyNum(); i++) {
+        google::protobuf::Message* b = m->GetBody(i);
+        std::shared_ptr<google::protobuf::Message> copy(b->New());
+        copy->CopyFrom(*b);
+        g.bodies.push_back(copy);
+      }
+      std::lock_guard<std::mutex> l(mu_);
+      got_.push_back(g);
+    };
   }
-  ~Client() {
-    if (NexAppExists(SRVTEST_CLIENT_APPID)) NexPost(MAKEIID(SRVTEST_CLIENT_APPID, NEX_INS_DAEMON), NEX_QUIT);
-    Eventually([&] { return !NexAppExists(SRVTEST_CLIENT_APPID) && !app_->m_bTaskRunning; });
-    ClientSlot() = nullptr;
-  }
+  ~Client() { svc_.Stop(); }
   static u32 Iid() { return MAKEIID(SRVTEST_CLIENT_APPID, 1); }
   static std::string Session() {
     std::string s;
@@ -232,8 +138,8 @@ class Client {
     EXPECT_TRUE(Wait(name));
   }
   std::vector<Got> All() {
-    std::lock_guard<std::mutex> l(state_.mu);
-    return state_.got;
+    std::lock_guard<std::mutex> l(mu_);
+    return got_;
   }
   std::vector<Got> Named(const std::string& name) {
     std::vector<Got> out;
@@ -246,13 +152,15 @@ class Client {
     return Eventually([&] { return Count(name) >= n; }, ms);
   }
   void Clear() {
-    std::lock_guard<std::mutex> l(state_.mu);
-    state_.got.clear();
+    std::lock_guard<std::mutex> l(mu_);
+    got_.clear();
   }
 
  private:
-  ClientState state_;
-  std::unique_ptr<CClientApp> app_{new CClientApp};
+  // Stopped first (in ~Client): its task calls onMsg, which writes got_.
+  disptest::Service svc_;
+  std::mutex mu_;
+  std::vector<Got> got_;
 };
 
 // ---- Fake modules ------------------------------------------------------------------------
@@ -381,11 +289,10 @@ inline std::unique_ptr<CMtMsg> Msg(const std::string& name, google::protobuf::Me
 class SrvBusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mtsrvtest.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    root_ = tmpl;
-    MtSetRootDir(root_.c_str(), 0);
-    MtSetRootDir(root_.c_str(), 1);
+    root_.reset(new nimbotest::TempDir("mtsrvtest"));
+    ASSERT_TRUE(root_->ok());
+    MtSetRootDir(root_->path().c_str(), 0);
+    MtSetRootDir(root_->path().c_str(), 1);
     InitMtMsgLib();
     TNexInitParam p;
     NexInitParamSetDefault(&p);
@@ -415,8 +322,7 @@ class SrvBusTest : public ::testing::Test {
     MtSrvSetTestUseHttp(nullptr);
     mtservicemsgtrace(0);
     lcprintfoff();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    root_.reset();
   }
 
   // MtServiceStart and both instances running (their subscriptions are then
@@ -465,7 +371,7 @@ class SrvBusTest : public ::testing::Test {
     }));
   }
 
-  std::string root_;
+  std::unique_ptr<nimbotest::TempDir> root_;
   std::unique_ptr<Client> client_;
   std::unique_ptr<nex::ManualClock> manualClock_;
 };

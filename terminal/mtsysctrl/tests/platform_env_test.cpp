@@ -1,29 +1,21 @@
 // The platform and the data-share store for every test of this program.
 #include <gtest/gtest.h>
 
-#include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
 #include "mtsysctrl/mtsysctrl.h"
-#include "nex/nex.h"
+#include "sysctrl_test_util.h"
 
 namespace {
 
-class PlatformEnv : public ::testing::Environment {
+// The configuration tests' platform, with the message library and the
+// module's log tag first.
+class PlatformEnv : public mtcfgtest::PlatformEnv {
  public:
   void SetUp() override {
     InitMtMsgLib();
-    TNexInitParam p{};
-    NexInitParamSetDefault(&p);
-    ASSERT_TRUE(NexInitEx(&p));
-    u16 port = 0;
-    ASSERT_EQ(InitDSS(&port), 1);
-    InitDSSClient(port);
+    mtcfgtest::PlatformEnv::SetUp();
     MtLogRegModule(MTSYSCTRL_LOG_TAG, "MtSysCtrl", 1);
-  }
-  void TearDown() override {
-    QuitDSS();
-    NexQuit();
   }
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new PlatformEnv);

@@ -3,81 +3,29 @@
 #ifndef MTSYSCTRL_TESTS_SYSCTRL_TEST_UTIL_H
 #define MTSYSCTRL_TESTS_SYSCTRL_TEST_UTIL_H
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "mtlog/mtlog.h"
+#include "../../mtconfigservice/tests/mtcfgtestutil.h"
+#include "../../mtservice/tests/tagged_log_lines.h"
+#include "log/log_capture.h"
 #include "mtmsg/mtmsg.h"
 #include "nex/nex.h"
-#include "nexlog/nexlog_internal.h"
-#include "nexlog/nextelnet_internal.h"
+#include "nimbotest/eventually.h"
+#include "nimbotest/files.h"
+#include "nimbotest/temp_dir.h"
 
 namespace systest {
 
-inline bool Eventually(const std::function<bool()>& cond, int ms = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-inline void RemoveTree(const std::string& dir) {
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      const std::string full = dir + "/" + name;
-      struct stat st {};
-      if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        chmod(full.c_str(), 0700);
-        RemoveTree(full);
-      } else {
-        unlink(full.c_str());
-      }
-    }
-    closedir(d);
-  }
-  rmdir(dir.c_str());
-}
-
-// A fresh folder (mode 0700) below the temporary folder, removed at the end.
-class TempDir {
- public:
-  TempDir() {
-    const char* base = getenv("TMPDIR");
-    std::string tmpl = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/mtsysctrl.XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
-  }
-  ~TempDir() {
-    if (!path_.empty()) RemoveTree(path_);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using nimbotest::Eventually;
+using nimbotest::ReadFile;
+using nimbotest::TempDir;
 
 inline bool CopyFile(const std::string& from, const std::string& to, mode_t mode) {
   {
@@ -89,81 +37,15 @@ inline bool CopyFile(const std::string& from, const std::string& to, mode_t mode
   return chmod(to.c_str(), mode) == 0;
 }
 
-inline size_t CountOf(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + part.size())) n++;
-  return n;
-}
+using mtcfgtest::CountOf;
+// Runs a console line as the telnet console does.
+using mtcfgtest::RunCommand;
 
-// Lines of the module loggers.
-class LogLines {
- public:
-  LogLines() { MtLogHookSet(&LogLines::Hook, this); }
-  ~LogLines() { MtLogHookSet(nullptr, nullptr); }
-  size_t Count(const std::string& part) {
-    std::lock_guard<std::mutex> g(mu_);
-    size_t n = 0;
-    for (const std::string& l : lines_) n += CountOf(l, part) != 0 ? 1 : 0;
-    return n;
-  }
-  bool Has(const std::string& part) { return Count(part) != 0; }
-  bool Wait(const std::string& part, size_t n = 1, int ms = 5000) {
-    return Eventually([&] { return Count(part) >= n; }, ms);
-  }
-  std::vector<std::string> Lines() {
-    std::lock_guard<std::mutex> g(mu_);
-    return lines_;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> g(mu_);
-    lines_.clear();
-  }
-  std::string All() {
-    std::string s;
-    for (const std::string& l : Lines()) s += l + "\n";
-    return s;
-  }
-
- private:
-  static void Hook(u32, const char* tag, const char* text, void* ctx) {
-    auto* self = static_cast<LogLines*>(ctx);
-    std::lock_guard<std::mutex> g(self->mu_);
-    self->lines_.push_back(std::string(tag) + " " + text);
-  }
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
+// Lines of the module loggers as "<tag> <text>"; Clear() forgets them.
+using srvtest::LogLines;
 
 // What the platform's log task shows on the console.
-class Console {
- public:
-  Console() { NexLogSinkSet(&Console::Sink, this); }
-  ~Console() { NexLogSinkSet(nullptr, nullptr); }
-  std::string Text() {
-    NexLogDrain(3000);
-    std::lock_guard<std::mutex> g(mu_);
-    return text_;
-  }
-  void Clear() {
-    NexLogDrain(3000);
-    std::lock_guard<std::mutex> g(mu_);
-    text_.clear();
-  }
-
- private:
-  static void Sink(const char* text, u32 len, u32, void* ctx) {
-    auto* self = static_cast<Console*>(ctx);
-    std::lock_guard<std::mutex> g(self->mu_);
-    self->text_.append(text, len);
-  }
-  std::mutex mu_;
-  std::string text_;
-};
-
-// Runs a console line as the telnet console does.
-inline EmNexCmdRun RunCommand(const std::string& line) {
-  return NexCmdRun(line.c_str(), static_cast<u32>(line.size()));
-}
+using Console = ::LogCapture;
 
 // A terminal message that owns its bodies.
 class Msg {

@@ -18,7 +18,7 @@ namespace {
 
 using mtcfgtest::Console;
 using mtcfgtest::IsDir;
-using mtcfgtest::Mode;
+using mtcfgtest::FileMode;
 using mtcfgtest::TempDir;
 
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new mtcfgtest::PlatformEnv);
@@ -83,13 +83,13 @@ TEST_F(Paths, DirectoriesAndTheirModes) {
   const std::string r = conf_.path();
   const unsigned plain = 0755u & ~mtcfgtest::Umask();
   EXPECT_TRUE(IsDir(r + "/conf"));
-  EXPECT_EQ(Mode(r + "/conf"), plain);
+  EXPECT_EQ(FileMode(r + "/conf"), plain);
   for (const char* sec : {"/conf/sec", "/conf/sec/mt", "/conf/sec/enc", "/conf/sec/sign"}) {
     ASSERT_TRUE(IsDir(r + sec)) << sec;
-    EXPECT_EQ(Mode(r + sec), 0700u) << sec;
+    EXPECT_EQ(FileMode(r + sec), 0700u) << sec;
   }
   EXPECT_TRUE(IsDir(log_.path() + "/log"));
-  EXPECT_EQ(Mode(log_.path() + "/log"), plain);
+  EXPECT_EQ(FileMode(log_.path() + "/log"), plain);
   // Files' folders that are no directory rows are not made.
   EXPECT_FALSE(IsDir(r + "/data"));
 }
@@ -99,8 +99,8 @@ TEST_F(Paths, KeyFoldersLeftOpenAreClosed) {
   ASSERT_EQ(chmod((r + "/conf/sec").c_str(), 0777), 0);
   ASSERT_EQ(chmod((r + "/conf/sec/enc").c_str(), 0750), 0);
   ASSERT_EQ(MtCfgMakePaths(), TRUE);
-  EXPECT_EQ(Mode(r + "/conf/sec"), 0700u);
-  EXPECT_EQ(Mode(r + "/conf/sec/enc"), 0700u);
+  EXPECT_EQ(FileMode(r + "/conf/sec"), 0700u);
+  EXPECT_EQ(FileMode(r + "/conf/sec/enc"), 0700u);
   // Made again from the same roots: the rows are not prefixed twice.
   EXPECT_EQ(File(1), r + "/conf/mtcfg.db");
 }
@@ -138,7 +138,7 @@ TEST_F(Paths, LongRootsAreCut) {
   EXPECT_EQ(std::string(root), longer.substr(0, MTCFG_ROOT_DIR_MAX));
   ASSERT_EQ(MtCfgMakePaths(), TRUE);
   EXPECT_EQ(File(18), longer.substr(0, MTCFG_ROOT_DIR_MAX) + "/conf/sec/enc/mtkey");
-  EXPECT_EQ(Mode(longer.substr(0, MTCFG_ROOT_DIR_MAX) + "/conf/sec/sign"), 0700u);
+  EXPECT_EQ(FileMode(longer.substr(0, MTCFG_ROOT_DIR_MAX) + "/conf/sec/sign"), 0700u);
   MtCfgSetRootDir(nullptr, 0);
   ASSERT_EQ(MtCfgGetRootDir(root, sizeof(root)), TRUE);
   EXPECT_EQ(std::string(root), "");
@@ -160,7 +160,7 @@ TEST_F(Paths, UtilitiesServeTheWholeTable) {
   ASSERT_EQ(MtSysCtrlGetDir(MTCFG_DIR_CONF, buf, sizeof(buf), 0), TRUE);
   EXPECT_EQ(std::string(buf), other.path() + "/conf/");
   EXPECT_EQ(File(1), other.path() + "/conf/mtcfg.db");
-  EXPECT_EQ(Mode(other.path() + "/conf/sec/mt"), 0700u);
+  EXPECT_EQ(FileMode(other.path() + "/conf/sec/mt"), 0700u);
 }
 
 // Lookups from other tasks while the table is made again see whole paths.

@@ -231,8 +231,11 @@ void* ExitEntry(void*) {
   return nullptr;
 }
 
+// Blocks in a cancellation point with no locals of its own: AddressSanitizer
+// does not unpoison the stack frames a cancellation unwinds, and its own
+// check at the end of the unwinding then reports them as a false underflow.
 void* BlockEntry(void*) {
-  for (;;) NexDelay(5);  // NexDelay is a cancellation point
+  for (;;) pause();
   return nullptr;
 }
 
