@@ -50,16 +50,16 @@ TEST_F(BusTest, AnswerReturnsToTheAsker) {
   EXPECT_EQ(answerer.Session(), rsp.session);
   EXPECT_TRUE(rsp.path.empty());
 
-  auto reqOk = Records(MT_DISP_RECORD_OK, "Ev_MT_RA_Req");
+  auto reqOk = Records(MT_DISP_RECORD_OK, "Ev_MT_RA_Req", 1);
   ASSERT_EQ(1u, reqOk.size());
   EXPECT_EQ(MT_DISP_TYPE_SUBS, reqOk[0].dwType);
   EXPECT_EQ(TAppInsNode(asker.Iid(), 0), reqOk[0].tSrc);
   EXPECT_EQ(TAppInsNode(answerer.Iid(), 0), reqOk[0].tDst);
-  auto rspOk = Records(MT_DISP_RECORD_OK, "Ev_MT_RA_Rsp");
+  auto rspOk = Records(MT_DISP_RECORD_OK, "Ev_MT_RA_Rsp", 1);
   ASSERT_EQ(1u, rspOk.size());
   EXPECT_EQ(MT_DISP_TYPE_SESSION, rspOk[0].dwType);
   // Nobody subscribed to the answer's name: that half is recorded as failed.
-  auto rspFail = Records(MT_DISP_RECORD_FAIL, "Ev_MT_RA_Rsp");
+  auto rspFail = Records(MT_DISP_RECORD_FAIL, "Ev_MT_RA_Rsp", 1);
   ASSERT_EQ(1u, rspFail.size());
   EXPECT_EQ(MT_DISP_TYPE_SUBS, rspFail[0].dwType);
   EXPECT_EQ(TAppInsNode(), rspFail[0].tDst);
@@ -108,7 +108,7 @@ TEST_F(BusTest, DuplicatesSelfDeliveryAndConsumedCommands) {
   // The session target also subscribed: it gets the message twice.
   PostText("Ev_MT_DUP_Rsp", "d", s2.Iid(), s1.Session());
   ASSERT_TRUE(s1.srv.Wait("Ev_MT_DUP_Rsp", 2));
-  auto ok = Records(MT_DISP_RECORD_OK, "Ev_MT_DUP_Rsp");
+  auto ok = Records(MT_DISP_RECORD_OK, "Ev_MT_DUP_Rsp", 2);
   ASSERT_EQ(2u, ok.size());
   EXPECT_EQ(MT_DISP_TYPE_SESSION, ok[0].dwType);
   EXPECT_EQ(MT_DISP_TYPE_SUBS, ok[1].dwType);
@@ -123,7 +123,7 @@ TEST_F(BusTest, DuplicatesSelfDeliveryAndConsumedCommands) {
   PostText("Ev_MT_DUP_Rsp", "gone", s2.Iid());
   Settle(s1);
   EXPECT_EQ(2u, s1.srv.Count("Ev_MT_DUP_Rsp"));
-  EXPECT_EQ(1u, Records(MT_DISP_RECORD_FAIL, "Ev_MT_DUP_Rsp").size());
+  EXPECT_EQ(1u, Records(MT_DISP_RECORD_FAIL, "Ev_MT_DUP_Rsp", 1).size());
 }
 
 TEST_F(BusTest, PostFailureToOneSubscriberSparesTheOthers) {
@@ -137,8 +137,8 @@ TEST_F(BusTest, PostFailureToOneSubscriberSparesTheOthers) {
   TMtDispatchStats before = Stats();
   PostText("Ev_MT_PF_Ntf", "x", s1.Iid());
   ASSERT_TRUE(s1.srv.Wait("Ev_MT_PF_Ntf"));
-  EXPECT_EQ(before.dwPostFailed + 1, Stats().dwPostFailed);
-  auto fail = Records(MT_DISP_RECORD_FAIL, "Ev_MT_PF_Ntf");
+  EXPECT_TRUE(nimbotest::Eventually([&] { return Stats().dwPostFailed == before.dwPostFailed + 1; }));
+  auto fail = Records(MT_DISP_RECORD_FAIL, "Ev_MT_PF_Ntf", 1);
   ASSERT_EQ(1u, fail.size());
   EXPECT_EQ(TAppInsNode(gone.Iid(), 0), fail[0].tDst);
   EXPECT_TRUE(log.Has("[CMsgDispatchUnit::DispatchMsg]mt msg Ev_MT_PF_Ntf post is Failed(1)"));
@@ -214,7 +214,7 @@ TEST_F(BusTest, BadInputIsDroppedLoggedAndCountedWhileTheBusGoesOn) {
   EXPECT_EQ(3u, log.Count("that does not exist"));
   EXPECT_TRUE(log.Has("disconnect notice without node id"));
   // Three session targets that do not exist, and the message that grew too big.
-  auto fail = Records(MT_DISP_RECORD_FAIL, "Ev_MT_BAD_Ntf");
+  auto fail = Records(MT_DISP_RECORD_FAIL, "Ev_MT_BAD_Ntf", 4);
   ASSERT_EQ(4u, fail.size());
   EXPECT_EQ(TAppInsNode(MAKEIID(250, 1), 0), fail[0].tDst);
   EXPECT_EQ(MT_DISP_TYPE_SESSION, fail[0].dwType);

@@ -196,12 +196,20 @@ inline TMtDispatchStats Stats() {
   return s;
 }
 
-inline std::vector<CMsgDispatchRecord::TItem> Records(u32 set, const std::string& name) {
+// The dispatch task writes a record after its post, so a receiver can see a
+// message before its record exists: with `want`, waits until that many are
+// there (or the wait ends) and hands back what is there then.
+inline std::vector<CMsgDispatchRecord::TItem> Records(u32 set, const std::string& name, size_t want = 0) {
   std::vector<CMsgDispatchRecord::TItem> out;
-  CMsgBus* bus = CMsgBus::GetInstance();
-  if (bus == nullptr) return out;
-  for (const auto& r : bus->GetDispRecord(set)->Snapshot())
-    if (r.strName == name) out.push_back(r);
+  auto read = [&] {
+    out.clear();
+    CMsgBus* bus = CMsgBus::GetInstance();
+    if (bus == nullptr) return false;
+    for (const auto& r : bus->GetDispRecord(set)->Snapshot())
+      if (r.strName == name) out.push_back(r);
+    return out.size() >= want;
+  };
+  if (!read() && want > 0) nimbotest::Eventually(read);
   return out;
 }
 
