@@ -87,14 +87,14 @@ class AgentTest : public PlatformTest {
   // Prepares a receiver and a sender, runs the sender's parameters and
   // waits until both are idle again. One batch needs no clock; sends with a
   // time-out then never race a moving clock.
-  void RunComm(u32 rcvIid, u32 sndIid, CommSpec spec) {
+  void RunComm(u32 rcvIid, u32 sndIid, CommPlan plan) {
     ASSERT_EQ(NEX_AGENT_IDENT_LEN, tool_.Prepare(rcvIid, NEX_AGENT_TEST_COMM).size());
     ASSERT_EQ(NEX_AGENT_IDENT_LEN, tool_.Prepare(sndIid, NEX_AGENT_TEST_COMM).size());
-    spec.role = 0;
-    ASSERT_EQ(0u, tool_.Send(rcvIid, NEX_AGENT_EV_PARAM, CommParam(spec)));
-    spec.role = 1;
-    Bytes param = CommParam(spec);
-    if (spec.mode == 2 || spec.mode == 3)
+    plan.role = 0;
+    ASSERT_EQ(0u, tool_.Send(rcvIid, NEX_AGENT_EV_PARAM, CommParam(plan)));
+    plan.role = 1;
+    Bytes param = CommParam(plan);
+    if (plan.mode == 2 || plan.mode == 3)
       ASSERT_EQ(0u, tool_.Post(sndIid, NEX_AGENT_EV_PARAM, param));
     else
       ASSERT_EQ(0u, tool_.Send(sndIid, NEX_AGENT_EV_PARAM, param));
@@ -102,7 +102,7 @@ class AgentTest : public PlatformTest {
       return StateOf(GETAPP(rcvIid), GETINS(rcvIid)) == 0 &&
              StateOf(GETAPP(sndIid), GETINS(sndIid)) == 0;
     };
-    if (spec.batches > 1)
+    if (plan.batches > 1)
       ASSERT_TRUE(Drive(idle));
     else
       ASSERT_TRUE(Eventually(idle));
@@ -235,7 +235,7 @@ TEST_F(PlatformTest, ConsoleStartWithTheRestAppCreatesOnlyTheServer) {
 // ---- Communication test ------------------------------------------------------------
 
 TEST_F(AgentTest, TwoBatchesOfFiveInMode4CycleTheLengthsAndAllArrive) {
-  CommSpec s;
+  CommPlan s;
   s.dstIid = MAKEIID(kSvr, 1);
   s.alias = Alias("svrInst1");
   s.mode = 4;
@@ -286,7 +286,7 @@ TEST_F(AgentTest, EveryModeLocallyAndOverANode) {
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "mode " << int(r.mode) << (r.overNode ? " node" : " local")
                                     << " data " << r.dataLen);
-    CommSpec s;
+    CommPlan s;
     s.dstIid = MAKEIID(kSvr, 2);
     s.alias = Alias("svrInst2");
     s.mode = r.mode;
@@ -318,7 +318,7 @@ TEST_F(AgentTest, EveryModeLocallyAndOverANode) {
 }
 
 TEST_F(AgentTest, AModeWithoutAnOperationOnlyCountsAndUnreachableServerEndsTheStart) {
-  CommSpec s;
+  CommPlan s;
   s.dstIid = MAKEIID(kSvr, 3);
   s.alias = Alias("svrInst3");
   s.mode = 8;
@@ -351,7 +351,7 @@ TEST_F(AgentTest, AModeWithoutAnOperationOnlyCountsAndUnreachableServerEndsTheSt
 
 TEST_F(AgentTest, LengthAndContentChecksCountDeviations) {
   // The tool plays the sender: it posts data events to a prepared receiver.
-  CommSpec s;
+  CommPlan s;
   s.minLen = 4;
   s.maxLen = 5;
   tool_.Prepare(MAKEIID(kSvr, 4), NEX_AGENT_TEST_COMM);
@@ -505,7 +505,7 @@ TEST_F(AgentTest, LogTestReportsWhetherLinesReachedTheLog) {
 // ---- Bad input ---------------------------------------------------------------------------
 
 TEST_F(AgentTest, ParametersOfAWrongLengthAreIgnored) {
-  CommSpec s;
+  CommPlan s;
   s.dstIid = MAKEIID(kSvr, 6);
   s.mode = 4;
   s.perBatch = 3;

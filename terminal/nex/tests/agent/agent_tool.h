@@ -50,7 +50,7 @@ inline Bytes Kind(u32 kind) {
 // An alias as the agents store it: the text and its terminating zero.
 inline std::string Alias(const char* text) { return std::string(text, strlen(text) + 1); }
 
-struct CommSpec {
+struct CommPlan {
   u32 dstIid = 0;
   std::string alias;
   u32 role = 0;
@@ -67,7 +67,7 @@ struct CommSpec {
   u16 dataLen = 0;
 };
 
-inline Bytes CommParam(const CommSpec& s) {
+inline Bytes CommParam(const CommPlan& s) {
   Bytes b;
   Put32(b, NEX_AGENT_TEST_COMM);
   Put32(b, s.dstIid);

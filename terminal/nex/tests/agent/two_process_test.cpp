@@ -80,7 +80,7 @@ TEST(AgentTwoProcess, ToolDrivesTheAgentsOfAnotherProcess) {
     SCOPED_TRACE(testing::Message() << "mode " << int(r.mode));
     const u32 rcvIid = MAKEIID(kSvr, r.ins);
     const u32 sndIid = MAKEIID(kClt, r.ins);
-    CommSpec s;
+    CommPlan s;
     s.dstIid = rcvIid;
     s.alias = Alias(r.alias);
     s.svrIp = INADDR_LOOPBACK;
