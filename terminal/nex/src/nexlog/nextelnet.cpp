@@ -690,7 +690,12 @@ void TelnetServerUtil::Accept(int listenFd) {
   NexSockSetNonBlock(fd);
   m_adwStats[emStatConns]++;
   ResetSession();
-  Out(reinterpret_cast<const char*>(kNegotiation), sizeof(kNegotiation));
+  // The greeting is sent directly, the negotiation too: through the log
+  // queue it could arrive after the first banner line.
+  char negotiation[sizeof(kNegotiation) + 1];
+  memcpy(negotiation, kNegotiation, sizeof(kNegotiation));
+  negotiation[sizeof(kNegotiation)] = '\0';
+  Print(negotiation);
   char line[80];
   line[0] = '*';
   memset(line + 1, '=', 63);
