@@ -53,8 +53,7 @@ void SdkLogPrintf(const char* fmt, ...) {
     min = static_cast<unsigned>(tmv.tm_min);
     sec = static_cast<unsigned>(tmv.tm_sec);
   }
-  char buf[8192];
-  memset(buf, 0, sizeof(buf));
+  char buf[8192];  // snprintf and vsnprintf terminate it
   int n = snprintf(buf, sizeof(buf), "[%04u-%02u-%02u %02u:%02u:%02u] ", year, mon, day, hour,
                    min, sec);
   if (n < 0 || n >= static_cast<int>(sizeof(buf))) n = 0;

@@ -204,7 +204,7 @@ BOOL32 CLocalFileAppender::PostRecord(const char* pchRecord, u32 dwLen) {
 
 void CLocalFileAppender::append(const log4cplus::spi::InternalLoggingEvent& tEvent) {
   if (m_dwOutputOn.load() == 0) return;
-  std::unique_ptr<char[]> pchRecord(new char[LOGSTACK_RECORD_MAX]);
+  char* pchRecord = m_pchRecord.get();
   if (m_dwDropStreak != 0) {
     // Mark the gap in the file before the first line that gets through again.
     char achText[128];
@@ -214,16 +214,16 @@ void CLocalFileAppender::append(const log4cplus::spi::InternalLoggingEvent& tEve
         tEvent.getLoggerName(), log4cplus::WARN_LOG_LEVEL, tEvent.getNDC(),
         log4cplus::MappedDiagnosticContextMap(), achText, tEvent.getThread(), tEvent.getThread2(),
         tEvent.getTimestamp(), "", -1);
-    u32 dwGapLen = LogStackEncodeRecord(tGap, tGap.getNDC(), pchRecord.get());
-    if (!PostRecord(pchRecord.get(), dwGapLen)) {
+    u32 dwGapLen = LogStackEncodeRecord(tGap, tGap.getNDC(), pchRecord);
+    if (!PostRecord(pchRecord, dwGapLen)) {
       m_dwDropStreak++;
       m_dwDropTotal.fetch_add(1);
       return;
     }
     m_dwDropStreak = 0;
   }
-  u32 dwLen = LogStackEncodeRecord(tEvent, tEvent.getNDC(), pchRecord.get());
-  if (!PostRecord(pchRecord.get(), dwLen)) {
+  u32 dwLen = LogStackEncodeRecord(tEvent, tEvent.getNDC(), pchRecord);
+  if (!PostRecord(pchRecord, dwLen)) {
     if (m_dwDropStreak++ == 0) {
       NexPrintf(1, 0, "[LogStack] the file writer queue is full: log lines are lost\n");
     }
@@ -245,11 +245,11 @@ void CRemoteFileAppender::append(const log4cplus::spi::InternalLoggingEvent& tEv
   tTo.sin_family = AF_INET;
   tTo.sin_port = htons(m_wPort);
   if (NexInetPton(AF_INET, m_strAddr.c_str(), &tTo.sin_addr) != 1) return;
-  std::unique_ptr<char[]> pchRecord(new char[LOGSTACK_RECORD_MAX]);
-  u32 dwLen = LogStackEncodeRecord(tEvent, m_strServerName, pchRecord.get());
+  char* pchRecord = m_pchRecord.get();
+  u32 dwLen = LogStackEncodeRecord(tEvent, m_strServerName, pchRecord);
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
-  (void)sendto(fd, pchRecord.get(), dwLen, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&tTo),
+  (void)sendto(fd, pchRecord, dwLen, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&tTo),
                sizeof(tTo));
   NexSockClose(fd);
 }

@@ -120,10 +120,9 @@ bool CAbstractMsgDispatchUnit::EncodeWithSender(CMtMsg* pcMsg, u32 dwSrcIID, u32
   std::string strSender;
   MtMakeSessionStr(dwSrcNode, dwSrcIID, strSender);
   pcMsg->SetSessionId(strSender);
-  u8* pbyBuf = EncodeBuf();
-  memset(pbyBuf, 0, MT_MSG_MAX_LEN);
+  // Only the wLen encoded bytes are posted: no need to clear the buffer.
   u16 wLen = static_cast<u16>(MT_MSG_MAX_LEN);
-  if (!pcMsg->Encode(pbyBuf, wLen)) return false;
+  if (!pcMsg->Encode(EncodeBuf(), wLen)) return false;
   *pwLen = wLen;
   return true;
 }

@@ -50,8 +50,7 @@ void VLevel(mtlog::EmGate emGate, u32 dwLevel, const std::string& strTag,
             const std::string* pstrExtra, const char* szFormat, va_list ap) {
   bool bConsole = true;
   if (szFormat == nullptr || !mtlog::GatePasses(emGate, strTag, &bConsole)) return;
-  char achText[kLevelBufLen];
-  memset(achText, 0, sizeof(achText));
+  char achText[kLevelBufLen];  // vsnprintf terminates it
   if (vsnprintf(achText, MT_LOG_TEXT_MAX + 1, szFormat, ap) < 0) return;
   if (pstrExtra != nullptr) AppendExtra(achText, MT_LOG_TEXT_MAX, *pstrExtra);
   mtlog::WriteLine(dwLevel, strTag, achText, bConsole);
@@ -59,8 +58,7 @@ void VLevel(mtlog::EmGate emGate, u32 dwLevel, const std::string& strTag,
 
 void VConsole(bool bStamp, const std::string* pstrExtra, const char* szFormat, va_list ap) {
   if (g_byPrintfOn.load() == 0 || szFormat == nullptr) return;
-  char achText[kConsoleBufLen];
-  memset(achText, 0, sizeof(achText));
+  char achText[kConsoleBufLen];  // vsnprintf terminates it
   int n = vsnprintf(achText, MT_PRINTF_TEXT_MAX + 1, szFormat, ap);
   if (n <= 0 || achText[0] == '\0') return;
   // The console forms append only when the line stays below 2048.

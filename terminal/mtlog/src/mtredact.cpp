@@ -257,7 +257,6 @@ void VMsgLine(mtlog::EmGate emGate, u32 dwLevel, const std::string& strTag,
   bool bConsole = true;
   if (szFormat == nullptr || !mtlog::GatePasses(emGate, strTag, &bConsole)) return;
   std::unique_ptr<char[]> pchText(new char[MT_LOG_TEXT_MAX + 1]);
-  memset(pchText.get(), 0, MT_LOG_TEXT_MAX + 1);
   if (vsnprintf(pchText.get(), MT_LOG_TEXT_MAX + 1, szFormat, ap) < 0) return;
   std::string strLine(pchText.get());
   if (!strLine.empty()) strLine.push_back(' ');

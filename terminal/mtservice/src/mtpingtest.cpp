@@ -15,6 +15,7 @@
 #include "mtservice/mtservice.h"
 #include "mtservice/mtsrvmodule.h"
 #include "mtsrvinner.h"
+#include "mtutils/mtaddr.h"
 #include "nex/nexclock.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
@@ -39,10 +40,8 @@ std::mutex g_cSingletonLock;
 CMtServicePingHandler* g_pcPingHandler = nullptr;
 
 std::string Dotted(u32 dwIp) {
-  u8 ab[4];
-  memcpy(ab, &dwIp, sizeof(ab));
-  char ach[20];
-  snprintf(ach, sizeof(ach), "%d.%d.%d.%d", ab[0], ab[1], ab[2], ab[3]);
+  char ach[MTUTILS_IPV4_STR_MAX + 1];
+  MtIpU32ToStr(dwIp, ach);
   return ach;
 }
 

@@ -99,18 +99,8 @@ bool ReadChunkedRaw(Conn& from, std::string* raw, std::string* decoded) {
     std::string line;
     if (from.ReadUntil("\r\n", 1024, &line) != Io::kOk) return false;
     raw->append(line);
-    std::string hex = line.substr(0, line.find_first_of(";\r"));
-    hex = detail::Trim(hex);
-    if (hex.empty() || hex.size() > 15) return false;
     uint64_t size = 0;
-    for (char c : hex) {
-      int d = (c >= '0' && c <= '9')   ? c - '0'
-              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                       : -1;
-      if (d < 0) return false;
-      size = size * 16 + static_cast<uint64_t>(d);
-    }
+    if (!detail::ParseHexSize(line.substr(0, line.find('\r')), &size)) return false;
     if (size == 0) {
       std::string trailer;
       do {

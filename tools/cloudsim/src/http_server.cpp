@@ -236,25 +236,6 @@ void SplitTarget(const std::string& target, std::string* path, std::string* quer
   *query = q == std::string::npos ? std::string() : rest.substr(q + 1);
 }
 
-bool ParseHexSize(const std::string& line, uint64_t* out) {
-  std::string s = line;
-  size_t semi = s.find(';');
-  if (semi != std::string::npos) s = s.substr(0, semi);
-  s = detail::Trim(s);
-  if (s.empty() || s.size() > 15) return false;
-  uint64_t v = 0;
-  for (char c : s) {
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
-    v = v * 16 + static_cast<uint64_t>(d);
-  }
-  *out = v;
-  return true;
-}
-
 std::string SimpleResponse(int status, const std::string& text) {
   Response r = Response::Text(status, text);
   r.close = true;
@@ -453,7 +434,7 @@ bool HttpServer::Impl::ServeOne(Conn& c, uint64_t index, CloseReason* reason,
       std::string line;
       io = c.ReadUntil("\r\n", 1024, &line);
       uint64_t size = 0;
-      if (io != Io::kOk || !ParseHexSize(line.substr(0, line.size() - 2), &size)) {
+      if (io != Io::kOk || !detail::ParseHexSize(line.substr(0, line.size() - 2), &size)) {
         *reason = CloseReason::kError;
         *error = "bad chunked request body";
         return false;

@@ -627,4 +627,20 @@ bool ParseDecimal(const std::string& s, uint64_t* out) {
   return true;
 }
 
+bool ParseHexSize(const std::string& line, uint64_t* out) {
+  const std::string s = Trim(line.substr(0, line.find(';')));
+  if (s.empty() || s.size() > 15) return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    v = v * 16 + static_cast<uint64_t>(d);
+  }
+  *out = v;
+  return true;
+}
+
 }  // namespace cloudsim::detail

@@ -181,6 +181,9 @@ bool EqualsNoCase(const std::string& a, const std::string& b);
 std::string Trim(const std::string& s);
 // Digits only, at most 19 of them (no sign, no space): false otherwise.
 bool ParseDecimal(const std::string& s, uint64_t* out);
+// A chunk-size line without its CRLF: hex digits (at most 15) before any
+// ";extension", blanks around them allowed; false otherwise.
+bool ParseHexSize(const std::string& line, uint64_t* out);
 
 }  // namespace cloudsim::detail
 

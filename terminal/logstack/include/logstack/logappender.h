@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <log4cplus/appender.h>
@@ -145,6 +146,7 @@ class CLocalFileAppender : public log4cplus::Appender {
   CNexFileApp* m_pcApp;  // never freed: its task may run until the process ends
   std::atomic<u32> m_dwDropTotal{0};
   u32 m_dwDropStreak = 0;  // under the appender's own lock
+  std::unique_ptr<char[]> m_pchRecord{new char[LOGSTACK_RECORD_MAX]};  // likewise
 };
 
 // Sends every accepted event as one UDP datagram (the record, with the server
@@ -165,6 +167,7 @@ class CRemoteFileAppender : public log4cplus::Appender {
   u16 m_wPort;
   std::string m_strAddr;
   std::string m_strServerName;
+  std::unique_ptr<char[]> m_pchRecord{new char[LOGSTACK_RECORD_MAX]};  // under the appender's lock
 };
 
 // Makes the folder of a log file (0700, parents as needed; an existing

@@ -1,12 +1,12 @@
 // Shared helpers of the handler modules.
 #include "mtsrvhandlerutil.h"
 
-#include <cstdio>
 #include <mutex>
 
 #include "mtlog/mtlog.h"
 #include "mtservice/mtservice.h"
 #include "mtsrvpeerops.h"
+#include "mtutils/mtaddr.h"
 
 const TMtSrvRenameRow* MtSrvFindRenameRow(const TMtSrvRenameRow* ptRows, u32 dwNum,
                                           const std::string& strName) {
@@ -32,10 +32,8 @@ u32 MtSrvPostRenamed(CMtMsg* pcMsg, const TMtSrvRenameRow& tRow) {
 }
 
 std::string MtSrvIpToDotted(u32 dwIp) {
-  char achIp[129];
-  snprintf(achIp, sizeof(achIp), "%d.%d.%d.%d", static_cast<int>(dwIp & 0xFF),
-           static_cast<int>((dwIp >> 8) & 0xFF), static_cast<int>((dwIp >> 16) & 0xFF),
-           static_cast<int>((dwIp >> 24) & 0xFF));
+  char achIp[MTUTILS_IPV4_STR_MAX + 1];
+  MtIpU32ToStr(dwIp, achIp);
   return achIp;
 }
 

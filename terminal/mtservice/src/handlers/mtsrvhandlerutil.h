@@ -61,8 +61,8 @@ T* MtSrvFindBody(const CMtMsg* pcMsg, u32 dwFrom) {
   return nullptr;
 }
 
-// "%d.%d.%d.%d" of the four bytes of dwIp, lowest-order byte first (the value
-// holds the address in network byte order).
+// "%d.%d.%d.%d" of dwIp, which holds the address in network byte order (its
+// lowest-addressed byte first).
 std::string MtSrvIpToDotted(u32 dwIp);
 
 // Registers "MDL_MTSERVICE", "MDL_DIAGNOSE" and "MDL_MTCONF" once.

@@ -76,12 +76,8 @@ u32 CMtServiceMiscHandler::OnNetInfoNtf(CMtMsg* pcMsg, u32, u32) {
   }
   const u32 dwNew = ptNew->ip();
   const u32 dwOld = tOld.ip();
-  MtLogInfo(MT_SRV_LOG_TAG,
-            "[CMtServiceMiscHandler::OnNetInfoNtf] NewIp = %d.%d.%d.%d, oldIP =%d.%d.%d.%d  ",
-            static_cast<int>(dwNew & 0xFF), static_cast<int>((dwNew >> 8) & 0xFF),
-            static_cast<int>((dwNew >> 16) & 0xFF), static_cast<int>(dwNew >> 24),
-            static_cast<int>(dwOld & 0xFF), static_cast<int>((dwOld >> 8) & 0xFF),
-            static_cast<int>((dwOld >> 16) & 0xFF), static_cast<int>(dwOld >> 24));
+  MtLogInfo(MT_SRV_LOG_TAG, "[CMtServiceMiscHandler::OnNetInfoNtf] NewIp = %s, oldIP =%s  ",
+            MtSrvIpToDotted(dwNew).c_str(), MtSrvIpToDotted(dwOld).c_str());
   // Stored first: the registrations read the terminal's address from the key.
   mtDscSetData(MT_SRV_NETINFO_KEY, ptNew);
   if (dwNew != dwOld) {

@@ -16,6 +16,7 @@
 #include "nex/nexnode.h"
 #include "nex/nexvos.h"
 #include "nexlog/nexlog_internal.h"
+#include "nexpost/nexwire.h"
 
 namespace {
 
@@ -69,15 +70,8 @@ class CAgtReader {
     if (!Has(off, 1)) return 0;
     return m_pData[off];
   }
-  u16 Be16(u32 off) {
-    if (!Has(off, 2)) return 0;
-    return static_cast<u16>(m_pData[off] << 8 | m_pData[off + 1]);
-  }
-  u32 Be32(u32 off) {
-    if (!Has(off, 4)) return 0;
-    return static_cast<u32>(m_pData[off]) << 24 | static_cast<u32>(m_pData[off + 1]) << 16 |
-           static_cast<u32>(m_pData[off + 2]) << 8 | m_pData[off + 3];
-  }
+  u16 Be16(u32 off) { return Has(off, 2) ? nexwire::GetU16(m_pData + off) : 0; }
+  u32 Be32(u32 off) { return Has(off, 4) ? nexwire::GetU32(m_pData + off) : 0; }
   u32 Host32(u32 off) {
     if (!Has(off, 4)) return 0;
     u32 v;
@@ -105,13 +99,6 @@ class CAgtReader {
   u32 m_dwLen;
   bool m_bOk = true;
 };
-
-void PutBe32(u8* p, u32 v) {
-  p[0] = static_cast<u8>(v >> 24);
-  p[1] = static_cast<u8>(v >> 16);
-  p[2] = static_cast<u8>(v >> 8);
-  p[3] = static_cast<u8>(v);
-}
 
 u32 ContentLen(const CMessage* msg) { return msg->content != nullptr ? msg->length : 0; }
 
@@ -263,7 +250,7 @@ void CNexAgtIns::WatchToolNode(u32 node) {
 
 void CNexAgtIns::OnPrepare(const CMessage* msg) {
   u8 ident[NEX_AGENT_IDENT_LEN] = {};
-  PutBe32(ident, Iid());
+  nexwire::PutU32(ident, Iid());
   u8 aliasLen = std::min<u8>(GetAliasLen(), NEX_AGENT_ALIAS_LEN);
   ident[4] = aliasLen;
   memcpy(ident + 5, m_abyAlias, aliasLen);
@@ -305,19 +292,19 @@ void CNexAgtIns::OnResult(const CMessage* msg) {
                             s.dwLenErr,        s.dwContentErr, s.dwRecvMs};
       static_assert(sizeof(fields) == NEX_AGENT_COMM_RESULT_LEN, "eleven counters");
       u8 out[NEX_AGENT_COMM_RESULT_LEN];
-      for (u32 i = 0; i < 11; i++) PutBe32(out + 4 * i, fields[i]);
+      for (u32 i = 0; i < 11; i++) nexwire::PutU32(out + 4 * i, fields[i]);
       SetSyncAck(out, sizeof(out));
     } else if (kind == NEX_AGENT_TEST_TIMER) {
       u8 out[NEX_AGENT_TIMER_RESULT_LEN];
-      PutBe32(out, m_dwTimerCount);
-      PutBe32(out + 4, m_dwTimerElapsedMs);
+      nexwire::PutU32(out, m_dwTimerCount);
+      nexwire::PutU32(out + 4, m_dwTimerElapsedMs);
       SetSyncAck(out, sizeof(out));
     } else if (kind == NEX_AGENT_TEST_LOG) {
       bool reached =
           CNexLog::ScrnLogNumGet() != m_dwLogScrnNum || CNexLog::FileLogNumGet() != m_dwLogFileNum;
       u8 out[NEX_AGENT_LOG_RESULT_LEN];
-      PutBe32(out, reached ? 1 : 0);
-      PutBe32(out + 4, 1);
+      nexwire::PutU32(out, reached ? 1 : 0);
+      nexwire::PutU32(out + 4, 1);
       SetSyncAck(out, sizeof(out));
     }
   }

@@ -6,7 +6,6 @@
 // NexSend (modes 2 and 3): both queue on the one global send. Those
 // parameters are posted, and the tool waits for the agents to go idle.
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <ctime>
 
@@ -15,6 +14,7 @@
 #include "coretest/nexcoretest.h"
 #include "nexlog/nexlog_internal.h"
 #include "nexlog/nextelnet_internal.h"
+#include "nimbotest/loopback.h"
 
 namespace agenttest {
 namespace {
@@ -32,19 +32,6 @@ std::string AppName(u16 app) {
   std::string name = a != nullptr && a->GetAppName() != nullptr ? a->GetAppName() : "";
   NexAppRelease(a);
   return name;
-}
-
-// A loopback port that was free a moment ago.
-u16 FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  socklen_t len = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
 }
 
 class PlatformTest : public ::testing::Test {
@@ -208,7 +195,7 @@ TEST_F(PlatformTest, ConsoleStartWithTheRestAppCreatesOnlyTheServer) {
   nextest::App<1> rest(kClt, 100, "rest");
   NexSetLogLevel(kClt, 7, 7);
   nextest::LogCapture log;
-  u16 port = FreePort();
+  u16 port = nimbotest::FreePort(SOCK_STREAM);
   std::string line = "NexAgentStart " + std::to_string(port);
   EXPECT_EQ(emNexRunDone, NexCmdRun(line.c_str(), static_cast<u32>(line.size())));
   EXPECT_EQ("NexTestServer", AppName(kSvr));
@@ -335,7 +322,7 @@ TEST_F(AgentTest, AModeWithoutAnOperationOnlyCountsAndUnreachableServerEndsTheSt
   // A server that refuses: nothing is sent, not even to a local app.
   s.mode = 4;
   s.svrIp = INADDR_LOOPBACK;
-  s.svrPort = FreePort();
+  s.svrPort = nimbotest::FreePort(SOCK_STREAM);
   tool_.Prepare(MAKEIID(kSvr, 3), NEX_AGENT_TEST_COMM);
   tool_.Prepare(MAKEIID(kClt, 3), NEX_AGENT_TEST_COMM);
   s.role = 0;

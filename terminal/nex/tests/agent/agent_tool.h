@@ -17,6 +17,7 @@
 
 #include "nex/nex.h"
 #include "nimbotest/eventually.h"
+#include "node/node_listen.h"
 
 namespace agenttest {
 
@@ -123,11 +124,7 @@ inline Bytes LogParam(u8 target, u8 scope, u32 lines, u8 setLevel, u8 lineLevel,
 
 using nimbotest::Eventually;
 
-inline u32 NodesInUse() {
-  u32 n = 0;
-  for (u32 i = 1; i <= NexNodeMaxGet(); i++) n += NexNodeIsUsed(i) ? 1 : 0;
-  return n;
-}
+inline u32 NodesInUse() { return static_cast<u32>(nodetest::NodesInUse().size()); }
 
 inline u32 LoopbackConnect(u16 port) {
   return NexConnectTcpNode(htonl(INADDR_LOOPBACK), port, 0, 3, 2000, nullptr, 0);

@@ -3,14 +3,13 @@
 // node. The peer is this test program started again, running only the
 // disabled peer test below; it reports its port through a pipe on fd 3.
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "agent/agent_tool.h"
 #include "nimbotest/peer_process.h"
+#include "nimbotest/text_client.h"
 
 namespace agenttest {
 namespace {
@@ -25,18 +24,9 @@ pid_t SpawnPeer(int portWriteFd) {
 
 // The port line of the peer, 0 when none came in time.
 u16 ReadPort(int fd, int timeoutMs) {
-  std::string text;
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (text.find('\n') == std::string::npos) {
-    const int left = nimbotest::MsLeft(end);
-    pollfd p{fd, POLLIN, 0};
-    if (left <= 0 || poll(&p, 1, left) <= 0) return 0;
-    char buf[32];
-    ssize_t n = read(fd, buf, sizeof(buf));
-    if (n <= 0) return 0;
-    text.append(buf, static_cast<size_t>(n));
-    if (text.size() > 16) return 0;
-  }
+  nimbotest::TextReader reader(fd);
+  const std::string text = reader.RestOfLine(timeoutMs);
+  if (text.size() > 16) return 0;
   long port = strtol(text.c_str(), nullptr, 10);
   return port > 0 && port <= 0xFFFF ? static_cast<u16>(port) : 0;
 }
