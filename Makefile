@@ -12,7 +12,13 @@ BUILD_DIR ?= build-$(subst $(comma),-,$(SANITIZE))
 endif
 comma := ,
 
-.PHONY: all deps configure build test run bench clean
+# A fresh clone in another folder hits the same cache.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps configure build test run bench fuzz clean
 
 all: build
 
@@ -35,6 +41,15 @@ run: build
 
 bench: build
 	@scripts/run-bench $(BUILD_DIR)
+
+# Each fuzz target runs FUZZ_SECONDS under libFuzzer with ASan and UBSan (clang).
+fuzz: deps
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DNIMBO_FUZZ=ON \
+	  -DNIMBO_SANITIZE=address,undefined -DNIMBO_BUILD_BENCH=OFF > build-fuzz.configure.log 2>&1 \
+	  || { cat build-fuzz.configure.log; exit 1; }
+	@cmake --build build-fuzz -j $(JOBS) --target nimbo_fuzz_all
+	@scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build build-* build*.configure.log

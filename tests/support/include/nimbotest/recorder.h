@@ -1,0 +1,82 @@
+// A thread-safe list of what a fake saw: callbacks add, the test thread takes
+// snapshots or waits (bounded) until a predicate over the entries holds.
+#ifndef NIMBOTEST_RECORDER_H
+#define NIMBOTEST_RECORDER_H
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace nimbotest {
+
+template <typename T>
+class Recorder {
+ public:
+  void Add(T value) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      items_.push_back(std::move(value));
+    }
+    cv_.notify_all();
+  }
+
+  std::vector<T> Snapshot() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return items_;
+  }
+
+  size_t Count() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return items_.size();
+  }
+
+  // Entries for which match holds.
+  size_t CountIf(const std::function<bool(const T&)>& match) const {
+    std::lock_guard<std::mutex> lock(mu_);
+    size_t n = 0;
+    for (const auto& v : items_) n += match(v) ? 1 : 0;
+    return n;
+  }
+
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mu_);
+    items_.clear();
+  }
+
+  // Waits until pred(entries) holds or ms have passed; pred runs under the lock.
+  bool WaitFor(const std::function<bool(const std::vector<T>&)>& pred, int ms = 5000) const {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return pred(items_); });
+  }
+
+  bool WaitCount(size_t n, int ms = 5000) const {
+    return WaitFor([n](const std::vector<T>& v) { return v.size() >= n; }, ms);
+  }
+
+  // Waits for an entry that matches; copies it to *out when given.
+  bool WaitMatch(const std::function<bool(const T&)>& match, T* out = nullptr, int ms = 5000) const {
+    return WaitFor(
+        [&](const std::vector<T>& v) {
+          for (const auto& e : v) {
+            if (match(e)) {
+              if (out) *out = e;
+              return true;
+            }
+          }
+          return false;
+        },
+        ms);
+  }
+
+ private:
+  mutable std::mutex mu_;
+  mutable std::condition_variable cv_;
+  std::vector<T> items_;
+};
+
+}  // namespace nimbotest
+
+#endif  // NIMBOTEST_RECORDER_H
