@@ -211,7 +211,7 @@ TEST(Model, ProductIds) {
       {9, "nimbo_r820_1080p60", "nimbo_r820_1080p60"},
       {12, "orvisa_r820_1080p", "orvisa_r820_1080p"},
       {16, "Plexion", "Plexion"},
-      {20, "CPAndroidPad", "CPAndroidPad"},
+      {20, "NPAndroidPad", "NPAndroidPad"},
       {51, "nimbo_for_windows_s", "nimbo_for_windows_s"},
       {55, "nimbo_for_android_phone", "nimbo_for_android_phone"},
       {21, nullptr, nullptr},
@@ -240,8 +240,8 @@ TEST(Model, ModelByProductId) {
   EXPECT_EQ(MtModelByProductId("nimbo_for_android_phone"), 8u);
   EXPECT_EQ(MtModelByProductId("nimbo_for_android_phone_s"), 55u);
   EXPECT_EQ(MtModelByProductId("orvisa_r820_oem_1080p"), 15u);
-  EXPECT_EQ(MtModelByProductId("CPiphone"), 18u);
-  EXPECT_EQ(MtModelByProductId("cpiphone"), 0u);
+  EXPECT_EQ(MtModelByProductId("NPiphone"), 18u);
+  EXPECT_EQ(MtModelByProductId("npiphone"), 0u);
   EXPECT_EQ(MtModelByProductId("Vtxpcmt"), 0u);
   EXPECT_EQ(MtModelByProductId(""), 0u);
   EXPECT_EQ(MtModelByProductId(nullptr), 0u);
