@@ -1,4 +1,4 @@
-// The replaceable clock of the terminal stack.
+// The replaceable clock of the terminal stack and of platform/.
 //
 // Every tick, timer, time-out and time stamp of the stack reads time through
 // nex::CurrentClock(), so tests can install a ManualClock and advance it
