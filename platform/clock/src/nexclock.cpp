@@ -1,6 +1,8 @@
 #include "nex/nexclock.h"
 
 #include <ctime>
+#include <map>
+#include <mutex>
 
 namespace nex {
 namespace {
@@ -22,6 +24,24 @@ class HostClock final : public Clock {
 HostClock g_hostClock;
 std::atomic<Clock*> g_clock{nullptr};
 
+struct Watchers {
+  std::mutex mu;
+  uint64_t next = 1;
+  std::map<uint64_t, std::function<void()>> fns;
+};
+
+Watchers& GetWatchers() {
+  // Never destroyed: clocks may move during static destruction.
+  static auto* w = new Watchers();
+  return *w;
+}
+
+void NotifyWatchers() {
+  Watchers& w = GetWatchers();
+  std::lock_guard<std::mutex> lock(w.mu);
+  for (auto& entry : w.fns) entry.second();
+}
+
 }  // namespace
 
 Clock& SystemClock() { return g_hostClock; }
@@ -31,7 +51,24 @@ Clock& CurrentClock() {
   return c ? *c : g_hostClock;
 }
 
-void SetClock(Clock* clock) { g_clock.store(clock, std::memory_order_release); }
+void SetClock(Clock* clock) {
+  g_clock.store(clock, std::memory_order_release);
+  NotifyWatchers();
+}
+
+uint64_t WatchClock(std::function<void()> watcher) {
+  Watchers& w = GetWatchers();
+  std::lock_guard<std::mutex> lock(w.mu);
+  const uint64_t id = w.next++;
+  w.fns.emplace(id, std::move(watcher));
+  return id;
+}
+
+void UnwatchClock(uint64_t id) {
+  Watchers& w = GetWatchers();
+  std::lock_guard<std::mutex> lock(w.mu);
+  w.fns.erase(id);
+}
 
 uint64_t MonotonicMs() { return CurrentClock().MonotonicNs() / 1000000ull; }
 
@@ -49,6 +86,17 @@ ManualClock::ManualClock(uint64_t monotonicNs, int64_t wallNs)
 void ManualClock::AdvanceNs(uint64_t ns) {
   mono_.fetch_add(ns, std::memory_order_acq_rel);
   wall_.fetch_add(static_cast<int64_t>(ns), std::memory_order_acq_rel);
+  NotifyWatchers();
+}
+
+void ManualClock::SetWallNs(int64_t ns) {
+  wall_.store(ns, std::memory_order_release);
+  NotifyWatchers();
+}
+
+void ManualClock::SetMonotonicNs(uint64_t ns) {
+  mono_.store(ns, std::memory_order_release);
+  NotifyWatchers();
 }
 
 ScopedClock::ScopedClock(Clock* clock) : previous_(g_clock.load(std::memory_order_acquire)) {

@@ -20,3 +20,27 @@ TEST(Clock, WallSecondsRoundsTowardsMinusInfinity) {
   nex::ScopedClock scope(&manual);
   EXPECT_EQ(nex::WallSeconds(), -1);
 }
+
+TEST(Clock, WatchersHearEveryCommandedMoveUntilUnwatched) {
+  nex::ManualClock manual(0, 0);
+  int calls = 0;
+  const uint64_t id = nex::WatchClock([&] { calls++; });
+  {
+    nex::ScopedClock scope(&manual);  // installing is a move
+    EXPECT_EQ(calls, 1);
+    manual.AdvanceMs(5);
+    manual.SetMonotonicNs(1);
+    manual.SetWallNs(2);
+    EXPECT_EQ(calls, 4);
+  }  // restoring is one too
+  EXPECT_EQ(calls, 5);
+  nex::UnwatchClock(id);
+  manual.AdvanceMs(1);
+  EXPECT_EQ(calls, 5);
+}
+
+TEST(Clock, OnlyTheHostClockRunsByItself) {
+  nex::ManualClock manual;
+  EXPECT_TRUE(nex::SystemClock().RunsByItself());
+  EXPECT_FALSE(manual.RunsByItself());
+}

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace nex {
 
@@ -23,6 +24,9 @@ class Clock {
   virtual uint64_t MonotonicNs() = 0;
   // Wall-clock time in nanoseconds since the Unix epoch (UTC).
   virtual int64_t WallNs() = 0;
+  // False for a clock that moves only when told (ManualClock): a waiter for
+  // one of its deadlines waits for WatchClock's call, not for real time.
+  virtual bool RunsByItself() { return true; }
 };
 
 // The host's clocks (CLOCK_MONOTONIC and CLOCK_REALTIME).
@@ -33,6 +37,14 @@ Clock& CurrentClock();
 
 // Installs a clock; nullptr restores the system clock.
 void SetClock(Clock* clock);
+
+// Watchers are called after the clock was moved by command: a ManualClock
+// advanced or set, or SetClock. They run on the thread that moved it, one at a
+// time under a lock, so they must be short and must neither move the clock
+// nor watch or unwatch. Once UnwatchClock returns its watcher is not called
+// again. Ids are never 0.
+uint64_t WatchClock(std::function<void()> watcher);
+void UnwatchClock(uint64_t id);
 
 // Monotonic milliseconds and wall seconds of the current clock, for brevity.
 uint64_t MonotonicMs();
@@ -46,12 +58,13 @@ class ManualClock : public Clock {
   ManualClock(uint64_t monotonicNs, int64_t wallNs);
   uint64_t MonotonicNs() override { return mono_.load(std::memory_order_acquire); }
   int64_t WallNs() override { return wall_.load(std::memory_order_acquire); }
+  bool RunsByItself() override { return false; }
   // Moves both clocks forward.
   void AdvanceMs(uint64_t ms) { AdvanceNs(ms * 1000000ull); }
   void AdvanceNs(uint64_t ns);
   // Sets the wall clock alone (the monotonic clock is left as it is).
-  void SetWallNs(int64_t ns) { wall_.store(ns, std::memory_order_release); }
-  void SetMonotonicNs(uint64_t ns) { mono_.store(ns, std::memory_order_release); }
+  void SetWallNs(int64_t ns);
+  void SetMonotonicNs(uint64_t ns);
 
  private:
   std::atomic<uint64_t> mono_;
