@@ -1,0 +1,120 @@
+// Queue throughput beside asio, and the cost of a notification.
+//
+// One iteration moves one million small blocks through a queue and waits
+// until the last has run: a serial queue beside an asio strand on a thread
+// pool of the same size as ours, and the global concurrent queue beside the
+// asio thread pool itself. Each block bumps a counter, so the rows measure
+// the queues, not the work. The asio rows run first; ours then report
+// ratio_vs_asio (above 1: the foundation moves more blocks per second).
+//
+// The notification rows post one notification with a small user information
+// to 1 and to 16 observers on the poster's thread.
+#include <benchmark/benchmark.h>
+
+#include <asio.hpp>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "foundation/notification.h"
+#include "foundation/queue.h"
+
+namespace {
+
+constexpr int64_t kBlocks = 1000000;
+
+int poolSize() { return std::max(2, static_cast<int>(std::thread::hardware_concurrency())); }
+
+// Counts blocks and wakes the waiter at the last one.
+class Countdown {
+ public:
+  void reset(int64_t n) { left_.store(n); }
+  void hit() {
+    if (left_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      std::lock_guard<std::mutex> lock(mu_);
+      cv_.notify_all();
+    }
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return left_.load(std::memory_order_acquire) == 0; });
+  }
+
+ private:
+  std::atomic<int64_t> left_{0};
+  std::mutex mu_;
+  std::condition_variable cv_;
+};
+
+std::map<std::string, double>& rates() {
+  static auto* r = new std::map<std::string, double>();
+  return *r;
+}
+
+template <class Post>
+void run(benchmark::State& state, const char* row, const char* reference, Post post) {
+  Countdown done;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    done.reset(kBlocks);
+    for (int64_t i = 0; i < kBlocks; i++) post([&done] { done.hit(); });
+    done.wait();
+  }
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double rate = secs > 0 ? static_cast<double>(state.iterations() * kBlocks) / secs : 0;
+  rates()[row] = rate;
+  state.SetItemsProcessed(state.iterations() * kBlocks);
+  if (reference && rates().count(reference) && rates()[reference] > 0)
+    state.counters["ratio_vs_asio"] = rate / rates()[reference];
+}
+
+asio::thread_pool& asioPool() {
+  static auto* pool = new asio::thread_pool(static_cast<size_t>(poolSize()));
+  return *pool;
+}
+
+void BM_AsioStrand(benchmark::State& state) {
+  auto strand = asio::make_strand(asioPool());
+  run(state, "strand", nullptr, [&](auto f) { asio::post(strand, std::move(f)); });
+}
+BENCHMARK(BM_AsioStrand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SerialQueue(benchmark::State& state) {
+  auto queue = foundation::Queue::makeSerial("bench.serial");
+  run(state, "serial", "strand", [&](auto f) { queue->async(std::move(f)); });
+}
+BENCHMARK(BM_SerialQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AsioThreadPool(benchmark::State& state) {
+  run(state, "pool", nullptr, [&](auto f) { asio::post(asioPool(), std::move(f)); });
+}
+BENCHMARK(BM_AsioThreadPool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConcurrentQueue(benchmark::State& state) {
+  run(state, "concurrent", "pool",
+      [&](auto f) { foundation::Queue::global().async(std::move(f)); });
+}
+BENCHMARK(BM_ConcurrentQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PostNotification(benchmark::State& state) {
+  foundation::NotificationCenter center;
+  std::vector<int> owners(static_cast<size_t>(state.range(0)));
+  std::atomic<uint64_t> seen{0};
+  for (int& o : owners)
+    center.addObserver(&o, "1375", [&](const foundation::Notification& n) {
+      if (n.value("u32")) seen.fetch_add(1, std::memory_order_relaxed);
+    });
+  for (auto _ : state)
+    center.post("1375", nullptr, {{"u32", foundation::Value::uint32(300)}});
+  state.SetItemsProcessed(state.iterations());
+  benchmark::DoNotOptimize(seen.load());
+}
+BENCHMARK(BM_PostNotification)->Arg(1)->Arg(16);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,96 @@
+#include <algorithm>
+
+#include "foundation/log.h"
+#include "queue_internal.h"
+
+namespace foundation {
+namespace detail {
+namespace {
+
+thread_local bool tOnWorker = false;
+
+}  // namespace
+
+ThreadPool& ThreadPool::instance() {
+  // Never destroyed: workers outlive static destruction at exit.
+  static auto* pool = new ThreadPool();
+  return *pool;
+}
+
+ThreadPool::ThreadPool() {
+  const unsigned hw = std::thread::hardware_concurrency();
+  target_ = std::max(2, static_cast<int>(hw));
+}
+
+bool ThreadPool::onWorker() { return tOnWorker; }
+
+int ThreadPool::threadCount() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return threads_;
+}
+
+void ThreadPool::submit(std::function<void()> job) {
+  std::unique_lock<std::mutex> lock(mu_);
+  jobs_.push_back(std::move(job));
+  if (idle_ > 0) {
+    lock.unlock();
+    cv_.notify_one();
+    return;
+  }
+  spawnLocked();
+}
+
+void ThreadPool::spawnLocked() {
+  if (threads_ - blocked_ >= target_ || threads_ >= kMaxThreads) return;
+  try {
+    std::thread([this] { workerLoop(); }).detach();
+    threads_++;
+  } catch (const std::system_error& e) {
+    // The workers there are will get to the job; only the extra one is lost.
+    logf(LogLevel::kError, "thread pool: no new worker: %s", e.what());
+  }
+}
+
+void ThreadPool::enterBlocking() {
+  std::lock_guard<std::mutex> lock(mu_);
+  blocked_++;
+  if (!jobs_.empty() && idle_ == 0) spawnLocked();
+}
+
+void ThreadPool::leaveBlocking() {
+  std::lock_guard<std::mutex> lock(mu_);
+  blocked_--;
+}
+
+void ThreadPool::workerLoop() {
+  tOnWorker = true;
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    while (jobs_.empty()) {
+      idle_++;
+      cv_.wait(lock);
+      idle_--;
+    }
+    std::function<void()> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    // Submits that found a woken worker still counted idle did not start one;
+    // whoever takes a job makes up for them while work is left.
+    if (!jobs_.empty() && idle_ == 0) spawnLocked();
+    lock.unlock();
+    job();
+    job = nullptr;  // captures die outside the lock
+    lock.lock();
+  }
+}
+
+}  // namespace detail
+
+BlockingRegion::BlockingRegion() : onPool_(detail::ThreadPool::onWorker()) {
+  if (onPool_) detail::ThreadPool::instance().enterBlocking();
+}
+
+BlockingRegion::~BlockingRegion() {
+  if (onPool_) detail::ThreadPool::instance().leaveBlocking();
+}
+
+}  // namespace foundation

@@ -1,0 +1,109 @@
+#include "foundation/url_opener.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/log.h"
+
+namespace foundation {
+namespace {
+
+bool startsWith(const std::string& s, const char* prefix) {
+  return s.compare(0, strlen(prefix), prefix) == 0;
+}
+
+// xdg-open from PATH, resolved before forking (execv needs no lookup after).
+std::string findProgram(const char* name) {
+  const char* path = getenv("PATH");
+  std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t from = 0;
+  while (from <= dirs.size()) {
+    size_t end = dirs.find(':', from);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = dirs.substr(from, end - from);
+    if (!dir.empty() && dir[0] == '/') {
+      const std::string candidate = dir + "/" + name;
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    from = end + 1;
+  }
+  return std::string();
+}
+
+class DesktopOpener final : public UrlOpener {
+ public:
+  bool open(const std::string& url) override {
+    const std::string program = findProgram("xdg-open");
+    if (program.empty()) {
+      log(LogLevel::kWarning, "url: xdg-open not found, address not opened");
+      return false;
+    }
+    std::vector<char> arg0(program.begin(), program.end());
+    arg0.push_back('\0');
+    std::vector<char> arg1(url.begin(), url.end());
+    arg1.push_back('\0');
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    // Forked twice so the handler is nobody's child here and leaves no zombie;
+    // only async-signal-safe calls run between fork and exec.
+    const pid_t child = fork();
+    if (child < 0) {
+      logf(LogLevel::kWarning, "url: cannot start xdg-open: %s", strerror(errno));
+      return false;
+    }
+    if (child == 0) {
+      if (fork() == 0) {
+        setsid();
+        execv(argv[0], argv);
+        _exit(127);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+};
+
+std::atomic<UrlOpener*> gOpener{nullptr};
+
+}  // namespace
+
+bool isOpenableUrl(const std::string& url) {
+  if (!startsWith(url, "https://") && !startsWith(url, "http://") && !startsWith(url, "mailto:"))
+    return false;
+  for (unsigned char c : url) {
+    if (c <= 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+UrlOpener& desktopUrlOpener() {
+  static auto* opener = new DesktopOpener();
+  return *opener;
+}
+
+UrlOpener& urlOpener() {
+  UrlOpener* o = gOpener.load(std::memory_order_acquire);
+  return o ? *o : desktopUrlOpener();
+}
+
+void setUrlOpener(UrlOpener* opener) { gOpener.store(opener, std::memory_order_release); }
+
+bool openUrl(const std::string& url) {
+  if (!isOpenableUrl(url)) {
+    logf(LogLevel::kWarning, "url: refused an address that is not http, https or mailto (%zu bytes)",
+         url.size());
+    return false;
+  }
+  return urlOpener().open(url);
+}
+
+}  // namespace foundation

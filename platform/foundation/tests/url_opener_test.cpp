@@ -1,0 +1,68 @@
+#include "foundation/url_opener.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "foundationtest/log_capture.h"
+#include "foundationtest/recording_url_opener.h"
+#include "nimbotest/eventually.h"
+#include "nimbotest/files.h"
+#include "nimbotest/temp_dir.h"
+
+using namespace foundation;
+
+namespace {
+
+TEST(UrlOpener, AcceptsWebAndMailAddressesOnly) {
+  struct Case {
+    const char* url;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"https://portal.example/manage/login.html#/?pwd", true},
+      {"http://portal.example/manage/personalRegister.html", true},
+      {"mailto:support@example.com?subject=%E5%B4%A9", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"-https://option.example", false},
+      {"https://a.example/with space", false},
+      {"https://a.example/\nnewline", false},
+      {"HTTPS://upper.example", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isOpenableUrl(c.url), c.ok) << c.url;
+}
+
+TEST(UrlOpener, HandsAcceptedAddressesToTheOpenerInUse) {
+  foundationtest::RecordingUrlOpener fake;
+  foundationtest::LogCapture logs;
+  EXPECT_TRUE(openUrl("https://portal.example/manage/login.html#/?pwd"));
+  EXPECT_FALSE(openUrl("file:///etc/passwd"));
+  EXPECT_EQ(fake.opened(), std::vector<std::string>{"https://portal.example/manage/login.html#/?pwd"});
+  EXPECT_EQ(logs.count("refused an address"), 1u);
+  fake.setAnswer(false);
+  EXPECT_FALSE(openUrl("https://portal.example/"));
+}
+
+TEST(UrlOpener, TheDesktopOpenerPassesTheAddressAsOneArgumentWithoutAShell) {
+  // A stand-in xdg-open on PATH writes the arguments it got.
+  nimbotest::TempDir dir;
+  const std::string out = dir.Path("args");
+  const std::string script = dir.Write(
+      "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + out + ".tmp'\nmv '" + out +
+                          ".tmp' '" + out + "'\n");
+  ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+  const char* oldPath = getenv("PATH");
+  const std::string saved = oldPath ? oldPath : "";
+  setenv("PATH", (dir.Path("bin") + ":/usr/bin:/bin").c_str(), 1);
+  const std::string url = "https://a.example/?q=$(touch${IFS}pwned);x=`id`&y='z'";
+  const bool opened = desktopUrlOpener().open(url);
+  setenv("PATH", saved.c_str(), 1);
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return nimbotest::Exists(out); }));
+  EXPECT_EQ(nimbotest::ReadFile(out), "1\n" + url + "\n");
+  EXPECT_FALSE(nimbotest::Exists(dir.Path("pwned")));
+}
+
+}  // namespace
