@@ -50,6 +50,36 @@ bool nestingWithin(std::string_view xml, int limit) {
   return true;
 }
 
+// libplist keeps texts NUL-terminated and asserts that their length matches:
+// a NUL byte, or a character reference that is (or wraps to) 0, never reaches
+// it. XML allows neither.
+bool nulFree(std::string_view xml) {
+  if (xml.find('\0') != std::string_view::npos) return false;
+  for (size_t at = xml.find("&#"); at != std::string_view::npos; at = xml.find("&#", at + 2)) {
+    size_t i = at + 2;
+    const bool hex = i < xml.size() && (xml[i] == 'x' || xml[i] == 'X');
+    if (hex) i++;
+    uint64_t value = 0;
+    size_t digits = 0;
+    for (; i < xml.size() && xml[i] != ';'; i++, digits++) {
+      const char c = xml[i];
+      int d;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (hex && c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+      else
+        return false;
+      value = value * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+      if (value > 0x10FFFF) return false;
+    }
+    if (digits == 0 || value == 0 || i == xml.size()) return false;
+  }
+  return true;
+}
+
 bool convert(plist_t node, int depth, PlistValue* out, std::string* error) {
   if (depth > kMaxDepth) {
     *error = "nested deeper than " + std::to_string(kMaxDepth);
@@ -292,6 +322,9 @@ PlistResult parse(std::string_view xml) {
   const std::string_view head = xml.substr(0, 4096);
   if (head.find("<plist") == std::string_view::npos)
     return failure(PlistStatus::kMalformed, "not an XML property list");
+  if (!nulFree(xml))
+    return failure(PlistStatus::kMalformed,
+                   "a NUL byte or a character reference that is none in the property list");
   if (!nestingWithin(xml, kMaxDepth))
     return failure(PlistStatus::kMalformed,
                    "property list nested deeper than " + std::to_string(kMaxDepth));
