@@ -405,6 +405,8 @@ bool isMainThread() {
   return std::this_thread::get_id() == gMainThread.load(std::memory_order_acquire);
 }
 
+bool hasMainThread() { return gMainThread.load(std::memory_order_acquire) != std::thread::id(); }
+
 void runOnMainThreadAndWait(const std::function<void()>& fn) {
   if (!fn) return;
   if (isMainThread()) {

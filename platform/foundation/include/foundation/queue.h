@@ -111,6 +111,8 @@ class BlockingRegion {
 
 // The main thread: the thread that drives the main queue.
 bool isMainThread();
+// True once a driver has bound the main thread.
+bool hasMainThread();
 
 // Runs fn on the main thread and returns when it is done: inline on the main
 // thread; otherwise fn goes ahead of the main queue's blocks and is also run

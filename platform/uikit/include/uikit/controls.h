@@ -1,0 +1,123 @@
+// Labels and buttons.
+//
+// Buttons have a state, on, off or mixed; a click changes it as the user
+// expects (a check box in the mixed state goes on) and then calls the action.
+// Setting the state in code calls nothing. Radio buttons show mixed as off.
+//
+// REQUIRES: the main thread for everything.
+#ifndef UIKIT_CONTROLS_H
+#define UIKIT_CONTROLS_H
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <functional>
+#include <string>
+
+#include "uikit/geometry.h"
+#include "uikit/layer.h"
+#include "uikit/view.h"
+
+namespace uikit {
+
+enum class ControlState { kOff, kOn, kMixed };
+enum class TextAlignment { kLeft, kCenter, kRight };
+
+// Texts in a font of a point size; bold when asked.
+void setFontSize(QWidget* widget, double points, bool bold = false);
+
+class Label : public QLabel, public Layer {
+  Q_OBJECT
+
+ public:
+  explicit Label(const std::string& text = std::string(), QWidget* parent = nullptr);
+
+  void setFrame(Rect frame) { uikit::setFrame(this, frame); }
+  Rect frame() const { return frameOf(this); }
+
+  void setStringValue(const std::string& text);
+  std::string stringValue() const { return text_; }
+  void setTextColor(Color color);
+  void setTextAlignment(TextAlignment alignment);
+  void setUnderline(bool underline);
+  bool underline() const { return underline_; }
+  // Extra space between lines, in pixels.
+  void setLineSpacing(double pixels);
+  double lineSpacing() const { return lineSpacing_; }
+  void setWraps(bool wraps) { setWordWrap(wraps); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void render();
+
+  std::string text_;
+  bool underline_ = false;
+  double lineSpacing_ = 0;
+  TextAlignment alignment_ = TextAlignment::kLeft;
+};
+
+// The shared part of the three buttons.
+template <class QtButton>
+class Button : public QtButton {
+ public:
+  explicit Button(const std::string& title = std::string(), QWidget* parent = nullptr);
+
+  void setFrame(Rect frame) { uikit::setFrame(this, frame); }
+  Rect frame() const { return frameOf(this); }
+
+  void setTitle(const std::string& title);
+  std::string title() const { return QtButton::text().toStdString(); }
+  virtual void setState(ControlState state);
+  ControlState state() const { return state_; }
+  // Called after a click has changed the state.
+  void setAction(std::function<void()> action) { action_ = std::move(action); }
+
+ protected:
+  // The state as the widget now shows it, after a click or a group change.
+  virtual void syncState() {}
+  ControlState state_ = ControlState::kOff;
+  std::function<void()> action_;
+};
+
+class PushButton : public Button<QPushButton> {
+  Q_OBJECT
+
+ public:
+  explicit PushButton(const std::string& title = std::string(), QWidget* parent = nullptr);
+  // A toggle button keeps an on/off state; a plain one stays off.
+  void setToggles(bool toggles);
+  void setState(ControlState state) override;
+
+ protected:
+  void syncState() override;
+};
+
+class CheckBox : public Button<QCheckBox> {
+  Q_OBJECT
+
+ public:
+  explicit CheckBox(const std::string& title = std::string(), QWidget* parent = nullptr);
+  void setState(ControlState state) override;
+
+ protected:
+  void nextCheckState() override;
+  void syncState() override;
+};
+
+class RadioButton : public Button<QRadioButton> {
+  Q_OBJECT
+
+ public:
+  explicit RadioButton(const std::string& title = std::string(), QWidget* parent = nullptr);
+  void setState(ControlState state) override;
+
+ protected:
+  void syncState() override;
+};
+
+}  // namespace uikit
+
+#endif  // UIKIT_CONTROLS_H

@@ -1,0 +1,61 @@
+// A plain view: a rectangle with a layer, subviews placed by frame, and
+// key-up hooks for the keys the shell's windows answer to.
+//
+// REQUIRES: the main thread for everything.
+#ifndef UIKIT_VIEW_H
+#define UIKIT_VIEW_H
+
+#include <QWidget>
+#include <functional>
+
+#include "uikit/geometry.h"
+#include "uikit/layer.h"
+
+namespace uikit {
+
+enum class Key { kReturn, kKeypadEnter, kBackspace };
+
+// Places a widget in its parent.
+void setFrame(QWidget* widget, Rect frame);
+Rect frameOf(const QWidget* widget);
+
+class View : public QWidget, public Layer {
+  Q_OBJECT
+
+ public:
+  explicit View(QWidget* parent = nullptr);
+  ~View() override;
+
+  void setFrame(Rect frame) { uikit::setFrame(this, frame); }
+  Rect frame() const { return frameOf(this); }
+
+  // Makes child a subview (shown, on top of the others).
+  void addSubview(QWidget* child);
+  // Takes this view out of its parent, keeping it alive and hidden.
+  void removeFromSuperview();
+  bool hasSuperview() const { return parentWidget() != nullptr; }
+
+  // Called when Return, keypad Enter or Backspace is released in this view or
+  // in a subview that does not take the release itself.
+  void setKeyUpHandler(std::function<void(Key)> handler) { keyUp_ = std::move(handler); }
+  // Runs the handler; false when there is none.
+  bool handleKeyUp(Key key);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+ private:
+  std::function<void(Key)> keyUp_;
+};
+
+// The key of a release event, if it is one of the three.
+bool keyOf(const QKeyEvent* event, Key* key);
+
+// Hands a release that a control took itself on to the nearest enclosing
+// view with a key-up handler, as the release of an ignoring child would be.
+void forwardKeyUp(QWidget* from, const QKeyEvent* event);
+
+}  // namespace uikit
+
+#endif  // UIKIT_VIEW_H

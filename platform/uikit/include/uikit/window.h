@@ -1,0 +1,116 @@
+// A top-level window with a content view controller.
+//
+// Closing a window hides it (it is not destroyed); its content view goes back
+// to its controller when the window is destroyed. Title-bar buttons can be
+// hidden one by one (the window manager is asked through the window's
+// hints). A window movable by its background follows a drag that starts on
+// its background or a plain View rather than a control.
+//
+// REQUIRES: the main thread for everything.
+#ifndef UIKIT_WINDOW_H
+#define UIKIT_WINDOW_H
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "uikit/geometry.h"
+
+class QVBoxLayout;
+class QMenuBar;
+
+namespace uikit {
+
+class ViewController;
+
+enum class TitleBarButton { kClose, kMinimize, kZoom };
+
+class Window : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Window(Size contentSize = Size{480, 360});
+  ~Window() override;
+
+  void setTitle(const std::string& title);
+  std::string title() const;
+  void setContentSize(Size size);
+  Size contentSize() const;
+
+  // The controller's view fills the window. The controller keeps owning it.
+  void setContentViewController(ViewController* controller);
+  ViewController* contentViewController() const { return content_; }
+
+  // Centres the window on its screen.
+  void center();
+  // Shows it in front of the others and makes it take the keyboard.
+  void makeKeyAndOrderFront();
+  // Hides it without closing.
+  void orderOut();
+  bool isKeyWindow() const;
+
+  void setMovableByWindowBackground(bool movable) { movable_ = movable; }
+  bool isMovableByWindowBackground() const { return movable_; }
+  void setTitleBarButtonHidden(TitleBarButton button, bool hidden);
+  bool isTitleBarButtonHidden(TitleBarButton button) const;
+
+  // A clear colour makes the window transparent.
+  void setBackgroundColor(Color color);
+  Color backgroundColor() const { return background_; }
+
+  // Puts the application's main menu in the window.
+  void setShowsMainMenu(bool shows);
+  bool showsMainMenu() const { return menuBar_ != nullptr; }
+
+  // Called when the window is closed (by the user or by close()).
+  void setWillCloseHandler(std::function<void()> handler) { willClose_ = std::move(handler); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  friend class BackgroundDrag;
+  void applyFlags();
+
+  QVBoxLayout* layout_;
+  QMenuBar* menuBar_ = nullptr;
+  ViewController* content_ = nullptr;
+  QWidget* contentView_ = nullptr;
+  bool movable_ = false;
+  bool dragging_ = false;
+  QPoint dragOffset_;
+  unsigned hiddenButtons_ = 0;
+  Color background_ = Color::white();
+  std::function<void()> willClose_;
+};
+
+// The window that widget is in, when it is one of the kit's.
+Window* windowOf(const QWidget* widget);
+
+class WindowController {
+ public:
+  WindowController();
+  virtual ~WindowController();
+  WindowController(const WindowController&) = delete;
+  WindowController& operator=(const WindowController&) = delete;
+
+  // Builds the window on first use: loadWindow(), then windowDidLoad().
+  Window* window();
+  bool isWindowLoaded() const { return window_ != nullptr; }
+  // Brings the window to the front as key window.
+  void showWindow();
+  void close();
+
+ protected:
+  virtual std::unique_ptr<Window> loadWindow();
+  virtual void windowDidLoad() {}
+
+ private:
+  std::unique_ptr<Window> window_;
+  bool loading_ = false;
+};
+
+}  // namespace uikit
+
+#endif  // UIKIT_WINDOW_H

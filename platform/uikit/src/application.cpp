@@ -1,0 +1,144 @@
+#include "uikit/application.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "foundation/log.h"
+#include "foundation/main_queue.h"
+#include "foundation/queue.h"
+#include "kit_internal.h"
+#include "nex/nexclock.h"
+#include "qt_convert.h"
+#include "uikit/main_thread.h"
+#include "uikit/shared.h"
+
+namespace uikit {
+namespace {
+
+Application* gShared = nullptr;
+
+const QEvent::Type kDrainEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+}  // namespace
+
+// Drains the main queue from the Qt event loop. Wake-ups from other threads
+// arrive as posted events; the next timer deadline, for a clock that runs by
+// itself, as a precise Qt timer used only to wake the loop (the deadline
+// itself is decided by the replaceable clock).
+class Application::Driver : public QObject {
+ public:
+  Driver() {
+    wakeTimer_.setSingleShot(true);
+    wakeTimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&wakeTimer_, &QTimer::timeout, this, [this] { drain(); });
+    foundation::mainqueue::setWakeHandler(
+        [this] { QCoreApplication::postEvent(this, new QEvent(kDrainEvent)); });
+  }
+  ~Driver() override { foundation::mainqueue::setWakeHandler({}); }
+
+  bool event(QEvent* e) override {
+    if (e->type() != kDrainEvent) return QObject::event(e);
+    drain();
+    return true;
+  }
+
+ private:
+  void drain() {
+    foundation::mainqueue::drain();
+    const std::optional<uint64_t> next = foundation::mainqueue::nextDeadlineNs();
+    if (!next || !nex::CurrentClock().RunsByItself()) {
+      wakeTimer_.stop();
+      return;
+    }
+    const uint64_t now = nex::CurrentClock().MonotonicNs();
+    const uint64_t leftMs = *next > now ? (*next - now + 999999) / 1000000 : 0;
+    wakeTimer_.start(static_cast<int>(std::min<uint64_t>(leftMs, 3600000)));
+  }
+
+  QTimer wakeTimer_;
+};
+
+void fillMenuBar(QMenuBar* bar, const std::vector<Menu>& menus) {
+  for (const Menu& m : menus) {
+    QMenu* menu = bar->addMenu(toQString(m.title));
+    for (const MenuItem& item : m.items) {
+      if (item.separator) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = menu->addAction(toQString(item.title));
+      if (!item.shortcut.empty()) action->setShortcut(QKeySequence(toQString(item.shortcut)));
+      std::function<void()> fn = item.action;
+      QObject::connect(action, &QAction::triggered, action, [fn] {
+        if (fn) fn();
+      });
+    }
+  }
+}
+
+Application::Application(int& argc, char** argv) {
+  foundation::mainqueue::bindToCurrentThread();
+  if (QCoreApplication::instance() == nullptr) ownApp_ = std::make_unique<QApplication>(argc, argv);
+  gShared = this;
+  driver_ = std::make_unique<Driver>();
+  QApplication::setQuitOnLastWindowClosed(false);
+  QObject::connect(qApp, &QApplication::lastWindowClosed, driver_.get(), [this] { terminate(); });
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, driver_.get(),
+                   [this](Qt::ApplicationState s) { stateChanged(s == Qt::ApplicationActive); });
+}
+
+Application::~Application() {
+  destroySharedInstances();
+  driver_.reset();
+  if (gShared == this) gShared = nullptr;
+  ownApp_.reset();
+}
+
+Application* Application::shared() { return gShared; }
+
+void Application::finishLaunching() {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  if (launched_) return;
+  launched_ = true;
+  if (delegate_) delegate_->applicationDidFinishLaunching();
+}
+
+int Application::run() {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  finishLaunching();
+  return QApplication::exec();
+}
+
+bool Application::terminate() {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  // A window the delegate closes while it is asked must not ask again.
+  if (terminating_) return false;
+  terminating_ = true;
+  const bool cancel =
+      delegate_ &&
+      delegate_->applicationShouldTerminate() == ApplicationDelegate::TerminateReply::kCancel;
+  if (cancel) {
+    foundation::log(foundation::LogLevel::kInfo, "uikit: termination cancelled by the delegate");
+  } else {
+    if (delegate_) delegate_->applicationWillTerminate();
+    QCoreApplication::exit(0);
+  }
+  terminating_ = false;
+  return !cancel;
+}
+
+void Application::stateChanged(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  if (!delegate_) return;
+  if (active)
+    delegate_->applicationDidBecomeActive();
+  else
+    delegate_->applicationDidResignActive();
+}
+
+}  // namespace uikit

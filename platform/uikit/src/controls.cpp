@@ -1,0 +1,178 @@
+#include "uikit/controls.h"
+
+#include <QPainter>
+
+#include "qt_convert.h"
+#include "uikit/main_thread.h"
+
+namespace uikit {
+
+void setFontSize(QWidget* widget, double points, bool bold) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  QFont f = widget->font();
+  if (points > 0) f.setPointSizeF(points);
+  f.setBold(bold);
+  widget->setFont(f);
+}
+
+Label::Label(const std::string& text, QWidget* parent) : QLabel(parent), Layer(this) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  setStringValue(text);
+}
+
+void Label::setStringValue(const std::string& text) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  text_ = text;
+  render();
+}
+
+void Label::setTextColor(Color color) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, toQColor(color));
+  setPalette(p);
+}
+
+void Label::setTextAlignment(TextAlignment alignment) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  alignment_ = alignment;
+  const Qt::Alignment h = alignment == TextAlignment::kCenter  ? Qt::AlignHCenter
+                          : alignment == TextAlignment::kRight ? Qt::AlignRight
+                                                               : Qt::AlignLeft;
+  setAlignment(h | Qt::AlignVCenter);
+  render();
+}
+
+void Label::setUnderline(bool underline) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  underline_ = underline;
+  render();
+}
+
+void Label::setLineSpacing(double pixels) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  lineSpacing_ = pixels < 0 ? 0 : pixels;
+  render();
+}
+
+// Plain text unless the lines need spacing, which only rich text can carry.
+void Label::render() {
+  QFont f = font();
+  f.setUnderline(underline_);
+  setFont(f);
+  if (lineSpacing_ <= 0) {
+    setTextFormat(Qt::PlainText);
+    setText(toQString(text_));
+    return;
+  }
+  const char* align = alignment_ == TextAlignment::kCenter  ? "center"
+                      : alignment_ == TextAlignment::kRight ? "right"
+                                                            : "left";
+  QString body = toQString(text_).toHtmlEscaped();
+  body.replace('\n', "<br/>");
+  setTextFormat(Qt::RichText);
+  setText(QString("<p style=\"-qt-line-height-type:line-distance; line-height:%1px; "
+                  "margin:0; text-align:%2;%3\">%4</p>")
+              .arg(lineSpacing_)
+              .arg(align)
+              .arg(underline_ ? " text-decoration:underline;" : "")
+              .arg(body));
+}
+
+void Label::paintEvent(QPaintEvent* event) {
+  {
+    QPainter painter(this);
+    paintLayer(painter);
+  }
+  QLabel::paintEvent(event);
+}
+
+template <class QtButton>
+Button<QtButton>::Button(const std::string& title, QWidget* parent) : QtButton(parent) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  QtButton::setText(toQString(title));
+  QObject::connect(this, &QAbstractButton::clicked, this, [this] {
+    syncState();
+    if (action_) action_();
+  });
+}
+
+template <class QtButton>
+void Button<QtButton>::setTitle(const std::string& title) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  QtButton::setText(toQString(title));
+}
+
+template <class QtButton>
+void Button<QtButton>::setState(ControlState state) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  state_ = state;
+}
+
+template class Button<QPushButton>;
+template class Button<QCheckBox>;
+template class Button<QRadioButton>;
+
+PushButton::PushButton(const std::string& title, QWidget* parent) : Button(title, parent) {}
+
+void PushButton::setToggles(bool toggles) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  setCheckable(toggles);
+  if (!toggles) state_ = ControlState::kOff;
+}
+
+void PushButton::syncState() {
+  if (isCheckable()) state_ = isChecked() ? ControlState::kOn : ControlState::kOff;
+}
+
+void PushButton::setState(ControlState state) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  if (!isCheckable()) return;
+  state_ = state == ControlState::kOn ? ControlState::kOn : ControlState::kOff;
+  setChecked(state_ == ControlState::kOn);
+}
+
+CheckBox::CheckBox(const std::string& title, QWidget* parent) : Button(title, parent) {
+  setTristate(true);
+}
+
+void CheckBox::setState(ControlState state) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  state_ = state;
+  setCheckState(state == ControlState::kOn      ? Qt::Checked
+                : state == ControlState::kMixed ? Qt::PartiallyChecked
+                                                : Qt::Unchecked);
+}
+
+// A click turns a box on from off or mixed, and off from on; mixed comes only
+// from code.
+void CheckBox::nextCheckState() {
+  setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+void CheckBox::syncState() {
+  state_ = checkState() == Qt::Checked          ? ControlState::kOn
+           : checkState() == Qt::PartiallyChecked ? ControlState::kMixed
+                                                  : ControlState::kOff;
+}
+
+RadioButton::RadioButton(const std::string& title, QWidget* parent) : Button(title, parent) {
+  // A neighbour in the group turned on turns this one off.
+  QObject::connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+    if (!on && state_ == ControlState::kOn) state_ = ControlState::kOff;
+  });
+}
+
+void RadioButton::syncState() { state_ = isChecked() ? ControlState::kOn : ControlState::kOff; }
+
+void RadioButton::setState(ControlState state) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  state_ = state;
+  // Turning one off must not leave it on through its group.
+  const bool exclusive = autoExclusive();
+  setAutoExclusive(false);
+  setChecked(state == ControlState::kOn);
+  setAutoExclusive(exclusive);
+}
+
+}  // namespace uikit

@@ -1,0 +1,93 @@
+#include "uikit/view.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "uikit/main_thread.h"
+
+namespace uikit {
+
+void setFrame(QWidget* widget, Rect frame) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  widget->setGeometry(frame.x, frame.y, frame.width, frame.height);
+}
+
+Rect frameOf(const QWidget* widget) {
+  const QRect g = widget->geometry();
+  return Rect{g.x(), g.y(), g.width(), g.height()};
+}
+
+View::View(QWidget* parent) : QWidget(parent), Layer(this) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  setAttribute(Qt::WA_StyledBackground, false);
+}
+
+View::~View() = default;
+
+void View::addSubview(QWidget* child) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  if (child == nullptr || child == this) return;
+  const QRect g = child->geometry();
+  child->setParent(this);
+  child->setGeometry(g);
+  child->raise();
+  child->show();
+}
+
+void View::removeFromSuperview() {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  if (parentWidget() == nullptr) return;
+  hide();
+  const QRect g = geometry();
+  setParent(nullptr);
+  setGeometry(g);
+}
+
+void View::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintLayer(painter);
+}
+
+bool keyOf(const QKeyEvent* event, Key* key) {
+  if (event->isAutoRepeat()) return false;
+  switch (event->key()) {
+    case Qt::Key_Return:
+      *key = Key::kReturn;
+      return true;
+    case Qt::Key_Enter:
+      *key = (event->modifiers() & Qt::KeypadModifier) ? Key::kKeypadEnter : Key::kReturn;
+      return true;
+    case Qt::Key_Backspace:
+      *key = Key::kBackspace;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool View::handleKeyUp(Key key) {
+  if (!keyUp_) return false;
+  keyUp_(key);
+  return true;
+}
+
+void View::keyReleaseEvent(QKeyEvent* event) {
+  Key key;
+  if (keyOf(event, &key) && handleKeyUp(key)) {
+    event->accept();
+    return;
+  }
+  QWidget::keyReleaseEvent(event);
+}
+
+void forwardKeyUp(QWidget* from, const QKeyEvent* event) {
+  Key key;
+  if (!keyOf(event, &key)) return;
+  for (QWidget* w = from->parentWidget(); w != nullptr; w = w->parentWidget()) {
+    if (auto* v = qobject_cast<View*>(w); v != nullptr && v->handleKeyUp(key)) return;
+    if (w->isWindow()) return;
+  }
+}
+
+}  // namespace uikit

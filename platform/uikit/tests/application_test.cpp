@@ -1,0 +1,120 @@
+#include "uikit/application.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <thread>
+
+#include "foundation/log.h"
+#include "foundation/queue.h"
+#include "nex/nexclock.h"
+#include "uikit/main_thread.h"
+#include "uikit/window.h"
+#include "uikittest/kit_test.h"
+
+using namespace uikit;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Recording : public ApplicationDelegate {
+ public:
+  std::vector<std::string> calls;
+  TerminateReply reply = TerminateReply::kNow;
+  void applicationDidFinishLaunching() override { calls.push_back("launched"); }
+  TerminateReply applicationShouldTerminate() override {
+    calls.push_back("should terminate");
+    return reply;
+  }
+  void applicationWillTerminate() override { calls.push_back("will terminate"); }
+  void applicationDidBecomeActive() override { calls.push_back("active"); }
+  void applicationDidResignActive() override { calls.push_back("resigned"); }
+};
+
+// Installs a delegate on the test program's application for one test.
+struct WithDelegate {
+  explicit WithDelegate(ApplicationDelegate* d) : app(Application::shared()) {
+    app->setDelegate(d);
+  }
+  ~WithDelegate() { app->setDelegate(nullptr); }
+  Application* app;
+};
+
+TEST(Application, TerminatesWhenTheDelegateSaysNowNotWhenItCancels) {
+  Recording d;
+  WithDelegate with(&d);
+  d.reply = ApplicationDelegate::TerminateReply::kCancel;
+  EXPECT_FALSE(with.app->terminate());
+  d.reply = ApplicationDelegate::TerminateReply::kNow;
+  EXPECT_TRUE(with.app->terminate());
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"should terminate", "should terminate",
+                                                "will terminate"}));
+}
+
+TEST(Application, ClosingTheLastWindowInTheEventLoopAsksToTerminate) {
+  Recording d;
+  WithDelegate with(&d);
+  Window w;
+  w.makeKeyAndOrderFront();
+  QTimer::singleShot(0, &w, [&] { w.close(); });
+  // A bound on the real wait, should the loop never end.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  guard.start(10000);
+  EXPECT_EQ(QApplication::exec(), 0);
+  std::vector<std::string> ending;
+  for (const std::string& c : d.calls)
+    if (c.find("terminate") != std::string::npos) ending.push_back(c);
+  EXPECT_EQ(ending, (std::vector<std::string>{"should terminate", "will terminate"}));
+}
+
+TEST(Application, TellsTheDelegateWhenItBecomesActiveAndResigns) {
+  Recording d;
+  WithDelegate with(&d);
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  d.calls.clear();
+  // As the platform reports it; a repeated state is not told twice.
+  emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+  emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_TRUE(with.app->isActive());
+  emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+  EXPECT_FALSE(with.app->isActive());
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"resigned", "active", "resigned"}));
+}
+
+TEST(Application, TheQtEventLoopDrivesTheMainQueueOnTheReplaceableClock) {
+  // No test run loop here: only Qt's event processing runs main-queue work.
+  nex::ManualClock clock;
+  nex::ScopedClock scope(&clock);
+  std::vector<std::string> ran;
+  foundation::Queue::main().async([&] { ran.push_back("async"); });
+  foundation::Queue::main().after(1s, [&] { ran.push_back("after"); });
+  uikittest::processEvents();
+  EXPECT_EQ(ran, std::vector<std::string>{"async"});
+  clock.AdvanceMs(999);
+  uikittest::processEvents();
+  EXPECT_EQ(ran.size(), 1u);
+  clock.AdvanceMs(1);  // the clock's move wakes the loop
+  uikittest::processEvents();
+  EXPECT_EQ(ran, (std::vector<std::string>{"async", "after"}));
+}
+
+TEST(Application, KitCallsOffTheMainThreadAreLogged) {
+#ifdef NDEBUG
+  std::string line;
+  auto previous = foundation::setLogSink([&](foundation::LogLevel, std::string_view l) {
+    line = std::string(l);
+  });
+  std::thread([] { requireMainThread("Window::center"); }).join();
+  foundation::setLogSink(previous);
+  EXPECT_EQ(line, "uikit: Window::center called off the main thread");
+#else
+  EXPECT_DEATH(std::thread([] { requireMainThread("Window::center"); }).join(),
+               "called off the main thread");
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "uikit/controls.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "uikit/view.h"
+#include "uikittest/kit_test.h"
+
+using namespace uikit;
+
+namespace {
+
+TEST(CheckBox, ClicksGoOnFromOffOrMixedAndOffFromOnThenCallTheAction) {
+  struct Case {
+    ControlState before;
+    ControlState after;
+  };
+  const Case cases[] = {{ControlState::kOff, ControlState::kOn},
+                        {ControlState::kOn, ControlState::kOff},
+                        {ControlState::kMixed, ControlState::kOn}};
+  for (const Case& c : cases) {
+    CheckBox box("记住密码");
+    box.resize(120, 24);
+    box.setState(c.before);
+    std::vector<ControlState> seen;
+    box.setAction([&] { seen.push_back(box.state()); });
+    uikittest::click(&box);
+    EXPECT_EQ(box.state(), c.after);
+    EXPECT_EQ(seen, std::vector<ControlState>{c.after});  // once, after the change
+  }
+}
+
+TEST(CheckBox, SettingTheStateInCodeCallsNothing) {
+  CheckBox box;
+  int calls = 0;
+  box.setAction([&] { calls++; });
+  box.setState(ControlState::kMixed);
+  EXPECT_EQ(box.checkState(), Qt::PartiallyChecked);
+  box.setState(ControlState::kOn);
+  EXPECT_EQ(box.checkState(), Qt::Checked);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(RadioButton, AGroupKeepsOneOnAndShowsMixedAsOff) {
+  View group;
+  auto* automatic = new RadioButton("自动", &group);
+  auto* manual = new RadioButton("手动", &group);
+  automatic->setGeometry(0, 0, 100, 24);
+  manual->setGeometry(0, 30, 100, 24);
+  automatic->setState(ControlState::kOn);
+  manual->setState(ControlState::kMixed);
+  EXPECT_FALSE(manual->isChecked());
+  EXPECT_EQ(manual->state(), ControlState::kMixed);
+  uikittest::click(manual);
+  EXPECT_EQ(manual->state(), ControlState::kOn);
+  EXPECT_EQ(automatic->state(), ControlState::kOff);
+  // Code may turn both off, as the settings window does before it chooses.
+  manual->setState(ControlState::kOff);
+  EXPECT_FALSE(manual->isChecked());
+  EXPECT_FALSE(automatic->isChecked());
+}
+
+TEST(PushButton, StaysOffUnlessItToggles) {
+  PushButton plain("登录");
+  int clicks = 0;
+  plain.setAction([&] { clicks++; });
+  plain.resize(80, 30);
+  uikittest::click(&plain);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(plain.state(), ControlState::kOff);
+  plain.setState(ControlState::kOn);
+  EXPECT_EQ(plain.state(), ControlState::kOff);
+  PushButton toggle("telnet");
+  toggle.resize(80, 30);
+  toggle.setToggles(true);
+  uikittest::click(&toggle);
+  EXPECT_EQ(toggle.state(), ControlState::kOn);
+  plain.setEnabled(false);
+  uikittest::click(&plain);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(Label, UnderlinesAndSpacesItsLines) {
+  Label label("第一行\n第二行 & <b>");
+  label.setFixedWidth(200);
+  const int plain = label.sizeHint().height();
+  label.setUnderline(true);
+  EXPECT_TRUE(label.font().underline());
+  label.setLineSpacing(12);
+  EXPECT_EQ(label.textFormat(), Qt::RichText);
+  EXPECT_GE(label.sizeHint().height(), plain + 10);
+  EXPECT_EQ(label.stringValue(), "第一行\n第二行 & <b>");  // the text, not its markup
+  label.setLineSpacing(0);
+  EXPECT_EQ(label.textFormat(), Qt::PlainText);
+  EXPECT_EQ(label.text().toStdString(), "第一行\n第二行 & <b>");
+}
+
+TEST(View, PaintsItsBackgroundCornerRadiusAndBorder) {
+  View v;
+  v.resize(40, 40);
+  v.setBackgroundColor(Color::black(0.7));
+  v.setCornerRadius(10);
+  v.setBorder(2, Color::rgb(1, 0, 0));
+  QImage img(v.size(), QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  v.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);  // outside the rounded corner
+  const QColor mid = img.pixelColor(20, 20);
+  EXPECT_NEAR(mid.alphaF(), 0.7, 0.02);
+  EXPECT_GT(img.pixelColor(20, 0).red(), 200);  // the border
+}
+
+}  // namespace

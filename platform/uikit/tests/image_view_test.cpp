@@ -1,0 +1,71 @@
+#include "uikit/image_view.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "foundation/queue.h"
+#include "foundationtest/log_capture.h"
+#include "uikittest/kit_test.h"
+
+using namespace uikit;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kSpinner = std::string(UIKIT_TEST_DATA) + "/spinner.gif";
+
+TEST(ImageView, AnAnimatedGifAdvancesOnTheVirtualClockAndStopsAfterFourSeconds) {
+  uikittest::KitRunLoop loop;
+  ImageView view;
+  view.resize(92, 92);
+  ASSERT_TRUE(view.setImageFile(kSpinner));
+  EXPECT_EQ(view.frameCount(), 4u);
+  EXPECT_TRUE(view.isAnimating());
+  // As the login window does: stop the animation after 4 s.
+  foundation::Queue::main().after(4s, [&] { view.setAnimates(false); });
+  loop.advance(99ms);
+  EXPECT_EQ(view.frameAdvances(), 0u);
+  loop.advance(1ms);
+  EXPECT_EQ(view.currentFrame(), 1u);
+  loop.advance(3900ms);
+  EXPECT_FALSE(view.isAnimating());
+  // 100 ms frames for 4 s, the last one due in the same instant as the stop.
+  EXPECT_GE(view.frameAdvances(), 39u);
+  EXPECT_LE(view.frameAdvances(), 40u);
+  const uint64_t stoppedAt = view.frameAdvances();
+  loop.advance(10s);
+  EXPECT_EQ(view.frameAdvances(), stoppedAt);
+  view.setAnimates(true);
+  loop.advance(100ms);
+  EXPECT_EQ(view.frameAdvances(), stoppedAt + 1);
+}
+
+TEST(ImageView, APictureThatIsNoneLeavesTheViewEmptyWithALogLine) {
+  foundationtest::LogCapture logs;
+  ImageView view;
+  ASSERT_TRUE(view.setImageFile(kSpinner));
+  EXPECT_FALSE(view.setImageFile(std::string(UIKIT_TEST_DATA) + "/broken.gif"));
+  EXPECT_EQ(view.frameCount(), 0u);
+  EXPECT_FALSE(view.isAnimating());
+  EXPECT_FALSE(view.setImageFile("/no/such/file.gif"));
+  EXPECT_FALSE(view.setImageData("not a picture"));
+  EXPECT_EQ(logs.count("uikit: "), 3u);
+}
+
+TEST(ImageView, ClipsThePictureByItsCornerRadius) {
+  ImageView view;
+  view.resize(92, 92);
+  view.setScaling(ImageScaling::kToFit);
+  view.setAnimates(false);
+  ASSERT_TRUE(view.setImageFile(kSpinner));
+  view.setCornerRadius(46);
+  QImage img(view.size(), QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  view.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(qAlpha(img.pixel(1, 1)), 0);
+  EXPECT_EQ(img.pixelColor(46, 46), QColor(255, 0, 0));  // the first frame, red
+}
+
+}  // namespace

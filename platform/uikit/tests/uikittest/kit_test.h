@@ -1,0 +1,55 @@
+// Helpers for offscreen window tests: a run loop that also runs Qt's events,
+// typing, clicks and keys, the front alert, and screenshots.
+//
+// The test program's main (test_main.cpp, linked from this library) selects
+// the offscreen platform when QT_QPA_PLATFORM is not set, makes the kit's
+// application and runs the tests on its main thread.
+//
+// REQUIRES: the main thread for everything.
+#ifndef UIKITTEST_KIT_TEST_H
+#define UIKITTEST_KIT_TEST_H
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "foundationtest/run_loop.h"
+#include "uikit/alert.h"
+
+namespace uikittest {
+
+// Runs Qt's pending events and posted events once.
+void processEvents();
+
+// The foundation's test run loop with Qt's events run at every step.
+class KitRunLoop : public foundationtest::TestRunLoop {
+ public:
+  KitRunLoop();
+};
+
+// Gives widget the keyboard (its window activated), then types each
+// character of utf8 as one key press and release.
+void typeText(QWidget* widget, const std::string& utf8);
+void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = QString());
+void releaseKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void click(QWidget* widget);
+void rightClick(QWidget* widget);
+
+// The most recent alert on screen, or null.
+std::shared_ptr<uikit::Alert> frontAlert();
+// Presses a button of the front alert; false when there is none.
+bool pressAlertButton(int index);
+
+// The platform plugin in use ("offscreen", "xcb").
+std::string platformName();
+// <build>/screenshots, or $NIMBO_SCREENSHOT_DIR; made when missing.
+std::string screenshotDir();
+// Writes widget (with its children) as <dir>/<name>.png; returns the path,
+// empty when it could not be written.
+std::string saveScreenshot(QWidget* widget, const std::string& name);
+
+}  // namespace uikittest
+
+#endif  // UIKITTEST_KIT_TEST_H

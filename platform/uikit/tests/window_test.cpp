@@ -1,0 +1,154 @@
+#include "uikit/window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+
+#include "uikit/application.h"
+#include "uikit/controls.h"
+#include "uikit/view_controller.h"
+#include "uikittest/kit_test.h"
+
+using namespace uikit;
+
+namespace {
+
+class Counting : public WindowController {
+ public:
+  int loads = 0, didLoads = 0;
+
+ protected:
+  std::unique_ptr<Window> loadWindow() override {
+    loads++;
+    return std::make_unique<Window>(Size{320, 200});
+  }
+  void windowDidLoad() override {
+    didLoads++;
+    window()->setTitle("设置");
+  }
+};
+
+TEST(WindowController, BuildsItsWindowOnFirstUseAndBringsItToTheFront) {
+  uikittest::KitRunLoop loop;
+  Counting wc;
+  EXPECT_FALSE(wc.isWindowLoaded());
+  Window* w = wc.window();
+  EXPECT_EQ(wc.window(), w);
+  EXPECT_EQ(wc.loads, 1);
+  EXPECT_EQ(wc.didLoads, 1);
+  EXPECT_EQ(w->title(), "设置");
+  wc.showWindow();
+  loop.runUntilIdle();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->isKeyWindow());
+  int closes = 0;
+  w->setWillCloseHandler([&] { closes++; });
+  wc.close();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(closes, 1);
+}
+
+TEST(Window, CentresOnItsScreenAndOrdersOut) {
+  uikittest::KitRunLoop loop;
+  Window w(Size{200, 100});
+  w.makeKeyAndOrderFront();
+  w.center();
+  loop.runUntilIdle();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(std::abs(w.geometry().center().x() - area.center().x()), 1);
+  EXPECT_LE(std::abs(w.geometry().center().y() - area.center().y()), 1);
+  w.orderOut();
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST(Window, HidesTitleBarButtonsOneByOne) {
+  struct Case {
+    std::vector<TitleBarButton> hidden;
+    bool close, minimize, zoom;
+  };
+  const Case cases[] = {
+      {{}, true, true, true},
+      {{TitleBarButton::kZoom}, true, true, false},
+      {{TitleBarButton::kZoom, TitleBarButton::kMinimize}, true, false, false},
+      {{TitleBarButton::kZoom, TitleBarButton::kMinimize, TitleBarButton::kClose}, false, false,
+       false},
+  };
+  for (const Case& c : cases) {
+    Window w;
+    w.makeKeyAndOrderFront();
+    for (TitleBarButton b : c.hidden) w.setTitleBarButtonHidden(b, true);
+    const Qt::WindowFlags f = w.windowFlags();
+    EXPECT_EQ(bool(f & Qt::WindowCloseButtonHint), c.close);
+    EXPECT_EQ(bool(f & Qt::WindowMinimizeButtonHint), c.minimize);
+    EXPECT_EQ(bool(f & Qt::WindowMaximizeButtonHint), c.zoom);
+    EXPECT_EQ(w.isTitleBarButtonHidden(TitleBarButton::kZoom), !c.zoom);
+    EXPECT_TRUE(w.isVisible());  // changing the hints keeps it on screen
+  }
+}
+
+TEST(Window, PaintsItsBackgroundOrIsTransparent) {
+  Window white;
+  white.setBackgroundColor(Color::white());
+  EXPECT_EQ(white.palette().color(QPalette::Window), QColor(Qt::white));
+  EXPECT_TRUE(white.autoFillBackground());
+  Window clear;
+  clear.setBackgroundColor(Color::clear());
+  EXPECT_TRUE(clear.testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_FALSE(clear.autoFillBackground());
+}
+
+TEST(Window, MovesByADragOnItsBackgroundButNotOnAControl) {
+  uikittest::KitRunLoop loop;
+  Window w(Size{300, 200});
+  auto* backdrop = new View(&w);
+  backdrop->setGeometry(0, 0, 300, 200);
+  auto* button = new PushButton("确定", backdrop);
+  button->setGeometry(10, 10, 80, 30);
+  w.makeKeyAndOrderFront();
+  w.move(100, 100);
+  loop.runUntilIdle();
+  auto drag = [&](QWidget* on) {
+    const QPoint from(150, 150);
+    QTest::mousePress(on, Qt::LeftButton, Qt::NoModifier, on == button ? QPoint(5, 5) : from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(40, 25)),
+                     QPointF(on->mapToGlobal(from + QPoint(40, 25))), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &move);
+    QTest::mouseRelease(on, Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 25));
+    loop.runUntilIdle();
+  };
+  drag(button);
+  EXPECT_EQ(w.pos(), QPoint(100, 100));
+  w.setMovableByWindowBackground(true);
+  drag(button);
+  EXPECT_EQ(w.pos(), QPoint(100, 100));
+  drag(backdrop);
+  EXPECT_EQ(w.pos(), QPoint(140, 125));
+}
+
+TEST(Window, ShowsTheApplicationsMainMenu) {
+  Application* app = Application::shared();
+  ASSERT_NE(app, nullptr);
+  int abouts = 0;
+  app->setMainMenu({Menu{"Nimbo", {MenuItem{"关于", "", [&] { abouts++; }},
+                                   MenuItem::separatorItem(), MenuItem{"退出", "Ctrl+Q", nullptr}}}});
+  Window w;
+  w.setShowsMainMenu(true);
+  auto* bar = w.findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->actions().size(), 1);
+  QMenu* menu = bar->actions()[0]->menu();
+  ASSERT_EQ(menu->actions().size(), 3);
+  EXPECT_EQ(menu->actions()[2]->shortcut(), QKeySequence("Ctrl+Q"));
+  menu->actions()[0]->trigger();
+  EXPECT_EQ(abouts, 1);
+  w.setShowsMainMenu(false);
+  EXPECT_EQ(w.findChild<QMenuBar*>(), nullptr);
+  app->setMainMenu({});
+}
+
+}  // namespace
