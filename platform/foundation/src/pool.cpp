@@ -9,6 +9,12 @@ namespace {
 
 thread_local bool tOnWorker = false;
 
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 }  // namespace
 
 ThreadPool& ThreadPool::instance() {
@@ -32,12 +38,18 @@ int ThreadPool::threadCount() {
 void ThreadPool::submit(std::function<void()> job) {
   std::unique_lock<std::mutex> lock(mu_);
   jobs_.push_back(std::move(job));
-  if (idle_ > 0) {
+  queued_.store(jobs_.size(), std::memory_order_release);
+  // A spinning worker takes it without a wake-up.
+  if (spinning_ > 0) return;
+  if (idle_ > waking_) {
+    // One sleeper per job is enough; waking more only makes them fight for
+    // the lock.
+    waking_++;
     lock.unlock();
     cv_.notify_one();
     return;
   }
-  spawnLocked();
+  if (idle_ == 0) spawnLocked();
 }
 
 void ThreadPool::spawnLocked() {
@@ -66,13 +78,24 @@ void ThreadPool::workerLoop() {
   tOnWorker = true;
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    while (jobs_.empty()) {
-      idle_++;
-      cv_.wait(lock);
-      idle_--;
+    if (jobs_.empty()) {
+      // A short look for more work before going to sleep: waking a sleeper
+      // costs the poster far more than these few microseconds.
+      spinning_++;
+      lock.unlock();
+      for (int i = 0; i < kSpins && queued_.load(std::memory_order_acquire) == 0; i++) relax();
+      lock.lock();
+      spinning_--;
+      while (jobs_.empty()) {
+        idle_++;
+        cv_.wait(lock);
+        idle_--;
+        if (waking_ > 0) waking_--;
+      }
     }
     std::function<void()> job = std::move(jobs_.front());
     jobs_.pop_front();
+    queued_.store(jobs_.size(), std::memory_order_release);
     // Submits that found a woken worker still counted idle did not start one;
     // whoever takes a job makes up for them while work is left.
     if (!jobs_.empty() && idle_ == 0) spawnLocked();

@@ -86,10 +86,20 @@ class SerialQueue final : public Queue {
 
 class ConcurrentQueue final : public Queue {
  public:
-  explicit ConcurrentQueue(std::string label) : Queue(Kind::kConcurrent, std::move(label)) {}
+  ConcurrentQueue(std::string label, bool immortal)
+      : Queue(Kind::kConcurrent, std::move(label)), immortal_(immortal) {}
 
  protected:
   void doAsync(Block block) override {
+    if (immortal_) {
+      // The global queue lives for ever: no reference to share between
+      // every worker and poster.
+      detail::ThreadPool::instance().submit([this, b = std::move(block)] {
+        CurrentQueueScope scope(this);
+        b();
+      });
+      return;
+    }
     std::shared_ptr<Queue> self = shared_from_this();
     detail::ThreadPool::instance().submit([self, b = std::move(block)] {
       CurrentQueueScope scope(self.get());
@@ -101,6 +111,9 @@ class ConcurrentQueue final : public Queue {
     CurrentQueueScope scope(this);
     block();
   }
+
+ private:
+  const bool immortal_;
 };
 
 class MainQueue final : public Queue {
@@ -280,7 +293,7 @@ class MainQueue final : public Queue {
 };
 
 std::shared_ptr<Queue>& globalHolder() {
-  static auto* holder = new std::shared_ptr<Queue>(std::make_shared<ConcurrentQueue>("global"));
+  static auto* holder = new std::shared_ptr<Queue>(std::make_shared<ConcurrentQueue>("global", true));
   return *holder;
 }
 
@@ -348,7 +361,7 @@ std::shared_ptr<Queue> Queue::makeSerial(std::string label) {
 }
 
 std::shared_ptr<Queue> Queue::makeConcurrent(std::string label) {
-  return std::make_shared<ConcurrentQueue>(std::move(label));
+  return std::make_shared<ConcurrentQueue>(std::move(label), false);
 }
 
 Queue* Queue::current() {

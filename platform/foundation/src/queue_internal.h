@@ -30,6 +30,7 @@ uint64_t deadlineAfter(std::chrono::nanoseconds delay);
 class ThreadPool {
  public:
   static constexpr int kMaxThreads = 64;
+  static constexpr int kSpins = 2000;
   static ThreadPool& instance();
 
   void submit(std::function<void()> job);
@@ -48,7 +49,10 @@ class ThreadPool {
   std::deque<std::function<void()>> jobs_;
   int target_;
   int threads_ = 0;
+  std::atomic<size_t> queued_{0};  // jobs_.size(), for spinning workers
+  int spinning_ = 0;
   int idle_ = 0;
+  int waking_ = 0;  // notified sleepers that have not woken yet
   int blocked_ = 0;
 };
 
