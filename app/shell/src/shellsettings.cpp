@@ -1,7 +1,6 @@
 #include "shell/shellsettings.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "foundation/folders.h"
 
 namespace shell {
 
@@ -33,23 +34,6 @@ std::string LineError(size_t line, const std::string& what) {
   return "console.conf line " + std::to_string(line) + ": " + what;
 }
 
-std::string StripSlashes(std::string dir) {
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir;
-}
-
-std::string HomeFolder(const EnvLookup& env) {
-  const char* home = env("HOME");
-  if (home != nullptr && home[0] == '/') return StripSlashes(home);
-  passwd pw{};
-  passwd* found = nullptr;
-  std::vector<char> buf(16384);
-  if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr && found->pw_dir[0] == '/')
-    return StripSlashes(found->pw_dir);
-  return std::string();
-}
-
 // Reads at most limit + 1 bytes, so that an over-long file shows.
 bool ReadAll(int fd, size_t limit, std::string* out, int* err) {
   out->assign(limit + 1, '\0');
@@ -71,9 +55,7 @@ bool ReadAll(int fd, size_t limit, std::string* out, int* err) {
 
 }  // namespace
 
-EnvLookup ProcessEnv() {
-  return [](const char* name) -> const char* { return getenv(name); };
-}
+EnvLookup ProcessEnv() { return foundation::processEnv(); }
 
 void Credentials::Clear() {
   Wipe(&user);
@@ -153,61 +135,20 @@ bool ParseConsoleConf(std::string_view text, Credentials* out, std::string* erro
   return true;
 }
 
-namespace {
-
-// $<var>/nimbo, or <home>/<fallback>/nimbo; empty without a home folder.
-std::string NimboDir(const EnvLookup& env, const char* var, const char* fallback) {
-  const char* xdg = env(var);
-  std::string base;
-  if (xdg != nullptr && xdg[0] == '/') {
-    base = StripSlashes(xdg);
-  } else {
-    std::string home = HomeFolder(env);
-    if (home.empty()) return std::string();
-    base = (home == "/" ? std::string() : home) + fallback;
-  }
-  if (base == "/") base.clear();
-  return base + "/nimbo";
-}
-
-}  // namespace
-
 std::string ConsoleConfPath(const EnvLookup& env) {
-  const std::string dir = NimboDir(env, "XDG_CONFIG_HOME", "/.config");
+  const std::string dir = foundation::configRoot(env);
   return dir.empty() ? dir : dir + "/console.conf";
 }
 
 StackRoots GetStackRoots(const EnvLookup& env) {
   StackRoots roots;
-  roots.config = NimboDir(env, "XDG_CONFIG_HOME", "/.config");
-  roots.log = NimboDir(env, "XDG_STATE_HOME", "/.local/state");
+  roots.config = foundation::configRoot(env);
+  roots.log = foundation::stateRoot(env);
   return roots;
 }
 
 bool MakePrivateDirs(const std::string& path, std::string* error) {
-  if (path.empty() || path[0] != '/') {
-    *error = "\"" + path + "\" is not an absolute path";
-    return false;
-  }
-  size_t from = 1;
-  for (;;) {
-    const size_t end = path.find('/', from);
-    const std::string part = path.substr(0, end);
-    if (part.size() > 1 && part.back() != '/') {
-      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-        *error = part + " cannot be created: " + strerror(errno);
-        return false;
-      }
-    }
-    if (end == std::string::npos) break;
-    from = end + 1;
-  }
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    *error = path + " is not a folder";
-    return false;
-  }
-  return true;
+  return foundation::makePrivateFolder(path, error);
 }
 
 FileStatus ReadConsoleConf(const std::string& path, Credentials* out, std::string* error) {
