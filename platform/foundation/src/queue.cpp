@@ -40,12 +40,7 @@ class SerialQueue final : public Queue {
       block();
       return;
     }
-    detail::Completion done;
-    doAsync([&] {
-      block();
-      done.signal();
-    });
-    done.wait();
+    queueAndWait(block);
   }
 
  private:
@@ -266,12 +261,7 @@ class MainQueue final : public Queue {
       block();
       return;
     }
-    detail::Completion done;
-    doAsync([&] {
-      block();
-      done.signal();
-    });
-    done.wait();
+    queueAndWait(block);
   }
 
  private:
@@ -372,6 +362,15 @@ Queue* Queue::current() {
 bool Queue::isCurrent() const {
   if (kind_ == Kind::kMain) return isMainThread();
   return std::find(tCurrent.begin(), tCurrent.end(), this) != tCurrent.end();
+}
+
+void Queue::queueAndWait(const Block& block) {
+  detail::Completion done;
+  doAsync([&] {
+    block();
+    done.signal();
+  });
+  done.wait();
 }
 
 void Queue::async(Block block) {

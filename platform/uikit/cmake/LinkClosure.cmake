@@ -1,40 +1,20 @@
 # Walks a target's link closure at the end of the configure, when every
 # library of the tree has been declared, and stops the configure when a
-# library that must not be there is in it.
+# library that must not be there is in it. Needs cmake/NimboHelpers.cmake.
 
-# The targets target links, directly or through others, PUBLIC, PRIVATE or
-# INTERFACE; names that are no targets (system libraries, flags) are left out.
+# The targets target links, directly or through others (nimbo_direct_links
+# of cmake/NimboHelpers.cmake, step by step).
 function(nimbo_link_closure target out)
   set(seen "")
   set(todo ${target})
   while(todo)
     list(POP_FRONT todo t)
-    if(NOT TARGET ${t} OR t IN_LIST seen)
+    if(t IN_LIST seen)
       continue()
     endif()
     list(APPEND seen ${t})
-    get_target_property(type ${t} TYPE)
-    set(deps "")
-    if(NOT type STREQUAL "INTERFACE_LIBRARY")
-      get_target_property(d ${t} LINK_LIBRARIES)
-      if(d)
-        list(APPEND deps ${d})
-      endif()
-    endif()
-    get_target_property(d ${t} INTERFACE_LINK_LIBRARIES)
-    if(d)
-      list(APPEND deps ${d})
-    endif()
-    foreach(dep IN LISTS deps)
-      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
-      if(TARGET ${dep})
-        get_target_property(alias ${dep} ALIASED_TARGET)
-        if(alias)
-          set(dep ${alias})
-        endif()
-        list(APPEND todo ${dep})
-      endif()
-    endforeach()
+    nimbo_direct_links(${t} deps)
+    list(APPEND todo ${deps})
   endwhile()
   list(REMOVE_ITEM seen ${target})
   set(${out} ${seen} PARENT_SCOPE)

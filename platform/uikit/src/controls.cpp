@@ -28,9 +28,7 @@ void Label::setStringValue(const std::string& text) {
 
 void Label::setTextColor(Color color) {
   UIKIT_REQUIRE_MAIN_THREAD();
-  QPalette p = palette();
-  p.setColor(QPalette::WindowText, toQColor(color));
-  setPalette(p);
+  setPaletteColor(this, QPalette::WindowText, color);
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {

@@ -57,16 +57,12 @@ void TextField::setEditable(bool editable) {
 
 void TextField::setTextColor(Color color) {
   UIKIT_REQUIRE_MAIN_THREAD();
-  QPalette p = palette();
-  p.setColor(QPalette::Text, toQColor(color));
-  setPalette(p);
+  setPaletteColor(this, QPalette::Text, color);
 }
 
 void TextField::setBackgroundColor(Color color) {
   UIKIT_REQUIRE_MAIN_THREAD();
-  QPalette p = palette();
-  p.setColor(QPalette::Base, toQColor(color));
-  setPalette(p);
+  setPaletteColor(this, QPalette::Base, color);
 }
 
 void TextField::setPlaceholder(const std::string& utf8) {

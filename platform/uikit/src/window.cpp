@@ -186,9 +186,7 @@ void Window::setBackgroundColor(Color color) {
     setAutoFillBackground(false);
   } else {
     setAttribute(Qt::WA_TranslucentBackground, false);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, toQColor(color));
-    setPalette(p);
+    setPaletteColor(this, QPalette::Window, color);
     setAutoFillBackground(true);
   }
   update();

@@ -79,6 +79,8 @@ class Queue : public std::enable_shared_from_this<Queue> {
   Queue(Kind kind, std::string label);
   virtual void doAsync(Block block) = 0;
   virtual void doSync(const Block& block) = 0;
+  // Queues block and waits until it has run.
+  void queueAndWait(const Block& block);
 
  private:
   friend class CurrentQueueScope;

@@ -10,7 +10,7 @@ foreach(variant broken clean)
   file(REMOVE_RECURSE ${WORK}/${variant})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${FIXTURE} -B ${WORK}/${variant}
-            -DCLOSURE_FILE=${CLOSURE_FILE} -DCLEAN=${clean}
+            -DCLOSURE_FILE=${CLOSURE_FILE} -DHELPERS_FILE=${HELPERS_FILE} -DCLEAN=${clean}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(variant STREQUAL "broken")
     if(rc EQUAL 0)
