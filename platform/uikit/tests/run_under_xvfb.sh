@@ -27,4 +27,9 @@ while [ ! -s "$work/display" ]; do
   [ "$tries" -gt 100 ] && { echo "Xvfb gave no display in 10 s"; exit 1; }
   sleep 0.1
 done
+# libxkbcommon-x11 hands strndup buffers that are not NUL-terminated, which
+# is allowed; AddressSanitizer's strict string checks would stop the run there.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
 DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb "$@"
