@@ -292,7 +292,7 @@ bool ElementP2S(const TMtFieldRow& tRow, const Message& tOwner, const FieldDescr
 // The number of entries a list row takes from the message.
 u64 EntriesP2S(const TMtFieldRow& tRow, const Message& tOwner, const FieldDescriptor* ptFd) {
   u64 qwNum = static_cast<u64>(tOwner.GetReflection()->FieldSize(tOwner, ptFd));
-  if (tRow.pchCountField != nullptr) {
+  if (tRow.pchCountField != nullptr && !(tRow.wFlags & emMtRowCountNotRead)) {
     const FieldDescriptor* ptCnt = tOwner.GetDescriptor()->FindFieldByName(tRow.pchCountField);
     if (ptCnt != nullptr) {
       qwNum = std::min<u64>(qwNum, static_cast<u64>(GetNumber(tOwner, ptCnt, -1)) & 0xFFFFFFFFull);
@@ -314,7 +314,7 @@ bool ArrayP2S(const TMtFieldRow& tRow, const Message& tOwner, const FieldDescrip
     std::string strScratch;
     const std::string& str = tOwner.GetReflection()->GetStringReference(tOwner, ptFd, &strScratch);
     u64 qwLen = str.size();
-    if (tRow.pchCountField != nullptr) {
+    if (tRow.pchCountField != nullptr && !(tRow.wFlags & emMtRowCountNotRead)) {
       const FieldDescriptor* ptCnt = tOwner.GetDescriptor()->FindFieldByName(tRow.pchCountField);
       if (ptCnt != nullptr) {
         qwLen = std::min<u64>(qwLen, static_cast<u64>(GetNumber(tOwner, ptCnt, -1)) & 0xFFFFFFFFull);

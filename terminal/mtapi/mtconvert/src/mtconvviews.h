@@ -10,7 +10,9 @@
   X(TNetAddrIpPort)     \
   X(TMultiVideoInfoOfTerStatus) \
   X(TMtAssRcvVidStatus)         \
-  X(TMTRoomids)
+  X(TMTRoomids)                 \
+  X(TServiceInfoFromUI)         \
+  X(TMutiTServiceInfo)
 
 #define MTCONV_VIEW_EXTERN(v) extern const TMtRecordDesc g_tMtDesc_##v;
 MTCONV_VIEWS(MTCONV_VIEW_EXTERN)

@@ -46,6 +46,14 @@ class TIfExistLockByFormkey;
 class TMeetingUnlock;
 class TAppClearNotify;
 class TMtAddr;
+class TImSn;
+class TImNO;
+class TRoomId;
+class TServiceInfoFromUI;
+class TMutiTServiceInfo;
+class TFxoState;
+class TMobileDataWorkMode;
+class TDNSNameToIpInfo;
 }  // namespace mt
 
 class CConvertTool {
@@ -78,6 +86,33 @@ class CConvertTool {
   // that type, 5 classified by its name (an address, an E.164 number or a
   // plain alias); other types leave the message empty (still 1).
   static BOOL32 Struct2Proto(const TMTCreateConfMember_Api* ptRec, mt::TMtAddr* ptMsg);
+
+  // Instant messaging: the identifier texts themselves (a serial number of
+  // at most 20, a number of at most 64 and a room of at most 128 bytes are
+  // read, as their records hold them).
+  static BOOL32 Struct2Proto(const char* pchSn, mt::TImSn* ptMsg);
+  static BOOL32 Struct2Proto(const char* pchNo, mt::TImNO* ptMsg);
+  static BOOL32 Struct2Proto(const char* pchRoomId, mt::TRoomId* ptMsg);
+
+  // The service table as the user interface sends it: index travels as
+  // mtaid and the start mode keeps the record's numbering (0 library,
+  // 1 process).
+  static BOOL32 Proto2Struct(const mt::TServiceInfoFromUI* ptMsg, TServiceDefInfo_Api* ptRec);
+  static BOOL32 Struct2Proto(const TServiceDefInfo_Api* ptRec, mt::TServiceInfoFromUI* ptMsg);
+  static BOOL32 Proto2Struct(const mt::TMutiTServiceInfo* ptMsg, TMutiTServiceDefInfo_Api* ptRec);
+  static BOOL32 Struct2Proto(const TMutiTServiceDefInfo_Api* ptRec, mt::TMutiTServiceInfo* ptMsg);
+  // Start modes into the record's numbering. From the user interface's
+  // numbering: 0 and 1 are copied. From the service's: 1 gives 0, 2 gives 1.
+  // 1 when *pdwDst was written; 0 (nothing written) for any other value.
+  static BOOL32 StartModeFromUI(const u32* pdwSrc, u32* pdwDst);
+  static BOOL32 StartModeFromService(const u32* pdwSrc, u32* pdwDst);
+
+  // Single 32-bit values of the device and network APIs; the name to look up.
+  static BOOL32 Proto2Struct(const mt::TFxoState* ptMsg, s32* pnFxoState);
+  static BOOL32 Struct2Proto(const s32* pnFxoState, mt::TFxoState* ptMsg);
+  static BOOL32 Proto2Struct(const mt::TMobileDataWorkMode* ptMsg, BOOL32* pbEnable);
+  static BOOL32 Struct2Proto(const BOOL32* pbEnable, mt::TMobileDataWorkMode* ptMsg);
+  static BOOL32 Struct2Proto(const char* pchDnsName, mt::TDNSNameToIpInfo* ptMsg);
 
   CConvertTool() = delete;
 };

@@ -56,6 +56,7 @@ enum EmMtRowFlag : u16 {
   emMtRowRaw = 1u << 6,        // a text member that Proto2Struct fills from a byte
                                // string by its length (zeros included)
   emMtRowSigned = 1u << 8,     // a count member declared s32
+  emMtRowCountNotRead = 1u << 9,  // pchCountField is sent, never read
 };
 
 // A value map of one direction: false means the field (or member) is not
@@ -107,6 +108,7 @@ struct TMtFieldRow {
     return t;
   }
   constexpr TMtFieldRow CountField(const char* pch) const { TMtFieldRow t = *this; t.pchCountField = pch; return t; }
+  constexpr TMtFieldRow CountSent(const char* pch) const { return CountField(pch).Flag(emMtRowCountNotRead); }
   constexpr TMtFieldRow Limit(u32 dw) const { TMtFieldRow t = *this; t.dwLimit = dw; return t; }
   constexpr TMtFieldRow Refuse(u32 dw) const { TMtFieldRow t = *this; t.dwRefuse = dw; return t; }
   constexpr TMtFieldRow MapP2S(TMtValueMap pf) const { TMtFieldRow t = *this; t.pfMapP2S = pf; return t; }
