@@ -3,6 +3,7 @@
 
 #include "enum.pb.h"
 #include "mtconvengine.h"
+#include "mtconvmaps.h"
 #include "mtconvert/mtconverttool.h"
 #include "mtconvviews.h"
 #include "mtutils/mtaddr.h"
@@ -13,11 +14,6 @@
 using google::protobuf::Message;
 
 namespace {
-
-bool MtMapOpenMode(s64 llIn, s64* pllOut) {
-  *pllOut = mt::EmMtOpenMode_IsValid(static_cast<int>(llIn)) ? llIn : mt::emMt_OPEN;
-  return true;
-}
 
 bool MtMapIsOne(s64 llIn, s64* pllOut) {
   *pllOut = llIn == 1 ? 1 : 0;

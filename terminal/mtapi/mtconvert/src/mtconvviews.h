@@ -12,7 +12,13 @@
   X(TMtAssRcvVidStatus)         \
   X(TMTRoomids)                 \
   X(TServiceInfoFromUI)         \
-  X(TMutiTServiceInfo)
+  X(TMutiTServiceInfo)          \
+  X(TDCSSetUserRole)            \
+  X(TDCSOperator)               \
+  X(TDCSUserRole)               \
+  X(TDCSWbAddSubPageInfo)       \
+  X(TDCSWbSwitchPageInfo)       \
+  X(TDCSWbZoomInfo)
 
 #define MTCONV_VIEW_EXTERN(v) extern const TMtRecordDesc g_tMtDesc_##v;
 MTCONV_VIEWS(MTCONV_VIEW_EXTERN)

@@ -10,6 +10,8 @@
 #ifndef MTCONVERT_MTAPIRECORDS_H
 #define MTCONVERT_MTAPIRECORDS_H
 
+#include <cstddef>
+
 #include "mtconvert/mtrecdesc.h"
 #include "nex/nextypes.h"
 
@@ -25,10 +27,26 @@
 
 #include "mtconvert/mtrecx.h"
 
-// Sizes that other parts of the terminal rely on.
+// Sizes that other parts of the terminal (the API core, the network API's
+// packed data, the meeting notifications) rely on.
+static_assert(sizeof(TRestErrorInfo_Api) == 292, "TRestErrorInfo_Api");
+static_assert(sizeof(TMeetingNotify_Api) == 80, "TMeetingNotify_Api");
+static_assert(sizeof(TQenJoinConfParam_Api) == 649, "TQenJoinConfParam_Api");
+static_assert(sizeof(TMtAssVidStatusList_Api) == 40, "TMtAssVidStatusList_Api");
 static_assert(sizeof(TMtId_Api) == 8, "TMtId_Api");
 static_assert(sizeof(TDevInfoList_Api) == 20609, "TDevInfoList_Api");
-static_assert(sizeof(TMtAssVidStatusList_Api) == 40, "TMtAssVidStatusList_Api");
+static_assert(sizeof(TVodPrgsBaseInfo_Api) == 9324, "TVodPrgsBaseInfo_Api");
+static_assert(sizeof(TVodGetPrgsReq_Api) == 156, "TVodGetPrgsReq_Api");
+static_assert(sizeof(TVodPrgsDetailInfo_Api) == 16644, "TVodPrgsDetailInfo_Api");
+// A meeting notification carries the error record and then the common
+// conference information; the notification type sits at byte 364.
+static_assert(sizeof(TRestErrorInfo_Api) + sizeof(TMTCommonConfInfo_Api) == 456,
+              "TRestErrorInfo_Api with TMTCommonConfInfo_Api");
+static_assert(sizeof(TRestErrorInfo_Api) + offsetof(TMTCommonConfInfo_Api, dwMessageType) == 364,
+              "TMTCommonConfInfo_Api messagetype");
+static_assert(sizeof(TEthnetInterfaceParam_Api) == 268, "TEthnetInterfaceParam_Api");
+static_assert(sizeof(TRouteItemInfo_Api) == 20, "TRouteItemInfo_Api");
 static_assert(sizeof(TMTTime_Api) == 10, "TMTTime_Api");
+static_assert(sizeof(TMTNTPInfo_Api) == 144, "TMTNTPInfo_Api");
 
 #endif  // MTCONVERT_MTAPIRECORDS_H

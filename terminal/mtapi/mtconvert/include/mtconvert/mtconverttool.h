@@ -54,6 +54,16 @@ class TMutiTServiceInfo;
 class TFxoState;
 class TMobileDataWorkMode;
 class TDNSNameToIpInfo;
+class TMtSipCfg;
+class TMTResizeMode;
+class TMtCap;
+class TMTRecordMembers;
+class TDCSSetUserRole;
+class TDCSOperator;
+class TDCSUserRole;
+class TDCSWbAddSubPageInfo;
+class TDCSWbSwitchPageInfo;
+class TDCSWbZoomInfo;
 }  // namespace mt
 
 class CConvertTool {
@@ -113,6 +123,32 @@ class CConvertTool {
   static BOOL32 Proto2Struct(const mt::TMobileDataWorkMode* ptMsg, BOOL32* pbEnable);
   static BOOL32 Struct2Proto(const BOOL32* pbEnable, mt::TMobileDataWorkMode* ptMsg);
   static BOOL32 Struct2Proto(const char* pchDnsName, mt::TDNSNameToIpInfo* ptMsg);
+  static BOOL32 Proto2Struct(const mt::TMtSipCfg* ptMsg, BOOL32* pbEnableBfcp);
+  static BOOL32 Struct2Proto(const BOOL32* pbEnableBfcp, mt::TMtSipCfg* ptMsg);
+  static BOOL32 Proto2Struct(const mt::TMTResizeMode* ptMsg, s32* pnResizeMode);
+  static BOOL32 Struct2Proto(const s32* pnResizeMode, mt::TMTResizeMode* ptMsg);
+
+  // The call capabilities: vendor 2, the send and the receive set, and one
+  // decode combination with the indexes 0..n-1 of the receive set's first
+  // main audio, main video and second video lists. The only overload with
+  // two records.
+  static BOOL32 Struct2Proto(const TMtSendCap_Api* ptSend, const TMtRecvCap_Api* ptRecv,
+                             mt::TMtCap* ptMsg);
+
+  // A recording member from its text (at most the 65 bytes of its record).
+  static BOOL32 Struct2Proto(const char* pchMtId, mt::TMTRecordMembers* ptMsg);
+
+  // Data conference: the other messages of the member-list and of the
+  // tab-and-number forms (subpagecount, subpageid and zoom carry the number).
+  static BOOL32 Struct2Proto(const TDCSMemberInfo_Api* ptRec, mt::TDCSSetUserRole* ptMsg);
+  static BOOL32 Struct2Proto(const TDCSMemberInfo_Api* ptRec, mt::TDCSOperator* ptMsg);
+  static BOOL32 Struct2Proto(const TDCSMemberInfo_Api* ptRec, mt::TDCSUserRole* ptMsg);
+  static BOOL32 Proto2Struct(const mt::TDCSWbAddSubPageInfo* ptMsg, TDCSWbTabPageIdInfo_Api* ptRec);
+  static BOOL32 Struct2Proto(const TDCSWbTabPageIdInfo_Api* ptRec, mt::TDCSWbAddSubPageInfo* ptMsg);
+  static BOOL32 Proto2Struct(const mt::TDCSWbSwitchPageInfo* ptMsg, TDCSWbTabPageIdInfo_Api* ptRec);
+  static BOOL32 Struct2Proto(const TDCSWbTabPageIdInfo_Api* ptRec, mt::TDCSWbSwitchPageInfo* ptMsg);
+  static BOOL32 Proto2Struct(const mt::TDCSWbZoomInfo* ptMsg, TDCSWbTabPageIdInfo_Api* ptRec);
+  static BOOL32 Struct2Proto(const TDCSWbTabPageIdInfo_Api* ptRec, mt::TDCSWbZoomInfo* ptMsg);
 
   CConvertTool() = delete;
 };
