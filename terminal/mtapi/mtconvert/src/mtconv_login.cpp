@@ -38,7 +38,7 @@ BOOL32 MtHookPresetsP2S(const Message& tMsg, u8* pbyRec, const TMtFieldRow&) {
   return 1;
 }
 
-void AddIndexes(google::protobuf::RepeatedField<u32>* ptList, u32 dwNum) {
+void AddDecodeIndexes(google::protobuf::RepeatedField<u32>* ptList, u32 dwNum) {
   for (u32 i = 0; i < dwNum; ++i) {
     ptList->Add(i);
   }
@@ -104,8 +104,8 @@ BOOL32 CConvertTool::Struct2Proto(const TMtSendCap_Api* ptSend, const TMtRecvCap
   const u32 dwVid = ptRecv->dwMainVidNum > 0 ? std::min<u32>(ptRecv->atMainVid[0].dwVidListNum, 16) : 0;
   const u32 dwAss = ptRecv->dwAssVidNum > 0 ? std::min<u32>(ptRecv->atAssVid[0].dwVidListNum, 16) : 0;
   mt::TDecSimuCap* ptSimu = ptMsg->mutable_recv_cap()->mutable_h323_dec_cap()->add_dec_simu_cap();
-  AddIndexes(ptSimu->mutable_aud_list(), dwAud);
-  AddIndexes(ptSimu->mutable_main_vid_list(), dwVid);
-  AddIndexes(ptSimu->mutable_ass_vid_list(), dwAss);
+  AddDecodeIndexes(ptSimu->mutable_aud_list(), dwAud);
+  AddDecodeIndexes(ptSimu->mutable_main_vid_list(), dwVid);
+  AddDecodeIndexes(ptSimu->mutable_ass_vid_list(), dwAss);
   return 1;
 }

@@ -7,7 +7,7 @@
 
 // An open mode outside EmMtOpenMode is sent as emMt_OPEN.
 inline bool MtMapOpenMode(s64 llIn, s64* pllOut) {
-  *pllOut = mt::EmMtOpenMode_IsValid(static_cast<int>(llIn)) ? llIn : mt::emMt_OPEN;
+  *pllOut = mt::EmMtOpenMode_IsValid(static_cast<int>(llIn)) ? llIn : static_cast<s64>(mt::emMt_OPEN);
   return true;
 }
 

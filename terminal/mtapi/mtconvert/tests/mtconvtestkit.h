@@ -1,5 +1,5 @@
 // Test kit of the converters: records on the heap between guard bytes, and
-// generators of records and messages driven by the field tables.
+// generators and checkers of records and messages driven by the field tables.
 #ifndef MTCONVERT_TESTS_MTCONVTESTKIT_H
 #define MTCONVERT_TESTS_MTCONVTESTKIT_H
 
@@ -11,80 +11,34 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "mtconvert/mtrecdesc.h"
 #include "mtpbstruct/mtpbstruct.h"
 
 namespace mtconvtest {
 
-inline const google::protobuf::Descriptor* MessageTypeOf(const TMtRecordDesc& tDesc) {
-  MtPbStructInit();  // every schema file, also those no test names
-  return google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
-      std::string("mt.") + tDesc.pchMessage);
-}
-
-inline std::unique_ptr<google::protobuf::Message> NewMessage(const TMtRecordDesc& tDesc) {
-  const google::protobuf::Descriptor* ptType = MessageTypeOf(tDesc);
-  if (ptType == nullptr) {
-    return nullptr;
-  }
-  return std::unique_ptr<google::protobuf::Message>(
-      google::protobuf::MessageFactory::generated_factory()->GetPrototype(ptType)->New());
-}
+const google::protobuf::Descriptor* MessageTypeOf(const TMtRecordDesc& tDesc);
+std::unique_ptr<google::protobuf::Message> NewMessage(const TMtRecordDesc& tDesc);
 
 // The last field of a dotted path and the message type that holds it.
-inline const google::protobuf::FieldDescriptor* FindFieldPath(
-    const google::protobuf::Descriptor* ptType, const std::string& strPath,
-    const google::protobuf::Descriptor** ppOwner) {
-  size_t dwStart = 0;
-  for (;;) {
-    size_t dwDot = strPath.find('.', dwStart);
-    const google::protobuf::FieldDescriptor* ptFd =
-        ptType->FindFieldByName(strPath.substr(dwStart, dwDot - dwStart));
-    if (ptFd == nullptr) {
-      return nullptr;
-    }
-    if (dwDot == std::string::npos) {
-      if (ppOwner != nullptr) {
-        *ppOwner = ptType;
-      }
-      return ptFd;
-    }
-    if (ptFd->message_type() == nullptr || ptFd->is_repeated()) {
-      return nullptr;
-    }
-    ptType = ptFd->message_type();
-    dwStart = dwDot + 1;
-  }
-}
+const google::protobuf::FieldDescriptor* FindFieldPath(const google::protobuf::Descriptor* ptType,
+                                                       const std::string& strPath,
+                                                       const google::protobuf::Descriptor** ppOwner);
 
 // A record of dwSize bytes on the heap with kGuard guard bytes on each side.
 class GuardedRecord {
  public:
   static constexpr size_t kGuard = 64;
   static constexpr u8 kGuardByte = 0xA5;
-  explicit GuardedRecord(size_t dwSize, u8 byFill = 0) : m_dwSize(dwSize) {
-    m_pbyBuf = static_cast<u8*>(std::aligned_alloc(64, Round(dwSize + 2 * kGuard)));
-    std::memset(m_pbyBuf, kGuardByte, kGuard);
-    std::memset(m_pbyBuf + kGuard, byFill, dwSize);
-    std::memset(m_pbyBuf + kGuard + dwSize, kGuardByte, kGuard);
-  }
-  ~GuardedRecord() { std::free(m_pbyBuf); }
+  explicit GuardedRecord(size_t dwSize, u8 byFill = 0);
+  ~GuardedRecord();
   GuardedRecord(const GuardedRecord&) = delete;
   GuardedRecord& operator=(const GuardedRecord&) = delete;
   u8* Get() { return m_pbyBuf + kGuard; }
-  size_t Size() const { return m_dwSize; }
-  bool GuardsIntact() const {
-    for (size_t i = 0; i < kGuard; ++i) {
-      if (m_pbyBuf[i] != kGuardByte || m_pbyBuf[kGuard + m_dwSize + i] != kGuardByte) {
-        return false;
-      }
-    }
-    return true;
-  }
+  bool GuardsIntact() const;
 
  private:
-  static size_t Round(size_t dw) { return (dw + 63) / 64 * 64; }
   u8* m_pbyBuf;
   size_t m_dwSize;
 };
@@ -96,6 +50,38 @@ std::unique_ptr<T> NewZeroed() {
   std::memset(pt.get(), 0, sizeof(T));
   return pt;
 }
+
+// The entries an array row may hold: its capacity, its limit and what its
+// count member can count, and what a refusing row accepts.
+u32 EffectiveCapacity(const TMtFieldRow& tRow);
+
+// A record filled within its widths: enum members from their schema enum,
+// flags 0 or 1, valid UTF-8 texts of at most N-1 bytes, counts up to what the
+// array may hold.
+void FillRecord(const TMtRecordDesc& tDesc, u8* pbyRec, std::mt19937& rng);
+
+// The rows that both directions carry unchanged agree; the paths of those
+// that differ.
+std::vector<std::string> CompareCarried(const TMtRecordDesc& tDesc, const u8* pbyA, const u8* pbyB);
+
+// After Struct2Proto of a record: every field the table sends is present and
+// every list holds the number of entries the record's count gives.
+std::vector<std::string> CheckSent(const TMtRecordDesc& tDesc, const u8* pbyRec,
+                                   const google::protobuf::Message& tMsg);
+
+enum class Sizes { kBelow, kAt, kAbove };
+// A message for the record's table with lists below, at or above the
+// record's capacities, count fields that contradict their lists and texts
+// longer than the record's arrays (valid UTF-8 of one- to four-byte
+// characters unless bInvalidUtf8); fields that no row names get small values.
+void FillMessage(const TMtRecordDesc& tDesc, google::protobuf::Message* ptMsg, Sizes emSizes,
+                 bool bInvalidUtf8, std::mt19937& rng);
+
+// After Proto2Struct: counts within their arrays, texts NUL-terminated and
+// (bUtf8) valid UTF-8; the paths that break a rule.
+std::vector<std::string> CheckRecord(const TMtRecordDesc& tDesc, const u8* pbyRec, bool bUtf8);
+
+bool IsValidUtf8(const char* pch, size_t dwLen);
 
 }  // namespace mtconvtest
 
