@@ -1,6 +1,9 @@
 // Platform conference template records and the create-conference record.
 #include <arpa/inet.h>
 
+#include <string_view>
+#include <unordered_map>
+
 #include "enum.pb.h"
 #include "mtconvengine.h"
 #include "mtconvmaps.h"
@@ -24,8 +27,6 @@ bool MtMapMaxJoinedMt(s64 llIn, s64* pllOut) {
   *pllOut = llIn == 1 ? 4 : llIn == 2 ? 8 : 192;
   return true;
 }
-
-std::string TextOf(const char* pch, size_t dwSize) { return MtTextOfArray(pch, dwSize); }
 
 // The member rule: how a conference member becomes a terminal address.
 void MemberToAddr(const TMTCreateConfMember_Api& tMember, mt::TMtAddr* ptAddr) {
@@ -60,33 +61,48 @@ void MemberToAddr(const TMTCreateConfMember_Api& tMember, mt::TMtAddr* ptAddr) {
   }
 }
 
-// The index of the first of the conference's members whose account is the
-// entry's account or its name; -1 for none. Members of account type 5 match
-// only when bStidToo.
-int FindMember(const TMtCreateConfParam_Api& tParam, const TMTCreateConfMember_Api& tEntry,
-               bool bStidToo) {
-  const u32 dwNum = std::min<u32>(tParam.dwMemberNum, 192);
-  const std::string strAccount = MtTextOfArray(tEntry.achAccount);
-  const std::string strName = MtTextOfArray(tEntry.achName);
-  for (u32 i = 0; i < dwNum; ++i) {
-    const TMTCreateConfMember_Api& tMember = tParam.atMember[i];
-    if (!bStidToo && tMember.emAccountType == mt::emAddrStid) {
-      continue;
-    }
-    const std::string strMember = MtTextOfArray(tMember.achAccount);
-    if (strMember == strAccount || strMember == strName) {
-      return static_cast<int>(i);
+// The conference's members by account, first occurrence first: one index of
+// all members and one without those of account type 5, which only the video
+// mix may name. Built per call.
+class CMemberIndex {
+ public:
+  explicit CMemberIndex(const TMtCreateConfParam_Api& tParam) {
+    const u32 dwNum = std::min<u32>(tParam.dwMemberNum, 192);
+    for (u32 i = 0; i < dwNum; ++i) {
+      const TMTCreateConfMember_Api& tMember = tParam.atMember[i];
+      std::string_view strAccount(tMember.achAccount, strnlen(tMember.achAccount, sizeof tMember.achAccount));
+      m_mapAll.emplace(strAccount, i);
+      if (tMember.emAccountType != mt::emAddrStid) {
+        m_mapNoStid.emplace(strAccount, i);
+      }
     }
   }
-  return -1;
-}
+  // The index of the first member whose account is the entry's account or
+  // its name; -1 for none.
+  int Find(const char* pchAccount, size_t dwAccountSize, const char* pchName, size_t dwNameSize,
+           bool bStidToo) const {
+    const auto& mapIndex = bStidToo ? m_mapAll : m_mapNoStid;
+    auto itAccount = mapIndex.find(std::string_view(pchAccount, strnlen(pchAccount, dwAccountSize)));
+    auto itName = mapIndex.find(std::string_view(pchName, strnlen(pchName, dwNameSize)));
+    u32 dwBest = ~0u;
+    if (itAccount != mapIndex.end()) dwBest = itAccount->second;
+    if (itName != mapIndex.end()) dwBest = std::min(dwBest, itName->second);
+    return dwBest == ~0u ? -1 : static_cast<int>(dwBest);
+  }
+
+ private:
+  std::unordered_map<std::string_view, u32> m_mapAll;
+  std::unordered_map<std::string_view, u32> m_mapNoStid;
+};
 
 template <typename Add>
-void AddIndexes(const TMtCreateConfParam_Api& tParam, const TMTCreateConfMember_Api* ptEntries,
-                u32 dwCount, u32 dwCap, Add&& fnAdd) {
+void AddIndexes(const CMemberIndex& tIndex, const TMTCreateConfMember_Api* ptEntries, u32 dwCount, u32 dwCap,
+                Add&& fnAdd) {
   dwCount = std::min(dwCount, dwCap);
   for (u32 i = 0; i < dwCount; ++i) {
-    int nIndex = FindMember(tParam, ptEntries[i], false);
+    const TMTCreateConfMember_Api& tEntry = ptEntries[i];
+    int nIndex = tIndex.Find(tEntry.achAccount, sizeof tEntry.achAccount, tEntry.achName, sizeof tEntry.achName,
+                             false);
     if (nIndex >= 0) {
       fnAdd(static_cast<u32>(nIndex));
     }
@@ -121,22 +137,23 @@ BOOL32 MtHookCreateConf(const u8* pbyRec, Message* ptMsg, const TMtFieldRow&) {
   ptConf->set_chnl_num(static_cast<mt::EmAacChnlNum>(tAud.emAacChnlNum));
 
   // Multicast: the address and port only.
-  ptConf->mutable_multicastaddr()->set_ip(inet_addr(TextOf(tParam.tMulticast.achMulticastAddr, 65).c_str()));
+  ptConf->mutable_multicastaddr()->set_ip(inet_addr(MtTextOfArray(tParam.tMulticast.achMulticastAddr).c_str()));
   ptConf->mutable_multicastaddr()->set_port(tParam.tMulticast.dwPort);
   ptConf->set_is_multicastenable(tParam.tMulticast.bEnable != 0);
   ptConf->set_is_satdcast_mode(tParam.tSatellite.bEnable != 0);
 
   // One address per member, in order, so that indexes into the member array
   // and into mt_list agree.
+  const CMemberIndex tIndex(tParam);
   mt::TRpMtAddr* ptList = ptConf->mutable_mt_list();
   const u32 dwMembers = std::min<u32>(tParam.dwMemberNum, 192);
   for (u32 i = 0; i < dwMembers; ++i) {
     MemberToAddr(tParam.atMember[i], ptList->add_mt_addr());
   }
-  AddIndexes(tParam, tParam.atVip, tParam.dwVipNum, 192, [&](u32 dw) { ptConf->add_vip_list(dw); });
-  AddIndexes(tParam, tParam.atCallChase, tParam.dwCallChaseNum, 192,
+  AddIndexes(tIndex, tParam.atVip, tParam.dwVipNum, 192, [&](u32 dw) { ptConf->add_vip_list(dw); });
+  AddIndexes(tIndex, tParam.atCallChase, tParam.dwCallChaseNum, 192,
              [&](u32 dw) { ptConf->add_call_chaselist(dw); });
-  AddIndexes(tParam, tParam.tMix.atMixMemberList, tParam.tMix.dwMixMemberListNum, 64,
+  AddIndexes(tIndex, tParam.tMix.atMixMemberList, tParam.tMix.dwMixMemberListNum, 64,
              [&](u32 dw) { ptConf->add_mix_list(dw); });
 
   // Mixing: voice activation turns whole mixing into its voice-activated
@@ -160,7 +177,7 @@ BOOL32 MtHookCreateConf(const u8* pbyRec, Message* ptMsg, const TMtFieldRow&) {
     ptPoll->set_media_mode(tParam.tPoll.bSpeaker ? mt::emPOLL_MODE_SPEAKER : mt::emOLL_MODE_VIDEO);
     ptPoll->set_poll_num(tParam.tPoll.dwNum);
     ptPoll->set_keep_time(tParam.tPoll.dwInterval);
-    AddIndexes(tParam, tParam.tPoll.atMemberList, tParam.tPoll.dwMemberListNum, 128,
+    AddIndexes(tIndex, tParam.tPoll.atMemberList, tParam.tPoll.dwMemberListNum, 128,
                [&](u32 dw) { ptPoll->add_poll_mt(dw); });
   } else {
     ptPoll->set_media_mode(mt::emPOLL_MODE_NONE);
@@ -190,11 +207,8 @@ BOOL32 MtHookCreateConf(const u8* pbyRec, Message* ptMsg, const TMtFieldRow&) {
   const u32 dwVmpNum = std::min<u32>(tVmp.dwMemberListNum, 128);
   for (u32 i = 0; i < dwVmpNum; ++i) {
     const TMTTemplateVmpMember_Api& tEntry = tVmp.atMemberList[i];
-    TMTCreateConfMember_Api tKey;
-    std::memcpy(tKey.achName, tEntry.achName, sizeof tKey.achName);
-    std::memcpy(tKey.achAccount, tEntry.achAccount, sizeof tKey.achAccount);
-    tKey.emAccountType = tEntry.emAccountType;
-    int nIndex = FindMember(tParam, tKey, true);
+    int nIndex = tIndex.Find(tEntry.achAccount, sizeof tEntry.achAccount, tEntry.achName, sizeof tEntry.achName,
+                             true);
     if (nIndex < 0) {
       continue;
     }

@@ -181,4 +181,123 @@ TEST(RecordTables, EveryRowMatchesItsFieldInTheSchema) {
   }
 }
 
+// The table's description of a member as a type encoding, the form the UI
+// bridge derives from these tables.
+std::string Encode(const TMtRecordDesc& tDesc);
+
+std::string EncodeElement(const TMtFieldRow& tRow) {
+  switch (tRow.byKind) {
+    case emMtMemberText:
+      return "[" + std::to_string(tRow.dwElemSize) + "c]";
+    case emMtMemberRecord:
+      return Encode(*tRow.ptRecord);
+    case emMtMemberU8:
+    case emMtMemberBytes:
+      return "C";
+    case emMtMemberU16:
+      return "S";
+    case emMtMemberU32:
+      return "I";
+    case emMtMemberU64:
+      return "Q";
+    case emMtMemberFloat:
+      return "f";
+    case emMtMemberCount:
+      if (tRow.wFlags & emMtRowSigned) return "i";
+      return tRow.dwElemSize == 1 ? "C" : tRow.dwElemSize == 2 ? "S" : "I";
+    default:  // s32, BOOL32, enum numbers
+      return "i";
+  }
+}
+
+std::string Encode(const TMtRecordDesc& tDesc) {
+  std::string str = std::string("{tag") + tDesc.pchRecord + "=";
+  for (u32 i = 0; i < tDesc.dwRowNum; ++i) {
+    const TMtFieldRow& tRow = tDesc.ptRows[i];
+    if (tRow.pchMember == nullptr) {
+      continue;
+    }
+    std::string strElem = EncodeElement(tRow);
+    str += tRow.byArray ? "[" + std::to_string(tRow.dwCapacity) + strElem + "]" : strElem;
+  }
+  return str + "}";
+}
+
+TEST(RecordTables, DescribeKindWidthAndCountOfEveryMember) {
+  struct {
+    const char* record;
+    const char* encoding;
+  } aCases[] = {
+      {"TRestErrorInfo_Api", "{tagTRestErrorInfo_Api=[257c]iIII[4I]}"},
+      {"TMTTime_Api", "{tagTMTTime_Api=SCCCCCS}"},
+      {"TMtAddr_Api", "{tagTMtAddr_Api=i{tagTNetAddr_Api=iI[129c]I}[65c]}"},
+      {"TMultMtAlias_Api", "{tagTMultMtAlias_Api=[10{tagTMtAlias_Api=i[129c]}]C}"},
+      {"TEncryptKey_Api", "{tagTEncryptKey_Api=C[65C]}"},
+      {"TMTShortRooms_Api", "{tagTMTShortRooms_Api=i[50{tagTMTShortRoom_Api=i[129c][51c]}]}"},
+      {"TMTRestoreDefaultCfgInfo_Api", "{tagTMTRestoreDefaultCfgInfo_Api=[256[65c]]I}"},
+      {"TMTQueryPortrait_Api", "{tagTMTQueryPortrait_Api=i[129c][65c]Q}"},
+  };
+  for (const auto& tCase : aCases) {
+    const TMtRecordDesc* ptDesc = MtFindRecordDesc(tCase.record);
+    ASSERT_NE(ptDesc, nullptr) << tCase.record;
+    EXPECT_EQ(Encode(*ptDesc), tCase.encoding);
+  }
+}
+
+// Offsets and sizes written out by hand, so that the tables are not only
+// checked against themselves.
+TEST(RecordTables, HandWrittenLayoutsAgreeWithTheTables) {
+  struct {
+    const char* record;
+    const char* member;
+    u32 offset;
+  } aMembers[] = {
+      {"TNetAddr_Api", "emIpType", 0},         {"TNetAddr_Api", "dwIp", 4},
+      {"TNetAddr_Api", "achIpV6", 8},          {"TNetAddr_Api", "dwPort", 140},
+      {"TMTTime_Api", "bySecond", 6},          {"TMTTime_Api", "wMicrosecond", 8},
+      {"TRestErrorInfo_Api", "emApiType", 260}, {"TRestErrorInfo_Api", "dwParamsNum", 272},
+      {"TRestErrorInfo_Api", "adwParams", 276}, {"TMTCommonConfInfo_Api", "dwMessageType", 72},
+      {"TMTVideoMatrixScheme_Api", "byInPortModeNum", 69},
+      {"TMTTemplateVmpMember_Api", "tPoll", 208},
+      {"TMTCreateConfVmp_Api", "atMemberList", 24},
+  };
+  for (const auto& tCase : aMembers) {
+    const TMtRecordDesc* ptDesc = MtFindRecordDesc(tCase.record);
+    ASSERT_NE(ptDesc, nullptr) << tCase.record;
+    const TMtFieldRow* ptRow = nullptr;
+    for (u32 i = 0; i < ptDesc->dwRowNum; ++i) {
+      if (ptDesc->ptRows[i].pchMember != nullptr && std::string(ptDesc->ptRows[i].pchMember) == tCase.member) {
+        ptRow = &ptDesc->ptRows[i];
+      }
+    }
+    ASSERT_NE(ptRow, nullptr) << tCase.record << "." << tCase.member;
+    EXPECT_EQ(ptRow->dwOffset, tCase.offset) << tCase.record << "." << tCase.member;
+  }
+  struct {
+    const char* record;
+    u32 size;
+  } aSizes[] = {{"TNetAddr_Api", 144},           {"TMTTemplateVmpMember_Api", 20228},
+                {"TMTCreateConfMember_Api", 200}, {"TMTConfPollInfo_Api", 20020},
+                {"TMTCreateConfVmp_Api", 2589208}, {"TMTNTPInfo_Api", 144},
+                {"TQenJoinConfParam_Api", 649},    {"TMTAddressBookPage_Api", 503 * 20 + 8}};
+  for (const auto& tCase : aSizes) {
+    const TMtRecordDesc* ptDesc = MtFindRecordDesc(tCase.record);
+    ASSERT_NE(ptDesc, nullptr) << tCase.record;
+    EXPECT_EQ(ptDesc->dwSize, tCase.size) << tCase.record;
+  }
+}
+
+TEST(RecordTables, LargeRecordsAreTheOnesThatHoldACompositionOrLongMemberLists) {
+  const char* const apchLarge[] = {"TMTConfInfoById_Api",   "TMTPerTemplateInfo_Api", "TMTVideoConferenceInfo_Api",
+                                   "TMtCreateConfParam_Api", "TMTAddMeeting_Api",      "TMTModifyMeeting_Api"};
+  for (const char* pch : apchLarge) {
+    const TMtRecordDesc* ptDesc = MtFindRecordDesc(pch);
+    ASSERT_NE(ptDesc, nullptr) << pch;
+    EXPECT_GT(ptDesc->dwSize, 2500000u) << pch;
+  }
+  for (const char* pch : {"TMTPeronalTemplate_Api", "TMTInstantConference_Api"}) {
+    EXPECT_GT(MtFindRecordDesc(pch)->dwSize, 500000u) << pch;
+  }
+}
+
 }  // namespace
