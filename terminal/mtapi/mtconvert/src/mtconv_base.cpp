@@ -1,5 +1,7 @@
 // Common, conference-state and call records.
 #include "enum.pb.h"
+#include <cstdint>
+
 #include "mtconvengine.h"
 #include "mtconvert/mtconverttool.h"
 #include "mtconvviews.h"
@@ -93,50 +95,30 @@ MT_VIEW(TMultiVideoInfoOfTerStatus, TMultiVideoInfo_Api, TTerStatus, NONE)
   MT_CNT32(dwVideoInfoNum)
 MT_VIEW_END(TMultiVideoInfoOfTerStatus, TMultiVideoInfo_Api)
 
-#include "mtconvert/rec/base.def"
+#define MTCONV_FAMILY "mtconvert/rec/base.def"
+#include "mtconvtables.inc"
 
 MT_VIEW(TMtAssRcvVidStatus, TMtAssVidStatusList_Api, TMtAssRcvVidStatus, P2S)
   MT_RECS(atAssVidStatus, TAssVidStatus_Api, 3, "ass_vid_rcv", byAssVidStatusNum)
   MT_CNT8(byAssVidStatusNum)
 MT_VIEW_END(TMtAssRcvVidStatus, TMtAssVidStatusList_Api)
 
-#undef MTREC_PASS
-#define MTREC_PASS MTREC_PASS_DEF
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/base.def"
-#undef MTREC_PASS
-#include "mtconvert/mtrecx.h"
+#include "mtconvoverloads.inc"
 
 BOOL32 CConvertTool::Struct2Proto(u32 dwValue, mt::TU32* ptMsg) {
-  if (ptMsg == nullptr) {
-    return 0;
-  }
-  ptMsg->set_value(dwValue);
-  return 1;
+  return MtConvValueS2P(&dwValue, emMtMemberU32, ptMsg, "value");
 }
 
 BOOL32 CConvertTool::Struct2Proto(s32 nValue, mt::TS32* ptMsg) {
-  if (ptMsg == nullptr) {
-    return 0;
-  }
-  ptMsg->set_value(nValue);
-  return 1;
+  return MtConvValueS2P(&nValue, emMtMemberS32, ptMsg, "value");
 }
 
 BOOL32 CConvertTool::Struct2Proto(BOOL32 bValue, mt::TBOOL32* ptMsg) {
-  if (ptMsg == nullptr) {
-    return 0;
-  }
-  ptMsg->set_value(bValue != 0);
-  return 1;
+  return MtConvValueS2P(&bValue, emMtMemberBool, ptMsg, "value");
 }
 
 BOOL32 CConvertTool::Struct2Proto(const char* pchValue, mt::TString* ptMsg) {
-  if (ptMsg == nullptr || pchValue == nullptr) {
-    return 0;
-  }
-  ptMsg->set_value(pchValue);
-  return 1;
+  return MtConvTextS2P(pchValue, SIZE_MAX, ptMsg, "value");
 }
 
 BOOL32 CConvertTool::Proto2Struct(const mt::TMtAssRcvVidStatus* ptMsg, TMtAssVidStatusList_Api* ptRec) {

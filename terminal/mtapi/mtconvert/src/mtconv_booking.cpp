@@ -9,27 +9,14 @@
 namespace {
 
 // Creation types 1 to 4 go unchanged; any other is emCreateNormalConf (0).
-bool MtMapVConfCreateType(s64 llIn, s64* pllOut) {
-  *pllOut = (llIn >= 1 && llIn <= 4) ? llIn : 0;
-  return true;
-}
+constexpr TMtValueMap MtMapVConfCreateType = MtMapInRange<1, 4, 0>;
 
 }  // namespace
 
-#define MTREC_PASS MTREC_PASS_TABLE
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/booking.def"
-#undef MTREC_PASS
-#define MTREC_PASS MTREC_PASS_DEF
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/booking.def"
-#undef MTREC_PASS
-#include "mtconvert/mtrecx.h"
+#define MTCONV_FAMILY "mtconvert/rec/booking.def"
+#include "mtconvtables.inc"
+#include "mtconvoverloads.inc"
 
 BOOL32 CConvertTool::Struct2Proto(const char* pchMtId, mt::TMTRecordMembers* ptMsg) {
-  if (ptMsg == nullptr || pchMtId == nullptr) {
-    return 0;
-  }
-  ptMsg->set_mtid(MtTextOfArray(pchMtId, sizeof(TMTRecordMembers_Api::achMtId)));
-  return 1;
+  return MtConvTextS2P(pchMtId, sizeof(TMTRecordMembers_Api::achMtId), ptMsg, "mtID");
 }

@@ -39,12 +39,6 @@ BOOL32 MtHookEncProfile(const Message& tMsg, u8* pbyRec, const TMtFieldRow& tRow
 
 }  // namespace
 
-#define MTREC_PASS MTREC_PASS_TABLE
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/cfg.def"
-#undef MTREC_PASS
-#define MTREC_PASS MTREC_PASS_DEF
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/cfg.def"
-#undef MTREC_PASS
-#include "mtconvert/mtrecx.h"
+#define MTCONV_FAMILY "mtconvert/rec/cfg.def"
+#include "mtconvtables.inc"
+#include "mtconvoverloads.inc"

@@ -61,12 +61,6 @@ BOOL32 MtHookChannelsS2P(const u8* pbyRec, Message* ptMsg, const TMtFieldRow&) {
 
 }  // namespace
 
-#define MTREC_PASS MTREC_PASS_TABLE
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/channel.def"
-#undef MTREC_PASS
-#define MTREC_PASS MTREC_PASS_DEF
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/channel.def"
-#undef MTREC_PASS
-#include "mtconvert/mtrecx.h"
+#define MTCONV_FAMILY "mtconvert/rec/channel.def"
+#include "mtconvtables.inc"
+#include "mtconvoverloads.inc"

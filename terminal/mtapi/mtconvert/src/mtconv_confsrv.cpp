@@ -8,12 +8,6 @@
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
 
-#define MTREC_PASS MTREC_PASS_TABLE
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/confsrv.def"
-#undef MTREC_PASS
-#define MTREC_PASS MTREC_PASS_DEF
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/confsrv.def"
-#undef MTREC_PASS
-#include "mtconvert/mtrecx.h"
+#define MTCONV_FAMILY "mtconvert/rec/confsrv.def"
+#include "mtconvtables.inc"
+#include "mtconvoverloads.inc"

@@ -6,12 +6,6 @@
 #include "structim.pb.h"
 #include "structrest.pb.h"
 
-#define MTREC_PASS MTREC_PASS_TABLE
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/contacts.def"
-#undef MTREC_PASS
-#define MTREC_PASS MTREC_PASS_DEF
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/contacts.def"
-#undef MTREC_PASS
-#include "mtconvert/mtrecx.h"
+#define MTCONV_FAMILY "mtconvert/rec/contacts.def"
+#include "mtconvtables.inc"
+#include "mtconvoverloads.inc"

@@ -1,45 +1,29 @@
 // Data-conference and whiteboard records.
 #include "mtconvengine.h"
+#include "mtconvmaps.h"
 #include "mtconvert/mtconverttool.h"
 #include "mtconvviews.h"
 #include "structdcs.pb.h"
 
 namespace {
 
-bool MtMapDcsTypeOut(s64 llIn, s64* pllOut) {
-  *pllOut = static_cast<u32>(llIn) >= 9 ? 9 : llIn;  // emTypeButt
-  return true;
-}
+// Terminal types 9 and above (as unsigned) are sent as emTypeButt and read as 255.
+constexpr TMtValueMap MtMapDcsTypeOut = MtMapInRange<0, 8, 9>;
 
-bool MtMapDcsTypeIn(s64 llIn, s64* pllOut) {
-  *pllOut = static_cast<u32>(llIn) >= 9 ? 255 : llIn;
-  return true;
-}
+constexpr TMtValueMap MtMapDcsTypeIn = MtMapInRange<0, 8, 255>;
 
-bool MtMapDcsConfModeOut(s64 llIn, s64* pllOut) {
-  *pllOut = llIn == 1 ? 1 : 2;  // emConfModeManage, else emConfModeAuto
-  return true;
-}
+// emConfModeManage stays, any other mode is sent as emConfModeAuto and read as manage.
+constexpr TMtValueMap MtMapDcsConfModeOut = MtMapIfEquals<1, 1, 2>;
 
-bool MtMapDcsConfModeIn(s64 llIn, s64* pllOut) {
-  *pllOut = llIn == 2 ? 2 : 1;
-  return true;
-}
+constexpr TMtValueMap MtMapDcsConfModeIn = MtMapIfEquals<2, 2, 1>;
 
-bool MtMapDcsOneOrZero(s64 llIn, s64* pllOut) {
-  *pllOut = llIn == 1 ? 1 : 0;
-  return true;
-}
+constexpr TMtValueMap MtMapDcsOneOrZero = MtMapIfEquals<1, 1, 0>;
 
-bool MtMapWbImageState(s64 llIn, s64* pllOut) {
-  *pllOut = static_cast<u32>(llIn) >= 7 ? 4 : llIn;  // emImageStateInit
-  return true;
-}
+// Image states 7 and above become emImageStateInit.
+constexpr TMtValueMap MtMapWbImageState = MtMapInRange<0, 6, 4>;
 
-bool MtMapDcsConnectErr(s64 llIn, s64* pllOut) {
-  *pllOut = (llIn >= 2 && llIn <= 6) ? llIn : 1;  // emConfSuccess
-  return true;
-}
+// Connect errors 2 to 6 stay, any other is emConfSuccess.
+constexpr TMtValueMap MtMapDcsConnectErr = MtMapInRange<2, 6, 1>;
 
 bool MtMapDcsRejectReason(s64 llIn, s64* pllOut) {
   *pllOut = (llIn >= 0 && llIn <= 5) ? llIn + 1 : 7;  // emRejectJoinConf_end
@@ -48,9 +32,8 @@ bool MtMapDcsRejectReason(s64 llIn, s64* pllOut) {
 
 }  // namespace
 
-#define MTREC_PASS MTREC_PASS_TABLE
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/dcs.def"
+#define MTCONV_FAMILY "mtconvert/rec/dcs.def"
+#include "mtconvtables.inc"
 
 MT_VIEW(TDCSSetUserRole, TDCSMemberInfo_Api, TDCSSetUserRole, S2P)
   MT_TEXT(achConfE164, 65, "confe164")
@@ -85,12 +68,7 @@ MT_VIEW(TDCSWbZoomInfo, TDCSWbTabPageIdInfo_Api, TDCSWbZoomInfo, BOTH)
   MT_U32(dwNumber, "zoom")
 MT_VIEW_END(TDCSWbZoomInfo, TDCSWbTabPageIdInfo_Api)
 
-#undef MTREC_PASS
-#define MTREC_PASS MTREC_PASS_DEF
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/dcs.def"
-#undef MTREC_PASS
-#include "mtconvert/mtrecx.h"
+#include "mtconvoverloads.inc"
 
 BOOL32 CConvertTool::Struct2Proto(const TDCSMemberInfo_Api* ptRec, mt::TDCSSetUserRole* ptMsg) {
   return MtConvS2P(g_tMtDesc_TDCSSetUserRole, ptRec, ptMsg);

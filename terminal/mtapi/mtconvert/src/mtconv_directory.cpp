@@ -5,12 +5,6 @@
 #include "mtconvviews.h"
 #include "structrest.pb.h"
 
-#define MTREC_PASS MTREC_PASS_TABLE
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/directory.def"
-#undef MTREC_PASS
-#define MTREC_PASS MTREC_PASS_DEF
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/directory.def"
-#undef MTREC_PASS
-#include "mtconvert/mtrecx.h"
+#define MTCONV_FAMILY "mtconvert/rec/directory.def"
+#include "mtconvtables.inc"
+#include "mtconvoverloads.inc"

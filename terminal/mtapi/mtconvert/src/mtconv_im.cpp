@@ -4,38 +4,19 @@
 #include "mtconvviews.h"
 #include "structim.pb.h"
 
-#define MTREC_PASS MTREC_PASS_TABLE
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/imbase.def"
-#include "mtconvert/rec/im.def"
-#undef MTREC_PASS
-#define MTREC_PASS MTREC_PASS_DEF
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/imbase.def"
-#include "mtconvert/rec/im.def"
-#undef MTREC_PASS
-#include "mtconvert/mtrecx.h"
+#define MTCONV_FAMILY "mtconvert/rec/imbase.def"
+#define MTCONV_FAMILY_2 "mtconvert/rec/im.def"
+#include "mtconvtables.inc"
+#include "mtconvoverloads.inc"
 
 BOOL32 CConvertTool::Struct2Proto(const char* pchSn, mt::TImSn* ptMsg) {
-  if (ptMsg == nullptr || pchSn == nullptr) {
-    return 0;
-  }
-  ptMsg->set_sn(MtTextOfArray(pchSn, sizeof(TImSn_Api::achSn)));
-  return 1;
+  return MtConvTextS2P(pchSn, sizeof(TImSn_Api::achSn), ptMsg, "sn");
 }
 
 BOOL32 CConvertTool::Struct2Proto(const char* pchNo, mt::TImNO* ptMsg) {
-  if (ptMsg == nullptr || pchNo == nullptr) {
-    return 0;
-  }
-  ptMsg->set_no(MtTextOfArray(pchNo, sizeof(TImNO_Api::achNo)));
-  return 1;
+  return MtConvTextS2P(pchNo, sizeof(TImNO_Api::achNo), ptMsg, "no");
 }
 
 BOOL32 CConvertTool::Struct2Proto(const char* pchRoomId, mt::TRoomId* ptMsg) {
-  if (ptMsg == nullptr || pchRoomId == nullptr) {
-    return 0;
-  }
-  ptMsg->set_roomid(MtTextOfArray(pchRoomId, sizeof(TRoomId_Api::achRoomId)));
-  return 1;
+  return MtConvTextS2P(pchRoomId, sizeof(TRoomId_Api::achRoomId), ptMsg, "roomid");
 }

@@ -46,46 +46,24 @@ void AddDecodeIndexes(google::protobuf::RepeatedField<u32>* ptList, u32 dwNum) {
 
 }  // namespace
 
-#define MTREC_PASS MTREC_PASS_TABLE
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/login.def"
-#undef MTREC_PASS
-#define MTREC_PASS MTREC_PASS_DEF
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/login.def"
-#undef MTREC_PASS
-#include "mtconvert/mtrecx.h"
+#define MTCONV_FAMILY "mtconvert/rec/login.def"
+#include "mtconvtables.inc"
+#include "mtconvoverloads.inc"
 
 BOOL32 CConvertTool::Proto2Struct(const mt::TMtSipCfg* ptMsg, BOOL32* pbEnableBfcp) {
-  if (ptMsg == nullptr || pbEnableBfcp == nullptr) {
-    return 0;
-  }
-  *pbEnableBfcp = ptMsg->enable_bfcp() ? 1 : 0;
-  return 1;
+  return MtConvValueP2S(ptMsg, "enable_bfcp", emMtMemberBool, pbEnableBfcp);
 }
 
 BOOL32 CConvertTool::Struct2Proto(const BOOL32* pbEnableBfcp, mt::TMtSipCfg* ptMsg) {
-  if (ptMsg == nullptr || pbEnableBfcp == nullptr) {
-    return 0;
-  }
-  ptMsg->set_enable_bfcp(*pbEnableBfcp != 0);
-  return 1;
+  return MtConvValueS2P(pbEnableBfcp, emMtMemberBool, ptMsg, "enable_bfcp");
 }
 
 BOOL32 CConvertTool::Proto2Struct(const mt::TMTResizeMode* ptMsg, s32* pnResizeMode) {
-  if (ptMsg == nullptr || pnResizeMode == nullptr) {
-    return 0;
-  }
-  *pnResizeMode = ptMsg->emresizemode();
-  return 1;
+  return MtConvValueP2S(ptMsg, "emResizeMode", emMtMemberEnum, pnResizeMode);
 }
 
 BOOL32 CConvertTool::Struct2Proto(const s32* pnResizeMode, mt::TMTResizeMode* ptMsg) {
-  if (ptMsg == nullptr || pnResizeMode == nullptr || !mt::EmResizeMode_IsValid(*pnResizeMode)) {
-    return 0;
-  }
-  ptMsg->set_emresizemode(static_cast<mt::EmResizeMode>(*pnResizeMode));
-  return 1;
+  return MtConvValueS2P(pnResizeMode, emMtMemberEnum, ptMsg, "emResizeMode");
 }
 
 // Vendor 2, both capability sets, and one decode combination that indexes

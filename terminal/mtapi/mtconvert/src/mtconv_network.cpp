@@ -1,40 +1,24 @@
 // Network records.
+#include <cstdint>
+
 #include "mtconvengine.h"
 #include "mtconvert/mtconverttool.h"
 #include "mtconvviews.h"
 #include "structcfg.pb.h"
 #include "structnet.pb.h"
 
-#define MTREC_PASS MTREC_PASS_TABLE
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/network.def"
-#undef MTREC_PASS
-#define MTREC_PASS MTREC_PASS_DEF
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/network.def"
-#undef MTREC_PASS
-#include "mtconvert/mtrecx.h"
+#define MTCONV_FAMILY "mtconvert/rec/network.def"
+#include "mtconvtables.inc"
+#include "mtconvoverloads.inc"
 
 BOOL32 CConvertTool::Proto2Struct(const mt::TMobileDataWorkMode* ptMsg, BOOL32* pbEnable) {
-  if (ptMsg == nullptr || pbEnable == nullptr) {
-    return 0;
-  }
-  *pbEnable = ptMsg->enable() ? 1 : 0;
-  return 1;
+  return MtConvValueP2S(ptMsg, "enable", emMtMemberBool, pbEnable);
 }
 
 BOOL32 CConvertTool::Struct2Proto(const BOOL32* pbEnable, mt::TMobileDataWorkMode* ptMsg) {
-  if (ptMsg == nullptr || pbEnable == nullptr) {
-    return 0;
-  }
-  ptMsg->set_enable(*pbEnable != 0);
-  return 1;
+  return MtConvValueS2P(pbEnable, emMtMemberBool, ptMsg, "enable");
 }
 
 BOOL32 CConvertTool::Struct2Proto(const char* pchDnsName, mt::TDNSNameToIpInfo* ptMsg) {
-  if (ptMsg == nullptr || pchDnsName == nullptr) {
-    return 0;
-  }
-  ptMsg->set_dns_name(pchDnsName);
-  return 1;
+  return MtConvTextS2P(pchDnsName, SIZE_MAX, ptMsg, "dns_name");
 }

@@ -7,12 +7,6 @@
 #include "structcommon.pb.h"
 #include "structnet.pb.h"
 
-#define MTREC_PASS MTREC_PASS_TABLE
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/server.def"
-#undef MTREC_PASS
-#define MTREC_PASS MTREC_PASS_DEF
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/server.def"
-#undef MTREC_PASS
-#include "mtconvert/mtrecx.h"
+#define MTCONV_FAMILY "mtconvert/rec/server.def"
+#include "mtconvtables.inc"
+#include "mtconvoverloads.inc"

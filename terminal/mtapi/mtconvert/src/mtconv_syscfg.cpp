@@ -1,6 +1,7 @@
 // System service, display and device configuration records.
 #include "enum.pb.h"
 #include "mtconvengine.h"
+#include "mtconvmaps.h"
 #include "mtconvert/mtconverttool.h"
 #include "mtconvviews.h"
 #include "structcfg.pb.h"
@@ -11,42 +12,28 @@ namespace {
 
 // A record's start mode is 0 (from a library) or 1 (as a process); the
 // service numbers them emSysStartMod_By_Dll (1) and emSysStartMod_By_Process
-// (2), the user interface's message 0 and 1.
-bool MtMapStartModFromService(s64 llIn, s64* pllOut) {
-  u32 dwSrc = static_cast<u32>(llIn);
+// (2), the user interface's message 0 and 1. Towards the record the family's
+// value functions map them; a value they refuse leaves the member as it was.
+template <BOOL32 (*pfFunc)(const u32*, u32*)>
+bool MtMapThrough(s64 llIn, s64* pllOut) {
+  const u32 dwSrc = static_cast<u32>(llIn);
   u32 dwDst = 0;
-  if (!CConvertTool::StartModeFromService(&dwSrc, &dwDst)) {
+  if (!pfFunc(&dwSrc, &dwDst)) {
     return false;
   }
   *pllOut = dwDst;
   return true;
 }
 
-bool MtMapStartModToService(s64 llIn, s64* pllOut) {
-  *pllOut = llIn == 1 ? mt::emSysStartMod_By_Process : mt::emSysStartMod_By_Dll;
-  return true;
-}
-
-bool MtMapStartModFromUI(s64 llIn, s64* pllOut) {
-  u32 dwSrc = static_cast<u32>(llIn);
-  u32 dwDst = 0;
-  if (!CConvertTool::StartModeFromUI(&dwSrc, &dwDst)) {
-    return false;
-  }
-  *pllOut = dwDst;
-  return true;
-}
-
-bool MtMapStartModToUI(s64 llIn, s64* pllOut) {
-  *pllOut = llIn == 1 ? mt::emSysStart_By_Process : mt::emSysStart_By_Dll;
-  return true;
-}
+constexpr TMtValueMap MtMapStartModFromService = MtMapThrough<CConvertTool::StartModeFromService>;
+constexpr TMtValueMap MtMapStartModToService = MtMapIfEquals<1, 2, 1>;
+constexpr TMtValueMap MtMapStartModFromUI = MtMapThrough<CConvertTool::StartModeFromUI>;
+constexpr TMtValueMap MtMapStartModToUI = MtMapIfEquals<1, 1, 0>;
 
 }  // namespace
 
-#define MTREC_PASS MTREC_PASS_TABLE
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/syscfg.def"
+#define MTCONV_FAMILY "mtconvert/rec/syscfg.def"
+#include "mtconvtables.inc"
 
 MT_VIEW(TServiceInfoFromUI, TServiceDefInfo_Api, TServiceInfoFromUI, BOTH)
   MT_U32(dwIndex, "mtaid")
@@ -63,12 +50,7 @@ MT_VIEW(TMutiTServiceInfo, TMutiTServiceDefInfo_Api, TMutiTServiceInfo, BOTH)
   MT_CNT16(wServiceDefInfoNum)
 MT_VIEW_END(TMutiTServiceInfo, TMutiTServiceDefInfo_Api)
 
-#undef MTREC_PASS
-#define MTREC_PASS MTREC_PASS_DEF
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/syscfg.def"
-#undef MTREC_PASS
-#include "mtconvert/mtrecx.h"
+#include "mtconvoverloads.inc"
 
 BOOL32 CConvertTool::Proto2Struct(const mt::TServiceInfoFromUI* ptMsg, TServiceDefInfo_Api* ptRec) {
   return MtConvP2S(g_tMtDesc_TServiceInfoFromUI, ptMsg, ptRec);

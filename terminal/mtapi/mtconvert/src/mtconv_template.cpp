@@ -18,10 +18,7 @@ using google::protobuf::Message;
 
 namespace {
 
-bool MtMapIsOne(s64 llIn, s64* pllOut) {
-  *pllOut = llIn == 1 ? 1 : 0;
-  return true;
-}
+constexpr TMtValueMap MtMapIsOne = MtMapIfEquals<1, 1, 0>;
 
 bool MtMapMaxJoinedMt(s64 llIn, s64* pllOut) {
   *pllOut = llIn == 1 ? 4 : llIn == 2 ? 8 : 192;
@@ -234,15 +231,9 @@ BOOL32 MtHookCreateConf(const u8* pbyRec, Message* ptMsg, const TMtFieldRow&) {
 
 }  // namespace
 
-#define MTREC_PASS MTREC_PASS_TABLE
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/template.def"
-#undef MTREC_PASS
-#define MTREC_PASS MTREC_PASS_DEF
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/template.def"
-#undef MTREC_PASS
-#include "mtconvert/mtrecx.h"
+#define MTCONV_FAMILY "mtconvert/rec/template.def"
+#include "mtconvtables.inc"
+#include "mtconvoverloads.inc"
 
 BOOL32 CConvertTool::Struct2Proto(const TMTCreateConfMember_Api* ptRec, mt::TMtAddr* ptMsg) {
   if (ptMsg == nullptr || ptRec == nullptr) {

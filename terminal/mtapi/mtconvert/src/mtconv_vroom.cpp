@@ -7,39 +7,18 @@
 
 namespace {
 
-bool MtMapVConfAccountTypeIn(s64 llIn, s64* pllOut) {
-  *pllOut = (llIn >= 1 && llIn <= 6) ? llIn : 0;
-  return true;
-}
+constexpr TMtValueMap MtMapVConfAccountTypeIn = MtMapInRange<1, 6, 0>;
 
-bool MtMapVConfAccountTypeOut(s64 llIn, s64* pllOut) {
-  *pllOut = (llIn >= 0 && llIn <= 6) ? llIn : 1;  // emAddrE164
-  return true;
-}
+constexpr TMtValueMap MtMapVConfAccountTypeOut = MtMapInRange<0, 6, 1>;  // else emAddrE164
 
-bool MtMapVConfProtocol(s64 llIn, s64* pllOut) {
-  *pllOut = (llIn >= 1 && llIn <= 4) ? llIn : 0;
-  return true;
-}
+constexpr TMtValueMap MtMapVConfProtocol = MtMapInRange<1, 4, 0>;
 
-bool MtMapVConfBusy(s64 llIn, s64* pllOut) {
-  *pllOut = llIn == 1 ? 1 : 0;  // emVConf_Busy
-  return true;
-}
+constexpr TMtValueMap MtMapVConfBusy = MtMapIfEquals<1, 1, 0>;  // emVConf_Busy
 
-bool MtMapVConfMaxJoinMt(s64 llIn, s64* pllOut) {
-  *pllOut = (llIn >= 1 && llIn <= 3) ? llIn : 0;
-  return true;
-}
+constexpr TMtValueMap MtMapVConfMaxJoinMt = MtMapInRange<1, 3, 0>;
 
 }  // namespace
 
-#define MTREC_PASS MTREC_PASS_TABLE
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/vroom.def"
-#undef MTREC_PASS
-#define MTREC_PASS MTREC_PASS_DEF
-#include "mtconvert/mtrecx.h"
-#include "mtconvert/rec/vroom.def"
-#undef MTREC_PASS
-#include "mtconvert/mtrecx.h"
+#define MTCONV_FAMILY "mtconvert/rec/vroom.def"
+#include "mtconvtables.inc"
+#include "mtconvoverloads.inc"

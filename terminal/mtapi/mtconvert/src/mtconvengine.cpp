@@ -40,49 +40,41 @@ void Resolve(const TMtRecordDesc& tDesc, const Descriptor* ptType, TResolved* pt
 }
 
 // The message that holds the last part of a dotted path, and that part's
-// field. Reading walks the getters (defaults for absent messages).
-const Message* WalkRead(const Message& tMsg, const char* pchPath, const FieldDescriptor** ppFd) {
-  const Message* ptCur = &tMsg;
+// field; fnStep goes from a message into its nested message (the getter when
+// reading, so absent messages read as defaults; the mutable accessor when
+// writing, so they are created).
+template <typename MsgPtr, typename Step>
+MsgPtr WalkPath(MsgPtr ptMsg, const char* pchPath, const FieldDescriptor** ppFd, Step&& fnStep) {
   const char* pch = pchPath;
   for (;;) {
     const char* pchDot = std::strchr(pch, '.');
     std::string strPart = pchDot ? std::string(pch, pchDot - pch) : std::string(pch);
-    const FieldDescriptor* ptFd = ptCur->GetDescriptor()->FindFieldByName(strPart);
+    const FieldDescriptor* ptFd = ptMsg->GetDescriptor()->FindFieldByName(strPart);
     if (ptFd == nullptr) {
       return nullptr;
     }
     if (pchDot == nullptr) {
       *ppFd = ptFd;
-      return ptCur;
+      return ptMsg;
     }
     if (ptFd->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE || ptFd->is_repeated()) {
       return nullptr;
     }
-    ptCur = &ptCur->GetReflection()->GetMessage(*ptCur, ptFd);
+    ptMsg = fnStep(ptMsg, ptFd);
     pch = pchDot + 1;
   }
 }
 
+const Message* WalkRead(const Message& tMsg, const char* pchPath, const FieldDescriptor** ppFd) {
+  return WalkPath(&tMsg, pchPath, ppFd, [](const Message* ptCur, const FieldDescriptor* ptFd) {
+    return &ptCur->GetReflection()->GetMessage(*ptCur, ptFd);
+  });
+}
+
 Message* WalkWrite(Message* ptMsg, const char* pchPath, const FieldDescriptor** ppFd) {
-  Message* ptCur = ptMsg;
-  const char* pch = pchPath;
-  for (;;) {
-    const char* pchDot = std::strchr(pch, '.');
-    std::string strPart = pchDot ? std::string(pch, pchDot - pch) : std::string(pch);
-    const FieldDescriptor* ptFd = ptCur->GetDescriptor()->FindFieldByName(strPart);
-    if (ptFd == nullptr) {
-      return nullptr;
-    }
-    if (pchDot == nullptr) {
-      *ppFd = ptFd;
-      return ptCur;
-    }
-    if (ptFd->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE || ptFd->is_repeated()) {
-      return nullptr;
-    }
-    ptCur = ptCur->GetReflection()->MutableMessage(ptCur, ptFd);
-    pch = pchDot + 1;
-  }
+  return WalkPath(ptMsg, pchPath, ppFd, [](Message* ptCur, const FieldDescriptor* ptFd) {
+    return ptCur->GetReflection()->MutableMessage(ptCur, ptFd);
+  });
 }
 
 // ---- Numbers --------------------------------------------------------------------------
@@ -486,13 +478,7 @@ bool ElementS2P(const TMtFieldRow& tRow, Message* ptOwner, const FieldDescriptor
 bool ArrayS2P(const TMtFieldRow& tRow, Message* ptOwner, const FieldDescriptor* ptFd,
               const u8* pbyRec) {
   const u8* pbyBase = pbyRec + tRow.dwOffset;
-  u32 dwCap = tRow.dwLimit != 0 ? std::min(tRow.dwLimit, tRow.dwCapacity) : tRow.dwCapacity;
-  u64 qwNum = dwCap;
-  if (tRow.wFlags & emMtRowSendAll) {
-    qwNum = std::min(tRow.dwSendNum, tRow.dwCapacity);
-  } else if (tRow.nCountOffset >= 0) {
-    qwNum = std::min<u64>(ReadUnsigned(pbyRec + tRow.nCountOffset, tRow.dwCountSize), dwCap);
-  }
+  const u64 qwNum = MtRowEntriesToSend(tRow, pbyRec);
   if (tRow.byKind == emMtMemberBytes) {
     ptOwner->GetReflection()->SetString(
         ptOwner, ptFd, std::string(reinterpret_cast<const char*>(pbyBase), static_cast<size_t>(qwNum)));
@@ -594,6 +580,53 @@ BOOL32 RecordS2P(const TMtRecordDesc& tDesc, const u8* pbyRec, Message* ptMsg,
 }
 
 }  // namespace
+
+u32 MtRowEntriesToSend(const TMtFieldRow& tRow, const void* pvRec) {
+  const u32 dwCap = tRow.dwLimit != 0 ? std::min(tRow.dwLimit, tRow.dwCapacity) : tRow.dwCapacity;
+  if (tRow.wFlags & emMtRowSendAll) {
+    return std::min(tRow.dwSendNum, tRow.dwCapacity);
+  }
+  if (tRow.nCountOffset >= 0) {
+    return static_cast<u32>(
+        std::min<u64>(ReadUnsigned(static_cast<const u8*>(pvRec) + tRow.nCountOffset, tRow.dwCountSize), dwCap));
+  }
+  return dwCap;
+}
+
+namespace {
+
+// A table of one member at offset 0 carried by pchField.
+TMtRecordDesc OneValueDesc(const TMtFieldRow* ptRow, const Message* ptMsg, u32 dwSize) {
+  return TMtRecordDesc{"", ptMsg->GetDescriptor()->name().c_str(), "", ptRow, 1, dwSize, 1, emMtConvBoth, 0};
+}
+
+}  // namespace
+
+BOOL32 MtConvValueP2S(const Message* ptMsg, const char* pchField, EmMtMemberKind emKind, void* pvValue) {
+  if (ptMsg == nullptr || pvValue == nullptr) {
+    return 0;
+  }
+  const TMtFieldRow tRow = MtRow(emKind, "value", pchField, 0, 4, 1, false);
+  return MtConvP2S(OneValueDesc(&tRow, ptMsg, 4), ptMsg, pvValue);
+}
+
+BOOL32 MtConvValueS2P(const void* pvValue, EmMtMemberKind emKind, Message* ptMsg, const char* pchField) {
+  if (ptMsg == nullptr || pvValue == nullptr) {
+    return 0;
+  }
+  const TMtFieldRow tRow = MtRow(emKind, "value", pchField, 0, 4, 1, false);
+  return MtConvS2P(OneValueDesc(&tRow, ptMsg, 4), pvValue, ptMsg);
+}
+
+BOOL32 MtConvTextS2P(const char* pchText, size_t dwMax, Message* ptMsg, const char* pchField) {
+  if (ptMsg == nullptr || pchText == nullptr) {
+    return 0;
+  }
+  // The row is as wide as the text, so nothing past it is read.
+  const size_t dwLen = strnlen(pchText, dwMax);
+  const TMtFieldRow tRow = MtRow(emMtMemberText, "value", pchField, 0, dwLen, 1, false);
+  return MtConvS2P(OneValueDesc(&tRow, ptMsg, static_cast<u32>(dwLen)), pchText, ptMsg);
+}
 
 BOOL32 MtConvP2S(const TMtRecordDesc& tDesc, const Message* ptMsg, void* pvRec) {
   if (ptMsg == nullptr || pvRec == nullptr) {

@@ -23,6 +23,19 @@ BOOL32 MtConvP2S(const TMtRecordDesc& tDesc, const google::protobuf::Message* pt
 // failing hook; the message is then partly filled.
 BOOL32 MtConvS2P(const TMtRecordDesc& tDesc, const void* pvRec, google::protobuf::Message* ptMsg);
 
+// Messages of one field: a 32-bit member (a number, a flag or an enum
+// number, by emKind) from or to pchField, and a text of at most dwMax bytes
+// (up to its NUL) to it. 0 for a null argument and, towards the message, a
+// number outside the field's enum.
+BOOL32 MtConvValueP2S(const google::protobuf::Message* ptMsg, const char* pchField, EmMtMemberKind emKind,
+                      void* pvValue);
+BOOL32 MtConvValueS2P(const void* pvValue, EmMtMemberKind emKind, google::protobuf::Message* ptMsg,
+                      const char* pchField);
+BOOL32 MtConvTextS2P(const char* pchText, size_t dwMax, google::protobuf::Message* ptMsg, const char* pchField);
+
+// The entries Struct2Proto sends of an array row of the record at pvRec.
+u32 MtRowEntriesToSend(const TMtFieldRow& tRow, const void* pvRec);
+
 // The text rule towards a record: at most dwSize - 1 bytes up to the first
 // NUL, a cut text cut before a UTF-8 character that would not fit whole, the
 // rest of the array NULs. Nothing is written for a size of 0.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "mtconvengine.h"
+
 using google::protobuf::Descriptor;
 using google::protobuf::EnumDescriptor;
 using google::protobuf::FieldDescriptor;
@@ -306,13 +308,7 @@ void CheckSentImpl(const TMtRecordDesc& tDesc, const u8* pbyRec, const Message& 
       }
       continue;
     }
-    u32 dwCap = tRow.dwLimit != 0 ? std::min(tRow.dwLimit, tRow.dwCapacity) : tRow.dwCapacity;
-    u64 qwNum = dwCap;
-    if (tRow.wFlags & emMtRowSendAll) {
-      qwNum = std::min(tRow.dwSendNum, tRow.dwCapacity);
-    } else if (tRow.nCountOffset >= 0) {
-      qwNum = std::min<u64>(ReadUnsigned(pbyRec + tRow.nCountOffset, tRow.dwCountSize), dwCap);
-    }
+    const u64 qwNum = MtRowEntriesToSend(tRow, pbyRec);
     u64 qwHas = tRow.byKind == emMtMemberBytes
                     ? ptRefl->GetString(*ptOwner, ptFd).size()
                     : static_cast<u64>(ptRefl->FieldSize(*ptOwner, ptFd));
