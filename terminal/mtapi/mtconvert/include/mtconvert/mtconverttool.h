@@ -97,9 +97,8 @@ class CConvertTool {
   // plain alias); other types leave the message empty (still 1).
   static BOOL32 Struct2Proto(const TMTCreateConfMember_Api* ptRec, mt::TMtAddr* ptMsg);
 
-  // Instant messaging: the identifier texts themselves (a serial number of
-  // at most 20, a number of at most 64 and a room of at most 128 bytes are
-  // read, as their records hold them).
+  // Instant messaging: the identifier texts themselves, up to their NUL and
+  // never more than their records' arrays hold (21, 65 and 129 bytes).
   static BOOL32 Struct2Proto(const char* pchSn, mt::TImSn* ptMsg);
   static BOOL32 Struct2Proto(const char* pchNo, mt::TImNO* ptMsg);
   static BOOL32 Struct2Proto(const char* pchRoomId, mt::TRoomId* ptMsg);
