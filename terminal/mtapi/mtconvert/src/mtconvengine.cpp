@@ -281,9 +281,11 @@ bool ElementP2S(const TMtFieldRow& tRow, const Message& tOwner, const FieldDescr
   return true;
 }
 
-// The number of entries a list row takes from the message.
-u64 EntriesP2S(const TMtFieldRow& tRow, const Message& tOwner, const FieldDescriptor* ptFd) {
-  u64 qwNum = static_cast<u64>(tOwner.GetReflection()->FieldSize(tOwner, ptFd));
+// How many of the qwAvailable entries (or bytes) a list row takes from the
+// message: no more than its count field says, its array holds and its count
+// member can count.
+u64 EntriesP2S(const TMtFieldRow& tRow, const Message& tOwner, u64 qwAvailable) {
+  u64 qwNum = qwAvailable;
   if (tRow.pchCountField != nullptr && !(tRow.wFlags & emMtRowCountNotRead)) {
     const FieldDescriptor* ptCnt = tOwner.GetDescriptor()->FindFieldByName(tRow.pchCountField);
     if (ptCnt != nullptr) {
@@ -305,18 +307,7 @@ bool ArrayP2S(const TMtFieldRow& tRow, const Message& tOwner, const FieldDescrip
     // A byte string: its length, bounded like a list, goes to the count member.
     std::string strScratch;
     const std::string& str = tOwner.GetReflection()->GetStringReference(tOwner, ptFd, &strScratch);
-    u64 qwLen = str.size();
-    if (tRow.pchCountField != nullptr && !(tRow.wFlags & emMtRowCountNotRead)) {
-      const FieldDescriptor* ptCnt = tOwner.GetDescriptor()->FindFieldByName(tRow.pchCountField);
-      if (ptCnt != nullptr) {
-        qwLen = std::min<u64>(qwLen, static_cast<u64>(GetNumber(tOwner, ptCnt, -1)) & 0xFFFFFFFFull);
-      }
-    }
-    u32 dwCap = tRow.dwLimit != 0 ? std::min(tRow.dwLimit, tRow.dwCapacity) : tRow.dwCapacity;
-    qwLen = std::min<u64>(qwLen, dwCap);
-    if (tRow.nCountOffset >= 0) {
-      qwLen = std::min<u64>(qwLen, MaxOfWidth(tRow.dwCountSize));
-    }
+    const u64 qwLen = EntriesP2S(tRow, tOwner, str.size());
     std::memcpy(pbyBase, str.data(), static_cast<size_t>(qwLen));
     if (tRow.nCountOffset >= 0) {
       WriteMember(pbyRec + tRow.nCountOffset, tRow.dwCountSize, static_cast<s64>(qwLen));
@@ -326,7 +317,8 @@ bool ArrayP2S(const TMtFieldRow& tRow, const Message& tOwner, const FieldDescrip
   if (!ptFd->is_repeated()) {
     return false;
   }
-  u64 qwNum = EntriesP2S(tRow, tOwner, ptFd);
+  const u64 qwNum =
+      EntriesP2S(tRow, tOwner, static_cast<u64>(tOwner.GetReflection()->FieldSize(tOwner, ptFd)));
   TResolved tPre;
   const TResolved* ptPre = nullptr;
   if (tRow.byKind == emMtMemberRecord && qwNum > 1 && ptFd->message_type() != nullptr) {
@@ -429,9 +421,9 @@ BOOL32 RecordS2P(const TMtRecordDesc& tDesc, const u8* pbyRec, Message* ptMsg,
                  const TResolved* ptPre);
 
 // One element from pbySrc into the field (set, or appended when bAdd). False
-// fails the conversion; *pbSent tells whether anything was set.
+// fails the conversion.
 bool ElementS2P(const TMtFieldRow& tRow, Message* ptOwner, const FieldDescriptor* ptFd,
-                bool bAdd, const u8* pbySrc, const TResolved* ptPre, s64* pllSent) {
+                bool bAdd, const u8* pbySrc, const TResolved* ptPre) {
   const Reflection* ptRefl = ptOwner->GetReflection();
   switch (tRow.byKind) {
     case emMtMemberText: {
@@ -469,9 +461,6 @@ bool ElementS2P(const TMtFieldRow& tRow, Message* ptOwner, const FieldDescriptor
   if (tRow.pfMapS2P != nullptr && !tRow.pfMapS2P(llValue, &llValue)) {
     return true;  // the map leaves the field unset
   }
-  if (pllSent != nullptr) {
-    *pllSent = llValue;
-  }
   return SetNumber(ptOwner, ptFd, llValue, bAdd);
 }
 
@@ -493,7 +482,7 @@ bool ArrayS2P(const TMtFieldRow& tRow, Message* ptOwner, const FieldDescriptor* 
       ptPre = &tPre;
     }
     for (u64 i = 0; i < qwNum; ++i) {
-      if (!ElementS2P(tRow, ptOwner, ptFd, true, pbyBase + i * tRow.dwElemSize, ptPre, nullptr)) {
+      if (!ElementS2P(tRow, ptOwner, ptFd, true, pbyBase + i * tRow.dwElemSize, ptPre)) {
         return false;
       }
     }
@@ -569,7 +558,7 @@ BOOL32 RecordS2P(const TMtRecordDesc& tDesc, const u8* pbyRec, Message* ptMsg,
     if (ptFd->is_repeated()) {
       return 0;
     }
-    if (!ElementS2P(tRow, ptOwner, ptFd, false, pbyRec + tRow.dwOffset, nullptr, nullptr)) {
+    if (!ElementS2P(tRow, ptOwner, ptFd, false, pbyRec + tRow.dwOffset, nullptr)) {
       return 0;
     }
     if ((tRow.wFlags & emMtRowGate) && ReadUnsigned(pbyRec + tRow.dwOffset, tRow.dwElemSize) == 0) {
