@@ -5,7 +5,8 @@
 // field that carries it. The converters walk these tables (one engine per
 // direction); code that needs to know a record's layout (the type encodings
 // of the UI bridge, the layout tests) reads them too. Rows that no member
-// stands behind (hooks, constants) have a null pchMember.
+// stands behind (hooks, constants) have a null pchMember. A record's table is
+// MtRecordDescOf(&record) (mtapirecords.h) or MtFindRecordDesc("TNetAddr_Api").
 //
 // The tables are constant data built at compile time; reading them is safe
 // from any thread.
