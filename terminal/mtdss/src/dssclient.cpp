@@ -1,5 +1,6 @@
 // The store's clients: one for gets and one for sets, each behind its lock.
 #include <google/protobuf/message.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +37,7 @@ class CDssRpcClient : public XmlRpc::XmlRpcClient {
   // exchange failed or timed out.
   bool ExecuteTimed(const char* pchMethod, const XmlRpcValue& params, XmlRpcValue& result, u32 dwTimeoutMs) {
     result.clear();
+    DropClosedConnection();
     if (!executeNonBlock(pchMethod, params)) return false;
     const u64 deadline = nex::MonotonicMs() + dwTimeoutMs;
     while (_connectionState != IDLE && _connectionState != NO_CONNECTION) {
@@ -48,6 +50,16 @@ class CDssRpcClient : public XmlRpc::XmlRpcClient {
     }
     if (_connectionState == NO_CONNECTION) return false;
     return executeCheckDone(result) && result.valid();
+  }
+
+ private:
+  // The server closes connections left idle. An idle connection that is
+  // readable was closed (or holds bytes nobody asked for): a request sent
+  // into it would be lost, so a new connection is made instead.
+  void DropClosedConnection() {
+    if (getfd() < 0 || _connectionState != IDLE) return;
+    pollfd p{getfd(), POLLIN, 0};
+    if (poll(&p, 1, 0) == 1) close();
   }
 
  protected:

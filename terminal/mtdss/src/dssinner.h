@@ -21,5 +21,7 @@ typedef BOOL32 (*TDssBindFilter)(u16 wPort);
 void DssSetBindFilter(TDssBindFilter pfFilter);
 void DssSetPortVar(u16 wPort);
 u16 DssGetPortVar();
+// Connections the server holds now.
+u32 DssRpcConnectionCount();
 
 #endif  // MTDSS_DSSINNER_H

@@ -1,29 +1,19 @@
 // The store's XML-RPC server: its methods, its connections and its task.
-#include <errno.h>
-#include <strings.h>
-#include <sys/socket.h>
-
-#include <algorithm>
 #include <atomic>
-#include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "dssinner.h"
 #include "dssstore.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
-#include "mtport/mtportrpc.h"
+#include "mtxmlrpc/mtrpcserver.h"
 #include "mtutils/mtutils.h"
 #include "nex/nexclock.h"
 #include "nex/nexinit.h"
 #include "nex/nexvos.h"
 #include "xmlrpcpp/XmlRpcException.h"
-#include "xmlrpcpp/XmlRpcServer.h"
-#include "xmlrpcpp/XmlRpcServerConnection.h"
 #include "xmlrpcpp/XmlRpcServerMethod.h"
 #include "xmlrpcpp/XmlRpcValue.h"
 
@@ -31,10 +21,11 @@ namespace {
 
 using XmlRpc::XmlRpcValue;
 
+static_assert(MTDSS_RPC_HEADER_MAX == MTRPC_HEADER_MAX && MTDSS_RPC_BODY_MAX == MTRPC_BODY_MAX &&
+                  MTDSS_RPC_REQUEST_TIMEOUT_MS == MTRPC_TIMEOUT_MS,
+              "the store documents the limits of its server");
+
 constexpr int kMaxBindAttempts = 10;
-// Our methods take flat parameters; the library's value parser recurses per
-// nested array or struct, on the server task's small stack.
-constexpr int kMaxValueNesting = 8;
 constexpr double kServeSliceSec = 0.05;
 
 // A key for a log line: printable characters only, cut.
@@ -47,268 +38,6 @@ std::string LogKey(const std::string& strKey) {
   if (strKey.size() > 64) out += "...";
   return out;
 }
-
-bool NestsTooDeep(const std::string& strXml) {
-  int depth = 0;
-  for (size_t i = strXml.find('<'); i != std::string::npos; i = strXml.find('<', i + 1)) {
-    const char* p = strXml.c_str() + i;
-    if (strncmp(p, "<array", 6) == 0 || strncmp(p, "<struct", 7) == 0) {
-      if (++depth > kMaxValueNesting) return true;
-    } else if (strncmp(p, "</array", 7) == 0 || strncmp(p, "</struct", 8) == 0) {
-      if (depth > 0) depth--;
-    }
-  }
-  return false;
-}
-
-bool IEquals(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) b++;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) e--;
-  return s.substr(b, e - b);
-}
-
-bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
-
-// When base64 text ends on a full line (values of a multiple of 54 bytes),
-// the library's writer leaves a NUL where its last line break belongs. NUL
-// is never valid XML, and the library's client copies a reply body as a C
-// string, then waits for the rest until it times out. The line break goes
-// back in its place; the length stays the same.
-void MendNuls(std::string& strXml) { std::replace(strXml.begin(), strXml.end(), '\0', '\n'); }
-
-// ---- Connections ---------------------------------------------------------------------
-
-// Reads each request itself, bounded, before the library parses and runs it:
-// the library's own reader takes any length, reads past the request and
-// never looks at the headers a browser sends.
-class CDssRpcConnection : public XmlRpc::XmlRpcServerConnection {
- public:
-  CDssRpcConnection(int fd, XmlRpc::XmlRpcServer* pcServer) : XmlRpcServerConnection(fd, pcServer, true) {}
-
-  unsigned handleEvent(unsigned /*eventType*/) override {
-    Step s = kDone;
-    if (_connectionState == READ_HEADER) {
-      s = ReadHeader();
-      if (s != kDone) return s == kWait ? XmlRpc::XmlRpcDispatch::ReadableEvent : 0;
-    }
-    if (_connectionState == READ_REQUEST) {
-      s = ReadBody();
-      if (s != kDone) return s == kWait ? XmlRpc::XmlRpcDispatch::ReadableEvent : 0;
-    }
-    if (_connectionState == WRITE_RESPONSE) {
-      s = WriteResponse();
-      if (s != kDone) return s == kWait ? XmlRpc::XmlRpcDispatch::WritableEvent : 0;
-    }
-    return XmlRpc::XmlRpcDispatch::ReadableEvent;
-  }
-
-  // A request began and is not answered after the time-out.
-  bool Expired(u64 qwNowMs) const {
-    return m_bBusy && qwNowMs - m_qwStartMs >= MTDSS_RPC_REQUEST_TIMEOUT_MS;
-  }
-
- protected:
-  void executeRequest() override {
-    if (NestsTooDeep(_request)) {
-      MtLogWarn(MTDSS_RPC_LOG_TAG, "[DSRpcServer]request nested too deeply, refused");
-      generateFaultResponse("request nested too deeply");
-      return;
-    }
-    XmlRpcServerConnection::executeRequest();
-    MendNuls(_response);
-  }
-
- private:
-  enum Step { kDone, kWait, kClose };
-
-  Step ReadHeader() {
-    char achBuf[MTDSS_RPC_HEADER_MAX + 4];
-    const size_t room = sizeof(achBuf) - m_strHead.size();
-    const ssize_t n = recv(getfd(), achBuf, room, MSG_PEEK);
-    if (n == 0) {
-      if (!m_strHead.empty()) MtLogWarn(MTDSS_RPC_LOG_TAG, "[DSRpcServer]client left in the middle of a header");
-      return kClose;
-    }
-    if (n < 0) return WouldBlock() ? kWait : kClose;
-    if (!m_bBusy) {
-      m_bBusy = true;
-      m_qwStartMs = nex::MonotonicMs();
-    }
-    // Take the bytes up to the end of the header and leave the body in the
-    // socket; the end may straddle what was taken before.
-    const size_t tail = std::min<size_t>(m_strHead.size(), 3);
-    const std::string win = m_strHead.substr(m_strHead.size() - tail) + std::string(achBuf, static_cast<size_t>(n));
-    size_t end = std::string::npos;
-    const size_t p1 = win.find("\r\n\r\n");
-    const size_t p2 = win.find("\n\n");
-    if (p1 != std::string::npos) end = p1 + 4;
-    if (p2 != std::string::npos) end = std::min(end, p2 + 2);
-    const size_t take = end != std::string::npos ? end - tail : static_cast<size_t>(n);
-    const ssize_t got = recv(getfd(), achBuf, take, 0);
-    if (got <= 0) return got < 0 && WouldBlock() ? kWait : kClose;
-    m_strHead.append(achBuf, static_cast<size_t>(got));
-    if (m_strHead.size() > MTDSS_RPC_HEADER_MAX) return Refuse(431, "Request Header Fields Too Large");
-    if (end == std::string::npos || static_cast<size_t>(got) != take) return kWait;
-    return ParseHeader();
-  }
-
-  Step ParseHeader() {
-    bool bHttp10 = false, bClose = false, bKeepAlive = false, bFromPage = false, bBadLength = false;
-    bool bChunked = false;
-    long long llLength = -1;
-    size_t pos = 0;
-    for (int line = 0; pos < m_strHead.size(); line++) {
-      size_t eol = m_strHead.find('\n', pos);
-      if (eol == std::string::npos) eol = m_strHead.size();
-      const std::string text = m_strHead.substr(pos, eol - pos);
-      pos = eol + 1;
-      if (line == 0) {
-        bHttp10 = text.find("HTTP/1.0") != std::string::npos;
-        continue;
-      }
-      const size_t colon = text.find(':');
-      if (colon == std::string::npos) continue;
-      const std::string name = Trim(text.substr(0, colon));
-      const std::string value = Trim(text.substr(colon + 1));
-      if (IEquals(name, "Origin") || IEquals(name, "Referer")) {
-        bFromPage = true;
-      } else if (IEquals(name, "Content-Length")) {
-        if (llLength >= 0 || value.empty() || value.size() > 12 ||
-            value.find_first_not_of("0123456789") != std::string::npos) {
-          bBadLength = true;
-        } else {
-          llLength = std::stoll(value);
-        }
-      } else if (IEquals(name, "Connection")) {
-        bClose = IEquals(value, "close");
-        bKeepAlive = IEquals(value, "keep-alive");
-      } else if (IEquals(name, "Transfer-Encoding")) {
-        bChunked = true;
-      }
-    }
-    m_strHead.clear();
-    // A page in a browser can reach loopback; its requests carry one of these.
-    if (bFromPage) return Refuse(403, "Forbidden");
-    if (bBadLength || bChunked) return Refuse(400, "Bad Request");
-    if (llLength < 0) return Refuse(411, "Length Required");
-    if (llLength == 0) return Refuse(400, "Bad Request");
-    if (llLength > static_cast<long long>(MTDSS_RPC_BODY_MAX)) return Refuse(413, "Payload Too Large");
-    _keepAlive = bHttp10 ? bKeepAlive : !bClose;
-    _contentLength = static_cast<int>(llLength);
-    _request.clear();
-    _response.clear();
-    _connectionState = READ_REQUEST;
-    return kDone;
-  }
-
-  Step ReadBody() {
-    const size_t want = static_cast<size_t>(_contentLength);
-    while (_request.size() < want) {
-      char achBuf[4096];
-      const size_t n = std::min(sizeof(achBuf), want - _request.size());
-      const ssize_t got = recv(getfd(), achBuf, n, 0);
-      if (got > 0) {
-        _request.append(achBuf, static_cast<size_t>(got));
-      } else if (got == 0) {
-        MtLogWarn(MTDSS_RPC_LOG_TAG, "[DSRpcServer]client left in the middle of a request");
-        return kClose;
-      } else {
-        return WouldBlock() ? kWait : kClose;
-      }
-    }
-    _connectionState = WRITE_RESPONSE;
-    return kDone;
-  }
-
-  Step WriteResponse() {
-    if (_response.empty()) {
-      executeRequest();
-      _bytesWritten = 0;
-      if (_response.empty()) return kClose;
-    }
-    while (static_cast<size_t>(_bytesWritten) < _response.size()) {
-      const ssize_t n = send(getfd(), _response.data() + _bytesWritten, _response.size() - _bytesWritten,
-                             MSG_NOSIGNAL);
-      if (n > 0) {
-        _bytesWritten += static_cast<int>(n);
-      } else if (n < 0 && WouldBlock()) {
-        return kWait;
-      } else {
-        return kClose;
-      }
-    }
-    _request.clear();
-    _response.clear();
-    _bytesWritten = 0;
-    _connectionState = READ_HEADER;
-    m_bBusy = false;
-    return _keepAlive ? kDone : kClose;
-  }
-
-  Step Refuse(int nCode, const char* pchReason) {
-    MtLogWarn(MTDSS_RPC_LOG_TAG, "[DSRpcServer]request refused: %d %s", nCode, pchReason);
-    char achResp[160];
-    const int n = snprintf(achResp, sizeof(achResp),
-                           "HTTP/1.1 %d %s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", nCode, pchReason);
-    (void)send(getfd(), achResp, static_cast<size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT);
-    shutdown(getfd(), SHUT_WR);
-    // Take what the client already sent, so that closing does not reset the
-    // connection before the client read the answer.
-    char achDrain[4096];
-    for (int i = 0; i < 32; i++) {
-      if (recv(getfd(), achDrain, sizeof(achDrain), MSG_DONTWAIT) <= 0) break;
-    }
-    return kClose;
-  }
-
-  std::string m_strHead;
-  bool m_bBusy = false;
-  u64 m_qwStartMs = 0;
-};
-
-// ---- Server --------------------------------------------------------------------------
-
-// The port allocator's loopback server binds 127.0.0.1 only (the library's
-// own bindAndListen takes every interface); this one adds the bounded
-// connections above.
-class CDssRpcServer : public CMtLoopbackRpcServer {
- public:
-  bool HasSources() const { return !_disp._sources.empty(); }
-
-  // Closes the connections whose request is overdue. Server task only.
-  void SweepStale() {
-    const u64 now = nex::MonotonicMs();
-    std::vector<CDssRpcConnection*> stale;
-    for (const auto& kv : m_mapConns) {
-      if (kv.second->Expired(now)) stale.push_back(kv.second);
-    }
-    for (CDssRpcConnection* c : stale) {
-      MtLogWarn(MTDSS_RPC_LOG_TAG, "[DSRpcServer]request not complete after %u ms, connection closed",
-                MTDSS_RPC_REQUEST_TIMEOUT_MS);
-      c->close();  // deletes it; it leaves the dispatcher and the map
-    }
-  }
-
-  void removeConnection(XmlRpc::XmlRpcServerConnection* pcConn) override {
-    m_mapConns.erase(pcConn);
-    XmlRpcServer::removeConnection(pcConn);
-  }
-
- protected:
-  XmlRpc::XmlRpcServerConnection* createConnection(int fd) override {
-    CDssRpcConnection* c = new CDssRpcConnection(fd, this);
-    m_mapConns[c] = c;
-    return c;
-  }
-
- private:
-  // Keyed by the base: the key is still valid while the base destructor
-  // reports the connection's end.
-  std::map<XmlRpc::XmlRpcServerConnection*, CDssRpcConnection*> m_mapConns;
-};
 
 // ---- Methods -------------------------------------------------------------------------
 
@@ -407,7 +136,7 @@ class CDelData : public XmlRpc::XmlRpcServerMethod {
 
 struct TDssServerCtrl {
   std::mutex mu;  // serialises InitDSS, StartDSRpcServerTask and QuitDSS
-  CDssRpcServer cServer;
+  CMtRpcServer cServer{"DSRpcServer"};
   CSetData cSetData;
   CGetData cGetData;
   CDelData cDelData;
@@ -438,7 +167,7 @@ void* DssRpcServerTask(void* /*pParam*/) {
   int fails = 0;
   for (; fails < kMaxBindAttempts; fails++) {
     const TDssBindFilter filter = g_pfBindFilter.load();
-    if ((filter == nullptr || !filter(port)) && c.cServer.BindLoopback(port, 5)) break;
+    if ((filter == nullptr || !filter(port)) && c.cServer.BindLoopback(port)) break;
     port = NextPort(port);
   }
   g_wPortVar.store(port);
@@ -446,14 +175,10 @@ void* DssRpcServerTask(void* /*pParam*/) {
   const bool bound = fails < kMaxBindAttempts;
   if (!bound) MtLogWarn(MTDSS_RPC_LOG_TAG, "[RpcServerTask]no port could be bound, the store is not served");
   c.bBound.store(bound);
-  c.cServer.enableIntrospection(true);
+  c.cServer.EnableIntrospection();
   NexSemGive(c.hHandshake);
-  // Short slices, so that a stop is seen soon and overdue requests are closed.
-  while (bound && !c.bStop.load()) {
-    c.cServer.work(kServeSliceSec);
-    c.cServer.SweepStale();
-    if (!c.cServer.HasSources()) NexDelay(50);
-  }
+  // Short slices, so that a stop is seen soon and overdue connections are closed.
+  while (bound && !c.bStop.load()) c.cServer.Serve(kServeSliceSec);
   return nullptr;
 }
 
@@ -555,6 +280,9 @@ void QuitDSS() {
   }
 }
 
+void MtDssSetRpcMaxConnections(u32 dwMax) { Ctrl().cServer.SetMaxConnections(dwMax); }
+
 void DssSetBindFilter(TDssBindFilter pfFilter) { g_pfBindFilter.store(pfFilter); }
 void DssSetPortVar(u16 wPort) { g_wPortVar.store(wPort); }
 u16 DssGetPortVar() { return g_wPortVar.load(); }
+u32 DssRpcConnectionCount() { return Ctrl().cServer.Connections(); }

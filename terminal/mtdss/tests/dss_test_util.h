@@ -1,5 +1,6 @@
 // Helpers of the store's tests: the platform with the store running, raw
-// HTTP exchanges, log capture and short polling waits. The tests of the
+// HTTP exchanges (those of the server's library), log capture and short
+// polling waits. The tests of the
 // libraries above include it by its path for the store fixture (they link
 // mtlog_testsupport).
 #ifndef MTDSS_TESTS_DSS_TEST_UTIL_H
@@ -8,16 +9,12 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../src/dssinner.h"
@@ -29,6 +26,7 @@
 #include "nex/nexvos.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/loopback.h"
+#include "../../mtxmlrpc/tests/rpc_test_util.h"
 
 namespace dsstest {
 
@@ -40,52 +38,11 @@ using mtlogtest::LogLines;
 using nimbotest::SendAll;
 using nimbotest::TcpConnect;
 
-// Reads until the peer closes, the text holds a whole HTTP answer, or ms pass.
-inline std::string ReadAnswer(int fd, int ms = 5000) {
-  std::string got;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    const size_t h = got.find("\r\n\r\n");
-    if (h != std::string::npos) {
-      const size_t cl = got.find("Content-length: ");
-      const size_t cl2 = got.find("Content-Length: ");
-      const size_t at = cl != std::string::npos ? cl + 16 : (cl2 != std::string::npos ? cl2 + 16 : std::string::npos);
-      if (at != std::string::npos && got.size() >= h + 4 + std::stoul(got.substr(at))) return got;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return got;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    char buf[4096];
-    const ssize_t n = recv(fd, buf, sizeof(buf), 0);
-    if (n <= 0) return got;
-    got.append(buf, static_cast<size_t>(n));
-  }
-}
-
-// True when the peer closed the connection within ms.
-inline bool ClosedWithin(int fd, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    char buf[256];
-    const ssize_t n = recv(fd, buf, sizeof(buf), 0);
-    if (n <= 0) return true;
-  }
-  return false;
-}
-
-// One POST of an XML body to /RPC2 with extra header lines.
-inline std::string Post(const std::string& body, const std::string& extra = "") {
-  return "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n" + extra +
-         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-inline std::string CallXml(const std::string& method, const std::string& params) {
-  return "<?xml version=\"1.0\"?><methodCall><methodName>" + method + "</methodName><params>" + params +
-         "</params></methodCall>";
-}
+// Raw exchanges with the server.
+using rpctest::CallXml;
+using rpctest::ClosedWithin;
+using rpctest::Post;
+using rpctest::ReadAnswer;
 
 // Starts the store (the platform must run) on ports of this test process's
 // own, apart from other test processes, which all start from the same port,

@@ -181,8 +181,12 @@ TEST_F(DssRpc, BadRequestsGetDefinedAnswersAndNothingIsStored) {
       {"not xml", Post("hello, this is not XML"), "<fault>"},
       {"unknown method", Post(CallXml("NoSuch", "")), "<fault>"},
       {"nested", Post(CallXml("SetData", "<param>" + nested + "</param>")), "nested too deeply"},
+      {"nested arrays and structs", Post(CallXml("SetData", rpctest::NestedParam(3000, 'm', false))), "nested too deeply"},
+      {"nested multicall", Post(rpctest::NestedMulticall(0)), "unknown method"},
+      {"foreign host", rpctest::PostNoHost(setPage, "Host: rebind.example:12581\r\n"), "HTTP/1.1 403 "},
+      {"body over 64 KiB", Post(CallXml("SetData", Base64Param(std::string(50000, 'v')))), "HTTP/1.1 413 "},
       {"huge length", "POST /RPC2 HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n<x>", "HTTP/1.1 413 "},
-      {"no length", "POST /RPC2 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 411 "},
+      {"no length", "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 411 "},
       {"bad length", "POST /RPC2 HTTP/1.1\r\nContent-Length: 12a\r\n\r\n", "HTTP/1.1 400 "},
       {"negative length", "POST /RPC2 HTTP/1.1\r\nContent-Length: -5\r\n\r\n", "HTTP/1.1 400 "},
       {"zero length", "POST /RPC2 HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 400 "},
@@ -249,22 +253,26 @@ TEST_F(DssRpcTimed, UnfinishedRequestsAreDroppedAfterTheTimeOut) {
   const std::string get = Post(CallXml("GetData", "<param><value>emMt_Rt_T</value></param><param><value><i4>10</i4></value></param>"));
   ASSERT_EQ(Status(Set("emMt_Rt_T", "tt")), 0);
 
+  const u32 before = DssRpcConnectionCount();
   const int inHeader = dsstest::TcpConnect(port_);
   const int inBody = dsstest::TcpConnect(port_);
   const int idle = dsstest::TcpConnect(port_);
   ASSERT_GE(inHeader, 0);
   ASSERT_GE(inBody, 0);
   ASSERT_GE(idle, 0);
+  // Their time starts when the server accepts them.
+  ASSERT_TRUE(dsstest::Eventually([&] { return DssRpcConnectionCount() >= before + 3; }));
   dsstest::SendAll(inHeader, "POST /RPC2 HTTP/1.1\r\nHost: 127.");
   dsstest::SendAll(inBody, "POST /RPC2 HTTP/1.1\r\nContent-Length: 500\r\n\r\n<?xml version=");
-  // A finished request leaves an idle keep-alive connection: never dropped.
+  // A connection with a finished request has its time from the answer on.
+  clock_.AdvanceMs(MTDSS_RPC_REQUEST_TIMEOUT_MS / 2);
   dsstest::SendAll(idle, get);
   EXPECT_NE(dsstest::ReadAnswer(idle).find("<base64>"), std::string::npos);
 
   // Meanwhile every other client is served.
   for (int i = 0; i < 3; i++) EXPECT_EQ(AsText(Get("emMt_Rt_T", 10)[1]), "tt");
 
-  clock_.AdvanceMs(MTDSS_RPC_REQUEST_TIMEOUT_MS - 1);
+  clock_.AdvanceMs(MTDSS_RPC_REQUEST_TIMEOUT_MS / 2 - 1);
   EXPECT_FALSE(dsstest::ClosedWithin(inHeader, 200));
   clock_.AdvanceMs(1);
   EXPECT_TRUE(dsstest::ClosedWithin(inHeader, 3000));
@@ -273,6 +281,17 @@ TEST_F(DssRpcTimed, UnfinishedRequestsAreDroppedAfterTheTimeOut) {
   EXPECT_FALSE(dsstest::ClosedWithin(idle, 200));
   dsstest::SendAll(idle, get);
   EXPECT_NE(dsstest::ReadAnswer(idle).find("<base64>"), std::string::npos);
+  // The one server task answers this only after it finished the answer above.
+  EXPECT_EQ(AsText(Get("emMt_Rt_T", 10)[1]), "tt");
+  // Idle past the time-out, it is closed too; the store's own clients,
+  // whose connections were closed the same way, connect again.
+  clock_.AdvanceMs(MTDSS_RPC_REQUEST_TIMEOUT_MS);
+  EXPECT_TRUE(dsstest::ClosedWithin(idle, 3000));
+  u8 buf[16];
+  u32 len = sizeof(buf);
+  ASSERT_EQ(GetData("emMt_Rt_T", buf, &len), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), len), "tt");
+  EXPECT_EQ(SetData("emMt_Rt_T", "uu", 2), 0);
   close(inHeader);
   close(inBody);
   close(idle);

@@ -1,17 +1,14 @@
 // The allocator's XML-RPC methods and its loopback server.
 #include "mtport/mtportrpc.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <atomic>
 #include <mutex>
 
 #include "mtport/mtport.h"
+#include "mtlog/mtlog.h"
 #include "mtportinner.h"
+#include "mtxmlrpc/mtrpcserver.h"
 #include "nex/nexvos.h"
-#include "xmlrpcpp/XmlRpcSocket.h"
 
 namespace {
 
@@ -126,27 +123,6 @@ CMtPortRpcMethods::~CMtPortRpcMethods() {
   m_pcServer->removeMethod(&m_cFreePair);
 }
 
-BOOL32 CMtLoopbackRpcServer::BindLoopback(u16 wPort, int nBacklog) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return FALSE;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(wPort);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-  if (!XmlRpc::XmlRpcSocket::setNonBlocking(fd) || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
-      listen(fd, nBacklog) != 0) {
-    NexSockClose(fd);
-    return FALSE;
-  }
-  setfd(fd);
-  _port = XmlRpc::XmlRpcSocket::get_port(fd);
-  // What bindAndListen does after its own bind: watch the socket in work().
-  _disp.addSource(this, XmlRpc::XmlRpcDispatch::ReadableEvent);
-  return TRUE;
-}
-
 namespace {
 
 class CMtPortRpcServer {
@@ -171,7 +147,7 @@ class CMtPortRpcServer {
     }
     if (!bound) return FALSE;
     m_wPort = static_cast<u16>(m_cServer.get_port());
-    m_cServer.enableIntrospection(true);
+    m_cServer.EnableIntrospection();
     m_bStop.store(false);
     m_hTask = NexTaskCreate(&CMtPortRpcServer::TaskEntry, "MtPortRpcTask", 100, 204800, this, NEX_TASK_JOINABLE,
                             nullptr);
@@ -182,6 +158,8 @@ class CMtPortRpcServer {
     *pwPort = m_wPort;
     return TRUE;
   }
+
+  CMtRpcServer& Server() { return m_cServer; }
 
   void Stop() {
     if (m_hTask == 0) return;
@@ -195,11 +173,11 @@ class CMtPortRpcServer {
   static void* TaskEntry(void* pParam) {
     auto* self = static_cast<CMtPortRpcServer*>(pParam);
     // Short waits so that a stop is seen soon; the dispatcher decides by events.
-    while (!self->m_bStop.load()) self->m_cServer.work(0.05);
+    while (!self->m_bStop.load()) self->m_cServer.Serve(0.05);
     return nullptr;
   }
 
-  CMtLoopbackRpcServer m_cServer;
+  CMtRpcServer m_cServer{"RpcServer"};
   CMtPortRpcMethods m_cMethods;
   std::atomic<bool> m_bStop{false};
   TASKHANDLE m_hTask = 0;
@@ -208,14 +186,23 @@ class CMtPortRpcServer {
 
 std::mutex g_rpcMu;
 CMtPortRpcServer* g_pcRpcServer = nullptr;
+std::atomic<u32> g_dwMaxConns{MTRPC_CONNS_DEFAULT};
 
 }  // namespace
 
 BOOL32 MtPortRpcServerStart(u16* pwPort) {
   if (pwPort == nullptr) return FALSE;
+  MtLogRegModule(MTRPC_LOG_TAG, "mtport", 0);
   std::lock_guard<std::mutex> g(g_rpcMu);
   if (g_pcRpcServer == nullptr) g_pcRpcServer = new CMtPortRpcServer();
+  g_pcRpcServer->Server().SetMaxConnections(g_dwMaxConns.load());
   return g_pcRpcServer->Start(pwPort);
+}
+
+void MtPortRpcServerSetMaxConnections(u32 dwMax) {
+  std::lock_guard<std::mutex> g(g_rpcMu);
+  g_dwMaxConns.store(dwMax);
+  if (g_pcRpcServer != nullptr) g_pcRpcServer->Server().SetMaxConnections(dwMax);
 }
 
 void MtPortRpcServerStop() {

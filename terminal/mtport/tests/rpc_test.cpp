@@ -9,8 +9,13 @@
 #include <vector>
 
 #include "mtport/mtport.h"
+#include "mtlog_lines.h"
 #include "mtport/mtportrpc.h"
+#include "mtxmlrpc/mtrpcserver.h"
+#include "nex/nexvos.h"
+#include "nimbotest/eventually.h"
 #include "port_util.h"
+#include "rpc_test_util.h"
 #include "xmlrpcpp/XmlRpcClient.h"
 
 namespace {
@@ -128,12 +133,12 @@ TEST_F(PortRpc, BadRequestsAreRefusedWithCodeOne) {
   mt::TMTPortRangeAllocReqInfo tooLong;
   tooLong.set_port_num(100);
   char garbage[] = "\xFF\xFF\xFF\xFF";
-  std::string huge(70000, '\x08');
+  std::string big(40000, '\x08');
   const std::vector<std::pair<const char*, XmlRpc::XmlRpcValue>> calls = {
       {"AllocFreePort", Base64Of(tooMany)},
       {"AllocFreePortSection", Base64Of(tooLong)},
       {"AllocFreePort", XmlRpc::XmlRpcValue(garbage, 4)},
-      {"AllocFreePort", XmlRpc::XmlRpcValue(huge.data(), static_cast<int>(huge.size()))},
+      {"AllocFreePort", XmlRpc::XmlRpcValue(big.data(), static_cast<int>(big.size()))},
       {"AllocFreePort", XmlRpc::XmlRpcValue(42)},
       {"AllocFreePortSection", XmlRpc::XmlRpcValue("text")},
       {"AllocFreePort", XmlRpc::XmlRpcValue()},  // no parameter: an empty request
@@ -147,6 +152,75 @@ TEST_F(PortRpc, BadRequestsAreRefusedWithCodeOne) {
   // The free methods take bad input without harm.
   EXPECT_EQ(Call("FreeUsedPort", XmlRpc::XmlRpcValue(garbage, 4)).getType(), XmlRpc::XmlRpcValue::TypeString);
   EXPECT_EQ(Call("FreeUsedPortSection", XmlRpc::XmlRpcValue(7)).getType(), XmlRpc::XmlRpcValue::TypeString);
+}
+
+TEST_F(PortRpc, RequestsOutsideTheLimitsGetDefinedAnswersAndTheServerGoesOn) {
+  mtlogtest::LogLines log;
+  mt::TMTPortPairAllocReqInfo req;
+  req.set_port_pair_num(1);
+  const std::string reqXml =
+      "<param>" + Base64Of(req).toXml() + "</param>";
+  const std::string alloc = rpctest::CallXml("AllocFreePort", reqXml);
+  std::string fat;
+  while (fat.size() <= MTRPC_BODY_MAX) fat += reqXml;
+  const struct {
+    const char* what;
+    std::string request;
+    std::string answer;  // the start of the answer, or a part of it
+  } rows[] = {
+      {"nested multicall", rpctest::Post(rpctest::NestedMulticall(0)), "unknown method"},
+      {"3000 arrays", rpctest::Post(rpctest::CallXml("AllocFreePort", rpctest::NestedParam(3000, 'a', false))),
+       "nested too deeply"},
+      {"3000 arrays and structs", rpctest::Post(rpctest::CallXml("AllocFreePort", rpctest::NestedParam(3000, 'm', false))),
+       "nested too deeply"},
+      {"body over 64 KiB", rpctest::Post(rpctest::CallXml("AllocFreePort", fat)), "HTTP/1.1 413 "},
+      {"origin", rpctest::Post(alloc, "Origin: http://page.example\r\n"), "HTTP/1.1 403 "},
+      {"referer", rpctest::Post(alloc, "Referer: http://page.example/\r\n"), "HTTP/1.1 403 "},
+      {"foreign host", rpctest::PostNoHost(alloc, "Host: rebind.example:8000\r\n"), "HTTP/1.1 403 "},
+      {"not xml", rpctest::Post("\xff\xfe<"), "<fault>"},
+  };
+  for (const auto& r : rows) {
+    const std::string got = rpctest::Exchange(port_, r.request);
+    if (r.answer.rfind("HTTP/", 0) == 0) {
+      EXPECT_EQ(got.rfind(r.answer, 0), 0u) << r.what << ": " << got.substr(0, 200);
+    } else {
+      EXPECT_NE(got.find(r.answer), std::string::npos) << r.what << ": " << got.substr(0, 300);
+    }
+    // Still serving, with the allocator's answers.
+    const std::string ok = rpctest::Exchange(port_, rpctest::Post(alloc));
+    ASSERT_NE(ok.find("<base64>"), std::string::npos) << "after " << r.what << ": " << ok.substr(0, 300);
+  }
+  EXPECT_TRUE(log.Has("[RpcServer]method system.multicall is not served"));
+
+  // 100 idle connections beyond the cap are closed at once; the held ones
+  // leave room again when they go.
+  std::vector<int> held;
+  for (u32 i = 0; i < MTRPC_CONNS_DEFAULT; i++) held.push_back(nimbotest::TcpConnect(port_));
+  ASSERT_TRUE(nimbotest::Eventually([&] {
+    const int fd = nimbotest::TcpConnect(port_);
+    const bool closed = fd >= 0 && rpctest::ClosedWithin(fd, 200);
+    if (fd >= 0) close(fd);
+    return closed;
+  }));
+  for (int i = 0; i < 100; i++) {
+    const int fd = nimbotest::TcpConnect(port_);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(rpctest::ClosedWithin(fd, 2000)) << i;
+    close(fd);
+  }
+  for (int fd : held) close(fd);
+  EXPECT_TRUE(nimbotest::Eventually(
+      [&] { return rpctest::Exchange(port_, rpctest::Post(alloc), 500).find("<base64>") != std::string::npos; }));
+
+  // A peer of another user is refused.
+  static const u32 kOther = static_cast<u32>(geteuid()) + 1;
+  NexSockPeerUidLookupSet([](int, u32* uid) -> BOOL32 {
+    *uid = kOther;
+    return TRUE;
+  });
+  EXPECT_EQ(rpctest::Exchange(port_, rpctest::Post(alloc)), "");
+  NexSockPeerUidLookupSet(nullptr);
+  EXPECT_TRUE(log.Has("[RpcServer]connection of another user (uid " + std::to_string(kOther) + ") refused"));
 }
 
 // Addresses of this machine other than loopback, as text.

@@ -27,10 +27,16 @@
 //             length] when longer than the capacity, [1] no such key
 //   "DelData" (string key)                 -> [0], whether or not it existed
 // A missing parameter is an empty value of its type; a parameter of another
-// type gets a fault reply. Requests carrying an Origin or Referer header (a
-// web page in a browser) are refused with HTTP 403; bodies above
-// MTDSS_RPC_BODY_MAX with 413; a request not complete within
-// MTDSS_RPC_REQUEST_TIMEOUT_MS is dropped. Introspection is on.
+// type gets a fault reply. Introspection ("system.listMethods",
+// "system.methodHelp") is on; nothing else is served, "system.multicall"
+// neither. The server is the bounded one of mtxmlrpc/mtrpcserver.h: only
+// processes of the user running the program are served; requests carrying
+// an Origin or Referer header (a web page in a browser) or a Host that is not
+// loopback are refused with HTTP 403, bodies above MTDSS_RPC_BODY_MAX with
+// 413, arrays and structs nested deeper than 8 with a fault; a connection
+// whose request (or, after an answer, the next one) is not complete within
+// MTDSS_RPC_REQUEST_TIMEOUT_MS is closed; at most MtDssSetRpcMaxConnections
+// connections (default 64) are open at once.
 #ifndef MTDSS_MTDSS_H
 #define MTDSS_MTDSS_H
 
@@ -80,6 +86,9 @@ int InitDSS(u16* pwPort);
 int StartDSRpcServerTask(u16* pwPort);
 // Stops the server and frees the store. A later InitDSS starts afresh.
 void QuitDSS();
+// The server's cap on open connections (at least 1); applies to the next
+// accept. Any task.
+void MtDssSetRpcMaxConnections(u32 dwMax);
 
 // ---- Clients -------------------------------------------------------------------------
 

@@ -1,4 +1,6 @@
-// The port allocator over XML-RPC (XmlRpc++), on the loopback interface only.
+// The port allocator over XML-RPC (XmlRpc++), on the loopback interface only,
+// through the bounded server of mtxmlrpc/mtrpcserver.h (same-user peers, the
+// request limits, at most MtPortRpcServerSetMaxConnections connections).
 //
 // Methods (one parameter, a base64 value holding a serialized schema message):
 //   "AllocFreePort"        TMTPortPairAllocReqInfo  -> [0, base64 TMTPortPairAllocRspInfo] or [1]
@@ -69,14 +71,6 @@ class CMtPortRpcMethods {
   CFreeUsedPortFunc m_cFreePair;
 };
 
-// An XML-RPC server whose listening socket is bound here, to 127.0.0.1 (the
-// library's own bindAndListen takes every interface).
-class CMtLoopbackRpcServer : public XmlRpc::XmlRpcServer {
- public:
-  // Port 0 lets the system choose. TRUE when listening; get_port() tells the port.
-  BOOL32 BindLoopback(u16 wPort, int nBacklog = 5);
-};
-
 // The allocator's own server and its task "MtPortRpcTask". Start tries the
 // given port (0: 8000) and on failure steps up by a random number below 100,
 // at most 10 attempts; TRUE with the bound port in *pwPort. A second Start
@@ -84,5 +78,8 @@ class CMtLoopbackRpcServer : public XmlRpc::XmlRpcServer {
 // Any task; Start and Stop are serialised.
 BOOL32 MtPortRpcServerStart(u16* pwPort);
 void MtPortRpcServerStop();
+// The server's cap on open connections (default 64, at least 1); applies to
+// the next accept, also of a server started later. Any task.
+void MtPortRpcServerSetMaxConnections(u32 dwMax);
 
 #endif  // MTPORT_MTPORTRPC_H

@@ -4,8 +4,13 @@
 // a user name and a password and runs registered commands.
 //
 // Login is refused while the user name or the password is empty (there is no
-// built-in default). A second connection while a client is logged in is
-// refused; a connection that has not logged in is replaced by a new one.
+// built-in default). Only connections from processes of the user running the
+// program are served (peers on other addresses, for an explicit interface
+// address, are not checked). A connection that has not logged in within
+// NEX_TELNET_LOGIN_TIMEOUT_MS is closed. A new connection replaces one that
+// has not logged in; while a client is logged in, a new connection logs in
+// beside it and takes the console over once its login succeeds (the old
+// client is told and closed). After "bye" the console is free at once.
 //
 // All functions may be called from any task. The setters return 0 accepted,
 // 1 refused. The console's output (echo, prompt, command output) travels
@@ -27,6 +32,8 @@
 #define NEX_TELNET_PORT_FIRST 2500
 #define NEX_TELNET_PORT_LAST 7999
 #define NEX_TELNET_NO_PORT 0xFFFFFFFFu
+// On the replaceable clock, from the accept.
+#define NEX_TELNET_LOGIN_TIMEOUT_MS 60000u
 
 // A command function takes up to ten machine words and returns a 32-bit
 // value; register any function of that shape cast to void*.
@@ -97,7 +104,8 @@ void NexTelnetStopHook();
 // empties that credential. Neither is ever printed. The console skips the
 // characters before the first letter or digit of every typed line, so a
 // credential should begin with a letter or digit. A failed login makes the
-// console read no input (from any connection) for a pause of 1 s.
+// console read no login input (from any connection) for a pause of 1 s; a
+// logged-in client goes on meanwhile.
 BOOL32 NexTelnetSetUser(const char* szUser, const char* szPassword);
 // Prompt text after login (at most 21 characters, shown followed by "->").
 BOOL32 NexConsoleSetPrompt(const char* szPrompt);
@@ -111,8 +119,10 @@ struct TNexTelnetStats {
   u32 dwInputErrors;  // bad quotes
   u32 dwBadArgs;      // arguments of the wrong type
   u32 dwLoginFailed;
-  u32 dwRefusedConns;  // connections refused while a client was logged in
-  u32 dwConns;         // connections accepted
+  u32 dwRefusedConns;   // connections refused: a peer of another user, or of none found
+  u32 dwConns;          // connections accepted
+  u32 dwTakeovers;      // logged-in sessions replaced by a new login
+  u32 dwLoginTimeouts;  // connections closed without a login in time
 };
 void NexTelnetStatsGet(TNexTelnetStats* ptStats);
 

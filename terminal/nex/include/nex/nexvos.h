@@ -210,6 +210,27 @@ BOOL32 NexSockSetNonBlock(int nSock);
 int NexInetPton(int nFamily, const char* pchSrc, void* pDst);
 const char* NexInetNtop(int nFamily, const void* pSrc, char* pchDst, u32 dwSize);
 
+// Who holds the other end of a connected TCP socket. Every local process can
+// reach a loopback listener; the kernel's socket diagnostics (inet_diag over
+// NETLINK_SOCK_DIAG, /proc/net/tcp{,6} where that is missing) tell the user
+// that owns the peer's socket, so a listener can serve its own user only.
+enum EmNexPeerUser {
+  emNexPeerOwnUser = 0,      // a loopback peer whose socket belongs to our effective user
+  emNexPeerOtherUser = 1,    // a loopback peer of another user
+  emNexPeerNotLoopback = 2,  // a peer on another address: there is no user to compare
+  emNexPeerUnknown = 3,      // not a connected TCP socket, or its owner could not be found
+};
+// Any task. *pdwUid (may be null) receives the peer socket's uid when it was found.
+EmNexPeerUser NexSockPeerUser(int nSock, u32* pdwUid);
+// TRUE when a listener should serve the connection: its peer is our own
+// user, or it is not on loopback (such peers are what a listener opened
+// beyond loopback is for). Refusals are for the caller to log.
+BOOL32 NexSockPeerAllowed(int nSock, u32* pdwUid);
+// Test seam: replaces the kernel lookup of a loopback peer's uid (TRUE with
+// *pdwUid set when found). Null restores the kernel lookup. Any task.
+typedef BOOL32 (*TNexPeerUidLookup)(int nSock, u32* pdwUid);
+void NexSockPeerUidLookupSet(TNexPeerUidLookup pfLookup);
+
 // Fills up to *pwCount records with the host's interface addresses (IPv4 and
 // IPv6; loopback when byLoopback is 1; fe80::/10 only when byLinkLocal is not
 // 0). 0 with *pwCount set to the number filled; 1 when the interfaces cannot

@@ -19,9 +19,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "nex/nexclock.h"
 #include "nex/nexinit.h"
@@ -40,13 +42,32 @@ constexpr u32 kOffSleepMs = 160;
 constexpr u32 kDefaultPort = 2500;
 constexpr u32 kRecvChunk = 256;
 
-constexpr u8 kIac = 255;
 constexpr u8 kNegotiation[] = {255, 253, 1, 255, 253, 34, 255, 253, 33, 255, 251, 1, 255, 251, 3};
 // "欢迎使用Veltrix Telnet 服务器。" in GBK.
 constexpr char kBannerGbk[] =
     "\xbb\xb6\xd3\xad\xca\xb9\xd3\xc3Veltrix Telnet \xb7\xfe\xce\xf1\xc6\xf7\xa1\xa3";
 
 enum EmLogin : u32 { emLoginUser = 1, emLoginPassword = 2, emLoginDone = 3 };
+
+// One connection of the console. The main session receives the log output;
+// a candidate is a connection that logs in while the main session is held,
+// and takes the console over when it succeeds. A candidate's output goes to
+// its own socket directly, never through the log.
+struct TTelnetSession {
+  int nFd = -1;
+  u32 dwLogin = emLoginUser;
+  bool bUserOk = false;
+  TNexTelnetInput tIn{};
+  u8 abyPending[kRecvChunk] = {};
+  u32 dwPendingPos = 0;
+  u32 dwPendingLen = 0;
+  bool bGreeting = false;
+  u64 qwGreetDue = 0;
+  bool bFailPause = false;
+  u64 qwFailDue = 0;
+  u64 qwLoginDue = 0;  // closed when not logged in by then
+  bool bSuppressPrompt = false;
+};
 
 std::atomic<u32> g_dwGreetMs{1000};
 std::atomic<u32> g_dwLoginFailMs{1000};
@@ -116,7 +137,6 @@ void Out(const char* text, u32 len) {
   if (NexLogWaiting() > NEX_LOG_QUEUE_LEN * 3 / 4) NexLogWaitBelow(NEX_LOG_QUEUE_LEN / 2, 200);
   CNexLog::LogQueWrite(NEX_LOG_TYPE_ALWAYS, 1, 0, text, len);
 }
-void Out(const char* text) { Out(text, static_cast<u32>(strlen(text))); }
 
 class TelnetServerUtil {
  public:
@@ -157,19 +177,27 @@ class TelnetServerUtil {
   bool CreateListener(const TNexNetAddr& addr, bool scanOnly);
   bool TryPort(const TNexNetAddr& addr, bool loopback, u16 port);
   void CloseClient();
+  void CloseSession(TTelnetSession& s);
+  void SetMainFd(int fd);
+  void PromoteCandidate();
+  void TakeOver();
   void CloseListeners();
   void CloseAllLocked();
   void Accept(int listenFd);
-  void ReadClient();
-  void ProcessPending();
-  void HandleDue();
-  bool InputAllowed() const;
-  void InputByte(u8 b);
-  void EditorByte(u8 b);
-  void ProcessLine(u32 len);
-  void LoginEntry(const char* text, u32 len);
-  void SendPrompt();
-  void ResetSession();
+  void Greet(TTelnetSession& s);
+  void ReadSession(TTelnetSession& s);
+  void ProcessPending(TTelnetSession& s);
+  void HandleDue(TTelnetSession& s);
+  bool InputAllowed(const TTelnetSession& s) const;
+  void InputByte(TTelnetSession& s, u8 b);
+  void ProcessLine(TTelnetSession& s, u32 len);
+  void LoginEntry(TTelnetSession& s, const char* text, u32 len);
+  void LineDone(TTelnetSession& s, u32 len);
+  void SendDirect(TTelnetSession& s, const char* text);
+  void SendPrompt(TTelnetSession& s);
+  void Emit(TTelnetSession& s, const char* text);
+  void Emit(TTelnetSession& s, const char* text, u32 len);
+  void Say(TTelnetSession& s, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void IdleCheck();
 
   // Settings, under m_hLock.
@@ -205,26 +233,13 @@ class TelnetServerUtil {
   char m_achPassword[NEX_TELNET_CRED_MAX + 1] = {};
   char m_achPrompt[NEX_TELNET_PROMPT_MAX + 1] = {};
 
-  // Session state, daemon only.
-  u32 m_dwLogin = emLoginUser;
-  bool m_bUserOk = false;
-  bool m_bCmdExpected = false;
-  u8 m_byNegState = 0;
-  u32 m_dwSubCount = 0;
-  char m_achLine[NEX_TELNET_LINE_MAX] = {};
-  u32 m_dwCursor = 0;
-  u8 m_abyPending[kRecvChunk] = {};
-  u32 m_dwPendingPos = 0;
-  u32 m_dwPendingLen = 0;
-  bool m_bGreeting = false;
-  u64 m_qwGreetDue = 0;
-  bool m_bFailPause = false;
-  u64 m_qwFailDue = 0;
-  bool m_bByeClosing = false;
-  u64 m_qwByeDue = 0;
-  bool m_bSuppressPrompt = false;
+  // Sessions, daemon only. m_tMain.nFd is m_nClient.
+  TTelnetSession m_tMain;
+  TTelnetSession m_tCand;
+  // After a failed login no connection reads login input before this time.
+  u64 m_qwLoginNotBefore = 0;
 
-  std::atomic<u32> m_adwStats[9] = {};
+  std::atomic<u32> m_adwStats[11] = {};
 };
 
 enum EmStat {
@@ -237,6 +252,8 @@ enum EmStat {
   emStatLoginFailed,
   emStatRefused,
   emStatConns,
+  emStatTakeovers,
+  emStatLoginTimeouts,
 };
 
 TelnetServerUtil::TelnetServerUtil() {
@@ -406,9 +423,9 @@ void TelnetServerUtil::ShowState() {
   Stats(&st);
   NexPrintf(1, 1,
             "Nex telSvr: conns=%u, refused=%u, loginFailed=%u, badNegotiation=%u, longLines=%u, "
-            "unknownCmds=%u, badArgs=%u \n",
+            "unknownCmds=%u, badArgs=%u, takeovers=%u, loginTimeouts=%u \n",
             st.dwConns, st.dwRefusedConns, st.dwLoginFailed, st.dwBadNegotiation, st.dwLongLines,
-            st.dwUnknownCmds, st.dwBadArgs);
+            st.dwUnknownCmds, st.dwBadArgs, st.dwTakeovers, st.dwLoginTimeouts);
 }
 
 void TelnetServerUtil::Stats(TNexTelnetStats* out) const {
@@ -421,15 +438,14 @@ void TelnetServerUtil::Stats(TNexTelnetStats* out) const {
   out->dwLoginFailed = m_adwStats[emStatLoginFailed].load();
   out->dwRefusedConns = m_adwStats[emStatRefused].load();
   out->dwConns = m_adwStats[emStatConns].load();
+  out->dwTakeovers = m_adwStats[emStatTakeovers].load();
+  out->dwLoginTimeouts = m_adwStats[emStatLoginTimeouts].load();
 }
 
-BOOL32 TelnetServerUtil::Print(const char* text) {
-  if (text == nullptr || m_dwPort.load() == 0) return FALSE;
-  std::lock_guard<std::mutex> g(m_clientMu);
-  const int fd = m_nClient.load();
-  if (fd < 0) return FALSE;
-  bool any = false;
-  const char* p = text;
+// Sends text on fd, every "\n" as "\r\n". A slow reader gets a short grace
+// per piece; the caller (the log task, or the daemon) never waits long.
+// TRUE when all of it went out.
+BOOL32 SendText(int fd, const char* text) {
   auto sendAll = [fd](const char* data, size_t len) -> bool {
     int failures = 0;
     while (len > 0) {
@@ -442,7 +458,6 @@ BOOL32 TelnetServerUtil::Print(const char* text) {
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        // A slow reader gets a short grace; the log task never waits long.
         pollfd pfd{fd, POLLOUT, 0};
         poll(&pfd, 1, 100);
       }
@@ -450,6 +465,8 @@ BOOL32 TelnetServerUtil::Print(const char* text) {
     }
     return true;
   };
+  bool any = false;
+  const char* p = text;
   for (;;) {
     const char* nl = strchr(p, '\n');
     size_t len = nl != nullptr ? static_cast<size_t>(nl - p) : strlen(p);
@@ -462,7 +479,15 @@ BOOL32 TelnetServerUtil::Print(const char* text) {
     any = true;
     p = nl + 1;
   }
-  return any;
+  return any ? TRUE : FALSE;
+}
+
+BOOL32 TelnetServerUtil::Print(const char* text) {
+  if (text == nullptr || m_dwPort.load() == 0) return FALSE;
+  std::lock_guard<std::mutex> g(m_clientMu);
+  const int fd = m_nClient.load();
+  if (fd < 0) return FALSE;
+  return SendText(fd, text);
 }
 
 void TelnetServerUtil::Shutdown() {
@@ -541,15 +566,53 @@ void* TelnetServerUtil::DaemonEntry(void* self) {
   return nullptr;
 }
 
+// Both sessions.
 void TelnetServerUtil::CloseClient() {
+  CloseSession(m_tCand);
+  CloseSession(m_tMain);
+}
+
+void TelnetServerUtil::CloseSession(TTelnetSession& s) {
+  if (&s == &m_tMain) {
+    std::lock_guard<std::mutex> g(m_clientMu);
+    const int fd = m_nClient.exchange(-1);
+    if (fd >= 0) close(fd);
+  } else if (s.nFd >= 0) {
+    close(s.nFd);
+  }
+  s = TTelnetSession{};
+}
+
+void TelnetServerUtil::SetMainFd(int fd) {
+  std::lock_guard<std::mutex> g(m_clientMu);
+  m_nClient = fd;
+  m_tMain.nFd = fd;
+}
+
+// The main session ended: a candidate goes on as the main session, in the
+// middle of its login.
+void TelnetServerUtil::PromoteCandidate() {
+  if (m_tCand.nFd < 0 || m_tMain.nFd >= 0) return;
+  const int fd = m_tCand.nFd;
+  m_tMain = m_tCand;
+  m_tCand = TTelnetSession{};
+  SetMainFd(fd);
+  NexScrnLogOn();
+}
+
+// The candidate logged in: the held session is told and closed, and the
+// candidate becomes the main session.
+void TelnetServerUtil::TakeOver() {
+  static const char kNotice[] = "\nNex: the console was taken over by a new login\n";
   {
     std::lock_guard<std::mutex> g(m_clientMu);
-    int fd = m_nClient.exchange(-1);
-    if (fd >= 0) close(fd);
+    const int old = m_nClient.load();
+    if (old >= 0) SendText(old, kNotice);
   }
-  m_dwPendingPos = m_dwPendingLen = 0;
-  m_bGreeting = false;
-  m_bByeClosing = false;
+  CloseSession(m_tMain);
+  m_adwStats[emStatTakeovers]++;
+  printf("NexTeleDaemon: the console was taken over by a new login\n");
+  PromoteCandidate();
 }
 
 void TelnetServerUtil::CloseListeners() {
@@ -638,19 +701,48 @@ bool TelnetServerUtil::CreateListener(const TNexNetAddr& addr, bool scanOnly) {
   return true;
 }
 
-bool TelnetServerUtil::InputAllowed() const {
-  if (m_nClient.load() < 0 || m_bGreeting || m_bByeClosing) return false;
-  return !(m_bFailPause && nex::MonotonicMs() < m_qwFailDue);
+bool TelnetServerUtil::InputAllowed(const TTelnetSession& s) const {
+  if (s.nFd < 0 || s.bGreeting) return false;
+  // A candidate that logged in waits for the takeover at the next pass:
+  // its commands must not run while another session gets the output.
+  if (&s == &m_tCand && s.dwLogin == emLoginDone) return false;
+  return !(s.bFailPause && nex::MonotonicMs() < s.qwFailDue);
 }
 
-void TelnetServerUtil::ResetSession() {
-  memset(m_achLine, 0, sizeof(m_achLine));
-  m_dwCursor = 0;
-  m_bCmdExpected = false;
-  m_byNegState = 0;
-  m_dwSubCount = 0;
-  m_dwPendingPos = m_dwPendingLen = 0;
-  m_bUserOk = false;
+void TelnetServerUtil::SendDirect(TTelnetSession& s, const char* text) {
+  if (&s == &m_tMain) {
+    std::lock_guard<std::mutex> g(m_clientMu);
+    const int fd = m_nClient.load();
+    if (fd >= 0) SendText(fd, text);
+    return;
+  }
+  if (s.nFd >= 0) SendText(s.nFd, text);
+}
+
+void TelnetServerUtil::Emit(TTelnetSession& s, const char* text, u32 len) {
+  if (&s == &m_tMain) {
+    Out(text, len);
+    return;
+  }
+  const std::string piece(text, len);
+  SendDirect(s, piece.c_str());
+}
+
+void TelnetServerUtil::Emit(TTelnetSession& s, const char* text) {
+  Emit(s, text, static_cast<u32>(strlen(text)));
+}
+
+void TelnetServerUtil::Say(TTelnetSession& s, const char* format, ...) {
+  char text[256];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(text, sizeof(text), format, ap);
+  va_end(ap);
+  if (&s == &m_tMain) {
+    NexPrintf(1, 0, "%s", text);
+  } else {
+    SendDirect(s, text);
+  }
 }
 
 void TelnetServerUtil::Accept(int listenFd) {
@@ -672,95 +764,108 @@ void TelnetServerUtil::Accept(int listenFd) {
     NexDelay(1000);
     return;
   }
-  if (m_dwLogin == emLoginDone && m_nClient.load() >= 0) {
-    // A logged-in session is never displaced by an unauthenticated one.
-    static const char kBusy[] = "Nex: telnet console is in use\r\n";
+  // Any local process reaches a loopback listener; only our own user's are served.
+  u32 uid = 0;
+  const EmNexPeerUser peer = NexSockPeerUser(fd, &uid);
+  if (peer != emNexPeerOwnUser && peer != emNexPeerNotLoopback) {
     m_adwStats[emStatRefused]++;
-    ssize_t n = send(fd, kBusy, sizeof(kBusy) - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-    (void)n;
     close(fd);
-    printf("NexTeleDaemon: connection refused, a client is logged in\n");
+    if (peer == emNexPeerOtherUser) {
+      printf("NexTeleDaemon: connection of another user (uid %u) refused\n", uid);
+    } else {
+      printf("NexTeleDaemon: connection refused, the user of its peer is unknown\n");
+    }
     return;
-  }
-  CloseClient();
-  {
-    std::lock_guard<std::mutex> g(m_clientMu);
-    m_nClient = fd;
   }
   NexSockSetNonBlock(fd);
   m_adwStats[emStatConns]++;
-  ResetSession();
+  if (m_tMain.nFd >= 0 && m_tMain.dwLogin == emLoginDone) {
+    // A logged-in session is displaced only by a connection that logs in.
+    CloseSession(m_tCand);
+    m_tCand.nFd = fd;
+    Greet(m_tCand);
+    return;
+  }
+  CloseClient();
+  SetMainFd(fd);
+  Greet(m_tMain);
+}
+
+void TelnetServerUtil::Greet(TTelnetSession& s) {
   // The greeting is sent directly, the negotiation too: through the log
   // queue it could arrive after the first banner line.
   char negotiation[sizeof(kNegotiation) + 1];
   memcpy(negotiation, kNegotiation, sizeof(kNegotiation));
   negotiation[sizeof(kNegotiation)] = '\0';
-  Print(negotiation);
+  SendDirect(s, negotiation);
   char line[80];
   line[0] = '*';
   memset(line + 1, '=', 63);
   line[64] = '\n';
   line[65] = '\0';
-  Print(line);
+  SendDirect(s, line);
   char banner[96];
   snprintf(banner, sizeof(banner), "%s\n", kBannerGbk);
-  Print(banner);
-  Print(line);
-  NexScrnLogOn();
-  m_dwLogin = emLoginUser;
-  m_bGreeting = true;
-  m_qwGreetDue = nex::MonotonicMs() + g_dwGreetMs.load();
-  // A pause after a failed login holds a new connection as well.
-  if (m_bFailPause) {
-    if (m_qwFailDue > m_qwGreetDue) m_qwGreetDue = m_qwFailDue;
-    m_bFailPause = false;
-  }
-  HandleDue();
-}
-
-void TelnetServerUtil::HandleDue() {
+  SendDirect(s, banner);
+  SendDirect(s, line);
+  if (&s == &m_tMain) NexScrnLogOn();
   const u64 now = nex::MonotonicMs();
-  if (m_bGreeting && now >= m_qwGreetDue) {
-    m_bGreeting = false;
-    SendPrompt();
+  s.dwLogin = emLoginUser;
+  s.bGreeting = true;
+  s.qwGreetDue = now + g_dwGreetMs.load();
+  // A pause after a failed login holds a new connection as well.
+  if (m_qwLoginNotBefore > s.qwGreetDue) s.qwGreetDue = m_qwLoginNotBefore;
+  s.qwLoginDue = now + NEX_TELNET_LOGIN_TIMEOUT_MS;
+  HandleDue(s);
+}
+
+void TelnetServerUtil::HandleDue(TTelnetSession& s) {
+  if (s.nFd < 0) return;
+  const u64 now = nex::MonotonicMs();
+  if (s.dwLogin != emLoginDone && now >= s.qwLoginDue) {
+    m_adwStats[emStatLoginTimeouts]++;
+    SendDirect(s, "\nNex: no login in time, connection closed\n");
+    printf("NexTeleDaemon: no login within %u s, connection closed\n", NEX_TELNET_LOGIN_TIMEOUT_MS / 1000);
+    CloseSession(s);
+    return;
   }
-  if (m_bFailPause && now >= m_qwFailDue) {
-    m_bFailPause = false;
-    if (m_nClient.load() >= 0) SendPrompt();
+  if (s.bGreeting && now >= s.qwGreetDue) {
+    s.bGreeting = false;
+    SendPrompt(s);
   }
-  if (m_bByeClosing && now >= m_qwByeDue) {
-    CloseClient();
-    m_dwLogin = emLoginUser;
+  if (s.bFailPause && now >= s.qwFailDue) {
+    s.bFailPause = false;
+    SendPrompt(s);
   }
 }
 
-void TelnetServerUtil::SendPrompt() {
+void TelnetServerUtil::SendPrompt(TTelnetSession& s) {
   char prompt[PATH_MAX + 8];
-  switch (m_dwLogin) {
+  switch (s.dwLogin) {
     case emLoginUser:
-      Out("Username:");
+      Emit(s, "Username:");
       return;
     case emLoginPassword:
-      Out("Password:");
+      Emit(s, "Password:");
       return;
     case emLoginDone: {
       {
         std::lock_guard<std::mutex> g(m_credMu);
         if (m_achPrompt[0] != '\0') {
           snprintf(prompt, sizeof(prompt), "%s->", m_achPrompt);
-          Out(prompt);
+          Emit(s, prompt);
           return;
         }
       }
       char cwd[PATH_MAX];
       if (getcwd(cwd, sizeof(cwd)) == nullptr) {
-        Out("\n");
+        Emit(s, "\n");
         return;
       }
       const char* last = strrchr(cwd, '/');
       const char* comp = (last != nullptr && last[1] != '\0') ? last + 1 : "/";
       snprintf(prompt, sizeof(prompt), "%s->", comp);
-      Out(prompt);
+      Emit(s, prompt);
       return;
     }
     default:
@@ -769,53 +874,56 @@ void TelnetServerUtil::SendPrompt() {
   }
 }
 
-void TelnetServerUtil::LoginEntry(const char* text, u32 len) {
+void TelnetServerUtil::LoginEntry(TTelnetSession& s, const char* text, u32 len) {
   if (len >= NEX_TELNET_CRED_MAX + 1) {
-    NexPrintf(1, 0, "Nex:CMD NAME is too long! dwCmdlen=%d\n", static_cast<int>(len));
+    Say(s, "Nex:CMD NAME is too long! dwCmdlen=%d\n", static_cast<int>(len));
     m_adwStats[emStatLongEntries]++;
     return;
   }
   std::lock_guard<std::mutex> g(m_credMu);
-  if (m_dwLogin == emLoginUser) {
-    m_bUserOk = SecretEqual(text, len, m_achUser);
-    m_dwLogin = emLoginPassword;
+  if (s.dwLogin == emLoginUser) {
+    s.bUserOk = SecretEqual(text, len, m_achUser);
+    s.dwLogin = emLoginPassword;
     return;
   }
   const bool set = m_achUser[0] != '\0' && m_achPassword[0] != '\0';
   const bool pwdOk = SecretEqual(text, len, m_achPassword);
-  if (set && pwdOk && m_bUserOk) {
-    m_dwLogin = emLoginDone;
+  if (set && pwdOk && s.bUserOk) {
+    s.dwLogin = emLoginDone;
     return;
   }
-  m_bUserOk = false;
-  m_dwLogin = emLoginUser;
+  s.bUserOk = false;
+  s.dwLogin = emLoginUser;
   m_adwStats[emStatLoginFailed]++;
   // Input waits for the pause; the prompt comes when it is over.
-  m_bFailPause = true;
-  m_qwFailDue = nex::MonotonicMs() + g_dwLoginFailMs.load();
-  m_bSuppressPrompt = true;
+  s.bFailPause = true;
+  s.qwFailDue = nex::MonotonicMs() + g_dwLoginFailMs.load();
+  m_qwLoginNotBefore = s.qwFailDue;
+  s.bSuppressPrompt = true;
 }
 
-void TelnetServerUtil::ProcessLine(u32 len) {
+void TelnetServerUtil::ProcessLine(TTelnetSession& s, u32 len) {
+  const char* line = s.tIn.achLine;
   u32 i = 0;
-  while (i < len && !IsAlnum(static_cast<u8>(m_achLine[i]))) i++;
+  while (i < len && !IsAlnum(static_cast<u8>(line[i]))) i++;
   u32 tlen = len - i;
   if (tlen > NEX_TELNET_LINE_MAX - 1) tlen = NEX_TELNET_LINE_MAX - 1;
   char text[NEX_TELNET_LINE_MAX];
-  memcpy(text, m_achLine + i, tlen);
+  memcpy(text, line + i, tlen);
   text[tlen] = '\0';
-  if (m_dwLogin == emLoginUser || m_dwLogin == emLoginPassword) {
-    LoginEntry(text, tlen);
+  if (s.dwLogin == emLoginUser || s.dwLogin == emLoginPassword) {
+    LoginEntry(s, text, tlen);
     explicit_bzero(text, sizeof(text));
     return;
   }
-  if (m_dwLogin != emLoginDone || tlen == 0) return;
+  // Commands run only for the main session, whose output the log carries.
+  if (s.dwLogin != emLoginDone || tlen == 0 || &s != &m_tMain) return;
   switch (NexCmdRun(text, tlen)) {
     case emNexRunBye:
       NexPrintf(1, 0, "\n  bye......\n");
-      m_bByeClosing = true;
-      m_qwByeDue = nex::MonotonicMs() + g_dwByeMs.load();
-      m_bSuppressPrompt = true;
+      // The slot is free as soon as the session's output has left.
+      NexLogDrain(g_dwByeMs.load());
+      CloseSession(s);
       break;
     case emNexRunUnknown:
       m_adwStats[emStatUnknown]++;
@@ -831,123 +939,76 @@ void TelnetServerUtil::ProcessLine(u32 len) {
   }
 }
 
-void TelnetServerUtil::EditorByte(u8 b) {
-  const bool password = m_dwLogin == emLoginPassword;
-  switch (b) {
-    case 8:
-      if (m_dwCursor > 0) {
-        m_dwCursor--;
-        m_achLine[m_dwCursor] = '\0';
-        if (!password) Out("\b \b");
-      }
-      return;
-    case 0:  // the NUL after a carriage return of telnet clients
-    case 10:
-    case 27:
-    case 28:
-    case 29:
-    case 30:
-      return;
-    case 13:
-      Out("\r\n");
-      m_bSuppressPrompt = false;
-      ProcessLine(m_dwCursor);
-      memset(m_achLine, 0, sizeof(m_achLine));
-      m_dwCursor = 0;
-      if (!m_bSuppressPrompt) SendPrompt();
-      m_bSuppressPrompt = false;
-      return;
-    case 18:
-      NexScrnLogOn();
-      NexPrintf(1, 0, "\nScreen log resumed again.\n");
-      SendPrompt();
-      return;
-    case 19:
-      NexScrnLogOff();
-      NexPrintf(1, 0, "\nScreen log disabled temporarily. Use ^R to resume it if necessary.\n\n");
-      SendPrompt();
-      return;
-    default:
-      break;
-  }
-  if (!password) {
-    char c = static_cast<char>(b);
-    Out(&c, 1);
-  }
-  if (m_dwCursor >= NEX_TELNET_LINE_MAX) {
-    NexPrintf(1, 0, "\n");
-    m_adwStats[emStatLongLines]++;
-    m_bSuppressPrompt = false;
-    ProcessLine(NEX_TELNET_LINE_MAX);
-    if (!m_bSuppressPrompt) SendPrompt();
-    m_bSuppressPrompt = false;
-    memset(m_achLine, 0, sizeof(m_achLine));
-    m_dwCursor = 0;
-    return;
-  }
-  m_achLine[m_dwCursor++] = static_cast<char>(b);
+void TelnetServerUtil::LineDone(TTelnetSession& s, u32 len) {
+  s.bSuppressPrompt = false;
+  ProcessLine(s, len);
+  // Closed by "bye" or by a command that switched the console off.
+  if (s.nFd < 0) return;
+  NexTelnetInputClearLine(&s.tIn);
+  if (!s.bSuppressPrompt) SendPrompt(s);
+  s.bSuppressPrompt = false;
 }
 
-void TelnetServerUtil::InputByte(u8 b) {
-  if (!m_bCmdExpected && b == kIac) {
-    m_bCmdExpected = true;
-    return;
+void TelnetServerUtil::InputByte(TTelnetSession& s, u8 b) {
+  const bool password = s.dwLogin == emLoginPassword;
+  const bool main = &s == &m_tMain;
+  const TNexTelnetStep step = NexTelnetInputByte(&s.tIn, b);
+  if (step.pchBadNeg != nullptr) {
+    printf("%s\n", step.pchBadNeg);
+    m_adwStats[emStatBadNeg]++;
   }
-  if (m_bCmdExpected) {
-    m_bCmdExpected = false;
-    if (b >= 251 && b <= 254) {
-      if (m_byNegState != 0) {
-        printf(" illegal negotiation.\n");
-        m_adwStats[emStatBadNeg]++;
+  const char c = static_cast<char>(b);
+  switch (step.emAct) {
+    case emNexActNone:
+      return;
+    case emNexActEcho:
+      if (!password) Emit(s, &c, 1);
+      return;
+    case emNexActErase:
+      if (!password) Emit(s, "\b \b");
+      return;
+    case emNexActLine:
+      Emit(s, "\r\n");
+      LineDone(s, step.dwLineLen);
+      return;
+    case emNexActFull:
+      if (!password) Emit(s, &c, 1);
+      Say(s, "\n");
+      m_adwStats[emStatLongLines]++;
+      LineDone(s, step.dwLineLen);
+      return;
+    case emNexActScreenOn:
+      // The log's screen output belongs to the main session.
+      if (main) {
+        NexScrnLogOn();
+        NexPrintf(1, 0, "\nScreen log resumed again.\n");
       }
-      m_byNegState = 1;
-    } else if (b == 250) {
-      if (m_byNegState != 0) {
-        printf(" illegal sub negotiation.\n");
-        m_adwStats[emStatBadNeg]++;
+      SendPrompt(s);
+      return;
+    case emNexActScreenOff:
+      if (main) {
+        NexScrnLogOff();
+        NexPrintf(1, 0, "\nScreen log disabled temporarily. Use ^R to resume it if necessary.\n\n");
       }
-      m_byNegState = 2;
-      m_dwSubCount = 0;
-    } else if (b == 240) {
-      if (m_byNegState != 2) {
-        printf(" illegal sub end.\n");
-        m_adwStats[emStatBadNeg]++;
-      }
-      m_byNegState = 0;
-    } else if (b >= 241 && b <= 249 && m_byNegState == 0) {
-      // NOP, break, interrupt and the like: nothing to do.
-    } else {
-      printf("illegal command.\n");
-      m_adwStats[emStatBadNeg]++;
-      m_byNegState = 0;
-    }
-    return;
+      SendPrompt(s);
+      return;
   }
-  if (m_byNegState == 2) {
-    if (++m_dwSubCount >= 100) m_byNegState = 0;
-    return;
-  }
-  if (m_byNegState == 1) {
-    m_byNegState = 0;
-    return;
-  }
-  EditorByte(b);
 }
 
-void TelnetServerUtil::ProcessPending() {
-  while (m_dwPendingPos < m_dwPendingLen && InputAllowed()) {
-    InputByte(m_abyPending[m_dwPendingPos++]);
+void TelnetServerUtil::ProcessPending(TTelnetSession& s) {
+  while (s.nFd >= 0 && s.dwPendingPos < s.dwPendingLen && InputAllowed(s)) {
+    InputByte(s, s.abyPending[s.dwPendingPos++]);
   }
-  if (m_dwPendingPos >= m_dwPendingLen) m_dwPendingPos = m_dwPendingLen = 0;
+  if (s.dwPendingPos >= s.dwPendingLen) s.dwPendingPos = s.dwPendingLen = 0;
 }
 
-void TelnetServerUtil::ReadClient() {
-  const int fd = m_nClient.load();
+void TelnetServerUtil::ReadSession(TTelnetSession& s) {
+  const int fd = s.nFd;
   if (fd < 0) return;
-  ssize_t n = recv(fd, m_abyPending, sizeof(m_abyPending), MSG_DONTWAIT);
+  ssize_t n = recv(fd, s.abyPending, sizeof(s.abyPending), MSG_DONTWAIT);
   if (n == 0) {
     printf("NexTeleDaemon: peer closed\n");
-    CloseClient();
+    CloseSession(s);
     return;
   }
   if (n < 0) {
@@ -957,12 +1018,12 @@ void TelnetServerUtil::ReadClient() {
       return;
     }
     printf("NexTeleDaemon: recv error %d\n", err);
-    CloseClient();
+    CloseSession(s);
     return;
   }
-  m_dwPendingPos = 0;
-  m_dwPendingLen = static_cast<u32>(n);
-  ProcessPending();
+  s.dwPendingPos = 0;
+  s.dwPendingLen = static_cast<u32>(n);
+  ProcessPending(s);
 }
 
 void TelnetServerUtil::IdleCheck() {
@@ -1025,9 +1086,16 @@ void TelnetServerUtil::DaemonLoop() {
       continue;
     }
 
-    pollfd fds[4];
+    // Session changes happen between passes, never in the middle of a
+    // session's input.
+    if (m_tCand.nFd >= 0 && m_tCand.dwLogin == emLoginDone) TakeOver();
+    if (m_tMain.nFd < 0) PromoteCandidate();
+    TTelnetSession* const sessions[2] = {&m_tMain, &m_tCand};
+
+    pollfd fds[5];
     nfds_t n = 0;
-    int wakeIdx = -1, aIdx = -1, bIdx = -1, cIdx = -1;
+    int wakeIdx = -1, aIdx = -1, bIdx = -1;
+    int sIdx[2] = {-1, -1};
     if (m_anWake[0] >= 0) {
       wakeIdx = static_cast<int>(n);
       fds[n++] = pollfd{m_anWake[0], POLLIN, 0};
@@ -1040,11 +1108,6 @@ void TelnetServerUtil::DaemonLoop() {
       bIdx = static_cast<int>(n);
       fds[n++] = pollfd{m_nListenB.load(), POLLIN, 0};
     }
-    const bool input = InputAllowed();
-    if (input && m_dwPendingLen == 0) {
-      cIdx = static_cast<int>(n);
-      fds[n++] = pollfd{m_nClient.load(), POLLIN, 0};
-    }
     int timeout = static_cast<int>(kPollMs);
     const u64 nowMs = nex::MonotonicMs();
     auto shorten = [&](bool on, u64 due) {
@@ -1052,13 +1115,23 @@ void TelnetServerUtil::DaemonLoop() {
       u64 left = due > nowMs ? due - nowMs : 0;
       if (left < static_cast<u64>(timeout)) timeout = static_cast<int>(left);
     };
-    shorten(m_bGreeting, m_qwGreetDue);
-    shorten(m_bFailPause, m_qwFailDue);
-    shorten(m_bByeClosing, m_qwByeDue);
-    if (input && m_dwPendingLen != 0) timeout = 0;
+    bool pendingReady = false;
+    for (int i = 0; i < 2; i++) {
+      TTelnetSession& s = *sessions[i];
+      if (s.nFd < 0) continue;
+      const bool input = InputAllowed(s);
+      if (input && s.dwPendingLen == 0) {
+        sIdx[i] = static_cast<int>(n);
+        fds[n++] = pollfd{s.nFd, POLLIN, 0};
+      }
+      if (input && s.dwPendingLen != 0) pendingReady = true;
+      shorten(s.bGreeting, s.qwGreetDue);
+      shorten(s.bFailPause, s.qwFailDue);
+      shorten(s.dwLogin != emLoginDone, s.qwLoginDue);
+    }
+    if (pendingReady) timeout = 0;
     // With a replaced clock the due times move only when it is advanced.
-    if (timeout < 5 && &nex::CurrentClock() != &nex::SystemClock() && !(input && m_dwPendingLen))
-      timeout = 5;
+    if (timeout < 5 && &nex::CurrentClock() != &nex::SystemClock() && !pendingReady) timeout = 5;
 
     int rc = poll(fds, n, timeout);
     if (rc < 0) {
@@ -1066,12 +1139,13 @@ void TelnetServerUtil::DaemonLoop() {
       continue;
     }
     if (wakeIdx >= 0 && (fds[wakeIdx].revents & POLLIN) != 0) DrainWake();
-    HandleDue();
+    for (TTelnetSession* s : sessions) HandleDue(*s);
     bool activity = false;
-    for (int idx : {aIdx, bIdx, cIdx}) {
+    for (int idx : {aIdx, bIdx, sIdx[0], sIdx[1]}) {
       if (idx >= 0 && fds[idx].revents != 0) activity = true;
     }
-    if (!activity && m_dwPendingLen == 0) {
+    const bool pending = m_tMain.dwPendingLen != 0 || m_tCand.dwPendingLen != 0;
+    if (!activity && !pending) {
       IdleCheck();
       continue;
     }
@@ -1079,15 +1153,17 @@ void TelnetServerUtil::DaemonLoop() {
       CAutoLock lock(m_hLock);
       m_dwLastActivity = NexTickGet();
     }
-    if (aIdx >= 0 && fds[aIdx].revents != 0) {
-      Accept(fds[aIdx].fd);
-    } else if (bIdx >= 0 && fds[bIdx].revents != 0) {
-      Accept(fds[bIdx].fd);
-    } else if (cIdx >= 0 && fds[cIdx].revents != 0) {
-      ReadClient();
-    } else if (m_dwPendingLen != 0) {
-      ProcessPending();
+    for (int i = 0; i < 2; i++) {
+      TTelnetSession& s = *sessions[i];
+      if (sIdx[i] >= 0 && fds[sIdx[i]].revents != 0 && fds[sIdx[i]].fd == s.nFd) {
+        ReadSession(s);
+      } else if (s.dwPendingLen != 0) {
+        ProcessPending(s);
+      }
     }
+    // Accepting last: it may replace the sessions polled above.
+    if (aIdx >= 0 && fds[aIdx].revents != 0) Accept(fds[aIdx].fd);
+    if (bIdx >= 0 && fds[bIdx].revents != 0 && m_nListenB.load() == fds[bIdx].fd) Accept(fds[bIdx].fd);
   }
   // Ending: by shutdown, or because no listener could be created.
   CloseClient();

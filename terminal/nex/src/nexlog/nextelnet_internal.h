@@ -62,9 +62,44 @@ void NexWholeHelp();
 u32 NexInnerCmdCount();
 u32 NexUserCmdCount();
 
+// The byte layer of one console session: telnet commands and negotiations
+// are consumed, every other byte goes to the line editor. Pure (no output,
+// no locks); the daemon turns the actions into echo, prompts and commands.
+enum EmNexTelnetAct : u8 {
+  emNexActNone = 0,   // consumed, nothing to show
+  emNexActEcho = 1,   // a character was stored: echo it (not while a password is typed)
+  emNexActErase = 2,  // a character was erased: "\b \b" (not while a password is typed)
+  emNexActLine = 3,   // carriage return: the line is achLine[0 .. dwLineLen)
+  emNexActFull = 4,   // the byte met a full buffer: echo it, then the 512 characters
+                      // are a line (the byte itself is dropped)
+  emNexActScreenOn = 5,   // control-R
+  emNexActScreenOff = 6,  // control-S
+};
+
+struct TNexTelnetInput {
+  bool bCmdExpected;
+  u8 byNegState;  // 0 none, 1 option byte expected, 2 inside a sub-negotiation
+  u32 dwSubCount;
+  char achLine[NEX_TELNET_LINE_MAX];
+  u32 dwCursor;
+};
+
+struct TNexTelnetStep {
+  EmNexTelnetAct emAct;
+  u32 dwLineLen;           // emNexActLine, emNexActFull
+  const char* pchBadNeg;   // the complaint about a telnet command out of order, or null
+};
+
+void NexTelnetInputReset(TNexTelnetInput* ptIn);
+// Feeds one received byte. After emNexActLine and emNexActFull the caller
+// handles the line and then calls NexTelnetInputClearLine.
+TNexTelnetStep NexTelnetInputByte(TNexTelnetInput* ptIn, u8 byByte);
+void NexTelnetInputClearLine(TNexTelnetInput* ptIn);
+
 // Pauses of the console, in ms of the replaceable clock: after a connection
-// before the first prompt, after a failed login before input is read again,
-// and after "bye" before the client is closed.
+// before the first prompt and after a failed login before input is read
+// again; after "bye", the longest real wait for the session's last output
+// to leave before the client is closed.
 struct TNexTelnetPauses {
   u32 dwGreetMs;
   u32 dwLoginFailMs;

@@ -261,7 +261,7 @@ void CDispatchPool::Quit() {
   }
   if (!posted) {
     NexFreeMem(quit);
-    NexNodeStdout("Nex: send message to mailbox failed in NexQuit().");
+    NexNodeStdout("Nex: send message to mailbox failed in NexQuit().\n");
   }
   if (!posted || !NexTaskJoin(m_task, 5000)) {
     // Last resort: the task did not end on request.

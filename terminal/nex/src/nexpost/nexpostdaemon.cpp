@@ -28,6 +28,7 @@ constexpr u16 kWakeListenFirst = 20010;
 constexpr u16 kWakeListenLast = 20199;
 constexpr u16 kWakeClientFirst = 20210;
 constexpr u16 kWakeClientLast = 20399;
+constexpr int kWakeAcceptTries = 16;
 constexpr u32 kDumpLen = 6000;
 
 // Receive state of one node; touched by the daemon only.
@@ -168,6 +169,21 @@ void AcceptOne(CNodePool& p, u32 idx, int lfd) {
     NexNodeLevelLog(1, "Nex : PostDaemon accept sock connect fail, errno %d\n", e);
     // Out of descriptors: give the system a moment instead of spinning.
     if (e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM) NexDelay(100);
+    return;
+  }
+  // A node takes any message for any app: on loopback only our own user's
+  // processes may become one.
+  u32 uid = 0;
+  const EmNexPeerUser user = NexSockPeerUser(fd, &uid);
+  if (user != emNexPeerOwnUser && user != emNexPeerNotLoopback) {
+    char text[64] = {};
+    NexAddrToStr(&peer, text, sizeof(text));
+    if (user == emNexPeerOtherUser) {
+      NexNodeLevelLog(1, "Nex: connection from %s of another user (uid %u) refused.\n", text, uid);
+    } else {
+      NexNodeLevelLog(1, "Nex: connection from %s refused, the user of its peer is unknown.\n", text);
+    }
+    close(fd);
     return;
   }
   NexNodeSockOpts(fd, NEX_SOCKOPT_STYLE_ACCEPT);
@@ -477,7 +493,7 @@ BOOL32 NexWakeupPairCreate() {
       close(cfd);
       close(lfd);
       if (e == EADDRINUSE || e == EADDRNOTAVAIL) {
-        NexNodeStdout("\nconnect fail try again");
+        NexNodeStdout("\nconnect fail try again\n");
         clientPort++;
         continue;
       }
@@ -486,10 +502,23 @@ BOOL32 NexWakeupPairCreate() {
       NexNodeStdout("\nNex: connect to internal error:%d\n", e);
       return FALSE;
     }
-    int afd;
-    do {
-      afd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
-    } while (afd < 0 && errno == EINTR);
+    // Another process may connect to the listener first: only our own
+    // client end is kept (our connect completed, so it is queued).
+    int afd = -1;
+    for (int tries = 0; afd < 0 && tries < kWakeAcceptTries; tries++) {
+      do {
+        afd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+      } while (afd < 0 && errno == EINTR);
+      if (afd < 0) break;
+      TNexNetAddr from{};
+      socklen_t flen = sizeof(from.tStorage);
+      if (getpeername(afd, &from.tSa, &flen) != 0 || from.tSa.sa_family != AF_INET ||
+          ntohs(from.tV4.sin_port) != clientPort) {
+        NexNodeLevelLog(1, "Nex: a stranger's connection to the internal listener closed\n");
+        close(afd);
+        afd = -1;
+      }
+    }
     close(lfd);
     if (afd < 0) {
       close(cfd);
@@ -505,7 +534,7 @@ BOOL32 NexWakeupPairCreate() {
   }
   NexNodeLevelLog(1, "Nex: create internal listen sock fail\n");
   NexNodeLevelLog(1, "Nex: initial fail\n");
-  NexNodeStdout("\ncreate internal listen socket fail");
+  NexNodeStdout("\ncreate internal listen socket fail\n");
   return FALSE;
 }
 
@@ -521,7 +550,7 @@ BOOL32 NexPostDaemonStart() {
     p.m_bDaemonRunning.store(false);
     NexNodeLevelLog(1, "Nex: create  PostDaemon task fail\n");
     NexNodeLevelLog(1, "Nex: initial fail\n");
-    NexNodeStdout("\nNex: create  PostDaemon task fail");
+    NexNodeStdout("\nNex: create  PostDaemon task fail\n");
     return FALSE;
   }
   p.m_daemonTask.store(t);

@@ -24,4 +24,10 @@ struct TNexCpuCounters {
 void NexCpuCountersGet(TNexCpuCounters* ptCounters);
 void NexCpuStateReset();
 
+// The two lookups behind NexSockPeerUser, each on its own: the kernel's
+// socket diagnostics and the /proc/net tables. TRUE with the uid of the
+// socket at the other end of the connected TCP socket nSock.
+BOOL32 NexSockPeerUidByDiag(int nSock, u32* pdwUid);
+BOOL32 NexSockPeerUidByTable(int nSock, u32* pdwUid);
+
 #endif  // NEX_NEXVOS_INTERNAL_H

@@ -84,11 +84,14 @@ TNexTelnetStats Console::Stats() {
                          now.dwBadArgs - base_.dwBadArgs,
                          now.dwLoginFailed - base_.dwLoginFailed,
                          now.dwRefusedConns - base_.dwRefusedConns,
-                         now.dwConns - base_.dwConns};
+                         now.dwConns - base_.dwConns,
+                         now.dwTakeovers - base_.dwTakeovers,
+                         now.dwLoginTimeouts - base_.dwLoginTimeouts};
 }
 
 void Console::TearDown() {
   NexTelnetShutdown();
+  NexSockPeerUidLookupSet(nullptr);
   NexTelnetPausesSet(nullptr);
   NexScrnLogOn();
   log_.reset();

@@ -213,16 +213,57 @@ TEST_F(Console, NegotiationAndGarbageAreSwallowed) {
   EXPECT_EQ(Record().args[0], 11u);
 }
 
-TEST_F(Console, ALoggedInClientIsNeverDisplaced) {
+TEST_F(Console, ALoggedInSessionIsTakenOverOnlyByASuccessfulLogin) {
   TelnetClient first;
   ASSERT_TRUE(Login(first));
+  // A second connection logs in beside the first, which goes on meanwhile
+  // and sees nothing of it.
   TelnetClient second;
   ASSERT_TRUE(second.Connect(port_));
-  EXPECT_TRUE(second.WaitFor("in use"));
-  EXPECT_TRUE(second.WaitClosed());
-  EXPECT_EQ(Stats().dwRefusedConns, 1u);
+  ASSERT_TRUE(second.WaitFor("Username:"));
+  EXPECT_NE(second.All().find(kRule), std::string::npos);
   first.Send("tcmd 3\r");
-  EXPECT_TRUE(first.WaitFor("Return value: 7"));
+  ASSERT_TRUE(first.WaitFor("Return value: 7"));
+  second.Send("admin\r");
+  ASSERT_TRUE(second.WaitFor("Password:"));
+  second.Send("wrong\r");
+  ASSERT_TRUE(second.WaitFor("Username:"));
+  first.Send("tcmd 4\r");
+  ASSERT_TRUE(first.WaitFor("Return value: 7"));
+  EXPECT_EQ(first.Fresh().find("Username:"), std::string::npos);
+  EXPECT_EQ(second.All().find("Return value"), std::string::npos) << "a candidate saw the session's output";
+  EXPECT_EQ(Stats().dwTakeovers, 0u);
+
+  // The right login takes the console over: the first is told and closed.
+  second.Send("admin\r");
+  ASSERT_TRUE(second.WaitFor("Password:"));
+  second.Send(std::string(kPassword) + "\r");
+  ASSERT_TRUE(second.WaitFor("->"));
+  EXPECT_TRUE(first.WaitFor("the console was taken over by a new login"));
+  EXPECT_TRUE(first.WaitClosed());
+  second.Send("tcmd 5\r");
+  ASSERT_TRUE(second.WaitFor("Return value: 7"));
+  // The log reaches the new session.
+  NexPrintf(1, 0, "after the takeover\n");
+  EXPECT_TRUE(second.WaitFor("after the takeover"));
+  EXPECT_EQ(Stats().dwTakeovers, 1u);
+  EXPECT_EQ(Stats().dwLoginFailed, 1u);
+}
+
+TEST_F(Console, PeersOfAnotherUserAreRefused) {
+  static const u32 kOther = static_cast<u32>(geteuid()) + 1;
+  NexSockPeerUidLookupSet([](int, u32* uid) -> BOOL32 {
+    *uid = kOther;
+    return TRUE;
+  });
+  TelnetClient c;
+  ASSERT_TRUE(c.Connect(port_));
+  EXPECT_TRUE(c.WaitClosed());
+  EXPECT_EQ(c.All(), "") << "no banner for a stranger";
+  EXPECT_EQ(Stats().dwRefusedConns, 1u);
+  EXPECT_EQ(Stats().dwConns, 0u);
+  NexSockPeerUidLookupSet(nullptr);
+  EXPECT_TRUE(Login(c));
 }
 
 TEST_F(Console, ANewClientReplacesOneThatHasNotLoggedIn) {
@@ -244,6 +285,59 @@ TEST_F(Console, ByeEndsTheSession) {
   EXPECT_TRUE(c.WaitClosed());
   TelnetClient again;
   EXPECT_TRUE(Login(again));
+}
+
+TEST_F(Console, AfterByeTheConsoleIsFreeAtOnce) {
+  UseManualClock();  // never advanced: nothing waits on the clock
+  TelnetClient first;
+  ASSERT_TRUE(Login(first));
+  TelnetClient beside;
+  ASSERT_TRUE(beside.Connect(port_));
+  ASSERT_TRUE(beside.WaitFor("Username:"));
+  first.Send("bye\r");
+  EXPECT_TRUE(first.WaitFor("  bye......\r\n"));
+  EXPECT_TRUE(first.WaitClosed(2000));
+  // The connection that waited goes on with its login as the console's client.
+  beside.Send("admin\r");
+  ASSERT_TRUE(beside.WaitFor("Password:"));
+  beside.Send(std::string(kPassword) + "\r");
+  ASSERT_TRUE(beside.WaitFor("->"));
+  beside.Send("bye\r");
+  EXPECT_TRUE(beside.WaitClosed(2000));
+  TelnetClient again;
+  EXPECT_TRUE(Login(again));
+  EXPECT_EQ(Stats().dwTakeovers, 0u);
+}
+
+TEST_F(Console, AConnectionThatDoesNotLogInIsClosedAfterTheLoginTimeOut) {
+  nex::ManualClock* clock = UseManualClock();
+  TelnetClient idle;
+  ASSERT_TRUE(idle.Connect(port_));
+  ASSERT_TRUE(idle.WaitFor("Username:"));
+  idle.Send("admin\r");  // half a login does not count
+  ASSERT_TRUE(idle.WaitFor("Password:"));
+  clock->AdvanceMs(NEX_TELNET_LOGIN_TIMEOUT_MS - 1);
+  EXPECT_FALSE(idle.WaitClosed(300));
+  clock->AdvanceMs(1);
+  EXPECT_TRUE(idle.WaitFor("no login in time"));
+  EXPECT_TRUE(idle.WaitClosed());
+  EXPECT_EQ(Stats().dwLoginTimeouts, 1u);
+
+  // Beside a logged-in session the same holds, and the session stays.
+  TelnetClient held;
+  ASSERT_TRUE(Login(held));
+  TelnetClient candidate;
+  ASSERT_TRUE(candidate.Connect(port_));
+  ASSERT_TRUE(candidate.WaitFor("Username:"));
+  clock->AdvanceMs(NEX_TELNET_LOGIN_TIMEOUT_MS);
+  EXPECT_TRUE(candidate.WaitClosed());
+  EXPECT_EQ(Stats().dwLoginTimeouts, 2u);
+  held.Send("tcmd 1\r");
+  EXPECT_TRUE(held.WaitFor("Return value: 7"));
+  // A logged-in session has no login time-out.
+  clock->AdvanceMs(2 * NEX_TELNET_LOGIN_TIMEOUT_MS);
+  held.Send("tcmd 2\r");
+  EXPECT_TRUE(held.WaitFor("Return value: 7"));
 }
 
 TEST_F(Console, ScreenLogSwitchKeys) {
