@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "mtdss/mtdss.h"
+#include "mtport/mtportrpc.h"
 #include "mtsysctrl/mtsysctrl.h"
 #include "mtutils/mtsysdir.h"
 #include "nex/nexinit.h"
@@ -32,6 +34,9 @@ constexpr s32 kModel = 3;
 // The console opens its listener on the daemon's next pass.
 constexpr u32 kPortWaitMs = 5000;
 constexpr u32 kPortPollMs = 10;
+// The console's idle time-out, which the configuration handler gives it once
+// that module exists.
+constexpr u32 kConsoleIdleSec = 1800;
 
 sigset_t StopSignals() {
   sigset_t set;
@@ -98,6 +103,12 @@ bool PrepareRoots(const shell::StackRoots& roots) {
   return true;
 }
 
+// Runs on the console's task when it switched itself off.
+void ConsoleWentIdle(uintptr_t /*owner*/, const TNexTelSvrEvent* ptEvent) {
+  if (ptEvent != nullptr && ptEvent->dwType == NEX_TELSVR_EVENT_IDLE)
+    printf("console: switched off after %u s without traffic\n", kConsoleIdleSec);
+}
+
 // The stack starts with the console off; it is switched on here only when
 // the settings give it credentials.
 void StartConsole(shell::ConsoleSettings* console) {
@@ -114,7 +125,10 @@ void StartConsole(shell::ConsoleSettings* console) {
   addr.tV4.sin_family = AF_INET;
   addr.tV4.sin_port = htons(console->port);
   addr.tV4.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (NexTelSvrSetAddr(&addr) != 0 || NexTelSvrStart() != 0) {
+  TNexTelSvrCbType idle{};
+  idle.dwEventMask = 1u;  // bit 0: the idle time-out
+  if (NexTelSvrSetAddr(&addr) != 0 || NexTelSvrSetTimeout(kConsoleIdleSec) != 0 ||
+      NexTelSvrSetCallback(0, &idle, &ConsoleWentIdle) != 0 || NexTelSvrStart() != 0) {
     printf("console: could not be switched on\n");
     console->status = shell::ConsoleStatus::kRefused;
   }
@@ -162,6 +176,12 @@ int main() {
   const shell::EnvLookup env = shell::ProcessEnv();
   shell::ConsoleSettings console = shell::LoadConsoleSettings(env);
   PrintNotes(console);
+  const shell::RpcSettings rpc = shell::LoadRpcSettings(env);
+  for (const std::string& note : rpc.notes) printf("stack: %s\n", note.c_str());
+  if (rpc.maxConnections != 0) {
+    MtDssSetRpcMaxConnections(rpc.maxConnections);
+    MtPortRpcServerSetMaxConnections(rpc.maxConnections);
+  }
   const shell::StackRoots roots = shell::GetStackRoots(env);
   if (!PrepareRoots(roots)) {
     console.credentials.Clear();
@@ -179,6 +199,8 @@ int main() {
     printf("stack: start step %d failed; see %s/log/mtlog.txt\n", result, roots.log.c_str());
   else
     printf("stack: started\n");
+  printf("stack: data-share store on 127.0.0.1:%u, port allocator on 127.0.0.1:%u\n", MtSysCtrlDssPort(),
+         MtSysCtrlRpcPort());
   StartConsole(&console);
   printf("%s: started; stop with Ctrl-C or SIGTERM\n", kProgram);
   ReportConsole(console);

@@ -195,17 +195,35 @@ FileStatus ReadConsoleConf(const std::string& path, Credentials* out, std::strin
   return status;
 }
 
-bool ParsePort(const char* text, uint16_t* port) {
+bool ParseNumber(const char* text, uint32_t min, uint32_t max, uint32_t* out) {
   if (text == nullptr || text[0] == '\0') return false;
-  unsigned long value = 0;
-  size_t i = 0;
-  for (; text[i] != '\0'; i++) {
-    if (text[i] < '0' || text[i] > '9' || i >= 5) return false;
-    value = value * 10 + static_cast<unsigned long>(text[i] - '0');
+  const size_t digits = std::to_string(max).size();
+  uint64_t value = 0;
+  for (size_t i = 0; text[i] != '\0'; i++) {
+    if (text[i] < '0' || text[i] > '9' || i >= digits) return false;
+    value = value * 10 + static_cast<uint64_t>(text[i] - '0');
   }
-  if (value == 0 || value > 65535) return false;
+  if (value < min || value > max) return false;
+  *out = static_cast<uint32_t>(value);
+  return true;
+}
+
+bool ParsePort(const char* text, uint16_t* port) {
+  uint32_t value = 0;
+  if (!ParseNumber(text, 1, 65535, &value)) return false;
   *port = static_cast<uint16_t>(value);
   return true;
+}
+
+RpcSettings LoadRpcSettings(const EnvLookup& env) {
+  RpcSettings s;
+  const char* text = env(kEnvRpcMaxConnections);
+  if (text != nullptr && text[0] != '\0' && !ParseNumber(text, 1, kRpcMaxConnectionsLimit, &s.maxConnections)) {
+    s.maxConnections = 0;
+    s.notes.push_back(std::string(kEnvRpcMaxConnections) + " is not a number from 1 to " +
+                      std::to_string(kRpcMaxConnectionsLimit) + "; the servers keep their default");
+  }
+  return s;
 }
 
 std::vector<std::string> HowToSetCredentials(const std::string& confPath) {

@@ -110,6 +110,24 @@ TEST(ConsoleConfParse, PortNumbers) {
   }
 }
 
+TEST(RpcSettingsLoad, ConnectionCapFromTheEnvironment) {
+  const struct {
+    const char* text;  // null: not set
+    uint32_t cap;
+    bool note;
+  } cases[] = {{nullptr, 0, false}, {"", 0, false},    {"1", 1, false},    {"64", 64, false},
+               {"1024", 1024, false}, {"1025", 0, true}, {"0", 0, true},    {"00064", 0, true},
+               {"12x", 0, true},     {"-3", 0, true},    {"99999999999", 0, true}};
+  for (const auto& c : cases) {
+    FakeEnv env;
+    if (c.text != nullptr) env.vars["NIMBO_RPC_MAX_CONNECTIONS"] = c.text;
+    const shell::RpcSettings s = shell::LoadRpcSettings(env.Lookup());
+    const char* what = c.text != nullptr ? c.text : "unset";
+    EXPECT_EQ(s.maxConnections, c.cap) << what;
+    EXPECT_EQ(!s.notes.empty(), c.note) << what;
+  }
+}
+
 TEST(ConsoleConfPath, XdgThenHomeThenUserDatabase) {
   FakeEnv env;
   env.vars = {{"XDG_CONFIG_HOME", "/x/cfg/"}, {"HOME", "/home/u"}};

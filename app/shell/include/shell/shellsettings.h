@@ -91,8 +91,20 @@ enum class FileStatus {
 // Opens, checks and parses console.conf at path.
 FileStatus ReadConsoleConf(const std::string& path, Credentials* out, std::string* error);
 
+// A decimal number min..max: digits only, no more of them than max has.
+bool ParseNumber(const char* text, uint32_t min, uint32_t max, uint32_t* out);
 // A port number "1".."65535" (decimal digits only).
 bool ParsePort(const char* text, uint16_t* port);
+
+// The cap on open connections of each loopback XML-RPC server (the
+// data-share store, the port allocator): NIMBO_RPC_MAX_CONNECTIONS, 1..1024.
+inline constexpr char kEnvRpcMaxConnections[] = "NIMBO_RPC_MAX_CONNECTIONS";
+constexpr uint32_t kRpcMaxConnectionsLimit = 1024;
+struct RpcSettings {
+  uint32_t maxConnections = 0;     // 0: the servers' own default
+  std::vector<std::string> notes;  // what the user should read, one line each
+};
+RpcSettings LoadRpcSettings(const EnvLookup& env);
 
 enum class ConsoleStatus {
   kOn,       // both credentials are there and valid

@@ -1,7 +1,10 @@
 // The configuration's SQLite table.
 #include "db/mtcfgsrvdb.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -30,6 +33,21 @@ bool IsGood(int nCode) { return nCode == SQLITE_OK || nCode == SQLITE_ROW || nCo
 // A zero-length blob must be bound from a non-null pointer: a null one
 // binds NULL, which reads back as no value.
 const u8 kEmptyBlob[1] = {0};
+
+// SQLite makes a new file with the process's default mode (0644 under the
+// usual umask), and its journals take the file's mode; the configuration
+// holds passwords. The file is made 0600 here first, or tightened when found
+// open to others. Anything unusual (a link, another owner) is left to the
+// open that follows.
+void MakePrivateFile(const char* pchPath) {
+  const int fd = open(pchPath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) != 0) {
+    if (fchmod(fd, st.st_mode & 0700) != 0) MtLogWarn(MTCFG_LOG_TAG, "[CMtCfgSrvSqliteDB]cannot make the file private");
+  }
+  close(fd);
+}
 
 }  // namespace
 
@@ -77,6 +95,7 @@ BOOL32 CMtCfgSrvSqliteDB::OpenDBByPath(const char* pchPath) {
     m_dwOpenFailure = MTCFG_DB_OPEN_UNAVAILABLE;
     return FALSE;
   }
+  MakePrivateFile(pchPath);
   m_nResult = sqlite3_open_v2(pchPath, &m_ptDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (m_ptDb == nullptr || m_nResult != SQLITE_OK) {
     printf("Fail to open DB : %s\n", pchPath);

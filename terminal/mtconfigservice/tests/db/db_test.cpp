@@ -2,6 +2,7 @@
 // at the edges, bound parameters, failures and their classification.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -52,6 +53,25 @@ TEST_F(CfgDb, NewFileGetsTheTableAndReopensWithoutErrors) {
   EXPECT_EQ(sqlite3_column_int(st, 0), 4096);
   sqlite3_finalize(st);
   sqlite3_close(raw);
+}
+
+TEST_F(CfgDb, TheFileIsPrivateToItsOwner) {
+  const mode_t old = umask(022);
+  ASSERT_TRUE(db_.OpenDBByPath(path_.c_str()));
+  ASSERT_EQ(db_.UpdateKV("k", "v", 1), MTCFG_DB_OK);
+  db_.Close();
+  struct stat st {};
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // A file found open to others is tightened, and keeps what it holds.
+  ASSERT_EQ(chmod(path_.c_str(), 0644), 0);
+  ASSERT_TRUE(db_.OpenDBByPath(path_.c_str()));
+  u32 ret = 0;
+  EXPECT_EQ(Read("k", 4, &ret), "v");
+  db_.Close();
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  umask(old);
 }
 
 TEST_F(CfgDb, ReadsAndWritesAtTheEdges) {

@@ -195,6 +195,33 @@ TEST_F(NodePoolTest, WildcardListenerBindsLoopback) {
   }
 }
 
+TEST_F(NodePoolTest, ListenersServeOnlyPeersOfTheOwnUser) {
+  LogCapture log;
+  const u16 port = ListenLoopback();
+  ASSERT_NE(port, 0);
+  static const u32 kOther = static_cast<u32>(geteuid()) + 1;
+  NexSockPeerUidLookupSet([](int, u32* uid) -> BOOL32 {
+    *uid = kOther;
+    return TRUE;
+  });
+  const auto before = NodesInUse();
+  const int stranger = nimbotest::TcpConnect(port);
+  ASSERT_GE(stranger, 0);
+  EXPECT_TRUE(log.WaitFor("of another user (uid " + std::to_string(kOther) + ") refused"));
+  // Closed without becoming a node.
+  EXPECT_TRUE(Eventually([&] {
+    char b;
+    return recv(stranger, &b, 1, MSG_DONTWAIT) == 0;
+  }));
+  EXPECT_EQ(NodesInUse(), before);
+  close(stranger);
+  NexSockPeerUidLookupSet(nullptr);
+  const int own = nimbotest::TcpConnect(port);
+  ASSERT_GE(own, 0);
+  EXPECT_NE(WaitNewNode(before), 0u);
+  close(own);
+}
+
 TEST_F(NodePoolTest, DisconnectNoticesInRegistrationOrder) {
   TestListener l;
   u32 node = NexConnectTcpNode(Loopback(), l.port(), 10, 3, 1000, nullptr, 0);

@@ -186,7 +186,10 @@ class NodePlatformTest : public ::testing::Test {
     ASSERT_EQ(0u, RecApp().CreateApp("NodeRec", kRecApp, 100, 256, 0));
     RecApp().SetRawCallback(&RawCb, nullptr);
   }
-  void TearDown() override { NexQuit(); }
+  void TearDown() override {
+    NexSockPeerUidLookupSet(nullptr);
+    NexQuit();
+  }
 };
 
 // ---- Independent wire client ---------------------------------------------------------
