@@ -257,10 +257,7 @@ TEST_F(ProgramFuzz, StaysUpAndAnsweringOnEveryPort) {
   TelnetClient t;
   ASSERT_TRUE(t.Connect(console));
   ASSERT_TRUE(t.WaitFor("Username:"));
-  t.Line("fuzzer");
-  ASSERT_TRUE(t.WaitFor("Password:"));
-  t.Line(password);
-  ASSERT_TRUE(t.WaitFor("->"));
+  ASSERT_TRUE(shelltest::EnterLogin(t, "fuzzer", password, "->")) << t.All();
   // A node listener of the platform's test agents, on loopback.
   t.Line("NexAgentStart 0");
   ASSERT_TRUE(t.WaitFor("Return value: "));

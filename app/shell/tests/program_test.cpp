@@ -60,14 +60,9 @@ TEST_F(ProgramTest, LogsInThroughTheConsoleWithTheFileCredentialsAndStopsOnSigte
   TelnetClient t;
   ASSERT_TRUE(t.Connect(port));
   ASSERT_TRUE(t.WaitFor("Username:"));
-  t.Line("tester");
-  ASSERT_TRUE(t.WaitFor("Password:"));
-  t.Line("wrong-" + password);
-  ASSERT_TRUE(t.WaitFor("Username:")) << "a wrong password must not log in";
-  t.Line("tester");
-  ASSERT_TRUE(t.WaitFor("Password:"));
-  t.Line(password);
-  ASSERT_TRUE(t.WaitFor("->")) << t.All();
+  ASSERT_TRUE(shelltest::EnterLogin(t, "tester", "wrong-" + password, "Username:"))
+      << "a wrong password must not log in";
+  ASSERT_TRUE(shelltest::EnterLogin(t, "tester", password, "->")) << t.All();
   t.Line("NexTaskShow");
   EXPECT_TRUE(t.WaitFor("NexTeleDaemon")) << t.All();
   // Half an hour without traffic switches the console off.

@@ -89,6 +89,16 @@ class Program {
   int out_ = -1;
 };
 
+// Types a login into the console after its "Username:" and waits for what
+// should follow ("->" once logged in, "Username:" again after a refusal).
+inline bool EnterLogin(nimbotest::TelnetClient& t, const std::string& user, const std::string& password,
+                       const char* next) {
+  t.Line(user);
+  if (!t.WaitFor("Password:")) return false;
+  t.Line(password);
+  return t.WaitFor(next);
+}
+
 }  // namespace shelltest
 
 #endif  // SHELL_TESTS_PROGRAM_UTIL_H

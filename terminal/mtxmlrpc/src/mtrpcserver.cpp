@@ -68,6 +68,14 @@ class CMtRpcConnection : public XmlRpc::XmlRpcServerConnection {
   bool Expired(u64 qwNowMs) const { return qwNowMs >= m_qwDeadlineMs; }
   // Whether bytes of a request came since the last answer.
   bool Started() const { return m_bStarted; }
+  // A connection that was answered before and now holds the first bytes of
+  // its next request, not read yet: that request has its time from now.
+  bool NextRequestWaiting(u64 qwNowMs) {
+    char b;
+    if (!m_bAnswered || m_bStarted || recv(getfd(), &b, 1, MSG_PEEK | MSG_DONTWAIT) != 1) return false;
+    NextRequestStarts(qwNowMs);
+    return true;
+  }
 
  protected:
   void executeRequest() override {
@@ -112,7 +120,7 @@ class CMtRpcConnection : public XmlRpc::XmlRpcServerConnection {
       return kClose;
     }
     if (n < 0) return WouldBlock() ? kWait : kClose;
-    m_bStarted = true;
+    if (!m_bStarted) NextRequestStarts(nex::MonotonicMs());
     // Take the bytes up to the end of the header and leave the body in the
     // socket; the end may straddle what was taken before.
     const size_t tail = std::min<size_t>(m_strHead.size(), 3);
@@ -179,8 +187,10 @@ class CMtRpcConnection : public XmlRpc::XmlRpcServerConnection {
     _response.clear();
     _bytesWritten = 0;
     _connectionState = READ_HEADER;
-    // The next request has the whole time again.
+    // Idle from here on: the next request must begin within the time, and
+    // then has the whole time again.
     m_bStarted = false;
+    m_bAnswered = true;
     m_qwDeadlineMs = nex::MonotonicMs() + MTRPC_TIMEOUT_MS;
     return _keepAlive ? kDone : kClose;
   }
@@ -201,9 +211,17 @@ class CMtRpcConnection : public XmlRpc::XmlRpcServerConnection {
     return kClose;
   }
 
+  // The first request's time runs from the accept; a later one's from its
+  // first byte.
+  void NextRequestStarts(u64 qwNowMs) {
+    m_bStarted = true;
+    if (m_bAnswered) m_qwDeadlineMs = qwNowMs + MTRPC_TIMEOUT_MS;
+  }
+
   CMtRpcServer* m_pcOwner;
   std::string m_strHead;
   bool m_bStarted = false;
+  bool m_bAnswered = false;
   u64 m_qwDeadlineMs = 0;
 };
 
@@ -324,7 +342,7 @@ void CMtRpcServer::SweepExpired() {
   const u64 now = nex::MonotonicMs();
   std::vector<CMtRpcConnection*> expired;
   for (const auto& kv : m_mapConns) {
-    if (kv.second->Expired(now)) expired.push_back(kv.second);
+    if (kv.second->Expired(now) && !kv.second->NextRequestWaiting(now)) expired.push_back(kv.second);
   }
   for (CMtRpcConnection* c : expired) {
     m_dwTimedOut++;

@@ -171,6 +171,9 @@ TEST_F(RpcServer, RequestsCutAtEveryByteLeaveTheServerServing) {
     ASSERT_GE(fd, 0);
     SendAll(fd, full.substr(0, cut));
     close(fd);
+    // An answer now and then keeps the listen queue short (a full one drops
+    // connection attempts for a second).
+    if (cut % 32 == 31) ASSERT_TRUE(EchoWorks()) << cut;
   }
   EXPECT_TRUE(EchoWorks());
   // Two requests in one write: two answers, in order; a short Content-Length
@@ -252,8 +255,9 @@ TEST_F(RpcServerTimed, TheTimeStartsAtTheAcceptAndCoversTheWholeRequest) {
   const int dripping = TcpConnect(port_);
   const int lying = TcpConnect(port_);
   const int kept = TcpConnect(port_);
-  for (int fd : {silent, dripping, lying, kept}) ASSERT_GE(fd, 0);
-  ASSERT_TRUE(nimbotest::Eventually([&] { return server_->Connections() == 4; }));
+  const int follower = TcpConnect(port_);
+  for (int fd : {silent, dripping, lying, kept, follower}) ASSERT_GE(fd, 0);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return server_->Connections() == 5; }));
   std::string longer = Post(kEcho);
   longer.replace(longer.find("Content-Length: ") + 16, std::to_string(kEcho.size()).size(), "900");
   SendAll(lying, longer);
@@ -264,9 +268,11 @@ TEST_F(RpcServerTimed, TheTimeStartsAtTheAcceptAndCoversTheWholeRequest) {
     SendAll(dripping, head.substr(i * 10, 10));
     ASSERT_TRUE(Passes(2));
     if (i == 0) {
-      SendAll(kept, Post(kEcho));
-      EXPECT_TRUE(Answered(ReadAnswer(kept)));
-      ASSERT_TRUE(Passes(2));  // the answer is complete on the server's side too
+      for (int fd : {kept, follower}) {
+        SendAll(fd, Post(kEcho));
+        EXPECT_TRUE(Answered(ReadAnswer(fd)));
+      }
+      ASSERT_TRUE(Passes(2));  // the answers are complete on the server's side too
     }
   }
   clock_.AdvanceMs(MTRPC_TIMEOUT_MS / 4 - 1);
@@ -276,17 +282,25 @@ TEST_F(RpcServerTimed, TheTimeStartsAtTheAcceptAndCoversTheWholeRequest) {
   ASSERT_TRUE(Passes(2));
   for (int fd : {silent, dripping, lying}) EXPECT_TRUE(ClosedWithin(fd, 2000));
   EXPECT_TRUE(log.Has("[TestRpc]request not complete after"));
-  // The answered connection has its time from the answer on.
-  EXPECT_FALSE(ClosedWithin(kept, 50));
+  // Answered connections: the next request must begin within the time of
+  // the answer, and then has the whole time from its first byte.
+  for (int fd : {kept, follower}) EXPECT_FALSE(ClosedWithin(fd, 50));
   SendAll(kept, Post(kEcho));
   EXPECT_TRUE(Answered(ReadAnswer(kept)));
+  SendAll(follower, head.substr(0, 12));
   ASSERT_TRUE(Passes(2));
-  clock_.AdvanceMs(MTRPC_TIMEOUT_MS);
+  clock_.AdvanceMs(MTRPC_TIMEOUT_MS / 2);
+  SendAll(follower, head.substr(12));
   ASSERT_TRUE(Passes(2));
-  EXPECT_TRUE(ClosedWithin(kept, 2000));
-  for (int fd : {silent, dripping, lying, kept}) close(fd);
+  clock_.AdvanceMs(MTRPC_TIMEOUT_MS / 2 - 1);
+  ASSERT_TRUE(Passes(2));
+  for (int fd : {kept, follower}) EXPECT_FALSE(ClosedWithin(fd, 50));
+  clock_.AdvanceMs(1);
+  ASSERT_TRUE(Passes(2));
+  for (int fd : {kept, follower}) EXPECT_TRUE(ClosedWithin(fd, 2000));
+  for (int fd : {silent, dripping, lying, kept, follower}) close(fd);
   EXPECT_TRUE(nimbotest::Eventually([&] { return server_->Connections() == 0; }));
-  EXPECT_GE(server_->TimedOut(), 4u);
+  EXPECT_EQ(server_->TimedOut(), 5u);
 }
 
 TEST_F(RpcServerTimed, ConnectionsBeyondTheCapAreClosedAtOnce) {

@@ -33,10 +33,11 @@
 // processes of the user running the program are served; requests carrying
 // an Origin or Referer header (a web page in a browser) or a Host that is not
 // loopback are refused with HTTP 403, bodies above MTDSS_RPC_BODY_MAX with
-// 413, arrays and structs nested deeper than 8 with a fault; a connection
-// whose request (or, after an answer, the next one) is not complete within
-// MTDSS_RPC_REQUEST_TIMEOUT_MS is closed; at most MtDssSetRpcMaxConnections
-// connections (default 64) are open at once.
+// 413, arrays and structs nested deeper than 8 with a fault; a connection is
+// closed when its first request is not answered within
+// MTDSS_RPC_REQUEST_TIMEOUT_MS of the accept, or when it stays idle that long
+// after an answer (the clients here connect again); at most
+// MtDssSetRpcMaxConnections connections (default 64) are open at once.
 #ifndef MTDSS_MTDSS_H
 #define MTDSS_MTDSS_H
 

@@ -13,9 +13,11 @@
 //     it has one (403: a page that rebinds a name to 127.0.0.1 sends its own
 //     name), and gives one plain Content-Length of 1..MTRPC_BODY_MAX (400,
 //     411, 413; header too long 431);
-//   - it is complete, and its answer written, within MTRPC_TIMEOUT_MS of the
-//     accept or of the previous answer; an idle or slow connection is closed
-//     when that passes;
+//   - the first request on a connection is complete, and its answer
+//     written, within MTRPC_TIMEOUT_MS of the accept; a later one begins
+//     within that time of the previous answer and is done within that time
+//     of its first byte; an idle or slow connection is closed when its time
+//     passes;
 //   - its body is well-formed XML of one methodCall without comments, CDATA,
 //     processing instructions or a document type, nests arrays and structs at
 //     most MTRPC_NESTING_MAX deep (the library's parser recurses per level),

@@ -236,7 +236,7 @@ class TelnetServerUtil {
   // Sessions, daemon only. m_tMain.nFd is m_nClient.
   TTelnetSession m_tMain;
   TTelnetSession m_tCand;
-  // After a failed login no connection reads login input before this time.
+  // After a failed login, a new connection gets its first prompt no earlier.
   u64 m_qwLoginNotBefore = 0;
 
   std::atomic<u32> m_adwStats[11] = {};

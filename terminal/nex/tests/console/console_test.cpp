@@ -214,6 +214,7 @@ TEST_F(Console, NegotiationAndGarbageAreSwallowed) {
 }
 
 TEST_F(Console, ALoggedInSessionIsTakenOverOnlyByASuccessfulLogin) {
+  UseManualClock();  // the pauses are 0: nothing here waits on the clock
   TelnetClient first;
   ASSERT_TRUE(Login(first));
   // A second connection logs in beside the first, which goes on meanwhile
