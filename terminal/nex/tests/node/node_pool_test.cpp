@@ -220,6 +220,8 @@ TEST_F(NodePoolTest, ListenersServeOnlyPeersOfTheOwnUser) {
   ASSERT_GE(own, 0);
   EXPECT_NE(WaitNewNode(before), 0u);
   close(own);
+  // The daemon logs the node's end; the capture must outlive that line.
+  EXPECT_TRUE(Eventually([&] { return NodesInUse() == before; }));
 }
 
 TEST_F(NodePoolTest, DisconnectNoticesInRegistrationOrder) {
