@@ -28,17 +28,6 @@ static_assert(MTDSS_RPC_HEADER_MAX == MTRPC_HEADER_MAX && MTDSS_RPC_BODY_MAX == 
 constexpr int kMaxBindAttempts = 10;
 constexpr double kServeSliceSec = 0.05;
 
-// A key for a log line: printable characters only, cut.
-std::string LogKey(const std::string& strKey) {
-  std::string out;
-  for (size_t i = 0; i < strKey.size() && i < 64; i++) {
-    const unsigned char c = static_cast<unsigned char>(strKey[i]);
-    out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-  }
-  if (strKey.size() > 64) out += "...";
-  return out;
-}
-
 // ---- Methods -------------------------------------------------------------------------
 
 // Parameter i, or null when it is missing; another type gets a fault reply.
@@ -82,7 +71,7 @@ class CSetData : public XmlRpc::XmlRpcServerMethod {
       status = s != nullptr ? s->Set(key, data.data(), static_cast<u32>(data.size())) : MTDSS_ERR_NO_NODE;
     }
     if (status != MTDSS_OK && !data.empty())
-      MtLogWarn(MTDSS_LOG_TAG, "[SetData]%s: %u bytes refused with %u", LogKey(key).c_str(),
+      MtLogWarn(MTDSS_LOG_TAG, "[SetData]%s: %u bytes refused with %u", MtRpcLogText(key).c_str(),
                 static_cast<u32>(data.size()), status);
     SetStatus(result, status);
   }

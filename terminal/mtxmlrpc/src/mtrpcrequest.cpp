@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstring>
 
+#include "mtxmlrpc/mtrpcserver.h"
+
 namespace {
 
 constexpr size_t kMethodNameMax = 128;

@@ -39,7 +39,4 @@ const char* MtRpcBodyText(EmMtRpcBody emResult);
 // *pstrMethod receives the method name when the result is emMtRpcBodyOk.
 EmMtRpcBody MtRpcCheckBody(const char* pchBody, size_t nLen, u32 dwMaxNesting, std::string* pstrMethod);
 
-// Printable, cut text of outside bytes for a log line.
-std::string MtRpcLogText(const std::string& strText);
-
 #endif  // MTXMLRPC_MTRPCREQUEST_H

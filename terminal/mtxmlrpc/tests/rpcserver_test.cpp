@@ -173,7 +173,9 @@ TEST_F(RpcServer, RequestsCutAtEveryByteLeaveTheServerServing) {
     close(fd);
     // An answer now and then keeps the listen queue short (a full one drops
     // connection attempts for a second).
-    if (cut % 32 == 31) ASSERT_TRUE(EchoWorks()) << cut;
+    if (cut % 32 == 31) {
+      ASSERT_TRUE(EchoWorks()) << cut;
+    }
   }
   EXPECT_TRUE(EchoWorks());
   // Two requests in one write: two answers, in order; a short Content-Length

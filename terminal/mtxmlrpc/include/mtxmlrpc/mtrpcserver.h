@@ -125,4 +125,8 @@ class CMtRpcServer : public XmlRpc::XmlRpcServer {
   bool m_bAcceptPaused = false;
 };
 
+// Outside bytes (a method name, a key) for a log line: printable ASCII only,
+// cut after 64 characters with "...". Any task.
+std::string MtRpcLogText(const std::string& strText);
+
 #endif  // MTXMLRPC_MTRPCSERVER_H
