@@ -48,12 +48,12 @@ enum EmMtSrvModule : u32 {
   emMtSrvModCfg = 0,        // CMtServiceCfgHandler       configuration handlers (later)
   emMtSrvModConf = 1,       // CMtServiceConfHandler      conference control (later), bound
   emMtSrvModIm = 2,         // CMtServiceImHandler        instant messaging (later)
-  emMtSrvModRest = 3,       // CMtServiceRestHandler      REST bridge (later), bound
+  emMtSrvModRest = 3,       // CMtServiceRestHandler      REST bridge, bound
   emMtSrvModVod = 4,        // CMtServiceVodHandler       video on demand (later)
   emMtSrvModMp = 5,         // CMtServiceMpHandler        media processing (later)
   emMtSrvModDiagnose = 6,   // CMtServiceDiagnoseHandler
   emMtSrvModAgent = 7,      // CMtServiceAgentHandler
-  emMtSrvModLogin = 8,      // CMtServiceLoginHandler     login (later), bound
+  emMtSrvModLogin = 8,      // CMtServiceLoginHandler     sign-in, bound
   emMtSrvModUpgrade = 9,    // CMtServiceUpgradeHandler
   emMtSrvModRecord = 10,    // CMtServiceRecordHandler    call records (later)
   emMtSrvModSysCtrl = 11,   // CMtServiceSysCtrlHandler
@@ -168,6 +168,8 @@ CMtServiceAbstractHandler* MtSrvGetSysCtrlModule(CAbstractIns* pcIns);
 CMtServiceAbstractHandler* MtSrvGetMiscModule(CAbstractIns* pcIns);
 CMtServiceAbstractHandler* MtSrvGetAccessModule(CAbstractIns* pcIns);
 CMtServiceAbstractHandler* MtSrvGetSecModule(CAbstractIns* pcIns);
+CMtServiceAbstractHandler* MtSrvGetRestModule(CAbstractIns* pcIns);
+CMtServiceAbstractHandler* MtSrvGetLoginModule(CAbstractIns* pcIns);
 
 // Holds the module table. Service task, except GetModule (any task; a module
 // goes away when the instance stops).

@@ -14,6 +14,7 @@
 
 namespace mt {
 class TMtCallParam;
+class TString;
 }  // namespace mt
 
 struct TMtSrvPeerOps {
@@ -32,6 +33,28 @@ struct TMtSrvPeerOps {
   // Module 0's handling of a new exception time (stores and sends on body 0).
   // Null: module 0 does not exist, nothing happens.
   void (*pfSetNewExceptionTime)(CMtMsg* pcMsg);
+  // Hands the id of a conference the platform created to the call object,
+  // which keeps it as the conference to join, enters emCallRasConfCreating
+  // and arms its own timer. Null: logged, the id is not handed over.
+  void (*pfSetCreateJoinParam)(const mt::TString& tConfId);
+  // The registration object re-reads its gatekeeper (resp. SIP) settings
+  // from the data share and registers, re-registers or unregisters. The
+  // argument is passed on unchanged (the callers pass 0). Null: logged,
+  // nothing changes.
+  void (*pfOnGkParamChange)(u32 dwParam);
+  void (*pfOnSipRegParamChanged)(u32 dwParam);
+};
+
+// Module 2 (instant messaging) offers this to the REST bridge, which finds
+// it in the module table (a module of slot 2 that does not derive from it is
+// treated as absent).
+class IMtSrvImUserInfo {
+ public:
+  virtual ~IMtSrvImUserInfo() = default;
+  // Body 0 a TRestErrorInfo, body 1 a TMTWbParse_Velt_EntUsers of a user
+  // information reply; fills the roster entries that still lack a value when
+  // the errorid is 1000. The record is not changed. Service task.
+  virtual void SetUserInfo(const CMtMsg& tRsp) = 0;
 };
 
 // Copies the operations; null removes them all.

@@ -121,9 +121,8 @@ CMtServiceSecHandler::CMtServiceSecHandler(CAbstractIns* pcIns)
       m_dwLocalAutFailCount(0),
       m_bIsStrongAutCall(FALSE),
       m_emSecAutState(mt::emSecAutidle),
-      m_dwAuthTimerStamp(0),
-      m_dwCallWaitTimerStamp(0),
-      m_dwNextStamp(0) {}
+      m_cAuthTimer(MT_SRV_SEC_AUTH_TIMER),
+      m_cCallWaitTimer(MT_SRV_SEC_CALL_WAIT_TIMER) {}
 
 CMtServiceSecHandler::~CMtServiceSecHandler() = default;
 
@@ -182,41 +181,20 @@ void CMtServiceSecHandler::RegisterMsgHandlers() {
 // ---- Timers ----------------------------------------------------------------------------------
 
 void CMtServiceSecHandler::ArmTimer(u32 dwTimer, u32 dwMs) {
-  // A fresh stamp, so an expiry of an earlier arming is recognised as stale.
-  if (++m_dwNextStamp == 0) m_dwNextStamp = 1;
-  if (dwTimer == MT_SRV_SEC_AUTH_TIMER) {
-    m_dwAuthTimerStamp = m_dwNextStamp;
-  } else {
-    m_dwCallWaitTimerStamp = m_dwNextStamp;
-  }
-  SetTimer(dwTimer, dwMs, m_dwNextStamp);
+  (dwTimer == MT_SRV_SEC_AUTH_TIMER ? m_cAuthTimer : m_cCallWaitTimer).Arm(this, dwMs);
 }
 
 void CMtServiceSecHandler::CancelTimer(u32 dwTimer) {
-  if (dwTimer == MT_SRV_SEC_AUTH_TIMER) {
-    m_dwAuthTimerStamp = 0;
-  } else {
-    m_dwCallWaitTimerStamp = 0;
-  }
-  KillTimer(dwTimer);
+  (dwTimer == MT_SRV_SEC_AUTH_TIMER ? m_cAuthTimer : m_cCallWaitTimer).Cancel(this);
 }
 
 u32 CMtServiceSecHandler::OnSecAuthTimeout(CMessage* pcMsg) {
-  u64 qwStamp = 0;
-  if (pcMsg->content != nullptr && pcMsg->length == sizeof(qwStamp)) {
-    memcpy(&qwStamp, pcMsg->content, sizeof(qwStamp));
-  }
-  const u32 dwArmed =
-      pcMsg->event == MT_SRV_SEC_AUTH_TIMER ? m_dwAuthTimerStamp : m_dwCallWaitTimerStamp;
-  if (dwArmed == 0 || qwStamp != dwArmed) {
+  CMtSrvStampedTimer& cTimer =
+      pcMsg->event == MT_SRV_SEC_AUTH_TIMER ? m_cAuthTimer : m_cCallWaitTimer;
+  if (!cTimer.TakeExpiry(pcMsg)) {
     MtLogInfo(MT_SRV_LOG_TAG, "[CMtServiceSecHandler::OnSecAuthTimeout] stale timer %u ignored",
               static_cast<u32>(pcMsg->event));
     return 1;
-  }
-  if (pcMsg->event == MT_SRV_SEC_AUTH_TIMER) {
-    m_dwAuthTimerStamp = 0;
-  } else {
-    m_dwCallWaitTimerStamp = 0;
   }
   CancelWithReason(MT_SRV_SEC_CANCEL_TIMEOUT);
   LogMember("OnSecAuthTimeout");

@@ -29,6 +29,7 @@
 #define MTSERVICE_SRC_HANDLERS_MTSRVSECHANDLER_H
 
 #include "mtservice/mtsrvmodule.h"
+#include "mtsrvhandlerutil.h"
 #include "structbase.pb.h"
 #include "structconf.pb.h"
 
@@ -116,10 +117,8 @@ class CMtServiceSecHandler : public CMtServiceAbstractHandler {
   u32 m_emSecAutState;  // EmSecAutState
   mt::TMtTerAuthMsg m_tAuthMsg;
   mt::TMtTerAuthCmd m_tAuthCmd;
-  // Stamps of the armed timers (the timer parameter); 0 when not armed.
-  u32 m_dwAuthTimerStamp;
-  u32 m_dwCallWaitTimerStamp;
-  u32 m_dwNextStamp;
+  CMtSrvStampedTimer m_cAuthTimer;
+  CMtSrvStampedTimer m_cCallWaitTimer;
 };
 
 #endif  // MTSERVICE_SRC_HANDLERS_MTSRVSECHANDLER_H
