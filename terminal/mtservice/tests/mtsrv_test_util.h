@@ -60,6 +60,7 @@ struct Got {
   std::string session;
   std::vector<std::string> path;
   std::string userData;
+  u32 seq = 0;
   std::vector<std::shared_ptr<google::protobuf::Message>> bodies;
 
   template <class T>
@@ -83,15 +84,18 @@ using ConsoleLines = ::LogCapture;
 #define SRVTEST_CLIENT_APPID 250
 
 // A dispatch test service that keeps copies of the messages reaching it.
+// The default one plays the API session; others (another application id)
+// play the services behind the service application.
 class Client {
  public:
-  Client() : svc_(SRVTEST_CLIENT_APPID) {
+  explicit Client(u16 appId = SRVTEST_CLIENT_APPID) : appId_(appId), svc_(appId) {
     svc_.srv.onMsg = [this](disptest::CSrvIns*, CMtMsg* m) {
       Got g;
       g.name = m->GetMsgId();
       g.session = m->GetSessionId();
       g.path = m->GetReqPath();
       g.userData = m->GetUserData();
+      g.seq = m->GetSeqId();
       for (u32 i = 0; i < m->GetBodyNum(); i++) {
         google::protobuf::Message* b = m->GetBody(i);
         std::shared_ptr<google::protobuf::Message> copy(b->New());
@@ -103,10 +107,18 @@ class Client {
     };
   }
   ~Client() { svc_.Stop(); }
+  // The default client's address and session string.
   static u32 Iid() { return MAKEIID(SRVTEST_CLIENT_APPID, 1); }
   static std::string Session() {
     std::string s;
     MtMakeSessionStr(0, Iid(), s);
+    return s;
+  }
+  // This client's.
+  u32 MyIid() const { return MAKEIID(appId_, 1); }
+  std::string MySession() const {
+    std::string s;
+    MtMakeSessionStr(0, MyIid(), s);
     return s;
   }
   // Posts through dispatch as the client. 0 when the platform took it.
@@ -114,7 +126,8 @@ class Client {
     std::string buf;
     msg.EncodeToString(buf);
     if (buf.size() > MT_MSG_MAX_LEN) return 0xFFFFFFFFu;
-    return NexPost(MT_DISPATCH_IID, EV_MT_MSG, buf.data(), static_cast<u16>(buf.size()), 0, Iid(), 0);
+    return NexPost(MT_DISPATCH_IID, EV_MT_MSG, buf.data(), static_cast<u16>(buf.size()), 0, MyIid(),
+                   0);
   }
   // Subscribes and waits until dispatch has taken the subscription (a
   // message of the client's own comes back to it).
@@ -133,7 +146,7 @@ class Client {
     std::string name = "Ev_MT_SrvTestSettle" + std::to_string(++n) + "_Ntf";
     CMtMsg msg;
     msg.SetMsgId(name);
-    msg.SetSessionId(Session());
+    msg.SetSessionId(MySession());
     Post(msg);
     EXPECT_TRUE(Wait(name));
   }
@@ -157,6 +170,7 @@ class Client {
   }
 
  private:
+  u16 appId_;
   // Stopped first (in ~Client): its task calls onMsg, which writes got_.
   disptest::Service svc_;
   std::mutex mu_;

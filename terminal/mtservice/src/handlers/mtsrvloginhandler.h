@@ -113,6 +113,17 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
   // (a later change of the type replaces it) and arms timer 29497.
   void HoldBackSrvAddr(u32 dwType, const mt::TMTServerAddress& tAddr);
 
+  // ---- Internal operations (service task) ---------------------------------------
+  // One action (MT_SRV_LOGIN_ACT_*) on the record of the type, by its state.
+  void DriveSvrLogin(u32 dwAction, u32 dwType);
+  // DriveSvrLogin for every waiting type, in ascending order.
+  void DriveWaitingSvrs(u32 dwAction);
+  // The record's new state (a valid EmServerState; 0 and nothing changes
+  // otherwise or for a type above 17); dependants of a server that is not
+  // logged in leave the waiting set; then the stored table and the waiting
+  // servers. 1 done.
+  u32 SetSvrLoginState(u32 dwType, u32 dwState);
+
   // ---- State, for the access-point round and for tests ---------------------------
   const TSvrLoginItem& SvrLoginItem(u32 dwType) const { return m_atSvrLoginItem[dwType]; }
   const std::set<u32>& WaitLoginSvrs() const { return m_setWaitLoginSvr; }
@@ -128,9 +139,6 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
   void RegisterMsgHandlers();
   void ResetItem(u32 dwType);
   void LoadSvrLoginTactics();
-  void DriveSvrLogin(u32 dwAction, u32 dwType);
-  void DriveWaitingSvrs(u32 dwAction);
-  u32 SetSvrLoginState(u32 dwType, u32 dwState);
   void StartSvrLogin(TSvrLoginItem* ptItem);
   void LoginAtAddress(TSvrLoginItem* ptItem);
   bool PredecessorsLoggedIn(const TSvrLoginItem& tItem) const;

@@ -21,6 +21,9 @@ struct PeerFake {
   int restarts = 0;
   std::vector<std::string> madeCalls;  // callid of each call made
   std::vector<std::string> exceptionTimes;
+  std::vector<std::string> createJoinIds;  // conference ids handed to the call object
+  int gkChanges = 0;
+  int sipChanges = 0;
 };
 inline PeerFake& Peer() {
   static PeerFake f;
@@ -57,6 +60,18 @@ inline void InstallPeerFakes() {
     std::lock_guard<std::mutex> g(Peer().mu);
     Peer().exceptionTimes.push_back(s != nullptr ? s->value() : "<none>");
   };
+  ops.pfSetCreateJoinParam = [](const mt::TString& id) {
+    std::lock_guard<std::mutex> g(Peer().mu);
+    Peer().createJoinIds.push_back(id.value());
+  };
+  ops.pfOnGkParamChange = [](u32) {
+    std::lock_guard<std::mutex> g(Peer().mu);
+    Peer().gkChanges++;
+  };
+  ops.pfOnSipRegParamChanged = [](u32) {
+    std::lock_guard<std::mutex> g(Peer().mu);
+    Peer().sipChanges++;
+  };
   MtSrvSetPeerOps(&ops);
 }
 
@@ -72,6 +87,9 @@ class HandlerTest : public SrvBusTest {
       Peer().restarts = 0;
       Peer().madeCalls.clear();
       Peer().exceptionTimes.clear();
+      Peer().createJoinIds.clear();
+      Peer().gkChanges = 0;
+      Peer().sipChanges = 0;
     }
     SrvBusTest::SetUp();
     InstallPeerFakes();
