@@ -36,9 +36,13 @@ void MtSrvRestLogEntry(const TMtSrvRestName& tName) {
   }
 }
 
-u32 MtSrvRestForward(const TMtSrvRestName& tName, CMtMsg* pcMsg) {
+void MtSrvRestRename(const TMtSrvRestName& tName, CMtMsg* pcMsg) {
   pcMsg->SetMsgId(tName.strOut);
   if ((tName.ptEntry->byMarks & MT_SRV_REST_CLEARED) != 0) pcMsg->SetSessionId("");
+}
+
+u32 MtSrvRestForward(const TMtSrvRestName& tName, CMtMsg* pcMsg) {
+  MtSrvRestRename(tName, pcMsg);
   switch (tName.ptEntry->byRoute) {
     case emRestPush:
       return PostMsgToDispatch(pcMsg, MT_SRV_PATH_PUSH, 0);

@@ -69,8 +69,10 @@ class CMtServiceRestHandler : public CMtServiceAbstractHandler {
   CMtSrvStampedTimer m_cCreateConfTimer;
 };
 
-// The engine: the entry's log lines (before renaming), the new name, the
-// cleared session string and the post by the route. The post's result.
+// The engine. Rename: the new name and, for a cleared entry, an empty
+// session string. Forward: Rename, then the post by the route (the post's
+// result). LogEntry: the entry's log lines, written before renaming.
+void MtSrvRestRename(const TMtSrvRestName& tName, CMtMsg* pcMsg);
 u32 MtSrvRestForward(const TMtSrvRestName& tName, CMtMsg* pcMsg);
 void MtSrvRestLogEntry(const TMtSrvRestName& tName);
 

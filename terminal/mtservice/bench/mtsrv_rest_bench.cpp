@@ -1,0 +1,240 @@
+// The REST bridge's cost, in two pairs measured in one run:
+// - one API request through dispatch, the service application, the bridge
+//   and dispatch again to a stand-in for the REST application, beside the
+//   same REST request posted straight to the stand-in (the bus alone):
+//   messages per second, p99 latency and ratio_vs_bus (below 1: the bridge's
+//   road is slower by that factor);
+// - the renaming step alone (lookup, new name, cleared session string)
+//   beside protobuf's serialize and parse of the same envelope:
+//   ratio_vs_codec (below 1: renaming is that fraction of one codec pass).
+// Each reference runs before the row it is compared with.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtdispatch/mtdispatch.h"
+#include "mtdss/mtdss.h"
+#include "mtlog/mtlog.h"
+#include "mtservice/mtservice.h"
+#include "mtservice/mtsrvmodule.h"
+#include "mtsrvresthandler.h"
+#include "mtsrvresttable.h"
+#include "nex/nex.h"
+#include "structbase.pb.h"
+#include "structcommon.pb.h"
+
+namespace {
+
+const char kApiReq[] = "Ev_MT_BLL_RestGetUserDomainAddressBookForPage_Req";
+const char kRestReq[] = "Ev_MT_RestGetUserDomainAddressBookForPage_Req";
+const u16 kStandInApp = 252;
+const u32 kSenderIid = MAKEIID(253, 1);
+
+std::atomic<u64> g_qwArrived{0};
+
+// The stand-in for the REST application: counts what reaches it.
+class CStandInIns : public CAbstractIns {
+ public:
+  BOOL32 MessageProc(CMtMsg* pcMsg, u32, u32) override {
+    if (pcMsg->GetMsgId() == kRestReq) g_qwArrived.fetch_add(1, std::memory_order_release);
+    return TRUE;
+  }
+};
+typedef zTemplate<CStandInIns, 1> CStandInApp;
+
+u32 Post(const CMtMsg& tMsg, u32 dwSrc) {
+  std::string strBuf;
+  tMsg.EncodeToString(strBuf);
+  return NexPost(MT_DISPATCH_IID, EV_MT_MSG, strBuf.data(), static_cast<u16>(strBuf.size()), 0,
+                 dwSrc, 0);
+}
+
+bool WaitArrived(u64 qwTarget) {
+  const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (g_qwArrived.load(std::memory_order_acquire) < qwTarget) {
+    if (std::chrono::steady_clock::now() > tEnd) return false;
+  }
+  return true;
+}
+
+// The stack of one process: platform, data share, dispatch, the service
+// application with its modules and the stand-in, started once.
+bool Stack() {
+  static const bool s_bUp = [] {
+    char achRoot[] = "/tmp/nimbo-restbench-XXXXXX";
+    if (mkdtemp(achRoot) == nullptr) return false;
+    MtSetRootDir(achRoot, 0);
+    MtSetRootDir(achRoot, 1);
+    InitMtMsgLib();
+    TNexInitParam tInit;
+    NexInitParamSetDefault(&tInit);
+    if (!NexInitEx(&tInit)) return false;
+    u16 wPort = MTDSS_FIRST_PORT;
+    if (InitDSS(&wPort) != 1) return false;
+    InitDSSClient(wPort);
+    if (!MtDispatchStart(nullptr) || !MtServiceStart(nullptr)) return false;
+    static CStandInApp s_cStandIn;
+    if (!CreateApp(&s_cStandIn, "benchrest", kStandInApp, 80, 1024, 409600, 0)) return false;
+    for (int i = 0; i < 500; i++) {
+      auto* pcIns = static_cast<CMtServiceIns*>(MtServiceApp().GetInstance(1));
+      if (pcIns->m_emInsState.load() == MT_INS_STATE_RUNNING) break;
+      usleep(10000);
+    }
+    mt::TSubsMsgID tList;
+    tList.add_msgid(kRestReq);
+    CMtMsg cSub;
+    cSub.SetMsgId("Ev_MT_Subscribe_Cmd");
+    cSub.AddBody(&tList);
+    Post(cSub, MAKEIID(kStandInApp, 1));
+    // The subscription is in once a straight post arrives.
+    CMtMsg cProbe;
+    cProbe.SetMsgId(kRestReq);
+    for (int i = 0; i < 500 && g_qwArrived.load() == 0; i++) {
+      Post(cProbe, kSenderIid);
+      usleep(10000);
+    }
+    return g_qwArrived.load() != 0;
+  }();
+  return s_bUp;
+}
+
+std::map<std::string, double>& Rates() {
+  static std::map<std::string, double> s_map;
+  return s_map;
+}
+
+double Percentile(std::vector<double>* pvecUs, double dbP) {
+  if (pvecUs->empty()) return 0;
+  std::sort(pvecUs->begin(), pvecUs->end());
+  size_t i = static_cast<size_t>(dbP / 100.0 * static_cast<double>(pvecUs->size() - 1) + 0.5);
+  return (*pvecUs)[std::min(i, pvecUs->size() - 1)];
+}
+
+// One message at a time: post, wait until the stand-in has it.
+void RoundTrip(benchmark::State& state, const char* pchName, const char* pchKey,
+               const char* pchVersus) {
+  if (!Stack()) {
+    state.SkipWithError("the stack did not start");
+    return;
+  }
+  mt::TString tBody;
+  tBody.set_value(std::string(200, 'p'));
+  CMtMsg cMsg;
+  cMsg.SetMsgId(pchName);
+  cMsg.AddBody(&tBody);
+  std::vector<double> vecUs;
+  vecUs.reserve(static_cast<size_t>(state.max_iterations));
+  for (auto _ : state) {
+    const u64 qwTarget = g_qwArrived.load() + 1;
+    const auto t0 = std::chrono::steady_clock::now();
+    Post(cMsg, kSenderIid);
+    if (!WaitArrived(qwTarget)) {
+      state.SkipWithError("a message did not arrive");
+      break;
+    }
+    vecUs.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.SetItemsProcessed(state.iterations());
+  double dbSum = 0;
+  for (double d : vecUs) dbSum += d;
+  const double dbRate = vecUs.empty() ? 0 : 1e6 * static_cast<double>(vecUs.size()) / dbSum;
+  state.counters["msgs_per_s"] = dbRate;
+  state.counters["p99_us"] = Percentile(&vecUs, 99);
+  Rates()[pchKey] = dbRate;
+  if (pchVersus != nullptr && Rates().count(pchVersus) != 0 && Rates()[pchVersus] > 0) {
+    state.counters["ratio_vs_bus"] = dbRate / Rates()[pchVersus];
+  }
+}
+
+void BM_BusAloneToTheStandIn(benchmark::State& state) {
+  RoundTrip(state, kRestReq, "bus", nullptr);
+}
+void BM_ApiRequestThroughTheBridge(benchmark::State& state) {
+  RoundTrip(state, kApiReq, "bridge", "bus");
+}
+
+CMtMsg& Envelope() {
+  static CMtMsg* s_pc = [] {
+    static mt::TString s_tBody;
+    s_tBody.set_value(std::string(200, 'p'));
+    CMtMsg* pc = new CMtMsg;
+    pc->SetMsgId(kApiReq);
+    pc->SetSessionId("0*16449537");
+    pc->SetReqPath({"0*16449538"});
+    pc->AddBody(&s_tBody);
+    return pc;
+  }();
+  return *s_pc;
+}
+
+void BM_EnvelopeSerializeAndParse(benchmark::State& state) {
+  InitMtMsgLib();
+  std::string strBuf;
+  CMtMsg cBack;
+  for (auto _ : state) {
+    Envelope().EncodeToString(strBuf);
+    cBack.Decode(strBuf.data(), static_cast<u16>(strBuf.size()));
+    benchmark::DoNotOptimize(cBack.GetBodyNum());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RenamingStep(benchmark::State& state) {
+  CMtMsg& cMsg = Envelope();
+  const TMtSrvRestName* ptIn = MtSrvRestFind(kApiReq);
+  for (auto _ : state) {
+    // Back and forth, so every pass renames the API name.
+    const TMtSrvRestName* ptName = MtSrvRestFind(cMsg.GetMsgId());
+    MtSrvRestRename(*ptName, &cMsg);
+    cMsg.SetMsgId(ptIn->strIn);
+    cMsg.SetSessionId("0*16449537");
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_BusAloneToTheStandIn)->Iterations(3000)->UseRealTime();
+BENCHMARK(BM_ApiRequestThroughTheBridge)->Iterations(3000)->UseRealTime();
+BENCHMARK(BM_EnvelopeSerializeAndParse);
+BENCHMARK(BM_RenamingStep);
+
+// The codec and renaming rows report their time per item; the ratio comes
+// from the reporter, which sees both.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& vecRuns) override {
+    std::vector<Run> vecOut = vecRuns;
+    for (Run& r : vecOut) {
+      const double dbNs = r.GetAdjustedRealTime();
+      if (r.benchmark_name() == "BM_EnvelopeSerializeAndParse") m_dbCodecNs = dbNs;
+      if (r.benchmark_name() == "BM_RenamingStep" && m_dbCodecNs > 0) {
+        r.counters["ratio_vs_codec"] = dbNs / m_dbCodecNs;
+      }
+    }
+    ConsoleReporter::ReportRuns(vecOut);
+  }
+
+ private:
+  double m_dbCodecNs = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter cReporter;
+  benchmark::RunSpecifiedBenchmarks(&cReporter);
+  benchmark::Shutdown();
+  return 0;
+}
