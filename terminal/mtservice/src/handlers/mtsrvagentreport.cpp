@@ -10,17 +10,9 @@
 
 namespace {
 
-// A failed read leaves the defaults; the messages arrive empty.
-template <class T>
-T ReadKey(const char* pchKey) {
-  T tMsg;
-  if (mtDscGetData(pchKey, &tMsg) != 0) tMsg.Clear();
-  return tMsg;
-}
-
 template <class T>
 std::string IpOf(const char* pchKey) {
-  return MtSrvIpToDotted(ReadKey<T>(pchKey).ip());
+  return MtSrvIpToDotted(MtSrvReadKey<T>(pchKey).ip());
 }
 
 u32 Format(const mt::TMutiChanDsInfo& tChans, u32 dwChanType, u32 dwIndex) {
@@ -89,23 +81,23 @@ void MtSrvBuildNmsLoginCfg(const mt::TMtNMSAddr& tNms, mt::TNMSLogInCfg* ptOut) 
   mt::TNetAddr* ptAddr = ptOut->mutable_server_addr();
   ptAddr->set_ip_type(mt::emIpV4);
   ptAddr->set_ip(tNms.ip());
-  const mt::TTerminalInfo tTer = ReadKey<mt::TTerminalInfo>("emMt_Rt_TerlInfo");
+  const mt::TTerminalInfo tTer = MtSrvReadKey<mt::TTerminalInfo>("emMt_Rt_TerlInfo");
   ptOut->set_model(tTer.model());
-  ptOut->set_dev_id(ReadKey<mt::TMTUserInfoFromAps>("emMt_Rt_UserInfoFromAps").stid());
-  const mt::TNetUsedInfo tNet = ReadKey<mt::TNetUsedInfo>("emMt_Rt_NetUsedInfo");
+  ptOut->set_dev_id(MtSrvReadKey<mt::TMTUserInfoFromAps>("emMt_Rt_UserInfoFromAps").stid());
+  const mt::TNetUsedInfo tNet = MtSrvReadKey<mt::TNetUsedInfo>("emMt_Rt_NetUsedInfo");
   ptOut->mutable_net_info()->set_ip(MtSrvIpToDotted(tNet.ip()));
   ptOut->mutable_net_info()->set_dns(MtSrvIpToDotted(tNet.dns()));
   ptOut->set_dev_ver(tTer.software_ver());
-  ptOut->set_dev_name(ReadKey<mt::TMtTerminalName>("emMt_Cfg_TerminalName").alias());
+  ptOut->set_dev_name(MtSrvReadKey<mt::TMtTerminalName>("emMt_Cfg_TerminalName").alias());
   ptOut->set_oem(tTer.oem_info());
-  *ptOut->mutable_hw_info() = ReadKey<mt::TNMSClientHWInfo>("emMt_Cfg_NmsClientHWInfo");
-  *ptOut->mutable_aps_addr() = ReadKey<mt::TMtAPSSvrAddr>("emMt_Rt_CurAPS");
+  *ptOut->mutable_hw_info() = MtSrvReadKey<mt::TNMSClientHWInfo>("emMt_Cfg_NmsClientHWInfo");
+  *ptOut->mutable_aps_addr() = MtSrvReadKey<mt::TMtAPSSvrAddr>("emMt_Rt_CurAPS");
 }
 
 std::string MtSrvGetSvrIpStr(u32 dwSvrType) {
   switch (dwSvrType) {
     case mt::emAPS:
-      return MtSrvIpToDotted(ReadKey<mt::TMtAPSSvrAddr>("emMt_Rt_CurAPS").aps_login_ip());
+      return MtSrvIpToDotted(MtSrvReadKey<mt::TMtAPSSvrAddr>("emMt_Rt_CurAPS").aps_login_ip());
     case mt::emXNU:
       return IpOf<mt::TMtXMPPInfo>("emMt_Rt_XNU");
     case mt::emSUS:
@@ -113,7 +105,7 @@ std::string MtSrvGetSvrIpStr(u32 dwSvrType) {
     case mt::emNTS:
       return IpOf<mt::TMtNTSAddr>("emMt_Cfg_NTS");
     case mt::emSIP:
-      return MtSrvIpToDotted(ReadKey<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").ip());
+      return MtSrvIpToDotted(MtSrvReadKey<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").ip());
     case mt::emNonH323:
     case mt::emStdH323:
       return IpOf<mt::TMtCSUAddr>("emMt_Cfg_CSU");
@@ -136,7 +128,7 @@ std::string MtSrvGetSvrIpStr(u32 dwSvrType) {
 
 u32 MtSrvBuildConSrvInfos(mt::TServerInfos* ptOut) {
   ptOut->Clear();
-  const mt::TMtSvrStateTable tStates = ReadKey<mt::TMtSvrStateTable>("emMt_Rt_SvrLoginStatus");
+  const mt::TMtSvrStateTable tStates = MtSrvReadKey<mt::TMtSvrStateTable>("emMt_Rt_SvrLoginStatus");
   for (const mt::TMtSvrState& tState : tStates.state_items()) {
     mt::TServerInfo* ptInfo = ptOut->add_svr_infos();
     ptInfo->set_svr_type(tState.svr_type());

@@ -32,6 +32,12 @@ u32 MtSrvPostRenamed(CMtMsg* pcMsg, const TMtSrvRenameRow& tRow) {
   return 0;
 }
 
+void MtSrvWriteKey(const char* pchKey, const google::protobuf::Message& tMsg) {
+  if (mtDscSetData(pchKey, &tMsg) != 0) {
+    MtLogWarn(MT_SRV_LOG_TAG, "[SRVLOGIN] set %s failed\n", pchKey);
+  }
+}
+
 void CMtSrvStampedTimer::Arm(CAbstractMsgHandler* pcOwner, u32 dwMs) {
   if (++m_dwNext == 0) m_dwNext = 1;
   m_dwStamp = m_dwNext;

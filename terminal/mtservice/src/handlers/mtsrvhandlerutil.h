@@ -10,6 +10,7 @@
 
 #include <google/protobuf/message.h>
 
+#include "mtdss/mtdss.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservice/mtsrvmodule.h"
 #include "nex/nextypes.h"
@@ -60,6 +61,19 @@ T* MtSrvFindBody(const CMtMsg* pcMsg, u32 dwFrom) {
   }
   return nullptr;
 }
+
+// The message stored under a data-share key; the empty message when the read
+// fails. Any task.
+template <class T>
+T MtSrvReadKey(const char* pchKey) {
+  T tMsg;
+  if (mtDscGetData(pchKey, &tMsg) != 0) tMsg.Clear();
+  return tMsg;
+}
+
+// Stores the message under the key; a failure is logged (the callers go on:
+// the next write stores again). Any task.
+void MtSrvWriteKey(const char* pchKey, const google::protobuf::Message& tMsg);
 
 // A one-shot timer of a bound module whose expiries carry a stamp (the timer
 // parameter), so that an expiry already queued when the timer was killed or

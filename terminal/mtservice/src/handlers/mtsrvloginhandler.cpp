@@ -49,12 +49,22 @@ const TLoginRow kRows[] = {
     {"Ev_MT_AgentLogOutResult_Ntf", &CMtServiceLoginHandler::OnLogoutNMSNtf},
     {"Ev_MT_BLL_RestPlatformAPILogin_Req", &CMtServiceLoginHandler::OnLoginPlatformAPIReq},
     {"Ev_MT_RestPlatformAPILogin_Rsp", &CMtServiceLoginHandler::OnLoginPlatformAPIRsp},
-    {"Ev_MT_BLL_RestPlatformAPILogOut_Cmd", &CMtServiceLoginHandler::OnLogOutPlatformAPICmd},
+    {"Ev_MT_BLL_RestPlatformAPILogOut_Cmd", &CMtServiceLoginHandler::OnRenameRow},
     {"Ev_MT_BLL_ImLogin_Req", &CMtServiceLoginHandler::OnLoginXMPPReq},
-    {"Ev_MT_BLL_ImLogOut_Cmd", &CMtServiceLoginHandler::OnLogoutXMPPReq},
+    {"Ev_MT_BLL_ImLogOut_Cmd", &CMtServiceLoginHandler::OnRenameRow},
     {"Ev_MT_ImLogin_Rsp", &CMtServiceLoginHandler::OnLoginXMPPRsp},
-    {"Ev_MT_BLL_BandwidthTest_Cmd", &CMtServiceLoginHandler::OnLoginNtsCmd},
+    {"Ev_MT_BLL_BandwidthTest_Cmd", &CMtServiceLoginHandler::OnRenameRow},
     {"Ev_MT_BLL_SrvAddrsChanged_Ntf", &CMtServiceLoginHandler::OnLogoutBussService},
+};
+
+// The commands passed on under the name of the service that does the work,
+// routing kept.
+const TMtSrvRenameRow kRenameRows[] = {
+    {"Ev_MT_BLL_RestPlatformAPILogOut_Cmd", "OnLogOutPlatformAPICmd",
+     "Ev_MT_RestPlatformAPILogOut_Cmd", EmMtSrvRoute::Unchanged},
+    {"Ev_MT_BLL_ImLogOut_Cmd", "OnLogoutXMPPReq", "Ev_MT_ImLogOut_Cmd", EmMtSrvRoute::Unchanged},
+    {"Ev_MT_BLL_BandwidthTest_Cmd", "OnLoginNtsCmd", "Ev_MT_BandwidthTest_Cmd",
+     EmMtSrvRoute::Unchanged},
 };
 
 const char* const kSubsNames[MT_SRV_LOGIN_SUBS_NUM] = {
@@ -93,20 +103,6 @@ const u32 kReportOrder[] = {mt::emAPS, mt::emXNU,       mt::emSUS,       mt::emN
                             mt::emSIP, mt::emNTP,       mt::emVOD,       mt::emVRS,
                             mt::emDCS, mt::emStMeeting, mt::emNMS,       mt::emStdH323,
                             mt::emNonH323, mt::emStPlatform};
-
-template <class T>
-T ReadKey(const char* pchKey) {
-  T tMsg;
-  if (mtDscGetData(pchKey, &tMsg) != 0) tMsg.Clear();
-  return tMsg;
-}
-
-template <class T>
-void WriteKey(const char* pchKey, const T& tMsg) {
-  if (mtDscSetData(pchKey, &tMsg) != 0) {
-    MtLogWarn(MT_SRV_LOG_TAG, "[%s] set %s failed\n", kClass, pchKey);
-  }
-}
 
 std::string TypeName(u32 dwType) {
   return mt::EmServerType_IsValid(static_cast<int>(dwType))
@@ -151,10 +147,10 @@ void SipRegParamChanged() {
 }
 
 bool CallRunning() {
-  return ReadKey<mt::TMtCallLinkSate>("emMt_Rt_CallInfo").call_state() != mt::emCallIdle;
+  return MtSrvReadKey<mt::TMtCallLinkSate>("emMt_Rt_CallInfo").call_state() != mt::emCallIdle;
 }
 
-bool DataConfRunning() { return ReadKey<mt::TDCSSrvState>("emMt_Rt_DCSSrvState").in_conf(); }
+bool DataConfRunning() { return MtSrvReadKey<mt::TDCSSrvState>("emMt_Rt_DCSSrvState").in_conf(); }
 
 }  // namespace
 
@@ -236,7 +232,7 @@ void CMtServiceLoginHandler::ResetItem(u32 dwType) {
 
 void CMtServiceLoginHandler::LoadSvrLoginTactics() {
   const mt::TMtLoginTacticsTable tTable =
-      ReadKey<mt::TMtLoginTacticsTable>("emMt_Cfg_SvrLoginTactics");
+      MtSrvReadKey<mt::TMtLoginTacticsTable>("emMt_Cfg_SvrLoginTactics");
   for (const mt::TMtLoginTactic& tTactic : tTable.tactic_items()) {
     const u32 dwType = static_cast<u32>(tTactic.svr_type());
     if (dwType >= MT_SRV_SVR_TYPE_NUM) continue;
@@ -379,10 +375,17 @@ void CMtServiceLoginHandler::PostNew(const char* pchName, google::protobuf::Mess
 }
 
 void CMtServiceLoginHandler::SetCsuEnable(bool bEnable) {
-  mt::TMtCSUAddr tCsu = ReadKey<mt::TMtCSUAddr>("emMt_Cfg_CSU");
+  mt::TMtCSUAddr tCsu = MtSrvReadKey<mt::TMtCSUAddr>("emMt_Cfg_CSU");
   tCsu.set_is_enable(bEnable);
-  WriteKey("emMt_Cfg_CSU", tCsu);
+  MtSrvWriteKey("emMt_Cfg_CSU", tCsu);
   GkParamChange();
+}
+
+void CMtServiceLoginHandler::SetSipEnable(bool bEnable) {
+  mt::TMtSipSvrAddr tSip = MtSrvReadKey<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr");
+  tSip.set_is_enable(bEnable);
+  MtSrvWriteKey("emMt_Cfg_SipSvr", tSip);
+  SipRegParamChanged();
 }
 
 void CMtServiceLoginHandler::IssueSvrLogin(u32 dwType) {
@@ -391,7 +394,7 @@ void CMtServiceLoginHandler::IssueSvrLogin(u32 dwType) {
       PostNew("Ev_MT_LoginApsSvr_Req", nullptr, m_dwSeqNo);
       break;
     case mt::emXNU: {
-      mt::TImUserLogin tLogin = ReadKey<mt::TImUserLogin>("emMt_Cfg_LoginIMParam");
+      mt::TImUserLogin tLogin = MtSrvReadKey<mt::TImUserLogin>("emMt_Cfg_LoginIMParam");
       PostNew("Ev_MT_ImLogin_Req", &tLogin, m_dwSeqNo);
       break;
     }
@@ -401,7 +404,7 @@ void CMtServiceLoginHandler::IssueSvrLogin(u32 dwType) {
         MtLogWarn(MT_SRV_LOG_TAG, "[%s::IssueSvrLogin] no agent module\n", kClass);
         break;
       }
-      pcAgent->OnLogInCmd(ReadKey<mt::TMtNMSAddr>("emMt_Cfg_NMS"));
+      pcAgent->OnLogInCmd(MtSrvReadKey<mt::TMtNMSAddr>("emMt_Cfg_NMS"));
       break;
     }
     case mt::emNTS:
@@ -413,9 +416,9 @@ void CMtServiceLoginHandler::IssueSvrLogin(u32 dwType) {
       break;
     case mt::emStPlatform: {
       const mt::TMtLoginPlatformPwdCfg tPwd =
-          ReadKey<mt::TMtLoginPlatformPwdCfg>("emMt_Cfg_LoginPwd");
+          MtSrvReadKey<mt::TMtLoginPlatformPwdCfg>("emMt_Cfg_LoginPwd");
       const mt::TMTUserInfoFromAps tUser =
-          ReadKey<mt::TMTUserInfoFromAps>("emMt_Rt_UserInfoFromAps");
+          MtSrvReadKey<mt::TMTUserInfoFromAps>("emMt_Rt_UserInfoFromAps");
       if (tPwd.password().empty() || tUser.email().empty()) break;
       mt::TMTMicroBlogLogin tLogin;
       tLogin.set_username(tUser.email());
@@ -604,7 +607,7 @@ u32 CMtServiceLoginHandler::OnLoginPlatformAPIRsp(CMtMsg* pcMsg, u32, u32) {
   const u32 dwErr = ptErr->errorid();
   MtLogInfo(MT_SRV_LOG_TAG, "[%s::OnLoginPlatformAPIRsp] dwErrId=%d, wSubErrId=%d \n", kClass,
             static_cast<int>(dwErr), static_cast<int>(dwErr % 10000));
-  const u32 dwIp = ReadKey<mt::TMtMeetingSvrAddr>("emMt_Rt_MeetingCtrl").ip();
+  const u32 dwIp = MtSrvReadKey<mt::TMtMeetingSvrAddr>("emMt_Rt_MeetingCtrl").ip();
   // The REST application answers exactly 1000 on success.
   const bool bOk = dwErr == 1000;
   SetSvrLoginState(mt::emStPlatform, bOk ? mt::emLogin_Succ : mt::emLogin_Err);
@@ -615,8 +618,12 @@ u32 CMtServiceLoginHandler::OnLoginPlatformAPIRsp(CMtMsg* pcMsg, u32, u32) {
   return 1;
 }
 
-u32 CMtServiceLoginHandler::OnLogOutPlatformAPICmd(CMtMsg* pcMsg, u32, u32) {
-  if (pcMsg != nullptr) Forward(pcMsg, "Ev_MT_RestPlatformAPILogOut_Cmd");
+u32 CMtServiceLoginHandler::OnRenameRow(CMtMsg* pcMsg, u32, u32) {
+  if (pcMsg == nullptr) return 1;
+  const TMtSrvRenameRow* ptRow =
+      MtSrvFindRenameRow(kRenameRows, static_cast<u32>(std::size(kRenameRows)), pcMsg->GetMsgId());
+  if (ptRow == nullptr) return 0;
+  MtSrvPostRenamed(pcMsg, *ptRow);
   return 1;
 }
 
@@ -626,13 +633,8 @@ u32 CMtServiceLoginHandler::OnLoginXMPPReq(CMtMsg* pcMsg, u32, u32) {
     MtLogWarn(MT_SRV_LOG_TAG, "[%s::OnLoginXMPPReq] no TImUserLogin, nothing sent\n", kClass);
     return 1;
   }
-  WriteKey("emMt_Cfg_LoginIMParam", *ptLogin);
+  MtSrvWriteKey("emMt_Cfg_LoginIMParam", *ptLogin);
   Forward(pcMsg, "Ev_MT_ImLogin_Req");
-  return 1;
-}
-
-u32 CMtServiceLoginHandler::OnLogoutXMPPReq(CMtMsg* pcMsg, u32, u32) {
-  if (pcMsg != nullptr) Forward(pcMsg, "Ev_MT_ImLogOut_Cmd");
   return 1;
 }
 
@@ -641,18 +643,13 @@ u32 CMtServiceLoginHandler::OnLoginXMPPRsp(CMtMsg* pcMsg, u32, u32) {
   if (ptCode == nullptr) return 1;
   const mt::TU32* ptHandle = MtSrvBodyAs<mt::TU32>(pcMsg, 1);
   if (ptHandle == nullptr) return 0;
-  WriteKey("emMt_Rt_IMHandle", *ptHandle);
-  const u32 dwIp = ReadKey<mt::TMtXMPPInfo>("emMt_Rt_XNU").ip();
+  MtSrvWriteKey("emMt_Rt_IMHandle", *ptHandle);
+  const u32 dwIp = MtSrvReadKey<mt::TMtXMPPInfo>("emMt_Rt_XNU").ip();
   // The instant-messaging service answers exactly 0 on success.
   const bool bOk = ptCode->value() == 0;
   SetSvrLoginState(mt::emXNU, bOk ? mt::emLogin_Succ : mt::emLogin_Err);
   Forward(pcMsg, "Ev_MT_BLL_ImLogin_Rsp");
   ReportServer(mt::emXNU, dwIp, bOk);
-  return 1;
-}
-
-u32 CMtServiceLoginHandler::OnLoginNtsCmd(CMtMsg* pcMsg, u32, u32) {
-  if (pcMsg != nullptr) Forward(pcMsg, "Ev_MT_BandwidthTest_Cmd");
   return 1;
 }
 
@@ -662,23 +659,23 @@ namespace {
 // server; true when it applied to the entry (also when a call blocked it).
 bool ChangeRegistration(CMtServiceLoginHandler* pcModule, u32 dwType) {
   const u32 emProtocol =
-      static_cast<u32>(ReadKey<mt::TMTCallerProtocol>("emMt_Cfg_CallProtocol").protocol());
+      static_cast<u32>(MtSrvReadKey<mt::TMTCallerProtocol>("emMt_Cfg_CallProtocol").protocol());
   MtLogInfo(MT_SRV_LOG_TAG, "[LogoutBussService] protocol[%s]",
             mt::EmConfProtocol_Name(static_cast<mt::EmConfProtocol>(emProtocol)).c_str());
   bool bApplies = dwType == mt::emSIP && emProtocol == mt::emsip;
   if (!bApplies) {
-    const bool bStd = ReadKey<mt::TBOOL32>("emMt_Rt_IsH323StackStand").value();
+    const bool bStd = MtSrvReadKey<mt::TBOOL32>("emMt_Rt_IsH323StackStand").value();
     MtLogInfo(MT_SRV_LOG_TAG, "[LogoutBussService]323 IsStd323[%d]", bStd ? 1 : 0);
     bApplies = (dwType == mt::emStdH323 && bStd) || (dwType == mt::emNonH323 && !bStd);
   }
   if (!bApplies) return false;
-  const mt::TMtCallLinkSate tCall = ReadKey<mt::TMtCallLinkSate>("emMt_Rt_CallInfo");
+  const mt::TMtCallLinkSate tCall = MtSrvReadKey<mt::TMtCallLinkSate>("emMt_Rt_CallInfo");
   if (tCall.call_state() != mt::emCallIdle) {
     MtLogWarn(MT_SRV_LOG_TAG, "[LogoutBussService]Can't changeGK, callstate[%d]",
               static_cast<int>(tCall.call_state()));
     return true;
   }
-  if (ReadKey<mt::TBOOL32>("emMt_Rt_IsGkRigisted").value()) {
+  if (MtSrvReadKey<mt::TBOOL32>("emMt_Rt_IsGkRigisted").value()) {
     pcModule->SetCallRegisterEnable(TRUE);
     return true;
   }
@@ -788,7 +785,7 @@ u32 CMtServiceLoginHandler::OnAPSDelayLogoutTimeOut(CMessage* pcMsg) {
 
 u32 CMtServiceLoginHandler::LoadLastSuccessApsAddrCfg() {
   MtLogInfo(MT_SRV_LOG_TAG, "[%s::LoadLastSuccessApsAddrCfg] ...\n", kClass);
-  const mt::TMtAPSAddrCfgs tCfgs = ReadKey<mt::TMtAPSAddrCfgs>("emMt_Cfg_BackUpAPSList");
+  const mt::TMtAPSAddrCfgs tCfgs = MtSrvReadKey<mt::TMtAPSAddrCfgs>("emMt_Cfg_BackUpAPSList");
   for (const mt::TMtAPSAddrCfg& tCfg : tCfgs.cfg_svr_list()) {
     m_mapLastSuccessAps.emplace(tCfg.aps_cfg_ip(), tCfg);
   }
@@ -796,7 +793,7 @@ u32 CMtServiceLoginHandler::LoadLastSuccessApsAddrCfg() {
 }
 
 BOOL32 CMtServiceLoginHandler::IsServerLoginEnable(u32 dwType) {
-  const mt::TMtSvrStateTable tTable = ReadKey<mt::TMtSvrStateTable>("emMt_Rt_SvrLoginStatus");
+  const mt::TMtSvrStateTable tTable = MtSrvReadKey<mt::TMtSvrStateTable>("emMt_Rt_SvrLoginStatus");
   for (const mt::TMtSvrState& tState : tTable.state_items()) {
     if (static_cast<u32>(tState.svr_type()) == dwType) {
       return tState.svr_state() == mt::emLogin_Succ ? FALSE : TRUE;
@@ -807,7 +804,7 @@ BOOL32 CMtServiceLoginHandler::IsServerLoginEnable(u32 dwType) {
 
 void CMtServiceLoginHandler::SaveServerLoginState(u32 dwType, u32 dwState) {
   if (dwType >= MT_SRV_SVR_TYPE_NUM || !mt::EmServerState_IsValid(static_cast<int>(dwState))) return;
-  mt::TMtSvrStateTable tTable = ReadKey<mt::TMtSvrStateTable>("emMt_Rt_SvrLoginStatus");
+  mt::TMtSvrStateTable tTable = MtSrvReadKey<mt::TMtSvrStateTable>("emMt_Rt_SvrLoginStatus");
   mt::TMtSvrState* ptItem = nullptr;
   for (mt::TMtSvrState& tState : *tTable.mutable_state_items()) {
     if (static_cast<u32>(tState.svr_type()) == dwType) {
@@ -829,17 +826,11 @@ void CMtServiceLoginHandler::SaveServerLoginState(u32 dwType, u32 dwState) {
 
 u32 CMtServiceLoginHandler::SetCallRegisterEnable(BOOL32 bEnable) {
   const mt::EmConfProtocol emProtocol =
-      ReadKey<mt::TMTCallerProtocol>("emMt_Cfg_CallProtocol").protocol();
+      MtSrvReadKey<mt::TMTCallerProtocol>("emMt_Cfg_CallProtocol").protocol();
   if (emProtocol == mt::emsip) {
-    mt::TMtSipSvrAddr tSip = ReadKey<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr");
-    tSip.set_is_enable(bEnable != 0);
-    WriteKey("emMt_Cfg_SipSvr", tSip);
-    SipRegParamChanged();
+    SetSipEnable(bEnable != 0);
   } else if (emProtocol == mt::em323) {
-    mt::TMtCSUAddr tCsu = ReadKey<mt::TMtCSUAddr>("emMt_Cfg_CSU");
-    tCsu.set_is_enable(bEnable != 0);
-    WriteKey("emMt_Cfg_CSU", tCsu);
-    GkParamChange();
+    SetCsuEnable(bEnable != 0);
   }
   return 1;
 }
@@ -852,7 +843,7 @@ void CMtServiceLoginHandler::ReportConnectedServers() {
     mt::TServerInfo* ptInfo = tInfos.add_svr_infos();
     ptInfo->set_svr_type(static_cast<mt::EmServerType>(dwType));
     ptInfo->set_svr_ip(dwType == mt::emNMS
-                           ? MtSrvIpToDotted(ReadKey<mt::TMtNMSAddr>("emMt_Cfg_NMS").ip())
+                           ? MtSrvIpToDotted(MtSrvReadKey<mt::TMtNMSAddr>("emMt_Cfg_NMS").ip())
                            : MtSrvGetSvrIpStr(dwType));
     ptInfo->set_is_svr_con(emState == mt::emLogin_Succ);
   }

@@ -85,11 +85,11 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
   u32 OnLogoutNMSNtf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnLoginPlatformAPIReq(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnLoginPlatformAPIRsp(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
-  u32 OnLogOutPlatformAPICmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  // The platform API logout, the instant-messaging logout and the bandwidth
+  // test: renamed for their service, routing kept.
+  u32 OnRenameRow(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnLoginXMPPReq(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
-  u32 OnLogoutXMPPReq(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnLoginXMPPRsp(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
-  u32 OnLoginNtsCmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnLogoutBussService(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   // Timer 29497; a stale expiry is ignored.
   u32 OnAPSDelayLogoutTimeOut(CMessage* pcMsg);
@@ -149,6 +149,7 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
   void PostNew(const char* pchName, google::protobuf::Message* pcBody, u32 dwSeq);
   void ReportServer(u32 dwType, u32 dwIp, bool bConnected);
   void SetCsuEnable(bool bEnable);
+  void SetSipEnable(bool bEnable);
 
   TSvrLoginItem m_atSvrLoginItem[MT_SRV_SVR_TYPE_NUM];
   std::set<u32> m_setWaitLoginSvr;

@@ -89,12 +89,6 @@ std::unique_ptr<Message> ReadRecord(const char* pchKey, const char* pchMsg) {
   return pcRec;
 }
 
-void WriteRecord(const char* pchKey, const Message& tRec) {
-  if (mtDscSetData(pchKey, &tRec) != 0) {
-    MtLogWarn(MT_SRV_LOG_TAG, "[SRVLOGIN] set %s failed\n", pchKey);
-  }
-}
-
 const FieldDescriptor* Field(const Message& tRec, const char* pchName) {
   return tRec.GetDescriptor()->FindFieldByName(pchName);
 }
@@ -172,16 +166,15 @@ u32 SetServerAddress(u32 dwType, const mt::TMTServerAddress& tAddr) {
   if (dwType >= MT_SRV_SVR_TYPE_NUM) return MT_SRV_ADDR_NONE;
   const TMtSrvRecordRow& tRow = kRecords[dwType];
   if ((tRow.dwFlags & MT_SRV_REC_APS_LIST) != 0) {
-    mt::TMtAPSAddrFromSrv tList;
-    if (mtDscGetData(tRow.pchKey, &tList) != 0) tList.Clear();
+    mt::TMtAPSAddrFromSrv tList = MtSrvReadKey<mt::TMtAPSAddrFromSrv>(tRow.pchKey);
     FillApsEntry(tAddr, tList.add_srv_list());
-    WriteRecord(tRow.pchKey, tList);
+    MtSrvWriteKey(tRow.pchKey, tList);
     return 0;
   }
   if ((tRow.dwFlags & MT_SRV_REC_REST_PORT) != 0) {
     mt::TU32 tPort;
     tPort.set_value(tAddr.port());
-    WriteRecord("emMt_Rt_RestHttpPort", tPort);
+    MtSrvWriteKey("emMt_Rt_RestHttpPort", tPort);
   }
   std::unique_ptr<Message> pcRec = ReadRecord(tRow.pchKey, tRow.pchMsg);
   if (pcRec == nullptr) return MT_SRV_ADDR_NONE;
@@ -193,8 +186,8 @@ u32 SetServerAddress(u32 dwType, const mt::TMTServerAddress& tAddr) {
       pcRec->GetReflection()->SetString(pcRec.get(), Field(*pcRec, "Password"), tLogin.password());
     }
   }
-  WriteRecord(tRow.pchKey, *pcRec);
-  if (tRow.pchKey2 != nullptr) WriteRecord(tRow.pchKey2, *pcRec);
+  MtSrvWriteKey(tRow.pchKey, *pcRec);
+  if (tRow.pchKey2 != nullptr) MtSrvWriteKey(tRow.pchKey2, *pcRec);
   return 0;
 }
 
@@ -203,7 +196,7 @@ u32 ClearServerAddress(u32 dwType) {
   const TMtSrvRecordRow& tRow = kRecords[dwType];
   std::unique_ptr<Message> pcRec(MtMsgCreateByTypeName(tRow.pchMsg));
   if (pcRec == nullptr) return MT_SRV_ADDR_NONE;
-  WriteRecord(tRow.pchKey, *pcRec);
+  MtSrvWriteKey(tRow.pchKey, *pcRec);
   return 0;
 }
 
@@ -236,7 +229,7 @@ u32 GetServerAddress(u32 dwType, mt::TMTServerAddress* ptOut) {
   if (dwClass == MT_SRV_ADDR_LITERAL) {
     // The literal is the address from now on.
     ptRef->SetUInt32(pcRec.get(), ptIp, dwLiteral);
-    WriteRecord(AddrKey(tRow), *pcRec);
+    MtSrvWriteKey(AddrKey(tRow), *pcRec);
     ptOut->set_ip(dwLiteral);
   }
   return dwClass;
@@ -249,15 +242,14 @@ u32 SetServerIp(u32 dwType, u32 dwIp) {
   std::unique_ptr<Message> pcRec = ReadRecord(AddrKey(tRow), AddrMsg(tRow));
   if (pcRec == nullptr) return MT_SRV_ADDR_NONE;
   pcRec->GetReflection()->SetUInt32(pcRec.get(), Field(*pcRec, tRow.pchIp), dwIp);
-  WriteRecord(AddrKey(tRow), *pcRec);
+  MtSrvWriteKey(AddrKey(tRow), *pcRec);
   return 0;
 }
 
 void SaveServerAndUserInfoFromApsToDs(const mt::TMTSrvInfoFromAps& tSrv,
                                       const mt::TMTUserInfoFromAps& tUser) {
   MtLogInfo(MT_SRV_LOG_TAG, "[SaveServerAndUserInfoFromApsToDs] Begin");
-  mt::TBOOL32 tStdStack;
-  if (mtDscGetData("emMt_Rt_IsH323StackStand", &tStdStack) != 0) tStdStack.Clear();
+  const mt::TBOOL32 tStdStack = MtSrvReadKey<mt::TBOOL32>("emMt_Rt_IsH323StackStand");
   SetServerAddress(mt::emNMS, tSrv.nms());
   SetServerAddress(mt::emNTS, tSrv.nts());
   SetServerAddress(mt::emSUS, tSrv.sus());
@@ -277,18 +269,16 @@ void SaveServerAndUserInfoFromApsToDs(const mt::TMTSrvInfoFromAps& tSrv,
   } else {
     SetServerAddress(mt::emNonH323, tSrv.nonh323());
   }
-  WriteRecord("emMt_Rt_UserInfoFromAps", tUser);
-  mt::TMtTerminalName tName;
-  if (mtDscGetData("emMt_Cfg_TerminalName", &tName) != 0) tName.Clear();
+  MtSrvWriteKey("emMt_Rt_UserInfoFromAps", tUser);
+  mt::TMtTerminalName tName = MtSrvReadKey<mt::TMtTerminalName>("emMt_Cfg_TerminalName");
   tName.set_e164(tUser.e164());
   tName.set_alias(tUser.e164());
-  WriteRecord("emMt_Cfg_TerminalName", tName);
+  MtSrvWriteKey("emMt_Cfg_TerminalName", tName);
   MtLogInfo(MT_SRV_LOG_TAG, "[SaveServerAndUserInfoFromApsToDs] End");
 }
 
 void SaveUserPrevilegeToDs(const std::string& strList) {
-  mt::TMTUserPrevilege tPrev;
-  if (mtDscGetData("emMt_Rt_UserPrevilege", &tPrev) != 0) tPrev.Clear();
+  mt::TMTUserPrevilege tPrev = MtSrvReadKey<mt::TMTUserPrevilege>("emMt_Rt_UserPrevilege");
   const google::protobuf::Reflection* ptRef = tPrev.GetReflection();
   // The rights are the current account's alone: those of an earlier login go.
   for (const char* pchName : kPrevilegeNames) ptRef->SetBool(&tPrev, Field(tPrev, pchName), false);
@@ -311,8 +301,8 @@ void SaveUserPrevilegeToDs(const std::string& strList) {
     }
     dwPos = dwEnd + 1;
   }
-  if (bReadOne) WriteRecord("emMt_Rt_IsSatelliteMT", tSat);
-  WriteRecord("emMt_Rt_UserPrevilege", tPrev);
+  if (bReadOne) MtSrvWriteKey("emMt_Rt_IsSatelliteMT", tSat);
+  MtSrvWriteKey("emMt_Rt_UserPrevilege", tPrev);
 }
 
 void SplitSupportConfType(const std::string& strText, mt::TMTUserPrevilege* ptPrev) {

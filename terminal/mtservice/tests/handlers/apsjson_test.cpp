@@ -6,17 +6,10 @@
 
 #include "mtsrvapsjson.h"
 #include "mtsrvsvrinfo.h"
-#include "mtutils/mtaddr.h"
 #include "signin_test_util.h"
 
 namespace srvtest {
 namespace {
-
-u32 Ip(const char* text) {
-  u32 ip = 0;
-  EXPECT_EQ(0u, MtIpStrToNetU32(text, &ip)) << text;
-  return ip;
-}
 
 Json::Value J(const std::string& text) {
   Json::Value v;

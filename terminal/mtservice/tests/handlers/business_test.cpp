@@ -4,7 +4,6 @@
 // their connection reports, the logout table of an address change and the
 // delayed logout while a call or a data conference runs (manual clock).
 #include "logstack/logstack.h"
-#include "mtutils/mtaddr.h"
 #include "signin_test_util.h"
 
 namespace srvtest {
@@ -14,24 +13,11 @@ const char kConSrvs[] = "Ev_MT_Agent_Report_ConSrvs_Cmd";
 const char kChanged[] = "Ev_MT_BLL_SrvAddrsChanged_Ntf";
 const char kRegResult[] = "Ev_MT_BLL_Conf_RegResult_Ntf";
 
-u32 Ip(const char* text) {
-  u32 ip = 0;
-  EXPECT_EQ(0u, MtIpStrToNetU32(text, &ip)) << text;
-  return ip;
-}
-
 class BusinessTest : public SigninTest {
  protected:
   void SetUp() override {
     SigninTest::SetUp();
     StartService();
-  }
-  void Post(const std::string& name, google::protobuf::Message* b0 = nullptr,
-            google::protobuf::Message* b1 = nullptr) {
-    auto m = Msg(name, b0);
-    if (b1 != nullptr) m->AddBody(b1);
-    ASSERT_EQ(0u, client().Post(*m));
-    Settle();
   }
   u32 StoredState(u32 type) {
     const mt::TMtSvrStateTable table = Read<mt::TMtSvrStateTable>("emMt_Rt_SvrLoginStatus");
@@ -39,13 +25,6 @@ class BusinessTest : public SigninTest {
       if (static_cast<u32>(s.svr_type()) == type) return s.svr_state();
     }
     return 0xFFFFFFFFu;
-  }
-  void State(u32 type, u32 state) {
-    mt::TU32 t;
-    t.set_value(type);
-    mt::TU32 s;
-    s.set_value(state);
-    Post("Ev_MT_Svr_State_Ntf", &t, &s);
   }
   // The servers of the reports posted since report number from.
   std::vector<std::string> Reports(size_t from = 0) {

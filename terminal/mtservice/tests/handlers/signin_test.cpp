@@ -2,7 +2,6 @@
 // of one record, dependency order from the login tactics, the waiting set,
 // domain translation with its query id, the failure results, the state
 // table of the data share and the subscription.
-#include "mtutils/mtaddr.h"
 #include "signin_test_util.h"
 
 namespace srvtest {
@@ -15,12 +14,6 @@ const char kNtsLogin[] = "Ev_MT_BandwidthTest_Cmd";
 const char kTranslate[] = "Ev_MT_BLL_Domain_Translation_Req";
 const char kResult[] = "Ev_MT_BLL_Svr_Login_Result_Ntf";
 const char kStatusNtf[] = "Ev_MT_BLL_SetSvrLoginStatusRt_Ntf";
-
-u32 Ip(const char* text) {
-  u32 ip = 0;
-  EXPECT_EQ(0u, MtIpStrToNetU32(text, &ip)) << text;
-  return ip;
-}
 
 class SigninRecordTest : public SigninTest {
  protected:
@@ -45,20 +38,6 @@ class SigninRecordTest : public SigninTest {
     u32 out = 0;
     OnTask([&] { out = Login()->SeqNo(); });
     return out;
-  }
-  void Post(const char* name, google::protobuf::Message* b0 = nullptr,
-            google::protobuf::Message* b1 = nullptr) {
-    auto m = Msg(name, b0);
-    if (b1 != nullptr) m->AddBody(b1);
-    ASSERT_EQ(0u, client().Post(*m));
-    Settle();
-  }
-  void State(u32 type, u32 state) {
-    mt::TU32 t;
-    t.set_value(type);
-    mt::TU32 s;
-    s.set_value(state);
-    Post("Ev_MT_Svr_State_Ntf", &t, &s);
   }
   void List(const char* name, const std::vector<int>& types) {
     mt::TMtSvrListFromSDK list;

@@ -16,6 +16,7 @@
 #include "mtlog/mtredact.h"
 #include "mtsrvloginhandler.h"
 #include "mtsrvresthandler.h"
+#include "mtutils/mtaddr.h"
 #include "structagent.pb.h"
 #include "structcfg.pb.h"
 #include "structdcs.pb.h"
@@ -103,6 +104,13 @@ class TaskRunner : public CMtServiceAbstractHandler {
   }
 };
 
+// The network-order value of dotted text.
+inline u32 Ip(const char* text) {
+  u32 ip = 0;
+  EXPECT_EQ(0u, MtIpStrToNetU32(text, &ip)) << text;
+  return ip;
+}
+
 class SigninTest : public HandlerTest {
  protected:
   void SetUp() override {
@@ -168,6 +176,24 @@ class SigninTest : public HandlerTest {
     clock_.AdvanceMs(ms);
     ASSERT_TRUE(Eventually([&] { return Probes() > before; }));
     Settle();
+  }
+
+  // Posts as the client (to the subscribers of the name) and waits until it
+  // and what it caused are handled and routed.
+  void Post(const std::string& name, google::protobuf::Message* b0 = nullptr,
+            google::protobuf::Message* b1 = nullptr) {
+    auto m = Msg(name, b0);
+    if (b1 != nullptr) m->AddBody(b1);
+    ASSERT_EQ(0u, client().Post(*m));
+    Settle();
+  }
+  // A state notification as the services post it.
+  void State(u32 type, u32 state) {
+    mt::TU32 t;
+    t.set_value(type);
+    mt::TU32 s;
+    s.set_value(state);
+    Post("Ev_MT_Svr_State_Ntf", &t, &s);
   }
 
   // A message with routing and a marker payload.
