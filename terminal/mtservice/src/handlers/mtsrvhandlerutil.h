@@ -6,6 +6,7 @@
 #ifndef MTSERVICE_SRC_HANDLERS_MTSRVHANDLERUTIL_H
 #define MTSERVICE_SRC_HANDLERS_MTSRVHANDLERUTIL_H
 
+#include <mutex>
 #include <string>
 
 #include <google/protobuf/message.h>
@@ -61,6 +62,29 @@ T* MtSrvFindBody(const CMtMsg* pcMsg, u32 dwFrom) {
   }
   return nullptr;
 }
+
+// A module's process-wide pointer: Get creates the module on first use with
+// the instance (later calls ignore it), Take clears the pointer and returns
+// what it held, for Destroy to delete outside the lock.
+template <class T>
+class CMtSrvSingleton {
+ public:
+  T* Get(CAbstractIns* pcIns) {
+    std::lock_guard<std::mutex> g(m_cLock);
+    if (m_pcModule == nullptr) m_pcModule = new T(pcIns);
+    return m_pcModule;
+  }
+  T* Take() {
+    std::lock_guard<std::mutex> g(m_cLock);
+    T* pcModule = m_pcModule;
+    m_pcModule = nullptr;
+    return pcModule;
+  }
+
+ private:
+  std::mutex m_cLock;
+  T* m_pcModule = nullptr;
+};
 
 // The message stored under a data-share key; the empty message when the read
 // fails. Any task.

@@ -27,8 +27,10 @@ const char kClass[] = "CMtServiceLoginHandler";
 // The index of a changed-address list is eight bits wide.
 const int kChangedAddrMax = 255;
 
-std::mutex g_cLock;
-CMtServiceLoginHandler* g_pcModule = nullptr;
+CMtSrvSingleton<CMtServiceLoginHandler>& Module() {
+  static CMtSrvSingleton<CMtServiceLoginHandler> s_cModule;
+  return s_cModule;
+}
 std::atomic<u32> g_bBussMt{0};
 
 typedef u32 (CMtServiceLoginHandler::*TLoginMember)(CMtMsg*, u32, u32);
@@ -172,24 +174,14 @@ CMtServiceLoginHandler::CMtServiceLoginHandler(CAbstractIns* pcIns)
 CMtServiceLoginHandler::~CMtServiceLoginHandler() = default;
 
 CMtServiceLoginHandler* CMtServiceLoginHandler::GetInstance(CAbstractIns* pcIns) {
-  std::lock_guard<std::mutex> g(g_cLock);
-  if (g_pcModule == nullptr) g_pcModule = new CMtServiceLoginHandler(pcIns);
-  return g_pcModule;
+  return Module().Get(pcIns);
 }
 
 CMtServiceAbstractHandler* MtSrvGetLoginModule(CAbstractIns* pcIns) {
   return CMtServiceLoginHandler::GetInstance(pcIns);
 }
 
-void CMtServiceLoginHandler::Destroy() {
-  CMtServiceLoginHandler* pcModule = nullptr;
-  {
-    std::lock_guard<std::mutex> g(g_cLock);
-    pcModule = g_pcModule;
-    g_pcModule = nullptr;
-  }
-  delete pcModule;
-}
+void CMtServiceLoginHandler::Destroy() { delete Module().Take(); }
 
 const char* const* CMtServiceLoginHandler::SubsNames() { return kSubsNames; }
 

@@ -134,6 +134,7 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
   }
 
  private:
+  friend class CMtSrvSingleton<CMtServiceLoginHandler>;
   explicit CMtServiceLoginHandler(CAbstractIns* pcIns);
   ~CMtServiceLoginHandler() override;
   void RegisterMsgHandlers();

@@ -17,8 +17,10 @@ namespace {
 const char kClass[] = "CMtServiceRestHandler";
 const char kCreateConfRsp[] = "Ev_MT_BLL_RestCreateConference_Rsp";
 
-std::mutex g_cLock;
-CMtServiceRestHandler* g_pcModule = nullptr;
+CMtSrvSingleton<CMtServiceRestHandler>& Module() {
+  static CMtSrvSingleton<CMtServiceRestHandler> s_cModule;
+  return s_cModule;
+}
 
 }  // namespace
 
@@ -61,24 +63,14 @@ CMtServiceRestHandler::CMtServiceRestHandler(CAbstractIns* pcIns)
 CMtServiceRestHandler::~CMtServiceRestHandler() = default;
 
 CMtServiceRestHandler* CMtServiceRestHandler::GetInstance(CAbstractIns* pcIns) {
-  std::lock_guard<std::mutex> g(g_cLock);
-  if (g_pcModule == nullptr) g_pcModule = new CMtServiceRestHandler(pcIns);
-  return g_pcModule;
+  return Module().Get(pcIns);
 }
 
 CMtServiceAbstractHandler* MtSrvGetRestModule(CAbstractIns* pcIns) {
   return CMtServiceRestHandler::GetInstance(pcIns);
 }
 
-void CMtServiceRestHandler::Destroy() {
-  CMtServiceRestHandler* pcModule = nullptr;
-  {
-    std::lock_guard<std::mutex> g(g_cLock);
-    pcModule = g_pcModule;
-    g_pcModule = nullptr;
-  }
-  delete pcModule;
-}
+void CMtServiceRestHandler::Destroy() { delete Module().Take(); }
 
 void CMtServiceRestHandler::Init() {
   MtSrvHandlerRegLogTags();

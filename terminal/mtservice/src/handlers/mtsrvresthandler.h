@@ -56,6 +56,7 @@ class CMtServiceRestHandler : public CMtServiceAbstractHandler {
   u32 OnCreateConfOverTime(CMessage* pcMsg);
 
  private:
+  friend class CMtSrvSingleton<CMtServiceRestHandler>;
   explicit CMtServiceRestHandler(CAbstractIns* pcIns);
   ~CMtServiceRestHandler() override;
   void RegisterMsgHandlers();
