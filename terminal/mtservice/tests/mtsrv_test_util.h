@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "dispatch_test_util.h"
+#include "http_stack/httpstack.h"
 #include "log/log_capture.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdispatch/mtdispatch.h"
@@ -323,6 +324,8 @@ class SrvBusTest : public ::testing::Test {
   void TearDown() override {
     client_.reset();
     EXPECT_TRUE(MtServiceStop());
+    // The sign-in module started the HTTP stack, whose threads read the clock.
+    lohttp::HttpStackEnd();
     EXPECT_TRUE(MtDispatchStop());
     QuitDSS();
     NexQuit();

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <cstdlib>
 #include <mutex>
 
+#include "http_stack/httpstack.h"
 #include "http_stack/lohttp.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
@@ -154,6 +156,16 @@ bool CallRunning() {
 
 bool DataConfRunning() { return MtSrvReadKey<mt::TDCSSrvState>("emMt_Rt_DCSSrvState").in_conf(); }
 
+void EndHttpStack() { lohttp::HttpStackEnd(); }
+
+// The stack's threads read the platform clock: they must end before the
+// clock's object does at exit.
+void StartHttpStack() {
+  static std::once_flag s_cOnce;
+  loHttpInit();
+  std::call_once(s_cOnce, [] { atexit(&EndHttpStack); });
+}
+
 }  // namespace
 
 u32 MtSrvBussMt() { return g_bBussMt.load(std::memory_order_acquire); }
@@ -199,7 +211,7 @@ void CMtServiceLoginHandler::Init() {
   m_bHasGetApsServerInfo = 0;
   MtSrvSetBussMt(0);
   LoadSvrLoginTactics();
-  loHttpInit();
+  StartHttpStack();
   SubscribeNames(std::vector<std::string>(std::begin(kSubsNames), std::end(kSubsNames)));
   LoadLastSuccessApsAddrCfg();
 }
