@@ -51,6 +51,7 @@ TEST(ApsJson, OneServerObjectAndItsMembers) {
       {R"({"m_szNetDomainName": {}})", false, false, false},
       {R"({"m_szNetDomainName": "x"})", false, false, true},
   };
+  LogLines bad;
   for (const Member& m : members) {
     SCOPED_TRACE(m.json);
     mt::TMTServerAddress b;
@@ -59,6 +60,9 @@ TEST(ApsJson, OneServerObjectAndItsMembers) {
     EXPECT_EQ(m.port, b.has_port());
     EXPECT_EQ(m.domain, b.has_domain());
   }
+  // An address text that is no address is said so, never stored as one.
+  EXPECT_EQ(3u, bad.Count("is no IPv4 address, left out"));
+  EXPECT_EQ(3u, bad.Count("m_wPort out of range, left out"));
   // A server that is no object leaves the address as it was, logged.
   LogLines log;
   for (const char* json : {R"({"k": "10.0.0.1"})", R"({"k": [1]})", R"({"k": null})", R"({})",
