@@ -111,11 +111,12 @@ TEST(ApsJson, TheSeventeenServersOfTheServerInformation) {
   json += R"(, "m_tNuAddrInfo": {"m_wPort": 1}})";
   mt::TMTSrvInfoFromAps srv;
   ParseSvrInfoFromAps(J(json), &srv);
-  for (size_t i = 0; i < std::size(fields); i++) {
-    SCOPED_TRACE(fields[i].key);
-    EXPECT_TRUE((srv.*fields[i].has)());
-    const mt::TMTServerAddress& a = (srv.*fields[i].get)();
-    EXPECT_EQ(i % 3 == 2 ? 0u : 100u + i, a.port());
+  u32 i = 0;
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.key);
+    EXPECT_TRUE((srv.*f.has)());
+    EXPECT_EQ(i % 3 == 2 ? 0u : 100u + i, (srv.*f.get)().port());
+    i++;
   }
   EXPECT_FALSE(srv.has_nu());
   EXPECT_EQ(0, srv.aps_list_size());
