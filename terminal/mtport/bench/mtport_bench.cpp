@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "mtport/mtport.h"
+#include "port.pb.h"
+#include "structcfg.pb.h"
 
 namespace {
 

@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include <list>
+
 #include "mtlog/mtlog.h"
 #include "mtport/mtport.h"
 #include "mtportinner.h"
 #include "nex/nexlog.h"
 #include "nex/nexnode.h"
 #include "nex/nextelnet.h"
+#include "port.pb.h"
+#include "structcfg.pb.h"
 
 std::mutex& MtPortLock() {
   static std::mutex* mu = new std::mutex();
@@ -122,11 +126,19 @@ bool LoadUsedPorts(TMtPortSet* ptUsed) {
 
 }  // namespace
 
+struct CMtPortMgr::TRecords {
+  std::list<mt::TMTPortPairInfo> lstPairs;
+  std::list<mt::TMTPortRangeAllocRspInfo> lstRanges;
+};
+
+CMtPortMgr::~CMtPortMgr() = default;
+
 CMtPortMgr::CMtPortMgr()
     : m_wTcpBasePort(MTPORT_TCP_BASE_DEFAULT),
       m_wUdpBasePort(MTPORT_UDP_BASE_DEFAULT),
       m_wUdpCursor(MTPORT_UDP_BASE_DEFAULT),
-      m_bUseRandPort(FALSE) {
+      m_bUseRandPort(FALSE),
+      m_ptRecords(new TRecords) {
   NexModuleRegister("mtportdll.dll");
   NexRegCommand("mtportshow", reinterpret_cast<void*>(&mtportshow), "", "");
   NexRegCommand("mtallocrangeport", reinterpret_cast<void*>(&mtallocrangeport), "", "n");
@@ -165,10 +177,10 @@ BOOL32 CMtPortMgr::IsRandomMode() {
 }
 
 bool CMtPortMgr::IsRecordedLocked(u16 wPort) const {
-  for (const auto& p : m_lstPairs) {
+  for (const auto& p : m_ptRecords->lstPairs) {
     if (p.port_one() == wPort || p.port_two() == wPort) return true;
   }
-  for (const auto& r : m_lstRanges) {
+  for (const auto& r : m_ptRecords->lstRanges) {
     if (wPort >= r.start_port() && wPort <= r.end_port()) return true;
   }
   return false;
@@ -293,7 +305,7 @@ BOOL32 CMtPortMgr::AllocPortPair(const mt::TMTPortPairAllocReqInfo& tReq, mt::TM
     pair->set_port_one(awPort[2 * i]);
     pair->set_port_two(awPort[2 * i + 1]);
     if (tReq.has_describe()) pair->set_describe(tReq.describe());
-    m_lstPairs.push_back(*pair);
+    m_ptRecords->lstPairs.push_back(*pair);
   }
   ptRsp->set_is_ok(true);
   return TRUE;
@@ -314,16 +326,16 @@ BOOL32 CMtPortMgr::AllocPortRange(const mt::TMTPortRangeAllocReqInfo& tReq, mt::
   record.set_start_port(awPort[0]);
   record.set_end_port(awPort[dwNum - 1]);
   if (tReq.has_describe()) record.set_describe(tReq.describe());
-  m_lstRanges.push_back(record);
+  m_ptRecords->lstRanges.push_back(record);
   return TRUE;
 }
 
 void CMtPortMgr::FreePortPair(const mt::TMTPortPairAllocRspInfo& tRsp) {
   std::lock_guard<std::mutex> g(MtPortLock());
   for (const auto& pair : tRsp.port_pair()) {
-    for (auto it = m_lstPairs.begin(); it != m_lstPairs.end(); ++it) {
+    for (auto it = m_ptRecords->lstPairs.begin(); it != m_ptRecords->lstPairs.end(); ++it) {
       if (it->port_one() == pair.port_one() && it->port_two() == pair.port_two()) {
-        m_lstPairs.erase(it);
+        m_ptRecords->lstPairs.erase(it);
         break;
       }
     }
@@ -332,9 +344,9 @@ void CMtPortMgr::FreePortPair(const mt::TMTPortPairAllocRspInfo& tRsp) {
 
 void CMtPortMgr::FreePortRange(const mt::TMTPortRangeAllocRspInfo& tRsp) {
   std::lock_guard<std::mutex> g(MtPortLock());
-  for (auto it = m_lstRanges.begin(); it != m_lstRanges.end(); ++it) {
+  for (auto it = m_ptRecords->lstRanges.begin(); it != m_ptRecords->lstRanges.end(); ++it) {
     if (it->start_port() == tRsp.start_port() && it->end_port() == tRsp.end_port()) {
-      m_lstRanges.erase(it);
+      m_ptRecords->lstRanges.erase(it);
       break;
     }
   }
@@ -347,13 +359,13 @@ void CMtPortMgr::Show() {
   snprintf(line, sizeof(line), "m_wTcpBasePort:%d\nm_wUdpBasePort:%d\nm_bUseRandPort:%d\n", m_wTcpBasePort,
            m_wUdpBasePort, m_bUseRandPort);
   text += line;
-  for (const auto& p : m_lstPairs) {
+  for (const auto& p : m_ptRecords->lstPairs) {
     snprintf(line, sizeof(line), "port_one:%u, port_two:%u, describe:%.300s\n", p.port_one(), p.port_two(),
              p.describe().c_str());
     text += line;
   }
   text += "Now show range-port Info:\n";
-  for (const auto& r : m_lstRanges) {
+  for (const auto& r : m_ptRecords->lstRanges) {
     snprintf(line, sizeof(line), "start_port:%u, end_port:%u, describe:%.300s\n", r.start_port(), r.end_port(),
              r.describe().c_str());
     text += line;

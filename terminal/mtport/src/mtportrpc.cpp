@@ -4,11 +4,13 @@
 #include <atomic>
 #include <mutex>
 
-#include "mtport/mtport.h"
 #include "mtlog/mtlog.h"
+#include "mtport/mtport.h"
 #include "mtportinner.h"
 #include "mtxmlrpc/mtrpcserver.h"
 #include "nex/nexvos.h"
+#include "port.pb.h"
+#include "structcfg.pb.h"
 
 namespace {
 

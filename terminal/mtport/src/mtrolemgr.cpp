@@ -1,5 +1,6 @@
 // Role ports: a fixed table of roles, fixed offsets or random pools.
 #include <cstdio>
+#include <map>
 #include <mutex>
 
 #include "mtlog/mtredact.h"
@@ -7,6 +8,7 @@
 #include "mtportinner.h"
 #include "nex/nexlog.h"
 #include "nex/nextelnet.h"
+#include "port.pb.h"
 
 namespace {
 
@@ -91,12 +93,20 @@ void AppendSystemPorts(std::string* pText, u32 dwProto) {
 
 }  // namespace
 
+struct CPortMgr::TRecords {
+  std::map<std::string, mt::port::TPort> mapRand;
+  std::map<std::string, mt::port::TPort> mapFixed;
+};
+
+CPortMgr::~CPortMgr() = default;
+
 CPortMgr::CPortMgr()
     : m_bRandum(FALSE),
       m_wTcpStart(0),
       m_wUdpStart(0),
       m_ptUdpPool(new TMtPortSet()),
-      m_ptTcpPool(new TMtPortSet()) {
+      m_ptTcpPool(new TMtPortSet()),
+      m_ptRecords(new TRecords) {
   m_ptUdpPool->Clear();
   m_ptTcpPool->Clear();
 }
@@ -183,14 +193,14 @@ BOOL32 CPortMgr::GetPort(const char* pchRole, mt::port::TPort* ptPort) {
     port.set_tcp_count(role->wTcpCount);
     if (role->wUdpCount != 0) port.set_udp_start(udpFirst);
     port.set_udp_count(role->wUdpCount);
-    auto prev = m_mapRandRecord.find(pchRole);
-    if (prev != m_mapRandRecord.end()) {
+    auto prev = m_ptRecords->mapRand.find(pchRole);
+    if (prev != m_ptRecords->mapRand.end()) {
       const mt::port::TPort& old = prev->second;
       if (old.has_tcp_start()) FreePoolPorts(m_ptTcpPool.get(), old.tcp_start(), old.tcp_count());
       if (old.has_udp_start()) FreePoolPorts(m_ptUdpPool.get(), old.udp_start(), old.udp_count());
     }
   }
-  (m_bRandum ? m_mapRandRecord : m_mapFixedRecord)[pchRole] = port;
+  (m_bRandum ? m_ptRecords->mapRand : m_ptRecords->mapFixed)[pchRole] = port;
   *ptPort = port;
   NexPrintf(1, 0, "[CPortMgr::GetPort] get port info: %s \n", MtRedactedDebugString(port).c_str());
   return TRUE;
@@ -208,7 +218,7 @@ void CPortMgr::ShowRecord() {
   snprintf(line, sizeof(line), "randum:%u\ntcp start port:%u\nudp start port:%u\n", m_bRandum, m_wTcpStart,
            m_wUdpStart);
   text += line;
-  const auto& records = m_bRandum ? m_mapRandRecord : m_mapFixedRecord;
+  const auto& records = m_bRandum ? m_ptRecords->mapRand : m_ptRecords->mapFixed;
   if (!m_bRandum) text += "======================begin dump fixed port=======================\n";
   for (const auto& role : m_vecRoles) {
     const auto it = records.find(role.first);

@@ -6,6 +6,8 @@
 #include "console_util.h"
 #include "fake_tables.h"
 #include "mtport/mtport.h"
+#include "port.pb.h"
+#include "structcfg.pb.h"
 
 namespace {
 

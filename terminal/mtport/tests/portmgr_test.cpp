@@ -8,6 +8,8 @@
 
 #include "fake_tables.h"
 #include "mtport/mtport.h"
+#include "port.pb.h"
+#include "structcfg.pb.h"
 
 namespace {
 

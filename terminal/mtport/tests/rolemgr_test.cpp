@@ -5,8 +5,10 @@
 #include <string>
 
 #include "fake_tables.h"
-#include "port_util.h"
 #include "mtport/mtport.h"
+#include "port.pb.h"
+#include "port_util.h"
+#include "structcfg.pb.h"
 
 namespace {
 

@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "mtport/mtport.h"
 #include "mtlog_lines.h"
+#include "mtport/mtport.h"
 #include "mtport/mtportrpc.h"
 #include "mtxmlrpc/mtrpcserver.h"
 #include "nex/nexvos.h"
 #include "nimbotest/eventually.h"
+#include "port.pb.h"
 #include "port_util.h"
 #include "rpc_test_util.h"
+#include "structcfg.pb.h"
 #include "xmlrpcpp/XmlRpcClient.h"
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "mtsysctrl/mtsysctrl.h"
 #include "mtutils/mtsysdir.h"
+#include "structcfg.pb.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "mtlog/mtlog.h"
 #include "mtsysctrl/mtsysctrlins.h"
 #include "mtsysctrlinner.h"
+#include "structcfg.pb.h"
 
 using mtsysctrl::Body;
 using mtsysctrl::kTag;

@@ -9,6 +9,7 @@
 #include "mtsysctrl/mtsysctrlins.h"
 #include "mtsysctrlinner.h"
 #include "nex/nexclock.h"
+#include "structcfg.pb.h"
 
 using mtsysctrl::Body;
 using mtsysctrl::kTag;
@@ -49,9 +50,11 @@ bool TooLong(const std::string& strAlias, const std::string& strPath, const std:
 
 CMtSysCtrlMsgHandler::CMtSysCtrlMsgHandler(CAbstractIns* pcIns)
     : CAbstractMsgHandler(pcIns),
+      m_atServiceInfo(new mt::TServiceInfo[MTSYSCTRL_MAX_SRV]),
       m_dwBindSysTolIndex(0),
       m_dwDefBindSysTolIndex(0),
       m_dwKeepAlivePeriod(MTSYSCTRL_KEEPALIVE_MS),
+      m_atDefInfo(new mt::TServiceDefInfo[MTSYSCTRL_MAX_SRV]),
       m_pcLoadLib(nullptr),
       m_apvDll{},
       m_anPid{},
@@ -78,6 +81,10 @@ CMtSysCtrlMsgHandler::~CMtSysCtrlMsgHandler() {
   // A library whose end did not run may still have tasks in its code, so it
   // stays mapped; a process is never left behind.
   for (u32 i = 0; i < MTSYSCTRL_MAX_SRV; i++) EndProcess(i);
+}
+
+const mt::TServiceInfo& CMtSysCtrlMsgHandler::Entry(u32 dwPos) const {
+  return m_atServiceInfo[dwPos];
 }
 
 // ---- Life of the instance ------------------------------------------------------------
@@ -445,7 +452,8 @@ u32 CMtSysCtrlMsgHandler::OnKeepAliveTimer(CMessage*) {
 
 void CMtSysCtrlMsgHandler::SaveServiceInfoToDS() {
   mt::TMutiTServiceInfoRtData tData;
-  for (const mt::TServiceInfo& tInfo : m_atServiceInfo) {
+  for (u32 i = 0; i < MTSYSCTRL_MAX_SRV; i++) {
+    const mt::TServiceInfo& tInfo = m_atServiceInfo[i];
     if (Occupied(tInfo)) *tData.add_tserviceinfo() = tInfo;
   }
   if (mtDscSetData("emMt_Rt_SysCtrlSrvInfo", &tData) != 0)
@@ -473,9 +481,9 @@ BOOL32 CMtSysCtrlMsgHandler::PostMsgToDispatch(const CMtMsg& cMsg) {
 
 void CMtSysCtrlMsgHandler::FillView(TMtSysCtrlView* ptView) const {
   if (ptView == nullptr) return;
-  ptView->vecService.assign(m_atServiceInfo, m_atServiceInfo + MTSYSCTRL_MAX_SRV);
+  ptView->vecService.assign(m_atServiceInfo.get(), m_atServiceInfo.get() + MTSYSCTRL_MAX_SRV);
   ptView->dwBindCount = m_dwBindSysTolIndex;
-  ptView->vecDef.assign(m_atDefInfo, m_atDefInfo + MTSYSCTRL_MAX_SRV);
+  ptView->vecDef.assign(m_atDefInfo.get(), m_atDefInfo.get() + MTSYSCTRL_MAX_SRV);
   ptView->dwDefCount = m_dwDefBindSysTolIndex;
   ptView->dwKeepAliveMs = m_dwKeepAlivePeriod;
 }

@@ -6,6 +6,7 @@
 
 #include "mtlog/mtlog.h"
 #include "mtsysctrlinner.h"
+#include "structcfg.pb.h"
 
 using mtsysctrl::kTag;
 

@@ -14,6 +14,7 @@
 #include "mtsysctrl/mtsysctrlins.h"
 #include "mtsysctrlinner.h"
 #include "nex/nexclock.h"
+#include "structcfg.pb.h"
 
 using mtsysctrl::kTag;
 using mtsysctrl::Printable;

@@ -19,6 +19,7 @@
 #include "mtutils/mtutils.h"
 #include "nex/nex.h"
 #include "nex/nexclock.h"
+#include "structcfg.pb.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
 

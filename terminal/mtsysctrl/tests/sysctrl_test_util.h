@@ -20,6 +20,7 @@
 #include "nimbotest/eventually.h"
 #include "nimbotest/files.h"
 #include "nimbotest/temp_dir.h"
+#include "structcfg.pb.h"
 
 namespace systest {
 

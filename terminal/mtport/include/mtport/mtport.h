@@ -14,15 +14,23 @@
 #ifndef MTPORT_MTPORT_H
 #define MTPORT_MTPORT_H
 
-#include <list>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "mtutils/mtutils.h"
-#include "port.pb.h"
-#include "structcfg.pb.h"
+
+// The schema messages of the interface; callers include port.pb.h and
+// structcfg.pb.h for their definitions.
+namespace mt {
+class TMTPortPairAllocReqInfo;
+class TMTPortPairAllocRspInfo;
+class TMTPortRangeAllocReqInfo;
+class TMTPortRangeAllocRspInfo;
+namespace port {
+class TPort;
+}  // namespace port
+}  // namespace mt
 
 #define MTPORT_VERSION "mtport-1.1.20150916"
 // The most ports one allocation may ask for; also the width of a search window.
@@ -64,8 +72,9 @@ class CMtPortMgr {
 
  private:
   friend u32 mtPortAllocFreePort(u16 wStart, u16* pawPort, u32 dwNum, BOOL32 bRun, BOOL32 bEven);
+  struct TRecords;
   CMtPortMgr();
-  ~CMtPortMgr() = default;
+  ~CMtPortMgr();
   BOOL32 AllocFreePortLocked(u16* pawPort, u32 dwNum, BOOL32 bTcp, BOOL32 bRun, BOOL32 bEven);
   u32 SearchLocked(u16 wStart, u16* pawPort, u32 dwNum, BOOL32 bRun, BOOL32 bEven);
   bool IsRecordedLocked(u16 wPort) const;
@@ -74,8 +83,7 @@ class CMtPortMgr {
   u16 m_wUdpBasePort;
   u16 m_wUdpCursor;
   BOOL32 m_bUseRandPort;
-  std::list<mt::TMTPortPairInfo> m_lstPairs;
-  std::list<mt::TMTPortRangeAllocRspInfo> m_lstRanges;
+  std::unique_ptr<TRecords> m_ptRecords;  // what was handed out: pairs and ranges
 };
 
 // C entries over the single CMtPortMgr.
@@ -127,8 +135,9 @@ class CPortMgr {
     u16 wUdpOffset;
     u16 wUdpCount;
   };
+  struct TRecords;
   CPortMgr();
-  ~CPortMgr() = default;
+  ~CPortMgr();
   BOOL32 AllocPoolPorts(TMtPortSet* ptPool, u32 dwProto, u32 dwCount, u16 wStart, u16* pwFirst);
   void FreePoolPorts(TMtPortSet* ptPool, u32 dwStart, u32 dwCount);
   const TPortRole* FindRole(const std::string& strRole) const;
@@ -139,8 +148,7 @@ class CPortMgr {
   std::vector<std::pair<std::string, TPortRole>> m_vecRoles;
   std::unique_ptr<TMtPortSet> m_ptUdpPool;
   std::unique_ptr<TMtPortSet> m_ptTcpPool;
-  std::map<std::string, mt::port::TPort> m_mapRandRecord;
-  std::map<std::string, mt::port::TPort> m_mapFixedRecord;
+  std::unique_ptr<TRecords> m_ptRecords;  // each role's ports, random and fixed
 };
 
 // Registers the role console commands (once) and runs CPortMgr::Init; 1.

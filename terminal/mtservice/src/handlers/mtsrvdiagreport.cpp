@@ -10,7 +10,9 @@
 #include "mtport/mtport.h"
 #include "mtservice/mtservice.h"
 #include "mtsrvhandlerutil.h"
+#include "port.pb.h"
 #include "structbase.pb.h"
+#include "structcfg.pb.h"
 #include "structconf.pb.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "mtport/mtport.h"
 #include "mtsrvdiaghandler.h"
 #include "mtsrvdiagreport.h"
+#include "port.pb.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
 #include "structmp.pb.h"

@@ -27,7 +27,14 @@
 
 #include "mtdispatch/mtdispatch.h"
 #include "nex/nextypes.h"
-#include "structcfg.pb.h"
+
+// Schema messages of the interface; callers that fill or read them include
+// structcfg.pb.h.
+namespace mt {
+class TTerminalInfo;
+class TServiceInfo;
+class TServiceDefInfo;
+}  // namespace mt
 
 #define MTSYSCTRL_VERSION "mtsysctrl-1.1.20140327"
 #define MTSYSCTRL_LOG_TAG "MDL_SYSCTRL"

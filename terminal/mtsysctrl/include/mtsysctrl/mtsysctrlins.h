@@ -32,14 +32,18 @@
 #include <sys/types.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtsysctrl/mtsysctrl.h"
 #include "mtsysctrl/mtsysctrlloadlib.h"
 #include "nex/nex.h"
-#include "structbase.pb.h"
-#include "structcfg.pb.h"
+
+namespace mt {
+class TServiceInfo;
+class TServiceDefInfo;
+}  // namespace mt
 
 class CMtSysCtrlMsgHandler : public CAbstractMsgHandler {
  public:
@@ -89,7 +93,7 @@ class CMtSysCtrlMsgHandler : public CAbstractMsgHandler {
   // A copy of the table and the definitions.
   void FillView(TMtSysCtrlView* ptView) const;
 
-  const mt::TServiceInfo& Entry(u32 dwPos) const { return m_atServiceInfo[dwPos]; }
+  const mt::TServiceInfo& Entry(u32 dwPos) const;
   u32 GetBindCount() const { return m_dwBindSysTolIndex; }
   u32 GetDefCount() const { return m_dwDefBindSysTolIndex; }
   u32 GetKeepAlivePeriod() const { return m_dwKeepAlivePeriod; }
@@ -114,11 +118,12 @@ class CMtSysCtrlMsgHandler : public CAbstractMsgHandler {
   void EndAlias(const std::string& strAlias);
   void ArmKeepAlive();
 
-  mt::TServiceInfo m_atServiceInfo[MTSYSCTRL_MAX_SRV];
+  // MTSYSCTRL_MAX_SRV entries each, on the heap: the records are large.
+  std::unique_ptr<mt::TServiceInfo[]> m_atServiceInfo;
   u32 m_dwBindSysTolIndex;
   u32 m_dwDefBindSysTolIndex;
   u32 m_dwKeepAlivePeriod;
-  mt::TServiceDefInfo m_atDefInfo[MTSYSCTRL_MAX_SRV];
+  std::unique_ptr<mt::TServiceDefInfo[]> m_atDefInfo;
   std::map<u32, TStartFunc> m_mapStartFunc;
   CSysCtrlLoadLib* m_pcLoadLib;
   // Kept beside the table: what the 32-bit fields cannot hold, and the
