@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "nex/nex.h"
+#include "nexlog/nexlog_internal.h"
 #include "nimbotest/loopback.h"
 
 namespace {
@@ -70,5 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 5000 && NodesInUse() != 0; i++)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   if (NodesInUse() != 0) abort();  // a node leaked
+  // Log lines of this input are queued as block addresses in a pipe, which the
+  // leak checker cannot see: let the log task take them first.
+  NexLogDrain(1000);
   return 0;
 }
