@@ -4,6 +4,8 @@ JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 SANITIZE ?=
 CTEST_ARGS ?=
+# CI builds with WERROR=ON: warnings in our own code fail the build.
+WERROR ?= OFF
 
 ifeq ($(strip $(SANITIZE)),)
 BUILD_DIR ?= build
@@ -27,7 +29,7 @@ deps:
 
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
-	  -DNIMBO_SANITIZE=$(SANITIZE) > $(BUILD_DIR).configure.log 2>&1 \
+	  -DNIMBO_SANITIZE=$(SANITIZE) -DNIMBO_WERROR=$(WERROR) > $(BUILD_DIR).configure.log 2>&1 \
 	  || { cat $(BUILD_DIR).configure.log; exit 1; }
 
 build: configure

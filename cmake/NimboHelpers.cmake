@@ -16,8 +16,10 @@ endfunction()
 
 # Warnings for targets of our own code (not for generated sources).
 function(nimbo_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
-    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
+  # Formats picked from constant tables are a pattern of the code, hence
+  # -Wformat=2 without its non-literal check.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wshadow
+    -Wformat=2 -Wno-format-nonliteral $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
   if(NIMBO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

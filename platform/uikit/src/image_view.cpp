@@ -33,8 +33,8 @@ bool ImageView::setImageFile(const std::string& path) {
 
 bool ImageView::setImageData(const std::string& bytes) {
   UIKIT_REQUIRE_MAIN_THREAD();
-  QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
+  QByteArray copy(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&copy);
   buffer.open(QIODevice::ReadOnly);
   return load(&buffer, "data of " + std::to_string(bytes.size()) + " bytes");
 }

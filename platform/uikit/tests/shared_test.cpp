@@ -35,7 +35,7 @@ class LoginWindowController : public WindowController {
  public:
   UIKIT_SHARED_INSTANCE(LoginWindowController)
   LoginWindowController() = default;
-  explicit LoginWindowController(std::string file) : file(std::move(file)) {}
+  explicit LoginWindowController(std::string path) : file(std::move(path)) {}
   std::string file;
 };
 

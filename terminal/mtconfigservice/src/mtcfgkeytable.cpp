@@ -11,6 +11,7 @@
 #include "mtcfginternal.h"
 #include "mtlog/mtlog.h"
 #include "mtlog/mtredact.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtpbstruct/mtpbstruct.h"
 
 namespace pb = google::protobuf;
@@ -306,7 +307,7 @@ constexpr TMtCfgKeyRow kKeyRows[] = {
     {"emMt_Cfg_SusManu", "Ev_MT_SetSusManuCfg_Cmd",
      "Ev_MT_SetSusManuCfg_Ntf", "mt.TMtSUSAddr"},
     {"emMt_Cfg_SvrLoginTactics", "Ev_MT_SetSvrLoginTacticsCfg_Cmd",
-     "Ev_MT_SetSvrLoginTacticsCfg_Ntf", "mt.TMtLoginTacticsTable"},
+     mtmsgname::kSetSvrLoginTacticsCfgNtf, "mt.TMtLoginTacticsTable"},
     {"emMt_Cfg_SysCtrlDefSrvInfo", "Ev_MT_SetSysCtrlDefSrvInfoCfg_Cmd",
      "Ev_MT_SetSysCtrlDefSrvInfoCfg_Ntf", "mt.TMutiTServiceDefInfo"},
     {"emMt_Cfg_SysCtrlDefSrvNum", "Ev_MT_SetSysCtrlDefSrvNumCfg_Cmd",

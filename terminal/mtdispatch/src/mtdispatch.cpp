@@ -8,6 +8,7 @@
 
 #include "mtdispatch/mtmsgbus.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtsrvreport.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 
@@ -45,19 +46,9 @@ s32 CmdSetDispCount(uintptr_t a, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uin
 // ---- Keep-alive -------------------------------------------------------------------
 
 void CMtDispatchMsgHandler::StartKeepLive() {
-  mt::TBOOL32 tResult;
-  tResult.set_value(true);
-  mt::TSrvKeepLiveInfo tInfo;
-  tInfo.set_sysalias("dispatch");
-  tInfo.set_mtaid(MT_DISPATCH_APPID);
-  tInfo.set_time(kAnnouncedKeepLiveMs);
-  mt::TString tVersion;
-  tVersion.set_value(MTDISPATCH_VERSION);
-  CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_SrvStartResult_Ntf");
-  cMsg.AddBody(&tResult);
-  cMsg.AddBody(&tInfo);
-  cMsg.AddBody(&tVersion);
+  CMtSrvReport cReport;
+  const CMtMsg& cMsg =
+      cReport.StartResult(TRUE, "dispatch", MT_DISPATCH_APPID, kAnnouncedKeepLiveMs, MTDISPATCH_VERSION);
   // The texts end in a full-width "！" (GBK).
   int nRet = PostToSysCtrl(cMsg);
   if (nRet == 0) {
@@ -72,8 +63,8 @@ void CMtDispatchMsgHandler::StartKeepLive() {
 u32 CMtDispatchMsgHandler::OnKeepLiveTime(CMessage* pcMsg) {
   KillTimer(EV_MT_KEEPLIVE_TIMER);
   MtLogDebug(kTag, "CMtDispatchMsgHandler::OnKeepLiveTime");
-  CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_SrvKeepAlive_Ntf");
+  CMtSrvReport cReport;
+  const CMtMsg& cMsg = cReport.KeepAlive(FALSE, MT_DISPATCH_APPID);
   int nRet = PostToSysCtrl(cMsg);
   if (nRet == 0) {
     MtLogError(kTag, "[CMtDispatchMsgHandler::OnKeepLiveTime]Ev_MT_SrvKeepAlive_Ntf Encode failed\xa3\xa1");
@@ -86,14 +77,8 @@ u32 CMtDispatchMsgHandler::OnKeepLiveTime(CMessage* pcMsg) {
 }
 
 void CMtDispatchMsgHandler::StopKeepLive() {
-  mt::TBOOL32 tResult;
-  tResult.set_value(false);
-  mt::TU32 tAppId;
-  tAppId.set_value(MT_DISPATCH_APPID);
-  CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_SrvEndtResult_Ntf");
-  cMsg.AddBody(&tResult);
-  cMsg.AddBody(&tAppId);
+  CMtSrvReport cReport;
+  const CMtMsg& cMsg = cReport.EndResult(FALSE, MT_DISPATCH_APPID);
   int nRet = PostToSysCtrl(cMsg);
   if (nRet == 0) {
     MtLogError(kTag, "[CMtDispatchMsgHandler::StopKeepLive]Ev_MT_SrvEndtResult_Ntf Encode failed\xa3\xa1");

@@ -9,6 +9,7 @@
 
 #include "http_stack/lohttpinner.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtservice/mtpingtest.h"
 #include "mtservice/mtsrvmodule.h"
 #include "mtsrvinner.h"
@@ -118,7 +119,7 @@ BOOL32 CMtServiceIns::MessageProc(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) {
   if (pcMsg == nullptr) return FALSE;
   const std::string& strName = pcMsg->GetMsgId();
   if (g_byMtSrvMsgTrace.load(std::memory_order_relaxed) == 1 && !strName.empty() &&
-      strName != "Ev_MT_SrvKeepAlive_Ntf" && strName != "Ev_MT_Ethernet_GetLinkState_Rsp") {
+      strName != mtmsgname::kSrvKeepAliveNtf && strName != "Ev_MT_Ethernet_GetLinkState_Rsp") {
     MtTracePrintf("\033[1;36m********** %s **********\033[0m", MtSrvLogName(strName).c_str());
   }
   // The name may change while a module passes the message on.

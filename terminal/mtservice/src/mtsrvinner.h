@@ -5,11 +5,12 @@
 #include <string>
 
 #include "mtmsg/mtmsg.h"
+#include "mtmsg/mtmsgnames.h"
 #include "nex/nextypes.h"
 
 #define MT_SRV_RECORD_TAG "MDL_RECORD"
 #define MT_SRV_MICROBLOG_TAG "MDL_MICROBLOG"
-#define MT_SUBSCRIBE_CMD_NAME "Ev_MT_Subscribe_Cmd"
+#define MT_SUBSCRIBE_CMD_NAME mtmsgname::kSubscribeCmd
 
 // A message name fit for a log line: at most 128 characters, anything that
 // is not printable ASCII shown as '?', so a name cannot forge log lines.

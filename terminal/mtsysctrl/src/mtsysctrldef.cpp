@@ -2,6 +2,7 @@
 // re-initialisation of the data-share store and the RPC server.
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtsysctrl/mtsysctrlins.h"
 #include "mtsysctrlinner.h"
 #include "structcfg.pb.h"
@@ -177,6 +178,6 @@ u32 CMtSysCtrlMsgHandler::OnReInitDSSCmd(CMtMsg*, u32, u32) {
   MtDssSetDisabled(0);
   MtLogInfo(kTag, "[CMtSysCtrlMsgHandler::OnReInitDSSCmd] send msg");
   CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_BLL_ReInitDss_Ntf");
+  cMsg.SetMsgId(mtmsgname::kReInitDssNtf);
   return PostMsgToDispatch(cMsg) ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtsysctrl/mtsysctrlins.h"
 #include "mtsysctrlinner.h"
 #include "nex/nexclock.h"
@@ -59,17 +60,17 @@ CMtSysCtrlMsgHandler::CMtSysCtrlMsgHandler(CAbstractIns* pcIns)
       m_apvDll{},
       m_anPid{},
       m_aqwAliveMs{} {
-  RegMsgHandler("Ev_MT_SrvBind_Cmd", &CMtSysCtrlMsgHandler::Bind);
-  RegMsgHandler("Ev_MT_SrvUnBind_Cmd", &CMtSysCtrlMsgHandler::UnBind);
-  RegMsgHandler("Ev_MT_SrvStart_Cmd", &CMtSysCtrlMsgHandler::ServiceStart);
-  RegMsgHandler("Ev_MT_SrvEnd_Cmd", &CMtSysCtrlMsgHandler::ServiceEnd);
-  RegMsgHandler("Ev_MT_SrvStartResult_Ntf", &CMtSysCtrlMsgHandler::OnEvSrvStartResultNtf);
-  RegMsgHandler("Ev_MT_SrvEndtResult_Ntf", &CMtSysCtrlMsgHandler::OnEvSrvEndResultNtf);
-  RegMsgHandler("Ev_MT_SrvKeepAlive_Ntf", &CMtSysCtrlMsgHandler::OnEvSrvKeepAliveRsp);
-  RegMsgHandler("Ev_MT_GetDataShareSrvCmd", &CMtSysCtrlMsgHandler::OnGetDataShareSrtCmd);
-  RegMsgHandler("Ev_MT_SrvAddSrvDefListCmd", &CMtSysCtrlMsgHandler::AddServiceDefList);
-  RegMsgHandler("Ev_MT_SrvModifySrvDefListCmd", &CMtSysCtrlMsgHandler::ModfyServiceDefList);
-  RegMsgHandler("Ev_MT_SrvDelSrvDefListCmd", &CMtSysCtrlMsgHandler::DelServiceDefList);
+  RegMsgHandler(mtmsgname::kSrvBindCmd, &CMtSysCtrlMsgHandler::Bind);
+  RegMsgHandler(mtmsgname::kSrvUnBindCmd, &CMtSysCtrlMsgHandler::UnBind);
+  RegMsgHandler(mtmsgname::kSrvStartCmd, &CMtSysCtrlMsgHandler::ServiceStart);
+  RegMsgHandler(mtmsgname::kSrvEndCmd, &CMtSysCtrlMsgHandler::ServiceEnd);
+  RegMsgHandler(mtmsgname::kSrvStartResultNtf, &CMtSysCtrlMsgHandler::OnEvSrvStartResultNtf);
+  RegMsgHandler(mtmsgname::kSrvEndResultNtf, &CMtSysCtrlMsgHandler::OnEvSrvEndResultNtf);
+  RegMsgHandler(mtmsgname::kSrvKeepAliveNtf, &CMtSysCtrlMsgHandler::OnEvSrvKeepAliveRsp);
+  RegMsgHandler(mtmsgname::kGetDataShareSrvCmd, &CMtSysCtrlMsgHandler::OnGetDataShareSrtCmd);
+  RegMsgHandler(mtmsgname::kSrvAddSrvDefListCmd, &CMtSysCtrlMsgHandler::AddServiceDefList);
+  RegMsgHandler(mtmsgname::kSrvModifySrvDefListCmd, &CMtSysCtrlMsgHandler::ModfyServiceDefList);
+  RegMsgHandler(mtmsgname::kSrvDelSrvDefListCmd, &CMtSysCtrlMsgHandler::DelServiceDefList);
   RegMsgHandler("Ev_MT_BLL_ReInitDss_Cmd", &CMtSysCtrlMsgHandler::OnReInitDSSCmd);
   RegNexEventHandler(EV_SYSCTRL_KEEPALIVE_TIMER, &CMtSysCtrlMsgHandler::OnKeepAliveTimer);
   m_mapStartFunc[mt::emSysStartMod_By_lib] = &CMtSysCtrlMsgHandler::ServiceStartByLib;
@@ -140,7 +141,7 @@ void CMtSysCtrlMsgHandler::EndAlias(const std::string& strAlias) {
   mt::TString tAlias;
   tAlias.set_value(strAlias);
   CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_SrvEnd_Cmd");
+  cMsg.SetMsgId(mtmsgname::kSrvEndCmd);
   cMsg.AddBody(&tAlias);
   ServiceEnd(&cMsg, 0, 0);
 }

@@ -11,6 +11,7 @@
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtport/mtportrpc.h"
 #include "mtservice/mtservice.h"
 #include "mtsysctrl/mtsysctrlins.h"
@@ -34,10 +35,10 @@ constexpr u32 kPathBufLen = 256;
 
 // The names system control receives through the bus.
 const char* const kSubscribed[] = {
-    "Ev_MT_SrvBind_Cmd",         "Ev_MT_SrvUnBind_Cmd",          "Ev_MT_SrvStart_Cmd",
-    "Ev_MT_SrvEnd_Cmd",          "Ev_MT_SrvStartResult_Ntf",     "Ev_MT_SrvEndtResult_Ntf",
-    "Ev_MT_SrvKeepAlive_Ntf",    "Ev_MT_GetDataShareSrvCmd",     "Ev_MT_SrvAddSrvDefListCmd",
-    "Ev_MT_SrvModifySrvDefListCmd", "Ev_MT_SrvDelSrvDefListCmd", "Ev_MT_BLL_ReInitDss_Cmd",
+    mtmsgname::kSrvBindCmd,         mtmsgname::kSrvUnBindCmd,          mtmsgname::kSrvStartCmd,
+    mtmsgname::kSrvEndCmd,          mtmsgname::kSrvStartResultNtf,     mtmsgname::kSrvEndResultNtf,
+    mtmsgname::kSrvKeepAliveNtf,    mtmsgname::kGetDataShareSrvCmd,     mtmsgname::kSrvAddSrvDefListCmd,
+    mtmsgname::kSrvModifySrvDefListCmd, mtmsgname::kSrvDelSrvDefListCmd, "Ev_MT_BLL_ReInitDss_Cmd",
     "Ev_SysCtrl_Timer_KeepAlive",
 };
 
@@ -71,13 +72,13 @@ bool DirExists(int nId, int nLogFlag) {
   return MtCfgGetDir(nId, achDir, sizeof(achDir), nLogFlag) && MtIsDirExist(achDir);
 }
 
-// "Ev_MT_Subscribe_Cmd" as instance 1 of system control, so the bus
+// mtmsgname::kSubscribeCmd as instance 1 of system control, so the bus
 // delivers there.
 bool Subscribe() {
   mt::TSubsMsgID tList;
   for (const char* pchName : kSubscribed) tList.add_msgid(pchName);
   CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_Subscribe_Cmd");
+  cMsg.SetMsgId(mtmsgname::kSubscribeCmd);
   cMsg.AddBody(&tList);
   std::vector<u8> vecBuf(kSubsBufLen);
   u16 wLen = static_cast<u16>(vecBuf.size());

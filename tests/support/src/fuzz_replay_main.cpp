@@ -12,6 +12,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// Optional, as with libFuzzer: set-up that runs once before the first input.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -54,6 +56,7 @@ int Run(const std::string& path, int* count) {
 
 int main(int argc, char** argv) {
   int rc = 0, count = 0;
+  if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
   for (int i = 1; i < argc; ++i) rc |= Run(argv[i], &count);
   std::printf("replayed %d inputs\n", count);
   if (count == 0) {

@@ -1,11 +1,13 @@
 #include "net.h"
 
+#include <charconv>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -617,12 +619,11 @@ std::string Trim(const std::string& s) {
 }
 
 bool ParseDecimal(const std::string& s, uint64_t* out) {
-  if (s.empty() || s.size() > 19) return false;
+  // Digits only: from_chars takes no sign or space for an unsigned type.
   uint64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<uint64_t>(c - '0');
-  }
+  const char* end = s.data() + s.size();
+  const std::from_chars_result r = std::from_chars(s.data(), end, v, 10);
+  if (s.empty() || r.ec != std::errc() || r.ptr != end) return false;
   *out = v;
   return true;
 }

@@ -179,7 +179,7 @@ void Tunnel(Conn& a, Conn& b, uint64_t* a_to_b, uint64_t* b_to_a);
 std::string LowerAscii(std::string s);
 bool EqualsNoCase(const std::string& a, const std::string& b);
 std::string Trim(const std::string& s);
-// Digits only, at most 19 of them (no sign, no space): false otherwise.
+// Digits only (no sign, no space) of a value within 64 bits: false otherwise.
 bool ParseDecimal(const std::string& s, uint64_t* out);
 // A chunk-size line without its CRLF: hex digits (at most 15) before any
 // ";extension", blanks around them allowed; false otherwise.

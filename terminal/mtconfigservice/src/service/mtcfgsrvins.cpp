@@ -25,6 +25,7 @@
 #include "mtlog/mtlog.h"
 #include "mtlog/mtredact.h"
 #include "mtutils/mtutils.h"
+#include "mtmsg/mtsrvreport.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
@@ -252,30 +253,15 @@ void CMtConfigServiceIns::SubscribeMsg() {
 }
 
 void CMtConfigServiceIns::SendStartResult() {
-  mt::TBOOL32 tResult;
-  tResult.set_value(true);
-  mt::TSrvKeepLiveInfo tInfo;
-  tInfo.set_sysalias("ConfigService");
-  tInfo.set_mtaid(MTCFG_APP_ID);
-  tInfo.set_time(MTCFG_KEEPALIVE_MS);
-  mt::TString tVer;
-  tVer.set_value("ConfigServiceVer:");
-  CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_SrvStartResult_Ntf");
-  cMsg.AddBody(&tResult);
-  cMsg.AddBody(&tInfo);
-  cMsg.AddBody(&tVer);
-  PostToDispatch(cMsg);
+  CMtSrvReport cReport;
+  PostToDispatch(cReport.StartResult(TRUE, "ConfigService", MTCFG_APP_ID, MTCFG_KEEPALIVE_MS,
+                                     "ConfigServiceVer:"));
 }
 
 void CMtConfigServiceIns::SendKeepAlive() {
   KillTimer(EV_MT_CFG_KEEPALIVE_TIMER);
-  mt::TU32 tAppId;
-  tAppId.set_value(MTCFG_APP_ID);
-  CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_SrvKeepAlive_Ntf");
-  cMsg.AddBody(&tAppId);
-  PostToDispatch(cMsg);
+  CMtSrvReport cReport;
+  PostToDispatch(cReport.KeepAlive(TRUE, MTCFG_APP_ID));
   ArmKeepAlive();
 }
 

@@ -12,6 +12,7 @@
 #include "http_stack/lohttp.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtservice/mtservice.h"
 #include "mtsrvagenthandler.h"
 #include "mtsrvagentreport.h"
@@ -46,7 +47,7 @@ const TLoginRow kRows[] = {
     {"Ev_MT_BLL_Logout_Cmd", &CMtServiceLoginHandler::OnSvrLogoutFromSdkCmd},
     {"Ev_MT_BLL_Domain_Translation_Rsp", &CMtServiceLoginHandler::OnSvrDomainTranslateRsp},
     {"Ev_MT_Svr_State_Ntf", &CMtServiceLoginHandler::OnSvrStateNtfFromService},
-    {"Ev_MT_SetSvrLoginTacticsCfg_Ntf", &CMtServiceLoginHandler::OnSvSvrLoginTacticsCfgNtf},
+    {mtmsgname::kSetSvrLoginTacticsCfgNtf, &CMtServiceLoginHandler::OnSvSvrLoginTacticsCfgNtf},
     {"Ev_MT_AgentLogInResult_Ntf", &CMtServiceLoginHandler::OnLoginNMSResultNtf},
     {"Ev_MT_BLL_AgentLogIn_Cmd", &CMtServiceLoginHandler::OnLoginNMSCmdMsg},
     {"Ev_MT_BLL_AgentLogOut_Cmd", &CMtServiceLoginHandler::OnLogoutNMSCmd},
@@ -91,7 +92,7 @@ const char* const kSubsNames[MT_SRV_LOGIN_SUBS_NUM] = {
     "Ev_MT_AgentLogInResult_Ntf",
     "Ev_MT_RestPlatformAPILogin_Rsp",
     "Ev_MT_ImLogin_Rsp",
-    "Ev_MT_SetSvrLoginTacticsCfg_Ntf",
+    mtmsgname::kSetSvrLoginTacticsCfgNtf,
     "Ev_MT_BLL_LoginApsSvr_Cmd",
     "Ev_MT_BLL_LogoutApsSvr_Cmd",
     "Ev_MT_BLL_BandwidthTest_Cmd",

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtservice/mtservice.h"
 #include "structcommon.pb.h"
 
@@ -11,23 +12,23 @@ namespace {
 
 // Fixed names, not built by a rule: rows 5 to 8 have no "_" before "Cmd".
 const TMtSrvRenameRow kRows[MT_SRV_SYSCTRL_ROW_NUM] = {
-    {"Ev_MT_BLL_SrvBind_Cmd", "OnSrvBindCmd", "Ev_MT_SrvBind_Cmd", EmMtSrvRoute::Cleared},
-    {"Ev_MT_BLL_SrvUnBind_Cmd", "OnSrvUnBindCmd", "Ev_MT_SrvUnBind_Cmd", EmMtSrvRoute::Cleared},
-    {"Ev_MT_BLL_SrvStart_Cmd", "OnSrvStartCmd", "Ev_MT_SrvStart_Cmd", EmMtSrvRoute::Cleared},
-    {"Ev_MT_BLL_SrvEnd_Cmd", "OnSrvEndCmd", "Ev_MT_SrvEnd_Cmd", EmMtSrvRoute::Cleared},
-    {"Ev_MT_BLL_GetDataShareSrvCmd", "OnGetDataShareSrvCmd", "Ev_MT_GetDataShareSrvCmd",
+    {"Ev_MT_BLL_SrvBind_Cmd", "OnSrvBindCmd", mtmsgname::kSrvBindCmd, EmMtSrvRoute::Cleared},
+    {"Ev_MT_BLL_SrvUnBind_Cmd", "OnSrvUnBindCmd", mtmsgname::kSrvUnBindCmd, EmMtSrvRoute::Cleared},
+    {"Ev_MT_BLL_SrvStart_Cmd", "OnSrvStartCmd", mtmsgname::kSrvStartCmd, EmMtSrvRoute::Cleared},
+    {"Ev_MT_BLL_SrvEnd_Cmd", "OnSrvEndCmd", mtmsgname::kSrvEndCmd, EmMtSrvRoute::Cleared},
+    {"Ev_MT_BLL_GetDataShareSrvCmd", "OnGetDataShareSrvCmd", mtmsgname::kGetDataShareSrvCmd,
      EmMtSrvRoute::Cleared},
-    {"Ev_MT_BLL_SrvAddSrvDefListCmd", "OnSrvAddSrvDefListCmd", "Ev_MT_SrvAddSrvDefListCmd",
+    {"Ev_MT_BLL_SrvAddSrvDefListCmd", "OnSrvAddSrvDefListCmd", mtmsgname::kSrvAddSrvDefListCmd,
      EmMtSrvRoute::Cleared},
     {"Ev_MT_BLL_SrvModifySrvDefListCmd", "OnSrvModifySrvDefListCmd",
-     "Ev_MT_SrvModifySrvDefListCmd", EmMtSrvRoute::Cleared},
-    {"Ev_MT_BLL_SrvDelSrvDefListCmd", "OnSrvDelSrvDefListCmd", "Ev_MT_SrvDelSrvDefListCmd",
+     mtmsgname::kSrvModifySrvDefListCmd, EmMtSrvRoute::Cleared},
+    {"Ev_MT_BLL_SrvDelSrvDefListCmd", "OnSrvDelSrvDefListCmd", mtmsgname::kSrvDelSrvDefListCmd,
      EmMtSrvRoute::Cleared},
-    {"Ev_MT_SrvStartResult_Ntf", "OnSrvStartResultNtf", "Ev_MT_BLL_SrvStartResult_Ntf",
+    {mtmsgname::kSrvStartResultNtf, "OnSrvStartResultNtf", "Ev_MT_BLL_SrvStartResult_Ntf",
      EmMtSrvRoute::Cleared},
-    {"Ev_MT_SrvEndtResult_Ntf", "OnSrvEndtResultNtf", "Ev_MT_BLL_SrvEndtResult_Ntf",
+    {mtmsgname::kSrvEndResultNtf, "OnSrvEndtResultNtf", "Ev_MT_BLL_SrvEndtResult_Ntf",
      EmMtSrvRoute::Cleared},
-    {"Ev_MT_ReInitDss_Ntf", "OnReInitDssNtf", "Ev_MT_BLL_ReInitDss_Ntf", EmMtSrvRoute::Cleared},
+    {"Ev_MT_ReInitDss_Ntf", "OnReInitDssNtf", mtmsgname::kReInitDssNtf, EmMtSrvRoute::Cleared},
 };
 
 std::mutex g_cLock;

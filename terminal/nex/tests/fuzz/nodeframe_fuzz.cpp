@@ -45,10 +45,20 @@ struct Platform {
   }
 };
 
+Platform* g_platform = nullptr;
+
 }  // namespace
 
+// The platform starts before the first input, so that what its start queues
+// is not counted against an input by the leak check.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_platform = new Platform;
+  NexLogDrain(5000);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Platform* platform = new Platform;
+  Platform* platform = g_platform;
   if (size < 1) return 0;
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
@@ -73,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (NodesInUse() != 0) abort();  // a node leaked
   // Log lines of this input are queued as block addresses in a pipe, which the
   // leak checker cannot see: let the log task take them first.
-  NexLogDrain(1000);
+  NexLogDrain(5000);
   return 0;
 }
