@@ -177,11 +177,13 @@ class Peer {
       TScript script;
       {
         std::lock_guard<std::mutex> l(mu_);
-        got_.push_back(g);
         auto it = scripts_.find(g.name);
         if (it != scripts_.end()) script = it->second;
       }
+      // Recorded after the answer, so a test that saw it has the answer posted.
       if (script) script(*this, g);
+      std::lock_guard<std::mutex> l(mu_);
+      got_.push_back(g);
     };
   }
   ~Peer() { svc_.Stop(); }
@@ -234,6 +236,8 @@ class Peer {
     std::lock_guard<std::mutex> l(mu_);
     got_.clear();
   }
+  // What the platform handed over, with the sender's address.
+  std::vector<disptest::Got> Raw() { return svc_.srv.All(); }
 
  private:
   u16 appId_;
@@ -319,11 +323,12 @@ class SessionTest : public PlatformTest {
 
   // Returns once the API task has handled everything posted before: the
   // marker's event arrives after them.
-  void Drain() {
-    const size_t before = Observer::Count(1450);
-    Msg m("Ev_MT_BLL_ReInitDss_Ntf");
+  // The marker is 1450 ("Ev_MT_BLL_ReInitDss_Ntf") or 1035.
+  void Drain(u32 marker = 1450) {
+    const size_t before = Observer::Count(marker);
+    Msg m(marker == 1450 ? "Ev_MT_BLL_ReInitDss_Ntf" : "Ev_MT_BLL_Conf_UISynchronize_Ntf");
     ASSERT_EQ(0u, service().Post(m));
-    ASSERT_TRUE(Observer::Wait(1450, before + 1));
+    ASSERT_TRUE(Observer::Wait(marker, before + 1));
   }
   // Posts as the service and waits until the API has handled it.
   void Notify(Msg& m) {
