@@ -1,0 +1,19 @@
+// The stack behind the API for the end-to-end tests.
+#ifndef MTBASEAPI_TESTS_E2E_STACK_E2E_UTIL_H
+#define MTBASEAPI_TESTS_E2E_STACK_E2E_UTIL_H
+
+#include "nex/nexclock.h"
+
+namespace e2e {
+
+constexpr unsigned short kRestAppId = 121;
+// MtSysStart with a stand-in REST application in system control's table;
+// 0 when every step started.
+int StartStack(nex::ManualClock& clock);
+void StopStack();
+// Starts of the stand-in REST application.
+int RestStarts();
+
+}  // namespace e2e
+
+#endif  // MTBASEAPI_TESTS_E2E_STACK_E2E_UTIL_H
