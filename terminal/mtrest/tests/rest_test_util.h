@@ -214,10 +214,12 @@ class RestTest : public ::testing::Test {
   // timers delivered.
   // The timer task follows the clock in 50 ms steps; after each step the
   // "rest" task's pass counter says whether a timer it served has fired.
+  // Long stretches go in up to 200 steps.
   void Advance(u64 ms) {
-    for (u64 done = 0; done < ms; done += 50) {
+    const u64 step = ms / 200 > 50 ? ms / 200 : 50;
+    for (u64 done = 0; done < ms; done += step) {
       const u32 before = MtRestPassCount();
-      UseManualClock().AdvanceMs(ms - done < 50 ? ms - done : 50);
+      UseManualClock().AdvanceMs(ms - done < step ? ms - done : step);
       Eventually([&] { return MtRestPassCount() > before; }, 3);
     }
   }
