@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include "cloudsim/cloudsim.h"
+#include "cloudsim/platform.h"
 
 namespace {
 
@@ -21,7 +23,12 @@ void OnSignal(int) { g_stop = 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool platform = false;  // --platform: the platform fake too, on its own port
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--platform") == 0) {
+      platform = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf("usage: cloudsim\n  starts the HTTPS fake on 127.0.0.1 with a fresh test CA,\n"
                   "  prints port=<port> and ca_file=<path>, serves until SIGINT/SIGTERM\n");
@@ -44,6 +51,13 @@ int main(int argc, char** argv) {
     server.Route("GET", "/", cloudsim::Response::Text(200, "cloudsim\n"));
     std::printf("port=%u\nca_file=%s\n", static_cast<unsigned>(server.port()),
                 ca.ca_file().c_str());
+    std::unique_ptr<cloudsim::PlatformFake> platform_fake;
+    if (platform) {
+      cloudsim::PlatformOptions po;
+      po.safety.lifetime = std::chrono::milliseconds(0);
+      platform_fake.reset(new cloudsim::PlatformFake(&ca, po));
+      std::printf("platform_port=%u\n", static_cast<unsigned>(platform_fake->port()));
+    }
     std::fflush(stdout);
     while (g_stop == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server.Stop();

@@ -16,11 +16,9 @@
 #ifndef MTSYSCTRL_SRC_MTSYSCTRLEXT_H
 #define MTSYSCTRL_SRC_MTSYSCTRLEXT_H
 
+#include "mtrest/mtrest.h"
 #include "nex/nextypes.h"
 
-// pParam: the address of the 8-byte start parameter. Results are not used.
-s32 RestStart(void* pParam) __attribute__((weak));
-s32 RestStop() __attribute__((weak));
 s32 MtIsvStart(void* pParam) __attribute__((weak));
 
 // 1 listening, with the port written back; 0 when it cannot be set up.

@@ -1,0 +1,299 @@
+// The REST session state and its lock, routes, the post to dispatch, the
+// sign-in state, settings and the registry of web SDK request objects.
+#include <cstdlib>
+#include <cstring>
+
+#include "http_stack/lohttp.h"
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtlog/mtlog.h"
+#include "mtrestinner.h"
+#include "nex/nexvos.h"
+
+namespace {
+
+SEMHANDLE RestLockHandle() {
+  static SEMHANDLE s_hLock = [] {
+    SEMHANDLE h = nullptr;
+    NexSemBCreate(&h);
+    return h;
+  }();
+  return s_hLock;
+}
+
+TRestSession g_tSession{};
+
+template <size_t N>
+void CopyCut(char (&dst)[N], const std::string& src) {
+  size_t n = src.size() < N - 1 ? src.size() : N - 1;
+  memcpy(dst, src.data(), n);
+  dst[n] = '\0';
+}
+
+std::mutex g_cSdkLock;  // the registry and the portrait folder
+std::map<u32, TWbSdkRequest*> g_mapSdk;
+u32 g_dwNextSdkId = 1;
+std::string g_strPortraitPath;
+
+}  // namespace
+
+// ---- Context and routes ------------------------------------------------------------------
+
+void RestFreeContext(TRestReqContext* ptCtx) {
+  if (ptCtx == nullptr) return;
+  delete[] ptCtx->m_pExtraData;
+  if (ptCtx->m_bOwnReqPath != 0) delete[] ptCtx->m_pReqPath;
+  delete ptCtx;
+}
+
+std::string* RestSaveReqPath(CMtMsg* pcMsg, u16& wCount) {
+  std::vector<std::string> vecRoute;
+  vecRoute.push_back(pcMsg != nullptr ? pcMsg->GetSessionId() : std::string());
+  if (pcMsg != nullptr) {
+    while (vecRoute.size() < 0xFFFFu) {
+      std::string strHop = pcMsg->PopReqPath();
+      if (strHop.empty()) break;
+      vecRoute.push_back(strHop);
+    }
+  }
+  wCount = static_cast<u16>(vecRoute.size());
+  std::string* pPath = new std::string[wCount];
+  for (u16 i = 0; i < wCount; i++) pPath[i] = vecRoute[i];
+  return pPath;
+}
+
+std::string* RestCopyReqPath(const std::string* pPath, u16 wCount) {
+  if (pPath == nullptr || wCount == 0) return nullptr;
+  std::string* pCopy = new std::string[wCount];
+  for (u16 i = 0; i < wCount; i++) pCopy[i] = pPath[i];
+  return pCopy;
+}
+
+void RestRestoreReqPath(CMtMsg* pcMsg, const std::string* pPath, u16 wCount) {
+  if (pcMsg == nullptr || pPath == nullptr || wCount == 0) return;
+  for (int i = wCount - 1; i >= 0; i--) pcMsg->PushReqPath(pPath[i]);
+  pcMsg->SetSessionId(pcMsg->PopReqPath());
+}
+
+bool RestPostToDispatch(const CMtMsg& cMsg) {
+  std::vector<u8> vecBuf(MT_MSG_MAX_LEN);
+  u16 wLen = static_cast<u16>(MT_MSG_MAX_LEN);
+  if (!cMsg.Encode(vecBuf.data(), wLen)) return false;
+  return NexPost(MAKEIID(106, 1), EV_MT_MSG, vecBuf.data(), wLen, 0, MAKEIID(MT_REST_APPID, 1), 0,
+                 2000) == 0;
+}
+
+// ---- Session state -------------------------------------------------------------------------
+
+void RestLockCreate() { (void)RestLockHandle(); }
+
+CRestLock::CRestLock() { NexSemTake(RestLockHandle()); }
+CRestLock::~CRestLock() { NexSemGive(RestLockHandle()); }
+
+TRestSession& RestSession() { return g_tSession; }
+
+void RestSessionClear() {
+  CRestLock cLock;
+  memset(&g_tSession, 0, sizeof(g_tSession));
+}
+
+const char* RestUrlScheme() { return g_tSession.m_dwHttps != 0 ? "https" : "http"; }
+
+char* RestAddr(int nType) {
+  static char s_achNone[1] = {0};
+  if (nType < 1 || nType > 4) {
+    s_achNone[0] = '\0';
+    return s_achNone;
+  }
+  return g_tSession.m_aachAddr[nType];
+}
+
+bool RestSetAddr(int nType, const std::string& strAddr) {
+  char* pch = RestAddr(nType);
+  if (nType < 1 || nType > 4) return false;
+  if (strAddr.size() > MT_REST_ADDR_MAX) {
+    pch[0] = '\0';
+    return false;
+  }
+  memcpy(pch, strAddr.c_str(), strAddr.size() + 1);
+  return true;
+}
+
+void RestSaveCookiesOf(const char* headers, uint64_t length) {
+  if (headers == nullptr || length == 0) return;
+  std::string strCopy(headers, static_cast<size_t>(length));
+  CRestLock cLock;
+  loHttpSaveCookies(g_tSession.m_atCookies, MT_REST_COOKIE_NUM, strCopy.c_str());
+}
+
+void RestSaveHeaderCookies(int64_t /*status*/, const char* headers, uint64_t length,
+                           void* /*userData*/) {
+  RestSaveCookiesOf(headers, length);
+}
+
+// ---- Settings ------------------------------------------------------------------------------
+
+bool RestPlainHttpAllowed() {
+#ifdef MTREST_ALLOW_PLAIN_HTTP
+  return true;
+#else
+  const char* pch = getenv(MT_REST_ALLOW_HTTP_ENV);
+  return pch != nullptr && strcmp(pch, "1") == 0;
+#endif
+}
+
+void RestOauthPair(u32 dwModel, std::string* pstrKey, std::string* pstrSecret) {
+  const bool bPlexion = dwModel == 16;
+  const char* pchKey = getenv(bPlexion ? MT_REST_OAUTH_PLEXION_KEY_ENV : MT_REST_OAUTH_KEY_ENV);
+  const char* pchSecret =
+      getenv(bPlexion ? MT_REST_OAUTH_PLEXION_SECRET_ENV : MT_REST_OAUTH_SECRET_ENV);
+  *pstrKey = pchKey != nullptr ? pchKey : (bPlexion ? "Kelvomar" : "Pondrava");
+  *pstrSecret = pchSecret != nullptr ? pchSecret : (bPlexion ? "90571364" : "60928413");
+}
+
+u32 RestPushPort() {
+  const char* pch = getenv(MT_REST_PUSH_PORT_ENV);
+  if (pch == nullptr || *pch == '\0') return 0;
+  char* pchEnd = nullptr;
+  unsigned long dw = strtoul(pch, &pchEnd, 10);
+  return (pchEnd != nullptr && *pchEnd == '\0' && dw > 0 && dw < 65536) ? static_cast<u32>(dw) : 0;
+}
+
+// ---- Sign-in state -------------------------------------------------------------------------
+
+TRestSignIn& RestSignIn() {
+  static TRestSignIn* s_ptSignIn = new TRestSignIn;
+  return *s_ptSignIn;
+}
+
+bool RestTakeDigestChallenge(const char* headers, uint64_t length, const char* prefix,
+                             bool bFirstAttempt) {
+  TRestSignIn& tSign = RestSignIn();
+  std::string strHeaders(headers != nullptr ? headers : "", static_cast<size_t>(length));
+  std::unique_ptr<CMtMsg> pcRepost;
+  mt::TMTMicroBlogLogin tBody;
+  {
+    std::lock_guard<std::mutex> g(tSign.m_cLock);
+    if (!bFirstAttempt) {
+      // A refused digest answer ends the attempt: one digest try per login request.
+      tSign.m_bHasCheckApsServerAuth = 0;
+      tSign.m_bBussPlatform = 0;
+      return false;
+    }
+    memset(&tSign.m_tDigest, 0, sizeof(tSign.m_tDigest));
+    if (loHttpParseDigestChallenge(strHeaders.c_str(), strHeaders.size() + 1, prefix,
+                                   &tSign.m_tDigest) != 1 ||
+        !tSign.m_bHasKeptLogin) {
+      tSign.m_bHasCheckApsServerAuth = 0;
+      tSign.m_bBussPlatform = 0;
+      return false;
+    }
+    tSign.m_bHasCheckApsServerAuth = 1;
+    tSign.m_bBussPlatform = 1;
+    tSign.m_dwRepostsPending++;
+    pcRepost.reset(new CMtMsg);
+    pcRepost->SetMsgId(tSign.m_cKeptLogin.GetMsgId());
+    pcRepost->SetSessionId(tSign.m_cKeptLogin.GetSessionId());
+    pcRepost->SetReqPath(tSign.m_cKeptLogin.GetReqPath());
+    tBody.CopyFrom(tSign.m_tKeptLogin);
+  }
+  // Posted outside the lock; the login handler takes it on the "rest" task.
+  pcRepost->AddBody(&tBody);
+  if (!RestPostToDispatch(*pcRepost)) {
+    std::lock_guard<std::mutex> g(tSign.m_cLock);
+    if (tSign.m_dwRepostsPending > 0) tSign.m_dwRepostsPending--;
+    MtLogError(MT_REST_LOG_TAG, "[RestTakeDigestChallenge] the kept login could not be posted");
+    return false;
+  }
+  return true;
+}
+
+void RestDigestLoginSucceeded() {
+  TRestSignIn& tSign = RestSignIn();
+  std::lock_guard<std::mutex> g(tSign.m_cLock);
+  tSign.m_bHasCheckApsServerAuth = 0;
+  tSign.m_bBussPlatform = 0;
+}
+
+// ---- Web SDK request objects -------------------------------------------------------------
+
+TWbSdkRequest* RestNewSdkRequest(int nApiType, int nWithCookies, const char* pchAddress,
+                                 u32* pdwId) {
+  TWbSdkRequest* ptReq = wbNewRequest();
+  if (ptReq == nullptr) return nullptr;
+  {
+    CRestLock cLock;
+    const char* pchBase = nullptr;
+    const char* pchCookiePath = nullptr;
+    if (nApiType == mt::emMeetingAPI || nApiType == mt::emPlatformAPI) {
+      wbSetOption(ptReq, emWbOpt_AccountToken, g_tSession.m_achToken);
+      pchCookiePath = nApiType == mt::emMeetingAPI ? "/meetingapi" : "/api";
+      if (nWithCookies == 1) {
+        wbSetOption(ptReq, emWbOpt_Mode, static_cast<int>(emWbMode_Cookie));
+        wbSetOption(ptReq, emWbOpt_Cookies, g_tSession.m_atCookies,
+                    static_cast<int>(MT_REST_COOKIE_NUM), pchCookiePath);
+      } else {
+        wbSetOption(ptReq, emWbOpt_Mode, static_cast<int>(emWbMode_Plain));
+      }
+      if (pchAddress != nullptr && *pchAddress != '\0' && strlen(pchAddress) <= MT_REST_ADDR_MAX) {
+        RestSetAddr(mt::emMeetingAPI, pchAddress);
+        if (nApiType == mt::emPlatformAPI) RestSetAddr(mt::emPlatformAPI, pchAddress);
+      }
+      pchBase = RestAddr(nApiType);
+      if (pchBase[0] != '\0') {
+        char achBase[MT_REST_ADDR_MAX + 16];
+        snprintf(achBase, sizeof(achBase), "%s://%s", RestUrlScheme(), pchBase);
+        wbSetOption(ptReq, emWbOpt_BaseUrl, achBase);
+      }
+    } else {
+      wbSetOption(ptReq, emWbOpt_Mode, static_cast<int>(emWbMode_Plain));
+    }
+  }
+  std::lock_guard<std::mutex> g(g_cSdkLock);
+  u32 dwId = g_dwNextSdkId++;
+  if (g_dwNextSdkId == 0) g_dwNextSdkId = 1;
+  g_mapSdk[dwId] = ptReq;
+  if (pdwId != nullptr) *pdwId = dwId;
+  return ptReq;
+}
+
+bool RestReleaseSdkRequest(TWbSdkRequest* ptReq) {
+  if (ptReq == nullptr) return false;
+  {
+    std::lock_guard<std::mutex> g(g_cSdkLock);
+    auto it = g_mapSdk.begin();
+    for (; it != g_mapSdk.end(); ++it)
+      if (it->second == ptReq) break;
+    if (it == g_mapSdk.end()) return false;
+    g_mapSdk.erase(it);
+  }
+  wbFreeResult(ptReq);
+  return true;
+}
+
+bool RestReleaseSdkRequestById(u32 dwId) {
+  TWbSdkRequest* ptReq = nullptr;
+  {
+    std::lock_guard<std::mutex> g(g_cSdkLock);
+    auto it = g_mapSdk.find(dwId);
+    if (it == g_mapSdk.end()) return false;
+    ptReq = it->second;
+    g_mapSdk.erase(it);
+  }
+  wbFreeResult(ptReq);
+  return true;
+}
+
+u32 RestSdkRequestCount() {
+  std::lock_guard<std::mutex> g(g_cSdkLock);
+  return static_cast<u32>(g_mapSdk.size());
+}
+
+std::string RestPortraitPath() {
+  std::lock_guard<std::mutex> g(g_cSdkLock);
+  return g_strPortraitPath;
+}
+
+void RestSetPortraitPath(const std::string& strPath) {
+  std::lock_guard<std::mutex> g(g_cSdkLock);
+  g_strPortraitPath = strPath.substr(0, 256);
+}

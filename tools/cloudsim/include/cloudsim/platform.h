@@ -1,0 +1,107 @@
+// Loopback fake of the cloud platform's REST API: the account token, the
+// plain and digest logins, the heartbeat, the conference and meeting APIs,
+// the directory, the notification services and the push server.
+//
+//   cloudsim::TestCa ca;
+//   cloudsim::PlatformFake platform(&ca);          // HTTPS; nullptr = plain HTTP
+//   ... client talks to platform.Host() ...
+//   platform.WaitForPath("/api5/login", 1, std::chrono::seconds(5));
+//   auto reqs = platform.RequestsTo("/api5/login");
+//
+// Replies: JSON ({"success":true,...}) under /api/v1 and /api/*/version, XML
+// under /api5, /meetingapi, /service and /appapi, JSON on the push server's
+// /ns/mt/login and /ns/mt/logout. The account-token requests check the
+// consumer pair and issue Token(); every other request but the pushed-message
+// fetch and the push server must carry it as "account_token" (else an error
+// reply, code 10002). /api/v1/system/digest_login is guarded by HTTP Digest
+// (MD5, or SHA-256 with the opaque value as user), /api5/slogin by
+// Digest_SM3; /api5/login checks the user and password (401 when wrong).
+// Set-Cookie: "JSESSIONID" on /api5 (Path=/api5), "MSESSIONID" on /meetingapi
+// (Path=/meetingapi), "SSO" on a successful login (Path=/).
+// The secure password update (/api5/ams/supdatePassword) is verified and its
+// result kept (LastPasswordUpdate).
+//
+// Thread safety: every public member may be called from any thread.
+// Construction throws std::runtime_error when the server cannot start.
+#ifndef CLOUDSIM_PLATFORM_H
+#define CLOUDSIM_PLATFORM_H
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cloudsim/digest.h"
+#include "cloudsim/http_server.h"
+#include "cloudsim/test_ca.h"
+
+namespace cloudsim {
+
+struct PlatformOptions {
+  std::string user = "alice";
+  std::string password = "secret";
+  // Consumer pairs the token requests accept.
+  std::vector<std::pair<std::string, std::string>> consumers = {{"Pondrava", "60928413"},
+                                                                {"Kelvomar", "90571364"}};
+  // Digest of /api/v1/system/digest_login: kMd5 or kSha256OpaqueUser.
+  DigestVariant v1_digest = DigestVariant::kMd5;
+  SafetyOptions safety;
+};
+
+// What the platform found in a secure password update.
+struct PasswordCheck {
+  bool ok = false;
+  std::string reason;    // why it failed, "" when ok
+  std::string password;  // the decrypted new password
+};
+
+class PlatformFake {
+ public:
+  explicit PlatformFake(TestCa* ca, PlatformOptions options = PlatformOptions());
+  ~PlatformFake();
+  PlatformFake(const PlatformFake&) = delete;
+  PlatformFake& operator=(const PlatformFake&) = delete;
+
+  void Stop();
+  uint16_t port() const;
+  // "127.0.0.1:<port>"
+  std::string Host() const;
+  HttpServer& server();
+  const PlatformOptions& options() const;
+
+  // The account token it issues and accepts.
+  std::string Token() const;
+
+  // Scripted replies for (method, path) ahead of the built-in ones; method
+  // "*" matches any. A later script for the same key replaces the earlier.
+  void Script(const std::string& method, const std::string& path, Handler handler);
+  void Script(const std::string& method, const std::string& path, Response response);
+  void ClearScripts();
+
+  std::vector<RecordedRequest> Requests() const;
+  std::vector<RecordedRequest> RequestsTo(const std::string& path) const;
+  // Real-time wait until `count` requests reached the path.
+  bool WaitForPath(const std::string& path, size_t count, std::chrono::milliseconds timeout) const;
+  void ClearRecords();
+
+  PasswordCheck LastPasswordUpdate() const;
+
+  // The platform's reading of a secure password update: HA1 =
+  // SM3(user:digest_user:old), K = SM3(HA1:knonce), M = SM3(hex K:knonce),
+  // the cipher text decrypted with SM4-ECB under K's first 16 bytes, the
+  // HMAC-SM3 under M checked. Hex in upper case.
+  static PasswordCheck CheckSecurePassword(const std::string& user, const std::string& digest_user,
+                                           const std::string& old_password, const std::string& knonce,
+                                           const std::string& ciphertext, const std::string& hmac);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cloudsim
+
+#endif  // CLOUDSIM_PLATFORM_H
