@@ -80,9 +80,9 @@ TEST_F(ProgramTest, LogsInThroughTheConsoleWithTheFileCredentialsAndStopsOnSigte
   EXPECT_NE(program.output.All().find("SIGTERM, stopping"), std::string::npos);
   EXPECT_NE(program.output.All().find("Nimbo_Qen_Mac: stopped"), std::string::npos);
   EXPECT_EQ(program.output.All().find(password), std::string::npos) << "the password was printed";
-  // Services that are not linked in yet are logged as not found.
+  // The rest application is linked in: system control has it in its table.
   const std::string log = nimbotest::ReadFile(dir_ + "/state/nimbo/log/mtlog.txt");
-  EXPECT_NE(log.find("rest: RestStart/RestStop not found"), std::string::npos) << log;
+  EXPECT_EQ(log.find("rest: RestStart/RestStop not found"), std::string::npos) << log;
   EXPECT_NE(log.find("[StopMtSysCtrl]..."), std::string::npos);
   EXPECT_EQ(log.find(password), std::string::npos);
   EXPECT_TRUE(t.WaitClosed(3000));

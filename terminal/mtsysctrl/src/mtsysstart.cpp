@@ -342,10 +342,7 @@ s32 MtSysStart(TTerminalInfo_Api tApi) {
   g_vecEarlyNotes.clear();
   mtsysctrl::ResetView();
   // 1. Before system control exists: its instance takes the entry at start.
-  if (RestStart != nullptr && RestStop != nullptr)
-    CSysCtrlLoadLib::GetInstance()->OnAdd("rest", &RestStart, &RestStop);
-  else
-    g_vecEarlyNotes.push_back("[MtSysStart] rest: RestStart/RestStop not found, the service is not in the table");
+  CSysCtrlLoadLib::GetInstance()->OnAdd("rest", &RestStart, &RestStop);
   // 2.
   if (!mt::EmMtModel_IsValid(tApi.nModel))
     g_vecEarlyNotes.push_back("[MtSysStart] model " + std::to_string(tApi.nModel) +
