@@ -74,7 +74,7 @@ TEST_F(CfgGetTest, EveryRequestAtOnceIsAnsweredOnceOnTheAskersSession) {
     EXPECT_EQ(0u, g.seq) << name;
   }
   // Exactly one answer each.
-  EXPECT_EQ(MT_CFG_GET_ROW_NUM, Names().size());
+  EXPECT_EQ(MT_CFG_GET_ROW_NUM, client().All().size());
   EXPECT_EQ(1500u, rsp.at("Ev_MT_BLL_GetMTUCfg_Rsp").Body<mt::TU32>()->value());
   // The manual servers read back what was set for them.
   EXPECT_EQ(0x0100000Au, rsp.at("Ev_MT_BLL_GetSUSCfg_Rsp").Body<mt::TMtSUSAddr>()->ip());

@@ -98,6 +98,7 @@ class CfgBusTest : public srvtest::SrvBusTest {
     InstallCfgPeerFakes();
     StartService();
     client().Subscribe(CfgOutNames());
+    client().Clear();
   }
   void TearDown() override {
     MtDssSetDisabled(0);
