@@ -12,7 +12,7 @@ namespace {
 // Slots left empty belong to services of later issues; their getters go in
 // here when those modules exist.
 const TMtSrvModuleRow kModuleTable[MT_SRV_MODULE_NUM] = {
-    {emMtSrvModCfg, "CMtServiceCfgHandler", FALSE, nullptr},
+    {emMtSrvModCfg, "CMtServiceCfgHandler", TRUE, &MtSrvGetCfgModule},
     {emMtSrvModConf, "CMtServiceConfHandler", TRUE, nullptr},
     {emMtSrvModIm, "CMtServiceImHandler", FALSE, nullptr},
     {emMtSrvModRest, "CMtServiceRestHandler", TRUE, &MtSrvGetRestModule},

@@ -45,7 +45,7 @@ class TSubsMsgID;
 
 // Slot indices of the module table.
 enum EmMtSrvModule : u32 {
-  emMtSrvModCfg = 0,        // CMtServiceCfgHandler       configuration handlers (later)
+  emMtSrvModCfg = 0,        // CMtServiceCfgHandler       configuration handlers, bound
   emMtSrvModConf = 1,       // CMtServiceConfHandler      conference control (later), bound
   emMtSrvModIm = 2,         // CMtServiceImHandler        instant messaging (later)
   emMtSrvModRest = 3,       // CMtServiceRestHandler      REST bridge, bound
@@ -161,6 +161,7 @@ const u32* MtSrvModuleCreateOrder();
 
 // Getters of the modules of this library, one per slot that it fills. Each
 // is defined beside its module (src/ and src/handlers/).
+CMtServiceAbstractHandler* MtSrvGetCfgModule(CAbstractIns* pcIns);
 CMtServiceAbstractHandler* MtSrvGetDiagnoseModule(CAbstractIns* pcIns);
 CMtServiceAbstractHandler* MtSrvGetAgentModule(CAbstractIns* pcIns);
 CMtServiceAbstractHandler* MtSrvGetUpgradeModule(CAbstractIns* pcIns);

@@ -37,12 +37,23 @@ struct TMtSrvPeerOps {
   // which keeps it as the conference to join, enters emCallRasConfCreating
   // and arms its own timer. Null: logged, the id is not handed over.
   void (*pfSetCreateJoinParam)(const mt::TString& tConfId);
-  // The registration object re-reads its gatekeeper (resp. SIP) settings
-  // from the data share and registers, re-registers or unregisters. The
-  // argument is passed on unchanged (the callers pass 0). Null: logged,
-  // nothing changes.
+  // The registration object re-reads its gatekeeper (resp. SIP, RTC)
+  // settings from the data share and registers, re-registers or
+  // unregisters. The argument is the report flag: 1 reports the next
+  // registration result to the API even when the registered state stays
+  // (module 0 passes 1 for a new setting, 0 while it cycles the SIP
+  // registration), 0 reports only a change. Null: logged, nothing changes.
   void (*pfOnGkParamChange)(u32 dwParam);
   void (*pfOnSipRegParamChanged)(u32 dwParam);
+  void (*pfOnRtcRegParamChange)(u32 dwParam);
+  // The call object stops its auto-call timer, re-reads "emMt_Cfg_AutoCall"
+  // and arms the timer again when the auto call is enabled. Null: logged
+  // once by module 0, the setting is stored all the same.
+  void (*pfAutoCallParamChanged)();
+  // The conference control sends the terminal status (volumes read from the
+  // data share) to the peer while a call is connected; nothing otherwise.
+  // Null: logged once by module 0.
+  void (*pfSendStatusToPeer)();
 };
 
 // Module 2 (instant messaging) offers this to the REST bridge, which finds
