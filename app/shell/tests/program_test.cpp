@@ -69,9 +69,10 @@ TEST_F(ProgramTest, LogsInThroughTheConsoleWithTheFileCredentialsAndStopsOnSigte
   t.Line("NexTelSvrShowState");
   EXPECT_TRUE(t.WaitFor("Nex telSvr: Timeout=1800000 ")) << t.All();
   EXPECT_NE(program.output.All().find("stack: data-share store on 127.0.0.1:"), std::string::npos);
-  // The stack runs: system control shows the services that reported.
+  // The stack runs: system control shows the services that reported (the
+  // linked rest application comes first in its table).
   t.Line("mtsysctrlshowservice");
-  EXPECT_TRUE(t.WaitFor("m_atServiceInfo[1].Alias = dispatch")) << t.All();
+  EXPECT_TRUE(t.WaitFor("m_atServiceInfo[2].Alias = dispatch")) << t.All();
   struct stat st {};
   EXPECT_EQ(stat((dir_ + "/cfg/nimbo/conf/mtcfg.db").c_str(), &st), 0);
   EXPECT_EQ(stat((dir_ + "/state/nimbo/log").c_str(), &st), 0);
