@@ -333,6 +333,9 @@ TEST_F(WssClientTest, CreateContextTwiceGivesOneWorker) {
     CWSSContext* b = client.createContext(Param(ca_.ca_file()), 4096, 4096);
     ASSERT_NE(nullptr, a);
     EXPECT_EQ(a, b);
+    // The worker names itself once it runs.
+    EXPECT_TRUE(Eventually([&] { return CountThreads("WorkerThread") == before + 1; }));
+    EXPECT_EQ(a, client.createContext(Param(ca_.ca_file()), 4096, 4096));
     EXPECT_EQ(before + 1, CountThreads("WorkerThread"));
   }
   EXPECT_TRUE(Eventually([&] { return CountThreads("WorkerThread") == before; }));

@@ -98,9 +98,10 @@ struct SignallingServer::Impl {
     cv.notify_all();
   }
 
+  // Recorded first, so a test that got the frame finds it on record.
   void Send(WebSocket& ws, uint64_t id, const std::string& data, int flags) {
-    ws.sendFrame(data.data(), static_cast<int>(data.size()), flags);
     Record(id, false, flags, data);
+    ws.sendFrame(data.data(), static_cast<int>(data.size()), flags);
   }
 
   bool TokenKnown(const std::string& token) {
@@ -257,10 +258,12 @@ struct SignallingServer::Impl {
         Record(id, true, flags, payload);
         const int op = flags & WebSocket::FRAME_OP_BITMASK;
         if (op == WebSocket::FRAME_OP_PING) {
+          {
+            std::lock_guard<std::mutex> g(mu);
+            ++pings;
+            cv.notify_all();
+          }
           Send(ws, id, payload, WebSocket::FRAME_FLAG_FIN | WebSocket::FRAME_OP_PONG);
-          std::lock_guard<std::mutex> g(mu);
-          ++pings;
-          cv.notify_all();
           continue;
         }
         if (op == WebSocket::FRAME_OP_CLOSE) {
