@@ -335,3 +335,30 @@ TEST_F(IsvCycle, CommandsBecomeTheServiceJson) {
 
 }  // namespace
 }  // namespace isvtest
+
+namespace isvtest {
+namespace {
+
+TEST_F(IsvCycle, ATextOver65535BytesIsRefusedAndTheLinkGoesOn) {
+  Register();
+  mt::TMultiStr many;
+  for (int i = 0; i < 12000; ++i) many.add_str("u" + std::to_string(i % 10));
+  CMtMsg big;
+  big.SetMsgId("Ev_MtIsv_GetUserDetail_Cmd");
+  big.AddBody(&many);
+  rec_->Post(big);
+  mt::TMultiStr one;
+  one.add_str("after");
+  CMtMsg small;
+  small.SetMsgId("Ev_MtIsv_GetUserDetail_Cmd");
+  small.AddBody(&one);
+  rec_->Post(small);
+  ASSERT_TRUE(fake_->WaitForRequests("MT_CVS_GET_USER_REQ", 1, milliseconds(10000)));
+  const auto got = fake_->Requests("MT_CVS_GET_USER_REQ");
+  ASSERT_EQ(1u, got.size());
+  EXPECT_NE(std::string::npos, got[0].text.find("\"after\""));
+  EXPECT_EQ(1, bCon.load());
+}
+
+}  // namespace
+}  // namespace isvtest

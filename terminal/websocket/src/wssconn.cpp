@@ -308,6 +308,34 @@ int CWSSConn::Callback(lws* pWsi, int nReason, void* pUser, void* pIn, size_t nL
       break;
   }
   if (pcCtx == nullptr || pUser == nullptr) return 0;
+  // Only these carry the connection as their user pointer; others (TLS
+  // set-up, vhost events) carry something else or nothing.
+  switch (nReason) {
+    case LWS_CALLBACK_ESTABLISHED:
+    case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+    case LWS_CALLBACK_CLIENT_FILTER_PRE_ESTABLISH:
+    case LWS_CALLBACK_CLIENT_ESTABLISHED:
+    case LWS_CALLBACK_CLIENT_CLOSED:
+    case LWS_CALLBACK_CLOSED:
+    case LWS_CALLBACK_CLOSED_HTTP:
+    case LWS_CALLBACK_RECEIVE:
+    case LWS_CALLBACK_CLIENT_RECEIVE:
+    case LWS_CALLBACK_CLIENT_WRITEABLE:
+    case LWS_CALLBACK_SERVER_WRITEABLE:
+    case LWS_CALLBACK_HTTP:
+    case LWS_CALLBACK_HTTP_BODY:
+    case LWS_CALLBACK_HTTP_BODY_COMPLETION:
+    case LWS_CALLBACK_HTTP_WRITEABLE:
+    case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
+    case LWS_CALLBACK_CLIENT_APPEND_HANDSHAKE_HEADER:
+    case LWS_CALLBACK_HTTP_BIND_PROTOCOL:
+    case LWS_CALLBACK_HTTP_DROP_PROTOCOL:
+    case LWS_CALLBACK_ADD_HEADERS:
+    case LWS_CALLBACK_HTTP_CONFIRM_UPGRADE:
+      break;
+    default:
+      return 0;
+  }
 
   CWSSConn* pc;
   wssinner::TSlot* pSlot = nullptr;
