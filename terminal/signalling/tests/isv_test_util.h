@@ -179,7 +179,13 @@ class IsvTest : public ::testing::Test {
     ASSERT_TRUE(WaitState(emIsvRegRegistered));
   }
 
-  nex::ManualClock clock_;
+  // The connection's worker lives for the process and reads the clock at
+  // any time: the clock it may still hold must never go away.
+  static nex::ManualClock& TheClock() {
+    static auto* s_pc = new nex::ManualClock;
+    return *s_pc;
+  }
+  nex::ManualClock& clock_ = TheClock();
   nex::ScopedClock scope_{&clock_};
   cloudsim::TestCa ca_;
   std::unique_ptr<cloudsim::SignallingServer> fake_;

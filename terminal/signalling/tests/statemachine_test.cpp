@@ -212,6 +212,7 @@ TEST_F(IsvCycle, BadInputFromTheServiceLeavesTheCycleRunning) {
   EXPECT_FALSE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", 1, 300));
   Fire(3000);
   ASSERT_TRUE(fake_->WaitForOpenLinks(0, milliseconds(10000)));
+  ASSERT_TRUE(WaitState(emIsvRegIdle));  // the retry is armed
   Fire(3000);
   ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf"));
   EXPECT_TRUE(rec_->Named("Ev_MtIsv_LoginRst_Ntf")[0].Bool(0));

@@ -192,7 +192,6 @@ int CWSSConn::OnReceive(lws* pWsi, const void* pIn, size_t nLen) {
 }
 
 bool CWSSConn::ProcessHttp(lws* pWsi) {
-  Attach(m_pcContext, pWsi);
   char achBuf[WSS_MAX_PARAM + 1];
   if (lws_hdr_total_length(pWsi, WSI_TOKEN_GET_URI) > 0) {
     m_bPost = false;
@@ -397,7 +396,7 @@ int CWSSConn::Callback(lws* pWsi, int nReason, void* pUser, void* pIn, size_t nL
     case LWS_CALLBACK_HTTP:
       lwsl_notice("LWS_CALLBACK_HTTP %p %p\n", static_cast<void*>(pWsi), pUser);
       pcCtx->AddLive(pWsi);
-      pc->m_pcContext = pcCtx;
+      pc->Attach(pcCtx, pWsi);
       return pc->ProcessHttp(pWsi) ? 0 : 1;
     case LWS_CALLBACK_HTTP_BODY:
       if (pc->m_strBody.size() + nLen > WSS_MAX_MESSAGE) {

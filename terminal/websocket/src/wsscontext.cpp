@@ -4,8 +4,10 @@
 
 #include <pthread.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "nex/nex.h"
 #include "websocket/wsswrapper.h"
@@ -45,6 +47,40 @@ void EmitLine(int nLevel, const char* pchLine) {
 
 // Never info, debug, parser, header or extension levels: they can dump frames.
 constexpr int kLogMask = LLL_ERR | LLL_WARN | LLL_NOTICE | LLL_USER;
+
+// Contexts whose worker runs. A context owned by something that lives until
+// the process ends would otherwise outlive the platform clock its worker
+// reads: at exit every one still running is stopped first.
+std::mutex& LiveLock() {
+  static std::mutex* s_pc = new std::mutex;
+  return *s_pc;
+}
+std::set<CWSSContext*>& LiveContexts() {
+  static auto* s_p = new std::set<CWSSContext*>;
+  return *s_p;
+}
+void StopAllAtExit() {
+  std::set<CWSSContext*> setAll;
+  {
+    std::lock_guard<std::mutex> g(LiveLock());
+    setAll = LiveContexts();
+  }
+  for (CWSSContext* p : setAll) p->Stop();
+}
+void Enlist(CWSSContext* p) {
+  static std::once_flag s_once;
+  std::call_once(s_once, [] {
+    // The clock's object first, so that its destructor runs after the hook.
+    (void)nex::CurrentClock();
+    std::atexit(&StopAllAtExit);
+  });
+  std::lock_guard<std::mutex> g(LiveLock());
+  LiveContexts().insert(p);
+}
+void Delist(CWSSContext* p) {
+  std::lock_guard<std::mutex> g(LiveLock());
+  LiveContexts().erase(p);
+}
 
 void WheelTimerFired(lws_sorted_usec_list_t*) {
   // Nothing to do here: the pass after the service call advances the wheel.
@@ -178,6 +214,7 @@ bool CWSSContext::Start(const TWSSContextParam& tParam, size_t nRxBuffer, size_t
     return false;
   }
   m_dwWorkerId.store(static_cast<u32>(hId));
+  Enlist(this);
   return true;
 }
 
@@ -311,6 +348,7 @@ void CWSSContext::Stop() {
     }
     m_hWorker = 0;
     m_dwWorkerId.store(0);
+    Delist(this);
   }
   DestroyLib();
   std::lock_guard<std::recursive_mutex> g(m_cWheelLock);
