@@ -90,9 +90,10 @@ class Recorder {
   }
 
  private:
-  disptest::Service svc_;
+  // The service's task writes the list: it goes first, the list after it.
   std::mutex mu_;
   std::vector<Got> got_;
+  disptest::Service svc_;
 };
 
 class IsvTest : public ::testing::Test {
