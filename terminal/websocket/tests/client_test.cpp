@@ -351,6 +351,32 @@ TEST_F(WssClientTest, PingsKeepAnIdleLinkAlive) {
   EXPECT_EQ(0, seen.Closed());
 }
 
+TEST_F(WssClientTest, APeerThatNeverAnswersPingsIsDropped) {
+  cloudsim::SignallingOptions o;
+  o.answer_pings = false;
+  SignallingServer fake(&ca_, o);
+  Seen seen;
+  TestClient client(&seen);
+  CWSSContext* ctx = client.createContext(Param(ca_.ca_file(), 1, 1), 4096, 4096);
+  ASSERT_TRUE(Connect(&client, ctx, fake.Url(), &seen));
+  ASSERT_TRUE(Eventually([&] { return seen.Closed() == 1; }, 15000));
+  EXPECT_EQ(0u, fake.PingsAnswered());
+}
+
+TEST_F(WssClientTest, APeerClosingMidFrameEndsTheLinkWithoutAText) {
+  SignallingServer fake(&ca_);
+  Seen seen;
+  TestClient client(&seen);
+  CWSSContext* ctx = client.createContext(Param(ca_.ca_file()), 4096, 4096);
+  ASSERT_TRUE(Connect(&client, ctx, fake.Url(), &seen));
+  // A final text frame announcing 100 bytes, 10 of them sent.
+  std::string half = "\x81\x64";
+  half += "0123456789";
+  fake.PushRawThenCut(half);
+  ASSERT_TRUE(Eventually([&] { return seen.Closed() == 1; }, 15000));
+  EXPECT_EQ(0u, seen.Texts());
+}
+
 TEST_F(WssClientTest, TasksRunOnTheWorkerByTheManualClock) {
   nex::ManualClock clock;
   nex::ScopedClock scope(&clock);

@@ -36,7 +36,7 @@ namespace {
 using Poco::Net::WebSocket;
 
 struct Outgoing {
-  enum Kind { kFrame, kDropGraceful, kDropCut } kind = kFrame;
+  enum Kind { kFrame, kDropGraceful, kDropCut, kRawCut } kind = kFrame;
   int flags = 0;
   std::string data;
 };
@@ -236,6 +236,13 @@ struct SignallingServer::Impl {
             end = true;
             break;
           }
+          if (o.kind == Outgoing::kRawCut) {
+            Record(id, false, 0, o.data);
+            ws.sendBytes(o.data.data(), static_cast<int>(o.data.size()));
+            ::shutdown(ws.impl()->sockfd(), SHUT_RDWR);
+            end = true;
+            break;
+          }
           if (o.kind == Outgoing::kDropCut) {
             ::shutdown(ws.impl()->sockfd(), SHUT_RDWR);
             end = true;
@@ -258,6 +265,7 @@ struct SignallingServer::Impl {
         Record(id, true, flags, payload);
         const int op = flags & WebSocket::FRAME_OP_BITMASK;
         if (op == WebSocket::FRAME_OP_PING) {
+          if (!options.answer_pings) continue;
           {
             std::lock_guard<std::mutex> g(mu);
             ++pings;
@@ -434,6 +442,13 @@ void SignallingServer::PushFragments(const std::vector<std::string>& pieces) {
       link.outbox.push_back(o);
     }
   }
+}
+
+void SignallingServer::PushRawThenCut(const std::string& bytes) {
+  Outgoing o;
+  o.kind = Outgoing::kRawCut;
+  o.data = bytes;
+  impl_->Queue(o);
 }
 
 void SignallingServer::DropLinks(bool graceful) {

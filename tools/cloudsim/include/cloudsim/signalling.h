@@ -68,6 +68,7 @@ struct SignallingOptions {
   bool tls = true;
   CertKind cert = CertKind::kValid;
   std::string path = "/cvs/websocket/";
+  bool answer_pings = true;  // false: pings are recorded and left unanswered
   SafetyOptions safety;
 };
 
@@ -105,6 +106,8 @@ class SignallingServer {
   void PushFragments(const std::vector<std::string>& pieces);
   // Ends every open link: with a close frame, or cut (socket shut down).
   void DropLinks(bool graceful);
+  // Writes these bytes as they are (e.g. half a frame), then cuts the link.
+  void PushRawThenCut(const std::string& bytes);
 
   std::vector<SignallingFrame> Frames() const;
   std::vector<SignallingRequest> Requests() const;
