@@ -1,6 +1,7 @@
 // Starts the HTTPS fake with a fresh test CA and prints where it listens:
 //   port=<port>
 //   ca_file=<path of the CA certificate to trust>
+//   signalling_port=<port of the conference signalling fake (wss)>
 // then serves until SIGINT or SIGTERM.
 #include <signal.h>
 
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
     options.safety.lifetime = std::chrono::milliseconds(0);  // until signalled
     cloudsim::HttpServer server(options);
     server.Route("GET", "/", cloudsim::Response::Text(200, "cloudsim\n"));
+    cloudsim::SignallingOptions signalling_options;
+    signalling_options.safety.lifetime = std::chrono::milliseconds(0);
+    cloudsim::SignallingServer signalling(&ca, signalling_options);
     std::printf("port=%u\nca_file=%s\n", static_cast<unsigned>(server.port()),
                 ca.ca_file().c_str());
     std::unique_ptr<cloudsim::PlatformFake> platform_fake;
@@ -57,7 +61,11 @@ int main(int argc, char** argv) {
       po.safety.lifetime = std::chrono::milliseconds(0);
       platform_fake.reset(new cloudsim::PlatformFake(&ca, po));
       std::printf("platform_port=%u\n", static_cast<unsigned>(platform_fake->port()));
+      // One account store: the signalling fake registers the platform's token.
+      cloudsim::PlatformFake* issued = platform_fake.get();
+      signalling.SetTokenCheck([issued](const std::string& t) { return t == issued->Token(); });
     }
+    std::printf("signalling_port=%u\n", static_cast<unsigned>(signalling.port()));
     std::fflush(stdout);
     while (g_stop == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server.Stop();

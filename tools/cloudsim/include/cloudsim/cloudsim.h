@@ -8,6 +8,7 @@
 #include "cloudsim/http_proxy.h"
 #include "cloudsim/http_server.h"
 #include "cloudsim/script_server.h"
+#include "cloudsim/signalling.h"
 #include "cloudsim/socks5_proxy.h"
 #include "cloudsim/test_ca.h"
 

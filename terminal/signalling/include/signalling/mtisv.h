@@ -1,0 +1,204 @@
+// The conference signalling registration client: the application "mtisv"
+// (140) that keeps the terminal registered with the platform's conference
+// signalling service over one secure websocket and carries the service's
+// JSON requests, replies and pushes as terminal messages.
+//
+// Two threads meet here. The application's task runs CMtIsvHandler (the
+// commands, the JSON requests and the registration state machine); the
+// websocket wrapper's worker thread runs every connection event and the
+// receive dispatcher, which only post platform messages and write the
+// connection flag. Each connection attempt gets a generation number, stamped
+// as the sequence id of the worker's messages to the instance: notices and
+// replies of an older connection are dropped by the handler.
+//
+// The token and the meeting credentials from the service never reach a log.
+#ifndef SIGNALLING_MTISV_H
+#define SIGNALLING_MTISV_H
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "nex/nextypes.h"
+#include "structcommon.pb.h"
+#include "structbase.pb.h"
+#include "structconf.pb.h"
+
+#define MT_ISV_APPID 140
+#define MT_ISV_IID MAKEIID(MT_ISV_APPID, 1)
+#define MT_ISV_LOG "MDL_MTISV"
+
+// Timers of the handler.
+#define EV_MTISV_REG_TIMER 29504        // registration retry
+#define EV_MTISV_SENDREG_TIMER 29505    // registration reply wait, 3000 ms
+#define EV_MTISV_KEEPALIVE_TIMER 29506  // 10000 ms, sends nothing
+#define EV_MTISV_ANOMALY_TIMER 29507    // held-back account-anomaly notice
+
+#define MT_ISV_RETRY_MS 3000u
+#define MT_ISV_RETRY_MAX_MS 60000u
+#define MT_ISV_REPLY_WAIT_MS 3000u
+#define MT_ISV_KEEPALIVE_MS 10000u
+// Re-logins after an account anomaly (30311) in a row before giving up.
+#define MT_ISV_MAX_ANOMALY_RELOGINS 3u
+// Longest text the connection sends (the platform's 16-bit lengths).
+#define MT_ISV_MAX_TEXT 65535u
+
+enum EmIsvRegState {
+  emIsvRegIdle = 0,
+  emIsvRegConnecting = 1,
+  emIsvRegWaitToken = 2,
+  emIsvRegRegistering = 3,
+  emIsvRegFailed = 4,
+  emIsvRegRegistered = 5,
+  emIsvRegLoggedOut = 6,
+  emIsvRegDropLink = 7,
+};
+
+// Registers "MDL_MTISV" and creates "mtisv" (140, priority 80, mailbox 1024,
+// stack 409600). 1.
+s32 MtIsvStart(void* pParam);
+// Stops the application (QuitApp). 1.
+s32 MtIsvStop();
+
+// The process-wide connection flag: 1 while the websocket is open.
+extern std::atomic<BOOL32> bCon;
+
+class CWSSClient;
+
+// The process-wide connection over the websocket wrapper.
+class CMtWssCon {
+ public:
+  // Created on the first call; lives until the process ends. Handler task.
+  static CMtWssCon* GetInstance();
+  virtual ~CMtWssCon();
+
+  // Handler task. A new attempt with the next generation; its outcome comes
+  // as "Ev_MtIsv_WssState_Ntf". A context that cannot be made counts as a
+  // failed attempt.
+  void ConnectWssServer(const std::string& strUrl);
+  // Handler task: one binary frame; texts over MT_ISV_MAX_TEXT bytes are
+  // refused with a log line. Dropped while the websocket is down.
+  void SendData(const char* pchText, size_t nLen);
+  void Disconnect();
+  // Generation of the latest attempt (handler task).
+  u32 Generation() const { return m_dwGen.load(); }
+
+  // Worker thread (and OnWssClosed also from the handler, generation 0:
+  // accepted whatever the current one is).
+  void WssConnectRsp(bool bConnected);
+  void OnWssClosed(u32 dwGen);
+  void ReciveData(const char* pchData, int nLen);
+
+  // Tests: the client's worker context (null before the first attempt).
+  CWSSClient* Client() { return m_pcClient.get(); }
+
+ private:
+  CMtWssCon();
+  std::unique_ptr<CWSSClient> m_pcClient;
+  std::string m_strCaFile;  // the trust of the client's context
+  std::atomic<u32> m_dwGen{0};        // last attempt made (handler task writes)
+  std::atomic<u32> m_dwLinkGen{0};    // attempt the worker serves now
+};
+
+// What one text of the service becomes (the receive dispatcher's reading).
+struct TMtIsvInbound {
+  std::string strName;     // terminal message name
+  bool bToInstance = false;  // to the "mtisv" instance, else to "dispatch"
+  mt::TBOOL32 tSuc;
+  mt::TU32 tErr;
+  mt::TString tSeq;
+  std::vector<std::unique_ptr<google::protobuf::Message>> vecExtra;
+};
+// Parses exactly nLen bytes. False (logged "[HandleWssMsg] parse error") for
+// text that is no JSON object with a string "msg_type", and for unknown types
+// (logged apart); then nothing is posted. Any thread.
+bool MtIsvReadServiceText(const char* pchData, size_t nLen, TMtIsvInbound* ptOut);
+
+// The JSON of the terminal's requests (StyledWriter form).
+std::string MtIsvRegisterJson(const std::string& strToken, const mt::TMtRegistCsvInfo& tInfo);
+std::string MtIsvUnregisterJson(const std::string& strToken);
+
+class CMtIsvIns;
+
+class CMtIsvHandler : public CAbstractMsgHandler {
+ public:
+  explicit CMtIsvHandler(CAbstractIns* pcIns);
+  ~CMtIsvHandler() override;
+
+  u32 OnIsvRegistCmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnIsvUnRegistCmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnIsvRegistNtf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnIsvUnRegistNtf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnJoinConfCmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnGetUserDetailCmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnNtfConfState(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnNtfAudState(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnNtfSharedState(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnInviteUserCmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnWssState_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnToken_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnTokenExpiredNtf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnSetKeepAliveTimerCmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnRegTimeout(CMessage* pcMsg);
+  u32 OnSendRegTimeout(CMessage* pcMsg);
+  u32 OnIsvKeepAliveTimeout(CMessage* pcMsg);
+  u32 OnAnomalyTimeout(CMessage* pcMsg);
+
+  // Encodes and posts to "dispatch" from the "mtisv" instance; true when
+  // both worked.
+  static bool PostToDispatch(const CMtMsg& cMsg);
+
+  // Written on the handler task; tests read it.
+  std::atomic<s32> m_emRegState{emIsvRegIdle};
+  u32 KeepAliveFired() const { return m_dwKeepAlives.load(); }
+  u32 RetryMs() const { return m_dwRetryMs; }
+
+ private:
+  // Connection, token and wait checks of one login (the stored or a new one).
+  void Register(const mt::TNetAddr& tAddr, const mt::TMtRegistCsvInfo& tInfo);
+  void NotifyServerState(u32 dwState);
+  void PostResult(bool bSuc, u32 dwErr, const mt::TString* ptSeq);
+  // True when a worker message belongs to the current connection.
+  bool Current(const CMtMsg* pcMsg) const;
+  void SendJson(const std::string& strJson);
+  void ArmRetry(u32 dwMs);
+
+  std::string m_strToken;
+  mt::TNetAddr m_tSvrAddr;   // where to register
+  mt::TNetAddr m_tLinkAddr;  // where the websocket goes
+  mt::TMtRegistCsvInfo m_tRegInfo;
+  bool m_bRegOutstanding = false;
+  bool m_bUnregOutstanding = false;
+  u32 m_dwRetryMs = MT_ISV_RETRY_MS;  // the refusal backoff's next wait
+  u32 m_dwAnomalies = 0;              // 30311 refusals in a row
+  mt::TBOOL32 m_tAnomalySuc;          // the held-back anomaly notice
+  mt::TU32 m_tAnomalyErr;
+  u32 m_dwAcceptGen = 0;              // generation of the worker's messages taken; 0: none
+  std::atomic<u32> m_dwKeepAlives{0};
+};
+
+class CMtIsvIns : public CAbstractIns {
+ public:
+  using CAbstractIns::MessageProc;
+  CMtIsvIns();
+  ~CMtIsvIns() override;
+  BOOL32 InsInit(u32 dwParam) override;
+  void InsExit() override;
+  BOOL32 MessageProc(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) override;
+  BOOL32 MessageProc(CMessage* pcMsg) override;
+  CMtIsvHandler* Handler() { return m_pcHandler.get(); }
+  // Messages and events handled so far (tests wait on it).
+  u32 Handled() const { return m_dwHandled.load(); }
+
+ private:
+  std::unique_ptr<CMtIsvHandler> m_pcHandler;
+  std::atomic<u32> m_dwHandled{0};
+};
+
+typedef zTemplate<CMtIsvIns, 1, CAppNoData, 0> CMtIsvApp;
+CMtIsvApp& MtIsvApp();
+
+#endif  // SIGNALLING_MTISV_H

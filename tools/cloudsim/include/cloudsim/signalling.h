@@ -1,0 +1,139 @@
+// Fake of the conference signalling service: a websocket server on
+// 127.0.0.1 (wss with a certificate of the test CA, or plain ws) at
+// "/cvs/websocket/", built on Poco's WebSocket.
+//
+// It answers the terminal's JSON requests as the service would: a
+// registration ("MT_CVS_USER_REGIST_REQ") is accepted only with a token the
+// token check knows (the platform fake's account store, or AcceptToken), else
+// refused with 30311; an unregistration is confirmed; pings get their pong.
+// Replies are text frames with integer "success". A test scripts refusals,
+// silence, closes, cut JSON, unknown types and binary frames for the next
+// registrations, pushes texts, and drops links. Every frame both ways is
+// recorded.
+//
+// Thread safety: every public member may be called from any thread. All
+// socket I/O of a connection happens on its own thread; pushes are queued
+// for it. Construction throws std::runtime_error when it cannot bind.
+#ifndef CLOUDSIM_SIGNALLING_H
+#define CLOUDSIM_SIGNALLING_H
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cloudsim/common.h"
+#include "cloudsim/test_ca.h"
+
+namespace cloudsim {
+
+// One websocket frame as the fake saw or sent it.
+struct SignallingFrame {
+  uint64_t connection_id = 0;  // from 1 in accept order
+  bool from_client = false;
+  int opcode = 0;              // 0 continuation, 1 text, 2 binary, 8 close, 9 ping, 10 pong
+  bool fin = true;
+  std::string payload;
+};
+
+// A whole message of the terminal, parsed.
+struct SignallingRequest {
+  uint64_t connection_id = 0;
+  bool binary = false;          // the terminal sends its JSON as binary frames
+  std::string text;             // as received
+  std::string msg_type;         // "" when the text is no JSON object with a string msg_type
+  std::string token;            // "token", "" when absent
+  std::string seq;
+};
+
+// What the fake does with the next registration request.
+struct RegistrationStep {
+  enum Kind {
+    kByToken,     // accept a known token, else refuse with 30311
+    kAccept,      // success 1, error_code 0, whatever the token
+    kRefuse,      // success 0 with error_code
+    kSilence,     // no reply
+    kClose,       // close the link instead of a reply
+    kCutJson,     // the reply cut in the middle
+    kUnknownType, // a reply of an unknown msg_type
+    kBinary,      // the reply as a binary frame
+  };
+  Kind kind = kByToken;
+  int error_code = 0;
+};
+
+struct SignallingOptions {
+  bool tls = true;
+  CertKind cert = CertKind::kValid;
+  std::string path = "/cvs/websocket/";
+  bool answer_pings = true;  // false: pings are recorded and left unanswered
+  SafetyOptions safety;
+};
+
+class SignallingServer {
+ public:
+  // wss with a fresh certificate of `kind` from `ca` when options.tls.
+  SignallingServer(TestCa* ca, SignallingOptions options = SignallingOptions());
+  ~SignallingServer();
+  SignallingServer(const SignallingServer&) = delete;
+  SignallingServer& operator=(const SignallingServer&) = delete;
+
+  // Closes every link and joins the threads. Idempotent.
+  void Stop();
+
+  uint16_t port() const;
+  bool tls() const;
+  // "wss://127.0.0.1:<port>/cvs/websocket/" (ws:// without TLS).
+  std::string Url(const std::string& host = "127.0.0.1") const;
+
+  // Tokens accepted by kByToken: those added here, and those the check
+  // accepts (the platform fake's account store hands one in).
+  void AcceptToken(const std::string& token);
+  void SetTokenCheck(std::function<bool(const std::string&)> check);
+  // Steps for the next registrations, in order; then kByToken again.
+  void ScriptRegistrations(std::vector<RegistrationStep> steps);
+  // Answers to the other requests: msg_type -> the reply text to send (the
+  // request's seq is not filled in). Without one, "MT_CVS_USER_UNREG_REQ" is
+  // confirmed and the rest is only recorded.
+  void SetReply(const std::string& request_type, std::string reply_text);
+
+  // To every open link (queued to the links' threads).
+  void PushText(const std::string& text);
+  void PushBinary(const std::string& bytes);
+  // One text message in `pieces` frames (first text, then continuations).
+  void PushFragments(const std::vector<std::string>& pieces);
+  // Ends every open link: with a close frame, or cut (socket shut down).
+  void DropLinks(bool graceful);
+  // Writes these bytes as they are (e.g. half a frame), then cuts the link.
+  void PushRawThenCut(const std::string& bytes);
+
+  std::vector<SignallingFrame> Frames() const;
+  std::vector<SignallingRequest> Requests() const;
+  std::vector<SignallingRequest> Requests(const std::string& msg_type) const;
+  size_t Accepted() const;   // websocket links opened so far
+  size_t OpenLinks() const;
+  size_t PingsAnswered() const;
+  void ClearRecords();
+
+  // Real-time waits; true when the condition holds before the time-out.
+  bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const;
+  bool WaitForRequests(const std::string& msg_type, size_t count,
+                       std::chrono::milliseconds timeout) const;
+  bool WaitForLinks(size_t accepted, std::chrono::milliseconds timeout) const;
+  bool WaitForOpenLinks(size_t open, std::chrono::milliseconds timeout) const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The reply the fake sends to a registration with the given outcome:
+// {"error_code":N,"msg_type":"CVS_MT_USER_REGIST_RSP","seq":S,"success":0|1}.
+std::string SignallingRegisterReply(bool success, int error_code, const std::string& seq);
+
+}  // namespace cloudsim
+
+#endif  // CLOUDSIM_SIGNALLING_H

@@ -1,0 +1,100 @@
+// The signalling fake against Poco's websocket client.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <Poco/Net/Context.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPSClientSession.h>
+#include <Poco/Net/WebSocket.h>
+
+#include "cloudsim/signalling.h"
+#include "cloudsim/test_ca.h"
+
+namespace {
+
+using cloudsim::RegistrationStep;
+using cloudsim::SignallingServer;
+using Poco::Net::WebSocket;
+
+class Link {
+ public:
+  Link(cloudsim::TestCa& ca, const SignallingServer& fake)
+      : context_(new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", "", ca.ca_file(),
+                                        Poco::Net::Context::VERIFY_STRICT)),
+        session_("127.0.0.1", fake.port(), context_),
+        request_(Poco::Net::HTTPRequest::HTTP_GET, "/cvs/websocket/", Poco::Net::HTTPMessage::HTTP_1_1),
+        ws_(session_, request_, response_) {
+    ws_.setReceiveTimeout(Poco::Timespan(5, 0));
+  }
+  void Send(const std::string& s, int flags = WebSocket::FRAME_BINARY) {
+    ws_.sendFrame(s.data(), static_cast<int>(s.size()), flags);
+  }
+  // The next frame's payload; *op its opcode.
+  std::string Receive(int* op = nullptr) {
+    char buf[4096];
+    int flags = 0;
+    const int n = ws_.receiveFrame(buf, sizeof(buf), flags);
+    if (op != nullptr) *op = flags & WebSocket::FRAME_OP_BITMASK;
+    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  }
+
+ private:
+  Poco::Net::Context::Ptr context_;
+  Poco::Net::HTTPSClientSession session_;
+  Poco::Net::HTTPRequest request_;
+  Poco::Net::HTTPResponse response_;
+  WebSocket ws_;
+};
+
+std::string Regist(const std::string& token) {
+  return "{\"msg_type\":\"MT_CVS_USER_REGIST_REQ\",\"seq\":\"2454\",\"token\":\"" + token + "\"}";
+}
+
+TEST(Signalling, RegistersOnlyKnownTokensAndConfirmsUnregistration) {
+  cloudsim::TestCa ca;
+  SignallingServer fake(&ca);
+  fake.SetTokenCheck([](const std::string& t) { return t == "issued"; });
+  Link link(ca, fake);
+  link.Send(Regist("forged"));
+  EXPECT_EQ(cloudsim::SignallingRegisterReply(false, 30311, "2454"), link.Receive());
+  link.Send(Regist("issued"));
+  int op = 0;
+  EXPECT_EQ(cloudsim::SignallingRegisterReply(true, 0, "2454"), link.Receive(&op));
+  EXPECT_EQ(WebSocket::FRAME_OP_TEXT, op);
+  link.Send("{\"msg_type\":\"MT_CVS_USER_UNREG_REQ\",\"seq\":\"2455\",\"token\":\"issued\"}");
+  EXPECT_NE(std::string::npos, link.Receive().find("\"CVS_MT_USER_UNREG_RSP\""));
+  const auto reqs = fake.Requests("MT_CVS_USER_REGIST_REQ");
+  ASSERT_EQ(2u, reqs.size());
+  EXPECT_EQ("forged", reqs[0].token);
+  EXPECT_TRUE(reqs[0].binary);
+}
+
+TEST(Signalling, AnswersPingsAndFollowsItsScript) {
+  cloudsim::TestCa ca;
+  SignallingServer fake(&ca);
+  fake.ScriptRegistrations({{RegistrationStep::kRefuse, 4321}, {RegistrationStep::kBinary},
+                            {RegistrationStep::kCutJson}});
+  Link link(ca, fake);
+  link.Send("hi", WebSocket::FRAME_FLAG_FIN | WebSocket::FRAME_OP_PING);
+  int op = 0;
+  EXPECT_EQ("hi", link.Receive(&op));
+  EXPECT_EQ(WebSocket::FRAME_OP_PONG, op);
+  EXPECT_EQ(1u, fake.PingsAnswered());
+  link.Send(Regist("x"));
+  EXPECT_EQ(cloudsim::SignallingRegisterReply(false, 4321, "2454"), link.Receive());
+  link.Send(Regist("x"));
+  link.Receive(&op);
+  EXPECT_EQ(WebSocket::FRAME_OP_BINARY, op);
+  link.Send(Regist("x"));
+  const std::string cut = link.Receive();
+  EXPECT_LT(cut.size(), cloudsim::SignallingRegisterReply(true, 0, "2454").size());
+  fake.PushText("{\"msg_type\":\"CVS_MT_CONF_OUT_NTF\"}");
+  EXPECT_EQ("{\"msg_type\":\"CVS_MT_CONF_OUT_NTF\"}", link.Receive());
+  // Every frame both ways is on record.
+  EXPECT_EQ(9u, fake.Frames().size());
+}
+
+}  // namespace
