@@ -18,8 +18,7 @@
 
 #include "mtrest/mtrest.h"
 #include "nex/nextypes.h"
-
-s32 MtIsvStart(void* pParam) __attribute__((weak));
+#include "signalling/mtisv.h"
 
 // 1 listening, with the port written back; 0 when it cannot be set up.
 BOOL32 InitRpcServer(u16* pwPort) __attribute__((weak));

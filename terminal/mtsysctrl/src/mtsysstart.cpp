@@ -308,10 +308,7 @@ BOOL32 StartMtSysCtrl(const TMtSysStartParam* ptParam, const mt::TTerminalInfo& 
 
   // 18., 19.
   WaitOnClock(kIsvWaitMs);
-  if (MtIsvStart != nullptr)
-    MtIsvStart(&tParam);
-  else
-    MtLogWarn(kTag, "[StartMtSysCtrl] mtisv: MtIsvStart not found, the service is not started");
+  MtIsvStart(&tParam);
 
   // 20.
   mt::TBOOL32 tSecSoft;
