@@ -66,6 +66,8 @@ TEST_F(CmdTest, IsvTimerCommandPostsTheCommandWithoutPayload) {
 }
 
 TEST_F(CmdTest, UseHttpGoesToTheLoginModuleWhenItIsThere) {
+  // The running sign-in module installs its own switch; take it away first.
+  MtSrvSetTestUseHttp(nullptr);
   ConsoleLines console;
   EXPECT_EQ(1, mtapiusehttp(1));
   EXPECT_NE(std::string::npos, console.Text().find("login module is not present"));

@@ -180,7 +180,12 @@ CMtServiceLoginHandler::CMtServiceLoginHandler(CAbstractIns* pcIns)
       m_bChangeAps(0),
       m_bRecoverAps(0),
       m_bHasGetApsServerInfo(0),
-      m_cDelayLogoutTimer(APS_DELAY_LOGOUT_TIMER) {
+      m_cDelayLogoutTimer(APS_DELAY_LOGOUT_TIMER),
+      m_dwApsReqSqn(0),
+      m_wSrvChangeFlags(0),
+      m_cNextApsTimer(LOGIN_NEXT_APS_TIMER),
+      m_cApsRetryTimer(LOGIN_APS_RETRY_TIMER),
+      m_cKeepAliveTimer(APS_KEEPALIVE_TIMER) {
   for (u32 i = 0; i < MT_SRV_SVR_TYPE_NUM; i++) ResetItem(i);
 }
 
@@ -194,13 +199,17 @@ CMtServiceAbstractHandler* MtSrvGetLoginModule(CAbstractIns* pcIns) {
   return CMtServiceLoginHandler::GetInstance(pcIns);
 }
 
-void CMtServiceLoginHandler::Destroy() { delete Module().Take(); }
+void CMtServiceLoginHandler::Destroy() {
+  MtSrvSetTestUseHttp(nullptr);
+  delete Module().Take();
+}
 
 const char* const* CMtServiceLoginHandler::SubsNames() { return kSubsNames; }
 
 void CMtServiceLoginHandler::RegisterMsgHandlers() {
   for (const TLoginRow& tRow : kRows) RegMsgHandler(tRow.pchName, tRow.pfMember);
   RegNexEventHandler(APS_DELAY_LOGOUT_TIMER, &CMtServiceLoginHandler::OnAPSDelayLogoutTimeOut);
+  RegisterApsHandlers();
 }
 
 void CMtServiceLoginHandler::Init() {
@@ -210,6 +219,7 @@ void CMtServiceLoginHandler::Init() {
   m_bChangeAps = 0;
   m_bRecoverAps = 0;
   m_bHasGetApsServerInfo = 0;
+  ResetApsState();
   MtSrvSetBussMt(0);
   LoadSvrLoginTactics();
   StartHttpStack();

@@ -7,8 +7,9 @@
 // and logs out of business services whose address changed, holding the
 // change back while a call or a data conference runs (timer 29497).
 //
-// The access-point round (its messages and timers 29476, 29480, 29496) joins
-// the registration table later; until then those names find no member.
+// The access-point side (round, requests, replies, keep-alive, backup lists;
+// timers 29476, 29480, 29496) is in mtsrvapsround.cpp, mtsrvapsproto.cpp and
+// mtsrvapskeepalive.cpp.
 //
 // Passwords and tokens of the payloads reach no log line: lines carry names,
 // types and states only.
@@ -18,12 +19,15 @@
 #ifndef MTSERVICE_SRC_HANDLERS_MTSRVLOGINHANDLER_H
 #define MTSERVICE_SRC_HANDLERS_MTSRVLOGINHANDLER_H
 
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "mtservice/mtsrvmodule.h"
+#include "mtsrvapsreply.h"
+#include "mtsrvapsstate.h"
 #include "mtsrvhandlerutil.h"
 #include "mtsrvsvrinfo.h"
 #include "structagent.pb.h"
@@ -124,6 +128,50 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
   // servers. 1 done.
   u32 SetSvrLoginState(u32 dwType, u32 dwState);
 
+  // ---- Access-point round ------------------------------------------------------------
+  u32 OnLoginApsServerWithParam(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnLoginApsServer(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnSvrLoginFromSelf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnSvrLogoutFromSelf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  // Answers of this module's own replies; one whose number is not the
+  // latest answered reply is dropped.
+  u32 OnLoginApsServerRsp(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnChangeApsNtf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  // "Ev_MT_GotoLoginAps" and "Ev_MT_LoginBackUp": the next attempt.
+  u32 OnGotoLoginAps(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnLogoutApsServer(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnUserAnomalyNtf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  // Timers 29476, 29480 and 29496; stale expiries are ignored.
+  u32 OnLoginNextApsTimeOut(CMessage* pcMsg);
+  u32 OnLoginApsTimeOut(CMessage* pcMsg);
+  u32 OnAPSKeepAlive(CMessage* pcMsg);
+  // Event MT_SRV_APS_REPLY_EVENT: reads and applies the queued replies.
+  u32 OnApsReplyEvent(CMessage* pcMsg);
+
+  // ---- Access-point requests and helpers (service task) ------------------------------------
+  // One login attempt with the front candidate, or with the stored list.
+  u32 LoginApsAfterCloseSockets();
+  u32 CheckApsAuthenticity(const std::string& strHost, u32 dwPort);
+  u32 CheckApsAuthenticityAndLogin(const std::string& strHost, u32 dwPort);
+  u32 QenApsRegister();
+  u32 PopApsLoginQueue();
+  u32 SetHasGetApsServerInfo(u32 bHas);
+  u32 IsApsLoginQueueEmpty() const { return m_queApsLogin.empty() ? 1 : 0; }
+  u32 SwitchBackUpAps(BOOL32 bStart);
+  u32 UpdateLastSuccessApsAddrCfg();
+  u32 SaveLastSuccessApsAddrCfg();
+  u32 DeleteNoUseAPSKey();
+  BOOL32 LoginApsWhenRegUnreachable(u32 bRecover);
+  u32 OnLogoutAllServerCmd();
+  BOOL32 IsSvrPredecessorsLoggedIn(u32 dwType) const;
+  void LoginSvrWithPredecessors(u32 dwType);
+  // The debug switch to plain HTTP; refused (0) unless the legacy setting is on.
+  u32 TestUseHttp(u32 bUse);
+  void SetAPSKeepAliveTimer();
+  BOOL32 CheckTMTSrvInfoFromApsChanges(const mt::TMTSrvInfoFromAps& tNew);
+  u32 AddChangedSrvToList(const mt::TMTServerAddress& tAddr, u32 dwType);
+  BOOL32 IsCurApsInNewApsList(const mt::TMtAPSSvrAddr& tCur);
+
   // ---- State, for the access-point round and for tests ---------------------------
   const TSvrLoginItem& SvrLoginItem(u32 dwType) const { return m_atSvrLoginItem[dwType]; }
   const std::set<u32>& WaitLoginSvrs() const { return m_setWaitLoginSvr; }
@@ -132,6 +180,12 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
   const std::map<u32, mt::TMTServerAddress>& DelayedSrvAddrs() const {
     return m_mapDelayedSrvAddrs;
   }
+  const TMtSrvApsState& ApsState() const { return m_tAps; }
+  const std::deque<mt::TMtAPSSvr>& ApsQueue() const { return m_queApsLogin; }
+  u32 ChangeAps() const { return m_bChangeAps; }
+  const mt::TMTSrvInfoFromAps& SrvInfoFromAps() const { return m_tSrvInfoFromAps; }
+  const mt::TMtAPSSvrAddr& LoginApsAddr() const { return m_tLoginApsAddr; }
+  bool ApsTimerArmed(u32 dwTimerId) const;
 
  private:
   friend class CMtSrvSingleton<CMtServiceLoginHandler>;
@@ -151,6 +205,25 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
   void ReportServer(u32 dwType, u32 dwIp, bool bConnected);
   void SetCsuEnable(bool bEnable);
   void SetSipEnable(bool bEnable);
+  void RegisterApsHandlers();
+  void ResetApsState();
+  void LoginApsWithSvrType(const mt::TMtSvrType& tType);
+  void PlainApsLogin(const std::string& strHost, u32 dwPort);
+  bool SendApsRequest(const std::string& strUrl, const std::string& strParams, bool bPost,
+                      u32 emReq, u32 dwNo, const TLoHttpDigest* ptDigest);
+  void ReadLoginReply(const TMtSrvApsReply& tReply);
+  void ReadQenBody(const std::string& strBody);
+  void ReadLegacyBody(const std::string& strBody);
+  void ReadKeepAliveReply(const TMtSrvApsReply& tReply);
+  void ReadRegisterReply(const TMtSrvApsReply& tReply);
+  void AnswerApsLogin(const mt::TMtApsLoginErrcode& tErr);
+  void RefuseApsAttempt(const char* pchWhy);
+  void EndApsRound(u32 emResult, mt::TMtApsLoginErrcode tErr);
+  void PostApsResult(const mt::TMtApsLoginErrcode& tErr, u32 dwIp);
+  void PostApsMsg(const char* pchName, google::protobuf::Message* pcBody0,
+                  google::protobuf::Message* pcBody1, u32 dwSeq);
+  void SetApsPlatform(u32 emPlatform, bool bHttps);
+  void ApplyApsAccount(const TMtSrvApsAccount& tAccount);
 
   TSvrLoginItem m_atSvrLoginItem[MT_SRV_SVR_TYPE_NUM];
   std::set<u32> m_setWaitLoginSvr;
@@ -162,6 +235,18 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
   mt::TMTServerAddrs m_tChangedSrvAddrs;
   std::map<u32, mt::TMTServerAddress> m_mapDelayedSrvAddrs;
   CMtSrvStampedTimer m_cDelayLogoutTimer;
+  // The access-point side.
+  std::deque<mt::TMtAPSSvr> m_queApsLogin;
+  u32 m_dwApsReqSqn;
+  mt::TMtAPSSvrAddr m_tLastApsSvrAddr;
+  mt::TMtAPSSvrAddr m_tLoginApsAddr;
+  mt::TMtAPSSvr m_tCurApsSvr;
+  mt::TMTSrvInfoFromAps m_tSrvInfoFromAps;
+  u16 m_wSrvChangeFlags;
+  TMtSrvApsState m_tAps;
+  CMtSrvStampedTimer m_cNextApsTimer;
+  CMtSrvStampedTimer m_cApsRetryTimer;
+  CMtSrvStampedTimer m_cKeepAliveTimer;
 };
 
 // The business-terminal flag of the access-point round (reset at Init).
