@@ -2,6 +2,8 @@
 #ifndef CLOUDSIM_CLOUDSIM_H
 #define CLOUDSIM_CLOUDSIM_H
 
+#include "cloudsim/aps_accounts.h"
+#include "cloudsim/aps_server.h"
 #include "cloudsim/common.h"
 #include "cloudsim/digest.h"
 #include "cloudsim/forms.h"
