@@ -124,6 +124,10 @@ void CMtServiceLoginHandler::ReadKeepAliveReply(const TMtSrvApsReply& tReply) {
     tCur.set_is_recover(false);
     MtSrvWriteKey("emMt_Rt_CurAPS", tCur);
     m_bRecoverAps = 0;
+    // Without a server list the new login goes to the configured servers.
+    if (MtSrvReadKey<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS").srv_list_size() == 0) {
+      FillApsQueueFromCfg();
+    }
     PostApsMsg("Ev_MT_GotoLoginAps", nullptr, nullptr, 0);
     return;
   }
@@ -138,6 +142,9 @@ void CMtServiceLoginHandler::ReadKeepAliveReply(const TMtSrvApsReply& tReply) {
   if (dwCode != 0) {
     m_tAps.tLastErr = tErr;
     MtLogWarn(MT_SRV_LOG_TAG, "[APSKeepAliveCallBack] aps dwError = %u", dwCode);
+    if (MtSrvReadKey<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS").srv_list_size() == 0) {
+      FillApsQueueFromCfg();
+    }
     PostApsMsg("Ev_MT_GotoLoginAps", nullptr, nullptr, 0);
     return;
   }

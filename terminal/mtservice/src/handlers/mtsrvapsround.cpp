@@ -147,7 +147,7 @@ u32 CMtServiceLoginHandler::OnSvrLogoutFromSelf(CMtMsg* pcMsg, u32, u32) {
   return ptType != nullptr && ptType->server_type() == mt::emAPS ? 1 : 0;
 }
 
-void CMtServiceLoginHandler::LoginApsWithSvrType(const mt::TMtSvrType& tType) {
+void CMtServiceLoginHandler::FillApsQueueFromCfg() {
   const mt::TMtAPSSvrList tCfg = MtSrvReadKey<mt::TMtAPSSvrList>("emMt_Cfg_APSList");
   m_queApsLogin.clear();
   if (tCfg.is_auto_select()) {
@@ -157,6 +157,10 @@ void CMtServiceLoginHandler::LoginApsWithSvrType(const mt::TMtSvrType& tType) {
   } else if (tCfg.cur_index() < static_cast<u32>(tCfg.srv_addr_list_size())) {
     m_queApsLogin.push_back(tCfg.srv_addr_list(static_cast<int>(tCfg.cur_index())));
   }
+}
+
+void CMtServiceLoginHandler::LoginApsWithSvrType(const mt::TMtSvrType& tType) {
+  FillApsQueueFromCfg();
   m_dwApsReqSqn = tType.req_sqn();
   m_bChangeAps = 0;
   // A new round is not held up by a request of the previous one: that reply

@@ -208,6 +208,8 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
   void RegisterApsHandlers();
   void ResetApsState();
   void LoginApsWithSvrType(const mt::TMtSvrType& tType);
+  // The configured candidates into m_queApsLogin.
+  void FillApsQueueFromCfg();
   void PlainApsLogin(const std::string& strHost, u32 dwPort);
   bool SendApsRequest(const std::string& strUrl, const std::string& strParams, bool bPost,
                       u32 emReq, u32 dwNo, const TLoHttpDigest* ptDigest);
