@@ -2,11 +2,14 @@
 //   port=<port>
 //   ca_file=<path of the CA certificate to trust>
 //   signalling_port=<port of the conference signalling fake (wss)>
+//   aps_port=<port>   with --aps: the access-point fake, account "demo" with
+//                     the password of $CLOUDSIM_APS_PASSWORD ("demo" unset)
 // then serves until SIGINT or SIGTERM.
 #include <signal.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -25,13 +28,18 @@ void OnSignal(int) { g_stop = 1; }
 
 int main(int argc, char** argv) {
   bool platform = false;  // --platform: the platform fake too, on its own port
+  bool aps = false;       // --aps: the access-point fake too
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--platform") == 0) {
       platform = true;
       continue;
     }
+    if (std::strcmp(argv[i], "--aps") == 0) {
+      aps = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("usage: cloudsim\n  starts the HTTPS fake on 127.0.0.1 with a fresh test CA,\n"
+      std::printf("usage: cloudsim [--platform] [--aps]\n  starts the HTTPS fake on 127.0.0.1 with a fresh test CA,\n"
                   "  prints port=<port> and ca_file=<path>, serves until SIGINT/SIGTERM\n");
       return 0;
     }
@@ -66,6 +74,17 @@ int main(int argc, char** argv) {
       signalling.SetTokenCheck([issued](const std::string& t) { return t == issued->Token(); });
     }
     std::printf("signalling_port=%u\n", static_cast<unsigned>(signalling.port()));
+    std::unique_ptr<cloudsim::ApsServer> aps_server;
+    if (aps) {
+      cloudsim::ApsOptions o;
+      o.accounts = std::make_shared<cloudsim::AccountStore>();
+      const char* pwd = std::getenv("CLOUDSIM_APS_PASSWORD");
+      o.accounts->Add({"demo", pwd != nullptr ? pwd : "demo", "0512000000001", "demo@example.com",
+                       "demo", "", ""});
+      o.server.safety.lifetime = std::chrono::milliseconds(0);
+      aps_server = std::make_unique<cloudsim::ApsServer>(ca, o);
+      std::printf("aps_port=%u\n", static_cast<unsigned>(aps_server->port()));
+    }
     std::fflush(stdout);
     while (g_stop == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server.Stop();
