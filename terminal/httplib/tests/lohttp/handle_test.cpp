@@ -18,6 +18,7 @@
 #include "http_stack/lohttpinner.h"
 #include "httplib/loHttpHandle.h"
 #include "httplib/wbSdk.h"
+#include "nimbotest/recorder.h"
 #include "nimbotest/temp_dir.h"
 
 using namespace std::chrono_literals;
@@ -25,50 +26,37 @@ using cloudsim::Response;
 
 namespace {
 
-// What a handle reported, in order.
+// What a handle reported, in order. A reply's fields are stored before its
+// event, so a test that saw "response" reads them.
 class Probe {
  public:
   static void State(int32_t state, int32_t result, const TLoHttpInfo* info, void* user) {
     auto* p = static_cast<Probe*>(user);
-    {
+    if (info != nullptr) {
       std::lock_guard<std::mutex> g(p->mu_);
-      p->events_.push_back("state" + std::to_string(state));
-      if (info != nullptr) p->infoUrl_ = info->url;
-      p->cv_.notify_all();
+      p->infoUrl_ = info->url;
     }
+    p->events_.Add("state" + std::to_string(state));
     if (p->onState) p->onState(state);
   }
   static void Reply(TLoHttpResponse* r, void* user) {
     auto* p = static_cast<Probe*>(user);
     {
       std::lock_guard<std::mutex> g(p->mu_);
-      p->events_.push_back("response");
       p->status_ = r->status;
       p->body_.assign(r->body, r->bodyLen);
       p->headers_.assign(r->headers, r->headersLen);
       p->onNetworkThread_ = std::this_thread::get_id() != p->owner_;
-      p->cv_.notify_all();
     }
+    p->events_.Add("response");
     if (p->onReply) p->onReply();
   }
-  static void Release(void* user) {
-    auto* p = static_cast<Probe*>(user);
-    std::lock_guard<std::mutex> g(p->mu_);
-    p->events_.push_back("release");
-    p->cv_.notify_all();
-  }
+  static void Release(void* user) { static_cast<Probe*>(user)->events_.Add("release"); }
   bool WaitFor(const std::string& event, std::chrono::milliseconds timeout = 10s) {
-    std::unique_lock<std::mutex> g(mu_);
-    return cv_.wait_for(g, timeout, [&] {
-      for (const auto& e : events_)
-        if (e == event) return true;
-      return false;
-    });
+    return events_.WaitMatch([&](const std::string& e) { return e == event; }, nullptr,
+                             static_cast<int>(timeout.count()));
   }
-  std::vector<std::string> Events() {
-    std::lock_guard<std::mutex> g(mu_);
-    return events_;
-  }
+  std::vector<std::string> Events() { return events_.Snapshot(); }
   int64_t Status() {
     std::lock_guard<std::mutex> g(mu_);
     return status_;
@@ -90,9 +78,8 @@ class Probe {
   std::function<void()> onReply;
 
  private:
+  nimbotest::Recorder<std::string> events_;
   std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<std::string> events_;
   int64_t status_ = -1;
   std::string body_, headers_, infoUrl_;
   std::thread::id owner_ = std::this_thread::get_id();
