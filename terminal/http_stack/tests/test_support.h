@@ -15,9 +15,10 @@ using nimbotest::TempDir;
 
 // Wakes the network thread and waits (bounded, real) until it made two more
 // passes: the second began after the call, so it saw the clock as it is now
-// and handed out what it had to write. False when it did not pass (the
-// stack is not running).
+// and handed out what it had to write. True at once when the stack never
+// started (no thread could act); false when a started one did not pass.
 inline bool WaitLoopPasses(int ms = 5000) {
+  if (!lohttp::HttpStackIsInit()) return true;
   const uint64_t before = lohttp::HttpStackLoopPasses();
   return nimbotest::Eventually(
       [&] {

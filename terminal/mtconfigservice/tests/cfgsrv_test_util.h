@@ -23,8 +23,8 @@
 
 #include <google/protobuf/message.h>
 
-#include "../../mtdispatch/tests/dispatch_test_util.h"
-#include "../../mtdss/tests/dss_test_util.h"
+#include "dispatch_test_util.h"
+#include "dss_test_util.h"
 #include "mtconfigservice/mtcfgdefault.h"
 #include "mtconfigservice/mtcfgkeys.h"
 #include "mtconfigservice/mtcfgpath.h"
@@ -232,11 +232,7 @@ class CfgFixture : public dsstest::DssFixture {
     InitMtMsgLib();
     dsstest::DssFixture::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(MtDispatchStart(nullptr));
-    ASSERT_TRUE(Eventually([] {
-      auto* ins = static_cast<CMtDispatchIns*>(MtDispatchApp().GetInstance(1));
-      return ins->m_emInsState.load() == MT_INS_STATE_RUNNING;
-    }));
+    ASSERT_TRUE(disptest::StartDispatch());
     MtCfgSetRootDir(root_.path().c_str(), 0);
     MtCfgSetRootDir(root_.path().c_str(), 1);
     MtCfgMakePaths();

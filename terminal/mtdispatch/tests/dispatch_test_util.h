@@ -200,6 +200,16 @@ inline bool FlushDispatch(int ms = 5000) {
   return Eventually([&] { return Stats().dwNoSubscriber != before; }, ms);
 }
 
+// Starts dispatch on the running platform and waits until its instance
+// runs; the layer every bus fixture above stands on. False when it did not.
+inline bool StartDispatch() {
+  if (!MtDispatchStart(nullptr)) return false;
+  return Eventually([] {
+    auto* ins = static_cast<CMtDispatchIns*>(MtDispatchApp().GetInstance(1));
+    return ins->m_emInsState.load() == MT_INS_STATE_RUNNING;
+  });
+}
+
 // Lines of the module loggers.
 using mtlogtest::LogLines;
 
@@ -212,11 +222,7 @@ class DispatchTest : public ::testing::Test {
     NexInitParamSetDefault(&p);
     p.dwMaxNodes = 16;
     ASSERT_TRUE(NexInitEx(&p));
-    ASSERT_TRUE(MtDispatchStart(nullptr));
-    ASSERT_TRUE(Eventually([] {
-      auto* ins = static_cast<CMtDispatchIns*>(MtDispatchApp().GetInstance(1));
-      return ins->m_emInsState.load() == MT_INS_STATE_RUNNING;
-    }));
+    ASSERT_TRUE(StartDispatch());
     mtsetdisprcount(0);
     MtDispatchSetRemoteSubsAllowed(FALSE);
   }

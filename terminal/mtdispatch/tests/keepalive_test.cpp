@@ -21,11 +21,7 @@ class KeepAliveTest : public ::testing::Test {
     lcprintfoff();
   }
   void StartDispatch() {
-    ASSERT_TRUE(MtDispatchStart(nullptr));
-    ASSERT_TRUE(Eventually([] {
-      auto* ins = static_cast<CMtDispatchIns*>(MtDispatchApp().GetInstance(1));
-      return ins->m_emInsState.load() == MT_INS_STATE_RUNNING;
-    }));
+    ASSERT_TRUE(disptest::StartDispatch());
   }
   // Moves the clock on and waits until every keep-alive that became due is
   // handled (the timer task ran over the new time, then dispatch took what

@@ -283,8 +283,7 @@ class SrvBusTest : public ::testing::Test {
     u16 port = MTDSS_FIRST_PORT;
     ASSERT_EQ(1, InitDSS(&port));
     InitDSSClient(port);
-    ASSERT_TRUE(MtDispatchStart(nullptr));
-    ASSERT_TRUE(Eventually([] { return NexAppExists(MT_DISPATCH_APPID); }));
+    ASSERT_TRUE(disptest::StartDispatch());
     Fakes().Clear();
     client_.reset(new Client);
   }
@@ -349,6 +348,12 @@ class SrvBusTest : public ::testing::Test {
     std::string name = "Ev_MT_SrvTestMark" + std::to_string(++n) + "_Ntf";
     ToService(name);
     ASSERT_TRUE(Fakes().WaitMatch([&](const std::string& e) { return e == "0:" + name; }));
+    // The instance lists what a module took once the module returned.
+    ASSERT_TRUE(Eventually([&] {
+      for (const std::string& e : SrvIns()->GetLastEventList())
+        if (e == name) return true;
+      return false;
+    }));
   }
 
   std::unique_ptr<nimbotest::TempDir> root_;

@@ -18,6 +18,8 @@
 #include "http_stack/lohttpinner.h"
 #include "httplib/loHttpHandle.h"
 #include "httplib/wbSdk.h"
+#include "test_support.h"
+#include "nimbotest/eventually.h"
 #include "nimbotest/recorder.h"
 #include "nimbotest/temp_dir.h"
 
@@ -112,12 +114,7 @@ bool LogHas(const std::string& text) {
   return false;
 }
 bool WaitLog(const std::string& text, std::chrono::milliseconds timeout = 10s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (LogHas(text)) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return false;
+  return nimbotest::Eventually([&] { return LogHas(text); }, static_cast<int>(timeout.count()));
 }
 
 class Handle : public ::testing::Test {
@@ -165,7 +162,7 @@ TEST_F(Handle, GetAppendsTheParameterText) {
   EXPECT_EQ(probe.Body(), "ok");
   EXPECT_TRUE(probe.OnNetworkThread());
   // a plain perform reports no state 4
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(http_test::WaitLoopPasses());
   EXPECT_EQ(probe.Events(), (std::vector<std::string>{"state1", "state2", "response"}));
   TLoHttpResponse* r = loHttpHandleResponse(h);
   ASSERT_NE(r, nullptr);
@@ -257,7 +254,7 @@ TEST_F(Handle, RefusedPerforms) {
   loHttpHandleSetOpt(h, emLoHttpOpt_AddParam, "q", std::string(2100, 'q').c_str(), 0);
   EXPECT_EQ(loHttpHandlePerform(h), -1);  // the GET URL with its query is too long
   EXPECT_TRUE(probe.Events().empty());
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(http_test::WaitLoopPasses());
   EXPECT_EQ(server.RequestCount(), 0u);
   loHttpHandleDestroy(h);
 }
@@ -271,7 +268,7 @@ TEST_F(Handle, KindsWithoutTransferReportTwoStatesOnly) {
     EXPECT_EQ(probe.Events(), (std::vector<std::string>{"state1", "state2"})) << kind;
     loHttpHandleDestroy(h);
   }
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(http_test::WaitLoopPasses());
   EXPECT_EQ(server.RequestCount(), 0u);
 }
 
@@ -457,7 +454,7 @@ TEST_F(Handle, CallbacksMayDestroyTheirOwnHandle) {
     probe.onReply = [h] { loHttpHandleDestroy(h); };
     ASSERT_EQ(loHttpHandlePerformNotify(h, nullptr), 0);
     ASSERT_TRUE(probe.WaitFor("release"));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(http_test::WaitLoopPasses());
     EXPECT_EQ(probe.Events(),
               (std::vector<std::string>{"state1", "state2", "response", "release"}));
   }
@@ -504,7 +501,7 @@ TEST_F(Handle, DestroyFromAnotherThreadWaitsForARunningCallback) {
     callbackDone = true;
   };
   ASSERT_EQ(loHttpHandlePerform(h), 0);
-  while (!inCallback) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return inCallback.load(); }));
   loHttpHandleDestroy(h);
   EXPECT_TRUE(callbackDone.load());
 }
