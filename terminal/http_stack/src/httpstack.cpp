@@ -44,6 +44,7 @@ struct TStackGlobals {
   std::deque<TLookup> finishedLookups;
   std::atomic<HttpResolveFn> resolver{nullptr};
   uint64_t transferNo = 0;
+  std::atomic<uint64_t> loopPasses{0};
 };
 
 TStackGlobals& G() {
@@ -139,6 +140,7 @@ void LoopThread() {
         for (auto& p : work) AddRequest(G().manager, p.request, p.context);
       }
     }
+    G().loopPasses.fetch_add(1, std::memory_order_release);
     // Wait out the rest of the pass only when nothing happened; a wake-up
     // (new request, finished look-up) ends the wait at once.
     if (left > 0 && seliLastPassEvents() == 0) seliWait(left);
@@ -518,6 +520,8 @@ bool AddGetRequest(CHttpTransferManager* manager, const std::string& url, void* 
 }
 
 void HttpStackWakeLoop() { seliWake(); }
+
+uint64_t HttpStackLoopPasses() { return G().loopPasses.load(std::memory_order_acquire); }
 
 void HttpStackSetResolver(HttpResolveFn fn) { G().resolver.store(fn, std::memory_order_release); }
 

@@ -22,6 +22,7 @@
 #include "http_stack/lohttp.h"
 #include "http_stack/sslAdapter.h"
 #include "nex/nexclock.h"
+#include "nimbotest/recorder.h"
 #include "test_support.h"
 
 using namespace std::chrono_literals;
@@ -37,37 +38,21 @@ struct Reply {
 };
 
 // Collects completions; used as the context of requests.
-class Sink {
+class Sink : public nimbotest::Recorder<Reply> {
  public:
   static int Callback(int result, int64_t status, const char* body, uint64_t len,
                       const char* headers, uint64_t hlen, void* ctx) {
-    auto* s = static_cast<Sink*>(ctx);
-    std::lock_guard<std::mutex> g(s->mu_);
-    s->replies_.push_back({result, status, std::string(body, len), std::string(headers, hlen)});
-    s->cv_.notify_all();
+    static_cast<Sink*>(ctx)->Add({result, status, std::string(body, len), std::string(headers, hlen)});
     return 0;
   }
   bool Wait(size_t n, std::chrono::milliseconds timeout = 10s) {
-    std::unique_lock<std::mutex> g(mu_);
-    return cv_.wait_for(g, timeout, [&] { return replies_.size() >= n; });
-  }
-  size_t Count() {
-    std::lock_guard<std::mutex> g(mu_);
-    return replies_.size();
+    return WaitCount(n, static_cast<int>(timeout.count()));
   }
   Reply At(size_t i) {
-    std::lock_guard<std::mutex> g(mu_);
-    return i < replies_.size() ? replies_[i] : Reply();
+    const std::vector<Reply> all = Snapshot();
+    return i < all.size() ? all[i] : Reply();
   }
-  std::vector<Reply> All() {
-    std::lock_guard<std::mutex> g(mu_);
-    return replies_;
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<Reply> replies_;
+  std::vector<Reply> All() { return Snapshot(); }
 };
 
 class Client : public ::testing::Test {
@@ -114,6 +99,14 @@ class Client : public ::testing::Test {
     lohttp::AddRequest(lohttp::HttpStackGetManager(), copy, &sink);
     EXPECT_TRUE(sink.Wait(1)) << r.m_strUrl;
     return sink.At(0);
+  }
+
+  // Waits until the first connection to server has sent n bytes.
+  static bool ReceivedAtLeast(const cloudsim::ScriptServer& server, size_t n) {
+    return Eventually([&] {
+      const auto records = server.Records();
+      return !records.empty() && records[0].received.size() >= n;
+    });
   }
 
   // Waits (real time, short polls) for pred.
@@ -184,7 +177,7 @@ TEST_F(Client, QueuedRequestsGoOutOneAfterTheOther) {
   ASSERT_EQ(0, loHttpRequest(server.Url("/next").c_str(), "", 0, &Sink::Callback, &sink, nullptr,
                              0, nullptr));
   ASSERT_TRUE(server.WaitForRequests(1, 5s));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(http_test::WaitLoopPasses());
   EXPECT_EQ(1u, server.RequestCount());  // the second waits for the first reply
   gate->Open();
   ASSERT_TRUE(sink.Wait(2));
@@ -788,7 +781,7 @@ TEST_F(Client, IdleTimeOutsRunOnTheReplaceableClock) {
   EXPECT_EQ(200, Call(server.Url("/quick")).status);
   uint64_t conn = server.Requests().at(0).connection_id;
   clock.AdvanceMs(59000);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(http_test::WaitLoopPasses());
   EXPECT_FALSE(server.WaitForClosed(conn, 10ms));
   clock.AdvanceMs(1500);
   EXPECT_TRUE(server.WaitForClosed(conn, 5s));
@@ -801,7 +794,7 @@ TEST_F(Client, IdleTimeOutsRunOnTheReplaceableClock) {
   for (int i = 0; i < 5; ++i) {
     loHttpRequest(server.Url("/quick").c_str(), "", 0, &Sink::Callback, &sink, nullptr, 0, nullptr);
     clock.AdvanceMs(10000);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(http_test::WaitLoopPasses());
   }
   EXPECT_EQ(0u, sink.Count());
   clock.AdvanceMs(11000);
@@ -818,9 +811,9 @@ TEST_F(Client, ConnectTimeOutThroughASilentProxy) {
   UseSocks(silent.port());
   Sink sink;
   loHttpRequest("http://127.0.0.1:9/x", "", 0, &Sink::Callback, &sink, nullptr, 0, nullptr);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(ReceivedAtLeast(silent, 3));  // the greeting is out: the exchange is under way
   clock.AdvanceMs(5500);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(http_test::WaitLoopPasses());
   EXPECT_EQ(0u, sink.Count());
   clock.AdvanceMs(1000);  // past 6 s
   ASSERT_TRUE(sink.Wait(1, 5s));
@@ -961,9 +954,9 @@ TEST_F(Client, TlsHandshakeThatNeverEndsClosesOnTheIdleClock) {
   Sink sink;
   std::string url = "https://127.0.0.1:" + std::to_string(mute.port()) + "/";
   loHttpRequest(url.c_str(), "", 0, &Sink::Callback, &sink, nullptr, 0, nullptr);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(ReceivedAtLeast(mute, 5));  // the hello has begun: the handshake is under way
   clock.AdvanceMs(30000);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(http_test::WaitLoopPasses());
   EXPECT_EQ(0u, sink.Count());
   clock.AdvanceMs(31000);
   ASSERT_TRUE(sink.Wait(1, 5s));

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "coretest/timer_passes.h"
 #include "log/log_capture.h"
 #include "message.pb.h"
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -19,34 +20,21 @@
 #include "nex/nex.h"
 #include "nexlog/nexlog_internal.h"
 #include "nimbotest/eventually.h"
+#include "nimbotest/recorder.h"
 #include "structbase.pb.h"
 
 namespace {
 
 using nimbotest::Eventually;
 
-// What the test instances saw, in order.
-struct Journal {
-  std::mutex mu;
-  std::vector<std::string> lines;
-  void Add(const std::string& s) {
-    std::lock_guard<std::mutex> g(mu);
-    lines.push_back(s);
+// What the test instances saw, in order; searches match a prefix.
+struct Journal : nimbotest::Recorder<std::string> {
+  static std::function<bool(const std::string&)> Prefix(const std::string& prefix) {
+    return [prefix](const std::string& l) { return l.compare(0, prefix.size(), prefix) == 0; };
   }
-  std::vector<std::string> All() {
-    std::lock_guard<std::mutex> g(mu);
-    return lines;
-  }
-  size_t Count(const std::string& prefix) {
-    std::lock_guard<std::mutex> g(mu);
-    size_t n = 0;
-    for (const std::string& l : lines)
-      if (l.compare(0, prefix.size(), prefix) == 0) n++;
-    return n;
-  }
-  bool Wait(const std::string& prefix, size_t n = 1) {
-    return Eventually([&] { return Count(prefix) >= n; });
-  }
+  std::vector<std::string> All() { return Snapshot(); }
+  size_t Count(const std::string& prefix) { return CountIf(Prefix(prefix)); }
+  bool Wait(const std::string& prefix, size_t n = 1) { return WaitCountIf(Prefix(prefix), n); }
 };
 
 struct Ctx {
@@ -300,9 +288,9 @@ TEST_F(AbstractInsTest, HandlerMapsAndTimers) {
   h.SetTimer(CTestHandler::kTimer, 500, 0);
   h.KillTimer(CTestHandler::kTimer);
   clock_.AdvanceMs(1000);
-  PostMsg(1, Encoded("Ev_MT_Marker_Ntf"));
+  ASSERT_TRUE(nextest::WaitTimerPasses());  // a late expiry would be posted by now,
+  PostMsg(1, Encoded("Ev_MT_Marker_Ntf"));  // and handled before the marker
   ASSERT_TRUE(ctx_.journal.Wait("msg:1:Ev_MT_Marker_Ntf"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a late expiry would show now
   EXPECT_EQ(1u, ctx_.journal.Count("timer:"));
 }
 

@@ -23,14 +23,15 @@
 
 #include <google/protobuf/message.h>
 
-#include "../../mtdispatch/tests/dispatch_test_util.h"
-#include "../../mtdss/tests/dss_test_util.h"
+#include "dispatch_test_util.h"
+#include "dss_test_util.h"
 #include "mtconfigservice/mtcfgdefault.h"
 #include "mtconfigservice/mtcfgkeys.h"
 #include "mtconfigservice/mtcfgpath.h"
 #include "mtconfigservice/mtconfigservice.h"
 #include "mtdss/mtdss.h"
 #include "nimbotest/files.h"
+#include "nimbotest/recorder.h"
 #include "nimbotest/temp_dir.h"
 #include "service/mtcfgsrvins.h"
 #include "structcfg.pb.h"
@@ -165,7 +166,7 @@ struct Seen {
 };
 
 // A test service on the bus that subscribes to names and records them.
-class Watcher {
+class Watcher : public nimbotest::NamedRecorder<Seen> {
  public:
   explicit Watcher(u16 appId) : svc_(appId) {
     svc_.srv.onMsg = [this](disptest::CSrvIns*, CMtMsg* m) {
@@ -180,8 +181,7 @@ class Watcher {
       for (u32 i = 0; i < MtCfgKeyCount(); i++) {
         if (s.name == MtCfgKeyAt(i)->pchNtf) s.dss = Dss(MtCfgKeyAt(i)->pchKey);
       }
-      std::lock_guard<std::mutex> g(mu_);
-      seen_.push_back(s);
+      Add(s);
     };
   }
   bool Subscribe(const std::vector<std::string>& names) {
@@ -190,26 +190,10 @@ class Watcher {
       if (!Eventually([&] { return SubscribedBy(n, svc_.Iid()); })) return false;
     return true;
   }
-  std::vector<Seen> Named(const std::string& name) {
-    std::lock_guard<std::mutex> g(mu_);
-    std::vector<Seen> out;
-    for (const Seen& s : seen_)
-      if (s.name == name) out.push_back(s);
-    return out;
-  }
-  std::vector<Seen> All() {
-    std::lock_guard<std::mutex> g(mu_);
-    return seen_;
-  }
-  bool Wait(const std::string& name, size_t n = 1) {
-    return Eventually([&] { return Named(name).size() >= n; });
-  }
   u32 Iid() const { return svc_.Iid(); }
 
  private:
   disptest::Service svc_;
-  std::mutex mu_;
-  std::vector<Seen> seen_;
 };
 
 // Posts a message with one body to dispatch as srcIid.
@@ -248,11 +232,7 @@ class CfgFixture : public dsstest::DssFixture {
     InitMtMsgLib();
     dsstest::DssFixture::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(MtDispatchStart(nullptr));
-    ASSERT_TRUE(Eventually([] {
-      auto* ins = static_cast<CMtDispatchIns*>(MtDispatchApp().GetInstance(1));
-      return ins->m_emInsState.load() == MT_INS_STATE_RUNNING;
-    }));
+    ASSERT_TRUE(disptest::StartDispatch());
     MtCfgSetRootDir(root_.path().c_str(), 0);
     MtCfgSetRootDir(root_.path().c_str(), 1);
     MtCfgMakePaths();

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "mtdispatch/mtmsgbus.h"
@@ -17,6 +18,7 @@ namespace {
 const char kTag[] = "MDL_MTDISPATCH";
 constexpr u16 kKeepLiveBufLen = 4096;
 constexpr u32 kAnnouncedKeepLiveMs = 10000;
+std::atomic<u32> g_keepAlivesRun{0};
 constexpr u16 kKernelPort = 60001;
 
 std::mutex g_cStartLock;
@@ -68,13 +70,17 @@ u32 CMtDispatchMsgHandler::OnKeepLiveTime(CMessage* pcMsg) {
   int nRet = PostToSysCtrl(cMsg);
   if (nRet == 0) {
     MtLogError(kTag, "[CMtDispatchMsgHandler::OnKeepLiveTime]Ev_MT_SrvKeepAlive_Ntf Encode failed\xa3\xa1");
+    g_keepAlivesRun.fetch_add(1);
     return 0;
   }
   if (nRet == 2)
     MtLogError(kTag, "[CMtDispatchMsgHandler::OnKeepLiveTime]Ev_MT_SrvKeepAlive_Ntf NexPost failed\xa3\xa1");
   SetTimer(EV_MT_KEEPLIVE_TIMER, MT_DISPATCH_KEEPLIVE_MS, 0);
+  g_keepAlivesRun.fetch_add(1);  // counted once the next one is armed
   return 1;
 }
+
+u32 MtDispatchKeepAlivesRun() { return g_keepAlivesRun.load(); }
 
 void CMtDispatchMsgHandler::StopKeepLive() {
   CMtSrvReport cReport;

@@ -295,6 +295,7 @@ TEST_F(BusTest, ConsoleCommandsAndRestart) {
   ASSERT_TRUE(WaitSubscribers("Ev_MT_CC_Ntf", 1));
   PostText("Ev_MT_CC_Ntf", "c", s1.Iid());
   ASSERT_TRUE(s1.srv.Wait("Ev_MT_CC_Ntf"));
+  Records(0, "Ev_MT_CC_Ntf", 1);  // written after the post
   LogLines log;
   lcprintfon();
   mtshowdisp(2);

@@ -25,6 +25,7 @@
 #include "nex/nex.h"
 #include "nexlog/nexlog_internal.h"
 #include "nimbotest/eventually.h"
+#include "nimbotest/recorder.h"
 #include "node/node_listen.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
@@ -53,30 +54,9 @@ class CSrvIns;
 typedef std::function<void(CSrvIns* ins, CMtMsg* msg)> TOnMsg;
 
 // One test service: what it got and what it does with a message.
-struct Srv {
-  std::mutex mu;
-  std::vector<Got> got;
-  std::vector<u16> events;  // platform events other than terminal messages
+struct Srv : nimbotest::NamedRecorder<Got> {
+  nimbotest::Recorder<u16> events;  // platform events other than terminal messages
   TOnMsg onMsg;
-
-  void Add(const Got& g) {
-    std::lock_guard<std::mutex> l(mu);
-    got.push_back(g);
-  }
-  std::vector<Got> All() {
-    std::lock_guard<std::mutex> l(mu);
-    return got;
-  }
-  std::vector<Got> Named(const std::string& name) {
-    std::vector<Got> out;
-    for (const Got& g : All())
-      if (g.name == name) out.push_back(g);
-    return out;
-  }
-  size_t Count(const std::string& name) { return Named(name).size(); }
-  bool Wait(const std::string& name, size_t n = 1, int ms = 5000) {
-    return Eventually([&] { return Count(name) >= n; }, ms);
-  }
 };
 
 inline Srv*& SrvSlot(u16 app) {
@@ -105,10 +85,7 @@ class CSrvIns : public CAbstractIns {
     return TRUE;
   }
   BOOL32 MessageProc(CMessage* m) override {
-    if (Srv* s = SrvSlot(GetAppID())) {
-      std::lock_guard<std::mutex> l(s->mu);
-      s->events.push_back(m->event);
-    }
+    if (Srv* s = SrvSlot(GetAppID())) s->events.Add(m->event);
     return TRUE;
   }
   u32 Iid() const { return MAKEIID(GetAppID(), GetInsId()); }
@@ -213,6 +190,26 @@ inline std::vector<CMsgDispatchRecord::TItem> Records(u32 set, const std::string
   return out;
 }
 
+// Returns once dispatch has handled everything posted to it before: a name
+// nobody subscribed to goes through its queue behind them. True at once when
+// dispatch does not run.
+inline bool FlushDispatch(int ms = 5000) {
+  if (!NexAppExists(MT_DISPATCH_APPID)) return true;
+  const u32 before = Stats().dwNoSubscriber;
+  if (PostText("Ev_MT_DispTestFlush_Ntf", "", MAKEIID(0, NEX_INS_ALIAS)) != 0) return false;
+  return Eventually([&] { return Stats().dwNoSubscriber != before; }, ms);
+}
+
+// Starts dispatch on the running platform and waits until its instance
+// runs; the layer every bus fixture above stands on. False when it did not.
+inline bool StartDispatch() {
+  if (!MtDispatchStart(nullptr)) return false;
+  return Eventually([] {
+    auto* ins = static_cast<CMtDispatchIns*>(MtDispatchApp().GetInstance(1));
+    return ins->m_emInsState.load() == MT_INS_STATE_RUNNING;
+  });
+}
+
 // Lines of the module loggers.
 using mtlogtest::LogLines;
 
@@ -225,11 +222,7 @@ class DispatchTest : public ::testing::Test {
     NexInitParamSetDefault(&p);
     p.dwMaxNodes = 16;
     ASSERT_TRUE(NexInitEx(&p));
-    ASSERT_TRUE(MtDispatchStart(nullptr));
-    ASSERT_TRUE(Eventually([] {
-      auto* ins = static_cast<CMtDispatchIns*>(MtDispatchApp().GetInstance(1));
-      return ins->m_emInsState.load() == MT_INS_STATE_RUNNING;
-    }));
+    ASSERT_TRUE(StartDispatch());
     mtsetdisprcount(0);
     MtDispatchSetRemoteSubsAllowed(FALSE);
   }

@@ -1,5 +1,6 @@
 // The keep-alive towards system control on a manual clock: the start
 // result, one keep-alive per 5000 ms, the end result, and failed posts.
+#include "coretest/timer_passes.h"
 #include "dispatch_test_util.h"
 #include "structcfg.pb.h"
 
@@ -20,17 +21,22 @@ class KeepAliveTest : public ::testing::Test {
     lcprintfoff();
   }
   void StartDispatch() {
-    ASSERT_TRUE(MtDispatchStart(nullptr));
-    ASSERT_TRUE(Eventually([] {
-      auto* ins = static_cast<CMtDispatchIns*>(MtDispatchApp().GetInstance(1));
-      return ins->m_emInsState.load() == MT_INS_STATE_RUNNING;
-    }));
+    ASSERT_TRUE(disptest::StartDispatch());
   }
-  // Moves the clock on and gives the timer task a few real passes.
+  // Moves the clock on and waits until every keep-alive that became due is
+  // handled (the timer task ran over the new time, then dispatch took what
+  // was queued before a probe) and has reached system control's fake, if any.
   void Advance(u32 ms) {
     clock_.AdvanceMs(ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(nextest::WaitTimerPasses());
+    ASSERT_TRUE(FlushDispatch());
+    if (Srv* sysctrl = SrvSlot(MT_SYSCTRL_APPID)) {
+      const u32 sent = MtDispatchKeepAlivesRun() - keepAlivesBefore_;
+      ASSERT_TRUE(sysctrl->Wait("Ev_MT_SrvKeepAlive_Ntf", sent));
+    }
   }
+
+  u32 keepAlivesBefore_ = MtDispatchKeepAlivesRun();
 
   nex::ManualClock clock_;
   nex::ScopedClock scope_{&clock_};

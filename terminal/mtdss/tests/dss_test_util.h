@@ -1,8 +1,7 @@
 // Helpers of the store's tests: the platform with the store running, raw
 // HTTP exchanges (those of the server's library), log capture and short
-// polling waits. The tests of the
-// libraries above include it by its path for the store fixture (they link
-// mtlog_testsupport).
+// polling waits. The tests of the libraries above compose the store fixture
+// through the target mtdss_testsupport.
 #ifndef MTDSS_TESTS_DSS_TEST_UTIL_H
 #define MTDSS_TESTS_DSS_TEST_UTIL_H
 
@@ -17,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/dssinner.h"
+#include "dssinner.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
 #include "mtlog_lines.h"
@@ -26,7 +25,7 @@
 #include "nex/nexvos.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/loopback.h"
-#include "../../mtxmlrpc/tests/rpc_test_util.h"
+#include "rpc_test_util.h"
 
 namespace dsstest {
 

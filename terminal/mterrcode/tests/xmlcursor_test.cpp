@@ -8,15 +8,15 @@
 #include <string>
 
 #include "mterrcode/xmlcursordoc.h"
+#include "nimbotest/temp_dir.h"
 
 namespace {
 
+// A new file with text in a folder of this test program's own.
 std::string TempFile(const std::string& text) {
-  char tmpl[] = "/tmp/xmlcursor_test_XXXXXX";
-  const int fd = mkstemp(tmpl);
-  if (fd >= 0) close(fd);
-  std::ofstream(tmpl, std::ios::binary) << text;
-  return tmpl;
+  static nimbotest::TempDir dir("xmlcursor_test");
+  static int n = 0;
+  return dir.Write("doc" + std::to_string(++n) + ".xml", text);
 }
 
 std::string Name(const CXmlCursorDocument& d) { return d.GetName() != nullptr ? d.GetName() : "<none>"; }

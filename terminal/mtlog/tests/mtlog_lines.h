@@ -4,12 +4,13 @@
 #ifndef MTLOG_TESTS_MTLOG_LINES_H
 #define MTLOG_TESTS_MTLOG_LINES_H
 
-#include <mutex>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "mtlog/mtlog.h"
 #include "nimbotest/eventually.h"
+#include "nimbotest/recorder.h"
 
 namespace mtlogtest {
 
@@ -28,39 +29,32 @@ class LogLines {
   LogLines(const LogLines&) = delete;
   LogLines& operator=(const LogLines&) = delete;
 
-  std::vector<Line> All() {
-    std::lock_guard<std::mutex> g(mu_);
-    return lines_;
-  }
+  std::vector<Line> All() const { return lines_.Snapshot(); }
   // Lines whose text contains part.
-  size_t Count(const std::string& part) {
-    std::lock_guard<std::mutex> g(mu_);
-    size_t n = 0;
-    for (const Line& l : lines_)
-      if (l.text.find(part) != std::string::npos) n++;
-    return n;
-  }
-  bool Has(const std::string& part) { return Count(part) != 0; }
-  // Waits (polling) until n lines contain part.
-  bool Wait(const std::string& part, size_t n = 1, int ms = 5000) {
-    return nimbotest::Eventually([&] { return Count(part) >= n; }, ms);
+  size_t Count(const std::string& part) const { return lines_.CountIf(Contains(part)); }
+  bool Has(const std::string& part) const { return Count(part) != 0; }
+  // Waits until n lines contain part.
+  bool Wait(const std::string& part, size_t n = 1, int ms = 5000) const {
+    return lines_.WaitCountIf(Contains(part), n, ms);
   }
   // Every text, one a line, for failure messages.
-  std::string Text() {
-    std::lock_guard<std::mutex> g(mu_);
+  std::string Text() const {
     std::string s;
-    for (const Line& l : lines_) s += l.text + "\n";
+    for (const Line& l : lines_.Snapshot()) s += l.text + "\n";
     return s;
   }
+  // The lines as they arrive, for waits on more than one text.
+  const nimbotest::Recorder<Line>& recorder() const { return lines_; }
 
  private:
-  static void Hook(u32 level, const char* tag, const char* text, void* ctx) {
-    auto* self = static_cast<LogLines*>(ctx);
-    std::lock_guard<std::mutex> g(self->mu_);
-    self->lines_.push_back(Line{level, tag != nullptr ? tag : "", text != nullptr ? text : ""});
+  static std::function<bool(const Line&)> Contains(const std::string& part) {
+    return [part](const Line& l) { return l.text.find(part) != std::string::npos; };
   }
-  std::mutex mu_;
-  std::vector<Line> lines_;
+  static void Hook(u32 level, const char* tag, const char* text, void* ctx) {
+    static_cast<LogLines*>(ctx)->lines_.Add(
+        Line{level, tag != nullptr ? tag : "", text != nullptr ? text : ""});
+  }
+  nimbotest::Recorder<Line> lines_;
 };
 
 }  // namespace mtlogtest

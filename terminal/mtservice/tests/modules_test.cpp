@@ -1,5 +1,6 @@
 // The module table and the offering of messages and platform events to the
 // sixteen slots, on a real bus.
+#include "coretest/timer_passes.h"
 #include "mtsrv_test_util.h"
 
 namespace srvtest {
@@ -224,7 +225,8 @@ TEST_F(ModulesTest, TimersOfBoundModulesArriveAndTheFirstModuleWithTheNumberTake
     return false;
   };
   clock.AdvanceMs(300);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(nextest::WaitTimerPasses());  // what was due is posted
+  Drain();                                  // and handled
   EXPECT_FALSE(fired("15:event29990"));
   ASSERT_TRUE(Eventually([&] {
     clock.AdvanceMs(50);

@@ -46,6 +46,7 @@
 #include "nex/nexclock.h"
 #include "nexlog/nexlog_internal.h"
 #include "nimbotest/eventually.h"
+#include "nimbotest/recorder.h"
 #include "nimbotest/temp_dir.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
@@ -87,7 +88,7 @@ using ConsoleLines = ::LogCapture;
 // A dispatch test service that keeps copies of the messages reaching it.
 // The default one plays the API session; others (another application id)
 // play the services behind the service application.
-class Client {
+class Client : public nimbotest::NamedRecorder<Got> {
  public:
   explicit Client(u16 appId = SRVTEST_CLIENT_APPID) : appId_(appId), svc_(appId) {
     svc_.srv.onMsg = [this](disptest::CSrvIns*, CMtMsg* m) {
@@ -103,8 +104,7 @@ class Client {
         copy->CopyFrom(*b);
         g.bodies.push_back(copy);
       }
-      std::lock_guard<std::mutex> l(mu_);
-      got_.push_back(g);
+      Add(g);
     };
   }
   ~Client() { svc_.Stop(); }
@@ -151,51 +151,18 @@ class Client {
     Post(msg);
     EXPECT_TRUE(Wait(name));
   }
-  std::vector<Got> All() {
-    std::lock_guard<std::mutex> l(mu_);
-    return got_;
-  }
-  std::vector<Got> Named(const std::string& name) {
-    std::vector<Got> out;
-    for (const Got& g : All())
-      if (g.name == name) out.push_back(g);
-    return out;
-  }
-  size_t Count(const std::string& name) { return Named(name).size(); }
-  bool Wait(const std::string& name, size_t n = 1, int ms = 5000) {
-    return Eventually([&] { return Count(name) >= n; }, ms);
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> l(mu_);
-    got_.clear();
-  }
 
  private:
   u16 appId_;
-  // Stopped first (in ~Client): its task calls onMsg, which writes got_.
+  // Stopped first (in ~Client): its task calls onMsg, which records.
   disptest::Service svc_;
-  std::mutex mu_;
-  std::vector<Got> got_;
 };
 
 // ---- Fake modules ------------------------------------------------------------------------
 
 // What the fakes did, in order, as "<slot>:<what>".
-struct FakeLog {
-  std::mutex mu;
-  std::vector<std::string> events;
-  void Add(const std::string& e) {
-    std::lock_guard<std::mutex> g(mu);
-    events.push_back(e);
-  }
-  std::vector<std::string> All() {
-    std::lock_guard<std::mutex> g(mu);
-    return events;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> g(mu);
-    events.clear();
-  }
+struct FakeLog : nimbotest::Recorder<std::string> {
+  std::vector<std::string> All() { return Snapshot(); }
 };
 inline FakeLog& Fakes() {
   static FakeLog log;
@@ -316,8 +283,7 @@ class SrvBusTest : public ::testing::Test {
     u16 port = MTDSS_FIRST_PORT;
     ASSERT_EQ(1, InitDSS(&port));
     InitDSSClient(port);
-    ASSERT_TRUE(MtDispatchStart(nullptr));
-    ASSERT_TRUE(Eventually([] { return NexAppExists(MT_DISPATCH_APPID); }));
+    ASSERT_TRUE(disptest::StartDispatch());
     Fakes().Clear();
     client_.reset(new Client);
   }
@@ -381,9 +347,11 @@ class SrvBusTest : public ::testing::Test {
     static std::atomic<int> n{0};
     std::string name = "Ev_MT_SrvTestMark" + std::to_string(++n) + "_Ntf";
     ToService(name);
+    ASSERT_TRUE(Fakes().WaitMatch([&](const std::string& e) { return e == "0:" + name; }));
+    // The instance lists what a module took once the module returned.
     ASSERT_TRUE(Eventually([&] {
-      for (const std::string& e : Fakes().All())
-        if (e == "0:" + name) return true;
+      for (const std::string& e : SrvIns()->GetLastEventList())
+        if (e == name) return true;
       return false;
     }));
   }

@@ -18,24 +18,15 @@ namespace srvtest {
 // to read from any thread.
 class LogLines {
  public:
-  std::vector<std::string> Lines() {
-    const std::vector<mtlogtest::Line> all = lines_.All();
-    std::vector<std::string> out;
-    for (size_t i = from_.load(); i < all.size(); i++) out.push_back(all[i].tag + " " + all[i].text);
-    return out;
-  }
+  std::vector<std::string> Lines() { return Tagged(lines_.All()); }
   void Clear() { from_ = lines_.All().size(); }
   // Lines that contain part.
-  size_t Count(const std::string& part) {
-    size_t n = 0;
-    for (const std::string& l : Lines())
-      if (l.find(part) != std::string::npos) n++;
-    return n;
-  }
+  size_t Count(const std::string& part) { return CountIn(Lines(), part); }
   bool Has(const std::string& part) { return Count(part) != 0; }
-  // Waits (polling) until n lines contain part.
+  // Waits until n lines contain part.
   bool Wait(const std::string& part, size_t n = 1, int ms = 5000) {
-    return nimbotest::Eventually([&] { return Count(part) >= n; }, ms);
+    return lines_.recorder().WaitFor(
+        [&](const std::vector<mtlogtest::Line>& all) { return CountIn(Tagged(all), part) >= n; }, ms);
   }
   // Every line, one a line, for failure messages.
   std::string All() {
@@ -45,6 +36,17 @@ class LogLines {
   }
 
  private:
+  std::vector<std::string> Tagged(const std::vector<mtlogtest::Line>& all) const {
+    std::vector<std::string> out;
+    for (size_t i = from_.load(); i < all.size(); i++) out.push_back(all[i].tag + " " + all[i].text);
+    return out;
+  }
+  static size_t CountIn(const std::vector<std::string>& lines, const std::string& part) {
+    size_t n = 0;
+    for (const std::string& l : lines)
+      if (l.find(part) != std::string::npos) n++;
+    return n;
+  }
   mtlogtest::LogLines lines_;
   std::atomic<size_t> from_{0};
 };

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "../../mtconfigservice/tests/mtcfgtestutil.h"
-#include "../../mtservice/tests/tagged_log_lines.h"
 #include "log/log_capture.h"
+#include "mtcfgtestutil.h"
 #include "mtmsg/mtmsg.h"
 #include "nex/nex.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/files.h"
 #include "nimbotest/temp_dir.h"
+#include "tagged_log_lines.h"
 #include "structcfg.pb.h"
 
 namespace systest {

@@ -362,6 +362,11 @@ bool AddGetRequest(CHttpTransferManager* manager, const std::string& url, void* 
 
 // Wakes the network thread (new work for it).
 void HttpStackWakeLoop();
+// Passes the network thread has made since process start; each checks the
+// time-outs against the stack's clock. A test that moved a ManualClock wakes
+// the thread and waits for two more: the second began after the move. Any
+// thread.
+uint64_t HttpStackLoopPasses();
 
 // Name resolution used by the resolver thread: the first IPv4 address of a
 // name in network order, or kHttpIpUnknown. Replaceable (null restores the

@@ -18,6 +18,9 @@
 #include "http_stack/lohttpinner.h"
 #include "httplib/loHttpHandle.h"
 #include "httplib/wbSdk.h"
+#include "test_support.h"
+#include "nimbotest/eventually.h"
+#include "nimbotest/recorder.h"
 #include "nimbotest/temp_dir.h"
 
 using namespace std::chrono_literals;
@@ -25,50 +28,37 @@ using cloudsim::Response;
 
 namespace {
 
-// What a handle reported, in order.
+// What a handle reported, in order. A reply's fields are stored before its
+// event, so a test that saw "response" reads them.
 class Probe {
  public:
   static void State(int32_t state, int32_t result, const TLoHttpInfo* info, void* user) {
     auto* p = static_cast<Probe*>(user);
-    {
+    if (info != nullptr) {
       std::lock_guard<std::mutex> g(p->mu_);
-      p->events_.push_back("state" + std::to_string(state));
-      if (info != nullptr) p->infoUrl_ = info->url;
-      p->cv_.notify_all();
+      p->infoUrl_ = info->url;
     }
+    p->events_.Add("state" + std::to_string(state));
     if (p->onState) p->onState(state);
   }
   static void Reply(TLoHttpResponse* r, void* user) {
     auto* p = static_cast<Probe*>(user);
     {
       std::lock_guard<std::mutex> g(p->mu_);
-      p->events_.push_back("response");
       p->status_ = r->status;
       p->body_.assign(r->body, r->bodyLen);
       p->headers_.assign(r->headers, r->headersLen);
       p->onNetworkThread_ = std::this_thread::get_id() != p->owner_;
-      p->cv_.notify_all();
     }
+    p->events_.Add("response");
     if (p->onReply) p->onReply();
   }
-  static void Release(void* user) {
-    auto* p = static_cast<Probe*>(user);
-    std::lock_guard<std::mutex> g(p->mu_);
-    p->events_.push_back("release");
-    p->cv_.notify_all();
-  }
+  static void Release(void* user) { static_cast<Probe*>(user)->events_.Add("release"); }
   bool WaitFor(const std::string& event, std::chrono::milliseconds timeout = 10s) {
-    std::unique_lock<std::mutex> g(mu_);
-    return cv_.wait_for(g, timeout, [&] {
-      for (const auto& e : events_)
-        if (e == event) return true;
-      return false;
-    });
+    return events_.WaitMatch([&](const std::string& e) { return e == event; }, nullptr,
+                             static_cast<int>(timeout.count()));
   }
-  std::vector<std::string> Events() {
-    std::lock_guard<std::mutex> g(mu_);
-    return events_;
-  }
+  std::vector<std::string> Events() { return events_.Snapshot(); }
   int64_t Status() {
     std::lock_guard<std::mutex> g(mu_);
     return status_;
@@ -90,9 +80,8 @@ class Probe {
   std::function<void()> onReply;
 
  private:
+  nimbotest::Recorder<std::string> events_;
   std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<std::string> events_;
   int64_t status_ = -1;
   std::string body_, headers_, infoUrl_;
   std::thread::id owner_ = std::this_thread::get_id();
@@ -125,12 +114,7 @@ bool LogHas(const std::string& text) {
   return false;
 }
 bool WaitLog(const std::string& text, std::chrono::milliseconds timeout = 10s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (LogHas(text)) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return false;
+  return nimbotest::Eventually([&] { return LogHas(text); }, static_cast<int>(timeout.count()));
 }
 
 class Handle : public ::testing::Test {
@@ -178,7 +162,7 @@ TEST_F(Handle, GetAppendsTheParameterText) {
   EXPECT_EQ(probe.Body(), "ok");
   EXPECT_TRUE(probe.OnNetworkThread());
   // a plain perform reports no state 4
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(http_test::WaitLoopPasses());
   EXPECT_EQ(probe.Events(), (std::vector<std::string>{"state1", "state2", "response"}));
   TLoHttpResponse* r = loHttpHandleResponse(h);
   ASSERT_NE(r, nullptr);
@@ -270,7 +254,7 @@ TEST_F(Handle, RefusedPerforms) {
   loHttpHandleSetOpt(h, emLoHttpOpt_AddParam, "q", std::string(2100, 'q').c_str(), 0);
   EXPECT_EQ(loHttpHandlePerform(h), -1);  // the GET URL with its query is too long
   EXPECT_TRUE(probe.Events().empty());
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(http_test::WaitLoopPasses());
   EXPECT_EQ(server.RequestCount(), 0u);
   loHttpHandleDestroy(h);
 }
@@ -284,7 +268,7 @@ TEST_F(Handle, KindsWithoutTransferReportTwoStatesOnly) {
     EXPECT_EQ(probe.Events(), (std::vector<std::string>{"state1", "state2"})) << kind;
     loHttpHandleDestroy(h);
   }
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(http_test::WaitLoopPasses());
   EXPECT_EQ(server.RequestCount(), 0u);
 }
 
@@ -470,7 +454,7 @@ TEST_F(Handle, CallbacksMayDestroyTheirOwnHandle) {
     probe.onReply = [h] { loHttpHandleDestroy(h); };
     ASSERT_EQ(loHttpHandlePerformNotify(h, nullptr), 0);
     ASSERT_TRUE(probe.WaitFor("release"));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(http_test::WaitLoopPasses());
     EXPECT_EQ(probe.Events(),
               (std::vector<std::string>{"state1", "state2", "response", "release"}));
   }
@@ -517,7 +501,7 @@ TEST_F(Handle, DestroyFromAnotherThreadWaitsForARunningCallback) {
     callbackDone = true;
   };
   ASSERT_EQ(loHttpHandlePerform(h), 0);
-  while (!inCallback) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return inCallback.load(); }));
   loHttpHandleDestroy(h);
   EXPECT_TRUE(callbackDone.load());
 }

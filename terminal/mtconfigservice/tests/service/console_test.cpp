@@ -1,6 +1,6 @@
 // The configuration commands typed into the platform's telnet console while
 // the service runs.
-#include "../../../mtutils/tests/console_util.h"
+#include "console_util.h"
 #include "cfgsrv_test_util.h"
 
 namespace cfgtest {

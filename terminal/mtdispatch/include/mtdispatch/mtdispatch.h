@@ -62,6 +62,11 @@ struct TMtDispatchStats {
 };
 void MtDispatchStatsGet(TMtDispatchStats* ptStats);
 
+// Keep-alive timer expiries dispatch has handled since process start, each
+// counted after its post and after the next one was armed. A test that moved
+// a ManualClock waits on it instead of sleeping. Any thread.
+u32 MtDispatchKeepAlivesRun();
+
 // Registers the console commands below (once per process).
 void MtDispatchRegCmd();
 s32 mtdispatchhelp();

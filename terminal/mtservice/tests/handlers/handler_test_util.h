@@ -4,6 +4,7 @@
 #ifndef MTSERVICE_TESTS_HANDLERS_HANDLER_TEST_UTIL_H
 #define MTSERVICE_TESTS_HANDLERS_HANDLER_TEST_UTIL_H
 
+#include "coretest/timer_passes.h"
 #include "mtsrv_test_util.h"
 #include "mtsrvpeerops.h"
 #include "nex/nexclock.h"
@@ -113,10 +114,12 @@ class HandlerTest : public SrvBusTest {
     Drain();
     client().Settle();
   }
-  // Moves the clock on and gives the timer task real passes to see it.
+  // Moves the clock on, waits until the timer task ran over the new time and
+  // the service handled what fell due.
   void Advance(u32 ms) {
     clock_.AdvanceMs(ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(nextest::WaitTimerPasses());
+    Settle();
   }
   template <class T>
   static void Store(const char* key, const T& msg) {

@@ -25,6 +25,12 @@ struct TNexTimerStats {
 };
 void NexTimerStatsGet(TNexTimerStats* out);
 u64 NexTimerCurrentTick();   // the extended 64-bit tick
+// Passes of the timer task that ended with the wheel caught up with the
+// clock (a pass runs at most 513 steps of 100 ms; now and then it runs the
+// absolute timers too). A test that moved a ManualClock waits for two more:
+// the second began after the move, so every expiry due by then has been
+// posted. Any thread.
+u32 NexTimerPassesRun();
 
 // Console commands.
 void NexTimerShow();

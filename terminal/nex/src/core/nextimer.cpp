@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -93,6 +94,7 @@ TimerQueue& Q() {
 
 u32 g_dwErrorTick = 0;
 u32 g_dwCarryTick = 0;
+std::atomic<u32> g_timerPasses{0};
 u32 g_dwTimeout1000ms = 0;
 u64 g_qwTimeout1000msLastTick = 0;
 u64 g_qwTimeout1000msCurrTick = 0;
@@ -257,11 +259,13 @@ bool PostExpiry(TNexTimerNode* n) {
                     NEX_MSGTYPE_TIMEOUT) == 0;
 }
 
-void WheelRun() {
+// Runs the wheel's due steps, at most kMaxStepsPerRun; true when it has
+// caught up with the clock.
+bool WheelRun() {
   TimerQueue& q = Q();
   std::lock_guard<std::timed_mutex> guard(q.lock);
   u64 now = ExtTickLocked();
-  if (now / 10 < q.nBaseTick) return;
+  if (now / 10 < q.nBaseTick) return true;
   for (u32 step = 0; step < kMaxStepsPerRun && now / 10 >= q.nBaseTick; step++) {
     int j = static_cast<int>(q.nBaseTick % kTv1Size);
     if (j == 0) {
@@ -313,6 +317,7 @@ void WheelRun() {
     }
     now = ExtTickLocked();
   }
+  return now / 10 < q.nBaseTick;
 }
 
 void AbsRun() {
@@ -363,7 +368,7 @@ void TimerTask(void*) {
   u32 passes = 0;
   u32 lastAbsTick = NexCoreTick();
   while (!NexIsShuttingDown() && !q.taskStop.load()) {
-    WheelRun();
+    const bool caughtUp = WheelRun();
     u32 tick = NexCoreTick();
     if (passes < kAbsRunPasses - 1 && tick - lastAbsTick < kAbsRunTicks) {
       passes++;
@@ -372,6 +377,7 @@ void TimerTask(void*) {
       passes = 0;
       lastAbsTick = tick;
     }
+    if (caughtUp) g_timerPasses.fetch_add(1);
     NexCoreDelay(20);
   }
   NexTaskListDel(self);
@@ -689,6 +695,8 @@ u64 NexTimerCurrentTick() {
   std::lock_guard<std::timed_mutex> guard(Q().lock);
   return ExtTickLocked();
 }
+
+u32 NexTimerPassesRun() { return g_timerPasses.load(); }
 
 void NexTimerZoneCheck() { ZoneCheckPrint(); }
 

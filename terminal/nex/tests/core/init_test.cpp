@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "coretest/nexcoretest.h"
+#include "nimbotest/temp_dir.h"
 
 using namespace nextest;
 
@@ -94,7 +95,8 @@ class Stuck : public CInstance {
  public:
   void InstanceEntry(CMessage*) override {
     entered = true;
-    while (!release) NexDelay(10);
+    // Held until the platform cancels the task; 10 s at most, should it not.
+    for (int i = 0; i < 1000 && !release; i++) NexDelay(10);
   }
   static std::atomic<bool> entered;
   static std::atomic<bool> release;
@@ -135,15 +137,13 @@ TEST(KernelBits, ReadsConfig64Bit) {
       {"CONFIG_64BIT\n", 32},
       {"", 32},
   };
-  char path[] = "/tmp/nexkbitsXXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  nimbotest::TempDir dir("nexkbits");
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.Path("config");
   for (const Case& c : cases) {
     std::ofstream(path, std::ios::trunc) << c.text;
-    EXPECT_EQ(NexKernelBitsFromFile(path), c.bits) << c.text;
+    EXPECT_EQ(NexKernelBitsFromFile(path.c_str()), c.bits) << c.text;
   }
-  unlink(path);
   EXPECT_EQ(NexKernelBitsFromFile("/nonexistent/config"), 32u);
   u32 bits = NexGetKernelBits();
   EXPECT_TRUE(bits == 32 || bits == 64);

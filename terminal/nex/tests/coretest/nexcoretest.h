@@ -19,6 +19,7 @@
 #include "core/nexcore.h"
 #include "nex/nex.h"
 #include "nimbotest/eventually.h"
+#include "nimbotest/recorder.h"
 
 namespace nextest {
 
@@ -34,44 +35,20 @@ struct Rec {
 };
 
 // What every test app instance saw, in order.
-class Recorder {
+class Recorder : public nimbotest::Recorder<Rec> {
  public:
-  void Add(const Rec& r) {
-    std::lock_guard<std::mutex> g(mu_);
-    recs_.push_back(r);
-    cv_.notify_all();
-  }
-  // Waits (real time, bounded) until pred holds for the records.
   bool WaitFor(const std::function<bool(const std::vector<Rec>&)>& pred, int ms = 3000) {
-    std::unique_lock<std::mutex> g(mu_);
-    return cv_.wait_for(g, std::chrono::milliseconds(ms), [&] { return pred(recs_); });
+    return nimbotest::Recorder<Rec>::WaitFor(pred, ms);
   }
-  bool WaitCount(size_t n, int ms = 3000) {
-    return WaitFor([n](const std::vector<Rec>& r) { return r.size() >= n; }, ms);
-  }
-  bool WaitEvent(u16 event, int ms = 3000) {
-    return WaitFor([event](const std::vector<Rec>& r) {
-      for (const Rec& x : r)
-        if (x.event == event) return true;
-      return false;
-    }, ms);
-  }
-  std::vector<Rec> All() {
-    std::lock_guard<std::mutex> g(mu_);
-    return recs_;
-  }
-  size_t CountEvent(u16 event) {
-    std::lock_guard<std::mutex> g(mu_);
-    size_t n = 0;
-    for (const Rec& x : recs_)
-      if (x.event == event) n++;
-    return n;
-  }
+  bool WaitCount(size_t n, int ms = 3000) { return nimbotest::Recorder<Rec>::WaitCount(n, ms); }
+  bool WaitEvent(u16 event, int ms = 3000) { return WaitMatch(Is(event), nullptr, ms); }
+  std::vector<Rec> All() { return Snapshot(); }
+  size_t CountEvent(u16 event) { return CountIf(Is(event)); }
 
  private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<Rec> recs_;
+  static std::function<bool(const Rec&)> Is(u16 event) {
+    return [event](const Rec& r) { return r.event == event; };
+  }
 };
 
 struct AppCtx {
@@ -165,24 +142,14 @@ class LogCapture {
  public:
   LogCapture() { NexCoreLogHookSet(&LogCapture::Hook, this); }
   ~LogCapture() { NexCoreLogHookSet(nullptr, nullptr); }
-  bool Has(const std::string& text) {
-    std::lock_guard<std::mutex> g(mu_);
-    for (const std::string& l : lines_)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
+  bool Has(const std::string& text) { return lines_.CountIf(nimbotest::Contains(text)) != 0; }
   bool WaitHas(const std::string& text, int ms = 3000) {
-    return Eventually([&] { return Has(text); }, ms);
+    return lines_.WaitMatch(nimbotest::Contains(text), nullptr, ms);
   }
 
  private:
-  static void Hook(const char* line, void* ctx) {
-    auto* self = static_cast<LogCapture*>(ctx);
-    std::lock_guard<std::mutex> g(self->mu_);
-    self->lines_.emplace_back(line);
-  }
-  std::mutex mu_;
-  std::vector<std::string> lines_;
+  static void Hook(const char* line, void* ctx) { static_cast<LogCapture*>(ctx)->lines_.Add(line); }
+  nimbotest::Recorder<std::string> lines_;
 };
 
 // Collects show output.

@@ -11,6 +11,7 @@
 #include "log/log_capture.h"
 #include "nex/nexdiag.h"
 #include "nex/nexlog.h"
+#include "nimbotest/temp_dir.h"
 
 namespace {
 
@@ -127,8 +128,9 @@ TEST_F(Diag, DumpFdDescribesPipesSocketsAndFiles) {
   bool v6 = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&six), sizeof(six)) == 0;
   int u[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, u), 0);
-  char path[] = "/tmp/nexdiag_XXXXXX";
-  int f = mkstemp(path);
+  nimbotest::TempDir dir("nexdiag");
+  const std::string path = dir.Write("file", "");
+  int f = open(path.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(f, 0);
   int top = f;
   for (int fd : {p[0], p[1], s, u[0], u[1]}) top = fd > top ? fd : top;
@@ -153,7 +155,7 @@ TEST_F(Diag, DumpFdDescribesPipesSocketsAndFiles) {
   close(u[0]);
   close(u[1]);
   close(f);
-  unlink(path);
+  unlink(path.c_str());
 }
 
 TEST_F(Diag, DumpFdCountsOnlyOpenDescriptors) {

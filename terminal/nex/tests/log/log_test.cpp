@@ -8,6 +8,7 @@
 #include "nex/nexlog.h"
 #include "nex/nexmsg.h"
 #include "nex/nexvos.h"
+#include "nimbotest/temp_dir.h"
 
 namespace {
 
@@ -202,15 +203,13 @@ TEST_F(Log, TraceSwitches) {
 }
 
 TEST_F(Log, PrintFileCopiesTheTextInPieces) {
-  char path[] = "/tmp/nexlog_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
+  nimbotest::TempDir dir("nexlog");
+  ASSERT_TRUE(dir.ok());
   std::string content = std::string(100, 'a') + "\nshort\n";
-  ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-  close(fd);
-  NexPrintFile(path);
+  const std::string path = dir.Write("print.txt", content);
+  ASSERT_EQ(nimbotest::FileSize(path), static_cast<long>(content.size()));
+  NexPrintFile(path.c_str());
   NexPrintFile("/nonexistent/file");
-  unlink(path);
   auto lines = capture_.Lines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], std::string(79, 'a'));

@@ -27,6 +27,7 @@
 #include "nexpost/nexpostint.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/loopback.h"
+#include "nimbotest/recorder.h"
 #include "node/node_listen.h"
 
 namespace nodetest {
@@ -64,32 +65,7 @@ struct Rec {
   Bytes alias;
 };
 
-struct Recorder {
-  std::mutex lock;
-  std::condition_variable cv;
-  std::vector<Rec> recs;
-
-  void Add(Rec r) {
-    std::lock_guard<std::mutex> lk(lock);
-    recs.push_back(std::move(r));
-    cv.notify_all();
-  }
-  size_t Count() {
-    std::lock_guard<std::mutex> lk(lock);
-    return recs.size();
-  }
-  std::vector<Rec> Snapshot() {
-    std::lock_guard<std::mutex> lk(lock);
-    return recs;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> lk(lock);
-    recs.clear();
-  }
-  bool WaitCount(size_t n, int timeoutMs = 5000) {
-    return Eventually([&] { return Count() >= n; }, timeoutMs);
-  }
-};
+using Recorder = nimbotest::Recorder<Rec>;
 
 inline Recorder& Recs() {
   static Recorder* r = new Recorder;
@@ -145,30 +121,20 @@ inline void RawCb(void*, u32 node, const u8* content, u32 length) {
 // ---- Log capture ------------------------------------------------------------------
 
 struct LogCapture {
-  std::mutex lock;
-  std::vector<std::string> lines;
-  static void Hook(const char* line, void* ctx) {
-    auto* self = static_cast<LogCapture*>(ctx);
-    std::lock_guard<std::mutex> lk(self->lock);
-    self->lines.emplace_back(line);
-  }
+  nimbotest::Recorder<std::string> lines;
+  static void Hook(const char* line, void* ctx) { static_cast<LogCapture*>(ctx)->lines.Add(line); }
   LogCapture() { NexNodeLogHookSet(&Hook, this); }
   ~LogCapture() { NexNodeLogHookSet(nullptr, nullptr); }
-  bool Has(const std::string& part) {
-    std::lock_guard<std::mutex> lk(lock);
-    for (auto& l : lines)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
+  bool Has(const std::string& part) { return lines.CountIf(nimbotest::Contains(part)) != 0; }
   bool WaitFor(const std::string& part, int timeoutMs = 5000) {
-    return Eventually([&] { return Has(part); }, timeoutMs);
+    return lines.WaitMatch(nimbotest::Contains(part), nullptr, timeoutMs);
   }
   std::string All() {
-    std::lock_guard<std::mutex> lk(lock);
     std::string s;
-    for (auto& l : lines) s += l;
+    for (auto& l : lines.Snapshot()) s += l;
     return s;
   }
+
 };
 
 // ---- Platform fixture ---------------------------------------------------------------

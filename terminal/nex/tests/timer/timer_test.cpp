@@ -1,9 +1,11 @@
 // Timers on a ManualClock: the timer task still passes every 20 ms of real
-// time; the tests move the clock and wait (bounded, real) for the expiry.
+// time; the tests move the clock and wait (bounded, real) for the expiry, or
+// for the task's passes over the moved clock.
 #include <cstdlib>
 #include <ctime>
 
 #include "coretest/nexcoretest.h"
+#include "coretest/timer_passes.h"
 
 using namespace nextest;
 
@@ -11,8 +13,9 @@ namespace {
 
 constexpr u16 kApp = 70;
 
-// Real time for the timer task to make a few passes over a clock that moved.
-void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(120)); }
+// Waits until the timer task ran over the clock that moved: what is due
+// has been posted, what is not stays.
+void Settle() { ASSERT_TRUE(WaitTimerPasses()); }
 
 TNexTimerStats Stats() {
   TNexTimerStats s{};

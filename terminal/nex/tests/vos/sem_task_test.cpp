@@ -13,6 +13,7 @@
 #include "nex/nexclock.h"
 #include "nex/nexinit.h"
 #include "nex/nexvos.h"
+#include "nimbotest/eventually.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ TEST(Task, JoinableTaskRunsWithItsParameterAndIsJoined) {
   TASKHANDLE h = NexTaskCreate(ProbeEntry, "probe", 80, 65536, &probe, NEX_TASK_JOINABLE, &id);
   ASSERT_NE(h, 0u);
   EXPECT_EQ(h, id);
-  while (!probe.ran.load()) NexDelay(1);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return probe.ran.load(); }));
   EXPECT_EQ(probe.self.load(), h);
   EXPECT_FALSE(NexTaskJoin(h, 0));  // still running
   EXPECT_FALSE(NexTaskJoin(h, 20));
@@ -218,11 +219,11 @@ TEST(Task, DetachedTaskCannotBeJoinedAndAlwaysAlive) {
   TaskProbe probe;
   TASKHANDLE h = NexTaskCreate(ProbeEntry, "detached", 80, 65536, &probe, 0, nullptr);
   ASSERT_NE(h, 0u);
-  while (!probe.ran.load()) NexDelay(1);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return probe.ran.load(); }));
   EXPECT_FALSE(NexTaskJoin(h, 10));
   EXPECT_TRUE(NexTaskIsAlive(h));
   probe.stop = true;
-  while (!probe.done.load()) NexDelay(1);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return probe.done.load(); }));
   EXPECT_EQ(NexTaskCreate(nullptr, "x", 80, 0, nullptr, 0, nullptr), 0u);
 }
 
@@ -258,7 +259,7 @@ TEST(Task, NameIsCutToSixteenCharactersInTheThreadTable) {
   TASKHANDLE h = NexTaskCreate(ProbeEntry, "abcdefghijklmnopqrst", 80, 65536, &probe,
                                NEX_TASK_JOINABLE, nullptr);
   ASSERT_NE(h, 0u);
-  while (!probe.ran.load()) NexDelay(1);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return probe.ran.load(); }));
   NexTaskShow();
   std::string text = capture.Text();
   EXPECT_NE(text.find("TaskName : abcdefghijklmnop\n"), std::string::npos) << text;

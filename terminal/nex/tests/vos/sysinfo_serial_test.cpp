@@ -14,19 +14,13 @@
 #include "nex/nexclock.h"
 #include "nex/nexvos.h"
 #include "nexvos/nexvos_internal.h"
+#include "nimbotest/temp_dir.h"
 
 namespace {
 
 class TempFile {
  public:
-  TempFile() {
-    char tmpl[] = "/tmp/nexvos_XXXXXX";
-    int fd = mkstemp(tmpl);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    path_ = tmpl;
-  }
-  ~TempFile() { unlink(path_.c_str()); }
+  TempFile() : path_(dir_.Write("info", "")) { EXPECT_TRUE(dir_.ok()); }
   void Write(const std::string& text) {
     FILE* f = fopen(path_.c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -36,6 +30,7 @@ class TempFile {
   const char* path() const { return path_.c_str(); }
 
  private:
+  nimbotest::TempDir dir_{"nexvos"};
   std::string path_;
 };
 

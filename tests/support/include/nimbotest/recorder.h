@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace nimbotest {
@@ -56,6 +57,17 @@ class Recorder {
     return WaitFor([n](const std::vector<T>& v) { return v.size() >= n; }, ms);
   }
 
+  // Waits until at least n entries match.
+  bool WaitCountIf(const std::function<bool(const T&)>& match, size_t n = 1, int ms = 5000) const {
+    return WaitFor(
+        [&](const std::vector<T>& v) {
+          size_t k = 0;
+          for (const auto& e : v) k += match(e) ? 1 : 0;
+          return k >= n;
+        },
+        ms);
+  }
+
   // Waits for an entry that matches; copies it to *out when given.
   bool WaitMatch(const std::function<bool(const T&)>& match, T* out = nullptr, int ms = 5000) const {
     return WaitFor(
@@ -75,6 +87,35 @@ class Recorder {
   mutable std::mutex mu_;
   mutable std::condition_variable cv_;
   std::vector<T> items_;
+};
+
+// A match for Recorder<std::string>: the entry contains part.
+inline std::function<bool(const std::string&)> Contains(const std::string& part) {
+  return [part](const std::string& e) { return e.find(part) != std::string::npos; };
+}
+
+// A Recorder of entries with a `name` member (messages a fake service got),
+// searched by that name.
+template <typename T>
+class NamedRecorder : public Recorder<T> {
+ public:
+  std::vector<T> All() const { return this->Snapshot(); }
+  std::vector<T> Named(const std::string& name) const {
+    std::vector<T> out;
+    for (const T& e : this->Snapshot())
+      if (e.name == name) out.push_back(e);
+    return out;
+  }
+  size_t Count(const std::string& name) const { return this->CountIf(Is(name)); }
+  // Waits until n entries of that name are there.
+  bool Wait(const std::string& name, size_t n = 1, int ms = 5000) const {
+    return this->WaitCountIf(Is(name), n, ms);
+  }
+
+ private:
+  static std::function<bool(const T&)> Is(const std::string& name) {
+    return [name](const T& e) { return e.name == name; };
+  }
 };
 
 }  // namespace nimbotest
