@@ -62,6 +62,12 @@ class SigninRecordTest : public SigninTest {
     Post("Ev_MT_SetSvrLoginTacticsCfg_Ntf");
   }
   std::vector<Got> Results() { return client().Named(kResult); }
+  // The count of name once at least `expected` arrived (bounded): the client
+  // gets the service's messages on its own task, after the service drained.
+  size_t Settled(const std::string& name, size_t expected) {
+    client().Wait(name, expected);
+    return client().Count(name);
+  }
 };
 
 TEST_F(SigninRecordTest, EachStateAnswersEachActionAsTheStateTableSays) {
@@ -107,8 +113,8 @@ TEST_F(SigninRecordTest, EachStateAnswersEachActionAsTheStateTableSays) {
     const TSvrLoginItem after = Item(mt::emXNU);
     EXPECT_EQ(r.to, after.emState);
     EXPECT_EQ(r.lastAction == kKeep ? before.dwLastAction : r.lastAction, after.dwLastAction);
-    EXPECT_EQ(logins + r.logins, client().Count(kImLogin));
-    EXPECT_EQ(logouts + r.logouts, client().Count(kImLogout));
+    EXPECT_EQ(logins + r.logins, Settled(kImLogin, logins + r.logins));
+    EXPECT_EQ(logouts + r.logouts, Settled(kImLogout, logouts + r.logouts));
     // Every login and logout takes a number of its own.
     EXPECT_EQ(seq + r.logins + r.logouts, SeqNo());
     EXPECT_EQ(MT_SRV_LOGIN_NO_QUERY, after.dwQueryId);
@@ -144,7 +150,7 @@ TEST_F(SigninRecordTest, PredecessorsFromTheTacticsLogInFirst) {
   EXPECT_EQ(static_cast<u32>(mt::emIdle), Item(mt::emXNU).emState);
 
   State(mt::emAPS, mt::emLogin_Succ);
-  EXPECT_EQ(1u, client().Count(kImLogin));
+  EXPECT_EQ(1u, Settled(kImLogin, 1u));
   EXPECT_EQ(1u, client().Count(kNtsLogin));
   // A type leaves the waiting set with its own state notification only.
   EXPECT_EQ((std::set<u32>{mt::emXNU, mt::emNTS}), Waiting());
@@ -182,7 +188,7 @@ TEST_F(SigninRecordTest, WaitingSetEdgeCases) {
   const size_t logins = client().Count(kImLogin);
   State(mt::emNTS, mt::emLogin_Succ);
   State(mt::emAPS, mt::emLogin_Succ);
-  EXPECT_EQ(logins, client().Count(kImLogin));
+  EXPECT_EQ(logins, Settled(kImLogin, logins));
 }
 
 TEST_F(SigninRecordTest, ListsAreReadAsGiven) {
@@ -191,8 +197,8 @@ TEST_F(SigninRecordTest, ListsAreReadAsGiven) {
   // A type named twice is logged out twice (the second finds it idle) and
   // waits once; a type above 17 is skipped.
   LoginCmd({mt::emServerTypeEnd, mt::emXNU, mt::emXNU});
-  EXPECT_EQ(1u, client().Count(kImLogout));
-  EXPECT_EQ(1u, client().Count(kImLogin));
+  EXPECT_EQ(1u, Settled(kImLogout, 1u));
+  EXPECT_EQ(1u, Settled(kImLogin, 1u));
   EXPECT_EQ((std::set<u32>{mt::emXNU}), Waiting());
 
   // A waiting type without an address stays waiting and an empty list tries
@@ -205,7 +211,7 @@ TEST_F(SigninRecordTest, ListsAreReadAsGiven) {
   EXPECT_EQ((std::set<u32>{mt::emXNU}), Waiting());
   XnuAt("10.0.0.5");
   LoginCmd({});
-  EXPECT_EQ(2u, client().Count(kImLogin));
+  EXPECT_EQ(2u, Settled(kImLogin, 2u));
 
   // Without its list the command is not taken.
   LogLines log;
@@ -287,12 +293,12 @@ TEST_F(SigninRecordTest, NamesAreTranslatedByTheUserInterfaceUnderTheirQueryId) 
   rsp.set_ip(Ip("10.0.0.77"));
   Post("Ev_MT_BLL_Domain_Translation_Rsp", &rsp);
   EXPECT_EQ(Ip("10.0.0.77"), Read<mt::TMtXMPPInfo>("emMt_Rt_XNU").ip());
-  EXPECT_EQ(1u, client().Count(kImLogin));
+  EXPECT_EQ(1u, Settled(kImLogin, 1u));
   EXPECT_EQ(static_cast<u32>(mt::emLogging_In), Item(mt::emXNU).emState);
   EXPECT_EQ(MT_SRV_LOGIN_NO_QUERY, Item(mt::emXNU).dwQueryId);
   // The same answer once more finds no query any longer.
   Post("Ev_MT_BLL_Domain_Translation_Rsp", &rsp);
-  EXPECT_EQ(1u, client().Count(kImLogin));
+  EXPECT_EQ(1u, Settled(kImLogin, 1u));
   EXPECT_TRUE(Results().empty());
 }
 
