@@ -35,6 +35,8 @@ IMtApiIF* MtNewBaseFSet(const u32* pdwMode);
 IMtApiIF* MtNewEntity(const u32* pdwMode);
 IMtApiIF* MtNewServiceCtrl(const u32* pdwMode);
 IMtApiIF* MtNewServerLogin(const u32* pdwMode);
+IMtApiIF* MtNewLocDataShare(const u32* pdwMode);
+IMtApiIF* MtNewRmtDataShare(const u32* pdwMode);
 
 // The 228 names that a session's function set subscribes, in order.
 #define MT_API_SUBS_NUM 228

@@ -19,7 +19,7 @@ struct TMtFactoryRow {
 const TMtFactoryRow kFactory[] = {
     {emMtCls_BaseApi, &MtNewBaseApi},     {emMtCls_BaseFSet, &MtNewBaseFSet},
     {emMtCls_User, nullptr},              {emMtCls_Entity, &MtNewEntity},
-    {emMtCls_LocDataShare, nullptr},      {emMtCls_RmtDataShare, nullptr},
+    {emMtCls_LocDataShare, &MtNewLocDataShare}, {emMtCls_RmtDataShare, &MtNewRmtDataShare},
     {emMtCls_ServiceCtrl, &MtNewServiceCtrl}, {emMtCls_ServerLogin, &MtNewServerLogin},
     {emMtCls_Common, nullptr},            {emMtCls_Network, nullptr},
     {emMtCls_Agent, nullptr},
