@@ -1,6 +1,8 @@
 // The flat entry points of the data share and of the remote data share's
 // requests, their tables, and the remote data share's identity and
 // requests. Each entry point is the frame of MtDsCall around one operation.
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "mtapipb.h"
@@ -267,40 +269,126 @@ IMtApiIF* MtNewRmtDataShare(const u32*) { return new CMtRmtDataShare(); }
 
 namespace {
 
+// Zero arguments for the rows' callers; records on the heap (some are far
+// larger than a stack should hold).
+template <class R>
+std::unique_ptr<R> ZeroRec() {
+  return std::unique_ptr<R>(new R());
+}
+
+u32 CallOwnGetter(const std::string& strName, u32 s) {
+  BOOL32 b = 0;
+  u32 d = 0;
+  u16 w = 0;
+  if (strName == "GetStaticPicCfg") return VtxMt_GetStaticPicCfg(&b, s);
+  if (strName == "GetEmailCfg") {
+    char ach[MT_DS_EMAIL_LEN] = {};
+    VtxMt_GetEmailCfg(ach, sizeof(ach), s);
+    // Reached or not, as for every getter: a missing address is not a frame failure.
+    return MtApiCheckSession(s) == 0 ? 0 : 1;
+  }
+  if (strName == "GetH323CallingPortRt") return VtxMt_GetH323CallingPortRt(&w, s);
+  if (strName == "GetDispModeCfg") return VtxMt_GetDispModeCfg(&d, s);
+  if (strName == "GetMtcBannerInfoCfg") {
+    auto p = ZeroRec<TMTBannerInfoList_Api>();
+    VtxMt_GetMtcBannerInfoCfg(p.get(), s);
+    return MtApiCheckSession(s) == 0 ? 0 : 1;
+  }
+  if (strName == "GetCsvRt") {
+    TNetAddr_Api t{};
+    return VtxMt_GetCsvRt(&t, s);
+  }
+  if (strName == "GetCommEnableListCfg") return VtxMt_GetCommEnableListCfg(0, &b, s);
+  if (strName == "GetDCSServerStateRt") {
+    TDCSSrvState_Api t{};
+    return VtxMt_GetDCSServerStateRt(&t, s);
+  }
+  return 1;
+}
+
+const char* OwnBodies(const std::string& strName) {
+  if (strName == "SetStaticPicCfgCmd") return "mt.TStaticPicCfg";
+  if (strName == "SetCallProtocolCfgCmd") return "mt.TMTCallerProtocol";
+  if (strName == "SetConfEncryptTypeCfgCmd") return "mt.TMTEncryptType";
+  if (strName == "HD_SetDispModeCfgCmd") return "mt.TMTVideoShowMode";
+  if (strName == "SetVidImgParamCmd") return "mt.TS32,mt.TS32,mt.TS32,mt.TS32";
+  if (strName == "HD_SetFastCallListCfgCmd") return "mt.TFastCallList";
+  if (strName == "SetCommEnableCmd") return "mt.TU32,mt.TBOOL32";
+  return "";
+}
+
+u32 CallOwnCommand(const std::string& strName, u32 s) {
+  if (strName == "SetStaticPicCfgCmd") return VtxMt_SetStaticPicCfgCmd(0, "", s);
+  if (strName == "SetCallProtocolCfgCmd") return VtxMt_SetCallProtocolCfgCmd(0, s);
+  if (strName == "SetConfEncryptTypeCfgCmd") return VtxMt_SetConfEncryptTypeCfgCmd(0, s);
+  // Zero is no display mode: the first defined one.
+  if (strName == "HD_SetDispModeCfgCmd") return VtxMt_HD_SetDispModeCfgCmd(1, s);
+  if (strName == "SetVidImgParamCmd") return VtxMt_SetVidImgParamCmd(0, 0, 0, 0, s);
+  if (strName == "HD_SetFastCallListCfgCmd") {
+    auto p = ZeroRec<TFastCallList_Api>();
+    return VtxMt_HD_SetFastCallListCfgCmd(p.get(), s);
+  }
+  if (strName == "SetCommEnableCmd") return VtxMt_SetCommEnableCmd(0, 0, s);
+  return 1;
+}
+
 const std::vector<TMtDsEntryRow>& EntryRows() {
   static const std::vector<TMtDsEntryRow>* s_pvec = [] {
     auto* v = new std::vector<TMtDsEntryRow>;
-#define MT_DSG_REC(name, key, msg, rec, preset, br) v->push_back({"VtxMt_" #name, emMtDsGetter, br, key});
-#define MT_DSG_BOOL(name, key, br) v->push_back({"VtxMt_" #name, emMtDsGetter, br, key});
-#define MT_DSG_U32(name, key, fb, br) v->push_back({"VtxMt_" #name, emMtDsGetter, br, key});
-#define MT_DSG_OWN(name, key, msg, br) v->push_back({"VtxMt_" #name, emMtDsGetter, br, key});
+#define MT_DSG_ROW(name, key, br, call) \
+  v->push_back({"VtxMt_" #name, emMtDsGetter, br, key, "", [](u32 s) -> u32 { call; }});
+#define MT_DSG_REC(name, key, msg, rec, preset, br) \
+  MT_DSG_ROW(name, key, br, auto p = ZeroRec<rec>(); return VtxMt_##name(p.get(), s))
+#define MT_DSG_BOOL(name, key, br) MT_DSG_ROW(name, key, br, BOOL32 b = 0; return VtxMt_##name(&b, s))
+#define MT_DSG_U32(name, key, fb, br) MT_DSG_ROW(name, key, br, u32 d = 0; return VtxMt_##name(&d, s))
+#define MT_DSG_OWN(name, key, msg, br) MT_DSG_ROW(name, key, br, return CallOwnGetter(#name, s))
 #include "mtbaseapi/mtdsgetters.def"
+#undef MT_DSG_ROW
 #undef MT_DSG_REC
 #undef MT_DSG_BOOL
 #undef MT_DSG_U32
 #undef MT_DSG_OWN
-    v->push_back({"VtxMt_GetPlayAniSoundInIdleCfg_2", emMtDsGetter, 0, "emMt_Cfg_PlayAniSoundInIdle"});
-#define MT_DSS_ROW(op, msg, br) v->push_back({"VtxMt_" #op, emMtDsCommand, br, msg});
-#define MT_DSS_REC(op, msg, rec, body, log, br) MT_DSS_ROW(op, msg, br)
-#define MT_DSS_RECV(op, msg, rec, body, log, br) MT_DSS_ROW(op, msg, br)
-#define MT_DSS_U32(op, msg, log, br) MT_DSS_ROW(op, msg, br)
-#define MT_DSS_BOOL(op, msg, log, br) MT_DSS_ROW(op, msg, br)
-#define MT_DSS_PU32(op, msg, form, log, br) MT_DSS_ROW(op, msg, br)
-#define MT_DSS_PBOOL(op, msg, log, br) MT_DSS_ROW(op, msg, br)
-#define MT_DSS_TEXT(op, msg, log, br) MT_DSS_ROW(op, msg, br)
-#define MT_DSS_OWN(op, msg, br) MT_DSS_ROW(op, msg, br)
+    v->push_back({"VtxMt_GetPlayAniSoundInIdleCfg_2", emMtDsGetter, 0, "emMt_Cfg_PlayAniSoundInIdle", "",
+                  [](u32 s) -> u32 {
+                    BOOL32 b = 0;
+                    return VtxMt_GetPlayAniSoundInIdleCfg_2(&b, s);
+                  }});
+#define MT_DSS_ROW(op, msg, br, bodies, call) \
+  v->push_back({"VtxMt_" #op, emMtDsCommand, br, msg, bodies, [](u32 s) -> u32 { call; }});
+#define MT_DSS_REC(op, msg, rec, body, log, br) \
+  MT_DSS_ROW(op, msg, br, "mt." #body, auto p = ZeroRec<rec>(); return VtxMt_##op(p.get(), s))
+#define MT_DSS_RECV(op, msg, rec, body, log, br) \
+  MT_DSS_ROW(op, msg, br, "mt." #body, auto p = ZeroRec<rec>(); return VtxMt_##op(*p, s))
+#define MT_DSS_U32(op, msg, log, br) MT_DSS_ROW(op, msg, br, "mt.TU32", return VtxMt_##op(0, s))
+#define MT_DSS_BOOL(op, msg, log, br) MT_DSS_ROW(op, msg, br, "mt.TBOOL32", return VtxMt_##op(0, s))
+#define MT_DSS_PU32_VAL(op) return VtxMt_##op(0, s)
+#define MT_DSS_PU32_COPY(op) const u32 d = 0; return VtxMt_##op(&d, s)
+#define MT_DSS_PU32_PASS(op) const u32 d = 0; return VtxMt_##op(&d, s)
+#define MT_DSS_PU32(op, msg, form, log, br) MT_DSS_ROW(op, msg, br, "mt.TU32", MT_DSS_PU32_##form(op))
+#define MT_DSS_PBOOL(op, msg, log, br) \
+  MT_DSS_ROW(op, msg, br, "mt.TBOOL32", const BOOL32 b = 0; return VtxMt_##op(&b, s))
+#define MT_DSS_TEXT(op, msg, log, br) MT_DSS_ROW(op, msg, br, "mt.TString", return VtxMt_##op("", s))
+#define MT_DSS_OWN(op, msg, br) MT_DSS_ROW(op, msg, br, OwnBodies(#op), return CallOwnCommand(#op, s))
 #include "mtbaseapi/mtdssetters.def"
 #undef MT_DSS_ROW
 #undef MT_DSS_REC
 #undef MT_DSS_RECV
 #undef MT_DSS_U32
 #undef MT_DSS_BOOL
+#undef MT_DSS_PU32_VAL
+#undef MT_DSS_PU32_COPY
+#undef MT_DSS_PU32_PASS
 #undef MT_DSS_PU32
 #undef MT_DSS_PBOOL
 #undef MT_DSS_TEXT
 #undef MT_DSS_OWN
-    v->push_back({"VtxMt_SetPlayAniSoundInIdleCfgCmd_2", emMtDsCommand, 0, "Ev_MT_BLL_SetPlayAniSoundInIdleCfg_Cmd"});
-    v->push_back({"VtxMt_HD_SetMtcBannerInfoCfgCmd_2", emMtDsCommand, 0, "Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Cmd"});
+    v->push_back({"VtxMt_SetPlayAniSoundInIdleCfgCmd_2", emMtDsCommand, 0, "Ev_MT_BLL_SetPlayAniSoundInIdleCfg_Cmd",
+                  "mt.TBOOL32", [](u32 s) -> u32 { return VtxMt_SetPlayAniSoundInIdleCfgCmd_2(0, s); }});
+    v->push_back({"VtxMt_HD_SetMtcBannerInfoCfgCmd_2", emMtDsCommand, 0, "Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Cmd",
+                  "mt.TMTBannerInfoList", [](u32 s) -> u32 {
+                    auto p = ZeroRec<TMTBannerInfoList_Api>();
+                    return VtxMt_HD_SetMtcBannerInfoCfgCmd_2(p.get(), s);
+                  }});
     return v;
   }();
   return *s_pvec;

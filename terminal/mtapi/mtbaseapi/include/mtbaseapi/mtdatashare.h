@@ -150,6 +150,10 @@ struct TMtDsEntryRow {
   EmMtDsEntryKind emKind;
   BOOL32 bBridge;         // called by the user interface
   const char* pchMsg;     // a command's message; a getter's key
+  const char* pchBodies;  // a command's body types, comma-separated ("mt.TU32")
+  // Calls the entry point with every argument zero (zeroed records, empty
+  // texts); a getter writes into a scratch record of its own.
+  u32 (*pfCallZero)(u32 dwSessionId);
 };
 // The 340 entry points: the getters in interface order and their twin, then
 // the commands in interface order and their two twins.
