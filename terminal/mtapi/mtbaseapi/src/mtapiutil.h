@@ -35,6 +35,12 @@ IMtApiIF* MtNewBaseFSet(const u32* pdwMode);
 IMtApiIF* MtNewEntity(const u32* pdwMode);
 IMtApiIF* MtNewServiceCtrl(const u32* pdwMode);
 IMtApiIF* MtNewServerLogin(const u32* pdwMode);
+IMtApiIF* MtNewLocDataShare(const u32* pdwMode);
+IMtApiIF* MtNewRmtDataShare(const u32* pdwMode);
+IMtApiIF* MtNewUser(const u32* pdwMode);
+IMtApiIF* MtNewCommon(const u32* pdwMode);
+IMtApiIF* MtNewNetwork(const u32* pdwMode);
+IMtApiIF* MtNewAgent(const u32* pdwMode);
 
 // The 228 names that a session's function set subscribes, in order.
 #define MT_API_SUBS_NUM 228

@@ -18,11 +18,11 @@ struct TMtFactoryRow {
 // In the order the class id is compared.
 const TMtFactoryRow kFactory[] = {
     {emMtCls_BaseApi, &MtNewBaseApi},     {emMtCls_BaseFSet, &MtNewBaseFSet},
-    {emMtCls_User, nullptr},              {emMtCls_Entity, &MtNewEntity},
-    {emMtCls_LocDataShare, nullptr},      {emMtCls_RmtDataShare, nullptr},
+    {emMtCls_User, &MtNewUser},              {emMtCls_Entity, &MtNewEntity},
+    {emMtCls_LocDataShare, &MtNewLocDataShare}, {emMtCls_RmtDataShare, &MtNewRmtDataShare},
     {emMtCls_ServiceCtrl, &MtNewServiceCtrl}, {emMtCls_ServerLogin, &MtNewServerLogin},
-    {emMtCls_Common, nullptr},            {emMtCls_Network, nullptr},
-    {emMtCls_Agent, nullptr},
+    {emMtCls_Common, &MtNewCommon},       {emMtCls_Network, &MtNewNetwork},
+    {emMtCls_Agent, &MtNewAgent},
 };
 static_assert(sizeof(kFactory) / sizeof(kFactory[0]) == emMtCls_Num, "one factory row per class");
 

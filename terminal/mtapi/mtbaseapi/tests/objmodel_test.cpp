@@ -69,15 +69,14 @@ TEST(Factory, BuildsItsClassesAndRefusesTheOthers) {
   IMtApiIF* obj = reinterpret_cast<IMtApiIF*>(0x1);
   EXPECT_EQ(1u, CreateBaseObject(mtapiid::FromHex("0123456789abcdef0123456789abcdef"), &obj, nullptr));
   EXPECT_EQ(nullptr, obj);
-  // Classes that later parts of the API build are not made yet.
-  for (EmMtBaseClass cls : {emMtCls_User, emMtCls_LocDataShare, emMtCls_RmtDataShare, emMtCls_Common,
-                            emMtCls_Network, emMtCls_Agent}) {
+  // The two classes of the function set's table that other modules own.
+  for (const TMtApiGuid& cls : {MT_CLSID_FOREIGN9, MT_CLSID_DETECT}) {
     obj = reinterpret_cast<IMtApiIF*>(0x1);
-    EXPECT_EQ(1u, CreateBaseObject(MtClsId(cls), &obj, nullptr)) << cls;
+    EXPECT_EQ(1u, CreateBaseObject(cls, &obj, nullptr));
     EXPECT_EQ(nullptr, obj);
   }
-  for (EmMtBaseClass cls : {emMtCls_BaseApi, emMtCls_BaseFSet, emMtCls_Entity, emMtCls_ServiceCtrl,
-                            emMtCls_ServerLogin}) {
+  for (int n = 0; n < emMtCls_Num; n++) {
+    const EmMtBaseClass cls = static_cast<EmMtBaseClass>(n);
     IMtApiIF* o = nullptr;
     ASSERT_EQ(0u, CreateBaseObject(MtClsId(cls), &o, nullptr)) << cls;
     ASSERT_NE(nullptr, o);
@@ -146,8 +145,8 @@ TEST(FunctionSet, TableHoldsTenRowsInOrderAndFindsByExactIdFirst) {
                                 MtIID(emMtCls_Agent), MtIID(emMtCls_LocDataShare), MT_IID_FOREIGN9,
                                 MT_IID_DETECT};
   for (int i = 0; i < 10; i++) EXPECT_EQ(order[i], table[i].tIID) << i;
-  // Built so far: entity, service control and server login.
-  for (int i = 0; i < 10; i++) EXPECT_EQ(i == 0 || i == 2 || i == 3, table[i].pcObj != nullptr) << i;
+  // Every row but the two of other modules.
+  for (int i = 0; i < 10; i++) EXPECT_EQ(i < 8, table[i].pcObj != nullptr) << i;
   EXPECT_EQ(table[3].pcObj, fset->FindObjectByIID(MtIID(emMtCls_ServerLogin)));
   // The generic id: the first object, not the function set.
   EXPECT_EQ(table[0].pcObj, fset->FindObjectByIID(MT_IID_GENERIC));
@@ -155,8 +154,8 @@ TEST(FunctionSet, TableHoldsTenRowsInOrderAndFindsByExactIdFirst) {
   EXPECT_EQ(0u, fset->QueryInterface(MT_IID_GENERIC, &out, 0));
   EXPECT_EQ(table[0].pcObj, out);
   out->Release();
-  // An empty entry's id gives null, even when a later object would accept it.
-  EXPECT_EQ(nullptr, fset->FindObjectByIID(MtIID(emMtCls_User)));
+  // An empty entry's id gives null.
+  EXPECT_EQ(nullptr, fset->FindObjectByIID(MT_IID_DETECT));
   EXPECT_EQ(0u, fset->QueryInterface(MtIID(emMtCls_BaseFSet), &out, 0));
   EXPECT_EQ(fset, out);
   out->Release();

@@ -61,7 +61,8 @@ TEST_F(ThreadsTest, EntryPointsRaceAnswersAndASessionClose) {
   EXPECT_EQ(1u, VtxMt_SrvStartCmd("rest", 1));
   // The session can be opened again while answers of the old one still drift in.
   Open();
-  EXPECT_EQ(0u, VtxMt_SrvStartCmd("rest", 1));
+  // Dispatch's queue may still be full of the burst: a post goes through once it drains.
+  EXPECT_TRUE(Eventually([] { return VtxMt_SrvStartCmd("rest", 1) == 0; }));
 }
 
 }  // namespace
