@@ -286,5 +286,27 @@ TEST_F(BridgeTest, ThePriorityListGivesItsFirstEntryAndBothPlatformAddressIdsThe
   EXPECT_EQ(0, notes.At(6).value("EmMtCancelAuth_Api")->int32Value().value());
 }
 
+// The terminal delivers the rooms part, the room's detail record and the list
+// of notification counts: exactly those are boxed, under their own names.
+TEST_F(BridgeTest, MeetingAnswersBoxTheLayoutTheTerminalDelivers) {
+  Notes notes{4039, 4045, 4070};
+  TMgErrKeyPair_Api tKey{};
+  TRestErrorInfo_Api tErr{};
+  auto ptRooms = std::make_unique<TMTRooms_Api>();
+  std::memset(ptRooms.get(), 0x19, sizeof *ptRooms);
+  auto ptRoom = std::make_unique<TMTRoomInfoById_Api>();
+  std::memset(ptRoom.get(), 0x29, sizeof *ptRoom);
+  TAppGetAllNotifysAckList_Api tList;
+  std::memset(&tList, 0x39, sizeof tList);
+  Raise(4039, &tKey, ptRooms.get());
+  Raise(4045, &tKey, ptRoom.get());
+  Raise(4070, &tErr, &tList);
+  ASSERT_TRUE(notes.WaitFor(3));
+  EXPECT_EQ(sizeof(TMTRooms_Api), notes.At(0).value("TMTRooms_Api")->size());
+  EXPECT_EQ(sizeof(TMTRoomInfoById_Api), notes.At(1).value("TMTRoomInfoById_Api")->size());
+  EXPECT_EQ(0, std::memcmp(notes.At(2).value("TAppGetAllNotifysAckList_Api")->bytes(), &tList, sizeof tList));
+  EXPECT_EQ(nullptr, notes.At(0).value("TMTRoomList_Api"));
+}
+
 }  // namespace
 }  // namespace bridgetest

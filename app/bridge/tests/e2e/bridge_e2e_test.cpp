@@ -162,29 +162,29 @@ TEST_F(BridgeE2ETest, AnAccessPointLoginResultOfAServiceBecomesNotification1375)
   EXPECT_EQ(0, std::memcmp(&tWant, n.value("TMtApsLoginErrcode_Api")->bytes(), sizeof tWant));
 }
 
-// The telnet switch through the configuration service. Until the service's
-// configuration handler and the API's data share land, a relay of this test
-// stands in for both: it hands the command to cfgsrv under the service's
-// name and raises cfgsrv's change notification as 1184.
+// The telnet switch through the service's configuration handler and cfgsrv.
+// Until the API's data share lands, a relay of this test stands in for it:
+// it posts the command as the API would and raises the handler's change
+// notification as 1184.
 TEST_F(BridgeE2ETest, TheTelnetSwitchComesBackFromTheConfigurationServiceAs1184) {
   Start();
   static apitest::Peer* s_ptPeer = nullptr;
   s_ptPeer = peer_.get();
   TMtBridgeOps ops = MtBrGetOps();
   ops.pf_VtxMt_SetUseTelnetCfgCmd = [](BOOL32 bUse, u32) {
-    apitest::Msg m("Ev_MT_SetUseTelnetCfg_Cmd");
+    apitest::Msg m("Ev_MT_BLL_SetUseTelnetCfg_Cmd");
     mt::TBOOL32 b;
     b.set_value(bUse != 0);
     m.Add(b);
     return s_ptPeer->Post(m);
   };
   MtBrSetOps(&ops);
-  peer_->On("Ev_MT_SetUseTelnetCfg_Ntf", [](apitest::Peer&, const apitest::Got& g) {
+  peer_->On("Ev_MT_BLL_SetUseTelnetCfg_Ntf", [](apitest::Peer&, const apitest::Got& g) {
     const mt::TBOOL32* pb = g.Body<mt::TBOOL32>();
     const BOOL32 b = pb != nullptr && pb->value() ? 1 : 0;
     MtApiNotifyCallback(1184, &b, nullptr, sizeof b, 0, 1);
   });
-  peer_->Subscribe({"Ev_MT_SetUseTelnetCfg_Ntf"});
+  peer_->Subscribe({"Ev_MT_BLL_SetUseTelnetCfg_Ntf"});
   Notes notes{1184};
   EXPECT_EQ(0u, E().GetConfigCtrl()->SetUseTelnetCfgCmd(TRUE, 1));
   ASSERT_TRUE(notes.WaitFor(1));
