@@ -1,0 +1,196 @@
+// The bridge in front of the real stack: MtStart on a manual clock, the API
+// opened by InitMtApi, services started by StartMtServices, and events of
+// services reaching the shell's observers as notifications.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../bridge_test_util.h"
+#include "api_test_util.h"
+#include "bridge/mtconfigctrl.h"
+#include "bridge/mtdevicectrls.h"
+#include "nex/nexclock.h"
+#include "nimbotest/temp_dir.h"
+#include "stack_e2e_util.h"
+#include "structcfg.pb.h"
+
+namespace bridgetest {
+namespace {
+
+constexpr u16 kPeerAppId = 241;
+
+std::atomic<int> g_nVcCreates{0};
+std::atomic<int> g_nCmCreates{0};
+std::atomic<bool> g_bCmCreated{true};
+
+class BridgeE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.ok());
+    const std::string strCfg = tmp_.path() + "/cfg";
+    const std::string strLog = tmp_.path() + "/state";
+    ASSERT_EQ(0, mkdir(strCfg.c_str(), 0700));
+    ASSERT_EQ(0, mkdir(strLog.c_str(), 0700));
+    CreateMtEntity();
+    ASSERT_EQ(0u, E().GetConfigCtrl()->MtSetRootDir(strCfg.c_str(), 0));
+    ASSERT_EQ(0u, E().GetConfigCtrl()->MtSetRootDir(strLog.c_str(), 1));
+    g_nVcCreates = 0;
+    g_nCmCreates = 0;
+    TMtBridgeOps ops{};
+    ops.pf_VtxMt_VCIsCreated = [] { return g_nVcCreates.load() > 0 ? 1u : 0u; };
+    ops.pf_VtxMt_VCCreateInstance = [] {
+      ++g_nVcCreates;
+      return 0u;
+    };
+    ops.pf_VtxMt_CMIsCreated = [] { return g_bCmCreated.load() ? 1u : 0u; };
+    ops.pf_VtxMt_CMCreateInstance = [] {
+      ++g_nCmCreates;
+      return 0u;
+    };
+    MtBrSetOps(&ops);
+  }
+  void TearDown() override {
+    peer_.reset();
+    if (VtxMt_IsBSInited()) VtxMt_BSUninitalize();
+    // Nothing when the stack is not started.
+    E().MtStop();
+    Drain();
+    DestroyMtEntity();
+    MtBrSetOps(nullptr);
+  }
+  // MtStart through the bridge; the clock runs through the start's waits.
+  void Start() {
+    TTerminalInfo_Api t{};
+    t.emModel = 3;
+    std::snprintf(t.achModelName, sizeof t.achModelName, "%s", "Nimbo");
+    std::snprintf(t.achSoftwareVer, sizeof t.achSoftwareVer, "%s", "V1.0.0.20250101");
+    std::atomic<bool> bDone{false};
+    u32 dwResult = 1;
+    std::thread th([&] {
+      dwResult = E().MtStart(t);
+      bDone = true;
+    });
+    while (!bDone) {
+      if (NexAppExists(131)) clock_.AdvanceMs(20);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    th.join();
+    ASSERT_EQ(0u, dwResult);
+    E().InitMtApi(0);
+    ASSERT_TRUE(VtxMt_IsBSInited());
+    ASSERT_EQ(1u, VtxMt_GetSessionCount());
+    peer_ = std::make_unique<apitest::Peer>(kPeerAppId);
+  }
+  CMtEntityCtrl& E() { return *MtEntityPtr(); }
+
+  nimbotest::TempDir tmp_{"bridgee2e"};
+  nex::ManualClock clock_;
+  nex::ScopedClock scope_{&clock_};
+  ConsoleLines console_;
+  std::unique_ptr<apitest::Peer> peer_;
+};
+
+TEST_F(BridgeE2ETest, InitMtApiOpensSessionOneAndCreatesOnlyMissingModules) {
+  g_bCmCreated = true;
+  Start();
+  EXPECT_EQ(1, g_nVcCreates.load());
+  EXPECT_EQ(0, g_nCmCreates.load());
+  // Missing entries: is-created answers 0, the create 1, the start goes on.
+  EXPECT_EQ(1u, console_.Count("VtxMt_MGCreateInstance is not installed"));
+  E().InitMtApi(0);
+  EXPECT_EQ(1, g_nVcCreates.load());
+  EXPECT_EQ(1u, VtxMt_GetSessionCount());
+}
+
+TEST_F(BridgeE2ETest, StartMtServicesAsksForEightServicesInOrderAndRestStarts) {
+  Start();
+  peer_->Subscribe({"Ev_MT_BLL_SrvStart_Cmd"});
+  ASSERT_TRUE(nimbotest::Eventually(
+      [] { return !disptest::Subscribers("Ev_MT_BLL_SrvStartResult_Ntf").empty(); }));
+  Notes notes{1171};
+  E().StartMtServices();
+  ASSERT_TRUE(peer_->Wait("Ev_MT_BLL_SrvStart_Cmd", 8));
+  std::vector<std::string> vecNames;
+  for (const apitest::Got& g : peer_->Named("Ev_MT_BLL_SrvStart_Cmd")) {
+    ASSERT_NE(nullptr, g.Body<mt::TString>());
+    vecNames.push_back(g.Body<mt::TString>()->value());
+  }
+  EXPECT_EQ((std::vector<std::string>{"agent", "misc", "mtmp", "rest", "im", "mtpa", "vod", "dcs"}), vecNames);
+  ASSERT_TRUE(notes.WaitFor(1));
+  EXPECT_EQ(1, e2e::RestStarts());
+  const foundation::Notification n = notes.At(0);
+  EXPECT_EQ(1, n.value("BOOL32")->int32Value().value());
+  EXPECT_STREQ("rest", Unbox<TSrvKeepLiveInfo_Api>(n, "TSrvKeepLiveInfo_Api").achSysAlias);
+}
+
+TEST_F(BridgeE2ETest, ALongServiceNameReachesSystemControlCutTo63Characters) {
+  Start();
+  peer_->Subscribe({"Ev_MT_BLL_SrvStart_Cmd"});
+  const std::string strName(70, 's');
+  EXPECT_EQ(0u, E().GetServiceCfgCtrl()->SrvStartCmd(strName.c_str(), 1));
+  ASSERT_TRUE(peer_->Wait("Ev_MT_BLL_SrvStart_Cmd"));
+  EXPECT_EQ(strName.substr(0, 63), peer_->Named("Ev_MT_BLL_SrvStart_Cmd")[0].Body<mt::TString>()->value());
+}
+
+TEST_F(BridgeE2ETest, AnAccessPointLoginResultOfAServiceBecomesNotification1375) {
+  Start();
+  ASSERT_TRUE(nimbotest::Eventually(
+      [] { return !disptest::Subscribers("Ev_MT_BLL_ApsLoginResult_Ntf").empty(); }));
+  Notes notes{1375};
+  apitest::Msg m("Ev_MT_BLL_ApsLoginResult_Ntf");
+  mt::TMtApsLoginErrcode err;
+  err.set_is_sucess(true);
+  err.set_http_errcode(200);
+  err.set_aps_errcode(0);
+  mt::TMtPlatformInfo info;
+  info.set_version("5.2");
+  m.Add(err).Add(info);
+  ASSERT_EQ(0u, peer_->Post(m));
+  ASSERT_TRUE(notes.WaitFor(1));
+  const foundation::Notification n = notes.At(0);
+  EXPECT_EQ("1375", n.name);
+  EXPECT_EQ(std::vector<std::string>{"TMtApsLoginErrcode_Api"}, Keys(n));
+  const TMtApsLoginErrcode_Api tWant{1, 200, 0};
+  ASSERT_EQ(sizeof tWant, n.value("TMtApsLoginErrcode_Api")->size());
+  EXPECT_EQ(0, std::memcmp(&tWant, n.value("TMtApsLoginErrcode_Api")->bytes(), sizeof tWant));
+}
+
+// The telnet switch through the service's configuration handler and cfgsrv.
+// Until the API's data share lands, a relay of this test stands in for it:
+// it posts the command as the API would and raises the handler's change
+// notification as 1184.
+TEST_F(BridgeE2ETest, TheTelnetSwitchComesBackFromTheConfigurationServiceAs1184) {
+  Start();
+  static apitest::Peer* s_ptPeer = nullptr;
+  s_ptPeer = peer_.get();
+  TMtBridgeOps ops = MtBrGetOps();
+  ops.pf_VtxMt_SetUseTelnetCfgCmd = [](BOOL32 bUse, u32) {
+    apitest::Msg m("Ev_MT_BLL_SetUseTelnetCfg_Cmd");
+    mt::TBOOL32 b;
+    b.set_value(bUse != 0);
+    m.Add(b);
+    return s_ptPeer->Post(m);
+  };
+  MtBrSetOps(&ops);
+  peer_->On("Ev_MT_BLL_SetUseTelnetCfg_Ntf", [](apitest::Peer&, const apitest::Got& g) {
+    const mt::TBOOL32* pb = g.Body<mt::TBOOL32>();
+    const BOOL32 b = pb != nullptr && pb->value() ? 1 : 0;
+    MtApiNotifyCallback(1184, &b, nullptr, sizeof b, 0, 1);
+  });
+  peer_->Subscribe({"Ev_MT_BLL_SetUseTelnetCfg_Ntf"});
+  Notes notes{1184};
+  EXPECT_EQ(0u, E().GetConfigCtrl()->SetUseTelnetCfgCmd(TRUE, 1));
+  ASSERT_TRUE(notes.WaitFor(1));
+  EXPECT_EQ(std::vector<std::string>{"BOOL32"}, Keys(notes.At(0)));
+  EXPECT_EQ(1, notes.At(0).value("BOOL32")->int32Value().value());
+}
+
+}  // namespace
+}  // namespace bridgetest
