@@ -316,7 +316,9 @@ TEST_F(DsTest, EveryEntryPointRefusesUnknownSessionsAndReachesSessionOne) {
   EXPECT_EQ(55u, v);
   for (u32 i = 0; i < MtDsEntryCount(); i++) {
     const TMtDsEntryRow* r = MtDsEntryAt(i);
-    if (r->emKind == emMtDsGetter) EXPECT_EQ(0u, r->pfCallZero(1)) << r->pchEntry;
+    if (r->emKind == emMtDsGetter) {
+      EXPECT_EQ(0u, r->pfCallZero(1)) << r->pchEntry;
+    }
   }
   // Remote requests: session 1 holds the local data share.
   EXPECT_EQ(1u, VtxMt_GetIPQoSCfgReq(1));
@@ -515,7 +517,9 @@ TEST_F(DsCmdTest, WithoutARouteEveryCommandReturnsOneAndPostsNothing) {
   service().Clear();
   for (u32 i = 0; i < MtDsEntryCount(); i++) {
     const TMtDsEntryRow* r = MtDsEntryAt(i);
-    if (r->emKind == emMtDsCommand) EXPECT_EQ(1u, r->pfCallZero(1)) << r->pchEntry;
+    if (r->emKind == emMtDsCommand) {
+      EXPECT_EQ(1u, r->pfCallZero(1)) << r->pchEntry;
+    }
   }
   // Still serving: getters read.
   u32 v = 0;
