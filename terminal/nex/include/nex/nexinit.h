@@ -33,6 +33,9 @@ BOOL32 NexInitEx(const TNexInitParam* param);
 // all), then cancels what is left. Nothing happens when not started.
 void NexQuit();
 BOOL32 IsNexInitd();
+// Registers the platform's inner console commands in their listing order
+// (the platform start does; again is harmless).
+void NexRegInnerCommands();
 // Set from the first step of the shutdown until the next start; any task.
 BOOL32 NexIsShuttingDown();
 // The module name given to the start ("nex" by default).

@@ -316,8 +316,21 @@ s32 nexfeatureshow();
 s32 nexnicdump();  // the adapter query is not available: 1
 BOOL32 NexIsDigit(u32 dwChar);
 BOOL32 NexIsHexDigit(u32 dwChar);
-// Copies at most dwSize - 1 characters and terminates; returns strlen(src).
+// The one bounded copy: at most dwSize - 1 characters and a terminator
+// (nothing is written when dwSize is 0); returns strlen(src), so a result of
+// dwSize or more means the text was cut. A null source copies nothing.
 u32 NexStrCopy(char* pchDst, const char* pchSrc, u32 dwSize);
+// The same for the first len bytes of pchSrc (which need no terminator);
+// returns len.
+size_t NexStrCopyN(char* pchDst, const char* pchSrc, size_t len, u32 dwSize);
+template <size_t N>
+u32 NexStrCopy(char (&achDst)[N], const char* pchSrc) {
+  return NexStrCopy(achDst, pchSrc, static_cast<u32>(N));
+}
+template <size_t N>
+size_t NexStrCopyN(char (&achDst)[N], const char* pchSrc, size_t len) {
+  return NexStrCopyN(achDst, pchSrc, len, static_cast<u32>(N));
+}
 // The last component after the last backslash, cut at its first "." (in place).
 char* NexGetFileBaseName(char* pchPath);
 

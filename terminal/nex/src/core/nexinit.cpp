@@ -58,9 +58,7 @@ std::vector<uintptr_t>& JoinList() {
   return *list;
 }
 
-void CopyName(char* dst, const char* src) {
-  snprintf(dst, NEX_TASK_NAME_LEN, "%s", src != nullptr ? src : "");
-}
+void CopyName(char* dst, const char* src) { NexStrCopy(dst, src != nullptr ? src : "", NEX_TASK_NAME_LEN); }
 
 // Waits until each task has ended, within one budget of polling passes
 // (1000 ms of real time in all). Returns the handles that did not end.
@@ -268,7 +266,7 @@ BOOL32 NexInitEx(const TNexInitParam* param) {
     ok = false;
   }
   if (ok) {
-    NexRegInnerCommand("showtimerzone", reinterpret_cast<void*>(&ShowTimerZoneCmd), "showtimerzone");
+    NexRegInnerCommand("showtimerzone", &ShowTimerZoneCmd, "showtimerzone");
     if (!NexTelnetInit()) {
       ok = false;
     } else {

@@ -20,7 +20,7 @@ struct TInnerCmd {
   const char* pchUsage;
 };
 
-#define NEX_CMD(f) reinterpret_cast<void*>(&(f))
+#define NEX_CMD(f) NexCmdAddr(&(f))
 
 }  // namespace
 

@@ -401,10 +401,7 @@ u32 CNexLog::ScrnLogEnableGet() { return Log().dwScrnLogEnable.load(); }
 BOOL32 CNexLog::StrCopy(char* pchBuf, u32 dwSize, const char* pchText) {
   if (pchBuf == nullptr || pchText == nullptr || dwSize == 0) return FALSE;
   memset(pchBuf, 0, dwSize);
-  size_t len = strlen(pchText);
-  size_t n = len < dwSize - 1 ? len : dwSize - 1;
-  memcpy(pchBuf, pchText, n);
-  return len != dwSize;
+  return NexStrCopy(pchBuf, pchText, dwSize) != dwSize;
 }
 
 void NexLogSinkSet(TNexLogSink pfSink, void* pContext) {

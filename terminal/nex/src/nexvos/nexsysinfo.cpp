@@ -276,10 +276,15 @@ BOOL32 NexIsHexDigit(u32 dwChar) {
 
 u32 NexStrCopy(char* pchDst, const char* pchSrc, u32 dwSize) {
   if (pchSrc == nullptr) return 0;
-  u32 len = static_cast<u32>(strlen(pchSrc));
+  const size_t len = strlen(pchSrc);
+  NexStrCopyN(pchDst, pchSrc, len, dwSize);
+  return static_cast<u32>(len);
+}
+
+size_t NexStrCopyN(char* pchDst, const char* pchSrc, size_t len, u32 dwSize) {
   if (pchDst == nullptr || dwSize == 0) return len;
-  u32 n = len < dwSize - 1 ? len : dwSize - 1;
-  memcpy(pchDst, pchSrc, n);
+  const size_t n = len < dwSize - 1 ? len : dwSize - 1;
+  if (n != 0) memcpy(pchDst, pchSrc, n);
   pchDst[n] = '\0';
   return len;
 }
