@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/nexcore.h"
-#include "core/nexmempool.h"
+#include "nexvos/nexmempool.h"
 #include "nex/nexdiag.h"
 #include "nex/nexinit.h"
 #include "nex/nexlog.h"

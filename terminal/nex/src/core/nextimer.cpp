@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "core/nexcore.h"
-#include "core/nexmempool.h"
+#include "nexvos/nexmempool.h"
 #include "nex/nexapp.h"
 #include "nex/nexclock.h"
 #include "nex/nexinit.h"

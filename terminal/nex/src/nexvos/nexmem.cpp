@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/nexcore.h"
-#include "core/nexmempool.h"
+#include "nexvos/nexmempool.h"
 #include "nex/nexmem.h"
 
 namespace {

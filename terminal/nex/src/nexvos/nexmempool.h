@@ -1,6 +1,6 @@
-// Block pools of the platform (private to the core).
-#ifndef NEX_CORE_NEXMEMPOOL_H
-#define NEX_CORE_NEXMEMPOOL_H
+// Block pools of the platform (private to the platform library).
+#ifndef NEX_NEXVOS_NEXMEMPOOL_H
+#define NEX_NEXVOS_NEXMEMPOOL_H
 
 #include <mutex>
 
@@ -47,4 +47,4 @@ void NexMemReleaseAll();
 u32 NexMemAllocCalls();
 u32 NexMemFreeCalls();
 
-#endif  // NEX_CORE_NEXMEMPOOL_H
+#endif  // NEX_NEXVOS_NEXMEMPOOL_H
