@@ -189,8 +189,31 @@ struct TNexNetAddr {
 };
 static_assert(sizeof(TNexNetAddr) == 128, "TNexNetAddr is 128 bytes");
 
-// The 144-byte address record of the listing and the resolver (nexnode.h).
-struct TNexAddrInfo;
+// ---- Address helpers ------------------------------------------------------
+
+// 0 on success, 1 on failure ("UNSPEC" for an unsupported family). IPv6 is
+// printed as eight groups of lower-case hex without leading zeros.
+u32 NexAddrToStr(const TNexNetAddr* ptAddr, char* pchBuf, int nSize);
+BOOL32 NexIsLocalHost(TNexNetAddr tAddr);
+
+// The 144-byte address record of the resolver and of the interface listing
+// (NexNetAddrListGet fills tInfo.nFamily and tAddr): the first 16 bytes of the
+// system address-info record followed by the address.
+struct TNexAddrInfoHints {
+  s32 nFlags;
+  s32 nFamily;
+  s32 nSockType;
+  s32 nProtocol;
+};
+struct TNexAddrInfo {
+  TNexAddrInfoHints tInfo;  // nFamily is the family of tAddr
+  TNexNetAddr tAddr;
+};
+static_assert(sizeof(TNexAddrInfo) == 144, "the address record is 144 bytes");
+// On entry *pdwCount is the capacity; on exit the number filled.
+// 0 success, 1 resolver failure, 8 bad arguments.
+u32 NexNetGetAddrInfo(const char* pchHost, const char* pchService, const TNexAddrInfoHints* ptHints,
+                      TNexAddrInfo* ptOut, u32* pdwCount);
 
 // Ignores SIGPIPE for the process (a closed peer must never end it); TRUE.
 BOOL32 NexSockInit();
@@ -207,6 +230,23 @@ BOOL32 NexSockClose(int nSock);
 // Direction 0 receive, 1 send, 2 both.
 BOOL32 NexSockShutdown(int nSock, u32 dwDirection);
 BOOL32 NexSockSetNonBlock(int nSock);
+
+// Every socket of the platform is opened here: TCP, close-on-exec. -1 with
+// errno kept.
+int NexSockOpen(int nFamily);
+// The steps of a listening or connecting socket; FALSE (or -1) with errno kept.
+BOOL32 NexSockReuseAddr(int nSock);
+BOOL32 NexSockV6Only(int nSock, int nOn);
+BOOL32 NexSockBind(int nSock, const TNexNetAddr& tAddr);
+BOOL32 NexSockListen(int nSock, int nBacklog);
+// connect, again after an interrupt; 0 or -1 (EINPROGRESS for a non-blocking socket).
+int NexSockConnect(int nSock, const TNexNetAddr& tAddr);
+// A listening socket on tAddr: address reuse, IPv6 only for IPv6, bind and
+// listen. -1 with errno kept (nothing stays open).
+int NexSockListenOn(const TNexNetAddr& tAddr, int nBacklog);
+// The loopback rule: a wildcard address stands for loopback of its family
+// (port kept) wherever the platform listens unless told otherwise.
+TNexNetAddr NexSockLoopbackOf(const TNexNetAddr& tAddr);
 int NexInetPton(int nFamily, const char* pchSrc, void* pDst);
 const char* NexInetNtop(int nFamily, const void* pSrc, char* pchDst, u32 dwSize);
 

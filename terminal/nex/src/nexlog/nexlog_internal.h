@@ -11,4 +11,8 @@ void NexLogWaitBelow(u32 dwWaiting, u32 dwMaxMs);
 // Records waiting now.
 u32 NexLogWaiting();
 
+// The global levels (NexSetLogLevel for app 0, which the core keeps).
+void NexLogGlobFileLevelSet(u8 byLevel);
+void NexLogGlobScrnLevelSet(u8 byLevel);
+
 #endif  // NEX_NEXLOG_INTERNAL_H

@@ -32,6 +32,7 @@
 #include "nex/nexvos.h"
 #include "nexlog/nexlog_internal.h"
 #include "nexlog/nextelnet_internal.h"
+#include "nexvos/nexvos_internal.h"
 
 namespace {
 
@@ -98,35 +99,6 @@ void TimeText(char* buf, size_t size) {
   size_t n = strlen(text);
   if (n > 0 && text[n - 1] == '\n') text[n - 1] = '\0';
   snprintf(buf, size, "%s", text);
-}
-
-u16 AddrPort(const TNexNetAddr& a) {
-  if (a.tSa.sa_family == AF_INET) return ntohs(a.tV4.sin_port);
-  if (a.tSa.sa_family == AF_INET6) return ntohs(a.tV6.sin6_port);
-  return 0;
-}
-
-void AddrSetPort(TNexNetAddr* a, u16 port) {
-  if (a->tSa.sa_family == AF_INET) a->tV4.sin_port = htons(port);
-  if (a->tSa.sa_family == AF_INET6) a->tV6.sin6_port = htons(port);
-}
-
-// A bound, listening socket (backlog 15) or -1 with errno kept.
-int Listen(const TNexNetAddr& addr) {
-  const int family = addr.tSa.sa_family;
-  int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-  if (family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof(on));
-  socklen_t len = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
-  if (bind(fd, &addr.tSa, len) != 0 || listen(fd, 15) != 0) {
-    int err = errno;
-    close(fd);
-    errno = err;
-    return -1;
-  }
-  return fd;
 }
 
 // Queues console output as an always-shown screen record, so that it reaches
@@ -314,7 +286,7 @@ u32 TelnetServerUtil::SetAddr(const TNexNetAddr& addr) {
   CAutoLock lock(m_hLock);
   char text[64] = {};
   NexAddrToStr(&addr, text, sizeof(text));
-  printf("[nex][TelnetServerUtil::setAddr]%s@%u\n", text, static_cast<unsigned>(AddrPort(addr)));
+  printf("[nex][TelnetServerUtil::setAddr]%s@%u\n", text, static_cast<unsigned>(NexAddrPort(addr)));
   if (m_hTask == 0 || m_dwState == 1) {
     printf("Nex telSvr: telnet has start or not init\n");
     return 1;
@@ -409,7 +381,7 @@ void TelnetServerUtil::ShowState() {
   {
     CAutoLock lock(m_hLock);
     NexAddrToStr(&m_tAddr, text, sizeof(text));
-    port = AddrPort(m_tAddr);
+    port = NexAddrPort(m_tAddr);
     idleMs = static_cast<int>(m_dwIdleTicks * 10u);
     cb = static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_pfCallback));
     mask = static_cast<int>(m_tCbType.dwEventMask);
@@ -636,8 +608,8 @@ void TelnetServerUtil::CloseAllLocked() {
 bool TelnetServerUtil::TryPort(const TNexNetAddr& addr, bool loopback, u16 port) {
   if (!loopback) {
     TNexNetAddr a = addr;
-    AddrSetPort(&a, port);
-    int fd = Listen(a);
+    NexAddrSetPort(&a, port);
+    int fd = NexSockListenOn(a, 15);
     if (fd < 0) return false;
     m_nListenA = fd;
     m_dwPort = port;
@@ -647,13 +619,13 @@ bool TelnetServerUtil::TryPort(const TNexNetAddr& addr, bool loopback, u16 port)
   v4.tV4.sin_family = AF_INET;
   v4.tV4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   v4.tV4.sin_port = htons(port);
-  int fd4 = Listen(v4);
+  int fd4 = NexSockListenOn(v4, 15);
   if (fd4 < 0) return false;
   TNexNetAddr v6{};
   v6.tV6.sin6_family = AF_INET6;
   v6.tV6.sin6_addr = in6addr_loopback;
   v6.tV6.sin6_port = htons(port);
-  int fd6 = Listen(v6);
+  int fd6 = NexSockListenOn(v6, 15);
   if (fd6 < 0 && errno == EADDRINUSE) {
     close(fd4);
     return false;
@@ -671,7 +643,7 @@ bool TelnetServerUtil::CreateListener(const TNexNetAddr& addr, bool scanOnly) {
   const int family = addr.tSa.sa_family;
   const bool known = family == AF_INET || family == AF_INET6;
   const bool loopback = !known || NexTelnetAddrIsWildcard(addr);
-  const u16 port = known ? AddrPort(addr) : 0;
+  const u16 port = known ? NexAddrPort(addr) : 0;
   bool ok = false;
   if (port != 0 && !scanOnly) ok = TryPort(addr, loopback, port);
   for (u32 p = NEX_TELNET_PORT_FIRST; !ok && p <= NEX_TELNET_PORT_LAST; p++) {
@@ -1174,13 +1146,7 @@ void TelnetServerUtil::DaemonLoop() {
 
 }  // namespace
 
-BOOL32 NexTelnetAddrIsWildcard(const TNexNetAddr& tAddr) {
-  if (tAddr.tSa.sa_family == AF_INET) return tAddr.tV4.sin_addr.s_addr == htonl(INADDR_ANY);
-  if (tAddr.tSa.sa_family == AF_INET6) {
-    return memcmp(&tAddr.tV6.sin6_addr, &in6addr_any, sizeof(in6_addr)) == 0;
-  }
-  return FALSE;
-}
+BOOL32 NexTelnetAddrIsWildcard(const TNexNetAddr& tAddr) { return NexAddrIsWildcard(tAddr) ? TRUE : FALSE; }
 
 void NexTelnetPausesSet(const TNexTelnetPauses* ptPauses) {
   g_dwGreetMs = ptPauses != nullptr ? ptPauses->dwGreetMs : 1000;

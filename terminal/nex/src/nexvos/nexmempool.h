@@ -44,6 +44,8 @@ CNexStack& NexInstTimerStack();
 CNexStack& NexMemClass(int index);   // 0..19, 64 bytes .. 32 MB
 // Gives every pool's free blocks back to the system (platform shutdown).
 void NexMemReleaseAll();
+// The statistics label of a class; null for the classes not listed.
+const char* NexMemClassLabel(int index);
 u32 NexMemAllocCalls();
 u32 NexMemFreeCalls();
 
