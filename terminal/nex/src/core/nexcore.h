@@ -107,6 +107,10 @@ void NexMsgTrace(bool scrn, bool file, const char* head, const CMessage* msg);
 CMessage NexTraceHeader(u32 dstid, u16 event, const void* content, u16 length, u32 dstnode,
                         u32 srcid, u32 srcnode, u16 type);
 
+// Marks the parameter of the time-out timer of CInstance::send, so a stale
+// expiry of an earlier send is recognised and dropped.
+constexpr u32 kSendTimerMark = 0x5E000000u;
+
 // Core tasks (apps) joined at shutdown; the shutdown takes the list.
 void NexCoreJoinAdd(uintptr_t task);
 void NexCoreJoinTake(std::vector<uintptr_t>* ptTasks);
