@@ -13,6 +13,10 @@ std::atomic<TNexVosLevelPrint> g_pfLevelPrint{nullptr};
 // The log's own line limit; the layer's messages are far shorter.
 constexpr size_t kLineMax = 6000;
 
+__attribute__((format(printf, 2, 0))) bool Format(char (&buf)[kLineMax], const char* format, va_list ap) {
+  return vsnprintf(buf, sizeof(buf), format, ap) >= 0;
+}
+
 }  // namespace
 
 void NexVosOutputSet(TNexVosPrint pfPrint, TNexVosLevelPrint pfLevelPrint) {
@@ -26,10 +30,9 @@ void NexVosPrint(u32 dwScrn, u32 dwFile, const char* pchFormat, ...) {
   char buf[kLineMax];
   va_list ap;
   va_start(ap, pchFormat);
-  int n = vsnprintf(buf, sizeof(buf), pchFormat, ap);
+  const bool ok = Format(buf, pchFormat, ap);
   va_end(ap);
-  if (n < 0) return;
-  print(dwScrn, dwFile, buf);
+  if (ok) print(dwScrn, dwFile, buf);
 }
 
 void NexVosLevelPrint(u8 byLevel, const char* pchFormat, ...) {
@@ -38,8 +41,7 @@ void NexVosLevelPrint(u8 byLevel, const char* pchFormat, ...) {
   char buf[kLineMax];
   va_list ap;
   va_start(ap, pchFormat);
-  int n = vsnprintf(buf, sizeof(buf), pchFormat, ap);
+  const bool ok = Format(buf, pchFormat, ap);
   va_end(ap);
-  if (n < 0) return;
-  print(byLevel, buf);
+  if (ok) print(byLevel, buf);
 }

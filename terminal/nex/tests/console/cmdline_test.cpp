@@ -105,6 +105,16 @@ TEST(CmdLine, BindingFollowsTheArgumentTypes) {
 
 s32 Nothing() { return 0; }
 
+// The typed registration takes what the console can call with machine words
+// and refuses, at compile time, what it cannot.
+static_assert(kNexCmdShape<void>, "no arguments, nothing returned");
+static_assert(kNexCmdShape<s32, const char*, u32, u8, EmNexCmdRun>, "words, texts and enums");
+static_assert(!kNexCmdShape<void, std::string>, "a class is not a word");
+static_assert(!kNexCmdShape<void, double>, "a floating value does not travel in a word");
+static_assert(!kNexCmdShape<std::string>, "nor is a class result");
+static_assert(!kNexCmdShape<void, int, int, int, int, int, int, int, int, int, int, int>,
+              "at most ten arguments");
+
 TEST(CmdTable, RegistrationLimits) {
   LogSession log;
   ASSERT_TRUE(log.ok());
