@@ -86,7 +86,6 @@ BOOL32 NexSemTake(SEMHANDLE hSem);
 BOOL32 NexSemTakeByTime(SEMHANDLE hSem, u32 dwTimeoutMs);
 BOOL32 NexSemGive(SEMHANDLE hSem);  // FALSE at the maximum
 BOOL32 NexSemDelete(SEMHANDLE hSem);
-void NexSemShow();
 
 struct TNexSemStats {
   u32 dwCount;       // semaphores in existence
@@ -165,7 +164,6 @@ u32 NexClkRateGet();   // 100
 u32 NexMsToTick(u32 dwMs);
 // A real sleep of the calling task.
 void NexDelay(u32 dwMs);
-void NexTimebaseShow();
 // Local time of nex::CurrentClock().WallNs(). FALSE for null or an unreadable clock.
 BOOL32 NexGetTimeInfo(TNexTimeInfo* ptTime);
 // Sets the system clock (needs the right); the time is taken as standard time.
@@ -287,7 +285,6 @@ BOOL32 NexIsLocalIpv4(u32 dwIp);
 // Idle share of processor time since the previous sample (samples closer than
 // 300 ticks answer from the stored value). Reads /proc/stat.
 BOOL32 NexGetCpuInfo(u8* pbyIdlePercent);
-void NexCpuShow();
 // The processor-information lock (created and deleted by the platform start/stop).
 BOOL32 NexCpuInfoLockCreate();
 BOOL32 NexCpuInfoLockDelete();
@@ -352,8 +349,6 @@ BOOL32 NexClearCommError(int nFd, u32* pdwErrors);
 
 // ---- Console dumps and helpers ------------------------------------------------------------
 
-s32 nexfeatureshow();
-s32 nexnicdump();  // the adapter query is not available: 1
 BOOL32 NexIsDigit(u32 dwChar);
 BOOL32 NexIsHexDigit(u32 dwChar);
 // The one bounded copy: at most dwSize - 1 characters and a terminator
@@ -373,5 +368,36 @@ size_t NexStrCopyN(char (&achDst)[N], const char* pchSrc, size_t len) {
 }
 // The last component after the last backslash, cut at its first "." (in place).
 char* NexGetFileBaseName(char* pchPath);
+
+// ---- Thread table and platform task list ----------------------------------------
+
+#define NEX_THREAD_TABLE_SIZE 100
+#define NEX_TASK_NAME_LEN 40
+
+// Thread table (any task). Add overwrites an entry of the same handle; nothing
+// is added when 100 entries are in use.
+void NexThreadTableAdd(uintptr_t handle, u32 pid, const char* name);
+BOOL32 NexThreadTableRemove(uintptr_t handle);
+u32 NexThreadTablePid(uintptr_t handle);   // 0xFFFFFFFF when absent
+BOOL32 NexThreadTableSetCpu(uintptr_t handle, u32 cpu);
+u32 NexThreadTableCount();
+void NexSetTaskPriorityByName(const char* name, u8 priority, int policy);
+void NexSetTaskNiceByName(const char* name, int nice);
+void NexResetTaskPriorities();
+
+// Platform task list: every platform task enters itself when it starts and
+// leaves (NexTaskListDel) as the last thing before it ends, so the shutdown
+// knows when all have ended. Copies are handed out, never the nodes.
+struct TNexTaskInfo {
+  uintptr_t taskId;
+  uintptr_t taskHandle;
+  char achName[NEX_TASK_NAME_LEN];
+};
+// FALSE for a null name or one of 40 characters or more.
+BOOL32 NexTaskListAdd(uintptr_t taskHandle, uintptr_t taskId, const char* name);
+BOOL32 NexTaskListDel(uintptr_t taskHandle);
+BOOL32 NexTaskListFirst(TNexTaskInfo* out);
+BOOL32 NexTaskListNext(uintptr_t taskHandle, TNexTaskInfo* out);
+u32 NexTaskListCount();
 
 #endif  // NEX_NEXVOS_H

@@ -9,6 +9,7 @@
 #include "nex/nexclock.h"
 #include "nex/nexinit.h"
 #include "nex/nexmem.h"
+#include "nex/nexshow.h"
 #include "nex/nextimer.h"
 #include "nex/nexvos.h"
 

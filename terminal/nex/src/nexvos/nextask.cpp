@@ -13,7 +13,6 @@
 #include <mutex>
 
 #include "nex/nexclock.h"
-#include "nex/nexinit.h"
 #include "nex/nexvos.h"
 #include "nexvos/nexvos_internal.h"
 

@@ -2,7 +2,6 @@
 #ifndef NEX_NEXVOS_INTERNAL_H
 #define NEX_NEXVOS_INTERNAL_H
 
-#include "nex/nexinit.h"
 #include "nex/nexvos.h"
 
 // Enters an already open descriptor (a pseudo terminal in tests) as serial

@@ -13,6 +13,7 @@
 
 #include "log/log_capture.h"
 #include "nex/nexclock.h"
+#include "nex/nexshow.h"
 #include "nex/nexvos.h"
 #include "nexvos/nexvos_internal.h"
 
