@@ -9,15 +9,9 @@
 
 #include "http_stack/lohttp.h"
 #include "nex/nexclock.h"
+#include "nex/nexvos.h"
 
 namespace {
-
-template <size_t N>
-void CopyCut(char (&dst)[N], const std::string& src) {
-  size_t n = src.size() < N - 1 ? src.size() : N - 1;
-  memcpy(dst, src.data(), n);
-  dst[n] = '\0';
-}
 
 bool StartsWithI(const std::string& s, const char* p) {
   size_t n = strlen(p);
@@ -170,8 +164,8 @@ void loHttpSaveCookies(TLoHttpCookieEntry* store, uint64_t count, const char* he
         if (store[e].path[0] == '\0') {
           entry = &store[e];
           memset(entry, 0, sizeof(*entry));
-          CopyCut(entry->path, path);
-          CopyCut(entry->host, cutHost);
+          NexStrCopyN(entry->path, path.data(), path.size());
+          NexStrCopyN(entry->host, cutHost.data(), cutHost.size());
         }
       }
     }
@@ -188,13 +182,13 @@ void loHttpSaveCookies(TLoHttpCookieEntry* store, uint64_t count, const char* he
       for (auto& s : entry->cookies) {
         if (SlotEmpty(s)) {
           slot = &s;
-          CopyCut(slot->name, cutName);
+          NexStrCopyN(slot->name, cutName.data(), cutName.size());
           break;
         }
       }
     }
     if (slot == nullptr) continue;  // four other names hold the path
-    CopyCut(slot->value, value);
+    NexStrCopyN(slot->value, value.data(), value.size());
   }
 }
 

@@ -9,6 +9,7 @@
 #include "digest_internal.h"
 #include "http_stack/httpstack.h"
 #include "http_stack/lohttp.h"
+#include "nex/nexvos.h"
 
 namespace lohttp {
 namespace {
@@ -30,13 +31,6 @@ void Wipe(std::string* s) {
 }
 
 std::string Field(const char* f, size_t size) { return std::string(f, strnlen(f, size)); }
-
-template <size_t N>
-void CopyCut(char (&dst)[N], const std::string& src) {
-  size_t n = src.size() < N - 1 ? src.size() : N - 1;
-  memcpy(dst, src.data(), n);
-  dst[n] = '\0';
-}
 
 }  // namespace
 
@@ -88,7 +82,8 @@ void CHttpTransfer::GenerateResponse(TLoHttpDigest* digest, const char* password
   unsigned char raw[16];
   memcpy(raw, digest->cnonce, sizeof(raw));
   memset(digest->cnonce, 0, sizeof(digest->cnonce));
-  CopyCut(digest->cnonce, Hex(raw, sizeof(raw), upper));
+  const std::string cnonce = Hex(raw, sizeof(raw), upper);
+  NexStrCopyN(digest->cnonce, cnonce.data(), cnonce.size());
   snprintf(digest->nc, sizeof(digest->nc), "%08d", nc);
 
   const DigestAlgo algo = DigestAlgoOf(digest->algorithm);
@@ -105,7 +100,7 @@ void CHttpTransfer::GenerateResponse(TLoHttpDigest* digest, const char* password
                      Field(digest->cnonce, sizeof(digest->cnonce)),
                      Field(digest->qop, sizeof(digest->qop)), upper);
   Wipe(&pwd);
-  CopyCut(digest->response, response);
+  NexStrCopyN(digest->response, response.data(), response.size());
   // A2 without its query: the parameter text may carry tokens.
   SdkLogPrintf("[CHttpTransfer::GenerateResponse] A2[%s:%s]\n", m.c_str(),
                HttpUrlForLog(uri).c_str());
@@ -117,13 +112,6 @@ void CHttpTransfer::GenerateResponse(TLoHttpDigest* digest, const char* password
 namespace {
 
 bool IsWs(char c) { return c == ' ' || c == '\t'; }
-
-template <size_t N>
-void CopyCutField(char (&dst)[N], const std::string& src) {
-  size_t n = src.size() < N - 1 ? src.size() : N - 1;
-  memcpy(dst, src.data(), n);
-  dst[n] = '\0';
-}
 
 }  // namespace
 
@@ -173,11 +161,11 @@ int loHttpParseDigestChallenge(const char* headers, uint64_t length, const char*
       }
       if (i < end && c[i] == ',') ++i;
     }
-    if (name == "realm") CopyCutField(digest->realm, value);
-    else if (name == "qop") CopyCutField(digest->qop, value);
-    else if (name == "algorithm") CopyCutField(digest->algorithm, value);
-    else if (name == "nonce") CopyCutField(digest->nonce, value);
-    else if (name == "opaque") CopyCutField(digest->opaque, value);
+    if (name == "realm") NexStrCopyN(digest->realm, value.data(), value.size());
+    else if (name == "qop") NexStrCopyN(digest->qop, value.data(), value.size());
+    else if (name == "algorithm") NexStrCopyN(digest->algorithm, value.data(), value.size());
+    else if (name == "nonce") NexStrCopyN(digest->nonce, value.data(), value.size());
+    else if (name == "opaque") NexStrCopyN(digest->opaque, value.data(), value.size());
     else if (name == "stale") digest->stale = value == "true" ? 1 : 0;
   }
   return 1;

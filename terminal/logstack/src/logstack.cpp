@@ -180,7 +180,7 @@ void RegCommands() {
   static std::once_flag s_cOnce;
   std::call_once(s_cOnce, [] {
     for (const TCmdRow& r : kCommands) {
-      NexRegCommand(r.pchName, reinterpret_cast<void*>(r.pfFunc), "", r.pchTypes);
+      NexRegCommand(r.pchName, r.pfFunc, "", r.pchTypes);
     }
   });
 }

@@ -344,8 +344,8 @@ s32 mttracemsg(u32 dwThreshold, u16 wAppId) {
 void MtAbstractInsRegCmd() {
   static std::once_flag s_cOnce;
   std::call_once(s_cOnce, [] {
-    NexRegCommand("mtabstractinstancehelp", reinterpret_cast<void*>(&mtabstractinstancehelp), "");
-    NexRegCommand("mtabstractinstancever", reinterpret_cast<void*>(&mtabstractinstancever), "");
-    NexRegCommand("mttracemsg", reinterpret_cast<void*>(&CmdTraceMsg), "", "nn");
+    NexRegCommand("mtabstractinstancehelp", &mtabstractinstancehelp, "");
+    NexRegCommand("mtabstractinstancever", &mtabstractinstancever, "");
+    NexRegCommand("mttracemsg", &CmdTraceMsg, "", "nn");
   });
 }

@@ -18,7 +18,7 @@
 #include "mtlog/mtlog.h"
 #include "mtlog_lines.h"
 #include "nex/nex.h"
-#include "nexlog/nexlog_internal.h"
+#include "nex/nextesting.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/recorder.h"
 #include "structbase.pb.h"

@@ -14,6 +14,7 @@
 #include "mtlog/mtlog.h"
 #include "mtutils/mtutils.h"
 #include "nex/nexlog.h"
+#include "nex/nexvos.h"
 #include "structcfg.pb.h"
 
 namespace {
@@ -77,13 +78,6 @@ void MakeRow(char* pchRow, const char* pchRoot, const char* pchRelative) {
   snprintf(pchRow, MTCFG_PATH_MAX, "%s%s", pchRoot, pchRelative);
 }
 
-void CopyOut(const char* pchPath, char* pchBuf, u32 dwSize) {
-  if (dwSize == 0) return;
-  const size_t dwLen = strnlen(pchPath, dwSize - 1);
-  memcpy(pchBuf, pchPath, dwLen);
-  pchBuf[dwLen] = '\0';
-}
-
 // The row's path as the lookups give it: prefixed once the table is made.
 const char* RowPath(const TPathState& s, const char* pchMade, const TMtCfgPathRow& tRow) {
   return s.bMade ? pchMade : tRow.pchRelative;
@@ -128,7 +122,7 @@ BOOL32 MtCfgGetRootDir(char* pchBuf, u32 dwSize) {
   if (pchBuf == nullptr) return FALSE;
   TPathState& s = State();
   std::lock_guard<std::mutex> g(s.mu);
-  CopyOut(s.achConfRoot, pchBuf, dwSize < MTCFG_ROOT_DIR_MAX + 1 ? dwSize : MTCFG_ROOT_DIR_MAX + 1);
+  NexStrCopy(pchBuf, s.achConfRoot, dwSize < MTCFG_ROOT_DIR_MAX + 1 ? dwSize : MTCFG_ROOT_DIR_MAX + 1);
   return TRUE;
 }
 
@@ -162,12 +156,12 @@ BOOL32 MtCfgLookupDir(int nId, char* pchBuf, u32 dwSize, int nLogFlag) {
   std::lock_guard<std::mutex> g(s.mu);
   if (nLogFlag != 0) {
     if (nId != kLogDirRow.nId) return FALSE;
-    CopyOut(RowPath(s, s.achLogDir, kLogDirRow), pchBuf, dwSize);
+    NexStrCopy(pchBuf, RowPath(s, s.achLogDir, kLogDirRow), dwSize);
     return TRUE;
   }
   for (size_t i = 0; i < kDirNum; i++) {
     if (kDirRows[i].nId != nId) continue;
-    CopyOut(RowPath(s, s.aachDir[i], kDirRows[i]), pchBuf, dwSize);
+    NexStrCopy(pchBuf, RowPath(s, s.aachDir[i], kDirRows[i]), dwSize);
     return TRUE;
   }
   return FALSE;
@@ -184,12 +178,12 @@ BOOL32 MtCfgGetFilePath(int nId, char* pchBuf, u32 dwSize, int nLogFlag) {
   std::lock_guard<std::mutex> g(s.mu);
   if (nLogFlag != 0) {
     if (nId != kLogFileRow.nId) return FALSE;
-    CopyOut(RowPath(s, s.achLogFile, kLogFileRow), pchBuf, dwSize);
+    NexStrCopy(pchBuf, RowPath(s, s.achLogFile, kLogFileRow), dwSize);
     return TRUE;
   }
   for (size_t i = 0; i < kFileNum; i++) {
     if (kFileRows[i].nId != nId) continue;
-    CopyOut(RowPath(s, s.aachFile[i], kFileRows[i]), pchBuf, dwSize);
+    NexStrCopy(pchBuf, RowPath(s, s.aachFile[i], kFileRows[i]), dwSize);
     return TRUE;
   }
   return FALSE;

@@ -284,10 +284,10 @@ void CFuncShowKey::ShowAllKey() {
 void MtCfgRegCommands() {
   static std::once_flag s_tOnce;
   std::call_once(s_tOnce, [] {
-    NexRegCommand("mtconfighelp", reinterpret_cast<void*>(&mtconfighelp), "", "");
-    NexRegCommand("mtconfigver", reinterpret_cast<void*>(&mtconfigver), "", "");
-    NexRegCommand("mtconfigshowkey", reinterpret_cast<void*>(&CmdShowKey), "", "s");
-    NexRegCommand("mtconfigshowallkey", reinterpret_cast<void*>(&mtconfigshowallkey), "", "");
+    NexRegCommand("mtconfighelp", &mtconfighelp, "", "");
+    NexRegCommand("mtconfigver", &mtconfigver, "", "");
+    NexRegCommand("mtconfigshowkey", &CmdShowKey, "", "s");
+    NexRegCommand("mtconfigshowallkey", &mtconfigshowallkey, "", "");
   });
 }
 

@@ -12,7 +12,7 @@
 #include "log/log_capture.h"
 #include "mtdss/mtdss.h"
 #include "nex/nexinit.h"
-#include "nexlog/nextelnet_internal.h"
+#include "nex/nextesting.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/files.h"
 #include "nimbotest/temp_dir.h"

@@ -178,11 +178,11 @@ s32 mtsetdisprcount(u32 dwCount) {
 void MtDispatchRegCmd() {
   static std::once_flag s_cOnce;
   std::call_once(s_cOnce, [] {
-    NexRegCommand("mtdispatchhelp", reinterpret_cast<void*>(&mtdispatchhelp), "");
-    NexRegCommand("mtdispatchver", reinterpret_cast<void*>(&mtdispatchver), "");
-    NexRegCommand("mtshowsubstab", reinterpret_cast<void*>(&mtshowsubstab), "");
-    NexRegCommand("mtshowsubs", reinterpret_cast<void*>(&mtshowsubs), "");
-    NexRegCommand("mtshowdisp", reinterpret_cast<void*>(&CmdShowDisp), "", "n");
-    NexRegCommand("mtsetdisprcount", reinterpret_cast<void*>(&CmdSetDispCount), "", "n");
+    NexRegCommand("mtdispatchhelp", &mtdispatchhelp, "");
+    NexRegCommand("mtdispatchver", &mtdispatchver, "");
+    NexRegCommand("mtshowsubstab", &mtshowsubstab, "");
+    NexRegCommand("mtshowsubs", &mtshowsubs, "");
+    NexRegCommand("mtshowdisp", &CmdShowDisp, "", "n");
+    NexRegCommand("mtsetdisprcount", &CmdSetDispCount, "", "n");
   });
 }

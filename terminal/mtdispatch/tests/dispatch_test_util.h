@@ -23,7 +23,7 @@
 #include "mtlog_lines.h"
 #include "mtmsg/mtroutestr.h"
 #include "nex/nex.h"
-#include "nexlog/nexlog_internal.h"
+#include "nex/nextesting.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/recorder.h"
 #include "node/node_listen.h"

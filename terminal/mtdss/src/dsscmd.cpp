@@ -43,10 +43,10 @@ void PrintLines(const std::string& strText) {
 void MtDssRegCmd() {
   static std::once_flag s_cOnce;
   std::call_once(s_cOnce, [] {
-    NexRegCommand("mtdsshelp", reinterpret_cast<void*>(&mtdsshelp), "", "");
-    NexRegCommand("mtdssver", reinterpret_cast<void*>(&mtdssver), "", "");
-    NexRegCommand("dssshowvalue", reinterpret_cast<void*>(&CmdShowValue), "", "s");
-    NexRegCommand("dssshownodeset", reinterpret_cast<void*>(&dssshownodeset), "", "");
+    NexRegCommand("mtdsshelp", &mtdsshelp, "", "");
+    NexRegCommand("mtdssver", &mtdssver, "", "");
+    NexRegCommand("dssshowvalue", &CmdShowValue, "", "s");
+    NexRegCommand("dssshownodeset", &dssshownodeset, "", "");
   });
 }
 

@@ -143,8 +143,8 @@ TLogStackInitParam MtLogSrvAddrParam(const std::string& strLogFile, int nRemote,
 int MtLogSetSrvAddr(const std::string& strLogFile, int nRemote, const std::string& strServerName) {
   static std::once_flag s_cOnce;
   std::call_once(s_cOnce, [] {
-    NexRegCommand("lcprintfon", reinterpret_cast<void*>(&CmdPrintfOn), "");
-    NexRegCommand("lcprintfoff", reinterpret_cast<void*>(&CmdPrintfOff), "");
+    NexRegCommand("lcprintfon", &CmdPrintfOn, "");
+    NexRegCommand("lcprintfoff", &CmdPrintfOff, "");
   });
   return LogStackInit(MtLogSrvAddrParam(strLogFile, nRemote, strServerName)) ? 0 : 1;
 }

@@ -183,8 +183,8 @@ BOOL32 InitMtMsgLib() {
   // The schema library checks the runtime against the code generated for it.
   MtPbStructInit();
   BuildAllDescriptors();
-  NexRegCommand("mtmsghelp", reinterpret_cast<void*>(&mtmsghelp), "");
-  NexRegCommand("mtmsgver", reinterpret_cast<void*>(&mtmsgver), "");
+  NexRegCommand("mtmsghelp", &mtmsghelp, "");
+  NexRegCommand("mtmsgver", &mtmsgver, "");
   return TRUE;
 }
 

@@ -140,11 +140,11 @@ CMtPortMgr::CMtPortMgr()
       m_bUseRandPort(FALSE),
       m_ptRecords(new TRecords) {
   NexModuleRegister("mtportdll.dll");
-  NexRegCommand("mtportshow", reinterpret_cast<void*>(&mtportshow), "", "");
-  NexRegCommand("mtallocrangeport", reinterpret_cast<void*>(&mtallocrangeport), "", "n");
-  NexRegCommand("mtfreerangeport", reinterpret_cast<void*>(&mtfreerangeport), "", "nn");
-  NexRegCommand("mtallocpairport", reinterpret_cast<void*>(&mtallocpairport), "", "n");
-  NexRegCommand("mtfreepairport", reinterpret_cast<void*>(&mtfreepairport), "", "nn");
+  NexRegCommand("mtportshow", &mtportshow, "", "");
+  NexRegCommand("mtallocrangeport", &mtallocrangeport, "", "n");
+  NexRegCommand("mtfreerangeport", &mtfreerangeport, "", "nn");
+  NexRegCommand("mtallocpairport", &mtallocpairport, "", "n");
+  NexRegCommand("mtfreepairport", &mtfreepairport, "", "nn");
 }
 
 CMtPortMgr* CMtPortMgr::GetInstance() {

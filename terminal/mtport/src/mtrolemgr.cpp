@@ -256,10 +256,10 @@ BOOL32 mtPortGetPort(BOOL32 bRandom, u16 wTcpStart, u16 wUdpStart) {
   // Registered once: the start-up may run more than once, the console table is finite.
   static std::once_flag s_cmds;
   std::call_once(s_cmds, [] {
-    NexRegCommand("mtportshowrecord", reinterpret_cast<void*>(&mtportshowrecord), "", "");
-    NexRegCommand("mtportshowpool", reinterpret_cast<void*>(&mtportshowpool), "", "");
-    NexRegCommand("mtportver", reinterpret_cast<void*>(&mtportver), "", "");
-    NexRegCommand("mtporthelp", reinterpret_cast<void*>(&mtporthelp), "", "");
+    NexRegCommand("mtportshowrecord", &mtportshowrecord, "", "");
+    NexRegCommand("mtportshowpool", &mtportshowpool, "", "");
+    NexRegCommand("mtportver", &mtportver, "", "");
+    NexRegCommand("mtporthelp", &mtporthelp, "", "");
   });
   CPortMgr::GetInstance()->Init(bRandom, wTcpStart, wUdpStart);
   return TRUE;

@@ -63,10 +63,10 @@ CMtRestApp& RestApp() {
 void RegCommands() {
   static std::once_flag s_cOnce;
   std::call_once(s_cOnce, [] {
-    NexRegCommand("mtresthelp", reinterpret_cast<void*>(&mtresthelp), "");
-    NexRegCommand("mtrestver", reinterpret_cast<void*>(&mtrestver), "");
-    NexRegCommand("restusehttp", reinterpret_cast<void*>(&restusehttp), "", "n");
-    NexRegCommand("restlogout", reinterpret_cast<void*>(&restlogout), "");
+    NexRegCommand("mtresthelp", &mtresthelp, "");
+    NexRegCommand("mtrestver", &mtrestver, "");
+    NexRegCommand("restusehttp", &restusehttp, "", "n");
+    NexRegCommand("restlogout", &restlogout, "");
   });
 }
 

@@ -10,6 +10,7 @@
 #include "mtlog/mtlog.h"
 #include "mtrestinner.h"
 #include "mtutils/mtaddr.h"
+#include "nex/nexvos.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "enum.pb.h"
@@ -17,13 +18,6 @@
 namespace {
 
 const TRestRow& Row(const char* pchMsg) { return *RestFindRow(RestLoginTable(), pchMsg); }
-
-template <size_t N>
-void CopyCut(char (&dst)[N], const std::string& src) {
-  size_t n = src.size() < N - 1 ? src.size() : N - 1;
-  memcpy(dst, src.data(), n);
-  dst[n] = '\0';
-}
 
 }  // namespace
 
@@ -208,7 +202,10 @@ void CMtRestMsgLoginHandler::Login(CMtMsg* pcMsg, bool bFromBus) {
     dwFlagA = tSign.m_bHasCheckApsServerAuth;
     dwFlagB = tSign.m_bBussPlatform;
     if (bAnswer) {
-      CopyCut(tSign.m_tDigest.username, ptLogin->username());
+      {
+        const std::string& user = ptLogin->username();
+        NexStrCopyN(tSign.m_tDigest.username, user.data(), user.size());
+      }
       tDigest = tSign.m_tDigest;  // the copy goes to the HTTP client, not the state
     }
   }
@@ -238,8 +235,8 @@ void CMtRestMsgLoginHandler::Login(CMtMsg* pcMsg, bool bFromBus) {
     tIn.m_pchPath = bQen ? "/api/v1/system/digest_login" : "/api5/slogin";
     tIn.m_nVariant = bQen ? 1 : 2;
     if (bAnswer) {
-      CopyCut(tDigest.scheme, bQen ? "Digest" : "Digest_SM3");
-      CopyCut(tDigest.uri, tIn.m_pchPath);
+      NexStrCopy(tDigest.scheme, bQen ? "Digest" : "Digest_SM3");
+      NexStrCopy(tDigest.uri, tIn.m_pchPath);
       if (RAND_bytes(reinterpret_cast<unsigned char*>(tDigest.cnonce), 16) != 1) {
         RestDigestLoginSucceeded();  // clears the flags: the next request starts afresh
         RestAnswerUnsent(tRow.m_pchMsg, mt::emPlatformAPI, nullptr, MT_REST_ERR_CRYPTO,

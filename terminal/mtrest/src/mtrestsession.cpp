@@ -22,13 +22,6 @@ SEMHANDLE RestLockHandle() {
 
 TRestSession g_tSession{};
 
-template <size_t N>
-void CopyCut(char (&dst)[N], const std::string& src) {
-  size_t n = src.size() < N - 1 ? src.size() : N - 1;
-  memcpy(dst, src.data(), n);
-  dst[n] = '\0';
-}
-
 std::mutex g_cSdkLock;  // the registry and the portrait folder
 std::map<u32, TWbSdkRequest*> g_mapSdk;
 u32 g_dwNextSdkId = 1;

@@ -134,14 +134,14 @@ s32 mtsetisvtimer() {
 void MtServiceRegCmd() {
   static std::once_flag s_once;
   std::call_once(s_once, [] {
-    NexRegCommand("mtservicehelp", reinterpret_cast<void*>(&mtservicehelp), "");
-    NexRegCommand("mtservicelastevent", reinterpret_cast<void*>(&mtservicelastevent), "");
-    NexRegCommand("mtservicever", reinterpret_cast<void*>(&mtservicever), "");
-    NexRegCommand("mtservicemsgtrace", reinterpret_cast<void*>(&mtservicemsgtrace), "");
-    NexRegCommand("mtservicepingon", reinterpret_cast<void*>(&mtservicepingon), "");
-    NexRegCommand("mtservicepingoff", reinterpret_cast<void*>(&mtservicepingoff), "");
-    NexRegCommand("mtSetBackUp", reinterpret_cast<void*>(&mtSetBackUp), "");
-    NexRegCommand("mtapiusehttp", reinterpret_cast<void*>(&mtapiusehttp), "");
-    NexRegCommand("mtsetisvtimer", reinterpret_cast<void*>(&mtsetisvtimer), "");
+    NexRegCommand("mtservicehelp", &mtservicehelp, "");
+    NexRegCommand("mtservicelastevent", &mtservicelastevent, "");
+    NexRegCommand("mtservicever", &mtservicever, "");
+    NexRegCommand("mtservicemsgtrace", &mtservicemsgtrace, "");
+    NexRegCommand("mtservicepingon", &mtservicepingon, "");
+    NexRegCommand("mtservicepingoff", &mtservicepingoff, "");
+    NexRegCommand("mtSetBackUp", &mtSetBackUp, "");
+    NexRegCommand("mtapiusehttp", &mtapiusehttp, "");
+    NexRegCommand("mtsetisvtimer", &mtsetisvtimer, "");
   });
 }

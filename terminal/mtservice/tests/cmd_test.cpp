@@ -1,6 +1,6 @@
 // Console commands of the service and its state dump.
 #include "mtsrv_test_util.h"
-#include "nexlog/nextelnet_internal.h"
+#include "nex/nextesting.h"
 #include "structcfg.pb.h"
 
 namespace srvtest {

@@ -44,7 +44,7 @@
 #include "mtservice/mtsrvmodule.h"
 #include "nex/nex.h"
 #include "nex/nexclock.h"
-#include "nexlog/nexlog_internal.h"
+#include "nex/nextesting.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/recorder.h"
 #include "nimbotest/temp_dir.h"

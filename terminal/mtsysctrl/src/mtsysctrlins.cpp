@@ -203,10 +203,10 @@ s32 Cmd(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintpt
 void MtSysCtrlRegCmd() {
   static std::once_flag s_cOnce;
   std::call_once(s_cOnce, [] {
-    NexRegCommand("mtsysctrlver", reinterpret_cast<void*>(&Cmd<mtsysctrlver>), "");
-    NexRegCommand("mtsysctrlhelp", reinterpret_cast<void*>(&Cmd<mtsysctrlhelp>), "");
-    NexRegCommand("mtsysctrlshowservice", reinterpret_cast<void*>(&Cmd<mtsysctrlshowservice>), "");
-    NexRegCommand("mtsysctrlshowdefservice", reinterpret_cast<void*>(&Cmd<mtsysctrlshowdefservice>), "");
-    NexRegCommand("mtsysctrllastmsg", reinterpret_cast<void*>(&Cmd<mtsysctrllastmsg>), "");
+    NexRegCommand("mtsysctrlver", &Cmd<mtsysctrlver>, "");
+    NexRegCommand("mtsysctrlhelp", &Cmd<mtsysctrlhelp>, "");
+    NexRegCommand("mtsysctrlshowservice", &Cmd<mtsysctrlshowservice>, "");
+    NexRegCommand("mtsysctrlshowdefservice", &Cmd<mtsysctrlshowdefservice>, "");
+    NexRegCommand("mtsysctrllastmsg", &Cmd<mtsysctrllastmsg>, "");
   });
 }

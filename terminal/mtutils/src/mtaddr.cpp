@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "mtutils/mtutils.h"
+#include "nex/nexvos.h"
 
 namespace {
 
@@ -49,13 +50,6 @@ s32 HexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void CopyCut(char* pchDst, u32 dwSize, const char* pchSrc, size_t len) {
-  if (dwSize == 0) return;
-  const size_t n = len < dwSize - 1 ? len : dwSize - 1;
-  memcpy(pchDst, pchSrc, n);
-  pchDst[n] = '\0';
 }
 
 }  // namespace
@@ -333,11 +327,11 @@ BOOL32 MtSplitCalledInfo(const char* pchText, char* pchAddr, u32 dwAddrSize, cha
   if (sep == nullptr) return FALSE;
   const char* after = sep + 1;
   if (*sep == '@') {
-    CopyCut(pchNum, dwNumSize, pchText, static_cast<size_t>(sep - pchText));
-    CopyCut(pchAddr, dwAddrSize, after, strlen(after));
+    NexStrCopyN(pchNum, pchText, static_cast<size_t>(sep - pchText), dwNumSize);
+    NexStrCopyN(pchAddr, after, strlen(after), dwAddrSize);
   } else {
-    CopyCut(pchAddr, dwAddrSize, pchText, static_cast<size_t>(sep - pchText));
-    CopyCut(pchNum, dwNumSize, after, strlen(after));
+    NexStrCopyN(pchAddr, pchText, static_cast<size_t>(sep - pchText), dwAddrSize);
+    NexStrCopyN(pchNum, after, strlen(after), dwNumSize);
   }
   if (dwAddrSize == 0 || !MtIsValidIpStr(pchAddr)) return FALSE;
   if (dwNumSize == 0) return TRUE;

@@ -56,9 +56,9 @@ BOOL32 MtUtilsInit(TMtPrintFunc pfPrint) {
   CAutoLock lock(&InitLock());
   if (!g_bInitd) {
     MtSetUtilsPrintFunc(pfPrint);
-    NexRegCommand("mtutilshelp", reinterpret_cast<void*>(&mtutilshelp), "", "");
-    NexRegCommand("mtshowblock", reinterpret_cast<void*>(&mtshowblock), "", "");
-    NexRegCommand("mtutilsver", reinterpret_cast<void*>(&mtutilsver), "", "");
+    NexRegCommand("mtutilshelp", &mtutilshelp, "", "");
+    NexRegCommand("mtshowblock", &mtshowblock, "", "");
+    NexRegCommand("mtutilsver", &mtutilsver, "", "");
     g_bInitd = true;
   }
   return TRUE;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "mtutils/mtsysdir.h"
+#include "nex/nexvos.h"
 
 namespace {
 
@@ -47,15 +48,13 @@ BOOL32 MtSysCtrlGetDir(int nId, char* pchBuf, u32 dwSize, int nLogFlag) {
   {
     std::lock_guard<std::mutex> g(s.mu);
     table = s.tTable;
-    strcpy(path, nLogFlag != 0 ? s.achLogRoot : s.achConfRoot);
+    NexStrCopy(path, nLogFlag != 0 ? s.achLogRoot : s.achConfRoot);
   }
   if (table.pfGetDir != nullptr) return table.pfGetDir(nId, pchBuf, dwSize, nLogFlag);
   if (nId != (nLogFlag != 0 ? MTUTILS_DIR_ID_LOG : MTUTILS_DIR_ID_CONF)) return FALSE;
-  strcat(path, nLogFlag != 0 ? "/log/" : "/conf/");
-  if (dwSize == 0) return TRUE;
-  const size_t n = strnlen(path, dwSize - 1);
-  memcpy(pchBuf, path, n);
-  pchBuf[n] = '\0';
+  const size_t used = strlen(path);
+  NexStrCopy(path + used, nLogFlag != 0 ? "/log/" : "/conf/", static_cast<u32>(sizeof(path) - used));
+  NexStrCopy(pchBuf, path, dwSize);
   return TRUE;
 }
 

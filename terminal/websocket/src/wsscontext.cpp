@@ -105,7 +105,7 @@ namespace wssinner {
 
 void RegCommandOnce() {
   static std::once_flag s_once;
-  std::call_once(s_once, [] { NexRegCommand("wssver", reinterpret_cast<void*>(&wssver), ""); });
+  std::call_once(s_once, [] { NexRegCommand("wssver", &wssver, ""); });
 }
 
 }  // namespace wssinner

@@ -7,6 +7,7 @@
 
 #include "httplib/wbParseRecords.h"
 #include "httplib/xmlhelper.h"
+#include "nex/nexvos.h"
 #include "wbparser/recorddesc.h"
 
 namespace wbParserNS {
@@ -48,9 +49,7 @@ void CopyIfText(const TiXmlElement* e, const char* name, char* field, size_t kee
   const char* t = XmlNodeText(XmlGetChild(name, e));
   if (t == nullptr || t[0] == '\0') return;
   size_t len = strnlen(t, keep + 4);
-  size_t n = detail::Utf8Cut(t, len, keep);
-  memcpy(field, t, n);
-  field[n] = '\0';
+  NexStrCopyN(field, t, detail::Utf8Cut(t, len, keep), static_cast<u32>(keep + 1));
 }
 }  // namespace
 

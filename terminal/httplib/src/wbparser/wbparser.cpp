@@ -8,6 +8,7 @@
 #include <new>
 
 #include "httplib/xmlhelper.h"
+#include "nex/nexvos.h"
 #include "wbparser/recorddesc.h"
 
 namespace wbParserNS {
@@ -106,9 +107,7 @@ void CopyField(const TiXmlElement* root, const char* name, char* field, size_t c
   uint32_t len = 0;
   const char* t = XmlGetChildText(name, root, &len);
   if (t == nullptr) return;
-  size_t n = wbParserNS::detail::Utf8Cut(t, len, cap - 1);
-  memcpy(field, t, n);
-  field[n] = '\0';
+  NexStrCopyN(field, t, wbParserNS::detail::Utf8Cut(t, len, cap - 1), static_cast<u32>(cap));
 }
 }  // namespace
 

@@ -191,10 +191,10 @@ u32 VtxMt_BSInitalize(u32 dwMode) {
     MtLogError(MT_API_LOG_TAG, "[VtxMt_BSInitalize] start Faied(%d)......\n", 1);
     return 1;
   }
-  NexRegCommand("mtbaseapiver", reinterpret_cast<void*>(&mtbaseapiver), "");
+  NexRegCommand("mtbaseapiver", &mtbaseapiver, "");
   InitMtMsgLib();
-  NexRegCommand("mtapihelp", reinterpret_cast<void*>(&mtapihelp), "");
-  NexRegCommand("mtapiver", reinterpret_cast<void*>(&mtapiver), "");
+  NexRegCommand("mtapihelp", &mtapihelp, "");
+  NexRegCommand("mtapiver", &mtapiver, "");
 
   IMtApiIF* pcNew = nullptr;
   u32 dwRet = CreateBaseObject(MtClsId(emMtCls_BaseApi), &pcNew, nullptr);

@@ -88,6 +88,8 @@
 // be created. An app that exists already (a second start, or another app
 // with id 121) is left alone. Call from one task at a time.
 u32 NexAgentStart(u32 port);
+// The same on a platform that runs already (the start does the rest).
+u32 NexAgentAppsStart(u32 port);
 // Posts NEX_QUIT to the agent apps (only where the pool holds the agents
 // themselves) and waits at most 2000 ms for them to end.
 void NexAgentStop();

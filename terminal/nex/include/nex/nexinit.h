@@ -1,4 +1,4 @@
-// Platform start and stop, the thread table and the platform task list.
+// Platform start and stop.
 //
 // NexInitEx, NexQuit, IsNexInitd and NexSend are serialised by one start lock.
 // After NexQuit the platform can be started again.
@@ -8,10 +8,9 @@
 #include <cstdint>
 
 #include "nex/nextypes.h"
+#include "nex/nexvos.h"  // the thread table and the platform task list
 
 #define NEX_MAX_MODULE_NAME 63
-#define NEX_THREAD_TABLE_SIZE 100
-#define NEX_TASK_NAME_LEN 40
 
 struct TNexInitParam {
   u32 dwConsoleHook;      // not 0: the console's start hook is called
@@ -33,6 +32,9 @@ BOOL32 NexInitEx(const TNexInitParam* param);
 // all), then cancels what is left. Nothing happens when not started.
 void NexQuit();
 BOOL32 IsNexInitd();
+// Registers the platform's inner console commands in their listing order
+// (the platform start does; again is harmless).
+void NexRegInnerCommands();
 // Set from the first step of the shutdown until the next start; any task.
 BOOL32 NexIsShuttingDown();
 // The module name given to the start ("nex" by default).
@@ -43,32 +45,5 @@ u32 NexGetKernelBits();
 u32 NexKernelBitsFromFile(const char* path);
 // Maximum queue length of apps (30000, halved on a 64-bit kernel at start).
 u16 NexMaxQueueLenGet();
-
-// Thread table (any task). Add overwrites an entry of the same handle; nothing
-// is added when 100 entries are in use.
-void NexThreadTableAdd(uintptr_t handle, u32 pid, const char* name);
-BOOL32 NexThreadTableRemove(uintptr_t handle);
-u32 NexThreadTablePid(uintptr_t handle);   // 0xFFFFFFFF when absent
-BOOL32 NexThreadTableSetCpu(uintptr_t handle, u32 cpu);
-u32 NexThreadTableCount();
-void NexTaskShow();
-void NexSetTaskPriorityByName(const char* name, u8 priority, int policy);
-void NexSetTaskNiceByName(const char* name, int nice);
-void NexResetTaskPriorities();
-
-// Platform task list: every platform task enters itself when it starts and
-// leaves (NexTaskListDel) as the last thing before it ends, so the shutdown
-// knows when all have ended. Copies are handed out, never the nodes.
-struct TNexTaskInfo {
-  uintptr_t taskId;
-  uintptr_t taskHandle;
-  char achName[NEX_TASK_NAME_LEN];
-};
-// FALSE for a null name or one of 40 characters or more.
-BOOL32 NexTaskListAdd(uintptr_t taskHandle, uintptr_t taskId, const char* name);
-BOOL32 NexTaskListDel(uintptr_t taskHandle);
-BOOL32 NexTaskListFirst(TNexTaskInfo* out);
-BOOL32 NexTaskListNext(uintptr_t taskHandle, TNexTaskInfo* out);
-u32 NexTaskListCount();
 
 #endif  // NEX_NEXINIT_H

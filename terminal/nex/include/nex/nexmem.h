@@ -15,6 +15,5 @@ void* NexAllocMem(u32 len);
 void NexFreeMem(void* p);
 // Copies a text into a new block; null for a null text.
 char* NexStrDup(const char* text);
-void NexMemShow();
 
 #endif  // NEX_NEXMEM_H

@@ -144,31 +144,6 @@ u32 NexNodeDiscCBRegQ(u32 dwNode, u16 wAppId, u16 wInsId);
 u32 NexNodeDiscCBReg(u32 dwNode, u16 wAppId, u16 wInsId);
 u32 NexNodeDiscCBUnReg(u32 dwNode, u16 wAppId, u16 wInsId);
 
-// ---- Address helpers ------------------------------------------------------
-
-// 0 on success, 1 on failure ("UNSPEC" for an unsupported family). IPv6 is
-// printed as eight groups of lower-case hex without leading zeros.
-u32 NexAddrToStr(const TNexNetAddr* ptAddr, char* pchBuf, int nSize);
-BOOL32 NexIsLocalHost(TNexNetAddr tAddr);
-
-// The 144-byte address record of the resolver and of the interface listing
-// (NexNetAddrListGet fills tInfo.nFamily and tAddr): the first 16 bytes of the
-// system address-info record followed by the address.
-struct TNexAddrInfoHints {
-  s32 nFlags;
-  s32 nFamily;
-  s32 nSockType;
-  s32 nProtocol;
-};
-struct TNexAddrInfo {
-  TNexAddrInfoHints tInfo;  // nFamily is the family of tAddr
-  TNexNetAddr tAddr;
-};
-static_assert(sizeof(TNexAddrInfo) == 144, "the address record is 144 bytes");
-// On entry *pdwCount is the capacity; on exit the number filled.
-// 0 success, 1 resolver failure, 8 bad arguments.
-u32 NexNetGetAddrInfo(const char* pchHost, const char* pchService, const TNexAddrInfoHints* ptHints,
-                      TNexAddrInfo* ptOut, u32* pdwCount);
 void* NexModuleRegister(const char* pchLibName);
 
 // ---- Limits and statistics ------------------------------------------------

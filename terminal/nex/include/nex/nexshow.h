@@ -13,6 +13,15 @@ void NexEventDescShow(u32 event);
 // ones, 0xFFFC the daemon, else that instance.
 void NexInstDump(u16 appId, u16 insId, u32 param);
 
+// Listings of the OS layer's state.
+void NexMemShow();
+void NexTaskShow();
+void NexSemShow();
+void NexCpuShow();
+void NexTimebaseShow();
+s32 nexfeatureshow();
+s32 nexnicdump();  // the adapter query is not available: 1
+
 // Event names (copies kept by the table). Set ignores a null name or 0xFFFF.
 void NexEventDescSet(const char* name, u16 event);
 // The name, or null for 0xFFFF or an unnamed event. Valid until the name is

@@ -19,6 +19,7 @@
 #define NEX_NEXTELNET_H
 
 #include <cstdint>
+#include <type_traits>
 
 #include "nex/nextypes.h"
 #include "nex/nexvos.h"
@@ -36,7 +37,7 @@
 #define NEX_TELNET_LOGIN_TIMEOUT_MS 60000u
 
 // A command function takes up to ten machine words and returns a 32-bit
-// value; register any function of that shape cast to void*.
+// value (see NexRegCommand below for the typed form).
 typedef s32 (*TNexCmdFunc)(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                            uintptr_t, uintptr_t, uintptr_t, uintptr_t);
 
@@ -55,8 +56,35 @@ void NexRegCommand(const char* szName, void* pfFunc, const char* szUsage,
 // The same for the inner table; a name already there is not added again.
 void NexRegInnerCommand(const char* szName, void* pfFunc, const char* szUsage,
                         const char* szArgTypes = nullptr);
-// Registers the platform's inner commands in their order (the platform start).
-void NexRegInnerCommands();
+
+// A command is called with its arguments as machine words: a function of
+// up to ten integer, enum or pointer parameters, returning nothing or an
+// integer, can be registered as it is. Other shapes do not compile.
+template <class T>
+constexpr bool kNexCmdWord =
+    (std::is_integral<T>::value || std::is_enum<T>::value || std::is_pointer<T>::value) &&
+    sizeof(std::conditional_t<std::is_void<T>::value, char, T>) <= sizeof(uintptr_t);
+template <class R, class... A>
+constexpr bool kNexCmdShape = sizeof...(A) <= NEX_CMD_ARG_MAX &&
+                              (std::is_void<R>::value || kNexCmdWord<R>) && (kNexCmdWord<A> && ...);
+
+// The address a command table keeps, for a function of a command's shape.
+template <class R, class... A>
+void* NexCmdAddr(R (*pfFunc)(A...)) {
+  static_assert(kNexCmdShape<R, A...>, "a console command takes and returns machine words");
+  return reinterpret_cast<void*>(pfFunc);
+}
+template <class R, class... A>
+void NexRegCommand(const char* szName, R (*pfFunc)(A...), const char* szUsage,
+                   const char* szArgTypes = nullptr) {
+  NexRegCommand(szName, NexCmdAddr(pfFunc), szUsage, szArgTypes);
+}
+template <class R, class... A>
+void NexRegInnerCommand(const char* szName, R (*pfFunc)(A...), const char* szUsage,
+                        const char* szArgTypes = nullptr) {
+  NexRegInnerCommand(szName, NexCmdAddr(pfFunc), szUsage, szArgTypes);
+}
+
 BOOL32 NexUserCmdLockCreate();
 
 // Creates the daemon task once; TRUE when it exists afterwards.

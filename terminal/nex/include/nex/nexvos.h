@@ -86,7 +86,6 @@ BOOL32 NexSemTake(SEMHANDLE hSem);
 BOOL32 NexSemTakeByTime(SEMHANDLE hSem, u32 dwTimeoutMs);
 BOOL32 NexSemGive(SEMHANDLE hSem);  // FALSE at the maximum
 BOOL32 NexSemDelete(SEMHANDLE hSem);
-void NexSemShow();
 
 struct TNexSemStats {
   u32 dwCount;       // semaphores in existence
@@ -165,7 +164,6 @@ u32 NexClkRateGet();   // 100
 u32 NexMsToTick(u32 dwMs);
 // A real sleep of the calling task.
 void NexDelay(u32 dwMs);
-void NexTimebaseShow();
 // Local time of nex::CurrentClock().WallNs(). FALSE for null or an unreadable clock.
 BOOL32 NexGetTimeInfo(TNexTimeInfo* ptTime);
 // Sets the system clock (needs the right); the time is taken as standard time.
@@ -189,8 +187,31 @@ struct TNexNetAddr {
 };
 static_assert(sizeof(TNexNetAddr) == 128, "TNexNetAddr is 128 bytes");
 
-// The 144-byte address record of the listing and the resolver (nexnode.h).
-struct TNexAddrInfo;
+// ---- Address helpers ------------------------------------------------------
+
+// 0 on success, 1 on failure ("UNSPEC" for an unsupported family). IPv6 is
+// printed as eight groups of lower-case hex without leading zeros.
+u32 NexAddrToStr(const TNexNetAddr* ptAddr, char* pchBuf, int nSize);
+BOOL32 NexIsLocalHost(TNexNetAddr tAddr);
+
+// The 144-byte address record of the resolver and of the interface listing
+// (NexNetAddrListGet fills tInfo.nFamily and tAddr): the first 16 bytes of the
+// system address-info record followed by the address.
+struct TNexAddrInfoHints {
+  s32 nFlags;
+  s32 nFamily;
+  s32 nSockType;
+  s32 nProtocol;
+};
+struct TNexAddrInfo {
+  TNexAddrInfoHints tInfo;  // nFamily is the family of tAddr
+  TNexNetAddr tAddr;
+};
+static_assert(sizeof(TNexAddrInfo) == 144, "the address record is 144 bytes");
+// On entry *pdwCount is the capacity; on exit the number filled.
+// 0 success, 1 resolver failure, 8 bad arguments.
+u32 NexNetGetAddrInfo(const char* pchHost, const char* pchService, const TNexAddrInfoHints* ptHints,
+                      TNexAddrInfo* ptOut, u32* pdwCount);
 
 // Ignores SIGPIPE for the process (a closed peer must never end it); TRUE.
 BOOL32 NexSockInit();
@@ -207,6 +228,23 @@ BOOL32 NexSockClose(int nSock);
 // Direction 0 receive, 1 send, 2 both.
 BOOL32 NexSockShutdown(int nSock, u32 dwDirection);
 BOOL32 NexSockSetNonBlock(int nSock);
+
+// Every socket of the platform is opened here: TCP, close-on-exec. -1 with
+// errno kept.
+int NexSockOpen(int nFamily);
+// The steps of a listening or connecting socket; FALSE (or -1) with errno kept.
+BOOL32 NexSockReuseAddr(int nSock);
+BOOL32 NexSockV6Only(int nSock, int nOn);
+BOOL32 NexSockBind(int nSock, const TNexNetAddr& tAddr);
+BOOL32 NexSockListen(int nSock, int nBacklog);
+// connect, again after an interrupt; 0 or -1 (EINPROGRESS for a non-blocking socket).
+int NexSockConnect(int nSock, const TNexNetAddr& tAddr);
+// A listening socket on tAddr: address reuse, IPv6 only for IPv6, bind and
+// listen. -1 with errno kept (nothing stays open).
+int NexSockListenOn(const TNexNetAddr& tAddr, int nBacklog);
+// The loopback rule: a wildcard address stands for loopback of its family
+// (port kept) wherever the platform listens unless told otherwise.
+TNexNetAddr NexSockLoopbackOf(const TNexNetAddr& tAddr);
 int NexInetPton(int nFamily, const char* pchSrc, void* pDst);
 const char* NexInetNtop(int nFamily, const void* pSrc, char* pchDst, u32 dwSize);
 
@@ -247,7 +285,6 @@ BOOL32 NexIsLocalIpv4(u32 dwIp);
 // Idle share of processor time since the previous sample (samples closer than
 // 300 ticks answer from the stored value). Reads /proc/stat.
 BOOL32 NexGetCpuInfo(u8* pbyIdlePercent);
-void NexCpuShow();
 // The processor-information lock (created and deleted by the platform start/stop).
 BOOL32 NexCpuInfoLockCreate();
 BOOL32 NexCpuInfoLockDelete();
@@ -312,13 +349,55 @@ BOOL32 NexClearCommError(int nFd, u32* pdwErrors);
 
 // ---- Console dumps and helpers ------------------------------------------------------------
 
-s32 nexfeatureshow();
-s32 nexnicdump();  // the adapter query is not available: 1
 BOOL32 NexIsDigit(u32 dwChar);
 BOOL32 NexIsHexDigit(u32 dwChar);
-// Copies at most dwSize - 1 characters and terminates; returns strlen(src).
+// The one bounded copy: at most dwSize - 1 characters and a terminator
+// (nothing is written when dwSize is 0); returns strlen(src), so a result of
+// dwSize or more means the text was cut. A null source copies nothing.
 u32 NexStrCopy(char* pchDst, const char* pchSrc, u32 dwSize);
+// The same for the first len bytes of pchSrc (which need no terminator);
+// returns len.
+size_t NexStrCopyN(char* pchDst, const char* pchSrc, size_t len, u32 dwSize);
+template <size_t N>
+u32 NexStrCopy(char (&achDst)[N], const char* pchSrc) {
+  return NexStrCopy(achDst, pchSrc, static_cast<u32>(N));
+}
+template <size_t N>
+size_t NexStrCopyN(char (&achDst)[N], const char* pchSrc, size_t len) {
+  return NexStrCopyN(achDst, pchSrc, len, static_cast<u32>(N));
+}
 // The last component after the last backslash, cut at its first "." (in place).
 char* NexGetFileBaseName(char* pchPath);
+
+// ---- Thread table and platform task list ----------------------------------------
+
+#define NEX_THREAD_TABLE_SIZE 100
+#define NEX_TASK_NAME_LEN 40
+
+// Thread table (any task). Add overwrites an entry of the same handle; nothing
+// is added when 100 entries are in use.
+void NexThreadTableAdd(uintptr_t handle, u32 pid, const char* name);
+BOOL32 NexThreadTableRemove(uintptr_t handle);
+u32 NexThreadTablePid(uintptr_t handle);   // 0xFFFFFFFF when absent
+BOOL32 NexThreadTableSetCpu(uintptr_t handle, u32 cpu);
+u32 NexThreadTableCount();
+void NexSetTaskPriorityByName(const char* name, u8 priority, int policy);
+void NexSetTaskNiceByName(const char* name, int nice);
+void NexResetTaskPriorities();
+
+// Platform task list: every platform task enters itself when it starts and
+// leaves (NexTaskListDel) as the last thing before it ends, so the shutdown
+// knows when all have ended. Copies are handed out, never the nodes.
+struct TNexTaskInfo {
+  uintptr_t taskId;
+  uintptr_t taskHandle;
+  char achName[NEX_TASK_NAME_LEN];
+};
+// FALSE for a null name or one of 40 characters or more.
+BOOL32 NexTaskListAdd(uintptr_t taskHandle, uintptr_t taskId, const char* name);
+BOOL32 NexTaskListDel(uintptr_t taskHandle);
+BOOL32 NexTaskListFirst(TNexTaskInfo* out);
+BOOL32 NexTaskListNext(uintptr_t taskHandle, TNexTaskInfo* out);
+u32 NexTaskListCount();
 
 #endif  // NEX_NEXVOS_H

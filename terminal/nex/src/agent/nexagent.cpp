@@ -618,11 +618,7 @@ void CNexAgtIns::TimerExpired() {
 
 // ---- Start and stop ---------------------------------------------------------------
 
-u32 NexAgentStart(u32 port) {
-  if (!IsNexInitd() && !NexInit(1, 0, nullptr, NEX_NODE_NUM_DEFAULT, NEX_DISPATCH_NUM_DEFAULT)) {
-    printf("NexAgentStart: the platform could not be started.\n");
-    return 0;
-  }
+u32 NexAgentAppsStart(u32 port) {
   printf("\nnexagentstart port:%u\n", port);
   u32 result = 0;
   if (port <= 0xFFFF) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "nex/nexapp.h"
 #include "nex/nexmsg.h"
@@ -70,7 +71,6 @@ struct TNexCoreState {
   CApp* apps[NEX_MAX_APP + 1] = {};
   std::mutex startLock;
   std::atomic<BOOL32> started{FALSE};
-  std::atomic<BOOL32> shuttingDown{FALSE};
   std::atomic<u16> fileTrcFlag{0};
   std::atomic<u16> scrnTrcFlag{0};
   std::atomic<u32> gloFailPostNode{0};
@@ -107,8 +107,19 @@ void NexMsgTrace(bool scrn, bool file, const char* head, const CMessage* msg);
 CMessage NexTraceHeader(u32 dstid, u16 event, const void* content, u16 length, u32 dstnode,
                         u32 srcid, u32 srcnode, u16 type);
 
-// Core tasks (apps) joined at shutdown.
+// Marks the parameter of the time-out timer of CInstance::send, so a stale
+// expiry of an earlier send is recognised and dropped.
+constexpr u32 kSendTimerMark = 0x5E000000u;
+
+// Core tasks (apps) joined at shutdown; the shutdown takes the list.
 void NexCoreJoinAdd(uintptr_t task);
+void NexCoreJoinTake(std::vector<uintptr_t>* ptTasks);
+
+// Settings of the running start, set by the start.
+#define NEX_MAX_QUEUE_LEN 30000
+void NexMaxQueueLenSet(u16 wLen);
+void NexCoreMaxDispatchSet(u32 dwMax);
+void NexModuleNameSet(const char* pchName);
 
 // App task and teardown.
 void NexAppTeardown(CApp* app);
@@ -117,6 +128,24 @@ bool NexAppPoolRemove(CApp* app);
 
 // The dispatch-entry count of the running start (for the app listing).
 u32 NexCoreMaxDispatchGet();
+
+// ---- Remote nodes ---------------------------------------------------------
+// The node layer stands above the core and installs its sender when its
+// pool is made; until then no node exists for the core.
+struct TNexNodeSender {
+  u32 (*pfMaxGet)();
+  BOOL32 (*pfIsUsed)(u32 dwNode);
+  u32 (*pfPost)(CMessage* ptMsg);  // 0: queued for the node (it owns the block)
+  const char* (*pfAddrText)(u32 dwNode, char* pchBuf, u32 dwSize);
+  u16 (*pfRawAppGet)(u32 dwNode);
+  u32 (*pfFailDispGet)();
+};
+// ptSender lives for the whole process.
+void NexCoreNodeSenderSet(const TNexNodeSender* ptSender);
+// The node count of the pool; 0 without one.
+u32 NexCoreNodeMax();
+// Messages the node layer could not dispatch to a node.
+u32 NexCoreNodeFailDisp();
 
 // ---- Timers ---------------------------------------------------------------
 // Starts the timer task; 1/0.

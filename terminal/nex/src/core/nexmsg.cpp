@@ -7,7 +7,6 @@
 #include "nex/nexinit.h"
 #include "nex/nexmem.h"
 #include "nex/nexmsg.h"
-#include "nex/nexnode.h"
 #include "nex/nexshow.h"
 
 TNexCoreState& NexCore() {
@@ -75,6 +74,44 @@ CMessage NexTraceHeader(u32 dstid, u16 event, const void* content, u16 length, u
 
 namespace {
 
+std::atomic<const TNexNodeSender*> g_ptNodeSender{nullptr};
+
+bool NodeUsed(u32 node) {
+  const TNexNodeSender* ns = g_ptNodeSender.load();
+  return ns != nullptr && node <= ns->pfMaxGet() && ns->pfIsUsed(node);
+}
+
+u32 NodePost(CMessage* msg) { return g_ptNodeSender.load()->pfPost(msg); }
+
+void NodeAddrText(u32 node, char* buf, u32 size) {
+  const TNexNodeSender* ns = g_ptNodeSender.load();
+  if (ns != nullptr)
+    ns->pfAddrText(node, buf, size);
+  else
+    snprintf(buf, size, "%s", "unknown nodeid");
+}
+
+u16 NodeRawApp(u32 node) {
+  const TNexNodeSender* ns = g_ptNodeSender.load();
+  return ns != nullptr ? ns->pfRawAppGet(node) : 0;
+}
+
+}  // namespace
+
+void NexCoreNodeSenderSet(const TNexNodeSender* ptSender) { g_ptNodeSender.store(ptSender); }
+
+u32 NexCoreNodeMax() {
+  const TNexNodeSender* ns = g_ptNodeSender.load();
+  return ns != nullptr ? ns->pfMaxGet() : 0;
+}
+
+u32 NexCoreNodeFailDisp() {
+  const TNexNodeSender* ns = g_ptNodeSender.load();
+  return ns != nullptr ? ns->pfFailDispGet() : 0;
+}
+
+namespace {
+
 void GlobalTrace(const char* head, u32 dstid, u16 event, const void* content, u16 length,
                  u32 dstnode, u32 srcid, u32 srcnode, u16 type) {
   bool scrn = (NexCore().scrnTrcFlag & 2) != 0;
@@ -120,10 +157,10 @@ u32 RouteMsg(CMessage* msg, bool queueCheck, bool aliasForm) {
   TNexCoreState& core = NexCore();
   if (msg->dstnode != 0) {
     u32 node = msg->dstnode;
-    if (node <= NexNodeMaxGet() && NexNodeIsUsed(node)) return NexNodeMsgPost(msg) == 0 ? 0 : 1;
+    if (NodeUsed(node)) return NodePost(msg) == 0 ? 0 : 1;
     NexMsgFree(msg);
     char text[64];
-    NexNodeAddrText(node, text, sizeof(text));
+    NodeAddrText(node, text, sizeof(text));
     NexCoreLevelLog(255, "Nex: postmsg failed due to dstNode %d (%s) not exist.\n", node, text);
     core.gloFailPostNode.fetch_add(1);
     return 1;
@@ -230,15 +267,15 @@ u32 NexPostRaw(u32 node, const void* content, u32 length) {
     memcpy(msg->content, content, length);
   }
   if (node >= 1) {
-    if (node <= NexNodeMaxGet() && NexNodeIsUsed(node)) return NexNodeMsgPost(msg) == 0 ? 0 : 1;
+    if (NodeUsed(node)) return NodePost(msg) == 0 ? 0 : 1;
     NexFreeMem(msg);
     char text[64];
-    NexNodeAddrText(node, text, sizeof(text));
+    NodeAddrText(node, text, sizeof(text));
     NexCoreLevelLog(255, "Nex: NexPostRaw failed due to dstNode %d (%s) not exist.\n", node, text);
     NexCore().gloFailPostNode.fetch_add(1);
     return 1;
   }
-  u16 rawApp = NexNodeRawAppGet(0);
+  u16 rawApp = NodeRawApp(0);
   CApp* app = NexAppLookup(rawApp);
   if (app == nullptr) {
     NexFreeMem(msg);

@@ -1,13 +1,20 @@
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "core/nexcore.h"
 #include "nex/nexapp.h"
 #include "nex/nexmem.h"
-#include "nex/nexnode.h"
+#include "nex/nexinit.h"
+#include "nex/nexlog.h"
 #include "nex/nexshow.h"
 #include "nex/nexvos.h"
+#include "nexvos/nexmempool.h"
+#include "nexvos/nexvos_internal.h"
 
 namespace {
 
@@ -90,7 +97,7 @@ void NexEventDescShow(u32 event) {
 void NexAppShow() {
   NexShowPrint("Dispatch Mailbox length is :%d\n", 0);
   NexShowPrint("dwGloFailDispNode: %d ,dwGloFailPostNode: %d,dwGloFailPostApp: %d\n",
-               NexGloFailDispNodeGet(), NexGloFailPostNodeGet(), NexGloFailPostAppGet());
+               NexCoreNodeFailDisp(), NexGloFailPostNodeGet(), NexGloFailPostAppGet());
   u32 listed = 0;
   u64 total = 0;
   for (u32 id = 1; id <= NEX_MAX_APP; id++) {
@@ -176,4 +183,132 @@ void NexInstDump(u16 appId, u16 insId, u32 param) {
     if (ins != nullptr) ins->InstanceDump(param);
   }
   NexAppRelease(app);
+}
+
+// ---- Listings of the OS layer ---------------------------------------------------
+
+void NexMemShow() {
+  NexShowPrint("Nex System Stack Info\n");
+  NexShowPrint("  TimerStackNum Free %d, Total %d\n", NexTimerStack().FreeNum(),
+               NexTimerStack().TotalNum());
+  NexShowPrint("  InstTimeStackNum Free %d, Total %d\n", NexInstTimerStack().FreeNum(),
+               NexInstTimerStack().TotalNum());
+  NexShowPrint("Nex: call <NexAllocMem> times %d <NexFreeMem> times %d\n", NexMemAllocCalls(),
+               NexMemFreeCalls());
+  for (int i = 0; i < NEX_MEM_CLASS_NUM; i++) {
+    const char* label = NexMemClassLabel(i);
+    if (label == nullptr) continue;
+    NexShowPrint("  %s Free %d, Total %d\n", label, NexMemClass(i).FreeNum(), NexMemClass(i).TotalNum());
+  }
+}
+
+void NexTaskShow() {
+  std::vector<TNexThreadRow> rows(NEX_THREAD_TABLE_SIZE);
+  const u32 count = NexThreadTableCopy(rows.data(), NEX_THREAD_TABLE_SIZE);
+  uintptr_t self = NexCoreTaskSelf();
+  for (u32 i = 0; i < count; i++) {
+    const TNexThreadRow& r = rows[i];
+    int policy = 0;
+    int prio = 0;
+    // Only threads known to be alive are asked: a handle of an ended thread is not valid.
+    if (r.handle == self || NexTaskIsListed(r.handle)) {
+      u8 p = 0;
+      if (NexTaskGetPriority(r.handle, &p, &policy)) prio = 255 - p;
+    }
+    const char* pol = policy == 1 ? "Fifo" : policy == 2 ? "RealTime" : "Other";
+    errno = 0;
+    int nice = getpriority(PRIO_PROCESS, r.dwPid);
+    NexShowPrint(
+        "TaskId : %lu  | PID : %d | cpu : %u | sysTid : %d | Sch Policy %s | Priority %d | Nice %d | "
+        "TaskName : %s\n",
+        static_cast<unsigned long>(r.handle), r.dwPid, r.dwCpu, r.dwSysTid, pol, prio, nice, r.achName);
+  }
+}
+
+void NexSemShow() {
+  TNexSemStats st{};
+  NexSemStatsGet(&st);
+  unsigned th = static_cast<unsigned>(st.qwTotalCycle >> 32), tl = static_cast<unsigned>(st.qwTotalCycle);
+  unsigned mh = static_cast<unsigned>(st.qwMaxCycle >> 32), ml = static_cast<unsigned>(st.qwMaxCycle);
+  int count = static_cast<int>(st.dwCount);
+  int maxCount = static_cast<int>(st.dwMaxCount);
+  if (IsNexInitd()) {
+    NexPrintf(1, 0, "g_qwSemTakeTotalCycle(0x%x 0x%x) ", th, tl);
+    NexPrintf(1, 0, "g_qwSemTakeMaxCycle(0x%x 0x%x)\n", mh, ml);
+    NexPrintf(1, 0, "g_dwNexSemTotalCount(%d) ", count);
+    NexPrintf(1, 0, "g_dwMaxSemCount(%d)\n", maxCount);
+  } else {
+    printf("g_qwSemTakeTotalCycle(0x%x 0x%x) ", th, tl);
+    printf("g_qwSemTakeMaxCycle(0x%x 0x%x)\n", mh, ml);
+    printf("g_dwNexSemTotalCount(%d) ", count);
+    printf("g_dwMaxSemCount(%d)\n", maxCount);
+  }
+}
+
+void NexCpuShow() {
+  u8 idle = 0;
+  if (NexGetCpuInfo(&idle)) NexPrintf(1, 0, "Last Idle Cpu percent : %d\n", idle);
+  TNexCpuCounters c{};
+  NexCpuCountersGet(&c);
+  NexPrintf(1, 0, "g_dwNexGetCpuNum : %d\n", static_cast<int>(c.dwCalls));
+  NexPrintf(1, 0, "g_dwNexGetCpuSuccessNum : %d\n", static_cast<int>(c.dwSuccess));
+  NexPrintf(1, 0, "g_dwNexGetCpuFailedNum : %d\n", static_cast<int>(c.dwFailed));
+  NexPrintf(1, 0, "g_dwNexGetCpuReturnLittleInterval : %d\n", static_cast<int>(c.dwShortInterval));
+  NexPrintf(1, 0, "g_dwMinIdleCpu : %d\n", static_cast<int>(c.dwMinIdle));
+  NexPrintf(1, 0, "g_dwMaxIdleCpu : %d\n", static_cast<int>(c.dwMaxIdle));
+}
+
+void NexTimebaseShow() {
+  TNexTimebase b{};
+  NexTimebaseGet(&b);
+  const unsigned long long abs = b.qwAbsNs, tick = b.qwTick, raw = b.qwRawNs;
+  NexPrintf(1, 0, "\ttimebase(numer:%u, denom:%u\n", b.dwNumer, b.dwDenom);
+  NexPrintf(1, 0, "\tmach_absolute_time:%llu => %llu\n", abs, tick);
+  NexPrintf(1, 0, "\tCLOCL_UPTIME_RAW:%llu\n", raw);
+  printf("\ttimebase(numer:%u, denom:%u\n", b.dwNumer, b.dwDenom);
+  printf("\tmach_absolute_time:%llu => %llu\n", abs, tick);
+  printf("\tCLOCL_UPTIME_RAW:%llu\n", raw);
+}
+
+s32 nexfeatureshow() {
+  NexPrintf(1, 0, "[nexfeatureshow]*unix version\n");
+  NexPrintf(1, 0, "[nexfeatureshow]linux version\n");
+#if defined(__clang__)
+  NexPrintf(1, 0, "[nexfeatureshow]compiler vendor build:%d\n", 0);
+  NexPrintf(1, 0, "[nexfeatureshow]compiler is gcc:%d\n", 0);
+  NexPrintf(1, 0, "[nexfeatureshow]compiler major:%d\n", __clang_major__);
+  NexPrintf(1, 0, "[nexfeatureshow]compiler minor:%d\n", __clang_minor__);
+  NexPrintf(1, 0, "[nexfeatureshow]compiler patch:%d\n", __clang_patchlevel__);
+#else
+  NexPrintf(1, 0, "[nexfeatureshow]compiler vendor build:%d\n", 0);
+  NexPrintf(1, 0, "[nexfeatureshow]compiler is gcc:%d\n", 1);
+  NexPrintf(1, 0, "[nexfeatureshow]compiler major:%d\n", __GNUC__);
+  NexPrintf(1, 0, "[nexfeatureshow]compiler minor:%d\n", __GNUC_MINOR__);
+  NexPrintf(1, 0, "[nexfeatureshow]compiler patch:%d\n", __GNUC_PATCHLEVEL__);
+#endif
+  NexPrintf(1, 0, "[nexfeatureshow]compiler version:%s\n", __VERSION__);
+  NexPrintf(1, 0, "[nexfeatureshow]64bit version\n");
+  NexPrintf(1, 0, "[nexfeatureshow]non-legacy version\n");
+  NexPrintf(1, 0, "[nexfeatureshow]use poll\n");
+  NexPrintf(1, 0, "[nexfeatureshow]    workaround\n");
+  NexPrintf(1, 0, "[nexfeatureshow]support adjust pipe size\n");
+  NexPrintf(1, 0, "[nexfeatureshow]support sendmsg api\n");
+  NexPrintf(1, 0, "[nexfeatureshow]max app:%hu, max inst:%hu, max timer:%hu\n",
+            static_cast<unsigned short>(4096), static_cast<unsigned short>(65000),
+            static_cast<unsigned short>(5000));
+  NexPrintf(1, 0, "[nexfeatureshow]max node:%hu\n", static_cast<unsigned short>(NexCoreNodeMax()));
+  NexPrintf(1, 0, "[nexfeatureshow]multi listen version(max:%u)\n", 16u);
+  NexPrintf(1, 0, "[nexfeatureshow]support ipv6\n");
+  NexPrintf(1, 0, "[nexfeatureshow]has IPV6_V6ONLY\n");
+  NexPrintf(1, 0, "[nexfeatureshow]no SO_EXCLUSIVEADDRUSE\n");
+  NexPrintf(1, 0, "[nexfeatureshow]system support getifaddrs\n");
+  return 0;
+}
+
+s32 nexnicdump() {
+  NexTextBuf* buf = new NexTextBuf();
+  buf->Init();
+  delete buf;
+  NexPrintf(1, 0, "[nexnicdump]get net adapter info fail\n");
+  return 1;
 }

@@ -5,11 +5,12 @@
 #include <mutex>
 
 #include "core/nexcore.h"
-#include "core/nexmempool.h"
+#include "nexvos/nexmempool.h"
 #include "nex/nexapp.h"
 #include "nex/nexclock.h"
 #include "nex/nexinit.h"
 #include "nex/nexmem.h"
+#include "nex/nexshow.h"
 #include "nex/nextimer.h"
 #include "nex/nexvos.h"
 

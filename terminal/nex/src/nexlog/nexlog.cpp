@@ -16,13 +16,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "nex/nexapp.h"
-#include "nex/nexinit.h"
 #include "nex/nexmem.h"
-#include "nex/nexmsg.h"
 #include "nex/nextelnet.h"
 #include "nex/nexvos.h"
 #include "nexlog/nexlog_internal.h"
+#include "nexvos/nexvos_internal.h"
 
 namespace {
 
@@ -200,9 +198,14 @@ void VQueue(u32 type, u32 scrn, u32 file, const char* fmt, va_list ap) {
   CNexLog::LogQueWrite(type, scrn, file, buf, static_cast<u32>(strlen(buf)));
 }
 
+// The OS layer's messages, as NexPrintf and NexLevelPrintf would queue them.
+void VosPrint(u32 scrn, u32 file, const char* text) { NexPrintf(scrn, file, "%s", text); }
+void VosLevelPrint(u8 level, const char* text) { NexLevelPrintf(level, "%s", text); }
+
 }  // namespace
 
 BOOL32 CNexLog::LogInit() {
+  NexVosOutputSet(&VosPrint, &VosLevelPrint);
   TLogState& s = Log();
   std::lock_guard<std::mutex> init(s.initMu);
   TASKHANDLE old = s.hTask.load();
@@ -401,10 +404,7 @@ u32 CNexLog::ScrnLogEnableGet() { return Log().dwScrnLogEnable.load(); }
 BOOL32 CNexLog::StrCopy(char* pchBuf, u32 dwSize, const char* pchText) {
   if (pchBuf == nullptr || pchText == nullptr || dwSize == 0) return FALSE;
   memset(pchBuf, 0, dwSize);
-  size_t len = strlen(pchText);
-  size_t n = len < dwSize - 1 ? len : dwSize - 1;
-  memcpy(pchBuf, pchText, n);
-  return len != dwSize;
+  return NexStrCopy(pchBuf, pchText, dwSize) != dwSize;
 }
 
 void NexLogSinkSet(TNexLogSink pfSink, void* pContext) {
@@ -554,98 +554,10 @@ void NexLogShow() {
   delete text;
 }
 
-// ---- Levels and traces ------------------------------------------------------
+// ---- Global levels ----------------------------------------------------------
 
-namespace {
-
-void SetAppLevels(u16 appId, int file, int scrn) {
-  CApp* app = NexAppLookup(appId);
-  if (app == nullptr) return;
-  if (file >= 0) app->SetFileLogLevel(static_cast<u8>(file));
-  if (scrn >= 0) app->SetScrnLogLevel(static_cast<u8>(scrn));
-  NexAppRelease(app);
-}
-
-void SetAppTraces(u16 appId, int file, int scrn) {
-  CApp* app = NexAppLookup(appId);
-  if (app == nullptr) return;
-  if (file >= 0) app->SetFileTrcFlag(static_cast<u16>(file));
-  if (scrn >= 0) app->SetScrnTrcFlag(static_cast<u16>(scrn));
-  NexAppRelease(app);
-}
-
-void SetGlobalTraces(int file, int scrn) {
-  u16 curFile = 0, curScrn = 0;
-  NexGlobalTrcFlagGet(&curFile, &curScrn);
-  NexGlobalTrcFlagSet(file >= 0 ? static_cast<u16>(file) : curFile,
-                      scrn >= 0 ? static_cast<u16>(scrn) : curScrn);
-}
-
-void AllTraces(CApp* app, void* context) {
-  u16 flags = static_cast<u16>(reinterpret_cast<uintptr_t>(context));
-  app->SetTrcFlag(flags, flags);
-}
-
-}  // namespace
-
-void NexSetLogLevel(u16 wAppId, u8 byFileLevel, u8 byScrnLevel) {
-  if (wAppId == 0) {
-    Log().byGlobFileLogLevel = byFileLevel;
-    Log().byGlobScrnLogLevel = byScrnLevel;
-    return;
-  }
-  SetAppLevels(wAppId, byFileLevel, byScrnLevel);
-}
-
-void NexSetFileLogLevel(u16 wAppId, u8 byLevel) {
-  if (wAppId == 0) {
-    Log().byGlobFileLogLevel = byLevel;
-    return;
-  }
-  SetAppLevels(wAppId, byLevel, -1);
-}
-
-void NexSetScrnLogLevel(u16 wAppId, u8 byLevel) {
-  if (wAppId == 0) {
-    Log().byGlobScrnLogLevel = byLevel;
-    return;
-  }
-  SetAppLevels(wAppId, -1, byLevel);
-}
-
-void NexSetTrcFlag(u16 wAppId, u16 wFileFlags, u16 wScrnFlags) {
-  if (wAppId == 0) {
-    SetGlobalTraces(wFileFlags, wScrnFlags);
-    return;
-  }
-  SetAppTraces(wAppId, wFileFlags, wScrnFlags);
-}
-
-void NexSetFileTrcFlag(u16 wAppId, u16 wFlags) {
-  if (wAppId == 0) {
-    SetGlobalTraces(wFlags, -1);
-    return;
-  }
-  SetAppTraces(wAppId, wFlags, -1);
-}
-
-void NexSetScrnTrcFlag(u16 wAppId, u16 wFlags) {
-  if (wAppId == 0) {
-    SetGlobalTraces(-1, wFlags);
-    return;
-  }
-  SetAppTraces(wAppId, -1, wFlags);
-}
-
-void NexTrcAllOn() {
-  NexGlobalTrcFlagSet(NEX_TRC_ALL, NEX_TRC_ALL);
-  NexAppForEach(AllTraces, reinterpret_cast<void*>(static_cast<uintptr_t>(NEX_TRC_ALL)));
-}
-
-void NexTrcAllOff() {
-  NexGlobalTrcFlagSet(0, 0);
-  NexAppForEach(AllTraces, nullptr);
-}
+void NexLogGlobFileLevelSet(u8 byLevel) { Log().byGlobFileLogLevel = byLevel; }
+void NexLogGlobScrnLevelSet(u8 byLevel) { Log().byGlobScrnLogLevel = byLevel; }
 
 // ---- Build information -------------------------------------------------------
 

@@ -32,64 +32,10 @@
 #include "nex/nexvos.h"
 #include "nexlog/nexlog_internal.h"
 #include "nexlog/nextelnet_internal.h"
+#include "nexlog/nextelnet_server.h"
+#include "nexvos/nexvos_internal.h"
 
-namespace {
-
-constexpr u8 kDaemonPriority = 70;
-constexpr u32 kDaemonStack = 204800;
-constexpr u32 kPollMs = 100;
-constexpr u32 kOffSleepMs = 160;
-constexpr u32 kDefaultPort = 2500;
-constexpr u32 kRecvChunk = 256;
-
-constexpr u8 kNegotiation[] = {255, 253, 1, 255, 253, 34, 255, 253, 33, 255, 251, 1, 255, 251, 3};
-// "欢迎使用Veltrix Telnet 服务器。" in GBK.
-constexpr char kBannerGbk[] =
-    "\xbb\xb6\xd3\xad\xca\xb9\xd3\xc3Veltrix Telnet \xb7\xfe\xce\xf1\xc6\xf7\xa1\xa3";
-
-enum EmLogin : u32 { emLoginUser = 1, emLoginPassword = 2, emLoginDone = 3 };
-
-// One connection of the console. The main session receives the log output;
-// a candidate is a connection that logs in while the main session is held,
-// and takes the console over when it succeeds. A candidate's output goes to
-// its own socket directly, never through the log.
-struct TTelnetSession {
-  int nFd = -1;
-  u32 dwLogin = emLoginUser;
-  bool bUserOk = false;
-  TNexTelnetInput tIn{};
-  u8 abyPending[kRecvChunk] = {};
-  u32 dwPendingPos = 0;
-  u32 dwPendingLen = 0;
-  bool bGreeting = false;
-  u64 qwGreetDue = 0;
-  bool bFailPause = false;
-  u64 qwFailDue = 0;
-  u64 qwLoginDue = 0;  // closed when not logged in by then
-  bool bSuppressPrompt = false;
-};
-
-std::atomic<u32> g_dwGreetMs{1000};
-std::atomic<u32> g_dwLoginFailMs{1000};
-std::atomic<u32> g_dwByeMs{500};
-
-bool IsAlnum(u8 c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// Compares an entry with a stored credential without an early exit.
-bool SecretEqual(const char* entry, u32 len, const char (&secret)[NEX_TELNET_CRED_MAX + 1]) {
-  u32 diff = 0;
-  u32 secretLen = 0;
-  for (u32 i = 0; i <= NEX_TELNET_CRED_MAX; i++) {
-    u8 a = i < len ? static_cast<u8>(entry[i]) : 0;
-    u8 b = static_cast<u8>(secret[i]);
-    diff |= static_cast<u32>(a ^ b);
-    secretLen += (b != 0) ? 1u : 0u;
-  }
-  diff |= len ^ secretLen;
-  return diff == 0;
-}
+namespace nextel {
 
 void TimeText(char* buf, size_t size) {
   time_t now = static_cast<time_t>(nex::WallSeconds());
@@ -99,162 +45,6 @@ void TimeText(char* buf, size_t size) {
   if (n > 0 && text[n - 1] == '\n') text[n - 1] = '\0';
   snprintf(buf, size, "%s", text);
 }
-
-u16 AddrPort(const TNexNetAddr& a) {
-  if (a.tSa.sa_family == AF_INET) return ntohs(a.tV4.sin_port);
-  if (a.tSa.sa_family == AF_INET6) return ntohs(a.tV6.sin6_port);
-  return 0;
-}
-
-void AddrSetPort(TNexNetAddr* a, u16 port) {
-  if (a->tSa.sa_family == AF_INET) a->tV4.sin_port = htons(port);
-  if (a->tSa.sa_family == AF_INET6) a->tV6.sin6_port = htons(port);
-}
-
-// A bound, listening socket (backlog 15) or -1 with errno kept.
-int Listen(const TNexNetAddr& addr) {
-  const int family = addr.tSa.sa_family;
-  int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-  if (family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof(on));
-  socklen_t len = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
-  if (bind(fd, &addr.tSa, len) != 0 || listen(fd, 15) != 0) {
-    int err = errno;
-    close(fd);
-    errno = err;
-    return -1;
-  }
-  return fd;
-}
-
-// Queues console output as an always-shown screen record, so that it reaches
-// the client in order with the log lines.
-// Pasted input produces a record per byte; the daemon waits a little for the
-// queue instead of letting the echo be dropped.
-void Out(const char* text, u32 len) {
-  if (NexLogWaiting() > NEX_LOG_QUEUE_LEN * 3 / 4) NexLogWaitBelow(NEX_LOG_QUEUE_LEN / 2, 200);
-  CNexLog::LogQueWrite(NEX_LOG_TYPE_ALWAYS, 1, 0, text, len);
-}
-
-class TelnetServerUtil {
- public:
-  static TelnetServerUtil& Instance() {
-    static TelnetServerUtil* server = new TelnetServerUtil();
-    return *server;
-  }
-
-  BOOL32 Init();
-  u32 SetAddr(const TNexNetAddr& addr);
-  u32 SetTimeout(u32 seconds);
-  u32 SetCallback(uintptr_t owner, const TNexTelSvrCbType* type, TNexTelSvrCallback fn);
-  u32 SetState(u32 state);
-  void ShowState();
-  BOOL32 Print(const char* text);
-  void Shutdown();
-  BOOL32 SetUser(const char* user, const char* password);
-  BOOL32 SetPrompt(const char* prompt);
-  u32 Port() const {
-    u32 p = m_dwPort.load();
-    return p == 0 ? NEX_TELNET_NO_PORT : p;
-  }
-  int ListenSock() const { return m_nListenA.load(); }
-  int ClientSock() const { return m_nClient.load(); }
-  void Stats(TNexTelnetStats* out) const;
-
- private:
-  TelnetServerUtil();
-  static void* DaemonEntry(void* self);
-  void DaemonLoop();
-  void Wake();
-  void DrainWake();
-  void WaitWake(u32 ms);
-  // Under m_hLock.
-  bool OnDaemon() const { return m_hTask != 0 && m_hTask == NexTaskSelf(); }
-
-  // Daemon (or, once it has ended, any task) only.
-  bool CreateListener(const TNexNetAddr& addr, bool scanOnly);
-  bool TryPort(const TNexNetAddr& addr, bool loopback, u16 port);
-  void CloseClient();
-  void CloseSession(TTelnetSession& s);
-  void SetMainFd(int fd);
-  void PromoteCandidate();
-  void TakeOver();
-  void CloseListeners();
-  void CloseAllLocked();
-  void Accept(int listenFd);
-  void Greet(TTelnetSession& s);
-  void ReadSession(TTelnetSession& s);
-  void ProcessPending(TTelnetSession& s);
-  void HandleDue(TTelnetSession& s);
-  bool InputAllowed(const TTelnetSession& s) const;
-  void InputByte(TTelnetSession& s, u8 b);
-  void ProcessLine(TTelnetSession& s, u32 len);
-  void LoginEntry(TTelnetSession& s, const char* text, u32 len);
-  void LineDone(TTelnetSession& s, u32 len);
-  void SendDirect(TTelnetSession& s, const char* text);
-  void SendPrompt(TTelnetSession& s);
-  void Emit(TTelnetSession& s, const char* text);
-  void Emit(TTelnetSession& s, const char* text, u32 len);
-  void Say(TTelnetSession& s, const char* format, ...) __attribute__((format(printf, 3, 4)));
-  void IdleCheck();
-
-  // Settings, under m_hLock.
-  SEMHANDLE m_hLock = nullptr;
-  TNexNetAddr m_tAddr{};
-  bool m_bRecreate = true;
-  bool m_bCloseRequest = false;
-  uintptr_t m_cbOwner = 0;
-  TNexTelSvrCbType m_tCbType{};
-  TNexTelSvrCallback m_pfCallback = nullptr;
-  u32 m_dwIdleTicks = 0;
-  u32 m_dwLastActivity = 0;
-  u32 m_dwState = 0;
-  TASKHANDLE m_hTask = 0;
-  u32 m_dwPaceTicks = 0;
-  u32 m_dwLastPace = 0;
-
-  // Published by the daemon.
-  std::atomic<int> m_nListenA{-1};  // 127.0.0.1, or the explicit address
-  std::atomic<int> m_nListenB{-1};  // ::1 beside 127.0.0.1
-  std::atomic<u32> m_dwPort{0};
-  std::atomic<int> m_nClient{-1};
-  std::atomic<u32> m_dwCloseAck{0};
-  std::atomic<bool> m_bQuit{false};
-  std::atomic<bool> m_bDaemonRunning{false};
-  std::atomic<int> m_nLastListen{-1};
-  std::atomic<u32> m_dwLastPort{0};
-  std::mutex m_clientMu;
-  int m_anWake[2] = {-1, -1};
-
-  std::mutex m_credMu;
-  char m_achUser[NEX_TELNET_CRED_MAX + 1] = {};
-  char m_achPassword[NEX_TELNET_CRED_MAX + 1] = {};
-  char m_achPrompt[NEX_TELNET_PROMPT_MAX + 1] = {};
-
-  // Sessions, daemon only. m_tMain.nFd is m_nClient.
-  TTelnetSession m_tMain;
-  TTelnetSession m_tCand;
-  // After a failed login, a new connection gets its first prompt no earlier.
-  u64 m_qwLoginNotBefore = 0;
-
-  std::atomic<u32> m_adwStats[11] = {};
-};
-
-enum EmStat {
-  emStatBadNeg,
-  emStatLongLines,
-  emStatLongEntries,
-  emStatUnknown,
-  emStatInputErr,
-  emStatBadArgs,
-  emStatLoginFailed,
-  emStatRefused,
-  emStatConns,
-  emStatTakeovers,
-  emStatLoginTimeouts,
-};
 
 TelnetServerUtil::TelnetServerUtil() {
   NexSemBCreate(&m_hLock);
@@ -314,7 +104,7 @@ u32 TelnetServerUtil::SetAddr(const TNexNetAddr& addr) {
   CAutoLock lock(m_hLock);
   char text[64] = {};
   NexAddrToStr(&addr, text, sizeof(text));
-  printf("[nex][TelnetServerUtil::setAddr]%s@%u\n", text, static_cast<unsigned>(AddrPort(addr)));
+  printf("[nex][TelnetServerUtil::setAddr]%s@%u\n", text, static_cast<unsigned>(NexAddrPort(addr)));
   if (m_hTask == 0 || m_dwState == 1) {
     printf("Nex telSvr: telnet has start or not init\n");
     return 1;
@@ -409,7 +199,7 @@ void TelnetServerUtil::ShowState() {
   {
     CAutoLock lock(m_hLock);
     NexAddrToStr(&m_tAddr, text, sizeof(text));
-    port = AddrPort(m_tAddr);
+    port = NexAddrPort(m_tAddr);
     idleMs = static_cast<int>(m_dwIdleTicks * 10u);
     cb = static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_pfCallback));
     mask = static_cast<int>(m_tCbType.dwEventMask);
@@ -636,8 +426,8 @@ void TelnetServerUtil::CloseAllLocked() {
 bool TelnetServerUtil::TryPort(const TNexNetAddr& addr, bool loopback, u16 port) {
   if (!loopback) {
     TNexNetAddr a = addr;
-    AddrSetPort(&a, port);
-    int fd = Listen(a);
+    NexAddrSetPort(&a, port);
+    int fd = NexSockListenOn(a, 15);
     if (fd < 0) return false;
     m_nListenA = fd;
     m_dwPort = port;
@@ -647,13 +437,13 @@ bool TelnetServerUtil::TryPort(const TNexNetAddr& addr, bool loopback, u16 port)
   v4.tV4.sin_family = AF_INET;
   v4.tV4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   v4.tV4.sin_port = htons(port);
-  int fd4 = Listen(v4);
+  int fd4 = NexSockListenOn(v4, 15);
   if (fd4 < 0) return false;
   TNexNetAddr v6{};
   v6.tV6.sin6_family = AF_INET6;
   v6.tV6.sin6_addr = in6addr_loopback;
   v6.tV6.sin6_port = htons(port);
-  int fd6 = Listen(v6);
+  int fd6 = NexSockListenOn(v6, 15);
   if (fd6 < 0 && errno == EADDRINUSE) {
     close(fd4);
     return false;
@@ -671,7 +461,7 @@ bool TelnetServerUtil::CreateListener(const TNexNetAddr& addr, bool scanOnly) {
   const int family = addr.tSa.sa_family;
   const bool known = family == AF_INET || family == AF_INET6;
   const bool loopback = !known || NexTelnetAddrIsWildcard(addr);
-  const u16 port = known ? AddrPort(addr) : 0;
+  const u16 port = known ? NexAddrPort(addr) : 0;
   bool ok = false;
   if (port != 0 && !scanOnly) ok = TryPort(addr, loopback, port);
   for (u32 p = NEX_TELNET_PORT_FIRST; !ok && p <= NEX_TELNET_PORT_LAST; p++) {
@@ -699,50 +489,6 @@ bool TelnetServerUtil::CreateListener(const TNexNetAddr& addr, bool scanOnly) {
     }
   }
   return true;
-}
-
-bool TelnetServerUtil::InputAllowed(const TTelnetSession& s) const {
-  if (s.nFd < 0 || s.bGreeting) return false;
-  // A candidate that logged in waits for the takeover at the next pass:
-  // its commands must not run while another session gets the output.
-  if (&s == &m_tCand && s.dwLogin == emLoginDone) return false;
-  return !(s.bFailPause && nex::MonotonicMs() < s.qwFailDue);
-}
-
-void TelnetServerUtil::SendDirect(TTelnetSession& s, const char* text) {
-  if (&s == &m_tMain) {
-    std::lock_guard<std::mutex> g(m_clientMu);
-    const int fd = m_nClient.load();
-    if (fd >= 0) SendText(fd, text);
-    return;
-  }
-  if (s.nFd >= 0) SendText(s.nFd, text);
-}
-
-void TelnetServerUtil::Emit(TTelnetSession& s, const char* text, u32 len) {
-  if (&s == &m_tMain) {
-    Out(text, len);
-    return;
-  }
-  const std::string piece(text, len);
-  SendDirect(s, piece.c_str());
-}
-
-void TelnetServerUtil::Emit(TTelnetSession& s, const char* text) {
-  Emit(s, text, static_cast<u32>(strlen(text)));
-}
-
-void TelnetServerUtil::Say(TTelnetSession& s, const char* format, ...) {
-  char text[256];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(text, sizeof(text), format, ap);
-  va_end(ap);
-  if (&s == &m_tMain) {
-    NexPrintf(1, 0, "%s", text);
-  } else {
-    SendDirect(s, text);
-  }
 }
 
 void TelnetServerUtil::Accept(int listenFd) {
@@ -789,217 +535,6 @@ void TelnetServerUtil::Accept(int listenFd) {
   CloseClient();
   SetMainFd(fd);
   Greet(m_tMain);
-}
-
-void TelnetServerUtil::Greet(TTelnetSession& s) {
-  // The greeting is sent directly, the negotiation too: through the log
-  // queue it could arrive after the first banner line.
-  char negotiation[sizeof(kNegotiation) + 1];
-  memcpy(negotiation, kNegotiation, sizeof(kNegotiation));
-  negotiation[sizeof(kNegotiation)] = '\0';
-  SendDirect(s, negotiation);
-  char line[80];
-  line[0] = '*';
-  memset(line + 1, '=', 63);
-  line[64] = '\n';
-  line[65] = '\0';
-  SendDirect(s, line);
-  char banner[96];
-  snprintf(banner, sizeof(banner), "%s\n", kBannerGbk);
-  SendDirect(s, banner);
-  SendDirect(s, line);
-  if (&s == &m_tMain) NexScrnLogOn();
-  const u64 now = nex::MonotonicMs();
-  s.dwLogin = emLoginUser;
-  s.bGreeting = true;
-  s.qwGreetDue = now + g_dwGreetMs.load();
-  // A pause after a failed login holds a new connection as well.
-  if (m_qwLoginNotBefore > s.qwGreetDue) s.qwGreetDue = m_qwLoginNotBefore;
-  s.qwLoginDue = now + NEX_TELNET_LOGIN_TIMEOUT_MS;
-  HandleDue(s);
-}
-
-void TelnetServerUtil::HandleDue(TTelnetSession& s) {
-  if (s.nFd < 0) return;
-  const u64 now = nex::MonotonicMs();
-  if (s.dwLogin != emLoginDone && now >= s.qwLoginDue) {
-    m_adwStats[emStatLoginTimeouts]++;
-    SendDirect(s, "\nNex: no login in time, connection closed\n");
-    printf("NexTeleDaemon: no login within %u s, connection closed\n", NEX_TELNET_LOGIN_TIMEOUT_MS / 1000);
-    CloseSession(s);
-    return;
-  }
-  if (s.bGreeting && now >= s.qwGreetDue) {
-    s.bGreeting = false;
-    SendPrompt(s);
-  }
-  if (s.bFailPause && now >= s.qwFailDue) {
-    s.bFailPause = false;
-    SendPrompt(s);
-  }
-}
-
-void TelnetServerUtil::SendPrompt(TTelnetSession& s) {
-  char prompt[PATH_MAX + 8];
-  switch (s.dwLogin) {
-    case emLoginUser:
-      Emit(s, "Username:");
-      return;
-    case emLoginPassword:
-      Emit(s, "Password:");
-      return;
-    case emLoginDone: {
-      {
-        std::lock_guard<std::mutex> g(m_credMu);
-        if (m_achPrompt[0] != '\0') {
-          snprintf(prompt, sizeof(prompt), "%s->", m_achPrompt);
-          Emit(s, prompt);
-          return;
-        }
-      }
-      char cwd[PATH_MAX];
-      if (getcwd(cwd, sizeof(cwd)) == nullptr) {
-        Emit(s, "\n");
-        return;
-      }
-      const char* last = strrchr(cwd, '/');
-      const char* comp = (last != nullptr && last[1] != '\0') ? last + 1 : "/";
-      snprintf(prompt, sizeof(prompt), "%s->", comp);
-      Emit(s, prompt);
-      return;
-    }
-    default:
-      NexLevelPrintf(1, "Nex Telnet Prompt State error!\n");
-      return;
-  }
-}
-
-void TelnetServerUtil::LoginEntry(TTelnetSession& s, const char* text, u32 len) {
-  if (len >= NEX_TELNET_CRED_MAX + 1) {
-    Say(s, "Nex:CMD NAME is too long! dwCmdlen=%d\n", static_cast<int>(len));
-    m_adwStats[emStatLongEntries]++;
-    return;
-  }
-  std::lock_guard<std::mutex> g(m_credMu);
-  if (s.dwLogin == emLoginUser) {
-    s.bUserOk = SecretEqual(text, len, m_achUser);
-    s.dwLogin = emLoginPassword;
-    return;
-  }
-  const bool set = m_achUser[0] != '\0' && m_achPassword[0] != '\0';
-  const bool pwdOk = SecretEqual(text, len, m_achPassword);
-  if (set && pwdOk && s.bUserOk) {
-    s.dwLogin = emLoginDone;
-    return;
-  }
-  s.bUserOk = false;
-  s.dwLogin = emLoginUser;
-  m_adwStats[emStatLoginFailed]++;
-  // Input waits for the pause; the prompt comes when it is over.
-  s.bFailPause = true;
-  s.qwFailDue = nex::MonotonicMs() + g_dwLoginFailMs.load();
-  m_qwLoginNotBefore = s.qwFailDue;
-  s.bSuppressPrompt = true;
-}
-
-void TelnetServerUtil::ProcessLine(TTelnetSession& s, u32 len) {
-  const char* line = s.tIn.achLine;
-  u32 i = 0;
-  while (i < len && !IsAlnum(static_cast<u8>(line[i]))) i++;
-  u32 tlen = len - i;
-  if (tlen > NEX_TELNET_LINE_MAX - 1) tlen = NEX_TELNET_LINE_MAX - 1;
-  char text[NEX_TELNET_LINE_MAX];
-  memcpy(text, line + i, tlen);
-  text[tlen] = '\0';
-  if (s.dwLogin == emLoginUser || s.dwLogin == emLoginPassword) {
-    LoginEntry(s, text, tlen);
-    explicit_bzero(text, sizeof(text));
-    return;
-  }
-  // Commands run only for the main session, whose output the log carries.
-  if (s.dwLogin != emLoginDone || tlen == 0 || &s != &m_tMain) return;
-  switch (NexCmdRun(text, tlen)) {
-    case emNexRunBye:
-      NexPrintf(1, 0, "\n  bye......\n");
-      // The slot is free as soon as the session's output has left.
-      NexLogDrain(g_dwByeMs.load());
-      CloseSession(s);
-      break;
-    case emNexRunUnknown:
-      m_adwStats[emStatUnknown]++;
-      break;
-    case emNexRunInputError:
-      m_adwStats[emStatInputErr]++;
-      break;
-    case emNexRunBadArgs:
-      m_adwStats[emStatBadArgs]++;
-      break;
-    case emNexRunDone:
-      break;
-  }
-}
-
-void TelnetServerUtil::LineDone(TTelnetSession& s, u32 len) {
-  s.bSuppressPrompt = false;
-  ProcessLine(s, len);
-  // Closed by "bye" or by a command that switched the console off.
-  if (s.nFd < 0) return;
-  NexTelnetInputClearLine(&s.tIn);
-  if (!s.bSuppressPrompt) SendPrompt(s);
-  s.bSuppressPrompt = false;
-}
-
-void TelnetServerUtil::InputByte(TTelnetSession& s, u8 b) {
-  const bool password = s.dwLogin == emLoginPassword;
-  const bool main = &s == &m_tMain;
-  const TNexTelnetStep step = NexTelnetInputByte(&s.tIn, b);
-  if (step.pchBadNeg != nullptr) {
-    printf("%s\n", step.pchBadNeg);
-    m_adwStats[emStatBadNeg]++;
-  }
-  const char c = static_cast<char>(b);
-  switch (step.emAct) {
-    case emNexActNone:
-      return;
-    case emNexActEcho:
-      if (!password) Emit(s, &c, 1);
-      return;
-    case emNexActErase:
-      if (!password) Emit(s, "\b \b");
-      return;
-    case emNexActLine:
-      Emit(s, "\r\n");
-      LineDone(s, step.dwLineLen);
-      return;
-    case emNexActFull:
-      if (!password) Emit(s, &c, 1);
-      Say(s, "\n");
-      m_adwStats[emStatLongLines]++;
-      LineDone(s, step.dwLineLen);
-      return;
-    case emNexActScreenOn:
-      // The log's screen output belongs to the main session.
-      if (main) {
-        NexScrnLogOn();
-        NexPrintf(1, 0, "\nScreen log resumed again.\n");
-      }
-      SendPrompt(s);
-      return;
-    case emNexActScreenOff:
-      if (main) {
-        NexScrnLogOff();
-        NexPrintf(1, 0, "\nScreen log disabled temporarily. Use ^R to resume it if necessary.\n\n");
-      }
-      SendPrompt(s);
-      return;
-  }
-}
-
-void TelnetServerUtil::ProcessPending(TTelnetSession& s) {
-  while (s.nFd >= 0 && s.dwPendingPos < s.dwPendingLen && InputAllowed(s)) {
-    InputByte(s, s.abyPending[s.dwPendingPos++]);
-  }
-  if (s.dwPendingPos >= s.dwPendingLen) s.dwPendingPos = s.dwPendingLen = 0;
 }
 
 void TelnetServerUtil::ReadSession(TTelnetSession& s) {
@@ -1172,15 +707,11 @@ void TelnetServerUtil::DaemonLoop() {
   (void)failed;
 }
 
-}  // namespace
+}  // namespace nextel
 
-BOOL32 NexTelnetAddrIsWildcard(const TNexNetAddr& tAddr) {
-  if (tAddr.tSa.sa_family == AF_INET) return tAddr.tV4.sin_addr.s_addr == htonl(INADDR_ANY);
-  if (tAddr.tSa.sa_family == AF_INET6) {
-    return memcmp(&tAddr.tV6.sin6_addr, &in6addr_any, sizeof(in6_addr)) == 0;
-  }
-  return FALSE;
-}
+using namespace nextel;
+
+BOOL32 NexTelnetAddrIsWildcard(const TNexNetAddr& tAddr) { return NexAddrIsWildcard(tAddr) ? TRUE : FALSE; }
 
 void NexTelnetPausesSet(const TNexTelnetPauses* ptPauses) {
   g_dwGreetMs = ptPauses != nullptr ? ptPauses->dwGreetMs : 1000;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "nex/nextelnet.h"
+#include "nex/nextesting.h"
 
 #define NEX_TELNET_LINE_MAX 512
 
@@ -44,23 +45,8 @@ EmNexCmdParse NexCmdLineParse(const char* pchLine, u32 dwLen, TNexCmdLine* ptOut
 BOOL32 NexCmdArgsBind(const TNexCmdLine& tLine, const char* pchTypes,
                       uintptr_t auValues[NEX_CMD_ARG_MAX], u32* pdwBad);
 
-// Result of running a command line.
-enum EmNexCmdRun {
-  emNexRunDone = 0,  // a command ran (or a help was printed)
-  emNexRunBye = 1,   // "bye": the caller ends the session
-  emNexRunUnknown = 2,
-  emNexRunInputError = 3,
-  emNexRunBadArgs = 4,
-};
-// Parses, looks the name up (inner table, then user table) and calls the
-// command on the calling task; prints "Return value: %d\n" and the error lines.
-EmNexCmdRun NexCmdRun(const char* pchLine, u32 dwLen);
-
 void NexInnerHelp();
 void NexWholeHelp();
-// Entries in the tables (tests).
-u32 NexInnerCmdCount();
-u32 NexUserCmdCount();
 
 // The byte layer of one console session: telnet commands and negotiations
 // are consumed, every other byte goes to the line editor. Pure (no output,
@@ -95,18 +81,6 @@ void NexTelnetInputReset(TNexTelnetInput* ptIn);
 // handles the line and then calls NexTelnetInputClearLine.
 TNexTelnetStep NexTelnetInputByte(TNexTelnetInput* ptIn, u8 byByte);
 void NexTelnetInputClearLine(TNexTelnetInput* ptIn);
-
-// Pauses of the console, in ms of the replaceable clock: after a connection
-// before the first prompt and after a failed login before input is read
-// again; after "bye", the longest real wait for the session's last output
-// to leave before the client is closed.
-struct TNexTelnetPauses {
-  u32 dwGreetMs;
-  u32 dwLoginFailMs;
-  u32 dwByeMs;
-};
-// Null restores 1000, 1000 and 500.
-void NexTelnetPausesSet(const TNexTelnetPauses* ptPauses);
 
 // Whether the given address makes the console listen on loopback.
 BOOL32 NexTelnetAddrIsWildcard(const TNexNetAddr& tAddr);

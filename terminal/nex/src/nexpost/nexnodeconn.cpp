@@ -22,47 +22,39 @@ bool SetBlocking(int fd, bool blocking) {
 
 // Wildcard listen addresses become loopback unless switched through.
 TNexNetAddr ListenAddrFor(const TNexNetAddr& in) {
-  TNexNetAddr a = in;
-  if (NexNodeListenAnyGet() || !NexAddrIsWildcard(in)) return a;
-  if (NexAddrFamily(a) == AF_INET) {
-    a.tV4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  } else {
-    a.tV6.sin6_addr = in6addr_loopback;
-  }
-  return a;
+  if (NexNodeListenAnyGet() || !NexAddrIsWildcard(in)) return in;
+  return NexSockLoopbackOf(in);
 }
 
 }  // namespace
 
 int CreateTcpNodeNoRegist(BOOL32 bReuse, int nV6Only, TNexNetAddr tAddr) {
   if (!NexAddrFamilyOk(tAddr)) return -1;
-  int fd = socket(NexAddrFamily(tAddr), SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = NexSockOpen(NexAddrFamily(tAddr));
   if (fd < 0) {
     NexNodeErrLog("[nex][CreateTcpNodeNoRegist]get socket fail", errno);
     return -1;
   }
   if (bReuse) {
-    int one = 1;
-    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)) != 0) {
+    if (!NexSockReuseAddr(fd)) {
       NexNodeLevelLog(1, "[nex][CreateTcpNodeNoRegist]set reuseaddr fail %d!\n", errno);
       close(fd);
       return -1;
     }
   }
   if (NexAddrFamily(tAddr) == AF_INET6 && NexAddrIsWildcard(tAddr)) {
-    int v = nV6Only;
-    if (setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v, sizeof(v)) != 0) {
+    if (!NexSockV6Only(fd, nV6Only)) {
       NexNodeErrLog("[nex][CreateTcpNodeNoRegist]set v6only fail", errno);
       close(fd);
       return -1;
     }
   }
-  if (bind(fd, &tAddr.tSa, NexAddrLen(tAddr)) != 0) {
+  if (!NexSockBind(fd, tAddr)) {
     NexNodeErrLog("[nex][CreateTcpNodeNoRegist]bind error", errno);
     close(fd);
     return -1;
   }
-  if (listen(fd, NEX_LISTEN_BACKLOG) != 0) {
+  if (!NexSockListen(fd, NEX_LISTEN_BACKLOG)) {
     NexNodeErrLog("[nex][CreateTcpNodeNoRegist]listen error", errno);
     close(fd);
     return -1;
@@ -125,7 +117,7 @@ int nex_tcp_connect_to(const TNexNetAddr* ptRemote, const TNexNetAddr* ptLocal, 
   NexAddrToStr(ptRemote, text, sizeof(text));
   NexNodeLevelLog(1, "[nex][nex_tcp_connect_to]connect to %s@%hu, please wait...\n", text,
                   NexAddrPort(*ptRemote));
-  int fd = socket(NexAddrFamily(*ptRemote), SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = NexSockOpen(NexAddrFamily(*ptRemote));
   if (fd < 0) {
     NexNodeErrLog("[nex][nex_tcp_connect_to]create socket fail", errno);
     return -1;
@@ -145,14 +137,13 @@ int nex_tcp_connect_to(const TNexNetAddr* ptRemote, const TNexNetAddr* ptLocal, 
       return -1;
     }
     if (NexAddrFamily(*ptLocal) == AF_INET6) {
-      int v = nV6Only;
-      if (setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v, sizeof(v)) != 0) {
+      if (!NexSockV6Only(fd, nV6Only)) {
         NexNodeErrLog("[nex][nex_tcp_connect_to]force disable ipv6_v6only fail", errno);
         close(fd);
         return -1;
       }
     }
-    if (bind(fd, &ptLocal->tSa, NexAddrLen(*ptLocal)) != 0) {
+    if (!NexSockBind(fd, *ptLocal)) {
       NexNodeErrLog("[nex][nex_tcp_connect_to]bind local fail", errno);
       if (pbBindFail) *pbBindFail = TRUE;
       close(fd);
@@ -166,10 +157,7 @@ int nex_tcp_connect_to(const TNexNetAddr* ptRemote, const TNexNetAddr* ptLocal, 
     close(fd);
     return -1;
   }
-  int rc;
-  do {
-    rc = connect(fd, &ptRemote->tSa, NexAddrLen(*ptRemote));
-  } while (rc != 0 && errno == EINTR);
+  int rc = NexSockConnect(fd, *ptRemote);
   if (rc == 0) {
     if (!SetBlocking(fd, true)) {
       NexNodeErrLog("[nex][nex_tcp_connect_to]retrieve blocking fail", errno);

@@ -1,5 +1,5 @@
 // The node pool: node and listen records, registration, disconnect and its
-// notices, lookups and the address helpers.
+// notices and lookups.
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -12,6 +12,7 @@
 
 #include "nex/nexapp.h"
 #include "nex/nexmsg.h"
+#include "core/nexcore.h"
 #include "nexpost/nexpostint.h"
 
 namespace {
@@ -314,6 +315,10 @@ void CNodePool::ClearDiscStats() {
 // ---- Public node operations -------------------------------------------------
 
 BOOL32 NexNodePoolCreate(u32 dwMaxNodes, u32 dwMaxDispatch) {
+  // From now on the core hands messages for other nodes to this layer.
+  static const TNexNodeSender kSender = {&NexNodeMaxGet,     &NexNodeIsUsed,      &NexNodeMsgPost,
+                                         &NexNodeAddrText,   &NexNodeRawAppGet,   &NexGloFailDispNodeGet};
+  NexCoreNodeSenderSet(&kSender);
   return NexNodePool().Create(dwMaxNodes, dwMaxDispatch) ? TRUE : FALSE;
 }
 
@@ -593,87 +598,6 @@ u32 NexNodeDiscCBUnReg(u32 dwNode, u16 wAppId, u16 wInsId) {
     }
   }
   return 1;
-}
-
-// ---- Address helpers -----------------------------------------------------------
-
-u32 NexAddrToStr(const TNexNetAddr* ptAddr, char* pchBuf, int nSize) {
-  if (ptAddr == nullptr || pchBuf == nullptr || nSize <= 0) return 1;
-  memset(pchBuf, 0, static_cast<size_t>(nSize));
-  int n;
-  if (NexAddrFamily(*ptAddr) == AF_INET) {
-    const u8* b = reinterpret_cast<const u8*>(&ptAddr->tV4.sin_addr.s_addr);
-    n = snprintf(pchBuf, static_cast<size_t>(nSize), "%hhu.%hhu.%hhu.%hhu", b[0], b[1], b[2], b[3]);
-  } else if (NexAddrFamily(*ptAddr) == AF_INET6) {
-    // Each 16-bit group in lower-case hex without leading zeros.
-    const u8* b = ptAddr->tV6.sin6_addr.s6_addr;
-    unsigned g[8];
-    for (int i = 0; i < 8; i++) g[i] = (static_cast<unsigned>(b[2 * i]) << 8) | b[2 * i + 1];
-    n = snprintf(pchBuf, static_cast<size_t>(nSize), "%x:%x:%x:%x:%x:%x:%x:%x", g[0], g[1], g[2],
-                 g[3], g[4], g[5], g[6], g[7]);
-  } else {
-    snprintf(pchBuf, static_cast<size_t>(nSize), "UNSPEC");
-    return 1;
-  }
-  return (n < 0 || n >= nSize) ? 1 : 0;
-}
-
-BOOL32 NexIsLocalHost(TNexNetAddr tAddr) {
-  const u16 kMax = 40;
-  std::unique_ptr<TNexAddrInfo[]> list(new (std::nothrow) TNexAddrInfo[kMax]);
-  if (!list) {
-    NexNodeLevelLog(1, "[nex][NexIsLocalHost]get memory failed\n");
-    return FALSE;
-  }
-  u16 count = kMax;
-  if (NexNetAddrListGet(list.get(), &count, 1, 1) != 0) {
-    NexNodeLevelLog(1, "[NexIsLocalHost]NexAddrListGet fail %%ret\n");
-    return FALSE;
-  }
-  int fam = NexAddrFamily(tAddr);
-  for (u16 i = 0; i < count && i < kMax; i++) {
-    const TNexNetAddr& a = list[i].tAddr;
-    if (NexAddrFamily(a) != fam) continue;
-    if (fam == AF_INET && memcmp(&a.tV4.sin_addr, &tAddr.tV4.sin_addr, 4) == 0) return TRUE;
-    if (fam == AF_INET6 && memcmp(&a.tV6.sin6_addr, &tAddr.tV6.sin6_addr, 16) == 0) return TRUE;
-  }
-  return FALSE;
-}
-
-u32 NexNetGetAddrInfo(const char* pchHost, const char* pchService,
-                      const TNexAddrInfoHints* ptHints, TNexAddrInfo* ptOut, u32* pdwCount) {
-  if (ptOut == nullptr || pdwCount == nullptr || *pdwCount == 0) return 8;
-  const u32 cap = *pdwCount;
-  memset(ptOut, 0, sizeof(TNexAddrInfo) * cap);
-  addrinfo hints;
-  memset(&hints, 0, sizeof(hints));
-  if (ptHints) {
-    hints.ai_flags = ptHints->nFlags;
-    hints.ai_family = ptHints->nFamily;
-    hints.ai_socktype = ptHints->nSockType;
-    hints.ai_protocol = ptHints->nProtocol;
-  }
-  addrinfo* res = nullptr;
-  int rc = getaddrinfo(pchHost, pchService, ptHints ? &hints : nullptr, &res);
-  if (rc != 0) {
-    NexNodeLevelLog(1, "%s | errcode : %d\n", "[NexGetAddrInfo]getaddrinfo failed", errno);
-    *pdwCount = 0;
-    return 1;
-  }
-  u32 n = 0;
-  for (addrinfo* ai = res; ai != nullptr && n < cap; ai = ai->ai_next) {
-    ptOut[n].tInfo.nFlags = ai->ai_flags;
-    ptOut[n].tInfo.nFamily = ai->ai_family;
-    ptOut[n].tInfo.nSockType = ai->ai_socktype;
-    ptOut[n].tInfo.nProtocol = ai->ai_protocol;
-    socklen_t len = ai->ai_addrlen;
-    if (len > sizeof(ptOut[n].tAddr)) len = sizeof(ptOut[n].tAddr);
-    if (ai->ai_addr) memcpy(&ptOut[n].tAddr, ai->ai_addr, len);
-    n++;
-  }
-  freeaddrinfo(res);
-  *pdwCount = n;
-  return 0;
 }
 
 void* NexModuleRegister(const char* pchLibName) {

@@ -467,12 +467,11 @@ BOOL32 NexWakeupPairCreate() {
     NexNodeLevelLog(1, "internal listen sock %d\n", lfd);
     int cfd = -1;
     for (; clientPort <= kWakeClientLast; clientPort++) {
-      cfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      cfd = NexSockOpen(AF_INET);
       if (cfd < 0) break;
-      int one = 1;
-      setsockopt(cfd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+      NexSockReuseAddr(cfd);
       TNexNetAddr ca = NexAddrMakeV4(htonl(INADDR_LOOPBACK), static_cast<u16>(clientPort));
-      if (bind(cfd, &ca.tSa, NexAddrLen(ca)) == 0) break;
+      if (NexSockBind(cfd, ca)) break;
       close(cfd);
       cfd = -1;
     }
@@ -484,10 +483,7 @@ BOOL32 NexWakeupPairCreate() {
     }
     NexNodeLevelLog(1, "internal client sock %d bind to port %d\n", cfd, static_cast<int>(clientPort));
     TNexNetAddr la = NexAddrMakeV4(htonl(INADDR_LOOPBACK), static_cast<u16>(lp));
-    int rc;
-    do {
-      rc = connect(cfd, &la.tSa, NexAddrLen(la));
-    } while (rc != 0 && errno == EINTR);
+    int rc = NexSockConnect(cfd, la);
     if (rc != 0) {
       int e = errno;
       close(cfd);

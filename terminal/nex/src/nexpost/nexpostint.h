@@ -13,6 +13,7 @@
 #include "nex/nexnode.h"
 #include "nex/nextypes.h"
 #include "nex/nexvos.h"
+#include "nexvos/nexvos_internal.h"
 
 #define NEX_NODE_ADDRSTR_LEN 60
 #define NEX_NODE_SOCKBUF (2 * 1024 * 1024)
@@ -29,20 +30,6 @@ void NexNodeStdout(const char* format, ...) __attribute__((format(printf, 1, 2))
 void NexNodeLogHookSet(void (*fn)(const char* line, void* context), void* context);
 // Logs "%s | errcode : %d\n" with the text and errno.
 void NexNodeErrLog(const char* text, int err);
-
-// ---- Addresses ----------------------------------------------------------------
-inline int NexAddrFamily(const TNexNetAddr& a) { return a.tSa.sa_family; }
-inline bool NexAddrFamilyOk(const TNexNetAddr& a) {
-  return a.tSa.sa_family == AF_INET || a.tSa.sa_family == AF_INET6;
-}
-// Host-order port; 0 for other families.
-u16 NexAddrPort(const TNexNetAddr& a);
-void NexAddrSetPort(TNexNetAddr* a, u16 port);
-socklen_t NexAddrLen(const TNexNetAddr& a);
-TNexNetAddr NexAddrMakeV4(u32 ipNet, u16 port);
-bool NexAddrIsWildcard(const TNexNetAddr& a);
-// A 4-byte IPv4 address in network order; 0 for other families.
-u32 NexAddrV4(const TNexNetAddr& a);
 
 // ---- Waiting on descriptors ----------------------------------------------------
 // Waits until fd reports one of events, at most timeoutMs by the platform

@@ -1,4 +1,4 @@
-// Output, address and descriptor helpers of the node layer.
+// Output and descriptor helpers of the node layer.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -69,42 +69,6 @@ void NexStatMax(std::atomic<u32>& slot, u32 value) {
   u32 cur = slot.load(std::memory_order_relaxed);
   while (value > cur && !slot.compare_exchange_weak(cur, value, std::memory_order_relaxed)) {
   }
-}
-
-u16 NexAddrPort(const TNexNetAddr& a) {
-  if (a.tSa.sa_family == AF_INET) return ntohs(a.tV4.sin_port);
-  if (a.tSa.sa_family == AF_INET6) return ntohs(a.tV6.sin6_port);
-  return 0;
-}
-
-void NexAddrSetPort(TNexNetAddr* a, u16 port) {
-  if (a->tSa.sa_family == AF_INET) a->tV4.sin_port = htons(port);
-  if (a->tSa.sa_family == AF_INET6) a->tV6.sin6_port = htons(port);
-}
-
-socklen_t NexAddrLen(const TNexNetAddr& a) {
-  if (a.tSa.sa_family == AF_INET) return sizeof(sockaddr_in);
-  if (a.tSa.sa_family == AF_INET6) return sizeof(sockaddr_in6);
-  return 0;
-}
-
-TNexNetAddr NexAddrMakeV4(u32 ipNet, u16 port) {
-  TNexNetAddr a;
-  memset(&a, 0, sizeof(a));
-  a.tV4.sin_family = AF_INET;
-  a.tV4.sin_port = htons(port);
-  a.tV4.sin_addr.s_addr = ipNet;
-  return a;
-}
-
-bool NexAddrIsWildcard(const TNexNetAddr& a) {
-  if (a.tSa.sa_family == AF_INET) return a.tV4.sin_addr.s_addr == htonl(INADDR_ANY);
-  if (a.tSa.sa_family == AF_INET6) return IN6_IS_ADDR_UNSPECIFIED(&a.tV6.sin6_addr);
-  return false;
-}
-
-u32 NexAddrV4(const TNexNetAddr& a) {
-  return a.tSa.sa_family == AF_INET ? a.tV4.sin_addr.s_addr : 0;
 }
 
 int NexWaitFd(int fd, short events, u32 timeoutMs, short* revents) {

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "nex/nexlog.h"
 #include "nex/nexvos.h"
+#include "nexvos/nexvos_internal.h"
 
 BOOL32 NexCreateMailboxEx(const char* szName, u32 dwMaxMsgs, u32 dwMsgSize, MAILBOXID* pRead,
                           MAILBOXID* pWrite, s32* pnExtra) {
@@ -16,7 +16,7 @@ BOOL32 NexCreateMailboxEx(const char* szName, u32 dwMaxMsgs, u32 dwMsgSize, MAIL
   if (pipe2(fds, O_CLOEXEC) != 0) {
     *pRead = -1;
     *pWrite = -1;
-    NexPrintf(1, 1, "[NexCreateMailboxEx][ERROR]pipe fail(%d)\n", errno);
+    NexVosPrint(1, 1, "[NexCreateMailboxEx][ERROR]pipe fail(%d)\n", errno);
     return FALSE;
   }
   int flags = fcntl(fds[1], F_GETFL);
@@ -25,7 +25,7 @@ BOOL32 NexCreateMailboxEx(const char* szName, u32 dwMaxMsgs, u32 dwMsgSize, MAIL
     close(fds[1]);
     *pRead = -1;
     *pWrite = -1;
-    NexPrintf(1, 1, "[NexCreateMailboxEx][ERROR]pipe fail(%d)\n", errno);
+    NexVosPrint(1, 1, "[NexCreateMailboxEx][ERROR]pipe fail(%d)\n", errno);
     return FALSE;
   }
   *pRead = fds[0];
@@ -35,7 +35,7 @@ BOOL32 NexCreateMailboxEx(const char* szName, u32 dwMaxMsgs, u32 dwMsgSize, MAIL
   u32 product = dwMaxMsgs * dwMsgSize;
   int estimate = static_cast<int>(static_cast<double>(product) * 1.1);
   if (estimate > 65536) {
-    NexPrintf(1, 1, "[NexCreateMailboxEx][WARNING]pipe size to large, %u * %u = %d\n", dwMaxMsgs,
+    NexVosPrint(1, 1, "[NexCreateMailboxEx][WARNING]pipe size to large, %u * %u = %d\n", dwMaxMsgs,
               dwMsgSize, estimate);
   }
   // Make room for the whole queue where the system allows; otherwise a full

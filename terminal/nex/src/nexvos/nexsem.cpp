@@ -10,8 +10,6 @@
 #include <new>
 
 #include "nex/nexclock.h"
-#include "nex/nexinit.h"
-#include "nex/nexlog.h"
 #include "nex/nexvos.h"
 
 struct TNexSem {
@@ -187,26 +185,6 @@ void NexSemStatsGet(TNexSemStats* ptStats) {
   ptStats->dwMaxCount = g_dwMaxSemCount.load();
   ptStats->qwTotalCycle = g_qwSemTakeTotalCycle.load();
   ptStats->qwMaxCycle = g_qwSemTakeMaxCycle.load();
-}
-
-void NexSemShow() {
-  u64 total = g_qwSemTakeTotalCycle.load();
-  u64 max = g_qwSemTakeMaxCycle.load();
-  unsigned th = static_cast<unsigned>(total >> 32), tl = static_cast<unsigned>(total);
-  unsigned mh = static_cast<unsigned>(max >> 32), ml = static_cast<unsigned>(max);
-  int count = static_cast<int>(g_dwSemCount.load());
-  int maxCount = static_cast<int>(g_dwMaxSemCount.load());
-  if (IsNexInitd()) {
-    NexPrintf(1, 0, "g_qwSemTakeTotalCycle(0x%x 0x%x) ", th, tl);
-    NexPrintf(1, 0, "g_qwSemTakeMaxCycle(0x%x 0x%x)\n", mh, ml);
-    NexPrintf(1, 0, "g_dwNexSemTotalCount(%d) ", count);
-    NexPrintf(1, 0, "g_dwMaxSemCount(%d)\n", maxCount);
-  } else {
-    printf("g_qwSemTakeTotalCycle(0x%x 0x%x) ", th, tl);
-    printf("g_qwSemTakeMaxCycle(0x%x 0x%x)\n", mh, ml);
-    printf("g_dwNexSemTotalCount(%d) ", count);
-    printf("g_dwMaxSemCount(%d)\n", maxCount);
-  }
 }
 
 CNexLock::CNexLock() : m_hSem(nullptr) { NexSemBCreate(&m_hSem); }

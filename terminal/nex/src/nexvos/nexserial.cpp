@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "nex/nexclock.h"
-#include "nex/nexlog.h"
 #include "nex/nexvos.h"
 #include "nexvos/nexvos_internal.h"
 
@@ -173,7 +172,7 @@ BOOL32 NexSetCommState(int nFd, const TNexDcb* ptDcb) {
       tio.c_iflag |= INPCK;
       break;
     default:
-      NexPrintf(1, 1, "[NexSetCommState][error]unknown parity %hhu from [%hhu, %hhu]\n",
+      NexVosPrint(1, 1, "[NexSetCommState][error]unknown parity %hhu from [%hhu, %hhu]\n",
                 ptDcb->byParity, static_cast<unsigned char>(NEX_PARITY_NONE),
                 static_cast<unsigned char>(NEX_PARITY_SPACE));
       return FALSE;

@@ -11,9 +11,8 @@
 #include <cstring>
 #include <new>
 
-#include "nex/nexlog.h"
-#include "nex/nexnode.h"
 #include "nex/nexvos.h"
+#include "nexvos/nexvos_internal.h"
 
 namespace {
 std::atomic<u64> g_qwRecvNoData{0};
@@ -59,20 +58,20 @@ BOOL32 NexSockRecv(int nSock, void* pBuf, u32 dwBufSize, u32* pdwLen) {
       return TRUE;
     }
     if (n == 0) {
-      NexPrintf(1, 1, "[nex] socket %d peer shutdown send!\n", nSock);
+      NexVosPrint(1, 1, "[nex] socket %d peer shutdown send!\n", nSock);
       return FALSE;
     }
     int err = errno;
     if (err == EINTR) continue;
     if (err == EAGAIN || err == EWOULDBLOCK) {
       u64 total = g_qwRecvNoData.fetch_add(1) + 1;
-      NexPrintf(1, 1, "[Nex]sock receive EAGAIN(total:%llu), fd : %d, errno : %d, retry: %d\n",
+      NexVosPrint(1, 1, "[Nex]sock receive EAGAIN(total:%llu), fd : %d, errno : %d, retry: %d\n",
                 static_cast<unsigned long long>(total), nSock, err, retries);
       if (retries == 0) return TRUE;
       retries--;
       continue;
     }
-    NexPrintf(1, 1, "[Nex]sock receive error, fd : %d, errno %d, retry: %d\n", nSock, err, retries);
+    NexVosPrint(1, 1, "[Nex]sock receive error, fd : %d, errno %d, retry: %d\n", nSock, err, retries);
     return FALSE;
   }
 }
@@ -107,7 +106,7 @@ u32 NexNetAddrListGet(TNexAddrInfo* ptAddrs, u16* pwCount, u8 byLoopback, u8 byL
   memset(static_cast<void*>(ptAddrs), 0, sizeof(TNexAddrInfo) * capacity);
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) {
-    NexPrintf(1, 1, "[NexNetAddrListGet]getifaddrs fail %d\n", errno);
+    NexVosPrint(1, 1, "[NexNetAddrListGet]getifaddrs fail %d\n", errno);
     return 1;
   }
   u16 filled = 0;
@@ -128,7 +127,7 @@ u32 NexNetAddrListGet(TNexAddrInfo* ptAddrs, u16* pwCount, u8 byLoopback, u8 byL
       memcpy(&rec.tAddr.tV6, v6, sizeof(sockaddr_in6));
       filled++;
     } else {
-      NexPrintf(1, 1, "[NexNetAddrListGet]unknown faimly :%d\n", family);
+      NexVosPrint(1, 1, "[NexNetAddrListGet]unknown faimly :%d\n", family);
     }
   }
   freeifaddrs(list);
@@ -163,4 +162,77 @@ BOOL32 NexIsLocalIpv4(u32 dwIp) {
   addr.tV4.sin_port = 0;
   addr.tV4.sin_addr.s_addr = dwIp;
   return NexIsLocalHost(addr);
+}
+
+// ---- Opening sockets -----------------------------------------------------------------
+
+namespace {
+
+std::atomic<u32> g_dwOpenFails{0};
+std::atomic<int> g_nOpenErrno{0};
+
+}  // namespace
+
+void NexSockOpenFailSet(u32 dwCount, int nErrno) {
+  g_nOpenErrno.store(nErrno);
+  g_dwOpenFails.store(dwCount);
+}
+
+int NexSockOpen(int nFamily) {
+  u32 fails = g_dwOpenFails.load();
+  while (fails != 0 && !g_dwOpenFails.compare_exchange_weak(fails, fails - 1)) {
+  }
+  if (fails != 0) {
+    errno = g_nOpenErrno.load();
+    return -1;
+  }
+  return socket(nFamily, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+BOOL32 NexSockReuseAddr(int nSock) {
+  int on = 1;
+  return setsockopt(nSock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) == 0 ? TRUE : FALSE;
+}
+
+BOOL32 NexSockV6Only(int nSock, int nOn) {
+  return setsockopt(nSock, IPPROTO_IPV6, IPV6_V6ONLY, &nOn, sizeof(nOn)) == 0 ? TRUE : FALSE;
+}
+
+BOOL32 NexSockBind(int nSock, const TNexNetAddr& tAddr) {
+  return bind(nSock, &tAddr.tSa, NexAddrLen(tAddr)) == 0 ? TRUE : FALSE;
+}
+
+BOOL32 NexSockListen(int nSock, int nBacklog) { return listen(nSock, nBacklog) == 0 ? TRUE : FALSE; }
+
+int NexSockConnect(int nSock, const TNexNetAddr& tAddr) {
+  int rc;
+  do {
+    rc = connect(nSock, &tAddr.tSa, NexAddrLen(tAddr));
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+int NexSockListenOn(const TNexNetAddr& tAddr, int nBacklog) {
+  const int family = tAddr.tSa.sa_family;
+  int fd = NexSockOpen(family);
+  if (fd < 0) return -1;
+  NexSockReuseAddr(fd);
+  if (family == AF_INET6) NexSockV6Only(fd, 1);
+  if (!NexSockBind(fd, tAddr) || !NexSockListen(fd, nBacklog)) {
+    int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+TNexNetAddr NexSockLoopbackOf(const TNexNetAddr& tAddr) {
+  TNexNetAddr a = tAddr;
+  if (NexAddrFamily(a) == AF_INET) {
+    a.tV4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  } else if (NexAddrFamily(a) == AF_INET6) {
+    a.tV6.sin6_addr = in6addr_loopback;
+  }
+  return a;
 }

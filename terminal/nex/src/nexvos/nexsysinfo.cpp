@@ -9,8 +9,6 @@
 #include <mutex>
 #include <string>
 
-#include "nex/nexlog.h"
-#include "nex/nexnode.h"
 #include "nex/nexvos.h"
 #include "nexvos/nexvos_internal.h"
 
@@ -48,7 +46,7 @@ BOOL32 CpuSample(u8* pbyIdle) {
   if (g_bSampled && static_cast<u32>(now - g_dwLastSampleTick) <= 299) {
     *pbyIdle = g_byIdle;
     g_dwNexGetCpuReturnLittleInterval++;
-    NexLevelPrintf(255, "NexGetCpuInfo in short time interval , reserved IdleCpu percent : %d!\n",
+    NexVosLevelPrint(255, "NexGetCpuInfo in short time interval , reserved IdleCpu percent : %d!\n",
                    g_byIdle);
     return TRUE;
   }
@@ -56,7 +54,7 @@ BOOL32 CpuSample(u8* pbyIdle) {
   FILE* f = fopen(path.c_str(), "r");
   if (f == nullptr) {
     g_dwNexGetCpuFailedNum++;
-    NexLevelPrintf(1, "Nex : NexGetCpuInfo fopen /proc/stat failed! errno : %d\n", errno);
+    NexVosLevelPrint(1, "Nex : NexGetCpuInfo fopen /proc/stat failed! errno : %d\n", errno);
     return FALSE;
   }
   char line[257];
@@ -71,7 +69,7 @@ BOOL32 CpuSample(u8* pbyIdle) {
   fclose(f);
   if (!found) {
     g_dwNexGetCpuFailedNum++;
-    NexLevelPrintf(1, "Nex : NexGetCpuInfo sscanf cpu stat failed!\n");
+    NexVosLevelPrint(1, "Nex : NexGetCpuInfo sscanf cpu stat failed!\n");
     return FALSE;
   }
   u64 total = v[0] + v[1] + v[2] + v[3];
@@ -89,7 +87,7 @@ BOOL32 CpuSample(u8* pbyIdle) {
   g_dwNexGetCpuSuccessNum++;
   if (g_byIdle < g_dwMinIdleCpu.load()) g_dwMinIdleCpu = g_byIdle;
   if (g_byIdle > g_dwMaxIdleCpu.load()) g_dwMaxIdleCpu = g_byIdle;
-  NexLevelPrintf(255,
+  NexVosLevelPrint(255,
                  "NexGetCpuInfo : byIdleTimePrev(%llu) dwCurrentIdleTick(%llu) dwLastIdleTick(%d) "
                  "dwCurrentTotalTick(%llu) dwLastTotalTick(%llu)!\n",
                  static_cast<unsigned long long>(g_byIdle), static_cast<unsigned long long>(idle),
@@ -112,19 +110,6 @@ BOOL32 NexGetCpuInfo(u8* pbyIdlePercent) {
   }
   std::lock_guard<std::mutex> g(g_cpuFallbackMu);
   return CpuSample(pbyIdlePercent);
-}
-
-void NexCpuShow() {
-  u8 idle = 0;
-  if (NexGetCpuInfo(&idle)) NexPrintf(1, 0, "Last Idle Cpu percent : %d\n", idle);
-  NexPrintf(1, 0, "g_dwNexGetCpuNum : %d\n", static_cast<int>(g_dwNexGetCpuNum.load()));
-  NexPrintf(1, 0, "g_dwNexGetCpuSuccessNum : %d\n",
-            static_cast<int>(g_dwNexGetCpuSuccessNum.load()));
-  NexPrintf(1, 0, "g_dwNexGetCpuFailedNum : %d\n", static_cast<int>(g_dwNexGetCpuFailedNum.load()));
-  NexPrintf(1, 0, "g_dwNexGetCpuReturnLittleInterval : %d\n",
-            static_cast<int>(g_dwNexGetCpuReturnLittleInterval.load()));
-  NexPrintf(1, 0, "g_dwMinIdleCpu : %d\n", static_cast<int>(g_dwMinIdleCpu.load()));
-  NexPrintf(1, 0, "g_dwMaxIdleCpu : %d\n", static_cast<int>(g_dwMaxIdleCpu.load()));
 }
 
 BOOL32 NexCpuInfoLockCreate() {
@@ -225,49 +210,6 @@ BOOL32 NexGetDiskInfo(const char* pchPath, TNexDiskInfo* ptInfo) {
   return TRUE;
 }
 
-s32 nexfeatureshow() {
-  NexPrintf(1, 0, "[nexfeatureshow]*unix version\n");
-  NexPrintf(1, 0, "[nexfeatureshow]linux version\n");
-#if defined(__clang__)
-  NexPrintf(1, 0, "[nexfeatureshow]compiler vendor build:%d\n", 0);
-  NexPrintf(1, 0, "[nexfeatureshow]compiler is gcc:%d\n", 0);
-  NexPrintf(1, 0, "[nexfeatureshow]compiler major:%d\n", __clang_major__);
-  NexPrintf(1, 0, "[nexfeatureshow]compiler minor:%d\n", __clang_minor__);
-  NexPrintf(1, 0, "[nexfeatureshow]compiler patch:%d\n", __clang_patchlevel__);
-#else
-  NexPrintf(1, 0, "[nexfeatureshow]compiler vendor build:%d\n", 0);
-  NexPrintf(1, 0, "[nexfeatureshow]compiler is gcc:%d\n", 1);
-  NexPrintf(1, 0, "[nexfeatureshow]compiler major:%d\n", __GNUC__);
-  NexPrintf(1, 0, "[nexfeatureshow]compiler minor:%d\n", __GNUC_MINOR__);
-  NexPrintf(1, 0, "[nexfeatureshow]compiler patch:%d\n", __GNUC_PATCHLEVEL__);
-#endif
-  NexPrintf(1, 0, "[nexfeatureshow]compiler version:%s\n", __VERSION__);
-  NexPrintf(1, 0, "[nexfeatureshow]64bit version\n");
-  NexPrintf(1, 0, "[nexfeatureshow]non-legacy version\n");
-  NexPrintf(1, 0, "[nexfeatureshow]use poll\n");
-  NexPrintf(1, 0, "[nexfeatureshow]    workaround\n");
-  NexPrintf(1, 0, "[nexfeatureshow]support adjust pipe size\n");
-  NexPrintf(1, 0, "[nexfeatureshow]support sendmsg api\n");
-  NexPrintf(1, 0, "[nexfeatureshow]max app:%hu, max inst:%hu, max timer:%hu\n",
-            static_cast<unsigned short>(4096), static_cast<unsigned short>(65000),
-            static_cast<unsigned short>(5000));
-  NexPrintf(1, 0, "[nexfeatureshow]max node:%hu\n", static_cast<unsigned short>(NexNodeMaxGet()));
-  NexPrintf(1, 0, "[nexfeatureshow]multi listen version(max:%u)\n", 16u);
-  NexPrintf(1, 0, "[nexfeatureshow]support ipv6\n");
-  NexPrintf(1, 0, "[nexfeatureshow]has IPV6_V6ONLY\n");
-  NexPrintf(1, 0, "[nexfeatureshow]no SO_EXCLUSIVEADDRUSE\n");
-  NexPrintf(1, 0, "[nexfeatureshow]system support getifaddrs\n");
-  return 0;
-}
-
-s32 nexnicdump() {
-  NexTextBuf* buf = new NexTextBuf();
-  buf->Init();
-  delete buf;
-  NexPrintf(1, 0, "[nexnicdump]get net adapter info fail\n");
-  return 1;
-}
-
 BOOL32 NexIsDigit(u32 dwChar) { return dwChar >= '0' && dwChar <= '9'; }
 
 BOOL32 NexIsHexDigit(u32 dwChar) {
@@ -276,10 +218,15 @@ BOOL32 NexIsHexDigit(u32 dwChar) {
 
 u32 NexStrCopy(char* pchDst, const char* pchSrc, u32 dwSize) {
   if (pchSrc == nullptr) return 0;
-  u32 len = static_cast<u32>(strlen(pchSrc));
+  const size_t len = strlen(pchSrc);
+  NexStrCopyN(pchDst, pchSrc, len, dwSize);
+  return static_cast<u32>(len);
+}
+
+size_t NexStrCopyN(char* pchDst, const char* pchSrc, size_t len, u32 dwSize) {
   if (pchDst == nullptr || dwSize == 0) return len;
-  u32 n = len < dwSize - 1 ? len : dwSize - 1;
-  memcpy(pchDst, pchSrc, n);
+  const size_t n = len < dwSize - 1 ? len : dwSize - 1;
+  if (n != 0) memcpy(pchDst, pchSrc, n);
   pchDst[n] = '\0';
   return len;
 }

@@ -13,9 +13,8 @@
 #include <mutex>
 
 #include "nex/nexclock.h"
-#include "nex/nexinit.h"
-#include "nex/nexlog.h"
 #include "nex/nexvos.h"
+#include "nexvos/nexvos_internal.h"
 
 namespace {
 
@@ -198,17 +197,17 @@ BOOL32 NexTaskGetPriority(TASKHANDLE hTask, u8* pbyPriority, int* pnPolicy) {
 BOOL32 NexTaskSetAffinity(TASKHANDLE hTask, u32 dwCpuId) {
   (void)hTask;
   if (dwCpuId >= 33) {
-    NexPrintf(1, 0, "nex:NexTaskSetAffinity set dwCpuId is too big! dwCpuId=%d\n",
+    NexVosPrint(1, 0, "nex:NexTaskSetAffinity set dwCpuId is too big! dwCpuId=%d\n",
               static_cast<int>(dwCpuId));
   } else {
-    NexPrintf(1, 0, "nex:NexTaskSetAffinity can't be supported in the cpu type\n");
+    NexVosPrint(1, 0, "nex:NexTaskSetAffinity can't be supported in the cpu type\n");
   }
   return FALSE;
 }
 
 BOOL32 NexSetProcessNice(u32 dwPid, int nNice) {
   if (setpriority(PRIO_PROCESS, static_cast<id_t>(dwPid), nNice) != 0) {
-    NexPrintf(1, 0, "Nex : Set Process Nice %d \r\n", errno);
+    NexVosPrint(1, 0, "Nex : Set Process Nice %d \r\n", errno);
     return FALSE;
   }
   return TRUE;

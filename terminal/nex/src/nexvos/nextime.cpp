@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "nex/nexclock.h"
-#include "nex/nexlog.h"
 #include "nex/nexvos.h"
+#include "nexvos/nexvos_internal.h"
 
 namespace {
 
@@ -50,21 +50,14 @@ void NexDelay(u32 dwMs) {
   }
 }
 
-void NexTimebaseShow() {
-  u64 abs = nex::CurrentClock().MonotonicNs();
-  u64 tick = abs / kNsPerTick;
+void NexTimebaseGet(TNexTimebase* ptBase) {
+  ptBase->dwNumer = kTimebaseNumer;
+  ptBase->dwDenom = kTimebaseDenom;
+  ptBase->qwAbsNs = nex::CurrentClock().MonotonicNs();
+  ptBase->qwTick = ptBase->qwAbsNs / kNsPerTick;
   timespec raw{};
   clock_gettime(CLOCK_MONOTONIC_RAW, &raw);
-  unsigned long long rawNs =
-      static_cast<unsigned long long>(raw.tv_sec) * 1000000000ull + static_cast<u64>(raw.tv_nsec);
-  NexPrintf(1, 0, "\ttimebase(numer:%u, denom:%u\n", kTimebaseNumer, kTimebaseDenom);
-  NexPrintf(1, 0, "\tmach_absolute_time:%llu => %llu\n", static_cast<unsigned long long>(abs),
-            static_cast<unsigned long long>(tick));
-  NexPrintf(1, 0, "\tCLOCL_UPTIME_RAW:%llu\n", rawNs);
-  printf("\ttimebase(numer:%u, denom:%u\n", kTimebaseNumer, kTimebaseDenom);
-  printf("\tmach_absolute_time:%llu => %llu\n", static_cast<unsigned long long>(abs),
-         static_cast<unsigned long long>(tick));
-  printf("\tCLOCL_UPTIME_RAW:%llu\n", rawNs);
+  ptBase->qwRawNs = static_cast<u64>(raw.tv_sec) * 1000000000ull + static_cast<u64>(raw.tv_nsec);
 }
 
 BOOL32 NexGetTimeInfo(TNexTimeInfo* ptTime) {

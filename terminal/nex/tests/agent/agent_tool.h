@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "nex/nex.h"
+#include "nex/nexagent.h"
 #include "nimbotest/eventually.h"
 #include "node/node_listen.h"
 

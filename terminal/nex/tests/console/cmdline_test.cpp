@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "log/log_capture.h"
+#include "nex/nexinit.h"
 #include "nex/nextelnet.h"
 #include "nexlog/nextelnet_internal.h"
 
@@ -104,12 +105,22 @@ TEST(CmdLine, BindingFollowsTheArgumentTypes) {
 
 s32 Nothing() { return 0; }
 
+// The typed registration takes what the console can call with machine words
+// and refuses, at compile time, what it cannot.
+static_assert(kNexCmdShape<void>, "no arguments, nothing returned");
+static_assert(kNexCmdShape<s32, const char*, u32, u8, EmNexCmdRun>, "words, texts and enums");
+static_assert(!kNexCmdShape<void, std::string>, "a class is not a word");
+static_assert(!kNexCmdShape<void, double>, "a floating value does not travel in a word");
+static_assert(!kNexCmdShape<std::string>, "nor is a class result");
+static_assert(!kNexCmdShape<void, int, int, int, int, int, int, int, int, int, int, int>,
+              "at most ten arguments");
+
 TEST(CmdTable, RegistrationLimits) {
   LogSession log;
   ASSERT_TRUE(log.ok());
   LogCapture capture;
-  NexRegCommand(nullptr, reinterpret_cast<void*>(&Nothing), "x");
-  NexRegCommand(std::string(40, 'n').c_str(), reinterpret_cast<void*>(&Nothing),
+  NexRegCommand(nullptr, &Nothing, "x");
+  NexRegCommand(std::string(40, 'n').c_str(), &Nothing,
                 std::string(250, 'u').c_str());
   EXPECT_EQ(NexCmdRun(std::string(31, 'n').c_str(), 31), emNexRunDone);
   EXPECT_TRUE(capture.Has("Return value: 0\n"));
@@ -120,9 +131,9 @@ TEST(CmdTable, RegistrationLimits) {
       std::string::npos);
 
   while (NexUserCmdCount() < NEX_CMD_TABLE_SIZE) {
-    NexRegCommand("filler", reinterpret_cast<void*>(&Nothing), "");
+    NexRegCommand("filler", &Nothing, "");
   }
-  NexRegCommand("the1025th", reinterpret_cast<void*>(&Nothing), "");
+  NexRegCommand("the1025th", &Nothing, "");
   EXPECT_EQ(NexUserCmdCount(), static_cast<u32>(NEX_CMD_TABLE_SIZE));
   capture.Clear();
   EXPECT_EQ(NexCmdRun("the1025th", 9), emNexRunUnknown);

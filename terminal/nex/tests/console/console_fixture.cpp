@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "nex/nexinit.h"
 #include "nex/nexvos.h"
 
 CmdRecord& Record() {
@@ -27,8 +28,8 @@ s32 StopCmd() { return static_cast<s32>(NexTelSvrStop()); }
 class Commands : public testing::Environment {
  public:
   void SetUp() override {
-    NexRegCommand("tcmd", reinterpret_cast<void*>(&TestCmd), " - test command", "nsn");
-    NexRegCommand("tstop", reinterpret_cast<void*>(&StopCmd), " - switch the console off");
+    NexRegCommand("tcmd", &TestCmd, " - test command", "nsn");
+    NexRegCommand("tstop", &StopCmd, " - switch the console off");
     NexRegInnerCommands();
   }
 };

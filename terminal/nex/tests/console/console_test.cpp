@@ -7,6 +7,7 @@
 
 #include "console/console_fixture.h"
 #include "nex/nexlog.h"
+#include "nex/nexshow.h"
 #include "nex/nexvos.h"
 
 namespace {

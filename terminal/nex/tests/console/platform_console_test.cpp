@@ -7,6 +7,7 @@
 #include "nex/nexinit.h"
 #include "nex/nexlog.h"
 #include "nex/nextelnet.h"
+#include "nex/nexshow.h"
 #include "nex/nexvos.h"
 #include "nexlog/nextelnet_internal.h"
 #include "nimbotest/text_client.h"

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "nex/nexlog.h"
-#include "nexlog/nexlog_internal.h"
-#include "nexlog/nextelnet_internal.h"
+#include "nex/nextesting.h"
 
 // Installs itself as the log task's screen sink while it lives (one at a
 // time); safe to read from any thread.

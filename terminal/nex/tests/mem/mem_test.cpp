@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/nexcore.h"
-#include "core/nexmempool.h"
+#include "nexvos/nexmempool.h"
 #include "nex/nexmem.h"
 #include "nex/nexshow.h"
 

@@ -9,6 +9,7 @@
 
 #include "log/log_capture.h"
 #include "nex/nexclock.h"
+#include "nex/nexshow.h"
 #include "nex/nexvos.h"
 
 namespace {

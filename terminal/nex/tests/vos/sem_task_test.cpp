@@ -12,6 +12,7 @@
 #include "log/log_capture.h"
 #include "nex/nexclock.h"
 #include "nex/nexinit.h"
+#include "nex/nexshow.h"
 #include "nex/nexvos.h"
 #include "nimbotest/eventually.h"
 

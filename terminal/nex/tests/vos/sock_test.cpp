@@ -12,6 +12,7 @@
 #include "log/log_capture.h"
 #include "nex/nexnode.h"
 #include "nex/nexvos.h"
+#include "nexvos/nexvos_internal.h"
 
 namespace {
 
@@ -195,6 +196,53 @@ TEST(AddrList, LocalIpv4Addresses) {
   in_addr doc{};
   inet_pton(AF_INET, "203.0.113.77", &doc);  // documentation range, never a host address
   EXPECT_FALSE(NexIsLocalIpv4(doc.s_addr));
+}
+
+TEST(SockOpen, ListensConnectsAndClosesOnExec) {
+  TNexNetAddr any{};
+  any.tV4.sin_family = AF_INET;
+  any.tV4.sin_addr.s_addr = htonl(INADDR_ANY);
+  // The loopback rule keeps family and port and leaves other addresses alone.
+  TNexNetAddr at = NexSockLoopbackOf(any);
+  EXPECT_EQ(at.tV4.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+  TNexNetAddr any6{};
+  any6.tV6.sin6_family = AF_INET6;
+  any6.tV6.sin6_port = htons(2500);
+  TNexNetAddr at6 = NexSockLoopbackOf(any6);
+  EXPECT_EQ(memcmp(&at6.tV6.sin6_addr, &in6addr_loopback, sizeof(in6_addr)), 0);
+  EXPECT_EQ(NexAddrPort(at6), 2500);
+
+  const int lfd = NexSockListenOn(at, 4);
+  ASSERT_GE(lfd, 0);
+  EXPECT_NE(fcntl(lfd, F_GETFD) & FD_CLOEXEC, 0);
+  sockaddr_in bound{};
+  socklen_t blen = sizeof(bound);
+  ASSERT_EQ(getsockname(lfd, reinterpret_cast<sockaddr*>(&bound), &blen), 0);
+  const int cfd = NexSockOpen(AF_INET);
+  ASSERT_GE(cfd, 0);
+  EXPECT_NE(fcntl(cfd, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(NexSockConnect(cfd, NexAddrMakeV4(htonl(INADDR_LOOPBACK), ntohs(bound.sin_port))), 0);
+  // A second listener on the same port fails with the reason kept.
+  TNexNetAddr same = NexAddrMakeV4(htonl(INADDR_LOOPBACK), ntohs(bound.sin_port));
+  EXPECT_EQ(NexSockListenOn(same, 4), -1);
+  EXPECT_EQ(errno, EADDRINUSE);
+  close(cfd);
+  close(lfd);
+}
+
+TEST(SockOpen, InjectedFaultsFailTheOpensAndTheNodeListen) {
+  LogSession log;
+  ASSERT_TRUE(log.ok());
+  LogCapture cap;
+  NexSockOpenFailSet(2, EMFILE);
+  EXPECT_EQ(NexSockOpen(AF_INET), -1);
+  EXPECT_EQ(errno, EMFILE);
+  // The node layer opens through the same place and reports the failure.
+  EXPECT_EQ(CreateTcpNodeNoRegist(TRUE, 0, NexAddrMakeV4(htonl(INADDR_LOOPBACK), 0)), -1);
+  EXPECT_TRUE(cap.Has("[nex][CreateTcpNodeNoRegist]get socket fail | errcode : 24")) << cap.Text();
+  const int fd = NexSockOpen(AF_INET);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) close(fd);
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
 #include "log/log_capture.h"
 #include "nex/nexclock.h"
+#include "nex/nexshow.h"
 #include "nex/nexvos.h"
 #include "nexvos/nexvos_internal.h"
 #include "nimbotest/temp_dir.h"
@@ -259,6 +261,35 @@ TEST(Helpers, CharactersAndStrings) {
   EXPECT_STREQ(dst, "012");
   char untouched[2] = {'q', 'q'};
   EXPECT_EQ(NexStrCopy(untouched, "abc", 0), 3u);
+  EXPECT_EQ(untouched[0], 'q');
+
+  // The length form copies bytes up to a cut the caller chose (no terminator
+  // needed in the source, a zero byte inside is copied like any other).
+  struct CopyRow {
+    const char* src;
+    size_t len;
+    u32 size;
+    const char* out;
+    size_t outLen;
+  };
+  const CopyRow copies[] = {
+      {"abcdef", 3, 8, "abc", 3},   {"abcdef", 6, 4, "abc", 3},   {"abcdef", 0, 4, "", 0},
+      {"abcdef", 6, 1, "", 0},      {"ab\0cd", 5, 8, "ab\0cd", 5}, {"abcdef", 6, 7, "abcdef", 6},
+  };
+  for (const CopyRow& r : copies) {
+    char buf[8];
+    memset(buf, 'z', sizeof(buf));
+    EXPECT_EQ(NexStrCopyN(buf, r.src, r.len, r.size), r.len) << r.src << " " << r.size;
+    EXPECT_EQ(std::string(buf, r.outLen), std::string(r.out, r.outLen)) << r.src << " " << r.size;
+    EXPECT_EQ(buf[r.outLen], '\0') << r.src << " " << r.size;
+    if (r.size < sizeof(buf)) {
+      EXPECT_EQ(buf[r.size], 'z') << "wrote past the size";
+    }
+  }
+  char whole[4];
+  EXPECT_EQ(NexStrCopy(whole, "wxyz"), 4u);  // the array form takes the array's size
+  EXPECT_STREQ(whole, "wxy");
+  EXPECT_EQ(NexStrCopyN(untouched, "abc", 3, 0), 3u);
   EXPECT_EQ(untouched[0], 'q');
 
   struct Row {

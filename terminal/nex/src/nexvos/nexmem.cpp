@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/nexcore.h"
-#include "core/nexmempool.h"
+#include "nexvos/nexmempool.h"
+#include "nexvos/nexvos_internal.h"
 #include "nex/nexmem.h"
 
 namespace {
@@ -94,12 +94,12 @@ void* CNexStack::GetStack() {
       m_ptHead = m_ptTail = nullptr;
       m_dwFreeNum = 0;
     }
-    NexCoreLevelLog(1, "GetStack() TopNode's header.flag is illegal\n");
+    NexVosLevelPrint(1, "GetStack() TopNode's header.flag is illegal\n");
     return nullptr;
   }
   auto* block = static_cast<TNexBlockHdr*>(calloc(1, sizeof(TNexBlockHdr) + m_dwBlockSize));
   if (block == nullptr) {
-    NexCoreLevelLog(1, "GetStack() malloc failure\n");
+    NexVosLevelPrint(1, "GetStack() malloc failure\n");
     return nullptr;
   }
   block->dwMagic = m_dwMagic;
@@ -113,7 +113,7 @@ void CNexStack::ReturnStack(void* payload) {
   TNexBlockHdr* block = HdrOf(payload);
   std::lock_guard<std::mutex> guard(m_lock);
   if (block->dwMagic != m_dwMagic) {
-    NexCoreLevelLog(1, "ReturnStack() header.flag is illegal\n");
+    NexVosLevelPrint(1, "ReturnStack() header.flag is illegal\n");
     return;
   }
   if (block->dwFree == 1) return;
@@ -182,7 +182,7 @@ void NexFreeMem(void* p) {
       return;
     }
   }
-  NexCorePrint(1, 1, "MemError : NexFreeMem Find no stack !");
+  NexVosPrint(1, 1, "MemError : NexFreeMem Find no stack !");
 }
 
 char* NexStrDup(const char* text) {
@@ -194,17 +194,6 @@ char* NexStrDup(const char* text) {
   return copy;
 }
 
-void NexMemShow() {
-  NexShowPrint("Nex System Stack Info\n");
-  NexShowPrint("  TimerStackNum Free %d, Total %d\n", NexTimerStack().FreeNum(),
-               NexTimerStack().TotalNum());
-  NexShowPrint("  InstTimeStackNum Free %d, Total %d\n", NexInstTimerStack().FreeNum(),
-               NexInstTimerStack().TotalNum());
-  NexShowPrint("Nex: call <NexAllocMem> times %d <NexFreeMem> times %d\n", NexMemAllocCalls(),
-               NexMemFreeCalls());
-  for (int i = 0; i < NEX_MEM_CLASS_NUM; i++) {
-    if (kClasses[i].label == nullptr) continue;
-    NexShowPrint("  %s Free %d, Total %d\n", kClasses[i].label, Pools().classes[i]->FreeNum(),
-                 Pools().classes[i]->TotalNum());
-  }
+const char* NexMemClassLabel(int index) {
+  return index >= 0 && index < NEX_MEM_CLASS_NUM ? kClasses[index].label : nullptr;
 }

@@ -1,4 +1,7 @@
-// The platform's inner console commands, entered in their listing order.
+// The platform's inner console commands, entered in their listing order, and
+// the agent start that needs the platform started.
+#include <cstdio>
+
 #include "nex/nexagent.h"
 #include "nex/nexapp.h"
 #include "nex/nexdiag.h"
@@ -20,9 +23,18 @@ struct TInnerCmd {
   const char* pchUsage;
 };
 
-#define NEX_CMD(f) reinterpret_cast<void*>(&(f))
+#define NEX_CMD(f) NexCmdAddr(&(f))
 
 }  // namespace
+
+// The agent stands below the start: starting the platform for it is done here.
+u32 NexAgentStart(u32 port) {
+  if (!IsNexInitd() && !NexInit(1, 0, nullptr, NEX_NODE_NUM_DEFAULT, NEX_DISPATCH_NUM_DEFAULT)) {
+    printf("NexAgentStart: the platform could not be started.\n");
+    return 0;
+  }
+  return NexAgentAppsStart(port);
+}
 
 void NexRegInnerCommands() {
   const TInnerCmd kInner[] = {

@@ -1,6 +1,6 @@
-// Block pools of the platform (private to the core).
-#ifndef NEX_CORE_NEXMEMPOOL_H
-#define NEX_CORE_NEXMEMPOOL_H
+// Block pools of the platform (private to the platform library).
+#ifndef NEX_NEXVOS_NEXMEMPOOL_H
+#define NEX_NEXVOS_NEXMEMPOOL_H
 
 #include <mutex>
 
@@ -44,7 +44,9 @@ CNexStack& NexInstTimerStack();
 CNexStack& NexMemClass(int index);   // 0..19, 64 bytes .. 32 MB
 // Gives every pool's free blocks back to the system (platform shutdown).
 void NexMemReleaseAll();
+// The statistics label of a class; null for the classes not listed.
+const char* NexMemClassLabel(int index);
 u32 NexMemAllocCalls();
 u32 NexMemFreeCalls();
 
-#endif  // NEX_CORE_NEXMEMPOOL_H
+#endif  // NEX_NEXVOS_NEXMEMPOOL_H

@@ -1,0 +1,373 @@
+// An app's creation, its task loop (message delivery, traces) and teardown.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/nexcore.h"
+#include "nex/nexapp.h"
+#include "nex/nexinit.h"
+#include "nex/nexmem.h"
+#include "nex/nextimer.h"
+
+namespace {
+
+u16 InsOf(u32 iid) { return GETINS(iid); }
+
+}  // namespace
+
+// ---- Create, task loop, teardown -----------------------------------------------
+
+namespace {
+
+void InitInstance(CInstance* ins, u16 appId, u16 insId, u8 maxAlias) {
+  ins->InitBase(appId, insId, maxAlias);
+}
+
+void AppTaskEntry(void* arg);
+
+}  // namespace
+
+u32 CApp::CreateApp(const char* name, u16 appId, u8 priority, u32 queueLen, u32 stackSize) {
+  if (appId == 0 || appId > NEX_MAX_APP) {
+    NexCoreLevelLog(1, "Nex: illegal appId=%d.\n", appId);
+    return 1;
+  }
+  TNexCoreState& core = NexCore();
+  {
+    std::lock_guard<std::mutex> guard(core.poolLock);
+    if (core.apps[appId] != nullptr) {
+      NexCoreLevelLog(1, "Nex: app%d create twice, maybe cause to unexpected issue.\n", appId);
+      return 1;
+    }
+  }
+  if (m_bTaskRunning.load()) {
+    // This object still runs a task (it is being torn down): not reusable yet.
+    NexCoreLevelLog(1, "Nex: app%d create twice, maybe cause to unexpected issue.\n", appId);
+    return 1;
+  }
+  if (priority <= 80) priority = 80;
+  m_byPriority = priority;
+  if (name == nullptr) {
+    NexCoreLevelLog(1, "Nex: CApp::CreateApp sename is NULL\n");
+    return 1;
+  }
+  u32 maxQueue = NexMaxQueueLenGet();
+  m_dwQueueLen = queueLen < maxQueue ? queueLen : maxQueue;
+  NexFreeMem(m_pchName);
+  m_pchName = NexStrDup(name);
+  InitAliasArray();
+  m_dwMsgIncome = m_dwMsgProcessed = m_dwMsgDropped = m_dwTimerProcessed = 0;
+  m_dwMaxMsgWaiting = 0;
+  m_dwBakQueNum = 0;
+  m_wFileTrcFlag = 0;
+  m_wScrnTrcFlag = 0;
+  m_byFileLogLevel = 0;
+  m_byScrnLogLevel = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_historyLock);
+    m_byHistoryOldest = m_byHistoryNext = 0;
+  }
+  m_wRoundRobin = 0;
+  m_pCurMsg = nullptr;
+  m_wSendTag = 0;
+  m_wAppId = appId;
+
+  CInstance* daemon = GetInstance(NEX_INS_DAEMON);
+  if (daemon == nullptr) {
+    NexCoreLevelLog(1, "Instance daemon cannot be null!\n");
+    return 1;
+  }
+  u8 maxAlias = GetMaxAliasLen();
+  InitInstance(daemon, appId, NEX_INS_DAEMON, maxAlias);
+  u32 n = GetInstanceNumber();
+  for (u32 i = 1; i <= n; i++) {
+    CInstance* ins = GetInstance(static_cast<u16>(i));
+    if (ins == nullptr) {
+      NexCoreLevelLog(1, "Nex: Instance%d is NULL\n", i);
+      continue;
+    }
+    InitInstance(ins, appId, static_cast<u16>(i), maxAlias);
+  }
+  if (!NexCoreMailboxCreate("NexAppMailbox", m_dwQueueLen, &m_nQueRcvHandle, &m_nQueSendHandle)) {
+    NexCoreLevelLog(1, "Nex: create %s task mailbox fail\n", name);
+    return 1;
+  }
+  if (!NexCoreMailboxCreate("NexAppBakMailbox", m_dwQueueLen, &m_nBakQueRcvHandle, &m_nBakQueSendHandle)) {
+    NexCoreMailboxClose(m_nQueRcvHandle, m_nQueSendHandle);
+    m_nQueRcvHandle = m_nQueSendHandle = -1;
+    NexCoreLevelLog(1, "Nex: create %s task's backup mailbox fail\n", name);
+    return 1;
+  }
+  if (stackSize < NEX_APP_MIN_STACK) stackSize = NEX_APP_MIN_STACK;
+  // The pool slot is filled before the task runs, so the task's first
+  // message (and an early NEX_QUIT) always finds its app.
+  {
+    std::lock_guard<std::mutex> guard(core.poolLock);
+    if (core.apps[appId] != nullptr) {
+      NexCoreMailboxClose(m_nQueRcvHandle, m_nQueSendHandle);
+      NexCoreMailboxClose(m_nBakQueRcvHandle, m_nBakQueSendHandle);
+      m_nQueRcvHandle = m_nQueSendHandle = m_nBakQueRcvHandle = m_nBakQueSendHandle = -1;
+      NexCoreLevelLog(1, "Nex: app%d create twice, maybe cause to unexpected issue.\n", appId);
+      return 1;
+    }
+    core.apps[appId] = this;
+  }
+  m_bTaskRunning = TRUE;
+  uintptr_t task = NexCoreTaskCreate(AppTaskEntry, this, name, priority, stackSize);
+  if (task == 0) {
+    m_bTaskRunning = FALSE;
+    NexAppPoolRemove(this);
+    NexCoreMailboxClose(m_nQueRcvHandle, m_nQueSendHandle);
+    NexCoreMailboxClose(m_nBakQueRcvHandle, m_nBakQueSendHandle);
+    m_nQueRcvHandle = m_nQueSendHandle = m_nBakQueRcvHandle = m_nBakQueSendHandle = -1;
+    NexCoreLevelLog(1, "Nex: create %s task fail\n", name);
+    return 1;
+  }
+  {
+    std::lock_guard<std::timed_mutex> guard(m_lock);
+    m_taskHandle = task;
+    m_taskId = task;
+  }
+  NexCoreJoinAdd(task);
+  return 0;
+}
+
+namespace {
+
+// Delivers one message to an ordinary instance, keeping the history.
+void Deliver(CApp* app, CInstance* ins, CMessage* msg) {
+  app->InstInfoAdd(ins->GetInsId(), ins->CurState(), msg->event, app->m_wLastEventSent.load());
+  ins->InstanceEntry(msg);
+}
+
+void TraceRecv(CApp* app, const char* fmt, const CMessage* msg) {
+  bool scrn = (app->GetScrnTrcFlag() & 2) != 0;
+  bool file = (app->GetFileTrcFlag() & 2) != 0;
+  if (!scrn && !file) return;
+  char head[160];
+  snprintf(head, sizeof(head), fmt, app->GetAppName() ? app->GetAppName() : "", app->GetAppId());
+  NexMsgTrace(scrn, file, head, msg);
+}
+
+// Handles one message taken out of a mailbox; false when the task must end.
+bool HandleMsg(CApp* app, CMessage* msg) {
+  {
+    std::lock_guard<std::timed_mutex> guard(app->m_lock);
+    app->m_pCurMsg = msg;
+  }
+  auto done = [app, msg]() {
+    {
+      std::lock_guard<std::timed_mutex> guard(app->m_lock);
+      app->m_pCurMsg = nullptr;
+    }
+    NexMsgFree(msg);
+  };
+  if (msg->type == NEX_MSGTYPE_RAW) {
+    if (app->m_pfRawCB != nullptr) app->m_pfRawCB(app->m_pRawContext, msg->dstnode, msg->content, msg->srcnode);
+    done();
+    return true;
+  }
+  if ((msg->length == 0) != (msg->content == nullptr)) {
+    if (msg->length == 0)
+      NexCorePrint(1, 0, "Nex: CMessage length is zero but content isn't empty.\n");
+    else
+      NexCorePrint(1, 0, "Nex: CMessage has a length but no content.\n");
+    NexCore().badMsgDrop.fetch_add(1);
+    done();
+    return true;
+  }
+  if (msg->event == NEX_QUIT) {
+    done();
+    return false;
+  }
+  if (NexIsShuttingDown()) {
+    done();
+    return true;
+  }
+  u16 appId = app->GetAppId();
+  if (InsOf(msg->dstid) == NEX_INS_ALIAS) {
+    CInstance* ins = nullptr;
+    {
+      // Instances change their aliases under the app lock from other tasks' lookups.
+      std::lock_guard<std::timed_mutex> guard(app->m_lock);
+      ins = app->FindInstByAlias(msg->dstalias, msg->dstaliaslen);
+    }
+    if (ins == nullptr) {
+      TraceRecv(app, "alias message recved but instance not found, app: %s = %d\n", msg);
+      NexCore().badMsgDrop.fetch_add(1);
+      done();
+      return true;
+    }
+    msg->dstid = MAKEIID(appId, ins->GetInsId());
+  }
+  if (msg->type == NEX_MSGTYPE_SYNCACK || msg->type == NEX_MSGTYPE_GSYNCACK) {
+    TraceRecv(app, "Nex: unexpected syncack message recved in app: %s = %d\n", msg);
+    NexCore().lateReplyDrop.fetch_add(1);
+    done();
+    return true;
+  }
+  if (msg->type == NEX_MSGTYPE_TIMEOUT && msg->event == NEX_SEND_TIMER && msg->length == 8) {
+    u64 param = 0;
+    memcpy(&param, msg->content, 8);
+    if ((param & 0xFFFF0000u) == kSendTimerMark && (param >> 32) == 0) {
+      // A send's time-out that came after its reply.
+      done();
+      return true;
+    }
+  }
+  TraceRecv(app, "message recved app: %s = %d\n", msg);
+  u32 startTick = NexCoreTick();
+  u16 insId = InsOf(msg->dstid);
+  u32 n = app->GetInstanceNumber();
+  switch (insId) {
+    case NEX_INS_ANYIDLE: {
+      u16 cursor = static_cast<u16>(app->m_wRoundRobin % n);
+      CInstance* target = nullptr;
+      for (u32 k = 1; k <= n; k++) {
+        u16 id = static_cast<u16>((cursor + k - 1) % n + 1);
+        CInstance* ins = app->GetInstance(id);
+        if (ins != nullptr && ins->CurState() == 0) {
+          target = ins;
+          break;
+        }
+      }
+      if (target != nullptr) {
+        app->m_wRoundRobin = target->GetInsId();
+        Deliver(app, target, msg);
+      } else {
+        NexPost(msg->srcid, NEX_OVERFLOW, msg->content, msg->length, msg->srcnode, 0, 0);
+      }
+      break;
+    }
+    case NEX_INS_DAEMON: {
+      CInstance* daemon = app->GetInstance(NEX_INS_DAEMON);
+      if (daemon != nullptr) {
+        app->InstInfoAdd(NEX_INS_DAEMON, daemon->CurState(), msg->event, app->m_wLastEventSent.load());
+        daemon->DaemonInstanceEntry(msg, app);
+      }
+      break;
+    }
+    case NEX_INS_ECHO:
+      NexPost(MAKEIID(appId, 0), NEX_APPCONN_ACK, nullptr, 0, 0, MAKEIID(appId, NEX_INS_ALIAS), 0);
+      break;
+    case NEX_INS_EACHACK:
+    case NEX_INS_EACH:
+      for (u32 i = 1; i <= n; i++) {
+        CInstance* ins = app->GetInstance(static_cast<u16>(i));
+        if (ins != nullptr && ins->CurState() != 0) Deliver(app, ins, msg);
+      }
+      if (insId == NEX_INS_EACHACK)
+        NexPost(msg->srcid, NEX_BROADCASTACK, msg->content, msg->length, msg->srcnode, msg->dstid,
+                msg->dstnode);
+      break;
+    default:
+      if (insId >= 1 && insId <= n) {
+        CInstance* ins = app->GetInstance(insId);
+        if (ins != nullptr) Deliver(app, ins, msg);
+      } else {
+        NexCorePrint(1, 0, "Nex: illegal instance appid %d instid %d instmax %d\n", appId, insId, n);
+        NexCorePrint(1, 0,
+                     "pMsg srcnode(%d) dstnode(%d) dstid(%d) srcid(%d) type(%d) event(%d) length(%d)\n",
+                     msg->srcnode, msg->dstnode, msg->dstid, msg->srcid, msg->type, msg->event, msg->length);
+        NexCore().badMsgDrop.fetch_add(1);
+      }
+      break;
+  }
+  CMessage* cur = msg;
+  const void* reply = cur->output;
+  u16 replyLen = cur->output != nullptr ? cur->outlen : 0;
+  if (cur->type == NEX_MSGTYPE_SYNC) {
+    NexPostMsgTagged(cur->srcid, NEX_SYNCACK_EVENT, reply, replyLen, cur->srcnode, cur->dstid,
+                     cur->dstnode, FALSE, NEX_MSGTYPE_SYNCACK, cur->reserved, nullptr, 0);
+  } else if (cur->type == NEX_MSGTYPE_GSYNC) {
+    if (cur->srcnode != 0)
+      NexPostMsgTagged(cur->srcid, NEX_SYNCACK_EVENT, reply, replyLen, cur->srcnode, cur->dstid,
+                       cur->dstnode, FALSE, NEX_MSGTYPE_GSYNCACK, cur->reserved, nullptr, 0);
+    else
+      NexGlobalReplyLocal(cur->reserved, reply, replyLen);
+  }
+  u32 spent = NexCoreTick() - startTick;
+  u32 top = NexCore().maxInstTicks.load();
+  while (spent > top && !NexCore().maxInstTicks.compare_exchange_weak(top, spent)) {
+  }
+  done();
+  return true;
+}
+
+void AppTaskEntry(void* arg) {
+  auto* app = static_cast<CApp*>(arg);
+  NexCoreCurrentAppSet(app);
+  uintptr_t self = NexCoreTaskSelf();
+  NexTaskListAdd(self, self, app->GetAppName());
+  for (;;) {
+    CMessage* msg = nullptr;
+    bool fromBak;
+    {
+      std::lock_guard<std::timed_mutex> guard(app->m_lock);
+      fromBak = app->m_dwBakQueNum != 0;
+    }
+    if (fromBak) {
+      if (!NexCoreMailboxRecv(app->m_nBakQueRcvHandle, &msg)) {
+        printf("nex:NexAppEntry app:%d bak queue out failed!\n", app->GetAppId());
+        NexCoreDelay(10);
+        continue;
+      }
+      app->BakQueMsgNumDec();
+    } else {
+      if (!NexCoreMailboxRecv(app->m_nQueRcvHandle, &msg)) {
+        printf("nex:NexAppEntry app:%d queue out failed!\n", app->GetAppId());
+        NexCoreDelay(10);
+        continue;
+      }
+      app->MsgProcessedNumInc();
+    }
+    if (msg == nullptr) {
+      NexCorePrint(1, 0, "Nex: NexAppEntry NexRcvMsg fail, addr=%d.\n", 0);
+      continue;
+    }
+    if (!HandleMsg(app, msg)) break;
+  }
+  NexAppTeardown(app);
+  NexCoreCurrentAppSet(nullptr);
+  // Last touches of the object: afterwards it may be created again.
+  NexTaskListDel(self);
+  app->m_bTaskRunning = FALSE;
+}
+
+}  // namespace
+
+void NexAppTeardown(CApp* app) {
+  NexAppPoolRemove(app);
+  u32 n = app->GetInstanceNumber();
+  // Timers go first, so no expiry can reach the instances once they are released.
+  CInstance* daemon = app->GetInstance(NEX_INS_DAEMON);
+  if (daemon != nullptr) NexTimerKillInstance(daemon);
+  for (u32 i = 1; i <= n; i++) {
+    CInstance* ins = app->GetInstance(static_cast<u16>(i));
+    if (ins != nullptr) NexTimerKillInstance(ins);
+  }
+  // InstanceExit runs without the app lock: it may post to other apps.
+  if (daemon != nullptr) daemon->InstanceExit();
+  for (u32 i = 1; i <= n; i++) {
+    CInstance* ins = app->GetInstance(static_cast<u16>(i));
+    if (ins != nullptr) ins->InstanceExit();
+  }
+  std::lock_guard<std::timed_mutex> guard(app->m_lock);
+  if (daemon != nullptr) daemon->m_byAliasLen = 0;
+  for (u32 i = 1; i <= n; i++) {
+    CInstance* ins = app->GetInstance(static_cast<u16>(i));
+    if (ins != nullptr) ins->m_byAliasLen = 0;
+  }
+  app->InitAliasArray();
+  // Blocks still queued would be lost with the pipes: free them.
+  CMessage* left = nullptr;
+  while (NexCoreMailboxTryRecv(app->m_nBakQueRcvHandle, &left)) NexMsgFree(left);
+  while (NexCoreMailboxTryRecv(app->m_nQueRcvHandle, &left)) NexMsgFree(left);
+  NexCoreMailboxClose(app->m_nQueRcvHandle, app->m_nQueSendHandle);
+  NexCoreMailboxClose(app->m_nBakQueRcvHandle, app->m_nBakQueSendHandle);
+  app->m_nQueRcvHandle = app->m_nQueSendHandle = -1;
+  app->m_nBakQueRcvHandle = app->m_nBakQueSendHandle = -1;
+  app->m_dwBakQueNum = 0;
+  NexFreeMem(app->m_pchName);
+  app->m_pchName = nullptr;
+}
