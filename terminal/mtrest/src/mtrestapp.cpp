@@ -67,6 +67,7 @@ void RegCommands() {
     NexRegCommand("mtrestver", &mtrestver, "");
     NexRegCommand("restusehttp", &restusehttp, "", "n");
     NexRegCommand("restlogout", &restlogout, "");
+    NexRegCommand("restloginstate", &restloginstate, "");
   });
 }
 
@@ -100,6 +101,7 @@ s32 RestStop() {
 
 s32 mtresthelp() {
   NexPrintf(1, 0, "mtrestver():print version of mtrest\n");
+  NexPrintf(1, 0, "restloginstate():print the platform login state\n");
   return 0;
 }
 

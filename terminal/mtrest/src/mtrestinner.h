@@ -6,6 +6,7 @@
 
 #include <json/json.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,7 +65,13 @@ std::string* RestCopyReqPath(const std::string* pPath, u16 wCount);
 void RestRestoreReqPath(CMtMsg* pcMsg, const std::string* pPath, u16 wCount);
 
 // Encodes into a buffer of its own and posts to "dispatch" as rest instance 1.
+// A message too large for the envelope is not posted: an error reply under
+// its name and route goes instead (errorid 10000, "reply too large") and the
+// result is false. Any thread.
 bool RestPostToDispatch(const CMtMsg& cMsg);
+// Test seam: sees every message before it is posted; a hook returning false
+// keeps the message off the bus. Empty to remove.
+void RestSetPostHook(std::function<bool(const CMtMsg&)> fnHook);
 
 // ---- REST session state ----------------------------------------------------------------
 

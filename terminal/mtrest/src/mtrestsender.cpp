@@ -249,7 +249,7 @@ u32 SendSdkRow(const TRestRow& tRow, const TRestSendIn& tIn) {
   } else {
     vecLocal.assign(wbParamsSize(tRow.m_nApiId), '\0');
     pParam = vecLocal.data();
-    if (RestClearApiParam(tRow.m_nApiId, pParam) != 1) pParam = nullptr;
+    if (!RestClearApiParam(tRow.m_nApiId, pParam)) pParam = nullptr;
   }
   if (pParam == nullptr) return Refuse(tRow, strName, eType, nullptr, MT_REST_ERR_REFUSED, "no API record");
   if (tRow.m_pfFill != nullptr) tRow.m_pfFill(tIn, pParam);

@@ -2,6 +2,7 @@
 // sign-in state, settings and the registry of web SDK request objects.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "http_stack/lohttp.h"
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -67,12 +68,46 @@ void RestRestoreReqPath(CMtMsg* pcMsg, const std::string* pPath, u16 wCount) {
   pcMsg->SetSessionId(pcMsg->PopReqPath());
 }
 
-bool RestPostToDispatch(const CMtMsg& cMsg) {
+namespace {
+std::mutex g_cPostHookLock;
+std::function<bool(const CMtMsg&)> g_fnPostHook;
+
+bool PostEncoded(const CMtMsg& cMsg) {
+  {
+    std::lock_guard<std::mutex> g(g_cPostHookLock);
+    if (g_fnPostHook && !g_fnPostHook(cMsg)) return true;
+  }
   std::vector<u8> vecBuf(MT_MSG_MAX_LEN);
   u16 wLen = static_cast<u16>(MT_MSG_MAX_LEN);
   if (!cMsg.Encode(vecBuf.data(), wLen)) return false;
   return NexPost(MAKEIID(106, 1), EV_MT_MSG, vecBuf.data(), wLen, 0, MAKEIID(MT_REST_APPID, 1), 0,
                  2000) == 0;
+}
+}  // namespace
+
+void RestSetPostHook(std::function<bool(const CMtMsg&)> fnHook) {
+  std::lock_guard<std::mutex> g(g_cPostHookLock);
+  g_fnPostHook = std::move(fnHook);
+}
+
+bool RestPostToDispatch(const CMtMsg& cMsg) {
+  std::string strProbe;
+  cMsg.EncodeToString(strProbe);
+  if (strProbe.size() <= MT_MSG_MAX_LEN) return PostEncoded(cMsg);
+  // Too large for the envelope: the requester still learns that its answer failed.
+  MtLogError(MT_REST_LOG_TAG, "[RestPostToDispatch] %s does not fit (%zu bytes), an error reply goes instead",
+             cMsg.GetMsgId().c_str(), strProbe.size());
+  if (cMsg.GetMsgId().empty()) return false;
+  CMtMsg cSmall;
+  cSmall.SetMsgId(cMsg.GetMsgId());
+  cSmall.SetSessionId(cMsg.GetSessionId());
+  cSmall.SetReqPath(cMsg.GetReqPath());
+  mt::TRestErrorInfo tErr;
+  tErr.set_errorid(10000);
+  tErr.set_errorinfo("reply too large");
+  cSmall.AddBody(&tErr);
+  PostEncoded(cSmall);
+  return false;
 }
 
 // ---- Session state -------------------------------------------------------------------------

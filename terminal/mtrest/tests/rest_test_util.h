@@ -173,6 +173,9 @@ class RestTest : public ::testing::Test {
       memset(&s.m_tDigest, 0, sizeof(s.m_tDigest));
     }
     RestSetCryptoFault(emCryptoOk);
+    for (std::atomic<u32>* f : {&RestLoginState().m_bPlatformSession, &RestLoginState().m_bMicroBlogSession,
+                                &RestLoginState().m_bMeetingSession, &RestLoginState().m_bAccountToken})
+      *f = 0;
     client_.reset(new Client);
   }
   void TearDown() override {

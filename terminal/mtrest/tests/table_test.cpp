@@ -41,6 +41,9 @@ class RestTableTest : public RestTest {
     RestTest::SetUp();
     StartRest();
     GetToken();
+    // A list of one room, so that the list request has a page to answer with.
+    platform().Script("GET", "/api/v1/mc/virtual_meeting_rooms",
+                      cloudsim::Response::Json(200, "{\"success\":true,\"virtual_meeting_rooms\":[{\"id\":\"1\"}]}"));
   }
 
   // Posts the row's request and returns what the fake recorded for it.
@@ -68,8 +71,18 @@ class RestTableTest : public RestTest {
     const size_t answers = client().Count(rsp);
     EXPECT_EQ(0u, client().Request(row.m_pchMsg, raw));
     EXPECT_TRUE(client().Wait(rsp, answers + 1)) << row.m_pchMsg;
-    // The portrait is a picture the fake does not hold.
-    EXPECT_EQ(row.m_nApiId == 53 ? 404u : 1000u, client().Last(rsp).ErrorId()) << row.m_pchMsg;
+    // The portrait is a picture the fake does not hold; the virtual rooms
+    // and the push server answer with results of their own.
+    const Got answer = client().Last(rsp);
+    if (row.m_eCallback == emRestCbVConf) {
+      const auto* res = answer.Body<mt::TMTVConfResult>();
+      EXPECT_TRUE(res != nullptr && res->success()) << row.m_pchMsg;
+    } else if (row.m_eCallback == emRestCbPush) {
+      const auto* res = answer.Body<mt::TMTPushSrvResult>();
+      EXPECT_TRUE(res != nullptr && res->success()) << row.m_pchMsg;
+    } else {
+      EXPECT_EQ(row.m_nApiId == 53 ? 404u : 1000u, answer.ErrorId()) << row.m_pchMsg;
+    }
     auto all = platform().Requests();
     EXPECT_EQ(before + 1, all.size()) << row.m_pchMsg;
     return all.empty() ? cloudsim::RecordedRequest() : all.back();

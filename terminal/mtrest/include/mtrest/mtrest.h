@@ -75,6 +75,8 @@ s32 mtrestver();
 s32 restusehttp(u32 dwFlag);
 // Posts the platform logout to the "rest" task. 0 posted, 1 not running.
 s32 restlogout();
+// Prints the four platform login-state flags. Returns 0.
+s32 restloginstate();
 
 // 1 while the instance runs (started, manager present).
 BOOL32 MtRestIsRunning();
