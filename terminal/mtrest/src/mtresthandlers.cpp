@@ -6,6 +6,7 @@
 #include "http_stack/lohttp.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtsrvreport.h"
 #include "mtrest/mtrestreply.h"
 #include "mtrestinner.h"
 #include "mtutils/mtaddr.h"
@@ -222,20 +223,10 @@ void CMtRestMsgHandlerMgr::SubscribeAll() {
 }
 
 void CMtRestMsgHandlerMgr::Init(CAbstractIns* pcIns) {
-  mt::TBOOL32 tOk;
-  tOk.set_value(true);
-  mt::TSrvKeepLiveInfo tInfo;
-  tInfo.set_sysalias("rest");
-  tInfo.set_mtaid(MT_REST_APPID);
-  tInfo.set_time(MT_REST_KEEP_ALIVE_MS);
-  mt::TString tVer;
-  tVer.set_value(MTREST_VERSION);
-  CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_SrvStartResult_Ntf");
-  cMsg.AddBody(&tOk);
-  cMsg.AddBody(&tInfo);
-  cMsg.AddBody(&tVer);
-  if (!EncodeAndPost(cMsg, "Init")) return;
+  CMtSrvReport cReport;
+  if (!EncodeAndPost(cReport.StartResult(TRUE, "rest", MT_REST_APPID, MT_REST_KEEP_ALIVE_MS, MTREST_VERSION),
+                     "Init"))
+    return;
   CMtRestMsgHandlerMgr* pcMgr = new CMtRestMsgHandlerMgr(pcIns);
   g_pcMgr.store(pcMgr);
   pcMgr->SetTimer(EV_REST_TIMER_SRV_KEEP_ALIVE, MT_REST_KEEP_ALIVE_MS, 0);
@@ -243,15 +234,8 @@ void CMtRestMsgHandlerMgr::Init(CAbstractIns* pcIns) {
 }
 
 void CMtRestMsgHandlerMgr::StopKeepLive() {
-  mt::TBOOL32 tOk;
-  tOk.set_value(false);
-  mt::TU32 tAid;
-  tAid.set_value(MT_REST_APPID);
-  CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_SrvEndtResult_Ntf");
-  cMsg.AddBody(&tOk);
-  cMsg.AddBody(&tAid);
-  EncodeAndPost(cMsg, "StopKeepLive");
+  CMtSrvReport cReport;
+  EncodeAndPost(cReport.EndResult(FALSE, MT_REST_APPID), "StopKeepLive");
   CMtRestMsgHandlerMgr* pcMgr = g_pcMgr.exchange(nullptr);
   if (pcMgr != nullptr) {
     pcMgr->KillTimer(EV_REST_TIMER_SRV_KEEP_ALIVE);

@@ -8,6 +8,7 @@
 #include "http_stack/lohttp.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtsrvreport.h"
 #include "mtrestinner.h"
 #include "mtutils/mtaddr.h"
 #include "nex/nexvos.h"
@@ -294,12 +295,8 @@ u32 CMtRestMsgLoginHandler::OnKeepPlatformSrvAliveTimer(CMessage*) {
 u32 CMtRestMsgLoginHandler::KeepAlive(CMessage*) {
   KillTimer(EV_REST_TIMER_SRV_KEEP_ALIVE);
   MtLogDebug(MT_REST_LOG_TAG, "[CMtRestMsgLoginHandler::KeepAlive]");
-  mt::TU32 tAid;
-  tAid.set_value(MT_REST_APPID);
-  CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_SrvKeepAlive_Ntf");
-  cMsg.AddBody(&tAid);
-  RestPostToDispatch(cMsg);
+  CMtSrvReport cReport;
+  RestPostToDispatch(cReport.KeepAlive(TRUE, MT_REST_APPID));
   SetTimer(EV_REST_TIMER_SRV_KEEP_ALIVE, MT_REST_KEEP_ALIVE_MS, 0);
   return 1;
 }

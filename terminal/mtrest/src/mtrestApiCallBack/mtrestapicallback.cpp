@@ -17,15 +17,7 @@ namespace {
 
 constexpr const char* kCaller = "ApiCallBack_";
 
-struct TCtxRelease {
-  void operator()(TRestReqContext* p) const { RestFreeContext(p); }
-};
-typedef std::unique_ptr<TRestReqContext, TCtxRelease> TCtxPtr;
 
-struct TXmlRelease {
-  void operator()(TiXmlElement* p) const { XmlFreeNode(p); }
-};
-typedef std::unique_ptr<TiXmlElement, TXmlRelease> TXmlPtr;
 
 std::string ChildText(const TiXmlElement* ptRoot, const char* pchName, bool* pbFound = nullptr) {
   uint32_t dwLen = 0;
@@ -298,7 +290,7 @@ void SuccessRoad(const TRestReqContext* ptCtx, const char* body, uint64_t bodyLe
     return;
   }
   const std::string strBody(body, static_cast<size_t>(bodyLen));
-  TXmlPtr ptRoot(XmlParseRoot(strBody.c_str(), kCaller));
+  TRestXmlPtr ptRoot(XmlParseRoot(strBody.c_str(), kCaller));
   if (ptRoot == nullptr) {
     NonXmlRoad(ptCtx);
     return;
@@ -334,7 +326,7 @@ void OnRestGetCometdMessageRsp(const char* /*body*/, uint64_t bodyLen) {
 int ApiCallBack_(int /*result*/, int64_t status, const char* body, uint64_t bodyLen, const char* headers,
                  uint64_t headersLen, void* context) {
   if (status == 200 && headersLen != 0) RestReplySaveCookies(headers, headersLen);
-  TCtxPtr ptCtx(static_cast<TRestReqContext*>(context));
+  TRestCtxPtr ptCtx(static_cast<TRestReqContext*>(context));
   if (ptCtx == nullptr) {
     NexPrintf(1, 0, "[ApiCallBack_] : pParam = NULL: Error! return!\n");
     return 0;

@@ -7,34 +7,24 @@
 
 namespace {
 
-struct TMapRow {
-  s64 llIn;
-  int nOut;
-};
-template <size_t N>
-int MapOf(const TMapRow (&atRows)[N], s64 llIn, int nOther) {
-  for (const TMapRow& r : atRows)
-    if (r.llIn == llIn) return r.nOut;
-  return nOther;
-}
 
-constexpr TMapRow kResolution[] = {
+constexpr TRestMapRow kResolution[] = {
     {1, mt::emMtQCIF},          {2, mt::emMtCIF},           {3, mt::emMt4CIF},
     {4, mt::emMt16CIF},         {5, mt::emMtResAuto},       {6, mt::emMtVGA640x480},
     {7, mt::emMtVGA800x600},    {8, mt::emMtVGA1600x1200},  {9, mt::emMtResAuto},
     {10, mt::emMtVGA1024x768},  {11, mt::emMtVGA1280x1024}, {12, mt::emMtHD720p1280x720},
     {13, mt::emMtHD1080p1920x1080}, {14, mt::emMtVWCIF},    {15, mt::emMtVW4CIF},
     {16, mt::emMtVRes3840x2160}};
-constexpr TMapRow kVidFormat[] = {{1, mt::emVMPEG4}, {2, mt::emVH261}, {3, mt::emVH263},
+constexpr TRestMapRow kVidFormat[] = {{1, mt::emVMPEG4}, {2, mt::emVH261}, {3, mt::emVH263},
                                   {4, mt::emVH264},  {5, mt::emVH264}, {6, mt::emVH265}};
-constexpr TMapRow kAddrType[] = {{1, mt::emAddrStid},     {2, mt::emAddrE164}, {3, mt::emAddrE164},
+constexpr TRestMapRow kAddrType[] = {{1, mt::emAddrStid},     {2, mt::emAddrE164}, {3, mt::emAddrE164},
                                  {4, mt::emNoSysMailbox}, {5, mt::emAddrE164}, {6, mt::emDialNum},
                                  {7, mt::emAddrIP},       {8, mt::emAddrAlias}};
-constexpr TMapRow kProtocol[] = {{0, mt::em323}, {1, mt::emsip}};
-constexpr TMapRow kCallMode[] = {{0, mt::emMannualCall}, {3, mt::emChasingCall}};
-constexpr TMapRow kDcsMode[] = {{1, mt::emConfModeManage}, {2, mt::emConfModeAuto}};
-constexpr TMapRow kMix[] = {{1, mt::emMcuWholeMix}, {2, mt::emMcuPartMix}};
-constexpr TMapRow kLayout[] = {
+constexpr TRestMapRow kProtocol[] = {{0, mt::em323}, {1, mt::emsip}};
+constexpr TRestMapRow kCallMode[] = {{0, mt::emMannualCall}, {3, mt::emChasingCall}};
+constexpr TRestMapRow kDcsMode[] = {{1, mt::emConfModeManage}, {2, mt::emConfModeAuto}};
+constexpr TRestMapRow kMix[] = {{1, mt::emMcuWholeMix}, {2, mt::emMcuPartMix}};
+constexpr TRestMapRow kLayout[] = {
     {0, mt::emMt_VMP_STYLE_DYNAMIC},
     {1, mt::emMt_VMP_STYLE_1},
     {2, mt::emMt_VMP_STYLE_2_1X2},
@@ -70,16 +60,9 @@ constexpr TMapRow kLayout[] = {
 const Json::Value& M(const Json::Value& v, const char* pch) { return RestJsonMember(v, pch); }
 std::string T(const Json::Value& v, const char* pch) { return RestJsonText(M(v, pch)); }
 s64 I(const Json::Value& v, const char* pch) { return RestJsonInt(M(v, pch)); }
-u32 U(const Json::Value& v, const char* pch) {
-  const s64 ll = I(v, pch);
-  return ll < 0 || ll > 0xFFFFFFFFll ? 0u : static_cast<u32>(ll);
-}
+u32 U(const Json::Value& v, const char* pch) { return RestJsonU32(M(v, pch)); }
 
-const Json::Value& Array(const Json::Value& v, const char* pch) {
-  const Json::Value& a = M(v, pch);
-  if (!a.isNull() && !a.isArray()) throw CRestJsonError("requires arrayValue");
-  return a;
-}
+const Json::Value& Array(const Json::Value& v, const char* pch) { return RestJsonArray(v, pch); }
 
 template <class F>
 void Guard(const char* pchLine, F&& f) {
@@ -104,21 +87,21 @@ void ReadPoll(const Json::Value& v, mt::TMTConfPollInfo& tOut) {
 }  // namespace
 
 mt::EmMtResolution Json2EmMtResolution(const Json::Value& v) {
-  return static_cast<mt::EmMtResolution>(MapOf(kResolution, RestJsonInt(v), mt::emMtResAuto));
+  return static_cast<mt::EmMtResolution>(RestMapOf(kResolution, RestJsonInt(v), mt::emMtResAuto));
 }
 mt::EmMtAddrType Json2EmMtAddrType(const Json::Value& v) {
-  return static_cast<mt::EmMtAddrType>(MapOf(kAddrType, RestJsonInt(v), mt::emAddrE164));
+  return static_cast<mt::EmMtAddrType>(RestMapOf(kAddrType, RestJsonInt(v), mt::emAddrE164));
 }
 mt::EmConfProtocol Json2EmConfProtocol(const Json::Value& v) {
   const s64 ll = RestJsonInt(v);
-  const int n = MapOf(kProtocol, ll, -1);
+  const int n = RestMapOf(kProtocol, ll, -1);
   if (n >= 0) return static_cast<mt::EmConfProtocol>(n);
   MtLogError(MT_REST_LOG_TAG, "[Json2EmConfProtocol] error nEmProtocol[%d]", static_cast<int>(ll));
   return mt::em323;
 }
 mt::EmCallMode Json2EmCallMode(const Json::Value& v) {
   try {
-    return static_cast<mt::EmCallMode>(MapOf(kCallMode, RestJsonInt(v), mt::emAutoCall));
+    return static_cast<mt::EmCallMode>(RestMapOf(kCallMode, RestJsonInt(v), mt::emAutoCall));
   } catch (const std::exception& e) {
     MtLogError(MT_REST_LOG_TAG, " Json to Json2EmCallMode [%s]", e.what());
     return mt::emAutoCall;
@@ -126,16 +109,16 @@ mt::EmCallMode Json2EmCallMode(const Json::Value& v) {
 }
 mt::EmMtDcsConfMode Json2EmMtDcsConfMode(const Json::Value& v) {
   try {
-    return static_cast<mt::EmMtDcsConfMode>(MapOf(kDcsMode, RestJsonInt(v), mt::emConfModeStop));
+    return static_cast<mt::EmMtDcsConfMode>(RestMapOf(kDcsMode, RestJsonInt(v), mt::emConfModeStop));
   } catch (const std::exception& e) {
     MtLogError(MT_REST_LOG_TAG, " Json to Json2EmMtDcsConfMode [%s]", e.what());
     return mt::emConfModeStop;
   }
 }
-mt::EmVidFormat RestConfVidFormat(s64 n) { return static_cast<mt::EmVidFormat>(MapOf(kVidFormat, n, mt::emVH264)); }
-mt::EmMtMixType RestConfMixMode(s64 n) { return static_cast<mt::EmMtMixType>(MapOf(kMix, n, mt::emMcuNoMix)); }
+mt::EmVidFormat RestConfVidFormat(s64 n) { return static_cast<mt::EmVidFormat>(RestMapOf(kVidFormat, n, mt::emVH264)); }
+mt::EmMtMixType RestConfMixMode(s64 n) { return static_cast<mt::EmMtMixType>(RestMapOf(kMix, n, mt::emMcuNoMix)); }
 mt::EmMtVmpStyle RestConfVmpStyle(s64 n) {
-  return static_cast<mt::EmMtVmpStyle>(MapOf(kLayout, n, mt::emInvalid_Style));
+  return static_cast<mt::EmMtVmpStyle>(RestMapOf(kLayout, n, mt::emInvalid_Style));
 }
 
 void Json2TMTTemplateMember(const Json::Value& v, mt::TMTTemplateMember& tOut) {

@@ -20,12 +20,6 @@ namespace {
 
 constexpr const char* kCaller = "ApiCallBack_Meeting";
 
-struct TCtxRelease {
-  void operator()(TRestReqContext* p) const { RestFreeContext(p); }
-};
-struct TXmlRelease {
-  void operator()(TiXmlElement* p) const { XmlFreeNode(p); }
-};
 
 mt::TRestErrorInfo Ok() {
   mt::TRestErrorInfo t;
@@ -377,7 +371,7 @@ void AnswerUnreadable(const TRestReqContext* ptCtx) {
 
 void XmlErrorRoad(const TRestReqContext* ptCtx, const char* body, uint64_t bodyLen) {
   const std::string strBody(body, static_cast<size_t>(bodyLen));
-  std::unique_ptr<TiXmlElement, TXmlRelease> ptRoot(XmlParseRoot(strBody.c_str(), kCaller));
+  TRestXmlPtr ptRoot(XmlParseRoot(strBody.c_str(), kCaller));
   if (ptRoot == nullptr) {
     MtLogError(MT_REST_LOG_TAG, "[ApiCallBack_Meeting] error data");
     AnswerUnreadable(ptCtx);
@@ -448,7 +442,7 @@ bool RestMeetingEventHas(const std::string& strEvent) {
 int ApiCallBack_Meeting(int /*result*/, int64_t status, const char* body, uint64_t bodyLen, const char* headers,
                         uint64_t headersLen, void* context) {
   if (status == 200 && headersLen != 0) RestReplySaveCookies(headers, headersLen);
-  std::unique_ptr<TRestReqContext, TCtxRelease> ptCtx(static_cast<TRestReqContext*>(context));
+  TRestCtxPtr ptCtx(static_cast<TRestReqContext*>(context));
   if (ptCtx == nullptr) {
     MtLogError(MT_REST_LOG_TAG, "[ApiCallBack_Meeting] : pParam = NULL: Error! return!");
     return 0;

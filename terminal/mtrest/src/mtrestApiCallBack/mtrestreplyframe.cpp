@@ -266,6 +266,8 @@ s32 restloginstate() {
 
 // ---- Frame ---------------------------------------------------------------------------------
 
+void TRestXmlRelease::operator()(TiXmlElement* p) const { XmlFreeNode(p); }
+
 std::string RestFinName(const std::string& strReq) {
   const std::string strRsp = RestRspName(strReq);
   return strRsp.empty() ? strRsp : strRsp.substr(0, strRsp.size() - 4) + "_Fin_Rsp";
@@ -520,4 +522,15 @@ bool RestJsonBool(const Json::Value& v) {
   if (v.isNumeric()) return v.asDouble() != 0.0;
   if (v.isString()) return !v.asString().empty();
   throw CRestJsonError("Type is not convertible to bool");
+}
+
+u32 RestJsonU32(const Json::Value& v) {
+  const s64 ll = RestJsonInt(v);
+  return ll < 0 || ll > 0xFFFFFFFFll ? 0u : static_cast<u32>(ll);
+}
+
+const Json::Value& RestJsonArray(const Json::Value& v, const char* pchKey) {
+  const Json::Value& a = RestJsonMember(v, pchKey);
+  if (!a.isNull() && !a.isArray()) throw CRestJsonError("requires arrayValue");
+  return a;
 }

@@ -11,6 +11,7 @@
 #include <json/json.h>
 
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -27,6 +28,17 @@ class TiXmlElement;
 #define MT_REST_LOG_BODY_MAX 2048u
 
 // ---- Frame ---------------------------------------------------------------------------
+
+// A context owned by its callback from the first line on: released on every road.
+struct TRestCtxRelease {
+  void operator()(TRestReqContext* p) const { RestFreeContext(p); }
+};
+typedef std::unique_ptr<TRestReqContext, TRestCtxRelease> TRestCtxPtr;
+// A parsed XML reply, freed with its tree.
+struct TRestXmlRelease {
+  void operator()(TiXmlElement* p) const;
+};
+typedef std::unique_ptr<TiXmlElement, TRestXmlRelease> TRestXmlPtr;
 
 // "_Req" -> "_Fin_Rsp"; "" when the name does not end "_Req".
 std::string RestFinName(const std::string& strReq);
@@ -99,6 +111,22 @@ std::string RestJsonText(const Json::Value& v);
 s64 RestJsonInt(const Json::Value& v);
 // null -> false; bool; number not 0; text not empty; arrays and objects throw.
 bool RestJsonBool(const Json::Value& v);
+// RestJsonInt kept to 32 bits: 0 for a negative or larger number.
+u32 RestJsonU32(const Json::Value& v);
+// An array member; null when missing; throws for another type.
+const Json::Value& RestJsonArray(const Json::Value& v, const char* pchKey);
+
+// A value map as data: the row's number gives nOut, any other nOther.
+struct TRestMapRow {
+  s64 llIn;
+  int nOut;
+};
+template <size_t N>
+int RestMapOf(const TRestMapRow (&atRows)[N], s64 llIn, int nOther) {
+  for (const TRestMapRow& r : atRows)
+    if (r.llIn == llIn) return r.nOut;
+  return nOther;
+}
 
 // ---- Conference JSON converters ----------------------------------------------------------
 // Each fills what it reads (appends to repeated fields) and logs a reading

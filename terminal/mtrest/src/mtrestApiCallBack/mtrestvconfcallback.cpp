@@ -10,58 +10,34 @@
 
 namespace {
 
-struct TCtxRelease {
-  void operator()(TRestReqContext* p) const { RestFreeContext(p); }
-};
-typedef std::unique_ptr<TRestReqContext, TCtxRelease> TCtxPtr;
-struct TXmlRelease {
-  void operator()(TiXmlElement* p) const { XmlFreeNode(p); }
-};
 
 // ---- Value maps --------------------------------------------------------------------------
 
-struct TMapRow {
-  s64 llIn;
-  int nOut;
-};
-template <size_t N>
-int MapOf(const TMapRow (&atRows)[N], s64 llIn, int nOther) {
-  for (const TMapRow& r : atRows)
-    if (r.llIn == llIn) return r.nOut;
-  return nOther;
-}
 
-constexpr TMapRow kVidFormat[] = {{2, mt::emVH261}, {3, mt::emVH263}, {4, mt::emVH264}, {5, mt::emVH264},
+constexpr TRestMapRow kVidFormat[] = {{2, mt::emVH261}, {3, mt::emVH263}, {4, mt::emVH264}, {5, mt::emVH264},
                                   {6, mt::emVH265}};
-constexpr TMapRow kResolution[] = {
+constexpr TRestMapRow kResolution[] = {
     {2, mt::emMtCIF},   {3, mt::emMt4CIF},  {4, mt::emMtQCIF},  {5, mt::emMtQCIF},
     {6, mt::emMtQCIF},  {7, mt::emMtQCIF},  {8, mt::emMtQCIF},  {9, mt::emMtQCIF},
     {10, mt::emMtQCIF}, {11, mt::emMtQCIF}, {12, mt::emMtHD720p1280x720}, {13, mt::emMtHD1080p1920x1080},
     {14, mt::emMtVWCIF}, {15, mt::emMtVW4CIF}, {16, mt::emMtV3840x2160}};
-constexpr TMapRow kSafeType[] = {{1, mt::emRestMeetingType_Port}, {2, mt::emRestMeetingType_Sfu}};
-constexpr TMapRow kOpenMode[] = {{1, mt::emMt_Hide}};
-constexpr TMapRow kMaxJoin[] = {{32, mt::emMaxJoinMt_32}, {64, mt::emMaxJoinMt_64}, {192, mt::emMaxJoinMt_192}};
-constexpr TMapRow kEncrypt[] = {{2, mt::emAES}, {3, mt::emSM4}, {4, mt::emSM1}};
-constexpr TMapRow kAddrType[] = {{1, mt::emAddrStid}, {2, mt::emAddrIP},      {3, mt::emAddrIP},
+constexpr TRestMapRow kSafeType[] = {{1, mt::emRestMeetingType_Port}, {2, mt::emRestMeetingType_Sfu}};
+constexpr TRestMapRow kOpenMode[] = {{1, mt::emMt_Hide}};
+constexpr TRestMapRow kMaxJoin[] = {{32, mt::emMaxJoinMt_32}, {64, mt::emMaxJoinMt_64}, {192, mt::emMaxJoinMt_192}};
+constexpr TRestMapRow kEncrypt[] = {{2, mt::emAES}, {3, mt::emSM4}, {4, mt::emSM1}};
+constexpr TRestMapRow kAddrType[] = {{1, mt::emAddrStid}, {2, mt::emAddrIP},      {3, mt::emAddrIP},
                                  {4, mt::emNoSysMailbox}, {5, mt::emAddrE164}, {6, mt::emDialNum},
                                  {7, mt::emAddrIP}, {8, mt::emAddrAlias}};
 
 const Json::Value& M(const Json::Value& v, const char* pch) { return RestJsonMember(v, pch); }
 std::string T(const Json::Value& v, const char* pch) { return RestJsonText(M(v, pch)); }
 s64 I(const Json::Value& v, const char* pch) { return RestJsonInt(M(v, pch)); }
-u32 U(const Json::Value& v, const char* pch) {
-  const s64 ll = I(v, pch);
-  return ll < 0 || ll > 0xFFFFFFFFll ? 0u : static_cast<u32>(ll);
-}
+u32 U(const Json::Value& v, const char* pch) { return RestJsonU32(M(v, pch)); }
 bool B(const Json::Value& v, const char* pch) { return RestJsonBool(M(v, pch)); }
 bool IsOne(const Json::Value& v, const char* pch) { return I(v, pch) == 1; }
 bool NonZero(const Json::Value& v, const char* pch) { return I(v, pch) != 0; }
 
-const Json::Value& Array(const Json::Value& v, const char* pch) {
-  const Json::Value& a = M(v, pch);
-  if (!a.isNull() && !a.isArray()) throw CRestJsonError("requires arrayValue");
-  return a;
-}
+const Json::Value& Array(const Json::Value& v, const char* pch) { return RestJsonArray(v, pch); }
 
 void Members(const Json::Value& tArray, const char* pchAccount,
              google::protobuf::RepeatedPtrField<mt::TMTVConfMember>* ptOut) {
@@ -70,7 +46,7 @@ void Members(const Json::Value& tArray, const char* pchAccount,
     mt::TMTVConfMember* pt = ptOut->Add();
     pt->set_name(T(e, "name"));
     pt->set_account(T(e, pchAccount));
-    pt->set_accounttype(static_cast<mt::EmMtAddrType>(MapOf(kAddrType, I(e, "account_type"), mt::emAddrIP)));
+    pt->set_accounttype(static_cast<mt::EmMtAddrType>(RestMapOf(kAddrType, I(e, "account_type"), mt::emAddrIP)));
   }
 }
 
@@ -83,17 +59,17 @@ void Detail(const Json::Value& r, mt::TMTVConfDetailInfo& d) {
   for (Json::ArrayIndex i = 0; i < tFormats.size(); i++) {
     const Json::Value& e = tFormats[i];
     mt::TMTVideoFormatList* pt = d.add_videoformatlist();
-    pt->set_videoformat(static_cast<mt::EmVidFormat>(MapOf(kVidFormat, I(e, "format"), mt::emVMPEG4)));
-    pt->set_resolution(static_cast<mt::EmMtResolution>(MapOf(kResolution, I(e, "resolution"), mt::emMtQCIF)));
+    pt->set_videoformat(static_cast<mt::EmVidFormat>(RestMapOf(kVidFormat, I(e, "format"), mt::emVMPEG4)));
+    pt->set_resolution(static_cast<mt::EmMtResolution>(RestMapOf(kResolution, I(e, "resolution"), mt::emMtQCIF)));
     pt->set_frame(U(e, "frame"));
     pt->set_rate(U(e, "bitrate"));
   }
   d.set_confname(T(r, "conf_name"));
   d.set_meetingtype(static_cast<mt::EmRestMeetingSafeType>(
-      MapOf(kSafeType, I(r, "conf_type"), mt::emRestMeetingType_Public)));
-  d.set_meetingsafe(static_cast<mt::EmMtOpenMode>(MapOf(kOpenMode, I(r, "safe_conf"), mt::emMt_OPEN)));
+      RestMapOf(kSafeType, I(r, "conf_type"), mt::emRestMeetingType_Public)));
+  d.set_meetingsafe(static_cast<mt::EmMtOpenMode>(RestMapOf(kOpenMode, I(r, "safe_conf"), mt::emMt_OPEN)));
   d.set_confstatus(IsOne(r, "status") ? mt::emVConf_Busy : mt::emVConf_Idle);
-  d.set_maxjoinmt(static_cast<mt::EmMtMaxJoinMt>(MapOf(kMaxJoin, I(r, "max_join_mt"), mt::emMaxJoinMt_8)));
+  d.set_maxjoinmt(static_cast<mt::EmMtMaxJoinMt>(RestMapOf(kMaxJoin, I(r, "max_join_mt"), mt::emMaxJoinMt_8)));
   d.set_cascademode(IsOne(r, "cascade_mode") ? mt::emRestCascade_Merge : mt::emRestCascade_Simple);
   d.set_cascadeupload(B(r, "cascade_upload"));
   d.set_cascadereturn(B(r, "cascade_return"));
@@ -112,7 +88,7 @@ void Detail(const Json::Value& r, mt::TMTVConfDetailInfo& d) {
   ptRec->set_vrsid(T(tRec, "vrs_id"));
   d.set_preoccpuyresource(B(r, "preoccpuy_resource"));
   d.set_encryptedtype(
-      static_cast<mt::EmEncryptArithmetic>(MapOf(kEncrypt, I(r, "encrypted_type"), mt::emEncryptNone)));
+      static_cast<mt::EmEncryptArithmetic>(RestMapOf(kEncrypt, I(r, "encrypted_type"), mt::emEncryptNone)));
   d.set_encryptedkey(T(r, "encrypted_key"));
   d.set_dualmode(NonZero(r, "dual_mode") ? mt::MT_DUAL_MODE_EVERYONE : mt::MT_DUAL_MODE_SPEAKER);
   const Json::Value& tCall = M(r, "call_mode");
@@ -136,9 +112,9 @@ void Resources(const Json::Value& r, mt::TMTVConfResources& t) {
     pt->set_total(U(e, "total"));
     const Json::Value& tRes = M(e, "resolution");
     if (tRes.isIntegral() && !tRes.isBool())
-      pt->set_resolution(static_cast<mt::EmMtResolution>(MapOf(kResolution, tRes.asInt64(), mt::emMtQCIF)));
+      pt->set_resolution(static_cast<mt::EmMtResolution>(RestMapOf(kResolution, tRes.asInt64(), mt::emMtQCIF)));
     pt->set_used(U(e, "used"));
-    pt->set_maxjoinmt(static_cast<mt::EmMtMaxJoinMt>(MapOf(kMaxJoin, I(e, "max_join_mt"), mt::emMaxJoinMt_8)));
+    pt->set_maxjoinmt(static_cast<mt::EmMtMaxJoinMt>(RestMapOf(kMaxJoin, I(e, "max_join_mt"), mt::emMaxJoinMt_8)));
   }
   t.set_resourcetype(IsOne(r, "resource_type") ? mt::emResourceType_LimitP : mt::emResourceType_LimitPR);
 }
@@ -148,15 +124,15 @@ void Room(const Json::Value& e, mt::TMTVConfInfo& t) {
   t.set_confe164(T(e, "e164"));
   t.set_virualroomname(T(e, "name"));
   t.set_confname(T(e, "conf_name"));
-  t.set_safeconf(static_cast<mt::EmMtOpenMode>(MapOf(kOpenMode, I(e, "safe_conf"), mt::emMt_OPEN)));
+  t.set_safeconf(static_cast<mt::EmMtOpenMode>(RestMapOf(kOpenMode, I(e, "safe_conf"), mt::emMt_OPEN)));
   t.set_confstatus(IsOne(e, "status") ? mt::emVConf_Busy : mt::emVConf_Idle);
-  t.set_maxjoinmt(static_cast<mt::EmMtMaxJoinMt>(MapOf(kMaxJoin, I(e, "max_join_mt"), mt::emMaxJoinMt_8)));
+  t.set_maxjoinmt(static_cast<mt::EmMtMaxJoinMt>(RestMapOf(kMaxJoin, I(e, "max_join_mt"), mt::emMaxJoinMt_8)));
   t.set_encryptedkey(T(e, "encrypted_key"));
   t.set_bitrate(U(e, "bitrate"));
   t.set_exclusive(NonZero(e, "exclusive"));
-  t.set_resolution(static_cast<mt::EmMtResolution>(MapOf(kResolution, I(e, "resolution"), mt::emMtQCIF)));
+  t.set_resolution(static_cast<mt::EmMtResolution>(RestMapOf(kResolution, I(e, "resolution"), mt::emMtQCIF)));
   t.set_conftype(static_cast<mt::EmRestMeetingSafeType>(
-      MapOf(kSafeType, I(e, "conf_type"), mt::emRestMeetingType_Public)));
+      RestMapOf(kSafeType, I(e, "conf_type"), mt::emRestMeetingType_Public)));
   const Json::Value& tUsers = Array(e, "exclusive_users");
   MtLogInfo(MT_REST_LOG_TAG,
             "[OnRestGetVConfListRsp] json_value[virtual_meeting_rooms][dwIndex][exclusive_users].size() = %d",
@@ -235,7 +211,7 @@ void VConfReply(const TRestReqContext* ptCtx, const char* body, uint64_t bodyLen
     return;
   }
   const std::string strBody(body, static_cast<size_t>(bodyLen));
-  std::unique_ptr<TiXmlElement, TXmlRelease> ptXml(XmlParseRoot(strBody.c_str(), "VConfApiCallBack_"));
+  TRestXmlPtr ptXml(XmlParseRoot(strBody.c_str(), "VConfApiCallBack_"));
   const char* pchRoot = XmlNodeValue(ptXml.get());
   if (ptXml == nullptr || pchRoot == nullptr || strcmp(pchRoot, "errorCode") != 0) {
     if (ptXml == nullptr) MtLogError(MT_REST_LOG_TAG, "[ApiCallBack_] error data");
@@ -281,7 +257,7 @@ void PushReply(const TRestReqContext* ptCtx, const char* body, uint64_t bodyLen)
 int VConfApiCallBack_(int /*result*/, int64_t status, const char* body, uint64_t bodyLen, const char* headers,
                       uint64_t headersLen, void* context) {
   if (status == 200 && headersLen != 0) RestReplySaveCookies(headers, headersLen);
-  TCtxPtr ptCtx(static_cast<TRestReqContext*>(context));
+  TRestCtxPtr ptCtx(static_cast<TRestReqContext*>(context));
   if (ptCtx == nullptr) {
     MtLogError(MT_REST_LOG_TAG, "[VConfApiCallBack_] : pParam = NULL: Error! return!");
     return 0;
@@ -305,7 +281,7 @@ int VConfApiCallBack_(int /*result*/, int64_t status, const char* body, uint64_t
 int PushApiCallBack_(int /*result*/, int64_t status, const char* body, uint64_t bodyLen, const char* headers,
                      uint64_t headersLen, void* context) {
   if (headersLen != 0) RestReplySaveCookies(headers, headersLen);
-  TCtxPtr ptCtx(static_cast<TRestReqContext*>(context));
+  TRestCtxPtr ptCtx(static_cast<TRestReqContext*>(context));
   if (ptCtx == nullptr) {
     MtLogError(MT_REST_LOG_TAG, "[PushApiCallBack_] : pParam = NULL: Error! return!");
     return 0;

@@ -40,10 +40,13 @@ TEST_F(ApiCallBackTest, DispatchTableHasEveryRowInOrderAndCoversTheRequests) {
                               &RestMeetingTable()})
     for (u32 i = 0; i < t->m_dwCount; i++) {
       const TRestRow& r = t->m_ptRows[i];
-      if (r.m_nApiId == 0 && r.m_eCallback == emRestCbApi && RestRspName(r.m_pchMsg) != "")
+      if (r.m_nApiId != 0 || RestRspName(r.m_pchMsg).empty()) continue;
+      if (r.m_eCallback == emRestCbApi) {
         EXPECT_TRUE(RestApiDispatchHas(r.m_pchMsg)) << r.m_pchMsg;
-      if (r.m_nApiId == 0 && r.m_eCallback == emRestCbMeeting && RestRspName(r.m_pchMsg) != "")
+      }
+      if (r.m_eCallback == emRestCbMeeting) {
         EXPECT_TRUE(RestMeetingEventHas(r.m_pchMsg)) << r.m_pchMsg;
+      }
     }
 }
 

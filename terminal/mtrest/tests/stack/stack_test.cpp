@@ -1,0 +1,164 @@
+// The whole stack on the manual clock with the real "rest" application:
+// MtSysStart on a temporary root, "rest" started through system control,
+// its start result, its keep-alives every 5000 ms and its end result as
+// system control records them.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtdispatch/mtdispatch.h"
+#include "mtdss/mtdss.h"
+#include "mtmsg/mtmsg.h"
+#include "mtmsg/mtmsgnames.h"
+#include "mtrest/mtrest.h"
+#include "mtsysctrl/mtsysctrl.h"
+#include "mtutils/mtsysdir.h"
+#include "nex/nex.h"
+#include "nex/nexclock.h"
+#include "nimbotest/eventually.h"
+#include "nimbotest/temp_dir.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+#include "structcommon.pb.h"
+
+namespace {
+
+using nimbotest::Eventually;
+
+TTerminalInfo_Api Record() {
+  TTerminalInfo_Api t{};
+  t.nModel = 3;
+  snprintf(t.achModelName, sizeof(t.achModelName), "%s", "Nimbo");
+  snprintf(t.achSoftwareVer, sizeof(t.achSoftwareVer), "%s", "V1.0.0.20250101");
+  return t;
+}
+
+class RestStackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(tmp_.path().empty());
+    const std::string cfg = tmp_.path() + "/cfg", state = tmp_.path() + "/state";
+    ASSERT_EQ(0, mkdir(cfg.c_str(), 0700));
+    ASSERT_EQ(0, mkdir(state.c_str(), 0700));
+    MtSysCtrlSetRootDir(cfg.c_str(), 0);
+    MtSysCtrlSetRootDir(state.c_str(), 1);
+  }
+  void TearDown() override {
+    if (MtSysIsStarted()) MtSysStop();
+  }
+  // MtSysStart on its own thread; the clock runs through the start's wait
+  // once the configuration service exists.
+  s32 StartStack() {
+    std::atomic<bool> done{false};
+    s32 result = -1;
+    std::thread t([&] {
+      result = MtSysStart(Record());
+      done = true;
+    });
+    while (!done) {
+      if (NexAppExists(131)) clock_.AdvanceMs(20);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    t.join();
+    return result;
+  }
+  static const mt::TServiceInfo* Find(const TMtSysCtrlView& v, const std::string& alias) {
+    for (const auto& e : v.vecService)
+      if (e.sysalias() == alias) return &e;
+    return nullptr;
+  }
+  static bool WaitRest(const std::function<bool(const mt::TServiceInfo&)>& ok) {
+    return Eventually([&] {
+      TMtSysCtrlView v;
+      MtSysCtrlGetView(&v);
+      const mt::TServiceInfo* e = Find(v, "rest");
+      return e != nullptr && ok(*e);
+    });
+  }
+  // Moves the clock on in steps the timer task and the "rest" task follow.
+  void Advance(u32 ms) {
+    for (u32 done = 0; done < ms; done += 250) {
+      const u32 before = MtRestPassCount();
+      clock_.AdvanceMs(250);
+      Eventually([&] { return MtRestPassCount() > before; }, 5);
+    }
+  }
+
+  nimbotest::TempDir tmp_{"mtreststack"};
+  nex::ManualClock clock_;
+  nex::ScopedClock scope_{&clock_};
+};
+
+TEST_F(RestStackTest, SystemControlSeesStartKeepAliveAndEndOfTheRealRestApplication) {
+  ASSERT_EQ(emMtSysStart_Ok, StartStack());
+  ASSERT_TRUE(Eventually([] { return NexAppExists(MT_DISPATCH_APPID); }));
+
+  // Started by command through the bus, as system control starts any service.
+  mt::TString alias;
+  alias.set_value("rest");
+  CMtMsg cmd;
+  cmd.SetMsgId(mtmsgname::kSrvStartCmd);
+  cmd.AddBody(&alias);
+  std::string buf;
+  cmd.EncodeToString(buf);
+  ASSERT_EQ(0u, NexPost(MT_DISPATCH_IID, EV_MT_MSG, buf.data(), static_cast<u16>(buf.size()), 0,
+                        MAKEIID(210, 1), 0));
+  ASSERT_TRUE(WaitRest([](const mt::TServiceInfo& e) {
+    return e.mtaid() == MT_REST_APPID && e.version() == MTREST_VERSION && e.time() == MT_REST_KEEP_ALIVE_MS &&
+           e.srvklstate() == mt::emSysKLState_Alive && e.srvstate() == mt::emSysSrvState_Running;
+  }));
+  EXPECT_TRUE(MtRestIsRunning());
+
+  // A keep-alive every 5000 ms of the clock: the stamp moves on once a period.
+  TMtSysCtrlView v;
+  ASSERT_TRUE(MtSysCtrlGetView(&v));
+  u32 stamp = Find(v, "rest")->timestamp();
+  for (int i = 0; i < 4; i++) {
+    u32 advanced = 0;
+    u32 now = stamp;
+    while (advanced < 8000 && now == stamp) {
+      Advance(250);
+      advanced += 250;
+      // Give system control its turn before reading its table.
+      Eventually([&] {
+        MtSysCtrlGetView(&v);
+        return Find(v, "rest")->timestamp() != stamp;
+      }, 20);
+      now = Find(v, "rest")->timestamp();
+    }
+    // The timer task follows the clock in steps: a period may end a step late.
+    EXPECT_NEAR(5000.0, advanced, 500.0) << "period " << i;
+    EXPECT_GE(now, stamp + 5) << "period " << i;
+    EXPECT_LE(now, stamp + 6) << "period " << i;
+    EXPECT_EQ(mt::emSysKLState_Alive, Find(v, "rest")->srvklstate());
+    stamp = now;
+  }
+  // Twenty more seconds: still alive, never marked late.
+  Advance(20000);
+  MtSysCtrlGetView(&v);
+  EXPECT_EQ(mt::emSysKLState_Alive, Find(v, "rest")->srvklstate());
+
+  // Ended through system control: RestStop runs, its end result (false, 121)
+  // reaches system control, which marks the entry.
+  mt::TString end;
+  end.set_value("rest");
+  CMtMsg endCmd;
+  endCmd.SetMsgId(mtmsgname::kSrvEndCmd);
+  endCmd.AddBody(&end);
+  endCmd.EncodeToString(buf);
+  ASSERT_EQ(0u, NexPost(MT_DISPATCH_IID, EV_MT_MSG, buf.data(), static_cast<u16>(buf.size()), 0,
+                        MAKEIID(210, 1), 0));
+  EXPECT_TRUE(WaitRest([](const mt::TServiceInfo& e) { return e.srvklstate() == mt::emSysKLState_Err; }));
+  EXPECT_TRUE(Eventually([] { return !NexAppExists(MT_REST_APPID); }));
+  EXPECT_FALSE(MtRestIsRunning());
+  EXPECT_EQ(0, MtSysStop());
+}
+
+}  // namespace
