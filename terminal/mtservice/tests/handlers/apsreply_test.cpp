@@ -153,7 +153,9 @@ TEST(ApsReply, ResultCodeIsReadWithoutTypeCheckButWithinThirtyTwoBits) {
   for (const Row& r : rows) {
     u32 code = 12345;
     EXPECT_EQ(r.taken, MtSrvApsErrorId(J(r.json), &code)) << r.json;
-    if (r.taken) EXPECT_EQ(r.code, code) << r.json;
+    if (r.taken) {
+      EXPECT_EQ(r.code, code) << r.json;
+    }
   }
   Json::Value root;
   EXPECT_FALSE(MtSrvApsParseRoot("[1,2]", &root));
