@@ -201,6 +201,8 @@ CMtServiceAbstractHandler* MtSrvGetLoginModule(CAbstractIns* pcIns) {
 
 void CMtServiceLoginHandler::Destroy() {
   MtSrvSetTestUseHttp(nullptr);
+  // The platform kind is module-wide state: it ends with the module.
+  MtSrvSetApsPlatform(mt::emOLD_PLATFORM);
   delete Module().Take();
 }
 

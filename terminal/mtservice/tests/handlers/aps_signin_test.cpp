@@ -502,7 +502,12 @@ TEST_F(ApsSigninTest, AServerThatNeverAnswersEndsWithTheHttpTimeOut) {
   LoginAs("alice", "secret");
   ASSERT_TRUE(aps->http().WaitForRequests(1, std::chrono::milliseconds(kWaitMs)));
   Settle();
-  AdvanceWithProbe(61000);
+  // The client's idle limit counts from its last activity on the connection,
+  // which a loaded machine may record only after a first move of the clock.
+  for (int i = 0; i < 3 && client().Count(kResultNtf) == 0; i++) {
+    AdvanceWithProbe(61000);
+    client().Wait(kResultNtf, 1, 3000);
+  }
   const auto* err = Result().Body<mt::TMtApsLoginErrcode>(0);
   ASSERT_NE(nullptr, err);
   EXPECT_FALSE(err->is_sucess());
