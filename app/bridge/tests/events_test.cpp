@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bridge_test_util.h"
 
@@ -141,16 +142,21 @@ TEST_F(BridgeTest, AMeetingNotificationBoxesTheContentItsMessageTypeNames) {
   Notes notes{4056};
   auto ptNote = std::make_unique<TGetNotifyById_Api>();
   std::memset(ptNote.get(), 0, sizeof *ptNote);
-  auto ptContent = std::make_unique<TMTContentDeadlineChanged_Api>();
-  std::memset(ptContent.get(), 0x33, sizeof *ptContent);
+  // As large as the largest content record, which every type may name.
+  std::vector<u8> vecContent(1 << 16);
+  auto* ptContent = reinterpret_cast<TMTContentDeadlineChanged_Api*>(vecContent.data());
+  std::memset(ptContent, 0x33, sizeof *ptContent);
+  for (u32 dwType = 102; dwType <= 119; ++dwType) {
+    ASSERT_LE(MtBrFindRecType(MtBrNotifyContentType(dwType))->dwSize, vecContent.size()) << dwType;
+  }
   const u32 adwType[] = {111, 120, 0, 999, 102};
   for (u32 dwType : adwType) {
     std::memcpy(reinterpret_cast<u8*>(ptNote.get()) + 364, &dwType, 4);
-    Raise(4056, ptNote.get(), ptContent.get());
+    Raise(4056, ptNote.get(), ptContent);
   }
   ASSERT_TRUE(notes.WaitFor(5));
   EXPECT_EQ((std::vector<std::string>{"TGetNotifyById_Api", "TMTContentDeadlineChanged_Api"}), Keys(notes.At(0)));
-  EXPECT_EQ(0, std::memcmp(notes.At(0).value("TMTContentDeadlineChanged_Api")->bytes(), ptContent.get(),
+  EXPECT_EQ(0, std::memcmp(notes.At(0).value("TMTContentDeadlineChanged_Api")->bytes(), ptContent,
                            sizeof *ptContent));
   for (size_t i = 1; i <= 3; ++i) {
     EXPECT_EQ(std::vector<std::string>{"TGetNotifyById_Api"}, Keys(notes.At(i))) << i;
@@ -236,7 +242,8 @@ TEST_F(BridgeTest, MissingDataLeaveTheirValuesOutOrZeroed) {
   Raise(6086, &tErr, nullptr);
   Raise(2070);
   Raise(2079);
-  Raise(4068, &tErr, nullptr);
+  TMgErrKeyPair_Api tKey{};
+  Raise(4068, &tKey, nullptr);
   auto ptUser = std::make_unique<TMTVrsUserInfo_Api>();
   std::memset(ptUser.get(), 0x61, sizeof *ptUser);
   Raise(2213, ptUser.get());
