@@ -157,5 +157,51 @@ TEST_F(ReplyE2eTest, CookieOfAReplyGoesWithTheNextRequest) {
   EXPECT_NE(std::string::npos, reqs[1].Header("Cookie").value_or("").find("CONFS=c-1"));
 }
 
+
+TEST_F(ReplyE2eTest, BadRepliesAreAnsweredAndTheStackKeepsServing) {
+  StartRest();
+  GetToken();
+  auto Chunked = [](std::string body) {
+    cloudsim::Response r = cloudsim::Response::Json(200, std::move(body));
+    r.framing = cloudsim::Framing::kChunked;
+    r.chunk_sizes = {3};
+    return r;
+  };
+  auto Gzip = [](std::string body) {
+    cloudsim::Response r = cloudsim::Response::Json(200, std::move(body));
+    r.encoding = cloudsim::Encoding::kGzip;
+    return r;
+  };
+  const struct {
+    cloudsim::Response reply;
+    u32 id;
+  } kCases[] = {
+      {cloudsim::Response::Text(200, "not json, not xml"), 10000},
+      {cloudsim::Response::Json(200, "[]"), 10000},
+      {cloudsim::Response::Json(200, "{}"), 10000},
+      {cloudsim::Response::Json(200, "7"), 10000},
+      {cloudsim::Response::Json(200, "{\"success\":{}}"), 10000},
+      {cloudsim::Response::Text(200, ""), 200},
+      {cloudsim::Response::Text(503, "busy"), 503},
+      {cloudsim::Response::Text(200, "<errorCode><error>no code</error></errorCode>", "application/xml"), 0},
+      {cloudsim::Response::Json(200, "{\"success\":false,\"error_code\":\"12\"}"), 0},
+      {cloudsim::Response::Json(200, "{\"success\":true,\"pad\":\"" + std::string(200000, 'p') + "\"}"), 1000},
+      {Chunked("{\"success\":true}"), 1000},
+      {Gzip("{\"success\":true}"), 1000},
+  };
+  // Not subscribed: the answers come back by the session string.
+  mt::TString id;
+  id.set_value("t1");
+  size_t n = 0;
+  for (const auto& c : kCases) {
+    platform().Script("GET", "/api/v1/mc/personal_templates/t1", c.reply);
+    ASSERT_EQ(0u, client().Request("Ev_MT_RestGetPerTemplateByID_Req", {&id}));
+    ASSERT_TRUE(client().Wait("Ev_MT_RestGetPerTemplateByID_Rsp", ++n)) << c.reply.body.substr(0, 40);
+    EXPECT_EQ(c.id, client().Last("Ev_MT_RestGetPerTemplateByID_Rsp").ErrorId()) << c.reply.body.substr(0, 40);
+  }
+
+  EXPECT_TRUE(MtRestIsRunning());
+}
+
 }  // namespace
 }  // namespace resttest
