@@ -2,6 +2,7 @@
 #ifndef MTDSS_DSSINNER_H
 #define MTDSS_DSSINNER_H
 
+#include <memory>
 #include <string>
 
 #include "nex/nextypes.h"
@@ -14,6 +15,24 @@
 // "" when unknown. Any task.
 void DssRecordKeyType(const std::string& strKey, const std::string& strType);
 std::string DssKeyType(const std::string& strKey);
+
+class CMtRpcServer;
+
+// The store's methods "SetData", "GetData" and "DelData" on the process-wide
+// store (DssStorePtr()); the store's server serves one set, a fuzz target
+// may feed another. They must outlive the server they are added to.
+class CDssRpcMethods {
+ public:
+  CDssRpcMethods();
+  ~CDssRpcMethods();
+  CDssRpcMethods(const CDssRpcMethods&) = delete;
+  CDssRpcMethods& operator=(const CDssRpcMethods&) = delete;
+  void AddTo(CMtRpcServer* pcServer);
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> m_ptImpl;
+};
 
 // Test seams. A bind filter refuses the ports it returns TRUE for, as if
 // they were taken. The port variable is where the next bind starts.

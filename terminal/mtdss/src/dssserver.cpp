@@ -121,14 +121,31 @@ class CDelData : public XmlRpc::XmlRpcServerMethod {
   }
 };
 
+}  // namespace
+
+struct CDssRpcMethods::TImpl {
+  CSetData cSetData;
+  CGetData cGetData;
+  CDelData cDelData;
+};
+
+CDssRpcMethods::CDssRpcMethods() : m_ptImpl(new TImpl) {}
+CDssRpcMethods::~CDssRpcMethods() = default;
+
+void CDssRpcMethods::AddTo(CMtRpcServer* pcServer) {
+  pcServer->addMethod(&m_ptImpl->cSetData);
+  pcServer->addMethod(&m_ptImpl->cGetData);
+  pcServer->addMethod(&m_ptImpl->cDelData);
+}
+
+namespace {
+
 // ---- Server control ------------------------------------------------------------------
 
 struct TDssServerCtrl {
   std::mutex mu;  // serialises InitDSS, StartDSRpcServerTask and QuitDSS
   CMtRpcServer cServer{"DSRpcServer"};
-  CSetData cSetData;
-  CGetData cGetData;
-  CDelData cDelData;
+  CDssRpcMethods cMethods;
   bool bMethodsAdded = false;
   SEMHANDLE hHandshake = nullptr;
   TASKHANDLE hTask = 0;
@@ -221,9 +238,7 @@ int InitDSS(u16* pwPort) {
     if (DssStorePtr() == nullptr) DssStorePtr() = new CDssStore();
   }
   if (!c.bMethodsAdded) {
-    c.cServer.addMethod(&c.cSetData);
-    c.cServer.addMethod(&c.cGetData);
-    c.cServer.addMethod(&c.cDelData);
+    c.cMethods.AddTo(&c.cServer);
     c.bMethodsAdded = true;
   }
   // A task whose binds all failed is still joinable.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dss_test_util.h"
+#include "dssinner.h"
 #include "nex/nexclock.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"

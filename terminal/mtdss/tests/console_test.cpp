@@ -5,6 +5,7 @@
 
 #include "console_util.h"
 #include "dss_test_util.h"
+#include "dssinner.h"
 #include "structcfg.pb.h"
 
 namespace {

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "dssinner.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
 #include "mtlog_lines.h"
@@ -47,12 +46,9 @@ using rpctest::ReadAnswer;
 // own, apart from other test processes, which all start from the same port,
 // and points the clients at it. False when it did not start; *port is the
 // port it listens on.
-inline bool StartStore(u16* port) {
-  DssSetPortVar(static_cast<u16>(30000 + (getpid() % 300) * 100));
-  if (InitDSS(port) != 1) return false;
-  InitDSSClient(*port);
-  return true;
-}
+bool StartStore(u16* port);
+// Puts the store's test seams back (no bind filter).
+void ResetStoreSeams();
 
 // The platform (console off) with the store started and the clients on it.
 // With manual_clock_ set (in a derived constructor) the platform runs on
@@ -68,7 +64,7 @@ class DssFixture : public ::testing::Test {
   }
   void TearDown() override {
     MtDssSetDisabled(0);
-    DssSetBindFilter(nullptr);
+    ResetStoreSeams();
     QuitDSS();
     NexQuit();
     scoped_.reset();

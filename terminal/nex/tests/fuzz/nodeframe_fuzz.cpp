@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -60,12 +61,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Platform* platform = g_platform;
   if (size < 1) return 0;
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(platform->port[data[0] & 1]);
-  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) abort();
+  // Every input is a connection the node closes first, so each leaves a
+  // closed pair waiting on the node's side: thousands of inputs a second use
+  // up the local ports for a while. Wait for one to come free then.
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 60000; tries++) {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) abort();
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) break;
+    const int err = errno;
+    close(fd);
+    fd = -1;
+    if (err != EADDRNOTAVAIL && err != EAGAIN) abort();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (fd < 0) abort();
   size_t off = 1;
   while (off < size) {
     const ssize_t n = send(fd, data + off, size - off, MSG_NOSIGNAL);
