@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtrestinner.h"
 #include "mtutils/mtutils.h"
 
@@ -122,7 +123,7 @@ s32 restlogout() {
   if (CMtRestMsgHandlerMgr::LoginHandler() == nullptr) return 1;
   // The logout runs on the "rest" task, never beside the handler on the console's.
   CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_RestPlatformAPILogOut_Cmd");
+  cMsg.SetMsgId(mtmsgname::kRestPlatformApiLogOutCmd);
   return RestPostToDispatch(cMsg) ? 0 : 1;
 }
 

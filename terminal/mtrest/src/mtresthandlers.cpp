@@ -6,6 +6,7 @@
 #include "http_stack/lohttp.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtmsg/mtsrvreport.h"
 #include "mtrest/mtrestreply.h"
 #include "mtrestinner.h"
@@ -56,7 +57,7 @@ void CMtRestAbstractHandler::Subscribe(const std::vector<std::string>& vecNames,
     return;
   }
   CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_Subscribe_Cmd");
+  cMsg.SetMsgId(mtmsgname::kSubscribeCmd);
   cMsg.AddBody(&tList);
   RestPostToDispatch(cMsg);
 }

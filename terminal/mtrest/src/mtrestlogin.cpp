@@ -8,6 +8,7 @@
 #include "http_stack/lohttp.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtmsg/mtsrvreport.h"
 #include "mtrestinner.h"
 #include "mtutils/mtaddr.h"
@@ -24,8 +25,8 @@ const TRestRow& Row(const char* pchMsg) { return *RestFindRow(RestLoginTable(), 
 
 CMtRestMsgLoginHandler::CMtRestMsgLoginHandler(CAbstractIns* pcIns) {
   SetIns(pcIns);
-  RegMsgHandler("Ev_MT_RestPlatformAPILogin_Req", &CMtRestMsgLoginHandler::PlatformLoginMsgHandler);
-  RegMsgHandler("Ev_MT_RestPlatformAPILogOut_Cmd", &CMtRestMsgLoginHandler::PlatformLogOutMsgHandler);
+  RegMsgHandler(mtmsgname::kRestPlatformApiLoginReq, &CMtRestMsgLoginHandler::PlatformLoginMsgHandler);
+  RegMsgHandler(mtmsgname::kRestPlatformApiLogOutCmd, &CMtRestMsgLoginHandler::PlatformLogOutMsgHandler);
   RegMsgHandler("Ev_MT_RestGetPlatformAccountToken_Req",
                 &CMtRestMsgLoginHandler::GetPlatformAccountTokenMsgHandler);
   RegMsgHandler("Ev_MT_RestGetPlatformAccountToken_Rsp",
@@ -33,7 +34,7 @@ CMtRestMsgLoginHandler::CMtRestMsgLoginHandler(CAbstractIns* pcIns) {
   RegMsgHandler("Ev_MT_PushSrvLogin_Req", &CMtRestMsgLoginHandler::PushSrvLoginMsgHandler);
   RegMsgHandler("Ev_MT_PushSrvLogout_Req", &CMtRestMsgLoginHandler::PushSrvLogoutMsgHandler);
   RegMsgHandler("Ev_MT_RestDestoryHandler_Cmd", &CMtRestMsgLoginHandler::DestoryHandlerMsgHandler);
-  for (const char* pch : {"Ev_MT_RestApiHeartBeatErr_Ntf", "Ev_MT_RestPlatformAPILogin_Rsp",
+  for (const char* pch : {"Ev_MT_RestApiHeartBeatErr_Ntf", mtmsgname::kRestPlatformApiLoginRsp,
                           "Ev_MT_RestPlatformAPILogin_Sys_Rsp", "Ev_MT_RestUserSessionExpired_Ntf",
                           "Ev_MT_RestUserSSOCookieExpired_Ntf"})
     RegMsgHandler(pch, &CMtRestMsgLoginHandler::OnPlatformLoginResultNtf);
@@ -155,7 +156,7 @@ u32 CMtRestMsgLoginHandler::PlatformLoginMsgHandler(CMtMsg* pcMsg, u32, u32) {
 u32 CMtRestMsgLoginHandler::OnRetryPlatformLoginTimer(CMessage*) {
   KillTimer(EV_REST_TIMER_RETRY_LOGIN);
   CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_RestPlatformAPILogin_Req");
+  cMsg.SetMsgId(mtmsgname::kRestPlatformApiLoginReq);
   mt::TMTMicroBlogLogin tLogin(m_tLoginInfo);
   cMsg.AddBody(&tLogin);
   Login(&cMsg, false);
@@ -164,7 +165,7 @@ u32 CMtRestMsgLoginHandler::OnRetryPlatformLoginTimer(CMessage*) {
 
 void CMtRestMsgLoginHandler::Login(CMtMsg* pcMsg, bool bFromBus) {
   KillTimer(EV_REST_TIMER_RETRY_LOGIN);
-  const TRestRow& tRow = Row("Ev_MT_RestPlatformAPILogin_Req");
+  const TRestRow& tRow = Row(mtmsgname::kRestPlatformApiLoginReq);
   const auto* ptLogin = dynamic_cast<const mt::TMTMicroBlogLogin*>(pcMsg->GetBody(0));
   if (ptLogin == nullptr) {
     RestSendRow(tRow, pcMsg);  // answers the bad payload
@@ -326,7 +327,7 @@ u32 CMtRestMsgLoginHandler::PlatformLogOutMsgHandler(CMtMsg*, u32, u32) {
   mt::TU32 tState;
   tState.set_value(0);
   CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_ServerState_Ntf");
+  cMsg.SetMsgId(mtmsgname::kServerStateNtf);
   cMsg.AddBody(&tServer);
   cMsg.AddBody(&tState);
   RestPostToDispatch(cMsg);

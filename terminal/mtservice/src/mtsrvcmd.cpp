@@ -3,6 +3,7 @@
 
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtservice/mtservice.h"
 #include "mtservice/mtsrvmodule.h"
 #include "mtsrvinner.h"
@@ -127,7 +128,7 @@ s32 mtapiusehttp(u32 dwUse) {
 
 s32 mtsetisvtimer() {
   CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MtIsv_SetKeepAliveTimer_Cmd");
+  cMsg.SetMsgId(mtmsgname::kIsvSetKeepAliveTimerCmd);
   return CMtServiceAbstractHandler::PostTo(&cMsg, MT_SRV_PATH_KEEP) == 1 ? 0 : 1;
 }
 

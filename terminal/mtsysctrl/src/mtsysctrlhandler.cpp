@@ -71,7 +71,7 @@ CMtSysCtrlMsgHandler::CMtSysCtrlMsgHandler(CAbstractIns* pcIns)
   RegMsgHandler(mtmsgname::kSrvAddSrvDefListCmd, &CMtSysCtrlMsgHandler::AddServiceDefList);
   RegMsgHandler(mtmsgname::kSrvModifySrvDefListCmd, &CMtSysCtrlMsgHandler::ModfyServiceDefList);
   RegMsgHandler(mtmsgname::kSrvDelSrvDefListCmd, &CMtSysCtrlMsgHandler::DelServiceDefList);
-  RegMsgHandler("Ev_MT_BLL_ReInitDss_Cmd", &CMtSysCtrlMsgHandler::OnReInitDSSCmd);
+  RegMsgHandler(mtmsgname::kReInitDssCmd, &CMtSysCtrlMsgHandler::OnReInitDSSCmd);
   RegNexEventHandler(EV_SYSCTRL_KEEPALIVE_TIMER, &CMtSysCtrlMsgHandler::OnKeepAliveTimer);
   m_mapStartFunc[mt::emSysStartMod_By_lib] = &CMtSysCtrlMsgHandler::ServiceStartByLib;
   m_mapStartFunc[mt::emSysStartMod_By_Dll] = &CMtSysCtrlMsgHandler::ServiceStartByDll;

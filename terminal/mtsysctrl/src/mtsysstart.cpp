@@ -38,7 +38,7 @@ const char* const kSubscribed[] = {
     mtmsgname::kSrvBindCmd,         mtmsgname::kSrvUnBindCmd,          mtmsgname::kSrvStartCmd,
     mtmsgname::kSrvEndCmd,          mtmsgname::kSrvStartResultNtf,     mtmsgname::kSrvEndResultNtf,
     mtmsgname::kSrvKeepAliveNtf,    mtmsgname::kGetDataShareSrvCmd,     mtmsgname::kSrvAddSrvDefListCmd,
-    mtmsgname::kSrvModifySrvDefListCmd, mtmsgname::kSrvDelSrvDefListCmd, "Ev_MT_BLL_ReInitDss_Cmd",
+    mtmsgname::kSrvModifySrvDefListCmd, mtmsgname::kSrvDelSrvDefListCmd, mtmsgname::kReInitDssCmd,
     "Ev_SysCtrl_Timer_KeepAlive",
 };
 

@@ -8,6 +8,7 @@
 #include "mtdispatch/mtdispatch.h"
 #include "mtisvinner.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtutils/mtaddr.h"
 #include "signalling/mtisv.h"
 #include "structbase.pb.h"
@@ -34,7 +35,7 @@ CMtIsvHandler::CMtIsvHandler(CAbstractIns* pcIns) : CAbstractMsgHandler(pcIns) {
     u32 (CMtIsvHandler::*fn)(CMtMsg*, u32, u32);
   };
   static const TRow kMap[] = {
-      {"Ev_MtIsv_Login_Cmd", &CMtIsvHandler::OnIsvRegistCmd},
+      {mtmsgname::kIsvLoginCmd, &CMtIsvHandler::OnIsvRegistCmd},
       {"Ev_MtIsv_Logout_Cmd", &CMtIsvHandler::OnIsvUnRegistCmd},
       {"Ev_InnerMtIsv_LoginRst_Ntf", &CMtIsvHandler::OnIsvRegistNtf},
       {"Ev_InnerMtIsv_LogOutRst_Ntf", &CMtIsvHandler::OnIsvUnRegistNtf},
@@ -45,9 +46,9 @@ CMtIsvHandler::CMtIsvHandler(CAbstractIns* pcIns) : CAbstractMsgHandler(pcIns) {
       {"Ev_MtIsv_NotifyCsvSharedState_Ntf", &CMtIsvHandler::OnNtfSharedState},
       {"Ev_MtIsv_InviteUser_Cmd", &CMtIsvHandler::OnInviteUserCmd},
       {"Ev_MtIsv_WssState_Ntf", &CMtIsvHandler::OnWssState_Ntf},
-      {"Ev_MtIsv_Token_Ntf", &CMtIsvHandler::OnToken_Ntf},
-      {"Ev_MtIsv_UserAnomaly_Ntf", &CMtIsvHandler::OnTokenExpiredNtf},
-      {"Ev_MtIsv_SetKeepAliveTimer_Cmd", &CMtIsvHandler::OnSetKeepAliveTimerCmd},
+      {mtmsgname::kIsvTokenNtf, &CMtIsvHandler::OnToken_Ntf},
+      {mtmsgname::kIsvUserAnomalyNtf, &CMtIsvHandler::OnTokenExpiredNtf},
+      {mtmsgname::kIsvSetKeepAliveTimerCmd, &CMtIsvHandler::OnSetKeepAliveTimerCmd},
   };
   std::vector<std::string> vecNames;
   for (const TRow& r : kMap) {
@@ -63,7 +64,7 @@ CMtIsvHandler::CMtIsvHandler(CAbstractIns* pcIns) : CAbstractMsgHandler(pcIns) {
   mt::TSubsMsgID tSubs;
   for (const std::string& n : vecNames) tSubs.add_msgid(n);
   CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_Subscribe_Cmd");
+  cMsg.SetMsgId(mtmsgname::kSubscribeCmd);
   cMsg.AddBody(&tSubs);
   PostToDispatch(cMsg);
 
@@ -86,7 +87,7 @@ void CMtIsvHandler::NotifyServerState(u32 dwState) {
   tState.set_value(dwState);
   // The server-state table follows "Ev_MT_Svr_State_Ntf"; the older name
   // stays for whoever listens to it.
-  for (const char* pchName : {"Ev_MT_ServerState_Ntf", "Ev_MT_Svr_State_Ntf"}) {
+  for (const char* pchName : {mtmsgname::kServerStateNtf, mtmsgname::kSvrStateNtf}) {
     CMtMsg cMsg;
     cMsg.SetMsgId(pchName);
     cMsg.AddBody(&tType);
@@ -262,7 +263,7 @@ u32 CMtIsvHandler::OnIsvRegistNtf(CMtMsg* pcMsg, u32, u32) {
         mt::TU32 tCode;
         tCode.set_value(kAnomalyCode);
         CMtMsg cMsg;
-        cMsg.SetMsgId("Ev_MT_BLL_Conf_QenUserAnomaly_Ntf");
+        cMsg.SetMsgId(mtmsgname::kConfQenUserAnomalyNtf);
         cMsg.AddBody(&tCode);
         PostToDispatch(cMsg);
       }
@@ -279,7 +280,7 @@ u32 CMtIsvHandler::OnIsvRegistNtf(CMtMsg* pcMsg, u32, u32) {
 
 u32 CMtIsvHandler::OnAnomalyTimeout(CMessage*) {
   CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MtIsv_UserAnomaly_Ntf");
+  cMsg.SetMsgId(mtmsgname::kIsvUserAnomalyNtf);
   cMsg.AddBody(&m_tAnomalySuc);
   cMsg.AddBody(&m_tAnomalyErr);
   PostToDispatch(cMsg);

@@ -8,6 +8,7 @@
 
 #include "mtisvinner.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "signalling/mtisv.h"
 #include "structbase.pb.h"
 
@@ -116,7 +117,7 @@ const TInboundRow kInbound[] = {
     {"CVS_MT_GET_USER_RSP", "Ev_MtIsv_GetUserDetailRst_Ntf", false, ReadUsers},
     {"CVS_MT_CONF_INVATE_NTF", "Ev_MtIsv_InvitedFromCsv_Ntf", false, ReadInvite},
     {"CVS_MT_CONF_OUT_NTF", "Ev_MtIsv_ConfOut_Ntf", false, ReadConfOut},
-    {"CVS_MT_USER_ANOMALY_NTF", "Ev_MtIsv_UserAnomaly_Ntf", false, nullptr},
+    {"CVS_MT_USER_ANOMALY_NTF", mtmsgname::kIsvUserAnomalyNtf, false, nullptr},
     {"CVS_MT_CONF_READYTOEND_NTF", "Ev_MtIsv_ConfWillEnd_Ntf", false, ReadWillEnd},
 };
 

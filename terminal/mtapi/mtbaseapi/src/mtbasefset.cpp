@@ -7,6 +7,7 @@
 #include "mtapiutil.h"
 #include "mtbaseapi/mtbaseapi.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
 
@@ -64,7 +65,7 @@ class CMtBaseFSet : public IMtBaseFSet {
   void BuildSubsMsgList() override {
     m_ptSubsList->Clear();
     for (const char* pchName : g_apchMtBaseSubsNames) m_ptSubsList->add_msgid(pchName);
-    PostCmd("Ev_MT_Subscribe_Cmd", {m_ptSubsList.get()});
+    PostCmd(mtmsgname::kSubscribeCmd, {m_ptSubsList.get()});
   }
 
   u32 ConnectMt(const std::string&, u16, const std::string&, const std::string&, u32, u32) override {

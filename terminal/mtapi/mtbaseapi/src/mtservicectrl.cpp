@@ -7,6 +7,7 @@
 #include "mtbaseapi/mtbaseapi.h"
 #include "mtconvert/mtconverttool.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 
@@ -57,7 +58,7 @@ class CMtserviceCtrl : public IMtserviceCtrl {
   u32 SrvEndCmd(const char* pchAlias) override { return PostText("Ev_MT_BLL_SrvEnd_Cmd", pchAlias); }
   u32 ReInitDssCmd() override {
     MtLogInfo(MT_API_LOG_TAG, "[CMtserviceCtrl::ReInitDssCmd]... ");
-    return PostCmd("Ev_MT_BLL_ReInitDss_Cmd");
+    return PostCmd(mtmsgname::kReInitDssCmd);
   }
 
   void RegisterMsgHandlers() override {

@@ -10,6 +10,7 @@
 #include "httplib/wbParser.h"
 #include "httplib/xmlhelper.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtrestreplyinner.h"
 #include "nex/nex.h"
 
@@ -33,7 +34,7 @@ void EndLogin(const TRestReqContext* ptCtx, u32 dwCode) {
   RestDigestLoginSucceeded();
   mt::TRestErrorInfo tInfo;
   RestFillXmlErrorInfo(tInfo, dwCode, ptCtx->m_eType, nullptr, nullptr);
-  RestPostReply(nullptr, false, "Ev_MT_RestPlatformAPILogin_Rsp", {&tInfo});
+  RestPostReply(nullptr, false, mtmsgname::kRestPlatformApiLoginRsp, {&tInfo});
 }
 
 // ---- Sign-in rows --------------------------------------------------------------------------
@@ -67,7 +68,7 @@ void OnLoginRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx) {
   tInfo.set_errorid(MT_REST_OK);
   mt::TString tUser;
   tUser.set_value(strUser);
-  RestPostReply(nullptr, false, "Ev_MT_RestPlatformAPILogin_Rsp", {&tInfo, &tUser});
+  RestPostReply(nullptr, false, mtmsgname::kRestPlatformApiLoginRsp, {&tInfo, &tUser});
   MtLogInfo(MT_REST_LOG_TAG, "Register platform successful");
   RestDigestLoginSucceeded();
   RestLoginState().m_bPlatformSession = 1;
@@ -88,7 +89,7 @@ struct TDispatchRow {
 };
 constexpr TDispatchRow kDispatch[] = {
     {"Ev_MT_RestGetPlatformAccountToken_Req", "account token", &OnAccountTokenRsp},
-    {"Ev_MT_RestPlatformAPILogin_Req", "platform API login", &OnLoginRsp},
+    {mtmsgname::kRestPlatformApiLoginReq, "platform API login", &OnLoginRsp},
     {"Ev_MT_RestGetAccountInfo_Req", "OnRestGetAccountInfoRsp", &ReaderStandIn},
     {"Ev_MT_RestQueryUserInfo_Req", "OnRestQueryUserInfoRsp", &ReaderStandIn},
     {"Ev_MT_RestUserListByStr_Req", "OnRestUserListByStrRsp", &ReaderStandIn},
@@ -215,7 +216,7 @@ void FailureRoad(const TRestReqContext* ptCtx, int64_t status, const char* heade
     PostAccountFailure(ptCtx, tInfo, nullptr);
     return;
   }
-  if (strEvent == "Ev_MT_RestPlatformAPILogin_Req") {
+  if (strEvent == mtmsgname::kRestPlatformApiLoginReq) {
     RestLoginFailed(ptCtx, status, headers, headersLen, "WWW-Authenticate: Digest_SM3", kCaller);
     return;
   }
@@ -225,7 +226,7 @@ void FailureRoad(const TRestReqContext* ptCtx, int64_t status, const char* heade
 
 void NonXmlRoad(const TRestReqContext* ptCtx) {
   if (PostNumberedError(ptCtx, MT_REST_ERR_UNREADABLE)) return;
-  if (ptCtx->m_strEventId == "Ev_MT_RestPlatformAPILogin_Req") {
+  if (ptCtx->m_strEventId == mtmsgname::kRestPlatformApiLoginReq) {
     EndLogin(ptCtx, MT_REST_ERR_UNREADABLE);
     return;
   }
@@ -277,9 +278,10 @@ void XmlErrorRoad(const TRestReqContext* ptCtx, const TiXmlElement* ptRoot, cons
   }
   const std::string strRsp = RestRspName(strEvent);
   if (strRsp.empty()) return;
-  CopyCut(tRec.error, sizeof(tRec.error), ChildText(ptRoot, "error"));
+  const std::string strError = ChildText(ptRoot, "error");
+  NexStrCopyN(tRec.error, strError.data(), strError.size());
   MtLogInfo(MT_REST_LOG_TAG, "Get <code> = %s", tRec.codeText);
-  if (strEvent == "Ev_MT_RestPlatformAPILogin_Req") RestDigestLoginSucceeded();
+  if (strEvent == mtmsgname::kRestPlatformApiLoginReq) RestDigestLoginSucceeded();
   RestPostWbErrorReply(strRsp, tRec, ptCtx->m_eType);
 }
 

@@ -11,6 +11,7 @@
 
 #include "httplib/xmlhelper.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtrestreplyinner.h"
 #include "structim.pb.h"
 
@@ -90,7 +91,7 @@ constexpr TListDef kTerminalList = {"mts", "mt.TMTConfTerminalList", "confTermin
 
 constexpr TEventRow kEvents[] = {
     {"Ev_MT_RestGetPlatformAccountToken_Req", emRowToken, nullptr},
-    {"Ev_MT_RestPlatformAPILogin_Req", emRowLogin, nullptr},
+    {mtmsgname::kRestPlatformApiLoginReq, emRowLogin, nullptr},
     {"Ev_MT_RestGetAccountInfo_Req", emRowAccount, nullptr},
     {"Ev_MT_RestCreatePersonalTemplate_Req", emRowWrite, nullptr},
     {"Ev_MT_RestModifyPersonalTemplate_Req", emRowWrite, nullptr},
@@ -267,9 +268,9 @@ void RunRow(const TEventRow& tRow, const Json::Value& tRoot, const TRestReqConte
     case emRowLogin: {
       mt::TString tUser = Text(RestJsonText(RestJsonMember(tRoot, "username")));
       mt::TString tToken = Text(RestJsonText(RestJsonMember(tRoot, "token")));
-      RestPostReply(ptCtx, false, "Ev_MT_RestPlatformAPILogin_Rsp", {&tOk, &tUser});
+      RestPostReply(ptCtx, false, mtmsgname::kRestPlatformApiLoginRsp, {&tOk, &tUser});
       RestDigestLoginSucceeded();
-      RestPostReply(ptCtx, false, "Ev_MtIsv_Token_Ntf", {&tToken});
+      RestPostReply(ptCtx, false, mtmsgname::kIsvTokenNtf, {&tToken});
       OPENSSL_cleanse(&(*tToken.mutable_value())[0], tToken.value().size());
       return;
     }
@@ -341,7 +342,7 @@ void AnswerFailure(const TRestReqContext* ptCtx, mt::TRestErrorInfo& tInfo) {
   }
   const std::string strRsp = RestRspName(strEvent);
   if (strRsp.empty()) return;
-  if (strEvent == "Ev_MT_RestPlatformAPILogin_Req") {
+  if (strEvent == mtmsgname::kRestPlatformApiLoginReq) {
     RestDigestLoginSucceeded();
     RestPostReply(ptCtx, false, strRsp, {&tInfo});
     return;
@@ -416,7 +417,7 @@ void FailureRoad(const TRestReqContext* ptCtx, int64_t status, const char* heade
   const std::string& strEvent = ptCtx->m_strEventId;
   MtLogInfo(MT_REST_LOG_TAG, "[ApiCallBack_Meeting] error code[%d] strEventId[%s]", static_cast<int>(status),
             strEvent.c_str());
-  if (strEvent == "Ev_MT_RestPlatformAPILogin_Req") {
+  if (strEvent == mtmsgname::kRestPlatformApiLoginReq) {
     RestLoginFailed(ptCtx, status, headers, headersLen, "WWW-Authenticate: Digest", kCaller);
     return;
   }

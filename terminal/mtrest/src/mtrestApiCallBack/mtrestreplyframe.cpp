@@ -14,6 +14,7 @@
 #include "httplib/xmlhelper.h"
 #include "mtlog/mtlog.h"
 #include "mtlog/mtredact.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtrestreplyinner.h"
 
 const char* const kRestTimeoutText = "连接服务器超时！";
@@ -69,7 +70,7 @@ constexpr TFailNameRow kFailNames[] = {
      "Ev_MT_RestUserTokenExpired_Ntf", emFlagToken},
     {"Ev_MT_RestUserTokenExpired_Ntf", "Ev_MT_RestUserTokenExpired_Ntf", "Ev_MT_RestUserTokenExpired_Ntf",
      emFlagToken},
-    {"Ev_MT_RestPlatformAPILogin_Req", "Ev_MT_RestUserSessionExpired_Ntf", "Ev_MT_RestUserSessionExpired_Ntf",
+    {mtmsgname::kRestPlatformApiLoginReq, "Ev_MT_RestUserSessionExpired_Ntf", "Ev_MT_RestUserSessionExpired_Ntf",
      emFlagSessionOfType},
 };
 
@@ -353,7 +354,7 @@ void RestLoginFailed(const TRestReqContext* ptCtx, int64_t status, const char* h
   mt::TRestErrorInfo tInfo;
   tInfo.set_errorid(status > 0 ? static_cast<u32>(status) : MT_REST_ERR_TRANSFER);
   tInfo.set_apitype(mt::emPlatformAPI);
-  PostInfo("Ev_MT_RestPlatformAPILogin_Rsp", &tInfo);
+  PostInfo(mtmsgname::kRestPlatformApiLoginRsp, &tInfo);
 }
 
 // ---- Error routines -------------------------------------------------------------------------

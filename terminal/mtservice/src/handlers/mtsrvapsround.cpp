@@ -6,6 +6,7 @@
 
 #include "mtlog/mtlog.h"
 #include "mtlog/mtredact.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtservice/mtservice.h"
 #include "mtsrvagenthandler.h"
 #include "mtsrvloginhandler.h"
@@ -34,7 +35,7 @@ const TApsRow kApsRows[] = {
     {"Ev_MT_LoginApsSvr_Rsp", &CMtServiceLoginHandler::OnLoginApsServerRsp},
     {"Ev_MT_LoginBackUp", &CMtServiceLoginHandler::OnGotoLoginAps},
     {"Ev_MT_GotoLoginAps", &CMtServiceLoginHandler::OnGotoLoginAps},
-    {"Ev_MtIsv_UserAnomaly_Ntf", &CMtServiceLoginHandler::OnUserAnomalyNtf},
+    {mtmsgname::kIsvUserAnomalyNtf, &CMtServiceLoginHandler::OnUserAnomalyNtf},
 };
 
 // Server types whose records the logout clears, in its order.
@@ -307,7 +308,7 @@ void CMtServiceLoginHandler::EndApsRound(u32 emResult, mt::TMtApsLoginErrcode tE
     tType.set_value(mt::emAPS);
     mt::TU32 tState;
     tState.set_value(emResult);
-    PostApsMsg("Ev_MT_Svr_State_Ntf", &tType, &tState, 0);
+    PostApsMsg(mtmsgname::kSvrStateNtf, &tType, &tState, 0);
   }
   MtLogInfo(MT_SRV_LOG_TAG, "[%s::OnLoginApsServerRsp]m_bChangeAps:%d  tCurApsAddr.is_new_aps():%d "
             "m_bRecoverAps:%d  tCurApsAddr:%s m_tLastApsSvrAddr:%s\n", kClass,
@@ -426,7 +427,7 @@ u32 CMtServiceLoginHandler::OnUserAnomalyNtf(CMtMsg* pcMsg, u32, u32) {
   if (ptCode == nullptr) return 0;
   if (ptCode->value() == kAnomalyElsewhere) {
     mt::TU32 tCode = *ptCode;
-    PostApsMsg("Ev_MT_BLL_Conf_QenUserAnomaly_Ntf", &tCode, nullptr, 0);
+    PostApsMsg(mtmsgname::kConfQenUserAnomalyNtf, &tCode, nullptr, 0);
     MtLogInfo(MT_SRV_LOG_TAG, "[%s::OnIsvUserAnomalyNtf] user login remote,no need relogin ",
               kClass);
     return 1;
@@ -435,14 +436,14 @@ u32 CMtServiceLoginHandler::OnUserAnomalyNtf(CMtMsg* pcMsg, u32, u32) {
   mt::TMTMicroBlogLogin tLogin;
   tLogin.set_username(tParam.username());
   tLogin.set_password(m_tAps.strPassword);
-  PostApsMsg("Ev_MT_RestPlatformAPILogin_Req", &tLogin, nullptr, 0);
+  PostApsMsg(mtmsgname::kRestPlatformApiLoginReq, &tLogin, nullptr, 0);
   const mt::TMtCsvAddr tCsv = MtSrvReadKey<mt::TMtCsvAddr>("emMt_Rt_Csv");
   mt::TNetAddr tAddr;
   tAddr.set_ip(tCsv.ip());
   tAddr.set_port(tCsv.tls_port());
   mt::TMtRegistCsvInfo tInfo;
   tInfo.set_force_register(true);
-  PostApsMsg("Ev_MtIsv_Login_Cmd", &tAddr, &tInfo, 0);
+  PostApsMsg(mtmsgname::kIsvLoginCmd, &tAddr, &tInfo, 0);
   return 1;
 }
 
@@ -482,7 +483,7 @@ u32 CMtServiceLoginHandler::SwitchBackUpAps(BOOL32 bStart) {
   tType.set_value(mt::emAPS);
   mt::TU32 tState;
   tState.set_value(mt::emLogin_Err);
-  PostApsMsg("Ev_MT_Svr_State_Ntf", &tType, &tState, 0);
+  PostApsMsg(mtmsgname::kSvrStateNtf, &tType, &tState, 0);
   PostApsResult(m_tAps.tLastErr, tCur.aps_login_ip());
   MtSrvWriteKey("emMt_Rt_APS", mt::TMtAPSAddrFromSrv());
   MtLogWarn(MT_SRV_LOG_TAG, "[%s::SwitchBackUpAps] stop login aps backup! g_tApsLoginErrcode[%s]",
@@ -557,7 +558,7 @@ u32 CMtServiceLoginHandler::OnLogoutAllServerCmd() {
   tZero.set_value(0);
   PostApsMsg("Ev_MT_ImLogOut_Cmd", &tZero, nullptr, 0);
   PostApsMsg("Ev_MT_AgentLogOut_Cmd", nullptr, nullptr, 0);
-  PostApsMsg("Ev_MT_RestPlatformAPILogOut_Cmd", nullptr, nullptr, 0);
+  PostApsMsg(mtmsgname::kRestPlatformApiLogOutCmd, nullptr, nullptr, 0);
   if (MtSrvReadKey<mt::TBOOL32>("emMt_Rt_IsGkRigisted").value()) {
     SetCallRegisterEnable(FALSE);
   } else {

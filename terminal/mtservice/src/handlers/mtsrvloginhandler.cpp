@@ -46,14 +46,14 @@ const TLoginRow kRows[] = {
     {"Ev_MT_BLL_Login_Cmd", &CMtServiceLoginHandler::OnSvrLoginFromSdkCmd},
     {"Ev_MT_BLL_Logout_Cmd", &CMtServiceLoginHandler::OnSvrLogoutFromSdkCmd},
     {"Ev_MT_BLL_Domain_Translation_Rsp", &CMtServiceLoginHandler::OnSvrDomainTranslateRsp},
-    {"Ev_MT_Svr_State_Ntf", &CMtServiceLoginHandler::OnSvrStateNtfFromService},
+    {mtmsgname::kSvrStateNtf, &CMtServiceLoginHandler::OnSvrStateNtfFromService},
     {mtmsgname::kSetSvrLoginTacticsCfgNtf, &CMtServiceLoginHandler::OnSvSvrLoginTacticsCfgNtf},
     {"Ev_MT_AgentLogInResult_Ntf", &CMtServiceLoginHandler::OnLoginNMSResultNtf},
     {"Ev_MT_BLL_AgentLogIn_Cmd", &CMtServiceLoginHandler::OnLoginNMSCmdMsg},
     {"Ev_MT_BLL_AgentLogOut_Cmd", &CMtServiceLoginHandler::OnLogoutNMSCmd},
     {"Ev_MT_AgentLogOutResult_Ntf", &CMtServiceLoginHandler::OnLogoutNMSNtf},
     {"Ev_MT_BLL_RestPlatformAPILogin_Req", &CMtServiceLoginHandler::OnLoginPlatformAPIReq},
-    {"Ev_MT_RestPlatformAPILogin_Rsp", &CMtServiceLoginHandler::OnLoginPlatformAPIRsp},
+    {mtmsgname::kRestPlatformApiLoginRsp, &CMtServiceLoginHandler::OnLoginPlatformAPIRsp},
     {"Ev_MT_BLL_RestPlatformAPILogOut_Cmd", &CMtServiceLoginHandler::OnRenameRow},
     {"Ev_MT_BLL_ImLogin_Req", &CMtServiceLoginHandler::OnLoginXMPPReq},
     {"Ev_MT_BLL_ImLogOut_Cmd", &CMtServiceLoginHandler::OnRenameRow},
@@ -66,7 +66,7 @@ const TLoginRow kRows[] = {
 // routing kept.
 const TMtSrvRenameRow kRenameRows[] = {
     {"Ev_MT_BLL_RestPlatformAPILogOut_Cmd", "OnLogOutPlatformAPICmd",
-     "Ev_MT_RestPlatformAPILogOut_Cmd", EmMtSrvRoute::Unchanged},
+     mtmsgname::kRestPlatformApiLogOutCmd, EmMtSrvRoute::Unchanged},
     {"Ev_MT_BLL_ImLogOut_Cmd", "OnLogoutXMPPReq", "Ev_MT_ImLogOut_Cmd", EmMtSrvRoute::Unchanged},
     {"Ev_MT_BLL_BandwidthTest_Cmd", "OnLoginNtsCmd", "Ev_MT_BandwidthTest_Cmd",
      EmMtSrvRoute::Unchanged},
@@ -76,7 +76,7 @@ const char* const kSubsNames[MT_SRV_LOGIN_SUBS_NUM] = {
     "Ev_MT_BLL_Login_Cmd",
     "Ev_MT_BLL_Logout_Cmd",
     "Ev_MT_BLL_Domain_Translation_Rsp",
-    "Ev_MT_Svr_State_Ntf",
+    mtmsgname::kSvrStateNtf,
     "Ev_MT_Svr_Login_Cmd",
     "Ev_MT_Svr_Logout_Cmd",
     "Ev_MT_LoginApsSvr_Req",
@@ -90,7 +90,7 @@ const char* const kSubsNames[MT_SRV_LOGIN_SUBS_NUM] = {
     "Ev_MT_BLL_ImLogOut_Cmd",
     "Ev_MT_BLL_AgentLogIn_Cmd",
     "Ev_MT_AgentLogInResult_Ntf",
-    "Ev_MT_RestPlatformAPILogin_Rsp",
+    mtmsgname::kRestPlatformApiLoginRsp,
     "Ev_MT_ImLogin_Rsp",
     mtmsgname::kSetSvrLoginTacticsCfgNtf,
     "Ev_MT_BLL_LoginApsSvr_Cmd",
@@ -100,7 +100,7 @@ const char* const kSubsNames[MT_SRV_LOGIN_SUBS_NUM] = {
     "Ev_MT_LoginBackUp",
     "Ev_MT_GotoLoginAps",
     "Ev_MT_BLL_SrvAddrsChanged_Ntf",
-    "Ev_MtIsv_UserAnomaly_Ntf",
+    mtmsgname::kIsvUserAnomalyNtf,
 };
 
 // The servers of the connection report, in its order.
@@ -440,7 +440,7 @@ void CMtServiceLoginHandler::IssueSvrLogin(u32 dwType) {
       mt::TMTMicroBlogLogin tLogin;
       tLogin.set_username(tUser.email());
       tLogin.set_password(tPwd.password());
-      PostNew("Ev_MT_RestPlatformAPILogin_Req", &tLogin, m_dwSeqNo);
+      PostNew(mtmsgname::kRestPlatformApiLoginReq, &tLogin, m_dwSeqNo);
       break;
     }
     default:
@@ -598,7 +598,7 @@ u32 CMtServiceLoginHandler::OnLoginPlatformAPIReq(CMtMsg* pcMsg, u32, u32) {
   if (pcMsg == nullptr) return 1;
   // The hop of the asker goes onto the path; the body (with the password)
   // travels unread.
-  pcMsg->SetMsgId("Ev_MT_RestPlatformAPILogin_Req");
+  pcMsg->SetMsgId(mtmsgname::kRestPlatformApiLoginReq);
   PostMsgToDispatch(pcMsg, MT_SRV_PATH_PUSH, 0);
   return 1;
 }
@@ -739,7 +739,7 @@ u32 CMtServiceLoginHandler::OnLogoutBussService(CMtMsg* pcMsg, u32, u32) {
         if (!bRegChanged) bRegChanged = ChangeRegistration(this, dwType);
         break;
       case mt::emStPlatform:
-        PostNew("Ev_MT_RestPlatformAPILogOut_Cmd", nullptr, 0);
+        PostNew(mtmsgname::kRestPlatformApiLogOutCmd, nullptr, 0);
         break;
       case mt::emVRS:
         PostNew("Ev_MT_VrsLogout_Cmd", nullptr, 0);
