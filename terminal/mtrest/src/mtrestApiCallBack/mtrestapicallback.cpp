@@ -234,19 +234,14 @@ void NonXmlRoad(const TRestReqContext* ptCtx) {
   if (!strRsp.empty()) RestPostErrorReply(MT_REST_ERR_UNREADABLE, strRsp, ptCtx->m_eType);
 }
 
-void CopyCut(char* pchDst, size_t nSize, const std::string& str) {
-  const size_t n = str.size() < nSize - 1 ? str.size() : nSize - 1;
-  memcpy(pchDst, str.data(), n);
-  pchDst[n] = '\0';
-}
-
 void XmlErrorRoad(const TRestReqContext* ptCtx, const TiXmlElement* ptRoot, const char* body, uint64_t bodyLen) {
   const std::string& strEvent = ptCtx->m_strEventId;
   MtLogError(MT_REST_LOG_TAG, "[ApiCallBack_] xml error code[%d] strEventId[%s]", 200, strEvent.c_str());
   wbParserNS::t_wbParse_ErrorReply tRec;
   memset(&tRec, 0, sizeof(tRec));
-  CopyCut(tRec.request, sizeof(tRec.request), ChildText(ptRoot, "request"));
-  CopyCut(tRec.codeText, sizeof(tRec.codeText), ChildText(ptRoot, "code"));
+  const std::string strRequest = ChildText(ptRoot, "request"), strCode = ChildText(ptRoot, "code");
+  NexStrCopyN(tRec.request, strRequest.data(), strRequest.size());
+  NexStrCopyN(tRec.codeText, strCode.data(), strCode.size());
   struct TNumbered {
     const char* pchEvent;
     const char* pchChild;

@@ -9,6 +9,7 @@
 
 #include "http_stack/httpstack.h"
 #include "http_stack/lohttp.h"
+#include "mtconfigservice/mtcfgpath.h"
 #include "mtlog/mtlog.h"
 #include "mtlog/mtredact.h"
 #include "mtservice/mtservice.h"
@@ -18,12 +19,9 @@
 #include "mtsrvloginhandler.h"
 #include "mtutils/mtaddr.h"
 #include "mtutils/mttext.h"
+#include "nex/nexvos.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
-#if __has_include("mtconfigservice/mtcfgpath.h")
-#include "mtconfigservice/mtcfgpath.h"
-#define MT_SRV_HAS_MODEL_TABLE 1
-#endif
 
 namespace {
 
@@ -57,14 +55,6 @@ std::string ApsUrl(const char* pchScheme, const std::string& strHost, u32 dwPort
                          dwPort, pchPath);
   if (n < 0 || static_cast<u32>(n) > MT_SRV_APS_URL_MAX) return std::string();
   return std::string(achUrl, static_cast<size_t>(n));
-}
-
-template <size_t N>
-bool CopyField(char (&achDst)[N], const std::string& strSrc) {
-  if (strSrc.size() >= N) return false;
-  memcpy(achDst, strSrc.data(), strSrc.size());
-  achDst[strSrc.size()] = '\0';
-  return true;
 }
 
 bool KnownDigestAlgorithm(const char* pchAlgorithm) {
@@ -259,12 +249,13 @@ u32 CMtServiceLoginHandler::CheckApsAuthenticityAndLogin(const std::string& strH
     }
     TLoHttpDigest& tDigest = m_tAps.tDigest;
     if (tParam.username().size() > MT_SRV_APS_DIGEST_USER_MAX ||
-        !CopyField(tDigest.username, tParam.username()) || !CopyField(tDigest.uri, strUri)) {
+        !NexStrCopyWhole(tDigest.username, tParam.username().data(), tParam.username().size()) ||
+        !NexStrCopyWhole(tDigest.uri, strUri.data(), strUri.size())) {
       RefuseApsAttempt("user name over 64 characters");
       return 1;
     }
     m_tAps.dwNonceCount++;
-    CopyField(tDigest.scheme, std::string("Digest"));
+    NexStrCopy(tDigest.scheme, "Digest");
     FillClientNonce(&tDigest);
     lohttp::CHttpTransfer::GenerateResponse(&tDigest, m_tAps.strPassword.c_str(),
                                             bQen ? "POST" : "GET",
@@ -693,9 +684,7 @@ void CMtServiceLoginHandler::ReadLegacyBody(const std::string& strBody) {
         return;
       }
       bool bStand = tAttr.bSelfBuilt;
-#ifdef MT_SRV_HAS_MODEL_TABLE
       if (MtIsMobileOrSecModel()) bStand = false;
-#endif
       mt::TBOOL32 tStand;
       tStand.set_value(bStand);
       MtSrvWriteKey("emMt_Rt_IsH323StackStand", tStand);

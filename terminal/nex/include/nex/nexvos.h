@@ -366,6 +366,14 @@ template <size_t N>
 size_t NexStrCopyN(char (&achDst)[N], const char* pchSrc, size_t len) {
   return NexStrCopyN(achDst, pchSrc, len, static_cast<u32>(N));
 }
+// The whole text or nothing: FALSE, the field untouched, when the len bytes
+// and a terminator do not fit.
+template <size_t N>
+BOOL32 NexStrCopyWhole(char (&achDst)[N], const char* pchSrc, size_t len) {
+  if (len >= N) return FALSE;
+  NexStrCopyN(achDst, pchSrc, len, static_cast<u32>(N));
+  return TRUE;
+}
 // The last component after the last backslash, cut at its first "." (in place).
 char* NexGetFileBaseName(char* pchPath);
 
