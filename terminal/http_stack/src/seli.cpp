@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "http_stack/seli.h"
+#include "nex/nexvos.h"
 
 namespace {
 
@@ -376,9 +377,7 @@ int liOpen(int kind, uint32_t localIp, uint16_t localPort, liEventCallback cb, v
   if (cb == nullptr || (kind != liKindUdp && kind != liKindTcp)) return -1;
   std::lock_guard<std::recursive_mutex> g(HttpStackLock());
   if (g_nodes == nullptr) return -1;
-  int fd = kind == liKindTcp
-               ? socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP)
-               : socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+  int fd = NexSockOpen(AF_INET, (kind == liKindTcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK);
   if (fd < 0) return -1;
   int one = 1;
   if (kind == liKindTcp) {

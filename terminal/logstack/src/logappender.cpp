@@ -247,7 +247,7 @@ void CRemoteFileAppender::append(const log4cplus::spi::InternalLoggingEvent& tEv
   if (NexInetPton(AF_INET, m_strAddr.c_str(), &tTo.sin_addr) != 1) return;
   char* pchRecord = m_pchRecord.get();
   u32 dwLen = LogStackEncodeRecord(tEvent, m_strServerName, pchRecord);
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  int fd = NexSockOpen(AF_INET, SOCK_DGRAM);
   if (fd < 0) return;
   (void)sendto(fd, pchRecord, dwLen, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&tTo),
                sizeof(tTo));

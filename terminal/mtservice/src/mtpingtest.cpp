@@ -17,6 +17,7 @@
 #include "mtsrvinner.h"
 #include "mtutils/mtaddr.h"
 #include "nex/nexclock.h"
+#include "nex/nexvos.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 
@@ -328,20 +329,18 @@ s64 CMtServicePingHandler::MeasureOne(u32 dwIp, u16 wPort, u32 dwTimeoutMs, u32 
     MtLogError(MT_SRV_LOG_TAG, "[Ping]WSAStartup Error...\n");
     return MT_PING_NO_TIME;
   }
-  int nSock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int nSock = NexSockOpen(AF_INET);
   if (nSock < 0) {
     MtLogError(MT_SRV_LOG_TAG, "[Ping]connect error...dwErr:%d %s\n", errno, strIp.c_str());
     return MT_PING_NO_TIME;
   }
   NexSockSetNonBlock(nSock);
-  sockaddr_in tAddr{};
-  tAddr.sin_family = AF_INET;
-  tAddr.sin_port = htons(wPort);
-  tAddr.sin_addr.s_addr = dwIp;
+  TNexNetAddr tAddr = NexAddrAnyOf(AF_INET, wPort);
+  tAddr.tV4.sin_addr.s_addr = dwIp;
   const u64 qwT0 = NowNs();
   const u64 qwDeadline = qwT0 + static_cast<u64>(dwTimeoutMs) * kNsPerMs;
   int nErr = 0;
-  if (connect(nSock, reinterpret_cast<sockaddr*>(&tAddr), sizeof(tAddr)) != 0) {
+  if (NexSockConnect(nSock, tAddr) != 0) {
     nErr = errno;
     if (nErr == EINPROGRESS || nErr == EINTR) {
       nErr = 0;

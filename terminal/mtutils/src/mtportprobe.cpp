@@ -27,27 +27,18 @@ std::string& TableDir() {
 // the host has it), 0 when it succeeds; -1 when no socket can be made.
 int BindProbe(int nType, u16 wPort) {
   NexSockInit();
-  const int fd = socket(AF_INET, nType | SOCK_CLOEXEC, 0);
+  const int fd = NexSockOpen(AF_INET, nType);
   if (fd < 0) return -1;
   int off = 0;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &off, sizeof(off));
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(wPort);
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  const bool v4Busy = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0;
+  const bool v4Busy = !NexSockBind(fd, NexAddrAnyOf(AF_INET, wPort));
   NexSockClose(fd);
   if (v4Busy) return 1;
-  const int fd6 = socket(AF_INET6, nType | SOCK_CLOEXEC, 0);
+  const int fd6 = NexSockOpen(AF_INET6, nType);
   if (fd6 < 0) return 0;
-  int on = 1;
-  setsockopt(fd6, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof(on));
+  NexSockV6Only(fd6, 1);
   setsockopt(fd6, SOL_SOCKET, SO_REUSEADDR, &off, sizeof(off));
-  sockaddr_in6 a6{};
-  a6.sin6_family = AF_INET6;
-  a6.sin6_port = htons(wPort);
-  a6.sin6_addr = in6addr_any;
-  const bool v6Busy = bind(fd6, reinterpret_cast<sockaddr*>(&a6), sizeof(a6)) != 0;
+  const bool v6Busy = !NexSockBind(fd6, NexAddrAnyOf(AF_INET6, wPort));
   NexSockClose(fd6);
   return v6Busy ? 1 : 0;
 }
@@ -192,17 +183,13 @@ BOOL32 CBindPortMgr::BindSocket(int nType, u16 wPort) {
   if (nType != SOCK_STREAM && nType != SOCK_DGRAM) return FALSE;
   const u32 slot = FreeSlotLocked();
   if (slot == 0xFFFFFFFFu) return FALSE;
-  const int fd = socket(AF_INET, nType | SOCK_CLOEXEC, 0);
+  const int fd = NexSockOpen(AF_INET, nType);
   if (fd < 0) {
     NexPrintf(1, 0, "CBindPortMgr::BindSocket: INVALID_SOCKET\n");
     return FALSE;
   }
   // Loopback and no listen: the port is taken without offering a service.
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(wPort);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+  if (!NexSockBind(fd, NexSockLoopbackOf(NexAddrAnyOf(AF_INET, wPort)))) {
     NexPrintf(1, 0, "CBindPortMgr::BindSocket: bind %d failed\n", wPort);
     NexSockClose(fd);
     return FALSE;

@@ -232,16 +232,9 @@ CMtRpcServer::CMtRpcServer(const char* pchName) : m_strName(pchName != nullptr ?
 CMtRpcServer::~CMtRpcServer() { shutdown(); }
 
 BOOL32 CMtRpcServer::BindLoopback(u16 wPort) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = NexSockListenOn(NexSockLoopbackOf(NexAddrAnyOf(AF_INET, wPort)), MTRPC_BACKLOG);
   if (fd < 0) return FALSE;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(wPort);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-  if (!XmlRpc::XmlRpcSocket::setNonBlocking(fd) || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
-      listen(fd, MTRPC_BACKLOG) != 0) {
+  if (!XmlRpc::XmlRpcSocket::setNonBlocking(fd)) {
     NexSockClose(fd);
     return FALSE;
   }

@@ -229,9 +229,13 @@ BOOL32 NexSockClose(int nSock);
 BOOL32 NexSockShutdown(int nSock, u32 dwDirection);
 BOOL32 NexSockSetNonBlock(int nSock);
 
-// Every socket of the platform is opened here: TCP, close-on-exec. -1 with
-// errno kept.
-int NexSockOpen(int nFamily);
+// Every socket of the stack is opened here, so close-on-exec and the fault
+// injection of the tests hold for all: TCP unless nType says otherwise (it may
+// carry SOCK_NONBLOCK). -1 with errno kept.
+int NexSockOpen(int nFamily, int nType = SOCK_STREAM);
+// The wildcard address of the family (AF_INET or AF_INET6) with wPort (host
+// order); NexSockLoopbackOf gives its loopback address.
+TNexNetAddr NexAddrAnyOf(int nFamily, u16 wPort);
 // The steps of a listening or connecting socket; FALSE (or -1) with errno kept.
 BOOL32 NexSockReuseAddr(int nSock);
 BOOL32 NexSockV6Only(int nSock, int nOn);

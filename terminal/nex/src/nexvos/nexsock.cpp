@@ -178,7 +178,7 @@ void NexSockOpenFailSet(u32 dwCount, int nErrno) {
   g_dwOpenFails.store(dwCount);
 }
 
-int NexSockOpen(int nFamily) {
+int NexSockOpen(int nFamily, int nType) {
   u32 fails = g_dwOpenFails.load();
   while (fails != 0 && !g_dwOpenFails.compare_exchange_weak(fails, fails - 1)) {
   }
@@ -186,7 +186,21 @@ int NexSockOpen(int nFamily) {
     errno = g_nOpenErrno.load();
     return -1;
   }
-  return socket(nFamily, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  return socket(nFamily, nType | SOCK_CLOEXEC, 0);
+}
+
+TNexNetAddr NexAddrAnyOf(int nFamily, u16 wPort) {
+  TNexNetAddr a{};
+  if (nFamily == AF_INET6) {
+    a.tV6.sin6_family = AF_INET6;
+    a.tV6.sin6_port = htons(wPort);
+    a.tV6.sin6_addr = in6addr_any;
+  } else {
+    a.tV4.sin_family = AF_INET;
+    a.tV4.sin_port = htons(wPort);
+    a.tV4.sin_addr.s_addr = htonl(INADDR_ANY);
+  }
+  return a;
 }
 
 BOOL32 NexSockReuseAddr(int nSock) {
