@@ -31,6 +31,10 @@ void RpcClientInit(u16 wPort);
 // Forgets the published table (a new start is under way).
 void ResetView();
 
+// Test seam: while the start waits on the clock (before signalling), the
+// clock time in ms that ends the wait; 0 otherwise.
+u64 StartClockWaitEndMs();
+
 // Texts of outside records cut for a log line.
 std::string Printable(const std::string& strText, size_t nMax = 64);
 

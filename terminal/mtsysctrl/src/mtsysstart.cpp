@@ -110,10 +110,14 @@ bool SetMtInfo(const mt::TTerminalInfo& tInfo) {
   return bOk;
 }
 
+std::atomic<u64> g_qwClockWaitEnd{0};
+
 // Real short sleeps until the clock has moved on by dwMs.
 void WaitOnClock(u32 dwMs) {
   const u64 qwEnd = nex::MonotonicMs() + dwMs;
+  g_qwClockWaitEnd = qwEnd;
   while (nex::MonotonicMs() < qwEnd) NexDelay(kWaitPollMs);
+  g_qwClockWaitEnd = 0;
 }
 
 }  // namespace
@@ -178,146 +182,219 @@ mt::TTerminalInfo MtSysBuildTerminalInfo(const TTerminalInfo_Api& tApi) {
   return tInfo;
 }
 
-BOOL32 StartMtSysCtrl(const TMtSysStartParam* ptParam, const mt::TTerminalInfo& tInfo, s32* pnResult) {
-  s32 nFirst = emMtSysStart_Ok;
+// ---- The start, a table of numbered steps --------------------------------------------
+
+namespace {
+
+struct TStartRun {
   TMtSysStartParam tParam{};
-  if (ptParam != nullptr) tParam = *ptParam;
+  const mt::TTerminalInfo* ptInfo = nullptr;
+  bool bPaths = false;       // the folders below the roots exist
+  std::string strRoot;       // the configuration root
+};
 
-  // 1. The platform, console off.
-  if (!IsNexInitd()) {
-    TNexInitParam tNex{};
-    NexInitParamSetDefault(&tNex);
-    tNex.dwConsoleHook = 0;
-    tNex.dwConsoleOff = 1;
-    if (!NexInitEx(&tNex)) {
-      MtPrintf("Nex Init failed! \n");
-      if (pnResult != nullptr) *pnResult = emMtSysStart_NexInit;
-      return FALSE;
-    }
-    g_bNexStartedHere = true;
+// What a step ends with: on failure the start goes on (its number is the
+// result when it failed first) unless the step says stop.
+enum class EmStep { Ok, Failed, Stop };
+
+EmStep StepPlatform(TStartRun&) {
+  if (IsNexInitd()) return EmStep::Ok;
+  TNexInitParam tNex{};
+  NexInitParamSetDefault(&tNex);
+  tNex.dwConsoleHook = 0;
+  tNex.dwConsoleOff = 1;
+  if (!NexInitEx(&tNex)) {
+    MtPrintf("Nex Init failed! \n");
+    return EmStep::Stop;
   }
+  g_bNexStartedHere = true;
+  return EmStep::Ok;
+}
 
-  // 2. The path tables under the roots. Without a configuration root every
-  // folder and the database would land at the top of the file system:
-  // nothing more is started then.
+// Without a configuration root every folder and the database would land at
+// the top of the file system: nothing more is started then.
+EmStep StepPaths(TStartRun& r) {
   MtCfgInstallDirTable();
   char achRoot[kPathBufLen] = {};
   MtCfgGetRootDir(achRoot, sizeof(achRoot));
   if (achRoot[0] != '/') {
     MtPrintf("[StartMtSysCtrl] no absolute configuration root; the stack is not started\n");
     NexPrintf(1, 0, "[StartMtSysCtrl] no absolute configuration root; the stack is not started\n");
-    if (pnResult != nullptr) *pnResult = emMtSysStart_Paths;
-    return FALSE;
+    return EmStep::Stop;
   }
+  r.strRoot = achRoot;
   MtCfgMakePaths();
-  const bool bPaths = DirExists(MTCFG_DIR_CONF, 0) && DirExists(MTCFG_DIR_LOG, 1);
-  if (!bPaths) Failed(&nFirst, emMtSysStart_Paths);
+  r.bPaths = DirExists(MTCFG_DIR_CONF, 0) && DirExists(MTCFG_DIR_LOG, 1);
+  return r.bPaths ? EmStep::Ok : EmStep::Failed;
+}
 
-  // 3. The log file.
+EmStep StepLogFile(TStartRun&) {
   char achLogFile[kPathBufLen] = {};
   MtCfgGetFilePath(MTCFG_FILE_LOG, achLogFile, sizeof(achLogFile), 1);
-  if (MtLogSetSrvAddr(achLogFile, 0, "") != 0) Failed(&nFirst, emMtSysStart_LogFile);
+  return MtLogSetSrvAddr(achLogFile, 0, "") == 0 ? EmStep::Ok : EmStep::Failed;
+}
 
-  // 4.
+EmStep StepLogModule(TStartRun& r) {
   MtLogRegModule(kTag, MTSYSCTRL_APP_NAME, 1);
-  if (!bPaths)
+  if (!r.bPaths)
     MtLogError(kTag, "[StartMtSysCtrl] the folders below %s could not be made",
-               mtsysctrl::Printable(achRoot, 160).c_str());
+               mtsysctrl::Printable(r.strRoot, 160).c_str());
+  return EmStep::Ok;
+}
 
-  // 5.
-  if (!InitMtMsgLib()) {
-    MtLogError(kTag, "[StartMtSysCtrl] Init MtMsgLib Failed. Error. ");
-    Failed(&nFirst, emMtSysStart_MsgLib);
-  }
+EmStep StepMsgLib(TStartRun&) {
+  if (InitMtMsgLib()) return EmStep::Ok;
+  MtLogError(kTag, "[StartMtSysCtrl] Init MtMsgLib Failed. Error. ");
+  return EmStep::Failed;
+}
 
-  // 6. The data-share store and its clients.
+// The data-share store and its clients.
+EmStep StepDss(TStartRun&) {
   u16 wDssPort = MTSYSCTRL_DSS_FIRST_PORT;
-  if (InitDSS(&wDssPort) != 1) {
-    MtLogError(kTag, "[StartMtSysCtrl] the data-share store could not bind a port");
-    Failed(&nFirst, emMtSysStart_Dss);
-  }
+  const bool bOk = InitDSS(&wDssPort) == 1;
+  if (!bOk) MtLogError(kTag, "[StartMtSysCtrl] the data-share store could not bind a port");
   InitDSSClient(wDssPort);
   mtsysctrl::SetDssPort(wDssPort);
+  return bOk ? EmStep::Ok : EmStep::Failed;
+}
 
-  // 7., 8.
+// The application, then its console commands.
+EmStep StepSysCtrl(TStartRun&) {
+  bool bOk = true;
   if (!CreateApp(&MtSysCtrlApp(), MTSYSCTRL_APP_NAME, MT_SYSCTRL_APPID, MTSYSCTRL_APP_PRIORITY,
                  MTSYSCTRL_APP_QUEUE_LEN, MTSYSCTRL_APP_STACK, 0)) {
     MtLogError(kTag, "[StartMtSysCtrl] CreateApp MtSysCtrl failed");
-    Failed(&nFirst, emMtSysStart_SysCtrl);
+    bOk = false;
   }
   MtSysCtrlRegCmd();
+  return bOk ? EmStep::Ok : EmStep::Failed;
+}
 
-  // 9.
-  TMtDispatchStartParam tDispatch{tParam.dwConnectKernel};
-  if (!MtDispatchStart(&tDispatch)) {
-    MtLogError(kTag, "[StartMtSysCtrl] MtDispatchStart failed");
-    Failed(&nFirst, emMtSysStart_Dispatch);
-  }
-  // 17, done here: every service that reports through the bus starts after
-  // this, so no start result arrives before system control listens.
-  if (!Subscribe()) Failed(&nFirst, emMtSysStart_Subscribe);
+EmStep StepDispatch(TStartRun& r) {
+  TMtDispatchStartParam tDispatch{r.tParam.dwConnectKernel};
+  if (MtDispatchStart(&tDispatch)) return EmStep::Ok;
+  MtLogError(kTag, "[StartMtSysCtrl] MtDispatchStart failed");
+  return EmStep::Failed;
+}
 
-  // 10.
-  if (!SetMtInfo(tInfo)) Failed(&nFirst, emMtSysStart_TerlInfo);
+EmStep StepSubscribe(TStartRun&) { return Subscribe() ? EmStep::Ok : EmStep::Failed; }
 
-  // 11.
-  if (!ConfigServiceStart(&tParam)) {
-    MtLogError(kTag, "[StartMtSysCtrl] ConfigServiceStart failed");
-    Failed(&nFirst, emMtSysStart_CfgSrv);
-  }
+EmStep StepTerlInfo(TStartRun& r) { return SetMtInfo(*r.ptInfo) ? EmStep::Ok : EmStep::Failed; }
 
-  // 12. A value that can't be read counts as FALSE.
+EmStep StepCfgSrv(TStartRun& r) {
+  if (ConfigServiceStart(&r.tParam)) return EmStep::Ok;
+  MtLogError(kTag, "[StartMtSysCtrl] ConfigServiceStart failed");
+  return EmStep::Failed;
+}
+
+// A value that can't be read counts as FALSE. Only now does the log file take
+// lines: the notes kept until here go to it.
+EmStep StepLogSwitch(TStartRun&) {
   mt::TBOOL32 tLogOn;
   if (mtDscGetData("emMt_Cfg_Log", &tLogOn) != 0) {
     MtLogWarn(kTag, "[StartMtSysCtrl] emMt_Cfg_Log can't be read; logging off");
     tLogOn.set_value(false);
   }
   MtLogSetAllOn(tLogOn.value() ? 1 : 0);
-  // Only now does the log file take lines.
   for (const std::string& strNote : g_vecEarlyNotes) MtLogWarn(kTag, "%s", strNote.c_str());
   g_vecEarlyNotes.clear();
+  return EmStep::Ok;
+}
 
-  // 13.
+EmStep StepMcInfo(TStartRun&) {
   mt::TInnerMCRunInfo tMcInfo;
   if (mtDscGetData("emMt_Rt_MCInfo", &tMcInfo) != 0) tMcInfo.Clear();
   tMcInfo.set_mc_is_exist(false);
-  if (mtDscSetData("emMt_Rt_MCInfo", &tMcInfo) != 0) {
-    MtLogError(kTag, "[StartMtSysCtrl] set emMt_Rt_MCInfo failed");
-    Failed(&nFirst, emMtSysStart_McInfo);
-  }
+  if (mtDscSetData("emMt_Rt_MCInfo", &tMcInfo) == 0) return EmStep::Ok;
+  MtLogError(kTag, "[StartMtSysCtrl] set emMt_Rt_MCInfo failed");
+  return EmStep::Failed;
+}
 
-  // 14.
+EmStep StepRpc(TStartRun&) {
   u16 wRpcPort = MTSYSCTRL_RPC_FIRST_PORT;
-  if (!mtsysctrl::RpcServerStart(&wRpcPort)) {
-    MtLogError(kTag, "[StartMtSysCtrl] the RPC server could not bind a port");
-    Failed(&nFirst, emMtSysStart_Rpc);
-  }
+  const bool bOk = mtsysctrl::RpcServerStart(&wRpcPort) != FALSE;
+  if (!bOk) MtLogError(kTag, "[StartMtSysCtrl] the RPC server could not bind a port");
   if (InitRpcClient == nullptr)
     MtLogInfo(kTag, "[StartMtSysCtrl] InitRpcClient not found, the RPC client is not set up");
   mtsysctrl::RpcClientInit(wRpcPort);
   mtsysctrl::SetRpcPort(wRpcPort);
+  return bOk ? EmStep::Ok : EmStep::Failed;
+}
 
-  // 15.
-  if (!MtServiceStart(&tParam)) {
-    MtLogError(kTag, "[StartMtSysCtrl] MtServiceStart failed");
-    Failed(&nFirst, emMtSysStart_MtService);
-  }
+EmStep StepMtService(TStartRun& r) {
+  if (MtServiceStart(&r.tParam)) return EmStep::Ok;
+  MtLogError(kTag, "[StartMtSysCtrl] MtServiceStart failed");
+  return EmStep::Failed;
+}
 
-  // 16.
+EmStep StepUtils(TStartRun&) {
   MtUtilsInit(&MtPrintf);
+  return EmStep::Ok;
+}
 
-  // 18., 19.
+// The services settle on the clock before signalling starts.
+EmStep StepIsv(TStartRun& r) {
   WaitOnClock(kIsvWaitMs);
-  MtIsvStart(&tParam);
+  MtIsvStart(&r.tParam);
+  return EmStep::Ok;
+}
 
-  // 20.
+EmStep StepSecSoftMt(TStartRun&) {
   mt::TBOOL32 tSecSoft;
   tSecSoft.set_value(MtIsSecSoftMtModel() ? true : false);
-  if (mtDscSetData("emMt_Rt_IsBusiSecSoftMt", &tSecSoft) != 0) {
-    MtLogError(kTag, "[StartMtSysCtrl] set emMt_Rt_IsBusiSecSoftMt failed");
-    Failed(&nFirst, emMtSysStart_SecSoftMt);
-  }
+  if (mtDscSetData("emMt_Rt_IsBusiSecSoftMt", &tSecSoft) == 0) return EmStep::Ok;
+  MtLogError(kTag, "[StartMtSysCtrl] set emMt_Rt_IsBusiSecSoftMt failed");
+  return EmStep::Failed;
+}
 
+struct TStartStep {
+  const char* pchSteps;  // the step numbers it stands for
+  s32 nResult;           // MtSysStart's result when it fails first
+  EmStep (*pfRun)(TStartRun&);
+};
+
+// In the order they run. Subscribing (17) comes right after dispatch (9):
+// every service that reports through the bus starts after it, so no start
+// result arrives before system control listens.
+const TStartStep kStartSteps[] = {
+    {"1", emMtSysStart_NexInit, &StepPlatform},     // the platform, console off
+    {"2", emMtSysStart_Paths, &StepPaths},          // the path tables under the roots
+    {"3", emMtSysStart_LogFile, &StepLogFile},      // the log file
+    {"4", emMtSysStart_Ok, &StepLogModule},         // system control's log module
+    {"5", emMtSysStart_MsgLib, &StepMsgLib},        // the message library
+    {"6", emMtSysStart_Dss, &StepDss},              // the data-share store and clients
+    {"7,8", emMtSysStart_SysCtrl, &StepSysCtrl},    // system control and its commands
+    {"9", emMtSysStart_Dispatch, &StepDispatch},    // the bus
+    {"17", emMtSysStart_Subscribe, &StepSubscribe}, // system control's names at the bus
+    {"10", emMtSysStart_TerlInfo, &StepTerlInfo},   // the terminal identity
+    {"11", emMtSysStart_CfgSrv, &StepCfgSrv},       // the configuration service
+    {"12", emMtSysStart_Ok, &StepLogSwitch},        // the configured log switch
+    {"13", emMtSysStart_McInfo, &StepMcInfo},       // no inner conference server
+    {"14", emMtSysStart_Rpc, &StepRpc},             // the RPC server and client
+    {"15", emMtSysStart_MtService, &StepMtService}, // the service application
+    {"16", emMtSysStart_Ok, &StepUtils},            // the utilities' printer
+    {"18,19", emMtSysStart_Ok, &StepIsv},           // the clock's wait, signalling
+    {"20", emMtSysStart_SecSoftMt, &StepSecSoftMt}, // the security model flag
+};
+
+}  // namespace
+
+u64 mtsysctrl::StartClockWaitEndMs() { return g_qwClockWaitEnd.load(); }
+
+BOOL32 StartMtSysCtrl(const TMtSysStartParam* ptParam, const mt::TTerminalInfo& tInfo, s32* pnResult) {
+  s32 nFirst = emMtSysStart_Ok;
+  TStartRun tRun;
+  if (ptParam != nullptr) tRun.tParam = *ptParam;
+  tRun.ptInfo = &tInfo;
+  for (const TStartStep& tStep : kStartSteps) {
+    const EmStep emEnd = tStep.pfRun(tRun);
+    if (emEnd == EmStep::Ok) continue;
+    Failed(&nFirst, tStep.nResult);
+    if (emEnd == EmStep::Stop) {
+      if (pnResult != nullptr) *pnResult = tStep.nResult;
+      return FALSE;
+    }
+  }
   if (nFirst != emMtSysStart_Ok)
     MtLogError(kTag, "[StartMtSysCtrl] the start ended, step %d failed first", nFirst);
   else
