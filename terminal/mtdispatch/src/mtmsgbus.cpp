@@ -1,10 +1,12 @@
 #include "mtdispatch/mtmsgbus.h"
 
 #include <cstring>
+#include <deque>
 
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtroutestr.h"
 #include "mtutils/mtutils.h"
+#include "structcommon.pb.h"
 
 namespace {
 
@@ -28,17 +30,26 @@ bool LocalInstanceExists(u32 dwInsAddr) {
 
 // ---- CMsgDispatchRecord --------------------------------------------------------
 
-CMsgDispatchRecord::CMsgDispatchRecord() : m_dwLimit(MT_DISP_RECORD_DEFAULT) {}
+struct CMsgDispatchRecord::TLists {
+  std::deque<std::string> queName;
+  std::deque<TAppInsNode> queSrc;
+  std::deque<TAppInsNode> queDst;
+  std::deque<std::shared_ptr<const mt::TMTTime>> queTime;
+  std::deque<u32> queType;
+};
+
+CMsgDispatchRecord::CMsgDispatchRecord() : m_ptLists(new TLists), m_dwLimit(MT_DISP_RECORD_DEFAULT) {}
 
 CMsgDispatchRecord::~CMsgDispatchRecord() = default;
 
 void CMsgDispatchRecord::TrimTo(u32 dwCount) {
-  while (m_queName.size() > dwCount) {
-    m_queName.pop_front();
-    m_queSrc.pop_front();
-    m_queDst.pop_front();
-    m_queTime.pop_front();
-    m_queType.pop_front();
+  TLists& l = *m_ptLists;
+  while (l.queName.size() > dwCount) {
+    l.queName.pop_front();
+    l.queSrc.pop_front();
+    l.queDst.pop_front();
+    l.queTime.pop_front();
+    l.queType.pop_front();
   }
 }
 
@@ -46,21 +57,22 @@ void CMsgDispatchRecord::AddRecord(const std::string& strName, const TAppInsNode
                                    const TAppInsNode& tDst, u32 dwType) {
   TMtLocalTime tLocal{};
   MtGetLocalTime(&tLocal);
-  mt::TMTTime tTime;
-  tTime.set_year(static_cast<u32>(tLocal.nYear));
-  tTime.set_month(static_cast<u32>(tLocal.nMonth));
-  tTime.set_day(static_cast<u32>(tLocal.nDay));
-  tTime.set_hour(static_cast<u32>(tLocal.nHour));
-  tTime.set_minute(static_cast<u32>(tLocal.nMinute));
-  tTime.set_second(static_cast<u32>(tLocal.nSecond));
-  tTime.set_microsecond(static_cast<u32>(tLocal.nMilliSecond));
+  auto ptTime = std::make_shared<mt::TMTTime>();
+  ptTime->set_year(static_cast<u32>(tLocal.nYear));
+  ptTime->set_month(static_cast<u32>(tLocal.nMonth));
+  ptTime->set_day(static_cast<u32>(tLocal.nDay));
+  ptTime->set_hour(static_cast<u32>(tLocal.nHour));
+  ptTime->set_minute(static_cast<u32>(tLocal.nMinute));
+  ptTime->set_second(static_cast<u32>(tLocal.nSecond));
+  ptTime->set_microsecond(static_cast<u32>(tLocal.nMilliSecond));
   std::lock_guard<std::mutex> g(m_cLock);
   if (m_dwLimit != 0) TrimTo(m_dwLimit - 1);
-  m_queName.push_back(strName);
-  m_queSrc.push_back(tSrc);
-  m_queDst.push_back(tDst);
-  m_queTime.push_back(std::move(tTime));
-  m_queType.push_back(dwType);
+  TLists& l = *m_ptLists;
+  l.queName.push_back(strName);
+  l.queSrc.push_back(tSrc);
+  l.queDst.push_back(tDst);
+  l.queTime.push_back(std::move(ptTime));
+  l.queType.push_back(dwType);
 }
 
 void CMsgDispatchRecord::SetMaxCount(u32 dwCount) {
@@ -81,15 +93,16 @@ u32 CMsgDispatchRecord::GetMaxCount() const {
 
 u32 CMsgDispatchRecord::GetCount() const {
   std::lock_guard<std::mutex> g(m_cLock);
-  return static_cast<u32>(m_queName.size());
+  return static_cast<u32>(m_ptLists->queName.size());
 }
 
 std::vector<CMsgDispatchRecord::TItem> CMsgDispatchRecord::Snapshot() const {
   std::lock_guard<std::mutex> g(m_cLock);
+  const TLists& l = *m_ptLists;
   std::vector<TItem> vecOut;
-  vecOut.reserve(m_queName.size());
-  for (size_t i = 0; i < m_queName.size(); i++)
-    vecOut.push_back(TItem{m_queName[i], m_queSrc[i], m_queDst[i], m_queTime[i], m_queType[i]});
+  vecOut.reserve(l.queName.size());
+  for (size_t i = 0; i < l.queName.size(); i++)
+    vecOut.push_back(TItem{l.queName[i], l.queSrc[i], l.queDst[i], l.queTime[i], l.queType[i]});
   return vecOut;
 }
 
@@ -100,8 +113,8 @@ void CMsgDispatchRecord::Show() const {
     // "...Msg dispatch record——msg:..." in GBK.
     MtPrintf("[%d-%d-%d:%d-%d-%d:%d]Msg dispatch record\xa1\xaa\xa1\xaamsg:%s,srcid:%d,srcnode:%d,"
              "dstid:%d,dstnode:%d,dispatchtype:%d\n",
-             t.tTime.year(), t.tTime.month(), t.tTime.day(), t.tTime.hour(), t.tTime.minute(),
-             t.tTime.second(), t.tTime.microsecond(), t.strName.c_str(), t.tSrc.dwInsAddr,
+             t.tTime->year(), t.tTime->month(), t.tTime->day(), t.tTime->hour(), t.tTime->minute(),
+             t.tTime->second(), t.tTime->microsecond(), t.strName.c_str(), t.tSrc.dwInsAddr,
              static_cast<s32>(t.tSrc.dwNode), t.tDst.dwInsAddr, static_cast<s32>(t.tDst.dwNode),
              t.dwType);
   }

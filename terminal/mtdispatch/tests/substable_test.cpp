@@ -238,7 +238,7 @@ TEST(DispatchRecord, LimitsAndCap) {
   EXPECT_EQ("Ev_1", all.front().strName);
   EXPECT_EQ("Ev_100", all.back().strName);
   EXPECT_EQ(3u, all.back().tDst.dwNode);
-  EXPECT_GE(all.back().tTime.year(), 2000u);
+  EXPECT_GE(all.back().tTime->year(), 2000u);
   r.SetMaxCount(3);
   all = r.Snapshot();
   ASSERT_EQ(3u, all.size());

@@ -1,4 +1,5 @@
 // The application "mtisv" and its instance.
+#include "mtisvinner.h"
 #include "mtlog/mtlog.h"
 #include "signalling/mtisv.h"
 

@@ -8,7 +8,7 @@
 #define MTDISPATCH_MTMSGBUS_H
 
 #include <atomic>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,7 +16,12 @@
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdispatch/mtdispatch.h"
 #include "mtdispatch/mtsubstable.h"
-#include "structcommon.pb.h"
+
+// Schema messages of the records; readers of a record's time include
+// structcommon.pb.h.
+namespace mt {
+class TMTTime;
+}  // namespace mt
 
 // Record sets: 100 by default, never more than the cap.
 #define MT_DISP_RECORD_DEFAULT 100u
@@ -54,7 +59,7 @@ class CMsgDispatchRecord {
     std::string strName;
     TAppInsNode tSrc;
     TAppInsNode tDst;
-    mt::TMTTime tTime;
+    std::shared_ptr<const mt::TMTTime> tTime;  // never null
     u32 dwType;
   };
   CMsgDispatchRecord();
@@ -74,12 +79,10 @@ class CMsgDispatchRecord {
  private:
   void TrimTo(u32 dwCount);
 
+  // The five lists of the records, oldest first.
+  struct TLists;
   mutable std::mutex m_cLock;
-  std::deque<std::string> m_queName;
-  std::deque<TAppInsNode> m_queSrc;
-  std::deque<TAppInsNode> m_queDst;
-  std::deque<mt::TMTTime> m_queTime;
-  std::deque<u32> m_queType;
+  std::unique_ptr<TLists> m_ptLists;
   u32 m_dwLimit;
 };
 

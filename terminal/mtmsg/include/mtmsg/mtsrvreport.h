@@ -5,13 +5,14 @@
 #ifndef MTMSG_MTSRVREPORT_H
 #define MTMSG_MTSRVREPORT_H
 
+#include <memory>
+
 #include "mtmsg/mtmsg.h"
-#include "structbase.pb.h"
-#include "structcfg.pb.h"
 
 class CMtSrvReport {
  public:
-  CMtSrvReport() = default;
+  CMtSrvReport();
+  ~CMtSrvReport();
   CMtSrvReport(const CMtSrvReport&) = delete;
   CMtSrvReport& operator=(const CMtSrvReport&) = delete;
 
@@ -26,11 +27,10 @@ class CMtSrvReport {
   const CMtMsg& EndResult(BOOL32 bOk, u32 dwAppId);
 
  private:
+  // The payloads the record points at.
+  struct TBodies;
   CMtMsg m_cMsg;
-  mt::TBOOL32 m_tResult;
-  mt::TSrvKeepLiveInfo m_tInfo;
-  mt::TString m_tVersion;
-  mt::TU32 m_tAppId;
+  std::unique_ptr<TBodies> m_ptBodies;
 };
 
 #endif  // MTMSG_MTSRVREPORT_H
