@@ -17,6 +17,10 @@ comma := ,
 # A fresh clone in another folder hits the same cache.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# The test programs share precompiled headers: ccache takes them only when
+# told that their defines and time macros may be ignored, and the header
+# built just before its users must not count as too new.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 FUZZ_SECONDS ?= 60
 

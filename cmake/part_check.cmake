@@ -1,9 +1,12 @@
-# Fails when an object of a lower layer of the platform uses a symbol that a
-# higher layer (or a sibling of the same rank) defines.
-# cmake -DLAYERS=<file> -DNM=<nm> [-DCXXFILT=<c++filt>] -P nex_layer_check.cmake
-# <file>: one line per layer, "<rank> <name> <object>...".
+# Fails when an object of a lower part (layer) of a library uses a symbol that a
+# higher part (or a sibling of the same rank) defines.
+# cmake -DLAYERS=<file> -DNM=<nm> [-DCXXFILT=<c++filt>] [-DWHAT=<library>] -P part_check.cmake
+# <file>: one line per part, "<rank> <name> <object>...".
 if(NOT LAYERS OR NOT NM)
-  message(FATAL_ERROR "nex_layer_check: LAYERS and NM are required")
+  message(FATAL_ERROR "part_check: LAYERS and NM are required")
+endif()
+if(NOT WHAT)
+  set(WHAT "the library")
 endif()
 file(STRINGS ${LAYERS} _lines)
 set(_names "")
@@ -14,12 +17,12 @@ foreach(_line IN LISTS _lines)
   set(_rank_${_name} ${_rank})
   set(_objs_${_name} ${_parts})
   if(NOT _parts)
-    message(FATAL_ERROR "nex_layer_check: layer ${_name} has no objects")
+    message(FATAL_ERROR "part_check: part ${_name} of ${WHAT} has no objects")
   endif()
   foreach(_obj IN LISTS _parts)
     execute_process(COMMAND ${NM} -P -g ${_obj} OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
     if(NOT _rc EQUAL 0)
-      message(FATAL_ERROR "nex_layer_check: ${NM} failed on ${_obj}")
+      message(FATAL_ERROR "part_check: ${NM} failed on ${_obj}")
     endif()
     string(REPLACE "\n" ";" _out "${_out}")
     set(_undef "")
@@ -66,7 +69,7 @@ foreach(_name IN LISTS _names)
 endforeach()
 if(_bad)
   list(JOIN _bad "\n  " _text)
-  message(FATAL_ERROR "The platform's layers point upwards:\n  ${_text}")
+  message(FATAL_ERROR "The parts of ${WHAT} point upwards:\n  ${_text}")
 endif()
 list(LENGTH _names _n)
-message(STATUS "nex_layer_check: ${_n} layers, none uses a layer above it")
+message(STATUS "part_check: ${WHAT} in ${_n} parts, none uses a part above it")

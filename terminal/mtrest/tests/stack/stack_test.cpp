@@ -2,15 +2,10 @@
 // MtSysStart on a temporary root, "rest" started through system control,
 // its start result, its keep-alives every 5000 ms and its end result as
 // system control records them.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdispatch/mtdispatch.h"
@@ -23,7 +18,7 @@
 #include "nex/nex.h"
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
-#include "nimbotest/temp_dir.h"
+#include "stack_fixture.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
@@ -32,56 +27,9 @@ namespace {
 
 using nimbotest::Eventually;
 
-TTerminalInfo_Api Record() {
-  TTerminalInfo_Api t{};
-  t.nModel = 3;
-  snprintf(t.achModelName, sizeof(t.achModelName), "%s", "Nimbo");
-  snprintf(t.achSoftwareVer, sizeof(t.achSoftwareVer), "%s", "V1.0.0.20250101");
-  return t;
-}
-
-class RestStackTest : public ::testing::Test {
+class RestStackTest : public stacktest::StackFixture {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(tmp_.path().empty());
-    const std::string cfg = tmp_.path() + "/cfg", state = tmp_.path() + "/state";
-    ASSERT_EQ(0, mkdir(cfg.c_str(), 0700));
-    ASSERT_EQ(0, mkdir(state.c_str(), 0700));
-    MtSysCtrlSetRootDir(cfg.c_str(), 0);
-    MtSysCtrlSetRootDir(state.c_str(), 1);
-  }
-  void TearDown() override {
-    if (MtSysIsStarted()) MtSysStop();
-  }
-  // MtSysStart on its own thread; the clock runs through the start's wait
-  // once the configuration service exists.
-  s32 StartStack() {
-    std::atomic<bool> done{false};
-    s32 result = -1;
-    std::thread t([&] {
-      result = MtSysStart(Record());
-      done = true;
-    });
-    while (!done) {
-      if (NexAppExists(131)) clock_.AdvanceMs(20);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    t.join();
-    return result;
-  }
-  static const mt::TServiceInfo* Find(const TMtSysCtrlView& v, const std::string& alias) {
-    for (const auto& e : v.vecService)
-      if (e.sysalias() == alias) return &e;
-    return nullptr;
-  }
-  static bool WaitRest(const std::function<bool(const mt::TServiceInfo&)>& ok) {
-    return Eventually([&] {
-      TMtSysCtrlView v;
-      MtSysCtrlGetView(&v);
-      const mt::TServiceInfo* e = Find(v, "rest");
-      return e != nullptr && ok(*e);
-    });
-  }
+  static bool WaitRest(const std::function<bool(const mt::TServiceInfo&)>& ok) { return WaitEntry("rest", ok); }
   // Moves the clock on in steps the timer task and the "rest" task follow.
   void Advance(u32 ms) {
     for (u32 done = 0; done < ms; done += 250) {
@@ -90,10 +38,6 @@ class RestStackTest : public ::testing::Test {
       Eventually([&] { return MtRestPassCount() > before; }, 5);
     }
   }
-
-  nimbotest::TempDir tmp_{"mtreststack"};
-  nex::ManualClock clock_;
-  nex::ScopedClock scope_{&clock_};
 };
 
 TEST_F(RestStackTest, SystemControlSeesStartKeepAliveAndEndOfTheRealRestApplication) {

@@ -24,6 +24,7 @@
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
+#include "stack_fixture.h"
 #include "sysctrl_test_util.h"
 
 // ---- A REST application as the stack links it: reports like the real one --
@@ -177,71 +178,15 @@ class PortHolder {
   int fd_ = -1;
 };
 
-TTerminalInfo_Api Record(s32 model) {
-  TTerminalInfo_Api t{};
-  t.nModel = model;
-  snprintf(t.achModelName, sizeof(t.achModelName), "%s", "Nimbo");
-  snprintf(t.achSoftwareVer, sizeof(t.achSoftwareVer), "%s", "V1.0.0.20250101");
-  return t;
-}
+using stacktest::Record;
 
-class StackTest : public ::testing::Test {
+class StackTest : public stacktest::StackFixture {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(tmp_.path().empty());
-    cfg_ = tmp_.path() + "/cfg";
-    logRoot_ = tmp_.path() + "/state";
-    ASSERT_EQ(0, mkdir(cfg_.c_str(), 0700));
-    ASSERT_EQ(0, mkdir(logRoot_.c_str(), 0700));
-    MtSysCtrlSetRootDir(cfg_.c_str(), 0);
-    MtSysCtrlSetRootDir(logRoot_.c_str(), 1);
+    stacktest::StackFixture::SetUp();
     g_restStarts = 0;
     g_restStops = 0;
     g_restKeepsAlive = true;
-  }
-  void TearDown() override {
-    if (MtSysIsStarted()) MtSysStop();
-  }
-
-  // MtSysStart on its own thread; the clock stands still until the services
-  // are created and then runs through the start's wait.
-  s32 StartStack(s32 model = 3) {
-    std::atomic<bool> done{false};
-    s32 result = -1;
-    std::thread t([&] {
-      result = MtSysStart(Record(model));
-      done = true;
-    });
-    while (!done) {
-      if (NexAppExists(131)) clock_.AdvanceMs(20);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    t.join();
-    return result;
-  }
-  // Moves the clock on in steps the timer task can follow.
-  void Advance(u32 ms) {
-    for (u32 done = 0; done < ms; done += 500) {
-      clock_.AdvanceMs(500);
-      std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    }
-  }
-  static TMtSysCtrlView View() {
-    TMtSysCtrlView v;
-    MtSysCtrlGetView(&v);
-    return v;
-  }
-  static const mt::TServiceInfo* Find(const TMtSysCtrlView& v, const std::string& alias) {
-    for (const auto& e : v.vecService)
-      if (e.sysalias() == alias) return &e;
-    return nullptr;
-  }
-  static bool WaitEntry(const std::string& alias, const std::function<bool(const mt::TServiceInfo&)>& ok) {
-    return Eventually([&] {
-      TMtSysCtrlView v = View();
-      const mt::TServiceInfo* e = Find(v, alias);
-      return e != nullptr && ok(*e);
-    });
   }
   void StartProbe(const std::vector<std::string>& names) {
     ASSERT_TRUE(CreateApp(&probe_, "probe", kProbeAppId, 80, 200, 0, 0));
@@ -255,11 +200,6 @@ class StackTest : public ::testing::Test {
     ASSERT_EQ(0u, Post(*m));
   }
 
-  TempDir tmp_;
-  std::string cfg_;
-  std::string logRoot_;
-  nex::ManualClock clock_;
-  nex::ScopedClock scope_{&clock_};
   LogLines log_;
   CProbeApp probe_;
 };
@@ -304,7 +244,7 @@ TEST_F(StackTest, StartsReportsKeepsAliveAndStops) {
   EXPECT_EQ(6, saved.tserviceinfo_size());
   struct stat st {};
   EXPECT_EQ(0, stat((cfg_ + "/conf").c_str(), &st));
-  EXPECT_TRUE(Eventually([&] { return stat((logRoot_ + "/log/mtlog.txt").c_str(), &st) == 0; }));
+  EXPECT_TRUE(Eventually([&] { return stat((state_ + "/log/mtlog.txt").c_str(), &st) == 0; }));
 
   // "rest" starts on command through the bus and reports like the others.
   ASSERT_EQ(0u, PostText("Ev_MT_SrvStart_Cmd", "rest"));

@@ -2,15 +2,14 @@
 // control's terminal record and the API's converter records share a name, so
 // no file may see both.
 #include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdispatch/mtdispatch.h"
 #include "mtsysctrl/mtsysctrl.h"
 #include "nex/nex.h"
 #include "stack_e2e_util.h"
+#include "stack_fixture.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 
@@ -68,22 +67,7 @@ int RestStarts() { return g_restStarts.load(); }
 
 int StartStack(nex::ManualClock& clock) {
   g_restStarts = 0;
-  TTerminalInfo_Api t{};
-  t.nModel = 3;
-  snprintf(t.achModelName, sizeof(t.achModelName), "%s", "Nimbo");
-  snprintf(t.achSoftwareVer, sizeof(t.achSoftwareVer), "%s", "V1.0.0.20250101");
-  std::atomic<bool> done{false};
-  s32 result = -1;
-  // The clock runs through the start's wait once the services exist.
-  std::thread th([&] {
-    result = MtSysStart(t);
-    done = true;
-  });
-  while (!done) {
-    if (NexAppExists(131)) clock.AdvanceMs(20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  th.join();
+  const s32 result = stacktest::StartStack(clock);
   return result == emMtSysStart_Ok ? 0 : result;
 }
 

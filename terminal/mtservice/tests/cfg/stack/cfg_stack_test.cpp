@@ -1,18 +1,15 @@
 // Module 0 on the whole stack (MtSysStart on a temporary root, manual clock)
 // with the real configuration service: the API's messages as the API core
 // posts them, stored, relayed back and read again, also after a restart.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
+#include <memory>
 
 #include "mtsrv_test_util.h"
 #include "mtsysctrl/mtsysctrl.h"
 #include "mtutils/mtsysdir.h"
 #include "nex/nexclock.h"
-#include "nimbotest/temp_dir.h"
+#include "stack_fixture.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 
@@ -23,42 +20,14 @@ using srvtest::Client;
 using srvtest::Got;
 using srvtest::Msg;
 
-TTerminalInfo_Api Record() {
-  TTerminalInfo_Api t{};
-  t.nModel = 3;
-  snprintf(t.achModelName, sizeof(t.achModelName), "%s", "Nimbo");
-  return t;
-}
-
-class CfgStackTest : public ::testing::Test {
+class CfgStackTest : public stacktest::StackFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp_.ok());
-    const std::string cfg = tmp_.path() + "/cfg";
-    const std::string logs = tmp_.path() + "/state";
-    ASSERT_EQ(0, mkdir(cfg.c_str(), 0700));
-    ASSERT_EQ(0, mkdir(logs.c_str(), 0700));
-    MtSysCtrlSetRootDir(cfg.c_str(), 0);
-    MtSysCtrlSetRootDir(logs.c_str(), 1);
-  }
   void TearDown() override {
     client_.reset();
-    if (MtSysIsStarted()) MtSysStop();
+    stacktest::StackFixture::TearDown();
   }
-  // MtSysStart on its own thread; the clock runs through the start's waits.
   void Start() {
-    std::atomic<bool> done{false};
-    s32 result = -1;
-    std::thread t([&] {
-      result = MtSysStart(Record());
-      done = true;
-    });
-    while (!done) {
-      if (NexAppExists(131)) clock_.AdvanceMs(20);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    t.join();
-    ASSERT_EQ(0, result);
+    ASSERT_EQ(0, StartStack());
     client_.reset(new Client);
     client_->Subscribe({"Ev_MT_BLL_SetMTUCfg_Ntf", "Ev_MT_BLL_HD_SetKeyboardRingCfg_Ntf",
                         "Ev_MT_BLL_SetIPQoSCfg_Ntf", "Ev_MT_BLL_SetAPSListCfg_Ntf",
@@ -94,9 +63,6 @@ class CfgStackTest : public ::testing::Test {
     return b != nullptr ? *b : T();
   }
 
-  nimbotest::TempDir tmp_{"cfgstack"};
-  nex::ManualClock clock_;
-  nex::ScopedClock scope_{&clock_};
   std::unique_ptr<Client> client_;
 };
 
