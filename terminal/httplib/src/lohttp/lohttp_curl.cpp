@@ -7,7 +7,6 @@
 #include "http_stack/httpstack.h"
 #include "http_stack/lohttp.h"
 #include "http_stack/lohttpinner.h"
-#include "httplib/wbSdkParams.h"
 #include "lohttp/lohttp_internal.h"
 
 namespace lohttp {
@@ -17,8 +16,8 @@ std::atomic<uint64_t> CloHttpCurl::s_qwNextId{0};
 namespace {
 
 constexpr size_t kMaxHeaderPart = 4095;
-constexpr size_t kMaxFormText = 2048;
-constexpr size_t kMaxFormItem = 32767;
+
+std::atomic<TLoHttpFormReader> g_pfFormReader{nullptr};
 
 std::string Trim(const std::string& s) {
   const char* ws = " \t\r\n";
@@ -26,62 +25,6 @@ std::string Trim(const std::string& s) {
   if (b == std::string::npos) return std::string();
   const size_t e = s.find_last_not_of(ws);
   return s.substr(b, e - b + 1);
-}
-
-std::string ContentTypeOf(const std::string& fileName) {
-  struct TType {
-    const char* ext;
-    const char* type;
-  };
-  static const TType kTypes[] = {{"jpg", "image/jpeg"}, {"gif", "image/gif"},
-                                 {"png", "image/png"},  {"bmp", "image/bmp"},
-                                 {"txt", "text/plain"}};
-  const size_t dot = fileName.find('.');
-  if (dot == std::string::npos) return "unknown";
-  const std::string ext = fileName.substr(dot + 1);
-  if (ext.size() != 3) return "unknown";
-  for (const auto& t : kTypes)
-    if (ext == t.ext) return t.type;
-  return "unknown";
-}
-
-void AddFormParts(CHttpRequest* req, const TWbSdkUploadForm* form) {
-  const size_t textLen = strnlen(form->formText, kMaxFormText);
-  const std::string text(form->formText, textLen);
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t amp = text.find('&', pos);
-    if (amp == std::string::npos) amp = text.size();
-    std::string item = text.substr(pos, amp - pos);
-    if (item.size() > kMaxFormItem) item.resize(kMaxFormItem);
-    const size_t eq = item.find('=');
-    if (eq != std::string::npos) {
-      const std::string raw = item.substr(eq + 1);
-      std::string value(raw.size() + 1, '\0');
-      GetStringFromUrl(&value[0], raw.c_str());
-      value.resize(strlen(value.c_str()));
-      TLoHttpFormPart part;
-      part.kind = 0;
-      part.name = item.substr(0, eq);
-      part.data = value;
-      req->m_lstParts.push_back(part);
-    }
-    pos = amp + 1;
-  }
-  int count = form->fileCount;
-  if (count < 0) count = 0;
-  if (count > kWbSdkMaxUploadFiles) count = kWbSdkMaxUploadFiles;
-  for (int i = 0; i < count; ++i) {
-    const std::string path(form->paths[i], strnlen(form->paths[i], sizeof(form->paths[i])));
-    TLoHttpFormPart part;
-    part.kind = 1;
-    part.name = "file";
-    part.data = path;
-    const size_t slash = path.rfind('/');
-    part.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
-    part.contentType = ContentTypeOf(part.fileName);
-    req->m_lstParts.push_back(part);
-  }
 }
 
 void AddHeaderLines(CHttpRequest* req, const std::string& lines) {
@@ -102,6 +45,8 @@ void AddHeaderLines(CHttpRequest* req, const std::string& lines) {
 }
 
 }  // namespace
+
+void loHttpSetFormReader(TLoHttpFormReader pfReader) { g_pfFormReader.store(pfReader); }
 
 CloHttpCurl::CloHttpCurl(IloTaskCallBack* assoc) : m_qwId(s_qwNextId++), m_pAssoc(assoc) {
   CurlInit::Instance();
@@ -216,9 +161,9 @@ int CloHttpCurl::Procedure(int method, bool multipart) {
     req.SetHeader("Content-Type", "application/x-www-form-urlencoded");
     AddHeaderLines(&req, d.headerLines);
     if (multipart) {
-      const auto* form = static_cast<const TWbSdkUploadForm*>(d.upload.descriptor);
-      if (form == nullptr) return -2;
-      AddFormParts(&req, form);
+      const TLoHttpFormReader pfRead = g_pfFormReader.load();
+      if (d.upload.descriptor == nullptr || pfRead == nullptr) return -2;
+      pfRead(d.upload.descriptor, &req.m_lstParts);
     }
   }
   TLoHttpProxy proxy;

@@ -20,6 +20,15 @@
 
 namespace lohttp {
 
+struct TLoHttpFormPart;
+
+// Turns the upload descriptor of a multipart transfer into its form parts.
+// The web SDK, which owns the descriptor's layout (TWbSdkUploadForm), installs
+// its reader: it stands above the transfer layer. Without a reader a
+// multipart transfer is refused.
+using TLoHttpFormReader = void (*)(const void* pDescriptor, std::vector<TLoHttpFormPart>* pvecParts);
+void loHttpSetFormReader(TLoHttpFormReader pfReader);
+
 constexpr size_t kLoHttpMaxUrl = 2047;
 constexpr size_t kLoHttpMaxHeaderLines = 4095;
 

@@ -4,13 +4,82 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "http_stack/httpstack.h"
 #include "http_stack/lohttpinner.h"
 #include "httplib/loHttpUtil.h"
 #include "httplib/loTextConv.h"
 #include "httplib/wbSdk.h"
+#include "lohttp/lohttp_internal.h"
 
 namespace {
+
+constexpr size_t kMaxFormText = 2048;
+constexpr size_t kMaxFormItem = 32767;
+
+std::string ContentTypeOf(const std::string& fileName) {
+  struct TType {
+    const char* ext;
+    const char* type;
+  };
+  static const TType kTypes[] = {{"jpg", "image/jpeg"}, {"gif", "image/gif"},
+                                 {"png", "image/png"},  {"bmp", "image/bmp"},
+                                 {"txt", "text/plain"}};
+  const size_t dot = fileName.find('.');
+  if (dot == std::string::npos) return "unknown";
+  const std::string ext = fileName.substr(dot + 1);
+  if (ext.size() != 3) return "unknown";
+  for (const auto& t : kTypes)
+    if (ext == t.ext) return t.type;
+  return "unknown";
+}
+
+// The form text (at most 2048 characters) split at "&": each piece (cut to
+// 32,767 characters) with an "=" is a field, its value percent-decoded; then
+// one "file" part per path, at most 10.
+void ReadUploadForm(const void* descriptor, std::vector<lohttp::TLoHttpFormPart>* parts) {
+  const auto* form = static_cast<const TWbSdkUploadForm*>(descriptor);
+  const size_t textLen = strnlen(form->formText, kMaxFormText);
+  const std::string text(form->formText, textLen);
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t amp = text.find('&', pos);
+    if (amp == std::string::npos) amp = text.size();
+    std::string item = text.substr(pos, amp - pos);
+    if (item.size() > kMaxFormItem) item.resize(kMaxFormItem);
+    const size_t eq = item.find('=');
+    if (eq != std::string::npos) {
+      const std::string raw = item.substr(eq + 1);
+      std::string value(raw.size() + 1, '\0');
+      GetStringFromUrl(&value[0], raw.c_str());
+      value.resize(strlen(value.c_str()));
+      lohttp::TLoHttpFormPart part;
+      part.kind = 0;
+      part.name = item.substr(0, eq);
+      part.data = value;
+      parts->push_back(part);
+    }
+    pos = amp + 1;
+  }
+  int count = form->fileCount;
+  if (count < 0) count = 0;
+  if (count > kWbSdkMaxUploadFiles) count = kWbSdkMaxUploadFiles;
+  for (int i = 0; i < count; ++i) {
+    const std::string path(form->paths[i], strnlen(form->paths[i], sizeof(form->paths[i])));
+    lohttp::TLoHttpFormPart part;
+    part.kind = 1;
+    part.name = "file";
+    part.data = path;
+    const size_t slash = path.rfind('/');
+    part.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    part.contentType = ContentTypeOf(part.fileName);
+    parts->push_back(part);
+  }
+}
+
+// Whoever links the upload forms gives the transfer layer their reader.
+[[maybe_unused]] const bool g_bFormReaderSet = (lohttp::loHttpSetFormReader(&ReadUploadForm), true);
 
 // Files are read whole into memory; anything larger is left out.
 constexpr long kMaxUploadFile = 64L * 1024 * 1024;
