@@ -30,6 +30,7 @@
 #include "mtrestinner.h"
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
+#include "nimbotest/recorder.h"
 #include "nimbotest/temp_dir.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -59,7 +60,7 @@ struct Got {
 };
 
 // An application on the bus that keeps copies of every message reaching it.
-class Client {
+class Client : public nimbotest::NamedRecorder<Got> {
  public:
   explicit Client(u16 appId = kClientApp) : appId_(appId), svc_(appId) {
     svc_.srv.onMsg = [this](disptest::CSrvIns*, CMtMsg* m) {
@@ -72,8 +73,7 @@ class Client {
         c->CopyFrom(*m->GetBody(i));
         g.bodies.push_back(c);
       }
-      std::lock_guard<std::mutex> l(mu_);
-      got_.push_back(g);
+      Add(g);
     };
   }
   ~Client() { svc_.Stop(); }
@@ -111,31 +111,17 @@ class Client {
       return false;
     })) << n;
   }
-  std::vector<Got> Named(const std::string& name) {
-    std::lock_guard<std::mutex> l(mu_);
-    std::vector<Got> out;
-    for (const Got& g : got_)
-      if (g.name == name) out.push_back(g);
-    return out;
+  bool Wait(const std::string& name, size_t n = 1, int ms = 10000) const {
+    return nimbotest::NamedRecorder<Got>::Wait(name, n, ms);
   }
-  size_t Count(const std::string& name) { return Named(name).size(); }
-  bool Wait(const std::string& name, size_t n = 1, int ms = 10000) {
-    return Eventually([&] { return Count(name) >= n; }, ms);
-  }
-  Got Last(const std::string& name) {
+  Got Last(const std::string& name) const {
     auto v = Named(name);
     return v.empty() ? Got() : v.back();
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> l(mu_);
-    got_.clear();
   }
 
  private:
   u16 appId_;
   disptest::Service svc_;
-  std::mutex mu_;
-  std::vector<Got> got_;
 };
 
 inline u32 LoopbackNetIp() { return htonl(INADDR_LOOPBACK); }

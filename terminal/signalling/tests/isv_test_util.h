@@ -46,8 +46,12 @@ struct Got {
 };
 
 constexpr u16 kClientApp = 251;
+// The recorder's marker through dispatch (Settle).
+constexpr char kSettleNtf[] = "Ev_Test_IsvSettle_Ntf";
+// A wait that only looks: what Settle let happen is there or not.
+constexpr std::chrono::milliseconds kNow{0};
 
-class Recorder {
+class Recorder : public nimbotest::NamedRecorder<Got> {
  public:
   Recorder() : svc_(kClientApp) {
     svc_.srv.onMsg = [this](disptest::CSrvIns*, CMtMsg* m) {
@@ -58,8 +62,7 @@ class Recorder {
         c->CopyFrom(*m->GetBody(i));
         g.bodies.push_back(c);
       }
-      std::lock_guard<std::mutex> l(mu_);
-      got_.push_back(g);
+      Add(g);
     };
   }
   u32 Iid() const { return MAKEIID(kClientApp, 1); }
@@ -69,33 +72,19 @@ class Recorder {
     // Only this client takes the first name (others share the later ones).
     ASSERT_TRUE(disptest::WaitSubscribers(names.front(), 1));
   }
-  std::vector<Got> Named(const std::string& name) {
-    std::vector<Got> out;
-    std::lock_guard<std::mutex> l(mu_);
-    for (const Got& g : got_)
-      if (g.name == name) out.push_back(g);
-    return out;
-  }
-  size_t Count(const std::string& name) { return Named(name).size(); }
-  bool Wait(const std::string& name, size_t n = 1, int ms = 10000) {
-    return Eventually([&] { return Count(name) >= n; }, ms);
+  bool Wait(const std::string& name, size_t n = 1, int ms = 10000) const {
+    return nimbotest::NamedRecorder<Got>::Wait(name, n, ms);
   }
   // The server states of type 17 in order, from "Ev_MT_Svr_State_Ntf".
-  std::vector<u32> CsvStates() {
+  std::vector<u32> CsvStates() const {
     std::vector<u32> out;
     for (const Got& g : Named("Ev_MT_Svr_State_Ntf"))
       if (g.U32(0) == 17) out.push_back(g.U32(1));
     return out;
   }
-  void Clear() {
-    std::lock_guard<std::mutex> l(mu_);
-    got_.clear();
-  }
 
  private:
-  // The service's task writes the list: it goes first, the list after it.
-  std::mutex mu_;
-  std::vector<Got> got_;
+  // The service's task adds to the list: the recorder (the base) outlives it.
   disptest::Service svc_;
 };
 
