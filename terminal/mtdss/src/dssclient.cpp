@@ -26,6 +26,7 @@ namespace {
 using XmlRpc::XmlRpcValue;
 
 constexpr double kPollSliceSec = 0.02;
+std::atomic<u64> g_qwWaitPasses{0};
 
 // The library's execute() waits without limit; this one gives up after a
 // time-out read from the platform clock.
@@ -41,7 +42,9 @@ class CDssRpcClient : public XmlRpc::XmlRpcClient {
     if (!executeNonBlock(pchMethod, params)) return false;
     const u64 deadline = nex::MonotonicMs() + dwTimeoutMs;
     while (_connectionState != IDLE && _connectionState != NO_CONNECTION) {
-      if (nex::MonotonicMs() >= deadline) {
+      const bool bLate = nex::MonotonicMs() >= deadline;
+      g_qwWaitPasses.fetch_add(1);
+      if (bLate) {
         close();
         MtLogWarn(MTDSS_LOG_TAG, "[DSSClient]%s: no answer within %u ms", pchMethod, dwTimeoutMs);
         return false;
@@ -126,6 +129,8 @@ std::map<std::string, std::string>& TypeMap() {
 constexpr size_t kTypeMapMax = 4096;
 
 }  // namespace
+
+u64 DssClientWaitPasses() { return g_qwWaitPasses.load(); }
 
 void DssRecordKeyType(const std::string& strKey, const std::string& strType) {
   std::lock_guard<std::mutex> g(TypeLock());

@@ -42,5 +42,7 @@ void DssSetPortVar(u16 wPort);
 u16 DssGetPortVar();
 // Connections the server holds now.
 u32 DssRpcConnectionCount();
+// Reads of the clock by the clients waiting for an answer, process-wide.
+u64 DssClientWaitPasses();
 
 #endif  // MTDSS_DSSINNER_H

@@ -172,7 +172,8 @@ TEST_F(DssClientTimed, ExchangesWithoutAnswerTimeOut) {
     result = GetData("emMt_Rt_Any", buf, &len);
   });
   ASSERT_TRUE(dsstest::Eventually([&] { return silent.requests() == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const u64 passes = DssClientWaitPasses();
+  ASSERT_TRUE(dsstest::Eventually([&] { return DssClientWaitPasses() >= passes + 2; }));
   EXPECT_EQ(result.load(), -1);  // still waiting: the clock did not move
   clock_.AdvanceMs(MTDSS_CLIENT_TIMEOUT_MS);
   EXPECT_TRUE(dsstest::Eventually([&] { return result.load() != -1; }, 3000));

@@ -349,7 +349,9 @@ s64 CMtServicePingHandler::MeasureOne(u32 dwIp, u16 wPort, u32 dwTimeoutMs, u32 
           NexSockClose(nSock);
           return -1;
         }
-        if (NowNs() >= qwDeadline) {
+        const bool bLate = NowNs() >= qwDeadline;
+        m_qwConnectPasses++;
+        if (bLate) {
           nErr = ETIMEDOUT;
           break;
         }
@@ -430,6 +432,7 @@ bool CMtServicePingHandler::GetNextFastIp() {
       NexDelay(kWaitSliceMs);
       g.lock();
       const u64 qwNow = NowNs();
+      m_qwWaitPasses++;
       while (qwNow - m_qwWaitMarkNs >= MT_PING_POLL_MS * kNsPerMs && nWaitCount < MT_PING_WAIT_POLLS) {
         nWaitCount++;
         m_qwWaitMarkNs += MT_PING_POLL_MS * kNsPerMs;

@@ -115,6 +115,12 @@ class PingTest : public SrvBusTest {
     ASSERT_TRUE(client().Wait(MtSrvRspName(name)));
   }
   static CMtServicePingHandler* Handler() { return CMtServicePingHandler::GetInstance(); }
+  // Waits until the connect waits and the report's wait have each read the
+  // clock twice more: whatever the clock allows by now has happened.
+  static void SettlePasses() {
+    const u64 c = Handler()->ConnectPasses(), w = Handler()->WaitPasses();
+    EXPECT_TRUE(Eventually([&] { return Handler()->ConnectPasses() >= c + 2 && Handler()->WaitPasses() >= w + 2; }));
+  }
 };
 
 TEST_F(PingTest, OneAddressIsReportedAtOnceWithoutMeasuring) {
@@ -206,7 +212,7 @@ TEST_F(PingTest, SilentAddressGivesUpAtItsDeadlineOnTheMonotonicClock) {
   // A wall-clock jump is no time at all for a measurement.
   clock.SetWallNs(0);
   Next();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  SettlePasses();
   EXPECT_EQ(1u, Reports().size());  // the clock stands: the silent one is still connecting
   ASSERT_TRUE(Eventually([&] {
     clock.AdvanceMs(50);
@@ -233,10 +239,10 @@ TEST_F(PingTest, WaitBudgetRunsOutOnceForTheTestAndExitStopsTheTasks) {
   CheckPing({"127.0.0.4", "127.0.0.3"});
   // No connection succeeds and one never ends: the first report waits for
   // the budget of 2000 ms.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  SettlePasses();
   EXPECT_TRUE(Reports().empty());
   clock.AdvanceMs(1500);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  SettlePasses();
   EXPECT_TRUE(Reports().empty());
   ASSERT_TRUE(Eventually([&] {
     clock.AdvanceMs(100);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -107,7 +109,7 @@ class IsvTest : public ::testing::Test {
     rec_->Subscribe({"Ev_MtIsv_LoginRst_Ntf", "Ev_MT_Svr_State_Ntf", "Ev_MT_ServerState_Ntf",
                      "Ev_MtIsv_JoinConfParam_Ntf", "Ev_MtIsv_GetUserDetailRst_Ntf",
                      "Ev_MtIsv_InvitedFromCsv_Ntf", "Ev_MtIsv_ConfOut_Ntf", "Ev_MtIsv_ConfWillEnd_Ntf",
-                     "Ev_MT_BLL_Conf_QenUserAnomaly_Ntf", "Ev_MtIsv_UserAnomaly_Ntf"});
+                     "Ev_MT_BLL_Conf_QenUserAnomaly_Ntf", "Ev_MtIsv_UserAnomaly_Ntf", kSettleNtf});
     ASSERT_EQ(1, MtIsvStart(nullptr));
     ASSERT_TRUE(Eventually([] { return Ins()->m_emInsState.load() == MT_INS_STATE_RUNNING; }));
     ASSERT_TRUE(disptest::WaitSubscribers("Ev_MtIsv_Login_Cmd", 1));
@@ -164,6 +166,30 @@ class IsvTest : public ::testing::Test {
   // their time: Fire adds that much, Advance nothing (for "not yet").
   void Advance(u32 ms) { clock_.AdvanceMs(ms); }
   void Fire(u32 ms) { clock_.AdvanceMs(ms + 150); }
+  // Whatever the clock allows by now has happened: the timer task passed
+  // twice (every due timer is posted to "mtisv"), "mtisv" handled a marker
+  // posted after them (its last-message list shows it), and a marker posted
+  // through dispatch after that reached the recorder, and with it everything
+  // "mtisv" sent before. Checks of what did not happen follow it.
+  void Settle() {
+    ASSERT_TRUE(nextest::WaitTimerPasses());
+    static int s_nMark = 0;
+    const std::string mark = "Ev_Test_IsvMark" + std::to_string(++s_nMark) + "_Ntf";
+    CMtMsg m;
+    m.SetMsgId(mark);
+    std::string buf;
+    m.EncodeToString(buf);
+    ASSERT_EQ(0u, NexPost(MT_ISV_IID, EV_MT_MSG, buf.data(), static_cast<u16>(buf.size()), 0, rec_->Iid(), 0));
+    ASSERT_TRUE(Eventually([&] {
+      const std::vector<std::string> v = Ins()->GetLastMsgList();
+      return std::find(v.begin(), v.end(), mark) != v.end();
+    }));
+    const size_t before = rec_->Count(kSettleNtf);
+    CMtMsg d;
+    d.SetMsgId(kSettleNtf);
+    rec_->Post(d);
+    ASSERT_TRUE(rec_->Wait(kSettleNtf, before + 1));
+  }
   // Token, login, the service accepts: registered.
   void Register() {
     Token("tok-1");

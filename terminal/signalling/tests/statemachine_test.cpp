@@ -55,7 +55,8 @@ TEST_F(IsvCycle, NoReplyIn3000MsDropsTheLinkAndReconnects3000MsLater) {
   Login(fake_->port());
   ASSERT_TRUE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", 1, milliseconds(10000)));
   Advance(2999);
-  EXPECT_FALSE(fake_->WaitFor([&] { return fake_->OpenLinks() == 0; }, milliseconds(300)));
+  Settle();
+  EXPECT_FALSE(fake_->WaitFor([&] { return fake_->OpenLinks() == 0; }, kNow));
   Fire(1);
   ASSERT_TRUE(fake_->WaitForOpenLinks(0, milliseconds(10000)));
   ASSERT_TRUE(WaitState(emIsvRegIdle));
@@ -83,14 +84,16 @@ TEST_F(IsvCycle, RefusalsByCode) {
   ASSERT_TRUE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", 2, milliseconds(10000)));
   ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", 2));
   Advance(3000);  // the second wait is 6000
-  EXPECT_FALSE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", 3, milliseconds(300)));
+  Settle();
+  EXPECT_FALSE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", 3, kNow));
   Fire(3000);
   ASSERT_TRUE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", 3, milliseconds(10000)));
   ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", 3));
   EXPECT_EQ(30330u, rec_->Named("Ev_MtIsv_LoginRst_Ntf")[2].U32(1));
   Advance(60000);
   Advance(60000);
-  EXPECT_FALSE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", 4, milliseconds(300)));
+  Settle();
+  EXPECT_FALSE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", 4, kNow));
   EXPECT_EQ(emIsvRegFailed, State());
   EXPECT_EQ(0u, rec_->Count("Ev_MtIsv_UserAnomaly_Ntf"));
 }
@@ -104,7 +107,8 @@ TEST_F(IsvCycle, AnAccountAnomalyClearsTheTokenAndStopsAfterThreeRelogins) {
   EXPECT_EQ(30311u, rec_->Named("Ev_MtIsv_UserAnomaly_Ntf")[0].U32(1));
   // No retry of its own; the token is gone, so a login waits for a new one.
   Advance(3000);
-  EXPECT_FALSE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", 2, milliseconds(300)));
+  Settle();
+  EXPECT_FALSE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", 2, kNow));
   // Playing the sign-in module: a new token and a login after each anomaly.
   const u32 waits[] = {3000, 6000};
   for (int round = 0; round < 3; ++round) {
@@ -114,7 +118,8 @@ TEST_F(IsvCycle, AnAccountAnomalyClearsTheTokenAndStopsAfterThreeRelogins) {
                                        milliseconds(10000)));
     ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", static_cast<size_t>(round) + 2));
     if (round < 2) {
-      EXPECT_FALSE(rec_->Wait("Ev_MtIsv_UserAnomaly_Ntf", static_cast<size_t>(round) + 2, 200));
+      Settle();
+      EXPECT_FALSE(rec_->Wait("Ev_MtIsv_UserAnomaly_Ntf", static_cast<size_t>(round) + 2, 0));
       Fire(waits[round]);
       ASSERT_TRUE(rec_->Wait("Ev_MtIsv_UserAnomaly_Ntf", static_cast<size_t>(round) + 2));
     }
@@ -122,7 +127,8 @@ TEST_F(IsvCycle, AnAccountAnomalyClearsTheTokenAndStopsAfterThreeRelogins) {
   ASSERT_TRUE(rec_->Wait("Ev_MT_BLL_Conf_QenUserAnomaly_Ntf"));
   EXPECT_EQ(30311u, rec_->Named("Ev_MT_BLL_Conf_QenUserAnomaly_Ntf")[0].U32(0));
   Advance(60000);
-  EXPECT_FALSE(rec_->Wait("Ev_MtIsv_UserAnomaly_Ntf", 4, 300));
+  Settle();
+  EXPECT_FALSE(rec_->Wait("Ev_MtIsv_UserAnomaly_Ntf", 4, 0));
 }
 
 TEST_F(IsvCycle, ALoginWhileRegisteredAnswersAtOnce) {
@@ -171,7 +177,8 @@ TEST_F(IsvCycle, LogoutUnregistersAndStops) {
   EXPECT_EQ((std::vector<u32>{2, 3, 4, 0}), std::vector<u32>(states.begin(), states.begin() + 4));
   Advance(3000);
   Advance(3000);
-  EXPECT_FALSE(fake_->WaitForLinks(2, milliseconds(300)));
+  Settle();
+  EXPECT_FALSE(fake_->WaitForLinks(2, kNow));
   EXPECT_EQ(emIsvRegIdle, State());
 }
 

@@ -9,6 +9,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +79,7 @@ struct TLoEvent {
   std::mutex mutex;
   std::condition_variable cond;
   uint64_t signals;
+  std::atomic<uint64_t> passes;  // waits' reads of the clock, for tests to follow
 };
 
 // Initialises a recursive mutex.

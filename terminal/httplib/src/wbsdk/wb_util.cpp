@@ -254,6 +254,7 @@ void loEventInit(TLoEvent* event) {
   new (&event->mutex) std::mutex();
   new (&event->cond) std::condition_variable();
   event->signals = 0;
+  new (&event->passes) std::atomic<uint64_t>(0);
 }
 
 int loEventDestroy(TLoEvent* event) {
@@ -282,8 +283,9 @@ int loEventWait(TLoEvent* event, int milliseconds) {
   // Short real waits, the time-out decided by the replaceable clock.
   for (;;) {
     if (event->signals != seen) return 0;
-    if (milliseconds >= 0 && nex::MonotonicMs() - start >= static_cast<uint64_t>(milliseconds))
-      return -1;
+    const bool late = milliseconds >= 0 && nex::MonotonicMs() - start >= static_cast<uint64_t>(milliseconds);
+    event->passes++;
+    if (late) return -1;
     event->cond.wait_for(g, std::chrono::milliseconds(10));
   }
 }

@@ -9,6 +9,7 @@
 
 #include "httplib/loHttpUtil.h"
 #include "nex/nexclock.h"
+#include "nimbotest/eventually.h"
 
 namespace {
 
@@ -120,9 +121,14 @@ TEST(WbUtil, EventWaitTimesOutByTheClock) {
   loEventInit(ev);
   std::atomic<int> result{99};
   std::thread waiter([&] { result = loEventWait(ev, 1500); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // Two more reads of the clock by the waiter: what it allows has happened.
+  const auto settle = [ev] {
+    const uint64_t before = ev->passes.load();
+    EXPECT_TRUE(nimbotest::Eventually([&] { return ev->passes.load() >= before + 2; }));
+  };
+  settle();
   clock.AdvanceMs(1499);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  settle();
   EXPECT_EQ(result.load(), 99);  // still waiting
   clock.AdvanceMs(1);
   waiter.join();
@@ -130,11 +136,9 @@ TEST(WbUtil, EventWaitTimesOutByTheClock) {
 
   result = 99;
   std::thread signalled([&] { result = loEventWait(ev, -1); });
-  // a signal before the wait began does not count: signal until it wakes
-  while (result.load() == 99) {
-    EXPECT_EQ(loEventSignal(ev), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // a signal before the wait began would not count: signal once it waits
+  settle();
+  EXPECT_EQ(loEventSignal(ev), 1);
   signalled.join();
   EXPECT_EQ(result.load(), 0);
   EXPECT_EQ(loEventDestroy(ev), 1);

@@ -91,6 +91,10 @@ class CMtServicePingHandler : public CAbstractMsgHandler {
   std::vector<TPingIpAddr> GetPingedSnapshot();
   // The number of tasks of the current test still to be joined. Any task.
   u32 GetTaskCount();
+  // Passes of the loops that decide by the clock: the tasks' connect waits,
+  // and the wait of a report for its result. Any task.
+  u64 ConnectPasses() const { return m_qwConnectPasses.load(); }
+  u64 WaitPasses() const { return m_qwWaitPasses.load(); }
 
  private:
   CMtServicePingHandler();
@@ -125,6 +129,8 @@ class CMtServicePingHandler : public CAbstractMsgHandler {
   // connecting or sleeping.
   mutable std::mutex m_cLock;
   std::atomic<u32> m_dwTestNo;
+  std::atomic<u64> m_qwConnectPasses{0};
+  std::atomic<u64> m_qwWaitPasses{0};
   u16 m_wTestPort;
   u32 m_dwTestTimeoutMs;
 };

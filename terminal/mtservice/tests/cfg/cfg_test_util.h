@@ -12,6 +12,7 @@
 
 #include "cfg/mtsrvcfghandler.h"
 #include "cfg/mtsrvcfgtable.h"
+#include "coretest/timer_passes.h"
 #include "mtsrv_test_util.h"
 #include "mtsrvpeerops.h"
 #include "nex/nexclock.h"
@@ -148,9 +149,11 @@ class CfgBusTest : public srvtest::SrvBusTest {
     if (GetData(key, buf, &len) != 0) return "<none>";
     return std::string(buf, len);
   }
+  // Moves the clock on; once the timer task has passed twice every timer due
+  // by then is posted (Drain then sees it handled).
   void Advance(u32 ms) {
     clock_.AdvanceMs(ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_TRUE(nextest::WaitTimerPasses());
   }
 
   srvtest::LogLines log_;

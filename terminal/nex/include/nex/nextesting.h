@@ -53,4 +53,17 @@ struct TNexTelnetPauses {
 // Null restores 1000, 1000 and 500.
 void NexTelnetPausesSet(const TNexTelnetPauses* ptPauses);
 
+// ---- Passes of the timed waits --------------------------------------------------
+
+// Reads of the replaceable clock by the platform's timed waits that poll it
+// (NexSemTakeByTime, NexTaskJoin), process-wide; and by the global
+// synchronous send (NexSend) waiting for its reply. A test that moved a
+// ManualClock waits for two more before it checks that a wait has not ended
+// yet: the second read began after the move.
+u64 NexClockWaitReads();
+u64 NexGlobalSendWaitPasses();
+// Passes of the console daemon's loop: two more after a change of the
+// console's switch, and the daemon has acted on it.
+u64 NexTelnetDaemonPasses();
+
 #endif  // NEX_NEXTESTING_H

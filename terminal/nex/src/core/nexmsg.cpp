@@ -7,6 +7,7 @@
 #include "nex/nexinit.h"
 #include "nex/nexmem.h"
 #include "nex/nexmsg.h"
+#include "nex/nextesting.h"
 #include "nex/nexshow.h"
 
 TNexCoreState& NexCore() {
@@ -308,6 +309,8 @@ u32 NexPostRaw(u32 node, const void* content, u32 length) {
 
 namespace {
 
+std::atomic<u64> g_qwGlobalSendWaitPasses{0};
+
 void ReplyBufEnsure(TNexGlobalReply& r) {
   if (r.buf == nullptr) r.buf = new u8[NEX_MAX_MSG_LEN];
 }
@@ -345,7 +348,9 @@ u32 GlobalSend(const void* alias, u8 aliasLen, u32 dstid, u16 event, const void*
   // Short real waits, decided by the platform clock.
   u64 start = nex::MonotonicMs();
   while (!r.arrived) {
-    if (nex::MonotonicMs() - start >= timeoutMs) break;
+    const bool late = nex::MonotonicMs() - start >= timeoutMs;
+    g_qwGlobalSendWaitPasses.fetch_add(1);
+    if (late) break;
     r.cv.wait_for(lk, std::chrono::milliseconds(10));
   }
   r.waiting = false;
@@ -380,6 +385,8 @@ bool ReplyTake(u32 node, u16 tag, bool checkTag, const void* data, u16 len) {
 }
 
 }  // namespace
+
+u64 NexGlobalSendWaitPasses() { return g_qwGlobalSendWaitPasses.load(); }
 
 u32 NexSend(u32 dstid, u16 event, const void* content, u16 length, u32 dstnode, u32 srcid,
             u32 srcnode, void* ackBuf, u16 ackBufLen, u16* ackLen, u16 timeoutMs) {

@@ -7,6 +7,7 @@
 // (the log task) sends on the client socket under the client lock, which the
 // daemon also takes to close or replace that socket.
 #include "nex/nextelnet.h"
+#include "nex/nextesting.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -584,9 +585,14 @@ void TelnetServerUtil::IdleCheck() {
   }
 }
 
+namespace {
+std::atomic<u64> g_qwDaemonPasses{0};
+}  // namespace
+
 void TelnetServerUtil::DaemonLoop() {
   bool failed = false;
   for (;;) {
+    g_qwDaemonPasses.fetch_add(1);
     if (NexIsShuttingDown() || m_bQuit.load()) break;
     u32 now = NexTickGet();
     if (static_cast<u32>(now - m_dwLastPace) >= m_dwPaceTicks) {
@@ -708,6 +714,8 @@ void TelnetServerUtil::DaemonLoop() {
 }
 
 }  // namespace nextel
+
+u64 NexTelnetDaemonPasses() { return nextel::g_qwDaemonPasses.load(); }
 
 using namespace nextel;
 

@@ -10,7 +10,9 @@
 #include <new>
 
 #include "nex/nexclock.h"
+#include "nex/nextesting.h"
 #include "nex/nexvos.h"
+#include "nexvos/nexvos_internal.h"
 
 struct TNexSem {
   u32 dwMagic;
@@ -33,6 +35,8 @@ void RaiseMax(std::atomic<T>& max, T value) {
   while (value > cur && !max.compare_exchange_weak(cur, value)) {
   }
 }
+
+std::atomic<u64> g_qwClockWaitReads{0};
 
 void AddCycles(u64 cycles) {
   if (cycles == 0) return;
@@ -76,6 +80,9 @@ BOOL32 SemCreate(SEMHANDLE* phSem, u32 init, u32 max) {
 }
 
 }  // namespace
+
+void NexClockWaitReadsAdd() { g_qwClockWaitReads.fetch_add(1); }
+u64 NexClockWaitReads() { return g_qwClockWaitReads.load(); }
 
 BOOL32 NexSemBCreate(SEMHANDLE* phSem) { return SemCreate(phSem, 1, 1); }
 
@@ -121,6 +128,7 @@ BOOL32 NexSemTakeByTime(SEMHANDLE hSem, u32 dwTimeoutMs) {
   while (hSem->dwCount == 0) {
     nex::Clock& clock = nex::CurrentClock();
     u64 now = clock.MonotonicNs();
+    NexClockWaitReadsAdd();
     if (now >= deadline) {
       timedOut = TRUE;
       break;

@@ -159,6 +159,7 @@ BOOL32 NexTaskJoin(TASKHANDLE hTask, u32 dwTimeoutMs) {
     std::unique_lock<std::mutex> lk(join->mu);
     while (!join->bDone) {
       uint64_t now = nex::CurrentClock().MonotonicNs();
+      NexClockWaitReadsAdd();
       if (now >= deadline) return FALSE;
       // Short real waits; the deadline is the replaceable clock's.
       uint64_t slice = deadline - now;

@@ -44,6 +44,9 @@ bool NexAddrIsWildcard(const TNexNetAddr& a);
 // A 4-byte IPv4 address in network order; 0 for other families.
 u32 NexAddrV4(const TNexNetAddr& a);
 
+// One more read of the clock by a timed wait (NexClockWaitReads).
+void NexClockWaitReadsAdd();
+
 // Fault injection (tests): the next dwCount NexSockOpen calls fail with nErrno.
 void NexSockOpenFailSet(u32 dwCount, int nErrno);
 

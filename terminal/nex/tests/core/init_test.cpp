@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "coretest/nexcoretest.h"
+#include "nex/nextesting.h"
 #include "nimbotest/temp_dir.h"
 
 using namespace nextest;
@@ -45,9 +46,8 @@ TEST(NexInit, StartTwiceStopTwiceAndStartAgain) {
   ASSERT_TRUE(NexInitEx(&p));
   EXPECT_TRUE(IsNexInitd());
   EXPECT_STREQ(NexModuleName(), "nex");
-  // Tasks enter the list when they run: let them all start.
+  // Tasks enter the list when they run: the six of the platform.
   ASSERT_TRUE(Eventually([] { return NexTaskListCount() >= 6; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   u32 tasks = NexTaskListCount();
   EXPECT_TRUE(NexAppExists(NEX_NODEMAN_APPID));
   ASSERT_TRUE(NexInitEx(&p));
@@ -83,7 +83,9 @@ TEST(NexInit, StartTwiceStopTwiceAndStartAgain) {
 TEST(NexInit, ConsoleSwitchFollowsTheStartCall) {
   TNexInitParam p = DefaultParam();
   ASSERT_TRUE(NexInitEx(&p));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The console's daemon has acted on the switch once it passed twice more.
+  const u64 passes = NexTelnetDaemonPasses();
+  ASSERT_TRUE(Eventually([&] { return NexTelnetDaemonPasses() >= passes + 2; }));
   EXPECT_EQ(NexTelnetPortGet(), NEX_TELNET_NO_PORT);
   NexQuit();
   ASSERT_TRUE(NexInit(0, 0, nullptr, 512, 1024));

@@ -2,6 +2,8 @@
 #include <atomic>
 
 #include "coretest/nexcoretest.h"
+#include "coretest/timer_passes.h"
+#include "nex/nextesting.h"
 
 using namespace nextest;
 
@@ -120,7 +122,9 @@ TEST_F(SendTest, TimeOutThenTheLateReplyIsNotTakenByTheNextSend) {
   // Posts to the waiting app are kept for later, in their order.
   NexPost(MAKEIID(kSender, 1), 300);
   NexPost(MAKEIID(kSender, 1), 301);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // The send's time-out is a timer: once the timer task passed twice it
+  // would have been posted.
+  ASSERT_TRUE(nextest::WaitTimerPasses());
   EXPECT_EQ(first.load(), 99u) << "timed out before its time";
   clock_.AdvanceMs(250);
   ASSERT_TRUE(Eventually([&] { return first.load() != 99; }));
@@ -208,7 +212,8 @@ TEST_F(SendTest, GlobalSendTimeOutAndForeignRepliesAreRefused) {
   fake.reserved = 1;
   EXPECT_FALSE(NexGlobalReplyRecv(&fake));
   EXPECT_FALSE(NexGlobalReplyFill("x", 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  const u64 passes = NexGlobalSendWaitPasses();
+  ASSERT_TRUE(Eventually([&] { return NexGlobalSendWaitPasses() >= passes + 2; }));
   EXPECT_EQ(first.load(), 99u);
   clock_.AdvanceMs(150);
   t.join();

@@ -253,10 +253,11 @@ TEST_F(NodeWireTest, SyncReplyCountsOnlyFromTheNodeAsked) {
   ASSERT_TRUE(asked.Read(&req));
   EXPECT_EQ(NEX_MSGTYPE_GSYNC, req.type);
   const uint16_t tag = Get16(req.reserved);
-  // The same tag from another node is not the answer.
+  // The same tag from another node is not the answer: it is dropped first.
+  const u32 dropped = NexLateReplyDropGet();
   ASSERT_TRUE(stranger.Send(EncodeMsg(req.srcIid, req.dstIid, NEX_MSGTYPE_GSYNCACK, NEX_SYNCACK_EVENT,
                                       Str("evil"), {}, 0, 0, tag)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return NexLateReplyDropGet() > dropped; }));
   ASSERT_TRUE(asked.Send(EncodeMsg(req.srcIid, req.dstIid, NEX_MSGTYPE_GSYNCACK, NEX_SYNCACK_EVENT,
                                    Str("good"), {}, 0, 0, tag)));
   sender.join();

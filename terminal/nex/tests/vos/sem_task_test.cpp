@@ -13,12 +13,20 @@
 #include "nex/nexclock.h"
 #include "nex/nexinit.h"
 #include "nex/nexshow.h"
+#include "nex/nextesting.h"
 #include "nex/nexvos.h"
 #include "nimbotest/eventually.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Two more reads of the clock by the timed waits: a wait the clock's time
+// ends has ended by now.
+void SettleClockWaits() {
+  const u64 before = NexClockWaitReads();
+  EXPECT_TRUE(nimbotest::Eventually([&] { return NexClockWaitReads() >= before + 2; }));
+}
 
 long long MsSince(Clock::time_point t0) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
@@ -102,10 +110,10 @@ TEST(Semaphore, TimedTakeFollowsTheReplacedClock) {
   ASSERT_TRUE(NexSemCCreate(&sem, 0, 1));
   std::atomic<int> result{-1};
   std::thread waiter([&] { result = NexSemTakeByTime(sem, 20000); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(result.load(), -1);  // 50 ms of real time are not 20 s of the clock
+  SettleClockWaits();
+  EXPECT_EQ(result.load(), -1);  // real time passing is not 20 s of the clock
   manual.AdvanceMs(19999);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  SettleClockWaits();
   EXPECT_EQ(result.load(), -1);
   manual.AdvanceMs(2);
   waiter.join();
@@ -207,7 +215,7 @@ TEST(Task, JoinTimeOutFollowsTheReplacedClock) {
   ASSERT_NE(h, 0u);
   std::atomic<int> joined{-1};
   std::thread joiner([&] { joined = NexTaskJoin(h, 1000); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  SettleClockWaits();
   EXPECT_EQ(joined.load(), -1);
   manual.AdvanceMs(1001);
   joiner.join();
