@@ -64,6 +64,21 @@ bool DepthWithin(const char* p, int limit) {
   return true;
 }
 
+// TinyXML steps over a UTF-8 sequence by the length its first byte gives,
+// without looking for the end of the text: a sequence the end cuts short
+// would make it read past the terminator. True when the last bytes hold such
+// a first byte (lengths as TinyXML counts them: 0xc0-0xdf two, 0xe0-0xef
+// three, 0xf0-0xf7 four).
+bool EndsInsideSequence(const char* text, size_t len) {
+  const size_t from = len > 3 ? len - 3 : 0;
+  for (size_t i = from; i < len; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t need = c >= 0xf8 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+    if (i + need > len) return true;
+  }
+  return false;
+}
+
 const TiXmlElement* NthChildElement(const TiXmlElement* e, const char* name, int n) {
   if (e == nullptr) return nullptr;
   if (n < 0) n = 0;
@@ -101,6 +116,10 @@ TiXmlElement* XmlParseRoot(const char* text, const char* /*label*/) {
   if (len > kXmlMaxBodyBytes) {
     SdkLogPrintf("XML reply refused: longer than %llu bytes\n",
                  static_cast<unsigned long long>(kXmlMaxBodyBytes));
+    return nullptr;
+  }
+  if (EndsInsideSequence(text, len)) {
+    SdkLogPrintf("XML reply refused: it ends inside a UTF-8 sequence\n");
     return nullptr;
   }
   if (!DepthWithin(text, kXmlMaxDepth)) {

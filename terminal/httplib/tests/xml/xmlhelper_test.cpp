@@ -49,6 +49,17 @@ TEST(XmlParseRoot, RefusesDeepNestingAndAcceptsItsLimit) {
   EXPECT_EQ(XmlGetChildCount(r.get()), 1000);
 }
 
+// A first byte of a UTF-8 sequence that the end of the text cuts short: the
+// parser would step past the terminator (found by the xmlreply fuzz target).
+TEST(XmlParseRoot, RefusesTextEndingInsideAUtf8Sequence) {
+  const std::string doc = "<r><id>\xe4\xb8\xad</id></r>";
+  EXPECT_NE(Parse(doc), nullptr);
+  EXPECT_NE(Parse(doc + "\n\xe4\xb8\xad"), nullptr);
+  for (const char* tail : {"\xeb", "\xeb\xeb", "\xc3", "\xf0\x9f\x98", "\xe1\xe1\xe1"})
+    EXPECT_EQ(Parse("<r><id>abc" + std::string(tail)), nullptr) << tail;
+  EXPECT_EQ(Parse(doc + "\xf0"), nullptr);
+}
+
 TEST(XmlParseRoot, RootOutlivesNothingButItself) {
   Root r = Parse("<?xml version=\"1.0\"?><reply><a>1</a><b><c>x</c></b></reply>");
   ASSERT_NE(r, nullptr);
