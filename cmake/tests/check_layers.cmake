@@ -4,7 +4,8 @@ cmake_minimum_required(VERSION 3.25)
 set(expect_upward "Layer order broken:.*low \\(low\\) links high \\(high\\), which stands above it")
 set(expect_missing "NIMBO_DIRS lists absent, which has no CMakeLists.txt")
 set(expect_byhand "low declares the library loose by hand: use nimbo_library")
-foreach(variant clean upward missing byhand)
+set(expect_testonly "yet linked to their targets:.*high \\(high\\) links low_testsupport")
+foreach(variant clean upward missing byhand testonly)
   file(REMOVE_RECURSE ${WORK}/${variant})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${FIXTURE} -B ${WORK}/${variant}
