@@ -142,8 +142,8 @@ endfunction()
 #   TEST_SUPPORT_DEFINITIONS <defs...>
 #   BENCH <files...>                bench_<name> in <build>/bench; with BENCH_EACH one
 #   BENCH_LIBS <targets...>         program per file, bench_<name>_<file stem> (a stem
-#   BENCH_INCLUDES <dirs...>        equal to <name> gives bench_<name>). A bench that
-#   BENCH_SYSTEM_INCLUDES <dirs...> links a test-support target needs the tests on.
+#   BENCH_INCLUDES <dirs...>        equal to <name> gives bench_<name>). A bench
+#   BENCH_SYSTEM_INCLUDES <dirs...> links no test kit: it builds without the tests.
 #
 # The folder's position in NIMBO_DIRS is its layer; nimbo_check_layers() fails the
 # configure when a library links one declared in a later folder.
@@ -326,21 +326,14 @@ endfunction()
 
 # nimbo_add_bench(<name> SOURCES <files...> LIBS <targets...> [INCLUDES <dirs...>]
 #                 [SYSTEM_INCLUDES <dirs...>] [DEFINITIONS <defs...>])
-# A Google Benchmark program in <build>/bench, which `make bench` runs. One that
-# links a test-support target is left out while the tests are off.
+# A Google Benchmark program in <build>/bench, which `make bench` runs. It
+# builds without the tests too: it may link nimbo_testsupport, not a library's
+# test kit.
 function(nimbo_add_bench name)
   if(NOT NIMBO_BUILD_BENCH)
     return()
   endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS;INCLUDES;SYSTEM_INCLUDES;DEFINITIONS" ${ARGN})
-  if(NOT NIMBO_BUILD_TESTS)
-    foreach(l IN LISTS B_LIBS)
-      if(l MATCHES "_testsupport$" AND NOT TARGET ${l})
-        message(STATUS "${name} stands on ${l}: not built without the tests")
-        return()
-      endif()
-    endforeach()
-  endif()
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
