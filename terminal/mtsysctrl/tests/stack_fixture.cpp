@@ -70,8 +70,11 @@ void StackFixture::TearDown() {
 }
 
 void StackFixture::Advance(u32 dwMs, u32 dwStepMs) {
-  for (u32 done = 0; done < dwMs; done += dwStepMs) {
-    clock_.AdvanceMs(dwStepMs);
+  if (dwStepMs == 0) dwStepMs = dwMs;
+  for (u32 done = 0; done < dwMs;) {
+    const u32 dwStep = dwMs - done < dwStepMs ? dwMs - done : dwStepMs;
+    clock_.AdvanceMs(dwStep);
+    done += dwStep;
     EXPECT_TRUE(nextest::WaitTimerPasses()) << "the timer task did not follow the clock";
   }
 }
