@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "nex/nex.h"
@@ -67,19 +69,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   a.sin_port = htons(platform->port[data[0] & 1]);
   // Every input is a connection the node closes first, so each leaves a
   // closed pair waiting on the node's side: thousands of inputs a second use
-  // up the local ports for a while. Wait for one to come free then.
+  // up the local ports for a while, and a loaded machine may refuse or
+  // interrupt a connect now and then. Try again, 60000 times at most (a
+  // listener that is gone fails the run then).
   int fd = -1;
+  int err = 0;
   for (int tries = 0; fd < 0 && tries < 60000; tries++) {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) abort();
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) break;
-    const int err = errno;
+    err = errno;
     close(fd);
     fd = -1;
-    if (err != EADDRNOTAVAIL && err != EAGAIN) abort();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (fd < 0) abort();
+  if (fd < 0) {
+    fprintf(stderr, "no connection to the listen node: %s\n", strerror(err));
+    abort();
+  }
   size_t off = 1;
   while (off < size) {
     const ssize_t n = send(fd, data + off, size - off, MSG_NOSIGNAL);
