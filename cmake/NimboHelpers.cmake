@@ -135,6 +135,8 @@ endfunction()
 #   TEST_DEFINITIONS <defs...>
 #   TEST_DEPENDS <targets...>       built before the tests (nimbo_test_helper)
 #   TEST_PROPERTIES <prop> <value>  set on every test program
+#   FRAME_LIMIT <bytes>             no stack frame of the library above it (an error;
+#                                   not checked under the sanitizers)
 #   TEST_TIMEOUT <s>
 #   TEST_SUPPORT <files...>         <name>_testsupport: fixtures and fakes upper tests
 #   TEST_SUPPORT_LIBS <targets...>  compose (header-only when no .cpp is given); its
@@ -148,7 +150,7 @@ endfunction()
 # The folder's position in NIMBO_DIRS is its layer; nimbo_check_layers() fails the
 # configure when a library links one declared in a later folder.
 function(nimbo_library name)
-  cmake_parse_arguments(L "INTERFACE;SHARED;TEST_AREAS;BENCH_EACH" "TEST_TIMEOUT;PARTS_TEST"
+  cmake_parse_arguments(L "INTERFACE;SHARED;TEST_AREAS;BENCH_EACH" "TEST_TIMEOUT;PARTS_TEST;FRAME_LIMIT"
     "SOURCES;PARTS;PUBLIC;PRIVATE;PRIVATE_INCLUDES;TESTS;TEST_LIBS;TEST_AREA_LIBS;TEST_INCLUDES;TEST_DEFINITIONS;TEST_DEPENDS;TEST_PROPERTIES;TEST_SUPPORT;TEST_SUPPORT_LIBS;TEST_SUPPORT_INCLUDES;TEST_SUPPORT_DEFINITIONS;BENCH;BENCH_LIBS;BENCH_INCLUDES;BENCH_SYSTEM_INCLUDES"
     ${ARGN})
   set(_dir ${CMAKE_CURRENT_SOURCE_DIR})
@@ -192,6 +194,10 @@ function(nimbo_library name)
     endif()
     target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
     nimbo_warnings(${name})
+    # The sanitizers' red zones widen every frame: the limit holds without them.
+    if(L_FRAME_LIMIT AND NOT NIMBO_SANITIZE)
+      target_compile_options(${name} PRIVATE -Werror=frame-larger-than=${L_FRAME_LIMIT})
+    endif()
     if(L_PARTS AND L_PARTS_TEST AND NIMBO_BUILD_TESTS)
       file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_parts.txt CONTENT "${_part_lines}")
       find_program(NIMBO_CXXFILT NAMES c++filt)
