@@ -10,27 +10,6 @@
 
 namespace {
 
-// The entry points take a setter's record by address or by value and its
-// value directly or by address; the controller's methods take records by
-// address and values by value, so these pick the entry point's form.
-template <class R>
-u32 PassRec(u32 (*pf)(const R*, u32), const R* p, u32 s) {
-  return pf(p, s);
-}
-template <class R>
-u32 PassRec(u32 (*pf)(R, u32), const R* p, u32 s) {
-  return p == nullptr ? 1 : pf(*p, s);
-}
-template <class V, class A>
-u32 PassVal(u32 (*pf)(A, u32), V v, u32 s) {
-  return pf(v, s);
-}
-template <class V, class A>
-u32 PassVal(u32 (*pf)(const A*, u32), V v, u32 s) {
-  const A a = v;
-  return pf(&a, s);
-}
-
 constexpr u8 kFamilies[] = {
 #define MTCFG_SET_REC(f, n, T) f,
 #define MTCFG_SET_VAL(f, n, T) f,
@@ -58,13 +37,13 @@ u32 CConfigCtrl::RegisterEvents() { return RegisterRows(MtBrConfigEvents()); }
 // ---- Families 1 to 6 ----------------------------------------------------------------------
 
 #define MTCFG_SET_REC(f, n, T) \
-  u32 CConfigCtrl::n(const T* p, u32 s) { return PassRec(&VtxMt_##n, p, s); }
+  u32 CConfigCtrl::n(const T* p, u32 s) { return VtxMt_##n(p, s); }
 #define MTCFG_SET_VAL(f, n, T) \
-  u32 CConfigCtrl::n(T v, u32 s) { return PassVal(&VtxMt_##n, v, s); }
+  u32 CConfigCtrl::n(T v, u32 s) { return VtxMt_##n(v, s); }
 #define MTCFG_SET1_REC(f, n, T) \
-  u32 CConfigCtrl::n(const T* p, u32) { return PassRec(&VtxMt_##n, p, 1); }
+  u32 CConfigCtrl::n(const T* p, u32) { return VtxMt_##n(p, 1); }
 #define MTCFG_SET1_VAL(f, n, T) \
-  u32 CConfigCtrl::n(T v, u32) { return PassVal(&VtxMt_##n, v, 1); }
+  u32 CConfigCtrl::n(T v, u32) { return VtxMt_##n(v, 1); }
 #define MTCFG_SET1_TEXT(f, n) \
   u32 CConfigCtrl::n(const char* p, u32) { return VtxMt_##n(p, 1); }
 #define MTCFG_GET_REC(f, n, T) \
