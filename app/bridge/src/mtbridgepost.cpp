@@ -84,6 +84,8 @@ struct TKeyException {
 constexpr TKeyException kKeyExceptions[] = {
     {"TGmAndRandomNumTest_Api", "GmAndRandomNumTest_Api", "tagGmAndRandomNumTest_Api"},
     {"TMtH323PxyCfg_Api", "TMtH323PxyCfg_Api", "tagTMtH323PxyCfg"},
+    // The call bit rates share the layout of the 32-bit list.
+    {"TMTCallBitRate_Api", "TMultiU32_Api", "tagTMTCallBitRate_Api"},
 };
 
 
