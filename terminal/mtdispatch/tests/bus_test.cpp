@@ -40,6 +40,9 @@ TEST_F(BusTest, AnswerReturnsToTheAsker) {
   ASSERT_TRUE(WaitSubscribers("Ev_MT_RA_Req", 1));
   ASSERT_EQ(0u, PostText("Ev_MT_RA_Req", "q1", asker.Iid()));
   ASSERT_TRUE(asker.srv.Wait("Ev_MT_RA_Rsp"));
+  // The answerer records the request after its handler ran, which may be after
+  // the answer reached the asker.
+  ASSERT_TRUE(answerer.srv.Wait("Ev_MT_RA_Req"));
 
   Got req = answerer.srv.Named("Ev_MT_RA_Req").at(0);
   EXPECT_EQ(asker.Session(), req.session);  // dispatch wrote the sender
