@@ -337,6 +337,37 @@ TEST_F(CmdsTest, CapabilitiesGoAsOneCapabilitySetAndTheValue) {
   EXPECT_EQ(42u, g.Body<mt::TU32>(1)->value());
 }
 
+TEST_F(CmdsTest, UnterminatedTextsInRecordsAreCutToTheirFields) {
+  TQenJoinConf_Api j;
+  std::memset(&j, '7', sizeof j);
+  EXPECT_EQ(0u, VtxMt_JoinQenConfCmd(&j, 1));
+  Got g = Sent("Ev_MT_BLL_Conf_JoinQenConf_Cmd");
+  ASSERT_NE(nullptr, g.Body<mt::TQenJoinConf>(0));
+  EXPECT_LE(g.Body<mt::TQenJoinConf>(0)->conf_e164().size(), sizeof j.achConfE164);
+  EXPECT_EQ(std::string::npos, g.Body<mt::TQenJoinConf>(0)->conf_e164().find('\0'));
+  TNetAddr_Api addr{};
+  TMtRegistCsvInfo_Api dev;
+  std::memset(&dev, 'd', sizeof dev);
+  EXPECT_EQ(0u, VtxMt_LoginCsvCmd(&addr, &dev, 1));
+  g = Sent("Ev_MT_BLL_Conf_LoginCsv_Cmd");
+  ASSERT_NE(nullptr, g.Body<mt::TMtRegistCsvInfo>(1));
+  EXPECT_LE(g.Body<mt::TMtRegistCsvInfo>(1)->device_type().size(), sizeof dev.achDeviceType);
+  std::unique_ptr<TMtCallParam_Api> r(new TMtCallParam_Api());
+  std::memset(&r->tConfBaseInfo, 'c', sizeof r->tConfBaseInfo);
+  r->tConfBaseInfo.emEncryType = 0;
+  r->tConfBaseInfo.emVideoFormat = 0;
+  r->tConfBaseInfo.emResolution = 0;
+  r->tConfBaseInfo.emSecVideoFormat = 0;
+  r->tConfBaseInfo.emSecVidRes = 0;
+  LogLines lines;
+  const u32 ret = VtxMt_SetupCreateConf(r.get(), 1);
+  EXPECT_TRUE(ret == 0u || ret == 10200003u) << ret;
+  EXPECT_TRUE(lines.Has("[CMtConf::SetupCreateConf] confName=" + std::string(sizeof r->tConfBaseInfo.achConfName - 1, 'c')));
+  // The API still serves.
+  EXPECT_EQ(0u, VtxMt_AcceptCmd(1));
+  EXPECT_TRUE(service().Wait("Ev_MT_BLL_Conf_AcceptCall_Cmd"));
+}
+
 // ---- The flat entry points ---------------------------------------------------------------
 
 TEST_F(CmdsTest, ASessionWithoutFunctionSetGivesOne) {
