@@ -153,9 +153,13 @@ TEST_F(CmdsTest, ACalledPartyTextBecomesAddressAndAlias) {
     EXPECT_EQ(c.protocol, static_cast<u32>(p.conf_protocol()));
     EXPECT_EQ(c.addrType, p.call_addr_type());
     EXPECT_EQ(c.ip != nullptr, p.has_called_addr());
-    if (c.ip != nullptr) EXPECT_EQ(Ip(c.ip), p.called_addr().ip());
+    if (c.ip != nullptr) {
+      EXPECT_EQ(Ip(c.ip), p.called_addr().ip());
+    }
     EXPECT_EQ(c.port != 0, p.called_addr().has_port());
-    if (c.port != 0) EXPECT_EQ(static_cast<u32>(c.port), p.called_addr().port());
+    if (c.port != 0) {
+      EXPECT_EQ(static_cast<u32>(c.port), p.called_addr().port());
+    }
     if (c.aliasType < 0) {
       EXPECT_EQ(0, p.called_alias().alias_size());
     } else {

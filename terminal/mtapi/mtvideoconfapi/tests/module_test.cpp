@@ -62,7 +62,9 @@ TEST(VcFactory, BuildsTheModuleTheFunctionSetAndTheConferenceOnly) {
     }
     q = reinterpret_cast<IMtApiIF*>(0x1);
     EXPECT_EQ(1u, p->QueryInterface(MtVcIID(emMtVcCls_Camera), &q, 0)) << r.pchClass;
-    if (i != emMtVcCls_Api) EXPECT_EQ(nullptr, q);
+    if (i != emMtVcCls_Api) {
+      EXPECT_EQ(nullptr, q);
+    }
     EXPECT_EQ(1, p->GetRefCount());
     p->Release();
   }

@@ -60,7 +60,9 @@ class VcSessionTest : public apitest::SessionTest {
     ASSERT_TRUE(disptest::WaitSubscribers("Ev_MT_BLL_Conf_RegResult_Ntf", 1));
   }
   void TearDown() override {
-    if (VtxMt_VCIsCreated()) EXPECT_EQ(0u, VtxMt_VCDestoryInstance());
+    if (VtxMt_VCIsCreated()) {
+      EXPECT_EQ(0u, VtxMt_VCDestoryInstance());
+    }
     apitest::SessionTest::TearDown();
   }
   // Posts as the service: broadcast names by subscription, the others to

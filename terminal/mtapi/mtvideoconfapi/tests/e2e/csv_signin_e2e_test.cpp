@@ -51,8 +51,12 @@ class CsvSignInE2ETest : public ::testing::Test {
   }
   void TearDown() override {
     platform_.reset();
-    if (VtxMt_VCIsCreated()) EXPECT_EQ(0u, VtxMt_VCDestoryInstance());
-    if (VtxMt_IsBSInited()) EXPECT_EQ(0u, VtxMt_BSUninitalize());
+    if (VtxMt_VCIsCreated()) {
+      EXPECT_EQ(0u, VtxMt_VCDestoryInstance());
+    }
+    if (VtxMt_IsBSInited()) {
+      EXPECT_EQ(0u, VtxMt_BSUninitalize());
+    }
     CMtWssCon::GetInstance()->Disconnect();
     EXPECT_TRUE(Eventually([] { return bCon.load() == 0; }));
     // The stack's stop leaves the registration client running.
