@@ -66,10 +66,11 @@ void OpRestartRegistrations() {
 void InstallPeerOps(bool bInstall) {
   TMtSrvPeerOps tOps = MtSrvGetPeerOps();
   if (bInstall) {
-    tOps.pfOnGkParamChange = &OpGkParamChange;
-    tOps.pfOnSipRegParamChanged = &OpSipRegParamChanged;
-    tOps.pfOnRtcRegParamChange = &OpRtcRegParamChange;
-    tOps.pfRestartRegistrations = &OpRestartRegistrations;
+    // Empty entries only: what another installer (a test's fake) put there stays.
+    if (tOps.pfOnGkParamChange == nullptr) tOps.pfOnGkParamChange = &OpGkParamChange;
+    if (tOps.pfOnSipRegParamChanged == nullptr) tOps.pfOnSipRegParamChanged = &OpSipRegParamChanged;
+    if (tOps.pfOnRtcRegParamChange == nullptr) tOps.pfOnRtcRegParamChange = &OpRtcRegParamChange;
+    if (tOps.pfRestartRegistrations == nullptr) tOps.pfRestartRegistrations = &OpRestartRegistrations;
   } else {
     // Only our own entries go; another installer's stay.
     if (tOps.pfOnGkParamChange == &OpGkParamChange) tOps.pfOnGkParamChange = nullptr;

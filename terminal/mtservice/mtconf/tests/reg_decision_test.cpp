@@ -442,6 +442,22 @@ TEST_F(RegTest, ThePeerOperationsReachTheObjectAndGoWithIt) {
   EXPECT_EQ(nullptr, after.pfRestartRegistrations);
 }
 
+std::atomic<int> g_nFakeRestarts{0};
+
+TEST_F(RegTest, AnEntryInstalledBeforeTheStartStaysAndOutlivesTheObject) {
+  TMtSrvPeerOps fake = MtSrvGetPeerOps();
+  fake.pfRestartRegistrations = [] { g_nFakeRestarts++; };
+  MtSrvSetPeerOps(&fake);
+  Start();
+  const TMtSrvPeerOps ops = MtSrvGetPeerOps();
+  EXPECT_EQ(fake.pfRestartRegistrations, ops.pfRestartRegistrations);
+  EXPECT_NE(nullptr, ops.pfOnGkParamChange);
+  ASSERT_TRUE(MtServiceStop());
+  const TMtSrvPeerOps after = MtSrvGetPeerOps();
+  EXPECT_EQ(fake.pfRestartRegistrations, after.pfRestartRegistrations);
+  EXPECT_EQ(nullptr, after.pfOnGkParamChange);
+}
+
 TEST_F(RegTest, ManualServersAreSwitchedOnAndOffUnlessThePlatformSignsIn) {
   Start();
   Write("emMt_Cfg_SipSvrManu", Sip(true, "10.2.2.7", 0, 0));
