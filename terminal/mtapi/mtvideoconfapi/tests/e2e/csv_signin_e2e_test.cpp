@@ -2,7 +2,7 @@
 // the API's VtxMt_LoginCsvCmd, the conference module's registration object
 // in "mtservice", the registration client "mtisv" and the signalling fake,
 // with the stack started as MtSysStart starts it, on a manual clock. What the
-// platform's REST application would do on a platform login (hand "mtisv" a
+// platform's REST application would do on a re-login (hand "mtisv" a fresh
 // token) a scripted peer does.
 #include <sys/stat.h>
 
@@ -85,10 +85,15 @@ class CsvSignInE2ETest : public ::testing::Test {
     ASSERT_TRUE(disptest::WaitSubscribers("Ev_MtIsv_LoginRst_Ntf", 1));
     ASSERT_TRUE(disptest::WaitSubscribers("Ev_MtIsv_UserAnomaly_Ntf", 2));
     platform_.reset(new Peer(kPlatformApp));
-    // Every platform login gives "mtisv" a fresh token.
-    platform_->On("Ev_MT_RestPlatformAPILogin_Req", [](Peer& p, const Got&) { PostToken(p); });
+    // A re-login asks the platform to log in and "mtisv" to sign in; the
+    // platform's token follows once the sign-in command is out (its HTTP
+    // round trip always takes longer than the bus).
+    platform_->On("Ev_MtIsv_Login_Cmd", [](Peer& p, const Got& g) {
+      const auto* info = g.Body<mt::TMtRegistCsvInfo>(1);
+      if (info != nullptr && info->force_register()) PostToken(p);
+    });
     // The client's results, to know when it armed its timers.
-    platform_->Subscribe({"Ev_MT_RestPlatformAPILogin_Req", "Ev_MtIsv_LoginRst_Ntf"});
+    platform_->Subscribe({"Ev_MT_RestPlatformAPILogin_Req", "Ev_MtIsv_Login_Cmd", "Ev_MtIsv_LoginRst_Ntf"});
     mt::TMtCsvAddr csv;
     u32 ip = 0;
     MtIpStrToNetU32("127.0.0.1", &ip);
@@ -186,6 +191,7 @@ TEST_F(CsvSignInE2ETest, SignInDropRefusalAnomalyAndSignOutReachTheObserver) {
   ASSERT_TRUE(Observer::Wait(2223, 1, 15000)) << "no account anomaly after three re-logins";
   EXPECT_EQ(30311u, Observer::Last(2223).As1<u32>());
   EXPECT_EQ(6u, fake_->Requests("MT_CVS_USER_REGIST_REQ").size());
+  EXPECT_EQ(4u, platform_->Count("Ev_MT_RestPlatformAPILogin_Req"));
   // The refusals after the first change nothing the user interface sees.
   EXPECT_EQ(4u, RegEvents().size());
 
