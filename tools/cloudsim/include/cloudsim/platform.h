@@ -13,7 +13,8 @@
 // /ns/mt/login and /ns/mt/logout. The account-token requests check the
 // consumer pair and issue Token(); every other request but the pushed-message
 // fetch and the push server must carry it as "account_token" (else an error
-// reply, code 10002). /api/v1/system/digest_login is guarded by HTTP Digest
+// reply, code 10002; also once ExpireToken ended its validity).
+// /api/v1/system/digest_login is guarded by HTTP Digest
 // (MD5, or SHA-256 with the opaque value as user), /api5/slogin by
 // Digest_SM3; /api5/login checks the user and password (401 when wrong).
 // Set-Cookie: "JSESSIONID" on /api5 (Path=/api5), "MSESSIONID" on /meetingapi
@@ -73,6 +74,11 @@ class PlatformFake {
 
   // The account token it issues and accepts.
   std::string Token() const;
+  // The platform ends the token's validity: from now on every request that
+  // carries it is answered with the error reply of code 10002, until the
+  // next account-token request is granted (which makes it valid again).
+  void ExpireToken();
+  bool TokenExpired() const;
 
   // Scripted replies for (method, path) ahead of the built-in ones; method
   // "*" matches any. A later script for the same key replaces the earlier.
