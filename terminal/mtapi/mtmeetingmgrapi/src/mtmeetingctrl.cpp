@@ -376,6 +376,13 @@ class CMtMeetingCtrl : public IMtMeetingCtrl {
     }
   }
 
+  // A record its converter refused is never handed on half filled.
+  bool Conv(const TMtModRecType& tType, const google::protobuf::Message& tBody, void* pvRec) {
+    if (tType.pfConv(tBody, pvRec) == 1) return true;
+    MtLogError(GetModuleTag(), "[CMtMeetingCtrl] %s not converted into %s\n", tType.pchMessage, tType.pchRecord);
+    return false;
+  }
+
   // 4028: the pair and the lists, filled on success (0 or 1000); 4031 and
   // 4032: all three bodies required, whatever the error.
   u32 OnMeetingLists(const TMtModReplyRow& tRow, const CMtMsg& cMsg) {
@@ -390,7 +397,7 @@ class CMtMeetingCtrl : public IMtMeetingCtrl {
       const google::protobuf::Message* ptBody = MtModBody(cMsg, 2, tRow.ptRec->pchMessage);
       if (ptKey == nullptr || ptBody == nullptr) return 0;
       tPair.dwKey = ptKey->value();
-      tRow.ptRec->pfConv(*ptBody, ptLists.get());
+      if (!Conv(*tRow.ptRec, *ptBody, ptLists.get())) return 0;
     }
     PostMsgToObserver(tRow.dwEvent, &tPair, ptLists.get(), sizeof tPair, tRow.ptRec->dwSize);
     return 1;
@@ -409,7 +416,7 @@ class CMtMeetingCtrl : public IMtMeetingCtrl {
     }
     const google::protobuf::Message* ptHeader = MtModBody(cMsg, 1, kCommonConfInfo.pchMessage);
     if (ptHeader == nullptr) return 0;
-    kCommonConfInfo.pfConv(*ptHeader, &ptNote->tCommonInfo);
+    if (!Conv(kCommonConfInfo, *ptHeader, &ptNote->tCommonInfo)) return 0;
     const u32 dwType = ptNote->tCommonInfo.dwMessageType;
     if (dwType < kFirstNotice || dwType >= kFirstNotice + sizeof kNoticeContent / sizeof kNoticeContent[0]) {
       PostMsgToObserver(tRow.dwEvent, ptNote, nullptr, sizeof *ptNote, 0);
@@ -420,7 +427,7 @@ class CMtMeetingCtrl : public IMtMeetingCtrl {
     if (ptBody == nullptr) return 0;
     TMtModRecBuf ptContent = MtModNewRec(tContent.dwSize);
     if (!ptContent) return 0;
-    tContent.pfConv(*ptBody, ptContent.get());
+    if (!Conv(tContent, *ptBody, ptContent.get())) return 0;
     PostMsgToObserver(tRow.dwEvent, ptNote, ptContent.get(), sizeof *ptNote, tContent.dwSize);
     return 1;
   }
@@ -430,17 +437,17 @@ class CMtMeetingCtrl : public IMtMeetingCtrl {
     const google::protobuf::Message* ptBody0 = MtModBody(cMsg, 0, kVConfResult.pchMessage);
     if (ptBody0 == nullptr) return 0;
     TMTVConfResult_Api tResult{};
-    kVConfResult.pfConv(*ptBody0, &tResult);
+    if (!Conv(kVConfResult, *ptBody0, &tResult)) return 0;
     TMtModRecBuf ptRec = MtModNewRec(tRow.ptRec->dwSize);
     if (!ptRec) return 0;
     if (tResult.bSuccess != 0) {
       const google::protobuf::Message* ptBody1 = MtModBody(cMsg, 1, tRow.ptRec->pchMessage);
       if (ptBody1 == nullptr) return 0;
-      tRow.ptRec->pfConv(*ptBody1, ptRec.get());
+      if (!Conv(*tRow.ptRec, *ptBody1, ptRec.get())) return 0;
       if (tRow.dwEvent == 4150) {
         const auto& tList = static_cast<const mt::TMTVConfList&>(*ptBody1);
         const auto* ptList = reinterpret_cast<const TMTVConfList_Api*>(ptRec.get());
-        for (u32 i = 0; i < ptList->dwConfInfoNum; i++) {
+        for (u32 i = 0; i < ptList->dwConfInfoNum && static_cast<int>(i) < tList.confinfo_size(); i++) {
           MtLogInfo(GetModuleTag(),
                     "[CConvertTool::Proto2Struct] TMTVConfList_Api, dwIndex = %d, tTMTVConfList_Api.dwExUsrNum = %d",
                     static_cast<int>(i), tList.confinfo(static_cast<int>(i)).exuser_size());
@@ -464,7 +471,7 @@ class CMtMeetingCtrl : public IMtMeetingCtrl {
     if (tErr.dwErrorId == 1000) {
       const google::protobuf::Message* ptBody = MtModBody(cMsg, 1, tRow.ptRec->pchMessage);
       if (ptBody == nullptr) return 0;
-      tRow.ptRec->pfConv(*ptBody, &tVer);
+      if (!Conv(*tRow.ptRec, *ptBody, &tVer)) return 0;
       MtLogInfo(GetModuleTag(),
                 "[CMtMeetingCtrl::OnGetAPIVersion_Rsp]type" MTMG_COLON " %s, version" MTMG_COLON
                 " %s, level" MTMG_COLON " %d",

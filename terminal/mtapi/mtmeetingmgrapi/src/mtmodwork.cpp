@@ -231,7 +231,12 @@ struct TMtModReplyCtx {
       else
         Line(&TMtModReplyLog::pchBeforeConv);
     }
-    tType.pfConv(*ptBody, ptRec.get());
+    // A record its converter refused is never handed on half filled.
+    if (tType.pfConv(*ptBody, ptRec.get()) != 1) {
+      MtLogError(tObj.GetModuleTag(), "[%s] body %u not converted into %s\n", tRow.pchMsg, dwIndex, tType.pchRecord);
+      *pbMissing = true;
+      return ptRec;
+    }
     Line(&TMtModReplyLog::pchAfterConv);
     return ptRec;
   }

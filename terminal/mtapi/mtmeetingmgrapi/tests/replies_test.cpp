@@ -93,6 +93,34 @@ TEST_F(ReplyTest, EveryRowWithWellFormedMissingAndMistypedBodies) {
   EXPECT_EQ(128u - 10u, dwRows);
 }
 
+// A record its converter refuses is dropped, not handed on half filled.
+BOOL32 RefusingConverter(const google::protobuf::Message&, void* pvRec) {
+  memset(pvRec, 0x5a, 4);
+  return 0;
+}
+
+TEST(ReplyRun, ARefusedConversionRaisesNoEvent) {
+  const TMtModRecType kRefused = {"TMTRegions_Api", "mt.TU32", 4, &RefusingConverter};
+  const TMtModRecType kTaken = MT_MOD_REC(TMTRegions_Api, TMTRegions);
+  Observer::Clear();
+  IMtObject cObj;
+  cObj.SetNotifyCallback(&Observer::Callback);
+  for (u8 byKind : {emMtModRpER, emMtModRpERAll, emMtModRpPR, emMtModRpR}) {
+    const TMtModReplyRow tRow = {"Ev_MT_BLL_X_Rsp", 9999, byKind, &kRefused, 0, nullptr};
+    Reply r("Ev_MT_BLL_X_Rsp");
+    if (byKind != emMtModRpR) r.Add(Err(1000));
+    r.Add(U32(3));
+    EXPECT_EQ(0u, MtModRunReply(cObj, tRow, r.Msg())) << static_cast<int>(byKind);
+  }
+  EXPECT_EQ(0u, Observer::Count(9999));
+  // The same row with a converter that takes the body delivers.
+  const TMtModReplyRow tRow = {"Ev_MT_BLL_X_Rsp", 9999, emMtModRpER, &kTaken, 0, nullptr};
+  Reply r("Ev_MT_BLL_X_Rsp");
+  r.Add(Err(1000)).Add(mt::TMTRegions());
+  MtModRunReply(cObj, tRow, r.Msg());
+  EXPECT_EQ(1u, Observer::Count(9999));
+}
+
 TEST_F(ReplyTest, MeetingListsTakeZeroAndThousandAsSuccess) {
   mt::TMTMeetingLists lists;
   lists.mutable_meetings()->add_items()->set_id(31);
