@@ -197,8 +197,6 @@ std::string PlatformFake::Host() const { return "127.0.0.1:" + std::to_string(po
 HttpServer& PlatformFake::server() { return *impl_->server; }
 const PlatformOptions& PlatformFake::options() const { return impl_->options; }
 std::string PlatformFake::Token() const { return impl_->token; }
-void PlatformFake::ExpireToken() { impl_->token_expired.store(true); }
-bool PlatformFake::TokenExpired() const { return impl_->token_expired.load(); }
 
 void PlatformFake::Script(const std::string& method, const std::string& path, Handler handler) {
   std::lock_guard<std::mutex> g(impl_->mu);
@@ -239,6 +237,9 @@ PasswordCheck PlatformFake::LastPasswordUpdate() const {
   std::lock_guard<std::mutex> g(impl_->mu);
   return impl_->last_password;
 }
+
+void PlatformFake::ExpireToken() { impl_->token_expired.store(true); }
+bool PlatformFake::TokenExpired() const { return impl_->token_expired.load(); }
 
 PasswordCheck PlatformFake::CheckSecurePassword(const std::string& user, const std::string& digest_user,
                                                 const std::string& old_password, const std::string& knonce,

@@ -74,11 +74,6 @@ class PlatformFake {
 
   // The account token it issues and accepts.
   std::string Token() const;
-  // The platform ends the token's validity: from now on every request that
-  // carries it is answered with the error reply of code 10002, until the
-  // next account-token request is granted (which makes it valid again).
-  void ExpireToken();
-  bool TokenExpired() const;
 
   // Scripted replies for (method, path) ahead of the built-in ones; method
   // "*" matches any. A later script for the same key replaces the earlier.
@@ -93,6 +88,12 @@ class PlatformFake {
   void ClearRecords();
 
   PasswordCheck LastPasswordUpdate() const;
+
+  // The platform ends the token's validity: from now on every request that
+  // carries it is answered with the error reply of code 10002, until the
+  // next account-token request is granted (which makes it valid again).
+  void ExpireToken();
+  bool TokenExpired() const;
 
   // The platform's reading of a secure password update: HA1 =
   // SM3(user:digest_user:old), K = SM3(HA1:knonce), M = SM3(hex K:knonce),
