@@ -164,8 +164,15 @@ class ModulesE2ETest : public ::testing::Test {
     return pt;
   }
 
+  // The clock the stack runs on: the HTTP stack's worker lives for the
+  // process and may read it at any time, so it never goes away.
+  static nex::ManualClock& StackClock() {
+    static nex::ManualClock* s_pcClock = new nex::ManualClock;
+    return *s_pcClock;
+  }
+
   nimbotest::TempDir tmp_{"mtmodulese2e"};
-  nex::ManualClock clock_;
+  nex::ManualClock& clock_ = StackClock();
   nex::ScopedClock scope_{&clock_};
   cloudsim::TestCa ca_;
   std::shared_ptr<cloudsim::AccountStore> accounts_;
