@@ -13,7 +13,7 @@ constexpr unsigned short kRestAppId = 121;
 // control's table; 0 when every step started.
 int StartStack(nex::ManualClock& clock);
 void StopStack();
-// Starts of the stand-in REST application (standin_rest.cpp).
+// Starts of the stand-in REST application (0 with the real one).
 int RestStarts();
 void ResetRestStarts();
 // System control's table as text, one "alias:state:keep-alive state" per
