@@ -5,6 +5,7 @@
 #include <set>
 
 #include "api_test_util.h"
+#include "logstack/logstack.h"
 
 namespace apitest {
 namespace {
@@ -316,9 +317,11 @@ TEST_F(ModuleTest, AfterTheApplicationStopsNothingReachesAnObject) {
 
 std::atomic<u32> g_lastPost{99};
 std::atomic<u32> g_handledAtHook{0};
+const LogLines* g_pLines = nullptr;  // the test's (one recorder at a time)
 
 // Posts a message to the session's instance while the uninitialisation holds
-// the lock: the API's task waits for the lock with it in hand.
+// the lock, and returns once the API's task has it in hand (its debug line
+// comes just before it waits for the lock).
 u32 PostWhileClosing(u32 dwSessionId) {
   CMtMsg m;
   m.SetMsgId("Ev_MT_BLL_ReInitDss_Ntf");
@@ -327,14 +330,32 @@ u32 PostWhileClosing(u32 dwSessionId) {
   g_handledAtHook = MtApiAppHandledCount();
   g_lastPost = NexPost(MAKEIID(MT_API_APPID, static_cast<u16>(dwSessionId)), EV_MT_MSG, buf.data(),
                        static_cast<u16>(buf.size()));
+  if (g_lastPost.load() == 0 && g_pLines != nullptr) {
+    EXPECT_TRUE(g_pLines->Wait("[CMtApiMsgIns::MessageProc] session 1 receives Ev_MT_BLL_ReInitDss_Ntf"));
+  }
   return 0;
 }
 
 TEST(OwnPlatform, TheApiQuitsThePlatformItStartedAfterItsLastMessage) {
   ASSERT_FALSE(IsNexInitd());
+  // The API's debug lines pass the log stack's module filter (the stack
+  // without its file writer; its output stays off).
+  if (!LogStackIsInited()) {
+    TLogStackInitParam init;
+    init.dwRemote = 1;
+    ASSERT_TRUE(LogStackInit(init));
+  }
   LogLines lines;
+  g_pLines = &lines;
+  struct Reset {
+    ~Reset() {
+      g_pLines = nullptr;
+      lcdbgoff(MT_API_LOG_TAG);
+    }
+  } reset;
   ASSERT_EQ(0u, VtxMt_BSInitalize(0));
   ASSERT_TRUE(IsNexInitd());
+  lcdbgon(MT_API_LOG_TAG);  // once the tag is registered
   ASSERT_TRUE(Eventually([] {
     return static_cast<CMtApiMsgIns*>(MtApiApp().GetInstance(1))->m_emInsState.load() == MT_INS_STATE_RUNNING;
   }));
