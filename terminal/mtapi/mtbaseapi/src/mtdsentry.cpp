@@ -352,16 +352,18 @@ u32 CallOwnCommandNull(const std::string& strName, u32 s) {
   if (strName == "HD_SetFastCallListCfgCmd") return VtxMt_HD_SetFastCallListCfgCmd(nullptr, s);
   return 1;
 }
-bool OwnCommandTakesPointer(const std::string& strName) {
-  return strName == "SetStaticPicCfgCmd" || strName == "HD_SetFastCallListCfgCmd";
+constexpr bool SameText(const char* a, const char* b) {
+  return *a == *b && (*a == '\0' || SameText(a + 1, b + 1));
 }
+constexpr bool OwnCommandTakesPointer(const char* pchName) {
+  return SameText(pchName, "SetStaticPicCfgCmd") || SameText(pchName, "HD_SetFastCallListCfgCmd");
+}
+typedef u32 (*TMtDsCall)(u32);
 
-const std::vector<TMtDsEntryRow>& EntryRows() {
-  static const std::vector<TMtDsEntryRow>* s_pvec = [] {
-    auto* v = new std::vector<TMtDsEntryRow>;
+// Constant data: no row is built on a stack.
+const TMtDsEntryRow g_atEntryRows[] = {
 #define MT_DSG_ROW(name, key, br, call, callnull)                                              \
-  v->push_back({"VtxMt_" #name, emMtDsGetter, br, key, "", [](u32 s) -> u32 { call; }, \
-                [](u32 s) -> u32 { callnull; }});
+  {"VtxMt_" #name, emMtDsGetter, br, key, "", [](u32 s) -> u32 { call; }, [](u32 s) -> u32 { callnull; }},
 #define MT_DSG_REC(name, key, msg, rec, preset, br)                                     \
   MT_DSG_ROW(name, key, br, auto p = ZeroRec<rec>(); return VtxMt_##name(p.get(), s), \
              return VtxMt_##name(nullptr, s))
@@ -377,14 +379,14 @@ const std::vector<TMtDsEntryRow>& EntryRows() {
 #undef MT_DSG_BOOL
 #undef MT_DSG_U32
 #undef MT_DSG_OWN
-    v->push_back({"VtxMt_GetPlayAniSoundInIdleCfg_2", emMtDsGetter, 0, "emMt_Cfg_PlayAniSoundInIdle", "",
+    {"VtxMt_GetPlayAniSoundInIdleCfg_2", emMtDsGetter, 0, "emMt_Cfg_PlayAniSoundInIdle", "",
                   [](u32 s) -> u32 {
                     BOOL32 b = 0;
                     return VtxMt_GetPlayAniSoundInIdleCfg_2(&b, s);
                   },
-                  [](u32 s) -> u32 { return VtxMt_GetPlayAniSoundInIdleCfg_2(nullptr, s); }});
+                  [](u32 s) -> u32 { return VtxMt_GetPlayAniSoundInIdleCfg_2(nullptr, s); }},
 #define MT_DSS_ROW(op, msg, br, bodies, call, callnull) \
-  v->push_back({"VtxMt_" #op, emMtDsCommand, br, msg, bodies, [](u32 s) -> u32 { call; }, callnull});
+  {"VtxMt_" #op, emMtDsCommand, br, msg, bodies, [](u32 s) -> u32 { call; }, callnull},
 #define MT_DSS_NULL(op) [](u32 s) -> u32 { return VtxMt_##op(nullptr, s); }
 #define MT_DSS_REC(op, msg, rec, body, log, br)                                                  \
   MT_DSS_ROW(op, msg, br, "mt." #body, auto p = ZeroRec<rec>(); return VtxMt_##op(p.get(), s), \
@@ -408,7 +410,7 @@ const std::vector<TMtDsEntryRow>& EntryRows() {
 #define MT_DSS_OWN(op, msg, br)                                                               \
   MT_DSS_ROW(op, msg, br, OwnBodies(#op), return CallOwnCommand(#op, s),                      \
              OwnCommandTakesPointer(#op) ? +[](u32 s) -> u32 { return CallOwnCommandNull(#op, s); } \
-                                         : static_cast<u32 (*)(u32)>(nullptr))
+                                         : static_cast<TMtDsCall>(nullptr))
 #include "mtbaseapi/mtdssetters.def"
 #undef MT_DSS_ROW
 #undef MT_DSS_NULL
@@ -426,18 +428,15 @@ const std::vector<TMtDsEntryRow>& EntryRows() {
 #undef MT_DSS_PBOOL
 #undef MT_DSS_TEXT
 #undef MT_DSS_OWN
-    v->push_back({"VtxMt_SetPlayAniSoundInIdleCfgCmd_2", emMtDsCommand, 0, "Ev_MT_BLL_SetPlayAniSoundInIdleCfg_Cmd",
-                  "mt.TBOOL32", [](u32 s) -> u32 { return VtxMt_SetPlayAniSoundInIdleCfgCmd_2(0, s); }, nullptr});
-    v->push_back({"VtxMt_HD_SetMtcBannerInfoCfgCmd_2", emMtDsCommand, 0, "Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Cmd",
+    {"VtxMt_SetPlayAniSoundInIdleCfgCmd_2", emMtDsCommand, 0, "Ev_MT_BLL_SetPlayAniSoundInIdleCfg_Cmd",
+     "mt.TBOOL32", [](u32 s) -> u32 { return VtxMt_SetPlayAniSoundInIdleCfgCmd_2(0, s); }, nullptr},
+    {"VtxMt_HD_SetMtcBannerInfoCfgCmd_2", emMtDsCommand, 0, "Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Cmd",
                   "mt.TMTBannerInfoList", [](u32 s) -> u32 {
                     auto p = ZeroRec<TMTBannerInfoList_Api>();
                     return VtxMt_HD_SetMtcBannerInfoCfgCmd_2(p.get(), s);
                   },
-                  [](u32 s) -> u32 { return VtxMt_HD_SetMtcBannerInfoCfgCmd_2(nullptr, s); }});
-    return v;
-  }();
-  return *s_pvec;
-}
+                  [](u32 s) -> u32 { return VtxMt_HD_SetMtcBannerInfoCfgCmd_2(nullptr, s); }},
+};
 
 u32 CallGetVidImgParamReq(u32 s) { return VtxMt_GetVidImgParamReq(3, -1, 7, s); }
 
@@ -451,9 +450,9 @@ const TMtDsReqRow g_atReqRows[] = {
 
 }  // namespace
 
-u32 MtDsEntryCount() { return static_cast<u32>(EntryRows().size()); }
+u32 MtDsEntryCount() { return sizeof(g_atEntryRows) / sizeof(g_atEntryRows[0]); }
 const TMtDsEntryRow* MtDsEntryAt(u32 dwIndex) {
-  return dwIndex < EntryRows().size() ? &EntryRows()[dwIndex] : nullptr;
+  return dwIndex < MtDsEntryCount() ? &g_atEntryRows[dwIndex] : nullptr;
 }
 u32 MtDsReqCount() { return sizeof(g_atReqRows) / sizeof(g_atReqRows[0]); }
 const TMtDsReqRow* MtDsReqAt(u32 dwIndex) { return dwIndex < MtDsReqCount() ? &g_atReqRows[dwIndex] : nullptr; }
