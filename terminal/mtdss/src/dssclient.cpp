@@ -254,3 +254,5 @@ int MtDssSetDisabled(int nFlag) {
   g_nDisabled.store(nFlag);
   return 0;
 }
+
+int MtDssIsDisabled() { return g_nDisabled.load(); }

@@ -103,7 +103,9 @@ TEST_F(DssClient, DisabledFlagStopsTheTypedCallsOnly) {
   mt::TU32 v;
   v.set_value(7);
   ASSERT_EQ(mtDscSetData("emMt_Rt_V", &v), 0);
+  EXPECT_EQ(MtDssIsDisabled(), 0);
   EXPECT_EQ(MtDssSetDisabled(1), 0);
+  EXPECT_NE(MtDssIsDisabled(), 0);
   v.set_value(8);
   EXPECT_EQ(mtDscSetData("emMt_Rt_V", &v), 1);
   mt::TU32 out;
@@ -111,6 +113,7 @@ TEST_F(DssClient, DisabledFlagStopsTheTypedCallsOnly) {
   EXPECT_FALSE(out.has_value());
   EXPECT_NE(Raw("emMt_Rt_V"), "<none>");  // the raw calls still work
   MtDssSetDisabled(0);
+  EXPECT_EQ(MtDssIsDisabled(), 0);
   ASSERT_EQ(mtDscGetData("emMt_Rt_V", &out), 0);
   EXPECT_EQ(out.value(), 7u);
 }

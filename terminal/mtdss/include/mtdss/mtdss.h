@@ -111,6 +111,9 @@ int mtDscGetData(const std::string& strKey, google::protobuf::Message* pMsg);
 int mtDscSetData(const std::string& strKey, const google::protobuf::Message* pMsg);
 // The disabled flag (0 at start). Returns 0.
 int MtDssSetDisabled(int nFlag);
+// The disabled flag as last set (readers that look at the store by other
+// means than the two above use it to keep off it while it is set).
+int MtDssIsDisabled();
 
 // ---- Console -------------------------------------------------------------------------
 // Registered once by InitDSS: "mtdsshelp", "mtdssver", "dssshowvalue KEY"
