@@ -17,6 +17,7 @@
 #include <log4cplus/mdc.h>
 
 #include "logstack/logstack.h"
+#include "nex/nexclock.h"
 #include "nex/nexlog.h"
 #include "nex/nexmsg.h"
 #include "nex/nexvos.h"
@@ -39,19 +40,63 @@ constexpr u8 kFileAppPriority = 80;
 constexpr u32 kFileAppQueue = 4096;
 constexpr u32 kFileAppStack = 204800;
 
+// Lines gather in the stream's buffer and go to the file in one write when
+// the writer's queue is drained (or the buffer fills, or kFlushMs passed
+// since the first line waiting), not one write and flush per line.
+constexpr size_t kBatchBytes = 64 * 1024;
+constexpr u64 kFlushMs = 20;
+
 // Every (re)open of the log file, including the one after a roll-over, goes
 // through LogStackPrepareFile first, so new files are born 0600.
 class CMtRollingFileAppender : public log4cplus::RollingFileAppender {
  public:
   CMtRollingFileAppender(const std::string& strPath, long lMaxSize, int nMaxBackup)
-      : log4cplus::RollingFileAppender(strPath, lMaxSize, nMaxBackup, true, false) {}
+      : log4cplus::RollingFileAppender(strPath, lMaxSize, nMaxBackup, false, false) {
+    // The base opened the file before this object could give it its buffer.
+    log4cplus::thread::MutexGuard guard(access_mutex);
+    out.close();
+    out.clear();
+    open(std::ios_base::out | std::ios_base::app);
+  }
+  // Writes what the buffer holds; the lines it held. Writer task only.
+  u32 Flush() {
+    log4cplus::thread::MutexGuard guard(access_mutex);
+    if (out.is_open()) out.flush();
+    const u32 n = m_dwPending;
+    m_dwPending = 0;
+    return n;
+  }
+  u32 Pending() const { return m_dwPending; }
 
  protected:
+  void append(const log4cplus::spi::InternalLoggingEvent& tEvent) override {
+    log4cplus::RollingFileAppender::append(tEvent);
+    m_dwPending++;
+  }
   void open(std::ios_base::openmode mode) override {
     LogStackPrepareFile(filename);
+    // A closed stream takes a buffer (a roll-over closes it first).
+    out.rdbuf()->pubsetbuf(m_achBuf.get(), static_cast<std::streamsize>(kBatchBytes));
     log4cplus::RollingFileAppender::open(mode);
   }
+
+ private:
+  std::unique_ptr<char[]> m_achBuf{new char[kBatchBytes]};
+  u32 m_dwPending = 0;  // lines appended since the last flush (under access_mutex)
 };
+
+// The writer of the process (one "FileLog" application): its appender and
+// application, set once by CLocalFileAppender.
+std::atomic<CMtRollingFileAppender*> g_pcRolling{nullptr};
+std::atomic<CApp*> g_pcFileApp{nullptr};
+std::atomic<u32> g_dwLinesWritten{0};
+u64 g_qwFirstPendingMs = 0;  // writer task only
+
+void FlushWriter() {
+  CMtRollingFileAppender* pcRolling = g_pcRolling.load();
+  if (pcRolling == nullptr) return;
+  g_dwLinesWritten.fetch_add(pcRolling->Flush());
+}
 
 BOOL32 MakeDir(const std::string& strDir) {
   if (mkdir(strDir.c_str(), 0700) == 0) return TRUE;
@@ -176,14 +221,28 @@ void CNexFileInstance::InstanceEntry(CMessage* pcMsg) {
   // rolling file appender is the one that writes. Going to the root directly
   // keeps record names from creating loggers.
   LogStackFileHierarchy().getRoot().callAppenders(tEvent);
+  CMtRollingFileAppender* pcRolling = g_pcRolling.load();
+  if (pcRolling == nullptr || pcRolling->Pending() == 0) return;
+  const u64 qwNow = nex::MonotonicMs();
+  if (pcRolling->Pending() == 1) g_qwFirstPendingMs = qwNow;
+  CApp* pcApp = g_pcFileApp.load();
+  const bool bDrained = pcApp == nullptr || pcApp->m_dwMsgIncome.load() == pcApp->m_dwMsgProcessed.load();
+  if (bDrained || qwNow - g_qwFirstPendingMs >= kFlushMs) FlushWriter();
 }
+
+void CNexFileInstance::InstanceExit() { FlushWriter(); }
+
+u32 LogStackFileWrittenCount() { return g_dwLinesWritten.load(); }
 
 CLocalFileAppender::CLocalFileAppender(u16 wAppId, const std::string& strPath,
                                        u32 dwMaxFileSize, u32 dwMaxBackupIndex)
     : m_wAppId(wAppId), m_pcApp(new CNexFileApp()) {
   LogStackPrepareFile(strPath);
-  log4cplus::SharedAppenderPtr pcRolling(new CMtRollingFileAppender(
-      strPath, static_cast<long>(dwMaxFileSize), static_cast<int>(dwMaxBackupIndex)));
+  CMtRollingFileAppender* pcWriter = new CMtRollingFileAppender(
+      strPath, static_cast<long>(dwMaxFileSize), static_cast<int>(dwMaxBackupIndex));
+  log4cplus::SharedAppenderPtr pcRolling(pcWriter);
+  g_pcRolling.store(pcWriter);
+  g_pcFileApp.store(m_pcApp);
   pcRolling->setName("FileLogRolling");
   pcRolling->setLayout(std::unique_ptr<log4cplus::Layout>(new log4cplus::PatternLayout(LOGSTACK_LAYOUT)));
   LogStackFileHierarchy().getRoot().addAppender(pcRolling);

@@ -105,13 +105,19 @@ class CExtraData {};
 
 // The writer's single instance: rebuilds each posted event and hands it to
 // the rolling file appender at the root of the file hierarchy.
+// Lines are written in batches: one write when the queue is drained, when
+// 64 KB gathered or 20 ms (platform clock) after the first line waiting, and
+// when the application ends.
 class CNexFileInstance : public CInstance {
  public:
   void InstanceEntry(CMessage* pcMsg) override;
   void InstanceDump(u32) override {}
   void DaemonInstanceDump(u32) override {}
-  void InstanceExit() override {}
+  void InstanceExit() override;
 };
+
+// Lines the writer has written to the files (any task).
+u32 LogStackFileWrittenCount();
 
 typedef zTemplate<CNexFileInstance, 1, CExtraData, 0> CNexFileApp;
 
