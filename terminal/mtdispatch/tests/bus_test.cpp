@@ -40,6 +40,7 @@ TEST_F(BusTest, AnswerReturnsToTheAsker) {
   ASSERT_TRUE(WaitSubscribers("Ev_MT_RA_Req", 1));
   ASSERT_EQ(0u, PostText("Ev_MT_RA_Req", "q1", asker.Iid()));
   ASSERT_TRUE(asker.srv.Wait("Ev_MT_RA_Rsp"));
+  ASSERT_TRUE(answerer.srv.Wait("Ev_MT_RA_Req"));  // recorded after its answer
 
   Got req = answerer.srv.Named("Ev_MT_RA_Req").at(0);
   EXPECT_EQ(asker.Session(), req.session);  // dispatch wrote the sender
@@ -86,6 +87,10 @@ TEST_F(BusTest, ForwardedRequestFindsItsWayBackToTheFirstAsker) {
   ASSERT_TRUE(WaitSubscribers("Ev_MT_FW_Outer_Req", 1));
   ASSERT_EQ(0u, PostText("Ev_MT_FW_Outer_Req", "q2", asker.Iid()));
   ASSERT_TRUE(asker.srv.Wait("Ev_MT_FW_Outer_Rsp"));
+  // Each service records a message after its reaction to it, which may come
+  // back first.
+  ASSERT_TRUE(answerer.srv.Wait("Ev_MT_FW_Req"));
+  ASSERT_TRUE(forwarder.srv.Wait("Ev_MT_FW_Rsp"));
 
   Got inner = answerer.srv.Named("Ev_MT_FW_Req").at(0);
   EXPECT_EQ(forwarder.Session(), inner.session);
