@@ -214,21 +214,38 @@ struct TBlockCache {
   }
 };
 
-// On the heap: tasks with small stacks keep their thread storage small.
+// On the heap: tasks with small stacks keep their thread storage small. The
+// pointer and the flag are plain thread storage, so they stay readable after
+// the thread's destructors ran: a thread that allocates afterwards (the main
+// thread quitting from an exit handler) goes straight to the pools.
+thread_local TBlockCache* t_cachePtr = nullptr;
+thread_local bool t_cacheGone = false;
+
 struct TBlockCacheHolder {
-  TBlockCache* cache = nullptr;
-  ~TBlockCacheHolder() { delete cache; }
-  TBlockCache& Get() {
-    if (cache == nullptr) cache = new TBlockCache();
-    return *cache;
+  bool armed = false;
+  ~TBlockCacheHolder() {
+    TBlockCache* c = t_cachePtr;
+    t_cachePtr = nullptr;
+    t_cacheGone = true;
+    delete c;
   }
 };
 
-thread_local TBlockCacheHolder t_cache;
+thread_local TBlockCacheHolder t_cacheHolder;
+
+TBlockCache* CacheGet() {
+  if (t_cachePtr != nullptr) return t_cachePtr;
+  if (t_cacheGone) return nullptr;
+  t_cacheHolder.armed = true;  // its destructor hands the blocks back
+  t_cachePtr = new TBlockCache();
+  return t_cachePtr;
+}
 
 void* CacheTake(int i) {
-  TBlockCache& c = t_cache.Get();
   CNexStack& pool = *Pools().classes[i];
+  TBlockCache* cache = CacheGet();
+  if (cache == nullptr) return pool.GetStack();
+  TBlockCache& c = *cache;
   if (c.count[i] == 0) {
     u32 got = pool.GetStackBatch(c.blocks[i], kCacheBatch);
     if (got == 0) return pool.GetStack();  // from the system (or a damaged list)
@@ -251,8 +268,13 @@ void* CacheTake(int i) {
 void CacheGive(int i, void* p) {
   TNexBlockHdr* hdr = HdrOf(p);
   if (hdr->dwFree == 1) return;  // a second give-back
-  TBlockCache& c = t_cache.Get();
   CNexStack& pool = *Pools().classes[i];
+  TBlockCache* cache = CacheGet();
+  if (cache == nullptr) {
+    pool.ReturnStack(p);
+    return;
+  }
+  TBlockCache& c = *cache;
   if (c.count[i] == kCacheCap) {
     // Half goes back in one batch, the newest stay for the next takes.
     for (u32 k = 0; k < kCacheBatch; k++) HdrOf(c.blocks[i][k])->dwFree = 0;
@@ -270,7 +292,7 @@ void CacheGive(int i, void* p) {
 }  // namespace
 
 void NexMemCacheFlush() {
-  if (t_cache.cache != nullptr) t_cache.cache->Flush();
+  if (t_cachePtr != nullptr) t_cachePtr->Flush();
 }
 
 void* NexAllocMem(u32 len) {
