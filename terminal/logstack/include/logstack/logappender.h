@@ -119,6 +119,11 @@ class CNexFileInstance : public CInstance {
 // Lines the writer has written to the files (any task).
 u32 LogStackFileWrittenCount();
 
+// One line in the layout LOGSTACK_LAYOUT, byte for byte as log4cplus's
+// PatternLayout writes it, into strLine (replaced). The writer formats with
+// it: the date and time are formatted once per second, not once per line.
+void LogStackFormatLine(const log4cplus::spi::InternalLoggingEvent& tEvent, std::string& strLine);
+
 typedef zTemplate<CNexFileInstance, 1, CExtraData, 0> CNexFileApp;
 
 // Posts every accepted event to the "FileLog" application, which writes the
@@ -145,6 +150,7 @@ class CLocalFileAppender : public log4cplus::Appender {
 
  private:
   BOOL32 PostRecord(const char* pchRecord, u32 dwLen);
+  BOOL32 WaitForRoomAndPost(const char* pchRecord, u32 dwLen);
 
   std::atomic<u32> m_dwOutputOn{0};
   u16 m_wAppId;
