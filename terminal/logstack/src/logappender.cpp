@@ -50,10 +50,11 @@ constexpr u32 kFileAppStack = 204800;
 // since the first line waiting), not one write and flush per line.
 constexpr size_t kBatchBytes = 64 * 1024;
 constexpr u64 kFlushMs = 20;
-// A post to a full writer queue waits for room at most this long (steps of
-// kFullWaitStepUs) before the line is lost.
-constexpr u32 kFullWaitStepUs = 50;
-constexpr u32 kFullWaitSteps = 40;
+// A post to a full writer queue waits for room at most kFullWaitMs of real
+// time (in steps of kFullWaitStepUs) before the line is lost: about as long
+// as a busy machine may keep the writer off a processor.
+constexpr u32 kFullWaitStepUs = 100;
+constexpr u32 kFullWaitMs = 20;
 
 // LOGSTACK_LAYOUT for the writer: LogStackFormatLine, a whole line at a time.
 class CMtLineLayout : public log4cplus::Layout {
@@ -361,7 +362,8 @@ BOOL32 CLocalFileAppender::WaitForRoomAndPost(const char* pchRecord, u32 dwLen) 
   // so a writer stuck on the disk costs one wait, not one per line.
   CApp* pcApp = g_pcFileApp.load();
   if (pcApp == nullptr) return FALSE;
-  for (u32 i = 0; i < kFullWaitSteps; i++) {
+  const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFullWaitMs);
+  while (std::chrono::steady_clock::now() < tEnd) {
     std::this_thread::sleep_for(std::chrono::microseconds(kFullWaitStepUs));
     if (pcApp->m_dwMsgIncome.load() - pcApp->m_dwMsgProcessed.load() >= pcApp->GetQueueLen()) continue;
     if (PostRecord(pchRecord, dwLen)) return TRUE;
