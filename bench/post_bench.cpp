@@ -357,7 +357,7 @@ void PostArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"bytes", "senders"});
   for (int64_t bytes : {64, 4096})
     for (int64_t senders : {1, kMaxSenders}) b->Args({bytes, senders});
-  b->UseRealTime()->MinTime(0.2)->Unit(benchmark::kMicrosecond);
+  b->UseRealTime()->MinTime(0.2)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 }
 
 // Registration order is run order: the platform's rows come last.

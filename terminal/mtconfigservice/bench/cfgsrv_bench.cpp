@@ -4,7 +4,9 @@
 // on the bus, the row written with a full file sync, the notification back
 // to the writer), also with an unchanged value (no write). The disk decides
 // the figures with a sync: each row shows the measured fdatasync time of a
-// 4 KB write in the same folder (fdatasync_ms, a median of 20).
+// 4 KB write in the same folder (fdatasync_ms, a median of 20). The first
+// start also shows its durable commits (commits, goal 1) and the exchanges
+// with the data-share store (exchanges, goal at most 10 for 162 keys).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "mtconfigservice/mtconfigservice.h"
 #include "mtdispatch/mtdispatch.h"
 #include "mtdispatch/mtsubstable.h"
+#include "dssinner.h"  // the store server's count of exchanges
 #include "mtdss/mtdss.h"
 #include "nex/nex.h"
 #include "service/mtcfgsrvins.h"
@@ -148,14 +151,19 @@ bool StartAndWait() {
 
 void BM_FirstStartOnEmptyRoot(benchmark::State& state) {
   Setup();
+  u64 exchanges = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ConfigServiceStop();
     RemoveDb();
+    const u64 before = DssRpcRequestCount();
     state.ResumeTiming();
     if (!StartAndWait()) state.SkipWithError("start failed");
+    exchanges = DssRpcRequestCount() - before;
   }
   state.counters["keys"] = MTCFG_KEY_COUNT;
+  // Data-share exchanges of the last first start (the store filled in batches).
+  state.counters["exchanges"] = static_cast<double>(exchanges);
   state.counters["commits"] = MtConfigServiceIns()->DbCommits();
   state.counters["fdatasync_ms"] = FdatasyncMs();
 }
