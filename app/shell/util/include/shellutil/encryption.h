@@ -10,7 +10,7 @@
 //
 // SM4: SM4-CBC with PKCS#7 padding and a fixed 16-byte key and vector, also
 // a setting (setSm4Key), the same pair for both directions. At most 64 bytes
-// of input, so at most 80 bytes of ciphertext.
+// of text, so at most 80 bytes of ciphertext, which decryption takes back.
 //
 // Keys are never logged. Failures give nothing, never a partial result.
 //
@@ -33,6 +33,7 @@ inline constexpr char kDefaultPasswordKey[] = "Grey Lantern Code";
 constexpr size_t kAesKeyBytes = 32;
 constexpr size_t kSm4KeyBytes = 16;
 constexpr size_t kSm4MaxInput = 64;
+constexpr size_t kSm4MaxCiphertext = kSm4MaxInput + 16;
 
 class Encryption {
  public:
@@ -68,8 +69,8 @@ class Encryption {
 
   // The text's bytes up to its first NUL, encrypted; nothing over 64 bytes.
   static std::optional<Bytes> sm4Encrypt(const std::string& text);
-  // Nothing over 64 bytes, when the padding does not check out (wrong key,
-  // damaged data) or the result is not UTF-8.
+  // Nothing over 80 bytes (more than sm4Encrypt makes), when the padding
+  // does not check out (wrong key, damaged data) or the result is not UTF-8.
   static std::optional<std::string> sm4Decrypt(const Bytes& data);
 };
 

@@ -51,9 +51,10 @@ class NetUtil {
   static std::string getIpStringFromValue(uint32_t value);
 
   // The rank of an interface by its Linux name: point-to-point and tunnel
-  // links (ppp*, tun*) 4, bridges (br*, virbr*, bridge*) 3, Ethernet and
-  // wireless (eth*, en*, wl*) 2, mobile broadband (wwan*, ww*) 1, anything
-  // else (loopback, docker*, ...) 0, which is never picked.
+  // links (pppN, tunN) 4, bridges (brN, bridgeN) 3, Ethernet and wireless
+  // (ethN, en*, wl*) 2, mobile broadband (ww*) 1; 0 for anything else, which
+  // is never picked: loopback, and the machine-local bridges that container
+  // and virtual-machine tools make (docker0, br-<id>, virbr0).
   static int interfaceRank(std::string_view name);
   // Among the entries that are up, carry IPv4 and rank above 0, the address
   // of the highest rank; among equal ranks the first listed. "error" when

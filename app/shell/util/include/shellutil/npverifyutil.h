@@ -41,7 +41,9 @@ class NPVerifyUtil {
 
   // The text with every character outside U+0020-007E, U+0080-00BE,
   // U+2000-201F, U+2E80-A4CF, U+F900-FAFF, U+FE30-FE4F, U+FF00-FFEF, CR and
-  // LF removed (emoji, other symbols, most accented letters, tabs).
+  // LF removed (emoji, other symbols, most accented letters, tabs). The
+  // pattern ignores case, so case partners of kept letters stay as well
+  // (U+212A KELVIN SIGN for "k").
   static std::string filterEmoji(const std::string& text);
 
   // YES when any grapheme cluster of the text starts as an emoji: a code
