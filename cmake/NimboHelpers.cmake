@@ -63,24 +63,34 @@ function(nimbo_add_test name)
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
 
-# nimbo_test_helper(<name> SHARED|PROGRAM SOURCES <files...> [LIBS <targets...>])
-# A library or program that tests load or start (not linked into them); only
-# while the tests are built. Give it to the tests with TEST_DEPENDS.
+# nimbo_test_helper(<name> SHARED|PROGRAM|STATIC SOURCES <files...> [LIBS <targets...>]
+#                   [INCLUDES <dirs...>])
+# A library or program that tests load or start (SHARED, PROGRAM: not linked
+# into them; give it to the tests with TEST_DEPENDS), or a kit of a folder
+# that holds tests only (STATIC: linked into them, with its LIBS and
+# INCLUDES). Only while the tests are built.
 function(nimbo_test_helper name)
   if(NOT NIMBO_BUILD_TESTS)
     set_property(GLOBAL APPEND PROPERTY NIMBO_TEST_ONLY_NAMES ${name})
     return()
   endif()
-  cmake_parse_arguments(H "SHARED;PROGRAM" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(H "SHARED;PROGRAM;STATIC" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  set(_scope PRIVATE)
   if(H_SHARED)
     add_library(${name} SHARED ${H_SOURCES})
   elseif(H_PROGRAM)
     add_executable(${name} ${H_SOURCES})
+  elseif(H_STATIC)
+    add_library(${name} STATIC ${H_SOURCES})
+    set(_scope PUBLIC)
   else()
-    message(FATAL_ERROR "nimbo_test_helper(${name}): SHARED or PROGRAM")
+    message(FATAL_ERROR "nimbo_test_helper(${name}): SHARED, PROGRAM or STATIC")
   endif()
   if(H_LIBS)
-    target_link_libraries(${name} PRIVATE ${H_LIBS})
+    target_link_libraries(${name} ${_scope} ${H_LIBS})
+  endif()
+  if(H_INCLUDES)
+    target_include_directories(${name} ${_scope} ${H_INCLUDES})
   endif()
   nimbo_warnings(${name})
   set_property(TARGET ${name} PROPERTY NIMBO_TEST_HELPER ON)

@@ -249,8 +249,10 @@ TEST_F(AbstractInsTest, LastMessagesKeepTheNewestTwenty) {
   ASSERT_EQ(20u, last.size());
   EXPECT_EQ("Ev_MT_N2_Ntf", last.front());
   EXPECT_EQ("Ev_MT_N21_Ntf", last.back());
-  EXPECT_EQ((std::vector<std::string>{"Ev_MT_D_Ntf"}),
-            static_cast<CTestIns*>(app_.GetInstance(NEX_INS_DAEMON))->GetLastMsgList());
+  // The daemon enters a message in its list after its handler ran.
+  CTestIns* daemon = static_cast<CTestIns*>(app_.GetInstance(NEX_INS_DAEMON));
+  EXPECT_TRUE(Eventually([&] { return !daemon->GetLastMsgList().empty(); }));
+  EXPECT_EQ((std::vector<std::string>{"Ev_MT_D_Ntf"}), daemon->GetLastMsgList());
   Lines lines;
   lcprintfon();
   static_cast<CTestIns*>(app_.GetInstance(2))->ShowLastMsg();

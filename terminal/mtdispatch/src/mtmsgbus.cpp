@@ -30,11 +30,20 @@ bool LocalInstanceExists(u32 dwInsAddr) {
 
 // ---- CMsgDispatchRecord --------------------------------------------------------
 
+namespace {
+// The local time of a record, made a TMTTime only when read.
+struct TLocalTime {
+  u16 wYear;
+  u8 byMonth, byDay, byHour, byMinute, bySecond;
+  u16 wMilli;
+};
+}  // namespace
+
 struct CMsgDispatchRecord::TLists {
   std::deque<std::string> queName;
   std::deque<TAppInsNode> queSrc;
   std::deque<TAppInsNode> queDst;
-  std::deque<std::shared_ptr<const mt::TMTTime>> queTime;
+  std::deque<TLocalTime> queTime;
   std::deque<u32> queType;
 };
 
@@ -57,21 +66,17 @@ void CMsgDispatchRecord::AddRecord(const std::string& strName, const TAppInsNode
                                    const TAppInsNode& tDst, u32 dwType) {
   TMtLocalTime tLocal{};
   MtGetLocalTime(&tLocal);
-  auto ptTime = std::make_shared<mt::TMTTime>();
-  ptTime->set_year(static_cast<u32>(tLocal.nYear));
-  ptTime->set_month(static_cast<u32>(tLocal.nMonth));
-  ptTime->set_day(static_cast<u32>(tLocal.nDay));
-  ptTime->set_hour(static_cast<u32>(tLocal.nHour));
-  ptTime->set_minute(static_cast<u32>(tLocal.nMinute));
-  ptTime->set_second(static_cast<u32>(tLocal.nSecond));
-  ptTime->set_microsecond(static_cast<u32>(tLocal.nMilliSecond));
+  const TLocalTime tTime{static_cast<u16>(tLocal.nYear),   static_cast<u8>(tLocal.nMonth),
+                         static_cast<u8>(tLocal.nDay),     static_cast<u8>(tLocal.nHour),
+                         static_cast<u8>(tLocal.nMinute),  static_cast<u8>(tLocal.nSecond),
+                         static_cast<u16>(tLocal.nMilliSecond)};
   std::lock_guard<std::mutex> g(m_cLock);
   if (m_dwLimit != 0) TrimTo(m_dwLimit - 1);
   TLists& l = *m_ptLists;
   l.queName.push_back(strName);
   l.queSrc.push_back(tSrc);
   l.queDst.push_back(tDst);
-  l.queTime.push_back(std::move(ptTime));
+  l.queTime.push_back(tTime);
   l.queType.push_back(dwType);
 }
 
@@ -101,8 +106,18 @@ std::vector<CMsgDispatchRecord::TItem> CMsgDispatchRecord::Snapshot() const {
   const TLists& l = *m_ptLists;
   std::vector<TItem> vecOut;
   vecOut.reserve(l.queName.size());
-  for (size_t i = 0; i < l.queName.size(); i++)
-    vecOut.push_back(TItem{l.queName[i], l.queSrc[i], l.queDst[i], l.queTime[i], l.queType[i]});
+  for (size_t i = 0; i < l.queName.size(); i++) {
+    const TLocalTime& t = l.queTime[i];
+    auto ptTime = std::make_shared<mt::TMTTime>();
+    ptTime->set_year(t.wYear);
+    ptTime->set_month(t.byMonth);
+    ptTime->set_day(t.byDay);
+    ptTime->set_hour(t.byHour);
+    ptTime->set_minute(t.byMinute);
+    ptTime->set_second(t.bySecond);
+    ptTime->set_microsecond(t.wMilli);
+    vecOut.push_back(TItem{l.queName[i], l.queSrc[i], l.queDst[i], std::move(ptTime), l.queType[i]});
+  }
   return vecOut;
 }
 
@@ -438,7 +453,10 @@ u32 CMtDispatchMsgHandler::OnUnSubscribeCmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwS
 
 // ---- CMtDispatchIns -----------------------------------------------------------------------
 
-CMtDispatchIns::CMtDispatchIns() : m_pcMsgHandler(CMtDispatchMsgHandler::GetInstance(this)) {}
+CMtDispatchIns::CMtDispatchIns() : m_pcMsgHandler(CMtDispatchMsgHandler::GetInstance(this)) {
+  // Dispatch rewrites the session string only: the bodies pass untouched.
+  KeepBodiesEncoded(true);
+}
 
 CMtDispatchIns::~CMtDispatchIns() { CMtDispatchMsgHandler::Destroy(); }
 

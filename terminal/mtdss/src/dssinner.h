@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "mtdss/mtdsstesting.h"
 #include "nex/nextypes.h"
 
 #define MTDSS_LOG_TAG "MDL_DSSERVER"
@@ -18,7 +19,7 @@ std::string DssKeyType(const std::string& strKey);
 
 class CMtRpcServer;
 
-// The store's methods "SetData", "GetData" and "DelData" on the process-wide
+// The store's methods "SetData", "GetData", "DelData" and "SetDataBatch" on the process-wide
 // store (DssStorePtr()); the store's server serves one set, a fuzz target
 // may feed another. They must outlive the server they are added to.
 class CDssRpcMethods {

@@ -130,7 +130,10 @@ TEST_F(RestSessionTest, HeartbeatEveryTwentyFiveMinutesAfterAGrantedToken) {
   GetToken();
   Advance(1500000 - 1000);
   EXPECT_EQ(0u, platform().RequestsTo("/api/v1/system/heartbeat").size());
-  ASSERT_TRUE(AdvanceUntil([&] { return platform().RequestsTo("/api/v1/system/heartbeat").size() == 1; }, 3000));
+  // Past the due time the loop sends it; the fake sees it a little later in
+  // real time, however busy the machine.
+  Advance(3000);
+  ASSERT_TRUE(Eventually([&] { return platform().RequestsTo("/api/v1/system/heartbeat").size() == 1; }, 10000));
   auto r = platform().RequestsTo("/api/v1/system/heartbeat")[0];
   EXPECT_EQ((std::vector<std::string>{"account_token"}), Names(ParamsOf(r)));
   EXPECT_EQ(platform().Token(), ParamsOf(r)[0].second);

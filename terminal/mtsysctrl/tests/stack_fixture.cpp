@@ -33,14 +33,18 @@ bool UseRoots(const std::string& strRoot) {
 }
 
 s32 StartStack(nex::ManualClock& clock, const TTerminalInfo_Api& tRecord, u32 dwBoundMs) {
+  return RunStart(clock, [tRecord] { return MtSysStart(tRecord); }, dwBoundMs);
+}
+
+s32 RunStart(nex::ManualClock& clock, const std::function<s32()>& pfStart, u32 dwBoundMs) {
   struct TRun {
     std::atomic<bool> bDone{false};
     std::atomic<s32> nResult{-1};
   };
   // Shared with the thread: a start that hangs may outlive this call.
   auto run = std::make_shared<TRun>();
-  std::thread th([run, tRecord] {
-    run->nResult = MtSysStart(tRecord);
+  std::thread th([run, pfStart] {
+    run->nResult = pfStart();
     run->bDone = true;
   });
   const auto waitingOrDone = [&] { return run->bDone.load() || mtsysctrl::StartClockWaitEndMs() != 0; };

@@ -33,6 +33,9 @@ constexpr s32 kStartHung = -2;
 // after dwBoundMs of real time.
 s32 StartStack(nex::ManualClock& clock, const TTerminalInfo_Api& tRecord = Record(),
                u32 dwBoundMs = 60000);
+// The same for a start that reaches MtSysStart through a caller of it (the
+// bridge's MtStart): pfStart runs on a thread of its own.
+s32 RunStart(nex::ManualClock& clock, const std::function<s32()>& pfStart, u32 dwBoundMs = 60000);
 
 // A test on a fresh temporary root with the manual clock installed: the roots
 // are set before each test, the stack stopped after it.

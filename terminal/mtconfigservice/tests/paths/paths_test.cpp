@@ -211,6 +211,9 @@ TEST(Model, ProductIds) {
       {9, "nimbo_r820_1080p60", "nimbo_r820_1080p60"},
       {12, "orvisa_r820_1080p", "orvisa_r820_1080p"},
       {16, "Plexion", "Plexion"},
+      {17, "NPipad", "NPipad"},
+      {18, "NPiphone", "NPiphone"},
+      {19, "NPAndroidPhone", "NPAndroidPhone"},
       {20, "NPAndroidPad", "NPAndroidPad"},
       {51, "nimbo_for_windows_s", "nimbo_for_windows_s"},
       {55, "nimbo_for_android_phone", "nimbo_for_android_phone"},
@@ -240,7 +243,10 @@ TEST(Model, ModelByProductId) {
   EXPECT_EQ(MtModelByProductId("nimbo_for_android_phone"), 8u);
   EXPECT_EQ(MtModelByProductId("nimbo_for_android_phone_s"), 55u);
   EXPECT_EQ(MtModelByProductId("orvisa_r820_oem_1080p"), 15u);
+  EXPECT_EQ(MtModelByProductId("NPipad"), 17u);
   EXPECT_EQ(MtModelByProductId("NPiphone"), 18u);
+  EXPECT_EQ(MtModelByProductId("NPAndroidPhone"), 19u);
+  EXPECT_EQ(MtModelByProductId("NPAndroidPad"), 20u);
   EXPECT_EQ(MtModelByProductId("npiphone"), 0u);
   EXPECT_EQ(MtModelByProductId("Vtxpcmt"), 0u);
   EXPECT_EQ(MtModelByProductId(""), 0u);

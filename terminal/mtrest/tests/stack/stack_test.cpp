@@ -30,13 +30,32 @@ using nimbotest::Eventually;
 class RestStackTest : public stacktest::StackFixture {
  protected:
   static bool WaitRest(const std::function<bool(const mt::TServiceInfo&)>& ok) { return WaitEntry("rest", ok); }
-  // Moves the clock on in steps the timer task and the "rest" task follow.
-  void Advance(u32 ms) {
-    for (u32 done = 0; done < ms; done += 250) {
-      const u32 before = MtRestPassCount();
-      clock_.AdvanceMs(250);
-      Eventually([&] { return MtRestPassCount() > before; }, 5);
+  // Moves the clock on to the next keep-alive of "rest" in steps of 250 ms,
+  // each followed by the timer task; after each step from the period's end
+  // on, waits (real time, bounded) for system control to record it. The
+  // clock moved on and the new stamp; stamp unchanged when none came by
+  // 8000 ms.
+  u32 NextKeepAlive(u32 dwStamp, u32* pdwNow) {
+    u32 advanced = 0;
+    *pdwNow = dwStamp;
+    while (advanced < 8000) {
+      Advance(250, 250);
+      advanced += 250;
+      // Nothing is due before the period's end: no wait there. The timer
+      // may fire a step late, so the wait at the end itself is short: a
+      // keep-alive that comes after it is seen one step on, within the
+      // tolerance below.
+      const int nMs = advanced < MT_REST_KEEP_ALIVE_MS ? 0 : advanced == MT_REST_KEEP_ALIVE_MS ? 300 : 2000;
+      if (Eventually([&] { return Stamp() != dwStamp; }, nMs)) break;
     }
+    *pdwNow = Stamp();
+    return advanced;
+  }
+  static u32 Stamp() {
+    TMtSysCtrlView v;
+    MtSysCtrlGetView(&v);
+    const mt::TServiceInfo* e = Find(v, "rest");
+    return e == nullptr ? 0 : e->timestamp();
   }
 };
 
@@ -62,32 +81,26 @@ TEST_F(RestStackTest, SystemControlSeesStartKeepAliveAndEndOfTheRealRestApplicat
 
   // A keep-alive every 5000 ms of the clock: the stamp moves on once a period.
   TMtSysCtrlView v;
-  ASSERT_TRUE(MtSysCtrlGetView(&v));
-  u32 stamp = Find(v, "rest")->timestamp();
+  u32 stamp = Stamp();
   for (int i = 0; i < 4; i++) {
-    u32 advanced = 0;
     u32 now = stamp;
-    while (advanced < 8000 && now == stamp) {
-      Advance(250);
-      advanced += 250;
-      // Give system control its turn before reading its table.
-      Eventually([&] {
-        MtSysCtrlGetView(&v);
-        return Find(v, "rest")->timestamp() != stamp;
-      }, 20);
-      now = Find(v, "rest")->timestamp();
-    }
+    const u32 advanced = NextKeepAlive(stamp, &now);
     // The timer task follows the clock in steps: a period may end a step late.
     EXPECT_NEAR(5000.0, advanced, 500.0) << "period " << i;
     EXPECT_GE(now, stamp + 5) << "period " << i;
     EXPECT_LE(now, stamp + 6) << "period " << i;
+    MtSysCtrlGetView(&v);
     EXPECT_EQ(mt::emSysKLState_Alive, Find(v, "rest")->srvklstate());
     stamp = now;
   }
   // Twenty more seconds: still alive, never marked late.
-  Advance(20000);
-  MtSysCtrlGetView(&v);
-  EXPECT_EQ(mt::emSysKLState_Alive, Find(v, "rest")->srvklstate());
+  for (int i = 0; i < 4; i++) {
+    u32 now = stamp;
+    NextKeepAlive(stamp, &now);
+    MtSysCtrlGetView(&v);
+    EXPECT_EQ(mt::emSysKLState_Alive, Find(v, "rest")->srvklstate()) << "period " << i;
+    stamp = now;
+  }
 
   // Ended through system control: RestStop runs, its end result (false, 121)
   // reaches system control, which marks the entry.

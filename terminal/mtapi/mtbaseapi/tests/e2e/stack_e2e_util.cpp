@@ -1,74 +1,41 @@
 // The stack side of the end-to-end tests, in a file of its own: system
 // control's terminal record and the API's converter records share a name, so
-// no file may see both.
+// no file may see both. The REST application is the one the program links:
+// the stand-in (tests/standin/) or the real one.
 #include <atomic>
 #include <string>
 
-#include "mtabstractinstance/mtabstractinstance.h"
-#include "mtdispatch/mtdispatch.h"
 #include "mtsysctrl/mtsysctrl.h"
-#include "nex/nex.h"
 #include "stack_e2e_util.h"
 #include "stack_fixture.h"
-#include "structbase.pb.h"
 #include "structcfg.pb.h"
-
-// ---- A REST application as system control's table links it --------------------------------
-
-namespace {
-
-constexpr u16 kRestAppId = 121;
-std::atomic<int> g_restStarts{0};
-
-class CStandInRestIns : public CAbstractIns {
- public:
-  BOOL32 InsInit(u32) override {
-    mt::TBOOL32 ok;
-    ok.set_value(true);
-    mt::TSrvKeepLiveInfo info;
-    info.set_sysalias("rest");
-    info.set_mtaid(kRestAppId);
-    info.set_time(5000);
-    mt::TString ver;
-    ver.set_value("mtrest-stand-in");
-    CMtMsg msg;
-    msg.SetMsgId("Ev_MT_SrvStartResult_Ntf");
-    msg.AddBody(&ok);
-    msg.AddBody(&info);
-    msg.AddBody(&ver);
-    std::string buf;
-    msg.EncodeToString(buf);
-    NexPost(MT_DISPATCH_IID, EV_MT_MSG, buf.data(), static_cast<u16>(buf.size()), 0, MAKEIID(kRestAppId, 1), 0);
-    return TRUE;
-  }
-};
-typedef zTemplate<CStandInRestIns, 1, CAppNoData> CStandInRestApp;
-CStandInRestApp& RestApp() {
-  static CStandInRestApp* app = new CStandInRestApp();
-  return *app;
-}
-
-}  // namespace
-
-s32 RestStart(void*) {
-  g_restStarts++;
-  CreateApp(&RestApp(), "rest", kRestAppId, 80, 200, 204800, 0);
-  return 1;
-}
-
-s32 RestStop() {
-  QuitApp(&RestApp());
-  return 1;
-}
 
 namespace e2e {
 
+namespace {
+std::atomic<int> g_restStarts{0};
+}  // namespace
+
+void NoteRestStart() { g_restStarts++; }
 int RestStarts() { return g_restStarts.load(); }
+void ResetRestStarts() { g_restStarts = 0; }
+
+std::string ServiceTable() {
+  TMtSysCtrlView v;
+  if (!MtSysCtrlGetView(&v)) return std::string();
+  std::string s;
+  for (const mt::TServiceInfo& e : v.vecService)
+    s += e.sysalias() + ":" + std::to_string(e.srvstate()) + ":" + std::to_string(e.srvklstate()) + "\n";
+  return s;
+}
 
 int StartStack(nex::ManualClock& clock) {
-  g_restStarts = 0;
   const s32 result = stacktest::StartStack(clock);
   return result == emMtSysStart_Ok ? 0 : result;
+}
+
+int RunStart(nex::ManualClock& clock, const std::function<int()>& pfStart) {
+  return stacktest::RunStart(clock, [pfStart] { return static_cast<s32>(pfStart()); });
 }
 
 void StopStack() {
