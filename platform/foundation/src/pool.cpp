@@ -63,10 +63,20 @@ void ThreadPool::spawnLocked() {
   }
 }
 
+void ThreadPool::wakeOrSpawnLocked() {
+  if (jobs_.empty()) return;
+  if (idle_ > waking_) {
+    waking_++;
+    cv_.notify_one();
+  } else if (idle_ == 0) {
+    spawnLocked();
+  }
+}
+
 void ThreadPool::enterBlocking() {
   std::lock_guard<std::mutex> lock(mu_);
   blocked_++;
-  if (!jobs_.empty() && idle_ == 0) spawnLocked();
+  wakeOrSpawnLocked();
 }
 
 void ThreadPool::leaveBlocking() {
@@ -96,9 +106,10 @@ void ThreadPool::workerLoop() {
     std::function<void()> job = std::move(jobs_.front());
     jobs_.pop_front();
     queued_.store(jobs_.size(), std::memory_order_release);
-    // Submits that found a woken worker still counted idle did not start one;
-    // whoever takes a job makes up for them while work is left.
-    if (!jobs_.empty() && idle_ == 0) spawnLocked();
+    // Submits that found a spinning worker or a woken one still counted idle
+    // called nobody else; whoever takes a job makes up for them while work
+    // is left, or a sleeper would sleep beside a waiting job.
+    wakeOrSpawnLocked();
     lock.unlock();
     job();
     job = nullptr;  // captures die outside the lock

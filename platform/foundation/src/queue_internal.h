@@ -42,6 +42,9 @@ class ThreadPool {
  private:
   ThreadPool();
   void spawnLocked();
+  // Jobs left: a sleeper not yet called is woken, or with none a worker is
+  // started. REQUIRES: mu_.
+  void wakeOrSpawnLocked();
   void workerLoop();
 
   std::mutex mu_;
