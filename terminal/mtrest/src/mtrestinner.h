@@ -69,6 +69,10 @@ void RestRestoreReqPath(CMtMsg* pcMsg, const std::string* pPath, u16 wCount);
 // its name and route goes instead (errorid 10000, "reply too large") and the
 // result is false. Any thread.
 bool RestPostToDispatch(const CMtMsg& cMsg);
+// Posts that dispatch refused after the post time-out (logged each), and
+// posts that went through after waiting for room.
+u32 RestPostRefusedCount();
+u32 RestPostRetriedCount();
 // Test seam: sees every message before it is posted; a hook returning false
 // keeps the message off the bus. Empty to remove.
 void RestSetPostHook(std::function<bool(const CMtMsg&)> fnHook);
@@ -150,11 +154,13 @@ bool RestReleaseSdkRequestById(u32 dwId);
 u32 RestSdkRequestCount();
 
 // The portrait record, user data of API 53.
+// It lives as long as its request: the request's destructor deletes it.
 struct TRestPortraitRecord {
   u32 m_dwKind;
   char m_achPortrait[129];
   char m_achFileName[65];
   TWbSdkRequest* m_ptRequest;
+  u32 m_dwRequestId;  // the registry id the reply carries
 };
 // The portrait folder (at most 256 characters).
 std::string RestPortraitPath();

@@ -239,6 +239,8 @@ bool SchemeAllowed(const std::string& strScheme, const std::string& strName) {
   return true;
 }
 
+void DeletePortraitRecord(void* pRecord) { delete static_cast<TRestPortraitRecord*>(pRecord); }
+
 u32 SendSdkRow(const TRestRow& tRow, const TRestSendIn& tIn) {
   const std::string strName = tRow.m_pchMsg;
   const mt::APIType eType = tRow.m_eServer;
@@ -284,7 +286,10 @@ u32 SendSdkRow(const TRestRow& tRow, const TRestSendIn& tIn) {
     snprintf(ptPortrait->m_achFileName, sizeof(ptPortrait->m_achFileName), "%s",
              RestFieldText(*ptBody, "filename").c_str());
     ptPortrait->m_ptRequest = ptReq;
+    ptPortrait->m_dwRequestId = dwId;
     pUserData = ptPortrait;
+    // Whoever frees the request (its end, or the destroy command) frees the record.
+    wbSetOption(ptReq, emWbOpt_Destructor, &DeletePortraitRecord);
     MtLogInfo(MT_REST_LOG_TAG, "name = %s", ptPortrait->m_achPortrait);
   }
   wbSetOption(ptReq, emWbOpt_HeaderValue, 1);
@@ -295,8 +300,8 @@ u32 SendSdkRow(const TRestRow& tRow, const TRestSendIn& tIn) {
   if (nRet != 0) {
     // No callback follows a refused start: the object is still ours.
     g_dwSent--;
+    // The destructor has deleted the portrait record with the request.
     RestReleaseSdkRequest(ptReq);
-    delete ptPortrait;
     return Refuse(tRow, strName, eType, nullptr, MT_REST_ERR_REFUSED, "the web SDK refused the start");
   }
   MtLogInfo(MT_REST_LOG_TAG, "[RestSendRow] %s started as API %d (request %u)", strName.c_str(),

@@ -1,5 +1,6 @@
 // The REST session state and its lock, routes, the post to dispatch, the
 // sign-in state, settings and the registry of web SDK request objects.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -72,6 +73,14 @@ namespace {
 std::mutex g_cPostHookLock;
 std::function<bool(const CMtMsg&)> g_fnPostHook;
 
+std::atomic<u32> g_dwPostsRefused{0};
+std::atomic<u32> g_dwPostsRetried{0};
+
+// How long a refused post waits for room in dispatch's queue, in 1 ms steps:
+// the post time-out. A long series (a directory of thousands of users) then
+// keeps its pages while dispatch drains its queue.
+constexpr u32 kPostWaitSteps = 2000;
+
 bool PostEncoded(const CMtMsg& cMsg) {
   {
     std::lock_guard<std::mutex> g(g_cPostHookLock);
@@ -80,10 +89,24 @@ bool PostEncoded(const CMtMsg& cMsg) {
   std::vector<u8> vecBuf(MT_MSG_MAX_LEN);
   u16 wLen = static_cast<u16>(MT_MSG_MAX_LEN);
   if (!cMsg.Encode(vecBuf.data(), wLen)) return false;
-  return NexPost(MAKEIID(106, 1), EV_MT_MSG, vecBuf.data(), wLen, 0, MAKEIID(MT_REST_APPID, 1), 0,
-                 2000) == 0;
+  for (u32 dwStep = 0;; dwStep++) {
+    if (NexPost(MAKEIID(106, 1), EV_MT_MSG, vecBuf.data(), wLen, 0, MAKEIID(MT_REST_APPID, 1), 0, 2000) == 0) {
+      if (dwStep != 0) g_dwPostsRetried++;
+      return true;
+    }
+    // Nothing to wait for when dispatch is gone or the platform is stopping.
+    if (dwStep >= kPostWaitSteps || !NexAppExists(106) || NexIsShuttingDown()) break;
+    NexDelay(1);
+  }
+  g_dwPostsRefused++;
+  MtLogError(MT_REST_LOG_TAG, "[RestPostToDispatch] %s refused by dispatch (%u refused so far)",
+             cMsg.GetMsgId().c_str(), g_dwPostsRefused.load());
+  return false;
 }
 }  // namespace
+
+u32 RestPostRefusedCount() { return g_dwPostsRefused.load(); }
+u32 RestPostRetriedCount() { return g_dwPostsRetried.load(); }
 
 void RestSetPostHook(std::function<bool(const CMtMsg&)> fnHook) {
   std::lock_guard<std::mutex> g(g_cPostHookLock);

@@ -2,6 +2,7 @@
 // failure-name tables, the error readers, the login-state flags and the web
 // SDK descriptor table.
 #include "httplib/xmlhelper.h"
+#include "mtrestApiCallBack/mtrestreaders.h"
 #include "reply_test_util.h"
 
 namespace resttest {
@@ -249,11 +250,15 @@ TEST(ReplyApiTable, DescriptorsAndRecordsByApiId) {
   EXPECT_STREQ("VELT_API_P_LOGIN", RestApiTag(4));
   EXPECT_NE(nullptr, RestGetApiDesc(4).pfParseHeader);
   EXPECT_EQ(nullptr, RestGetApiDesc(42).pfParseHeader);
-  EXPECT_EQ(&RestWbBodyCallback, RestGetApiDesc(76).pfParseBody);
-  EXPECT_NE(&RestWbBodyCallback, RestGetApiDesc(53).pfParseBody) << "the portrait has its own";
+  EXPECT_EQ(RestWbBodyEntry(76), RestGetApiDesc(76).pfParseBody);
+  EXPECT_NE(RestGetApiDesc(77).pfParseBody, RestGetApiDesc(76).pfParseBody) << "one entry per API";
+  EXPECT_NE(nullptr, RestGetApiDesc(53).pfParseBody) << "the portrait has its own";
+  EXPECT_EQ(&WbFreePortraitQuery, RestGetApiDesc(53).pfFree);
+  EXPECT_EQ(&WbFreeReplyHolder, RestGetApiDesc(42).pfFree);
+  EXPECT_EQ(&WbFreeNone, RestGetApiDesc(43).pfFree);
   ASSERT_TRUE(RestClearApiParam(83, rec.data()));
   const auto* h = reinterpret_cast<const TWbSdkParamHeader*>(rec.data());
-  EXPECT_EQ(&RestWbStatusCallback, h->statusCallback);
+  EXPECT_EQ(&WbFreeRequestOnEnd, h->statusCallback);
   EXPECT_EQ(83u, h->replyValue);
   // Static records: 53, 55 and 71 among them, the meeting ids not.
   for (int id : {2, 4, 41, 53, 55, 71, 72}) EXPECT_NE(nullptr, RestApiParamRecord(id)) << id;
