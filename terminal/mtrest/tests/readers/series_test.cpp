@@ -224,3 +224,21 @@ TEST_F(ReaderSeriesTest, WebSdkFailures) {
 
 }  // namespace
 }  // namespace resttest
+
+namespace resttest {
+namespace {
+
+// Without dispatch a post has nowhere to wait: it is refused at once, counted
+// and logged.
+TEST(ReaderPostTest, RefusedPostIsCounted) {
+  RestSetPostHook(nullptr);
+  ASSERT_FALSE(NexAppExists(MT_DISPATCH_APPID));
+  const u32 before = RestPostRefusedCount();
+  CMtMsg m;
+  m.SetMsgId("Ev_MT_RestGetGroup_Rsp");
+  EXPECT_FALSE(RestPostToDispatch(m));
+  EXPECT_EQ(before + 1, RestPostRefusedCount());
+}
+
+}  // namespace
+}  // namespace resttest
