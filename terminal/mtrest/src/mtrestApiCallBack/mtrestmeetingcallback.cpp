@@ -271,8 +271,10 @@ void XmlErrorRoad(const TRestReqContext* ptCtx, const char* body, uint64_t bodyL
 }
 
 void ReplyRoad(const TRestReqContext* ptCtx, const char* body, uint64_t bodyLen) {
-  MtLogDebug(MT_REST_LOG_TAG, "[ApiCallBack_Meeting ]strEventId[%s] szData[%s]", ptCtx->m_strEventId.c_str(),
-             RestLogBody(body, bodyLen, true).c_str());
+  // The blanked copy costs a second parse: only when the line is written.
+  if (!LogStackIsDebugShielded(MT_REST_LOG_TAG))
+    MtLogDebug(MT_REST_LOG_TAG, "[ApiCallBack_Meeting ]strEventId[%s] szData[%s]", ptCtx->m_strEventId.c_str(),
+               RestLogBody(body, bodyLen, true).c_str());
   Json::Value tRoot;
   if (!RestJsonParse(body, bodyLen, &tRoot)) {
     XmlErrorRoad(ptCtx, body, bodyLen);
