@@ -132,20 +132,22 @@ loHttpCompletionCallback RestCallbackOf(EmRestCallback eCb) {
 
 namespace {
 
+// The cookie entries are large: on the heap, not on the "rest" task's stack.
 struct TSessionCopy {
   std::string strToken;
   std::string strScheme;
   std::string strAddr;
-  TLoHttpCookieEntry atCookies[MT_REST_COOKIE_NUM];
+  std::unique_ptr<TLoHttpCookieEntry[]> ptCookies;
 };
 
+// Each of the three locks alone: the sign-in lock for the token, the cookie
+// lock for the store, the session lock for the address.
 void CopySession(int nServer, const char* pchAddr, TSessionCopy* ptCopy) {
+  ptCopy->strToken = RestStoredAccountToken();
+  ptCopy->ptCookies = RestCopyCookies();
   CRestLock cLock;
-  const TRestSession& tSess = RestSession();
-  ptCopy->strToken = tSess.m_achToken;
   ptCopy->strScheme = RestUrlScheme();
   ptCopy->strAddr = pchAddr != nullptr ? pchAddr : RestAddr(nServer);
-  memcpy(ptCopy->atCookies, tSess.m_atCookies, sizeof(ptCopy->atCookies));
 }
 
 // Fills the context's extra data; false with a reason when it cannot.
@@ -416,7 +418,7 @@ u32 RestSendRow(const TRestRow& tRow, CMtMsg* pcMsg, TRestSendIn tIn) {
             strUrl.c_str());
   g_dwSent++;
   if (loHttpRequest(strUrl.c_str(), cText.Text(), tRow.m_bPost ? 1 : 0,
-                    RestCallbackOf(static_cast<EmRestCallback>(nCb)), ptCtx, tCopy.atCookies,
+                    RestCallbackOf(static_cast<EmRestCallback>(nCb)), ptCtx, tCopy.ptCookies.get(),
                     MT_REST_COOKIE_NUM, tIn.m_ptDigest) != 0) {
     g_dwSent--;
     return Refuse(tRow, strName, eType, ptCtx, MT_REST_ERR_REFUSED, "the HTTP client refused it");

@@ -37,7 +37,7 @@ TEST_F(RestSessionTest, TokenPathAndConsumerPairFollowThePlatformType) {
     EXPECT_EQ((std::vector<std::string>{"oauth_consumer_key", "oauth_consumer_secret"}), Names(ParamsOf(reqs[0])));
     EXPECT_EQ("Pondrava", ParamsOf(reqs[0])[0].second);
     CRestLock lock;
-    EXPECT_EQ(platform().Token(), RestSession().m_achToken);
+    EXPECT_EQ(platform().Token(), RestStoredAccountToken());
     EXPECT_EQ("127.0.0.1:" + std::to_string(platform().port()), RestAddr(mt::emMeetingAPI));
   }
 }
@@ -162,7 +162,7 @@ TEST_F(RestSessionTest, PushLoginAndLogoutAndThePlatformLogout) {
   ASSERT_EQ(0u, client().Post(out));
   ASSERT_TRUE(client().Wait("Ev_MT_ServerState_Ntf"));
   CRestLock lock;
-  EXPECT_STREQ("", RestSession().m_achToken);
+  EXPECT_EQ("", RestStoredAccountToken());
   EXPECT_STREQ("", RestAddr(mt::emPlatformAPI));
 }
 

@@ -288,19 +288,6 @@ bool RestAccountFromContext(const TRestReqContext* ptCtx, mt::TMTAccountManagerS
   return true;
 }
 
-void RestStoreAccountToken(const std::string& strToken) {
-  CRestLock cLock;
-  char* pch = RestSession().m_achToken;
-  memset(pch, 0, MT_REST_TOKEN_MAX + 1);
-  memcpy(pch, strToken.data(), strToken.size() < MT_REST_TOKEN_MAX ? strToken.size() : MT_REST_TOKEN_MAX);
-}
-
-std::string RestStoredAccountToken() {
-  CRestLock cLock;
-  const char* pch = RestSession().m_achToken;
-  return std::string(pch, strnlen(pch, MT_REST_TOKEN_MAX));
-}
-
 void RestLoginFailed(const TRestReqContext* ptCtx, int64_t status, const char* headers, uint64_t headersLen,
                      const char* pchPrefix, const char* pchCaller) {
   const bool bFirst = ptCtx->m_eType == mt::emPlatformAPI;
