@@ -267,3 +267,38 @@ TEST(ReplyApiTable, DescriptorsAndRecordsByApiId) {
 
 }  // namespace
 }  // namespace resttest
+
+namespace resttest {
+namespace {
+
+// The body text of the callbacks' lines: JSON blanked and compact, anything
+// else only its length, long texts cut.
+TEST(ReplyLogBody, BlanksSecretsAndCutsLongBodies) {
+  const std::string secret = "{\"success\":true,\"account_token\":\"tk-1\",\"user\":{\"password\":\"pw\","
+                             "\"name\":\"al\"},\"list\":[{\"secret\":\"s\"}]}";
+  const std::string line = RestLogBody(secret.data(), secret.size(), true);
+  for (const char* hidden : {"tk-1", "\"pw\"", "\"s\""}) EXPECT_EQ(std::string::npos, line.find(hidden)) << line;
+  EXPECT_NE(std::string::npos, line.find("\"name\":\"al\"")) << line;
+  EXPECT_EQ(std::string::npos, line.find('\n')) << "one line";
+
+  const struct {
+    std::string body;
+    bool json;
+    std::string expected;
+  } kRows[] = {
+      {"", true, ""},
+      {"<result><password>x</password></result>", true, "<39 bytes>"},
+      {"{\"password\":\"x\"}", false, "<16 bytes>"},
+      {"{\"a\":", true, "<5 bytes>"},
+  };
+  for (const auto& r : kRows) EXPECT_EQ(r.expected, RestLogBody(r.body.data(), r.body.size(), r.json)) << r.body;
+  EXPECT_EQ("", RestLogBody(nullptr, 10, true));
+
+  const std::string big = "{\"pad\":\"" + std::string(5000, 'p') + "\"}";
+  const std::string cut = RestLogBody(big.data(), big.size(), true);
+  EXPECT_EQ(MT_REST_LOG_BODY_MAX + 3, cut.size());
+  EXPECT_EQ("...", cut.substr(cut.size() - 3));
+}
+
+}  // namespace
+}  // namespace resttest
