@@ -173,10 +173,21 @@ TEST_F(RestSessionTest, FullFormAnswerReturnsWithEveryHop) {
   mt::TMTAccountManagerSystem acc;
   acc.set_username("alice");
   ASSERT_EQ(0u, client().Request("Ev_MT_RestGetAccountInfo_Req", {&acc}, path));
-  // The answer goes back along the route: dispatch pops the hops one by one,
-  // so the requester itself sees it only as the last hop's peer would.
   ASSERT_TRUE(platform().WaitForPath("/api/v1/esb/account_info", 1, std::chrono::seconds(10)));
   ASSERT_TRUE(Eventually([] { return RestSentCount() >= 2; }));
+  // A list's answers come back by the requester's session string, unsubscribed,
+  // carrying all six hops in their order.
+  mt::TMTConditionOfConfList cond;
+  ASSERT_EQ(0u, client().Request("Ev_MT_RestGetBookConferenceList_Req", {&cond}, path));
+  ASSERT_TRUE(client().Wait("Ev_MT_RestGetBookConferenceList_Fin_Rsp"));
+  // Dispatch writes the sender into the session string on delivery.
+  std::string rest;
+  MtMakeSessionStr(0, MAKEIID(MT_REST_APPID, 1), rest);
+  for (const char* name : {"Ev_MT_RestGetBookConferenceList_Rsp", "Ev_MT_RestGetBookConferenceList_Fin_Rsp"}) {
+    const Got back = client().Last(name);
+    EXPECT_EQ(path, back.path) << name;
+    EXPECT_EQ(rest, back.session) << name;
+  }
   CMtMsg probe;
   probe.SetSessionId(client().Session());
   probe.SetReqPath(path);
