@@ -134,6 +134,120 @@ TEST_F(RestSessionTest, HeartbeatEveryTwentyFiveMinutesAfterAGrantedToken) {
   auto r = platform().RequestsTo("/api/v1/system/heartbeat")[0];
   EXPECT_EQ((std::vector<std::string>{"account_token"}), Names(ParamsOf(r)));
   EXPECT_EQ(platform().Token(), ParamsOf(r)[0].second);
+  // Armed again by its own firing.
+  Advance(1500000 - 3000);
+  EXPECT_EQ(1u, platform().RequestsTo("/api/v1/system/heartbeat").size());
+  ASSERT_TRUE(AdvanceUntil([&] { return platform().RequestsTo("/api/v1/system/heartbeat").size() == 2; }, 6000));
+}
+
+TEST_F(RestSessionTest, TokenRetriesDoubleUpToFiveMinutes) {
+  UseManualClock();
+  platform().Script("POST", "/api5/accountToken", cloudsim::Response::Text(500, "down"));
+  StartRest();
+  client().Subscribe({"Ev_MT_RestGetPlatformAccountToken_Rsp"});
+  mt::TString host;
+  host.set_value("127.0.0.1");
+  ASSERT_EQ(0u, client().Request("Ev_MT_RestGetPlatformAccountToken_Req", {&host}));
+  ASSERT_TRUE(client().Wait("Ev_MT_RestGetPlatformAccountToken_Rsp"));
+  const u64 kGaps[] = {10000, 20000, 40000, 80000, 160000, 300000, 300000};
+  for (size_t i = 0; i < sizeof(kGaps) / sizeof(kGaps[0]); i++) {
+    Advance(kGaps[i] - 1000);
+    EXPECT_EQ(i + 1, platform().RequestsTo("/api5/accountToken").size()) << i;
+    ASSERT_TRUE(AdvanceUntil([&] { return platform().RequestsTo("/api5/accountToken").size() == i + 2; }, 3000))
+        << i;
+    ASSERT_TRUE(client().Wait("Ev_MT_RestGetPlatformAccountToken_Rsp", i + 2)) << i;
+  }
+  // A granted token ends the retries and starts the next series from 10 s.
+  platform().ClearScripts();
+  ASSERT_TRUE(AdvanceUntil([&] { return client().Count("Ev_MT_RestGetPlatformAccountToken_Rsp") == 9; }, 303000));
+  EXPECT_EQ(1000u, client().Last("Ev_MT_RestGetPlatformAccountToken_Rsp").ErrorId());
+  const size_t n = platform().RequestsTo("/api5/accountToken").size();
+  Advance(320000);
+  EXPECT_EQ(n, platform().RequestsTo("/api5/accountToken").size());
+}
+
+TEST_F(RestSessionTest, ConsumerPairOfTheModelAndItsSettings) {
+  StartRest();
+  mt::TTerminalInfo info;
+  info.set_model(mt::emPlexion);
+  ASSERT_EQ(0, mtDscSetData("emMt_Rt_TerlInfo", &info));
+  GetToken();
+  auto p = ParamsOf(platform().RequestsTo("/api5/accountToken").back());
+  EXPECT_EQ("Kelvomar", cloudsim::FindParam(p, "oauth_consumer_key").value_or(""));
+  EXPECT_EQ("90571364", cloudsim::FindParam(p, "oauth_consumer_secret").value_or(""));
+  // The settings replace the built-in pairs, each model its own.
+  setenv(MT_REST_OAUTH_PLEXION_KEY_ENV, "pk", 1);
+  setenv(MT_REST_OAUTH_PLEXION_SECRET_ENV, "ps", 1);
+  setenv(MT_REST_OAUTH_KEY_ENV, "ok", 1);
+  setenv(MT_REST_OAUTH_SECRET_ENV, "os", 1);
+  const struct {
+    mt::EmMtModel model;
+    const char* key;
+    const char* secret;
+  } kRows[] = {{mt::emPlexion, "pk", "ps"}, {mt::EmMtModel(0), "ok", "os"}};
+  for (const auto& r : kRows) {
+    info.set_model(r.model);
+    ASSERT_EQ(0, mtDscSetData("emMt_Rt_TerlInfo", &info));
+    const size_t before = client().Count("Ev_MT_RestGetPlatformAccountToken_Rsp");
+    mt::TString host;
+    host.set_value("127.0.0.1");
+    ASSERT_EQ(0u, client().Request("Ev_MT_RestGetPlatformAccountToken_Req", {&host}));
+    ASSERT_TRUE(client().Wait("Ev_MT_RestGetPlatformAccountToken_Rsp", before + 1));
+    p = ParamsOf(platform().RequestsTo("/api5/accountToken").back());
+    EXPECT_EQ(r.key, cloudsim::FindParam(p, "oauth_consumer_key").value_or("")) << r.model;
+    EXPECT_EQ(r.secret, cloudsim::FindParam(p, "oauth_consumer_secret").value_or("")) << r.model;
+  }
+  for (const char* e : {MT_REST_OAUTH_PLEXION_KEY_ENV, MT_REST_OAUTH_PLEXION_SECRET_ENV, MT_REST_OAUTH_KEY_ENV,
+                        MT_REST_OAUTH_SECRET_ENV})
+    unsetenv(e);
+}
+
+// The pushed-message fetch: every minute while a token is held and the user
+// has an object id; an expired token or a logout stops it, the next granted
+// token starts it again.
+TEST_F(RestSessionTest, CometdFetchFollowsTheToken) {
+  mt::TMTUserInfoFromAps user;
+  user.set_stid("obj-1");
+  ASSERT_EQ(0, mtDscSetData("emMt_Rt_UserInfoFromAps", &user));
+  mt::TTerminalInfo info;
+  info.set_model_name("Room Bar 100");
+  ASSERT_EQ(0, mtDscSetData("emMt_Rt_TerlInfo", &info));
+  const char* kPath = "/service/cometdservice/getCometdMessage";
+  auto Fetches = [&] { return platform().RequestsTo(kPath).size(); };
+  UseManualClock();
+  StartRest();
+  // Without a token the timer runs and nothing is fetched.
+  Advance(61000);
+  EXPECT_EQ(0u, Fetches());
+  GetToken();
+  ASSERT_TRUE(AdvanceUntil([&] { return Fetches() == 1; }, 62000));
+  auto r = platform().RequestsTo(kPath)[0];
+  EXPECT_EQ("GET", r.method);
+  EXPECT_EQ((cloudsim::Params{{"stid", "obj-1"}, {"rankey", "obj-1RoomBar100"}}), ParamsOf(r)) << "no token";
+  Advance(59000);
+  EXPECT_EQ(1u, Fetches());
+  ASSERT_TRUE(AdvanceUntil([&] { return Fetches() == 2; }, 2000));
+
+  // An expired token: the fetch stops until the retried token is granted
+  // (10 s later), then runs a minute after it.
+  platform().ClearRecords();
+  CMtMsg expired;
+  expired.SetMsgId("Ev_MT_RestUserTokenExpired_Ntf");
+  ASSERT_EQ(0u, client().Post(expired));
+  ASSERT_TRUE(AdvanceUntil([&] { return platform().RequestsTo("/api5/accountToken").size() == 1; }, 12000));
+  ASSERT_TRUE(Eventually([] { return !RestStoredAccountToken().empty(); }));
+  Advance(55000);
+  EXPECT_EQ(0u, Fetches()) << "the old timer was not kept";
+  ASSERT_TRUE(AdvanceUntil([&] { return Fetches() == 1; }, 8000));
+
+  // A logout stops it for good.
+  client().Subscribe({"Ev_MT_ServerState_Ntf"});
+  CMtMsg out;
+  out.SetMsgId("Ev_MT_RestPlatformAPILogOut_Cmd");
+  ASSERT_EQ(0u, client().Post(out));
+  ASSERT_TRUE(client().Wait("Ev_MT_ServerState_Ntf"));
+  Advance(180000);
+  EXPECT_EQ(1u, Fetches());
 }
 
 TEST_F(RestSessionTest, PushLoginAndLogoutAndThePlatformLogout) {
