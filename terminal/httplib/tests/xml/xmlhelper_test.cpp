@@ -29,6 +29,29 @@ TEST(XmlParseRoot, RefusesWhatIsNoDocument) {
   XmlFreeNode(nullptr);
 }
 
+// A text ending inside a UTF-8 sequence: the parser steps over the sequence's
+// length and must not land behind the text. The bytes placed after the end
+// would close the document if it did.
+TEST(XmlParseRoot, TextEndingInsideAUtf8SequenceIsReadWithinItself) {
+  const struct {
+    const char* bytes;
+    size_t size;
+  } kRows[] = {
+      {"<a>\xf0\0zz</a>", 13},
+      {"<a b=\"\xf0\0zz\"/>", 15},
+      {"<a>\xe0\x80\0z</a>", 12},
+  };
+  for (const auto& r : kRows) {
+    const std::string text(r.bytes, r.size);
+    std::unique_ptr<char[]> buf(new char[text.size() + 1]);
+    memcpy(buf.get(), text.data(), text.size());
+    buf[text.size()] = '\0';
+    TiXmlElement* root = XmlParseRoot(buf.get(), "t");
+    EXPECT_EQ(nullptr, root) << text.substr(0, text.find('\0'));
+    XmlFreeNode(root);
+  }
+}
+
 TEST(XmlParseRoot, RefusesDeepNestingAndAcceptsItsLimit) {
   auto nested = [](int depth) {
     std::string s;
