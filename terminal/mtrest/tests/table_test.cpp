@@ -357,14 +357,57 @@ TEST_F(RestEdgeTest, RefusedRequestsAreAnsweredAtOnceAndSendNothing) {
          return s;
        },
        MT_REST_ERR_LIMIT},
+      // The template's own URL limit, 8192.
+      {"Ev_MT_RestModifyPersonalTemplate_Req",
+       [] {
+         auto* t = new mt::TMTPeronalTemplate;
+         t->set_templateid(std::string(8200, 't'));
+         return t;
+       },
+       MT_REST_ERR_LIMIT},
+      // Parameter texts: 8192 bytes, 131072 for the large bodies.
+      {"Ev_MT_RestGetBookConferenceList_Req",
+       [] {
+         auto* c = new mt::TMTConditionOfConfList;
+         c->set_startime(std::string(9000, '1'));
+         return c;
+       },
+       MT_REST_ERR_LIMIT},
+      {"Ev_MT_RestCreatePersonalTemplate_Req",
+       [] {
+         // A bus message holds at most 64 KB: the JSON escapes make it grow.
+         auto* t = new mt::TMTPeronalTemplate;
+         t->set_name(std::string(30000, '\x01'));
+         return t;
+       },
+       MT_REST_ERR_LIMIT},
+      // The user list: 325 characters.
+      {"Ev_MT_RestQueryUserInfo_Req",
+       [] {
+         auto* q = new mt::TMTQueryUser;
+         q->set_usernum(2);
+         q->add_userno(std::string(200, 'a'));
+         q->add_userno(std::string(124, 'b'));
+         return q;
+       },
+       MT_REST_ERR_LIMIT},
+      // A platform address over 64 characters.
+      {"Ev_MT_RestGetPlatformAccountToken_Req",
+       [] {
+         auto* s = new mt::TString;
+         s->set_value(std::string(70, 'h'));
+         return s;
+       },
+       MT_REST_ERR_LIMIT},
   };
   for (const auto& c : kCases) {
     const std::string rsp = RestRspName(c.name);
     client().Subscribe({rsp});
     std::unique_ptr<pb::Message> body(c.body());
     const size_t before = platform().Requests().size();
+    const size_t answers = client().Count(rsp);
     ASSERT_EQ(0u, client().Request(c.name, {body.get()}));
-    ASSERT_TRUE(client().Wait(rsp)) << c.name;
+    ASSERT_TRUE(client().Wait(rsp, answers + 1)) << c.name;
     EXPECT_EQ(c.err, client().Last(rsp).ErrorId()) << c.name;
     EXPECT_EQ(before, platform().Requests().size()) << c.name;
   }
@@ -372,6 +415,36 @@ TEST_F(RestEdgeTest, RefusedRequestsAreAnsweredAtOnceAndSendNothing) {
   mt::TString id;
   id.set_value("5");
   EXPECT_EQ("/api/v1/vc/confs/5", Post("Ev_MT_RestGetInstantConfInfoByID_Req", {&id}).path);
+}
+
+// Just inside the limits everything goes whole; a payload beyond the ones a
+// row reads is left alone.
+TEST_F(RestEdgeTest, TextsJustInsideTheLimitsAreSentWhole) {
+  mt::TMTPeronalTemplate t;
+  t.set_templateid(std::string(300, 't'));
+  t.set_name(std::string(20000, 'n'));
+  auto r = Post("Ev_MT_RestModifyPersonalTemplate_Req", {&t});
+  EXPECT_EQ("/api/v1/mc/personal_templates/" + std::string(300, 't'), r.path);
+  EXPECT_NE(std::string::npos, cloudsim::FindParam(ParamsOf(r), "params").value_or("").find(std::string(20000, 'n')));
+
+  mt::TMTQueryUser q;
+  q.set_usernum(2);
+  q.add_userno(std::string(200, 'a'));
+  q.add_userno(std::string(123, 'b'));
+  r = Post("Ev_MT_RestQueryUserInfo_Req", {&q});
+  EXPECT_EQ(324u, cloudsim::FindParam(ParamsOf(r), "usernames").value_or("").size());
+
+  mt::TMTModifyBrief b;
+  b.set_username("u");
+  b.set_brief(std::string(8000, 'x'));
+  r = Post("Ev_MT_RestUpdateBrief_Req", {&b});
+  EXPECT_EQ(8000u, cloudsim::FindParam(ParamsOf(r), "brief").value_or("").size());
+
+  mt::TString id, extra;
+  id.set_value("9");
+  extra.set_value("ignored");
+  r = Post("Ev_MT_RestGetPerTemplateByID_Req", {&id, &extra});
+  EXPECT_EQ("/api/v1/mc/personal_templates/9", r.path);
 }
 
 TEST_F(RestEdgeTest, PortraitFetchesTheAddressOfItsOwnKind) {
