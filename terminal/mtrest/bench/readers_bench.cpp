@@ -35,7 +35,8 @@ void Sink(const CMtMsg& m) {
   if (m.Encode(s_vec.data(), wLen)) g_qwBytes += wLen;
 }
 
-void Encode(const std::string& strName, std::initializer_list<const google::protobuf::Message*> lst) {
+void Encode(const std::string& strName,
+            std::initializer_list<const google::protobuf::Message*> lst) {
   CMtMsg m;
   m.SetMsgId(strName);
   for (const auto* p : lst) m.AddBody(const_cast<google::protobuf::Message*>(p));
@@ -47,7 +48,8 @@ std::map<std::string, double>& Rates() {
   return s_map;
 }
 
-void Report(benchmark::State& state, const std::string& strKey, const std::string& strVersus, double dbSeconds) {
+void Report(benchmark::State& state, const std::string& strKey, const std::string& strVersus,
+            double dbSeconds) {
   const double dbRate = dbSeconds > 0 ? static_cast<double>(state.iterations()) / dbSeconds : 0;
   Rates()[strKey] = dbRate;
   if (!strVersus.empty() && Rates().count(strVersus) != 0 && Rates()[strVersus] > 0)
@@ -58,13 +60,15 @@ std::string Tree(int nUsers) {
   std::string s = "<departments>";
   for (int d = 0; d < nUsers / 20; d++) {
     const std::string id = std::to_string(d + 1);
-    s += "<department><stid>d" + id + "</stid><departmentId>" + id + "</departmentId><departmentName>Dept " + id +
+    s += "<department><stid>d" + id + "</stid><departmentId>" + id +
+         "</departmentId><departmentName>Dept " + id +
          "</departmentName><parentId>0</parentId><leaf>true</leaf><users>";
     for (int u = 0; u < 20; u++) {
       const std::string n = id + "-" + std::to_string(u);
-      s += "<user><stid>u" + n + "</stid><jid>u" + n + "@im</jid><account>acc" + n + "</account><email>u" + n +
-           "@mail</email><e164>0512" + n + "</e164><mobile>139" + n + "</mobile><name>User " + n +
-           "</name><extNum>" + n + "</extNum><portrait64>/p/" + n + ".jpg</portrait64></user>";
+      s += "<user><stid>u" + n + "</stid><jid>u" + n + "@im</jid><account>acc" + n +
+           "</account><email>u" + n + "@mail</email><e164>0512" + n + "</e164><mobile>139" + n +
+           "</mobile><name>User " + n + "</name><extNum>" + n + "</extNum><portrait64>/p/" + n +
+           ".jpg</portrait64></user>";
     }
     s += "</users></department>";
   }
@@ -89,27 +93,41 @@ void PlainTree(const std::string& strBody) {
   for (const TiXmlElement* d = root->FirstChildElement("department"); d != nullptr;
        d = d->NextSiblingElement("department")) {
     mt::TMTWbParse_Velt_Department* ptDept = tDepts.add_department();
-    for (const TiXmlElement* c = d->FirstChildElement(); c != nullptr; c = c->NextSiblingElement()) {
+    for (const TiXmlElement* c = d->FirstChildElement(); c != nullptr;
+         c = c->NextSiblingElement()) {
       const char* n = c->Value();
       if (strcmp(n, "stid") == 0) ptDept->set_stid(Text(c));
-      if (strcmp(n, "departmentId") == 0) ptDept->set_departmentid(static_cast<u32>(strtoul(Text(c), nullptr, 10)));
+      if (strcmp(n, "departmentId") == 0)
+        ptDept->set_departmentid(static_cast<u32>(strtoul(Text(c), nullptr, 10)));
       if (strcmp(n, "departmentName") == 0) ptDept->set_departmentname(Text(c));
-      if (strcmp(n, "parentId") == 0) ptDept->set_parentid(static_cast<u32>(strtoul(Text(c), nullptr, 10)));
+      if (strcmp(n, "parentId") == 0)
+        ptDept->set_parentid(static_cast<u32>(strtoul(Text(c), nullptr, 10)));
       if (strcmp(n, "leaf") == 0) ptDept->set_leaf(Text(c));
       if (strcmp(n, "users") != 0) continue;
-      for (const TiXmlElement* u = c->FirstChildElement("user"); u != nullptr; u = u->NextSiblingElement("user")) {
+      for (const TiXmlElement* u = c->FirstChildElement("user"); u != nullptr;
+           u = u->NextSiblingElement("user")) {
         mt::TMTWbParse_Velt_User* ptUser = tUsers.add_user();
-        for (const TiXmlElement* k = u->FirstChildElement(); k != nullptr; k = k->NextSiblingElement()) {
+        for (const TiXmlElement* k = u->FirstChildElement(); k != nullptr;
+             k = k->NextSiblingElement()) {
           const char* kn = k->Value();
-          if (strcmp(kn, "stid") == 0) ptUser->set_stid(Text(k));
-          else if (strcmp(kn, "jid") == 0) ptUser->set_jid(Text(k));
-          else if (strcmp(kn, "account") == 0) ptUser->set_account(Text(k));
-          else if (strcmp(kn, "email") == 0) ptUser->set_email(Text(k));
-          else if (strcmp(kn, "e164") == 0) ptUser->set_e164(Text(k));
-          else if (strcmp(kn, "mobile") == 0) ptUser->set_mobile(Text(k));
-          else if (strcmp(kn, "name") == 0) ptUser->set_name(Text(k));
-          else if (strcmp(kn, "extNum") == 0) ptUser->set_extnum(Text(k));
-          else if (strcmp(kn, "portrait64") == 0) ptUser->set_portrait64(Text(k));
+          if (strcmp(kn, "stid") == 0)
+            ptUser->set_stid(Text(k));
+          else if (strcmp(kn, "jid") == 0)
+            ptUser->set_jid(Text(k));
+          else if (strcmp(kn, "account") == 0)
+            ptUser->set_account(Text(k));
+          else if (strcmp(kn, "email") == 0)
+            ptUser->set_email(Text(k));
+          else if (strcmp(kn, "e164") == 0)
+            ptUser->set_e164(Text(k));
+          else if (strcmp(kn, "mobile") == 0)
+            ptUser->set_mobile(Text(k));
+          else if (strcmp(kn, "name") == 0)
+            ptUser->set_name(Text(k));
+          else if (strcmp(kn, "extNum") == 0)
+            ptUser->set_extnum(Text(k));
+          else if (strcmp(kn, "portrait64") == 0)
+            ptUser->set_portrait64(Text(k));
         }
         ptUser->set_departmentid(ptDept->departmentid());
         if (tUsers.user_size() == 10) {
@@ -171,14 +189,19 @@ std::string Booked(int n) {
   std::string s = "{\"success\":true,\"total\":" + std::to_string(n) + ",\"booked_confs\":[";
   for (int i = 0; i < n; i++) {
     const std::string id = std::to_string(i + 1);
-    s += std::string(i != 0 ? "," : "") + "{\"name\":\"Conference " + id + "\",\"conf_id\":\"" + id +
-         "\",\"meeting_id\":\"m" + id + "\",\"conf_type\":1,\"start_time\":\"2024-03-01T09:00:00\",\"end_time\":"
-         "\"2024-03-01T10:00:00\",\"duration\":60,\"bitrate\":2048,\"closed_conf\":0,\"safe_conf\":1,"
-         "\"encrypted_type\":2,\"encrypted_auth\":false,\"password\":\"\",\"mute\":false,\"silence\":false,"
-         "\"video_quality\":1,\"one_reforming\":0,\"encrypted_key\":\"\",\"dual_mode\":1,"
-         "\"voice_activity_detection\":false,\"public_conf\":true,\"invited_mt_num\":8,\"max_join_mt\":192,"
-         "\"creator\":{\"name\":\"alice\",\"account\":\"a1\",\"account_type\":1,\"telephone\":\"1\","
-         "\"mobile\":\"139\"}}";
+    s +=
+        std::string(i != 0 ? "," : "") + "{\"name\":\"Conference " + id + "\",\"conf_id\":\"" + id +
+        "\",\"meeting_id\":\"m" + id +
+        "\",\"conf_type\":1,\"start_time\":\"2024-03-01T09:00:00\",\"end_time\":"
+        "\"2024-03-01T10:00:00\",\"duration\":60,\"bitrate\":2048,\"closed_conf\":0,\"safe_conf\":"
+        "1,"
+        "\"encrypted_type\":2,\"encrypted_auth\":false,\"password\":\"\",\"mute\":false,"
+        "\"silence\":false,"
+        "\"video_quality\":1,\"one_reforming\":0,\"encrypted_key\":\"\",\"dual_mode\":1,"
+        "\"voice_activity_detection\":false,\"public_conf\":true,\"invited_mt_num\":8,\"max_join_"
+        "mt\":192,"
+        "\"creator\":{\"name\":\"alice\",\"account\":\"a1\",\"account_type\":1,\"telephone\":\"1\","
+        "\"mobile\":\"139\"}}";
   }
   return s + "]}";
 }
@@ -243,7 +266,8 @@ void BM_BookedListPlainJsoncpp(benchmark::State& state) {
   const std::string strBody = Booked(1000);
   const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) PlainBooked(strBody);
-  Report(state, "plainBooked", "", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  Report(state, "plainBooked", "",
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }
 
 void BM_BookedListReader(benchmark::State& state) {
@@ -266,9 +290,17 @@ void BM_BookedListReader(benchmark::State& state) {
 }
 
 // Each size's reference before its reader, so every ratio has its pair.
-BENCHMARK(BM_DepartmentTreePlainWalk)->Arg(1000)->Arg(5000)->Arg(20000)->Complexity(benchmark::oN)
+BENCHMARK(BM_DepartmentTreePlainWalk)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DepartmentTreeReader)->Arg(1000)->Arg(5000)->Arg(20000)->Complexity(benchmark::oN)
+BENCHMARK(BM_DepartmentTreeReader)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookedListPlainJsoncpp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookedListReader)->Unit(benchmark::kMillisecond);

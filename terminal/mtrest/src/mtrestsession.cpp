@@ -1,11 +1,11 @@
 // The REST session state and its lock, routes, the post to dispatch, the
 // sign-in state, settings and the registry of web SDK request objects.
+#include <openssl/crypto.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-
-#include <openssl/crypto.h>
 
 #include "http_stack/lohttp.h"
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -93,7 +93,8 @@ bool PostEncoded(const CMtMsg& cMsg) {
   u16 wLen = static_cast<u16>(MT_MSG_MAX_LEN);
   if (!cMsg.Encode(vecBuf.data(), wLen)) return false;
   for (u32 dwStep = 0;; dwStep++) {
-    if (NexPost(MAKEIID(106, 1), EV_MT_MSG, vecBuf.data(), wLen, 0, MAKEIID(MT_REST_APPID, 1), 0, 2000) == 0) {
+    if (NexPost(MAKEIID(106, 1), EV_MT_MSG, vecBuf.data(), wLen, 0, MAKEIID(MT_REST_APPID, 1), 0,
+                2000) == 0) {
       if (dwStep != 0) g_dwPostsRetried++;
       return true;
     }
@@ -255,7 +256,8 @@ void RestStoreAccountToken(const std::string& strToken) {
   TRestSignIn& tSign = RestSignIn();
   std::lock_guard<std::mutex> g(tSign.m_cLock);
   memset(tSign.m_achToken, 0, sizeof(tSign.m_achToken));
-  memcpy(tSign.m_achToken, strToken.data(), strToken.size() < MT_REST_TOKEN_MAX ? strToken.size() : MT_REST_TOKEN_MAX);
+  memcpy(tSign.m_achToken, strToken.data(),
+         strToken.size() < MT_REST_TOKEN_MAX ? strToken.size() : MT_REST_TOKEN_MAX);
 }
 
 std::string RestStoredAccountToken() {
@@ -345,7 +347,8 @@ TWbSdkRequest* RestNewSdkRequest(int nApiType, int nWithCookies, const char* pch
         if (nApiType == mt::emPlatformAPI) RestSetAddr(mt::emPlatformAPI, pchAddress);
       }
       const char* pchBase = RestAddr(nApiType);
-      if (pchBase[0] != '\0') snprintf(achBase, sizeof(achBase), "%s://%s", RestUrlScheme(), pchBase);
+      if (pchBase[0] != '\0')
+        snprintf(achBase, sizeof(achBase), "%s://%s", RestUrlScheme(), pchBase);
     }
     if (achBase[0] != '\0') wbSetOption(ptReq, emWbOpt_BaseUrl, achBase);
   } else {

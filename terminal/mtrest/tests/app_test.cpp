@@ -133,7 +133,9 @@ TEST_F(RestAppTest, UnknownTimersAndMessagesAreDropped) {
 // A handler whose list is given by the test.
 class CListHandler : public CMtRestAbstractHandler {
  public:
-  void SubscribeNames(const std::vector<std::string>& v) { Subscribe(v, "[CListHandler::SubscribeMsg] buffer size too small!"); }
+  void SubscribeNames(const std::vector<std::string>& v) {
+    Subscribe(v, "[CListHandler::SubscribeMsg] buffer size too small!");
+  }
 };
 
 struct LoggedLines {

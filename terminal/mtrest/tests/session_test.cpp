@@ -137,7 +137,8 @@ TEST_F(RestSessionTest, HeartbeatEveryTwentyFiveMinutesAfterAGrantedToken) {
   // Armed again by its own firing.
   Advance(1500000 - 3000);
   EXPECT_EQ(1u, platform().RequestsTo("/api/v1/system/heartbeat").size());
-  ASSERT_TRUE(AdvanceUntil([&] { return platform().RequestsTo("/api/v1/system/heartbeat").size() == 2; }, 6000));
+  ASSERT_TRUE(AdvanceUntil(
+      [&] { return platform().RequestsTo("/api/v1/system/heartbeat").size() == 2; }, 6000));
 }
 
 TEST_F(RestSessionTest, TokenRetriesDoubleUpToFiveMinutes) {
@@ -153,13 +154,15 @@ TEST_F(RestSessionTest, TokenRetriesDoubleUpToFiveMinutes) {
   for (size_t i = 0; i < sizeof(kGaps) / sizeof(kGaps[0]); i++) {
     Advance(kGaps[i] - 1000);
     EXPECT_EQ(i + 1, platform().RequestsTo("/api5/accountToken").size()) << i;
-    ASSERT_TRUE(AdvanceUntil([&] { return platform().RequestsTo("/api5/accountToken").size() == i + 2; }, 3000))
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return platform().RequestsTo("/api5/accountToken").size() == i + 2; }, 3000))
         << i;
     ASSERT_TRUE(client().Wait("Ev_MT_RestGetPlatformAccountToken_Rsp", i + 2)) << i;
   }
   // A granted token ends the retries and starts the next series from 10 s.
   platform().ClearScripts();
-  ASSERT_TRUE(AdvanceUntil([&] { return client().Count("Ev_MT_RestGetPlatformAccountToken_Rsp") == 9; }, 303000));
+  ASSERT_TRUE(AdvanceUntil(
+      [&] { return client().Count("Ev_MT_RestGetPlatformAccountToken_Rsp") == 9; }, 303000));
   EXPECT_EQ(1000u, client().Last("Ev_MT_RestGetPlatformAccountToken_Rsp").ErrorId());
   const size_t n = platform().RequestsTo("/api5/accountToken").size();
   Advance(320000);
@@ -197,8 +200,8 @@ TEST_F(RestSessionTest, ConsumerPairOfTheModelAndItsSettings) {
     EXPECT_EQ(r.key, cloudsim::FindParam(p, "oauth_consumer_key").value_or("")) << r.model;
     EXPECT_EQ(r.secret, cloudsim::FindParam(p, "oauth_consumer_secret").value_or("")) << r.model;
   }
-  for (const char* e : {MT_REST_OAUTH_PLEXION_KEY_ENV, MT_REST_OAUTH_PLEXION_SECRET_ENV, MT_REST_OAUTH_KEY_ENV,
-                        MT_REST_OAUTH_SECRET_ENV})
+  for (const char* e : {MT_REST_OAUTH_PLEXION_KEY_ENV, MT_REST_OAUTH_PLEXION_SECRET_ENV,
+                        MT_REST_OAUTH_KEY_ENV, MT_REST_OAUTH_SECRET_ENV})
     unsetenv(e);
 }
 
@@ -223,7 +226,8 @@ TEST_F(RestSessionTest, CometdFetchFollowsTheToken) {
   ASSERT_TRUE(AdvanceUntil([&] { return Fetches() == 1; }, 62000));
   auto r = platform().RequestsTo(kPath)[0];
   EXPECT_EQ("GET", r.method);
-  EXPECT_EQ((cloudsim::Params{{"stid", "obj-1"}, {"rankey", "obj-1RoomBar100"}}), ParamsOf(r)) << "no token";
+  EXPECT_EQ((cloudsim::Params{{"stid", "obj-1"}, {"rankey", "obj-1RoomBar100"}}), ParamsOf(r))
+      << "no token";
   Advance(59000);
   EXPECT_EQ(1u, Fetches());
   ASSERT_TRUE(AdvanceUntil([&] { return Fetches() == 2; }, 2000));
@@ -234,7 +238,8 @@ TEST_F(RestSessionTest, CometdFetchFollowsTheToken) {
   CMtMsg expired;
   expired.SetMsgId("Ev_MT_RestUserTokenExpired_Ntf");
   ASSERT_EQ(0u, client().Post(expired));
-  ASSERT_TRUE(AdvanceUntil([&] { return platform().RequestsTo("/api5/accountToken").size() == 1; }, 12000));
+  ASSERT_TRUE(
+      AdvanceUntil([&] { return platform().RequestsTo("/api5/accountToken").size() == 1; }, 12000));
   ASSERT_TRUE(Eventually([] { return !RestStoredAccountToken().empty(); }));
   Advance(55000);
   EXPECT_EQ(0u, Fetches()) << "the old timer was not kept";
@@ -297,7 +302,8 @@ TEST_F(RestSessionTest, FullFormAnswerReturnsWithEveryHop) {
   // Dispatch writes the sender into the session string on delivery.
   std::string rest;
   MtMakeSessionStr(0, MAKEIID(MT_REST_APPID, 1), rest);
-  for (const char* name : {"Ev_MT_RestGetBookConferenceList_Rsp", "Ev_MT_RestGetBookConferenceList_Fin_Rsp"}) {
+  for (const char* name :
+       {"Ev_MT_RestGetBookConferenceList_Rsp", "Ev_MT_RestGetBookConferenceList_Fin_Rsp"}) {
     const Got back = client().Last(name);
     EXPECT_EQ(path, back.path) << name;
     EXPECT_EQ(rest, back.session) << name;

@@ -71,7 +71,8 @@ class RestTableTest : public RestTest {
     const std::string rsp = RestRspName(row.m_pchMsg);
     const std::string base = rsp.substr(0, rsp.size() - 4);
     std::vector<std::string> ends = {rsp, base + "_Fin_Ntf", base + "_Fin_Rsp"};
-    if (std::string(row.m_pchMsg) == "Ev_MT_RestGetAllMonitors_Req") ends.push_back("Ev_MT_RestGetMonitorInGroup_Fin_Ntf");
+    if (std::string(row.m_pchMsg) == "Ev_MT_RestGetAllMonitors_Req")
+      ends.push_back("Ev_MT_RestGetMonitorInGroup_Fin_Ntf");
     client().Subscribe(ends);
     auto total = [&] {
       size_t n = 0;
@@ -83,7 +84,8 @@ class RestTableTest : public RestTest {
     const std::string msg = row.m_pchMsg;
     if (msg == "Ev_MT_RestListNotifysByMax_Req" || msg == "Ev_MT_RestGetNotifyById_Req") {
       // No notification in the reply: nothing is posted back.
-      EXPECT_TRUE(Eventually([&] { return platform().Requests().size() > before; }, 10000)) << row.m_pchMsg;
+      EXPECT_TRUE(Eventually([&] { return platform().Requests().size() > before; }, 10000))
+          << row.m_pchMsg;
       EXPECT_TRUE(Eventually([&] { return RestSdkRequestCount() == 0; }, 10000)) << row.m_pchMsg;
       auto all = platform().Requests();
       EXPECT_EQ(total(), answers) << row.m_pchMsg;
@@ -425,7 +427,8 @@ TEST_F(RestEdgeTest, TextsJustInsideTheLimitsAreSentWhole) {
   t.set_name(std::string(20000, 'n'));
   auto r = Post("Ev_MT_RestModifyPersonalTemplate_Req", {&t});
   EXPECT_EQ("/api/v1/mc/personal_templates/" + std::string(300, 't'), r.path);
-  EXPECT_NE(std::string::npos, cloudsim::FindParam(ParamsOf(r), "params").value_or("").find(std::string(20000, 'n')));
+  EXPECT_NE(std::string::npos,
+            cloudsim::FindParam(ParamsOf(r), "params").value_or("").find(std::string(20000, 'n')));
 
   mt::TMTQueryUser q;
   q.set_usernum(2);

@@ -3,11 +3,11 @@
 // conference, each an element table read by one engine. A conversion error
 // stops the element or object that meets it (what was read stays) and is
 // logged with that reading's line.
-#include <cstring>
-#include <memory>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+
+#include <cstring>
+#include <memory>
 
 #include "mtlog/mtlog.h"
 #include "mtrestreaders.h"
@@ -24,16 +24,16 @@ enum EmJsonKind : u8 {
   emJInt,            // signed integer; an enumeration takes the number as received
   emJIntIfIntegral,  // integer when the member is an integer or a boolean, else 0
   emJBool,
-  emJSafeConf,       // value maps
+  emJSafeConf,  // value maps
   emJEncrypt,
   emJFec,
-  emJResolution,     // Json2EmMtResolution
-  emJCallMode,       // Json2EmCallMode
-  emJProtocol,       // Json2EmConfProtocol
-  emJMtType,         // integer, then Json2EmMtType
-  emJConv,           // sub-message by a converter (always set)
-  emJEach,           // each element of the array -> a repeated entry by a converter
-  emJObject,         // sub-message by a sub-table, inside a catch of its own
+  emJResolution,  // Json2EmMtResolution
+  emJCallMode,    // Json2EmCallMode
+  emJProtocol,    // Json2EmConfProtocol
+  emJMtType,      // integer, then Json2EmMtType
+  emJConv,        // sub-message by a converter (always set)
+  emJEach,        // each element of the array -> a repeated entry by a converter
+  emJObject,      // sub-message by a sub-table, inside a catch of its own
 };
 
 struct TJsonTable;
@@ -52,7 +52,9 @@ struct TJsonTable {
   u32 count;
 };
 
-constexpr TJsonKey J(const char* m, const char* f, EmJsonKind k) { return TJsonKey{m, f, k, nullptr, nullptr, nullptr}; }
+constexpr TJsonKey J(const char* m, const char* f, EmJsonKind k) {
+  return TJsonKey{m, f, k, nullptr, nullptr, nullptr};
+}
 constexpr TJsonKey JC(const char* m, const char* f, EmJsonKind k, TJsonConv c) {
   return TJsonKey{m, f, k, c, nullptr, nullptr};
 }
@@ -71,31 +73,61 @@ void SetInt(pb::Message* m, const pb::FieldDescriptor* f, s64 ll) {
     RestSetFieldNumber(m, f, ll);
 }
 
-void SetEnum(pb::Message* m, const pb::FieldDescriptor* f, int n) { m->GetReflection()->SetEnumValue(m, f, n); }
+void SetEnum(pb::Message* m, const pb::FieldDescriptor* f, int n) {
+  m->GetReflection()->SetEnumValue(m, f, n);
+}
 
 void ReadTable(const Json::Value& v, const TJsonTable& t, pb::Message* m);
 
 bool IsIntegral(const Json::Value& x) {
-  return x.type() == Json::intValue || x.type() == Json::uintValue || x.type() == Json::booleanValue;
+  return x.type() == Json::intValue || x.type() == Json::uintValue ||
+         x.type() == Json::booleanValue;
 }
 
-void ReadMember(const Json::Value& v, const TJsonKey& k, const pb::FieldDescriptor* f, pb::Message* m) {
+void ReadMember(const Json::Value& v, const TJsonKey& k, const pb::FieldDescriptor* f,
+                pb::Message* m) {
   const pb::Reflection* r = m->GetReflection();
   const Json::Value& x = RestJsonMember(v, k.member);
   switch (k.kind) {
-    case emJText: r->SetString(m, f, RestJsonText(x)); return;
-    case emJTextIfString: r->SetString(m, f, x.isString() ? x.asString() : std::string()); return;
-    case emJInt: SetInt(m, f, RestJsonInt(x)); return;
-    case emJIntIfIntegral: SetInt(m, f, IsIntegral(x) ? RestJsonInt(x) : 0); return;
-    case emJBool: r->SetBool(m, f, RestJsonBool(x)); return;
-    case emJSafeConf: SetEnum(m, f, RestMapSafeConf(RestJsonInt(x))); return;
-    case emJEncrypt: SetEnum(m, f, RestMapEncryptedType(RestJsonInt(x))); return;
-    case emJFec: SetEnum(m, f, RestMapFecMode(RestJsonInt(x))); return;
-    case emJResolution: SetEnum(m, f, Json2EmMtResolution(x)); return;
-    case emJCallMode: SetEnum(m, f, Json2EmCallMode(x)); return;
-    case emJProtocol: SetEnum(m, f, Json2EmConfProtocol(x)); return;
-    case emJMtType: SetEnum(m, f, Json2EmMtType(RestJsonInt(x))); return;
-    case emJConv: k.conv(x, r->MutableMessage(m, f)); return;
+    case emJText:
+      r->SetString(m, f, RestJsonText(x));
+      return;
+    case emJTextIfString:
+      r->SetString(m, f, x.isString() ? x.asString() : std::string());
+      return;
+    case emJInt:
+      SetInt(m, f, RestJsonInt(x));
+      return;
+    case emJIntIfIntegral:
+      SetInt(m, f, IsIntegral(x) ? RestJsonInt(x) : 0);
+      return;
+    case emJBool:
+      r->SetBool(m, f, RestJsonBool(x));
+      return;
+    case emJSafeConf:
+      SetEnum(m, f, RestMapSafeConf(RestJsonInt(x)));
+      return;
+    case emJEncrypt:
+      SetEnum(m, f, RestMapEncryptedType(RestJsonInt(x)));
+      return;
+    case emJFec:
+      SetEnum(m, f, RestMapFecMode(RestJsonInt(x)));
+      return;
+    case emJResolution:
+      SetEnum(m, f, Json2EmMtResolution(x));
+      return;
+    case emJCallMode:
+      SetEnum(m, f, Json2EmCallMode(x));
+      return;
+    case emJProtocol:
+      SetEnum(m, f, Json2EmConfProtocol(x));
+      return;
+    case emJMtType:
+      SetEnum(m, f, Json2EmMtType(RestJsonInt(x)));
+      return;
+    case emJConv:
+      k.conv(x, r->MutableMessage(m, f));
+      return;
     case emJEach: {
       if (!x.isNull() && !x.isArray()) throw CRestJsonError("requires arrayValue");
       for (Json::ArrayIndex i = 0; i < x.size(); i++) k.conv(x[i], r->AddMessage(m, f));
@@ -117,7 +149,8 @@ void ReadMember(const Json::Value& v, const TJsonKey& k, const pb::FieldDescript
 void ReadTable(const Json::Value& v, const TJsonTable& t, pb::Message* m) {
   const pb::Descriptor* d = m->GetDescriptor();
   if (d->full_name() != t.type) {
-    MtLogError(MT_REST_LOG_TAG, "[ApiCallBack_Meeting] table %s does not fit %s", t.type, d->full_name().c_str());
+    MtLogError(MT_REST_LOG_TAG, "[ApiCallBack_Meeting] table %s does not fit %s", t.type,
+               d->full_name().c_str());
     return;
   }
   for (u32 i = 0; i < t.count; i++) {
@@ -139,8 +172,12 @@ bool ReadCaught(const Json::Value& v, const TJsonTable& t, pb::Message* m, const
 
 // ---- Converters as table entries -------------------------------------------------------------
 
-void ConvMember(const Json::Value& v, pb::Message* m) { Json2TMTTemplateMember(v, *static_cast<mt::TMTTemplateMember*>(m)); }
-void ConvInvite(const Json::Value& v, pb::Message* m) { Json2TMTInviteMember(v, *static_cast<mt::TMTInviteMember*>(m)); }
+void ConvMember(const Json::Value& v, pb::Message* m) {
+  Json2TMTTemplateMember(v, *static_cast<mt::TMTTemplateMember*>(m));
+}
+void ConvInvite(const Json::Value& v, pb::Message* m) {
+  Json2TMTInviteMember(v, *static_cast<mt::TMTInviteMember*>(m));
+}
 void ConvInitiator(const Json::Value& v, pb::Message* m) {
   Json2TMTConfInitiator(v, *static_cast<mt::TMTConfInitiator*>(m));
 }
@@ -150,8 +187,12 @@ void ConvRecordMember(const Json::Value& v, pb::Message* m) {
 void ConvVideo(const Json::Value& v, pb::Message* m) {
   Json2TMTVideoFormatList(v, *static_cast<mt::TMTVideoFormatList*>(m));
 }
-void ConvMix(const Json::Value& v, pb::Message* m) { Json2TMTConfMixInfo(v, *static_cast<mt::TMTConfMixInfo*>(m)); }
-void ConvDcs(const Json::Value& v, pb::Message* m) { Json2TMTDCSAttribute(v, *static_cast<mt::TMTDCSAttribute*>(m)); }
+void ConvMix(const Json::Value& v, pb::Message* m) {
+  Json2TMTConfMixInfo(v, *static_cast<mt::TMTConfMixInfo*>(m));
+}
+void ConvDcs(const Json::Value& v, pb::Message* m) {
+  Json2TMTDCSAttribute(v, *static_cast<mt::TMTDCSAttribute*>(m));
+}
 void ConvVmp(const Json::Value& v, pb::Message* m) {
   auto* pt = static_cast<mt::TMTConfVMPInfo*>(m);
   if (v.isNull())
@@ -591,27 +632,31 @@ constexpr TJsonTable kTerminal = JTable("mt.TMTConfTerminalInfo", kTerminalKeys)
 struct TListReading {
   const char* pchEvent;
   const char* pchArray;
-  const char* pchList;      // list message type
+  const char* pchList;  // list message type
   const char* pchRepeated;
-  const char* pchCount;     // null: none
+  const char* pchCount;  // null: none
   u32 dwPage;
   const TJsonTable* ptElem;
   const char* pchElemLine;
-  const char* pchTotalLine; // null: the array alone decides
+  const char* pchTotalLine;  // null: the array alone decides
 };
 constexpr TListReading kLists[] = {
     {"Ev_MT_RestGetPersonalTemplatesList_Req", "personal_templates", "mt.TMTPersonalTemplatesList",
-     "personalTemplateMember", "dwCount", 4, &kPersonalMember, " Json to TMTPersonalTemplateMember [%s]", nullptr},
+     "personalTemplateMember", "dwCount", 4, &kPersonalMember,
+     " Json to TMTPersonalTemplateMember [%s]", nullptr},
     {"Ev_MT_RestGetCommonTemplateList_Req", "public_templates", "mt.TMTCommonTemplatesList",
-     "commonTemplateMember", "dwCount", 4, &kCommonMember, " Json to TMTCommonTemplateMember [%s]", nullptr},
-    {"Ev_MT_RestGetBookConferenceList_Req", "booked_confs", "mt.TMTBookConferenceList", "bookConfList", "count", 4,
-     &kBooked, " Json to TMTConferenceElement [%s]", "[OnGetBookConferenceListRsp] json_value[total] convert error!"},
-    {"Ev_MT_RestGetConferenceList_Req", "confs", "mt.TMTInstantConferenceList", "instantConfList", "count", 4,
-     &kRunning, " Json to TMTInstantConfElement [%s]", "[OnGetConferenceListRsp] json_value[total] convert error!"},
-    {"Ev_MT_RestGetRecordList_Req", "recorders", "mt.TMTRecordList", "recordlist", nullptr, 8, &kRecordList,
-     " Json to TMTRecordListMember [%s]", nullptr},
-    {"Ev_MT_RestGetConfTerminalList_Req", "mts", "mt.TMTConfTerminalList", "confTerminalList", nullptr, 8,
-     &kTerminal, " Json to TMTConfTerminalInfo [%s]", nullptr},
+     "commonTemplateMember", "dwCount", 4, &kCommonMember, " Json to TMTCommonTemplateMember [%s]",
+     nullptr},
+    {"Ev_MT_RestGetBookConferenceList_Req", "booked_confs", "mt.TMTBookConferenceList",
+     "bookConfList", "count", 4, &kBooked, " Json to TMTConferenceElement [%s]",
+     "[OnGetBookConferenceListRsp] json_value[total] convert error!"},
+    {"Ev_MT_RestGetConferenceList_Req", "confs", "mt.TMTInstantConferenceList", "instantConfList",
+     "count", 4, &kRunning, " Json to TMTInstantConfElement [%s]",
+     "[OnGetConferenceListRsp] json_value[total] convert error!"},
+    {"Ev_MT_RestGetRecordList_Req", "recorders", "mt.TMTRecordList", "recordlist", nullptr, 8,
+     &kRecordList, " Json to TMTRecordListMember [%s]", nullptr},
+    {"Ev_MT_RestGetConfTerminalList_Req", "mts", "mt.TMTConfTerminalList", "confTerminalList",
+     nullptr, 8, &kTerminal, " Json to TMTConfTerminalInfo [%s]", nullptr},
 };
 
 struct TSingleReading {
@@ -623,27 +668,31 @@ constexpr TSingleReading kSingles[] = {
     {"Ev_MT_RestGetPerTemplateByID_Req", &kPersonal, " Json to TMTPeronalTemplate [%s]"},
     {"Ev_MT_RestGetCommonTemplateByID_Req", &kCommon, " Json to TMTCommonTemplate [%s]"},
     {"Ev_MT_RestGetSimplePerTemplateByID_Req", &kSimple, " Json to TMTSimplePeronalTemplate [%s]"},
-    {"Ev_MT_RestGetBookConferenceInfoByID_Req", &kBookedInfo, " Json to TMTBookConferenceInfo [%s]"},
-    {"Ev_MT_RestGetInstantConfInfoByID_Req", &kRunningInfo, " Json to TMTInstantConferenceInfo [%s]"},
+    {"Ev_MT_RestGetBookConferenceInfoByID_Req", &kBookedInfo,
+     " Json to TMTBookConferenceInfo [%s]"},
+    {"Ev_MT_RestGetInstantConfInfoByID_Req", &kRunningInfo,
+     " Json to TMTInstantConferenceInfo [%s]"},
     {"Ev_MT_RestGetRecordState_Req", &kRecordState, " Json to TMTRecordStateInfo [%s]"},
 };
 
 std::unique_ptr<pb::Message> NewOf(const char* pchType) {
   const pb::Descriptor* d = pb::DescriptorPool::generated_pool()->FindMessageTypeByName(pchType);
-  return std::unique_ptr<pb::Message>(d != nullptr ? pb::MessageFactory::generated_factory()->GetPrototype(d)->New()
-                                                   : nullptr);
+  return std::unique_ptr<pb::Message>(
+      d != nullptr ? pb::MessageFactory::generated_factory()->GetPrototype(d)->New() : nullptr);
 }
 
 void ListReading(const TListReading& r, const Json::Value& tRoot, const TRestReqContext* ptCtx) {
   const std::string strRsp = RestRspName(ptCtx->m_strEventId);
   std::unique_ptr<pb::Message> ptList = NewOf(r.pchList);
   if (ptList == nullptr) return;
-  CRestPager cPager(ptList.get(), ptList.get(), r.pchRepeated, r.pchCount, r.dwPage, strRsp, true, ptCtx, true);
+  CRestPager cPager(ptList.get(), ptList.get(), r.pchRepeated, r.pchCount, r.dwPage, strRsp, true,
+                    ptCtx, true);
   s64 llTotal = 0;
   Json::ArrayIndex n = 0;
   const Json::Value* ptArray = nullptr;
   if (r.pchTotalLine != nullptr) {
-    if (strcmp(r.pchArray, "booked_confs") == 0) MtLogDebug(MT_REST_LOG_TAG, "[OnGetBookConferenceListRsp] ...\n");
+    if (strcmp(r.pchArray, "booked_confs") == 0)
+      MtLogDebug(MT_REST_LOG_TAG, "[OnGetBookConferenceListRsp] ...\n");
     try {
       llTotal = RestJsonInt(RestJsonMember(tRoot, "total"));
       // An integer outside the signed 32-bit range does not convert.
@@ -681,21 +730,24 @@ void InviteMembers(const Json::Value& tRoot, const TRestReqContext* ptCtx) {
   const s64 llTotal = RestJsonInt(RestJsonMember(tRoot, "total"));
   const Json::Value& tArray = RestJsonArray(tRoot, "invite_members");
   // Never more than the array holds, whatever "total" says.
-  const s64 llRead = llTotal < 0 ? 0 : (llTotal < static_cast<s64>(tArray.size()) ? llTotal : tArray.size());
+  const s64 llRead =
+      llTotal < 0 ? 0 : (llTotal < static_cast<s64>(tArray.size()) ? llTotal : tArray.size());
   if (llRead != llTotal)
     MtLogError(MT_REST_LOG_TAG, "[ApiCallBack_Meeting] invite_members: total %lld, %u members read",
                static_cast<long long>(llTotal), static_cast<unsigned>(llRead));
-  CRestPager cPager(&tList, &tList, "inviteMembers", "count", 256, RestRspName(ptCtx->m_strEventId), true, ptCtx,
-                    true);
+  CRestPager cPager(&tList, &tList, "inviteMembers", "count", 256, RestRspName(ptCtx->m_strEventId),
+                    true, ptCtx, true);
   for (s64 i = 0; i < llRead; i++) {
-    Json2TMTInviteMember(tArray[static_cast<Json::ArrayIndex>(i)], *static_cast<mt::TMTInviteMember*>(cPager.Add()));
+    Json2TMTInviteMember(tArray[static_cast<Json::ArrayIndex>(i)],
+                         *static_cast<mt::TMTInviteMember*>(cPager.Add()));
     cPager.Filled();
   }
   cPager.Flush(llTotal == 0);
   RestPostReply(ptCtx, true, RestFinName(ptCtx->m_strEventId), {});
 }
 
-void TemplatePart(const std::string& strEvent, const Json::Value& tRoot, const TRestReqContext* ptCtx) {
+void TemplatePart(const std::string& strEvent, const Json::Value& tRoot,
+                  const TRestReqContext* ptCtx) {
   const std::string strRsp = RestRspName(strEvent);
   const mt::TRestErrorInfo tOk = RestOkHeader();
   const std::string strId = RestJsonText(RestJsonMember(tRoot, "template_id"));
@@ -724,7 +776,8 @@ void TemplatePart(const std::string& strEvent, const Json::Value& tRoot, const T
     mt::TMTGetPerVIPInfo t;
     t.set_templateid(strId);
     const Json::Value& tVips = RestJsonArray(tRoot, "vips");
-    for (Json::ArrayIndex i = 0; i < tVips.size(); i++) Json2TMTTemplateMember(tVips[i], *t.add_vip());
+    for (Json::ArrayIndex i = 0; i < tVips.size(); i++)
+      Json2TMTTemplateMember(tVips[i], *t.add_vip());
     RestPostReply(ptCtx, true, strRsp, {&tOk, &t});
   }
 }
@@ -756,7 +809,8 @@ mt::EmMtType Json2EmMtType(s64 n) {
 
 // ---- Entry ---------------------------------------------------------------------------------
 
-bool RestConfReading(const std::string& strEvent, const Json::Value& tRoot, const TRestReqContext* ptCtx) {
+bool RestConfReading(const std::string& strEvent, const Json::Value& tRoot,
+                     const TRestReqContext* ptCtx) {
   for (const TListReading& r : kLists) {
     if (strEvent != r.pchEvent) continue;
     ListReading(r, tRoot, ptCtx);
@@ -778,8 +832,10 @@ bool RestConfReading(const std::string& strEvent, const Json::Value& tRoot, cons
     InviteMembers(tRoot, ptCtx);
     return true;
   }
-  if (strEvent == "Ev_MT_RestGetMixInfoOfPerTemplate_Req" || strEvent == "Ev_MT_RestGetVMPInfoOfPerTemplate_Req" ||
-      strEvent == "Ev_MT_RestGetPollInfoOfPerTemplate_Req" || strEvent == "Ev_MT_RestGetVIPInfoOfPerTemplate_Req") {
+  if (strEvent == "Ev_MT_RestGetMixInfoOfPerTemplate_Req" ||
+      strEvent == "Ev_MT_RestGetVMPInfoOfPerTemplate_Req" ||
+      strEvent == "Ev_MT_RestGetPollInfoOfPerTemplate_Req" ||
+      strEvent == "Ev_MT_RestGetVIPInfoOfPerTemplate_Req") {
     TemplatePart(strEvent, tRoot, ptCtx);
     return true;
   }
@@ -803,9 +859,9 @@ TRestConfTableSizes RestConfTableSizes() {
 
 std::vector<std::string> RestConfTableCheck() {
   std::vector<std::string> vecWhy;
-  for (const TJsonTable* t : {&kPersonalMember, &kCommonMember, &kRecordAttr, &kRecordBrief, &kPersonal, &kCommon,
-                              &kSimple, &kBooked, &kBookedInfo, &kRunning, &kRunningInfo, &kRecordState,
-                              &kRecordList, &kTerminal}) {
+  for (const TJsonTable* t : {&kPersonalMember, &kCommonMember, &kRecordAttr, &kRecordBrief,
+                              &kPersonal, &kCommon, &kSimple, &kBooked, &kBookedInfo, &kRunning,
+                              &kRunningInfo, &kRecordState, &kRecordList, &kTerminal}) {
     const pb::Descriptor* d = pb::DescriptorPool::generated_pool()->FindMessageTypeByName(t->type);
     if (d == nullptr) {
       vecWhy.push_back(std::string("no message ") + t->type);

@@ -1,9 +1,9 @@
 // Readers of the account service and the directory (XML replies of
 // ApiCallBack_): users, departments, the shared address book, user domains,
 // groups and public groups.
-#include <cstring>
-
 #include <openssl/crypto.h>
+
+#include <cstring>
 
 #include "httplib/xmlhelper.h"
 #include "mtlog/mtlog.h"
@@ -91,13 +91,20 @@ constexpr TXmlKey kUserKeys[] = {
 constexpr TXmlTable kUser = XTable("mt.TMTWbParse_Velt_EntUser", kUserKeys);
 
 constexpr TXmlKey kDeptUserKeys[] = {
-    XKey("stid", "stid", emXText),         XKey("jid", "jid", emXText),
-    XKey("account", "account", emXText),   XKey("email", "email", emXText),
-    XKey("e164", "e164", emXText),         XKey("mobile", "mobile", emXText),
-    XKey("deviceType", "devicetype", emXText), XKey("name", "name", emXText),
-    XKey("extNum", "extnum", emXText),     XKey("seat", "seat", emXText),
-    XKey("brief", "brief", emXText),       XKey("portrait40", "portrait40", emXText),
-    XKey("portrait64", "portrait64", emXText), XKey("portrait128", "portrait128", emXText),
+    XKey("stid", "stid", emXText),
+    XKey("jid", "jid", emXText),
+    XKey("account", "account", emXText),
+    XKey("email", "email", emXText),
+    XKey("e164", "e164", emXText),
+    XKey("mobile", "mobile", emXText),
+    XKey("deviceType", "devicetype", emXText),
+    XKey("name", "name", emXText),
+    XKey("extNum", "extnum", emXText),
+    XKey("seat", "seat", emXText),
+    XKey("brief", "brief", emXText),
+    XKey("portrait40", "portrait40", emXText),
+    XKey("portrait64", "portrait64", emXText),
+    XKey("portrait128", "portrait128", emXText),
 };
 constexpr TXmlTable kDeptUser = XTable("mt.TMTWbParse_Velt_User", kDeptUserKeys);
 
@@ -115,8 +122,9 @@ constexpr TXmlKey kDepartmentTailKeys[] = {
 constexpr TXmlTable kDepartmentTail = XTable("mt.TMTWbParse_Velt_Department", kDepartmentTailKeys);
 
 constexpr TXmlKey kAddressKeys[] = {
-    XKey("stid", "stid", emXText),   XKey("jid", "jid", emXText),     XKey("account", "account", emXText),
-    XKey("name", "name", emXText),   XKey("email", "email", emXText), XKey("e164", "e164", emXText),
+    XKey("stid", "stid", emXText),        XKey("jid", "jid", emXText),
+    XKey("account", "account", emXText),  XKey("name", "name", emXText),
+    XKey("email", "email", emXText),      XKey("e164", "e164", emXText),
     XKey("mobile", "mobilenum", emXText), XKey("extNum", "extnum", emXText),
 };
 constexpr TXmlTable kAddress = XTable("mt.TMTAddressBook", kAddressKeys);
@@ -140,13 +148,20 @@ constexpr TXmlKey kUserDomainDeptKeys[] = {
 constexpr TXmlTable kUserDomainDept = XTable("mt.TMTUserDomainDepartmentInfo", kUserDomainDeptKeys);
 
 constexpr TXmlKey kUserDomainUserKeys[] = {
-    XKey("stid", "stid", emXTextAll),         XKey("jid", "jid", emXTextAll),
-    XKey("account", "account", emXTextAll),   XKey("email", "email", emXTextAll),
-    XKey("e164", "e164", emXTextAll),         XKey("mobile", "mobile", emXTextAll),
-    XKey("deviceType", "devicetype", emXTextAll), XKey("name", "name", emXTextAll),
-    XKey("extNum", "extnum", emXTextAll),     XKey("seat", "seat", emXTextAll),
-    XKey("brief", "brief", emXTextAll),       XKey("portrait40", "portrait40", emXTextAll),
-    XKey("portrait64", "portrait64", emXTextAll), XKey("portrait128", "portrait128", emXTextAll),
+    XKey("stid", "stid", emXTextAll),
+    XKey("jid", "jid", emXTextAll),
+    XKey("account", "account", emXTextAll),
+    XKey("email", "email", emXTextAll),
+    XKey("e164", "e164", emXTextAll),
+    XKey("mobile", "mobile", emXTextAll),
+    XKey("deviceType", "devicetype", emXTextAll),
+    XKey("name", "name", emXTextAll),
+    XKey("extNum", "extnum", emXTextAll),
+    XKey("seat", "seat", emXTextAll),
+    XKey("brief", "brief", emXTextAll),
+    XKey("portrait40", "portrait40", emXTextAll),
+    XKey("portrait64", "portrait64", emXTextAll),
+    XKey("portrait128", "portrait128", emXTextAll),
     XKey("departmentId", "departmentid", emXNum),
 };
 constexpr TXmlTable kUserDomainUser = XTable("mt.TMTWbParse_Velt_User", kUserDomainUserKeys);
@@ -159,13 +174,20 @@ constexpr TXmlKey kPublicGroupKeys[] = {
 constexpr TXmlTable kPublicGroup = XTable("mt.TMTPublicGroupInfo", kPublicGroupKeys);
 
 constexpr TXmlKey kPublicGroupUserKeys[] = {
-    XKey("stid", "stid", emXTextAll),        XKey("jid", "jid", emXTextAll),
-    XKey("account", "account", emXTextAll),  XKey("email", "email", emXTextAll),
-    XKey("e164", "e164", emXTextAll),        XKey("mobile", "mobile", emXTextAll),
-    XKey("groupStid", "group_stid", emXTextAll), XKey("name", "name", emXTextAll),
-    XKey("extNum", "extnum", emXTextAll),    XKey("seat", "seat", emXTextAll),
-    XKey("brief", "brief", emXTextAll),      XKey("portrait40", "portrait40", emXTextAll),
-    XKey("portrait64", "portrait64", emXTextAll), XKey("portrait128", "portrait128", emXTextAll),
+    XKey("stid", "stid", emXTextAll),
+    XKey("jid", "jid", emXTextAll),
+    XKey("account", "account", emXTextAll),
+    XKey("email", "email", emXTextAll),
+    XKey("e164", "e164", emXTextAll),
+    XKey("mobile", "mobile", emXTextAll),
+    XKey("groupStid", "group_stid", emXTextAll),
+    XKey("name", "name", emXTextAll),
+    XKey("extNum", "extnum", emXTextAll),
+    XKey("seat", "seat", emXTextAll),
+    XKey("brief", "brief", emXTextAll),
+    XKey("portrait40", "portrait40", emXTextAll),
+    XKey("portrait64", "portrait64", emXTextAll),
+    XKey("portrait128", "portrait128", emXTextAll),
 };
 constexpr TXmlTable kPublicGroupUser = XTable("mt.TMTPublicGroupUserInfo", kPublicGroupUserKeys);
 
@@ -225,7 +247,8 @@ void PostUserPage(mt::TMTWbParse_Velt_departmentUsers* ptPage) {
 // The department pages of the whole tree and the company list.
 void PostDepartments(const TiXmlElement* ptRoot, mt::TMTWbParse_Velt_departmentUsers* ptUsers) {
   mt::TMTWbParse_Velt_Departments tPage;
-  CRestPager cPager(&tPage, &tPage, "department", "departmentnum", 20, "Ev_MT_RestGetDepartmentCompany_Rsp");
+  CRestPager cPager(&tPage, &tPage, "department", "departmentnum", 20,
+                    "Ev_MT_RestGetDepartmentCompany_Rsp");
   EachChild(ptRoot, "department", [&](const TiXmlElement* e) {
     ReadDepartment(e, static_cast<mt::TMTWbParse_Velt_Department*>(cPager.Add()), ptUsers);
     cPager.Filled();
@@ -236,15 +259,16 @@ void PostDepartments(const TiXmlElement* ptRoot, mt::TMTWbParse_Velt_departmentU
 
 void Confirmation(const TiXmlElement* ptRoot, const char* pchLine, const char* pchRsp, bool bRead,
                   const google::protobuf::Message* ptPayload) {
-  const mt::TRestErrorInfo tInfo = Header(!bRead || ChildIsTrue(ptRoot) ? MT_REST_OK : MT_REST_ERR_UNREADABLE);
+  const mt::TRestErrorInfo tInfo =
+      Header(!bRead || ChildIsTrue(ptRoot) ? MT_REST_OK : MT_REST_ERR_UNREADABLE);
   if (pchLine != nullptr) MtLogInfo(MT_REST_LOG_TAG, "%s", pchLine);
   RestPostPlain(pchRsp, {&tInfo, ptPayload});
 }
 
 // A paged list of the directory: entries `item` of `list`, the closing message after.
 void PagedList(const TiXmlElement* list, const char* pchItem, const TXmlTable& tEntry,
-               google::protobuf::Message* ptMsg, const char* pchRepeated, const char* pchCount, u32 dwPage,
-               const char* pchRsp, const char* pchFin) {
+               google::protobuf::Message* ptMsg, const char* pchRepeated, const char* pchCount,
+               u32 dwPage, const char* pchRsp, const char* pchFin) {
   CRestPager cPager(ptMsg, ptMsg, pchRepeated, pchCount, dwPage, pchRsp);
   EachChild(list, pchItem, [&](const TiXmlElement* e) {
     RestXmlRead(e, tEntry, cPager.Add());
@@ -259,8 +283,9 @@ void PagedList(const TiXmlElement* list, const char* pchItem, const TXmlTable& t
 u32 RestUserKeyCount() { return sizeof(kUserKeys) / sizeof(kUserKeys[0]); }
 
 std::vector<const TXmlTable*> RestDirXmlTables() {
-  return {&kDept, &kDepts, &kUser, &kDeptUser, &kDepartmentHead, &kDepartmentTail, &kAddress,
-          &kUserDomain, &kUserDomainDept, &kUserDomainUser, &kPublicGroup, &kPublicGroupUser};
+  return {&kDept,           &kDepts,          &kUser,        &kDeptUser,
+          &kDepartmentHead, &kDepartmentTail, &kAddress,     &kUserDomain,
+          &kUserDomainDept, &kUserDomainUser, &kPublicGroup, &kPublicGroupUser};
 }
 
 // ---- Users and departments ---------------------------------------------------------------
@@ -277,8 +302,8 @@ void OnParseXMLEntUser(const TiXmlElement* ptUser, mt::TMTWbParse_Velt_EntUser* 
   ptDepts->set_deptnum(static_cast<u32>(nDepts));
 }
 
-void OnParseXMLDepartmentUsers(const TiXmlElement* ptDept, mt::TMTWbParse_Velt_departmentUsers* ptPage,
-                               u32 dwDepartmentId) {
+void OnParseXMLDepartmentUsers(const TiXmlElement* ptDept,
+                               mt::TMTWbParse_Velt_departmentUsers* ptPage, u32 dwDepartmentId) {
   EachChild(XmlGetChild("users", ptDept), "user", [&](const TiXmlElement* e) {
     mt::TMTWbParse_Velt_User* ptUser = ptPage->add_user();
     RestXmlRead(e, kDeptUser, ptUser);
@@ -292,7 +317,8 @@ void OnRestGetAccountInfoRsp(const TiXmlElement* ptRoot, const TRestReqContext* 
   OnParseXMLEntUser(ptRoot, &tUser);
   mt::TMTAccountManagerSystem tAcc;
   const bool bAdding = RestAccountFromContext(ptCtx, &tAcc) && tAcc.isadding();
-  if (!tAcc.password().empty()) OPENSSL_cleanse(&(*tAcc.mutable_password())[0], tAcc.password().size());
+  if (!tAcc.password().empty())
+    OPENSSL_cleanse(&(*tAcc.mutable_password())[0], tAcc.password().size());
   const mt::TRestErrorInfo tOk = RestOkHeader();
   if (!bAdding) RestPostPlain("Ev_MT_RestGetAccountInfo_Rsp", {&tOk, &tUser});
   RestPostPlain("Ev_MT_ImQueryAccountInfo_Rsp", {&tOk, &tUser});
@@ -314,8 +340,9 @@ template <class T>
 void ReadUserList(const TiXmlElement* ptRoot, T* ptOut, const char* pchLine) {
   ptOut->set_totalcount(static_cast<u32>(XmlGetChildLong("totalCount", ptRoot)));
   mt::TMTWbParse_Velt_EntUsers* ptUsers = ptOut->mutable_users();
-  const u32 n = EachChild(XmlGetChild("users", ptRoot), "user",
-                          [&](const TiXmlElement* e) { OnParseXMLEntUser(e, ptUsers->add_user()); });
+  const u32 n = EachChild(XmlGetChild("users", ptRoot), "user", [&](const TiXmlElement* e) {
+    OnParseXMLEntUser(e, ptUsers->add_user());
+  });
   MtLogInfo(MT_REST_LOG_TAG, pchLine, static_cast<int>(ptOut->totalcount()), static_cast<int>(n));
   ptUsers->set_usernum(n);
 }
@@ -341,20 +368,23 @@ void OnRestConditionQueryRsp(const TiXmlElement* ptRoot, const TRestReqContext*)
 void OnRestUpdateAccountInfoRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx) {
   mt::TU32 tId;
   tId.set_value(SavedContextId(ptCtx));
-  Confirmation(ptRoot, "OnRestUpdateAccountInfoRsp successful. \n", "Ev_MT_RestUpdateAccountInfo_Rsp", true, &tId);
+  Confirmation(ptRoot, "OnRestUpdateAccountInfoRsp successful. \n",
+               "Ev_MT_RestUpdateAccountInfo_Rsp", true, &tId);
 }
 
 void OnRestUpdatePasswordRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {
-  Confirmation(ptRoot, "OnRestUpdatePasswordRsp successful. \n", "Ev_MT_RestUpdatePassword_Rsp", true, nullptr);
+  Confirmation(ptRoot, "OnRestUpdatePasswordRsp successful. \n", "Ev_MT_RestUpdatePassword_Rsp",
+               true, nullptr);
 }
 
 void OnRestMotifyUserPortraitRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {
-  Confirmation(ptRoot, "OnRestMotifyUserPortraitRsp successful. \n", "Ev_MT_RestMotifyUserPortrait_Rsp", false,
-               nullptr);
+  Confirmation(ptRoot, "OnRestMotifyUserPortraitRsp successful. \n",
+               "Ev_MT_RestMotifyUserPortrait_Rsp", false, nullptr);
 }
 
 void OnRestUpdateBriefRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {
-  Confirmation(ptRoot, "OnRestUpdateBriefRsp successful. \n", "Ev_MT_RestUpdateBrief_Rsp", true, nullptr);
+  Confirmation(ptRoot, "OnRestUpdateBriefRsp successful. \n", "Ev_MT_RestUpdateBrief_Rsp", true,
+               nullptr);
 }
 
 void OnRestPassWordByMailRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {
@@ -405,14 +435,17 @@ void OnSharedDirectoryVersionRsp(const TiXmlElement* ptRoot, const TRestReqConte
     const mt::TRestErrorInfo tOk = RestOkHeader();
     RestPostPlain("Ev_MT_RestGetSharedDirectoryVer_Rsp", {&tOk, &tVersion});
   } else {
-    RestPostErrorReply(MT_REST_ERR_UNREADABLE, "Ev_MT_RestGetSharedDirectoryVer_Rsp", mt::emPlatformAPI);
+    RestPostErrorReply(MT_REST_ERR_UNREADABLE, "Ev_MT_RestGetSharedDirectoryVer_Rsp",
+                       mt::emPlatformAPI);
   }
-  MtLogInfo(MT_REST_LOG_TAG, "[OnSharedDirectoryVersionRsp] shared directory version:%s", strKept.c_str());
+  MtLogInfo(MT_REST_LOG_TAG, "[OnSharedDirectoryVersionRsp] shared directory version:%s",
+            strKept.c_str());
 }
 
 void OnSharedDirectoryRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {
   mt::TMTAddressBooks tPage;
-  CRestPager cPager(&tPage, &tPage, "address", "addressNum", 20, "Ev_MT_RestGetSharedDirectory_Rsp");
+  CRestPager cPager(&tPage, &tPage, "address", "addressNum", 20,
+                    "Ev_MT_RestGetSharedDirectory_Rsp");
   EachChild(ptRoot, "address", [&](const TiXmlElement* e) {
     auto* ptEntry = static_cast<mt::TMTAddressBook*>(cPager.Add());
     RestXmlRead(e, kAddress, ptEntry);
@@ -429,7 +462,8 @@ void OnSharedDirectoryRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {
 
 void OnRestGetCompanyEmployeeCountRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {
   if (XmlGetChild("userCount", ptRoot) == nullptr) {
-    RestPostErrorReply(MT_REST_ERR_UNREADABLE, "Ev_MT_RestGetCompanyEmployeeCount_Rsp", mt::emPlatformAPI);
+    RestPostErrorReply(MT_REST_ERR_UNREADABLE, "Ev_MT_RestGetCompanyEmployeeCount_Rsp",
+                       mt::emPlatformAPI);
     return;
   }
   static constexpr TXmlKey kKeys[] = {XKey("userCount", "value", emXUnsigned)};
@@ -445,7 +479,8 @@ void OnRestGetUserDomainAddressBookForPageRsp(const TiXmlElement* ptRoot, const 
   mt::TMTAddressBooks tOut;
   uint32_t dwLen = 0;
   const char* pch = XmlGetChildText("totalCount", ptRoot, &dwLen);
-  if (pch != nullptr && dwLen != 0) tOut.set_addressnum(static_cast<u32>(XmlGetChildLong("totalCount", ptRoot)));
+  if (pch != nullptr && dwLen != 0)
+    tOut.set_addressnum(static_cast<u32>(XmlGetChildLong("totalCount", ptRoot)));
   EachChild(XmlGetChild("addressBook", ptRoot), "address",
             [&](const TiXmlElement* e) { RestXmlRead(e, kAddress, tOut.add_address()); });
   const mt::TRestErrorInfo tOk = RestOkHeader();
@@ -460,8 +495,9 @@ void OnRestGetUserDomainRsp(const TiXmlElement* ptRoot, const TRestReqContext*) 
 
 void OnRestGetUserDomainDepartmentsRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {
   mt::TMTUserDomainDepartments tPage;
-  PagedList(XmlGetChild("departments", ptRoot), "department", kUserDomainDept, &tPage, "user_domain_dept_info",
-            "count", 16, "Ev_MT_RestGetUserDomainDepartments_Rsp", "Ev_MT_RestGetUserDomainDepartments_Fin_Rsp");
+  PagedList(XmlGetChild("departments", ptRoot), "department", kUserDomainDept, &tPage,
+            "user_domain_dept_info", "count", 16, "Ev_MT_RestGetUserDomainDepartments_Rsp",
+            "Ev_MT_RestGetUserDomainDepartments_Fin_Rsp");
 }
 
 void OnRestGetAllUserDomainUserRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {
@@ -495,12 +531,12 @@ void OnRestGetPublicGroupVersionRsp(const TiXmlElement* ptRoot, const TRestReqCo
 
 void OnRestGetPublicGroupRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {
   mt::TMTPublicGroups tPage;
-  PagedList(ptRoot, "publicGroup", kPublicGroup, &tPage, "group_info", nullptr, 16, "Ev_MT_RestGetPublicGroup_Rsp",
-            "Ev_MT_RestGetPublicGroup_Fin_Rsp");
+  PagedList(ptRoot, "publicGroup", kPublicGroup, &tPage, "group_info", nullptr, 16,
+            "Ev_MT_RestGetPublicGroup_Rsp", "Ev_MT_RestGetPublicGroup_Fin_Rsp");
 }
 
 void OnRestGetPublicGroupUserRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {
   mt::TMTPublicGroupUsers tPage;
-  PagedList(ptRoot, "user", kPublicGroupUser, &tPage, "user_info", nullptr, 16, "Ev_MT_RestGetPublicGroupUser_Rsp",
-            "Ev_MT_RestGetPublicGroupUser_Fin_Rsp");
+  PagedList(ptRoot, "user", kPublicGroupUser, &tPage, "user_info", nullptr, 16,
+            "Ev_MT_RestGetPublicGroupUser_Rsp", "Ev_MT_RestGetPublicGroupUser_Fin_Rsp");
 }

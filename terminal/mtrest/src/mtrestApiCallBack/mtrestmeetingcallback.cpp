@@ -2,12 +2,12 @@
 // API ("/api/v1"): templates, conferences, recording, terminals, the account
 // information, the API version, and for platform type 3 the account token,
 // the digest login and the heartbeat.
-#include <cstring>
-#include <memory>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <openssl/crypto.h>
+
+#include <cstring>
+#include <memory>
 
 #include "httplib/xmlhelper.h"
 #include "mtlog/mtlog.h"
@@ -49,11 +49,11 @@ enum EmRow {
   emRowToken,
   emRowLogin,
   emRowAccount,
-  emRowWrite,      // "template_id", "description"; _Rsp and _Ntf
-  emRowDelete,     // the request's template id; _Rsp and _Ntf
-  emRowReading,    // the templates, conferences, recordings and terminals
+  emRowWrite,    // "template_id", "description"; _Rsp and _Ntf
+  emRowDelete,   // the request's template id; _Rsp and _Ntf
+  emRowReading,  // the templates, conferences, recordings and terminals
   emRowCreateConf,
-  emRowPlain,      // the success header alone
+  emRowPlain,  // the success header alone
   emRowStartRecord,
   emRowStopRecord,
   emRowApiVersion,
@@ -174,7 +174,9 @@ void RunRow(const TEventRow& tRow, const Json::Value& tRoot, const TRestReqConte
       RestPostReply(ptCtx, false, strNtf, {&tId});
       return;
     }
-    case emRowReading: RestConfReading(ptCtx->m_strEventId, tRoot, ptCtx); return;
+    case emRowReading:
+      RestConfReading(ptCtx->m_strEventId, tRoot, ptCtx);
+      return;
     case emRowCreateConf: {
       const Json::Value& tData = RestJsonMember(tRoot, "result_data");
       const Json::Value& tE164 = tData.isObject() ? RestJsonMember(tData, "e164") : Json::Value::nullSingleton();
@@ -273,8 +275,8 @@ void XmlErrorRoad(const TRestReqContext* ptCtx, const char* body, uint64_t bodyL
 void ReplyRoad(const TRestReqContext* ptCtx, const char* body, uint64_t bodyLen) {
   // The blanked copy costs a second parse: only when the line is written.
   if (!LogStackIsDebugShielded(MT_REST_LOG_TAG))
-    MtLogDebug(MT_REST_LOG_TAG, "[ApiCallBack_Meeting ]strEventId[%s] szData[%s]", ptCtx->m_strEventId.c_str(),
-               RestLogBody(body, bodyLen, true).c_str());
+    MtLogDebug(MT_REST_LOG_TAG, "[ApiCallBack_Meeting ]strEventId[%s] szData[%s]",
+               ptCtx->m_strEventId.c_str(), RestLogBody(body, bodyLen, true).c_str());
   Json::Value tRoot;
   if (!RestJsonParse(body, bodyLen, &tRoot)) {
     XmlErrorRoad(ptCtx, body, bodyLen);

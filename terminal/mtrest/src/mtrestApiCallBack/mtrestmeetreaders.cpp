@@ -1,10 +1,10 @@
 // Readers of the meeting service, the notification service and the monitors
 // (XML replies of ApiCallBack_), and of the JSON notification poll.
-#include <cstring>
-#include <memory>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+
+#include <cstring>
+#include <memory>
 
 #include "httplib/wbParser.h"
 #include "httplib/xmlhelper.h"
@@ -349,26 +349,39 @@ constexpr TXmlTable kLiveUrl = XTable("mt.TMTContentLiveURL", kLiveUrlKeys);
 // The content of a notification type (102 to 120).
 const TXmlTable* ContentOf(u32 dwType) {
   switch (dwType) {
-    case mt::emCreateMeeting: return &kCreateMeeting;
-    case mt::emUpdateMeeting: return &kUpdateMeeting;
+    case mt::emCreateMeeting:
+      return &kCreateMeeting;
+    case mt::emUpdateMeeting:
+      return &kUpdateMeeting;
     case mt::emDeleteMeeting:
     case mt::emUpdateMeetingCancelPerson:
-    case mt::emNormalStart: return &kOutMeeting;
-    case mt::emCreateRegular: return &kRegularMeeting;
+    case mt::emNormalStart:
+      return &kOutMeeting;
+    case mt::emCreateRegular:
+      return &kRegularMeeting;
     case mt::emUpdateRegular:
-    case mt::emDeleteRegular: return &kRegularId;
-    case mt::emAheadOfMeeting: return &kMeetingId;
-    case mt::emCancelRoom: return &kNotStart;
-    case mt::emDeadLineChanged: return &kDeadline;
-    case mt::emUserFeedbacked: return &kFeedback;
+    case mt::emDeleteRegular:
+      return &kRegularId;
+    case mt::emAheadOfMeeting:
+      return &kMeetingId;
+    case mt::emCancelRoom:
+      return &kNotStart;
+    case mt::emDeadLineChanged:
+      return &kDeadline;
+    case mt::emUserFeedbacked:
+      return &kFeedback;
     case mt::emForbiddenRoom:
-    case mt::emDeleteRoom: return &kRoomId;
+    case mt::emDeleteRoom:
+      return &kRoomId;
     case mt::emStartTimeAchieve:
     case mt::emStartMeetingRemind:
     case mt::emStartBeforeMeeting:
-    case mt::emParticipant_Meeting_Remind: return &kStartMeeting;
-    case mt::emLive_URL: return &kLiveUrl;
-    default: return nullptr;
+    case mt::emParticipant_Meeting_Remind:
+      return &kStartMeeting;
+    case mt::emLive_URL:
+      return &kLiveUrl;
+    default:
+      return nullptr;
   }
 }
 
@@ -438,12 +451,9 @@ constexpr TXmlKey kMonitorGroupKeys[] = {
 };
 constexpr TXmlTable kMonitorGroup = XTable("mt.TMTMonitorGroup", kMonitorGroupKeys);
 constexpr TXmlKey kMonitorDeviceKeys[] = {
-    XKey("stid", "id", emXText),
-    XKey("deviceGuid", "deviceguid", emXText),
-    XKey("name", "name", emXText),
-    XKey("deviceType", "devicetype", emXText),
-    XKey("e164", "e164", emXText),
-    XKey("description", "description", emXText),
+    XKey("stid", "id", emXText),   XKey("deviceGuid", "deviceguid", emXText),
+    XKey("name", "name", emXText), XKey("deviceType", "devicetype", emXText),
+    XKey("e164", "e164", emXText), XKey("description", "description", emXText),
     XKey("note", "note", emXText),
 };
 constexpr TXmlTable kMonitorDevice = XTable("mt.TMTMonitorDevice", kMonitorDeviceKeys);
@@ -492,8 +502,12 @@ struct TNotifyTypeRow {
   mt::EmRestNotifyType eType;
 };
 constexpr TNotifyTypeRow kNotifyTypes[] = {
-    {"NEW_FAN", mt::emNewFan},           {"NEW_FEED", mt::emNewFeed},     {"NEW_REMINDME", mt::emNewRemindMe},
-    {"NEW_REPLY", mt::emNewReply},       {"GROUP_INVITE", mt::emGroupInvite}, {"NEW_LIKE", mt::emNewLike},
+    {"NEW_FAN", mt::emNewFan},
+    {"NEW_FEED", mt::emNewFeed},
+    {"NEW_REMINDME", mt::emNewRemindMe},
+    {"NEW_REPLY", mt::emNewReply},
+    {"GROUP_INVITE", mt::emGroupInvite},
+    {"NEW_LIKE", mt::emNewLike},
     {"NEW_PRIVATEMSG", mt::emNewPrivateMsg},
 };
 
@@ -502,7 +516,8 @@ uint32_t Len32(uint64_t qw) { return static_cast<uint32_t>(qw > 0xFFFFFFFFu ? 0x
 // The body as a NUL-terminated text for the web SDK readers, which stop at
 // the first NUL.
 std::string BodyText(const char* body, uint64_t bodyLen) {
-  return std::string(body != nullptr ? body : "", body != nullptr ? static_cast<size_t>(bodyLen) : 0);
+  return std::string(body != nullptr ? body : "",
+                     body != nullptr ? static_cast<size_t>(bodyLen) : 0);
 }
 
 template <class F>
@@ -524,7 +539,8 @@ bool SuccessTrue(const TiXmlElement* e) {
   return pch != nullptr && dwLen == 4 && memcmp(pch, "true", 4) == 0;
 }
 
-void TemplateConfirm(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx, const google::protobuf::Message& tId) {
+void TemplateConfirm(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx,
+                     const google::protobuf::Message& tId) {
   const std::string strStem = StemOf(ptCtx->m_strEventId);
   mt::TRestErrorInfo tInfo;
   if (SuccessTrue(ptRoot)) {
@@ -539,15 +555,19 @@ void TemplateConfirm(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx, c
 }  // namespace
 
 std::vector<const TXmlTable*> RestMeetXmlTables() {
-  return {&kMember, &kSatellite, &kMix, &kRecord, &kMulticast, &kVmpMember, &kVmp, &kVmpMeeting, &kPoll,
-          &kVideoFormat, &kDualFormat, &kPerTemplate, &kVMeeting, &kRoomInfo, &kRooms, &kMeeting, &kParticipant,
-          &kCommon, &kNotifyRoom, &kNotifyRooms, &kCreateMeeting, &kUpdateMeeting, &kOutMeeting,
-          &kRegularMeeting, &kRegularId, &kMeetingId, &kNotStart, &kDeadline, &kFeedback, &kRoomId,
-          &kStartMeeting, &kLiveUrl, &kPerSimple, &kPerDetail, &kPubSimple, &kPubTemplate, &kMonitorGroup,
-          &kMonitorDevice, &kRegularAck};
+  return {&kMember,        &kSatellite,     &kMix,           &kRecord,         &kMulticast,
+          &kVmpMember,     &kVmp,           &kVmpMeeting,    &kPoll,           &kVideoFormat,
+          &kDualFormat,    &kPerTemplate,   &kVMeeting,      &kRoomInfo,       &kRooms,
+          &kMeeting,       &kParticipant,   &kCommon,        &kNotifyRoom,     &kNotifyRooms,
+          &kCreateMeeting, &kUpdateMeeting, &kOutMeeting,    &kRegularMeeting, &kRegularId,
+          &kMeetingId,     &kNotStart,      &kDeadline,      &kFeedback,       &kRoomId,
+          &kStartMeeting,  &kLiveUrl,       &kPerSimple,     &kPerDetail,      &kPubSimple,
+          &kPubTemplate,   &kMonitorGroup,  &kMonitorDevice, &kRegularAck};
 }
 
-std::vector<const TRecTable*> RestMeetRecTables() { return {&kFreeRoom, &kRegion, &kLockRow, &kLock}; }
+std::vector<const TRecTable*> RestMeetRecTables() {
+  return {&kFreeRoom, &kRegion, &kLockRow, &kLock};
+}
 
 // ---- Template detail, notification, meeting information --------------------------------------
 
@@ -581,15 +601,16 @@ void OnRestGetMeetingInfoRsp(const TiXmlElement* ptRoot, const TRestReqContext*)
   mt::TMTConfInfoById tInfo;
   RestXmlRead(ptRoot, kMeeting, &tInfo);
   if (tInfo.has_confinforooms() && tInfo.confinforooms().roominfo_size() > 0)
-    tInfo.mutable_confinforooms()->set_roomcount(static_cast<u32>(tInfo.confinforooms().roominfo_size()));
+    tInfo.mutable_confinforooms()->set_roomcount(
+        static_cast<u32>(tInfo.confinforooms().roominfo_size()));
   const mt::TRestErrorInfo tOk = RestOkHeader();
   RestPostPlain("Ev_MT_RestGetMeetingInfo_Rsp", {&tOk, &tInfo});
 
   mt::TMTConfInfoParticipants tPage;
   tPage.set_confe164(tInfo.videoconfinfo().e164());
   tPage.set_id(tInfo.id());
-  CRestPager cPager(&tPage, &tPage, "participantinfo", "participantcount", 10, "Ev_MT_RestGetParticipants_Ntf",
-                    false);
+  CRestPager cPager(&tPage, &tPage, "participantinfo", "participantcount", 10,
+                    "Ev_MT_RestGetParticipants_Ntf", false);
   EachChild(XmlGetChild("persons", ptRoot), "person", [&](const TiXmlElement* e) {
     RestXmlRead(e, kParticipant, cPager.Add());
     cPager.Filled();
@@ -602,7 +623,8 @@ void OnRestGetMeetingInfoRsp(const TiXmlElement* ptRoot, const TRestReqContext*)
 void OnRestGetCometdMessageRsp(const char* body, uint64_t bodyLen) {
   Json::Value tRoot;
   if (!RestJsonParse(body, bodyLen, &tRoot) || !tRoot.isArray() || tRoot.empty()) {
-    MtLogInfo(MT_REST_LOG_TAG, "[OnRestGetCometdMessageRsp] no notification (%u bytes)", static_cast<unsigned>(bodyLen));
+    MtLogInfo(MT_REST_LOG_TAG, "[OnRestGetCometdMessageRsp] no notification (%u bytes)",
+              static_cast<unsigned>(bodyLen));
     return;
   }
   mt::TMTCometdMessageList tList;
@@ -626,7 +648,8 @@ void OnRestGetCometdMessageRsp(const char* body, uint64_t bodyLen) {
 
 void OnRestGetPersonalTemplateListRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {
   mt::TMTPerTemplateList tPage;
-  CRestPager cPager(&tPage, &tPage, "templatedetail", nullptr, 8, "Ev_MT_RestGetPersonalTemplateList_Rsp");
+  CRestPager cPager(&tPage, &tPage, "templatedetail", nullptr, 8,
+                    "Ev_MT_RestGetPersonalTemplateList_Rsp");
   EachChild(XmlGetChild("list", ptRoot), "personalTemplate", [&](const TiXmlElement* e) {
     RestXmlRead(e, kPerDetail, cPager.Add());
     cPager.Filled();
@@ -643,7 +666,8 @@ void OnRestPersonalTemplateConfirmRsp(const TiXmlElement* ptRoot, const TRestReq
 
 void OnRestGetPublicTemplateListRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {
   mt::TMTPubTemplateList tPage;
-  CRestPager cPager(&tPage, &tPage, "pubtemplatesimpleinfo", nullptr, 10, "Ev_MT_RestGetPublicTemplateList_Rsp");
+  CRestPager cPager(&tPage, &tPage, "pubtemplatesimpleinfo", nullptr, 10,
+                    "Ev_MT_RestGetPublicTemplateList_Rsp");
   EachChild(XmlGetChild("list", ptRoot), "publicTemplate", [&](const TiXmlElement* e) {
     RestXmlRead(e, kPubSimple, cPager.Add());
     cPager.Filled();
@@ -671,7 +695,8 @@ void OnRestPublicTemplateConfirmRsp(const TiXmlElement* ptRoot, const TRestReqCo
 
 void OnRestGetAllMonitorsRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {
   mt::TMTMonitorGroups tGroups;
-  CRestPager cGroups(&tGroups, &tGroups, "monitorgroup", nullptr, 20, "Ev_MT_RestGetMonitorGroups_Rsp");
+  CRestPager cGroups(&tGroups, &tGroups, "monitorgroup", nullptr, 20,
+                     "Ev_MT_RestGetMonitorGroups_Rsp");
   EachChild(ptRoot, "group", [&](const TiXmlElement* e) {
     RestXmlRead(e, kMonitorGroup, cGroups.Add());
     cGroups.Filled();
@@ -681,7 +706,8 @@ void OnRestGetAllMonitorsRsp(const TiXmlElement* ptRoot, const TRestReqContext*)
 
   // Every device once, in document order, with the "groupId" of its group.
   mt::TMTMonitorDevices tDevices;
-  CRestPager cDevices(&tDevices, &tDevices, "m_atMonitorDevice", nullptr, 10, "Ev_MT_RestGetMonitorInGroup_Rsp");
+  CRestPager cDevices(&tDevices, &tDevices, "m_atMonitorDevice", nullptr, 10,
+                      "Ev_MT_RestGetMonitorInGroup_Rsp");
   EachChild(ptRoot, "group", [&](const TiXmlElement* g) {
     uint32_t dwLen = 0;
     const char* pchGroup = XmlGetChildText("groupId", g, &dwLen);
@@ -724,7 +750,8 @@ void OnRestMeetingIdRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx
             ptCtx->m_strEventId == "Ev_MT_RestStartMeetingNow_Req" ? "Successed" : "Successful");
 }
 
-// ---- Second readings through the web SDK's readers -----------------------------------------------
+// ---- Second readings through the web SDK's readers
+// -----------------------------------------------
 
 void OnRestAppGetAllNotifyRsp(const char* body, uint64_t bodyLen, const TRestReqContext*) {
   const std::string strBody = BodyText(body, bodyLen);
@@ -774,7 +801,9 @@ void OnRestQueryMeetingRegionsRsp(const char* body, uint64_t bodyLen, const TRes
   auto* ptParser = wbParse_m_regions_new(strBody.c_str(), Len32(strBody.size()), &qwMem, &ptRec);
   MtLogInfo(MT_REST_LOG_TAG, " query meeting regions successful. ");
   mt::TMTRegions tPage;
-  if (ptRec != nullptr) tPage.set_companyid(std::string(ptRec->companyStid, strnlen(ptRec->companyStid, sizeof(ptRec->companyStid))));
+  if (ptRec != nullptr)
+    tPage.set_companyid(
+        std::string(ptRec->companyStid, strnlen(ptRec->companyStid, sizeof(ptRec->companyStid))));
   CRestPager cPager(&tPage, &tPage, "items", "count", 20, "Ev_MT_RestQueryMeetingRegions_Rsp");
   for (int32_t i = 0; ptRec != nullptr && i < ptRec->regions.count; i++) {
     RestRecRead(&ptRec->regions.items[i], kRegion, cPager.Add());
@@ -789,7 +818,8 @@ void OnRestLockMeetingRoomsRsp(const char* body, uint64_t bodyLen, const TRestRe
   const std::string strBody = BodyText(body, bodyLen);
   uint64_t qwMem = 0;
   t_wbParse_m_room_lock_result_items* ptRec = nullptr;
-  auto* ptParser = wbParse_m_room_lock_result_items_new(strBody.c_str(), Len32(strBody.size()), &qwMem, &ptRec);
+  auto* ptParser =
+      wbParse_m_room_lock_result_items_new(strBody.c_str(), Len32(strBody.size()), &qwMem, &ptRec);
   MtLogInfo(MT_REST_LOG_TAG, "batch lock rooms successfully.");
   mt::TMTRoomLockResultItems tPage;
   if (ptRec != nullptr) RestRecRead(ptRec, kLock, &tPage);

@@ -29,31 +29,31 @@ class TiXmlElement;
 // ---- Platform XML reading engine ----------------------------------------------------------
 
 enum EmXmlKind : u8 {
-  emXText,       // set to the child's text when it has one (cut to the width)
-  emXTextAll,    // always set; "" when missing
-  emXNum,        // signed decimal, low 32 bits (64 for a 64-bit field); always set
-  emXNumPresent, // as emXNum, only when the child is present
-  emXUnsigned,   // unsigned decimal (0 unless it begins with a digit), when present
-  emXFlag,       // "true"/"1" true, "false"/"0" false (case ignored); else unset, logged
-  emXSex,        // "0" false, any other text true; unset without text
-  emXOne,        // number == 1; always set
-  emXNonZero,    // number != 0; always set
-  emXEnum,       // a defined value of the field's enumeration, else 0
-  emXOpenMode,   // 1: emMt_Hide, any other number: emMt_OPEN
-  emXResolution, // RestToMtResolution
-  emXAddrType,   // RestToMtAddrType
-  emXVmpStyle,   // RestToMtVmpStyle (nothing for an undefined number)
-  emXVideo,      // RestSetVideoFormat on this message
-  emXDualVideo,  // RestSetDualVideoFormat on this message
-  emXMessage,    // child element -> sub-message by `sub`, set only when present
-  emXMessageAll, // as emXMessage, the sub-message always set
-  emXList,       // children `item` of child `key` (of this element when key is
-                 // null) -> repeated message field by `sub`
-  emXIntList,    // children `item` of child `key`, each own text as a number ->
-                 // repeated number field
-  emXAudioList,  // children `item` of child `key`, each own text through
-                 // RestSetAudioFormat -> repeated message field
-  emXResponse,   // 1: emResponseParticipant, 0: emResponseReject, else emResponseNoFeedback
+  emXText,        // set to the child's text when it has one (cut to the width)
+  emXTextAll,     // always set; "" when missing
+  emXNum,         // signed decimal, low 32 bits (64 for a 64-bit field); always set
+  emXNumPresent,  // as emXNum, only when the child is present
+  emXUnsigned,    // unsigned decimal (0 unless it begins with a digit), when present
+  emXFlag,        // "true"/"1" true, "false"/"0" false (case ignored); else unset, logged
+  emXSex,         // "0" false, any other text true; unset without text
+  emXOne,         // number == 1; always set
+  emXNonZero,     // number != 0; always set
+  emXEnum,        // a defined value of the field's enumeration, else 0
+  emXOpenMode,    // 1: emMt_Hide, any other number: emMt_OPEN
+  emXResolution,  // RestToMtResolution
+  emXAddrType,    // RestToMtAddrType
+  emXVmpStyle,    // RestToMtVmpStyle (nothing for an undefined number)
+  emXVideo,       // RestSetVideoFormat on this message
+  emXDualVideo,   // RestSetDualVideoFormat on this message
+  emXMessage,     // child element -> sub-message by `sub`, set only when present
+  emXMessageAll,  // as emXMessage, the sub-message always set
+  emXList,        // children `item` of child `key` (of this element when key is
+                  // null) -> repeated message field by `sub`
+  emXIntList,     // children `item` of child `key`, each own text as a number ->
+                  // repeated number field
+  emXAudioList,   // children `item` of child `key`, each own text through
+                  // RestSetAudioFormat -> repeated message field
+  emXResponse,    // 1: emResponseParticipant, 0: emResponseReject, else emResponseNoFeedback
 };
 // emXMessage and emXMessageAll with a null key read the sub-message from the
 // element itself; a list item of "" takes child elements of any name.
@@ -106,7 +106,8 @@ int RestXmlFlagOf(const char* pchText, uint32_t dwLen);
 // A number into a scalar field of any type: the low bits it holds; an
 // enumeration takes a defined value (else 0, or its first value when 0 is
 // none); a text field the decimal digits.
-void RestSetFieldNumber(google::protobuf::Message* ptMsg, const google::protobuf::FieldDescriptor* ptField, s64 ll);
+void RestSetFieldNumber(google::protobuf::Message* ptMsg,
+                        const google::protobuf::FieldDescriptor* ptField, s64 ll);
 
 // ---- Web SDK record engine ---------------------------------------------------------------
 
@@ -125,8 +126,10 @@ struct TRecTable {
   const TRecKey* keys;
   u32 count;
 };
-#define REST_REC_NUM(T, member, field) TRecKey{offsetof(T, member), sizeof(T::member), emRI32, field}
-#define REST_REC_TEXT(T, member, field) TRecKey{offsetof(T, member), sizeof(T::member), emRText, field}
+#define REST_REC_NUM(T, member, field) \
+  TRecKey { offsetof(T, member), sizeof(T::member), emRI32, field }
+#define REST_REC_TEXT(T, member, field) \
+  TRecKey { offsetof(T, member), sizeof(T::member), emRText, field }
 template <size_t N>
 constexpr TRecTable RTable(const char* type, const TRecKey (&keys)[N]) {
   return TRecTable{type, keys, static_cast<u32>(N)};
@@ -157,7 +160,8 @@ TRestReaderSizes RestReaderTableSizes();
 mt::TRestErrorInfo RestOkHeader();
 // A reply with no session string and no path (the readers of ApiCallBack_
 // and the web SDK entries).
-void RestPostPlain(const std::string& strName, std::initializer_list<const google::protobuf::Message*> lst);
+void RestPostPlain(const std::string& strName,
+                   std::initializer_list<const google::protobuf::Message*> lst);
 
 // A list posted in pages under one name: the holder carries the repeated
 // field and the count field (may be null), the posted message is the holder
@@ -166,9 +170,9 @@ void RestPostPlain(const std::string& strName, std::initializer_list<const googl
 // the count are emptied (the posted message's other fields stay).
 class CRestPager {
  public:
-  CRestPager(google::protobuf::Message* ptPosted, google::protobuf::Message* ptHolder, const char* pchRepeated,
-             const char* pchCount, u32 dwPage, std::string strName, bool bHeader = true,
-             const TRestReqContext* ptCtx = nullptr, bool bRoute = false);
+  CRestPager(google::protobuf::Message* ptPosted, google::protobuf::Message* ptHolder,
+             const char* pchRepeated, const char* pchCount, u32 dwPage, std::string strName,
+             bool bHeader = true, const TRestReqContext* ptCtx = nullptr, bool bRoute = false);
   // The entry appended (null for a repeated field of scalars).
   google::protobuf::Message* Add();
   // Posts the page when it is full.
@@ -210,17 +214,19 @@ void OnRestGetDepartmentCompanyRsp(const TiXmlElement* ptRoot, const TRestReqCon
 void OnRestGetDepartmentUserRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx);
 void OnParseXMLEntUser(const TiXmlElement* ptUser, mt::TMTWbParse_Velt_EntUser* ptOut);
 void OnParseXMLEntDept(const TiXmlElement* ptDept, mt::TMTWbParseVeltDept* ptOut);
-void OnParseXMLDepartmentUsers(const TiXmlElement* ptDept, mt::TMTWbParse_Velt_departmentUsers* ptPage,
-                               u32 dwDepartmentId);
+void OnParseXMLDepartmentUsers(const TiXmlElement* ptDept,
+                               mt::TMTWbParse_Velt_departmentUsers* ptPage, u32 dwDepartmentId);
 
 void OnSharedDirectoryVersionRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx);
 void OnSharedDirectoryRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx);
 void OnRestGetCompanyEmployeeCountRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx);
-void OnRestGetUserDomainAddressBookForPageRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx);
+void OnRestGetUserDomainAddressBookForPageRsp(const TiXmlElement* ptRoot,
+                                              const TRestReqContext* ptCtx);
 void OnRestGetUserDomainRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx);
 void OnRestGetUserDomainDepartmentsRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx);
 void OnRestGetAllUserDomainUserRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx);
-void OnRestGetGroupAllDepartmentUserCountRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx);
+void OnRestGetGroupAllDepartmentUserCountRsp(const TiXmlElement* ptRoot,
+                                             const TRestReqContext* ptCtx);
 void OnRestGetGroupRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx);
 void OnRestGetPublicGroupVersionRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx);
 void OnRestGetPublicGroupRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx);
@@ -249,7 +255,8 @@ void OnRestLockMeetingRoomsRsp(const char* body, uint64_t bodyLen, const TRestRe
 
 // The rows of the templates, conferences, recordings and terminals; false
 // for an event without a reading here.
-bool RestConfReading(const std::string& strEvent, const Json::Value& tRoot, const TRestReqContext* ptCtx);
+bool RestConfReading(const std::string& strEvent, const Json::Value& tRoot,
+                     const TRestReqContext* ptCtx);
 // The value maps of the conference replies.
 mt::EmMtOpenMode RestMapSafeConf(s64 n);
 mt::EmEncryptArithmetic RestMapEncryptedType(s64 n);
@@ -257,8 +264,8 @@ mt::EmMtFecMode RestMapFecMode(s64 n);
 mt::EmMtType Json2EmMtType(s64 n);
 // Element tables of the JSON family (for the tests).
 struct TRestConfTableSizes {
-  u32 templateMember, personal, common, simple, booked, bookedInfo, running, runningInfo, recordState,
-      terminal;
+  u32 templateMember, personal, common, simple, booked, bookedInfo, running, runningInfo,
+      recordState, terminal;
 };
 TRestConfTableSizes RestConfTableSizes();
 // Every element table's fields exist ("" rows when they do).
@@ -279,8 +286,10 @@ struct TRestReplyHolder {
   TWbSdkRequest* m_ptRequest;
 };
 // The notification sequence of the meeting lists and one meeting notification.
-void RestPostMeetingListPages(const wbParserNS::t_wbParse_m_meeting_list& tList, const std::string& strRsp);
-void RestPostMeetingNotify(const wbParserNS::t_wbParse_m_notify& tNotify, const std::string& strRsp);
+void RestPostMeetingListPages(const wbParserNS::t_wbParse_m_meeting_list& tList,
+                              const std::string& strRsp);
+void RestPostMeetingNotify(const wbParserNS::t_wbParse_m_notify& tNotify,
+                           const std::string& strRsp);
 // The portrait file of a folder and a file name; "" when refused.
 std::string RestPortraitFilePath(const std::string& strFolder, const std::string& strName);
 // Test seam: the web SDK readers act as if memory ran out (no record).

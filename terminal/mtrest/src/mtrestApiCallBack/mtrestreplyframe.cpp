@@ -2,14 +2,14 @@
 // login-state flags, the error routines with their expiry and failure-name
 // tables, the error readers, the per-API descriptor table of the web SDK
 // road and the strict JSON readers.
+#include <openssl/crypto.h>
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
-
-#include <openssl/crypto.h>
 
 #include "httplib/xmlhelper.h"
 #include "mtlog/mtlog.h"

@@ -22,8 +22,10 @@ constexpr TRestMapRow kResolution[] = {
     {6, mt::emMtQCIF},  {7, mt::emMtQCIF},  {8, mt::emMtQCIF},  {9, mt::emMtQCIF},
     {10, mt::emMtQCIF}, {11, mt::emMtQCIF}, {12, mt::emMtHD720p1280x720}, {13, mt::emMtHD1080p1920x1080},
     {14, mt::emMtVWCIF}, {15, mt::emMtVW4CIF}, {16, mt::emMtV3840x2160}};
-constexpr TRestMapRow kSafeType[] = {{1, mt::emRestMeetingType_Port}, {2, mt::emRestMeetingType_Sfu}};
-constexpr TRestMapRow kMaxJoin[] = {{32, mt::emMaxJoinMt_32}, {64, mt::emMaxJoinMt_64}, {192, mt::emMaxJoinMt_192}};
+constexpr TRestMapRow kSafeType[] = {{1, mt::emRestMeetingType_Port},
+                                     {2, mt::emRestMeetingType_Sfu}};
+constexpr TRestMapRow kMaxJoin[] = {
+    {32, mt::emMaxJoinMt_32}, {64, mt::emMaxJoinMt_64}, {192, mt::emMaxJoinMt_192}};
 constexpr TRestMapRow kAddrType[] = {{1, mt::emAddrStid}, {2, mt::emAddrIP},      {3, mt::emAddrIP},
                                  {4, mt::emNoSysMailbox}, {5, mt::emAddrE164}, {6, mt::emDialNum},
                                  {7, mt::emAddrIP}, {8, mt::emAddrAlias}};

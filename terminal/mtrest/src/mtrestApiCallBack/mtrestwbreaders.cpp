@@ -4,6 +4,8 @@
 // as a table; the meeting-list notification sequence and the meeting
 // notification messages.
 #include <fcntl.h>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +14,6 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
-
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/message.h>
 
 #include "httplib/wbParser.h"
 #include "httplib/wbSdk.h"
@@ -183,7 +182,8 @@ constexpr TRecKey kNtfRegularKeys[] = {
     REST_REC_TEXT(t_wbParse_m_notify_regular, organigerStid, "organizerstid"),
 };
 constexpr TRecTable kNtfRegular = RTable("mt.TMTContentRegularMeeting", kNtfRegularKeys);
-constexpr TRecKey kNtfRegularIdKeys[] = {REST_REC_NUM(t_wbParse_m_notify_regular, regularId, "regularid")};
+constexpr TRecKey kNtfRegularIdKeys[] = {
+    REST_REC_NUM(t_wbParse_m_notify_regular, regularId, "regularid")};
 constexpr TRecTable kNtfRegularId = RTable("mt.TMTContentRegularId", kNtfRegularIdKeys);
 constexpr TRecKey kNtfMeetingIdKeys[] = {REST_REC_NUM(t_wbParse_m_notify_brief, meetingId, "id")};
 constexpr TRecTable kNtfMeetingId = RTable("mt.TMTContentMeetingId", kNtfMeetingIdKeys);
@@ -196,7 +196,8 @@ constexpr TRecKey kNtfNotStartKeys[] = {
 };
 constexpr TRecTable kNtfNotStart = RTable("mt.TMTContentNotStartMeeting", kNtfNotStartKeys);
 // The deadline's number travels as its decimal digits.
-constexpr TRecKey kNtfDeadlineKeys[] = {REST_REC_NUM(t_wbParse_m_notify_headline, headline, "deadline")};
+constexpr TRecKey kNtfDeadlineKeys[] = {
+    REST_REC_NUM(t_wbParse_m_notify_headline, headline, "deadline")};
 constexpr TRecTable kNtfDeadline = RTable("mt.TMTContentDeadlineChanged", kNtfDeadlineKeys);
 constexpr TRecKey kNtfFeedbackKeys[] = {
     REST_REC_NUM(t_wbParse_m_notify_feedback, meetingId, "id"),
@@ -224,25 +225,37 @@ struct TNtfShape {
 };
 TNtfShape ShapeOf(int32_t nType) {
   switch (nType) {
-    case 102: return {&kNtfCreate, emNtfMeetingRooms};
-    case 103: return {&kNtfUpdate, emNtfMeetingRooms};
+    case 102:
+      return {&kNtfCreate, emNtfMeetingRooms};
+    case 103:
+      return {&kNtfUpdate, emNtfMeetingRooms};
     case 104:
     case 108:
-    case 116: return {&kNtfOut, emNtfNoRooms};
-    case 105: return {&kNtfRegular, emNtfNoRooms};
+    case 116:
+      return {&kNtfOut, emNtfNoRooms};
+    case 105:
+      return {&kNtfRegular, emNtfNoRooms};
     case 106:
-    case 107: return {&kNtfRegularId, emNtfNoRooms};
-    case 109: return {&kNtfMeetingId, emNtfNoRooms};
-    case 110: return {&kNtfNotStart, emNtfRoomsRooms};
-    case 111: return {&kNtfDeadline, emNtfNoRooms};
-    case 112: return {&kNtfFeedback, emNtfNoRooms};
+    case 107:
+      return {&kNtfRegularId, emNtfNoRooms};
+    case 109:
+      return {&kNtfMeetingId, emNtfNoRooms};
+    case 110:
+      return {&kNtfNotStart, emNtfRoomsRooms};
+    case 111:
+      return {&kNtfDeadline, emNtfNoRooms};
+    case 112:
+      return {&kNtfFeedback, emNtfNoRooms};
     case 113:
-    case 114: return {&kNtfRoomId, emNtfNoRooms};
+    case 114:
+      return {&kNtfRoomId, emNtfNoRooms};
     case 115:
     case 117:
     case 118:
-    case 119: return {&kNtfStart, emNtfNoRooms};
-    default: return {nullptr, emNtfNoRooms};
+    case 119:
+      return {&kNtfStart, emNtfNoRooms};
+    default:
+      return {nullptr, emNtfNoRooms};
   }
 }
 
@@ -355,7 +368,9 @@ const char* NeedElement(const TWbCall& c, const char* pchKey, uint32_t* pdwLen) 
   return pch;
 }
 
-s32 SignedOf(const char* pch, uint32_t dwLen) { return static_cast<s32>(XmlTextToInt64(std::string(pch, dwLen).c_str())); }
+s32 SignedOf(const char* pch, uint32_t dwLen) {
+  return static_cast<s32>(XmlTextToInt64(std::string(pch, dwLen).c_str()));
+}
 
 // ---- Account-service work ----------------------------------------------------------------
 
@@ -434,7 +449,8 @@ void WorkMeetingList(const TWbCall& c) {
   if (!NoRecord(c, ptRec)) {
     const int n = c.ptMember->nApiId;
     Line("%s", n == 76 ? "Get MeetingList successful. "
-                       : (n == 78 ? "Get BookingInfo successful. " : "Get meetinglist of person successful. "));
+                       : (n == 78 ? "Get BookingInfo successful. "
+                                  : "Get meetinglist of person successful. "));
     RestPostMeetingListPages(*ptRec, c.ptMember->pchReply);
   }
   if (ptParser != nullptr) wbParse_m_meeting_list_free(ptParser);
@@ -442,11 +458,13 @@ void WorkMeetingList(const TWbCall& c) {
 
 void FillRooms(const wbInlineList<t_wbParse_m_room>& tRooms, mt::TMTConfInfoRooms* ptOut) {
   ptOut->set_roomcount(static_cast<u32>(tRooms.count > 0 ? tRooms.count : 0));
-  for (int32_t i = 0; i < tRooms.count; i++) RestRecRead(&tRooms.items[i], kRoomInfo, ptOut->add_roominfo());
+  for (int32_t i = 0; i < tRooms.count; i++)
+    RestRecRead(&tRooms.items[i], kRoomInfo, ptOut->add_roominfo());
 }
 
 mt::EmParticipantResponse ResponseOf(int32_t n) {
-  return n == 1 ? mt::emResponseParticipant : (n == 0 ? mt::emResponseReject : mt::emResponseNoFeedback);
+  return n == 1 ? mt::emResponseParticipant
+                : (n == 0 ? mt::emResponseReject : mt::emResponseNoFeedback);
 }
 
 void WorkMeetingInfo(const TWbCall& c) {
@@ -464,8 +482,8 @@ void WorkMeetingInfo(const TWbCall& c) {
     mt::TMTConfInfoParticipants tPage;
     tPage.set_confe164(tInfo.videoconfinfo().e164());
     tPage.set_id(tInfo.id());
-    CRestPager cPager(&tPage, &tPage, "participantinfo", "participantcount", 10, "Ev_MT_RestGetParticipants_Ntf",
-                      false);
+    CRestPager cPager(&tPage, &tPage, "participantinfo", "participantcount", 10,
+                      "Ev_MT_RestGetParticipants_Ntf", false);
     for (int32_t i = 0; i < ptRec->persons.count; i++) {
       const t_wbParse_m_person& p = ptRec->persons.items[i];
       auto* pt = static_cast<mt::TMTParticipantInfo*>(cPager.Add());
@@ -504,7 +522,8 @@ void WorkFeed(const TWbCall& c) {
   if (pch == nullptr) return;
   mt::TMTMeetingFeed tFeed;
   tFeed.set_meetingid(static_cast<u32>(SignedOf(pch, dwLen)));
-  if (XmlGetChild("accept", c.ptRoot) != nullptr) tFeed.set_accept(static_cast<u32>(XmlGetChildLong("accept", c.ptRoot)));
+  if (XmlGetChild("accept", c.ptRoot) != nullptr)
+    tFeed.set_accept(static_cast<u32>(XmlGetChildLong("accept", c.ptRoot)));
   if (XmlGetChild("joinType", c.ptRoot) != nullptr)
     tFeed.set_jointype(static_cast<u32>(XmlGetChildLong("joinType", c.ptRoot)));
   const mt::TRestErrorInfo tOk = RestOkHeader();
@@ -512,7 +531,8 @@ void WorkFeed(const TWbCall& c) {
   Line("Successful");
 }
 
-void ShortRoomPages(const wbInlineList<t_wbParse_m_room>& tRooms, const char* pchRsp, const char* pchFin) {
+void ShortRoomPages(const wbInlineList<t_wbParse_m_room>& tRooms, const char* pchRsp,
+                    const char* pchFin) {
   mt::TMTShortRooms tPage;
   CRestPager cPager(&tPage, &tPage, "items", "count", 20, pchRsp);
   for (int32_t i = 0; i < tRooms.count; i++) {
@@ -548,8 +568,9 @@ void WorkShortRooms(const TWbCall& c) {
   if (!NoRecord(c, ptRec)) {
     const bool bByName = c.ptMember->nApiId == 88;
     Line("%s", bByName ? " Get room list by name successful. " : " Get room list successful. ");
-    ShortRoomPages(ptRec->rooms, c.ptMember->pchReply,
-                        bByName ? "Ev_MT_RestGetRoomListByName_Fin_Ntf" : "Ev_MT_RestQueryRooms_Fin_Ntf");
+    ShortRoomPages(
+        ptRec->rooms, c.ptMember->pchReply,
+        bByName ? "Ev_MT_RestGetRoomListByName_Fin_Ntf" : "Ev_MT_RestQueryRooms_Fin_Ntf");
   }
   if (ptParser != nullptr) wbParse_m_short_rooms_free(ptParser);
 }
@@ -575,7 +596,8 @@ void WorkTemplateList(const TWbCall& c) {
   if (!NoRecord(c, ptRec)) {
     Line(" Get template list successful. ");
     mt::TMTTemplateList tPage;
-    CRestPager cPager(&tPage, tPage.mutable_templates(), "items", "count", 20, c.ptMember->pchReply);
+    CRestPager cPager(&tPage, tPage.mutable_templates(), "items", "count", 20,
+                      c.ptMember->pchReply);
     for (int32_t i = 0; i < ptRec->templates.count; i++) {
       RestRecRead(&ptRec->templates.items[i], kTemplate, cPager.Add());
       cPager.Filled();
@@ -640,7 +662,8 @@ void WorkNotifyList(const TWbCall& c) {
   t_wbParse_m_notifys* ptRec = nullptr;
   auto* ptParser = wbParse_m_notifys_new(c.body, Len32(c.bodyLen), &qwMem, &ptRec);
   if (!NoRecord(c, ptRec))
-    for (int32_t i = 0; i < ptRec->count; i++) RestPostMeetingNotify(ptRec->items[i], c.ptMember->pchReply);
+    for (int32_t i = 0; i < ptRec->count; i++)
+      RestPostMeetingNotify(ptRec->items[i], c.ptMember->pchReply);
   if (ptParser != nullptr) wbParse_m_notifys_free(ptParser);
 }
 
@@ -671,7 +694,8 @@ void WorkRegular(const TWbCall& c) {
     RestRecRead(ptRec, kRegular, &tInfo);
     mt::TMTMeetingIDs* ptIds = tInfo.mutable_meeting_ids();
     ptIds->set_count(static_cast<u32>(ptRec->meetings.count > 0 ? ptRec->meetings.count : 0));
-    for (int32_t i = 0; i < ptRec->meetings.count; i++) ptIds->add_items(static_cast<u32>(ptRec->meetings.items[i]));
+    for (int32_t i = 0; i < ptRec->meetings.count; i++)
+      ptIds->add_items(static_cast<u32>(ptRec->meetings.items[i]));
     const mt::TRestErrorInfo tOk = RestOkHeader();
     RestPostPlain(c.ptMember->pchReply, {&tOk, &tInfo});
   }
@@ -687,133 +711,167 @@ void WorkRegular(const TWbCall& c) {
 constexpr TWbMember kMembers[] = {
     // Account service.
     {2, "VELT_API_P_GET_ACCOUNTTOKEN", emWbLinesOnly, &WbFreeRequestOnEnd, nullptr,
-     "VELT_API_P_GET_ACCOUNTTOKEN -- Get Oauth accountToken.", nullptr, nullptr, emWbLineLu, emWbParamNone, nullptr,
-     false},
-    {4, "VELT_API_P_LOGIN", emWbLinesOnly, &WbFreeRequestOnEnd, nullptr,
-     "[VELT_API_P_LOGIN] -- User Login with Oauth -- parser body.", nullptr, nullptr, emWbLineLu, emWbParamNone,
-     nullptr, false},
-    {42, "VELT_API_AMS_GETACCOUNTINFO", emWbLinesOnly, &WbFreeReplyHolder, nullptr,
-     MEMBER_LINES("VELT_API_AMS_GETACCOUNTINFO"), nullptr, emWbLineLu, emWbParamNone, nullptr, false},
-    {43, "VELT_API_AMS_UPDATEACCOUNTINFO", emWbAccount, &WbFreeNone, "Ev_MT_RestUpdateAccountInfo_Rsp",
-     MEMBER_LINES("VELT_API_AMS_UPDATEACCOUNTINFO"), "[VELT_API_AMS_UPDATEACCOUNTINFO]  Parse_data_XML failed！",
-     emWbLineLu, emWbParamContextId, &WorkContextNumber, false},
-    {44, "VELT_API_AMS_UPDATEPASSWORD", emWbAccount, &WbFreeRequestOnEnd, "Ev_MT_RestUpdatePassword_Rsp",
-     MEMBER_LINES("VELT_API_AMS_UPDATEPASSWORD"), "[VELT_API_AMS_UPDATEPASSWORD]  Parse_data_XML failed！",
-     emWbLineLu, emWbParamNone, &WorkInfoOk, false},
-    {45, "VELT_API_GET_DEPARTMENT_ALL", emWbLinesOnly, &WbFreeRequestOnEnd, nullptr,
-     "[VELT_API_GET_DEPARTMENT_ALL] -- BEGIN ", "[VELT_API_GET_DEPARTMENT_ALL] -- END ", nullptr, emWbLineLu,
+     "VELT_API_P_GET_ACCOUNTTOKEN -- Get Oauth accountToken.", nullptr, nullptr, emWbLineLu,
      emWbParamNone, nullptr, false},
-    {46, "VELT_API_GET_DEPARTMENT_COMPANY", emWbAccount, &WbFreeRequestOnEnd, "Ev_MT_RestGetDepartmentCompany_Rsp",
-     "[VELT_API_GET_DEPARTMENT_COMPANY] -- BEGIN ", nullptr, "[VELT_API_GET_DEPARTMENT_COMPANY]  Parse_data_XML Failed！",
-     emWbLineLu, emWbParamNone, &WorkDepartmentCompany, false},
-    {47, "VELT_API_GET_DEPARTMENT_USER", emWbLinesOnly, &WbFreeRequestOnEnd, nullptr,
-     "[VELT_API_GET_DEPARTMENT_USER] -- BEGIN", nullptr, nullptr, emWbLineLu, emWbParamNone, nullptr, false},
-    {54, "VELT_API_AMS_BATCHGETACCOUNTINFO", emWbAccount, &WbFreeRequestOnEnd, "Ev_MT_RestQueryUserInfo_Rsp",
-     "[VELT_API_AMS_BATCHGETACCOUNTINFO]-- BEGIN", "[VELT_API_AMS_BATCHGETACCOUNTINFO]-- END",
-     "[VELT_API_AMS_BATCHGETACCOUNTINFO] Parse_data_XML Failed！", emWbLineLu, emWbParamNone, &WorkBatchAccount,
+    {4, "VELT_API_P_LOGIN", emWbLinesOnly, &WbFreeRequestOnEnd, nullptr,
+     "[VELT_API_P_LOGIN] -- User Login with Oauth -- parser body.", nullptr, nullptr, emWbLineLu,
+     emWbParamNone, nullptr, false},
+    {42, "VELT_API_AMS_GETACCOUNTINFO", emWbLinesOnly, &WbFreeReplyHolder, nullptr,
+     MEMBER_LINES("VELT_API_AMS_GETACCOUNTINFO"), nullptr, emWbLineLu, emWbParamNone, nullptr,
      false},
-    {55, "VELT_API_CONFIRM_PORTRAIT", emWbAccount, &WbFreeRequestOnEnd, "Ev_MT_RestMotifyUserPortrait_Rsp",
-     "[VELT_API_CONFIRM_PORTRAIT]-- BEGIN", "[VELT_API_CONFIRM_PORTRAIT]-- END",
-     "[VELT_API_CONFIRM_PORTRAIT] Parse_data_XML Failed！", emWbLineLu, emWbParamNone, &WorkSucceededAfter, false},
-    {56, "VELT_API_DEPARTMENT_GET_VERSION", emWbAccount, &WbFreeRequestOnEnd, "Ev_MT_RestGetDepartmentVersion_Rsp",
-     " VELT_API_DEPARTMENT_GET_VERSION-- BEGIN", nullptr, "[VELT_API_DEPARTMENT_GET_VERSION] Parse_data_XML Failed！",
-     emWbLineLu, emWbParamNone, &WorkDepartmentVersion, false},
-    {61, "VELT_API_P_KEEP_HEARTBEAT", emWbAccount, &WbFreeRequestOnEnd, "Ev_MT_RestApiHeartBeatErr_Ntf",
-     MEMBER_LINES("VELT_API_P_KEEP_HEARTBEAT"), "[VELT_API_P_KEEP_HEARTBEAT]  Parse_data_XML Failed！", emWbLineLu,
-     emWbParamNone, &WorkHeartbeat, false},
+    {43, "VELT_API_AMS_UPDATEACCOUNTINFO", emWbAccount, &WbFreeNone,
+     "Ev_MT_RestUpdateAccountInfo_Rsp", MEMBER_LINES("VELT_API_AMS_UPDATEACCOUNTINFO"),
+     "[VELT_API_AMS_UPDATEACCOUNTINFO]  Parse_data_XML failed！", emWbLineLu, emWbParamContextId,
+     &WorkContextNumber, false},
+    {44, "VELT_API_AMS_UPDATEPASSWORD", emWbAccount, &WbFreeRequestOnEnd,
+     "Ev_MT_RestUpdatePassword_Rsp", MEMBER_LINES("VELT_API_AMS_UPDATEPASSWORD"),
+     "[VELT_API_AMS_UPDATEPASSWORD]  Parse_data_XML failed！", emWbLineLu, emWbParamNone,
+     &WorkInfoOk, false},
+    {45, "VELT_API_GET_DEPARTMENT_ALL", emWbLinesOnly, &WbFreeRequestOnEnd, nullptr,
+     "[VELT_API_GET_DEPARTMENT_ALL] -- BEGIN ", "[VELT_API_GET_DEPARTMENT_ALL] -- END ", nullptr,
+     emWbLineLu, emWbParamNone, nullptr, false},
+    {46, "VELT_API_GET_DEPARTMENT_COMPANY", emWbAccount, &WbFreeRequestOnEnd,
+     "Ev_MT_RestGetDepartmentCompany_Rsp", "[VELT_API_GET_DEPARTMENT_COMPANY] -- BEGIN ", nullptr,
+     "[VELT_API_GET_DEPARTMENT_COMPANY]  Parse_data_XML Failed！", emWbLineLu, emWbParamNone,
+     &WorkDepartmentCompany, false},
+    {47, "VELT_API_GET_DEPARTMENT_USER", emWbLinesOnly, &WbFreeRequestOnEnd, nullptr,
+     "[VELT_API_GET_DEPARTMENT_USER] -- BEGIN", nullptr, nullptr, emWbLineLu, emWbParamNone,
+     nullptr, false},
+    {54, "VELT_API_AMS_BATCHGETACCOUNTINFO", emWbAccount, &WbFreeRequestOnEnd,
+     "Ev_MT_RestQueryUserInfo_Rsp", "[VELT_API_AMS_BATCHGETACCOUNTINFO]-- BEGIN",
+     "[VELT_API_AMS_BATCHGETACCOUNTINFO]-- END",
+     "[VELT_API_AMS_BATCHGETACCOUNTINFO] Parse_data_XML Failed！", emWbLineLu, emWbParamNone,
+     &WorkBatchAccount, false},
+    {55, "VELT_API_CONFIRM_PORTRAIT", emWbAccount, &WbFreeRequestOnEnd,
+     "Ev_MT_RestMotifyUserPortrait_Rsp", "[VELT_API_CONFIRM_PORTRAIT]-- BEGIN",
+     "[VELT_API_CONFIRM_PORTRAIT]-- END", "[VELT_API_CONFIRM_PORTRAIT] Parse_data_XML Failed！",
+     emWbLineLu, emWbParamNone, &WorkSucceededAfter, false},
+    {56, "VELT_API_DEPARTMENT_GET_VERSION", emWbAccount, &WbFreeRequestOnEnd,
+     "Ev_MT_RestGetDepartmentVersion_Rsp", " VELT_API_DEPARTMENT_GET_VERSION-- BEGIN", nullptr,
+     "[VELT_API_DEPARTMENT_GET_VERSION] Parse_data_XML Failed！", emWbLineLu, emWbParamNone,
+     &WorkDepartmentVersion, false},
+    {61, "VELT_API_P_KEEP_HEARTBEAT", emWbAccount, &WbFreeRequestOnEnd,
+     "Ev_MT_RestApiHeartBeatErr_Ntf", MEMBER_LINES("VELT_API_P_KEEP_HEARTBEAT"),
+     "[VELT_API_P_KEEP_HEARTBEAT]  Parse_data_XML Failed！", emWbLineLu, emWbParamNone,
+     &WorkHeartbeat, false},
     {66, "VELT_API_AMS_UPDATEBRIEF", emWbAccount, &WbFreeRequestOnEnd, "Ev_MT_RestUpdateBrief_Rsp",
      "[VELT_API_AMS_UPDATEBRIEF]-- BEGIN", "[VELT_API_AMS_UPDATEBRIEF]-- END",
-     "[VELT_API_AMS_UPDATEBRIEF] Parse_data_XML Failed！", emWbLineD, emWbParamNone, &WorkSucceededBefore, false},
+     "[VELT_API_AMS_UPDATEBRIEF] Parse_data_XML Failed！", emWbLineD, emWbParamNone,
+     &WorkSucceededBefore, false},
     {67, "VELT_API_AMS_LIST_ACCOUNT_BY_STR", emWbLinesOnly, &WbFreeReplyHolder, nullptr,
-     "[VELT_API_AMS_LIST_ACCOUNT_BY_STR]-- BEGIN", "[VELT_API_AMS_LIST_ACCOUNT_BY_STR]-- END", nullptr, emWbLineLu,
-     emWbParamNone, nullptr, false},
-    {68, "VELT_API_AMS_PASSWORD_RESET_BY_MAIL", emWbAccount, &WbFreeRequestOnEnd, "Ev_MT_RestPassWordByMail_Rsp",
-     "[VELT_API_AMS_PASSWORD_RESET_BY_MAIL]-- BEGIN", "[VELT_API_AMS_PASSWORD_RESET_BY_MAIL]-- END",
-     "[VELT_API_AMS_PASSWORD_RESET_BY_MAIL] Parse_data_XML Failed！", emWbLineD, emWbParamNone, &WorkSucceededBefore,
-     false},
-    {70, "VELT_API_AMS_SET_IS_LIKE_QUERY", emWbAccount, &WbFreeRequestOnEnd, "Ev_MT_RestSetIsLikeQuery_Rsp",
-     "[VELT_API_AMS_SET_IS_LIKE_QUERY]-- BEGIN", "[VELT_API_AMS_SET_IS_LIKE_QUERY]-- END",
-     "[VELT_API_AMS_SET_IS_LIKE_QUERY] Parse_data_XML Failed！", emWbLineD, emWbParamNone, &WorkSucceededBefore,
-     false},
-    {71, "VELT_API_AMS_SET_AUTH_MODE", emWbAccount, &WbFreeRequestOnEnd, "Ev_MT_RestSetAuthMode_Rsp",
-     "[VELT_API_AMS_SET_AUTH_MODE]-- BEGIN", "[VELT_API_AMS_SET_AUTH_MODE]-- END",
-     "[VELT_API_AMS_SET_AUTH_MODE] Parse_data_XML Failed！", emWbLineD, emWbParamNone, &WorkAuthMode, true},
+     "[VELT_API_AMS_LIST_ACCOUNT_BY_STR]-- BEGIN", "[VELT_API_AMS_LIST_ACCOUNT_BY_STR]-- END",
+     nullptr, emWbLineLu, emWbParamNone, nullptr, false},
+    {68, "VELT_API_AMS_PASSWORD_RESET_BY_MAIL", emWbAccount, &WbFreeRequestOnEnd,
+     "Ev_MT_RestPassWordByMail_Rsp", "[VELT_API_AMS_PASSWORD_RESET_BY_MAIL]-- BEGIN",
+     "[VELT_API_AMS_PASSWORD_RESET_BY_MAIL]-- END",
+     "[VELT_API_AMS_PASSWORD_RESET_BY_MAIL] Parse_data_XML Failed！", emWbLineD, emWbParamNone,
+     &WorkSucceededBefore, false},
+    {70, "VELT_API_AMS_SET_IS_LIKE_QUERY", emWbAccount, &WbFreeRequestOnEnd,
+     "Ev_MT_RestSetIsLikeQuery_Rsp", "[VELT_API_AMS_SET_IS_LIKE_QUERY]-- BEGIN",
+     "[VELT_API_AMS_SET_IS_LIKE_QUERY]-- END",
+     "[VELT_API_AMS_SET_IS_LIKE_QUERY] Parse_data_XML Failed！", emWbLineD, emWbParamNone,
+     &WorkSucceededBefore, false},
+    {71, "VELT_API_AMS_SET_AUTH_MODE", emWbAccount, &WbFreeRequestOnEnd,
+     "Ev_MT_RestSetAuthMode_Rsp", "[VELT_API_AMS_SET_AUTH_MODE]-- BEGIN",
+     "[VELT_API_AMS_SET_AUTH_MODE]-- END", "[VELT_API_AMS_SET_AUTH_MODE] Parse_data_XML Failed！",
+     emWbLineD, emWbParamNone, &WorkAuthMode, true},
     {72, "VELT_API_AMS_CONDITION_QUERY", emWbLinesOnly, &WbFreeRequestOnEnd, nullptr,
-     "[VELT_API_AMS_CONDITION_QUERY]-- BEGIN", "[VELT_API_AMS_CONDITION_QUERY]-- END", nullptr, emWbLineLu,
-     emWbParamNone, nullptr, false},
+     "[VELT_API_AMS_CONDITION_QUERY]-- BEGIN", "[VELT_API_AMS_CONDITION_QUERY]-- END", nullptr,
+     emWbLineLu, emWbParamNone, nullptr, false},
     // Meeting service.
-    {76, "VELT_MEETING_MEETING_LIST", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestGetMeetingList_Rsp",
-     MEMBER_LINES("VELT_MEETING_MEETING_LIST"), "[VELT_MEETING_MEETING_LIST]  Parse_data_XML failed！", emWbLineD,
-     emWbParamNone, &WorkMeetingList, false},
-    {77, "VELT_MEETING_MEETING_INFO", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestGetMeetingInfo_Rsp",
-     MEMBER_LINES("VELT_MEETING_MEETING_INFO"), "[VELT_MEETING_MEETING_INFO]  Parse_data_XML failed！", emWbLineD,
-     emWbParamMeetingId, &WorkMeetingInfo, false},
-    {78, "VELT_MEETING_BOOKING_INFO", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestGetBookingInfo_Rsp",
-     MEMBER_LINES("VELT_MEETING_BOOKING_INFO"), "[VELT_MEETING_BOOKING_INFO]  Parse_data_XML failed！", emWbLineD,
-     emWbParamNone, &WorkMeetingList, false},
+    {76, "VELT_MEETING_MEETING_LIST", emWbMeeting, &WbFreeRequestOnEnd,
+     "Ev_MT_RestGetMeetingList_Rsp", MEMBER_LINES("VELT_MEETING_MEETING_LIST"),
+     "[VELT_MEETING_MEETING_LIST]  Parse_data_XML failed！", emWbLineD, emWbParamNone,
+     &WorkMeetingList, false},
+    {77, "VELT_MEETING_MEETING_INFO", emWbMeeting, &WbFreeRequestOnEnd,
+     "Ev_MT_RestGetMeetingInfo_Rsp", MEMBER_LINES("VELT_MEETING_MEETING_INFO"),
+     "[VELT_MEETING_MEETING_INFO]  Parse_data_XML failed！", emWbLineD, emWbParamMeetingId,
+     &WorkMeetingInfo, false},
+    {78, "VELT_MEETING_BOOKING_INFO", emWbMeeting, &WbFreeRequestOnEnd,
+     "Ev_MT_RestGetBookingInfo_Rsp", MEMBER_LINES("VELT_MEETING_BOOKING_INFO"),
+     "[VELT_MEETING_BOOKING_INFO]  Parse_data_XML failed！", emWbLineD, emWbParamNone,
+     &WorkMeetingList, false},
     {79, "VELT_MEETING_MEETING_LIST_OF_PERSON", emWbMeeting, &WbFreeRequestOnEnd,
-     "Ev_MT_RestGetMeetingListOfPerson_Rsp", MEMBER_LINES_BARE("VELT_MEETING_MEETING_LIST_OF_PERSON"),
-     "VELT_MEETING_MEETING_LIST_OF_PERSON  Parse_data_XML failed！", emWbLineD, emWbParamNone, &WorkMeetingList,
-     false},
+     "Ev_MT_RestGetMeetingListOfPerson_Rsp",
+     MEMBER_LINES_BARE("VELT_MEETING_MEETING_LIST_OF_PERSON"),
+     "VELT_MEETING_MEETING_LIST_OF_PERSON  Parse_data_XML failed！", emWbLineD, emWbParamNone,
+     &WorkMeetingList, false},
     {80, "VELT_MEETING_DELETE_MEETING", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_DeleteMeeting_Rsp",
-     MEMBER_LINES_BARE("VELT_MEETING_DELETE_MEETING"), "[VELT_MEETING_DELETE_MEETING]  Parse_data_XML Failed.",
-     emWbLineLu3, emWbParamNone, &WorkNumber, false},
-    {81, "VELT_MEETING_START_MEETING", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestStartMeeting_Rsp",
-     MEMBER_LINES_BARE("VELT_MEETING_START_MEETING"), "[VELT_MEETING_START_MEETING]  Parse_data_XML Failed.",
-     emWbLineLu3, emWbParamNone, &WorkNumber, false},
+     MEMBER_LINES_BARE("VELT_MEETING_DELETE_MEETING"),
+     "[VELT_MEETING_DELETE_MEETING]  Parse_data_XML Failed.", emWbLineLu3, emWbParamNone,
+     &WorkNumber, false},
+    {81, "VELT_MEETING_START_MEETING", emWbMeeting, &WbFreeRequestOnEnd,
+     "Ev_MT_RestStartMeeting_Rsp", MEMBER_LINES_BARE("VELT_MEETING_START_MEETING"),
+     "[VELT_MEETING_START_MEETING]  Parse_data_XML Failed.", emWbLineLu3, emWbParamNone,
+     &WorkNumber, false},
     {82, "VELT_MEETING_END_MEETING", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestEndMeeting_Rsp",
      "VELT_MEETING_END_MEETING -- BEGIN", "[VELT_MEETING_END_MEETING]-- END",
-     "[VELT_MEETING_END_MEETING]  Parse_data_XML Failed.", emWbLineLu3, emWbParamNone, &WorkNumber, false},
-    {83, "VELT_MEETING_FEED", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestMeetingFeed_Rsp",
-     "VELT_MEETING_FEED -- BEGIN", "[VELT_MEETING_FEED]-- END", "[VELT_MEETING_FEED]  Parse_data_XML Failed.",
-     emWbLineLu3, emWbParamMeetingId, &WorkFeed, false},
-    {84, "VELT_MEETING_RECOMMENDED_V_ROOM", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestGetRecommendedVirtualRoom_Rsp",
-     MEMBER_LINES_BARE("VELT_MEETING_RECOMMENDED_V_ROOM"), "VELT_MEETING_RECOMMENDED_V_ROOM  Parse_data_XML failed！",
-     emWbLineD, emWbParamNone, &WorkNumber, false},
-    {85, "VELT_MEETING_NORMAL_ROOMS", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestGetNormalRooms_Rsp",
-     MEMBER_LINES_BARE("VELT_MEETING_NORMAL_ROOMS"), "VELT_MEETING_NORMAL_ROOMS  Parse_data_XML failed！", emWbLineD,
-     emWbParamNone, &WorkNormalRooms, false},
-    {86, "VELT_MEETING_ROOM_INFO", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestGetRoomInfo_Rsp",
-     MEMBER_LINES_BARE("VELT_MEETING_ROOM_INFO"), "VELT_MEETING_ROOM_INFO  Parse_data_XML failed！", emWbLineD,
-     emWbParamNone, &WorkRoomInfo, false},
-    {88, "VELT_MEETING_ROOM_LIST_BY_NAME", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestGetRoomListByName_Rsp",
-     MEMBER_LINES_BARE("VELT_MEETING_ROOM_LIST_BY_NAME"), "VELT_MEETING_ROOM_LIST_BY_NAME  Parse_data_XML failed！",
-     emWbLineD, emWbParamNone, &WorkShortRooms, false},
-    {89, "VELT_MEETING_QUERY_ROOMS", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestQueryRooms_Rsp",
-     MEMBER_LINES_BARE("VELT_MEETING_QUERY_ROOMS"), "VELT_MEETING_QUERY_ROOMS  Parse_data_XML failed！", emWbLineD,
-     emWbParamNone, &WorkShortRooms, false},
-    {90, "VELT_MEETING_TEMPLATE_LIST", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestGetTemplateList_Rsp",
-     MEMBER_LINES_BARE("VELT_MEETING_TEMPLATE_LIST"), "VELT_MEETING_TEMPLATE_LIST  Parse_data_XML failed！", emWbLineD,
-     emWbParamNone, &WorkTemplateList, false},
-    {91, "VELT_MEETING_TEMPLATE_INFO", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestGetTemplateInfo_Rsp",
-     MEMBER_LINES_BARE("VELT_MEETING_TEMPLATE_INFO"), "VELT_MEETING_TEMPLATE_INFO  Parse_data_XML failed！", emWbLineD,
-     emWbParamNone, &WorkTemplateInfo, false},
-    {92, "VELT_MEETING_NOTIFY", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestCreateMeetingNotify_Rsp",
-     MEMBER_LINES_BARE("VELT_MEETING_NOTIFY"), "VELT_MEETING_NOTIFY  Parse_data_XML failed！", emWbLineD,
-     emWbParamNone, &WorkNumber, false},
-    {93, "VELT_MEETING_DEADLINE", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestGetMeetingDeadLine_Rsp",
-     MEMBER_LINES_TWICE("VELT_MEETING_DEADLINE"), "VELT_MEETING_DEADLINE  Parse_data_XML failed！", emWbLineHex,
-     emWbParamNone, &WorkDeadline, false},
-    {94, "VELT_MEETING_LOCK_ROOM", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestLockRoom_Rsp",
-     MEMBER_LINES_TWICE("VELT_MEETING_LOCK_ROOM"), "VELT_MEETING_LOCK_ROOM  Parse_data_XML failed！", emWbLineHex,
-     emWbParamNone, &WorkLockRoom, false},
-    {95, "VELT_MEETING_LIST_NOTIFY_BY_MAX", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestListNotifysByMax_Rsp",
-     "VELT_MEETING_LIST_NOTIFY_BY_MAX -- GET_LIST_NOTIFY_BY_MAX",
-     "[VELT_MEETING_LIST_NOTIFY_BY_MAX] -- GET_LIST_NOTIFY_BY_MAX",
-     "VELT_MEETING_LIST_NOTIFY_BY_MAX  Parse_data_XML failed！", emWbLineD, emWbParamNone, &WorkNotifyList, false},
-    {96, "VELT_MEETING_GET_NOTIFY_BY_ID", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestGetNotifyById_Rsp",
-     MEMBER_LINES_TWICE("VELT_MEETING_GET_NOTIFY_BY_ID"), "VELT_MEETING_GET_NOTIFY_BY_ID  Parse_data_XML failed！",
-     emWbLineD, emWbParamNone, &WorkNotify, false},
-    {97, "VELT_MEETING_DEL_BOOKED_ROOM", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_DeleteBookedRoom_Rsp",
-     MEMBER_LINES_TWICE("VELT_MEETING_DEL_BOOKED_ROOM"), "VELT_MEETING_DEL_BOOKED_ROOM  Parse_data_XML failed！",
-     emWbLineD, emWbParamNone, &WorkNumber, false},
-    {98, "VELT_MEETING_IF_EXIST_LOCK_BY_FORMKEY", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_IfExistLockByFormkey_Rsp",
-     MEMBER_LINES_TWICE("VELT_MEETING_IF_EXIST_LOCK_BY_FORMKEY"),
-     "VELT_MEETING_IF_EXIST_LOCK_BY_FORMKEY  Parse_data_XML failed！", emWbLineD, emWbParamNone, &WorkIfExistLock,
+     "[VELT_MEETING_END_MEETING]  Parse_data_XML Failed.", emWbLineLu3, emWbParamNone, &WorkNumber,
      false},
+    {83, "VELT_MEETING_FEED", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestMeetingFeed_Rsp",
+     "VELT_MEETING_FEED -- BEGIN", "[VELT_MEETING_FEED]-- END",
+     "[VELT_MEETING_FEED]  Parse_data_XML Failed.", emWbLineLu3, emWbParamMeetingId, &WorkFeed,
+     false},
+    {84, "VELT_MEETING_RECOMMENDED_V_ROOM", emWbMeeting, &WbFreeRequestOnEnd,
+     "Ev_MT_RestGetRecommendedVirtualRoom_Rsp",
+     MEMBER_LINES_BARE("VELT_MEETING_RECOMMENDED_V_ROOM"),
+     "VELT_MEETING_RECOMMENDED_V_ROOM  Parse_data_XML failed！", emWbLineD, emWbParamNone,
+     &WorkNumber, false},
+    {85, "VELT_MEETING_NORMAL_ROOMS", emWbMeeting, &WbFreeRequestOnEnd,
+     "Ev_MT_RestGetNormalRooms_Rsp", MEMBER_LINES_BARE("VELT_MEETING_NORMAL_ROOMS"),
+     "VELT_MEETING_NORMAL_ROOMS  Parse_data_XML failed！", emWbLineD, emWbParamNone,
+     &WorkNormalRooms, false},
+    {86, "VELT_MEETING_ROOM_INFO", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestGetRoomInfo_Rsp",
+     MEMBER_LINES_BARE("VELT_MEETING_ROOM_INFO"), "VELT_MEETING_ROOM_INFO  Parse_data_XML failed！",
+     emWbLineD, emWbParamNone, &WorkRoomInfo, false},
+    {88, "VELT_MEETING_ROOM_LIST_BY_NAME", emWbMeeting, &WbFreeRequestOnEnd,
+     "Ev_MT_RestGetRoomListByName_Rsp", MEMBER_LINES_BARE("VELT_MEETING_ROOM_LIST_BY_NAME"),
+     "VELT_MEETING_ROOM_LIST_BY_NAME  Parse_data_XML failed！", emWbLineD, emWbParamNone,
+     &WorkShortRooms, false},
+    {89, "VELT_MEETING_QUERY_ROOMS", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestQueryRooms_Rsp",
+     MEMBER_LINES_BARE("VELT_MEETING_QUERY_ROOMS"),
+     "VELT_MEETING_QUERY_ROOMS  Parse_data_XML failed！", emWbLineD, emWbParamNone, &WorkShortRooms,
+     false},
+    {90, "VELT_MEETING_TEMPLATE_LIST", emWbMeeting, &WbFreeRequestOnEnd,
+     "Ev_MT_RestGetTemplateList_Rsp", MEMBER_LINES_BARE("VELT_MEETING_TEMPLATE_LIST"),
+     "VELT_MEETING_TEMPLATE_LIST  Parse_data_XML failed！", emWbLineD, emWbParamNone,
+     &WorkTemplateList, false},
+    {91, "VELT_MEETING_TEMPLATE_INFO", emWbMeeting, &WbFreeRequestOnEnd,
+     "Ev_MT_RestGetTemplateInfo_Rsp", MEMBER_LINES_BARE("VELT_MEETING_TEMPLATE_INFO"),
+     "VELT_MEETING_TEMPLATE_INFO  Parse_data_XML failed！", emWbLineD, emWbParamNone,
+     &WorkTemplateInfo, false},
+    {92, "VELT_MEETING_NOTIFY", emWbMeeting, &WbFreeRequestOnEnd,
+     "Ev_MT_RestCreateMeetingNotify_Rsp", MEMBER_LINES_BARE("VELT_MEETING_NOTIFY"),
+     "VELT_MEETING_NOTIFY  Parse_data_XML failed！", emWbLineD, emWbParamNone, &WorkNumber, false},
+    {93, "VELT_MEETING_DEADLINE", emWbMeeting, &WbFreeRequestOnEnd,
+     "Ev_MT_RestGetMeetingDeadLine_Rsp", MEMBER_LINES_TWICE("VELT_MEETING_DEADLINE"),
+     "VELT_MEETING_DEADLINE  Parse_data_XML failed！", emWbLineHex, emWbParamNone, &WorkDeadline,
+     false},
+    {94, "VELT_MEETING_LOCK_ROOM", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestLockRoom_Rsp",
+     MEMBER_LINES_TWICE("VELT_MEETING_LOCK_ROOM"),
+     "VELT_MEETING_LOCK_ROOM  Parse_data_XML failed！", emWbLineHex, emWbParamNone, &WorkLockRoom,
+     false},
+    {95, "VELT_MEETING_LIST_NOTIFY_BY_MAX", emWbMeeting, &WbFreeRequestOnEnd,
+     "Ev_MT_RestListNotifysByMax_Rsp", "VELT_MEETING_LIST_NOTIFY_BY_MAX -- GET_LIST_NOTIFY_BY_MAX",
+     "[VELT_MEETING_LIST_NOTIFY_BY_MAX] -- GET_LIST_NOTIFY_BY_MAX",
+     "VELT_MEETING_LIST_NOTIFY_BY_MAX  Parse_data_XML failed！", emWbLineD, emWbParamNone,
+     &WorkNotifyList, false},
+    {96, "VELT_MEETING_GET_NOTIFY_BY_ID", emWbMeeting, &WbFreeRequestOnEnd,
+     "Ev_MT_RestGetNotifyById_Rsp", MEMBER_LINES_TWICE("VELT_MEETING_GET_NOTIFY_BY_ID"),
+     "VELT_MEETING_GET_NOTIFY_BY_ID  Parse_data_XML failed！", emWbLineD, emWbParamNone,
+     &WorkNotify, false},
+    {97, "VELT_MEETING_DEL_BOOKED_ROOM", emWbMeeting, &WbFreeRequestOnEnd,
+     "Ev_MT_DeleteBookedRoom_Rsp", MEMBER_LINES_TWICE("VELT_MEETING_DEL_BOOKED_ROOM"),
+     "VELT_MEETING_DEL_BOOKED_ROOM  Parse_data_XML failed！", emWbLineD, emWbParamNone, &WorkNumber,
+     false},
+    {98, "VELT_MEETING_IF_EXIST_LOCK_BY_FORMKEY", emWbMeeting, &WbFreeRequestOnEnd,
+     "Ev_MT_IfExistLockByFormkey_Rsp", MEMBER_LINES_TWICE("VELT_MEETING_IF_EXIST_LOCK_BY_FORMKEY"),
+     "VELT_MEETING_IF_EXIST_LOCK_BY_FORMKEY  Parse_data_XML failed！", emWbLineD, emWbParamNone,
+     &WorkIfExistLock, false},
     {99, "VELT_MEETING_GET_REGULAR", emWbMeeting, &WbFreeRequestOnEnd, "Ev_MT_RestGetRegular_Rsp",
-     MEMBER_LINES_TWICE("VELT_MEETING_GET_REGULAR"), "VELT_MEETING_GET_REGULAR  Parse_data_XML failed！", emWbLineD,
-     emWbParamNone, &WorkRegular, false},
+     MEMBER_LINES_TWICE("VELT_MEETING_GET_REGULAR"),
+     "VELT_MEETING_GET_REGULAR  Parse_data_XML failed！", emWbLineD, emWbParamNone, &WorkRegular,
+     false},
 };
 
 const TWbMember* MemberOf(int nApiId) {
@@ -825,27 +883,28 @@ const TWbMember* MemberOf(int nApiId) {
 void BodyLine(const TWbMember& m, const char* body, uint64_t len, int64_t status) {
   switch (m.eLine) {
     case emWbLineLu:
-      Line(" body = %p    len = %lu    httpCode = %lu", static_cast<const void*>(body), static_cast<unsigned long>(len),
-           static_cast<unsigned long>(status));
+      Line(" body = %p    len = %lu    httpCode = %lu", static_cast<const void*>(body),
+           static_cast<unsigned long>(len), static_cast<unsigned long>(status));
       return;
     case emWbLineLu3:
-      Line(" body = %p   len = %lu    httpCode = %lu", static_cast<const void*>(body), static_cast<unsigned long>(len),
-           static_cast<unsigned long>(status));
+      Line(" body = %p   len = %lu    httpCode = %lu", static_cast<const void*>(body),
+           static_cast<unsigned long>(len), static_cast<unsigned long>(status));
       return;
     case emWbLineD:
-      Line(" body = %p    len = %d    httpCode = %d", static_cast<const void*>(body), static_cast<int>(len),
-           static_cast<int>(status));
+      Line(" body = %p    len = %d    httpCode = %d", static_cast<const void*>(body),
+           static_cast<int>(len), static_cast<int>(status));
       return;
     case emWbLineHex:
       Line(" body = 0x%x    len = %d    httpCode = %d",
-           static_cast<unsigned>(reinterpret_cast<uintptr_t>(body) & 0xFFFFFFFFu), static_cast<int>(len),
-           static_cast<int>(status));
+           static_cast<unsigned>(reinterpret_cast<uintptr_t>(body) & 0xFFFFFFFFu),
+           static_cast<int>(len), static_cast<int>(status));
       return;
   }
 }
 
 void CopyCut(char* pchDst, size_t nSize, const char* pch, uint32_t dwLen) {
-  NexStrCopyN(pchDst, pch != nullptr ? pch : "", pch != nullptr ? dwLen : 0, static_cast<u32>(nSize));
+  NexStrCopyN(pchDst, pch != nullptr ? pch : "", pch != nullptr ? dwLen : 0,
+              static_cast<u32>(nSize));
 }
 
 void AccountError(const TWbCall& c) {
@@ -854,7 +913,8 @@ void AccountError(const TWbCall& c) {
     PostPlainError(c, MT_REST_ERR_UNREADABLE);
     return;
   }
-  Line("Get <code> = %d   <error> = %s   <request> = %s", ptRec->code, ptRec->error, ptRec->request);
+  Line("Get <code> = %d   <error> = %s   <request> = %s", ptRec->code, ptRec->error,
+       ptRec->request);
   u32 dwParam = 0;
   if (c.ptMember->eParam == emWbParamContextId && ParamOf(c, &dwParam)) ptRec->params[0] = dwParam;
   RestPostWbErrorReply(c.ptMember->pchReply, *ptRec, mt::emPlatformAPI);
@@ -892,7 +952,8 @@ bool IsErrorReply(const TWbCall& c) {
   return TextOf(c.ptRoot, "error", &dwLen) != nullptr;
 }
 
-void RunMember(const TWbMember& m, int64_t status, const char* body, uint64_t length, void* userData) {
+void RunMember(const TWbMember& m, int64_t status, const char* body, uint64_t length,
+               void* userData) {
   if (m.pchBegin != nullptr) Line("%s", m.pchBegin);
   if (m.eFamily == emWbLinesOnly) {
     if (m.pchEnd != nullptr) Line("%s", m.pchEnd);
@@ -900,7 +961,8 @@ void RunMember(const TWbMember& m, int64_t status, const char* body, uint64_t le
   }
   BodyLine(m, body, length, status);
   // A copy that ends in NUL: the readers stop at the first NUL.
-  const std::string strBody(body != nullptr ? body : "", body != nullptr ? static_cast<size_t>(length) : 0);
+  const std::string strBody(body != nullptr ? body : "",
+                            body != nullptr ? static_cast<size_t>(length) : 0);
   TWbCall c{&m, nullptr, strBody.c_str(), strBody.size(), userData};
   if (status != 200 || body == nullptr || length == 0) {
     PostPlainError(c, static_cast<u32>(status > 0 ? status : 0));
@@ -936,15 +998,16 @@ void WbParseBody(int64_t status, const char* body, uint64_t length, void* userDa
     RunMember(*ptMember, status, body, length, userData);
   } catch (const std::exception& e) {
     Line("[%s] reading failed: %s", ptMember->pchTag, e.what());
-    if (ptMember->pchReply != nullptr) RestPostErrorReply(MT_REST_ERR_UNREADABLE, ptMember->pchReply, mt::emPlatformAPI);
+    if (ptMember->pchReply != nullptr)
+      RestPostErrorReply(MT_REST_ERR_UNREADABLE, ptMember->pchReply, mt::emPlatformAPI);
   }
 }
 
 // API 53: the body is the picture.
 void WbParseBody_GET_PORTRAIT(int64_t status, const char* body, uint64_t length, void* userData) {
   Line("[VELT_API_GET_PORTRAIT]-- BEGIN");
-  Line(" body = %p    len = %lu    httpCode = %lu", static_cast<const void*>(body), static_cast<unsigned long>(length),
-       static_cast<unsigned long>(status));
+  Line(" body = %p    len = %lu    httpCode = %lu", static_cast<const void*>(body),
+       static_cast<unsigned long>(length), static_cast<unsigned long>(status));
   TRestPortraitRecord tRec{};
   if (userData != nullptr) tRec = *static_cast<const TRestPortraitRecord*>(userData);
   tRec.m_achPortrait[sizeof(tRec.m_achPortrait) - 1] = '\0';
@@ -955,16 +1018,19 @@ void WbParseBody_GET_PORTRAIT(int64_t status, const char* body, uint64_t length,
     return;
   }
   mt::TMTQueryPortrait tQuery;
-  tQuery.set_mtportrait(tRec.m_dwKind >= 5 ? mt::mtportrait64 : static_cast<mt::EmMtPortrait>(tRec.m_dwKind));
+  tQuery.set_mtportrait(tRec.m_dwKind >= 5 ? mt::mtportrait64
+                                           : static_cast<mt::EmMtPortrait>(tRec.m_dwKind));
   tQuery.set_portraitstr(tRec.m_achPortrait);
   tQuery.set_filename(tRec.m_achFileName);
   tQuery.set_requestpointer(tRec.m_dwRequestId);
   const std::string strPath = RestPortraitFilePath(RestPortraitPath(), tRec.m_achFileName);
   int nFd = -1;
   if (!strPath.empty())
-    nFd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    nFd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+               S_IRUSR | S_IWUSR);
   if (nFd < 0) {
-    Line("[VELT_API_GET_PORTRAIT] portrait file refused or not opened (%s)", strPath.empty() ? "name" : "open");
+    Line("[VELT_API_GET_PORTRAIT] portrait file refused or not opened (%s)",
+         strPath.empty() ? "name" : "open");
     RestPostErrorReplyText(3001, pchReply, mt::emPlatformAPI, "failed to open file");
     return;
   }
@@ -986,7 +1052,8 @@ void WbParseBody_GET_PORTRAIT(int64_t status, const char* body, uint64_t length,
 
 void WbParseBody_BASE(int64_t status, const char* body, uint64_t length, void*) {
   // The body is not logged: only its size.
-  Line(" BASE : \n    %lu bytes (status %ld)", static_cast<unsigned long>(length), static_cast<long>(status));
+  Line(" BASE : \n    %lu bytes (status %ld)", static_cast<unsigned long>(length),
+       static_cast<long>(status));
   (void)body;
 }
 
@@ -1002,14 +1069,16 @@ struct TBodyEntries {
     return pf;
   }
 };
-using TAllEntries = TBodyEntries<2, 4, 42, 43, 44, 45, 46, 47, 54, 55, 56, 61, 66, 67, 68, 70, 71, 72, 76, 77, 78, 79,
-                                 80, 81, 82, 83, 84, 85, 86, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99>;
+using TAllEntries =
+    TBodyEntries<2, 4, 42, 43, 44, 45, 46, 47, 54, 55, 56, 61, 66, 67, 68, 70, 71, 72, 76, 77, 78,
+                 79, 80, 81, 82, 83, 84, 85, 86, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99>;
 
 // ---- Notification messages -------------------------------------------------------------------
 
 void NotifyRooms(const wbInlineList<t_wbParse_m_room>& tRooms, mt::TMTConfInfoRooms* ptOut) {
   ptOut->set_roomcount(static_cast<u32>(tRooms.count > 0 ? tRooms.count : 0));
-  for (int32_t i = 0; i < tRooms.count; i++) RestRecRead(&tRooms.items[i], kRoomInfo, ptOut->add_roominfo());
+  for (int32_t i = 0; i < tRooms.count; i++)
+    RestRecRead(&tRooms.items[i], kRoomInfo, ptOut->add_roominfo());
 }
 
 // The largest content record: a notification without content reads as all zero.
@@ -1062,15 +1131,18 @@ TWbSdkBodyCallback RestWbBodyEntry(int nApiId) {
   return TAllEntries::Of(nApiId);
 }
 
-TRestHeaderEntry RestWbHeaderEntry(int nApiId) { return nApiId == 4 ? &WbParseHeader_P_LOGIN : nullptr; }
+TRestHeaderEntry RestWbHeaderEntry(int nApiId) {
+  return nApiId == 4 ? &WbParseHeader_P_LOGIN : nullptr;
+}
 
 void RestSetWbReaderFault(bool bFail) { g_bReaderFault = bFail; }
 
-// ---- Portrait file -------------------------------------------------------------------------------
+// ---- Portrait file
+// -------------------------------------------------------------------------------
 
 std::string RestPortraitFilePath(const std::string& strFolder, const std::string& strName) {
-  if (strName.empty() || strName == "." || strName == ".." || strName.find('/') != std::string::npos ||
-      strName.find("..") != std::string::npos)
+  if (strName.empty() || strName == "." || strName == ".." ||
+      strName.find('/') != std::string::npos || strName.find("..") != std::string::npos)
     return std::string();
   for (unsigned char c : strName)
     if (c < 0x20 || c == 0x7F) return std::string();
@@ -1080,7 +1152,8 @@ std::string RestPortraitFilePath(const std::string& strFolder, const std::string
   return strPath;
 }
 
-// ---- Meeting lists and notifications -------------------------------------------------------------
+// ---- Meeting lists and notifications
+// -------------------------------------------------------------
 
 void RestPostMeetingListPages(const t_wbParse_m_meeting_list& tList, const std::string& strRsp) {
   struct TNames {
@@ -1091,12 +1164,15 @@ void RestPostMeetingListPages(const t_wbParse_m_meeting_list& tList, const std::
     const char* pchFin;
   };
   static constexpr TNames kNames[] = {
-      {"Ev_MT_RestGetMeetingList_Rsp", "Ev_MT_RestGetMeetingShortRoom_Ntf", "Ev_MT_RestGetMeetingRoomId_Ntf",
-       "Ev_MT_RestGetShortMeeting_Ntf", "Ev_MT_RestGetMeetingList_Fin_Ntf"},
-      {"Ev_MT_RestGetBookingInfo_Rsp", "Ev_MT_RestGetBookingShortRoom_Ntf", "Ev_MT_RestGetBookingRoomId_Ntf",
-       "Ev_MT_RestGetBookingShortMeeting_Ntf", "Ev_MT_RestGetBookingInfo_Fin_Ntf"},
-      {"Ev_MT_RestGetMeetingListOfPerson_Rsp", "Ev_MT_RestGetPersonShortRoom_Ntf", "Ev_MT_RestGetPersonRoomId_Ntf",
-       "Ev_MT_RestGetPersonShortMeeting_Ntf", "Ev_MT_RestGetMeetingListOfPerson_Fin_Ntf"},
+      {"Ev_MT_RestGetMeetingList_Rsp", "Ev_MT_RestGetMeetingShortRoom_Ntf",
+       "Ev_MT_RestGetMeetingRoomId_Ntf", "Ev_MT_RestGetShortMeeting_Ntf",
+       "Ev_MT_RestGetMeetingList_Fin_Ntf"},
+      {"Ev_MT_RestGetBookingInfo_Rsp", "Ev_MT_RestGetBookingShortRoom_Ntf",
+       "Ev_MT_RestGetBookingRoomId_Ntf", "Ev_MT_RestGetBookingShortMeeting_Ntf",
+       "Ev_MT_RestGetBookingInfo_Fin_Ntf"},
+      {"Ev_MT_RestGetMeetingListOfPerson_Rsp", "Ev_MT_RestGetPersonShortRoom_Ntf",
+       "Ev_MT_RestGetPersonRoomId_Ntf", "Ev_MT_RestGetPersonShortMeeting_Ntf",
+       "Ev_MT_RestGetMeetingListOfPerson_Fin_Ntf"},
   };
   const TNames* ptNames = nullptr;
   for (const TNames& n : kNames)
@@ -1121,7 +1197,8 @@ void RestPostMeetingListPages(const t_wbParse_m_meeting_list& tList, const std::
   if (tList.meetings.count > 0) {
     mt::TMTRoomIDs tIds;
     fillIds(tList.meetings.items[0].rooms, &tIds);
-    ScreenLine(" pMeetingList->meetings.items[0].rooms.count = %d \n", tList.meetings.items[0].rooms.count);
+    ScreenLine(" pMeetingList->meetings.items[0].rooms.count = %d \n",
+               tList.meetings.items[0].rooms.count);
     RestPostPlain(ptNames->pchRoomIds, {&tIds});
   }
   ScreenLine(" pMeetingList->meetings.count = %d \n", tList.meetings.count);
@@ -1144,37 +1221,46 @@ void RestPostMeetingListPages(const t_wbParse_m_meeting_list& tList, const std::
 void RestPostMeetingNotify(const t_wbParse_m_notify& tNotify, const std::string& strRsp) {
   mt::TMTCommonConfInfo tCommon;
   tCommon.set_id(static_cast<u32>(tNotify.id));
-  tCommon.set_receiverstid(std::string(tNotify.receiverStId, strnlen(tNotify.receiverStId, sizeof(tNotify.receiverStId))));
+  tCommon.set_receiverstid(std::string(
+      tNotify.receiverStId, strnlen(tNotify.receiverStId, sizeof(tNotify.receiverStId))));
   tCommon.set_messagetype(static_cast<u32>(tNotify.messageType));
-  tCommon.set_companystid(std::string(tNotify.companyStId, strnlen(tNotify.companyStId, sizeof(tNotify.companyStId))));
-  tCommon.set_createtime(std::string(tNotify.createTime, strnlen(tNotify.createTime, sizeof(tNotify.createTime))));
+  tCommon.set_companystid(
+      std::string(tNotify.companyStId, strnlen(tNotify.companyStId, sizeof(tNotify.companyStId))));
+  tCommon.set_createtime(
+      std::string(tNotify.createTime, strnlen(tNotify.createTime, sizeof(tNotify.createTime))));
   const TNtfShape tShape = ShapeOf(tNotify.messageType);
   if (tShape.ptTable == nullptr) return;
   static const TNtfZero s_tZero{};
   const void* pContent = tNotify.content != nullptr ? tNotify.content : &s_tZero;
-  const pb::Descriptor* d = pb::DescriptorPool::generated_pool()->FindMessageTypeByName(tShape.ptTable->type);
-  std::unique_ptr<pb::Message> ptMsg(pb::MessageFactory::generated_factory()->GetPrototype(d)->New());
+  const pb::Descriptor* d =
+      pb::DescriptorPool::generated_pool()->FindMessageTypeByName(tShape.ptTable->type);
+  std::unique_ptr<pb::Message> ptMsg(
+      pb::MessageFactory::generated_factory()->GetPrototype(d)->New());
   RestRecRead(pContent, *tShape.ptTable, ptMsg.get());
   if (tNotify.messageType == mt::emUserFeedbacked) {
     const auto* ptFeed = static_cast<const t_wbParse_m_notify_feedback*>(pContent);
-    static_cast<mt::TMTContentFeedback*>(ptMsg.get())->set_isparticipated(ResponseOf(ptFeed->isParticipated));
+    static_cast<mt::TMTContentFeedback*>(ptMsg.get())
+        ->set_isparticipated(ResponseOf(ptFeed->isParticipated));
   }
   const pb::FieldDescriptor* ptRoom = d->FindFieldByName("room");
   if (tShape.eRooms == emNtfMeetingRooms && ptRoom != nullptr)
     NotifyRooms(static_cast<const t_wbParse_m_notify_meeting*>(pContent)->rooms,
-                static_cast<mt::TMTConfInfoRooms*>(ptMsg->GetReflection()->MutableMessage(ptMsg.get(), ptRoom)));
+                static_cast<mt::TMTConfInfoRooms*>(
+                    ptMsg->GetReflection()->MutableMessage(ptMsg.get(), ptRoom)));
   if (tShape.eRooms == emNtfRoomsRooms && ptRoom != nullptr)
     NotifyRooms(static_cast<const t_wbParse_m_notify_rooms*>(pContent)->rooms,
-                static_cast<mt::TMTConfInfoRooms*>(ptMsg->GetReflection()->MutableMessage(ptMsg.get(), ptRoom)));
+                static_cast<mt::TMTConfInfoRooms*>(
+                    ptMsg->GetReflection()->MutableMessage(ptMsg.get(), ptRoom)));
   const mt::TRestErrorInfo tOk = RestOkHeader();
   RestPostPlain(strRsp, {&tOk, &tCommon, ptMsg.get()});
 }
 
 std::vector<const TRecTable*> RestRecTables() {
-  std::vector<const TRecTable*> vec = {&kShortRoom, &kRoomInfo, &kShortMeeting, &kParticipant, &kPerson, &kTemplate,
-                                       &kTemplateInfo, &kMeetingInfo, &kVideoInfo, &kRoomById, &kRegular, &kDepartment,
-                                       &kNtfCreate, &kNtfUpdate, &kNtfOut, &kNtfRegular, &kNtfRegularId, &kNtfMeetingId,
-                                       &kNtfNotStart, &kNtfDeadline, &kNtfFeedback, &kNtfRoomId, &kNtfStart};
+  std::vector<const TRecTable*> vec = {
+      &kShortRoom,    &kRoomInfo,    &kShortMeeting, &kParticipant, &kPerson,       &kTemplate,
+      &kTemplateInfo, &kMeetingInfo, &kVideoInfo,    &kRoomById,    &kRegular,      &kDepartment,
+      &kNtfCreate,    &kNtfUpdate,   &kNtfOut,       &kNtfRegular,  &kNtfRegularId, &kNtfMeetingId,
+      &kNtfNotStart,  &kNtfDeadline, &kNtfFeedback,  &kNtfRoomId,   &kNtfStart};
   for (const TRecTable* pt : RestMeetRecTables()) vec.push_back(pt);
   return vec;
 }

@@ -1,12 +1,12 @@
 // The reading engine of the platform's XML replies: one pass over a key
 // table fills a schema message from an element, lists walked sibling by
 // sibling; and the converters of the meeting service's numbers.
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
-
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/message.h>
 
 #include "httplib/loTextConv.h"
 #include "httplib/xmlhelper.h"
@@ -20,14 +20,22 @@ namespace {
 // ---- Converter tables -------------------------------------------------------------------
 
 constexpr TRestMapRow kResolution[] = {
-    {1, mt::emMtQCIF},           {2, mt::emMtCIF},
-    {3, mt::emMt4CIF},           {4, mt::emMt16CIF},
-    {5, mt::emMtResAuto},        {6, mt::emMtVGA640x480},
-    {7, mt::emMtVGA800x600},     {8, mt::emMtVGA1600x1200},
-    {9, mt::emMtVResEnd},        {10, mt::emMtVGA1024x768},
-    {11, mt::emMtVGA1280x1024},  {12, mt::emMtHD720p1280x720},
-    {13, mt::emMtHD1080p1920x1080}, {14, mt::emMtHD1080i1920x1080},
-    {15, mt::emMtVW4CIF},        {16, mt::emMtV3840x2160},
+    {1, mt::emMtQCIF},
+    {2, mt::emMtCIF},
+    {3, mt::emMt4CIF},
+    {4, mt::emMt16CIF},
+    {5, mt::emMtResAuto},
+    {6, mt::emMtVGA640x480},
+    {7, mt::emMtVGA800x600},
+    {8, mt::emMtVGA1600x1200},
+    {9, mt::emMtVResEnd},
+    {10, mt::emMtVGA1024x768},
+    {11, mt::emMtVGA1280x1024},
+    {12, mt::emMtHD720p1280x720},
+    {13, mt::emMtHD1080p1920x1080},
+    {14, mt::emMtHD1080i1920x1080},
+    {15, mt::emMtVW4CIF},
+    {16, mt::emMtV3840x2160},
 };
 constexpr TRestMapRow kAddrType[] = {{1, mt::emAddrStid}, {5, mt::emAddrE164}, {6, mt::emDialNum}};
 constexpr TRestMapRow kVmpStyle[] = {
@@ -66,8 +74,12 @@ struct TVideoRow {
   int nProfile;  // -1: none
 };
 constexpr TVideoRow kVideo[] = {
-    {1, mt::emVMPEG4, -1}, {2, mt::emVH261, -1},        {3, mt::emVH263, -1},
-    {4, mt::emVH264, mt::emHigh}, {5, mt::emVH264, mt::emBaseline}, {6, mt::emVH265, -1},
+    {1, mt::emVMPEG4, -1},
+    {2, mt::emVH261, -1},
+    {3, mt::emVH263, -1},
+    {4, mt::emVH264, mt::emHigh},
+    {5, mt::emVH264, mt::emBaseline},
+    {6, mt::emVH265, -1},
 };
 constexpr TRestMapRow kDualVideo[] = {
     {1, mt::emVMPEG4}, {2, mt::emVH261}, {3, mt::emVH263}, {4, mt::emVH264}, {5, mt::emVH264}};
@@ -78,11 +90,18 @@ struct TAudioRow {
   int nChannels;  // -1: none
 };
 constexpr TAudioRow kAudio[] = {
-    {1, mt::emAG722, -1},  {2, mt::emAG711u, -1}, {3, mt::emAG711a, -1},
-    {4, mt::emAG729, -1},  {5, mt::emAG728, -1},  {6, mt::emAG7221, -1},
-    {7, mt::emAMP3, -1},   {8, mt::emAG719, -1},
-    {9, mt::emAMpegAACLC, mt::emCnNum1},  {10, mt::emAMpegAACLD, mt::emCnNum1},
-    {11, mt::emAMpegAACLC, mt::emCnNum2}, {12, mt::emAMpegAACLD, mt::emCnNum2},
+    {1, mt::emAG722, -1},
+    {2, mt::emAG711u, -1},
+    {3, mt::emAG711a, -1},
+    {4, mt::emAG729, -1},
+    {5, mt::emAG728, -1},
+    {6, mt::emAG7221, -1},
+    {7, mt::emAMP3, -1},
+    {8, mt::emAG719, -1},
+    {9, mt::emAMpegAACLC, mt::emCnNum1},
+    {10, mt::emAMpegAACLD, mt::emCnNum1},
+    {11, mt::emAMpegAACLC, mt::emCnNum2},
+    {12, mt::emAMpegAACLD, mt::emCnNum2},
     {13, mt::emAOpus, -1},
 };
 
@@ -129,7 +148,8 @@ const TResolved& Resolve(const TXmlTable& tTable) {
   TResolved& r = (*s_pMap)[&tTable];
   r.ptType = pb::DescriptorPool::generated_pool()->FindMessageTypeByName(tTable.type);
   for (u32 i = 0; i < tTable.count; i++)
-    r.vecFields.push_back(r.ptType != nullptr ? r.ptType->FindFieldByName(tTable.keys[i].field) : nullptr);
+    r.vecFields.push_back(r.ptType != nullptr ? r.ptType->FindFieldByName(tTable.keys[i].field)
+                                              : nullptr);
   return r;
 }
 
@@ -152,32 +172,53 @@ void SetText(pb::Message* m, const pb::FieldDescriptor* f, const char* pch, size
 void SetNumber(pb::Message* m, const pb::FieldDescriptor* f, s64 ll) {
   const pb::Reflection* r = m->GetReflection();
   switch (f->cpp_type()) {
-    case pb::FieldDescriptor::CPPTYPE_UINT32: r->SetUInt32(m, f, static_cast<u32>(ll)); break;
-    case pb::FieldDescriptor::CPPTYPE_INT32: r->SetInt32(m, f, static_cast<s32>(ll)); break;
-    case pb::FieldDescriptor::CPPTYPE_UINT64: r->SetUInt64(m, f, static_cast<u64>(ll)); break;
-    case pb::FieldDescriptor::CPPTYPE_INT64: r->SetInt64(m, f, ll); break;
-    case pb::FieldDescriptor::CPPTYPE_BOOL: r->SetBool(m, f, ll != 0); break;
+    case pb::FieldDescriptor::CPPTYPE_UINT32:
+      r->SetUInt32(m, f, static_cast<u32>(ll));
+      break;
+    case pb::FieldDescriptor::CPPTYPE_INT32:
+      r->SetInt32(m, f, static_cast<s32>(ll));
+      break;
+    case pb::FieldDescriptor::CPPTYPE_UINT64:
+      r->SetUInt64(m, f, static_cast<u64>(ll));
+      break;
+    case pb::FieldDescriptor::CPPTYPE_INT64:
+      r->SetInt64(m, f, ll);
+      break;
+    case pb::FieldDescriptor::CPPTYPE_BOOL:
+      r->SetBool(m, f, ll != 0);
+      break;
     case pb::FieldDescriptor::CPPTYPE_ENUM: {
       const pb::EnumDescriptor* ptEnum = f->enum_type();
-      const pb::EnumValueDescriptor* v =
-          ll >= INT32_MIN && ll <= INT32_MAX ? ptEnum->FindValueByNumber(static_cast<int>(ll)) : nullptr;
+      const pb::EnumValueDescriptor* v = ll >= INT32_MIN && ll <= INT32_MAX
+                                             ? ptEnum->FindValueByNumber(static_cast<int>(ll))
+                                             : nullptr;
       if (v == nullptr) v = ptEnum->FindValueByNumber(0);
       if (v == nullptr) v = ptEnum->value(0);
       r->SetEnum(m, f, v);
       break;
     }
-    case pb::FieldDescriptor::CPPTYPE_STRING: r->SetString(m, f, std::to_string(ll)); break;
-    default: break;
+    case pb::FieldDescriptor::CPPTYPE_STRING:
+      r->SetString(m, f, std::to_string(ll));
+      break;
+    default:
+      break;
   }
 }
 
 void AddNumber(pb::Message* m, const pb::FieldDescriptor* f, s64 ll) {
   const pb::Reflection* r = m->GetReflection();
   switch (f->cpp_type()) {
-    case pb::FieldDescriptor::CPPTYPE_UINT32: r->AddUInt32(m, f, static_cast<u32>(ll)); break;
-    case pb::FieldDescriptor::CPPTYPE_INT32: r->AddInt32(m, f, static_cast<s32>(ll)); break;
-    case pb::FieldDescriptor::CPPTYPE_UINT64: r->AddUInt64(m, f, static_cast<u64>(ll)); break;
-    default: break;
+    case pb::FieldDescriptor::CPPTYPE_UINT32:
+      r->AddUInt32(m, f, static_cast<u32>(ll));
+      break;
+    case pb::FieldDescriptor::CPPTYPE_INT32:
+      r->AddInt32(m, f, static_cast<s32>(ll));
+      break;
+    case pb::FieldDescriptor::CPPTYPE_UINT64:
+      r->AddUInt64(m, f, static_cast<u64>(ll));
+      break;
+    default:
+      break;
   }
 }
 
@@ -203,7 +244,8 @@ const TiXmlElement* FirstItem(const TiXmlElement* e, const TXmlKey& k) {
   return XmlGetChild(k.item, ptList);
 }
 
-void ReadKey(const TiXmlElement* e, const TXmlKey& k, const pb::FieldDescriptor* f, pb::Message* m) {
+void ReadKey(const TiXmlElement* e, const TXmlKey& k, const pb::FieldDescriptor* f,
+             pb::Message* m) {
   const pb::Reflection* r = m->GetReflection();
   uint32_t dwLen = 0;
   switch (k.kind) {
@@ -217,7 +259,9 @@ void ReadKey(const TiXmlElement* e, const TXmlKey& k, const pb::FieldDescriptor*
       SetText(m, f, pch != nullptr ? pch : "", pch != nullptr ? dwLen : 0, k.width);
       return;
     }
-    case emXNum: SetNumber(m, f, XmlGetChildLong(k.key, e)); return;
+    case emXNum:
+      SetNumber(m, f, XmlGetChildLong(k.key, e));
+      return;
     case emXNumPresent:
       if (XmlGetChild(k.key, e) != nullptr) SetNumber(m, f, XmlGetChildLong(k.key, e));
       return;
@@ -232,7 +276,8 @@ void ReadKey(const TiXmlElement* e, const TXmlKey& k, const pb::FieldDescriptor*
       if (pch == nullptr || dwLen == 0) return;
       const int n = RestXmlFlagOf(pch, dwLen);
       if (n < 0) {
-        MtLogInfo(MT_REST_LOG_TAG, "[OnParseXMLEntUser] flag %s is neither true nor false: left unset", k.key);
+        MtLogInfo(MT_REST_LOG_TAG,
+                  "[OnParseXMLEntUser] flag %s is neither true nor false: left unset", k.key);
         return;
       }
       r->SetBool(m, f, n == 1);
@@ -244,9 +289,15 @@ void ReadKey(const TiXmlElement* e, const TXmlKey& k, const pb::FieldDescriptor*
       r->SetBool(m, f, !(dwLen == 1 && pch[0] == '0'));
       return;
     }
-    case emXOne: r->SetBool(m, f, XmlGetChildLong(k.key, e) == 1); return;
-    case emXNonZero: r->SetBool(m, f, XmlGetChildLong(k.key, e) != 0); return;
-    case emXEnum: SetNumber(m, f, XmlGetChildLong(k.key, e)); return;
+    case emXOne:
+      r->SetBool(m, f, XmlGetChildLong(k.key, e) == 1);
+      return;
+    case emXNonZero:
+      r->SetBool(m, f, XmlGetChildLong(k.key, e) != 0);
+      return;
+    case emXEnum:
+      SetNumber(m, f, XmlGetChildLong(k.key, e));
+      return;
     case emXOpenMode:
       SetEnumNumber(m, f, XmlGetChildLong(k.key, e) == 1 ? mt::emMt_Hide : mt::emMt_OPEN);
       return;
@@ -258,14 +309,17 @@ void ReadKey(const TiXmlElement* e, const TXmlKey& k, const pb::FieldDescriptor*
       return;
     case emXVmpStyle: {
       mt::EmMtVmpStyle eStyle;
-      if (RestToMtVmpStyle(&eStyle, static_cast<u32>(XmlGetChildLong(k.key, e)))) SetEnumNumber(m, f, eStyle);
+      if (RestToMtVmpStyle(&eStyle, static_cast<u32>(XmlGetChildLong(k.key, e))))
+        SetEnumNumber(m, f, eStyle);
       return;
     }
     case emXVideo:
-      RestSetVideoFormat(static_cast<u32>(XmlGetChildLong(k.key, e)), static_cast<mt::TMTVideoFormatList*>(m));
+      RestSetVideoFormat(static_cast<u32>(XmlGetChildLong(k.key, e)),
+                         static_cast<mt::TMTVideoFormatList*>(m));
       return;
     case emXDualVideo:
-      RestSetDualVideoFormat(static_cast<u32>(XmlGetChildLong(k.key, e)), static_cast<mt::TMTDualFormatList*>(m));
+      RestSetDualVideoFormat(static_cast<u32>(XmlGetChildLong(k.key, e)),
+                             static_cast<mt::TMTDualFormatList*>(m));
       return;
     case emXMessage:
     case emXMessageAll: {
@@ -285,11 +339,14 @@ void ReadKey(const TiXmlElement* e, const TXmlKey& k, const pb::FieldDescriptor*
       return;
     case emXAudioList:
       for (const TiXmlElement* c = FirstItem(e, k); c != nullptr; c = XmlNextSibling(k.item, c))
-        RestSetAudioFormat(static_cast<u32>(XmlNodeLong(c)), static_cast<mt::TMTAudioFormatList*>(r->AddMessage(m, f)));
+        RestSetAudioFormat(static_cast<u32>(XmlNodeLong(c)),
+                           static_cast<mt::TMTAudioFormatList*>(r->AddMessage(m, f)));
       return;
     case emXResponse: {
       const long l = XmlGetChildLong(k.key, e);
-      SetEnumNumber(m, f, l == 1 ? mt::emResponseParticipant : (l == 0 ? mt::emResponseReject : mt::emResponseNoFeedback));
+      SetEnumNumber(m, f,
+                    l == 1 ? mt::emResponseParticipant
+                           : (l == 0 ? mt::emResponseReject : mt::emResponseNoFeedback));
       return;
     }
   }
@@ -305,30 +362,45 @@ bool KindFits(const TXmlKey& k, const pb::FieldDescriptor* f, std::string* pstrW
   };
   switch (k.kind) {
     case emXText:
-    case emXTextAll: return t == FD::CPPTYPE_STRING && !bRepeated ? true : fail("not a text");
+    case emXTextAll:
+      return t == FD::CPPTYPE_STRING && !bRepeated ? true : fail("not a text");
     case emXNum:
     case emXNumPresent:
     case emXUnsigned:
     case emXEnum:
-      return !bRepeated && t != FD::CPPTYPE_MESSAGE && t != FD::CPPTYPE_DOUBLE && t != FD::CPPTYPE_FLOAT
+      return !bRepeated && t != FD::CPPTYPE_MESSAGE && t != FD::CPPTYPE_DOUBLE &&
+                     t != FD::CPPTYPE_FLOAT
                  ? true
                  : fail("not a number");
     case emXFlag:
     case emXSex:
     case emXOne:
-    case emXNonZero: return t == FD::CPPTYPE_BOOL && !bRepeated ? true : fail("not a flag");
+    case emXNonZero:
+      return t == FD::CPPTYPE_BOOL && !bRepeated ? true : fail("not a flag");
     case emXOpenMode:
-      return t == FD::CPPTYPE_ENUM && f->enum_type()->full_name() == "mt.EmMtOpenMode" ? true : fail("not an open mode");
+      return t == FD::CPPTYPE_ENUM && f->enum_type()->full_name() == "mt.EmMtOpenMode"
+                 ? true
+                 : fail("not an open mode");
     case emXResolution:
-      return t == FD::CPPTYPE_ENUM && f->enum_type()->full_name() == "mt.EmMtResolution" ? true : fail("not a resolution");
+      return t == FD::CPPTYPE_ENUM && f->enum_type()->full_name() == "mt.EmMtResolution"
+                 ? true
+                 : fail("not a resolution");
     case emXAddrType:
-      return t == FD::CPPTYPE_ENUM && f->enum_type()->full_name() == "mt.EmMtAddrType" ? true : fail("not an address type");
+      return t == FD::CPPTYPE_ENUM && f->enum_type()->full_name() == "mt.EmMtAddrType"
+                 ? true
+                 : fail("not an address type");
     case emXVmpStyle:
-      return t == FD::CPPTYPE_ENUM && f->enum_type()->full_name() == "mt.EmMtVmpStyle" ? true : fail("not a style");
+      return t == FD::CPPTYPE_ENUM && f->enum_type()->full_name() == "mt.EmMtVmpStyle"
+                 ? true
+                 : fail("not a style");
     case emXVideo:
-      return f->containing_type()->full_name() == "mt.TMTVideoFormatList" ? true : fail("not a video format");
+      return f->containing_type()->full_name() == "mt.TMTVideoFormatList"
+                 ? true
+                 : fail("not a video format");
     case emXDualVideo:
-      return f->containing_type()->full_name() == "mt.TMTDualFormatList" ? true : fail("not a dual format");
+      return f->containing_type()->full_name() == "mt.TMTDualFormatList"
+                 ? true
+                 : fail("not a dual format");
     case emXMessage:
     case emXMessageAll:
       return t == FD::CPPTYPE_MESSAGE && !bRepeated && k.sub != nullptr &&
@@ -383,7 +455,8 @@ std::vector<const TXmlTable*> RestXmlTables() {
 }
 
 std::string RestXmlTableCheck(const TXmlTable& tTable) {
-  const pb::Descriptor* ptType = pb::DescriptorPool::generated_pool()->FindMessageTypeByName(tTable.type);
+  const pb::Descriptor* ptType =
+      pb::DescriptorPool::generated_pool()->FindMessageTypeByName(tTable.type);
   if (ptType == nullptr) return std::string("no message ") + tTable.type;
   std::string strWhy;
   for (u32 i = 0; i < tTable.count; i++) {
@@ -418,7 +491,9 @@ int RestXmlFlagOf(const char* pchText, uint32_t dwLen) {
   return -1;
 }
 
-void RestSetFieldNumber(pb::Message* ptMsg, const pb::FieldDescriptor* ptField, s64 ll) { SetNumber(ptMsg, ptField, ll); }
+void RestSetFieldNumber(pb::Message* ptMsg, const pb::FieldDescriptor* ptField, s64 ll) {
+  SetNumber(ptMsg, ptField, ll);
+}
 
 // ---- Record engine -------------------------------------------------------------------------
 
@@ -437,14 +512,16 @@ const TRecResolved& ResolveRec(const TRecTable& tTable) {
   TRecResolved& r = (*s_pMap)[&tTable];
   r.ptType = pb::DescriptorPool::generated_pool()->FindMessageTypeByName(tTable.type);
   for (u32 i = 0; i < tTable.count; i++)
-    r.vecFields.push_back(r.ptType != nullptr ? r.ptType->FindFieldByName(tTable.keys[i].field) : nullptr);
+    r.vecFields.push_back(r.ptType != nullptr ? r.ptType->FindFieldByName(tTable.keys[i].field)
+                                              : nullptr);
   return r;
 }
 }  // namespace
 
 void RestRecRead(const void* pRecord, const TRecTable& tTable, pb::Message* ptMsg) {
   const TRecResolved& tRes = ResolveRec(tTable);
-  if (pRecord == nullptr || ptMsg == nullptr || tRes.ptType == nullptr || ptMsg->GetDescriptor() != tRes.ptType) {
+  if (pRecord == nullptr || ptMsg == nullptr || tRes.ptType == nullptr ||
+      ptMsg->GetDescriptor() != tRes.ptType) {
     MtLogError(MT_REST_LOG_TAG, "[RestRecRead] table %s does not fit the message", tTable.type);
     return;
   }
@@ -465,7 +542,8 @@ void RestRecRead(const void* pRecord, const TRecTable& tTable, pb::Message* ptMs
 }
 
 std::string RestRecTableCheck(const TRecTable& tTable) {
-  const pb::Descriptor* ptType = pb::DescriptorPool::generated_pool()->FindMessageTypeByName(tTable.type);
+  const pb::Descriptor* ptType =
+      pb::DescriptorPool::generated_pool()->FindMessageTypeByName(tTable.type);
   if (ptType == nullptr) return std::string("no message ") + tTable.type;
   for (u32 i = 0; i < tTable.count; i++) {
     const TRecKey& k = tTable.keys[i];
@@ -473,7 +551,8 @@ std::string RestRecTableCheck(const TRecTable& tTable) {
     if (f == nullptr) return std::string(tTable.type) + ": no field " + k.field;
     if (f->is_repeated() || f->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE)
       return std::string(tTable.type) + ": " + k.field + " is not a scalar";
-    if (k.kind == emRI32 && k.size != 4) return std::string(tTable.type) + ": " + k.field + " is not 32 bits";
+    if (k.kind == emRI32 && k.size != 4)
+      return std::string(tTable.type) + ": " + k.field + " is not 32 bits";
     if (k.kind == emRText && f->cpp_type() != pb::FieldDescriptor::CPPTYPE_STRING)
       return std::string(tTable.type) + ": " + k.field + " is not a text";
   }
@@ -486,7 +565,9 @@ mt::EmMtResolution RestToMtResolution(s32 n) {
   return static_cast<mt::EmMtResolution>(RestMapOf(kResolution, n, mt::emMtVResEnd));
 }
 
-mt::EmMtAddrType RestToMtAddrType(s32 n) { return static_cast<mt::EmMtAddrType>(RestMapOf(kAddrType, n, mt::emAddrIP)); }
+mt::EmMtAddrType RestToMtAddrType(s32 n) {
+  return static_cast<mt::EmMtAddrType>(RestMapOf(kAddrType, n, mt::emAddrIP));
+}
 
 bool RestToMtVmpStyle(mt::EmMtVmpStyle* peOut, u32 n) {
   const int nStyle = RestMapOf(kVmpStyle, n, -1);
@@ -536,12 +617,14 @@ void RestPostPlain(const std::string& strName, std::initializer_list<const pb::M
   RestPostReply(nullptr, false, strName, lst);
 }
 
-CRestPager::CRestPager(pb::Message* ptPosted, pb::Message* ptHolder, const char* pchRepeated, const char* pchCount,
-                       u32 dwPage, std::string strName, bool bHeader, const TRestReqContext* ptCtx, bool bRoute)
+CRestPager::CRestPager(pb::Message* ptPosted, pb::Message* ptHolder, const char* pchRepeated,
+                       const char* pchCount, u32 dwPage, std::string strName, bool bHeader,
+                       const TRestReqContext* ptCtx, bool bRoute)
     : m_ptPosted(ptPosted),
       m_ptHolder(ptHolder),
       m_ptRepeated(ptHolder->GetDescriptor()->FindFieldByName(pchRepeated)),
-      m_ptCount(pchCount != nullptr ? ptHolder->GetDescriptor()->FindFieldByName(pchCount) : nullptr),
+      m_ptCount(pchCount != nullptr ? ptHolder->GetDescriptor()->FindFieldByName(pchCount)
+                                    : nullptr),
       m_dwPage(dwPage),
       m_strName(std::move(strName)),
       m_bHeader(bHeader),
@@ -549,13 +632,15 @@ CRestPager::CRestPager(pb::Message* ptPosted, pb::Message* ptHolder, const char*
       m_bRoute(bRoute) {}
 
 pb::Message* CRestPager::Add() {
-  if (m_ptRepeated == nullptr || m_ptRepeated->cpp_type() != pb::FieldDescriptor::CPPTYPE_MESSAGE) return nullptr;
+  if (m_ptRepeated == nullptr || m_ptRepeated->cpp_type() != pb::FieldDescriptor::CPPTYPE_MESSAGE)
+    return nullptr;
   return m_ptHolder->GetReflection()->AddMessage(m_ptHolder, m_ptRepeated);
 }
 
 u32 CRestPager::Size() const {
-  return m_ptRepeated != nullptr ? static_cast<u32>(m_ptHolder->GetReflection()->FieldSize(*m_ptHolder, m_ptRepeated))
-                                 : 0;
+  return m_ptRepeated != nullptr
+             ? static_cast<u32>(m_ptHolder->GetReflection()->FieldSize(*m_ptHolder, m_ptRepeated))
+             : 0;
 }
 
 void CRestPager::Filled() {

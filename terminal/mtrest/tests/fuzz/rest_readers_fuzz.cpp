@@ -23,9 +23,10 @@ struct TPick {
 
 std::vector<TPick> AllRows() {
   std::vector<TPick> v;
-  for (const TRestTable* t : {&RestLoginTable(), &RestRosterTable(), &RestOtherTable(), &RestConferenceTable(),
-                              &RestMeetingTable()})
-    for (u32 i = 0; i < t->m_dwCount; i++) v.push_back({t->m_ptRows[i].m_pchMsg, t->m_ptRows[i].m_eCallback});
+  for (const TRestTable* t : {&RestLoginTable(), &RestRosterTable(), &RestOtherTable(),
+                              &RestConferenceTable(), &RestMeetingTable()})
+    for (u32 i = 0; i < t->m_dwCount; i++)
+      v.push_back({t->m_ptRows[i].m_pchMsg, t->m_ptRows[i].m_eCallback});
   v.push_back({"Ev_MT_RestGetCometdMessage_Cmd", emRestCbApi});
   return v;
 }
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)bHooked;
   static const int64_t kStatus[] = {200, 200, 401, 500};
-  static const mt::APIType kTypes[] = {mt::emPlatformAPI, mt::emMeetingAPI, mt::emUnknownAPI, mt::emPlatformAPI};
+  static const mt::APIType kTypes[] = {mt::emPlatformAPI, mt::emMeetingAPI, mt::emUnknownAPI,
+                                       mt::emPlatformAPI};
   static const TPick kHeartbeat = {"", emRestCbApi};
   const TPick* ptRow = &kHeartbeat;
   if (!strName.empty()) {
@@ -68,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string strRest(reinterpret_cast<const char*>(data + 2 + nExtra), size - 2 - nExtra);
   const size_t nCut = strRest.find('\0');
   const std::string strBody = nCut == std::string::npos ? strRest : strRest.substr(0, nCut);
-  const std::string strHeaders = nCut == std::string::npos ? std::string() : strRest.substr(nCut + 1);
+  const std::string strHeaders =
+      nCut == std::string::npos ? std::string() : strRest.substr(nCut + 1);
 
   TRestReqContext* ptCtx = new TRestReqContext;
   ptCtx->m_strEventId = tRow.pchMsg;

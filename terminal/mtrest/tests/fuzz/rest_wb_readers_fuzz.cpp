@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* pEnd = static_cast<const uint8_t*>(memchr(data, '\n', size));
   if (pEnd == nullptr || pEnd - data > 6) return 0;
   int nPick = 0;
-  for (const uint8_t* p = data; p < pEnd; p++) nPick = nPick * 10 + (*p >= '0' && *p <= '9' ? *p - '0' : 0);
+  for (const uint8_t* p = data; p < pEnd; p++)
+    nPick = nPick * 10 + (*p >= '0' && *p <= '9' ? *p - '0' : 0);
   size -= static_cast<size_t>(pEnd - data) + 1;
   data = pEnd + 1;
   if (size < 1) return 0;

@@ -25,21 +25,23 @@ class ReadersE2eTest : public RestTest {
 std::string Tree(int nDepts, int nUsers) {
   std::string s = "<departments>";
   for (int d = 1; d <= nDepts; d++) {
-    s += "<department><departmentId>" + std::to_string(d) + "</departmentId><departmentName>D" + std::to_string(d) +
-         "</departmentName><parentId>0</parentId><users>";
+    s += "<department><departmentId>" + std::to_string(d) + "</departmentId><departmentName>D" +
+         std::to_string(d) + "</departmentName><parentId>0</parentId><users>";
     for (int u = 1; u <= nUsers; u++)
-      s += "<user><stid>u" + std::to_string(d) + "-" + std::to_string(u) + "</stid><name>N</name></user>";
+      s += "<user><stid>u" + std::to_string(d) + "-" + std::to_string(u) +
+           "</stid><name>N</name></user>";
     s += "</users></department>";
   }
   return s + "</departments>";
 }
 
 TEST_F(ReadersE2eTest, DepartmentTreeArrivesInPages) {
-  const std::vector<std::string> names = {"Ev_MT_RestGetDepartmentUser_Rsp", "Ev_MT_RestGetDepartmentCompany_Rsp",
-                                          "Ev_MT_RestGetDepartmentCompany_Fin_Ntf",
-                                          "Ev_MT_RestGetDepartmentAll_Fin_Ntf"};
+  const std::vector<std::string> names = {
+      "Ev_MT_RestGetDepartmentUser_Rsp", "Ev_MT_RestGetDepartmentCompany_Rsp",
+      "Ev_MT_RestGetDepartmentCompany_Fin_Ntf", "Ev_MT_RestGetDepartmentAll_Fin_Ntf"};
   client().Subscribe(names);
-  platform().Script("GET", "/api5/department/all", cloudsim::Response::Text(200, Body("dept_7_5.xml")));
+  platform().Script("GET", "/api5/department/all",
+                    cloudsim::Response::Text(200, Body("dept_7_5.xml")));
   ASSERT_EQ(0u, client().Request("Ev_MT_RestGetDepartmentAll_Req"));
   ASSERT_TRUE(client().Wait("Ev_MT_RestGetDepartmentAll_Fin_Ntf"));
   const std::vector<Got> users = client().Named("Ev_MT_RestGetDepartmentUser_Rsp");
@@ -50,7 +52,8 @@ TEST_F(ReadersE2eTest, DepartmentTreeArrivesInPages) {
   EXPECT_EQ(10, first->user_size());
   EXPECT_EQ("a1", first->user(0).stid());
   EXPECT_EQ("b3", first->user(9).stid());
-  EXPECT_EQ(2, client().Last("Ev_MT_RestGetDepartmentCompany_Rsp")
+  EXPECT_EQ(2, client()
+                   .Last("Ev_MT_RestGetDepartmentCompany_Rsp")
                    .Body<mt::TMTWbParse_Velt_Departments>(1)
                    ->department_size());
   EXPECT_EQ(1u, client().Count("Ev_MT_RestGetDepartmentCompany_Fin_Ntf"));
@@ -77,13 +80,15 @@ TEST_F(ReadersE2eTest, TenThousandUsersReachASubscriberThatKeepsUp) {
               const auto* p = g.Body<mt::TMTWbParse_Velt_Departments>(1);
               return p != nullptr ? p->department_size() : 0;
             }));
-  EXPECT_EQ(refused, RestPostRefusedCount()) << "every page was taken on the first try or after a retry";
+  EXPECT_EQ(refused, RestPostRefusedCount())
+      << "every page was taken on the first try or after a retry";
 }
 
 TEST_F(ReadersE2eTest, MeetingListThroughTheWebSdk) {
   client().Subscribe({"Ev_MT_RestGetMeetingShortRoom_Ntf", "Ev_MT_RestGetMeetingRoomId_Ntf",
                       "Ev_MT_RestGetShortMeeting_Ntf", "Ev_MT_RestGetMeetingList_Fin_Ntf"});
-  platform().Script("GET", "/meetingapi/meeting/list", cloudsim::Response::Text(200, Body("meetinglist_45_3.xml")));
+  platform().Script("GET", "/meetingapi/meeting/list",
+                    cloudsim::Response::Text(200, Body("meetinglist_45_3.xml")));
   mt::TMTMeetingList list;
   list.set_startday("2024-03-01");
   list.set_count(50);
@@ -101,7 +106,8 @@ TEST_F(ReadersE2eTest, TemplateListThroughTheWebSdk) {
   client().Subscribe({"Ev_MT_RestGetTemplateList_Rsp", "Ev_MT_RestGetTemplateList_Fin_Ntf"});
   std::string body = "<templateList><templates>";
   for (int i = 1; i <= 23; i++)
-    body += "<template><id>t" + std::to_string(i) + "</id><name>Template " + std::to_string(i) + "</name></template>";
+    body += "<template><id>t" + std::to_string(i) + "</id><name>Template " + std::to_string(i) +
+            "</name></template>";
   body += "</templates></templateList>";
   platform().Script("GET", "/meetingapi/template/list", cloudsim::Response::Text(200, body));
   mt::TMTNormalRooms range;
@@ -140,7 +146,8 @@ TEST_F(ReadersE2eTest, PortraitIsWrittenIntoThePortraitFolder) {
   std::stringstream ss;
   ss << f.rdbuf();
   EXPECT_EQ(picture, ss.str());
-  EXPECT_TRUE(Eventually([] { return RestSdkRequestCount() == 0; })) << "the request and its record were released";
+  EXPECT_TRUE(Eventually([] { return RestSdkRequestCount() == 0; }))
+      << "the request and its record were released";
 }
 
 }  // namespace

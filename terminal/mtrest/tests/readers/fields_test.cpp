@@ -39,10 +39,10 @@ TEST_F(ReaderFieldsTest, Converters) {
     mt::EmMtResolution res;
     mt::EmMtAddrType addr;
   } kRows[] = {
-      {0, mt::emMtVResEnd, mt::emAddrIP},        {1, mt::emMtQCIF, mt::emAddrStid},
-      {5, mt::emMtResAuto, mt::emAddrE164},      {6, mt::emMtVGA640x480, mt::emDialNum},
-      {8, mt::emMtVGA1600x1200, mt::emAddrIP},   {14, mt::emMtHD1080i1920x1080, mt::emAddrIP},
-      {17, mt::emMtVResEnd, mt::emAddrIP},       {-1, mt::emMtVResEnd, mt::emAddrIP},
+      {0, mt::emMtVResEnd, mt::emAddrIP},      {1, mt::emMtQCIF, mt::emAddrStid},
+      {5, mt::emMtResAuto, mt::emAddrE164},    {6, mt::emMtVGA640x480, mt::emDialNum},
+      {8, mt::emMtVGA1600x1200, mt::emAddrIP}, {14, mt::emMtHD1080i1920x1080, mt::emAddrIP},
+      {17, mt::emMtVResEnd, mt::emAddrIP},     {-1, mt::emMtVResEnd, mt::emAddrIP},
   };
   for (const auto& r : kRows) {
     EXPECT_EQ(r.res, RestToMtResolution(r.in)) << r.in;
@@ -69,7 +69,8 @@ TEST_F(ReaderFieldsTest, Converters) {
   mt::TMTAudioFormatList empty;
   RestSetAudioFormat(14, &empty);
   EXPECT_FALSE(empty.has_audioformat());
-  EXPECT_EQ(mt::emParticipant_Meeting_Remind, RestCometdTypeFromString("PARTICIPATE_MEETING_REMIND"));
+  EXPECT_EQ(mt::emParticipant_Meeting_Remind,
+            RestCometdTypeFromString("PARTICIPATE_MEETING_REMIND"));
   EXPECT_EQ(mt::emRestMeetingNotifyTypeUnknown, RestCometdTypeFromString("create_meeting"));
   EXPECT_EQ(mt::emRestMeetingNotifyTypeUnknown, RestCometdTypeFromString("LIVE_URL"));
   EXPECT_EQ(mt::EmMt_Type_MMCU, Json2EmMtType(8));
@@ -88,16 +89,19 @@ TEST_F(ReaderFieldsTest, FlagTexts) {
   const struct {
     const char* text;
     int flag;
-  } kRows[] = {{"true", 1}, {"TRUE", 1}, {"True", 1}, {"1", 1},  {"false", 0}, {"False", 0},
+  } kRows[] = {{"true", 1}, {"TRUE", 1}, {"True", 1}, {"1", 1},  {"false", 0},  {"False", 0},
                {"0", 0},    {"yes", -1}, {"no", -1},  {"2", -1}, {"true ", -1}, {"", -1}};
   for (const auto& r : kRows)
-    EXPECT_EQ(r.flag, RestXmlFlagOf(r.text, static_cast<uint32_t>(strlen(r.text)))) << "'" << r.text << "'";
+    EXPECT_EQ(r.flag, RestXmlFlagOf(r.text, static_cast<uint32_t>(strlen(r.text))))
+        << "'" << r.text << "'";
 }
 
 TEST_F(ReaderFieldsTest, UserWithFlagsAndThreeDepartments) {
   TRestReqContext* c = Ctx("Ev_MT_RestGetAccountInfo_Req");
   Call(&ApiCallBack_, c, 200, Body("user_flags.xml"));
-  ASSERT_EQ((std::vector<std::string>{"Ev_MT_RestGetAccountInfo_Rsp", "Ev_MT_ImQueryAccountInfo_Rsp"}), got_.Names());
+  ASSERT_EQ(
+      (std::vector<std::string>{"Ev_MT_RestGetAccountInfo_Rsp", "Ev_MT_ImQueryAccountInfo_Rsp"}),
+      got_.Names());
   const auto* u = got_.All()[0].Body<mt::TMTWbParse_Velt_EntUser>(1);
   ASSERT_NE(nullptr, u);
   EXPECT_EQ("st-42", u->stid());
@@ -146,14 +150,16 @@ TEST_F(ReaderFieldsTest, DepartmentTreeKeepsEachUsersDepartment) {
   EXPECT_EQ("a7", page->user(6).stid());
   EXPECT_EQ(102u, page->user(7).departmentid());
   EXPECT_EQ("b1", page->user(7).stid());
-  const auto* depts = got_.Last("Ev_MT_RestGetDepartmentCompany_Rsp").Body<mt::TMTWbParse_Velt_Departments>(1);
+  const auto* depts =
+      got_.Last("Ev_MT_RestGetDepartmentCompany_Rsp").Body<mt::TMTWbParse_Velt_Departments>(1);
   ASSERT_EQ(2, depts->department_size());
   EXPECT_EQ("true", depts->department(0).leaf());
   EXPECT_FALSE(depts->department(1).has_leaf());
   EXPECT_EQ("Beta", depts->department(1).departmentname());
   got_.Clear();
   Drive("api:Ev_MT_RestGetDepartmentUser_Req", Body("dept_one_10.xml"));
-  EXPECT_EQ(3u, got_.Last("Ev_MT_RestGetDepartmentUser_Fin_Ntf").Body<mt::TU32>()->value()) << "the parent id";
+  EXPECT_EQ(3u, got_.Last("Ev_MT_RestGetDepartmentUser_Fin_Ntf").Body<mt::TU32>()->value())
+      << "the parent id";
 }
 
 TEST_F(ReaderFieldsTest, NumbersAndTextsOfTheDirectory) {
@@ -168,18 +174,21 @@ TEST_F(ReaderFieldsTest, NumbersAndTextsOfTheDirectory) {
        "Ev_MT_RestGetGroupAllDepartmentUserCount_Rsp", "12", 1000},
       {"Ev_MT_RestGetGroupAllDepartmentUserCount_Req", "<r><userCount>-1</userCount></r>",
        "Ev_MT_RestGetGroupAllDepartmentUserCount_Rsp", "4294967295", 1000},
-      {"Ev_MT_RestGetGroupAllDepartmentUserCount_Req", "<r/>", "Ev_MT_RestGetGroupAllDepartmentUserCount_Rsp", "0",
-       1000},
+      {"Ev_MT_RestGetGroupAllDepartmentUserCount_Req", "<r/>",
+       "Ev_MT_RestGetGroupAllDepartmentUserCount_Rsp", "0", 1000},
       {"Ev_MT_RestGetCompanyEmployeeCount_Req", "<r><userCount>-1</userCount></r>",
        "Ev_MT_RestGetCompanyEmployeeCount_Rsp", "0", 1000},
-      {"Ev_MT_RestGetCompanyEmployeeCount_Req", "<r/>", "Ev_MT_RestGetCompanyEmployeeCount_Rsp", "", 10000},
-      {"Ev_MT_RestGetGroup_Req", "<r/>", "Ev_MT_RestGetGroup_Rsp", "", 1000},
-      {"Ev_MT_RestGetSharedDirectoryVer_Req", "<r/>", "Ev_MT_RestGetSharedDirectoryVer_Rsp", "", 10000},
-      {"Ev_MT_RestGetPublicGroupVersion_Req", "<r><version> +7</version></r>", "Ev_MT_RestGetPublicGroupVersion_Rsp",
-       "7", 1000},
-      {"Ev_MT_RestUpdatePassword_Req", "<r><success>TRUE</success></r>", "Ev_MT_RestUpdatePassword_Rsp", "",
+      {"Ev_MT_RestGetCompanyEmployeeCount_Req", "<r/>", "Ev_MT_RestGetCompanyEmployeeCount_Rsp", "",
        10000},
-      {"Ev_MT_RestUpdatePassword_Req", "<r><success>true</success></r>", "Ev_MT_RestUpdatePassword_Rsp", "", 1000},
+      {"Ev_MT_RestGetGroup_Req", "<r/>", "Ev_MT_RestGetGroup_Rsp", "", 1000},
+      {"Ev_MT_RestGetSharedDirectoryVer_Req", "<r/>", "Ev_MT_RestGetSharedDirectoryVer_Rsp", "",
+       10000},
+      {"Ev_MT_RestGetPublicGroupVersion_Req", "<r><version> +7</version></r>",
+       "Ev_MT_RestGetPublicGroupVersion_Rsp", "7", 1000},
+      {"Ev_MT_RestUpdatePassword_Req", "<r><success>TRUE</success></r>",
+       "Ev_MT_RestUpdatePassword_Rsp", "", 10000},
+      {"Ev_MT_RestUpdatePassword_Req", "<r><success>true</success></r>",
+       "Ev_MT_RestUpdatePassword_Rsp", "", 1000},
       {"Ev_MT_RestMotifyUserPortrait_Req", "<r/>", "Ev_MT_RestMotifyUserPortrait_Rsp", "", 1000},
   };
   for (const auto& r : kRows) {
@@ -191,13 +200,15 @@ TEST_F(ReaderFieldsTest, NumbersAndTextsOfTheDirectory) {
     EXPECT_EQ(r.id, g.ErrorId()) << r.body;
     if (g.bodies.size() < 2) continue;
     if (const auto* s = g.Body<mt::TString>(1)) EXPECT_EQ(r.value, s->value()) << r.body;
-    if (const auto* n = g.Body<mt::TU32>(1)) EXPECT_EQ(r.value, std::to_string(n->value())) << r.body;
+    if (const auto* n = g.Body<mt::TU32>(1))
+      EXPECT_EQ(r.value, std::to_string(n->value())) << r.body;
   }
   // A text over its width is cut at a character boundary: 63 'x' and a
   // two-byte character keep the 63.
   got_.Clear();
-  Call(&ApiCallBack_, Ctx("Ev_MT_RestGetSharedDirectoryVer_Req"), 200,
-       "<r><version>" + std::string(63, 'x') + "\xC3\xA9" + std::string(30, 'y') + "</version></r>");
+  Call(
+      &ApiCallBack_, Ctx("Ev_MT_RestGetSharedDirectoryVer_Req"), 200,
+      "<r><version>" + std::string(63, 'x') + "\xC3\xA9" + std::string(30, 'y') + "</version></r>");
   // The version keeps 64 bytes as the platform's field does.
   EXPECT_EQ(64u, got_.All()[0].Body<mt::TString>(1)->value().size());
   // The account update echoes its saved number.
@@ -211,7 +222,8 @@ TEST_F(ReaderFieldsTest, NumbersAndTextsOfTheDirectory) {
   got_.Clear();
   c = Ctx("Ev_MT_RestUserListByStr_Req");
   SetExtraText(c, "bo");
-  Call(&ApiCallBack_, c, 200, "<r><totalCount>12x</totalCount><users><user><stid>1</stid></user></users></r>");
+  Call(&ApiCallBack_, c, 200,
+       "<r><totalCount>12x</totalCount><users><user><stid>1</stid></user></users></r>");
   const auto* s = got_.All()[0].Body<mt::TMTWbParse_Velt_SearchUsers>(1);
   EXPECT_EQ("bo", s->str());
   EXPECT_EQ(12u, s->totalcount());
@@ -221,10 +233,14 @@ TEST_F(ReaderFieldsTest, NumbersAndTextsOfTheDirectory) {
 TEST_F(ReaderFieldsTest, MeetingServiceReplies) {
   // The template detail.
   Call(&ApiCallBack_, Ctx("Ev_MT_RestGetPersonalTemplateByID_Req"), 200,
-       "<t><templateId>9</templateId><meetingSafe>1</meetingSafe><callChase>2</callChase><videoQuality>7</videoQuality>"
-       "<speaker><name>s1</name><accountType>6</accountType></speaker><speaker><name>s2</name></speaker>"
-       "<vmp><enable>1</enable><style>9</style><memberList><member><type>99</type><index>2</index></member></memberList></vmp>"
-       "<videoformatList><videoFormat><video>4</video><resolution>0</resolution></videoFormat></videoformatList>"
+       "<t><templateId>9</templateId><meetingSafe>1</meetingSafe><callChase>2</"
+       "callChase><videoQuality>7</videoQuality>"
+       "<speaker><name>s1</name><accountType>6</accountType></speaker><speaker><name>s2</name></"
+       "speaker>"
+       "<vmp><enable>1</enable><style>9</style><memberList><member><type>99</type><index>2</"
+       "index></member></memberList></vmp>"
+       "<videoformatList><videoFormat><video>4</video><resolution>0</resolution></videoFormat></"
+       "videoformatList>"
        "<audioFormatList><int>9</int><int>14</int><int></int></audioFormatList></t>");
   const auto* t = got_.All()[0].Body<mt::TMTPerTemplateInfo>(1);
   ASSERT_NE(nullptr, t);
@@ -261,7 +277,8 @@ TEST_F(ReaderFieldsTest, MeetingServiceReplies) {
   EXPECT_EQ(77u, p->id());
   EXPECT_EQ(mt::emResponseParticipant, p->participantinfo(0).participantresponse());
 
-  // A type-102 notification with two rooms: ids from "roomId", regions from "regoin", no room count.
+  // A type-102 notification with two rooms: ids from "roomId", regions from "regoin", no room
+  // count.
   got_.Clear();
   Call(&ApiCallBack_, Ctx("Ev_MT_RestGetNotifyById_Req"), 200, Body("notify_102_rooms_xml.xml"));
   const Got n = got_.All()[0];
@@ -281,7 +298,8 @@ TEST_F(ReaderFieldsTest, MeetingServiceReplies) {
   EXPECT_EQ("Red", cm->room().roominfo(1).name());
   got_.Clear();
   Call(&ApiCallBack_, Ctx("Ev_MT_RestGetNotifyById_Req"), 200, Body("notify_103_nocontent.xml"));
-  EXPECT_FALSE(got_.All()[0].Body<mt::TMTContentUpdateMeeting>(2)->has_room()) << "no content, no rooms";
+  EXPECT_FALSE(got_.All()[0].Body<mt::TMTContentUpdateMeeting>(2)->has_room())
+      << "no content, no rooms";
 
   // Confirmations, meeting ids, regions, lock rows, notification counts.
   const struct {
@@ -290,17 +308,28 @@ TEST_F(ReaderFieldsTest, MeetingServiceReplies) {
     std::vector<std::string> names;
     u32 id;
   } kRows[] = {
-      {"Ev_MT_RestAddPersonalTemplate_Req", "<r><success>true</success><templateId>5</templateId></r>",
-       {"Ev_MT_RestAddPersonalTemplate_Ntf", "Ev_MT_RestAddPersonalTemplate_Rsp"}, 1000},
-      {"Ev_MT_RestAddPersonalTemplate_Req", "<r><success>True</success></r>", {"Ev_MT_RestAddPersonalTemplate_Rsp"},
+      {"Ev_MT_RestAddPersonalTemplate_Req",
+       "<r><success>true</success><templateId>5</templateId></r>",
+       {"Ev_MT_RestAddPersonalTemplate_Ntf", "Ev_MT_RestAddPersonalTemplate_Rsp"},
+       1000},
+      {"Ev_MT_RestAddPersonalTemplate_Req",
+       "<r><success>True</success></r>",
+       {"Ev_MT_RestAddPersonalTemplate_Rsp"},
        10000},
-      {"Ev_MT_RestDelPublicTemplate_Req", "<r><success>true</success><templateKey>k</templateKey></r>",
-       {"Ev_MT_RestDelPublicTemplate_Ntf", "Ev_MT_RestDelPublicTemplate_Rsp"}, 1000},
+      {"Ev_MT_RestDelPublicTemplate_Req",
+       "<r><success>true</success><templateKey>k</templateKey></r>",
+       {"Ev_MT_RestDelPublicTemplate_Ntf", "Ev_MT_RestDelPublicTemplate_Rsp"},
+       1000},
       {"Ev_MT_RestStartMeetingNow_Req", "<r/>", {"Ev_MT_RestStartMeetingNow_Rsp"}, 65535},
-      {"Ev_MT_RestAddMeeting_Req", "<r><meetingId>31</meetingId></r>", {"Ev_MT_RestAddMeeting_Rsp"}, 1000},
+      {"Ev_MT_RestAddMeeting_Req",
+       "<r><meetingId>31</meetingId></r>",
+       {"Ev_MT_RestAddMeeting_Rsp"},
+       1000},
       {"Ev_MT_RestMeetingUnlock_Req", "<anything/>", {"Ev_MT_RestMeetingUnlock_Rsp"}, 1000},
-      {"Ev_MT_RestMeetingRegularFeed_Req", "<r><regularId>8</regularId><accept>2</accept></r>",
-       {"Ev_MT_RestMeetingRegularFeed_Rsp"}, 1000},
+      {"Ev_MT_RestMeetingRegularFeed_Req",
+       "<r><regularId>8</regularId><accept>2</accept></r>",
+       {"Ev_MT_RestMeetingRegularFeed_Rsp"},
+       1000},
   };
   for (const auto& r : kRows) {
     got_.Clear();
@@ -308,10 +337,12 @@ TEST_F(ReaderFieldsTest, MeetingServiceReplies) {
     EXPECT_EQ(r.names, got_.Names()) << r.body;
     EXPECT_EQ(r.id, got_.Last(r.names.back()).ErrorId()) << r.body;
   }
-  EXPECT_EQ("连接服务器超时！", (got_.Clear(), Call(&ApiCallBack_, Ctx("Ev_MT_RestStartMeetingNow_Req"), 200, "<r/>"),
-                                 got_.All()[0].Body<mt::TRestErrorInfo>()->errorinfo()));
+  EXPECT_EQ("连接服务器超时！",
+            (got_.Clear(), Call(&ApiCallBack_, Ctx("Ev_MT_RestStartMeetingNow_Req"), 200, "<r/>"),
+             got_.All()[0].Body<mt::TRestErrorInfo>()->errorinfo()));
   got_.Clear();
-  Call(&ApiCallBack_, Ctx("Ev_MT_RestMeetingRegularFeed_Req"), 200, "<r><regularId>8</regularId><accept>2</accept></r>");
+  Call(&ApiCallBack_, Ctx("Ev_MT_RestMeetingRegularFeed_Req"), 200,
+       "<r><regularId>8</regularId><accept>2</accept></r>");
   const auto* ack = got_.All()[0].Body<mt::TRegularFeedAck>(1);
   EXPECT_EQ(8u, ack->regularid());
   EXPECT_TRUE(ack->accept());
@@ -395,7 +426,8 @@ TEST_F(ReaderFieldsTest, WebSdkMeetingReplies) {
     std::string value;
   } kRows[] = {
       {"wb:94", "<r><meetingFormKey>ABCDEFG</meetingFormKey></r>", "ABCDEFG"},
-      {"wb:94", "<r><meetingFormKey>" + std::string(80, 'k') + "</meetingFormKey></r>", std::string(73, 'k')},
+      {"wb:94", "<r><meetingFormKey>" + std::string(80, 'k') + "</meetingFormKey></r>",
+       std::string(73, 'k')},
       {"wb:80", "<r><meetingId>12a</meetingId></r>", "12"},
       {"wb:97", "<r><meetingId>-4</meetingId></r>", "0"},
       {"wb:84", "<r><id>31</id></r>", "31"},
@@ -418,24 +450,29 @@ TEST_F(ReaderFieldsTest, WebSdkMeetingReplies) {
 
   // Room details, the regular meeting, templates with persons.
   got_.Clear();
-  Drive("wb:86", "<r><id>4</id><name>Hall</name><video>1</video><deviceIds><int>1</int><int>3</int><int>7</int></deviceIds></r>");
+  Drive("wb:86",
+        "<r><id>4</id><name>Hall</name><video>1</video><deviceIds><int>1</int><int>3</int><int>7</"
+        "int></deviceIds></r>");
   const auto* room = got_.All()[0].Body<mt::TMTRoomInfoById>(1);
   EXPECT_EQ(5u, room->devicemask());
   EXPECT_EQ(1u, room->hasvideo());
   EXPECT_TRUE(room->has_remark()) << "every field set";
   got_.Clear();
-  Drive("wb:99", "<r><id>6</id><weekDays>1,3</weekDays><meetings><int>10</int><int>11</int></meetings></r>");
+  Drive("wb:99",
+        "<r><id>6</id><weekDays>1,3</weekDays><meetings><int>10</int><int>11</int></meetings></r>");
   const auto* reg = got_.All()[0].Body<mt::TMTRegularInfo>(1);
   EXPECT_EQ("1,3", reg->weekdays());
   EXPECT_EQ(2u, reg->meeting_ids().count());
   EXPECT_EQ(11u, reg->meeting_ids().items(1));
   got_.Clear();
   Drive("wb:91", "<r><id>t</id><persons></persons></r>");
-  ASSERT_EQ(std::vector<std::string>{"Ev_MT_RestGetTemplateInfo_Fin_Ntf"}, got_.Names()) << "no persons, no page";
+  ASSERT_EQ(std::vector<std::string>{"Ev_MT_RestGetTemplateInfo_Fin_Ntf"}, got_.Names())
+      << "no persons, no page";
   EXPECT_EQ(0u, got_.All()[0].Body<mt::TU32>()->value());
   got_.Clear();
   Drive("wb:85", "<r><start>3</start><count>0</count></r>");
-  ASSERT_EQ((std::vector<std::string>{"Ev_MT_RestGetNormalRoomsIndex_Ntf", "Ev_MT_RestGetNormalRooms_Fin_Ntf"}),
+  ASSERT_EQ((std::vector<std::string>{"Ev_MT_RestGetNormalRoomsIndex_Ntf",
+                                      "Ev_MT_RestGetNormalRooms_Fin_Ntf"}),
             got_.Names());
   EXPECT_EQ(3u, got_.All()[0].Body<mt::TU32>(0)->value());
 }
@@ -527,10 +564,14 @@ TEST_F(ReaderFieldsTest, ConferenceReplies) {
     const char* event;
     const char* body;
   } kParts[] = {
-      {"Ev_MT_RestGetVMPInfoOfPerTemplate_Req", "{\"success\":true,\"template_id\":\"v\",\"total\":0,\"vmp\":{\"mode\":1}}"},
-      {"Ev_MT_RestGetPollInfoOfPerTemplate_Req", "{\"success\":true,\"template_id\":\"p\",\"total\":1,\"poll\":{\"num\":3}}"},
-      {"Ev_MT_RestGetVIPInfoOfPerTemplate_Req", "{\"success\":true,\"template_id\":\"i\",\"vips\":[{\"name\":\"a\"},{\"name\":\"b\"}]}"},
-      {"Ev_MT_RestGetMixInfoOfPerTemplate_Req", "{\"success\":true,\"template_id\":\"m\",\"mix\":{\"mode\":1}}"},
+      {"Ev_MT_RestGetVMPInfoOfPerTemplate_Req",
+       "{\"success\":true,\"template_id\":\"v\",\"total\":0,\"vmp\":{\"mode\":1}}"},
+      {"Ev_MT_RestGetPollInfoOfPerTemplate_Req",
+       "{\"success\":true,\"template_id\":\"p\",\"total\":1,\"poll\":{\"num\":3}}"},
+      {"Ev_MT_RestGetVIPInfoOfPerTemplate_Req",
+       "{\"success\":true,\"template_id\":\"i\",\"vips\":[{\"name\":\"a\"},{\"name\":\"b\"}]}"},
+      {"Ev_MT_RestGetMixInfoOfPerTemplate_Req",
+       "{\"success\":true,\"template_id\":\"m\",\"mix\":{\"mode\":1}}"},
   };
   for (const auto& p : kParts) {
     got_.Clear();

@@ -19,7 +19,8 @@ class PortraitTest : public ::testing::Test {
   void TearDown() override { RestSetPortraitPath(""); }
 
   // Runs the parse-body entry with a record of the name and kind given.
-  Got Download(const std::string& strName, const std::string& strBody, u32 dwKind = 2, int64_t status = 200) {
+  Got Download(const std::string& strName, const std::string& strBody, u32 dwKind = 2,
+               int64_t status = 200) {
     TRestPortraitRecord rec{};
     rec.m_dwKind = dwKind;
     snprintf(rec.m_achPortrait, sizeof(rec.m_achPortrait), "%s", "/pic/p64.jpg");
@@ -61,7 +62,8 @@ TEST_F(PortraitTest, BodyIsWrittenWholeIntoThePortraitFolder) {
   EXPECT_EQ(0600u, st.st_mode & 0777);
 
   // A second download replaces the file; a smaller kind is kept.
-  EXPECT_EQ(mt::EmMtPortrait(2), Download("alice", "short").Body<mt::TMTQueryPortrait>(1)->mtportrait());
+  EXPECT_EQ(mt::EmMtPortrait(2),
+            Download("alice", "short").Body<mt::TMTQueryPortrait>(1)->mtportrait());
   EXPECT_EQ("short", Read(path));
 }
 
@@ -103,7 +105,8 @@ TEST_F(PortraitTest, RefusedNamesAndPathsWriteNothing) {
 
 TEST_F(PortraitTest, FailedTransfersAnswerWithTheirStatus) {
   EXPECT_EQ(404u, Download("alice", "gone", 2, 404).ErrorId());
-  EXPECT_EQ(200u, Download("alice", "", 2, 200).ErrorId()) << "an empty picture is a failed transfer";
+  EXPECT_EQ(200u, Download("alice", "", 2, 200).ErrorId())
+      << "an empty picture is a failed transfer";
   EXPECT_NE(0, access((folder_ + "alice.jpg").c_str(), F_OK));
   // Without a record the query reads as all zero and no file name is accepted.
   got_.Clear();

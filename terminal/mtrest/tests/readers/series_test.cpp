@@ -20,57 +20,73 @@ TEST_F(ReaderSeriesTest, BodiesGiveTheirSeries) {
   } kRows[] = {
       // Users and departments.
       {"api:Ev_MT_RestQueryUserInfo_Req", "users_7.xml",
-       "Ev_MT_RestQueryUserInfo_Rsp:6 Ev_MT_RestQueryUserInfo_Rsp:1 Ev_MT_RestQueryUserInfo_Fin_Ntf"},
+       "Ev_MT_RestQueryUserInfo_Rsp:6 Ev_MT_RestQueryUserInfo_Rsp:1 "
+       "Ev_MT_RestQueryUserInfo_Fin_Ntf"},
       {"api:Ev_MT_RestQueryUserInfo_Req", "users_6.xml",
-       "Ev_MT_RestQueryUserInfo_Rsp:6 Ev_MT_RestQueryUserInfo_Rsp:0 Ev_MT_RestQueryUserInfo_Fin_Ntf"},
-      {"api:Ev_MT_RestQueryUserInfo_Req", "users_0.xml", "Ev_MT_RestQueryUserInfo_Rsp:0 Ev_MT_RestQueryUserInfo_Fin_Ntf"},
+       "Ev_MT_RestQueryUserInfo_Rsp:6 Ev_MT_RestQueryUserInfo_Rsp:0 "
+       "Ev_MT_RestQueryUserInfo_Fin_Ntf"},
+      {"api:Ev_MT_RestQueryUserInfo_Req", "users_0.xml",
+       "Ev_MT_RestQueryUserInfo_Rsp:0 Ev_MT_RestQueryUserInfo_Fin_Ntf"},
       {"api:Ev_MT_RestGetDepartmentAll_Req", "dept_7_5.xml",
-       "Ev_MT_RestGetDepartmentUser_Rsp:10 Ev_MT_RestGetDepartmentCompany_Rsp:2 Ev_MT_RestGetDepartmentCompany_Fin_Ntf "
+       "Ev_MT_RestGetDepartmentUser_Rsp:10 Ev_MT_RestGetDepartmentCompany_Rsp:2 "
+       "Ev_MT_RestGetDepartmentCompany_Fin_Ntf "
        "Ev_MT_RestGetDepartmentUser_Rsp:2 Ev_MT_RestGetDepartmentAll_Fin_Ntf"},
       {"api:Ev_MT_RestGetDepartmentAll_Req", "dept_20.xml",
        "Ev_MT_RestGetDepartmentCompany_Rsp:20 Ev_MT_RestGetDepartmentCompany_Rsp:0 "
-       "Ev_MT_RestGetDepartmentCompany_Fin_Ntf Ev_MT_RestGetDepartmentUser_Rsp:0 Ev_MT_RestGetDepartmentAll_Fin_Ntf"},
+       "Ev_MT_RestGetDepartmentCompany_Fin_Ntf Ev_MT_RestGetDepartmentUser_Rsp:0 "
+       "Ev_MT_RestGetDepartmentAll_Fin_Ntf"},
       {"api:Ev_MT_RestGetDepartmentCompany_Req", "dept_7_5.xml",
        "Ev_MT_RestGetDepartmentCompany_Rsp:2 Ev_MT_RestGetDepartmentCompany_Fin_Ntf"},
       {"api:Ev_MT_RestGetDepartmentUser_Req", "dept_one_10.xml",
-       "Ev_MT_RestGetDepartmentUser_Rsp:10 Ev_MT_RestGetDepartmentCompany_Rsp:1 Ev_MT_RestGetDepartmentUser_Fin_Ntf"},
-      {"wb:46", "dept_20.xml", "Ev_MT_RestGetDepartmentCompany_Rsp:20 Ev_MT_RestGetDepartmentCompany_Fin_Ntf"},
+       "Ev_MT_RestGetDepartmentUser_Rsp:10 Ev_MT_RestGetDepartmentCompany_Rsp:1 "
+       "Ev_MT_RestGetDepartmentUser_Fin_Ntf"},
+      {"wb:46", "dept_20.xml",
+       "Ev_MT_RestGetDepartmentCompany_Rsp:20 Ev_MT_RestGetDepartmentCompany_Fin_Ntf"},
       {"wb:46", "users_0.xml", "Ev_MT_RestGetDepartmentCompany_Fin_Ntf"},
       {"wb:54", "users_7.xml", "Ev_MT_RestQueryUserInfo_Fin_Ntf"},
       // Directory of 8.113.
       {"api:Ev_MT_RestGetSharedDirectory_Req", "shared_directory_45.xml",
-       "Ev_MT_RestGetSharedDirectory_Rsp:20 Ev_MT_RestGetSharedDirectory_Rsp:20 Ev_MT_RestGetSharedDirectory_Rsp:5 "
+       "Ev_MT_RestGetSharedDirectory_Rsp:20 Ev_MT_RestGetSharedDirectory_Rsp:20 "
+       "Ev_MT_RestGetSharedDirectory_Rsp:5 "
        "Ev_MT_RestGetSharedDirectory_Fin_Ntf"},
       {"api:Ev_MT_RestGetSharedDirectory_Req", "shared_directory_20.xml",
        "Ev_MT_RestGetSharedDirectory_Rsp:20 Ev_MT_RestGetSharedDirectory_Fin_Ntf"},
-      {"api:Ev_MT_RestGetUserDomain_Req", "user_domains_empty.xml", "Ev_MT_RestGetUserDomain_Fin_Rsp"},
+      {"api:Ev_MT_RestGetUserDomain_Req", "user_domains_empty.xml",
+       "Ev_MT_RestGetUserDomain_Fin_Rsp"},
       {"api:Ev_MT_RestGetAllUserDomainUser_Req", "user_domain_users_33.xml",
        "Ev_MT_RestGetAllUserDomainUser_Rsp:10 Ev_MT_RestGetAllUserDomainUser_Rsp:10 "
        "Ev_MT_RestGetAllUserDomainUser_Rsp:10 Ev_MT_RestGetAllUserDomainUser_Rsp:3 "
        "Ev_MT_RestGetAllUserDomainUser_Fin_Rsp"},
       // Meeting service of 8.104 and 8.114.
       {"api:Ev_MT_RestGetMeetingInfo_Req", "meeting_persons_25.xml",
-       "Ev_MT_RestGetMeetingInfo_Rsp Ev_MT_RestGetParticipants_Ntf:10 Ev_MT_RestGetParticipants_Ntf:10 "
+       "Ev_MT_RestGetMeetingInfo_Rsp Ev_MT_RestGetParticipants_Ntf:10 "
+       "Ev_MT_RestGetParticipants_Ntf:10 "
        "Ev_MT_RestGetParticipants_Ntf:5"},
       {"api:Ev_MT_RestGetMeetingInfo_Req", "meeting_persons_10.xml",
-       "Ev_MT_RestGetMeetingInfo_Rsp Ev_MT_RestGetParticipants_Ntf:10 Ev_MT_RestGetParticipants_Ntf:0"},
+       "Ev_MT_RestGetMeetingInfo_Rsp Ev_MT_RestGetParticipants_Ntf:10 "
+       "Ev_MT_RestGetParticipants_Ntf:0"},
       {"api:Ev_MT_RestGetMeetingInfo_Req", "meeting_no_persons.xml",
        "Ev_MT_RestGetMeetingInfo_Rsp Ev_MT_RestGetParticipants_Ntf:0"},
-      {"api:Ev_MT_RestGetNotifyById_Req", "notify_102_rooms_xml.xml", "Ev_MT_RestGetNotifyById_Rsp"},
+      {"api:Ev_MT_RestGetNotifyById_Req", "notify_102_rooms_xml.xml",
+       "Ev_MT_RestGetNotifyById_Rsp"},
       {"api:Ev_MT_RestGetNotifyById_Req", "notify_101.xml", ""},
       {"api:Ev_MT_RestGetPersonalTemplateList_Req", "personal_template_list_17.xml",
        "Ev_MT_RestGetPersonalTemplateList_Rsp:8 Ev_MT_RestGetPersonalTemplateList_Rsp:8 "
        "Ev_MT_RestGetPersonalTemplateList_Rsp:1 Ev_MT_RestGetPersonalTemplateList_Fin_Rsp"},
       {"api:Ev_MT_RestQueryMeetingRegions_Req", "regions_25.xml",
-       "Ev_MT_RestQueryMeetingRegions_Rsp:20 Ev_MT_RestQueryMeetingRegions_Rsp:5 Ev_MT_RestQueryMeetingRegions_Fin_Ntf"},
+       "Ev_MT_RestQueryMeetingRegions_Rsp:20 Ev_MT_RestQueryMeetingRegions_Rsp:5 "
+       "Ev_MT_RestQueryMeetingRegions_Fin_Ntf"},
       {"api:Ev_MT_RestQueryFreeRooms_Req", "free_rooms_21.xml",
-       "Ev_MT_RestQueryFreeRooms_Rsp:20 Ev_MT_RestQueryFreeRooms_Rsp:1 Ev_MT_RestQueryFreeRooms_Fin_Ntf"},
+       "Ev_MT_RestQueryFreeRooms_Rsp:20 Ev_MT_RestQueryFreeRooms_Rsp:1 "
+       "Ev_MT_RestQueryFreeRooms_Fin_Ntf"},
       {"api:Ev_MT_RestLockMeetingRooms_Req", "lock_rooms.xml",
        "Ev_MT_RestLockMeetingRooms_Rsp:1 Ev_MT_RestLockMeetingRooms_Fin_Ntf"},
       {"api:Ev_MT_RestGetAllMonitors_Req", "monitors_none.xml",
-       "Ev_MT_RestGetMonitorGroups_Fin_Ntf Ev_MT_RestGetMonitorInGroup_Rsp:0 Ev_MT_RestGetMonitorInGroup_Fin_Ntf"},
+       "Ev_MT_RestGetMonitorGroups_Fin_Ntf Ev_MT_RestGetMonitorInGroup_Rsp:0 "
+       "Ev_MT_RestGetMonitorInGroup_Fin_Ntf"},
       {"api:Ev_MT_RestGetAllMonitors_Req", "monitors_2.xml",
-       "Ev_MT_RestGetMonitorGroups_Rsp:2 Ev_MT_RestGetMonitorGroups_Fin_Ntf Ev_MT_RestGetMonitorInGroup_Rsp:10 "
+       "Ev_MT_RestGetMonitorGroups_Rsp:2 Ev_MT_RestGetMonitorGroups_Fin_Ntf "
+       "Ev_MT_RestGetMonitorInGroup_Rsp:10 "
        "Ev_MT_RestGetMonitorInGroup_Rsp:2 Ev_MT_RestGetMonitorInGroup_Fin_Ntf"},
       {"api:Ev_MT_RestAppGetAllNotify_Req", "app_notifys.xml", "Ev_MT_RestAppGetAllNotify_Rsp:2"},
       {"api:Ev_MT_RestGetCometdMessage_Cmd", "poll_300.json", "Ev_MT_RestGetCometdMessage_Ntf:255"},
@@ -78,34 +94,45 @@ TEST_F(ReaderSeriesTest, BodiesGiveTheirSeries) {
       {"api:Ev_MT_RestGetCometdMessage_Cmd", "poll_mixed.json", "Ev_MT_RestGetCometdMessage_Ntf:4"},
       // Web SDK meeting service.
       {"wb:76", "meetinglist_45_3.xml",
-       "Ev_MT_RestGetMeetingShortRoom_Ntf:20 Ev_MT_RestGetMeetingShortRoom_Ntf:20 Ev_MT_RestGetMeetingShortRoom_Ntf:5 "
-       "Ev_MT_RestGetMeetingRoomId_Ntf:2 Ev_MT_RestGetShortMeeting_Ntf:3 Ev_MT_RestGetMeetingList_Fin_Ntf"},
+       "Ev_MT_RestGetMeetingShortRoom_Ntf:20 Ev_MT_RestGetMeetingShortRoom_Ntf:20 "
+       "Ev_MT_RestGetMeetingShortRoom_Ntf:5 "
+       "Ev_MT_RestGetMeetingRoomId_Ntf:2 Ev_MT_RestGetShortMeeting_Ntf:3 "
+       "Ev_MT_RestGetMeetingList_Fin_Ntf"},
       {"wb:78", "meetinglist_20_0.xml",
        "Ev_MT_RestGetBookingShortRoom_Ntf:20 Ev_MT_RestGetBookingShortRoom_Ntf:0 "
        "Ev_MT_RestGetBookingShortMeeting_Ntf:0 Ev_MT_RestGetBookingInfo_Fin_Ntf"},
       {"wb:79", "meetinglist_empty.xml",
-       "Ev_MT_RestGetPersonShortRoom_Ntf:0 Ev_MT_RestGetPersonShortMeeting_Ntf:0 Ev_MT_RestGetMeetingListOfPerson_Fin_Ntf"},
+       "Ev_MT_RestGetPersonShortRoom_Ntf:0 Ev_MT_RestGetPersonShortMeeting_Ntf:0 "
+       "Ev_MT_RestGetMeetingListOfPerson_Fin_Ntf"},
       {"wb:76", "meetinglist_41.xml",
-       "Ev_MT_RestGetMeetingShortRoom_Ntf:0 Ev_MT_RestGetMeetingRoomId_Ntf:0 Ev_MT_RestGetShortMeeting_Ntf:20 "
-       "Ev_MT_RestGetShortMeeting_Ntf:20 Ev_MT_RestGetShortMeeting_Ntf:1 Ev_MT_RestGetMeetingList_Fin_Ntf"},
+       "Ev_MT_RestGetMeetingShortRoom_Ntf:0 Ev_MT_RestGetMeetingRoomId_Ntf:0 "
+       "Ev_MT_RestGetShortMeeting_Ntf:20 "
+       "Ev_MT_RestGetShortMeeting_Ntf:20 Ev_MT_RestGetShortMeeting_Ntf:1 "
+       "Ev_MT_RestGetMeetingList_Fin_Ntf"},
       {"wb:77", "meeting_persons_25.xml",
-       "Ev_MT_RestGetMeetingInfo_Rsp Ev_MT_RestGetParticipants_Ntf:10 Ev_MT_RestGetParticipants_Ntf:10 "
+       "Ev_MT_RestGetMeetingInfo_Rsp Ev_MT_RestGetParticipants_Ntf:10 "
+       "Ev_MT_RestGetParticipants_Ntf:10 "
        "Ev_MT_RestGetParticipants_Ntf:5"},
-      {"wb:77", "meeting_persons_10.xml", "Ev_MT_RestGetMeetingInfo_Rsp Ev_MT_RestGetParticipants_Ntf:10"},
+      {"wb:77", "meeting_persons_10.xml",
+       "Ev_MT_RestGetMeetingInfo_Rsp Ev_MT_RestGetParticipants_Ntf:10"},
       {"wb:77", "meeting_no_persons.xml", "Ev_MT_RestGetMeetingInfo_Rsp"},
-      {"wb:95", "notifys_102_120_113.xml", "Ev_MT_RestListNotifysByMax_Rsp Ev_MT_RestListNotifysByMax_Rsp"},
+      {"wb:95", "notifys_102_120_113.xml",
+       "Ev_MT_RestListNotifysByMax_Rsp Ev_MT_RestListNotifysByMax_Rsp"},
       {"wb:95", "notifys_none.xml", ""},
       {"wb:96", "notify_101.xml", ""},
       {"wb:81", "error_code_20001.xml", "Ev_MT_RestStartMeeting_Rsp"},
       {"wb:81", "error_code_10002.xml", "Ev_MT_RestUserTokenExpired_Ntf"},
       // Conference JSON of 8.117 and 8.118.
       {"meet:Ev_MT_RestGetInviteMembersOfPerTemplate_Req", "invite_300.json",
-       "Ev_MT_RestGetInviteMembersOfPerTemplate_Rsp:256 Ev_MT_RestGetInviteMembersOfPerTemplate_Rsp:44 "
+       "Ev_MT_RestGetInviteMembersOfPerTemplate_Rsp:256 "
+       "Ev_MT_RestGetInviteMembersOfPerTemplate_Rsp:44 "
        "Ev_MT_RestGetInviteMembersOfPerTemplate_Fin_Rsp"},
       {"meet:Ev_MT_RestGetInviteMembersOfPerTemplate_Req", "invite_total_300_of_10.json",
-       "Ev_MT_RestGetInviteMembersOfPerTemplate_Rsp:10 Ev_MT_RestGetInviteMembersOfPerTemplate_Fin_Rsp"},
+       "Ev_MT_RestGetInviteMembersOfPerTemplate_Rsp:10 "
+       "Ev_MT_RestGetInviteMembersOfPerTemplate_Fin_Rsp"},
       {"meet:Ev_MT_RestGetInviteMembersOfPerTemplate_Req", "invite_total_0.json",
-       "Ev_MT_RestGetInviteMembersOfPerTemplate_Rsp:0 Ev_MT_RestGetInviteMembersOfPerTemplate_Fin_Rsp"},
+       "Ev_MT_RestGetInviteMembersOfPerTemplate_Rsp:0 "
+       "Ev_MT_RestGetInviteMembersOfPerTemplate_Fin_Rsp"},
       {"meet:Ev_MT_RestGetInviteMembersOfPerTemplate_Req", "invite_total_negative.json",
        "Ev_MT_RestGetInviteMembersOfPerTemplate_Fin_Rsp"},
       {"meet:Ev_MT_RestGetBookConferenceList_Req", "booked_6.json",
@@ -113,7 +140,8 @@ TEST_F(ReaderSeriesTest, BodiesGiveTheirSeries) {
        "Ev_MT_RestGetBookConferenceList_Fin_Rsp"},
       {"meet:Ev_MT_RestGetBookConferenceList_Req", "booked_total_0_of_3.json",
        "Ev_MT_RestGetBookConferenceList_Rsp:0 Ev_MT_RestGetBookConferenceList_Fin_Rsp"},
-      {"meet:Ev_MT_RestGetConferenceList_Req", "running_total_5_empty.json", "Ev_MT_RestGetConferenceList_Fin_Rsp"},
+      {"meet:Ev_MT_RestGetConferenceList_Req", "running_total_5_empty.json",
+       "Ev_MT_RestGetConferenceList_Fin_Rsp"},
       {"meet:Ev_MT_RestGetConferenceList_Req", "running_total_text.json",
        "Ev_MT_RestGetConferenceList_Rsp:0 Ev_MT_RestGetConferenceList_Fin_Rsp"},
       {"meet:Ev_MT_RestGetRecordList_Req", "record_list_17.json",
@@ -179,7 +207,8 @@ TEST_F(ReaderSeriesTest, WebSdkFailures) {
       {"wb:80", 200, "<result><meetingId></meetingId></result>", "Ev_MT_DeleteMeeting_Rsp", 65535},
       {"wb:94", 200, "<result/>", "Ev_MT_RestLockRoom_Rsp", 65535},
       {"wb:98", 200, "<result/>", "Ev_MT_IfExistLockByFormkey_Rsp", 65535},
-      {"wb:44", 200, "<result><error>bad</error><code>42</code></result>", "Ev_MT_RestUpdatePassword_Rsp", 42},
+      {"wb:44", 200, "<result><error>bad</error><code>42</code></result>",
+       "Ev_MT_RestUpdatePassword_Rsp", 42},
       {"wb:44", 200, "<result><error></error></result>", "Ev_MT_RestUpdatePassword_Rsp", 1000},
       {"wb:61", 500, "", "Ev_MT_RestApiHeartBeatErr_Ntf", 500},
   };

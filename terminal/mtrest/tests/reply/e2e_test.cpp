@@ -209,14 +209,16 @@ TEST_F(ReplyE2eTest, BadRepliesAreAnsweredAndTheStackKeepsServing) {
   EXPECT_EQ(0u, client().Last("Ev_MT_RestGetPerTemplateByID_Rsp").ErrorId());
 
   // Callbacks reached without a context while the stack runs: nothing posted, nothing freed twice.
-  for (loHttpCompletionCallback cb : {&ApiCallBack_, &ApiCallBack_Meeting, &VConfApiCallBack_, &PushApiCallBack_})
+  for (loHttpCompletionCallback cb :
+       {&ApiCallBack_, &ApiCallBack_Meeting, &VConfApiCallBack_, &PushApiCallBack_})
     EXPECT_EQ(0, cb(0, 200, "{\"success\":true}", 16, nullptr, 0, nullptr));
 
   // Negative and huge totals: an empty page and the closing answer.
   for (const char* total : {"-3", "4294967296"}) {
     platform().Script("GET", "/api/v1/mc/booked_confs",
-                      cloudsim::Response::Json(200, std::string("{\"success\":true,\"total\":") + total +
-                                                        ",\"booked_confs\":[{\"name\":\"a\"},{\"name\":\"b\"}]}"));
+                      cloudsim::Response::Json(
+                          200, std::string("{\"success\":true,\"total\":") + total +
+                                   ",\"booked_confs\":[{\"name\":\"a\"},{\"name\":\"b\"}]}"));
     client().Clear();
     mt::TMTConditionOfConfList cond;
     ASSERT_EQ(0u, client().Request("Ev_MT_RestGetBookConferenceList_Req", {&cond}));

@@ -274,10 +274,12 @@ namespace {
 // The body text of the callbacks' lines: JSON blanked and compact, anything
 // else only its length, long texts cut.
 TEST(ReplyLogBody, BlanksSecretsAndCutsLongBodies) {
-  const std::string secret = "{\"success\":true,\"account_token\":\"tk-1\",\"user\":{\"password\":\"pw\","
-                             "\"name\":\"al\"},\"list\":[{\"secret\":\"s\"}]}";
+  const std::string secret =
+      "{\"success\":true,\"account_token\":\"tk-1\",\"user\":{\"password\":\"pw\","
+      "\"name\":\"al\"},\"list\":[{\"secret\":\"s\"}]}";
   const std::string line = RestLogBody(secret.data(), secret.size(), true);
-  for (const char* hidden : {"tk-1", "\"pw\"", "\"s\""}) EXPECT_EQ(std::string::npos, line.find(hidden)) << line;
+  for (const char* hidden : {"tk-1", "\"pw\"", "\"s\""})
+    EXPECT_EQ(std::string::npos, line.find(hidden)) << line;
   EXPECT_NE(std::string::npos, line.find("\"name\":\"al\"")) << line;
   EXPECT_EQ(std::string::npos, line.find('\n')) << "one line";
 
@@ -291,7 +293,8 @@ TEST(ReplyLogBody, BlanksSecretsAndCutsLongBodies) {
       {"{\"password\":\"x\"}", false, "<16 bytes>"},
       {"{\"a\":", true, "<5 bytes>"},
   };
-  for (const auto& r : kRows) EXPECT_EQ(r.expected, RestLogBody(r.body.data(), r.body.size(), r.json)) << r.body;
+  for (const auto& r : kRows)
+    EXPECT_EQ(r.expected, RestLogBody(r.body.data(), r.body.size(), r.json)) << r.body;
   EXPECT_EQ("", RestLogBody(nullptr, 10, true));
 
   const std::string big = "{\"pad\":\"" + std::string(5000, 'p') + "\"}";
