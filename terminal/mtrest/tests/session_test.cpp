@@ -354,10 +354,14 @@ TEST_F(RestSessionTest, SecurePasswordUpdateIsReadByThePlatform) {
   ASSERT_TRUE(client().Wait("Ev_MT_RestUpdatePassword_Rsp", 3));
   EXPECT_EQ(MT_REST_ERR_LIMIT, client().Last("Ev_MT_RestUpdatePassword_Rsp").ErrorId());
   pwd.set_newpwd("short");
-  RestSetCryptoFault(emCryptoCipher);
-  ASSERT_EQ(0u, client().Request("Ev_MT_RestUpdatePassword_Req", {&pwd}));
-  ASSERT_TRUE(client().Wait("Ev_MT_RestUpdatePassword_Rsp", 4));
-  EXPECT_EQ(MT_REST_ERR_CRYPTO, client().Last("Ev_MT_RestUpdatePassword_Rsp").ErrorId());
+  size_t answers = 3;
+  for (EmRestCryptoFault f : {emCryptoCipher, emCryptoRandom, emCryptoMac}) {
+    RestSetCryptoFault(f);
+    ASSERT_EQ(0u, client().Request("Ev_MT_RestUpdatePassword_Req", {&pwd}));
+    ASSERT_TRUE(client().Wait("Ev_MT_RestUpdatePassword_Rsp", ++answers)) << f;
+    EXPECT_EQ(MT_REST_ERR_CRYPTO, client().Last("Ev_MT_RestUpdatePassword_Rsp").ErrorId()) << f;
+  }
+  RestSetCryptoFault(emCryptoOk);
   EXPECT_EQ(before, platform().RequestsTo("/api5/ams/supdatePassword").size());
 }
 

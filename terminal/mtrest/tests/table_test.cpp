@@ -5,6 +5,7 @@
 #include <google/protobuf/reflection.h>
 
 #include <algorithm>
+#include <map>
 
 #include "rest_test_util.h"
 
@@ -176,6 +177,48 @@ TEST(RestTables, SizesAndWebSdkIds) {
   r = RestFindRow(RestMeetingTable(), "Ev_MT_RestGetMeetingInfo_Req");
   EXPECT_EQ(mt::emPlatformAPI, r->m_eCtxType);
   EXPECT_EQ(emExtraMeetingId, r->m_eExtra);
+}
+
+// The login handler's rows, each through its own road (the heartbeat on its
+// timer), reach the platform with the method and path their rows give.
+class RestLoginRowsTest : public RestTest {};
+
+TEST_F(RestLoginRowsTest, ReachThePlatformAsTheirRowsSay) {
+  setenv(MT_REST_PUSH_PORT_ENV, std::to_string(platform().port()).c_str(), 1);
+  UseManualClock();
+  StartRest();
+  GetToken();
+  mt::TMTMicroBlogLogin login;
+  login.set_username("alice");
+  login.set_password("secret");
+  mt::TMTPushSrvReq push;
+  push.set_username("alice");
+  push.set_qendeviceid("dev-1");
+  push.set_srvip(LoopbackNetIp());
+  mt::TString dev;
+  dev.set_value("dev-1");
+  const std::map<std::string, std::vector<std::string>> kParams = {
+      {"Ev_MT_RestGetPlatformAccountToken_Req", {"oauth_consumer_key", "oauth_consumer_secret"}},
+      {"Ev_MT_RestPlatformAPILogin_Req", {"account_token", "username", "password"}},
+      {"heartbeat", {"account_token"}},
+      {"Ev_MT_PushSrvLogin_Req", {"params"}},
+      {"Ev_MT_PushSrvLogout_Req", {"params"}},
+  };
+  ASSERT_EQ(0u, client().Request("Ev_MT_RestPlatformAPILogin_Req", {&login}));
+  ASSERT_EQ(0u, client().Request("Ev_MT_PushSrvLogin_Req", {&push}));
+  ASSERT_EQ(0u, client().Request("Ev_MT_PushSrvLogout_Req", {&dev}));
+  Advance(MT_REST_HEARTBEAT_MS - 1000);
+  ASSERT_TRUE(AdvanceUntil(
+      [&] { return !platform().RequestsTo("/api/v1/system/heartbeat").empty(); }, 5000));
+  const TRestTable& t = RestLoginTable();
+  for (u32 i = 0; i < t.m_dwCount; i++) {
+    const TRestRow& row = t.m_ptRows[i];
+    ASSERT_TRUE(platform().WaitForPath(row.m_pchPath, 1, std::chrono::seconds(10))) << row.m_pchMsg;
+    const cloudsim::RecordedRequest r = platform().RequestsTo(row.m_pchPath).back();
+    EXPECT_EQ(row.m_bPost ? "POST" : "GET", r.method) << row.m_pchMsg;
+    EXPECT_EQ(kParams.at(row.m_pchMsg), Names(ParamsOf(r))) << row.m_pchMsg;
+  }
+  unsetenv(MT_REST_PUSH_PORT_ENV);
 }
 
 TEST_F(RestTableTest, EveryRowReachesThePlatformAsItsTableSays) {
