@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "httplib/loTextConv.h"
 #include "httplib/xmlhelper.h"
 #include "mtlog/mtlog.h"
 #include "mtrestreaders.h"
@@ -429,7 +430,7 @@ void OnSharedDirectoryVersionRsp(const TiXmlElement* ptRoot, const TRestReqConte
   const char* pch = XmlGetChildText("version", ptRoot, &dwLen);
   std::string strKept;
   if (pch != nullptr && dwLen != 0) {
-    strKept.assign(pch, dwLen > 64 ? 64 : dwLen);
+    strKept.assign(pch, dwLen > 64 ? Utf8CutLength(pch, dwLen, 64) : dwLen);
     mt::TString tVersion;
     tVersion.set_value(strKept);
     const mt::TRestErrorInfo tOk = RestOkHeader();

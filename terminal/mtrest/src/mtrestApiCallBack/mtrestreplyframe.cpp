@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "httplib/loTextConv.h"
 #include "httplib/xmlhelper.h"
 #include "mtlog/mtlog.h"
 #include "mtlog/mtredact.h"
@@ -259,7 +260,8 @@ std::string RestLogBody(const char* body, uint64_t bodyLen, bool bJson) {
     // Not JSON: the blanking rule cannot be applied, so only its size is shown.
     strOut = "<" + std::to_string(bodyLen) + " bytes>";
   }
-  if (strOut.size() > MT_REST_LOG_BODY_MAX) strOut = strOut.substr(0, MT_REST_LOG_BODY_MAX) + "...";
+  if (strOut.size() > MT_REST_LOG_BODY_MAX)
+    strOut = strOut.substr(0, Utf8CutLength(strOut.data(), strOut.size(), MT_REST_LOG_BODY_MAX)) + "...";
   return strOut;
 }
 

@@ -199,9 +199,12 @@ TEST_F(ReaderFieldsTest, NumbersAndTextsOfTheDirectory) {
     EXPECT_EQ(r.name, g.name);
     EXPECT_EQ(r.id, g.ErrorId()) << r.body;
     if (g.bodies.size() < 2) continue;
-    if (const auto* s = g.Body<mt::TString>(1)) EXPECT_EQ(r.value, s->value()) << r.body;
-    if (const auto* n = g.Body<mt::TU32>(1))
+    if (const auto* s = g.Body<mt::TString>(1)) {
+      EXPECT_EQ(r.value, s->value()) << r.body;
+    }
+    if (const auto* n = g.Body<mt::TU32>(1)) {
       EXPECT_EQ(r.value, std::to_string(n->value())) << r.body;
+    }
   }
   // A text over its width is cut at a character boundary: 63 'x' and a
   // two-byte character keep the 63.
@@ -209,8 +212,7 @@ TEST_F(ReaderFieldsTest, NumbersAndTextsOfTheDirectory) {
   Call(
       &ApiCallBack_, Ctx("Ev_MT_RestGetSharedDirectoryVer_Req"), 200,
       "<r><version>" + std::string(63, 'x') + "\xC3\xA9" + std::string(30, 'y') + "</version></r>");
-  // The version keeps 64 bytes as the platform's field does.
-  EXPECT_EQ(64u, got_.All()[0].Body<mt::TString>(1)->value().size());
+  EXPECT_EQ(std::string(63, 'x'), got_.All()[0].Body<mt::TString>(1)->value());
   // The account update echoes its saved number.
   got_.Clear();
   TRestReqContext* c = Ctx("Ev_MT_RestUpdateAccountInfo_Req");
