@@ -33,16 +33,12 @@ TEST(XmlParseRoot, RefusesWhatIsNoDocument) {
 // length and must not land behind the text. The bytes placed after the end
 // would close the document if it did.
 TEST(XmlParseRoot, TextEndingInsideAUtf8SequenceIsReadWithinItself) {
-  const struct {
-    const char* bytes;
-    size_t size;
-  } kRows[] = {
-      {"<a>\xf0\0zz</a>", 13},
-      {"<a b=\"\xf0\0zz\"/>", 15},
-      {"<a>\xe0\x80\0z</a>", 12},
-  };
-  for (const auto& r : kRows) {
-    const std::string text(r.bytes, r.size);
+  static const char kA[] = "<a>\xf0\0zz</a>";
+  static const char kB[] = "<a b=\"\xf0\0zz\"/>";
+  static const char kC[] = "<a>\xe0\x80\0z</a>";
+  const std::string kRows[] = {std::string(kA, sizeof(kA) - 1), std::string(kB, sizeof(kB) - 1),
+                               std::string(kC, sizeof(kC) - 1)};
+  for (const std::string& text : kRows) {
     std::unique_ptr<char[]> buf(new char[text.size() + 1]);
     memcpy(buf.get(), text.data(), text.size());
     buf[text.size()] = '\0';
