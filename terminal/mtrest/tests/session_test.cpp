@@ -15,6 +15,15 @@ class RestSessionTest : public RestTest {
     login.set_password(password);
     ASSERT_EQ(0u, client().Request("Ev_MT_RestPlatformAPILogin_Req", {&login}));
   }
+  // Returns once "rest" has handled every message dispatch gave it before:
+  // the portrait folder command goes through dispatch behind them.
+  void Drained() {
+    static int s_nRound = 0;
+    mt::TString folder;
+    folder.set_value("/drained/" + std::to_string(++s_nRound) + "/");
+    ASSERT_EQ(0u, client().Request("Ev_MT_RestSetPortraitPath_Cmd", {&folder}));
+    ASSERT_TRUE(Eventually([&] { return RestPortraitPath() == folder.value(); }));
+  }
   Got WaitLogin(size_t n = 1) {
     EXPECT_TRUE(client().Wait("Ev_MT_RestPlatformAPILogin_Rsp", n));
     return client().Last("Ev_MT_RestPlatformAPILogin_Rsp");
@@ -111,6 +120,7 @@ TEST_F(RestSessionTest, FailedLoginRetriesBackOffAndGiveUp) {
   // Retries after 10 s, then 20 s, 40 s, 80 s; the fifth failure ends them.
   const u64 kGaps[] = {10000, 20000, 40000, 80000};
   for (size_t i = 0; i < 4; i++) {
+    Drained();
     Advance(kGaps[i] - 500);
     EXPECT_EQ(i + 1, platform().RequestsTo("/api5/login").size()) << i;
     ASSERT_TRUE(AdvanceUntil([&] { return platform().RequestsTo("/api5/login").size() == i + 2; }, 2000)) << i;
@@ -128,6 +138,7 @@ TEST_F(RestSessionTest, HeartbeatEveryTwentyFiveMinutesAfterAGrantedToken) {
   UseManualClock();
   StartRest();
   GetToken();
+  Drained();
   Advance(1500000 - 1000);
   EXPECT_EQ(0u, platform().RequestsTo("/api/v1/system/heartbeat").size());
   ASSERT_TRUE(AdvanceUntil([&] { return platform().RequestsTo("/api/v1/system/heartbeat").size() == 1; }, 3000));
@@ -135,6 +146,7 @@ TEST_F(RestSessionTest, HeartbeatEveryTwentyFiveMinutesAfterAGrantedToken) {
   EXPECT_EQ((std::vector<std::string>{"account_token"}), Names(ParamsOf(r)));
   EXPECT_EQ(platform().Token(), ParamsOf(r)[0].second);
   // Armed again by its own firing.
+  Drained();
   Advance(1500000 - 3000);
   EXPECT_EQ(1u, platform().RequestsTo("/api/v1/system/heartbeat").size());
   ASSERT_TRUE(AdvanceUntil(
@@ -152,6 +164,8 @@ TEST_F(RestSessionTest, TokenRetriesDoubleUpToFiveMinutes) {
   ASSERT_TRUE(client().Wait("Ev_MT_RestGetPlatformAccountToken_Rsp"));
   const u64 kGaps[] = {10000, 20000, 40000, 80000, 160000, 300000, 300000};
   for (size_t i = 0; i < sizeof(kGaps) / sizeof(kGaps[0]); i++) {
+    // The retry is armed when "rest" handles the answer: before the clock moves.
+    Drained();
     Advance(kGaps[i] - 1000);
     EXPECT_EQ(i + 1, platform().RequestsTo("/api5/accountToken").size()) << i;
     ASSERT_TRUE(AdvanceUntil(
@@ -161,8 +175,10 @@ TEST_F(RestSessionTest, TokenRetriesDoubleUpToFiveMinutes) {
   }
   // A granted token ends the retries and starts the next series from 10 s.
   platform().ClearScripts();
+  Drained();
   ASSERT_TRUE(AdvanceUntil(
       [&] { return client().Count("Ev_MT_RestGetPlatformAccountToken_Rsp") == 9; }, 303000));
+  Drained();
   EXPECT_EQ(1000u, client().Last("Ev_MT_RestGetPlatformAccountToken_Rsp").ErrorId());
   const size_t n = platform().RequestsTo("/api5/accountToken").size();
   Advance(320000);
@@ -223,6 +239,7 @@ TEST_F(RestSessionTest, CometdFetchFollowsTheToken) {
   Advance(61000);
   EXPECT_EQ(0u, Fetches());
   GetToken();
+  Drained();
   ASSERT_TRUE(AdvanceUntil([&] { return Fetches() == 1; }, 62000));
   auto r = platform().RequestsTo(kPath)[0];
   EXPECT_EQ("GET", r.method);
@@ -241,6 +258,7 @@ TEST_F(RestSessionTest, CometdFetchFollowsTheToken) {
   ASSERT_TRUE(
       AdvanceUntil([&] { return platform().RequestsTo("/api5/accountToken").size() == 1; }, 12000));
   ASSERT_TRUE(Eventually([] { return !RestStoredAccountToken().empty(); }));
+  Drained();
   Advance(55000);
   EXPECT_EQ(0u, Fetches()) << "the old timer was not kept";
   ASSERT_TRUE(AdvanceUntil([&] { return Fetches() == 1; }, 8000));
