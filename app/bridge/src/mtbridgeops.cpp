@@ -44,6 +44,15 @@ TMtBridgeOps MtBrGetOps() { return *Ops(); }
 
 u32 MtBrOpNum() { return emOpNum; }
 
+const char* MtBrOpName(u32 dwIndex) {
+  static const char* const s_apchNames[] = {
+#define MTBR_OP(name, missing, params, args) #name,
+#include "bridge/mtbridgeops.def"
+#undef MTBR_OP
+  };
+  return dwIndex < emOpNum ? s_apchNames[dwIndex] : nullptr;
+}
+
 namespace mtbrops {
 #define MTBR_OP(name, missing, params, args)                                 \
   u32 name params {                                                          \

@@ -84,6 +84,8 @@ struct TKeyException {
 constexpr TKeyException kKeyExceptions[] = {
     {"TGmAndRandomNumTest_Api", "GmAndRandomNumTest_Api", "tagGmAndRandomNumTest_Api"},
     {"TMtH323PxyCfg_Api", "TMtH323PxyCfg_Api", "tagTMtH323PxyCfg"},
+    // The call bit rates share the layout of the 32-bit list.
+    {"TMTCallBitRate_Api", "TMultiU32_Api", "tagTMTCallBitRate_Api"},
 };
 
 
@@ -101,6 +103,10 @@ class CRecTypes {
     }
     for (u32 i = 0; i < MtBrRecordDescNum(); ++i) {
       const TMtRecordDesc* ptDesc = MtBrRecordDescAt(i);
+      Add(ptDesc->pchName, *ptDesc, std::string("tag") + ptDesc->pchName);
+    }
+    for (u32 i = 0; i < MtMgRecordDescNum(); ++i) {
+      const TMtRecordDesc* ptDesc = MtMgRecordDescAt(i);
       Add(ptDesc->pchName, *ptDesc, std::string("tag") + ptDesc->pchName);
     }
   }

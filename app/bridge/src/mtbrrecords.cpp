@@ -5,6 +5,7 @@
 #define MTREC_PASS MTREC_PASS_TABLE
 #include "mtconvert/mtrecx.h"
 #include "bridge/rec/bridge.def"
+#include "bridge/rec/bridgeapi.def"
 #undef MTREC_PASS
 
 #define MTREC_PASS MTREC_PASS_LIST
@@ -12,6 +13,7 @@
 namespace {
 const TMtRecordDesc* const kDescs[] = {
 #include "bridge/rec/bridge.def"
+#include "bridge/rec/bridgeapi.def"
 };
 }  // namespace
 #undef MTREC_PASS

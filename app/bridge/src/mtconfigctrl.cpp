@@ -8,8 +8,6 @@
 #include "mtbrzero.h"
 #include "mtlog/mtlog.h"
 
-using namespace mtbrops;
-
 namespace {
 
 constexpr u8 kFamilies[] = {
@@ -20,7 +18,6 @@ constexpr u8 kFamilies[] = {
 #define MTCFG_SET1_TEXT(f, n) f,
 #define MTCFG_GET_REC(f, n, T) f,
 #define MTCFG_GET_VAL(f, n, T) f,
-#define MTCFG_GET_OPAQUE(f, n, T) f,
 #define MTCFG_GET1_REC(f, n, T) f,
 #define MTCFG_GET1_VAL(f, n, T) f,
 #define MTCFG_REQ(f, n) f,
@@ -52,9 +49,6 @@ u32 CConfigCtrl::RegisterEvents() { return RegisterRows(MtBrConfigEvents()); }
 #define MTCFG_GET_REC(f, n, T) \
   u32 CConfigCtrl::n(T* p, u32 s) { return MtBrZeroed(p) != 0 ? 1 : VtxMt_##n(p, s); }
 #define MTCFG_GET_VAL(f, n, T) MTCFG_GET_REC(f, n, T)
-// A record whose layout the bridge does not know: passed on untouched.
-#define MTCFG_GET_OPAQUE(f, n, T) \
-  u32 CConfigCtrl::n(T* p, u32 s) { return p == nullptr ? 1 : VtxMt_##n(p, s); }
 #define MTCFG_GET1_REC(f, n, T) \
   u32 CConfigCtrl::n(T* p, u32) { return MtBrZeroed(p) != 0 ? 1 : VtxMt_##n(p, 1); }
 #define MTCFG_GET1_VAL(f, n, T) MTCFG_GET1_REC(f, n, T)
@@ -78,7 +72,7 @@ u32 CConfigCtrl::CancelStrongAuthCmd() { return VtxMt_CancelStrongAuthCmd(1); }
 u32 CConfigCtrl::ResumeVeltCaCertCmd() { return VtxMt_ResumeVeltCaCertCmd(1); }
 u32 CConfigCtrl::GmAndRandomNumSelfTestCmd() { return VtxMt_GmAndRandomNumSelfTestCmd(1); }
 u32 CConfigCtrl::GetGmAndRandomNumSelfTestReq() { return VtxMt_GetGmAndRandomNumSelfTestReq(1); }
-u32 CConfigCtrl::GetGmAndRandomNumTest(GmAndRandomNumTest_Api* p) {
+u32 CConfigCtrl::GetGmAndRandomNumTest(TGmAndRandomNumTest_Api* p) {
   return MtBrZeroed(p) != 0 ? 1 : VtxMt_GetGmAndRandomNumSelfTestResult(p, 1);
 }
 u32 CConfigCtrl::ReportExceptionLogCmd(const TExceptionFileReportData_Api* p, u32 s) {
@@ -86,7 +80,12 @@ u32 CConfigCtrl::ReportExceptionLogCmd(const TExceptionFileReportData_Api* p, u3
 }
 u32 CConfigCtrl::AgentSetPackLogInfoCmd(const TMtPackLogInfo_Api* p) { return VtxMt_AgentSetPackLogInfoCmd(p, 1); }
 u32 CConfigCtrl::StartUploadLogReq() { return VtxMt_AgentStartUploadLogReq(1); }
-u32 CConfigCtrl::AgentPackFileErrorReq(const TMTAgentPackFileState_Api* p) { return VtxMt_AgentPackFileErrorReq(p, 1); }
+// The entry point takes the record's one 32-bit state.
+u32 CConfigCtrl::AgentPackFileErrorReq(const TMTAgentPackFileState_Api* p) {
+  if (p == nullptr) return VtxMt_AgentPackFileErrorReq(nullptr, 1);
+  const u32 dwState = static_cast<u32>(p->emPackState);
+  return VtxMt_AgentPackFileErrorReq(&dwState, 1);
+}
 
 // ---- Family 8 ------------------------------------------------------------------------------
 
@@ -110,8 +109,8 @@ u32 CConfigCtrl::SetNmsClientHWInfoCfgCmd(const TNMSClientHWInfo_Api* p, u32 s) 
   if (p == nullptr) return 1;
   return VtxMt_SetNmsClientHWInfoCfgCmd(*p, s);
 }
-u32 CConfigCtrl::ReportShouldConSrvsCmd(const s32* p, u16 w, u32 s) { return VtxMt_AgentReportShouldConSrvsCmd(p, w, s); }
-u32 CConfigCtrl::BandwidthTestCmd(u32 v, u32 s) { return VtxMt_BandwidthTestCmd(v, s); }
+u32 CConfigCtrl::ReportShouldConSrvsCmd(const u32* p, u16 w, u32 s) { return VtxMt_AgentReportShouldConSrvsCmd(p, w, s); }
+u32 CConfigCtrl::BandwidthTestCmd(u32 v, u32 s) { return mtbrops::VtxMt_BandwidthTestCmd(v, s); }
 u32 CConfigCtrl::GetEnableNexTelnetRt(u8* pby, u32 s) {
   BOOL32 bEnable = FALSE;
   const u32 dwRet = VtxMt_GetEnableNexTelnetRt(&bEnable, s);
@@ -128,7 +127,7 @@ u32 CConfigCtrl::GetMCInfoRt(TInnerMCRunInfo_Api* p, u32 s) { return MtBrZeroed(
 u32 CConfigCtrl::GetEmailCfg(char* pchBuf, u32 dwLen, u32 s) {
   if (pchBuf == nullptr || dwLen == 0) return 1;
   char achMail[MT_BRIDGE_EMAIL_LEN] = {};
-  const u32 dwRet = VtxMt_GetEmailCfg(achMail, sizeof achMail, s);
+  const u32 dwRet = VtxMt_GetEmailCfg(achMail, static_cast<u8>(sizeof achMail), s);
   achMail[sizeof achMail - 1] = '\0';
   std::memset(pchBuf, 0, dwLen);
   if (dwRet == 0) std::strncpy(pchBuf, achMail, dwLen - 1);
@@ -149,7 +148,9 @@ u32 CConfigCtrl::MtGetDir(u32 dwId, char* pchBuf, u32 dwLen, u32 dwFlag) {
 // ---- Conference signalling ---------------------------------------------------------------
 
 u32 CConfigCtrl::LoginCsvCmd(const TNetAddr_Api* pAddr, const TMtRegistCsvInfo_Api* pInfo, u32) {
-  return VtxMt_LoginCsvCmd(pAddr, pInfo, 1);
+  return mtbrops::VtxMt_LoginCsvCmd(pAddr, pInfo, 1);
 }
-u32 CConfigCtrl::LogoutCsvCmd(const TNetAddr_Api* p, u32) { return VtxMt_LogoutCsvCmd(p, 1); }
-u32 CConfigCtrl::NotifyCsvConfState(const char* pch, BOOL32 b, u32) { return VtxMt_NotifyCsvConfState(pch, b, 1); }
+u32 CConfigCtrl::LogoutCsvCmd(const TNetAddr_Api* p, u32) { return mtbrops::VtxMt_LogoutCsvCmd(p, 1); }
+u32 CConfigCtrl::NotifyCsvConfState(const char* pch, BOOL32 b, u32) {
+  return mtbrops::VtxMt_NotifyCsvConfState(pch, b, 1);
+}

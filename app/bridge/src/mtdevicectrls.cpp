@@ -6,6 +6,7 @@
 #include "bridge/mtbreventtables.h"
 #include "bridge/mtbridgepost.h"
 #include "mtbaseapi/mtbaseapi.h"
+#include "mtbaseapi/mtbaseobjs.h"
 #include "mtbrzero.h"
 
 using namespace mtbrops;

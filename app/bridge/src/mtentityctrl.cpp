@@ -13,7 +13,9 @@
 #include "bridge/mtloginctrl.h"
 #include "bridge/mtmeetingctrl.h"
 #include "mtbaseapi/mtbaseapi.h"
+#include "mtbrmodops.h"
 #include "mtbrsysstart.h"
+#include "mtbrvcops.h"
 
 namespace {
 
@@ -107,6 +109,8 @@ void CMtEntityCtrl::StartMtServices() {
 }
 
 void CMtEntityCtrl::InitMtApi(u32 dwRemote) {
+  MtBrInstallVcOps();
+  MtBrInstallModuleOps();
   if (!VtxMt_IsBSInited()) VtxMt_BSInitalize(dwRemote);
   VtxMt_SetNotifyCallback(&MtApiNotifyCallback);
   if (mtbrops::VtxMt_VCIsCreated() == 0) mtbrops::VtxMt_VCCreateInstance();

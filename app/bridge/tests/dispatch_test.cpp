@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bridge/mtconfctrl.h"
 #include "bridge/mtconfigctrl.h"
@@ -116,21 +119,72 @@ TEST_F(BridgeTest, NotificationsArriveInRaiseOrder) {
   Notes notes{6069, 6070, 2109, 6108, 6109, 1466, 1467};
   TRestErrorInfo_Api tErr{};
   auto ptBook = std::make_unique<TMTAddressBooks_Api>();
+  auto ptDomains = std::make_unique<TMTUserDomains_Api>();
   s32 nProto = 0;
   s32 nOn = 100, nOff = 90;
   for (int i = 0; i < 50; ++i) {
+    tErr.dwErrorId = static_cast<u32>(i);
     Raise(6069, &tErr, ptBook.get());
     Raise(6070);
     Raise(2109, &nProto, &nOn);
     Raise(2109, &nProto, &nOff);
+    Raise(6108, &tErr, ptDomains.get());
+    Raise(6109);
   }
-  ASSERT_TRUE(notes.WaitFor(200));
-  for (size_t i = 0; i < 200; i += 4) {
+  ASSERT_TRUE(notes.WaitFor(300));
+  for (size_t i = 0; i < 300; i += 6) {
     EXPECT_EQ("6069", notes.At(i).name);
     EXPECT_EQ("6070", notes.At(i + 1).name);
     EXPECT_EQ(100, notes.At(i + 2).value("EmRegFailedReason_Api")->int32Value().value());
     EXPECT_EQ(90, notes.At(i + 3).value("EmRegFailedReason_Api")->int32Value().value());
+    // An organisation page, then its end.
+    ASSERT_EQ("6108", notes.At(i + 4).name);
+    EXPECT_EQ(i / 6, Unbox<TRestErrorInfo_Api>(notes.At(i + 4), "TRestErrorInfo_Api").dwErrorId);
+    EXPECT_EQ("6109", notes.At(i + 5).name);
   }
+}
+
+// Observers run on a worker of the bridge queue, never on the raising
+// thread; the session id of an event plays no part in its delivery.
+TEST_F(BridgeTest, ObserversRunOffTheRaisingThreadWhateverTheSession) {
+  std::mutex mtx;
+  std::vector<std::thread::id> vecThreads;
+  const int nObserver = 0;
+  MtcSubscribeEvent(1184, &nObserver, [&](const foundation::Notification&) {
+    std::lock_guard<std::mutex> lock(mtx);
+    vecThreads.push_back(std::this_thread::get_id());
+  });
+  const BOOL32 bOn = TRUE;
+  for (u32 dwSession : {1u, 0u, 77u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(0u, MtApiNotifyCallback(1184, &bOn, nullptr, sizeof bOn, 0, dwSession));
+  }
+  std::thread([&] { MtApiNotifyCallback(1184, &bOn, nullptr, sizeof bOn, 0, 2); }).join();
+  Drain();
+  MtcUnsubscribeEvent(1184, &nObserver);
+  std::lock_guard<std::mutex> lock(mtx);
+  ASSERT_EQ(5u, vecThreads.size());
+  for (const std::thread::id& t : vecThreads) EXPECT_NE(std::this_thread::get_id(), t);
+  EXPECT_EQ(0u, console_.Count("is not processed"));
+}
+
+// The public template list writes its two lines around the post.
+TEST_F(BridgeTest, PublicTemplateListWritesItsTwoLines) {
+  Notes notes{4093};
+  TRestErrorInfo_Api tErr{};
+  auto ptList = std::make_unique<TMTPubTemplateList_Api>();
+  testing::internal::CaptureStdout();
+  Raise(4093, &tErr, ptList.get());
+  const std::string strOut = testing::internal::GetCapturedStdout();
+  const size_t dwHandle = strOut.find("HandleMsg:4093\n");
+  const size_t dwBegin = strOut.find("CMeetingCtrl::OnRestGetPublicTemplateList_Rsp\n");
+  const size_t dwEnd = strOut.find("CMeetingCtrl::OnRestGetPublicTemplateList_Rsp end\n");
+  ASSERT_NE(std::string::npos, dwHandle);
+  ASSERT_NE(std::string::npos, dwBegin);
+  ASSERT_NE(std::string::npos, dwEnd);
+  EXPECT_LT(dwHandle, dwBegin);
+  EXPECT_LT(dwBegin, dwEnd);
+  ASSERT_TRUE(notes.WaitFor(1));
+  EXPECT_EQ((std::vector<std::string>{"TMTPubTemplateList_Api", "TRestErrorInfo_Api"}), Keys(notes.At(0)));
 }
 
 TEST_F(BridgeTest, SubscribingTwiceLeavesOneDeliveryToTheLastHandler) {

@@ -1,10 +1,13 @@
 // Requests of the controllers against recording operations of the modules
-// that are not linked in, and the behaviour while an entry is missing.
+// that are not linked in, and the behaviour while an entry is missing. The
+// base module's requests are tested on the bus (tests/api/).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/mtconfctrl.h"
@@ -14,6 +17,7 @@
 #include "bridge/mtloginctrl.h"
 #include "bridge/mtmeetingctrl.h"
 #include "bridge_test_util.h"
+#include "mtbaseapi/mtdatashare.h"
 
 namespace bridgetest {
 namespace {
@@ -86,16 +90,8 @@ class RequestsTest : public BridgeTest {
     ops.pf_VtxMt_RestGetAccountInfoReq = [](const TMTAccountManagerSystem_Api*, u32 s) {
       return Note("RestGetAccountInfoReq", s);
     };
-    ops.pf_VtxMt_GetCsvRt = [](TNetAddr_Api* p, u32 s) {
-      p->dwIp = 0x0100007F;
-      return Note("GetCsvRt", s);
-    };
     ops.pf_VtxMt_NotifyCsvConfState = [](const char*, BOOL32, u32 s) { return Note("NotifyCsvConfState", s); };
     ops.pf_VtxMt_JoinQenConfCmd = [](const TQenJoinConf_Api*, u32 s) { return Note("JoinQenConfCmd", s); };
-    ops.pf_VtxMt_GetEnableNexTelnetRt = [](BOOL32* p, u32 s) {
-      *p = TRUE;
-      return Note("GetEnableNexTelnetRt", s);
-    };
     MtBrSetOps(&ops);
   }
   CMtEntityCtrl& E() { return *MtEntityPtr(); }
@@ -115,9 +111,6 @@ TEST_F(RequestsTest, AMissingEntryFailsOneWayAndIsLoggedOnce) {
   EXPECT_EQ(0u, E().GetAudioCtrl()->GetMuteState());
   EXPECT_EQ(1u, E().GetConfCtrl()->JoinQenMeeting(nullptr));
   EXPECT_EQ(1u, E().GetOrganizationCtrl()->RestGetGroupReq());
-  u8 byTelnet = 7;
-  EXPECT_EQ(1u, E().GetConfigCtrl()->GetEnableNexTelnetRt(&byTelnet, 1));
-  EXPECT_EQ(0u, byTelnet);
   EXPECT_EQ(0u, mtbrops::VtxMt_VCIsCreated());
   EXPECT_EQ(1u, mtbrops::VtxMt_VCCreateInstance());
 }
@@ -161,16 +154,10 @@ TEST_F(RequestsTest, SessionOneWhereTheMethodSaysSo) {
   Install();
   E().GetRmtContactCtrl()->RestGetCompanyEmployeeCountReq("x");
   E().GetRmtContactCtrl()->RestGetAccountInfoReq(nullptr, 4);
-  TNetAddr_Api tAddr{};
-  E().GetConfigCtrl()->GetCsvRt(&tAddr, 4);
-  EXPECT_EQ(0x0100007Fu, tAddr.dwIp);
   E().GetConfigCtrl()->NotifyCsvConfState("1234567", TRUE, 4);
   TQenJoinConf_Api tJoin{};
   E().GetConfCtrl()->JoinQenMeeting(&tJoin);
-  EXPECT_EQ((std::vector<u32>{1, 4, 1, 1, 1}), seen_.vecSessions);
-  u8 by = 0;
-  EXPECT_EQ(0u, E().GetConfigCtrl()->GetEnableNexTelnetRt(&by, 1));
-  EXPECT_EQ(1u, by);
+  EXPECT_EQ((std::vector<u32>{1, 4, 1, 1}), seen_.vecSessions);
 }
 
 struct CapCase {
@@ -236,69 +223,135 @@ TEST_F(RequestsTest, RootFoldersOf128CharactersOrMoreAreRefused) {
   EXPECT_EQ(2u, console_.Count("path refused"));
 }
 
-// The design's families count 45, 32, 6, 21, 85, 107, 16 and 16 methods:
-// 328, and the three conference-signalling members make the 331.
-TEST(RequestTables, CountsAgreeWithTheDesign) {
+// Families 1 to 6 are the rows of one table (families 7 and 8 are code, see
+// the API tests). Their counts, 45, 32, 6, 21, 85 and 107, with 16 and 16,
+// make 328 methods; the three conference-signalling members make the 331.
+TEST(RequestTables, FamiliesCountTheirMethods) {
   u32 adwFamily[7] = {};
   for (u32 i = 0; i < MtBrConfigRequestNum(); ++i) ++adwFamily[MtBrConfigRequestFamily(i)];
   EXPECT_EQ((std::vector<u32>{0, 45, 32, 6, 21, 85, 107}), std::vector<u32>(adwFamily, adwFamily + 7));
   EXPECT_EQ(296u, MtBrConfigRequestNum());
+  EXPECT_EQ(0u, MtBrConfigRequestFamily(296));
   EXPECT_EQ(56u, MtBrMeetingRequestNum());
-  EXPECT_GT(MtBrOpNum(), MtBrConfigRequestNum() + MtBrMeetingRequestNum() + MtBrConfRequestNum());
 }
 
-TEST_F(RequestsTest, ConfigurationRequestsPassTheCallersValuesOn) {
-  static u32 s_dwMtu = 0;
-  static BOOL32 s_bMc = FALSE;
-  static TMtXAPSvrList_Api s_tList;
+// The table of operations holds the video-conference objects and the API
+// modules only: no base-module entry point goes through it.
+TEST(RequestTables, NoBaseModuleEntryPointIsAnOperation) {
+  std::set<std::string> setOps;
+  for (u32 i = 0; i < MtBrOpNum(); ++i) {
+    ASSERT_NE(nullptr, MtBrOpName(i));
+    EXPECT_TRUE(setOps.insert(MtBrOpName(i)).second) << MtBrOpName(i);
+  }
+  EXPECT_EQ(nullptr, MtBrOpName(MtBrOpNum()));
+  for (u32 i = 0; i < MtDsEntryCount(); ++i) EXPECT_EQ(0u, setOps.count(MtDsEntryAt(i)->pchEntry)) << MtDsEntryAt(i)->pchEntry;
+  for (const char* pch : {"VtxMt_NetInfoNtf", "VtxMt_ImportCACertCmd", "VtxMt_AgentPackFileErrorReq", "VtxMt_GetCsvRt",
+                          "VtxMt_GetEnableNexTelnetRt", "VtxMt_SetUseTelnetCfgCmd", "VtxMt_SrvStartCmd"}) {
+    EXPECT_EQ(0u, setOps.count(pch)) << pch;
+  }
+  for (const char* pch : {"VtxMt_VCIsCreated", "VtxMt_BandwidthTestCmd", "VtxMt_LoginCsvCmd", "VtxMt_RestGetGroupReq",
+                          "VtxMt_GetCodecStatisticInfo", "VtxMt_PushSrvLoginReq"}) {
+    EXPECT_EQ(1u, setOps.count(pch)) << pch;
+  }
+}
+
+// Every contact and organisation request reaches an entry of its own, with
+// the caller's session or session 1 as the method says.
+TEST_F(RequestsTest, ContactAndOrganisationRequestsReachTheirOwnEntries) {
   TMtBridgeOps ops{};
-  ops.pf_VtxMt_SetMTUCfgCmd = [](u32 v, u32 s) {
-    s_dwMtu = v;
-    return Note("SetMTUCfgCmd", s);
+  ops.pf_VtxMt_RestGetDepartmentVersionReq = [](u32 s) { return Note("RestGetDepartmentVersionReq", s); };
+  ops.pf_VtxMt_RestGetSharedDirectoryVerReq = [](u32, u32 s) { return Note("RestGetSharedDirectoryVerReq", s); };
+  ops.pf_VtxMt_RestGetSharedDirectoryReq = [](u32 s) { return Note("RestGetSharedDirectoryReq", s); };
+  ops.pf_VtxMt_RestGetDepartmentAllReq = [](u32 s) { return Note("RestGetDepartmentAllReq", s); };
+  ops.pf_VtxMt_RestGetDepartmentCompanyReq = [](u32 s) { return Note("RestGetDepartmentCompanyReq", s); };
+  ops.pf_VtxMt_RestGetDepartmentUserReq = [](u32, u32 s) { return Note("RestGetDepartmentUserReq", s); };
+  ops.pf_VtxMt_RestConditionQueryReq = [](const TMTConditionQuery_Api*, u32 s) { return Note("RestConditionQueryReq", s); };
+  ops.pf_VtxMt_RestQueryUserInfoReq = [](const TMTQueryUser_Api*, u32 s) { return Note("RestQueryUserInfoReq", s); };
+  ops.pf_VtxMt_RestSetPortraitPathCmd = [](const char*, u32 s) { return Note("RestSetPortraitPathCmd", s); };
+  ops.pf_VtxMt_RestGetUserPortraitReq = [](const TMTQueryPortrait_Api*, u32 s) { return Note("RestGetUserPortraitReq", s); };
+  ops.pf_VtxMt_RestMotifyUserPortraitReq = [](const TMTModifyPortrait_Api*, u32 s) {
+    return Note("RestMotifyUserPortraitReq", s);
   };
-  ops.pf_VtxMt_SetMCCfgCmd = [](BOOL32 b, u32 s) {
-    s_bMc = b;
-    return Note("SetMCCfgCmd", s);
+  ops.pf_VtxMt_RestUpdateBriefReq = [](const TMTModifyBrief_Api*, u32 s) { return Note("RestUpdateBriefReq", s); };
+  ops.pf_VtxMt_RestUserListByStrReq = [](const TMTUserListByStr_Api*, u32 s) { return Note("RestUserListByStrReq", s); };
+  ops.pf_VtxMt_RestSetAuthModeReq = [](const TMTSetAuthMode_Api*, u32 s) { return Note("RestSetAuthModeReq", s); };
+  ops.pf_VtxMt_RestGetCompanyEmployeeCountReq = [](const char*, u32 s) { return Note("RestGetCompanyEmployeeCountReq", s); };
+  ops.pf_VtxMt_RestGetAccountInfoReq = [](const TMTAccountManagerSystem_Api*, u32 s) {
+    return Note("RestGetAccountInfoReq", s);
   };
-  ops.pf_VtxMt_SetAPSListCfgCmd = [](const TMtXAPSvrList_Api* p, u32 s) {
-    s_tList = *p;
-    return Note("SetAPSListCfgCmd", s);
+  ops.pf_VtxMt_RestUpdateAccountInfoReq = [](const TMTAccountManagerSystem_Api*, u32 s) {
+    return Note("RestUpdateAccountInfoReq", s);
   };
-  ops.pf_VtxMt_GetMCInfoRt = [](TInnerMCRunInfo_Api* p, u32 s) {
-    std::memset(p, 0x5C, sizeof *p);
-    return Note("GetMCInfoRt", s);
+  ops.pf_VtxMt_RestUpdatePasswordReq = [](const TModifyPwd_Api*, u32 s) { return Note("RestUpdatePasswordReq", s); };
+  ops.pf_VtxMt_RestPassWordByMailReq = [](const char*, u32 s) { return Note("RestPassWordByMailReq", s); };
+  ops.pf_VtxMt_RestGetUserDomainReq = [](u32 s) { return Note("RestGetUserDomainReq", s); };
+  ops.pf_VtxMt_RestGetUserDomainDepartmentsReq = [](const char*, u32 s) { return Note("RestGetUserDomainDepartmentsReq", s); };
+  ops.pf_VtxMt_RestGetAllUserDomainUserReq = [](const char*, u32 s) { return Note("RestGetAllUserDomainUserReq", s); };
+  ops.pf_VtxMt_RestGetGroupAllDepartmentUserCountReq = [](u32 s) {
+    return Note("RestGetGroupAllDepartmentUserCountReq", s);
   };
-  ops.pf_VtxMt_GetEmailCfg = [](char* p, u32 n, u32 s) {
-    std::snprintf(p, n, "%s", "someone@example.org");
-    return Note("GetEmailCfg", s);
-  };
-  ops.pf_VtxMt_GetIPQoSCfgReq = [](u32 s) { return s == 1 ? 1u : Note("GetIPQoSCfgReq", s); };
+  ops.pf_VtxMt_RestGetGroupReq = [](u32 s) { return Note("RestGetGroupReq", s); };
+  ops.pf_VtxMt_RestGetPublicGroupVersionReq = [](u32 s) { return Note("RestGetPublicGroupVersionReq", s); };
+  ops.pf_VtxMt_RestGetPublicGroupReq = [](u32 s) { return Note("RestGetPublicGroupReq", s); };
+  ops.pf_VtxMt_RestGetPublicGroupUserReq = [](u32 s) { return Note("RestGetPublicGroupUserReq", s); };
   MtBrSetOps(&ops);
-  CConfigCtrl* pc = E().GetConfigCtrl();
-  EXPECT_EQ(0u, pc->SetMTUCfgCmd(1500, 1));
-  EXPECT_EQ(1500u, s_dwMtu);
-  EXPECT_EQ(0u, pc->SetMCCfgCmd(TRUE, 1));
-  EXPECT_EQ(TRUE, s_bMc);
-  TMtXAPSvrList_Api tList;
-  std::memset(&tList, 0x21, sizeof tList);
-  EXPECT_EQ(0u, pc->SetAPSListCfgCmd(&tList, 1));
-  EXPECT_EQ(0, std::memcmp(&tList, &s_tList, sizeof tList));
-  auto ptInfo = std::make_unique<TInnerMCRunInfo_Api>();
-  EXPECT_EQ(0u, pc->GetMCInfoRt(ptInfo.get(), 1));
-  EXPECT_EQ(0x5C, reinterpret_cast<const u8*>(ptInfo.get())[0]);
-  char achMail[8];
-  EXPECT_EQ(0u, pc->GetEmailCfg(achMail, sizeof achMail, 1));
-  EXPECT_STREQ("someone", achMail);
-  // The local session has no remote data share.
-  EXPECT_EQ(1u, pc->GetIPQoSCfgReq(1));
-  // A getter whose entry is missing leaves the caller's record cleared.
-  TMTIPQoS_Api tQos;
-  std::memset(&tQos, 0x7E, sizeof tQos);
-  EXPECT_EQ(1u, pc->GetIPQoSCfg(&tQos, 1));
-  EXPECT_EQ(std::string(sizeof tQos, '\0'), std::string(reinterpret_cast<const char*>(&tQos), sizeof tQos));
-  BOOL32 bHttp = TRUE;
-  EXPECT_EQ(0u, pc->GetUseHTTPCfg(&bHttp, 1));
-  EXPECT_EQ(FALSE, bHttp);
+  seen_.dwResult = 6;
+  CRmtContactCtrl* pc = E().GetRmtContactCtrl();
+  const u32 s = 4;
+  const u32 adwContact[] = {
+      pc->RestGetDepartmentVersionReq(s),          pc->RestGetSharedDirectoryVerReq(2, s),
+      pc->RestGetSharedDirectoryReq(s),            pc->RestGetDepartmentAllReq(s),
+      pc->RestGetDepartmentCompanyReq(s),          pc->RestGetDepartmentUserReq(3, s),
+      pc->RestConditionQueryReq(nullptr, s),       pc->RestQueryUserInfoReq(nullptr, s),
+      pc->RestSetPortraitPathCmd("/tmp/p", s),     pc->RestGetUserPortraitReq(nullptr, s),
+      pc->RestMotifyUserPortraitReq(nullptr, s),   pc->RestUpdateBriefReq(nullptr, s),
+      pc->RestUserListByStrReq(nullptr, s),        pc->RestSetAuthModeReq(nullptr, s),
+      pc->RestGetCompanyEmployeeCountReq("x"),     pc->RestGetAccountInfoReq(nullptr, s),
+      pc->RestUpdateAccountInfoReq(nullptr, s),    pc->RestUpdatePasswordReq(nullptr, s),
+      pc->RestPassWordByMailReq("a@example.org", s)};
+  for (u32 dw : adwContact) EXPECT_EQ(6u, dw);
+  ASSERT_EQ(19u, std::set<std::string>(seen_.vecCalls.begin(), seen_.vecCalls.end()).size());
+  for (size_t i = 0; i < seen_.vecCalls.size(); ++i) {
+    EXPECT_EQ(seen_.vecCalls[i] == "RestGetCompanyEmployeeCountReq" ? 1u : s, seen_.vecSessions[i]) << seen_.vecCalls[i];
+  }
+  seen_.vecCalls.clear();
+  seen_.vecSessions.clear();
+  COrganizationCtrl* pcOrg = E().GetOrganizationCtrl();
+  const u32 adwOrg[] = {pcOrg->RestGetUserDomainReq(),          pcOrg->RestGetUserDomainDepartmentsReq("d"),
+                        pcOrg->RestGetAllUserDomainUserReq("d"), pcOrg->RestGetGroupAllDepartmentUserCountReq(),
+                        pcOrg->RestGetGroupReq(),               pcOrg->RestGetPublicGroupVersionReq(),
+                        pcOrg->RestGetPublicGroupReq(),         pcOrg->RestGetPublicGroupUserReq()};
+  for (u32 dw : adwOrg) EXPECT_EQ(6u, dw);
+  EXPECT_EQ(8u, std::set<std::string>(seen_.vecCalls.begin(), seen_.vecCalls.end()).size());
+  EXPECT_EQ(std::vector<u32>(8, 1u), seen_.vecSessions);
+}
+
+// The codec statistics come back to the observer at once, on the asking
+// thread, in storage that is gone when the entry point returns.
+TEST_F(RequestsTest, CodecStatisticsRaisedWhileTheRequestRuns) {
+  static std::thread::id s_tRaiser;
+  TMtBridgeOps ops{};
+  ops.pf_VtxMt_GetCodecStatisticInfo = [](u32 s) {
+    auto pt = std::make_unique<TMtCodecStatistic_Api>();
+    std::memset(pt.get(), 0x4D, sizeof *pt);
+    s_tRaiser = std::this_thread::get_id();
+    MtApiNotifyCallback(7034, pt.get(), nullptr, sizeof *pt, 0, s);
+    std::memset(pt.get(), 0xEE, sizeof *pt);
+    return Note("GetCodecStatisticInfo", s);
+  };
+  MtBrSetOps(&ops);
+  Notes notes{7034};
+  testing::internal::CaptureStdout();
+  E().GetCallInfoCtrl()->GetCodecStatisticInfo();
+  const std::string strOut = testing::internal::GetCapturedStdout();
+  EXPECT_NE(std::string::npos, strOut.find("HandleMsg:7034\n"));
+  EXPECT_EQ(std::this_thread::get_id(), s_tRaiser);
+  EXPECT_EQ(std::vector<u32>{1}, seen_.vecSessions);
+  ASSERT_TRUE(notes.WaitFor(1));
+  const foundation::Value* pv = notes.At(0).value("TMtCodecStatistic_Api");
+  ASSERT_NE(nullptr, pv);
+  ASSERT_EQ(sizeof(TMtCodecStatistic_Api), pv->size());
+  EXPECT_EQ(std::string(sizeof(TMtCodecStatistic_Api), '\x4D'), std::string(static_cast<const char*>(pv->bytes()), pv->size()));
 }
 
 TEST_F(RequestsTest, ConferenceAndMeetingRequestsAddressSessionOne) {

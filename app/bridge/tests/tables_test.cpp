@@ -1,4 +1,4 @@
-// The event tables against the counts and rows the design states, and the
+// The event tables against the counts and rows of the event lists, and the
 // type encodings built from the field tables against hand-written ones.
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ struct TableCount {
   u32 dwBare;
 };
 
-TEST(EventTables, CountsAgreeWithTheDesign) {
+TEST(EventTables, CountsOfEachTable) {
   const TableCount at[] = {
       {"conference", &MtBrConfEvents, 122, 12, 5},
       {"meeting", &MtBrMeetingEvents, 86, 0, 16},
@@ -63,7 +63,7 @@ TEST(EventTables, CountsAgreeWithTheDesign) {
   EXPECT_EQ(109u, MtBrConfigCallbackNum());
 }
 
-TEST(EventTables, HandWrittenRowsOfTheDesign) {
+TEST(EventTables, HandWrittenRowsOfEachTable) {
   EXPECT_EQ((std::vector<u32>{2034, 2053, 2054, 2055, 2061, 2063, 2067, 2071, 2080, 2083, 2085, 2110}),
             [] {
               auto v = IdsOf(MtBrConfEvents(), emMtBrSilent);
@@ -77,7 +77,7 @@ TEST(EventTables, HandWrittenRowsOfTheDesign) {
               std::sort(v.begin(), v.end());
               return v;
             }());
-  // The registration orders begin as the design lists them.
+  // The registrations begin in the controllers' order.
   const std::vector<u32> vecConf = IdsOf(MtBrConfEvents());
   EXPECT_EQ((std::vector<u32>{2026, 2027, 2028}), std::vector<u32>(vecConf.begin(), vecConf.begin() + 3));
   EXPECT_EQ(2221u, vecConf.back());
@@ -114,9 +114,9 @@ TEST(EventTables, NoIdIsRegisteredTwiceButMuteAndQuiet) {
   }
 }
 
-// Two records have no layout yet: their design does not state one. Their
-// values are left out of the notification (and logged).
-const std::set<std::string> kNoLayoutYet = {"TMTStreamParam_Api", "TMTCallBitRate_Api"};
+// The monitor's stream parameters have no layout yet: the monitor object
+// brings it. Its value is left out of the notification (and logged).
+const std::set<std::string> kNoLayoutYet = {"TMTStreamParam_Api"};
 
 TEST(EventTables, EveryRecordTheTablesNameHasALayout) {
   for (auto pf : {&MtBrConfEvents, &MtBrMeetingEvents, &MtBrConfigEvents, &MtBrLoginEvents, &MtBrContactEvents,
@@ -153,6 +153,9 @@ TEST(RecordEncodings, MatchTheDeclarations) {
       {"TMTIPQoS_Api", "{tagTMTIPQoS_Api=ii{tagTMTQosParam_Api=IIII}{tagTMTQosParam_Api=IIII}}"},
       {"TMtH323PxyCfg_Api", "{tagTMtH323PxyCfg=iII[129c][65c]}"},
       {"TGmAndRandomNumTest_Api", "{tagGmAndRandomNumTest_Api=I[9{tagGmTestResult_Api=ii}]i}"},
+      {"TMTCallBitRate_Api", "{tagTMTCallBitRate_Api=I[16I]}"},
+      {"TMTSecDynPwdCerRet_Api", "{tagTMTSecDynPwdCerRet_Api=ii}"},
+      {"TMtCertIDList_Api", "{tagTMtCertIDList_Api=C[64{tagTMtSecCerId_Api=C[21C]}]}"},
   };
   for (const auto& t : at) {
     const TMtBrRecType* pt = MtBrFindRecType(t.first);
@@ -164,6 +167,9 @@ TEST(RecordEncodings, MatchTheDeclarations) {
   EXPECT_EQ(9324u, MtBrFindRecType("TVodPrgsBaseInfo_Api")->dwSize);
   EXPECT_EQ(16644u, MtBrFindRecType("TVodPrgsDetailInfo_Api")->dwSize);
   EXPECT_EQ(156u, MtBrFindRecType("TVodGetPrgsReq_Api")->dwSize);
+  EXPECT_EQ(sizeof(TMTCallBitRate_Api), MtBrFindRecType("TMTCallBitRate_Api")->dwSize);
+  EXPECT_EQ(sizeof(TGmAndRandomNumTest_Api), MtBrFindRecType("TGmAndRandomNumTest_Api")->dwSize);
+  EXPECT_EQ(sizeof(TMtCertIDList_Api), MtBrFindRecType("TMtCertIDList_Api")->dwSize);
   EXPECT_EQ(nullptr, MtBrFindRecType("TNoSuchRecord_Api"));
 }
 

@@ -1,8 +1,9 @@
 // The entry points of the API modules that are not linked into the bridge
-// (the video-conference objects, the terminal API modules, the parts of the
-// base module still to come): a table of operations, one entry per entry
-// point the bridge calls (mtbridgeops.def), which those modules install
-// when they land, and the functions of the same names the controllers call.
+// (the video-conference objects and the terminal API modules): a table of
+// operations, one entry per entry point the bridge calls (mtbridgeops.def),
+// which those modules install when they land, and the functions of the same
+// names the controllers call. The base module's entry points are called
+// directly.
 //
 // A missing entry behaves one way everywhere: the function returns the
 // line's missing result (1 for requests, getters and creates, 0 for the
@@ -22,9 +23,6 @@
 
 // Records of entry points whose layout the bridge never reads: passed on by
 // address only.
-struct TExceptionFileReportData_Api;
-struct TMtPackLogInfo_Api;
-struct TMTCallBitRate_Api;
 struct TIfExistLockByFormkey_Api;
 struct TMeetingUnlock_Api;
 struct TAppClearNotify_Api;
@@ -66,8 +64,10 @@ struct TMtBridgeOps {
 void MtBrSetOps(const TMtBridgeOps* ptOps);
 // A copy of the installed operations (all null when none were installed).
 TMtBridgeOps MtBrGetOps();
-// Entries in the table.
+// Entries in the table, and the entry point of each ("VtxMt_VCIsCreated";
+// null past the end).
 u32 MtBrOpNum();
+const char* MtBrOpName(u32 dwIndex);
 
 namespace mtbrops {
 #define MTBR_OP(name, missing, params, args) u32 name params;

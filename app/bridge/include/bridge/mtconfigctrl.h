@@ -9,6 +9,8 @@
 
 #include "bridge/mtapimsghandler.h"
 #include "bridge/mtbridgeops.h"
+#include "mtbaseapi/mtbaseobjs.h"
+#include "mtbaseapi/mtdatashare.h"
 #include "mtconvert/mtapirecords.h"
 
 // Root folders of 128 characters or more are refused.
@@ -29,7 +31,6 @@ class CConfigCtrl : public CMtApiMsgHandler {
 #define MTCFG_SET1_TEXT(f, n) u32 n(const char* p, u32 dwSessionId);
 #define MTCFG_GET_REC(f, n, T) u32 n(T* p, u32 dwSessionId);
 #define MTCFG_GET_VAL(f, n, T) MTCFG_GET_REC(f, n, T)
-#define MTCFG_GET_OPAQUE(f, n, T) MTCFG_GET_REC(f, n, T)
 #define MTCFG_GET1_REC(f, n, T) MTCFG_GET_REC(f, n, T)
 #define MTCFG_GET1_VAL(f, n, T) MTCFG_GET_REC(f, n, T)
 #define MTCFG_REQ(f, n) u32 n(u32 dwSessionId);
@@ -50,7 +51,7 @@ class CConfigCtrl : public CMtApiMsgHandler {
   u32 ResumeVeltCaCertCmd();
   u32 GmAndRandomNumSelfTestCmd();
   u32 GetGmAndRandomNumSelfTestReq();
-  u32 GetGmAndRandomNumTest(GmAndRandomNumTest_Api* ptResult);
+  u32 GetGmAndRandomNumTest(TGmAndRandomNumTest_Api* ptResult);
   u32 ReportExceptionLogCmd(const TExceptionFileReportData_Api* ptLog, u32 dwSessionId);
   u32 AgentSetPackLogInfoCmd(const TMtPackLogInfo_Api* ptInfo);
   u32 StartUploadLogReq();
@@ -67,14 +68,16 @@ class CConfigCtrl : public CMtApiMsgHandler {
   // Session 1.
   u32 SetCommEnableCmd(u32 dwValue, BOOL32 bEnable, u32 dwSessionId);
   u32 SetNmsClientHWInfoCfgCmd(const TNMSClientHWInfo_Api* ptInfo, u32 dwSessionId);
-  u32 ReportShouldConSrvsCmd(const s32* pemTypes, u16 wCount, u32 dwSessionId);
+  // The server types as 32-bit values of the schema's server-type enumeration.
+  u32 ReportShouldConSrvsCmd(const u32* pdwTypes, u16 wCount, u32 dwSessionId);
   u32 BandwidthTestCmd(u32 dwValue, u32 dwSessionId);
   // Always writes the caller's byte: the flag's low byte, 0 when the call fails.
   u32 GetEnableNexTelnetRt(u8* pbyEnable, u32 dwSessionId);
   // The flag itself: 1 when the key holds TRUE, else 0 (also on failure).
   u32 GetUseHTTPCfg(BOOL32* pbUse, u32 dwSessionId);
   u32 GetMCInfoRt(TInnerMCRunInfo_Api* ptInfo, u32 dwSessionId);
-  // Fills pchBuf (dwLen bytes, always terminated) with at most 49 characters.
+  // Fills pchBuf (dwLen bytes, always terminated) with at most 49 characters:
+  // the entry point reads into a 50-byte buffer of the controller's own.
   u32 GetEmailCfg(char* pchBuf, u32 dwLen, u32 dwSessionId);
   // 0 when set; 1 (nothing set) for a null path or one of 128 characters or
   // more, so the stack never lands in a folder cut from another.

@@ -103,7 +103,10 @@ TEST_F(BridgeE2ETest, InitMtApiOpensSessionOneAndCreatesOnlyMissingModules) {
   EXPECT_EQ(1, g_nVcCreates.load());
   EXPECT_EQ(0, g_nCmCreates.load());
   // Missing entries: is-created answers 0, the create 1, the start goes on.
-  EXPECT_EQ(1u, console_.Count("VtxMt_MGCreateInstance is not installed"));
+  EXPECT_EQ(1u, console_.Count("VtxMt_DiagnoseCreateInstance is not installed"));
+  // The modules linked in fill their entries: meeting management is created.
+  EXPECT_EQ(1u, mtbrops::VtxMt_MGIsCreated());
+  EXPECT_EQ(0u, console_.Count("VtxMt_MGCreateInstance is not installed"));
   E().InitMtApi(0);
   EXPECT_EQ(1, g_nVcCreates.load());
   EXPECT_EQ(1u, VtxMt_GetSessionCount());
@@ -162,34 +165,29 @@ TEST_F(BridgeE2ETest, AnAccessPointLoginResultOfAServiceBecomesNotification1375)
   EXPECT_EQ(0, std::memcmp(&tWant, n.value("TMtApsLoginErrcode_Api")->bytes(), sizeof tWant));
 }
 
-// The telnet switch through the service's configuration handler and cfgsrv.
-// Until the API's data share lands, a relay of this test stands in for it:
-// it posts the command as the API would and raises the handler's change
-// notification as 1184.
-TEST_F(BridgeE2ETest, TheTelnetSwitchComesBackFromTheConfigurationServiceAs1184) {
+// The telnet switch through the API and the service's configuration
+// module, which answers with the run-time key's notification itself: 1184
+// under "BOOL32", and the switch's state read back.
+TEST_F(BridgeE2ETest, TheTelnetSwitchComesBackFromTheConfigurationModuleAs1184) {
   Start();
-  static apitest::Peer* s_ptPeer = nullptr;
-  s_ptPeer = peer_.get();
-  TMtBridgeOps ops = MtBrGetOps();
-  ops.pf_VtxMt_SetUseTelnetCfgCmd = [](BOOL32 bUse, u32) {
-    apitest::Msg m("Ev_MT_BLL_SetUseTelnetCfg_Cmd");
-    mt::TBOOL32 b;
-    b.set_value(bUse != 0);
-    m.Add(b);
-    return s_ptPeer->Post(m);
-  };
-  MtBrSetOps(&ops);
-  peer_->On("Ev_MT_BLL_SetUseTelnetCfg_Ntf", [](apitest::Peer&, const apitest::Got& g) {
-    const mt::TBOOL32* pb = g.Body<mt::TBOOL32>();
-    const BOOL32 b = pb != nullptr && pb->value() ? 1 : 0;
-    MtApiNotifyCallback(1184, &b, nullptr, sizeof b, 0, 1);
-  });
-  peer_->Subscribe({"Ev_MT_BLL_SetUseTelnetCfg_Ntf"});
+  for (const char* pch : {"Ev_MT_BLL_SetUseTelnetCfg_Cmd", "Ev_MT_BLL_SetUseTelnetCfg_Ntf"}) {
+    ASSERT_TRUE(nimbotest::Eventually([&] { return !disptest::Subscribers(pch).empty(); })) << pch;
+  }
   Notes notes{1184};
   EXPECT_EQ(0u, E().GetConfigCtrl()->SetUseTelnetCfgCmd(TRUE, 1));
   ASSERT_TRUE(notes.WaitFor(1));
+  EXPECT_EQ("1184", notes.At(0).name);
   EXPECT_EQ(std::vector<std::string>{"BOOL32"}, Keys(notes.At(0)));
   EXPECT_EQ(1, notes.At(0).value("BOOL32")->int32Value().value());
+  u8 byOn = 0;
+  EXPECT_EQ(0u, E().GetConfigCtrl()->GetEnableNexTelnetRt(&byOn, 1));
+  EXPECT_EQ(1u, byOn);
+  // Every start of the shell switches it off again.
+  EXPECT_EQ(0u, E().GetConfigCtrl()->SetUseTelnetCfgCmd(FALSE, 1));
+  ASSERT_TRUE(notes.WaitFor(2));
+  EXPECT_EQ(0, notes.At(1).value("BOOL32")->int32Value().value());
+  EXPECT_EQ(0u, E().GetConfigCtrl()->GetEnableNexTelnetRt(&byOn, 1));
+  EXPECT_EQ(0u, byOn);
 }
 
 }  // namespace

@@ -201,6 +201,35 @@ TEST_F(CfgGetTest, AnswerToAnotherNodeCarriesNoSecret) {
                           ->password());
 }
 
+// A stored value that does not parse is answered as an empty value of its
+// row's type; the next requests are served as before.
+TEST_F(CfgGetTest, AStoredValueThatDoesNotParseIsAnsweredEmpty) {
+  // No TU32 and no record: a field of wire type 7 does not exist.
+  const char garbage[] = "\x0f\xff\xff\xff";
+  ASSERT_EQ(0, SetData("emMt_Cfg_MTU", garbage, 4));
+  ASSERT_EQ(0, SetData("emMt_Cfg_IPQoS", garbage, 4));
+  Post("Ev_MT_BLL_GetMTUCfg_Req");
+  Post("Ev_MT_BLL_GetIPQoSCfg_Req");
+  Drain();
+  const std::vector<Got> mtu = client().Named("Ev_MT_BLL_GetMTUCfg_Rsp");
+  ASSERT_EQ(1u, mtu.size());
+  ASSERT_NE(nullptr, mtu[0].Body<mt::TU32>());
+  EXPECT_FALSE(mtu[0].Body<mt::TU32>()->has_value());
+  const std::vector<Got> qos = client().Named("Ev_MT_BLL_GetIPQoSCfg_Rsp");
+  ASSERT_EQ(1u, qos.size());
+  ASSERT_NE(nullptr, qos[0].Body<mt::TMTIPQoS>());
+  EXPECT_EQ(0u, qos[0].Body<mt::TMTIPQoS>()->ByteSizeLong());
+  // The store keeps what it held; a good value is answered again.
+  EXPECT_EQ(std::string(garbage, 4), Bytes("emMt_Cfg_MTU"));
+  mt::TU32 good;
+  good.set_value(1400);
+  Store("emMt_Cfg_MTU", good);
+  Post("Ev_MT_BLL_GetMTUCfg_Req");
+  Drain();
+  ASSERT_EQ(2u, client().Count("Ev_MT_BLL_GetMTUCfg_Rsp"));
+  EXPECT_EQ(1400u, client().Named("Ev_MT_BLL_GetMTUCfg_Rsp")[1].Body<mt::TU32>()->value());
+}
+
 // With the bus gone every answer fails to post: the six post-result rows
 // say so, the others still count as handled.
 TEST_F(CfgGetTest, PostResultRowsReturnZeroWhenTheAnswerCannotGo) {

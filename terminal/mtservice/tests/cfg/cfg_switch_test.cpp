@@ -82,6 +82,46 @@ TEST_F(CfgSwitchTest, IdleTimeOutSwitchesTheConsoleOffAndTellsTheApi) {
   EXPECT_TRUE(log_.Has("[CMtServiceCfgHandler::OnTelSvrEvt]type = 1, m_bUsePaTel = 0"));
 }
 
+// The time-out Init gives is half an hour. A connection that does not log in
+// is closed after a minute: that close shows the server has looked at the
+// clock since it was moved, and a second connection is accepted only when
+// that look left the console on.
+TEST_F(CfgSwitchTest, IdleTimeOutIsHalfAnHour) {
+  Telnet(true);
+  ASSERT_TRUE(srvtest::Eventually([] { return NexTelnetPortGet() != NEX_TELNET_NO_PORT; }));
+  const u32 port = NexTelnetPortGet();
+  TNexTelnetStats st0{};
+  NexTelnetStatsGet(&st0);
+  const int first = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<u16>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, connect(first, reinterpret_cast<sockaddr*>(&a), sizeof(a)));
+  auto stats = [] {
+    TNexTelnetStats st{};
+    NexTelnetStatsGet(&st);
+    return st;
+  };
+  ASSERT_TRUE(srvtest::Eventually([&] { return stats().dwConns == st0.dwConns + 1; }));
+
+  clock_.AdvanceMs((MT_CFG_TELNET_IDLE_S - 1) * 1000);
+  ASSERT_TRUE(srvtest::Eventually([&] { return stats().dwLoginTimeouts == st0.dwLoginTimeouts + 1; }));
+  close(first);
+  EXPECT_EQ(0, ConnectLoopback(port));
+  ASSERT_TRUE(srvtest::Eventually([&] { return stats().dwConns == st0.dwConns + 2; }));
+  Drain();
+  EXPECT_EQ((std::vector<bool>{true}), TelnetNtfs(client().All()));
+  EXPECT_TRUE(Cfg()->UseTelnet());
+
+  // Half an hour and a second after that connection.
+  clock_.AdvanceMs((MT_CFG_TELNET_IDLE_S + 1) * 1000);
+  ASSERT_TRUE(srvtest::Eventually([&] { return TelnetNtfs(client().All()).size() == 2; }));
+  EXPECT_EQ((std::vector<bool>{true, false}), TelnetNtfs(client().All()));
+  EXPECT_EQ(NEX_TELNET_NO_PORT, NexTelnetPortGet());
+  EXPECT_FALSE(Cfg()->UseTelnet());
+}
+
 TEST_F(CfgSwitchTest, AdapterTimeOutReportsOnlyWhileTheOwnConsoleIsOff) {
   Post(MT_CFG_PA_TELNET_TIMEOUT_NTF);
   Drain();
@@ -183,6 +223,23 @@ TEST_F(CfgSwitchTest, CommunicationEnableChangesOneEntryOfFive) {
   EXPECT_TRUE(Names().empty());
   EXPECT_EQ(st.SerializeAsString(), Bytes("emMt_Cfg_CommEnableList"));
   EXPECT_EQ(2u, log_.Count("outside 0..4, nothing stored"));
+}
+
+// A stored list that does not parse starts afresh with five entries.
+TEST_F(CfgSwitchTest, CommunicationListThatDoesNotParseStartsAfresh) {
+  ASSERT_EQ(0, SetData("emMt_Cfg_CommEnableList", "\x0f\xff\xff\xff", 4));
+  mt::TU32 evt;
+  evt.set_value(3);
+  mt::TBOOL32 on;
+  on.set_value(true);
+  Post(MT_CFG_COMM_ENABLE_CMD, &evt, &on);
+  Drain();
+  const mt::TMultiBOOL32 st = Read<mt::TMultiBOOL32>("emMt_Cfg_CommEnableList");
+  EXPECT_EQ((std::vector<bool>{false, false, false, true, false}),
+            std::vector<bool>(st.values().begin(), st.values().end()));
+  ASSERT_EQ(1u, Of("Ev_MT_SetCommEnableListCfg_Cmd").size());
+  EXPECT_EQ(st.SerializeAsString(),
+            Of("Ev_MT_SetCommEnableListCfg_Cmd")[0].Body<mt::TMultiBOOL32>()->SerializeAsString());
 }
 
 TEST_F(CfgSwitchTest, ExceptionTimeFromTheAgentIsStoredAndSent) {
