@@ -385,7 +385,7 @@ const TXmlTable* ContentOf(u32 dwType) {
   }
 }
 
-// ---- Replies of 8.114: templates, monitors, rooms -----------------------------------------------
+// ---- Meeting-service replies: templates, monitors, rooms ---------------------------------------
 
 constexpr TXmlKey kPerSimpleKeys[] = {
     XKey("templateId", "templateid", emXNum),

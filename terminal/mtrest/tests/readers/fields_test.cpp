@@ -472,6 +472,24 @@ TEST_F(ReaderFieldsTest, WebSdkMeetingReplies) {
       << "no persons, no page";
   EXPECT_EQ(0u, got_.All()[0].Body<mt::TU32>()->value());
   got_.Clear();
+  Drive("wb:91", Body("template_persons_20.xml"));
+  ASSERT_EQ(2u, got_.All().size());
+  const auto* tpl = got_.All()[0].Body<mt::TMTTemplateInfo>(1);
+  ASSERT_NE(nullptr, tpl);
+  EXPECT_EQ("tpl-20", tpl->id());
+  ASSERT_EQ(20, tpl->persons().items_size());
+  EXPECT_EQ("p20", tpl->persons().items(19).stid());
+  EXPECT_EQ(20u, got_.All()[1].Body<mt::TU32>()->value()) << "the final count is every person";
+  got_.Clear();
+  Drive("wb:85", Body("normal_rooms_21.xml"));
+  ASSERT_EQ(4u, got_.All().size());
+  EXPECT_EQ(40u, got_.All()[0].Body<mt::TU32>(0)->value());
+  EXPECT_EQ(21u, got_.All()[0].Body<mt::TU32>(1)->value());
+  const auto* rooms = got_.All()[2].Body<mt::TMTShortRooms>(1);
+  ASSERT_NE(nullptr, rooms);
+  ASSERT_EQ(1, rooms->items_size());
+  EXPECT_EQ(21u, rooms->items(0).id()) << "ids from \"meetingRoomId\"";
+  got_.Clear();
   Drive("wb:85", "<r><start>3</start><count>0</count></r>");
   ASSERT_EQ((std::vector<std::string>{"Ev_MT_RestGetNormalRoomsIndex_Ntf",
                                       "Ev_MT_RestGetNormalRooms_Fin_Ntf"}),

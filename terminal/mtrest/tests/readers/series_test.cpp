@@ -44,7 +44,7 @@ TEST_F(ReaderSeriesTest, BodiesGiveTheirSeries) {
        "Ev_MT_RestGetDepartmentCompany_Rsp:20 Ev_MT_RestGetDepartmentCompany_Fin_Ntf"},
       {"wb:46", "users_0.xml", "Ev_MT_RestGetDepartmentCompany_Fin_Ntf"},
       {"wb:54", "users_7.xml", "Ev_MT_RestQueryUserInfo_Fin_Ntf"},
-      // Directory of 8.113.
+      // Shared address book, user domains, groups.
       {"api:Ev_MT_RestGetSharedDirectory_Req", "shared_directory_45.xml",
        "Ev_MT_RestGetSharedDirectory_Rsp:20 Ev_MT_RestGetSharedDirectory_Rsp:20 "
        "Ev_MT_RestGetSharedDirectory_Rsp:5 "
@@ -57,7 +57,7 @@ TEST_F(ReaderSeriesTest, BodiesGiveTheirSeries) {
        "Ev_MT_RestGetAllUserDomainUser_Rsp:10 Ev_MT_RestGetAllUserDomainUser_Rsp:10 "
        "Ev_MT_RestGetAllUserDomainUser_Rsp:10 Ev_MT_RestGetAllUserDomainUser_Rsp:3 "
        "Ev_MT_RestGetAllUserDomainUser_Fin_Rsp"},
-      // Meeting service of 8.104 and 8.114.
+      // Meeting service and notifications.
       {"api:Ev_MT_RestGetMeetingInfo_Req", "meeting_persons_25.xml",
        "Ev_MT_RestGetMeetingInfo_Rsp Ev_MT_RestGetParticipants_Ntf:10 "
        "Ev_MT_RestGetParticipants_Ntf:10 "
@@ -116,13 +116,18 @@ TEST_F(ReaderSeriesTest, BodiesGiveTheirSeries) {
       {"wb:77", "meeting_persons_10.xml",
        "Ev_MT_RestGetMeetingInfo_Rsp Ev_MT_RestGetParticipants_Ntf:10"},
       {"wb:77", "meeting_no_persons.xml", "Ev_MT_RestGetMeetingInfo_Rsp"},
+      {"wb:85", "normal_rooms_21.xml",
+       "Ev_MT_RestGetNormalRoomsIndex_Ntf Ev_MT_RestGetNormalRooms_Rsp:20 "
+       "Ev_MT_RestGetNormalRooms_Rsp:1 Ev_MT_RestGetNormalRooms_Fin_Ntf"},
+      {"wb:91", "template_persons_20.xml",
+       "Ev_MT_RestGetTemplateInfo_Rsp:20 Ev_MT_RestGetTemplateInfo_Fin_Ntf"},
       {"wb:95", "notifys_102_120_113.xml",
        "Ev_MT_RestListNotifysByMax_Rsp Ev_MT_RestListNotifysByMax_Rsp"},
       {"wb:95", "notifys_none.xml", ""},
       {"wb:96", "notify_101.xml", ""},
       {"wb:81", "error_code_20001.xml", "Ev_MT_RestStartMeeting_Rsp"},
       {"wb:81", "error_code_10002.xml", "Ev_MT_RestUserTokenExpired_Ntf"},
-      // Conference JSON of 8.117 and 8.118.
+      // Conference JSON: templates, conferences, recordings, terminals.
       {"meet:Ev_MT_RestGetInviteMembersOfPerTemplate_Req", "invite_300.json",
        "Ev_MT_RestGetInviteMembersOfPerTemplate_Rsp:256 "
        "Ev_MT_RestGetInviteMembersOfPerTemplate_Rsp:44 "
