@@ -29,11 +29,11 @@ namespace {
 // hanging it.
 class Latch {
  public:
+  // Notifies under the lock: the waiter may destroy the latch as soon as it
+  // sees it open.
   void open() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      open_ = true;
-    }
+    std::lock_guard<std::mutex> lock(mu_);
+    open_ = true;
     cv_.notify_all();
   }
   bool wait(int ms = 5000) {
