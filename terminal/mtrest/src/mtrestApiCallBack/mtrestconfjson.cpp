@@ -24,7 +24,9 @@ constexpr TRestMapRow kProtocol[] = {{0, mt::em323}, {1, mt::emsip}};
 constexpr TRestMapRow kCallMode[] = {{0, mt::emMannualCall}, {3, mt::emChasingCall}};
 constexpr TRestMapRow kDcsMode[] = {{1, mt::emConfModeManage}, {2, mt::emConfModeAuto}};
 constexpr TRestMapRow kMix[] = {{1, mt::emMcuWholeMix}, {2, mt::emMcuPartMix}};
-constexpr TRestMapRow kLayout[] = {
+}  // namespace
+
+const TRestMapRow g_atRestVmpStyles[kRestVmpStyleNum] = {
     {0, mt::emMt_VMP_STYLE_DYNAMIC},
     {1, mt::emMt_VMP_STYLE_1},
     {2, mt::emMt_VMP_STYLE_2_1X2},
@@ -56,6 +58,8 @@ constexpr TRestMapRow kLayout[] = {
     {62, mt::emMt_VMP_STYLE_2_B1_S1L},
     {63, mt::emMt_VMP_STYLE_2_B1_S1LD},
 };
+
+namespace {
 
 const Json::Value& M(const Json::Value& v, const char* pch) { return RestJsonMember(v, pch); }
 std::string T(const Json::Value& v, const char* pch) { return RestJsonText(M(v, pch)); }
@@ -118,7 +122,7 @@ mt::EmMtDcsConfMode Json2EmMtDcsConfMode(const Json::Value& v) {
 mt::EmVidFormat RestConfVidFormat(s64 n) { return static_cast<mt::EmVidFormat>(RestMapOf(kVidFormat, n, mt::emVH264)); }
 mt::EmMtMixType RestConfMixMode(s64 n) { return static_cast<mt::EmMtMixType>(RestMapOf(kMix, n, mt::emMcuNoMix)); }
 mt::EmMtVmpStyle RestConfVmpStyle(s64 n) {
-  return static_cast<mt::EmMtVmpStyle>(RestMapOf(kLayout, n, mt::emInvalid_Style));
+  return static_cast<mt::EmMtVmpStyle>(RestMapOf(g_atRestVmpStyles, n, mt::emInvalid_Style));
 }
 
 void Json2TMTTemplateMember(const Json::Value& v, mt::TMTTemplateMember& tOut) {
@@ -245,7 +249,7 @@ TRestConvSizes RestConvTableSizes() {
   t.resolution = sizeof(kResolution) / sizeof(kResolution[0]);
   t.videoFormat = sizeof(kVidFormat) / sizeof(kVidFormat[0]);
   t.accountType = sizeof(kAddrType) / sizeof(kAddrType[0]);
-  t.layout = sizeof(kLayout) / sizeof(kLayout[0]);
+  t.layout = kRestVmpStyleNum;
   t.protocol = sizeof(kProtocol) / sizeof(kProtocol[0]);
   t.callMode = sizeof(kCallMode) / sizeof(kCallMode[0]);
   t.dcsMode = sizeof(kDcsMode) / sizeof(kDcsMode[0]);

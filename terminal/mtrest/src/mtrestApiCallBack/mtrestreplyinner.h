@@ -119,12 +119,21 @@ struct TRestMapRow {
   s64 llIn;
   int nOut;
 };
-template <size_t N>
-int RestMapOf(const TRestMapRow (&atRows)[N], s64 llIn, int nOther) {
-  for (const TRestMapRow& r : atRows)
-    if (r.llIn == llIn) return r.nOut;
+inline int RestMapOf(const TRestMapRow* ptRows, size_t dwNum, s64 llIn, int nOther) {
+  for (size_t i = 0; i < dwNum; i++)
+    if (ptRows[i].llIn == llIn) return ptRows[i].nOut;
   return nOther;
 }
+template <size_t N>
+int RestMapOf(const TRestMapRow (&atRows)[N], s64 llIn, int nOther) {
+  return RestMapOf(atRows, N, llIn, nOther);
+}
+
+// The picture layouts: the conference replies know all of them, the
+// platform's template replies the first kRestXmlVmpStyleNum.
+constexpr size_t kRestVmpStyleNum = 30;
+constexpr size_t kRestXmlVmpStyleNum = 27;
+extern const TRestMapRow g_atRestVmpStyles[kRestVmpStyleNum];
 
 // ---- Conference JSON converters ----------------------------------------------------------
 // Each fills what it reads (appends to repeated fields) and logs a reading

@@ -38,35 +38,6 @@ constexpr TRestMapRow kResolution[] = {
     {16, mt::emMtV3840x2160},
 };
 constexpr TRestMapRow kAddrType[] = {{1, mt::emAddrStid}, {5, mt::emAddrE164}, {6, mt::emDialNum}};
-constexpr TRestMapRow kVmpStyle[] = {
-    {0, mt::emMt_VMP_STYLE_DYNAMIC},
-    {1, mt::emMt_VMP_STYLE_1},
-    {2, mt::emMt_VMP_STYLE_2_1X2},
-    {3, mt::emMt_VMP_STYLE_2_B1_S1RD},
-    {4, mt::emMt_VMP_STYLE_3_1U_2D1X2},
-    {5, mt::emMt_VMP_STYLE_4_2X2},
-    {6, mt::emMt_VMP_STYLE_6_B1LU_S2RU2X1_S3D1X3},
-    {7, mt::emMt_VMP_STYLE_8_B1LU_S3RU3X1_S4D1X4},
-    {8, mt::emMt_VMP_STYLE_9_3X3},
-    {11, mt::emMt_VMP_STYLE_16_4X4},
-    {13, mt::emMt_VMP_STYLE_7_B2U1X2_B1LD_S4RD2X2},
-    {14, mt::emMt_VMP_STYLE_20_B2U1X2_S18D3X6},
-    {17, mt::emMt_VMP_STYLE_14_B2LU1X2_S2RU2X1_S10D2X5},
-    {18, mt::emMt_VMP_STYLE_10_S4U1X4_B2M1X2_S4D1X4},
-    {19, mt::emMt_VMP_STYLE_13_S4U1X4_S2LM2X1_B1MM_S2LM2X1_S4D1X4},
-    {20, mt::emMt_VMP_STYLE_15_B3U1X3_S12D2X6},
-    {23, mt::emMt_VMP_STYLE_3_1L_2R2X1},
-    {27, mt::emMt_VMP_STYLE_25_5X5},
-    {35, mt::emMt_VMP_STYLE_5_B1U_S4D1X4},
-    {38, mt::emMt_VMP_STYLE_11_B1U_S10D2X5},
-    {39, mt::emMt_VMP_STYLE_12_B2U1X2_B1LD_S9RD3X3},
-    {46, mt::emMt_VMP_STYLE_17_B1LU_S6RU3X2_S10D2X5},
-    {48, mt::emMt_VMP_STYLE_18_S6U1X6_B6M2X3_S6D1X6},
-    {51, mt::emMt_VMP_STYLE_19_B2LU1X2_S2RU2X1_S15D3X5},
-    {54, mt::emMt_VMP_STYLE_21_S6U1X6_S4LM4X1_B1MM_S4RM4X1_S6D1X6},
-    {56, mt::emMt_VMP_STYLE_22_B1LU_S6RU2X3_S15D3X5},
-    {59, mt::emMt_VMP_STYLE_24_S6U1X6_S4LM4X1_B4MM2X2_S4RM4X1_S6D1X6},
-};
 
 struct TVideoRow {
   u32 n;
@@ -570,7 +541,7 @@ mt::EmMtAddrType RestToMtAddrType(s32 n) {
 }
 
 bool RestToMtVmpStyle(mt::EmMtVmpStyle* peOut, u32 n) {
-  const int nStyle = RestMapOf(kVmpStyle, n, -1);
+  const int nStyle = RestMapOf(g_atRestVmpStyles, kRestXmlVmpStyleNum, n, -1);
   if (nStyle < 0 || peOut == nullptr) return false;
   *peOut = static_cast<mt::EmMtVmpStyle>(nStyle);
   return true;
@@ -669,7 +640,7 @@ TRestReaderSizes RestReaderTableSizes() {
   TRestReaderSizes t{};
   t.resolution = sizeof(kResolution) / sizeof(kResolution[0]);
   t.addrType = sizeof(kAddrType) / sizeof(kAddrType[0]);
-  t.vmpStyle = sizeof(kVmpStyle) / sizeof(kVmpStyle[0]);
+  t.vmpStyle = kRestXmlVmpStyleNum;
   t.videoFormat = sizeof(kVideo) / sizeof(kVideo[0]);
   t.dualFormat = sizeof(kDualVideo) / sizeof(kDualVideo[0]);
   t.audioFormat = sizeof(kAudio) / sizeof(kAudio[0]);
