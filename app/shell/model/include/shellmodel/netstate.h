@@ -1,0 +1,36 @@
+// What the models ask of the network: whether it is reachable, the changes
+// of that, and the IPv4 lookup of a host name. The answers come from probes
+// the program installs (the network utilities); tests install their own.
+//
+// Thread safety: any thread. Probes are installed at start and by tests.
+#ifndef SHELLMODEL_NETSTATE_H
+#define SHELLMODEL_NETSTATE_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace netstate {
+
+// Posted on the default centre, on the main queue, when reachability
+// changes; user information "status": int32, 0 not reachable, 1 reachable.
+inline constexpr char kReachabilityChangedNotification[] = "NimboReachabilityChanged";
+inline constexpr char kStatusKey[] = "status";
+
+using ReachabilityProbe = std::function<bool()>;
+// Empty restores the default, which answers reachable.
+void setReachabilityProbe(ReachabilityProbe probe);
+bool isEnableNetwork();
+// Posts the change from the main queue.
+void postReachabilityChanged(bool reachable);
+
+// The first IPv4 address of a host name or dotted text, in network byte
+// order; 0 when it does not resolve. Blocks.
+using Resolver = std::function<uint32_t(const std::string& host)>;
+// Empty restores the system resolver.
+void setResolver(Resolver resolver);
+uint32_t resolveIpv4(const std::string& host);
+
+}  // namespace netstate
+
+#endif  // SHELLMODEL_NETSTATE_H
