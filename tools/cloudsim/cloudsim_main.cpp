@@ -1,18 +1,33 @@
 // Starts the HTTPS fake with a fresh test CA and prints where it listens:
 //   port=<port>
 //   ca_file=<path of the CA certificate to trust>
+//   platform_port=<port>  with --platform (or --aps): the REST platform fake
 //   signalling_port=<port of the conference signalling fake (wss)>
-//   aps_port=<port>   with --aps: the access-point fake, account "demo" with
-//                     the password of $CLOUDSIM_APS_PASSWORD ("demo" unset)
-// then serves until SIGINT or SIGTERM.
+//   aps_port=<port>       with --aps: the access-point fake, whose replies
+//                         send the terminal to the platform fake (plat_api),
+//                         to this HTTPS fake (sus) and to the signalling fake
+//                         (cvs)
+//   user=<name> password=<password>  with --aps or --platform: the account
+//                         of the demo platform, the password random unless
+//                         $CLOUDSIM_ACCOUNT_PASSWORD gives one
+//   ready
+// then serves until SIGINT or SIGTERM, or, with --stop-on-eof, until its
+// standard input ends (the process holding the other end has gone).
+// Every fake shares one account store: a token the access point or the
+// platform issued registers with the signalling fake.
+#include <openssl/rand.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "cloudsim/cloudsim.h"
@@ -24,11 +39,32 @@ volatile sig_atomic_t g_stop = 0;
 
 void OnSignal(int) { g_stop = 1; }
 
+// 16 characters of [A-Za-z0-9] from the OpenSSL generator.
+std::string RandomPassword() {
+  static const char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+  unsigned char raw[16];
+  if (RAND_bytes(raw, sizeof(raw)) != 1) throw std::runtime_error("no random bytes");
+  std::string out;
+  for (unsigned char c : raw) out += kChars[c % (sizeof(kChars) - 1)];
+  return out;
+}
+
+// Reads standard input until it ends, then asks the main loop to stop.
+void WatchStdin() {
+  char buf[256];
+  for (;;) {
+    const ssize_t n = read(0, buf, sizeof(buf));
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  g_stop = 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool platform = false;  // --platform: the platform fake too, on its own port
-  bool aps = false;       // --aps: the access-point fake too
+  bool aps = false;       // --aps: the access-point fake, and the platform fake it points at
+  bool stop_on_eof = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--platform") == 0) {
       platform = true;
@@ -38,14 +74,21 @@ int main(int argc, char** argv) {
       aps = true;
       continue;
     }
+    if (std::strcmp(argv[i], "--stop-on-eof") == 0) {
+      stop_on_eof = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("usage: cloudsim [--platform] [--aps]\n  starts the HTTPS fake on 127.0.0.1 with a fresh test CA,\n"
-                  "  prints port=<port> and ca_file=<path>, serves until SIGINT/SIGTERM\n");
+      std::printf("usage: cloudsim [--platform] [--aps] [--stop-on-eof]\n"
+                  "  starts the HTTPS fake on 127.0.0.1 with a fresh test CA,\n"
+                  "  prints port=<port>, ca_file=<path> and the other fakes' ports,\n"
+                  "  serves until SIGINT/SIGTERM (or the end of standard input)\n");
       return 0;
     }
     std::fprintf(stderr, "cloudsim: unknown argument %s\n", argv[i]);
     return 2;
   }
+  if (aps) platform = true;
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
@@ -54,39 +97,54 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   try {
     cloudsim::TestCa ca;
+    auto accounts = std::make_shared<cloudsim::AccountStore>();
     cloudsim::ServerOptions options = cloudsim::ServerOptions::Https(ca);
     options.safety.lifetime = std::chrono::milliseconds(0);  // until signalled
     cloudsim::HttpServer server(options);
     server.Route("GET", "/", cloudsim::Response::Text(200, "cloudsim\n"));
     cloudsim::SignallingOptions signalling_options;
     signalling_options.safety.lifetime = std::chrono::milliseconds(0);
+    signalling_options.accounts = accounts;
     cloudsim::SignallingServer signalling(&ca, signalling_options);
     std::printf("port=%u\nca_file=%s\n", static_cast<unsigned>(server.port()),
                 ca.ca_file().c_str());
+    std::string password;
+    if (platform) {
+      const char* given = std::getenv("CLOUDSIM_ACCOUNT_PASSWORD");
+      password = given != nullptr && *given != '\0' ? given : RandomPassword();
+      accounts->Add({"demo", password, "0512000000001", "demo@example.com", "demo", "", ""});
+    }
     std::unique_ptr<cloudsim::PlatformFake> platform_fake;
     if (platform) {
       cloudsim::PlatformOptions po;
+      po.accounts = accounts;
+      po.user = "demo";
+      po.password = password;
       po.safety.lifetime = std::chrono::milliseconds(0);
       platform_fake.reset(new cloudsim::PlatformFake(&ca, po));
       std::printf("platform_port=%u\n", static_cast<unsigned>(platform_fake->port()));
-      // One account store: the signalling fake registers the platform's token.
-      cloudsim::PlatformFake* issued = platform_fake.get();
-      signalling.SetTokenCheck([issued](const std::string& t) { return t == issued->Token(); });
     }
     std::printf("signalling_port=%u\n", static_cast<unsigned>(signalling.port()));
     std::unique_ptr<cloudsim::ApsServer> aps_server;
     if (aps) {
       cloudsim::ApsOptions o;
-      o.accounts = std::make_shared<cloudsim::AccountStore>();
-      const char* pwd = std::getenv("CLOUDSIM_APS_PASSWORD");
-      o.accounts->Add({"demo", pwd != nullptr ? pwd : "demo", "0512000000001", "demo@example.com",
-                       "demo", "", ""});
+      o.accounts = accounts;
+      const int api = platform_fake->port();
+      o.plat_api = {"127.0.0.1", "", api, api};
+      o.sus = {"127.0.0.1", "", server.port(), server.port()};
+      o.cvs = {"127.0.0.1", "", signalling.port(), signalling.port()};
       o.server.safety.lifetime = std::chrono::milliseconds(0);
       aps_server = std::make_unique<cloudsim::ApsServer>(ca, o);
       std::printf("aps_port=%u\n", static_cast<unsigned>(aps_server->port()));
     }
+    if (platform) std::printf("user=demo\npassword=%s\n", password.c_str());
+    std::printf("ready\n");
     std::fflush(stdout);
+    if (stop_on_eof) std::thread(&WatchStdin).detach();
     while (g_stop == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (aps_server) aps_server->Stop();
+    if (platform_fake) platform_fake->Stop();
+    signalling.Stop();
     server.Stop();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cloudsim: %s\n", e.what());

@@ -14,6 +14,7 @@
 #include "bridge/mtmeetingctrl.h"
 #include "mtbaseapi/mtbaseapi.h"
 #include "mtbrsysstart.h"
+#include "mtbrvcops.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ void CMtEntityCtrl::StartMtServices() {
 }
 
 void CMtEntityCtrl::InitMtApi(u32 dwRemote) {
+  MtBrInstallVcOps();
   if (!VtxMt_IsBSInited()) VtxMt_BSInitalize(dwRemote);
   VtxMt_SetNotifyCallback(&MtApiNotifyCallback);
   if (mtbrops::VtxMt_VCIsCreated() == 0) mtbrops::VtxMt_VCCreateInstance();

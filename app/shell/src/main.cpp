@@ -1,6 +1,8 @@
 // Nimbo_Qen_Mac: starts the terminal stack on the user's folders, switches
-// the debug console on when it has credentials, and runs until SIGINT or
-// SIGTERM, which stop the stack again.
+// the debug console on when it has credentials, points the stack at the
+// access point and CA file the environment names (NIMBO_APS_HOST,
+// NIMBO_APS_PORT, NIMBO_CA_FILE), and runs until SIGINT or SIGTERM, which
+// stop the stack again.
 //
 // The stop signals are blocked before the stack creates its first task, so
 // every task inherits the mask and only sigwait here ever sees them.
@@ -12,14 +14,17 @@
 #include <cstring>
 #include <string>
 
+#include "http_stack/lohttp.h"
 #include "mtdss/mtdss.h"
 #include "mtport/mtportrpc.h"
 #include "mtsysctrl/mtsysctrl.h"
+#include "mtutils/mtaddr.h"
 #include "mtutils/mtsysdir.h"
 #include "nex/nexinit.h"
 #include "nex/nextelnet.h"
 #include "nex/nexvos.h"
 #include "shell/shellsettings.h"
+#include "structcfg.pb.h"
 
 #ifndef NIMBO_APP_VERSION
 #define NIMBO_APP_VERSION "0.0.0"
@@ -155,6 +160,27 @@ void ReportConsole(const shell::ConsoleSettings& console) {
   printf("console: telnet 127.0.0.1 %u\n", port);
 }
 
+// The access point of the settings as the only configured one, with its
+// HTTPS login port; the stored configuration is left as it was otherwise.
+void ApplyAccessPoint(const shell::PlatformSettings& platform) {
+  if (platform.apsHost.empty()) return;
+  u32 ip = 0;
+  if (MtIpStrToNetU32(platform.apsHost.c_str(), &ip) != 0) return;
+  mt::TMtAPSSvrList list;
+  list.set_is_auto_select(true);
+  mt::TMtAPSSvr* svr = list.add_srv_addr_list();
+  svr->set_addr_type(mt::emSrvAddrTypeDefault);
+  svr->set_aps_login_ip(ip);
+  mt::TServerLoginPort ports;
+  mtDscGetData("emMt_Cfg_ServerLoginPort", &ports);
+  ports.set_https_port(platform.apsPort);
+  if (mtDscSetData("emMt_Cfg_APSList", &list) != 0 || mtDscSetData("emMt_Cfg_ServerLoginPort", &ports) != 0) {
+    printf("platform: the access point could not be stored\n");
+    return;
+  }
+  printf("platform: access point %s, login port %u\n", platform.apsHost.c_str(), platform.apsPort);
+}
+
 int WaitForStop(const sigset_t& signals) {
   for (;;) {
     int sig = 0;
@@ -182,6 +208,12 @@ int main() {
     MtDssSetRpcMaxConnections(rpc.maxConnections);
     MtPortRpcServerSetMaxConnections(rpc.maxConnections);
   }
+  const shell::PlatformSettings platform = shell::LoadPlatformSettings(env);
+  for (const std::string& note : platform.notes) printf("platform: %s\n", note.c_str());
+  if (!platform.caFile.empty()) {
+    loHttpSetCaFile(platform.caFile.c_str());
+    printf("platform: trusting %s besides the system store\n", platform.caFile.c_str());
+  }
   const shell::StackRoots roots = shell::GetStackRoots(env);
   if (!PrepareRoots(roots)) {
     console.credentials.Clear();
@@ -201,6 +233,7 @@ int main() {
     printf("stack: started\n");
   printf("stack: data-share store on 127.0.0.1:%u, port allocator on 127.0.0.1:%u\n", MtSysCtrlDssPort(),
          MtSysCtrlRpcPort());
+  ApplyAccessPoint(platform);
   StartConsole(&console);
   printf("%s: started; stop with Ctrl-C or SIGTERM\n", kProgram);
   ReportConsole(console);

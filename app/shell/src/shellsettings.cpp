@@ -1,5 +1,6 @@
 #include "shell/shellsettings.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -222,6 +223,34 @@ RpcSettings LoadRpcSettings(const EnvLookup& env) {
     s.maxConnections = 0;
     s.notes.push_back(std::string(kEnvRpcMaxConnections) + " is not a number from 1 to " +
                       std::to_string(kRpcMaxConnectionsLimit) + "; the servers keep their default");
+  }
+  return s;
+}
+
+PlatformSettings LoadPlatformSettings(const EnvLookup& env) {
+  PlatformSettings s;
+  const char* host = env(kEnvApsHost);
+  const char* port = env(kEnvApsPort);
+  if (host != nullptr && host[0] != '\0') {
+    in_addr addr{};
+    uint16_t p = 0;
+    if (inet_pton(AF_INET, host, &addr) != 1) {
+      s.notes.push_back(std::string(kEnvApsHost) + " is not an IPv4 address; the configured access point stays");
+    } else if (!ParsePort(port, &p)) {
+      s.notes.push_back(std::string(kEnvApsPort) + " is not a port number; the configured access point stays");
+    } else {
+      s.apsHost = host;
+      s.apsPort = p;
+    }
+  }
+  const char* ca = env(kEnvCaFile);
+  if (ca != nullptr && ca[0] != '\0') {
+    struct stat st {};
+    if (ca[0] != '/' || stat(ca, &st) != 0 || !S_ISREG(st.st_mode) || access(ca, R_OK) != 0) {
+      s.notes.push_back(std::string(kEnvCaFile) + " is not the absolute path of a readable file; not trusted");
+    } else {
+      s.caFile = ca;
+    }
   }
   return s;
 }

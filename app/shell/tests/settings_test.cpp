@@ -402,4 +402,36 @@ TEST_F(ConsoleSettingsLoad, PortSetting) {
   EXPECT_TRUE(AnyNoteHas(s, "NIMBO_CONSOLE_PORT is not a port number"));
 }
 
+
+TEST(PlatformSettingsLoad, AccessPointAndCaFileFromTheEnvironment) {
+  nimbotest::TempDir dir("shellplatform");
+  const std::string ca = dir.Write("ca.pem", "-----BEGIN CERTIFICATE-----\n");
+  const struct {
+    std::map<std::string, std::string> vars;
+    const char* host;
+    uint16_t port;
+    bool ca;
+    size_t notes;
+  } cases[] = {
+      {{}, "", 0, false, 0},
+      {{{"NIMBO_APS_HOST", "127.0.0.1"}, {"NIMBO_APS_PORT", "8443"}}, "127.0.0.1", 8443, false, 0},
+      {{{"NIMBO_APS_HOST", "aps.example"}, {"NIMBO_APS_PORT", "8443"}}, "", 0, false, 1},
+      {{{"NIMBO_APS_HOST", "127.0.0.1"}}, "", 0, false, 1},
+      {{{"NIMBO_APS_HOST", "127.0.0.1"}, {"NIMBO_APS_PORT", "0"}}, "", 0, false, 1},
+      {{{"NIMBO_CA_FILE", ca}}, "", 0, true, 0},
+      {{{"NIMBO_CA_FILE", "ca.pem"}}, "", 0, false, 1},
+      {{{"NIMBO_CA_FILE", dir.path()}}, "", 0, false, 1},
+      {{{"NIMBO_CA_FILE", dir.Path("missing.pem")}}, "", 0, false, 1},
+  };
+  for (const auto& c : cases) {
+    FakeEnv env;
+    env.vars = c.vars;
+    const shell::PlatformSettings s = shell::LoadPlatformSettings(env.Lookup());
+    EXPECT_EQ(s.apsHost, c.host);
+    EXPECT_EQ(s.apsPort, c.port);
+    EXPECT_EQ(s.caFile, c.ca ? ca : std::string());
+    EXPECT_EQ(s.notes.size(), c.notes);
+  }
+}
+
 }  // namespace

@@ -40,6 +40,9 @@ TEST_F(BusTest, AnswerReturnsToTheAsker) {
   ASSERT_TRUE(WaitSubscribers("Ev_MT_RA_Req", 1));
   ASSERT_EQ(0u, PostText("Ev_MT_RA_Req", "q1", asker.Iid()));
   ASSERT_TRUE(asker.srv.Wait("Ev_MT_RA_Rsp"));
+  // The answerer records the request after its handler ran, which may be after
+  // the answer reached the asker.
+  ASSERT_TRUE(answerer.srv.Wait("Ev_MT_RA_Req"));
 
   Got req = answerer.srv.Named("Ev_MT_RA_Req").at(0);
   EXPECT_EQ(asker.Session(), req.session);  // dispatch wrote the sender
@@ -86,6 +89,10 @@ TEST_F(BusTest, ForwardedRequestFindsItsWayBackToTheFirstAsker) {
   ASSERT_TRUE(WaitSubscribers("Ev_MT_FW_Outer_Req", 1));
   ASSERT_EQ(0u, PostText("Ev_MT_FW_Outer_Req", "q2", asker.Iid()));
   ASSERT_TRUE(asker.srv.Wait("Ev_MT_FW_Outer_Rsp"));
+  // Each service records a message after its handler ran, and the reply can
+  // reach the asker before that.
+  ASSERT_TRUE(answerer.srv.Wait("Ev_MT_FW_Req"));
+  ASSERT_TRUE(forwarder.srv.Wait("Ev_MT_FW_Rsp"));
 
   Got inner = answerer.srv.Named("Ev_MT_FW_Req").at(0);
   EXPECT_EQ(forwarder.Session(), inner.session);

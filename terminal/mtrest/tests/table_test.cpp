@@ -44,6 +44,8 @@ class RestTableTest : public RestTest {
     // A list of one room, so that the list request has a page to answer with.
     platform().Script("GET", "/api/v1/mc/virtual_meeting_rooms",
                       cloudsim::Response::Json(200, "{\"success\":true,\"virtual_meeting_rooms\":[{\"id\":\"1\"}]}"));
+    // The fake answers only the accounts of its store; the filled name is none of them.
+    platform().Script("GET", "/api/v1/esb/account_info", cloudsim::Response::Json(200, "{\"success\":true}"));
   }
 
   // Posts the row's request and returns what the fake recorded for it.

@@ -13,7 +13,7 @@ namespace {
 // here when those modules exist.
 const TMtSrvModuleRow kModuleTable[MT_SRV_MODULE_NUM] = {
     {emMtSrvModCfg, "CMtServiceCfgHandler", TRUE, &MtSrvGetCfgModule},
-    {emMtSrvModConf, "CMtServiceConfHandler", TRUE, nullptr},
+    {emMtSrvModConf, "CMtServiceConfHandler", TRUE, &MtSrvGetConfModule},
     {emMtSrvModIm, "CMtServiceImHandler", FALSE, nullptr},
     {emMtSrvModRest, "CMtServiceRestHandler", TRUE, &MtSrvGetRestModule},
     {emMtSrvModVod, "CMtServiceVodHandler", FALSE, nullptr},

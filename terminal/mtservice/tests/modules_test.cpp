@@ -22,7 +22,7 @@ class ModulesTest : public SrvBusTest {
 TEST_F(ModulesTest, TableFollowsTheDesign) {
   const TMtSrvModuleRow* rows = MtSrvModuleTable();
   const std::set<u32> bound = {0, 1, 3, 8, 15};
-  const std::set<u32> filled = {0, 3, 6, 7, 8, 9, 11, 12, 13, 15};
+  const std::set<u32> filled = {0, 1, 3, 6, 7, 8, 9, 11, 12, 13, 15};
   for (u32 i = 0; i < MT_SRV_MODULE_NUM; i++) {
     EXPECT_EQ(i, rows[i].dwIndex);
     EXPECT_EQ(bound.count(i) != 0, rows[i].bBound != 0) << i;

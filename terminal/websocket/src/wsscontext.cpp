@@ -192,7 +192,7 @@ bool CWSSContext::Start(const TWSSContextParam& tParam, size_t nRxBuffer, size_t
 
   m_pcLws = lws_create_context(&tInfo);
   if (m_pcLws == nullptr) {
-    lwsl_user("CWSSClient::createContext lws_c reate_context failed\n");
+    lwsl_user("CWSSClient::createContext lws_create_context failed\n");
     return false;
   }
   if (bListen) {

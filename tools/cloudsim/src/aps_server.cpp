@@ -104,6 +104,8 @@ std::string ApsChangedServersBody(const std::vector<std::pair<std::string, ApsEn
 struct ApsServer::Impl {
   ApsOptions options;
   std::unique_ptr<HttpServer> server;
+  std::unique_ptr<HttpServer> plain;  // the legacy dialect's plain HTTP
+  std::vector<ApsBackupEntry> plain_list;  // m_tApsSrvIpList of the next logins
   std::string opaque = RandomHex(8);
   mutable std::mutex mu;
   std::set<std::string> nonces;
@@ -275,6 +277,17 @@ struct ApsServer::Impl {
     info->set("m_tPlatApiAddrInfo", LegacyEndpoint(options.plat_api));
     info->set("m_tSusAddrInfo", LegacyEndpoint(options.sus));
     info->set("m_tCvsAddrInfo", LegacyEndpoint(options.cvs));
+    {
+      std::lock_guard<std::mutex> g(mu);
+      if (!plain_list.empty()) {
+        Poco::JSON::Object::Ptr list = new Poco::JSON::Object;
+        Poco::JSON::Array::Ptr arr = new Poco::JSON::Array;
+        for (const ApsBackupEntry& b : plain_list) arr->add(LegacyEndpoint(b.at));
+        list->set("m_dwCurSize", static_cast<int>(plain_list.size()));
+        list->set("m_atArray", arr);
+        info->set("m_tApsSrvIpList", list);
+      }
+    }
     root.set("m_tSrvInfo", info);
     Poco::JSON::Object::Ptr mt = new Poco::JSON::Object;
     auto account = options.accounts->Find(user);
@@ -299,6 +312,14 @@ struct ApsServer::Impl {
     if (!account || !pwd || *pwd != DigestHex("MD5", account->password, false)) {
       return CodeReply(22007);
     }
+    {
+      std::lock_guard<std::mutex> g(mu);
+      if (!login_codes.empty()) {
+        const int code = login_codes.front();
+        login_codes.pop_front();
+        if (code != 0) return CodeReply(code);
+      }
+    }
     return Response::Json(200, LegacyBody(*user, options.accounts->IssueToken(*user)));
   }
 };
@@ -311,23 +332,30 @@ ApsServer::ApsServer(TestCa& ca, ApsOptions options) : impl_(std::make_unique<Im
   server.cert = tls.cert;
   impl_->options = std::move(options);
   impl_->server = std::make_unique<HttpServer>(server);
-  Impl* impl = impl_.get();
-  impl_->server->Route("POST", "/aps/v1/login",
-                       [impl](const RecordedRequest& r) { return impl->Login(r); });
-  impl_->server->Route("GET", "/v5/aps/keepalive",
-                       [impl](const RecordedRequest& r) { return impl->KeepAlive(r); });
   if (impl_->options.legacy) {
-    impl_->server->Route("GET", "/v5/aps/platinfo", [](const RecordedRequest&) {
+    // The legacy kinds ask for the platform information over plain HTTP.
+    ServerOptions plain = impl_->options.server;
+    plain.tls = false;
+    impl_->plain = std::make_unique<HttpServer>(plain);
+  }
+  Impl* impl = impl_.get();
+  for (HttpServer* http : {impl_->server.get(), impl_->plain.get()}) {
+    if (http == nullptr) continue;
+    http->Route("POST", "/aps/v1/login", [impl](const RecordedRequest& r) { return impl->Login(r); });
+    http->Route("GET", "/v5/aps/keepalive",
+                [impl](const RecordedRequest& r) { return impl->KeepAlive(r); });
+    if (!impl_->options.legacy) continue;
+    http->Route("GET", "/v5/aps/platinfo", [](const RecordedRequest&) {
       return Response::Json(200, "{\"m_dwErrorId\":0,\"sino_encrypt\":0}");
     });
-    impl_->server->Route("GET", "/v5/aps/login",
-                         [impl](const RecordedRequest& r) { return impl->LegacyLogin(r); });
-    impl_->server->Route("GET", "/v5/aps/gm/servers", [impl](const RecordedRequest& r) {
+    http->Route("GET", "/v5/aps/login",
+                [impl](const RecordedRequest& r) { return impl->LegacyLogin(r); });
+    http->Route("GET", "/v5/aps/gm/servers", [impl](const RecordedRequest& r) {
       if (!r.Header("Authorization")) return impl->Challenge(false);
       if (!impl->Check(r, "/v5/aps/gm/servers", nullptr)) return impl->Challenge(false);
       return Response::Json(200, impl->LegacyBody("", ""));
     });
-    impl_->server->Route("GET", "/v5/aps/register", [impl](const RecordedRequest&) {
+    http->Route("GET", "/v5/aps/register", [](const RecordedRequest&) {
       Poco::JSON::Object o;
       o.set("m_dwErrorId", 0);
       o.set("m_szE164NO", "0512000000001");
@@ -340,8 +368,18 @@ ApsServer::ApsServer(TestCa& ca, ApsOptions options) : impl_(std::make_unique<Im
 ApsServer::~ApsServer() { Stop(); }
 
 uint16_t ApsServer::port() const { return impl_->server->port(); }
+uint16_t ApsServer::http_port() const { return impl_->plain ? impl_->plain->port() : 0; }
 HttpServer& ApsServer::http() { return *impl_->server; }
-void ApsServer::Stop() { impl_->server->Stop(); }
+HttpServer& ApsServer::plain() { return impl_->plain ? *impl_->plain : *impl_->server; }
+void ApsServer::Stop() {
+  impl_->server->Stop();
+  if (impl_->plain) impl_->plain->Stop();
+}
+
+void ApsServer::SetPlainList(std::vector<ApsBackupEntry> entries) {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  impl_->plain_list = std::move(entries);
+}
 
 void ApsServer::PushLogin(Response response) {
   std::lock_guard<std::mutex> g(impl_->mu);

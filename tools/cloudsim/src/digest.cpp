@@ -172,6 +172,7 @@ struct DigestChecker::State {
         v.reason = std::string("missing ") + e.name;
         return v;
       }
+      if (options.password_of && std::string(e.name) == "username") continue;
       if (get(e.name) != e.want) {
         v.reason = std::string(e.name) + " is \"" + get(e.name) + "\", expected \"" + e.want + "\"";
         return v;
@@ -194,11 +195,20 @@ struct DigestChecker::State {
         return v;
       }
     }
+    std::string password = options.password;
+    if (options.password_of) {
+      const std::optional<std::string> known = options.password_of(get("username"));
+      if (!known) {
+        v.reason = "unknown user \"" + get("username") + "\"";
+        return v;
+      }
+      password = *known;
+    }
     const std::string first = options.variant == DigestVariant::kSha256OpaqueUser
                                   ? get("opaque")
                                   : get("username");
     v.expected_response = ComputeDigestResponse(options.variant, options.upper_hex, first,
-                                                options.realm, options.password, request.method,
+                                                options.realm, password, request.method,
                                                 get("uri"), get("nonce"), get("nc"),
                                                 get("cnonce"), options.qop);
     if (get("response") != v.expected_response) {

@@ -71,6 +71,7 @@ std::string UpperHex(const std::string& raw) {
 
 struct PlatformFake::Impl {
   PlatformOptions options;
+  std::shared_ptr<AccountStore> accounts;
   std::unique_ptr<HttpServer> server;
   std::unique_ptr<DigestChecker> v1_digest;
   std::unique_ptr<DigestChecker> sm3_digest;
@@ -120,25 +121,39 @@ struct PlatformFake::Impl {
       auto u = FindParam(f, "username");
       auto w = FindParam(f, "password");
       if (!TokenOk(r)) return XmlError(10002, "token");
-      if (!u || !w || *u != options.user || *w != options.password) return Response::Text(401, "refused");
-      Response ok = Xml(200, "<user><username>" + options.user + "</username></user>");
+      const auto account = u ? accounts->Find(*u) : std::nullopt;
+      if (!account || !w || *w != account->password) return Response::Text(401, "refused");
+      Response ok = Xml(200, "<user><username>" + account->user + "</username></user>");
       ok.headers.push_back(SetCookie("SSO", "sso-1", {"Path=/"}));
       return ok;
     }
     if (p == "/api/v1/system/digest_login") {
-      if (!v1_digest->Check(r).ok) return v1_digest->Challenge();
-      Response ok = Response::Json(200, "{\"success\":true,\"username\":\"" + options.user +
-                                            "\",\"token\":\"sig-1\"}");
+      const DigestVerdict verdict = v1_digest->Check(r);
+      if (!verdict.ok) return v1_digest->Challenge();
+      const std::string user = verdict.params.at("username");
+      Response ok = Response::Json(200, "{\"success\":true,\"username\":\"" + user +
+                                            "\",\"token\":\"" + accounts->IssueToken(user) +
+                                            "\"}");
       ok.headers.push_back(SetCookie("SSO", "sso-1", {"Path=/"}));
       return ok;
     }
     if (p == "/api5/slogin") {
-      if (!sm3_digest->Check(r).ok) return sm3_digest->Challenge();
-      Response ok = Xml(200, "<user><username>" + options.user + "</username></user>");
+      const DigestVerdict verdict = sm3_digest->Check(r);
+      if (!verdict.ok) return sm3_digest->Challenge();
+      Response ok = Xml(200, "<user><username>" + verdict.params.at("username") + "</username></user>");
       ok.headers.push_back(SetCookie("SSO", "sso-1", {"Path=/"}));
       return ok;
     }
     if (p == "/ns/mt/login" || p == "/ns/mt/logout") return Response::Json(200, "{\"success\":true}");
+    if (p == "/api/v1/esb/account_info") {
+      if (!TokenOk(r)) return JsonError(10002, "token");
+      const auto u = FindParam(RequestParams(r), "username");
+      const auto a = u ? accounts->Find(*u) : std::nullopt;
+      if (!a) return JsonError(20004, "unknown account");
+      return Response::Json(200, "{\"success\":true,\"result_data\":{\"user\":{\"account\":\"" + a->account +
+                                     "\",\"e164\":\"" + a->e164 + "\",\"email\":\"" + a->email +
+                                     "\",\"name\":\"" + a->user + "\"}}}");
+    }
     if (p == "/service/cometdservice/getCometdMessage") return Response::Json(200, "[]");
     if (StartsWith(p, "/api/v1/") || (StartsWith(p, "/api/") && p.size() > 13 &&
                                       p.compare(p.size() - 8, 8, "/version") == 0)) {
@@ -171,15 +186,32 @@ struct PlatformFake::Impl {
 
 PlatformFake::PlatformFake(TestCa* ca, PlatformOptions options) : impl_(new Impl) {
   impl_->options = options;
+  impl_->accounts = options.accounts;
+  if (!impl_->accounts) {
+    impl_->accounts = std::make_shared<AccountStore>();
+    Account a;
+    a.user = options.user;
+    a.password = options.password;
+    a.account = options.user;
+    impl_->accounts->Add(a);
+  }
+  std::shared_ptr<AccountStore> accounts = impl_->accounts;
+  auto password_of = [accounts](const std::string& user) -> std::optional<std::string> {
+    const std::optional<Account> a = accounts->Find(user);
+    if (!a) return std::nullopt;
+    return a->password;
+  };
   ServerOptions so = ca != nullptr ? ServerOptions::Https(*ca) : ServerOptions();
   so.safety = options.safety;
   DigestOptions v1 = options.v1_digest == DigestVariant::kSha256OpaqueUser
                          ? DigestOptions::Sha256OpaqueUser(options.user, options.password, "")
                          : DigestOptions::Md5(options.user, options.password);
   v1.expected_uri = "/api/v1/system/digest_login";
+  v1.password_of = password_of;
   impl_->v1_digest.reset(new DigestChecker(v1));
   DigestOptions sm3 = DigestOptions::Sm3Upper(options.user, options.password);
   sm3.expected_uri = "/api5/slogin";
+  sm3.password_of = password_of;
   impl_->sm3_digest.reset(new DigestChecker(sm3));
   impl_->server.reset(new HttpServer(so));
   Impl* impl = impl_.get();
@@ -194,6 +226,7 @@ std::string PlatformFake::Host() const { return "127.0.0.1:" + std::to_string(po
 HttpServer& PlatformFake::server() { return *impl_->server; }
 const PlatformOptions& PlatformFake::options() const { return impl_->options; }
 std::string PlatformFake::Token() const { return impl_->token; }
+std::shared_ptr<AccountStore> PlatformFake::accounts() const { return impl_->accounts; }
 
 void PlatformFake::Script(const std::string& method, const std::string& path, Handler handler) {
   std::lock_guard<std::mutex> g(impl_->mu);

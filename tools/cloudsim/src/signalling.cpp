@@ -112,6 +112,7 @@ struct SignallingServer::Impl {
       if (tokens.count(token) != 0) return true;
       check = token_check;
     }
+    if (options.accounts && options.accounts->UserOfToken(token)) return true;
     return check && check(token);
   }
 

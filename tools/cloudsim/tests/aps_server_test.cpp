@@ -6,6 +6,7 @@
 
 #include "cloudsim/aps_server.h"
 #include "cloudsim/digest.h"
+#include "test_util.h"
 
 namespace {
 
@@ -90,6 +91,51 @@ TEST(ApsFake, AccountStoreKnowsTheTokensItIssued) {
   EXPECT_EQ(1u, store.Tokens("alice").size());
   store.RevokeTokens("alice");
   EXPECT_FALSE(store.UserOfToken(t).has_value());
+}
+
+// The legacy dialect on its plain port: platform information, the MD5
+// password login with scripted codes and the plain address list, the
+// registration, and 405 to the kind-3 login.
+TEST(ApsFake, LegacyDialectOnThePlainPort) {
+  cloudsim::TestCa ca;
+  auto accounts = std::make_shared<cloudsim::AccountStore>();
+  accounts->Add({"alice", "secret", "0512", "a@x", "alice", "", ""});
+  cloudsim::ApsOptions o;
+  o.accounts = accounts;
+  o.legacy = true;
+  o.cvs = {"127.0.0.3", "cvs", 82, 9443};
+  cloudsim::ApsServer aps(ca, o);
+  ASSERT_NE(0, aps.http_port());
+  ASSERT_NE(aps.port(), aps.http_port());
+  auto get = [&](const std::string& target) {
+    cloudsim_test::RawClient c(aps.http_port());
+    c.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    return c.ReadToClose();
+  };
+  EXPECT_NE(std::string::npos, get("/v5/aps/platinfo").find("\"sino_encrypt\":0"));
+  const std::string md5 = cloudsim::DigestHex("MD5", "secret", false);
+  const std::string ok = get("/v5/aps/login?UserName=alice&PassWord=" + md5);
+  EXPECT_NE(std::string::npos, ok.find("\"m_szToken\""));
+  EXPECT_NE(std::string::npos, ok.find("\"m_tCvsAddrInfo\""));
+  EXPECT_EQ(std::string::npos, ok.find("m_tApsSrvIpList"));
+  EXPECT_EQ(1u, accounts->Tokens("alice").size());
+  EXPECT_NE(std::string::npos,
+            get("/v5/aps/login?UserName=alice&PassWord=" + cloudsim::DigestHex("MD5", "x", false))
+                .find("\"m_dwErrorId\":22007"));
+  aps.PushLoginCode(22001);
+  EXPECT_NE(std::string::npos, get("/v5/aps/login?UserName=alice&PassWord=" + md5).find("22001"));
+  aps.SetPlainList({{{"127.0.0.9", "aps9", 8080, 0}, 0, 30000}});
+  const std::string listed = get("/v5/aps/login?UserName=alice&PassWord=" + md5);
+  EXPECT_NE(std::string::npos, listed.find("\"m_tApsSrvIpList\""));
+  EXPECT_NE(std::string::npos, listed.find("\"127.0.0.9\""));
+  EXPECT_NE(std::string::npos, get("/v5/aps/register?DeviceId=1").find("\"m_szE164NO\""));
+  cloudsim_test::RawClient post(aps.http_port());
+  post.Send("POST /aps/v1/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n"
+            "Connection: close\r\n\r\n");
+  EXPECT_EQ(0u, post.ReadToClose().rfind("HTTP/1.1 405", 0));
+  // Recorded where they arrived.
+  EXPECT_EQ(7u, aps.plain().Requests().size());
+  EXPECT_TRUE(aps.http().Requests().empty());
 }
 
 }  // namespace

@@ -72,6 +72,24 @@ TEST(Signalling, RegistersOnlyKnownTokensAndConfirmsUnregistration) {
   EXPECT_TRUE(reqs[0].binary);
 }
 
+TEST(Signalling, RegistersTheTokensOfTheSharedAccountStore) {
+  cloudsim::TestCa ca;
+  auto accounts = std::make_shared<cloudsim::AccountStore>();
+  accounts->Add({"dora", "pw-1", "", "", "dora", "", ""});
+  cloudsim::SignallingOptions options;
+  options.accounts = accounts;
+  SignallingServer fake(&ca, options);
+  Link link(ca, fake);
+  const std::string token = accounts->IssueToken("dora");
+  link.Send(Regist("not-issued"));
+  EXPECT_EQ(cloudsim::SignallingRegisterReply(false, 30311, "2454"), link.Receive());
+  link.Send(Regist(token));
+  EXPECT_EQ(cloudsim::SignallingRegisterReply(true, 0, "2454"), link.Receive());
+  accounts->RevokeTokens("dora");
+  link.Send(Regist(token));
+  EXPECT_EQ(cloudsim::SignallingRegisterReply(false, 30311, "2454"), link.Receive());
+}
+
 TEST(Signalling, AnswersPingsAndFollowsItsScript) {
   cloudsim::TestCa ca;
   SignallingServer fake(&ca);

@@ -106,6 +106,23 @@ struct RpcSettings {
 };
 RpcSettings LoadRpcSettings(const EnvLookup& env);
 
+// Where the program signs in: the access point (an IPv4 address and its
+// HTTPS login port) from NIMBO_APS_HOST and NIMBO_APS_PORT, and a CA file
+// the HTTP client trusts besides the system store, from NIMBO_CA_FILE (an
+// absolute path of a readable regular file). Nothing set: the stored
+// configuration stays as it is. A value that can't be used is left out with
+// a note.
+inline constexpr char kEnvApsHost[] = "NIMBO_APS_HOST";
+inline constexpr char kEnvApsPort[] = "NIMBO_APS_PORT";
+inline constexpr char kEnvCaFile[] = "NIMBO_CA_FILE";
+struct PlatformSettings {
+  std::string apsHost;  // dotted IPv4; empty: not set
+  uint16_t apsPort = 0;  // given with apsHost only
+  std::string caFile;   // empty: not set
+  std::vector<std::string> notes;
+};
+PlatformSettings LoadPlatformSettings(const EnvLookup& env);
+
 enum class ConsoleStatus {
   kOn,       // both credentials are there and valid
   kMissing,  // a credential is not given anywhere

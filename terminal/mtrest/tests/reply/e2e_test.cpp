@@ -47,7 +47,9 @@ TEST_F(ReplyE2eTest, EachSignInRoadEndsInOneLoginAnswer) {
     EXPECT_EQ("alice", client().Last("Ev_MT_RestPlatformAPILogin_Rsp").Body<mt::TString>(1)->value());
     if (r.tokenNtf) {
       ASSERT_TRUE(client().Wait("Ev_MtIsv_Token_Ntf"));
-      EXPECT_EQ("sig-1", client().Last("Ev_MtIsv_Token_Ntf").Body<mt::TString>()->value());
+      // The token the platform's account store issued to this user.
+      const std::string token = client().Last("Ev_MtIsv_Token_Ntf").Body<mt::TString>()->value();
+      EXPECT_EQ(std::optional<std::string>("alice"), platform().accounts()->UserOfToken(token));
     }
     EXPECT_EQ(r.attempts, platform().RequestsTo(r.path).size()) << r.type;
     // Nothing more comes: one answer per login.

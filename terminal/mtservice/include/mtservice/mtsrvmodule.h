@@ -46,7 +46,7 @@ class TSubsMsgID;
 // Slot indices of the module table.
 enum EmMtSrvModule : u32 {
   emMtSrvModCfg = 0,        // CMtServiceCfgHandler       configuration handlers, bound
-  emMtSrvModConf = 1,       // CMtServiceConfHandler      conference control (later), bound
+  emMtSrvModConf = 1,       // CMtServiceConfHandler      conference control, bound
   emMtSrvModIm = 2,         // CMtServiceImHandler        instant messaging (later)
   emMtSrvModRest = 3,       // CMtServiceRestHandler      REST bridge, bound
   emMtSrvModVod = 4,        // CMtServiceVodHandler       video on demand (later)
@@ -171,6 +171,7 @@ CMtServiceAbstractHandler* MtSrvGetAccessModule(CAbstractIns* pcIns);
 CMtServiceAbstractHandler* MtSrvGetSecModule(CAbstractIns* pcIns);
 CMtServiceAbstractHandler* MtSrvGetRestModule(CAbstractIns* pcIns);
 CMtServiceAbstractHandler* MtSrvGetLoginModule(CAbstractIns* pcIns);
+CMtServiceAbstractHandler* MtSrvGetConfModule(CAbstractIns* pcIns);  // mtconf/
 
 // Holds the module table. Service task, except GetModule (any task; a module
 // goes away when the instance stops).

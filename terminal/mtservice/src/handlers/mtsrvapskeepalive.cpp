@@ -73,12 +73,11 @@ u32 CMtServiceLoginHandler::OnAPSKeepAlive(CMessage* pcMsg) {
   const u32 emKind = MtSrvApsPlatform();
   // The scheme follows the login: the TLS kinds send the token over TLS.
   const bool bTls = emKind == mt::emCOMM_PLATFORM || emKind == mt::emQEN_PLATFORM;
-  char achUrl[512];
-  const int n = snprintf(achUrl, sizeof(achUrl), "%s://%s:%u%s", bTls ? "https" : "http",
-                         MtSrvIpToDotted(tCur.aps_login_ip()).c_str(), tCur.aps_login_port(),
-                         kKeepAlivePath);
+  const std::string strUrl = MtSrvApsUrl(bTls ? "https" : "http",
+                                         MtSrvIpToDotted(tCur.aps_login_ip()),
+                                         tCur.aps_login_port(), kKeepAlivePath);
   char achParams[MT_SRV_APS_KEEPALIVE_PARAM_MAX + 1] = {0};
-  if (n < 0 || static_cast<u32>(n) > MT_SRV_APS_URL_MAX ||
+  if (strUrl.empty() ||
       loHttpAppendParam(achParams, sizeof(achParams), "token", m_tAps.strToken.c_str()) != 0) {
     MtLogError(MT_SRV_LOG_TAG, "[%s::OnAPSKeepAlive] request too long, not sent", kClass);
     return 1;
@@ -86,7 +85,7 @@ u32 CMtServiceLoginHandler::OnAPSKeepAlive(CMessage* pcMsg) {
   const u32 dwNo = MtSrvApsNextNo(&m_tAps);
   m_tAps.dwKeepAliveNo = dwNo;
   MtLogInfo(MT_SRV_LOG_TAG, "[%s::OnAPSKeepAlive] GET %s", kClass, kKeepAlivePath);
-  if (!SendApsRequest(achUrl, achParams, false, emApsReqKeepAlive, dwNo, nullptr)) {
+  if (!SendApsRequest(strUrl, achParams, false, emApsReqKeepAlive, dwNo, nullptr)) {
     m_tAps.dwKeepAliveNo = 0;
     MtLogError(MT_SRV_LOG_TAG, "[%s::OnAPSKeepAlive] the HTTP client refused the request", kClass);
   }
@@ -235,7 +234,7 @@ u32 CMtServiceLoginHandler::AddChangedSrvToList(const mt::TMTServerAddress& tAdd
   ptOut->set_domain(tAddr.domain());
   ptOut->set_ipv4(tAddr.ip());
   ptOut->set_port(tAddr.port());
-  SetServerAddress(dwType, tAddr);
+  SetServerAddress(dwType, tAddr, &m_tAps.strPassword);
   return 1;
 }
 

@@ -49,14 +49,9 @@ class CParamText {
   bool m_bOk = true;
 };
 
-// "scheme://host:port/path"; empty when it would pass 255 characters.
 std::string ApsUrl(const char* pchScheme, const std::string& strHost, u32 dwPort,
                    const char* pchPath) {
-  char achUrl[1024];
-  const int n = snprintf(achUrl, sizeof(achUrl), "%s://%s:%u%s", pchScheme, strHost.c_str(),
-                         dwPort, pchPath);
-  if (n < 0 || static_cast<u32>(n) > MT_SRV_APS_URL_MAX) return std::string();
-  return std::string(achUrl, static_cast<size_t>(n));
+  return MtSrvApsUrl(pchScheme, strHost, dwPort, pchPath);
 }
 
 template <size_t N>
@@ -547,7 +542,7 @@ void CMtServiceLoginHandler::ReadQenBody(const std::string& strBody) {
     MtSrvReadAccount(ptMt != nullptr ? *ptMt : tNull, ptRows, dwNum, &tAccount);
     ApplyApsAccount(tAccount);
     tErr.set_is_sucess(true);
-    SaveServerAndUserInfoFromApsToDs(m_tSrvInfoFromAps, tAccount.tUser);
+    SaveServerAndUserInfoFromApsToDs(m_tSrvInfoFromAps, tAccount.tUser, m_tAps.strPassword);
     SaveUserPrevilegeToDs("");
   }
   AnswerApsLogin(tErr);
@@ -709,7 +704,7 @@ void CMtServiceLoginHandler::ReadLegacyBody(const std::string& strBody) {
     }
   }
   tErr.set_is_sucess(true);
-  SaveServerAndUserInfoFromApsToDs(m_tSrvInfoFromAps, tAccount.tUser);
+  SaveServerAndUserInfoFromApsToDs(m_tSrvInfoFromAps, tAccount.tUser, m_tAps.strPassword);
   MtLogInfo(MT_SRV_LOG_TAG, "[SRVLOGIN] SaveUserPrevilegeToDs ");
   SaveUserPrevilegeToDs(tAccount.strPrivileges);
   AnswerApsLogin(tErr);

@@ -71,6 +71,7 @@ void CMtServiceLoginHandler::RegisterApsHandlers() {
   RegNexEventHandler(LOGIN_APS_RETRY_TIMER, &CMtServiceLoginHandler::OnLoginApsTimeOut);
   RegNexEventHandler(APS_KEEPALIVE_TIMER, &CMtServiceLoginHandler::OnAPSKeepAlive);
   RegNexEventHandler(MT_SRV_APS_REPLY_EVENT, &CMtServiceLoginHandler::OnApsReplyEvent);
+  RegNexEventHandler(LOGIN_ANOMALY_TIMER, &CMtServiceLoginHandler::OnAnomalyReloginTimeOut);
   MtSrvSetTestUseHttp(&ConsoleTestUseHttp);
 }
 
@@ -87,6 +88,7 @@ void CMtServiceLoginHandler::ResetApsState() {
   m_tCurApsSvr.Clear();
   m_tSrvInfoFromAps.Clear();
   m_wSrvChangeFlags = 0;
+  m_dwAnomalyRelogins = 0;
   MtSrvSetApsPlatform(mt::emOLD_PLATFORM);
 }
 
@@ -96,6 +98,7 @@ bool CMtServiceLoginHandler::ApsTimerArmed(u32 dwTimerId) const {
     case LOGIN_APS_RETRY_TIMER: return m_cApsRetryTimer.IsArmed();
     case APS_KEEPALIVE_TIMER: return m_cKeepAliveTimer.IsArmed();
     case APS_DELAY_LOGOUT_TIMER: return m_cDelayLogoutTimer.IsArmed();
+    case LOGIN_ANOMALY_TIMER: return m_cAnomalyTimer.IsArmed();
     default: return false;
   }
 }
@@ -111,6 +114,7 @@ u32 CMtServiceLoginHandler::OnLoginApsServerWithParam(CMtMsg* pcMsg, u32, u32) {
   // The password stays in memory (and in the digest); the data share gets
   // the parameters without it.
   m_tAps.strPassword = ptParam->password();
+  ResetAnomalies();
   mt::TMtApsLoginParam tStored = *ptParam;
   tStored.clear_password();
   tStored.clear_md5password();
@@ -321,11 +325,14 @@ void CMtServiceLoginHandler::EndApsRound(u32 emResult, mt::TMtApsLoginErrcode tE
   } else if (m_tLastApsSvrAddr.priority() < tCur.priority() && m_bRecoverAps == 1) {
     MtLogInfo(MT_SRV_LOG_TAG, "[%s::OnLoginApsServerRsp]tCurApsAddr.priority() >= "
               "m_tLastApsSvrAddr.priority() and return\n", kClass);
+    // Signed in all the same: the new session is kept alive.
+    if (tErr.is_sucess()) SetAPSKeepAliveTimer();
     return;
   } else if (tCur.priority() == m_tLastApsSvrAddr.priority()) {
     SetCallRegisterEnable(TRUE);
     MtLogInfo(MT_SRV_LOG_TAG, "[%s::OnLoginApsServerRsp]tCurApsAddr.priority() ==  "
               "m_tLastApsSvrAddr.priority() and LoginGk success!\n", kClass);
+    if (tErr.is_sucess()) SetAPSKeepAliveTimer();
     return;
   } else {
     tErr.set_aps_errcode(MT_SRV_APS_ERR_CHANGED);
@@ -395,6 +402,7 @@ u32 CMtServiceLoginHandler::OnLogoutApsServer(CMtMsg*, u32, u32) {
   m_cApsRetryTimer.Cancel(this);
   m_cKeepAliveTimer.Cancel(this);
   m_cDelayLogoutTimer.Cancel(this);
+  ResetAnomalies();
   m_mapDelayedSrvAddrs.clear();
   m_tAps.bLoginBackUp = 0;
   for (u32 dwType : kLogoutCleared) ClearServerAddress(dwType);
@@ -424,13 +432,50 @@ u32 CMtServiceLoginHandler::OnUserAnomalyNtf(CMtMsg* pcMsg, u32, u32) {
   MtLogInfo(MT_SRV_LOG_TAG, "[%s::OnUserAnomalyNtf] ... ", kClass);
   const mt::TU32* ptCode = MtSrvBodyAs<mt::TU32>(pcMsg, 1);
   if (ptCode == nullptr) return 0;
+  mt::TU32 tCode = *ptCode;
   if (ptCode->value() == kAnomalyElsewhere) {
-    mt::TU32 tCode = *ptCode;
     PostApsMsg("Ev_MT_BLL_Conf_QenUserAnomaly_Ntf", &tCode, nullptr, 0);
     MtLogInfo(MT_SRV_LOG_TAG, "[%s::OnIsvUserAnomalyNtf] user login remote,no need relogin ",
               kClass);
     return 1;
   }
+  if (m_cAnomalyTimer.IsArmed()) {
+    MtLogInfo(MT_SRV_LOG_TAG, "[%s::OnUserAnomalyNtf] a re-login is already waiting\n", kClass);
+    return 1;
+  }
+  if (m_dwAnomalyRelogins >= MT_SRV_LOGIN_ANOMALY_RELOGINS) {
+    // A service that refuses again and again is not asked forever: the
+    // user hears of it once, and no more re-logins follow.
+    if (m_dwAnomalyRelogins == MT_SRV_LOGIN_ANOMALY_RELOGINS) {
+      m_dwAnomalyRelogins++;
+      MtLogWarn(MT_SRV_LOG_TAG, "[%s::OnUserAnomalyNtf] anomaly %u after %u re-logins, no more\n",
+                kClass, ptCode->value(), MT_SRV_LOGIN_ANOMALY_RELOGINS);
+      PostApsMsg("Ev_MT_BLL_Conf_QenUserAnomaly_Ntf", &tCode, nullptr, 0);
+    } else {
+      MtLogInfo(MT_SRV_LOG_TAG, "[%s::OnUserAnomalyNtf] re-logins given up, ignored\n", kClass);
+    }
+    return 1;
+  }
+  m_dwAnomalyCode = ptCode->value();
+  m_dwAnomalyRelogins++;
+  if (m_dwAnomalyRelogins == 1) {
+    ReloginAfterAnomaly();
+  } else {
+    // 3000 ms before the second, 6000 ms before the third.
+    m_cAnomalyTimer.Arm(this, MT_SRV_LOGIN_ANOMALY_WAIT_MS << (m_dwAnomalyRelogins - 2));
+  }
+  return 1;
+}
+
+u32 CMtServiceLoginHandler::OnAnomalyReloginTimeOut(CMessage* pcMsg) {
+  if (!m_cAnomalyTimer.TakeExpiry(pcMsg)) return 1;
+  ReloginAfterAnomaly();
+  return 1;
+}
+
+void CMtServiceLoginHandler::ReloginAfterAnomaly() {
+  MtLogInfo(MT_SRV_LOG_TAG, "[%s::OnUserAnomalyNtf] re-login %u after anomaly %u\n", kClass,
+            m_dwAnomalyRelogins, m_dwAnomalyCode);
   const mt::TMtApsLoginParam tParam = MtSrvReadKey<mt::TMtApsLoginParam>("emMt_Cfg_ApsLoginParam");
   mt::TMTMicroBlogLogin tLogin;
   tLogin.set_username(tParam.username());
@@ -443,7 +488,11 @@ u32 CMtServiceLoginHandler::OnUserAnomalyNtf(CMtMsg* pcMsg, u32, u32) {
   mt::TMtRegistCsvInfo tInfo;
   tInfo.set_force_register(true);
   PostApsMsg("Ev_MtIsv_Login_Cmd", &tAddr, &tInfo, 0);
-  return 1;
+}
+
+void CMtServiceLoginHandler::ResetAnomalies() {
+  m_dwAnomalyRelogins = 0;
+  m_cAnomalyTimer.Cancel(this);
 }
 
 // ---- Backup lists and fall-back logins ---------------------------------------------------------

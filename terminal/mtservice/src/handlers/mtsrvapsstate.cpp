@@ -76,6 +76,15 @@ void MtSrvApsClearReplies() {
   Mail().clear();
 }
 
+std::string MtSrvApsUrl(const char* pchScheme, const std::string& strHost, u32 dwPort,
+                        const char* pchPath) {
+  std::string strUrl = std::string(pchScheme) + "://" + strHost + ":" + std::to_string(dwPort) +
+                       pchPath;
+  // Refused, never cut: a cut URL would go somewhere else.
+  if (strUrl.size() > MT_SRV_APS_URL_MAX) strUrl.clear();
+  return strUrl;
+}
+
 u32 MapApsErrorCode(u32 dwCode) {
   if (dwCode == 0 || dwCode == 21000 || (dwCode >= 22000 && dwCode <= 22007) || dwCode == 23001 ||
       dwCode == 23002) {

@@ -106,6 +106,11 @@ int MtSrvApsHttpDone(int nResult, int64_t llStatus, const char* pchBody, uint64_
 std::deque<TMtSrvApsReply> MtSrvApsTakeReplies();
 void MtSrvApsClearReplies();
 
+// "scheme://host:port/path", or empty when that passes MT_SRV_APS_URL_MAX
+// characters.
+std::string MtSrvApsUrl(const char* pchScheme, const std::string& strHost, u32 dwPort,
+                        const char* pchPath);
+
 // The server's code as the module reports it: 0, 21000, 22000..22007, 23001,
 // 23002 unchanged, 23003 -> 10000, 23004 -> 23005, anything else 1.
 u32 MapApsErrorCode(u32 dwCode);

@@ -536,7 +536,11 @@ u32 CMtServiceLoginHandler::OnSvrDomainTranslateRsp(CMtMsg* pcMsg, u32, u32) {
 u32 CMtServiceLoginHandler::OnSvrStateNtfFromService(CMtMsg* pcMsg, u32, u32) {
   const mt::TU32* ptType = MtSrvBodyAs<mt::TU32>(pcMsg, 0);
   const mt::TU32* ptState = MtSrvBodyAs<mt::TU32>(pcMsg, 1);
-  if (ptType != nullptr && ptState != nullptr) SetSvrLoginState(ptType->value(), ptState->value());
+  if (ptType != nullptr && ptState != nullptr) {
+    // A registration with the signalling service ends a run of anomalies.
+    if (ptType->value() == mt::emCsv && ptState->value() == mt::emLogin_Succ) ResetAnomalies();
+    SetSvrLoginState(ptType->value(), ptState->value());
+  }
   return 1;
 }
 
@@ -788,7 +792,7 @@ u32 CMtServiceLoginHandler::OnAPSDelayLogoutTimeOut(CMessage* pcMsg) {
     ptOut->set_domain(tAddr.domain());
     if (tAddr.has_ip()) ptOut->set_ipv4(tAddr.ip());
     ptOut->set_port(tAddr.port());
-    SetServerAddress(tPair.first, tAddr);
+    SetServerAddress(tPair.first, tAddr, &m_tAps.strPassword);
   }
   m_mapDelayedSrvAddrs.clear();
   CMtMsg cMsg;

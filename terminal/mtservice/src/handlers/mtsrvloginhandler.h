@@ -43,7 +43,13 @@
 #define LOGIN_APS_RETRY_TIMER 29480u
 #define APS_KEEPALIVE_TIMER 29496u
 #define APS_DELAY_LOGOUT_TIMER 29497u
+// The held-back re-login after an account anomaly.
+#define LOGIN_ANOMALY_TIMER 29498u
 #define MT_SRV_LOGIN_DELAY_LOGOUT_MS 20000u
+// Re-logins after account anomalies in a row (the first at once, then after
+// 3000 ms and 6000 ms); one more anomaly is reported and not retried.
+#define MT_SRV_LOGIN_ANOMALY_RELOGINS 3u
+#define MT_SRV_LOGIN_ANOMALY_WAIT_MS 3000u
 // A subscription list is sent only up to this serialized size.
 #define MT_SRV_LOGIN_SUBS_BYTES_MAX 4096u
 #define MT_SRV_LOGIN_SUBS_NUM 28u
@@ -140,7 +146,11 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
   // "Ev_MT_GotoLoginAps" and "Ev_MT_LoginBackUp": the next attempt.
   u32 OnGotoLoginAps(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnLogoutApsServer(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  // At most MT_SRV_LOGIN_ANOMALY_RELOGINS re-logins in a row, counted until
+  // the signalling registration succeeds or a new login or logout comes.
   u32 OnUserAnomalyNtf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  // Timer 29498: the held-back re-login.
+  u32 OnAnomalyReloginTimeOut(CMessage* pcMsg);
   // Timers 29476, 29480 and 29496; stale expiries are ignored.
   u32 OnLoginNextApsTimeOut(CMessage* pcMsg);
   u32 OnLoginApsTimeOut(CMessage* pcMsg);
@@ -183,6 +193,7 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
   const TMtSrvApsState& ApsState() const { return m_tAps; }
   const std::deque<mt::TMtAPSSvr>& ApsQueue() const { return m_queApsLogin; }
   u32 ChangeAps() const { return m_bChangeAps; }
+  u32 AnomalyRelogins() const { return m_dwAnomalyRelogins; }
   const mt::TMTSrvInfoFromAps& SrvInfoFromAps() const { return m_tSrvInfoFromAps; }
   const mt::TMtAPSSvrAddr& LoginApsAddr() const { return m_tLoginApsAddr; }
   bool ApsTimerArmed(u32 dwTimerId) const;
@@ -226,6 +237,8 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
                   google::protobuf::Message* pcBody1, u32 dwSeq);
   void SetApsPlatform(u32 emPlatform, bool bHttps);
   void ApplyApsAccount(const TMtSrvApsAccount& tAccount);
+  void ReloginAfterAnomaly();
+  void ResetAnomalies();
 
   TSvrLoginItem m_atSvrLoginItem[MT_SRV_SVR_TYPE_NUM];
   std::set<u32> m_setWaitLoginSvr;
@@ -249,6 +262,9 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
   CMtSrvStampedTimer m_cNextApsTimer;
   CMtSrvStampedTimer m_cApsRetryTimer;
   CMtSrvStampedTimer m_cKeepAliveTimer;
+  u32 m_dwAnomalyRelogins = 0;
+  u32 m_dwAnomalyCode = 0;
+  CMtSrvStampedTimer m_cAnomalyTimer{LOGIN_ANOMALY_TIMER};
 };
 
 // The business-terminal flag of the access-point round (reset at Init).

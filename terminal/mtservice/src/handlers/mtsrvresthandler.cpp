@@ -187,7 +187,15 @@ u32 CMtServiceRestHandler::OnRestCreateConferenceReq(CMtMsg* pcMsg, u32, u32) {
   if (ptName == nullptr) return 0;
   MtSrvRestLogEntry(*ptName);
   const TMtSrvPeerOps tOps = MtSrvGetPeerOps();
-  const u32 dwState = tOps.pfGetCallState != nullptr ? tOps.pfGetCallState() : 0u;
+  u32 dwState = 0;
+  if (tOps.pfGetCallState != nullptr) {
+    dwState = tOps.pfGetCallState();
+  } else if (!m_bNoCallStateLogged) {
+    m_bNoCallStateLogged = true;
+    MtLogWarn(MT_SRV_LOG_TAG,
+              "[%s::OnRestCreateConferenceReq] no call object, the call state is taken as idle\n",
+              kClass);
+  }
   if (dwState != 0) {
     MtLogInfo(MT_SRV_LOG_TAG,
               "[%s::OnRestCreateConferenceReq] current call state is not idle, return \n", kClass);

@@ -68,6 +68,8 @@ class CMtServiceRestHandler : public CMtServiceAbstractHandler {
   // request, as they were after its push.
   CMtMsg m_cCreateConfReq;
   CMtSrvStampedTimer m_cCreateConfTimer;
+  // The missing call object is reported once per module life.
+  bool m_bNoCallStateLogged = false;
 };
 
 // The engine. Rename: the new name and, for a cleared entry, an empty

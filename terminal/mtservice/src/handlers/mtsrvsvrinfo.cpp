@@ -162,7 +162,8 @@ const char* const* MtSrvPrevilegeNames(u32* pdwNum) {
   return kPrevilegeNames;
 }
 
-u32 SetServerAddress(u32 dwType, const mt::TMTServerAddress& tAddr) {
+u32 SetServerAddress(u32 dwType, const mt::TMTServerAddress& tAddr,
+                     const std::string* pstrSipPassword) {
   if (dwType >= MT_SRV_SVR_TYPE_NUM) return MT_SRV_ADDR_NONE;
   const TMtSrvRecordRow& tRow = kRecords[dwType];
   if ((tRow.dwFlags & MT_SRV_REC_APS_LIST) != 0) {
@@ -179,12 +180,11 @@ u32 SetServerAddress(u32 dwType, const mt::TMTServerAddress& tAddr) {
   std::unique_ptr<Message> pcRec = ReadRecord(tRow.pchKey, tRow.pchMsg);
   if (pcRec == nullptr) return MT_SRV_ADDR_NONE;
   WriteAddress(tRow, pcRec.get(), tAddr);
-  if ((tRow.dwFlags & MT_SRV_REC_SIP_PASSWORD) != 0) {
-    // The registration's password is the account's; it stays in the data share.
-    mt::TMtApsLoginParam tLogin;
-    if (mtDscGetData("emMt_Cfg_ApsLoginParam", &tLogin) == 0) {
-      pcRec->GetReflection()->SetString(pcRec.get(), Field(*pcRec, "Password"), tLogin.password());
-    }
+  if ((tRow.dwFlags & MT_SRV_REC_SIP_PASSWORD) != 0 && pstrSipPassword != nullptr) {
+    // The registration's password is the account's, which only the sign-in
+    // module holds (the stored login parameters carry none); it stays in the
+    // data share's run-time state.
+    pcRec->GetReflection()->SetString(pcRec.get(), Field(*pcRec, "Password"), *pstrSipPassword);
   }
   MtSrvWriteKey(tRow.pchKey, *pcRec);
   if (tRow.pchKey2 != nullptr) MtSrvWriteKey(tRow.pchKey2, *pcRec);
@@ -247,7 +247,8 @@ u32 SetServerIp(u32 dwType, u32 dwIp) {
 }
 
 void SaveServerAndUserInfoFromApsToDs(const mt::TMTSrvInfoFromAps& tSrv,
-                                      const mt::TMTUserInfoFromAps& tUser) {
+                                      const mt::TMTUserInfoFromAps& tUser,
+                                      const std::string& strSipPassword) {
   MtLogInfo(MT_SRV_LOG_TAG, "[SaveServerAndUserInfoFromApsToDs] Begin");
   const mt::TBOOL32 tStdStack = MtSrvReadKey<mt::TBOOL32>("emMt_Rt_IsH323StackStand");
   SetServerAddress(mt::emNMS, tSrv.nms());
@@ -259,7 +260,7 @@ void SaveServerAndUserInfoFromApsToDs(const mt::TMTSrvInfoFromAps& tSrv,
   SetServerAddress(mt::emNTP, tSrv.ntp());
   SetServerAddress(mt::emVRS, tSrv.vrs());
   SetServerAddress(mt::emDCS, tSrv.dcs());
-  SetServerAddress(mt::emSIP, tSrv.sip());
+  SetServerAddress(mt::emSIP, tSrv.sip(), &strSipPassword);
   SetServerAddress(mt::emNS, tSrv.ns());
   SetServerAddress(mt::emKIS, tSrv.kis());
   SetServerAddress(mt::emWebRtc, tSrv.webrtc());

@@ -41,7 +41,7 @@ enum EmMtSrvPortFrom : u8 {
 
 // Extras of a record row.
 #define MT_SRV_REC_APS_LIST 0x01u      // appends an entry to the list "srv_list"
-#define MT_SRV_REC_SIP_PASSWORD 0x02u  // "Password" = the access-point login password
+#define MT_SRV_REC_SIP_PASSWORD 0x02u  // "Password" = the access-point login password, when given
 #define MT_SRV_REC_REST_PORT 0x04u     // "emMt_Rt_RestHttpPort" = the port, written first
 #define MT_SRV_REC_READABLE 0x08u      // GetServerAddress supports the type
 #define MT_SRV_REC_IP_SETTABLE 0x10u   // SetServerIp supports the type
@@ -74,9 +74,11 @@ u32 MtSrvApsPlatform();
 void MtSrvSetApsPlatform(u32 emPlatform);
 
 // Writes the record of the type from tAddr (other fields of the record keep
-// their values; emAPS appends to the stored list). 0, or MT_SRV_ADDR_NONE for
-// a type above 17.
-u32 SetServerAddress(u32 dwType, const mt::TMTServerAddress& tAddr);
+// their values; emAPS appends to the stored list). The SIP record also takes
+// the login password when pstrSipPassword is given, and keeps its own
+// otherwise. 0, or MT_SRV_ADDR_NONE for a type above 17.
+u32 SetServerAddress(u32 dwType, const mt::TMTServerAddress& tAddr,
+                     const std::string* pstrSipPassword = nullptr);
 // Writes an empty record under the type's key. 0, or MT_SRV_ADDR_NONE above 17.
 u32 ClearServerAddress(u32 dwType);
 // Reads the type's address into *ptOut (domain text, IPv4 when present) and
@@ -93,10 +95,11 @@ u32 ClassifyServerAddress(const mt::TMTServerAddress& tAddr, u32* pdwIp);
 // emNS, emKIS, emWebRtc, emCsv and types above 17.
 u32 SetServerIp(u32 dwType, u32 dwIp);
 
-// Stores every server of the reply (an absent one as an empty address), the
-// user record and the terminal name.
+// Stores every server of the reply (an absent one as an empty address; the
+// SIP record with the login password), the user record and the terminal name.
 void SaveServerAndUserInfoFromApsToDs(const mt::TMTSrvInfoFromAps& tSrv,
-                                      const mt::TMTUserInfoFromAps& tUser);
+                                      const mt::TMTUserInfoFromAps& tUser,
+                                      const std::string& strSipPassword);
 // Replaces the 22 named privileges by those the list names (each name ended
 // by ';'; the walk stops at the first empty name or where no ';' follows),
 // keeping selfbuilt, portmedia and emConfType; writes the satellite flags

@@ -3,120 +3,10 @@
 // module's timers on the manual clock, and replies handed to the module's
 // completion directly (no socket) for the cases a server would have to
 // misbehave for.
-#include <stdlib.h>
-
-#include "cloudsim/aps_server.h"
-#include "cloudsim/test_ca.h"
-#include "http_stack/lohttp.h"
-#include "mtsrvapsstate.h"
-#include "signin_test_util.h"
+#include "aps_test_util.h"
 
 namespace srvtest {
 namespace {
-
-using cloudsim::Response;
-
-const char kResultNtf[] = "Ev_MT_BLL_ApsLoginResult_Ntf";
-const char kStateNtf[] = "Ev_MT_Svr_State_Ntf";
-const char kLastSuccess[] = "Ev_MT_BLL_SetLastSuccessApsAddrCfg_Cmd";
-const char kChanged[] = "Ev_MT_BLL_SrvAddrsChanged_Ntf";
-const char kStatusNtf[] = "Ev_MT_BLL_SetSvrLoginStatusRt_Ntf";
-const int kWaitMs = 15000;
-
-class ApsSigninTest : public SigninTest {
- protected:
-  void SetUp() override {
-    SigninTest::SetUp();
-    unsetenv("NIMBO_APS_LEGACY");
-    loHttpSetCaFile(ca_.ca_file().c_str());
-    accounts_ = std::make_shared<cloudsim::AccountStore>();
-    accounts_->Add({"alice", "secret", "0512000001", "alice@example.com", "alice", "st1", "vr1"});
-  }
-  void TearDown() override {
-    SigninTest::TearDown();
-    loHttpSetCaFile(nullptr);
-    unsetenv("NIMBO_APS_LEGACY");
-  }
-
-  std::unique_ptr<cloudsim::ApsServer> Fake(cloudsim::ApsDigest d = cloudsim::ApsDigest::kMd5) {
-    cloudsim::ApsOptions o;
-    o.accounts = accounts_;
-    o.digest = d;
-    o.plat_api = {"127.0.0.1", "api.example", 80, 443};
-    o.sus = {"127.0.0.2", "sus.example", 81, 8443};
-    o.cvs = {"127.0.0.3", "cvs.example", 82, 9443};
-    o.keepalive_seconds = 30;
-    return std::make_unique<cloudsim::ApsServer>(ca_, o);
-  }
-  // One configured access point on 127.0.0.1 with this HTTPS port.
-  void Configure(u32 httpsPort) {
-    mt::TMtAPSSvrList list;
-    list.set_is_auto_select(true);
-    mt::TMtAPSSvr* svr = list.add_srv_addr_list();
-    svr->set_addr_type(mt::emSrvAddrTypeDefault);
-    svr->set_aps_login_ip(Ip("127.0.0.1"));
-    Store("emMt_Cfg_APSList", list);
-    mt::TServerLoginPort ports;
-    ports.set_http_port(1);
-    ports.set_https_port(httpsPort);
-    Store("emMt_Cfg_ServerLoginPort", ports);
-  }
-  void Start() {
-    StartService();
-    client().Subscribe({kResultNtf, kStateNtf, kLastSuccess, kChanged, kStatusNtf,
-                        "Ev_MT_LoginApsSvr_Rsp", "Ev_MT_BLL_SetSvrLoginStatusRt_Ntf"});
-  }
-  void LoginAs(const std::string& user, const std::string& pwd) {
-    mt::TMtApsLoginParam p;
-    p.set_username(user);
-    p.set_password(pwd);
-    p.set_software_ver("5.0.1");
-    p.set_model_name("Nimbo");
-    p.set_oem_info("oem");
-    auto m = Msg("Ev_MT_BLL_LoginApsSvr_Cmd", &p);
-    ASSERT_EQ(0u, client().Post(*m));
-  }
-  // The n-th result of the run.
-  Got Result(size_t n = 1) {
-    EXPECT_TRUE(client().Wait(kResultNtf, n, kWaitMs)) << "no result " << n;
-    Settle();
-    auto all = client().Named(kResultNtf);
-    return all.size() >= n ? all[n - 1] : Got();
-  }
-  TMtSrvApsState Aps() {
-    TMtSrvApsState out;
-    OnTask([&] { out = Login()->ApsState(); });
-    return out;
-  }
-  bool Armed(u32 timer) {
-    bool out = false;
-    OnTask([&] { out = Login()->ApsTimerArmed(timer); });
-    return out;
-  }
-  std::vector<std::pair<u32, u32>> States() {
-    std::vector<std::pair<u32, u32>> out;
-    for (const Got& g : client().Named(kStateNtf)) {
-      const auto* t = g.Body<mt::TU32>(0);
-      const auto* s = g.Body<mt::TU32>(1);
-      if (t != nullptr && s != nullptr && t->value() == mt::emAPS) out.push_back({0, s->value()});
-    }
-    return out;
-  }
-  static bool Ok(const Got& g) {
-    const auto* e = g.Body<mt::TMtApsLoginErrcode>(0);
-    return e != nullptr && e->is_sucess();
-  }
-  static std::vector<cloudsim::RecordedRequest> Paths(cloudsim::ApsServer& f,
-                                                      const std::string& path) {
-    std::vector<cloudsim::RecordedRequest> out;
-    for (const auto& r : f.http().Requests())
-      if (r.path == path) out.push_back(r);
-    return out;
-  }
-
-  cloudsim::TestCa ca_;
-  std::shared_ptr<cloudsim::AccountStore> accounts_;
-};
 
 TEST_F(ApsSigninTest, SignsInOverHttpsThroughTheDigestChallenge) {
   for (cloudsim::ApsDigest d :
@@ -162,6 +52,9 @@ TEST_F(ApsSigninTest, SignsInOverHttpsThroughTheDigestChallenge) {
   const auto param = Read<mt::TMtApsLoginParam>("emMt_Cfg_ApsLoginParam");
   EXPECT_EQ("alice", param.username());
   EXPECT_FALSE(param.has_password());
+  // The SIP registration gets the account's password from the module, not
+  // from the stored parameters, which carry none.
+  EXPECT_EQ("secret", Read<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").password());
   const TMtSrvApsState st = Aps();
   const auto tokens = accounts_->Tokens("alice");
   EXPECT_NE(tokens.end(), std::find(tokens.begin(), tokens.end(), st.strToken));

@@ -417,6 +417,10 @@ TEST_F(RestBridgeTest, WithoutTheCallObjectASuccessIsPassedOnAndLogged) {
   ASSERT_TRUE(client().Wait(kCreateRsp));
   EXPECT_EQ(1000u, ErrorId(Answers()[0]));
   EXPECT_TRUE(log.Has("no call object, conference id not handed over"));
+  // Without the call state the requests go on as in idle, said once.
+  AskCreate("b");
+  EXPECT_EQ(2u, rest().Count(kCreateRestReq));
+  EXPECT_EQ(1u, log.Count("no call object, the call state is taken as idle"));
 }
 
 TEST_F(RestBridgeTest, RequestDuringACallIsAnsweredAtOnceAndStartsNoTimer) {

@@ -54,9 +54,12 @@ Seen WithTls(const char* key) {
 }
 
 TEST_F(SvrInfoTest, EveryServerTypeIsWrittenToItsRecord) {
+  // As after a real sign-in: the stored login parameters carry no password,
+  // the module hands its own copy in.
   mt::TMtApsLoginParam login;
-  login.set_password("aps-SECRET-3");
+  login.set_username("alice");
   Store("emMt_Cfg_ApsLoginParam", login);
+  const std::string pwd = "aps-SECRET-3";
   mt::TMtSipSvrAddr sip0;
   sip0.set_validate_name("kept");
   sip0.set_is_enable(true);
@@ -109,7 +112,7 @@ TEST_F(SvrInfoTest, EveryServerTypeIsWrittenToItsRecord) {
       a.set_ip(Ip("10.6.0.1") + (r.type << 24));
       a.set_port(1000 + r.type + kind);
       a.set_tls_port(2000 + r.type + kind);
-      ASSERT_EQ(0u, SetServerAddress(r.type, a));
+      ASSERT_EQ(0u, SetServerAddress(r.type, a, &pwd));
       const Seen s = r.read();
       EXPECT_EQ(a.domain(), s.domain);
       EXPECT_TRUE(s.hasIp);
@@ -128,6 +131,12 @@ TEST_F(SvrInfoTest, EveryServerTypeIsWrittenToItsRecord) {
             Read<mt::TU32>("emMt_Rt_RestHttpPort").value());
   EXPECT_EQ(Bytes(Read<mt::TMtVRSSvrCfg>("emMt_Cfg_VRS")),
             Bytes(Read<mt::TMtVRSSvrCfg>("emMt_Rt_VRS")));
+  // A write without the password (a changed address) keeps the record's.
+  mt::TMTServerAddress moved;
+  moved.set_ip(Ip("10.6.0.99"));
+  ASSERT_EQ(0u, SetServerAddress(mt::emSIP, moved));
+  EXPECT_EQ(Ip("10.6.0.99"), Read<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").ip());
+  EXPECT_EQ("aps-SECRET-3", Read<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").password());
   mt::TMTServerAddress a;
   EXPECT_EQ(140000004u, SetServerAddress(18, a));
   EXPECT_EQ(140000004u, ClearServerAddress(18));
@@ -297,9 +306,6 @@ TEST_F(SvrInfoTest, ServerAndUserInformationOfALogin) {
   lcprintfon();
   lcdbgon(MT_SRV_LOG_TAG);
   LogLines log;
-  mt::TMtApsLoginParam login;
-  login.set_password("aps-SECRET-3");
-  Store("emMt_Cfg_ApsLoginParam", login);
   mt::TMtNTSAddr oldNts;
   oldNts.set_ip(Ip("10.9.0.9"));
   Store("emMt_Cfg_NTS", oldNts);
@@ -321,7 +327,7 @@ TEST_F(SvrInfoTest, ServerAndUserInformationOfALogin) {
     user.set_e164("12345");
     user.set_email("u@example.net");
     user.set_xmpp_pwd("xmpp-SECRET-4");
-    SaveServerAndUserInfoFromApsToDs(srv, user);
+    SaveServerAndUserInfoFromApsToDs(srv, user, "aps-SECRET-3");
     EXPECT_EQ(Ip(stdStack ? "10.9.0.2" : "10.9.0.3"), Read<mt::TMtCSUAddr>("emMt_Cfg_CSU").ip());
     EXPECT_EQ(Ip("10.9.0.1"), Read<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").ip());
     EXPECT_EQ("aps-SECRET-3", Read<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").password());

@@ -18,8 +18,10 @@
 //                        a token the store does not know gets 22003.
 // Legacy dialect (ApsOptions::legacy): /aps/v1/login answers 405, and
 //   GET /v5/aps/platinfo, /v5/aps/login (PassWord = MD5 hex of the
-//   password), /v5/aps/gm/servers (digest GET) and /v5/aps/register serve
-//   the member-name replies.
+//   password; a code of PushLoginCode instead of success), /v5/aps/gm/servers
+//   (digest GET) and /v5/aps/register serve the member-name replies, on the
+//   TLS port and on a plain HTTP one (http_port()). With SetPlainList a
+//   login's m_tSrvInfo carries that plain address list (m_tApsSrvIpList).
 // Scripted one-shot replies (PushLogin, PushKeepAlive) go before all that.
 // Every request is recorded (http().Requests()).
 //
@@ -75,7 +77,11 @@ class ApsServer {
   ApsServer& operator=(const ApsServer&) = delete;
 
   uint16_t port() const;
+  // The plain HTTP port of the legacy dialect, 0 otherwise.
+  uint16_t http_port() const;
   HttpServer& http();
+  // The plain HTTP server of the legacy dialect (http() without it).
+  HttpServer& plain();
   void Stop();
 
   // The next login request (any of its steps) gets this reply instead.
@@ -87,6 +93,7 @@ class ApsServer {
   // The next keep-alive gets this reply.
   void PushKeepAlive(Response response);
   void SetBackupList(bool send, std::vector<ApsBackupEntry> entries);
+  void SetPlainList(std::vector<ApsBackupEntry> entries);
 
   // A fresh challenge value (after "WWW-Authenticate: "), its nonce kept.
   std::string ChallengeHeader();

@@ -19,8 +19,10 @@
 #ifndef CLOUDSIM_DIGEST_H
 #define CLOUDSIM_DIGEST_H
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cloudsim/http_server.h"
@@ -45,6 +47,10 @@ struct DigestOptions {
   std::string expected_uri;
   // Nonces must have been issued by this checker.
   bool require_known_nonce = true;
+  // When set, the answer may name any user this knows, whose password it
+  // gives at each check (an account store shared with other fakes); `user`
+  // and `password` are then not read.
+  std::function<std::optional<std::string>(const std::string& user)> password_of;
 
   static DigestOptions Md5(std::string user, std::string password);
   static DigestOptions Sha256OpaqueUser(std::string user, std::string password,

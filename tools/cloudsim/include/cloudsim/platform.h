@@ -16,6 +16,11 @@
 // reply, code 10002). /api/v1/system/digest_login is guarded by HTTP Digest
 // (MD5, or SHA-256 with the opaque value as user), /api5/slogin by
 // Digest_SM3; /api5/login checks the user and password (401 when wrong).
+// Users and passwords come from an account store, which the access-point and
+// signalling fakes may share (PlatformOptions::accounts); the digest login
+// answers with a token issued by that store, which the signalling fake then
+// accepts. /api/v1/esb/account_info answers the stored account named by
+// "username".
 // Set-Cookie: "JSESSIONID" on /api5 (Path=/api5), "MSESSIONID" on /meetingapi
 // (Path=/meetingapi), "SSO" on a successful login (Path=/).
 // The secure password update (/api5/ams/supdatePassword) is verified and its
@@ -33,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "cloudsim/aps_accounts.h"
 #include "cloudsim/digest.h"
 #include "cloudsim/http_server.h"
 #include "cloudsim/test_ca.h"
@@ -40,8 +46,11 @@
 namespace cloudsim {
 
 struct PlatformOptions {
+  // The account when no store is given: the fake makes one holding it.
   std::string user = "alice";
   std::string password = "secret";
+  // The store shared with the other fakes; its accounts sign in here.
+  std::shared_ptr<AccountStore> accounts;
   // Consumer pairs the token requests accept.
   std::vector<std::pair<std::string, std::string>> consumers = {{"Pondrava", "60928413"},
                                                                 {"Kelvomar", "90571364"}};
@@ -73,6 +82,8 @@ class PlatformFake {
 
   // The account token it issues and accepts.
   std::string Token() const;
+  // The accounts that sign in, and the tokens the logins were given.
+  std::shared_ptr<AccountStore> accounts() const;
 
   // Scripted replies for (method, path) ahead of the built-in ones; method
   // "*" matches any. A later script for the same key replaces the earlier.

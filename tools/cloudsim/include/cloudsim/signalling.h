@@ -4,7 +4,8 @@
 //
 // It answers the terminal's JSON requests as the service would: a
 // registration ("MT_CVS_USER_REGIST_REQ") is accepted only with a token the
-// token check knows (the platform fake's account store, or AcceptToken), else
+// account store shared with the other fakes issued (SignallingOptions::
+// accounts), one added with AcceptToken or one the token check accepts, else
 // refused with 30311; an unregistration is confirmed; pings get their pong.
 // Replies are text frames with integer "success". A test scripts refusals,
 // silence, closes, cut JSON, unknown types and binary frames for the next
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "cloudsim/aps_accounts.h"
 #include "cloudsim/common.h"
 #include "cloudsim/test_ca.h"
 
@@ -69,6 +71,9 @@ struct SignallingOptions {
   CertKind cert = CertKind::kValid;
   std::string path = "/cvs/websocket/";
   bool answer_pings = true;  // false: pings are recorded and left unanswered
+  // Tokens it issued register (the store of the access-point and platform
+  // fakes); null: only AcceptToken and the token check.
+  std::shared_ptr<AccountStore> accounts;
   SafetyOptions safety;
 };
 

@@ -1,0 +1,36 @@
+// The video-conference module's entries in the table of operations.
+#include <gtest/gtest.h>
+
+#include "bridge/mtbridgeops.h"
+#include "mtbrvcops.h"
+#include "mtvideoconfapi/mtvideoconfapi.h"
+
+namespace {
+
+u32 Mine(const TNetAddr_Api*, u32) { return 77; }
+
+TEST(VcOps, FillTheEmptyEntriesWithTheModulesFunctionsAndKeepInstalledOnes) {
+  TMtBridgeOps ops{};
+  ops.pf_VtxMt_LogoutCsvCmd = &Mine;
+  MtBrSetOps(&ops);
+  MtBrInstallVcOps();
+  const TMtBridgeOps t = MtBrGetOps();
+  EXPECT_EQ(&VtxMt_LoginCsvCmd, t.pf_VtxMt_LoginCsvCmd);
+  EXPECT_EQ(&Mine, t.pf_VtxMt_LogoutCsvCmd);
+  EXPECT_EQ(&VtxMt_NotifyCsvConfState, t.pf_VtxMt_NotifyCsvConfState);
+  EXPECT_EQ(&VtxMt_JoinQenConfCmd, t.pf_VtxMt_JoinQenConfCmd);
+  EXPECT_EQ(&VtxMt_MakeCallCmd, t.pf_VtxMt_MakeCallCmd);
+  EXPECT_EQ(&VtxMt_HangupConfCmd, t.pf_VtxMt_HangupConfCmd);
+  EXPECT_EQ(&VtxMt_VCCreateInstance, t.pf_VtxMt_VCCreateInstance);
+  EXPECT_NE(nullptr, t.pf_VtxMt_VCIsCreated);
+  EXPECT_NE(nullptr, t.pf_VtxMt_SetCallCap);
+  // The record of SetupCreateConf is not the module's: left to the missing result.
+  EXPECT_EQ(nullptr, t.pf_VtxMt_SetupCreateConf);
+  // Without the base module nothing is created; the calls reach the module.
+  EXPECT_EQ(0u, mtbrops::VtxMt_VCIsCreated());
+  EXPECT_EQ(1u, mtbrops::VtxMt_LoginCsvCmd(nullptr, nullptr, 1));
+  EXPECT_EQ(77u, mtbrops::VtxMt_LogoutCsvCmd(nullptr, 1));
+  MtBrSetOps(nullptr);
+}
+
+}  // namespace

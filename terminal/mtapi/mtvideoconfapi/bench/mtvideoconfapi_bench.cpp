@@ -1,0 +1,324 @@
+// The video-conference API under load, in one run of one stack (platform,
+// data share, dispatch, the service application with its conference module,
+// the registration client "mtisv", the signalling fake over TLS, the base
+// API with session 1 and the module):
+// - a sign-in to the signalling fake through the client's bus command
+//   ("Ev_MtIsv_Login_Cmd" to "Ev_MtIsv_LoginRst_Ntf"), p50 and p99; then the
+//   same through the API (VtxMt_LoginCsvCmd to event 2109 with reason 100,
+//   through the registration object), p50 and p99, and ratio_vs_bus of the
+//   p50s (below 1: the API's road takes that much longer). Each round signs
+//   out afterwards, untimed; the fake ends the link on a sign-out, so each
+//   sign-in opens a TLS websocket and registers over it.
+// - 1,000 member-list notifications of 256 entries from a service on the bus
+//   through CMtConf to the observer (event 2050), at most 32 on their way,
+//   beside as many messages of the same size to a plain receiver on the bus
+//   (ratio_vs_bus of the times).
+// Each reference runs before the row it is compared with.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cloudsim/signalling.h"
+#include "cloudsim/test_ca.h"
+#include "http_stack/sslAdapter.h"
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtbaseapi/mtbaseapi.h"
+#include "mtbaseapi/mtbaseapiif.h"
+#include "mtdispatch/mtdispatch.h"
+#include "mtdss/mtdss.h"
+#include "mtlog/mtlog.h"
+#include "mtservice/mtservice.h"
+#include "mtutils/mtaddr.h"
+#include "mtvideoconfapi/mtvideoconfapi.h"
+#include "nex/nex.h"
+#include "signalling/mtisv.h"
+#include "structbase.pb.h"
+#include "structcommon.pb.h"
+#include "structconf.pb.h"
+
+namespace {
+
+const u16 kPeerApp = 246;      // the bus-level client and the service's stand-in
+const u16 kReceiverApp = 247;  // the plain receiver of the member reference
+const char kToken[] = "tok-bench";
+const char kRefName[] = "Ev_MT_BenchMembers_Ntf";
+constexpr int kLists = 1000;
+constexpr int kWindow = 32;
+
+std::atomic<u64> g_qwBusOk{0}, g_qwBusOut{0}, g_qwRefGot{0};
+std::atomic<u64> g_qwApiOk{0}, g_qwApiOut{0}, g_qwMembers{0};
+
+u32 Post(const CMtMsg& tMsg, u32 dwSrc) {
+  std::string strBuf;
+  tMsg.EncodeToString(strBuf);
+  return NexPost(MT_DISPATCH_IID, EV_MT_MSG, strBuf.data(), static_cast<u16>(strBuf.size()), 0, dwSrc, 0);
+}
+u32 PeerIid() { return MAKEIID(kPeerApp, 1); }
+
+class CPeerIns : public CAbstractIns {
+ public:
+  BOOL32 MessageProc(CMtMsg* pcMsg, u32, u32) override {
+    const std::string& strName = pcMsg->GetMsgId();
+    if (strName == "Ev_MtIsv_LoginRst_Ntf") {
+      auto* pt = dynamic_cast<mt::TBOOL32*>(pcMsg->GetBody(0));
+      (pt != nullptr && pt->value() ? g_qwBusOk : g_qwBusOut).fetch_add(1, std::memory_order_release);
+    } else if (strName == kRefName) {
+      g_qwRefGot.fetch_add(1, std::memory_order_release);
+    }
+    return TRUE;
+  }
+};
+typedef zTemplate<CPeerIns, 1> CPeerApp;
+
+u32 Observer(u32 dwEvent, const void* p1, const void* p2, u32, u32, u32) {
+  if (dwEvent == 2050) {
+    g_qwMembers.fetch_add(1, std::memory_order_release);
+  } else if (dwEvent == 2109 && p2 != nullptr) {
+    u32 dwReason = 0;
+    std::memcpy(&dwReason, p2, sizeof dwReason);
+    (dwReason == 100 ? g_qwApiOk : g_qwApiOut).fetch_add(1, std::memory_order_release);
+  }
+  (void)p1;
+  return 0;
+}
+
+void Subscribe(u32 dwIid, const std::vector<std::string>& vecNames) {
+  mt::TSubsMsgID tList;
+  for (const std::string& s : vecNames) tList.add_msgid(s);
+  CMtMsg cSub;
+  cSub.SetMsgId("Ev_MT_Subscribe_Cmd");
+  cSub.AddBody(&tList);
+  Post(cSub, dwIid);
+}
+
+bool WaitAtLeast(const std::atomic<u64>& qw, u64 qwTarget, int nMs) {
+  const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+  while (qw.load(std::memory_order_acquire) < qwTarget) {
+    if (std::chrono::steady_clock::now() > tEnd) return false;
+  }
+  return true;
+}
+
+struct TStack {
+  std::unique_ptr<cloudsim::TestCa> pcCa;
+  std::unique_ptr<cloudsim::SignallingServer> pcFake;
+  mt::TNetAddr tAddr;
+  TNetAddr_Api tApiAddr{};
+  TMtRegistCsvInfo_Api tDev{};
+  mt::TMtRegistCsvInfo tInfo;
+};
+
+void BusLogin(TStack& t) {
+  CMtMsg cMsg;
+  cMsg.SetMsgId("Ev_MtIsv_Login_Cmd");
+  cMsg.AddBody(&t.tAddr);
+  cMsg.AddBody(&t.tInfo);
+  Post(cMsg, PeerIid());
+}
+void BusLogout() {
+  CMtMsg cMsg;
+  cMsg.SetMsgId("Ev_MtIsv_Logout_Cmd");
+  Post(cMsg, PeerIid());
+}
+
+TStack* Stack() {
+  static TStack* s_pt = [] () -> TStack* {
+    char achRoot[] = "/tmp/nimbo-vcbench-XXXXXX";
+    if (mkdtemp(achRoot) == nullptr) return nullptr;
+    MtSetRootDir(achRoot, 0);
+    MtSetRootDir(achRoot, 1);
+    InitMtMsgLib();
+    TNexInitParam tInit;
+    NexInitParamSetDefault(&tInit);
+    if (!NexInitEx(&tInit)) return nullptr;
+    u16 wPort = MTDSS_FIRST_PORT;
+    if (InitDSS(&wPort) != 1) return nullptr;
+    InitDSSClient(wPort);
+    if (!MtDispatchStart(nullptr) || !MtServiceStart(nullptr) || MtIsvStart(nullptr) != 1) return nullptr;
+    auto* pt = new TStack;
+    pt->pcCa.reset(new cloudsim::TestCa);
+    lmn_base::SslSetTrustCaFile(pt->pcCa->ca_file().c_str());
+    pt->pcFake.reset(new cloudsim::SignallingServer(pt->pcCa.get()));
+    pt->pcFake->AcceptToken(kToken);
+    u32 dwIp = 0;
+    MtIpStrToNetU32("127.0.0.1", &dwIp);
+    pt->tAddr.set_ip(dwIp);
+    pt->tAddr.set_port(pt->pcFake->port());
+    pt->tApiAddr.dwIp = dwIp;
+    pt->tApiAddr.dwPort = pt->pcFake->port();
+    NexStrCopyN(pt->tDev.achDeviceType, "NimboBench", 10);
+    pt->tInfo.set_device_type("NimboBench");
+    static CPeerApp s_cPeer;
+    static CPeerApp s_cReceiver;
+    if (!CreateApp(&s_cPeer, "vcbpeer", kPeerApp, 80, 4096, 409600, 0)) return nullptr;
+    if (!CreateApp(&s_cReceiver, "vcbrecv", kReceiverApp, 80, 4096, 409600, 0)) return nullptr;
+    Subscribe(PeerIid(), {"Ev_MtIsv_LoginRst_Ntf"});
+    Subscribe(MAKEIID(kReceiverApp, 1), {kRefName});
+    // The API with session 1 and the module.
+    if (VtxMt_BSInitalize(0) != 0 || VtxMt_SetNotifyCallback(&Observer) != 0) return nullptr;
+    u32 dwId = 0;
+    if (VtxMt_CreateSession(&dwId, "", MT_API_LOCAL_PORT, "", "", 1) != 0 || VtxMt_VCCreateInstance() != 0)
+      return nullptr;
+    // The token, then a first sign-in and out that opens the link; it also
+    // shows that every subscription is in.
+    mt::TString tTok;
+    tTok.set_value(kToken);
+    CMtMsg cTok;
+    cTok.SetMsgId("Ev_MtIsv_Token_Ntf");
+    cTok.AddBody(&tTok);
+    bool bUp = false;
+    for (int i = 0; i < 200 && !bUp; i++) {
+      Post(cTok, PeerIid());
+      const u64 qw = g_qwApiOk.load();
+      VtxMt_LoginCsvCmd(&pt->tApiAddr, &pt->tDev, 1);
+      bUp = WaitAtLeast(g_qwApiOk, qw + 1, 200);
+    }
+    if (!bUp) return nullptr;
+    const u64 qwOut = g_qwApiOut.load();
+    VtxMt_LogoutCsvCmd(&pt->tApiAddr, 1);
+    if (!WaitAtLeast(g_qwApiOut, qwOut + 1, 5000)) return nullptr;
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (bCon.load() != 0 || pt->pcFake->OpenLinks() != 0)
+      if (std::chrono::steady_clock::now() > tEnd) return nullptr;
+    return pt;
+  }();
+  return s_pt;
+}
+
+std::map<std::string, double>& Refs() {
+  static std::map<std::string, double> s_map;
+  return s_map;
+}
+
+double Percentile(std::vector<double>* pvecUs, double dbP) {
+  if (pvecUs->empty()) return 0;
+  std::sort(pvecUs->begin(), pvecUs->end());
+  const size_t i = static_cast<size_t>(dbP / 100.0 * static_cast<double>(pvecUs->size() - 1) + 0.5);
+  return (*pvecUs)[std::min(i, pvecUs->size() - 1)];
+}
+
+void SignIns(benchmark::State& state, bool bApi, const char* pchKey, const char* pchVersus) {
+  TStack* pt = Stack();
+  if (pt == nullptr) {
+    state.SkipWithError("the stack did not start");
+    return;
+  }
+  std::atomic<u64>& qwOk = bApi ? g_qwApiOk : g_qwBusOk;
+  std::atomic<u64>& qwOut = bApi ? g_qwApiOut : g_qwBusOut;
+  std::vector<double> vecUs;
+  const size_t nLinksBefore = pt->pcFake->Accepted();
+  for (auto _ : state) {
+    const u64 qwTarget = qwOk.load() + 1;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (bApi)
+      VtxMt_LoginCsvCmd(&pt->tApiAddr, &pt->tDev, 1);
+    else
+      BusLogin(*pt);
+    if (!WaitAtLeast(qwOk, qwTarget, 5000)) {
+      state.SkipWithError("no sign-in result");
+      break;
+    }
+    vecUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    state.PauseTiming();
+    const u64 qwOutTarget = qwOut.load() + 1;
+    if (bApi)
+      VtxMt_LogoutCsvCmd(&pt->tApiAddr, 1);
+    else
+      BusLogout();
+    // The fake ends the link after a sign-out: the next sign-in opens a new
+    // one once the client knows the old one is gone.
+    bool bOut = WaitAtLeast(qwOut, qwOutTarget, 5000);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (bOut && (bCon.load() != 0 || pt->pcFake->OpenLinks() != 0)) bOut = std::chrono::steady_clock::now() < tEnd;
+    state.ResumeTiming();
+    if (!bOut) {
+      state.SkipWithError("no sign-out result");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["links"] = static_cast<double>(pt->pcFake->Accepted() - nLinksBefore);
+  const double dbP50 = Percentile(&vecUs, 50);
+  state.counters["p50_us"] = dbP50;
+  state.counters["p99_us"] = Percentile(&vecUs, 99);
+  Refs()[pchKey] = dbP50;
+  if (pchVersus != nullptr && Refs().count(pchVersus) != 0 && dbP50 > 0)
+    state.counters["ratio_vs_bus"] = Refs()[pchVersus] / dbP50;
+}
+
+// The member list: 256 entries, each with its label and alias.
+const mt::TRpMtInfo& Members() {
+  static const mt::TRpMtInfo s_t = [] {
+    mt::TRpMtInfo t;
+    for (u32 i = 0; i < 256; i++) {
+      mt::TMtInfo* pt = t.add_mt_info();
+      pt->mutable_label()->set_mcu_id(1);
+      pt->mutable_label()->set_ter_id(i + 1);
+      pt->set_alias("terminal-" + std::to_string(i + 1));
+      pt->set_e164(std::to_string(5550000 + i));
+    }
+    return t;
+  }();
+  return s_t;
+}
+
+void MemberLists(benchmark::State& state, bool bApi, const char* pchKey, const char* pchVersus) {
+  if (Stack() == nullptr) {
+    state.SkipWithError("the stack did not start");
+    return;
+  }
+  mt::TRpMtInfo tList = Members();
+  CMtMsg cMsg;
+  cMsg.SetMsgId(bApi ? "Ev_MT_BLL_Conf_OnLineTerList_Ntf" : kRefName);
+  cMsg.AddBody(&tList);
+  std::atomic<u64>& qw = bApi ? g_qwMembers : g_qwRefGot;
+  std::vector<double> vecUs;
+  for (auto _ : state) {
+    const u64 qwBase = qw.load();
+    const auto t0 = std::chrono::steady_clock::now();
+    bool bOk = true;
+    for (int i = 0; i < kLists && bOk; i++) {
+      if (i >= kWindow) bOk = WaitAtLeast(qw, qwBase + static_cast<u64>(i - kWindow + 1), 5000);
+      Post(cMsg, PeerIid());
+    }
+    bOk = bOk && WaitAtLeast(qw, qwBase + kLists, 10000);
+    vecUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    if (!bOk) {
+      state.SkipWithError("lists were lost");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kLists);
+  double dbSum = 0;
+  for (double d : vecUs) dbSum += d;
+  const double dbMean = vecUs.empty() ? 0 : dbSum / static_cast<double>(vecUs.size());
+  state.counters["all_lists_us"] = dbMean;
+  state.counters["per_list_us"] = dbMean / kLists;
+  Refs()[pchKey] = dbMean;
+  if (pchVersus != nullptr && Refs().count(pchVersus) != 0 && dbMean > 0)
+    state.counters["ratio_vs_bus"] = Refs()[pchVersus] / dbMean;
+}
+
+void BM_BusSignIn(benchmark::State& state) { SignIns(state, false, "bus_signin", nullptr); }
+void BM_ApiSignInTo2109(benchmark::State& state) { SignIns(state, true, "api_signin", "bus_signin"); }
+void BM_BusMemberLists(benchmark::State& state) { MemberLists(state, false, "bus_members", nullptr); }
+void BM_MemberListsToObserver(benchmark::State& state) {
+  MemberLists(state, true, "api_members", "bus_members");
+}
+
+BENCHMARK(BM_BusSignIn)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_ApiSignInTo2109)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_BusMemberLists)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_MemberListsToObserver)->Iterations(10)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

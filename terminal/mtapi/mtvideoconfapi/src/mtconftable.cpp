@@ -1,0 +1,140 @@
+// The conference object's registration table: 113 rows in registration
+// order, each a message name, the event it raises (the first of a row that
+// chooses among several; 0 for none) and its handler. Rows whose handling
+// comes with a later issue share OnLater.
+#include <map>
+#include <string>
+
+#include "mtconf.h"
+
+namespace {
+
+const TMtConfRow kRows[MT_CONF_ROW_NUM] = {
+    {1, "Ev_MT_BLL_Conf_CallLinkState_Rsp", 2034, &CMtConf::OnLater, false},
+    {2, "Ev_MT_BLL_Conf_CallLinkState_Ntf", 2027, &CMtConf::OnLater, false},
+    {3, "Ev_MT_BLL_Conf_DualStreamSender_Ntf", 2116, &CMtConf::OnLater, false},
+    {4, "Ev_MT_BLL_Conf_GetDualStreamSender_Rsp", 2117, &CMtConf::OnLater, false},
+    {5, "Ev_MT_BLL_Conf_Callid_Ntf", 2112, &CMtConf::OnLater, false},
+    {6, "Ev_MT_BLL_Conf_JoinDataConf_Ntf", 2111, &CMtConf::OnLater, false},
+    {7, "Ev_MT_BLL_Conf_VipList_Rsp", 2115, &CMtConf::OnMcInfoTerVip_Ntf, true},
+    {8, "Ev_MT_BLL_Conf_McInfoTerVip_Ntf", 2114, &CMtConf::OnMcInfoTerVip_Ntf, true},
+    {9, "Ev_MT_BLL_Conf_SetVipResult_Ntf", 2113, &CMtConf::OnMcRspChairVip_Rsp, true},
+    {10, "Ev_MT_BLL_Conf_CallMissed_Ntf", 2036, &CMtConf::OnLater, false},
+    {11, "Ev_MT_BLL_Conf_NotifyConfType_Ntf", 2035, &CMtConf::OnLater, false},
+    {12, "Ev_MT_BLL_Conf_StackInitFailedReason_Ntf", 2026, &CMtConf::OnLater, false},
+    {13, "Ev_MT_BLL_Conf_CallEncrypt_Ntf", 2037, &CMtConf::OnLater, false},
+    {14, "Ev_MT_BLL_Conf_AssSndSream_Status_Rsp", 2038, &CMtConf::OnLater, false},
+    {15, "Ev_MT_BLL_Conf_AssRcvSream_Status_Rsp", 2040, &CMtConf::OnLater, false},
+    {16, "Ev_MT_BLL_Conf_AssSndSream_Status_Ntf", 2039, &CMtConf::OnLater, false},
+    {17, "Ev_MT_BLL_Conf_AssRcvSream_Status_Ntf", 2041, &CMtConf::OnLater, false},
+    {18, "Ev_MT_BLL_Conf_ConfList_Rsp", 2042, &CMtConf::OnConfList_Rsp, true},
+    {19, "Ev_MT_BLL_Conf_PollState_Ntf", 2086, &CMtConf::OnLater, false},
+    {20, "Ev_MT_BLL_Conf_PollState_Rsp", 2087, &CMtConf::OnLater, false},
+    {21, "Ev_MT_BLL_Conf_PollingMt_Ntf", 2088, &CMtConf::OnLater, false},
+    {22, "Ev_MT_BLL_Conf_PreJoinConfResult_Ntf", 2043, &CMtConf::OnLater, false},
+    {23, "Ev_MT_BLL_Conf_PreCreateConfResult_Ntf", 2044, &CMtConf::OnLater, false},
+    {24, "Ev_MT_BLL_Conf_GetConfDetailInfo_Ntf", 2045, &CMtConf::OnLater, false},
+    {25, "Ev_MT_BLL_Conf_RoomNum_Ntf", 2046, &CMtConf::OnLater, false},
+    {26, "Ev_MT_BLL_Conf_ErrorCode_Ntf", 2047, &CMtConf::OnLater, false},
+    {27, "Ev_MT_BLL_Conf_TerLabel_Ntf", 2048, &CMtConf::OnLater, false},
+    {28, "Ev_MT_BLL_Conf_TerLabel_Rsp", 2049, &CMtConf::OnLater, false},
+    {29, "Ev_MT_BLL_Conf_OnLineTerList_Ntf", 2050, &CMtConf::OnOnLineTerList_Ntf, true},
+    {30, "Ev_MT_BLL_Conf_OnLineTerList_Rsp", 2053, &CMtConf::OnOnLineTerList_Ntf, true},
+    {31, "Ev_MT_BLL_Conf_TerJoin_Ntf", 2051, &CMtConf::OnTerJoin_Ntf, true},
+    {32, "Ev_MT_BLL_Conf_TerLeft_Ntf", 2052, &CMtConf::OnTerLeft_Ntf, true},
+    {33, "Ev_MT_BLL_Conf_OffLineTerList_Ntf", 0, &CMtConf::OnLater, false},
+    {34, "Ev_MT_BLL_Conf_OffLineTerList_Rsp", 0, &CMtConf::OnLater, false},
+    {35, "Ev_MT_BLL_Conf_ConfInfo_Ntf", 2056, &CMtConf::OnLater, false},
+    {36, "Ev_MT_BLL_Conf_ConfInfo_Rsp", 2058, &CMtConf::OnLater, false},
+    {37, "Ev_MT_BLL_Conf_SimpleConfInfo_Ntf", 2057, &CMtConf::OnLater, false},
+    {38, "Ev_MT_BLL_Conf_McReqPassword_Cmd", 2060, &CMtConf::OnLater, false},
+    {39, "Ev_MT_BLL_Conf_ConfWillEnd_Ntf", 2059, &CMtConf::OnLater, false},
+    {40, "Ev_MT_BLL_Conf_DropTerReject_Ntf", 2061, &CMtConf::OnLater, false},
+    {41, "Ev_MT_BLL_Conf_ProlongResult_Ntf", 2066, &CMtConf::OnLater, false},
+    {42, "Ev_MT_BLL_Conf_ModifyConfResult_Ntf", 2067, &CMtConf::OnLater, false},
+    {43, "Ev_MT_BLL_Conf_PrimoVideoOff_Ntf", 2089, &CMtConf::OnLater, false},
+    {44, "Ev_MT_BLL_Conf_ChairInviteFailed_Ntf", 2062, &CMtConf::OnLater, false},
+    {45, "Ev_MT_BLL_Conf_ConfFailed_Ntf", 2063, &CMtConf::OnLater, false},
+    {46, "Ev_MT_BLL_Conf_ConfDelay_Ntf", 2064, &CMtConf::OnLater, false},
+    {47, "Ev_MT_BLL_Conf_RestTime_Ntf", 2065, &CMtConf::OnLater, false},
+    {48, "Ev_MT_BLL_Conf_ApplySpeak_Ntf", 2068, &CMtConf::OnApplySpeak_Ntf, true},
+    {49, "Ev_MT_BLL_Conf_SpeakerPos_Ntf", 2069, &CMtConf::OnLater, false},
+    {50, "Ev_MT_BLL_Conf_SeenByAll_Ntf", 2070, &CMtConf::OnLater, false},
+    {51, "Ev_MT_BLL_Conf_CancelSeenByAll_Ntf", 2071, &CMtConf::OnLater, false},
+    {52, "Ev_MT_BLL_Conf_ChairAssignSpeakRes_Ntf", 2072, &CMtConf::OnLater, false},
+    {53, "Ev_MT_BLL_Conf_YouAreSeeing_Ntf", 2073, &CMtConf::OnVideoSeeingPos_Ntf, true},
+    {54, "Ev_MT_BLL_Conf_YouAreSeeing_Rsp", 2074, &CMtConf::OnVideoSeeingPos_Ntf, true},
+    {55, "Ev_MT_BLL_Conf_ApplyChairInd_Ntf", 2075, &CMtConf::OnHasApplyChair_Ntf, true},
+    {56, "Ev_MT_BLL_Conf_Chair_Ntf", 2076, &CMtConf::OnLater, false},
+    {57, "Ev_MT_BLL_Conf_GetChairToken_Ntf", 2077, &CMtConf::OnLater, false},
+    {58, "Ev_MT_BLL_Conf_SendThisTerResult_Ntf", 2078, &CMtConf::OnLater, false},
+    {59, "Ev_MT_BLL_Conf_SeenByOther_Ntf", 2079, &CMtConf::OnLater, false},
+    {60, "Ev_MT_BLL_Conf_CancelSeenByOther_Ntf", 2080, &CMtConf::OnLater, false},
+    {61, "Ev_MT_BLL_Conf_ApplyChimeIn_Ntf", 2081, &CMtConf::OnApplyChimeIn_Ntf, true},
+    {62, "Ev_MT_BLL_Conf_ChimeInState_Ntf", 2082, &CMtConf::OnLater, false},
+    {63, "Ev_MT_BLL_Conf_ChimeInFailed_Ntf", 2083, &CMtConf::OnLater, false},
+    {64, "Ev_MT_BLL_Conf_TerGetTerStatus_Ntf", 2084, &CMtConf::OnGetSpecTerStatus_Ntf, true},
+    {65, "Ev_MT_BLL_Conf_GetTerStatusList_Rsp", 2085, &CMtConf::OnGetTerStatusList_Rsp, true},
+    {66, "Ev_MT_BLL_Conf_PeerVideoSrc_Ntf", 2206, &CMtConf::OnLater, false},
+    {67, "Ev_MT_BLL_Conf_PeerVideoSrc_Rsp", 2207, &CMtConf::OnLater, false},
+    {68, "Ev_MT_BLL_Conf_StartVACResult_Ntf", 2091, &CMtConf::OnLater, false},
+    {69, "Ev_MT_BLL_Conf_StopVACResult_Ntf", 2092, &CMtConf::OnLater, false},
+    {70, "Ev_MT_BLL_Conf_StartDiscussResult_Ntf", 2093, &CMtConf::OnLater, false},
+    {71, "Ev_MT_BLL_Conf_StopDiscussResult_Ntf", 2094, &CMtConf::OnLater, false},
+    {72, "Ev_MT_BLL_Conf_StartCustomMixResult_Ntf", 2095, &CMtConf::OnLater, false},
+    {73, "Ev_MT_BLL_Conf_StopCustomMixResult_Ntf", 2096, &CMtConf::OnLater, false},
+    {74, "Ev_MT_BLL_Conf_StartVMPResult_Ntf", 2097, &CMtConf::OnLater, false},
+    {75, "Ev_MT_BLL_Conf_StopVMPResult_Ntf", 2098, &CMtConf::OnLater, false},
+    {76, "Ev_MT_BLL_Conf_SetVMPParamResult_Ntf", 2099, &CMtConf::OnLater, false},
+    {77, "Ev_MT_BLL_Conf_StartCustomVMPResult_Ntf", 2100, &CMtConf::OnLater, false},
+    {78, "Ev_MT_BLL_Conf_StopCustomVMPResult_Ntf", 2101, &CMtConf::OnLater, false},
+    {79, "Ev_MT_BLL_Conf_SetCustomVMPParamResult_Ntf", 2100, &CMtConf::OnLater, false},
+    {80, "Ev_MT_BLL_Conf_GetVMPParamResult_Ntf", 2103, &CMtConf::OnLater, false},
+    {81, "Ev_MT_BLL_Conf_SelectVmpResult_Ntf", 2105, &CMtConf::OnLater, false},
+    {82, "Ev_MT_BLL_Conf_MixParam_Rsp", 2107, &CMtConf::OnLater, false},
+    {83, "Ev_MT_BLL_Conf_MixParam_Ntf", 2106, &CMtConf::OnLater, false},
+    {84, "Ev_MT_BLL_Conf_CustomVmpParam_Rsp", 2104, &CMtConf::OnLater, false},
+    {85, "Ev_MT_BLL_Conf_SMS_Ntf", 2108, &CMtConf::OnLater, false},
+    {86, "Ev_MT_BLL_Conf_PeerVideoAlias_Ntf", 2122, &CMtConf::OnLater, false},
+    {87, "Ev_MT_BLL_Conf_PeerVideoAlias_Rsp", 2121, &CMtConf::OnLater, false},
+    {88, "Ev_MT_BLL_Conf_SendThisTer_Ntf", 2123, &CMtConf::OnLater, false},
+    {89, "Ev_MT_BLL_Conf_GetSendThisTerParam_Rsp", 2124, &CMtConf::OnLater, false},
+    {90, "Ev_MT_BLL_Conf_RegResult_Ntf", 2109, &CMtConf::OnRegResult_Ntf, true},
+    {91, "Ev_MT_BLL_Conf_RegResult_Rsp", 2110, &CMtConf::OnRegResult_Ntf, true},
+    {92, "Ev_MT_BLL_Conf_AuthResult_Ntf", 2205, &CMtConf::OnLater, false},
+    {93, "Ev_MT_BLL_Conf_ChairSpecTerSendAssParam_Rsp", 2119, &CMtConf::OnLater, false},
+    {94, "Ev_MT_BLL_Conf_ChairSpecTerSendAss_Ntf", 2118, &CMtConf::OnLater, false},
+    {95, "Ev_MT_BLL_Conf_GetGkRegMtList_Ntf", 2120, &CMtConf::OnLater, false},
+    {96, "Ev_MT_BLL_FxoCallIncoming_Ntf", 2192, &CMtConf::OnLater, false},
+    {97, "Ev_MT_BLL_FxoCallLinkState_Ntf", 2193, &CMtConf::OnLater, false},
+    {98, "Ev_MT_BLL_Conf_ChairSetRecallDial_Ntf", 2199, &CMtConf::OnLater, false},
+    {99, "Ev_MT_BLL_Conf_IsRecallDial_Ntf", 2198, &CMtConf::OnLater, false},
+    {100, "Ev_MT_BLL_Conf_IsRecallDialResult_Ntf", 2200, &CMtConf::OnLater, false},
+    {101, "Ev_MT_BLL_Conf_SpareCloudRecordState_Ntf", 2202, &CMtConf::OnLater, false},
+    {102, "Ev_MT_BLL_Conf_SpareCloudRecordState_Rsp", 2203, &CMtConf::OnLater, false},
+    {103, "Ev_MT_BLL_Conf_GetEncryptType_Rsp", 2214, &CMtConf::OnLater, false},
+    {104, "Ev_MT_BLL_RtcStreamAdded_Ntf", 2216, &CMtConf::OnRtcStream, true},
+    {105, "Ev_MT_BLL_RtcStreamLeft_Ntf", 2217, &CMtConf::OnRtcStream, true},
+    {106, "Ev_MT_BLL_RtcStream_Ntf", 2215, &CMtConf::OnRtcStream, true},
+    {107, "Ev_MT_BLL_Conf_JoinQenConfParam_Ntf", 2218, &CMtConf::OnJoinQenConfParam_Ntf, true},
+    {108, "Ev_MT_BLL_Conf_GetQenUserDetail_Ntf", 2219, &CMtConf::OnGetQenUserDetail_Ntf, true},
+    {109, "Ev_MT_BLL_Conf_NtCsvAddUserRst_Ntf", 2220, &CMtConf::OnNtCsvAddUserRst_Ntf, true},
+    {110, "Ev_MT_BLL_Conf_RcvInvitedFromCsv_Ntf", 2221, &CMtConf::OnRcvInvitedFromCsv_Ntf, true},
+    {111, "Ev_MT_BLL_Conf_QenConfOut_Ntf", 2222, &CMtConf::OnQenConfOut_Ntf, true},
+    {112, "Ev_MT_BLL_Conf_QenUserAnomaly_Ntf", 2223, &CMtConf::OnQenUserAnomaly_Ntf, true},
+    {113, "Ev_MT_BLL_Conf_QenConfWillEnd_Ntf", 2224, &CMtConf::OnQenConfWillEnd_Ntf, true},
+};
+
+}  // namespace
+
+const TMtConfRow* MtConfRows() { return kRows; }
+
+const TMtConfRow* MtConfRowOf(const std::string& strName) {
+  static const std::map<std::string, const TMtConfRow*> s_mapRows = [] {
+    std::map<std::string, const TMtConfRow*> m;
+    for (const TMtConfRow& t : kRows) m.emplace(t.pchName, &t);
+    return m;
+  }();
+  auto it = s_mapRows.find(strName);
+  return it != s_mapRows.end() ? it->second : nullptr;
+}

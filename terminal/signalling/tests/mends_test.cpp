@@ -1,0 +1,183 @@
+// The registration cycle where it differs from the plain transition table:
+// a login while a request waits leaves it waiting, refusals back off from
+// 3 s doubling to 60 s and start over after a success, a new token or a new
+// login, and a context that cannot be made counts as a failed connection.
+// Absence is shown by a marker: once the fake has a frame the handler sent
+// after the step, the step was handled.
+#include "coretest/timer_passes.h"
+#include "isv_test_util.h"
+#include "logstack/logstack.h"
+#include "mtlog_lines.h"
+
+namespace isvtest {
+namespace {
+
+using cloudsim::RegistrationStep;
+
+const char kReg[] = "MT_CVS_USER_REGIST_REQ";
+
+class IsvMends : public IsvTest {
+ protected:
+  // A frame the handler sends after everything posted before: the share
+  // notice of a made-up conference number.
+  void Marker() {
+    static int n = 0;
+    mt::TString e164;
+    e164.set_value("mark-" + std::to_string(++n));
+    mt::TBOOL32 no;
+    no.set_value(false);
+    CMtMsg m;
+    m.SetMsgId("Ev_MtIsv_NotifyCsvSharedState_Ntf");
+    m.AddBody(&e164);
+    m.AddBody(&no);
+    rec_->Post(m);
+    ASSERT_TRUE(fake_->WaitFor(
+        [&] {
+          for (const auto& r : fake_->Requests("MT_CVS_SHARE_STATE_NTF"))
+            if (r.text.find(e164.value()) != std::string::npos) return true;
+          return false;
+        },
+        milliseconds(10000)));
+  }
+  // The clock on by ms; the timers due by then have reached the handler.
+  void Move(u32 ms) {
+    Advance(ms);
+    ASSERT_TRUE(nextest::WaitTimerPasses());
+  }
+  size_t Regs() { return fake_->Requests(kReg).size(); }
+  // The next retry comes after exactly `wait` ms: not 200 ms before, by 200
+  // ms after. Then its reply has arrived.
+  void RetryAfter(u32 wait) {
+    const size_t before = Regs();
+    const size_t results = rec_->Count("Ev_MtIsv_LoginRst_Ntf");
+    Move(wait - 200);
+    Marker();
+    EXPECT_EQ(before, Regs()) << "early, wait " << wait;
+    Move(400);
+    ASSERT_TRUE(fake_->WaitForRequests(kReg, before + 1, milliseconds(10000))) << "wait " << wait;
+    ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", results + 1));
+  }
+  void Refusals(size_t n) {
+    std::vector<RegistrationStep> steps(n, RegistrationStep{RegistrationStep::kRefuse, 4321});
+    fake_->ScriptRegistrations(steps);
+  }
+};
+
+TEST_F(IsvMends, ALoginWhileTheRequestWaitsKeepsWaitingOnIt) {
+  fake_->ScriptRegistrations({{RegistrationStep::kSilence}});
+  Token("tok-1");
+  Login(fake_->port());
+  ASSERT_TRUE(fake_->WaitForRequests(kReg, 1, milliseconds(10000)));
+  ASSERT_TRUE(WaitState(emIsvRegRegistering));
+  Move(2000);
+  Login(fake_->port());
+  Marker();
+  // No second request, and the reply wait still counts from the first one.
+  EXPECT_EQ(1u, Regs());
+  EXPECT_EQ(emIsvRegRegistering, State());
+  Move(1200);
+  ASSERT_TRUE(fake_->WaitForOpenLinks(0, milliseconds(10000)));
+  EXPECT_EQ(0u, rec_->Count("Ev_MtIsv_LoginRst_Ntf"));
+}
+
+TEST_F(IsvMends, RefusalsBackOffFromThreeSecondsDoublingToSixty) {
+  Refusals(8);
+  Token("tok-1");
+  Login(fake_->port());
+  ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf"));
+  for (u32 wait : {3000u, 6000u, 12000u, 24000u, 48000u, 60000u, 60000u}) {
+    RetryAfter(wait);
+  }
+  EXPECT_EQ(8u, Regs());
+}
+
+TEST_F(IsvMends, TheBackoffStartsOverAfterASuccessANewTokenOrANewLogin) {
+  // Success: refused twice (the next wait would be 12 s), accepted, then
+  // the link drops and the new link's refusal waits 3 s again.
+  fake_->ScriptRegistrations({{RegistrationStep::kRefuse, 4321},
+                              {RegistrationStep::kRefuse, 4321},
+                              {RegistrationStep::kAccept},
+                              {RegistrationStep::kRefuse, 4321},
+                              {RegistrationStep::kRefuse, 4321}});
+  Token("tok-1");
+  Login(fake_->port());
+  ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf"));
+  RetryAfter(3000);
+  RetryAfter(6000);
+  ASSERT_TRUE(WaitState(emIsvRegRegistered));
+  fake_->DropLinks(false);
+  ASSERT_TRUE(WaitState(emIsvRegIdle));
+  // The reconnection after a drop (3000 ms), refused.
+  const size_t results = rec_->Count("Ev_MtIsv_LoginRst_Ntf");
+  Move(2800);
+  EXPECT_EQ(1u, fake_->Accepted());
+  Move(400);
+  ASSERT_TRUE(fake_->WaitForLinks(2, milliseconds(10000)));
+  ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", results + 1));
+  ASSERT_TRUE(WaitState(emIsvRegFailed));
+  RetryAfter(3000);
+
+  // A new token: the wait armed before it runs out as it was, the next one
+  // is 3 s again.
+  fake_->ScriptRegistrations(std::vector<RegistrationStep>(4, {RegistrationStep::kRefuse, 4321}));
+  RetryAfter(6000);
+  Token("tok-1");
+  RetryAfter(12000);
+  RetryAfter(3000);
+
+  // A new login sends at once, and its refusal waits 3 s.
+  const size_t before = rec_->Count("Ev_MtIsv_LoginRst_Ntf");
+  Login(fake_->port());
+  ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", before + 1));
+  RetryAfter(3000);
+}
+
+TEST_F(IsvMends, AContextThatCannotBeMadeIsAFailedConnectionAndIsRetried) {
+  // A CA file that cannot be read: the context cannot be made.
+  lmn_base::SslSetTrustCaFile("/nonexistent/nimbo-ca.pem");
+  Token("tok-1");
+  Login(fake_->port());
+  ASSERT_TRUE(Eventually([&] {
+    const auto s = rec_->CsvStates();
+    return !s.empty() && s.back() == 0;
+  }));
+  ASSERT_TRUE(WaitState(emIsvRegIdle));
+  EXPECT_EQ(0u, fake_->Accepted());
+  // The trust repaired, the retry connects and registers.
+  lmn_base::SslSetTrustCaFile(ca_.ca_file().c_str());
+  Fire(3000);
+  ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf"));
+  EXPECT_TRUE(rec_->Named("Ev_MtIsv_LoginRst_Ntf")[0].Bool(0));
+  EXPECT_EQ(1u, fake_->Accepted());
+}
+
+TEST_F(IsvMends, NoTokenOrMeetingCredentialInAnyLogLine) {
+  lcprintfon();
+  lcdbgon(MT_ISV_LOG);
+  mtlogtest::LogLines log;
+  Register();
+  fake_->PushText(
+      "{\"msg_type\":\"CVS_MT_CONF_JOIN_RSP\",\"success\":1,\"error_code\":0,\"meeting_domain\":\"d\","
+      "\"meeting_code\":\"c\",\"member_uuid\":\"mu\",\"meeting_uuid\":\"cu\",\"client_appid\":\"ca\","
+      "\"meeting_appid\":\"ma\",\"meeting_token\":\"mt-SECRET-7\",\"user_id\":\"u\",\"meeting_name\":\"n\"}");
+  ASSERT_TRUE(rec_->Wait("Ev_MtIsv_JoinConfParam_Ntf"));
+  mt::TQenJoinConf join;
+  join.set_conf_e164("0512");
+  join.set_conf_pwd("pw-SECRET-8");
+  CMtMsg m;
+  m.SetMsgId("Ev_MtIsv_JoinConf_Cmd");
+  m.AddBody(&join);
+  rec_->Post(m);
+  ASSERT_TRUE(fake_->WaitForRequests("MT_CVS_CONF_JOIN_REQ", 1, milliseconds(10000)));
+  Logout();
+  ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", 2));
+  const auto lines = log.All();
+  ASSERT_FALSE(lines.empty());
+  for (const auto& l : lines) {
+    for (const char* secret : {"tok-1", "mt-SECRET-7", "pw-SECRET-8", "meeting_token"})
+      EXPECT_EQ(std::string::npos, l.text.find(secret)) << l.text;
+  }
+}
+
+}  // namespace
+}  // namespace isvtest

@@ -1,0 +1,113 @@
+// The stack of the sign-in acceptance test and its benchmark: the platform's
+// fakes on loopback sharing one account store (access point, REST platform,
+// signalling service, all with the same test CA), and the whole terminal
+// stack in this process (MtSysStart on a temporary root and the manual
+// clock), configured for them, with "rest" started through system control
+// and a test session on the bus.
+//
+// The start and stop of the stack are the only two functions that know how
+// the stack comes up (StartStack, StopStack); the rest stands on the bus and
+// the fakes.
+//
+// One SigninStack at a time per process (the stack is process-wide). The
+// test thread drives it; the waits are bounded and real-time, the clock
+// moves only through Advance.
+#ifndef TESTS_SIGNIN_STACK_SIGNIN_STACK_H
+#define TESTS_SIGNIN_STACK_SIGNIN_STACK_H
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cloudsim/aps_accounts.h"
+#include "cloudsim/aps_server.h"
+#include "cloudsim/platform.h"
+#include "cloudsim/signalling.h"
+#include "cloudsim/test_ca.h"
+#include "mtsrv_test_util.h"
+#include "nex/nexclock.h"
+#include "nimbotest/temp_dir.h"
+
+namespace signintest {
+
+using srvtest::Got;
+
+// The account the fakes know.
+struct TestAccount {
+  std::string user = "alice";
+  std::string password;  // random per run
+  std::string e164 = "0512000001";
+  std::string email = "alice@example.com";
+};
+
+// MtSysStart with the clock running through the start's waits; 0 when every
+// step started. StopStack is harmless when nothing runs.
+int StartStack(nex::ManualClock& clock);
+void StopStack();
+
+// The clock the stack runs on: the websocket's worker lives for the process
+// and may read the clock at any time, so it never goes away.
+nex::ManualClock& StackClock();
+
+class SigninStack {
+ public:
+  SigninStack();
+  ~SigninStack();
+
+  // Fakes, stack, configuration, "rest" and the session; false (with the
+  // reason in *why) when a part did not come up.
+  bool Start(std::string* why);
+  void Stop();
+
+  const TestAccount& account() const { return account_; }
+  cloudsim::TestCa& ca() { return *ca_; }
+  cloudsim::AccountStore& accounts() { return *accounts_; }
+  cloudsim::ApsServer& aps() { return *aps_; }
+  cloudsim::PlatformFake& platform() { return *platform_; }
+  cloudsim::SignallingServer& signalling() { return *signalling_; }
+  srvtest::Client& session() { return *session_; }
+  nex::ManualClock& clock() { return StackClock(); }
+
+  // The messages the session posts, as the API posts them.
+  void LoginAps();
+  void GetAccountToken();
+  void PlatformApiLogin();
+  void GetAccountInfo();
+  // "Ev_MtIsv_Login_Cmd" to the signalling address and TLS port the access
+  // point gave ("emMt_Rt_Csv").
+  void RegisterSignalling();
+  void Post(const std::string& name, std::vector<google::protobuf::Message*> bodies = {});
+
+  // Returns once "mtservice" has handled everything posted to it before (a
+  // request it has no module for comes back as an error answer).
+  bool SettleService();
+  // Moves the clock on in steps, each followed by the timer task's passes
+  // and a settle of the service, "rest" and "mtisv".
+  void Advance(u32 ms);
+  // Advance in steps until cond holds (checked after each step, bounded
+  // real-time waits included); false when maxMs of clock went by first.
+  bool AdvanceUntil(const std::function<bool()>& cond, u32 maxMs);
+
+  // What the session saw, in arrival order, by name.
+  std::vector<std::string> Names() const;
+
+ private:
+  TestAccount account_;
+  std::unique_ptr<nimbotest::TempDir> root_;
+  std::unique_ptr<cloudsim::TestCa> ca_;
+  std::shared_ptr<cloudsim::AccountStore> accounts_;
+  std::unique_ptr<cloudsim::PlatformFake> platform_;
+  std::unique_ptr<cloudsim::SignallingServer> signalling_;
+  std::unique_ptr<cloudsim::ApsServer> aps_;
+  std::unique_ptr<srvtest::Client> session_;
+  nex::ScopedClock* scope_ = nullptr;
+  bool started_ = false;
+};
+
+// The session's subscriptions: every answer and notification of the chain.
+const std::vector<std::string>& SessionNames();
+
+}  // namespace signintest
+
+#endif  // TESTS_SIGNIN_STACK_SIGNIN_STACK_H
