@@ -105,6 +105,10 @@ class CRecTypes {
       const TMtRecordDesc* ptDesc = MtBrRecordDescAt(i);
       Add(ptDesc->pchName, *ptDesc, std::string("tag") + ptDesc->pchName);
     }
+    for (u32 i = 0; i < MtMgRecordDescNum(); ++i) {
+      const TMtRecordDesc* ptDesc = MtMgRecordDescAt(i);
+      Add(ptDesc->pchName, *ptDesc, std::string("tag") + ptDesc->pchName);
+    }
   }
   const TMtBrRecType* Find(const char* pchKey) const {
     auto it = m_map.find(pchKey);

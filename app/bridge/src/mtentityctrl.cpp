@@ -13,6 +13,7 @@
 #include "bridge/mtloginctrl.h"
 #include "bridge/mtmeetingctrl.h"
 #include "mtbaseapi/mtbaseapi.h"
+#include "mtbrmodops.h"
 #include "mtbrsysstart.h"
 #include "mtbrvcops.h"
 
@@ -109,6 +110,7 @@ void CMtEntityCtrl::StartMtServices() {
 
 void CMtEntityCtrl::InitMtApi(u32 dwRemote) {
   MtBrInstallVcOps();
+  MtBrInstallModuleOps();
   if (!VtxMt_IsBSInited()) VtxMt_BSInitalize(dwRemote);
   VtxMt_SetNotifyCallback(&MtApiNotifyCallback);
   if (mtbrops::VtxMt_VCIsCreated() == 0) mtbrops::VtxMt_VCCreateInstance();

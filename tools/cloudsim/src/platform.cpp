@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -76,6 +77,7 @@ struct PlatformFake::Impl {
   std::unique_ptr<DigestChecker> v1_digest;
   std::unique_ptr<DigestChecker> sm3_digest;
   std::string token = "tok-cloudsim-4711";
+  std::atomic<bool> token_expired{false};
   mutable std::mutex mu;  // scripts and the password result
   std::map<std::string, Handler> scripts;
   PasswordCheck last_password;
@@ -89,7 +91,7 @@ struct PlatformFake::Impl {
         for (const MultipartPart& part : *parts)
           if (part.name == "account_token") t = part.data;
     }
-    return t && *t == token;
+    return t && *t == token && !token_expired.load();
   }
   bool ConsumerOk(const RecordedRequest& r) const {
     Params p = RequestParams(r);
@@ -109,13 +111,14 @@ struct PlatformFake::Impl {
       }
     }
     const std::string& p = r.path;
-    if (p == "/api/v1/system/token")
-      return ConsumerOk(r) ? Response::Json(200, "{\"success\":true,\"account_token\":\"" + token + "\"}")
-                           : JsonError(10001, "unknown consumer");
-    if (p == "/api5/accountToken")
-      return ConsumerOk(r) ? Xml(200, "<accountTokenResult><accountToken>" + token +
-                                          "</accountToken></accountTokenResult>")
-                           : XmlError(10001, "unknown consumer");
+    if (p == "/api/v1/system/token" || p == "/api5/accountToken") {
+      if (!ConsumerOk(r)) return p == "/api5/accountToken" ? XmlError(10001, "unknown consumer")
+                                                           : JsonError(10001, "unknown consumer");
+      token_expired.store(false);
+      return p == "/api5/accountToken"
+                 ? Xml(200, "<accountTokenResult><accountToken>" + token + "</accountToken></accountTokenResult>")
+                 : Response::Json(200, "{\"success\":true,\"account_token\":\"" + token + "\"}");
+    }
     if (p == "/api5/login") {
       Params f = RequestParams(r);
       auto u = FindParam(f, "username");
@@ -267,6 +270,9 @@ PasswordCheck PlatformFake::LastPasswordUpdate() const {
   std::lock_guard<std::mutex> g(impl_->mu);
   return impl_->last_password;
 }
+
+void PlatformFake::ExpireToken() { impl_->token_expired.store(true); }
+bool PlatformFake::TokenExpired() const { return impl_->token_expired.load(); }
 
 PasswordCheck PlatformFake::CheckSecurePassword(const std::string& user, const std::string& digest_user,
                                                 const std::string& old_password, const std::string& knonce,

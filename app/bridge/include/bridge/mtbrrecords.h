@@ -6,6 +6,7 @@
 
 #include "mtbaseapi/mtbaseobjs.h"
 #include "mtconvert/mtapirecords.h"
+#include "mtmeetingmgrapi/mtmgrecords.h"
 
 #define MTREC_PASS MTREC_PASS_STRUCT
 #include "mtconvert/mtrecx.h"
@@ -20,8 +21,6 @@
 
 #include "mtconvert/mtrecx.h"
 
-static_assert(sizeof(TMgErrKeyPair_Api) == 296, "TMgErrKeyPair_Api");
-static_assert(sizeof(TGetNotifyById_Api) == 456, "TGetNotifyById_Api");
 static_assert(sizeof(TInvitedFromCsvParam_Api) == 208, "TInvitedFromCsvParam_Api");
 static_assert(sizeof(TMTVodStream_Api) == 8, "TMTVodStream_Api");
 static_assert(sizeof(TMTSecDynPwdCerRet_Api) == 8, "TMTSecDynPwdCerRet_Api");

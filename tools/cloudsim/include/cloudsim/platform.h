@@ -13,7 +13,8 @@
 // /ns/mt/login and /ns/mt/logout. The account-token requests check the
 // consumer pair and issue Token(); every other request but the pushed-message
 // fetch and the push server must carry it as "account_token" (else an error
-// reply, code 10002). /api/v1/system/digest_login is guarded by HTTP Digest
+// reply, code 10002; also once ExpireToken ended its validity).
+// /api/v1/system/digest_login is guarded by HTTP Digest
 // (MD5, or SHA-256 with the opaque value as user), /api5/slogin by
 // Digest_SM3; /api5/login checks the user and password (401 when wrong).
 // Users and passwords come from an account store, which the access-point and
@@ -98,6 +99,12 @@ class PlatformFake {
   void ClearRecords();
 
   PasswordCheck LastPasswordUpdate() const;
+
+  // The platform ends the token's validity: from now on every request that
+  // carries it is answered with the error reply of code 10002, until the
+  // next account-token request is granted (which makes it valid again).
+  void ExpireToken();
+  bool TokenExpired() const;
 
   // The platform's reading of a secure password update: HA1 =
   // SM3(user:digest_user:old), K = SM3(HA1:knonce), M = SM3(hex K:knonce),

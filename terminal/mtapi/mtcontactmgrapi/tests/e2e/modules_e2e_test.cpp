@@ -1,0 +1,227 @@
+// Both modules on the real stack: the API opened as the application opens
+// it, "rest" started through system control, the access point and the
+// platform played by cloudsim over HTTPS with the test CA. The sign-in road
+// through the modules' entry points: the access-point result, the account
+// token, the platform login, the account information (given and refused)
+// and the token's expiry.
+#include <arpa/inet.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "api_test_util.h"
+#include "cloudsim/aps_accounts.h"
+#include "cloudsim/aps_server.h"
+#include "cloudsim/forms.h"
+#include "cloudsim/platform.h"
+#include "cloudsim/test_ca.h"
+#include "http_stack/lohttp.h"
+#include "modules_stack.h"
+#include "mtbaseapi/mtdatashare.h"
+#include "mtcontactmgrapi/mtcontactmgrapi.h"
+#include "mtmeetingmgrapi/mtmeetingmgrapi.h"
+#include "nex/nexclock.h"
+#include "nimbotest/temp_dir.h"
+
+namespace apitest {
+namespace {
+
+const int kWaitMs = 20000;
+
+std::string JsonText(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The platform's account information as the platform answers it, from the
+// account store the access point and the platform share: the user record of
+// the named account, or the platform's refusal.
+cloudsim::Handler AccountInfo(const cloudsim::PlatformFake* ptPlatform, std::shared_ptr<cloudsim::AccountStore> accounts) {
+  return [ptPlatform, accounts](const cloudsim::RecordedRequest& r) {
+    const cloudsim::Params p = cloudsim::RequestParams(r);
+    const auto tok = cloudsim::FindParam(p, "account_token");
+    if (!tok || *tok != ptPlatform->Token() || ptPlatform->TokenExpired())
+      return cloudsim::Response::Json(200, "{\"success\":false,\"error_code\":10002,\"description\":\"token\"}");
+    const auto user = cloudsim::FindParam(p, "username");
+    const auto a = user ? accounts->Find(*user) : std::nullopt;
+    if (!a) return cloudsim::Response::Json(200, "{\"success\":false,\"error_code\":20004,\"description\":\"no account\"}");
+    return cloudsim::Response::Json(
+        200, "{\"success\":true,\"result_data\":{\"user\":{\"account\":\"" + JsonText(a->account) + "\",\"e164\":\"" +
+                 JsonText(a->e164) + "\",\"email\":\"" + JsonText(a->email) + "\",\"name\":\"" + JsonText(a->user) +
+                 "\",\"stid\":\"" + JsonText(a->stid) + "\",\"mobile\":\"13800000001\"}}}");
+  };
+}
+
+class ModulesE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.ok());
+    ASSERT_EQ(0, mkdir((tmp_.path() + "/cfg").c_str(), 0700));
+    ASSERT_EQ(0, mkdir((tmp_.path() + "/state").c_str(), 0700));
+    Observer::Clear();
+    Observer::SetHook(nullptr);
+    accounts_ = std::make_shared<cloudsim::AccountStore>();
+    accounts_->Add({"alice", "Pw-4711-secret", "0512000001", "alice@example.com", "alice.acc", "st-1", "vr-1"});
+    cloudsim::PlatformOptions po;
+    po.user = "alice";
+    po.password = "Pw-4711-secret";
+    platform_.reset(new cloudsim::PlatformFake(&ca_, po));
+    platform_->Script("GET", "/api/v1/esb/account_info", AccountInfo(platform_.get(), accounts_));
+    cloudsim::ApsOptions ao;
+    ao.accounts = accounts_;
+    ao.plat_api = {"127.0.0.1", "", platform_->port(), platform_->port()};
+    ao.sus = {"127.0.0.1", "", platform_->port(), platform_->port()};
+    ao.cvs = {"127.0.0.1", "", platform_->port(), platform_->port()};
+    aps_.reset(new cloudsim::ApsServer(ca_, ao));
+  }
+  void TearDown() override {
+    if (VtxMt_CMIsCreated()) VtxMt_CMDestoryInstance();
+    if (VtxMt_MGIsCreated()) VtxMt_MGDestoryInstance();
+    if (VtxMt_IsBSInited()) {
+      EXPECT_EQ(0u, VtxMt_BSUninitalize());
+    }
+    modstack::StopStack();
+    loHttpSetCaFile(nullptr);
+    aps_->Stop();
+    platform_->Stop();
+  }
+  // The stack, the API with both modules, "rest" and the access point's
+  // configuration.
+  void Start() {
+    ASSERT_EQ(0, modstack::StartStack(tmp_.path(), clock_));
+    loHttpSetCaFile(ca_.ca_file().c_str());
+    ASSERT_TRUE(modstack::ConfigureAps(aps_->port()));
+    ASSERT_EQ(0u, VtxMt_BSInitalize(0));
+    ASSERT_EQ(0u, VtxMt_SetNotifyCallback(&Observer::Callback));
+    u32 dwId = 0;
+    ASSERT_EQ(0u, VtxMt_CreateSession(&dwId, "", MT_API_LOCAL_PORT, "", "", 1));
+    ASSERT_EQ(1u, dwId);
+    ASSERT_EQ(0u, VtxMt_MGCreateInstance());
+    ASSERT_EQ(0u, VtxMt_CMCreateInstance());
+    // The session's and the modules' subscriptions are routed.
+    ASSERT_TRUE(modstack::Subscribed("Ev_MT_BLL_ApsLoginResult_Ntf"));
+    ASSERT_TRUE(modstack::Subscribed("Ev_MT_BLL_RestGetPlatformAccountToken_Rsp"));
+    ASSERT_TRUE(modstack::Subscribed("Ev_MT_BLL_RestGetAccountInfo_Rsp"));
+    ASSERT_TRUE(modstack::Subscribed("Ev_MT_BLL_RestUserTokenExpired_Ntf"));
+    ASSERT_EQ(0u, VtxMt_SrvStartCmd("rest", 1));
+    ASSERT_TRUE(Observer::Wait(1171, 1, kWaitMs)) << "rest did not start";
+    ASSERT_TRUE(modstack::RestReady());
+  }
+  // Access point, account token and platform login; the token request goes
+  // to the address the access point gave.
+  void SignIn() {
+    TMtApsLoginParam_Api tAps{};
+    snprintf(tAps.achUserName, sizeof tAps.achUserName, "%s", "alice");
+    snprintf(tAps.achPassword, sizeof tAps.achPassword, "%s", "Pw-4711-secret");
+    snprintf(tAps.achSoftwareVer, sizeof tAps.achSoftwareVer, "%s", "5.0.1");
+    snprintf(tAps.achModelName, sizeof tAps.achModelName, "%s", "Nimbo");
+    snprintf(tAps.achOemInfo, sizeof tAps.achOemInfo, "%s", "oem");
+    ASSERT_EQ(0u, VtxMt_LoginApsSvrCmd(tAps, 1));
+    ASSERT_TRUE(Observer::Wait(1375, 1, kWaitMs)) << "no access-point result";
+    ASSERT_TRUE(Observer::Last(1375).As1<TMtApsLoginErrcode_Api>().bIsSucess);
+
+    TMtPlatformApiAddr_Api tApi{};
+    ASSERT_EQ(0u, VtxMt_GetPlatformApiRt(&tApi, 1));
+    char achIp[INET_ADDRSTRLEN] = {};
+    in_addr tAddr{};
+    tAddr.s_addr = tApi.dwIp;
+    ASSERT_NE(nullptr, inet_ntop(AF_INET, &tAddr, achIp, sizeof achIp));
+    EXPECT_STREQ("127.0.0.1", achIp);
+    ASSERT_EQ(0u, VtxMt_RestGetPlatformAccountTokenReq(achIp, 1));
+    ASSERT_TRUE(Observer::Wait(4071, 1, kWaitMs)) << "no account-token answer";
+    const Event tok = Observer::Last(4071);
+    EXPECT_EQ(1u, tok.session);
+    EXPECT_EQ(1000u, tok.As1<TRestErrorInfo_Api>().dwErrorId);
+    EXPECT_TRUE(tok.null2);
+    // The platform kind the access point gave picks the road of the token
+    // request: /api5/accountToken, or /api/v1/system/token on the new kind.
+    EXPECT_EQ(1u, platform_->RequestsTo("/api5/accountToken").size() +
+                      platform_->RequestsTo("/api/v1/system/token").size());
+
+    TMTMicroBlogLogin_Api tLogin{};
+    snprintf(tLogin.achUserName, sizeof tLogin.achUserName, "%s", "alice");
+    snprintf(tLogin.achPassword, sizeof tLogin.achPassword, "%s", "Pw-4711-secret");
+    ASSERT_EQ(0u, VtxMt_LoginPlatformAPIReq(&tLogin, 1));
+    ASSERT_TRUE(Observer::Wait(1402, 1, kWaitMs)) << "no platform login answer";
+    EXPECT_EQ(1000u, Observer::Last(1402).As1<TRestErrorInfo_Api>().dwErrorId);
+  }
+  static u32 AskAccount(const char* pchUser) {
+    auto ptAcc = std::make_unique<TMTAccountManagerSystem_Api>();
+    snprintf(ptAcc->achUserName, sizeof ptAcc->achUserName, "%s", pchUser);
+    return VtxMt_RestGetAccountInfoReq(ptAcc.get(), 1);
+  }
+  static std::unique_ptr<TMTWbParse_Velt_EntUser_Api> UserOf(const Event& e) {
+    auto pt = std::make_unique<TMTWbParse_Velt_EntUser_Api>();
+    EXPECT_EQ(sizeof *pt, e.data2.size());
+    if (e.data2.size() == sizeof *pt) memcpy(pt.get(), e.data2.data(), sizeof *pt);
+    return pt;
+  }
+
+  // The clock the stack runs on: the HTTP stack's worker lives for the
+  // process and may read it at any time, so it never goes away.
+  static nex::ManualClock& StackClock() {
+    static nex::ManualClock* s_pcClock = new nex::ManualClock;
+    return *s_pcClock;
+  }
+
+  nimbotest::TempDir tmp_{"mtmodulese2e"};
+  nex::ManualClock& clock_ = StackClock();
+  nex::ScopedClock scope_{&clock_};
+  cloudsim::TestCa ca_;
+  std::shared_ptr<cloudsim::AccountStore> accounts_;
+  std::unique_ptr<cloudsim::PlatformFake> platform_;
+  std::unique_ptr<cloudsim::ApsServer> aps_;
+};
+
+TEST_F(ModulesE2ETest, TokenAccountRefusalAndExpiryThroughTheModulesEntryPoints) {
+  Start();
+  if (HasFatalFailure()) return;
+  SignIn();
+  if (HasFatalFailure()) return;
+
+  // The account as the platform holds it.
+  ASSERT_EQ(0u, AskAccount("alice"));
+  ASSERT_TRUE(Observer::Wait(6086, 1, kWaitMs)) << "no account answer";
+  const Event acc = Observer::Last(6086);
+  EXPECT_EQ(1u, acc.session);
+  EXPECT_EQ(1000u, acc.As1<TRestErrorInfo_Api>().dwErrorId);
+  const cloudsim::Account held = *accounts_->Find("alice");
+  auto ptUser = UserOf(acc);
+  EXPECT_EQ(held.account, ptUser->achAccount);
+  EXPECT_EQ(held.e164, ptUser->achE164);
+  EXPECT_EQ(held.email, ptUser->achEntMail);
+  EXPECT_EQ(held.user, ptUser->achEntName);
+  EXPECT_EQ(held.stid, ptUser->achStid);
+  EXPECT_STREQ("13800000001", ptUser->achMobileNum);
+  const auto asked = platform_->RequestsTo("/api/v1/esb/account_info");
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ("alice", cloudsim::FindParam(cloudsim::RequestParams(asked[0]), "username").value_or(""));
+
+  // A refused account: its error and a zeroed record.
+  ASSERT_EQ(0u, AskAccount("mallory"));
+  ASSERT_TRUE(Observer::Wait(6086, 2, kWaitMs)) << "no answer for the refused account";
+  const Event refused = Observer::Last(6086);
+  EXPECT_EQ(20004u, refused.As1<TRestErrorInfo_Api>().dwErrorId);
+  EXPECT_EQ(std::string(sizeof(TMTWbParse_Velt_EntUser_Api), '\0'), refused.data2);
+
+  // The platform ends the token: the next request that carries it brings
+  // the expiry to the observer, with the platform's code.
+  platform_->ExpireToken();
+  ASSERT_EQ(0u, VtxMt_RestGetAllMonitorsReq(1));
+  ASSERT_TRUE(Observer::Wait(6104, 1, kWaitMs)) << "no token expiry";
+  const Event expired = Observer::Last(6104);
+  EXPECT_EQ(1u, expired.session);
+  EXPECT_EQ(10002u, expired.As1<TRestErrorInfo_Api>().dwErrorId);
+  EXPECT_TRUE(expired.null2);
+  EXPECT_EQ(1u, platform_->RequestsTo("/api5/monitor/all").size());
+}
+
+}  // namespace
+}  // namespace apitest
