@@ -29,9 +29,13 @@
 #include "shell/shellsettings.h"
 #include "shellmodel/appdelegatemodel.h"
 #include "shellmodel/appsettings.h"
+#include "shellmodel/netstate.h"
 #include "shellmodel/shelllog.h"
 #include "shellui/appdelegate.h"
 #include "stackreport.h"
+#ifdef NIMBO_TEST_DRIVE
+#include "testdrive.h"
+#endif
 #include "structcfg.pb.h"
 #include "uikit/application.h"
 
@@ -147,6 +151,9 @@ int main(int argc, char** argv) {
   ChooseWindowSystem();
   uikit::Application app(argc, argv);
 
+  // Reachability from the machine's interfaces.
+  netstate::setReachabilityProbe(netstate::interfacesReachable);
+
   ShellStack stack = ShellStack::bridge();
   const ShellStack bridge = ShellStack::bridge();
   stack.start = [bridge](const TTerminalInfo_Api& info) {
@@ -180,6 +187,9 @@ int main(int argc, char** argv) {
     });
   }).detach();
 
+#ifdef NIMBO_TEST_DRIVE
+  StartTestDrive(&delegate);
+#endif
   printf("%s: started; stop with Ctrl-C or SIGTERM\n", kProgram);
   const int rc = app.run();
   if (stopResult.load() != 0) {

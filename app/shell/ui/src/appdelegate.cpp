@@ -3,11 +3,17 @@
 #include "foundation/queue.h"
 #include "foundation/url_opener.h"
 #include "shellmodel/appsettings.h"
+#include "shellmodel/netstate.h"
 #include "shellmodel/shelllog.h"
 #include "shellui/loginviewcontroller.h"
 #include "shellui/settingviewcontroller.h"
 #include "shellui/windowcontrollers.h"
 #include "uikit/shared.h"
+
+namespace {
+// How often the network's reachability is asked.
+constexpr std::chrono::seconds kNetworkWatchInterval{1};
+}  // namespace
 
 AppDelegate::AppDelegate() : alive_(std::make_shared<bool>(true)) {}
 
@@ -19,6 +25,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   initWindow();
   startServiceAndAutoLogin();
   appDelegateModel_->initAppDelegateModel();
+  netstate::startWatching(kNetworkWatchInterval);
 }
 
 void AppDelegate::initWindow() {
@@ -90,6 +97,7 @@ uikit::ApplicationDelegate::TerminateReply AppDelegate::applicationShouldTermina
 
 void AppDelegate::applicationWillTerminate() {
   ShellLog("applicationWillTerminate");
+  netstate::stopWatching();
   if (appDelegateModel_) appDelegateModel_->stopService();
 }
 

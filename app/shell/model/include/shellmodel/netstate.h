@@ -6,6 +6,7 @@
 #ifndef SHELLMODEL_NETSTATE_H
 #define SHELLMODEL_NETSTATE_H
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,8 +22,18 @@ using ReachabilityProbe = std::function<bool()>;
 // Empty restores the default, which answers reachable.
 void setReachabilityProbe(ReachabilityProbe probe);
 bool isEnableNetwork();
+// The machine's own answer: some interface other than loopback is up and
+// running with an IPv4 or IPv6 address.
+bool interfacesReachable();
 // Posts the change from the main queue.
 void postReachabilityChanged(bool reachable);
+
+// Asks the probe every interval on the main queue and posts the change when
+// its answer differs from the one before (the first answer is taken as it
+// is, not posted). The probe runs on the main thread and must be quick.
+// Once more replaces the running watch; stopWatching ends it.
+void startWatching(std::chrono::milliseconds interval);
+void stopWatching();
 
 // The first IPv4 address of a host name or dotted text, in network byte
 // order; 0 when it does not resolve. Blocks.
