@@ -95,6 +95,8 @@ void SettingViewController::setServerSettingState() {
   std::shared_ptr<LoginData> data = NimboQenModel::getLoginData();
   isAutoSetting_ = data ? data->isAutoLoginAddress : true;
   serverAddressTextField->setStringValue(data ? data->address : std::string());
+  // Setting the text raises no change notification: drop a held text.
+  maxString_.clear();
   if (isAutoSetting_)
     autoButtonClicked();
   else
