@@ -164,7 +164,9 @@ void LoginModel::readLastUserInformation() {
   loginData_->isSavePassword = a.isSavePassword;
   loginData_->isAutoLogin = a.isAutoLogin;
   const auto automatic = ConfigFileController::getSystemSettingPathValueWithKey(kAutoConfigServerAddressKey);
-  loginData_->isAutoLoginAddress = automatic && automatic->boolean().value_or(false);
+  // Absent (the file is made after the login window on the first start) or
+  // not a boolean: the setting's default, the platform's own host.
+  loginData_->isAutoLoginAddress = !automatic || automatic->boolean().value_or(true);
   const auto address = ConfigFileController::getSystemSettingPathValueWithKey(kServerAddressKey);
   loginData_->address = address && address->string() != nullptr ? *address->string() : std::string();
 }

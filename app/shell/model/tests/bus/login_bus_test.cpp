@@ -2,6 +2,8 @@
 // manual clock (the fixture: shelltest/login_bus_fixture.h).
 #include "shelltest/login_bus_fixture.h"
 
+#include <unistd.h>
+
 namespace {
 
 using apitest::Got;
@@ -74,6 +76,19 @@ TEST_F(LoginBus, TheTypedAddressIsUsedOnlyWhenTheAddressIsNotAutomatic) {
   Model().login(true, false);
   ASSERT_TRUE(WaitState(kLoginStateLoggedIn));
   EXPECT_EQ(Resolved(), (std::vector<std::string>{"10.1.2.3", "aps.nimbo.example"}));
+}
+
+// The first start makes the settings file after the login window: until
+// then the address is the automatic one, not an empty typed one.
+TEST_F(LoginBus, WithoutTheSettingsFileTheAddressIsAutomatic) {
+  const std::optional<std::string> path = ConfigFileController::getSystemSettingPath();
+  ASSERT_TRUE(path);
+  ASSERT_EQ(unlink(path->c_str()), 0);
+  EXPECT_TRUE(Model().loginData()->isAutoLoginAddress);
+  Fill();
+  Model().login(true, false);
+  ASSERT_TRUE(WaitState(kLoginStateLoggedIn));
+  EXPECT_EQ(Resolved(), std::vector<std::string>{"aps.nimbo.example"});
 }
 
 TEST_F(LoginBus, AnAddressThatDoesNotResolveFailsAtOnceAndTheTimerReportsAMinuteLater) {
