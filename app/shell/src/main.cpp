@@ -29,7 +29,7 @@
 #include "shell/shellsettings.h"
 #include "shellmodel/appdelegatemodel.h"
 #include "shellmodel/appsettings.h"
-#include "shellmodel/netstate.h"
+#include "shellutil/qtreachability.h"
 #include "shellmodel/shelllog.h"
 #include "shellui/appdelegate.h"
 #include "stackreport.h"
@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
   ChooseWindowSystem();
   uikit::Application app(argc, argv);
 
-  // Reachability from the machine's interfaces.
-  netstate::setReachabilityProbe(netstate::interfacesReachable);
+  // Reachability from Qt's network information.
+  if (!shellutil::installQtReachability()) printf("network: no reachability backend; the network counts as reachable\n");
 
   ShellStack stack = ShellStack::bridge();
   const ShellStack bridge = ShellStack::bridge();
@@ -192,6 +192,7 @@ int main(int argc, char** argv) {
 #endif
   printf("%s: started; stop with Ctrl-C or SIGTERM\n", kProgram);
   const int rc = app.run();
+  shellutil::uninstallQtReachability();
   if (stopResult.load() != 0) {
     printf("%s: stopped, but a service did not end in time (see the log)\n", kProgram);
     return 1;

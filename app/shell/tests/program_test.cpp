@@ -108,7 +108,11 @@ TEST_F(ProgramTest, TheConsoleIsOffAtTheStartWithCredentials) {
   ASSERT_TRUE(program.Start(Env()));
   ASSERT_TRUE(program.output.WaitFor("stack: started", 20000)) << program.output.All();
   ASSERT_TRUE(program.output.WaitFor("console: off; credentials from " + conf_)) << program.output.All();
-  ASSERT_TRUE(program.output.WaitFor("Nimbo_Qen_Mac: started")) << program.output.All();
+  // Printed by the main thread, before or after the stack's lines.
+  ASSERT_TRUE(nimbotest::Eventually([&] {
+    program.output.Drain(5);
+    return program.output.All().find("Nimbo_Qen_Mac: started") != std::string::npos;
+  })) << program.output.All();
   program.output.Drain(500);
   const std::vector<unsigned> ports = shelltest::ListeningPorts(program.pid());
   EXPECT_FALSE(ports.empty()) << "the data-share store and the port allocator listen";

@@ -19,7 +19,7 @@
 #include "shellmodel/shelllog.h"
 #include "shellmodel/systemutil.h"
 #include "shellmodel/utf8text.h"
-#include "utilshim.h"
+#include "shellutil/timeutil.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ void AppDelegateModel::setStack(ShellStack s) {
   CurrentStack() = std::move(s);
 }
 
-AppDelegateModel::AppDelegateModel() { shellshim::CompileDate(); }
+AppDelegateModel::AppDelegateModel() { shellutil::TimeUtil::setCompileTime(); }
 
 std::string AppDelegateModel::terminalTypeName(int32_t platform) {
   if (platform == 0) return kTerminalTypeIos;
@@ -111,7 +111,7 @@ ServiceStartResult AppDelegateModel::startService(int32_t platform, const std::s
   const std::string typeName = terminalTypeName(platform);
   NexStrCopy(info.achModelName, typeName.c_str());
   info.emModel = kTerminalModel;
-  const std::string versionString = "V" + version + "." + shellshim::CompileDate();
+  const std::string versionString = "V" + version + "." + buildDate();
   NimboQenModel::setMtTerminalTypeName(typeName);
   NimboQenModel::setMtAppVersion(versionString);
   utf8text::Copy(info.achSoftwareVer, versionString, 32);
@@ -164,7 +164,7 @@ std::string AppDelegateModel::crashReport(const std::vector<std::string>& callSt
   std::string stack;
   for (size_t i = 0; i < callStack.size(); i++) stack += (i == 0 ? "" : "\n") + callStack[i];
   return "\n\n\n=============异常崩溃报告=============\n当前版本:\n" + appVersionString() + "\n崩溃发生的时间:\n " +
-         shellshim::NowPrecise() + "\n系统版本:\n" + MacSystemUtil::systemVersion().value_or("") +
+         shellutil::TimeUtil::getCurrentPreciseSystemTime() + "\n系统版本:\n" + MacSystemUtil::systemVersion().value_or("") +
          "\n\n崩溃类型:\n" + name + "\n崩溃原因:\n" + reason + "\n\n\n\n堆栈信息:\n" + stack;
 }
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "utilshim.h"
+#include "shellutil/timeutil.h"
 
 namespace {
 
@@ -73,4 +73,10 @@ void setAppSettings(const AppSettings& settings) {
   Current() = settings;
 }
 
-std::string appVersionString() { return std::string("V") + kAppVersion + "." + shellshim::CompileDate(); }
+std::string buildDate() {
+  std::optional<std::string> date = shellutil::TimeUtil::currentCompileTime();
+  if (!date) date = shellutil::TimeUtil::setCompileTime();
+  return date.value_or("");
+}
+
+std::string appVersionString() { return std::string("V") + kAppVersion + "." + buildDate(); }

@@ -1,12 +1,14 @@
 #include "lastuser.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "shellmodel/appsettings.h"
 #include "shellmodel/configfilecontroller.h"
 #include "shellmodel/passwordstore.h"
 #include "shellmodel/shelllog.h"
-#include "utilshim.h"
+#include "shellutil/encryption.h"
 
 namespace lastuser {
 
@@ -15,6 +17,14 @@ namespace {
 void Wipe(std::string* s) {
   for (char& c : *s) *static_cast<volatile char*>(&c) = 0;
   s->clear();
+}
+
+std::optional<std::string> Decrypt(const std::vector<uint8_t>& bytes, const std::string& key) {
+  std::optional<shellutil::Bytes> plain = shellutil::Encryption::aes256DecryptData(bytes, key);
+  if (!plain) return std::nullopt;
+  std::string text(plain->begin(), plain->end());
+  for (uint8_t& b : *plain) *static_cast<volatile uint8_t*>(&b) = 0;
+  return text;
 }
 
 bool Flag(const foundation::PlistDict& d, const char* key) {
@@ -42,7 +52,7 @@ void MigrateLegacy(foundation::PlistArray* users) {
     auto name = d->find(kUsernameKey);
     const bool keep = Flag(*d, kSavePasswordKey) || Flag(*d, kAutoLoginKey);
     if (data != nullptr && keep && name != d->end() && name->second.string() != nullptr && !unavailable) {
-      std::optional<std::string> pw = shellshim::Aes256Decrypt(data->bytes, appSettings().passwordKey);
+      std::optional<std::string> pw = Decrypt(data->bytes, appSettings().passwordKey);
       if (pw && !pw->empty()) {
         if (passwordStore().store(*name->second.string(), *pw) == PasswordStore::Result::kOk)
           moved++;
@@ -61,7 +71,7 @@ void MigrateLegacy(foundation::PlistArray* users) {
 
 }  // namespace
 
-std::string LegacyPasswordKey() { return shellshim::Base64("Password"); }
+std::string LegacyPasswordKey() { return shellutil::Encryption::newStringInBase64FromString("Password"); }
 
 Account::~Account() { Wipe(&password); }
 

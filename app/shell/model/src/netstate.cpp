@@ -1,15 +1,12 @@
 #include "shellmodel/netstate.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <sys/socket.h>
-
 #include <mutex>
 
 #include "foundation/notification.h"
 #include "foundation/queue.h"
 #include "foundation/timer.h"
-#include "utilshim.h"
+#include "shellutil/netutil.h"
+#include "shellutil/networkstatesutil.h"
 
 namespace netstate {
 
@@ -17,10 +14,6 @@ namespace {
 std::mutex& Mu() {
   static std::mutex m;
   return m;
-}
-ReachabilityProbe& Probe() {
-  static ReachabilityProbe* p = new ReachabilityProbe();
-  return *p;
 }
 Resolver& Resolve() {
   static Resolver* r = new Resolver();
@@ -33,33 +26,14 @@ std::shared_ptr<foundation::Timer>& Watch() {
 }  // namespace
 
 void setReachabilityProbe(ReachabilityProbe probe) {
-  std::lock_guard<std::mutex> g(Mu());
-  Probe() = std::move(probe);
+  if (!probe) {
+    shellutil::setReachabilityProbe(nullptr);
+    return;
+  }
+  shellutil::setReachabilityProbe([probe = std::move(probe)]() -> int32_t { return probe() ? 1 : 0; });
 }
 
-bool isEnableNetwork() {
-  ReachabilityProbe p;
-  {
-    std::lock_guard<std::mutex> g(Mu());
-    p = Probe();
-  }
-  return p ? p() : true;
-}
-
-bool interfacesReachable() {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return true;  // cannot tell: do not refuse
-  bool up = false;
-  for (ifaddrs* a = list; a != nullptr && !up; a = a->ifa_next) {
-    if (a->ifa_addr == nullptr) continue;
-    const int family = a->ifa_addr->sa_family;
-    if (family != AF_INET && family != AF_INET6) continue;
-    const unsigned flags = a->ifa_flags;
-    up = (flags & IFF_UP) != 0 && (flags & IFF_RUNNING) != 0 && (flags & IFF_LOOPBACK) == 0;
-  }
-  freeifaddrs(list);
-  return up;
-}
+bool isEnableNetwork() { return shellutil::NetworkStatesUtil::isEnableNetwork(); }
 
 void postReachabilityChanged(bool reachable) {
   foundation::Queue::main().async([reachable] {
@@ -106,7 +80,7 @@ uint32_t resolveIpv4(const std::string& host) {
     std::lock_guard<std::mutex> g(Mu());
     r = Resolve();
   }
-  return r ? r(host) : shellshim::ResolveIpv4(host);
+  return r ? r(host) : shellutil::NetUtil::dnsQueryAndReturnIp(host);
 }
 
 }  // namespace netstate

@@ -26,7 +26,7 @@
 #include "nex/nextelnet.h"
 #include "shellmodel/configfilecontroller.h"
 #include "shellmodel/shelllog.h"
-#include "utilshim.h"
+#include "shellutil/timeutil.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ void PrintText(const std::string& text) {
 }
 
 void Dump(const std::string& text, bool all) {
-  const std::string stamp = shellshim::NowStamp();
+  const std::string stamp = shellutil::TimeUtil::getCurrentLocalTime(11).value_or("00000000000000");
   const std::optional<std::string> path = all ? ConfigFileController::saveThreadContent(text, stamp)
                                               : ConfigFileController::saveMainThreadContent(text, stamp);
   if (!path) ShellLog("%s dump not written", all ? "all-thread" : "main-thread");

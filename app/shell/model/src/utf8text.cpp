@@ -1,16 +1,11 @@
 #include "shellmodel/utf8text.h"
 
 #include "foundation/value.h"
+#include "shellutil/utf8text.h"
 
 namespace utf8text {
 
-size_t PrefixLength(std::string_view text, size_t maxBytes) {
-  if (text.size() <= maxBytes) return text.size();
-  size_t n = maxBytes;
-  // Back over continuation bytes to the start of the character cut into.
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
-  return n;
-}
+size_t PrefixLength(std::string_view text, size_t maxBytes) { return shellutil::utf8PrefixLength(text, maxBytes); }
 
 void Copy(char* dst, size_t cap, std::string_view text, size_t maxBytes) {
   if (cap == 0) return;

@@ -11,7 +11,7 @@
 #include "shellmodel/logindata.h"
 #include "shellmodel/passwordstore.h"
 #include "shelltest/model_test.h"
-#include "utilshim.h"
+#include "shellutil/encryption.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ PlistDict OldEntry(const std::string& user, const std::string& password, bool sa
   d[kSavePasswordKey] = save;
   d[kAutoLoginKey] = false;
   foundation::PlistData data;
-  data.bytes = *shellshim::Aes256Encrypt(password, key);
+  data.bytes = *shellutil::Encryption::aes256EncryptData(shellutil::Bytes(password.begin(), password.end()), key);
   d[lastuser::LegacyPasswordKey()] = data;
   return d;
 }

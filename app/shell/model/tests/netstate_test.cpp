@@ -43,7 +43,6 @@ TEST(NetState, TheWatchPostsEachChangeOnceWithItsStatus) {
   foundation::NotificationCenter::defaultCenter().removeObserver(&owner);
   netstate::setReachabilityProbe(nullptr);
   EXPECT_TRUE(netstate::isEnableNetwork()) << "without a probe the network counts as reachable";
-  (void)netstate::interfacesReachable();
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ void setAppSettings(const AppSettings& settings);
 // The application's version and the version string the stack, the About
 // window and the crash report carry: "V6.1.0.3.0.<yyyyMMdd>".
 inline constexpr char kAppVersion[] = "6.1.0.3.0";
+// The build date as "yyyyMMdd".
+std::string buildDate();
 std::string appVersionString();
 
 #endif  // SHELLMODEL_APPSETTINGS_H

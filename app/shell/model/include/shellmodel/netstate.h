@@ -18,13 +18,12 @@ namespace netstate {
 inline constexpr char kReachabilityChangedNotification[] = "NimboReachabilityChanged";
 inline constexpr char kStatusKey[] = "status";
 
+// The shell utilities' probe (the program installs Qt's), in a form the
+// tests set briefly; empty removes it, and the network then counts as
+// reachable.
 using ReachabilityProbe = std::function<bool()>;
-// Empty restores the default, which answers reachable.
 void setReachabilityProbe(ReachabilityProbe probe);
 bool isEnableNetwork();
-// The machine's own answer: some interface other than loopback is up and
-// running with an IPv4 or IPv6 address.
-bool interfacesReachable();
 // Posts the change from the main queue.
 void postReachabilityChanged(bool reachable);
 
