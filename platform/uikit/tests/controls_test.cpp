@@ -83,7 +83,11 @@ TEST(PushButton, StaysOffUnlessItToggles) {
 }
 
 TEST(PushButton, AStyleDrawsItsBackingAndDimsWhenDisabled) {
-  PushButton button("登录");
+  // Inside a window, as buttons are: a top-level button paints its styled
+  // backing twice (once as the window's), which doubles a translucent one.
+  QWidget host;
+  host.resize(120, 40);
+  PushButton button("登录", &host);
   button.resize(120, 40);
   ButtonStyle style;
   style.background = Color::rgb255(0, 140, 205);
@@ -91,9 +95,9 @@ TEST(PushButton, AStyleDrawsItsBackingAndDimsWhenDisabled) {
   style.cornerRadius = 4;
   button.setButtonStyle(style);
   auto centreLeft = [&] {
-    QImage img(button.size(), QImage::Format_ARGB32);
+    QImage img(host.size(), QImage::Format_ARGB32);
     img.fill(Qt::white);
-    button.render(&img);
+    host.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
     return QColor(img.pixel(8, 20));
   };
   const QColor on = centreLeft();
