@@ -54,6 +54,9 @@ class Program {
       vars.push_back(v);
     }
     vars.push_back("QT_QPA_PLATFORM=offscreen");
+#ifdef SHELL_LSAN_SUPPRESSIONS
+    if (getenv("LSAN_OPTIONS") == nullptr) vars.push_back("LSAN_OPTIONS=suppressions=" SHELL_LSAN_SUPPRESSIONS);
+#endif
     vars.insert(vars.end(), env.begin(), env.end());
     std::vector<char*> envp;
     for (std::string& v : vars) envp.push_back(&v[0]);

@@ -241,7 +241,9 @@ void NPUncaughtExceptionHandler::startWork(Block block) {
     backtrace();
     PrepareReport();
     stack_t alt{};
-    alt.ss_sp = malloc(kAltStackSize);
+    // Kept for the life of the process; the static keeps it reachable.
+    static void* altStack = malloc(kAltStackSize);
+    alt.ss_sp = altStack;
     alt.ss_size = kAltStackSize;
     if (alt.ss_sp == nullptr || sigaltstack(&alt, nullptr) != 0)
       ShellLog("NPUncaughtExceptionHandler: no alternate signal stack");

@@ -70,8 +70,9 @@ void Install() {
   model.initAppDelegateModel();
 }
 
-// A real fault: the compiler cannot see that the address is null.
-[[gnu::noinline]] void Fault() {
+// A real fault: the compiler cannot see that the address is null, and the
+// undefined-behaviour checker lets the store through to the signal.
+[[gnu::noinline]] __attribute__((no_sanitize("undefined"))) void Fault() {
   int* p = nullptr;
   asm volatile("" : "+r"(p));
   *p = 1;
