@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     if (platform) {
       const char* given = std::getenv("CLOUDSIM_ACCOUNT_PASSWORD");
       password = given != nullptr && *given != '\0' ? given : RandomPassword();
-      accounts->Add({"demo", password, "0512000000001", "demo@example.com", "demo", "", ""});
+      accounts->Add({"demo", password, "0512000000001", "demo@example.com", "demo", "", "9100001"});
     }
     std::unique_ptr<cloudsim::PlatformFake> platform_fake;
     if (platform) {

@@ -1,7 +1,8 @@
 // A bounded fuzz run against the running program: random, mutated and
 // nested XML-RPC on the data-share store's and the port allocator's ports,
 // lines on the console (logged in and not), frames on a node listener. The
-// program must stay up and keep answering on every port.
+// program must stay up and keep answering on every port. The program's test
+// build ticks the settings window's telnet box, which opens the console.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -244,7 +245,9 @@ TEST_F(ProgramFuzz, StaysUpAndAnsweringOnEveryPort) {
   const std::string password = "Fz" + std::to_string(getpid());
   Program program;
   ASSERT_TRUE(program.Start({"XDG_CONFIG_HOME=" + dir_ + "/cfg", "XDG_STATE_HOME=" + dir_ + "/state",
-                             "HOME=" + dir_, "NIMBO_CONSOLE_USER=fuzzer", "NIMBO_CONSOLE_PASSWORD=" + password}));
+                             "HOME=" + dir_, "NIMBO_CONSOLE_USER=fuzzer", "NIMBO_CONSOLE_PASSWORD=" + password,
+                             "NIMBO_TEST_DRIVE=telnet"},
+                            SHELL_TEST_PROGRAM_PATH));
   ASSERT_TRUE(program.output.WaitFor("console: telnet 127.0.0.1 ", 20000)) << program.output.All();
   const std::string& out = program.output.All();
   const uint16_t store = static_cast<uint16_t>(PortAfter(out, "data-share store on 127.0.0.1:"));

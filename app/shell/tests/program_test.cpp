@@ -1,6 +1,8 @@
 // The built program: started with private configuration and state folders,
-// the terminal stack up on them, logged in to through its console over
-// loopback, stopped by a signal.
+// the windows offscreen, the terminal stack up on them, the console off at
+// the start; the program's test build ticks the settings window's telnet
+// box, and the console is then logged in to over loopback; stopped by a
+// signal.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -41,6 +43,12 @@ class ProgramTest : public testing::Test {
   std::vector<std::string> Env() const {
     return {"XDG_CONFIG_HOME=" + dir_ + "/cfg", "XDG_STATE_HOME=" + dir_ + "/state", "HOME=" + dir_};
   }
+  // For the test build, which then ticks the settings window's telnet box.
+  std::vector<std::string> TelnetEnv() const {
+    std::vector<std::string> env = Env();
+    env.push_back("NIMBO_TEST_DRIVE=telnet");
+    return env;
+  }
   nimbotest::TempDir tmp_{"shell-program"};
   std::string dir_;
   std::string conf_;
@@ -50,8 +58,11 @@ TEST_F(ProgramTest, LogsInThroughTheConsoleWithTheFileCredentialsAndStopsOnSigte
   const std::string password = "Pw4-" + std::to_string(getpid());
   WriteConf("user=tester\npassword=" + password + "\n", 0600);
   Program program;
-  ASSERT_TRUE(program.Start(Env()));
+  ASSERT_TRUE(program.Start(TelnetEnv(), SHELL_TEST_PROGRAM_PATH));
   ASSERT_TRUE(program.output.WaitFor("stack: started", 20000)) << program.output.All();
+  // Off at the start, with the credentials known; on once the box is ticked.
+  ASSERT_TRUE(program.output.WaitFor("console: off; credentials from " + conf_)) << program.output.All();
+  ASSERT_TRUE(program.output.WaitFor("test drive: ticking the settings window's telnet box")) << program.output.All();
   ASSERT_TRUE(program.output.WaitFor("console: telnet 127.0.0.1 ")) << program.output.All();
   const unsigned port = static_cast<unsigned>(atoi(program.output.RestOfLine().c_str()));
   ASSERT_GE(port, 2500u);
@@ -89,6 +100,33 @@ TEST_F(ProgramTest, LogsInThroughTheConsoleWithTheFileCredentialsAndStopsOnSigte
   EXPECT_TRUE(t.WaitClosed(3000));
 }
 
+// The shipped program keeps the console off even with credentials: none of
+// its listeners greets with the console's prompt.
+TEST_F(ProgramTest, TheConsoleIsOffAtTheStartWithCredentials) {
+  WriteConf("user=tester\npassword=Pw5-" + std::to_string(getpid()) + "\n", 0600);
+  Program program;
+  ASSERT_TRUE(program.Start(Env()));
+  ASSERT_TRUE(program.output.WaitFor("stack: started", 20000)) << program.output.All();
+  ASSERT_TRUE(program.output.WaitFor("console: off; credentials from " + conf_)) << program.output.All();
+  // Printed by the main thread, before or after the stack's lines.
+  ASSERT_TRUE(nimbotest::Eventually([&] {
+    program.output.Drain(5);
+    return program.output.All().find("Nimbo_Qen_Mac: started") != std::string::npos;
+  })) << program.output.All();
+  program.output.Drain(500);
+  const std::vector<unsigned> ports = shelltest::ListeningPorts(program.pid());
+  EXPECT_FALSE(ports.empty()) << "the data-share store and the port allocator listen";
+  for (unsigned port : ports) {
+    TelnetClient t;
+    if (!t.Connect(port)) continue;
+    EXPECT_FALSE(t.WaitFor("Username:", 300)) << "port " << port << " is the console";
+  }
+  EXPECT_EQ(program.output.All().find("console: telnet 127.0.0.1"), std::string::npos) << program.output.All();
+  EXPECT_EQ(program.Stop(SIGTERM), 0) << program.output.All();
+}
+
+// The test build ticks the box; without usable credentials the console
+// stays off all the same.
 TEST_F(ProgramTest, WithoutUsableCredentialsTheConsoleStaysOffAndSigintStops) {
   const struct {
     const char* conf;  // null: no file
@@ -102,8 +140,12 @@ TEST_F(ProgramTest, WithoutUsableCredentialsTheConsoleStaysOffAndSigintStops) {
     unlink(conf_.c_str());
     if (c.conf != nullptr) WriteConf(c.conf, c.mode);
     Program program;
-    ASSERT_TRUE(program.Start(Env()));
+    ASSERT_TRUE(program.Start(TelnetEnv(), SHELL_TEST_PROGRAM_PATH));
     ASSERT_TRUE(program.output.WaitFor("console: off", 20000)) << program.output.All();
+    ASSERT_TRUE(program.output.WaitFor("test drive: ticking the settings window's telnet box", 20000)) << program.output.All();
+    ASSERT_TRUE(program.output.WaitFor("no user name and password are configured for the debug console"))
+        << program.output.All();
+    program.output.Drain(300);
     const std::string& out = program.output.All();
     EXPECT_NE(out.find(c.says), std::string::npos) << out;
     EXPECT_NE(out.find("NIMBO_CONSOLE_PASSWORD=<password>"), std::string::npos) << out;

@@ -2,12 +2,17 @@
 #ifndef SHELL_TESTS_PROGRAM_UTIL_H
 #define SHELL_TESTS_PROGRAM_UTIL_H
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,16 +37,26 @@ class Program {
   }
 
   // env: the variables to set on top of the test's own environment, from
-  // which the console settings and the configuration folders are removed.
-  bool Start(const std::vector<std::string>& env) {
+  // which the console and program settings, the configuration folders and
+  // the display are removed; the windows are drawn offscreen. path: the
+  // shipped program, or its test build that ticks the settings window's
+  // telnet box once the stack has started.
+  // args: the program's arguments.
+  bool Start(const std::vector<std::string>& env, const char* path = SHELL_PROGRAM_PATH,
+             std::vector<std::string> args = {}) {
     std::vector<std::string> vars;
     for (char** e = environ; *e != nullptr; e++) {
       std::string v = *e;
-      if (v.rfind("NIMBO_CONSOLE_", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
-          v.rfind("XDG_STATE_HOME=", 0) == 0 || v.rfind("HOME=", 0) == 0)
+      if (v.rfind("NIMBO_", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0 || v.rfind("XDG_STATE_HOME=", 0) == 0 ||
+          v.rfind("HOME=", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+          v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
         continue;
       vars.push_back(v);
     }
+    vars.push_back("QT_QPA_PLATFORM=offscreen");
+#ifdef SHELL_LSAN_SUPPRESSIONS
+    if (getenv("LSAN_OPTIONS") == nullptr) vars.push_back("LSAN_OPTIONS=suppressions=" SHELL_LSAN_SUPPRESSIONS);
+#endif
     vars.insert(vars.end(), env.begin(), env.end());
     std::vector<char*> envp;
     for (std::string& v : vars) envp.push_back(&v[0]);
@@ -53,9 +68,11 @@ class Program {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    char path[] = SHELL_PROGRAM_PATH;
-    char* argv[] = {path, nullptr};
-    int rc = posix_spawn(&pid_, path, &actions, nullptr, argv, envp.data());
+    std::string program = path;
+    std::vector<char*> argv = {&program[0]};
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     out_ = fds[0];
@@ -68,8 +85,22 @@ class Program {
   int Stop(int sig, int ms = 10000) {
     if (pid_ <= 0) return -1;
     kill(pid_, sig);
+    return Wait(ms);
+  }
+
+  // Waits (bounded) for the end the program comes to by itself; the exit
+  // status, or -1.
+  int Wait(int ms) {
+    if (pid_ <= 0) return -1;
     int status = 0;
-    if (!nimbotest::Eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, ms)) return -1;
+    // Read on meanwhile, so a full pipe never holds the program up.
+    if (!nimbotest::Eventually(
+            [&] {
+              output.Drain(5);
+              return waitpid(pid_, &status, WNOHANG) == pid_;
+            },
+            ms))
+      return -1;
     pid_ = -1;
     output.Drain(2000);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -81,6 +112,8 @@ class Program {
     return pid_ > 0 && waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
            info.si_pid == 0;
   }
+
+  pid_t pid() const { return pid_; }
 
   TextReader output;
 
@@ -97,6 +130,45 @@ inline bool EnterLogin(nimbotest::TelnetClient& t, const std::string& user, cons
   if (!t.WaitFor("Password:")) return false;
   t.Line(password);
   return t.WaitFor(next);
+}
+
+// The TCP ports the process listens on (IPv4 and IPv6), from its open
+// sockets and the kernel's tables.
+inline std::vector<unsigned> ListeningPorts(pid_t pid) {
+  std::vector<std::string> inodes;
+  const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+  if (DIR* d = opendir(fdDir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      char target[128];
+      const ssize_t n = readlink((fdDir + "/" + e->d_name).c_str(), target, sizeof(target) - 1);
+      if (n <= 0) continue;
+      target[n] = '\0';
+      unsigned long inode = 0;
+      if (sscanf(target, "socket:[%lu]", &inode) == 1) inodes.push_back(std::to_string(inode));
+    }
+    closedir(d);
+  }
+  std::vector<unsigned> ports;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    FILE* f = fopen(table, "r");
+    if (f == nullptr) continue;
+    char line[512];
+    if (fgets(line, sizeof(line), f) == nullptr) {
+      fclose(f);
+      continue;
+    }
+    while (fgets(line, sizeof(line), f) != nullptr) {
+      char local[64], remote[64], state[8];
+      unsigned long inode = 0;
+      if (sscanf(line, "%*s %63s %63s %7s %*s %*s %*s %*s %*s %lu", local, remote, state, &inode) != 4) continue;
+      if (std::string(state) != "0A") continue;
+      if (std::find(inodes.begin(), inodes.end(), std::to_string(inode)) == inodes.end()) continue;
+      const char* colon = strrchr(local, ':');
+      if (colon != nullptr) ports.push_back(static_cast<unsigned>(strtoul(colon + 1, nullptr, 16)));
+    }
+    fclose(f);
+  }
+  return ports;
 }
 
 }  // namespace shelltest

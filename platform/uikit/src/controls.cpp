@@ -119,6 +119,46 @@ void PushButton::setToggles(bool toggles) {
   if (!toggles) state_ = ControlState::kOff;
 }
 
+namespace {
+
+QString Css(const Color& c) {
+  return QString("rgba(%1,%2,%3,%4)")
+      .arg(static_cast<int>(c.red * 255 + 0.5))
+      .arg(static_cast<int>(c.green * 255 + 0.5))
+      .arg(static_cast<int>(c.blue * 255 + 0.5))
+      .arg(c.alpha);
+}
+
+Color Scaled(const Color& c, double factor, double alpha) {
+  return Color{c.red * factor, c.green * factor, c.blue * factor, c.alpha * alpha};
+}
+
+}  // namespace
+
+void PushButton::setButtonStyle(const ButtonStyle& style) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  style_ = style;
+  styled_ = true;
+  auto rule = [&](const char* state, const Color& bg, const Color& fg, const Color& border) {
+    QString r = QString("QPushButton%1 { background-color: %2; color: %3; border-radius: %4px; ")
+                    .arg(state, Css(bg), Css(fg))
+                    .arg(style.cornerRadius);
+    if (style.borderWidth > 0)
+      r += QString("border: %1px solid %2; ").arg(style.borderWidth).arg(Css(border));
+    else
+      r += "border: none; ";
+    if (style.underline) r += "text-decoration: underline; ";
+    if (style.fontSize > 0) r += QString("font-size: %1pt; ").arg(style.fontSize);
+    if (style.bold) r += "font-weight: bold; ";
+    return r + "padding: 0px 6px; }\n";
+  };
+  setStyleSheet(rule("", style.background, style.title, style.borderColor) +
+                rule(":pressed", Scaled(style.background, 0.85, 1), style.title, style.borderColor) +
+                rule(":disabled", Scaled(style.background, 1, 0.5), Scaled(style.title, 1, 0.5),
+                     Scaled(style.borderColor, 1, 0.5)));
+  setCursor(Qt::PointingHandCursor);
+}
+
 void PushButton::syncState() {
   if (isCheckable()) state_ = isChecked() ? ControlState::kOn : ControlState::kOff;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTest>
 
 #include "uikit/view.h"
@@ -78,6 +79,38 @@ TEST(PushButton, StaysOffUnlessItToggles) {
   EXPECT_EQ(toggle.state(), ControlState::kOn);
   plain.setEnabled(false);
   uikittest::click(&plain);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(PushButton, AStyleDrawsItsBackingAndDimsWhenDisabled) {
+  // Inside a window, as buttons are: a top-level button paints its styled
+  // backing twice (once as the window's), which doubles a translucent one.
+  QWidget host;
+  host.resize(120, 40);
+  PushButton button("登录", &host);
+  button.resize(120, 40);
+  ButtonStyle style;
+  style.background = Color::rgb255(0, 140, 205);
+  style.title = Color::white();
+  style.cornerRadius = 4;
+  button.setButtonStyle(style);
+  auto centreLeft = [&] {
+    QImage img(host.size(), QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    host.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    return QColor(img.pixel(8, 20));
+  };
+  const QColor on = centreLeft();
+  EXPECT_NEAR(on.red(), 0, 3);
+  EXPECT_NEAR(on.green(), 140, 3);
+  EXPECT_NEAR(on.blue(), 205, 3);
+  button.setEnabled(false);
+  const QColor off = centreLeft();
+  EXPECT_GT(off.red(), 100) << "half the blue over white";
+  int clicks = 0;
+  button.setAction([&] { clicks++; });
+  button.setEnabled(true);
+  uikittest::click(&button);
   EXPECT_EQ(clicks, 1);
 }
 

@@ -82,6 +82,20 @@ class Button : public QtButton {
   std::function<void()> action_;
 };
 
+// How a push button is drawn instead of the platform's look: a filled
+// backing with a corner radius and border, the title's colour and size. A
+// disabled button is drawn at half opacity, a pressed one a little darker.
+struct ButtonStyle {
+  Color background = Color::clear();
+  Color title = Color::black();
+  double cornerRadius = 0;
+  double borderWidth = 0;
+  Color borderColor = Color::black();
+  bool underline = false;
+  double fontSize = 0;  // 0: the platform's
+  bool bold = false;
+};
+
 class PushButton : public Button<QPushButton> {
   Q_OBJECT
 
@@ -90,9 +104,16 @@ class PushButton : public Button<QPushButton> {
   // A toggle button keeps an on/off state; a plain one stays off.
   void setToggles(bool toggles);
   void setState(ControlState state) override;
+  void setButtonStyle(const ButtonStyle& style);
+  bool hasButtonStyle() const { return styled_; }
+  const ButtonStyle& buttonStyle() const { return style_; }
 
  protected:
   void syncState() override;
+
+ private:
+  ButtonStyle style_;
+  bool styled_ = false;
 };
 
 class CheckBox : public Button<QCheckBox> {

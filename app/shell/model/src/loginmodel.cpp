@@ -1,0 +1,562 @@
+#include "shellmodel/loginmodel.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+
+#include "bridge/mtconfigctrl.h"
+#include "bridge/mtcontactctrl.h"
+#include "bridge/mtentityctrl.h"
+#include "bridge/mtloginctrl.h"
+#include "bridge/mtmeetingctrl.h"
+#include "foundation/queue.h"
+#include "lastuser.h"
+#include "shellmodel/appsettings.h"
+#include "shellmodel/configfilecontroller.h"
+#include "shellmodel/logindata.h"
+#include "shellmodel/netstate.h"
+#include "shellmodel/shelllog.h"
+#include "shellmodel/utf8text.h"
+
+namespace {
+
+constexpr u32 kSession = 1;
+constexpr u32 kApsChangeGk = 23004;
+constexpr u32 kApsChangeApsFail = 23003;
+constexpr u32 kRestSuccess = 1000;
+constexpr int32_t kRegSignedOut = 90;
+constexpr int32_t kRegSignedIn = 100;
+
+// The record under key, copied; nothing (and a log line) when the
+// notification lacks it or carries another size.
+template <class T>
+std::optional<T> Record(const foundation::Notification& n, const char* key) {
+  const foundation::Value* v = n.value(key);
+  std::optional<T> out = v != nullptr ? v->as<T>() : std::nullopt;
+  if (!out) ShellLog("LoginModel: notification %s without a usable %s; ignored", n.name.c_str(), key);
+  return out;
+}
+
+std::optional<int32_t> Int32(const foundation::Notification& n, const char* key) {
+  const foundation::Value* v = n.value(key);
+  std::optional<int32_t> out = v != nullptr ? v->int32Value() : std::nullopt;
+  if (!out) ShellLog("LoginModel: notification %s without a usable %s; ignored", n.name.c_str(), key);
+  return out;
+}
+
+CMtEntityCtrl* Entity() {
+  CMtEntityCtrl* e = MtEntityPtr();
+  if (e == nullptr) ShellLog("LoginModel: the bridge is not there; request not sent");
+  return e;
+}
+
+std::string Dotted(u32 ip) {
+  char text[INET_ADDRSTRLEN] = {};
+  in_addr a{};
+  a.s_addr = ip;
+  inet_ntop(AF_INET, &a, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+LoginModel::LoginModel() : loginData_(std::make_shared<LoginData>()), alive_(std::make_shared<bool>(true)) {
+  NimboQenModel::setLoginData(loginData_);
+  setLoginState(kLoginStateIdle);
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  center.addObserver(this, netstate::kReachabilityChangedNotification,
+                     [this](const foundation::Notification& n) {
+                       const foundation::Value* v = n.value(netstate::kStatusKey);
+                       const int32_t status = v != nullptr ? v->int32Value().value_or(0) : 0;
+                       onMain([this, status] { reachabilityChanged(status); });
+                     });
+  // Each handler runs on the bridge queue: it copies what it needs and hands
+  // it to the main queue.
+  MtcSubscribeEvent(1375, this, [this](const foundation::Notification& n) {
+    ShellLog("apsLoginResult");
+    if (auto r = Record<TMtApsLoginErrcode_Api>(n, "TMtApsLoginErrcode_Api"))
+      onMain([this, r] { apsLoginResult(*r); });
+  });
+  MtcSubscribeEvent(4071, this, [this](const foundation::Notification& n) {
+    ShellLog("LoginModel:restGetPlatformAccountToken");
+    if (auto r = Record<TRestErrorInfo_Api>(n, "TRestErrorInfo_Api"))
+      onMain([this, r] { restGetPlatformAccountToken(*r); });
+  });
+  MtcSubscribeEvent(1402, this, [this](const foundation::Notification& n) {
+    ShellLog("restPlatformApiLogin");
+    if (auto r = Record<TRestErrorInfo_Api>(n, "TRestErrorInfo_Api"))
+      onMain([this, r] { restPlatformApiLogin(*r); });
+  });
+  MtcSubscribeEvent(2109, this, [this](const foundation::Notification& n) {
+    ShellLog("csvLoginResult");
+    if (auto r = Int32(n, "EmRegFailedReason_Api")) onMain([this, r] { csvLoginResult(*r); });
+  });
+  MtcSubscribeEvent(6086, this, [this](const foundation::Notification& n) {
+    ShellLog("restQueryUserInfo");
+    const foundation::Value* v = n.value("TMTWbParse_Velt_EntUser_Api");
+    if (v == nullptr || v->size() != sizeof(TMTWbParse_Velt_EntUser_Api)) {
+      ShellLog("LoginModel: notification %s without a usable TMTWbParse_Velt_EntUser_Api; ignored", n.name.c_str());
+      return;
+    }
+    // Too large for a block's copy: shared.
+    auto info = std::make_shared<TMTWbParse_Velt_EntUser_Api>();
+    v->getBytes(info.get(), sizeof *info);
+    onMain([this, info] { restGetAccountInfo(*info); });
+  });
+  MtcSubscribeEvent(2223, this, [this](const foundation::Notification& n) {
+    ShellLog("receiveUserAnomalyNotify");
+    if (auto r = Int32(n, "EmCvsErrorCode_Api")) onMain([this, r] { receiveUserAnomalyNotify(*r); });
+  });
+  readLastUserInformation();
+}
+
+LoginModel::~LoginModel() {
+  for (u32 id : {1375u, 4071u, 1402u, 2109u, 6086u, 2223u}) MtcUnsubscribeEvent(id, this);
+  foundation::NotificationCenter::defaultCenter().removeObserver(this);
+  alive_.reset();
+  stopLoginTimer();
+  stopLogoutTimer();
+}
+
+void LoginModel::onMain(std::function<void()> fn) {
+  std::weak_ptr<bool> alive = alive_;
+  if (foundation::Queue::main().isCurrent() && alive.lock()) {
+    fn();
+    return;
+  }
+  foundation::Queue::main().async([alive, fn = std::move(fn)] {
+    if (alive.lock()) fn();
+  });
+}
+
+// ---- State ------------------------------------------------------------------------------------
+
+void LoginModel::setLoginState(int32_t state) {
+  ShellLog("Login,SetLoginState,oldState:%d,newState:%d", loginState_, state);
+  loginState_ = state;
+}
+
+bool LoginModel::changeLoginState(int32_t from, int32_t to) {
+  if (loginState_ != from) {
+    ShellLog("Login,ChangeLoginState stop,oldState:%d,newState:%d", loginState_, to);
+    return false;
+  }
+  ShellLog("Login,ChangeLoginState,oldState:%d,newState:%d", loginState_, to);
+  loginState_ = to;
+  return true;
+}
+
+bool LoginModel::staleResult() const {
+  if (loginState_ == kLoginStateCancelled ||
+      (loginState_ == kLoginStateIdle && viewControllerIsFirstResponse())) {
+    ShellLog("_loginState == CancelLogin");
+    return true;
+  }
+  return false;
+}
+
+// ---- Last user --------------------------------------------------------------------------------
+
+void LoginModel::readLastUserInformation() {
+  lastuser::Account a = lastuser::Read();
+  loginData_->userName = a.userName;
+  loginData_->password = a.password;
+  loginData_->isSavePassword = a.isSavePassword;
+  loginData_->isAutoLogin = a.isAutoLogin;
+  const auto automatic = ConfigFileController::getSystemSettingPathValueWithKey(kAutoConfigServerAddressKey);
+  // Absent (the file is made after the login window on the first start) or
+  // not a boolean: the setting's default, the platform's own host.
+  loginData_->isAutoLoginAddress = !automatic || automatic->boolean().value_or(true);
+  const auto address = ConfigFileController::getSystemSettingPathValueWithKey(kServerAddressKey);
+  loginData_->address = address && address->string() != nullptr ? *address->string() : std::string();
+}
+
+void LoginModel::saveLoginUserInformation() { lastuser::Save(*loginData_); }
+
+// ---- Signing in -------------------------------------------------------------------------------
+
+bool LoginModel::isAutoLogin() const { return loginData_->isAutoLogin; }
+
+void LoginModel::login(bool, bool) {
+  onMain([this] {
+    if (!NimboQenModel::getMtStarted()) {
+      ShellLog("MtStarted :NO");
+      return;
+    }
+    logoutInitiative_ = false;
+    runLogin();
+  });
+}
+
+void LoginModel::autoLogin() {
+  onMain([this] {
+    if (!NimboQenModel::getMtStarted()) {
+      ShellLog("MtStarted :NO");
+      return;
+    }
+    if (netstate::isEnableNetwork()) {
+      runLogin();
+    } else if (loginStateBlock) {
+      loginStateBlock(kLoginStateIdle);
+    }
+  });
+}
+
+void LoginModel::runLogin() {
+  if (isAutoLoginPasswordWrong_) return;
+  if (!netstate::isEnableNetwork()) {
+    if (netWorkBlock) netWorkBlock(false);
+    return;
+  }
+  if (loginData_->userName.empty() || loginData_->password.empty()) return;
+  // The access point takes 64 bytes of a password; a longer one cut there
+  // would be another, wrong password.
+  if (loginData_->password.size() > kPasswordMaxBytes) {
+    ShellLog("login refused: the password is longer than %zu bytes", kPasswordMaxBytes);
+    if (loginResultBlock) loginResultBlock(false, kLoginFailWrongPassword);
+    return;
+  }
+  setLoginState(kLoginStateLoggingIn);
+  if (loginStateBlock) loginStateBlock(kLoginStateLoggingIn);
+  setApsAddress();
+  startLoginTimer();
+}
+
+void LoginModel::setApsAddress() {
+  const std::string address =
+      loginData_->isAutoLoginAddress ? appSettings().platformHost : loginData_->address;
+  tMtXApsServer_ = TMtXAPSvr_Api{};
+  utf8text::Copy(tMtXApsServer_.achDomain, address, 128);
+  const uint64_t generation = ++loginGeneration_;
+  std::weak_ptr<bool> alive = alive_;
+  const std::string host(tMtXApsServer_.achDomain);
+  // The lookup blocks: a worker makes it, the main queue takes the answer.
+  foundation::Queue::global().async([this, alive, generation, host] {
+    uint32_t ip = 0;
+    {
+      foundation::BlockingRegion wait;
+      ip = netstate::resolveIpv4(host);
+    }
+    foundation::Queue::main().async([this, alive, generation, ip] {
+      if (alive.lock()) addressResolved(generation, ip);
+    });
+  });
+}
+
+void LoginModel::addressResolved(uint64_t generation, uint32_t ip) {
+  if (generation != loginGeneration_ || loginState_ != kLoginStateLoggingIn) {
+    ShellLog("LoginModel: the address of an earlier sign-in resolved; dropped");
+    return;
+  }
+  if (ip == 0) {
+    ShellLog("域名解析失败");
+    setLoginState(kLoginStateIdle);
+    if (loginPrepareBlock) loginPrepareBlock(false, true);
+    return;
+  }
+  tMtXApsServer_.dwApsLoginIp = ip;
+  tMtXApsServer_.bIsIpSvr = 1;
+  // The access point is reached over HTTPS only, with the certificate checked.
+  tMtXApsServer_.nReserved = 1;
+  loginAps();
+}
+
+void LoginModel::loginAps() {
+  CMtEntityCtrl* e = Entity();
+  if (e == nullptr) return;
+  e->GetLoginCtrl()->LogoutApsSvrCmd();
+  auto list = std::make_unique<TMtXAPSvrList_Api>();
+  *list = TMtXAPSvrList_Api{};
+  list->atSrvAddrList[0] = tMtXApsServer_;
+  list->bySrvAddrListNum = 1;
+  e->GetConfigCtrl()->SetAPSListCfgCmd(list.get(), kSession);
+  TMtApsLoginParam_Api param{};
+  utf8text::Copy(param.achUserName, loginData_->userName, 64);
+  utf8text::Copy(param.achPassword, loginData_->password, kPasswordMaxBytes);
+  utf8text::Copy(param.achSoftwareVer, loginData_->version, 64);
+  utf8text::Copy(param.achModelName, loginData_->modelName, 32);
+  e->GetLoginCtrl()->LoginApsSvrCmd(param);
+  memset(param.achPassword, 0, sizeof param.achPassword);
+}
+
+void LoginModel::apsLoginResult(const TMtApsLoginErrcode_Api& r) {
+  if (staleResult()) return;
+  if (r.bIsSucess) {
+    if (r.dwApsErrcode == kApsChangeGk) {
+      ShellLog("apsLoginResult emLoginAPS_CHANGE_GK ");
+      return;
+    }
+    if (r.dwApsErrcode == kApsChangeApsFail) {
+      ShellLog("apsLoginResult emLoginAPS_CHANGE_APS_FAIL ");
+      return;
+    }
+    ShellLog("登录aps成功");
+    CMtEntityCtrl* e = Entity();
+    if (e == nullptr) return;
+    TMtPlatformApiAddr_Api addr{};
+    e->GetConfigCtrl()->GetPlatformApiRt(&addr, kSession);
+    e->GetMeetingCtrl()->RestGetPlatformAccountTokenReq(Dotted(addr.dwIp).c_str());
+    return;
+  }
+  ShellLog("登录aps失败,bSucess:%d,dwHttpErrcode:%d,dwApsErroce:%d", 0, static_cast<int>(r.dwHttpErrcode),
+           static_cast<int>(r.dwApsErrcode));
+  if (!changeLoginState(kLoginStateLoggingIn, kLoginStateIdle)) return;
+  const bool mainPanelInFront = !viewControllerIsFirstResponse();
+  uint64_t code = kLoginFailGeneric;
+  if (r.dwHttpErrcode == 200) {
+    if (r.dwApsErrcode == 22002 && mainPanelInFront) isAutoLoginPasswordWrong_ = true;
+    code = r.dwApsErrcode != 0 ? r.dwApsErrcode : kLoginFailGeneric;
+  } else if (r.dwApsErrcode == 22007) {
+    if (mainPanelInFront) isAutoLoginPasswordWrong_ = true;
+    code = 22007;
+  }
+  if (loginResultBlock) loginResultBlock(false, code);
+  stopLoginTimer();
+}
+
+void LoginModel::restGetPlatformAccountToken(const TRestErrorInfo_Api& error) {
+  if (staleResult()) return;
+  if (error.dwErrorId != kRestSuccess) {
+    ShellLog("平台tocken失败,dwErrorID:%d", static_cast<int>(error.dwErrorId));
+    changeLoginState(kLoginStateLoggingIn, kLoginStateIdle);
+    return;
+  }
+  ShellLog("平台tocken成功");
+  CMtEntityCtrl* e = Entity();
+  if (e == nullptr) return;
+  TMTMicroBlogLogin_Api login{};
+  utf8text::Copy(login.achUserName, loginData_->userName, 48);
+  utf8text::Copy(login.achPassword, loginData_->password, kPasswordMaxBytes);
+  e->GetLoginCtrl()->LoginPlatformAPIReq(&login);
+  memset(login.achPassword, 0, sizeof login.achPassword);
+}
+
+void LoginModel::loginCsv() {
+  CMtEntityCtrl* e = Entity();
+  if (e == nullptr) return;
+  TNetAddr_Api addr{};
+  e->GetConfigCtrl()->GetCsvRt(&addr, kSession);
+  TMtRegistCsvInfo_Api info{};
+  utf8text::Copy(info.achDeviceType, NimboQenModel::getMtTerminalTypeName(), 64);
+  utf8text::Copy(info.achVersion, NimboQenModel::getMtAppVersion(), 64);
+  info.bForceRegister = 1;
+  e->GetConfigCtrl()->LoginCsvCmd(&addr, &info, kSession);
+}
+
+void LoginModel::restPlatformApiLogin(const TRestErrorInfo_Api& error) {
+  if (staleResult()) return;
+  if (error.dwErrorId != kRestSuccess) {
+    ShellLog("平台登录失败:%d", static_cast<int>(error.dwErrorId));
+    NimboQenModel::setLoginPlatformApiSuccess(false);
+    changeLoginState(kLoginStateLoggingIn, kLoginStateIdle);
+    return;
+  }
+  ShellLog("平台登录成功");
+  NimboQenModel::setLoginPlatformApiSuccess(true);
+  CMtEntityCtrl* e = Entity();
+  if (e == nullptr) return;
+  auto account = std::make_unique<TMTAccountManagerSystem_Api>();
+  *account = TMTAccountManagerSystem_Api{};
+  utf8text::Copy(account->achUserName, loginData_->userName, 64);
+  e->GetRmtContactCtrl()->RestGetAccountInfoReq(account.get(), kSession);
+  loginCsv();
+}
+
+void LoginModel::csvLoginResult(int32_t reason) {
+  if (staleResult()) return;
+  if (reason == kRegSignedOut) {
+    ShellLog("csv注销成功");
+    logoutResult();
+    return;
+  }
+  if (reason == kRegSignedIn) {
+    ShellLog("csv登录成功");
+    if (loginResultBlock) loginResultBlock(true, 100);
+    stopLoginTimer();
+    saveLoginUserInformation();
+    if (loginState_ == kLoginStateIdle || loginState_ == kLoginStateLoggingIn) {
+      ShellLog("Login,ChangeLoginStates,oldState:%d,oldState1:%d,newState:%d", 1, 0, 3);
+      loginState_ = kLoginStateLoggedIn;
+    } else {
+      ShellLog("Login,ChangeLoginStates stop,oldState:%d,oldState1:%d,newState:%d", 1, loginState_, 3);
+    }
+    return;
+  }
+  ShellLog("csv登录失败,emRegFailedReason=%d,", reason);
+  if (loginResultBlock) loginResultBlock(false, static_cast<uint64_t>(static_cast<uint32_t>(reason)));
+  stopLoginTimer();
+  changeLoginState(kLoginStateLoggingIn, kLoginStateIdle);
+}
+
+void LoginModel::translateMicroBlogInfo(const TMTWbParse_Velt_EntUser_Api& info, ContactData* data) {
+  data->stid = utf8text::FromArray(info.achStid);
+  data->jid = utf8text::FromArray(info.achJid);
+  data->account = utf8text::FromArray(info.achAccount);
+  data->email = utf8text::FromArray(info.achEntMail);
+  data->e164 = utf8text::FromArray(info.achE164);
+  data->mobileNumber = utf8text::FromArray(info.achMobileNum);
+  data->userDomainStid = utf8text::FromArray(info.achUserDomainStid);
+  data->userDomainName = utf8text::FromArray(info.achUserDomainName);
+  data->deviceType = utf8text::FromArray(info.achDeviceType);
+  data->name = utf8text::FromArray(info.achEntName);
+  data->brief = utf8text::FromArray(info.achBrief);
+}
+
+void LoginModel::restGetAccountInfo(const TMTWbParse_Velt_EntUser_Api& info) {
+  CMtEntityCtrl* e = Entity();
+  if (e == nullptr) return;
+  TMTUserInfoFromAps_Api user{};
+  e->GetConfigCtrl()->GetUserInfoFromApsRt(&user, kSession);
+  if (strncmp(user.achStid, info.achStid, sizeof user.achStid) != 0) return;
+  ShellLog("设置登录账户的详细信息");
+  auto data = std::make_shared<ContactData>();
+  translateMicroBlogInfo(info, data.get());
+  data->virtualRoomId = utf8text::FromArray(user.achVirtualRoomId);
+  NimboQenModel::setLoginUserContactData(data);
+  if (getLoginUserInfoBlock) getLoginUserInfoBlock(true);
+}
+
+void LoginModel::receiveUserAnomalyNotify(int32_t) {
+  if (logoutResultBlock) logoutResultBlock(true, false);
+}
+
+// ---- Cancelling and signing out ---------------------------------------------------------------
+
+void LoginModel::cancelLogin() {
+  onMain([this] {
+    if (loginState_ != kLoginStateLoggingIn) {
+      ShellLog("Login,ChangeLoginState stop,oldState:%d,newState:%d", loginState_, kLoginStateCancelled);
+      return;
+    }
+    changeLoginState(kLoginStateLoggingIn, kLoginStateCancelled);
+    stopLoginTimer();
+    logoutCsv();
+    if (CMtEntityCtrl* e = Entity()) e->GetLoginCtrl()->RestPlatformAPILogOutCmd();
+    NimboQenModel::setLoginPlatformApiSuccess(false);
+    if (CMtEntityCtrl* e = Entity()) e->GetLoginCtrl()->LogoutApsSvrCmd();
+  });
+}
+
+void LoginModel::logoutCsv() {
+  CMtEntityCtrl* e = Entity();
+  if (e == nullptr) return;
+  TNetAddr_Api addr{};
+  e->GetConfigCtrl()->GetCsvRt(&addr, kSession);
+  e->GetConfigCtrl()->LogoutCsvCmd(&addr, kSession);
+}
+
+void LoginModel::logoutAllServer() {
+  logoutCsv();
+  if (CMtEntityCtrl* e = Entity()) e->GetLoginCtrl()->RestPlatformAPILogOutCmd();
+  NimboQenModel::setLoginPlatformApiSuccess(false);
+  if (CMtEntityCtrl* e = Entity()) e->GetLoginCtrl()->LogoutApsSvrCmd();
+  setLoginState(kLoginStateLoggingOut);
+}
+
+void LoginModel::logout(bool byUser, bool) {
+  onMain([this, byUser] {
+    if (!NimboQenModel::getMtStarted()) {
+      ShellLog("MtStarted :NO");
+      return;
+    }
+    if (isAutoLoginPasswordWrong_) return;
+    logoutInitiative_ = byUser;
+    logoutAllServer();
+    if (byUser) startLogoutTimer();
+    if (!netstate::isEnableNetwork()) {
+      logoutResult();
+      return;
+    }
+    // A system logout completes with the signalling service's reason 90.
+    if (!byUser) return;
+    if (loginState_ == kLoginStateIdle || loginState_ == kLoginStateLoggingIn ||
+        loginState_ == kLoginStateLoggingOut)
+      logoutResult();
+  });
+}
+
+void LoginModel::logoutResult() {
+  stopLogoutTimer();
+  setLoginState(kLoginStateIdle);
+  if (logoutResultBlock) logoutResultBlock(false, logoutInitiative_);
+  if (logoutInitiative_) {
+    if (!loginData_->isSavePassword) loginData_->clearPassword();
+    saveLoginUserInformation();
+  }
+}
+
+void LoginModel::logoutWhenAutoLoginPasswordWrong() {
+  onMain([this] {
+    logoutInitiative_ = true;
+    isAutoLoginPasswordWrong_ = false;
+    logoutResult();
+  });
+}
+
+void LoginModel::reLoginCsvByLoginAtOtherDevice() {
+  onMain([this] { loginCsv(); });
+}
+
+// ---- Timers and the network -------------------------------------------------------------------
+
+void LoginModel::startLoginTimer() {
+  if (loginTimeoutTimer_) return;
+  std::weak_ptr<bool> alive = alive_;
+  loginTimeoutTimer_ = foundation::Timer::schedule(
+      foundation::Queue::main(), kLoginTimeout, false,
+      [this, alive](foundation::Timer&) {
+        if (alive.lock()) loginTimeout();
+      },
+      "login timeout");
+}
+
+void LoginModel::stopLoginTimer() {
+  if (!loginTimeoutTimer_) return;
+  loginTimeoutTimer_->invalidate();
+  loginTimeoutTimer_.reset();
+}
+
+void LoginModel::startLogoutTimer() {
+  if (logoutTimeoutTimer_) return;
+  std::weak_ptr<bool> alive = alive_;
+  logoutTimeoutTimer_ = foundation::Timer::schedule(
+      foundation::Queue::main(), kLogoutTimeout, false,
+      [this, alive](foundation::Timer&) {
+        if (alive.lock()) logoutResult();
+      },
+      "logout timeout");
+}
+
+void LoginModel::stopLogoutTimer() {
+  if (!logoutTimeoutTimer_) return;
+  logoutTimeoutTimer_->invalidate();
+  logoutTimeoutTimer_.reset();
+}
+
+void LoginModel::loginTimeout() {
+  stopLoginTimer();
+  setLoginState(kLoginStateIdle);
+  if (loginResultBlock) loginResultBlock(false, kLoginFailGeneric);
+}
+
+void LoginModel::reachabilityChanged(int32_t status) {
+  ShellLog("LoginModel reachabilityChanged _lastNetworkStatus:%d", lastNetworkStatus_);
+  ShellLog("LoginModel reachabilityChanged currentStatus:%d", status);
+  if (viewControllerIsFirstResponse() || isAutoLoginPasswordWrong_) {
+    if (loginTimeoutTimer_) loginTimeout();
+    lastNetworkStatus_ = status;
+    return;
+  }
+  if (status != 0) {
+    logout(false, false);
+    std::weak_ptr<bool> alive = alive_;
+    foundation::Queue::main().after(kReloginDelay, [this, alive] {
+      if (alive.lock()) login(false, false);
+    });
+  } else {
+    if (netWorkBlock) netWorkBlock(false);
+    stopLoginTimer();
+    logout(false, false);
+  }
+  lastNetworkStatus_ = status;
+}

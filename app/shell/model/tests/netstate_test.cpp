@@ -1,0 +1,48 @@
+// The reachability watch on the manual clock: a change of the probe's
+// answer is posted once, on the main queue, with its status.
+#include "shellmodel/netstate.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "foundation/notification.h"
+#include "foundationtest/run_loop.h"
+
+namespace {
+
+TEST(NetState, TheWatchPostsEachChangeOnceWithItsStatus) {
+  foundationtest::TestRunLoop loop;
+  std::atomic<bool> up{true};
+  netstate::setReachabilityProbe([&] { return up.load(); });
+  std::vector<int> posted;
+  int owner = 0;
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      &owner, netstate::kReachabilityChangedNotification, [&](const foundation::Notification& n) {
+        const foundation::Value* v = n.value(netstate::kStatusKey);
+        posted.push_back(v != nullptr && v->int32Value() ? *v->int32Value() : -1);
+      });
+  netstate::startWatching(std::chrono::milliseconds(1000));
+  loop.advance(std::chrono::seconds(3));
+  EXPECT_TRUE(posted.empty()) << "the first answer is not a change";
+  up = false;
+  loop.advance(std::chrono::milliseconds(999));
+  EXPECT_TRUE(posted.empty());
+  loop.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(posted, std::vector<int>{0});
+  loop.advance(std::chrono::seconds(5));
+  EXPECT_EQ(posted, std::vector<int>{0});
+  up = true;
+  loop.advance(std::chrono::seconds(1));
+  EXPECT_EQ(posted, (std::vector<int>{0, 1}));
+  netstate::stopWatching();
+  up = false;
+  loop.advance(std::chrono::seconds(5));
+  EXPECT_EQ(posted, (std::vector<int>{0, 1}));
+  foundation::NotificationCenter::defaultCenter().removeObserver(&owner);
+  netstate::setReachabilityProbe(nullptr);
+  EXPECT_TRUE(netstate::isEnableNetwork()) << "without a probe the network counts as reachable";
+}
+
+}  // namespace

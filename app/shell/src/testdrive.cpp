@@ -1,0 +1,142 @@
+#include "testdrive.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QString>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "foundation/folders.h"
+#include "foundation/queue.h"
+#include "shellmodel/nimboqenmodel.h"
+#include "shellui/appdelegate.h"
+#include "shellui/loginviewcontroller.h"
+#include "shellui/masterviewcontroller.h"
+#include "shellui/settingviewcontroller.h"
+#include "shellui/windowcontrollers.h"
+#include "uikit/application.h"
+
+#ifndef SHELL_SCREENSHOT_DIR
+#define SHELL_SCREENSHOT_DIR "screenshots"
+#endif
+
+namespace {
+
+constexpr std::chrono::milliseconds kPoll{100};
+// Ticks of kPoll.
+constexpr int kStartTicks = 600;
+constexpr int kSigninTicks = 900;
+
+std::string Env(const char* name) {
+  const char* v = getenv(name);
+  return v != nullptr ? v : "";
+}
+
+void After(std::function<void()> fn) { foundation::Queue::main().after(kPoll, std::move(fn)); }
+
+void Quit() {
+  if (uikit::Application* app = uikit::Application::shared()) app->terminate();
+}
+
+// One key press and release per character, as typing gives them.
+void TypeInto(QWidget* field, const std::string& utf8) {
+  field->setFocus();
+  const QString text = QString::fromStdString(utf8);
+  for (int i = 0; i < text.size(); i++) {
+    QString one = text.mid(i, 1);
+    if (text[i].isHighSurrogate() && i + 1 < text.size()) one = text.mid(i++, 2);
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, one);
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, one);
+    QApplication::sendEvent(field, &release);
+  }
+}
+
+void Screenshot(QWidget* window, const std::string& name) {
+  std::string dir = Env("NIMBO_SCREENSHOT_DIR");
+  if (dir.empty() || dir[0] != '/') dir = SHELL_SCREENSHOT_DIR;
+  foundation::makePrivateFolder(dir);
+  const std::string path = dir + "/" + name + ".png";
+  QApplication::processEvents();
+  if (window->grab().save(QString::fromStdString(path), "PNG"))
+    printf("test drive: screenshot \"%s\" in %s\n", name.c_str(), path.c_str());
+  else
+    printf("test drive: the screenshot \"%s\" could not be written to %s\n", name.c_str(), path.c_str());
+}
+
+void Telnet(AppDelegate* delegate) {
+  printf("test drive: ticking the settings window's telnet box\n");
+  delegate->frontSettingWindow();
+  delegate->settingViewController->telnetButton->click();
+}
+
+void WaitForPanel(QWidget* window, int ticksLeft) {
+  LoginViewController* login = LoginViewController::shareInstance();
+  MasterViewController* master = MasterViewController::shareInstance();
+  if (NimboPadViewController::getIsOnMasterView() && !master->loginNameLabel->stringValue().empty() &&
+      master->disconnectServerView->isHidden()) {
+    printf("test drive: main panel shown for %s, %s\n", master->loginNameLabel->stringValue().c_str(),
+           master->meetingNumberLabel->stringValue().c_str());
+    // A moment for the layout before the picture.
+    foundation::Queue::main().after(std::chrono::milliseconds(500), [window] {
+      Screenshot(window, "main panel");
+      Quit();
+    });
+    return;
+  }
+  if (!login->loginErrorLabel->isHidden() && !login->loginErrorLabel->stringValue().empty()) {
+    printf("test drive: the login window says: %s%s\n", login->loginErrorLabel->stringValue().c_str(),
+           login->secondLoginErrorLabel->stringValue().c_str());
+  }
+  if (ticksLeft <= 0) {
+    printf("test drive: the main panel did not show\n");
+    Screenshot(window, "main panel (not shown)");
+    Quit();
+    return;
+  }
+  After([window, ticksLeft] { WaitForPanel(window, ticksLeft - 1); });
+}
+
+void Signin() {
+  LoginViewController* login = LoginViewController::shareInstance();
+  QWidget* window = LoginWindowController::shareInstance()->window();
+  const std::string user = Env("NIMBO_TEST_USER");
+  printf("test drive: signing in as %s\n", user.c_str());
+  login->usernameTextField->setStringValue("");
+  login->passwordTextField->setStringValue("");
+  TypeInto(login->usernameTextField, user);
+  TypeInto(login->passwordTextField, Env("NIMBO_TEST_PASSWORD"));
+  Screenshot(window, "login window");
+  login->loginButton->click();
+  After([window] { WaitForPanel(window, kSigninTicks); });
+}
+
+void WhenStarted(AppDelegate* delegate, int ticksLeft) {
+  if (!delegate->serviceStartDone()) {
+    if (ticksLeft > 0) After([delegate, ticksLeft] { WhenStarted(delegate, ticksLeft - 1); });
+    return;
+  }
+  if (!delegate->serviceStartResult().started) {
+    printf("test drive: the service did not start\n");
+    return;
+  }
+  const std::string drive = Env("NIMBO_TEST_DRIVE");
+  if (drive == "telnet")
+    Telnet(delegate);
+  else if (drive == "signin")
+    // The login window's own start-up (focus, picture) runs first.
+    foundation::Queue::main().after(std::chrono::milliseconds(300), [] { Signin(); });
+  else if (!drive.empty())
+    printf("test drive: unknown NIMBO_TEST_DRIVE=%s\n", drive.c_str());
+}
+
+}  // namespace
+
+void StartTestDrive(AppDelegate* delegate) {
+  foundation::Queue::main().async([delegate] { WhenStarted(delegate, kStartTicks); });
+}

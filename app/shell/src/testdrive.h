@@ -1,0 +1,17 @@
+// The program's test build only (Nimbo_Qen_Mac_test): once the stack has
+// started it does, on the main queue, what NIMBO_TEST_DRIVE names, as a user
+// would in the windows:
+//   telnet  opens the settings window and ticks its telnet box;
+//   signin  types NIMBO_TEST_USER and NIMBO_TEST_PASSWORD into the login
+//           window, writes its screenshot "login window", presses the
+//           sign-in button, waits (at most 90 s) for the main panel with the
+//           account's name, writes "main panel", and quits.
+// Screenshots go to $NIMBO_SCREENSHOT_DIR or the build tree's screenshots
+// folder. Every step prints a "test drive:" line; the password never.
+//
+// The shipped program has none of this: its console is off at every start.
+#pragma once
+
+class AppDelegate;
+
+void StartTestDrive(AppDelegate* delegate);
