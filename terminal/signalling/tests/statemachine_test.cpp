@@ -166,12 +166,31 @@ TEST_F(IsvCycle, LogoutUnregistersAndStops) {
   EXPECT_FALSE(r.Bool(0));
   EXPECT_EQ(90u, r.U32(1));
   ASSERT_TRUE(fake_->WaitForOpenLinks(0, milliseconds(10000)));
+  // The client ended the link; the service only confirmed.
+  for (const auto& f : fake_->Frames()) EXPECT_FALSE(!f.from_client && f.opcode == 8);
   ASSERT_TRUE(Eventually([&] { return rec_->CsvStates().size() >= 4; }));
   const std::vector<u32> states = rec_->CsvStates();
   EXPECT_EQ((std::vector<u32>{2, 3, 4, 0}), std::vector<u32>(states.begin(), states.begin() + 4));
   Advance(3000);
   Advance(3000);
   EXPECT_FALSE(fake_->WaitForLinks(2, milliseconds(300)));
+  EXPECT_EQ(emIsvRegIdle, State());
+}
+
+TEST_F(IsvCycle, AServiceClosingAfterItsConfirmationGivesOneResultAndNoRetry) {
+  fake_->CloseAfterUnregistration(true);
+  Register();
+  Logout();
+  ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", 2));
+  ASSERT_TRUE(fake_->WaitForOpenLinks(0, milliseconds(10000)));
+  ASSERT_TRUE(Eventually([] { return bCon.load() == 0; }));
+  Fire(3000);
+  Fire(3000);
+  EXPECT_FALSE(fake_->WaitForLinks(2, milliseconds(300)));
+  const auto results = rec_->Named("Ev_MtIsv_LoginRst_Ntf");
+  ASSERT_EQ(2u, results.size());
+  EXPECT_FALSE(results[1].Bool(0));
+  EXPECT_EQ(90u, results[1].U32(1));
   EXPECT_EQ(emIsvRegIdle, State());
 }
 
