@@ -20,7 +20,6 @@ void CMtIsvIns::InsExit() {
     m_pcHandler->KillTimer(EV_MTISV_REG_TIMER);
     m_pcHandler->KillTimer(EV_MTISV_SENDREG_TIMER);
     m_pcHandler->KillTimer(EV_MTISV_KEEPALIVE_TIMER);
-    m_pcHandler->KillTimer(EV_MTISV_ANOMALY_TIMER);
   }
   m_pcHandler.reset();
 }

@@ -95,7 +95,7 @@ TEST_F(IsvCycle, RefusalsByCode) {
   EXPECT_EQ(0u, rec_->Count("Ev_MtIsv_UserAnomaly_Ntf"));
 }
 
-TEST_F(IsvCycle, AnAccountAnomalyClearsTheTokenAndStopsAfterThreeRelogins) {
+TEST_F(IsvCycle, EveryAccountAnomalyIsAnnouncedAtOnceAndClearsTheToken) {
   fake_->ScriptRegistrations({{RegistrationStep::kRefuse, 30311}, {RegistrationStep::kRefuse, 30311},
                               {RegistrationStep::kRefuse, 30311}, {RegistrationStep::kRefuse, 30311}});
   Token("tok-1");
@@ -105,24 +105,22 @@ TEST_F(IsvCycle, AnAccountAnomalyClearsTheTokenAndStopsAfterThreeRelogins) {
   // No retry of its own; the token is gone, so a login waits for a new one.
   Advance(3000);
   EXPECT_FALSE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", 2, milliseconds(300)));
-  // Playing the sign-in module: a new token and a login after each anomaly.
-  const u32 waits[] = {3000, 6000};
-  for (int round = 0; round < 3; ++round) {
-    Token("tok-1");
+  // Playing the sign-in module, which spaces and bounds the re-logins: a
+  // login and a new token after each anomaly. Each refusal is announced at
+  // once, as often as it comes; giving up is the sign-in module's.
+  for (size_t round = 2; round <= 4; ++round) {
     Login(fake_->port(), true);
-    ASSERT_TRUE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", static_cast<size_t>(round) + 2,
-                                       milliseconds(10000)));
-    ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", static_cast<size_t>(round) + 2));
-    if (round < 2) {
-      EXPECT_FALSE(rec_->Wait("Ev_MtIsv_UserAnomaly_Ntf", static_cast<size_t>(round) + 2, 200));
-      Fire(waits[round]);
-      ASSERT_TRUE(rec_->Wait("Ev_MtIsv_UserAnomaly_Ntf", static_cast<size_t>(round) + 2));
-    }
+    ASSERT_TRUE(WaitState(emIsvRegWaitToken));
+    Token("tok-1");
+    ASSERT_TRUE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", round, milliseconds(10000)));
+    ASSERT_TRUE(rec_->Wait("Ev_MtIsv_UserAnomaly_Ntf", round));
+    ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", round));
+    EXPECT_EQ(30311u, rec_->Named("Ev_MtIsv_LoginRst_Ntf").back().U32(1));
   }
-  ASSERT_TRUE(rec_->Wait("Ev_MT_BLL_Conf_QenUserAnomaly_Ntf"));
-  EXPECT_EQ(30311u, rec_->Named("Ev_MT_BLL_Conf_QenUserAnomaly_Ntf")[0].U32(0));
   Advance(60000);
-  EXPECT_FALSE(rec_->Wait("Ev_MtIsv_UserAnomaly_Ntf", 4, 300));
+  EXPECT_FALSE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", 5, milliseconds(300)));
+  EXPECT_EQ(4u, rec_->Count("Ev_MtIsv_UserAnomaly_Ntf"));
+  EXPECT_EQ(0u, rec_->Count("Ev_MT_BLL_Conf_QenUserAnomaly_Ntf"));
 }
 
 TEST_F(IsvCycle, ALoginWhileRegisteredAnswersAtOnce) {

@@ -35,14 +35,11 @@
 #define EV_MTISV_REG_TIMER 29504        // registration retry
 #define EV_MTISV_SENDREG_TIMER 29505    // registration reply wait, 3000 ms
 #define EV_MTISV_KEEPALIVE_TIMER 29506  // 10000 ms, sends nothing
-#define EV_MTISV_ANOMALY_TIMER 29507    // held-back account-anomaly notice
 
 #define MT_ISV_RETRY_MS 3000u
 #define MT_ISV_RETRY_MAX_MS 60000u
 #define MT_ISV_REPLY_WAIT_MS 3000u
 #define MT_ISV_KEEPALIVE_MS 10000u
-// Re-logins after an account anomaly (30311) in a row before giving up.
-#define MT_ISV_MAX_ANOMALY_RELOGINS 3u
 // Longest text the connection sends (the platform's 16-bit lengths).
 #define MT_ISV_MAX_TEXT 65535u
 
@@ -145,7 +142,6 @@ class CMtIsvHandler : public CAbstractMsgHandler {
   u32 OnRegTimeout(CMessage* pcMsg);
   u32 OnSendRegTimeout(CMessage* pcMsg);
   u32 OnIsvKeepAliveTimeout(CMessage* pcMsg);
-  u32 OnAnomalyTimeout(CMessage* pcMsg);
 
   // Encodes and posts to "dispatch" from the "mtisv" instance; true when
   // both worked.
@@ -172,10 +168,8 @@ class CMtIsvHandler : public CAbstractMsgHandler {
   mt::TMtRegistCsvInfo m_tRegInfo;
   bool m_bRegOutstanding = false;
   bool m_bUnregOutstanding = false;
+  bool m_bRegVoided = false;          // an account anomaly since the last acceptance
   u32 m_dwRetryMs = MT_ISV_RETRY_MS;  // the refusal backoff's next wait
-  u32 m_dwAnomalies = 0;              // 30311 refusals in a row
-  mt::TBOOL32 m_tAnomalySuc;          // the held-back anomaly notice
-  mt::TU32 m_tAnomalyErr;
   u32 m_dwAcceptGen = 0;              // generation of the worker's messages taken; 0: none
   std::atomic<u32> m_dwKeepAlives{0};
 };
