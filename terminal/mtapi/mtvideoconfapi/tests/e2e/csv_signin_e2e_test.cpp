@@ -59,9 +59,8 @@ class CsvSignInE2ETest : public ::testing::Test {
     }
     CMtWssCon::GetInstance()->Disconnect();
     EXPECT_TRUE(Eventually([] { return bCon.load() == 0; }));
-    // The stack's stop leaves the registration client running.
-    MtIsvStop();
     e2e::StopStack();
+    EXPECT_FALSE(NexAppExists(MT_ISV_APPID));
     fake_->Stop();
     lmn_base::SslSetTrustCaFile(nullptr);
   }
