@@ -11,9 +11,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "nex/nex.h"
 
 namespace bench {
@@ -82,16 +84,15 @@ inline double MonoNs() { return static_cast<double>(nex::CurrentClock().Monotoni
 
 }  // namespace bench
 
-// main() of a benchmark program: the platform runs around the benchmarks.
-#define NIMBO_BENCH_MAIN()                                       \
-  int main(int argc, char** argv) {                              \
-    benchmark::Initialize(&argc, argv);                          \
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
-    bench::Platform platform;                                    \
-    if (!platform.ok()) return 1;                                \
-    benchmark::RunSpecifiedBenchmarks();                         \
-    benchmark::Shutdown();                                       \
-    return 0;                                                    \
+// main() of a benchmark program: the platform runs around the benchmarks, and
+// the ratio rules of bench_ratio.h apply.
+#define NIMBO_BENCH_MAIN()                                                  \
+  int main(int argc, char** argv) {                                         \
+    std::unique_ptr<bench::Platform> platform;                              \
+    return bench::RunWithRatios(argc, argv, [&] {                           \
+      platform.reset(new bench::Platform());                                \
+      return platform->ok() ? 0 : 1;                                        \
+    });                                                                     \
   }
 
 #endif  // NIMBO_BENCH_BENCH_UTIL_H

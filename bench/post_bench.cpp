@@ -1,13 +1,18 @@
-// Posts per second between apps, beside the same traffic through a ZeroMQ
-// inproc PUSH/PULL pair and through asio posts to a strand.
+// Posts per second between apps, beside the floor of the mailbox design (the
+// same senders writing 8-byte records into one pipe, one reader counting
+// them), the same traffic through a ZeroMQ inproc PUSH/PULL pair and through
+// asio posts to a strand.
 //
 // One iteration moves a batch of kBatch messages, split over the senders,
 // and waits until the receiver has seen all of them. Every message carries a
 // copy of its content (the platform and ZeroMQ copy into their own blocks;
-// the asio handler owns a vector). The ZeroMQ and asio rows run first, so the
-// platform's rows can print their throughput as ratio_vs_zmq and
-// ratio_vs_asio (above 1: the platform moves more messages per second).
+// the asio handler owns a vector). The other rows run first, so the
+// platform's median rows print their throughput as ratio_vs_floor,
+// ratio_vs_zmq and ratio_vs_asio (above 1: the platform moves more messages
+// per second), each a median over a median.
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 #include <zmq.h>
 
 #include <asio.hpp>
@@ -35,16 +40,6 @@ uint8_t* Payload() {
     return p;
   }();
   return data;
-}
-
-// Messages per second of the last reported run, by (kind, bytes, senders).
-std::map<std::tuple<std::string, int64_t, int64_t>, double>& Rates() {
-  static auto* rates = new std::map<std::tuple<std::string, int64_t, int64_t>, double>();
-  return *rates;
-}
-
-double Seconds(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
 // Runs one round of job on every worker per Go(); the workers live as long
@@ -96,27 +91,69 @@ class Crew {
   std::vector<std::thread> threads_;
 };
 
-// Times the loop, stores the rate and reports what every row shows.
+// Reports what every row shows: messages and bytes per second.
 class RateMeter {
  public:
-  RateMeter(benchmark::State& state, const char* kind)
-      : state_(state), kind_(kind), start_(std::chrono::steady_clock::now()) {}
-  double Finish() {
-    const double secs = Seconds(start_);
-    const double msgs = static_cast<double>(state_.iterations()) * kBatch;
-    state_.SetItemsProcessed(static_cast<int64_t>(msgs));
-    state_.SetBytesProcessed(static_cast<int64_t>(msgs) * state_.range(0));
-    const double rate = secs > 0 ? msgs / secs : 0;
-    if (state_.thread_index() == 0)
-      Rates()[std::make_tuple(kind_, state_.range(0), state_.range(1))] = rate;
-    return rate;
+  RateMeter(benchmark::State& state, const char*) : state_(state) {}
+  void Finish() {
+    const int64_t msgs = static_cast<int64_t>(state_.iterations()) * kBatch;
+    state_.SetItemsProcessed(msgs);
+    state_.SetBytesProcessed(msgs * state_.range(0));
   }
 
  private:
   benchmark::State& state_;
-  std::string kind_;
-  std::chrono::steady_clock::time_point start_;
 };
+
+// ---- The floor: 8-byte records through one pipe -----------------------------------
+
+void BM_PipeFloor(benchmark::State& state) {
+  const int senders = static_cast<int>(state.range(1));
+  const uint32_t per = kBatch / static_cast<uint32_t>(senders);
+  bench::Arrivals arrivals;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    state.SkipWithError("pipe");
+    return;
+  }
+  // Sized as the receiving app's mailbox is.
+  fcntl(fds[1], F_SETPIPE_SZ, static_cast<int>(NexMaxQueueLenGet() * 8 * 1.1));
+  std::thread reader([&] {
+    void* recs[NEX_APP_RECV_BATCH];
+    for (;;) {
+      ssize_t n = read(fds[0], recs, sizeof(recs));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      arrivals.Add(static_cast<uint64_t>(n) / sizeof(void*));
+    }
+  });
+  {
+    Crew crew(senders, nullptr,
+              [&](int) {
+                void* rec = Payload();
+                for (uint32_t n = 0; n < per;) {
+                  if (write(fds[1], &rec, sizeof(rec)) == static_cast<ssize_t>(sizeof(rec)))
+                    n++;
+                  else if (errno != EINTR && errno != EAGAIN)
+                    break;
+                }
+              },
+              nullptr);
+    RateMeter meter(state, "floor");
+    for (auto _ : state) {
+      arrivals.Expect(static_cast<uint64_t>(per) * static_cast<uint64_t>(senders));
+      crew.Go();
+      if (!arrivals.Wait()) {
+        state.SkipWithError("records lost");
+        break;
+      }
+    }
+    meter.Finish();
+  }
+  close(fds[1]);
+  reader.join();
+  close(fds[0]);
+}
 
 // ---- ZeroMQ inproc PUSH/PULL ----------------------------------------------------
 
@@ -312,26 +349,29 @@ void BM_NexPost(benchmark::State& state) {
       break;
     }
   }
-  const double rate = meter.Finish();
+  meter.Finish();
   state.counters["refused"] = static_cast<double>(run.refused.load() - refusedBefore);
-  for (const char* other : {"zmq", "asio"}) {
-    auto it = Rates().find(std::make_tuple(std::string(other), state.range(0), state.range(1)));
-    if (it != Rates().end() && it->second > 0)
-      state.counters[std::string("ratio_vs_") + other] = rate / it->second;
-  }
 }
 
 void PostArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"bytes", "senders"});
   for (int64_t bytes : {64, 4096})
     for (int64_t senders : {1, kMaxSenders}) b->Args({bytes, senders});
-  b->UseRealTime()->MinTime(0.2)->Unit(benchmark::kMicrosecond);
+  b->UseRealTime()->MinTime(0.2)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 }
 
 // Registration order is run order: the platform's rows come last.
+BENCHMARK(BM_PipeFloor)->Apply(PostArgs);
 BENCHMARK(BM_ZmqInprocPushPull)->Apply(PostArgs);
 BENCHMARK(BM_AsioStrandPost)->Apply(PostArgs);
 BENCHMARK(BM_NexPost)->Apply(PostArgs);
+
+const bool g_ratios = [] {
+  bench::AddRatio("BM_NexPost", "BM_PipeFloor", "ratio_vs_floor", "items_per_second");
+  bench::AddRatio("BM_NexPost", "BM_ZmqInprocPushPull", "ratio_vs_zmq", "items_per_second");
+  bench::AddRatio("BM_NexPost", "BM_AsioStrandPost", "ratio_vs_asio", "items_per_second");
+  return true;
+}();
 
 }  // namespace
 

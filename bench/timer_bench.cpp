@@ -1,7 +1,9 @@
 // Timer lateness with 10,000 armed timers: how long after its due time an
 // expiry reaches the instance, read from the platform clock when the
 // instance handles it. Reported as counters in milliseconds; "early" counts
-// expiries before their due time (there should be none).
+// expiries before their due time (there should be none). The wheel's bound
+// is 0..120 ms late for its 100 ms step: each of the ten repetitions shows
+// its p100 (late_p100_ms) and whether it stayed within (within_bound).
 //
 // AllFire: 10,000 timers spread over 100..600 ms all fire.
 // BehindArmed: 10,000 timers armed for a minute stay in the wheel while 500
@@ -81,6 +83,8 @@ void Report(benchmark::State& state, int first, int count) {
   state.counters["late_p99_ms"] = bench::Percentile(&ms, 99);
   state.counters["late_min_ms"] = ms.empty() ? 0 : ms.front();
   state.counters["late_max_ms"] = ms.empty() ? 0 : ms.back();
+  state.counters["late_p100_ms"] = ms.empty() ? 0 : ms.back();
+  state.counters["within_bound"] = !ms.empty() && ms.back() <= 120.0 && early == 0 ? 1 : 0;
   state.counters["early"] = early;
 }
 
@@ -142,8 +146,8 @@ void BM_TimerLatenessBehindArmed(benchmark::State& state) {
   Report(state, kArmed, kProbes);
 }
 
-BENCHMARK(BM_TimerLatenessAllFire)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TimerLatenessBehindArmed)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimerLatenessAllFire)->Iterations(1)->Repetitions(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimerLatenessBehindArmed)->Iterations(1)->Repetitions(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

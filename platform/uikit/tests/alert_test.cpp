@@ -61,6 +61,10 @@ TEST(Alert, TheFirstButtonStandsRightmostAndIsTheDefault) {
   alert->dialog()->adjustSize();
   EXPECT_GT(first->x(), second->x());
   EXPECT_TRUE(first->isDefault());
+  loop.runUntilIdle();
+  const std::string shot =
+      uikittest::saveScreenshot(alert->dialog(), uikittest::screenshotName("alert-two-buttons"));
+  EXPECT_TRUE(uikittest::drewSomething(shot));
   uikittest::click(first);  // a real click ends it too
   EXPECT_EQ(answer, 0);
 }

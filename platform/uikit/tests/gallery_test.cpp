@@ -111,22 +111,6 @@ class GalleryController : public ViewController {
   }
 };
 
-std::string shotName(const std::string& base) {
-  const std::string platform = uikittest::platformName();
-  return platform == "offscreen" ? base : base + "-" + platform;
-}
-
-// True when the picture holds more than one colour: it drew something.
-bool drewSomething(const std::string& path) {
-  QImage img(QString::fromStdString(path));
-  if (img.isNull()) return false;
-  const QRgb first = img.pixel(0, 0);
-  for (int y = 0; y < img.height(); y += 3)
-    for (int x = 0; x < img.width(); x += 3)
-      if (img.pixel(x, y) != first) return true;
-  return false;
-}
-
 TEST(Gallery, EveryControlInAWindow) {
   uikittest::KitRunLoop loop;
   // Chinese texts need a font that has them (fonts-wqy-microhei).
@@ -138,9 +122,9 @@ TEST(Gallery, EveryControlInAWindow) {
   window.makeKeyAndOrderFront();
   loop.runUntilIdle();
 
-  const std::string shot = uikittest::saveScreenshot(&window, shotName("gallery"));
+  const std::string shot = uikittest::saveScreenshot(&window, uikittest::screenshotName("gallery"));
   ASSERT_FALSE(shot.empty());
-  EXPECT_TRUE(drewSomething(shot));
+  EXPECT_TRUE(uikittest::drewSomething(shot));
 
   auto alert = Alert::make();
   alert->setMessageText("登录帐号");
@@ -150,8 +134,9 @@ TEST(Gallery, EveryControlInAWindow) {
   int answer = -1;
   ASSERT_TRUE(alert->beginSheet(&window, [&](int b) { answer = b; }));
   loop.runUntilIdle();
-  const std::string alertShot = uikittest::saveScreenshot(alert->dialog(), shotName("gallery-alert"));
-  EXPECT_TRUE(drewSomething(alertShot));
+  const std::string alertShot =
+      uikittest::saveScreenshot(alert->dialog(), uikittest::screenshotName("gallery-alert"));
+  EXPECT_TRUE(uikittest::drewSomething(alertShot));
   EXPECT_TRUE(uikittest::pressAlertButton(1));
   EXPECT_EQ(answer, 1);
 }

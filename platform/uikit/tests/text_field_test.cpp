@@ -59,6 +59,9 @@ TEST(TextField, OneChangePerTypedCharacterBetweenBeganAndEnded) {
     });
   }
   uikittest::typeText(form.first, "ab会");
+  const std::string shot =
+      uikittest::saveScreenshot(&form.window, uikittest::screenshotName("text-field-typed"));
+  EXPECT_TRUE(uikittest::drewSomething(shot));
   form.second->setFocus();
   uikittest::processEvents();
   center.removeObserver(&owner);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundationtest/log_capture.h"
+#include "uikit/controls.h"
 #include "uikit/text_field.h"
 #include "uikit/window.h"
 #include "uikittest/kit_test.h"
@@ -98,6 +99,18 @@ TEST(ViewController, KeyUpHooksHearReturnKeypadEnterAndBackspace) {
 class Sheet : public ViewController {
  public:
   Size preferredContentSize() const override { return Size{240, 120}; }
+
+ protected:
+  void loadView() override {
+    auto* v = new View();
+    v->resize(240, 120);
+    v->setBackgroundColor(Color::white());
+    auto* prompt = new Label("请输入会议密码", v);
+    prompt->setFrame(Rect{20, 20, 200, 24});
+    auto* ok = new PushButton("确定", v);
+    ok->setFrame(Rect{140, 76, 80, 28});
+    setView(v);
+  }
 };
 
 TEST(ViewController, PresentsAWindowModalSheetAndDismissesIt) {
@@ -117,6 +130,9 @@ TEST(ViewController, PresentsAWindowModalSheetAndDismissesIt) {
   EXPECT_EQ(dialog->parentWidget(), &window);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->size(), QSize(240, 120));
+  const std::string shot =
+      uikittest::saveScreenshot(dialog, uikittest::screenshotName("view-controller-sheet"));
+  EXPECT_TRUE(uikittest::drewSomething(shot));
   EXPECT_FALSE(owner.presentAsSheet(&sheet));  // one at a time
   sheet.dismiss();
   loop.runUntilIdle();

@@ -111,6 +111,9 @@ TEST(Window, MovesByADragOnItsBackgroundButNotOnAControl) {
   w.makeKeyAndOrderFront();
   w.move(100, 100);
   loop.runUntilIdle();
+  const std::string shot =
+      uikittest::saveScreenshot(&w, uikittest::screenshotName("window-button-on-backdrop"));
+  EXPECT_TRUE(uikittest::drewSomething(shot));
   auto drag = [&](QWidget* on) {
     const QPoint from(150, 150);
     QTest::mousePress(on, Qt::LeftButton, Qt::NoModifier, on == button ? QPoint(5, 5) : from);

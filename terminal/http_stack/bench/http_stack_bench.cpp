@@ -1,5 +1,10 @@
 // The HTTP client against the loopback fake, each case beside the same
-// requests through libcurl (used here only, as a yardstick).
+// requests through libcurl (used here only, as a yardstick; the OpenSSL build,
+// given the same CA file as the client). Each iteration runs a round of both
+// clients in turns; five repetitions; the "x_curl" counter of a case's median
+// row is the median of libcurl's time over ours (above 1: ours is faster),
+// and the table at the end repeats it. Goals: KeepAlive200 >= 0.95 (libcurl
+// easy), EightServers >= 1.2 (libcurl multi).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -13,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "cloudsim/cloudsim.h"
+#include "http_stack/httpstack.h"
 #include "http_stack/lohttp.h"
 
 namespace {
@@ -64,9 +71,12 @@ Env& E() {
 
 // ---- our client ----------------------------------------------------------------------
 
+// Waits for a number of completions; woken once, by the last one.
 struct Waiter {
+  explicit Waiter(int n) : target(n) {}
   std::mutex mu;
   std::condition_variable cv;
+  const int target;
   int done = 0;
   uint64_t bytes = 0;
   int bad = 0;
@@ -77,12 +87,12 @@ struct Waiter {
     ++w->done;
     w->bytes += len;
     if (result != 0 || status != 200) ++w->bad;
-    w->cv.notify_all();
+    if (w->done >= w->target) w->cv.notify_one();
     return 0;
   }
-  void Wait(int n) {
+  void Wait() {
     std::unique_lock<std::mutex> g(mu);
-    cv.wait(g, [&] { return done >= n; });
+    cv.wait(g, [&] { return done >= target; });
   }
 };
 
@@ -115,176 +125,244 @@ bool CurlGet(CURL* c, const std::string& url) {
   return ok && status == 200;
 }
 
-void Percentiles(benchmark::State& state, std::vector<double>& us) {
-  if (us.empty()) return;
-  std::sort(us.begin(), us.end());
-  double sum = 0;
-  for (double v : us) sum += v;
-  state.counters["mean_us"] = sum / static_cast<double>(us.size());
-  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+double Seconds(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// ---- cases ---------------------------------------------------------------------------------
+// ---- one round of each case, for each client -------------------------------------------
 
-void BM_KeepAlive200_Ours(benchmark::State& state) {
+// 200 sequential GETs over the kept-alive connection.
+double OursKeepAlive(bool* ok) {
   const std::string url = E().plain->Url("/small");
-  std::vector<double> us;
-  for (auto _ : state) {
-    for (int i = 0; i < 200; ++i) {
-      Waiter w;
-      auto t0 = Clock::now();
-      OursGet(url, &w);
-      w.Wait(1);
-      us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-      if (w.bad) state.SkipWithError("request failed");
-    }
+  const auto t0 = Clock::now();
+  for (int i = 0; i < 200; ++i) {
+    Waiter w(1);
+    OursGet(url, &w);
+    w.Wait();
+    if (w.bad) *ok = false;
   }
-  Percentiles(state, us);
+  return Seconds(t0);
 }
 
-void BM_KeepAlive200_Curl(benchmark::State& state) {
+double CurlKeepAlive(CURL* c, bool* ok) {
   const std::string url = E().plain->Url("/small");
+  const auto t0 = Clock::now();
+  for (int i = 0; i < 200; ++i)
+    if (!CurlGet(c, url)) *ok = false;
+  return Seconds(t0);
+}
+
+// One GET to each of the eight servers at once, over kept-alive connections.
+double OursEight(const std::vector<std::string>& urls, bool* ok) {
+  const auto t0 = Clock::now();
+  Waiter w(8);
+  for (const std::string& url : urls) OursGet(url, &w);
+  w.Wait();
+  if (w.bad) *ok = false;
+  return Seconds(t0);
+}
+
+double CurlEight(CURLM* m, const std::vector<CURL*>& handles, bool* ok) {
+  const auto t0 = Clock::now();
+  for (CURL* h : handles) curl_multi_add_handle(m, h);
+  int running = 1;
+  while (running) {
+    if (curl_multi_perform(m, &running) != CURLM_OK) *ok = false;
+    if (running) curl_multi_poll(m, nullptr, 0, 100, nullptr);
+  }
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(m, &left))
+    if (msg->msg == CURLMSG_DONE && msg->data.result != CURLE_OK) *ok = false;
+  for (CURL* h : handles) curl_multi_remove_handle(m, h);
+  return Seconds(t0);
+}
+
+// A GET over a new TLS connection (handshake included).
+double OursColdTls(bool* ok) {
+  const std::string url = E().secure->Url("/small", "localhost");
+  loHttpCloseAll();  // no connection to reuse
+  const auto t0 = Clock::now();
+  Waiter w(1);
+  OursGet(url, &w);
+  w.Wait();
+  if (w.bad) *ok = false;
+  return Seconds(t0);
+}
+
+double CurlColdTls(bool* ok) {
+  const std::string url = E().secure->Url("/small", "localhost");
+  uint64_t bytes = 0;
+  CURL* c = CurlHandle(&bytes);  // a new handle: a new connection and handshake
+  curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+  const auto t0 = Clock::now();
+  if (!CurlGet(c, url)) *ok = false;
+  const double s = Seconds(t0);
+  curl_easy_cleanup(c);
+  return s;
+}
+
+// A 10 MB body, gzip and chunked.
+double OursBig(bool* ok) {
+  const std::string url = E().plain->Url("/big");
+  const auto t0 = Clock::now();
+  Waiter w(1);
+  OursGet(url, &w);
+  w.Wait();
+  if (w.bad || w.bytes != E().bigText.size()) *ok = false;
+  return Seconds(t0);
+}
+
+double CurlBig(CURL* c, uint64_t* bytes, bool* ok) {
+  const std::string url = E().plain->Url("/big");
+  *bytes = 0;
+  const auto t0 = Clock::now();
+  if (!CurlGet(c, url) || *bytes != E().bigText.size()) *ok = false;
+  return Seconds(t0);
+}
+
+// ---- paired cases -----------------------------------------------------------------------
+// Every iteration runs one round of ours and one of libcurl, in turns (which
+// goes first alternates), so that both see the same load. The iteration time
+// is ours; "curl" is libcurl's time per round in the same unit, "x_curl" the
+// sum of libcurl's times over the sum of ours within the repetition.
+
+void Report(benchmark::State& state, double ours, double curl, double scale) {
+  const double n = static_cast<double>(state.iterations());
+  if (n > 0) state.counters["curl"] = curl / n * scale;
+  if (ours > 0) state.counters["x_curl"] = curl / ours;
+}
+
+void BM_KeepAlive200(benchmark::State& state) {
   uint64_t bytes = 0;
   CURL* c = CurlHandle(&bytes);
-  std::vector<double> us;
+  bool ok = true;
+  double ours = 0, curl = 0;
+  int turn = 0;
   for (auto _ : state) {
-    for (int i = 0; i < 200; ++i) {
-      auto t0 = Clock::now();
-      if (!CurlGet(c, url)) state.SkipWithError("request failed");
-      us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    double o, k;
+    if (turn++ % 2 == 0) {
+      o = OursKeepAlive(&ok);
+      k = CurlKeepAlive(c, &ok);
+    } else {
+      k = CurlKeepAlive(c, &ok);
+      o = OursKeepAlive(&ok);
     }
+    state.SetIterationTime(o);
+    ours += o;
+    curl += k;
   }
   curl_easy_cleanup(c);
-  Percentiles(state, us);
+  if (!ok) state.SkipWithError("request failed");
+  Report(state, ours, curl, 1e3);
 }
 
-void BM_EightServers_Ours(benchmark::State& state) {
-  for (auto _ : state) {
-    Waiter w;
-    for (auto& s : E().eight) OursGet(s->Url("/small"), &w);
-    w.Wait(8);
-    if (w.bad) state.SkipWithError("request failed");
-  }
-}
-
-void BM_EightServers_Curl(benchmark::State& state) {
+void BM_EightServers(benchmark::State& state) {
+  std::vector<std::string> urls;
+  for (auto& s : E().eight) urls.push_back(s->Url("/small"));
   CURLM* m = curl_multi_init();
   uint64_t bytes = 0;
   std::vector<CURL*> handles;
-  for (auto& s : E().eight) {
+  for (const std::string& url : urls) {
     handles.push_back(CurlHandle(&bytes));
-    curl_easy_setopt(handles.back(), CURLOPT_URL, s->Url("/small").c_str());
+    curl_easy_setopt(handles.back(), CURLOPT_URL, url.c_str());
   }
+  bool ok = true;
+  double ours = 0, curl = 0;
+  int turn = 0;
   for (auto _ : state) {
-    for (CURL* h : handles) curl_multi_add_handle(m, h);
-    int running = 1;
-    while (running) {
-      curl_multi_perform(m, &running);
-      if (running) curl_multi_poll(m, nullptr, 0, 100, nullptr);
+    double o, k;
+    if (turn++ % 2 == 0) {
+      o = OursEight(urls, &ok);
+      k = CurlEight(m, handles, &ok);
+    } else {
+      k = CurlEight(m, handles, &ok);
+      o = OursEight(urls, &ok);
     }
-    for (CURL* h : handles) curl_multi_remove_handle(m, h);
+    state.SetIterationTime(o);
+    ours += o;
+    curl += k;
   }
   for (CURL* h : handles) curl_easy_cleanup(h);
   curl_multi_cleanup(m);
+  if (!ok) state.SkipWithError("request failed");
+  Report(state, ours, curl, 1e6);
 }
 
-void BM_ColdTls_Ours(benchmark::State& state) {
-  const std::string url = E().secure->Url("/small", "localhost");
+void BM_ColdTls(benchmark::State& state) {
+  bool ok = true;
+  double ours = 0, curl = 0;
+  int turn = 0;
   for (auto _ : state) {
-    loHttpCloseAll();  // no connection to reuse
-    Waiter w;
-    OursGet(url, &w);
-    w.Wait(1);
-    if (w.bad) state.SkipWithError("request failed");
+    double o, k;
+    if (turn++ % 2 == 0) {
+      o = OursColdTls(&ok);
+      k = CurlColdTls(&ok);
+    } else {
+      k = CurlColdTls(&ok);
+      o = OursColdTls(&ok);
+    }
+    state.SetIterationTime(o);
+    ours += o;
+    curl += k;
   }
+  if (!ok) state.SkipWithError("request failed");
+  Report(state, ours, curl, 1e3);
 }
 
-void BM_ColdTls_Curl(benchmark::State& state) {
-  const std::string url = E().secure->Url("/small", "localhost");
-  for (auto _ : state) {
-    uint64_t bytes = 0;
-    CURL* c = CurlHandle(&bytes);  // a new handle: a new connection and handshake
-    curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
-    if (!CurlGet(c, url)) state.SkipWithError("request failed");
-    curl_easy_cleanup(c);
-  }
-}
-
-void BM_ChunkedGzip10MB_Ours(benchmark::State& state) {
-  const std::string url = E().plain->Url("/big");
-  for (auto _ : state) {
-    Waiter w;
-    OursGet(url, &w);
-    w.Wait(1);
-    if (w.bad || w.bytes != E().bigText.size()) state.SkipWithError("wrong body");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (10 << 20));
-}
-
-void BM_ChunkedGzip10MB_Curl(benchmark::State& state) {
-  const std::string url = E().plain->Url("/big");
+void BM_ChunkedGzip10MB(benchmark::State& state) {
   uint64_t bytes = 0;
   CURL* c = CurlHandle(&bytes);
+  bool ok = true;
+  double ours = 0, curl = 0;
+  int turn = 0;
   for (auto _ : state) {
-    bytes = 0;
-    if (!CurlGet(c, url) || bytes != E().bigText.size()) state.SkipWithError("wrong body");
+    double o, k;
+    if (turn++ % 2 == 0) {
+      o = OursBig(&ok);
+      k = CurlBig(c, &bytes, &ok);
+    } else {
+      k = CurlBig(c, &bytes, &ok);
+      o = OursBig(&ok);
+    }
+    state.SetIterationTime(o);
+    ours += o;
+    curl += k;
   }
   curl_easy_cleanup(c);
+  if (!ok) state.SkipWithError("wrong body");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (10 << 20));
+  Report(state, ours, curl, 1e3);
 }
 
-BENCHMARK(BM_KeepAlive200_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_KeepAlive200_Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_EightServers_Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_EightServers_Curl)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_ColdTls_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ColdTls_Curl)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ChunkedGzip10MB_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ChunkedGzip10MB_Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_KeepAlive200)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4)->Repetitions(5);
+BENCHMARK(BM_EightServers)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(400)->Repetitions(5);
+BENCHMARK(BM_ColdTls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60)->Repetitions(5);
+BENCHMARK(BM_ChunkedGzip10MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6)->Repetitions(5);
 
-// Prints the usual table, then each case's time beside libcurl's as a ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      std::string name = r.benchmark_name();
-      size_t cut = name.find('/');
-      if (cut != std::string::npos) name.erase(cut);
-      times_[name] = r.GetAdjustedRealTime();
-      units_[name] = benchmark::GetTimeUnitString(r.time_unit);
-    }
-  }
-  void PrintRatios() const {
-    printf("\n%-22s %14s %14s %8s\n", "case", "ours", "libcurl", "ratio");
-    for (const auto& [name, ours] : times_) {
-      const std::string suffix = "_Ours";
-      if (name.size() < suffix.size() ||
-          name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        continue;
-      std::string base = name.substr(3, name.size() - 3 - suffix.size());
-      auto curl = times_.find("BM_" + base + "_Curl");
-      if (curl == times_.end() || curl->second <= 0) continue;
-      const std::string& unit = units_.at(name);
-      printf("%-22s %11.3f %-2s %11.3f %-2s %8.2f\n", base.c_str(), ours, unit.c_str(),
-             curl->second, units_.at(curl->first).c_str(), ours / curl->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::map<std::string, std::string> units_;
+struct Case {
+  const char* name;
+  const char* unit;
 };
+const Case kCases[] = {{"BM_KeepAlive200", "ms"}, {"BM_EightServers", "us"}, {"BM_ColdTls", "ms"}, {"BM_ChunkedGzip10MB", "ms"}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  E();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
+  const int rc = bench::RunWithRatios(argc, argv, [] {
+    E();
+    return 0;
+  });
+  if (rc != 0) return rc;
+  // The medians' table: our time per round, libcurl's, and x_curl (the
+  // median over the repetitions of libcurl's time over ours; above 1: ours
+  // is faster).
+  printf("\n%-22s %14s %14s %8s\n", "case (medians)", "ours", "libcurl", "x_curl");
+  for (const Case& c : kCases) {
+    const double ours = bench::Ratios::Get().Median(c.name, "|", "real_time");
+    const double curl = bench::Ratios::Get().Median(c.name, "|", "curl");
+    const double x = bench::Ratios::Get().Median(c.name, "|", "x_curl");
+    if (ours <= 0 || curl <= 0) continue;
+    printf("%-22s %11.3f %-2s %11.3f %-2s %8.2f\n", c.name + 3, ours, c.unit, curl, c.unit, x);
+  }
   return 0;
 }

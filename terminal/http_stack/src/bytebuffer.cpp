@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -19,11 +20,40 @@ uint64_t CapacityFor(uint64_t n) {
 }
 }  // namespace
 
+namespace {
+// One stack lock per process: one depth per thread is enough.
+thread_local int t_stackLockDepth = 0;
+std::atomic<void (*)()> g_releaseHook{nullptr};
+}  // namespace
+
+void HttpStackMutex::lock() {
+  m_mutex.lock();
+  ++t_stackLockDepth;
+}
+
+bool HttpStackMutex::try_lock() {
+  if (!m_mutex.try_lock()) return false;
+  ++t_stackLockDepth;
+  return true;
+}
+
+void HttpStackMutex::unlock() {
+  const int depth = --t_stackLockDepth;
+  m_mutex.unlock();
+  if (depth != 0) return;
+  void (*hook)() = g_releaseHook.load(std::memory_order_acquire);
+  if (hook != nullptr) hook();
+}
+
+bool HttpStackMutex::HeldByThisThread() const { return t_stackLockDepth > 0; }
+
+void HttpStackSetReleaseHook(void (*hook)()) { g_releaseHook.store(hook, std::memory_order_release); }
+
 void HttpStackLockInit() { (void)HttpStackLock(); }
 
-std::recursive_mutex& HttpStackLock() {
+HttpStackMutex& HttpStackLock() {
   // Never destroyed: callbacks of the stack may still run while statics go away.
-  static std::recursive_mutex* lock = new std::recursive_mutex;
+  static HttpStackMutex* lock = new HttpStackMutex;
   return *lock;
 }
 

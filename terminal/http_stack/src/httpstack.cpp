@@ -1,6 +1,7 @@
 // The transfer manager, request routing and the stack's two threads.
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <pthread.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -45,6 +46,12 @@ struct TStackGlobals {
   std::atomic<HttpResolveFn> resolver{nullptr};
   uint64_t transferNo = 0;
   std::atomic<uint64_t> loopPasses{0};
+  // Ended transactions waiting for their callbacks (under the stack lock);
+  // the count is read without it.
+  std::deque<CHttpTransferManager::TPending> completions;
+  std::atomic<uint64_t> completionsQueued{0};
+  // Callbacks run one at a time under this mutex, never under the stack lock.
+  std::mutex completionMutex;
 };
 
 TStackGlobals& G() {
@@ -108,8 +115,52 @@ bool RequestIsWritable(const CHttpRequest& r) {
   return true;
 }
 
-// RAII: the stack lock for one operation; completions queued by it run at the
-// end, still under the lock.
+thread_local bool t_delivering = false;
+
+// Runs the callbacks of ended transactions, in the order they ended, on the
+// calling thread, without the stack lock: the release hook of the stack lock
+// (HttpStackSetReleaseHook), so whoever lets go of the lock last delivers what
+// its work ended before it goes on. When another thread is delivering, this
+// one waits for it (that thread may take these callbacks too).
+void DeliverCompletions() {
+  if (t_delivering) return;  // a callback's own stack calls: the outer loop goes on
+  if (G().completionsQueued.load() == 0) return;
+  std::lock_guard<std::mutex> cl(G().completionMutex);
+  t_delivering = true;
+  for (;;) {
+    std::deque<CHttpTransferManager::TPending> batch;
+    {
+      std::lock_guard<HttpStackMutex> g(HttpStackLock());
+      batch.swap(G().completions);
+      G().completionsQueued.store(0);
+    }
+    if (batch.empty()) break;
+    for (auto& p : batch) {
+      CHttpTransaction* t = p.transaction.get();
+      loHttpCompletionCallback cb = t->m_cRequest.m_pfnCallback;
+      if (cb == nullptr) cb = G().globalCallback.load(std::memory_order_acquire);
+      if (cb == nullptr) continue;
+      const char* body =
+          t->m_bOverrideBody ? t->m_sOverrideBody.c_str() : t->m_cResponse.m_cBody.Data();
+      uint64_t bodyLen =
+          t->m_bOverrideBody ? t->m_sOverrideBody.size() : t->m_cResponse.m_cBody.Size();
+      cb(p.result, static_cast<int64_t>(t->m_cResponse.m_qwStatus), body, bodyLen,
+         t->m_cRawHeader.Data(), t->m_cRawHeader.Size(), t->m_pContext);
+    }
+  }
+  t_delivering = false;
+}
+
+// The network thread delivers right before it waits (seliSetBeforeWait), so
+// that the thread it wakes with a callback finds the lock free.
+thread_local bool t_networkThread = false;
+
+void ReleaseHook() {
+  if (!t_networkThread) DeliverCompletions();
+}
+
+// RAII: the stack lock for one operation; the completions it queued run when
+// the thread lets go of the lock (DeliverCompletions).
 class CStackCall {
  public:
   explicit CStackCall(CHttpTransferManager* m) : m_guard(HttpStackLock()), m_pManager(m) {}
@@ -120,16 +171,18 @@ class CStackCall {
   CStackCall& operator=(const CStackCall&) = delete;
 
  private:
-  std::lock_guard<std::recursive_mutex> m_guard;
+  std::lock_guard<HttpStackMutex> m_guard;
   CHttpTransferManager* m_pManager;
 };
 
 void LoopThread() {
+  pthread_setname_np(pthread_self(), "HttpStackLoop");
+  t_networkThread = true;
   while (G().running.load(std::memory_order_acquire)) {
     int left = 200;
     seliSelect(&left);
     {
-      std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+      std::lock_guard<HttpStackMutex> g(HttpStackLock());
       if (G().manager != nullptr) {
         CStackCall call(G().manager);
         G().manager->ProcessResolvedNames();
@@ -143,11 +196,16 @@ void LoopThread() {
     G().loopPasses.fetch_add(1, std::memory_order_release);
     // Wait out the rest of the pass only when nothing happened; a wake-up
     // (new request, finished look-up) ends the wait at once.
-    if (left > 0 && seliLastPassEvents() == 0) seliWait(left);
+    if (left > 0 && seliLastPassEvents() == 0) {
+      DeliverCompletions();
+      seliWait(left);
+    }
   }
+  DeliverCompletions();
 }
 
 void ResolverThread() {
+  pthread_setname_np(pthread_self(), "HttpResolver");
   while (G().running.load(std::memory_order_acquire)) {
     std::deque<TLookup> work;
     {
@@ -173,12 +231,14 @@ void ResolverThread() {
 
 // ---- manager ---------------------------------------------------------------------------
 
-CHttpTransferManager::CHttpTransferManager() { HttpStackLockInit(); }
+CHttpTransferManager::CHttpTransferManager() {
+  HttpStackLockInit();
+  HttpStackSetReleaseHook(&ReleaseHook);
+}
 
 CHttpTransferManager::~CHttpTransferManager() {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   m_lstTransfers.clear();
-  m_lstCompletions.clear();
 }
 
 CHttpTransfer* CHttpTransferManager::NewTransfer() {
@@ -370,32 +430,20 @@ bool CHttpTransferManager::EvictIdleConnection(const CHttpTransfer* except) {
 }
 
 void CHttpTransferManager::Complete(std::unique_ptr<CHttpTransaction> transaction, int result) {
-  m_lstCompletions.push_back(TPending{std::move(transaction), result});
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
+  G().completions.push_back(TPending{std::move(transaction), result});
+  G().completionsQueued.fetch_add(1);
 }
 
 void CHttpTransferManager::FlushCompletions() {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
-  if (m_bFlushing) return;  // the outer flush picks up what nested calls add
-  m_bFlushing = true;
-  while (!m_lstCompletions.empty()) {
-    TPending p = std::move(m_lstCompletions.front());
-    m_lstCompletions.pop_front();
-    CHttpTransaction* t = p.transaction.get();
-    loHttpCompletionCallback cb = t->m_cRequest.m_pfnCallback;
-    if (cb == nullptr) cb = G().globalCallback.load(std::memory_order_acquire);
-    if (cb == nullptr) continue;
-    const char* body = t->m_bOverrideBody ? t->m_sOverrideBody.c_str() : t->m_cResponse.m_cBody.Data();
-    uint64_t bodyLen = t->m_bOverrideBody ? t->m_sOverrideBody.size() : t->m_cResponse.m_cBody.Size();
-    cb(p.result, static_cast<int64_t>(t->m_cResponse.m_qwStatus), body, bodyLen,
-       t->m_cRawHeader.Data(), t->m_cRawHeader.Size(), t->m_pContext);
-  }
-  m_bFlushing = false;
+  // Under the stack lock nothing runs: the last release delivers.
+  if (!HttpStackLock().HeldByThisThread()) DeliverCompletions();
 }
 
 // ---- stack entry points ------------------------------------------------------------------
 
 CHttpTransferManager* HttpStackGetManager() {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   if (G().manager == nullptr) G().manager = new CHttpTransferManager;
   return G().manager;
 }
@@ -411,6 +459,7 @@ void HttpStackInit(loHttpCompletionCallback cb) {
     return;
   }
   HttpStackLockInit();
+  seliSetBeforeWait(&DeliverCompletions);
   if (!seliIsInit()) seliInit(8);
   G().globalCallback.store(cb, std::memory_order_release);
   HttpStackGetManager();
@@ -423,7 +472,7 @@ void HttpStackInit(loHttpCompletionCallback cb) {
 bool HttpStackIsInit() { return G().init.load(std::memory_order_acquire); }
 
 CHttpTransferManager* HttpStackFindManager() {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   return G().manager;
 }
 
@@ -439,7 +488,7 @@ void HttpStackEnd() {
   delete G().resolverThread;
   G().loopThread = G().resolverThread = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+    std::lock_guard<HttpStackMutex> g(HttpStackLock());
     if (G().manager != nullptr) {
       // Nothing is dropped silently: what is still queued ends with -1.
       CStackCall call(G().manager);
@@ -495,7 +544,7 @@ bool AddRequest(CHttpTransferManager* manager, const CHttpRequest& request, void
 
 void HttpStackQueueRequest(const CHttpRequest& request, void* context) {
   {
-    std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+    std::lock_guard<HttpStackMutex> g(HttpStackLock());
     G().pendingRequests.push_back(TPendingRequest{request, context});
   }
   HttpStackWakeLoop();

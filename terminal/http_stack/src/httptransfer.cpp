@@ -685,6 +685,9 @@ void CHttpTransfer::ReadResponse() {
     }
     if (n == 0) break;
     event.append(buf, static_cast<size_t>(n));
+    // A plain socket that gave less than asked has nothing more right now:
+    // the next readiness brings the rest, no extra recv to learn it.
+    if (!m_bTls && m_nTunnel != 1 && static_cast<size_t>(n) < sizeof(buf)) break;
     if (event.size() >= kMaxReadPerEvent) {
       if (m_bTls && m_pSslAdap && m_pSslAdap->HasBuffered()) {
         m_bMoreBuffered = true;

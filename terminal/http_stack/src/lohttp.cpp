@@ -203,7 +203,7 @@ int loHttpAppendParamInt(char* buffer, uint64_t capacity, const char* name, int3
 }
 
 void loHttpCloseAll() {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   lohttp::CHttpTransferManager* m = lohttp::HttpStackFindManager();
   if (m != nullptr) m->CloseAll();
 }
@@ -219,7 +219,7 @@ void loHttpDumpState() {
                Field(proxy.host, sizeof(proxy.host)).c_str(), proxy.port,
                Field(proxy.username, sizeof(proxy.username)).c_str());
   memset(&proxy, 0, sizeof(proxy));
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   lohttp::CHttpTransferManager* m = lohttp::HttpStackFindManager();
   if (m != nullptr) m->DumpDebugInfo();
 }

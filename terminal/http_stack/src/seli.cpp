@@ -5,13 +5,14 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -42,37 +43,35 @@ struct SeliNode {
 };
 
 std::vector<SeliNode>* g_nodes = nullptr;
+std::atomic<void (*)()> g_beforeWait{nullptr};
 uint32_t g_gen = 0;
 int g_lastPassEvents = 0;
 
+// The loop's one wake-up: an eventfd in every poll set, written only when no
+// wake-up is pending already, so that many wakes before the loop looks cost
+// one write and one read.
 struct Waker {
-  int fds[2] = {-1, -1};
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool flag = false;
+  int fd = -1;
+  std::atomic<bool> pending{false};
 };
 
 Waker& W() {
   // Lives for the whole process so that a late wake never hits a closed descriptor.
   static Waker* w = [] {
     auto* p = new Waker;
-    if (pipe2(p->fds, O_NONBLOCK | O_CLOEXEC) != 0) p->fds[0] = p->fds[1] = -1;
+    p->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     return p;
   }();
   return *w;
 }
 
-// Takes every wake-up seen so far (the flag and the pipe's bytes together).
+// Takes every wake-up seen so far.
 void DrainWake() {
-  {
-    std::lock_guard<std::mutex> g(W().mutex);
-    W().flag = false;
-  }
-  char buf[64];
-  int fd = W().fds[0];
-  if (fd < 0) return;
-  while (read(fd, buf, sizeof(buf)) > 0) {
-  }
+  W().pending.store(false);
+  if (W().fd < 0) return;
+  uint64_t count = 0;
+  ssize_t r = read(W().fd, &count, sizeof(count));
+  (void)r;  // nothing to read: already taken
 }
 
 SeliNode* NodeAt(int node) {
@@ -346,7 +345,7 @@ void liSock5Handler(int node, int event, int error, void* user) {
 // ---- public functions --------------------------------------------------------------
 
 int seliInit(int nodeCount) {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   if (nodeCount < 1 || nodeCount > 1024 || g_nodes != nullptr) return -1;
   g_nodes = new std::vector<SeliNode>(static_cast<size_t>(nodeCount));
   (void)W();
@@ -354,12 +353,12 @@ int seliInit(int nodeCount) {
 }
 
 int seliIsInit() {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   return g_nodes != nullptr ? 1 : 0;
 }
 
 void seliEnd() {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   if (g_nodes == nullptr) return;
   for (auto& n : *g_nodes) {
     if (!n.inUse) continue;
@@ -374,7 +373,7 @@ void seliEnd() {
 int liOpen(int kind, uint32_t localIp, uint16_t localPort, liEventCallback cb, void* user,
            int keepAlive) {
   if (cb == nullptr || (kind != liKindUdp && kind != liKindTcp)) return -1;
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   if (g_nodes == nullptr) return -1;
   int fd = kind == liKindTcp
                ? socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP)
@@ -416,7 +415,7 @@ int liOpen(int kind, uint32_t localIp, uint16_t localPort, liEventCallback cb, v
 }
 
 int liClose(int node) {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   SeliNode* n = NodeAt(node);
   if (n == nullptr) return -1;
   if (n->fd >= 0 && close(n->fd) != 0 && errno != EINTR) return -1;
@@ -426,7 +425,7 @@ int liClose(int node) {
 }
 
 int liConnect(int node, uint32_t ip, uint16_t port, int64_t timeoutSec) {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   SeliNode* n = NodeAt(node);
   if (n == nullptr) return -1;
   sockaddr_in sa{};
@@ -447,7 +446,7 @@ int liConnect(int node, uint32_t ip, uint16_t port, int64_t timeoutSec) {
 }
 
 int liListen(int node, int backlog) {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   SeliNode* n = NodeAt(node);
   if (n == nullptr || listen(n->fd, backlog) != 0) return -1;
   n->eventMask = liEvAccept;
@@ -458,7 +457,7 @@ int liListen(int node, int backlog) {
 }
 
 int liAccept(int node, liEventCallback cb, void* user) {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   SeliNode* n = NodeAt(node);
   if (n == nullptr || cb == nullptr) return -1;
   int fd = accept4(n->fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -479,7 +478,7 @@ int liAccept(int node, liEventCallback cb, void* user) {
 }
 
 int liShutdown(int node) {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   SeliNode* n = NodeAt(node);
   if (n == nullptr || shutdown(n->fd, SHUT_WR) != 0) return -1;
   n->selectMask &= ~1;
@@ -489,7 +488,7 @@ int liShutdown(int node) {
 
 int liSend(int node, const void* data, int64_t* len) {
   if (len == nullptr || *len < 0 || (data == nullptr && *len != 0)) return -1;
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   SeliNode* n = NodeAt(node);
   if (n == nullptr || n->fd < 0 || n->error) return -1;
   const char* p = static_cast<const char*>(data);
@@ -519,15 +518,12 @@ int liSend(int node, const void* data, int64_t* len) {
 
 int liRecv(int node, void* buf, int64_t* len) {
   if (len == nullptr || *len <= 0 || buf == nullptr) return -1;
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   SeliNode* n = NodeAt(node);
   if (n == nullptr || n->fd < 0) return -1;
-  int pending = Pending(n->fd);
-  if (pending < 0) return -1;
-  if (pending == 0) {
-    *len = 0;
-    return 0;
-  }
+  // One recv, no FIONREAD first: nothing waiting (EAGAIN) and the peer's end
+  // (0) both read as 0 bytes, as a zero FIONREAD did; the loop's readiness
+  // check tells the two apart.
   ssize_t r = recv(n->fd, buf, static_cast<size_t>(*len), MSG_DONTWAIT);
   if (r < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
@@ -542,19 +538,19 @@ int liRecv(int node, void* buf, int64_t* len) {
 }
 
 int liGetState(int node) {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   SeliNode* n = NodeAt(node);
   return n == nullptr ? -1 : n->state;
 }
 
 int liGetFd(int node) {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   SeliNode* n = NodeAt(node);
   return n == nullptr ? -1 : n->fd;
 }
 
 int liSetConnecting(int node, int on) {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   SeliNode* n = NodeAt(node);
   if (n == nullptr) return -1;
   n->state = on ? liStConnecting : liStConnected;
@@ -563,7 +559,7 @@ int liSetConnecting(int node, int on) {
 
 int liConnectSock5(const liSock5Param* param) {
   if (param == nullptr) return -1;
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   if (g_nodes == nullptr) return -1;
   if (!param->useSock5) {
     if (param->callback == nullptr) return -1;
@@ -616,10 +612,13 @@ int seliSelect(int* timeoutMs) {
     int64_t left = timeout - static_cast<int64_t>(el);
     *timeoutMs = left > 0 ? static_cast<int>(left) : 0;
   };
-  std::vector<pollfd> fds;
-  std::vector<std::pair<int, uint32_t>> who;  // node and generation of each entry
+  // Kept between passes (one loop thread): no allocation per pass.
+  thread_local std::vector<pollfd> fds;
+  thread_local std::vector<std::pair<int, uint32_t>> who;  // node and generation of each entry
+  fds.clear();
+  who.clear();
   {
-    std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+    std::lock_guard<HttpStackMutex> g(HttpStackLock());
     if (g_nodes == nullptr) return -1;
     g_lastPassEvents = 0;
     for (size_t i = 0; i < g_nodes->size(); ++i) {
@@ -638,14 +637,16 @@ int seliSelect(int* timeoutMs) {
       leftover();
       return 0;
     }
-    if (W().fds[0] >= 0) fds.push_back(pollfd{W().fds[0], POLLIN, 0});
+    if (W().fd >= 0) fds.push_back(pollfd{W().fd, POLLIN, 0});
   }
+  void (*before)() = g_beforeWait.load(std::memory_order_acquire);
+  if (before != nullptr) before();
   int rc = poll(fds.data(), fds.size(), timeout);
   int result = (rc < 0 && errno != EINTR) ? -1 : 0;
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   if (g_nodes == nullptr) return result;
   if (rc > 0) {
-    if (W().fds[0] >= 0 && fds.back().fd == W().fds[0] && fds.back().revents) {
+    if (W().fd >= 0 && fds.back().fd == W().fd && fds.back().revents) {
       // someone has work for the loop: no sleeping after this pass
       DrainWake();
       ++g_lastPassEvents;
@@ -674,27 +675,26 @@ int seliSelect(int* timeoutMs) {
 
 void seliWake() {
   Waker& w = W();
-  {
-    std::lock_guard<std::mutex> g(w.mutex);
-    w.flag = true;
-  }
-  w.cv.notify_all();
-  if (w.fds[1] >= 0) {
-    char c = 1;
-    ssize_t r = write(w.fds[1], &c, 1);
-    (void)r;  // a full pipe is already a wake-up
-  }
+  if (w.fd < 0 || w.pending.exchange(true)) return;  // one is on its way
+  const uint64_t one = 1;
+  ssize_t r = write(w.fd, &one, sizeof(one));
+  (void)r;  // a full counter is already a wake-up
 }
 
 void seliWait(int ms) {
   if (ms <= 0) return;
   Waker& w = W();
-  std::unique_lock<std::mutex> g(w.mutex);
-  w.cv.wait_for(g, std::chrono::milliseconds(ms), [&] { return w.flag; });
-  w.flag = false;
+  pollfd p{w.fd, POLLIN, 0};
+  if (w.fd < 0) {
+    poll(nullptr, 0, ms);
+    return;
+  }
+  if (poll(&p, 1, ms) > 0) DrainWake();
 }
 
+void seliSetBeforeWait(void (*fn)()) { g_beforeWait.store(fn, std::memory_order_release); }
+
 int seliLastPassEvents() {
-  std::lock_guard<std::recursive_mutex> g(HttpStackLock());
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
   return g_lastPassEvents;
 }

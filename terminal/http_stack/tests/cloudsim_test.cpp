@@ -973,4 +973,61 @@ TEST_F(Client, RequestsHandedToTheNetworkThread) {
   EXPECT_EQ("queued", sink.At(0).body);
 }
 
+// A completion callback runs without the stack lock: another thread can use
+// the stack meanwhile, and the callback itself may ask for the next request.
+TEST_F(Client, CallbacksRunOutsideTheStackLock) {
+  cloudsim::HttpServer server;
+  server.Route("GET", "/*", Response::Text(200, "ok"));
+  struct TState {
+    std::string url;
+    std::atomic<int> calls{0};
+    std::atomic<bool> heldInside{true};
+    std::atomic<bool> otherThreadGotIt{false};
+    Sink second;
+  } st;
+  st.url = server.Url("/second");
+  auto cb = [](int, int64_t, const char*, uint64_t, const char*, uint64_t, void* ctx) -> int {
+    auto* s = static_cast<TState*>(ctx);
+    s->heldInside = HttpStackLock().HeldByThisThread();
+    std::thread other([s] {
+      if (HttpStackLock().try_lock()) {
+        s->otherThreadGotIt = true;
+        HttpStackLock().unlock();
+      }
+    });
+    other.join();
+    // Allowed now: the ended transaction is off the queue already.
+    loHttpRequest(s->url.c_str(), "", 0, &Sink::Callback, &s->second, nullptr, 0, nullptr);
+    s->calls++;
+    return 0;
+  };
+  ASSERT_EQ(0, loHttpRequest(server.Url("/first").c_str(), "", 0, cb, &st, nullptr, 0, nullptr));
+  ASSERT_TRUE(st.second.Wait(1));
+  EXPECT_EQ(1, st.calls.load());
+  EXPECT_FALSE(st.heldInside.load());
+  EXPECT_TRUE(st.otherThreadGotIt.load());
+  EXPECT_EQ(0, st.second.At(0).result);
+  EXPECT_EQ("ok", st.second.At(0).body);
+}
+
+// Sequential GETs over a kept-alive connection: the caller's thread writes
+// each request, and the network thread wakes once per reply (its loop makes
+// one pass per GET, plus the passes its 200 ms wait runs out on).
+TEST_F(Client, KeptAliveGetsWakeTheLoopOncePerReply) {
+  cloudsim::HttpServer server;
+  server.Route("GET", "/*", Response::Text(200, "small reply"));
+  ASSERT_EQ(200, Call(server.Url("/warm")).status);
+  constexpr int kGets = 100;
+  const uint64_t passes0 = lohttp::HttpStackLoopPasses();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < kGets; ++i) ASSERT_EQ(200, Call(server.Url("/get")).status);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - t0)
+                      .count();
+  const uint64_t passes = lohttp::HttpStackLoopPasses() - passes0;
+  EXPECT_LE(passes, static_cast<uint64_t>(kGets + ms / 200 + 2)) << ms << " ms";
+  EXPECT_EQ(kGets + 1u, server.Requests().size());
+  EXPECT_EQ(server.Requests().front().connection_id, server.Requests().back().connection_id);
+}
+
 }  // namespace

@@ -9,14 +9,20 @@
 
 #include <cerrno>
 #include <cstring>
+#include <chrono>
+#include <ctime>
 #include <memory>
+#include <thread>
 
 #include <log4cplus/fileappender.h>
+#include <log4cplus/helpers/timehelper.h>
 #include <log4cplus/layout.h>
 #include <log4cplus/logger.h>
+#include <log4cplus/loglevel.h>
 #include <log4cplus/mdc.h>
 
 #include "logstack/logstack.h"
+#include "nex/nexclock.h"
 #include "nex/nexlog.h"
 #include "nex/nexmsg.h"
 #include "nex/nexvos.h"
@@ -39,19 +45,105 @@ constexpr u8 kFileAppPriority = 80;
 constexpr u32 kFileAppQueue = 4096;
 constexpr u32 kFileAppStack = 204800;
 
+// Lines gather in the stream's buffer and go to the file in one write when
+// the writer's queue is drained (or the buffer fills, or kFlushMs passed
+// since the first line waiting), not one write and flush per line.
+constexpr size_t kBatchBytes = 64 * 1024;
+constexpr u64 kFlushMs = 20;
+// A post to a full writer queue waits for room at most kFullWaitMs of real
+// time (in steps of kFullWaitStepUs) before the line is lost: about as long
+// as a busy machine may keep the writer off a processor.
+constexpr u32 kFullWaitStepUs = 100;
+constexpr u32 kFullWaitMs = 20;
+
+// LOGSTACK_LAYOUT for the writer: LogStackFormatLine, a whole line at a time.
+class CMtLineLayout : public log4cplus::Layout {
+ public:
+  void formatAndAppend(log4cplus::tostream& output,
+                       const log4cplus::spi::InternalLoggingEvent& tEvent) override {
+    std::string strLine;
+    LogStackFormatLine(tEvent, strLine);
+    output.write(strLine.data(), static_cast<std::streamsize>(strLine.size()));
+  }
+};
+
 // Every (re)open of the log file, including the one after a roll-over, goes
 // through LogStackPrepareFile first, so new files are born 0600.
 class CMtRollingFileAppender : public log4cplus::RollingFileAppender {
  public:
   CMtRollingFileAppender(const std::string& strPath, long lMaxSize, int nMaxBackup)
-      : log4cplus::RollingFileAppender(strPath, lMaxSize, nMaxBackup, true, false) {}
+      : log4cplus::RollingFileAppender(strPath, lMaxSize, nMaxBackup, false, false) {
+    // The base opened the file before this object could give it its buffer.
+    log4cplus::thread::MutexGuard guard(access_mutex);
+    out.close();
+    out.clear();
+    open(std::ios_base::out | std::ios_base::app);
+  }
+  // Writes what the buffer holds; the lines it held. Writer task only.
+  u32 Flush() {
+    log4cplus::thread::MutexGuard guard(access_mutex);
+    if (out.is_open()) out.flush();
+    const u32 n = m_dwPending;
+    m_dwPending = 0;
+    return n;
+  }
+  u32 Pending() const { return m_dwPending; }
 
  protected:
+  // As the base, rolling over before and after a line that takes the file
+  // past its size, but with the size counted here: the base asks the stream
+  // (an lseek) twice per line.
+  void append(const log4cplus::spi::InternalLoggingEvent& tEvent) override {
+    if (!out.good() && !reopen()) return;
+    if (m_lSize > maxFileSize) rollover(true);
+    const log4cplus::tstring& strLine = m_bLineLayout ? FormatLine(tEvent) : formatEvent(tEvent);
+    out.write(strLine.data(), static_cast<std::streamsize>(strLine.size()));
+    m_lSize += static_cast<long>(strLine.size());
+    m_dwPending++;
+    if (m_lSize > maxFileSize) rollover(true);
+  }
+  void setLayout(std::unique_ptr<log4cplus::Layout> pcLayout) override {
+    const bool bLine = dynamic_cast<CMtLineLayout*>(pcLayout.get()) != nullptr;
+    log4cplus::RollingFileAppender::setLayout(std::move(pcLayout));
+    log4cplus::thread::MutexGuard guard(access_mutex);
+    m_bLineLayout = bLine;
+  }
   void open(std::ios_base::openmode mode) override {
     LogStackPrepareFile(filename);
+    // A closed stream takes a buffer (a roll-over closes it first).
+    out.rdbuf()->pubsetbuf(m_achBuf.get(), static_cast<std::streamsize>(kBatchBytes));
     log4cplus::RollingFileAppender::open(mode);
+    struct stat st {};
+    m_lSize = (mode & std::ios_base::trunc) == 0 && stat(filename.c_str(), &st) == 0
+                  ? static_cast<long>(st.st_size)
+                  : 0;
   }
+
+ private:
+  const std::string& FormatLine(const log4cplus::spi::InternalLoggingEvent& tEvent) {
+    LogStackFormatLine(tEvent, m_strLine);
+    return m_strLine;
+  }
+
+  std::unique_ptr<char[]> m_achBuf{new char[kBatchBytes]};
+  u32 m_dwPending = 0;  // lines appended since the last flush (under access_mutex)
+  long m_lSize = 0;     // the file's size with what the buffer holds
+  bool m_bLineLayout = false;
+  std::string m_strLine;
 };
+
+// The writer of the process (one "FileLog" application): its appender and
+// application, set once by CLocalFileAppender.
+std::atomic<CMtRollingFileAppender*> g_pcRolling{nullptr};
+std::atomic<CApp*> g_pcFileApp{nullptr};
+std::atomic<u32> g_dwLinesWritten{0};
+u64 g_qwFirstPendingMs = 0;  // writer task only
+
+void FlushWriter() {
+  CMtRollingFileAppender* pcRolling = g_pcRolling.load();
+  if (pcRolling == nullptr) return;
+  g_dwLinesWritten.fetch_add(pcRolling->Flush());
+}
 
 BOOL32 MakeDir(const std::string& strDir) {
   if (mkdir(strDir.c_str(), 0700) == 0) return TRUE;
@@ -176,16 +268,77 @@ void CNexFileInstance::InstanceEntry(CMessage* pcMsg) {
   // rolling file appender is the one that writes. Going to the root directly
   // keeps record names from creating loggers.
   LogStackFileHierarchy().getRoot().callAppenders(tEvent);
+  CMtRollingFileAppender* pcRolling = g_pcRolling.load();
+  if (pcRolling == nullptr || pcRolling->Pending() == 0) return;
+  const u64 qwNow = nex::MonotonicMs();
+  if (pcRolling->Pending() == 1) g_qwFirstPendingMs = qwNow;
+  CApp* pcApp = g_pcFileApp.load();
+  const bool bDrained = pcApp == nullptr || pcApp->m_dwMsgIncome.load() == pcApp->m_dwMsgProcessed.load();
+  if (bDrained || qwNow - g_qwFirstPendingMs >= kFlushMs) FlushWriter();
+}
+
+void CNexFileInstance::InstanceExit() { FlushWriter(); }
+
+u32 LogStackFileWrittenCount() { return g_dwLinesWritten.load(); }
+
+void LogStackFormatLine(const log4cplus::spi::InternalLoggingEvent& tEvent, std::string& strLine) {
+  // "[%-20.20c] %D{%Y/%m/%d %H:%M:%S,%q} [%t] %-5p - %m%n": a longer logger
+  // name keeps its last 20 characters; local time; milliseconds in 3 digits.
+  constexpr size_t kNameWidth = 20;
+  constexpr size_t kLevelWidth = 5;
+  struct TSecondText {
+    time_t tSecond = static_cast<time_t>(-1);
+    bool bSet = false;
+    char achText[48] = {};
+    size_t dwLen = 0;
+  };
+  thread_local TSecondText t_second;
+  strLine.clear();
+  strLine.push_back('[');
+  const std::string& strName = tEvent.getLoggerName();
+  if (strName.size() > kNameWidth) {
+    strLine.append(strName, strName.size() - kNameWidth, kNameWidth);
+  } else {
+    strLine.append(strName);
+    strLine.append(kNameWidth - strName.size(), ' ');
+  }
+  strLine.append("] ");
+  const log4cplus::helpers::Time& tTime = tEvent.getTimestamp();
+  const time_t tSecond = log4cplus::helpers::to_time_t(tTime);
+  if (!t_second.bSet || t_second.tSecond != tSecond) {
+    struct tm tLocal {};
+    localtime_r(&tSecond, &tLocal);
+    t_second.dwLen = strftime(t_second.achText, sizeof(t_second.achText), "%Y/%m/%d %H:%M:%S,", &tLocal);
+    t_second.tSecond = tSecond;
+    t_second.bSet = true;
+  }
+  strLine.append(t_second.achText, t_second.dwLen);
+  const long lMs = log4cplus::helpers::microseconds_part(tTime) / 1000;
+  char achMs[4] = {static_cast<char>('0' + lMs / 100 % 10), static_cast<char>('0' + lMs / 10 % 10),
+                   static_cast<char>('0' + lMs % 10), 0};
+  strLine.append(achMs, 3);
+  strLine.append(" [");
+  strLine.append(tEvent.getThread());
+  strLine.append("] ");
+  const std::string& strLevel = log4cplus::getLogLevelManager().toString(tEvent.getLogLevel());
+  strLine.append(strLevel);
+  if (strLevel.size() < kLevelWidth) strLine.append(kLevelWidth - strLevel.size(), ' ');
+  strLine.append(" - ");
+  strLine.append(tEvent.getMessage());
+  strLine.push_back('\n');
 }
 
 CLocalFileAppender::CLocalFileAppender(u16 wAppId, const std::string& strPath,
                                        u32 dwMaxFileSize, u32 dwMaxBackupIndex)
     : m_wAppId(wAppId), m_pcApp(new CNexFileApp()) {
   LogStackPrepareFile(strPath);
-  log4cplus::SharedAppenderPtr pcRolling(new CMtRollingFileAppender(
-      strPath, static_cast<long>(dwMaxFileSize), static_cast<int>(dwMaxBackupIndex)));
+  CMtRollingFileAppender* pcWriter = new CMtRollingFileAppender(
+      strPath, static_cast<long>(dwMaxFileSize), static_cast<int>(dwMaxBackupIndex));
+  log4cplus::SharedAppenderPtr pcRolling(pcWriter);
+  g_pcRolling.store(pcWriter);
+  g_pcFileApp.store(m_pcApp);
   pcRolling->setName("FileLogRolling");
-  pcRolling->setLayout(std::unique_ptr<log4cplus::Layout>(new log4cplus::PatternLayout(LOGSTACK_LAYOUT)));
+  pcRolling->setLayout(std::unique_ptr<log4cplus::Layout>(new CMtLineLayout()));
   LogStackFileHierarchy().getRoot().addAppender(pcRolling);
   m_bAppCreated = m_pcApp->CreateApp("FileLog", m_wAppId, kFileAppPriority, kFileAppQueue,
                                      kFileAppStack) == 0
@@ -200,6 +353,22 @@ BOOL32 CLocalFileAppender::PostRecord(const char* pchRecord, u32 dwLen) {
   return NexPost(MAKEIID(m_wAppId, 1), LOGSTACK_FILE_EVENT, pchRecord, static_cast<u16>(dwLen)) == 0
              ? TRUE
              : FALSE;
+}
+
+BOOL32 CLocalFileAppender::WaitForRoomAndPost(const char* pchRecord, u32 dwLen) {
+  // A burst can outrun the writer for the moment the writer is not on a
+  // processor: give it that moment, a bounded one, before losing lines.
+  // Only the first full post of a run waits (the caller checks the streak),
+  // so a writer stuck on the disk costs one wait, not one per line.
+  CApp* pcApp = g_pcFileApp.load();
+  if (pcApp == nullptr) return FALSE;
+  const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFullWaitMs);
+  while (std::chrono::steady_clock::now() < tEnd) {
+    std::this_thread::sleep_for(std::chrono::microseconds(kFullWaitStepUs));
+    if (pcApp->m_dwMsgIncome.load() - pcApp->m_dwMsgProcessed.load() >= pcApp->GetQueueLen()) continue;
+    if (PostRecord(pchRecord, dwLen)) return TRUE;
+  }
+  return FALSE;
 }
 
 void CLocalFileAppender::append(const log4cplus::spi::InternalLoggingEvent& tEvent) {
@@ -223,7 +392,7 @@ void CLocalFileAppender::append(const log4cplus::spi::InternalLoggingEvent& tEve
     m_dwDropStreak = 0;
   }
   u32 dwLen = LogStackEncodeRecord(tEvent, tEvent.getNDC(), pchRecord);
-  if (!PostRecord(pchRecord, dwLen)) {
+  if (!PostRecord(pchRecord, dwLen) && (m_dwDropStreak != 0 || !WaitForRoomAndPost(pchRecord, dwLen))) {
     if (m_dwDropStreak++ == 0) {
       NexPrintf(1, 0, "[LogStack] the file writer queue is full: log lines are lost\n");
     }

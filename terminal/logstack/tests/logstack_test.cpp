@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <log4cplus/helpers/timehelper.h>
+#include <log4cplus/layout.h>
 #include <log4cplus/mdc.h>
 
 #include "logstack/logappender.h"
@@ -402,6 +403,35 @@ TEST(LogStackRecord, RoundTripsAndCutsTheMessageToFit) {
   ASSERT_TRUE(LogStackDecodeRecord(reinterpret_cast<const u8*>(buf.get()), len, &r));
   EXPECT_GT(r.strMessage.size(), 16000u);
   EXPECT_EQ(std::string(r.strMessage.size(), 'm'), r.strMessage);
+}
+
+// The writer's own line formatting gives what log4cplus's PatternLayout of
+// the same pattern gives: names shorter, as long as and longer than 20,
+// every level (named or not), times across seconds, minutes and years.
+TEST(LogStackRecord, WriterLinesMatchThePatternLayout) {
+  log4cplus::PatternLayout layout(LOGSTACK_LAYOUT);
+  const std::string names[] = {"", "A", "MDL_BENCH", std::string(20, 'n'),
+                               "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"};
+  const int levels[] = {0, 10000, 20000, 30000, 40000, 50000, 60000, 12345, 70000};
+  const std::pair<time_t, long> times[] = {{1000000000, 0},      {1000000000, 999},
+                                           {1000000000, 1000},   {1000000000, 123456},
+                                           {1000000001, 999999}, {1700000059, 500000},
+                                           {1704067199, 999000}, {1704067200, 1000}};
+  std::string line;
+  for (const std::string& name : names) {
+    for (int level : levels) {
+      for (const auto& t : times) {
+        log4cplus::spi::InternalLoggingEvent e(
+            name, level, "ndc", log4cplus::MappedDiagnosticContextMap(), "text %d with 100%",
+            "thread-7", "thread-7", log4cplus::helpers::time_from_parts(t.first, t.second), "",
+            -1);
+        log4cplus::tostringstream expected;
+        layout.formatAndAppend(expected, e);
+        LogStackFormatLine(e, line);
+        ASSERT_EQ(expected.str(), line) << name << " " << level << " " << t.first;
+      }
+    }
+  }
 }
 
 TEST(LogStackRecord, BadRecordsAreRefused) {

@@ -73,7 +73,9 @@ void CAbstractIns::ShowLastMsg() {
 }
 
 bool CAbstractIns::DecodeOrDrop(CMessage* pcNexMsg, CMtMsg* pcMsg) {
-  if (pcMsg->Decode(pcNexMsg->content, pcNexMsg->length)) return true;
+  const BOOL32 bOk = m_bKeepBodies ? pcMsg->DecodeKeepBodies(pcNexMsg->content, pcNexMsg->length)
+                                   : pcMsg->Decode(pcNexMsg->content, pcNexMsg->length);
+  if (bOk) return true;
   g_dwBadMsg.fetch_add(1);
   MtLogWarn(kTag,
             "[CAbstractIns::InstanceEntry]drop undecodable msg(name:%.64s, len:%d, srcid:%d, "

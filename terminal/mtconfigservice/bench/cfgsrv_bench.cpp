@@ -2,9 +2,16 @@
 // empty root (every default written in one transaction), a start on a full
 // database, and one set command end to end (the store written, the command
 // on the bus, the row written with a full file sync, the notification back
-// to the writer), also with an unchanged value (no write).
+// to the writer), also with an unchanged value (no write). The disk decides
+// the figures with a sync: each row shows the measured fdatasync time of a
+// 4 KB write in the same folder (fdatasync_ms, a median of 20). The first
+// start also shows its durable commits (commits, goal 1) and the exchanges
+// with the data-share store (exchanges, goal at most 10 for 162 keys).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +26,7 @@
 #include "mtconfigservice/mtconfigservice.h"
 #include "mtdispatch/mtdispatch.h"
 #include "mtdispatch/mtsubstable.h"
+#include "dssinner.h"  // the store server's count of exchanges
 #include "mtdss/mtdss.h"
 #include "nex/nex.h"
 #include "service/mtcfgsrvins.h"
@@ -116,6 +124,25 @@ void Teardown() {
   (void)!system(("rm -rf '" + g_strRoot + "'").c_str());
 }
 
+// The median time of writing 4 KB and fdatasync in the root, in ms.
+double FdatasyncMs() {
+  const std::string path = g_strRoot + "/fdatasync.probe";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return 0;
+  std::vector<char> block(4096, 'x');
+  std::vector<double> ms;
+  for (int i = 0; i < 20; i++) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (pwrite(fd, block.data(), block.size(), 0) != static_cast<ssize_t>(block.size()) || fdatasync(fd) != 0) break;
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  close(fd);
+  unlink(path.c_str());
+  if (ms.empty()) return 0;
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
 bool StartAndWait() {
   if (!ConfigServiceStart(nullptr)) return false;
   while (MtConfigServiceIns()->m_emInsState.load() != MT_INS_STATE_RUNNING) std::this_thread::yield();
@@ -124,14 +151,21 @@ bool StartAndWait() {
 
 void BM_FirstStartOnEmptyRoot(benchmark::State& state) {
   Setup();
+  u64 exchanges = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ConfigServiceStop();
     RemoveDb();
+    const u64 before = DssRpcRequestCount();
     state.ResumeTiming();
     if (!StartAndWait()) state.SkipWithError("start failed");
+    exchanges = DssRpcRequestCount() - before;
   }
   state.counters["keys"] = MTCFG_KEY_COUNT;
+  // Data-share exchanges of the last first start (the store filled in batches).
+  state.counters["exchanges"] = static_cast<double>(exchanges);
+  state.counters["commits"] = MtConfigServiceIns()->DbCommits();
+  state.counters["fdatasync_ms"] = FdatasyncMs();
 }
 BENCHMARK(BM_FirstStartOnEmptyRoot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -173,6 +207,7 @@ void BM_SetCommandEndToEnd(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations());
+  state.counters["fdatasync_ms"] = FdatasyncMs();
 }
 BENCHMARK(BM_SetCommandEndToEnd)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -126,29 +126,36 @@ double RawRoundTripNs(size_t size, int rounds) {
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / rounds;
 }
 
+// One bus round and one raw pair per iteration, interleaved, each timed on
+// its own: the ratio x_raw of a repetition compares rounds made under the
+// same load. The row's time is the bus round's.
 void BM_BusRoundTrip(benchmark::State& state) {
   Setup();
   const size_t size = static_cast<size_t>(state.range(0));
   RawRoundTripNs(size, 100);  // warm-up
-  double rawNs = RawRoundTripNs(size, 1000);
   mt::TBytes blob;
   blob.set_value(std::string(size, 'p'));
   CMtMsg req;
   req.SetMsgId("Ev_MT_Bench_Req");
   req.AddBody(&blob);
-  auto t0 = std::chrono::steady_clock::now();
+  double busNs = 0;
+  double rawNs = 0;
   for (auto _ : state) {
+    rawNs += RawRoundTripNs(size, 1);
     u64 target = g_qwAnswers.load() + 1;
+    auto t0 = std::chrono::steady_clock::now();
     PostToBus(req, MAKEIID(kAskApp, 1));
     WaitFor(g_qwAnswers, target);
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    busNs += ns;
+    state.SetIterationTime(ns / 1e9);
   }
-  double busNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
-                 static_cast<double>(state.iterations());
-  state.counters["raw_us"] = rawNs / 1000.0;
-  state.counters["x_raw"] = busNs / rawNs;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["raw_us"] = rawNs / n / 1000.0;
+  state.counters["x_raw"] = rawNs > 0 ? busNs / rawNs : 0;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size * 2));
 }
-BENCHMARK(BM_BusRoundTrip)->Arg(100)->Arg(4096)->Arg(61440)->UseRealTime();
+BENCHMARK(BM_BusRoundTrip)->Arg(100)->Arg(4096)->Arg(61440)->UseManualTime()->Repetitions(5);
 
 void BM_BusFanOut(benchmark::State& state) {
   Setup();

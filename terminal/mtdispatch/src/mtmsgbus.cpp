@@ -46,20 +46,16 @@ void CMsgDispatchRecord::AddRecord(const std::string& strName, const TAppInsNode
                                    const TAppInsNode& tDst, u32 dwType) {
   TMtLocalTime tLocal{};
   MtGetLocalTime(&tLocal);
-  mt::TMTTime tTime;
-  tTime.set_year(static_cast<u32>(tLocal.nYear));
-  tTime.set_month(static_cast<u32>(tLocal.nMonth));
-  tTime.set_day(static_cast<u32>(tLocal.nDay));
-  tTime.set_hour(static_cast<u32>(tLocal.nHour));
-  tTime.set_minute(static_cast<u32>(tLocal.nMinute));
-  tTime.set_second(static_cast<u32>(tLocal.nSecond));
-  tTime.set_microsecond(static_cast<u32>(tLocal.nMilliSecond));
+  const TTime tTime{static_cast<u16>(tLocal.nYear),   static_cast<u8>(tLocal.nMonth),
+                    static_cast<u8>(tLocal.nDay),     static_cast<u8>(tLocal.nHour),
+                    static_cast<u8>(tLocal.nMinute),  static_cast<u8>(tLocal.nSecond),
+                    static_cast<u16>(tLocal.nMilliSecond)};
   std::lock_guard<std::mutex> g(m_cLock);
   if (m_dwLimit != 0) TrimTo(m_dwLimit - 1);
   m_queName.push_back(strName);
   m_queSrc.push_back(tSrc);
   m_queDst.push_back(tDst);
-  m_queTime.push_back(std::move(tTime));
+  m_queTime.push_back(tTime);
   m_queType.push_back(dwType);
 }
 
@@ -88,8 +84,18 @@ std::vector<CMsgDispatchRecord::TItem> CMsgDispatchRecord::Snapshot() const {
   std::lock_guard<std::mutex> g(m_cLock);
   std::vector<TItem> vecOut;
   vecOut.reserve(m_queName.size());
-  for (size_t i = 0; i < m_queName.size(); i++)
-    vecOut.push_back(TItem{m_queName[i], m_queSrc[i], m_queDst[i], m_queTime[i], m_queType[i]});
+  for (size_t i = 0; i < m_queName.size(); i++) {
+    const TTime& t = m_queTime[i];
+    mt::TMTTime tTime;
+    tTime.set_year(t.wYear);
+    tTime.set_month(t.byMonth);
+    tTime.set_day(t.byDay);
+    tTime.set_hour(t.byHour);
+    tTime.set_minute(t.byMinute);
+    tTime.set_second(t.bySecond);
+    tTime.set_microsecond(t.wMilli);
+    vecOut.push_back(TItem{m_queName[i], m_queSrc[i], m_queDst[i], tTime, m_queType[i]});
+  }
   return vecOut;
 }
 
@@ -425,7 +431,10 @@ u32 CMtDispatchMsgHandler::OnUnSubscribeCmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwS
 
 // ---- CMtDispatchIns -----------------------------------------------------------------------
 
-CMtDispatchIns::CMtDispatchIns() : m_pcMsgHandler(CMtDispatchMsgHandler::GetInstance(this)) {}
+CMtDispatchIns::CMtDispatchIns() : m_pcMsgHandler(CMtDispatchMsgHandler::GetInstance(this)) {
+  // Dispatch rewrites the session string only: the bodies pass untouched.
+  KeepBodiesEncoded(true);
+}
 
 CMtDispatchIns::~CMtDispatchIns() { CMtDispatchMsgHandler::Destroy(); }
 

@@ -1,6 +1,9 @@
 // mtDscSetData and mtDscGetData of 200-byte and 8 KB values from 1 and 8
 // threads: operations per second (items_per_second) and the 99th
-// percentile of one call (p99_us, the mean of the threads' own p99).
+// percentile of one call (p99_us, the mean of the threads' own p99); three
+// repetitions, medians. Goal: 8 threads' gets of 200 bytes reach 3 times one
+// thread's rate (the client keeps a small pool of connections; the server is
+// one task, so the 8 KB rows stay bound by its XML and base64 work).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -77,8 +80,8 @@ void BM_DscGet(benchmark::State& state) {
   state.counters["p99_us"] = benchmark::Counter(P99Us(us), benchmark::Counter::kAvgThreads);
 }
 
-BENCHMARK(BM_DscSet)->Arg(200)->Arg(8192)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(BM_DscGet)->Arg(200)->Arg(8192)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_DscSet)->Arg(200)->Arg(8192)->Threads(1)->Threads(8)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_DscGet)->Arg(200)->Arg(8192)->Threads(1)->Threads(8)->UseRealTime()->Repetitions(3);
 
 }  // namespace
 

@@ -23,5 +23,7 @@ void DssSetPortVar(u16 wPort);
 u16 DssGetPortVar();
 // Connections the server holds now.
 u32 DssRpcConnectionCount();
+// Requests the server has seen since the process started.
+u64 DssRpcRequestCount();
 
 #endif  // MTDSS_DSSINNER_H

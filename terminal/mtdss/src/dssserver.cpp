@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dssinner.h"
 #include "dssstore.h"
@@ -107,6 +109,60 @@ class CGetData : public XmlRpc::XmlRpcServerMethod {
   std::unique_ptr<u8[]> m_pbyBuf;  // the server task's get buffer
 };
 
+// Many keys in one request, under one take of the store's lock.
+class CSetDataBatch : public XmlRpc::XmlRpcServerMethod {
+ public:
+  CSetDataBatch() : XmlRpcServerMethod("SetDataBatch", nullptr) {}
+  std::string help() override { return "SetDataBatch"; }
+  void execute(XmlRpcValue& params, XmlRpcValue& result) override {
+    const XmlRpcValue* list = Param(params, 0, XmlRpcValue::TypeArray, "SetDataBatch");
+    const int n = list != nullptr ? list->size() : 0;
+    if (n > static_cast<int>(MTDSS_BATCH_MAX)) {
+      MtLogWarn(MTDSS_LOG_TAG, "[SetDataBatch]%d entries refused, at most %u", n, MTDSS_BATCH_MAX);
+      SetStatus(result, MTDSS_ERR_FAILED);
+      return;
+    }
+    // Every entry is checked before any is stored.
+    std::vector<std::pair<const std::string*, const XmlRpcValue::BinaryData*>> entries;
+    entries.reserve(static_cast<size_t>(n));
+    static const std::string s_strEmpty;
+    static const XmlRpcValue::BinaryData s_cEmpty;
+    for (int i = 0; i < n; i++) {
+      XmlRpcValue& pair = const_cast<XmlRpcValue&>((*list)[i]);
+      if (pair.getType() != XmlRpcValue::TypeArray)
+        throw XmlRpc::XmlRpcException("SetDataBatch: entry " + std::to_string(i + 1) + " is no pair");
+      const XmlRpcValue* k = Param(pair, 0, XmlRpcValue::TypeString, "SetDataBatch");
+      const XmlRpcValue* v = Param(pair, 1, XmlRpcValue::TypeBase64, "SetDataBatch");
+      entries.emplace_back(k != nullptr ? &static_cast<const std::string&>(*k) : &s_strEmpty,
+                           v != nullptr ? &static_cast<const XmlRpcValue::BinaryData&>(*v) : &s_cEmpty);
+    }
+    std::vector<u32> statuses(static_cast<size_t>(n), MTDSS_ERR_NO_NODE);
+    {
+      std::lock_guard<std::mutex> g(DssStoreLock());
+      CDssStore* s = DssStorePtr();
+      for (int i = 0; i < n && s != nullptr; i++) {
+        const XmlRpcValue::BinaryData& data = *entries[static_cast<size_t>(i)].second;
+        statuses[static_cast<size_t>(i)] =
+            data.size() > MTDSS_VALUE_MAX
+                ? MTDSS_ERR_TOO_LONG
+                : s->Set(*entries[static_cast<size_t>(i)].first, data.data(), static_cast<u32>(data.size()));
+      }
+    }
+    SetStatus(result, MTDSS_OK);
+    XmlRpcValue out;
+    out.setSize(n);
+    for (int i = 0; i < n; i++) {
+      const u32 status = statuses[static_cast<size_t>(i)];
+      if (status != MTDSS_OK && !entries[static_cast<size_t>(i)].second->empty())
+        MtLogWarn(MTDSS_LOG_TAG, "[SetDataBatch]%s: %u bytes refused with %u",
+                  MtRpcLogText(*entries[static_cast<size_t>(i)].first).c_str(),
+                  static_cast<u32>(entries[static_cast<size_t>(i)].second->size()), status);
+      out[i] = static_cast<int>(status);
+    }
+    result[1] = out;
+  }
+};
+
 class CDelData : public XmlRpc::XmlRpcServerMethod {
  public:
   CDelData() : XmlRpcServerMethod("DelData", nullptr) {}
@@ -129,6 +185,7 @@ struct TDssServerCtrl {
   CSetData cSetData;
   CGetData cGetData;
   CDelData cDelData;
+  CSetDataBatch cSetDataBatch;
   bool bMethodsAdded = false;
   SEMHANDLE hHandshake = nullptr;
   TASKHANDLE hTask = 0;
@@ -224,6 +281,7 @@ int InitDSS(u16* pwPort) {
     c.cServer.addMethod(&c.cSetData);
     c.cServer.addMethod(&c.cGetData);
     c.cServer.addMethod(&c.cDelData);
+    c.cServer.addMethod(&c.cSetDataBatch);
     c.bMethodsAdded = true;
   }
   // A task whose binds all failed is still joinable.
@@ -275,3 +333,4 @@ void DssSetBindFilter(TDssBindFilter pfFilter) { g_pfBindFilter.store(pfFilter);
 void DssSetPortVar(u16 wPort) { g_wPortVar.store(wPort); }
 u16 DssGetPortVar() { return g_wPortVar.load(); }
 u32 DssRpcConnectionCount() { return Ctrl().cServer.Connections(); }
+u64 DssRpcRequestCount() { return Ctrl().cServer.Requests(); }

@@ -56,6 +56,34 @@ TEST_F(DssClient, TypedValuesRoundTrip) {
   EXPECT_EQ(mtDscGetData("emMt_Cfg_X", nullptr), 1);
 }
 
+// Many keys in a few exchanges: one result per item, a value above the
+// limit refused alone.
+TEST_F(DssClient, BatchStoresManyKeysInFewExchanges) {
+  std::vector<TDssSetItem> items;
+  for (int i = 0; i < 162; i++)
+    items.push_back(TDssSetItem{"emMt_Cfg_K" + std::to_string(i), std::string(static_cast<size_t>(i * 7), 'v'), ""});
+  items[5].strValue = std::string(MTDSS_VALUE_MAX + 1, 'x');
+  const u64 before = DssRpcRequestCount();
+  std::vector<int> results;
+  EXPECT_EQ(1u, SetDataBatch(items, &results));
+  // About 90 KB of values, 120 KB as base64: three or four bodies, one more
+  // where the refused value splits the list.
+  EXPECT_LE(DssRpcRequestCount() - before, 6u);
+  ASSERT_EQ(items.size(), results.size());
+  for (size_t i = 0; i < items.size(); i++) {
+    EXPECT_EQ(i == 5 ? 1 : 0, results[i]) << i;
+    if (i != 5) {
+      EXPECT_EQ(items[i].strValue, Raw(items[i].strKey)) << i;
+    }
+  }
+  EXPECT_EQ("<none>", Raw(items[5].strKey));
+  // A type given with an item is kept for the console, as mtDscSetData does.
+  const mt::TMtApsLoginParam login = Login("batch");
+  std::vector<TDssSetItem> typed{{"emMt_Cfg_Typed", login.SerializeAsString(), login.GetDescriptor()->full_name()}};
+  EXPECT_EQ(0u, SetDataBatch(typed, nullptr));
+  EXPECT_EQ("mt.TMtApsLoginParam", DssKeyType("emMt_Cfg_Typed"));
+}
+
 TEST_F(DssClient, BytesOfAnotherTypeAreAFailure) {
   ASSERT_EQ(SetData("emMt_Rt_Garbage", "\xff\xff\xff\xff", 4), 0);
   mt::TString s;
@@ -103,7 +131,9 @@ TEST_F(DssClient, DisabledFlagStopsTheTypedCallsOnly) {
   mt::TU32 v;
   v.set_value(7);
   ASSERT_EQ(mtDscSetData("emMt_Rt_V", &v), 0);
+  EXPECT_EQ(MtDssIsDisabled(), 0);
   EXPECT_EQ(MtDssSetDisabled(1), 0);
+  EXPECT_NE(MtDssIsDisabled(), 0);
   v.set_value(8);
   EXPECT_EQ(mtDscSetData("emMt_Rt_V", &v), 1);
   mt::TU32 out;
@@ -111,6 +141,7 @@ TEST_F(DssClient, DisabledFlagStopsTheTypedCallsOnly) {
   EXPECT_FALSE(out.has_value());
   EXPECT_NE(Raw("emMt_Rt_V"), "<none>");  // the raw calls still work
   MtDssSetDisabled(0);
+  EXPECT_EQ(MtDssIsDisabled(), 0);
   ASSERT_EQ(mtDscGetData("emMt_Rt_V", &out), 0);
   EXPECT_EQ(out.value(), 7u);
 }

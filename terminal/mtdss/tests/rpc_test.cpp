@@ -123,6 +123,52 @@ TEST_F(DssRpc, MethodsAnswerWithStatusArrays) {
   EXPECT_FALSE(fault_);
 }
 
+// "SetDataBatch": one status per pair, under its bound of entries; a list
+// above it stores nothing.
+TEST_F(DssRpc, BatchSetsPairsWithinItsBound) {
+  auto Pairs = [](int n, const std::string& value) {
+    XmlRpcValue list;
+    list.setSize(n);
+    for (int i = 0; i < n; i++) {
+      XmlRpcValue pair;
+      pair[0] = "emMt_Cfg_Batch" + std::to_string(i);
+      pair[1] = Bytes(value);
+      list[i] = pair;
+    }
+    return list;
+  };
+  XmlRpcValue list = Pairs(3, "v");
+  list[1][1] = Bytes(std::string(16385, 'b'));  // too long: refused alone
+  XmlRpcValue p;
+  p[0] = list;
+  XmlRpcValue r = Call("SetDataBatch", p);
+  ASSERT_EQ(Status(r), 0);
+  ASSERT_EQ(r[1].getType(), XmlRpcValue::TypeArray);
+  ASSERT_EQ(r[1].size(), 3);
+  EXPECT_EQ(static_cast<int>(r[1][0]), 0);
+  EXPECT_EQ(static_cast<int>(r[1][1]), 4);
+  EXPECT_EQ(static_cast<int>(r[1][2]), 0);
+  EXPECT_EQ(AsText(Get("emMt_Cfg_Batch2", 10)[1]), "v");
+  EXPECT_EQ(Status(Get("emMt_Cfg_Batch1", 10)), 1);
+
+  p[0] = Pairs(static_cast<int>(MTDSS_BATCH_MAX) + 1, "w");
+  r = Call("SetDataBatch", p);
+  EXPECT_EQ(Status(r), 1);
+  EXPECT_EQ(r.size(), 1);
+  EXPECT_EQ(AsText(Get("emMt_Cfg_Batch0", 10)[1]), "v");  // nothing of it stored
+  p[0] = Pairs(static_cast<int>(MTDSS_BATCH_MAX), "w");
+  EXPECT_EQ(Status(Call("SetDataBatch", p)), 0);
+  EXPECT_EQ(AsText(Get("emMt_Cfg_Batch0", 10)[1]), "w");
+  EXPECT_FALSE(fault_);
+  // An entry that is no pair of a text and bytes is a fault, and nothing is stored.
+  XmlRpcValue bad = Pairs(2, "x");
+  bad[1] = XmlRpcValue(7);
+  p[0] = bad;
+  Call("SetDataBatch", p);
+  EXPECT_TRUE(fault_);
+  EXPECT_EQ(AsText(Get("emMt_Cfg_Batch0", 10)[1]), "w");
+}
+
 TEST_F(DssRpc, MissingParametersAreEmptyAndWrongTypesFault) {
   ASSERT_EQ(Status(Set("emMt_Rt_K", "12345")), 0);
   XmlRpcValue none;
@@ -157,7 +203,9 @@ TEST_F(DssRpc, MissingParametersAreEmptyAndWrongTypesFault) {
   ASSERT_EQ(methods.getType(), XmlRpcValue::TypeArray);
   std::string all;
   for (int i = 0; i < methods.size(); i++) all += static_cast<std::string&>(methods[i]) + ",";
-  for (const char* m : {"SetData,", "GetData,", "DelData,"}) EXPECT_NE(all.find(m), std::string::npos) << all;
+  for (const char* m : {"SetData,", "GetData,", "DelData,", "SetDataBatch,"})
+    EXPECT_NE(all.find(m), std::string::npos) << all;
+  EXPECT_EQ(all.find("system.multicall"), std::string::npos) << all;
   XmlRpcValue name;
   name[0] = std::string("GetData");
   EXPECT_EQ(static_cast<std::string&>(Call("system.methodHelp", name)), "GetData");

@@ -251,6 +251,48 @@ TEST_F(CodecTest, MutatedEnvelopesDecodeWholeOrNotAtAll) {
   }
 }
 
+// A router's decode: the header is read, the bodies pass through as the
+// bytes that came (also bytes a fresh encode would write differently), and
+// are decoded only when asked for.
+TEST_F(CodecTest, KeptBodiesPassThroughUntouchedAndDecodeOnUse) {
+  mt::TU32 value;
+  value.set_value(300);
+  // The same value with a redundant field before it: kept as it is.
+  const std::string odd = std::string("\x08\x01", 2) + value.SerializeAsString();
+  Bytes in = RawEnvelope({{"mt.TU32", odd}, {"mt.TBOOL32", ""}});
+  CMtMsg msg;
+  ASSERT_TRUE(msg.DecodeKeepBodies(in.data(), static_cast<u16>(in.size())));
+  EXPECT_EQ("Ev_MT_Raw_Ntf", msg.GetMsgId());
+  EXPECT_EQ(2u, msg.GetBodyNum());
+  msg.SetSessionId("6946817*0");
+  Bytes out = Encode(msg);
+  CMtMsg plain;
+  ASSERT_TRUE(plain.Decode(in.data(), static_cast<u16>(in.size())));
+  plain.SetSessionId("6946817*0");
+  // Header rewritten, body bytes as they came: longer than a fresh encode by
+  // exactly the redundant field.
+  EXPECT_EQ(Encode(plain).size() + 2, out.size());
+  EXPECT_NE(std::string(out.begin(), out.end()).find(odd), std::string::npos);
+  CMtMsg back;
+  ASSERT_TRUE(back.Decode(out.data(), static_cast<u16>(out.size())));
+  EXPECT_EQ("6946817*0", back.GetSessionId());
+  EXPECT_EQ(300u, static_cast<mt::TU32*>(back.GetBody(0))->value());
+  // Asked for, the kept bodies decode like any others.
+  ASSERT_NE(nullptr, msg.GetBody(1));
+  EXPECT_EQ(300u, static_cast<mt::TU32*>(msg.GetBody(0))->value());
+  EXPECT_EQ("mt.TBOOL32", msg.GetBody(1)->GetTypeName());
+
+  // An unknown type is refused at once; damaged payload bytes only on use.
+  Bytes unknown = RawEnvelope({{"mt.TU32", value.SerializeAsString()}, {"mt.NoSuchType", ""}});
+  EXPECT_FALSE(msg.DecodeKeepBodies(unknown.data(), static_cast<u16>(unknown.size())));
+  EXPECT_EQ(0u, msg.GetBodyNum());
+  Bytes damaged = RawEnvelope({{"mt.TU32", "\x08"}});
+  ASSERT_TRUE(msg.DecodeKeepBodies(damaged.data(), static_cast<u16>(damaged.size())));
+  EXPECT_EQ(1u, msg.GetBodyNum());
+  EXPECT_EQ(nullptr, msg.GetBody(0));
+  EXPECT_EQ(0u, msg.GetBodyNum());
+}
+
 TEST_F(CodecTest, RequestPathAndBodyListEdges) {
   CMtMsg msg;
   msg.PushReqPath("");

@@ -2,6 +2,8 @@
 // services that report their start ("dispatch" and the configuration
 // service) have both been recorded in the table. MtSysStart runs on a thread
 // of its own (it goes on into its one-second wait); the stop is not timed.
+// Each repetition is one whole first start on a fresh root; MtSysStop
+// withdraws the view, so a start never sees the results of the one before.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,7 +75,7 @@ void BM_StartToLastStartResult(benchmark::State& state) {
   }
   RemoveTree(dir);
 }
-BENCHMARK(BM_StartToLastStartResult)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToLastStartResult)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

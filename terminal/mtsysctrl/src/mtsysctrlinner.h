@@ -30,6 +30,11 @@ void RpcClientInit(u16 wPort);
 
 // Forgets the published table (a new start is under way).
 void ResetView();
+// The stop: the published table is withdrawn, so that no reader takes it
+// for the next start's; the last copy is kept for RetiredView.
+void RetireView();
+// The table as the last stop left it (every entry ended); FALSE before any stop.
+BOOL32 RetiredView(TMtSysCtrlView* ptView);
 
 // Texts of outside records cut for a log line.
 std::string Printable(const std::string& strText, size_t nMax = 64);

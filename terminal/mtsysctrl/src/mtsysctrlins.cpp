@@ -18,6 +18,8 @@ struct TShared {
   std::mutex cLock;
   bool bValid = false;
   TMtSysCtrlView tView;
+  bool bRetiredValid = false;
+  TMtSysCtrlView tRetired;  // the table as a stop left it
 };
 
 TShared& Shared() {
@@ -45,6 +47,23 @@ void mtsysctrl::ResetView() {
   std::lock_guard<std::mutex> g(tShared.cLock);
   tShared.bValid = false;
   tShared.tView = TMtSysCtrlView();
+}
+
+void mtsysctrl::RetireView() {
+  TShared& tShared = Shared();
+  std::lock_guard<std::mutex> g(tShared.cLock);
+  tShared.bRetiredValid = tShared.bValid;
+  tShared.tRetired = std::move(tShared.tView);
+  tShared.bValid = false;
+  tShared.tView = TMtSysCtrlView();
+}
+
+BOOL32 mtsysctrl::RetiredView(TMtSysCtrlView* ptView) {
+  TShared& tShared = Shared();
+  std::lock_guard<std::mutex> g(tShared.cLock);
+  if (!tShared.bRetiredValid) return FALSE;
+  if (ptView != nullptr) *ptView = tShared.tRetired;
+  return TRUE;
 }
 
 // ---- Instance -------------------------------------------------------------------------

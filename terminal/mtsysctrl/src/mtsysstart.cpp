@@ -371,6 +371,7 @@ s32 MtSysStop() {
     NexQuit();
     g_bNexStartedHere = false;
   }
+  mtsysctrl::RetireView();
   g_bStarted = false;
   return nRet;
 }

@@ -79,6 +79,7 @@ class CMtRpcConnection : public XmlRpc::XmlRpcServerConnection {
 
  protected:
   void executeRequest() override {
+    m_pcOwner->RequestSeen();
     std::string method;
     const EmMtRpcBody body = MtRpcCheckBody(_request.data(), _request.size(), MTRPC_NESTING_MAX, &method);
     if (body != emMtRpcBodyOk) {

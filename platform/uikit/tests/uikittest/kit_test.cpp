@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QTest>
@@ -100,6 +101,21 @@ std::string saveScreenshot(QWidget* widget, const std::string& name) {
   const std::string path = screenshotDir() + "/" + name + ".png";
   const QPixmap shot = widget->grab();
   return shot.save(QString::fromStdString(path), "PNG") ? path : std::string();
+}
+
+std::string screenshotName(const std::string& base) {
+  const std::string platform = platformName();
+  return platform == "offscreen" ? base : base + "-" + platform;
+}
+
+bool drewSomething(const std::string& path) {
+  QImage img(QString::fromStdString(path));
+  if (img.isNull()) return false;
+  const QRgb first = img.pixel(0, 0);
+  for (int y = 0; y < img.height(); y += 3)
+    for (int x = 0; x < img.width(); x += 3)
+      if (img.pixel(x, y) != first) return true;
+  return false;
 }
 
 }  // namespace uikittest

@@ -49,6 +49,12 @@ std::string screenshotDir();
 // Writes widget (with its children) as <dir>/<name>.png; returns the path,
 // empty when it could not be written.
 std::string saveScreenshot(QWidget* widget, const std::string& name);
+// base for the offscreen platform, base-<platform> for another, so a run
+// under Xvfb keeps the offscreen pictures.
+std::string screenshotName(const std::string& base);
+// True when the picture at path holds more than one colour: it drew
+// something.
+bool drewSomething(const std::string& path);
 
 }  // namespace uikittest
 

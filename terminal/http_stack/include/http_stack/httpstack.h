@@ -4,7 +4,7 @@
 //
 // Thread safety: everything below the records is guarded by the stack lock
 // (seli.h); the public entry points take it themselves. Completion callbacks
-// run with the lock held (see loHttpCompletionCallback).
+// run after the lock is let go, one at a time (see loHttpCompletionCallback).
 #ifndef HTTP_STACK_HTTPSTACK_H
 #define HTTP_STACK_HTTPSTACK_H
 
@@ -313,10 +313,19 @@ class CHttpTransferManager {
   // false when there is none.
   bool EvictIdleConnection(const CHttpTransfer* except);
 
-  // Ends a transaction: its callback runs once the stack's current operation
-  // has finished (FlushCompletions), still under the stack lock.
+  // Ends a transaction: its callback runs when the thread that ended it lets
+  // go of the stack lock, on that thread and without the lock (or on the
+  // thread that is delivering callbacks at that moment); callbacks run one at
+  // a time, in the order their transactions ended.
   void Complete(std::unique_ptr<CHttpTransaction> transaction, int result);
+  // Delivers the waiting callbacks now when the calling thread does not hold
+  // the stack lock; under the lock it leaves them to the last release.
   void FlushCompletions();
+
+  struct TPending {
+    std::unique_ptr<CHttpTransaction> transaction;
+    int result;
+  };
 
   size_t TransferCount() const { return m_lstTransfers.size(); }
   CHttpTransfer* TransferAt(size_t i) { return m_lstTransfers[i].get(); }
@@ -328,13 +337,7 @@ class CHttpTransferManager {
                              const std::string& destHost, uint16_t destPort,
                              const std::string& user, const std::string& password, bool tls);
   const CHttpTransfer* m_pBusy = nullptr;  // transfer reading a reply right now
-  struct TPending {
-    std::unique_ptr<CHttpTransaction> transaction;
-    int result;
-  };
   std::vector<std::unique_ptr<CHttpTransfer>> m_lstTransfers;
-  std::deque<TPending> m_lstCompletions;
-  bool m_bFlushing = false;
 };
 
 // Starts the stack on the first call (lock, 8 socket slots, loop and resolver

@@ -10,8 +10,10 @@
 //           reply, 3 body could not be decompressed.
 //   body/headers: valid only during the call (the stack frees them afterwards);
 //           both are followed by a NUL byte that is not counted in the length.
-// Runs with the stack lock held, on the stack's network thread or on the thread
-// that called into the stack. It must return quickly; it may add new requests.
+// Runs without the stack lock, one callback at a time, in the order the
+// requests ended: on the stack's network thread or on the thread that called
+// into the stack. It should return quickly (the next callbacks wait for it);
+// it may add new requests.
 // The return value is ignored.
 typedef int (*loHttpCompletionCallback)(int result, int64_t status, const char* body,
                                         uint64_t bodyLen, const char* headers,

@@ -3,8 +3,8 @@
 // growable byte buffer.
 //
 // Thread safety: every li* function and seliSelect take the stack lock; the
-// loop's callbacks run with it held on the thread that runs seliSelect, so a
-// callback may call any function of this layer. seliInit/seliEnd are meant for
+// loop's socket callbacks run with it held on the thread that runs
+// seliSelect, so a callback may call any function of this layer. seliInit/seliEnd are meant for
 // start and end of the stack and must not race with the other calls.
 #ifndef HTTP_STACK_SELI_H
 #define HTTP_STACK_SELI_H
@@ -14,10 +14,28 @@
 
 // ---- stack lock and clock -------------------------------------------------
 
+// The stack lock: recursive, and it knows how deep the calling thread holds
+// it. When a thread lets go of it for the last time, the release hook runs on
+// that thread without the lock (the stack delivers its completions there).
+class HttpStackMutex {
+ public:
+  void lock();
+  bool try_lock();
+  void unlock();
+  // True while the calling thread holds the lock.
+  bool HeldByThisThread() const;
+
+ private:
+  std::recursive_mutex m_mutex;
+};
+
 // Creates the process-wide recursive stack lock; later calls do nothing.
 void HttpStackLockInit();
 // The stack lock (created on first use).
-std::recursive_mutex& HttpStackLock();
+HttpStackMutex& HttpStackLock();
+// The function run when a thread releases the stack lock for the last time
+// (one for the process; null for none).
+void HttpStackSetReleaseHook(void (*hook)());
 // Milliseconds of the replaceable monotonic clock; every time-out of the stack
 // is measured with it.
 uint64_t HttpStackNowMs();
@@ -132,6 +150,9 @@ int liConnectSock5(const liSock5Param* param);
 // Returns at once (leaving nearly all the time) when no socket is open.
 // Call with the stack lock NOT held.
 int seliSelect(int* timeoutMs);
+// A function seliSelect runs right before it waits, without the stack lock
+// (the stack delivers its completions there); null for none.
+void seliSetBeforeWait(void (*fn)());
 // Wakes a seliSelect or seliWait that is waiting; safe from any thread.
 void seliWake();
 // Waits up to ms real milliseconds or until seliWake is called.

@@ -105,13 +105,24 @@ class CExtraData {};
 
 // The writer's single instance: rebuilds each posted event and hands it to
 // the rolling file appender at the root of the file hierarchy.
+// Lines are written in batches: one write when the queue is drained, when
+// 64 KB gathered or 20 ms (platform clock) after the first line waiting, and
+// when the application ends.
 class CNexFileInstance : public CInstance {
  public:
   void InstanceEntry(CMessage* pcMsg) override;
   void InstanceDump(u32) override {}
   void DaemonInstanceDump(u32) override {}
-  void InstanceExit() override {}
+  void InstanceExit() override;
 };
+
+// Lines the writer has written to the files (any task).
+u32 LogStackFileWrittenCount();
+
+// One line in the layout LOGSTACK_LAYOUT, byte for byte as log4cplus's
+// PatternLayout writes it, into strLine (replaced). The writer formats with
+// it: the date and time are formatted once per second, not once per line.
+void LogStackFormatLine(const log4cplus::spi::InternalLoggingEvent& tEvent, std::string& strLine);
 
 typedef zTemplate<CNexFileInstance, 1, CExtraData, 0> CNexFileApp;
 
@@ -139,6 +150,7 @@ class CLocalFileAppender : public log4cplus::Appender {
 
  private:
   BOOL32 PostRecord(const char* pchRecord, u32 dwLen);
+  BOOL32 WaitForRoomAndPost(const char* pchRecord, u32 dwLen);
 
   std::atomic<u32> m_dwOutputOn{0};
   u16 m_wAppId;

@@ -75,6 +75,11 @@ class CAbstractIns : public CInstance {
   std::atomic<u32> m_emInsState;  // read by the console and by tests
   CApp* m_pcApp;
 
+ protected:
+  // A router that only rewrites headers keeps the bodies of the records it
+  // gets encoded (CMtMsg::DecodeKeepBodies); they are decoded only if used.
+  void KeepBodiesEncoded(bool bKeep) { m_bKeepBodies = bKeep; }
+
  private:
   void AddLastMsg(const std::string& strName);
   // Decodes an EV_MT_MSG into pcMsg; false (logged, counted) when it must be dropped.
@@ -82,6 +87,7 @@ class CAbstractIns : public CInstance {
 
   std::mutex m_cLastMsgLock;  // the console reads the list while the task appends
   std::deque<std::string> m_queLastMsg;
+  bool m_bKeepBodies = false;
 };
 
 class CAbstractMsgHandler {

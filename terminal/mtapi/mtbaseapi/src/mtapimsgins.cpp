@@ -100,11 +100,18 @@ u32 MtApiAppStart(IMtBaseApi* pcBaseApi) {
 }
 
 u32 MtApiAppStop() {
-  if (g_bNexOwned.load() == 0) {
+  MtApiApp().m_pcBaseApi.store(nullptr);
+  MtLogInfo(MT_API_LOG_TAG, "[mtbaseapi] MtApiAppStop Success ......\n");
+  return 0;
+}
+
+u32 MtApiAppQuitPlatform() {
+  // The quit waits for every task, the API's among them, which may be
+  // waiting for the lock with a message in hand.
+  if (MtApiLockHeldByMe()) return 1;
+  if (g_bNexOwned.exchange(1) == 0) {
     MtLogInfo(MT_API_LOG_TAG, "[mtbaseapi] MtApiAppStop Call NexQuit \n");
     NexQuit();
   }
-  MtApiApp().m_pcBaseApi.store(nullptr);
-  MtLogInfo(MT_API_LOG_TAG, "[mtbaseapi] MtApiAppStop Success ......\n");
   return 0;
 }

@@ -3,17 +3,44 @@
 #include <arpa/inet.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "mtapiutil.h"
 #include "mtbaseapi/mtbaseapi.h"
 #include "mtlog/mtlog.h"
+#include "mtutils/mttext.h"
+#include "nex/nexnode.h"
 #include "structbase.pb.h"
+#include "structcfg.pb.h"
 #include "structcommon.pb.h"
 
 namespace {
 
 #define MT_API_EV_LOGIN_RSP 1025
 #define MT_API_EV_DISCONNECTED 1026
+// The link supervision of a terminal's node and its connect time-out (ms).
+#define MT_API_NODE_HB_PERIOD 5
+#define MT_API_NODE_HB_MISS 10
+#define MT_API_NODE_CONNECT_MS 100
+#define MT_API_LOGIN_BUF_LEN 32769
+
+bool EnvOn(const char* pchName) {
+  const char* pch = getenv(pchName);
+  return pch != nullptr && strcmp(pch, "1") == 0;
+}
+
+// The address of the dotted text in network order; false when it is none.
+bool ParseIpv4(const std::string& strIp, u32* pdwIp) {
+  in_addr tAddr{};
+  if (inet_pton(AF_INET, strIp.c_str(), &tAddr) != 1) return false;
+  *pdwIp = tAddr.s_addr;
+  return true;
+}
+
+bool IsLoopback(u32 dwIp) { return (ntohl(dwIp) >> 24) == 127; }
 
 struct TMtFSetRow {
   bool bByMode;  // row 8: the data share of the session's mode
@@ -67,20 +94,46 @@ class CMtBaseFSet : public IMtBaseFSet {
     PostCmd("Ev_MT_Subscribe_Cmd", {m_ptSubsList.get()});
   }
 
-  u32 ConnectMt(const std::string&, u16, const std::string&, const std::string&, u32, u32) override {
+  u32 ConnectMt(const std::string& strMtIp, u16 wPort, const std::string& strUsrName,
+                const std::string& strPassword, u32 dwNoConnect, u32 emMtcType) override {
     if (IsDisconnected() == 0) {
       MtLogError(MT_API_LOG_TAG, "[CMtBaseFSet::ConnectMt]ERR_MTAPI_BS_ALREADY_CONNECTED\n");
       return MakeErrCode(4);
     }
-    // Sessions to a terminal on another node are not built yet.
-    MtLogError(MT_API_LOG_TAG, "[CMtBaseFSet::ConnectMt]ERR_MTAPI_BS_CONNECT_FAILED\n");
-    return MakeErrCode(5);
+    if (!mt::EmMtcType_IsValid(static_cast<int>(emMtcType))) {
+      MtLogError(MT_API_LOG_TAG, "[CMtBaseFSet::ConnectMt] terminal type %u is undefined\n", emMtcType);
+      return MakeErrCode(MT_API_ERR_BAD_ARG);
+    }
+    if (dwNoConnect != 0) {
+      SetDstNode(0);
+    } else {
+      const u32 dwNode = ConnectNode(strMtIp, wPort);
+      if (dwNode == 0) {
+        MtLogError(MT_API_LOG_TAG, "[CMtBaseFSet::ConnectMt]ERR_MTAPI_BS_CONNECT_FAILED\n");
+        return MakeErrCode(5);
+      }
+    }
+    const u32 dwRet = MtLoginReq(strUsrName, strPassword, emMtcType);
+    if (dwRet != 0) {
+      MtLogError(MT_API_LOG_TAG, "[CMtBaseFSet::ConnectMt]MtLoginReq failed(%d)...\n", dwRet);
+      // A node nobody will own is not left open.
+      DropNode();
+      return dwRet;
+    }
+    MtLogInfo(MT_API_LOG_TAG, "[CMtBaseFSet::ConnectMt]MtLoginReq success(%d)...\n", 0);
+    return 0;
   }
 
   u32 DisconnectMt(BOOL32 bCheck) override {
     if (bCheck == 1 && IsDisconnected() == 1) return MakeErrCode(6);
     const u32 dwNode = GetDstNode();
-    if (dwNode != 0) NexDisconnectTcpNode(dwNode);
+    if (dwNode != 0) {
+      // No notice of this node's end reaches a later session of this id.
+      const u16 wSession = static_cast<u16>(GetSessionId());
+      NexNodeDiscCBUnReg(dwNode, 106, wSession);
+      NexNodeDiscCBUnReg(dwNode, MT_API_APPID, wSession);
+      NexDisconnectTcpNode(dwNode);
+    }
     ClearConnection();
     return 0;
   }
@@ -152,7 +205,85 @@ class CMtBaseFSet : public IMtBaseFSet {
     return 1;
   }
 
-  u32 OnNodeLost(CMessage*) {
+  // A node to the terminal, routed to its "dispatch"; 0 when the address is
+  // not allowed or nothing answers there. Remote terminals are reached on
+  // loopback only unless a setting allows other addresses: the login's
+  // digest travels unsalted over an unencrypted node.
+  u32 ConnectNode(const std::string& strMtIp, u16 wPort) {
+    u32 dwIp = 0;
+    if (!ParseIpv4(strMtIp, &dwIp)) {
+      MtLogError(MT_API_LOG_TAG, "[CMtBaseFSet::ConnectMt] %s is no IPv4 address\n", strMtIp.c_str());
+      return 0;
+    }
+    if (!IsLoopback(dwIp)) {
+      if (!EnvOn(MT_API_REMOTE_ANY_ADDR_ENV)) {
+        MtLogError(MT_API_LOG_TAG,
+                   "[CMtBaseFSet::ConnectMt] %s is not on loopback; remote terminals elsewhere need %s=1\n",
+                   strMtIp.c_str(), MT_API_REMOTE_ANY_ADDR_ENV);
+        return 0;
+      }
+      MtLogWarn(MT_API_LOG_TAG,
+                "[CMtBaseFSet::ConnectMt] %s is not on loopback: the login digest and every message travel "
+                "unencrypted\n",
+                strMtIp.c_str());
+    }
+    u32 dwLocal = 0;
+    const u32 dwNode = NexConnectTcpNode(dwIp, wPort, MT_API_NODE_HB_PERIOD, MT_API_NODE_HB_MISS,
+                                         MT_API_NODE_CONNECT_MS, &dwLocal, 0);
+    SetDstNode(dwNode);
+    SetDstIID(MT_API_DISPATCH_IID);
+    if (dwNode != 0) m_dwConnAddr.store(dwLocal);
+    PropagateRouteInfo();
+    return dwNode;
+  }
+
+  // Closes the node of a session that will not be created; nobody hears of it.
+  void DropNode() {
+    const u32 dwNode = GetDstNode();
+    if (dwNode != 0) NexDisconnectTcpNode(dwNode);
+    m_dwConnAddr.store(0);
+    m_bConnected.store(0);
+    SetRouteInfo(0, 0, 0, 0);
+  }
+
+  // The login: the user name and the lower-case MD5 of the password, never
+  // the password itself; to the terminal's "dispatch" (any instance).
+  u32 MtLoginReq(const std::string& strUsrName, const std::string& strPassword, u32 emMtcType) {
+    char achDigest[33] = {};
+    MtMd5String(strPassword.data(), static_cast<u32>(strPassword.size()), achDigest);
+    mt::TUserFullInfo tUser;
+    tUser.set_user_name(strUsrName);
+    tUser.set_password(achDigest);
+    tUser.set_mtc_type(static_cast<mt::EmMtcType>(emMtcType));
+    CMtMsg cMsg;
+    cMsg.SetMsgId("Ev_MT_BLL_MTCLogin_Req");
+    cMsg.AddBody(&tUser);
+    return SendLoginMsg(cMsg);
+  }
+
+  u32 SendLoginMsg(CMtMsg& cMsg) {
+    std::unique_ptr<u8[]> pbyBuf(new u8[MT_API_LOGIN_BUF_LEN]());
+    u16 wLen = MT_API_LOGIN_BUF_LEN;
+    if (!cMsg.Encode(pbyBuf.get(), wLen)) return MakeErrCode(7);
+    if (NexPost(MAKEIID(106, 0), EV_MT_MSG, pbyBuf.get(), wLen, GetDstNode(), GetSrcIID(), 0,
+                MT_API_POST_TIMEOUT_MS) != 0)
+      return MakeErrCode(8);
+    return 0;
+  }
+
+  // A notice of a node that is no longer the session's (a session of the
+  // same id on a new node) changes nothing.
+  u32 OnNodeLost(CMessage* pcMsg) {
+    const u32 dwDstNode = GetDstNode();
+    if (pcMsg != nullptr && pcMsg->content != nullptr && pcMsg->length >= sizeof(u32) && dwDstNode != 0) {
+      u32 dwLost = 0;
+      memcpy(&dwLost, pcMsg->content, sizeof(dwLost));
+      if (dwLost != dwDstNode) {
+        MtLogWarn(MT_API_LOG_TAG, "[CMtBaseFSet::OnNodeLost] node %u is not the session's node %u\n", dwLost,
+                  dwDstNode);
+        return 1;
+      }
+    }
     ClearConnection();
     return 1;
   }

@@ -2,6 +2,8 @@
 // initialisation, sessions, the observer, hooks, the API lock and the
 // session snapshot of the entry-point frame.
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,6 +41,9 @@ class CMtApiLock {
 struct TMtBsState {
   CMtApiLock cLock;
   std::atomic<IMtBaseApi*> pcBsApi{nullptr};
+  // Guards the base object's last release against readers outside the API
+  // lock (the session counts), which take a reference under it.
+  std::mutex cBaseLock;
   std::atomic<BOOL32> bInited{0};
   // Changed under the API lock only; each holds one reference per function set.
   std::map<u32, IMtFSet*> mapSession;
@@ -88,6 +93,16 @@ class CLockScope {
 u32 LockHeldCode() { return MtApiMakeErrCode(MT_API_ERR_LOCK_HELD); }
 
 bool Inited() { return S().bInited.load() != 0 && S().pcBsApi.load() != nullptr; }
+
+// The base object with a reference of the caller's, or null when not
+// initialised; callable on any thread, with or without the API lock.
+IMtBaseApi* TakeBaseApi() {
+  std::lock_guard<std::mutex> g(S().cBaseLock);
+  IMtBaseApi* pcApi = S().pcBsApi.load();
+  if (S().bInited.load() == 0 || pcApi == nullptr) return nullptr;
+  pcApi->AddRef();
+  return pcApi;
+}
 
 // REQUIRES: the API lock held. The destroy of VtxMt_DestroySession.
 u32 DestroyLocked(u32 dwSessionId) {
@@ -187,9 +202,15 @@ u32 VtxMt_BSInitalize(u32 dwMode) {
     return 0;
   }
   if (dwMode != 0) {
-    MtLogError(MT_API_LOG_TAG, "[VtxMt_BSInitalize] remote mode(%u) is not available\n", dwMode);
-    MtLogError(MT_API_LOG_TAG, "[VtxMt_BSInitalize] start Faied(%d)......\n", 1);
-    return 1;
+    const char* pchOn = getenv(MT_API_REMOTE_ENV);
+    if (dwMode != 1 || pchOn == nullptr || strcmp(pchOn, "1") != 0) {
+      MtLogError(MT_API_LOG_TAG, "[VtxMt_BSInitalize] mode %u refused: remote mode needs %s=1\n", dwMode,
+                 MT_API_REMOTE_ENV);
+      MtLogError(MT_API_LOG_TAG, "[VtxMt_BSInitalize] start Faied(%d)......\n", 1);
+      return 1;
+    }
+    MtLogWarn(MT_API_LOG_TAG,
+              "[VtxMt_BSInitalize] remote mode: logins travel as unsalted MD5 digests over unencrypted nodes\n");
   }
   NexRegCommand("mtbaseapiver", &mtbaseapiver, "");
   InitMtMsgLib();
@@ -208,8 +229,11 @@ u32 VtxMt_BSInitalize(u32 dwMode) {
     if (pcApi == nullptr) dwRet = 1;
   }
   if (pcApi != nullptr) {
-    S().pcBsApi.store(pcApi);
-    S().bInited.store(1);
+    {
+      std::lock_guard<std::mutex> g(S().cBaseLock);
+      S().pcBsApi.store(pcApi);
+      S().bInited.store(1);
+    }
     pcApi->SetMode(dwMode);
     MtApiAppStart(pcApi);
   }
@@ -233,8 +257,16 @@ u32 VtxMt_BSUninitalize() {
   cLock.Take();
   if (!cLock.Owns()) return LockHeldCode();
   S().bInited.store(0);
-  IMtBaseApi* pcApi = S().pcBsApi.exchange(nullptr);
+  IMtBaseApi* pcApi = nullptr;
+  {
+    std::lock_guard<std::mutex> g(S().cBaseLock);
+    pcApi = S().pcBsApi.exchange(nullptr);
+  }
   if (pcApi != nullptr) pcApi->Release();
+  cLock.Give();
+  // Outside the lock: the platform's quit waits for the API task, which may
+  // be waiting for the lock with a message in hand.
+  MtApiAppQuitPlatform();
   return 0;
 }
 
@@ -292,13 +324,19 @@ u32 VtxMt_SetNotifyCallback(MtNotifyCallback pfCallback) {
 }
 
 u32 VtxMt_GetMaxSessionCount() {
-  IMtBaseApi* pcApi = S().pcBsApi.load();
-  return S().bInited.load() != 0 && pcApi != nullptr ? pcApi->GetMaxSessionCount() : 0;
+  IMtBaseApi* pcApi = TakeBaseApi();
+  if (pcApi == nullptr) return 0;
+  const u32 dwMax = pcApi->GetMaxSessionCount();
+  pcApi->Release();
+  return dwMax;
 }
 
 u32 VtxMt_GetSessionCount() {
-  IMtBaseApi* pcApi = S().pcBsApi.load();
-  return S().bInited.load() != 0 && pcApi != nullptr ? pcApi->GetSessionCount() : 0;
+  IMtBaseApi* pcApi = TakeBaseApi();
+  if (pcApi == nullptr) return 0;
+  const u32 dwCount = pcApi->GetSessionCount();
+  pcApi->Release();
+  return dwCount;
 }
 
 u32 MtApiRegSessionCreateHook(MtApiSessionHook pfHook, const char* pchName) {

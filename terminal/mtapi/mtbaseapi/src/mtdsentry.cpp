@@ -306,6 +306,20 @@ u32 CallOwnGetter(const std::string& strName, u32 s) {
   return 1;
 }
 
+// The getters of their own shape with a null out pointer (the comm-enable
+// one for index 0).
+u32 CallOwnGetterNull(const std::string& strName, u32 s) {
+  if (strName == "GetStaticPicCfg") return VtxMt_GetStaticPicCfg(nullptr, s);
+  if (strName == "GetEmailCfg") return VtxMt_GetEmailCfg(nullptr, MT_DS_EMAIL_LEN, s);
+  if (strName == "GetH323CallingPortRt") return VtxMt_GetH323CallingPortRt(nullptr, s);
+  if (strName == "GetDispModeCfg") return VtxMt_GetDispModeCfg(nullptr, s);
+  if (strName == "GetMtcBannerInfoCfg") return VtxMt_GetMtcBannerInfoCfg(nullptr, s);
+  if (strName == "GetCsvRt") return VtxMt_GetCsvRt(nullptr, s);
+  if (strName == "GetCommEnableListCfg") return VtxMt_GetCommEnableListCfg(0, nullptr, s);
+  if (strName == "GetDCSServerStateRt") return VtxMt_GetDCSServerStateRt(nullptr, s);
+  return 1;
+}
+
 const char* OwnBodies(const std::string& strName) {
   if (strName == "SetStaticPicCfgCmd") return "mt.TStaticPicCfg";
   if (strName == "SetCallProtocolCfgCmd") return "mt.TMTCallerProtocol";
@@ -332,45 +346,77 @@ u32 CallOwnCommand(const std::string& strName, u32 s) {
   return 1;
 }
 
-const std::vector<TMtDsEntryRow>& EntryRows() {
-  static const std::vector<TMtDsEntryRow>* s_pvec = [] {
-    auto* v = new std::vector<TMtDsEntryRow>;
-#define MT_DSG_ROW(name, key, br, call) \
-  v->push_back({"VtxMt_" #name, emMtDsGetter, br, key, "", [](u32 s) -> u32 { call; }});
-#define MT_DSG_REC(name, key, msg, rec, preset, br) \
-  MT_DSG_ROW(name, key, br, auto p = ZeroRec<rec>(); return VtxMt_##name(p.get(), s))
-#define MT_DSG_BOOL(name, key, br) MT_DSG_ROW(name, key, br, BOOL32 b = 0; return VtxMt_##name(&b, s))
-#define MT_DSG_U32(name, key, fb, br) MT_DSG_ROW(name, key, br, u32 d = 0; return VtxMt_##name(&d, s))
-#define MT_DSG_OWN(name, key, msg, br) MT_DSG_ROW(name, key, br, return CallOwnGetter(#name, s))
+// The commands of their own shape that take a pointer, with null.
+u32 CallOwnCommandNull(const std::string& strName, u32 s) {
+  if (strName == "SetStaticPicCfgCmd") return VtxMt_SetStaticPicCfgCmd(1, nullptr, s);
+  if (strName == "HD_SetFastCallListCfgCmd") return VtxMt_HD_SetFastCallListCfgCmd(nullptr, s);
+  return 1;
+}
+constexpr bool SameText(const char* a, const char* b) {
+  return *a == *b && (*a == '\0' || SameText(a + 1, b + 1));
+}
+constexpr bool OwnCommandTakesPointer(const char* pchName) {
+  return SameText(pchName, "SetStaticPicCfgCmd") || SameText(pchName, "HD_SetFastCallListCfgCmd");
+}
+typedef u32 (*TMtDsCall)(u32);
+
+// Constant data: no row is built on a stack.
+const TMtDsEntryRow g_atEntryRows[] = {
+#define MT_DSG_ROW(name, key, br, call, callnull)                                              \
+  {"VtxMt_" #name, emMtDsGetter, br, key, "", [](u32 s) -> u32 { call; }, [](u32 s) -> u32 { callnull; }},
+#define MT_DSG_REC(name, key, msg, rec, preset, br)                                     \
+  MT_DSG_ROW(name, key, br, auto p = ZeroRec<rec>(); return VtxMt_##name(p.get(), s), \
+             return VtxMt_##name(nullptr, s))
+#define MT_DSG_BOOL(name, key, br) \
+  MT_DSG_ROW(name, key, br, BOOL32 b = 0; return VtxMt_##name(&b, s), return VtxMt_##name(nullptr, s))
+#define MT_DSG_U32(name, key, fb, br) \
+  MT_DSG_ROW(name, key, br, u32 d = 0; return VtxMt_##name(&d, s), return VtxMt_##name(nullptr, s))
+#define MT_DSG_OWN(name, key, msg, br) \
+  MT_DSG_ROW(name, key, br, return CallOwnGetter(#name, s), return CallOwnGetterNull(#name, s))
 #include "mtbaseapi/mtdsgetters.def"
 #undef MT_DSG_ROW
 #undef MT_DSG_REC
 #undef MT_DSG_BOOL
 #undef MT_DSG_U32
 #undef MT_DSG_OWN
-    v->push_back({"VtxMt_GetPlayAniSoundInIdleCfg_2", emMtDsGetter, 0, "emMt_Cfg_PlayAniSoundInIdle", "",
+    {"VtxMt_GetPlayAniSoundInIdleCfg_2", emMtDsGetter, 0, "emMt_Cfg_PlayAniSoundInIdle", "",
                   [](u32 s) -> u32 {
                     BOOL32 b = 0;
                     return VtxMt_GetPlayAniSoundInIdleCfg_2(&b, s);
-                  }});
-#define MT_DSS_ROW(op, msg, br, bodies, call) \
-  v->push_back({"VtxMt_" #op, emMtDsCommand, br, msg, bodies, [](u32 s) -> u32 { call; }});
-#define MT_DSS_REC(op, msg, rec, body, log, br) \
-  MT_DSS_ROW(op, msg, br, "mt." #body, auto p = ZeroRec<rec>(); return VtxMt_##op(p.get(), s))
+                  },
+                  [](u32 s) -> u32 { return VtxMt_GetPlayAniSoundInIdleCfg_2(nullptr, s); }},
+#define MT_DSS_ROW(op, msg, br, bodies, call, callnull) \
+  {"VtxMt_" #op, emMtDsCommand, br, msg, bodies, [](u32 s) -> u32 { call; }, callnull},
+#define MT_DSS_NULL(op) [](u32 s) -> u32 { return VtxMt_##op(nullptr, s); }
+#define MT_DSS_REC(op, msg, rec, body, log, br)                                                  \
+  MT_DSS_ROW(op, msg, br, "mt." #body, auto p = ZeroRec<rec>(); return VtxMt_##op(p.get(), s), \
+             MT_DSS_NULL(op))
 #define MT_DSS_RECV(op, msg, rec, body, log, br) \
-  MT_DSS_ROW(op, msg, br, "mt." #body, auto p = ZeroRec<rec>(); return VtxMt_##op(*p, s))
-#define MT_DSS_U32(op, msg, log, br) MT_DSS_ROW(op, msg, br, "mt.TU32", return VtxMt_##op(0, s))
-#define MT_DSS_BOOL(op, msg, log, br) MT_DSS_ROW(op, msg, br, "mt.TBOOL32", return VtxMt_##op(0, s))
+  MT_DSS_ROW(op, msg, br, "mt." #body, auto p = ZeroRec<rec>(); return VtxMt_##op(*p, s), nullptr)
+#define MT_DSS_U32(op, msg, log, br) MT_DSS_ROW(op, msg, br, "mt.TU32", return VtxMt_##op(0, s), nullptr)
+#define MT_DSS_BOOL(op, msg, log, br) MT_DSS_ROW(op, msg, br, "mt.TBOOL32", return VtxMt_##op(0, s), nullptr)
 #define MT_DSS_PU32_VAL(op) return VtxMt_##op(0, s)
 #define MT_DSS_PU32_COPY(op) const u32 d = 0; return VtxMt_##op(&d, s)
 #define MT_DSS_PU32_PASS(op) const u32 d = 0; return VtxMt_##op(&d, s)
-#define MT_DSS_PU32(op, msg, form, log, br) MT_DSS_ROW(op, msg, br, "mt.TU32", MT_DSS_PU32_##form(op))
+#define MT_DSS_PU32_NULL_VAL(op) nullptr
+#define MT_DSS_PU32_NULL_COPY(op) MT_DSS_NULL(op)
+#define MT_DSS_PU32_NULL_PASS(op) MT_DSS_NULL(op)
+#define MT_DSS_PU32(op, msg, form, log, br) \
+  MT_DSS_ROW(op, msg, br, "mt.TU32", MT_DSS_PU32_##form(op), MT_DSS_PU32_NULL_##form(op))
 #define MT_DSS_PBOOL(op, msg, log, br) \
-  MT_DSS_ROW(op, msg, br, "mt.TBOOL32", const BOOL32 b = 0; return VtxMt_##op(&b, s))
-#define MT_DSS_TEXT(op, msg, log, br) MT_DSS_ROW(op, msg, br, "mt.TString", return VtxMt_##op("", s))
-#define MT_DSS_OWN(op, msg, br) MT_DSS_ROW(op, msg, br, OwnBodies(#op), return CallOwnCommand(#op, s))
+  MT_DSS_ROW(op, msg, br, "mt.TBOOL32", const BOOL32 b = 0; return VtxMt_##op(&b, s), MT_DSS_NULL(op))
+#define MT_DSS_TEXT(op, msg, log, br) \
+  MT_DSS_ROW(op, msg, br, "mt.TString", return VtxMt_##op("", s), MT_DSS_NULL(op))
+#define MT_DSS_OWN(op, msg, br)                                                               \
+  MT_DSS_ROW(op, msg, br, OwnBodies(#op), return CallOwnCommand(#op, s),                      \
+             OwnCommandTakesPointer(#op) ? +[](u32 s) -> u32 { return CallOwnCommandNull(#op, s); } \
+                                         : static_cast<TMtDsCall>(nullptr))
 #include "mtbaseapi/mtdssetters.def"
 #undef MT_DSS_ROW
+#undef MT_DSS_NULL
+#undef MT_DSS_PU32_NULL_VAL
+#undef MT_DSS_PU32_NULL_COPY
+#undef MT_DSS_PU32_NULL_PASS
 #undef MT_DSS_REC
 #undef MT_DSS_RECV
 #undef MT_DSS_U32
@@ -382,21 +428,21 @@ const std::vector<TMtDsEntryRow>& EntryRows() {
 #undef MT_DSS_PBOOL
 #undef MT_DSS_TEXT
 #undef MT_DSS_OWN
-    v->push_back({"VtxMt_SetPlayAniSoundInIdleCfgCmd_2", emMtDsCommand, 0, "Ev_MT_BLL_SetPlayAniSoundInIdleCfg_Cmd",
-                  "mt.TBOOL32", [](u32 s) -> u32 { return VtxMt_SetPlayAniSoundInIdleCfgCmd_2(0, s); }});
-    v->push_back({"VtxMt_HD_SetMtcBannerInfoCfgCmd_2", emMtDsCommand, 0, "Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Cmd",
+    {"VtxMt_SetPlayAniSoundInIdleCfgCmd_2", emMtDsCommand, 0, "Ev_MT_BLL_SetPlayAniSoundInIdleCfg_Cmd",
+     "mt.TBOOL32", [](u32 s) -> u32 { return VtxMt_SetPlayAniSoundInIdleCfgCmd_2(0, s); }, nullptr},
+    {"VtxMt_HD_SetMtcBannerInfoCfgCmd_2", emMtDsCommand, 0, "Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Cmd",
                   "mt.TMTBannerInfoList", [](u32 s) -> u32 {
                     auto p = ZeroRec<TMTBannerInfoList_Api>();
                     return VtxMt_HD_SetMtcBannerInfoCfgCmd_2(p.get(), s);
-                  }});
-    return v;
-  }();
-  return *s_pvec;
-}
+                  },
+                  [](u32 s) -> u32 { return VtxMt_HD_SetMtcBannerInfoCfgCmd_2(nullptr, s); }},
+};
+
+u32 CallGetVidImgParamReq(u32 s) { return VtxMt_GetVidImgParamReq(3, -1, 7, s); }
 
 const TMtDsReqRow g_atReqRows[] = {
-#define MT_DSR(op, req, ev, br) {"VtxMt_" #op, req, ev, br},
-#define MT_DSR_OWN(op, req, ev, br) {"VtxMt_" #op, req, ev, br},
+#define MT_DSR(op, req, ev, br) {"VtxMt_" #op, req, ev, br, &VtxMt_##op},
+#define MT_DSR_OWN(op, req, ev, br) {"VtxMt_" #op, req, ev, br, &Call##op},
 #include "mtbaseapi/mtdsrequests.def"
 #undef MT_DSR
 #undef MT_DSR_OWN
@@ -404,9 +450,9 @@ const TMtDsReqRow g_atReqRows[] = {
 
 }  // namespace
 
-u32 MtDsEntryCount() { return static_cast<u32>(EntryRows().size()); }
+u32 MtDsEntryCount() { return sizeof(g_atEntryRows) / sizeof(g_atEntryRows[0]); }
 const TMtDsEntryRow* MtDsEntryAt(u32 dwIndex) {
-  return dwIndex < EntryRows().size() ? &EntryRows()[dwIndex] : nullptr;
+  return dwIndex < MtDsEntryCount() ? &g_atEntryRows[dwIndex] : nullptr;
 }
 u32 MtDsReqCount() { return sizeof(g_atReqRows) / sizeof(g_atReqRows[0]); }
 const TMtDsReqRow* MtDsReqAt(u32 dwIndex) { return dwIndex < MtDsReqCount() ? &g_atReqRows[dwIndex] : nullptr; }

@@ -179,14 +179,19 @@ class CMtLocDataShare : public IMtDataShare {
   }
 
  private:
-  // A key the store holds but that gave nothing (over the store's limit, or
-  // bytes that are not the key's message) is worth one line, not one per call.
+  // A key the store holds but that gave nothing (bytes that are not the
+  // key's message) is worth one line, not one per call. Each key is looked at
+  // once, and not at all while the store is switched off: a missing key or a
+  // store that is off costs no second request.
   void NoteFailedRead(const char* pchKey, const google::protobuf::Message& tMsg) {
+    if (MtDssIsDisabled() != 0) return;
+    {
+      std::lock_guard<std::mutex> g(m_cNotedLock);
+      if (!m_setNoted.insert(pchKey).second) return;
+    }
     u32 dwLen = 0;
     const int nRet = GetData(pchKey, nullptr, &dwLen);
     if (nRet != MTDSS_OK && nRet != MTDSS_ERR_BUF_SMALL) return;
-    std::lock_guard<std::mutex> g(m_cNotedLock);
-    if (!m_setNoted.insert(pchKey).second) return;
     MtLogError(MT_API_LOG_TAG,
                "[CMtLocDataShare::ReadValue] %s holds %u bytes that are not read as %s: the getter gives "
                "its default\n",

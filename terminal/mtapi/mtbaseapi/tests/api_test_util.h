@@ -229,6 +229,13 @@ class Peer {
     return out;
   }
   size_t Count(const std::string& name) { return Named(name).size(); }
+  // The names of what reached the peer, without the markers of Settle.
+  std::vector<std::string> Names() {
+    std::vector<std::string> out;
+    for (const Got& g : All())
+      if (g.name.rfind("Ev_MT_ApiTestSettle", 0) != 0) out.push_back(g.name);
+    return out;
+  }
   bool Wait(const std::string& name, size_t n = 1, int ms = 5000) {
     return Eventually([&] { return Count(name) >= n; }, ms);
   }
@@ -258,6 +265,9 @@ inline std::string ApiSession(u16 ins) {
 // ---- Fixtures -----------------------------------------------------------------------------
 
 #define APITEST_SERVICE_APPID 240
+// The platform keeps the node table of its first start for the whole
+// process: every fixture asks for room for 128 remote sessions.
+#define APITEST_MAX_NODES 300
 
 // The platform; dispatch unless the test stands in for it.
 class PlatformTest : public ::testing::Test {
@@ -267,7 +277,7 @@ class PlatformTest : public ::testing::Test {
     InitMtMsgLib();
     TNexInitParam p;
     NexInitParamSetDefault(&p);
-    p.dwMaxNodes = 16;
+    p.dwMaxNodes = APITEST_MAX_NODES;
     ASSERT_TRUE(NexInitEx(&p));
     if (WithDispatch()) {
       ASSERT_TRUE(MtDispatchStart(nullptr));

@@ -304,6 +304,99 @@ TEST_F(DsTest, AValueThatDoesNotParseGivesTheFallbackAndOneLogLine) {
   EXPECT_EQ(1u, lines.Count(line));
 }
 
+TEST_F(DsTest, AReadWhileTheStoreIsOffWritesNoLine) {
+  const char garbage[] = "\x0f\xff\xff\xff";
+  ASSERT_EQ(0, SetData("emMt_Cfg_MTU", garbage, 4));
+  const char* line = "[CMtLocDataShare::ReadValue] emMt_Cfg_MTU holds 4 bytes";
+  LogLines lines;
+  MtDssSetDisabled(1);
+  u32 v = 0;
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(0u, VtxMt_GetMTUCfg(&v, 1));
+    EXPECT_EQ(1024u, v);
+  }
+  Drain();
+  EXPECT_EQ(0u, lines.Count("[CMtLocDataShare::ReadValue]")) << lines.Text();
+  // Switched on again, the bad value is reported once.
+  MtDssSetDisabled(0);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(0u, VtxMt_GetMTUCfg(&v, 1));
+    EXPECT_EQ(1024u, v);
+  }
+  EXPECT_TRUE(Eventually([&] { return lines.Count(line) >= 1; }));
+  Drain();
+  EXPECT_EQ(1u, lines.Count(line));
+  // A missing key is no bad value.
+  EXPECT_EQ(0u, VtxMt_GetKeepAliveItrvlCfg(&v, 1));
+  EXPECT_EQ(30u, v);
+  Drain();
+  EXPECT_EQ(0u, lines.Count("emMt_Cfg_KeepAliveItrvl")) << lines.Text();
+}
+
+TEST_F(DsTest, ValuesAtAndOverTheStoresLimit) {
+  // 16,384 bytes of a TString: its tag, two length bytes, 16,381 characters.
+  mt::TString big;
+  big.set_value(std::string(MTDSS_VALUE_MAX - 3, 'm'));
+  ASSERT_EQ(MTDSS_VALUE_MAX, big.ByteSizeLong());
+  Store("emMt_Cfg_Email", big);
+  char buf[MT_DS_EMAIL_LEN];
+  memset(buf, 'z', sizeof(buf));
+  EXPECT_EQ(1u, VtxMt_GetEmailCfg(buf, sizeof(buf), 1));
+  EXPECT_EQ('z', buf[0]);
+  // One byte more is refused; the stored value stays.
+  mt::TString over;
+  over.set_value(std::string(MTDSS_VALUE_MAX - 2, 'n'));
+  ASSERT_EQ(MTDSS_VALUE_MAX + 1, over.ByteSizeLong());
+  EXPECT_NE(0, mtDscSetData("emMt_Cfg_Email", &over));
+  std::string raw(MTDSS_VALUE_MAX + 1, '\0');
+  EXPECT_NE(0, SetData("emMt_Cfg_Email", raw.data(), static_cast<int>(raw.size())));
+  mt::TString back;
+  ASSERT_EQ(0, mtDscGetData("emMt_Cfg_Email", &back));
+  EXPECT_EQ(big.value(), back.value());
+  // A key that never got its over-long value reads its fallback.
+  mt::TImUserLogin im;
+  im.set_no(std::string(MTDSS_VALUE_MAX, 'i'));
+  EXPECT_NE(0, mtDscSetData("emMt_Cfg_LoginIMParam", &im));
+  auto rec = std::make_unique<TImUserLogin_Api>();
+  EXPECT_EQ(0u, VtxMt_GetLoginIMParamCfg(rec.get(), 1));
+  EXPECT_STREQ("", rec->achNo);
+  EXPECT_EQ(1, rec->bAudioCapability);
+  // A record at the limit is cut to its field.
+  im.set_no(std::string(MTDSS_VALUE_MAX - 3, 'i'));
+  ASSERT_EQ(MTDSS_VALUE_MAX, im.ByteSizeLong());
+  Store("emMt_Cfg_LoginIMParam", im);
+  EXPECT_EQ(0u, VtxMt_GetLoginIMParamCfg(rec.get(), 1));
+  EXPECT_EQ(sizeof(rec->achNo) - 1, strlen(rec->achNo));
+}
+
+TEST_F(DsTest, TheDcsDumpShowsNoUnknownContent) {
+  mt::TDCSSrvState state;
+  state.set_in_conf(true);
+  state.set_conf_e164("1234");
+  const std::string bytes = state.SerializeAsString() + std::string("\xca\x06\x0bSecret-4711", 14);
+  ASSERT_EQ(0, SetData("emMt_Rt_DCSSrvState", bytes.data(), static_cast<int>(bytes.size())));
+  LogLines lines;
+  TDCSSrvState_Api dcs{};
+  EXPECT_EQ(0u, VtxMt_GetDCSServerStateRt(&dcs, 1));
+  EXPECT_EQ(1, dcs.bInConf);
+  EXPECT_STREQ("1234", dcs.achConfE164);
+  ASSERT_TRUE(lines.Wait("[CMtLocDataShare::GetDCSServerStateRt]dwRet[0] str["));
+  EXPECT_TRUE(lines.Has("conf_e164: \"1234\"")) << lines.Text();
+  EXPECT_TRUE(lines.Has("105: <unknown>")) << lines.Text();
+  EXPECT_FALSE(lines.Has("Secret-4711")) << lines.Text();
+}
+
+TEST_F(DsTest, NullPointersAreRefusedWithoutAWrite) {
+  size_t rows = 0;
+  for (u32 i = 0; i < MtDsEntryCount(); i++) {
+    const TMtDsEntryRow* r = MtDsEntryAt(i);
+    if (r->pfCallNull == nullptr) continue;
+    rows++;
+    EXPECT_EQ(1u, r->pfCallNull(1)) << r->pchEntry;
+  }
+  EXPECT_GT(rows, 250u);
+}
+
 // ---- The frame -----------------------------------------------------------------------------
 
 TEST_F(DsTest, EveryEntryPointRefusesUnknownSessionsAndReachesSessionOne) {
@@ -321,8 +414,7 @@ TEST_F(DsTest, EveryEntryPointRefusesUnknownSessionsAndReachesSessionOne) {
     }
   }
   // Remote requests: session 1 holds the local data share.
-  EXPECT_EQ(1u, VtxMt_GetIPQoSCfgReq(1));
-  EXPECT_EQ(1u, VtxMt_GetVidImgParamReq(3, -1, 7, 1));
+  for (u32 i = 0; i < MtDsReqCount(); i++) EXPECT_EQ(1u, MtDsReqAt(i)->pfCall(1)) << MtDsReqAt(i)->pchEntry;
 }
 
 TEST(DsFrame, BeforeInitialisationNothingIsWrittenOrSent) {
@@ -330,10 +422,11 @@ TEST(DsFrame, BeforeInitialisationNothingIsWrittenOrSent) {
   EXPECT_EQ(1u, VtxMt_GetMTUCfg(&v, 1));
   EXPECT_EQ(55u, v);
   for (u32 i = 0; i < MtDsEntryCount(); i++) EXPECT_EQ(1u, MtDsEntryAt(i)->pfCallZero(1)) << MtDsEntryAt(i)->pchEntry;
-  for (u32 i = 0; i < MtDsReqCount(); i++) {
-    if (std::string(MtDsReqAt(i)->pchEntry) == "VtxMt_GetVidImgParamReq") continue;
-    EXPECT_EQ(1u, VtxMt_GetIPQoSCfgReq(1));
-  }
+  for (u32 i = 0; i < MtDsReqCount(); i++) EXPECT_EQ(1u, MtDsReqAt(i)->pfCall(1)) << MtDsReqAt(i)->pchEntry;
+  for (u32 i = 0; i < MtDsEntryCount(); i++)
+    if (MtDsEntryAt(i)->pfCallNull != nullptr) {
+      EXPECT_EQ(1u, MtDsEntryAt(i)->pfCallNull(1)) << MtDsEntryAt(i)->pchEntry;
+    }
 }
 
 // ---- Commands on the bus -------------------------------------------------------------------
@@ -526,6 +619,48 @@ TEST_F(DsCmdTest, WithoutARouteEveryCommandReturnsOneAndPostsNothing) {
   EXPECT_EQ(0u, VtxMt_GetMTUCfg(&v, 1));
   EXPECT_EQ(1024u, v);
   EXPECT_TRUE(service().All().empty());
+}
+
+TEST_F(DsCmdTest, NullPointersPostNothing) {
+  for (u32 i = 0; i < MtDsEntryCount(); i++) {
+    const TMtDsEntryRow* r = MtDsEntryAt(i);
+    if (r->emKind == emMtDsCommand && r->pfCallNull != nullptr) {
+      EXPECT_EQ(1u, r->pfCallNull(1)) << r->pchEntry;
+    }
+  }
+  Settle();
+  EXPECT_EQ(std::vector<std::string>{"Ev_MT_BLL_SetSipConnectionCfg_Cmd"}, service().Names());
+}
+
+TEST_F(DsCmdTest, RequestsOfTheLocalDataSharePostNothing) {
+  std::vector<std::string> names;
+  for (u32 i = 0; i < MtDsReqCount(); i++) names.push_back(MtDsReqAt(i)->pchReq);
+  service().Subscribe(names);
+  service().Clear();
+  for (u32 i = 0; i < MtDsReqCount(); i++) EXPECT_EQ(1u, MtDsReqAt(i)->pfCall(1)) << MtDsReqAt(i)->pchEntry;
+  Settle();
+  EXPECT_EQ(std::vector<std::string>{"Ev_MT_BLL_SetSipConnectionCfg_Cmd"}, service().Names());
+}
+
+TEST_F(DsCmdTest, TheCameraAndLoginPortDumpsCarryTheirValues) {
+  LogLines lines;
+  auto cams = std::make_unique<TMTHDCameraList_Api>();
+  memset(cams.get(), 0, sizeof(*cams));
+  cams->byCameraListNum = 1;
+  snprintf(cams->atCameraList[0].achCameraTypeName, sizeof(cams->atCameraList[0].achCameraTypeName), "%s",
+           "Cam-A");
+  cams->atCameraList[0].dwAddress = 3;
+  EXPECT_EQ(0u, VtxMt_SetHDCameraListCfgCmd(cams.get(), 1));
+  TServerLoginPort_Api slp{};
+  slp.dwHttpPort = 8080;
+  slp.dwHttpsPort = 8443;
+  EXPECT_EQ(0u, VtxMt_SetServerLoginPortCfgCmd(&slp, 1));
+  Settle();
+  EXPECT_TRUE(lines.Has("[IMtDataShare::SetHDCameraListCfgCmd] tApiCnt:\n1")) << lines.Text();
+  EXPECT_TRUE(lines.Has("camera_type_name: \"Cam-A\"")) << lines.Text();
+  EXPECT_TRUE(lines.Has("address: 3")) << lines.Text();
+  EXPECT_TRUE(lines.Has("http_port: 8080")) << lines.Text();
+  EXPECT_TRUE(lines.Has("https_port: 8443")) << lines.Text();
 }
 
 // ---- Notifications -------------------------------------------------------------------------

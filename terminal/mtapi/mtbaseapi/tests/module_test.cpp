@@ -1,9 +1,11 @@
 // The base module on the real platform and bus: initialisation, sessions,
 // hooks, the observer, the lock held by the observer, the application.
+#include <algorithm>
 #include <atomic>
 #include <set>
 
 #include "api_test_util.h"
+#include "logstack/logstack.h"
 
 namespace apitest {
 namespace {
@@ -221,11 +223,17 @@ std::atomic<int> g_moduleCalls{0};
 std::atomic<u32> g_moduleLastSession{0};
 std::mutex g_moduleMu;
 std::vector<std::string> g_moduleNames;
+std::vector<u32> g_moduleSessions;
+std::vector<u32> ModuleSessions() {
+  std::lock_guard<std::mutex> g(g_moduleMu);
+  return g_moduleSessions;
+}
 u32 ModuleFunc(CMtMsg* m, u32, u32, u32 session) {
   g_moduleLastSession = session;
   {
     std::lock_guard<std::mutex> g(g_moduleMu);
     g_moduleNames.push_back(m->GetMsgId());
+    g_moduleSessions.push_back(session);
   }
   g_moduleCalls++;
   return 1;
@@ -242,6 +250,10 @@ TEST_F(ModuleTest, MessageForASessionlessInstanceStillReachesTheModules) {
     EXPECT_EQ(0u, MtApiGetBaseApi()->RegisterModule(kModuleId, &ModuleFunc));
   }
   g_moduleCalls = 0;
+  {
+    std::lock_guard<std::mutex> g(g_moduleMu);
+    g_moduleSessions.clear();
+  }
   auto service = std::make_unique<Peer>(APITEST_SERVICE_APPID);
   const u32 handledBefore = MtApiAppHandledCount();
   // To instance 5 by its session string: no session 5, nothing handles it.
@@ -253,6 +265,29 @@ TEST_F(ModuleTest, MessageForASessionlessInstanceStillReachesTheModules) {
   EXPECT_EQ(1u, Observer::Count(1450));
   EXPECT_EQ(1u, Observer::Last(1450).session);
   EXPECT_GE(MtApiAppHandledCount(), handledBefore + 2);
+  std::vector<u32> sessions = ModuleSessions();
+  std::sort(sessions.begin(), sessions.end());
+  EXPECT_EQ((std::vector<u32>{1, 5}), sessions);
+
+  // The instance's own answer: 0 for session 5, the modules reached all the
+  // same; a null message is 1 and reaches nobody.
+  CMtApiMsgIns* ins5 = static_cast<CMtApiMsgIns*>(MtApiApp().GetInstance(5));
+  ASSERT_NE(nullptr, ins5);
+  Msg login("Ev_MT_BLL_MTCLogin_Rsp");
+  mt::TU32 result;
+  result.set_value(0);
+  login.Add(result);
+  const int calls = g_moduleCalls.load();
+  EXPECT_EQ(0, ins5->MessageProc(login.get(), service->Iid(), 0));
+  EXPECT_EQ(calls + 1, g_moduleCalls.load());
+  EXPECT_EQ(5u, g_moduleLastSession.load());
+  EXPECT_EQ(1, ins5->MessageProc(static_cast<CMtMsg*>(nullptr), 0, 0));
+  EXPECT_EQ(calls + 1, g_moduleCalls.load());
+  // Session 1's function set handles the same answer itself.
+  CMtApiMsgIns* ins1 = static_cast<CMtApiMsgIns*>(MtApiApp().GetInstance(1));
+  EXPECT_EQ(1, ins1->MessageProc(login.get(), service->Iid(), 0));
+  EXPECT_EQ(1u, g_moduleLastSession.load());
+  EXPECT_EQ(0u, Observer::Count(1026));
   {
     CMtApiLockGuard lock;
     EXPECT_EQ(1u, MtApiGetBaseApi()->UnregisterModule(kModuleId));
@@ -276,6 +311,70 @@ TEST_F(ModuleTest, AfterTheApplicationStopsNothingReachesAnObject) {
   ASSERT_TRUE(Eventually([&] { return MtApiAppHandledCount() > handledBefore; }));
   EXPECT_EQ(0u, Observer::Count(1450));
   EXPECT_EQ(0, g_moduleCalls.load());
+}
+
+// ---- The platform the API starts itself ---------------------------------------------------
+
+std::atomic<u32> g_lastPost{99};
+std::atomic<u32> g_handledAtHook{0};
+const LogLines* g_pLines = nullptr;  // the test's (one recorder at a time)
+
+// Posts a message to the session's instance while the uninitialisation holds
+// the lock, and returns once the API's task has it in hand (its debug line
+// comes just before it waits for the lock).
+u32 PostWhileClosing(u32 dwSessionId) {
+  CMtMsg m;
+  m.SetMsgId("Ev_MT_BLL_ReInitDss_Ntf");
+  std::string buf;
+  m.EncodeToString(buf);
+  g_handledAtHook = MtApiAppHandledCount();
+  g_lastPost = NexPost(MAKEIID(MT_API_APPID, static_cast<u16>(dwSessionId)), EV_MT_MSG, buf.data(),
+                       static_cast<u16>(buf.size()));
+  if (g_lastPost.load() == 0 && g_pLines != nullptr) {
+    EXPECT_TRUE(g_pLines->Wait("[CMtApiMsgIns::MessageProc] session 1 receives Ev_MT_BLL_ReInitDss_Ntf"));
+  }
+  return 0;
+}
+
+TEST(OwnPlatform, TheApiQuitsThePlatformItStartedAfterItsLastMessage) {
+  ASSERT_FALSE(IsNexInitd());
+  // The API's debug lines pass the log stack's module filter (the stack
+  // without its file writer; its output stays off).
+  if (!LogStackIsInited()) {
+    TLogStackInitParam init;
+    init.dwRemote = 1;
+    ASSERT_TRUE(LogStackInit(init));
+  }
+  LogLines lines;
+  g_pLines = &lines;
+  struct Reset {
+    ~Reset() {
+      g_pLines = nullptr;
+      lcdbgoff(MT_API_LOG_TAG);
+    }
+  } reset;
+  ASSERT_EQ(0u, VtxMt_BSInitalize(0));
+  ASSERT_TRUE(IsNexInitd());
+  lcdbgon(MT_API_LOG_TAG);  // once the tag is registered
+  ASSERT_TRUE(Eventually([] {
+    return static_cast<CMtApiMsgIns*>(MtApiApp().GetInstance(1))->m_emInsState.load() == MT_INS_STATE_RUNNING;
+  }));
+  u32 id = 0;
+  ASSERT_EQ(0u, VtxMt_CreateSession(&id, "", MT_API_LOCAL_PORT, "", "", 1));
+  ASSERT_EQ(1u, MtApiRegSessionDestroyHook(&PostWhileClosing, "closing"));
+  ASSERT_EQ(0u, VtxMt_BSUninitalize());
+  MtApiUnregSessionDestroyHook(&PostWhileClosing);
+  // The message went in before the quit and was handled before the task ended.
+  EXPECT_EQ(0u, g_lastPost.load());
+  EXPECT_GT(MtApiAppHandledCount(), g_handledAtHook.load());
+  EXPECT_FALSE(IsNexInitd());
+  EXPECT_EQ(1u, lines.Count("[mtbaseapi] MtApiAppStop Call NexQuit"));
+  // Started again, the API starts the platform again.
+  ASSERT_EQ(0u, VtxMt_BSInitalize(0));
+  EXPECT_TRUE(IsNexInitd());
+  ASSERT_EQ(0u, VtxMt_BSUninitalize());
+  EXPECT_FALSE(IsNexInitd());
+  EXPECT_EQ(2u, lines.Count("[mtbaseapi] MtApiAppStop Call NexQuit"));
 }
 
 }  // namespace

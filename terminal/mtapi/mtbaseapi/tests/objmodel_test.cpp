@@ -168,6 +168,50 @@ TEST(FunctionSet, TableHoldsTenRowsInOrderAndFindsByExactIdFirst) {
   fset->Release();
 }
 
+// A function set of two rows: an empty entry for the detect interface, then
+// an object that accepts that interface too.
+class TwoRowFSet : public IMtFSet {
+ public:
+  explicit TwoRowFSet(bool withEmptyRow) {
+    probe_ = new Probe;
+    probe_->AddRef();
+    if (withEmptyRow) m_vecObjTable.push_back({MT_CLSID_DETECT, MT_IID_DETECT, nullptr});
+    m_vecObjTable.push_back({MT_CLSID_FOREIGN9, MT_IID_FOREIGN9, probe_});
+  }
+  ~TwoRowFSet() override { ReleaseAllObjects(); }
+  u32 Init(const u32*) override { return 0; }
+  u32 Uninit() override { return 0; }
+  u32 QueryInterface(const TMtApiGuid& id, IMtApiIF** out, u32) override { return QueryOwn(MT_IID_FOREIGN9, id, out); }
+  void BuildSubsMsgList() override {}
+  Probe* probe_;
+};
+
+TEST(FunctionSet, AnExactIdStopsAtItsEmptyEntryEvenWhenALaterObjectAcceptsIt) {
+  g_destroyed = 0;
+  TwoRowFSet* with = new TwoRowFSet(true);
+  with->AddRef();
+  // The later object answers the detect id (its own), yet the empty row wins.
+  IMtApiIF* out = nullptr;
+  ASSERT_EQ(0u, with->probe_->QueryInterface(MT_IID_DETECT, &out, 0));
+  EXPECT_EQ(2, with->probe_->GetRefCount());
+  out->Release();
+  EXPECT_EQ(nullptr, with->FindObjectByIID(MT_IID_DETECT));
+  // Any other id walks past the empty row to the first object that accepts it;
+  // the result is borrowed.
+  EXPECT_EQ(with->probe_, with->FindObjectByIID(MT_IID_GENERIC));
+  EXPECT_EQ(with->probe_, with->FindObjectByIID(MT_IID_FOREIGN9));
+  EXPECT_EQ(1, with->probe_->GetRefCount());
+
+  // Without the empty row the same id finds the object.
+  TwoRowFSet* without = new TwoRowFSet(false);
+  without->AddRef();
+  EXPECT_EQ(without->probe_, without->FindObjectByIID(MT_IID_DETECT));
+  EXPECT_EQ(1, without->probe_->GetRefCount());
+  EXPECT_EQ(0u, with->Release());
+  EXPECT_EQ(0u, without->Release());
+  EXPECT_EQ(2, g_destroyed.load());
+}
+
 TEST_F(CaughtTest, UnroutedObjectRefusesToPostWithoutEncoding) {
   IMtServerLogin* login = Make<IMtServerLogin>(emMtCls_ServerLogin);
   LogLines lines;

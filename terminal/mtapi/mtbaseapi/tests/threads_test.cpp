@@ -65,5 +65,37 @@ TEST_F(ThreadsTest, EntryPointsRaceAnswersAndASessionClose) {
   EXPECT_TRUE(Eventually([] { return VtxMt_SrvStartCmd("rest", 1) == 0; }));
 }
 
+// The session counts read the base object without the API lock while it is
+// released and made again under them.
+class CountsTest : public PlatformTest {};
+
+TEST_F(CountsTest, SessionCountsRaceTheUninitialisation) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> odd{0}, reads{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++) {
+    threads.emplace_back([&] {
+      while (!stop.load()) {
+        const u32 max = VtxMt_GetMaxSessionCount();
+        const u32 count = VtxMt_GetSessionCount();
+        if (max > 1 || count > 1) odd++;
+        reads++;
+      }
+    });
+  }
+  for (int round = 0; round < 20; round++) {
+    const int before = reads.load();
+    Init();
+    Open();
+    ASSERT_TRUE(Eventually([&] { return reads.load() > before + 8; }));
+    ASSERT_EQ(0u, VtxMt_BSUninitalize());
+  }
+  stop = true;
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(0, odd.load());
+  EXPECT_EQ(0u, VtxMt_GetSessionCount());
+  EXPECT_EQ(0u, VtxMt_GetMaxSessionCount());
+}
+
 }  // namespace
 }  // namespace apitest

@@ -146,26 +146,7 @@ CMtModuleFrame& MtCmFrame() {
 }
 const TMtModuleDef& MtCmDef() { return kDef; }
 
-u32 VtxMt_CMCreateInstance() { return MtCmFrame().Create(); }
-u32 VtxMt_CMDestoryInstance() { return MtCmFrame().Destroy(); }
-u32 VtxMt_CMIsCreated() { return MtCmFrame().IsCreated(); }
-u32 VtxMt_CMSessionCreateHook(u32 dwSessionId) { return MtCmFrame().SessionCreateHook(dwSessionId); }
-u32 VtxMt_CMSessionDestroyHook(u32 dwSessionId) { return MtCmFrame().SessionDestroyHook(dwSessionId); }
-u32 VtxMt_CMMsgCallback(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode, u32 dwSessionId) {
-  return MtCmFrame().MsgCallback(pcMsg, dwSrcIID, dwSrcNode, dwSessionId);
-}
-u32 VtxMt_CMCheckSession(u32 dwSessionId) { return MtCmFrame().CheckSession(dwSessionId); }
-u32 VtxMt_CMSetNotifyCallback(MtNotifyCallback pfCallback) { return MtCmFrame().SetNotifyCallback(pfCallback); }
-u32 VtxMt_CMSetRouteInfo(u32 dwRouteValue, u32 dwSrcIID, u32 dwDstNode, u32 dwDstIID, u32 dwSessionId) {
-  return MtCmFrame().SetRouteInfo(dwRouteValue, dwSrcIID, dwDstNode, dwDstIID, dwSessionId);
-}
-u32 VtxMt_CMCreateObject(const TMtApiGuid& tClsId, IMtApiIF** ppOut, u32 dwParam) {
-  return MtCmFrame().CreateObject(tClsId, ppOut, dwParam);
-}
-s32 VtxMt_CMPrintVersion() {
-  MtCmFrame().PrintVersion();
-  return 0;
-}
+MT_MOD_DEFINE_ENTRY_POINTS(CM, MtCmFrame)
 
 #define MTCM_REC(op, R, M, name) \
   u32 VtxMt_##op(const R* ptReq, u32 dwSessionId) { return Other(dwSessionId, [&](IMtOtherContact* p) { return p->op(ptReq); }); }

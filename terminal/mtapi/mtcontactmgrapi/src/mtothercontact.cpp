@@ -42,24 +42,11 @@ const TMtModReplyRow kRows[] = {
 #undef ROW
 static_assert(sizeof kRows / sizeof kRows[0] == 22, "22 replies and notifications");
 
-class CMtOtherContact : public IMtOtherContact {
+class CMtOtherContact : public CMtModMemberObject<CMtOtherContact, IMtOtherContact> {
  public:
-  u32 Init(const u32*) override {
-    MtModInitObject(*this, MtCmDef());
-    RegisterMsgHandlers();
-    return 0;
-  }
-  u32 Uninit() override {
-    ClearMsgMap();
-    return 0;
-  }
-  u32 QueryInterface(const TMtApiGuid& tIID, IMtApiIF** ppOut, u32) override {
-    return QueryOwn(MT_IID_OTHERCONTACT, tIID, ppOut);
-  }
-  void RegisterMsgHandlers() override {
-    const CMtModReplyTable& tTable = MtCmOtherContactReplies();
-    for (u32 i = 0; i < tTable.Num(); i++) RegMsgHandler(tTable.Rows()[i].pchMsg, &CMtOtherContact::OnReply);
-  }
+  static const TMtModuleDef& ModuleDef() { return MtCmDef(); }
+  static const CMtModReplyTable& Replies() { return MtCmOtherContactReplies(); }
+  static TMtApiGuid InterfaceId() { return MT_IID_OTHERCONTACT; }
 
 #define MTCM_REC(op, R, M, name) \
   u32 op(const R* ptReq) override { return MtModSendRecord<mt::M>(*this, name, ptReq); }
@@ -75,12 +62,6 @@ class CMtOtherContact : public IMtOtherContact {
 #undef MTCM_NONE
 #undef MTCM_PID
 
- private:
-  u32 OnReply(CMtMsg* pcMsg, u32, u32) {
-    if (pcMsg == nullptr) return 0;
-    const TMtModReplyRow* ptRow = MtCmOtherContactReplies().Find(pcMsg->GetMsgId());
-    return ptRow != nullptr ? MtModRunReply(*this, *ptRow, *pcMsg) : 0;
-  }
 };
 
 }  // namespace

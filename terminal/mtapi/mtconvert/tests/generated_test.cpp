@@ -116,6 +116,14 @@ TEST(GeneratedMessages, BrokenUtf8AndStrayNulsStayTerminated) {
     GuardedRecord tOut(tDesc.dwSize, 0x5A);  // no help from a zeroed record
     MtConvP2S(tDesc, ptMsg.get(), tOut.Get());
     EXPECT_TRUE(tOut.GuardsIntact()) << tDesc.pchName;
+    // Texts may keep the broken bytes, but each one written ends within its
+    // array, and every count stays within its capacity. A zeroed record
+    // this time: members a converter leaves alone by design (refused lists,
+    // gated parts) would otherwise show the filler.
+    GuardedRecord tZeroed(tDesc.dwSize);
+    MtConvP2S(tDesc, ptMsg.get(), tZeroed.Get());
+    std::vector<std::string> vecBad = mtconvtest::CheckRecord(tDesc, tZeroed.Get(), false);
+    EXPECT_TRUE(vecBad.empty()) << tDesc.pchName << Joined(vecBad);
   });
 }
 

@@ -239,13 +239,33 @@ TEST(CountFields, ListsThatIgnoreTheirCountFieldCountTheEntries) {
 }
 
 // Towards the message a count field carries the number of entries appended.
+// A record count above the array would otherwise send a count the entries do
+// not back, so the peer would read entries that are not there.
 TEST(CountFields, CountsSentAreTheEntriesAppended) {
-  auto ptNos = NewZeroed<TImNOList_Api>();
-  ptNos->dwArraySize = 3;
-  mt::TImNOList tNos;
-  ASSERT_EQ(CConvertTool::Struct2Proto(ptNos.get(), &tNos), 1);
-  EXPECT_EQ(tNos.arraysize(), 3u);
-  EXPECT_EQ(tNos.array_size(), 3);
+  const struct {
+    u32 count;
+    int sent;
+  } aNos[] = {{3, 3}, {20, 20}, {25, 20}};
+  for (const auto& tCase : aNos) {
+    auto ptNos = NewZeroed<TImNOList_Api>();
+    ptNos->dwArraySize = tCase.count;
+    mt::TImNOList tNos;
+    ASSERT_EQ(CConvertTool::Struct2Proto(ptNos.get(), &tNos), 1);
+    EXPECT_EQ(tNos.array_size(), tCase.sent) << tCase.count;
+    EXPECT_EQ(tNos.arraysize(), static_cast<u32>(tCase.sent)) << tCase.count;
+  }
+  const struct {
+    u32 count;
+    int sent;
+  } aDepts[] = {{2, 2}, {5, 5}, {9, 5}};
+  for (const auto& tCase : aDepts) {
+    auto ptDepts = NewZeroed<TMTWbParseVeltDepts_Api>();
+    ptDepts->dwDeptNum = tCase.count;
+    mt::TMTWbParseVeltDepts tDepts;
+    ASSERT_EQ(CConvertTool::Struct2Proto(ptDepts.get(), &tDepts), 1);
+    EXPECT_EQ(tDepts.veltdept_size(), tCase.sent) << tCase.count;
+    EXPECT_EQ(tDepts.deptnum(), static_cast<u32>(tCase.sent)) << tCase.count;
+  }
 
   struct {
     u32 count;
@@ -328,12 +348,19 @@ TEST(CountFields, E1UnitsAreCountedByWhatWasRead) {
     ASSERT_EQ(CConvertTool::Proto2Struct(&tMsg, tRec.get()), 1);
     EXPECT_EQ(tRec->dwUnitNum, tCase.expected) << tCase.entries << "/" << tCase.count_field;
   }
-  auto tRec = NewZeroed<TE1Group_Api>();
-  tRec->dwUnitNum = 9;
-  mt::TE1Group tOut;
-  ASSERT_EQ(CConvertTool::Struct2Proto(tRec.get(), &tOut), 1);
-  EXPECT_EQ(tOut.unit_list_size(), 4);
-  EXPECT_EQ(tOut.unit_num(), 4u);
+  // Sent: the units appended, as for every count sent.
+  const struct {
+    u32 count;
+    int sent;
+  } aSent[] = {{3, 3}, {4, 4}, {9, 4}};
+  for (const auto& tCase : aSent) {
+    auto tRec = NewZeroed<TE1Group_Api>();
+    tRec->dwUnitNum = tCase.count;
+    mt::TE1Group tOut;
+    ASSERT_EQ(CConvertTool::Struct2Proto(tRec.get(), &tOut), 1);
+    EXPECT_EQ(tOut.unit_list_size(), tCase.sent) << tCase.count;
+    EXPECT_EQ(tOut.unit_num(), static_cast<u32>(tCase.sent)) << tCase.count;
+  }
 }
 
 // ---- Capacities ------------------------------------------------------------------------
@@ -354,6 +381,22 @@ TEST(Capacities, ListsAreCutAtTheirArrays) {
   ASSERT_EQ(CConvertTool::Proto2Struct(&tInfo, ptInfo.get()), 1);
   EXPECT_EQ(ptInfo->dwDualFormatListNum, 8u);
   EXPECT_EQ(ptInfo->dwMembersNum, 128u);
+
+  mt::TMTPubTemplateInfo tPub;
+  for (int i = 0; i < 20; ++i) tPub.add_videoformatlist()->set_frame(static_cast<u32>(i));
+  for (int i = 0; i < 10; ++i) tPub.add_dualformatlist()->set_frame(static_cast<u32>(i));
+  auto ptPub = NewZeroed<TMTPubTemplateInfo_Api>();
+  ASSERT_EQ(CConvertTool::Proto2Struct(&tPub, ptPub.get()), 1);
+  EXPECT_EQ(ptPub->dwVideoFormatListNum, 16u);
+  EXPECT_EQ(ptPub->atVideoFormatList[15].dwFrame, 15u);
+  EXPECT_EQ(ptPub->dwDualFormatListNum, 8u);
+  EXPECT_EQ(ptPub->atDualFormatList[7].dwFrame, 7u);
+
+  mt::TImUserStateEx tState;
+  for (int i = 0; i < 9; ++i) tState.add_mtstate();
+  auto ptState = NewZeroed<TImUserStateEx_Api>();
+  ASSERT_EQ(CConvertTool::Proto2Struct(&tState, ptState.get()), 1);
+  EXPECT_EQ(ptState->dwMtStateNum, 7u);
 
   mt::TMTConfPollInfo tPoll;
   tPoll.set_enable(true);

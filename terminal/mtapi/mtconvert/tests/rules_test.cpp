@@ -14,6 +14,7 @@
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
 #include "structcontacts.pb.h"
+#include "structim.pb.h"
 #include "structmp.pb.h"
 #include "structrest.pb.h"
 
@@ -73,6 +74,30 @@ TEST(TextRule, CopiesWhatFitsAndCutsBeforeACharacterThatWouldNot) {
   }
 }
 
+// The name style's colour is a char[32]: at most 31 characters, whether the
+// style comes alone or inside a picture composition.
+TEST(TextRule, NameStyleColoursKeep31Characters) {
+  const std::string strColour(40, 'c');
+  mt::TMTVMtNameStyle tStyle;
+  tStyle.set_font_color(strColour);
+  tStyle.set_font_size(24);
+  TMTNameStyle_Api tRec;
+  std::memset(&tRec, 0x7E, sizeof tRec);
+  ASSERT_EQ(CConvertTool::Proto2Struct(&tStyle, &tRec), 1);
+  EXPECT_EQ(std::string(tRec.achFontColor), std::string(31, 'c'));
+  EXPECT_EQ(tRec.dwFontSize, 24u);
+
+  mt::TMTConfVMPInfo tVmp;
+  tVmp.set_enable(true);
+  tVmp.mutable_mtnamestyle()->set_font_color(strColour);
+  auto ptVmp = NewZeroed<TMTConfVMPInfo_Api>();
+  ASSERT_EQ(CConvertTool::Proto2Struct(&tVmp, ptVmp.get()), 1);
+  EXPECT_EQ(std::string(ptVmp->tMtNameStyle.achFontColor), std::string(31, 'c'));
+  mt::TMTConfVMPInfo tBack;
+  ASSERT_EQ(CConvertTool::Struct2Proto(ptVmp.get(), &tBack), 1);
+  EXPECT_EQ(tBack.mtnamestyle().font_color(), std::string(31, 'c'));
+}
+
 TEST(TextRule, ArraysWithoutANulAreReadNoFurtherThanTheirSize) {
   auto tRec = Zero<TMtTerminalName_Api>();
   std::memset(tRec.achE164, 'e', sizeof tRec.achE164);    // no NUL
@@ -114,6 +139,12 @@ TEST(NumberRule, NarrowMembersKeepTheLowBits) {
   ASSERT_EQ(CConvertTool::Proto2Struct(&tFec, &tFecRec), 1);
   EXPECT_EQ(tFecRec.byFecType, 44);
   EXPECT_EQ(tFecRec.wPackLen, 4464);
+
+  mt::TImSelfDefInfo tSelf;
+  tSelf.set_pictureindex(70000);
+  auto tSelfRec = Zero<TImSelfDefInfo_Api>();
+  ASSERT_EQ(CConvertTool::Proto2Struct(&tSelf, &tSelfRec), 1);
+  EXPECT_EQ(tSelfRec.wPictureIndex, 4464);
 
   mt::TMtVODSvrCfg tVod;
   tVod.set_port(70000);

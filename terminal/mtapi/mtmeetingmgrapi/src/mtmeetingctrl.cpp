@@ -287,24 +287,11 @@ static_assert(sizeof kRows / sizeof kRows[0] == 128, "128 replies and notificati
 
 // ---- The object -----------------------------------------------------------------------------
 
-class CMtMeetingCtrl : public IMtMeetingCtrl {
+class CMtMeetingCtrl : public CMtModMemberObject<CMtMeetingCtrl, IMtMeetingCtrl> {
  public:
-  u32 Init(const u32*) override {
-    MtModInitObject(*this, MtMgDef());
-    RegisterMsgHandlers();
-    return 0;
-  }
-  u32 Uninit() override {
-    ClearMsgMap();
-    return 0;
-  }
-  u32 QueryInterface(const TMtApiGuid& tIID, IMtApiIF** ppOut, u32) override {
-    return QueryOwn(MT_IID_MEETINGCTRL, tIID, ppOut);
-  }
-  void RegisterMsgHandlers() override {
-    const CMtModReplyTable& tTable = MtMgReplyTable();
-    for (u32 i = 0; i < tTable.Num(); i++) RegMsgHandler(tTable.Rows()[i].pchMsg, &CMtMeetingCtrl::OnReply);
-  }
+  static const TMtModuleDef& ModuleDef() { return MtMgDef(); }
+  static const CMtModReplyTable& Replies() { return MtMgReplyTable(); }
+  static TMtApiGuid InterfaceId() { return MT_IID_MEETINGCTRL; }
 
 #define MTMG_LOG(log) MtModLogLine(*this, log)
 #define MTMG_REC(op, R, M, name, log) \
@@ -356,22 +343,19 @@ class CMtMeetingCtrl : public IMtMeetingCtrl {
     return MtModPost(*this, pchMsgId, {&tType});
   }
 
-  u32 OnReply(CMtMsg* pcMsg, u32, u32) {
-    if (pcMsg == nullptr) return 0;
-    const TMtModReplyRow* ptRow = MtMgReplyTable().Find(pcMsg->GetMsgId());
-    if (ptRow == nullptr) return 0;
-    if (ptRow->byKind != emMtModRpSpecial) return MtModRunReply(*this, *ptRow, *pcMsg);
-    switch (ptRow->dwEvent) {
+  friend class CMtModMemberObject<CMtMeetingCtrl, IMtMeetingCtrl>;
+  u32 OnSpecial(const TMtModReplyRow& tRow, const CMtMsg& cMsg) {
+    switch (tRow.dwEvent) {
       case 4028:
       case 4031:
-      case 4032: return OnMeetingLists(*ptRow, *pcMsg);
-      case 4056: return OnNotice(*ptRow, *pcMsg);
+      case 4032: return OnMeetingLists(tRow, cMsg);
+      case 4056: return OnNotice(tRow, cMsg);
       case 4149:
       case 4150:
-      case 4152: return OnVConf(*ptRow, *pcMsg);
-      case 4153: return OnApiVersion(*ptRow, *pcMsg);
-      case 4154: return OnQenConfCreated(*ptRow, *pcMsg);
-      case 4155: return OnQenConfEnded(*ptRow, *pcMsg);
+      case 4152: return OnVConf(tRow, cMsg);
+      case 4153: return OnApiVersion(tRow, cMsg);
+      case 4154: return OnQenConfCreated(tRow, cMsg);
+      case 4155: return OnQenConfEnded(tRow, cMsg);
       default: return 0;
     }
   }

@@ -8,14 +8,7 @@
 CMtModuleFrame& MtMgFrame();
 const TMtModuleDef& MtMgDef();
 
-// The frame's functions under the module's names.
-u32 VtxMt_MGSessionCreateHook(u32 dwSessionId);
-u32 VtxMt_MGSessionDestroyHook(u32 dwSessionId);
-u32 VtxMt_MGMsgCallback(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode, u32 dwSessionId);
-u32 VtxMt_MGCheckSession(u32 dwSessionId);
-u32 VtxMt_MGSetNotifyCallback(MtNotifyCallback pfCallback);
-u32 VtxMt_MGSetRouteInfo(u32 dwRouteValue, u32 dwSrcIID, u32 dwDstNode, u32 dwDstIID, u32 dwSessionId);
-u32 VtxMt_MGCreateObject(const TMtApiGuid& tClsId, IMtApiIF** ppOut, u32 dwParam);
+MT_MOD_DECLARE_FRAME_FUNCS(MG);
 
 IMtApiIF* MtMgNewMeetingCtrl();
 // The reply rows in registration order.

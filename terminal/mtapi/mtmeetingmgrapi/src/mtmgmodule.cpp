@@ -142,26 +142,7 @@ CMtModuleFrame& MtMgFrame() {
 }
 const TMtModuleDef& MtMgDef() { return kDef; }
 
-u32 VtxMt_MGCreateInstance() { return MtMgFrame().Create(); }
-u32 VtxMt_MGDestoryInstance() { return MtMgFrame().Destroy(); }
-u32 VtxMt_MGIsCreated() { return MtMgFrame().IsCreated(); }
-u32 VtxMt_MGSessionCreateHook(u32 dwSessionId) { return MtMgFrame().SessionCreateHook(dwSessionId); }
-u32 VtxMt_MGSessionDestroyHook(u32 dwSessionId) { return MtMgFrame().SessionDestroyHook(dwSessionId); }
-u32 VtxMt_MGMsgCallback(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode, u32 dwSessionId) {
-  return MtMgFrame().MsgCallback(pcMsg, dwSrcIID, dwSrcNode, dwSessionId);
-}
-u32 VtxMt_MGCheckSession(u32 dwSessionId) { return MtMgFrame().CheckSession(dwSessionId); }
-u32 VtxMt_MGSetNotifyCallback(MtNotifyCallback pfCallback) { return MtMgFrame().SetNotifyCallback(pfCallback); }
-u32 VtxMt_MGSetRouteInfo(u32 dwRouteValue, u32 dwSrcIID, u32 dwDstNode, u32 dwDstIID, u32 dwSessionId) {
-  return MtMgFrame().SetRouteInfo(dwRouteValue, dwSrcIID, dwDstNode, dwDstIID, dwSessionId);
-}
-u32 VtxMt_MGCreateObject(const TMtApiGuid& tClsId, IMtApiIF** ppOut, u32 dwParam) {
-  return MtMgFrame().CreateObject(tClsId, ppOut, dwParam);
-}
-s32 VtxMt_MGPrintVersion() {
-  MtMgFrame().PrintVersion();
-  return 0;
-}
+MT_MOD_DEFINE_ENTRY_POINTS(MG, MtMgFrame)
 
 // ---- Per-session entry points ---------------------------------------------------------------
 

@@ -85,7 +85,12 @@ void CMtCfgSrvSqliteDB::LogDBError(const char* pchOp) {
   MtLogError(MTCFG_LOG_TAG, "[CMtCfgSrvSqliteDB::%s]SQLite code %d: %s\n", pchOp, m_nResult, pchText);
 }
 
-BOOL32 CMtCfgSrvSqliteDB::OpenDBByPath(const char* pchPath) {
+int CMtCfgSrvSqliteDB::OnCommit(void* pvSelf) {
+  static_cast<CMtCfgSrvSqliteDB*>(pvSelf)->m_dwCommits++;
+  return 0;  // go on with the commit
+}
+
+BOOL32 CMtCfgSrvSqliteDB::OpenDBByPath(const char* pchPath, BOOL32 bCreateInTxn) {
   mtcfg::RegLogModule();
   if (m_ptDb != nullptr) Close();
   m_dwOpenFailure = MTCFG_DB_OPEN_NONE;
@@ -111,7 +116,9 @@ BOOL32 CMtCfgSrvSqliteDB::OpenDBByPath(const char* pchPath) {
   // The service never waits for a lock: nothing else in the stack opens the
   // file, so a lock belongs to a stranger and may last.
   sqlite3_busy_timeout(m_ptDb, 0);
-  if (!Init()) {
+  m_dwCommits = 0;
+  sqlite3_commit_hook(m_ptDb, &CMtCfgSrvSqliteDB::OnCommit, this);
+  if (!Init(bCreateInTxn)) {
     const int nCode = m_nResult;
     MtLogError(MTCFG_LOG_TAG, "[CMtCfgSrvSqliteDB::OpenDBByPath]Init failed!\n");
     Close();
@@ -123,13 +130,16 @@ BOOL32 CMtCfgSrvSqliteDB::OpenDBByPath(const char* pchPath) {
   return TRUE;
 }
 
-BOOL32 CMtCfgSrvSqliteDB::Init() {
+BOOL32 CMtCfgSrvSqliteDB::Init(BOOL32 bCreateInTxn) {
   if (!SetPragmas()) return FALSE;
   if (!CheckFile()) return FALSE;
   bool bPresent = false;
   if (!TableExists(bPresent)) return FALSE;
   // Creating only a missing table keeps every later open free of errors.
-  if (!bPresent && !CreateTable(m_strTable.c_str())) return FALSE;
+  if (!bPresent) {
+    if (bCreateInTxn && !Begin()) return FALSE;
+    if (!CreateTable(m_strTable.c_str())) return FALSE;  // Close rolls back
+  }
   return PrepareStatements();
 }
 
@@ -306,9 +316,28 @@ u32 CMtCfgSrvSqliteDB::InsertKV(const std::string& strKey, const void* pData, u3
 
 void CMtCfgSrvSqliteDB::DropTable() { ExecSql(m_achDrop, "DropTable"); }
 
-BOOL32 CMtCfgSrvSqliteDB::Begin() { return ExecSql("BEGIN;", "Begin"); }
+BOOL32 CMtCfgSrvSqliteDB::Begin() {
+  if (m_ptDb != nullptr && sqlite3_get_autocommit(m_ptDb) == 0) {
+    m_nResult = SQLITE_OK;
+    return TRUE;  // the open transaction (a table being created) takes the writes
+  }
+  return ExecSql("BEGIN;", "Begin");
+}
+
+BOOL32 CMtCfgSrvSqliteDB::InTxn() const {
+  return m_ptDb != nullptr && sqlite3_get_autocommit(m_ptDb) == 0 ? TRUE : FALSE;
+}
+
 BOOL32 CMtCfgSrvSqliteDB::Commit() { return ExecSql("COMMIT;", "Commit"); }
-BOOL32 CMtCfgSrvSqliteDB::Rollback() { return ExecSql("ROLLBACK;", "Rollback"); }
+
+BOOL32 CMtCfgSrvSqliteDB::Rollback() {
+  const BOOL32 bOk = ExecSql("ROLLBACK;", "Rollback");
+  // A table created in that transaction is gone with it: make it again, so
+  // that later writes still have their table.
+  bool bPresent = true;
+  if (m_ptDb != nullptr && TableExists(bPresent) && !bPresent) CreateTable(m_strTable.c_str());
+  return bOk;
+}
 
 void CMtCfgSrvSqliteDB::Close() {
   for (sqlite3_stmt** pptStmt : {&m_ptInsert, &m_ptSelect, &m_ptReplace}) {

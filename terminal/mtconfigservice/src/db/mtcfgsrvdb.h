@@ -53,8 +53,10 @@ class CMtCfgSrvSqliteDB {
   // Opens (creating when absent) the file read-write, checks it (schema and
   // page structure), creates the table when missing and prepares the
   // statements. 1 open; 0 failed, closed, with OpenFailure() telling why.
-  // An open object is closed first.
-  BOOL32 OpenDBByPath(const char* pchPath);
+  // An open object is closed first. With bCreateInTxn a missing table is
+  // created inside a transaction left open for the caller's first writes
+  // (Begin joins it), so that a first start makes one commit, not two.
+  BOOL32 OpenDBByPath(const char* pchPath, BOOL32 bCreateInTxn = FALSE);
   void Close();
   BOOL32 IsOpen() const { return m_ptDb != nullptr; }
   BOOL32 IsReadOnly() const { return m_bReadOnly; }
@@ -76,11 +78,16 @@ class CMtCfgSrvSqliteDB {
   void DropTable();
 
   // One transaction around many writes (one file sync at Commit).
-  // 1 done, 0 failed (logged). Commit failing leaves the transaction open:
-  // call Rollback.
+  // 1 done, 0 failed (logged). Begin inside an open transaction joins it.
+  // Commit failing leaves the transaction open: call Rollback, which makes
+  // the table again when it was the transaction's own.
   BOOL32 Begin();
   BOOL32 Commit();
   BOOL32 Rollback();
+  // Whether a transaction is open.
+  BOOL32 InTxn() const;
+  // Transactions committed on this connection since it was opened.
+  u32 Commits() const { return m_dwCommits; }
 
   // The SQLite result code of the last call (3, SQLITE_PERM, when a call
   // found no database); its text.
@@ -89,7 +96,8 @@ class CMtCfgSrvSqliteDB {
   static bool IsCorruptCode(int nCode);
 
  private:
-  BOOL32 Init();
+  BOOL32 Init(BOOL32 bCreateInTxn);
+  static int OnCommit(void* pvSelf);
   BOOL32 SetPragmas();
   // 1 when the file is a sound database; m_nResult says why not.
   BOOL32 CheckFile();
@@ -112,6 +120,7 @@ class CMtCfgSrvSqliteDB {
   std::string m_strTable;
   bool m_bReadOnly = false;
   u32 m_dwOpenFailure = MTCFG_DB_OPEN_NONE;
+  u32 m_dwCommits = 0;
   char m_achCreate[MTCFG_DB_SQL_MAX] = {};
   char m_achDrop[MTCFG_DB_SQL_MAX] = {};
   char m_achInsert[MTCFG_DB_SQL_MAX] = {};

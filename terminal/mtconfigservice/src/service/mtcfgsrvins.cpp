@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <google/protobuf/message.h>
 
@@ -109,7 +112,8 @@ BOOL32 CMtConfigServiceIns::MoveAside(const std::string& strDb, const std::strin
 }
 
 void CMtConfigServiceIns::OpenDb(const char* pchPath) {
-  if (m_cDb.OpenDBByPath(pchPath)) {
+  // A new file's table waits for the defaults: one commit for both.
+  if (m_cDb.OpenDBByPath(pchPath, TRUE)) {
     m_dwDbState = m_cDb.IsReadOnly() ? MTCFG_DB_STATE_READONLY : MTCFG_DB_STATE_OPEN;
     if (m_dwDbState == MTCFG_DB_STATE_READONLY)
       MtLogWarn(MTCFG_LOG_TAG,
@@ -134,7 +138,7 @@ void CMtConfigServiceIns::OpenDb(const char* pchPath) {
                "[CMtConfigServiceIns::LoadCfg]the service runs on defaults in memory and changes are not stored\n");
     return;
   }
-  if (!m_cDb.OpenDBByPath(pchPath)) {
+  if (!m_cDb.OpenDBByPath(pchPath, TRUE)) {
     MtLogError(MTCFG_LOG_TAG, "[CMtConfigServiceIns::LoadCfg]OpenDBByPath again failed\n");
     MtLogError(MTCFG_LOG_TAG,
                "[CMtConfigServiceIns::LoadCfg]the service runs on defaults in memory and changes are not stored\n");
@@ -155,6 +159,10 @@ void CMtConfigServiceIns::LoadCfg() {
   // Every default of a first start in one transaction: one file sync.
   const bool bInTxn = bWrite && m_cDb.Begin();
   u32 dwLoaded = 0, dwDefaults = 0, dwStored = 0, dwStoreFailed = 0;
+  // Every value goes to the data-share store at the end, in a few batches.
+  std::vector<TDssSetItem> vecItems;
+  std::set<size_t> setDefaults;  // the items that are defaults
+  vecItems.reserve(MtCfgKeyCount());
   for (u32 i = 0; i < MtCfgKeyCount(); i++) {
     const TMtCfgKeyRow* ptRow = MtCfgKeyAt(i);
     const std::string strKey = ptRow->pchKey;
@@ -165,9 +173,8 @@ void CMtConfigServiceIns::LoadCfg() {
     if (dwRead == MTCFG_DB_OK) {
       std::unique_ptr<pb::Message> pcValue = MtCfgNewValue(ptRow->pchKey);
       if (pcValue != nullptr && pcValue->ParseFromArray(m_vecValue.data(), static_cast<int>(dwLen))) {
-        if (SetData(strKey, m_vecValue.data(), static_cast<int>(dwLen)) != 0)
-          MtLogError(MTCFG_LOG_TAG, "[CMtConfigServiceIns::LoadCfg]the data-share store refused %s (%u bytes)\n",
-                     ptRow->pchKey, dwLen);
+        vecItems.push_back(TDssSetItem{strKey, std::string(reinterpret_cast<const char*>(m_vecValue.data()), dwLen),
+                                       std::string()});
         dwLoaded++;
         continue;
       }
@@ -197,20 +204,38 @@ void CMtConfigServiceIns::LoadCfg() {
         dwStoreFailed++;
       }
     }
-    if (mtDscSetData(strKey, pcDefault.get()) != 0)
+    std::string strBytes;
+    if (pcDefault->ByteSizeLong() <= MTDSS_VALUE_MAX && pcDefault->SerializeToString(&strBytes)) {
+      vecItems.push_back(TDssSetItem{strKey, std::move(strBytes), pcDefault->GetDescriptor()->full_name()});
+      setDefaults.insert(vecItems.size() - 1);
+    } else {
       MtLogError(MTCFG_LOG_TAG, "[CMtConfigServiceIns::LoadCfg]the data-share store refused the default of %s\n",
                  ptRow->pchKey);
+    }
     if (strKey == kCameraListKey)
       MtLogInfo(MTCFG_LOG_TAG, "[CMtConfigServiceIns::LoadCfg] Default:\n%s",
                 MtRedactedDebugString(*pcDefault).c_str());
   }
   if (bInTxn && !m_cDb.Commit()) {
-    m_cDb.Rollback();
     MtLogError(MTCFG_LOG_TAG,
                "[CMtConfigServiceIns::LoadCfg]the defaults could not be stored (code %d: %s); they are used from "
                "memory\n",
                m_cDb.LastCode(), m_cDb.LastErrText());
+    m_cDb.Rollback();
     dwStored = 0;
+  }
+  // A new table whose defaults were not written still gets its commit.
+  if (m_cDb.InTxn() && !m_cDb.Commit()) m_cDb.Rollback();
+  std::vector<int> vecResults;
+  SetDataBatch(vecItems, &vecResults);
+  for (size_t i = 0; i < vecItems.size(); i++) {
+    if (vecResults[i] == 0) continue;
+    if (setDefaults.count(i) != 0)
+      MtLogError(MTCFG_LOG_TAG, "[CMtConfigServiceIns::LoadCfg]the data-share store refused the default of %s\n",
+                 vecItems[i].strKey.c_str());
+    else
+      MtLogError(MTCFG_LOG_TAG, "[CMtConfigServiceIns::LoadCfg]the data-share store refused %s (%u bytes)\n",
+                 vecItems[i].strKey.c_str(), static_cast<u32>(vecItems[i].strValue.size()));
   }
   MtLogInfo(MTCFG_LOG_TAG,
             "[CMtConfigServiceIns::LoadCfg]%u keys loaded, %u defaults used, %u defaults stored, %u not stored\n",

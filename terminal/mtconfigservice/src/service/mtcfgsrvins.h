@@ -38,6 +38,8 @@ class CMtConfigServiceIns : public CAbstractIns {
     m_dwDbState = 0;
   }
   u32 DbState() const { return m_dwDbState; }
+  // Transactions the open database committed since it was opened.
+  u32 DbCommits() const { return m_cDb.Commits(); }
   const std::map<std::string, TCfgSetCmdInfo>& SetCmdMap() const { return m_mapSetCmd; }
 
   BOOL32 InsInit(u32 dwParam) override;

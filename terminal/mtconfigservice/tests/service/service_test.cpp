@@ -23,7 +23,10 @@ TEST_F(CfgSrv, FirstStartStoresEveryDefaultInOneTransactionAndFillsTheStoreAtOnc
   ASSERT_TRUE(w.Subscribe({"Ev_MT_SrvStartResult_Ntf"}));
   ASSERT_FALSE(Exists(root_.Db()));
   LogLines logs;
+  const u64 exchangesBefore = DssRpcRequestCount();
   ASSERT_TRUE(ConfigServiceStart(nullptr));
+  // The 162 keys reach the store in a few batches, not one exchange each.
+  EXPECT_LE(DssRpcRequestCount() - exchangesBefore, 10u);
   // Readable as soon as the start returns, without waiting for the task.
   u32 withValue = 0, without = 0;
   for (u32 i = 0; i < MtCfgKeyCount(); i++) {
@@ -44,8 +47,9 @@ TEST_F(CfgSrv, FirstStartStoresEveryDefaultInOneTransactionAndFillsTheStoreAtOnc
   // An empty default is a zero-byte blob, not NULL.
   ASSERT_EQ(rows.count(kBackupKey), 1u);
   EXPECT_EQ(rows.at(kBackupKey), "");
-  // Two commits: the table, then all the defaults.
-  EXPECT_EQ(ChangeCounter(root_.Db()), 2u);
+  // One durable commit: the table is made inside the defaults' transaction.
+  EXPECT_EQ(ChangeCounter(root_.Db()), 1u);
+  EXPECT_EQ(MtConfigServiceIns()->DbCommits(), 1u);
 
   ASSERT_TRUE(w.Wait("Ev_MT_SrvStartResult_Ntf"));
   const Seen s = w.Named("Ev_MT_SrvStartResult_Ntf").at(0);

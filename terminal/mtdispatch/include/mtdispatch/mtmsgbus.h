@@ -78,7 +78,13 @@ class CMsgDispatchRecord {
   std::deque<std::string> m_queName;
   std::deque<TAppInsNode> m_queSrc;
   std::deque<TAppInsNode> m_queDst;
-  std::deque<mt::TMTTime> m_queTime;
+  // The local time of a record, made a TMTTime only when shown.
+  struct TTime {
+    u16 wYear;
+    u8 byMonth, byDay, byHour, byMinute, bySecond;
+    u16 wMilli;
+  };
+  std::deque<TTime> m_queTime;
   std::deque<u32> m_queType;
   u32 m_dwLimit;
 };

@@ -14,10 +14,10 @@
 // disabled flag is set, mtDscGetData and mtDscSetData fail at once.
 //
 // Thread safety: every function may be called from any task. The server
-// control functions are serialised. All gets share one lock and all sets
-// another, each held for a whole exchange, so one get and one set can run
-// together; an exchange that gets no answer within MTDSS_CLIENT_TIMEOUT_MS
-// fails.
+// control functions are serialised. Gets and sets each have a small pool of
+// connections (MTDSS_CLIENT_POOL): that many exchanges of each kind run
+// together, further callers wait for a free one; an exchange that gets no
+// answer within MTDSS_CLIENT_TIMEOUT_MS fails.
 //
 // XML-RPC methods (path "/RPC2"; every result is an array, first an int):
 //   "SetData" (string key, base64 value)   -> [status]: 0 stored, 3 no free
@@ -26,6 +26,9 @@
 //   "GetData" (string key, int capacity)   -> [0, base64 value], [2, int
 //             length] when longer than the capacity, [1] no such key
 //   "DelData" (string key)                 -> [0], whether or not it existed
+//   "SetDataBatch" (array of [string key, base64 value] pairs, at most
+//             MTDSS_BATCH_MAX) -> [0, array of the statuses of "SetData",
+//             one per pair in order]; [1] and nothing stored for more pairs
 // A missing parameter is an empty value of its type; a parameter of another
 // type gets a fault reply. Introspection ("system.listMethods",
 // "system.methodHelp") is on; nothing else is served, "system.multicall"
@@ -42,6 +45,7 @@
 #define MTDSS_MTDSS_H
 
 #include <string>
+#include <vector>
 
 #include "nex/nextypes.h"
 
@@ -59,6 +63,12 @@ class Message;
 #define MTDSS_RPC_BODY_MAX 65536u
 #define MTDSS_RPC_REQUEST_TIMEOUT_MS 10000u
 #define MTDSS_VERSION "mtdss-1.1.20140317"
+// "SetDataBatch": the most entries one request carries (more: [1], nothing
+// stored), and the values' share of a request body the client aims at.
+#define MTDSS_BATCH_MAX 64u
+#define MTDSS_BATCH_BYTES 49152u
+// Connections each client direction (gets, sets) keeps at most.
+#define MTDSS_CLIENT_POOL 4u
 
 // Results of the store and of the "SetData"/"GetData" statuses.
 #define MTDSS_OK 0u
@@ -98,6 +108,18 @@ void InitDSSClient(u16 wPort);
 // 0 stored, 1 not stored (refused, no server, no answer, bad reply, or a
 // length outside 0..MTDSS_VALUE_MAX). The previous value stays on failure.
 int SetData(const std::string& strKey, const void* pData, int nLen);
+// One key for SetDataBatch; strType, when given, is the full name of the
+// message type the value holds (as mtDscSetData records it for the console).
+struct TDssSetItem {
+  std::string strKey;
+  std::string strValue;
+  std::string strType;
+};
+// Stores many keys in few exchanges ("SetDataBatch", each within
+// MTDSS_BATCH_MAX entries and about MTDSS_BATCH_BYTES of values). The
+// results (when asked for) hold 0 stored / 1 not stored per item, in order;
+// a value above MTDSS_VALUE_MAX is not stored. The number not stored.
+u32 SetDataBatch(const std::vector<TDssSetItem>& vecItems, std::vector<int>* pvecResults);
 // *pdwLen in: buffer size. 0 copied (*pdwLen = value length); 2 buffer too
 // small (*pdwLen = the needed length, nothing copied); 1 failure (no such
 // key, no server, no answer, bad reply).
@@ -111,6 +133,9 @@ int mtDscGetData(const std::string& strKey, google::protobuf::Message* pMsg);
 int mtDscSetData(const std::string& strKey, const google::protobuf::Message* pMsg);
 // The disabled flag (0 at start). Returns 0.
 int MtDssSetDisabled(int nFlag);
+// The disabled flag as last set (readers that look at the store by other
+// means than the two above use it to keep off it while it is set).
+int MtDssIsDisabled();
 
 // ---- Console -------------------------------------------------------------------------
 // Registered once by InitDSS: "mtdsshelp", "mtdssver", "dssshowvalue KEY"

@@ -67,9 +67,11 @@ class CMtMsg {
   // unless dwIndex < the number of bodies (it cannot append) and the payload
   // is not null.
   BOOL32 InsertBody(google::protobuf::Message* pcBody, u32 dwIndex);
-  // Payload dwIndex, or null beyond the end.
+  // Payload dwIndex, or null beyond the end. Bodies kept encoded by
+  // DecodeKeepBodies are decoded here on first use (all of them, or none
+  // when one does not parse).
   google::protobuf::Message* GetBody(u32 dwIndex) const;
-  u32 GetBodyNum() const { return static_cast<u32>(m_vecBody.size()); }
+  u32 GetBodyNum() const;
 
   // The envelope serialized into strOut (replacing it); always 1. The text
   // may exceed MT_MSG_MAX_LEN; such a message cannot be posted.
@@ -85,16 +87,28 @@ class CMtMsg {
   // header fields when the envelope itself parsed (for a log line); never
   // hand it on as a message.
   BOOL32 Decode(const void* pBuf, u16 wLength);
+  // As Decode, but the bodies stay as the bytes that came, once their type
+  // names are known: an Encode of the record writes them back untouched
+  // (a router that rewrites the header needs no payload). GetBody decodes
+  // them when asked; damaged payload bytes show only then.
+  BOOL32 DecodeKeepBodies(const void* pBuf, u16 wLength);
 
  private:
   void ClearBodies();
+  BOOL32 DecodeImpl(const void* pBuf, u16 wLength, bool bKeepBodies);
+  // Decodes bodies kept encoded; false (no bodies) when one does not parse.
+  bool MaterializeBodies() const;
 
   std::string m_strMsgId;
   std::string m_strSessionId;
   u32 m_dwSeqId;
   std::string m_strUserData;
   std::vector<std::string> m_vecReqPath;
-  std::vector<TMtMsgBody> m_vecBody;
+  mutable std::vector<TMtMsgBody> m_vecBody;
+  // Bodies kept encoded: the envelope's body fields as they came, and their count.
+  mutable std::string m_strRawBodies;
+  mutable u32 m_dwRawBodyNum = 0;
+  mutable bool m_bRawBodies = false;
 };
 
 // A new, empty message of that full type name (e.g. "mt.TBOOL32",

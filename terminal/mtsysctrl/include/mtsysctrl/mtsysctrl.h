@@ -195,8 +195,9 @@ struct TMtSysCtrlView {
   u32 dwKeepAliveMs = 0;  // the pass period
   u32 dwSeq = 0;          // grows with every change
 };
-// FALSE from the start of MtSysStart until system control's instance runs.
-// After MtSysStop the last copy (every entry ended) stays readable.
+// FALSE from the start of MtSysStart until system control's instance runs,
+// and again after MtSysStop: a reader never takes a stopped start's entries
+// for those of the next start.
 BOOL32 MtSysCtrlGetView(TMtSysCtrlView* ptView);
 
 // ---- Console ------------------------------------------------------------------------

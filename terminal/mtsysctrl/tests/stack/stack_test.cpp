@@ -18,6 +18,7 @@
 #include "mtdispatch/mtdispatch.h"
 #include "mtdss/mtdss.h"
 #include "mtsysctrl/mtsysctrlins.h"
+#include "mtsysctrlinner.h"
 #include "mtutils/mtsysdir.h"
 #include "nex/nexclock.h"
 #include "structbase.pb.h"
@@ -345,7 +346,9 @@ TEST_F(StackTest, StartsReportsKeepsAliveAndStops) {
   EXPECT_FALSE(MtSysIsStarted());
   EXPECT_EQ(1, g_restStops.load());
   for (u16 app : {102, 106, 121, 126, 131, 136, 140}) EXPECT_FALSE(NexAppExists(app)) << app;
-  v = View();
+  // The stopped start's table is withdrawn; what the stop left is kept aside.
+  EXPECT_FALSE(MtSysCtrlGetView(nullptr));
+  ASSERT_TRUE(mtsysctrl::RetiredView(&v));
   EXPECT_EQ(mt::emSysKLState_Err, Find(v, "dispatch")->srvklstate()) << "its end result reached system control";
   for (const auto& e : v.vecService) {
     if (!e.sysalias().empty()) {

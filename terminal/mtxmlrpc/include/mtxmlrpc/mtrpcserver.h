@@ -89,6 +89,9 @@ class CMtRpcServer : public XmlRpc::XmlRpcServer {
   u32 RefusedPeers() const { return m_dwRefusedPeers.load(); }
   u32 RefusedOverCap() const { return m_dwRefusedCap.load(); }
   u32 TimedOut() const { return m_dwTimedOut.load(); }
+  // Requests whose body reached the method check (served or refused there).
+  u64 Requests() const { return m_qwRequests.load(); }
+  void RequestSeen() { m_qwRequests++; }
 
   // Called by a connection as it ends.
   void removeConnection(XmlRpc::XmlRpcServerConnection* pcConn) override;
@@ -121,6 +124,7 @@ class CMtRpcServer : public XmlRpc::XmlRpcServer {
   std::atomic<u32> m_dwRefusedPeers{0};
   std::atomic<u32> m_dwRefusedCap{0};
   std::atomic<u32> m_dwTimedOut{0};
+  std::atomic<u64> m_qwRequests{0};
   u64 m_qwAcceptPausedUntil = 0;  // out of descriptors: accept again after this
   bool m_bAcceptPaused = false;
 };

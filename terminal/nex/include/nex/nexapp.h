@@ -6,9 +6,10 @@
 //
 // Lock order of the whole core (never take an earlier lock while holding a
 // later one):
-//   timer queue lock -> instance timer-table lock -> app pool lock -> app lock.
-// Every pool lookup returns the app with its app lock held; give it back with
-// NexAppRelease.
+//   timer queue lock -> instance timer-table lock -> app lock.
+// The app lock belongs to the app's pool slot (one per app id, never freed):
+// a pool lookup takes it without any process-wide lock and returns the app
+// with it held; give it back with NexAppRelease.
 #ifndef NEX_NEXAPP_H
 #define NEX_NEXAPP_H
 
@@ -20,10 +21,31 @@
 
 class CApp;
 struct TNexInstTimer;
+struct TNexAppMutex;
+
+// The app lock as a member of the app: locks the slot of the app's id. The
+// holder remembers which slot it took, so a changed id cannot unbalance it.
+class CAppLock {
+ public:
+  explicit CAppLock(const u16* pwAppId) : m_pwAppId(pwAppId) {}
+  CAppLock(const CAppLock&) = delete;
+  CAppLock& operator=(const CAppLock&) = delete;
+  void lock();
+  bool try_lock();
+  void unlock();
+  // The pool lookup took the slot's mutex itself (core only).
+  void AdoptHeld(TNexAppMutex* ptMutex) { m_ptHeld = ptMutex; }
+
+ private:
+  const u16* m_pwAppId;
+  TNexAppMutex* m_ptHeld = nullptr;  // written by the holder only
+};
 
 #define NEX_APP_HISTORY 100
 #define NEX_MAX_ALIAS_LEN 255
 #define NEX_APP_MIN_STACK 819200u
+// Mailbox records the app task takes with one read when they are there.
+#define NEX_APP_RECV_BATCH 64
 
 typedef void (*NexRawMsgCB)(void* context, u32 node, const u8* content, u32 length);
 
@@ -172,22 +194,24 @@ class CApp {
   // dropped). 0 queued, 1 refused.
   u32 MsgEnqueueLocked(CMessage* msg, BOOL32 queueCheck);
 
-  // Fields; read or changed under m_lock unless noted.
-  u32 m_dwMsgIncome = 0;
-  u32 m_dwMsgProcessed = 0;
-  u32 m_dwMaxMsgWaiting = 0;
-  u32 m_dwTimerProcessed = 0;
+  // Fields; changed under m_lock unless noted. The counters are atomic so
+  // that readers (show commands, the timer task) need no lock.
+  std::atomic<u32> m_dwMsgIncome{0};       // under m_lock with the mailbox write
+  std::atomic<u32> m_dwMsgProcessed{0};    // by the app task
+  std::atomic<u32> m_dwMaxMsgWaiting{0};
+  std::atomic<u32> m_dwTimerProcessed{0};  // by the timer task, no lock
   u32 m_dwQueueLen = 0;
-  u32 m_dwMsgDropped = 0;
+  std::atomic<u32> m_dwMsgDropped{0};
   char* m_pchName = nullptr;
   int m_nQueSendHandle = -1;
   int m_nQueRcvHandle = -1;
-  u32 m_dwBakQueNum = 0;
+  std::atomic<u32> m_dwBakQueNum{0};       // by the app task
   int m_nBakQueSendHandle = -1;
   int m_nBakQueRcvHandle = -1;
   uintptr_t m_taskId = 0;
   uintptr_t m_taskHandle = 0;
-  CMessage* m_pCurMsg = nullptr;
+  // Set and cleared by the app task; SetSyncAck reads it on that task.
+  std::atomic<CMessage*> m_pCurMsg{nullptr};
   std::atomic<u16> m_wScrnTrcFlag{0};
   std::atomic<u16> m_wFileTrcFlag{0};
   u16 m_wAppId = 0;
@@ -195,7 +219,7 @@ class CApp {
   std::atomic<u16> m_wLastEventSent{0};
   std::atomic<u8> m_byScrnLogLevel{0};
   std::atomic<u8> m_byFileLogLevel{0};
-  std::timed_mutex m_lock;
+  CAppLock m_lock{&m_wAppId};
   u8 m_byPriority = 100;
   // The history has a lock of its own: posters take the app lock at a high
   // rate, and a delivery must not wait behind them to record its entry.
@@ -209,6 +233,10 @@ class CApp {
   std::atomic<BOOL32> m_bTaskRunning{FALSE};
   u16 m_wSendTag = 0;     // tag of the synchronous send this app task waits on
   u32 m_dwSendNode = 0;   // node that send waits on
+  // Records read from the main mailbox and not yet taken (app task only).
+  u16 m_wRecvNext = 0;
+  u16 m_wRecvCount = 0;
+  CMessage* m_apRecvBuf[NEX_APP_RECV_BATCH] = {};
 };
 
 class CAppNoData {};

@@ -55,6 +55,10 @@ BOOL32 NexTaskSetAffinity(TASKHANDLE hTask, u32 dwCpuId);
 BOOL32 NexSetProcessNice(u32 dwPid, int nNice);
 TASKHANDLE NexTaskSelf();
 TASKHANDLE NexTaskSelfId();
+// Names the calling thread for top -H, perf and gdb (its first 15 bytes).
+// Every task gets its name this way; threads started outside NexTaskCreate
+// call it themselves.
+void NexThreadNameSet(const char* szName);
 BOOL32 NexTaskIsAlive(TASKHANDLE hTask);  // always TRUE
 void NexTaskLockRegionBegin();            // nothing on this platform
 void NexTaskLockRegionEnd();

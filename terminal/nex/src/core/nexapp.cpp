@@ -18,6 +18,35 @@ thread_local CApp* t_pCurrentApp = nullptr;
 CApp* NexCoreCurrentApp() { return t_pCurrentApp; }
 void NexCoreCurrentAppSet(CApp* app) { t_pCurrentApp = app; }
 
+// ---- The app lock -------------------------------------------------------------
+
+namespace {
+
+TNexAppMutex& SlotLockOf(u16 appId) {
+  return NexCore().slots[appId <= NEX_MAX_APP ? appId : 0].lock;
+}
+
+}  // namespace
+
+void CAppLock::lock() {
+  TNexAppMutex& mu = SlotLockOf(*m_pwAppId);
+  mu.lock();
+  m_ptHeld = &mu;
+}
+
+bool CAppLock::try_lock() {
+  TNexAppMutex& mu = SlotLockOf(*m_pwAppId);
+  if (!mu.try_lock()) return false;
+  m_ptHeld = &mu;
+  return true;
+}
+
+void CAppLock::unlock() {
+  TNexAppMutex* mu = m_ptHeld;
+  m_ptHeld = nullptr;
+  if (mu != nullptr) mu->unlock();
+}
+
 // ---- CApp -------------------------------------------------------------------
 
 CApp::CApp() = default;
@@ -56,28 +85,20 @@ void CApp::SetTrcFlag(u16 fileFlags, u16 scrnFlags) {
 }
 
 BOOL32 CApp::BakQueMsgNumInc() {
-  std::lock_guard<std::timed_mutex> guard(m_lock);
-  BOOL32 below = m_dwBakQueNum < 100;
-  m_dwBakQueNum++;
-  return below;
+  std::lock_guard<CAppLock> guard(m_lock);
+  return m_dwBakQueNum.fetch_add(1, std::memory_order_relaxed) < 100 ? TRUE : FALSE;
 }
 
 BOOL32 CApp::BakQueMsgNumDec() {
-  std::lock_guard<std::timed_mutex> guard(m_lock);
-  if (m_dwBakQueNum == 0) return FALSE;
-  m_dwBakQueNum--;
+  std::lock_guard<CAppLock> guard(m_lock);
+  if (m_dwBakQueNum.load(std::memory_order_relaxed) == 0) return FALSE;
+  m_dwBakQueNum.fetch_sub(1, std::memory_order_relaxed);
   return TRUE;
 }
 
-void CApp::MsgProcessedNumInc() {
-  std::lock_guard<std::timed_mutex> guard(m_lock);
-  m_dwMsgProcessed++;
-}
+void CApp::MsgProcessedNumInc() { m_dwMsgProcessed.fetch_add(1, std::memory_order_relaxed); }
 
-void CApp::TimerProcessedNumInc() {
-  std::lock_guard<std::timed_mutex> guard(m_lock);
-  m_dwTimerProcessed++;
-}
+void CApp::TimerProcessedNumInc() { m_dwTimerProcessed.fetch_add(1, std::memory_order_relaxed); }
 
 void CApp::InstInfoAdd(u16 insId, u32 state, u16 eventRecv, u16 eventSent) {
   if (!NexCoreTryLockFor(m_historyLock, 20)) {
@@ -111,7 +132,7 @@ void CApp::ShowHistory() {
 
 u32 CApp::MsgEnqueue(CMessage* msg, BOOL32 queueCheck) {
   if (msg == nullptr) return 1;
-  std::lock_guard<std::timed_mutex> guard(m_lock);
+  std::lock_guard<CAppLock> guard(m_lock);
   if (m_nQueSendHandle < 0) {
     NexMsgFree(msg);
     m_dwMsgDropped++;
@@ -121,22 +142,26 @@ u32 CApp::MsgEnqueue(CMessage* msg, BOOL32 queueCheck) {
 }
 
 u32 CApp::MsgEnqueueLocked(CMessage* msg, BOOL32 queueCheck) {
-  m_dwMsgIncome++;
-  u32 waiting = m_dwMsgIncome - m_dwMsgProcessed;
-  if (waiting > m_dwMaxMsgWaiting) m_dwMaxMsgWaiting = waiting;
-  u32 top = NexCore().maxMsgWaiting.load();
-  while (waiting > top && !NexCore().maxMsgWaiting.compare_exchange_weak(top, waiting)) {
+  // The counts change only here (under the app lock) and on the app task;
+  // relaxed order is enough, the lock orders the posters.
+  const u32 income = m_dwMsgIncome.load(std::memory_order_relaxed) + 1;
+  const u32 waiting = income - m_dwMsgProcessed.load(std::memory_order_relaxed);
+  if (waiting > m_dwMaxMsgWaiting.load(std::memory_order_relaxed)) {
+    m_dwMaxMsgWaiting.store(waiting, std::memory_order_relaxed);
+    u32 top = NexCore().maxMsgWaiting.load(std::memory_order_relaxed);
+    while (waiting > top && !NexCore().maxMsgWaiting.compare_exchange_weak(top, waiting)) {
+    }
   }
   if (queueCheck && waiting >= m_dwQueueLen) {
     NexMsgFree(msg);
-    m_dwMsgDropped++;
-    m_dwMsgIncome--;
+    m_dwMsgDropped.fetch_add(1, std::memory_order_relaxed);
     return 1;
   }
+  m_dwMsgIncome.store(income, std::memory_order_relaxed);
   if (!NexCoreMailboxSend(m_nQueSendHandle, &msg)) {
+    m_dwMsgIncome.store(income - 1, std::memory_order_relaxed);
     NexMsgFree(msg);
-    m_dwMsgDropped++;
-    m_dwMsgIncome--;
+    m_dwMsgDropped.fetch_add(1, std::memory_order_relaxed);
     NexCorePrint(1, 0, "Nex: postmsg, send message to app%d failed, discard it.\n", m_wAppId);
     return 1;
   }
@@ -147,10 +172,17 @@ u32 CApp::MsgEnqueueLocked(CMessage* msg, BOOL32 queueCheck) {
 
 CApp* NexAppLookup(u16 appId) {
   if (appId == 0 || appId > NEX_MAX_APP) return nullptr;
-  TNexCoreState& core = NexCore();
-  std::lock_guard<std::mutex> guard(core.poolLock);
-  CApp* app = core.apps[appId];
-  if (app != nullptr) app->m_lock.lock();
+  TNexAppSlot& slot = NexCore().slots[appId];
+  // A slot seen empty needs no lock: the answer would be the same a moment later.
+  if (slot.app.load(std::memory_order_acquire) == nullptr) return nullptr;
+  slot.lock.lock();
+  CApp* app = slot.app.load(std::memory_order_relaxed);
+  if (app == nullptr) {
+    slot.lock.unlock();
+    return nullptr;
+  }
+  // The lock is the app's: its CAppLock gives it back.
+  app->m_lock.AdoptHeld(&slot.lock);
   return app;
 }
 
@@ -160,9 +192,7 @@ void NexAppRelease(CApp* app) {
 
 BOOL32 NexAppExists(u16 appId) {
   if (appId == 0 || appId > NEX_MAX_APP) return FALSE;
-  TNexCoreState& core = NexCore();
-  std::lock_guard<std::mutex> guard(core.poolLock);
-  return core.apps[appId] != nullptr;
+  return NexCore().slots[appId].app.load(std::memory_order_acquire) != nullptr ? TRUE : FALSE;
 }
 
 void NexAppForEach(void (*fn)(CApp*, void*), void* context) {
@@ -175,12 +205,29 @@ void NexAppForEach(void (*fn)(CApp*, void*), void* context) {
   }
 }
 
-bool NexAppPoolRemove(CApp* app) {
-  TNexCoreState& core = NexCore();
-  std::lock_guard<std::mutex> guard(core.poolLock);
-  if (app->m_wAppId == 0 || app->m_wAppId > NEX_MAX_APP || core.apps[app->m_wAppId] != app) return false;
-  core.apps[app->m_wAppId] = nullptr;
+bool NexAppPoolInsert(CApp* app, u16 appId) {
+  if (appId == 0 || appId > NEX_MAX_APP) return false;
+  TNexAppSlot& slot = NexCore().slots[appId];
+  std::lock_guard<TNexAppMutex> guard(slot.lock);
+  if (slot.app.load(std::memory_order_relaxed) != nullptr) return false;
+  slot.app.store(app, std::memory_order_release);
   return true;
+}
+
+bool NexAppPoolRemove(CApp* app) {
+  const u16 appId = app->m_wAppId;
+  if (appId == 0 || appId > NEX_MAX_APP) return false;
+  TNexAppSlot& slot = NexCore().slots[appId];
+  std::lock_guard<TNexAppMutex> guard(slot.lock);
+  if (slot.app.load(std::memory_order_relaxed) != app) return false;
+  slot.app.store(nullptr, std::memory_order_release);
+  return true;
+}
+
+bool NexAppInPool(const CApp* app) {
+  const u16 appId = app->m_wAppId;
+  return appId != 0 && appId <= NEX_MAX_APP &&
+         NexCore().slots[appId].app.load(std::memory_order_acquire) == app;
 }
 
 u32 NexAppMsgDeliver(u16 appId, CMessage* msg, BOOL32 queueCheck) {

@@ -32,13 +32,9 @@ u32 CApp::CreateApp(const char* name, u16 appId, u8 priority, u32 queueLen, u32 
     NexCoreLevelLog(1, "Nex: illegal appId=%d.\n", appId);
     return 1;
   }
-  TNexCoreState& core = NexCore();
-  {
-    std::lock_guard<std::mutex> guard(core.poolLock);
-    if (core.apps[appId] != nullptr) {
-      NexCoreLevelLog(1, "Nex: app%d create twice, maybe cause to unexpected issue.\n", appId);
-      return 1;
-    }
+  if (NexAppExists(appId)) {
+    NexCoreLevelLog(1, "Nex: app%d create twice, maybe cause to unexpected issue.\n", appId);
+    return 1;
   }
   if (m_bTaskRunning.load()) {
     // This object still runs a task (it is being torn down): not reusable yet.
@@ -69,6 +65,7 @@ u32 CApp::CreateApp(const char* name, u16 appId, u8 priority, u32 queueLen, u32 
   }
   m_wRoundRobin = 0;
   m_pCurMsg = nullptr;
+  m_wRecvNext = m_wRecvCount = 0;
   m_wSendTag = 0;
   m_wAppId = appId;
 
@@ -101,16 +98,12 @@ u32 CApp::CreateApp(const char* name, u16 appId, u8 priority, u32 queueLen, u32 
   if (stackSize < NEX_APP_MIN_STACK) stackSize = NEX_APP_MIN_STACK;
   // The pool slot is filled before the task runs, so the task's first
   // message (and an early NEX_QUIT) always finds its app.
-  {
-    std::lock_guard<std::mutex> guard(core.poolLock);
-    if (core.apps[appId] != nullptr) {
-      NexCoreMailboxClose(m_nQueRcvHandle, m_nQueSendHandle);
-      NexCoreMailboxClose(m_nBakQueRcvHandle, m_nBakQueSendHandle);
-      m_nQueRcvHandle = m_nQueSendHandle = m_nBakQueRcvHandle = m_nBakQueSendHandle = -1;
-      NexCoreLevelLog(1, "Nex: app%d create twice, maybe cause to unexpected issue.\n", appId);
-      return 1;
-    }
-    core.apps[appId] = this;
+  if (!NexAppPoolInsert(this, appId)) {
+    NexCoreMailboxClose(m_nQueRcvHandle, m_nQueSendHandle);
+    NexCoreMailboxClose(m_nBakQueRcvHandle, m_nBakQueSendHandle);
+    m_nQueRcvHandle = m_nQueSendHandle = m_nBakQueRcvHandle = m_nBakQueSendHandle = -1;
+    NexCoreLevelLog(1, "Nex: app%d create twice, maybe cause to unexpected issue.\n", appId);
+    return 1;
   }
   m_bTaskRunning = TRUE;
   uintptr_t task = NexCoreTaskCreate(AppTaskEntry, this, name, priority, stackSize);
@@ -124,7 +117,7 @@ u32 CApp::CreateApp(const char* name, u16 appId, u8 priority, u32 queueLen, u32 
     return 1;
   }
   {
-    std::lock_guard<std::timed_mutex> guard(m_lock);
+    std::lock_guard<CAppLock> guard(m_lock);
     m_taskHandle = task;
     m_taskId = task;
   }
@@ -150,16 +143,11 @@ void TraceRecv(CApp* app, const char* fmt, const CMessage* msg) {
 }
 
 // Handles one message taken out of a mailbox; false when the task must end.
+// The caller has made msg the current message.
 bool HandleMsg(CApp* app, CMessage* msg) {
-  {
-    std::lock_guard<std::timed_mutex> guard(app->m_lock);
-    app->m_pCurMsg = msg;
-  }
   auto done = [app, msg]() {
-    {
-      std::lock_guard<std::timed_mutex> guard(app->m_lock);
-      app->m_pCurMsg = nullptr;
-    }
+    // Only this task reads the current message (SetSyncAck runs here too).
+    app->m_pCurMsg.store(nullptr, std::memory_order_relaxed);
     NexMsgFree(msg);
   };
   if (msg->type == NEX_MSGTYPE_RAW) {
@@ -189,7 +177,7 @@ bool HandleMsg(CApp* app, CMessage* msg) {
     CInstance* ins = nullptr;
     {
       // Instances change their aliases under the app lock from other tasks' lookups.
-      std::lock_guard<std::timed_mutex> guard(app->m_lock);
+      std::lock_guard<CAppLock> guard(app->m_lock);
       ins = app->FindInstByAlias(msg->dstalias, msg->dstaliaslen);
     }
     if (ins == nullptr) {
@@ -301,26 +289,27 @@ void AppTaskEntry(void* arg) {
   NexTaskListAdd(self, self, app->GetAppName());
   for (;;) {
     CMessage* msg = nullptr;
-    bool fromBak;
-    {
-      std::lock_guard<std::timed_mutex> guard(app->m_lock);
-      fromBak = app->m_dwBakQueNum != 0;
-    }
+    // Only this task changes the backup count.
+    const bool fromBak = app->m_dwBakQueNum.load(std::memory_order_relaxed) != 0;
     if (fromBak) {
       if (!NexCoreMailboxRecv(app->m_nBakQueRcvHandle, &msg)) {
         printf("nex:NexAppEntry app:%d bak queue out failed!\n", app->GetAppId());
         NexCoreDelay(10);
         continue;
       }
-      app->BakQueMsgNumDec();
-    } else {
-      if (!NexCoreMailboxRecv(app->m_nQueRcvHandle, &msg)) {
-        printf("nex:NexAppEntry app:%d queue out failed!\n", app->GetAppId());
-        NexCoreDelay(10);
-        continue;
-      }
-      app->MsgProcessedNumInc();
+    } else if (!NexAppMainRecv(app, &msg)) {
+      printf("nex:NexAppEntry app:%d queue out failed!\n", app->GetAppId());
+      NexCoreDelay(10);
+      continue;
     }
+    // No app lock here: the counts are atomic and only this task changes
+    // them and the current message, while posters hold the lock across
+    // their pipe write.
+    if (fromBak)
+      app->m_dwBakQueNum.fetch_sub(1, std::memory_order_relaxed);
+    else
+      app->m_dwMsgProcessed.fetch_add(1, std::memory_order_relaxed);
+    app->m_pCurMsg.store(msg, std::memory_order_relaxed);
     if (msg == nullptr) {
       NexCorePrint(1, 0, "Nex: NexAppEntry NexRcvMsg fail, addr=%d.\n", 0);
       continue;
@@ -335,6 +324,23 @@ void AppTaskEntry(void* arg) {
 }
 
 }  // namespace
+
+bool NexAppMainRecv(CApp* app, CMessage** msg) {
+  if (app->m_wRecvNext >= app->m_wRecvCount) {
+    app->m_wRecvNext = app->m_wRecvCount = 0;
+    u32 got = NexCoreMailboxRecvBatch(app->m_nQueRcvHandle,
+                                      reinterpret_cast<void**>(app->m_apRecvBuf), NEX_APP_RECV_BATCH);
+    if (got == 0) return false;
+    app->m_wRecvCount = static_cast<u16>(got);
+  }
+  *msg = app->m_apRecvBuf[app->m_wRecvNext++];
+  return true;
+}
+
+void NexAppRecvBufFree(CApp* app) {
+  while (app->m_wRecvNext < app->m_wRecvCount) NexMsgFree(app->m_apRecvBuf[app->m_wRecvNext++]);
+  app->m_wRecvNext = app->m_wRecvCount = 0;
+}
 
 void NexAppTeardown(CApp* app) {
   NexAppPoolRemove(app);
@@ -352,7 +358,7 @@ void NexAppTeardown(CApp* app) {
     CInstance* ins = app->GetInstance(static_cast<u16>(i));
     if (ins != nullptr) ins->InstanceExit();
   }
-  std::lock_guard<std::timed_mutex> guard(app->m_lock);
+  std::lock_guard<CAppLock> guard(app->m_lock);
   if (daemon != nullptr) daemon->m_byAliasLen = 0;
   for (u32 i = 1; i <= n; i++) {
     CInstance* ins = app->GetInstance(static_cast<u16>(i));
@@ -362,6 +368,7 @@ void NexAppTeardown(CApp* app) {
   // Blocks still queued would be lost with the pipes: free them.
   CMessage* left = nullptr;
   while (NexCoreMailboxTryRecv(app->m_nBakQueRcvHandle, &left)) NexMsgFree(left);
+  NexAppRecvBufFree(app);
   while (NexCoreMailboxTryRecv(app->m_nQueRcvHandle, &left)) NexMsgFree(left);
   NexCoreMailboxClose(app->m_nQueRcvHandle, app->m_nQueSendHandle);
   NexCoreMailboxClose(app->m_nBakQueRcvHandle, app->m_nBakQueSendHandle);

@@ -3,6 +3,8 @@
 #ifndef NEX_CORE_NEXCORE_H
 #define NEX_CORE_NEXCORE_H
 
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -39,6 +41,9 @@ bool NexCoreMailboxSend(int wr, const void* record);
 bool NexCoreMailboxRecv(int rd, void* record);
 // Takes one record when one is there, without waiting.
 bool NexCoreMailboxTryRecv(int rd, void* record);
+// Waits for records and takes up to max of them with one read; the number
+// taken, 0 when the read failed.
+u32 NexCoreMailboxRecvBatch(int rd, void** records, u32 max);
 bool NexCoreTaskSetPriority(uintptr_t task, u8 priority);
 // Bytes waiting in a mailbox; the query's result (0 success).
 int NexCoreMailboxPending(int rd, int* bytes);
@@ -66,9 +71,33 @@ struct TNexGlobalReply {
   u8* buf = nullptr;        // NEX_MAX_MSG_LEN bytes, allocated once
 };
 
+// The app lock: a mutex that spins briefly before it sleeps, since posters
+// hold it only for the counting and one 8-byte pipe write.
+struct TNexAppMutex {
+  pthread_mutex_t mu;
+  TNexAppMutex() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&mu, &attr);
+    pthread_mutexattr_destroy(&attr);
+  }
+  TNexAppMutex(const TNexAppMutex&) = delete;
+  TNexAppMutex& operator=(const TNexAppMutex&) = delete;
+  void lock() { pthread_mutex_lock(&mu); }
+  bool try_lock() { return pthread_mutex_trylock(&mu) == 0; }
+  void unlock() { pthread_mutex_unlock(&mu); }
+};
+
+// One slot of the app pool. The app pointer changes only under the slot's
+// lock; it is also read without it where a stale answer does no harm.
+struct alignas(64) TNexAppSlot {
+  TNexAppMutex lock;
+  std::atomic<CApp*> app{nullptr};
+};
+
 struct TNexCoreState {
-  std::mutex poolLock;
-  CApp* apps[NEX_MAX_APP + 1] = {};
+  TNexAppSlot slots[NEX_MAX_APP + 1];
   std::mutex startLock;
   std::atomic<BOOL32> started{FALSE};
   std::atomic<u16> fileTrcFlag{0};
@@ -123,8 +152,17 @@ void NexModuleNameSet(const char* pchName);
 
 // App task and teardown.
 void NexAppTeardown(CApp* app);
-// Removes the app from the pool (under the pool lock); true when it was there.
+// Removes the app from the pool (under its slot lock); true when it was there.
 bool NexAppPoolRemove(CApp* app);
+// Puts the app into its slot unless the slot is taken; true when it went in.
+bool NexAppPoolInsert(CApp* app, u16 appId);
+// Whether the app occupies its slot (no lock; a snapshot).
+bool NexAppInPool(const CApp* app);
+// The next record of the app's main mailbox, reading a batch when none is
+// left (app task only); false when the read failed.
+bool NexAppMainRecv(CApp* app, CMessage** msg);
+// Frees the records read from the main mailbox and not yet taken.
+void NexAppRecvBufFree(CApp* app);
 
 // The dispatch-entry count of the running start (for the app listing).
 u32 NexCoreMaxDispatchGet();

@@ -79,6 +79,27 @@ bool NexCoreMailboxRecv(int rd, void* record) {
   return got == sizeof(void*);
 }
 
+u32 NexCoreMailboxRecvBatch(int rd, void** records, u32 max) {
+  if (rd < 0 || max == 0) return 0;
+  // Writers put whole 8-byte records in one write, so a read returns whole
+  // records; a short remainder is completed all the same.
+  u8* buf = reinterpret_cast<u8*>(records);
+  const size_t want = static_cast<size_t>(max) * sizeof(void*);
+  ssize_t n;
+  do {
+    n = read(rd, buf, want);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return 0;
+  size_t got = static_cast<size_t>(n);
+  while (got % sizeof(void*) != 0) {
+    ssize_t m = read(rd, buf + got, sizeof(void*) - got % sizeof(void*));
+    if (m < 0 && errno == EINTR) continue;
+    if (m <= 0) break;
+    got += static_cast<size_t>(m);
+  }
+  return static_cast<u32>(got / sizeof(void*));
+}
+
 bool NexCoreMailboxTryRecv(int rd, void* record) {
   if (rd < 0) return false;
   pollfd p{rd, POLLIN, 0};

@@ -127,23 +127,50 @@ BOOL32 CInstance::GetAlias(void* buf, u8 bufLen, u8* outLen) const {
   return TRUE;
 }
 
+namespace {
+
+// The trace flags (bit 1, messages) of the instance's app, from the app object
+// itself when the caller runs on its task, else through the pool. False when
+// the app is not in the pool.
+bool PostTraceFlags(u16 appId, bool* scrn, bool* file) {
+  CApp* cur = NexCoreCurrentApp();
+  if (cur != nullptr && cur->m_wAppId == appId && NexAppInPool(cur)) {
+    *scrn = (cur->GetScrnTrcFlag() & 2) != 0;
+    *file = (cur->GetFileTrcFlag() & 2) != 0;
+    return true;
+  }
+  CApp* app = NexAppLookup(appId);
+  if (app == nullptr) return false;
+  *scrn = (app->GetScrnTrcFlag() & 2) != 0;
+  *file = (app->GetFileTrcFlag() & 2) != 0;
+  NexAppRelease(app);
+  return true;
+}
+
+// The app's name for a trace line ("NULL" when it has none or is gone).
+void AppNameCopy(u16 appId, char* buf, size_t size) {
+  CApp* app = NexAppLookup(appId);
+  snprintf(buf, size, "%s", app != nullptr && app->GetAppName() ? app->GetAppName() : "NULL");
+  NexAppRelease(app);
+}
+
+}  // namespace
+
 u32 CInstance::post(u32 dstid, u16 event, const void* content, u16 length, u32 dstnode) {
   if (m_wAppId == 0 || m_wAppId > NEX_MAX_APP) {
     NexCoreLevelLog(1, "Nex: instance's appId=%d error.\n", m_wAppId);
     return 1;
   }
-  CApp* app = NexAppLookup(m_wAppId);
-  if (app == nullptr) {
+  bool scrn = false;
+  bool file = false;
+  if (!PostTraceFlags(m_wAppId, &scrn, &file)) {
     NexCoreLevelLog(1, "Nex: app %d not in app pool\n", m_wAppId);
     return 1;
   }
-  bool scrn = (app->GetScrnTrcFlag() & 2) != 0;
-  bool file = (app->GetFileTrcFlag() & 2) != 0;
-  char name[64];
-  snprintf(name, sizeof(name), "%s", app->GetAppName() ? app->GetAppName() : "NULL");
-  NexAppRelease(app);
   u32 srcid = MAKEIID(m_wAppId, m_wInsId);
   if (scrn || file) {
+    char name[64];
+    AppNameCopy(m_wAppId, name, sizeof(name));
     const CMessage hdr = NexTraceHeader(dstid, event, content, length, dstnode, srcid, 0, 0);
     char head[128];
     snprintf(head, sizeof(head), "message post app: %s = %d\n", name, m_wAppId);
@@ -174,7 +201,7 @@ u32 SendWait(CInstance* ins, CApp* app, u16 tag, u32 dstnode, void* ackBuf, u16 
   u32 mark = kSendTimerMark | tag;
   for (;;) {
     CMessage* msg = nullptr;
-    if (!NexCoreMailboxRecv(app->m_nQueRcvHandle, &msg)) {
+    if (!NexAppMainRecv(app, &msg)) {
       NexCoreDelay(10);
       continue;
     }
@@ -186,7 +213,7 @@ u32 SendWait(CInstance* ins, CApp* app, u16 tag, u32 dstnode, void* ackBuf, u16 
     if (msg->event == NEX_QUIT) {
       // The app ends as soon as the handler returns: put the quit in front.
       if (timed) ins->KillTimer(NEX_SEND_TIMER);
-      std::lock_guard<std::timed_mutex> guard(app->m_lock);
+      std::lock_guard<CAppLock> guard(app->m_lock);
       if (NexCoreMailboxSend(app->m_nBakQueSendHandle, &msg)) {
         app->m_dwBakQueNum++;
       } else {
@@ -238,7 +265,7 @@ u32 SendWait(CInstance* ins, CApp* app, u16 tag, u32 dstnode, void* ackBuf, u16 
     // Everything else waits for the app task, ahead of the main mailbox.
     bool ok;
     {
-      std::lock_guard<std::timed_mutex> guard(app->m_lock);
+      std::lock_guard<CAppLock> guard(app->m_lock);
       ok = NexCoreMailboxSend(app->m_nBakQueSendHandle, &msg);
       if (ok) app->m_dwBakQueNum++;
     }
@@ -315,8 +342,13 @@ u32 CInstance::SetSyncAck(const void* content, u16 length) {
   if (content == nullptr || length == 0) return 1;
   CApp* app = NexAppLookup(m_wAppId);
   if (app == nullptr) return 1;
+  // The current message belongs to the app task: only a handler attaches.
+  if (NexCoreCurrentApp() != app) {
+    NexAppRelease(app);
+    return 1;
+  }
   u32 ret = 1;
-  CMessage* cur = app->m_pCurMsg;
+  CMessage* cur = app->m_pCurMsg.load(std::memory_order_relaxed);
   if (cur != nullptr) {
     auto* block = static_cast<u8*>(NexAllocMem(length));
     if (block != nullptr) {

@@ -196,9 +196,12 @@ u32 NexPostMsgTagged(u32 dstid, u16 event, const void* content, u16 length, u32 
   if (NexIsShuttingDown() && event != NEX_QUIT) return 1;
   u16 srcApp = GETAPP(srcid);
   if (srcApp != 0 && srcApp <= NEX_MAX_APP) {
-    CApp* src = NexAppLookup(srcApp);
-    if (src != nullptr) {
-      src->m_wLastEventSent = event;
+    // Posts from an app's own task name that app: no lookup needed.
+    CApp* cur = NexCoreCurrentApp();
+    if (cur != nullptr && cur->m_wAppId == srcApp) {
+      if (NexAppInPool(cur)) cur->m_wLastEventSent.store(event, std::memory_order_relaxed);
+    } else if (CApp* src = NexAppLookup(srcApp)) {
+      src->m_wLastEventSent.store(event, std::memory_order_relaxed);
       NexAppRelease(src);
     }
   }

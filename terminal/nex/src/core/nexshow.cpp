@@ -111,13 +111,13 @@ void NexAppShow() {
     int bytes = 0;
     int res = NexCoreMailboxPending(app->m_nQueRcvHandle, &bytes);
     NexShowPrint("\n\tQueueInfo:%d(result:%d)\n", bytes, res);
-    NexShowPrint("\tmsgInCome = %d\n", app->m_dwMsgIncome);
-    NexShowPrint("\tmsgProcessed = %d\n", app->m_dwMsgProcessed);
-    NexShowPrint("\tmsgWaitingTop = %d\n", app->m_dwMaxMsgWaiting);
-    NexShowPrint("\tmsgdropped = %d\n", app->m_dwMsgDropped);
+    NexShowPrint("\tmsgInCome = %d\n", app->m_dwMsgIncome.load());
+    NexShowPrint("\tmsgProcessed = %d\n", app->m_dwMsgProcessed.load());
+    NexShowPrint("\tmsgWaitingTop = %d\n", app->m_dwMaxMsgWaiting.load());
+    NexShowPrint("\tmsgdropped = %d\n", app->m_dwMsgDropped.load());
     NexShowPrint("\tscrnLogLevel = 0x%x\n", app->GetScrnLogLevel());
     NexShowPrint("\tscrnTraceFlag = 0x%x\n\n", app->GetScrnTrcFlag());
-    NexShowPrint("\ttimerProcessed = 0x%x\n\n", app->m_dwTimerProcessed);
+    NexShowPrint("\ttimerProcessed = 0x%x\n\n", app->m_dwTimerProcessed.load());
     total += app->m_dwQueueLen + 100;
     NexAppRelease(app);
     if (++listed % 33 == 0) NexCoreDelay(256);

@@ -101,10 +101,11 @@ u64 g_qwTimeout1000msLastTick = 0;
 u64 g_qwTimeout1000msCurrTick = 0;
 u64 g_qwMaxTimeout = 0;
 
-// REQUIRES: queue lock.
-u64 ExtTickLocked() {
+constexpr u64 kNsPerTick = 10000000ull;
+
+// The extended tick of a reading t of the 32-bit tick. REQUIRES: queue lock.
+u64 ExtTickAt(u32 t) {
   TimerQueue& q = Q();
-  u32 t = NexCoreTick();
   if (t == 0xFFFFFFFFu) g_dwErrorTick++;
   if (q.haveLast && t < q.dwTickLast) {
     q.uTickBase += 0x100000000ull;
@@ -125,6 +126,9 @@ u64 ExtTickLocked() {
   q.lastExt = now;
   return now;
 }
+
+// REQUIRES: queue lock.
+u64 ExtTickLocked() { return ExtTickAt(NexCoreTick()); }
 
 // Rounds up: a remainder of the last 10 ms would otherwise let the timer fire early.
 u32 MsToTicks(u32 ms) {
@@ -362,6 +366,8 @@ void ZoneCheckPrint() {
   NexShowPrint("timer zone check finished\n");
 }
 
+u32 MsToNextStep(u32 maxMs);
+
 void TimerTask(void*) {
   TimerQueue& q = Q();
   uintptr_t self = NexCoreTaskSelf();
@@ -379,7 +385,7 @@ void TimerTask(void*) {
       lastAbsTick = tick;
     }
     if (caughtUp) g_timerPasses.fetch_add(1);
-    NexCoreDelay(20);
+    NexCoreDelay(MsToNextStep(20));
   }
   NexTaskListDel(self);
 }
@@ -475,11 +481,28 @@ TNexTimerNode* NewNode(CInstance* ins, u32 timerId, u64 param) {
 
 // Arms n to fire ms from now and queues it. REQUIRES: the queue lock.
 void ArmRelative(TNexTimerNode* n, u32 ms) {
-  u64 now = ExtTickLocked();
+  // The expiry is the first tick that starts at or after now + ms, counted
+  // from the clock itself rather than from the start of the current tick:
+  // never early, and its step at most one step (less than 100 ms) later.
+  const u64 ns = nex::CurrentClock().MonotonicNs();
+  const u64 now = ExtTickAt(static_cast<u32>(ns / kNsPerTick));
   n->interval = MsToTicks(ms);
-  // The current tick has partly gone already: one more keeps the timer from firing early.
-  n->expiry = now + n->interval + 1;
+  n->expiry = now + (ns % kNsPerTick + static_cast<u64>(ms) * 1000000ull + kNsPerTick - 1) / kNsPerTick;
   Place(n);
+}
+
+// Real milliseconds until the wheel's next step is due, at most maxMs: the
+// timer task wakes at the step instead of up to a pass later.
+u32 MsToNextStep(u32 maxMs) {
+  TimerQueue& q = Q();
+  std::lock_guard<std::timed_mutex> guard(q.lock);
+  const u64 ns = nex::CurrentClock().MonotonicNs();
+  const u64 now = ExtTickAt(static_cast<u32>(ns / kNsPerTick));
+  const u64 due = q.nBaseTick * 10;
+  if (due <= now) return 1;
+  const u64 waitNs = (due - now) * kNsPerTick - ns % kNsPerTick;
+  const u64 waitMs = (waitNs + 999999) / 1000000;
+  return waitMs < 1 ? 1 : waitMs > maxMs ? maxMs : static_cast<u32>(waitMs);
 }
 
 }  // namespace

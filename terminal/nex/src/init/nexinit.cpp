@@ -98,15 +98,17 @@ void Shutdown(bool started) {
   for (u32 id = 1; id <= NEX_MAX_APP; id++) {
     CApp* app = nullptr;
     {
-      std::lock_guard<std::mutex> guard(core.poolLock);
-      app = core.apps[id];
+      TNexAppSlot& slot = core.slots[id];
+      std::lock_guard<TNexAppMutex> guard(slot.lock);
+      app = slot.app.load(std::memory_order_relaxed);
       // The caller's own app ends on its NEX_QUIT once the caller returns.
       if (app == callerApp) continue;
-      core.apps[id] = nullptr;
+      slot.app.store(nullptr, std::memory_order_release);
     }
     if (app == nullptr) continue;
     CMessage* left = nullptr;
     while (NexCoreMailboxTryRecv(app->m_nBakQueRcvHandle, &left)) NexMsgFree(left);
+    NexAppRecvBufFree(app);
     while (NexCoreMailboxTryRecv(app->m_nQueRcvHandle, &left)) NexMsgFree(left);
   }
   NexTimerFreeAll();

@@ -66,6 +66,10 @@ inline void* PayloadOf(TNexBlockHdr* hdr) { return reinterpret_cast<u8*>(hdr) + 
 
 void* CNexStack::GetStack() {
   std::lock_guard<std::mutex> guard(m_lock);
+  return GetStackLocked();
+}
+
+void* CNexStack::GetStackLocked() {
   if (m_ptHead != nullptr) {
     TNexBlockHdr* block = m_ptHead;
     if (block->dwMagic == m_dwMagic) {
@@ -108,10 +112,31 @@ void* CNexStack::GetStack() {
   return PayloadOf(block);
 }
 
+u32 CNexStack::GetStackBatch(void** blocks, u32 max) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  u32 n = 0;
+  while (n < max && m_ptHead != nullptr) {
+    void* p = GetStackLocked();
+    if (p == nullptr) break;  // a damaged list: the take failed
+    blocks[n++] = p;
+  }
+  return n;
+}
+
 void CNexStack::ReturnStack(void* payload) {
   if (payload == nullptr) return;
-  TNexBlockHdr* block = HdrOf(payload);
   std::lock_guard<std::mutex> guard(m_lock);
+  ReturnStackLocked(payload);
+}
+
+void CNexStack::ReturnStackBatch(void* const* blocks, u32 count) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  for (u32 i = 0; i < count; i++)
+    if (blocks[i] != nullptr) ReturnStackLocked(blocks[i]);
+}
+
+void CNexStack::ReturnStackLocked(void* payload) {
+  TNexBlockHdr* block = HdrOf(payload);
   if (block->dwMagic != m_dwMagic) {
     NexVosLevelPrint(1, "ReturnStack() header.flag is illegal\n");
     return;
@@ -139,7 +164,8 @@ void CNexStack::Release() {
 
 u32 CNexStack::FreeNum() {
   std::lock_guard<std::mutex> guard(m_lock);
-  return m_dwFreeNum;
+  const s32 cached = m_nCached.load(std::memory_order_relaxed);
+  return m_dwFreeNum + static_cast<u32>(cached > 0 ? cached : 0);
 }
 
 u32 CNexStack::TotalNum() {
@@ -152,6 +178,7 @@ CNexStack& NexInstTimerStack() { return Pools().instTimer; }
 CNexStack& NexMemClass(int index) { return *Pools().classes[index]; }
 
 void NexMemReleaseAll() {
+  NexMemCacheFlush();
   Pools().timer.Release();
   Pools().instTimer.Release();
   for (int i = 0; i < NEX_MEM_CLASS_NUM; i++) Pools().classes[i]->Release();
@@ -160,12 +187,120 @@ void NexMemReleaseAll() {
 u32 NexMemAllocCalls() { return g_dwAllocCalls.load(); }
 u32 NexMemFreeCalls() { return g_dwFreeCalls.load(); }
 
+namespace {
+
+// Each task keeps a few free blocks of the smaller classes and trades them
+// with the pools in batches: a sender that allocates and a receiver that
+// frees then share a pool's lock once per batch, not once per message. A
+// cached block is free (its flag set, counted by FreeNum) and goes back to
+// its pool when the cache overflows, at NexMemReleaseAll and when the task
+// ends.
+constexpr int kCachedClasses = 11;  // 64 bytes .. 64 KB
+constexpr u32 kCacheCap = 64;
+constexpr u32 kCacheBatch = 32;
+
+struct TBlockCache {
+  void* blocks[kCachedClasses][kCacheCap];
+  u32 count[kCachedClasses] = {};
+  ~TBlockCache() { Flush(); }
+  void Flush() {
+    for (int i = 0; i < kCachedClasses; i++) {
+      if (count[i] == 0) continue;
+      Pools().classes[i]->CachedAdd(-static_cast<s32>(count[i]));
+      for (u32 k = 0; k < count[i]; k++) HdrOf(blocks[i][k])->dwFree = 0;
+      Pools().classes[i]->ReturnStackBatch(blocks[i], count[i]);
+      count[i] = 0;
+    }
+  }
+};
+
+// On the heap: tasks with small stacks keep their thread storage small. The
+// pointer and the flag are plain thread storage, so they stay readable after
+// the thread's destructors ran: a thread that allocates afterwards (the main
+// thread quitting from an exit handler) goes straight to the pools.
+thread_local TBlockCache* t_cachePtr = nullptr;
+thread_local bool t_cacheGone = false;
+
+struct TBlockCacheHolder {
+  bool armed = false;
+  ~TBlockCacheHolder() {
+    TBlockCache* c = t_cachePtr;
+    t_cachePtr = nullptr;
+    t_cacheGone = true;
+    delete c;
+  }
+};
+
+thread_local TBlockCacheHolder t_cacheHolder;
+
+TBlockCache* CacheGet() {
+  if (t_cachePtr != nullptr) return t_cachePtr;
+  if (t_cacheGone) return nullptr;
+  t_cacheHolder.armed = true;  // its destructor hands the blocks back
+  t_cachePtr = new TBlockCache();
+  return t_cachePtr;
+}
+
+void* CacheTake(int i) {
+  CNexStack& pool = *Pools().classes[i];
+  TBlockCache* cache = CacheGet();
+  if (cache == nullptr) return pool.GetStack();
+  TBlockCache& c = *cache;
+  if (c.count[i] == 0) {
+    u32 got = pool.GetStackBatch(c.blocks[i], kCacheBatch);
+    if (got == 0) return pool.GetStack();  // from the system (or a damaged list)
+    for (u32 k = 0; k < got; k++) HdrOf(c.blocks[i][k])->dwFree = 1;
+    pool.CachedAdd(static_cast<s32>(got));
+    c.count[i] = got;
+  }
+  void* p = c.blocks[i][--c.count[i]];
+  pool.CachedAdd(-1);
+  TNexBlockHdr* hdr = HdrOf(p);
+  if (hdr->dwMagic != kClasses[i].magic) {
+    // Damaged while it was free: never handed out again.
+    NexVosLevelPrint(1, "GetStack() TopNode's header.flag is illegal\n");
+    return nullptr;
+  }
+  hdr->dwFree = 0;
+  return p;
+}
+
+void CacheGive(int i, void* p) {
+  TNexBlockHdr* hdr = HdrOf(p);
+  if (hdr->dwFree == 1) return;  // a second give-back
+  CNexStack& pool = *Pools().classes[i];
+  TBlockCache* cache = CacheGet();
+  if (cache == nullptr) {
+    pool.ReturnStack(p);
+    return;
+  }
+  TBlockCache& c = *cache;
+  if (c.count[i] == kCacheCap) {
+    // Half goes back in one batch, the newest stay for the next takes.
+    for (u32 k = 0; k < kCacheBatch; k++) HdrOf(c.blocks[i][k])->dwFree = 0;
+    pool.CachedAdd(-static_cast<s32>(kCacheBatch));
+    pool.ReturnStackBatch(c.blocks[i], kCacheBatch);
+    memmove(c.blocks[i], c.blocks[i] + kCacheBatch, (kCacheCap - kCacheBatch) * sizeof(void*));
+    c.count[i] -= kCacheBatch;
+  }
+  hdr->dwFree = 1;
+  hdr->ptPrev = hdr->ptNext = nullptr;
+  c.blocks[i][c.count[i]++] = p;
+  pool.CachedAdd(1);
+}
+
+}  // namespace
+
+void NexMemCacheFlush() {
+  if (t_cachePtr != nullptr) t_cachePtr->Flush();
+}
+
 void* NexAllocMem(u32 len) {
   if (len > NEX_MEM_MAX_ALLOC) return nullptr;
   for (int i = 0; i < NEX_MEM_CLASS_NUM; i++) {
     if (kClasses[i].size >= len) {
-      void* p = Pools().classes[i]->GetStack();
-      if (p != nullptr) g_dwAllocCalls.fetch_add(1);
+      void* p = i < kCachedClasses ? CacheTake(i) : Pools().classes[i]->GetStack();
+      if (p != nullptr) g_dwAllocCalls.fetch_add(1, std::memory_order_relaxed);
       return p;
     }
   }
@@ -177,8 +312,11 @@ void NexFreeMem(void* p) {
   u32 magic = HdrOf(p)->dwMagic;
   for (int i = 0; i < NEX_MEM_CLASS_NUM; i++) {
     if (kClasses[i].magic == magic) {
-      g_dwFreeCalls.fetch_add(1);
-      Pools().classes[i]->ReturnStack(p);
+      g_dwFreeCalls.fetch_add(1, std::memory_order_relaxed);
+      if (i < kCachedClasses)
+        CacheGive(i, p);
+      else
+        Pools().classes[i]->ReturnStack(p);
       return;
     }
   }

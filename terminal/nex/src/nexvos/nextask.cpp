@@ -54,6 +54,8 @@ struct TDoneMarker {
 void* TaskStartRoutine(void* arg) {
   TTaskStart* start = static_cast<TTaskStart*>(arg);
   TDoneMarker marker{start->join};
+  // top -H, perf and gdb show the task's name (the system keeps 15 bytes).
+  NexThreadNameSet(start->achName);
   NexThreadTableAdd(static_cast<uintptr_t>(pthread_self()), static_cast<u32>(getpid()),
                     start->achName);
   TNexTaskEntry entry = start->pfEntry;
@@ -64,6 +66,14 @@ void* TaskStartRoutine(void* arg) {
 }
 
 }  // namespace
+
+void NexThreadNameSet(const char* szName) {
+  if (szName == nullptr || szName[0] == '\0') return;
+  char achName[16];
+  strncpy(achName, szName, sizeof(achName) - 1);
+  achName[sizeof(achName) - 1] = '\0';
+  pthread_setname_np(pthread_self(), achName);
+}
 
 TNexSchedMap NexTaskSchedMap(u8 byPriority) {
   TNexSchedMap map{};

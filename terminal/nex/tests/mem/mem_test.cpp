@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/nexcore.h"
@@ -115,6 +116,34 @@ TEST(BlockMemory, PoolGrowsOnlyToTheMostHeldAtOnce) {
   NexMemReleaseAll();
   EXPECT_EQ(pool.TotalNum(), 0u);
   EXPECT_EQ(pool.FreeNum(), 0u);
+}
+
+// A thread's block cache goes back to the pools when the thread ends; a
+// destructor that runs after it (an exit handler, a later thread_local) still
+// allocates and frees, straight from the pools.
+TEST(BlockMemory, ThreadEndReturnsItsCachedBlocksAndLaterUseStillWorks) {
+  CNexStack& pool = NexMemClass(1);  // 128 bytes
+  NexMemReleaseAll();
+  static bool s_lateOk = false;
+  struct TLate {
+    ~TLate() {
+      void* p = NexAllocMem(100);
+      if (p != nullptr) memset(p, 0x5a, 100);
+      NexFreeMem(p);
+      s_lateOk = p != nullptr;
+    }
+  };
+  std::thread([] {
+    thread_local TLate late;  // made before the cache, so it ends after it
+    (void)&late;
+    std::vector<void*> held;
+    for (int i = 0; i < 10; i++) held.push_back(NexAllocMem(100));
+    for (void* p : held) NexFreeMem(p);
+  }).join();
+  EXPECT_TRUE(s_lateOk);
+  EXPECT_EQ(pool.FreeNum(), pool.TotalNum());
+  NexMemReleaseAll();
+  EXPECT_EQ(pool.TotalNum(), 0u);
 }
 
 TEST(BlockMemory, ShowListsEveryLabelledPool) {

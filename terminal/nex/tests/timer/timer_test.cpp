@@ -52,6 +52,36 @@ TEST_F(TimerTest, RelativeTimerFiresAtItsStepAndNeverEarly) {
   EXPECT_EQ(ins->KillTimer(1), 1u);  // expired: its record is gone
 }
 
+// The bound of the wheel: an expiry is never early and comes at the first
+// 100 ms step at or after its time, so less than 100 ms late on the clock,
+// from wherever inside a tick the timer was set.
+TEST_F(TimerTest, ExpiryComesWithinOneStepOfItsTime) {
+  App<1> app(kApp);
+  CInstance* ins = app.Ins(1);
+  struct Case {
+    u64 offsetNs;  // where inside a 100 ms step the timer is set
+    u32 ms;
+  };
+  const Case cases[] = {
+      {0, 100},           {1, 100},          {9999999, 100},  {5000000, 10},
+      {99999999, 100},    {30000000, 101},   {70000000, 1000}, {12345678, 250},
+  };
+  u16 id = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "offset " << c.offsetNs << " ns, " << c.ms << " ms");
+    const u64 step = 100000000ull;
+    clock_.AdvanceNs(step - clock_.MonotonicNs() % step + c.offsetNs);
+    const u64 due = clock_.MonotonicNs() + c.ms * 1000000ull;
+    ASSERT_EQ(ins->SetTimer(id, c.ms), 0u);
+    clock_.AdvanceNs(due - 1 - clock_.MonotonicNs());
+    Settle();
+    EXPECT_EQ(app.rec().CountEvent(id), 0u) << "early";
+    clock_.AdvanceNs(due + step - 1 - clock_.MonotonicNs());
+    EXPECT_TRUE(app.rec().WaitEvent(id)) << "later than one step";
+    id++;
+  }
+}
+
 TEST_F(TimerTest, SetAgainReplacesAndKillStops) {
   App<2> app(kApp);
   CInstance* ins = app.Ins(1);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -197,6 +198,26 @@ TEST(Task, JoinableTaskRunsWithItsParameterAndIsJoined) {
   probe.stop = true;
   EXPECT_TRUE(NexTaskJoin(h, 5000));
   EXPECT_FALSE(NexTaskJoin(h, 0));  // joined once only
+}
+
+// top -H, perf and gdb tell tasks apart by the system's thread name.
+TEST(Task, TheSystemShowsTheTaskNameCutTo15Bytes) {
+  struct Case {
+    const char* name;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"probe", "probe"}, Case{"DSRpcServerTask!", "DSRpcServerTask"},
+                        Case{"AVeryLongTaskNameIndeed", "AVeryLongTaskNa"}}) {
+    TaskProbe probe;
+    TASKHANDLE h = NexTaskCreate(ProbeEntry, c.name, 80, 65536, &probe, NEX_TASK_JOINABLE, nullptr);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(nimbotest::Eventually([&] { return probe.ran.load(); }));
+    char name[32] = {};
+    ASSERT_EQ(pthread_getname_np(static_cast<pthread_t>(h), name, sizeof(name)), 0);
+    EXPECT_STREQ(name, c.shown);
+    probe.stop = true;
+    EXPECT_TRUE(NexTaskJoin(h, 5000));
+  }
 }
 
 TEST(Task, JoinTimeOutFollowsTheReplacedClock) {

@@ -17,10 +17,10 @@ template <typename T>
 class Recorder {
  public:
   void Add(T value) {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      items_.push_back(std::move(value));
-    }
+    // Notified under the lock: a waiter that sees the entry may destroy the
+    // recorder at once, so the notifier must be done with it by then.
+    std::lock_guard<std::mutex> lock(mu_);
+    items_.push_back(std::move(value));
     cv_.notify_all();
   }
 

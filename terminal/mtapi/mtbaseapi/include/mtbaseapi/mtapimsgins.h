@@ -43,6 +43,10 @@ CMtApiApp& MtApiApp();
 u32 MtApiAppStart(IMtBaseApi* pcBaseApi);
 // REQUIRES: the API lock held. From now on every message is dropped. 0.
 u32 MtApiAppStop();
+// When MtApiAppStart started the platform, quits it (once). Called after the
+// stop with the API lock given: the quit waits for the API's task, which may
+// be waiting for the lock. 1 (nothing done) on the thread holding the lock.
+u32 MtApiAppQuitPlatform();
 // Messages handed to MessageProc since process start (for tests and benches).
 u32 MtApiAppHandledCount();
 

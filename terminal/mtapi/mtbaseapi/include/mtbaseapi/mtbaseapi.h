@@ -29,17 +29,32 @@
 #define MT_API_LOG_TAG "MDL_MTAPI_BS"
 #define MT_API_LOCAL_PORT 60001
 
+// ---- Settings ----------------------------------------------------------------------------
+
+// Remote mode sends the login's password as its unsalted MD5 over an
+// unencrypted node: it is refused unless this variable is "1".
+#define MT_API_REMOTE_ENV "NIMBO_API_REMOTE"
+// Remote terminals must be on loopback unless this variable is "1" (each
+// such connection is logged as unencrypted).
+#define MT_API_REMOTE_ANY_ADDR_ENV "NIMBO_API_REMOTE_ANY_ADDR"
+
 // ---- Module ------------------------------------------------------------------------------
 
-// Mode 0 local (one session); mode 1 (remote) is refused with 1 for now.
-// 0 when initialised (at once, keeping everything, when it already is).
+// Mode 0 local (one session, id 1); mode 1 remote (up to 128 sessions, each
+// a node to a terminal with a login), refused with 1 unless
+// MT_API_REMOTE_ENV is "1". 0 when initialised (at once, keeping everything,
+// when it already is).
 u32 VtxMt_BSInitalize(u32 dwMode);
 // 0; 10,100,001 when not initialised.
 u32 VtxMt_BSUninitalize();
 BOOL32 VtxMt_IsBSInited();
 // Null texts give 1. Local mode: empty texts, port 60001, type 1 (emMtcT);
-// writes session id 1. 10,100,003 for a second session. The password is
-// never logged.
+// writes session id 1. 10,100,003 for a second session. Remote mode: the
+// smallest free id; 10,100,011 for an empty address or user name, 1 with
+// session id 0 when the terminal cannot be reached or the login not sent
+// (its node is closed again), 10,100,003 beyond 128. The login's answer
+// reaches the observer as 1025 (1 in, 0 refused), the end of its node as
+// 1026. The password is never logged.
 u32 VtxMt_CreateSession(u32* pdwSessionId, const char* pchMtIp, u16 wPort, const char* pchUsrName,
                         const char* pchPassword, u32 emMtcType);
 // The base object's result (1 for an unknown session), or 10,100,001.

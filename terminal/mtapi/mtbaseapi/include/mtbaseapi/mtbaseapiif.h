@@ -70,7 +70,11 @@ class IMtBaseApi : public IMtApiIF {
 
 class IMtBaseFSet : public IMtFSet {
  public:
-  // 0, or a failure code; remote sessions are not built yet.
+  // A node to the terminal at strMtIp:wPort (dotted IPv4; loopback only
+  // unless MT_API_REMOTE_ANY_ADDR_ENV allows others) routed to its
+  // "dispatch", then the login (user name, lower-case MD5 of the password,
+  // terminal type of EmMtcType). 0 sent; 1 already connected, unreachable,
+  // refused address or type, or the login not sent (the node is closed).
   virtual u32 ConnectMt(const std::string& strMtIp, u16 wPort, const std::string& strUsrName,
                         const std::string& strPassword, u32 dwNoConnect, u32 emMtcType) = 0;
   // 0; 1 when bCheck is set and there is no connection.

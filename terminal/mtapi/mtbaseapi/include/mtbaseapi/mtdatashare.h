@@ -154,6 +154,9 @@ struct TMtDsEntryRow {
   // Calls the entry point with every argument zero (zeroed records, empty
   // texts); a getter writes into a scratch record of its own.
   u32 (*pfCallZero)(u32 dwSessionId);
+  // Calls it with a null pointer for its record, text or out value; null
+  // when the entry point takes no pointer.
+  u32 (*pfCallNull)(u32 dwSessionId);
 };
 // The 340 entry points: the getters in interface order and their twin, then
 // the commands in interface order and their two twins.
@@ -174,6 +177,8 @@ struct TMtDsReqRow {
   const char* pchReq;
   u32 dwEvent;
   BOOL32 bBridge;
+  // Calls the row's own entry point (the video-image one with 3, -1, 7).
+  u32 (*pfCall)(u32 dwSessionId);
 };
 u32 MtDsReqCount();
 const TMtDsReqRow* MtDsReqAt(u32 dwIndex);

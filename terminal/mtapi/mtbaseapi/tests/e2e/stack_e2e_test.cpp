@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "../api_test_util.h"
+#include "mtbaseapi/mtdatashare.h"
 #include "mtutils/mtsysdir.h"
 #include "stack_e2e_util.h"
 #include "nex/nexclock.h"
@@ -19,6 +20,13 @@
 
 namespace apitest {
 namespace {
+
+// Applications registered with the platform.
+size_t RunningApps() {
+  size_t n = 0;
+  for (u32 id = 1; id <= NEX_MAX_APP; id++) n += NexAppExists(static_cast<u16>(id)) ? 1 : 0;
+  return n;
+}
 
 class StackE2ETest : public ::testing::Test {
  protected:
@@ -54,6 +62,7 @@ class StackE2ETest : public ::testing::Test {
 };
 
 TEST_F(StackE2ETest, StartingAServiceOfTheTableReachesTheObserverAs1171) {
+  e2e::ResetRestStarts();
   ASSERT_EQ(0, e2e::StartStack(clock_));
   OpenApi();
   // The session's subscription is routed before the start command.
@@ -68,7 +77,69 @@ TEST_F(StackE2ETest, StartingAServiceOfTheTableReachesTheObserverAs1171) {
   EXPECT_STREQ("rest", rec.achSysAlias);
   EXPECT_EQ(e2e::kRestAppId, rec.dwMtaId);
   // Only the table's services start: a path of the API's own starts nothing.
+  const std::string table = e2e::ServiceTable();
+  const size_t apps = RunningApps();
+  LogLines lines;
   EXPECT_EQ(0u, VtxMt_SrvStartCmd("/tmp/not-a-service", 1));
+  ASSERT_TRUE(lines.Wait("Not Find Avaliable Service to Start"));
+  EXPECT_EQ(table, e2e::ServiceTable());
+  EXPECT_EQ(std::string::npos, table.find("/tmp/not-a-service"));
+  EXPECT_EQ(apps, RunningApps());
+  EXPECT_EQ(1, e2e::RestStarts());
+  EXPECT_EQ(1u, Observer::Count(1171));
+}
+
+// Through module 0 of the service application (the configuration handler,
+// which gives the API's names the configuration service's) to the
+// configuration service, which stores and announces; the data share reads
+// the store. No relay stands between them.
+TEST_F(StackE2ETest, SettingsRoundTripThroughTheConfigurationServiceAndSurviveARestart) {
+  ASSERT_EQ(0, e2e::StartStack(clock_));
+  OpenApi();
+  ASSERT_TRUE(Eventually([] { return !disptest::Subscribers("Ev_MT_BLL_SetEmailCfg_Ntf").empty(); }));
+  u32 mtu = 0;
+  ASSERT_EQ(0u, VtxMt_GetMTUCfg(&mtu, 1));
+  ASSERT_NE(1500u, mtu);
+  ASSERT_EQ(0u, VtxMt_SetMTUCfgCmd(1500, 1));
+  ASSERT_TRUE(Observer::Wait(1059)) << "no notification of the stored MTU";
+  EXPECT_EQ(1500u, Observer::Last(1059).As1<u32>());
+  EXPECT_EQ(4u, Observer::Last(1059).len1);
+  ASSERT_EQ(0u, VtxMt_GetMTUCfg(&mtu, 1));
+  EXPECT_EQ(1500u, mtu);
+
+  TMTIPQoS_Api qos{};
+  qos.emQosType = mt::emIPPrecedence;
+  qos.tParamIpPrecedence.dwAudio = 5;
+  qos.tParamIpPrecedence.dwVideo = 4;
+  ASSERT_EQ(0u, VtxMt_SetIPQoSCfgCmd(&qos, 1));
+  ASSERT_TRUE(Observer::Wait(1057));
+  EXPECT_EQ(sizeof(qos), Observer::Last(1057).len1);
+  EXPECT_EQ(0, memcmp(&qos, Observer::Last(1057).data1.data(), sizeof(qos)));
+  TMTIPQoS_Api read{};
+  ASSERT_EQ(0u, VtxMt_GetIPQoSCfg(&read, 1));
+  EXPECT_EQ(0, memcmp(&qos, &read, sizeof(qos)));
+
+  ASSERT_EQ(0u, VtxMt_SetEmailCfgCmd("desk@example.test", 1));
+  ASSERT_TRUE(Observer::Wait(1342));
+  EXPECT_STREQ("desk@example.test", Observer::Last(1342).data1.c_str());
+  char mail[MT_DS_EMAIL_LEN] = {};
+  ASSERT_EQ(0u, VtxMt_GetEmailCfg(mail, sizeof(mail), 1));
+  EXPECT_STREQ("desk@example.test", mail);
+
+  // The stack again, from what the configuration service kept.
+  ASSERT_EQ(0u, VtxMt_BSUninitalize());
+  e2e::StopStack();
+  ASSERT_EQ(0, e2e::StartStack(clock_));
+  OpenApi();
+  mtu = 0;
+  ASSERT_EQ(0u, VtxMt_GetMTUCfg(&mtu, 1));
+  EXPECT_EQ(1500u, mtu);
+  memset(&read, 0, sizeof(read));
+  ASSERT_EQ(0u, VtxMt_GetIPQoSCfg(&read, 1));
+  EXPECT_EQ(0, memcmp(&qos, &read, sizeof(qos)));
+  memset(mail, 0, sizeof(mail));
+  ASSERT_EQ(0u, VtxMt_GetEmailCfg(mail, sizeof(mail), 1));
+  EXPECT_STREQ("desk@example.test", mail);
 }
 
 }  // namespace

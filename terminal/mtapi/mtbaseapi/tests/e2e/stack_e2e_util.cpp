@@ -1,6 +1,7 @@
 // The stack side of the end-to-end tests, in a file of its own: system
 // control's terminal record and the API's converter records share a name, so
-// no file may see both.
+// no file may see both. The REST application is a stand-in unless the
+// program links the real one (built with E2E_REAL_REST).
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -14,11 +15,12 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 
-// ---- A REST application as system control's table links it --------------------------------
-
+#ifndef E2E_REAL_REST
+// A REST application as system control's table links it: it reports its
+// start as the real one does and nothing else.
 namespace {
 
-constexpr u16 kRestAppId = 121;
+using e2e::kRestAppId;
 std::atomic<int> g_restStarts{0};
 
 class CStandInRestIns : public CAbstractIns {
@@ -65,9 +67,29 @@ s32 RestStop() {
 namespace e2e {
 
 int RestStarts() { return g_restStarts.load(); }
+void ResetRestStarts() { g_restStarts = 0; }
+
+}  // namespace e2e
+
+#else
+namespace e2e {
+int RestStarts() { return 0; }
+void ResetRestStarts() {}
+}  // namespace e2e
+#endif
+
+namespace e2e {
+
+std::string ServiceTable() {
+  TMtSysCtrlView v;
+  if (!MtSysCtrlGetView(&v)) return std::string();
+  std::string s;
+  for (const mt::TServiceInfo& e : v.vecService)
+    s += e.sysalias() + ":" + std::to_string(e.srvstate()) + ":" + std::to_string(e.srvklstate()) + "\n";
+  return s;
+}
 
 int StartStack(nex::ManualClock& clock) {
-  g_restStarts = 0;
   TTerminalInfo_Api t{};
   t.nModel = 3;
   snprintf(t.achModelName, sizeof(t.achModelName), "%s", "Nimbo");

@@ -352,4 +352,89 @@ bool MtModPresetOpenMode(const char* pchRecord, u8* pbyRec);
 void MtModLogLine(IMtObject& tObj, const char* pchText);
 void MtModScreenLine(const char* pchText);
 
+// ---- A module's C functions ----------------------------------------------------------------
+
+// The frame's functions under a module's names: MT_MOD_DECLARE_FRAME_FUNCS(MG)
+// declares VtxMt_MGSessionCreateHook .. VtxMt_MGCreateObject, and
+// MT_MOD_DEFINE_ENTRY_POINTS(MG, MtMgFrame) defines them with the module's
+// create, destroy, is-created and version functions.
+#define MT_MOD_DECLARE_FRAME_FUNCS(P)                                                              \
+  u32 VtxMt_##P##SessionCreateHook(u32 dwSessionId);                                               \
+  u32 VtxMt_##P##SessionDestroyHook(u32 dwSessionId);                                              \
+  u32 VtxMt_##P##MsgCallback(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode, u32 dwSessionId);         \
+  u32 VtxMt_##P##CheckSession(u32 dwSessionId);                                                    \
+  u32 VtxMt_##P##SetNotifyCallback(MtNotifyCallback pfCallback);                                   \
+  u32 VtxMt_##P##SetRouteInfo(u32 dwRouteValue, u32 dwSrcIID, u32 dwDstNode, u32 dwDstIID,         \
+                              u32 dwSessionId);                                                    \
+  u32 VtxMt_##P##CreateObject(const TMtApiGuid& tClsId, IMtApiIF** ppOut, u32 dwParam)
+
+#define MT_MOD_DEFINE_ENTRY_POINTS(P, FRAME)                                                       \
+  u32 VtxMt_##P##CreateInstance() { return FRAME().Create(); }                                     \
+  u32 VtxMt_##P##DestoryInstance() { return FRAME().Destroy(); }                                   \
+  u32 VtxMt_##P##IsCreated() { return FRAME().IsCreated(); }                                       \
+  u32 VtxMt_##P##SessionCreateHook(u32 dwSessionId) {                                              \
+    return FRAME().SessionCreateHook(dwSessionId);                                                 \
+  }                                                                                                \
+  u32 VtxMt_##P##SessionDestroyHook(u32 dwSessionId) {                                             \
+    return FRAME().SessionDestroyHook(dwSessionId);                                                \
+  }                                                                                                \
+  u32 VtxMt_##P##MsgCallback(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode, u32 dwSessionId) {        \
+    return FRAME().MsgCallback(pcMsg, dwSrcIID, dwSrcNode, dwSessionId);                           \
+  }                                                                                                \
+  u32 VtxMt_##P##CheckSession(u32 dwSessionId) { return FRAME().CheckSession(dwSessionId); }       \
+  u32 VtxMt_##P##SetNotifyCallback(MtNotifyCallback pfCallback) {                                  \
+    return FRAME().SetNotifyCallback(pfCallback);                                                  \
+  }                                                                                                \
+  u32 VtxMt_##P##SetRouteInfo(u32 dwRouteValue, u32 dwSrcIID, u32 dwDstNode, u32 dwDstIID,         \
+                              u32 dwSessionId) {                                                   \
+    return FRAME().SetRouteInfo(dwRouteValue, dwSrcIID, dwDstNode, dwDstIID, dwSessionId);         \
+  }                                                                                                \
+  u32 VtxMt_##P##CreateObject(const TMtApiGuid& tClsId, IMtApiIF** ppOut, u32 dwParam) {           \
+    return FRAME().CreateObject(tClsId, ppOut, dwParam);                                           \
+  }                                                                                                \
+  s32 VtxMt_##P##PrintVersion() {                                                                  \
+    FRAME().PrintVersion();                                                                        \
+    return 0;                                                                                      \
+  }
+
+// ---- A member object -----------------------------------------------------------------------
+
+// What every member object does alike: Init, Uninit, QueryInterface and one
+// handler for all its reply rows. D gives static ModuleDef(), Replies() and
+// InterfaceId(); its Special rows go to D::OnSpecial.
+template <class D, class I>
+class CMtModMemberObject : public I {
+ public:
+  u32 Init(const u32*) override {
+    MtModInitObject(*this, D::ModuleDef());
+    RegisterMsgHandlers();
+    return 0;
+  }
+  u32 Uninit() override {
+    this->ClearMsgMap();
+    return 0;
+  }
+  u32 QueryInterface(const TMtApiGuid& tIID, IMtApiIF** ppOut, u32) override {
+    return this->QueryOwn(D::InterfaceId(), tIID, ppOut);
+  }
+  void RegisterMsgHandlers() override {
+    const CMtModReplyTable& tTable = D::Replies();
+    for (u32 i = 0; i < tTable.Num(); i++) {
+      this->RegMsgHandler(tTable.Rows()[i].pchMsg, &CMtModMemberObject::OnReply);
+    }
+  }
+
+ protected:
+  u32 OnSpecial(const TMtModReplyRow&, const CMtMsg&) { return 0; }
+
+ private:
+  u32 OnReply(CMtMsg* pcMsg, u32, u32) {
+    if (pcMsg == nullptr) return 0;
+    const TMtModReplyRow* ptRow = D::Replies().Find(pcMsg->GetMsgId());
+    if (ptRow == nullptr) return 0;
+    if (ptRow->byKind != emMtModRpSpecial) return MtModRunReply(*this, *ptRow, *pcMsg);
+    return static_cast<D*>(this)->OnSpecial(*ptRow, *pcMsg);
+  }
+};
+
 #endif  // MTMEETINGMGRAPI_MTMODFRAME_H
