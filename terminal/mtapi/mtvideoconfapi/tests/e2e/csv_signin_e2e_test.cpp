@@ -15,6 +15,7 @@
 #include "api_test_util.h"
 #include "cloudsim/signalling.h"
 #include "cloudsim/test_ca.h"
+#include "coretest/timer_passes.h"
 #include "http_stack/sslAdapter.h"
 #include "mtbaseapi/mtdatashare.h"
 #include "mtdss/mtdss.h"
@@ -129,9 +130,13 @@ class CsvSignInE2ETest : public ::testing::Test {
     return out;
   }
   static bool WaitRegEvents(size_t n) { return Observer::Wait(2109, n, 15000); }
-  // Moves the clock past a timer of ms: the platform's timers fire up to
-  // about 120 ms late.
-  void Fire(u32 ms) { clock_.AdvanceMs(ms + 150); }
+  // Moves the clock past a timer of ms (the platform's timers fire up to
+  // about 120 ms late) and returns once the timer task has posted what fell
+  // due.
+  void Fire(u32 ms) {
+    clock_.AdvanceMs(ms + 150);
+    ASSERT_TRUE(nextest::WaitTimerPasses());
+  }
 
   // The connection's worker lives for the process and reads the clock at
   // any time: the clock it may still hold must never go away.
@@ -206,10 +211,13 @@ TEST_F(CsvSignInE2ETest, SignInDropRefusalAnomalyAndSignOutReachTheObserver) {
   EXPECT_EQ(30311u, Observer::Last(2223).As1<u32>());
   EXPECT_EQ(5u, fake_->Requests("MT_CVS_USER_REGIST_REQ").size());
   EXPECT_EQ(3u, platform_->Count("Ev_MT_RestPlatformAPILogin_Req"));
-  // Nothing more is tried, and the user hears of it once.
+  // Nothing more is tried, and the user hears of it once: the service has
+  // taken every timer due, and a re-login would have reached the stand-in
+  // before the settle's answer.
   SettleService();
   Fire(4 * MT_ISV_RETRY_MS);
   SettleService();
+  EXPECT_EQ(3u, platform_->Count("Ev_MT_RestPlatformAPILogin_Req"));
   EXPECT_EQ(5u, fake_->Requests("MT_CVS_USER_REGIST_REQ").size());
   EXPECT_EQ(1u, Observer::Count(2223));
   // The refusals after the first change nothing the user interface sees.
