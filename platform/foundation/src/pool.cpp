@@ -1,3 +1,5 @@
+#include <pthread.h>
+
 #include <algorithm>
 
 #include "foundation/log.h"
@@ -55,7 +57,9 @@ void ThreadPool::submit(std::function<void()> job) {
 void ThreadPool::spawnLocked() {
   if (threads_ - blocked_ >= target_ || threads_ >= kMaxThreads) return;
   try {
-    std::thread([this] { workerLoop(); }).detach();
+    std::thread t([this] { workerLoop(); });
+    pthread_setname_np(t.native_handle(), "QueueWorker");
+    t.detach();
     threads_++;
   } catch (const std::system_error& e) {
     // The workers there are will get to the job; only the extra one is lost.

@@ -1,3 +1,5 @@
+#include <pthread.h>
+
 #include <limits>
 
 #include "foundation/log.h"
@@ -30,7 +32,10 @@ TimerThread& TimerThread::instance() {
 
 TimerThread::TimerThread() {
   nex::WatchClock([this] { clockMoved(); });
-  std::thread([this] { run(); }).detach();
+  // Named before anyone can look for it in top -H or gdb.
+  std::thread t([this] { run(); });
+  pthread_setname_np(t.native_handle(), "QueueTimers");
+  t.detach();
 }
 
 void TimerThread::clockMoved() {

@@ -1,10 +1,14 @@
 #include "foundation/queue.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,11 +29,11 @@ namespace {
 // hanging it.
 class Latch {
  public:
+  // Notifies under the lock: the waiter may destroy the latch as soon as it
+  // sees it open.
   void open() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      open_ = true;
-    }
+    std::lock_guard<std::mutex> lock(mu_);
+    open_ = true;
     cv_.notify_all();
   }
   bool wait(int ms = 5000) {
@@ -155,6 +159,29 @@ TEST(ThreadPool, WorkersWaitingInSyncDoNotStarveIt) {
   }
   EXPECT_TRUE(nimbotest::Eventually([&] { return finished.load() == blocks; }, 10000));
   EXPECT_LE(foundation::testing::poolThreadCount(), 64);
+}
+
+TEST(ThreadPool, WorkersAndTheTimerThreadCarryNames) {
+  char name[16] = {};
+  Latch ran;
+  Queue::global().async([&] {
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    ran.open();
+  });
+  ASSERT_TRUE(ran.wait());
+  EXPECT_STREQ(name, "QueueWorker");
+  auto serial = Queue::makeSerial("test.names");
+  serial->after(3600s, [] {});  // the timer thread exists from here on
+  bool timers = false;
+  DIR* d = opendir("/proc/self/task");
+  ASSERT_NE(d, nullptr);
+  while (dirent* e = readdir(d)) {
+    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+    std::string line;
+    if (std::getline(comm, line) && line == "QueueTimers") timers = true;
+  }
+  closedir(d);
+  EXPECT_TRUE(timers);
 }
 
 TEST(MainQueue, RunsOnlyWhenDrivenInOrderOnTheMainThread) {

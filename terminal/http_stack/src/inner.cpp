@@ -217,21 +217,24 @@ namespace {
 struct ThreadStart {
   loThreadEntry entry;
   void* arg;
+  char name[16];
 };
 void* ThreadTrampoline(void* p) {
   ThreadStart s = *static_cast<ThreadStart*>(p);
   delete static_cast<ThreadStart*>(p);
+  pthread_setname_np(pthread_self(), s.name);
   return s.entry(s.arg);
 }
 }  // namespace
 
-void* loThreadStart(loThreadEntry entry, void* arg, size_t stackSize) {
+void* loThreadStart(loThreadEntry entry, void* arg, size_t stackSize, const char* name) {
   if (entry == nullptr) return nullptr;
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return nullptr;
   if (stackSize != 0) pthread_attr_setstacksize(&attr, stackSize);
   auto* handle = new pthread_t;
-  auto* start = new ThreadStart{entry, arg};
+  auto* start = new ThreadStart{entry, arg, {}};
+  snprintf(start->name, sizeof(start->name), "%s", name != nullptr && name[0] != '\0' ? name : "loThread");
   int rc = pthread_create(handle, &attr, ThreadTrampoline, start);
   pthread_attr_destroy(&attr);
   if (rc != 0) {

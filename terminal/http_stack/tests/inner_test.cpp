@@ -1,5 +1,6 @@
 // The log, Base64, URL decoding, text helpers and the byte buffer.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -119,6 +120,20 @@ TEST(TextHelpers, FileSizeAndThreads) {
   ASSERT_NE(nullptr, h);
   EXPECT_EQ(&value, loThreadJoin(h));
   EXPECT_EQ(7, value);
+  // Threads carry a name for top -H and gdb: the one given, cut to 15 bytes,
+  // or the default.
+  for (const char* name : {static_cast<const char*>(nullptr), "HttpWorkerThreadLong"}) {
+    char seen[16] = {};
+    h = loThreadStart(
+        [](void* p) -> void* {
+          pthread_getname_np(pthread_self(), static_cast<char*>(p), 16);
+          return p;
+        },
+        seen, 0, name);
+    ASSERT_NE(nullptr, h);
+    loThreadJoin(h);
+    EXPECT_STREQ(name == nullptr ? "loThread" : "HttpWorkerThrea", seen);
+  }
 }
 
 std::vector<std::string>* g_lines = nullptr;

@@ -174,11 +174,7 @@ CMtRestMsgMeetingHandler::~CMtRestMsgMeetingHandler() { KillTimer(EV_REST_TIMER_
 u32 CMtRestMsgMeetingHandler::GetCometdMessageHandler(CMessage*) {
   mt::TMTUserInfoFromAps tUser;
   mtDscGetData("emMt_Rt_UserInfoFromAps", &tUser);
-  bool bToken = false;
-  {
-    CRestLock cLock;
-    bToken = RestSession().m_achToken[0] != '\0';
-  }
+  const bool bToken = !RestStoredAccountToken().empty();
   // Fetched only for a signed-in user: without a token or an object id the
   // platform has nothing to give.
   if (bToken && !tUser.stid().empty()) RestSendRow(RestCometdRow(), nullptr);

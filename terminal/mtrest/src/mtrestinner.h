@@ -69,14 +69,20 @@ void RestRestoreReqPath(CMtMsg* pcMsg, const std::string* pPath, u16 wCount);
 // its name and route goes instead (errorid 10000, "reply too large") and the
 // result is false. Any thread.
 bool RestPostToDispatch(const CMtMsg& cMsg);
+// Posts that dispatch refused after the post time-out (logged each), and
+// posts that went through after waiting for room.
+u32 RestPostRefusedCount();
+u32 RestPostRetriedCount();
 // Test seam: sees every message before it is posted; a hook returning false
 // keeps the message off the bus. Empty to remove.
 void RestSetPostHook(std::function<bool(const CMtMsg&)> fnHook);
 
 // ---- REST session state ----------------------------------------------------------------
 
-// Guard of the session state (account token, addresses, cookies, HTTPS
-// switch). Never held across a call into the HTTP client.
+// Guard of the session state (addresses, HTTPS switch). Never held across a
+// call into the HTTP client, nor together with the cookie or sign-in lock:
+// each is taken alone, for a copy. The HTTP stack's own lock may be held by
+// whoever takes one of them (the callbacks run under it), never the reverse.
 class CRestLock {
  public:
   CRestLock();
@@ -87,14 +93,28 @@ class CRestLock {
 void RestLockCreate();
 
 struct TRestSession {
-  char m_achToken[MT_REST_TOKEN_MAX + 1];
   char m_aachAddr[5][MT_REST_ADDR_MAX + 1];  // by mt::APIType 1..4
-  TLoHttpCookieEntry m_atCookies[MT_REST_COOKIE_NUM];
   u32 m_dwHttps;
 };
 // The state itself; touch it only under CRestLock.
 TRestSession& RestSession();
+// Empties the session, the cookie store and the account token.
 void RestSessionClear();
+
+// The cookie store sent with every request (MT_REST_COOKIE_NUM entries) and
+// the binary semaphore every reader and writer of it holds.
+TLoHttpCookieEntry* RestCookieStore();
+SEMHANDLE RestCookieLock();
+class CRestCookieGuard {
+ public:
+  CRestCookieGuard() { NexSemTake(RestCookieLock()); }
+  ~CRestCookieGuard() { NexSemGive(RestCookieLock()); }
+  CRestCookieGuard(const CRestCookieGuard&) = delete;
+  CRestCookieGuard& operator=(const CRestCookieGuard&) = delete;
+};
+// A copy of the store, on the heap (the entries are large).
+std::unique_ptr<TLoHttpCookieEntry[]> RestCopyCookies();
+void RestClearCookies();
 // "https" when the switch is set, else "http". Caller holds the lock.
 const char* RestUrlScheme();
 // Address of an API type (1..4), "" for others. Caller holds the lock.
@@ -120,6 +140,7 @@ u32 RestPushPort();
 // call into the HTTP client: the digest goes to loHttpRequest as a copy.
 struct TRestSignIn {
   std::mutex m_cLock;
+  char m_achToken[MT_REST_TOKEN_MAX + 1] = {};  // the account token
   u32 m_bHasCheckApsServerAuth = 0;  // g_bRestHasCheckApsServerAuth
   u32 m_bBussPlatform = 0;           // g_bRestBussPlatform
   TLoHttpDigest m_tDigest{};
@@ -130,6 +151,11 @@ struct TRestSignIn {
   u32 m_dwRepostsPending = 0;        // re-posts of the kept login on their way
 };
 TRestSignIn& RestSignIn();
+// The account token under the sign-in lock: stored cut to MT_REST_TOKEN_MAX
+// and replaced whole, read as a copy.
+void RestStoreAccountToken(const std::string& strToken);
+std::string RestStoredAccountToken();
+void RestClearAccountToken();
 // Reply side: a login answered 401 with a challenge. Parses it; re-posts the
 // kept login when this was the request's first attempt (bFirstAttempt), else
 // clears the flags. Returns true when it re-posted.
@@ -150,11 +176,13 @@ bool RestReleaseSdkRequestById(u32 dwId);
 u32 RestSdkRequestCount();
 
 // The portrait record, user data of API 53.
+// It lives as long as its request: the request's destructor deletes it.
 struct TRestPortraitRecord {
   u32 m_dwKind;
   char m_achPortrait[129];
   char m_achFileName[65];
   TWbSdkRequest* m_ptRequest;
+  u32 m_dwRequestId;  // the registry id the reply carries
 };
 // The portrait folder (at most 256 characters).
 std::string RestPortraitPath();

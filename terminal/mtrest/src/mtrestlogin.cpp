@@ -91,10 +91,7 @@ u32 CMtRestMsgLoginHandler::GetPlatformAccountTokenMsgHandler(CMtMsg* pcMsg, u32
   // Requests still queued on the old connections complete with -1 here.
   loHttpCloseAll();
   if (m_pReqPath == nullptr) m_pReqPath = RestSaveReqPath(pcMsg, m_wReqPathNum);
-  {
-    CRestLock cLock;
-    memset(RestSession().m_achToken, 0, sizeof(RestSession().m_achToken));
-  }
+  RestClearAccountToken();
   TRestSendIn tIn;
   tIn.m_pRoute = m_pReqPath;
   tIn.m_wRouteNum = m_wReqPathNum;
@@ -310,12 +307,11 @@ u32 CMtRestMsgLoginHandler::PlatformLogOutMsgHandler(CMtMsg*, u32, u32) {
     KillTimer(dwTimer);
   {
     CRestLock cLock;
-    TRestSession& tSess = RestSession();
     RestAddr(mt::emPlatformAPI)[0] = '\0';
-    memset(tSess.m_atCookies, 0, sizeof(tSess.m_atCookies));
-    memset(tSess.m_achToken, 0, sizeof(tSess.m_achToken));
-    tSess.m_dwHttps = 0;
+    RestSession().m_dwHttps = 0;
   }
+  RestClearCookies();
+  RestClearAccountToken();
   delete[] m_pReqPath;
   m_pReqPath = nullptr;
   m_wReqPathNum = 0;

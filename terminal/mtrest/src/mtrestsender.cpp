@@ -132,20 +132,22 @@ loHttpCompletionCallback RestCallbackOf(EmRestCallback eCb) {
 
 namespace {
 
+// The cookie entries are large: on the heap, not on the "rest" task's stack.
 struct TSessionCopy {
   std::string strToken;
   std::string strScheme;
   std::string strAddr;
-  TLoHttpCookieEntry atCookies[MT_REST_COOKIE_NUM];
+  std::unique_ptr<TLoHttpCookieEntry[]> ptCookies;
 };
 
+// Each of the three locks alone: the sign-in lock for the token, the cookie
+// lock for the store, the session lock for the address.
 void CopySession(int nServer, const char* pchAddr, TSessionCopy* ptCopy) {
+  ptCopy->strToken = RestStoredAccountToken();
+  ptCopy->ptCookies = RestCopyCookies();
   CRestLock cLock;
-  const TRestSession& tSess = RestSession();
-  ptCopy->strToken = tSess.m_achToken;
   ptCopy->strScheme = RestUrlScheme();
   ptCopy->strAddr = pchAddr != nullptr ? pchAddr : RestAddr(nServer);
-  memcpy(ptCopy->atCookies, tSess.m_atCookies, sizeof(ptCopy->atCookies));
 }
 
 // Fills the context's extra data; false with a reason when it cannot.
@@ -239,6 +241,8 @@ bool SchemeAllowed(const std::string& strScheme, const std::string& strName) {
   return true;
 }
 
+void DeletePortraitRecord(void* pRecord) { delete static_cast<TRestPortraitRecord*>(pRecord); }
+
 u32 SendSdkRow(const TRestRow& tRow, const TRestSendIn& tIn) {
   const std::string strName = tRow.m_pchMsg;
   const mt::APIType eType = tRow.m_eServer;
@@ -284,7 +288,10 @@ u32 SendSdkRow(const TRestRow& tRow, const TRestSendIn& tIn) {
     snprintf(ptPortrait->m_achFileName, sizeof(ptPortrait->m_achFileName), "%s",
              RestFieldText(*ptBody, "filename").c_str());
     ptPortrait->m_ptRequest = ptReq;
+    ptPortrait->m_dwRequestId = dwId;
     pUserData = ptPortrait;
+    // Whoever frees the request (its end, or the destroy command) frees the record.
+    wbSetOption(ptReq, emWbOpt_Destructor, &DeletePortraitRecord);
     MtLogInfo(MT_REST_LOG_TAG, "name = %s", ptPortrait->m_achPortrait);
   }
   wbSetOption(ptReq, emWbOpt_HeaderValue, 1);
@@ -295,8 +302,8 @@ u32 SendSdkRow(const TRestRow& tRow, const TRestSendIn& tIn) {
   if (nRet != 0) {
     // No callback follows a refused start: the object is still ours.
     g_dwSent--;
+    // The destructor has deleted the portrait record with the request.
     RestReleaseSdkRequest(ptReq);
-    delete ptPortrait;
     return Refuse(tRow, strName, eType, nullptr, MT_REST_ERR_REFUSED, "the web SDK refused the start");
   }
   MtLogInfo(MT_REST_LOG_TAG, "[RestSendRow] %s started as API %d (request %u)", strName.c_str(),
@@ -411,7 +418,7 @@ u32 RestSendRow(const TRestRow& tRow, CMtMsg* pcMsg, TRestSendIn tIn) {
             strUrl.c_str());
   g_dwSent++;
   if (loHttpRequest(strUrl.c_str(), cText.Text(), tRow.m_bPost ? 1 : 0,
-                    RestCallbackOf(static_cast<EmRestCallback>(nCb)), ptCtx, tCopy.atCookies,
+                    RestCallbackOf(static_cast<EmRestCallback>(nCb)), ptCtx, tCopy.ptCookies.get(),
                     MT_REST_COOKIE_NUM, tIn.m_ptDigest) != 0) {
     g_dwSent--;
     return Refuse(tRow, strName, eType, ptCtx, MT_REST_ERR_REFUSED, "the HTTP client refused it");

@@ -1,5 +1,8 @@
 // The REST session state and its lock, routes, the post to dispatch, the
 // sign-in state, settings and the registry of web SDK request objects.
+#include <openssl/crypto.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -22,6 +25,7 @@ SEMHANDLE RestLockHandle() {
 }
 
 TRestSession g_tSession{};
+TLoHttpCookieEntry g_atCookies[MT_REST_COOKIE_NUM]{};
 
 std::mutex g_cSdkLock;  // the registry and the portrait folder
 std::map<u32, TWbSdkRequest*> g_mapSdk;
@@ -72,6 +76,14 @@ namespace {
 std::mutex g_cPostHookLock;
 std::function<bool(const CMtMsg&)> g_fnPostHook;
 
+std::atomic<u32> g_dwPostsRefused{0};
+std::atomic<u32> g_dwPostsRetried{0};
+
+// How long a refused post waits for room in dispatch's queue, in 1 ms steps:
+// the post time-out. A long series (a directory of thousands of users) then
+// keeps its pages while dispatch drains its queue.
+constexpr u32 kPostWaitSteps = 2000;
+
 bool PostEncoded(const CMtMsg& cMsg) {
   {
     std::lock_guard<std::mutex> g(g_cPostHookLock);
@@ -80,10 +92,25 @@ bool PostEncoded(const CMtMsg& cMsg) {
   std::vector<u8> vecBuf(MT_MSG_MAX_LEN);
   u16 wLen = static_cast<u16>(MT_MSG_MAX_LEN);
   if (!cMsg.Encode(vecBuf.data(), wLen)) return false;
-  return NexPost(MAKEIID(106, 1), EV_MT_MSG, vecBuf.data(), wLen, 0, MAKEIID(MT_REST_APPID, 1), 0,
-                 2000) == 0;
+  for (u32 dwStep = 0;; dwStep++) {
+    if (NexPost(MAKEIID(106, 1), EV_MT_MSG, vecBuf.data(), wLen, 0, MAKEIID(MT_REST_APPID, 1), 0,
+                2000) == 0) {
+      if (dwStep != 0) g_dwPostsRetried++;
+      return true;
+    }
+    // Nothing to wait for when dispatch is gone or the platform is stopping.
+    if (dwStep >= kPostWaitSteps || !NexAppExists(106) || NexIsShuttingDown()) break;
+    NexDelay(1);
+  }
+  g_dwPostsRefused++;
+  MtLogError(MT_REST_LOG_TAG, "[RestPostToDispatch] %s refused by dispatch (%u refused so far)",
+             cMsg.GetMsgId().c_str(), g_dwPostsRefused.load());
+  return false;
 }
 }  // namespace
+
+u32 RestPostRefusedCount() { return g_dwPostsRefused.load(); }
+u32 RestPostRetriedCount() { return g_dwPostsRetried.load(); }
 
 void RestSetPostHook(std::function<bool(const CMtMsg&)> fnHook) {
   std::lock_guard<std::mutex> g(g_cPostHookLock);
@@ -112,7 +139,10 @@ bool RestPostToDispatch(const CMtMsg& cMsg) {
 
 // ---- Session state -------------------------------------------------------------------------
 
-void RestLockCreate() { (void)RestLockHandle(); }
+void RestLockCreate() {
+  (void)RestLockHandle();
+  (void)RestCookieLock();
+}
 
 CRestLock::CRestLock() { NexSemTake(RestLockHandle()); }
 CRestLock::~CRestLock() { NexSemGive(RestLockHandle()); }
@@ -120,8 +150,37 @@ CRestLock::~CRestLock() { NexSemGive(RestLockHandle()); }
 TRestSession& RestSession() { return g_tSession; }
 
 void RestSessionClear() {
-  CRestLock cLock;
-  memset(&g_tSession, 0, sizeof(g_tSession));
+  {
+    CRestLock cLock;
+    memset(&g_tSession, 0, sizeof(g_tSession));
+  }
+  RestClearCookies();
+  RestClearAccountToken();
+}
+
+// ---- Cookie store --------------------------------------------------------------------------
+
+SEMHANDLE RestCookieLock() {
+  static SEMHANDLE s_hLock = [] {
+    SEMHANDLE h = nullptr;
+    NexSemBCreate(&h);
+    return h;
+  }();
+  return s_hLock;
+}
+
+TLoHttpCookieEntry* RestCookieStore() { return g_atCookies; }
+
+std::unique_ptr<TLoHttpCookieEntry[]> RestCopyCookies() {
+  std::unique_ptr<TLoHttpCookieEntry[]> ptCopy(new TLoHttpCookieEntry[MT_REST_COOKIE_NUM]);
+  CRestCookieGuard cGuard;
+  memcpy(ptCopy.get(), g_atCookies, sizeof(g_atCookies));
+  return ptCopy;
+}
+
+void RestClearCookies() {
+  CRestCookieGuard cGuard;
+  memset(g_atCookies, 0, sizeof(g_atCookies));
 }
 
 const char* RestUrlScheme() { return g_tSession.m_dwHttps != 0 ? "https" : "http"; }
@@ -149,8 +208,8 @@ bool RestSetAddr(int nType, const std::string& strAddr) {
 void RestSaveCookiesOf(const char* headers, uint64_t length) {
   if (headers == nullptr || length == 0) return;
   std::string strCopy(headers, static_cast<size_t>(length));
-  CRestLock cLock;
-  loHttpSaveCookies(g_tSession.m_atCookies, MT_REST_COOKIE_NUM, strCopy.c_str());
+  CRestCookieGuard cGuard;
+  loHttpSaveCookies(g_atCookies, MT_REST_COOKIE_NUM, strCopy.c_str());
 }
 
 void RestSaveHeaderCookies(int64_t /*status*/, const char* headers, uint64_t length,
@@ -191,6 +250,26 @@ u32 RestPushPort() {
 TRestSignIn& RestSignIn() {
   static TRestSignIn* s_ptSignIn = new TRestSignIn;
   return *s_ptSignIn;
+}
+
+void RestStoreAccountToken(const std::string& strToken) {
+  TRestSignIn& tSign = RestSignIn();
+  std::lock_guard<std::mutex> g(tSign.m_cLock);
+  memset(tSign.m_achToken, 0, sizeof(tSign.m_achToken));
+  memcpy(tSign.m_achToken, strToken.data(),
+         strToken.size() < MT_REST_TOKEN_MAX ? strToken.size() : MT_REST_TOKEN_MAX);
+}
+
+std::string RestStoredAccountToken() {
+  TRestSignIn& tSign = RestSignIn();
+  std::lock_guard<std::mutex> g(tSign.m_cLock);
+  return std::string(tSign.m_achToken, strnlen(tSign.m_achToken, MT_REST_TOKEN_MAX));
+}
+
+void RestClearAccountToken() {
+  TRestSignIn& tSign = RestSignIn();
+  std::lock_guard<std::mutex> g(tSign.m_cLock);
+  OPENSSL_cleanse(tSign.m_achToken, sizeof(tSign.m_achToken));
 }
 
 bool RestTakeDigestChallenge(const char* headers, uint64_t length, const char* prefix,
@@ -248,33 +327,32 @@ TWbSdkRequest* RestNewSdkRequest(int nApiType, int nWithCookies, const char* pch
                                  u32* pdwId) {
   TWbSdkRequest* ptReq = wbNewRequest();
   if (ptReq == nullptr) return nullptr;
-  {
-    CRestLock cLock;
-    const char* pchBase = nullptr;
-    const char* pchCookiePath = nullptr;
-    if (nApiType == mt::emMeetingAPI || nApiType == mt::emPlatformAPI) {
-      wbSetOption(ptReq, emWbOpt_AccountToken, g_tSession.m_achToken);
-      pchCookiePath = nApiType == mt::emMeetingAPI ? "/meetingapi" : "/api";
-      if (nWithCookies == 1) {
-        wbSetOption(ptReq, emWbOpt_Mode, static_cast<int>(emWbMode_Cookie));
-        wbSetOption(ptReq, emWbOpt_Cookies, g_tSession.m_atCookies,
-                    static_cast<int>(MT_REST_COOKIE_NUM), pchCookiePath);
-      } else {
-        wbSetOption(ptReq, emWbOpt_Mode, static_cast<int>(emWbMode_Plain));
-      }
+  if (nApiType == mt::emMeetingAPI || nApiType == mt::emPlatformAPI) {
+    // Each lock alone, for a copy; the request is built from the copies.
+    wbSetOption(ptReq, emWbOpt_AccountToken, RestStoredAccountToken().c_str());
+    const char* pchCookiePath = nApiType == mt::emMeetingAPI ? "/meetingapi" : "/api";
+    if (nWithCookies == 1) {
+      wbSetOption(ptReq, emWbOpt_Mode, static_cast<int>(emWbMode_Cookie));
+      const std::unique_ptr<TLoHttpCookieEntry[]> ptCookies = RestCopyCookies();
+      wbSetOption(ptReq, emWbOpt_Cookies, static_cast<const TLoHttpCookieEntry*>(ptCookies.get()),
+                  static_cast<int>(MT_REST_COOKIE_NUM), pchCookiePath);
+    } else {
+      wbSetOption(ptReq, emWbOpt_Mode, static_cast<int>(emWbMode_Plain));
+    }
+    char achBase[MT_REST_ADDR_MAX + 16] = {0};
+    {
+      CRestLock cLock;
       if (pchAddress != nullptr && *pchAddress != '\0' && strlen(pchAddress) <= MT_REST_ADDR_MAX) {
         RestSetAddr(mt::emMeetingAPI, pchAddress);
         if (nApiType == mt::emPlatformAPI) RestSetAddr(mt::emPlatformAPI, pchAddress);
       }
-      pchBase = RestAddr(nApiType);
-      if (pchBase[0] != '\0') {
-        char achBase[MT_REST_ADDR_MAX + 16];
+      const char* pchBase = RestAddr(nApiType);
+      if (pchBase[0] != '\0')
         snprintf(achBase, sizeof(achBase), "%s://%s", RestUrlScheme(), pchBase);
-        wbSetOption(ptReq, emWbOpt_BaseUrl, achBase);
-      }
-    } else {
-      wbSetOption(ptReq, emWbOpt_Mode, static_cast<int>(emWbMode_Plain));
     }
+    if (achBase[0] != '\0') wbSetOption(ptReq, emWbOpt_BaseUrl, achBase);
+  } else {
+    wbSetOption(ptReq, emWbOpt_Mode, static_cast<int>(emWbMode_Plain));
   }
   std::lock_guard<std::mutex> g(g_cSdkLock);
   u32 dwId = g_dwNextSdkId++;

@@ -130,5 +130,52 @@ TEST_F(RestAppTest, UnknownTimersAndMessagesAreDropped) {
   EXPECT_TRUE(MtRestIsRunning());
 }
 
+// A handler whose list is given by the test.
+class CListHandler : public CMtRestAbstractHandler {
+ public:
+  void SubscribeNames(const std::vector<std::string>& v) {
+    Subscribe(v, "[CListHandler::SubscribeMsg] buffer size too small!");
+  }
+};
+
+struct LoggedLines {
+  static void Hook(u32, const char*, const char* pchText, void* p) {
+    auto* self = static_cast<LoggedLines*>(p);
+    std::lock_guard<std::mutex> g(self->mu);
+    self->lines.push_back(pchText);
+  }
+  bool Has(const std::string& s) {
+    std::lock_guard<std::mutex> g(mu);
+    for (const auto& l : lines)
+      if (l.find(s) != std::string::npos) return true;
+    return false;
+  }
+  std::mutex mu;
+  std::vector<std::string> lines;
+};
+
+// The encoded list may take 4096 bytes: one more and nothing is subscribed.
+TEST(RestSubscribeTest, ListOverItsLimitIsLoggedAndNotSent) {
+  std::vector<std::string> posted;
+  std::mutex mu;
+  RestSetPostHook([&](const CMtMsg& m) {
+    std::lock_guard<std::mutex> g(mu);
+    posted.push_back(m.GetMsgId());
+    return false;
+  });
+  LoggedLines log;
+  MtLogHookSet(&LoggedLines::Hook, &log);
+  // 32 entries of 126 characters: 128 bytes each encoded.
+  std::vector<std::string> names(32, std::string(126, 'n'));
+  CListHandler h;
+  h.SubscribeNames(names);
+  names.back().push_back('n');
+  h.SubscribeNames(names);
+  MtLogHookSet(nullptr, nullptr);
+  RestSetPostHook(nullptr);
+  EXPECT_EQ(std::vector<std::string>{"Ev_MT_Subscribe_Cmd"}, posted);
+  EXPECT_TRUE(log.Has("[CListHandler::SubscribeMsg] buffer size too small!"));
+}
+
 }  // namespace
 }  // namespace resttest

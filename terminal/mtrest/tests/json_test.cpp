@@ -151,3 +151,51 @@ TEST(RestJson, LoggedCopyBlanksSecretsAtAnyDepth) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows of the template bodies: the open mode, a resolution kept with its
+// frame rate, the common template's own key names, the name style rule.
+TEST(RestJson, TemplateBodyRows) {
+  mt::TMTPeronalTemplate per;
+  per.set_safeconf(mt::emMt_OPEN);
+  auto* vf = per.add_videoformatlist();
+  vf->set_resolution(static_cast<mt::EmMtResolution>(21));
+  vf->set_frame(60);
+  mt::TMTConfVMPInfo* vmp = per.mutable_vmp();
+  vmp->set_enable(true);
+  vmp->mutable_mtnamestyle()->set_font_size(3);
+  vmp->mutable_mtnamestyle()->set_position(1);
+  Json::Value v(Json::objectValue);
+  ConvertStruct2JSon(per, v);
+  v = Parse(RestJsonWrite(v));
+  EXPECT_EQ(0, v["safe_conf"].asInt());
+  EXPECT_EQ(13, v["video_formats"][0]["resolution"].asInt());
+  EXPECT_EQ(60, v["video_formats"][0]["frame"].asInt());
+  ASSERT_TRUE(v["vmp"].isObject());
+  EXPECT_FALSE(v["vmp"].isMember("mt_name_style")) << "an empty colour writes no name style";
+  EXPECT_TRUE(v.isMember("mute_fliter"));
+  EXPECT_TRUE(v.isMember("recorder"));
+  EXPECT_FALSE(v.isMember("mute_filter"));
+
+  vmp->mutable_mtnamestyle()->set_font_color("#ffffff");
+  Json::Value w(Json::objectValue);
+  ConvertStruct2JSon(per, w);
+  w = Parse(RestJsonWrite(w));
+  EXPECT_EQ(3, w["vmp"]["mt_name_style"]["font_size"].asInt());
+  EXPECT_EQ("#ffffff", w["vmp"]["mt_name_style"]["font_color"].asString());
+
+  mt::TMTCommonTemplate common;
+  common.set_safeconf(mt::emMt_Hide);
+  common.set_mutefilter(true);
+  Json::Value c(Json::objectValue);
+  ConvertStruct2JSon(common, c);
+  c = Parse(RestJsonWrite(c));
+  EXPECT_EQ(1, c["safe_conf"].asInt());
+  EXPECT_EQ(1, c["mute_filter"].asInt());
+  EXPECT_TRUE(c.isMember("record"));
+  EXPECT_FALSE(c.isMember("mute_fliter"));
+  EXPECT_FALSE(c.isMember("recorder"));
+}
+
+}  // namespace

@@ -15,6 +15,15 @@ class RestSessionTest : public RestTest {
     login.set_password(password);
     ASSERT_EQ(0u, client().Request("Ev_MT_RestPlatformAPILogin_Req", {&login}));
   }
+  // Returns once "rest" has handled every message dispatch gave it before:
+  // the portrait folder command goes through dispatch behind them.
+  void Drained() {
+    static int s_nRound = 0;
+    mt::TString folder;
+    folder.set_value("/drained/" + std::to_string(++s_nRound) + "/");
+    ASSERT_EQ(0u, client().Request("Ev_MT_RestSetPortraitPath_Cmd", {&folder}));
+    ASSERT_TRUE(Eventually([&] { return RestPortraitPath() == folder.value(); }));
+  }
   Got WaitLogin(size_t n = 1) {
     EXPECT_TRUE(client().Wait("Ev_MT_RestPlatformAPILogin_Rsp", n));
     return client().Last("Ev_MT_RestPlatformAPILogin_Rsp");
@@ -37,7 +46,7 @@ TEST_F(RestSessionTest, TokenPathAndConsumerPairFollowThePlatformType) {
     EXPECT_EQ((std::vector<std::string>{"oauth_consumer_key", "oauth_consumer_secret"}), Names(ParamsOf(reqs[0])));
     EXPECT_EQ("Pondrava", ParamsOf(reqs[0])[0].second);
     CRestLock lock;
-    EXPECT_EQ(platform().Token(), RestSession().m_achToken);
+    EXPECT_EQ(platform().Token(), RestStoredAccountToken());
     EXPECT_EQ("127.0.0.1:" + std::to_string(platform().port()), RestAddr(mt::emMeetingAPI));
   }
 }
@@ -111,6 +120,7 @@ TEST_F(RestSessionTest, FailedLoginRetriesBackOffAndGiveUp) {
   // Retries after 10 s, then 20 s, 40 s, 80 s; the fifth failure ends them.
   const u64 kGaps[] = {10000, 20000, 40000, 80000};
   for (size_t i = 0; i < 4; i++) {
+    Drained();
     Advance(kGaps[i] - 500);
     EXPECT_EQ(i + 1, platform().RequestsTo("/api5/login").size()) << i;
     ASSERT_TRUE(AdvanceUntil([&] { return platform().RequestsTo("/api5/login").size() == i + 2; }, 2000)) << i;
@@ -128,12 +138,139 @@ TEST_F(RestSessionTest, HeartbeatEveryTwentyFiveMinutesAfterAGrantedToken) {
   UseManualClock();
   StartRest();
   GetToken();
+  Drained();
   Advance(1500000 - 1000);
   EXPECT_EQ(0u, platform().RequestsTo("/api/v1/system/heartbeat").size());
   ASSERT_TRUE(AdvanceUntil([&] { return platform().RequestsTo("/api/v1/system/heartbeat").size() == 1; }, 3000));
   auto r = platform().RequestsTo("/api/v1/system/heartbeat")[0];
   EXPECT_EQ((std::vector<std::string>{"account_token"}), Names(ParamsOf(r)));
   EXPECT_EQ(platform().Token(), ParamsOf(r)[0].second);
+  // Armed again by its own firing.
+  Drained();
+  Advance(1500000 - 3000);
+  EXPECT_EQ(1u, platform().RequestsTo("/api/v1/system/heartbeat").size());
+  ASSERT_TRUE(AdvanceUntil(
+      [&] { return platform().RequestsTo("/api/v1/system/heartbeat").size() == 2; }, 6000));
+}
+
+TEST_F(RestSessionTest, TokenRetriesDoubleUpToFiveMinutes) {
+  UseManualClock();
+  platform().Script("POST", "/api5/accountToken", cloudsim::Response::Text(500, "down"));
+  StartRest();
+  client().Subscribe({"Ev_MT_RestGetPlatformAccountToken_Rsp"});
+  mt::TString host;
+  host.set_value("127.0.0.1");
+  ASSERT_EQ(0u, client().Request("Ev_MT_RestGetPlatformAccountToken_Req", {&host}));
+  ASSERT_TRUE(client().Wait("Ev_MT_RestGetPlatformAccountToken_Rsp"));
+  const u64 kGaps[] = {10000, 20000, 40000, 80000, 160000, 300000, 300000};
+  for (size_t i = 0; i < sizeof(kGaps) / sizeof(kGaps[0]); i++) {
+    // The retry is armed when "rest" handles the answer: before the clock moves.
+    Drained();
+    Advance(kGaps[i] - 1000);
+    EXPECT_EQ(i + 1, platform().RequestsTo("/api5/accountToken").size()) << i;
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return platform().RequestsTo("/api5/accountToken").size() == i + 2; }, 3000))
+        << i;
+    ASSERT_TRUE(client().Wait("Ev_MT_RestGetPlatformAccountToken_Rsp", i + 2)) << i;
+  }
+  // A granted token ends the retries and starts the next series from 10 s.
+  platform().ClearScripts();
+  Drained();
+  ASSERT_TRUE(AdvanceUntil(
+      [&] { return client().Count("Ev_MT_RestGetPlatformAccountToken_Rsp") == 9; }, 303000));
+  Drained();
+  EXPECT_EQ(1000u, client().Last("Ev_MT_RestGetPlatformAccountToken_Rsp").ErrorId());
+  const size_t n = platform().RequestsTo("/api5/accountToken").size();
+  Advance(320000);
+  EXPECT_EQ(n, platform().RequestsTo("/api5/accountToken").size());
+}
+
+TEST_F(RestSessionTest, ConsumerPairOfTheModelAndItsSettings) {
+  StartRest();
+  mt::TTerminalInfo info;
+  info.set_model(mt::emPlexion);
+  ASSERT_EQ(0, mtDscSetData("emMt_Rt_TerlInfo", &info));
+  GetToken();
+  auto p = ParamsOf(platform().RequestsTo("/api5/accountToken").back());
+  EXPECT_EQ("Kelvomar", cloudsim::FindParam(p, "oauth_consumer_key").value_or(""));
+  EXPECT_EQ("90571364", cloudsim::FindParam(p, "oauth_consumer_secret").value_or(""));
+  // The settings replace the built-in pairs, each model its own.
+  setenv(MT_REST_OAUTH_PLEXION_KEY_ENV, "pk", 1);
+  setenv(MT_REST_OAUTH_PLEXION_SECRET_ENV, "ps", 1);
+  setenv(MT_REST_OAUTH_KEY_ENV, "ok", 1);
+  setenv(MT_REST_OAUTH_SECRET_ENV, "os", 1);
+  const struct {
+    mt::EmMtModel model;
+    const char* key;
+    const char* secret;
+  } kRows[] = {{mt::emPlexion, "pk", "ps"}, {mt::EmMtModel(0), "ok", "os"}};
+  for (const auto& r : kRows) {
+    info.set_model(r.model);
+    ASSERT_EQ(0, mtDscSetData("emMt_Rt_TerlInfo", &info));
+    const size_t before = client().Count("Ev_MT_RestGetPlatformAccountToken_Rsp");
+    mt::TString host;
+    host.set_value("127.0.0.1");
+    ASSERT_EQ(0u, client().Request("Ev_MT_RestGetPlatformAccountToken_Req", {&host}));
+    ASSERT_TRUE(client().Wait("Ev_MT_RestGetPlatformAccountToken_Rsp", before + 1));
+    p = ParamsOf(platform().RequestsTo("/api5/accountToken").back());
+    EXPECT_EQ(r.key, cloudsim::FindParam(p, "oauth_consumer_key").value_or("")) << r.model;
+    EXPECT_EQ(r.secret, cloudsim::FindParam(p, "oauth_consumer_secret").value_or("")) << r.model;
+  }
+  for (const char* e : {MT_REST_OAUTH_PLEXION_KEY_ENV, MT_REST_OAUTH_PLEXION_SECRET_ENV,
+                        MT_REST_OAUTH_KEY_ENV, MT_REST_OAUTH_SECRET_ENV})
+    unsetenv(e);
+}
+
+// The pushed-message fetch: every minute while a token is held and the user
+// has an object id; an expired token or a logout stops it, the next granted
+// token starts it again.
+TEST_F(RestSessionTest, CometdFetchFollowsTheToken) {
+  mt::TMTUserInfoFromAps user;
+  user.set_stid("obj-1");
+  ASSERT_EQ(0, mtDscSetData("emMt_Rt_UserInfoFromAps", &user));
+  mt::TTerminalInfo info;
+  info.set_model_name("Room Bar 100");
+  ASSERT_EQ(0, mtDscSetData("emMt_Rt_TerlInfo", &info));
+  const char* kPath = "/service/cometdservice/getCometdMessage";
+  auto Fetches = [&] { return platform().RequestsTo(kPath).size(); };
+  UseManualClock();
+  StartRest();
+  // Without a token the timer runs and nothing is fetched.
+  Advance(61000);
+  EXPECT_EQ(0u, Fetches());
+  GetToken();
+  Drained();
+  ASSERT_TRUE(AdvanceUntil([&] { return Fetches() == 1; }, 62000));
+  auto r = platform().RequestsTo(kPath)[0];
+  EXPECT_EQ("GET", r.method);
+  EXPECT_EQ((cloudsim::Params{{"stid", "obj-1"}, {"rankey", "obj-1RoomBar100"}}), ParamsOf(r))
+      << "no token";
+  Advance(59000);
+  EXPECT_EQ(1u, Fetches());
+  ASSERT_TRUE(AdvanceUntil([&] { return Fetches() == 2; }, 2000));
+
+  // An expired token: the fetch stops until the retried token is granted
+  // (10 s later), then runs a minute after it.
+  platform().ClearRecords();
+  CMtMsg expired;
+  expired.SetMsgId("Ev_MT_RestUserTokenExpired_Ntf");
+  ASSERT_EQ(0u, client().Post(expired));
+  ASSERT_TRUE(
+      AdvanceUntil([&] { return platform().RequestsTo("/api5/accountToken").size() == 1; }, 12000));
+  ASSERT_TRUE(Eventually([] { return !RestStoredAccountToken().empty(); }));
+  Drained();
+  Advance(55000);
+  EXPECT_EQ(0u, Fetches()) << "the old timer was not kept";
+  ASSERT_TRUE(AdvanceUntil([&] { return Fetches() == 1; }, 8000));
+
+  // A logout stops it for good.
+  client().Subscribe({"Ev_MT_ServerState_Ntf"});
+  CMtMsg out;
+  out.SetMsgId("Ev_MT_RestPlatformAPILogOut_Cmd");
+  ASSERT_EQ(0u, client().Post(out));
+  ASSERT_TRUE(client().Wait("Ev_MT_ServerState_Ntf"));
+  Advance(180000);
+  EXPECT_EQ(1u, Fetches());
 }
 
 TEST_F(RestSessionTest, PushLoginAndLogoutAndThePlatformLogout) {
@@ -162,7 +299,7 @@ TEST_F(RestSessionTest, PushLoginAndLogoutAndThePlatformLogout) {
   ASSERT_EQ(0u, client().Post(out));
   ASSERT_TRUE(client().Wait("Ev_MT_ServerState_Ntf"));
   CRestLock lock;
-  EXPECT_STREQ("", RestSession().m_achToken);
+  EXPECT_EQ("", RestStoredAccountToken());
   EXPECT_STREQ("", RestAddr(mt::emPlatformAPI));
 }
 
@@ -173,10 +310,22 @@ TEST_F(RestSessionTest, FullFormAnswerReturnsWithEveryHop) {
   mt::TMTAccountManagerSystem acc;
   acc.set_username("alice");
   ASSERT_EQ(0u, client().Request("Ev_MT_RestGetAccountInfo_Req", {&acc}, path));
-  // The answer goes back along the route: dispatch pops the hops one by one,
-  // so the requester itself sees it only as the last hop's peer would.
   ASSERT_TRUE(platform().WaitForPath("/api/v1/esb/account_info", 1, std::chrono::seconds(10)));
   ASSERT_TRUE(Eventually([] { return RestSentCount() >= 2; }));
+  // A list's answers come back by the requester's session string, unsubscribed,
+  // carrying all six hops in their order.
+  mt::TMTConditionOfConfList cond;
+  ASSERT_EQ(0u, client().Request("Ev_MT_RestGetBookConferenceList_Req", {&cond}, path));
+  ASSERT_TRUE(client().Wait("Ev_MT_RestGetBookConferenceList_Fin_Rsp"));
+  // Dispatch writes the sender into the session string on delivery.
+  std::string rest;
+  MtMakeSessionStr(0, MAKEIID(MT_REST_APPID, 1), rest);
+  for (const char* name :
+       {"Ev_MT_RestGetBookConferenceList_Rsp", "Ev_MT_RestGetBookConferenceList_Fin_Rsp"}) {
+    const Got back = client().Last(name);
+    EXPECT_EQ(path, back.path) << name;
+    EXPECT_EQ(rest, back.session) << name;
+  }
   CMtMsg probe;
   probe.SetSessionId(client().Session());
   probe.SetReqPath(path);
@@ -223,10 +372,14 @@ TEST_F(RestSessionTest, SecurePasswordUpdateIsReadByThePlatform) {
   ASSERT_TRUE(client().Wait("Ev_MT_RestUpdatePassword_Rsp", 3));
   EXPECT_EQ(MT_REST_ERR_LIMIT, client().Last("Ev_MT_RestUpdatePassword_Rsp").ErrorId());
   pwd.set_newpwd("short");
-  RestSetCryptoFault(emCryptoCipher);
-  ASSERT_EQ(0u, client().Request("Ev_MT_RestUpdatePassword_Req", {&pwd}));
-  ASSERT_TRUE(client().Wait("Ev_MT_RestUpdatePassword_Rsp", 4));
-  EXPECT_EQ(MT_REST_ERR_CRYPTO, client().Last("Ev_MT_RestUpdatePassword_Rsp").ErrorId());
+  size_t answers = 3;
+  for (EmRestCryptoFault f : {emCryptoCipher, emCryptoRandom, emCryptoMac}) {
+    RestSetCryptoFault(f);
+    ASSERT_EQ(0u, client().Request("Ev_MT_RestUpdatePassword_Req", {&pwd}));
+    ASSERT_TRUE(client().Wait("Ev_MT_RestUpdatePassword_Rsp", ++answers)) << f;
+    EXPECT_EQ(MT_REST_ERR_CRYPTO, client().Last("Ev_MT_RestUpdatePassword_Rsp").ErrorId()) << f;
+  }
+  RestSetCryptoFault(emCryptoOk);
   EXPECT_EQ(before, platform().RequestsTo("/api5/ams/supdatePassword").size());
 }
 

@@ -44,11 +44,12 @@ std::string loStrTrim(const std::string& s);
 // A-Z to a-z in place; returns s.
 char* loStrLower(char* s);
 
-// Starts a thread running entry(arg); stack size 0 = default. Returns a handle
-// or null. loThreadJoin waits for it and frees the handle, returning the
-// thread's result.
+// Starts a thread running entry(arg); stack size 0 = default. The thread is
+// named name (cut to 15 bytes; null: "loThread"). Returns a handle or null.
+// loThreadJoin waits for it and frees the handle, returning the thread's
+// result.
 typedef void* (*loThreadEntry)(void* arg);
-void* loThreadStart(loThreadEntry entry, void* arg, size_t stackSize);
+void* loThreadStart(loThreadEntry entry, void* arg, size_t stackSize, const char* name = nullptr);
 void* loThreadJoin(void* handle);
 
 // Size of a readable file, or -1.

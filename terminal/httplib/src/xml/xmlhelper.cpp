@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "http_stack/lohttpinner.h"
 
@@ -107,9 +108,13 @@ TiXmlElement* XmlParseRoot(const char* text, const char* /*label*/) {
     SdkLogPrintf("XML reply refused: nested deeper than %d levels\n", kXmlMaxDepth);
     return nullptr;
   }
+  // The parser steps over a UTF-8 sequence by its lead byte's length, also
+  // when the text ends inside it: a few more zeros keep it within the copy.
+  std::string padded(text, len);
+  padded.append(8, '\0');
   // The document stays alive behind its root; XmlFreeNode deletes it.
   TiXmlDocument* doc = new TiXmlDocument();
-  doc->Parse(text, nullptr, TIXML_ENCODING_UTF8);
+  doc->Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
   TiXmlElement* root = doc->Error() ? nullptr : doc->RootElement();
   if (root == nullptr) {
     if (doc->Error())

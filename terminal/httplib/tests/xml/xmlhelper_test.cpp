@@ -29,6 +29,25 @@ TEST(XmlParseRoot, RefusesWhatIsNoDocument) {
   XmlFreeNode(nullptr);
 }
 
+// A text ending inside a UTF-8 sequence: the parser steps over the sequence's
+// length and must not land behind the text. The bytes placed after the end
+// would close the document if it did.
+TEST(XmlParseRoot, TextEndingInsideAUtf8SequenceIsReadWithinItself) {
+  static const char kA[] = "<a>\xf0\0zz</a>";
+  static const char kB[] = "<a b=\"\xf0\0zz\"/>";
+  static const char kC[] = "<a>\xe0\x80\0z</a>";
+  const std::string kRows[] = {std::string(kA, sizeof(kA) - 1), std::string(kB, sizeof(kB) - 1),
+                               std::string(kC, sizeof(kC) - 1)};
+  for (const std::string& text : kRows) {
+    std::unique_ptr<char[]> buf(new char[text.size() + 1]);
+    memcpy(buf.get(), text.data(), text.size());
+    buf[text.size()] = '\0';
+    TiXmlElement* root = XmlParseRoot(buf.get(), "t");
+    EXPECT_EQ(nullptr, root) << text.substr(0, text.find('\0'));
+    XmlFreeNode(root);
+  }
+}
+
 TEST(XmlParseRoot, RefusesDeepNestingAndAcceptsItsLimit) {
   auto nested = [](int depth) {
     std::string s;

@@ -75,12 +75,6 @@ int VConfApiCallBack_(int result, int64_t status, const char* body, uint64_t bod
 int PushApiCallBack_(int result, int64_t status, const char* body, uint64_t bodyLen,
                      const char* headers, uint64_t headersLen, void* context);
 
-// Web SDK callbacks of the records. The status callback frees the request
-// object on state 4 (user data = the object, or for API 53 the portrait
-// record, deleted too); the body callback answers "_Rsp" of the API's request.
-void RestWbStatusCallback(int32_t state, int32_t result, void* userData, TWbSdkRequest* request);
-void RestWbBodyCallback(int64_t status, const char* body, uint64_t length, void* userData);
-
 // Sizes of the two callbacks' tables (tests cross-check them).
 unsigned RestApiDispatchCount();
 unsigned RestMeetingEventCount();

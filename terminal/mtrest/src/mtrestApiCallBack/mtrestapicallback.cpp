@@ -1,15 +1,16 @@
 // ApiCallBack_: the completion callback of the platform API requests that
 // answer in XML (account token, login, account service, directory, meeting
 // and notification services) and of the notification poll.
+#include <openssl/crypto.h>
+
 #include <cinttypes>
 #include <cstring>
 #include <memory>
 
-#include <openssl/crypto.h>
-
 #include "httplib/wbParser.h"
 #include "httplib/xmlhelper.h"
 #include "mtlog/mtlog.h"
+#include "mtrestreaders.h"
 #include "mtrestreplyinner.h"
 #include "nex/nex.h"
 
@@ -73,71 +74,95 @@ void OnLoginRsp(const TiXmlElement* ptRoot, const TRestReqContext* ptCtx) {
   RestLoginState().m_bPlatformSession = 1;
 }
 
-// Until the readers of the directory and meeting-service replies exist, each
-// row answers its request with a bare success header.
-void ReaderStandIn(const TiXmlElement*, const TRestReqContext* ptCtx) {
-  mt::TRestErrorInfo tInfo;
-  tInfo.set_errorid(MT_REST_OK);
-  RestPostReply(nullptr, false, RestRspName(ptCtx->m_strEventId), {&tInfo});
-}
-
+// The four readers that read the body again through a web SDK reader.
+typedef void (*TRestBodyReader)(const char* body, uint64_t bodyLen, const TRestReqContext* ptCtx);
 struct TDispatchRow {
   const char* pchEvent;
   const char* pchReader;  // the reader's name, for the log line
   TRestXmlReader pfReader;
+  TRestBodyReader pfBody;
 };
 constexpr TDispatchRow kDispatch[] = {
-    {"Ev_MT_RestGetPlatformAccountToken_Req", "account token", &OnAccountTokenRsp},
-    {"Ev_MT_RestPlatformAPILogin_Req", "platform API login", &OnLoginRsp},
-    {"Ev_MT_RestGetAccountInfo_Req", "OnRestGetAccountInfoRsp", &ReaderStandIn},
-    {"Ev_MT_RestQueryUserInfo_Req", "OnRestQueryUserInfoRsp", &ReaderStandIn},
-    {"Ev_MT_RestUserListByStr_Req", "OnRestUserListByStrRsp", &ReaderStandIn},
-    {"Ev_MT_RestConditionQuery_Req", "OnRestConditionQueryRsp", &ReaderStandIn},
-    {"Ev_MT_RestUpdateAccountInfo_Req", "OnRestUpdateAccountInfoRsp", &ReaderStandIn},
-    {"Ev_MT_RestUpdatePassword_Req", "OnRestUpdatePasswordRsp", &ReaderStandIn},
-    {"Ev_MT_RestMotifyUserPortrait_Req", "OnRestMotifyUserPortraitRsp", &ReaderStandIn},
-    {"Ev_MT_RestUpdateBrief_Req", "OnRestUpdateBriefRsp", &ReaderStandIn},
-    {"Ev_MT_RestPassWordByMail_Req", "OnRestPassWordByMailRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetSharedDirectoryVer_Req", "OnSharedDirectoryVersionRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetSharedDirectory_Req", "OnSharedDirectoryRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetDepartmentVersion_Req", "OnRestGetDepartmentVersionRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetDepartmentAll_Req", "OnRestGetDepartmentAllRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetDepartmentCompany_Req", "OnRestGetDepartmentCompanyRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetDepartmentUser_Req", "OnRestGetDepartmentUserRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetCompanyEmployeeCount_Req", "OnRestGetCompanyEmployeeCountRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetUserDomainAddressBookForPage_Req", "OnRestGetUserDomainAddressBookForPageRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetPersonalTemplateList_Req", "OnRestGetPersonalTemplateListRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetPersonalTemplateByID_Req", "OnRestGetPersonalTemplateByIDRsp", &ReaderStandIn},
-    {"Ev_MT_RestAddPersonalTemplate_Req", "OnRestAddPersonalTemplateRsp", &ReaderStandIn},
-    {"Ev_MT_RestUpdatePersonalTemplate_Req", "OnRestUpdatePersonalTemplateRsp", &ReaderStandIn},
-    {"Ev_MT_RestDelPersonalTemplate_Req", "OnRestDelPersonalTemplateRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetPublicTemplateList_Req", "OnRestGetPublicTemplateListRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetPublicTemplateByID_Req", "OnRestGetPublicTemplateByIDRsp", &ReaderStandIn},
-    {"Ev_MT_RestAddPublicTemplate_Req", "OnRestAddPublicTemplateRsp", &ReaderStandIn},
-    {"Ev_MT_RestUpdatePublicTemplate_Req", "OnRestUpdatePublicTemplateRsp", &ReaderStandIn},
-    {"Ev_MT_RestDelPublicTemplate_Req", "OnRestDelPublicTemplateRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetAllMonitors_Req", "OnRestGetAllMonitorsRsp", &ReaderStandIn},
-    {"Ev_MT_RestAppGetAllNotify_Req", "OnRestAppGetAllNotifyRsp", &ReaderStandIn},
-    {"Ev_MT_RestAppClearNotify_Req", "OnRestAppClearNotifyRsp", &ReaderStandIn},
-    {"Ev_MT_RestAppClearAllMeetingNotify_Req", "OnRestAppClearAllMeetingNotifyRsp", &ReaderStandIn},
-    {"Ev_MT_RestMeetingUnlock_Req", "OnRestMeetingUnlockRsp", &ReaderStandIn},
-    {"Ev_MT_RestMeetingRegularFeed_Req", "OnRestMeetingRegularFeedRsp", &ReaderStandIn},
-    {"Ev_MT_RestAddMeeting_Req", "OnRestAddMeetingRsp", &ReaderStandIn},
-    {"Ev_MT_RestModifyMeeting_Req", "OnRestModifyMeetingRsp", &ReaderStandIn},
-    {"Ev_MT_RestQueryFreeRooms_Req", "OnRestQueryFreeRoomsRsp", &ReaderStandIn},
-    {"Ev_MT_RestQueryMeetingRegions_Req", "OnRestQueryMeetingRegionsRsp", &ReaderStandIn},
-    {"Ev_MT_RestLockMeetingRooms_Req", "OnRestLockMeetingRoomsRsp", &ReaderStandIn},
-    {"Ev_MT_RestStartMeetingNow_Req", "OnRestStartMeetingNowRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetNotifyById_Req", "OnRestGetNotifyByIdRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetMeetingInfo_Req", "OnRestGetMeetingInfoRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetUserDomain_Req", "OnRestGetUserDomainRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetUserDomainDepartments_Req", "OnRestGetUserDomainDepartmentsRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetAllUserDomainUser_Req", "OnRestGetAllUserDomainUserRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetGroupAllDepartmentUserCount_Req", "OnRestGetGroupAllDepartmentUserCountRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetGroup_Req", "OnRestGetGroupRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetPublicGroupVersion_Req", "OnRestGetPublicGroupVersionRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetPublicGroup_Req", "OnRestGetPublicGroupRsp", &ReaderStandIn},
-    {"Ev_MT_RestGetPublicGroupUser_Req", "OnRestGetPublicGroupUserRsp", &ReaderStandIn},
+    {"Ev_MT_RestGetPlatformAccountToken_Req", "account token", &OnAccountTokenRsp, nullptr},
+    {"Ev_MT_RestPlatformAPILogin_Req", "platform API login", &OnLoginRsp, nullptr},
+    {"Ev_MT_RestGetAccountInfo_Req", "OnRestGetAccountInfoRsp", &OnRestGetAccountInfoRsp, nullptr},
+    {"Ev_MT_RestQueryUserInfo_Req", "OnRestQueryUserInfoRsp", &OnRestQueryUserInfoRsp, nullptr},
+    {"Ev_MT_RestUserListByStr_Req", "OnRestUserListByStrRsp", &OnRestUserListByStrRsp, nullptr},
+    {"Ev_MT_RestConditionQuery_Req", "OnRestConditionQueryRsp", &OnRestConditionQueryRsp, nullptr},
+    {"Ev_MT_RestUpdateAccountInfo_Req", "OnRestUpdateAccountInfoRsp", &OnRestUpdateAccountInfoRsp,
+     nullptr},
+    {"Ev_MT_RestUpdatePassword_Req", "OnRestUpdatePasswordRsp", &OnRestUpdatePasswordRsp, nullptr},
+    {"Ev_MT_RestMotifyUserPortrait_Req", "OnRestMotifyUserPortraitRsp",
+     &OnRestMotifyUserPortraitRsp, nullptr},
+    {"Ev_MT_RestUpdateBrief_Req", "OnRestUpdateBriefRsp", &OnRestUpdateBriefRsp, nullptr},
+    {"Ev_MT_RestPassWordByMail_Req", "OnRestPassWordByMailRsp", &OnRestPassWordByMailRsp, nullptr},
+    {"Ev_MT_RestGetSharedDirectoryVer_Req", "OnSharedDirectoryVersionRsp",
+     &OnSharedDirectoryVersionRsp, nullptr},
+    {"Ev_MT_RestGetSharedDirectory_Req", "OnSharedDirectoryRsp", &OnSharedDirectoryRsp, nullptr},
+    {"Ev_MT_RestGetDepartmentVersion_Req", "OnRestGetDepartmentVersionRsp",
+     &OnRestGetDepartmentVersionRsp, nullptr},
+    {"Ev_MT_RestGetDepartmentAll_Req", "OnRestGetDepartmentAllRsp", &OnRestGetDepartmentAllRsp,
+     nullptr},
+    {"Ev_MT_RestGetDepartmentCompany_Req", "OnRestGetDepartmentCompanyRsp",
+     &OnRestGetDepartmentCompanyRsp, nullptr},
+    {"Ev_MT_RestGetDepartmentUser_Req", "OnRestGetDepartmentUserRsp", &OnRestGetDepartmentUserRsp,
+     nullptr},
+    {"Ev_MT_RestGetCompanyEmployeeCount_Req", "OnRestGetCompanyEmployeeCountRsp",
+     &OnRestGetCompanyEmployeeCountRsp, nullptr},
+    {"Ev_MT_RestGetUserDomainAddressBookForPage_Req", "OnRestGetUserDomainAddressBookForPageRsp",
+     &OnRestGetUserDomainAddressBookForPageRsp, nullptr},
+    {"Ev_MT_RestGetPersonalTemplateList_Req", "OnRestGetPersonalTemplateListRsp",
+     &OnRestGetPersonalTemplateListRsp, nullptr},
+    {"Ev_MT_RestGetPersonalTemplateByID_Req", "OnRestGetPersonalTemplateByIDRsp",
+     &OnRestGetPersonalTemplateByIDRsp, nullptr},
+    {"Ev_MT_RestAddPersonalTemplate_Req", "OnRestAddPersonalTemplateRsp",
+     &OnRestPersonalTemplateConfirmRsp, nullptr},
+    {"Ev_MT_RestUpdatePersonalTemplate_Req", "OnRestUpdatePersonalTemplateRsp",
+     &OnRestPersonalTemplateConfirmRsp, nullptr},
+    {"Ev_MT_RestDelPersonalTemplate_Req", "OnRestDelPersonalTemplateRsp",
+     &OnRestPersonalTemplateConfirmRsp, nullptr},
+    {"Ev_MT_RestGetPublicTemplateList_Req", "OnRestGetPublicTemplateListRsp",
+     &OnRestGetPublicTemplateListRsp, nullptr},
+    {"Ev_MT_RestGetPublicTemplateByID_Req", "OnRestGetPublicTemplateByIDRsp",
+     &OnRestGetPublicTemplateByIDRsp, nullptr},
+    {"Ev_MT_RestAddPublicTemplate_Req", "OnRestAddPublicTemplateRsp",
+     &OnRestPublicTemplateConfirmRsp, nullptr},
+    {"Ev_MT_RestUpdatePublicTemplate_Req", "OnRestUpdatePublicTemplateRsp",
+     &OnRestPublicTemplateConfirmRsp, nullptr},
+    {"Ev_MT_RestDelPublicTemplate_Req", "OnRestDelPublicTemplateRsp",
+     &OnRestPublicTemplateConfirmRsp, nullptr},
+    {"Ev_MT_RestGetAllMonitors_Req", "OnRestGetAllMonitorsRsp", &OnRestGetAllMonitorsRsp, nullptr},
+    {"Ev_MT_RestAppGetAllNotify_Req", "OnRestAppGetAllNotifyRsp", nullptr,
+     &OnRestAppGetAllNotifyRsp},
+    {"Ev_MT_RestAppClearNotify_Req", "OnRestAppClearNotifyRsp", &OnRestPlainConfirmRsp, nullptr},
+    {"Ev_MT_RestAppClearAllMeetingNotify_Req", "OnRestAppClearAllMeetingNotifyRsp",
+     &OnRestPlainConfirmRsp, nullptr},
+    {"Ev_MT_RestMeetingUnlock_Req", "OnRestMeetingUnlockRsp", &OnRestPlainConfirmRsp, nullptr},
+    {"Ev_MT_RestMeetingRegularFeed_Req", "OnRestMeetingRegularFeedRsp",
+     &OnRestMeetingRegularFeedRsp, nullptr},
+    {"Ev_MT_RestAddMeeting_Req", "OnRestAddMeetingRsp", &OnRestMeetingIdRsp, nullptr},
+    {"Ev_MT_RestModifyMeeting_Req", "OnRestModifyMeetingRsp", &OnRestMeetingIdRsp, nullptr},
+    {"Ev_MT_RestQueryFreeRooms_Req", "OnRestQueryFreeRoomsRsp", nullptr, &OnRestQueryFreeRoomsRsp},
+    {"Ev_MT_RestQueryMeetingRegions_Req", "OnRestQueryMeetingRegionsRsp", nullptr,
+     &OnRestQueryMeetingRegionsRsp},
+    {"Ev_MT_RestLockMeetingRooms_Req", "OnRestLockMeetingRoomsRsp", nullptr,
+     &OnRestLockMeetingRoomsRsp},
+    {"Ev_MT_RestStartMeetingNow_Req", "OnRestStartMeetingNowRsp", &OnRestMeetingIdRsp, nullptr},
+    {"Ev_MT_RestGetNotifyById_Req", "OnRestGetNotifyByIdRsp", &OnRestGetNotifyByIdRsp, nullptr},
+    {"Ev_MT_RestGetMeetingInfo_Req", "OnRestGetMeetingInfoRsp", &OnRestGetMeetingInfoRsp, nullptr},
+    {"Ev_MT_RestGetUserDomain_Req", "OnRestGetUserDomainRsp", &OnRestGetUserDomainRsp, nullptr},
+    {"Ev_MT_RestGetUserDomainDepartments_Req", "OnRestGetUserDomainDepartmentsRsp",
+     &OnRestGetUserDomainDepartmentsRsp, nullptr},
+    {"Ev_MT_RestGetAllUserDomainUser_Req", "OnRestGetAllUserDomainUserRsp",
+     &OnRestGetAllUserDomainUserRsp, nullptr},
+    {"Ev_MT_RestGetGroupAllDepartmentUserCount_Req", "OnRestGetGroupAllDepartmentUserCountRsp",
+     &OnRestGetGroupAllDepartmentUserCountRsp, nullptr},
+    {"Ev_MT_RestGetGroup_Req", "OnRestGetGroupRsp", &OnRestGetGroupRsp, nullptr},
+    {"Ev_MT_RestGetPublicGroupVersion_Req", "OnRestGetPublicGroupVersionRsp",
+     &OnRestGetPublicGroupVersionRsp, nullptr},
+    {"Ev_MT_RestGetPublicGroup_Req", "OnRestGetPublicGroupRsp", &OnRestGetPublicGroupRsp, nullptr},
+    {"Ev_MT_RestGetPublicGroupUser_Req", "OnRestGetPublicGroupUserRsp",
+     &OnRestGetPublicGroupUserRsp, nullptr},
 };
 
 // ---- Saved request data --------------------------------------------------------------------
@@ -303,7 +328,10 @@ void SuccessRoad(const TRestReqContext* ptCtx, const char* body, uint64_t bodyLe
   for (const TDispatchRow& r : kDispatch) {
     if (strEvent != r.pchEvent) continue;
     MtLogDebug(MT_REST_LOG_TAG, "[ApiCallBack_] %s reads %s", strEvent.c_str(), r.pchReader);
-    r.pfReader(ptRoot.get(), ptCtx);
+    if (r.pfBody != nullptr)
+      r.pfBody(strBody.c_str(), strBody.size(), ptCtx);
+    else
+      r.pfReader(ptRoot.get(), ptCtx);
     return;
   }
 }
@@ -316,11 +344,6 @@ bool RestApiDispatchHas(const std::string& strEvent) {
   for (const TDispatchRow& r : kDispatch)
     if (strEvent == r.pchEvent) return true;
   return false;
-}
-
-// The notification poll's reader comes with the meeting-service readers.
-void OnRestGetCometdMessageRsp(const char* /*body*/, uint64_t bodyLen) {
-  MtLogDebug(MT_REST_LOG_TAG, "[OnRestGetCometdMessageRsp] %" PRIu64 " bytes", bodyLen);
 }
 
 int ApiCallBack_(int /*result*/, int64_t status, const char* body, uint64_t bodyLen, const char* headers,

@@ -2,15 +2,16 @@
 // API ("/api/v1"): templates, conferences, recording, terminals, the account
 // information, the API version, and for platform type 3 the account token,
 // the digest login and the heartbeat.
-#include <cstring>
-#include <memory>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <openssl/crypto.h>
 
+#include <cstring>
+#include <memory>
+
 #include "httplib/xmlhelper.h"
 #include "mtlog/mtlog.h"
+#include "mtrestreaders.h"
 #include "mtrestreplyinner.h"
 #include "structim.pb.h"
 
@@ -48,169 +49,55 @@ enum EmRow {
   emRowToken,
   emRowLogin,
   emRowAccount,
-  emRowWrite,      // "template_id", "description"; _Rsp and _Ntf
-  emRowDelete,     // the request's template id; _Rsp and _Ntf
-  emRowList,
-  emRowSingle,
+  emRowWrite,    // "template_id", "description"; _Rsp and _Ntf
+  emRowDelete,   // the request's template id; _Rsp and _Ntf
+  emRowReading,  // the templates, conferences, recordings and terminals
   emRowCreateConf,
-  emRowPlain,      // the success header alone
+  emRowPlain,  // the success header alone
   emRowStartRecord,
   emRowStopRecord,
   emRowApiVersion,
 };
 
-struct TListDef {
-  const char* pchArray;
-  const char* pchType;     // the list message
-  const char* pchRepeated;
-  const char* pchCount;    // null: no count field
-  const char* pchTotal;    // null: no total field
-  u32 dwPage;
-  bool bByTotal;           // "total" decides whether elements are read
-};
-
 struct TEventRow {
   const char* pchEvent;
   EmRow eRow;
-  const TListDef* ptList;
 };
-
-constexpr TListDef kPersonalList = {"personal_templates", "mt.TMTPersonalTemplatesList", "personalTemplateMember",
-                                    "dwCount", nullptr, 4, false};
-constexpr TListDef kCommonList = {"public_templates", "mt.TMTCommonTemplatesList", "commonTemplateMember",
-                                  "dwCount", nullptr, 4, false};
-constexpr TListDef kBookedList = {"booked_confs", "mt.TMTBookConferenceList", "bookConfList", "count", "total", 4,
-                                  true};
-constexpr TListDef kRunningList = {"confs", "mt.TMTInstantConferenceList", "instantConfList", "count", "total", 4,
-                                   true};
-constexpr TListDef kInviteList = {"invite_members", "mt.TMTPerInviteMemberList", "inviteMembers", "count", nullptr,
-                                  256, true};
-constexpr TListDef kRecordList = {"recorders", "mt.TMTRecordList", "recordlist", nullptr, nullptr, 8, false};
-constexpr TListDef kTerminalList = {"mts", "mt.TMTConfTerminalList", "confTerminalList", nullptr, nullptr, 8, false};
 
 constexpr TEventRow kEvents[] = {
-    {"Ev_MT_RestGetPlatformAccountToken_Req", emRowToken, nullptr},
-    {"Ev_MT_RestPlatformAPILogin_Req", emRowLogin, nullptr},
-    {"Ev_MT_RestGetAccountInfo_Req", emRowAccount, nullptr},
-    {"Ev_MT_RestCreatePersonalTemplate_Req", emRowWrite, nullptr},
-    {"Ev_MT_RestModifyPersonalTemplate_Req", emRowWrite, nullptr},
-    {"Ev_MT_RestDeletePersonalTemplate_Req", emRowDelete, nullptr},
-    {"Ev_MT_RestGetPersonalTemplatesList_Req", emRowList, &kPersonalList},
-    {"Ev_MT_RestGetPerTemplateByID_Req", emRowSingle, nullptr},
-    {"Ev_MT_RestGetCommonTemplateList_Req", emRowList, &kCommonList},
-    {"Ev_MT_RestCreateCommonTemplate_Req", emRowWrite, nullptr},
-    {"Ev_MT_RestGetCommonTemplateByID_Req", emRowSingle, nullptr},
-    {"Ev_MT_RestModifyCommonTemplate_Req", emRowWrite, nullptr},
-    {"Ev_MT_RestDeleteCommonTemplate_Req", emRowDelete, nullptr},
-    {"Ev_MT_RestGetBookConferenceList_Req", emRowList, &kBookedList},
-    {"Ev_MT_RestGetBookConferenceInfoByID_Req", emRowSingle, nullptr},
-    {"Ev_MT_RestCreateConference_Req", emRowCreateConf, nullptr},
-    {"Ev_MT_RestStopConference_Req", emRowPlain, nullptr},
-    {"Ev_MT_RestGetConferenceList_Req", emRowList, &kRunningList},
-    {"Ev_MT_RestGetInstantConfInfoByID_Req", emRowSingle, nullptr},
-    {"Ev_MT_RestGetSimplePerTemplateByID_Req", emRowSingle, nullptr},
-    {"Ev_MT_RestGetInviteMembersOfPerTemplate_Req", emRowList, &kInviteList},
-    {"Ev_MT_RestGetMixInfoOfPerTemplate_Req", emRowSingle, nullptr},
-    {"Ev_MT_RestGetVMPInfoOfPerTemplate_Req", emRowSingle, nullptr},
-    {"Ev_MT_RestGetPollInfoOfPerTemplate_Req", emRowSingle, nullptr},
-    {"Ev_MT_RestGetVIPInfoOfPerTemplate_Req", emRowSingle, nullptr},
-    {"Ev_MT_RestStartRecord_Req", emRowStartRecord, nullptr},
-    {"Ev_MT_RestStopRecord_Req", emRowStopRecord, nullptr},
-    {"Ev_MT_RestGetRecordState_Req", emRowSingle, nullptr},
-    {"Ev_MT_RestModifyRecordState_Req", emRowPlain, nullptr},
-    {"Ev_MT_RestGetRecordList_Req", emRowList, &kRecordList},
-    {"Ev_MT_RestGetConfTerminalList_Req", emRowList, &kTerminalList},
-    {"Ev_MT_GetAPIVersion_Req", emRowApiVersion, nullptr},
+    {"Ev_MT_RestGetPlatformAccountToken_Req", emRowToken},
+    {"Ev_MT_RestPlatformAPILogin_Req", emRowLogin},
+    {"Ev_MT_RestGetAccountInfo_Req", emRowAccount},
+    {"Ev_MT_RestCreatePersonalTemplate_Req", emRowWrite},
+    {"Ev_MT_RestModifyPersonalTemplate_Req", emRowWrite},
+    {"Ev_MT_RestDeletePersonalTemplate_Req", emRowDelete},
+    {"Ev_MT_RestGetPersonalTemplatesList_Req", emRowReading},
+    {"Ev_MT_RestGetPerTemplateByID_Req", emRowReading},
+    {"Ev_MT_RestGetCommonTemplateList_Req", emRowReading},
+    {"Ev_MT_RestCreateCommonTemplate_Req", emRowWrite},
+    {"Ev_MT_RestGetCommonTemplateByID_Req", emRowReading},
+    {"Ev_MT_RestModifyCommonTemplate_Req", emRowWrite},
+    {"Ev_MT_RestDeleteCommonTemplate_Req", emRowDelete},
+    {"Ev_MT_RestGetBookConferenceList_Req", emRowReading},
+    {"Ev_MT_RestGetBookConferenceInfoByID_Req", emRowReading},
+    {"Ev_MT_RestCreateConference_Req", emRowCreateConf},
+    {"Ev_MT_RestStopConference_Req", emRowPlain},
+    {"Ev_MT_RestGetConferenceList_Req", emRowReading},
+    {"Ev_MT_RestGetInstantConfInfoByID_Req", emRowReading},
+    {"Ev_MT_RestGetSimplePerTemplateByID_Req", emRowReading},
+    {"Ev_MT_RestGetInviteMembersOfPerTemplate_Req", emRowReading},
+    {"Ev_MT_RestGetMixInfoOfPerTemplate_Req", emRowReading},
+    {"Ev_MT_RestGetVMPInfoOfPerTemplate_Req", emRowReading},
+    {"Ev_MT_RestGetPollInfoOfPerTemplate_Req", emRowReading},
+    {"Ev_MT_RestGetVIPInfoOfPerTemplate_Req", emRowReading},
+    {"Ev_MT_RestStartRecord_Req", emRowStartRecord},
+    {"Ev_MT_RestStopRecord_Req", emRowStopRecord},
+    {"Ev_MT_RestGetRecordState_Req", emRowReading},
+    {"Ev_MT_RestModifyRecordState_Req", emRowPlain},
+    {"Ev_MT_RestGetRecordList_Req", emRowReading},
+    {"Ev_MT_RestGetConfTerminalList_Req", emRowReading},
+    {"Ev_MT_GetAPIVersion_Req", emRowApiVersion},
 };
-
-// ---- Paging --------------------------------------------------------------------------------
-
-void SetU32(pb::Message* ptMsg, const char* pchField, u32 dw) {
-  if (pchField == nullptr) return;
-  const pb::FieldDescriptor* ptField = ptMsg->GetDescriptor()->FindFieldByName(pchField);
-  if (ptField != nullptr && ptField->cpp_type() == pb::FieldDescriptor::CPPTYPE_UINT32)
-    ptMsg->GetReflection()->SetUInt32(ptMsg, ptField, dw);
-}
-
-// Reads one element into the entry just appended. The element readers of the
-// templates, conferences, recordings and terminals come with their replies;
-// the invite members already have theirs.
-void ReadElement(const TListDef& tDef, const Json::Value& tElem, pb::Message* ptEntry) {
-  if (&tDef == &kInviteList) Json2TMTInviteMember(tElem, *static_cast<mt::TMTInviteMember*>(ptEntry));
-}
-
-void PostPage(const TRestReqContext* ptCtx, const TListDef& tDef, const mt::TRestErrorInfo& tOk,
-              pb::Message* ptList, u32 dwCount, const std::string& strRsp) {
-  SetU32(ptList, tDef.pchCount, dwCount);
-  RestPostReply(ptCtx, true, strRsp, {&tOk, ptList});
-  const pb::FieldDescriptor* ptRep = ptList->GetDescriptor()->FindFieldByName(tDef.pchRepeated);
-  ptList->GetReflection()->ClearField(ptList, ptRep);
-  SetU32(ptList, tDef.pchCount, 0);
-}
-
-void PostList(const TRestReqContext* ptCtx, const TListDef& tDef, const Json::Value& tRoot) {
-  const std::string strRsp = RestRspName(ptCtx->m_strEventId);
-  const pb::Descriptor* ptDesc = pb::DescriptorPool::generated_pool()->FindMessageTypeByName(tDef.pchType);
-  if (ptDesc == nullptr) return;
-  std::unique_ptr<pb::Message> ptList(pb::MessageFactory::generated_factory()->GetPrototype(ptDesc)->New());
-  const pb::FieldDescriptor* ptRep = ptDesc->FindFieldByName(tDef.pchRepeated);
-  if (ptRep == nullptr) return;
-  if (&tDef == &kInviteList) {
-    mt::TMTPerInviteMemberList* ptInvite = static_cast<mt::TMTPerInviteMemberList*>(ptList.get());
-    try {
-      ptInvite->set_templateid(RestJsonText(RestJsonMember(tRoot, "template_id")));
-    } catch (const CRestJsonError& e) {
-      MtLogError(MT_REST_LOG_TAG, "[%s] template_id: %s", kCaller, e.what());
-    }
-  }
-  const mt::TRestErrorInfo tOk = Ok();
-  s64 llTotal = 0;
-  u32 dwElems = 0;
-  const Json::Value* ptArray = nullptr;
-  try {
-    if (tDef.bByTotal) llTotal = RestJsonInt(RestJsonMember(tRoot, "total"));
-    const Json::Value& tArray = RestJsonMember(tRoot, tDef.pchArray);
-    if (tArray.isArray()) {
-      ptArray = &tArray;
-      dwElems = tArray.size();
-    } else if (!tArray.isNull()) {
-      throw CRestJsonError("requires arrayValue");
-    }
-  } catch (const CRestJsonError& e) {
-    MtLogError(MT_REST_LOG_TAG, "[%s] %s json_value[total] convert error! (%s)", kCaller,
-               ptCtx->m_strEventId.c_str(), e.what());
-    llTotal = 0;
-    dwElems = 0;
-  }
-  // A total out of range counts as none.
-  if (llTotal < 0 || llTotal > 0xFFFFFFFFll) llTotal = 0;
-  SetU32(ptList.get(), tDef.pchTotal, static_cast<u32>(llTotal));
-  const bool bReadElements = !tDef.bByTotal || llTotal != 0;
-  u32 dwInPage = 0;
-  bool bPosted = false;
-  for (u32 i = 0; bReadElements && i < dwElems; i++) {
-    pb::Message* ptEntry = ptList->GetReflection()->AddMessage(ptList.get(), ptRep);
-    dwInPage++;
-    try {
-      ReadElement(tDef, (*ptArray)[i], ptEntry);
-    } catch (const std::exception& e) {
-      MtLogError(MT_REST_LOG_TAG, " Json to %s [%s]", ptRep->message_type()->name().c_str(), e.what());
-    }
-    if (dwInPage == tDef.dwPage) {
-      PostPage(ptCtx, tDef, tOk, ptList.get(), dwInPage, strRsp);
-      dwInPage = 0;
-      bPosted = true;
-    }
-  }
-  if (dwInPage > 0) {
-    PostPage(ptCtx, tDef, tOk, ptList.get(), dwInPage, strRsp);
-    bPosted = true;
-  }
-  // An empty reply still answers with one empty page, except a list whose
-  // total says there are some while the array holds none.
-  if (!bPosted && (!tDef.bByTotal || llTotal == 0)) PostPage(ptCtx, tDef, tOk, ptList.get(), 0, strRsp);
-  RestPostReply(ptCtx, true, RestFinName(ptCtx->m_strEventId), {});
-}
 
 // ---- Rows ----------------------------------------------------------------------------------
 
@@ -287,10 +174,8 @@ void RunRow(const TEventRow& tRow, const Json::Value& tRoot, const TRestReqConte
       RestPostReply(ptCtx, false, strNtf, {&tId});
       return;
     }
-    case emRowList: PostList(ptCtx, *tRow.ptList, tRoot); return;
-    case emRowSingle:
-      // The template, conference and recording readers come with their replies.
-      RestPostReply(ptCtx, true, strRsp, {&tOk});
+    case emRowReading:
+      RestConfReading(ptCtx->m_strEventId, tRoot, ptCtx);
       return;
     case emRowCreateConf: {
       const Json::Value& tData = RestJsonMember(tRoot, "result_data");
@@ -388,8 +273,10 @@ void XmlErrorRoad(const TRestReqContext* ptCtx, const char* body, uint64_t bodyL
 }
 
 void ReplyRoad(const TRestReqContext* ptCtx, const char* body, uint64_t bodyLen) {
-  MtLogDebug(MT_REST_LOG_TAG, "[ApiCallBack_Meeting ]strEventId[%s] szData[%s]", ptCtx->m_strEventId.c_str(),
-             RestLogBody(body, bodyLen, true).c_str());
+  // The blanked copy costs a second parse: only when the line is written.
+  if (!LogStackIsDebugShielded(MT_REST_LOG_TAG))
+    MtLogDebug(MT_REST_LOG_TAG, "[ApiCallBack_Meeting ]strEventId[%s] szData[%s]",
+               ptCtx->m_strEventId.c_str(), RestLogBody(body, bodyLen, true).c_str());
   Json::Value tRoot;
   if (!RestJsonParse(body, bodyLen, &tRoot)) {
     XmlErrorRoad(ptCtx, body, bodyLen);

@@ -2,6 +2,8 @@
 // login-state flags, the error routines with their expiry and failure-name
 // tables, the error readers, the per-API descriptor table of the web SDK
 // road and the strict JSON readers.
+#include <openssl/crypto.h>
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
@@ -9,11 +11,11 @@
 #include <memory>
 #include <mutex>
 
-#include <openssl/crypto.h>
-
+#include "httplib/loTextConv.h"
 #include "httplib/xmlhelper.h"
 #include "mtlog/mtlog.h"
 #include "mtlog/mtredact.h"
+#include "mtrestreaders.h"
 #include "mtrestreplyinner.h"
 
 const char* const kRestTimeoutText = "连接服务器超时！";
@@ -111,10 +113,6 @@ u32 CodeOf(const char* pchText, size_t nMax) {
 
 // ---- Descriptor table ------------------------------------------------------------------------
 
-void PortraitStatusCallback(int32_t state, int32_t result, void* userData, TWbSdkRequest* request);
-void PortraitBodyCallback(int64_t status, const char* body, uint64_t length, void* userData);
-void LoginHeaderEntry(int64_t status, const char* headers, uint64_t length, void* userData);
-
 struct TApiRow {
   int nApiId;
   const char* pchTag;
@@ -182,9 +180,9 @@ const TDescTable& Desc() {
       pt->apchTag[r.nApiId] = r.pchTag;
       if (r.nApiId == 1 || r.nApiId == 41) continue;
       RestApiDesc& d = pt->atDesc[r.nApiId];
-      d.pfFree = r.nApiId == 53 ? &PortraitStatusCallback : &RestWbStatusCallback;
-      d.pfParseBody = r.nApiId == 53 ? &PortraitBodyCallback : &RestWbBodyCallback;
-      if (r.nApiId == 4) d.pfParseHeader = &LoginHeaderEntry;
+      d.pfFree = RestWbFreeEntry(r.nApiId);
+      d.pfParseBody = RestWbBodyEntry(r.nApiId);
+      d.pfParseHeader = RestWbHeaderEntry(r.nApiId);
     }
     return pt;
   }();
@@ -201,43 +199,6 @@ void Prepare(int nApiId, void* pParam) {
   ptHeader->statusCallback = d.pfFree;
   ptHeader->bodyCallback = d.pfParseBody;
   ptHeader->replyValue = static_cast<uint64_t>(nApiId);
-}
-
-// The request name of a web SDK API id, from the handlers' tables.
-std::string ApiRequestName(int nApiId) {
-  for (const TRestTable* ptTable : {&RestRosterTable(), &RestMeetingTable()})
-    for (u32 i = 0; i < ptTable->m_dwCount; i++)
-      if (ptTable->m_ptRows[i].m_nApiId == nApiId) return ptTable->m_ptRows[i].m_pchMsg;
-  return std::string();
-}
-
-// Until the web SDK's readers exist every API answers its request with the
-// transfer's outcome.
-void PostSdkAnswer(int nApiId, int64_t status) {
-  const std::string strRsp = RestRspName(ApiRequestName(nApiId));
-  if (strRsp.empty()) return;
-  const bool bRoster = nApiId == 53 || nApiId == 55 || nApiId == 71;
-  mt::TRestErrorInfo tInfo;
-  tInfo.set_errorid(status == 0 ? MT_REST_ERR_TRANSFER : (status == 200 ? MT_REST_OK : static_cast<u32>(status)));
-  if (tInfo.errorid() != MT_REST_OK) tInfo.set_apitype(bRoster ? mt::emPlatformAPI : mt::emMeetingAPI);
-  PostInfo(strRsp, &tInfo);
-}
-
-// API 53's user data is the portrait record, which carries the request object.
-void PortraitStatusCallback(int32_t state, int32_t /*result*/, void* userData, TWbSdkRequest* request) {
-  if (state != 4 || userData == nullptr) return;
-  auto* ptRec = static_cast<TRestPortraitRecord*>(userData);
-  RestReleaseSdkRequest(ptRec->m_ptRequest != nullptr ? ptRec->m_ptRequest : request);
-  delete ptRec;
-}
-
-void PortraitBodyCallback(int64_t status, const char* /*body*/, uint64_t /*length*/, void* userData) {
-  if (userData == nullptr) return;
-  PostSdkAnswer(53, status);
-}
-
-void LoginHeaderEntry(int64_t status, const char* headers, uint64_t length, void* /*userData*/) {
-  if (status == 200) RestReplySaveCookies(headers, length);
 }
 
 }  // namespace
@@ -299,7 +260,8 @@ std::string RestLogBody(const char* body, uint64_t bodyLen, bool bJson) {
     // Not JSON: the blanking rule cannot be applied, so only its size is shown.
     strOut = "<" + std::to_string(bodyLen) + " bytes>";
   }
-  if (strOut.size() > MT_REST_LOG_BODY_MAX) strOut = strOut.substr(0, MT_REST_LOG_BODY_MAX) + "...";
+  if (strOut.size() > MT_REST_LOG_BODY_MAX)
+    strOut = strOut.substr(0, Utf8CutLength(strOut.data(), strOut.size(), MT_REST_LOG_BODY_MAX)) + "...";
   return strOut;
 }
 
@@ -326,19 +288,6 @@ bool RestAccountFromContext(const TRestReqContext* ptCtx, mt::TMTAccountManagerS
   ptOut->set_contextid(tRec.m_dwContextId);
   OPENSSL_cleanse(&tRec, sizeof(tRec));
   return true;
-}
-
-void RestStoreAccountToken(const std::string& strToken) {
-  CRestLock cLock;
-  char* pch = RestSession().m_achToken;
-  memset(pch, 0, MT_REST_TOKEN_MAX + 1);
-  memcpy(pch, strToken.data(), strToken.size() < MT_REST_TOKEN_MAX ? strToken.size() : MT_REST_TOKEN_MAX);
-}
-
-std::string RestStoredAccountToken() {
-  CRestLock cLock;
-  const char* pch = RestSession().m_achToken;
-  return std::string(pch, strnlen(pch, MT_REST_TOKEN_MAX));
 }
 
 void RestLoginFailed(const TRestReqContext* ptCtx, int64_t status, const char* headers, uint64_t headersLen,
@@ -462,17 +411,6 @@ bool RestClearApiParam(int apiId, void* pParam) {
 void* RestApiParamRecord(int apiId) {
   if (apiId < 1 || apiId >= kRestApiDescCount) return nullptr;
   return g_apStatic[apiId];
-}
-
-void RestWbStatusCallback(int32_t state, int32_t /*result*/, void* userData, TWbSdkRequest* request) {
-  if (state != 4 || userData == nullptr) return;
-  RestReleaseSdkRequest(request);
-}
-
-void RestWbBodyCallback(int64_t status, const char* /*body*/, uint64_t /*length*/, void* userData) {
-  if (userData == nullptr) return;
-  const auto* ptReq = static_cast<const TWbSdkRequest*>(userData);
-  PostSdkAnswer(ptReq->apiId, status);
 }
 
 // ---- Strict JSON reading -------------------------------------------------------------------

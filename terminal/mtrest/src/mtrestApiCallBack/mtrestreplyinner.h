@@ -59,8 +59,6 @@ std::string RestLogBody(const char* body, uint64_t bodyLen, bool bJson);
 bool RestAccountFromContext(const TRestReqContext* ptCtx, mt::TMTAccountManagerSystem* ptOut);
 
 // Sign-in steps of both platform callbacks (under the sign-in lock).
-void RestStoreAccountToken(const std::string& strToken);
-std::string RestStoredAccountToken();
 // A login's 401 or other failure: takes up the challenge of the first
 // attempt (re-posting the kept login once), or ends the login with
 // "Ev_MT_RestPlatformAPILogin_Rsp" errorid = status and both flags cleared.

@@ -6,6 +6,7 @@
 
 #include "httplib/xmlhelper.h"
 #include "mtlog/mtlog.h"
+#include "mtrestreaders.h"
 #include "mtrestreplyinner.h"
 
 namespace {
@@ -21,10 +22,10 @@ constexpr TRestMapRow kResolution[] = {
     {6, mt::emMtQCIF},  {7, mt::emMtQCIF},  {8, mt::emMtQCIF},  {9, mt::emMtQCIF},
     {10, mt::emMtQCIF}, {11, mt::emMtQCIF}, {12, mt::emMtHD720p1280x720}, {13, mt::emMtHD1080p1920x1080},
     {14, mt::emMtVWCIF}, {15, mt::emMtVW4CIF}, {16, mt::emMtV3840x2160}};
-constexpr TRestMapRow kSafeType[] = {{1, mt::emRestMeetingType_Port}, {2, mt::emRestMeetingType_Sfu}};
-constexpr TRestMapRow kOpenMode[] = {{1, mt::emMt_Hide}};
-constexpr TRestMapRow kMaxJoin[] = {{32, mt::emMaxJoinMt_32}, {64, mt::emMaxJoinMt_64}, {192, mt::emMaxJoinMt_192}};
-constexpr TRestMapRow kEncrypt[] = {{2, mt::emAES}, {3, mt::emSM4}, {4, mt::emSM1}};
+constexpr TRestMapRow kSafeType[] = {{1, mt::emRestMeetingType_Port},
+                                     {2, mt::emRestMeetingType_Sfu}};
+constexpr TRestMapRow kMaxJoin[] = {
+    {32, mt::emMaxJoinMt_32}, {64, mt::emMaxJoinMt_64}, {192, mt::emMaxJoinMt_192}};
 constexpr TRestMapRow kAddrType[] = {{1, mt::emAddrStid}, {2, mt::emAddrIP},      {3, mt::emAddrIP},
                                  {4, mt::emNoSysMailbox}, {5, mt::emAddrE164}, {6, mt::emDialNum},
                                  {7, mt::emAddrIP}, {8, mt::emAddrAlias}};
@@ -67,7 +68,7 @@ void Detail(const Json::Value& r, mt::TMTVConfDetailInfo& d) {
   d.set_confname(T(r, "conf_name"));
   d.set_meetingtype(static_cast<mt::EmRestMeetingSafeType>(
       RestMapOf(kSafeType, I(r, "conf_type"), mt::emRestMeetingType_Public)));
-  d.set_meetingsafe(static_cast<mt::EmMtOpenMode>(RestMapOf(kOpenMode, I(r, "safe_conf"), mt::emMt_OPEN)));
+  d.set_meetingsafe(RestMapSafeConf(I(r, "safe_conf")));
   d.set_confstatus(IsOne(r, "status") ? mt::emVConf_Busy : mt::emVConf_Idle);
   d.set_maxjoinmt(static_cast<mt::EmMtMaxJoinMt>(RestMapOf(kMaxJoin, I(r, "max_join_mt"), mt::emMaxJoinMt_8)));
   d.set_cascademode(IsOne(r, "cascade_mode") ? mt::emRestCascade_Merge : mt::emRestCascade_Simple);
@@ -87,8 +88,7 @@ void Detail(const Json::Value& r, mt::TMTVConfDetailInfo& d) {
   ptRec->set_anonymous(NonZero(tRec, "anonymous"));
   ptRec->set_vrsid(T(tRec, "vrs_id"));
   d.set_preoccpuyresource(B(r, "preoccpuy_resource"));
-  d.set_encryptedtype(
-      static_cast<mt::EmEncryptArithmetic>(RestMapOf(kEncrypt, I(r, "encrypted_type"), mt::emEncryptNone)));
+  d.set_encryptedtype(RestMapEncryptedType(I(r, "encrypted_type")));
   d.set_encryptedkey(T(r, "encrypted_key"));
   d.set_dualmode(NonZero(r, "dual_mode") ? mt::MT_DUAL_MODE_EVERYONE : mt::MT_DUAL_MODE_SPEAKER);
   const Json::Value& tCall = M(r, "call_mode");
@@ -98,7 +98,7 @@ void Detail(const Json::Value& r, mt::TMTVConfDetailInfo& d) {
   d.set_callinterval(U(r, "call_interval"));
   d.set_voiceinspireenable(B(r, "voice_activity_detection"));
   d.set_onereforming(U(r, "one_reforming"));
-  d.set_fecmode(IsOne(r, "fec_mode") ? mt::emMtFec_Open : mt::emMtFec_Close);
+  d.set_fecmode(RestMapFecMode(I(r, "fec_mode")));
   d.set_exclusive(B(r, "exclusive"));
   Members(Array(r, "exclusive_user"), "acount", d.mutable_exuser());
 }
@@ -124,7 +124,7 @@ void Room(const Json::Value& e, mt::TMTVConfInfo& t) {
   t.set_confe164(T(e, "e164"));
   t.set_virualroomname(T(e, "name"));
   t.set_confname(T(e, "conf_name"));
-  t.set_safeconf(static_cast<mt::EmMtOpenMode>(RestMapOf(kOpenMode, I(e, "safe_conf"), mt::emMt_OPEN)));
+  t.set_safeconf(RestMapSafeConf(I(e, "safe_conf")));
   t.set_confstatus(IsOne(e, "status") ? mt::emVConf_Busy : mt::emVConf_Idle);
   t.set_maxjoinmt(static_cast<mt::EmMtMaxJoinMt>(RestMapOf(kMaxJoin, I(e, "max_join_mt"), mt::emMaxJoinMt_8)));
   t.set_encryptedkey(T(e, "encrypted_key"));

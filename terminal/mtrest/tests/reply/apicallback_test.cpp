@@ -120,7 +120,7 @@ TEST_F(ApiCallBackTest, LoginReplySetsTheSessionAndTheDigestChallengeIsTakenOnce
   }
   {
     CRestLock lock;
-    EXPECT_EQ(0, RestSession().m_atCookies[0].cookies[0].name[0]) << "cookies of a 401 are not kept";
+    EXPECT_EQ(0, RestCopyCookies()[0].cookies[0].name[0]) << "cookies of a 401 are not kept";
   }
   // The answered attempt refused again: the login ends with its status.
   got_.Clear();
@@ -187,7 +187,7 @@ TEST_F(ApiCallBackTest, SavedRequestDataOnTheFailureRoads) {
   EXPECT_EQ(0u, g.Body<mt::TRestErrorInfo>()->params(1));
   {
     CRestLock lock;
-    EXPECT_STREQ("B", RestSession().m_atCookies[0].cookies[0].name) << "cookies of an error body are kept";
+    EXPECT_STREQ("B", RestCopyCookies()[0].cookies[0].name) << "cookies of an error body are kept";
   }
   // Account information: the account goes back beside the error.
   TRestAccountRecord rec;

@@ -202,6 +202,34 @@ TEST_F(ReplyE2eTest, BadRepliesAreAnsweredAndTheStackKeepsServing) {
     EXPECT_EQ(c.id, client().Last("Ev_MT_RestGetPerTemplateByID_Rsp").ErrorId()) << c.reply.body.substr(0, 40);
   }
 
+  // A transfer that ends without a reply: status 0.
+  cloudsim::Response cut = cloudsim::Response::Raw("H");
+  cut.reset_after = true;
+  platform().Script("GET", "/api/v1/mc/personal_templates/t1", cut);
+  ASSERT_EQ(0u, client().Request("Ev_MT_RestGetPerTemplateByID_Req", {&id}));
+  ASSERT_TRUE(client().Wait("Ev_MT_RestGetPerTemplateByID_Rsp", ++n));
+  EXPECT_EQ(0u, client().Last("Ev_MT_RestGetPerTemplateByID_Rsp").ErrorId());
+
+  // Callbacks reached without a context while the stack runs: nothing posted, nothing freed twice.
+  for (loHttpCompletionCallback cb :
+       {&ApiCallBack_, &ApiCallBack_Meeting, &VConfApiCallBack_, &PushApiCallBack_})
+    EXPECT_EQ(0, cb(0, 200, "{\"success\":true}", 16, nullptr, 0, nullptr));
+
+  // Negative and huge totals: an empty page and the closing answer.
+  for (const char* total : {"-3", "4294967296"}) {
+    platform().Script("GET", "/api/v1/mc/booked_confs",
+                      cloudsim::Response::Json(
+                          200, std::string("{\"success\":true,\"total\":") + total +
+                                   ",\"booked_confs\":[{\"name\":\"a\"},{\"name\":\"b\"}]}"));
+    client().Clear();
+    mt::TMTConditionOfConfList cond;
+    ASSERT_EQ(0u, client().Request("Ev_MT_RestGetBookConferenceList_Req", {&cond}));
+    ASSERT_TRUE(client().Wait("Ev_MT_RestGetBookConferenceList_Fin_Rsp")) << total;
+    const std::vector<Got> pages = client().Named("Ev_MT_RestGetBookConferenceList_Rsp");
+    ASSERT_EQ(1u, pages.size()) << total;
+    EXPECT_EQ(0u, pages[0].Body<mt::TMTBookConferenceList>(1)->total()) << total;
+    EXPECT_EQ(0, pages[0].Body<mt::TMTBookConferenceList>(1)->bookconflist_size()) << total;
+  }
   EXPECT_TRUE(MtRestIsRunning());
 }
 

@@ -2,6 +2,7 @@
 // failure-name tables, the error readers, the login-state flags and the web
 // SDK descriptor table.
 #include "httplib/xmlhelper.h"
+#include "mtrestApiCallBack/mtrestreaders.h"
 #include "reply_test_util.h"
 
 namespace resttest {
@@ -249,15 +250,57 @@ TEST(ReplyApiTable, DescriptorsAndRecordsByApiId) {
   EXPECT_STREQ("VELT_API_P_LOGIN", RestApiTag(4));
   EXPECT_NE(nullptr, RestGetApiDesc(4).pfParseHeader);
   EXPECT_EQ(nullptr, RestGetApiDesc(42).pfParseHeader);
-  EXPECT_EQ(&RestWbBodyCallback, RestGetApiDesc(76).pfParseBody);
-  EXPECT_NE(&RestWbBodyCallback, RestGetApiDesc(53).pfParseBody) << "the portrait has its own";
+  EXPECT_EQ(RestWbBodyEntry(76), RestGetApiDesc(76).pfParseBody);
+  EXPECT_NE(RestGetApiDesc(77).pfParseBody, RestGetApiDesc(76).pfParseBody) << "one entry per API";
+  EXPECT_NE(nullptr, RestGetApiDesc(53).pfParseBody) << "the portrait has its own";
+  EXPECT_EQ(&WbFreePortraitQuery, RestGetApiDesc(53).pfFree);
+  EXPECT_EQ(&WbFreeReplyHolder, RestGetApiDesc(42).pfFree);
+  EXPECT_EQ(&WbFreeNone, RestGetApiDesc(43).pfFree);
   ASSERT_TRUE(RestClearApiParam(83, rec.data()));
   const auto* h = reinterpret_cast<const TWbSdkParamHeader*>(rec.data());
-  EXPECT_EQ(&RestWbStatusCallback, h->statusCallback);
+  EXPECT_EQ(&WbFreeRequestOnEnd, h->statusCallback);
   EXPECT_EQ(83u, h->replyValue);
   // Static records: 53, 55 and 71 among them, the meeting ids not.
   for (int id : {2, 4, 41, 53, 55, 71, 72}) EXPECT_NE(nullptr, RestApiParamRecord(id)) << id;
   for (int id : {1, 70, 76, 99, 3, 0, 100}) EXPECT_EQ(nullptr, RestApiParamRecord(id)) << id;
+}
+
+}  // namespace
+}  // namespace resttest
+
+namespace resttest {
+namespace {
+
+// The body text of the callbacks' lines: JSON blanked and compact, anything
+// else only its length, long texts cut.
+TEST(ReplyLogBody, BlanksSecretsAndCutsLongBodies) {
+  const std::string secret =
+      "{\"success\":true,\"account_token\":\"tk-1\",\"user\":{\"password\":\"pw\","
+      "\"name\":\"al\"},\"list\":[{\"secret\":\"s\"}]}";
+  const std::string line = RestLogBody(secret.data(), secret.size(), true);
+  for (const char* hidden : {"tk-1", "\"pw\"", "\"s\""})
+    EXPECT_EQ(std::string::npos, line.find(hidden)) << line;
+  EXPECT_NE(std::string::npos, line.find("\"name\":\"al\"")) << line;
+  EXPECT_EQ(std::string::npos, line.find('\n')) << "one line";
+
+  const struct {
+    std::string body;
+    bool json;
+    std::string expected;
+  } kRows[] = {
+      {"", true, ""},
+      {"<result><password>x</password></result>", true, "<39 bytes>"},
+      {"{\"password\":\"x\"}", false, "<16 bytes>"},
+      {"{\"a\":", true, "<5 bytes>"},
+  };
+  for (const auto& r : kRows)
+    EXPECT_EQ(r.expected, RestLogBody(r.body.data(), r.body.size(), r.json)) << r.body;
+  EXPECT_EQ("", RestLogBody(nullptr, 10, true));
+
+  const std::string big = "{\"pad\":\"" + std::string(5000, 'p') + "\"}";
+  const std::string cut = RestLogBody(big.data(), big.size(), true);
+  EXPECT_EQ(MT_REST_LOG_BODY_MAX + 3, cut.size());
+  EXPECT_EQ("...", cut.substr(cut.size() - 3));
 }
 
 }  // namespace

@@ -161,7 +161,8 @@ TEST_F(VConfPushTest, PushServerResults) {
     EXPECT_EQ("8*1", got_.Last(c.posted).session);
   }
   CRestLock lock;
-  EXPECT_STREQ("P", RestSession().m_atCookies[0].cookies[0].name) << "the push server's cookies at any status";
+  EXPECT_STREQ("P", RestCopyCookies()[0].cookies[0].name)
+      << "the push server's cookies at any status";
 }
 
 }  // namespace
