@@ -434,7 +434,10 @@ s32 MtSysStop() {
   std::lock_guard<std::mutex> g(g_cStartLock);
   if (!g_bStarted) return 0;
   s32 nRet = 0;
-  // The services first, while system control still records their ends.
+  // The services first, while system control still records their ends; the
+  // registration client, started last, goes first.
+  MtIsvStop();
+  if (NexAppExists(MT_ISV_APPID)) nRet = 1;
   if (!MtServiceStop()) nRet = 1;
   if (!ConfigServiceStop()) nRet = 1;
   if (!MtDispatchStop()) nRet = 1;

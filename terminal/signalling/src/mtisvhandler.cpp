@@ -58,7 +58,6 @@ CMtIsvHandler::CMtIsvHandler(CAbstractIns* pcIns) : CAbstractMsgHandler(pcIns) {
   RegNexEventHandler(EV_MTISV_REG_TIMER, &CMtIsvHandler::OnRegTimeout);
   RegNexEventHandler(EV_MTISV_SENDREG_TIMER, &CMtIsvHandler::OnSendRegTimeout);
   RegNexEventHandler(EV_MTISV_KEEPALIVE_TIMER, &CMtIsvHandler::OnIsvKeepAliveTimeout);
-  RegNexEventHandler(EV_MTISV_ANOMALY_TIMER, &CMtIsvHandler::OnAnomalyTimeout);
 
   std::sort(vecNames.begin(), vecNames.end());
   mt::TSubsMsgID tSubs;
@@ -157,7 +156,7 @@ void CMtIsvHandler::Register(const mt::TNetAddr& tAddr, const mt::TMtRegistCsvIn
       return;
     }
     MtLogInfo(MT_ISV_LOG, "[CMtIsvHandler::OnIsvRegistCmd] m_emRegState = %d", m_emRegState.load());
-    if (m_emRegState == emIsvRegRegistered) {
+    if (m_emRegState == emIsvRegRegistered && !m_bRegVoided) {
       // Already registered here: the answer is the registration there is.
       PostResult(true, 0, nullptr);
       return;
@@ -238,35 +237,22 @@ u32 CMtIsvHandler::OnIsvRegistNtf(CMtMsg* pcMsg, u32, u32) {
   KillTimer(EV_MTISV_SENDREG_TIMER);
   if (bSuc) {
     m_emRegState = emIsvRegRegistered;
+    m_bRegVoided = false;
     NotifyServerState(3);
     m_dwRetryMs = MT_ISV_RETRY_MS;
-    m_dwAnomalies = 0;
   } else {
     m_emRegState = emIsvRegFailed;
     NotifyServerState(6);
     if (dwErr == kStopCode) {
       // Wait for a new command.
     } else if (dwErr == kAnomalyCode) {
-      ++m_dwAnomalies;
-      if (m_dwAnomalies <= MT_ISV_MAX_ANOMALY_RELOGINS) {
-        m_tAnomalySuc = *ptSuc;
-        m_tAnomalyErr = *ptErr;
-        // The first re-login at once, then 3 s, 6 s.
-        const u32 dwWait = m_dwAnomalies == 1 ? 0 : MT_ISV_RETRY_MS << (m_dwAnomalies - 2);
-        if (dwWait == 0)
-          OnAnomalyTimeout(nullptr);
-        else
-          SetTimer(EV_MTISV_ANOMALY_TIMER, dwWait, 0);
-      } else {
-        MtLogWarn(MT_ISV_LOG, "[CMtIsvHandler::OnIsvRegistNtf] account anomaly %u times, no more re-logins",
-                  m_dwAnomalies);
-        mt::TU32 tCode;
-        tCode.set_value(kAnomalyCode);
-        CMtMsg cMsg;
-        cMsg.SetMsgId(mtmsgname::kConfQenUserAnomalyNtf);
-        cMsg.AddBody(&tCode);
-        PostToDispatch(cMsg);
-      }
+      // Each one at once: the sign-in module logs in again, and it alone
+      // bounds and spaces the re-logins.
+      CMtMsg cMsg;
+      cMsg.SetMsgId(mtmsgname::kIsvUserAnomalyNtf);
+      cMsg.AddBody(ptSuc);
+      cMsg.AddBody(ptErr);
+      PostToDispatch(cMsg);
     } else {
       ArmRetry(m_dwRetryMs);
       m_dwRetryMs = std::min(m_dwRetryMs * 2, MT_ISV_RETRY_MAX_MS);
@@ -275,15 +261,6 @@ u32 CMtIsvHandler::OnIsvRegistNtf(CMtMsg* pcMsg, u32, u32) {
   pcMsg->SetMsgId("Ev_MtIsv_LoginRst_Ntf");
   pcMsg->SetSeqId(0);
   PostToDispatch(*pcMsg);
-  return 1;
-}
-
-u32 CMtIsvHandler::OnAnomalyTimeout(CMessage*) {
-  CMtMsg cMsg;
-  cMsg.SetMsgId(mtmsgname::kIsvUserAnomalyNtf);
-  cMsg.AddBody(&m_tAnomalySuc);
-  cMsg.AddBody(&m_tAnomalyErr);
-  PostToDispatch(cMsg);
   return 1;
 }
 
@@ -299,7 +276,6 @@ u32 CMtIsvHandler::OnIsvUnRegistCmd(CMtMsg*, u32, u32) {
   m_bRegOutstanding = false;
   KillTimer(EV_MTISV_REG_TIMER);
   KillTimer(EV_MTISV_SENDREG_TIMER);
-  KillTimer(EV_MTISV_ANOMALY_TIMER);
   return 1;
 }
 
@@ -327,6 +303,9 @@ u32 CMtIsvHandler::OnIsvUnRegistNtf(CMtMsg* pcMsg, u32, u32) {
 u32 CMtIsvHandler::OnTokenExpiredNtf(CMtMsg*, u32, u32) {
   MtLogInfo(MT_ISV_LOG, "[CMtIsvHandler::OnTokenExpiredNtf]...");
   m_strToken.clear();
+  // The service gave up the registration of that token: the next login
+  // registers again with the new one, even if it comes before the login.
+  m_bRegVoided = true;
   return 1;
 }
 

@@ -75,7 +75,6 @@ class CMtIsvHandler : public CAbstractMsgHandler {
   u32 OnRegTimeout(CMessage* pcMsg);
   u32 OnSendRegTimeout(CMessage* pcMsg);
   u32 OnIsvKeepAliveTimeout(CMessage* pcMsg);
-  u32 OnAnomalyTimeout(CMessage* pcMsg);
 
   // Encodes and posts to "dispatch" from the "mtisv" instance; true when
   // both worked.
@@ -102,10 +101,8 @@ class CMtIsvHandler : public CAbstractMsgHandler {
   mt::TMtRegistCsvInfo m_tRegInfo;
   bool m_bRegOutstanding = false;
   bool m_bUnregOutstanding = false;
+  bool m_bRegVoided = false;          // an account anomaly since the last acceptance
   u32 m_dwRetryMs = MT_ISV_RETRY_MS;  // the refusal backoff's next wait
-  u32 m_dwAnomalies = 0;              // 30311 refusals in a row
-  mt::TBOOL32 m_tAnomalySuc;          // the held-back anomaly notice
-  mt::TU32 m_tAnomalyErr;
   u32 m_dwAcceptGen = 0;              // generation of the worker's messages taken; 0: none
   std::atomic<u32> m_dwKeepAlives{0};
 };

@@ -18,10 +18,11 @@ BOOL32 CMtIsvIns::InsInit(u32) {
 
 void CMtIsvIns::InsExit() {
   if (m_pcHandler) {
+    // The link and an attempt under way end with the client.
+    if (bCon.load() != 0 || m_pcHandler->m_emRegState != emIsvRegIdle) CMtWssCon::GetInstance()->Disconnect();
     m_pcHandler->KillTimer(EV_MTISV_REG_TIMER);
     m_pcHandler->KillTimer(EV_MTISV_SENDREG_TIMER);
     m_pcHandler->KillTimer(EV_MTISV_KEEPALIVE_TIMER);
-    m_pcHandler->KillTimer(EV_MTISV_ANOMALY_TIMER);
   }
   m_pcHandler.reset();
 }

@@ -1,5 +1,6 @@
 // The registration cycle where it differs from the plain transition table:
-// a login while a request waits leaves it waiting, refusals back off from
+// a login while a request waits leaves it waiting, a login after an account
+// anomaly registers again with the new token, refusals back off from
 // 3 s doubling to 60 s and start over after a success, a new token or a new
 // login, and a context that cannot be made counts as a failed connection.
 // Absence is shown by a marker: once the fake has a frame the handler sent
@@ -78,6 +79,51 @@ TEST_F(IsvMends, ALoginWhileTheRequestWaitsKeepsWaitingOnIt) {
   Move(1200);
   ASSERT_TRUE(fake_->WaitForOpenLinks(0, milliseconds(10000)));
   EXPECT_EQ(0u, rec_->Count("Ev_MtIsv_LoginRst_Ntf"));
+}
+
+TEST_F(IsvMends, AfterAPushedAnomalyTheNextLoginRegistersWithTheNewTokenInEitherOrder) {
+  // The sign-in module answers an anomaly with a platform login, whose
+  // token follows an HTTP round trip, and a forced login: either may reach
+  // the client first, and either way it registers once with the new token.
+  fake_->AcceptToken("tok-2");
+  fake_->AcceptToken("tok-3");
+  Register();
+  const struct {
+    bool bTokenFirst;
+    const char* pchToken;
+  } kOrders[] = {{true, "tok-2"}, {false, "tok-3"}};
+  for (const auto& o : kOrders) {
+    SCOPED_TRACE(o.pchToken);
+    const size_t regs = Regs();
+    const size_t results = rec_->Count("Ev_MtIsv_LoginRst_Ntf");
+    const size_t anomalies = rec_->Count("Ev_MtIsv_UserAnomaly_Ntf");
+    fake_->PushText("{\"error_code\":30311,\"msg_type\":\"CVS_MT_USER_ANOMALY_NTF\",\"success\":0}");
+    ASSERT_TRUE(rec_->Wait("Ev_MtIsv_UserAnomaly_Ntf", anomalies + 1));
+    if (o.bTokenFirst) {
+      Token(o.pchToken);
+      Login(fake_->port(), true);
+    } else {
+      Login(fake_->port(), true);
+      Token(o.pchToken);
+    }
+    ASSERT_TRUE(fake_->WaitForRequests(kReg, regs + 1, milliseconds(10000)));
+    EXPECT_EQ(o.pchToken, fake_->Requests(kReg).back().token);
+    ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", results + 1));
+    // The service's answer (with its seq), not one the client made up.
+    const Got r = rec_->Named("Ev_MtIsv_LoginRst_Ntf").back();
+    EXPECT_TRUE(r.Bool(0));
+    EXPECT_EQ("2454", r.Str(2));
+    ASSERT_TRUE(WaitState(emIsvRegRegistered));
+    Marker();
+    EXPECT_EQ(regs + 1, Regs());
+    EXPECT_EQ(results + 1, rec_->Count("Ev_MtIsv_LoginRst_Ntf"));
+  }
+  // With the registration standing again, a login is answered at once.
+  const size_t regs = Regs();
+  Login(fake_->port());
+  ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", 4));
+  Marker();
+  EXPECT_EQ(regs, Regs());
 }
 
 TEST_F(IsvMends, RefusalsBackOffFromThreeSecondsDoublingToSixty) {

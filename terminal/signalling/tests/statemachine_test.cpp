@@ -98,7 +98,7 @@ TEST_F(IsvCycle, RefusalsByCode) {
   EXPECT_EQ(0u, rec_->Count("Ev_MtIsv_UserAnomaly_Ntf"));
 }
 
-TEST_F(IsvCycle, AnAccountAnomalyClearsTheTokenAndStopsAfterThreeRelogins) {
+TEST_F(IsvCycle, EveryAccountAnomalyIsAnnouncedAtOnceAndClearsTheToken) {
   fake_->ScriptRegistrations({{RegistrationStep::kRefuse, 30311}, {RegistrationStep::kRefuse, 30311},
                               {RegistrationStep::kRefuse, 30311}, {RegistrationStep::kRefuse, 30311}});
   Token("tok-1");
@@ -109,26 +109,23 @@ TEST_F(IsvCycle, AnAccountAnomalyClearsTheTokenAndStopsAfterThreeRelogins) {
   Advance(3000);
   Settle();
   EXPECT_FALSE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", 2, kNow));
-  // Playing the sign-in module: a new token and a login after each anomaly.
-  const u32 waits[] = {3000, 6000};
-  for (int round = 0; round < 3; ++round) {
-    Token("tok-1");
+  // Playing the sign-in module, which spaces and bounds the re-logins: a
+  // login and a new token after each anomaly. Each refusal is announced at
+  // once, as often as it comes; giving up is the sign-in module's.
+  for (size_t round = 2; round <= 4; ++round) {
     Login(fake_->port(), true);
-    ASSERT_TRUE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", static_cast<size_t>(round) + 2,
-                                       milliseconds(10000)));
-    ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", static_cast<size_t>(round) + 2));
-    if (round < 2) {
-      Settle();
-      EXPECT_FALSE(rec_->Wait("Ev_MtIsv_UserAnomaly_Ntf", static_cast<size_t>(round) + 2, 0));
-      Fire(waits[round]);
-      ASSERT_TRUE(rec_->Wait("Ev_MtIsv_UserAnomaly_Ntf", static_cast<size_t>(round) + 2));
-    }
+    ASSERT_TRUE(WaitState(emIsvRegWaitToken));
+    Token("tok-1");
+    ASSERT_TRUE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", round, milliseconds(10000)));
+    ASSERT_TRUE(rec_->Wait("Ev_MtIsv_UserAnomaly_Ntf", round));
+    ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", round));
+    EXPECT_EQ(30311u, rec_->Named("Ev_MtIsv_LoginRst_Ntf").back().U32(1));
   }
-  ASSERT_TRUE(rec_->Wait("Ev_MT_BLL_Conf_QenUserAnomaly_Ntf"));
-  EXPECT_EQ(30311u, rec_->Named("Ev_MT_BLL_Conf_QenUserAnomaly_Ntf")[0].U32(0));
   Advance(60000);
   Settle();
-  EXPECT_FALSE(rec_->Wait("Ev_MtIsv_UserAnomaly_Ntf", 4, 0));
+  EXPECT_FALSE(fake_->WaitForRequests("MT_CVS_USER_REGIST_REQ", 5, kNow));
+  EXPECT_EQ(4u, rec_->Count("Ev_MtIsv_UserAnomaly_Ntf"));
+  EXPECT_EQ(0u, rec_->Count("Ev_MT_BLL_Conf_QenUserAnomaly_Ntf"));
 }
 
 TEST_F(IsvCycle, ALoginWhileRegisteredAnswersAtOnce) {
@@ -172,6 +169,8 @@ TEST_F(IsvCycle, LogoutUnregistersAndStops) {
   EXPECT_FALSE(r.Bool(0));
   EXPECT_EQ(90u, r.U32(1));
   ASSERT_TRUE(fake_->WaitForOpenLinks(0, milliseconds(10000)));
+  // The client ended the link; the service only confirmed.
+  for (const auto& f : fake_->Frames()) EXPECT_FALSE(!f.from_client && f.opcode == 8);
   ASSERT_TRUE(Eventually([&] { return rec_->CsvStates().size() >= 4; }));
   const std::vector<u32> states = rec_->CsvStates();
   EXPECT_EQ((std::vector<u32>{2, 3, 4, 0}), std::vector<u32>(states.begin(), states.begin() + 4));
@@ -179,6 +178,23 @@ TEST_F(IsvCycle, LogoutUnregistersAndStops) {
   Advance(3000);
   Settle();
   EXPECT_FALSE(fake_->WaitForLinks(2, kNow));
+  EXPECT_EQ(emIsvRegIdle, State());
+}
+
+TEST_F(IsvCycle, AServiceClosingAfterItsConfirmationGivesOneResultAndNoRetry) {
+  fake_->CloseAfterUnregistration(true);
+  Register();
+  Logout();
+  ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", 2));
+  ASSERT_TRUE(fake_->WaitForOpenLinks(0, milliseconds(10000)));
+  ASSERT_TRUE(Eventually([] { return bCon.load() == 0; }));
+  Fire(3000);
+  Fire(3000);
+  EXPECT_FALSE(fake_->WaitForLinks(2, milliseconds(300)));
+  const auto results = rec_->Named("Ev_MtIsv_LoginRst_Ntf");
+  ASSERT_EQ(2u, results.size());
+  EXPECT_FALSE(results[1].Bool(0));
+  EXPECT_EQ(90u, results[1].U32(1));
   EXPECT_EQ(emIsvRegIdle, State());
 }
 

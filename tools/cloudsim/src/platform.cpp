@@ -1,5 +1,6 @@
 #include "cloudsim/platform.h"
 
+#include <Poco/JSON/Object.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -153,9 +155,21 @@ struct PlatformFake::Impl {
       const auto u = FindParam(RequestParams(r), "username");
       const auto a = u ? accounts->Find(*u) : std::nullopt;
       if (!a) return JsonError(20004, "unknown account");
-      return Response::Json(200, "{\"success\":true,\"result_data\":{\"user\":{\"account\":\"" + a->account +
-                                     "\",\"e164\":\"" + a->e164 + "\",\"email\":\"" + a->email +
-                                     "\",\"name\":\"" + a->user + "\"}}}");
+      Poco::JSON::Object::Ptr user = new Poco::JSON::Object;
+      user->set("account", a->account);
+      user->set("e164", a->e164);
+      user->set("email", a->email);
+      user->set("name", a->user);
+      user->set("stid", a->stid);
+      if (!a->mobile.empty()) user->set("mobile", a->mobile);
+      Poco::JSON::Object::Ptr data = new Poco::JSON::Object;
+      data->set("user", user);
+      Poco::JSON::Object body;
+      body.set("success", true);
+      body.set("result_data", data);
+      std::ostringstream out;
+      body.stringify(out);
+      return Response::Json(200, out.str());
     }
     if (p == "/service/cometdservice/getCometdMessage") return Response::Json(200, "[]");
     if (StartsWith(p, "/api/v1/") || (StartsWith(p, "/api/") && p.size() > 13 &&

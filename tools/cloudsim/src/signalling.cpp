@@ -85,6 +85,7 @@ struct SignallingServer::Impl {
   std::function<bool(const std::string&)> token_check;
   std::deque<RegistrationStep> steps;
   std::map<std::string, std::string> replies;
+  bool close_after_unreg = false;
 
   void Record(uint64_t id, bool from_client, int flags, const std::string& payload) {
     std::lock_guard<std::mutex> g(mu);
@@ -179,6 +180,7 @@ struct SignallingServer::Impl {
     }
     std::string reply;
     bool have = false;
+    bool close = false;
     {
       std::lock_guard<std::mutex> g(mu);
       auto it = replies.find(req.msg_type);
@@ -186,6 +188,7 @@ struct SignallingServer::Impl {
         reply = it->second;
         have = true;
       }
+      close = close_after_unreg && req.msg_type == "MT_CVS_USER_UNREG_REQ";
     }
     if (!have && req.msg_type == "MT_CVS_USER_UNREG_REQ") {
       Poco::JSON::Object obj;
@@ -199,6 +202,11 @@ struct SignallingServer::Impl {
       have = true;
     }
     if (have) Send(ws, id, reply, kText);
+    if (close) {
+      ws.shutdown();
+      Record(id, false, WebSocket::FRAME_FLAG_FIN | WebSocket::FRAME_OP_CLOSE, "");
+      return false;
+    }
     return true;
   }
 
@@ -416,6 +424,11 @@ void SignallingServer::ScriptRegistrations(std::vector<RegistrationStep> steps) 
 void SignallingServer::SetReply(const std::string& request_type, std::string reply_text) {
   std::lock_guard<std::mutex> g(impl_->mu);
   impl_->replies[request_type] = std::move(reply_text);
+}
+
+void SignallingServer::CloseAfterUnregistration(bool close) {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  impl_->close_after_unreg = close;
 }
 
 void SignallingServer::PushText(const std::string& text) {

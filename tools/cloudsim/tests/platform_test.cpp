@@ -1,6 +1,10 @@
 #include "cloudsim/platform.h"
 
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Parser.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "test_util.h"
 
@@ -43,6 +47,37 @@ TEST(PlatformFakeTest, AnExpiredTokenIsRefusedUntilTheNextTokenRequest) {
       Get(platform, "/api/v1/system/token?oauth_consumer_key=Kelvomar&oauth_consumer_secret=90571364");
   EXPECT_NE(std::string::npos, json.find("\"account_token\":\"" + platform.Token() + "\""));
   EXPECT_FALSE(platform.TokenExpired());
+}
+
+TEST(PlatformFakeTest, TheAccountInfoRouteAnswersTheStoredUserRecord) {
+  auto accounts = std::make_shared<AccountStore>();
+  Account a{"bob", "pw", "0512000002", "bob@example.com", "bob \"the\" acc", "st-2", "vr-2"};
+  a.mobile = "13800000002";
+  accounts->Add(a);
+  accounts->Add({"carol", "pw", "0512000003", "", "carol", "", ""});
+  PlatformOptions po;
+  po.accounts = accounts;
+  PlatformFake platform(nullptr, po);
+  const std::string tok = "account_token=" + platform.Token();
+  auto user = [&](const std::string& name) {
+    const std::string r = Get(platform, "/api/v1/esb/account_info?username=" + name + "&" + tok);
+    Poco::JSON::Object::Ptr body =
+        Poco::JSON::Parser().parse(r.substr(r.find("\r\n\r\n") + 4)).extract<Poco::JSON::Object::Ptr>();
+    EXPECT_TRUE(body->getValue<bool>("success")) << r;
+    return body->getObject("result_data")->getObject("user");
+  };
+  const auto bob = user("bob");
+  EXPECT_EQ("bob \"the\" acc", bob->getValue<std::string>("account"));
+  EXPECT_EQ("0512000002", bob->getValue<std::string>("e164"));
+  EXPECT_EQ("bob@example.com", bob->getValue<std::string>("email"));
+  EXPECT_EQ("bob", bob->getValue<std::string>("name"));
+  EXPECT_EQ("st-2", bob->getValue<std::string>("stid"));
+  EXPECT_EQ("13800000002", bob->getValue<std::string>("mobile"));
+  EXPECT_FALSE(user("carol")->has("mobile"));
+  EXPECT_NE(std::string::npos,
+            Get(platform, "/api/v1/esb/account_info?username=mallory&" + tok).find("\"error_code\":20004"));
+  EXPECT_NE(std::string::npos,
+            Get(platform, "/api/v1/esb/account_info?username=bob&account_token=x").find("\"error_code\":10002"));
 }
 
 }  // namespace

@@ -66,10 +66,28 @@ TEST(Signalling, RegistersOnlyKnownTokensAndConfirmsUnregistration) {
   EXPECT_EQ(WebSocket::FRAME_OP_TEXT, op);
   link.Send("{\"msg_type\":\"MT_CVS_USER_UNREG_REQ\",\"seq\":\"2455\",\"token\":\"issued\"}");
   EXPECT_NE(std::string::npos, link.Receive().find("\"CVS_MT_USER_UNREG_RSP\""));
+  // The link outlives the unregistration: closing it is the terminal's part.
+  link.Send(Regist("issued"));
+  EXPECT_EQ(cloudsim::SignallingRegisterReply(true, 0, "2454"), link.Receive());
+  EXPECT_EQ(1u, fake.OpenLinks());
   const auto reqs = fake.Requests("MT_CVS_USER_REGIST_REQ");
-  ASSERT_EQ(2u, reqs.size());
+  ASSERT_EQ(3u, reqs.size());
   EXPECT_EQ("forged", reqs[0].token);
   EXPECT_TRUE(reqs[0].binary);
+}
+
+TEST(Signalling, ClosesAfterAnUnregistrationOnlyWhenScripted) {
+  cloudsim::TestCa ca;
+  SignallingServer fake(&ca);
+  fake.CloseAfterUnregistration(true);
+  Link link(ca, fake);
+  link.Send("{\"msg_type\":\"MT_CVS_USER_UNREG_REQ\",\"seq\":\"2455\",\"token\":\"t\"}");
+  int op = 0;
+  EXPECT_NE(std::string::npos, link.Receive(&op).find("\"CVS_MT_USER_UNREG_RSP\""));
+  EXPECT_EQ(WebSocket::FRAME_OP_TEXT, op);
+  link.Receive(&op);
+  EXPECT_EQ(WebSocket::FRAME_OP_CLOSE, op);
+  EXPECT_TRUE(fake.WaitForOpenLinks(0, std::chrono::milliseconds(5000)));
 }
 
 TEST(Signalling, RegistersTheTokensOfTheSharedAccountStore) {

@@ -208,7 +208,7 @@ class StackTest : public stacktest::StackFixture {
 TEST_F(StackTest, StartsReportsKeepsAliveAndStops) {
   ASSERT_EQ(emMtSysStart_Ok, StartStack()) << log_.All();
   EXPECT_TRUE(MtSysIsStarted());
-  for (u16 app : {102, 106, 126, 131, 136}) EXPECT_TRUE(NexAppExists(app)) << app;
+  for (u16 app : {102, 106, 126, 131, 136, 140}) EXPECT_TRUE(NexAppExists(app)) << app;
   EXPECT_EQ(emMtSysStart_Running, MtSysStart(Record(3)));
 
   // Every service that reports has reported its start at system control.
@@ -285,7 +285,7 @@ TEST_F(StackTest, StartsReportsKeepsAliveAndStops) {
   EXPECT_EQ(0, MtSysStop());
   EXPECT_FALSE(MtSysIsStarted());
   EXPECT_EQ(1, g_restStops.load());
-  for (u16 app : {102, 106, 121, 126, 131, 136}) EXPECT_FALSE(NexAppExists(app)) << app;
+  for (u16 app : {102, 106, 121, 126, 131, 136, 140}) EXPECT_FALSE(NexAppExists(app)) << app;
   // The stopped start's table is withdrawn; what the stop left is kept aside.
   EXPECT_FALSE(MtSysCtrlGetView(nullptr));
   ASSERT_TRUE(mtsysctrl::RetiredView(&v));

@@ -31,14 +31,11 @@
 #define EV_MTISV_REG_TIMER 29504        // registration retry
 #define EV_MTISV_SENDREG_TIMER 29505    // registration reply wait, 3000 ms
 #define EV_MTISV_KEEPALIVE_TIMER 29506  // 10000 ms, sends nothing
-#define EV_MTISV_ANOMALY_TIMER 29507    // held-back account-anomaly notice
 
 #define MT_ISV_RETRY_MS 3000u
 #define MT_ISV_RETRY_MAX_MS 60000u
 #define MT_ISV_REPLY_WAIT_MS 3000u
 #define MT_ISV_KEEPALIVE_MS 10000u
-// Re-logins after an account anomaly (30311) in a row before giving up.
-#define MT_ISV_MAX_ANOMALY_RELOGINS 3u
 // Longest text the connection sends (the platform's 16-bit lengths).
 #define MT_ISV_MAX_TEXT 65535u
 

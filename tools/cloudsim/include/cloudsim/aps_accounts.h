@@ -22,6 +22,7 @@ struct Account {
   std::string account;
   std::string stid;
   std::string virtual_room_id;
+  std::string mobile{};  // optional: older initialisers leave it out
 };
 
 class AccountStore {

@@ -20,8 +20,8 @@
 // Users and passwords come from an account store, which the access-point and
 // signalling fakes may share (PlatformOptions::accounts); the digest login
 // answers with a token issued by that store, which the signalling fake then
-// accepts. /api/v1/esb/account_info answers the stored account named by
-// "username".
+// accepts. /api/v1/esb/account_info answers the user record of the stored
+// account named by "username" (20004 for an unknown one).
 // Set-Cookie: "JSESSIONID" on /api5 (Path=/api5), "MSESSIONID" on /meetingapi
 // (Path=/meetingapi), "SSO" on a successful login (Path=/).
 // The secure password update (/api5/ams/supdatePassword) is verified and its

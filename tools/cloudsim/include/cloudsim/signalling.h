@@ -6,7 +6,8 @@
 // registration ("MT_CVS_USER_REGIST_REQ") is accepted only with a token the
 // account store shared with the other fakes issued (SignallingOptions::
 // accounts), one added with AcceptToken or one the token check accepts, else
-// refused with 30311; an unregistration is confirmed; pings get their pong.
+// refused with 30311; an unregistration is confirmed and the link kept; pings
+// get their pong.
 // Replies are text frames with integer "success". A test scripts refusals,
 // silence, closes, cut JSON, unknown types and binary frames for the next
 // registrations, pushes texts, and drops links. Every frame both ways is
@@ -103,6 +104,9 @@ class SignallingServer {
   // request's seq is not filled in). Without one, "MT_CVS_USER_UNREG_REQ" is
   // confirmed and the rest is only recorded.
   void SetReply(const std::string& request_type, std::string reply_text);
+  // After answering an unregistration the link stays open (closing it is the
+  // terminal's part); with true the fake closes it itself, with a close frame.
+  void CloseAfterUnregistration(bool close);
 
   // To every open link (queued to the links' threads).
   void PushText(const std::string& text);

@@ -31,34 +31,6 @@ namespace {
 
 const int kWaitMs = 20000;
 
-std::string JsonText(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
-// The platform's account information as the platform answers it, from the
-// account store the access point and the platform share: the user record of
-// the named account, or the platform's refusal.
-cloudsim::Handler AccountInfo(const cloudsim::PlatformFake* ptPlatform, std::shared_ptr<cloudsim::AccountStore> accounts) {
-  return [ptPlatform, accounts](const cloudsim::RecordedRequest& r) {
-    const cloudsim::Params p = cloudsim::RequestParams(r);
-    const auto tok = cloudsim::FindParam(p, "account_token");
-    if (!tok || *tok != ptPlatform->Token() || ptPlatform->TokenExpired())
-      return cloudsim::Response::Json(200, "{\"success\":false,\"error_code\":10002,\"description\":\"token\"}");
-    const auto user = cloudsim::FindParam(p, "username");
-    const auto a = user ? accounts->Find(*user) : std::nullopt;
-    if (!a) return cloudsim::Response::Json(200, "{\"success\":false,\"error_code\":20004,\"description\":\"no account\"}");
-    return cloudsim::Response::Json(
-        200, "{\"success\":true,\"result_data\":{\"user\":{\"account\":\"" + JsonText(a->account) + "\",\"e164\":\"" +
-                 JsonText(a->e164) + "\",\"email\":\"" + JsonText(a->email) + "\",\"name\":\"" + JsonText(a->user) +
-                 "\",\"stid\":\"" + JsonText(a->stid) + "\",\"mobile\":\"13800000001\"}}}");
-  };
-}
-
 class ModulesE2ETest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,12 +40,14 @@ class ModulesE2ETest : public ::testing::Test {
     Observer::Clear();
     Observer::SetHook(nullptr);
     accounts_ = std::make_shared<cloudsim::AccountStore>();
-    accounts_->Add({"alice", "Pw-4711-secret", "0512000001", "alice@example.com", "alice.acc", "st-1", "vr-1"});
+    cloudsim::Account alice{"alice", "Pw-4711-secret", "0512000001", "alice@example.com", "alice.acc", "st-1", "vr-1"};
+    alice.mobile = "13800000001";
+    accounts_->Add(alice);
     cloudsim::PlatformOptions po;
     po.user = "alice";
     po.password = "Pw-4711-secret";
+    po.accounts = accounts_;
     platform_.reset(new cloudsim::PlatformFake(&ca_, po));
-    platform_->Script("GET", "/api/v1/esb/account_info", AccountInfo(platform_.get(), accounts_));
     cloudsim::ApsOptions ao;
     ao.accounts = accounts_;
     ao.plat_api = {"127.0.0.1", "", platform_->port(), platform_->port()};

@@ -15,6 +15,7 @@
 #include "api_test_util.h"
 #include "cloudsim/signalling.h"
 #include "cloudsim/test_ca.h"
+#include "coretest/timer_passes.h"
 #include "http_stack/sslAdapter.h"
 #include "mtbaseapi/mtdatashare.h"
 #include "mtdss/mtdss.h"
@@ -59,9 +60,8 @@ class CsvSignInE2ETest : public ::testing::Test {
     }
     CMtWssCon::GetInstance()->Disconnect();
     EXPECT_TRUE(Eventually([] { return bCon.load() == 0; }));
-    // The stack's stop leaves the registration client running.
-    MtIsvStop();
     e2e::StopStack();
+    EXPECT_FALSE(NexAppExists(MT_ISV_APPID));
     fake_->Stop();
     lmn_base::SslSetTrustCaFile(nullptr);
   }
@@ -110,6 +110,18 @@ class CsvSignInE2ETest : public ::testing::Test {
     p.Post(m);
   }
 
+  // Returns once "mtservice" has handled what reached it before: a request
+  // it has no module for comes back as an error answer.
+  void SettleService() {
+    static int s_nSettles = 0;
+    const std::string strReq = "Ev_MT_CsvE2eSettle" + std::to_string(++s_nSettles) + "_Req";
+    std::string strSrv;
+    MtMakeSessionStr(0, MAKEIID(131, 1), strSrv);
+    Msg m(strReq, strSrv);
+    ASSERT_EQ(0u, platform_->Post(m));
+    ASSERT_TRUE(platform_->Wait(strReq.substr(0, strReq.size() - 4) + "_Rsp", 1, 15000));
+  }
+
   // The registration events as "protocol,reason".
   static std::vector<std::string> RegEvents() {
     std::vector<std::string> out;
@@ -118,9 +130,13 @@ class CsvSignInE2ETest : public ::testing::Test {
     return out;
   }
   static bool WaitRegEvents(size_t n) { return Observer::Wait(2109, n, 15000); }
-  // Moves the clock past a timer of ms: the platform's timers fire up to
-  // about 120 ms late.
-  void Fire(u32 ms) { clock_.AdvanceMs(ms + 150); }
+  // Moves the clock past a timer of ms (the platform's timers fire up to
+  // about 120 ms late) and returns once the timer task has posted what fell
+  // due.
+  void Fire(u32 ms) {
+    clock_.AdvanceMs(ms + 150);
+    ASSERT_TRUE(nextest::WaitTimerPasses());
+  }
 
   // The connection's worker lives for the process and reads the clock at
   // any time: the clock it may still hold must never go away.
@@ -172,26 +188,38 @@ TEST_F(CsvSignInE2ETest, SignInDropRefusalAnomalyAndSignOutReachTheObserver) {
   EXPECT_EQ(2u, fake_->Accepted());
 
   // The service reports an account anomaly: the sign-in module logs in to
-  // the platform again and signs in with the fresh token, which the service
-  // refuses with 30311 now and on the three re-logins after.
+  // the platform again and signs in with each fresh token, which the
+  // service refuses with 30311. The sign-in module's re-logins follow at
+  // once, after 3 s and after 6 s; then it gives up.
   fake_->ScriptRegistrations(std::vector<cloudsim::RegistrationStep>(
-      4, cloudsim::RegistrationStep{cloudsim::RegistrationStep::kRefuse, 30311}));
+      3, cloudsim::RegistrationStep{cloudsim::RegistrationStep::kRefuse, 30311}));
   fake_->PushText("{\"error_code\":30311,\"msg_type\":\"CVS_MT_USER_ANOMALY_NTF\",\"success\":0}");
   ASSERT_TRUE(WaitRegEvents(4)) << "no refusal";
   EXPECT_EQ("6,158", RegEvents().back());
-  // The first re-login follows at once, the next after 3 s and 6 s; the
-  // client has armed its wait once its result of the refusal is out.
+  ASSERT_TRUE(platform_->Wait("Ev_MtIsv_LoginRst_Ntf", 4, 15000));
+  EXPECT_EQ(3u, fake_->Requests("MT_CVS_USER_REGIST_REQ").size());
+  // Each wait is armed once the sign-in module has taken the anomaly, which
+  // the client posts before the refusal's result.
+  SettleService();
+  Fire(MT_ISV_RETRY_MS);
   ASSERT_TRUE(platform_->Wait("Ev_MtIsv_LoginRst_Ntf", 5, 15000));
   EXPECT_EQ(4u, fake_->Requests("MT_CVS_USER_REGIST_REQ").size());
-  Fire(MT_ISV_RETRY_MS);
-  ASSERT_TRUE(platform_->Wait("Ev_MtIsv_LoginRst_Ntf", 6, 15000));
-  EXPECT_EQ(5u, fake_->Requests("MT_CVS_USER_REGIST_REQ").size());
   EXPECT_EQ(0u, Observer::Count(2223));
+  SettleService();
   Fire(2 * MT_ISV_RETRY_MS);
   ASSERT_TRUE(Observer::Wait(2223, 1, 15000)) << "no account anomaly after three re-logins";
   EXPECT_EQ(30311u, Observer::Last(2223).As1<u32>());
-  EXPECT_EQ(6u, fake_->Requests("MT_CVS_USER_REGIST_REQ").size());
-  EXPECT_EQ(4u, platform_->Count("Ev_MT_RestPlatformAPILogin_Req"));
+  EXPECT_EQ(5u, fake_->Requests("MT_CVS_USER_REGIST_REQ").size());
+  EXPECT_EQ(3u, platform_->Count("Ev_MT_RestPlatformAPILogin_Req"));
+  // Nothing more is tried, and the user hears of it once: the service has
+  // taken every timer due, and a re-login would have reached the stand-in
+  // before the settle's answer.
+  SettleService();
+  Fire(4 * MT_ISV_RETRY_MS);
+  SettleService();
+  EXPECT_EQ(3u, platform_->Count("Ev_MT_RestPlatformAPILogin_Req"));
+  EXPECT_EQ(5u, fake_->Requests("MT_CVS_USER_REGIST_REQ").size());
+  EXPECT_EQ(1u, Observer::Count(2223));
   // The refusals after the first change nothing the user interface sees.
   EXPECT_EQ(4u, RegEvents().size());
 
