@@ -21,7 +21,12 @@ class HostClock final : public Clock {
   }
 };
 
-HostClock g_hostClock;
+// Never destroyed: detached threads (timers, the HTTP loop) still read the
+// clock while the process runs its static destructors.
+HostClock& Host() {
+  static auto* c = new HostClock();
+  return *c;
+}
 std::atomic<Clock*> g_clock{nullptr};
 
 struct Watchers {
@@ -44,11 +49,11 @@ void NotifyWatchers() {
 
 }  // namespace
 
-Clock& SystemClock() { return g_hostClock; }
+Clock& SystemClock() { return Host(); }
 
 Clock& CurrentClock() {
   Clock* c = g_clock.load(std::memory_order_acquire);
-  return c ? *c : g_hostClock;
+  return c ? *c : Host();
 }
 
 void SetClock(Clock* clock) {
@@ -78,7 +83,7 @@ int64_t WallSeconds() {
 }
 
 ManualClock::ManualClock()
-    : mono_(g_hostClock.MonotonicNs()), wall_(g_hostClock.WallNs()) {}
+    : mono_(Host().MonotonicNs()), wall_(Host().WallNs()) {}
 
 ManualClock::ManualClock(uint64_t monotonicNs, int64_t wallNs)
     : mono_(monotonicNs), wall_(wallNs) {}

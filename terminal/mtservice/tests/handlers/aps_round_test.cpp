@@ -434,7 +434,8 @@ TEST_F(ApsRoundTest, ARegistrationReplyReplacesTheCredentialsOnlyOverTls) {
       MtSrvSetApsPlatform(c.kind);
       Login()->QenApsRegister();
     });
-    ASSERT_TRUE(Eventually([&] { return On(server, "/v5/aps/register").size() > before; }, kWaitMs));
+    ASSERT_TRUE(Eventually([&] { return On(server, "/v5/aps/register").size() > before; }, kWaitMs))
+        << log.All();
     EXPECT_EQ(c.tls, On(server, "/v5/aps/register").back().tls);
     if (c.tls) {
       ASSERT_TRUE(Eventually([&] {
