@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "coretest/kept_clock.h"
 #include "mtsysctrl/mtsysctrl.h"
 #include "nex/nexclock.h"
 #include "nimbotest/temp_dir.h"
@@ -59,7 +60,7 @@ class StackFixture : public ::testing::Test {
   nimbotest::TempDir tmp_{"stack"};
   std::string cfg_;    // the configuration root
   std::string state_;  // the log root
-  nex::ManualClock clock_;
+  nex::ManualClock& clock_ = nextest::KeptClock();
   nex::ScopedClock scope_{&clock_};
 };
 

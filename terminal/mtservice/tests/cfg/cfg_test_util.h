@@ -12,6 +12,7 @@
 
 #include "cfg/mtsrvcfghandler.h"
 #include "cfg/mtsrvcfgtable.h"
+#include "coretest/kept_clock.h"
 #include "coretest/timer_passes.h"
 #include "mtsrv_test_util.h"
 #include "mtsrvpeerops.h"
@@ -157,7 +158,7 @@ class CfgBusTest : public srvtest::SrvBusTest {
   }
 
   srvtest::LogLines log_;
-  nex::ManualClock clock_;
+  nex::ManualClock& clock_ = nextest::KeptClock();
   nex::ScopedClock scope_{&clock_};
 };
 

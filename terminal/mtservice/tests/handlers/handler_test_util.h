@@ -4,6 +4,7 @@
 #ifndef MTSERVICE_TESTS_HANDLERS_HANDLER_TEST_UTIL_H
 #define MTSERVICE_TESTS_HANDLERS_HANDLER_TEST_UTIL_H
 
+#include "coretest/kept_clock.h"
 #include "coretest/timer_passes.h"
 #include "mtsrv_test_util.h"
 #include "mtsrvpeerops.h"
@@ -126,7 +127,7 @@ class HandlerTest : public SrvBusTest {
     ASSERT_EQ(0, mtDscSetData(key, &msg)) << key;
   }
 
-  nex::ManualClock clock_;
+  nex::ManualClock& clock_ = nextest::KeptClock();
   nex::ScopedClock scope_{&clock_};
 };
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "coretest/kept_clock.h"
 #include "../api_test_util.h"
 #include "mtbaseapi/mtdatashare.h"
 #include "mtutils/mtsysdir.h"
@@ -87,7 +88,7 @@ class CfgE2ETest : public ::testing::Test {
   }
 
   nimbotest::TempDir tmp_{"mtcfge2e"};
-  nex::ManualClock clock_;
+  nex::ManualClock& clock_ = nextest::KeptClock();
   nex::ScopedClock scope_{&clock_};
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "coretest/kept_clock.h"
 #include "../api_test_util.h"
 #include "mtbaseapi/mtdatashare.h"
 #include "mtutils/mtsysdir.h"
@@ -57,7 +58,7 @@ class StackE2ETest : public ::testing::Test {
   }
 
   nimbotest::TempDir tmp_{"mtapie2e"};
-  nex::ManualClock clock_;
+  nex::ManualClock& clock_ = nextest::KeptClock();
   nex::ScopedClock scope_{&clock_};
 };
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "coretest/kept_clock.h"
 #include "../api_test_util.h"
 #include "../e2e/stack_e2e_util.h"
 #include "cloudsim/aps_server.h"
@@ -83,7 +84,7 @@ class SigninE2ETest : public ::testing::Test {
   }
 
   nimbotest::TempDir tmp_{"mtapisignin"};
-  nex::ManualClock clock_;
+  nex::ManualClock& clock_ = nextest::KeptClock();
   nex::ScopedClock scope_{&clock_};
   cloudsim::TestCa ca_;
   std::unique_ptr<cloudsim::PlatformFake> platform_;
