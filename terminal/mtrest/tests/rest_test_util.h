@@ -99,12 +99,7 @@ class Client : public nimbotest::NamedRecorder<Got> {
     return Post(m);
   }
   void Subscribe(const std::vector<std::string>& names) {
-    mt::TSubsMsgID list;
-    for (const std::string& n : names) list.add_msgid(n);
-    CMtMsg m;
-    m.SetMsgId("Ev_MT_Subscribe_Cmd");
-    m.AddBody(&list);
-    EXPECT_EQ(0u, Post(m));
+    EXPECT_EQ(0u, disptest::Subscribe(names, Iid()));
     for (const std::string& n : names) EXPECT_TRUE(Eventually([&] {
       for (const auto& s : disptest::Subscribers(n))
         if (s.dwInsAddr == Iid()) return true;

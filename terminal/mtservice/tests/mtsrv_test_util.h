@@ -133,12 +133,7 @@ class Client : public nimbotest::NamedRecorder<Got> {
   // Subscribes and waits until dispatch has taken the subscription (a
   // message of the client's own comes back to it).
   void Subscribe(const std::vector<std::string>& names) {
-    mt::TSubsMsgID list;
-    for (const std::string& n : names) list.add_msgid(n);
-    CMtMsg msg;
-    msg.SetMsgId("Ev_MT_Subscribe_Cmd");
-    msg.AddBody(&list);
-    EXPECT_EQ(0u, Post(msg));
+    EXPECT_EQ(0u, disptest::Subscribe(names, MyIid()));
     Settle();
   }
   // Returns once everything the client posted before has been routed.
