@@ -220,12 +220,16 @@ void CMtRestMsgHandlerMgr::SubscribeAll() {
 }
 
 void CMtRestMsgHandlerMgr::Init(CAbstractIns* pcIns) {
-  CMtSrvReport cReport;
-  if (!EncodeAndPost(cReport.StartResult(TRUE, "rest", MT_REST_APPID, MT_REST_KEEP_ALIVE_MS, MTREST_VERSION),
-                     "Init"))
-    return;
+  // Ready before system control hears of the start: whoever it tells may
+  // look for the application at once.
   CMtRestMsgHandlerMgr* pcMgr = new CMtRestMsgHandlerMgr(pcIns);
   g_pcMgr.store(pcMgr);
+  CMtSrvReport cReport;
+  if (!EncodeAndPost(cReport.StartResult(TRUE, "rest", MT_REST_APPID, MT_REST_KEEP_ALIVE_MS, MTREST_VERSION),
+                     "Init")) {
+    delete g_pcMgr.exchange(nullptr);
+    return;
+  }
   pcMgr->SetTimer(EV_REST_TIMER_SRV_KEEP_ALIVE, MT_REST_KEEP_ALIVE_MS, 0);
   pcMgr->SetTimer(EV_REST_TIMER_GET_COMETD, MT_REST_COMETD_MS, 0);
 }

@@ -68,6 +68,7 @@ TEST_F(StackE2ETest, StartingAServiceOfTheTableReachesTheObserverAs1171) {
   OpenApi();
   // The session's subscription is routed before the start command.
   ASSERT_TRUE(Eventually([] { return !disptest::Subscribers("Ev_MT_BLL_SrvStartResult_Ntf").empty(); }));
+  ASSERT_TRUE(Eventually([] { return !disptest::Subscribers("Ev_MT_BLL_SrvStart_Cmd").empty(); }));
   ASSERT_EQ(0u, VtxMt_SrvStartCmd("rest", 1));
   ASSERT_TRUE(Observer::Wait(1171)) << "system control did not report the start";
   EXPECT_EQ(1, e2e::RestStarts());
@@ -78,6 +79,8 @@ TEST_F(StackE2ETest, StartingAServiceOfTheTableReachesTheObserverAs1171) {
   EXPECT_STREQ("rest", rec.achSysAlias);
   EXPECT_EQ(e2e::kRestAppId, rec.dwMtaId);
   // Only the table's services start: a path of the API's own starts nothing.
+  // (The entry of "rest" turns alive with its first report, after the start.)
+  ASSERT_TRUE(Eventually([] { return e2e::ServiceTable().find("rest:2:1\n") == 0; }));
   const std::string table = e2e::ServiceTable();
   const size_t apps = RunningApps();
   LogLines lines;

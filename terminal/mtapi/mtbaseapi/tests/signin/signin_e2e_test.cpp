@@ -101,7 +101,10 @@ TEST_F(SigninE2ETest, AccessPointAndPlatformSignInReachTheObserverAs1375And1402)
   ASSERT_EQ(1u, id);
   ASSERT_TRUE(Eventually([] { return !disptest::Subscribers("Ev_MT_BLL_ApsLoginResult_Ntf").empty(); }));
   ConfigureAccessPoint();
-  // "rest" as the application starts it.
+  // "rest" as the application starts it, once the service application that
+  // relays the command has subscribed it (dispatch drops a command nobody
+  // takes).
+  ASSERT_TRUE(Eventually([] { return !disptest::Subscribers("Ev_MT_BLL_SrvStart_Cmd").empty(); }));
   ASSERT_EQ(0u, VtxMt_SrvStartCmd("rest", 1));
   ASSERT_TRUE(Eventually([] { return MtRestIsRunning() == TRUE; }, kWaitMs));
   ASSERT_TRUE(Eventually([] { return !disptest::Subscribers("Ev_MT_RestPlatformAPILogin_Req").empty(); }, kWaitMs));
