@@ -58,18 +58,10 @@ std::vector<u32> States(srvtest::Client& c, u32 type) {
   return out;
 }
 
-// Position of the first message of that name in what the session saw.
-size_t Where(const std::vector<std::string>& names, const std::string& name) {
-  return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-}
-
 class SigninAcceptanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Every level of every module: a secret must not show even in debug lines.
-    lcprintfon();
-    for (const char* tag : {"MDL_MTSERVICE", "MDL_MTISV", "MDL_REST", "MDL_MICROBLOG", "MDL_SYSCTRL"})
-      lcdbgon(tag);
+    AllLogLevelsOn();
     log_.reset(new srvtest::LogLines);
     std::string why;
     ASSERT_TRUE(stack_.Start(&why)) << why;

@@ -76,16 +76,10 @@ size_t DigestLogins(cloudsim::PlatformFake& platform) {
   return n;
 }
 
-size_t Where(const std::vector<std::string>& names, const std::string& name) {
-  return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-}
-
 class SigninApiAcceptanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    lcprintfon();
-    for (const char* tag : {"MDL_MTSERVICE", "MDL_MTISV", "MDL_REST", "MDL_MICROBLOG", "MDL_SYSCTRL"})
-      lcdbgon(tag);
+    AllLogLevelsOn();
     log_.reset(new srvtest::LogLines);
     Observer::Clear();
     Observer::SetHook(nullptr);

@@ -3,11 +3,13 @@
 #include <openssl/rand.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "coretest/timer_passes.h"
 #include "http_stack/lohttp.h"
 #include "isv_passes.h"
+#include "mtlog/mtlog.h"
 #include "mtmsg/mtmsgnames.h"
 #include "mtrest/mtrest.h"
 #include "mtsysctrl/mtsysctrl.h"
@@ -68,6 +70,16 @@ void StopStack() {
 }
 
 // ---- The session's names ---------------------------------------------------------------------
+
+void AllLogLevelsOn() {
+  lcprintfon();
+  for (const char* tag : {"MDL_MTSERVICE", "MDL_MTISV", "MDL_REST", "MDL_MICROBLOG", "MDL_SYSCTRL"})
+    lcdbgon(tag);
+}
+
+size_t Where(const std::vector<std::string>& names, const std::string& name) {
+  return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+}
 
 const std::vector<std::string>& SessionNames() {
   static const std::vector<std::string> s_names = {

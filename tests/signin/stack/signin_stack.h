@@ -108,6 +108,13 @@ class SigninStack {
 // The session's subscriptions: every answer and notification of the chain.
 const std::vector<std::string>& SessionNames();
 
+// Every level of the sign-in road's modules: a secret must not show even in
+// debug lines.
+void AllLogLevelsOn();
+// Position of the first message of that name in names (names.size() when
+// absent).
+size_t Where(const std::vector<std::string>& names, const std::string& name);
+
 }  // namespace signintest
 
 #endif  // TESTS_SIGNIN_STACK_SIGNIN_STACK_H
