@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_bus.h"
 #include "cloudsim/platform.h"
 #include "http_stack/lohttp.h"
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -90,18 +91,7 @@ struct TStack {
 
 TStack* Stack() {
   static TStack* s_pt = [] {
-    char achRoot[] = "/tmp/nimbo-restbench-XXXXXX";
-    if (mkdtemp(achRoot) == nullptr) return static_cast<TStack*>(nullptr);
-    MtSetRootDir(achRoot, 0);
-    MtSetRootDir(achRoot, 1);
-    InitMtMsgLib();
-    TNexInitParam tInit;
-    NexInitParamSetDefault(&tInit);
-    if (!NexInitEx(&tInit)) return static_cast<TStack*>(nullptr);
-    u16 wPort = MTDSS_FIRST_PORT;
-    if (InitDSS(&wPort) != 1) return static_cast<TStack*>(nullptr);
-    InitDSSClient(wPort);
-    if (!MtDispatchStart(nullptr)) return static_cast<TStack*>(nullptr);
+    if (!benchbus::Start("restbench")) return static_cast<TStack*>(nullptr);
     auto* pt = new TStack;
     pt->ca.reset(new cloudsim::TestCa);
     pt->platform.reset(new cloudsim::PlatformFake(pt->ca.get()));

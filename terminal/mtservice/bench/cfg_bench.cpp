@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_bus.h"
 #include "cfg/mtsrvcfgtable.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdispatch/mtdispatch.h"
@@ -119,18 +120,7 @@ bool Probe(const CMtMsg& cMsg, u32 dwSrc, const std::atomic<u64>& qw) {
 
 bool Stack() {
   static const bool s_bUp = [] {
-    char achRoot[] = "/tmp/nimbo-cfgbench-XXXXXX";
-    if (mkdtemp(achRoot) == nullptr) return false;
-    MtSetRootDir(achRoot, 0);
-    MtSetRootDir(achRoot, 1);
-    InitMtMsgLib();
-    TNexInitParam tInit;
-    NexInitParamSetDefault(&tInit);
-    if (!NexInitEx(&tInit)) return false;
-    u16 wPort = MTDSS_FIRST_PORT;
-    if (InitDSS(&wPort) != 1) return false;
-    InitDSSClient(wPort);
-    if (!MtDispatchStart(nullptr) || !MtServiceStart(nullptr)) return false;
+    if (!benchbus::Start("cfgbench") || !MtServiceStart(nullptr)) return false;
     static CAskerApp s_acAsker[2];
     static CStandInApp s_cStandIn;
     for (int i = 0; i < 2; i++) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_bus.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdispatch/mtdispatch.h"
 #include "mtdss/mtdss.h"
@@ -70,18 +71,7 @@ bool WaitArrived(u64 qwTarget) {
 // application with its modules and the stand-in, started once.
 bool Stack() {
   static const bool s_bUp = [] {
-    char achRoot[] = "/tmp/nimbo-restbench-XXXXXX";
-    if (mkdtemp(achRoot) == nullptr) return false;
-    MtSetRootDir(achRoot, 0);
-    MtSetRootDir(achRoot, 1);
-    InitMtMsgLib();
-    TNexInitParam tInit;
-    NexInitParamSetDefault(&tInit);
-    if (!NexInitEx(&tInit)) return false;
-    u16 wPort = MTDSS_FIRST_PORT;
-    if (InitDSS(&wPort) != 1) return false;
-    InitDSSClient(wPort);
-    if (!MtDispatchStart(nullptr) || !MtServiceStart(nullptr)) return false;
+    if (!benchbus::Start("restbench") || !MtServiceStart(nullptr)) return false;
     static CStandInApp s_cStandIn;
     if (!CreateApp(&s_cStandIn, "benchrest", kStandInApp, 80, 1024, 409600, 0)) return false;
     for (int i = 0; i < 500; i++) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_bus.h"
 #include "cloudsim/signalling.h"
 #include "cloudsim/test_ca.h"
 #include "http_stack/sslAdapter.h"
@@ -131,18 +132,7 @@ void BusLogout() {
 
 TStack* Stack() {
   static TStack* s_pt = [] () -> TStack* {
-    char achRoot[] = "/tmp/nimbo-vcbench-XXXXXX";
-    if (mkdtemp(achRoot) == nullptr) return nullptr;
-    MtSetRootDir(achRoot, 0);
-    MtSetRootDir(achRoot, 1);
-    InitMtMsgLib();
-    TNexInitParam tInit;
-    NexInitParamSetDefault(&tInit);
-    if (!NexInitEx(&tInit)) return nullptr;
-    u16 wPort = MTDSS_FIRST_PORT;
-    if (InitDSS(&wPort) != 1) return nullptr;
-    InitDSSClient(wPort);
-    if (!MtDispatchStart(nullptr) || !MtServiceStart(nullptr) || MtIsvStart(nullptr) != 1) return nullptr;
+    if (!benchbus::Start("vcbench") || !MtServiceStart(nullptr) || MtIsvStart(nullptr) != 1) return nullptr;
     auto* pt = new TStack;
     pt->pcCa.reset(new cloudsim::TestCa);
     lmn_base::SslSetTrustCaFile(pt->pcCa->ca_file().c_str());
