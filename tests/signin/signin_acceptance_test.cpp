@@ -25,14 +25,6 @@ using cloudsim::RecordedRequest;
 using cloudsim::Response;
 using std::chrono::milliseconds;
 
-const int kWaitMs = 15000;
-const char kResult[] = "Ev_MT_BLL_ApsLoginResult_Ntf";
-const char kState[] = "Ev_MT_Svr_State_Ntf";
-const char kTokenRsp[] = "Ev_MT_BLL_RestGetPlatformAccountToken_Rsp";
-const char kLoginRsp[] = "Ev_MT_BLL_RestPlatformAPILogin_Rsp";
-const char kIsvToken[] = "Ev_MtIsv_Token_Ntf";
-const char kAccountRsp[] = "Ev_MT_BLL_RestGetAccountInfo_Rsp";
-const char kIsvResult[] = "Ev_MtIsv_LoginRst_Ntf";
 const char kChanged[] = "Ev_MT_BLL_SrvAddrsChanged_Ntf";
 
 std::vector<RecordedRequest> To(cloudsim::HttpServer& server, const std::string& path) {

@@ -105,6 +105,16 @@ class SigninStack {
   bool started_ = false;
 };
 
+// The bound of the tests' waits, and the names of the chain's answers.
+constexpr int kWaitMs = 15000;
+constexpr char kResult[] = "Ev_MT_BLL_ApsLoginResult_Ntf";
+constexpr char kState[] = "Ev_MT_Svr_State_Ntf";
+constexpr char kTokenRsp[] = "Ev_MT_BLL_RestGetPlatformAccountToken_Rsp";
+constexpr char kLoginRsp[] = "Ev_MT_BLL_RestPlatformAPILogin_Rsp";
+constexpr char kIsvToken[] = "Ev_MtIsv_Token_Ntf";
+constexpr char kAccountRsp[] = "Ev_MT_BLL_RestGetAccountInfo_Rsp";
+constexpr char kIsvResult[] = "Ev_MtIsv_LoginRst_Ntf";
+
 // The session's subscriptions: every answer and notification of the chain.
 const std::vector<std::string>& SessionNames();
 
