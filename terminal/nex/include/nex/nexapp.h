@@ -236,6 +236,7 @@ class CApp {
   // Records read from the main mailbox and not yet taken (app task only).
   u16 m_wRecvNext = 0;
   u16 m_wRecvCount = 0;
+  u32 m_dwMailTaken = 0;  // records taken, against the slot's written count
   CMessage* m_apRecvBuf[NEX_APP_RECV_BATCH] = {};
 };
 

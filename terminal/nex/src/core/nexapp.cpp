@@ -1,4 +1,9 @@
 // Apps: settings, queues and the app pool.
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +31,44 @@ TNexAppMutex& SlotLockOf(u16 appId) {
   return NexCore().slots[appId <= NEX_MAX_APP ? appId : 0].lock;
 }
 
+// About the time of one pipe write and its hand-over on a current machine;
+// a holder that was preempted is waited for asleep.
+constexpr int kAppLockSpins = 4000;
+
 }  // namespace
+
+void TNexAppMutex::LockContended() {
+  for (int i = 0; i < kAppLockSpins; i++) {
+    u32 s = state.load(std::memory_order_relaxed);
+    if (s == 0 && state.compare_exchange_weak(s, 1, std::memory_order_acquire, std::memory_order_relaxed))
+      return;
+    NexCoreCpuRelax();
+  }
+  // Marked 2 while anyone may sleep, so the unlock knows to wake one.
+  while (state.exchange(2, std::memory_order_acquire) != 0)
+    syscall(SYS_futex, &state, FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
+}
+
+void TNexAppMutex::WakeOne() { syscall(SYS_futex, &state, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0); }
+
+// The poster's pipe write comes before its look at the flag, and the task's
+// flag before its second look at the pipe: one of the two sees the other.
+void TNexAppMutex::RingBell() {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (sleeping.load(std::memory_order_relaxed) != 0 && sleeping.exchange(0) != 0)
+    syscall(SYS_futex, &sleeping, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void TNexAppMutex::SleepOnBell() {
+  syscall(SYS_futex, &sleeping, FUTEX_WAIT_PRIVATE, 1, nullptr, nullptr, 0);
+  sleeping.store(0, std::memory_order_relaxed);
+  // The futex call is no cancellation point; a stuck task's cancel (the
+  // platform's last resort at quit) interrupts it and is taken here.
+  pthread_testcancel();
+}
+
+TNexAppMutex& NexAppBellOf(u16 appId) { return SlotLockOf(appId); }
+
 
 void CAppLock::lock() {
   TNexAppMutex& mu = SlotLockOf(*m_pwAppId);
@@ -141,31 +183,164 @@ u32 CApp::MsgEnqueue(CMessage* msg, BOOL32 queueCheck) {
   return MsgEnqueueLocked(msg, queueCheck);
 }
 
-u32 CApp::MsgEnqueueLocked(CMessage* msg, BOOL32 queueCheck) {
+namespace {
+
+// The counting of one post. REQUIRES: the app lock held. False (counted as
+// dropped) when the queue is full; else the record is counted in.
+bool MsgAdmitLocked(CApp* app, bool queueCheck) {
   // The counts change only here (under the app lock) and on the app task;
   // relaxed order is enough, the lock orders the posters.
-  const u32 income = m_dwMsgIncome.load(std::memory_order_relaxed) + 1;
-  const u32 waiting = income - m_dwMsgProcessed.load(std::memory_order_relaxed);
-  if (waiting > m_dwMaxMsgWaiting.load(std::memory_order_relaxed)) {
-    m_dwMaxMsgWaiting.store(waiting, std::memory_order_relaxed);
+  const u32 income = app->m_dwMsgIncome.load(std::memory_order_relaxed) + 1;
+  const u32 waiting = income - app->m_dwMsgProcessed.load(std::memory_order_relaxed);
+  if (waiting > app->m_dwMaxMsgWaiting.load(std::memory_order_relaxed)) {
+    app->m_dwMaxMsgWaiting.store(waiting, std::memory_order_relaxed);
     u32 top = NexCore().maxMsgWaiting.load(std::memory_order_relaxed);
     while (waiting > top && !NexCore().maxMsgWaiting.compare_exchange_weak(top, waiting)) {
     }
   }
-  if (queueCheck && waiting >= m_dwQueueLen) {
+  if (queueCheck && waiting >= app->m_dwQueueLen) {
+    app->m_dwMsgDropped.fetch_add(1, std::memory_order_relaxed);
+    return false;
+  }
+  app->m_dwMsgIncome.store(income, std::memory_order_relaxed);
+  return true;
+}
+
+// Records counted in but not written. REQUIRES: the app lock held.
+void MsgAdmitUndoLocked(CApp* app, u32 count) {
+  app->m_dwMsgIncome.store(app->m_dwMsgIncome.load(std::memory_order_relaxed) - count,
+                           std::memory_order_relaxed);
+  app->m_dwMsgDropped.fetch_add(count, std::memory_order_relaxed);
+}
+
+// Records written into the app's mailbox. REQUIRES: the app lock held; its
+// unlock rings the task's bell.
+void MsgWrittenLocked(u16 appId, u32 count) {
+  TNexAppMutex& slot = SlotLockOf(appId);
+  slot.written.store(slot.written.load(std::memory_order_relaxed) + count, std::memory_order_release);
+  slot.posted = true;
+}
+
+void PrintSendFailed(u16 appId) {
+  NexCorePrint(1, 0, "Nex: postmsg, send message to app%d failed, discard it.\n", appId);
+}
+
+}  // namespace
+
+u32 CApp::MsgEnqueueLocked(CMessage* msg, BOOL32 queueCheck) {
+  if (!MsgAdmitLocked(this, queueCheck != 0)) {
     NexMsgFree(msg);
-    m_dwMsgDropped.fetch_add(1, std::memory_order_relaxed);
     return 1;
   }
-  m_dwMsgIncome.store(income, std::memory_order_relaxed);
   if (!NexCoreMailboxSend(m_nQueSendHandle, &msg)) {
-    m_dwMsgIncome.store(income - 1, std::memory_order_relaxed);
+    MsgAdmitUndoLocked(this, 1);
     NexMsgFree(msg);
-    m_dwMsgDropped.fetch_add(1, std::memory_order_relaxed);
-    NexCorePrint(1, 0, "Nex: postmsg, send message to app%d failed, discard it.\n", m_wAppId);
+    PrintSendFailed(m_wAppId);
     return 1;
   }
+  MsgWrittenLocked(m_wAppId, 1);
   return 0;
+}
+
+// ---- Joined posts ---------------------------------------------------------------
+
+namespace {
+
+// 512 bytes of records: a pipe write that small is all or nothing.
+constexpr u32 kJoinMax = 64;
+// Rounds a holder serves before it lets the next poster take over.
+constexpr int kJoinRounds = 3;
+// About one pipe write: a poster waits that long for a holder to serve it
+// before it queues on the lock.
+constexpr int kJoinSpins = 2000;
+
+// Completes every post waiting on the slot; false when none was waiting.
+// REQUIRES: the slot's lock held.
+bool JoinPending(TNexAppSlot& slot, u16 appId) {
+  TNexPostReq* chain = slot.pending.exchange(nullptr, std::memory_order_acquire);
+  if (chain == nullptr) return false;
+  // The stack holds the newest first; each poster has one post waiting, so
+  // the order among them is free, but the oldest go first.
+  TNexPostReq* fifo = nullptr;
+  while (chain != nullptr) {
+    TNexPostReq* next = chain->next;
+    chain->next = fifo;
+    fifo = chain;
+    chain = next;
+  }
+  CApp* app = slot.app.load(std::memory_order_relaxed);
+  while (fifo != nullptr) {
+    TNexPostReq* batch[kJoinMax];
+    CMessage* recs[kJoinMax];
+    u32 n = 0;
+    u32 admitted = 0;
+    for (; fifo != nullptr && n < kJoinMax; fifo = fifo->next) batch[n++] = fifo;
+    for (u32 i = 0; i < n; i++) {
+      TNexPostReq* r = batch[i];
+      if (app == nullptr) {
+        r->result = kNexPostNoApp;
+      } else if (MsgAdmitLocked(app, r->queueCheck)) {
+        r->result = kNexPostQueued;
+        recs[admitted++] = r->msg;
+      } else {
+        r->result = kNexPostRefused;
+      }
+    }
+    u32 sent = 0;
+    if (admitted != 0) {
+      sent = NexCoreMailboxSendBatch(app->m_nQueSendHandle, reinterpret_cast<void* const*>(recs), admitted);
+      if (sent < admitted) MsgAdmitUndoLocked(app, admitted - sent);
+      if (sent != 0) MsgWrittenLocked(appId, sent);
+    }
+    // The records not written are the last ones admitted.
+    u32 k = 0;
+    for (u32 i = 0; i < n; i++) {
+      TNexPostReq* r = batch[i];
+      if (r->result == kNexPostQueued && k++ >= sent) r->result = kNexPostSendFailed;
+      r->done.store(1, std::memory_order_release);  // the last touch: r may be gone after it
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TNexPostResult NexAppPostMsg(u16 appId, CMessage* msg, bool queueCheck) {
+  if (appId == 0 || appId > NEX_MAX_APP || NexCore().slots[appId].app.load(std::memory_order_acquire) == nullptr) {
+    NexMsgFree(msg);
+    return kNexPostNoApp;
+  }
+  TNexAppSlot& slot = NexCore().slots[appId];
+  TNexPostReq req;
+  req.msg = msg;
+  req.queueCheck = queueCheck;
+  req.next = slot.pending.load(std::memory_order_relaxed);
+  while (!slot.pending.compare_exchange_weak(req.next, &req, std::memory_order_release,
+                                             std::memory_order_relaxed)) {
+  }
+  bool holder = false;
+  for (int i = 0; i < kJoinSpins && req.done.load(std::memory_order_acquire) == 0; i++) {
+    if (!slot.lock.held() && slot.lock.try_lock()) {
+      holder = true;
+      break;
+    }
+    NexCoreCpuRelax();
+  }
+  if (!holder && req.done.load(std::memory_order_acquire) == 0) {
+    slot.lock.lock();
+    holder = true;
+  }
+  if (holder) {
+    // Once this holder has the lock, its own post is done: a holder before
+    // it finished the posts it took, and the rest are taken here.
+    for (int round = 0; round < kJoinRounds && JoinPending(slot, appId); round++) {
+    }
+    slot.lock.unlock();
+  }
+  const auto result = static_cast<TNexPostResult>(req.result);
+  if (result != kNexPostQueued) NexMsgFree(msg);
+  if (result == kNexPostSendFailed) PrintSendFailed(appId);
+  return result;
 }
 
 // ---- App pool ---------------------------------------------------------------

@@ -1,4 +1,5 @@
 // An app's creation, its task loop (message delivery, traces) and teardown.
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +90,13 @@ u32 CApp::CreateApp(const char* name, u16 appId, u8 priority, u32 queueLen, u32 
     NexCoreLevelLog(1, "Nex: create %s task mailbox fail\n", name);
     return 1;
   }
+  // The task waits on its bell, never in the read.
+  if (!NexCoreMailboxNoWait(m_nQueRcvHandle)) {
+    NexCoreMailboxClose(m_nQueRcvHandle, m_nQueSendHandle);
+    m_nQueRcvHandle = m_nQueSendHandle = -1;
+    NexCoreLevelLog(1, "Nex: create %s task mailbox fail\n", name);
+    return 1;
+  }
   if (!NexCoreMailboxCreate("NexAppBakMailbox", m_dwQueueLen, &m_nBakQueRcvHandle, &m_nBakQueSendHandle)) {
     NexCoreMailboxClose(m_nQueRcvHandle, m_nQueSendHandle);
     m_nQueRcvHandle = m_nQueSendHandle = -1;
@@ -96,6 +104,8 @@ u32 CApp::CreateApp(const char* name, u16 appId, u8 priority, u32 queueLen, u32 
     return 1;
   }
   if (stackSize < NEX_APP_MIN_STACK) stackSize = NEX_APP_MIN_STACK;
+  // No post reaches the mailbox before the app is in the pool.
+  m_dwMailTaken = NexAppBellOf(appId).written.load(std::memory_order_relaxed);
   // The pool slot is filled before the task runs, so the task's first
   // message (and an early NEX_QUIT) always finds its app.
   if (!NexAppPoolInsert(this, appId)) {
@@ -325,13 +335,58 @@ void AppTaskEntry(void* arg) {
 
 }  // namespace
 
+namespace {
+
+// A task that just emptied its mailbox watches the posters' count a while
+// before it sleeps: during a stream of posts its poster then pays no
+// wake-up. Real time, not the platform's clock: a stopped test clock must
+// not keep the task spinning.
+constexpr auto kRecvSpin = std::chrono::microseconds(20);
+
+u32 SpinForPost(CApp* app, int rd, void** buf, bool* empty) {
+  const TNexAppMutex& bell = NexAppBellOf(app->GetAppId());
+  const auto until = std::chrono::steady_clock::now() + kRecvSpin;
+  for (u32 i = 1;; i++) {
+    if (bell.written.load(std::memory_order_acquire) != app->m_dwMailTaken) {
+      u32 got = NexCoreMailboxTakeBatch(rd, buf, NEX_APP_RECV_BATCH, empty);
+      if (got != 0 || !*empty) return got;
+    }
+    NexCoreCpuRelax();
+    if (i % 16 == 0 && std::chrono::steady_clock::now() >= until) return 0;
+  }
+}
+
+}  // namespace
+
 bool NexAppMainRecv(CApp* app, CMessage** msg) {
   if (app->m_wRecvNext >= app->m_wRecvCount) {
     app->m_wRecvNext = app->m_wRecvCount = 0;
-    u32 got = NexCoreMailboxRecvBatch(app->m_nQueRcvHandle,
-                                      reinterpret_cast<void**>(app->m_apRecvBuf), NEX_APP_RECV_BATCH);
-    if (got == 0) return false;
+    void** buf = reinterpret_cast<void**>(app->m_apRecvBuf);
+    const int rd = app->m_nQueRcvHandle;
+    TNexAppMutex& bell = NexAppBellOf(app->GetAppId());
+    bool empty = true;
+    u32 got = 0;
+    // The count only saves the read of a mailbox known empty; whether the
+    // task may sleep is always asked of the pipe itself.
+    if (bell.written.load(std::memory_order_acquire) != app->m_dwMailTaken)
+      got = NexCoreMailboxTakeBatch(rd, buf, NEX_APP_RECV_BATCH, &empty);
+    if (got == 0 && empty) got = SpinForPost(app, rd, buf, &empty);
+    while (got == 0) {
+      if (!empty) return false;
+      // Say we sleep, then look once more: a post that came in between
+      // either is in this read or sees the flag and rings.
+      bell.sleeping.store(1);
+      got = NexCoreMailboxTakeBatch(rd, buf, NEX_APP_RECV_BATCH, &empty);
+      if (got != 0 || !empty) {
+        bell.sleeping.store(0, std::memory_order_relaxed);
+        if (got == 0) return false;
+        break;
+      }
+      bell.SleepOnBell();
+      got = NexCoreMailboxTakeBatch(rd, buf, NEX_APP_RECV_BATCH, &empty);
+    }
     app->m_wRecvCount = static_cast<u16>(got);
+    app->m_dwMailTaken += got;
   }
   *msg = app->m_apRecvBuf[app->m_wRecvNext++];
   return true;

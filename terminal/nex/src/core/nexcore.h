@@ -3,8 +3,6 @@
 #ifndef NEX_CORE_NEXCORE_H
 #define NEX_CORE_NEXCORE_H
 
-#include <pthread.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -39,11 +37,18 @@ void NexCoreMailboxClose(int rd, int wr);
 bool NexCoreMailboxSend(int wr, const void* record);
 // Waits for one 8-byte record; false when the read failed.
 bool NexCoreMailboxRecv(int rd, void* record);
+// Writes records in one write where the pipe takes them all (up to 512
+// records at once), else one by one until the pipe is full; the number
+// written, always the first ones. Never blocks.
+u32 NexCoreMailboxSendBatch(int wr, void* const* records, u32 count);
 // Takes one record when one is there, without waiting.
 bool NexCoreMailboxTryRecv(int rd, void* record);
-// Waits for records and takes up to max of them with one read; the number
-// taken, 0 when the read failed.
-u32 NexCoreMailboxRecvBatch(int rd, void** records, u32 max);
+// Takes up to max records with one read, without waiting; the number taken.
+// 0 with *empty set when the mailbox is empty, 0 with it clear when the read
+// failed. The read end must be non-blocking (NexCoreMailboxNoWait).
+u32 NexCoreMailboxTakeBatch(int rd, void** records, u32 max, bool* empty);
+// Makes a mailbox's read end non-blocking.
+bool NexCoreMailboxNoWait(int rd);
 bool NexCoreTaskSetPriority(uintptr_t task, u8 priority);
 // Bytes waiting in a mailbox; the query's result (0 success).
 int NexCoreMailboxPending(int rd, int* bytes);
@@ -71,22 +76,76 @@ struct TNexGlobalReply {
   u8* buf = nullptr;        // NEX_MAX_MSG_LEN bytes, allocated once
 };
 
-// The app lock: a mutex that spins briefly before it sleeps, since posters
-// hold it only for the counting and one 8-byte pipe write.
+// One step of a spinning wait.
+inline void NexCoreCpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// The app lock. Posters hold it only for the counting and one 8-byte pipe
+// write, about a microsecond, so a waiter spins that long before it sleeps:
+// with several senders a sleep and its wake-up cost more than the write the
+// waiter stands behind. State: 0 free, 1 held, 2 held with a sleeper.
+//
+// It also carries the bell of the app's task. The task sleeps on the bell,
+// not in the pipe's read, so that the wake-up of an idle task (costly) runs
+// after the poster let go of the lock, not inside the section every other
+// poster waits behind.
 struct TNexAppMutex {
-  pthread_mutex_t mu;
-  TNexAppMutex() {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
-    pthread_mutex_init(&mu, &attr);
-    pthread_mutexattr_destroy(&attr);
-  }
+  std::atomic<u32> state{0};
+  // Set by a post into the app's mailbox while the lock is held; the unlock
+  // then rings the bell.
+  bool posted = false;
+  // 1 while the app's task sleeps (or is about to) on an empty mailbox.
+  std::atomic<u32> sleeping{0};
+  // Records written into the app's mailbox, counted after each write (the
+  // task watches it against what it took before it sleeps).
+  std::atomic<u32> written{0};
+
+  TNexAppMutex() = default;
   TNexAppMutex(const TNexAppMutex&) = delete;
   TNexAppMutex& operator=(const TNexAppMutex&) = delete;
-  void lock() { pthread_mutex_lock(&mu); }
-  bool try_lock() { return pthread_mutex_trylock(&mu) == 0; }
-  void unlock() { pthread_mutex_unlock(&mu); }
+  void lock() {
+    u32 free = 0;
+    if (!state.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed))
+      LockContended();
+  }
+  bool try_lock() {
+    u32 free = 0;
+    return state.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed);
+  }
+  bool held() const { return state.load(std::memory_order_relaxed) != 0; }
+  void unlock() {
+    const bool ring = posted;
+    posted = false;
+    if (state.exchange(0, std::memory_order_release) == 2) WakeOne();
+    if (ring) RingBell();
+  }
+  // The app's task: waits until a poster rings (or a signal); the caller
+  // checks its mailbox again either way.
+  void SleepOnBell();
+
+ private:
+  void LockContended();
+  void WakeOne();
+  void RingBell();
+};
+static_assert(sizeof(std::atomic<u32>) == sizeof(u32), "futex words are 32 bits");
+
+// A post waiting for the app lock, on the poster's stack. Whoever holds the
+// lock next takes every waiting post, counts each in turn and writes their
+// records with one pipe write: several senders then pay one lock hand-over
+// and one system call between them. The poster reads the result once done
+// is set; the holder touches the record no more after that.
+struct TNexPostReq {
+  CMessage* msg = nullptr;
+  bool queueCheck = false;
+  u32 result = 0;  // a TNexPostResult
+  TNexPostReq* next = nullptr;
+  std::atomic<u32> done{0};
 };
 
 // One slot of the app pool. The app pointer changes only under the slot's
@@ -94,6 +153,7 @@ struct TNexAppMutex {
 struct alignas(64) TNexAppSlot {
   TNexAppMutex lock;
   std::atomic<CApp*> app{nullptr};
+  std::atomic<TNexPostReq*> pending{nullptr};  // newest first
 };
 
 struct TNexCoreState {
@@ -161,6 +221,19 @@ bool NexAppInPool(const CApp* app);
 // The next record of the app's main mailbox, reading a batch when none is
 // left (app task only); false when the read failed.
 bool NexAppMainRecv(CApp* app, CMessage** msg);
+// The lock (and bell) of an app id's pool slot.
+TNexAppMutex& NexAppBellOf(u16 appId);
+
+enum TNexPostResult : u32 {
+  kNexPostQueued = 0,
+  kNexPostRefused = 1,     // the queue was full
+  kNexPostNoApp = 2,
+  kNexPostSendFailed = 3,  // the pipe refused the record
+};
+// Queues a message into an app's main mailbox, the app lock taken as every
+// post takes it (joined with the posts waiting for it). Ownership passes:
+// a message not queued is freed. Refused and failed posts count as dropped.
+TNexPostResult NexAppPostMsg(u16 appId, CMessage* msg, bool queueCheck);
 // Frees the records read from the main mailbox and not yet taken.
 void NexAppRecvBufFree(CApp* app);
 

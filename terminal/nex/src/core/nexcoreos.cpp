@@ -1,4 +1,5 @@
 // The core's use of the operating-system layer and of the log task, in one place.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sched.h>
@@ -72,6 +73,19 @@ bool NexCoreMailboxSend(int wr, const void* record) {
   return wr > 0 && NexSndMsg(wr, record, sizeof(void*)) != 0;
 }
 
+u32 NexCoreMailboxSendBatch(int wr, void* const* records, u32 count) {
+  if (wr <= 0 || count == 0) return 0;
+  if (count == 1) return NexCoreMailboxSend(wr, records) ? 1 : 0;
+  // Up to PIPE_BUF bytes a pipe takes the whole write or none of it.
+  const u32 whole = count < 512 ? count : 512;
+  if (NexSndMsg(wr, records, whole * static_cast<u32>(sizeof(void*)))) {
+    return whole == count ? whole : whole + NexCoreMailboxSendBatch(wr, records + whole, count - whole);
+  }
+  u32 sent = 0;
+  while (sent < count && NexCoreMailboxSend(wr, records + sent)) sent++;
+  return sent;
+}
+
 bool NexCoreMailboxRecv(int rd, void* record) {
   if (rd < 0) return false;
   u32 got = 0;
@@ -79,7 +93,8 @@ bool NexCoreMailboxRecv(int rd, void* record) {
   return got == sizeof(void*);
 }
 
-u32 NexCoreMailboxRecvBatch(int rd, void** records, u32 max) {
+u32 NexCoreMailboxTakeBatch(int rd, void** records, u32 max, bool* empty) {
+  *empty = false;
   if (rd < 0 || max == 0) return 0;
   // Writers put whole 8-byte records in one write, so a read returns whole
   // records; a short remainder is completed all the same.
@@ -89,15 +104,21 @@ u32 NexCoreMailboxRecvBatch(int rd, void** records, u32 max) {
   do {
     n = read(rd, buf, want);
   } while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) *empty = true;
   if (n <= 0) return 0;
   size_t got = static_cast<size_t>(n);
   while (got % sizeof(void*) != 0) {
     ssize_t m = read(rd, buf + got, sizeof(void*) - got % sizeof(void*));
-    if (m < 0 && errno == EINTR) continue;
+    if (m < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (m <= 0) break;
     got += static_cast<size_t>(m);
   }
   return static_cast<u32>(got / sizeof(void*));
+}
+
+bool NexCoreMailboxNoWait(int rd) {
+  const int fl = fcntl(rd, F_GETFL);
+  return fl >= 0 && fcntl(rd, F_SETFL, fl | O_NONBLOCK) == 0;
 }
 
 bool NexCoreMailboxTryRecv(int rd, void* record) {

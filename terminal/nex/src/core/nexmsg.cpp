@@ -167,24 +167,18 @@ u32 RouteMsg(CMessage* msg, bool queueCheck, bool aliasForm) {
     return 1;
   }
   u16 appId = GETAPP(msg->dstid);
-  CApp* app = NexAppLookup(appId);
-  if (app == nullptr) {
-    NexMsgFree(msg);
+  const TNexPostResult result = NexAppPostMsg(appId, msg, queueCheck);
+  if (result == kNexPostQueued) return 0;
+  if (result == kNexPostNoApp) {
     NexCoreLevelLog(255, "Nex: postmsg, app%d not exists\n", appId);
     core.gloFailPostApp.fetch_add(1);
     return 1;
   }
-  u32 dropped = app->GetMsgDroppedNum();
-  u32 ret = app->MsgEnqueueLocked(msg, queueCheck);
-  bool full = ret != 0 && app->GetMsgDroppedNum() != dropped;
-  NexAppRelease(app);
-  if (full) {
-    if (aliasForm)
-      NexCorePrint(1, 0, "Nex: postmsg, App%d's message dropped\n", appId);
-    else
-      NexCorePrint(1, 0, "Nex: postmsg, app %d's message dropped\n", appId);
-  }
-  return ret;
+  if (aliasForm)
+    NexCorePrint(1, 0, "Nex: postmsg, App%d's message dropped\n", appId);
+  else
+    NexCorePrint(1, 0, "Nex: postmsg, app %d's message dropped\n", appId);
+  return 1;
 }
 
 }  // namespace

@@ -1,5 +1,12 @@
 // Apps, instances, posts, delivery and aliases on a running platform.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include "coretest/nexcoretest.h"
+#include "nexvos/nexmempool.h"
 
 using namespace nextest;
 
@@ -371,6 +378,182 @@ TEST_F(AppTest, InstDumpChoosesInstancesByState) {
   EXPECT_EQ(static_cast<DumpIns*>(app.GetInstance(NEX_INS_DAEMON))->dumped, 100u);
   NexPostMsg(MAKEIID(34, 0), NEX_QUIT, nullptr, 0, 0, 0, 0, FALSE, 0);
   EXPECT_TRUE(Eventually([&] { return !app.m_bTaskRunning; }));
+}
+
+// ---- Posts from many threads at once ---------------------------------------
+
+struct SeqBody {
+  u32 thread;
+  u32 seq;
+};
+
+// Blocks of the class that holds a message of this much content, handed
+// out and not yet given back (a class no platform task uses on its own).
+u32 BlocksOut(u32 content) {
+  for (int i = 0; i < NEX_MEM_CLASS_NUM; i++) {
+    CNexStack& pool = NexMemClass(i);
+    if (pool.BlockSize() >= NEX_MSGHEAD_LEN + content) return pool.TotalNum() - pool.FreeNum();
+  }
+  return 0;
+}
+
+TEST_F(AppTest, PostsFromManyThreadsAllArriveInEachSendersOrder) {
+  constexpr u32 kThreads = 8;
+  constexpr u32 kEach = 2000;
+  App<1> app(30, NexMaxQueueLenGet());
+  std::vector<std::thread> senders;
+  for (u32 t = 0; t < kThreads; t++) {
+    senders.emplace_back([t] {
+      for (u32 n = 0; n < kEach;) {
+        SeqBody body{t, n};
+        // A full queue refuses the post: it is sent again, in its turn.
+        if (NexPost(MAKEIID(30, 1), 50, &body, sizeof(body)) == 0) n++;
+        else std::this_thread::yield();
+      }
+    });
+  }
+  for (std::thread& th : senders) th.join();
+  ASSERT_TRUE(app.rec().WaitCount(kThreads * kEach, 20000));
+  std::vector<u32> next(kThreads, 0);
+  for (const Rec& r : app.rec().All()) {
+    ASSERT_EQ(r.content.size(), sizeof(SeqBody));
+    SeqBody body;
+    memcpy(&body, r.content.data(), sizeof(body));
+    ASSERT_LT(body.thread, kThreads);
+    ASSERT_EQ(body.seq, next[body.thread]) << "sender " << body.thread;
+    next[body.thread]++;
+  }
+  // Refused posts were never counted in.
+  EXPECT_EQ(app.obj->GetMsgIncomeNum(), kThreads * kEach);
+  EXPECT_EQ(app.obj->GetMsgProcessedNum(), kThreads * kEach);
+}
+
+TEST_F(AppTest, ConcurrentPostsIntoAFullQueueTakeExactlyItsRoom) {
+  constexpr u32 kQueue = 50;
+  constexpr u32 kThreads = 8;
+  constexpr u32 kEach = 20;
+  App<1> app(31, kQueue);
+  Gate gate;
+  app.ctx.on = [&](CInstance*, CMessage* m) {
+    if (m->event == 40) gate.Wait();
+  };
+  // Big enough for a block class of its own.
+  const std::vector<u8> body(20000, 7);
+  const u32 blocks = BlocksOut(20000);
+  ASSERT_EQ(NexPost(MAKEIID(31, 1), 40), 0u);
+  ASSERT_TRUE(app.rec().WaitEvent(40));
+  std::atomic<u32> queued{0};
+  std::atomic<u32> refused{0};
+  std::vector<std::thread> senders;
+  for (u32 t = 0; t < kThreads; t++) {
+    senders.emplace_back([&] {
+      for (u32 n = 0; n < kEach; n++)
+        (NexPost(MAKEIID(31, 1), 41, body.data(), static_cast<u16>(body.size())) == 0 ? queued : refused)++;
+    });
+  }
+  for (std::thread& th : senders) th.join();
+  // One taken by the held handler, the rest of the queue filled, no more.
+  EXPECT_EQ(queued.load(), kQueue - 1);
+  EXPECT_EQ(refused.load(), kThreads * kEach - (kQueue - 1));
+  EXPECT_EQ(app.obj->GetMsgDroppedNum(), refused.load());
+  EXPECT_EQ(app.obj->GetMsgIncomeNum(), kQueue);
+  gate.Open();
+  ASSERT_TRUE(app.rec().WaitCount(kQueue));
+  EXPECT_EQ(app.rec().CountEvent(41), kQueue - 1);
+  // Refused posts gave their blocks back.
+  EXPECT_TRUE(Eventually([&] { return BlocksOut(20000) == blocks; }));
+}
+
+TEST_F(AppTest, APostWakesATaskAsleepOnItsEmptyMailbox) {
+  App<1> app(32);
+  for (u16 round = 0; round < 3; round++) {
+    // The task sleeps once its short watch is over, whatever the platform clock says.
+    ASSERT_TRUE(Eventually([] { return NexAppBellOf(32).sleeping.load() == 1; }));
+    ASSERT_EQ(NexPost(MAKEIID(32, 1), static_cast<u16>(60 + round)), 0u);
+    ASSERT_TRUE(app.rec().WaitEvent(static_cast<u16>(60 + round)));
+  }
+}
+
+TEST(AppLock, KeepsOutEveryOtherHolderWhetherWaitersSpinOrSleep) {
+  TNexAppMutex mu;
+  u64 counter = 0;
+  constexpr int kThreads = 8;
+  constexpr int kEach = 20000;
+  {
+    // Held until every waiter has given up spinning and sleeps (state 2).
+    mu.lock();
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; i++)
+      waiters.emplace_back([&] {
+        mu.lock();
+        counter++;
+        mu.unlock();
+      });
+    EXPECT_TRUE(Eventually([&] { return mu.state.load() == 2; }));
+    counter += 100;
+    mu.unlock();
+    for (std::thread& th : waiters) th.join();
+    EXPECT_EQ(counter, 104u);
+    EXPECT_EQ(mu.state.load(), 0u);
+  }
+  counter = 0;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; i++)
+    threads.emplace_back([&, i] {
+      for (int n = 0; n < kEach; n++) {
+        if (i % 2 == 0) {
+          mu.lock();
+        } else {
+          while (!mu.try_lock()) NexCoreCpuRelax();
+        }
+        counter++;
+        mu.unlock();
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(counter, static_cast<u64>(kThreads) * kEach);
+  EXPECT_EQ(mu.state.load(), 0u);
+}
+
+TEST(CoreMailbox, ABatchTheFullPipeCannotTakeWritesItsFirstRecordsOnly) {
+  int rd = -1;
+  int wr = -1;
+  ASSERT_TRUE(NexCoreMailboxCreate("test", 10, &rd, &wr));
+  ASSERT_TRUE(NexCoreMailboxNoWait(rd));
+  ASSERT_GT(fcntl(wr, F_SETPIPE_SZ, 4096), 0);
+  const int room = fcntl(wr, F_GETPIPE_SZ) / static_cast<int>(sizeof(void*));
+  std::vector<uintptr_t> sent;
+  for (int i = 0; i < room - 2; i++) {
+    void* rec = reinterpret_cast<void*>(static_cast<uintptr_t>(1000 + i));
+    ASSERT_TRUE(NexCoreMailboxSend(wr, &rec));
+    sent.push_back(1000 + i);
+  }
+  void* batch[5];
+  for (int i = 0; i < 5; i++) batch[i] = reinterpret_cast<void*>(static_cast<uintptr_t>(1 + i));
+  EXPECT_EQ(NexCoreMailboxSendBatch(wr, batch, 5), 2u);
+  sent.push_back(1);
+  sent.push_back(2);
+  EXPECT_EQ(NexCoreMailboxSendBatch(wr, batch, 5), 0u);
+
+  std::vector<uintptr_t> got;
+  void* buf[NEX_APP_RECV_BATCH];
+  bool empty = false;
+  for (u32 n; (n = NexCoreMailboxTakeBatch(rd, buf, NEX_APP_RECV_BATCH, &empty)) != 0;)
+    for (u32 i = 0; i < n; i++) got.push_back(reinterpret_cast<uintptr_t>(buf[i]));
+  EXPECT_TRUE(empty);
+  EXPECT_EQ(got, sent);
+
+  // More than one whole write's worth goes out in order.
+  std::vector<void*> many(700);
+  for (size_t i = 0; i < many.size(); i++) many[i] = reinterpret_cast<void*>(static_cast<uintptr_t>(5000 + i));
+  ASSERT_GE(fcntl(wr, F_SETPIPE_SZ, 65536), 65536);
+  EXPECT_EQ(NexCoreMailboxSendBatch(wr, many.data(), 700), 700u);
+  got.clear();
+  for (u32 n; (n = NexCoreMailboxTakeBatch(rd, buf, NEX_APP_RECV_BATCH, &empty)) != 0;)
+    for (u32 i = 0; i < n; i++) got.push_back(reinterpret_cast<uintptr_t>(buf[i]));
+  ASSERT_EQ(got.size(), 700u);
+  for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i], 5000 + i);
+  NexCoreMailboxClose(rd, wr);
 }
 
 TEST(MsgDump, TwentyBytesGiveAFullAndAPaddedLine) {
