@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
 
   // SIGINT and SIGTERM quit as the menu does.
   std::thread([stop] {
+    pthread_setname_np(pthread_self(), "SignalWait");
     int sig = 0;
     while (sigwait(&stop, &sig) != 0) {
     }

@@ -7,10 +7,12 @@
 // the real stack, and the main panel shows the account. The program writes
 // the screenshots "login window" and "main panel" into the build tree's
 // screenshots folder (or $NIMBO_SCREENSHOT_DIR) and quits.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +40,25 @@ std::map<std::string, std::string> ReadBanner(Program& sim) {
     at = end + 1;
   }
   return got;
+}
+
+// The names of a process's threads, its main thread first.
+std::vector<std::string> ThreadNames(pid_t pid) {
+  std::vector<std::string> names;
+  const std::string base = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(base.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::string name = nimbotest::ReadFile(base + "/" + e->d_name + "/comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    if (std::to_string(pid) == e->d_name)
+      names.insert(names.begin(), name);
+    else
+      names.push_back(name);
+  }
+  closedir(dir);
+  return names;
 }
 
 bool IsPng(const std::string& path) {
@@ -70,6 +91,13 @@ TEST(SigninProgram, SignsInThroughTheLoginWindowAgainstCloudsimAndShowsTheMainPa
   // The account's name and its room number, as the platform gives them.
   EXPECT_TRUE(program.output.WaitFor("test drive: main panel shown for demo, 专属会议室号9100001", 100000))
       << program.output.All();
+  // Signed in, the stack's tasks and the libraries' threads all run: each
+  // carries a name of its own, none the program's but its main thread.
+  const std::vector<std::string> threads = ThreadNames(program.pid());
+  ASSERT_FALSE(threads.empty());
+  std::string listed;
+  for (const std::string& name : threads) listed += name + ", ";
+  EXPECT_EQ(std::count(threads.begin(), threads.end(), threads[0]), 1) << listed;
   EXPECT_TRUE(program.output.WaitFor("test drive: screenshot \"main panel\"")) << program.output.All();
   EXPECT_EQ(program.Wait(20000), 0) << program.output.All();
   const std::string& out = program.output.All();

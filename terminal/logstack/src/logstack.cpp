@@ -1,10 +1,13 @@
 // The log stack manager, its API and the console commands.
 #include "logstack/logstack.h"
 
+#include <pthread.h>
+
 #include <cstring>
 #include <memory>
 #include <mutex>
 
+#include <log4cplus/appender.h>
 #include <log4cplus/hierarchy.h>
 #include <log4cplus/initializer.h>
 #include <log4cplus/layout.h>
@@ -21,10 +24,36 @@
 
 namespace {
 
+// log4cplus starts a pool of workers before any code of ours runs, and they
+// carry the program's name. None of our appenders is asynchronous, so one
+// worker is enough; it takes its name from a job of its own, the pool's only
+// way into its threads.
+class CPoolNamer : public log4cplus::Appender {
+ public:
+  CPoolNamer() { async = true; }
+  ~CPoolNamer() override { destructorImpl(); }
+  void close() override { closed = true; }
+
+ protected:
+  void append(const log4cplus::spi::InternalLoggingEvent&) override {
+    pthread_setname_np(pthread_self(), "LogPoolWorker");
+  }
+};
+
+void NameLogPool() {
+  log4cplus::setThreadPoolSize(1);
+  log4cplus::SharedAppenderPtr namer(new CPoolNamer());
+  const log4cplus::spi::InternalLoggingEvent event(LOG4CPLUS_TEXT("logstack"), log4cplus::INFO_LOG_LEVEL,
+                                                   LOG4CPLUS_TEXT(""), nullptr, 0);
+  namer->doAppend(event);
+  namer->waitToFinishAsyncLogging();
+}
+
 class CLogStackMgr {
  public:
   CLogStackMgr() {
     log4cplus::initialize();
+    NameLogPool();
     if (!NexSemBCreate(&m_hLock)) m_hLock = nullptr;
   }
   bool Valid() const { return m_hLock != nullptr; }

@@ -3,11 +3,13 @@
 // the event record.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <regex>
 #include <thread>
@@ -77,6 +79,34 @@ bool SyncFile(const std::string& tag) {
     return logtest::ReadFile(g_strPath).find(marker) != std::string::npos ||
            logtest::ReadFile(Backup(1)).find(marker) != std::string::npos;
   });
+}
+
+// The names of the process's threads, the main one first.
+std::vector<std::string> ThreadNames() {
+  std::vector<std::string> names;
+  DIR* dir = opendir("/proc/self/task");
+  if (dir == nullptr) return names;
+  const std::string self = std::to_string(getpid());
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::string name = logtest::ReadFile(std::string("/proc/self/task/") + e->d_name + "/comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    if (e->d_name == self)
+      names.insert(names.begin(), name);
+    else
+      names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+TEST(LogStack, TheLoggingLibrarysWorkersAreNamedNotCalledAfterTheProgram) {
+  const std::vector<std::string> names = ThreadNames();
+  ASSERT_FALSE(names.empty());
+  std::string all;
+  for (const std::string& n : names) all += n + ",";
+  EXPECT_EQ(std::count(names.begin(), names.end(), names[0]), 1) << all;
+  EXPECT_EQ(std::count(names.begin(), names.end(), "LogPoolWorker"), 1) << all;
 }
 
 TEST(LogStack, LinesOfUnregisteredTagsGoNowhere) {
