@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "nimbotest/eventually.h"
 #include "nimbotest/files.h"
 #include "nimbotest/temp_dir.h"
 #include "program_util.h"
@@ -92,12 +93,16 @@ TEST(SigninProgram, SignsInThroughTheLoginWindowAgainstCloudsimAndShowsTheMainPa
   EXPECT_TRUE(program.output.WaitFor("test drive: main panel shown for demo, 专属会议室号9100001", 100000))
       << program.output.All();
   // Signed in, the stack's tasks and the libraries' threads all run: each
-  // carries a name of its own, none the program's but its main thread.
-  const std::vector<std::string> threads = ThreadNames(program.pid());
-  ASSERT_FALSE(threads.empty());
+  // carries a name of its own (taken as it starts), none the program's but
+  // its main thread.
+  std::vector<std::string> threads;
+  const bool named = nimbotest::Eventually([&] {
+    threads = ThreadNames(program.pid());
+    return !threads.empty() && std::count(threads.begin(), threads.end(), threads[0]) == 1;
+  });
   std::string listed;
   for (const std::string& name : threads) listed += name + ", ";
-  EXPECT_EQ(std::count(threads.begin(), threads.end(), threads[0]), 1) << listed;
+  EXPECT_TRUE(named) << listed;
   EXPECT_TRUE(program.output.WaitFor("test drive: screenshot \"main panel\"")) << program.output.All();
   EXPECT_EQ(program.Wait(20000), 0) << program.output.All();
   const std::string& out = program.output.All();

@@ -101,11 +101,15 @@ std::vector<std::string> ThreadNames() {
 }
 
 TEST(LogStack, TheLoggingLibrarysWorkersAreNamedNotCalledAfterTheProgram) {
-  const std::vector<std::string> names = ThreadNames();
-  ASSERT_FALSE(names.empty());
+  // A task takes its name as it starts: the names settle once every task runs.
+  std::vector<std::string> names;
+  const bool settled = Eventually([&] {
+    names = ThreadNames();
+    return !names.empty() && std::count(names.begin(), names.end(), names[0]) == 1;
+  });
   std::string all;
   for (const std::string& n : names) all += n + ",";
-  EXPECT_EQ(std::count(names.begin(), names.end(), names[0]), 1) << all;
+  EXPECT_TRUE(settled) << all;
   EXPECT_EQ(std::count(names.begin(), names.end(), "LogPoolWorker"), 1) << all;
 }
 

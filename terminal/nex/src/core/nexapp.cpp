@@ -183,6 +183,12 @@ u32 CApp::MsgEnqueue(CMessage* msg, BOOL32 queueCheck) {
   return MsgEnqueueLocked(msg, queueCheck);
 }
 
+void NexAppMailWrittenLocked(u16 appId, u32 count) {
+  TNexAppMutex& slot = SlotLockOf(appId);
+  slot.written.store(slot.written.load(std::memory_order_relaxed) + count, std::memory_order_release);
+  slot.posted = true;
+}
+
 namespace {
 
 // The counting of one post. REQUIRES: the app lock held. False (counted as
@@ -213,14 +219,6 @@ void MsgAdmitUndoLocked(CApp* app, u32 count) {
   app->m_dwMsgDropped.fetch_add(count, std::memory_order_relaxed);
 }
 
-// Records written into the app's mailbox. REQUIRES: the app lock held; its
-// unlock rings the task's bell.
-void MsgWrittenLocked(u16 appId, u32 count) {
-  TNexAppMutex& slot = SlotLockOf(appId);
-  slot.written.store(slot.written.load(std::memory_order_relaxed) + count, std::memory_order_release);
-  slot.posted = true;
-}
-
 void PrintSendFailed(u16 appId) {
   NexCorePrint(1, 0, "Nex: postmsg, send message to app%d failed, discard it.\n", appId);
 }
@@ -238,7 +236,7 @@ u32 CApp::MsgEnqueueLocked(CMessage* msg, BOOL32 queueCheck) {
     PrintSendFailed(m_wAppId);
     return 1;
   }
-  MsgWrittenLocked(m_wAppId, 1);
+  NexAppMailWrittenLocked(m_wAppId, 1);
   return 0;
 }
 
@@ -290,7 +288,7 @@ bool JoinPending(TNexAppSlot& slot, u16 appId) {
     if (admitted != 0) {
       sent = NexCoreMailboxSendBatch(app->m_nQueSendHandle, reinterpret_cast<void* const*>(recs), admitted);
       if (sent < admitted) MsgAdmitUndoLocked(app, admitted - sent);
-      if (sent != 0) MsgWrittenLocked(appId, sent);
+      if (sent != 0) NexAppMailWrittenLocked(appId, sent);
     }
     // The records not written are the last ones admitted.
     u32 k = 0;

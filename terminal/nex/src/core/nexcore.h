@@ -224,6 +224,11 @@ bool NexAppMainRecv(CApp* app, CMessage** msg);
 // The lock (and bell) of an app id's pool slot.
 TNexAppMutex& NexAppBellOf(u16 appId);
 
+// Every write into an app's main mailbox is counted here, so the app's task
+// knows records are coming and is rung awake. REQUIRES: the app lock held;
+// its unlock rings the bell.
+void NexAppMailWrittenLocked(u16 appId, u32 count);
+
 enum TNexPostResult : u32 {
   kNexPostQueued = 0,
   kNexPostRefused = 1,     // the queue was full

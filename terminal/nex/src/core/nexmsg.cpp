@@ -291,6 +291,8 @@ u32 NexPostRaw(u32 node, const void* content, u32 length) {
       NexFreeMem(msg);
       NexCorePrint(1, 0, "Nex: postmsg, send message to app%d failed, discard it.\n", rawApp);
       ret = 1;
+    } else {
+      NexAppMailWrittenLocked(rawApp, 1);
     }
   } else {
     app->m_dwMsgDropped++;

@@ -220,6 +220,8 @@ TEST_F(AppTest, RawPostGoesToTheRawAppsCallback) {
   EXPECT_EQ(NexPostRaw(0, nullptr, 3), 1u);
   EXPECT_EQ(NexPostRaw(0x80000000u, "x", 1), 1u);
   ASSERT_TRUE(NexNodeSetRawApp(0, 35));
+  // A raw post wakes the task asleep on its empty mailbox as a post does.
+  ASSERT_TRUE(Eventually([] { return NexAppBellOf(35).sleeping.load() == 1; }));
   EXPECT_EQ(NexPostRaw(0, "raw", 3), 0u);
   ASSERT_TRUE(Eventually([&] {
     std::lock_guard<std::mutex> lk(got.mu);
