@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <random>
 
 #include "mtxmlrpc/mtrpcserver.h"
 
@@ -210,6 +211,15 @@ EmMtRpcBody MtRpcCheckBody(const char* pchBody, size_t nLen, u32 dwMaxNesting, s
   t.dwMaxNesting = dwMaxNesting;
   t.ptParser = XML_ParserCreate(nullptr);
   if (t.ptParser == nullptr) return emMtRpcBodyNotXml;
+  // The parser draws a fresh salt for its name table from the system on
+  // every creation, a system call per request; one secret salt drawn once
+  // keeps the table as hard to flood.
+  static const unsigned long s_ulSalt = [] {
+    std::random_device rd;
+    const unsigned long v = (static_cast<unsigned long>(rd()) << 32) ^ rd();
+    return v != 0 ? v : 1;
+  }();
+  XML_SetHashSalt(t.ptParser, s_ulSalt);
   XML_SetUserData(t.ptParser, &t);
   XML_SetElementHandler(t.ptParser, OnStart, OnEnd);
   XML_SetCharacterDataHandler(t.ptParser, OnText);
