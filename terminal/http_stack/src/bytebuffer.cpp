@@ -26,21 +26,23 @@ thread_local int t_stackLockDepth = 0;
 std::atomic<void (*)()> g_releaseHook{nullptr};
 }  // namespace
 
+// The depth of this thread is the lock's recursion: only the outermost
+// take and release touch the lock itself.
 void HttpStackMutex::lock() {
-  m_mutex.lock();
+  if (t_stackLockDepth == 0) m_mutex.lock();
   ++t_stackLockDepth;
 }
 
 bool HttpStackMutex::try_lock() {
-  if (!m_mutex.try_lock()) return false;
+  if (t_stackLockDepth == 0 && !m_mutex.try_lock()) return false;
   ++t_stackLockDepth;
   return true;
 }
 
 void HttpStackMutex::unlock() {
   const int depth = --t_stackLockDepth;
-  m_mutex.unlock();
   if (depth != 0) return;
+  m_mutex.unlock();
   void (*hook)() = g_releaseHook.load(std::memory_order_acquire);
   if (hook != nullptr) hook();
 }

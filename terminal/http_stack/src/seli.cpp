@@ -41,6 +41,8 @@ struct SeliNode {
   void (*freeUser)(void*) = nullptr;
   std::string out;  // bytes the socket did not take yet
   uint32_t gen = 0;
+  uint32_t recvCalls = 0;  // liRecv calls on the node
+  int32_t eof = 0;         // a recv found the peer's end
 };
 
 std::vector<SeliNode>* g_nodes = nullptr;
@@ -138,6 +140,15 @@ bool FlushOut(SeliNode& n) {
   return true;
 }
 
+// Every read of a node goes through here: the loop learns from the count
+// whether a read event was served, and from the mark that the peer ended.
+ssize_t NodeRecv(SeliNode& n, void* buf, size_t len) {
+  n.recvCalls++;
+  const ssize_t r = recv(n.fd, buf, len, MSG_DONTWAIT);
+  if (r == 0) n.eof = 1;
+  return r;
+}
+
 int Pending(int fd) {
   int pending = 0;
   if (ioctl(fd, FIONREAD, &pending) != 0) return -1;
@@ -177,6 +188,21 @@ void Dispatch(int idx, short revents) {
     }
   }
   if ((revents & (POLLIN | POLLHUP | POLLERR)) && (n.selectMask & 1)) {
+    if ((n.eventMask & liEvRead) && !(revents & (POLLHUP | POLLERR)) && !n.eof) {
+      // Bytes or the peer's end: the reader's own recv tells the two apart,
+      // so a reply costs no FIONREAD first. The socket is asked only when
+      // the reader took nothing.
+      const uint32_t calls = n.recvCalls;
+      Raise(idx, liEvRead, 0);
+      if (!Alive(idx, gen) || (!n.eof && n.recvCalls != calls)) return;
+      if (!n.eof && Pending(n.fd) > 0) return;  // left for the next pass, as before
+      if (n.eventMask & liEvClose) {
+        // the peer has closed: report it once
+        n.selectMask &= ~1;
+        Raise(idx, liEvClose, 0);
+      }
+      return;
+    }
     int pending = Pending(n.fd);
     if (pending > 0 && (n.eventMask & liEvRead)) {
       Raise(idx, liEvRead, 0);
@@ -270,7 +296,7 @@ void liSock5Handler(int node, int event, int error, void* user) {
     Sock5Fail(node, c);
     return;
   }
-  ssize_t got = recv(n->fd, c->buf + c->have, c->need - c->have, MSG_DONTWAIT);
+  ssize_t got = NodeRecv(*n, c->buf + c->have, c->need - c->have);
   if (got <= 0) {
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     Sock5Fail(node, c);
@@ -521,9 +547,9 @@ int liRecv(int node, void* buf, int64_t* len) {
   SeliNode* n = NodeAt(node);
   if (n == nullptr || n->fd < 0) return -1;
   // One recv, no FIONREAD first: nothing waiting (EAGAIN) and the peer's end
-  // (0) both read as 0 bytes, as a zero FIONREAD did; the loop's readiness
-  // check tells the two apart.
-  ssize_t r = recv(n->fd, buf, static_cast<size_t>(*len), MSG_DONTWAIT);
+  // (0) both read as 0 bytes; the end is marked on the node, and the loop
+  // reports it as the close once the read event is over.
+  ssize_t r = NodeRecv(*n, buf, static_cast<size_t>(*len));
   if (r < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
       *len = 0;

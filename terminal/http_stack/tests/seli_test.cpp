@@ -136,6 +136,55 @@ TEST_F(SeliTest, ConnectSendReceiveAndOneCloseFromThePeer) {
   EXPECT_EQ(0, liClose(node));
 }
 
+// What a read handler takes of each read event, and what the loop makes of
+// the peer's reply and end after it.
+struct Reader {
+  enum Mode { kAll, kFourBytes, kNothingFirst } mode;
+  std::string got;
+  int reads = 0;
+  int closes = 0;
+  static void On(int node, int event, int, void* user) {
+    auto* r = static_cast<Reader*>(user);
+    if (event == liEvClose) {
+      r->closes++;
+      return;
+    }
+    if (event != liEvRead) return;
+    if (r->mode == kNothingFirst && r->reads++ == 0) return;  // leaves the bytes for later
+    char buf[64];
+    for (;;) {
+      int64_t cap = r->mode == kFourBytes ? 4 : static_cast<int64_t>(sizeof(buf));
+      if (liRecv(node, buf, &cap) != 0 || cap <= 0) return;
+      r->got.append(buf, static_cast<size_t>(cap));
+      if (r->mode == kFourBytes) return;
+    }
+  }
+};
+
+TEST_F(SeliTest, APeersReplyAndItsEndAreReadThenClosedOnceWhateverTheReaderTakes) {
+  for (Reader::Mode mode : {Reader::kAll, Reader::kFourBytes, Reader::kNothingFirst}) {
+    SCOPED_TRACE(mode);
+    RawListener server;
+    Reader reader{mode};
+    int node = liOpen(liKindTcp, 0, 0, &Reader::On, &reader, 0);
+    ASSERT_GE(node, 0);
+    ASSERT_EQ(0, liConnect(node, Loopback(), server.port(), 6));
+    int peer = server.Accept();
+    ASSERT_GE(peer, 0);
+    // The reply and the end arrive together.
+    ASSERT_EQ(10, send(peer, "0123456789", 10, 0));
+    close(peer);
+    ASSERT_TRUE(Pump([&] { return reader.closes > 0; }));
+    for (int i = 0; i < 3; ++i) {
+      int t = 20;
+      seliSelect(&t);
+    }
+    EXPECT_EQ("0123456789", reader.got);  // every byte read before the close
+    EXPECT_EQ(1, reader.closes);
+    EXPECT_EQ(0, liClose(node));
+  }
+}
+
 TEST_F(SeliTest, NinthSocketIsRefused) {
   std::vector<int> nodes;
   for (int i = 0; i < 8; ++i) {

@@ -1,8 +1,5 @@
 // Apps: settings, queues and the app pool.
-#include <linux/futex.h>
 #include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -31,36 +28,17 @@ TNexAppMutex& SlotLockOf(u16 appId) {
   return NexCore().slots[appId <= NEX_MAX_APP ? appId : 0].lock;
 }
 
-// About the time of one pipe write and its hand-over on a current machine;
-// a holder that was preempted is waited for asleep.
-constexpr int kAppLockSpins = 4000;
-
 }  // namespace
-
-void TNexAppMutex::LockContended() {
-  for (int i = 0; i < kAppLockSpins; i++) {
-    u32 s = state.load(std::memory_order_relaxed);
-    if (s == 0 && state.compare_exchange_weak(s, 1, std::memory_order_acquire, std::memory_order_relaxed))
-      return;
-    NexCoreCpuRelax();
-  }
-  // Marked 2 while anyone may sleep, so the unlock knows to wake one.
-  while (state.exchange(2, std::memory_order_acquire) != 0)
-    syscall(SYS_futex, &state, FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
-}
-
-void TNexAppMutex::WakeOne() { syscall(SYS_futex, &state, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0); }
 
 // The poster's pipe write comes before its look at the flag, and the task's
 // flag before its second look at the pipe: one of the two sees the other.
 void TNexAppMutex::RingBell() {
   std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (sleeping.load(std::memory_order_relaxed) != 0 && sleeping.exchange(0) != 0)
-    syscall(SYS_futex, &sleeping, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+  if (sleeping.load(std::memory_order_relaxed) != 0 && sleeping.exchange(0) != 0) NexFutexWake(&sleeping, 1);
 }
 
 void TNexAppMutex::SleepOnBell() {
-  syscall(SYS_futex, &sleeping, FUTEX_WAIT_PRIVATE, 1, nullptr, nullptr, 0);
+  NexFutexWait(&sleeping, 1);
   sleeping.store(0, std::memory_order_relaxed);
   // The futex call is no cancellation point; a stuck task's cancel (the
   // platform's last resort at quit) interrupts it and is taken here.
@@ -68,7 +46,6 @@ void TNexAppMutex::SleepOnBell() {
 }
 
 TNexAppMutex& NexAppBellOf(u16 appId) { return SlotLockOf(appId); }
-
 
 void CAppLock::lock() {
   TNexAppMutex& mu = SlotLockOf(*m_pwAppId);
@@ -322,7 +299,7 @@ TNexPostResult NexAppPostMsg(u16 appId, CMessage* msg, bool queueCheck) {
       holder = true;
       break;
     }
-    NexCoreCpuRelax();
+    NexCpuRelax();
   }
   if (!holder && req.done.load(std::memory_order_acquire) == 0) {
     slot.lock.lock();

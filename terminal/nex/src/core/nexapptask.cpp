@@ -351,7 +351,7 @@ u32 SpinForPost(CApp* app, int rd, void** buf, bool* empty) {
       u32 got = NexCoreMailboxTakeBatch(rd, buf, NEX_APP_RECV_BATCH, empty);
       if (got != 0 || !*empty) return got;
     }
-    NexCoreCpuRelax();
+    NexCpuRelax();
     if (i % 16 == 0 && std::chrono::steady_clock::now() >= until) return 0;
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nex/nexapp.h"
+#include "nex/nexlock.h"
 #include "nex/nexmsg.h"
 #include "nex/nextypes.h"
 
@@ -76,26 +77,15 @@ struct TNexGlobalReply {
   u8* buf = nullptr;        // NEX_MAX_MSG_LEN bytes, allocated once
 };
 
-// One step of a spinning wait.
-inline void NexCoreCpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
-// The app lock. Posters hold it only for the counting and one 8-byte pipe
-// write, about a microsecond, so a waiter spins that long before it sleeps:
-// with several senders a sleep and its wake-up cost more than the write the
-// waiter stands behind. State: 0 free, 1 held, 2 held with a sleeper.
+// The app lock: posters hold it only for the counting and one 8-byte pipe
+// write, so it spins before it sleeps (CNexSpinLock).
 //
 // It also carries the bell of the app's task. The task sleeps on the bell,
 // not in the pipe's read, so that the wake-up of an idle task (costly) runs
 // after the poster let go of the lock, not inside the section every other
 // poster waits behind.
 struct TNexAppMutex {
-  std::atomic<u32> state{0};
+  CNexSpinLock mutex;
   // Set by a post into the app's mailbox while the lock is held; the unlock
   // then rings the bell.
   bool posted = false;
@@ -105,35 +95,22 @@ struct TNexAppMutex {
   // task watches it against what it took before it sleeps).
   std::atomic<u32> written{0};
 
-  TNexAppMutex() = default;
-  TNexAppMutex(const TNexAppMutex&) = delete;
-  TNexAppMutex& operator=(const TNexAppMutex&) = delete;
-  void lock() {
-    u32 free = 0;
-    if (!state.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed))
-      LockContended();
-  }
-  bool try_lock() {
-    u32 free = 0;
-    return state.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed);
-  }
-  bool held() const { return state.load(std::memory_order_relaxed) != 0; }
+  void lock() { mutex.lock(); }
+  bool try_lock() { return mutex.try_lock(); }
   void unlock() {
     const bool ring = posted;
     posted = false;
-    if (state.exchange(0, std::memory_order_release) == 2) WakeOne();
+    mutex.unlock();
     if (ring) RingBell();
   }
+  bool held() const { return mutex.held(); }
   // The app's task: waits until a poster rings (or a signal); the caller
   // checks its mailbox again either way.
   void SleepOnBell();
 
  private:
-  void LockContended();
-  void WakeOne();
   void RingBell();
 };
-static_assert(sizeof(std::atomic<u32>) == sizeof(u32), "futex words are 32 bits");
 
 // A post waiting for the app lock, on the poster's stack. Whoever holds the
 // lock next takes every waiting post, counts each in turn and writes their

@@ -476,47 +476,6 @@ TEST_F(AppTest, APostWakesATaskAsleepOnItsEmptyMailbox) {
   }
 }
 
-TEST(AppLock, KeepsOutEveryOtherHolderWhetherWaitersSpinOrSleep) {
-  TNexAppMutex mu;
-  u64 counter = 0;
-  constexpr int kThreads = 8;
-  constexpr int kEach = 20000;
-  {
-    // Held until every waiter has given up spinning and sleeps (state 2).
-    mu.lock();
-    std::vector<std::thread> waiters;
-    for (int i = 0; i < 4; i++)
-      waiters.emplace_back([&] {
-        mu.lock();
-        counter++;
-        mu.unlock();
-      });
-    EXPECT_TRUE(Eventually([&] { return mu.state.load() == 2; }));
-    counter += 100;
-    mu.unlock();
-    for (std::thread& th : waiters) th.join();
-    EXPECT_EQ(counter, 104u);
-    EXPECT_EQ(mu.state.load(), 0u);
-  }
-  counter = 0;
-  std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; i++)
-    threads.emplace_back([&, i] {
-      for (int n = 0; n < kEach; n++) {
-        if (i % 2 == 0) {
-          mu.lock();
-        } else {
-          while (!mu.try_lock()) NexCoreCpuRelax();
-        }
-        counter++;
-        mu.unlock();
-      }
-    });
-  for (std::thread& th : threads) th.join();
-  EXPECT_EQ(counter, static_cast<u64>(kThreads) * kEach);
-  EXPECT_EQ(mu.state.load(), 0u);
-}
-
 TEST(CoreMailbox, ABatchTheFullPipeCannotTakeWritesItsFirstRecordsOnly) {
   int rd = -1;
   int wr = -1;

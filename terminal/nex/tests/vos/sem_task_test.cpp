@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "log/log_capture.h"
 #include "nex/nexclock.h"
 #include "nex/nexinit.h"
+#include "nex/nexlock.h"
 #include "nex/nexshow.h"
 #include "nex/nextesting.h"
 #include "nex/nexvos.h"
@@ -331,6 +333,47 @@ TEST(Task, ProcessNice) {
   ASSERT_EQ(errno, 0);
   EXPECT_TRUE(NexSetProcessNice(static_cast<u32>(getpid()), nice));
   EXPECT_FALSE(NexSetProcessNice(0x7FFFFFF0u, 0));  // no such process
+}
+
+TEST(SpinLock, KeepsOutEveryOtherHolderWhetherWaitersSpinOrSleep) {
+  CNexSpinLock mu;
+  u64 counter = 0;
+  constexpr int kThreads = 8;
+  constexpr int kEach = 20000;
+  {
+    // Held until a waiter has given up spinning and sleeps.
+    mu.lock();
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; i++)
+      waiters.emplace_back([&] {
+        mu.lock();
+        counter++;
+        mu.unlock();
+      });
+    EXPECT_TRUE(nimbotest::Eventually([&] { return mu.sleepers(); }));
+    counter += 100;
+    mu.unlock();
+    for (std::thread& th : waiters) th.join();
+    EXPECT_EQ(counter, 104u);
+    EXPECT_FALSE(mu.held());
+  }
+  counter = 0;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; i++)
+    threads.emplace_back([&, i] {
+      for (int n = 0; n < kEach; n++) {
+        if (i % 2 == 0) {
+          mu.lock();
+        } else {
+          while (!mu.try_lock()) NexCpuRelax();
+        }
+        counter++;
+        mu.unlock();
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(counter, static_cast<u64>(kThreads) * kEach);
+  EXPECT_FALSE(mu.held());
 }
 
 }  // namespace
