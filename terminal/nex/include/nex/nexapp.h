@@ -197,8 +197,10 @@ class CApp {
   // Fields; changed under m_lock unless noted. The counters are atomic so
   // that readers (show commands, the timer task) need no lock.
   std::atomic<u32> m_dwMsgIncome{0};       // under m_lock with the mailbox write
-  std::atomic<u32> m_dwMsgProcessed{0};    // by the app task
-  std::atomic<u32> m_dwMaxMsgWaiting{0};
+  // By the app task for every message: on a line of its own, so that it
+  // does not drag the posters' counters to the task's core each time.
+  alignas(64) std::atomic<u32> m_dwMsgProcessed{0};
+  alignas(64) std::atomic<u32> m_dwMaxMsgWaiting{0};
   std::atomic<u32> m_dwTimerProcessed{0};  // by the timer task, no lock
   u32 m_dwQueueLen = 0;
   std::atomic<u32> m_dwMsgDropped{0};

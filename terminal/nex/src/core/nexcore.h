@@ -89,11 +89,12 @@ struct TNexAppMutex {
   // Set by a post into the app's mailbox while the lock is held; the unlock
   // then rings the bell.
   bool posted = false;
+  // Records written into the app's mailbox, counted after each write (the
+  // task watches it against what it took before it sleeps). Apart from the
+  // lock word: the watching task keeps this line, not the posters' one.
+  alignas(64) std::atomic<u32> written{0};
   // 1 while the app's task sleeps (or is about to) on an empty mailbox.
   std::atomic<u32> sleeping{0};
-  // Records written into the app's mailbox, counted after each write (the
-  // task watches it against what it took before it sleeps).
-  std::atomic<u32> written{0};
 
   void lock() { mutex.lock(); }
   bool try_lock() { return mutex.try_lock(); }

@@ -198,6 +198,14 @@ namespace {
 constexpr int kCachedClasses = 11;  // 64 bytes .. 64 KB
 constexpr u32 kCacheCap = 64;
 constexpr u32 kCacheBatch = 32;
+// A class's cache holds at most about 64 KB: the blocks a sender and its
+// receiver pass round then stay few enough to stay in the cores' caches
+// (64 blocks of 64 bytes, 8 of 8 KB, 4 of the larger ones).
+constexpr u32 CapOf(int i) {
+  const u32 byBytes = 65536u / kClasses[i].size;
+  return byBytes >= kCacheCap ? kCacheCap : (byBytes < 4 ? 4 : byBytes);
+}
+constexpr u32 BatchOf(int i) { return CapOf(i) / 2; }
 
 struct TBlockCache {
   void* blocks[kCachedClasses][kCacheCap];
@@ -247,7 +255,7 @@ void* CacheTake(int i) {
   if (cache == nullptr) return pool.GetStack();
   TBlockCache& c = *cache;
   if (c.count[i] == 0) {
-    u32 got = pool.GetStackBatch(c.blocks[i], kCacheBatch);
+    u32 got = pool.GetStackBatch(c.blocks[i], BatchOf(i));
     if (got == 0) return pool.GetStack();  // from the system (or a damaged list)
     for (u32 k = 0; k < got; k++) HdrOf(c.blocks[i][k])->dwFree = 1;
     pool.CachedAdd(static_cast<s32>(got));
@@ -275,13 +283,14 @@ void CacheGive(int i, void* p) {
     return;
   }
   TBlockCache& c = *cache;
-  if (c.count[i] == kCacheCap) {
+  if (c.count[i] == CapOf(i)) {
     // Half goes back in one batch, the newest stay for the next takes.
-    for (u32 k = 0; k < kCacheBatch; k++) HdrOf(c.blocks[i][k])->dwFree = 0;
-    pool.CachedAdd(-static_cast<s32>(kCacheBatch));
-    pool.ReturnStackBatch(c.blocks[i], kCacheBatch);
-    memmove(c.blocks[i], c.blocks[i] + kCacheBatch, (kCacheCap - kCacheBatch) * sizeof(void*));
-    c.count[i] -= kCacheBatch;
+    const u32 batch = BatchOf(i);
+    for (u32 k = 0; k < batch; k++) HdrOf(c.blocks[i][k])->dwFree = 0;
+    pool.CachedAdd(-static_cast<s32>(batch));
+    pool.ReturnStackBatch(c.blocks[i], batch);
+    memmove(c.blocks[i], c.blocks[i] + batch, (CapOf(i) - batch) * sizeof(void*));
+    c.count[i] -= batch;
   }
   hdr->dwFree = 1;
   hdr->ptPrev = hdr->ptNext = nullptr;

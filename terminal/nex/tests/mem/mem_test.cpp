@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -144,6 +146,42 @@ TEST(BlockMemory, ThreadEndReturnsItsCachedBlocksAndLaterUseStillWorks) {
   EXPECT_EQ(pool.FreeNum(), pool.TotalNum());
   NexMemReleaseAll();
   EXPECT_EQ(pool.TotalNum(), 0u);
+}
+
+// A task's cache keeps about 64 KB of a class: big blocks freed by one task
+// go back to the pool for the others while it still runs.
+TEST(BlockMemory, ATaskKeepsFewBigBlocksToItselfWhileItRuns) {
+  CNexStack& pool = NexMemClass(7);  // 8 KB
+  NexMemReleaseAll();
+  constexpr int kHeld = 40;
+  std::mutex m;
+  std::condition_variable cv;
+  bool freed = false, done = false;
+  std::thread other([&] {
+    std::vector<void*> held;
+    for (int i = 0; i < kHeld; i++) held.push_back(NexAllocMem(5000));
+    for (void* p : held) NexFreeMem(p);
+    std::unique_lock<std::mutex> lock(m);
+    freed = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return done; });
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return freed; });
+  }
+  const u32 total = pool.TotalNum();
+  std::vector<void*> mine;
+  for (int i = 0; i < kHeld; i++) mine.push_back(NexAllocMem(5000));
+  EXPECT_LE(pool.TotalNum(), total + 8);  // no more than 64 KB stayed with the other
+  for (void* p : mine) NexFreeMem(p);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    done = true;
+  }
+  cv.notify_all();
+  other.join();
+  NexMemReleaseAll();
 }
 
 TEST(BlockMemory, ShowListsEveryLabelledPool) {
