@@ -7,7 +7,6 @@
 // the real stack, and the main panel shows the account. The program writes
 // the screenshots "login window" and "main panel" into the build tree's
 // screenshots folder (or $NIMBO_SCREENSHOT_DIR) and quits.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include "nimbotest/eventually.h"
 #include "nimbotest/files.h"
 #include "nimbotest/temp_dir.h"
+#include "nimbotest/threads.h"
 #include "program_util.h"
 
 namespace {
@@ -41,25 +41,6 @@ std::map<std::string, std::string> ReadBanner(Program& sim) {
     at = end + 1;
   }
   return got;
-}
-
-// The names of a process's threads, its main thread first.
-std::vector<std::string> ThreadNames(pid_t pid) {
-  std::vector<std::string> names;
-  const std::string base = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = opendir(base.c_str());
-  if (dir == nullptr) return names;
-  while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    std::string name = nimbotest::ReadFile(base + "/" + e->d_name + "/comm");
-    if (!name.empty() && name.back() == '\n') name.pop_back();
-    if (std::to_string(pid) == e->d_name)
-      names.insert(names.begin(), name);
-    else
-      names.push_back(name);
-  }
-  closedir(dir);
-  return names;
 }
 
 bool IsPng(const std::string& path) {
@@ -97,12 +78,10 @@ TEST(SigninProgram, SignsInThroughTheLoginWindowAgainstCloudsimAndShowsTheMainPa
   // its main thread.
   std::vector<std::string> threads;
   const bool named = nimbotest::Eventually([&] {
-    threads = ThreadNames(program.pid());
-    return !threads.empty() && std::count(threads.begin(), threads.end(), threads[0]) == 1;
+    threads = nimbotest::ThreadNames(program.pid());
+    return nimbotest::OnlyTheMainThreadHasItsName(threads);
   });
-  std::string listed;
-  for (const std::string& name : threads) listed += name + ", ";
-  EXPECT_TRUE(named) << listed;
+  EXPECT_TRUE(named) << nimbotest::NameList(threads);
   EXPECT_TRUE(program.output.WaitFor("test drive: screenshot \"main panel\"")) << program.output.All();
   EXPECT_EQ(program.Wait(20000), 0) << program.output.All();
   const std::string& out = program.output.All();

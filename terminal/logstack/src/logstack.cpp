@@ -42,11 +42,14 @@ class CPoolNamer : public log4cplus::Appender {
 
 void NameLogPool() {
   log4cplus::setThreadPoolSize(1);
-  log4cplus::SharedAppenderPtr namer(new CPoolNamer());
+  // Kept to the end: the job holds a reference it drops on the worker after
+  // the wait below returns, and the library counts references where the race
+  // detector cannot see them; the appender is never deleted on either side.
+  static log4cplus::SharedAppenderPtr* s_pcNamer = new log4cplus::SharedAppenderPtr(new CPoolNamer());
   const log4cplus::spi::InternalLoggingEvent event(LOG4CPLUS_TEXT("logstack"), log4cplus::INFO_LOG_LEVEL,
                                                    LOG4CPLUS_TEXT(""), nullptr, 0);
-  namer->doAppend(event);
-  namer->waitToFinishAsyncLogging();
+  (*s_pcNamer)->doAppend(event);
+  (*s_pcNamer)->waitToFinishAsyncLogging();
 }
 
 class CLogStackMgr {

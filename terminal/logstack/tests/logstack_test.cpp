@@ -3,7 +3,6 @@
 // the event record.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -24,6 +23,7 @@
 #include "nex/nexclock.h"
 #include "nex/nexinit.h"
 #include "nex/nexmsg.h"
+#include "nimbotest/threads.h"
 
 namespace {
 
@@ -81,36 +81,15 @@ bool SyncFile(const std::string& tag) {
   });
 }
 
-// The names of the process's threads, the main one first.
-std::vector<std::string> ThreadNames() {
-  std::vector<std::string> names;
-  DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr) return names;
-  const std::string self = std::to_string(getpid());
-  while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    std::string name = logtest::ReadFile(std::string("/proc/self/task/") + e->d_name + "/comm");
-    if (!name.empty() && name.back() == '\n') name.pop_back();
-    if (e->d_name == self)
-      names.insert(names.begin(), name);
-    else
-      names.push_back(name);
-  }
-  closedir(dir);
-  return names;
-}
-
 TEST(LogStack, TheLoggingLibrarysWorkersAreNamedNotCalledAfterTheProgram) {
   // A task takes its name as it starts: the names settle once every task runs.
   std::vector<std::string> names;
   const bool settled = Eventually([&] {
-    names = ThreadNames();
-    return !names.empty() && std::count(names.begin(), names.end(), names[0]) == 1;
+    names = nimbotest::ThreadNames(getpid());
+    return nimbotest::OnlyTheMainThreadHasItsName(names);
   });
-  std::string all;
-  for (const std::string& n : names) all += n + ",";
-  EXPECT_TRUE(settled) << all;
-  EXPECT_EQ(std::count(names.begin(), names.end(), "LogPoolWorker"), 1) << all;
+  EXPECT_TRUE(settled) << nimbotest::NameList(names);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "LogPoolWorker"), 1) << nimbotest::NameList(names);
 }
 
 TEST(LogStack, LinesOfUnregisteredTagsGoNowhere) {
