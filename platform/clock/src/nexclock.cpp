@@ -3,6 +3,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace nex {
 namespace {
@@ -28,6 +29,41 @@ HostClock& Host() {
   return *c;
 }
 std::atomic<Clock*> g_clock{nullptr};
+// Calls under way on an installed clock: replacing it waits for them, so that
+// its owner may destroy it once SetClock returns. The host clock is never
+// destroyed and is called without counting.
+std::atomic<uint32_t> g_inside{0};
+std::mutex g_setMu;
+
+template <typename T>
+T OnCurrent(T (*call)(Clock&)) {
+  if (g_clock.load(std::memory_order_seq_cst) == nullptr) return call(Host());
+  g_inside.fetch_add(1, std::memory_order_seq_cst);
+  Clock* c = g_clock.load(std::memory_order_seq_cst);
+  const T r = call(c != nullptr ? *c : Host());
+  g_inside.fetch_sub(1, std::memory_order_release);
+  return r;
+}
+
+// What CurrentClock gives: every call goes to the clock installed at that
+// moment.
+class CurrentOne final : public Clock {
+ public:
+  uint64_t MonotonicNs() override {
+    return OnCurrent<uint64_t>([](Clock& c) { return c.MonotonicNs(); });
+  }
+  int64_t WallNs() override {
+    return OnCurrent<int64_t>([](Clock& c) { return c.WallNs(); });
+  }
+  bool RunsByItself() override {
+    return OnCurrent<bool>([](Clock& c) { return c.RunsByItself(); });
+  }
+};
+
+CurrentOne& Current() {
+  static auto* c = new CurrentOne();
+  return *c;
+}
 
 struct Watchers {
   std::mutex mu;
@@ -51,13 +87,18 @@ void NotifyWatchers() {
 
 Clock& SystemClock() { return Host(); }
 
-Clock& CurrentClock() {
-  Clock* c = g_clock.load(std::memory_order_acquire);
-  return c ? *c : Host();
-}
+Clock& CurrentClock() { return Current(); }
+
+bool UsingSystemClock() { return g_clock.load(std::memory_order_acquire) == nullptr; }
 
 void SetClock(Clock* clock) {
-  g_clock.store(clock, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(g_setMu);
+    g_clock.store(clock, std::memory_order_seq_cst);
+    // A call that began before the store may still use the old clock; one
+    // that counts itself after this read sees the new one.
+    while (g_inside.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+  }
   NotifyWatchers();
 }
 

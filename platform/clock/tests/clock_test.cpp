@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "nex/nexclock.h"
 
 TEST(Clock, ManualClockReplacesAndRestores) {
@@ -43,4 +46,34 @@ TEST(Clock, OnlyTheHostClockRunsByItself) {
   nex::ManualClock manual;
   EXPECT_TRUE(nex::SystemClock().RunsByItself());
   EXPECT_FALSE(manual.RunsByItself());
+}
+
+// A clock another thread is reading at the moment it is replaced may be
+// destroyed as soon as the replacing call returns: that call waits for the
+// reading to end.
+TEST(Clock, ReplacingAClockWaitsForTheCallsUnderWayOnIt) {
+  struct SlowClock : nex::ManualClock {
+    std::atomic<bool> entered{false}, replacing{false}, replaced{false};
+    std::atomic<int> inside{0};
+    uint64_t MonotonicNs() override {
+      inside++;
+      entered = true;
+      while (!replacing) std::this_thread::yield();
+      // Long enough for a replacement that does not wait to return first.
+      for (int i = 0; i < 20000 && !replaced; i++) std::this_thread::yield();
+      inside--;
+      return ManualClock::MonotonicNs();
+    }
+  };
+  SlowClock slow;
+  nex::SetClock(&slow);
+  std::thread reader([] { (void)nex::CurrentClock().MonotonicNs(); });
+  while (!slow.entered) std::this_thread::yield();
+  slow.replacing = true;
+  nex::SetClock(nullptr);
+  EXPECT_EQ(slow.inside.load(), 0);
+  slow.replaced = true;
+  reader.join();
+  EXPECT_TRUE(nex::UsingSystemClock());
+  EXPECT_TRUE(nex::CurrentClock().RunsByItself());
 }

@@ -7,7 +7,8 @@
 //
 // Thread safety: CurrentClock/SetClock and every Clock method may be called
 // from any thread. The caller of SetClock keeps ownership of the clock and must
-// keep it alive until it is replaced (ScopedClock does that).
+// keep it alive until it is replaced (ScopedClock does that); the replacing
+// SetClock returns once no thread is still in a call on it.
 #ifndef NEX_NEXCLOCK_H
 #define NEX_NEXCLOCK_H
 
@@ -32,8 +33,11 @@ class Clock {
 // The host's clocks (CLOCK_MONOTONIC and CLOCK_REALTIME).
 Clock& SystemClock();
 
-// The clock in use; never null.
+// The clock in use: each call on it goes to the clock installed at the time.
 Clock& CurrentClock();
+
+// Whether no clock is installed (the host's clocks are in use).
+bool UsingSystemClock();
 
 // Installs a clock; nullptr restores the system clock.
 void SetClock(Clock* clock);

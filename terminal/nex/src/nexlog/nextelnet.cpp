@@ -672,7 +672,7 @@ void TelnetServerUtil::DaemonLoop() {
     }
     if (pendingReady) timeout = 0;
     // With a replaced clock the due times move only when it is advanced.
-    if (timeout < 5 && &nex::CurrentClock() != &nex::SystemClock() && !pendingReady) timeout = 5;
+    if (timeout < 5 && !nex::UsingSystemClock() && !pendingReady) timeout = 5;
 
     int rc = poll(fds, n, timeout);
     if (rc < 0) {

@@ -126,8 +126,7 @@ BOOL32 NexSemTakeByTime(SEMHANDLE hSem, u32 dwTimeoutMs) {
   u64 cycles = 0;
   BOOL32 timedOut = FALSE;
   while (hSem->dwCount == 0) {
-    nex::Clock& clock = nex::CurrentClock();
-    u64 now = clock.MonotonicNs();
+    u64 now = nex::CurrentClock().MonotonicNs();
     NexClockWaitReadsAdd();
     if (now >= deadline) {
       timedOut = TRUE;
@@ -136,7 +135,7 @@ BOOL32 NexSemTakeByTime(SEMHANDLE hSem, u32 dwTimeoutMs) {
     // On the host clock one wait covers the whole time; a replaced clock is
     // looked at again every 2 ms of real time.
     u64 slice = deadline - now;
-    if (&clock != &nex::SystemClock() && slice > 2000000ull) slice = 2000000ull;
+    if (!nex::UsingSystemClock() && slice > 2000000ull) slice = 2000000ull;
     timespec ts = MonoDeadline(slice);
     int rc = pthread_cond_timedwait(&hSem->tCond, &hSem->tMutex, &ts);
     if (rc == 0 && hSem->dwCount == 0) cycles++;

@@ -163,8 +163,7 @@ BOOL32 NexTaskJoin(TASKHANDLE hTask, u32 dwTimeoutMs) {
     if (it == JoinTable().end()) return FALSE;
     join = it->second;
   }
-  nex::Clock& clock = nex::CurrentClock();
-  const uint64_t deadline = clock.MonotonicNs() + static_cast<uint64_t>(dwTimeoutMs) * 1000000ull;
+  const uint64_t deadline = nex::CurrentClock().MonotonicNs() + static_cast<uint64_t>(dwTimeoutMs) * 1000000ull;
   {
     std::unique_lock<std::mutex> lk(join->mu);
     while (!join->bDone) {
