@@ -181,7 +181,9 @@ TEST_F(SigninAcceptanceTest, SignsInThenKeepsAliveReconnectsSignsInAgainAndLogsO
   const auto kaToken = cloudsim::FindParam(cloudsim::RequestParams(kas[0]), "token");
   ASSERT_TRUE(kaToken.has_value());
   EXPECT_NE(apsTokens.end(), std::find(apsTokens.begin(), apsTokens.end(), *kaToken));
-  // The next one a period after the reply (which arrives in real time).
+  // The next one a period after the reply, which arrives in real time: the
+  // clock moves on once the service has taken it.
+  ASSERT_TRUE(log_->Wait("[APSKeepAliveCallBack] Nothing has changed!", 1, kWaitMs)) << log_->All();
   stack_.Advance(29000);
   ASSERT_TRUE(stack_.AdvanceUntil([&] { return To(aps.http(), "/v5/aps/keepalive").size() == 2; },
                                   4000));
