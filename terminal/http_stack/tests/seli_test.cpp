@@ -139,7 +139,7 @@ TEST_F(SeliTest, ConnectSendReceiveAndOneCloseFromThePeer) {
 // What a read handler takes of each read event, and what the loop makes of
 // the peer's reply and end after it.
 struct Reader {
-  enum Mode { kAll, kFourBytes, kNothingFirst } mode;
+  enum Mode { kAll, kFourBytes, kNothingFirst } mode = kAll;
   std::string got;
   int reads = 0;
   int closes = 0;
@@ -165,7 +165,8 @@ TEST_F(SeliTest, APeersReplyAndItsEndAreReadThenClosedOnceWhateverTheReaderTakes
   for (Reader::Mode mode : {Reader::kAll, Reader::kFourBytes, Reader::kNothingFirst}) {
     SCOPED_TRACE(mode);
     RawListener server;
-    Reader reader{mode};
+    Reader reader;
+    reader.mode = mode;
     int node = liOpen(liKindTcp, 0, 0, &Reader::On, &reader, 0);
     ASSERT_GE(node, 0);
     ASSERT_EQ(0, liConnect(node, Loopback(), server.port(), 6));
