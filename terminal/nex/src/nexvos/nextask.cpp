@@ -12,6 +12,17 @@
 #include <memory>
 #include <mutex>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define NEX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NEX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef NEX_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "nex/nexclock.h"
 #include "nex/nexvos.h"
 #include "nexvos/nexvos_internal.h"
@@ -51,6 +62,38 @@ struct TDoneMarker {
   }
 };
 
+#ifdef NEX_ADDRESS_SANITIZER
+// A cancellation unwinds past frames without their epilogues, so their
+// redzones stay marked; the address sanitizer's runtime (GCC 12) then checks
+// its own sigaltstack call in the next cleanup against them and reports an
+// overflow. The frames below this one are dead: clear their marks.
+void ForgetDeadFrames() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  void* low = nullptr;
+  size_t size = 0;
+  if (pthread_attr_getstack(&attr, &low, &size) == 0) {
+    char* from = static_cast<char*>(low);
+    char* to = static_cast<char*>(__builtin_frame_address(0));
+    if (to > from && to <= from + size) __asan_unpoison_memory_region(from, static_cast<size_t>(to - from));
+  }
+  pthread_attr_destroy(&attr);
+}
+#endif
+
+void RunEntry(TNexTaskEntry entry, void* param) {
+#ifdef NEX_ADDRESS_SANITIZER
+  try {
+    entry(param);
+  } catch (...) {  // the cancellation's unwind (abi::__forced_unwind), rethrown
+    ForgetDeadFrames();
+    throw;
+  }
+#else
+  entry(param);
+#endif
+}
+
 void* TaskStartRoutine(void* arg) {
   TTaskStart* start = static_cast<TTaskStart*>(arg);
   TDoneMarker marker{start->join};
@@ -61,7 +104,7 @@ void* TaskStartRoutine(void* arg) {
   TNexTaskEntry entry = start->pfEntry;
   void* param = start->pParam;
   delete start;
-  entry(param);
+  RunEntry(entry, param);
   return nullptr;
 }
 
