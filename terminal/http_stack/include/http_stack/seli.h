@@ -19,9 +19,9 @@
 // The stack lock: recursive, and it knows how deep the calling thread holds
 // it. When a thread lets go of it for the last time, the release hook runs on
 // that thread without the lock (the stack delivers its completions there).
-// Recursive. The caller's thread and the network thread hand it to each
-// other for short sections (a request written, a reply read), so a waiter
-// spins before it sleeps.
+// The caller's thread and the network thread hand it to each other for
+// short sections (a request written, a reply read), so a waiter spins
+// before it sleeps.
 class HttpStackMutex {
  public:
   void lock();

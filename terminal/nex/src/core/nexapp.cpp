@@ -160,10 +160,15 @@ u32 CApp::MsgEnqueue(CMessage* msg, BOOL32 queueCheck) {
   return MsgEnqueueLocked(msg, queueCheck);
 }
 
-void NexAppMailWrittenLocked(u16 appId, u32 count) {
-  TNexAppMutex& slot = SlotLockOf(appId);
-  slot.written.store(slot.written.load(std::memory_order_relaxed) + count, std::memory_order_release);
-  slot.posted = true;
+u32 NexAppMailWriteLocked(CApp* app, CMessage* const* records, u32 count) {
+  const u32 sent =
+      NexCoreMailboxSendBatch(app->m_nQueSendHandle, reinterpret_cast<void* const*>(records), count);
+  if (sent != 0) {
+    TNexAppMutex& slot = SlotLockOf(app->m_wAppId);
+    slot.written.store(slot.written.load(std::memory_order_relaxed) + sent, std::memory_order_release);
+    slot.posted = true;
+  }
+  return sent;
 }
 
 namespace {
@@ -207,13 +212,12 @@ u32 CApp::MsgEnqueueLocked(CMessage* msg, BOOL32 queueCheck) {
     NexMsgFree(msg);
     return 1;
   }
-  if (!NexCoreMailboxSend(m_nQueSendHandle, &msg)) {
+  if (NexAppMailWriteLocked(this, &msg, 1) == 0) {
     MsgAdmitUndoLocked(this, 1);
     NexMsgFree(msg);
     PrintSendFailed(m_wAppId);
     return 1;
   }
-  NexAppMailWrittenLocked(m_wAppId, 1);
   return 0;
 }
 
@@ -231,7 +235,7 @@ constexpr int kJoinSpins = 2000;
 
 // Completes every post waiting on the slot; false when none was waiting.
 // REQUIRES: the slot's lock held.
-bool JoinPending(TNexAppSlot& slot, u16 appId) {
+bool JoinPending(TNexAppSlot& slot) {
   TNexPostReq* chain = slot.pending.exchange(nullptr, std::memory_order_acquire);
   if (chain == nullptr) return false;
   // The stack holds the newest first; each poster has one post waiting, so
@@ -263,9 +267,8 @@ bool JoinPending(TNexAppSlot& slot, u16 appId) {
     }
     u32 sent = 0;
     if (admitted != 0) {
-      sent = NexCoreMailboxSendBatch(app->m_nQueSendHandle, reinterpret_cast<void* const*>(recs), admitted);
+      sent = NexAppMailWriteLocked(app, recs, admitted);
       if (sent < admitted) MsgAdmitUndoLocked(app, admitted - sent);
-      if (sent != 0) NexAppMailWrittenLocked(appId, sent);
     }
     // The records not written are the last ones admitted.
     u32 k = 0;
@@ -308,7 +311,7 @@ TNexPostResult NexAppPostMsg(u16 appId, CMessage* msg, bool queueCheck) {
   if (holder) {
     // Once this holder has the lock, its own post is done: a holder before
     // it finished the posts it took, and the rest are taken here.
-    for (int round = 0; round < kJoinRounds && JoinPending(slot, appId); round++) {
+    for (int round = 0; round < kJoinRounds && JoinPending(slot); round++) {
     }
     slot.lock.unlock();
   }

@@ -202,10 +202,11 @@ bool NexAppMainRecv(CApp* app, CMessage** msg);
 // The lock (and bell) of an app id's pool slot.
 TNexAppMutex& NexAppBellOf(u16 appId);
 
-// Every write into an app's main mailbox is counted here, so the app's task
-// knows records are coming and is rung awake. REQUIRES: the app lock held;
-// its unlock rings the bell.
-void NexAppMailWrittenLocked(u16 appId, u32 count);
+// The one way records go into an app's main mailbox: writes them and counts
+// what was written, so the app's task knows records are coming and is rung
+// awake. Returns how many of the first records were written. REQUIRES: the
+// app lock held; its unlock rings the bell.
+u32 NexAppMailWriteLocked(CApp* app, CMessage* const* records, u32 count);
 
 enum TNexPostResult : u32 {
   kNexPostQueued = 0,

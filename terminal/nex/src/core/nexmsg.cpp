@@ -285,14 +285,12 @@ u32 NexPostRaw(u32 node, const void* content, u32 length) {
   u32 ret = 0;
   if (waiting < app->m_dwQueueLen) {
     app->m_dwMsgIncome++;
-    if (!NexCoreMailboxSend(app->m_nQueSendHandle, &msg)) {
+    if (NexAppMailWriteLocked(app, &msg, 1) == 0) {
       app->m_dwMsgIncome--;
       app->m_dwMsgDropped++;
       NexFreeMem(msg);
       NexCorePrint(1, 0, "Nex: postmsg, send message to app%d failed, discard it.\n", rawApp);
       ret = 1;
-    } else {
-      NexAppMailWrittenLocked(rawApp, 1);
     }
   } else {
     app->m_dwMsgDropped++;
