@@ -239,7 +239,11 @@ class Peer {
   bool Wait(const std::string& name, size_t n = 1, int ms = 5000) {
     return Eventually([&] { return Count(name) >= n; }, ms);
   }
+  // Forgets what reached the peer so far. A message is recorded after its
+  // answer, so one whose answer the test saw may still be on its way into
+  // the record: settling first lets it land before the clear.
   void Clear() {
+    Settle();
     std::lock_guard<std::mutex> l(mu_);
     got_.clear();
   }

@@ -252,6 +252,8 @@ class LoginBusFixture : public apitest::SessionTest {
     Drain();
     MtBrQueue()->sync([] {});
     loop_.runUntilIdle();
+    // The last user (and its remembered password) is written on its own queue.
+    lastuser::WaitForSaves();
   }
   void SignIn() {
     Fill();
