@@ -151,10 +151,13 @@ TEST_F(IsvMends, TheBackoffStartsOverAfterASuccessANewTokenOrANewLogin) {
   RetryAfter(3000);
   RetryAfter(6000);
   ASSERT_TRUE(WaitState(emIsvRegRegistered));
+  const size_t registered = rec_->Count("Ev_MtIsv_LoginRst_Ntf");
   fake_->DropLinks(false);
+  // The drop's own failed result; once it is out, the retry is armed.
+  ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", registered + 1));
   ASSERT_TRUE(WaitState(emIsvRegIdle));
   // The reconnection after a drop (3000 ms), refused.
-  const size_t results = rec_->Count("Ev_MtIsv_LoginRst_Ntf");
+  const size_t results = registered + 1;
   Move(2800);
   EXPECT_EQ(1u, fake_->Accepted());
   Move(400);
