@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "coretest/timer_passes.h"
+#include "mtdispatch/mtmsgbus.h"
+#include "mtservice/mtservice.h"
 #include "mtsysctrlinner.h"
 #include "mtutils/mtsysdir.h"
 #include "nimbotest/eventually.h"
@@ -36,6 +38,22 @@ s32 StartStack(nex::ManualClock& clock, const TTerminalInfo_Api& tRecord, u32 dw
   return RunStart(clock, [tRecord] { return MtSysStart(tRecord); }, dwBoundMs);
 }
 
+namespace {
+
+// The service application's handlers subscribe their names when it starts,
+// the security handler last; on the real clock they are in long before the
+// start's wait ends. True once that last subscription is routed, or when
+// the application does not run.
+bool ServiceHandlersSubscribed() {
+  if (!NexAppExists(MT_SRV_APPID)) return true;
+  CMsgBus* pcBus = CMsgBus::GetInstance();
+  std::vector<TAppInsNode> vecSubs;
+  return pcBus != nullptr && pcBus->GetSubsUnit()->GetSubsList("Ev_MT_GetGmAndRandomNumSelfTest_Rsp", vecSubs) &&
+         !vecSubs.empty();
+}
+
+}  // namespace
+
 s32 RunStart(nex::ManualClock& clock, const std::function<s32()>& pfStart, u32 dwBoundMs) {
   struct TRun {
     std::atomic<bool> bDone{false};
@@ -49,6 +67,10 @@ s32 RunStart(nex::ManualClock& clock, const std::function<s32()>& pfStart, u32 d
   });
   const auto waitingOrDone = [&] { return run->bDone.load() || mtsysctrl::StartClockWaitEndMs() != 0; };
   if (nimbotest::Eventually(waitingOrDone, static_cast<int>(dwBoundMs)) && !run->bDone.load()) {
+    // What the wait gives on the real clock: commands sent after the start
+    // find the service handlers subscribed.
+    if (!nimbotest::Eventually(ServiceHandlersSubscribed, static_cast<int>(dwBoundMs)))
+      ADD_FAILURE() << "the service handlers did not subscribe within " << dwBoundMs << " ms";
     const u64 qwEnd = mtsysctrl::StartClockWaitEndMs();
     const u64 qwNow = nex::MonotonicMs();
     if (qwEnd > qwNow) clock.AdvanceMs(qwEnd - qwNow);

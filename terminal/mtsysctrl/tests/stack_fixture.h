@@ -30,8 +30,9 @@ constexpr s32 kStartHung = -2;
 
 // MtSysStart(tRecord) on a thread of its own. The start waits once on the
 // clock (before it starts signalling); the clock is moved on to the end of
-// that wait as soon as the start is in it. The start's result, or kStartHung
-// after dwBoundMs of real time.
+// that wait as soon as the start is in it and the service application's
+// handlers have subscribed, as they have by then on the real clock. The
+// start's result, or kStartHung after dwBoundMs of real time.
 s32 StartStack(nex::ManualClock& clock, const TTerminalInfo_Api& tRecord = Record(),
                u32 dwBoundMs = 60000);
 // The same for a start that reaches MtSysStart through a caller of it (the

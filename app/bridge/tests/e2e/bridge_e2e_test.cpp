@@ -101,9 +101,6 @@ TEST_F(BridgeE2ETest, InitMtApiOpensSessionOneAndCreatesOnlyMissingModules) {
 
 TEST_F(BridgeE2ETest, StartMtServicesAsksForEightServicesInOrderAndRestStarts) {
   Start();
-  // The service handlers', which start rest; the stack's start does not wait
-  // for them.
-  ASSERT_TRUE(disptest::WaitSubscribers("Ev_MT_BLL_SrvStart_Cmd", 1));
   peer_->Subscribe({"Ev_MT_BLL_SrvStart_Cmd"});
   ASSERT_TRUE(nimbotest::Eventually(
       [] { return !disptest::Subscribers("Ev_MT_BLL_SrvStartResult_Ntf").empty(); }));

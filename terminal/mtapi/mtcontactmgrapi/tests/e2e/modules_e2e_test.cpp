@@ -84,9 +84,6 @@ class ModulesE2ETest : public ::testing::Test {
     ASSERT_TRUE(modstack::Subscribed("Ev_MT_BLL_RestGetPlatformAccountToken_Rsp"));
     ASSERT_TRUE(modstack::Subscribed("Ev_MT_BLL_RestGetAccountInfo_Rsp"));
     ASSERT_TRUE(modstack::Subscribed("Ev_MT_BLL_RestUserTokenExpired_Ntf"));
-    // The service handlers take the start command once their subscription is
-    // in; the stack's start does not wait for them.
-    ASSERT_TRUE(modstack::Subscribed("Ev_MT_BLL_SrvStart_Cmd"));
     ASSERT_EQ(0u, VtxMt_SrvStartCmd("rest", 1));
     ASSERT_TRUE(Observer::Wait(1171, 1, kWaitMs)) << "rest did not start";
     ASSERT_TRUE(modstack::RestReady());

@@ -28,9 +28,6 @@ class CfgStackTest : public stacktest::StackFixture {
   }
   void Start() {
     ASSERT_EQ(0, StartStack());
-    // The configuration handler subscribes all its names at once; the
-    // stack's start does not wait for it.
-    ASSERT_TRUE(nimbotest::Eventually([] { return !disptest::Subscribers("Ev_MT_BLL_SetMTUCfg_Cmd").empty(); }));
     client_.reset(new Client);
     client_->Subscribe({"Ev_MT_BLL_SetMTUCfg_Ntf", "Ev_MT_BLL_HD_SetKeyboardRingCfg_Ntf",
                         "Ev_MT_BLL_SetIPQoSCfg_Ntf", "Ev_MT_BLL_SetAPSListCfg_Ntf",
