@@ -7,6 +7,7 @@
 // parameters are posted, and the tool waits for the agents to go idle.
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "agent/agent_tool.h"
@@ -34,6 +35,14 @@ std::string AppName(u16 app) {
   return name;
 }
 
+// Every message queued to the app so far has been taken.
+bool Settled(u16 app) {
+  CApp* a = NexAppLookup(app);
+  const bool settled = a == nullptr || a->GetMsgIncomeNum() == a->GetMsgProcessedNum();
+  NexAppRelease(a);
+  return settled;
+}
+
 class PlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,9 +55,13 @@ class PlatformTest : public ::testing::Test {
 
   // Moves the clock in 10 ms steps (short real pauses between them) until
   // pred holds; false after maxMs of clock time.
-  bool Drive(const std::function<bool()>& pred, u32 maxMs = 5000) {
+  // Before each step the apps of settle have taken every message queued to
+  // them, so what they stamp with the clock is stamped at the clock's time
+  // when it was sent.
+  bool Drive(const std::function<bool()>& pred, u32 maxMs = 5000, const std::vector<u16>& settle = {}) {
     for (u32 moved = 0; moved <= maxMs; moved += 10) {
       if (pred()) return true;
+      Eventually([&] { return std::all_of(settle.begin(), settle.end(), Settled); }, 1000);
       clock_.AdvanceMs(10);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -90,7 +103,7 @@ class AgentTest : public PlatformTest {
              StateOf(GETAPP(sndIid), GETINS(sndIid)) == 0;
     };
     if (plan.batches > 1)
-      ASSERT_TRUE(Drive(idle));
+      ASSERT_TRUE(Drive(idle, 5000, {GETAPP(rcvIid), GETAPP(sndIid)}));
     else
       ASSERT_TRUE(Eventually(idle));
   }
