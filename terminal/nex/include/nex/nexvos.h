@@ -55,6 +55,11 @@ BOOL32 NexTaskSetAffinity(TASKHANDLE hTask, u32 dwCpuId);
 BOOL32 NexSetProcessNice(u32 dwPid, int nNice);
 TASKHANDLE NexTaskSelf();
 TASKHANDLE NexTaskSelfId();
+// The processor time a task has run so far (user and system), in
+// nanoseconds; 0 for a null handle or when the system cannot tell. The task
+// must not have been joined yet. Costs the task itself nothing, so a
+// benchmark may read another task's share of the work.
+u64 NexTaskCpuNs(TASKHANDLE hTask);
 // Names the calling thread for top -H, perf and gdb (its first 15 bytes).
 // Every task gets its name this way; threads started outside NexTaskCreate
 // call it themselves.

@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -269,5 +270,16 @@ BOOL32 NexSetProcessNice(u32 dwPid, int nNice) {
 TASKHANDLE NexTaskSelf() { return static_cast<TASKHANDLE>(pthread_self()); }
 TASKHANDLE NexTaskSelfId() { return static_cast<TASKHANDLE>(pthread_self()); }
 BOOL32 NexTaskIsAlive(TASKHANDLE) { return TRUE; }
+
+u64 NexTaskCpuNs(TASKHANDLE hTask) {
+  clockid_t id;
+  timespec ts{};
+  if (hTask == 0 || pthread_getcpuclockid(static_cast<pthread_t>(hTask), &id) != 0 ||
+      clock_gettime(id, &ts) != 0) {
+    return 0;
+  }
+  return static_cast<u64>(ts.tv_sec) * 1000000000ull + static_cast<u64>(ts.tv_nsec);
+}
+
 void NexTaskLockRegionBegin() {}
 void NexTaskLockRegionEnd() {}

@@ -247,6 +247,28 @@ TEST(Task, JoinTimeOutFollowsTheReplacedClock) {
   EXPECT_TRUE(NexTaskJoin(h, 5000));
 }
 
+void* SpinEntry(void* p) {
+  auto* probe = static_cast<TaskProbe*>(p);
+  probe->ran = true;
+  while (!probe->stop.load()) {
+  }
+  return nullptr;
+}
+
+// A benchmark reads a server task's share of the work from outside it.
+TEST(Task, ProcessorTimeOfAnotherTaskGrowsWhileItWorks) {
+  EXPECT_EQ(NexTaskCpuNs(0), 0u);
+  TaskProbe probe;
+  TASKHANDLE h = NexTaskCreate(SpinEntry, "spinner", 80, 65536, &probe, NEX_TASK_JOINABLE, nullptr);
+  ASSERT_NE(h, 0u);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return probe.ran.load(); }));
+  const u64 first = NexTaskCpuNs(h);
+  EXPECT_TRUE(nimbotest::Eventually([&] { return NexTaskCpuNs(h) >= first + 20000000ull; }));
+  probe.stop = true;
+  EXPECT_TRUE(NexTaskJoin(h, 5000));
+  EXPECT_GT(NexTaskCpuNs(NexTaskSelf()), 0u);
+}
+
 TEST(Task, DetachedTaskCannotBeJoinedAndAlwaysAlive) {
   TaskProbe probe;
   TASKHANDLE h = NexTaskCreate(ProbeEntry, "detached", 80, 65536, &probe, 0, nullptr);
