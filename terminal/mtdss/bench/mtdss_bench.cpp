@@ -3,7 +3,10 @@
 // percentile of one call (p99_us, the mean of the threads' own p99); three
 // repetitions, medians. Goal: 8 threads' gets of 200 bytes reach 3 times one
 // thread's rate (the client keeps a small pool of connections; the server is
-// one task, so the 8 KB rows stay bound by its XML and base64 work).
+// one task, so the 8 KB rows stay bound by its XML and base64 work). The get
+// rows also give the server task's processor time per request (server_us):
+// one task serves every get, so 8 threads can at most gain the round trip
+// over that time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "mtdss/mtdss.h"
+#include "mtdss/mtdsstesting.h"
 #include "nex/nexinit.h"
 #include "structbase.pb.h"
 
@@ -71,6 +75,11 @@ void BM_DscGet(benchmark::State& state) {
   mt::TBytes out;
   std::vector<double> us;
   us.reserve(1 << 16);
+  // The first thread reads the server's clock and count around the loop;
+  // the loop's start and end wait for every thread.
+  const bool first = state.thread_index() == 0;
+  const u64 cpu0 = first ? DssRpcServerTaskCpuNs() : 0;
+  const u64 req0 = first ? DssRpcRequestCount() : 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     if (mtDscGetData(key, &out) != 0) state.SkipWithError("mtDscGetData failed");
@@ -78,6 +87,12 @@ void BM_DscGet(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["p99_us"] = benchmark::Counter(P99Us(us), benchmark::Counter::kAvgThreads);
+  if (first) {
+    const u64 cpu = DssRpcServerTaskCpuNs();
+    const u64 req = DssRpcRequestCount() - req0;
+    if (req != 0 && cpu0 != 0 && cpu >= cpu0)
+      state.counters["server_us"] = static_cast<double>(cpu - cpu0) / 1000.0 / static_cast<double>(req);
+  }
 }
 
 BENCHMARK(BM_DscSet)->Arg(200)->Arg(8192)->Threads(1)->Threads(8)->UseRealTime()->Repetitions(3);

@@ -349,3 +349,10 @@ void DssSetPortVar(u16 wPort) { g_wPortVar.store(wPort); }
 u16 DssGetPortVar() { return g_wPortVar.load(); }
 u32 DssRpcConnectionCount() { return Ctrl().cServer.Connections(); }
 u64 DssRpcRequestCount() { return Ctrl().cServer.Requests(); }
+
+u64 DssRpcServerTaskCpuNs() {
+  TDssServerCtrl& c = Ctrl();
+  // The lock keeps the task from being joined while its clock is read.
+  std::lock_guard<std::mutex> g(c.mu);
+  return NexTaskCpuNs(c.hTask);
+}

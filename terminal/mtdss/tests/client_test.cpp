@@ -85,6 +85,15 @@ TEST_F(DssClient, BatchStoresManyKeysInFewExchanges) {
   EXPECT_EQ("mt.TMtApsLoginParam", DssKeyType("emMt_Cfg_Typed"));
 }
 
+// The store's benchmark reads the server task's share of a round trip.
+TEST_F(DssClient, TheServerTaskTimeGrowsWithTheRequestsItServes) {
+  ASSERT_EQ(SetData("emMt_Rt_Timed", "v", 1), 0);
+  const u64 before = DssRpcServerTaskCpuNs();
+  ASSERT_GT(before, 0u);
+  for (int i = 0; i < 20; i++) EXPECT_EQ(Raw("emMt_Rt_Timed"), "v");
+  EXPECT_GT(DssRpcServerTaskCpuNs(), before);
+}
+
 TEST_F(DssClient, BytesOfAnotherTypeAreAFailure) {
   ASSERT_EQ(SetData("emMt_Rt_Garbage", "\xff\xff\xff\xff", 4), 0);
   mt::TString s;

@@ -7,5 +7,9 @@
 
 // Requests the server has seen since the process started.
 u64 DssRpcRequestCount();
+// Processor time the server task has run since it started, in nanoseconds;
+// 0 while no task serves. Read from outside the task: serving pays nothing
+// for it. Any task.
+u64 DssRpcServerTaskCpuNs();
 
 #endif  // MTDSS_MTDSSTESTING_H
