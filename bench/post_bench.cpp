@@ -1,14 +1,16 @@
-// Posts per second between apps, beside the floor of the mailbox design (the
+// Posts per second between apps, beside two floors of the mailbox design (the
 // same senders writing 8-byte records into one pipe, one reader counting
-// them), the same traffic through a ZeroMQ inproc PUSH/PULL pair and through
-// asio posts to a strand.
+// them: the bare records, and records that each point to a block of the
+// platform's allocator holding one copy of the content, which the reader
+// gives back, as every post must), the same traffic through a ZeroMQ inproc
+// PUSH/PULL pair and through asio posts to a strand.
 //
 // One iteration moves a batch of kBatch messages, split over the senders,
 // and waits until the receiver has seen all of them. Every message carries a
 // copy of its content (the platform and ZeroMQ copy into their own blocks;
 // the asio handler owns a vector). The other rows run first, so the
 // platform's median rows print their throughput as ratio_vs_floor,
-// ratio_vs_zmq and ratio_vs_asio (above 1: the platform moves more messages
+// ratio_vs_copy_floor, ratio_vs_zmq and ratio_vs_asio (above 1: the platform moves more messages
 // per second), each a median over a median.
 #include <fcntl.h>
 #include <sched.h>
@@ -16,6 +18,7 @@
 #include <zmq.h>
 
 #include <asio.hpp>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -105,12 +108,27 @@ class RateMeter {
   benchmark::State& state_;
 };
 
-// ---- The floor: 8-byte records through one pipe -----------------------------------
+// ---- The floors: 8-byte records through one pipe ----------------------------------
 
-void BM_PipeFloor(benchmark::State& state) {
+// The record a floor's sender writes: the content itself (no copy), or a
+// block of the size a post takes, with one copy of the content where a post
+// puts it.
+void* FloorRecord(bool copy, size_t size) {
+  if (!copy) return Payload();
+  auto* block = static_cast<uint8_t*>(NexAllocMem(static_cast<u32>(NEX_MSGHEAD_LEN + size)));
+  if (block != nullptr) memcpy(block + NEX_MSGHEAD_LEN, Payload(), size);
+  return block;
+}
+
+void PipeFloor(benchmark::State& state, bool copy) {
+  const size_t size = static_cast<size_t>(state.range(0));
   const int senders = static_cast<int>(state.range(1));
   const uint32_t per = kBatch / static_cast<uint32_t>(senders);
   bench::Arrivals arrivals;
+  std::atomic<bool> noMemory{false};
+  // Records per read: the pipe's rate follows how often the reader sleeps.
+  std::atomic<uint64_t> reads{0};
+  std::atomic<uint64_t> records{0};
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     state.SkipWithError("pipe");
@@ -124,27 +142,38 @@ void BM_PipeFloor(benchmark::State& state) {
       ssize_t n = read(fds[0], recs, sizeof(recs));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
-      arrivals.Add(static_cast<uint64_t>(n) / sizeof(void*));
+      const size_t got = static_cast<size_t>(n) / sizeof(void*);
+      if (copy)
+        for (size_t i = 0; i < got; i++) NexFreeMem(recs[i]);
+      reads.fetch_add(1, std::memory_order_relaxed);
+      records.fetch_add(got, std::memory_order_relaxed);
+      arrivals.Add(got);
     }
   });
   {
     Crew crew(senders, nullptr,
               [&](int) {
-                void* rec = Payload();
                 for (uint32_t n = 0; n < per;) {
-                  if (write(fds[1], &rec, sizeof(rec)) == static_cast<ssize_t>(sizeof(rec)))
-                    n++;
-                  else if (errno != EINTR && errno != EAGAIN)
+                  void* rec = FloorRecord(copy, size);
+                  if (rec == nullptr) {
+                    noMemory = true;
                     break;
+                  }
+                  ssize_t w;
+                  do {
+                    w = write(fds[1], &rec, sizeof(rec));
+                  } while (w < 0 && (errno == EINTR || errno == EAGAIN));
+                  if (w != static_cast<ssize_t>(sizeof(rec))) break;
+                  n++;
                 }
               },
               nullptr);
-    RateMeter meter(state, "floor");
+    RateMeter meter(state, copy ? "copy floor" : "floor");
     for (auto _ : state) {
       arrivals.Expect(static_cast<uint64_t>(per) * static_cast<uint64_t>(senders));
       crew.Go();
       if (!arrivals.Wait()) {
-        state.SkipWithError("records lost");
+        state.SkipWithError(noMemory ? "no memory for a block" : "records lost");
         break;
       }
     }
@@ -153,7 +182,12 @@ void BM_PipeFloor(benchmark::State& state) {
   close(fds[1]);
   reader.join();
   close(fds[0]);
+  if (reads.load() != 0)
+    state.counters["per_read"] = static_cast<double>(records.load()) / static_cast<double>(reads.load());
 }
+
+void BM_PipeFloor(benchmark::State& state) { PipeFloor(state, false); }
+void BM_PipeCopyFloor(benchmark::State& state) { PipeFloor(state, true); }
 
 // ---- ZeroMQ inproc PUSH/PULL ----------------------------------------------------
 
@@ -362,12 +396,14 @@ void PostArgs(benchmark::internal::Benchmark* b) {
 
 // Registration order is run order: the platform's rows come last.
 BENCHMARK(BM_PipeFloor)->Apply(PostArgs);
+BENCHMARK(BM_PipeCopyFloor)->Apply(PostArgs);
 BENCHMARK(BM_ZmqInprocPushPull)->Apply(PostArgs);
 BENCHMARK(BM_AsioStrandPost)->Apply(PostArgs);
 BENCHMARK(BM_NexPost)->Apply(PostArgs);
 
 const bool g_ratios = [] {
   bench::AddRatio("BM_NexPost", "BM_PipeFloor", "ratio_vs_floor", "items_per_second");
+  bench::AddRatio("BM_NexPost", "BM_PipeCopyFloor", "ratio_vs_copy_floor", "items_per_second");
   bench::AddRatio("BM_NexPost", "BM_ZmqInprocPushPull", "ratio_vs_zmq", "items_per_second");
   bench::AddRatio("BM_NexPost", "BM_AsioStrandPost", "ratio_vs_asio", "items_per_second");
   return true;
