@@ -28,6 +28,7 @@
 #include "mtrest/mtrest.h"
 #include "mtrest/mtrestreply.h"
 #include "mtrestinner.h"
+#include "nex/nexapp.h"
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/recorder.h"
@@ -207,13 +208,31 @@ class RestTest : public ::testing::Test {
       Eventually([&] { return MtRestPassCount() > before; }, 3);
     }
   }
-  // Moves the clock on in steps until cond holds (false after maxMs of clock).
+  // Moves the clock on in steps until cond holds (false after maxMs of
+  // clock). Once a "rest" timer has fired the clock stands until the task
+  // has handled it and what it sent had a moment to arrive, so cond sees it
+  // at about the clock it was sent at and a timer re-armed then is not
+  // overtaken by the next steps.
   bool AdvanceUntil(const std::function<bool()>& cond, u64 maxMs = 600000) {
     for (u64 done = 0; done <= maxMs; done += 50) {
       if (cond()) return true;
+      const u32 timers = RestTimersFired();
+      const u32 passes = MtRestPassCount();
       Advance(50);
+      if (RestTimersFired() != timers) {
+        Eventually([&] { return MtRestPassCount() > passes; }, 2000);
+        if (Eventually(cond, 200)) return true;
+      }
     }
     return cond();
+  }
+  // Expiries the timer task has handed to the "rest" app so far.
+  static u32 RestTimersFired() {
+    CApp* app = NexAppLookup(MT_REST_APPID);
+    if (app == nullptr) return 0;
+    const u32 n = app->GetTimerProcessedNum();
+    NexAppRelease(app);
+    return n;
   }
 
   void StartRest() {
