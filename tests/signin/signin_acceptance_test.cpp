@@ -258,5 +258,35 @@ TEST_F(SigninAcceptanceTest, SignsInThenKeepsAliveReconnectsSignsInAgainAndLogsO
   }
 }
 
+// The access point challenges with the access-point login's own word,
+// "Digest_MD5": the login answers it and the whole road signs in.
+class SigninDigestMd5Test : public SigninAcceptanceTest {
+ protected:
+  void SetUp() override {
+    stack_.SetApsChallengeWord("Digest_MD5");
+    SigninAcceptanceTest::SetUp();
+  }
+};
+
+TEST_F(SigninDigestMd5Test, SignsInAgainstAnAccessPointThatChallengesWithDigestMd5) {
+  SignIn();
+  const auto* err = session().Named(kResult)[0].Body<mt::TMtApsLoginErrcode>(0);
+  ASSERT_NE(nullptr, err);
+  EXPECT_TRUE(err->is_sucess());
+  EXPECT_EQ(0u, err->aps_errcode());
+  EXPECT_EQ(std::vector<u32>{mt::emLogin_Succ}, States(session(), mt::emAPS));
+  const std::string challenge = stack_.aps().ChallengeHeader();
+  EXPECT_EQ(0u, challenge.find("Digest_MD5 ")) << challenge;
+  const auto logins = To(stack_.aps().http(), "/aps/v1/login");
+  ASSERT_EQ(2u, logins.size());
+  EXPECT_FALSE(logins[0].Header("Authorization").has_value());
+  std::string why;
+  EXPECT_TRUE(stack_.aps().DigestOk(logins[1], &why)) << why;
+  EXPECT_NE(std::string::npos, logins[1].Header("Authorization")->find("algorithm=MD5"));
+  const Got reg = session().Named(kIsvResult)[0];
+  ASSERT_NE(nullptr, reg.Body<mt::TBOOL32>(0));
+  EXPECT_TRUE(reg.Body<mt::TBOOL32>(0)->value());
+}
+
 }  // namespace
 }  // namespace signintest

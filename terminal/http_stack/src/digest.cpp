@@ -113,60 +113,130 @@ namespace {
 
 bool IsWs(char c) { return c == ' ' || c == '\t'; }
 
+// Cut to the field like every text of the state; true when it had to be.
+bool TakeText(char* field, size_t size, const std::string& value) {
+  NexStrCopyN(field, value.data(), value.size(), static_cast<u32>(size));
+  return value.size() >= size;
+}
+
 }  // namespace
 
-int loHttpParseDigestChallenge(const char* headers, uint64_t length, const char* prefix,
-                               TLoHttpDigest* digest) {
+int loHttpParseDigestChallengeEx(const char* headers, uint64_t length, const char* prefix,
+                                 TLoHttpDigest* digest, uint32_t* faults) {
+  if (faults != nullptr) *faults = 0;
   if (headers == nullptr || prefix == nullptr || digest == nullptr) return 0;
   const size_t n = strnlen(headers, static_cast<size_t>(length));
   const size_t plen = strlen(prefix);
   if (plen == 0) return 0;
-  size_t at = std::string::npos;
-  for (size_t p = 0; p + plen <= n; ++p) {
-    // a header line that opens with the prefix, and the scheme word ends there
-    if (p != 0 && headers[p - 1] != '\n') continue;
-    if (loStrNCaseCmp(headers + p, prefix, plen) != 0) continue;
-    char next = p + plen < n ? headers[p + plen] : '\0';
-    if (next != '\0' && !IsWs(next) && next != '\r' && next != '\n' && next != ',') continue;
-    at = p;
-    break;
-  }
-  if (at == std::string::npos) return 0;
-  size_t i = at + plen;
-  size_t end = i;
-  while (end < n && headers[end] != '\r' && headers[end] != '\n') ++end;  // this line only
   const char* c = headers;
-  while (i < end) {
-    while (i < end && IsWs(c[i])) ++i;
-    if (i >= end) break;
-    size_t ns = i;
-    while (i < end && !IsWs(c[i])) {
-      if (c[i] == '=' && i + 1 < end && !IsWs(c[i + 1]) && c[i + 1] != '=') break;
-      ++i;
+  size_t i = std::string::npos;
+  // Only at the start of a header line: the prefix inside another header's
+  // value is no challenge.
+  for (size_t p = 0; p + plen <= n;) {
+    if (loStrNCaseCmp(c + p, prefix, plen) == 0) {
+      i = p + plen;
+      break;
     }
-    std::string name(c + ns, i - ns);
-    std::string value;
-    if (i < end && c[i] == '=') {
-      ++i;
-      if (i < end && c[i] == '"') {
-        ++i;
-        while (i < end && c[i] != '"') {
-          if (c[i] == '\\' && i + 1 < end) ++i;
-          value.push_back(c[i]);
-          ++i;
-        }
-        if (i < end) ++i;  // closing quote
-      } else {
-        while (i < end && !IsWs(c[i]) && c[i] != ',') value.push_back(c[i++]);
-      }
-      if (i < end && c[i] == ',') ++i;
-    }
-    if (name == "realm") NexStrCopyN(digest->realm, value.data(), value.size());
-    else if (name == "qop") NexStrCopyN(digest->qop, value.data(), value.size());
-    else if (name == "algorithm") NexStrCopyN(digest->algorithm, value.data(), value.size());
-    else if (name == "nonce") NexStrCopyN(digest->nonce, value.data(), value.size());
-    else if (name == "opaque") NexStrCopyN(digest->opaque, value.data(), value.size());
-    else if (name == "stale") digest->stale = value == "true" ? 1 : 0;
+    const void* lf = memchr(c + p, '\n', n - p);
+    if (lf == nullptr) break;
+    p = static_cast<size_t>(static_cast<const char*>(lf) - c) + 1;
   }
+  if (i == std::string::npos) return 0;
+  size_t end = i;
+  while (end < n && c[end] != '\r' && c[end] != '\n') ++end;  // this line only
+  // "Digest" opens "Digest_MD5" too: the rest of the scheme word is no pair.
+  while (i < end && !IsWs(c[i]) && c[i] != ',') ++i;
+
+  struct Text {
+    const char* name;
+    char* field;
+    size_t size;
+  };
+  const Text texts[] = {
+      {"realm", digest->realm, sizeof(digest->realm)},
+      {"qop", digest->qop, sizeof(digest->qop)},
+      {"algorithm", digest->algorithm, sizeof(digest->algorithm)},
+      {"nonce", digest->nonce, sizeof(digest->nonce)},
+      {"opaque", digest->opaque, sizeof(digest->opaque)},
+  };
+  const unsigned kRealm = 1u << 0, kNonce = 1u << 3, kStale = 1u << 5;
+  unsigned seen = 0;
+  uint32_t found = 0;
+  bool pairs = false, nonceEmpty = true;
+  while (i < end) {
+    while (i < end && (IsWs(c[i]) || c[i] == ',')) ++i;
+    if (i >= end) break;
+    const size_t ns = i;
+    while (i < end && !IsWs(c[i]) && c[i] != ',' && c[i] != '=') ++i;
+    const std::string name(c + ns, i - ns);
+    size_t eq = i;
+    while (eq < end && IsWs(c[eq])) ++eq;
+    if (eq >= end || c[eq] != '=') {
+      // A bare word after a pair is the scheme of the next challenge on the
+      // line, whose pairs are not ours.
+      if (pairs) break;
+      continue;
+    }
+    i = eq + 1;
+    while (i < end && IsWs(c[i])) ++i;
+    std::string value;
+    if (i < end && c[i] == '"') {
+      ++i;
+      while (i < end && c[i] != '"') {
+        if (c[i] == '\\' && i + 1 < end) ++i;
+        value.push_back(c[i]);
+        ++i;
+      }
+      if (i < end) ++i;  // closing quote
+    } else {
+      const size_t vs = i;
+      while (i < end && !IsWs(c[i]) && c[i] != ',') ++i;
+      value.assign(c + vs, i - vs);
+    }
+    pairs = true;
+    unsigned bit = 0;
+    for (size_t k = 0; k < sizeof(texts) / sizeof(texts[0]); ++k) {
+      if (name != texts[k].name) continue;
+      bit = 1u << k;
+      if (TakeText(texts[k].field, texts[k].size, value)) found |= kLoHttpDigestCut;
+      if (bit == kNonce) nonceEmpty = value.empty();
+    }
+    if (name == "stale") {
+      bit = kStale;
+      digest->stale = value == "true" ? 1 : 0;
+    }
+    if ((seen & bit) != 0) found |= kLoHttpDigestRepeated;
+    seen |= bit;
+  }
+  if ((seen & kRealm) == 0) found |= kLoHttpDigestNoRealm;
+  if (nonceEmpty) found |= kLoHttpDigestNoNonce;
+  if (lohttp::DigestAlgoOf(digest->algorithm) == lohttp::DigestAlgo::kNone)
+    found |= kLoHttpDigestUnknownAlgorithm;
+  if (faults != nullptr) *faults = found;
   return 1;
+}
+
+int loHttpParseDigestChallenge(const char* headers, uint64_t length, const char* prefix,
+                               TLoHttpDigest* digest) {
+  return loHttpParseDigestChallengeEx(headers, length, prefix, digest, nullptr);
+}
+
+std::string loHttpDigestFaultText(uint32_t faults) {
+  static const struct {
+    uint32_t bit;
+    const char* text;
+  } kTexts[] = {
+      {kLoHttpDigestNoRealm, "no realm"},
+      {kLoHttpDigestNoNonce, "no nonce"},
+      {kLoHttpDigestRepeated, "a parameter named twice"},
+      {kLoHttpDigestCut, "a value longer than its field"},
+      {kLoHttpDigestUnknownAlgorithm, "an algorithm other than MD5, SHA-256 and SM3"},
+  };
+  std::string out;
+  for (const auto& t : kTexts) {
+    if ((faults & t.bit) == 0) continue;
+    if (!out.empty()) out += ", ";
+    out += t.text;
+  }
+  return out;
 }

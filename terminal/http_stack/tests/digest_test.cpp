@@ -161,17 +161,176 @@ TEST(DigestChallenge, ReadsTheChallengeLine) {
                      &d));
   EXPECT_STREQ("auth,aut", d.qop);
   EXPECT_EQ(64u, strlen(d.realm));
+}
 
-  // the SM3 scheme is a different word
-  ASSERT_EQ(1, parse("WWW-Authenticate: Digest_SM3 realm=\"sm\", algorithm=SM3\r\n"
-                     "WWW-Authenticate: Digest realm=\"md\", algorithm=MD5\r\n",
-                     &d));
-  EXPECT_STREQ("md", d.realm);
-  ASSERT_EQ(1, parse("WWW-Authenticate: Digest realm=\"md\"\r\n"
-                     "WWW-Authenticate: Digest_SM3 realm=\"sm\", algorithm=SM3\r\n",
-                     &d, "WWW-Authenticate: Digest_SM3"));
-  EXPECT_STREQ("sm", d.realm);
-  EXPECT_STREQ("SM3", d.algorithm);
+// One row per challenge a server may send: the scheme words, the ways of
+// writing the pairs, several challenges on a line and several lines, and the
+// faults that make a challenge unusable. Every row is read by both calls.
+TEST(DigestChallenge, ReadsTheChallengeTheLineOpens) {
+  const std::string kDigest = "WWW-Authenticate: Digest";
+  const std::string kMd5 = "WWW-Authenticate: Digest_MD5";
+  const std::string kSm3 = "WWW-Authenticate: Digest_SM3";
+  const std::string kWord = std::string(64 * 1024, 'n');
+  const uint32_t kBare = kLoHttpDigestNoRealm | kLoHttpDigestNoNonce | kLoHttpDigestUnknownAlgorithm;
+  struct Row {
+    const char* what;
+    std::string headers;
+    std::string prefix;
+    int found;
+    std::string realm, nonce, algorithm, qop, opaque;
+    char stale;
+    uint32_t faults;
+  };
+  const Row rows[] = {
+      // The scheme words.
+      {"Digest_MD5 under the Digest prefix",
+       "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest_MD5 realm=\"aps\", qop=\"auth\", "
+       "nonce=\"n1\", opaque=\"o\", algorithm=MD5\r\n\r\n",
+       kDigest, 1, "aps", "n1", "MD5", "auth", "o", 0, 0},
+      {"Digest_MD5 under its own prefix",
+       "WWW-Authenticate: Digest_MD5 realm=\"aps\", nonce=\"n1\", algorithm=SHA-256\r\n", kMd5, 1,
+       "aps", "n1", "SHA-256", "", "", 0, 0},
+      {"Digest_SM3 under its own prefix",
+       "WWW-Authenticate: Digest_SM3 realm=\"sm\", nonce=\"n1\", algorithm=SM3\r\n", kSm3, 1, "sm",
+       "n1", "SM3", "", "", 0, 0},
+      {"the word in capitals", "www-authenticate: DIGEST_MD5 realm=r, nonce=n1, algorithm=MD5",
+       kMd5, 1, "r", "n1", "MD5", "", "", 0, 0},
+      {"Digest under the Digest_MD5 prefix",
+       "WWW-Authenticate: Digest realm=\"r\", nonce=\"n1\", algorithm=MD5\r\n", kMd5, 0, "", "",
+       "", "", "", 0, 0},
+      {"the first line the prefix opens",
+       "WWW-Authenticate: Digest_SM3 realm=\"sm\", nonce=\"n1\", algorithm=SM3\r\n"
+       "WWW-Authenticate: Digest realm=\"md\", nonce=\"n2\", algorithm=MD5\r\n",
+       kDigest, 1, "sm", "n1", "SM3", "", "", 0, 0},
+      {"a later line of its own word",
+       "WWW-Authenticate: Digest realm=\"md\", nonce=\"n2\", algorithm=MD5\r\n"
+       "WWW-Authenticate: Digest_SM3 realm=\"sm\", nonce=\"n1\", algorithm=SM3\r\n",
+       kSm3, 1, "sm", "n1", "SM3", "", "", 0, 0},
+      {"several WWW-Authenticate lines",
+       "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"b\"\r\n"
+       "WWW-Authenticate: Negotiate\r\nWWW-Authenticate: Digest_MD5 realm=\"r\", nonce=\"n1\", "
+       "algorithm=MD5\r\nWWW-Authenticate: Digest realm=\"late\"\r\n\r\n",
+       kDigest, 1, "r", "n1", "MD5", "", "", 0, 0},
+      // Ways of writing the pairs.
+      {"bare values", "WWW-Authenticate: Digest_MD5 realm=r,nonce=n1,qop=auth,algorithm=MD5,opaque=o",
+       kDigest, 1, "r", "n1", "MD5", "auth", "o", 0, 0},
+      {"blanks around = and tabs",
+       "WWW-Authenticate: Digest_MD5 \t realm = \"r\" ,nonce=\t\"n1\",qop= auth , algorithm =MD5\r\n",
+       kDigest, 1, "r", "n1", "MD5", "auth", "", 0, 0},
+      {"commas in odd places",
+       "WWW-Authenticate: Digest_MD5, ,, realm=\"r\",,, nonce=\"n1\" ,algorithm=MD5,,\r\n", kMd5, 1,
+       "r", "n1", "MD5", "", "", 0, 0},
+      {"no commas at all", "WWW-Authenticate: Digest realm=\"r\" nonce=\"n1\" algorithm=MD5\r\n",
+       kDigest, 1, "r", "n1", "MD5", "", "", 0, 0},
+      {"comma, = and escapes inside quotes",
+       "WWW-Authenticate: Digest realm=\"a, b=c \\\"q\\\"\", nonce=\"n1\", algorithm=MD5\r\n", kDigest,
+       1, "a, b=c \"q\"", "n1", "MD5", "", "", 0, 0},
+      {"a base64 nonce", "WWW-Authenticate: Digest realm=r, nonce=YWJj==, algorithm=MD5\r\n",
+       kDigest, 1, "r", "YWJj==", "MD5", "", "", 0, 0},
+      {"unknown parameters are passed over",
+       "WWW-Authenticate: Digest_MD5 realm=\"r\", domain=\"/ /x\", nonce=\"n1\", charset=UTF-8, "
+       "userhash=true, algorithm=MD5, stale=true\r\n",
+       kDigest, 1, "r", "n1", "MD5", "", "", 1, 0},
+      {"a bare word before the first pair", "WWW-Authenticate: Digest MD5 realm=r, nonce=n1, algorithm=MD5",
+       kDigest, 1, "r", "n1", "MD5", "", "", 0, 0},
+      // Several challenges on one line: ours ends where the next one's word stands.
+      {"a challenge after ours",
+       "WWW-Authenticate: Digest_MD5 realm=\"r\", nonce=\"n1\", algorithm=MD5, Basic realm=\"b\", "
+       "Digest_SM3 realm=\"sm\", nonce=\"n2\", algorithm=SM3, stale=true\r\n",
+       kDigest, 1, "r", "n1", "MD5", "", "", 0, 0},
+      {"a token68 challenge after ours",
+       "WWW-Authenticate: Digest realm=r, nonce=n1, algorithm=MD5, Negotiate YWJj, Other nonce=n2",
+       kDigest, 1, "r", "n1", "MD5", "", "", 0, 0},
+      {"the next challenge's pairs are not ours",
+       "WWW-Authenticate: Digest_MD5 realm=\"r\", Other nonce=\"n1\", algorithm=MD5\r\n", kDigest, 1,
+       "r", "", "", "", "", 0, kLoHttpDigestNoNonce | kLoHttpDigestUnknownAlgorithm},
+      {"ours after another challenge is not at a line start",
+       "WWW-Authenticate: Basic realm=\"b\", Digest realm=\"r\", nonce=\"n1\"\r\n", kDigest, 0, "", "",
+       "", "", "", 0, 0},
+      // Faults: read all the same, and named.
+      {"an empty block", "", kDigest, 0, "", "", "", "", "", 0, 0},
+      {"an empty challenge line", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: \r\n\r\n", kDigest,
+       0, "", "", "", "", "", 0, 0},
+      {"the word alone", "WWW-Authenticate: Digest\r\n", kDigest, 1, "", "", "", "", "", 0, kBare},
+      {"the word and a comma", "WWW-Authenticate: Digest_MD5,\r\nX-Next: realm=r", kDigest, 1, "", "",
+       "", "", "", 0, kBare},
+      {"unknown words only", "WWW-Authenticate: Digest_XYZ foo bar, baz\r\n", kDigest, 1, "", "", "",
+       "", "", 0, kBare},
+      {"no realm", "WWW-Authenticate: Digest_MD5 nonce=\"n1\", algorithm=MD5\r\n", kDigest, 1, "", "n1",
+       "MD5", "", "", 0, kLoHttpDigestNoRealm},
+      {"no nonce", "WWW-Authenticate: Digest_MD5 realm=\"r\", algorithm=MD5\r\n", kDigest, 1, "r", "",
+       "MD5", "", "", 0, kLoHttpDigestNoNonce},
+      {"an empty nonce", "WWW-Authenticate: Digest realm=\"r\", nonce=, algorithm=MD5\r\n", kDigest, 1,
+       "r", "", "MD5", "", "", 0, kLoHttpDigestNoNonce},
+      {"a repeated nonce: the later stands",
+       "WWW-Authenticate: Digest realm=\"r\", nonce=\"n1\", algorithm=MD5, nonce=\"n2\"\r\n", kDigest, 1,
+       "r", "n2", "MD5", "", "", 0, kLoHttpDigestRepeated},
+      {"a repeated stale",
+       "WWW-Authenticate: Digest realm=r, nonce=n1, algorithm=MD5, stale=true, stale=false\r\n",
+       kDigest, 1, "r", "n1", "MD5", "", "", 0, kLoHttpDigestRepeated},
+      {"an unknown algorithm", "WWW-Authenticate: Digest realm=r, nonce=n1, algorithm=SHA-512\r\n",
+       kDigest, 1, "r", "n1", "SHA-512", "", "", 0, kLoHttpDigestUnknownAlgorithm},
+      {"a 64 KB nonce", "WWW-Authenticate: Digest realm=r, nonce=\"" + kWord + "\", algorithm=MD5\r\n",
+       kDigest, 1, "r", std::string(192, 'n'), "MD5", "", "", 0, kLoHttpDigestCut},
+      {"a 64 KB scheme word", "WWW-Authenticate: Digest" + kWord + " realm=r, nonce=n1, algorithm=MD5",
+       kDigest, 1, "r", "n1", "MD5", "", "", 0, 0},
+      {"64 KB of commas", "WWW-Authenticate: Digest " + std::string(64 * 1024, ','), kDigest, 1, "", "",
+       "", "", "", 0, kBare},
+      {"an unclosed quote of 64 KB", "WWW-Authenticate: Digest realm=r, nonce=n1, opaque=\"" + kWord,
+       kDigest, 1, "r", "n1", "", "", std::string(256, 'n'), 0,
+       kLoHttpDigestCut | kLoHttpDigestUnknownAlgorithm},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TLoHttpDigest d, plain;
+    memset(&d, 0, sizeof(d));
+    memset(&plain, 0, sizeof(plain));
+    uint32_t faults = 0xdead;
+    ASSERT_EQ(r.found, loHttpParseDigestChallengeEx(r.headers.c_str(), r.headers.size() + 1,
+                                                    r.prefix.c_str(), &d, &faults));
+    ASSERT_EQ(r.found, loHttpParseDigestChallenge(r.headers.c_str(), r.headers.size() + 1,
+                                                  r.prefix.c_str(), &plain));
+    EXPECT_EQ(0, memcmp(&d, &plain, sizeof(d)));
+    EXPECT_EQ(r.faults, faults) << loHttpDigestFaultText(faults);
+    EXPECT_EQ(r.realm, d.realm);
+    EXPECT_EQ(r.nonce, d.nonce);
+    EXPECT_EQ(r.algorithm, d.algorithm);
+    EXPECT_EQ(r.qop, d.qop);
+    EXPECT_EQ(r.opaque, d.opaque);
+    EXPECT_EQ(r.stale, d.stale);
+  }
+  EXPECT_EQ("no realm, no nonce", loHttpDigestFaultText(kLoHttpDigestNoRealm | kLoHttpDigestNoNonce));
+  EXPECT_EQ("", loHttpDigestFaultText(0));
+}
+
+// Whatever scheme word opened it, the response is the one of the
+// challenge's algorithm.
+TEST(DigestChallenge, TheResponseFollowsTheAlgorithmNotTheWord) {
+  const struct {
+    const char* line;
+    DigestAlgo algo;
+  } rows[] = {
+      {"WWW-Authenticate: Digest_MD5 realm=\"aps\", qop=\"auth\", nonce=\"n1\", algorithm=MD5",
+       DigestAlgo::kMd5},
+      {"WWW-Authenticate: Digest_MD5 realm=\"aps\", qop=\"auth\", nonce=\"n1\", algorithm=SM3",
+       DigestAlgo::kSm3},
+      {"WWW-Authenticate: Digest_SM3 realm=\"aps\", qop=\"auth\", nonce=\"n1\", algorithm=SM3",
+       DigestAlgo::kSm3},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    TLoHttpDigest d;
+    memset(&d, 0, sizeof(d));
+    const std::string h = std::string(r.line) + "\r\n";
+    ASSERT_EQ(1, loHttpParseDigestChallenge(h.c_str(), h.size() + 1, "WWW-Authenticate: Digest", &d));
+    strcpy(d.username, "alice");
+    strcpy(d.uri, "/aps/v1/login?username=alice");
+    memset(d.cnonce, 0x5a, 16);
+    CHttpTransfer::GenerateResponse(&d, "secret", "POST", 1, 0);
+    EXPECT_EQ(DigestResponse(r.algo, "alice", "aps", "secret", "POST", "/aps/v1/login?username=alice",
+                             "n1", "00000001", d.cnonce, "auth", false),
+              d.response);
+  }
 }
 
 TEST(DigestChallenge, StaysOnItsOwnLine) {

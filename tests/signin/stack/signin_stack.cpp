@@ -134,6 +134,7 @@ bool SigninStack::Start(std::string* why) {
   ao.sus = {"127.0.0.1", "", platform_->port(), platform_->port()};
   ao.cvs = {"127.0.0.1", "", signalling_->port(), signalling_->port()};
   ao.keepalive_seconds = 30;
+  ao.challenge_word = aps_challenge_word_;
   aps_.reset(new cloudsim::ApsServer(*ca_, ao));
 
   scope_ = new nex::ScopedClock(&StackClock());

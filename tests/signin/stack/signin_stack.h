@@ -55,6 +55,9 @@ class SigninStack {
   SigninStack();
   ~SigninStack();
 
+  // Before Start: the scheme word of the access point's challenges
+  // ("Digest" unless set).
+  void SetApsChallengeWord(const std::string& word) { aps_challenge_word_ = word; }
   // Fakes, stack, configuration, "rest" and the session; false (with the
   // reason in *why) when a part did not come up.
   bool Start(std::string* why);
@@ -94,6 +97,7 @@ class SigninStack {
 
  private:
   TestAccount account_;
+  std::string aps_challenge_word_ = "Digest";
   std::unique_ptr<nimbotest::TempDir> root_;
   std::unique_ptr<cloudsim::TestCa> ca_;
   std::shared_ptr<cloudsim::AccountStore> accounts_;

@@ -130,8 +130,9 @@ struct ApsServer::Impl {
       nonces.insert(nonce);
     }
     Response r = Response::Text(401, "digest required");
-    std::string v = "Digest realm=\"" + options.realm + "\", qop=\"auth\", nonce=\"" + nonce +
-                    "\", opaque=\"" + opaque + "\", algorithm=" + Algorithm();
+    std::string v = options.challenge_word + " realm=\"" + options.realm +
+                    "\", qop=\"auth\", nonce=\"" + nonce + "\", opaque=\"" + opaque +
+                    "\", algorithm=" + Algorithm();
     if (stale) v += ", stale=true";
     r.headers.push_back({"WWW-Authenticate", v});
     return r;

@@ -1,5 +1,5 @@
-// The access-point fake's own digest check, for the three algorithms, and
-// its account store.
+// The access-point fake's own digest check, for the three algorithms and
+// a challenge word of the access-point login, and its account store.
 #include <gtest/gtest.h>
 
 #include <Poco/Net/HTTPAuthenticationParams.h>
@@ -58,12 +58,24 @@ TEST(ApsFake, ChecksEachDigestAlgorithmWithTheUriAsSent) {
   cloudsim::TestCa ca;
   auto accounts = std::make_shared<cloudsim::AccountStore>();
   accounts->Add({"alice", "secret", "0512", "a@x", "alice", "", ""});
-  for (ApsDigest d : {ApsDigest::kMd5, ApsDigest::kSha256, ApsDigest::kSm3}) {
+  // The challenge's word is the configured one; the answer is a Digest one.
+  const struct {
+    ApsDigest d;
+    const char* word;
+  } rows[] = {{ApsDigest::kMd5, "Digest"},
+              {ApsDigest::kSha256, "Digest"},
+              {ApsDigest::kSm3, "Digest"},
+              {ApsDigest::kMd5, "Digest_MD5"}};
+  for (const auto& row : rows) {
+    const ApsDigest d = row.d;
+    SCOPED_TRACE(row.word);
     cloudsim::ApsOptions o;
     o.accounts = accounts;
     o.digest = d;
+    o.challenge_word = row.word;
     cloudsim::ApsServer aps(ca, o);
     const std::string ch = aps.ChallengeHeader();
+    EXPECT_EQ(0u, ch.find(std::string(row.word) + " realm=\"aps\", ")) << ch;
     std::string why;
     EXPECT_TRUE(aps.DigestOk(SignedLogin(ch, d, Signed{}), &why)) << why;
     struct Bad {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "http_stack/lohttpdefs.h"
 #include "http_stack/lohttpinner.h"
@@ -69,12 +70,46 @@ void loHttpSetCaFile(const char* path);
 
 // ---- digest authentication ------------------------------------------------------
 
-// Reads the challenge that opens with prefix (e.g. "WWW-Authenticate: Digest",
-// ASCII case ignored) at the start of a header line of the NUL-terminated
-// block (at most length bytes are looked at) into digest, up to the end of
-// that line. 1 when found, 0 otherwise (digest untouched).
+// Reads a challenge of a 401 reply into digest. 1 when one was found, 0
+// otherwise (digest untouched).
+// - headers: the header block, NUL-terminated; at most length bytes are
+//   looked at.
+// - The challenge is the first header line that begins with prefix (e.g.
+//   "WWW-Authenticate: Digest"), ASCII case ignored; the prefix inside
+//   another header's value does not count. The prefix need not end the
+//   scheme word: "WWW-Authenticate: Digest" also opens a "Digest_MD5" or a
+//   "Digest_SM3" line, and the rest of the word is no parameter.
+// - Only that line is read, as name=value pairs between commas and blanks
+//   (blanks around "=" allowed, empty list items skipped); a value is a
+//   quoted text (a backslash takes the next character, an unclosed quote
+//   runs to the end of the line) or runs up to a blank or a comma. A bare
+//   word (no "=") after at least one pair is the scheme word of the next
+//   challenge on that line: reading stops there. A bare word before the
+//   first pair is skipped.
+// - realm, qop, algorithm, nonce and opaque (names compared exactly) are
+//   copied, cut to their field; stale sets 1 for exactly "true", 0 for
+//   anything else; other names are ignored. A name given twice: the later
+//   value stands.
+// No lock; digest is the caller's.
 int loHttpParseDigestChallenge(const char* headers, uint64_t length, const char* prefix,
                                TLoHttpDigest* digest);
+
+// What makes a challenge unusable for a signed retry; a server that sends
+// one would refuse any answer to it.
+enum : uint32_t {
+  kLoHttpDigestNoRealm = 1u << 0,
+  kLoHttpDigestNoNonce = 1u << 1,            // absent or empty
+  kLoHttpDigestRepeated = 1u << 2,           // a known name given twice
+  kLoHttpDigestCut = 1u << 3,                // a value longer than its field
+  kLoHttpDigestUnknownAlgorithm = 1u << 4,   // none of MD5, SHA-256, SM3 (or absent)
+};
+// loHttpParseDigestChallenge that also sets *faults (may be null) to the
+// bits above of the challenge it read, 0 when it found none.
+int loHttpParseDigestChallengeEx(const char* headers, uint64_t length, const char* prefix,
+                                 TLoHttpDigest* digest, uint32_t* faults);
+// The faults as a text for a log line ("no realm, no nonce"); no value of
+// the challenge goes into it.
+std::string loHttpDigestFaultText(uint32_t faults);
 // The response itself is computed by CHttpTransfer::GenerateResponse (httpstack.h).
 
 // ---- cookies ---------------------------------------------------------------------

@@ -1,5 +1,6 @@
-// WWW-Authenticate challenges from a server: read them under both schemes, then
-// build the response and the Authorization header from whatever was read.
+// WWW-Authenticate challenges from a server: read them under every scheme
+// word the callers ask for, then build the response and the Authorization
+// header from whatever was read, faults or not.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,13 +13,25 @@ using namespace lohttp;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string headers(reinterpret_cast<const char*>(data), size);  // NUL-terminated copy
-  for (const char* prefix : {"WWW-Authenticate: Digest", "WWW-Authenticate: Digest_SM3"}) {
+  const struct {
+    const char* prefix;
+    int upperHex;
+  } kCallers[] = {
+      {"WWW-Authenticate: Digest", 0},
+      {"WWW-Authenticate: Digest_MD5", 0},
+      {"WWW-Authenticate: Digest_SM3", 1},
+  };
+  for (const auto& caller : kCallers) {
     TLoHttpDigest d;
     memset(&d, 0, sizeof(d));
-    if (!loHttpParseDigestChallenge(headers.c_str(), headers.size() + 1, prefix, &d)) continue;
+    uint32_t faults = 0;
+    if (!loHttpParseDigestChallengeEx(headers.c_str(), headers.size() + 1, caller.prefix, &d,
+                                      &faults))
+      continue;
+    (void)loHttpDigestFaultText(faults);
     strcpy(d.username, "user");
     strcpy(d.uri, "/api/v1/system/digest_login");
-    CHttpTransfer::GenerateResponse(&d, "password", "POST", 7, prefix[24] == '_');
+    CHttpTransfer::GenerateResponse(&d, "password", "POST", 7, caller.upperHex);
     BuildDigestAuthorization(d);
   }
   return 0;

@@ -52,11 +52,6 @@ std::string ApsUrl(const char* pchScheme, const std::string& strHost, u32 dwPort
   return MtSrvApsUrl(pchScheme, strHost, dwPort, pchPath);
 }
 
-bool KnownDigestAlgorithm(const char* pchAlgorithm) {
-  return strncmp(pchAlgorithm, "SHA-256", 7) == 0 || strncmp(pchAlgorithm, "MD5", 3) == 0 ||
-         strncmp(pchAlgorithm, "SM3", 3) == 0;
-}
-
 void FillClientNonce(TLoHttpDigest* ptDigest) {
   std::random_device cRandom;
   memset(ptDigest->cnonce, 0, sizeof(ptDigest->cnonce));
@@ -429,17 +424,23 @@ void CMtServiceLoginHandler::ReadLoginReply(const TMtSrvApsReply& tReply) {
     const char* pchPrefix = !bQen && MtSrvApsPlatform() == mt::emQEN_PLATFORM
                                 ? "WWW-Authenticate: Digest_MD5"
                                 : "WWW-Authenticate: Digest";
-    if (loHttpParseDigestChallenge(tReply.strHeaders.c_str(), tReply.strHeaders.size(),
-                                   pchPrefix, &m_tAps.tDigest) == 0 ||
-        m_tAps.tDigest.nonce[0] == '\0') {
-      MtLogError(MT_SRV_LOG_TAG, "[%s] 401 without a digest challenge\n", pchWho);
-      m_tAps.emReqState = emRequestStart;
-      AnswerApsLogin(tErr);
-      return;
-    }
-    if (!KnownDigestAlgorithm(m_tAps.tDigest.algorithm)) {
-      MtLogError(MT_SRV_LOG_TAG, "[%s] digest challenge with unknown algorithm \"%s\"\n", pchWho,
-                 MtSrvLogName(m_tAps.tDigest.algorithm).c_str());
+    u32 dwFaults = 0;
+    const bool bFound = loHttpParseDigestChallengeEx(tReply.strHeaders.c_str(),
+                                                     tReply.strHeaders.size() + 1, pchPrefix,
+                                                     &m_tAps.tDigest, &dwFaults) != 0;
+    if (!bFound || dwFaults != 0) {
+      // No answer to such a challenge could pass: the round ends here, with
+      // no signed retry and nothing of the challenge kept.
+      if (!bFound) {
+        MtLogError(MT_SRV_LOG_TAG, "[%s] 401 without a digest challenge\n", pchWho);
+      } else if (dwFaults == kLoHttpDigestUnknownAlgorithm) {
+        MtLogError(MT_SRV_LOG_TAG, "[%s] digest challenge with unknown algorithm \"%s\"\n", pchWho,
+                   MtSrvLogName(m_tAps.tDigest.algorithm).c_str());
+      } else {
+        MtLogError(MT_SRV_LOG_TAG, "[%s] unusable digest challenge: %s\n", pchWho,
+                   loHttpDigestFaultText(dwFaults).c_str());
+      }
+      m_tAps.tDigest = TLoHttpDigest{};
       m_tAps.emReqState = emRequestStart;
       m_tAps.bHasCheckApsServerAuth = 0;
       AnswerApsLogin(tErr);

@@ -9,11 +9,21 @@ namespace srvtest {
 namespace {
 
 TEST_F(ApsSigninTest, SignsInOverHttpsThroughTheDigestChallenge) {
-  for (cloudsim::ApsDigest d :
-       {cloudsim::ApsDigest::kMd5, cloudsim::ApsDigest::kSha256, cloudsim::ApsDigest::kSm3}) {
-    auto aps = Fake(d);
+  // Each scheme word a server may challenge with; the answer follows the
+  // challenge's algorithm, whatever the word.
+  const struct {
+    cloudsim::ApsDigest digest;
+    const char* word;
+  } rows[] = {
+      {cloudsim::ApsDigest::kMd5, "Digest"},        {cloudsim::ApsDigest::kSha256, "Digest"},
+      {cloudsim::ApsDigest::kSm3, "Digest"},        {cloudsim::ApsDigest::kMd5, "Digest_MD5"},
+      {cloudsim::ApsDigest::kSha256, "Digest_MD5"}, {cloudsim::ApsDigest::kSm3, "Digest_SM3"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.word);
+    auto aps = Fake(row.digest, false, row.word);
     Configure(aps->port());
-    if (d == cloudsim::ApsDigest::kMd5) Start();
+    if (&row == &rows[0]) Start();
     client().Clear();
     LoginAs("alice", "secret");
     const Got r = Result();
@@ -163,6 +173,44 @@ TEST_F(ApsSigninTest, BadRepliesGiveAFailedResultAndTheRoundEnds) {
     ASSERT_NE(nullptr, err) << c.what;
     EXPECT_FALSE(err->is_sucess()) << c.what;
     EXPECT_EQ(c.http, err->http_errcode()) << c.what;
+  }
+
+  // Challenges no signed answer could pass end the round at once, with no
+  // server code (the login window's "try again later") and a line saying
+  // why; nothing of them is kept for the next attempt.
+  const std::string kTail = ", qop=\"auth\", algorithm=MD5";
+  const struct {
+    const char* what;
+    std::string value;
+    const char* log;
+  } bad[] = {
+      {"empty", "", "401 without a digest challenge"},
+      {"the scheme word alone", "Digest_MD5", "unusable digest challenge: no realm, no nonce"},
+      {"unknown words only", "Negotiate abc, Bearer realm=\"x\"", "401 without a digest challenge"},
+      {"no realm", "Digest_MD5 nonce=\"n1\"" + kTail, "unusable digest challenge: no realm"},
+      {"no nonce", "Digest_MD5 realm=\"a\"" + kTail, "unusable digest challenge: no nonce"},
+      {"an empty nonce", "Digest realm=\"a\", nonce=\"\"" + kTail,
+       "unusable digest challenge: no nonce"},
+      {"a repeated nonce", "Digest_MD5 realm=\"a\", nonce=\"n1\", nonce=\"n2\"" + kTail,
+       "unusable digest challenge: a parameter named twice"},
+      {"the nonce in the next challenge", "Digest_MD5 realm=\"a\", Other nonce=\"n1\"" + kTail,
+       "unusable digest challenge: no nonce"},
+      {"a 60 KB nonce", "Digest realm=\"a\", nonce=\"" + std::string(60000, 'n') + "\"" + kTail,
+       "unusable digest challenge: a value longer than its field"},
+  };
+  for (const auto& b : bad) {
+    LogLines log;
+    aps->http().ClearRecords();
+    aps->PushLogin(challenge(b.value));
+    LoginAs("alice", "secret");
+    const auto* err = Result(++n).Body<mt::TMtApsLoginErrcode>(0);
+    ASSERT_NE(nullptr, err) << b.what;
+    EXPECT_FALSE(err->is_sucess()) << b.what;
+    EXPECT_EQ(401u, err->http_errcode()) << b.what;
+    EXPECT_EQ(0u, err->aps_errcode()) << b.what;
+    EXPECT_EQ(1u, Paths(*aps, "/aps/v1/login").size()) << b.what;
+    EXPECT_TRUE(log.Has(std::string("[QenHttpsCallBack] ") + b.log)) << b.what << "\n" << log.All();
+    EXPECT_EQ(0u, Aps().bHasCheckApsServerAuth) << b.what;
   }
   // The module still signs in afterwards.
   LoginAs("alice", "secret");

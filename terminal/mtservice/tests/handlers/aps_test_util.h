@@ -41,11 +41,13 @@ class ApsSigninTest : public SigninTest {
   }
 
   std::unique_ptr<cloudsim::ApsServer> Fake(cloudsim::ApsDigest d = cloudsim::ApsDigest::kMd5,
-                                            bool legacy = false) {
+                                            bool legacy = false,
+                                            const std::string& challengeWord = "Digest") {
     cloudsim::ApsOptions o;
     o.accounts = accounts_;
     o.digest = d;
     o.legacy = legacy;
+    o.challenge_word = challengeWord;
     o.plat_api = {"127.0.0.1", "api.example", 80, 443};
     o.sus = {"127.0.0.2", "sus.example", 81, 8443};
     o.cvs = {"127.0.0.3", "cvs.example", 82, 9443};

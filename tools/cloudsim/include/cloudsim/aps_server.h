@@ -3,7 +3,8 @@
 // Default dialect (kind 3):
 //   POST /aps/v1/login   form body "username=..[&version=..&device_type=..
 //                        &aps_ip=..&oem_mark=..]". Without Authorization: 401
-//                        with a Digest challenge (nonces are kept here, the
+//                        with a Digest challenge (scheme word
+//                        ApsOptions::challenge_word; nonces are kept here, the
 //                        client keeps cookies only from 200 replies). With
 //                        one: the fake's own check (MD5, SHA-256 with the
 //                        opaque value opening A1, or SM3; uri must be
@@ -58,6 +59,9 @@ struct ApsBackupEntry {
 struct ApsOptions {
   std::shared_ptr<AccountStore> accounts;  // required
   ApsDigest digest = ApsDigest::kMd5;
+  // The scheme word of the challenges; the answer is checked as "Digest" all
+  // the same, with the algorithm of `digest`.
+  std::string challenge_word = "Digest";
   std::string realm = "aps";
   ApsEndpoint plat_api;
   ApsEndpoint sus;
