@@ -2,7 +2,12 @@
 // error text, the progress label, cancel, the network notice, the codes of
 // a refused sign-in, the three alerts answered programmatically, the sign-in
 // to the main panel and back, and the stopped service start.
+#include <QApplication>
+#include <QTimer>
+#include <QWindow>
+
 #include "shelluitest.h"
+#include "uikit/application.h"
 
 namespace {
 
@@ -234,6 +239,53 @@ TEST_F(LoginWindow, AnotherDeviceAlertIsAnsweredAndTheFormComesBack) {
   EXPECT_EQ(log_.Count("确定按钮点击事件"), 1u);
   ASSERT_TRUE(loop_.runUntil([] { return !NimboPadViewController::getIsOnMasterView(); })) << log_.Joined();
   EXPECT_EQ(vc->passwordTextField->stringValue(), "") << "not remembered";
+}
+
+class CountingTermination : public uikit::ApplicationDelegate {
+ public:
+  int asked = 0, terminated = 0;
+  TerminateReply applicationShouldTerminate() override {
+    asked++;
+    return TerminateReply::kNow;
+  }
+  void applicationWillTerminate() override { terminated++; }
+};
+
+TEST_F(LoginWindow, TheWindowManagersCloseQuitsAlsoWithTheOtherDeviceAlertUp) {
+  if (uikittest::platformName() == "offscreen") GTEST_SKIP() << "no window manager's close offscreen";
+  for (bool alertUp : {false, true}) {
+    SCOPED_TRACE(alertUp ? "alert up" : "no alert");
+    LoginViewController* vc = OpenLogin();
+    ASSERT_TRUE(loop_.runUntil([&] { return TheLoginWindow()->windowHandle()->isExposed(); }));
+    if (alertUp) {
+      TypeAndSignIn(vc);
+      ASSERT_TRUE(WaitPanel()) << log_.Joined();
+      Idle();
+      const s32 code = 1;
+      MtApiNotifyCallback(2223, &code, nullptr, sizeof code, 0, 1);
+      ASSERT_TRUE(loop_.runUntil([] { return uikittest::frontAlert() != nullptr; })) << log_.Joined();
+      EXPECT_EQ(uikittest::frontAlert()->informativeText(), "账号已在其他设备登录");
+    }
+    CountingTermination delegate;
+    uikit::Application* app = uikit::Application::shared();
+    app->setDelegate(&delegate);
+    // The application hears the last window close only inside its event loop.
+    QMetaObject::invokeMethod(
+        qApp, [this] { EXPECT_TRUE(uikittest::closeFromWindowManager(TheLoginWindow())); }, Qt::QueuedConnection);
+    // A bound on the real wait, should the loop never end.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    const int exit = QApplication::exec();
+    app->setDelegate(nullptr);
+    EXPECT_EQ(exit, 0);
+    EXPECT_EQ(delegate.asked, 1);
+    EXPECT_EQ(delegate.terminated, 1);
+    EXPECT_FALSE(TheLoginWindow()->isVisible());
+    EXPECT_EQ(uikittest::frontAlert(), nullptr);
+    EXPECT_EQ(log_.Count("确定按钮点击事件"), 0u) << "ended with the window, not answered";
+  }
 }
 
 TEST_F(LoginWindow, TheTakeBackAlertSignsInAgainOrLogsOut) {
