@@ -330,6 +330,8 @@ void LoginViewController::showDoingLoginView() {
   loginErrorImageView->hide();
   loginButton->setTitle("取消");
   loginButton->setEnabled(true);
+  // Return signs in; it never cancels.
+  view()->setDefaultButton(nullptr);
   if (doingLoginTimer_) return;
   countNumber_ = 0;
   doingLoginLabel->setStringValue("正在登录中");
@@ -354,6 +356,7 @@ void LoginViewController::showPreLoginView() {
   loginErrorImageView->hide();
   loginButton->setTitle("登录");
   loginButton->setEnabled(usernameTextField->length() > 0 && passwordTextField->length() > 0);
+  view()->setDefaultButton(loginButton);
   if (doingLoginTimer_) {
     doingLoginTimer_->invalidate();
     doingLoginTimer_.reset();

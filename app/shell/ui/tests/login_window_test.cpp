@@ -108,6 +108,48 @@ TEST_F(LoginWindow, TheProgressLabelCountsDotsEvery300msAndTheButtonCancels) {
   EXPECT_EQ(g_modules->Count("token"), 0u);
 }
 
+TEST_F(LoginWindow, ReturnOrKeypadEnterInEitherFieldSignsInAsTheButtonWouldButNeverCancels) {
+  struct Case {
+    const char* name;
+    bool inPassword;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const Case cases[] = {
+      {"return in the account", false, Qt::Key_Return, Qt::NoModifier},
+      {"return in the password", true, Qt::Key_Return, Qt::NoModifier},
+      {"keypad enter in the password", true, Qt::Key_Enter, Qt::KeypadModifier},
+  };
+  answerAps_ = false;
+  LoginViewController* vc = OpenLogin();
+  uikittest::typeText(vc->usernameTextField, "zhangsan");
+  // Without a password the button cannot be pressed, and neither can Return.
+  uikittest::pressKey(vc->usernameTextField, Qt::Key_Return);
+  EXPECT_TRUE(vc->doingLoginLabel->isHidden());
+  EXPECT_TRUE(vc->loginErrorLabel->isHidden());
+  uikittest::typeText(vc->passwordTextField, "secret-1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service().Clear();
+    uikit::TextField* field = c.inPassword ? vc->passwordTextField : vc->usernameTextField;
+    field->becomeFirstResponder();
+    uikittest::pressKey(field, c.key, c.modifiers);
+    uikittest::releaseKey(field, c.key, c.modifiers);
+    EXPECT_FALSE(vc->doingLoginLabel->isHidden());
+    EXPECT_EQ(vc->loginButton->title(), "取消");
+    ASSERT_TRUE(loop_.runUntil([&] { return !Named("Ev_MT_BLL_LoginApsSvr_Cmd").empty(); })) << log_.Joined();
+    // Pressed again while the sign-in runs, it leaves the sign-in alone.
+    uikittest::pressKey(field, c.key, c.modifiers);
+    uikittest::releaseKey(field, c.key, c.modifiers);
+    Idle();
+    EXPECT_EQ(vc->loginModel()->loginState(), kLoginStateLoggingIn);
+    EXPECT_EQ(log_.Count("取消登录"), 0u);
+    uikittest::click(vc->loginButton);
+    ASSERT_EQ(vc->loginModel()->loginState(), kLoginStateCancelled);
+    log_.Clear();
+  }
+}
+
 TEST_F(LoginWindow, WithoutNetworkTheNoticeShowsForTwoSecondsAndNothingIsSent) {
   reachable_ = false;
   LoginViewController* vc = OpenLogin();
