@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTest>
 
+#include "uikit/page_view.h"
 #include "uikit/text_field.h"
 #include "uikit/view.h"
 #include "uikit/window.h"
@@ -194,6 +196,25 @@ TEST(View, ReturnOrKeypadEnterInAFieldClicksTheDefaultButtonWhileItCanBeClicked)
     QApplication::sendEvent(field, &again);
     EXPECT_EQ(clicks, c.clicks) << "no default button, no click";
   }
+}
+
+TEST(PageView, ShowsThePageAsItReadsNotItsMarkupAndScrollsALongOne) {
+  Window window;
+  auto* page = new PageView(&window);
+  page->setFrame(Rect{0, 0, 300, 120});
+  window.setContentSize(Size{300, 120});
+  window.makeKeyAndOrderFront();
+  page->setPage("<html><body><h3>隐私政策</h3><p>第一段 &amp; <b>粗体</b></p><p>&lt;p&gt; 是文字</p></body></html>");
+  EXPECT_EQ(page->plainText(), "隐私政策\n第一段 & 粗体\n<p> 是文字");
+  uikittest::typeText(page, "x");
+  EXPECT_EQ(page->plainText(), "隐私政策\n第一段 & 粗体\n<p> 是文字") << "read-only";
+  const std::string shot = uikittest::saveScreenshot(&window, uikittest::screenshotName("page-view"));
+  EXPECT_TRUE(uikittest::drewSomething(shot));
+  std::string longPage = "<p>";
+  for (int i = 0; i < 60; i++) longPage += "很长的一页。";
+  page->setPage(longPage + "</p>");
+  uikittest::processEvents();
+  EXPECT_GT(page->verticalScrollBar()->maximum(), 0);
 }
 
 }  // namespace
