@@ -525,6 +525,19 @@ void LoginViewController::setModelCallback() {
       if (ok && getIsOnMasterView()) masterViewController->showLoginAccountName();
     });
   };
+  // The message line is the form's: with the main panel over it, the notice
+  // waits for the form to come back.
+  loginModel_->passwordNotRememberedBlock = [this, alive] {
+    ShellOnMain(alive, [this] {
+      passwordNoticePending_ = true;
+      if (!getIsOnMasterView()) showPasswordNotRemembered();
+    });
+  };
+}
+
+void LoginViewController::showPasswordNotRemembered() {
+  passwordNoticePending_ = false;
+  showLoginErrorLabelWithString(kPasswordNotRememberedText);
 }
 
 void LoginViewController::loginSuccess() {
@@ -581,6 +594,7 @@ void LoginViewController::logoutSuccess() {
   passwordTextField->becomeFirstResponder();
   passwordTextFieldBecomeFirstResponder();
   loginButton->setEnabled(usernameTextField->length() > 0 && passwordTextField->length() > 0);
+  if (passwordNoticePending_) showPasswordNotRemembered();
 }
 
 void LoginViewController::loginAtOtherDevice() {

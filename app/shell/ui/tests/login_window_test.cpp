@@ -265,6 +265,39 @@ TEST_F(LoginWindow, SignsInToTheMainPanelAndTheUserLogsOutBack) {
   EXPECT_FALSE(SettingWindowController::shareInstance()->window()->isVisible());
 }
 
+TEST_F(LoginWindow, APasswordTheStoreCannotKeepIsSaidOnceWhenTheFormIsBack) {
+  home_.passwords.available = false;
+  LoginViewController* vc = OpenLogin();
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    if (round == 0) {
+      uikittest::typeText(vc->usernameTextField, "zhangsan");
+      uikittest::typeText(vc->passwordTextField, "secret-1");
+      uikittest::click(vc->remberPasswordCheckButton);
+    }
+    uikittest::click(vc->loginButton);
+    ASSERT_TRUE(WaitPanel()) << log_.Joined();
+    Idle();
+    // The sign-in went on; the form, and its message line, are under the panel.
+    EXPECT_TRUE(vc->masterViewController->view()->hasSuperview());
+    uikittest::click(OpenSettings(true)->logoutButton);
+    ASSERT_TRUE(loop_.runUntil([] { return !NimboPadViewController::getIsOnMasterView(); })) << log_.Joined();
+    Idle();
+    if (round == 0) {
+      EXPECT_EQ(vc->loginErrorLabel->stringValue(), LoginViewController::kPasswordNotRememberedText);
+      EXPECT_FALSE(vc->loginErrorLabel->isHidden());
+      EXPECT_TRUE(vc->secondLoginErrorLabel->isHidden()) << "one line";
+      uikittest::saveScreenshot(TheLoginWindow(), "login window password not remembered");
+      loop_.advance(LoginViewController::kNoticeTime);
+      EXPECT_TRUE(vc->loginErrorLabel->isHidden());
+    } else {
+      EXPECT_TRUE(vc->loginErrorLabel->isHidden()) << "once a run: " << vc->loginErrorLabel->stringValue();
+    }
+    EXPECT_EQ(vc->passwordTextField->stringValue(), "secret-1") << "kept for this run";
+  }
+  EXPECT_FALSE(home_.passwords.Has("zhangsan"));
+}
+
 TEST_F(LoginWindow, AnotherDeviceAlertIsAnsweredAndTheFormComesBack) {
   LoginViewController* vc = OpenLogin();
   TypeAndSignIn(vc);

@@ -31,6 +31,8 @@ class LoginViewController : public NimboQenViewController {
   static constexpr size_t kErrorLineMax = 16;
   static constexpr std::chrono::milliseconds kProgressTick{300};
   static constexpr std::chrono::seconds kNoticeTime{2};
+  // Said once a run when the password store could not keep the password.
+  static constexpr char kPasswordNotRememberedText[] = "密码未能保存，下次登录需重新输入";
 
   LoginViewController();
   ~LoginViewController() override;
@@ -109,6 +111,7 @@ class LoginViewController : public NimboQenViewController {
   void textFieldTextDidChange(const void* field);
   void textDidEndEditing(const void* field);
   void showNetworkNotice();
+  void showPasswordNotRemembered();
   std::string userNameTyped() const;
   uikit::Window* hostWindow();
 
@@ -116,6 +119,7 @@ class LoginViewController : public NimboQenViewController {
   std::shared_ptr<foundation::Timer> doingLoginTimer_;
   int64_t countNumber_ = 0;
   std::string maxUserNameString_;
+  bool passwordNoticePending_ = false;
 };
 
 #endif  // SHELLUI_LOGINVIEWCONTROLLER_H
