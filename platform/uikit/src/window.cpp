@@ -22,19 +22,24 @@
 
 namespace uikit {
 
-// Moves a window by a drag that starts on its background. One filter on the
-// application sees the presses of every widget.
-class BackgroundDrag : public QObject {
- public:
-  static void install() {
-    static BackgroundDrag* filter = nullptr;
-    if (filter == nullptr) {
-      filter = new BackgroundDrag();
-      filter->setParent(qApp);
-      qApp->installEventFilter(filter);
-    }
-  }
+namespace {
 
+// One filter of the class on the application, made on first use: it sees
+// the events of every widget. The one installed last sees them first.
+template <class Filter>
+void installOnApplication() {
+  static Filter* filter = nullptr;
+  if (filter == nullptr) {
+    filter = new Filter();
+    filter->setParent(qApp);
+    qApp->installEventFilter(filter);
+  }
+}
+
+}  // namespace
+
+// Moves a window by a drag that starts on its background.
+class BackgroundDrag : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type t = event->type();
@@ -74,16 +79,6 @@ class BackgroundDrag : public QObject {
 // activation on to the sheet, as Qt does for the parent of a window-modal
 // dialog. A close is not input: it still reaches the window.
 class SheetBlock : public QObject {
- public:
-  static void install() {
-    static SheetBlock* filter = nullptr;
-    if (filter == nullptr) {
-      filter = new SheetBlock();
-      filter->setParent(qApp);
-      qApp->installEventFilter(filter);
-    }
-  }
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type t = event->type();
@@ -178,9 +173,9 @@ Window::Window(Size contentSize) : QWidget(nullptr, Qt::Window) {
   resize(contentSize.width, contentSize.height);
   applyFlags();
   setBackgroundColor(Color::white());
-  BackgroundDrag::install();
-  // Installed after the drag, so it sees the events first.
-  SheetBlock::install();
+  installOnApplication<BackgroundDrag>();
+  // After the drag, so that a window under a sheet does not move either.
+  installOnApplication<SheetBlock>();
 }
 
 Window::~Window() {

@@ -23,7 +23,20 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
-using LoginWindow = ShellUi;
+class LoginWindow : public ShellUi {
+ protected:
+  // Signs in; then the account signs in on another device: its alert, or
+  // null when it did not come.
+  std::shared_ptr<uikit::Alert> SignedInElsewhere(LoginViewController* vc) {
+    TypeAndSignIn(vc);
+    if (!WaitPanel()) return nullptr;
+    Idle();
+    const s32 code = 1;
+    MtApiNotifyCallback(2223, &code, nullptr, sizeof code, 0, 1);
+    loop_.runUntil([] { return uikittest::frontAlert() != nullptr; });
+    return uikittest::frontAlert();
+  }
+};
 
 TEST_F(LoginWindow, TheAccountStopsAt40CharactersAndThePasswordAt32) {
   LoginViewController* vc = OpenLogin();
@@ -300,13 +313,8 @@ TEST_F(LoginWindow, APasswordTheStoreCannotKeepIsSaidOnceWhenTheFormIsBack) {
 
 TEST_F(LoginWindow, AnotherDeviceAlertIsAnsweredAndTheFormComesBack) {
   LoginViewController* vc = OpenLogin();
-  TypeAndSignIn(vc);
-  ASSERT_TRUE(WaitPanel()) << log_.Joined();
-  Idle();
-  const s32 code = 1;
-  MtApiNotifyCallback(2223, &code, nullptr, sizeof code, 0, 1);
-  ASSERT_TRUE(loop_.runUntil([] { return uikittest::frontAlert() != nullptr; })) << log_.Joined();
-  auto alert = uikittest::frontAlert();
+  auto alert = SignedInElsewhere(vc);
+  ASSERT_TRUE(alert) << log_.Joined();
   EXPECT_EQ(alert->messageText(), "退出登录");
   EXPECT_EQ(alert->informativeText(), "账号已在其他设备登录");
   uikittest::saveScreenshot(alert->dialog(), "login window signed in elsewhere");
@@ -333,13 +341,9 @@ TEST_F(LoginWindow, TheWindowManagersCloseQuitsAlsoWithTheOtherDeviceAlertUp) {
     LoginViewController* vc = OpenLogin();
     ASSERT_TRUE(loop_.runUntil([&] { return TheLoginWindow()->windowHandle()->isExposed(); }));
     if (alertUp) {
-      TypeAndSignIn(vc);
-      ASSERT_TRUE(WaitPanel()) << log_.Joined();
-      Idle();
-      const s32 code = 1;
-      MtApiNotifyCallback(2223, &code, nullptr, sizeof code, 0, 1);
-      ASSERT_TRUE(loop_.runUntil([] { return uikittest::frontAlert() != nullptr; })) << log_.Joined();
-      EXPECT_EQ(uikittest::frontAlert()->informativeText(), "账号已在其他设备登录");
+      auto alert = SignedInElsewhere(vc);
+      ASSERT_TRUE(alert) << log_.Joined();
+      EXPECT_EQ(alert->informativeText(), "账号已在其他设备登录");
     }
     CountingTermination delegate;
     uikit::Application* app = uikit::Application::shared();
