@@ -1,7 +1,8 @@
 // The login window's view: the account and password fields, the remember
 // and sign-in-at-start boxes, the sign-in button that cancels while a
 // sign-in runs, the two-line error text, the network notice, the portal
-// links, and the main panel laid over the form once signed in. It owns the
+// links, and the main panel laid over the form once signed in. Return in
+// the form presses the sign-in button while it reads "登录". It owns the
 // login model and turns each of its block calls into changes of the window
 // on the main queue.
 //
