@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "foundation/log.h"
+#include "kit_internal.h"
 #include "qt_convert.h"
 #include "uikit/main_thread.h"
 #include "uikit/window.h"
@@ -63,7 +64,6 @@ bool Alert::beginSheet(Window* window, Completion completion) {
   window_ = window;
 
   auto* dialog = new AlertDialog(window);
-  dialog->setWindowModality(Qt::WindowModal);
   dialog->setObjectName("uikitAlert");
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(20, 16, 20, 16);
@@ -98,7 +98,7 @@ bool Alert::beginSheet(Window* window, Completion completion) {
   dialog->move(window->geometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
   dialog_ = dialog;
   shown().push_back(shared_from_this());
-  dialog->open();
+  showSheet(window, dialog);
   return true;
 }
 
@@ -106,10 +106,7 @@ void Alert::end() {
   auto& list = shown();
   std::shared_ptr<Alert> keep = shared_from_this();
   list.erase(std::remove(list.begin(), list.end(), keep), list.end());
-  if (QDialog* d = dialog_) {
-    d->hide();
-    d->deleteLater();
-  }
+  if (QDialog* d = dialog_) endSheet(d);
   dialog_ = nullptr;
   window_ = nullptr;
 }

@@ -19,7 +19,16 @@ void fillMenuBar(QMenuBar* bar, const std::vector<Menu>& menus);
 // Ends the sheets and alerts shown over window (it is closing).
 void endSheetsOf(Window* window);
 
-// The window-modal dialog a presented view controller's view is shown in.
+// Shows sheet, a dialog made with host as its parent, over host: until it is
+// hidden, host takes no input and hands its activation on to it, as under a
+// window-modal dialog. Qt's modality itself is not used: Qt drops a close
+// that the window manager sends a window it blocks, and a window must close
+// with its sheets up.
+void showSheet(Window* host, QDialog* sheet);
+// Hides sheet and deletes it later; its window takes the keyboard back.
+void endSheet(QDialog* sheet);
+
+// The dialog a presented view controller's view is shown in, as a sheet.
 class SheetHost : public QDialog {
   Q_OBJECT
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "uikit/controls.h"
 #include "uikit/main_thread.h"
 
 namespace uikit {
@@ -70,6 +71,27 @@ bool View::handleKeyUp(Key key) {
   if (!keyUp_) return false;
   keyUp_(key);
   return true;
+}
+
+void View::setDefaultButton(PushButton* button) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  if (auto* old = defaultButton()) old->setDefault(false);
+  defaultButton_ = button;
+  if (button != nullptr) button->setDefault(true);
+}
+
+PushButton* View::defaultButton() const { return static_cast<PushButton*>(defaultButton_.data()); }
+
+void View::keyPressEvent(QKeyEvent* event) {
+  Key key;
+  PushButton* button = defaultButton();
+  if (button != nullptr && keyOf(event, &key) && key != Key::kBackspace && button->isEnabled() &&
+      button->isVisible()) {
+    event->accept();
+    button->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void View::keyReleaseEvent(QKeyEvent* event) {

@@ -33,7 +33,6 @@ SheetHost::SheetHost(Window* host, ViewController* owner, ViewController* sheet)
     : QDialog(host, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       owner_(owner),
       sheet_(sheet) {
-  setWindowModality(Qt::WindowModal);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   const Size size = sheet->preferredContentSize();
@@ -132,7 +131,7 @@ bool ViewController::presentAsSheet(ViewController* sheet) {
   presented_ = sheet;
   sheet_ = dialog;
   dialog->move(host->geometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
-  dialog->open();
+  showSheet(host, dialog);
   return true;
 }
 
@@ -150,10 +149,7 @@ void ViewController::dismissViewController(ViewController* sheet) {
     v->hide();
     v->setParent(nullptr);
   }
-  if (dialog) {
-    dialog->hide();
-    dialog->deleteLater();
-  }
+  if (dialog) endSheet(dialog);
 }
 
 void ViewController::dismiss() {

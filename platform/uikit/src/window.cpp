@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 #include "foundation/log.h"
 #include "kit_internal.h"
@@ -20,19 +22,24 @@
 
 namespace uikit {
 
-// Moves a window by a drag that starts on its background. One filter on the
-// application sees the presses of every widget.
-class BackgroundDrag : public QObject {
- public:
-  static void install() {
-    static BackgroundDrag* filter = nullptr;
-    if (filter == nullptr) {
-      filter = new BackgroundDrag();
-      filter->setParent(qApp);
-      qApp->installEventFilter(filter);
-    }
-  }
+namespace {
 
+// One filter of the class on the application, made on first use: it sees
+// the events of every widget. The one installed last sees them first.
+template <class Filter>
+void installOnApplication() {
+  static Filter* filter = nullptr;
+  if (filter == nullptr) {
+    filter = new Filter();
+    filter->setParent(qApp);
+    qApp->installEventFilter(filter);
+  }
+}
+
+}  // namespace
+
+// Moves a window by a drag that starts on its background.
+class BackgroundDrag : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type t = event->type();
@@ -68,6 +75,91 @@ class BackgroundDrag : public QObject {
   }
 };
 
+// Keeps the input of a window under a sheet from it and hands the window's
+// activation on to the sheet, as Qt does for the parent of a window-modal
+// dialog. A close is not input: it still reaches the window.
+class SheetBlock : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if (!isInput(t) && t != QEvent::WindowActivate) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    Window* window = widget != nullptr ? windowOf(widget) : nullptr;
+    QDialog* sheet = window != nullptr ? window->frontSheet() : nullptr;
+    if (sheet == nullptr) return false;
+    if (t == QEvent::WindowActivate) {
+      if (widget == window)
+        QMetaObject::invokeMethod(
+            sheet,
+            [sheet] {
+              sheet->raise();
+              sheet->activateWindow();
+            },
+            Qt::QueuedConnection);
+      return false;
+    }
+    // Accepted, the override keeps the key from the window's shortcuts too.
+    if (t == QEvent::ShortcutOverride) event->accept();
+    return true;
+  }
+
+ private:
+  static bool isInput(QEvent::Type t) {
+    switch (t) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::ContextMenu:
+      case QEvent::Enter:
+      case QEvent::HoverEnter:
+      case QEvent::HoverMove:
+      case QEvent::TabletPress:
+      case QEvent::TabletMove:
+      case QEvent::TabletRelease:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+void showSheet(Window* host, QDialog* sheet) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  sheet->setWindowModality(Qt::NonModal);
+  host->sheets_.push_back(sheet);
+  sheet->show();
+  sheet->raise();
+  sheet->activateWindow();
+}
+
+void endSheet(QDialog* sheet) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  Window* host = qobject_cast<Window*>(sheet->parentWidget());
+  const bool hadKeyboard = sheet->isActiveWindow();
+  sheet->hide();
+  sheet->deleteLater();
+  if (host != nullptr && hadKeyboard && host->isVisible() && host->frontSheet() == nullptr)
+    host->activateWindow();
+}
+
+QDialog* Window::frontSheet() {
+  for (auto it = sheets_.rbegin(); it != sheets_.rend(); ++it)
+    if (QDialog* d = *it; d != nullptr && d->isVisible()) return d;
+  sheets_.erase(std::remove(sheets_.begin(), sheets_.end(), nullptr), sheets_.end());
+  return nullptr;
+}
+
 Window* windowOf(const QWidget* widget) {
   if (widget == nullptr) return nullptr;
   return qobject_cast<Window*>(widget->window());
@@ -81,7 +173,9 @@ Window::Window(Size contentSize) : QWidget(nullptr, Qt::Window) {
   resize(contentSize.width, contentSize.height);
   applyFlags();
   setBackgroundColor(Color::white());
-  BackgroundDrag::install();
+  installOnApplication<BackgroundDrag>();
+  // After the drag, so that a window under a sheet does not move either.
+  installOnApplication<SheetBlock>();
 }
 
 Window::~Window() {

@@ -38,7 +38,6 @@ TEST(Alert, ASheetAnsweredWithEitherButtonGivesItsIndex) {
     EXPECT_EQ(front->messageText(), "登录帐号");
     QDialog* dialog = front->dialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog->parentWidget(), &window);
     EXPECT_TRUE(uikittest::pressAlertButton(button));
     EXPECT_EQ(answers, std::vector<int>{button});

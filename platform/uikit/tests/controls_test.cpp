@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QTest>
 
+#include "uikit/page_view.h"
+#include "uikit/text_field.h"
 #include "uikit/view.h"
+#include "uikit/window.h"
 #include "uikittest/kit_test.h"
 
 using namespace uikit;
@@ -142,6 +148,73 @@ TEST(View, PaintsItsBackgroundCornerRadiusAndBorder) {
   const QColor mid = img.pixelColor(20, 20);
   EXPECT_NEAR(mid.alphaF(), 0.7, 0.02);
   EXPECT_GT(img.pixelColor(20, 0).red(), 200);  // the border
+}
+
+TEST(View, ReturnOrKeypadEnterInAFieldClicksTheDefaultButtonWhileItCanBeClicked) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool autoRepeat;
+    bool enabled;
+    bool shown;
+    int clicks;
+  };
+  const Case cases[] = {
+      {"return", Qt::Key_Return, Qt::NoModifier, false, true, true, 1},
+      {"keypad enter", Qt::Key_Enter, Qt::KeypadModifier, false, true, true, 1},
+      {"held return", Qt::Key_Return, Qt::NoModifier, true, true, true, 0},
+      {"backspace", Qt::Key_Backspace, Qt::NoModifier, false, true, true, 0},
+      {"other key", Qt::Key_A, Qt::NoModifier, false, true, true, 0},
+      {"disabled button", Qt::Key_Return, Qt::NoModifier, false, false, true, 0},
+      {"hidden button", Qt::Key_Return, Qt::NoModifier, false, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window window;
+    auto* root = new View();
+    auto* group = new View(root);  // the field one view further down
+    auto* field = new TextField(group);
+    auto* button = new PushButton("登录", root);
+    int clicks = 0;
+    button->setAction([&] { clicks++; });
+    root->setDefaultButton(button);
+    EXPECT_TRUE(button->isDefault());
+    button->setEnabled(c.enabled);
+    button->setHidden(!c.shown);
+    window.setContentSize(Size{200, 100});
+    root->setParent(&window);
+    window.makeKeyAndOrderFront();
+    uikittest::typeText(field, "zs");
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString(), c.autoRepeat);
+    QApplication::sendEvent(field, &press);
+    uikittest::processEvents();
+    EXPECT_EQ(clicks, c.clicks);
+    root->setDefaultButton(nullptr);
+    EXPECT_FALSE(button->isDefault());
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &again);
+    EXPECT_EQ(clicks, c.clicks) << "no default button, no click";
+  }
+}
+
+TEST(PageView, ShowsThePageAsItReadsNotItsMarkupAndScrollsALongOne) {
+  Window window;
+  auto* page = new PageView(&window);
+  page->setFrame(Rect{0, 0, 300, 120});
+  window.setContentSize(Size{300, 120});
+  window.makeKeyAndOrderFront();
+  page->setPage("<html><body><h3>隐私政策</h3><p>第一段 &amp; <b>粗体</b></p><p>&lt;p&gt; 是文字</p></body></html>");
+  EXPECT_EQ(page->plainText(), "隐私政策\n第一段 & 粗体\n<p> 是文字");
+  uikittest::typeText(page, "x");
+  EXPECT_EQ(page->plainText(), "隐私政策\n第一段 & 粗体\n<p> 是文字") << "read-only";
+  const std::string shot = uikittest::saveScreenshot(&window, uikittest::screenshotName("page-view"));
+  EXPECT_TRUE(uikittest::drewSomething(shot));
+  std::string longPage = "<p>";
+  for (int i = 0; i < 60; i++) longPage += "很长的一页。";
+  page->setPage(longPage + "</p>");
+  uikittest::processEvents();
+  EXPECT_GT(page->verticalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ class Sheet : public ViewController {
   }
 };
 
-TEST(ViewController, PresentsAWindowModalSheetAndDismissesIt) {
+TEST(ViewController, PresentsASheetAndDismissesIt) {
   uikittest::KitRunLoop loop;
   Recording owner;
   Sheet sheet;
@@ -126,7 +126,6 @@ TEST(ViewController, PresentsAWindowModalSheetAndDismissesIt) {
   EXPECT_EQ(sheet.presentingViewController(), &owner);
   auto* dialog = qobject_cast<QDialog*>(sheet.view()->window());
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
   EXPECT_EQ(dialog->parentWidget(), &window);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->size(), QSize(240, 120));

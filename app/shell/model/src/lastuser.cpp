@@ -98,13 +98,13 @@ Account Read() {
   return a;
 }
 
-void Save(const LoginData& data) {
+void Save(const LoginData& data, std::function<void()> notRemembered) {
   auto copy = std::make_shared<Account>();
   copy->userName = data.userName;
   copy->password = data.password;
   copy->isSavePassword = data.isSavePassword;
   copy->isAutoLogin = data.isAutoLogin;
-  ConfigFileController::loginUserQueue().async([copy] {
+  ConfigFileController::loginUserQueue().async([copy, notRemembered = std::move(notRemembered)] {
     foundation::PlistDict entry;
     entry[kUsernameKey] = copy->userName;
     entry[kSavePasswordKey] = copy->isSavePassword;
@@ -113,10 +113,12 @@ void Save(const LoginData& data) {
     if (copy->userName.empty()) return;
     // Remembered only while remember-password is on; sign-in at start
     // needs it and turns it on.
-    if ((copy->isSavePassword || copy->isAutoLogin) && !copy->password.empty())
-      passwordStore().store(copy->userName, copy->password);
-    else
+    if ((copy->isSavePassword || copy->isAutoLogin) && !copy->password.empty()) {
+      if (passwordStore().store(copy->userName, copy->password) != PasswordStore::Result::kOk && notRemembered)
+        notRemembered();
+    } else {
       passwordStore().erase(copy->userName);
+    }
   });
 }
 

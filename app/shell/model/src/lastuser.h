@@ -8,6 +8,7 @@
 #ifndef SHELLMODEL_SRC_LASTUSER_H
 #define SHELLMODEL_SRC_LASTUSER_H
 
+#include <functional>
 #include <string>
 
 #include "shellmodel/logindata.h"
@@ -28,8 +29,10 @@ struct Account {
 // The first entry, after the migration; empty when there is none.
 Account Read();
 // Saves the account first in the list and keeps or erases its password;
-// queued, returns at once. waitForSaves returns once queued saves are done.
-void Save(const LoginData& data);
+// queued, returns at once. notRemembered, when given, runs on the queue when
+// the password was to be kept and the password store could not take it.
+// waitForSaves returns once queued saves are done.
+void Save(const LoginData& data, std::function<void()> notRemembered = nullptr);
 void WaitForSaves();
 
 }  // namespace lastuser

@@ -171,7 +171,21 @@ void LoginModel::readLastUserInformation() {
   loginData_->address = address && address->string() != nullptr ? *address->string() : std::string();
 }
 
-void LoginModel::saveLoginUserInformation() { lastuser::Save(*loginData_); }
+void LoginModel::saveLoginUserInformation() {
+  // The answer comes on the login-user queue; the model may be gone by then.
+  std::weak_ptr<bool> alive = alive_;
+  lastuser::Save(*loginData_, [this, alive] {
+    foundation::Queue::main().async([this, alive] {
+      if (alive.lock()) passwordNotRemembered();
+    });
+  });
+}
+
+void LoginModel::passwordNotRemembered() {
+  if (passwordNotRememberedReported_) return;
+  passwordNotRememberedReported_ = true;
+  if (passwordNotRememberedBlock) passwordNotRememberedBlock();
+}
 
 // ---- Signing in -------------------------------------------------------------------------------
 

@@ -119,8 +119,7 @@ void PrivacyContentViewController::loadView() {
   root->resize(520, 560);
   privacyBackgroundView = new uikit::View(root);
   privacyBackgroundView->setFrame(Rect{20, 20, 480, 520});
-  privacyWebView = new uikit::Label("", privacyBackgroundView);
-  privacyWebView->setWraps(true);
+  privacyWebView = new uikit::PageView(privacyBackgroundView);
   privacyWebView->setFrame(Rect{16, 16, 448, 488});
   setView(root);
 }
@@ -140,5 +139,5 @@ void PrivacyContentViewController::initPrivacyContentView() {
     ShellLog("QenPrivacy.html is not readable");
     return;
   }
-  privacyWebView->setStringValue(page);
+  privacyWebView->setPage(page);
 }

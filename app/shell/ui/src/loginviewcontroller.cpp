@@ -330,6 +330,8 @@ void LoginViewController::showDoingLoginView() {
   loginErrorImageView->hide();
   loginButton->setTitle("取消");
   loginButton->setEnabled(true);
+  // Return signs in; it never cancels.
+  view()->setDefaultButton(nullptr);
   if (doingLoginTimer_) return;
   countNumber_ = 0;
   doingLoginLabel->setStringValue("正在登录中");
@@ -354,6 +356,7 @@ void LoginViewController::showPreLoginView() {
   loginErrorImageView->hide();
   loginButton->setTitle("登录");
   loginButton->setEnabled(usernameTextField->length() > 0 && passwordTextField->length() > 0);
+  view()->setDefaultButton(loginButton);
   if (doingLoginTimer_) {
     doingLoginTimer_->invalidate();
     doingLoginTimer_.reset();
@@ -522,6 +525,19 @@ void LoginViewController::setModelCallback() {
       if (ok && getIsOnMasterView()) masterViewController->showLoginAccountName();
     });
   };
+  // The message line is the form's: with the main panel over it, the notice
+  // waits for the form to come back.
+  loginModel_->passwordNotRememberedBlock = [this, alive] {
+    ShellOnMain(alive, [this] {
+      passwordNoticePending_ = true;
+      if (!getIsOnMasterView()) showPasswordNotRemembered();
+    });
+  };
+}
+
+void LoginViewController::showPasswordNotRemembered() {
+  passwordNoticePending_ = false;
+  showLoginErrorLabelWithString(kPasswordNotRememberedText);
 }
 
 void LoginViewController::loginSuccess() {
@@ -578,6 +594,7 @@ void LoginViewController::logoutSuccess() {
   passwordTextField->becomeFirstResponder();
   passwordTextFieldBecomeFirstResponder();
   loginButton->setEnabled(usernameTextField->length() > 0 && passwordTextField->length() > 0);
+  if (passwordNoticePending_) showPasswordNotRemembered();
 }
 
 void LoginViewController::loginAtOtherDevice() {

@@ -129,7 +129,7 @@ TEST_F(Base, AboutShowsTheStartRecordsVersionAndTheHomeHost) {
   EXPECT_FALSE(update->view()->hasSuperview());
 }
 
-TEST_F(Base, ThePrivacyPageShowsTheShippedText) {
+TEST_F(Base, ThePrivacyPageShowsTheShippedPageAsItReads) {
   uikit::Window window(PrivacyContentViewController::shareInstance()->preferredContentSize());
   window.setTitle("隐私");
   PrivacyContentViewController* vc = PrivacyContentViewController::shareInstance();
@@ -137,7 +137,12 @@ TEST_F(Base, ThePrivacyPageShowsTheShippedText) {
   window.makeKeyAndOrderFront();
   vc->initPrivacyContentView();
   EXPECT_EQ(window.title(), "");
-  EXPECT_NE(vc->privacyWebView->stringValue().find("隐私"), std::string::npos);
+  // What a person reads: the page's text, none of its markup.
+  const std::string shown = vc->privacyWebView->plainText();
+  EXPECT_EQ(shown.rfind("Nimbo 隐私政策\n", 0), 0u) << shown;
+  EXPECT_NE(shown.find("帐号的密码只在您选择“记住密码”或“自动登录”时保存在本机的密钥环中"), std::string::npos) << shown;
+  for (const char* tag : {"<html>", "<body>", "<h3>", "<p>", "</p>"})
+    EXPECT_EQ(shown.find(tag), std::string::npos) << tag;
   EXPECT_TRUE(window.isTitleBarButtonHidden(uikit::TitleBarButton::kZoom));
   uikittest::saveScreenshot(&window, "privacy window");
   window.setContentViewController(nullptr);

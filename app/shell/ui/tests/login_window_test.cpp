@@ -2,7 +2,12 @@
 // error text, the progress label, cancel, the network notice, the codes of
 // a refused sign-in, the three alerts answered programmatically, the sign-in
 // to the main panel and back, and the stopped service start.
+#include <QApplication>
+#include <QTimer>
+#include <QWindow>
+
 #include "shelluitest.h"
+#include "uikit/application.h"
 
 namespace {
 
@@ -18,7 +23,20 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
-using LoginWindow = ShellUi;
+class LoginWindow : public ShellUi {
+ protected:
+  // Signs in; then the account signs in on another device: its alert, or
+  // null when it did not come.
+  std::shared_ptr<uikit::Alert> SignedInElsewhere(LoginViewController* vc) {
+    TypeAndSignIn(vc);
+    if (!WaitPanel()) return nullptr;
+    Idle();
+    const s32 code = 1;
+    MtApiNotifyCallback(2223, &code, nullptr, sizeof code, 0, 1);
+    loop_.runUntil([] { return uikittest::frontAlert() != nullptr; });
+    return uikittest::frontAlert();
+  }
+};
 
 TEST_F(LoginWindow, TheAccountStopsAt40CharactersAndThePasswordAt32) {
   LoginViewController* vc = OpenLogin();
@@ -101,6 +119,48 @@ TEST_F(LoginWindow, TheProgressLabelCountsDotsEvery300msAndTheButtonCancels) {
   Idle();
   EXPECT_FALSE(NimboPadViewController::getIsOnMasterView());
   EXPECT_EQ(g_modules->Count("token"), 0u);
+}
+
+TEST_F(LoginWindow, ReturnOrKeypadEnterInEitherFieldSignsInAsTheButtonWouldButNeverCancels) {
+  struct Case {
+    const char* name;
+    bool inPassword;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const Case cases[] = {
+      {"return in the account", false, Qt::Key_Return, Qt::NoModifier},
+      {"return in the password", true, Qt::Key_Return, Qt::NoModifier},
+      {"keypad enter in the password", true, Qt::Key_Enter, Qt::KeypadModifier},
+  };
+  answerAps_ = false;
+  LoginViewController* vc = OpenLogin();
+  uikittest::typeText(vc->usernameTextField, "zhangsan");
+  // Without a password the button cannot be pressed, and neither can Return.
+  uikittest::pressKey(vc->usernameTextField, Qt::Key_Return);
+  EXPECT_TRUE(vc->doingLoginLabel->isHidden());
+  EXPECT_TRUE(vc->loginErrorLabel->isHidden());
+  uikittest::typeText(vc->passwordTextField, "secret-1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service().Clear();
+    uikit::TextField* field = c.inPassword ? vc->passwordTextField : vc->usernameTextField;
+    field->becomeFirstResponder();
+    uikittest::pressKey(field, c.key, c.modifiers);
+    uikittest::releaseKey(field, c.key, c.modifiers);
+    EXPECT_FALSE(vc->doingLoginLabel->isHidden());
+    EXPECT_EQ(vc->loginButton->title(), "取消");
+    ASSERT_TRUE(loop_.runUntil([&] { return !Named("Ev_MT_BLL_LoginApsSvr_Cmd").empty(); })) << log_.Joined();
+    // Pressed again while the sign-in runs, it leaves the sign-in alone.
+    uikittest::pressKey(field, c.key, c.modifiers);
+    uikittest::releaseKey(field, c.key, c.modifiers);
+    Idle();
+    EXPECT_EQ(vc->loginModel()->loginState(), kLoginStateLoggingIn);
+    EXPECT_EQ(log_.Count("取消登录"), 0u);
+    uikittest::click(vc->loginButton);
+    ASSERT_EQ(vc->loginModel()->loginState(), kLoginStateCancelled);
+    log_.Clear();
+  }
 }
 
 TEST_F(LoginWindow, WithoutNetworkTheNoticeShowsForTwoSecondsAndNothingIsSent) {
@@ -218,15 +278,43 @@ TEST_F(LoginWindow, SignsInToTheMainPanelAndTheUserLogsOutBack) {
   EXPECT_FALSE(SettingWindowController::shareInstance()->window()->isVisible());
 }
 
+TEST_F(LoginWindow, APasswordTheStoreCannotKeepIsSaidOnceWhenTheFormIsBack) {
+  home_.passwords.available = false;
+  LoginViewController* vc = OpenLogin();
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    if (round == 0) {
+      uikittest::typeText(vc->usernameTextField, "zhangsan");
+      uikittest::typeText(vc->passwordTextField, "secret-1");
+      uikittest::click(vc->remberPasswordCheckButton);
+    }
+    uikittest::click(vc->loginButton);
+    ASSERT_TRUE(WaitPanel()) << log_.Joined();
+    Idle();
+    // The sign-in went on; the form, and its message line, are under the panel.
+    EXPECT_TRUE(vc->masterViewController->view()->hasSuperview());
+    uikittest::click(OpenSettings(true)->logoutButton);
+    ASSERT_TRUE(loop_.runUntil([] { return !NimboPadViewController::getIsOnMasterView(); })) << log_.Joined();
+    Idle();
+    if (round == 0) {
+      EXPECT_EQ(vc->loginErrorLabel->stringValue(), LoginViewController::kPasswordNotRememberedText);
+      EXPECT_FALSE(vc->loginErrorLabel->isHidden());
+      EXPECT_TRUE(vc->secondLoginErrorLabel->isHidden()) << "one line";
+      uikittest::saveScreenshot(TheLoginWindow(), "login window password not remembered");
+      loop_.advance(LoginViewController::kNoticeTime);
+      EXPECT_TRUE(vc->loginErrorLabel->isHidden());
+    } else {
+      EXPECT_TRUE(vc->loginErrorLabel->isHidden()) << "once a run: " << vc->loginErrorLabel->stringValue();
+    }
+    EXPECT_EQ(vc->passwordTextField->stringValue(), "secret-1") << "kept for this run";
+  }
+  EXPECT_FALSE(home_.passwords.Has("zhangsan"));
+}
+
 TEST_F(LoginWindow, AnotherDeviceAlertIsAnsweredAndTheFormComesBack) {
   LoginViewController* vc = OpenLogin();
-  TypeAndSignIn(vc);
-  ASSERT_TRUE(WaitPanel()) << log_.Joined();
-  Idle();
-  const s32 code = 1;
-  MtApiNotifyCallback(2223, &code, nullptr, sizeof code, 0, 1);
-  ASSERT_TRUE(loop_.runUntil([] { return uikittest::frontAlert() != nullptr; })) << log_.Joined();
-  auto alert = uikittest::frontAlert();
+  auto alert = SignedInElsewhere(vc);
+  ASSERT_TRUE(alert) << log_.Joined();
   EXPECT_EQ(alert->messageText(), "退出登录");
   EXPECT_EQ(alert->informativeText(), "账号已在其他设备登录");
   uikittest::saveScreenshot(alert->dialog(), "login window signed in elsewhere");
@@ -234,6 +322,49 @@ TEST_F(LoginWindow, AnotherDeviceAlertIsAnsweredAndTheFormComesBack) {
   EXPECT_EQ(log_.Count("确定按钮点击事件"), 1u);
   ASSERT_TRUE(loop_.runUntil([] { return !NimboPadViewController::getIsOnMasterView(); })) << log_.Joined();
   EXPECT_EQ(vc->passwordTextField->stringValue(), "") << "not remembered";
+}
+
+class CountingTermination : public uikit::ApplicationDelegate {
+ public:
+  int asked = 0, terminated = 0;
+  TerminateReply applicationShouldTerminate() override {
+    asked++;
+    return TerminateReply::kNow;
+  }
+  void applicationWillTerminate() override { terminated++; }
+};
+
+TEST_F(LoginWindow, TheWindowManagersCloseQuitsAlsoWithTheOtherDeviceAlertUp) {
+  if (uikittest::platformName() == "offscreen") GTEST_SKIP() << "no window manager's close offscreen";
+  for (bool alertUp : {false, true}) {
+    SCOPED_TRACE(alertUp ? "alert up" : "no alert");
+    LoginViewController* vc = OpenLogin();
+    ASSERT_TRUE(loop_.runUntil([&] { return TheLoginWindow()->windowHandle()->isExposed(); }));
+    if (alertUp) {
+      auto alert = SignedInElsewhere(vc);
+      ASSERT_TRUE(alert) << log_.Joined();
+      EXPECT_EQ(alert->informativeText(), "账号已在其他设备登录");
+    }
+    CountingTermination delegate;
+    uikit::Application* app = uikit::Application::shared();
+    app->setDelegate(&delegate);
+    // The application hears the last window close only inside its event loop.
+    QMetaObject::invokeMethod(
+        qApp, [this] { EXPECT_TRUE(uikittest::closeFromWindowManager(TheLoginWindow())); }, Qt::QueuedConnection);
+    // A bound on the real wait, should the loop never end.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    const int exit = QApplication::exec();
+    app->setDelegate(nullptr);
+    EXPECT_EQ(exit, 0);
+    EXPECT_EQ(delegate.asked, 1);
+    EXPECT_EQ(delegate.terminated, 1);
+    EXPECT_FALSE(TheLoginWindow()->isVisible());
+    EXPECT_EQ(uikittest::frontAlert(), nullptr);
+    EXPECT_EQ(log_.Count("确定按钮点击事件"), 0u) << "ended with the window, not answered";
+  }
 }
 
 TEST_F(LoginWindow, TheTakeBackAlertSignsInAgainOrLogsOut) {

@@ -3,8 +3,10 @@
 // the index of the pressed button (0 for the first). An alert with no
 // buttons gets one, "OK".
 //
-// The kit keeps a shown alert alive until it ends. If its window closes
-// first, the alert ends without calling the completion (and logs).
+// The window takes no input while the alert is up. The kit keeps a shown
+// alert alive until it ends. If its window closes first (the window
+// manager's close works as well), the alert ends without calling the
+// completion (and logs).
 //
 // REQUIRES: the main thread for everything.
 #ifndef UIKIT_ALERT_H

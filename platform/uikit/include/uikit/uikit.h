@@ -9,6 +9,7 @@
 #include "uikit/image_view.h"
 #include "uikit/layer.h"
 #include "uikit/main_thread.h"
+#include "uikit/page_view.h"
 #include "uikit/shared.h"
 #include "uikit/text_field.h"
 #include "uikit/view.h"

@@ -5,6 +5,7 @@
 #ifndef UIKIT_VIEW_H
 #define UIKIT_VIEW_H
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -14,6 +15,8 @@
 namespace uikit {
 
 enum class Key { kReturn, kKeypadEnter, kBackspace };
+
+class PushButton;
 
 // Places a widget in its parent.
 void setFrame(QWidget* widget, Rect frame);
@@ -41,12 +44,21 @@ class View : public QWidget, public Layer {
   // Runs the handler; false when there is none.
   bool handleKeyUp(Key key);
 
+  // The view's default button: Return or keypad Enter pressed in this view,
+  // or in a subview that does not take the key itself (a text field does
+  // not), clicks it while it is enabled and shown; a held key clicks once.
+  // Null for none. Not owned.
+  void setDefaultButton(PushButton* button);
+  PushButton* defaultButton() const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   std::function<void(Key)> keyUp_;
+  QPointer<QWidget> defaultButton_;
 };
 
 // The key of a release event, if it is one of the three.

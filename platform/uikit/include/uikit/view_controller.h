@@ -6,8 +6,9 @@
 // be shown (its window shown, or the view itself), viewWillDisappear() each
 // time it is hidden.
 //
-// A controller can present another one as a sheet: its view in a
-// window-modal dialog over this controller's window, until dismissed.
+// A controller can present another one as a sheet: its view in a dialog
+// over this controller's window, which takes no input until the sheet is
+// dismissed or the window closes.
 //
 // REQUIRES: the main thread for everything. The controller owns its view;
 // a window that shows it gives it back when it goes.
@@ -40,7 +41,7 @@ class ViewController {
   // presented as a sheet.
   virtual Size preferredContentSize() const { return Size{480, 320}; }
 
-  // Shows sheet's view over this controller's window, window-modal. False
+  // Shows sheet's view over this controller's window, as a sheet. False
   // (and a log line) when the view is in no visible window or sheet already
   // shows somewhere.
   bool presentAsSheet(ViewController* sheet);

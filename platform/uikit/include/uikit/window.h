@@ -1,7 +1,9 @@
 // A top-level window with a content view controller.
 //
 // Closing a window hides it (it is not destroyed); its content view goes back
-// to its controller when the window is destroyed. Title-bar buttons can be
+// to its controller when the window is destroyed. While a sheet (an alert, a
+// presented view) is up on it the window takes no input, but it can still be
+// closed, the window manager's close included, and its sheets end with it. Title-bar buttons can be
 // hidden one by one (the window manager is asked through the window's
 // hints). A window movable by its background follows a drag that starts on
 // its background or a plain View rather than a control.
@@ -10,13 +12,16 @@
 #ifndef UIKIT_WINDOW_H
 #define UIKIT_WINDOW_H
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "uikit/geometry.h"
 
+class QDialog;
 class QVBoxLayout;
 class QMenuBar;
 
@@ -71,7 +76,12 @@ class Window : public QWidget {
 
  private:
   friend class BackgroundDrag;
+  friend class SheetBlock;
+  friend void showSheet(Window* host, QDialog* sheet);
+  friend void endSheet(QDialog* sheet);
   void applyFlags();
+  // The sheet shown on top, or null.
+  QDialog* frontSheet();
 
   QVBoxLayout* layout_;
   QMenuBar* menuBar_ = nullptr;
@@ -83,6 +93,7 @@ class Window : public QWidget {
   unsigned hiddenButtons_ = 0;
   Color background_ = Color::white();
   std::function<void()> willClose_;
+  std::vector<QPointer<QDialog>> sheets_;
 };
 
 // The window that widget is in, when it is one of the kit's.

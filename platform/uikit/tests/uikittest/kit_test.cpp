@@ -10,6 +10,9 @@
 #include <QPixmap>
 #include <QTest>
 #include <cstdlib>
+#include <cstring>
+
+#include <xcb/xcb.h>
 
 #include "foundation/folders.h"
 
@@ -75,6 +78,39 @@ void click(QWidget* widget) {
 void rightClick(QWidget* widget) {
   QTest::mouseClick(widget, Qt::RightButton);
   processEvents();
+}
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* r =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+  if (r == nullptr) return XCB_ATOM_NONE;
+  const xcb_atom_t atom = r->atom;
+  free(r);
+  return atom;
+}
+
+}  // namespace
+
+bool closeFromWindowManager(QWidget* widget) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  QWidget* window = widget->window();
+  if (x11 == nullptr || window->windowHandle() == nullptr) return false;
+  xcb_connection_t* c = x11->connection();
+  const auto target = static_cast<xcb_window_t>(window->winId());
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = target;
+  message.type = internAtom(c, "WM_PROTOCOLS");
+  message.data.data32[0] = internAtom(c, "WM_DELETE_WINDOW");
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  // No event mask: the server hands it to the window's own client, as a
+  // window manager's message.
+  xcb_send_event(c, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+  xcb_flush(c);
+  return true;
 }
 
 std::shared_ptr<uikit::Alert> frontAlert() { return uikit::Alert::frontAlert(); }

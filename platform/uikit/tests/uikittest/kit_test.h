@@ -37,6 +37,11 @@ void releaseKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = 
 void click(QWidget* widget);
 void rightClick(QWidget* widget);
 
+// Asks widget's window to close as the window manager's close button does
+// (on X, a WM_DELETE_WINDOW message to it); Qt delivers it later, from its
+// event queue. False on a platform without one (offscreen).
+bool closeFromWindowManager(QWidget* widget);
+
 // The most recent alert on screen, or null.
 std::shared_ptr<uikit::Alert> frontAlert();
 // Presses a button of the front alert; false when there is none.

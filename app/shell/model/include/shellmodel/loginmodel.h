@@ -68,6 +68,9 @@ class LoginModel : public NimboQenModel {
   std::function<void(bool available)> netWorkBlock;
   std::function<void(int32_t state)> loginStateBlock;
   std::function<void(bool)> getLoginUserInfoBlock;
+  // Once a run: a password that was to be remembered could not be kept (no
+  // password store answered); the sign-in goes on.
+  std::function<void()> passwordNotRememberedBlock;
 
   // Neither flag changes the sign-in.
   void login(bool foreground, bool isForeground);
@@ -94,6 +97,7 @@ class LoginModel : public NimboQenModel {
   void logoutAllServer();
   void logoutResult();
   void saveLoginUserInformation();
+  void passwordNotRemembered();
   void loginTimeout();
   void startLoginTimer();
   void stopLoginTimer();
@@ -120,6 +124,7 @@ class LoginModel : public NimboQenModel {
   std::shared_ptr<foundation::Timer> loginTimeoutTimer_;
   std::shared_ptr<foundation::Timer> logoutTimeoutTimer_;
   int32_t lastNetworkStatus_ = 0;
+  bool passwordNotRememberedReported_ = false;
   // Moves with every sign-in, so a lookup of an earlier one is dropped.
   uint64_t loginGeneration_ = 0;
   // Blocks queued on the main queue find the model gone through this.

@@ -247,6 +247,28 @@ TEST_F(LoginBus, AUserLogoutCompletesAtOnceAndForgetsThePasswordUnlessRemembered
   }
 }
 
+TEST_F(LoginBus, APasswordTheStoreCannotKeepIsReportedOnceARunAndTheSignInGoesOn) {
+  home_.passwords.available = false;
+  // Not to be remembered: nothing to report, though the store cannot erase either.
+  SignIn();
+  Model().logout(true, false);
+  Settle();
+  EXPECT_EQ(blocks_.Count("password not remembered"), 0u);
+  // To be remembered: said once, and not again at the logout's save nor at
+  // the next sign-ins.
+  Model().loginData()->isSavePassword = true;
+  for (int i = 0; i < 2; i++) {
+    SignIn();
+    EXPECT_EQ(Model().loginState(), kLoginStateLoggedIn);
+    EXPECT_EQ(blocks_.Count("result 1 100"), static_cast<size_t>(i + 2));
+    Model().logout(true, false);
+    Settle();
+  }
+  EXPECT_EQ(blocks_.Count("password not remembered"), 1u) << log_.Joined();
+  EXPECT_FALSE(home_.passwords.Has("zhangsan"));
+  EXPECT_EQ(log_.Count("secret-1"), 0u);
+}
+
 TEST_F(LoginBus, LosingTheNetworkWithThePanelInFrontSignsOutAndItsReturnSignsInAgain) {
   SignIn();
   Model().setViewControllerIsFirstResponse(false);

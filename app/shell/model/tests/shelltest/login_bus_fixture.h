@@ -139,6 +139,7 @@ struct Blocks {
     m.netWorkBlock = [this](bool up) { calls.push_back("network " + std::to_string(up)); };
     m.loginStateBlock = [this](int32_t s) { calls.push_back("state " + std::to_string(s)); };
     m.getLoginUserInfoBlock = [this](bool ok) { calls.push_back("userinfo " + std::to_string(ok)); };
+    m.passwordNotRememberedBlock = [this] { calls.push_back("password not remembered"); };
   }
   size_t Count(const std::string& s) const { return static_cast<size_t>(std::count(calls.begin(), calls.end(), s)); }
 };

@@ -10,6 +10,7 @@
 #include "shellui/basecontrollers.h"
 #include "uikit/controls.h"
 #include "uikit/image_view.h"
+#include "uikit/page_view.h"
 #include "uikit/view.h"
 
 class CheckUpdateViewController;
@@ -66,7 +67,7 @@ class PrivacyContentViewController : public NimboQenViewController {
   void initPrivacyContentView();
 
   uikit::View* privacyBackgroundView = nullptr;
-  uikit::Label* privacyWebView = nullptr;
+  uikit::PageView* privacyWebView = nullptr;
 
  protected:
   void loadView() override;

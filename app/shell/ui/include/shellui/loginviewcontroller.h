@@ -1,7 +1,8 @@
 // The login window's view: the account and password fields, the remember
 // and sign-in-at-start boxes, the sign-in button that cancels while a
 // sign-in runs, the two-line error text, the network notice, the portal
-// links, and the main panel laid over the form once signed in. It owns the
+// links, and the main panel laid over the form once signed in. Return in
+// the form presses the sign-in button while it reads "登录". It owns the
 // login model and turns each of its block calls into changes of the window
 // on the main queue.
 //
@@ -31,6 +32,8 @@ class LoginViewController : public NimboQenViewController {
   static constexpr size_t kErrorLineMax = 16;
   static constexpr std::chrono::milliseconds kProgressTick{300};
   static constexpr std::chrono::seconds kNoticeTime{2};
+  // Said once a run when the password store could not keep the password.
+  static constexpr char kPasswordNotRememberedText[] = "密码未能保存，下次登录需重新输入";
 
   LoginViewController();
   ~LoginViewController() override;
@@ -109,6 +112,7 @@ class LoginViewController : public NimboQenViewController {
   void textFieldTextDidChange(const void* field);
   void textDidEndEditing(const void* field);
   void showNetworkNotice();
+  void showPasswordNotRemembered();
   std::string userNameTyped() const;
   uikit::Window* hostWindow();
 
@@ -116,6 +120,7 @@ class LoginViewController : public NimboQenViewController {
   std::shared_ptr<foundation::Timer> doingLoginTimer_;
   int64_t countNumber_ = 0;
   std::string maxUserNameString_;
+  bool passwordNoticePending_ = false;
 };
 
 #endif  // SHELLUI_LOGINVIEWCONTROLLER_H
