@@ -47,6 +47,7 @@ WebSocketFakeOptions HostOptions(const MediaSignallingOptions& o) {
   h.path = o.path;
   h.any_path = true;
   h.max_payload = o.max_payload;
+  h.hold_upgrades = o.hold_upgrades;
   h.safety = o.safety;
   return h;
 }

@@ -60,6 +60,7 @@ struct WebSocketFake::Host {
   std::vector<WebSocketFrame> frames;
   std::map<uint64_t, Link> links;
   uint64_t next_id = 1;
+  size_t upgrades = 0;
   size_t accepted = 0;
   size_t pings = 0;
 
@@ -103,6 +104,17 @@ struct WebSocketFake::Host {
     uint64_t id_;
     End end_ = kOpen;
   };
+
+  // False when the fake stops or the idle limit passes first.
+  bool WaitUpgradeGate() const {
+    const auto& gate = options.hold_upgrades;
+    if (!gate) return true;
+    const auto end = std::chrono::steady_clock::now() + options.safety.idle_timeout;
+    while (!gate->WaitOpen(std::chrono::milliseconds(20))) {
+      if (stop.load() || std::chrono::steady_clock::now() > end) return false;
+    }
+    return true;
+  }
 
   bool Expired() const {
     const auto lifetime = options.safety.lifetime;
@@ -246,6 +258,12 @@ class WsHandler : public Poco::Net::HTTPRequestHandler {
       response.send();
       return;
     }
+    {
+      std::lock_guard<std::mutex> g(host_->mu);
+      ++host_->upgrades;
+      host_->cv.notify_all();
+    }
+    if (!host_->WaitUpgradeGate()) return;
     try {
       WebSocket ws(request, response);
       ws.setMaxPayloadSize(host_->options.max_payload);
@@ -383,6 +401,11 @@ void WebSocketFake::ClearFrames() {
 void WebSocketFake::NotifyWaiters() {
   std::lock_guard<std::mutex> g(host_->mu);
   host_->cv.notify_all();
+}
+
+size_t WebSocketFake::Upgrades() const {
+  std::lock_guard<std::mutex> g(host_->mu);
+  return host_->upgrades;
 }
 
 size_t WebSocketFake::Accepted() const {

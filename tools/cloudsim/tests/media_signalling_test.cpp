@@ -1,7 +1,9 @@
 // The media signalling fake against Poco's websocket client.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
@@ -113,6 +115,25 @@ TEST(MediaSignalling, RefusesTheScriptedNumberOfRegistersThenAccepts) {
     link.SendText(Register("ws_meeting", "r"));
     EXPECT_EQ(expected, Json(link.Receive())->getValue<int>("responseCode"));
   }
+}
+
+TEST(MediaSignalling, HoldsUpgradesUntilItsGateOpens) {
+  cloudsim::TestCa ca;
+  cloudsim::MediaSignallingOptions options;
+  options.hold_upgrades = std::make_shared<cloudsim::Gate>();
+  MediaSignallingServer fake(&ca, options);
+  std::string reply;
+  std::thread client([&] {
+    cloudsim_test::WsLink link(ca.ca_file(), fake.port(), "/");
+    link.SendText(Register("ws_meeting", "held"));
+    reply = link.Receive();
+  });
+  ASSERT_TRUE(fake.WaitFor([&] { return fake.Upgrades() == 1; }, std::chrono::milliseconds(5000)));
+  EXPECT_EQ(0u, fake.Accepted());
+  options.hold_upgrades->Open();
+  client.join();
+  EXPECT_EQ("held", Json(reply)->getValue<std::string>("requestId"));
+  EXPECT_EQ(1u, fake.Accepted());
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ struct MediaSignallingOptions {
   // The path of Url(); any path is upgraded.
   std::string path = "/media/ws";
   int max_payload = 4 * 1024 * 1024;
+  // Upgrades wait until the gate opens (see WebSocketFakeOptions).
+  std::shared_ptr<Gate> hold_upgrades;
   SafetyOptions safety;
 };
 

@@ -56,6 +56,9 @@ struct WebSocketFakeOptions {
   bool answer_pings = true;  // false: pings are recorded and left unanswered
   // Larger messages end the link (Poco's payload limit).
   int max_payload = 4 * 1024 * 1024;
+  // When set, every upgrade is answered only once the gate opens (within
+  // the idle limit), holding the client before its websocket is open.
+  std::shared_ptr<Gate> hold_upgrades;
   SafetyOptions safety;
 };
 
@@ -84,6 +87,7 @@ class WebSocketFake {
   void PushRawThenCut(const std::string& bytes);
 
   std::vector<WebSocketFrame> Frames() const;
+  size_t Upgrades() const;   // upgrade requests received so far
   size_t Accepted() const;   // websocket links opened so far
   size_t OpenLinks() const;
   size_t PingsAnswered() const;
