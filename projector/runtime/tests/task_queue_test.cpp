@@ -82,7 +82,12 @@ TEST(ProjectionTaskQueue, TasksLeftWhenTheWorkerStopsAreDroppedAndNeverRunByTheN
   std::future<void> late;
   {
     auto worker = std::make_unique<ProjectionWorker>();
-    std::future<void> busy = Queue().PostTask([gate] { gate.wait(); });
+    std::atomic<bool> entered{false};
+    std::future<void> busy = Queue().PostTask([gate, &entered] {
+      entered = true;
+      gate.wait();
+    });
+    ASSERT_TRUE(Eventually([&] { return entered.load(); }));
     std::thread stopper([&] { worker.reset(); });
     ASSERT_TRUE(Eventually([] { return !Queue().Running(); }));
     late = Queue().PostTask([&] { lateRan = true; });
