@@ -5,12 +5,12 @@
 
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "cloudsim/media_signalling.h"
 #include "nex/nexclock.h"
+#include "nimbotest/eventually.h"
 #include "nimbotest/recorder.h"
 #include "runtime/json_text.h"
 #include "transport_test_util.h"
@@ -93,6 +93,17 @@ json Config(const std::string& url, bool register_back, bool cm = false,
           {"to", {{"sessionId", "room-3"}}}};
 }
 
+// 8-4-4-4-12 lower-case hex digits.
+bool IsUuid(const std::string& s) {
+  if (s.size() != 36) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    const char c = s[i];
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 std::vector<std::string> ClientTexts(const cloudsim::WebSocketFake& fake) {
   std::vector<std::string> out;
   for (const cloudsim::WebSocketFrame& f : fake.Frames())
@@ -110,9 +121,9 @@ class MediaTransportTest : public rtcmedia_test::TrustedCaTest {
  protected:
   // No secret of the registration info reaches a log line.
   void ExpectNoSecretLogged() {
-    for (const rtcmedia_test::LogLine& l : log_.lines().Snapshot()) {
-      EXPECT_EQ(std::string::npos, l.text.find("s3cret")) << l.text;
-      EXPECT_EQ(std::string::npos, l.text.find("pw-9")) << l.text;
+    for (const std::string& l : log_.lines.Snapshot()) {
+      EXPECT_EQ(std::string::npos, l.find("s3cret")) << l;
+      EXPECT_EQ(std::string::npos, l.find("pw-9")) << l;
     }
   }
 };
@@ -157,11 +168,11 @@ TEST_F(MediaTransportTest, WithoutRegisterBackTheRegistrationInfoGoesFirstAndReg
   ASSERT_TRUE(fake->WaitFor([&] { return ClientTexts(*fake).size() == 2; }, milliseconds(10000)));
   EXPECT_EQ((std::vector<std::string>{qmp::CompactJson(kRegInfo), "{\"topic\":\"media\"}"}),
             ClientTexts(*fake));
-  EXPECT_TRUE(log_.Any("connecting websocket"));
-  EXPECT_TRUE(log_.Any("after open, send register message{\"memberUuid\":\"m-1\",\"room\":"
+  EXPECT_TRUE(log_.Has("connecting websocket"));
+  EXPECT_TRUE(log_.Has("after open, send register message{\"memberUuid\":\"m-1\",\"room\":"
                        "{\"name\":\"会议室\",\"password\":\"***\"},\"token\":\"***\"}"));
-  EXPECT_TRUE(log_.Any("websocket register."));
-  EXPECT_EQ(1u, log_.Count("websocket to vorlen state:"));
+  EXPECT_TRUE(log_.Has("websocket register."));
+  EXPECT_EQ(1u, rtcmedia_test::Count(log_.lines, "websocket to vorlen state:"));
   ExpectNoSecretLogged();
 }
 
@@ -169,7 +180,6 @@ TEST_F(MediaTransportTest, WithRegisterBackTheRegisterMessageGoesFirstStampedByT
   // 2023-11-14T22:13:20.123Z
   nex::ManualClock clock(5000000000ull, 1700000000123456789LL);
   nex::ScopedClock scoped(&clock);
-  const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
   struct Row {
     bool cm;
     const char* time;
@@ -191,8 +201,8 @@ TEST_F(MediaTransportTest, WithRegisterBackTheRegisterMessageGoesFirstStampedByT
     EXPECT_EQ((std::vector<int>{2, 2, 3}), media.States());
     const json sent = json::parse(ClientTexts(*fake).at(0));
     EXPECT_EQ(9u, sent.size());
-    EXPECT_TRUE(std::regex_match(sent.at("messageId").get<std::string>(), uuid));
-    EXPECT_TRUE(std::regex_match(sent.at("requestId").get<std::string>(), uuid));
+    EXPECT_TRUE(IsUuid(sent.at("messageId").get<std::string>()));
+    EXPECT_TRUE(IsUuid(sent.at("requestId").get<std::string>()));
     EXPECT_NE(sent.at("messageId"), sent.at("requestId"));
     EXPECT_EQ("wsmessage", sent.at("topic"));
     EXPECT_EQ("register", sent.at("messageType"));
@@ -218,7 +228,7 @@ TEST_F(MediaTransportTest, TheFifteenthFailedRegisterReplyGivesUpAndOnlyA200Regi
   QMRTCMediaTransportWebSocket transport(Config(fake->Url(), true), &observer, &media);
   transport.Connect();
   // The scripted "200" as text is the first failure.
-  ASSERT_TRUE(log_.Wait("register failed 1 times", 1, true));
+  ASSERT_TRUE(rtcmedia_test::Wait(log_.errors, "register failed 1 times"));
   EXPECT_EQ(2, transport.state());
   transport.Send("while open", 0);
   // A refusal of every other kind; the count survives a reconnection.
@@ -228,11 +238,11 @@ TEST_F(MediaTransportTest, TheFifteenthFailedRegisterReplyGivesUpAndOnlyA200Regi
       fake->DropLinks(false);
       ASSERT_TRUE(media.WaitStates(5));  // 2 2, 1, 2 2
       EXPECT_EQ((std::vector<int>{2, 2, 1, 2, 2}), media.States());
-      ASSERT_TRUE(log_.Wait("register failed 8 times", 1, true));  // the reply to the new register
+      ASSERT_TRUE(rtcmedia_test::Wait(log_.errors, "register failed 8 times"));  // the reply to the new register
       continue;
     }
     fake->PushText(Reply(codes[i % 7], i % 2 == 0 ? "ws_meeting" : "wsmessage"));
-    ASSERT_TRUE(log_.Wait("register failed " + std::to_string(i) + " times", 1, true));
+    ASSERT_TRUE(rtcmedia_test::Wait(log_.errors, "register failed " + std::to_string(i) + " times"));
   }
   EXPECT_TRUE(media.Failures().empty());
   EXPECT_EQ(5u, media.States().size());
@@ -302,14 +312,14 @@ TEST_F(MediaTransportTest, RoutesByTopicAndDropsWhatItCannotRead) {
   for (const char* part : {"is no JSON", "is no object", "without a string topic"}) {
     size_t expected = 0;
     for (const Row& row : rows) expected += row.log != nullptr && std::string(row.log) == part;
-    EXPECT_EQ(expected, log_.Count(part, true)) << part;
+    EXPECT_EQ(expected, rtcmedia_test::Count(log_.errors, part)) << part;
   }
   // Logged masked, handed on as received.
-  EXPECT_TRUE(log_.Any("receive message:{\"body\":{\"token\":\"***\"},\"n\":1,\"topic\":\"media\"}"));
-  EXPECT_TRUE(log_.Any("receive message:{\"token\":\"***\",\"topic\":\"media\""));
-  for (const rtcmedia_test::LogLine& l : log_.lines().Snapshot()) {
-    EXPECT_EQ(std::string::npos, l.text.find("t-1")) << l.text;
-    EXPECT_EQ(std::string::npos, l.text.find("t-2")) << l.text;
+  EXPECT_TRUE(log_.Has("receive message:{\"body\":{\"token\":\"***\"},\"n\":1,\"topic\":\"media\"}"));
+  EXPECT_TRUE(log_.Has("receive message:{\"token\":\"***\",\"topic\":\"media\""));
+  for (const std::string& l : log_.lines.Snapshot()) {
+    EXPECT_EQ(std::string::npos, l.find("t-1")) << l;
+    EXPECT_EQ(std::string::npos, l.find("t-2")) << l;
   }
   // A message over the limit ends the connection; nothing is routed.
   fake->PushText("{\"topic\":\"media\",\"pad\":\"" +
@@ -328,7 +338,7 @@ TEST_F(MediaTransportTest, DropsMessagesForObserversItDoesNotHave) {
   ASSERT_TRUE(fake->WaitFor([&] { return ClientTexts(*fake).size() == 1; }, milliseconds(10000)));
   fake->PushText("{\"topic\":\"media\",\"n\":1}");
   fake->PushText("{\"topic\":\"elsewhere\",\"n\":2}");
-  ASSERT_TRUE(log_.Wait("receive message:", 2));
+  ASSERT_TRUE(rtcmedia_test::Wait(log_.lines, "receive message:", 2));
   // Installed late: only what comes afterwards reaches it.
   transport.SetMediaCallback(&media);
   fake->PushText("{\"topic\":\"media\",\"n\":3}");
@@ -344,12 +354,12 @@ TEST_F(MediaTransportTest, StaysSilentAfterDisconnect) {
   transport->Connect();
   ASSERT_TRUE(media.WaitStates(2));
   transport->Disconnect();
-  EXPECT_TRUE(log_.Any("websocket disconnect by user"));
+  EXPECT_TRUE(log_.Has("websocket disconnect by user"));
   // The close and anything pushed before it are not reported.
   fake->PushText("{\"topic\":\"media\"}");
   ASSERT_TRUE(fake->WaitForOpenLinks(0, milliseconds(10000)));
   transport->Connect();
-  EXPECT_EQ(2u, log_.Count("connecting websocket"));
+  EXPECT_EQ(2u, rtcmedia_test::Count(log_.lines, "connecting websocket"));
   transport->Send("after", 0);
   transport.reset();  // every event has run
   EXPECT_EQ((std::vector<int>{2, 3}), media.States());
@@ -373,7 +383,7 @@ TEST_F(MediaTransportTest, ReportsAFailedConnectionAsFiveAndARefusedUriNotAtAll)
                                                                 nullptr, &media);
   refused->Connect();
   refused.reset();
-  EXPECT_TRUE(log_.Any("> Connect initialziation error:"));
+  EXPECT_TRUE(log_.Has("> Connect initialziation error:"));
   EXPECT_EQ(1u, media.States().size());
 }
 
@@ -392,6 +402,36 @@ TEST_F(MediaTransportTest, MarkClosedCountsAClosingWithoutTellingAnyone) {
     EXPECT_EQ(2, transport.reconnect_count());
   }
   EXPECT_EQ(0u, media.events.Count());
+}
+
+TEST_F(MediaTransportTest, TheReconnectTimerReportsTwentySecondsAfterItsLastStartUnlessStopped) {
+  nex::ManualClock clock;
+  nex::ScopedClock scoped(&clock);
+  Observer media;
+  QMRTCMediaTransportWebSocket transport(Config("wss://127.0.0.1:1/", true), nullptr, &media);
+  // Moves the clock once the timer waits, and returns once it has looked.
+  auto advance = [&](uint64_t ms) {
+    ASSERT_TRUE(nimbotest::Eventually([&] { return transport.reconnect_timer_passes() >= 1; }));
+    const uint64_t before = transport.reconnect_timer_passes();
+    clock.AdvanceMs(ms);
+    ASSERT_TRUE(nimbotest::Eventually([&] { return transport.reconnect_timer_passes() > before; }));
+  };
+  transport.StartReconnectTimer();
+  ASSERT_NO_FATAL_FAILURE(advance(19999));
+  transport.StopReconnectTimer();
+  clock.AdvanceMs(5000);  // past the stopped timer's deadline
+  EXPECT_EQ(0u, transport.reconnect_timer_passes());
+  transport.StartReconnectTimer();
+  ASSERT_NO_FATAL_FAILURE(advance(15000));
+  transport.StartReconnectTimer();  // from now again
+  ASSERT_NO_FATAL_FAILURE(advance(15000));
+  EXPECT_EQ(0u, media.events.Count());
+  clock.AdvanceMs(5000);
+  ASSERT_TRUE(media.events.WaitCount(1, 10000));
+  const Event e = media.events.Snapshot()[0];
+  EXPECT_EQ(Event::kReconnectTimeout, e.kind);
+  EXPECT_TRUE(e.data.is_null());
+  EXPECT_EQ(1u, rtcmedia_test::Count(log_.errors, "reconnect timer timeout, reconnect failed."));
 }
 
 }  // namespace

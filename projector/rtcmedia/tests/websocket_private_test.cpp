@@ -74,7 +74,7 @@ TEST_F(WebSocketPrivateTest, OpensPassesFramesOnAndReportsThePeersClose) {
   Owner& owner = a.owner;
   WebSocketPrivate& ws = *a.ws;
   EXPECT_EQ("Open", ws.status());
-  EXPECT_TRUE(log_.Any("vorlen ws connection open..."));
+  EXPECT_TRUE(log_.Has("vorlen ws connection open..."));
   ws.Send("up");
   fake->PushText("hello");
   fake->PushBinary(std::string("\x01\xAB", 2));
@@ -85,7 +85,7 @@ TEST_F(WebSocketPrivateTest, OpensPassesFramesOnAndReportsThePeersClose) {
   ASSERT_TRUE(owner.states.WaitCount(2));
   EXPECT_EQ((std::vector<int>{2, 1}), owner.states.Snapshot());
   EXPECT_EQ("Closed", ws.status());
-  EXPECT_TRUE(log_.Any("vorlen ws connection close..., close code:(Normal close),close resaon:"));
+  EXPECT_TRUE(log_.Has("vorlen ws connection close..., close code:(Normal close),close resaon:"));
 }
 
 TEST_F(WebSocketPrivateTest, OpensOnlyWhereTheChainAndTheNameCheckOut) {
@@ -117,15 +117,15 @@ TEST_F(WebSocketPrivateTest, OpensOnlyWhereTheChainAndTheNameCheckOut) {
                                                       : missing.c_str());
     Owner owner;
     WebSocketPrivate ws(&owner);
-    const size_t failures = log_.Count("vorlen ws connection failed..., reason:", true);
+    const size_t failures = rtcmedia_test::Count(log_.errors, "vorlen ws connection failed..., reason:");
     ASSERT_EQ(0, ws.Connect(fake->Url(row.host)));
     ASSERT_TRUE(owner.states.WaitCount(1));
     EXPECT_EQ(std::vector<int>{row.state}, owner.states.Snapshot());
     EXPECT_EQ(row.state == 2 ? "Open" : "Failed", ws.status());
     EXPECT_EQ(row.state == 2 ? failures : failures + 1,
-              log_.Count("vorlen ws connection failed..., reason:", true));
+              rtcmedia_test::Count(log_.errors, "vorlen ws connection failed..., reason:"));
     if (row.trust == Trust::kUnreadableFile) {
-      EXPECT_TRUE(log_.Any("vorlen ws TLS set-up failed"));
+      EXPECT_TRUE(log_.Has("vorlen ws TLS set-up failed"));
       EXPECT_EQ(0u, fake->Upgrades());
     }
   }
@@ -137,17 +137,17 @@ TEST_F(WebSocketPrivateTest, RefusesUrisItCannotUseWithoutAnyState) {
   for (const char* uri : {"", "not a uri", "ws://127.0.0.1:1/", "https://127.0.0.1/",
                           "wss://127.0.0.1:99999/", "wss://[::1/"}) {
     SCOPED_TRACE(uri);
-    const size_t before = log_.Count("> Connect initialziation error:", true);
+    const size_t before = rtcmedia_test::Count(log_.errors, "> Connect initialziation error:");
     EXPECT_EQ(-1, ws->Connect(uri));
-    EXPECT_EQ(before + 1, log_.Count("> Connect initialziation error:", true));
+    EXPECT_EQ(before + 1, rtcmedia_test::Count(log_.errors, "> Connect initialziation error:"));
     EXPECT_EQ("", ws->status());
   }
   // Nothing to send on: logged only.
   ws->Send("lost");
-  EXPECT_TRUE(log_.Any("Error sending message:"));
+  EXPECT_TRUE(log_.Has("Error sending message:"));
   // Destruction without a connection: the close error is the normal case.
   ws.reset();
-  EXPECT_TRUE(log_.Any("> Error closing ws connection:"));
+  EXPECT_TRUE(log_.Has("> Error closing ws connection:"));
   EXPECT_EQ(0u, owner.states.Count());
 }
 
@@ -156,7 +156,7 @@ TEST_F(WebSocketPrivateTest, DisconnectClosesWith1000AndSilencesThePeersClose) {
   ASSERT_NO_FATAL_FAILURE(Start(&a));
   a.ws->Disconnect();
   EXPECT_EQ("UserStop", a.ws->status());
-  EXPECT_TRUE(log_.Any(",websocketprivate disconnect"));
+  EXPECT_TRUE(log_.Has(",websocketprivate disconnect"));
   // The fake answers the close frame: that close is not reported.
   ASSERT_TRUE(a.fake->WaitForOpenLinks(0, milliseconds(10000)));
   a.ws.reset();
@@ -182,7 +182,7 @@ TEST_F(WebSocketPrivateTest, DisconnectWhileConnectingSilencesTheLaterOutcome) {
     }
     a.ws.reset();  // joins the I/O thread: every event has run
     EXPECT_EQ(0u, a.owner.states.Count());
-    EXPECT_FALSE(log_.Any("> Error initiating close:"));
+    EXPECT_FALSE(log_.Has("> Error initiating close:"));
   }
 }
 
@@ -191,7 +191,7 @@ TEST_F(WebSocketPrivateTest, DestroyedWhileConnectingClosesTheLateOpenWith1001) 
   ASSERT_NO_FATAL_FAILURE(Start(&a, true));
   std::thread destroy([&] { a.ws.reset(); });
   // The destructor found nothing open to close; the open comes after it.
-  const bool closed_nothing = log_.Wait("> Error closing ws connection:");
+  const bool closed_nothing = rtcmedia_test::Wait(log_.lines, "> Error closing ws connection:");
   a.gate->Open();
   destroy.join();
   ASSERT_TRUE(closed_nothing);

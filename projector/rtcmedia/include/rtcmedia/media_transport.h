@@ -12,6 +12,7 @@
 #define RTCMEDIA_MEDIA_TRANSPORT_H
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "rtcmedia/websocket_private.h"
+#include "runtime/periodic_timer.h"
 
 namespace QMRTCMediaSdk {
 
@@ -112,18 +114,26 @@ class QMRTCMediaTransportWebSocket : public QMRTCMediaTransport, public Transpor
   void OnStateChanged(int state) override;
   void OnMessage(const std::string& text) override;
 
+  // Reconnect supervision: a one-shot of kReconnectTimeoutMs on the platform
+  // clock that reports OnTransportReconnectTimeout (info null) to the media
+  // callback unless stopped first; starting it again restarts it.
   // MarkClosed counts a closing (state 1, nobody told).
+  void StartReconnectTimer();
+  void StopReconnectTimer();
   void MarkClosed();
 
   int register_failures() const { return register_failures_.load(); }
   int reconnect_count() const { return reconnect_count_.load(); }
   bool reconnect_pending() const { return reconnect_pending_.load(); }
+  // For tests: the passes of the running reconnect timer's wait, 0 without one.
+  uint64_t reconnect_timer_passes();
 
  private:
   void Notify(int state);
   void Register();
   nlohmann::json BuildRegisterMessage() const;
   void OnRegisterReply(const nlohmann::json& message);
+  void OnReconnectTimeout();
 
   const std::string server_url_;
   const std::string topic_;
@@ -136,6 +146,8 @@ class QMRTCMediaTransportWebSocket : public QMRTCMediaTransport, public Transpor
   std::unique_ptr<WebSocketPrivate> websocket_;
   std::atomic<int> register_failures_{0};
   std::atomic<int> reconnect_count_{0};
+  std::mutex timer_mu_;
+  std::unique_ptr<qmp::PeriodicTimer> reconnect_timer_;  // guarded by timer_mu_
   std::atomic<bool> reconnect_pending_{false};
 };
 

@@ -1,12 +1,11 @@
 #include "rtcmedia/media_transport.h"
 
 #include <glog/logging.h>
-#include <sys/random.h>
 
-#include <cerrno>
-#include <cstdint>
+#include <exception>
 
 #include "nex/nexclock.h"
+#include "rtcmedia/sdpmodify.h"
 #include "runtime/json_text.h"
 
 namespace QMRTCMediaSdk {
@@ -21,25 +20,6 @@ json Member(const json& config, const char* key) {
   if (!config.is_object()) return json();
   auto it = config.find(key);
   return it == config.end() ? json() : *it;
-}
-
-std::string RandomUuid() {
-  unsigned char b[16];
-  size_t got = 0;
-  while (got < sizeof(b)) {
-    const ssize_t n = getrandom(b + got, sizeof(b) - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    LOG_IF(FATAL, n <= 0) << "no random bytes from the system";
-    got += static_cast<size_t>(n);
-  }
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < sizeof(b); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += kDigits[b[i] >> 4];
-    out += kDigits[b[i] & 0x0f];
-  }
-  return out;
 }
 
 // A received text as JSON; false when it does not parse or nests deeper
@@ -77,7 +57,8 @@ QMRTCMediaTransportWebSocket::QMRTCMediaTransportWebSocket(
 
 QMRTCMediaTransportWebSocket::~QMRTCMediaTransportWebSocket() {
   // First, while every member the callbacks use is alive: no callback runs
-  // once the websocket is gone.
+  // once the timer is stopped and the websocket is gone.
+  StopReconnectTimer();
   websocket_.reset();
 }
 
@@ -134,7 +115,15 @@ json QMRTCMediaTransportWebSocket::BuildRegisterMessage() const {
 }
 
 void QMRTCMediaTransportWebSocket::Register() {
-  const json message = register_back_ ? BuildRegisterMessage() : reg_info_;
+  json message;
+  try {
+    message = register_back_ ? BuildRegisterMessage() : reg_info_;
+  } catch (const std::exception& e) {
+    // No random identifiers: the server is left without a registration.
+    LOG(ERROR) << "no register message: " << e.what();
+    Notify(state());
+    return;
+  }
   LOG(INFO) << "after open, send register message" << qmp::MaskedJson(message);
   websocket_->Send(qmp::CompactJson(message));
   if (!register_back_) {
@@ -187,6 +176,40 @@ void QMRTCMediaTransportWebSocket::OnRegisterReply(const json& message) {
   if (failures < kRegisterFailuresToGiveUp) return;
   OnStateChanged(kTransportRegisterFailed);
   if (QMRTCMediaTransportMediaCallback* cb = media_callback()) cb->OnTransportRegisterFailed(this, reply);
+}
+
+void QMRTCMediaTransportWebSocket::StartReconnectTimer() {
+  StopReconnectTimer();
+  auto timer = std::make_unique<qmp::PeriodicTimer>();
+  timer->StartOnce(kReconnectTimeoutMs, [this] { OnReconnectTimeout(); });
+  {
+    std::lock_guard<std::mutex> g(timer_mu_);
+    timer.swap(reconnect_timer_);
+  }
+  // One started meanwhile on another thread: stopped outside the lock.
+  if (timer) timer->Stop();
+}
+
+void QMRTCMediaTransportWebSocket::StopReconnectTimer() {
+  std::unique_ptr<qmp::PeriodicTimer> timer;
+  {
+    std::lock_guard<std::mutex> g(timer_mu_);
+    timer.swap(reconnect_timer_);
+  }
+  // Outside the lock: Stop waits for a running expiry.
+  if (timer) timer->Stop();
+}
+
+uint64_t QMRTCMediaTransportWebSocket::reconnect_timer_passes() {
+  std::lock_guard<std::mutex> g(timer_mu_);
+  return reconnect_timer_ ? reconnect_timer_->Passes() : 0;
+}
+
+void QMRTCMediaTransportWebSocket::OnReconnectTimeout() {
+  LOG(ERROR) << "reconnect timer timeout, reconnect failed.";
+  if (QMRTCMediaTransportMediaCallback* cb = media_callback()) {
+    cb->OnTransportReconnectTimeout(this, json());
+  }
 }
 
 void QMRTCMediaTransportWebSocket::MarkClosed() {
