@@ -8,15 +8,11 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
 
+#include "fake_util.h"
+
 namespace cloudsim {
 
 namespace {
-
-std::string StringMember(const Poco::JSON::Object::Ptr& obj, const std::string& key) {
-  if (obj.isNull() || !obj->has(key)) return "";
-  Poco::Dynamic::Var v = obj->get(key);
-  return v.isString() ? v.convert<std::string>() : "";
-}
 
 MediaMessage Parse(uint64_t id, bool binary, const std::string& text) {
   MediaMessage m;
@@ -29,9 +25,9 @@ MediaMessage Parse(uint64_t id, bool binary, const std::string& text) {
     if (parsed.type() == typeid(Poco::JSON::Object::Ptr)) {
       Poco::JSON::Object::Ptr obj = parsed.extract<Poco::JSON::Object::Ptr>();
       m.object = true;
-      m.topic = StringMember(obj, "topic");
-      m.message_type = StringMember(obj, "messageType");
-      m.request_id = StringMember(obj, "requestId");
+      m.topic = detail::JsonStringMember(obj, "topic");
+      m.message_type = detail::JsonStringMember(obj, "messageType");
+      m.request_id = detail::JsonStringMember(obj, "requestId");
     }
   } catch (const std::exception&) {
     // Recorded as is; a test looks at the text.
@@ -84,13 +80,7 @@ struct MediaSignallingServer::Impl {
 
   void Register(WebSocketLink& link, const MediaMessage& req) {
     MediaRegisterStep step;
-    {
-      std::lock_guard<std::mutex> g(mu);
-      if (!steps.empty()) {
-        step = steps.front();
-        steps.pop_front();
-      }
-    }
+    detail::TakeFront(mu, &steps, &step);
     switch (step.kind) {
       case MediaRegisterStep::kAccept:
         link.SendText(Reply(req.topic, req, 200, "success"));

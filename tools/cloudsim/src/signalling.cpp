@@ -10,15 +10,11 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
 
+#include "fake_util.h"
+
 namespace cloudsim {
 
 namespace {
-
-std::string StringMember(const Poco::JSON::Object::Ptr& obj, const std::string& key) {
-  if (obj.isNull() || !obj->has(key)) return "";
-  Poco::Dynamic::Var v = obj->get(key);
-  return v.isString() ? v.convert<std::string>() : "";
-}
 
 WebSocketFakeOptions HostOptions(const SignallingOptions& o) {
   WebSocketFakeOptions h;
@@ -70,13 +66,7 @@ struct SignallingServer::Impl {
 
   void Register(WebSocketLink& link, const SignallingRequest& req) {
     RegistrationStep step;
-    {
-      std::lock_guard<std::mutex> g(mu);
-      if (!steps.empty()) {
-        step = steps.front();
-        steps.pop_front();
-      }
-    }
+    detail::TakeFront(mu, &steps, &step);
     switch (step.kind) {
       case RegistrationStep::kByToken: {
         const bool ok = TokenKnown(req.token);
@@ -117,9 +107,9 @@ struct SignallingServer::Impl {
       Poco::JSON::Parser parser;
       Poco::Dynamic::Var parsed = parser.parse(text);
       Poco::JSON::Object::Ptr obj = parsed.extract<Poco::JSON::Object::Ptr>();
-      req.msg_type = StringMember(obj, "msg_type");
-      req.token = StringMember(obj, "token");
-      req.seq = StringMember(obj, "seq");
+      req.msg_type = detail::JsonStringMember(obj, "msg_type");
+      req.token = detail::JsonStringMember(obj, "token");
+      req.seq = detail::JsonStringMember(obj, "seq");
     } catch (const std::exception&) {
       // Recorded as is; a test looks at the text.
     }
