@@ -171,13 +171,26 @@ struct WebSocketFake::Host {
     return false;
   }
 
-  void Serve(WebSocket& ws) {
+  // Listed before the handshake's answer goes out, so a push that follows
+  // the client's open is never lost.
+  uint64_t AddLink() {
+    std::lock_guard<std::mutex> g(mu);
+    const uint64_t id = next_id++;
+    links[id].id = id;
+    cv.notify_all();
+    return id;
+  }
+
+  void RemoveLink(uint64_t id) {
+    std::lock_guard<std::mutex> g(mu);
+    links.erase(id);
+    cv.notify_all();
+  }
+
+  void Serve(WebSocket& ws, uint64_t id) {
     detail::BlockSigpipeInThisThread();
-    uint64_t id;
     {
       std::lock_guard<std::mutex> g(mu);
-      id = next_id++;
-      links[id].id = id;
       ++accepted;
       cv.notify_all();
     }
@@ -233,9 +246,7 @@ struct WebSocketFake::Host {
       // A broken link ends like a closed one.
     } catch (const std::exception&) {
     }
-    std::lock_guard<std::mutex> g(mu);
-    links.erase(id);
-    cv.notify_all();
+    RemoveLink(id);
   }
 
   void Queue(Outgoing o) {
@@ -264,11 +275,13 @@ class WsHandler : public Poco::Net::HTTPRequestHandler {
       host_->cv.notify_all();
     }
     if (!host_->WaitUpgradeGate()) return;
+    const uint64_t id = host_->AddLink();
     try {
       WebSocket ws(request, response);
       ws.setMaxPayloadSize(host_->options.max_payload);
-      host_->Serve(ws);
+      host_->Serve(ws, id);
     } catch (const Poco::Exception&) {
+      host_->RemoveLink(id);
       if (!response.sent()) {
         response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
         response.setContentLength(0);
