@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,10 @@ using std::chrono::milliseconds;
 class Owner : public QMRTCMediaSdk::TransportCallback {
  public:
   void OnStateChanged(int state) override { states.Add(state); }
-  void OnMessage(const std::string& text) override { messages.Add(text); }
+  void OnMessage(const std::string& text) override {
+    messages.Add(text);
+    if (text == "throw") throw std::runtime_error("owner gave up");
+  }
   nimbotest::Recorder<int> states;
   nimbotest::Recorder<std::string> messages;
 };
@@ -77,9 +81,12 @@ TEST_F(WebSocketPrivateTest, OpensPassesFramesOnAndReportsThePeersClose) {
   EXPECT_TRUE(log_.Has("vorlen ws connection open..."));
   ws.Send("up");
   fake->PushText("hello");
+  // An owner that throws loses nothing of the connection.
+  fake->PushText("throw");
   fake->PushBinary(std::string("\x01\xAB", 2));
-  ASSERT_TRUE(owner.messages.WaitCount(2));
-  EXPECT_EQ((std::vector<std::string>{"hello", "01 AB "}), owner.messages.Snapshot());
+  ASSERT_TRUE(owner.messages.WaitCount(3));
+  EXPECT_EQ((std::vector<std::string>{"hello", "throw", "01 AB "}), owner.messages.Snapshot());
+  EXPECT_TRUE(log_.Has("vorlen ws event handler failed: owner gave up"));
   EXPECT_TRUE(fake->WaitFor([&] { return HasClientText(*fake, "up"); }, milliseconds(5000)));
   fake->DropLinks(true);
   ASSERT_TRUE(owner.states.WaitCount(2));

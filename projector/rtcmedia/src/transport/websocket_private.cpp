@@ -136,7 +136,7 @@ struct WebSocketPrivate::Impl {
       return;
     }
     LOG(INFO) << "vorlen ws connection open...";
-    to->OnStateChanged(kStateOpen);
+    Deliver([&] { to->OnStateChanged(kStateOpen); });
   }
 
   void OnFail(ConnectionHdl hdl) {
@@ -155,7 +155,7 @@ struct WebSocketPrivate::Impl {
       error_reason = reason;
     }
     LOG(ERROR) << "vorlen ws connection failed..., reason:" << reason;
-    to->OnStateChanged(kStateFailed);
+    Deliver([&] { to->OnStateChanged(kStateFailed); });
   }
 
   void OnClose(ConnectionHdl hdl) {
@@ -172,7 +172,7 @@ struct WebSocketPrivate::Impl {
     LOG(INFO) << "vorlen ws connection close..., close code:("
               << websocketpp::close::status::get_string(con->get_remote_close_code())
               << "),close resaon:" << reason;
-    to->OnStateChanged(kStateClosed);
+    Deliver([&] { to->OnStateChanged(kStateClosed); });
   }
 
   void OnWsMessage(ConnectionHdl, Client::message_ptr msg) {
@@ -182,18 +182,34 @@ struct WebSocketPrivate::Impl {
       to = Listener();
     }
     if (to == nullptr) return;
-    if (msg->get_opcode() == websocketpp::frame::opcode::text) {
-      to->OnMessage(msg->get_payload());
-    } else {
-      to->OnMessage(Hex(msg->get_payload()));
+    Deliver([&] {
+      if (msg->get_opcode() == websocketpp::frame::opcode::text) {
+        to->OnMessage(msg->get_payload());
+      } else {
+        to->OnMessage(Hex(msg->get_payload()));
+      }
+    });
+  }
+
+  // An owner that throws must not take the connection or the event loop
+  // down with it.
+  template <typename F>
+  static void Deliver(F&& call) {
+    try {
+      call();
+    } catch (const std::exception& e) {
+      LOG(ERROR) << "vorlen ws event handler failed: " << e.what();
     }
   }
 
   void Run() {
-    try {
-      endpoint.run();
-    } catch (const std::exception& e) {
-      LOG(ERROR) << "vorlen ws event loop ended: " << e.what();
+    for (;;) {
+      try {
+        endpoint.run();
+        return;
+      } catch (const std::exception& e) {
+        LOG(ERROR) << "vorlen ws event loop: " << e.what();
+      }
     }
   }
 };
