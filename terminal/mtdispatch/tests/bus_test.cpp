@@ -254,10 +254,14 @@ TEST_F(BusTest, LostNodeReleasesEverySubscriberOnIt) {
   EXPECT_EQ(nodeA, r1.srv.Named("Ev_MT_LN_Ntf")[0].srcNode);
   EXPECT_EQ(local.Session(), r1.srv.Named("Ev_MT_LN_Ntf")[0].session);
 
-  // A notice that comes from another node is not believed.
+  // A notice that comes from another node is not believed: the platform
+  // drops it on arrival, and dispatch refuses one that claims such a source.
   TMtDispatchStats st = Stats();
+  const u32 badFrames = NexNodeBadFrameCountGet();
   u32 zero = 0;
   ASSERT_EQ(0u, NexPost(MT_DISPATCH_IID, NEX_DISCONNECT, &zero, 4, nodeA));
+  ASSERT_TRUE(Eventually([&] { return NexNodeBadFrameCountGet() == badFrames + 1; }));
+  ASSERT_EQ(0u, NexPost(MT_DISPATCH_IID, NEX_DISCONNECT, &nodeB, 4, 0, MAKEIID(0, NEX_INS_ALIAS), nodeB));
   ASSERT_TRUE(Eventually([&] { return Stats().dwBadNexEvent == st.dwBadNexEvent + 1; }));
   EXPECT_EQ(1u, Subscribers("Ev_MT_LN_Local_Ntf").size());
   EXPECT_EQ(2u, Subscribers("Ev_MT_LN_Ntf").size());

@@ -277,7 +277,8 @@ BOOL32 TelnetServerUtil::Print(const char* text) {
   if (text == nullptr || m_dwPort.load() == 0) return FALSE;
   std::lock_guard<std::mutex> g(m_clientMu);
   const int fd = m_nClient.load();
-  if (fd < 0) return FALSE;
+  // Log lines carry message bodies: nobody sees them before a login.
+  if (fd < 0 || !m_bMainLogOpen) return FALSE;
   return SendText(fd, text);
 }
 
@@ -366,6 +367,7 @@ void TelnetServerUtil::CloseClient() {
 void TelnetServerUtil::CloseSession(TTelnetSession& s) {
   if (&s == &m_tMain) {
     std::lock_guard<std::mutex> g(m_clientMu);
+    m_bMainLogOpen = false;
     const int fd = m_nClient.exchange(-1);
     if (fd >= 0) close(fd);
   } else if (s.nFd >= 0) {
@@ -376,19 +378,28 @@ void TelnetServerUtil::CloseSession(TTelnetSession& s) {
 
 void TelnetServerUtil::SetMainFd(int fd) {
   std::lock_guard<std::mutex> g(m_clientMu);
+  m_bMainLogOpen = false;
   m_nClient = fd;
   m_tMain.nFd = fd;
 }
 
+void TelnetServerUtil::OpenMainLog() {
+  {
+    std::lock_guard<std::mutex> g(m_clientMu);
+    m_bMainLogOpen = m_tMain.nFd >= 0;
+  }
+  NexScrnLogOn();
+}
+
 // The main session ended: a candidate goes on as the main session, in the
-// middle of its login.
+// middle of its login or logged in.
 void TelnetServerUtil::PromoteCandidate() {
   if (m_tCand.nFd < 0 || m_tMain.nFd >= 0) return;
   const int fd = m_tCand.nFd;
   m_tMain = m_tCand;
   m_tCand = TTelnetSession{};
   SetMainFd(fd);
-  NexScrnLogOn();
+  if (m_tMain.dwLogin == emLoginDone) OpenMainLog();
 }
 
 // The candidate logged in: the held session is told and closed, and the
