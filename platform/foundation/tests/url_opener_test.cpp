@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <thread>
 
 #include "foundationtest/log_capture.h"
 #include "foundationtest/recording_url_opener.h"
@@ -46,23 +50,47 @@ TEST(UrlOpener, HandsAcceptedAddressesToTheOpenerInUse) {
 }
 
 TEST(UrlOpener, TheDesktopOpenerPassesTheAddressAsOneArgumentWithoutAShell) {
-  // A stand-in xdg-open on PATH writes the arguments it got.
+  // A stand-in xdg-open on PATH writes the arguments it got and its signal
+  // mask (read by the shell itself: a command it forks would see the mask
+  // the shell holds around the fork).
   nimbotest::TempDir dir;
   const std::string out = dir.Path("args");
   const std::string script = dir.Write(
-      "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + out + ".tmp'\nmv '" + out +
-                          ".tmp' '" + out + "'\n");
+      "bin/xdg-open", "#!/bin/sh\nwhile read -r k v; do [ \"$k\" = SigBlk: ] && blk=$v; done < /proc/$$/status\n"
+                      "printf '%s\\n' \"$#\" \"$1\" \"$blk\" > '" + out + ".tmp'\nmv '" + out + ".tmp' '" + out + "'\n");
   ASSERT_EQ(chmod(script.c_str(), 0700), 0);
   const char* oldPath = getenv("PATH");
   const std::string saved = oldPath ? oldPath : "";
   setenv("PATH", (dir.Path("bin") + ":/usr/bin:/bin").c_str(), 1);
   const std::string url = "https://a.example/?q=$(touch${IFS}pwned);x=`id`&y='z'";
-  const bool opened = desktopUrlOpener().open(url);
+  // Opened from a thread that blocks the stop signals, as a program's
+  // signal waiter does.
+  bool opened = false;
+  std::thread([&] {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    opened = desktopUrlOpener().open(url);
+  }).join();
   setenv("PATH", saved.c_str(), 1);
   ASSERT_TRUE(opened);
   ASSERT_TRUE(nimbotest::Eventually([&] { return nimbotest::Exists(out); }));
-  EXPECT_EQ(nimbotest::ReadFile(out), "1\n" + url + "\n");
+  EXPECT_EQ(nimbotest::ReadFile(out), "1\n" + url + "\n0000000000000000\n");
   EXPECT_FALSE(nimbotest::Exists(dir.Path("pwned")));
+}
+
+TEST(UrlOpener, TheDesktopOpenerSaysWhenTheHandlerCannotStart) {
+  nimbotest::TempDir dir;
+  const std::string script = dir.Write("bin/xdg-open", "not a program\n");
+  ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+  const char* oldPath = getenv("PATH");
+  const std::string saved = oldPath ? oldPath : "";
+  setenv("PATH", dir.Path("bin").c_str(), 1);
+  const bool opened = desktopUrlOpener().open("https://a.example/");
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_FALSE(opened);
 }
 
 }  // namespace
