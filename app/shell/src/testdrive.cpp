@@ -126,13 +126,20 @@ void WhenStarted(AppDelegate* delegate, int ticksLeft) {
     return;
   }
   const std::string drive = Env("NIMBO_TEST_DRIVE");
-  if (drive == "telnet")
+  if (drive == "telnet") {
     Telnet(delegate);
-  else if (drive == "signin")
+  } else if (drive == "link") {
+    printf("test drive: opening the help page\n");
+    delegate->stellonHelp();
+  } else if (drive == "close") {
+    printf("test drive: closing the login window\n");
+    LoginWindowController::shareInstance()->window()->close();
+  } else if (drive == "signin") {
     // The login window's own start-up (focus, picture) runs first.
     foundation::Queue::main().after(std::chrono::milliseconds(300), [] { Signin(); });
-  else if (!drive.empty())
+  } else if (!drive.empty()) {
     printf("test drive: unknown NIMBO_TEST_DRIVE=%s\n", drive.c_str());
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the start; the program's test build ticks the settings window's telnet
 // box, and the console is then logged in to over loopback; stopped by a
 // signal.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -154,6 +155,60 @@ TEST_F(ProgramTest, WithoutUsableCredentialsTheConsoleStaysOffAndSigintStops) {
     EXPECT_EQ(program.Stop(SIGINT), 0) << program.output.All();
     EXPECT_EQ(program.output.All().find("Visible1"), std::string::npos);
   }
+}
+
+// The set after name in a status file ("SigBlk:\t<hex>"); all ones when
+// missing.
+unsigned long long SignalSet(const std::string& status, const std::string& name) {
+  const size_t at = status.find(name + ":\t");
+  return at == std::string::npos ? ~0ull : std::stoull(status.substr(at + name.size() + 2, 16), nullptr, 16);
+}
+
+constexpr unsigned long long Bit(int sig) { return 1ull << (sig - 1); }
+
+// Only the signal waiter keeps the stop signals blocked; the program's other
+// threads, and so what they start (here the desktop's handler of a link),
+// have them open. The handler is a stand-in xdg-open that writes its own
+// signal sets; the shell reads them itself (a command it forked would see
+// the mask the shell holds around the fork).
+TEST_F(ProgramTest, ProgramsItStartsInheritNoBlockedOrIgnoredSignal) {
+  const std::string sets = dir_ + "/handler-status";
+  const std::string script = tmp_.Write(
+      "bin/xdg-open", "#!/bin/sh\nwhile read -r k v; do case $k in SigBlk:|SigIgn:) printf '%s\\t%s\\n' \"$k\" \"$v\";; "
+                      "esac; done < /proc/$$/status > '" + sets + ".tmp'\nmv '" + sets + ".tmp' '" + sets + "'\n");
+  ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+  std::vector<std::string> env = Env();
+  env.push_back("NIMBO_TEST_DRIVE=link");
+  env.push_back("PATH=" + dir_ + "/bin:/usr/bin:/bin");
+  Program program;
+  ASSERT_TRUE(program.Start(env, SHELL_TEST_PROGRAM_PATH));
+  ASSERT_TRUE(program.output.WaitFor("test drive: opening the help page", 30000)) << program.output.All();
+  ASSERT_TRUE(nimbotest::Eventually([&] { return nimbotest::Exists(sets); }, 20000)) << program.output.All();
+  const std::string handler = nimbotest::ReadFile(sets);
+  EXPECT_EQ(SignalSet(handler, "SigBlk"), 0u) << handler;
+  // glibc's spawn leaves its own signals 32 and 33 ignored; SIGPIPE, which
+  // the program ignores, is not.
+  EXPECT_EQ(SignalSet(handler, "SigIgn") & ~(Bit(32) | Bit(33)), 0u) << handler;
+
+  // The threads the stack, Qt and the libraries started: none blocks a stop
+  // signal but the libraries' own workers that block every signal and start
+  // nothing. (The waiter, inside sigwait, shows them open too.)
+  const std::string tasks = "/proc/" + std::to_string(program.pid()) + "/task";
+  DIR* d = opendir(tasks.c_str());
+  ASSERT_NE(d, nullptr);
+  int threads = 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string status = nimbotest::ReadFile(tasks + "/" + e->d_name + "/status");
+    const unsigned long long blocked = SignalSet(status, "SigBlk");
+    const unsigned long long everyStandard = (Bit(32) - 1) & ~(Bit(SIGKILL) | Bit(SIGSTOP));
+    if (status.empty() || (blocked & everyStandard) == everyStandard) continue;
+    threads++;
+    EXPECT_EQ(blocked & (Bit(SIGINT) | Bit(SIGTERM)), 0u) << status.substr(0, status.find('\n'));
+  }
+  closedir(d);
+  EXPECT_GT(threads, 10);
+  EXPECT_EQ(program.Stop(SIGTERM), 0) << program.output.All();
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ class Program {
     if (out_ >= 0) close(out_);
   }
 
-  // env: the variables to set on top of the test's own environment, from
-  // which the console and program settings, the configuration folders and
-  // the display are removed; the windows are drawn offscreen. path: the
+  // env: the variables to set on top of the test's own environment (in
+  // place of its own of the same names), from which the console and program
+  // settings, the configuration folders and the display are removed; the windows are drawn offscreen. path: the
   // shipped program, or its test build that ticks the settings window's
   // telnet box once the stack has started.
   // args: the program's arguments.
@@ -47,7 +47,9 @@ class Program {
     std::vector<std::string> vars;
     for (char** e = environ; *e != nullptr; e++) {
       std::string v = *e;
-      if (v.rfind("NIMBO_", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0 || v.rfind("XDG_STATE_HOME=", 0) == 0 ||
+      const std::string name = v.substr(0, v.find('=') + 1);
+      const bool given = std::any_of(env.begin(), env.end(), [&](const std::string& g) { return g.rfind(name, 0) == 0; });
+      if (given || v.rfind("NIMBO_", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0 || v.rfind("XDG_STATE_HOME=", 0) == 0 ||
           v.rfind("HOME=", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
           v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
         continue;
