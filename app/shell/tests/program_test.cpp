@@ -173,9 +173,12 @@ constexpr unsigned long long Bit(int sig) { return 1ull << (sig - 1); }
 // the mask the shell holds around the fork).
 TEST_F(ProgramTest, ProgramsItStartsInheritNoBlockedOrIgnoredSignal) {
   const std::string sets = dir_ + "/handler-status";
-  const std::string script = tmp_.Write(
-      "bin/xdg-open", "#!/bin/sh\nwhile read -r k v; do case $k in SigBlk:|SigIgn:) printf '%s\\t%s\\n' \"$k\" \"$v\";; "
-                      "esac; done < /proc/$$/status > '" + sets + ".tmp'\nmv '" + sets + ".tmp' '" + sets + "'\n");
+  const std::string script =
+      tmp_.Write("bin/xdg-open",
+                 "#!/bin/sh\n"
+                 "while read -r k v; do case $k in SigBlk:|SigIgn:) printf '%s\\t%s\\n' \"$k\" \"$v\";; esac; "
+                 "done < /proc/$$/status > '" + sets + ".tmp'\n"
+                 "mv '" + sets + ".tmp' '" + sets + "'\n");
   ASSERT_EQ(chmod(script.c_str(), 0700), 0);
   std::vector<std::string> env = Env();
   env.push_back("NIMBO_TEST_DRIVE=link");

@@ -55,9 +55,12 @@ TEST(UrlOpener, TheDesktopOpenerPassesTheAddressAsOneArgumentWithoutAShell) {
   // the shell holds around the fork).
   nimbotest::TempDir dir;
   const std::string out = dir.Path("args");
-  const std::string script = dir.Write(
-      "bin/xdg-open", "#!/bin/sh\nwhile read -r k v; do [ \"$k\" = SigBlk: ] && blk=$v; done < /proc/$$/status\n"
-                      "printf '%s\\n' \"$#\" \"$1\" \"$blk\" > '" + out + ".tmp'\nmv '" + out + ".tmp' '" + out + "'\n");
+  const std::string script =
+      dir.Write("bin/xdg-open",
+                "#!/bin/sh\n"
+                "while read -r k v; do [ \"$k\" = SigBlk: ] && blk=$v; done < /proc/$$/status\n"
+                "printf '%s\\n' \"$#\" \"$1\" \"$blk\" > '" + out + ".tmp'\n"
+                "mv '" + out + ".tmp' '" + out + "'\n");
   ASSERT_EQ(chmod(script.c_str(), 0700), 0);
   const char* oldPath = getenv("PATH");
   const std::string saved = oldPath ? oldPath : "";

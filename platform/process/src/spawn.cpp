@@ -35,7 +35,8 @@ int Spawn::start(const char* path, char* const argv[], char* const envp[], pid_t
   return posix_spawn(pid, path, &actions_, &attr_, argv, envp != nullptr ? envp : environ);
 }
 
-int spawn(const char* path, char* const argv[], char* const envp[], pid_t* pid, const SpawnOptions& options) {
+int spawn(const char* path, char* const argv[], char* const envp[], pid_t* pid,
+          const SpawnOptions& options) {
   return Spawn(options).start(path, argv, envp, pid);
 }
 

@@ -1,12 +1,11 @@
 #include "process/spawn.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
@@ -28,7 +27,8 @@ void OnUsr2(int) {}
 unsigned long long SignalSet(pid_t pid, const std::string& name) {
   const std::string text = nimbotest::ReadFile("/proc/" + std::to_string(pid) + "/status");
   const size_t at = text.find(name + ":\t");
-  return at == std::string::npos ? ~0ull : std::stoull(text.substr(at + name.size() + 2, 16), nullptr, 16);
+  return at == std::string::npos ? ~0ull
+                                 : std::stoull(text.substr(at + name.size() + 2, 16), nullptr, 16);
 }
 
 // A sleeping child started from a thread that blocks the stop signals, while
@@ -73,7 +73,8 @@ TEST(Spawn, TheChildStartsWithNoBlockedOrIgnoredSignalAndNoneOfOurDescriptors) {
     ASSERT_GT(child, 0);
     EXPECT_EQ(SignalSet(child, "SigBlk"), 0u);
     EXPECT_EQ(SignalSet(child, "SigIgn") & ~kLibcSignals, 0u);
-    EXPECT_FALSE(nimbotest::Exists("/proc/" + std::to_string(child) + "/fd/" + std::to_string(kStrayFd)));
+    EXPECT_FALSE(
+        nimbotest::Exists("/proc/" + std::to_string(child) + "/fd/" + std::to_string(kStrayFd)));
     EXPECT_EQ(getsid(child), newSession ? child : getsid(0));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
