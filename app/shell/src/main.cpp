@@ -4,7 +4,9 @@
 // stays off until the settings window's telnet switch turns it on), points
 // the stack at the access point and CA file the environment names
 // (NIMBO_APS_HOST, NIMBO_APS_PORT, NIMBO_CA_FILE), and quits on SIGINT or
-// SIGTERM as from its menu, stopping the stack.
+// SIGTERM as from its menu, stopping the stack. Standard output carries its
+// own lines for the person who started it; the stack's traces go to the log
+// folder (NIMBO_LOG_STDOUT).
 //
 // Only the thread that waits for the stop signals blocks them. A mask set
 // for the whole process would reach every program its threads start (the
@@ -30,6 +32,7 @@
 #include "mtport/mtportrpc.h"
 #include "mtutils/mtaddr.h"
 #include "nex/nextelnet.h"
+#include "nex/nexvos.h"
 #include "shell/shellsettings.h"
 #include "shellmodel/appdelegatemodel.h"
 #include "shellmodel/appsettings.h"
@@ -145,6 +148,19 @@ void ApplyAccessPoint(const shell::PlatformSettings& platform) {
   printf("platform: access point %s, login port %u\n", platform.apsHost.c_str(), platform.apsPort);
 }
 
+// The stack's traces go to their file before anything of the stack prints.
+void RouteTraces(const shell::LogSettings& logs) {
+  PrintNotes("log", logs.notes);
+  if (logs.traceFile.empty()) return;
+  std::string error;
+  const std::string folder = logs.traceFile.substr(0, logs.traceFile.rfind('/'));
+  if (!shell::MakePrivateDirs(folder, &error) || !NexStdoutSetFile(logs.traceFile.c_str())) {
+    printf("log: %s cannot be written; the traces stay here\n", logs.traceFile.c_str());
+    return;
+  }
+  printf("%s: traces in %s (%s=1 prints them here)\n", kProgram, logs.traceFile.c_str(), shell::kEnvLogStdout);
+}
+
 // Without a display the window system cannot be reached; the program then
 // draws offscreen rather than not start at all.
 void ChooseWindowSystem() {
@@ -164,6 +180,8 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
 
   const shell::EnvLookup env = shell::ProcessEnv();
+  const shell::StackRoots roots = shell::GetStackRoots(env);
+  RouteTraces(shell::LoadLogSettings(env, roots));
   shell::ConsoleSettings console = shell::LoadConsoleSettings(env);
   PrintNotes("console", console.notes);
   const shell::RpcSettings rpc = shell::LoadRpcSettings(env);
@@ -186,7 +204,6 @@ int main(int argc, char** argv) {
   if ((host == nullptr || host[0] == '\0') && !platform.apsHost.empty()) settings.platformHost = platform.apsHost;
   settings.consoleCredentialsConfigured = console.status == shell::ConsoleStatus::kOn;
   setAppSettings(settings);
-  const shell::StackRoots roots = shell::GetStackRoots(env);
   printf("stack: configuration in %s, log in %s\n", roots.config.c_str(), roots.log.c_str());
 
   ChooseWindowSystem();

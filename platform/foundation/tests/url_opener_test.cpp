@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
-
-#include <thread>
 
 #include "foundationtest/log_capture.h"
 #include "foundationtest/recording_url_opener.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/files.h"
+#include "nimbotest/signals.h"
 #include "nimbotest/temp_dir.h"
 
 using namespace foundation;
@@ -51,16 +48,10 @@ TEST(UrlOpener, HandsAcceptedAddressesToTheOpenerInUse) {
 
 TEST(UrlOpener, TheDesktopOpenerPassesTheAddressAsOneArgumentWithoutAShell) {
   // A stand-in xdg-open on PATH writes the arguments it got and its signal
-  // mask (read by the shell itself: a command it forks would see the mask
-  // the shell holds around the fork).
+  // sets.
   nimbotest::TempDir dir;
   const std::string out = dir.Path("args");
-  const std::string script =
-      dir.Write("bin/xdg-open",
-                "#!/bin/sh\n"
-                "while read -r k v; do [ \"$k\" = SigBlk: ] && blk=$v; done < /proc/$$/status\n"
-                "printf '%s\\n' \"$#\" \"$1\" \"$blk\" > '" + out + ".tmp'\n"
-                "mv '" + out + ".tmp' '" + out + "'\n");
+  const std::string script = dir.Write("bin/xdg-open", nimbotest::SignalReportScript(out));
   ASSERT_EQ(chmod(script.c_str(), 0700), 0);
   const char* oldPath = getenv("PATH");
   const std::string saved = oldPath ? oldPath : "";
@@ -69,18 +60,13 @@ TEST(UrlOpener, TheDesktopOpenerPassesTheAddressAsOneArgumentWithoutAShell) {
   // Opened from a thread that blocks the stop signals, as a program's
   // signal waiter does.
   bool opened = false;
-  std::thread([&] {
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    opened = desktopUrlOpener().open(url);
-  }).join();
+  nimbotest::OnAThreadBlockingTheStopSignals([&] { opened = desktopUrlOpener().open(url); });
   setenv("PATH", saved.c_str(), 1);
   ASSERT_TRUE(opened);
   ASSERT_TRUE(nimbotest::Eventually([&] { return nimbotest::Exists(out); }));
-  EXPECT_EQ(nimbotest::ReadFile(out), "1\n" + url + "\n0000000000000000\n");
+  const std::string report = nimbotest::ReadFile(out);
+  EXPECT_EQ(report.substr(0, report.find("SigBlk:")), "1\n" + url + "\n");
+  EXPECT_EQ(nimbotest::SignalSet(report, "SigBlk"), 0u) << report;
   EXPECT_FALSE(nimbotest::Exists(dir.Path("pwned")));
 }
 

@@ -9,26 +9,19 @@
 
 #include <cerrno>
 #include <string>
-#include <thread>
 
 #include "nimbotest/files.h"
+#include "nimbotest/signals.h"
 #include "nimbotest/temp_dir.h"
 
 namespace {
 
 constexpr int kStrayFd = 57;
-// glibc's posix_spawn leaves its own two signals (32 and 33, which no
-// program sees) ignored in the child.
-constexpr unsigned long long kLibcSignals = 3ull << 31;
 
 void OnUsr2(int) {}
 
-// The set after name in /proc/<pid>/status ("SigBlk:\t<hex>").
 unsigned long long SignalSet(pid_t pid, const std::string& name) {
-  const std::string text = nimbotest::ReadFile("/proc/" + std::to_string(pid) + "/status");
-  const size_t at = text.find(name + ":\t");
-  return at == std::string::npos ? ~0ull
-                                 : std::stoull(text.substr(at + name.size() + 2, 16), nullptr, 16);
+  return nimbotest::SignalSet(nimbotest::ReadFile("/proc/" + std::to_string(pid) + "/status"), name);
 }
 
 // A sleeping child started from a thread that blocks the stop signals, while
@@ -48,16 +41,11 @@ pid_t StartFromADirtyThread(const process::SpawnOptions& options) {
   const int stray = dup2(null, kStrayFd);
   close(null);
   pid_t pid = -1;
-  std::thread([&] {
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  nimbotest::OnAThreadBlockingTheStopSignals([&] {
     std::string sleep = "/bin/sleep", seconds = "600";
     char* argv[] = {&sleep[0], &seconds[0], nullptr};
     if (process::spawn("/bin/sleep", argv, nullptr, &pid, options) != 0) pid = -1;
-  }).join();
+  });
   close(stray);
   sigaction(SIGPIPE, &oldPipe, nullptr);
   sigaction(SIGUSR2, &oldUsr2, nullptr);
@@ -72,7 +60,7 @@ TEST(Spawn, TheChildStartsWithNoBlockedOrIgnoredSignalAndNoneOfOurDescriptors) {
     const pid_t child = StartFromADirtyThread(options);
     ASSERT_GT(child, 0);
     EXPECT_EQ(SignalSet(child, "SigBlk"), 0u);
-    EXPECT_EQ(SignalSet(child, "SigIgn") & ~kLibcSignals, 0u);
+    EXPECT_EQ(SignalSet(child, "SigIgn") & ~nimbotest::kLibcSignals, 0u);
     EXPECT_FALSE(
         nimbotest::Exists("/proc/" + std::to_string(child) + "/fd/" + std::to_string(kStrayFd)));
     EXPECT_EQ(getsid(child), newSession ? child : getsid(0));
