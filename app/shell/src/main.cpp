@@ -154,8 +154,10 @@ void RouteTraces(const shell::LogSettings& logs) {
   if (logs.traceFile.empty()) return;
   std::string error;
   const std::string folder = logs.traceFile.substr(0, logs.traceFile.rfind('/'));
-  if (!shell::MakePrivateDirs(folder, &error) || !NexStdoutSetFile(logs.traceFile.c_str())) {
-    printf("log: %s cannot be written; the traces stay here\n", logs.traceFile.c_str());
+  if (shell::MakePrivateDirs(folder, &error) && !NexStdoutSetFile(logs.traceFile.c_str()))
+    error = strerror(errno);
+  if (!error.empty()) {
+    printf("log: %s cannot be written (%s); the traces stay here\n", logs.traceFile.c_str(), error.c_str());
     return;
   }
   printf("%s: traces in %s (%s=1 prints them here)\n", kProgram, logs.traceFile.c_str(), shell::kEnvLogStdout);
