@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,13 +84,22 @@ TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) 
     ASSERT_EQ(symlink(SHELL_CLOUDSIM_PATH, (dir + "/build/tools/cloudsim/cloudsim").c_str()), 0);
     const std::string mark = "RUN_APP_TEST_MARK=" + std::to_string(getpid()) + "-" + c.drive;
 
+    std::vector<std::string> env = {"HOME=" + dir,
+                                    "XDG_CONFIG_HOME=" + dir + "/cfg",
+                                    "XDG_STATE_HOME=" + dir + "/state",
+                                    "TMPDIR=" + dir + "/tmp",
+                                    "QT_QPA_PLATFORM",
+                                    "XDG_RUNTIME_DIR",
+                                    std::string("NIMBO_TEST_DRIVE=") + c.drive,
+                                    mark};
+    // libxkbcommon-x11 hands strndup buffers that are not NUL-terminated,
+    // which is allowed; AddressSanitizer's strict string checks would stop
+    // the program there.
+    if (const char* asan = getenv("ASAN_OPTIONS"))
+      env.push_back(std::string("ASAN_OPTIONS=") + asan + ":strict_string_checks=0");
     Program run;
     // Its own session and process group, as a terminal's foreground job.
-    ASSERT_TRUE(
-        run.Start({"HOME=" + dir, "XDG_CONFIG_HOME=" + dir + "/cfg",
-                   "XDG_STATE_HOME=" + dir + "/state", "TMPDIR=" + dir + "/tmp", "QT_QPA_PLATFORM",
-                   "XDG_RUNTIME_DIR", std::string("NIMBO_TEST_DRIVE=") + c.drive, mark},
-                  "/usr/bin/setsid", {SHELL_RUN_APP_PATH, dir + "/build"}));
+    ASSERT_TRUE(run.Start(env, "/usr/bin/setsid", {SHELL_RUN_APP_PATH, dir + "/build"}));
     EXPECT_TRUE(run.output.WaitFor("run-app: no display; the windows open on Xvfb display", 30000))
         << run.output.All();
     EXPECT_TRUE(
