@@ -102,7 +102,8 @@ class LoginModel : public NimboQenModel {
   void logoutAllServer();
   void logoutResult();
   void saveLoginUserInformation();
-  // Reports a failed sign-in (state already set) and stops its timer.
+  // Reports a failed sign-in (its state already set) and stops the timer;
+  // with the form in front it also signs out of every server.
   void loginFailed(uint64_t code);
   void loginTimeout();
   void startLoginTimer();
