@@ -115,9 +115,9 @@ TEST(NexInit, ATaskThatDoesNotEndIsCancelledAfterTheWait) {
   ASSERT_TRUE(NexInitEx(&p));
   // Kept and never used again: its task is cancelled, not ended. Each run
   // takes an object of its own.
-  static std::vector<zTemplate<Stuck, 1>*> s_kept;
-  s_kept.push_back(new zTemplate<Stuck, 1>());
-  zTemplate<Stuck, 1>* app = s_kept.back();
+  static auto* s_kept = new std::vector<zTemplate<Stuck, 1>*>();
+  s_kept->push_back(new zTemplate<Stuck, 1>());
+  zTemplate<Stuck, 1>* app = s_kept->back();
   Stuck::entered = false;
   ASSERT_EQ(app->CreateApp("stuck", 61, 100, 10, 0), 0u);
   NexPost(MAKEIID(61, 1), 1);
