@@ -16,11 +16,14 @@ ProjectionTaskQueue& ProjectionTaskQueue::Instance() {
 std::future<void> ProjectionTaskQueue::PostTask(std::function<void()> task) {
   std::packaged_task<void()> packaged(std::move(task));
   std::future<void> future = packaged.get_future();
-  std::lock_guard<std::mutex> lock(mu_);
-  // Without a worker the task is dropped here (its promise breaks as it
-  // goes), so that the next manager's worker never inherits it.
-  if (!running_.load(std::memory_order_acquire)) return future;
-  tasks_.push_back(std::move(packaged));
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    // Without a worker the task is dropped here (its promise breaks as it
+    // goes), so that the next manager's worker never inherits it.
+    if (!running_.load(std::memory_order_acquire)) return future;
+    tasks_.push_back(std::move(packaged));
+  }
+  // Outside the lock: the woken worker finds it free.
   wake_.notify_one();
   return future;
 }

@@ -48,6 +48,15 @@ class PlatformEnv : public ::testing::Environment {
     ASSERT_EQ(InitDSS(&port), 1);
     InitDSSClient(port);
   }
+  // An empty store for a test that needs one: the store lives as long as the
+  // program, and another test (or another run of the same one) wrote into it.
+  static bool FreshStore() {
+    QuitDSS();
+    u16 port = 0;
+    if (InitDSS(&port) != 1) return false;
+    InitDSSClient(port);
+    return true;
+  }
   void TearDown() override {
     QuitDSS();
     NexQuit();

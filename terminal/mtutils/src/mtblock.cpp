@@ -5,13 +5,14 @@
 
 #include "mtutils/mtutils.h"
 #include "nex/nexlog.h"
+#include "nex/nexvos.h"
 
 namespace {
 
 void DefaultPrint(const char* szFormat, ...) {
   va_list ap;
   va_start(ap, szFormat);
-  vprintf(szFormat, ap);
+  NexStdoutVPrintf(szFormat, ap);
   va_end(ap);
 }
 
@@ -100,6 +101,11 @@ CBlockManage* CBlockManage::GetInstance() {
 void CBlockManage::SetPrintFunc(TMtPrintFunc pfPrint) {
   CSemHold hold(m_semBlockInfo, "CBlockManage::SetPrintFunc");
   m_ptState->pfPrint = pfPrint;
+}
+
+TMtPrintFunc CBlockManage::GetPrintFunc() {
+  CSemHold hold(m_semBlockInfo, "CBlockManage::GetPrintFunc");
+  return m_ptState->pfPrint;
 }
 
 CBlockManage::TBlockNode* CBlockManage::RegBlockInfo(u32 dwTaskId, const char* pchDesc) {

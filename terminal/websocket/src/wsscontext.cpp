@@ -157,7 +157,8 @@ bool CWSSContext::Start(const TWSSContextParam& tParam, size_t nRxBuffer, size_t
     tInfo.ka_probes = tParam.m_nKaTime != 0 ? 3 : 0;
   }
   tInfo.protocols = m_ptProtocols.get();
-  tInfo.options = tParam.m_dwOptions;
+  // A text that is not UTF-8 (across fragments too) fails the link with 1007.
+  tInfo.options = tParam.m_dwOptions | LWS_SERVER_OPTION_VALIDATE_UTF8;
   tInfo.timeout_secs = tParam.m_nTimeoutSec > 0 ? static_cast<unsigned>(tParam.m_nTimeoutSec) : 0;
   tInfo.connect_timeout_secs = tInfo.timeout_secs;
   tInfo.user = this;

@@ -1,9 +1,12 @@
-// The client against the signalling fake (Poco's websocket server).
+// The client against the signalling fake (Poco's websocket server), and its
+// frame reader against a raw peer that sends what no server should.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <libwebsockets.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -17,6 +20,7 @@
 #include "cloudsim/test_ca.h"
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
+#include "raw_ws_peer.h"
 #include "websocket/wsswrapper.h"
 
 namespace {
@@ -441,6 +445,130 @@ TEST_F(WssClientTest, RefusesUrlsAndPathsThatDoNotFit) {
   EXPECT_FALSE(client.connect(ctx, "https://127.0.0.1:1/", "", Record(&seen), 1));
   EXPECT_FALSE(client.connect(nullptr, "wss://127.0.0.1:1/", "", Record(&seen), 1));
   EXPECT_EQ(0u, seen.Results());
+}
+
+// Frames written as hexadecimal bytes, blanks between them.
+std::string Hex(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != '\0';) {
+    if (*p == ' ') {
+      ++p;
+      continue;
+    }
+    out += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    p += 2;
+  }
+  return out;
+}
+// A final text frame of fewer than 126 bytes, as a server sends it.
+std::string TextFrame(const std::string& text) {
+  return std::string("\x81") + static_cast<char>(text.size()) + text;
+}
+
+class WssFrameTest : public WssClientTest {
+ protected:
+  void SetUp() override {
+    WssClientTest::SetUp();
+    ctx_ = client_.createContext(Param(ca_.ca_file()), 4096, 4096);
+    ASSERT_NE(nullptr, ctx_);
+  }
+  // A new link to the raw peer; true once the client reports it connected.
+  bool Link() {
+    const size_t before = seen_.Results();
+    if (!client_.connect(ctx_, peer_.Url(), "", Record(&seen_), 0)) return false;
+    if (!peer_.AcceptUpgrade(15000)) return false;
+    return Eventually([&] { return seen_.Results() > before; }, 15000) && seen_.Result(before);
+  }
+  wsstest::RawWsPeer peer_;
+  Seen seen_;
+  TestClient client_{&seen_};
+  CWSSContext* ctx_ = nullptr;
+};
+
+// What the library and the reassembly must refuse. Each row fails the link
+// before anything of it, or of the text behind it, reaches the callback.
+TEST_F(WssFrameTest, FramesAgainstTheProtocolFailTheLink) {
+  enum Expect {
+    kFailed,       // the link ends; a close code, when one is sent, is 1002
+    kInvalidUtf8,  // the link ends with close code 1007
+  };
+  struct Row {
+    const char* name;
+    std::string bytes;
+    Expect expect;
+  };
+  const Row rows[] = {
+      {"reserved bit 1", Hex("c1 02 68 69"), kFailed},
+      {"reserved bit 2", Hex("a1 02 68 69"), kFailed},
+      {"reserved bit 3", Hex("91 02 68 69"), kFailed},
+      {"a reserved bit on a continuation", Hex("01 01 68 c0 01 69"), kFailed},
+      {"reserved data opcode 3", Hex("83 02 68 69"), kFailed},
+      {"reserved data opcode 7", Hex("87 00"), kFailed},
+      {"reserved control opcode 0xb", Hex("8b 00"), kFailed},
+      {"reserved control opcode 0xf", Hex("8f 00"), kFailed},
+      {"a ping of 126 bytes", Hex("89 7e 00 7e") + std::string(126, 'p'), kFailed},
+      {"a close of 126 bytes", Hex("88 7e 00 7e 03 e8") + std::string(124, 'c'), kFailed},
+      {"a pong with a 64-bit length", Hex("8a 7f 00 00 00 00 00 01 00 00"), kFailed},
+      {"a fragmented ping", Hex("09 00 80 00"), kFailed},
+      {"a continuation of nothing", Hex("80 02 68 69"), kFailed},
+      {"a new text inside a fragmented one", Hex("01 01 68 81 01 69"), kFailed},
+      {"bad UTF-8 in one frame", Hex("81 02 c3 28"), kInvalidUtf8},
+      {"bad UTF-8 in the second fragment", Hex("01 02 c3 a9 80 01 ff"), kInvalidUtf8},
+      {"a character split across fragments, completed wrongly", Hex("01 01 e2 00 01 82 80 01 28"),
+       kInvalidUtf8},
+      {"a character cut at the message's end", Hex("01 01 61 80 01 c3"), kInvalidUtf8},
+      {"an overlong encoding", Hex("81 02 c0 af"), kInvalidUtf8},
+      {"a surrogate half", Hex("81 03 ed a0 80"), kInvalidUtf8},
+      {"a code point above U+10FFFF", Hex("81 04 f4 90 80 80"), kInvalidUtf8},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int closed = seen_.Closed();
+    ASSERT_TRUE(Link());
+    ASSERT_TRUE(peer_.Send(row.bytes + TextFrame("after")));
+    const wsstest::RawWsPeer::TEnd end = peer_.AwaitEnd(15000);
+    EXPECT_TRUE(end.bEnded);
+    if (row.expect == kInvalidUtf8) {
+      EXPECT_EQ(1007, end.nCloseCode);
+    } else {
+      EXPECT_TRUE(end.nCloseCode == 0 || end.nCloseCode == 1002) << end.nCloseCode;
+    }
+    ASSERT_TRUE(Eventually([&] { return seen_.Closed() == closed + 1; }, 15000));
+    EXPECT_EQ(0u, seen_.Texts());
+  }
+}
+
+// The same reader takes what the protocol allows: characters split across
+// fragments, control frames between them, a ping of the largest size.
+TEST_F(WssFrameTest, FramesWithinTheProtocolPass) {
+  ASSERT_TRUE(Link());
+  ASSERT_TRUE(peer_.Send(Hex("01 01 c3 89 00 80 01 a9")));           // "é", a ping in between
+  ASSERT_TRUE(peer_.Send(Hex("01 01 f0 00 02 9f 98 80 01 80")));     // U+1F600 over three frames
+  ASSERT_TRUE(peer_.Send(Hex("89 7d") + std::string(125, 'p')));     // answered, not delivered
+  ASSERT_TRUE(peer_.Send(TextFrame("ok")));
+  ASSERT_TRUE(Eventually([&] { return seen_.Texts() >= 3; }, 15000));
+  EXPECT_EQ("\xc3\xa9", seen_.Text(0));
+  EXPECT_EQ("\xf0\x9f\x98\x80", seen_.Text(1));
+  EXPECT_EQ("ok", seen_.Text(2));
+  EXPECT_EQ(0, seen_.Closed());
+}
+
+// A server must not mask its frames; the client fails such a link with
+// 1002. The library up to 4.1 unmasks them without a word to its caller and
+// keeps the frame header to itself, so there the client cannot tell.
+TEST_F(WssFrameTest, AMaskedFrameFailsTheLinkWithAProtocolError) {
+#if LWS_LIBRARY_VERSION_MAJOR < 4 || (LWS_LIBRARY_VERSION_MAJOR == 4 && LWS_LIBRARY_VERSION_MINOR <= 1)
+  GTEST_SKIP() << "libwebsockets " << LWS_LIBRARY_VERSION << " takes masked frames from a server";
+#endif
+  const int closed = seen_.Closed();
+  ASSERT_TRUE(Link());
+  // "hi" under the key 01 02 03 04.
+  ASSERT_TRUE(peer_.Send(Hex("81 82 01 02 03 04 69 6b") + TextFrame("after")));
+  const wsstest::RawWsPeer::TEnd end = peer_.AwaitEnd(15000);
+  EXPECT_TRUE(end.bEnded);
+  EXPECT_EQ(1002, end.nCloseCode);
+  ASSERT_TRUE(Eventually([&] { return seen_.Closed() == closed + 1; }, 15000));
+  EXPECT_EQ(0u, seen_.Texts());
 }
 
 }  // namespace

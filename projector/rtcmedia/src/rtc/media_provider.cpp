@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "camera_format.h"
 #include "capture_arguments.h"
 
 namespace QMRTCMediaSdk {
@@ -18,10 +19,6 @@ namespace {
 const char kAllocatorIgnoresBweTrial[] = "QenMeeting-BWE-AllocatorIgnoreBWE/Enabled/";
 const char kHowlingSuppressionTrial[] = "HowlingSuppression/Enabled/";
 
-// The camera opens at this size and rate whatever the stream asked for.
-constexpr int kCameraWidth = 1280;
-constexpr int kCameraHeight = 720;
-constexpr int kCameraFrameRate = 20;
 constexpr int kScreenFrameRate = 15;
 
 corvid::MediaConstraints AudioConstraints(int width, int height, int frameRate) {

@@ -3,6 +3,8 @@
 // keep-alive.
 #include "cfgsrv_test_util.h"
 #include "mtdss/mtdsstesting.h"
+#include "node/node_listen.h"
+#include "node/node_wire_client.h"
 
 namespace cfgtest {
 namespace {
@@ -84,6 +86,35 @@ TEST_F(CfgSrv, SetCommandStoresTheValueAndBroadcastsItsNotification) {
   ASSERT_TRUE(w.Wait(NtfOf(kU32Key), 2));
   EXPECT_TRUE(logs.Has("[CMtConfigServiceIns::OnCfgMsg]the data is same as last! dwLen->3"));
   EXPECT_EQ(ChangeCounter(root_.Db()), counter);
+}
+
+// A peer's quit is not the platform's: the service stays, the node manager
+// answers the echo test sent after it, and a set command after both is done.
+TEST_F(CfgSrv, AQuitFromANodeConnectionLeavesTheServiceRunning) {
+  ASSERT_TRUE(StartCfg());
+  Watcher w(201);
+  ASSERT_TRUE(w.Subscribe({NtfOf(kU32Key)}));
+  const u16 port = nodetest::ListenLoopback();
+  ASSERT_NE(0, port);
+  nodetest::WireClient peer;
+  const std::vector<u32> before = nodetest::NodesInUse();
+  ASSERT_TRUE(peer.Connect(port));
+  ASSERT_NE(0u, nodetest::WaitNewNode(before));
+  const nodetest::Bytes quit =
+      nodetest::EncodeMsg(MAKEIID(MTCFG_APP_ID, 0), MAKEIID(7, 1), NEX_MSGTYPE_POST, NEX_QUIT);
+  ASSERT_EQ(39u, quit.size());
+  ASSERT_TRUE(peer.Send(quit));
+  constexpr u32 kManIid = MAKEIID(NEX_NODEMAN_APPID, 1);
+  ASSERT_TRUE(peer.Send(nodetest::EncodeMsg(kManIid, kManIid, NEX_MSGTYPE_POST, NEX_NETSTATEST)));
+  nodetest::WireMsg answer;
+  ASSERT_TRUE(peer.Read(&answer));
+  EXPECT_EQ(NEX_NETSTATESTACK, answer.event);
+  // Had the quit reached the service, this command would wait behind it unread.
+  mt::TU32 v;
+  v.set_value(77);
+  ASSERT_TRUE(SetCfg(kU32Key, &v, w.Iid()));
+  ASSERT_TRUE(w.Wait(NtfOf(kU32Key)));
+  EXPECT_TRUE(NexAppExists(MTCFG_APP_ID));
 }
 
 TEST_F(CfgSrv, ZeroByteValuesLargeValuesAndKeysWithoutDefaultSurviveARestart) {

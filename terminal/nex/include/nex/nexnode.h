@@ -153,7 +153,8 @@ u32 NexNodeMaxGet();
 void NexNodeRawFrameMaxSet(u32 dwBytes);
 u32 NexNodeRawFrameMaxGet();
 u32 NexGloFailDispNodeGet();
-// Frames and messages dropped because they were malformed or oversize.
+// Frames and messages dropped because they were malformed, oversize or
+// carried one of the platform's own events.
 u32 NexNodeBadFrameCountGet();
 
 // ---- Node manager ---------------------------------------------------------

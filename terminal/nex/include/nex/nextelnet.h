@@ -116,7 +116,8 @@ u32 NexTelSvrStart();
 u32 NexTelSvrStop();
 void NexTelSvrShowState();
 // Sends a text to the connected client, every "\n" as "\r\n". TRUE when all
-// of it went out; FALSE when the server is off or no client is connected.
+// of it went out; FALSE when the server is off or no client has logged in
+// (before its login a client gets the console's own output alone).
 BOOL32 NexTelnetPrint(const char* pchText);
 // The listening port, or NEX_TELNET_NO_PORT.
 u32 NexTelnetPortGet();

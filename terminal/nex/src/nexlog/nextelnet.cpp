@@ -105,9 +105,9 @@ u32 TelnetServerUtil::SetAddr(const TNexNetAddr& addr) {
   CAutoLock lock(m_hLock);
   char text[64] = {};
   NexAddrToStr(&addr, text, sizeof(text));
-  printf("[nex][TelnetServerUtil::setAddr]%s@%u\n", text, static_cast<unsigned>(NexAddrPort(addr)));
+  NexStdoutPrintf("[nex][TelnetServerUtil::setAddr]%s@%u\n", text, static_cast<unsigned>(NexAddrPort(addr)));
   if (m_hTask == 0 || m_dwState == 1) {
-    printf("Nex telSvr: telnet has start or not init\n");
+    NexStdoutPrintf("Nex telSvr: telnet has start or not init\n");
     return 1;
   }
   if (memcmp(&addr, &m_tAddr, sizeof(TNexNetAddr)) != 0) {
@@ -119,9 +119,9 @@ u32 TelnetServerUtil::SetAddr(const TNexNetAddr& addr) {
 
 u32 TelnetServerUtil::SetTimeout(u32 seconds) {
   CAutoLock lock(m_hLock);
-  printf("Nex telSvr: Timeout=%d \n", static_cast<int>(seconds));
+  NexStdoutPrintf("Nex telSvr: Timeout=%d \n", static_cast<int>(seconds));
   if (m_hTask == 0 || m_dwState == 1) {
-    printf("Nex telSvr: telnet has start or not init\n");
+    NexStdoutPrintf("Nex telSvr: telnet has start or not init\n");
     return 1;
   }
   u64 ms = static_cast<u64>(seconds) * 1000u;
@@ -133,11 +133,11 @@ u32 TelnetServerUtil::SetTimeout(u32 seconds) {
 u32 TelnetServerUtil::SetCallback(uintptr_t owner, const TNexTelSvrCbType* type,
                                   TNexTelSvrCallback fn) {
   CAutoLock lock(m_hLock);
-  printf("Nex telSvr: callback=0x%x, callbacktype=%d \n",
+  NexStdoutPrintf("Nex telSvr: callback=0x%x, callbacktype=%d \n",
          static_cast<unsigned>(reinterpret_cast<uintptr_t>(fn)),
          type != nullptr ? static_cast<int>(type->dwEventMask) : 0);
   if (m_hTask == 0 || m_dwState == 1) {
-    printf("Nex telSvr: telnet has start or not init\n");
+    NexStdoutPrintf("Nex telSvr: telnet has start or not init\n");
     return 1;
   }
   m_cbOwner = owner;
@@ -155,10 +155,10 @@ u32 TelnetServerUtil::SetState(u32 state) {
   bool waitDaemon = false;
   {
     CAutoLock lock(m_hLock);
-    printf("Nex telSvr: CurrentState=%d,State=%d \n", static_cast<int>(m_dwState),
+    NexStdoutPrintf("Nex telSvr: CurrentState=%d,State=%d \n", static_cast<int>(m_dwState),
            static_cast<int>(state));
     if (m_hTask == 0) {
-      printf("Nex telSvr: telnet not init\n");
+      NexStdoutPrintf("Nex telSvr: telnet not init\n");
       return 1;
     }
     if (state == 1) {
@@ -277,7 +277,8 @@ BOOL32 TelnetServerUtil::Print(const char* text) {
   if (text == nullptr || m_dwPort.load() == 0) return FALSE;
   std::lock_guard<std::mutex> g(m_clientMu);
   const int fd = m_nClient.load();
-  if (fd < 0) return FALSE;
+  // Log lines carry message bodies: nobody sees them before a login.
+  if (fd < 0 || !m_bMainLogOpen) return FALSE;
   return SendText(fd, text);
 }
 
@@ -314,7 +315,7 @@ void TelnetServerUtil::Shutdown() {
   TimeText(now, sizeof(now));
   int fd = m_nLastListen.exchange(-1);
   unsigned port = m_dwLastPort.exchange(0);
-  printf("nex telnet server quit fd:%d port:%u time:%s\n", fd, port, now);
+  NexStdoutPrintf("nex telnet server quit fd:%d port:%u time:%s\n", fd, port, now);
   NexPrintf(1, 0, "nex telnet server quit fd:%d port:%u time:%s\n", fd, port, now);
 }
 
@@ -366,6 +367,7 @@ void TelnetServerUtil::CloseClient() {
 void TelnetServerUtil::CloseSession(TTelnetSession& s) {
   if (&s == &m_tMain) {
     std::lock_guard<std::mutex> g(m_clientMu);
+    m_bMainLogOpen = false;
     const int fd = m_nClient.exchange(-1);
     if (fd >= 0) close(fd);
   } else if (s.nFd >= 0) {
@@ -376,19 +378,28 @@ void TelnetServerUtil::CloseSession(TTelnetSession& s) {
 
 void TelnetServerUtil::SetMainFd(int fd) {
   std::lock_guard<std::mutex> g(m_clientMu);
+  m_bMainLogOpen = false;
   m_nClient = fd;
   m_tMain.nFd = fd;
 }
 
+void TelnetServerUtil::OpenMainLog() {
+  {
+    std::lock_guard<std::mutex> g(m_clientMu);
+    m_bMainLogOpen = m_tMain.nFd >= 0;
+  }
+  NexScrnLogOn();
+}
+
 // The main session ended: a candidate goes on as the main session, in the
-// middle of its login.
+// middle of its login or logged in.
 void TelnetServerUtil::PromoteCandidate() {
   if (m_tCand.nFd < 0 || m_tMain.nFd >= 0) return;
   const int fd = m_tCand.nFd;
   m_tMain = m_tCand;
   m_tCand = TTelnetSession{};
   SetMainFd(fd);
-  NexScrnLogOn();
+  if (m_tMain.dwLogin == emLoginDone) OpenMainLog();
 }
 
 // The candidate logged in: the held session is told and closed, and the
@@ -402,7 +413,7 @@ void TelnetServerUtil::TakeOver() {
   }
   CloseSession(m_tMain);
   m_adwStats[emStatTakeovers]++;
-  printf("NexTeleDaemon: the console was taken over by a new login\n");
+  NexStdoutPrintf("NexTeleDaemon: the console was taken over by a new login\n");
   PromoteCandidate();
 }
 
@@ -471,20 +482,20 @@ bool TelnetServerUtil::CreateListener(const TNexNetAddr& addr, bool scanOnly) {
   char now[32];
   TimeText(now, sizeof(now));
   if (!ok) {
-    printf("nex telnet server init fail fd:%d port:%u time:%s\n", -1, static_cast<unsigned>(port),
+    NexStdoutPrintf("nex telnet server init fail fd:%d port:%u time:%s\n", -1, static_cast<unsigned>(port),
            now);
-    printf("Nex telSvr: create server fd fail\n");
+    NexStdoutPrintf("Nex telSvr: create server fd fail\n");
     return false;
   }
   const int fds[2] = {m_nListenA.load(), m_nListenB.load()};
-  printf("nex telnet server init success fd:%d port:%u time:%s\n", fds[0],
+  NexStdoutPrintf("nex telnet server init success fd:%d port:%u time:%s\n", fds[0],
          static_cast<unsigned>(m_dwPort.load()), now);
   for (int fd : fds) {
     if (fd < 0) continue;
     NexSockSetNonBlock(fd);
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
-      printf("Nex telSvr: fcntl set flags error \n");
+      NexStdoutPrintf("Nex telSvr: fcntl set flags error \n");
       CloseListeners();
       return false;
     }
@@ -506,7 +517,7 @@ void TelnetServerUtil::Accept(int listenFd) {
       addr = m_tAddr;
     }
     bool ok = CreateListener(addr, true);
-    printf("TeleDaemon : Telnet Server Accept Error %d %d!!! \r\n", err,
+    NexStdoutPrintf("TeleDaemon : Telnet Server Accept Error %d %d!!! \r\n", err,
            ok ? static_cast<int>(m_dwPort.load()) : 8000);
     NexDelay(1000);
     return;
@@ -518,24 +529,27 @@ void TelnetServerUtil::Accept(int listenFd) {
     m_adwStats[emStatRefused]++;
     close(fd);
     if (peer == emNexPeerOtherUser) {
-      printf("NexTeleDaemon: connection of another user (uid %u) refused\n", uid);
+      NexStdoutPrintf("NexTeleDaemon: connection of another user (uid %u) refused\n", uid);
     } else {
-      printf("NexTeleDaemon: connection refused, the user of its peer is unknown\n");
+      NexStdoutPrintf("NexTeleDaemon: connection refused, the user of its peer is unknown\n");
     }
     return;
   }
   NexSockSetNonBlock(fd);
-  m_adwStats[emStatConns]++;
+  // Counted once greeted: a reader of the count sees the session's login
+  // deadline already set from the clock.
   if (m_tMain.nFd >= 0 && m_tMain.dwLogin == emLoginDone) {
     // A logged-in session is displaced only by a connection that logs in.
     CloseSession(m_tCand);
     m_tCand.nFd = fd;
     Greet(m_tCand);
+    m_adwStats[emStatConns]++;
     return;
   }
   CloseClient();
   SetMainFd(fd);
   Greet(m_tMain);
+  m_adwStats[emStatConns]++;
 }
 
 void TelnetServerUtil::ReadSession(TTelnetSession& s) {
@@ -543,17 +557,17 @@ void TelnetServerUtil::ReadSession(TTelnetSession& s) {
   if (fd < 0) return;
   ssize_t n = recv(fd, s.abyPending, sizeof(s.abyPending), MSG_DONTWAIT);
   if (n == 0) {
-    printf("NexTeleDaemon: peer closed\n");
+    NexStdoutPrintf("NexTeleDaemon: peer closed\n");
     CloseSession(s);
     return;
   }
   if (n < 0) {
     int err = errno;
     if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) {
-      printf("NexTeleDaemon: recv continue error %d\n", err);
+      NexStdoutPrintf("NexTeleDaemon: recv continue error %d\n", err);
       return;
     }
-    printf("NexTeleDaemon: recv error %d\n", err);
+    NexStdoutPrintf("NexTeleDaemon: recv error %d\n", err);
     CloseSession(s);
     return;
   }

@@ -27,10 +27,11 @@ inline constexpr char kBannerGbk[] =
 
 enum EmLogin : u32 { emLoginUser = 1, emLoginPassword = 2, emLoginDone = 3 };
 
-// One connection of the console. The main session receives the log output;
-// a candidate is a connection that logs in while the main session is held,
-// and takes the console over when it succeeds. A candidate's output goes to
-// its own socket directly, never through the log.
+// One connection of the console. The main session receives the log output
+// once it has logged in; before that, and for a candidate (a connection that
+// logs in while the main session is held, and takes the console over when it
+// succeeds), the console's own output goes to the socket directly, never
+// through the log.
 struct TTelnetSession {
   int nFd = -1;
   u32 dwLogin = emLoginUser;
@@ -92,6 +93,10 @@ class TelnetServerUtil {
   void CloseClient();
   void CloseSession(TTelnetSession& s);
   void SetMainFd(int fd);
+  // The main session logged in: the log's output reaches it from now on.
+  void OpenMainLog();
+  // Whether the session's output goes through the log (in order with it).
+  bool ViaLog(const TTelnetSession& s) const { return &s == &m_tMain && s.dwLogin == emLoginDone; }
   void PromoteCandidate();
   void TakeOver();
   void CloseListeners();
@@ -139,6 +144,7 @@ class TelnetServerUtil {
   std::atomic<int> m_nLastListen{-1};
   std::atomic<u32> m_dwLastPort{0};
   std::mutex m_clientMu;
+  bool m_bMainLogOpen = false;  // under m_clientMu: the log may write to m_nClient
   int m_anWake[2] = {-1, -1};
 
   std::mutex m_credMu;

@@ -10,6 +10,7 @@
 
 #include "nex/nexclock.h"
 #include "nex/nexlog.h"
+#include "nex/nexvos.h"
 #include "nexlog/nexlog_internal.h"
 #include "nexlog/nextelnet_server.h"
 
@@ -65,7 +66,7 @@ void TelnetServerUtil::SendDirect(TTelnetSession& s, const char* text) {
 }
 
 void TelnetServerUtil::Emit(TTelnetSession& s, const char* text, u32 len) {
-  if (&s == &m_tMain) {
+  if (ViaLog(s)) {
     Out(text, len);
     return;
   }
@@ -83,7 +84,7 @@ void TelnetServerUtil::Say(TTelnetSession& s, const char* format, ...) {
   va_start(ap, format);
   vsnprintf(text, sizeof(text), format, ap);
   va_end(ap);
-  if (&s == &m_tMain) {
+  if (ViaLog(s)) {
     NexPrintf(1, 0, "%s", text);
   } else {
     SendDirect(s, text);
@@ -107,7 +108,6 @@ void TelnetServerUtil::Greet(TTelnetSession& s) {
   snprintf(banner, sizeof(banner), "%s\n", kBannerGbk);
   SendDirect(s, banner);
   SendDirect(s, line);
-  if (&s == &m_tMain) NexScrnLogOn();
   const u64 now = nex::MonotonicMs();
   s.dwLogin = emLoginUser;
   s.bGreeting = true;
@@ -124,7 +124,7 @@ void TelnetServerUtil::HandleDue(TTelnetSession& s) {
   if (s.dwLogin != emLoginDone && now >= s.qwLoginDue) {
     m_adwStats[emStatLoginTimeouts]++;
     SendDirect(s, "\nNex: no login in time, connection closed\n");
-    printf("NexTeleDaemon: no login within %u s, connection closed\n", NEX_TELNET_LOGIN_TIMEOUT_MS / 1000);
+    NexStdoutPrintf("NexTeleDaemon: no login within %u s, connection closed\n", NEX_TELNET_LOGIN_TIMEOUT_MS / 1000);
     CloseSession(s);
     return;
   }
@@ -179,16 +179,22 @@ void TelnetServerUtil::LoginEntry(TTelnetSession& s, const char* text, u32 len) 
     m_adwStats[emStatLongEntries]++;
     return;
   }
-  std::lock_guard<std::mutex> g(m_credMu);
-  if (s.dwLogin == emLoginUser) {
-    s.bUserOk = SecretEqual(text, len, m_achUser);
-    s.dwLogin = emLoginPassword;
-    return;
+  bool set = false;
+  bool pwdOk = false;
+  {
+    std::lock_guard<std::mutex> g(m_credMu);
+    if (s.dwLogin == emLoginUser) {
+      s.bUserOk = SecretEqual(text, len, m_achUser);
+      s.dwLogin = emLoginPassword;
+      return;
+    }
+    set = m_achUser[0] != '\0' && m_achPassword[0] != '\0';
+    pwdOk = SecretEqual(text, len, m_achPassword);
   }
-  const bool set = m_achUser[0] != '\0' && m_achPassword[0] != '\0';
-  const bool pwdOk = SecretEqual(text, len, m_achPassword);
   if (set && pwdOk && s.bUserOk) {
     s.dwLogin = emLoginDone;
+    // A candidate gets the log when it takes the console over.
+    if (&s == &m_tMain) OpenMainLog();
     return;
   }
   s.bUserOk = false;
@@ -250,10 +256,10 @@ void TelnetServerUtil::LineDone(TTelnetSession& s, u32 len) {
 
 void TelnetServerUtil::InputByte(TTelnetSession& s, u8 b) {
   const bool password = s.dwLogin == emLoginPassword;
-  const bool main = &s == &m_tMain;
+  const bool main = ViaLog(s);
   const TNexTelnetStep step = NexTelnetInputByte(&s.tIn, b);
   if (step.pchBadNeg != nullptr) {
-    printf("%s\n", step.pchBadNeg);
+    NexStdoutPrintf("%s\n", step.pchBadNeg);
     m_adwStats[emStatBadNeg]++;
   }
   const char c = static_cast<char>(b);
@@ -277,7 +283,7 @@ void TelnetServerUtil::InputByte(TTelnetSession& s, u8 b) {
       LineDone(s, step.dwLineLen);
       return;
     case emNexActScreenOn:
-      // The log's screen output belongs to the main session.
+      // The log's screen output belongs to the logged-in main session.
       if (main) {
         NexScrnLogOn();
         NexPrintf(1, 0, "\nScreen log resumed again.\n");

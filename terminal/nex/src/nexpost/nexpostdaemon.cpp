@@ -41,6 +41,8 @@ struct TRcvState {
   u32 dwBodyLen = 0;
   u32 dwBodyGot = 0;
   bool bDrop = false;
+  bool bPlatformOnly = false;        // the message in progress carries one of the platform's own events
+  bool bPlatformOnlyLogged = false;  // for this connection (kept across its messages)
 };
 
 std::vector<TRcvState>* g_rcv = nullptr;  // daemon task only
@@ -55,6 +57,7 @@ void RcvReset(TRcvState& st) {
   st.dwBodyLen = 0;
   st.dwBodyGot = 0;
   st.bDrop = false;
+  st.bPlatformOnly = false;
 }
 
 void MsgDumpLog(const CMessage* msg) {
@@ -118,6 +121,7 @@ BOOL32 Complete(u32 node, TRcvState& st) {
   CMessage* msg = st.pMsg;
   const u8 kind = st.byKind;
   const bool drop = st.bDrop;
+  const bool platformOnly = st.bPlatformOnly;
   st.pMsg = nullptr;
   RcvReset(st);
   CNodePool& p = NexNodePool();
@@ -135,6 +139,20 @@ BOOL32 Complete(u32 node, TRcvState& st) {
     p.m_dwBadFrames++;
     NexNodeLevelLog(1, "Nex: node %d (%s) sent a message of unknown type %d, dropped.\n",
                     static_cast<int>(node), NexGetNodeAddrStr(node), msg->type);
+    NexFreeMem(msg);
+    return FALSE;
+  }
+  if (platformOnly) {
+    // Once per connection: a peer repeating it must not flood the log.
+    p.m_dwBadFrames++;
+    if (!st.bPlatformOnlyLogged) {
+      st.bPlatformOnlyLogged = true;
+      NexNodeLevelLog(1,
+                      "Nex: node %d (%s), app %d ins %d, sent the platform's own event %d (type %d) to "
+                      "app %d, dropped; later ones from this connection are dropped unlogged.\n",
+                      static_cast<int>(node), NexGetNodeAddrStr(node), GETAPP(msg->srcid),
+                      GETINS(msg->srcid), msg->event, msg->type, GETAPP(msg->dstid));
+    }
     NexFreeMem(msg);
     return FALSE;
   }
@@ -382,6 +400,7 @@ BOOL32 NodeMsgRcv(int sock, u32 node) {
     // The id was given to a new connection: nothing of the old one survives.
     RcvReset(st);
     st.dwGen = gen;
+    st.bPlatformOnlyLogged = false;
   }
   u32 got = 0;
   if (st.byKind == 0) {
@@ -433,6 +452,7 @@ BOOL32 NodeMsgRcv(int sock, u32 node) {
     nexwire::DecodeHdr(st.abyHdr, node, &hdr);
     const u32 total = static_cast<u32>(hdr.length) + hdr.dstaliaslen;
     st.bDrop = !nexwire::HdrTypeAcceptable(hdr.type);
+    st.bPlatformOnly = nexwire::IsPlatformOnly(hdr.type, hdr.event);
     CMessage* msg = static_cast<CMessage*>(NexAllocMem(NEX_MSGHEAD_LEN + total));
     if (msg == nullptr) {
       RcvReset(st);

@@ -37,6 +37,30 @@ bool HdrTypeAcceptable(u16 type) {
   return type <= NEX_MSGTYPE_TIMEOUT;
 }
 
+namespace {
+
+// Events the platform posts to its apps from inside the process; a peer
+// that sent one would stop an app or start and stop instances from outside.
+// Timer expiries are recognised by their type (any event).
+constexpr u16 kPlatformOnlyEvents[] = {
+    NEX_POWERON,      // the node manager's start
+    NEX_DISCONNECT,   // the node pool's notice of a lost node
+    NEX_QUIT,         // the end of an app's task
+    NEX_APPCONN_ACK,  // an app's answer to its own echo test
+    29303,            // the message framework's start of an instance
+    29304,            // and its stop
+};
+
+}  // namespace
+
+bool IsPlatformOnly(u16 type, u16 event) {
+  if (type == NEX_MSGTYPE_TIMEOUT) return true;
+  for (u16 e : kPlatformOnlyEvents) {
+    if (e == event) return true;
+  }
+  return false;
+}
+
 bool IsRawMagic(const u8* p) { return memcmp(p, NEX_RAW_MAGIC, kMagicLen) == 0; }
 
 void EncodeRawHdr(u32 bodyLen, u8 out[kRawHdrLen]) {

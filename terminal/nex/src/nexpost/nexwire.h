@@ -54,6 +54,11 @@ void DecodeHdr(const u8 in[kHdrLen], u32 node, CMessage* msg);
 // A header that may be delivered: a type the receiver knows in this form.
 bool HdrTypeAcceptable(u16 type);
 
+// A message only this process's own platform may post (an app's end, a
+// timer, the start of the node manager or of instances, node notices): from
+// a connection it is never delivered.
+bool IsPlatformOnly(u16 type, u16 event);
+
 // First 11 bytes of a stream unit: raw frame when the magic matches.
 bool IsRawMagic(const u8* p);
 void EncodeRawHdr(u32 bodyLen, u8 out[kRawHdrLen]);

@@ -367,6 +367,29 @@ TEST_F(Console, LiveLogLinesReachTheClient) {
   EXPECT_FALSE(NexTelnetPrint(nullptr));
 }
 
+TEST_F(Console, BeforeItsLoginAClientGetsNoLogAndCannotSwitchIt) {
+  NexScrnLogOff();
+  TelnetClient c;
+  ASSERT_TRUE(c.Connect(port_));
+  ASSERT_TRUE(c.WaitFor("Username:"));
+  EXPECT_EQ(CNexLog::ScrnLogEnableGet(), 0u);  // accepting does not switch it on
+  NexPrintf(1, 0, "a line before the login\n");
+  EXPECT_FALSE(NexTelnetPrint("direct before the login\n"));
+  c.Send("\x12");  // control-R is the logged-in session's
+  ASSERT_TRUE(c.WaitFor("Username:"));  // the prompt again, nothing else
+  EXPECT_EQ(CNexLog::ScrnLogEnableGet(), 0u);
+  NexLogDrain(3000);
+  c.Send("admin\r");
+  ASSERT_TRUE(c.WaitFor("Password:"));
+  EXPECT_EQ(c.All().find("before the login"), std::string::npos) << c.All();
+  c.Send(std::string(kPassword) + "\r");
+  ASSERT_TRUE(c.WaitFor("->"));
+  EXPECT_EQ(CNexLog::ScrnLogEnableGet(), 1u);  // the login switches it on
+  NexPrintf(1, 0, "a line after the login\n");
+  EXPECT_TRUE(c.WaitFor("a line after the login\r\n"));
+  EXPECT_EQ(c.All().find("before the login"), std::string::npos) << c.All();
+}
+
 TEST_F(Console, HelpAndInnerCommands) {
   TelnetClient c;
   ASSERT_TRUE(Login(c));

@@ -187,6 +187,9 @@ TEST_F(NodeManTest, PingsAndEchoTestsAreAnswered) {
   ASSERT_TRUE(c.Send(EncodeMsg(kManIid, kManIid, NEX_MSGTYPE_POST, NEX_NETSTATEST)));
   ASSERT_TRUE(c.Read(&m));
   EXPECT_EQ(ticks, NexNodeManTicksRun());
+  // Waiting on the line also orders the receiver's write of it before the
+  // capture goes away.
+  EXPECT_TRUE(log.WaitFor("sent the platform's own event 1 (type 5)"));
 }
 
 TEST_F(NodeManTest, HourlyBannerWithoutStatusDump) {

@@ -129,6 +129,71 @@ TEST_F(NodeWireTest, MalformedUnitsAreDroppedAndTheNodeStays) {
   EXPECT_TRUE(log.Has("recv msg to unexist app333"));
 }
 
+// Quit, timers, starts and node notices come only from the platform of this
+// process: a peer's is never delivered, and each connection is logged once.
+TEST_F(NodeWireTest, PlatformEventsFromAConnectionAreDroppedAndLoggedOnce) {
+  u16 port = ListenLoopback();
+  ASSERT_NE(0, port);
+  WireClient c;
+  u32 node = Attach(c, port);
+  ASSERT_NE(0u, node);
+  constexpr u32 kManIid = MAKEIID(NEX_NODEMAN_APPID, 1);
+  const Bytes nodeId = {static_cast<uint8_t>(node), 0, 0, 0};
+  struct Case {
+    const char* name;
+    u32 dst;
+    u16 type;
+    u16 event;
+    Bytes content;
+  };
+  const Case cases[] = {
+      {"quit to the node manager", MAKEIID(NEX_NODEMAN_APPID, 0), NEX_MSGTYPE_POST, NEX_QUIT, {}},
+      {"quit to an app", MAKEIID(kRecApp, 0), NEX_MSGTYPE_POST, NEX_QUIT, {}},
+      {"quit as a send", kRecIid, NEX_MSGTYPE_GSYNC, NEX_QUIT, Str("q")},
+      {"a timer of the app", kRecIid, NEX_MSGTYPE_TIMEOUT, kEvData, {}},
+      {"the node manager's tick", kManIid, NEX_MSGTYPE_TIMEOUT, 1, {}},
+      {"the node manager's start", kRecIid, NEX_MSGTYPE_POST, NEX_POWERON, {}},
+      {"a lost-node notice", kRecIid, NEX_MSGTYPE_POST, NEX_DISCONNECT, nodeId},
+      {"an echo answer", kRecIid, NEX_MSGTYPE_POST, NEX_APPCONN_ACK, {}},
+      {"an instance start", kRecIid, NEX_MSGTYPE_POST, 29303, Bytes{1, 0, 0, 0}},
+      {"an instance stop", kRecIid, NEX_MSGTYPE_POST, 29304, {}},
+  };
+  LogCapture log;
+  const u32 bad0 = NexNodeBadFrameCountGet();
+  u32 good = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(c.Send(EncodeMsg(k.dst, MAKEIID(7, 1), k.type, k.event, k.content)));
+    ASSERT_TRUE(c.Send(EncodeMsg(kRecIid, 1, 0, kEvData, Str("good"))));
+    ASSERT_TRUE(Recs().WaitCount(++good));
+  }
+  for (const Rec& r : Recs().Snapshot()) EXPECT_EQ(Str("good"), r.content);
+  EXPECT_EQ(bad0 + sizeof(cases) / sizeof(cases[0]), NexNodeBadFrameCountGet());
+  // The node manager still runs: it answers an echo test on the same connection.
+  ASSERT_TRUE(c.Send(EncodeMsg(kManIid, kManIid, NEX_MSGTYPE_POST, NEX_NETSTATEST)));
+  WireMsg m;
+  ASSERT_TRUE(c.Read(&m));
+  EXPECT_EQ(NEX_NETSTATESTACK, m.event);
+  EXPECT_TRUE(NexAppExists(NEX_NODEMAN_APPID));
+  EXPECT_TRUE(NexAppExists(kRecApp));
+  EXPECT_TRUE(NexNodeIsUsed(node));
+
+  // One line for the connection, naming the sender; a new connection gets its own.
+  const auto platformLines = [&] { return log.lines.CountIf(nimbotest::Contains("the platform's own event")); };
+  EXPECT_EQ(1u, platformLines());
+  const std::string first = "Nex: node " + std::to_string(node) + " (";
+  EXPECT_TRUE(log.Has(first)) << log.All();
+  EXPECT_TRUE(log.Has("app 7 ins 1, sent the platform's own event 288 (type 0) to app 122")) << log.All();
+  WireClient other;
+  u32 otherNode = Attach(other, port);
+  ASSERT_NE(0u, otherNode);
+  ASSERT_TRUE(other.Send(EncodeMsg(MAKEIID(kRecApp, 0), MAKEIID(8, 2), NEX_MSGTYPE_POST, NEX_QUIT)));
+  ASSERT_TRUE(other.Send(EncodeMsg(kRecIid, 1, 0, kEvData, Str("good"))));
+  ASSERT_TRUE(Recs().WaitCount(++good));
+  EXPECT_EQ(2u, platformLines());
+  EXPECT_TRUE(log.Has("app 8 ins 2, sent the platform's own event 288 (type 0) to app 200")) << log.All();
+}
+
 TEST_F(NodeWireTest, OversizeRawLengthDropsOnlyThatPeer) {
   u16 port = ListenLoopback(&AcceptAsRaw);
   ASSERT_NE(0, port);

@@ -13,6 +13,12 @@
 // timer or a wake-up (a write, a posted task, a close request, a move of a
 // ManualClock) needs it.
 //
+// Received frames are checked by the library: reserved bits and opcodes,
+// fragmented or longer than 125-byte control frames and continuations out of
+// place fail the link; a text that is not UTF-8, across fragments too, fails
+// it with close code 1007. (libwebsockets 4.1 unmasks a masked frame of a
+// server without telling, so such a frame is taken.)
+//
 // TLS always verifies the peer: the system trust store plus the CA file of
 // the settings, the host name (IP hosts against the certificate's IP
 // addresses), TLS 1.2 at least. The library's flags that relax verification
