@@ -492,6 +492,26 @@ TEST_F(SignalingTest, WithoutCreateTheFirstRegistrationConnectsAtOnce) {
   EXPECT_TRUE(media_->Requests("create").empty());
 }
 
+TEST_F(SignalingTest, ConnectOnARegisteredTransportStartsAtOnceWithTheHeartbeat) {
+  fake_ = StartFake();
+  media_ = std::make_unique<cloudsim::MediaProtocol>(fake_.get());
+  transport_ = std::make_unique<QMRTCMediaTransportWebSocket>(TransportConfig(fake_->Url(), false),
+                                                              nullptr, nullptr);
+  transport_->Connect();
+  ASSERT_TRUE(nimbotest::Eventually([&] { return transport_->state() == 3; }, 10000));
+  sig_ = std::make_unique<QMRTCMediaSignalingConnection>(transport_.get(), 1, MeetingBizInfo(),
+                                                         json(), &cb_);
+  sig_->Connect();
+  ASSERT_TRUE(cb_.Wait("connected"));
+  EXPECT_TRUE(sig_->started_once());
+  EXPECT_TRUE(sig_->heartbeat_running());
+  Advance(30000);
+  ASSERT_TRUE(WaitSent("info", 1, "keepalive"));
+  // A second Connect starts nothing again.
+  sig_->Connect();
+  EXPECT_EQ(1u, Sent("create").size());
+}
+
 TEST_F(SignalingTest, EveryServerRequestIsAnsweredWithItselfAsBody) {
   Run(CmBizInfo());
   struct Row {
