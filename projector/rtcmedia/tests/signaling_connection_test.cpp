@@ -113,15 +113,7 @@ json TransportConfig(const std::string& url, bool cm) {
           {"to", {{"sessionId", "system"}}}};
 }
 
-bool IsUuid(const std::string& s) {
-  if (s.size() != 36) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    const char c = s[i];
-    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
+using rtcmedia_test::IsUuid;
 
 // The envelope's text with its two random identifiers as <r> and <m>,
 // after checking their form.
