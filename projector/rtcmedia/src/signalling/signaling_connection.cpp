@@ -768,9 +768,9 @@ void QMRTCMediaSignalingConnection::ReconnectAfterWait() {
   // brings (on the I/O thread) always finds it to cancel.
   const bool report = heartbeat_running_.load() && !HasTimer(Timer::kGiveUp);
   if (report) {
+    StartGiveUpTimer(kGiveUpMs, false);
     Notify("OnSignalingStatus",
            [](auto& cb) { cb.OnSignalingStatus(Status("307", "Vorlen Ws Closed")); });
-    StartGiveUpTimer(kGiveUpMs, false);
   }
   if (ConnectTransport()) GiveUpRefused(!report);
 }
