@@ -54,6 +54,16 @@ function(nimbo_unity target)
   endif()
 endfunction()
 
+# In RelWithDebInfo the test programs' own sources get NIMBO_TEST_DEBUG_LEVEL
+# (after the build type's -g, so it wins): line tables serve the sanitizers'
+# reports and a backtrace at a fraction of full debug information's compile
+# time. The libraries they test keep the build type's level.
+function(nimbo_test_debug_level target)
+  if(NIMBO_TEST_DEBUG_LEVEL AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${target} PRIVATE ${NIMBO_TEST_DEBUG_LEVEL})
+  endif()
+endfunction()
+
 # nimbo_add_test(<name> SOURCES <files...> LIBS <libs...> [LABELS <labels...>] [TIMEOUT <s>]
 #                [INCLUDES <dirs...>] [DEFINITIONS <defs...>] [DEPENDS <targets...>]
 #                [PROPERTIES <prop> <value>...] [NO_UNITY])
@@ -86,6 +96,7 @@ function(nimbo_add_test name)
     set_target_properties(${name} PROPERTIES ${T_PROPERTIES})
   endif()
   nimbo_warnings(${name})
+  nimbo_test_debug_level(${name})
   set_property(GLOBAL APPEND PROPERTY NIMBO_TEST_PROGRAMS ${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -679,6 +690,7 @@ function(nimbo_setup_test_pch)
       add_executable(${_host} ${_main})
       target_link_libraries(${_host} PRIVATE ${_with} GTest::gtest GTest::gmock Threads::Threads)
       nimbo_warnings(${_host})
+      nimbo_test_debug_level(${_host})
       set(_headers <gtest/gtest.h> <gmock/gmock.h>)
       if("mtpbstruct" IN_LIST _with)
         foreach(h IN LISTS NIMBO_PCH_SCHEMA_HEADERS)
