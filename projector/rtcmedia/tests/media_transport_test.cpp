@@ -14,8 +14,12 @@
 #include "nimbotest/recorder.h"
 #include "runtime/json_text.h"
 #include "transport_test_util.h"
+#include "rtcmedia_ids.h"
+
 
 namespace {
+
+using rtcmediatest::IsUuid;
 
 using nlohmann::json;
 using QMRTCMediaSdk::QMRTCMediaTransport;
@@ -91,17 +95,6 @@ json Config(const std::string& url, bool register_back, bool cm = false,
           {"regInfo", kRegInfo},
           {"from", {{"sessionId", "pc-7"}}},
           {"to", {{"sessionId", "room-3"}}}};
-}
-
-// 8-4-4-4-12 lower-case hex digits.
-bool IsUuid(const std::string& s) {
-  if (s.size() != 36) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    const char c = s[i];
-    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
 }
 
 std::vector<std::string> ClientTexts(const cloudsim::WebSocketFake& fake) {
