@@ -1,0 +1,124 @@
+#include "qmsdk/qmsdkdispatcher.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+
+#include "foundation/queue.h"
+#include "nex/nexclock.h"
+#include "qmsdk/qmsdklogging.h"
+#include "qmsdk/qmtimer.h"
+
+namespace {
+
+constexpr const char* kSerialLabel = "com.quenta.qenmeeting.serial.queue";
+constexpr const char* kIoLabel = "com.quenta.qenmeeting.io.queue";
+constexpr const char* kDispatcherTag = "QMSDKDispatcher";
+
+// Job costs read the monotonic side of the platform's clock, so that a wall
+// clock set back never yields a negative run time.
+int64_t monotonicMs() { return static_cast<int64_t>(nex::CurrentClock().MonotonicNs() / 1000000); }
+
+// Seconds to the queue's delay; a negative or undefined delay is none and a
+// huge one is held at a century.
+std::chrono::nanoseconds delayOf(double seconds) {
+  constexpr double kMaxSeconds = 100.0 * 365 * 24 * 3600;
+  if (!(seconds > 0)) return std::chrono::nanoseconds(0);
+  return std::chrono::nanoseconds(static_cast<int64_t>(std::fmin(seconds, kMaxSeconds) * 1e9));
+}
+
+}  // namespace
+
+QMSDKDispatcher::QMSDKDispatcher()
+    : serialQueue_(foundation::Queue::makeSerial(kSerialLabel)), ioQueue_(foundation::Queue::makeSerial(kIoLabel)) {}
+
+QMSDKDispatcher& QMSDKDispatcher::sharedDispatcher() {
+  // Never destroyed: jobs and log lines may still be queued while the
+  // process ends.
+  static QMSDKDispatcher* dispatcher = new QMSDKDispatcher();
+  return *dispatcher;
+}
+
+void QMSDKDispatcher::runAccounted(const QMBlock& block, bool serial) {
+  std::atomic<int64_t>& taskId = serial ? serialTaskId_ : ioTaskId_;
+  std::atomic<int64_t>& last = serial ? serialLastTimeCost_ : ioLastTimeCost_;
+  std::atomic<int64_t>& max = serial ? serialMaxTimeCost_ : ioMaxTimeCost_;
+  const int64_t id = taskId.fetch_add(1, std::memory_order_relaxed) + 1;
+  const int64_t t0 = monotonicMs();
+  block();
+  const int64_t cost = monotonicMs() - t0;
+  last.store(cost, std::memory_order_relaxed);
+  // Only this queue's jobs write the maximum, one at a time.
+  if (max.load(std::memory_order_relaxed) < cost) max.store(cost, std::memory_order_relaxed);
+  if (!serial) return;
+  QMLogDebug(kDispatcherTag, "SeiralTask[%lld]: timeCost = %lld, maxTimeCost = %lld", static_cast<long long>(id),
+             static_cast<long long>(cost), static_cast<long long>(max.load(std::memory_order_relaxed)));
+  QMLogDebug(kDispatcherTag, "IoTask[%lld]: timeCost = %lld, maxTimeCost = %lld",
+             static_cast<long long>(ioTaskId()), static_cast<long long>(ioLastTimeCost()),
+             static_cast<long long>(ioMaxTimeCost()));
+}
+
+void QMSDKDispatcher::syncRunOnMainQueueWithoutDeadlocking(const QMBlock& block) {
+  if (!block) return;
+  if (foundation::isMainThread()) {
+    block();
+    return;
+  }
+  foundation::Queue::main().sync(block);
+}
+
+void QMSDKDispatcher::asyncRunOnSerialQueue(QMBlock block) {
+  if (!block) return;
+  QMSDKDispatcher& d = sharedDispatcher();
+  d.serialQueue_->async([&d, b = std::move(block)] { d.runAccounted(b, true); });
+}
+
+void QMSDKDispatcher::asyncRunOnIoQueue(QMBlock block) {
+  if (!block) return;
+  QMSDKDispatcher& d = sharedDispatcher();
+  d.ioQueue_->async([&d, b = std::move(block)] { d.runAccounted(b, false); });
+}
+
+void QMSDKDispatcher::asyncRunOnSerialQueue(QMBlock block, double delay) {
+  if (!block) return;
+  sharedDispatcher().serialQueue_->after(delayOf(delay), std::move(block));
+}
+
+void QMSDKDispatcher::asyncRunOnIoQueue(QMBlock block, double delay) {
+  if (!block) return;
+  sharedDispatcher().ioQueue_->after(delayOf(delay), std::move(block));
+}
+
+std::shared_ptr<QMSDKGCDTimer> QMSDKDispatcher::scheduledTimerOnSerialQueueWithTimeInterval(
+    double interval, std::function<void()> action, bool repeats) {
+  return QMSDKGCDTimer::scheduledTimerWithTimeInterval(interval, std::move(action), sharedDispatcher().serialQueue(),
+                                                       repeats);
+}
+
+std::shared_ptr<QMSDKGCDTimer> QMSDKDispatcher::scheduledTimerOnIoQueueWithTimeInterval(
+    double interval, std::function<void()> action, bool repeats) {
+  return QMSDKGCDTimer::scheduledTimerWithTimeInterval(interval, std::move(action), sharedDispatcher().ioQueue(),
+                                                       repeats);
+}
+
+void SYNC_RUN_ON_MAIN_QUEUE_WITHOUT_DEAD_LOCKING(const QMBlock& block) {
+  QMSDKDispatcher::syncRunOnMainQueueWithoutDeadlocking(block);
+}
+
+void ASYNC_RUN_ON_SERIAL_QUEUE(const QMBlock& block) {
+  if (!block) return;
+  if (QMSDKDispatcher::sharedDispatcher().serialQueue().isCurrent()) {
+    block();
+    return;
+  }
+  QMSDKDispatcher::asyncRunOnSerialQueue(block);
+}
+
+void ASYNC_RUN_ON_IO_QUEUE(const QMBlock& block) {
+  if (!block) return;
+  if (QMSDKDispatcher::sharedDispatcher().ioQueue().isCurrent()) {
+    block();
+    return;
+  }
+  QMSDKDispatcher::asyncRunOnIoQueue(block);
+}
