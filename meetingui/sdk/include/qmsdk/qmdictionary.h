@@ -24,23 +24,10 @@
 #include <string>
 #include <string_view>
 
+#include "qmsdk/qmstringref.h"
+
 // A key argument that may be missing (a null pointer or std::nullopt).
-class QMKey {
- public:
-  QMKey(const char* key) : present_(key != nullptr), text_(key != nullptr ? key : "") {}  // NOLINT
-  QMKey(std::string_view key) : present_(true), text_(key) {}                            // NOLINT
-  QMKey(const std::string& key) : present_(true), text_(key) {}                          // NOLINT
-  QMKey(const std::optional<std::string>& key)                                           // NOLINT
-      : present_(key.has_value()), text_(key ? std::string_view(*key) : std::string_view()) {}
-  QMKey(std::nullopt_t) : present_(false) {}  // NOLINT
-
-  bool present() const { return present_; }
-  std::string_view text() const { return text_; }
-
- private:
-  bool present_;
-  std::string_view text_;
-};
+using QMKey = QMStringRef;
 
 // The classes a value may be asked to be of: texts, numbers (booleans
 // included), dictionaries, arrays and the stored null.
