@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "datetime/datetime.h"
 #include "qmsdk/qmsdklogging.h"
 
 namespace {
@@ -42,25 +43,10 @@ std::optional<nlohmann::json> typedValue(const nlohmann::json& dict, QMKey key,
   return std::nullopt;
 }
 
-long long integerOf(const nlohmann::json& number) {
-  if (number.is_boolean()) return number.get<bool>() ? 1 : 0;
-  if (number.is_number_unsigned()) {
-    const uint64_t u = number.get<uint64_t>();
-    return u > static_cast<uint64_t>(std::numeric_limits<long long>::max()) ? std::numeric_limits<long long>::max()
-                                                                             : static_cast<long long>(u);
-  }
-  if (number.is_number_integer()) return number.get<int64_t>();
-  const double d = number.get<double>();
-  if (std::isnan(d)) return 0;
-  if (d >= 9.2233720368547758e18) return std::numeric_limits<long long>::max();
-  if (d <= -9.2233720368547758e18) return std::numeric_limits<long long>::min();
-  return static_cast<long long>(d);
-}
-
 bool boolOf(const nlohmann::json& number) {
   if (number.is_boolean()) return number.get<bool>();
   if (number.is_number_float()) return number.get<double>() != 0;
-  return integerOf(number) != 0;
+  return QM_longLongValue(number) != 0;
 }
 
 // Deeper than limit, walked without recursion.
@@ -114,6 +100,24 @@ std::optional<std::string> writeJson(const nlohmann::json& dict, int indent, con
 
 }  // namespace
 
+long long QM_longLongValue(const nlohmann::json& value) {
+  constexpr long long kMax = std::numeric_limits<long long>::max();
+  constexpr long long kMin = std::numeric_limits<long long>::min();
+  if (value.is_string()) return datetime::leadingInteger(value.get_ref<const std::string&>());
+  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+  if (value.is_number_unsigned()) {
+    const uint64_t u = value.get<uint64_t>();
+    return u > static_cast<uint64_t>(kMax) ? kMax : static_cast<long long>(u);
+  }
+  if (value.is_number_integer()) return value.get<int64_t>();
+  if (!value.is_number_float()) return 0;
+  const double d = value.get<double>();
+  if (std::isnan(d)) return 0;
+  if (d >= 9.2233720368547758e18) return kMax;
+  if (d <= -9.2233720368547758e18) return kMin;
+  return static_cast<long long>(d);
+}
+
 bool QM_isKindOfClass(const nlohmann::json& value, QMValueClass valueClass) {
   switch (valueClass) {
     case QMValueClass::kString:
@@ -164,7 +168,7 @@ std::optional<std::string> QM_stringForKey(const nlohmann::json& dict, QMKey key
 long long QM_longLongForKey(const nlohmann::json& dict, QMKey key, long long defaultValue) {
   const std::optional<nlohmann::json> v =
       typedValue(dict, key, nlohmann::json(defaultValue), QMValueClass::kNumber, "QM_longLongForKey");
-  return v ? integerOf(*v) : 0;
+  return v ? QM_longLongValue(*v) : 0;
 }
 
 long long QM_longLongForKey(const nlohmann::json& dict, QMKey key) { return QM_longLongForKey(dict, key, 0); }
@@ -172,7 +176,7 @@ long long QM_longLongForKey(const nlohmann::json& dict, QMKey key) { return QM_l
 int64_t QM_integerForKey(const nlohmann::json& dict, QMKey key, int64_t defaultValue) {
   const std::optional<nlohmann::json> v =
       typedValue(dict, key, nlohmann::json(defaultValue), QMValueClass::kNumber, "QM_integerForKey");
-  return v ? static_cast<int64_t>(integerOf(*v)) : 0;
+  return v ? static_cast<int64_t>(QM_longLongValue(*v)) : 0;
 }
 
 int64_t QM_integerForKey(const nlohmann::json& dict, QMKey key) { return QM_integerForKey(dict, key, 0); }

@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "nex/nexclock.h"
@@ -144,6 +145,25 @@ std::optional<int32_t> zoneOffsetSeconds(Date date) {
   zone->getOffset(date * 1000.0, false, raw, dst, status);
   if (U_FAILURE(status)) return std::nullopt;
   return (raw + dst) / 1000;
+}
+
+int64_t leadingInteger(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  uint64_t value = 0;
+  bool over = false;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    const uint64_t digit = static_cast<uint64_t>(s[i] - '0');
+    if (value > (static_cast<uint64_t>(INT64_MAX) + 1 - digit) / 10) {
+      over = true;
+      break;
+    }
+    value = value * 10 + digit;
+  }
+  if (negative) return over || value > static_cast<uint64_t>(INT64_MAX) ? INT64_MIN : -static_cast<int64_t>(value);
+  return over || value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(value);
 }
 
 }  // namespace datetime

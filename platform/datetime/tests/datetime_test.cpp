@@ -87,4 +87,16 @@ TEST_F(DateCore, KeptFormatterFollowsItsPatternAndTheDefaultZone) {
   EXPECT_EQ(std::nullopt, f.parse("2021-03-04 10"));
 }
 
+TEST(DateCoreText, LeadingIntegers) {
+  const struct {
+    const char* text;
+    int64_t value;
+  } kRows[] = {
+      {"12ab", 12},  {"x", 0},   {"", 0},   {" \t-7:30", -7}, {"+08", 8},
+      {"9223372036854775807", INT64_MAX}, {"9223372036854775808", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN}, {"-99999999999999999999", INT64_MIN}, {"1.9", 1},
+  };
+  for (const auto& r : kRows) EXPECT_EQ(r.value, datetime::leadingInteger(r.text)) << r.text;
+}
+
 }  // namespace

@@ -57,6 +57,7 @@ std::optional<std::string> format(Date date, const char* pattern, Setting settin
 
 using datetime::Day;
 using datetime::dayOf;
+using datetime::leadingInteger;
 using datetime::now;
 
 // The UTF-16 units [start, start + length) of text; nothing when text is
@@ -65,27 +66,6 @@ std::optional<icu::UnicodeString> units(const std::string& text, int32_t start, 
   const icu::UnicodeString u = u16(text);
   if (u.length() < start + length) return std::nullopt;
   return icu::UnicodeString(u, start, length);
-}
-
-// The number a text starts with, after blanks and a sign ("12ab" 12, "x" 0),
-// held at the limits of 64 bits.
-int64_t leadingInteger(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  uint64_t value = 0;
-  bool over = false;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    const uint64_t digit = static_cast<uint64_t>(s[i] - '0');
-    if (value > (static_cast<uint64_t>(INT64_MAX) + 1 - digit) / 10) {
-      over = true;
-      break;
-    }
-    value = value * 10 + digit;
-  }
-  if (negative) return over || value > static_cast<uint64_t>(INT64_MAX) ? INT64_MIN : -static_cast<int64_t>(value);
-  return over || value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(value);
 }
 
 struct BuildDate {

@@ -56,6 +56,11 @@ int64_t QM_integerForKey(const nlohmann::json& dict, QMKey key);
 bool QM_boolForKey(const nlohmann::json& dict, QMKey key, bool defaultValue);
 bool QM_boolForKey(const nlohmann::json& dict, QMKey key);
 
+// The value as the platform's longLongValue reads it: a number cut toward
+// zero and held at the limits of 64 bits, a boolean as 0 or 1, a text by its
+// leading integer ("12ab" 12); 0 for anything else.
+long long QM_longLongValue(const nlohmann::json& value);
+
 // The dictionary as JSON text, indented, or with no blanks outside strings;
 // nothing (and a log line) when it cannot be written: a text that is not
 // UTF-8, or nesting deeper than kQMMaxJsonDepth.

@@ -49,6 +49,11 @@ std::optional<int64_t> daysBetween(Date from, Date to);
 // The default zone's offset from GMT at date, summer time included.
 std::optional<int32_t> zoneOffsetSeconds(Date date);
 
+// The number a text starts with, after blanks and a sign ("12ab" 12, "x"
+// 0), held at the limits of 64 bits: how time fields and counts given as
+// text are read.
+int64_t leadingInteger(std::string_view text);
+
 // One formatter set to one pattern at a time, for callers that keep one.
 class Formatter {
  public:
