@@ -30,7 +30,8 @@ std::chrono::nanoseconds delayOf(double seconds) {
 }  // namespace
 
 QMSDKDispatcher::QMSDKDispatcher()
-    : serialQueue_(foundation::Queue::makeSerial(kSerialLabel)), ioQueue_(foundation::Queue::makeSerial(kIoLabel)) {}
+    : serialQueue_(foundation::Queue::makeSerial(kSerialLabel)),
+      ioQueue_(foundation::Queue::makeSerial(kIoLabel)) {}
 
 QMSDKDispatcher& QMSDKDispatcher::sharedDispatcher() {
   // Never destroyed: jobs and log lines may still be queued while the
@@ -51,8 +52,9 @@ void QMSDKDispatcher::runAccounted(const QMBlock& block, bool serial) {
   // Only this queue's jobs write the maximum, one at a time.
   if (max.load(std::memory_order_relaxed) < cost) max.store(cost, std::memory_order_relaxed);
   if (!serial) return;
-  QMLogDebug(kDispatcherTag, "SeiralTask[%lld]: timeCost = %lld, maxTimeCost = %lld", static_cast<long long>(id),
-             static_cast<long long>(cost), static_cast<long long>(max.load(std::memory_order_relaxed)));
+  QMLogDebug(kDispatcherTag, "SeiralTask[%lld]: timeCost = %lld, maxTimeCost = %lld",
+             static_cast<long long>(id), static_cast<long long>(cost),
+             static_cast<long long>(max.load(std::memory_order_relaxed)));
   QMLogDebug(kDispatcherTag, "IoTask[%lld]: timeCost = %lld, maxTimeCost = %lld",
              static_cast<long long>(ioTaskId()), static_cast<long long>(ioLastTimeCost()),
              static_cast<long long>(ioMaxTimeCost()));
@@ -91,14 +93,14 @@ void QMSDKDispatcher::asyncRunOnIoQueue(QMBlock block, double delay) {
 
 std::shared_ptr<QMSDKGCDTimer> QMSDKDispatcher::scheduledTimerOnSerialQueueWithTimeInterval(
     double interval, std::function<void()> action, bool repeats) {
-  return QMSDKGCDTimer::scheduledTimerWithTimeInterval(interval, std::move(action), sharedDispatcher().serialQueue(),
-                                                       repeats);
+  return QMSDKGCDTimer::scheduledTimerWithTimeInterval(interval, std::move(action),
+                                                       sharedDispatcher().serialQueue(), repeats);
 }
 
 std::shared_ptr<QMSDKGCDTimer> QMSDKDispatcher::scheduledTimerOnIoQueueWithTimeInterval(
     double interval, std::function<void()> action, bool repeats) {
-  return QMSDKGCDTimer::scheduledTimerWithTimeInterval(interval, std::move(action), sharedDispatcher().ioQueue(),
-                                                       repeats);
+  return QMSDKGCDTimer::scheduledTimerWithTimeInterval(interval, std::move(action),
+                                                       sharedDispatcher().ioQueue(), repeats);
 }
 
 void SYNC_RUN_ON_MAIN_QUEUE_WITHOUT_DEAD_LOCKING(const QMBlock& block) {

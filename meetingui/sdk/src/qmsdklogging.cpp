@@ -1,10 +1,9 @@
 #include "qmsdk/qmsdklogging.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "foundation/log.h"
@@ -72,7 +71,8 @@ void queueLine(LineOp op, std::string tag, std::string msg) {
 // The analytics points' three operations.
 enum class PointOp { kAction, kEvent, kError };
 
-using PrintPoint = void (QMSDKLoggerProtocol::*)(const std::string&, const std::string&, const nlohmann::json&);
+using PrintPoint = void (QMSDKLoggerProtocol::*)(const std::string&, const std::string&,
+                                                 const nlohmann::json&);
 struct PointOpRow {
   const char* prefix;
   PrintPoint print;
@@ -96,27 +96,30 @@ nlohmann::json maskedParams(const nlohmann::json& value, int depth = 0) {
     return out;
   }
   for (auto it = value.begin(); it != value.end(); ++it) {
-    out[it.key()] = redact::isSecretFieldName(it.key()) ? nlohmann::json(std::string(redact::kRedacted))
-                                                        : maskedParams(it.value(), depth + 1);
+    out[it.key()] = redact::isSecretFieldName(it.key())
+                        ? nlohmann::json(std::string(redact::kRedacted))
+                        : maskedParams(it.value(), depth + 1);
   }
   return out;
 }
 
-void queuePoint(PointOp op, const std::string& name, const std::string& point, const nlohmann::json& params) {
+void queuePoint(PointOp op, const std::string& name, const std::string& point,
+                const nlohmann::json& params) {
   QMSDKDispatcher::asyncRunOnIoQueue([op, name, point, params = maskedParams(params)] {
     const PointOpRow& row = kPointOps[static_cast<int>(op)];
     if (const std::shared_ptr<QMSDKLoggerProtocol>& printer = printerSlot()) {
       ((*printer).*row.print)(name, point, params);
       return;
     }
-    const std::string text =
-        std::string(row.prefix) + "/" + name + ": " + point + " " +
-        params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string text = std::string(row.prefix) + "/" + name + ": " + point + " " +
+                             params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     foundation::log(foundation::LogLevel::kInfo, redact::redactLine(text));
   });
 }
 
-std::string orNull(const char* text) { return text != nullptr ? std::string(text) : std::string("(null)"); }
+std::string orNull(const char* text) {
+  return text != nullptr ? std::string(text) : std::string("(null)");
+}
 
 void logText(const LevelRow& row, const char* module, std::string text) {
   queueLine(row.op, orNull(module), std::move(text));
@@ -162,17 +165,28 @@ void QMSDKLogger::setLoggerPrinter(std::shared_ptr<QMSDKLoggerProtocol> printer)
   QMSDKDispatcher::asyncRunOnIoQueue([printer = std::move(printer)] { printerSlot() = printer; });
 }
 
-void QMSDKLogger::info(const std::string& tag, const std::string& msg) { queueLine(LineOp::kInfo, tag, msg); }
-void QMSDKLogger::debug(const std::string& tag, const std::string& msg) { queueLine(LineOp::kDebug, tag, msg); }
-void QMSDKLogger::warn(const std::string& tag, const std::string& msg) { queueLine(LineOp::kWarn, tag, msg); }
-void QMSDKLogger::error(const std::string& tag, const std::string& msg) { queueLine(LineOp::kError, tag, msg); }
+void QMSDKLogger::info(const std::string& tag, const std::string& msg) {
+  queueLine(LineOp::kInfo, tag, msg);
+}
+void QMSDKLogger::debug(const std::string& tag, const std::string& msg) {
+  queueLine(LineOp::kDebug, tag, msg);
+}
+void QMSDKLogger::warn(const std::string& tag, const std::string& msg) {
+  queueLine(LineOp::kWarn, tag, msg);
+}
+void QMSDKLogger::error(const std::string& tag, const std::string& msg) {
+  queueLine(LineOp::kError, tag, msg);
+}
 
-void QMSDKLogger::action(const std::string& action, const std::string& point, const nlohmann::json& params) {
+void QMSDKLogger::action(const std::string& action, const std::string& point,
+                         const nlohmann::json& params) {
   queuePoint(PointOp::kAction, action, point, params);
 }
-void QMSDKLogger::event(const std::string& event, const std::string& point, const nlohmann::json& params) {
+void QMSDKLogger::event(const std::string& event, const std::string& point,
+                        const nlohmann::json& params) {
   queuePoint(PointOp::kEvent, event, point, params);
 }
-void QMSDKLogger::error(const std::string& error, const std::string& point, const nlohmann::json& params) {
+void QMSDKLogger::error(const std::string& error, const std::string& point,
+                        const nlohmann::json& params) {
   queuePoint(PointOp::kError, error, point, params);
 }

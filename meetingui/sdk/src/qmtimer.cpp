@@ -42,7 +42,8 @@ struct QMTimer::State {
   }
 };
 
-QMTimer::QMTimer(double timeInterval, bool isRepeat, QMBlock completionBlock) : state_(std::make_shared<State>()) {
+QMTimer::QMTimer(double timeInterval, bool isRepeat, QMBlock completionBlock)
+    : state_(std::make_shared<State>()) {
   if (!(timeInterval >= 0)) QMLogWarn("QMTimer", "interval %f taken as 0", timeInterval);
   state_->interval = timerIntervalOf(timeInterval);
   state_->isRepeat = isRepeat;
@@ -95,8 +96,8 @@ void QMTimer::timeOutAction() const {
   if (state_->completionBlock) state_->completionBlock();
 }
 
-QMSDKGCDTimer::QMSDKGCDTimer(double timeInterval, std::function<void()> action, foundation::Queue& queue,
-                             bool repeats) {
+QMSDKGCDTimer::QMSDKGCDTimer(double timeInterval, std::function<void()> action,
+                             foundation::Queue& queue, bool repeats) {
   if (!(timeInterval >= 0)) QMLogWarn("QMSDKGCDTimer", "interval %f taken as 0", timeInterval);
   // The platform's timers fire at their deadline; kLeeway is the lateness
   // callers allow, which that is within.
@@ -108,10 +109,8 @@ QMSDKGCDTimer::QMSDKGCDTimer(double timeInterval, std::function<void()> action, 
       "QMSDKGCDTimer");
 }
 
-std::shared_ptr<QMSDKGCDTimer> QMSDKGCDTimer::scheduledTimerWithTimeInterval(double timeInterval,
-                                                                              std::function<void()> action,
-                                                                              foundation::Queue& queue,
-                                                                              bool repeats) {
+std::shared_ptr<QMSDKGCDTimer> QMSDKGCDTimer::scheduledTimerWithTimeInterval(
+    double timeInterval, std::function<void()> action, foundation::Queue& queue, bool repeats) {
   return std::make_shared<QMSDKGCDTimer>(timeInterval, std::move(action), queue, repeats);
 }
 

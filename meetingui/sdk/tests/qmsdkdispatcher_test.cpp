@@ -37,12 +37,13 @@ struct DispatchQueueCase {
 
 const DispatchQueueCase kDispatchQueues[] = {
     {"serial", ASYNC_RUN_ON_SERIAL_QUEUE, QMSDKDispatcher::asyncRunOnSerialQueue,
-     QMSDKDispatcher::asyncRunOnSerialQueue, &QMSDKDispatcher::serialQueue, &QMSDKDispatcher::serialTaskId,
-     &QMSDKDispatcher::serialLastTimeCost, &QMSDKDispatcher::serialMaxTimeCost,
-     &QMSDKDispatcher::setSerialMaxTimeCost, "SeiralTask["},
-    {"io", ASYNC_RUN_ON_IO_QUEUE, QMSDKDispatcher::asyncRunOnIoQueue, QMSDKDispatcher::asyncRunOnIoQueue,
-     &QMSDKDispatcher::ioQueue, &QMSDKDispatcher::ioTaskId, &QMSDKDispatcher::ioLastTimeCost,
-     &QMSDKDispatcher::ioMaxTimeCost, &QMSDKDispatcher::setIoMaxTimeCost, "IoTask["},
+     QMSDKDispatcher::asyncRunOnSerialQueue, &QMSDKDispatcher::serialQueue,
+     &QMSDKDispatcher::serialTaskId, &QMSDKDispatcher::serialLastTimeCost,
+     &QMSDKDispatcher::serialMaxTimeCost, &QMSDKDispatcher::setSerialMaxTimeCost, "SeiralTask["},
+    {"io", ASYNC_RUN_ON_IO_QUEUE, QMSDKDispatcher::asyncRunOnIoQueue,
+     QMSDKDispatcher::asyncRunOnIoQueue, &QMSDKDispatcher::ioQueue, &QMSDKDispatcher::ioTaskId,
+     &QMSDKDispatcher::ioLastTimeCost, &QMSDKDispatcher::ioMaxTimeCost,
+     &QMSDKDispatcher::setIoMaxTimeCost, "IoTask["},
 };
 
 class Dispatcher : public ::testing::Test {
@@ -86,7 +87,8 @@ TEST_F(Dispatcher, MainThreadHopsRunInlineThereAndQueueOrWaitElsewhere) {
   EXPECT_TRUE(hopped.load());
 
   // The waiting hops return once the main thread has run the block.
-  for (void (*hop)(const QMBlock&) : {SYNC_RUN_ON_MAIN_QUEUE_WITHOUT_DEAD_LOCKING, QMPerformBlockSyncOnMainThread}) {
+  for (void (*hop)(const QMBlock&) :
+       {SYNC_RUN_ON_MAIN_QUEUE_WITHOUT_DEAD_LOCKING, QMPerformBlockSyncOnMainThread}) {
     std::atomic<bool> blockRan{false};
     std::atomic<bool> returned{false};
     bool ranAtReturn = false;
@@ -116,7 +118,8 @@ TEST_F(Dispatcher, PlainFunctionsRunInlineOnTheirOwnQueueAndTheOperationsNever) 
       order.Add("after operation");
     });
     ASSERT_TRUE(order.WaitCount(4));
-    EXPECT_EQ((std::vector<std::string>{"inline", "after plain", "after operation", "queued"}), order.Snapshot());
+    EXPECT_EQ((std::vector<std::string>{"inline", "after plain", "after operation", "queued"}),
+              order.Snapshot());
     EXPECT_EQ(idBefore, idAfter);
   }
 }
@@ -178,7 +181,8 @@ TEST_F(Dispatcher, SerialJobsLogBothQueuesFiguresAsDebugLines) {
   settleQueues();
   const std::string serial = "debug: D/QMSDKDispatcher: (qmsdkdispatcher.cpp:";
   EXPECT_TRUE(nimbotest::Eventually([&] {
-    return log.count(serial) >= 2 && log.count("SeiralTask[" + std::to_string(id.load()) + "]: timeCost = ") == 1 &&
+    return log.count(serial) >= 2 &&
+           log.count("SeiralTask[" + std::to_string(id.load()) + "]: timeCost = ") == 1 &&
            log.count("IoTask[") >= 1;
   }));
 }

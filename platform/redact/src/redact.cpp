@@ -15,8 +15,8 @@ namespace {
 // A part names a secret when it is one of these words or ends with one
 // ("userpwd", "encryptedkey", "oauth_consumer_secret").
 constexpr const char* kSecretWords[] = {
-    "password", "passwd", "pwd", "passphrase", "secret", "token", "key", "psk",
-    "credential", "credentials",
+    "password", "passwd", "pwd", "passphrase", "secret",
+    "token",    "key",    "psk", "credential", "credentials",
 };
 
 // Parts that end like a secret word and are ordinary words.
@@ -28,8 +28,8 @@ constexpr const char* kPlainWords[] = {
 // (its size, kind, where it is kept) instead of holding it: "key_type",
 // "pwd_len", "key_path", "max_key_frame_interval".
 constexpr const char* kQualifierWords[] = {
-    "len", "length", "size", "count", "num", "type", "kind", "id", "alg", "algorithm",
-    "path", "file", "frame", "interval", "source", "mode", "flag", "index", "format",
+    "len",  "length", "size",  "count",    "num",    "type", "kind", "id",    "alg",    "algorithm",
+    "path", "file",   "frame", "interval", "source", "mode", "flag", "index", "format",
 };
 
 bool endsWith(const std::string& s, const char* w) {
@@ -63,8 +63,8 @@ std::vector<std::string> splitParts(std::string_view name) {
       const unsigned char prev = static_cast<unsigned char>(name[i - 1]);
       const bool digitChange = (isdigit(c) != 0) != (isdigit(prev) != 0);
       const bool lowerToUpper = isupper(c) && islower(prev);
-      const bool acronymEnd =
-          isupper(c) && isupper(prev) && i + 1 < n && islower(static_cast<unsigned char>(name[i + 1]));
+      const bool acronymEnd = isupper(c) && isupper(prev) && i + 1 < n &&
+                              islower(static_cast<unsigned char>(name[i + 1]));
       if (digitChange || lowerToUpper || acronymEnd) flush();
     }
     cur.push_back(static_cast<char>(tolower(c)));
@@ -85,7 +85,9 @@ bool isSecretPart(const std::string& part) {
 
 // ---- Free text -------------------------------------------------------------
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // The index just past the string whose opening quote stands at open, or npos
 // when it does not end.
@@ -128,7 +130,8 @@ size_t jsonValueEnd(std::string_view s, size_t v) {
     return s.size();
   }
   size_t i = v;
-  while (i < s.size() && !isBlank(s[i]) && s[i] != ',' && s[i] != '}' && s[i] != ']' && s[i] != '"') i++;
+  while (i < s.size() && !isBlank(s[i]) && s[i] != ',' && s[i] != '}' && s[i] != ']' && s[i] != '"')
+    i++;
   return i;
 }
 
@@ -177,8 +180,8 @@ bool isNameChar(char c) {
 }
 
 bool endsPairValue(char c) {
-  return isBlank(c) || c == '&' || c == ',' || c == ';' || c == ')' || c == ']' || c == '}' || c == '"' ||
-         c == '\'';
+  return isBlank(c) || c == '&' || c == ',' || c == ';' || c == ')' || c == ']' || c == '}' ||
+         c == '"' || c == '\'';
 }
 
 // name=value, blanks allowed around the '='; comparisons ("==", "<=", "!=")
@@ -195,9 +198,10 @@ std::string redactPairs(std::string_view s) {
     size_t nameStart = nameEnd;
     while (nameStart > floor && isNameChar(s[nameStart - 1])) nameStart--;
     const char before = i > 0 ? s[i - 1] : ' ';
-    const bool comparison = (i + 1 < s.size() && s[i + 1] == '=') || before == '=' || before == '!' ||
-                            before == '<' || before == '>';
-    if (nameStart < nameEnd && !comparison && isSecretFieldName(s.substr(nameStart, nameEnd - nameStart))) {
+    const bool comparison = (i + 1 < s.size() && s[i + 1] == '=') || before == '=' ||
+                            before == '!' || before == '<' || before == '>';
+    if (nameStart < nameEnd && !comparison &&
+        isSecretFieldName(s.substr(nameStart, nameEnd - nameStart))) {
       size_t v = i + 1;
       while (v < s.size() && (s[v] == ' ' || s[v] == '\t')) v++;
       size_t valueEnd = v;
