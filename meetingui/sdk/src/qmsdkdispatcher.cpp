@@ -8,6 +8,7 @@
 #include "nex/nexclock.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
+#include "qmsdkqueuedjob.h"
 
 namespace {
 
@@ -40,20 +41,21 @@ QMSDKDispatcher& QMSDKDispatcher::sharedDispatcher() {
   return *dispatcher;
 }
 
-void QMSDKDispatcher::runAccounted(const QMBlock& block, bool serial) {
+QMSDKDispatcher::JobStart QMSDKDispatcher::startJob(bool serial) {
   std::atomic<int64_t>& taskId = serial ? serialTaskId_ : ioTaskId_;
+  return JobStart{taskId.fetch_add(1, std::memory_order_relaxed) + 1, monotonicMs()};
+}
+
+void QMSDKDispatcher::finishJob(const JobStart& start, bool serial) {
   std::atomic<int64_t>& last = serial ? serialLastTimeCost_ : ioLastTimeCost_;
   std::atomic<int64_t>& max = serial ? serialMaxTimeCost_ : ioMaxTimeCost_;
-  const int64_t id = taskId.fetch_add(1, std::memory_order_relaxed) + 1;
-  const int64_t t0 = monotonicMs();
-  block();
-  const int64_t cost = monotonicMs() - t0;
+  const int64_t cost = monotonicMs() - start.startMs;
   last.store(cost, std::memory_order_relaxed);
   // Only this queue's jobs write the maximum, one at a time.
   if (max.load(std::memory_order_relaxed) < cost) max.store(cost, std::memory_order_relaxed);
   if (!serial) return;
   QMLogDebug(kDispatcherTag, "SeiralTask[%lld]: timeCost = %lld, maxTimeCost = %lld",
-             static_cast<long long>(id), static_cast<long long>(cost),
+             static_cast<long long>(start.id), static_cast<long long>(cost),
              static_cast<long long>(max.load(std::memory_order_relaxed)));
   QMLogDebug(kDispatcherTag, "IoTask[%lld]: timeCost = %lld, maxTimeCost = %lld",
              static_cast<long long>(ioTaskId()), static_cast<long long>(ioLastTimeCost()),
@@ -71,14 +73,12 @@ void QMSDKDispatcher::syncRunOnMainQueueWithoutDeadlocking(const QMBlock& block)
 
 void QMSDKDispatcher::asyncRunOnSerialQueue(QMBlock block) {
   if (!block) return;
-  QMSDKDispatcher& d = sharedDispatcher();
-  d.serialQueue_->async([&d, b = std::move(block)] { d.runAccounted(b, true); });
+  QMSDKQueuedJob::onSerialQueue(std::move(block));
 }
 
 void QMSDKDispatcher::asyncRunOnIoQueue(QMBlock block) {
   if (!block) return;
-  QMSDKDispatcher& d = sharedDispatcher();
-  d.ioQueue_->async([&d, b = std::move(block)] { d.runAccounted(b, false); });
+  QMSDKQueuedJob::onIoQueue(std::move(block));
 }
 
 void QMSDKDispatcher::asyncRunOnSerialQueue(QMBlock block, double delay) {

@@ -152,6 +152,25 @@ TEST(SdkLogging, SecretsAreMaskedInEveryLine) {
   EXPECT_EQ(0u, log.count("p4ss"));
 }
 
+TEST(SdkLogging, LongLinesAndTagsComeWholeAndThePrinterGetsTagAndMaskedTextApart) {
+  foundationtest::LogCapture log;
+  const std::string tag(300, 't');
+  const std::string text(2000, 'x');
+  QMSDKLogf(kQMSDKLogLevelInfo, tag.c_str(), "%s token=%s", text.c_str(), "s3cr3t");
+  waitForMarker(log, "long");
+  EXPECT_EQ(1u, log.count("info: I/" + tag + ": " + text + " token=<redacted>"));
+
+  auto printer = std::make_shared<RecordingPrinter>();
+  QMSDKLogger::setLoggerPrinter(printer);
+  QMSDKLogging(kQMSDKLogLevelWarn, "key=k", R"({"pwd": "p"} secret=s)");
+  QMSDKLogf(kQMSDKLogLevelError, tag.c_str(), "%s", text.c_str());
+  QMSDKLogger::setLoggerPrinter(nullptr);
+  waitForMarker(log, "long printer");
+  EXPECT_EQ((std::vector<std::string>{R"(warn key=k {"pwd": "<redacted>"} secret=<redacted>)",
+                                      "error " + tag + " " + text}),
+            printer->lines.Snapshot());
+}
+
 TEST(SdkLogging, LinesFromTheIoQueueItselfComeAfterTheJob) {
   nimbotest::Recorder<std::string> order;
   auto previous = foundation::setLogSink([&](foundation::LogLevel, std::string_view line) {

@@ -83,6 +83,29 @@ bool isSecretPart(const std::string& part) {
   return false;
 }
 
+// Every secret word contains one of these; a part, or two neighbouring parts
+// read as one, is a run of the name's letters and digits.
+constexpr std::string_view kSecretStems[] = {"pass", "pwd", "secret",    "token",
+                                             "key",  "psk", "credential"};
+
+// False when no part of the name can be secret: its letters and digits,
+// lowercased, hold no stem. Names too long for the buffer take the full rule.
+bool mayBeSecret(std::string_view name) {
+  char folded[128];
+  size_t n = 0;
+  for (const char ch : name) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (!isalnum(c)) continue;
+    if (n == sizeof folded) return true;
+    folded[n++] = static_cast<char>(tolower(c));
+  }
+  const std::string_view text(folded, n);
+  for (const std::string_view stem : kSecretStems) {
+    if (text.find(stem) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // ---- Free text -------------------------------------------------------------
 
 bool isBlank(char c) {
@@ -231,6 +254,7 @@ std::string redactPairs(std::string_view s) {
 }  // namespace
 
 bool isSecretFieldName(std::string_view name) {
+  if (!mayBeSecret(name)) return false;
   const std::vector<std::string> parts = splitParts(name);
   for (size_t i = 0; i < parts.size(); i++) {
     // The part alone, then with the next one when the case rule may have cut
@@ -245,10 +269,17 @@ bool isSecretFieldName(std::string_view name) {
   return false;
 }
 
+bool mayHoldSecret(std::string_view line) {
+  for (const char c : line) {
+    if (c == '"' || c == '=') return true;
+  }
+  return false;
+}
+
 std::string redactLine(std::string_view line) {
+  if (!mayHoldSecret(line)) return std::string(line);
   const bool quotes = line.find('"') != std::string_view::npos;
   const bool equals = line.find('=') != std::string_view::npos;
-  if (!quotes && !equals) return std::string(line);
   std::string out = quotes ? redactJsonMembers(line) : std::string(line);
   return equals ? redactPairs(out) : out;
 }

@@ -50,6 +50,22 @@ TEST(SecretName, RuleTable) {
   for (const auto& r : kRows) EXPECT_EQ(r.secret, redact::isSecretFieldName(r.name)) << r.name;
 }
 
+TEST(SecretName, LongNamesTakeTheWholeRule) {
+  const std::string plain(300, 'a');
+  EXPECT_FALSE(redact::isSecretFieldName(plain));
+  EXPECT_TRUE(redact::isSecretFieldName(plain + "_token"));
+  EXPECT_TRUE(redact::isSecretFieldName(std::string(200, '_') + "passWord"));
+  EXPECT_FALSE(redact::isSecretFieldName(std::string(200, '_') + "passport"));
+}
+
+TEST(RedactLine, LinesWithoutQuotesOrEqualsNeedNoLook) {
+  EXPECT_FALSE(redact::mayHoldSecret("token: abc, password hunter2"));
+  EXPECT_FALSE(redact::mayHoldSecret(""));
+  EXPECT_TRUE(redact::mayHoldSecret("token=abc"));
+  EXPECT_TRUE(redact::mayHoldSecret(R"({"a": 1})"));
+  EXPECT_TRUE(redact::mayHoldSecret(std::string("\0=", 3)));
+}
+
 TEST(RedactLine, MasksSecretMembersAndPairsAndNothingElse) {
   const struct {
     const char* line;
