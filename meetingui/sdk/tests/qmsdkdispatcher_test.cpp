@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -240,20 +241,31 @@ TEST(QMUtilityQueues, SerialRunsInOrderAndConcurrentRunsSideBySide) {
   for (int i = 0; i < 100; i++) EXPECT_EQ(i, got[i]);
 
   // Two jobs that each wait for the other to start finish only side by side.
-  std::mutex mu;
-  std::condition_variable cv;
-  int started = 0;
-  nimbotest::Recorder<bool> finished;
+  // What they share outlives the test: a job may still be unwinding when the
+  // test has seen both finish.
+  struct Meeting {
+    std::mutex mu;
+    std::condition_variable cv;
+    int started = 0;
+    nimbotest::Recorder<bool> finished;
+  };
+  auto meeting = std::make_shared<Meeting>();
   for (int i = 0; i < 2; i++) {
-    QMPerformBlockOnConcurrentQueue([&] {
+    QMPerformBlockOnConcurrentQueue([meeting] {
       EXPECT_TRUE(QMUtility::shareInstance().concurrentQueue().isCurrent());
-      foundation::BlockingRegion waiting;
-      std::unique_lock<std::mutex> lock(mu);
-      started++;
-      cv.notify_all();
-      finished.Add(cv.wait_for(lock, std::chrono::seconds(10), [&] { return started == 2; }));
+      bool together = false;
+      {
+        foundation::BlockingRegion waiting;
+        std::unique_lock<std::mutex> lock(meeting->mu);
+        meeting->started++;
+        meeting->cv.notify_all();
+        together = meeting->cv.wait_for(lock, std::chrono::seconds(10),
+                                        [&] { return meeting->started == 2; });
+      }
+      meeting->finished.Add(together);
     });
   }
+  nimbotest::Recorder<bool>& finished = meeting->finished;
   ASSERT_TRUE(finished.WaitCount(2, 15000));
   EXPECT_EQ((std::vector<bool>{true, true}), finished.Snapshot());
 }
