@@ -1,13 +1,12 @@
 #include "qmsdk/qmdateutils.h"
 
-#include <unicode/utf8.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
 
+#include "qmcodepoints.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmsdklogging.h"
@@ -61,16 +60,8 @@ std::optional<std::string> formatWith(const QMDateUtils::SharedFormatter& f, dou
 // The text's code points as texts of their own.
 std::vector<std::string_view> codePointsOf(std::string_view s) {
   std::vector<std::string_view> out;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
-  const int32_t n = static_cast<int32_t>(std::min<size_t>(s.size(), INT32_MAX));
-  int32_t i = 0;
-  while (i < n) {
-    const int32_t start = i;
-    UChar32 cp;
-    U8_NEXT(bytes, i, n, cp);
-    (void)cp;
-    out.push_back(s.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
-  }
+  forEachCodePoint(
+      s, [&](size_t begin, size_t end, UChar32) { out.push_back(s.substr(begin, end - begin)); });
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "foundation/queue.h"
 #include "nex/nexclock.h"
+#include "qmduration.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdkqueuedjob.h"
@@ -19,14 +20,6 @@ constexpr const char* kDispatcherTag = "QMSDKDispatcher";
 // Job costs read the monotonic side of the platform's clock, so that a wall
 // clock set back never yields a negative run time.
 int64_t monotonicMs() { return static_cast<int64_t>(nex::CurrentClock().MonotonicNs() / 1000000); }
-
-// Seconds to the queue's delay; a negative or undefined delay is none and a
-// huge one is held at a century.
-std::chrono::nanoseconds delayOf(double seconds) {
-  constexpr double kMaxSeconds = 100.0 * 365 * 24 * 3600;
-  if (!(seconds > 0)) return std::chrono::nanoseconds(0);
-  return std::chrono::nanoseconds(static_cast<int64_t>(std::fmin(seconds, kMaxSeconds) * 1e9));
-}
 
 }  // namespace
 
@@ -83,12 +76,12 @@ void QMSDKDispatcher::asyncRunOnIoQueue(QMBlock block) {
 
 void QMSDKDispatcher::asyncRunOnSerialQueue(QMBlock block, double delay) {
   if (!block) return;
-  sharedDispatcher().serialQueue_->after(delayOf(delay), std::move(block));
+  sharedDispatcher().serialQueue_->after(durationOfSeconds(delay), std::move(block));
 }
 
 void QMSDKDispatcher::asyncRunOnIoQueue(QMBlock block, double delay) {
   if (!block) return;
-  sharedDispatcher().ioQueue_->after(delayOf(delay), std::move(block));
+  sharedDispatcher().ioQueue_->after(durationOfSeconds(delay), std::move(block));
 }
 
 std::shared_ptr<QMSDKGCDTimer> QMSDKDispatcher::scheduledTimerOnSerialQueueWithTimeInterval(
@@ -109,18 +102,12 @@ void SYNC_RUN_ON_MAIN_QUEUE_WITHOUT_DEAD_LOCKING(const QMBlock& block) {
 
 void ASYNC_RUN_ON_SERIAL_QUEUE(const QMBlock& block) {
   if (!block) return;
-  if (QMSDKDispatcher::sharedDispatcher().serialQueue().isCurrent()) {
-    block();
-    return;
-  }
+  if (QMSDKDispatcher::sharedDispatcher().serialQueue().isCurrent()) return block();
   QMSDKDispatcher::asyncRunOnSerialQueue(block);
 }
 
 void ASYNC_RUN_ON_IO_QUEUE(const QMBlock& block) {
   if (!block) return;
-  if (QMSDKDispatcher::sharedDispatcher().ioQueue().isCurrent()) {
-    block();
-    return;
-  }
+  if (QMSDKDispatcher::sharedDispatcher().ioQueue().isCurrent()) return block();
   QMSDKDispatcher::asyncRunOnIoQueue(block);
 }

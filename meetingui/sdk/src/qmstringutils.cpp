@@ -1,12 +1,13 @@
 #include "qmsdk/qmstringutils.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "qmcodepoints.h"
 
 namespace {
 
@@ -27,15 +28,9 @@ int widthOf(UChar32 cp) {
 std::vector<Char> charsOf(std::string_view s) {
   std::vector<Char> out;
   out.reserve(s.size());
-  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
-  const int32_t n = static_cast<int32_t>(std::min<size_t>(s.size(), INT32_MAX));
-  int32_t i = 0;
-  while (i < n) {
-    const int32_t start = i;
-    UChar32 cp;
-    U8_NEXT(bytes, i, n, cp);
-    out.push_back(Char{static_cast<size_t>(start), static_cast<size_t>(i), cp, widthOf(cp)});
-  }
+  forEachCodePoint(s, [&](size_t begin, size_t end, UChar32 cp) {
+    out.push_back(Char{begin, end, cp, widthOf(cp)});
+  });
   return out;
 }
 

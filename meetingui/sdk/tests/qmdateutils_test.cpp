@@ -5,17 +5,16 @@
 #include "qmsdk/qmdateutils.h"
 
 #include <gtest/gtest.h>
-#include <unicode/timezone.h>
 
 #include <atomic>
 #include <cmath>
 #include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "datetimetest/default_zone.h"
 #include "foundationtest/log_capture.h"
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
@@ -30,17 +29,8 @@ constexpr double kDay = 86400;
 
 class DateUtils : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_.reset(icu::TimeZone::createDefault());
-    useZone("Asia/Shanghai");
-  }
-  void TearDown() override {
-    icu::TimeZone::adoptDefault(previous_.release());
-    QMSetBundleTextLookup({});
-  }
-  static void useZone(const char* id) {
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(id));
-  }
+  void TearDown() override { QMSetBundleTextLookup({}); }
+  static void useZone(const char* id) { datetimetest::DefaultZone::use(id); }
   static double at(const char* local) {
     return *QMDateUtils::stringToDate(local, "yyyy-MM-dd HH:mm");
   }
@@ -50,9 +40,9 @@ class DateUtils : public ::testing::Test {
     return nimbotest::Eventually([&] { return log.count("W/Marker: " + marker) == 1; });
   }
 
+  datetimetest::DefaultZone zone_{"Asia/Shanghai"};
   nex::ManualClock clock_{0, kNowUtc * 1000000000LL};
   nex::ScopedClock scoped_{&clock_};
-  std::unique_ptr<icu::TimeZone> previous_;
 };
 
 TEST_F(DateUtils, PatternsBothWaysAndTextsThatAreNoDates) {

@@ -4,12 +4,11 @@
 #include "datetime/datetime.h"
 
 #include <gtest/gtest.h>
-#include <unicode/timezone.h>
 
 #include <cmath>
 #include <limits>
-#include <memory>
 
+#include "datetimetest/default_zone.h"
 #include "nex/nexclock.h"
 
 namespace {
@@ -19,18 +18,11 @@ constexpr int64_t kMarch4Utc = 1614823650;
 
 class DateCore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_.reset(icu::TimeZone::createDefault());
-    useZone("Asia/Shanghai");
-  }
-  void TearDown() override { icu::TimeZone::adoptDefault(previous_.release()); }
-  static void useZone(const char* id) {
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(id));
-  }
+  static void useZone(const char* id) { datetimetest::DefaultZone::use(id); }
 
+  datetimetest::DefaultZone zone_{"Asia/Shanghai"};
   nex::ManualClock clock_{0, kMarch4Utc * 1000000000LL + 250999999LL};
   nex::ScopedClock scoped_{&clock_};
-  std::unique_ptr<icu::TimeZone> previous_;
 };
 
 TEST_F(DateCore, PatternsAreStrictBothWays) {
