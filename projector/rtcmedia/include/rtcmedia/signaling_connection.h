@@ -135,8 +135,11 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   // Connects the transport (state 0), or runs the first registration when
   // it is registered already; otherwise the transport's states drive it.
   void Connect();
-  // Stops every timer, disconnects the transport and forgets it: final.
-  // The pending requests stay as they are and are never sent again.
+  // Stops every timer (waiting for a running one's callback unless called
+  // from it), disconnects the transport and forgets it: final. Once it
+  // began no owner callback starts (one running finishes); once it returns
+  // no call into the transport runs on another thread. The pending requests
+  // stay as they are and are never sent again.
   void Disconnect();
   void StopHeartbeat();
   void StopResendTimer();

@@ -404,18 +404,15 @@ void QMRTCMediaSignalingConnection::HandleRequestMessage(const json& message) {
   std::string sdp, sdpType;
   switch (action) {
     case RequestAction::kRemoteSdp:
-      if (jsonread::Member(message, "body") == nullptr) break;
-      if (ReadRequestJsep(message, &sdp, &sdpType))
-        Notify("GetRemoteSdp", [&](auto& cb) { cb.GetRemoteSdp(sdp, sdpType, message); });
-      else
-        LOG(ERROR) << "vorlen " << type << " request without jsep strings, not applied";
-      break;
     case RequestAction::kRemoteAnswer:
       if (jsonread::Member(message, "body") == nullptr) break;
-      if (ReadRequestJsep(message, &sdp, &sdpType))
-        Notify("GetRemoteAnswer", [&](auto& cb) { cb.GetRemoteAnswer(sdp, sdpType == "answer"); });
-      else
+      if (!ReadRequestJsep(message, &sdp, &sdpType)) {
         LOG(ERROR) << "vorlen " << type << " request without jsep strings, not applied";
+      } else if (action == RequestAction::kRemoteSdp) {
+        Notify("GetRemoteSdp", [&](auto& cb) { cb.GetRemoteSdp(sdp, sdpType, message); });
+      } else {
+        Notify("GetRemoteAnswer", [&](auto& cb) { cb.GetRemoteAnswer(sdp, sdpType == "answer"); });
+      }
       break;
     case RequestAction::kHangup:
       Notify("OnHangup", [&](auto& cb) { cb.OnHangup(message, true); });
