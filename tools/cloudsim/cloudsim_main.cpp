@@ -35,7 +35,9 @@
 
 namespace {
 
-volatile sig_atomic_t g_stop = 0;
+// Set by the signal handler and by the standard-input watcher, a thread.
+std::atomic<int> g_stop{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler sets it");
 
 void OnSignal(int) { g_stop = 1; }
 

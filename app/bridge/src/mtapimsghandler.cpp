@@ -1,14 +1,13 @@
 #include "bridge/mtapimsghandler.h"
 
-#include <cstdio>
-
 #include "bridge/mtbridgepost.h"
+#include "nex/nexvos.h"
 
 CMtApiMsgHandler::CMtApiMsgHandler() = default;
 CMtApiMsgHandler::~CMtApiMsgHandler() = default;
 
 u32 CMtApiMsgHandler::HandleMsg(u32 dwEventId, const void* pData1, const void* pData2, u32 dwSessionId) {
-  std::printf("HandleMsg:%d\n", static_cast<int>(dwEventId));
+  NexStdoutPrintf("HandleMsg:%d\n", static_cast<int>(dwEventId));
   auto it = m_mapEvent.find(dwEventId);
   if (it == m_mapEvent.end()) return 0;
   const TEntry& tEntry = it->second;

@@ -1,10 +1,9 @@
 #include "bridge/mtmeetingctrl.h"
 
-#include <cstdio>
-
 #include "bridge/mtbreventtables.h"
 #include "bridge/mtbridgeops.h"
 #include "bridge/mtbridgepost.h"
+#include "nex/nexvos.h"
 
 // ---- Meeting management --------------------------------------------------------------------
 
@@ -22,9 +21,9 @@ u32 CMeetingCtrl::OnRestGetPublicTemplateList_Rsp(u32 dwEventId, const void* pDa
     }
     return static_cast<const TMtBrEventRow*>(nullptr);
   }();
-  std::printf("CMeetingCtrl::OnRestGetPublicTemplateList_Rsp\n");
+  NexStdoutPrintf("CMeetingCtrl::OnRestGetPublicTemplateList_Rsp\n");
   if (s_ptRow != nullptr && s_ptRow->dwEventId == dwEventId) MtBrPostRow(*s_ptRow, pData1, pData2);
-  std::printf("CMeetingCtrl::OnRestGetPublicTemplateList_Rsp end\n");
+  NexStdoutPrintf("CMeetingCtrl::OnRestGetPublicTemplateList_Rsp end\n");
   return 1;
 }
 

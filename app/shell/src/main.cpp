@@ -4,19 +4,25 @@
 // stays off until the settings window's telnet switch turns it on), points
 // the stack at the access point and CA file the environment names
 // (NIMBO_APS_HOST, NIMBO_APS_PORT, NIMBO_CA_FILE), and quits on SIGINT or
-// SIGTERM as from its menu, stopping the stack.
+// SIGTERM as from its menu, stopping the stack. Standard output carries its
+// own lines for the person who started it; the stack's traces go to the log
+// folder (NIMBO_LOG_STDOUT).
 //
-// The stop signals are blocked before any thread exists, so every thread
-// inherits the mask and only the waiting thread here ever sees them.
+// Only the thread that waits for the stop signals blocks them. A mask set
+// for the whole process would reach every program its threads start (the
+// session bus, the keyring and accessibility daemons the libraries start, a
+// browser opened from a link), and those would then ignore the end of the
+// session; so the other threads keep them open, and a handler hands each
+// one on to the waiter.
 #include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "foundation/folders.h"
 #include "foundation/log.h"
@@ -26,6 +32,7 @@
 #include "mtport/mtportrpc.h"
 #include "mtutils/mtaddr.h"
 #include "nex/nextelnet.h"
+#include "nex/nexvos.h"
 #include "shell/shellsettings.h"
 #include "shellmodel/appdelegatemodel.h"
 #include "shellmodel/appsettings.h"
@@ -49,6 +56,48 @@ sigset_t StopSignals() {
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
   return set;
+}
+
+// Set before the handler is installed, never changed after.
+pthread_t g_signalWaiter;
+
+void HandOnStopSignal(int sig) {
+  const int saved = errno;
+  pthread_kill(g_signalWaiter, sig);
+  errno = saved;
+}
+
+// SIGINT and SIGTERM quit as the menu does, each time one comes.
+void* WaitForStopSignals(void*) {
+  pthread_setname_np(pthread_self(), "SignalWait");
+  const sigset_t stop = StopSignals();
+  for (;;) {
+    int sig = 0;
+    if (sigwait(&stop, &sig) != 0) continue;
+    printf("%s: %s, stopping\n", kProgram, sig == SIGINT ? "SIGINT" : "SIGTERM");
+    foundation::Queue::main().async([] {
+      if (uikit::Application* a = uikit::Application::shared()) a->terminate();
+    });
+  }
+  return nullptr;
+}
+
+// The waiter starts with the stop signals blocked (it alone); then the
+// handler sends it every one that reaches another thread.
+bool StartSignalWaiter() {
+  const sigset_t stop = StopSignals();
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  bool ok = pthread_attr_setsigmask_np(&attr, &stop) == 0 &&
+            pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
+            pthread_create(&g_signalWaiter, &attr, &WaitForStopSignals, nullptr) == 0;
+  pthread_attr_destroy(&attr);
+  struct sigaction hand {};
+  hand.sa_handler = &HandOnStopSignal;
+  sigemptyset(&hand.sa_mask);
+  hand.sa_flags = SA_RESTART;
+  ok = ok && sigaction(SIGINT, &hand, nullptr) == 0 && sigaction(SIGTERM, &hand, nullptr) == 0;
+  return ok;
 }
 
 void PrintNotes(const char* what, const std::vector<std::string>& notes) {
@@ -99,6 +148,21 @@ void ApplyAccessPoint(const shell::PlatformSettings& platform) {
   printf("platform: access point %s, login port %u\n", platform.apsHost.c_str(), platform.apsPort);
 }
 
+// The stack's traces go to their file before anything of the stack prints.
+void RouteTraces(const shell::LogSettings& logs) {
+  PrintNotes("log", logs.notes);
+  if (logs.traceFile.empty()) return;
+  std::string error;
+  const std::string folder = logs.traceFile.substr(0, logs.traceFile.rfind('/'));
+  if (shell::MakePrivateDirs(folder, &error) && !NexStdoutSetFile(logs.traceFile.c_str()))
+    error = strerror(errno);
+  if (!error.empty()) {
+    printf("log: %s cannot be written (%s); the traces stay here\n", logs.traceFile.c_str(), error.c_str());
+    return;
+  }
+  printf("%s: traces in %s (%s=1 prints them here)\n", kProgram, logs.traceFile.c_str(), shell::kEnvLogStdout);
+}
+
 // Without a display the window system cannot be reached; the program then
 // draws offscreen rather than not start at all.
 void ChooseWindowSystem() {
@@ -116,13 +180,10 @@ void ChooseWindowSystem() {
 int main(int argc, char** argv) {
   // Line by line, so a reader of a pipe sees each line as it is printed.
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  const sigset_t stop = StopSignals();
-  if (pthread_sigmask(SIG_BLOCK, &stop, nullptr) != 0) {
-    fprintf(stderr, "%s: cannot block the stop signals\n", kProgram);
-    return 1;
-  }
 
   const shell::EnvLookup env = shell::ProcessEnv();
+  const shell::StackRoots roots = shell::GetStackRoots(env);
+  RouteTraces(shell::LoadLogSettings(env, roots));
   shell::ConsoleSettings console = shell::LoadConsoleSettings(env);
   PrintNotes("console", console.notes);
   const shell::RpcSettings rpc = shell::LoadRpcSettings(env);
@@ -145,7 +206,6 @@ int main(int argc, char** argv) {
   if ((host == nullptr || host[0] == '\0') && !platform.apsHost.empty()) settings.platformHost = platform.apsHost;
   settings.consoleCredentialsConfigured = console.status == shell::ConsoleStatus::kOn;
   setAppSettings(settings);
-  const shell::StackRoots roots = shell::GetStackRoots(env);
   printf("stack: configuration in %s, log in %s\n", roots.config.c_str(), roots.log.c_str());
 
   ChooseWindowSystem();
@@ -176,17 +236,10 @@ int main(int argc, char** argv) {
   AppDelegate delegate;
   app.setDelegate(&delegate);
 
-  // SIGINT and SIGTERM quit as the menu does.
-  std::thread([stop] {
-    pthread_setname_np(pthread_self(), "SignalWait");
-    int sig = 0;
-    while (sigwait(&stop, &sig) != 0) {
-    }
-    printf("%s: %s, stopping\n", kProgram, sig == SIGINT ? "SIGINT" : "SIGTERM");
-    foundation::Queue::main().async([] {
-      if (uikit::Application* a = uikit::Application::shared()) a->terminate();
-    });
-  }).detach();
+  if (!StartSignalWaiter()) {
+    fprintf(stderr, "%s: cannot wait for the stop signals\n", kProgram);
+    return 1;
+  }
 
 #ifdef NIMBO_TEST_DRIVE
   StartTestDrive(&delegate);

@@ -227,6 +227,21 @@ RpcSettings LoadRpcSettings(const EnvLookup& env) {
   return s;
 }
 
+LogSettings LoadLogSettings(const EnvLookup& env, const StackRoots& roots) {
+  LogSettings s;
+  const char* text = env(kEnvLogStdout);
+  const std::string value = text != nullptr ? text : "";
+  if (value == "1") return s;
+  if (!value.empty() && value != "0")
+    s.notes.push_back(std::string(kEnvLogStdout) + " is 0 or 1; the traces go to the log folder");
+  if (roots.log.empty()) {
+    s.notes.push_back("there is no log folder; the traces go to standard output");
+    return s;
+  }
+  s.traceFile = roots.log + "/log/" + kTraceFileName;
+  return s;
+}
+
 PlatformSettings LoadPlatformSettings(const EnvLookup& env) {
   PlatformSettings s;
   const char* host = env(kEnvApsHost);

@@ -1,11 +1,14 @@
 #include "testdrive.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QString>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +17,7 @@
 #include "foundation/folders.h"
 #include "foundation/queue.h"
 #include "shellmodel/nimboqenmodel.h"
+#include "shellmodel/passwordstore.h"
 #include "shellui/appdelegate.h"
 #include "shellui/loginviewcontroller.h"
 #include "shellui/masterviewcontroller.h"
@@ -116,6 +120,18 @@ void Signin() {
   After([window] { WaitForPanel(window, kSigninTicks); });
 }
 
+// Remembers a password in the store the login window's "记住密码" uses,
+// reads it back and forgets it.
+void Keyring() {
+  const std::string user = "test-drive-" + std::to_string(getpid());
+  const std::string secret = "Kr" + std::to_string(getpid()) + "-" + std::to_string(time(nullptr));
+  std::string back;
+  const bool kept = passwordStore().store(user, secret) == PasswordStore::Result::kOk &&
+                    passwordStore().lookup(user, &back) == PasswordStore::Result::kOk && back == secret;
+  passwordStore().erase(user);
+  printf("test drive: the password store %s\n", kept ? "kept the password" : "kept nothing");
+}
+
 void WhenStarted(AppDelegate* delegate, int ticksLeft) {
   if (!delegate->serviceStartDone()) {
     if (ticksLeft > 0) After([delegate, ticksLeft] { WhenStarted(delegate, ticksLeft - 1); });
@@ -126,13 +142,22 @@ void WhenStarted(AppDelegate* delegate, int ticksLeft) {
     return;
   }
   const std::string drive = Env("NIMBO_TEST_DRIVE");
-  if (drive == "telnet")
+  if (drive == "telnet") {
     Telnet(delegate);
-  else if (drive == "signin")
+  } else if (drive == "link") {
+    printf("test drive: opening the help page\n");
+    delegate->stellonHelp();
+  } else if (drive == "keyring") {
+    Keyring();
+  } else if (drive == "close") {
+    printf("test drive: closing the login window\n");
+    LoginWindowController::shareInstance()->window()->close();
+  } else if (drive == "signin") {
     // The login window's own start-up (focus, picture) runs first.
     foundation::Queue::main().after(std::chrono::milliseconds(300), [] { Signin(); });
-  else if (!drive.empty())
+  } else if (!drive.empty()) {
     printf("test drive: unknown NIMBO_TEST_DRIVE=%s\n", drive.c_str());
+  }
 }
 
 }  // namespace

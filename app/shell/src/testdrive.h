@@ -2,6 +2,11 @@
 // started it does, on the main queue, what NIMBO_TEST_DRIVE names, as a user
 // would in the windows:
 //   telnet  opens the settings window and ticks its telnet box;
+//   link    opens the help page from the menu (the desktop's handler is
+//           whatever xdg-open PATH gives);
+//   close   closes the login window, as its close button does;
+//   keyring remembers a password in the Secret Service, reads it back and
+//           forgets it;
 //   signin  types NIMBO_TEST_USER and NIMBO_TEST_PASSWORD into the login
 //           window, writes its screenshot "login window", presses the
 //           sign-in button, waits (at most 90 s) for the main panel with the

@@ -3,6 +3,7 @@
 // the start; the program's test build ticks the settings window's telnet
 // box, and the console is then logged in to over loopback; stopped by a
 // signal.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +19,7 @@
 
 #include "nimbotest/eventually.h"
 #include "nimbotest/files.h"
+#include "nimbotest/signals.h"
 #include "nimbotest/temp_dir.h"
 #include "nimbotest/text_client.h"
 #include "program_util.h"
@@ -154,6 +156,80 @@ TEST_F(ProgramTest, WithoutUsableCredentialsTheConsoleStaysOffAndSigintStops) {
     EXPECT_EQ(program.Stop(SIGINT), 0) << program.output.All();
     EXPECT_EQ(program.output.All().find("Visible1"), std::string::npos);
   }
+}
+
+// Standard output carries the program's own lines; the stack's traces (the
+// console's, the platform's start and stop, the bus events') go to the log
+// folder's "stdout.txt", or back to standard output with NIMBO_LOG_STDOUT=1.
+TEST_F(ProgramTest, TheStacksTracesGoToTheLogFolderUnlessStandardOutputIsAskedFor) {
+  const std::string file = dir_ + "/state/nimbo/log/stdout.txt";
+  for (bool toStdout : {false, true}) {
+    SCOPED_TRACE(toStdout ? "NIMBO_LOG_STDOUT=1" : "NIMBO_LOG_STDOUT unset");
+    unlink(file.c_str());
+    std::vector<std::string> env = Env();
+    if (toStdout) env.push_back("NIMBO_LOG_STDOUT=1");
+    Program program;
+    ASSERT_TRUE(program.Start(env));
+    ASSERT_TRUE(program.output.WaitFor("console: off", 20000)) << program.output.All();
+    EXPECT_EQ(program.Stop(SIGTERM), 0) << program.output.All();
+    const std::string out = program.output.All();
+    const std::string traces = nimbotest::ReadFile(file);
+    // The person's lines stay where they were.
+    for (const char* own : {"stack: started", "Nimbo_Qen_Mac: started", "Nimbo_Qen_Mac: stopped"})
+      EXPECT_NE(out.find(own), std::string::npos) << own << "\n" << out;
+    const std::string& shown = toStdout ? out : traces;
+    const std::string& clean = toStdout ? traces : out;
+    for (const char* trace : {"[nex]timebase(", "Nex telSvr: ", "Nex: Nex quit success!"}) {
+      EXPECT_NE(shown.find(trace), std::string::npos) << trace << "\n" << shown;
+      EXPECT_EQ(clean.find(trace), std::string::npos) << trace << "\n" << clean;
+    }
+    EXPECT_EQ(clean.find("HandleMsg:"), std::string::npos) << clean;
+    EXPECT_EQ(out.find("traces in " + file) != std::string::npos, !toStdout) << out;
+  }
+}
+
+// Only the signal waiter keeps the stop signals blocked; the program's other
+// threads, and so what they start (here the desktop's handler of a link),
+// have them open. The handler is a stand-in xdg-open that writes its own
+// signal sets.
+TEST_F(ProgramTest, ProgramsItStartsInheritNoBlockedOrIgnoredSignal) {
+  using nimbotest::SignalBit;
+  using nimbotest::SignalSet;
+  const std::string sets = dir_ + "/handler-status";
+  const std::string script = tmp_.Write("bin/xdg-open", nimbotest::SignalReportScript(sets));
+  ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+  std::vector<std::string> env = Env();
+  env.push_back("NIMBO_TEST_DRIVE=link");
+  env.push_back("PATH=" + dir_ + "/bin:/usr/bin:/bin");
+  Program program;
+  ASSERT_TRUE(program.Start(env, SHELL_TEST_PROGRAM_PATH));
+  ASSERT_TRUE(program.output.WaitFor("test drive: opening the help page", 30000)) << program.output.All();
+  ASSERT_TRUE(nimbotest::Eventually([&] { return nimbotest::Exists(sets); }, 20000)) << program.output.All();
+  const std::string handler = nimbotest::ReadFile(sets);
+  EXPECT_EQ(handler.rfind("1\nhttps://www.nimbo.example/help\n", 0), 0u) << handler;
+  EXPECT_EQ(SignalSet(handler, "SigBlk"), 0u) << handler;
+  // SIGPIPE, which the program ignores, is not ignored there.
+  EXPECT_EQ(SignalSet(handler, "SigIgn") & ~nimbotest::kLibcSignals, 0u) << handler;
+
+  // The threads the stack, Qt and the libraries started: none blocks a stop
+  // signal but the libraries' own workers that block every signal and start
+  // nothing. (The waiter, inside sigwait, shows them open too.)
+  const std::string tasks = "/proc/" + std::to_string(program.pid()) + "/task";
+  DIR* d = opendir(tasks.c_str());
+  ASSERT_NE(d, nullptr);
+  const unsigned long long everyStandard = (SignalBit(32) - 1) & ~(SignalBit(SIGKILL) | SignalBit(SIGSTOP));
+  int threads = 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string status = nimbotest::ReadFile(tasks + "/" + e->d_name + "/status");
+    const unsigned long long blocked = SignalSet(status, "SigBlk");
+    if (status.empty() || (blocked & everyStandard) == everyStandard) continue;
+    threads++;
+    EXPECT_EQ(blocked & (SignalBit(SIGINT) | SignalBit(SIGTERM)), 0u) << status.substr(0, status.find('\n'));
+  }
+  closedir(d);
+  EXPECT_GT(threads, 10);
+  EXPECT_EQ(program.Stop(SIGTERM), 0) << program.output.All();
 }
 
 }  // namespace

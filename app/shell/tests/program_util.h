@@ -36,28 +36,35 @@ class Program {
     if (out_ >= 0) close(out_);
   }
 
-  // env: the variables to set on top of the test's own environment, from
-  // which the console and program settings, the configuration folders and
-  // the display are removed; the windows are drawn offscreen. path: the
-  // shipped program, or its test build that ticks the settings window's
-  // telnet box once the stack has started.
+  // env: the variables to set on top of the test's own environment (in
+  // place of its own of the same names; a name without "=" is left unset),
+  // from which the console and program settings, the configuration folders
+  // and the display are removed; the windows are drawn offscreen unless env
+  // names QT_QPA_PLATFORM. path: the shipped program, or its test build that
+  // ticks the settings window's telnet box once the stack has started.
   // args: the program's arguments.
   bool Start(const std::vector<std::string>& env, const char* path = SHELL_PROGRAM_PATH,
              std::vector<std::string> args = {}) {
     std::vector<std::string> vars;
     for (char** e = environ; *e != nullptr; e++) {
       std::string v = *e;
-      if (v.rfind("NIMBO_", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0 || v.rfind("XDG_STATE_HOME=", 0) == 0 ||
+      const std::string name = Named(v);
+      const bool given =
+          std::any_of(env.begin(), env.end(), [&](const std::string& g) { return Named(g) == name; });
+      if (given || v.rfind("NIMBO_", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0 || v.rfind("XDG_STATE_HOME=", 0) == 0 ||
           v.rfind("HOME=", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
           v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
         continue;
       vars.push_back(v);
     }
-    vars.push_back("QT_QPA_PLATFORM=offscreen");
+    if (std::none_of(env.begin(), env.end(),
+                     [](const std::string& g) { return Named(g) == "QT_QPA_PLATFORM"; }))
+      vars.push_back("QT_QPA_PLATFORM=offscreen");
 #ifdef SHELL_LSAN_SUPPRESSIONS
     if (getenv("LSAN_OPTIONS") == nullptr) vars.push_back("LSAN_OPTIONS=suppressions=" SHELL_LSAN_SUPPRESSIONS);
 #endif
-    vars.insert(vars.end(), env.begin(), env.end());
+    for (const std::string& g : env)
+      if (g.find('=') != std::string::npos) vars.push_back(g);
     std::vector<char*> envp;
     for (std::string& v : vars) envp.push_back(&v[0]);
     envp.push_back(nullptr);
@@ -118,6 +125,9 @@ class Program {
   TextReader output;
 
  private:
+  // The name of a "NAME=value" entry, or the entry itself.
+  static std::string Named(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
   pid_t pid_ = -1;
   int out_ = -1;
 };

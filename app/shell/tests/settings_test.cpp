@@ -128,6 +128,34 @@ TEST(RpcSettingsLoad, ConnectionCapFromTheEnvironment) {
   }
 }
 
+TEST(LogSettingsLoad, TracesGoToTheLogFolderUnlessStandardOutputIsAskedFor) {
+  const struct {
+    const char* value;  // null: not set
+    const char* logRoot;
+    const char* file;
+    bool note;
+  } cases[] = {
+      {nullptr, "/st/nimbo", "/st/nimbo/log/stdout.txt", false},
+      {"", "/st/nimbo", "/st/nimbo/log/stdout.txt", false},
+      {"0", "/st/nimbo", "/st/nimbo/log/stdout.txt", false},
+      {"1", "/st/nimbo", "", false},
+      {"yes", "/st/nimbo", "/st/nimbo/log/stdout.txt", true},
+      {" 1", "/st/nimbo", "/st/nimbo/log/stdout.txt", true},
+      {nullptr, "", "", true},
+      {"1", "", "", false},
+  };
+  for (const auto& c : cases) {
+    FakeEnv env;
+    if (c.value != nullptr) env.vars["NIMBO_LOG_STDOUT"] = c.value;
+    shell::StackRoots roots;
+    roots.log = c.logRoot;
+    const shell::LogSettings s = shell::LoadLogSettings(env.Lookup(), roots);
+    const std::string what = std::string(c.value != nullptr ? c.value : "unset") + ", root " + c.logRoot;
+    EXPECT_EQ(s.traceFile, c.file) << what;
+    EXPECT_EQ(!s.notes.empty(), c.note) << what;
+  }
+}
+
 TEST(ConsoleConfPath, XdgThenHomeThenUserDatabase) {
   FakeEnv env;
   env.vars = {{"XDG_CONFIG_HOME", "/x/cfg/"}, {"HOME", "/home/u"}};

@@ -1,5 +1,7 @@
 #include "foundation/url_opener.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "process/spawn.h"
 
 namespace foundation {
 namespace {
@@ -50,20 +53,26 @@ class DesktopOpener final : public UrlOpener {
     std::vector<char> arg1(url.begin(), url.end());
     arg1.push_back('\0');
     char* argv[] = {arg0.data(), arg1.data(), nullptr};
-    // Forked twice so the handler is nobody's child here and leaves no zombie;
-    // only async-signal-safe calls run between fork and exec.
+    // Forked so the handler is nobody's child here and leaves no zombie. The
+    // go-between runs no signal handler of ours (all are blocked across the
+    // fork) and only starts the handler, in a session of its own.
+    process::SpawnOptions options;
+    options.newSession = true;
+    const process::Spawn spawn(options);
+    sigset_t all;
+    sigset_t saved;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &saved);
     const pid_t child = fork();
-    if (child < 0) {
-      logf(LogLevel::kWarning, "url: cannot start xdg-open: %s", strerror(errno));
-      return false;
-    }
     if (child == 0) {
-      if (fork() == 0) {
-        setsid();
-        execv(argv[0], argv);
-        _exit(127);
-      }
-      _exit(0);
+      pid_t handler = -1;
+      _exit(spawn.start(argv[0], argv, nullptr, &handler) == 0 ? 0 : 127);
+    }
+    const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    if (child < 0) {
+      logf(LogLevel::kWarning, "url: cannot start xdg-open: %s", strerror(forkError));
+      return false;
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

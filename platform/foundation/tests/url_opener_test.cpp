@@ -8,6 +8,7 @@
 #include "foundationtest/recording_url_opener.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/files.h"
+#include "nimbotest/signals.h"
 #include "nimbotest/temp_dir.h"
 
 using namespace foundation;
@@ -46,23 +47,39 @@ TEST(UrlOpener, HandsAcceptedAddressesToTheOpenerInUse) {
 }
 
 TEST(UrlOpener, TheDesktopOpenerPassesTheAddressAsOneArgumentWithoutAShell) {
-  // A stand-in xdg-open on PATH writes the arguments it got.
+  // A stand-in xdg-open on PATH writes the arguments it got and its signal
+  // sets.
   nimbotest::TempDir dir;
   const std::string out = dir.Path("args");
-  const std::string script = dir.Write(
-      "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + out + ".tmp'\nmv '" + out +
-                          ".tmp' '" + out + "'\n");
+  const std::string script = dir.Write("bin/xdg-open", nimbotest::SignalReportScript(out));
   ASSERT_EQ(chmod(script.c_str(), 0700), 0);
   const char* oldPath = getenv("PATH");
   const std::string saved = oldPath ? oldPath : "";
   setenv("PATH", (dir.Path("bin") + ":/usr/bin:/bin").c_str(), 1);
   const std::string url = "https://a.example/?q=$(touch${IFS}pwned);x=`id`&y='z'";
-  const bool opened = desktopUrlOpener().open(url);
+  // Opened from a thread that blocks the stop signals, as a program's
+  // signal waiter does.
+  bool opened = false;
+  nimbotest::OnAThreadBlockingTheStopSignals([&] { opened = desktopUrlOpener().open(url); });
   setenv("PATH", saved.c_str(), 1);
   ASSERT_TRUE(opened);
   ASSERT_TRUE(nimbotest::Eventually([&] { return nimbotest::Exists(out); }));
-  EXPECT_EQ(nimbotest::ReadFile(out), "1\n" + url + "\n");
+  const std::string report = nimbotest::ReadFile(out);
+  EXPECT_EQ(report.substr(0, report.find("SigBlk:")), "1\n" + url + "\n");
+  EXPECT_EQ(nimbotest::SignalSet(report, "SigBlk"), 0u) << report;
   EXPECT_FALSE(nimbotest::Exists(dir.Path("pwned")));
+}
+
+TEST(UrlOpener, TheDesktopOpenerSaysWhenTheHandlerCannotStart) {
+  nimbotest::TempDir dir;
+  const std::string script = dir.Write("bin/xdg-open", "not a program\n");
+  ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+  const char* oldPath = getenv("PATH");
+  const std::string saved = oldPath ? oldPath : "";
+  setenv("PATH", dir.Path("bin").c_str(), 1);
+  const bool opened = desktopUrlOpener().open("https://a.example/");
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_FALSE(opened);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ void VConsole(bool bStamp, const std::string* pstrExtra, const char* szFormat, v
     MtLogGetTimeStamp(achStamp, kStampLen);
     snprintf(achTag, sizeof(achTag), " [%04d]", 0);
   }
-  printf("%s %s %s\n", achStamp, achTag, achText);
+  NexStdoutPrintf("%s %s %s\n", achStamp, achTag, achText);
   NexPrintf(1, 0, "%s %s %s\n", achStamp, achTag, achText);
   CallHook(0, "", achText);
 }

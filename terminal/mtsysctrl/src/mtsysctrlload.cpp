@@ -3,7 +3,6 @@
 // in a process of its own (mode 2).
 #include <dlfcn.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "mtsysctrl/mtsysctrlins.h"
 #include "mtsysctrlinner.h"
 #include "nex/nexclock.h"
+#include "process/spawn.h"
 #include "structcfg.pb.h"
 
 using mtsysctrl::kTag;
@@ -29,32 +29,14 @@ constexpr u64 kEndWaitMs = 2000;
 constexpr u32 kEndPollMs = 10;
 constexpr u32 kEndPollMax = 200;
 
-// Starts the image without a shell: argument vector {path}, empty
-// environment, default signal handling and an empty signal mask (the
-// program blocks its stop signals in every thread, and the platform
-// ignores SIGPIPE), and none of the program's descriptors beyond 0..2.
+// Starts the image without a shell: argument vector {path}, an empty
+// environment, and the clean signal state and descriptors of
+// process/spawn.h (the program ignores SIGPIPE, its signal waiter blocks the
+// stop signals).
 int SpawnService(const std::string& strPath, pid_t* pnPid) {
   char* argv[2] = {const_cast<char*>(strPath.c_str()), nullptr};
   char* envp[1] = {nullptr};
-  posix_spawnattr_t tAttr;
-  posix_spawn_file_actions_t tActions;
-  if (posix_spawnattr_init(&tAttr) != 0) return -1;
-  if (posix_spawn_file_actions_init(&tActions) != 0) {
-    posix_spawnattr_destroy(&tAttr);
-    return -1;
-  }
-  sigset_t tEmpty;
-  sigset_t tAll;
-  sigemptyset(&tEmpty);
-  sigfillset(&tAll);
-  posix_spawnattr_setsigmask(&tAttr, &tEmpty);
-  posix_spawnattr_setsigdefault(&tAttr, &tAll);
-  posix_spawnattr_setflags(&tAttr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawn_file_actions_addclosefrom_np(&tActions, 3);
-  const int nRet = posix_spawn(pnPid, strPath.c_str(), &tActions, &tAttr, argv, envp);
-  posix_spawn_file_actions_destroy(&tActions);
-  posix_spawnattr_destroy(&tAttr);
-  return nRet;
+  return process::spawn(strPath.c_str(), argv, envp, pnPid);
 }
 
 }  // namespace

@@ -5,13 +5,14 @@
 
 #include "mtutils/mtutils.h"
 #include "nex/nexlog.h"
+#include "nex/nexvos.h"
 
 namespace {
 
 void DefaultPrint(const char* szFormat, ...) {
   va_list ap;
   va_start(ap, szFormat);
-  vprintf(szFormat, ap);
+  NexStdoutVPrintf(szFormat, ap);
   va_end(ap);
 }
 

@@ -49,7 +49,7 @@ void MtUtilsPrintf(const char* szFormat, ...) {
   const int n = vsnprintf(buf, sizeof(buf), szFormat, ap);
   va_end(ap);
   if (n <= 0) return;
-  fputs(buf, stdout);
+  NexStdoutPrintf("%s", buf);
 }
 
 BOOL32 MtUtilsInit(TMtPrintFunc pfPrint) {

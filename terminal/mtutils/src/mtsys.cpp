@@ -1,7 +1,6 @@
 // Files, processes, clocks and random values.
 #include <fcntl.h>
 #include <openssl/rand.h>
-#include <spawn.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -17,6 +16,7 @@
 #include "mtutils/mtutils.h"
 #include "nex/nexclock.h"
 #include "nex/nexvos.h"
+#include "process/spawn.h"
 
 namespace {
 
@@ -160,9 +160,9 @@ u32 MtStartProcess(const char* pchImage, const char* pchArg, u32* pdwPid) {
   char* argv[2] = {const_cast<char*>(pchArg != nullptr ? pchArg : pchImage), nullptr};
   char* envp[1] = {nullptr};
   pid_t pid = 0;
-  // posix_spawn runs the image itself, never a shell, and reports an image
-  // that cannot be started as its result.
-  if (posix_spawn(&pid, pchImage, nullptr, nullptr, argv, envp) != 0) return 1;
+  // The image itself, never a shell; an image that cannot be started is the
+  // spawn's result.
+  if (process::spawn(pchImage, argv, envp, &pid) != 0) return 1;
   if (pdwPid != nullptr) *pdwPid = static_cast<u32>(pid);
   return 0;
 }

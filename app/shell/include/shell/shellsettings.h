@@ -123,6 +123,21 @@ struct PlatformSettings {
 };
 PlatformSettings LoadPlatformSettings(const EnvLookup& env);
 
+// Where the stack's traces for a developer go (what the platform and the
+// services print: the console's and the platform's traces, the bus events'
+// lines): the file "stdout.txt" in the log folder ("log" under the log root),
+// emptied at each start, so standard output keeps what the person who
+// started the program reads; with NIMBO_LOG_STDOUT=1 standard output, as
+// before. Another value is left out with a note. Without a log root the
+// traces stay on standard output.
+inline constexpr char kEnvLogStdout[] = "NIMBO_LOG_STDOUT";
+inline constexpr char kTraceFileName[] = "stdout.txt";
+struct LogSettings {
+  std::string traceFile;  // empty: standard output
+  std::vector<std::string> notes;
+};
+LogSettings LoadLogSettings(const EnvLookup& env, const StackRoots& roots);
+
 enum class ConsoleStatus {
   kOn,       // both credentials are there and valid
   kMissing,  // a credential is not given anywhere

@@ -24,6 +24,7 @@
 
 #include "nex/nexlog.h"
 #include "nex/nextelnet.h"
+#include "nex/nexvos.h"
 #include "shellmodel/configfilecontroller.h"
 #include "shellmodel/shelllog.h"
 #include "shellutil/timeutil.h"
@@ -208,9 +209,9 @@ void Address(int fd, bool local) {
   } else if (local) {
     Both("\tlocal unknow family %d\n", ss.ss_family);
   } else {
-    // As the listing always had it: this one line on standard output.
-    printf("\tremote unknow family %d\n", ss.ss_family);
-    fflush(stdout);
+    // As the listing always had it: this one line on the stack's standard
+    // output.
+    NexStdoutPrintf("\tremote unknow family %d\n", ss.ss_family);
   }
 }
 

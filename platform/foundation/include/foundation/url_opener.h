@@ -3,8 +3,10 @@
 // The opener in use is process-wide and replaceable (tests install a
 // recording fake). The desktop opener takes only http, https and mailto
 // addresses without spaces or control characters, and hands the address as
-// one argument to xdg-open, started directly (no shell), detached from the
-// program; it does not wait for the page to open.
+// one argument to xdg-open, started directly (no shell) in a session of its
+// own, detached from the program, with no signal blocked or ignored and none
+// of the program's descriptors (process/spawn.h); it does not wait for the
+// page to open.
 //
 // Thread safety: open and setUrlOpener may be called from any thread; the
 // caller of setUrlOpener keeps the opener alive until it is replaced.

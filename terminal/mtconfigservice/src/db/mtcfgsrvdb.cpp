@@ -12,6 +12,7 @@
 #include "mtcfginternal.h"
 #include "mtconfigservice/mtcfgkeys.h"
 #include "mtlog/mtlog.h"
+#include "nex/nexvos.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ BOOL32 CMtCfgSrvSqliteDB::OpenDBByPath(const char* pchPath, BOOL32 bCreateInTxn)
   MakePrivateFile(pchPath);
   m_nResult = sqlite3_open_v2(pchPath, &m_ptDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (m_ptDb == nullptr || m_nResult != SQLITE_OK) {
-    printf("Fail to open DB : %s\n", pchPath);
+    NexStdoutPrintf("Fail to open DB : %s\n", pchPath);
     LogDBError("OpenDBByPath");
     // sqlite3_open_v2 hands out a handle even when it fails.
     if (m_ptDb != nullptr) {

@@ -53,8 +53,8 @@ BOOL32 MtCloseFile(void* pIgnored, int nFd);
 // Size in bytes. 0, or 1 when the file cannot be opened or is 4 GiB or more.
 u32 MtGetFileSize(const char* pchPath, u32* pdwSize);
 // Starts an image in a child process without a shell: argument vector
-// {pchArg} (the image path when pchArg is null) and an empty environment.
-// Does not wait. 0 with the child's id in *pdwPid (may be null);
+// {pchArg} (the image path when pchArg is null), an empty environment, and
+// the clean signal state and descriptors of process/spawn.h. Does not wait. 0 with the child's id in *pdwPid (may be null);
 // MtUtilsErrCode(7) for a missing or empty path; 1 when no child can be made
 // or the image cannot be started.
 u32 MtStartProcess(const char* pchImage, const char* pchArg, u32* pdwPid);

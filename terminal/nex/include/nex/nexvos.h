@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -420,5 +421,20 @@ BOOL32 NexTaskListDel(uintptr_t taskHandle);
 BOOL32 NexTaskListFirst(TNexTaskInfo* out);
 BOOL32 NexTaskListNext(uintptr_t taskHandle, TNexTaskInfo* out);
 u32 NexTaskListCount();
+
+// ---- Standard output of the stack ---------------------------------------------------
+
+// What the platform and the stack's modules print for a developer (the
+// console's and the platform's traces, the services' own lines) goes
+// through these, to standard output or, once NexStdoutSetFile named one, to
+// that file: a program keeps its standard output for the person who started
+// it. Each call writes and flushes one piece; calls of two tasks never
+// interleave within a piece.
+void NexStdoutPrintf(const char* pchFormat, ...) __attribute__((format(printf, 1, 2)));
+void NexStdoutVPrintf(const char* pchFormat, va_list ap) __attribute__((format(printf, 1, 0)));
+// From now on into pchPath, emptied first (made 0600 when new); null or ""
+// goes back to standard output. FALSE, the output unchanged, when the file
+// cannot be opened.
+BOOL32 NexStdoutSetFile(const char* pchPath);
 
 #endif  // NEX_NEXVOS_H

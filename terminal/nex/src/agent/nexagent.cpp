@@ -619,7 +619,7 @@ void CNexAgtIns::TimerExpired() {
 // ---- Start and stop ---------------------------------------------------------------
 
 u32 NexAgentAppsStart(u32 port) {
-  printf("\nnexagentstart port:%u\n", port);
+  NexStdoutPrintf("\nnexagentstart port:%u\n", port);
   u32 result = 0;
   if (port <= 0xFFFF) {
     int fd = NexCreateTcpNodeV4(htonl(INADDR_ANY), static_cast<u16>(port), TRUE, nullptr);

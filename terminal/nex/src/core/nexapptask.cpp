@@ -9,6 +9,7 @@
 #include "nex/nexinit.h"
 #include "nex/nexmem.h"
 #include "nex/nextimer.h"
+#include "nex/nexvos.h"
 
 namespace {
 
@@ -303,12 +304,12 @@ void AppTaskEntry(void* arg) {
     const bool fromBak = app->m_dwBakQueNum.load(std::memory_order_relaxed) != 0;
     if (fromBak) {
       if (!NexCoreMailboxRecv(app->m_nBakQueRcvHandle, &msg)) {
-        printf("nex:NexAppEntry app:%d bak queue out failed!\n", app->GetAppId());
+        NexStdoutPrintf("nex:NexAppEntry app:%d bak queue out failed!\n", app->GetAppId());
         NexCoreDelay(10);
         continue;
       }
     } else if (!NexAppMainRecv(app, &msg)) {
-      printf("nex:NexAppEntry app:%d queue out failed!\n", app->GetAppId());
+      NexStdoutPrintf("nex:NexAppEntry app:%d queue out failed!\n", app->GetAppId());
       NexCoreDelay(10);
       continue;
     }

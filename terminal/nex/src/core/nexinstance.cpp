@@ -8,6 +8,7 @@
 #include "nex/nexinit.h"
 #include "nex/nexmem.h"
 #include "nex/nextimer.h"
+#include "nex/nexvos.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void CInstance::log(u8 level, const char* format, ...) {
   int n = vsnprintf(buf, 5999, format, ap);
   va_end(ap);
   if (n <= 0 || n >= 5999) {
-    printf("Nex: vsprintf() failed in CNexLog::LogQuePrint().");
+    NexStdoutPrintf("Nex: vsprintf() failed in CNexLog::LogQuePrint().");
     return;
   }
   NexCoreLogWrite(0, scrn, file, buf, static_cast<u32>(n));

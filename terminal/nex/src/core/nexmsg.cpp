@@ -7,8 +7,9 @@
 #include "nex/nexinit.h"
 #include "nex/nexmem.h"
 #include "nex/nexmsg.h"
-#include "nex/nextesting.h"
 #include "nex/nexshow.h"
+#include "nex/nextesting.h"
+#include "nex/nexvos.h"
 
 TNexCoreState& NexCore() {
   // Never destroyed: tasks that outlive main() must not find it gone.
@@ -247,12 +248,12 @@ u32 NexPostRaw(u32 node, const void* content, u32 length) {
     return 1;
   }
   if (length > NEX_MEM_MAX_ALLOC - NEX_MSGHEAD_LEN) {
-    printf("NexPostRaw pMsg == NULL");
+    NexStdoutPrintf("NexPostRaw pMsg == NULL");
     return 1;
   }
   auto* msg = static_cast<CMessage*>(NexAllocMem(NEX_MSGHEAD_LEN + length));
   if (msg == nullptr) {
-    printf("NexPostRaw pMsg == NULL");
+    NexStdoutPrintf("NexPostRaw pMsg == NULL");
     return 1;
   }
   memset(msg, 0, NEX_MSGHEAD_LEN);

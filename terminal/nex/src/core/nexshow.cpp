@@ -238,10 +238,10 @@ void NexSemShow() {
     NexPrintf(1, 0, "g_dwNexSemTotalCount(%d) ", count);
     NexPrintf(1, 0, "g_dwMaxSemCount(%d)\n", maxCount);
   } else {
-    printf("g_qwSemTakeTotalCycle(0x%x 0x%x) ", th, tl);
-    printf("g_qwSemTakeMaxCycle(0x%x 0x%x)\n", mh, ml);
-    printf("g_dwNexSemTotalCount(%d) ", count);
-    printf("g_dwMaxSemCount(%d)\n", maxCount);
+    NexStdoutPrintf("g_qwSemTakeTotalCycle(0x%x 0x%x) ", th, tl);
+    NexStdoutPrintf("g_qwSemTakeMaxCycle(0x%x 0x%x)\n", mh, ml);
+    NexStdoutPrintf("g_dwNexSemTotalCount(%d) ", count);
+    NexStdoutPrintf("g_dwMaxSemCount(%d)\n", maxCount);
   }
 }
 
@@ -265,9 +265,9 @@ void NexTimebaseShow() {
   NexPrintf(1, 0, "\ttimebase(numer:%u, denom:%u\n", b.dwNumer, b.dwDenom);
   NexPrintf(1, 0, "\tmach_absolute_time:%llu => %llu\n", abs, tick);
   NexPrintf(1, 0, "\tCLOCL_UPTIME_RAW:%llu\n", raw);
-  printf("\ttimebase(numer:%u, denom:%u\n", b.dwNumer, b.dwDenom);
-  printf("\tmach_absolute_time:%llu => %llu\n", abs, tick);
-  printf("\tCLOCL_UPTIME_RAW:%llu\n", raw);
+  NexStdoutPrintf("\ttimebase(numer:%u, denom:%u\n", b.dwNumer, b.dwDenom);
+  NexStdoutPrintf("\tmach_absolute_time:%llu => %llu\n", abs, tick);
+  NexStdoutPrintf("\tCLOCL_UPTIME_RAW:%llu\n", raw);
 }
 
 s32 nexfeatureshow() {

@@ -355,12 +355,12 @@ void ZoneCheckPrint() {
       if (zones[z][i] != 0) {
         ruined = true;
         NexShowPrint("nex timer zone%d pos[%d] value[%d]\n", z + 1, i, zones[z][i]);
-        printf("nex timer zone%d pos[%d] value[%d]\n", z + 1, i, zones[z][i]);
+        NexStdoutPrintf("nex timer zone%d pos[%d] value[%d]\n", z + 1, i, zones[z][i]);
       }
     }
     if (ruined) {
       NexShowPrint("timer zone%d ruined\n", z + 1);
-      printf("timer zone%d ruined", z + 1);
+      NexStdoutPrintf("timer zone%d ruined", z + 1);
     }
   }
   NexShowPrint("timer zone check finished\n");
@@ -619,7 +619,7 @@ u32 CInstance::KillDataTimer(void* handle) {
   TimerQueue& q = Q();
   if (!NexCoreTryLockFor(q.lock, 1000)) {
     NexCorePrint(1, 0, "nex take killquetimer sema fail\n");
-    printf("nex take killquetimer sema fail\n");
+    NexStdoutPrintf("nex take killquetimer sema fail\n");
     return 1;
   }
   std::lock_guard<std::timed_mutex> guard(q.lock, std::adopt_lock);

@@ -87,7 +87,7 @@ void Shutdown(bool started) {
     if (found && info.taskHandle == self) found = NexTaskListNext(self, &info);
     if (!found) break;
     NexTaskListDel(info.taskHandle);
-    printf("Nex: task %s did not end, cancelled\n", info.achName);
+    NexStdoutPrintf("Nex: task %s did not end, cancelled\n", info.achName);
     NexTaskTerminate(info.taskHandle);
   }
   NexTaskListDel(self);
@@ -152,7 +152,7 @@ BOOL32 NexInit(u32 consoleHook, u16 consolePort, const char* moduleName, u32 max
 
 BOOL32 NexInitEx(const TNexInitParam* param) {
   if (param == nullptr) {
-    printf("[NexInitEx] init with invalid pointer");
+    NexStdoutPrintf("[NexInitEx] init with invalid pointer");
     return FALSE;
   }
   TNexCoreState& core = NexCore();
@@ -164,7 +164,7 @@ BOOL32 NexInitEx(const TNexInitParam* param) {
   NexMaxQueueLenSet(NexGetKernelBits() == 64 ? NEX_MAX_QUEUE_LEN / 2 : NEX_MAX_QUEUE_LEN);
   if (!NexNodePoolCreate(param->dwMaxNodes, param->dwMaxDispatch)) {
     NexCoreLevelLog(1, "node mem alloc fail, node num[%d]\n", param->dwMaxNodes);
-    printf("node mem alloc fail, node num[%d]\n", param->dwMaxNodes);
+    NexStdoutPrintf("node mem alloc fail, node num[%d]\n", param->dwMaxNodes);
     return FALSE;
   }
   NexCoreMaxDispatchSet(param->dwMaxDispatch);
@@ -176,6 +176,7 @@ BOOL32 NexInitEx(const TNexInitParam* param) {
     }
     NexModuleNameSet(name);
   }
+  NexTimebaseAnnounce();
   NexShuttingDownSet(FALSE);
   NexThreadTableReset();
   NexUserCmdLockCreate();
@@ -196,7 +197,7 @@ BOOL32 NexInitEx(const TNexInitParam* param) {
     ok = false;
   } else if (!NexTimerSysInit()) {
     NexCoreLevelLog(1, "Nex: create Timer task fail\n");
-    printf("\ntimer system init fail");
+    NexStdoutPrintf("\ntimer system init fail");
     ok = false;
   }
   if (ok) {
@@ -219,13 +220,13 @@ BOOL32 NexInitEx(const TNexInitParam* param) {
   if (ok && !NexPostDaemonStart()) {
     NexCoreLevelLog(1, "Nex: create  PostDaemon task fail\n");
     NexCoreLevelLog(1, "Nex: initial fail\n");
-    printf("\nNex: create  PostDaemon task fail");
+    NexStdoutPrintf("\nNex: create  PostDaemon task fail");
     ok = false;
   }
   if (ok && !NexNodeManStart()) {
     NexCoreLevelLog(1, "Nex: node pool initialize fail\n");
     NexCoreLevelLog(1, "Nex: initial fail\n");
-    printf("\nNex: node pool initialize fail");
+    NexStdoutPrintf("\nNex: node pool initialize fail");
     ok = false;
   }
   if (!ok) {
@@ -247,11 +248,9 @@ void NexQuit() {
   TNexCoreState& core = NexCore();
   std::lock_guard<std::mutex> guard(core.startLock);
   if (!core.started) return;
-  printf("Nex:  User quit Nex, please wait...");
-  fflush(stdout);
+  NexStdoutPrintf("Nex:  User quit Nex, please wait...");
   Shutdown(true);
-  printf("Nex: Nex quit success!\n");
-  fflush(stdout);
+  NexStdoutPrintf("Nex: Nex quit success!\n");
   core.started = FALSE;
   NexShuttingDownSet(FALSE);
 }

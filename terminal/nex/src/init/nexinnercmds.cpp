@@ -30,7 +30,7 @@ struct TInnerCmd {
 // The agent stands below the start: starting the platform for it is done here.
 u32 NexAgentStart(u32 port) {
   if (!IsNexInitd() && !NexInit(1, 0, nullptr, NEX_NODE_NUM_DEFAULT, NEX_DISPATCH_NUM_DEFAULT)) {
-    printf("NexAgentStart: the platform could not be started.\n");
+    NexStdoutPrintf("NexAgentStart: the platform could not be started.\n");
     return 0;
   }
   return NexAgentAppsStart(port);

@@ -21,6 +21,7 @@
 
 #include "nex/nexlog.h"
 #include "nex/nexmsg.h"
+#include "nex/nexvos.h"
 #include "nexlog/nexlog_internal.h"
 
 namespace {
@@ -88,7 +89,7 @@ void PrintSockAddr(const char* side, int fd, bool local) {
   } else if (local) {
     NexPrintf(1, 0, "\tlocal unknow family %d\n", ss.ss_family);
   } else {
-    printf("\tremote unknow family %d\n", ss.ss_family);
+    NexStdoutPrintf("\tremote unknow family %d\n", ss.ss_family);
   }
 }
 

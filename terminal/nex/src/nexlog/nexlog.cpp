@@ -192,7 +192,7 @@ void VQueue(u32 type, u32 scrn, u32 file, const char* fmt, va_list ap) {
   char buf[NEX_LOG_BUF_LEN];
   int n = vsnprintf(buf, NEX_LOG_LINE_MAX, fmt, ap);
   if (n < 1 || n > NEX_LOG_LINE_MAX) {
-    printf("Nex: vsprintf() failed in CNexLog::LogQuePrint().\n");
+    NexStdoutPrintf("Nex: vsprintf() failed in CNexLog::LogQuePrint().\n");
     return;
   }
   CNexLog::LogQueWrite(type, scrn, file, buf, static_cast<u32>(strlen(buf)));
@@ -299,13 +299,13 @@ void CNexLog::LogQueWrite(u32 dwType, u32 dwScrn, u32 dwFile, const char* pchTex
   if (!s.bRunning.load()) return;
   if (dwLen > kMaxRecordText) {
     NexPrintf(1, 0, "Nex: log message too long to output.\n");
-    printf("Nex: log message too long to output.\n");
+    NexStdoutPrintf("Nex: log message too long to output.\n");
     return;
   }
   TLogRecord* rec = static_cast<TLogRecord*>(NexAllocMem(dwLen + kRecordHead + 1));
   if (rec == nullptr) {
     if (!s.bNoMemReported.exchange(true)) {
-      printf("NexPrintf: can't get a memory block for message!\n");
+      NexStdoutPrintf("NexPrintf: can't get a memory block for message!\n");
     }
     return;
   }
@@ -335,7 +335,7 @@ void CNexLog::LogQueWrite(u32 dwType, u32 dwScrn, u32 dwFile, const char* pchTex
       s.dwMsgDropped++;
       if (s.dwMsgIncome > 0) s.dwMsgIncome--;
     }
-    printf("Nex: send message to mailbox failed in CNexLog::LogQueWrite(). %d\n", err);
+    NexStdoutPrintf("Nex: send message to mailbox failed in CNexLog::LogQueWrite(). %d\n", err);
     return;
   }
   FreeRecord(rec);
@@ -346,7 +346,7 @@ void CNexLog::LogQueWrite(u32 dwType, u32 dwScrn, u32 dwFile, const char* pchTex
 
 u32 CNexLog::LogFileOpen(const char* szName, u32 dwMaxSizeKB, u32 dwMaxFiles,
                          const char* szParentDir) {
-  printf("[CNexLog::LogFileOpen]szName:%p, dwMaxsizeKB:%u, dwMaxfiles:%u, szParentDir:%p, \n",
+  NexStdoutPrintf("[CNexLog::LogFileOpen]szName:%p, dwMaxsizeKB:%u, dwMaxfiles:%u, szParentDir:%p, \n",
          static_cast<const void*>(szName), dwMaxSizeKB, dwMaxFiles,
          static_cast<const void*>(szParentDir));
   if (szName == nullptr) return 0;
@@ -354,13 +354,13 @@ u32 CNexLog::LogFileOpen(const char* szName, u32 dwMaxSizeKB, u32 dwMaxFiles,
   size_t parentLen = szParentDir != nullptr ? strnlen(szParentDir, 1024) : 0;
   if (nameLen > 502) return 0;
   if (nameLen + parentLen > 502) {
-    printf("[CNexLog::LogFileOpen]too long szname(%u), szParentDir(%u), %s, %s\n",
+    NexStdoutPrintf("[CNexLog::LogFileOpen]too long szname(%u), szParentDir(%u), %s, %s\n",
            static_cast<unsigned>(nameLen), static_cast<unsigned>(parentLen), szName,
            szParentDir != nullptr ? szParentDir : "");
     return 0;
   }
   std::lock_guard<std::mutex> g(Log().fileMu);
-  if (Log().dwLogFileOpen != 0) printf("already open\n");
+  if (Log().dwLogFileOpen != 0) NexStdoutPrintf("already open\n");
   return 0;
 }
 

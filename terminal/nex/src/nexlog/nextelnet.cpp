@@ -105,9 +105,9 @@ u32 TelnetServerUtil::SetAddr(const TNexNetAddr& addr) {
   CAutoLock lock(m_hLock);
   char text[64] = {};
   NexAddrToStr(&addr, text, sizeof(text));
-  printf("[nex][TelnetServerUtil::setAddr]%s@%u\n", text, static_cast<unsigned>(NexAddrPort(addr)));
+  NexStdoutPrintf("[nex][TelnetServerUtil::setAddr]%s@%u\n", text, static_cast<unsigned>(NexAddrPort(addr)));
   if (m_hTask == 0 || m_dwState == 1) {
-    printf("Nex telSvr: telnet has start or not init\n");
+    NexStdoutPrintf("Nex telSvr: telnet has start or not init\n");
     return 1;
   }
   if (memcmp(&addr, &m_tAddr, sizeof(TNexNetAddr)) != 0) {
@@ -119,9 +119,9 @@ u32 TelnetServerUtil::SetAddr(const TNexNetAddr& addr) {
 
 u32 TelnetServerUtil::SetTimeout(u32 seconds) {
   CAutoLock lock(m_hLock);
-  printf("Nex telSvr: Timeout=%d \n", static_cast<int>(seconds));
+  NexStdoutPrintf("Nex telSvr: Timeout=%d \n", static_cast<int>(seconds));
   if (m_hTask == 0 || m_dwState == 1) {
-    printf("Nex telSvr: telnet has start or not init\n");
+    NexStdoutPrintf("Nex telSvr: telnet has start or not init\n");
     return 1;
   }
   u64 ms = static_cast<u64>(seconds) * 1000u;
@@ -133,11 +133,11 @@ u32 TelnetServerUtil::SetTimeout(u32 seconds) {
 u32 TelnetServerUtil::SetCallback(uintptr_t owner, const TNexTelSvrCbType* type,
                                   TNexTelSvrCallback fn) {
   CAutoLock lock(m_hLock);
-  printf("Nex telSvr: callback=0x%x, callbacktype=%d \n",
+  NexStdoutPrintf("Nex telSvr: callback=0x%x, callbacktype=%d \n",
          static_cast<unsigned>(reinterpret_cast<uintptr_t>(fn)),
          type != nullptr ? static_cast<int>(type->dwEventMask) : 0);
   if (m_hTask == 0 || m_dwState == 1) {
-    printf("Nex telSvr: telnet has start or not init\n");
+    NexStdoutPrintf("Nex telSvr: telnet has start or not init\n");
     return 1;
   }
   m_cbOwner = owner;
@@ -155,10 +155,10 @@ u32 TelnetServerUtil::SetState(u32 state) {
   bool waitDaemon = false;
   {
     CAutoLock lock(m_hLock);
-    printf("Nex telSvr: CurrentState=%d,State=%d \n", static_cast<int>(m_dwState),
+    NexStdoutPrintf("Nex telSvr: CurrentState=%d,State=%d \n", static_cast<int>(m_dwState),
            static_cast<int>(state));
     if (m_hTask == 0) {
-      printf("Nex telSvr: telnet not init\n");
+      NexStdoutPrintf("Nex telSvr: telnet not init\n");
       return 1;
     }
     if (state == 1) {
@@ -315,7 +315,7 @@ void TelnetServerUtil::Shutdown() {
   TimeText(now, sizeof(now));
   int fd = m_nLastListen.exchange(-1);
   unsigned port = m_dwLastPort.exchange(0);
-  printf("nex telnet server quit fd:%d port:%u time:%s\n", fd, port, now);
+  NexStdoutPrintf("nex telnet server quit fd:%d port:%u time:%s\n", fd, port, now);
   NexPrintf(1, 0, "nex telnet server quit fd:%d port:%u time:%s\n", fd, port, now);
 }
 
@@ -413,7 +413,7 @@ void TelnetServerUtil::TakeOver() {
   }
   CloseSession(m_tMain);
   m_adwStats[emStatTakeovers]++;
-  printf("NexTeleDaemon: the console was taken over by a new login\n");
+  NexStdoutPrintf("NexTeleDaemon: the console was taken over by a new login\n");
   PromoteCandidate();
 }
 
@@ -482,20 +482,20 @@ bool TelnetServerUtil::CreateListener(const TNexNetAddr& addr, bool scanOnly) {
   char now[32];
   TimeText(now, sizeof(now));
   if (!ok) {
-    printf("nex telnet server init fail fd:%d port:%u time:%s\n", -1, static_cast<unsigned>(port),
+    NexStdoutPrintf("nex telnet server init fail fd:%d port:%u time:%s\n", -1, static_cast<unsigned>(port),
            now);
-    printf("Nex telSvr: create server fd fail\n");
+    NexStdoutPrintf("Nex telSvr: create server fd fail\n");
     return false;
   }
   const int fds[2] = {m_nListenA.load(), m_nListenB.load()};
-  printf("nex telnet server init success fd:%d port:%u time:%s\n", fds[0],
+  NexStdoutPrintf("nex telnet server init success fd:%d port:%u time:%s\n", fds[0],
          static_cast<unsigned>(m_dwPort.load()), now);
   for (int fd : fds) {
     if (fd < 0) continue;
     NexSockSetNonBlock(fd);
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
-      printf("Nex telSvr: fcntl set flags error \n");
+      NexStdoutPrintf("Nex telSvr: fcntl set flags error \n");
       CloseListeners();
       return false;
     }
@@ -517,7 +517,7 @@ void TelnetServerUtil::Accept(int listenFd) {
       addr = m_tAddr;
     }
     bool ok = CreateListener(addr, true);
-    printf("TeleDaemon : Telnet Server Accept Error %d %d!!! \r\n", err,
+    NexStdoutPrintf("TeleDaemon : Telnet Server Accept Error %d %d!!! \r\n", err,
            ok ? static_cast<int>(m_dwPort.load()) : 8000);
     NexDelay(1000);
     return;
@@ -529,9 +529,9 @@ void TelnetServerUtil::Accept(int listenFd) {
     m_adwStats[emStatRefused]++;
     close(fd);
     if (peer == emNexPeerOtherUser) {
-      printf("NexTeleDaemon: connection of another user (uid %u) refused\n", uid);
+      NexStdoutPrintf("NexTeleDaemon: connection of another user (uid %u) refused\n", uid);
     } else {
-      printf("NexTeleDaemon: connection refused, the user of its peer is unknown\n");
+      NexStdoutPrintf("NexTeleDaemon: connection refused, the user of its peer is unknown\n");
     }
     return;
   }
@@ -554,17 +554,17 @@ void TelnetServerUtil::ReadSession(TTelnetSession& s) {
   if (fd < 0) return;
   ssize_t n = recv(fd, s.abyPending, sizeof(s.abyPending), MSG_DONTWAIT);
   if (n == 0) {
-    printf("NexTeleDaemon: peer closed\n");
+    NexStdoutPrintf("NexTeleDaemon: peer closed\n");
     CloseSession(s);
     return;
   }
   if (n < 0) {
     int err = errno;
     if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) {
-      printf("NexTeleDaemon: recv continue error %d\n", err);
+      NexStdoutPrintf("NexTeleDaemon: recv continue error %d\n", err);
       return;
     }
-    printf("NexTeleDaemon: recv error %d\n", err);
+    NexStdoutPrintf("NexTeleDaemon: recv error %d\n", err);
     CloseSession(s);
     return;
   }

@@ -10,6 +10,7 @@
 
 #include "nex/nexclock.h"
 #include "nex/nexlog.h"
+#include "nex/nexvos.h"
 #include "nexlog/nexlog_internal.h"
 #include "nexlog/nextelnet_server.h"
 
@@ -123,7 +124,7 @@ void TelnetServerUtil::HandleDue(TTelnetSession& s) {
   if (s.dwLogin != emLoginDone && now >= s.qwLoginDue) {
     m_adwStats[emStatLoginTimeouts]++;
     SendDirect(s, "\nNex: no login in time, connection closed\n");
-    printf("NexTeleDaemon: no login within %u s, connection closed\n", NEX_TELNET_LOGIN_TIMEOUT_MS / 1000);
+    NexStdoutPrintf("NexTeleDaemon: no login within %u s, connection closed\n", NEX_TELNET_LOGIN_TIMEOUT_MS / 1000);
     CloseSession(s);
     return;
   }
@@ -258,7 +259,7 @@ void TelnetServerUtil::InputByte(TTelnetSession& s, u8 b) {
   const bool main = ViaLog(s);
   const TNexTelnetStep step = NexTelnetInputByte(&s.tIn, b);
   if (step.pchBadNeg != nullptr) {
-    printf("%s\n", step.pchBadNeg);
+    NexStdoutPrintf("%s\n", step.pchBadNeg);
     m_adwStats[emStatBadNeg]++;
   }
   const char c = static_cast<char>(b);

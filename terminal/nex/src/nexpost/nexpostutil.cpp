@@ -13,6 +13,7 @@
 
 #include "nex/nexclock.h"
 #include "nex/nexlog.h"
+#include "nex/nexvos.h"
 #include "nexpost/nexpostint.h"
 
 namespace {
@@ -59,8 +60,7 @@ void NexNodeStdout(const char* format, ...) {
   vsnprintf(buf, sizeof(buf), format, ap);
   va_end(ap);
   Hook(buf);
-  fputs(buf, stdout);
-  fflush(stdout);
+  NexStdoutPrintf("%s", buf);
 }
 
 void NexNodeErrLog(const char* text, int err) { NexNodeLevelLog(1, "%s | errcode : %d\n", text, err); }

@@ -93,7 +93,7 @@ BOOL32 NexSemCCreate(SEMHANDLE* phSem, u32 dwInitCount, u32 dwMaxCount) {
 BOOL32 NexSemTake(SEMHANDLE hSem) {
   if (hSem == nullptr) return FALSE;
   if (hSem->dwMagic != NEX_SEM_MAGIC) {
-    printf("sem take magic error\n");
+    NexStdoutPrintf("sem take magic error\n");
     return FALSE;
   }
   pthread_mutex_lock(&hSem->tMutex);
@@ -117,7 +117,7 @@ BOOL32 NexSemTake(SEMHANDLE hSem) {
 BOOL32 NexSemTakeByTime(SEMHANDLE hSem, u32 dwTimeoutMs) {
   if (hSem == nullptr) return FALSE;
   if (hSem->dwMagic != NEX_SEM_MAGIC) {
-    printf("sem take by time magic error\n");
+    NexStdoutPrintf("sem take by time magic error\n");
     return FALSE;
   }
   const u64 deadline =
@@ -157,7 +157,7 @@ BOOL32 NexSemTakeByTime(SEMHANDLE hSem, u32 dwTimeoutMs) {
 BOOL32 NexSemGive(SEMHANDLE hSem) {
   if (hSem == nullptr) return FALSE;
   if (hSem->dwMagic != NEX_SEM_MAGIC) {
-    printf("sem give magic error\n");
+    NexStdoutPrintf("sem give magic error\n");
     return FALSE;
   }
   BOOL32 ok = FALSE;
@@ -175,7 +175,7 @@ BOOL32 NexSemGive(SEMHANDLE hSem) {
 BOOL32 NexSemDelete(SEMHANDLE hSem) {
   if (hSem == nullptr) return FALSE;
   if (hSem->dwMagic != NEX_SEM_MAGIC) {
-    printf("sem DELETE magic error\n");
+    NexStdoutPrintf("sem DELETE magic error\n");
     return FALSE;
   }
   hSem->dwMagic = 0;

@@ -61,7 +61,7 @@ int NexSerialOpen(u8 byPort) {
     return fd;
   }
   if (fd == 0) close(fd);
-  printf("open file %s error\r\n", name);
+  NexStdoutPrintf("open file %s error\r\n", name);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 #include "nex/nexclock.h"
 #include "nex/nexvos.h"
@@ -17,11 +18,6 @@ constexpr u32 kTimebaseNumer = 1;
 constexpr u32 kTimebaseDenom = 1;
 constexpr u64 kNsPerTick = 10000000ull;
 
-struct TimebaseAnnounce {
-  TimebaseAnnounce() {
-    printf("[nex]timebase(numer:%u, denom:%u\n", kTimebaseNumer, kTimebaseDenom);
-  }
-} g_timebaseAnnounce;
 
 std::atomic<SEMHANDLE> g_hTickLock{nullptr};
 
@@ -48,6 +44,12 @@ void NexDelay(u32 dwMs) {
   timespec req{static_cast<time_t>(dwMs / 1000), static_cast<long>(dwMs % 1000) * 1000000L};
   while (nanosleep(&req, &req) != 0 && errno == EINTR) {
   }
+}
+
+void NexTimebaseAnnounce() {
+  static std::once_flag once;
+  std::call_once(once,
+                 [] { NexStdoutPrintf("[nex]timebase(numer:%u, denom:%u\n", kTimebaseNumer, kTimebaseDenom); });
 }
 
 void NexTimebaseGet(TNexTimebase* ptBase) {
@@ -87,7 +89,7 @@ BOOL32 NexSetTimeInfo(const TNexTimeInfo* ptTime) {
   time_t t = mktime(&local);
   timespec ts{t, 0};
   if (t == static_cast<time_t>(-1) || clock_settime(CLOCK_REALTIME, &ts) != 0) {
-    printf("NexSetTimeInfo failed , errno : %d\n", errno);
+    NexStdoutPrintf("NexSetTimeInfo failed , errno : %d\n", errno);
     return FALSE;
   }
   return TRUE;

@@ -89,5 +89,8 @@ struct TNexTimebase {
   u64 qwRawNs;   // the system's raw monotonic time
 };
 void NexTimebaseGet(TNexTimebase* ptBase);
+// "[nex]timebase(...)" on the stack's standard output, once per process: at
+// the first platform start, once the program has chosen where that goes.
+void NexTimebaseAnnounce();
 
 #endif  // NEX_NEXVOS_INTERNAL_H

@@ -1,0 +1,131 @@
+// `make run`'s script, with the program's test build in place of the
+// program, as on a machine without a desktop: it starts Xvfb, a session bus
+// and an unlocked keyring of its own, the program remembers a password on
+// them without a question, and once the run ends, by Ctrl-C or by the
+// window's closing, no process it started is left and its folder is gone.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "nimbotest/eventually.h"
+#include "nimbotest/files.h"
+#include "nimbotest/temp_dir.h"
+#include "program_util.h"
+
+namespace {
+
+using shelltest::Program;
+
+bool Installed(const char* program) {
+  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
+    if (access((std::string(dir) + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// The processes, other than zombies, whose environment holds mark: every
+// process the run started inherits it, daemons and the services the bus
+// starts included.
+std::vector<std::string> Marked(const std::string& mark) {
+  std::vector<std::string> found;
+  DIR* d = opendir("/proc");
+  if (d == nullptr) return found;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    const std::string proc = std::string("/proc/") + e->d_name;
+    const std::string env = nimbotest::ReadFile(proc + "/environ");
+    if (env.find(std::string(1, '\0') + mark + '\0') == std::string::npos &&
+        env.rfind(mark + '\0', 0) != 0)
+      continue;
+    const std::string status = nimbotest::ReadFile(proc + "/status");
+    if (status.find("\nState:\tZ") != std::string::npos) continue;
+    std::string cmd = nimbotest::ReadFile(proc + "/cmdline");
+    for (char& c : cmd)
+      if (c == '\0') c = ' ';
+    found.push_back(std::string(e->d_name) + " " + cmd);
+  }
+  closedir(d);
+  return found;
+}
+
+std::string Lines(const std::vector<std::string>& list) {
+  std::string out;
+  for (const std::string& s : list) out += s + "\n";
+  return out;
+}
+
+TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) {
+  for (const char* needed : {"Xvfb", "dbus-daemon", "gnome-keyring-daemon", "setsid"})
+    if (!Installed(needed)) GTEST_SKIP() << needed << " is not installed";
+  struct Case {
+    const char* drive;
+    const char* driveSays;
+    bool ctrlC;  // else the program ends by itself
+  } const cases[] = {
+      {"keyring", "test drive: the password store kept the password", true},
+      {"close", "test drive: closing the login window", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ctrlC ? "ended by Ctrl-C" : "ended by closing the window");
+    nimbotest::TempDir tmp("shell-run-app");
+    ASSERT_TRUE(tmp.ok());
+    const std::string dir = tmp.path();
+    // A build folder as the script expects it.
+    for (const char* sub : {"/build", "/build/app", "/build/app/shell", "/build/tools",
+                            "/build/tools/cloudsim", "/tmp"})
+      ASSERT_EQ(mkdir((dir + sub).c_str(), 0700), 0);
+    ASSERT_EQ(symlink(SHELL_TEST_PROGRAM_PATH, (dir + "/build/app/shell/Nimbo_Qen_Mac").c_str()),
+              0);
+    ASSERT_EQ(symlink(SHELL_CLOUDSIM_PATH, (dir + "/build/tools/cloudsim/cloudsim").c_str()), 0);
+    const std::string mark = "RUN_APP_TEST_MARK=" + std::to_string(getpid()) + "-" + c.drive;
+
+    std::vector<std::string> env = {"HOME=" + dir,
+                                    "XDG_CONFIG_HOME=" + dir + "/cfg",
+                                    "XDG_STATE_HOME=" + dir + "/state",
+                                    "TMPDIR=" + dir + "/tmp",
+                                    "QT_QPA_PLATFORM",
+                                    "XDG_RUNTIME_DIR",
+                                    std::string("NIMBO_TEST_DRIVE=") + c.drive,
+                                    mark};
+    // libxkbcommon-x11 hands strndup buffers that are not NUL-terminated,
+    // which is allowed; AddressSanitizer's strict string checks would stop
+    // the program there.
+    if (const char* asan = getenv("ASAN_OPTIONS"))
+      env.push_back(std::string("ASAN_OPTIONS=") + asan + ":strict_string_checks=0");
+    Program run;
+    // Its own session and process group, as a terminal's foreground job.
+    ASSERT_TRUE(run.Start(env, "/usr/bin/setsid", {SHELL_RUN_APP_PATH, dir + "/build"}));
+    EXPECT_TRUE(run.output.WaitFor("run-app: no display; the windows open on Xvfb display", 30000))
+        << run.output.All();
+    EXPECT_TRUE(
+        run.output.WaitFor("run-app: a session bus and an unlocked keyring of this run", 30000))
+        << run.output.All();
+    EXPECT_TRUE(run.output.WaitFor(c.driveSays, 60000)) << run.output.All();
+    if (c.ctrlC) kill(-run.pid(), SIGINT);
+    EXPECT_EQ(run.Wait(60000), 0) << run.output.All();
+
+    std::vector<std::string> left;
+    const bool none = nimbotest::Eventually(
+        [&] {
+          left = Marked(mark);
+          return left.empty();
+        },
+        30000);
+    EXPECT_TRUE(none) << "still running:\n" << Lines(left) << run.output.All();
+    for (const std::string& p : left) kill(std::stoi(p), SIGKILL);
+    DIR* d = opendir((dir + "/tmp").c_str());
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> kept;
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).rfind("nimbo-run.", 0) == 0) kept.push_back(e->d_name);
+    closedir(d);
+    EXPECT_TRUE(kept.empty()) << Lines(kept);
+  }
+}
+
+}  // namespace

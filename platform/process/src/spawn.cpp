@@ -1,0 +1,43 @@
+#include "process/spawn.h"
+
+#include <signal.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace process {
+
+Spawn::Spawn(const SpawnOptions& options) {
+  posix_spawnattr_init(&attr_);
+  posix_spawn_file_actions_init(&actions_);
+  sigset_t none;
+  sigset_t all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (options.newSession) flags |= POSIX_SPAWN_SETSID;
+  int rc = posix_spawnattr_setsigmask(&attr_, &none);
+  if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr_, &all);
+  if (rc == 0) rc = posix_spawnattr_setflags(&attr_, flags);
+  if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+  error_ = rc;
+}
+
+Spawn::~Spawn() {
+  posix_spawn_file_actions_destroy(&actions_);
+  posix_spawnattr_destroy(&attr_);
+}
+
+int Spawn::start(const char* path, char* const argv[], char* const envp[], pid_t* pid) const {
+  if (error_ != 0) return error_;
+  if (path == nullptr || argv == nullptr || pid == nullptr) return EINVAL;
+  return posix_spawn(pid, path, &actions_, &attr_, argv, envp != nullptr ? envp : environ);
+}
+
+int spawn(const char* path, char* const argv[], char* const envp[], pid_t* pid,
+          const SpawnOptions& options) {
+  return Spawn(options).start(path, argv, envp, pid);
+}
+
+}  // namespace process

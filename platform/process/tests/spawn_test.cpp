@@ -1,0 +1,92 @@
+#include "process/spawn.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "nimbotest/files.h"
+#include "nimbotest/signals.h"
+#include "nimbotest/temp_dir.h"
+
+namespace {
+
+constexpr int kStrayFd = 57;
+
+void OnUsr2(int) {}
+
+unsigned long long SignalSet(pid_t pid, const std::string& name) {
+  return nimbotest::SignalSet(nimbotest::ReadFile("/proc/" + std::to_string(pid) + "/status"), name);
+}
+
+// A sleeping child started from a thread that blocks the stop signals, while
+// this process ignores SIGPIPE, catches SIGUSR2 and holds kStrayFd open
+// across exec. posix_spawn returns once the child runs its image, so its
+// state can be read from here.
+pid_t StartFromADirtyThread(const process::SpawnOptions& options) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction catcher {};
+  catcher.sa_handler = &OnUsr2;
+  struct sigaction oldPipe {};
+  struct sigaction oldUsr2 {};
+  sigaction(SIGPIPE, &ignore, &oldPipe);
+  sigaction(SIGUSR2, &catcher, &oldUsr2);
+  const int null = open("/dev/null", O_RDONLY);
+  const int stray = dup2(null, kStrayFd);
+  close(null);
+  pid_t pid = -1;
+  nimbotest::OnAThreadBlockingTheStopSignals([&] {
+    std::string sleep = "/bin/sleep", seconds = "600";
+    char* argv[] = {&sleep[0], &seconds[0], nullptr};
+    if (process::spawn("/bin/sleep", argv, nullptr, &pid, options) != 0) pid = -1;
+  });
+  close(stray);
+  sigaction(SIGPIPE, &oldPipe, nullptr);
+  sigaction(SIGUSR2, &oldUsr2, nullptr);
+  return pid;
+}
+
+TEST(Spawn, TheChildStartsWithNoBlockedOrIgnoredSignalAndNoneOfOurDescriptors) {
+  for (bool newSession : {false, true}) {
+    SCOPED_TRACE(newSession ? "in a session of its own" : "in our session");
+    process::SpawnOptions options;
+    options.newSession = newSession;
+    const pid_t child = StartFromADirtyThread(options);
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(SignalSet(child, "SigBlk"), 0u);
+    EXPECT_EQ(SignalSet(child, "SigIgn") & ~nimbotest::kLibcSignals, 0u);
+    EXPECT_FALSE(
+        nimbotest::Exists("/proc/" + std::to_string(child) + "/fd/" + std::to_string(kStrayFd)));
+    EXPECT_EQ(getsid(child), newSession ? child : getsid(0));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+}
+
+TEST(Spawn, AnImageThatCannotRunIsTheResult) {
+  nimbotest::TempDir tmp("spawn");
+  ASSERT_TRUE(tmp.ok());
+  const std::string plain = tmp.Write("plain", "not a program\n");
+  ASSERT_EQ(chmod(plain.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    int rc;
+  };
+  const Case cases[] = {{tmp.Path("missing"), ENOENT}, {plain, EACCES}};
+  for (const Case& c : cases) {
+    std::string arg0 = c.path;
+    char* argv[] = {&arg0[0], nullptr};
+    pid_t pid = -1;
+    EXPECT_EQ(process::spawn(c.path.c_str(), argv, nullptr, &pid), c.rc) << c.path;
+  }
+  pid_t pid = -1;
+  EXPECT_EQ(process::spawn("/bin/true", nullptr, nullptr, &pid), EINVAL);
+}
+
+}  // namespace
