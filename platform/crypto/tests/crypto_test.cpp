@@ -119,7 +119,9 @@ TEST(Crypto, AesWithAZeroVectorPadsKeysAndRefusesLongOnesAndBadCiphertexts) {
   EXPECT_FALSE(aes256CbcZeroIv(key32, Direction::kDecrypt, cut));
   EXPECT_FALSE(aes256CbcZeroIv(key32, Direction::kDecrypt, Bytes()));
   const std::optional<Bytes> wrong = aes256CbcZeroIv("other", Direction::kDecrypt, *c32);
-  if (wrong) EXPECT_NE(*wrong, plain);
+  if (wrong) {
+    EXPECT_NE(*wrong, plain);
+  }
   EXPECT_FALSE(cipher(Cipher::kAes256Cbc, nullptr, zeros.data(), Direction::kEncrypt, zeros.data(), 16));
 }
 
