@@ -13,6 +13,7 @@
 #include "qmsdk/qmhash.h"
 #include "qmsdk/qmhostapplication.h"
 #include "qmsdk/qmsdklogging.h"
+#include "qmsdk/qmstringutils.h"
 
 namespace {
 
@@ -118,12 +119,6 @@ std::optional<nlohmann::json> toJson(const PlistValue& v, int depth) {
     default:  // data and dates have no JSON form
       return std::nullopt;
   }
-}
-
-bool allDigits(const std::string& s) {
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
 }
 
 }  // namespace
@@ -421,12 +416,7 @@ std::string UserPersistentData::readWorkId() {
   return own([&](State& s) { return readText(s, QMSetting::kWorkId).value_or(std::string()); });
 }
 
-std::string UserPersistentData::readNormalizeWorkId() {
-  const std::string id = readWorkId();
-  if (!allDigits(id)) return id;
-  const size_t first = id.find_first_not_of('0');
-  return first == std::string::npos ? std::string("0") : id.substr(first);
-}
+std::string UserPersistentData::readNormalizeWorkId() { return StringUtils::normalizedDecimalText(readWorkId()); }
 
 bool UserPersistentData::writeWorkId(const std::optional<std::string>& workId) {
   return own([&](State& s) { return writeText(s, QMSetting::kWorkId, workId); });
