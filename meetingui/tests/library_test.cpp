@@ -22,7 +22,8 @@ TEST(QenMeetingUISDK, LogLinesReachTheProgramsLog) {
   foundationtest::LogCapture log;
   EXPECT_STREQ("c.mm", QMSDKLoggingFileName("a/b/c.mm"));
   QMSDKLogging(8, "Library", "through the shared library");
-  EXPECT_TRUE(nimbotest::Eventually([&] { return log.count("error: E/Library: through the shared library") == 1; }));
+  EXPECT_TRUE(nimbotest::Eventually(
+      [&] { return log.count("error: E/Library: through the shared library") == 1; }));
 }
 
 TEST(QenMeetingUISDK, QueuesAreThePlatformsQueues) {
@@ -37,8 +38,8 @@ TEST(QenMeetingUISDK, QueuesAreThePlatformsQueues) {
   ASSERT_TRUE(labels.WaitCount(2));
   QMPerformBlockOnSerialQueue(record);
   ASSERT_TRUE(labels.WaitCount(3));
-  EXPECT_EQ((std::vector<std::string>{"com.quenta.qenmeeting.io.queue", "com.vornik.conf.concurrent",
-                                      "com.vornik.conf.serial"}),
+  EXPECT_EQ((std::vector<std::string>{"com.quenta.qenmeeting.io.queue",
+                                      "com.vornik.conf.concurrent", "com.vornik.conf.serial"}),
             labels.Snapshot());
 }
 

@@ -1,13 +1,12 @@
 #include "qmsdk/qmdateutils.h"
 
-#include <nlohmann/json.hpp>
-#include <unicode/utf8.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
 
+#include "qmcodepoints.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmsdklogging.h"
@@ -49,26 +48,20 @@ std::optional<double> parseWith(const QMDateUtils::SharedFormatter& f, std::stri
   return date;
 }
 
-std::optional<std::string> formatWith(const QMDateUtils::SharedFormatter& f, double date, const std::string& pattern) {
+std::optional<std::string> formatWith(const QMDateUtils::SharedFormatter& f, double date,
+                                      const std::string& pattern) {
   std::optional<std::string> text;
   if (f->setPattern(pattern)) text = f->format(date);
-  if (!text) QMLogWarn(kDateTag, "%f cannot be written with the pattern \"%s\"", date, pattern.c_str());
+  if (!text)
+    QMLogWarn(kDateTag, "%f cannot be written with the pattern \"%s\"", date, pattern.c_str());
   return text;
 }
 
 // The text's code points as texts of their own.
 std::vector<std::string_view> codePointsOf(std::string_view s) {
   std::vector<std::string_view> out;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
-  const int32_t n = static_cast<int32_t>(std::min<size_t>(s.size(), INT32_MAX));
-  int32_t i = 0;
-  while (i < n) {
-    const int32_t start = i;
-    UChar32 cp;
-    U8_NEXT(bytes, i, n, cp);
-    (void)cp;
-    out.push_back(s.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
-  }
+  forEachCodePoint(
+      s, [&](size_t begin, size_t end, UChar32) { out.push_back(s.substr(begin, end - begin)); });
   return out;
 }
 
@@ -80,7 +73,8 @@ std::string joined(const std::vector<std::string_view>& chars, size_t from, size
 
 long long millisecondsOf(const nlohmann::json& value, const char* which) {
   if (!value.is_number() && !value.is_string()) {
-    QMLogWarn(kDateTag, "timeStringWithStartTime: the %s time is a value of type %s", which, value.type_name());
+    QMLogWarn(kDateTag, "timeStringWithStartTime: the %s time is a value of type %s", which,
+              value.type_name());
     return 0;
   }
   return QM_longLongValue(value);
@@ -92,7 +86,8 @@ QMDateUtils::SharedFormatter QMDateUtils::sharedDateFormatter() {
   return SharedFormatter(formatterMutex(), &formatterItself());
 }
 
-std::optional<QMDateUtils::Date> QMDateUtils::stringToDate(QMStringRef text, const std::string& format) {
+std::optional<QMDateUtils::Date> QMDateUtils::stringToDate(QMStringRef text,
+                                                           const std::string& format) {
   if (!text.present()) return std::nullopt;
   return parseWith(sharedDateFormatter(), text.text(), format);
 }
@@ -110,7 +105,8 @@ std::optional<std::string> QMDateUtils::dateString(QMStringRef text, const std::
   return formatWith(f, *date, toFormat);
 }
 
-std::optional<std::string> QMDateUtils::convertToDateTimeWithString(QMStringRef text, const std::string& format) {
+std::optional<std::string> QMDateUtils::convertToDateTimeWithString(QMStringRef text,
+                                                                    const std::string& format) {
   if (!text.present()) return std::nullopt;
   const SharedFormatter f = sharedDateFormatter();
   const std::optional<Date> date = parseWith(f, text.text(), "yyyy-MM-dd HH:mm:ss", true);
@@ -131,9 +127,13 @@ std::optional<QMDateUtils::DayDifference> QMDateUtils::differsDaysFromDate(Date 
   return DayDifference{*days / 7, *days % 7};
 }
 
-std::optional<std::string> QMDateUtils::dateIdentifierNow() { return dateString(datetime::now(), "yyyyMMddHHmmssfff"); }
+std::optional<std::string> QMDateUtils::dateIdentifierNow() {
+  return dateString(datetime::now(), "yyyyMMddHHmmssfff");
+}
 
-QMDateUtils::Date QMDateUtils::localizedDate(Date date) { return date + datetime::zoneOffsetSeconds(date).value_or(0); }
+QMDateUtils::Date QMDateUtils::localizedDate(Date date) {
+  return date + datetime::zoneOffsetSeconds(date).value_or(0);
+}
 
 std::optional<std::string> QMDateUtils::localizedShortDateString(Date date) {
   const std::optional<DayDifference> d = differsDaysFromDate(datetime::now(), date);
@@ -148,7 +148,8 @@ std::optional<std::string> QMDateUtils::localizedShortDateString(Date date) {
   return dateString(date, pattern);
 }
 
-std::optional<std::string> QMDateUtils::localizedShortDateStringFromInterval(double sinceReferenceDate) {
+std::optional<std::string> QMDateUtils::localizedShortDateStringFromInterval(
+    double sinceReferenceDate) {
   return localizedShortDateString(sinceReferenceDate + kReferenceDate);
 }
 
@@ -174,8 +175,9 @@ std::string QMDateUtils::timeStringWithStartTime(int64_t startMs, int64_t endMs)
   {
     const SharedFormatter f = sharedDateFormatter();
     if (startDay && endDay && *startDay == *endDay) {
-      span = " " + formatWith(f, start, "yyyy-MM-dd").value_or("") + "  " + formatWith(f, start, "HH:mm").value_or("") +
-             " ~ " + formatWith(f, end, "HH:mm").value_or("");
+      span = " " + formatWith(f, start, "yyyy-MM-dd").value_or("") + "  " +
+             formatWith(f, start, "HH:mm").value_or("") + " ~ " +
+             formatWith(f, end, "HH:mm").value_or("");
     } else {
       const bool sameYear =
           startDay && endDay && startDay->era == endDay->era && startDay->year == endDay->year;
@@ -190,7 +192,8 @@ std::string QMDateUtils::timeStringWithStartTime(int64_t startMs, int64_t endMs)
   return first == std::string::npos ? std::string() : span.substr(first, last - first + 1);
 }
 
-std::string QMDateUtils::timeStringWithStartTime(const nlohmann::json& start, const nlohmann::json& end) {
+std::string QMDateUtils::timeStringWithStartTime(const nlohmann::json& start,
+                                                 const nlohmann::json& end) {
   return timeStringWithStartTime(millisecondsOf(start, "start"), millisecondsOf(end, "end"));
 }
 

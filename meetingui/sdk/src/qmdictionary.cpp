@@ -13,9 +13,12 @@ constexpr const char* kDictionaryTag = "QMSDKUtils";
 
 // The stored value under key, null when the receiver has none; logs a
 // receiver that is neither a dictionary nor null.
-const nlohmann::json* storedValue(const nlohmann::json& dict, std::string_view key, const char* what) {
+const nlohmann::json* storedValue(const nlohmann::json& dict, std::string_view key,
+                                  const char* what) {
   if (!dict.is_object()) {
-    if (!dict.is_null()) QMLogWarn(kDictionaryTag, "%s on a value of type %s, not a dictionary", what, dict.type_name());
+    if (!dict.is_null())
+      QMLogWarn(kDictionaryTag, "%s on a value of type %s, not a dictionary", what,
+                dict.type_name());
     return nullptr;
   }
   const auto it = dict.find(key);
@@ -25,8 +28,8 @@ const nlohmann::json* storedValue(const nlohmann::json& dict, std::string_view k
 // The typed lookup: the stored value when it is of the class, the default
 // for an absent key, nothing otherwise.
 std::optional<nlohmann::json> typedValue(const nlohmann::json& dict, QMKey key,
-                                         const std::optional<nlohmann::json>& defaultValue, QMValueClass valueClass,
-                                         const char* what) {
+                                         const std::optional<nlohmann::json>& defaultValue,
+                                         QMValueClass valueClass, const char* what) {
   if (!key.present()) return std::nullopt;
   if (dict.is_object() && dict.find(key.text()) == dict.end()) {
     if (defaultValue && QM_isKindOfClass(*defaultValue, valueClass)) return defaultValue;
@@ -38,7 +41,8 @@ std::optional<nlohmann::json> typedValue(const nlohmann::json& dict, QMKey key,
   // A stored null is an ordinary "nothing here" of replies; other types are not.
   if (!value->is_null()) {
     const std::string k(key.text());
-    QMLogWarn(kDictionaryTag, "%s: \"%s\" holds a value of type %s", what, k.c_str(), value->type_name());
+    QMLogWarn(kDictionaryTag, "%s: \"%s\" holds a value of type %s", what, k.c_str(),
+              value->type_name());
   }
   return std::nullopt;
 }
@@ -154,9 +158,9 @@ std::optional<nlohmann::json> QM_objectForKey(const nlohmann::json& dict, QMKey 
 
 std::optional<std::string> QM_stringForKey(const nlohmann::json& dict, QMKey key,
                                            const std::optional<std::string>& defaultValue) {
-  const std::optional<nlohmann::json> v =
-      typedValue(dict, key, defaultValue ? std::optional<nlohmann::json>(*defaultValue) : std::nullopt,
-                 QMValueClass::kString, "QM_stringForKey");
+  const std::optional<nlohmann::json> v = typedValue(
+      dict, key, defaultValue ? std::optional<nlohmann::json>(*defaultValue) : std::nullopt,
+      QMValueClass::kString, "QM_stringForKey");
   if (!v) return std::nullopt;
   return v->get<std::string>();
 }
@@ -166,20 +170,24 @@ std::optional<std::string> QM_stringForKey(const nlohmann::json& dict, QMKey key
 }
 
 long long QM_longLongForKey(const nlohmann::json& dict, QMKey key, long long defaultValue) {
-  const std::optional<nlohmann::json> v =
-      typedValue(dict, key, nlohmann::json(defaultValue), QMValueClass::kNumber, "QM_longLongForKey");
+  const std::optional<nlohmann::json> v = typedValue(dict, key, nlohmann::json(defaultValue),
+                                                     QMValueClass::kNumber, "QM_longLongForKey");
   return v ? QM_longLongValue(*v) : 0;
 }
 
-long long QM_longLongForKey(const nlohmann::json& dict, QMKey key) { return QM_longLongForKey(dict, key, 0); }
+long long QM_longLongForKey(const nlohmann::json& dict, QMKey key) {
+  return QM_longLongForKey(dict, key, 0);
+}
 
 int64_t QM_integerForKey(const nlohmann::json& dict, QMKey key, int64_t defaultValue) {
-  const std::optional<nlohmann::json> v =
-      typedValue(dict, key, nlohmann::json(defaultValue), QMValueClass::kNumber, "QM_integerForKey");
+  const std::optional<nlohmann::json> v = typedValue(dict, key, nlohmann::json(defaultValue),
+                                                     QMValueClass::kNumber, "QM_integerForKey");
   return v ? static_cast<int64_t>(QM_longLongValue(*v)) : 0;
 }
 
-int64_t QM_integerForKey(const nlohmann::json& dict, QMKey key) { return QM_integerForKey(dict, key, 0); }
+int64_t QM_integerForKey(const nlohmann::json& dict, QMKey key) {
+  return QM_integerForKey(dict, key, 0);
+}
 
 bool QM_boolForKey(const nlohmann::json& dict, QMKey key, bool defaultValue) {
   const std::optional<nlohmann::json> v =
@@ -187,9 +195,13 @@ bool QM_boolForKey(const nlohmann::json& dict, QMKey key, bool defaultValue) {
   return v ? boolOf(*v) : false;
 }
 
-bool QM_boolForKey(const nlohmann::json& dict, QMKey key) { return QM_boolForKey(dict, key, false); }
+bool QM_boolForKey(const nlohmann::json& dict, QMKey key) {
+  return QM_boolForKey(dict, key, false);
+}
 
-std::optional<std::string> QM_JSONString(const nlohmann::json& dict) { return writeJson(dict, 2, "QM_JSONString"); }
+std::optional<std::string> QM_JSONString(const nlohmann::json& dict) {
+  return writeJson(dict, 2, "QM_JSONString");
+}
 
 std::optional<std::string> QM_compressedJSONString(const nlohmann::json& dict) {
   return writeJson(dict, -1, "QM_compressedJSONString");
@@ -197,8 +209,8 @@ std::optional<std::string> QM_compressedJSONString(const nlohmann::json& dict) {
 
 std::optional<nlohmann::json> QM_JSONObject(std::string_view text) {
   if (textNestsDeeperThan(text, kQMMaxJsonDepth)) {
-    QMLogWarn(kDictionaryTag, "QM_JSONObject: a text of %zu bytes nested deeper than %d", text.size(),
-              kQMMaxJsonDepth);
+    QMLogWarn(kDictionaryTag, "QM_JSONObject: a text of %zu bytes nested deeper than %d",
+              text.size(), kQMMaxJsonDepth);
     return std::nullopt;
   }
   nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
@@ -207,8 +219,8 @@ std::optional<nlohmann::json> QM_JSONObject(std::string_view text) {
     return std::nullopt;
   }
   if (!parsed.is_structured()) {
-    QMLogWarn(kDictionaryTag, "QM_JSONObject: a text of %zu bytes holds a bare value of type %s", text.size(),
-              parsed.type_name());
+    QMLogWarn(kDictionaryTag, "QM_JSONObject: a text of %zu bytes holds a bare value of type %s",
+              text.size(), parsed.type_name());
     return std::nullopt;
   }
   return parsed;
@@ -217,12 +229,14 @@ std::optional<nlohmann::json> QM_JSONObject(std::string_view text) {
 std::optional<nlohmann::json> ql_valueForPath(const nlohmann::json& object, std::string_view path) {
   if (!object.is_object()) return std::nullopt;
   const auto whole = object.find(path);
-  if (whole != object.end()) return whole->is_null() ? std::nullopt : std::optional<nlohmann::json>(*whole);
+  if (whole != object.end())
+    return whole->is_null() ? std::nullopt : std::optional<nlohmann::json>(*whole);
   const nlohmann::json* at = &object;
   size_t from = 0;
   for (;;) {
     const size_t dot = path.find('.', from);
-    const std::string_view part = path.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from);
+    const std::string_view part =
+        path.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from);
     if (!at->is_object()) return std::nullopt;
     const auto it = at->find(part);
     if (it == at->end()) return std::nullopt;
@@ -234,7 +248,8 @@ std::optional<nlohmann::json> ql_valueForPath(const nlohmann::json& object, std:
   return *at;
 }
 
-std::optional<nlohmann::json> ql_objectWithClass(const nlohmann::json& object, QMValueClass valueClass) {
+std::optional<nlohmann::json> ql_objectWithClass(const nlohmann::json& object,
+                                                 QMValueClass valueClass) {
   if (QM_isKindOfClass(object, valueClass)) return object;
   return std::nullopt;
 }

@@ -6,8 +6,10 @@
 
 #include "foundation/queue.h"
 #include "nex/nexclock.h"
+#include "qmduration.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
+#include "qmsdkqueuedjob.h"
 
 namespace {
 
@@ -19,18 +21,11 @@ constexpr const char* kDispatcherTag = "QMSDKDispatcher";
 // clock set back never yields a negative run time.
 int64_t monotonicMs() { return static_cast<int64_t>(nex::CurrentClock().MonotonicNs() / 1000000); }
 
-// Seconds to the queue's delay; a negative or undefined delay is none and a
-// huge one is held at a century.
-std::chrono::nanoseconds delayOf(double seconds) {
-  constexpr double kMaxSeconds = 100.0 * 365 * 24 * 3600;
-  if (!(seconds > 0)) return std::chrono::nanoseconds(0);
-  return std::chrono::nanoseconds(static_cast<int64_t>(std::fmin(seconds, kMaxSeconds) * 1e9));
-}
-
 }  // namespace
 
 QMSDKDispatcher::QMSDKDispatcher()
-    : serialQueue_(foundation::Queue::makeSerial(kSerialLabel)), ioQueue_(foundation::Queue::makeSerial(kIoLabel)) {}
+    : serialQueue_(foundation::Queue::makeSerial(kSerialLabel)),
+      ioQueue_(foundation::Queue::makeSerial(kIoLabel)) {}
 
 QMSDKDispatcher& QMSDKDispatcher::sharedDispatcher() {
   // Never destroyed: jobs and log lines may still be queued while the
@@ -39,20 +34,22 @@ QMSDKDispatcher& QMSDKDispatcher::sharedDispatcher() {
   return *dispatcher;
 }
 
-void QMSDKDispatcher::runAccounted(const QMBlock& block, bool serial) {
+QMSDKDispatcher::JobStart QMSDKDispatcher::startJob(bool serial) {
   std::atomic<int64_t>& taskId = serial ? serialTaskId_ : ioTaskId_;
+  return JobStart{taskId.fetch_add(1, std::memory_order_relaxed) + 1, monotonicMs()};
+}
+
+void QMSDKDispatcher::finishJob(const JobStart& start, bool serial) {
   std::atomic<int64_t>& last = serial ? serialLastTimeCost_ : ioLastTimeCost_;
   std::atomic<int64_t>& max = serial ? serialMaxTimeCost_ : ioMaxTimeCost_;
-  const int64_t id = taskId.fetch_add(1, std::memory_order_relaxed) + 1;
-  const int64_t t0 = monotonicMs();
-  block();
-  const int64_t cost = monotonicMs() - t0;
+  const int64_t cost = monotonicMs() - start.startMs;
   last.store(cost, std::memory_order_relaxed);
   // Only this queue's jobs write the maximum, one at a time.
   if (max.load(std::memory_order_relaxed) < cost) max.store(cost, std::memory_order_relaxed);
   if (!serial) return;
-  QMLogDebug(kDispatcherTag, "SeiralTask[%lld]: timeCost = %lld, maxTimeCost = %lld", static_cast<long long>(id),
-             static_cast<long long>(cost), static_cast<long long>(max.load(std::memory_order_relaxed)));
+  QMLogDebug(kDispatcherTag, "SeiralTask[%lld]: timeCost = %lld, maxTimeCost = %lld",
+             static_cast<long long>(start.id), static_cast<long long>(cost),
+             static_cast<long long>(max.load(std::memory_order_relaxed)));
   QMLogDebug(kDispatcherTag, "IoTask[%lld]: timeCost = %lld, maxTimeCost = %lld",
              static_cast<long long>(ioTaskId()), static_cast<long long>(ioLastTimeCost()),
              static_cast<long long>(ioMaxTimeCost()));
@@ -69,36 +66,34 @@ void QMSDKDispatcher::syncRunOnMainQueueWithoutDeadlocking(const QMBlock& block)
 
 void QMSDKDispatcher::asyncRunOnSerialQueue(QMBlock block) {
   if (!block) return;
-  QMSDKDispatcher& d = sharedDispatcher();
-  d.serialQueue_->async([&d, b = std::move(block)] { d.runAccounted(b, true); });
+  QMSDKQueuedJob::onSerialQueue(std::move(block));
 }
 
 void QMSDKDispatcher::asyncRunOnIoQueue(QMBlock block) {
   if (!block) return;
-  QMSDKDispatcher& d = sharedDispatcher();
-  d.ioQueue_->async([&d, b = std::move(block)] { d.runAccounted(b, false); });
+  QMSDKQueuedJob::onIoQueue(std::move(block));
 }
 
 void QMSDKDispatcher::asyncRunOnSerialQueue(QMBlock block, double delay) {
   if (!block) return;
-  sharedDispatcher().serialQueue_->after(delayOf(delay), std::move(block));
+  sharedDispatcher().serialQueue_->after(durationOfSeconds(delay), std::move(block));
 }
 
 void QMSDKDispatcher::asyncRunOnIoQueue(QMBlock block, double delay) {
   if (!block) return;
-  sharedDispatcher().ioQueue_->after(delayOf(delay), std::move(block));
+  sharedDispatcher().ioQueue_->after(durationOfSeconds(delay), std::move(block));
 }
 
 std::shared_ptr<QMSDKGCDTimer> QMSDKDispatcher::scheduledTimerOnSerialQueueWithTimeInterval(
     double interval, std::function<void()> action, bool repeats) {
-  return QMSDKGCDTimer::scheduledTimerWithTimeInterval(interval, std::move(action), sharedDispatcher().serialQueue(),
-                                                       repeats);
+  return QMSDKGCDTimer::scheduledTimerWithTimeInterval(interval, std::move(action),
+                                                       sharedDispatcher().serialQueue(), repeats);
 }
 
 std::shared_ptr<QMSDKGCDTimer> QMSDKDispatcher::scheduledTimerOnIoQueueWithTimeInterval(
     double interval, std::function<void()> action, bool repeats) {
-  return QMSDKGCDTimer::scheduledTimerWithTimeInterval(interval, std::move(action), sharedDispatcher().ioQueue(),
-                                                       repeats);
+  return QMSDKGCDTimer::scheduledTimerWithTimeInterval(interval, std::move(action),
+                                                       sharedDispatcher().ioQueue(), repeats);
 }
 
 void SYNC_RUN_ON_MAIN_QUEUE_WITHOUT_DEAD_LOCKING(const QMBlock& block) {
@@ -107,18 +102,12 @@ void SYNC_RUN_ON_MAIN_QUEUE_WITHOUT_DEAD_LOCKING(const QMBlock& block) {
 
 void ASYNC_RUN_ON_SERIAL_QUEUE(const QMBlock& block) {
   if (!block) return;
-  if (QMSDKDispatcher::sharedDispatcher().serialQueue().isCurrent()) {
-    block();
-    return;
-  }
+  if (QMSDKDispatcher::sharedDispatcher().serialQueue().isCurrent()) return block();
   QMSDKDispatcher::asyncRunOnSerialQueue(block);
 }
 
 void ASYNC_RUN_ON_IO_QUEUE(const QMBlock& block) {
   if (!block) return;
-  if (QMSDKDispatcher::sharedDispatcher().ioQueue().isCurrent()) {
-    block();
-    return;
-  }
+  if (QMSDKDispatcher::sharedDispatcher().ioQueue().isCurrent()) return block();
   QMSDKDispatcher::asyncRunOnIoQueue(block);
 }

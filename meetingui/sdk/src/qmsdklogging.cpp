@@ -1,14 +1,14 @@
 #include "qmsdk/qmsdklogging.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <nlohmann/json.hpp>
+#include <string_view>
 #include <utility>
 
 #include "foundation/log.h"
-#include "qmsdk/qmsdkdispatcher.h"
+#include "qmsdkqueuedjob.h"
 #include "redact/redact.h"
 
 namespace {
@@ -54,25 +54,47 @@ std::shared_ptr<QMSDKLoggerProtocol>& printerSlot() {
   return *slot;
 }
 
-void queueLine(LineOp op, std::string tag, std::string msg) {
-  QMSDKDispatcher::asyncRunOnIoQueue([op, tag = std::move(tag), msg = std::move(msg)] {
+// "<letter>/<tag>: ", the head of a console line, with room for a message
+// of about size bytes.
+std::string lineHead(LineOp op, std::string_view tag, size_t size) {
+  std::string line;
+  line.reserve(tag.size() + size + 5);
+  line.append(kLineOps[static_cast<int>(op)].letter).append("/").append(tag).append(": ");
+  return line;
+}
+
+// One I/O-queue job for a line built by lineHead with its message appended.
+void queueLine(LineOp op, size_t tagSize, std::string line) {
+  QMSDKQueuedJob::onIoQueue([op, tagSize, line = std::move(line)] {
     const LineOpRow& row = kLineOps[static_cast<int>(op)];
-    const std::string masked = redact::redactLine(msg);
+    const size_t headSize = strlen(row.letter) + 1 + tagSize + 2;
+    const std::string_view msg = std::string_view(line).substr(headSize);
     if (const std::shared_ptr<QMSDKLoggerProtocol>& printer = printerSlot()) {
-      ((*printer).*row.print)(tag, masked);
+      ((*printer).*row.print)(line.substr(headSize - tagSize - 2, tagSize),
+                              redact::redactLine(msg));
       return;
     }
-    std::string line;
-    line.reserve(tag.size() + masked.size() + 4);
-    line.append(row.letter).append("/").append(tag).append(": ").append(masked);
-    foundation::log(row.sinkLevel, line);
+    if (!redact::mayHoldSecret(msg)) {
+      foundation::log(row.sinkLevel, line);
+      return;
+    }
+    std::string masked = line.substr(0, headSize);
+    masked += redact::redactLine(msg);
+    foundation::log(row.sinkLevel, masked);
   });
+}
+
+void queueLine(LineOp op, std::string_view tag, std::string_view msg) {
+  std::string line = lineHead(op, tag, msg.size());
+  line.append(msg);
+  queueLine(op, tag.size(), std::move(line));
 }
 
 // The analytics points' three operations.
 enum class PointOp { kAction, kEvent, kError };
 
-using PrintPoint = void (QMSDKLoggerProtocol::*)(const std::string&, const std::string&, const nlohmann::json&);
+using PrintPoint = void (QMSDKLoggerProtocol::*)(const std::string&, const std::string&,
+                                                 const nlohmann::json&);
 struct PointOpRow {
   const char* prefix;
   PrintPoint print;
@@ -96,30 +118,29 @@ nlohmann::json maskedParams(const nlohmann::json& value, int depth = 0) {
     return out;
   }
   for (auto it = value.begin(); it != value.end(); ++it) {
-    out[it.key()] = redact::isSecretFieldName(it.key()) ? nlohmann::json(std::string(redact::kRedacted))
-                                                        : maskedParams(it.value(), depth + 1);
+    out[it.key()] = redact::isSecretFieldName(it.key())
+                        ? nlohmann::json(std::string(redact::kRedacted))
+                        : maskedParams(it.value(), depth + 1);
   }
   return out;
 }
 
-void queuePoint(PointOp op, const std::string& name, const std::string& point, const nlohmann::json& params) {
-  QMSDKDispatcher::asyncRunOnIoQueue([op, name, point, params = maskedParams(params)] {
+void queuePoint(PointOp op, const std::string& name, const std::string& point,
+                const nlohmann::json& params) {
+  QMSDKQueuedJob::onIoQueue([op, name, point, params = maskedParams(params)] {
     const PointOpRow& row = kPointOps[static_cast<int>(op)];
     if (const std::shared_ptr<QMSDKLoggerProtocol>& printer = printerSlot()) {
       ((*printer).*row.print)(name, point, params);
       return;
     }
-    const std::string text =
-        std::string(row.prefix) + "/" + name + ": " + point + " " +
-        params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string text = std::string(row.prefix) + "/" + name + ": " + point + " " +
+                             params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     foundation::log(foundation::LogLevel::kInfo, redact::redactLine(text));
   });
 }
 
-std::string orNull(const char* text) { return text != nullptr ? std::string(text) : std::string("(null)"); }
-
-void logText(const LevelRow& row, const char* module, std::string text) {
-  queueLine(row.op, orNull(module), std::move(text));
+std::string_view orNull(const char* text) {
+  return text != nullptr ? std::string_view(text) : "(null)";
 }
 
 }  // namespace
@@ -127,7 +148,7 @@ void logText(const LevelRow& row, const char* module, std::string text) {
 void QMSDKLogging(unsigned int level, const char* module, const char* text) {
   const LevelRow* row = levelRow(level);
   if (row == nullptr) return;
-  logText(*row, module, orNull(text));
+  queueLine(row->op, orNull(module), orNull(text));
 }
 
 const char* QMSDKLoggingFileName(const char* path) {
@@ -139,40 +160,54 @@ const char* QMSDKLoggingFileName(const char* path) {
 void QMSDKLogf(unsigned int level, const char* module, const char* format, ...) {
   const LevelRow* row = levelRow(level);
   if (row == nullptr || format == nullptr) return;
+  const std::string_view tag = orNull(module);
   char small[512];
   va_list ap;
   va_start(ap, format);
   const int n = vsnprintf(small, sizeof small, format, ap);
   va_end(ap);
   if (n < 0) return;
-  std::string text;
-  if (static_cast<size_t>(n) < sizeof small) {
-    text.assign(small, static_cast<size_t>(n));
+  const size_t size = static_cast<size_t>(n);
+  std::string line = lineHead(row->op, tag, size);
+  if (size < sizeof small) {
+    line.append(small, size);
   } else {
-    text.resize(static_cast<size_t>(n) + 1);
+    const size_t head = line.size();
+    line.resize(head + size + 1);
     va_start(ap, format);
-    vsnprintf(&text[0], text.size(), format, ap);
+    vsnprintf(&line[head], size + 1, format, ap);
     va_end(ap);
-    text.resize(static_cast<size_t>(n));
+    line.resize(head + size);
   }
-  logText(*row, module, std::move(text));
+  queueLine(row->op, tag.size(), std::move(line));
 }
 
 void QMSDKLogger::setLoggerPrinter(std::shared_ptr<QMSDKLoggerProtocol> printer) {
-  QMSDKDispatcher::asyncRunOnIoQueue([printer = std::move(printer)] { printerSlot() = printer; });
+  QMSDKQueuedJob::onIoQueue([printer = std::move(printer)] { printerSlot() = printer; });
 }
 
-void QMSDKLogger::info(const std::string& tag, const std::string& msg) { queueLine(LineOp::kInfo, tag, msg); }
-void QMSDKLogger::debug(const std::string& tag, const std::string& msg) { queueLine(LineOp::kDebug, tag, msg); }
-void QMSDKLogger::warn(const std::string& tag, const std::string& msg) { queueLine(LineOp::kWarn, tag, msg); }
-void QMSDKLogger::error(const std::string& tag, const std::string& msg) { queueLine(LineOp::kError, tag, msg); }
+void QMSDKLogger::info(const std::string& tag, const std::string& msg) {
+  queueLine(LineOp::kInfo, tag, msg);
+}
+void QMSDKLogger::debug(const std::string& tag, const std::string& msg) {
+  queueLine(LineOp::kDebug, tag, msg);
+}
+void QMSDKLogger::warn(const std::string& tag, const std::string& msg) {
+  queueLine(LineOp::kWarn, tag, msg);
+}
+void QMSDKLogger::error(const std::string& tag, const std::string& msg) {
+  queueLine(LineOp::kError, tag, msg);
+}
 
-void QMSDKLogger::action(const std::string& action, const std::string& point, const nlohmann::json& params) {
+void QMSDKLogger::action(const std::string& action, const std::string& point,
+                         const nlohmann::json& params) {
   queuePoint(PointOp::kAction, action, point, params);
 }
-void QMSDKLogger::event(const std::string& event, const std::string& point, const nlohmann::json& params) {
+void QMSDKLogger::event(const std::string& event, const std::string& point,
+                        const nlohmann::json& params) {
   queuePoint(PointOp::kEvent, event, point, params);
 }
-void QMSDKLogger::error(const std::string& error, const std::string& point, const nlohmann::json& params) {
+void QMSDKLogger::error(const std::string& error, const std::string& point,
+                        const nlohmann::json& params) {
   queuePoint(PointOp::kError, error, point, params);
 }

@@ -1,12 +1,13 @@
 #include "qmsdk/qmstringutils.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "qmcodepoints.h"
 
 namespace {
 
@@ -27,15 +28,9 @@ int widthOf(UChar32 cp) {
 std::vector<Char> charsOf(std::string_view s) {
   std::vector<Char> out;
   out.reserve(s.size());
-  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
-  const int32_t n = static_cast<int32_t>(std::min<size_t>(s.size(), INT32_MAX));
-  int32_t i = 0;
-  while (i < n) {
-    const int32_t start = i;
-    UChar32 cp;
-    U8_NEXT(bytes, i, n, cp);
-    out.push_back(Char{static_cast<size_t>(start), static_cast<size_t>(i), cp, widthOf(cp)});
-  }
+  forEachCodePoint(s, [&](size_t begin, size_t end, UChar32 cp) {
+    out.push_back(Char{begin, end, cp, widthOf(cp)});
+  });
   return out;
 }
 
@@ -66,13 +61,13 @@ bool isAsciiDigit(UChar32 cp) { return cp >= '0' && cp <= '9'; }
 bool isAsciiLetter(UChar32 cp) { return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z'); }
 
 bool isLetterOrNumText(UChar32 cp) {
-  return isAsciiLetter(cp) || isAsciiDigit(cp) || cp == ' ' || cp == ',' || cp == '(' || cp == ')' || cp == '.' ||
-         cp == '-';
+  return isAsciiLetter(cp) || isAsciiDigit(cp) || cp == ' ' || cp == ',' || cp == '(' ||
+         cp == ')' || cp == '.' || cp == '-';
 }
 
 bool isBase64Char(char c) {
-  return isAsciiLetter(static_cast<unsigned char>(c)) || isAsciiDigit(static_cast<unsigned char>(c)) || c == '+' ||
-         c == '/' || c == '=';
+  return isAsciiLetter(static_cast<unsigned char>(c)) ||
+         isAsciiDigit(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=';
 }
 
 // The first limit characters and "..." when cut holds for the length.
@@ -138,12 +133,15 @@ bool StringUtils::inputShouldDecimal(QMStringRef text) {
 
 bool StringUtils::inputShouldLetter(QMStringRef text) { return wholeTextIs(text, isAsciiLetter); }
 
-bool StringUtils::inputShouldLetterOrNum(QMStringRef text) { return wholeTextIs(text, isLetterOrNumText); }
+bool StringUtils::inputShouldLetterOrNum(QMStringRef text) {
+  return wholeTextIs(text, isLetterOrNumText);
+}
 
 bool StringUtils::isChinese(QMStringRef text) {
   if (!text.present()) return false;
   const std::vector<Char> chars = charsOf(text.text());
-  return std::any_of(chars.begin(), chars.end(), [](const Char& c) { return c.cp >= 0x4E00 && c.cp <= 0x9FFF; });
+  return std::any_of(chars.begin(), chars.end(),
+                     [](const Char& c) { return c.cp >= 0x4E00 && c.cp <= 0x9FFF; });
 }
 
 size_t StringUtils::unicodeLengthOfString(QMStringRef text) {
@@ -175,7 +173,9 @@ std::string StringUtils::stringWithAvailableBitWidth(QMStringRef text, int64_t w
 
 std::string StringUtils::stringWithAvailableWidth(QMStringRef text, int64_t count) {
   if (!text.present()) return std::string();
-  const int64_t limit = !inputShouldLetterOrNum(text) ? count : count > INT64_MAX - 10 ? INT64_MAX : count + 10;
+  const int64_t limit = !inputShouldLetterOrNum(text) ? count
+                        : count > INT64_MAX - 10      ? INT64_MAX
+                                                      : count + 10;
   return cutToLimit(text.text(), limit, false);
 }
 
@@ -190,7 +190,8 @@ std::optional<std::string> StringUtils::stringWithAvailableWidth(QMStringRef tex
 }
 
 std::string StringUtils::normalizedDecimalText(const std::string& text) {
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return text;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return text;
   const size_t first = text.find_first_not_of('0');
   return first == std::string::npos ? std::string("0") : text.substr(first);
 }

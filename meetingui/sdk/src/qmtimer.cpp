@@ -8,20 +8,9 @@
 
 #include "foundation/queue.h"
 #include "foundation/timer.h"
+#include "qmduration.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmutility.h"
-
-namespace {
-
-// Seconds to a timer interval; below 0 or undefined is 0, and a huge one is
-// held at a century.
-std::chrono::nanoseconds timerIntervalOf(double seconds) {
-  constexpr double kMaxSeconds = 100.0 * 365 * 24 * 3600;
-  if (!(seconds > 0)) return std::chrono::nanoseconds(0);
-  return std::chrono::nanoseconds(static_cast<int64_t>(std::fmin(seconds, kMaxSeconds) * 1e9));
-}
-
-}  // namespace
 
 struct QMTimer::State {
   std::chrono::nanoseconds interval{0};
@@ -42,9 +31,10 @@ struct QMTimer::State {
   }
 };
 
-QMTimer::QMTimer(double timeInterval, bool isRepeat, QMBlock completionBlock) : state_(std::make_shared<State>()) {
+QMTimer::QMTimer(double timeInterval, bool isRepeat, QMBlock completionBlock)
+    : state_(std::make_shared<State>()) {
   if (!(timeInterval >= 0)) QMLogWarn("QMTimer", "interval %f taken as 0", timeInterval);
-  state_->interval = timerIntervalOf(timeInterval);
+  state_->interval = durationOfSeconds(timeInterval);
   state_->isRepeat = isRepeat;
   state_->completionBlock = std::move(completionBlock);
 }
@@ -95,23 +85,21 @@ void QMTimer::timeOutAction() const {
   if (state_->completionBlock) state_->completionBlock();
 }
 
-QMSDKGCDTimer::QMSDKGCDTimer(double timeInterval, std::function<void()> action, foundation::Queue& queue,
-                             bool repeats) {
+QMSDKGCDTimer::QMSDKGCDTimer(double timeInterval, std::function<void()> action,
+                             foundation::Queue& queue, bool repeats) {
   if (!(timeInterval >= 0)) QMLogWarn("QMSDKGCDTimer", "interval %f taken as 0", timeInterval);
   // The platform's timers fire at their deadline; kLeeway is the lateness
   // callers allow, which that is within.
   timer_ = foundation::Timer::schedule(
-      queue, timerIntervalOf(timeInterval), repeats,
+      queue, durationOfSeconds(timeInterval), repeats,
       [action = std::move(action)](foundation::Timer&) {
         if (action) action();
       },
       "QMSDKGCDTimer");
 }
 
-std::shared_ptr<QMSDKGCDTimer> QMSDKGCDTimer::scheduledTimerWithTimeInterval(double timeInterval,
-                                                                              std::function<void()> action,
-                                                                              foundation::Queue& queue,
-                                                                              bool repeats) {
+std::shared_ptr<QMSDKGCDTimer> QMSDKGCDTimer::scheduledTimerWithTimeInterval(
+    double timeInterval, std::function<void()> action, foundation::Queue& queue, bool repeats) {
   return std::make_shared<QMSDKGCDTimer>(timeInterval, std::move(action), queue, repeats);
 }
 

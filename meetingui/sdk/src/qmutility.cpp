@@ -24,7 +24,9 @@ void QMUtility::dispatch_async_concurrent(QMBlock block) {
 
 void QMPerformBlockOnSerialQueue(const QMBlock& block) { QMUtility::dispatch_async_serial(block); }
 
-void QMPerformBlockOnConcurrentQueue(const QMBlock& block) { QMUtility::dispatch_async_concurrent(block); }
+void QMPerformBlockOnConcurrentQueue(const QMBlock& block) {
+  QMUtility::dispatch_async_concurrent(block);
+}
 
 void QMPerformBlockOnMainThread(const QMBlock& block) {
   if (!block) return;
@@ -35,4 +37,6 @@ void QMPerformBlockOnMainThread(const QMBlock& block) {
   foundation::Queue::main().async(block);
 }
 
-void QMPerformBlockSyncOnMainThread(const QMBlock& block) { QMSDKDispatcher::syncRunOnMainQueueWithoutDeadlocking(block); }
+void QMPerformBlockSyncOnMainThread(const QMBlock& block) {
+  QMSDKDispatcher::syncRunOnMainQueueWithoutDeadlocking(block);
+}

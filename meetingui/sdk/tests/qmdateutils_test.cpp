@@ -5,17 +5,16 @@
 #include "qmsdk/qmdateutils.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-#include <unicode/timezone.h>
 
 #include <atomic>
 #include <cmath>
 #include <map>
-#include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "datetimetest/default_zone.h"
 #include "foundationtest/log_capture.h"
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
@@ -30,33 +29,31 @@ constexpr double kDay = 86400;
 
 class DateUtils : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_.reset(icu::TimeZone::createDefault());
-    useZone("Asia/Shanghai");
+  void TearDown() override { QMSetBundleTextLookup({}); }
+  static void useZone(const char* id) { datetimetest::DefaultZone::use(id); }
+  static double at(const char* local) {
+    return *QMDateUtils::stringToDate(local, "yyyy-MM-dd HH:mm");
   }
-  void TearDown() override {
-    icu::TimeZone::adoptDefault(previous_.release());
-    QMSetBundleTextLookup({});
-  }
-  static void useZone(const char* id) { icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(id)); }
-  static double at(const char* local) { return *QMDateUtils::stringToDate(local, "yyyy-MM-dd HH:mm"); }
   // Lines written before this call are all out once its marker is.
   static bool logSettled(foundationtest::LogCapture& log, const std::string& marker) {
     QMSDKLogging(kQMSDKLogLevelWarn, "Marker", marker.c_str());
     return nimbotest::Eventually([&] { return log.count("W/Marker: " + marker) == 1; });
   }
 
+  datetimetest::DefaultZone zone_{"Asia/Shanghai"};
   nex::ManualClock clock_{0, kNowUtc * 1000000000LL};
   nex::ScopedClock scoped_{&clock_};
-  std::unique_ptr<icu::TimeZone> previous_;
 };
 
 TEST_F(DateUtils, PatternsBothWaysAndTextsThatAreNoDates) {
   foundationtest::LogCapture log;
-  EXPECT_EQ(std::optional<double>(kNowUtc), QMDateUtils::stringToDate("2021-03-04 10:07:30", "yyyy-MM-dd HH:mm:ss"));
-  EXPECT_EQ(std::optional<std::string>("03/04 10:07"), QMDateUtils::dateString(kNowUtc, "MM/dd HH:mm"));
-  EXPECT_EQ(std::optional<std::string>("2021年03月04日"),
-            QMDateUtils::dateString("2021-03-04 10:07:30", "yyyy-MM-dd HH:mm:ss", "yyyy年MM月dd日"));
+  EXPECT_EQ(std::optional<double>(kNowUtc),
+            QMDateUtils::stringToDate("2021-03-04 10:07:30", "yyyy-MM-dd HH:mm:ss"));
+  EXPECT_EQ(std::optional<std::string>("03/04 10:07"),
+            QMDateUtils::dateString(kNowUtc, "MM/dd HH:mm"));
+  EXPECT_EQ(
+      std::optional<std::string>("2021年03月04日"),
+      QMDateUtils::dateString("2021-03-04 10:07:30", "yyyy-MM-dd HH:mm:ss", "yyyy年MM月dd日"));
   EXPECT_EQ(std::optional<std::string>("2021-03-04 10:07"),
             QMDateUtils::convertToDateTimeWithString("2021-03-04 02:07:30", ""));
   EXPECT_EQ(std::optional<std::string>("10:07:30"),
@@ -84,13 +81,16 @@ TEST_F(DateUtils, DayDifferencesCountLocalDays) {
     const char* to;
     int64_t weeks, days;
   } kRows[] = {
-      {"2021-03-04 23:59", "2021-03-05 00:01", 0, 1},  {"2021-03-04 00:01", "2021-03-04 23:59", 0, 0},
-      {"2021-03-04 10:00", "2021-03-14 09:00", 1, 3},  {"2021-03-04 10:00", "2021-02-24 10:00", -1, -1},
+      {"2021-03-04 23:59", "2021-03-05 00:01", 0, 1},
+      {"2021-03-04 00:01", "2021-03-04 23:59", 0, 0},
+      {"2021-03-04 10:00", "2021-03-14 09:00", 1, 3},
+      {"2021-03-04 10:00", "2021-02-24 10:00", -1, -1},
       {"2021-03-04 10:00", "2021-03-11 10:00", 1, 0},
   };
   for (const auto& r : kRows) {
-    EXPECT_EQ(std::optional<QMDateUtils::DayDifference>(QMDateUtils::DayDifference{r.weeks, r.days}),
-              QMDateUtils::differsDaysFromDate(at(r.from), at(r.to)))
+    EXPECT_EQ(
+        std::optional<QMDateUtils::DayDifference>(QMDateUtils::DayDifference{r.weeks, r.days}),
+        QMDateUtils::differsDaysFromDate(at(r.from), at(r.to)))
         << r.from << " to " << r.to;
   }
 }
@@ -112,7 +112,8 @@ TEST_F(DateUtils, ShortLabelsFromToday) {
   for (const auto& r : kRows) {
     const double d = at(r.date);
     const std::string expected = r.label != nullptr ? r.label : *datetime::format(d, "EEEE HH:mm");
-    EXPECT_EQ(std::optional<std::string>(expected), QMDateUtils::localizedShortDateString(d)) << r.date;
+    EXPECT_EQ(std::optional<std::string>(expected), QMDateUtils::localizedShortDateString(d))
+        << r.date;
     EXPECT_EQ(std::optional<std::string>(expected),
               QMDateUtils::localizedShortDateStringFromInterval(d - 978307200))
         << r.date;
@@ -192,7 +193,8 @@ TEST_F(DateUtils, DayLabelsOfFormateTimeString) {
   }
 
   foundationtest::LogCapture log;
-  EXPECT_EQ(std::optional<std::string>("03-04 10:00"), QMDateUtils::formateTimeString("03-04 10:00"));
+  EXPECT_EQ(std::optional<std::string>("03-04 10:00"),
+            QMDateUtils::formateTimeString("03-04 10:00"));
   EXPECT_EQ(std::optional<std::string>(""), QMDateUtils::formateTimeString(""));
   EXPECT_EQ(std::nullopt, QMDateUtils::formateTimeString(std::nullopt));
   ASSERT_TRUE(logSettled(log, "short"));
@@ -206,9 +208,12 @@ TEST_F(DateUtils, SharedFormatterKeepsEachCallersPattern) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 200; i++) {
         if (t % 2 == 0) {
-          if (QMDateUtils::dateString(kNowUtc, "HH:mm") != std::optional<std::string>("10:07")) wrong++;
+          if (QMDateUtils::dateString(kNowUtc, "HH:mm") != std::optional<std::string>("10:07"))
+            wrong++;
         } else {
-          if (QMDateUtils::stringToDate("2021-03-04", "yyyy-MM-dd") != std::optional<double>(kNowUtc - 36450)) wrong++;
+          if (QMDateUtils::stringToDate("2021-03-04", "yyyy-MM-dd") !=
+              std::optional<double>(kNowUtc - 36450))
+            wrong++;
         }
       }
     });

@@ -42,17 +42,26 @@ TEST(DictionaryLookups, TypedLookupsOfEveryKindOfStoredValue) {
     long long integer;
     bool flag;
   } kRows[] = {
-      {"text", "abc", 0, false},          {"empty", "", 0, false},
-      {"numText", "12", 0, false},        {"int", std::nullopt, 42, true},
-      {"neg", std::nullopt, -7, true},    {"float", std::nullopt, 3, true},
-      {"negFloat", std::nullopt, -3, true}, {"true", std::nullopt, 1, true},
-      {"false", std::nullopt, 0, false},  {"zero", std::nullopt, 0, false},
-      {"half", std::nullopt, 0, true},    {"null", std::nullopt, 0, false},
-      {"dict", std::nullopt, 0, false},   {"arr", std::nullopt, 0, false},
-      {"huge", std::nullopt, kMax, true}, {"bigFloat", std::nullopt, kMax, true},
+      {"text", "abc", 0, false},
+      {"empty", "", 0, false},
+      {"numText", "12", 0, false},
+      {"int", std::nullopt, 42, true},
+      {"neg", std::nullopt, -7, true},
+      {"float", std::nullopt, 3, true},
+      {"negFloat", std::nullopt, -3, true},
+      {"true", std::nullopt, 1, true},
+      {"false", std::nullopt, 0, false},
+      {"zero", std::nullopt, 0, false},
+      {"half", std::nullopt, 0, true},
+      {"null", std::nullopt, 0, false},
+      {"dict", std::nullopt, 0, false},
+      {"arr", std::nullopt, 0, false},
+      {"huge", std::nullopt, kMax, true},
+      {"bigFloat", std::nullopt, kMax, true},
       {"smallFloat", std::nullopt, kMin, true},
       // Absent: the defaults (below); missing key argument: nothing at all.
-      {"absent", "def", 5, true},         {nullptr, std::nullopt, 0, false},
+      {"absent", "def", 5, true},
+      {nullptr, std::nullopt, 0, false},
   };
   const json& d = storedValues();
   for (const auto& r : kRows) {
@@ -83,8 +92,10 @@ TEST(DictionaryLookups, ObjectLookupsKeepNothingAndEmptyApart) {
   EXPECT_EQ(std::nullopt, QM_objectForKey(d, "text", json(1), QMValueClass::kNumber));
   EXPECT_EQ(std::optional<json>(1), QM_objectForKey(d, "absent", json(1), QMValueClass::kNumber));
   EXPECT_EQ(std::nullopt, QM_objectForKey(d, "absent", json("x"), QMValueClass::kNumber));
-  EXPECT_EQ(std::optional<json>(json::array({1})), QM_objectForKey(d, "arr", std::nullopt, QMValueClass::kArray));
-  EXPECT_EQ(std::optional<json>(json(nullptr)), QM_objectForKey(d, "null", std::nullopt, QMValueClass::kNull));
+  EXPECT_EQ(std::optional<json>(json::array({1})),
+            QM_objectForKey(d, "arr", std::nullopt, QMValueClass::kArray));
+  EXPECT_EQ(std::optional<json>(json(nullptr)),
+            QM_objectForKey(d, "null", std::nullopt, QMValueClass::kNull));
 }
 
 TEST(DictionaryLookups, WrongTypesAnswerNothingWithALogLine) {
@@ -113,8 +124,10 @@ TEST(DictionaryLookups, WrongTypesAnswerNothingWithALogLine) {
 
 TEST(DictionaryJson, TextsOfDictionaries) {
   const json d = {{"a b", "x  y"}, {"n", {1, 2}}, {"中", "文"}};
-  EXPECT_EQ(std::optional<std::string>(R"({"a b":"x  y","n":[1,2],"中":"文"})"), QM_compressedJSONString(d));
-  EXPECT_EQ(std::optional<std::string>("{\n  \"a b\": \"x  y\",\n  \"n\": [\n    1,\n    2\n  ],\n  \"中\": \"文\"\n}"),
+  EXPECT_EQ(std::optional<std::string>(R"({"a b":"x  y","n":[1,2],"中":"文"})"),
+            QM_compressedJSONString(d));
+  EXPECT_EQ(std::optional<std::string>(
+                "{\n  \"a b\": \"x  y\",\n  \"n\": [\n    1,\n    2\n  ],\n  \"中\": \"文\"\n}"),
             QM_JSONString(d));
 
   foundationtest::LogCapture log;
@@ -136,16 +149,26 @@ TEST(DictionaryJson, ObjectsFromTexts) {
     std::string text;
     bool parses;
   } kRows[] = {
-      {R"({"a": 1})", true},   {" [1, 2] ", true},    {deepest, true},          {R"({"s": "]]]]"})", true},
-      {R"("text")", false},    {"1", false},          {"null", false},          {"{", false},
-      {"", false},             {"{} x", false},       {"{\"k\": \"\xff\"}", false}, {tooDeep, false},
+      {R"({"a": 1})", true},
+      {" [1, 2] ", true},
+      {deepest, true},
+      {R"({"s": "]]]]"})", true},
+      {R"("text")", false},
+      {"1", false},
+      {"null", false},
+      {"{", false},
+      {"", false},
+      {"{} x", false},
+      {"{\"k\": \"\xff\"}", false},
+      {tooDeep, false},
       {"{'a': 1}", false},
   };
   for (const auto& r : kRows) {
     const std::optional<json> parsed = QM_JSONObject(r.text);
     EXPECT_EQ(r.parses, parsed.has_value()) << r.text.substr(0, 40);
   }
-  EXPECT_EQ(std::optional<json>(json{{"a", json::array({1, "x"})}}), QM_JSONObject(R"({"a": [1, "x"]})"));
+  EXPECT_EQ(std::optional<json>(json{{"a", json::array({1, "x"})}}),
+            QM_JSONObject(R"({"a": [1, "x"]})"));
 }
 
 struct Member {
@@ -164,9 +187,10 @@ TEST(DictionaryPaths, DottedPathsWalkNestedDictionaries) {
     const char* path;
     std::optional<json> value;
   } kRows[] = {
-      {"a.b", json("whole")},      {"a.b.c", json(3)},       {"a.n", std::nullopt}, {"nul", std::nullopt},
-      {"x.y", std::nullopt},       {"a.zz", std::nullopt},   {"a.b.c.d", std::nullopt},
-      {"", json("empty key")},     {"a.", std::nullopt},     {".a", std::nullopt},
+      {"a.b", json("whole")},    {"a.b.c", json(3)},      {"a.n", std::nullopt},
+      {"nul", std::nullopt},     {"x.y", std::nullopt},   {"a.zz", std::nullopt},
+      {"a.b.c.d", std::nullopt}, {"", json("empty key")}, {"a.", std::nullopt},
+      {".a", std::nullopt},
   };
   for (const auto& r : kRows) EXPECT_EQ(r.value, ql_valueForPath(d, r.path)) << r.path;
   EXPECT_EQ(std::optional<json>(json{{"c", 3}}), ql_valueForPath(d["a"], "b"));

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,12 +38,13 @@ struct DispatchQueueCase {
 
 const DispatchQueueCase kDispatchQueues[] = {
     {"serial", ASYNC_RUN_ON_SERIAL_QUEUE, QMSDKDispatcher::asyncRunOnSerialQueue,
-     QMSDKDispatcher::asyncRunOnSerialQueue, &QMSDKDispatcher::serialQueue, &QMSDKDispatcher::serialTaskId,
-     &QMSDKDispatcher::serialLastTimeCost, &QMSDKDispatcher::serialMaxTimeCost,
-     &QMSDKDispatcher::setSerialMaxTimeCost, "SeiralTask["},
-    {"io", ASYNC_RUN_ON_IO_QUEUE, QMSDKDispatcher::asyncRunOnIoQueue, QMSDKDispatcher::asyncRunOnIoQueue,
-     &QMSDKDispatcher::ioQueue, &QMSDKDispatcher::ioTaskId, &QMSDKDispatcher::ioLastTimeCost,
-     &QMSDKDispatcher::ioMaxTimeCost, &QMSDKDispatcher::setIoMaxTimeCost, "IoTask["},
+     QMSDKDispatcher::asyncRunOnSerialQueue, &QMSDKDispatcher::serialQueue,
+     &QMSDKDispatcher::serialTaskId, &QMSDKDispatcher::serialLastTimeCost,
+     &QMSDKDispatcher::serialMaxTimeCost, &QMSDKDispatcher::setSerialMaxTimeCost, "SeiralTask["},
+    {"io", ASYNC_RUN_ON_IO_QUEUE, QMSDKDispatcher::asyncRunOnIoQueue,
+     QMSDKDispatcher::asyncRunOnIoQueue, &QMSDKDispatcher::ioQueue, &QMSDKDispatcher::ioTaskId,
+     &QMSDKDispatcher::ioLastTimeCost, &QMSDKDispatcher::ioMaxTimeCost,
+     &QMSDKDispatcher::setIoMaxTimeCost, "IoTask["},
 };
 
 class Dispatcher : public ::testing::Test {
@@ -86,7 +88,8 @@ TEST_F(Dispatcher, MainThreadHopsRunInlineThereAndQueueOrWaitElsewhere) {
   EXPECT_TRUE(hopped.load());
 
   // The waiting hops return once the main thread has run the block.
-  for (void (*hop)(const QMBlock&) : {SYNC_RUN_ON_MAIN_QUEUE_WITHOUT_DEAD_LOCKING, QMPerformBlockSyncOnMainThread}) {
+  for (void (*hop)(const QMBlock&) :
+       {SYNC_RUN_ON_MAIN_QUEUE_WITHOUT_DEAD_LOCKING, QMPerformBlockSyncOnMainThread}) {
     std::atomic<bool> blockRan{false};
     std::atomic<bool> returned{false};
     bool ranAtReturn = false;
@@ -116,7 +119,8 @@ TEST_F(Dispatcher, PlainFunctionsRunInlineOnTheirOwnQueueAndTheOperationsNever) 
       order.Add("after operation");
     });
     ASSERT_TRUE(order.WaitCount(4));
-    EXPECT_EQ((std::vector<std::string>{"inline", "after plain", "after operation", "queued"}), order.Snapshot());
+    EXPECT_EQ((std::vector<std::string>{"inline", "after plain", "after operation", "queued"}),
+              order.Snapshot());
     EXPECT_EQ(idBefore, idAfter);
   }
 }
@@ -178,7 +182,8 @@ TEST_F(Dispatcher, SerialJobsLogBothQueuesFiguresAsDebugLines) {
   settleQueues();
   const std::string serial = "debug: D/QMSDKDispatcher: (qmsdkdispatcher.cpp:";
   EXPECT_TRUE(nimbotest::Eventually([&] {
-    return log.count(serial) >= 2 && log.count("SeiralTask[" + std::to_string(id.load()) + "]: timeCost = ") == 1 &&
+    return log.count(serial) >= 2 &&
+           log.count("SeiralTask[" + std::to_string(id.load()) + "]: timeCost = ") == 1 &&
            log.count("IoTask[") >= 1;
   }));
 }
@@ -236,20 +241,31 @@ TEST(QMUtilityQueues, SerialRunsInOrderAndConcurrentRunsSideBySide) {
   for (int i = 0; i < 100; i++) EXPECT_EQ(i, got[i]);
 
   // Two jobs that each wait for the other to start finish only side by side.
-  std::mutex mu;
-  std::condition_variable cv;
-  int started = 0;
-  nimbotest::Recorder<bool> finished;
+  // What they share outlives the test: a job may still be unwinding when the
+  // test has seen both finish.
+  struct Meeting {
+    std::mutex mu;
+    std::condition_variable cv;
+    int started = 0;
+    nimbotest::Recorder<bool> finished;
+  };
+  auto meeting = std::make_shared<Meeting>();
   for (int i = 0; i < 2; i++) {
-    QMPerformBlockOnConcurrentQueue([&] {
+    QMPerformBlockOnConcurrentQueue([meeting] {
       EXPECT_TRUE(QMUtility::shareInstance().concurrentQueue().isCurrent());
-      foundation::BlockingRegion waiting;
-      std::unique_lock<std::mutex> lock(mu);
-      started++;
-      cv.notify_all();
-      finished.Add(cv.wait_for(lock, std::chrono::seconds(10), [&] { return started == 2; }));
+      bool together = false;
+      {
+        foundation::BlockingRegion waiting;
+        std::unique_lock<std::mutex> lock(meeting->mu);
+        meeting->started++;
+        meeting->cv.notify_all();
+        together = meeting->cv.wait_for(lock, std::chrono::seconds(10),
+                                        [&] { return meeting->started == 2; });
+      }
+      meeting->finished.Add(together);
     });
   }
+  nimbotest::Recorder<bool>& finished = meeting->finished;
   ASSERT_TRUE(finished.WaitCount(2, 15000));
   EXPECT_EQ((std::vector<bool>{true, true}), finished.Snapshot());
 }

@@ -4,10 +4,10 @@
 #include "qmsdk/qmsdklogging.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,15 +24,24 @@ namespace {
 // order, so once the marker is there they are all written.
 void waitForMarker(foundationtest::LogCapture& log, const std::string& marker) {
   QMSDKLogging(kQMSDKLogLevelWarn, "Marker", marker.c_str());
-  ASSERT_TRUE(nimbotest::Eventually([&] { return log.count("W/Marker: " + marker) == 1; })) << marker;
+  ASSERT_TRUE(nimbotest::Eventually([&] { return log.count("W/Marker: " + marker) == 1; }))
+      << marker;
 }
 
 class RecordingPrinter final : public QMSDKLoggerProtocol {
  public:
-  void info(const std::string& tag, const std::string& msg) override { lines.Add("info " + tag + " " + msg); }
-  void debug(const std::string& tag, const std::string& msg) override { lines.Add("debug " + tag + " " + msg); }
-  void warn(const std::string& tag, const std::string& msg) override { lines.Add("warn " + tag + " " + msg); }
-  void error(const std::string& tag, const std::string& msg) override { lines.Add("error " + tag + " " + msg); }
+  void info(const std::string& tag, const std::string& msg) override {
+    lines.Add("info " + tag + " " + msg);
+  }
+  void debug(const std::string& tag, const std::string& msg) override {
+    lines.Add("debug " + tag + " " + msg);
+  }
+  void warn(const std::string& tag, const std::string& msg) override {
+    lines.Add("warn " + tag + " " + msg);
+  }
+  void error(const std::string& tag, const std::string& msg) override {
+    lines.Add("error " + tag + " " + msg);
+  }
   void action(const std::string& a, const std::string& p, const nlohmann::json& params) override {
     lines.Add("action " + a + " " + p + " " + params.dump());
   }
@@ -50,14 +59,21 @@ TEST(SdkLogging, LevelTableSendsEachLevelToItsLineAndDropsTheRest) {
     unsigned int level;
     const char* line;  // as the log capture shows it; null: dropped
   } kRows[] = {
-      {1, "info: I/T: one"},     {2, "info: I/T: two"},    {4, "warning: W/T: four"},
-      {8, "error: E/T: eight"},  {16, "debug: D/T: sixteen"}, {0, nullptr},
-      {3, nullptr},              {32, nullptr},            {0xffffffffu, nullptr},
+      {1, "info: I/T: one"},
+      {2, "info: I/T: two"},
+      {4, "warning: W/T: four"},
+      {8, "error: E/T: eight"},
+      {16, "debug: D/T: sixteen"},
+      {0, nullptr},
+      {3, nullptr},
+      {32, nullptr},
+      {0xffffffffu, nullptr},
   };
   foundationtest::LogCapture log;
   for (const auto& r : kRows) {
-    const std::string text = r.line != nullptr ? std::string(r.line).substr(std::string(r.line).rfind(' ') + 1)
-                                               : "dropped" + std::to_string(r.level);
+    const std::string text = r.line != nullptr
+                                 ? std::string(r.line).substr(std::string(r.line).rfind(' ') + 1)
+                                 : "dropped" + std::to_string(r.level);
     QMSDKLogging(r.level, "T", text.c_str());
   }
   waitForMarker(log, "levels");
@@ -84,9 +100,10 @@ TEST(SdkLogging, MacroPutsFileLineAndFunctionInFront) {
   QMLogInfo("Macro", "value %d of %s", 7, "seven");
   QMSDKLogging(kQMSDKLogLevelError, nullptr, nullptr);
   waitForMarker(log, "macro");
-  const std::string expected = "info: I/Macro: (qmsdklogging_test.cpp:" + std::to_string(line) + " " +
-                               "virtual void {anonymous}::SdkLogging_MacroPutsFileLineAndFunctionInFront_Test::"
-                               "TestBody()): value 7 of seven";
+  const std::string expected =
+      "info: I/Macro: (qmsdklogging_test.cpp:" + std::to_string(line) + " " +
+      "virtual void {anonymous}::SdkLogging_MacroPutsFileLineAndFunctionInFront_Test::"
+      "TestBody()): value 7 of seven";
   EXPECT_EQ(1u, log.count(expected)) << ::testing::PrintToString(log.lines());
   EXPECT_EQ(1u, log.count("error: E/(null): (null)"));
 }
@@ -106,10 +123,11 @@ TEST(SdkLogging, PrinterGetsTheLinesLoggedAfterItIsSetAndTheSystemLogTheOnesBefo
   QMSDKLogger::setLoggerPrinter(nullptr);
   QMSDKLogging(kQMSDKLogLevelInfo, "P", "cleared");
   waitForMarker(log, "printer");
-  EXPECT_EQ((std::vector<std::string>{"info P after", "debug P debug", "warn P warned", "error P failed",
-                                      R"(action tap button {"id":1,"token":"<redacted>"})", "event ev point {}",
-                                      "error err point []"}),
-            printer->lines.Snapshot());
+  EXPECT_EQ(
+      (std::vector<std::string>{"info P after", "debug P debug", "warn P warned", "error P failed",
+                                R"(action tap button {"id":1,"token":"<redacted>"})",
+                                "event ev point {}", "error err point []"}),
+      printer->lines.Snapshot());
   EXPECT_EQ(1u, log.count("info: I/P: before"));
   EXPECT_EQ(1u, log.count("info: I/P: cleared"));
   EXPECT_EQ(0u, log.count("I/P: after"));
@@ -121,13 +139,36 @@ TEST(SdkLogging, PrinterGetsTheLinesLoggedAfterItIsSetAndTheSystemLogTheOnesBefo
 
 TEST(SdkLogging, SecretsAreMaskedInEveryLine) {
   foundationtest::LogCapture log;
-  QMSDKLogging(kQMSDKLogLevelInfo, "S", R"(reply {"accessToken": "abc", "passWord": "p4ss", "user": "u"})");
+  QMSDKLogging(kQMSDKLogLevelInfo, "S",
+               R"(reply {"accessToken": "abc", "passWord": "p4ss", "user": "u"})");
   QMLogWarn("S", "url %s", "https://h/p?accessToken=abc&id=1");
   waitForMarker(log, "secrets");
-  EXPECT_EQ(1u, log.count(R"(I/S: reply {"accessToken": "<redacted>", "passWord": "<redacted>", "user": "u"})"));
+  EXPECT_EQ(
+      1u,
+      log.count(
+          R"(I/S: reply {"accessToken": "<redacted>", "passWord": "<redacted>", "user": "u"})"));
   EXPECT_EQ(1u, log.count("): url https://h/p?accessToken=<redacted>&id=1"));
   EXPECT_EQ(0u, log.count("abc"));
   EXPECT_EQ(0u, log.count("p4ss"));
+}
+
+TEST(SdkLogging, LongLinesAndTagsComeWholeAndThePrinterGetsTagAndMaskedTextApart) {
+  foundationtest::LogCapture log;
+  const std::string tag(300, 't');
+  const std::string text(2000, 'x');
+  QMSDKLogf(kQMSDKLogLevelInfo, tag.c_str(), "%s token=%s", text.c_str(), "s3cr3t");
+  waitForMarker(log, "long");
+  EXPECT_EQ(1u, log.count("info: I/" + tag + ": " + text + " token=<redacted>"));
+
+  auto printer = std::make_shared<RecordingPrinter>();
+  QMSDKLogger::setLoggerPrinter(printer);
+  QMSDKLogging(kQMSDKLogLevelWarn, "key=k", R"({"pwd": "p"} secret=s)");
+  QMSDKLogf(kQMSDKLogLevelError, tag.c_str(), "%s", text.c_str());
+  QMSDKLogger::setLoggerPrinter(nullptr);
+  waitForMarker(log, "long printer");
+  EXPECT_EQ((std::vector<std::string>{R"(warn key=k {"pwd": "<redacted>"} secret=<redacted>)",
+                                      "error " + tag + " " + text}),
+            printer->lines.Snapshot());
 }
 
 TEST(SdkLogging, LinesFromTheIoQueueItselfComeAfterTheJob) {
@@ -148,7 +189,8 @@ TEST(SdkLogging, ConcurrentThreadsKeepTheirOrderAndWholeLines) {
   foundationtest::LogCapture log;
   constexpr int kLines = 500;
   auto writer = [](const char* tag) {
-    for (int i = 0; i < kLines; i++) QMSDKLogging(kQMSDKLogLevelInfo, tag, (std::string(tag) + " " + std::to_string(i)).c_str());
+    for (int i = 0; i < kLines; i++)
+      QMSDKLogging(kQMSDKLogLevelInfo, tag, (std::string(tag) + " " + std::to_string(i)).c_str());
   };
   std::thread a(writer, "A");
   std::thread b(writer, "B");

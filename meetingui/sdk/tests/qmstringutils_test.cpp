@@ -36,16 +36,18 @@ TEST(StringUtilsTests, EmptinessSubstringsTrimAndBase64) {
       {"", ""},
       {kNothing, kNothing},
   };
-  for (const auto& r : kTrims) EXPECT_EQ(r.out, StringUtils::trim(r.in)) << r.in.value_or("(nothing)");
+  for (const auto& r : kTrims)
+    EXPECT_EQ(r.out, StringUtils::trim(r.in)) << r.in.value_or("(nothing)");
 
   const struct {
     std::optional<std::string> text;
     bool base64;
   } kBase64[] = {
-      {"aGVsbG8=", true}, {"aGVs\r\nbG8=", true}, {"", true},  {"aGVsbG8", false},
-      {"aGVs-G8=", false}, {"aGVsbG8é", false},   {kNothing, false},
+      {"aGVsbG8=", true},  {"aGVs\r\nbG8=", true}, {"", true},        {"aGVsbG8", false},
+      {"aGVs-G8=", false}, {"aGVsbG8é", false},    {kNothing, false},
   };
-  for (const auto& r : kBase64) EXPECT_EQ(r.base64, StringUtils::isBase64Data(r.text)) << r.text.value_or("(nothing)");
+  for (const auto& r : kBase64)
+    EXPECT_EQ(r.base64, StringUtils::isBase64Data(r.text)) << r.text.value_or("(nothing)");
 }
 
 TEST(StringUtilsTests, InputFiltersAndChinese) {
@@ -94,16 +96,17 @@ TEST(StringUtilsTests, WidthsAndWidthCuts) {
   } kCuts[] = {
       {"abcdef", 3, "abc..."},
       {"中文字", 4, "中文..."},
-      {"中文字", 3, "中..."},      // one unit left: 文 does not fit
+      {"中文字", 3, "中..."},  // one unit left: 文 does not fit
       {"中a文", 3, "中a..."},
-      {"中文a", 3, "中文..."},     // 文 is passed over, a counted: two characters kept
+      {"中文a", 3, "中文..."},  // 文 is passed over, a counted: two characters kept
       {"a" + kFace + "b", 3, "a" + kFace + "..."},  // the face does not fit, b does
       {"a" + kFace + "b", 5, "a" + kFace + "..."},
       {kFace, 2, "..."},
       {"abc", 0, "..."},
       {"abc", -4, "..."},
   };
-  for (const auto& r : kCuts) EXPECT_EQ(std::optional<std::string>(r.out), StringUtils::subString(r.text, r.width)) << r.text;
+  for (const auto& r : kCuts)
+    EXPECT_EQ(std::optional<std::string>(r.out), StringUtils::subString(r.text, r.width)) << r.text;
   EXPECT_EQ(kNothing, StringUtils::subString(kNothing, 3));
 
   EXPECT_EQ("ab中文", StringUtils::stringWithAvailableBitWidth("ab中文", 6));
@@ -119,16 +122,22 @@ TEST(StringUtilsTests, LengthCuts) {
   EXPECT_EQ("王小明", StringUtils::stringWithAvailableWidth("王小明", 3));
   EXPECT_EQ("ab...", StringUtils::stringWithAvailableWithDefWidth(twelve, 2));
   EXPECT_EQ("...", StringUtils::stringWithAvailableWithDefWidth(twelve, -1));
-  EXPECT_EQ(kFace + kFace + "...", StringUtils::stringWithAvailableWithDefWidth(kFace + kFace + kFace, 2));
+  EXPECT_EQ(kFace + kFace + "...",
+            StringUtils::stringWithAvailableWithDefWidth(kFace + kFace + kFace, 2));
   EXPECT_EQ("", StringUtils::stringWithAvailableWidth(kNothing, 2));
   EXPECT_EQ("", StringUtils::stringWithAvailableWithDefWidth(kNothing, 2));
 
   // The one-argument cut also cuts a text exactly as long as its limit.
-  EXPECT_EQ(std::optional<std::string>("王小明中文字母表..."), StringUtils::stringWithAvailableWidth("王小明中文字母表"));
-  EXPECT_EQ(std::optional<std::string>("王小明中文字母"), StringUtils::stringWithAvailableWidth("王小明中文字母"));
-  EXPECT_EQ(std::optional<std::string>("abcdefghijklmnopq..."), StringUtils::stringWithAvailableWidth("abcdefghijklmnopq"));
-  EXPECT_EQ(std::optional<std::string>("abcdefgh"), StringUtils::stringWithAvailableWidth("abcdefgh"));
-  EXPECT_EQ(std::optional<std::string>("中abcdefg..."), StringUtils::stringWithAvailableWidth("中abcdefg"));
+  EXPECT_EQ(std::optional<std::string>("王小明中文字母表..."),
+            StringUtils::stringWithAvailableWidth("王小明中文字母表"));
+  EXPECT_EQ(std::optional<std::string>("王小明中文字母"),
+            StringUtils::stringWithAvailableWidth("王小明中文字母"));
+  EXPECT_EQ(std::optional<std::string>("abcdefghijklmnopq..."),
+            StringUtils::stringWithAvailableWidth("abcdefghijklmnopq"));
+  EXPECT_EQ(std::optional<std::string>("abcdefgh"),
+            StringUtils::stringWithAvailableWidth("abcdefgh"));
+  EXPECT_EQ(std::optional<std::string>("中abcdefg..."),
+            StringUtils::stringWithAvailableWidth("中abcdefg"));
   EXPECT_EQ(kNothing, StringUtils::stringWithAvailableWidth(kNothing));
 }
 
@@ -137,8 +146,14 @@ TEST(StringUtilsTests, DecimalTextsLoseLeadingZerosAsText) {
     const char* in;
     const char* out;
   } kRows[] = {
-      {"007", "7"}, {"", "0"}, {"000", "0"}, {"120", "120"}, {"00012345678901234567890", "12345678901234567890"},
-      {"0a7", "0a7"}, {"-07", "-07"}, {" 7", " 7"},
+      {"007", "7"},
+      {"", "0"},
+      {"000", "0"},
+      {"120", "120"},
+      {"00012345678901234567890", "12345678901234567890"},
+      {"0a7", "0a7"},
+      {"-07", "-07"},
+      {" 7", " 7"},
   };
   for (const auto& r : kRows) EXPECT_EQ(r.out, StringUtils::normalizedDecimalText(r.in)) << r.in;
 }

@@ -57,7 +57,8 @@ TEST_F(Timers, GcdTimerEndsWithItsObjectAndOnTheDispatchersQueues) {
   std::atomic<int> serial{0};
   std::atomic<int> io{0};
   std::atomic<bool> onIo{false};
-  auto a = QMSDKDispatcher::scheduledTimerOnSerialQueueWithTimeInterval(0.5, [&] { serial++; }, true);
+  auto a = QMSDKDispatcher::scheduledTimerOnSerialQueueWithTimeInterval(
+      0.5, [&] { serial++; }, true);
   auto b = QMSDKDispatcher::scheduledTimerOnIoQueueWithTimeInterval(
       0.5,
       [&] {
@@ -76,8 +77,8 @@ TEST_F(Timers, GcdTimerEndsWithItsObjectAndOnTheDispatchersQueues) {
   EXPECT_EQ(1, io.load());
 
   // An empty action fires without effect.
-  auto quiet = QMSDKGCDTimer::scheduledTimerWithTimeInterval(0.1, {}, QMSDKDispatcher::sharedDispatcher().ioQueue(),
-                                                              true);
+  auto quiet = QMSDKGCDTimer::scheduledTimerWithTimeInterval(
+      0.1, {}, QMSDKDispatcher::sharedDispatcher().ioQueue(), true);
   loop_.advance(milliseconds(300));
 }
 

@@ -16,7 +16,8 @@ namespace datetime {
 namespace {
 
 icu::UnicodeString u16(std::string_view text) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  return icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
 
 std::string utf8(const icu::UnicodeString& text) {
@@ -25,7 +26,9 @@ std::string utf8(const icu::UnicodeString& text) {
   return out;
 }
 
-icu::TimeZone* zoneFor(bool utc) { return utc ? icu::TimeZone::getGMT()->clone() : icu::TimeZone::createDefault(); }
+icu::TimeZone* zoneFor(bool utc) {
+  return utc ? icu::TimeZone::getGMT()->clone() : icu::TimeZone::createDefault();
+}
 
 std::unique_ptr<icu::Calendar> defaultCalendar() {
   UErrorCode status = U_ZERO_ERROR;
@@ -60,7 +63,9 @@ struct Formatter::Impl {
   void zone() { format->adoptTimeZone(zoneFor(setting.utc)); }
 };
 
-Formatter::Formatter(Setting setting) : impl_(std::make_unique<Impl>()) { impl_->setting = setting; }
+Formatter::Formatter(Setting setting) : impl_(std::make_unique<Impl>()) {
+  impl_->setting = setting;
+}
 
 Formatter::~Formatter() = default;
 
@@ -162,7 +167,9 @@ int64_t leadingInteger(std::string_view s) {
     }
     value = value * 10 + digit;
   }
-  if (negative) return over || value > static_cast<uint64_t>(INT64_MAX) ? INT64_MIN : -static_cast<int64_t>(value);
+  if (negative)
+    return over || value > static_cast<uint64_t>(INT64_MAX) ? INT64_MIN
+                                                            : -static_cast<int64_t>(value);
   return over || value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(value);
 }
 

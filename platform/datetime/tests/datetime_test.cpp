@@ -4,12 +4,11 @@
 #include "datetime/datetime.h"
 
 #include <gtest/gtest.h>
-#include <unicode/timezone.h>
 
 #include <cmath>
 #include <limits>
-#include <memory>
 
+#include "datetimetest/default_zone.h"
 #include "nex/nexclock.h"
 
 namespace {
@@ -19,20 +18,16 @@ constexpr int64_t kMarch4Utc = 1614823650;
 
 class DateCore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_.reset(icu::TimeZone::createDefault());
-    useZone("Asia/Shanghai");
-  }
-  void TearDown() override { icu::TimeZone::adoptDefault(previous_.release()); }
-  static void useZone(const char* id) { icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(id)); }
+  static void useZone(const char* id) { datetimetest::DefaultZone::use(id); }
 
+  datetimetest::DefaultZone zone_{"Asia/Shanghai"};
   nex::ManualClock clock_{0, kMarch4Utc * 1000000000LL + 250999999LL};
   nex::ScopedClock scoped_{&clock_};
-  std::unique_ptr<icu::TimeZone> previous_;
 };
 
 TEST_F(DateCore, PatternsAreStrictBothWays) {
-  EXPECT_EQ(std::optional<double>(kMarch4Utc), datetime::parse("2021-03-04 10:07:30", "yyyy-MM-dd HH:mm:ss"));
+  EXPECT_EQ(std::optional<double>(kMarch4Utc),
+            datetime::parse("2021-03-04 10:07:30", "yyyy-MM-dd HH:mm:ss"));
   EXPECT_EQ(std::optional<double>(kMarch4Utc + 8 * 3600),
             datetime::parse("2021-03-04 10:07:30", "yyyy-MM-dd HH:mm:ss", {nullptr, true}));
   for (const char* bad : {"2021-03-04 10:07", "2021-03-04 10:07:30x", "2021-02-30 10:07:30", ""}) {
@@ -40,7 +35,8 @@ TEST_F(DateCore, PatternsAreStrictBothWays) {
   }
   EXPECT_EQ(std::optional<std::string>("2021-03-04 10:07:30.250"),
             datetime::format(datetime::now(), "yyyy-MM-dd HH:mm:ss.SSS"));
-  EXPECT_EQ(std::optional<std::string>("Thu 02:07"), datetime::format(kMarch4Utc, "EEE HH:mm", {"en_US", true}));
+  EXPECT_EQ(std::optional<std::string>("Thu 02:07"),
+            datetime::format(kMarch4Utc, "EEE HH:mm", {"en_US", true}));
   EXPECT_EQ(std::nullopt, datetime::format(std::nan(""), "yyyy"));
   EXPECT_EQ(std::nullopt, datetime::format(std::numeric_limits<double>::infinity(), "yyyy"));
   EXPECT_EQ(std::nullopt, datetime::format(1e300, "yyyy"));
@@ -64,7 +60,10 @@ TEST_F(DateCore, DaysAndZoneOffsets) {
   const struct {
     const char* zone;
     int32_t offset;
-  } kZones[] = {{"Asia/Shanghai", 8 * 3600}, {"Asia/Kolkata", 19800}, {"Pacific/Honolulu", -36000}, {"UTC", 0}};
+  } kZones[] = {{"Asia/Shanghai", 8 * 3600},
+                {"Asia/Kolkata", 19800},
+                {"Pacific/Honolulu", -36000},
+                {"UTC", 0}};
   for (const auto& z : kZones) {
     useZone(z.zone);
     EXPECT_EQ(std::optional<int32_t>(z.offset), datetime::zoneOffsetSeconds(kMarch4Utc)) << z.zone;
@@ -92,9 +91,16 @@ TEST(DateCoreText, LeadingIntegers) {
     const char* text;
     int64_t value;
   } kRows[] = {
-      {"12ab", 12},  {"x", 0},   {"", 0},   {" \t-7:30", -7}, {"+08", 8},
-      {"9223372036854775807", INT64_MAX}, {"9223372036854775808", INT64_MAX},
-      {"-9223372036854775808", INT64_MIN}, {"-99999999999999999999", INT64_MIN}, {"1.9", 1},
+      {"12ab", 12},
+      {"x", 0},
+      {"", 0},
+      {" \t-7:30", -7},
+      {"+08", 8},
+      {"9223372036854775807", INT64_MAX},
+      {"9223372036854775808", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
+      {"-99999999999999999999", INT64_MIN},
+      {"1.9", 1},
   };
   for (const auto& r : kRows) EXPECT_EQ(r.value, datetime::leadingInteger(r.text)) << r.text;
 }

@@ -15,8 +15,8 @@ namespace {
 // A part names a secret when it is one of these words or ends with one
 // ("userpwd", "encryptedkey", "oauth_consumer_secret").
 constexpr const char* kSecretWords[] = {
-    "password", "passwd", "pwd", "passphrase", "secret", "token", "key", "psk",
-    "credential", "credentials",
+    "password", "passwd", "pwd", "passphrase", "secret",
+    "token",    "key",    "psk", "credential", "credentials",
 };
 
 // Parts that end like a secret word and are ordinary words.
@@ -28,8 +28,8 @@ constexpr const char* kPlainWords[] = {
 // (its size, kind, where it is kept) instead of holding it: "key_type",
 // "pwd_len", "key_path", "max_key_frame_interval".
 constexpr const char* kQualifierWords[] = {
-    "len", "length", "size", "count", "num", "type", "kind", "id", "alg", "algorithm",
-    "path", "file", "frame", "interval", "source", "mode", "flag", "index", "format",
+    "len",  "length", "size",  "count",    "num",    "type", "kind", "id",    "alg",    "algorithm",
+    "path", "file",   "frame", "interval", "source", "mode", "flag", "index", "format",
 };
 
 bool endsWith(const std::string& s, const char* w) {
@@ -63,8 +63,8 @@ std::vector<std::string> splitParts(std::string_view name) {
       const unsigned char prev = static_cast<unsigned char>(name[i - 1]);
       const bool digitChange = (isdigit(c) != 0) != (isdigit(prev) != 0);
       const bool lowerToUpper = isupper(c) && islower(prev);
-      const bool acronymEnd =
-          isupper(c) && isupper(prev) && i + 1 < n && islower(static_cast<unsigned char>(name[i + 1]));
+      const bool acronymEnd = isupper(c) && isupper(prev) && i + 1 < n &&
+                              islower(static_cast<unsigned char>(name[i + 1]));
       if (digitChange || lowerToUpper || acronymEnd) flush();
     }
     cur.push_back(static_cast<char>(tolower(c)));
@@ -83,9 +83,34 @@ bool isSecretPart(const std::string& part) {
   return false;
 }
 
+// Every secret word contains one of these; a part, or two neighbouring parts
+// read as one, is a run of the name's letters and digits.
+constexpr std::string_view kSecretStems[] = {"pass", "pwd", "secret",    "token",
+                                             "key",  "psk", "credential"};
+
+// False when no part of the name can be secret: its letters and digits,
+// lowercased, hold no stem. Names too long for the buffer take the full rule.
+bool mayBeSecret(std::string_view name) {
+  char folded[128];
+  size_t n = 0;
+  for (const char ch : name) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (!isalnum(c)) continue;
+    if (n == sizeof folded) return true;
+    folded[n++] = static_cast<char>(tolower(c));
+  }
+  const std::string_view text(folded, n);
+  for (const std::string_view stem : kSecretStems) {
+    if (text.find(stem) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // ---- Free text -------------------------------------------------------------
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // The index just past the string whose opening quote stands at open, or npos
 // when it does not end.
@@ -128,7 +153,8 @@ size_t jsonValueEnd(std::string_view s, size_t v) {
     return s.size();
   }
   size_t i = v;
-  while (i < s.size() && !isBlank(s[i]) && s[i] != ',' && s[i] != '}' && s[i] != ']' && s[i] != '"') i++;
+  while (i < s.size() && !isBlank(s[i]) && s[i] != ',' && s[i] != '}' && s[i] != ']' && s[i] != '"')
+    i++;
   return i;
 }
 
@@ -177,8 +203,8 @@ bool isNameChar(char c) {
 }
 
 bool endsPairValue(char c) {
-  return isBlank(c) || c == '&' || c == ',' || c == ';' || c == ')' || c == ']' || c == '}' || c == '"' ||
-         c == '\'';
+  return isBlank(c) || c == '&' || c == ',' || c == ';' || c == ')' || c == ']' || c == '}' ||
+         c == '"' || c == '\'';
 }
 
 // name=value, blanks allowed around the '='; comparisons ("==", "<=", "!=")
@@ -195,9 +221,10 @@ std::string redactPairs(std::string_view s) {
     size_t nameStart = nameEnd;
     while (nameStart > floor && isNameChar(s[nameStart - 1])) nameStart--;
     const char before = i > 0 ? s[i - 1] : ' ';
-    const bool comparison = (i + 1 < s.size() && s[i + 1] == '=') || before == '=' || before == '!' ||
-                            before == '<' || before == '>';
-    if (nameStart < nameEnd && !comparison && isSecretFieldName(s.substr(nameStart, nameEnd - nameStart))) {
+    const bool comparison = (i + 1 < s.size() && s[i + 1] == '=') || before == '=' ||
+                            before == '!' || before == '<' || before == '>';
+    if (nameStart < nameEnd && !comparison &&
+        isSecretFieldName(s.substr(nameStart, nameEnd - nameStart))) {
       size_t v = i + 1;
       while (v < s.size() && (s[v] == ' ' || s[v] == '\t')) v++;
       size_t valueEnd = v;
@@ -227,6 +254,7 @@ std::string redactPairs(std::string_view s) {
 }  // namespace
 
 bool isSecretFieldName(std::string_view name) {
+  if (!mayBeSecret(name)) return false;
   const std::vector<std::string> parts = splitParts(name);
   for (size_t i = 0; i < parts.size(); i++) {
     // The part alone, then with the next one when the case rule may have cut
@@ -241,10 +269,17 @@ bool isSecretFieldName(std::string_view name) {
   return false;
 }
 
+bool mayHoldSecret(std::string_view line) {
+  for (const char c : line) {
+    if (c == '"' || c == '=') return true;
+  }
+  return false;
+}
+
 std::string redactLine(std::string_view line) {
+  if (!mayHoldSecret(line)) return std::string(line);
   const bool quotes = line.find('"') != std::string_view::npos;
   const bool equals = line.find('=') != std::string_view::npos;
-  if (!quotes && !equals) return std::string(line);
   std::string out = quotes ? redactJsonMembers(line) : std::string(line);
   return equals ? redactPairs(out) : out;
 }

@@ -12,10 +12,9 @@
 #ifndef QMSDK_QMDATEUTILS_H
 #define QMSDK_QMDATEUTILS_H
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 
@@ -35,7 +34,8 @@ class QMDateUtils {
 
    private:
     friend class QMDateUtils;
-    SharedFormatter(std::mutex& mu, datetime::Formatter* formatter) : lock_(mu), formatter_(formatter) {}
+    SharedFormatter(std::mutex& mu, datetime::Formatter* formatter)
+        : lock_(mu), formatter_(formatter) {}
     std::unique_lock<std::mutex> lock_;
     datetime::Formatter* formatter_;
   };
@@ -48,7 +48,8 @@ class QMDateUtils {
                                                const std::string& toFormat);
   // The text read as "yyyy-MM-dd HH:mm:ss" in UTC, written in the default
   // zone with format ("yyyy-MM-dd HH:mm" when format is empty).
-  static std::optional<std::string> convertToDateTimeWithString(QMStringRef text, const std::string& format);
+  static std::optional<std::string> convertToDateTimeWithString(QMStringRef text,
+                                                                const std::string& format);
   // Local midnight of the date's day.
   static std::optional<Date> shortDate(Date date);
 
@@ -57,7 +58,9 @@ class QMDateUtils {
   struct DayDifference {
     int64_t weekOfMonth = 0;
     int64_t day = 0;
-    bool operator==(const DayDifference& o) const { return weekOfMonth == o.weekOfMonth && day == o.day; }
+    bool operator==(const DayDifference& o) const {
+      return weekOfMonth == o.weekOfMonth && day == o.day;
+    }
   };
   static std::optional<DayDifference> differsDaysFromDate(Date from, Date to);
 
@@ -78,7 +81,8 @@ class QMDateUtils {
   static std::string timeStringWithStartTime(int64_t startMs, int64_t endMs);
   // The same for numbers or numeric texts (read as their leading integer);
   // any other value counts as 0, with a log line.
-  static std::string timeStringWithStartTime(const nlohmann::json& start, const nlohmann::json& end);
+  static std::string timeStringWithStartTime(const nlohmann::json& start,
+                                             const nlohmann::json& end);
   // The default zone's whole offset from UTC at the date: "UTC+8",
   // "UTC-10", "UTC+5:30", "UTC+0".
   static std::string utcOffsetText(Date date);

@@ -17,9 +17,8 @@
 #ifndef QMSDK_QMDICTIONARY_H
 #define QMSDK_QMDICTIONARY_H
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,7 +81,8 @@ std::optional<nlohmann::json> QM_JSONObject(std::string_view text);
 std::optional<nlohmann::json> ql_valueForPath(const nlohmann::json& object, std::string_view path);
 
 // The receiver when it is of the class, else nothing.
-std::optional<nlohmann::json> ql_objectWithClass(const nlohmann::json& object, QMValueClass valueClass);
+std::optional<nlohmann::json> ql_objectWithClass(const nlohmann::json& object,
+                                                 QMValueClass valueClass);
 std::optional<nlohmann::json> ql_valueForPath(const nlohmann::json& object, std::string_view path,
                                               QMValueClass valueClass);
 

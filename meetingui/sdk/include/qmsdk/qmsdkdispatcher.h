@@ -79,8 +79,17 @@ class QMSDKDispatcher {
   QMSDKDispatcher& operator=(const QMSDKDispatcher&) = delete;
 
  private:
+  friend class QMSDKQueuedJob;
+
+  // A counted job's number and start time.
+  struct JobStart {
+    int64_t id;
+    int64_t startMs;
+  };
+
   QMSDKDispatcher();  // initWithDefaultQueues
-  void runAccounted(const QMBlock& block, bool serial);
+  JobStart startJob(bool serial);
+  void finishJob(const JobStart& start, bool serial);
 
   std::shared_ptr<foundation::Queue> serialQueue_;
   std::shared_ptr<foundation::Queue> ioQueue_;

@@ -15,9 +15,8 @@
 #ifndef QMSDK_QMSDKLOGGING_H
 #define QMSDK_QMSDKLOGGING_H
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "qmsdk/qmexport.h"
@@ -31,7 +30,8 @@ enum : unsigned int {
 };
 
 // A null module or text prints as "(null)".
-QMSDK_EXTERN_C QMSDK_EXPORT void QMSDKLogging(unsigned int level, const char* module, const char* text);
+QMSDK_EXTERN_C QMSDK_EXPORT void QMSDKLogging(unsigned int level, const char* module,
+                                              const char* text);
 // The part of path after its last '/' (the whole path without one); "" for
 // null. Points into path.
 QMSDK_EXTERN_C QMSDK_EXPORT const char* QMSDKLoggingFileName(const char* path);
@@ -41,7 +41,7 @@ QMSDK_EXTERN_C QMSDK_EXPORT const char* QMSDKLoggingFileName(const char* path);
 void QMSDKLogf(unsigned int level, const char* module, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-#define QMLog(level, module, format, ...)                                                    \
+#define QMLog(level, module, format, ...)                                                       \
   QMSDKLogf((level), (module), "(%s:%d %s): " format, QMSDKLoggingFileName(__FILE__), __LINE__, \
             __PRETTY_FUNCTION__, ##__VA_ARGS__)
 #define QMLogInfo(module, format, ...) QMLog(kQMSDKLogLevelInfo, module, format, ##__VA_ARGS__)
@@ -58,9 +58,12 @@ class QMSDKLoggerProtocol {
   virtual void debug(const std::string& tag, const std::string& msg) = 0;
   virtual void warn(const std::string& tag, const std::string& msg) = 0;
   virtual void error(const std::string& tag, const std::string& msg) = 0;
-  virtual void action(const std::string& action, const std::string& point, const nlohmann::json& params) = 0;
-  virtual void event(const std::string& event, const std::string& point, const nlohmann::json& params) = 0;
-  virtual void error(const std::string& error, const std::string& point, const nlohmann::json& params) = 0;
+  virtual void action(const std::string& action, const std::string& point,
+                      const nlohmann::json& params) = 0;
+  virtual void event(const std::string& event, const std::string& point,
+                     const nlohmann::json& params) = 0;
+  virtual void error(const std::string& error, const std::string& point,
+                     const nlohmann::json& params) = 0;
 };
 
 class QMSDKLogger {
@@ -75,9 +78,12 @@ class QMSDKLogger {
   static void error(const std::string& tag, const std::string& msg);
   // Analytics points; without a printer "Action/<action>: <point> <params>"
   // and so on at info level.
-  static void action(const std::string& action, const std::string& point, const nlohmann::json& params);
-  static void event(const std::string& event, const std::string& point, const nlohmann::json& params);
-  static void error(const std::string& error, const std::string& point, const nlohmann::json& params);
+  static void action(const std::string& action, const std::string& point,
+                     const nlohmann::json& params);
+  static void event(const std::string& event, const std::string& point,
+                    const nlohmann::json& params);
+  static void error(const std::string& error, const std::string& point,
+                    const nlohmann::json& params);
 
   QMSDKLogger() = delete;
 };

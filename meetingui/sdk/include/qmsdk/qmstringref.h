@@ -12,10 +12,11 @@
 
 class QMStringRef {
  public:
-  QMStringRef(const char* text) : present_(text != nullptr), text_(text != nullptr ? text : "") {}  // NOLINT
-  QMStringRef(std::string_view text) : present_(true), text_(text) {}                               // NOLINT
-  QMStringRef(const std::string& text) : present_(true), text_(text) {}                             // NOLINT
-  QMStringRef(const std::optional<std::string>& text)                                               // NOLINT
+  QMStringRef(const char* text)
+      : present_(text != nullptr), text_(text != nullptr ? text : "") {}  // NOLINT
+  QMStringRef(std::string_view text) : present_(true), text_(text) {}     // NOLINT
+  QMStringRef(const std::string& text) : present_(true), text_(text) {}   // NOLINT
+  QMStringRef(const std::optional<std::string>& text)                     // NOLINT
       : present_(text.has_value()), text_(text ? std::string_view(*text) : std::string_view()) {}
   QMStringRef(std::nullopt_t) : present_(false) {}  // NOLINT
 

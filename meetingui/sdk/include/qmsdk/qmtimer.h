@@ -57,11 +57,12 @@ class QMSDKGCDTimer {
 
   // Creates the timer on queue and starts it. An empty action fires without
   // effect. An interval below 0 (or not a number) is taken as 0.
-  QMSDKGCDTimer(double timeInterval, std::function<void()> action, foundation::Queue& queue, bool repeats);
+  QMSDKGCDTimer(double timeInterval, std::function<void()> action, foundation::Queue& queue,
+                bool repeats);
   static std::shared_ptr<QMSDKGCDTimer> scheduledTimerWithTimeInterval(double timeInterval,
-                                                                        std::function<void()> action,
-                                                                        foundation::Queue& queue,
-                                                                        bool repeats);
+                                                                       std::function<void()> action,
+                                                                       foundation::Queue& queue,
+                                                                       bool repeats);
   ~QMSDKGCDTimer();
   QMSDKGCDTimer(const QMSDKGCDTimer&) = delete;
   QMSDKGCDTimer& operator=(const QMSDKGCDTimer&) = delete;

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::optional<nlohmann::json> parsed = QM_JSONObject(text);
   const size_t newline = text.rfind('\n');
-  const std::string path(newline == std::string_view::npos ? text.substr(0, 64) : text.substr(newline + 1));
+  const std::string path(newline == std::string_view::npos ? text.substr(0, 64)
+                                                           : text.substr(newline + 1));
   if (!parsed) {
     lookUpEverything(nlohmann::json(), path);
     return 0;

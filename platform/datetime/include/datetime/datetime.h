@@ -38,7 +38,9 @@ Date now();
 // Era, year, month and day of date in the default calendar and zone.
 struct Day {
   int32_t era = 0, year = 0, month = 0, day = 0;
-  bool operator==(const Day& o) const { return era == o.era && year == o.year && month == o.month && day == o.day; }
+  bool operator==(const Day& o) const {
+    return era == o.era && year == o.year && month == o.month && day == o.day;
+  }
 };
 std::optional<Day> dayOf(Date date);
 

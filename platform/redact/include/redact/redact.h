@@ -34,6 +34,10 @@ bool isSecretFieldName(std::string_view name);
 // comes back unchanged, also when it is not valid JSON or UTF-8.
 std::string redactLine(std::string_view line);
 
+// False when redactLine would give the line back unchanged without looking
+// further: it holds neither a double quote nor an '='.
+bool mayHoldSecret(std::string_view line);
+
 }  // namespace redact
 
 #endif  // REDACT_REDACT_H
