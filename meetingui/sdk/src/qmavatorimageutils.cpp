@@ -1,5 +1,7 @@
 #include "qmsdk/qmavatorimageutils.h"
 
+#include <curl/curl.h>
+
 #include <mutex>
 
 #include "qmsdk/qmbundlebridge.h"
@@ -39,26 +41,19 @@ PhotoHost& photoHost() {
   return *h;
 }
 
+// Every byte but the unreserved ones escaped, upper-case hex.
 std::string percentEncoded(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
+  char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+  if (escaped == nullptr) return std::string();
+  std::string out(escaped);
+  curl_free(escaped);
   return out;
 }
 
 bool isHostText(const std::string& host) {
   for (unsigned char c : host) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '.' || c == ':' || c == '[' || c == ']';
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '.' || c == ':' || c == '[' || c == ']';
     if (!ok) return false;
   }
   return true;
@@ -68,13 +63,15 @@ bool isHostText(const std::string& host) {
 
 QMAvatorImageUtils::Action QMAvatorImageUtils::actionFor(bool staff, int64_t memberType) {
   for (const AvatarRow& row : kAvatarRows)
-    if (row.staff == staff && (row.memberType == kAnyOther || row.memberType == memberType)) return row.action;
+    if (row.staff == staff && (row.memberType == kAnyOther || row.memberType == memberType))
+      return row.action;
   return Action::kUnchanged;
 }
 
 bool QMAvatorImageUtils::setInternalPhotoHost(const std::string& host) {
   if (!isHostText(host)) {
-    QMLogWarn(kModule, "the photo host is a host name and port only; the setting is left as it was");
+    QMLogWarn(kModule,
+              "the photo host is a host name and port only; the setting is left as it was");
     return false;
   }
   PhotoHost& h = photoHost();
@@ -89,11 +86,12 @@ std::string QMAvatorImageUtils::internalPhotoHost() {
   return h.host;
 }
 
-std::optional<std::string> QMAvatorImageUtils::photoURL(const std::string& empId, const std::string& token) {
+std::optional<std::string> QMAvatorImageUtils::photoURL(const std::string& empId,
+                                                        const std::string& token) {
   const std::string host = internalPhotoHost();
   if (host.empty()) return std::nullopt;
-  return "https://" + host + "/qenwork_tfs/photo/" + percentEncoded(empId) + ".360x360.jpg?accessToken=" +
-         percentEncoded(token);
+  return "https://" + host + "/qenwork_tfs/photo/" + percentEncoded(empId) +
+         ".360x360.jpg?accessToken=" + percentEncoded(token);
 }
 
 void QMAvatorImageUtils::loadAvatorImage(uikit::ImageView& view, const QMAvatorMember& member) {
@@ -108,7 +106,8 @@ void QMAvatorImageUtils::loadAvatorImage(uikit::ImageView& view, const QMAvatorM
     }
     case Action::kLoadPhoto: {
       const std::optional<std::string> url =
-          photoURL(member.empId, UserPersistentData::sharedInstance().readAccessToken().value_or(std::string()));
+          photoURL(member.empId,
+                   UserPersistentData::sharedInstance().readAccessToken().value_or(std::string()));
       if (!url) {
         QMLogDebug(kModule, "no photo host is set; the avatar is left as it is");
         return;

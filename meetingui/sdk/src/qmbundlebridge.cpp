@@ -36,7 +36,8 @@ std::optional<std::string> readAll(const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   if (file.size() > kMaxTableBytes) {
-    QMLogWarn(kModule, "%s is larger than %lld bytes; not read", path.c_str(), static_cast<long long>(kMaxTableBytes));
+    QMLogWarn(kModule, "%s is larger than %lld bytes; not read", path.c_str(),
+              static_cast<long long>(kMaxTableBytes));
     return std::nullopt;
   }
   const QByteArray bytes = file.readAll();
@@ -45,7 +46,8 @@ std::optional<std::string> readAll(const std::string& path) {
 
 }  // namespace
 
-QMBundle::QMBundle(std::string identifier, std::string path) : identifier_(std::move(identifier)), path_(std::move(path)) {}
+QMBundle::QMBundle(std::string identifier, std::string path)
+    : identifier_(std::move(identifier)), path_(std::move(path)) {}
 
 const QMBundle::Table& QMBundle::table(const std::string& language, const std::string& name) const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -82,10 +84,12 @@ std::string QMBundle::localizedStringForKey(const std::string& key, const std::s
   return value;
 }
 
-std::optional<std::string> QMBundle::pathForResource(const std::string& name, const std::string& type) const {
+std::optional<std::string> QMBundle::pathForResource(const std::string& name,
+                                                     const std::string& type) const {
   if (name.empty() || name.find("..") != std::string::npos) return std::nullopt;
   const std::string file = type.empty() ? name : name + "." + type;
-  for (const std::string& folder : {path_, path_ + "/images", path_ + "/" + QMBundleBridge::language() + ".lproj"}) {
+  for (const std::string& folder :
+       {path_, path_ + "/images", path_ + "/" + QMBundleBridge::language() + ".lproj"}) {
     const std::string candidate = folder + "/" + file;
     if (exists(candidate)) return candidate;
   }
@@ -93,7 +97,8 @@ std::optional<std::string> QMBundle::pathForResource(const std::string& name, co
 }
 
 QImage QMBundle::imageForResource(const std::string& name) const {
-  std::optional<std::string> path = name.find('.') != std::string::npos ? pathForResource(name, "") : std::nullopt;
+  std::optional<std::string> path =
+      name.find('.') != std::string::npos ? pathForResource(name, "") : std::nullopt;
   if (!path) path = pathForResource(name, "png");
   if (!path) return QImage();
   QImage image(QString::fromStdString(*path));
@@ -113,15 +118,18 @@ std::shared_ptr<QMBundle> QMBundleBridge::getQMBundleWithName(const std::string&
 std::shared_ptr<QMBundle> QMBundleBridge::getQMBundleWithIdentifier(const std::string& identifier) {
   static const std::shared_ptr<QMBundle> library = [] {
     registerLibraryResources();
-    auto bundle = std::make_shared<QMBundle>(kLibraryBundleIdentifier, std::string(":/") + kLibraryBundleIdentifier);
-    QMSetBundleTextLookup([bundle](const std::string& key) { return bundle->localizedStringForKey(key, ""); });
+    auto bundle = std::make_shared<QMBundle>(kLibraryBundleIdentifier,
+                                             std::string(":/") + kLibraryBundleIdentifier);
+    QMSetBundleTextLookup(
+        [bundle](const std::string& key) { return bundle->localizedStringForKey(key, ""); });
     return bundle;
   }();
   if (identifier == kLibraryBundleIdentifier) return library;
   return nullptr;
 }
 
-std::optional<std::string> QMBundleBridge::getResourceWithBundle(const QMBundle& bundle, const std::string& name,
+std::optional<std::string> QMBundleBridge::getResourceWithBundle(const QMBundle& bundle,
+                                                                 const std::string& name,
                                                                  const std::string& type) {
   return bundle.pathForResource(name, type);
 }

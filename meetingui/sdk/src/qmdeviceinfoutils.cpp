@@ -20,8 +20,8 @@ struct InfoRow {
   const char* cpufreqFile;  // kHz
 };
 constexpr InfoRow kInfoRows[] = {
-    {14, nullptr},               // the bus frequency
-    {15, "scaling_cur_freq"},    // the processor's current frequency
+    {14, nullptr},             // the bus frequency
+    {15, "scaling_cur_freq"},  // the processor's current frequency
 };
 
 // A cpufreq figure of cpu0 in hertz; nothing when Linux gives none.
@@ -56,7 +56,8 @@ std::vector<float> QMDeviceInfoUtils::getPerCPUUsage() {
   const std::optional<std::vector<qmhost::CpuTicks>> cpus = processors();
   if (!cpus) return usage;
   for (const qmhost::CpuTicks& t : *cpus) {
-    const double busy = static_cast<double>(t.user) + static_cast<double>(t.system) + static_cast<double>(t.nice);
+    const double busy =
+        static_cast<double>(t.user) + static_cast<double>(t.system) + static_cast<double>(t.nice);
     const double all = busy + static_cast<double>(t.idle);
     usage.push_back(all > 0 ? static_cast<float>(busy / all) : 0.0f);
   }

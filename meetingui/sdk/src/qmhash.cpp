@@ -1,6 +1,5 @@
 #include "qmsdk/qmhash.h"
 
-
 #include "crypto/crypto.h"
 #include "foundation/value.h"
 #include "qmsdk/qmsdklogging.h"
@@ -16,8 +15,8 @@ std::string textDigest(crypto::Digest digest, const std::string& text) {
 std::optional<QMData> aes(const QMData& data, const std::string& key, crypto::Direction direction) {
   const bool encrypt = direction == crypto::Direction::kEncrypt;
   if (key.size() > crypto::kAes256KeyBytes) {
-    QMLogError("Encryption", "AES-256 key text of %zu bytes is longer than 32; nothing %s", key.size(),
-               encrypt ? "encrypted" : "decrypted");
+    QMLogError("Encryption", "AES-256 key text of %zu bytes is longer than 32; nothing %s",
+               key.size(), encrypt ? "encrypted" : "decrypted");
     return std::nullopt;
   }
   std::optional<QMData> out = crypto::aes256CbcZeroIv(key, direction, data);
@@ -44,14 +43,15 @@ std::string toHexString(uint8_t* buffer, size_t length) {
 }
 
 std::string ql_stringByBase64Encoding(const std::string& text) {
-  return crypto::base64EncodeLines(reinterpret_cast<const uint8_t*>(text.data()), text.size(), kBase64LineLength,
-                                   "\r\n");
+  return crypto::base64EncodeLines(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                   kBase64LineLength, "\r\n");
 }
 
 std::optional<std::string> ql_stringByBase64Decoding(const std::string& text) {
   size_t skipped = 0;
   const crypto::Bytes bytes = crypto::base64Decode(text, &skipped);
-  if (skipped != 0) QMLogWarn("QLBase64", "skipped %zu characters outside the Base64 alphabet", skipped);
+  if (skipped != 0)
+    QMLogWarn("QLBase64", "skipped %zu characters outside the Base64 alphabet", skipped);
   std::string decoded(bytes.begin(), bytes.end());
   if (!foundation::isValidUtf8(decoded)) {
     QMLogWarn("QLBase64", "the %zu decoded bytes are not UTF-8 text", decoded.size());
@@ -60,9 +60,13 @@ std::optional<std::string> ql_stringByBase64Decoding(const std::string& text) {
   return decoded;
 }
 
-QMData MD5Digest(const QMData& data) { return crypto::digest(crypto::Digest::kMd5, data.data(), data.size()); }
+QMData MD5Digest(const QMData& data) {
+  return crypto::digest(crypto::Digest::kMd5, data.data(), data.size());
+}
 
-std::string MD5HexDigest(const QMData& data) { return crypto::hex(MD5Digest(data), crypto::HexCase::kUpper); }
+std::string MD5HexDigest(const QMData& data) {
+  return crypto::hex(MD5Digest(data), crypto::HexCase::kUpper);
+}
 
 std::string SHA1WithSecret(const std::string& text, const std::string& secret) {
   const crypto::Bytes mac = crypto::hmac(crypto::Digest::kSha1, secret.c_str(), text.c_str());

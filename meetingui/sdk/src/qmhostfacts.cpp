@@ -5,6 +5,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <charconv>
 #include <limits>
 
 #include "foundation/files.h"
@@ -39,20 +40,10 @@ void eachLine(std::string_view text, Fn&& fn) {
 }
 
 std::optional<uint64_t> hexNumber(std::string_view s) {
-  if (s.empty() || s.size() > 16) return std::nullopt;
   uint64_t v = 0;
-  for (char c : s) {
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return std::nullopt;
-    v = v * 16 + static_cast<uint64_t>(d);
-  }
+  const char* end = s.data() + s.size();
+  const std::from_chars_result r = std::from_chars(s.data(), end, v, 16);
+  if (s.empty() || r.ec != std::errc() || r.ptr != end) return std::nullopt;
   return v;
 }
 
@@ -73,7 +64,8 @@ std::vector<InterfaceAddress> interfaceAddresses() {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return out;
   for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
-    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET || i->ifa_name == nullptr) continue;
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET || i->ifa_name == nullptr)
+      continue;
     InterfaceAddress a;
     a.name = i->ifa_name;
     a.up = (i->ifa_flags & IFF_UP) != 0;
@@ -97,7 +89,8 @@ std::optional<std::string> defaultRouteInterface(std::string_view routeText) {
     const std::optional<uint64_t> flags = hexNumber(f[3]);
     const std::optional<uint64_t> metric = parseNumber(f[6]);
     const std::optional<uint64_t> mask = hexNumber(f[7]);
-    if (!dest || !flags || !metric || !mask || *dest != 0 || *mask != 0 || (*flags & kRouteUp) == 0) return;
+    if (!dest || !flags || !metric || !mask || *dest != 0 || *mask != 0 || (*flags & kRouteUp) == 0)
+      return;
     if (!best || *metric < bestMetric) {
       best = std::string(f[0]);
       bestMetric = *metric;
@@ -106,7 +99,8 @@ std::optional<std::string> defaultRouteInterface(std::string_view routeText) {
   return best;
 }
 
-std::string pickIpAddress(const std::vector<InterfaceAddress>& list, const std::optional<std::string>& routeInterface) {
+std::string pickIpAddress(const std::vector<InterfaceAddress>& list,
+                          const std::optional<std::string>& routeInterface) {
   if (routeInterface) {
     for (const InterfaceAddress& a : list)
       if (a.name == *routeInterface) return dotted(a.ipv4);
@@ -118,7 +112,8 @@ std::string pickIpAddress(const std::vector<InterfaceAddress>& list, const std::
 
 std::optional<std::string> readRootedFile(const std::string& path, size_t limit) {
   std::string text;
-  if (foundation::readFileLimited(QMHostUtils::rootPath() + path, limit, &text) != foundation::FileStatus::kOk)
+  if (foundation::readFileLimited(QMHostUtils::rootPath() + path, limit, &text) !=
+      foundation::FileStatus::kOk)
     return std::nullopt;
   return text;
 }
@@ -135,9 +130,11 @@ std::vector<CpuTicks> parseProcStat(std::string_view text) {
   eachLine(text, [&](std::string_view line) {
     if (out.size() >= kMaxProcessors) return;
     const std::vector<std::string_view> f = fields(line);
-    if (f.size() < 5 || f[0].size() < 4 || f[0].substr(0, 3) != "cpu" || !parseNumber(f[0].substr(3))) return;
-    const std::optional<uint64_t> user = parseNumber(f[1]), nice = parseNumber(f[2]), system = parseNumber(f[3]),
-                                  idle = parseNumber(f[4]);
+    if (f.size() < 5 || f[0].size() < 4 || f[0].substr(0, 3) != "cpu" ||
+        !parseNumber(f[0].substr(3)))
+      return;
+    const std::optional<uint64_t> user = parseNumber(f[1]), nice = parseNumber(f[2]),
+                                  system = parseNumber(f[3]), idle = parseNumber(f[4]);
     if (!user || !nice || !system || !idle) return;
     out.push_back(CpuTicks{*user, *nice, *system, *idle});
   });
@@ -145,7 +142,8 @@ std::vector<CpuTicks> parseProcStat(std::string_view text) {
 }
 
 std::optional<uint64_t> parseNumber(std::string_view text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
     text.remove_suffix(1);
   if (text.empty() || text.size() > 20) return std::nullopt;
   uint64_t v = 0;

@@ -29,7 +29,8 @@ std::optional<std::string> defaultRouteInterface(std::string_view routeText);
 
 // The address of routeInterface, else the first of an interface that is up
 // and not loopback (no 127.x address either), else "127.0.0.1".
-std::string pickIpAddress(const std::vector<InterfaceAddress>& list, const std::optional<std::string>& routeInterface);
+std::string pickIpAddress(const std::vector<InterfaceAddress>& list,
+                          const std::optional<std::string>& routeInterface);
 
 // A file under the root path: its content, at most limit bytes; nothing when
 // it cannot be read.

@@ -70,7 +70,8 @@ bool isEmojiSequence(const icu::UnicodeString& s, int32_t start, int32_t length)
   const char16_t u = s.charAt(start);
   if (u >= 0xD800 && u <= 0xDBFF && length >= 2) {
     const char16_t low = s.charAt(start + 1);
-    const uint32_t cp = 0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00);
+    const uint32_t cp = 0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) +
+                        (static_cast<uint32_t>(low) - 0xDC00);
     return cp >= 0x1D000 && cp <= 0x1F9C0;
   }
   if (length >= 2) {
@@ -113,7 +114,8 @@ std::string QMHostUtils::appVersion() {
 }
 
 std::string QMHostUtils::osVersion() {
-  return std::string("Linux ") + " " + foundation::osReleaseVersion(rootPath()).value_or(std::string());
+  return std::string("Linux ") + " " +
+         foundation::osReleaseVersion(rootPath()).value_or(std::string());
 }
 
 int QMHostUtils::systemBatteryLevel() {
@@ -126,9 +128,11 @@ int QMHostUtils::systemBatteryLevel() {
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    const std::optional<std::string> type = qmhost::readRootedFile(folder + "/" + name + "/type", 256);
+    const std::optional<std::string> type =
+        qmhost::readRootedFile(folder + "/" + name + "/type", 256);
     if (!type || type->rfind("Battery", 0) != 0) continue;
-    const std::optional<std::string> capacity = qmhost::readRootedFile(folder + "/" + name + "/capacity", 256);
+    const std::optional<std::string> capacity =
+        qmhost::readRootedFile(folder + "/" + name + "/capacity", 256);
     const std::optional<uint64_t> level = capacity ? qmhost::parseNumber(*capacity) : std::nullopt;
     if (level && *level <= 100) return static_cast<int>(*level);
     QMLogWarn(kModule, "battery %s gives no capacity from 0 to 100", name.c_str());
@@ -139,7 +143,8 @@ int QMHostUtils::systemBatteryLevel() {
 std::optional<std::string> QMHostUtils::wiFiInterface() {
   const std::optional<std::string> name = qmhost::defaultRouteInterface();
   if (!name || !isPlainName(*name)) return std::nullopt;
-  const std::optional<std::string> text = qmhost::readRootedFile("/sys/class/net/" + *name + "/address", 256);
+  const std::optional<std::string> text =
+      qmhost::readRootedFile("/sys/class/net/" + *name + "/address", 256);
   if (!text) return std::nullopt;
   return hardwareAddress(*text);
 }
@@ -151,7 +156,9 @@ std::optional<std::string> QMHostUtils::convertToJsonData(const nlohmann::json& 
 std::optional<nlohmann::json> QMHostUtils::dictionaryWithJsonString(QMStringRef text) {
   if (!text.present()) return std::nullopt;
   std::optional<nlohmann::json> object = QM_JSONObject(text.text());
-  if (!object) QMLogWarn(kModule, "json解析失败：a text of %zu bytes holds no JSON object or array", text.text().size());
+  if (!object)
+    QMLogWarn(kModule, "json解析失败：a text of %zu bytes holds no JSON object or array",
+              text.text().size());
   return object;
 }
 
@@ -193,7 +200,8 @@ QImage QMHostUtils::resizeImage(const QImage& image, QSize size) {
 
 void QMHostUtils::closeApp() {
   removeDockItem(QMHostApplication::applicationId());
-  QMPerformBlockOnMainThread([] { foundation::NotificationCenter::defaultCenter().post(kQMHostUtilsCloseAppNotify); });
+  QMPerformBlockOnMainThread(
+      [] { foundation::NotificationCenter::defaultCenter().post(kQMHostUtilsCloseAppNotify); });
 }
 
 void QMHostUtils::removeDockItem(const std::string&) {}
@@ -203,7 +211,8 @@ std::optional<std::string> QMHostUtils::runCommand(const std::vector<std::string
   for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
   QMLogInfo(kModule, "run command: %s", line.c_str());
   if (argv.empty() || argv[0].empty()) return std::nullopt;
-  const std::string path = argv[0].find('/') != std::string::npos ? argv[0] : process::findProgram(argv[0]);
+  const std::string path =
+      argv[0].find('/') != std::string::npos ? argv[0] : process::findProgram(argv[0]);
   if (path.empty()) {
     QMLogWarn(kModule, "run command: %s is not found along PATH", argv[0].c_str());
     return std::nullopt;
@@ -272,13 +281,15 @@ bool QMHostUtils::isPositiveInteger(QMStringRef text) {
 
 bool QMHostUtils::isEmojiCharacter(QMStringRef text) {
   if (!text.present() || text.text().empty()) return false;
-  const icu::UnicodeString s = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.text().data(), static_cast<int32_t>(std::min<size_t>(text.text().size(), INT32_MAX))));
+  const icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(
+      text.text().data(), static_cast<int32_t>(std::min<size_t>(text.text().size(), INT32_MAX))));
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status) || !it) return false;
   it->setText(s);
-  for (int32_t start = it->first(), end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next())
+  for (int32_t start = it->first(), end = it->next(); end != icu::BreakIterator::DONE;
+       start = end, end = it->next())
     if (isEmojiSequence(s, start, end - start)) return true;
   return false;
 }

@@ -39,7 +39,8 @@ std::optional<std::string> caFileFromEnvironment() {
   const char* value = getenv(kEnvCaFile);
   if (value == nullptr || *value == '\0') return std::nullopt;
   struct stat st {};
-  if (value[0] != '/' || stat(value, &st) != 0 || !S_ISREG(st.st_mode) || access(value, R_OK) != 0) {
+  if (value[0] != '/' || stat(value, &st) != 0 || !S_ISREG(st.st_mode) ||
+      access(value, R_OK) != 0) {
     QMLogWarn(kModule, "%s is not the absolute path of a readable file; not trusted", kEnvCaFile);
     return std::nullopt;
   }
@@ -73,7 +74,8 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 CURLcode onSslContext(CURL*, void* sslContext, void* user) {
   const auto* t = static_cast<const Transfer*>(user);
   if (!t->caFile) return CURLE_OK;
-  if (SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(sslContext), t->caFile->c_str(), nullptr) != 1) {
+  if (SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(sslContext), t->caFile->c_str(),
+                                    nullptr) != 1) {
     QMLogWarn(kModule, "the CA file %s cannot be loaded", t->caFile->c_str());
     return CURLE_SSL_CACERT_BADFILE;
   }
@@ -104,7 +106,8 @@ void QMImageCache::addImage(const QImage& image, const std::string& url) {
     byUrl_.erase(it);
   }
   if (cost > limit_) {
-    QMLogDebug(kModule, "a picture of %zu bytes is larger than the cache's %zu; not kept", cost, limit_);
+    QMLogDebug(kModule, "a picture of %zu bytes is larger than the cache's %zu; not kept", cost,
+               limit_);
     return;
   }
   entries_.push_front(Entry{url, image, cost});
@@ -179,7 +182,9 @@ std::optional<std::string> QMImageDownloads::caFile() {
   return s.path;
 }
 
-std::string QMImageDownloads::loggable(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
+std::string QMImageDownloads::loggable(const std::string& url) {
+  return url.substr(0, url.find_first_of("?#"));
+}
 
 std::optional<QImage> QMImageDownloads::download(const std::string& url) {
   initCurl();
@@ -215,10 +220,10 @@ std::optional<QImage> QMImageDownloads::download(const std::string& url) {
   curl_easy_cleanup(curl);
   const std::string shown = loggable(url);
   if (rc != CURLE_OK) {
-    const char* why = t.tooLarge                     ? "larger than 16 MiB"
+    const char* why = t.tooLarge                        ? "larger than 16 MiB"
                       : rc == CURLE_ABORTED_BY_CALLBACK ? "no answer within 60 s"
-                      : error[0] != '\0'               ? error
-                                                       : curl_easy_strerror(rc);
+                      : error[0] != '\0'                ? error
+                                                        : curl_easy_strerror(rc);
     QMLogWarn(kModule, "picture %s not loaded: %s", shown.c_str(), why);
     return std::nullopt;
   }
@@ -226,9 +231,11 @@ std::optional<QImage> QMImageDownloads::download(const std::string& url) {
     QMLogWarn(kModule, "picture %s not loaded: HTTP status %ld", shown.c_str(), status);
     return std::nullopt;
   }
-  QImage image = QImage::fromData(reinterpret_cast<const uchar*>(t.body.data()), static_cast<int>(t.body.size()));
+  QImage image = QImage::fromData(reinterpret_cast<const uchar*>(t.body.data()),
+                                  static_cast<int>(t.body.size()));
   if (image.isNull()) {
-    QMLogWarn(kModule, "picture %s not loaded: its %zu bytes are no picture", shown.c_str(), t.body.size());
+    QMLogWarn(kModule, "picture %s not loaded: its %zu bytes are no picture", shown.c_str(),
+              t.body.size());
     return std::nullopt;
   }
   return image;
@@ -245,7 +252,9 @@ namespace {
 // view has been given another one does not overwrite it.
 constexpr char kUrlProperty[] = "qmsdk.imageURL";
 
-void remember(QObject& view, const std::string& url) { view.setProperty(kUrlProperty, QString::fromStdString(url)); }
+void remember(QObject& view, const std::string& url) {
+  view.setProperty(kUrlProperty, QString::fromStdString(url));
+}
 template <class View>
 bool wanted(const QPointer<View>& view, const std::string& url) {
   if (view && view->property(kUrlProperty).toString().toStdString() == url) return true;

@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -13,10 +14,13 @@
 
 namespace {
 
-QString toQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString toQString(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Lays text out in lines of width; the used size.
-QSizeF layOut(const QString& text, const QFont& font, qreal width, QTextOption::WrapMode wrap, qreal maxHeight) {
+QSizeF layOut(const QString& text, const QFont& font, qreal width, QTextOption::WrapMode wrap,
+              qreal maxHeight) {
   QTextLayout layout(text, font);
   QTextOption option;
   option.setWrapMode(wrap);
@@ -40,33 +44,33 @@ QSizeF layOut(const QString& text, const QFont& font, qreal width, QTextOption::
 }  // namespace
 
 uikit::Color QMColorUtils::colorWithHex(const std::string& hex, double alpha) {
+  // The digits after the first character, up to the first that is none;
+  // beyond 32 bits reads as all ones.
   uint64_t n = 0;
-  for (size_t i = 1; i < hex.size(); ++i) {
-    const char c = hex[i];
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      break;
-    n = std::min<uint64_t>(n * 16 + static_cast<uint64_t>(d), 0xFFFFFFFFu);
+  if (hex.size() > 1) {
+    const std::from_chars_result r =
+        std::from_chars(hex.data() + 1, hex.data() + hex.size(), n, 16);
+    if (r.ec == std::errc::result_out_of_range) n = 0xFFFFFFFFu;
+    n = std::min<uint64_t>(n, 0xFFFFFFFFu);
   }
-  return uikit::Color::rgb(((n >> 16) & 0xFF) / 255.0, ((n >> 8) & 0xFF) / 255.0, (n & 0xFF) / 255.0, alpha);
+  return uikit::Color::rgb(((n >> 16) & 0xFF) / 255.0, ((n >> 8) & 0xFF) / 255.0,
+                           (n & 0xFF) / 255.0, alpha);
 }
 
 QFont QMFontUtils::fontWithName(const std::string& name, double size) {
   QString family = toQString(name);
   if (!QFontDatabase::hasFamily(family)) family = QString::fromLatin1(kFallbackFamily);
-  if (!QFontDatabase::hasFamily(family)) family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  if (!QFontDatabase::hasFamily(family))
+    family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
   QFont font(family);
   if (size > 0) font.setPointSizeF(size);
   return font;
 }
 
-QColor CGColor(const uikit::Color& color) { return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green), static_cast<float>(color.blue), static_cast<float>(color.alpha)); }
+QColor CGColor(const uikit::Color& color) {
+  return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
+                          static_cast<float>(color.blue), static_cast<float>(color.alpha));
+}
 
 std::optional<uikit::Color> colorWithCGColor(const std::optional<QColor>& color) {
   if (!color || !color->isValid()) return std::nullopt;
@@ -77,7 +81,8 @@ std::optional<uikit::Color> colorWithCGColor(const std::optional<QColor>& color)
 bool mn_isFullScreen(const QWidget& window) { return window.isFullScreen(); }
 
 bool performKeyEquivalent(QWidget& field, const QKeyEvent& event) {
-  const Qt::KeyboardModifiers others = event.modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier);
+  const Qt::KeyboardModifiers others =
+      event.modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier);
   if (!(event.modifiers() & Qt::ControlModifier) || others != Qt::NoModifier) return false;
   const char* action = nullptr;
   switch (event.key()) {
@@ -101,7 +106,9 @@ bool performKeyEquivalent(QWidget& field, const QKeyEvent& event) {
   return QMetaObject::invokeMethod(responder, action);
 }
 
-void QMEditingShortcuts::install(QWidget& field) { field.installEventFilter(new QMEditingShortcuts(&field)); }
+void QMEditingShortcuts::install(QWidget& field) {
+  field.installEventFilter(new QMEditingShortcuts(&field));
+}
 
 bool QMEditingShortcuts::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
@@ -110,10 +117,11 @@ bool QMEditingShortcuts::eventFilter(QObject* watched, QEvent* event) {
   if (field == nullptr) return false;
   if (event->type() == QEvent::ShortcutOverride) {
     // Claim the key from window shortcuts; the press that follows does the work.
-    const Qt::KeyboardModifiers others = key->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier);
+    const Qt::KeyboardModifiers others =
+        key->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier);
     const bool ours = (key->modifiers() & Qt::ControlModifier) && others == Qt::NoModifier &&
-                      (key->key() == Qt::Key_X || key->key() == Qt::Key_C || key->key() == Qt::Key_V ||
-                       key->key() == Qt::Key_A);
+                      (key->key() == Qt::Key_X || key->key() == Qt::Key_C ||
+                       key->key() == Qt::Key_V || key->key() == Qt::Key_A);
     if (ours) event->accept();
     return false;
   }
@@ -122,12 +130,13 @@ bool QMEditingShortcuts::eventFilter(QObject* watched, QEvent* event) {
 
 QSizeF sizeWithWidth(const std::string& text, double width, const std::optional<QFont>& font) {
   if (!font) QMLogError("NSString+Size", "font is null");
-  return layOut(toQString(text), font.value_or(QFont()), width, QTextOption::WrapAtWordBoundaryOrAnywhere,
-                std::numeric_limits<qreal>::max());
+  return layOut(toQString(text), font.value_or(QFont()), width,
+                QTextOption::WrapAtWordBoundaryOrAnywhere, std::numeric_limits<qreal>::max());
 }
 
 QSizeF sizeWithFont(const std::string& text, const QFont& font, QSizeF maxSize) {
-  const QSizeF used = layOut(toQString(text), font, maxSize.width(), QTextOption::WrapAnywhere, maxSize.height());
+  const QSizeF used =
+      layOut(toQString(text), font, maxSize.width(), QTextOption::WrapAnywhere, maxSize.height());
   return QSizeF(std::min(used.width(), maxSize.width()), used.height());
 }
 

@@ -25,7 +25,8 @@ constexpr const char* kModule = "UserPersistentData";
 // between JSON and property lists recurse.
 constexpr int kMaxRecordDepth = 64;
 
-const secret::Schema kSecretSchema = {"org.nimbo.QenMeetingUISDK.Setting", "setting", "QenMeetingUISDK"};
+const secret::Schema kSecretSchema = {"org.nimbo.QenMeetingUISDK.Setting", "setting",
+                                      "QenMeetingUISDK"};
 
 struct KeyText {
   std::mutex mutex;
@@ -41,8 +42,8 @@ KeyText& keyText() {
 std::string fileNameOf(const std::string& applicationId) {
   std::string name;
   for (char c : applicationId) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                       c == '-' || c == '_';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-' || c == '_';
     name += plain ? c : '_';
   }
   if (name.empty() || name[0] == '.') name = "_" + name;
@@ -77,7 +78,8 @@ std::optional<PlistValue> toPlist(const nlohmann::json& j, int depth) {
     case nlohmann::json::value_t::number_integer:
       return PlistValue(j.get<int64_t>());
     case nlohmann::json::value_t::number_unsigned:
-      if (j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+      if (j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+        return std::nullopt;
       return PlistValue(static_cast<int64_t>(j.get<uint64_t>()));
     case nlohmann::json::value_t::number_float:
       if (!std::isfinite(j.get<double>())) return std::nullopt;
@@ -152,14 +154,16 @@ UserPersistentData& UserPersistentData::sharedInstance() {
   static UserPersistentData* shared = [] {
     const std::string id = QMHostApplication::applicationId();
     const std::string root = foundation::configRoot();
-    if (root.empty()) QMLogError(kModule, "no configuration folder: the settings are kept in memory only");
+    if (root.empty())
+      QMLogError(kModule, "no configuration folder: the settings are kept in memory only");
     return new UserPersistentData(root.empty() ? std::string() : root + "/" + fileNameOf(id),
                                   secret::makeSecretServiceStore(kSecretSchema), id);
   }();
   return *shared;
 }
 
-UserPersistentData::UserPersistentData(std::string path, std::shared_ptr<secret::Store> secrets, std::string account)
+UserPersistentData::UserPersistentData(std::string path, std::shared_ptr<secret::Store> secrets,
+                                       std::string account)
     : path_(std::move(path)),
       account_(std::move(account)),
       queue_(foundation::Queue::makeSerial("com.quenta.qenmeeting.settings")),
@@ -196,7 +200,8 @@ auto UserPersistentData::own(Fn&& fn) {
         if (r.ok()) {
           s.dict = std::move(*r.value.dict());
         } else if (r.status != foundation::PlistStatus::kAbsent) {
-          QMLogError(kModule, "settings file %s is unreadable (%s: %s); every setting reads as its default",
+          QMLogError(kModule,
+                     "settings file %s is unreadable (%s: %s); every setting reads as its default",
                      path_.c_str(), foundation::plistStatusName(r.status), r.error.c_str());
         }
       }
@@ -214,20 +219,22 @@ bool flush(const std::string& path, const foundation::PlistDict& dict) {
   if (path.empty()) return false;
   std::string error;
   const size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash != 0 && !foundation::makePrivateFolder(path.substr(0, slash), &error)) {
+  if (slash != std::string::npos && slash != 0 &&
+      !foundation::makePrivateFolder(path.substr(0, slash), &error)) {
     QMLogError(kModule, "settings not saved: %s", error.c_str());
     return false;
   }
   const foundation::PlistStatus status = foundation::writePlistFile(path, PlistValue(dict), &error);
   if (status != foundation::PlistStatus::kOk) {
-    QMLogError(kModule, "settings not saved to %s (%s: %s)", path.c_str(), foundation::plistStatusName(status),
-               error.c_str());
+    QMLogError(kModule, "settings not saved to %s (%s: %s)", path.c_str(),
+               foundation::plistStatusName(status), error.c_str());
     return false;
   }
   return true;
 }
 
-bool put(const std::string& path, foundation::PlistDict& dict, const std::string& key, std::optional<PlistValue> v) {
+bool put(const std::string& path, foundation::PlistDict& dict, const std::string& key,
+         std::optional<PlistValue> v) {
   if (v)
     dict[key] = std::move(*v);
   else
@@ -236,14 +243,16 @@ bool put(const std::string& path, foundation::PlistDict& dict, const std::string
 }
 
 std::optional<PlistValue> sealed(const std::string& text) {
-  std::optional<QMData> data = AES256EncryptWithKey(QMData(text.begin(), text.end()), UserPersistentData::encryptionKeyText());
+  std::optional<QMData> data = AES256EncryptWithKey(QMData(text.begin(), text.end()),
+                                                    UserPersistentData::encryptionKeyText());
   if (!data) return std::nullopt;
   return PlistValue(foundation::PlistData{std::move(*data)});
 }
 
 // The text of a sealed value; nothing when it does not open.
 std::optional<std::string> opened(const foundation::PlistData& data, const std::string& key) {
-  std::optional<QMData> plain = AES256DecryptWithKey(data.bytes, UserPersistentData::encryptionKeyText());
+  std::optional<QMData> plain =
+      AES256DecryptWithKey(data.bytes, UserPersistentData::encryptionKeyText());
   if (!plain) return std::nullopt;
   std::string text(plain->begin(), plain->end());
   if (!foundation::isValidUtf8(text)) {
@@ -264,8 +273,11 @@ void UserPersistentData::setSecretStore(std::shared_ptr<secret::Store> secrets) 
   });
 }
 
-bool UserPersistentData::writeString(const std::optional<std::string>& value, const std::string& key) {
-  return own([&](State& s) { return put(path_, s.dict, key, value ? std::optional<PlistValue>(*value) : std::nullopt); });
+bool UserPersistentData::writeString(const std::optional<std::string>& value,
+                                     const std::string& key) {
+  return own([&](State& s) {
+    return put(path_, s.dict, key, value ? std::optional<PlistValue>(*value) : std::nullopt);
+  });
 }
 
 std::optional<std::string> UserPersistentData::readStringWithKey(const std::string& key) {
@@ -276,7 +288,8 @@ std::optional<std::string> UserPersistentData::readStringWithKey(const std::stri
   });
 }
 
-bool UserPersistentData::writeSecureString(const std::optional<std::string>& value, const std::string& key) {
+bool UserPersistentData::writeSecureString(const std::optional<std::string>& value,
+                                           const std::string& key) {
   return own([&](State& s) {
     if (!value) return put(path_, s.dict, key, std::nullopt);
     std::optional<PlistValue> v = sealed(*value);
@@ -321,7 +334,8 @@ int64_t UserPersistentData::readIntegerWithKey(const std::string& key) {
 bool UserPersistentData::writeDouble(double value, const std::string& key) {
   return own([&](State& s) {
     if (!std::isfinite(value)) {
-      QMLogWarn(kModule, "\"%s\" not stored: a property list holds no infinity or NaN", key.c_str());
+      QMLogWarn(kModule, "\"%s\" not stored: a property list holds no infinity or NaN",
+                key.c_str());
       return false;
     }
     return put(path_, s.dict, key, PlistValue(value));
@@ -331,7 +345,8 @@ bool UserPersistentData::writeDouble(double value, const std::string& key) {
 double UserPersistentData::readDoubleWithKey(const std::string& key) {
   return own([&](State& s) {
     auto it = s.dict.find(key);
-    if (it != s.dict.end() && it->second.type() == Type::kInteger) return static_cast<double>(*it->second.integer());
+    if (it != s.dict.end() && it->second.type() == Type::kInteger)
+      return static_cast<double>(*it->second.integer());
     const PlistValue* v = s.lookup(key, Type::kReal);
     return v != nullptr ? *v->real() : 0.0;
   });
@@ -352,7 +367,9 @@ std::optional<std::string> UserPersistentData::readText(State& s, QMSetting sett
   const QMSettingRow& row = QMSettingRowOf(setting);
   if (row.type == QMSettingType::kSecureText) {
     const PlistValue* v = s.lookup(row.key, Type::kData);
-    if (v == nullptr) return row.absent == QMSettingDefault::kEmptyText ? std::optional<std::string>("") : std::nullopt;
+    if (v == nullptr)
+      return row.absent == QMSettingDefault::kEmptyText ? std::optional<std::string>("")
+                                                        : std::nullopt;
     return opened(*v->data(), row.key).value_or(std::string());
   }
   const PlistValue* v = s.lookup(row.key, Type::kString);
@@ -360,10 +377,12 @@ std::optional<std::string> UserPersistentData::readText(State& s, QMSetting sett
   return *v->string();
 }
 
-bool UserPersistentData::writeText(State& s, QMSetting setting, const std::optional<std::string>& value) {
+bool UserPersistentData::writeText(State& s, QMSetting setting,
+                                   const std::optional<std::string>& value) {
   const QMSettingRow& row = QMSettingRowOf(setting);
   if (!value) return put(path_, s.dict, row.key, std::nullopt);
-  if (row.type != QMSettingType::kSecureText) return put(path_, s.dict, row.key, PlistValue(*value));
+  if (row.type != QMSettingType::kSecureText)
+    return put(path_, s.dict, row.key, PlistValue(*value));
   std::optional<PlistValue> v = sealed(*value);
   if (!v) {
     QMLogError(kModule, "\"%s\" not stored: it could not be encrypted", row.key);
@@ -375,7 +394,8 @@ bool UserPersistentData::writeText(State& s, QMSetting setting, const std::optio
 bool UserPersistentData::readFlag(State& s, QMSetting setting) {
   const QMSettingRow& row = QMSettingRowOf(setting);
   if (row.type == QMSettingType::kMarker) return s.has(row.key);
-  const bool absentValue = row.absent == QMSettingDefault::kStaffFlag && QMClientConfigManager::sharedInstance().isStaff();
+  const bool absentValue = row.absent == QMSettingDefault::kStaffFlag &&
+                           QMClientConfigManager::sharedInstance().isStaff();
   if (!s.has(row.key)) {
     if (row.writeBack) put(path_, s.dict, row.key, PlistValue(absentValue));
     return absentValue;
@@ -397,12 +417,12 @@ bool UserPersistentData::writeNumber(State& s, QMSetting setting, int64_t value)
   return put(path_, s.dict, QMSettingRowOf(setting).key, PlistValue(value));
 }
 
-#define QMSDK_TEXT_PAIR(read, write, setting)                                                             \
-  std::optional<std::string> UserPersistentData::read() {                                                 \
-    return own([&](State& s) { return readText(s, setting); });                                           \
-  }                                                                                                       \
-  bool UserPersistentData::write(const std::optional<std::string>& value) {                               \
-    return own([&](State& s) { return writeText(s, setting, value); });                                   \
+#define QMSDK_TEXT_PAIR(read, write, setting)                               \
+  std::optional<std::string> UserPersistentData::read() {                   \
+    return own([&](State& s) { return readText(s, setting); });             \
+  }                                                                         \
+  bool UserPersistentData::write(const std::optional<std::string>& value) { \
+    return own([&](State& s) { return writeText(s, setting, value); });     \
   }
 
 QMSDK_TEXT_PAIR(readSysUmid, writeSysUMid, QMSetting::kSysUmid)
@@ -416,7 +436,9 @@ std::string UserPersistentData::readWorkId() {
   return own([&](State& s) { return readText(s, QMSetting::kWorkId).value_or(std::string()); });
 }
 
-std::string UserPersistentData::readNormalizeWorkId() { return StringUtils::normalizedDecimalText(readWorkId()); }
+std::string UserPersistentData::readNormalizeWorkId() {
+  return StringUtils::normalizedDecimalText(readWorkId());
+}
 
 bool UserPersistentData::writeWorkId(const std::optional<std::string>& workId) {
   return own([&](State& s) { return writeText(s, QMSetting::kWorkId, workId); });
@@ -461,12 +483,18 @@ bool UserPersistentData::writeDevice(const std::optional<std::string>& device, i
   return own([&](State& s) { return writeText(s, row->setting, device); });
 }
 
-#define QMSDK_FLAG_READ(read, setting) \
-  bool UserPersistentData::read() { return own([&](State& s) { return readFlag(s, setting); }); }
-#define QMSDK_FLAG_WRITE(write, setting) \
-  bool UserPersistentData::write(bool value) { return own([&](State& s) { return writeFlag(s, setting, value); }); }
-#define QMSDK_MARKER_WRITE(write, setting) \
-  bool UserPersistentData::write() { return own([&](State& s) { return writeFlag(s, setting, true); }); }
+#define QMSDK_FLAG_READ(read, setting)                          \
+  bool UserPersistentData::read() {                             \
+    return own([&](State& s) { return readFlag(s, setting); }); \
+  }
+#define QMSDK_FLAG_WRITE(write, setting)                                \
+  bool UserPersistentData::write(bool value) {                          \
+    return own([&](State& s) { return writeFlag(s, setting, value); }); \
+  }
+#define QMSDK_MARKER_WRITE(write, setting)                             \
+  bool UserPersistentData::write() {                                   \
+    return own([&](State& s) { return writeFlag(s, setting, true); }); \
+  }
 
 QMSDK_FLAG_READ(readEnableAecDumpFlag, QMSetting::kEnableAecDump)
 QMSDK_FLAG_READ(readEnableBeautyFlag, QMSetting::kEnableBeautyFlag)
@@ -503,7 +531,8 @@ std::optional<nlohmann::json> UserPersistentData::readClientMeetingInfo() {
     const PlistValue* v = s.lookup(key, Type::kArray);
     if (v == nullptr) return std::nullopt;
     std::optional<nlohmann::json> list = toJson(*v, 0);
-    if (!list) QMLogWarn(kModule, "\"%s\" holds values that are no records; it reads as nothing", key);
+    if (!list)
+      QMLogWarn(kModule, "\"%s\" holds values that are no records; it reads as nothing", key);
     return list;
   });
 }
@@ -536,8 +565,10 @@ bool keepToken(std::shared_ptr<secret::Store>& secrets, bool& refused, const std
     }
     if (r == secret::Result::kOk) return true;
     refused = true;
-    QMLogError(kModule, "the Secret Service refused the access token (%s): it is kept in memory only for this run",
-               reason.c_str());
+    QMLogError(
+        kModule,
+        "the Secret Service refused the access token (%s): it is kept in memory only for this run",
+        reason.c_str());
     return false;
   }
   QMLogWarn(kModule, "no Secret Service: the access token is kept in memory only for this run");
@@ -555,7 +586,8 @@ void UserPersistentData::moveOldToken(State& s) {
   std::optional<std::string> token;
   if (const foundation::PlistData* data = it->second.data()) {
     token = opened(*data, key);
-    if (!token) QMLogWarn(kModule, "the settings file's old access token does not decrypt; it is dropped");
+    if (!token)
+      QMLogWarn(kModule, "the settings file's old access token does not decrypt; it is dropped");
   } else if (const std::string* text = it->second.string()) {
     token = *text;
   } else {
@@ -589,12 +621,15 @@ std::optional<std::string> UserPersistentData::readAccessToken() {
     }
     if (r == secret::Result::kUnavailable) {
       s.secretsRefused = true;
-      QMLogError(kModule, "no access token from the Secret Service (%s): it is kept in memory only for this run",
-                 reason.c_str());
+      QMLogError(
+          kModule,
+          "no access token from the Secret Service (%s): it is kept in memory only for this run",
+          reason.c_str());
       return s.token;
     }
     s.tokenKnown = true;
-    s.token = r == secret::Result::kOk ? std::optional<std::string>(std::move(found)) : std::nullopt;
+    s.token =
+        r == secret::Result::kOk ? std::optional<std::string>(std::move(found)) : std::nullopt;
     return s.token;
   });
 }

@@ -47,4 +47,6 @@ const QMSettingRow* QMSettingRows(size_t* count) {
   return kRows;
 }
 
-const QMSettingRow& QMSettingRowOf(QMSetting setting) { return kRows[static_cast<size_t>(setting)]; }
+const QMSettingRow& QMSettingRowOf(QMSetting setting) {
+  return kRows[static_cast<size_t>(setting)];
+}

@@ -38,7 +38,8 @@ TEST(QMHash, TextDigestsAreLowerCaseAndTheDataDigestUpperCase) {
 
 TEST(QMHash, HmacIsBase64AndStopsEachTextAtItsFirstNul) {
   EXPECT_EQ(SHA1WithSecret("what do ya want for nothing?", "Jefe"), "7/zfauXrL6LSdBbV8YTfnCWafHk=");
-  EXPECT_EQ(SHA1WithSecret(std::string("what\0 else", 10), std::string("Je\0fe", 5)), "nYthELSHjoqgBm7A5k4yqf2T/NM=");
+  EXPECT_EQ(SHA1WithSecret(std::string("what\0 else", 10), std::string("Je\0fe", 5)),
+            "nYthELSHjoqgBm7A5k4yqf2T/NM=");
 }
 
 TEST(QMHash, Base64BreaksLinesEvery64AndDecodesPastWhatItCannotRead) {

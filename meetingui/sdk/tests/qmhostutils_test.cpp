@@ -53,21 +53,31 @@ TEST_F(HostFiles, BatteryLevelIsTheFirstBatterysCapacityElseAHundred) {
       {{}, 100},
       {{{"AC/type", "Mains\n"}, {"AC/online", "1\n"}}, 100},
       {{{"AC/type", "Mains\n"}, {"BAT0/type", "Battery\n"}, {"BAT0/capacity", "57\n"}}, 57},
-      {{{"BAT1/type", "Battery\n"}, {"BAT1/capacity", "42\n"}, {"BAT0/type", "Battery\n"}, {"BAT0/capacity", "80\n"}}, 80},
+      {{{"BAT1/type", "Battery\n"},
+        {"BAT1/capacity", "42\n"},
+        {"BAT0/type", "Battery\n"},
+        {"BAT0/capacity", "80\n"}},
+       80},
       {{{"BAT0/type", "Battery\n"}, {"BAT0/capacity", "0\n"}}, 0},
       {{{"BAT0/type", "Battery\n"}, {"BAT0/capacity", "150\n"}}, 100},
-      {{{"BAT0/type", "Battery\n"}, {"BAT0/capacity", "full\n"}, {"BAT1/type", "Battery\n"}, {"BAT1/capacity", "9"}}, 9},
+      {{{"BAT0/type", "Battery\n"},
+        {"BAT0/capacity", "full\n"},
+        {"BAT1/type", "Battery\n"},
+        {"BAT1/capacity", "9"}},
+       9},
       {{{"BAT0/type", "Battery\n"}}, 100},
   };
   for (const auto& r : kRows) {
     nimbotest::TempDir root;
     QMHostUtils::setRootPath(root.path());
-    for (const auto& [name, content] : r.files) root.Write("sys/class/power_supply/" + name, content);
+    for (const auto& [name, content] : r.files)
+      root.Write("sys/class/power_supply/" + name, content);
     EXPECT_EQ(QMHostUtils::systemBatteryLevel(), r.level) << r.files.size();
   }
 }
 
-constexpr char kRouteHead[] = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+constexpr char kRouteHead[] =
+    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
 
 TEST_F(HostFiles, DefaultRouteIsTheUpZeroRouteWithTheLowestMetric) {
   const struct {
@@ -84,7 +94,8 @@ TEST_F(HostFiles, DefaultRouteIsTheUpZeroRouteWithTheLowestMetric) {
        "eth1"},
       {"garbage line\n\t\t\n", std::nullopt},
   };
-  for (const auto& r : kRows) EXPECT_EQ(qmhost::defaultRouteInterface(kRouteHead + r.routes), r.iface) << r.routes;
+  for (const auto& r : kRows)
+    EXPECT_EQ(qmhost::defaultRouteInterface(kRouteHead + r.routes), r.iface) << r.routes;
 }
 
 TEST_F(HostFiles, WiFiInterfaceIsTheDefaultRoutesHardwareAddress) {
@@ -105,9 +116,11 @@ TEST_F(HostFiles, WiFiInterfaceIsTheDefaultRoutesHardwareAddress) {
     nimbotest::TempDir root;
     QMHostUtils::setRootPath(root.path());
     if (r.iface != nullptr)
-      root.Write("proc/net/route", std::string(kRouteHead) + r.iface +
-                                       "\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");
-    if (r.address != nullptr) root.Write(std::string("sys/class/net/") + r.iface + "/address", r.address);
+      root.Write("proc/net/route",
+                 std::string(kRouteHead) + r.iface +
+                     "\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");
+    if (r.address != nullptr)
+      root.Write(std::string("sys/class/net/") + r.iface + "/address", r.address);
     EXPECT_EQ(QMHostUtils::wiFiInterface(), r.result) << (r.address ? r.address : "-");
   }
 }
@@ -135,7 +148,9 @@ TEST(HostAddress, TheDefaultRoutesInterfaceWinsThenTheFirstNonLoopbackOne) {
   } kRows[] = {
       {{lo, eth0, wlan0, docker0}, std::string("wlan0"), "192.168.1.7"},
       {{lo, eth0, wlan0, docker0}, std::nullopt, "10.0.0.5"},  // not the last one listed
-      {{lo, eth0, docker0}, std::string("ppp0"), "10.0.0.5"},  // the route's interface has no address
+      {{lo, eth0, docker0},
+       std::string("ppp0"),
+       "10.0.0.5"},  // the route's interface has no address
       {{lo, down, odd, wlan0}, std::nullopt, "192.168.1.7"},
       {{lo}, std::nullopt, "127.0.0.1"},
       {{}, std::nullopt, "127.0.0.1"},
@@ -187,7 +202,8 @@ TEST(HostJson, TextsKeepBlanksInStringsAndRefuseWhatIsNoObject) {
   EXPECT_FALSE(QMHostUtils::objectToJson(std::nullopt));
   EXPECT_FALSE(QMHostUtils::convertToJsonData(nlohmann::json{{"bad", "\xff"}}));
 
-  EXPECT_EQ(QMHostUtils::dictionaryWithJsonString(std::string(R"({"k": "v w"})")), (nlohmann::json{{"k", "v w"}}));
+  EXPECT_EQ(QMHostUtils::dictionaryWithJsonString(std::string(R"({"k": "v w"})")),
+            (nlohmann::json{{"k", "v w"}}));
   EXPECT_EQ(QMHostUtils::dictionaryWithJsonString(std::string("[1]")), nlohmann::json::array({1}));
   EXPECT_FALSE(QMHostUtils::dictionaryWithJsonString(std::nullopt));
   log.clear();
@@ -201,21 +217,24 @@ TEST(HostImage, ResizeCropsTheMiddleWithTheTargetsProportions) {
     QSize source, target;
     QRect crop;
   } kRows[] = {
-      {{400, 200}, {100, 100}, {100, 0, 200, 200}},
-      {{200, 400}, {100, 100}, {0, 100, 200, 200}},
-      {{300, 300}, {100, 50}, {0, 75, 300, 150}},
-      {{101, 100}, {100, 100}, {0, 0, 100, 100}},
-      {{100, 100}, {400, 200}, {0, 25, 100, 50}},
-      {{0, 100}, {10, 10}, {}},
+      {{400, 200}, {100, 100}, {100, 0, 200, 200}}, {{200, 400}, {100, 100}, {0, 100, 200, 200}},
+      {{300, 300}, {100, 50}, {0, 75, 300, 150}},   {{101, 100}, {100, 100}, {0, 0, 100, 100}},
+      {{100, 100}, {400, 200}, {0, 25, 100, 50}},   {{0, 100}, {10, 10}, {}},
   };
-  for (const auto& r : kRows) EXPECT_EQ(QMHostUtils::resizeCrop(r.source, r.target), r.crop) << r.source.width();
+  for (const auto& r : kRows)
+    EXPECT_EQ(QMHostUtils::resizeCrop(r.source, r.target), r.crop) << r.source.width();
 
   QImage thirds(300, 100, QImage::Format_RGB32);
   for (int x = 0; x < 300; ++x)
-    for (int y = 0; y < 100; ++y) thirds.setPixel(x, y, x < 100 ? qRgb(255, 0, 0) : x < 200 ? qRgb(0, 255, 0) : qRgb(0, 0, 255));
+    for (int y = 0; y < 100; ++y)
+      thirds.setPixel(x, y,
+                      x < 100   ? qRgb(255, 0, 0)
+                      : x < 200 ? qRgb(0, 255, 0)
+                                : qRgb(0, 0, 255));
   const QImage out = QMHostUtils::resizeImage(thirds, QSize(50, 50));
   ASSERT_EQ(out.size(), QSize(50, 50));
-  for (const QPoint p : {QPoint(0, 0), QPoint(49, 49), QPoint(25, 25)}) EXPECT_EQ(QColor(out.pixel(p)), QColor(0, 255, 0));
+  for (const QPoint p : {QPoint(0, 0), QPoint(49, 49), QPoint(25, 25)})
+    EXPECT_EQ(QColor(out.pixel(p)), QColor(0, 255, 0));
   EXPECT_TRUE(QMHostUtils::resizeImage(QImage(), QSize(5, 5)).isNull());
   EXPECT_TRUE(QMHostUtils::resizeImage(thirds, QSize(0, 5)).isNull());
 }
@@ -225,13 +244,13 @@ TEST(HostClose, CloseAppPostsOnTheMainThread) {
   std::atomic<int> posts{0};
   std::atomic<bool> onMain{true};
   int owner = 0;
-  foundation::NotificationCenter::defaultCenter().addObserver(&owner, kQMHostUtilsCloseAppNotify,
-                                                              [&](const foundation::Notification& n) {
-                                                                onMain = onMain && foundation::isMainThread();
-                                                                EXPECT_EQ(n.object, nullptr);
-                                                                EXPECT_EQ(n.userInfo, nullptr);
-                                                                posts++;
-                                                              });
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      &owner, kQMHostUtilsCloseAppNotify, [&](const foundation::Notification& n) {
+        onMain = onMain && foundation::isMainThread();
+        EXPECT_EQ(n.object, nullptr);
+        EXPECT_EQ(n.userInfo, nullptr);
+        posts++;
+      });
   QMClientConfigManager::sharedInstance().setIsStaff(true);
   QMHostUtils::closeApp();
   EXPECT_EQ(posts, 1) << "at once on the main thread";
@@ -245,9 +264,11 @@ TEST(HostClose, CloseAppPostsOnTheMainThread) {
 
 TEST(HostCommand, RunCommandPassesItsArgumentsWithoutAShell) {
   qmsdktest::SdkLog log;
-  EXPECT_EQ(QMHostUtils::runCommand({"printf", "%s|%s", "a b; echo no", "$HOME"}), "a b; echo no|$HOME");
+  EXPECT_EQ(QMHostUtils::runCommand({"printf", "%s|%s", "a b; echo no", "$HOME"}),
+            "a b; echo no|$HOME");
   EXPECT_EQ(log.settledCount("run command: printf %s|%s a b; echo no $HOME"), 1u);
-  EXPECT_EQ(QMHostUtils::runCommand({"/bin/sh", "-c", "echo one; exit 3"}), "one\n") << "the output, whatever the status";
+  EXPECT_EQ(QMHostUtils::runCommand({"/bin/sh", "-c", "echo one; exit 3"}), "one\n")
+      << "the output, whatever the status";
   EXPECT_FALSE(QMHostUtils::runCommand({"no-such-program-here"}));
   EXPECT_FALSE(QMHostUtils::runCommand({"/no/such/program"}));
   EXPECT_FALSE(QMHostUtils::runCommand({}));
@@ -267,7 +288,7 @@ TEST(HostText, WhiteSpaceIntegerAndEmojiTests) {
       {"0012", false, true, false},
       {"-1", false, false, false},
       {"1.5", false, false, false},
-      {"\u00a9", false, false, true},       // ©
+      {"\u00a9", false, false, true},  // ©
       {"abc", false, false, false},
       {"会议", false, false, false},
       {"ok \U0001F600", false, false, true},  // 😀, a surrogate pair in range

@@ -28,7 +28,8 @@ using foundation::PlistValue;
 
 class FakeSecrets : public secret::Store {
  public:
-  secret::Result store(const std::string& account, const std::string& s, std::string* reason) override {
+  secret::Result store(const std::string& account, const std::string& s,
+                       std::string* reason) override {
     return answer(reason, [&] { secrets_[account] = s; });
   }
   secret::Result lookup(const std::string& account, std::string* s, std::string* reason) override {
@@ -112,7 +113,8 @@ TEST_F(Settings, KeyTableHoldsTwentyOneSettingsInItsOrder) {
   EXPECT_STREQ(beauty.key, "KEY_ENABLE_BEAUTY_FLAG_1");
   EXPECT_EQ(beauty.absent, QMSettingDefault::kStaffFlag);
   EXPECT_TRUE(beauty.writeBack);
-  EXPECT_STREQ(QMSettingRowOf(QMSetting::kClientMeetingInfoList).key, "KEY_CLIENT_MEETING_INO_LIST");
+  EXPECT_STREQ(QMSettingRowOf(QMSetting::kClientMeetingInfoList).key,
+               "KEY_CLIENT_MEETING_INO_LIST");
   EXPECT_STREQ(QMSettingRowOf(QMSetting::kNewMeetingNoteTips).key, "KEY_NEW_MEETING_NOTE_TIPS");
   EXPECT_EQ(QMSettingRowOf(QMSetting::kAccessToken).type, QMSettingType::kSecret);
 }
@@ -127,29 +129,51 @@ TEST_F(Settings, EachNamedPairStoresUnderItsKeyWithItsTypeAndReadsBack) {
     std::function<std::string()> read;  // what reads back, as text
     std::string expected;
   } kRows[] = {
-      {QMSetting::kWorkId, [&] { return d.writeWorkId(Text("0042")); }, [&] { return d.readWorkId(); }, "0042"},
-      {QMSetting::kSysUmid, [&] { return d.writeSysUMid(Text("umid")); }, [&] { return *d.readSysUmid(); }, "umid"},
-      {QMSetting::kUserEmpType, [&] { return d.writeUserEmpType(Text("A")); }, [&] { return *d.readUserEmpType(); }, "A"},
-      {QMSetting::kPipeName, [&] { return d.writePipeName(Text("p")); }, [&] { return *d.readPipeName(); }, "p"},
-      {QMSetting::kVornikTrack, [&] { return d.writeVornikTrack(Text("t")); }, [&] { return *d.readVornikTrack(); }, "t"},
-      {QMSetting::kQenNames, [&] { return d.writeQenNames(Text("名")); }, [&] { return *d.readQenNames(); }, "名"},
-      {QMSetting::kDeviceVideoInput, [&] { return d.writeDevice(Text("cam"), 1); }, [&] { return *d.readDeviceWithType(1); }, "cam"},
-      {QMSetting::kDeviceAudioOutput, [&] { return d.writeDevice(Text("spk"), 2); }, [&] { return *d.readDeviceWithType(2); }, "spk"},
-      {QMSetting::kDeviceAudioInput, [&] { return d.writeDevice(Text("mic"), 3); }, [&] { return *d.readDeviceWithType(3); }, "mic"},
-      {QMSetting::kEnableBeautyFlag, [&] { return d.writeBeautyFlag(true); }, [&] { return std::to_string(d.readEnableBeautyFlag()); }, "1"},
-      {QMSetting::kEnterAudioEnable, [&] { return d.writeEnterAudioMuteFlag(true); }, [&] { return std::to_string(d.readEnterAudioMuteFlag()); }, "1"},
-      {QMSetting::kEnterVideoEnable, [&] { return d.writeEnterVideoMuteFlag(true); }, [&] { return std::to_string(d.readEnterVideoMuteFlag()); }, "1"},
-      {QMSetting::kNewVersionTips, [&] { return d.writeNewVersionAlreadyShowFlag(); }, [&] { return std::to_string(d.isNewVersionAlreadyShow()); }, "1"},
-      {QMSetting::kNewMeetingNoteTips, [&] { return d.writeNewMeetingNoteAlreadyShowFlag(); }, [&] { return std::to_string(d.isNewMeetingNoteAlreadyShow()); }, "1"},
-      {QMSetting::kMissedCall, [&] { return d.writeMissedCallCount(3); }, [&] { return std::to_string(d.readMissedCallCount()); }, "3"},
-      {QMSetting::kUnreadMessage, [&] { return d.writeUnreadMessageCount(1LL << 40); }, [&] { return std::to_string(d.readUnreadMessageCount()); }, std::to_string(1LL << 40)},
-      {QMSetting::kClientMeetingInfoList, [&] { return d.writeClientMeetingInfo(nlohmann::json::parse(R"([{"id":1,"name":"周会"}])")); },
+      {QMSetting::kWorkId, [&] { return d.writeWorkId(Text("0042")); },
+       [&] { return d.readWorkId(); }, "0042"},
+      {QMSetting::kSysUmid, [&] { return d.writeSysUMid(Text("umid")); },
+       [&] { return *d.readSysUmid(); }, "umid"},
+      {QMSetting::kUserEmpType, [&] { return d.writeUserEmpType(Text("A")); },
+       [&] { return *d.readUserEmpType(); }, "A"},
+      {QMSetting::kPipeName, [&] { return d.writePipeName(Text("p")); },
+       [&] { return *d.readPipeName(); }, "p"},
+      {QMSetting::kVornikTrack, [&] { return d.writeVornikTrack(Text("t")); },
+       [&] { return *d.readVornikTrack(); }, "t"},
+      {QMSetting::kQenNames, [&] { return d.writeQenNames(Text("名")); },
+       [&] { return *d.readQenNames(); }, "名"},
+      {QMSetting::kDeviceVideoInput, [&] { return d.writeDevice(Text("cam"), 1); },
+       [&] { return *d.readDeviceWithType(1); }, "cam"},
+      {QMSetting::kDeviceAudioOutput, [&] { return d.writeDevice(Text("spk"), 2); },
+       [&] { return *d.readDeviceWithType(2); }, "spk"},
+      {QMSetting::kDeviceAudioInput, [&] { return d.writeDevice(Text("mic"), 3); },
+       [&] { return *d.readDeviceWithType(3); }, "mic"},
+      {QMSetting::kEnableBeautyFlag, [&] { return d.writeBeautyFlag(true); },
+       [&] { return std::to_string(d.readEnableBeautyFlag()); }, "1"},
+      {QMSetting::kEnterAudioEnable, [&] { return d.writeEnterAudioMuteFlag(true); },
+       [&] { return std::to_string(d.readEnterAudioMuteFlag()); }, "1"},
+      {QMSetting::kEnterVideoEnable, [&] { return d.writeEnterVideoMuteFlag(true); },
+       [&] { return std::to_string(d.readEnterVideoMuteFlag()); }, "1"},
+      {QMSetting::kNewVersionTips, [&] { return d.writeNewVersionAlreadyShowFlag(); },
+       [&] { return std::to_string(d.isNewVersionAlreadyShow()); }, "1"},
+      {QMSetting::kNewMeetingNoteTips, [&] { return d.writeNewMeetingNoteAlreadyShowFlag(); },
+       [&] { return std::to_string(d.isNewMeetingNoteAlreadyShow()); }, "1"},
+      {QMSetting::kMissedCall, [&] { return d.writeMissedCallCount(3); },
+       [&] { return std::to_string(d.readMissedCallCount()); }, "3"},
+      {QMSetting::kUnreadMessage, [&] { return d.writeUnreadMessageCount(1LL << 40); },
+       [&] { return std::to_string(d.readUnreadMessageCount()); }, std::to_string(1LL << 40)},
+      {QMSetting::kClientMeetingInfoList,
+       [&] {
+         return d.writeClientMeetingInfo(nlohmann::json::parse(R"([{"id":1,"name":"周会"}])"));
+       },
        [&] { return d.readClientMeetingInfo()->dump(); }, R"([{"id":1,"name":"周会"}])"},
   };
   const std::map<QMSettingType, PlistValue::Type> kStoredAs = {
-      {QMSettingType::kSecureText, PlistValue::Type::kData}, {QMSettingType::kText, PlistValue::Type::kString},
-      {QMSettingType::kBool, PlistValue::Type::kBool},       {QMSettingType::kMarker, PlistValue::Type::kBool},
-      {QMSettingType::kInteger, PlistValue::Type::kInteger}, {QMSettingType::kRecords, PlistValue::Type::kArray},
+      {QMSettingType::kSecureText, PlistValue::Type::kData},
+      {QMSettingType::kText, PlistValue::Type::kString},
+      {QMSettingType::kBool, PlistValue::Type::kBool},
+      {QMSettingType::kMarker, PlistValue::Type::kBool},
+      {QMSettingType::kInteger, PlistValue::Type::kInteger},
+      {QMSettingType::kRecords, PlistValue::Type::kArray},
   };
   for (const auto& r : kRows) {
     const QMSettingRow& row = QMSettingRowOf(r.setting);
@@ -207,8 +231,15 @@ TEST_F(Settings, NormalizedWorkIdLosesLeadingZerosAsTextOnly) {
     std::string stored;
     std::string normalized;
   } kRows[] = {
-      {"007", "7"}, {"000", "0"}, {"", "0"}, {"120", "120"}, {"98765432109876543210", "98765432109876543210"},
-      {"0098765432109876543210", "98765432109876543210"}, {"07a", "07a"}, {"-7", "-7"}, {" 7", " 7"},
+      {"007", "7"},
+      {"000", "0"},
+      {"", "0"},
+      {"120", "120"},
+      {"98765432109876543210", "98765432109876543210"},
+      {"0098765432109876543210", "98765432109876543210"},
+      {"07a", "07a"},
+      {"-7", "-7"},
+      {" 7", " 7"},
   };
   auto d = open();
   for (const auto& r : kRows) {
@@ -237,7 +268,8 @@ TEST_F(Settings, SecureTextsReadBackOnlyUnderTheirKeyText) {
   const foundation::PlistData* stored = file().at("K").data();
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->bytes.size() % 16, 0u);
-  EXPECT_EQ(std::string(stored->bytes.begin(), stored->bytes.end()).find("0042"), std::string::npos);
+  EXPECT_EQ(std::string(stored->bytes.begin(), stored->bytes.end()).find("0042"),
+            std::string::npos);
 
   UserPersistentData::setEncryptionKeyText("");
   EXPECT_EQ(d->readSecureStringWithKey("K"), "") << "another key text";
@@ -300,8 +332,9 @@ TEST_F(Settings, ValuesOfTheWrongTypeReadAsDefaultsAndStayAsTheyWere) {
   const QMSettingRow* rows = QMSettingRows(&count);
   for (size_t i = 0; i < count; ++i) {
     // A type that no row reads: a date; records get a dictionary.
-    wrong[rows[i].key] = rows[i].type == QMSettingType::kRecords ? PlistValue(foundation::PlistDict{{"a", 1}})
-                                                                  : PlistValue(foundation::PlistDate{86400});
+    wrong[rows[i].key] = rows[i].type == QMSettingType::kRecords
+                             ? PlistValue(foundation::PlistDict{{"a", 1}})
+                             : PlistValue(foundation::PlistDate{86400});
   }
   wrong["KEY_ENTER_VIDEO_ENABLE"] = PlistValue("YES");
   writeFile(wrong);
@@ -358,7 +391,8 @@ TEST_F(Settings, AccessTokenLivesInTheSecretServiceAndNeverInTheFile) {
 TEST_F(Settings, WithoutASecretServiceTheTokenIsKeptInMemoryForTheRun) {
   secrets_->setAvailable(false);
   const std::string token = "tok-memory";
-  for (std::shared_ptr<secret::Store> store : {std::shared_ptr<secret::Store>(secrets_), std::shared_ptr<secret::Store>()}) {
+  for (std::shared_ptr<secret::Store> store :
+       {std::shared_ptr<secret::Store>(secrets_), std::shared_ptr<secret::Store>()}) {
     log_.clear();
     auto d = open();
     d->setSecretStore(store);
@@ -382,8 +416,10 @@ TEST_F(Settings, ATokenInAnOlderFileMovesToTheSecretServiceOnceAndLeavesTheFile)
     const char* line;
   } kRows[] = {
       {PlistValue("plain"), true, "plain", "moved from the settings file to the Secret Service"},
-      {PlistValue(foundation::PlistData{*sealed}), true, "enc", "moved from the settings file to the Secret Service"},
-      {PlistValue(foundation::PlistData{QMData(16, 1)}), true, std::nullopt, "does not decrypt; it is dropped"},
+      {PlistValue(foundation::PlistData{*sealed}), true, "enc",
+       "moved from the settings file to the Secret Service"},
+      {PlistValue(foundation::PlistData{QMData(16, 1)}), true, std::nullopt,
+       "does not decrypt; it is dropped"},
       {PlistValue("plain"), false, "plain", "kept in memory only for this run"},
   };
   for (const auto& r : kRows) {

@@ -59,7 +59,8 @@ Bytes digest(Digest digest, const void* data, size_t size) {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   static const uint8_t kNone = 0;
-  if (EVP_Digest(size != 0 ? data : &kNone, size, out, &n, mdOf(digest), nullptr) != 1) return Bytes();
+  if (EVP_Digest(size != 0 ? data : &kNone, size, out, &n, mdOf(digest), nullptr) != 1)
+    return Bytes();
   return Bytes(out, out + n);
 }
 
@@ -97,7 +98,8 @@ Bytes hmac(Digest digest, std::string_view key, std::string_view data) {
   static const uint8_t kNone = 0;
   const void* k = key.empty() ? static_cast<const void*>(&kNone) : key.data();
   const auto* d = reinterpret_cast<const unsigned char*>(data.empty() ? "" : data.data());
-  if (HMAC(mdOf(digest), k, static_cast<int>(key.size()), d, data.size(), out, &n) == nullptr) return Bytes();
+  if (HMAC(mdOf(digest), k, static_cast<int>(key.size()), d, data.size(), out, &n) == nullptr)
+    return Bytes();
   return Bytes(out, out + n);
 }
 
@@ -179,8 +181,8 @@ Bytes base64Decode(std::string_view text, size_t* skipped) {
   return out;
 }
 
-std::optional<Bytes> cipher(Cipher which, const uint8_t* key, const uint8_t* iv, Direction direction,
-                            const uint8_t* in, size_t size) {
+std::optional<Bytes> cipher(Cipher which, const uint8_t* key, const uint8_t* iv,
+                            Direction direction, const uint8_t* in, size_t size) {
   const EVP_CIPHER* c = cipherOf(which);
   if (c == nullptr || key == nullptr || iv == nullptr || size > static_cast<size_t>(INT_MAX) - 32)
     return std::nullopt;
@@ -191,7 +193,8 @@ std::optional<Bytes> cipher(Cipher which, const uint8_t* key, const uint8_t* iv,
   Bytes out(size + static_cast<size_t>(EVP_CIPHER_block_size(c)));
   int updated = 0;
   static const uint8_t kNone = 0;
-  if (EVP_CipherUpdate(ctx.get(), out.data(), &updated, size != 0 ? in : &kNone, static_cast<int>(size)) != 1)
+  if (EVP_CipherUpdate(ctx.get(), out.data(), &updated, size != 0 ? in : &kNone,
+                       static_cast<int>(size)) != 1)
     return std::nullopt;
   int finished = 0;
   if (EVP_CipherFinal_ex(ctx.get(), out.data() + updated, &finished) != 1) {
@@ -202,8 +205,8 @@ std::optional<Bytes> cipher(Cipher which, const uint8_t* key, const uint8_t* iv,
   return out;
 }
 
-std::optional<Bytes> aes256CbcZeroIv(std::string_view keyBytes, Direction direction, const uint8_t* in,
-                                     size_t size) {
+std::optional<Bytes> aes256CbcZeroIv(std::string_view keyBytes, Direction direction,
+                                     const uint8_t* in, size_t size) {
   if (keyBytes.size() > kAes256KeyBytes) return std::nullopt;
   uint8_t key[kAes256KeyBytes] = {};
   if (!keyBytes.empty()) memcpy(key, keyBytes.data(), keyBytes.size());

@@ -25,7 +25,8 @@ TEST(Crypto, DigestsAndHmacsMatchThePublishedVectors) {
       {Digest::kSha256, "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
       {Digest::kMd5, std::string("a\0b", 3), "70350f6027bce3713f6b76473084309b"},
   };
-  for (const auto& r : kRows) EXPECT_EQ(hex(digest(r.digest, r.in.data(), r.in.size())), r.hex) << r.hex;
+  for (const auto& r : kRows)
+    EXPECT_EQ(hex(digest(r.digest, r.in.data(), r.in.size())), r.hex) << r.hex;
 
   // RFC 2202 case 2 and RFC 4231 case 2.
   EXPECT_EQ(hex(hmac(Digest::kSha1, "Jefe", "what do ya want for nothing?")),
@@ -56,7 +57,8 @@ TEST(Crypto, Base64EncodesWithPaddingAndBreaksLinesBetweenLinesOnly) {
   const struct {
     const char* in;
     const char* out;
-  } kRows[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"foobar", "Zm9vYmFy"}};
+  } kRows[] = {{"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+               {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"foobar", "Zm9vYmFy"}};
   for (const auto& r : kRows) EXPECT_EQ(base64Encode(r.in), r.out) << r.in;
 
   const std::string sixty(60, 'a');  // 80 characters of Base64
@@ -66,7 +68,9 @@ TEST(Crypto, Base64EncodesWithPaddingAndBreaksLinesBetweenLinesOnly) {
   EXPECT_EQ(lines.find("\r\n"), 64u);
   EXPECT_EQ(lines.rfind("\r\n"), 64u);
   const std::string fortyEight(48, 'a');  // exactly 64 characters: one line, no break
-  EXPECT_EQ(base64EncodeLines(reinterpret_cast<const uint8_t*>(fortyEight.data()), 48, 64, "\r\n").size(), 64u);
+  EXPECT_EQ(
+      base64EncodeLines(reinterpret_cast<const uint8_t*>(fortyEight.data()), 48, 64, "\r\n").size(),
+      64u);
 }
 
 TEST(Crypto, Base64DecodeSkipsWhatIsOutsideTheAlphabetAndStopsAtPadding) {
@@ -79,10 +83,10 @@ TEST(Crypto, Base64DecodeSkipsWhatIsOutsideTheAlphabetAndStopsAtPadding) {
       {"Zm9v\r\nYmFy", "foobar", 0},
       {"Zm 9v*Ym\tFy", "foobar", 3},
       {"Zm8=", "fo", 0},
-      {"Zm8=Zm9v", "fo", 0},      // the first pad ends the data
-      {"Zg", "f", 0},             // padding may be missing
-      {"Zm9vY", "foo", 0},        // a lone last character carries no byte
-      {"中文", "", 6},            // six bytes outside the alphabet
+      {"Zm8=Zm9v", "fo", 0},  // the first pad ends the data
+      {"Zg", "f", 0},         // padding may be missing
+      {"Zm9vY", "foo", 0},    // a lone last character carries no byte
+      {"中文", "", 6},        // six bytes outside the alphabet
       {"", "", 0},
   };
   for (const auto& r : kRows) {
@@ -122,7 +126,8 @@ TEST(Crypto, AesWithAZeroVectorPadsKeysAndRefusesLongOnesAndBadCiphertexts) {
   if (wrong) {
     EXPECT_NE(*wrong, plain);
   }
-  EXPECT_FALSE(cipher(Cipher::kAes256Cbc, nullptr, zeros.data(), Direction::kEncrypt, zeros.data(), 16));
+  EXPECT_FALSE(
+      cipher(Cipher::kAes256Cbc, nullptr, zeros.data(), Direction::kEncrypt, zeros.data(), 16));
 }
 
 }  // namespace

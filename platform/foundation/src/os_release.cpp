@@ -28,10 +28,13 @@ std::map<std::string, std::string> parseOsRelease(std::string_view text) {
     const std::string_view key = line.substr(0, eq);
     bool keyOk = true;
     for (char c : key)
-      if (!(isupper(static_cast<unsigned char>(c)) || isdigit(static_cast<unsigned char>(c)) || c == '_')) keyOk = false;
+      if (!(isupper(static_cast<unsigned char>(c)) || isdigit(static_cast<unsigned char>(c)) ||
+            c == '_'))
+        keyOk = false;
     if (!keyOk) continue;
     std::string_view raw = line.substr(eq + 1);
-    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t' || raw.back() == '\r')) raw.remove_suffix(1);
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t' || raw.back() == '\r'))
+      raw.remove_suffix(1);
     std::string value;
     bool ok = true;
     if (!raw.empty() && (raw.front() == '"' || raw.front() == '\'')) {
@@ -71,7 +74,8 @@ std::optional<std::string> osReleaseVersionFrom(const std::string& path) {
 std::optional<std::string> osReleaseVersion(const std::string& root) {
   for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
     std::string text;
-    if (readFileLimited(root + path, kOsReleaseMax, &text) == FileStatus::kOk) return osReleaseVersionFrom(root + path);
+    if (readFileLimited(root + path, kOsReleaseMax, &text) == FileStatus::kOk)
+      return osReleaseVersionFrom(root + path);
   }
   return std::nullopt;
 }

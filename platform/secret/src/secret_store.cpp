@@ -22,17 +22,20 @@ class SecretServiceStore : public Store {
                                   SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr)) {}
   ~SecretServiceStore() override { secret_schema_unref(schema_); }
 
-  Result store(const std::string& account, const std::string& secret, std::string* reason) override {
+  Result store(const std::string& account, const std::string& secret,
+               std::string* reason) override {
     GError* error = nullptr;
     const std::string label = labelPrefix_ + " " + account;
-    const gboolean ok = secret_password_store_sync(schema_, SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
-                                                   nullptr, &error, attribute_.c_str(), account.c_str(), nullptr);
+    const gboolean ok = secret_password_store_sync(schema_, SECRET_COLLECTION_DEFAULT,
+                                                   label.c_str(), secret.c_str(), nullptr, &error,
+                                                   attribute_.c_str(), account.c_str(), nullptr);
     if (!ok || error != nullptr) return failed(error, reason);
     return Result::kOk;
   }
   Result lookup(const std::string& account, std::string* secret, std::string* reason) override {
     GError* error = nullptr;
-    gchar* found = secret_password_lookup_sync(schema_, nullptr, &error, attribute_.c_str(), account.c_str(), nullptr);
+    gchar* found = secret_password_lookup_sync(schema_, nullptr, &error, attribute_.c_str(),
+                                               account.c_str(), nullptr);
     if (error != nullptr) return failed(error, reason);
     if (found == nullptr) return Result::kNotFound;
     *secret = found;
@@ -41,7 +44,8 @@ class SecretServiceStore : public Store {
   }
   Result erase(const std::string& account, std::string* reason) override {
     GError* error = nullptr;
-    secret_password_clear_sync(schema_, nullptr, &error, attribute_.c_str(), account.c_str(), nullptr);
+    secret_password_clear_sync(schema_, nullptr, &error, attribute_.c_str(), account.c_str(),
+                               nullptr);
     if (error != nullptr) return failed(error, reason);
     return Result::kOk;
   }

@@ -1,10 +1,10 @@
 // The Secret Service store against a real gnome-keyring on a private session
 // bus (run_with_keyring.sh starts both). Skipped without a session bus.
-#include "secret/secret_store.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "secret/secret_store.h"
 
 namespace secret {
 namespace {

@@ -36,8 +36,8 @@ class SecretServiceStore : public PasswordStore {
   }
 
  private:
-  const std::unique_ptr<secret::Store> store_ =
-      secret::makeSecretServiceStore({"org.nimbo.Nimbo_Qen_Mac.LoginUser", "user", "Nimbo_Qen_Mac"});
+  const std::unique_ptr<secret::Store> store_ = secret::makeSecretServiceStore(
+      {"org.nimbo.Nimbo_Qen_Mac.LoginUser", "user", "Nimbo_Qen_Mac"});
 };
 
 std::atomic<PasswordStore*> g_replacement{nullptr};

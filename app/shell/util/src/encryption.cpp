@@ -33,8 +33,9 @@ Keys& keys() {
 
 std::optional<Bytes> aes(const Bytes& data, const std::string& keyText, bool encrypt) {
   const size_t n = utf8PrefixLength(keyText, kAesKeyBytes);
-  return crypto::aes256CbcZeroIv(std::string_view(keyText.data(), n),
-                                 encrypt ? crypto::Direction::kEncrypt : crypto::Direction::kDecrypt, data);
+  return crypto::aes256CbcZeroIv(
+      std::string_view(keyText.data(), n),
+      encrypt ? crypto::Direction::kEncrypt : crypto::Direction::kDecrypt, data);
 }
 
 std::optional<std::string> asUtf8(const std::optional<Bytes>& bytes) {
@@ -48,7 +49,9 @@ std::string_view upToNul(const std::string& text) {
   return std::string_view(text.c_str());
 }
 
-std::string md5(const void* data, size_t size) { return crypto::hex(crypto::digest(crypto::Digest::kMd5, data, size)); }
+std::string md5(const void* data, size_t size) {
+  return crypto::hex(crypto::digest(crypto::Digest::kMd5, data, size));
+}
 
 }  // namespace
 
@@ -131,8 +134,9 @@ std::optional<Bytes> sm4(const uint8_t* in, size_t size, bool encrypt) {
     key = k.sm4Key;
     iv = k.sm4Iv;
   }
-  std::optional<Bytes> out = crypto::cipher(crypto::Cipher::kSm4Cbc, key.data(), iv.data(),
-                                            encrypt ? crypto::Direction::kEncrypt : crypto::Direction::kDecrypt, in, size);
+  std::optional<Bytes> out =
+      crypto::cipher(crypto::Cipher::kSm4Cbc, key.data(), iv.data(),
+                     encrypt ? crypto::Direction::kEncrypt : crypto::Direction::kDecrypt, in, size);
   OPENSSL_cleanse(key.data(), key.size());
   return out;
 }

@@ -38,7 +38,8 @@ class QMBundle {
   QImage imageForResource(const std::string& name) const;
   // The path of "<name>.<type>" in the bundle, its images/ or the language
   // folder in use; nothing when there is none.
-  std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
+  std::optional<std::string> pathForResource(const std::string& name,
+                                             const std::string& type) const;
 
  private:
   using Table = std::map<std::string, std::string>;
@@ -61,7 +62,8 @@ class QMBundleBridge {
   // The loaded bundle with that identifier: the library's own; nothing for
   // any other.
   static std::shared_ptr<QMBundle> getQMBundleWithIdentifier(const std::string& identifier);
-  static std::optional<std::string> getResourceWithBundle(const QMBundle& bundle, const std::string& name,
+  static std::optional<std::string> getResourceWithBundle(const QMBundle& bundle,
+                                                          const std::string& name,
                                                           const std::string& type);
 
   // The language of the texts: "en" or "zh-Hans"; nothing follows the

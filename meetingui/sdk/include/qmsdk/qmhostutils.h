@@ -12,11 +12,10 @@
 #ifndef QMSDK_QMHOSTUTILS_H
 #define QMSDK_QMHOSTUTILS_H
 
-#include <nlohmann/json.hpp>
-
 #include <QImage>
 #include <QRect>
 #include <QSize>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>

@@ -26,12 +26,11 @@
 #ifndef QMSDK_USERPERSISTENTDATA_H
 #define QMSDK_USERPERSISTENTDATA_H
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -72,9 +71,9 @@ enum class QMSettingType {
   kSecret,      // text in the Secret Service
   kText,
   kBool,
-  kMarker,      // YES once the key exists, whatever it holds
+  kMarker,  // YES once the key exists, whatever it holds
   kInteger,
-  kRecords,     // an array
+  kRecords,  // an array
 };
 
 // What a setting reads as while its key is absent.

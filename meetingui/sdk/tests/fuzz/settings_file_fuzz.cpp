@@ -36,7 +36,9 @@ struct Scratch {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Scratch scratch;
   const std::string& path = scratch.path;
-  if (!foundation::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(data), size))) abort();
+  if (!foundation::writeFileAtomically(path,
+                                       std::string_view(reinterpret_cast<const char*>(data), size)))
+    abort();
   {
     UserPersistentData d(path, nullptr, "fuzz");
     d.readWorkId();

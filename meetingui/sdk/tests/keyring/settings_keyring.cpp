@@ -20,8 +20,9 @@ TEST(SettingsKeyring, AnOldPlainTokenMovesIntoTheKeyringAndStaysThere) {
   const std::string root = foundation::configRoot();
   ASSERT_TRUE(foundation::makePrivateFolder(root));
   const std::string path = root + "/org.example.Host.plist";
-  ASSERT_EQ(foundation::writePlistFile(path, foundation::PlistValue(foundation::PlistDict{
-                                                 {"KEY_ACCESS_TOKEN", foundation::PlistValue("old token")}})),
+  ASSERT_EQ(foundation::writePlistFile(
+                path, foundation::PlistValue(foundation::PlistDict{
+                          {"KEY_ACCESS_TOKEN", foundation::PlistValue("old token")}})),
             foundation::PlistStatus::kOk);
 
   UserPersistentData& shared = UserPersistentData::sharedInstance();
@@ -29,8 +30,8 @@ TEST(SettingsKeyring, AnOldPlainTokenMovesIntoTheKeyringAndStaysThere) {
   EXPECT_EQ(shared.readAccessToken(), "old token");
   EXPECT_EQ(foundation::readPlistDict(path).value.dict()->count("KEY_ACCESS_TOKEN"), 0u);
 
-  std::unique_ptr<secret::Store> keyring =
-      secret::makeSecretServiceStore({"org.nimbo.QenMeetingUISDK.Setting", "setting", "QenMeetingUISDK"});
+  std::unique_ptr<secret::Store> keyring = secret::makeSecretServiceStore(
+      {"org.nimbo.QenMeetingUISDK.Setting", "setting", "QenMeetingUISDK"});
   std::string found;
   ASSERT_EQ(keyring->lookup("org.example.Host/KEY_ACCESS_TOKEN", &found), secret::Result::kOk);
   EXPECT_EQ(found, "old token");

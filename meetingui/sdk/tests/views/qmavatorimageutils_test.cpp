@@ -24,9 +24,15 @@ using Action = QMAvatorImageUtils::Action;
 // The token kept in memory: no Secret Service in these tests.
 class NoSecrets : public secret::Store {
  public:
-  secret::Result store(const std::string&, const std::string&, std::string*) override { return secret::Result::kUnavailable; }
-  secret::Result lookup(const std::string&, std::string*, std::string*) override { return secret::Result::kUnavailable; }
-  secret::Result erase(const std::string&, std::string*) override { return secret::Result::kUnavailable; }
+  secret::Result store(const std::string&, const std::string&, std::string*) override {
+    return secret::Result::kUnavailable;
+  }
+  secret::Result lookup(const std::string&, std::string*, std::string*) override {
+    return secret::Result::kUnavailable;
+  }
+  secret::Result erase(const std::string&, std::string*) override {
+    return secret::Result::kUnavailable;
+  }
 };
 
 TEST(Avatar, TheTableDecidesByStaffAndMemberType) {
@@ -35,11 +41,13 @@ TEST(Avatar, TheTableDecidesByStaffAndMemberType) {
     int64_t type;
     Action action;
   } kRows[] = {
-      {true, 1, Action::kLoadPhoto},   {true, 3, Action::kDefaultIcon}, {true, 2, Action::kUnchanged},
-      {true, 0, Action::kUnchanged},   {false, 2, Action::kUnchanged},  {false, 1, Action::kDefaultIcon},
+      {true, 1, Action::kLoadPhoto},    {true, 3, Action::kDefaultIcon},
+      {true, 2, Action::kUnchanged},    {true, 0, Action::kUnchanged},
+      {false, 2, Action::kUnchanged},   {false, 1, Action::kDefaultIcon},
       {false, 3, Action::kDefaultIcon}, {false, 99, Action::kDefaultIcon},
   };
-  for (const auto& r : kRows) EXPECT_EQ(QMAvatorImageUtils::actionFor(r.staff, r.type), r.action) << r.staff << r.type;
+  for (const auto& r : kRows)
+    EXPECT_EQ(QMAvatorImageUtils::actionFor(r.staff, r.type), r.action) << r.staff << r.type;
 }
 
 TEST(Avatar, ThePhotoAddressNeedsAHostAndEncodesItsValues) {
@@ -49,7 +57,8 @@ TEST(Avatar, ThePhotoAddressNeedsAHostAndEncodesItsValues) {
   EXPECT_FALSE(QMAvatorImageUtils::setInternalPhotoHost("https://photos.example"));
   ASSERT_TRUE(QMAvatorImageUtils::setInternalPhotoHost("photos.example:8443"));
   EXPECT_EQ(QMAvatorImageUtils::photoURL("e 1/2", "a+b&c=d"),
-            "https://photos.example:8443/qenwork_tfs/photo/e%201%2F2.360x360.jpg?accessToken=a%2Bb%26c%3Dd");
+            "https://photos.example:8443/qenwork_tfs/photo/"
+            "e%201%2F2.360x360.jpg?accessToken=a%2Bb%26c%3Dd");
   ASSERT_TRUE(QMAvatorImageUtils::setInternalPhotoHost(""));
 }
 
@@ -70,8 +79,10 @@ TEST(Avatar, LoadsTheStaffPhotoWithTheTokenAndShowsTheIconForOutsiders) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   photo.save(&buffer, "PNG");
-  server.Route("GET", "/qenwork_tfs/photo/e1.360x360.jpg",
-               cloudsim::Response::Text(200, std::string(bytes.constData(), static_cast<size_t>(bytes.size())), "image/png"));
+  server.Route(
+      "GET", "/qenwork_tfs/photo/e1.360x360.jpg",
+      cloudsim::Response::Text(
+          200, std::string(bytes.constData(), static_cast<size_t>(bytes.size())), "image/png"));
   QMImageDownloads::setCaFile(ca.ca_file());
   const std::string host = server.Url("/").substr(std::string("https://").size());
 

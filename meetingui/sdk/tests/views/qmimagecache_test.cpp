@@ -128,7 +128,8 @@ TEST_F(ImageLoading, APlaceholderIsShownButNeverCached) {
   QPushButton button;
   loadImageWithURL(view, url("/placeholder.png"));
   loadImageWithURL(button, url("/placeholder.png"));
-  ASSERT_TRUE(loop_.runUntil([&] { return !view.image().isNull() && !button.icon().isNull(); }, 30000));
+  ASSERT_TRUE(
+      loop_.runUntil([&] { return !view.image().isNull() && !button.icon().isNull(); }, 30000));
   EXPECT_EQ(view.image().size(), QSize(47, 48));
   EXPECT_FALSE(QMImageCache::sharedImageCache().imageDoesExist(url("/placeholder.png")));
 }
@@ -159,7 +160,8 @@ TEST_F(ImageLoading, AFailedDownloadLeavesTheViewAsItWasAndLogsTheAddressWithout
 }
 
 TEST_F(ImageLoading, AServerTheCaDoesNotVouchForIsNotTrusted) {
-  cloudsim::HttpServer untrusted(cloudsim::ServerOptions::Https(ca_, cloudsim::CertKind::kUntrusted));
+  cloudsim::HttpServer untrusted(
+      cloudsim::ServerOptions::Https(ca_, cloudsim::CertKind::kUntrusted));
   untrusted.Route("GET", "/photo.png", pngResponse(picture(100, 80)));
   uikit::ImageView view;
   loadImageWithURL(view, untrusted.Url("/photo.png"));
@@ -189,8 +191,8 @@ TEST_F(ImageLoading, ALateDownloadNeitherOverwritesANewerPictureNorOutlivesItsVi
   loadImageWithURL(view, "cached");
   gone.reset();
   gate->Open();
-  ASSERT_TRUE(loop_.runUntil([&] { return log_.count("came for a view that is gone or shows another one") == 2; },
-                             30000));
+  ASSERT_TRUE(loop_.runUntil(
+      [&] { return log_.count("came for a view that is gone or shows another one") == 2; }, 30000));
   EXPECT_TRUE(QMImageCache::sharedImageCache().imageDoesExist(url("/slow.png")));
   EXPECT_EQ(view.image().size(), QSize(30, 30)) << "the newer, cached picture stays";
 }

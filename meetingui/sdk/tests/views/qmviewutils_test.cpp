@@ -22,7 +22,8 @@ namespace {
 
 TEST(Bundle, TheLibrarysBundleHoldsItsTextsInBothLanguagesAndItsPictures) {
   EXPECT_FALSE(QMBundleBridge::getQMBundleWithIdentifier("com.example.other"));
-  const std::shared_ptr<QMBundle> bundle = QMBundleBridge::getQMBundleWithIdentifier("quenta.QenMeetingUISDK");
+  const std::shared_ptr<QMBundle> bundle =
+      QMBundleBridge::getQMBundleWithIdentifier("quenta.QenMeetingUISDK");
   ASSERT_TRUE(bundle);
   EXPECT_EQ(bundle, QMBundleBridge::getQMBundleWithIdentifier("quenta.QenMeetingUISDK"));
   EXPECT_EQ(bundle->bundleIdentifier(), "quenta.QenMeetingUISDK");
@@ -59,7 +60,8 @@ TEST(Bundle, ABundleByNameIsAFolderOfTheProgramsData) {
   EXPECT_FALSE(QMBundleBridge::getQMBundleWithName("no/such/bundle"));
   EXPECT_FALSE(QMBundleBridge::getQMBundleWithName("../etc"));
   // Run from the build tree, the program's data is the source tree.
-  const std::shared_ptr<QMBundle> folder = QMBundleBridge::getQMBundleWithName("meetingui/sdk/resources");
+  const std::shared_ptr<QMBundle> folder =
+      QMBundleBridge::getQMBundleWithName("meetingui/sdk/resources");
   ASSERT_TRUE(folder);
   QMBundleBridge::setLanguage(std::string("en"));
   EXPECT_EQ(folder->localizedStringForKey("Language", ""), "english");
@@ -72,9 +74,16 @@ TEST(Colors, HexTextsGiveTheirBytesOver255) {
     const char* hex;
     int r, g, b;
   } kRows[] = {
-      {"#151616", 0x15, 0x16, 0x16}, {"#FFFFFF", 255, 255, 255}, {"#ff8000", 255, 128, 0},
-      {"#fff", 0, 15, 255},          {"#12zz", 0, 0, 0x12},      {"", 0, 0, 0},
-      {"#", 0, 0, 0},                {"#123456789", 255, 255, 255},
+      {"#151616", 0x15, 0x16, 0x16},
+      {"#FFFFFF", 255, 255, 255},
+      {"#ff8000", 255, 128, 0},
+      {"#fff", 0, 15, 255},
+      {"#12zz", 0, 0, 0x12},
+      {"", 0, 0, 0},
+      {"#", 0, 0, 0},
+      {"#123456789", 255, 255, 255},
+      {"#123456789abcdef0123", 255, 255, 255},
+      {"#-12", 0, 0, 0},
   };
   for (const auto& r : kRows) {
     const uikit::Color c = QMColorUtils::colorWithHex(r.hex, 0.05);
@@ -160,7 +169,8 @@ TEST(TextSize, MeasuresWrappedAndSingleLines) {
   const QSizeF wrapped = sizeWithWidth(words, 60, font);
   EXPECT_GT(wrapped.height(), 2 * one.height());
   EXPECT_LE(wrapped.width(), 60);
-  EXPECT_NEAR(widthOfStringWithFont("会议 abc", font), metrics.horizontalAdvance(QString::fromUtf8("会议 abc")), 0.01);
+  EXPECT_NEAR(widthOfStringWithFont("会议 abc", font),
+              metrics.horizontalAdvance(QString::fromUtf8("会议 abc")), 0.01);
 
   const QSizeF any = sizeWithFont("abcdefghijklmnopqrstuvwxyz", font, QSizeF(30, 1000));
   EXPECT_LE(any.width(), 30);
@@ -170,7 +180,7 @@ TEST(TextSize, MeasuresWrappedAndSingleLines) {
 
   const QSizeF noFont = sizeWithWidth("text", 100, std::nullopt);
   EXPECT_GT(noFont.width(), 0);
-  EXPECT_EQ(log.settledCount("E/NSString+Size: (") , 1u);
+  EXPECT_EQ(log.settledCount("E/NSString+Size: ("), 1u);
   EXPECT_EQ(log.count("): font is null"), 1u);
 }
 

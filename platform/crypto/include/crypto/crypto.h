@@ -63,8 +63,8 @@ constexpr size_t kBlockBytes = 16;  // both ciphers
 
 // One pass of cipher with PKCS#7 padding over size bytes at in. key and iv
 // hold the cipher's key and block sizes.
-std::optional<Bytes> cipher(Cipher cipher, const uint8_t* key, const uint8_t* iv, Direction direction,
-                            const uint8_t* in, size_t size);
+std::optional<Bytes> cipher(Cipher cipher, const uint8_t* key, const uint8_t* iv,
+                            Direction direction, const uint8_t* in, size_t size);
 
 // AES-256-CBC with an all-zero vector and PKCS#7 padding; the key is
 // keyBytes padded with zero bytes to 32. Nothing when keyBytes is longer

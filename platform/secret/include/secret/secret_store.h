@@ -21,9 +21,11 @@ enum class Result { kOk, kNotFound, kUnavailable };
 class Store {
  public:
   virtual ~Store() = default;
-  virtual Result store(const std::string& account, const std::string& secret, std::string* reason = nullptr) = 0;
+  virtual Result store(const std::string& account, const std::string& secret,
+                       std::string* reason = nullptr) = 0;
   // *secret is filled only for kOk.
-  virtual Result lookup(const std::string& account, std::string* secret, std::string* reason = nullptr) = 0;
+  virtual Result lookup(const std::string& account, std::string* secret,
+                        std::string* reason = nullptr) = 0;
   // kOk also when there was nothing to erase.
   virtual Result erase(const std::string& account, std::string* reason = nullptr) = 0;
 };
