@@ -7,6 +7,8 @@
 //                         send the terminal to the platform fake (plat_api),
 //                         to this HTTPS fake (sus) and to the signalling fake
 //                         (cvs)
+//   media_port=<port>     with --media: the media signalling fake (wss, any
+//                         path), which answers register frames
 //   user=<name> password=<password>  with --aps or --platform: the account
 //                         of the demo platform, the password random unless
 //                         $CLOUDSIM_ACCOUNT_PASSWORD gives one
@@ -66,6 +68,7 @@ void WatchStdin() {
 int main(int argc, char** argv) {
   bool platform = false;  // --platform: the platform fake too, on its own port
   bool aps = false;       // --aps: the access-point fake, and the platform fake it points at
+  bool media = false;     // --media: the media signalling fake
   bool stop_on_eof = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--platform") == 0) {
@@ -76,12 +79,16 @@ int main(int argc, char** argv) {
       aps = true;
       continue;
     }
+    if (std::strcmp(argv[i], "--media") == 0) {
+      media = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--stop-on-eof") == 0) {
       stop_on_eof = true;
       continue;
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("usage: cloudsim [--platform] [--aps] [--stop-on-eof]\n"
+      std::printf("usage: cloudsim [--platform] [--aps] [--media] [--stop-on-eof]\n"
                   "  starts the HTTPS fake on 127.0.0.1 with a fresh test CA,\n"
                   "  prints port=<port>, ca_file=<path> and the other fakes' ports,\n"
                   "  serves until SIGINT/SIGTERM (or the end of standard input)\n");
@@ -139,11 +146,19 @@ int main(int argc, char** argv) {
       aps_server = std::make_unique<cloudsim::ApsServer>(ca, o);
       std::printf("aps_port=%u\n", static_cast<unsigned>(aps_server->port()));
     }
+    std::unique_ptr<cloudsim::MediaSignallingServer> media_fake;
+    if (media) {
+      cloudsim::MediaSignallingOptions mo;
+      mo.safety.lifetime = std::chrono::milliseconds(0);
+      media_fake = std::make_unique<cloudsim::MediaSignallingServer>(&ca, mo);
+      std::printf("media_port=%u\n", static_cast<unsigned>(media_fake->port()));
+    }
     if (platform) std::printf("user=demo\npassword=%s\n", password.c_str());
     std::printf("ready\n");
     std::fflush(stdout);
     if (stop_on_eof) std::thread(&WatchStdin).detach();
     while (g_stop == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (media_fake) media_fake->Stop();
     if (aps_server) aps_server->Stop();
     if (platform_fake) platform_fake->Stop();
     signalling.Stop();

@@ -38,6 +38,8 @@ void MtBrSetOps(const TMtBridgeOps* ptOps) {
                                 : std::make_shared<const TMtBridgeOps>();
   std::lock_guard<std::mutex> lock(g_mtxOps);
   g_ptOps = std::move(ptNew);
+  // A table installed anew (each start installs its own) names what it lacks again.
+  for (std::atomic<bool>& bLogged : g_abLogged) bLogged.store(false);
 }
 
 TMtBridgeOps MtBrGetOps() { return *Ops(); }

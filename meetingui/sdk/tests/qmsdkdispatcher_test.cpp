@@ -32,7 +32,9 @@ struct DispatchQueueCase {
   int64_t (QMSDKDispatcher::*taskId)() const;
   int64_t (QMSDKDispatcher::*lastCost)() const;
   int64_t (QMSDKDispatcher::*maxCost)() const;
-  void (QMSDKDispatcher::*setMaxCost)(int64_t);
+  // A plain function: GCC 12's undefined-behaviour checks misread a call
+  // through a pointer to a non-const member here.
+  void (*setMaxCost)(int64_t);
   const char* costLine;
 };
 
@@ -40,11 +42,12 @@ const DispatchQueueCase kDispatchQueues[] = {
     {"serial", ASYNC_RUN_ON_SERIAL_QUEUE, QMSDKDispatcher::asyncRunOnSerialQueue,
      QMSDKDispatcher::asyncRunOnSerialQueue, &QMSDKDispatcher::serialQueue,
      &QMSDKDispatcher::serialTaskId, &QMSDKDispatcher::serialLastTimeCost,
-     &QMSDKDispatcher::serialMaxTimeCost, &QMSDKDispatcher::setSerialMaxTimeCost, "SeiralTask["},
+     &QMSDKDispatcher::serialMaxTimeCost,
+     [](int64_t v) { QMSDKDispatcher::sharedDispatcher().setSerialMaxTimeCost(v); }, "SeiralTask["},
     {"io", ASYNC_RUN_ON_IO_QUEUE, QMSDKDispatcher::asyncRunOnIoQueue,
      QMSDKDispatcher::asyncRunOnIoQueue, &QMSDKDispatcher::ioQueue, &QMSDKDispatcher::ioTaskId,
      &QMSDKDispatcher::ioLastTimeCost, &QMSDKDispatcher::ioMaxTimeCost,
-     &QMSDKDispatcher::setIoMaxTimeCost, "IoTask["},
+     [](int64_t v) { QMSDKDispatcher::sharedDispatcher().setIoMaxTimeCost(v); }, "IoTask["},
 };
 
 class Dispatcher : public ::testing::Test {
@@ -147,7 +150,7 @@ TEST_F(Dispatcher, JobCostsAreMillisecondsOfTheClockAndTheSerialQueueLogsThem) {
     SCOPED_TRACE(c.name);
     foundationtest::LogCapture log;
     settleQueues();
-    (dispatcher_.*c.setMaxCost)(0);
+    c.setMaxCost(0);
     for (const uint64_t ms : {50u, 10u}) {
       std::atomic<int64_t> id{0};
       std::atomic<int64_t> last{-1};

@@ -331,20 +331,43 @@ void LogStackFormatLine(const log4cplus::spi::InternalLoggingEvent& tEvent, std:
 CLocalFileAppender::CLocalFileAppender(u16 wAppId, const std::string& strPath,
                                        u32 dwMaxFileSize, u32 dwMaxBackupIndex)
     : m_wAppId(wAppId), m_pcApp(new CNexFileApp()) {
+  g_pcFileApp.store(m_pcApp);
+  OpenFiles(strPath, dwMaxFileSize, dwMaxBackupIndex);
+  CreateWriter();
+}
+
+void CLocalFileAppender::OpenFiles(const std::string& strPath, u32 dwMaxFileSize, u32 dwMaxBackupIndex) {
   LogStackPrepareFile(strPath);
   CMtRollingFileAppender* pcWriter = new CMtRollingFileAppender(
       strPath, static_cast<long>(dwMaxFileSize), static_cast<int>(dwMaxBackupIndex));
   log4cplus::SharedAppenderPtr pcRolling(pcWriter);
-  g_pcRolling.store(pcWriter);
-  g_pcFileApp.store(m_pcApp);
   pcRolling->setName("FileLogRolling");
   pcRolling->setLayout(std::unique_ptr<log4cplus::Layout>(new CMtLineLayout()));
-  LogStackFileHierarchy().getRoot().addAppender(pcRolling);
+  log4cplus::Logger cRoot = LogStackFileHierarchy().getRoot();
+  if (m_pcRolling) cRoot.removeAppender(m_pcRolling);
+  g_pcRolling.store(pcWriter);
+  cRoot.addAppender(pcRolling);
+  m_pcRolling = pcRolling;
+  m_strPath = strPath;
+  m_dwMaxFileSize = dwMaxFileSize;
+  m_dwMaxBackupIndex = dwMaxBackupIndex;
+}
+
+void CLocalFileAppender::CreateWriter() {
   m_bAppCreated = m_pcApp->CreateApp("FileLog", m_wAppId, kFileAppPriority, kFileAppQueue,
                                      kFileAppStack) == 0
                       ? TRUE
                       : FALSE;
   if (!m_bAppCreated) NexPrintf(1, 0, "[LogStack] the FileLog application (%u) was not created\n", m_wAppId);
+}
+
+BOOL32 CLocalFileAppender::Restart(const std::string& strPath, u32 dwMaxFileSize, u32 dwMaxBackupIndex) {
+  if (NexAppExists(m_wAppId) || m_pcApp->m_bTaskRunning.load()) return TRUE;
+  // No task writes now: the files may change under it.
+  if (strPath != m_strPath || dwMaxFileSize != m_dwMaxFileSize || dwMaxBackupIndex != m_dwMaxBackupIndex)
+    OpenFiles(strPath, dwMaxFileSize, dwMaxBackupIndex);
+  CreateWriter();
+  return m_bAppCreated;
 }
 
 CLocalFileAppender::~CLocalFileAppender() { destructorImpl(); }

@@ -231,7 +231,13 @@ BOOL32 LogStackInit(const TLogStackInitParam& tParam) {
   CLogStackMgr* m = Mgr();
   if (m == nullptr) return FALSE;
   CAutoLock lock(m->Lock());
-  if (m->m_bInited) return TRUE;
+  if (m->m_bInited) {
+    // The file writer ended with a stopped platform: the start after that
+    // brings it back, on the record's file.
+    if (m->m_pcLocal != nullptr && tParam.dwRemote == 0)
+      m->m_pcLocal->Restart(tParam.strLogFile, tParam.dwMaxFileSize, tParam.dwMaxBackupIndex);
+    return TRUE;
+  }
 
   m->m_pcFilter = new CSpecialFilter();
   m->m_pcFilterRef = log4cplus::spi::FilterPtr(m->m_pcFilter);

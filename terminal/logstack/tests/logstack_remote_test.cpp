@@ -42,7 +42,10 @@ TEST(LogStackRemote, EveryLineIsOneDatagramWithTheServerName) {
     // Nothing is shown or sent before the stack is started.
     EXPECT_EQ(0, LogStackWarn("MDL_REMOTE", "too early"));
   }
-  Receiver rx;
+  // The stack keeps the receiver it was first given for the process: so
+  // does the test.
+  static Receiver* s_rx = new Receiver;
+  Receiver& rx = *s_rx;
   ASSERT_NE(0, rx.port());
   TLogStackInitParam t;
   t.dwRemote = 1;

@@ -37,22 +37,30 @@ constexpr u32 kBackups = 50;
 logtest::TempDir* g_pDir = nullptr;
 std::string g_strPath;
 
+bool StartPlatform() {
+  TNexInitParam p;
+  NexInitParamSetDefault(&p);
+  p.dwMaxNodes = 16;
+  return NexInitEx(&p) == TRUE;
+}
+
+TLogStackInitParam FileParam(const std::string& strPath) {
+  TLogStackInitParam t;
+  t.wFileAppId = kFileApp;
+  t.strLogFile = strPath;
+  t.dwMaxFileSize = kSmallSize;
+  t.dwMaxBackupIndex = kBackups;
+  return t;
+}
+
 class LogStackEnv : public ::testing::Environment {
  public:
   void SetUp() override {
-    TNexInitParam p;
-    NexInitParamSetDefault(&p);
-    p.dwMaxNodes = 16;
-    ASSERT_TRUE(NexInitEx(&p));
+    ASSERT_TRUE(StartPlatform());
     g_pDir = new logtest::TempDir();
     ASSERT_FALSE(g_pDir->path().empty());
     g_strPath = g_pDir->path() + "/root/log/mtlog.txt";
-    TLogStackInitParam t;
-    t.wFileAppId = kFileApp;
-    t.strLogFile = g_strPath;
-    t.dwMaxFileSize = kSmallSize;
-    t.dwMaxBackupIndex = kBackups;
-    ASSERT_TRUE(LogStackInit(t));
+    ASSERT_TRUE(LogStackInit(FileParam(g_strPath)));
   }
   void TearDown() override {
     NexQuit();
@@ -108,7 +116,10 @@ TEST(LogStack, LinesOfUnregisteredTagsGoNowhere) {
 }
 
 TEST(LogStack, ConsoleShowsWarnAndErrorAtOnceAndInfoAndDebugBySwitch) {
-  const std::string tag = "MDL_CONSOLE";
+  // A module's switches last as long as the process: each run of the test
+  // takes a module of its own, registered here for the first time.
+  static int s_runs = 0;
+  const std::string tag = "MDL_CONSOLE" + (s_runs++ == 0 ? std::string() : std::to_string(s_runs));
   LogStackRegModule(tag);
   Console c;
   LogStackError(tag, "line-e1");
@@ -141,8 +152,8 @@ TEST(LogStack, ConsoleShowsWarnAndErrorAtOnceAndInfoAndDebugBySwitch) {
       {"line-d2", "\x1b[1;30m", "DEBUG"},
   };
   for (const Row& r : rows) {
-    const std::regex re(std::string("^") + r.colour +
-                        "\\[MDL_CONSOLE {9}\\] \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d,\\d{3} "
+    const std::regex re(std::string("^") + r.colour + "\\[" + tag + std::string(20 - tag.size(), ' ') +
+                        "\\] \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d,\\d{3} "
                         "\\[[^\\]]+\\] " +
                         r.level + " - " + r.text + "\n\x1b\\[0m$");
     bool found = false;
@@ -516,6 +527,35 @@ TEST(LogStack, FloodFromEightThreadsIsWrittenOrCounted) {
   if (dropped > 0) {
     EXPECT_NE(std::string::npos, all.find("lines lost: the file writer queue was full"));
   }
+}
+
+TEST(LogStack, AStartAfterThePlatformStoppedBringsTheFileWriterBack) {
+  const std::string tag = "MDL_RESTART";
+  LogStackRegModule(tag);
+  LogStackSetFileOutput(1);
+  static int s_runs = 0;
+  const std::string other = g_pDir->path() + "/other" + std::to_string(++s_runs) + "/log/mtlog.txt";
+  // While the writer runs a second start changes nothing.
+  ASSERT_TRUE(LogStackInit(FileParam(other)));
+  ASSERT_TRUE(SyncFile(tag));
+  EXPECT_FALSE(logtest::Exists(other));
+
+  // The writer ends with the platform; the next start brings it back, on the
+  // file that start names.
+  NexQuit();
+  EXPECT_FALSE(NexAppExists(kFileApp));
+  ASSERT_TRUE(StartPlatform());
+  ASSERT_TRUE(LogStackInit(FileParam(other)));
+  EXPECT_TRUE(NexAppExists(kFileApp));
+  ASSERT_EQ(1, LogStackWarn(tag, "after-the-restart"));
+  EXPECT_TRUE(Eventually([&] { return logtest::ReadFile(other).find("after-the-restart") != std::string::npos; }));
+  EXPECT_EQ(std::string::npos, AllFiles().find("after-the-restart"));
+
+  // And back on the first file, where it carries on.
+  NexQuit();
+  ASSERT_TRUE(StartPlatform());
+  ASSERT_TRUE(LogStackInit(FileParam(g_strPath)));
+  ASSERT_TRUE(SyncFile(tag));
 }
 
 }  // namespace

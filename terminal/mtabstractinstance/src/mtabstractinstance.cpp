@@ -287,17 +287,21 @@ BOOL32 QuitApp(CApp* pcApp) {
     NexPost(MAKEIID(wAppId, i), EV_MT_INS_STOP, nullptr, 0, 0, MAKEIID(0, NEX_INS_ALIAS), 0, 2000);
   NexPost(MAKEIID(wAppId, NEX_INS_DAEMON), EV_MT_INS_STOP, nullptr, 0, 0, MAKEIID(0, NEX_INS_ALIAS),
           0, 2000);
+  // The platform drops the application before its task has released the
+  // instances: gone means both, so the caller may create the object again
+  // and finds what the instances' exits cleared already cleared.
+  auto bThere = [&] { return NexGetAppPriority(wAppId, nullptr) || pcApp->m_bTaskRunning.load(); };
   // Waits of 100 ms on the replaceable clock, polled in short real steps.
   u32 dwWaits = 0;
   const u64 qwStart = nex::MonotonicMs();
-  while (NexGetAppPriority(wAppId, nullptr)) {
+  while (bThere()) {
     if (dwWaits >= kQuitWaitMax) break;
     MtTracePrintf("[QuitApp %d] in while NexGetAppPriority, time=%d...", wAppId, dwWaits);
     const u64 qwEnd = qwStart + static_cast<u64>(dwWaits + 1) * kQuitWaitMs;
-    while (nex::MonotonicMs() < qwEnd && NexGetAppPriority(wAppId, nullptr)) NexDelay(kQuitPollMs);
+    while (nex::MonotonicMs() < qwEnd && bThere()) NexDelay(kQuitPollMs);
     dwWaits++;
   }
-  if (NexGetAppPriority(wAppId, nullptr)) {
+  if (bThere()) {
     MtTracePrintf("[QuitApp %d] quit failed, dwTime=%d", wAppId, dwWaits);
     MtLogWarn(kTag, "[QuitApp %d] app still exists after %d waits", wAppId, dwWaits);
     return FALSE;

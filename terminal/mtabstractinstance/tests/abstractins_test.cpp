@@ -327,6 +327,8 @@ TEST_F(AbstractInsTest, QuitAppReportsWhetherTheAppWentAway) {
   lcprintfon();
   ASSERT_TRUE(QuitApp(&app_));
   EXPECT_FALSE(NexAppExists(kApp));
+  // Gone means the task has ended too: the object may be created again at once.
+  EXPECT_FALSE(app_.m_bTaskRunning);
   EXPECT_EQ(3u, ctx_.journal.Count("exit:"));
   EXPECT_EQ(1u, ctx_.journal.Count("dexit"));
   EXPECT_TRUE(lines.log.Has("[QuitApp abstest 240] start QuitApp"));

@@ -48,11 +48,27 @@ class PlatformEnv : public ::testing::Environment {
     ASSERT_EQ(InitDSS(&port), 1);
     InitDSSClient(port);
   }
+  // An empty store for a test that needs one: the store lives as long as the
+  // program, and another test (or another run of the same one) wrote into it.
+  static bool FreshStore() {
+    QuitDSS();
+    u16 port = 0;
+    if (InitDSS(&port) != 1) return false;
+    InitDSSClient(port);
+    return true;
+  }
   void TearDown() override {
     QuitDSS();
     NexQuit();
   }
 };
+
+// Registers PlatformEnv for the whole program once, however many of its
+// files ask (they share one program).
+inline bool UsePlatformEnv() {
+  static const bool registered = (::testing::AddGlobalTestEnvironment(new PlatformEnv), true);
+  return registered;
+}
 
 // What the platform's log task shows on the console while it lives.
 using Console = ::LogCapture;

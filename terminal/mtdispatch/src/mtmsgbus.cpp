@@ -101,6 +101,12 @@ u32 CMsgDispatchRecord::GetCount() const {
   return static_cast<u32>(m_ptLists->queName.size());
 }
 
+void CMsgDispatchRecord::Clear() {
+  std::lock_guard<std::mutex> g(m_cLock);
+  TrimTo(0);
+  m_dwLimit = MT_DISP_RECORD_DEFAULT;
+}
+
 std::vector<CMsgDispatchRecord::TItem> CMsgDispatchRecord::Snapshot() const {
   std::lock_guard<std::mutex> g(m_cLock);
   const TLists& l = *m_ptLists;
@@ -311,6 +317,12 @@ void CMsgBus::Init() {
 
 void CMsgBus::Destroy() { delete g_pcBus.exchange(nullptr); }
 
+void CMsgBus::Clear() {
+  if (m_pcSubsUnit != nullptr) m_pcSubsUnit->Clear();
+  m_acRecord[0].Clear();
+  m_acRecord[1].Clear();
+}
+
 u32 CMsgBus::SubscribeMsg(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) {
   if (m_pcSubsUnit == nullptr) {
     MtLogError(kTag, "[CMsgBus::SubscribeMsg]SubsUnit is NULL");
@@ -470,6 +482,15 @@ BOOL32 CMtDispatchIns::InsInit(u32 dwParam) {
 
 void CMtDispatchIns::InsExit() {
   if (m_pcMsgHandler != nullptr) m_pcMsgHandler->StopKeepLive();
+}
+
+void CMtDispatchIns::InstanceExit() {
+  CAbstractIns::InstanceExit();
+  // The bus outlives its application. The stack's other applications end
+  // with it, so a start that follows must find it as the first did: a
+  // subscription kept would deliver to an instance that never asked again.
+  if (GetInsId() != 1) return;
+  if (CMsgBus* pcBus = CMsgBus::GetInstance()) pcBus->Clear();
 }
 
 BOOL32 CMtDispatchIns::MessageProc(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) {

@@ -198,6 +198,8 @@ void CSTLRBTreeSubsStrategy::GetAll(TSubsList& tOut) const {
   tOut.assign(m_mapSubs.begin(), m_mapSubs.end());
 }
 
+void CSTLRBTreeSubsStrategy::Clear() { m_mapSubs.clear(); }
+
 void CSTLRBTreeSubsStrategy::PrintSubs(const TSubsList& tList) {
   bool bFirst = true;
   for (const auto& kv : tList) {
@@ -281,6 +283,12 @@ BOOL32 CMsgSubsUnit::GetSubsList(const std::string& strName, std::vector<TAppIns
 u32 CMsgSubsUnit::OnNodeDisconnect(u32 dwNode) {
   std::lock_guard<std::mutex> g(m_cLock);
   return m_cTable.DelSessionByNode(dwNode);
+}
+
+void CMsgSubsUnit::Clear() {
+  std::lock_guard<std::mutex> g(m_cLock);
+  m_cTable.Init();
+  if (m_pcStrategy != nullptr) m_pcStrategy->Clear();
 }
 
 void CMsgSubsUnit::ShowSessionTable() {

@@ -300,6 +300,53 @@ TEST_F(BusTest, SubscribersOnOtherNodesAreRefusedByDefault) {
   EXPECT_EQ(0u, remote.srv.Count("Ev_MT_RR_Ntf"));
 }
 
+TEST_F(BusTest, AStartAfterAStopFindsNothingOfTheRunBefore) {
+  Service s1(201);
+  Subscribe({"Ev_MT_RS_Ntf"}, s1.Iid());
+  ASSERT_TRUE(WaitSubscribers("Ev_MT_RS_Ntf", 1));
+  PostText("Ev_MT_RS_Ntf", "before", s1.Iid());
+  ASSERT_TRUE(s1.srv.Wait("Ev_MT_RS_Ntf"));
+  ASSERT_EQ(1u, Records(MT_DISP_RECORD_OK, "Ev_MT_RS_Ntf", 1).size());
+  mtsetdisprcount(5);
+
+  // The stop returns once the application has let go of the bus.
+  ASSERT_TRUE(MtDispatchStop());
+  CMsgBus* bus = CMsgBus::GetInstance();
+  ASSERT_NE(nullptr, bus);
+  EXPECT_TRUE(Subscribers("Ev_MT_RS_Ntf").empty());
+  for (u32 set : {MT_DISP_RECORD_OK, MT_DISP_RECORD_FAIL}) {
+    EXPECT_EQ(0u, bus->GetDispRecord(set)->GetCount()) << set;
+    EXPECT_EQ(MT_DISP_RECORD_DEFAULT, bus->GetDispRecord(set)->GetMaxCount()) << set;
+  }
+  for (u32 i = 0; i < MT_SUBS_SLOT_NUM; i++)
+    EXPECT_TRUE(CAppInsNodeSessionTable::IsFree(bus->GetSubsUnit()->GetSessionTable()->GetSlot(i))) << i;
+  LogLines log;
+  lcprintfon();
+  mtshowsubs();
+  EXPECT_TRUE(log.Has("total count:0"));
+
+  // Started again: the instance that never asked again hears nothing of
+  // its old name, and the next subscriber takes the first slot.
+  ASSERT_TRUE(StartDispatch());
+  PostText("Ev_MT_RS_Ntf", "after", s1.Iid());
+  Settle(s1);
+  EXPECT_EQ(1u, s1.srv.Count("Ev_MT_RS_Ntf"));
+  Service s2(202);
+  Subscribe({"Ev_MT_RS2_Ntf"}, s2.Iid());
+  ASSERT_TRUE(WaitSubscribers("Ev_MT_RS2_Ntf", 1));
+  EXPECT_EQ(TAppInsNode(s2.Iid(), 0), bus->GetSubsUnit()->GetSessionTable()->GetSlot(0));
+
+  // A platform stop ends the application as well, and so clears the bus.
+  NexQuit();
+  EXPECT_TRUE(Subscribers("Ev_MT_RS2_Ntf").empty());
+  EXPECT_TRUE(CAppInsNodeSessionTable::IsFree(bus->GetSubsUnit()->GetSessionTable()->GetSlot(0)));
+  TNexInitParam p;
+  NexInitParamSetDefault(&p);
+  p.dwMaxNodes = 16;
+  ASSERT_TRUE(NexInitEx(&p));
+  ASSERT_TRUE(StartDispatch());
+}
+
 TEST_F(BusTest, ConsoleCommandsAndRestart) {
   Service s1(201);
   Subscribe({"Ev_MT_CC_Ntf"}, s1.Iid());

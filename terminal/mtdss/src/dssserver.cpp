@@ -340,6 +340,8 @@ void QuitDSS() {
     NexSemDelete(c.hHandshake);
     c.hHandshake = nullptr;
   }
+  // The next start searches from the first port again, as the first start did.
+  g_wPortVar.store(MTDSS_FIRST_PORT);
 }
 
 void MtDssSetRpcMaxConnections(u32 dwMax) { Ctrl().cServer.SetMaxConnections(dwMax); }

@@ -333,8 +333,10 @@ TEST_F(DssClient, NoPortAfterTenAttemptsIsAFailure) {
   InitDSSClient(port);
   EXPECT_EQ(Raw("emMt_Rt_Kept"), "k");
 
-  // After a stop the store starts afresh.
+  // After a stop the store starts afresh, its port search from the first port.
   QuitDSS();
+  EXPECT_EQ(DssGetPortVar(), MTDSS_FIRST_PORT);
+  DssSetPortVar(port_);  // this program's own ports, away from other programs'
   EXPECT_EQ(StartDSRpcServerTask(&port), 0);
   ASSERT_EQ(InitDSS(&port), 1);
   InitDSSClient(port);

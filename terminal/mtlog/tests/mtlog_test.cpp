@@ -3,6 +3,7 @@
 // the time stamp, SAFE_MEMCPY and the stack's log file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -163,7 +164,11 @@ TEST_F(MtLogTest, LevelLinesCarryLevelAndTag) {
 }
 
 TEST_F(MtLogTest, SwitchesWorkThroughThePlatformConsole) {
-  MtLogRegModule("MDL_CONSOLE_SW", "sw", 0);
+  // A module's switches last as long as the process: each run of the test
+  // takes a module of its own, registered here for the first time.
+  static int s_runs = 0;
+  const std::string tag = "MDL_CONSOLE_SW" + (s_runs++ == 0 ? std::string() : std::to_string(s_runs));
+  MtLogRegModule(tag, "sw", 0);
   Console c;
   EXPECT_NE(std::string::npos, c.Run("lcprintfon").find("[lcprintfon] show printf log!!!\n"));
   EXPECT_TRUE(MtLogIsPrintfOn());
@@ -172,12 +177,12 @@ TEST_F(MtLogTest, SwitchesWorkThroughThePlatformConsole) {
 
   LogLines lines;
   MtLogSetAllOn(0);
-  MtLogInfo("MDL_CONSOLE_SW", "info-before");
-  MtLogDebug("MDL_CONSOLE_SW", "debug-before");
-  c.Run("lclogon MDL_CONSOLE_SW");
-  c.Run("lcdbgon MDL_CONSOLE_SW");
-  MtLogInfo("MDL_CONSOLE_SW", "info-after");
-  MtLogDebug("MDL_CONSOLE_SW", "debug-after");
+  MtLogInfo(tag, "info-before");
+  MtLogDebug(tag, "debug-before");
+  c.Run("lclogon " + tag);
+  c.Run("lcdbgon " + tag);
+  MtLogInfo(tag, "info-after");
+  MtLogDebug(tag, "debug-after");
   EXPECT_FALSE(lines.Has("info-before"));
   EXPECT_FALSE(lines.Has("debug-before"));
   EXPECT_TRUE(lines.Has("info-after"));
@@ -376,16 +381,41 @@ TEST_F(MtLogTest, StackStartRecordAndItsPrivateFile) {
   EXPECT_EQ(0700u, nimbotest::FileMode(g_strRoot + "/state/log"));
 }
 
+// Waits until the writer has fewer than 1000 lines queued.
+bool WriterKeepsUp() {
+  return Eventually([] {
+    CApp* app = NexAppLookup(MT_LOG_FILE_APPID);
+    if (app == nullptr) return true;
+    u32 waiting = app->m_dwMsgIncome - app->m_dwMsgProcessed;
+    NexAppRelease(app);
+    return waiting < 1000;
+  });
+}
+
+u64 FileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<u64>(st.st_size) : 0;
+}
+
 TEST_F(MtLogTest, ThreeMegabytesLeaveTheFileAndOneBackup) {
   const std::string big(8000, 'm');
+  // The process keeps its log file: a run before this one left backups. Roll
+  // once more and drop them, so this run starts from a short file as the
+  // first run did.
+  if (Exists(g_strLogFile + ".1")) {
+    bool rolled = false;
+    for (int i = 0; i < 2 * 1024 * 1024 / 8000 + 64 && !rolled; i += 16) {
+      const u64 before = FileSize(g_strLogFile);
+      for (int k = 0; k < 16; k++) MtDumpLogInfo("MDL_TEST", "%s", big.c_str());
+      SyncedFile();
+      rolled = FileSize(g_strLogFile) < before;
+    }
+    ASSERT_TRUE(rolled);
+    for (int n = 1; Exists(g_strLogFile + "." + std::to_string(n)); n++)
+      ASSERT_EQ(0, unlink((g_strLogFile + "." + std::to_string(n)).c_str()));
+  }
   for (int i = 0; i < 3 * 1024 * 1024 / 8000 + 1; i++) {
-    ASSERT_TRUE(Eventually([] {
-      CApp* app = NexAppLookup(MT_LOG_FILE_APPID);
-      if (app == nullptr) return true;
-      u32 waiting = app->m_dwMsgIncome - app->m_dwMsgProcessed;
-      NexAppRelease(app);
-      return waiting < 1000;
-    }));
+    ASSERT_TRUE(WriterKeepsUp());
     MtDumpLogInfo("MDL_TEST", "%s", big.c_str());
   }
   SyncedFile();

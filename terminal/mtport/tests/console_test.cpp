@@ -47,7 +47,8 @@ TEST(PortConsole, PairRangeAndRoleCommands) {
 
   const std::string rec = c.Run("mtportshowrecord");
   EXPECT_NE(rec.find("randum:0\ntcp start port:60010\nudp start port:60040\n"), std::string::npos) << rec;
-  EXPECT_NE(rec.find("key:PORTS_H323PXY\nport:null\n"), std::string::npos);
+  // Records last as long as the process: a role no test asks for in fixed mode.
+  EXPECT_NE(rec.find("key:PORTS_SendAssVid\nport:null\n"), std::string::npos);
   mt::port::TPort p;
   ASSERT_TRUE(mtPortGetRolePort("PORTS_RecvAud0", &p));
   EXPECT_NE(c.Run("mtportshowrecord").find("key:PORTS_RecvAud0\nport:\nudp_start: 60040\n"), std::string::npos);

@@ -54,16 +54,20 @@ TEST(RolePorts, FixedModeOffsetsFromTheTable) {
 }
 
 TEST(RolePorts, RandomModeDrawsFromThePoolsAndGivesBack) {
+  // The pools keep what they handed out for the process: each run of the
+  // test draws from ports no run before it touched.
+  static u16 s_runs = 0;
+  const u16 base = static_cast<u16>(40000 + 1000 * s_runs++);
   FakeTables t;
-  t.Write("udp", {40100, 40101});
-  t.Write("udp6", {40103});
-  t.Write("tcp", {40000});
-  ASSERT_TRUE(mtPortGetPort(1, 40000, 40100));
+  t.Write("udp", {base + 100u, base + 101u});
+  t.Write("udp6", {base + 103u});
+  t.Write("tcp", {base + 0u});
+  ASSERT_TRUE(mtPortGetPort(1, base, static_cast<u16>(base + 100)));
   CPortMgr* m = CPortMgr::GetInstance();
 
   mt::port::TPort a;
   ASSERT_TRUE(mtPortGetRolePort("PORTS_RecvAud0", &a));
-  EXPECT_EQ(a.udp_start(), 40104u);  // 40100/40101 and 40103 are taken on the machine
+  EXPECT_EQ(a.udp_start(), base + 104u);  // +100/+101 and +103 are taken on the machine
   EXPECT_EQ(a.udp_count(), 2u);
   EXPECT_FALSE(a.has_tcp_start());
   EXPECT_EQ(a.tcp_count(), 0u);
@@ -75,7 +79,7 @@ TEST(RolePorts, RandomModeDrawsFromThePoolsAndGivesBack) {
 
   mt::port::TPort tcp;
   ASSERT_TRUE(mtPortGetRolePort("PORTS_H323TcpPortRange", &tcp));
-  EXPECT_EQ(tcp.tcp_start(), 40001u);
+  EXPECT_EQ(tcp.tcp_start(), base + 1u);
   EXPECT_EQ(tcp.tcp_count(), 10u);
   EXPECT_FALSE(tcp.has_udp_start());
 

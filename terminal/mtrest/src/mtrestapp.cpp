@@ -31,9 +31,13 @@ class CMtRestIns : public CAbstractIns {
     return TRUE;
   }
 
-  // The task ends (RestStop): the manager goes with it, so a later start begins afresh.
+  // The task ends (RestStop): the manager and the sign-in go with it, so a
+  // later start begins afresh.
   void InstanceExit() override {
-    if (GetInsId() == 1 && CMtRestMsgHandlerMgr::Get() != nullptr) CMtRestMsgHandlerMgr::StopKeepLive();
+    if (GetInsId() == 1) {
+      if (CMtRestMsgHandlerMgr::Get() != nullptr) CMtRestMsgHandlerMgr::StopKeepLive();
+      RestSignInReset();
+    }
     CAbstractIns::InstanceExit();
   }
 

@@ -151,6 +151,11 @@ struct TRestSignIn {
   u32 m_dwRepostsPending = 0;        // re-posts of the kept login on their way
 };
 TRestSignIn& RestSignIn();
+// Everything of a sign-in back to the start: the session, cookies and token
+// (RestSessionClear), the digest, the kept login, the login counter (1) and
+// the login-state flags. At the end of the "rest" task: a sign-in never
+// outlives the application that made it.
+void RestSignInReset();
 // The account token under the sign-in lock: stored cut to MT_REST_TOKEN_MAX
 // and replaced whole, read as a copy.
 void RestStoreAccountToken(const std::string& strToken);

@@ -10,6 +10,7 @@
 #include "http_stack/lohttp.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtlog/mtlog.h"
+#include "mtrest/mtrestreply.h"
 #include "mtrestinner.h"
 #include "nex/nexvos.h"
 
@@ -312,6 +313,28 @@ bool RestTakeDigestChallenge(const char* headers, uint64_t length, const char* p
     return false;
   }
   return true;
+}
+
+void RestSignInReset() {
+  RestSessionClear();
+  TRestSignIn& tSign = RestSignIn();
+  {
+    std::lock_guard<std::mutex> g(tSign.m_cLock);
+    OPENSSL_cleanse(&tSign.m_tDigest, sizeof(tSign.m_tDigest));
+    tSign.m_bHasCheckApsServerAuth = 0;
+    tSign.m_bBussPlatform = 0;
+    tSign.m_cKeptLogin.Clear();
+    std::string* pstrPassword = tSign.m_tKeptLogin.mutable_password();
+    if (!pstrPassword->empty()) OPENSSL_cleanse(&(*pstrPassword)[0], pstrPassword->size());
+    tSign.m_tKeptLogin.Clear();
+    tSign.m_bHasKeptLogin = false;
+    tSign.m_dwLoginCounter = 1;
+    tSign.m_dwRepostsPending = 0;
+  }
+  TRestLoginState& tState = RestLoginState();
+  for (std::atomic<u32>* pFlag : {&tState.m_bPlatformSession, &tState.m_bMicroBlogSession,
+                                  &tState.m_bMeetingSession, &tState.m_bAccountToken})
+    pFlag->store(0);
 }
 
 void RestDigestLoginSucceeded() {

@@ -144,20 +144,8 @@ class RestTest : public ::testing::Test {
     platform_.reset(new cloudsim::PlatformFake(ca_.get(), options_));
     loHttpSetCaFile(ca_->ca_file().c_str());
     SetPlatform(0, true);
-    RestSessionClear();
-    TRestSignIn& s = RestSignIn();
-    {
-      std::lock_guard<std::mutex> g(s.m_cLock);
-      s.m_bHasCheckApsServerAuth = 0;
-      s.m_bBussPlatform = 0;
-      s.m_dwRepostsPending = 0;
-      s.m_bHasKeptLogin = false;
-      memset(&s.m_tDigest, 0, sizeof(s.m_tDigest));
-    }
+    RestSignInReset();
     RestSetCryptoFault(emCryptoOk);
-    for (std::atomic<u32>* f : {&RestLoginState().m_bPlatformSession, &RestLoginState().m_bMicroBlogSession,
-                                &RestLoginState().m_bMeetingSession, &RestLoginState().m_bAccountToken})
-      *f = 0;
     client_.reset(new Client);
   }
   void TearDown() override {

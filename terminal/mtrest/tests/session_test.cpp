@@ -77,6 +77,44 @@ TEST_F(RestSessionTest, QenDigestLoginAsksFirstThenAnswersTheChallenge) {
   EXPECT_NE(std::string::npos, auth.find("nc=00000003")) << auth;
 }
 
+TEST_F(RestSessionTest, AStopEndsTheSignInAndTheNextStartSignsInAsTheFirst) {
+  SetPlatform(3, true);
+  StartRest();
+  GetToken();
+  Login();
+  EXPECT_EQ(1000u, WaitLogin().ErrorId());
+  ASSERT_FALSE(RestStoredAccountToken().empty());
+
+  RestStop();
+  TRestSignIn& s = RestSignIn();
+  {
+    std::lock_guard<std::mutex> g(s.m_cLock);
+    EXPECT_EQ(1u, s.m_dwLoginCounter);
+    EXPECT_FALSE(s.m_bHasKeptLogin);
+    EXPECT_EQ(0u, s.m_bHasCheckApsServerAuth);
+    EXPECT_EQ(0u, s.m_bBussPlatform);
+    EXPECT_EQ("", s.m_tKeptLogin.password());
+  }
+  EXPECT_TRUE(RestStoredAccountToken().empty());
+  EXPECT_EQ(0u, RestLoginState().m_bAccountToken.load());
+  EXPECT_EQ(0u, RestLoginState().m_bPlatformSession.load());
+  {
+    CRestLock lock;
+    EXPECT_STREQ("", RestAddr(mt::emPlatformAPI));
+  }
+
+  // The same digest road as the first time, nonce count and all.
+  platform().ClearRecords();
+  StartRest();
+  GetToken();
+  Login();
+  EXPECT_EQ(1000u, WaitLogin(2).ErrorId());
+  auto reqs = platform().RequestsTo("/api/v1/system/digest_login");
+  ASSERT_EQ(2u, reqs.size());
+  EXPECT_FALSE(reqs[0].Header("Authorization").has_value());
+  EXPECT_NE(std::string::npos, reqs[1].Header("Authorization").value_or("").find("nc=00000003"));
+}
+
 TEST_F(RestSessionTest, SecureSoftTerminalLogsInWithUpperCaseSm3AndNoUserName) {
   SetPlatform(1, true, true);
   StartRest();

@@ -173,6 +173,7 @@ TEST_F(DefTest, DeleteAndModify) {
 
 TEST_F(DefTest, BindingTheStoredDefinitions) {
   // Nothing stored: both reads fail, nothing is bound.
+  ASSERT_TRUE(mtcfgtest::PlatformEnv::FreshStore());
   BindStored();
   EXPECT_TRUE(log_.Has("get Def Service Info failed!"));
   EXPECT_TRUE(log_.Has("get Def Service Num failed!"));

@@ -103,6 +103,11 @@ void CBlockManage::SetPrintFunc(TMtPrintFunc pfPrint) {
   m_ptState->pfPrint = pfPrint;
 }
 
+TMtPrintFunc CBlockManage::GetPrintFunc() {
+  CSemHold hold(m_semBlockInfo, "CBlockManage::GetPrintFunc");
+  return m_ptState->pfPrint;
+}
+
 CBlockManage::TBlockNode* CBlockManage::RegBlockInfo(u32 dwTaskId, const char* pchDesc) {
   CSemHold hold(m_semBlockInfo, "CBlockManage::RegBlockInfo");
   TState& s = *m_ptState;

@@ -28,15 +28,18 @@ void CapturePrint(const char* szFormat, ...) {
 class BlockRegistry : public testing::Test {
  protected:
   void SetUp() override {
+    // Set once per process by the start (MtUtilsInit): given back afterwards.
+    saved_ = CBlockManage::GetInstance()->GetPrintFunc();
     MtSetUtilsPrintFunc(&CapturePrint);
     g_printed.clear();
   }
-  void TearDown() override { MtSetUtilsPrintFunc(nullptr); }
+  void TearDown() override { MtSetUtilsPrintFunc(saved_); }
   std::string Shown() {
     g_printed.clear();
     MtShowBlockInfo();
     return g_printed;
   }
+  TMtPrintFunc saved_ = nullptr;
 };
 
 TEST_F(BlockRegistry, ShowsNewestFirstWithTaskNames) {

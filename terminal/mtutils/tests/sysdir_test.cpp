@@ -45,6 +45,7 @@ BOOL32 FakeGetDir(int id, char* buf, u32 size, int flag) {
 }
 
 TEST(SysDir, TheConfigurationLayerTakesOverWithoutChangingCallers) {
+  g_roots.clear();
   MtSysCtrlSetRootDir("/cfg", 0);
   MtSysCtrlSetRootDir("/log-root", 1);
   const TMtDirTable table = {&FakeSetRoot, &FakeGetDir};

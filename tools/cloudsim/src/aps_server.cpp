@@ -18,6 +18,7 @@
 
 #include "cloudsim/digest.h"
 #include "cloudsim/forms.h"
+#include "fake_util.h"
 
 namespace cloudsim {
 
@@ -224,17 +225,9 @@ struct ApsServer::Impl {
     return ToJson(root);
   }
 
-  bool TakeScript(std::deque<Response>* q, Response* out) {
-    std::lock_guard<std::mutex> g(mu);
-    if (q->empty()) return false;
-    *out = q->front();
-    q->pop_front();
-    return true;
-  }
-
   Response Login(const RecordedRequest& req) {
     Response scripted;
-    if (TakeScript(&login_script, &scripted)) return scripted;
+    if (detail::TakeFront(mu, &login_script, &scripted)) return scripted;
     if (options.legacy) return Response::Text(405, "method not allowed");
     if (!req.Header("Authorization")) return Challenge(false);
     bool stale = false;
@@ -262,7 +255,7 @@ struct ApsServer::Impl {
 
   Response KeepAlive(const RecordedRequest& req) {
     Response scripted;
-    if (TakeScript(&keepalive_script, &scripted)) return scripted;
+    if (detail::TakeFront(mu, &keepalive_script, &scripted)) return scripted;
     const auto token = FindParam(RequestParams(req), "token");
     if (!token || !options.accounts->UserOfToken(*token)) return CodeReply(22003);
     Poco::JSON::Object o;
@@ -305,7 +298,7 @@ struct ApsServer::Impl {
 
   Response LegacyLogin(const RecordedRequest& req) {
     Response scripted;
-    if (TakeScript(&login_script, &scripted)) return scripted;
+    if (detail::TakeFront(mu, &login_script, &scripted)) return scripted;
     const Params form = RequestParams(req);
     const auto user = FindParam(form, "UserName");
     const auto pwd = FindParam(form, "PassWord");

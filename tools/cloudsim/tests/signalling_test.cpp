@@ -4,14 +4,11 @@
 #include <memory>
 #include <string>
 
-#include <Poco/Net/Context.h>
-#include <Poco/Net/HTTPRequest.h>
-#include <Poco/Net/HTTPResponse.h>
-#include <Poco/Net/HTTPSClientSession.h>
 #include <Poco/Net/WebSocket.h>
 
 #include "cloudsim/signalling.h"
 #include "cloudsim/test_ca.h"
+#include "test_util.h"
 
 namespace {
 
@@ -19,34 +16,12 @@ using cloudsim::RegistrationStep;
 using cloudsim::SignallingServer;
 using Poco::Net::WebSocket;
 
-class Link {
+class Link : public cloudsim_test::WsLink {
  public:
   Link(cloudsim::TestCa& ca, const SignallingServer& fake)
-      : context_(new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", "", ca.ca_file(),
-                                        Poco::Net::Context::VERIFY_STRICT)),
-        session_("127.0.0.1", fake.port(), context_),
-        request_(Poco::Net::HTTPRequest::HTTP_GET, "/cvs/websocket/", Poco::Net::HTTPMessage::HTTP_1_1),
-        ws_(session_, request_, response_) {
-    ws_.setReceiveTimeout(Poco::Timespan(5, 0));
-  }
-  void Send(const std::string& s, int flags = WebSocket::FRAME_BINARY) {
-    ws_.sendFrame(s.data(), static_cast<int>(s.size()), flags);
-  }
-  // The next frame's payload; *op its opcode.
-  std::string Receive(int* op = nullptr) {
-    char buf[4096];
-    int flags = 0;
-    const int n = ws_.receiveFrame(buf, sizeof(buf), flags);
-    if (op != nullptr) *op = flags & WebSocket::FRAME_OP_BITMASK;
-    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
-  }
-
- private:
-  Poco::Net::Context::Ptr context_;
-  Poco::Net::HTTPSClientSession session_;
-  Poco::Net::HTTPRequest request_;
-  Poco::Net::HTTPResponse response_;
-  WebSocket ws_;
+      : WsLink(ca.ca_file(), fake.port(), "/cvs/websocket/") {}
+  // The terminal sends its JSON as binary frames.
+  void Send(const std::string& s, int flags = WebSocket::FRAME_BINARY) { WsLink::Send(s, flags); }
 };
 
 std::string Regist(const std::string& token) {

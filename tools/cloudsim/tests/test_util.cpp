@@ -161,4 +161,25 @@ TlsResult TlsProbe(uint16_t port, const TlsProbeOptions& o, const std::string& r
   return result;
 }
 
+WsLink::WsLink(const std::string& ca_file, uint16_t port, const std::string& path)
+    : context_(new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", "", ca_file,
+                                      Poco::Net::Context::VERIFY_STRICT)),
+      session_("127.0.0.1", port, context_),
+      request_(Poco::Net::HTTPRequest::HTTP_GET, path, Poco::Net::HTTPMessage::HTTP_1_1),
+      ws_(session_, request_, response_) {
+  ws_.setReceiveTimeout(Poco::Timespan(5, 0));
+}
+
+void WsLink::Send(const std::string& s, int flags) {
+  ws_.sendFrame(s.data(), static_cast<int>(s.size()), flags);
+}
+
+std::string WsLink::Receive(int* op) {
+  char buf[4096];
+  int flags = 0;
+  const int n = ws_.receiveFrame(buf, sizeof(buf), flags);
+  if (op != nullptr) *op = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
+  return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
 }  // namespace cloudsim_test

@@ -5,7 +5,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include <Poco/Net/Context.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPSClientSession.h>
+#include <Poco/Net/WebSocket.h>
 
 namespace cloudsim_test {
 
@@ -65,6 +72,24 @@ struct TlsProbeOptions {
 // and returns the reply text in *reply.
 TlsResult TlsProbe(uint16_t port, const TlsProbeOptions& options, const std::string& request = "",
                    std::string* reply = nullptr);
+
+// A websocket client of Poco's over TLS to 127.0.0.1:port, trusting
+// `ca_file` strictly; frames are read with a 5 s time-out.
+class WsLink {
+ public:
+  WsLink(const std::string& ca_file, uint16_t port, const std::string& path);
+  void Send(const std::string& s, int flags);
+  void SendText(const std::string& s) { Send(s, Poco::Net::WebSocket::FRAME_TEXT); }
+  // The next frame's payload; *op its opcode.
+  std::string Receive(int* op = nullptr);
+
+ private:
+  Poco::Net::Context::Ptr context_;
+  Poco::Net::HTTPSClientSession session_;
+  Poco::Net::HTTPRequest request_;
+  Poco::Net::HTTPResponse response_;
+  Poco::Net::WebSocket ws_;
+};
 
 }  // namespace cloudsim_test
 

@@ -9,7 +9,8 @@
 // line's missing result (1 for requests, getters and creates, 0 for the
 // is-created tests) and posts nothing; the controllers clear a getter's out
 // value before the call, so it stays cleared. The first call of each
-// missing entry is logged (once per entry and process).
+// missing entry is logged (once per entry and installed table: every
+// MtBrSetOps starts the count again).
 //
 // Thread safety: MtBrSetOps may be called from any thread; each call through
 // the table uses the operations installed when it starts.

@@ -41,6 +41,7 @@ class BridgeE2ETest : public ::testing::Test {
     ASSERT_EQ(0u, E().GetConfigCtrl()->MtSetRootDir(strLog.c_str(), 1));
     g_nVcCreates = 0;
     g_nCmCreates = 0;
+    e2e::ResetRestStarts();
     TMtBridgeOps ops{};
     ops.pf_VtxMt_VCIsCreated = [] { return g_nVcCreates.load() > 0 ? 1u : 0u; };
     ops.pf_VtxMt_VCCreateInstance = [] {

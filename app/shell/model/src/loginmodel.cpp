@@ -324,15 +324,15 @@ void LoginModel::apsLoginResult(const TMtApsLoginErrcode_Api& r) {
     if (mainPanelInFront) isAutoLoginPasswordWrong_ = true;
     code = 22007;
   }
-  if (loginResultBlock) loginResultBlock(false, code);
-  stopLoginTimer();
+  loginFailed(code);
 }
 
 void LoginModel::restGetPlatformAccountToken(const TRestErrorInfo_Api& error) {
   if (staleResult()) return;
   if (error.dwErrorId != kRestSuccess) {
     ShellLog("平台tocken失败,dwErrorID:%d", static_cast<int>(error.dwErrorId));
-    changeLoginState(kLoginStateLoggingIn, kLoginStateIdle);
+    // A refusal is an answer: the time-out is for silence only.
+    if (changeLoginState(kLoginStateLoggingIn, kLoginStateIdle)) loginFailed(kLoginFailGeneric);
     return;
   }
   ShellLog("平台tocken成功");
@@ -362,7 +362,7 @@ void LoginModel::restPlatformApiLogin(const TRestErrorInfo_Api& error) {
   if (error.dwErrorId != kRestSuccess) {
     ShellLog("平台登录失败:%d", static_cast<int>(error.dwErrorId));
     NimboQenModel::setLoginPlatformApiSuccess(false);
-    changeLoginState(kLoginStateLoggingIn, kLoginStateIdle);
+    if (changeLoginState(kLoginStateLoggingIn, kLoginStateIdle)) loginFailed(kLoginFailGeneric);
     return;
   }
   ShellLog("平台登录成功");
@@ -377,7 +377,12 @@ void LoginModel::restPlatformApiLogin(const TRestErrorInfo_Api& error) {
 }
 
 void LoginModel::csvLoginResult(int32_t reason) {
-  if (staleResult()) return;
+  if (staleResult()) {
+    // Nothing shows a registration now (the form in front, or a cancel):
+    // a retry of the service's own must not stay registered behind it.
+    if (reason == kRegSignedIn) logoutCsv();
+    return;
+  }
   if (reason == kRegSignedOut) {
     ShellLog("csv注销成功");
     logoutResult();
@@ -397,9 +402,18 @@ void LoginModel::csvLoginResult(int32_t reason) {
     return;
   }
   ShellLog("csv登录失败,emRegFailedReason=%d,", reason);
-  if (loginResultBlock) loginResultBlock(false, static_cast<uint64_t>(static_cast<uint32_t>(reason)));
-  stopLoginTimer();
   changeLoginState(kLoginStateLoggingIn, kLoginStateIdle);
+  loginFailed(static_cast<uint64_t>(static_cast<uint32_t>(reason)));
+}
+
+void LoginModel::loginFailed(uint64_t code) {
+  if (loginResultBlock) loginResultBlock(false, code);
+  stopLoginTimer();
+  // With the form in front nothing later is shown (the stale-result rule),
+  // so what the steps opened ends here, or a retry of the stack's own would
+  // sign in behind a form that says failed. With the main panel in front a
+  // later result is shown, and those retries are the reconnection.
+  if (loginState_ == kLoginStateIdle && viewControllerIsFirstResponse()) logoutServers();
 }
 
 void LoginModel::translateMicroBlogInfo(const TMTWbParse_Velt_EntUser_Api& info, ContactData* data) {
@@ -444,10 +458,7 @@ void LoginModel::cancelLogin() {
     }
     changeLoginState(kLoginStateLoggingIn, kLoginStateCancelled);
     stopLoginTimer();
-    logoutCsv();
-    if (CMtEntityCtrl* e = Entity()) e->GetLoginCtrl()->RestPlatformAPILogOutCmd();
-    NimboQenModel::setLoginPlatformApiSuccess(false);
-    if (CMtEntityCtrl* e = Entity()) e->GetLoginCtrl()->LogoutApsSvrCmd();
+    logoutServers();
   });
 }
 
@@ -459,11 +470,15 @@ void LoginModel::logoutCsv() {
   e->GetConfigCtrl()->LogoutCsvCmd(&addr, kSession);
 }
 
-void LoginModel::logoutAllServer() {
+void LoginModel::logoutServers() {
   logoutCsv();
   if (CMtEntityCtrl* e = Entity()) e->GetLoginCtrl()->RestPlatformAPILogOutCmd();
   NimboQenModel::setLoginPlatformApiSuccess(false);
   if (CMtEntityCtrl* e = Entity()) e->GetLoginCtrl()->LogoutApsSvrCmd();
+}
+
+void LoginModel::logoutAllServer() {
+  logoutServers();
   setLoginState(kLoginStateLoggingOut);
 }
 
@@ -503,6 +518,8 @@ void LoginModel::logoutWhenAutoLoginPasswordWrong() {
   onMain([this] {
     logoutInitiative_ = true;
     isAutoLoginPasswordWrong_ = false;
+    // The form comes back: nothing of the refused sign-in may run behind it.
+    logoutServers();
     logoutResult();
   });
 }
@@ -550,7 +567,7 @@ void LoginModel::stopLogoutTimer() {
 void LoginModel::loginTimeout() {
   stopLoginTimer();
   setLoginState(kLoginStateIdle);
-  if (loginResultBlock) loginResultBlock(false, kLoginFailGeneric);
+  loginFailed(kLoginFailGeneric);
 }
 
 void LoginModel::reachabilityChanged(int32_t status) {

@@ -1,7 +1,8 @@
 // The login window offscreen on the scripted bus: typing limits, the split
 // error text, the progress label, cancel, the network notice, the codes of
-// a refused sign-in, the three alerts answered programmatically, the sign-in
-// to the main panel and back, and the stopped service start.
+// a refused sign-in (a platform's refusal shown at once), the three alerts
+// answered programmatically, the sign-in to the main panel and back, and the
+// stopped service start.
 #include <QApplication>
 #include <QTimer>
 #include <QWindow>
@@ -239,6 +240,24 @@ TEST_F(LoginWindow, RefusalsShowTheirTextsAnd159ShowsNothing) {
   ASSERT_TRUE(loop_.runUntil([&] { return vc->doingLoginLabel->isHidden(); }));
   EXPECT_EQ(vc->loginErrorLabel->stringValue(), "用户名或密码错误！");
   EXPECT_TRUE(Named("Ev_MT_BLL_LoginApsSvr_Cmd").empty());
+}
+
+// A refused account token or platform login is an answer: the form leaves
+// its running face with the generic text at once, the clock never moved.
+TEST_F(LoginWindow, ARefusedTokenOrPlatformLoginShowsItsTextAtOnce) {
+  LoginViewController* vc = OpenLogin();
+  for (bool token : {true, false}) {
+    SCOPED_TRACE(token ? "token" : "platform login");
+    modules_.tokenError = token ? 1001 : 1000;
+    platformError_ = token ? 1000 : 20001;
+    vc->hiddenLoginErrorLabel();
+    vc->usernameTextField->setStringValue("zhangsan");
+    vc->passwordTextField->setStringValue("secret-1");
+    vc->loginButtonClicked();
+    ASSERT_TRUE(loop_.runUntil([&] { return vc->doingLoginLabel->isHidden(); })) << log_.Joined();
+    EXPECT_EQ(vc->loginErrorLabel->stringValue(), "登录失败，请稍后再试。");
+    EXPECT_EQ(vc->loginButton->title(), "登录");
+  }
 }
 
 TEST_F(LoginWindow, SignsInToTheMainPanelAndTheUserLogsOutBack) {

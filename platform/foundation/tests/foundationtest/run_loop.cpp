@@ -9,9 +9,14 @@
 namespace foundationtest {
 
 TestRunLoop::TestRunLoop(std::function<void()> pump)
-    : pump_(std::move(pump)), clock_(std::make_unique<nex::ManualClock>()) {
+    : pump_(std::move(pump)), ownClock_(std::make_unique<nex::ManualClock>()), clock_(ownClock_.get()) {
   foundation::mainqueue::bindToCurrentThread();
-  scope_ = std::make_unique<nex::ScopedClock>(clock_.get());
+  scope_ = std::make_unique<nex::ScopedClock>(clock_);
+}
+
+TestRunLoop::TestRunLoop(nex::ManualClock& clock, std::function<void()> pump) : pump_(std::move(pump)), clock_(&clock) {
+  foundation::mainqueue::bindToCurrentThread();
+  scope_ = std::make_unique<nex::ScopedClock>(clock_);
 }
 
 TestRunLoop::~TestRunLoop() {

@@ -20,6 +20,9 @@ class TestRunLoop {
  public:
   // pump runs between steps (the window kit passes Qt's event processing).
   explicit TestRunLoop(std::function<void()> pump = {});
+  // On the caller's clock, which must outlive the loop: for a test whose
+  // other parts (a whole stack) already run on it.
+  explicit TestRunLoop(nex::ManualClock& clock, std::function<void()> pump = {});
   ~TestRunLoop();
   TestRunLoop(const TestRunLoop&) = delete;
   TestRunLoop& operator=(const TestRunLoop&) = delete;
@@ -47,7 +50,8 @@ class TestRunLoop {
   void settle();
 
   std::function<void()> pump_;
-  std::unique_ptr<nex::ManualClock> clock_;
+  std::unique_ptr<nex::ManualClock> ownClock_;
+  nex::ManualClock* clock_;
   std::unique_ptr<nex::ScopedClock> scope_;
 };
 

@@ -140,6 +140,11 @@ class CLocalFileAppender : public log4cplus::Appender {
                      u32 dwMaxBackupIndex);
   ~CLocalFileAppender() override;
   void close() override {}
+  // The application ends with the platform. Once its task has ended this
+  // creates it again, writing strPath with those sizes (the files are
+  // reopened when any of them changed); while it runs nothing changes.
+  // TRUE when the application runs. Under the manager lock.
+  BOOL32 Restart(const std::string& strPath, u32 dwMaxFileSize, u32 dwMaxBackupIndex);
   void SetOutput(u32 dwOn) { m_dwOutputOn.store(dwOn); }
   u32 GetOutput() const { return m_dwOutputOn.load(); }
   BOOL32 AppCreated() const { return m_bAppCreated; }
@@ -151,9 +156,16 @@ class CLocalFileAppender : public log4cplus::Appender {
  private:
   BOOL32 PostRecord(const char* pchRecord, u32 dwLen);
   BOOL32 WaitForRoomAndPost(const char* pchRecord, u32 dwLen);
+  // The rolling file appender of the file hierarchy, replacing the one before.
+  void OpenFiles(const std::string& strPath, u32 dwMaxFileSize, u32 dwMaxBackupIndex);
+  void CreateWriter();
 
   std::atomic<u32> m_dwOutputOn{0};
   u16 m_wAppId;
+  log4cplus::SharedAppenderPtr m_pcRolling;
+  std::string m_strPath;
+  u32 m_dwMaxFileSize = 0;
+  u32 m_dwMaxBackupIndex = 0;
   BOOL32 m_bAppCreated = FALSE;
   CNexFileApp* m_pcApp;  // never freed: its task may run until the process ends
   std::atomic<u32> m_dwDropTotal{0};

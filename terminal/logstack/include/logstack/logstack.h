@@ -47,8 +47,11 @@ struct TLogStackInitParam {
 // logger and, by the record's remote flag, the local file appender (which
 // creates the "FileLog" application; the platform must be started) or the
 // remote appender. File output starts off (LogStackSetFileOutput).
-// Returns 1, also when already initialised (the record is then ignored);
-// 0 when the manager could not be created.
+// Once initialised, a later call changes nothing while the "FileLog"
+// application runs; after it ended with the platform, a local record starts
+// it again on that record's file (a remote record, or a local one while the
+// remote appender is in use, is ignored). Returns 1, also when already
+// initialised; 0 when the manager could not be created.
 BOOL32 LogStackInit(const TLogStackInitParam& tParam);
 // TRUE once LogStackInit has finished.
 BOOL32 LogStackIsInited();

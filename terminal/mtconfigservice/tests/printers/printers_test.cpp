@@ -26,10 +26,14 @@ using mtcfgtest::Console;
 using mtcfgtest::CountOf;
 using mtcfgtest::RunCommand;
 
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new mtcfgtest::PlatformEnv);
+const bool g_printers_platform = mtcfgtest::UsePlatformEnv();
 
-// Runs first, before any test registers the table.
+// Runs first, before any test registers the table. The table stays
+// registered for the process, so only the first run of the program sees it
+// unregistered.
 TEST(ShowKeyTable, NothingIsFoundBeforeRegistration) {
+  static int s_runs = 0;
+  if (s_runs++ > 0) GTEST_SKIP() << "registered by the run before, in this process";
   EXPECT_EQ(MtCfgFindShowKey("emMt_Cfg_Aec"), nullptr);
   Console console;
   CFuncShowKey::ShowKey("emMt_Cfg_Aec");
@@ -137,7 +141,8 @@ TEST(ShowKeyTable, FailureLines) {
     const char* key;
     const char* line;
   };
-  // Keys no test writes: the store has no value for them.
+  // Keys no test writes: an empty store has no value for them.
+  ASSERT_TRUE(mtcfgtest::PlatformEnv::FreshStore());
   const Case cases[] = {
       {"emMt_Rt_IsGkRigisted", "[CFuncShowKey::RtIsGkRigisted]mtDscGetData failed!\n"},
       {"emMt_Rt_XNU", "[CFuncShowKey::Rt_XNU]mtDscGetData failed!\n"},

@@ -40,6 +40,8 @@ class CMtDispatchIns : public CAbstractIns {
   ~CMtDispatchIns() override;
   BOOL32 InsInit(u32 dwParam) override;
   void InsExit() override;
+  // The application ended: the bus forgets its subscribers and records.
+  void InstanceExit() override;
   BOOL32 MessageProc(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) override;
   BOOL32 MessageProc(CMessage* pcMsg) override;
 
@@ -72,6 +74,8 @@ class CMsgDispatchRecord {
   void SetMaxCount(u32 dwCount);
   u32 GetMaxCount() const;
   u32 GetCount() const;
+  // No record and the default limit, as after creation.
+  void Clear();
   std::vector<TItem> Snapshot() const;
   // Prints the records through MtPrintf.
   void Show() const;
@@ -146,6 +150,10 @@ class CMsgBus {
   static void Init();
   static void Destroy();
   virtual ~CMsgBus();
+  // Back to what Init made: no subscriber, no name, no record (the counters
+  // stay: they count since process start). Only while no dispatch runs; the
+  // console may read meanwhile.
+  void Clear();
 
   u32 SubscribeMsg(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 UnSubscribeMsg(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);

@@ -99,6 +99,8 @@ class CSubsStrategy {
   virtual void DelSlot(u32 dwSlot) = 0;
   // Every name with its set, in ascending name order.
   virtual void GetAll(TSubsList& tOut) const = 0;
+  // No name left.
+  virtual void Clear() = 0;
 };
 
 class CSTLRBTreeSubsStrategy : public CSubsStrategy {
@@ -114,6 +116,7 @@ class CSTLRBTreeSubsStrategy : public CSubsStrategy {
   void ShowSubs() const override;
   void DelSlot(u32 dwSlot) override;
   void GetAll(TSubsList& tOut) const override;
+  void Clear() override;
   // Prints a list as ShowSubs does.
   static void PrintSubs(const TSubsList& tList);
 
@@ -156,6 +159,10 @@ class CMsgSubsUnit : public CAbstractMsgSubsUnit {
   BOOL32 GetSubsList(const std::string& strName, std::vector<TAppInsNode>& vecOut);
   // A lost node: releases every slot on it; the number released.
   u32 OnNodeDisconnect(u32 dwNode);
+  // Every slot free and no name left, as after creation. For the end of the
+  // bus's application: its subscribers went with the stack, and a slot kept
+  // would hand their names to whoever takes the address next.
+  void Clear();
   // The table itself, unguarded: only while no dispatch runs (tests).
   CAppInsNodeSessionTable* GetSessionTable() { return &m_cTable; }
   // Print a copy taken under the lock, so the bus is not held up.

@@ -95,7 +95,8 @@ int InitDSS(u16* pwPort);
 // The contents survive. 1 listening (port in *pwPort), 0 when no port could
 // be bound or InitDSS has not run.
 int StartDSRpcServerTask(u16* pwPort);
-// Stops the server and frees the store. A later InitDSS starts afresh.
+// Stops the server and frees the store. A later InitDSS starts afresh: an
+// empty store, bound from MTDSS_FIRST_PORT again.
 void QuitDSS();
 // The server's cap on open connections (at least 1); applies to the next
 // accept. Any task.

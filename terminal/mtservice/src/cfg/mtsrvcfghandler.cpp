@@ -189,6 +189,7 @@ void CMtServiceCfgHandler::Destroy() {
   NexTelSvrStop();
   NexTelSvrSetCallback(0, nullptr, nullptr);
   m_cSipCycleTimer.Cancel(this);
+  ForgetMissingPeerOps();
   CMtServiceCfgHandler* pcModule = nullptr;
   {
     std::lock_guard<std::mutex> g(g_cCfgLock);

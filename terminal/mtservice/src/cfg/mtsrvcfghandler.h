@@ -120,6 +120,9 @@ class CMtServiceCfgHandler : public CMtServiceAbstractHandler {
   void SipCycleStart();
   // Whether a module after this one registered the name.
   bool LaterModuleTakes(const std::string& strName);
+  // A missing peer operation is named once per module: the next one names
+  // it again.
+  static void ForgetMissingPeerOps();
 
   std::atomic<u32> m_bUseTelnet;
   std::atomic<u32> m_bUsePaTel;

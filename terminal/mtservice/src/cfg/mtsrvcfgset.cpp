@@ -44,7 +44,7 @@ bool CfgRowChecksBody(const TMtCfgSetRow& tRow) {
          tRow.emFx == EmMtCfgSetFx::PostResult;
 }
 
-// Each missing peer operation is named once in the log.
+// Each missing peer operation is named once in the log of a module.
 enum EmCfgPeerOp : u32 { emOpGk, emOpSip, emOpRtc, emOpAutoCall, emOpStatus, emOpNum };
 const char* const kPeerOpNames[emOpNum] = {"OnGkParamChange", "OnSipRegParamChanged",
                                            "OnRtcRegParamChange", "AutoCallParamChanged",
@@ -118,6 +118,10 @@ struct CMtServiceCfgHandler::TSetCtx {
 };
 
 // ---- The frame ---------------------------------------------------------------------------------
+
+void CMtServiceCfgHandler::ForgetMissingPeerOps() {
+  for (std::atomic<bool>& bLogged : g_abPeerOpLogged) bLogged.store(false);
+}
 
 void CMtServiceCfgHandler::LogRow(const TSetCtx& tCtx, EmMtCfgLogAt emAt) {
   const TMtCfgSetRow& tRow = tCtx.tRow;

@@ -127,6 +127,10 @@ struct Seen {
     for (const auto& x : names) c += x == n ? 1 : 0;
     return c;
   }
+  void Clear() {
+    std::lock_guard<std::mutex> g(mu);
+    names.clear();
+  }
 };
 Seen g_seen;
 
@@ -188,6 +192,7 @@ class StackTest : public stacktest::StackFixture {
     g_restStarts = 0;
     g_restStops = 0;
     g_restKeepsAlive = true;
+    g_seen.Clear();
   }
   void StartProbe(const std::vector<std::string>& names) {
     ASSERT_TRUE(CreateApp(&probe_, "probe", kProbeAppId, 80, 200, 0, 0));

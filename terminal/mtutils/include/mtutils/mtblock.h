@@ -41,6 +41,7 @@ class CBlockManage {
   void GetTskNameById(u32 dwTaskId, char* pchBuf, u32 dwSize);
   void ShowAllTskIdName();
   void SetPrintFunc(TMtPrintFunc pfPrint);
+  TMtPrintFunc GetPrintFunc();
 
  private:
   CBlockManage();

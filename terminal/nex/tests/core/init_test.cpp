@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "coretest/nexcoretest.h"
 #include "nex/nextesting.h"
@@ -112,7 +113,12 @@ TEST(NexInit, ATaskThatDoesNotEndIsCancelledAfterTheWait) {
 #endif
   TNexInitParam p = DefaultParam();
   ASSERT_TRUE(NexInitEx(&p));
-  static zTemplate<Stuck, 1>* app = new zTemplate<Stuck, 1>();  // kept: its task was cancelled
+  // Kept and never used again: its task is cancelled, not ended. Each run
+  // takes an object of its own.
+  static auto* s_kept = new std::vector<zTemplate<Stuck, 1>*>();
+  s_kept->push_back(new zTemplate<Stuck, 1>());
+  zTemplate<Stuck, 1>* app = s_kept->back();
+  Stuck::entered = false;
   ASSERT_EQ(app->CreateApp("stuck", 61, 100, 10, 0), 0u);
   NexPost(MAKEIID(61, 1), 1);
   ASSERT_TRUE(Eventually([] { return Stuck::entered.load(); }));

@@ -191,6 +191,7 @@ int g_signals = 0;
 void Count(int) { g_signals++; }
 
 TEST(SignalHandler, InstallsAndRestores) {
+  g_signals = 0;
   EXPECT_EQ(NexSetSignalHandler(Count), 1);
   struct sigaction cur {};
   for (int sig : {SIGINT, SIGTSTP, SIGTERM}) {

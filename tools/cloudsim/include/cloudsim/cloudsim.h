@@ -9,9 +9,11 @@
 #include "cloudsim/forms.h"
 #include "cloudsim/http_proxy.h"
 #include "cloudsim/http_server.h"
+#include "cloudsim/media_signalling.h"
 #include "cloudsim/script_server.h"
 #include "cloudsim/signalling.h"
 #include "cloudsim/socks5_proxy.h"
 #include "cloudsim/test_ca.h"
+#include "cloudsim/websocket_fake.h"
 
 #endif  // CLOUDSIM_CLOUDSIM_H

@@ -1,6 +1,5 @@
-// Fake of the conference signalling service: a websocket server on
-// 127.0.0.1 (wss with a certificate of the test CA, or plain ws) at
-// "/cvs/websocket/", built on Poco's WebSocket.
+// Fake of the conference signalling service: a websocket fake (see
+// websocket_fake.h) at "/cvs/websocket/".
 //
 // It answers the terminal's JSON requests as the service would: a
 // registration ("MT_CVS_USER_REGIST_REQ") is accepted only with a token the
@@ -13,9 +12,8 @@
 // registrations, pushes texts, and drops links. Every frame both ways is
 // recorded.
 //
-// Thread safety: every public member may be called from any thread. All
-// socket I/O of a connection happens on its own thread; pushes are queued
-// for it. Construction throws std::runtime_error when it cannot bind.
+// Thread safety: every public member may be called from any thread.
+// Construction throws std::runtime_error when it cannot bind.
 #ifndef CLOUDSIM_SIGNALLING_H
 #define CLOUDSIM_SIGNALLING_H
 
@@ -29,17 +27,11 @@
 #include "cloudsim/aps_accounts.h"
 #include "cloudsim/common.h"
 #include "cloudsim/test_ca.h"
+#include "cloudsim/websocket_fake.h"
 
 namespace cloudsim {
 
-// One websocket frame as the fake saw or sent it.
-struct SignallingFrame {
-  uint64_t connection_id = 0;  // from 1 in accept order
-  bool from_client = false;
-  int opcode = 0;              // 0 continuation, 1 text, 2 binary, 8 close, 9 ping, 10 pong
-  bool fin = true;
-  std::string payload;
-};
+using SignallingFrame = WebSocketFrame;
 
 // A whole message of the terminal, parsed.
 struct SignallingRequest {
@@ -78,21 +70,11 @@ struct SignallingOptions {
   SafetyOptions safety;
 };
 
-class SignallingServer {
+class SignallingServer : public WebSocketFake {
  public:
   // wss with a fresh certificate of `kind` from `ca` when options.tls.
   SignallingServer(TestCa* ca, SignallingOptions options = SignallingOptions());
-  ~SignallingServer();
-  SignallingServer(const SignallingServer&) = delete;
-  SignallingServer& operator=(const SignallingServer&) = delete;
-
-  // Closes every link and joins the threads. Idempotent.
-  void Stop();
-
-  uint16_t port() const;
-  bool tls() const;
-  // "wss://127.0.0.1:<port>/cvs/websocket/" (ws:// without TLS).
-  std::string Url(const std::string& host = "127.0.0.1") const;
+  ~SignallingServer() override;
 
   // Tokens accepted by kByToken: those added here, and those the check
   // accepts (the platform fake's account store hands one in).
@@ -108,30 +90,13 @@ class SignallingServer {
   // terminal's part); with true the fake closes it itself, with a close frame.
   void CloseAfterUnregistration(bool close);
 
-  // To every open link (queued to the links' threads).
-  void PushText(const std::string& text);
-  void PushBinary(const std::string& bytes);
-  // One text message in `pieces` frames (first text, then continuations).
-  void PushFragments(const std::vector<std::string>& pieces);
-  // Ends every open link: with a close frame, or cut (socket shut down).
-  void DropLinks(bool graceful);
-  // Writes these bytes as they are (e.g. half a frame), then cuts the link.
-  void PushRawThenCut(const std::string& bytes);
-
-  std::vector<SignallingFrame> Frames() const;
   std::vector<SignallingRequest> Requests() const;
   std::vector<SignallingRequest> Requests(const std::string& msg_type) const;
-  size_t Accepted() const;   // websocket links opened so far
-  size_t OpenLinks() const;
-  size_t PingsAnswered() const;
+  // Frames and requests.
   void ClearRecords();
 
-  // Real-time waits; true when the condition holds before the time-out.
-  bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const;
   bool WaitForRequests(const std::string& msg_type, size_t count,
                        std::chrono::milliseconds timeout) const;
-  bool WaitForLinks(size_t accepted, std::chrono::milliseconds timeout) const;
-  bool WaitForOpenLinks(size_t open, std::chrono::milliseconds timeout) const;
 
   struct Impl;
 

@@ -9,6 +9,11 @@
 //
 // States: 0 idle, 1 signing in, 2 cancelled, 3 signed in, 4 signing out.
 //
+// A refusal of any step ends the sign-in when it arrives; the login timer is
+// for silence. A sign-in that fails or is cancelled with the login form in
+// front signs out of every server it reached, so nothing stays signed in or
+// keeps trying behind the form.
+//
 // Thread safety: the operations may be called from any thread; the model's
 // logic, its timers and every block call run on the main queue. The DNS
 // lookup runs on a worker of the global queue; bridge notifications are
@@ -94,10 +99,16 @@ class LoginModel : public NimboQenModel {
   void loginAps();
   void loginCsv();
   void logoutCsv();
+  // Signs out of the signalling service, the platform API and the access
+  // point, which stops their retries, heartbeat and keep-alive too.
+  void logoutServers();
   void logoutAllServer();
   void logoutResult();
   void saveLoginUserInformation();
   void passwordNotRemembered();
+  // Reports a failed sign-in (its state already set) and stops the timer;
+  // with the form in front it also signs out of every server.
+  void loginFailed(uint64_t code);
   void loginTimeout();
   void startLoginTimer();
   void stopLoginTimer();

@@ -154,24 +154,75 @@ TEST_F(LoginBus, ARefusedBackgroundPasswordHoldsSignInAndOutUntilAcknowledged) {
   Model().logoutWhenAutoLoginPasswordWrong();
   ASSERT_TRUE(WaitBlock("logout 0 1"));
   EXPECT_FALSE(Model().isAutoLoginPasswordWrong());
+  // The form comes back with nothing of the sign-in behind it.
+  EXPECT_EQ(Named("Ev_MT_BLL_LogoutApsSvr_Cmd").size(), 1u);
+  EXPECT_EQ(Named("Ev_MT_BLL_RestPlatformAPILogOut_Cmd").size(), 1u);
 }
 
-TEST_F(LoginBus, RefusedTokenOrPlatformLoginWaitsForTheTimer) {
-  for (int which = 0; which < 2; which++) {
-    SCOPED_TRACE(which == 0 ? "token" : "platform");
-    model_.reset();
-    blocks_.calls.clear();
-    modules_.tokenError = which == 0 ? 1001 : 1000;
-    platformError_ = which == 1 ? 20001 : 1000;
-    Fill();
-    Model().login(true, false);
-    ASSERT_TRUE(loop_.runUntil([&] { return log_.Count(which == 0 ? "平台tocken失败" : "平台登录失败") > 0; }));
-    Settle();
-    EXPECT_EQ(Model().loginState(), kLoginStateIdle);
-    EXPECT_EQ(blocks_.calls, (std::vector<std::string>{"state 1"}));
-    loop_.advance(LoginModel::kLoginTimeout);
-    EXPECT_EQ(blocks_.Count("result 0 21000"), 1u);
-    EXPECT_FALSE(NimboQenModel::getLoginPlatformApiSuccess());
+// Every failure the window is told of ends the sign-in, a refusal when it
+// arrives and silence at the timer. With the form in front the servers the
+// steps reached are signed out, as nothing later would be shown there; with
+// the main panel in front the stack's own retries go on and the panel shows
+// what they bring.
+TEST_F(LoginBus, AFailureSignsOutOfEveryServerWhenTheFormIsInFront) {
+  enum Step { kAps, kToken, kPlatform, kCsv, kSilence, kChangeGk };
+  const struct {
+    Step step;
+    const char* name;
+    const char* reported;
+  } cases[] = {
+      {kAps, "access point", "result 0 22002"},     {kToken, "token", "result 0 21000"},
+      {kPlatform, "platform", "result 0 21000"},     {kCsv, "signalling", "result 0 6"},
+      {kSilence, "no answer", "result 0 21000"},     {kChangeGk, "23004 only", "result 0 21000"},
+  };
+  for (bool panelInFront : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (panelInFront ? ", panel in front" : ", form in front"));
+      model_.reset();
+      Settle();
+      service().Clear();
+      blocks_.calls.clear();
+      log_.Clear();
+      NimboQenModel::setLoginPlatformApiSuccess(false);
+      answerAps_ = c.step != kSilence;
+      apsOk_ = c.step != kAps;
+      apsCode_ = c.step == kAps ? 22002 : c.step == kChangeGk ? 23004 : 0;
+      modules_.tokenError = c.step == kToken ? 1001 : 1000;
+      platformError_ = c.step == kPlatform ? 20001 : 1000;
+      modules_.csvReason = c.step == kCsv ? 6 : 100;
+      const size_t csvLogouts = modules_.Count("csv logout");
+      Fill();
+      Model().setViewControllerIsFirstResponse(!panelInFront);
+      Model().login(true, false);
+      if (c.step == kSilence || c.step == kChangeGk) {
+        ASSERT_TRUE(loop_.runUntil([&] {
+          return c.step == kSilence ? !service().Named("Ev_MT_BLL_LoginApsSvr_Cmd").empty()
+                                    : log_.Count("emLoginAPS_CHANGE_GK") > 0;
+        }));
+        Settle();
+        EXPECT_EQ(blocks_.calls, std::vector<std::string>{"state 1"});
+        loop_.advance(LoginModel::kLoginTimeout);
+      }
+      ASSERT_TRUE(WaitBlock(c.reported)) << log_.Joined();
+      Settle();
+      const std::vector<std::string> calls = c.step == kCsv
+                                                 ? std::vector<std::string>{"state 1", "userinfo 1", c.reported}
+                                                 : std::vector<std::string>{"state 1", c.reported};
+      EXPECT_EQ(blocks_.calls, calls);
+      EXPECT_EQ(Model().loginState(), kLoginStateIdle);
+      EXPECT_FALSE(Model().loginTimerRunning());
+      // Only a registration's refusal leaves the platform signed in, and only
+      // behind the panel, whose reconnection it is.
+      EXPECT_EQ(NimboQenModel::getLoginPlatformApiSuccess(), panelInFront && c.step == kCsv);
+      const size_t signedOut = panelInFront ? 0 : 1;
+      EXPECT_EQ(modules_.Count("csv logout") - csvLogouts, signedOut);
+      EXPECT_EQ(Named("Ev_MT_BLL_RestPlatformAPILogOut_Cmd").size(), signedOut);
+      // The first one opened the access-point login.
+      EXPECT_EQ(Named("Ev_MT_BLL_LogoutApsSvr_Cmd").size(), 1 + signedOut);
+      // One report: the timer has nothing left to say.
+      loop_.advance(LoginModel::kLoginTimeout);
+      EXPECT_EQ(blocks_.calls, calls);
+    }
   }
 }
 
@@ -204,13 +255,14 @@ TEST_F(LoginBus, ACancelledSignInIgnoresLateAnswersButKeepsTheAccountRecord) {
   EXPECT_EQ(log_.Count("Login,ChangeLoginState stop,oldState:2,newState:2"), 1u);
 }
 
-TEST_F(LoginBus, LateRegistrationWithTheFormInFrontIsIgnored) {
+TEST_F(LoginBus, LateRegistrationWithTheFormInFrontIsIgnoredAndSignedOut) {
   Fill();
   Model();
   RaiseCsv(100);
   Settle();
   EXPECT_EQ(Model().loginState(), kLoginStateIdle);
   EXPECT_TRUE(blocks_.calls.empty());
+  EXPECT_EQ(modules_.Count("csv logout"), 1u) << "left registered behind the form";
   lastuser::WaitForSaves();
   EXPECT_EQ(ConfigFileController::getSystemAllLoginUserArray(), std::nullopt);
 }

@@ -33,6 +33,7 @@
 #include "shellmodel/loginmodel.h"
 #include "shellmodel/netstate.h"
 #include "shellmodel/safetysettingmodel.h"
+#include "shelltest/login_blocks.h"
 #include "shelltest/model_test.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -122,27 +123,6 @@ inline TMtBridgeOps ModuleOps() {
   };
   return ops;
 }
-
-// Every block call, as text, in order.
-struct Blocks {
-  std::vector<std::string> calls;
-  void Install(LoginModel& m) {
-    m.loginResultBlock = [this](bool ok, uint64_t code) {
-      calls.push_back("result " + std::to_string(ok) + " " + std::to_string(code));
-    };
-    m.loginPrepareBlock = [this](bool a, bool b) {
-      calls.push_back("prepare " + std::to_string(a) + " " + std::to_string(b));
-    };
-    m.logoutResultBlock = [this](bool elsewhere, bool byUser) {
-      calls.push_back("logout " + std::to_string(elsewhere) + " " + std::to_string(byUser));
-    };
-    m.netWorkBlock = [this](bool up) { calls.push_back("network " + std::to_string(up)); };
-    m.loginStateBlock = [this](int32_t s) { calls.push_back("state " + std::to_string(s)); };
-    m.getLoginUserInfoBlock = [this](bool ok) { calls.push_back("userinfo " + std::to_string(ok)); };
-    m.passwordNotRememberedBlock = [this] { calls.push_back("password not remembered"); };
-  }
-  size_t Count(const std::string& s) const { return static_cast<size_t>(std::count(calls.begin(), calls.end(), s)); }
-};
 
 template <class Loop>
 class LoginBusFixture : public apitest::SessionTest {

@@ -1,0 +1,245 @@
+// The login model on the whole stack: the bridge and the terminal API in
+// front of the terminal stack in this process, the platform's fakes on
+// loopback (access point, REST platform, signalling service), the model's
+// main queue and the stack's timers on one manual clock. Each failure of a
+// sign-in is made where a server would make it; what the fakes receive after
+// the window was told shows whether anything of the stack stayed signed in
+// or kept trying behind it.
+#include <arpa/inet.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bridge/mtbridgeops.h"
+#include "bridge/mtbridgepost.h"
+#include "bridge/mtentityctrl.h"
+#include "foundationtest/run_loop.h"
+#include "lastuser.h"
+#include "shellmodel/configfilecontroller.h"
+#include "shellmodel/logindata.h"
+#include "shellmodel/loginmodel.h"
+#include "shellmodel/netstate.h"
+#include "shelltest/login_blocks.h"
+#include "shelltest/model_test.h"
+#include "signalling/mtisv.h"
+#include "signin_stack.h"
+#include "tagged_log_lines.h"
+
+namespace {
+
+using signintest::kWaitMs;
+using std::chrono::milliseconds;
+
+constexpr char kUnknownHost[] = "unknown.example";
+// The registration client opens a link.
+constexpr char kConnecting[] = "[CMtIsvHandler::OnIsvRegistCmd]connect websocket";
+// Every retry and keep-alive of the stack comes round in this much clock:
+// the signalling retry (3 s), the access point's keep-alive (30 s), the
+// platform's token retry (10 s, then 20 s) and its message fetch (60 s).
+constexpr u32 kAfterMs = 90000;
+// The clock moves in steps this long, so each timer fires near its time.
+constexpr u32 kStepMs = 1000;
+
+class LoginStack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    signintest::AllLogLevelsOn();
+    std::string why;
+    ASSERT_TRUE(stack_.Start(&why)) << why;
+    CreateMtEntity();
+    MtEntityPtr()->InitMtApi(0);
+    // The API is one more subscriber of the chain's answers than the session.
+    for (const char* name : {signintest::kResult, signintest::kTokenRsp, signintest::kLoginRsp,
+                             signintest::kAccountRsp}) {
+      ASSERT_TRUE(nimbotest::Eventually([&] { return disptest::Subscribers(name).size() >= 2; })) << name;
+    }
+    ASSERT_TRUE(nimbotest::Eventually([] { return !disptest::Subscribers("Ev_MT_BLL_Conf_RegResult_Ntf").empty(); }));
+
+    AppSettings settings = appSettings();
+    settings.platformHost = "127.0.0.1";  // the fakes' certificates name the loopback address
+    setAppSettings(settings);
+    netstate::setReachabilityProbe([] { return true; });
+    netstate::setResolver([](const std::string& host) { return host == kUnknownHost ? 0u : inet_addr("127.0.0.1"); });
+    ConfigFileController::createSystemSettingConfigFile();
+    NimboQenModel::setMtStarted(true);
+    NimboQenModel::setMtTerminalTypeName("Nimbo");
+    NimboQenModel::setMtAppVersion("V6.1.0.3.0.20250101");
+    model_ = std::make_unique<LoginModel>();
+    model_->setViewControllerIsFirstResponse(true);
+    blocks_.Install(*model_);
+    LoginData& d = *model_->loginData();
+    d.userName = stack_.account().user;
+    d.password = stack_.account().password;
+    d.version = "6.1.0.3.0";
+    d.modelName = "RI RARO";
+  }
+  void TearDown() override {
+    model_.reset();
+    loop_.runUntilIdle();
+    lastuser::WaitForSaves();
+    netstate::setReachabilityProbe(nullptr);
+    netstate::setResolver(nullptr);
+    if (MtEntityPtr() != nullptr) MtEntityPtr()->UninitMtApi();
+    MtBrQueue()->sync([] {});
+    DestroyMtEntity();
+    MtBrSetOps(nullptr);
+    stack_.Stop();
+  }
+
+  // The stack's timers and the model's main queue, step by step.
+  void Advance(u32 ms) {
+    for (u32 done = 0; done < ms; done += kStepMs) {
+      stack_.Advance(kStepMs);
+      loop_.advance(std::chrono::nanoseconds(0));
+    }
+  }
+  bool WaitBlock(const std::string& call, size_t n = 1) {
+    return loop_.runUntil([&] { return blocks_.Count(call) >= n; }, kWaitMs);
+  }
+  // The sign-outs that followed the failure have reached the services:
+  // signalling, platform API and access point (whose first logout opened
+  // the access-point login when the sign-in got that far).
+  void WaitSignedOut(bool apsLoggedIn) {
+    ASSERT_TRUE(log_.Wait("[CMtIsvHandler::OnIsvUnRegistCmd]", 1, kWaitMs)) << log_.All();
+    ASSERT_TRUE(log_.Wait("[CMtRestMsgLoginHandler::PlatformLogOutMsgHandler]", 1, kWaitMs)) << log_.All();
+    ASSERT_TRUE(log_.Wait("[OnLogoutApsServer] end", apsLoggedIn ? 2 : 1, kWaitMs)) << log_.All();
+    ASSERT_TRUE(stack_.SettleService());
+  }
+  // From now on no server hears from the stack, however long it runs, and
+  // the window is told nothing more.
+  void ExpectNothingMore() {
+    cloudsim::SignallingServer& sig = stack_.signalling();
+    EXPECT_TRUE(sig.WaitForOpenLinks(0, milliseconds(kWaitMs))) << "a signalling link stayed open";
+    stack_.aps().http().ClearRecords();
+    stack_.platform().ClearRecords();
+    const size_t links = sig.Accepted();
+    const size_t registrations = sig.Requests("MT_CVS_USER_REGIST_REQ").size();
+    const size_t connecting = log_.Count(kConnecting);
+    const std::vector<std::string> calls = blocks_.calls;
+    Advance(kAfterMs);
+    EXPECT_EQ(log_.Count(kConnecting), connecting) << "the registration client kept trying";
+    for (const cloudsim::RecordedRequest& r : stack_.aps().http().Requests()) ADD_FAILURE() << "access point: " << r.path;
+    for (const cloudsim::RecordedRequest& r : stack_.platform().Requests()) ADD_FAILURE() << "platform: " << r.path;
+    EXPECT_EQ(sig.Accepted(), links);
+    EXPECT_EQ(sig.Requests("MT_CVS_USER_REGIST_REQ").size(), registrations);
+    EXPECT_EQ(blocks_.calls, calls);
+    EXPECT_EQ(model_->loginState(), kLoginStateIdle);
+    EXPECT_FALSE(model_->loginTimerRunning());
+  }
+
+  shelltest::ShellHome home_;
+  foundationtest::TestRunLoop loop_{signintest::StackClock()};
+  signintest::SigninStack stack_;
+  srvtest::LogLines log_;
+  shelltest::Blocks blocks_;
+  std::unique_ptr<LoginModel> model_;
+};
+
+// The rows of the login model's failure table that reach a server, each
+// with the login form in front.
+enum class Fault { kAddress, kAps, kToken, kPlatform, kRefused, kRefusedForGood, kSilence };
+
+struct FailureCase {
+  Fault fault;
+  const char* name;
+  std::vector<std::string> calls;  // what the window is told, in order
+  bool account;                    // and the account record, at any point
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+const FailureCase kFailures[] = {
+    {Fault::kAddress, "AddressUnresolved", {"state 1", "prepare 0 1", "result 0 21000"}, false},
+    {Fault::kAps, "AccessPointRefuses", {"state 1", "result 0 22002"}, false},
+    {Fault::kToken, "AccountTokenRefused", {"state 1", "result 0 21000"}, false},
+    {Fault::kPlatform, "PlatformLoginRefused", {"state 1", "result 0 21000"}, false},
+    // The registration client retries this refusal by itself, 3 s later.
+    {Fault::kRefused, "RegistrationRefused", {"state 1", "result 0 6"}, true},
+    // And not this one ("other device in a meeting").
+    {Fault::kRefusedForGood, "RegistrationRefusedForGood", {"state 1", "result 0 161"}, true},
+    // The signalling service does not take the link: the client tries again
+    // every 3 s without a word to the window, until the login timer ends it.
+    {Fault::kSilence, "SignallingUnreachable", {"state 1", "result 0 21000"}, true},
+};
+
+class LoginStackFailure : public LoginStack, public ::testing::WithParamInterface<FailureCase> {};
+
+// The window's one report comes with the refusal, or with the login timer
+// for silence; then nothing of the stack stays signed in or keeps trying.
+TEST_P(LoginStackFailure, TheWindowIsToldOnceAndNoServerHearsMore) {
+  const FailureCase& c = GetParam();
+  cloudsim::Response refusal = cloudsim::Response::Json(200, "{\"success\":false,\"error_code\":20001}");
+  switch (c.fault) {
+    case Fault::kAddress:
+      model_->loginData()->isAutoLoginAddress = false;
+      model_->loginData()->address = kUnknownHost;
+      break;
+    case Fault::kAps: stack_.aps().PushLoginCode(22002); break;
+    case Fault::kToken: stack_.platform().Script("*", "/api/v1/system/token", refusal); break;
+    case Fault::kPlatform: stack_.platform().Script("*", "/api/v1/system/digest_login", refusal); break;
+    case Fault::kRefused:
+      stack_.signalling().ScriptRegistrations({{cloudsim::RegistrationStep::kRefuse, 40000}});
+      break;
+    case Fault::kRefusedForGood:
+      stack_.signalling().ScriptRegistrations({{cloudsim::RegistrationStep::kRefuse, 30330}});
+      break;
+    case Fault::kSilence: stack_.signalling().Stop(); break;
+  }
+  model_->login(true, false);
+  const std::string& reported = c.calls.back();
+  if (c.fault == Fault::kAddress) {
+    ASSERT_TRUE(WaitBlock("prepare 0 1"));
+  } else if (c.fault == Fault::kSilence) {
+    // The clock moves once every other step has answered.
+    ASSERT_TRUE(WaitBlock("userinfo 1")) << log_.All();
+    ASSERT_TRUE(log_.Wait(kConnecting, 1, kWaitMs)) << log_.All();
+  }
+  if (c.fault == Fault::kAddress || c.fault == Fault::kSilence) {
+    EXPECT_EQ(blocks_.Count(reported), 0u);
+    Advance(LoginModel::kLoginTimeout.count() * 1000);
+  }
+  ASSERT_TRUE(WaitBlock(reported)) << log_.All();
+  if (c.account) {
+    EXPECT_TRUE(WaitBlock("userinfo 1"));
+  }
+  EXPECT_EQ(blocks_.Without("userinfo 1"), c.calls);
+  WaitSignedOut(c.fault != Fault::kAddress);
+  ExpectNothingMore();
+  EXPECT_FALSE(NimboQenModel::getLoginPlatformApiSuccess());
+  if (c.fault == Fault::kAddress) {
+    EXPECT_TRUE(stack_.aps().http().Requests().empty());
+    EXPECT_EQ(stack_.signalling().Accepted(), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FailureTable, LoginStackFailure, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
+
+// Behind the main panel (a background re-login) the registration client's
+// retry goes on, and its success is what the panel shows: the stack signed
+// in and the model too.
+TEST_F(LoginStack, BehindThePanelARetriedRegistrationSignsIn) {
+  stack_.signalling().ScriptRegistrations({{cloudsim::RegistrationStep::kRefuse, 40000}});
+  model_->setViewControllerIsFirstResponse(false);
+  model_->login(false, false);
+  ASSERT_TRUE(WaitBlock("result 0 6")) << log_.All();
+  EXPECT_EQ(model_->loginState(), kLoginStateIdle);
+  Advance(MT_ISV_RETRY_MS + kStepMs);
+  ASSERT_TRUE(WaitBlock("result 1 100")) << log_.All();
+  EXPECT_EQ(blocks_.Without("userinfo 1"), (std::vector<std::string>{"state 1", "result 0 6", "result 1 100"}));
+  EXPECT_EQ(model_->loginState(), kLoginStateLoggedIn);
+  EXPECT_EQ(stack_.signalling().Requests("MT_CVS_USER_REGIST_REQ").size(), 2u);
+  EXPECT_EQ(stack_.signalling().OpenLinks(), 1u);
+  EXPECT_EQ(log_.Count("[CMtIsvHandler::OnIsvUnRegistCmd]"), 0u);
+  // Signed in, the access point's session is kept alive.
+  stack_.aps().http().ClearRecords();
+  Advance(30000 + kStepMs);
+  EXPECT_TRUE(stack_.aps().http().WaitForRequests(1, milliseconds(kWaitMs)));
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "backend.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+#include "foundation/log.h"
+
+namespace corvid {
+namespace backend {
+namespace {
+
+struct BackendRow {
+  const char* name;
+  Backend& (*get)();
+};
+
+// One row per backend; an unset or empty setting names the first.
+const BackendRow kBackends[] = {
+    {"fake", &FakeBackend},
+};
+
+}  // namespace
+
+Backend* Current() {
+  const char* setting = getenv(kBackendSetting);
+  const std::string name = setting != nullptr && *setting != '\0' ? setting : kBackends[0].name;
+  for (const BackendRow& row : kBackends) {
+    if (name == row.name) return &row.get();
+  }
+  static std::mutex mu;
+  static std::set<std::string> reported;
+  std::lock_guard<std::mutex> lock(mu);
+  if (reported.insert(name).second) {
+    foundation::logf(foundation::LogLevel::kError, "RTC backend \"%s\" unknown: nothing is created",
+                     name.c_str());
+  }
+  return nullptr;
+}
+
+}  // namespace backend
+
+MediaStreamInterface::~MediaStreamInterface() = default;
+AudioTrackInterface::~AudioTrackInterface() = default;
+VideoTrackInterface::~VideoTrackInterface() = default;
+VideoRenderer::~VideoRenderer() = default;
+RTCMediaCallback::~RTCMediaCallback() = default;
+PeerConnectionInterface::~PeerConnectionInterface() = default;
+PeerConnectionFactoryInterface::~PeerConnectionFactoryInterface() = default;
+P2PDsClientSessionCb::~P2PDsClientSessionCb() = default;
+
+void PeerConnectionFactoryInterface::SetFieldTrails(const std::string& trials) {
+  if (backend::Backend* b = backend::Current()) b->SetFieldTrials(trials);
+}
+
+std::unique_ptr<FactoryCreateResult> PeerConnectionFactoryInterface::Create() {
+  if (backend::Backend* b = backend::Current()) {
+    if (auto result = b->Create()) return result;
+  }
+  auto failed = std::make_unique<FactoryCreateResult>();
+  failed->state = kFactoryCreateFailed;
+  return failed;
+}
+
+void PeerConnectionFactoryInterface::UpdateFieldTrials(const std::string& name,
+                                                       const std::string& value) {
+  if (backend::Backend* b = backend::Current()) b->UpdateFieldTrial(name, value);
+}
+
+int PeerConnectionFactoryInterface::GetConfigIntVar(int variable) {
+  backend::Backend* b = backend::Current();
+  return b != nullptr ? b->GetConfigIntVar(variable) : 0;
+}
+
+void PeerConnectionFactoryInterface::SetConfigIntVar(int variable, int value) {
+  if (backend::Backend* b = backend::Current()) b->SetConfigIntVar(variable, value);
+}
+
+P2pDesktopCapture::P2pDesktopCapture(P2PDsClientSessionCb* callback) {
+  backend::Backend* b = backend::Current();
+  impl_ = b != nullptr ? b->CreateCapture(callback) : backend::CreateFailingCapture(callback);
+}
+
+P2pDesktopCapture::~P2pDesktopCapture() = default;
+
+int P2pDesktopCapture::startDesktopCapture(int linkNum, std::string& boxAddress,
+                                           std::string& screenCode, bool ciscoRoom,
+                                           std::string& boxAddressAgain, std::string& spareText,
+                                           bool spareFlag, int64_t startMs, std::string& projectId,
+                                           void* spare, bool audioEnabled, bool forceMode) {
+  return impl_->Start(linkNum, boxAddress, screenCode, ciscoRoom, boxAddressAgain, spareText,
+                      spareFlag, startMs, projectId, spare, audioEnabled, forceMode);
+}
+
+void P2pDesktopCapture::stopDesktopCapture() { impl_->Stop(); }
+
+}  // namespace corvid

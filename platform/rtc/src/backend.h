@@ -1,0 +1,51 @@
+// The seam between the library surface and the backends that implement it.
+// The surface's statics and the desktop capture forward here; a backend is
+// one row of the table in backend.cpp.
+#ifndef RTC_SRC_BACKEND_H
+#define RTC_SRC_BACKEND_H
+
+#include <memory>
+#include <string>
+
+#include "rtc/desktop_capture.h"
+#include "rtc/peer_connection.h"
+
+namespace corvid {
+
+class P2pDesktopCapture::Impl {
+ public:
+  virtual ~Impl() = default;
+  virtual int Start(int linkNum, std::string& boxAddress, std::string& screenCode, bool ciscoRoom,
+                    std::string& boxAddressAgain, std::string& spareText, bool spareFlag,
+                    int64_t startMs, std::string& projectId, void* spare, bool audioEnabled,
+                    bool forceMode) = 0;
+  virtual void Stop() = 0;
+};
+
+namespace backend {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual void SetFieldTrials(const std::string& trials) = 0;
+  virtual void UpdateFieldTrial(const std::string& name, const std::string& value) = 0;
+  virtual int GetConfigIntVar(int variable) = 0;
+  virtual void SetConfigIntVar(int variable, int value) = 0;
+  virtual std::unique_ptr<FactoryCreateResult> Create() = 0;
+  virtual std::unique_ptr<P2pDesktopCapture::Impl> CreateCapture(P2PDsClientSessionCb* cb) = 0;
+};
+
+// The backend the setting names; null for a name no backend has (logged once
+// per name).
+Backend* Current();
+
+// The fake (src/fake/).
+Backend& FakeBackend();
+// A capture that only reports a failed connection (-31), for a setting that
+// names no backend.
+std::unique_ptr<P2pDesktopCapture::Impl> CreateFailingCapture(P2PDsClientSessionCb* cb);
+
+}  // namespace backend
+}  // namespace corvid
+
+#endif  // RTC_SRC_BACKEND_H

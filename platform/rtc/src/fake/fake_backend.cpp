@@ -1,0 +1,82 @@
+// The fake as a backend: the statics and the factory record what they are
+// given and hand out fake peer connections and captures.
+#include "fake/fake_world.h"
+
+namespace corvid {
+namespace fake {
+namespace {
+
+class FakeFactory final : public PeerConnectionFactoryInterface {
+ public:
+  explicit FakeFactory(std::string name) : name_(std::move(name)) {}
+  ~FakeFactory() override { World::Get().Record(name_, "Destroy", {}); }
+
+  std::unique_ptr<PeerConnectionInterface> CreatePeerConnection(
+      const std::vector<IceServer>& servers, RTCMediaCallback* callback, int options) override {
+    std::vector<std::string> args;
+    std::string urls;
+    for (const IceServer& s : servers) urls += (urls.empty() ? "" : " ") + s.url;
+    World::Get().Record(name_, "CreatePeerConnection",
+                        {urls, std::to_string(servers.size()), callback != nullptr ? "callback" : "null",
+                         std::to_string(options)});
+    if (World::Get().GetOptions().peerConnectionFails) return nullptr;
+    return CreateFakePeerConnection(servers, callback);
+  }
+
+  void GetDevices(DeviceLists* out) override {
+    World::Get().Record(name_, "GetDevices", {});
+    if (out != nullptr) *out = World::Get().GetOptions().devices;
+  }
+
+ private:
+  const std::string name_;
+};
+
+class Fake final : public backend::Backend {
+ public:
+  void SetFieldTrials(const std::string& trials) override {
+    World::Get().Record("statics", "SetFieldTrails", {trials});
+    World::Get().SetFieldTrials(trials);
+  }
+  void UpdateFieldTrial(const std::string& name, const std::string& value) override {
+    World::Get().Record("statics", "UpdateFieldTrials", {name, value});
+  }
+  int GetConfigIntVar(int variable) override {
+    World::Get().Record("statics", "GetConfigIntVar", {std::to_string(variable)});
+    return World::Get().GetConfigIntVar(variable);
+  }
+  void SetConfigIntVar(int variable, int value) override {
+    World::Get().Record("statics", "SetConfigIntVar",
+                        {std::to_string(variable), std::to_string(value)});
+    World::Get().SetConfigIntVar(variable, value);
+  }
+  std::unique_ptr<FactoryCreateResult> Create() override {
+    World::Get().Record("statics", "Create", {});
+    auto result = std::make_unique<FactoryCreateResult>();
+    result->state = World::Get().GetOptions().createState;
+    if (result->state != kFactoryCreateFailed) {
+      result->factory = std::make_unique<FakeFactory>(World::Get().NextName("factory"));
+    }
+    return result;
+  }
+  std::unique_ptr<P2pDesktopCapture::Impl> CreateCapture(P2PDsClientSessionCb* cb) override {
+    return CreateFakeCapture(cb, true);
+  }
+};
+
+}  // namespace
+}  // namespace fake
+
+namespace backend {
+
+Backend& FakeBackend() {
+  static auto* fake = new fake::Fake();
+  return *fake;
+}
+
+std::unique_ptr<P2pDesktopCapture::Impl> CreateFailingCapture(P2PDsClientSessionCb* cb) {
+  return fake::CreateFakeCapture(cb, false);
+}
+
+}  // namespace backend
+}  // namespace corvid

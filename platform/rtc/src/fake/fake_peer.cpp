@@ -1,0 +1,1162 @@
+// The fake peer connection: a state machine of signalling, ICE and the data
+// channel in automatic mode, plain results in scripted mode, streams and
+// tracks as records, and one thread of its own for every callback.
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fake/fake_sdp.h"
+#include "fake/fake_world.h"
+#include "serial_thread.h"
+
+namespace corvid {
+namespace fake {
+namespace {
+
+struct FakeAudioTrack final : AudioTrackInterface {
+  const void* owner = nullptr;
+  std::string label;
+  uint32_t ssrc = 0;
+  bool muted = false;
+  bool released = false;
+};
+
+struct Sink {
+  VideoRenderer* renderer = nullptr;
+  FrameFunction frames;
+};
+
+struct FakeVideoTrack final : VideoTrackInterface {
+  const void* owner = nullptr;
+  std::string label;
+  bool screen = false;
+  bool remote = false;
+  uint32_t ssrc = 0;
+  uint32_t rtxSsrc = 0;
+  bool muted = false;
+  bool released = false;
+  std::vector<Sink> sinks;
+};
+
+struct FakeStream final : MediaStreamInterface {
+  const void* owner = nullptr;
+  std::string label;
+  bool released = false;
+  std::vector<std::shared_ptr<FakeAudioTrack>> audio;
+  std::vector<std::shared_ptr<FakeVideoTrack>> video;
+};
+
+// An m-section of this side, kept across negotiations so mids stay put.
+struct LocalSection {
+  std::string kind;
+  std::string mid;
+  bool rejected = false;
+  std::string offered;  // the far side's direction, in an answer
+  std::shared_ptr<FakeAudioTrack> audio;
+  std::shared_ptr<FakeVideoTrack> video;
+  std::string streamId;
+  bool HasTrack() const { return audio != nullptr || video != nullptr; }
+};
+
+struct RemoteTrack {
+  std::string streamId;
+  std::string trackId;
+  std::shared_ptr<FakeVideoTrack> track;
+};
+
+std::string Flag(bool b) { return b ? "1" : "0"; }
+
+class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore> {
+ public:
+  PeerCore(std::string name, Mode mode, std::vector<IceServer> servers, RTCMediaCallback* cb)
+      : name_(std::move(name)),
+        number_(std::stoi(name_.substr(2))),
+        mode_(mode),
+        servers_(std::move(servers)),
+        cb_(cb),
+        thread_("rtcfake-" + name_) {}
+
+  // Peer.
+  std::string Name() const override { return name_; }
+  Mode GetMode() const override { return mode_; }
+  RTCMediaCallback* callback() const override { return cb_; }
+
+  void Post(std::function<void(RTCMediaCallback&)> fire) override {
+    auto self = shared_from_this();
+    thread_.Post([self, fire] { self->Fire(fire); });
+  }
+
+  bool WaitIdle(int realMs) override { return thread_.WaitIdle(realMs); }
+  bool Released() const override { return released_.load(); }
+  std::vector<IceServer> IceServers() const override { return servers_; }
+  void SetSignalingState(int state) override { signaling_.store(state); }
+
+  bool FinishLocalDescription(bool ok) override {
+    std::function<void(bool)> done;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (pending_.empty()) return false;
+      done = std::move(pending_.front());
+      pending_.pop_front();
+    }
+    auto self = shared_from_this();
+    thread_.Post([self, done, ok] {
+      if (!self->released_.load() && done) done(ok);
+    });
+    return true;
+  }
+
+  void DeliverFrame(const VideoTrackHandle& track, const VideoFrame& frame) override {
+    auto self = shared_from_this();
+    std::shared_ptr<FakeVideoTrack> t = Mine(track);
+    if (t == nullptr) return;
+    thread_.Post([self, t, frame] { self->Deliver(t, frame); });
+  }
+
+  std::string LocalDescription() const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return local_;
+  }
+  std::string RemoteDescription() const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return remote_;
+  }
+  std::vector<std::string> PublishedStreams() const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::vector<std::string> out;
+    for (const auto& s : published_) out.push_back(s->label);
+    return out;
+  }
+  bool DataChannelOpen() const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return dataOpen_;
+  }
+  size_t SinkCount(const VideoTrackHandle& track) const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Mine(track);
+    return t != nullptr ? t->sinks.size() : 0;
+  }
+  bool Muted(const AudioTrackHandle& track) const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Mine(track);
+    return t != nullptr && t->muted;
+  }
+  bool Muted(const VideoTrackHandle& track) const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Mine(track);
+    return t != nullptr && t->muted;
+  }
+  bool IsReleased(const MediaStreamHandle& stream) const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto s = Mine(stream);
+    return s != nullptr && s->released;
+  }
+  bool IsReleased(const AudioTrackHandle& track) const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Mine(track);
+    return t != nullptr && t->released;
+  }
+  bool IsReleased(const VideoTrackHandle& track) const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Mine(track);
+    return t != nullptr && t->released;
+  }
+  std::string Label(const AudioTrackHandle& track) const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Mine(track);
+    return t != nullptr ? t->label : std::string();
+  }
+  std::string Label(const VideoTrackHandle& track) const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Mine(track);
+    return t != nullptr ? t->label : std::string();
+  }
+  std::vector<std::string> TrackLabels(const MediaStreamHandle& stream) const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::vector<std::string> out;
+    if (auto s = Mine(stream)) {
+      for (const auto& a : s->audio) out.push_back(a->label);
+      for (const auto& v : s->video) out.push_back(v->label);
+    }
+    return out;
+  }
+
+  // The peer connection's operations.
+
+  void Release() {
+    released_.store(true);
+    Rec("Release", {});
+    std::deque<std::function<void(bool)>> dropped;
+    {
+      std::lock_guard<std::recursive_mutex> frames(frameMu_);
+      std::lock_guard<std::mutex> lock(mu_);
+      for (auto& s : streams_) s->released = true;
+      for (auto& a : audioTracks_) a->released = true;
+      for (auto& v : videoTracks_) {
+        v->released = true;
+        v->sinks.clear();
+      }
+      published_.clear();
+      dataOpen_ = false;
+      dropped.swap(pending_);
+    }
+    thread_.Stop();
+  }
+
+  int CreateOffer(const OfferAnswerOptions& o) {
+    Rec("CreateOffer", OptionArgs(o));
+    if (Automatic()) {
+      auto self = shared_from_this();
+      thread_.Post([self, o] { self->DoCreate(false, o); });
+    }
+    return 0;
+  }
+
+  int CreateAnswer(const OfferAnswerOptions& o) {
+    Rec("CreateAnswer", OptionArgs(o));
+    if (Automatic()) {
+      auto self = shared_from_this();
+      thread_.Post([self, o] { self->DoCreate(true, o); });
+    }
+    return 0;
+  }
+
+  int SetLocalDescription(const std::string& text, int type, std::function<void(bool)> done) {
+    Rec("SetLocalDescription", {text, std::to_string(type)});
+    const bool valid = sdp::LooksLikeSdp(text);
+    auto self = shared_from_this();
+    if (!Automatic()) {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (valid) local_ = text;
+      pending_.push_back(std::move(done));
+      return valid ? 0 : -1;
+    }
+    if (!valid) {
+      thread_.Post([self, done] {
+        if (!self->released_.load() && done) done(false);
+      });
+      return -1;
+    }
+    thread_.Post([self, text, done] { self->DoSetLocal(text, done); });
+    return 0;
+  }
+
+  int SetRemoteDescription(const std::string& text, bool isAnswer) {
+    Rec("SetRemoteDescription", {text, Flag(isAnswer)});
+    if (!Automatic()) {
+      std::lock_guard<std::mutex> lock(mu_);
+      remote_ = text;
+      return World::Get().GetOptions().setRemoteResult;
+    }
+    if (!sdp::LooksLikeSdp(text)) return 0;
+    auto self = shared_from_this();
+    thread_.Post([self, text, isAnswer] { self->DoSetRemote(text, isAnswer); });
+    return 1;
+  }
+
+  bool AddIceCandidate(const std::string& candidate, const std::string& mid, int index) {
+    Rec("AddIceCandidate", {candidate, mid, std::to_string(index)});
+    if (!Automatic()) return World::Get().GetOptions().addIceCandidateResult;
+    std::lock_guard<std::mutex> lock(mu_);
+    return !remote_.empty() && candidate.compare(0, 10, "candidate:") == 0;
+  }
+
+  int GetSignalingState() { return signaling_.load(); }
+
+  int SendData(const std::string& data) {
+    Rec("SendData", {data});
+    if (!Automatic()) return World::Get().GetOptions().sendDataResult;
+    std::lock_guard<std::mutex> lock(mu_);
+    return dataOpen_ ? 0 : -1;
+  }
+
+  MediaStreamHandle CreateLocalMediaStream(const std::string& label) {
+    Rec("CreateLocalMediaStream", {label});
+    auto s = std::make_shared<FakeStream>();
+    s->owner = this;
+    s->label = label;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (released_.load()) return nullptr;
+    streams_.push_back(s);
+    return s;
+  }
+
+  AudioTrackHandle CreateAudioTrack(const std::string& label, const MediaConstraints& c) {
+    std::string words;
+    for (size_t i = 0; i < c.words.size(); ++i) {
+      words += (i == 0 ? "" : ",") + std::to_string(c.words[i]);
+    }
+    Rec("CreateAudioTrack", {label, words});
+    if (World::Get().GetOptions().audioTrackFails) return nullptr;
+    auto t = std::make_shared<FakeAudioTrack>();
+    t->owner = this;
+    t->label = label;
+    t->ssrc = World::Get().NextSsrc();
+    std::lock_guard<std::mutex> lock(mu_);
+    if (released_.load()) return nullptr;
+    audioTracks_.push_back(t);
+    return t;
+  }
+
+  VideoTrackHandle CreateVideoTrack(const std::string& label, const std::string& cameraId,
+                                    int width, int height, int frameRate, VideoRenderer* sink) {
+    Rec("CreateVideoTrack", {label, cameraId, std::to_string(width), std::to_string(height),
+                             std::to_string(frameRate), sink != nullptr ? "sink" : "none"});
+    for (const std::string& id : World::Get().GetOptions().failingCameras) {
+      if (id == "*" || id == cameraId) return nullptr;
+    }
+    auto t = NewVideoTrack(label, false);
+    if (t != nullptr && sink != nullptr) {
+      std::lock_guard<std::mutex> lock(mu_);
+      t->sinks.push_back({sink, [](VideoRenderer* r, std::unique_ptr<VideoFrame> f) {
+                            r->OnFrame(f);
+                          }});
+    }
+    return t;
+  }
+
+  VideoTrackHandle CreateScreenTrack(const std::string& label, int frameRate, int argument) {
+    Rec("CreateScreenTrack", {label, std::to_string(frameRate), std::to_string(argument)});
+    if (World::Get().GetOptions().screenTrackFails) return nullptr;
+    return NewVideoTrack(label, true);
+  }
+
+  int AddAudioTrack(const MediaStreamHandle& stream, const AudioTrackHandle& track) {
+    Rec("AddAudioTrack", {Tag(stream), Tag(track)});
+    return Change(stream, [&](FakeStream& s) {
+      auto t = Usable(track);
+      if (t == nullptr) return false;
+      for (const auto& a : s.audio) {
+        if (a == t) return true;
+      }
+      s.audio.push_back(t);
+      return true;
+    });
+  }
+
+  int AddVideoTrack(const MediaStreamHandle& stream, const VideoTrackHandle& track) {
+    Rec("AddVideoTrack", {Tag(stream), Tag(track)});
+    bool screen = false;
+    const int r = Change(stream, [&](FakeStream& s) {
+      auto t = Usable(track);
+      if (t == nullptr || t->remote) return false;
+      for (const auto& v : s.video) {
+        if (v == t) return true;
+      }
+      s.video.push_back(t);
+      screen = t->screen;
+      return true;
+    });
+    if (r == 0 && screen && Automatic()) {
+      Post([](RTCMediaCallback& cb) { cb.OnAddProjectionTrackSuccess(); });
+    }
+    return r;
+  }
+
+  int RemoveAudioTrack(const MediaStreamHandle& stream, const AudioTrackHandle& track) {
+    Rec("RemoveAudioTrack", {Tag(stream), Tag(track)});
+    return Change(stream, [&](FakeStream& s) {
+      auto t = Mine(track);
+      return t != nullptr && Erase(&s.audio, t);
+    });
+  }
+
+  int RemoveVideoTrack(const MediaStreamHandle& stream, const VideoTrackHandle& track) {
+    Rec("RemoveVideoTrack", {Tag(stream), Tag(track)});
+    return Change(stream, [&](FakeStream& s) {
+      auto t = Mine(track);
+      return t != nullptr && Erase(&s.video, t);
+    });
+  }
+
+  int ReleaseAudioTrack(const AudioTrackHandle& track) {
+    Rec("ReleaseAudioTrack", {Tag(track)});
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr) return -1;
+    t->released = true;
+    return 0;
+  }
+
+  int ReleaseVideoTrack(const VideoTrackHandle& track) {
+    Rec("ReleaseVideoTrack", {Tag(track)});
+    std::lock_guard<std::recursive_mutex> frames(frameMu_);
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr) return -1;
+    t->released = true;
+    t->sinks.clear();
+    return 0;
+  }
+
+  int AddStream(const MediaStreamHandle& stream) {
+    Rec("AddStream", {Tag(stream)});
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto s = Usable(stream);
+      if (s == nullptr) return -1;
+      for (const auto& p : published_) {
+        if (p == s) return 0;
+      }
+      published_.push_back(s);
+    }
+    NegotiationNeeded();
+    return 0;
+  }
+
+  int RemoveStream(const MediaStreamHandle& stream) {
+    Rec("RemoveStream", {Tag(stream)});
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto s = Mine(stream);
+      if (s == nullptr || !Erase(&published_, s)) return -1;
+    }
+    NegotiationNeeded();
+    return 0;
+  }
+
+  int ReleaseMediaStream(const MediaStreamHandle& stream) {
+    Rec("ReleaseMediaStream", {Tag(stream)});
+    bool wasPublished = false;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto s = Usable(stream);
+      if (s == nullptr) return -1;
+      s->released = true;
+      wasPublished = Erase(&published_, s);
+    }
+    if (wasPublished) NegotiationNeeded();
+    return 0;
+  }
+
+  int MuteAudioTrack(const AudioTrackHandle& track, bool muted) {
+    Rec("MuteAudioTrack", {Tag(track), Flag(muted)});
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr) return -1;
+    t->muted = muted;
+    return 0;
+  }
+
+  int MuteVideoTrack(const VideoTrackHandle& track, bool muted) {
+    Rec("MuteVideoTrack", {Tag(track), Flag(muted)});
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr) return -1;
+    t->muted = muted;
+    return 0;
+  }
+
+  int AddVideoSink(const VideoTrackHandle& track, FrameFunction frames, VideoRenderer* renderer) {
+    Rec("AddVideoSink", {Tag(track), renderer != nullptr ? "renderer" : "null"});
+    const int result = World::Get().GetOptions().addSinkResult;
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr || renderer == nullptr || !frames) return -1;
+    if (result != 0) return result;
+    for (Sink& s : t->sinks) {
+      if (s.renderer == renderer) {
+        s.frames = std::move(frames);
+        return 0;
+      }
+    }
+    t->sinks.push_back({renderer, std::move(frames)});
+    return 0;
+  }
+
+  int RemoveVideoSink(const VideoTrackHandle& track, VideoRenderer* renderer) {
+    Rec("RemoveVideoSink", {Tag(track), renderer != nullptr ? "renderer" : "null"});
+    // Waits for a frame on its way to the renderer, unless it is this thread's.
+    std::lock_guard<std::recursive_mutex> frames(frameMu_);
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr) return -1;
+    for (auto it = t->sinks.begin(); it != t->sinks.end(); ++it) {
+      if (it->renderer == renderer) {
+        t->sinks.erase(it);
+        return 0;
+      }
+    }
+    return -1;
+  }
+
+  int RemoveAllVideoSinks(const VideoTrackHandle& track) {
+    Rec("RemoveAllVideoSinks", {Tag(track)});
+    std::lock_guard<std::recursive_mutex> frames(frameMu_);
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr) return -1;
+    t->sinks.clear();
+    return 0;
+  }
+
+  int ReplaceVideoTrack(const VideoTrackHandle& track, const MediaStreamHandle& stream) {
+    Rec("ReplaceVideoTrack", {Tag(track), Tag(stream)});
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    auto s = Usable(stream);
+    if (t == nullptr || s == nullptr || t->remote) return -1;
+    // The new track is sent in the old one's place and with its SSRCs, so
+    // what was negotiated still holds.
+    for (LocalSection& sec : sections_) {
+      if (sec.kind == "video" && sec.video != nullptr && sec.streamId == s->label) {
+        if (sec.video != t) {
+          t->ssrc = sec.video->ssrc;
+          t->rtxSsrc = sec.video->rtxSsrc;
+          sec.video = t;
+        }
+        return 0;
+      }
+    }
+    return -1;
+  }
+
+  int GetStats() {
+    Rec("GetStats", {});
+    if (Automatic()) {
+      auto self = shared_from_this();
+      thread_.Post([self] {
+        StatsReportHandle report = self->BuildStats();
+        self->Fire([&](RTCMediaCallback& cb) { cb.OnStatsReport(report); });
+      });
+    }
+    return 0;
+  }
+
+  void ReleaseStatsReport(const StatsReportHandle& report) {
+    Rec("ReleaseStatsReport",
+        {report != nullptr && !report->entries.empty() ? std::to_string(report->entries[0].word)
+                                                        : std::string(report ? "empty" : "null")});
+  }
+
+  std::string GetVideoTrackId(const VideoTrackHandle& track) {
+    Rec("GetVideoTrackId", {Tag(track)});
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Mine(track);
+    return t != nullptr ? t->label : std::string();
+  }
+
+  std::string GetAudioTrackId(const AudioTrackHandle& track) {
+    Rec("GetAudioTrackId", {Tag(track)});
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Mine(track);
+    return t != nullptr ? t->label : std::string();
+  }
+
+ private:
+  bool Automatic() const { return mode_ == Mode::kAutomatic; }
+
+  void Rec(const char* op, std::vector<std::string> args) {
+    World::Get().Record(name_, op, std::move(args));
+  }
+
+  static std::vector<std::string> OptionArgs(const OfferAnswerOptions& o) {
+    return {std::to_string(o.word1), std::to_string(o.word2), Flag(o.flag1), Flag(o.iceRestart),
+            Flag(o.flag3), Flag(o.flag4)};
+  }
+
+  // Ours, or null (also for null). The owner is set before a handle leaves.
+  template <typename Fake, typename Handle>
+  std::shared_ptr<Fake> MineAs(const Handle& h) const {
+    auto f = std::dynamic_pointer_cast<Fake>(h);
+    return f != nullptr && f->owner == this ? f : nullptr;
+  }
+  std::shared_ptr<FakeStream> Mine(const MediaStreamHandle& h) const {
+    return MineAs<FakeStream>(h);
+  }
+  std::shared_ptr<FakeAudioTrack> Mine(const AudioTrackHandle& h) const {
+    return MineAs<FakeAudioTrack>(h);
+  }
+  std::shared_ptr<FakeVideoTrack> Mine(const VideoTrackHandle& h) const {
+    return MineAs<FakeVideoTrack>(h);
+  }
+  // Ours and not released.
+  template <typename Handle>
+  auto Usable(const Handle& h) const -> decltype(Mine(h)) {
+    auto f = Mine(h);
+    return f != nullptr && !f->released ? f : nullptr;
+  }
+
+  template <typename Handle>
+  std::string Tag(const Handle& h) const {
+    if (h == nullptr) return "null";
+    std::lock_guard<std::mutex> lock(mu_);
+    auto f = Mine(h);
+    return f != nullptr ? f->label : "foreign";
+  }
+
+  template <typename T>
+  static bool Erase(std::vector<std::shared_ptr<T>>* v, const std::shared_ptr<T>& item) {
+    for (auto it = v->begin(); it != v->end(); ++it) {
+      if (*it == item) {
+        v->erase(it);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::shared_ptr<FakeVideoTrack> NewVideoTrack(const std::string& label, bool screen) {
+    auto t = std::make_shared<FakeVideoTrack>();
+    t->owner = this;
+    t->label = label;
+    t->screen = screen;
+    t->ssrc = World::Get().NextSsrc();
+    t->rtxSsrc = t->ssrc + 1;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (released_.load()) return nullptr;
+    videoTracks_.push_back(t);
+    return t;
+  }
+
+  // Runs edit on a usable stream; a change to a published one asks for a
+  // renegotiation.
+  template <typename Edit>
+  int Change(const MediaStreamHandle& stream, Edit edit) {
+    bool published = false;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto s = Usable(stream);
+      if (s == nullptr || !edit(*s)) return -1;
+      for (const auto& p : published_) published = published || p == s;
+    }
+    if (published) NegotiationNeeded();
+    return 0;
+  }
+
+  template <typename F>
+  void Fire(F&& fire) {
+    if (released_.load() || cb_ == nullptr) return;
+    fire(*cb_);
+  }
+
+  void Deliver(const std::shared_ptr<FakeVideoTrack>& track, const VideoFrame& frame) {
+    std::lock_guard<std::recursive_mutex> frames(frameMu_);
+    std::vector<Sink> sinks;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (track->released) return;
+      sinks = track->sinks;
+    }
+    for (Sink& s : sinks) {
+      if (released_.load()) return;
+      s.frames(s.renderer, std::make_unique<VideoFrame>(frame));
+    }
+  }
+
+  void NegotiationNeeded() {
+    if (!Automatic()) return;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      negotiationNeeded_ = true;
+    }
+    auto self = shared_from_this();
+    thread_.Post([self] { self->MaybeRenegotiate(); });
+  }
+
+  // On the thread: asks once the state is stable; a later return to stable
+  // asks for what stayed pending.
+  void MaybeRenegotiate() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!negotiationNeeded_ || signaling_.load() != kSignalingStable) return;
+      negotiationNeeded_ = false;
+    }
+    Fire([](RTCMediaCallback& cb) { cb.OnRenegotiationNeeded(0); });
+  }
+
+  void SetState(int state) {
+    if (signaling_.exchange(state) == state) return;
+    Fire([state](RTCMediaCallback& cb) { cb.OnSignalingChange(state); });
+  }
+
+  // What this side sends now: the usable tracks of the published streams.
+  struct Sent {
+    std::shared_ptr<FakeAudioTrack> audio;
+    std::shared_ptr<FakeVideoTrack> video;
+    std::string streamId;
+  };
+  std::vector<Sent> SentTracks() const {
+    std::vector<Sent> out;
+    for (const auto& s : published_) {
+      if (s->released) continue;
+      for (const auto& a : s->audio) {
+        if (!a->released) out.push_back({a, nullptr, s->label});
+      }
+      for (const auto& v : s->video) {
+        if (!v->released) out.push_back({nullptr, v, s->label});
+      }
+    }
+    return out;
+  }
+
+  // Keeps the sections' tracks in step with what is sent: a track no longer
+  // sent leaves its section, a new one takes a free section of its kind or,
+  // when appending is allowed, a new one at the end.
+  void AssignTracks(bool mayAppend) {
+    std::vector<Sent> sent = SentTracks();
+    auto isSent = [&](const LocalSection& sec) {
+      for (const Sent& s : sent) {
+        if ((sec.audio != nullptr && s.audio == sec.audio) ||
+            (sec.video != nullptr && s.video == sec.video)) {
+          return s.streamId == sec.streamId;
+        }
+      }
+      return false;
+    };
+    for (LocalSection& sec : sections_) {
+      if (sec.HasTrack() && !isSent(sec)) {
+        sec.audio = nullptr;
+        sec.video = nullptr;
+        sec.streamId.clear();
+      }
+    }
+    for (const Sent& s : sent) {
+      bool placed = false;
+      for (const LocalSection& sec : sections_) {
+        placed = placed || (s.audio != nullptr && sec.audio == s.audio) ||
+                 (s.video != nullptr && sec.video == s.video);
+      }
+      const std::string kind = s.audio != nullptr ? "audio" : "video";
+      for (LocalSection& sec : sections_) {
+        if (placed) break;
+        if (sec.kind == kind && !sec.rejected && !sec.HasTrack()) {
+          sec.audio = s.audio;
+          sec.video = s.video;
+          sec.streamId = s.streamId;
+          placed = true;
+        }
+      }
+      if (!placed && mayAppend) {
+        LocalSection sec;
+        sec.kind = kind;
+        sec.mid = std::to_string(sections_.size());
+        sec.audio = s.audio;
+        sec.video = s.video;
+        sec.streamId = s.streamId;
+        sections_.push_back(sec);
+      }
+    }
+  }
+
+  sdp::Session SessionFor(bool answer) {
+    sdp::Session s;
+    s.sessionId = 1000000000ull + static_cast<uint64_t>(number_);
+    s.version = ++version_;
+    s.ufrag = "fk" + std::to_string(number_) + "g" + std::to_string(iceGeneration_);
+    s.pwd = "fakeIcePassword" + std::to_string(number_) + "x" + std::to_string(iceGeneration_) +
+            "0000000000";
+    s.setup = answer ? "active" : "actpass";
+    s.cname = "fakecname" + std::to_string(number_);
+    return s;
+  }
+
+  // The description this side would set now (under mu_).
+  std::string BuildLocal(bool answer) {
+    if (answer) {
+      std::vector<LocalSection> next;
+      for (const sdp::ParsedSection& p : remoteSections_) {
+        LocalSection sec;
+        for (const LocalSection& old : sections_) {
+          if (old.mid == p.mid && old.kind == p.kind) sec = old;
+        }
+        sec.kind = p.kind;
+        sec.mid = p.mid;
+        sec.rejected = p.rejected;
+        sec.offered = p.direction;
+        next.push_back(sec);
+      }
+      sections_ = next;
+      AssignTracks(false);
+    } else if (sections_.empty()) {
+      std::vector<Sent> sent = SentTracks();
+      size_t audio = 0;
+      size_t video = 0;
+      for (const Sent& s : sent) (s.audio != nullptr ? audio : video)++;
+      auto add = [this](const char* kind) {
+        LocalSection sec;
+        sec.kind = kind;
+        sec.mid = std::to_string(sections_.size());
+        sections_.push_back(sec);
+      };
+      for (size_t i = 0; i < std::max<size_t>(audio, 1); ++i) add("audio");
+      for (size_t i = 0; i < std::max<size_t>(video, 1); ++i) add("video");
+      add("application");
+      AssignTracks(false);
+    } else {
+      for (LocalSection& sec : sections_) sec.offered.clear();
+      AssignTracks(true);
+    }
+    std::vector<sdp::Section> out;
+    for (const LocalSection& sec : sections_) {
+      sdp::Section w;
+      w.kind = sec.kind;
+      w.mid = sec.mid;
+      w.rejected = sec.rejected;
+      w.direction = answer ? sdp::AnswerDirection(sec.offered, sec.HasTrack())
+                           : (sec.HasTrack() ? "sendrecv" : "recvonly");
+      if (sec.HasTrack() && sdp::Sends(w.direction)) {
+        w.hasSender = true;
+        w.sender.streamId = sec.streamId;
+        w.sender.trackId = sec.audio != nullptr ? sec.audio->label : sec.video->label;
+        w.sender.ssrc = sec.audio != nullptr ? sec.audio->ssrc : sec.video->ssrc;
+        w.sender.rtxSsrc = sec.video != nullptr ? sec.video->rtxSsrc : 0;
+      }
+      out.push_back(w);
+    }
+    return sdp::Write(SessionFor(answer), out);
+  }
+
+  void DoCreate(bool answer, const OfferAnswerOptions& o) {
+    std::string text;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      const int state = signaling_.load();
+      const bool can = answer ? state == kSignalingHaveRemoteOffer
+                              : (state == kSignalingStable || state == kSignalingHaveLocalOffer);
+      if (can) {
+        if (o.iceRestart) ++iceGeneration_;
+        text = BuildLocal(answer);
+      }
+    }
+    if (text.empty()) {
+      Fire([](RTCMediaCallback& cb) { cb.onGetLocalDescriptionFailed(); });
+      return;
+    }
+    Fire([&](RTCMediaCallback& cb) {
+      cb.OnGetLocalDescriptionSuccess(text, answer ? "answer" : "offer");
+    });
+  }
+
+  void DoSetLocal(const std::string& text, const std::function<void(bool)>& done) {
+    const int state = signaling_.load();
+    const bool answer = state == kSignalingHaveRemoteOffer || state == kSignalingHaveRemotePrAnswer;
+    const bool offer = state == kSignalingStable || state == kSignalingHaveLocalOffer;
+    if (!answer && !offer) {
+      if (!released_.load() && done) done(false);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      local_ = text;
+    }
+    SetState(answer ? kSignalingStable : kSignalingHaveLocalOffer);
+    if (!released_.load() && done) done(true);
+    Gather();
+    if (answer) AfterStable();
+  }
+
+  void DoSetRemote(const std::string& text, bool isAnswer) {
+    const int state = signaling_.load();
+    const bool fits = isAnswer ? (state == kSignalingHaveLocalOffer ||
+                                  state == kSignalingHaveLocalPrAnswer)
+                               : (state == kSignalingStable || state == kSignalingHaveRemoteOffer);
+    if (!fits) {
+      Fire([](RTCMediaCallback& cb) { cb.onSetRemoteSdpResult(false); });
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      remote_ = text;
+      remoteSections_ = sdp::Parse(text);
+    }
+    SetState(isAnswer ? kSignalingStable : kSignalingHaveRemoteOffer);
+    UpdateRemoteTracks();
+    Fire([](RTCMediaCallback& cb) { cb.onSetRemoteSdpResult(true); });
+    if (isAnswer) AfterStable();
+  }
+
+  // The remote description's video senders are the remote tracks: new ones
+  // are announced, vanished ones removed.
+  void UpdateRemoteTracks() {
+    std::vector<std::shared_ptr<FakeVideoTrack>> gone;
+    std::vector<RemoteTrack> added;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      std::vector<sdp::Sender> senders;
+      for (const sdp::ParsedSection& p : remoteSections_) {
+        if (p.kind != "video" || p.rejected || !sdp::Sends(p.direction)) continue;
+        for (const sdp::Sender& s : p.senders) senders.push_back(s);
+      }
+      std::vector<RemoteTrack> kept;
+      for (RemoteTrack& r : remoteTracks_) {
+        bool still = false;
+        for (const sdp::Sender& s : senders) {
+          still = still || (s.streamId == r.streamId && s.trackId == r.trackId);
+        }
+        if (still) {
+          kept.push_back(r);
+        } else {
+          gone.push_back(r.track);
+        }
+      }
+      for (const sdp::Sender& s : senders) {
+        bool known = false;
+        for (const RemoteTrack& r : kept) {
+          known = known || (s.streamId == r.streamId && s.trackId == r.trackId);
+        }
+        if (known) continue;
+        auto t = std::make_shared<FakeVideoTrack>();
+        t->owner = this;
+        t->label = s.trackId;
+        t->remote = true;
+        t->ssrc = s.ssrc;
+        videoTracks_.push_back(t);
+        RemoteTrack r{s.streamId, s.trackId, t};
+        kept.push_back(r);
+        added.push_back(r);
+      }
+      remoteTracks_ = kept;
+    }
+    for (const auto& t : gone) {
+      VideoTrackHandle h = t;
+      Fire([&](RTCMediaCallback& cb) { cb.OnRemoveRemoteVideoTrack(h); });
+    }
+    for (const RemoteTrack& r : added) {
+      VideoTrackHandle h = r.track;
+      Fire([&](RTCMediaCallback& cb) { cb.OnAddRemoteVideoTrack(h, r.streamId); });
+    }
+  }
+
+  // Candidates of a new ICE generation, once per generation.
+  void Gather() {
+    std::string ufrag;
+    std::string mid;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (gathered_ == iceGeneration_) return;
+      gathered_ = iceGeneration_;
+      ufrag = "fk" + std::to_string(number_) + "g" + std::to_string(iceGeneration_);
+      mid = sections_.empty() ? "0" : sections_.front().mid;
+    }
+    const std::string port = std::to_string(50000 + number_);
+    const std::string tail = " generation 0 ufrag " + ufrag + " network-id 1";
+    const std::string udp = "candidate:1 1 udp 2122260223 127.0.0.1 " + port + " typ host" + tail;
+    const std::string tcp =
+        "candidate:2 1 tcp 1518280447 127.0.0.1 9 typ host tcptype active" + tail;
+    Fire([](RTCMediaCallback& cb) { cb.OnIceGatheringChange(kIceGatheringGathering); });
+    Fire([&](RTCMediaCallback& cb) { cb.OnIceCandidate(udp, mid, 0); });
+    Fire([&](RTCMediaCallback& cb) { cb.OnIceCandidate(tcp, mid, 0); });
+    Fire([](RTCMediaCallback& cb) { cb.OnIceGatheringChange(kIceGatheringComplete); });
+  }
+
+  // Back to stable: ICE runs for a generation not yet connected, the data
+  // channel opens the first time, and a pending renegotiation is asked for.
+  void AfterStable() {
+    bool runIce = false;
+    bool openData = false;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!local_.empty() && !remote_.empty() && iceRan_ != iceGeneration_) {
+        iceRan_ = iceGeneration_;
+        runIce = true;
+        openData = !dataCreated_;
+        dataCreated_ = true;
+      }
+    }
+    if (runIce) {
+      Fire([](RTCMediaCallback& cb) { cb.OnIceConnectionChange(kIceConnectionChecking); });
+      Fire([](RTCMediaCallback& cb) { cb.OnIceConnectionChange(kIceConnectionConnected); });
+      Fire([](RTCMediaCallback& cb) { cb.OnIceConnectionChange(kIceConnectionCompleted); });
+    }
+    if (openData) {
+      Fire([](RTCMediaCallback& cb) { cb.onRemoteDataChannelCreated(); });
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        dataOpen_ = !released_.load();
+      }
+      Fire([](RTCMediaCallback& cb) { cb.OnDataChannelStateChange(kDataChannelOpen); });
+    }
+    MaybeRenegotiate();
+  }
+
+  StatsReportHandle BuildStats() {
+    auto report = std::make_shared<StatsReport>();
+    std::lock_guard<std::mutex> lock(mu_);
+    const int64_t n = ++statsCount_;
+    auto entry = [&](const std::string& dir, uint32_t ssrc, const char* media,
+                     const std::string& track) {
+      StatsEntry e;
+      e.word = n;
+      e.type = "ssrc";
+      e.id = "ssrc_" + std::to_string(ssrc) + (dir == "send" ? "_send" : "_recv");
+      const std::string bytes = dir == "send" ? "bytesSent" : "bytesRecv";
+      const std::string packets = dir == "send" ? "packetsSent" : "packetsRecv";
+      e.values = {{"ssrc", std::to_string(ssrc)},
+                  {"mediaType", media},
+                  {"trackId", track},
+                  {bytes, std::to_string(1000 * n)},
+                  {packets, std::to_string(10 * n)}};
+      report->entries.push_back(e);
+    };
+    bool video = false;
+    for (const Sent& s : SentTracks()) {
+      if (s.audio != nullptr) {
+        entry("send", s.audio->ssrc, "audio", s.audio->label);
+      } else {
+        entry("send", s.video->ssrc, "video", s.video->label);
+        video = true;
+      }
+    }
+    for (const sdp::ParsedSection& p : remoteSections_) {
+      if (p.kind != "audio" || p.rejected || !sdp::Sends(p.direction)) continue;
+      for (const sdp::Sender& s : p.senders) {
+        if (s.ssrc != 0) entry("recv", s.ssrc, "audio", s.trackId);
+      }
+    }
+    for (const RemoteTrack& r : remoteTracks_) {
+      if (r.track->ssrc != 0) entry("recv", r.track->ssrc, "video", r.trackId);
+    }
+    if (video) {
+      StatsEntry bwe;
+      bwe.word = n;
+      bwe.type = "VideoBwe";
+      bwe.id = "bweforvideo";
+      bwe.values = {{"availableSendBandwidth", "1500000"},
+                    {"targetEncBitrate", "1200000"},
+                    {"actualEncBitrate", "1100000"},
+                    {"transmitBitrate", "1150000"}};
+      report->entries.push_back(bwe);
+    }
+    return report;
+  }
+
+  const std::string name_;
+  const int number_;
+  const Mode mode_;
+  const std::vector<IceServer> servers_;
+  RTCMediaCallback* const cb_;
+  std::atomic<bool> released_{false};
+  std::atomic<int> signaling_{kSignalingStable};
+
+  // Frames hold it while on their way; removing a sink takes it to wait for them.
+  std::recursive_mutex frameMu_;
+  mutable std::mutex mu_;
+  std::string local_;
+  std::string remote_;
+  std::vector<sdp::ParsedSection> remoteSections_;
+  std::vector<std::shared_ptr<FakeStream>> streams_;
+  std::vector<std::shared_ptr<FakeAudioTrack>> audioTracks_;
+  std::vector<std::shared_ptr<FakeVideoTrack>> videoTracks_;
+  std::vector<std::shared_ptr<FakeStream>> published_;
+  std::vector<LocalSection> sections_;
+  std::vector<RemoteTrack> remoteTracks_;
+  std::deque<std::function<void(bool)>> pending_;
+  bool negotiationNeeded_ = false;
+  int iceGeneration_ = 0;
+  int gathered_ = -1;
+  int iceRan_ = -1;
+  bool dataCreated_ = false;
+  bool dataOpen_ = false;
+  uint64_t version_ = 1;
+  int64_t statsCount_ = 0;
+
+  // Last: its thread stops before the state above goes.
+  backend::SerialThread thread_;
+};
+
+// What the factory hands out; destroying it releases the connection.
+class FakePeerConnection final : public PeerConnectionInterface {
+ public:
+  explicit FakePeerConnection(std::shared_ptr<PeerCore> core) : core_(std::move(core)) {}
+  ~FakePeerConnection() override { core_->Release(); }
+
+  int CreateOffer(const OfferAnswerOptions& o) override { return core_->CreateOffer(o); }
+  int CreateAnswer(const OfferAnswerOptions& o) override { return core_->CreateAnswer(o); }
+  int SetLocalDescription(const std::string& sdp, int type,
+                          std::function<void(bool)> done) override {
+    return core_->SetLocalDescription(sdp, type, std::move(done));
+  }
+  int SetRemoteDescription(const std::string& sdp, bool isAnswer) override {
+    return core_->SetRemoteDescription(sdp, isAnswer);
+  }
+  bool AddIceCandidate(const std::string& c, const std::string& mid, int index) override {
+    return core_->AddIceCandidate(c, mid, index);
+  }
+  int GetSignalingState() override { return core_->GetSignalingState(); }
+  int SendData(const std::string& data) override { return core_->SendData(data); }
+  MediaStreamHandle CreateLocalMediaStream(const std::string& label) override {
+    return core_->CreateLocalMediaStream(label);
+  }
+  AudioTrackHandle CreateAudioTrack(const std::string& label,
+                                    const MediaConstraints& constraints) override {
+    return core_->CreateAudioTrack(label, constraints);
+  }
+  VideoTrackHandle CreateVideoTrack(const std::string& label, const std::string& cameraId,
+                                    int width, int height, int frameRate,
+                                    VideoRenderer* sink) override {
+    return core_->CreateVideoTrack(label, cameraId, width, height, frameRate, sink);
+  }
+  VideoTrackHandle CreateScreenTrack(const std::string& label, int frameRate,
+                                     int argument) override {
+    return core_->CreateScreenTrack(label, frameRate, argument);
+  }
+  int AddAudioTrack(const MediaStreamHandle& s, const AudioTrackHandle& t) override {
+    return core_->AddAudioTrack(s, t);
+  }
+  int AddVideoTrack(const MediaStreamHandle& s, const VideoTrackHandle& t) override {
+    return core_->AddVideoTrack(s, t);
+  }
+  int RemoveAudioTrack(const MediaStreamHandle& s, const AudioTrackHandle& t) override {
+    return core_->RemoveAudioTrack(s, t);
+  }
+  int RemoveVideoTrack(const MediaStreamHandle& s, const VideoTrackHandle& t) override {
+    return core_->RemoveVideoTrack(s, t);
+  }
+  int ReleaseAudioTrack(const AudioTrackHandle& t) override { return core_->ReleaseAudioTrack(t); }
+  int ReleaseVideoTrack(const VideoTrackHandle& t) override { return core_->ReleaseVideoTrack(t); }
+  int AddStream(const MediaStreamHandle& s) override { return core_->AddStream(s); }
+  int RemoveStream(const MediaStreamHandle& s) override { return core_->RemoveStream(s); }
+  int ReleaseMediaStream(const MediaStreamHandle& s) override {
+    return core_->ReleaseMediaStream(s);
+  }
+  int MuteAudioTrack(const AudioTrackHandle& t, bool muted) override {
+    return core_->MuteAudioTrack(t, muted);
+  }
+  int MuteVideoTrack(const VideoTrackHandle& t, bool muted) override {
+    return core_->MuteVideoTrack(t, muted);
+  }
+  int AddVideoSink(const VideoTrackHandle& t, FrameFunction frames,
+                   VideoRenderer* renderer) override {
+    return core_->AddVideoSink(t, std::move(frames), renderer);
+  }
+  int RemoveVideoSink(const VideoTrackHandle& t, VideoRenderer* renderer) override {
+    return core_->RemoveVideoSink(t, renderer);
+  }
+  int RemoveAllVideoSinks(const VideoTrackHandle& t) override {
+    return core_->RemoveAllVideoSinks(t);
+  }
+  int ReplaceVideoTrack(const VideoTrackHandle& t, const MediaStreamHandle& s) override {
+    return core_->ReplaceVideoTrack(t, s);
+  }
+  int GetStats() override { return core_->GetStats(); }
+  void ReleaseStatsReport(const StatsReportHandle& r) override { core_->ReleaseStatsReport(r); }
+  std::string GetVideoTrackId(const VideoTrackHandle& t) override {
+    return core_->GetVideoTrackId(t);
+  }
+  std::string GetAudioTrackId(const AudioTrackHandle& t) override {
+    return core_->GetAudioTrackId(t);
+  }
+
+ private:
+  std::shared_ptr<PeerCore> core_;
+};
+
+}  // namespace
+
+std::unique_ptr<PeerConnectionInterface> CreateFakePeerConnection(
+    const std::vector<IceServer>& servers, RTCMediaCallback* callback) {
+  World& world = World::Get();
+  auto core = std::make_shared<PeerCore>(world.NextName("pc"), world.GetOptions().mode, servers,
+                                         callback);
+  world.AddPeer(core);
+  return std::make_unique<FakePeerConnection>(core);
+}
+
+}  // namespace fake
+}  // namespace corvid

@@ -1,0 +1,146 @@
+// The one process-wide object through which the RTC media code reaches the
+// outside RTC library: field trials and the factory, the single peer
+// connection, the local camera-and-microphone and screen media, and the
+// pass-throughs to the peer connection.
+//
+// Thread safety: every operation may be called from any thread. The
+// provider's own state is guarded by one mutex that is never held while the
+// library is called, so a library callback raised inside a call may enter the
+// provider again. A call in progress keeps its peer connection (and factory)
+// alive: a connection taken out by TakePeerConnection is destroyed when the
+// last such call has returned.
+//
+// Failures: without a peer connection the stream-creating operations return
+// null, the forwarders with a result return -1 and the others do nothing.
+#ifndef RTCMEDIA_MEDIA_PROVIDER_H
+#define RTCMEDIA_MEDIA_PROVIDER_H
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "rtc/peer_connection.h"
+
+namespace QMRTCMediaSdk {
+
+// Two process-wide switches of the field trials, both off until set.
+class RTCOptions {
+ public:
+  static RTCOptions& GetInstance();
+  bool AllocatorIgnoresBwe() const { return allocatorIgnoresBwe_.load(); }
+  bool HowlingSuppression() const { return howlingSuppression_.load(); }
+  void SetAllocatorIgnoresBwe(bool on) { allocatorIgnoresBwe_.store(on); }
+  void SetHowlingSuppression(bool on) { howlingSuppression_.store(on); }
+
+ private:
+  std::atomic<bool> allocatorIgnoresBwe_{false};
+  std::atomic<bool> howlingSuppression_{false};
+};
+
+// The field trials every Init starts from.
+extern const char kInitialFieldTrials[];
+
+class QMRTCMediaprovider {
+ public:
+  using PeerConnection = std::shared_ptr<corvid::PeerConnectionInterface>;
+
+  // Created on first use; never destroyed.
+  static QMRTCMediaprovider* GetInstance();
+
+  // Adds the trials RTCOptions asks for to the provider's text (which keeps
+  // growing with each call), hands the whole text to the library and
+  // replaces the factory; an existing peer connection stays. False when the
+  // library could not create a factory.
+  bool Init();
+
+  // iceServers: an array of {"url", "username", "credential"}; anything else
+  // counts as no servers. An entry without a string "url" is skipped (logged);
+  // a missing or non-string username or credential reads as empty. Makes the
+  // peer connection only when none exists and returns the one held (null
+  // when there is no factory or the library made none). callback is not
+  // owned and must outlive the connection.
+  PeerConnection CreatePeerConnection(const nlohmann::json& iceServers,
+                                      corvid::RTCMediaCallback* callback);
+  // Hands the peer connection out and forgets it; the next
+  // CreatePeerConnection makes a new one.
+  PeerConnection TakePeerConnection();
+
+  // The camera-and-microphone stream: *audio and *video ask for the tracks
+  // and come back cleared for a track that could not be made. The camera
+  // always opens at 1280x720 and 20 frames a second; width, height and
+  // frameRate only reach the audio track's constraints. A track that is not
+  // enabled is created muted. enableBeautifier has no effect.
+  corvid::MediaStreamHandle CreateLocalStream(const std::string& label, const std::string& cameraId,
+                                              bool* audio, bool* video, int width, int height,
+                                              int frameRate, bool enableVideo, bool enableAudio,
+                                              bool enableBeautifier);
+  // The two values that choose the screen track's capture argument.
+  void SetScreenCaptureFlags(int mouseStreamFlag, bool cmMeeting);
+  // A stream with the screen track ("screen_" + label, 15 frames a second).
+  corvid::MediaStreamHandle CreateScreenStream(const std::string& label);
+  // Removes and releases the screen track; the screen stream stays.
+  void ReleaseScreen();
+  // Removes and releases the screen, camera and audio tracks and the local
+  // stream, each once; the peer connection stays.
+  void ReleaseAll();
+
+  // pc: the connection to use, the provider's own when null.
+  int SetLocalDescription(corvid::PeerConnectionInterface* pc, const std::string& sdp, int type,
+                          std::function<void(bool)> completion);
+  // Non-zero low byte: accepted.
+  int SetRemoteDescription(const std::string& sdp, bool isAnswer);
+  int CreateOffer(const corvid::OfferAnswerOptions& options);
+  int CreateAnswer(const corvid::OfferAnswerOptions& options);
+  int SendData(const std::string& data);
+  void MuteAudioTrack(const corvid::AudioTrackHandle& track, bool muted);
+  void MuteVideoTrack(const corvid::VideoTrackHandle& track, bool muted);
+  int AddVideoSink(const corvid::VideoTrackHandle& track, corvid::FrameFunction frames,
+                   corvid::VideoRenderer* renderer);
+  int RemoveVideoSink(const corvid::VideoTrackHandle& track, corvid::VideoRenderer* renderer);
+  int RemoveAllVideoSinks(const corvid::VideoTrackHandle& track);
+  // Leaves *out as it is without a factory.
+  void GetDevices(corvid::DeviceLists* out);
+  void SetConfigIntVar(int variable, int value);
+  int GetConfigIntVar(int variable);
+  // The track's id; empty for none or without a peer connection.
+  std::string GetVideoTrackId(const corvid::VideoTrackHandle& track);
+  std::string GetAudioTrackId(const corvid::AudioTrackHandle& track);
+
+  PeerConnection GetPeerConnection();
+  corvid::MediaStreamHandle GetLocalStream();
+  corvid::MediaStreamHandle GetScreenStream();
+  corvid::AudioTrackHandle GetAudioTrack();
+  corvid::VideoTrackHandle GetVideoTrack();
+  corvid::VideoTrackHandle GetScreenTrack();
+  void SetVideoTrack(const corvid::VideoTrackHandle& track);
+  // The field-trial text as it stands.
+  std::string GetFieldTrials();
+
+ private:
+  QMRTCMediaprovider();
+
+  std::mutex mu_;
+  std::condition_variable created_;
+  std::shared_ptr<corvid::PeerConnectionFactoryInterface> factory_;
+  std::unique_ptr<corvid::FactoryCreateResult> creation_;
+  PeerConnection pc_;
+  bool creatingPc_ = false;
+  corvid::MediaStreamHandle localStream_;
+  corvid::MediaStreamHandle screenStream_;
+  corvid::AudioTrackHandle audioTrack_;
+  corvid::VideoTrackHandle videoTrack_;
+  corvid::VideoTrackHandle screenTrack_;
+  bool cmMeeting_ = false;
+  int32_t mouseStreamFlag_ = 0;
+  std::string fieldTrials_;
+};
+
+}  // namespace QMRTCMediaSdk
+
+#endif  // RTCMEDIA_MEDIA_PROVIDER_H

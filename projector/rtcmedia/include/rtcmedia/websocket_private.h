@@ -1,0 +1,76 @@
+// One TLS websocket client connection at a time, with an I/O thread of its
+// own, for the media websocket transport.
+//
+// TLS always verifies: the chain against the system trust store plus the CA
+// file the program trusts (the HTTP client's setting, loHttpSetCaFile), and
+// the server's name (the IP addresses of the certificate for an IP literal),
+// TLS 1.2 at least. A context that cannot be set up fails the attempt.
+//
+// Thread safety: Connect, Send and Disconnect may be called from any thread,
+// also from inside an owner callback. The owner's callbacks run on the I/O
+// thread, one at a time. The destructor joins the I/O thread: never destroy
+// the object on it.
+#ifndef RTCMEDIA_WEBSOCKET_PRIVATE_H
+#define RTCMEDIA_WEBSOCKET_PRIVATE_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace QMRTCMediaSdk {
+
+// What WebSocketPrivate reports to its owner, on its I/O thread.
+class TransportCallback {
+ public:
+  virtual ~TransportCallback() = default;
+  // 2 open, 5 connection failed, 1 closed.
+  virtual void OnStateChanged(int state) = 0;
+  // A text frame's payload as it came; any other data frame as its bytes in
+  // hex, each as two upper-case digits and a space ("01 AB ").
+  virtual void OnMessage(const std::string& text) = 0;
+};
+
+class WebSocketPrivate {
+ public:
+  static constexpr int kStateClosed = 1;
+  static constexpr int kStateOpen = 2;
+  static constexpr int kStateFailed = 5;
+  // A larger message closes the connection (code 1009): state 1.
+  static constexpr size_t kMaxMessageBytes = 1024 * 1024;
+
+  // Starts the I/O thread; nothing connects yet. owner (not owned) must
+  // outlive the object. Throws the library's error when the event loop
+  // cannot be set up.
+  explicit WebSocketPrivate(TransportCallback* owner);
+  // Clears the owner (no further callbacks), closes the current connection
+  // with 1001 and joins the I/O thread.
+  ~WebSocketPrivate();
+  WebSocketPrivate(const WebSocketPrivate&) = delete;
+  WebSocketPrivate& operator=(const WebSocketPrivate&) = delete;
+
+  // Starts an attempt on a wss URI: 0, the outcome follows as a state (5
+  // too when no TLS context could be set up); -1 when the URI is refused
+  // (logged, no state follows).
+  int Connect(const std::string& uri);
+  // Closes an open connection with 1000; from then on no callback starts,
+  // whatever the connection does (one already running may finish).
+  void Disconnect();
+  // One text frame on the current connection; an error is logged only.
+  void Send(const std::string& text);
+
+  // "", "Open", "Failed", "Closed" or "UserStop".
+  std::string status() const;
+  // The "Server" header of the last handshake reply; the last failure's
+  // error text or the peer's close reason.
+  std::string server() const;
+  std::string error_reason() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace QMRTCMediaSdk
+
+#endif  // RTCMEDIA_WEBSOCKET_PRIVATE_H

@@ -1,0 +1,14 @@
+// AddSimulcast with the SSRC draws given, so tests can fix them.
+#ifndef RTCMEDIA_SRC_RTCUTILS_SDPMODIFY_INTERNAL_H
+#define RTCMEDIA_SRC_RTCUTILS_SDPMODIFY_INTERNAL_H
+
+#include <functional>
+#include <string>
+
+namespace QMRTCMediaSdk {
+
+std::string AddSimulcastWith(const std::string& sdp, const std::function<std::string()>& drawSsrc);
+
+}  // namespace QMRTCMediaSdk
+
+#endif  // RTCMEDIA_SRC_RTCUTILS_SDPMODIFY_INTERNAL_H

@@ -1,0 +1,298 @@
+#include "runtime/json_text.h"
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
+
+namespace qmp {
+namespace {
+
+using nlohmann::json;
+
+// Keys whose values never reach a log line.
+constexpr const char* kSecretKeys[] = {
+    "token",       "password",       "passWord",      "credential", "accessToken",
+    "accesstoken", "sys_user_token", "account_token", "authSign",
+};
+
+constexpr const char* kMask = "***";
+
+// Iterative, as the check stands before anything that recurses.
+bool WithinDepth(const json& value) {
+  std::vector<std::pair<const json*, int>> stack{{&value, 0}};
+  while (!stack.empty()) {
+    const std::pair<const json*, int> top = stack.back();
+    stack.pop_back();
+    if (!top.first->is_structured()) continue;
+    const int depth = top.second + 1;
+    if (depth > kMaxJsonDepth) return false;
+    for (const json& child : *top.first)
+      if (child.is_structured()) stack.emplace_back(&child, depth);
+  }
+  return true;
+}
+
+void MaskInPlace(json* root) {
+  std::vector<json*> stack{root};
+  while (!stack.empty()) {
+    json* node = stack.back();
+    stack.pop_back();
+    if (node->is_object()) {
+      for (auto it = node->begin(); it != node->end(); ++it) {
+        if (IsSecretKey(it.key()))
+          it.value() = kMask;
+        else if (it.value().is_structured())
+          stack.push_back(&it.value());
+      }
+    } else if (node->is_array()) {
+      for (json& child : *node)
+        if (child.is_structured()) stack.push_back(&child);
+    }
+  }
+}
+
+// ---- the lexical form, for texts that do not parse ----
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// i is at an opening quote: the index after the closing one, or the end;
+// *closed tells which.
+size_t SkipString(const std::string& t, size_t i, bool* closed = nullptr) {
+  size_t k = i + 1;
+  while (k < t.size()) {
+    if (t[k] == '\\') {
+      k += 2;
+    } else if (t[k] == '"') {
+      if (closed) *closed = true;
+      return k + 1;
+    } else {
+      k++;
+    }
+  }
+  if (closed) *closed = false;
+  return t.size();
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The content of the string token [begin, end) with its escapes undone as far
+// as a key comparison needs: every secret key is ASCII, so anything else
+// becomes a byte no key holds.
+std::string DecodeKey(const std::string& t, size_t begin, size_t end) {
+  std::string key;
+  for (size_t k = begin; k < end; k++) {
+    if (t[k] != '\\') {
+      key += t[k];
+      continue;
+    }
+    if (k + 1 >= end) break;
+    const char e = t[++k];
+    if (e == 'u' && k + 4 < end) {
+      int cp = 0;
+      bool ok = true;
+      for (int d = 1; d <= 4; d++) {
+        const int h = HexDigit(t[k + static_cast<size_t>(d)]);
+        ok = ok && h >= 0;
+        cp = cp * 16 + (h < 0 ? 0 : h);
+      }
+      key += ok && cp > 0 && cp < 0x80 ? static_cast<char>(cp) : '\xff';
+      k += 4;
+    } else if (e == '"' || e == '\\' || e == '/') {
+      key += e;
+    } else {
+      key += '\xff';
+    }
+  }
+  return key;
+}
+
+// j is at the first character of a value: the index after it.
+size_t SkipValue(const std::string& t, size_t j) {
+  if (j >= t.size()) return j;
+  if (t[j] == '"') return SkipString(t, j);
+  if (t[j] == '{' || t[j] == '[') {
+    size_t depth = 0;
+    size_t k = j;
+    while (k < t.size()) {
+      const char c = t[k];
+      if (c == '"') {
+        k = SkipString(t, k);
+        continue;
+      }
+      if (c == '{' || c == '[') depth++;
+      if ((c == '}' || c == ']') && --depth == 0) return k + 1;
+      k++;
+    }
+    return k;
+  }
+  size_t k = j;
+  while (k < t.size() && !IsBlank(t[k]) && t[k] != ',' && t[k] != '}' && t[k] != ']') k++;
+  return k;
+}
+
+std::string MaskLexically(const std::string& t) {
+  std::string out;
+  out.reserve(t.size());
+  size_t i = 0;
+  while (i < t.size()) {
+    if (t[i] != '"') {
+      out += t[i++];
+      continue;
+    }
+    bool closed = false;
+    const size_t end = SkipString(t, i, &closed);
+    const bool secret = IsSecretKey(DecodeKey(t, i + 1, closed ? end - 1 : end));
+    out.append(t, i, end - i);
+    i = end;
+    if (!secret) continue;
+    size_t j = i;
+    while (j < t.size() && IsBlank(t[j])) j++;
+    if (j >= t.size() || t[j] != ':') continue;
+    j++;
+    while (j < t.size() && IsBlank(t[j])) j++;
+    out.append(t, i, j - i);
+    out += '"';
+    out += kMask;
+    out += '"';
+    i = SkipValue(t, j);
+  }
+  return out;
+}
+
+// Length of the well-formed UTF-8 prefix of the sequence at s[0], n bytes
+// left; *complete tells whether that prefix is a whole character.
+size_t Utf8Prefix(const unsigned char* s, size_t n, bool* complete) {
+  const unsigned char b = s[0];
+  size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b < 0x80) {
+    *complete = true;
+    return 1;
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    need = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 3;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 4;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    *complete = false;
+    return 1;
+  }
+  size_t got = 1;
+  while (got < need && got < n) {
+    const unsigned char c = s[got];
+    if (c < (got == 1 ? lo : 0x80) || c > (got == 1 ? hi : 0xBF)) break;
+    got++;
+  }
+  *complete = got == need;
+  return got;
+}
+
+// Valid UTF-8, control characters escaped.
+std::string Printable(const std::string& t) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(t.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(t.data());
+  size_t i = 0;
+  while (i < t.size()) {
+    const unsigned char c = s[i];
+    if (c < 0x20 || c == 0x7f) {
+      if (c == '\n')
+        out += "\\n";
+      else if (c == '\r')
+        out += "\\r";
+      else if (c == '\t')
+        out += "\\t";
+      else {
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      }
+      i++;
+      continue;
+    }
+    bool complete = false;
+    const size_t len = Utf8Prefix(s + i, t.size() - i, &complete);
+    if (complete)
+      out.append(t, i, len);
+    else
+      out += "\xEF\xBF\xBD";
+    i += len;
+  }
+  return out;
+}
+
+// Deepest bracket nesting outside strings, counted without recursion.
+bool TextWithinDepth(const std::string& t) {
+  int depth = 0;
+  size_t i = 0;
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c == '"') {
+      i = SkipString(t, i);
+      continue;
+    }
+    if (c == '{' || c == '[') {
+      if (++depth > kMaxJsonDepth) return false;
+    } else if (c == '}' || c == ']') {
+      depth--;
+    }
+    i++;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsSecretKey(const std::string& key) noexcept {
+  for (const char* secret : kSecretKeys)
+    if (key == secret) return true;
+  return false;
+}
+
+std::string CompactJson(const json& value) noexcept {
+  try {
+    if (!WithinDepth(value)) return "null";
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+  } catch (...) {
+    return std::string();
+  }
+}
+
+std::string MaskedJson(const json& value) noexcept {
+  try {
+    if (!WithinDepth(value)) return "null";
+    json copy = value;
+    MaskInPlace(&copy);
+    return copy.dump(-1, ' ', false, json::error_handler_t::replace);
+  } catch (...) {
+    return std::string();
+  }
+}
+
+std::string MaskedJsonText(const std::string& text) noexcept {
+  try {
+    // The JSON library stops at a NUL as at the end of the text: what
+    // follows must not go unseen.
+    if (text.find('\0') == std::string::npos && TextWithinDepth(text)) {
+      json parsed = json::parse(text, nullptr, false);
+      if (!parsed.is_discarded()) return MaskedJson(parsed);
+    }
+    return Printable(MaskLexically(text));
+  } catch (...) {
+    return std::string();
+  }
+}
+
+}  // namespace qmp

@@ -1,0 +1,116 @@
+#include "runtime/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+using nlohmann::json;
+
+namespace {
+
+json Nested(int depth, json inner) {
+  for (int i = 0; i < depth; i++) inner = json::array({inner});
+  return inner;
+}
+
+TEST(JsonText, CompactTextSortsKeysByByteKeepsNonAsciiAndReplacesBrokenUtf8) {
+  struct Case {
+    const char* what;
+    json value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"keys in byte order, nested too, no blanks",
+       json{{"b", 1}, {"a", json{{"z", true}, {"Z", nullptr}}}, {"_", json::array({2, "x"})}},
+       R"({"_":[2,"x"],"a":{"Z":null,"z":true},"b":1})"},
+      // 0xC3 sorts after every ASCII byte.
+      {"non-ASCII key after ASCII", json{{"\xC3\xA9t\xC3\xA9", 1}, {"z", 2}},
+       "{\"z\":2,\"\xC3\xA9t\xC3\xA9\":1}"},
+      {"non-ASCII value as is", json{{"name", "\xE4\xBC\x9A\xE8\xAE\xAE"}},
+       "{\"name\":\"\xE4\xBC\x9A\xE8\xAE\xAE\"}"},
+      {"invalid UTF-8 in a value", json{{"v", "a\xFF" "b"}}, "{\"v\":\"a\xEF\xBF\xBD" "b\"}"},
+      {"invalid UTF-8 in a key", json{{"k\xC3", 1}}, "{\"k\xEF\xBF\xBD\":1}"},
+      {"control characters escaped", json{{"v", "a\nb"}}, R"({"v":"a\nb"})"},
+      {"a scalar", json(5), "5"},
+      {"deepest allowed", Nested(qmp::kMaxJsonDepth, 1),
+       std::string(qmp::kMaxJsonDepth, '[') + "1" + std::string(qmp::kMaxJsonDepth, ']')},
+      {"too deep", Nested(qmp::kMaxJsonDepth + 1, 1), "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(qmp::CompactJson(c.value), c.expected);
+  }
+}
+
+TEST(JsonText, MaskingHidesEverySecretKeyAtAnyDepthAndLeavesTheValueAlone) {
+  const char* secrets[] = {"token",       "password",       "passWord",      "credential", "accessToken",
+                           "accesstoken", "sys_user_token", "account_token", "authSign"};
+  const char* nearMisses[] = {"Token", "tokens", "PASSWORD", "accessTOKEN", "authsign", "", "token "};
+  EXPECT_EQ(sizeof(secrets) / sizeof(secrets[0]), 9u);
+  for (const char* key : secrets) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(qmp::IsSecretKey(key));
+    const json sent = {{key, "s3cret"},
+                       {"list", json::array({json{{key, 42}}, "keep"})},
+                       {"inner", json{{"deeper", json{{key, json{{"a", "b"}}}}}}},
+                       {"plain", "visible"}};
+    const std::string masked = qmp::MaskedJson(sent);
+    EXPECT_EQ(json::parse(masked), json::parse(std::string(R"({"inner":{"deeper":{")") + key +
+                                               R"(":"***"}},"list":[{")" + key +
+                                               R"(":"***"},"keep"],"plain":"visible",")" + key +
+                                               R"(":"***"})"));
+    EXPECT_EQ(sent[key], "s3cret");
+    EXPECT_NE(qmp::CompactJson(sent).find("s3cret"), std::string::npos);
+  }
+  for (const char* key : nearMisses) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(qmp::IsSecretKey(key));
+    EXPECT_EQ(qmp::MaskedJson(json{{key, "v"}}), qmp::CompactJson(json{{key, "v"}}));
+  }
+  // A secret key as an array element is no key.
+  EXPECT_EQ(qmp::MaskedJson(json::array({"token", "x"})), R"(["token","x"])");
+  EXPECT_EQ(qmp::MaskedJson(Nested(qmp::kMaxJsonDepth + 1, json{{"token", "t"}})), "null");
+}
+
+TEST(JsonText, ReceivedTextIsMaskedWhetherOrNotItParses) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string expected;
+  };
+  const std::string deep = std::string(qmp::kMaxJsonDepth + 1, '[') + R"({"token":"t"})" +
+                           std::string(qmp::kMaxJsonDepth + 1, ']');
+  const Case cases[] = {
+      {"parses: compact and masked", R"({ "b":1, "a":{"password":"p"} })",
+       R"({"a":{"password":"***"},"b":1})"},
+      {"parses: a scalar", "12", "12"},
+      {"cut inside the secret", R"({"topic":"x","token":"abc)", R"({"topic":"x","token":"***")"},
+      {"cut after the secret", R"({"token" : "abc", "x":)", R"({"token" : "***", "x":)"},
+      {"number and literal secrets", R"({"password":12345,"credential": true,)",
+       R"({"password":"***","credential": "***",)"},
+      {"bracketed secret, then a cut", R"({"accessToken":{"a":["}",1]},"n":1)",
+       R"({"accessToken":"***","n":1)"},
+      {"unclosed bracketed secret", R"({"authSign":[1,2)", R"({"authSign":"***")"},
+      {"escaped key", R"({"tok\u0065n":"s","x")", R"({"tok\u0065n":"***","x")"},
+      {"escaped quote inside the secret", R"({"token":"a\"b","x")", R"({"token":"***","x")"},
+      {"a key at the very end", R"({"token")", R"({"token")"},
+      {"secret as a value is left", R"(["token","v")", R"(["token","v")"},
+      {"empty secret value", R"({"token":,"a":1)", R"({"token":"***","a":1)"},
+      {"line breaks and controls escaped", "not json\r\n\x01", R"(not json\r\n\u0001)"},
+      {"invalid UTF-8 replaced", "x\xC3(\xE4\xBC", "x\xEF\xBF\xBD(\xEF\xBF\xBD"},
+      {"valid non-ASCII kept", "\xE4\xBC\x9A{", "\xE4\xBC\x9A{"},
+      {"too deep to parse", deep,
+       std::string(qmp::kMaxJsonDepth + 1, '[') + R"({"token":"***"})" +
+           std::string(qmp::kMaxJsonDepth + 1, ']')},
+      {"a NUL does not end the text", std::string(R"({"a":1})") + '\0' + R"({"token":"t"})",
+       R"({"a":1}\u0000{"token":"***"})"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(qmp::MaskedJsonText(c.text), c.expected);
+  }
+}
+
+}  // namespace
