@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+#include "foundation/network.h"
 #include "foundation/notification.h"
 #include "foundation/os_release.h"
 #include "foundation/queue.h"
@@ -106,7 +107,8 @@ std::string QMHostUtils::rootPath() {
 }
 
 std::string QMHostUtils::ipAddress() {
-  return qmhost::pickIpAddress(qmhost::interfaceAddresses(), qmhost::defaultRouteInterface());
+  return foundation::pickIpv4Address(foundation::ipv4Addresses(), qmhost::defaultRouteInterface())
+      .value_or("127.0.0.1");
 }
 
 std::string QMHostUtils::appVersion() {
