@@ -379,9 +379,11 @@ TEST_F(MediaTransportTest, ReportsAFailedConnectionAsFiveAndARefusedUriNotAtAll)
   EXPECT_EQ(std::vector<int>{5}, media.States());
   EXPECT_EQ(std::vector<int>{5}, observer.States());
   EXPECT_EQ(5, transport.state());
+  EXPECT_FALSE(transport.connect_refused());
   auto refused = std::make_unique<QMRTCMediaTransportWebSocket>(Config("wss//nowhere", true),
                                                                 nullptr, &media);
   refused->Connect();
+  EXPECT_TRUE(refused->connect_refused());
   refused.reset();
   EXPECT_TRUE(log_.Has("> Connect initialziation error:"));
   EXPECT_EQ(1u, media.States().size());

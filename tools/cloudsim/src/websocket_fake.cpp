@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -61,6 +62,7 @@ struct WebSocketFake::Host {
   std::map<uint64_t, Link> links;
   uint64_t next_id = 1;
   size_t upgrades = 0;
+  size_t refuse_upgrades = 0;
   size_t accepted = 0;
   size_t pings = 0;
 
@@ -269,10 +271,19 @@ class WsHandler : public Poco::Net::HTTPRequestHandler {
       response.send();
       return;
     }
+    bool refuse = false;
     {
       std::lock_guard<std::mutex> g(host_->mu);
       ++host_->upgrades;
+      refuse = host_->refuse_upgrades > 0;
+      if (refuse && host_->refuse_upgrades != SIZE_MAX) --host_->refuse_upgrades;
       host_->cv.notify_all();
+    }
+    if (refuse) {
+      response.setStatus(Poco::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
+      response.setContentLength(0);
+      response.send();
+      return;
     }
     if (!host_->WaitUpgradeGate()) return;
     const uint64_t id = host_->AddLink();
@@ -393,6 +404,11 @@ void WebSocketFake::PushRawThenCut(const std::string& bytes) {
   o.kind = Outgoing::kRawCut;
   o.data = bytes;
   host_->Queue(o);
+}
+
+void WebSocketFake::RefuseUpgrades(size_t count) {
+  std::lock_guard<std::mutex> g(host_->mu);
+  host_->refuse_upgrades = count;
 }
 
 void WebSocketFake::DropLinks(bool graceful) {

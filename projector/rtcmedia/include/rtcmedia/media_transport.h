@@ -72,6 +72,10 @@ class QMRTCMediaTransport {
 
   // A QMRTCMediaTransportState.
   int state() const { return state_.load(); }
+  // Whether the last Connect was refused at once (a URI the websocket cannot
+  // use): no state change follows such a Connect, so its caller must not
+  // wait for one.
+  bool connect_refused() const { return connect_refused_.load(); }
   // The signalling connection installs itself once, before Connect.
   void SetMediaCallback(QMRTCMediaTransportMediaCallback* callback) { media_callback_.store(callback); }
   QMRTCMediaTransportMediaCallback* media_callback() const { return media_callback_.load(); }
@@ -82,9 +86,11 @@ class QMRTCMediaTransport {
 
  protected:
   void set_state(int state) { state_.store(state); }
+  void set_connect_refused(bool refused) { connect_refused_.store(refused); }
 
  private:
   std::atomic<int> state_{kTransportInitial};
+  std::atomic<bool> connect_refused_{false};
   QMRTCMediaTransportMediaCallback* const state_callback_;
   std::atomic<QMRTCMediaTransportMediaCallback*> media_callback_;
   std::atomic<bool> given_from_outside_{false};

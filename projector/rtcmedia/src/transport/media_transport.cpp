@@ -54,7 +54,7 @@ QMRTCMediaTransportWebSocket::~QMRTCMediaTransportWebSocket() {
 void QMRTCMediaTransportWebSocket::Connect() {
   LOG(INFO) << "connecting websocket";
   if (stopped_by_user_.load()) return;
-  websocket_->Connect(server_url_);
+  set_connect_refused(websocket_->Connect(server_url_) != 0);
 }
 
 void QMRTCMediaTransportWebSocket::Disconnect() {

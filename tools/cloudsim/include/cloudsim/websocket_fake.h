@@ -85,6 +85,9 @@ class WebSocketFake {
   void DropLinks(bool graceful);
   // Writes these bytes as they are (e.g. half a frame), then cuts the link.
   void PushRawThenCut(const std::string& bytes);
+  // The next `count` upgrade requests are answered 503 with no websocket, so
+  // the client's connection attempt fails; SIZE_MAX refuses until changed.
+  void RefuseUpgrades(size_t count);
 
   std::vector<WebSocketFrame> Frames() const;
   size_t Upgrades() const;   // upgrade requests received so far

@@ -1,0 +1,251 @@
+// The signalling of one media connection with the media server ("vorlen"):
+// JSON messages over the media websocket transport. It sends the session
+// set-up ("create"), offers, renegotiations, subscriptions, "info" messages
+// and the hang-up, answers every request of the server, keeps the link alive
+// with a keepalive every 30 s, sends an unanswered request again every 5 s
+// (giving it up after its sixth send with a 408 error response), reconnects
+// the transport and reports what happens to its owner. It owns no media.
+//
+// Thread safety: every public method may be called from any thread, also
+// from inside a callback. The transport's four callbacks come on its I/O
+// thread (the reconnect time-out on its timer's thread); the keepalive, the
+// resend scan, the reconnect wait after a failed connection and the give-up
+// run on timer threads of their own on the platform clock. The owner's
+// callbacks are made from those threads, never under a lock of this class.
+// An exception escaping an owner's callback is logged and dropped.
+//
+// Lifetime: the transport (not owned) must outlive every call on it; once
+// Disconnect returns, no call into the transport is running on another
+// thread and none starts. The destructor stops the timers (waiting for a
+// running one's callback) and does not touch the transport, which its owner
+// may have deleted already; a transport still alive must not report to a
+// destroyed connection, so disconnect (or delete the transport) first.
+#ifndef RTCMEDIA_SIGNALING_CONNECTION_H
+#define RTCMEDIA_SIGNALING_CONNECTION_H
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "rtcmedia/media_transport.h"
+#include "runtime/periodic_timer.h"
+
+namespace QMRTCMediaSdk {
+
+// What the signalling reports to its owner (the media connection). "message"
+// is always the whole received message (an object). Called on the threads
+// named above; a callback may call back into the signalling.
+class QMRTCMediaSignalingConnectionCallback {
+ public:
+  // true once after the first registration without "create", and at every
+  // "create" response with responseCode 200.
+  virtual void OnSignalingConnected(bool connected) = 0;
+  // A 200 response to "invite", "subscribe", "unsubscribe" or "modify" with
+  // a non-empty SDP, or an "invite" request of the server.
+  virtual void GetRemoteSdp(const std::string& sdp, const std::string& sdpType,
+                            const nlohmann::json& message) = 0;
+  // An "info" request of type "candidate" whose body.candidate is an object
+  // with a string "candidate", an "sdpMLineIndex" from 0 to INT32_MAX and a
+  // string "sdpMid" where there is one.
+  virtual void GetRemoteCandidate(const nlohmann::json& message) = 0;
+  // "newStream" (added true; body.streams is an array) or "removeStream"
+  // (false; body.stream is a string).
+  virtual void GetStreamChange(const nlohmann::json& message, bool added) = 0;
+  virtual void Reserved1() {}
+  // A 200 response to "answer" with a non-empty SDP (isAnswer true), or an
+  // "answer" request (isAnswer: its jsep type is "answer").
+  virtual void GetRemoteAnswer(const std::string& sdp, bool isAnswer) = 0;
+  // A response whose responseCode is not the number 200; also
+  // {"messageType","requestId","response":true,"responseCode":408,
+  // "topic":"media"} for a request given up unanswered.
+  virtual void OnErrorResponse(const nlohmann::json& message) = 0;
+  // A 200 response to "hangup" (fromPeer false) or a "hangup" request (true).
+  virtual void OnHangup(const nlohmann::json& message, bool fromPeer) = 0;
+  // The transport gave up: body.causeCode 10001 (registration refused for
+  // good) or 10002 (its reconnect timer ran out).
+  virtual void OnSignalingLost(const nlohmann::json& message) = 0;
+  virtual void Reserved2() {}
+  // "info" requests of these types.
+  virtual void OnNetGrade(const nlohmann::json& message) = 0;
+  virtual void OnNetWeak(const nlohmann::json& message) = 0;
+  virtual void OnCloseVideo(const nlohmann::json& message) = 0;
+  virtual void OnOpenVideo(const nlohmann::json& message) = 0;
+  // {"desc":"VorlenWsRegisteredSuccess"}, {"errCode":"511","errMsg":"Vorlen
+  // Ws Register Failed"} or {"errCode":"307","errMsg":"Vorlen Ws Closed"}.
+  virtual void OnSignalingStatus(const nlohmann::json& status) = 0;
+  // true when the link opens; false when it stayed down for 5 s after a
+  // failed connection, or at once when the server's URI is refused.
+  virtual void OnSignalingOpenState(bool isOpen) = 0;
+
+ protected:
+  ~QMRTCMediaSignalingConnectionCallback() = default;
+};
+
+class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
+ public:
+  static constexpr int kHeartbeatMs = 30000;
+  static constexpr int kResendTickMs = 1000;
+  // A request unanswered this long goes out again...
+  static constexpr int kResendAfterMs = 5000;
+  // ...until it was sent this often; then it is given up.
+  static constexpr int kMaxSends = 6;
+  static constexpr int kGiveUpResponseCode = 408;
+  static constexpr int kReconnectWaitMs = 500;
+  static constexpr int kGiveUpMs = 5000;
+  static constexpr int kRegisterFailedCause = 10001;
+  static constexpr int kReconnectTimeoutCause = 10002;
+
+  // Copies bizInfo and bizHeader and installs itself as the transport's
+  // media callback. createFlag non-zero: the first registration sends
+  // "create" with bizInfo as its body; zero: it reports connected at once.
+  // bizInfo: "traceId" (string, required), "mediaSid" (string; a random
+  // identifier when absent), "is_cm_meeting" (bool), "remoteSessionId"
+  // (string), "pc", "target", "iceServers" (any), "timestamp_start"
+  // (integer, ms since the epoch); a member of another type reads as absent.
+  // Throws nlohmann::json::type_error when "traceId" is absent or no string,
+  // std::system_error when no random identifier can be made. transport and
+  // callback are not owned; transport may be null (then nothing is sent).
+  QMRTCMediaSignalingConnection(QMRTCMediaTransport* transport, int createFlag,
+                                const nlohmann::json& bizInfo, const nlohmann::json& bizHeader,
+                                QMRTCMediaSignalingConnectionCallback* callback);
+  ~QMRTCMediaSignalingConnection() override;
+  QMRTCMediaSignalingConnection(const QMRTCMediaSignalingConnection&) = delete;
+  QMRTCMediaSignalingConnection& operator=(const QMRTCMediaSignalingConnection&) = delete;
+
+  // Requests. Each is dropped (nothing logged, sent or remembered) unless
+  // the transport is registered (state 3). A body that is no object counts
+  // as {}.
+  void SendOffer(const std::string& sdp);
+  void SendAnswer(const std::string& sdp);
+  void SendInfo(const std::string& type, const nlohmann::json& body);
+  void SendModify(const std::string& sdp, const nlohmann::json& body);
+  void Subscribe(const std::string& sdp, const std::string& streamId);
+  void Unsubscribe(const std::string& sdp, const std::string& streamId);
+  void Hangup();
+
+  // Connects the transport (state 0), or runs the first registration when
+  // it is registered already; otherwise the transport's states drive it.
+  void Connect();
+  // Stops every timer, disconnects the transport and forgets it: final.
+  // The pending requests stay as they are and are never sent again.
+  void Disconnect();
+  void StopHeartbeat();
+  void StopResendTimer();
+  void StopGiveUpTimer();
+
+  // The transport's callbacks (QMRTCMediaTransportMediaCallback).
+  void OnTransportStateChanged(QMRTCMediaTransport* transport, int state) override;
+  void OnTransportRegisterFailed(QMRTCMediaTransport* transport,
+                                 const nlohmann::json& reply) override;
+  void OnTransportReconnectTimeout(QMRTCMediaTransport* transport,
+                                   const nlohmann::json& info) override;
+  void OnTransportMessage(const nlohmann::json& message) override;
+
+  const std::string& own_session_id() const { return own_sid_; }
+  bool conference_mode() const { return cm_meeting_; }
+  bool started_once() const { return started_once_.load(); }
+  bool heartbeat_running() const { return heartbeat_running_.load(); }
+  // requestIds of the requests waiting for their response, in table order.
+  std::vector<std::string> PendingRequestIds() const;
+
+  // For tests on a ManualClock: the passes of each timer's wait (0 without
+  // that timer) and whether a give-up timer exists. After moving the clock a
+  // test waits for a timer's passes to grow (it looked at the new time).
+  enum class Timer { kHeartbeat, kResend, kReconnectWait, kGiveUp };
+  uint64_t TimerPasses(Timer timer);
+  uint64_t TimerCalls(Timer timer);
+  bool HasTimer(Timer timer);
+
+ private:
+  struct Pending {
+    std::string request_id;
+    uint64_t sent_ms = 0;  // platform monotonic clock
+    int sends = 0;
+    nlohmann::json envelope;
+  };
+
+  nlohmann::json BuildEnvelope(const std::string& requestId, const std::string& messageType,
+                               nlohmann::json body, bool isResponse) const;
+  void SendMessage(const std::string& messageType, nlohmann::json body);
+  void SendEnvelope(const std::string& requestId, nlohmann::json envelope, bool remember,
+                    int sends);
+  void SendResponse(const std::string& messageType, const std::string& requestId,
+                    const nlohmann::json& request);
+  void HandleResponseMessage(const nlohmann::json& message);
+  void HandleRequestMessage(const nlohmann::json& message);
+  void HandleInfoMessage(const nlohmann::json& message);
+  void HandleMessage(const nlohmann::json& message);
+  void HandleStateChanged(int state);
+
+  // false when it ran before.
+  bool OnFirstRegistered();
+  void StartHeartbeat();
+  void StartResendTimer();
+  void HeartbeatTick();
+  void ResendTick();
+  void StartReconnectWait();
+  void ReconnectAfterWait();
+  // reportClosed: the status "307" comes first.
+  void StartGiveUpTimer(int delayMs, bool reportClosed);
+  void GiveUp(bool reportClosed);
+  // Asks the transport to connect; true when it refused the URI at once.
+  bool ConnectTransport();
+  // The end of a refused URI: the give-up at once, on its timer.
+  void GiveUpRefused(bool reportClosed);
+
+  // Runs fn(transport) unless it was forgotten; false then. Disconnect
+  // waits for such calls of other threads to end.
+  template <typename F>
+  bool WithTransport(F&& fn);
+
+  std::unique_ptr<qmp::PeriodicTimer>* Slot(Timer timer);
+  // Replaces the timer in a slot by a started one (none once closing).
+  bool StartTimer(Timer timer, int ms, bool periodic, std::function<void()> fn);
+  void StopTimer(Timer timer);
+
+  // Calls into the owner, catching what escapes it; nothing once closing.
+  template <typename F>
+  void Notify(const char* what, F&& fn);
+  // A timer's work, catching what escapes it.
+  template <typename F>
+  static void Guarded(const char* what, F&& fn);
+
+  const int create_flag_;
+  const nlohmann::json biz_info_;
+  const nlohmann::json biz_header_;
+  const bool cm_meeting_;
+  const std::string remote_sid_;
+  const std::string own_sid_;
+  const std::string trace_id_;
+  QMRTCMediaSignalingConnectionCallback* const callback_;
+  std::atomic<bool> started_once_{false};
+  std::atomic<bool> heartbeat_running_{false};
+
+  mutable std::mutex pending_mu_;
+  std::map<std::string, Pending> pending_;  // guarded by pending_mu_
+
+  std::mutex transport_mu_;
+  std::condition_variable transport_idle_;
+  QMRTCMediaTransport* transport_;             // guarded by transport_mu_
+  std::vector<std::thread::id> transport_users_;  // guarded by transport_mu_
+
+  std::mutex timer_mu_;  // guards the four timer slots, never held across Stop
+  std::unique_ptr<qmp::PeriodicTimer> heartbeat_timer_;
+  std::unique_ptr<qmp::PeriodicTimer> resend_timer_;
+  std::unique_ptr<qmp::PeriodicTimer> reconnect_timer_;
+  std::unique_ptr<qmp::PeriodicTimer> give_up_timer_;
+  std::atomic<bool> closing_{false};  // Disconnect or destruction began
+};
+
+}  // namespace QMRTCMediaSdk
+
+#endif  // RTCMEDIA_SIGNALING_CONNECTION_H

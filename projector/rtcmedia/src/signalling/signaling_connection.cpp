@@ -1,0 +1,793 @@
+#include "rtcmedia/signaling_connection.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "nex/nexclock.h"
+#include "rtcmedia/sdpmodify.h"
+#include "rtcutils/json_read.h"
+#include "runtime/json_text.h"
+#include "runtime/rtc_log_service.h"
+#include "signalling/signaling_tables.h"
+
+namespace QMRTCMediaSdk {
+
+namespace {
+
+using nlohmann::json;
+using jsonread::Member;
+using jsonread::ObjectMember;
+using jsonread::StringMember;
+
+constexpr char kEndOfCandidates[] = "end-of-candidates";
+constexpr int64_t kInt32Max = 2147483647;
+// Later than any start of a projection, small enough that the difference
+// to now cannot overflow.
+constexpr int64_t kLatestStartMs = int64_t{1} << 53;
+
+json NullOr(const json& value, const char* key) {
+  const json* m = Member(value, key);
+  return m != nullptr ? *m : json();
+}
+
+std::string TraceId(const json& bizInfo) {
+  // get<> of a null raises the library's type error, as for a number.
+  return NullOr(bizInfo, "traceId").get<std::string>();
+}
+
+std::string OwnSessionId(const json& bizInfo) {
+  const std::string* sid = StringMember(bizInfo, "mediaSid");
+  return sid != nullptr ? *sid : RandomUuid();
+}
+
+int64_t WallMs() { return nex::CurrentClock().WallNs() / 1000000; }
+
+const MessageTypeRow* RowOf(const std::string& type) {
+  const int index = MessageTypeIndex(type);
+  return index < 0 ? nullptr : &kMessageTypes[index];
+}
+
+// body.jsep's "sdp" and "type". False when there is a jsep whose members
+// are not strings (an absent member reads as empty).
+bool ReadJsep(const json& message, std::string* sdp, std::string* type) {
+  sdp->clear();
+  type->clear();
+  const json* body = ObjectMember(message, "body");
+  const json* jsep = body != nullptr ? Member(*body, "jsep") : nullptr;
+  if (jsep == nullptr || jsep->is_null()) return true;
+  if (!jsep->is_object()) return false;
+  const json* s = Member(*jsep, "sdp");
+  const json* t = Member(*jsep, "type");
+  if ((s != nullptr && !s->is_string()) || (t != nullptr && !t->is_string())) return false;
+  if (s != nullptr) *sdp = s->get<std::string>();
+  if (t != nullptr) *type = t->get<std::string>();
+  return true;
+}
+
+// A jsep the owner can apply: an object with a string "sdp" and "type".
+bool ReadRequestJsep(const json& message, std::string* sdp, std::string* type) {
+  const json* body = ObjectMember(message, "body");
+  const json* jsep = body != nullptr ? ObjectMember(*body, "jsep") : nullptr;
+  const std::string* s = jsep != nullptr ? StringMember(*jsep, "sdp") : nullptr;
+  const std::string* t = jsep != nullptr ? StringMember(*jsep, "type") : nullptr;
+  if (s == nullptr || t == nullptr) return false;
+  *sdp = *s;
+  *type = *t;
+  return true;
+}
+
+// body.candidate as the owner reads it: the candidate line, the m-line
+// index and, when present, the mid.
+bool CandidateUsable(const json& body) {
+  const json* c = ObjectMember(body, "candidate");
+  if (c == nullptr || StringMember(*c, "candidate") == nullptr) return false;
+  int64_t index = 0;
+  if (!jsonread::IntMember(*c, "sdpMLineIndex", 0, kInt32Max, &index)) return false;
+  const json* mid = Member(*c, "sdpMid");
+  return mid == nullptr || mid->is_string() || mid->is_null();
+}
+
+json Status(const char* code, const char* text) { return {{"errCode", code}, {"errMsg", text}}; }
+
+// reply with body.causeCode set, whatever reply was.
+json WithCause(const json& reply, int cause) {
+  json out = reply.is_object() ? reply : json::object();
+  if (!out["body"].is_object()) out["body"] = json::object();
+  out["body"]["causeCode"] = cause;
+  return out;
+}
+
+}  // namespace
+
+QMRTCMediaSignalingConnection::QMRTCMediaSignalingConnection(
+    QMRTCMediaTransport* transport, int createFlag, const json& bizInfo, const json& bizHeader,
+    QMRTCMediaSignalingConnectionCallback* callback)
+    : create_flag_(createFlag),
+      biz_info_(bizInfo),
+      biz_header_(bizHeader),
+      cm_meeting_(jsonread::BoolMember(bizInfo, "is_cm_meeting", false)),
+      remote_sid_(jsonread::StringOr(bizInfo, "remoteSessionId")),
+      own_sid_(OwnSessionId(bizInfo)),
+      trace_id_(TraceId(bizInfo)),
+      callback_(callback),
+      transport_(transport) {
+  if (transport != nullptr) transport->SetMediaCallback(this);
+}
+
+QMRTCMediaSignalingConnection::~QMRTCMediaSignalingConnection() {
+  closing_.store(true);
+  heartbeat_running_.store(false);
+  for (Timer t : {Timer::kHeartbeat, Timer::kResend, Timer::kReconnectWait, Timer::kGiveUp})
+    StopTimer(t);
+}
+
+template <typename F>
+bool QMRTCMediaSignalingConnection::WithTransport(F&& fn) {
+  QMRTCMediaTransport* transport;
+  const std::thread::id self = std::this_thread::get_id();
+  {
+    std::lock_guard<std::mutex> g(transport_mu_);
+    transport = transport_;
+    if (transport == nullptr) return false;
+    transport_users_.push_back(self);
+  }
+  struct Leave {
+    QMRTCMediaSignalingConnection* c;
+    std::thread::id self;
+    ~Leave() {
+      std::lock_guard<std::mutex> g(c->transport_mu_);
+      auto& users = c->transport_users_;
+      users.erase(std::find(users.begin(), users.end(), self));
+      c->transport_idle_.notify_all();
+    }
+  } leave{this, self};
+  fn(transport);
+  return true;
+}
+
+template <typename F>
+void QMRTCMediaSignalingConnection::Notify(const char* what, F&& fn) {
+  // Once disconnecting, the owner hears nothing more.
+  if (callback_ == nullptr || closing_.load()) return;
+  try {
+    fn(*callback_);
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "signalling callback " << what << " threw, dropped: " << e.what();
+  } catch (...) {
+    LOG(ERROR) << "signalling callback " << what << " threw, dropped";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Envelope and sending
+
+json QMRTCMediaSignalingConnection::BuildEnvelope(const std::string& requestId,
+                                                  const std::string& messageType, json body,
+                                                  bool isResponse) const {
+  json env = json::object();
+  env["version"] = "1.0";
+  env["traceId"] = trace_id_;
+  env["requestId"] = requestId;
+  env["messageId"] = RandomUuid();
+  env["topic"] = "media";
+  env["messageType"] = messageType;
+  env["bornTime"] = nex::WallSeconds();
+  env["encryptedBody"] = 0;
+  env["from"] = {{"sessionId", own_sid_},
+                 {"clientType", cm_meeting_ ? "sharesender" : "mediaSDK"},
+                 {"version", "1.0.0"}};
+  const MessageTypeRow* row = RowOf(messageType);
+  const bool remote = cm_meeting_ && row != nullptr && row->to_remote_session;
+  env["to"] = {{"sessionId", remote ? remote_sid_ : std::string("system")}};
+  if (isResponse) {
+    env["response"] = true;
+    env["responseCode"] = 200;
+    env["responseMsg"] = "";
+  }
+  if (!biz_header_.is_null()) env["bizHeader"] = biz_header_;
+  if (!body.is_object()) body = json::object();
+  body["sid"] = own_sid_;
+  body["version"] = 1;
+  if (cm_meeting_) {
+    body["bizType"] = "projector";
+    body["pc"] = NullOr(biz_info_, "pc");
+    body["target"] = NullOr(biz_info_, "target");
+    if (messageType == "create") {
+      int64_t start = 0;
+      if (!jsonread::IntMember(biz_info_, "timestamp_start", 0, kLatestStartMs, &start)) start = 0;
+      body["pcProjectorProcessTimeMs"] = WallMs() - start;
+      body["nativeProjector"] = true;
+      if (const json* ice = Member(biz_info_, "iceServers")) body["iceServers"] = *ice;
+    }
+  }
+  env["body"] = std::move(body);
+  return env;
+}
+
+void QMRTCMediaSignalingConnection::SendMessage(const std::string& messageType, json body) {
+  bool registered = false;
+  WithTransport([&](QMRTCMediaTransport* t) { registered = t->state() == kTransportRegistered; });
+  if (!registered) return;
+  std::string requestId;
+  json envelope;
+  try {
+    requestId = RandomUuid();
+    envelope = BuildEnvelope(requestId, messageType, std::move(body), false);
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "no " << messageType << " message for vorlen: " << e.what();
+    return;
+  }
+  LOG(INFO) << "send message to vorlen, message_type:" << messageType
+            << ", message:" << qmp::MaskedJson(envelope);
+  if (cm_meeting_) {
+    const std::string* candidate = StringMember(envelope["body"], "candidate");
+    if (candidate != nullptr && *candidate == kEndOfCandidates) return;
+  }
+  SendEnvelope(requestId, std::move(envelope), true, 1);
+}
+
+void QMRTCMediaSignalingConnection::SendEnvelope(const std::string& requestId, json envelope,
+                                                 bool remember, int sends) {
+  envelope["bornTime"] = nex::WallSeconds();
+  const std::string text = qmp::CompactJson(envelope);
+  if (text.empty() || text == "null") {
+    // Nested past what is written (a response to a request that deep).
+    LOG(ERROR) << "vorlen message " << requestId << " cannot be written, dropped";
+    return;
+  }
+  const json record = {{"value", "sendMessageForProjector"},
+                       {"content", qmp::MaskedJson(envelope)},
+                       {"projectMode", cm_meeting_ ? "native_cm" : "native_meeting"}};
+  QMRTCLogServiceSingleton::instance()->Log(kQMRTCLogInfo, kQMRTCTopicEvent, record);
+  WithTransport([&](QMRTCMediaTransport* t) { t->Send(text, 0); });
+  if (!remember) return;
+  const std::string* type = StringMember(envelope["body"], "type");
+  if (type != nullptr && *type == "keepalive") return;
+  std::lock_guard<std::mutex> g(pending_mu_);
+  Pending entry;
+  entry.request_id = requestId;
+  entry.sent_ms = nex::MonotonicMs();
+  entry.sends = sends;
+  entry.envelope = std::move(envelope);
+  pending_.emplace(requestId, std::move(entry));  // an entry there stays as it is
+}
+
+void QMRTCMediaSignalingConnection::SendResponse(const std::string& messageType,
+                                                 const std::string& requestId,
+                                                 const json& request) {
+  json envelope;
+  try {
+    envelope = BuildEnvelope(requestId, messageType, request, true);
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "no response to vorlen request " << requestId << ": " << e.what();
+    return;
+  }
+  SendEnvelope(requestId, std::move(envelope), false, 1);
+}
+
+void QMRTCMediaSignalingConnection::SendOffer(const std::string& sdp) {
+  SendMessage("invite", {{"jsep", {{"type", "offer"}, {"sdp", sdp}}}});
+}
+
+void QMRTCMediaSignalingConnection::SendAnswer(const std::string& sdp) {
+  SendMessage("answer", {{"jsep", {{"type", "answer"}, {"sdp", sdp}}}});
+}
+
+void QMRTCMediaSignalingConnection::SendInfo(const std::string& type, const json& body) {
+  json copy = body.is_object() ? body : json::object();
+  copy["type"] = type;
+  SendMessage("info", std::move(copy));
+}
+
+void QMRTCMediaSignalingConnection::SendModify(const std::string& sdp, const json& body) {
+  json copy = body.is_object() ? body : json::object();
+  if (!sdp.empty()) copy["jsep"] = {{"type", "offer"}, {"sdp", sdp}};
+  SendMessage("modify", std::move(copy));
+}
+
+void QMRTCMediaSignalingConnection::Subscribe(const std::string& sdp, const std::string& streamId) {
+  json body = json::object();
+  if (!sdp.empty()) body = {{"jsep", {{"type", "offer"}, {"sdp", sdp}}}, {"streams", {streamId}}};
+  SendMessage("subscribe", std::move(body));
+}
+
+void QMRTCMediaSignalingConnection::Unsubscribe(const std::string& sdp,
+                                                const std::string& streamId) {
+  json body = json::object();
+  if (!sdp.empty()) body = {{"jsep", {{"type", "offer"}, {"sdp", sdp}}}, {"streams", {streamId}}};
+  SendMessage("unsubscribe", std::move(body));
+}
+
+void QMRTCMediaSignalingConnection::Hangup() {
+  SendMessage("hangup", {{"causeCode", 16}, {"cause", "NORMAL_CLEARING"}});
+}
+
+std::vector<std::string> QMRTCMediaSignalingConnection::PendingRequestIds() const {
+  std::lock_guard<std::mutex> g(pending_mu_);
+  std::vector<std::string> out;
+  for (const auto& entry : pending_) out.push_back(entry.first);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Receiving
+
+void QMRTCMediaSignalingConnection::OnTransportMessage(const json& message) {
+  if (closing_.load()) return;
+  try {
+    HandleMessage(message);
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "vorlen message dropped: " << e.what();
+  } catch (...) {
+    LOG(ERROR) << "vorlen message dropped";
+  }
+}
+
+void QMRTCMediaSignalingConnection::HandleMessage(const json& message) {
+  if (!message.is_object()) {
+    LOG(ERROR) << "vorlen message is no object, dropped";
+    return;
+  }
+  const json* response = Member(message, "response");
+  if (response == nullptr || !response->is_boolean() || !response->get<bool>()) {
+    LOG(INFO) << "receive vorlen request message:" << qmp::MaskedJson(message);
+    HandleRequestMessage(message);
+    return;
+  }
+  const std::string* requestId = StringMember(message, "requestId");
+  bool was_pending = false;
+  if (requestId != nullptr) {
+    std::lock_guard<std::mutex> g(pending_mu_);
+    was_pending = pending_.erase(*requestId) > 0;
+  }
+  LOG(INFO) << "receive vorlen response message:" << qmp::MaskedJson(message);
+  if (requestId == nullptr)
+    LOG(WARNING) << "vorlen response without a string requestId";
+  else if (!was_pending)
+    LOG(WARNING) << "vorlen response for no pending request, requestId:" << *requestId;
+  HandleResponseMessage(message);
+}
+
+void QMRTCMediaSignalingConnection::HandleResponseMessage(const json& message) {
+  LOG(INFO) << "HandleResponseMessage" << qmp::MaskedJson(message);
+  const json* code = Member(message, "responseCode");
+  // The number only: a "200" text is an error response.
+  if (code == nullptr || !code->is_number() || *code != 200) {
+    Notify("OnErrorResponse", [&](auto& cb) { cb.OnErrorResponse(message); });
+    return;
+  }
+  std::string sdp, sdpType;
+  if (!ReadJsep(message, &sdp, &sdpType)) {
+    LOG(ERROR) << "vorlen response whose jsep holds members that are no strings, SDP ignored";
+    sdp.clear();
+    sdpType.clear();
+  }
+  const std::string type = jsonread::StringOr(message, "messageType");
+  const int index = MessageTypeIndex(type);
+  LOG(INFO) << "messageType:" << type << ", iType:" << index;
+  if (index < 0) return;
+  const MessageTypeRow& row = kMessageTypes[index];
+  if (row.response_log != nullptr) {
+    const json* body = ObjectMember(message, "body");
+    LOG(INFO) << row.response_log << qmp::MaskedJson(body != nullptr ? NullOr(*body, "streams") : json());
+  }
+  switch (row.on_response) {
+    case ResponseAction::kConnected:
+      LOG(INFO) << "connect to vorlen success by response message";
+      Notify("OnSignalingConnected", [](auto& cb) { cb.OnSignalingConnected(true); });
+      break;
+    case ResponseAction::kRemoteSdp:
+      if (!sdp.empty())
+        Notify("GetRemoteSdp", [&](auto& cb) { cb.GetRemoteSdp(sdp, sdpType, message); });
+      break;
+    case ResponseAction::kRemoteAnswer:
+      if (!sdp.empty()) Notify("GetRemoteAnswer", [&](auto& cb) { cb.GetRemoteAnswer(sdp, true); });
+      break;
+    case ResponseAction::kHangup:
+      Notify("OnHangup", [&](auto& cb) { cb.OnHangup(message, false); });
+      break;
+    case ResponseAction::kNone:
+      break;
+  }
+}
+
+void QMRTCMediaSignalingConnection::HandleRequestMessage(const json& message) {
+  const std::string* requestId = StringMember(message, "requestId");
+  const std::string* messageType = StringMember(message, "messageType");
+  if (requestId == nullptr)
+    LOG(WARNING) << "vorlen request without a string requestId, answered with an empty one";
+  if (messageType == nullptr)
+    LOG(WARNING) << "vorlen request without a string messageType, answered and ignored";
+  const std::string type = messageType != nullptr ? *messageType : std::string();
+  const MessageTypeRow* row = RowOf(type);
+  const RequestAction action = row != nullptr ? row->on_request : RequestAction::kNone;
+  std::string sdp, sdpType;
+  switch (action) {
+    case RequestAction::kRemoteSdp:
+      if (Member(message, "body") == nullptr) break;
+      if (ReadRequestJsep(message, &sdp, &sdpType))
+        Notify("GetRemoteSdp", [&](auto& cb) { cb.GetRemoteSdp(sdp, sdpType, message); });
+      else
+        LOG(ERROR) << "vorlen " << type << " request without jsep strings, not applied";
+      break;
+    case RequestAction::kRemoteAnswer:
+      if (Member(message, "body") == nullptr) break;
+      if (ReadRequestJsep(message, &sdp, &sdpType))
+        Notify("GetRemoteAnswer", [&](auto& cb) { cb.GetRemoteAnswer(sdp, sdpType == "answer"); });
+      else
+        LOG(ERROR) << "vorlen " << type << " request without jsep strings, not applied";
+      break;
+    case RequestAction::kHangup:
+      Notify("OnHangup", [&](auto& cb) { cb.OnHangup(message, true); });
+      break;
+    case RequestAction::kInfo:
+      HandleInfoMessage(message);
+      break;
+    case RequestAction::kNone:
+      break;
+  }
+  SendResponse(type, requestId != nullptr ? *requestId : std::string(), message);
+}
+
+void QMRTCMediaSignalingConnection::HandleInfoMessage(const json& message) {
+  const json* body = ObjectMember(message, "body");
+  const std::string* type = body != nullptr ? StringMember(*body, "type") : nullptr;
+  if (type == nullptr) {
+    LOG(WARNING) << "vorlen info without a string body.type, ignored";
+    return;
+  }
+  const int index = InfoTypeIndex(*type);
+  if (index < 0) return;
+  switch (kInfoTypes[index].action) {
+    case InfoAction::kCandidate:
+      if (!CandidateUsable(*body)) {
+        LOG(ERROR) << "vorlen candidate whose members are missing or of other types, dropped";
+        return;
+      }
+      Notify("GetRemoteCandidate", [&](auto& cb) { cb.GetRemoteCandidate(message); });
+      break;
+    case InfoAction::kIceReady:
+      LOG(INFO) << "ice ready";
+      break;
+    case InfoAction::kStreamAdded: {
+      const json* streams = Member(*body, "streams");
+      if (streams == nullptr || !streams->is_array()) {
+        LOG(ERROR) << "vorlen newStream whose streams is no array, dropped";
+        return;
+      }
+      Notify("GetStreamChange", [&](auto& cb) { cb.GetStreamChange(message, true); });
+      break;
+    }
+    case InfoAction::kStreamRemoved:
+      if (StringMember(*body, "stream") == nullptr) {
+        LOG(ERROR) << "vorlen removeStream whose stream is no string, dropped";
+        return;
+      }
+      Notify("GetStreamChange", [&](auto& cb) { cb.GetStreamChange(message, false); });
+      break;
+    case InfoAction::kNetGrade:
+      Notify("OnNetGrade", [&](auto& cb) { cb.OnNetGrade(message); });
+      break;
+    case InfoAction::kNetWeak:
+      Notify("OnNetWeak", [&](auto& cb) { cb.OnNetWeak(message); });
+      break;
+    case InfoAction::kCloseVideo:
+      Notify("OnCloseVideo", [&](auto& cb) { cb.OnCloseVideo(message); });
+      break;
+    case InfoAction::kOpenVideo:
+      Notify("OnOpenVideo", [&](auto& cb) { cb.OnOpenVideo(message); });
+      break;
+    case InfoAction::kNone:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Transport states and the connection's life
+
+void QMRTCMediaSignalingConnection::Connect() {
+  LOG(INFO) << "connecting to vorlen";
+  int state = -1;
+  WithTransport([&](QMRTCMediaTransport* t) { state = t->state(); });
+  if (state == kTransportInitial) {
+    if (ConnectTransport()) GiveUpRefused(true);
+  } else if (state == kTransportRegistered && !started_once_.load()) {
+    // Without the heartbeat the resend scan would never run either.
+    if (OnFirstRegistered()) StartHeartbeat();
+  }
+}
+
+bool QMRTCMediaSignalingConnection::ConnectTransport() {
+  bool refused = false;
+  if (!WithTransport([&](QMRTCMediaTransport* t) {
+        t->Connect();
+        refused = t->connect_refused();
+      }))
+    return false;
+  if (refused) LOG(ERROR) << "vorlen ws url refused, the signalling gives up";
+  return refused;
+}
+
+void QMRTCMediaSignalingConnection::GiveUpRefused(bool reportClosed) {
+  // No state follows a refused URI, and every retry would be refused too:
+  // the give-up ends it, from a timer thread, so nothing runs inside the
+  // caller of Connect and an owner that connects again does not recurse.
+  StartGiveUpTimer(0, reportClosed);
+}
+
+void QMRTCMediaSignalingConnection::Disconnect() {
+  closing_.store(true);
+  heartbeat_running_.store(false);
+  for (Timer t : {Timer::kHeartbeat, Timer::kResend, Timer::kReconnectWait, Timer::kGiveUp})
+    StopTimer(t);
+  QMRTCMediaTransport* transport;
+  {
+    std::unique_lock<std::mutex> lk(transport_mu_);
+    transport = transport_;
+    transport_ = nullptr;
+    const std::thread::id self = std::this_thread::get_id();
+    transport_idle_.wait(lk, [&] {
+      return std::all_of(transport_users_.begin(), transport_users_.end(),
+                         [&](std::thread::id id) { return id == self; });
+    });
+  }
+  if (transport == nullptr) return;
+  LOG(INFO) << " signalDisConnect";
+  transport->Disconnect();
+}
+
+void QMRTCMediaSignalingConnection::OnTransportStateChanged(QMRTCMediaTransport*, int state) {
+  if (closing_.load()) return;
+  try {
+    HandleStateChanged(state);
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "vorlen ws state " << state << " not handled: " << e.what();
+  } catch (...) {
+    LOG(ERROR) << "vorlen ws state " << state << " not handled";
+  }
+}
+
+void QMRTCMediaSignalingConnection::HandleStateChanged(int state) {
+  switch (state) {
+    case kTransportClosed:
+      LOG(INFO) << "ws connect state is close, reconnect or not.";
+      if (ConnectTransport()) GiveUpRefused(true);
+      break;
+    case kTransportOpen:
+      StopGiveUpTimer();
+      Notify("OnSignalingOpenState", [](auto& cb) { cb.OnSignalingOpenState(true); });
+      break;
+    case kTransportRegistered:
+      if (started_once_.load()) {
+        SendInfo("attach", json::object());
+      } else if (OnFirstRegistered()) {
+        StartHeartbeat();
+      }
+      Notify("OnSignalingStatus", [](auto& cb) {
+        cb.OnSignalingStatus(json{{"desc", "VorlenWsRegisteredSuccess"}});
+      });
+      break;
+    case kTransportRegisterFailed:
+      Notify("OnSignalingStatus",
+             [](auto& cb) { cb.OnSignalingStatus(Status("511", "Vorlen Ws Register Failed")); });
+      break;
+    case kTransportConnectFailed:
+      // Waited for on a timer, not on the transport's I/O thread.
+      StartReconnectWait();
+      break;
+    default:
+      break;
+  }
+}
+
+void QMRTCMediaSignalingConnection::OnTransportRegisterFailed(QMRTCMediaTransport*,
+                                                              const json& reply) {
+  if (closing_.load()) return;
+  try {
+    LOG(ERROR) << "vorlen registration failed for good";
+    const json message = WithCause(reply, kRegisterFailedCause);
+    Notify("OnSignalingLost", [&](auto& cb) { cb.OnSignalingLost(message); });
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "vorlen registration failure not handled: " << e.what();
+  }
+}
+
+void QMRTCMediaSignalingConnection::OnTransportReconnectTimeout(QMRTCMediaTransport*,
+                                                                const json& info) {
+  if (closing_.load()) return;
+  try {
+    LOG(ERROR) << "vorlen ws reconnect timed out";
+    const json message = WithCause(info, kReconnectTimeoutCause);
+    Notify("OnSignalingLost", [&](auto& cb) { cb.OnSignalingLost(message); });
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "vorlen reconnect time-out not handled: " << e.what();
+  }
+}
+
+bool QMRTCMediaSignalingConnection::OnFirstRegistered() {
+  if (started_once_.exchange(true)) return false;
+  StartResendTimer();
+  if (create_flag_ != 0) {
+    LOG(INFO) << "first connect, send create message";
+    SendMessage("create", biz_info_);
+  } else {
+    LOG(INFO) << "connect success. then create stream";
+    Notify("OnSignalingConnected", [](auto& cb) { cb.OnSignalingConnected(true); });
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Timers
+
+std::unique_ptr<qmp::PeriodicTimer>* QMRTCMediaSignalingConnection::Slot(Timer timer) {
+  switch (timer) {
+    case Timer::kHeartbeat:
+      return &heartbeat_timer_;
+    case Timer::kResend:
+      return &resend_timer_;
+    case Timer::kReconnectWait:
+      return &reconnect_timer_;
+    case Timer::kGiveUp:
+      return &give_up_timer_;
+  }
+  return &give_up_timer_;
+}
+
+bool QMRTCMediaSignalingConnection::StartTimer(Timer timer, int ms, bool periodic,
+                                               std::function<void()> fn) {
+  auto next = std::make_unique<qmp::PeriodicTimer>();
+  std::unique_ptr<qmp::PeriodicTimer> old;
+  {
+    std::lock_guard<std::mutex> g(timer_mu_);
+    if (closing_.load()) return false;
+    try {
+      if (periodic)
+        next->Start(ms, std::move(fn));
+      else
+        next->StartOnce(ms, std::move(fn));
+    } catch (const std::exception& e) {
+      LOG(ERROR) << "signalling timer not started: " << e.what();
+      return false;
+    }
+    old = std::exchange(*Slot(timer), std::move(next));
+  }
+  // Outside the lock: Stop waits for a running callback, which may take it.
+  if (old) old->Stop();
+  return true;
+}
+
+void QMRTCMediaSignalingConnection::StopTimer(Timer timer) {
+  std::unique_ptr<qmp::PeriodicTimer> old;
+  {
+    std::lock_guard<std::mutex> g(timer_mu_);
+    old = std::move(*Slot(timer));
+  }
+  if (old) old->Stop();
+}
+
+uint64_t QMRTCMediaSignalingConnection::TimerPasses(Timer timer) {
+  std::lock_guard<std::mutex> g(timer_mu_);
+  const auto& t = *Slot(timer);
+  return t ? t->Passes() : 0;
+}
+
+uint64_t QMRTCMediaSignalingConnection::TimerCalls(Timer timer) {
+  std::lock_guard<std::mutex> g(timer_mu_);
+  const auto& t = *Slot(timer);
+  return t ? t->Calls() : 0;
+}
+
+bool QMRTCMediaSignalingConnection::HasTimer(Timer timer) {
+  std::lock_guard<std::mutex> g(timer_mu_);
+  return *Slot(timer) != nullptr;
+}
+
+template <typename F>
+void QMRTCMediaSignalingConnection::Guarded(const char* what, F&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "signalling " << what << " failed: " << e.what();
+  } catch (...) {
+    LOG(ERROR) << "signalling " << what << " failed";
+  }
+}
+
+void QMRTCMediaSignalingConnection::StartHeartbeat() {
+  StopTimer(Timer::kHeartbeat);
+  heartbeat_running_.store(true);
+  StartTimer(Timer::kHeartbeat, kHeartbeatMs, true,
+             [this] { Guarded("keepalive", [this] { HeartbeatTick(); }); });
+}
+
+void QMRTCMediaSignalingConnection::StopHeartbeat() {
+  heartbeat_running_.store(false);
+  StopTimer(Timer::kHeartbeat);
+}
+
+void QMRTCMediaSignalingConnection::StartResendTimer() {
+  StartTimer(Timer::kResend, kResendTickMs, true,
+             [this] { Guarded("resend", [this] { ResendTick(); }); });
+}
+
+void QMRTCMediaSignalingConnection::StopResendTimer() { StopTimer(Timer::kResend); }
+
+void QMRTCMediaSignalingConnection::StopGiveUpTimer() { StopTimer(Timer::kGiveUp); }
+
+void QMRTCMediaSignalingConnection::HeartbeatTick() {
+  if (!heartbeat_running_.load()) {
+    LOG(ERROR) << "heartbeat stop";
+    return;
+  }
+  SendInfo("keepalive", json::object());
+}
+
+void QMRTCMediaSignalingConnection::ResendTick() {
+  if (!heartbeat_running_.load()) return;
+  const uint64_t now = nex::MonotonicMs();
+  std::vector<Pending> due;
+  {
+    std::lock_guard<std::mutex> g(pending_mu_);
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      if (now - it->second.sent_ms >= static_cast<uint64_t>(kResendAfterMs)) {
+        due.push_back(std::move(it->second));
+        it = pending_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (Pending& p : due) {
+    if (p.sends >= kMaxSends) {
+      const std::string type = jsonread::StringOr(p.envelope, "messageType");
+      LOG(ERROR) << "vorlen request " << p.request_id << " (" << type << ") unanswered after "
+                 << p.sends << " sends, given up";
+      const json error = {{"messageType", type},
+                          {"requestId", p.request_id},
+                          {"response", true},
+                          {"responseCode", kGiveUpResponseCode},
+                          {"topic", "media"}};
+      Notify("OnErrorResponse", [&](auto& cb) { cb.OnErrorResponse(error); });
+      continue;
+    }
+    LOG(INFO) << "resend message:" << qmp::MaskedJson(p.envelope);
+    SendEnvelope(p.request_id, std::move(p.envelope), true, p.sends + 1);
+  }
+}
+
+void QMRTCMediaSignalingConnection::StartReconnectWait() {
+  StartTimer(Timer::kReconnectWait, kReconnectWaitMs, false,
+             [this] { Guarded("reconnect", [this] { ReconnectAfterWait(); }); });
+}
+
+void QMRTCMediaSignalingConnection::ReconnectAfterWait() {
+  if (closing_.load()) return;
+  // The give-up starts before the attempt, so the opening that the attempt
+  // brings (on the I/O thread) always finds it to cancel.
+  const bool report = heartbeat_running_.load() && !HasTimer(Timer::kGiveUp);
+  if (report) {
+    Notify("OnSignalingStatus",
+           [](auto& cb) { cb.OnSignalingStatus(Status("307", "Vorlen Ws Closed")); });
+    StartGiveUpTimer(kGiveUpMs, false);
+  }
+  if (ConnectTransport()) GiveUpRefused(!report);
+}
+
+void QMRTCMediaSignalingConnection::StartGiveUpTimer(int delayMs, bool reportClosed) {
+  StartTimer(Timer::kGiveUp, delayMs, false, [this, reportClosed] {
+    Guarded("give-up", [this, reportClosed] { GiveUp(reportClosed); });
+  });
+}
+
+void QMRTCMediaSignalingConnection::GiveUp(bool reportClosed) {
+  if (reportClosed)
+    Notify("OnSignalingStatus",
+           [](auto& cb) { cb.OnSignalingStatus(Status("307", "Vorlen Ws Closed")); });
+  Notify("OnSignalingOpenState", [](auto& cb) { cb.OnSignalingOpenState(false); });
+}
+
+}  // namespace QMRTCMediaSdk
