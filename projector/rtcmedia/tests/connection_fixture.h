@@ -47,7 +47,8 @@ class PlayedTransport : public QMRTCMediaSdk::QMRTCMediaTransport {
     if (auto* cb = media_callback()) cb->OnTransportMessage(message);
   }
 
-  // Messages sent of that messageType (and, for "info", that body.type).
+  // Requests sent of that messageType (and, for "info", that body.type);
+  // the answers to the server's requests are not among them.
   std::vector<nlohmann::json> Sent(const std::string& type, const std::string& info = "") const {
     std::vector<nlohmann::json> out;
     for (const nlohmann::json& m : sent.Snapshot())
@@ -64,7 +65,7 @@ class PlayedTransport : public QMRTCMediaSdk::QMRTCMediaTransport {
 
  private:
   static bool Is(const nlohmann::json& m, const std::string& type, const std::string& info) {
-    if (m.value("messageType", "") != type) return false;
+    if (m.value("messageType", "") != type || m.value("response", false)) return false;
     return info.empty() || (m.contains("body") && m["body"].value("type", "") == info);
   }
   std::shared_ptr<std::atomic<bool>> deleted_;

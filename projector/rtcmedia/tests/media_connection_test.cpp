@@ -233,12 +233,14 @@ TEST_F(MediaConnection, OnlyTheLastEarlyCandidateIsAppliedOnceTheRemoteDescripti
   ASSERT_EQ(fake::CallCount("AddIceCandidate"), 1u);
   EXPECT_EQ(fake::Calls("AddIceCandidate")[0].args,
             (std::vector<std::string>{"candidate:3 1 udp 1 10.0.0.3 3 typ host", "0", "1"}));
-  // Later ones go in at once; ill-typed members read as 0 or empty.
+  // Later ones go in at once. What reaches the connection ill-typed reads as
+  // 0 or empty; a candidate that is no object is none.
   transport_->Deliver(RemoteCandidate("candidate:4", 2));
-  transport_->Deliver(RemoteCandidate("candidate:5", "2"));
-  transport_->Deliver(RemoteCandidate("candidate:6", 5e12));
-  transport_->Deliver(Info("candidate", {{"candidate", "end-of-candidates"}}));
-  transport_->Deliver(Info("candidate", json::object()));
+  connection_->GetRemoteCandidate(RemoteCandidate("candidate:5", "2"));
+  connection_->GetRemoteCandidate(RemoteCandidate("candidate:6", 5e12));
+  connection_->GetRemoteCandidate(Info("candidate", {{"candidate", "end-of-candidates"}}));
+  connection_->GetRemoteCandidate(Info("candidate", json::object()));
+  connection_->GetRemoteCandidate(json::array());
   EXPECT_EQ(CallArgs("AddIceCandidate", 0),
             (std::vector<std::string>{"candidate:3 1 udp 1 10.0.0.3 3 typ host", "candidate:4",
                                       "candidate:5", "candidate:6"}));

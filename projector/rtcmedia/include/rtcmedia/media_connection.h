@@ -40,12 +40,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "connection/signaling_standin.h"
 #include "rtc/peer_connection.h"
 #include "rtcmedia/connection_events.h"
 #include "rtcmedia/media_device_list.h"
 #include "rtcmedia/media_stream.h"
 #include "rtcmedia/media_transport.h"
+#include "rtcmedia/signaling_connection.h"
 #include "runtime/rtc_log_service.h"
 
 namespace QMRTCMediaSdk {
