@@ -172,6 +172,9 @@ class QMRTCMediaConnection : public QMRTCMediaSignalingConnectionCallback,
   std::string GetLocalVideoTrackId();
   std::string GetLocalScreenTrackId();
 
+  // For tests: the connection's own signalling (its timers' passes on a
+  // ManualClock), valid while the connection lives.
+  QMRTCMediaSignalingConnection* signaling() { return signaling_.get(); }
   // For tests: the signalling-state changes whose pass over the queues has
   // run on the global queue.
   uint64_t SignalingChangesHandled() const { return signalingChangesHandled_.load(); }
