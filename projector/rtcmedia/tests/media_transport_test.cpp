@@ -93,16 +93,7 @@ json Config(const std::string& url, bool register_back, bool cm = false,
           {"to", {{"sessionId", "room-3"}}}};
 }
 
-// 8-4-4-4-12 lower-case hex digits.
-bool IsUuid(const std::string& s) {
-  if (s.size() != 36) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    const char c = s[i];
-    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
+using rtcmedia_test::IsUuid;
 
 std::vector<std::string> ClientTexts(const cloudsim::WebSocketFake& fake) {
   std::vector<std::string> out;

@@ -113,15 +113,7 @@ json TransportConfig(const std::string& url, bool cm) {
           {"to", {{"sessionId", "system"}}}};
 }
 
-bool IsUuid(const std::string& s) {
-  if (s.size() != 36) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    const char c = s[i];
-    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
+using rtcmedia_test::IsUuid;
 
 // The envelope's text with its two random identifiers as <r> and <m>,
 // after checking their form.
@@ -490,6 +482,26 @@ TEST_F(SignalingTest, WithoutCreateTheFirstRegistrationConnectsAtOnce) {
   EXPECT_TRUE(sig_->started_once());
   EXPECT_TRUE(sig_->heartbeat_running());
   EXPECT_TRUE(media_->Requests("create").empty());
+}
+
+TEST_F(SignalingTest, ConnectOnARegisteredTransportStartsAtOnceWithTheHeartbeat) {
+  fake_ = StartFake();
+  media_ = std::make_unique<cloudsim::MediaProtocol>(fake_.get());
+  transport_ = std::make_unique<QMRTCMediaTransportWebSocket>(TransportConfig(fake_->Url(), false),
+                                                              nullptr, nullptr);
+  transport_->Connect();
+  ASSERT_TRUE(nimbotest::Eventually([&] { return transport_->state() == 3; }, 10000));
+  sig_ = std::make_unique<QMRTCMediaSignalingConnection>(transport_.get(), 1, MeetingBizInfo(),
+                                                         json(), &cb_);
+  sig_->Connect();
+  ASSERT_TRUE(cb_.Wait("connected"));
+  EXPECT_TRUE(sig_->started_once());
+  EXPECT_TRUE(sig_->heartbeat_running());
+  Advance(30000);
+  ASSERT_TRUE(WaitSent("info", 1, "keepalive"));
+  // A second Connect starts nothing again.
+  sig_->Connect();
+  EXPECT_EQ(1u, Sent("create").size());
 }
 
 TEST_F(SignalingTest, EveryServerRequestIsAnsweredWithItselfAsBody) {

@@ -185,6 +185,8 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   void HandleInfoMessage(const nlohmann::json& message);
   void HandleMessage(const nlohmann::json& message);
   void HandleStateChanged(int state);
+  // OnSignalingLost with body.causeCode set to cause.
+  void ReportLost(const char* what, const nlohmann::json& reply, int cause);
 
   // false when it ran before.
   bool OnFirstRegistered();

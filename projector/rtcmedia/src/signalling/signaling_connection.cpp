@@ -585,25 +585,22 @@ void QMRTCMediaSignalingConnection::HandleStateChanged(int state) {
 
 void QMRTCMediaSignalingConnection::OnTransportRegisterFailed(QMRTCMediaTransport*,
                                                               const json& reply) {
-  if (closing_.load()) return;
-  try {
-    LOG(ERROR) << "vorlen registration failed for good";
-    const json message = WithCause(reply, kRegisterFailedCause);
-    Notify("OnSignalingLost", [&](auto& cb) { cb.OnSignalingLost(message); });
-  } catch (const std::exception& e) {
-    LOG(ERROR) << "vorlen registration failure not handled: " << e.what();
-  }
+  ReportLost("registration failed for good", reply, kRegisterFailedCause);
 }
 
 void QMRTCMediaSignalingConnection::OnTransportReconnectTimeout(QMRTCMediaTransport*,
                                                                 const json& info) {
+  ReportLost("ws reconnect timed out", info, kReconnectTimeoutCause);
+}
+
+void QMRTCMediaSignalingConnection::ReportLost(const char* what, const json& reply, int cause) {
   if (closing_.load()) return;
+  LOG(ERROR) << "vorlen " << what;
   try {
-    LOG(ERROR) << "vorlen ws reconnect timed out";
-    const json message = WithCause(info, kReconnectTimeoutCause);
+    const json message = WithCause(reply, cause);
     Notify("OnSignalingLost", [&](auto& cb) { cb.OnSignalingLost(message); });
   } catch (const std::exception& e) {
-    LOG(ERROR) << "vorlen reconnect time-out not handled: " << e.what();
+    LOG(ERROR) << "vorlen " << what << ", not reported: " << e.what();
   }
 }
 
@@ -733,7 +730,8 @@ void QMRTCMediaSignalingConnection::ResendTick() {
   {
     std::lock_guard<std::mutex> g(pending_mu_);
     for (auto it = pending_.begin(); it != pending_.end();) {
-      if (now - it->second.sent_ms >= static_cast<uint64_t>(kResendAfterMs)) {
+      const uint64_t sent = it->second.sent_ms;
+      if (now >= sent && now - sent >= static_cast<uint64_t>(kResendAfterMs)) {
         due.push_back(std::move(it->second));
         it = pending_.erase(it);
       } else {
