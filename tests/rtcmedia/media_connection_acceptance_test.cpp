@@ -78,6 +78,7 @@ TEST_F(MediaConnectionEndToEnd, ProjectsAScreenThroughAWholeMeeting) {
   auto server = StartFake();
   cloudsim::MediaProtocol protocol(server.get());
   protocol.SetMeeting({"room-1", "pw-e2e-1", "tok-e2e-1", 403});
+  rtcmedia_test::QuietStreamEvents quiet;  // outlives the screen stream
   rtcmedia_test::EventRecorder events;
   auto connection = std::make_unique<conn::QMRTCMediaConnection>(
       Configuration(server->Url()), 1, false, false, nullptr);
@@ -88,9 +89,6 @@ TEST_F(MediaConnectionEndToEnd, ProjectsAScreenThroughAWholeMeeting) {
   ASSERT_EQ(protocol.Requests("create").size(), 1u);
 
   // A screen stream published: "invite", its answer, ICE up.
-  struct Quiet : conn::QMRTCMediaStreamEventCallback {
-    void OnStreamEvent(conn::QMRTCMediaStream*, int, const char*) override {}
-  } quiet;
   auto* screen = new conn::QMRTCMediaStream();
   screen->CreateLocal(&quiet, {{"id", kScreenId}, {"screen", true}, {"local", true},
                                {"mtype", "screen"}});

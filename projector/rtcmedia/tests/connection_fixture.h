@@ -145,6 +145,11 @@ inline nlohmann::json Jsep(const std::string& type, const std::string& sdp) {
   return {{"jsep", {{"type", type}, {"sdp", sdp}}}};
 }
 
+// Stream events no test waits for; it outlives the streams it is given to.
+struct QuietStreamEvents : QMRTCMediaSdk::QMRTCMediaStreamEventCallback {
+  void OnStreamEvent(QMRTCMediaSdk::QMRTCMediaStream*, int, const char*) override {}
+};
+
 class ConnectionFixture : public ProviderFixture {
  protected:
   static nlohmann::json Configuration() {
@@ -157,6 +162,13 @@ class ConnectionFixture : public ProviderFixture {
   void TearDown() override {
     connection_.reset();
     ProviderFixture::TearDown();
+  }
+
+  // Scripted: the test fires the library's callbacks.
+  void Scripted() {
+    corvid::fake::Options options;
+    options.mode = corvid::fake::Mode::kScripted;
+    Start(options);
   }
 
   // A new connection over a played transport (transport_).
@@ -192,6 +204,13 @@ class ConnectionFixture : public ProviderFixture {
     return stream;
   }
 
+  // A local stream with the provider's media, as the owner makes it.
+  QMRTCMediaSdk::QMRTCMediaStream* CreateLocal(const nlohmann::json& description) {
+    auto* stream = new QMRTCMediaSdk::QMRTCMediaStream();
+    stream->CreateLocal(&quiet_, description);
+    return stream;
+  }
+
   // A library callback fired on the peer connection's own thread.
   template <typename F>
   void Fire(F fire) {
@@ -201,6 +220,7 @@ class ConnectionFixture : public ProviderFixture {
 
   nex::ManualClock clock_;
   nex::ScopedClock scopedClock_{&clock_};
+  QuietStreamEvents quiet_;
   EventRecorder events_;
   PlayedTransport* transport_ = nullptr;  // the connection's
   std::unique_ptr<QMRTCMediaSdk::QMRTCMediaConnection> connection_;

@@ -29,9 +29,7 @@ std::vector<std::string> Sent() {
 class DataChannel : public rtcmedia_test::ConnectionFixture {
  protected:
   void SetUp() override {
-    fake::Options options;
-    options.mode = fake::Mode::kScripted;
-    Start(options);
+    Scripted();
     Connect();
   }
   void Receive(const std::string& text) {

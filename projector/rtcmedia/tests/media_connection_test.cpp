@@ -42,25 +42,13 @@ std::vector<std::string> CallArgs(const std::string& name, size_t arg) {
 
 class MediaConnection : public rtcmedia_test::ConnectionFixture {
  protected:
-  // Scripted: the test fires the library's callbacks.
-  void Scripted() {
-    fake::Options options;
-    options.mode = fake::Mode::kScripted;
-    Start(options);
-  }
-
   corvid::VideoTrackHandle Track(const std::string& label) {
     return Provider()->GetPeerConnection()->CreateVideoTrack(label, "", 1280, 720, 20, nullptr);
   }
 
   // A stream with the provider's screen media, as the owner makes it.
   QMRTCMediaStream* MakeScreen(const std::string& id) {
-    struct Quiet : conn::QMRTCMediaStreamEventCallback {
-      void OnStreamEvent(QMRTCMediaStream*, int, const char*) override {}
-    } quiet;
-    auto* stream = new QMRTCMediaStream();
-    stream->CreateLocal(&quiet, {{"id", id}, {"screen", true}, {"local", true}, {"mtype", "screen"}});
-    return stream;
+    return CreateLocal({{"id", id}, {"screen", true}, {"local", true}, {"mtype", "screen"}});
   }
 
   // A scripted offer of the library, set and sent.

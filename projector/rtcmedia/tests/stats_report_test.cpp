@@ -10,7 +10,6 @@ namespace {
 
 namespace fake = corvid::fake;
 using nlohmann::json;
-namespace conn = QMRTCMediaSdk;
 
 corvid::StatsEntry Entry(const std::string& type, const std::string& id,
                          std::vector<corvid::StatsValue> values) {
@@ -25,18 +24,11 @@ corvid::StatsEntry Entry(const std::string& type, const std::string& id,
 class StatsReport : public rtcmedia_test::ConnectionFixture {
  protected:
   void SetUp() override {
-    fake::Options options;
-    options.mode = fake::Mode::kScripted;
-    Start(options);
+    Scripted();
     Connect();
-    struct Quiet : conn::QMRTCMediaStreamEventCallback {
-      void OnStreamEvent(conn::QMRTCMediaStream*, int, const char*) override {}
-    } quiet;
     for (const json& d : {json{{"id", "cam"}, {"video", true}, {"local", true}},
                           json{{"id", "scr"}, {"screen", true}, {"local", true}}}) {
-      auto* stream = new conn::QMRTCMediaStream();
-      stream->CreateLocal(&quiet, d);
-      connection_->AddLocalStream(stream);
+      connection_->AddLocalStream(CreateLocal(d));
     }
     connection_->SetStatsCallback([this](const json& report) { reports_.Add(report.dump()); });
   }
