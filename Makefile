@@ -21,6 +21,10 @@ export CCACHE_NOHASHDIR := 1
 # told that their defines and time macros may be ignored, and the header
 # built just before its users must not count as too new.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+# The normal, both sanitizer and the fuzz trees take about 0.9 GB of cache
+# together (0.29, 0.33, 0.24 and 0.04 GB); the cache is the user's, shared by
+# every clone and branch, and 10 GB keeps about ten such sets.
+export CCACHE_MAXSIZE ?= 10G
 
 FUZZ_SECONDS ?= 60
 

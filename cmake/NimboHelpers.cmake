@@ -16,6 +16,20 @@ function(nimbo_setup_sanitizers)
   endif()
 endfunction()
 
+# The linker NIMBO_LINKER names, when it is installed (scripts/install-deps).
+function(nimbo_setup_linker)
+  if(NOT NIMBO_LINKER)
+    return()
+  endif()
+  find_program(NIMBO_LINKER_PROGRAM ld.${NIMBO_LINKER})
+  if(NIMBO_LINKER_PROGRAM)
+    add_link_options(-fuse-ld=${NIMBO_LINKER})
+    message(STATUS "Linker: ${NIMBO_LINKER_PROGRAM}")
+  else()
+    message(WARNING "ld.${NIMBO_LINKER} not found: linking with the compiler's own linker")
+  endif()
+endfunction()
+
 # Warnings for targets of our own code (not for generated sources).
 function(nimbo_warnings target)
   # Formats picked from constant tables are a pattern of the code, hence
@@ -27,21 +41,47 @@ function(nimbo_warnings target)
   endif()
 endfunction()
 
+# Unity build of a target's sources in batches (NIMBO_UNITY, batch size
+# NIMBO_UNITY_BATCH_SIZE): each batch parses the shared headers once. A file
+# that cannot join a batch sets SKIP_UNITY_BUILD_INCLUSION; files with their
+# own compile options or definitions stay apart by themselves.
+function(nimbo_unity target)
+  if(NIMBO_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${NIMBO_UNITY_BATCH_SIZE})
+    # The check is meant for headers, and a batch includes each source once.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
+# In RelWithDebInfo the test programs' own sources get NIMBO_TEST_DEBUG_LEVEL
+# (after the build type's -g, so it wins): line tables serve the sanitizers'
+# reports and a backtrace at a fraction of full debug information's compile
+# time. The libraries they test keep the build type's level.
+function(nimbo_test_debug_level target)
+  if(NIMBO_TEST_DEBUG_LEVEL AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${target} PRIVATE ${NIMBO_TEST_DEBUG_LEVEL})
+  endif()
+endfunction()
+
 # nimbo_add_test(<name> SOURCES <files...> LIBS <libs...> [LABELS <labels...>] [TIMEOUT <s>]
 #                [INCLUDES <dirs...>] [DEFINITIONS <defs...>] [DEPENDS <targets...>]
-#                [PROPERTIES <prop> <value>...])
-# One GoogleTest executable; every TEST becomes a CTest case. The generic test
+#                [PROPERTIES <prop> <value>...] [NO_UNITY])
+# One GoogleTest executable, a unity build unless NO_UNITY; every TEST becomes a CTest case. The generic test
 # helpers (nimbo_testsupport, <nimbotest/...>) are linked into every one. Nothing
 # is declared when the tests are off, so callers need no guard.
 function(nimbo_add_test name)
   if(NOT NIMBO_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;INCLUDES;DEFINITIONS;DEPENDS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "NO_UNITY" "TIMEOUT" "SOURCES;LIBS;LABELS;INCLUDES;DEFINITIONS;DEPENDS;PROPERTIES" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCES})
+  if(NOT T_NO_UNITY)
+    nimbo_unity(${name})
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} nimbo_testsupport GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   if(T_INCLUDES)
     target_include_directories(${name} PRIVATE ${T_INCLUDES})
@@ -56,6 +96,7 @@ function(nimbo_add_test name)
     set_target_properties(${name} PROPERTIES ${T_PROPERTIES})
   endif()
   nimbo_warnings(${name})
+  nimbo_test_debug_level(${name})
   set_property(GLOBAL APPEND PROPERTY NIMBO_TEST_PROGRAMS ${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -135,12 +176,18 @@ endfunction()
 #   PUBLIC <targets...>             what users of <name> see
 #   PRIVATE <targets...>            what only <name>'s own sources use
 #   PRIVATE_INCLUDES <dirs...>
+#   NO_UNITY                        no unity build of the library, its parts, kit
+#                                   and test programs (see nimbo_unity)
 #   TESTS <files...>                one GoogleTest program <name>_test (src/ and tests/
 #   TEST_LIBS <targets...>          of the library are on its include path)
-#   TEST_AREAS                      also one program <name>_<area>_test per folder
-#                                   below tests/ that holds a *_test.cpp (all its .cpp;
-#                                   tests/a/b is area a_b; fuzz/ and data/ skipped)
-#   TEST_AREA_LIBS <area>=<target>  what one area's program links beside TEST_LIBS
+#   TEST_AREAS                      also every folder below tests/ that holds a
+#                                   *_test.cpp (an area: all its .cpp; tests/a/b is
+#                                   area a_b; fuzz/ and data/ skipped) in <name>_test
+#   TEST_APART <area>|<prog>=<area>,<area>...
+#                                   areas in a program of their own, <name>_<area>_test
+#                                   or <name>_<prog>_test (a global test environment,
+#                                   or a link that would change the others' stack)
+#   TEST_AREA_LIBS <area>=<target>  what one area links beside TEST_LIBS
 #   TEST_INCLUDES <dirs...>
 #   TEST_DEFINITIONS <defs...>
 #   TEST_DEPENDS <targets...>       built before the tests (nimbo_test_helper)
@@ -160,8 +207,8 @@ endfunction()
 # The folder's position in NIMBO_DIRS is its layer; nimbo_check_layers() fails the
 # configure when a library links one declared in a later folder.
 function(nimbo_library name)
-  cmake_parse_arguments(L "INTERFACE;SHARED;TEST_AREAS;BENCH_EACH" "TEST_TIMEOUT;PARTS_TEST;FRAME_LIMIT"
-    "SOURCES;PARTS;PUBLIC;PRIVATE;PRIVATE_INCLUDES;TESTS;TEST_LIBS;TEST_AREA_LIBS;TEST_INCLUDES;TEST_DEFINITIONS;TEST_DEPENDS;TEST_PROPERTIES;TEST_SUPPORT;TEST_SUPPORT_LIBS;TEST_SUPPORT_INCLUDES;TEST_SUPPORT_DEFINITIONS;BENCH;BENCH_LIBS;BENCH_INCLUDES;BENCH_SYSTEM_INCLUDES"
+  cmake_parse_arguments(L "INTERFACE;SHARED;TEST_AREAS;BENCH_EACH;NO_UNITY" "TEST_TIMEOUT;PARTS_TEST;FRAME_LIMIT"
+    "SOURCES;PARTS;PUBLIC;PRIVATE;PRIVATE_INCLUDES;TESTS;TEST_APART;TEST_LIBS;TEST_AREA_LIBS;TEST_INCLUDES;TEST_DEFINITIONS;TEST_DEPENDS;TEST_PROPERTIES;TEST_SUPPORT;TEST_SUPPORT_LIBS;TEST_SUPPORT_INCLUDES;TEST_SUPPORT_DEFINITIONS;BENCH;BENCH_LIBS;BENCH_INCLUDES;BENCH_SYSTEM_INCLUDES"
     ${ARGN})
   set(_dir ${CMAKE_CURRENT_SOURCE_DIR})
   if(L_INTERFACE)
@@ -178,6 +225,9 @@ function(nimbo_library name)
         message(FATAL_ERROR "nimbo_library(${name}): part ${p} was not declared with nimbo_part")
       endif()
       list(APPEND _srcs $<TARGET_OBJECTS:${name}_${p}>)
+      if(NOT L_NO_UNITY)
+        nimbo_unity(${name}_${p})
+      endif()
       target_link_libraries(${name}_${p} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
       if(L_PRIVATE_INCLUDES)
         target_include_directories(${name}_${p} PRIVATE ${L_PRIVATE_INCLUDES})
@@ -204,6 +254,9 @@ function(nimbo_library name)
     endif()
     target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
     nimbo_warnings(${name})
+    if(NOT L_NO_UNITY)
+      nimbo_unity(${name})
+    endif()
     # The sanitizers' red zones widen every frame: the limit holds without them.
     if(L_FRAME_LIMIT AND NOT NIMBO_SANITIZE)
       target_compile_options(${name} PRIVATE -Werror=frame-larger-than=${L_FRAME_LIMIT})
@@ -246,6 +299,9 @@ function(nimbo_library name)
         target_compile_definitions(${name}_testsupport PRIVATE ${L_TEST_SUPPORT_DEFINITIONS})
       endif()
       nimbo_warnings(${name}_testsupport)
+      if(NOT L_NO_UNITY)
+        nimbo_unity(${name}_testsupport)
+      endif()
     else()
       add_library(${name}_testsupport INTERFACE)
       target_include_directories(${name}_testsupport INTERFACE ${_dir}/tests
@@ -274,10 +330,31 @@ function(nimbo_library name)
   endforeach()
   set(_common TIMEOUT ${_to} INCLUDES ${_ti} DEFINITIONS ${L_TEST_DEFINITIONS}
     DEPENDS ${L_TEST_DEPENDS} PROPERTIES ${L_TEST_PROPERTIES})
-  if(L_TESTS)
-    nimbo_add_test(${name}_test SOURCES ${L_TESTS} LIBS ${_tl} ${_common} LABELS ${name})
+  if(L_NO_UNITY)
+    list(APPEND _common NO_UNITY)
   endif()
+  # The areas' sources: in <name>_test, or in the program TEST_APART gives them.
+  set(_main_srcs ${L_TESTS})
+  set(_main_libs "")
+  set(_apart_progs "")
   if(L_TEST_AREAS)
+    set(_apart_of "")
+    foreach(_a IN LISTS L_TEST_APART)
+      if(_a MATCHES "^([^=]+)=(.+)$")
+        set(_prog ${CMAKE_MATCH_1})
+        string(REPLACE "," ";" _members "${CMAKE_MATCH_2}")
+      else()
+        set(_prog ${_a})
+        set(_members ${_a})
+      endif()
+      list(APPEND _apart_progs ${_prog})
+      set(_apart_srcs_${_prog} "")
+      set(_apart_libs_${_prog} "")
+      foreach(_m IN LISTS _members)
+        set(_apart_of_${_m} ${_prog})
+        list(APPEND _apart_of ${_m})
+      endforeach()
+    endforeach()
     file(GLOB_RECURSE _area_tests CONFIGURE_DEPENDS ${_dir}/tests/*_test.cpp)
     set(_area_dirs "")
     foreach(f IN LISTS _area_tests)
@@ -288,12 +365,14 @@ function(nimbo_library name)
     endforeach()
     list(REMOVE_DUPLICATES _area_dirs)
     list(SORT _area_dirs)
+    set(_seen "")
     foreach(_area_dir IN LISTS _area_dirs)
       file(RELATIVE_PATH _rel ${_dir}/tests ${_area_dir})
       if(_rel MATCHES "(^|/)(fuzz|data)(/|$)")
         continue()
       endif()
       string(REPLACE "/" "_" _area ${_rel})
+      list(APPEND _seen ${_area})
       file(GLOB _srcs CONFIGURE_DEPENDS ${_area_dir}/*.cpp)
       if(_support_cpp)
         list(REMOVE_ITEM _srcs ${_support_cpp})
@@ -304,11 +383,36 @@ function(nimbo_library name)
           list(APPEND _extra ${CMAKE_MATCH_1})
         endif()
       endforeach()
-      # ctest -L <name> runs them all, -L <name>_<area> one area.
-      nimbo_add_test(${name}_${_area}_test SOURCES ${_srcs} LIBS ${_tl} ${_extra} ${_common}
-        LABELS ${name}_${_area})
+      if(_area IN_LIST _apart_of)
+        set(_prog ${_apart_of_${_area}})
+        list(APPEND _apart_srcs_${_prog} ${_srcs})
+        list(APPEND _apart_libs_${_prog} ${_extra})
+      else()
+        list(APPEND _main_srcs ${_srcs})
+        list(APPEND _main_libs ${_extra})
+      endif()
     endforeach()
+    foreach(_m IN LISTS _apart_of)
+      if(NOT _m IN_LIST _seen)
+        message(FATAL_ERROR "nimbo_library(${name}): TEST_APART names ${_m}, which is no area of tests/")
+      endif()
+    endforeach()
+  elseif(L_TEST_APART OR L_TEST_AREA_LIBS)
+    message(FATAL_ERROR "nimbo_library(${name}): TEST_APART and TEST_AREA_LIBS need TEST_AREAS")
   endif()
+  if(_main_srcs)
+    list(REMOVE_DUPLICATES _main_libs)
+    nimbo_add_test(${name}_test SOURCES ${_main_srcs} LIBS ${_tl} ${_main_libs} ${_common}
+      LABELS ${name})
+  endif()
+  # ctest -L <name> runs them all (a label is a pattern), -L <name>_<prog> one.
+  foreach(_prog IN LISTS _apart_progs)
+    if(_apart_srcs_${_prog})
+      list(REMOVE_DUPLICATES _apart_libs_${_prog})
+      nimbo_add_test(${name}_${_prog}_test SOURCES ${_apart_srcs_${_prog}}
+        LIBS ${_tl} ${_apart_libs_${_prog}} ${_common} LABELS ${name}_${_prog})
+    endif()
+  endforeach()
 
   if(L_BENCH)
     set(_benches "")
@@ -586,6 +690,7 @@ function(nimbo_setup_test_pch)
       add_executable(${_host} ${_main})
       target_link_libraries(${_host} PRIVATE ${_with} GTest::gtest GTest::gmock Threads::Threads)
       nimbo_warnings(${_host})
+      nimbo_test_debug_level(${_host})
       set(_headers <gtest/gtest.h> <gmock/gmock.h>)
       if("mtpbstruct" IN_LIST _with)
         foreach(h IN LISTS NIMBO_PCH_SCHEMA_HEADERS)

@@ -7,12 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "error_text.h"
+
 namespace foundation {
 namespace {
-
-void setError(std::string* error, const std::string& text) {
-  if (error) *error = text;
-}
 
 std::string why(const std::string& path, const char* what, int err) {
   return path + ": " + what + ": " + strerror(err);

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "error_text.h"
+
 namespace foundation {
 namespace {
 
@@ -51,10 +53,6 @@ bool runsFromBuildTree() {
   if (realpath(FOUNDATION_BUILD_ROOT, build) == nullptr) return false;
   const size_t len = strlen(build);
   return strncmp(exe, build, len) == 0 && exe[len] == '/';
-}
-
-void setError(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using namespace uikit;
 
 namespace {
 
-class Form : public ViewController {
+class SheetForm : public ViewController {
  public:
   PushButton* button = nullptr;
   TextField* field = nullptr;
@@ -46,7 +46,7 @@ enum class Kind { kAlert, kPresented };
 // One sheet of either kind over a form's window.
 class Up {
  public:
-  Up(Kind kind, Form* form) : kind_(kind), form_(form) {
+  Up(Kind kind, SheetForm* form) : kind_(kind), form_(form) {
     if (kind == Kind::kAlert) {
       alert_ = Alert::make();
       alert_->setMessageText("退出登录");
@@ -77,7 +77,7 @@ class Up {
 
  private:
   Kind kind_;
-  Form* form_;
+  SheetForm* form_;
   std::shared_ptr<Alert> alert_;
   Prompt prompt_;
   bool shown_ = false;
@@ -89,7 +89,7 @@ TEST(Sheet, TheWindowTakesNoInputWhileOneIsUpAndTakesItAgainAfter) {
   for (Kind kind : {Kind::kAlert, Kind::kPresented}) {
     SCOPED_TRACE(Name(kind));
     uikittest::KitRunLoop loop;
-    Form form;
+    SheetForm form;
     Window window;
     window.setContentViewController(&form);
     window.makeKeyAndOrderFront();
@@ -132,7 +132,7 @@ TEST(Sheet, TheWindowManagersCloseReachesTheWindowAndEndsTheSheetWithIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.withSheet ? Name(c.kind) : "no sheet");
     uikittest::KitRunLoop loop;
-    Form form;
+    SheetForm form;
     Window window;
     int closes = 0;
     window.setWillCloseHandler([&] { closes++; });

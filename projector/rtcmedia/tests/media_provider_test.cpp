@@ -11,8 +11,12 @@
 #include "glog_lines.h"
 #include "provider_fixture.h"
 #include "rtc/capture_arguments.h"
+#include "rtcmedia_ids.h"
+
 
 namespace {
+
+using rtcmediatest::Mark;
 
 namespace fake = corvid::fake;
 using nlohmann::json;
@@ -28,17 +32,12 @@ std::vector<std::string> Names(const std::vector<fake::Call>& calls) {
 }
 
 // Calls into peer connections since the mark, by name.
-std::vector<std::string> PeerCallsSince(uint64_t mark) {
+std::vector<std::string> PeerCallNamesSince(uint64_t mark) {
   std::vector<std::string> out;
   for (const fake::Call& c : fake::Calls()) {
     if (c.seq > mark && c.object.compare(0, 2, "pc") == 0) out.push_back(c.name);
   }
   return out;
-}
-
-uint64_t Mark() {
-  const auto calls = fake::Calls();
-  return calls.empty() ? 0 : calls.back().seq;
 }
 
 TEST_F(ProviderTest, KeepsOnePeerConnectionUntilItIsTakenOut) {
@@ -167,7 +166,7 @@ TEST_F(ProviderTest, ATrackNotEnabledIsAddedMutedAndAFlagAsksForItsTrackOnly) {
   EXPECT_EQ(peer_->TrackLabels(stream), (std::vector<std::string>{"video_v"}));
   EXPECT_FALSE(peer_->Muted(Provider()->GetVideoTrack()));
   EXPECT_EQ(Provider()->GetAudioTrack(), nullptr);
-  EXPECT_EQ(PeerCallsSince(mark), (std::vector<std::string>{"CreateLocalMediaStream",
+  EXPECT_EQ(PeerCallNamesSince(mark), (std::vector<std::string>{"CreateLocalMediaStream",
                                                             "CreateVideoTrack", "AddVideoTrack"}));
 }
 
@@ -223,7 +222,7 @@ TEST_F(ProviderTest, ReleaseAllEndsTheLocalMediaOnceAndKeepsTheConnection) {
   pc->AddStream(stream);
   const uint64_t mark = Mark();
   Provider()->ReleaseAll();
-  EXPECT_EQ(PeerCallsSince(mark),
+  EXPECT_EQ(PeerCallNamesSince(mark),
             (std::vector<std::string>{"RemoveVideoTrack", "ReleaseVideoTrack", "RemoveVideoTrack",
                                       "ReleaseVideoTrack", "RemoveAudioTrack", "ReleaseAudioTrack",
                                       "RemoveStream", "ReleaseMediaStream"}));
@@ -236,7 +235,7 @@ TEST_F(ProviderTest, ReleaseAllEndsTheLocalMediaOnceAndKeepsTheConnection) {
   const uint64_t second = Mark();
   Provider()->ReleaseAll();
   Provider()->ReleaseScreen();
-  EXPECT_TRUE(PeerCallsSince(second).empty());
+  EXPECT_TRUE(PeerCallNamesSince(second).empty());
 }
 
 TEST_F(ProviderTest, ReleasesRacingEachOtherReleaseEachHandleOnce) {
@@ -313,7 +312,7 @@ TEST_F(ProviderTest, WithoutAConnectionNothingReachesTheLibrary) {
   EXPECT_EQ(Provider()->GetVideoTrackId(nullptr), "");
   Provider()->MuteAudioTrack(nullptr, true);
   Provider()->ReleaseAll();
-  EXPECT_TRUE(PeerCallsSince(mark).empty());
+  EXPECT_TRUE(PeerCallNamesSince(mark).empty());
 }
 
 TEST_F(ProviderTest, DescriptionsAndDataGoToTheConnectionWithTheirLogLines) {

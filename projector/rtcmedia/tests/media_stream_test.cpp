@@ -8,8 +8,13 @@
 #include <vector>
 
 #include "provider_fixture.h"
+#include "rtcmedia_ids.h"
+
 
 namespace {
+
+using rtcmediatest::Mark;
+using rtcmediatest::IsUuid;
 
 namespace fake = corvid::fake;
 using nlohmann::json;
@@ -43,22 +48,6 @@ std::vector<std::string> PeerCallsSince(uint64_t mark) {
     out.push_back(c.name + (c.args.empty() ? "" : " " + c.args[0]));
   }
   return out;
-}
-
-// 8-4-4-4-12 lowercase hexadecimal digits.
-bool IsUuid(const std::string& id) {
-  if (id.size() != 36) return false;
-  for (size_t i = 0; i < id.size(); ++i) {
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    const char c = id[i];
-    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-uint64_t Mark() {
-  const auto calls = fake::Calls();
-  return calls.empty() ? 0 : calls.back().seq;
 }
 
 class StreamTest : public ProviderFixture {

@@ -14,8 +14,12 @@
 #include "nimbotest/recorder.h"
 #include "runtime/json_text.h"
 #include "transport_test_util.h"
+#include "rtcmedia_ids.h"
+
 
 namespace {
+
+using rtcmediatest::IsUuid;
 
 using nlohmann::json;
 using QMRTCMediaSdk::QMRTCMediaTransport;
@@ -92,8 +96,6 @@ json Config(const std::string& url, bool register_back, bool cm = false,
           {"from", {{"sessionId", "pc-7"}}},
           {"to", {{"sessionId", "room-3"}}}};
 }
-
-using rtcmedia_test::IsUuid;
 
 std::vector<std::string> ClientTexts(const cloudsim::WebSocketFake& fake) {
   std::vector<std::string> out;

@@ -16,12 +16,14 @@
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/recorder.h"
+#include "rtcmedia_ids.h"
 #include "runtime/json_text.h"
 #include "runtime/rtc_log_service.h"
 #include "signalling/signaling_tables.h"
 #include "transport_test_util.h"
 
-namespace {
+// A named namespace: the test programs build in unity batches.
+namespace signaling_connection_test {
 
 using nlohmann::json;
 using QMRTCMediaSdk::QMRTCMediaSignalingConnection;
@@ -113,7 +115,7 @@ json TransportConfig(const std::string& url, bool cm) {
           {"to", {{"sessionId", "system"}}}};
 }
 
-using rtcmedia_test::IsUuid;
+using rtcmediatest::IsUuid;
 
 // The envelope's text with its two random identifiers as <r> and <m>,
 // after checking their form.
@@ -891,4 +893,4 @@ TEST_F(SignalingTest, AnOwnerCallbackThatThrowsIsLoggedAndDropped) {
   cb_.then = nullptr;
 }
 
-}  // namespace
+}  // namespace signaling_connection_test

@@ -25,17 +25,6 @@ inline bool Wait(const nimbotest::Recorder<std::string>& lines, const std::strin
   return lines.WaitCountIf(nimbotest::Contains(part), n, 10000);
 }
 
-// 8-4-4-4-12 lower-case hex digits.
-inline bool IsUuid(const std::string& s) {
-  if (s.size() != 36) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    const char c = s[i];
-    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
 // A test CA trusted as the program's CA file, for the fixture's lifetime.
 class TrustedCaTest : public ::testing::Test {
  protected:

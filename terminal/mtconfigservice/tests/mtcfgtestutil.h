@@ -63,6 +63,13 @@ class PlatformEnv : public ::testing::Environment {
   }
 };
 
+// Registers PlatformEnv for the whole program once, however many of its
+// files ask (they share one program).
+inline bool UsePlatformEnv() {
+  static const bool registered = (::testing::AddGlobalTestEnvironment(new PlatformEnv), true);
+  return registered;
+}
+
 // What the platform's log task shows on the console while it lives.
 using Console = ::LogCapture;
 

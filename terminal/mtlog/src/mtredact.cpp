@@ -15,35 +15,11 @@
 
 #include "mtlog/mtlog.h"
 #include "mtlog_internal.h"
+#include "redact/redact.h"
 
 namespace pb = google::protobuf;
 
 namespace {
-
-// ---- The name rule -------------------------------------------------------------------
-// A field name is cut into word parts at '_' and other non-alphanumerics, at
-// letter/digit changes and at lower-to-upper case changes ("achPassword" ->
-// ach|password, "sock5password" -> sock|5|password, "XMLKey" -> xml|key).
-
-// A part names a secret when it is one of these words or ends with one
-// ("userpwd", "encryptedkey", "oauth_consumer_secret").
-constexpr const char* kSecretWords[] = {
-    "password", "passwd", "pwd", "passphrase", "secret", "token", "key", "psk",
-    "credential", "credentials",
-};
-
-// Parts that end like a secret word and are ordinary words.
-constexpr const char* kPlainWords[] = {
-    "monkey", "donkey", "turkey", "hockey", "jockey", "whiskey", "hotkey", "pubkey", "publickey",
-};
-
-// A secret word part directly followed by one of these describes the secret
-// (its size, kind, where it is kept) instead of holding it: "key_type",
-// "pwd_len", "key_path", "max_key_frame_interval".
-constexpr const char* kQualifierWords[] = {
-    "len", "length", "size", "count", "num", "type", "kind", "id", "alg", "algorithm",
-    "path", "file", "frame", "interval", "source", "mode", "flag", "index", "format",
-};
 
 // Bytes fields whose content is a schema message named by a sibling field:
 // the content is printed as that message, redacted.
@@ -57,58 +33,7 @@ constexpr TNamedPayload kNamedPayloads[] = {
 };
 
 constexpr int kMaxDepth = 64;
-constexpr const char* kRedacted = "<redacted>";
-
-bool EndsWith(const std::string& s, const char* w) {
-  size_t n = strlen(w);
-  return s.size() >= n && s.compare(s.size() - n, n, w) == 0;
-}
-
-template <size_t N>
-bool InList(const std::string& s, const char* const (&list)[N]) {
-  for (const char* w : list) {
-    if (s == w) return true;
-  }
-  return false;
-}
-
-std::vector<std::string> SplitParts(const char* pchName) {
-  std::vector<std::string> parts;
-  std::string cur;
-  auto flush = [&] {
-    if (!cur.empty()) parts.push_back(cur);
-    cur.clear();
-  };
-  const size_t n = strlen(pchName);
-  for (size_t i = 0; i < n; i++) {
-    const unsigned char c = static_cast<unsigned char>(pchName[i]);
-    if (!isalnum(c)) {
-      flush();
-      continue;
-    }
-    if (!cur.empty()) {
-      const unsigned char prev = static_cast<unsigned char>(pchName[i - 1]);
-      const bool digitChange = (isdigit(c) != 0) != (isdigit(prev) != 0);
-      const bool lowerToUpper = isupper(c) && islower(prev);
-      const bool acronymEnd = isupper(c) && isupper(prev) && i + 1 < n &&
-                              islower(static_cast<unsigned char>(pchName[i + 1]));
-      if (digitChange || lowerToUpper || acronymEnd) flush();
-    }
-    cur.push_back(static_cast<char>(tolower(c)));
-  }
-  flush();
-  return parts;
-}
-
-bool IsSecretPart(const std::string& strPart) {
-  for (const char* w : kPlainWords) {
-    if (EndsWith(strPart, w)) return false;
-  }
-  for (const char* w : kSecretWords) {
-    if (EndsWith(strPart, w)) return true;
-  }
-  return false;
-}
+const std::string kRedacted(redact::kRedacted);
 
 // Truth values and enumerations cannot carry a secret.
 bool IsSecretField(const pb::FieldDescriptor* f) {
@@ -268,14 +193,7 @@ void VMsgLine(mtlog::EmGate emGate, u32 dwLevel, const std::string& strTag,
 }  // namespace
 
 bool MtIsSecretFieldName(const char* pchName) {
-  if (pchName == nullptr) return false;
-  const std::vector<std::string> parts = SplitParts(pchName);
-  for (size_t i = 0; i < parts.size(); i++) {
-    if (!IsSecretPart(parts[i])) continue;
-    if (i + 1 < parts.size() && InList(parts[i + 1], kQualifierWords)) continue;
-    return true;
-  }
-  return false;
+  return pchName != nullptr && redact::isSecretFieldName(pchName);
 }
 
 std::string MtRedactedDebugString(const pb::Message& tMsg) { return Print(tMsg, false); }

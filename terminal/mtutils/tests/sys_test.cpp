@@ -18,7 +18,7 @@
 namespace {
 
 constexpr u32 kExist = MtUtilsErrCode(MTUTILS_ERR_EXIST);
-constexpr u32 kFile = MtUtilsErrCode(MTUTILS_ERR_FILE);
+constexpr u32 kFileErr = MtUtilsErrCode(MTUTILS_ERR_FILE);
 
 mode_t ModeOf(const std::string& p) {
   struct stat st {};
@@ -73,7 +73,7 @@ TEST(MakeDirs, LengthLimitsAndFailures) {
   // 257 characters: refused, nothing created.
   std::string longPath = base + std::string(257 - base.size(), 'L');
   ASSERT_EQ(longPath.size(), 257u);
-  EXPECT_EQ(MtMakeDirs(longPath.c_str()), kFile);
+  EXPECT_EQ(MtMakeDirs(longPath.c_str()), kFileErr);
   EXPECT_FALSE(MtIsDirExist(longPath.substr(0, base.size() + 1).c_str()));
   // Exactly 256 characters without a closing "/": every level, the last included.
   std::string full = base + "m/" + std::string(256 - base.size() - 2, 'n');
@@ -81,12 +81,12 @@ TEST(MakeDirs, LengthLimitsAndFailures) {
   EXPECT_EQ(MtMakeDirs(full.c_str()), 0u);
   EXPECT_TRUE(MtIsDirExist(full.c_str()));
 
-  EXPECT_EQ(MtMakeDirs(nullptr), kFile);
+  EXPECT_EQ(MtMakeDirs(nullptr), kFileErr);
   EXPECT_EQ(MtMakeDir(nullptr), 1u);
   EXPECT_EQ(MtMakeDir(""), 1u);
   // A file in the way.
   tmp.Write("plain", "x");
-  EXPECT_EQ(MtMakeDirs(tmp.Path("plain/sub").c_str()), kFile);
+  EXPECT_EQ(MtMakeDirs(tmp.Path("plain/sub").c_str()), kFileErr);
   EXPECT_EQ(MtMakeDir(tmp.Path("no/such/parent").c_str()), 1u);
 }
 
@@ -100,7 +100,7 @@ TEST(Files, CreateRenameRemoveSizeAndModes) {
   u32 size = 0;
   ASSERT_EQ(MtGetFileSize(f.c_str(), &size), 0u);
   EXPECT_EQ(size, 5u);  // never truncated
-  EXPECT_EQ(MtCreateFile(tmp.Path("none/f").c_str()), kFile);
+  EXPECT_EQ(MtCreateFile(tmp.Path("none/f").c_str()), kFileErr);
   EXPECT_EQ(MtGetFileSize(tmp.Path("none").c_str(), &size), 1u);
 
   EXPECT_EQ(MtChmodFile(f.c_str(), 0), 0u);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr u32 kBuf = MtUtilsErrCode(MTUTILS_ERR_BUF);
+constexpr u32 kBufErr = MtUtilsErrCode(MTUTILS_ERR_BUF);
 constexpr u32 kSeq = MtUtilsErrCode(MTUTILS_ERR_SEQ);
 
 std::vector<u8> Ucs2(std::initializer_list<u16> units) {
@@ -72,10 +72,10 @@ TEST(Utf8ToUcs2, MalformedSequencesAreRefusedWithLengthZero) {
 TEST(Utf8ToUcs2, SmallBufferReportsTheNeededLengthAndWritesNothing) {
   u8 out[4] = {0xAA, 0xAA, 0xAA, 0xAA};
   u32 len = 0;
-  EXPECT_EQ(MtUtf8ToUcs2("abc", out, 4, &len), kBuf);
+  EXPECT_EQ(MtUtf8ToUcs2("abc", out, 4, &len), kBufErr);
   EXPECT_EQ(len, 6u);
   EXPECT_EQ(out[0], 0xAA);
-  EXPECT_EQ(MtUtf8ToUcs2("abc", nullptr, 0, &len), kBuf);
+  EXPECT_EQ(MtUtf8ToUcs2("abc", nullptr, 0, &len), kBufErr);
   EXPECT_EQ(len, 6u);
 }
 
@@ -88,7 +88,7 @@ TEST(Ucs2ToUtf8, UnitsUpToTheLengthOrAZeroUnit) {
   // An odd byte at the end is no unit.
   ASSERT_EQ(MtUcs2ToUtf8(in.data(), 3, out, sizeof(out), &len), 0u);
   EXPECT_EQ(std::string(out, len), "a");
-  EXPECT_EQ(MtUcs2ToUtf8(in.data(), 6, out, 5, &len), kBuf);
+  EXPECT_EQ(MtUcs2ToUtf8(in.data(), 6, out, 5, &len), kBufErr);
   EXPECT_EQ(len, 6u);
 }
 
@@ -157,7 +157,7 @@ TEST(Gbk, BadGbkInputGivesDefinedText) {
   EXPECT_EQ(MtGbkToUtf8(nullptr, out, sizeof(out), &len), MtUtilsErrCode(MTUTILS_ERR_ARG));
   EXPECT_EQ(MtUtf8ToGbk(nullptr, out, sizeof(out), &len), MtUtilsErrCode(MTUTILS_ERR_ARG));
   EXPECT_EQ(MtUtf8ToGbk("\xF0\x9F\x98\x80", out, sizeof(out), &len), kSeq);
-  EXPECT_EQ(MtGbkToUtf8("\xC4\xE3\xBA\xC3", out, 3, &len), kBuf);
+  EXPECT_EQ(MtGbkToUtf8("\xC4\xE3\xBA\xC3", out, 3, &len), kBufErr);
   EXPECT_EQ(len, 6u);
 }
 

@@ -20,7 +20,8 @@
 #include "cloudsim/test_ca.h"
 #include "test_util.h"
 
-namespace {
+// A named namespace: the test programs build in unity batches.
+namespace media_protocol_test {
 
 using cloudsim::MediaProtocol;
 using cloudsim::MediaReplyStep;
@@ -253,4 +254,4 @@ TEST_F(MediaProtocolTest, RefusesUpgradesWhileTold) {
   EXPECT_EQ(1u, fake_.Accepted());
 }
 
-}  // namespace
+}  // namespace media_protocol_test

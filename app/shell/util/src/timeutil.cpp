@@ -1,9 +1,7 @@
 #include "shellutil/timeutil.h"
 
 #include <unicode/calendar.h>
-#include <unicode/gregocal.h>
 #include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -15,6 +13,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "datetime/datetime.h"
 #include "nex/nexclock.h"
 
 namespace shellutil {
@@ -32,22 +31,7 @@ constexpr int32_t kTypeDay = 0;
 
 const char* patternOf(int32_t type) { return type >= 0 && type < kTypeCount ? kTypePatterns[type] : nullptr; }
 
-// Where a formatter differs from the default one of the process.
-struct Setting {
-  const char* locale = nullptr;  // null: the default locale
-  bool utc = false;              // true: GMT instead of the default zone
-};
-
-// A fresh, strict formatter: a text must match its pattern whole.
-std::unique_ptr<icu::SimpleDateFormat> formatter(const char* pattern, Setting setting = {}) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale locale = setting.locale != nullptr ? icu::Locale(setting.locale) : icu::Locale::getDefault();
-  auto f = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern), locale, status);
-  if (U_FAILURE(status)) return nullptr;
-  f->setLenient(false);
-  if (setting.utc) f->adoptTimeZone(icu::TimeZone::getGMT()->clone());
-  return f;
-}
+using datetime::Setting;
 
 icu::UnicodeString u16(const std::string& text) { return icu::UnicodeString::fromUTF8(text); }
 
@@ -57,59 +41,24 @@ std::string utf8(const icu::UnicodeString& text) {
   return out;
 }
 
-std::optional<Date> parse(const icu::UnicodeString& text, const char* pattern, Setting setting = {}) {
+std::optional<Date> parse(const std::string& text, const char* pattern, Setting setting = {}) {
   if (pattern == nullptr) return std::nullopt;
-  std::unique_ptr<icu::SimpleDateFormat> f = formatter(pattern, setting);
-  if (!f) return std::nullopt;
-  icu::ParsePosition pos(0);
-  const UDate ms = f->parse(text, pos);
-  if (pos.getErrorIndex() >= 0 || pos.getIndex() != text.length() || text.isEmpty()) return std::nullopt;
-  return ms / 1000.0;
+  return datetime::parse(text, pattern, setting);
 }
 
-std::optional<Date> parse(const std::string& text, const char* pattern, Setting setting = {}) {
-  return parse(u16(text), pattern, setting);
+std::optional<Date> parse(const icu::UnicodeString& text, const char* pattern, Setting setting = {}) {
+  return parse(utf8(text), pattern, setting);
 }
 
 std::optional<std::string> format(Date date, const char* pattern, Setting setting = {}) {
-  if (pattern == nullptr || !std::isfinite(date)) return std::nullopt;
-  std::unique_ptr<icu::SimpleDateFormat> f = formatter(pattern, setting);
-  if (!f) return std::nullopt;
-  icu::UnicodeString out;
-  icu::FieldPosition field;
-  UErrorCode status = U_ZERO_ERROR;
-  // Through a calendar, so that an instant it cannot hold is refused rather
-  // than formatted as something else.
-  std::unique_ptr<icu::Calendar> calendar(f->getCalendar()->clone());
-  calendar->setTime(date * 1000.0, status);
-  if (U_FAILURE(status)) return std::nullopt;
-  f->format(*calendar, out, field);
-  return utf8(out);
+  if (pattern == nullptr) return std::nullopt;
+  return datetime::format(date, pattern, setting);
 }
 
-Date now() { return static_cast<double>(nex::CurrentClock().WallNs() / 1000000) / 1000.0; }
-
-// Era, year, month and day of date in the default calendar and zone.
-struct Day {
-  int32_t era = 0, year = 0, month = 0, day = 0;
-  bool operator==(const Day& o) const {
-    return era == o.era && year == o.year && month == o.month && day == o.day;
-  }
-};
-
-std::optional<Day> dayOf(Date date) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> c(icu::Calendar::createInstance(status));
-  if (U_FAILURE(status)) return std::nullopt;
-  c->setTime(date * 1000.0, status);
-  Day d;
-  d.era = c->get(UCAL_ERA, status);
-  d.year = c->get(UCAL_YEAR, status);
-  d.month = c->get(UCAL_MONTH, status);
-  d.day = c->get(UCAL_DATE, status);
-  if (U_FAILURE(status)) return std::nullopt;
-  return d;
-}
+using datetime::Day;
+using datetime::dayOf;
+using datetime::leadingInteger;
+using datetime::now;
 
 // The UTF-16 units [start, start + length) of text; nothing when text is
 // shorter.
@@ -117,27 +66,6 @@ std::optional<icu::UnicodeString> units(const std::string& text, int32_t start, 
   const icu::UnicodeString u = u16(text);
   if (u.length() < start + length) return std::nullopt;
   return icu::UnicodeString(u, start, length);
-}
-
-// The number a text starts with, after blanks and a sign ("12ab" 12, "x" 0),
-// held at the limits of 64 bits.
-int64_t leadingInteger(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  uint64_t value = 0;
-  bool over = false;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    const uint64_t digit = static_cast<uint64_t>(s[i] - '0');
-    if (value > (static_cast<uint64_t>(INT64_MAX) + 1 - digit) / 10) {
-      over = true;
-      break;
-    }
-    value = value * 10 + digit;
-  }
-  if (negative) return over || value > static_cast<uint64_t>(INT64_MAX) ? INT64_MIN : -static_cast<int64_t>(value);
-  return over || value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(value);
 }
 
 struct BuildDate {

@@ -52,10 +52,12 @@ class WebSocketPrivate {
   // too when no TLS context could be set up); -1 when the URI is refused
   // (logged, no state follows).
   int Connect(const std::string& uri);
-  // Closes an open connection with 1000; from then on no callback starts,
-  // whatever the connection does (one already running may finish).
+  // Closes an open connection with 1000 (from the I/O thread); from then on
+  // no callback starts, whatever the connection does (one already running
+  // may finish).
   void Disconnect();
-  // One text frame on the current connection; an error is logged only.
+  // One text frame on the current connection, handed to the I/O thread in
+  // call order; an error is logged only (at once without any connection).
   void Send(const std::string& text);
 
   // "", "Open", "Failed", "Closed" or "UserStop".

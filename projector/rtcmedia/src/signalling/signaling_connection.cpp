@@ -18,9 +18,6 @@ namespace QMRTCMediaSdk {
 namespace {
 
 using nlohmann::json;
-using jsonread::Member;
-using jsonread::ObjectMember;
-using jsonread::StringMember;
 
 constexpr char kEndOfCandidates[] = "end-of-candidates";
 constexpr int64_t kInt32Max = 2147483647;
@@ -29,7 +26,7 @@ constexpr int64_t kInt32Max = 2147483647;
 constexpr int64_t kLatestStartMs = int64_t{1} << 53;
 
 json NullOr(const json& value, const char* key) {
-  const json* m = Member(value, key);
+  const json* m = jsonread::Member(value, key);
   return m != nullptr ? *m : json();
 }
 
@@ -39,7 +36,7 @@ std::string TraceId(const json& bizInfo) {
 }
 
 std::string OwnSessionId(const json& bizInfo) {
-  const std::string* sid = StringMember(bizInfo, "mediaSid");
+  const std::string* sid = jsonread::StringMember(bizInfo, "mediaSid");
   return sid != nullptr ? *sid : RandomUuid();
 }
 
@@ -55,12 +52,12 @@ const MessageTypeRow* RowOf(const std::string& type) {
 bool ReadJsep(const json& message, std::string* sdp, std::string* type) {
   sdp->clear();
   type->clear();
-  const json* body = ObjectMember(message, "body");
-  const json* jsep = body != nullptr ? Member(*body, "jsep") : nullptr;
+  const json* body = jsonread::ObjectMember(message, "body");
+  const json* jsep = body != nullptr ? jsonread::Member(*body, "jsep") : nullptr;
   if (jsep == nullptr || jsep->is_null()) return true;
   if (!jsep->is_object()) return false;
-  const json* s = Member(*jsep, "sdp");
-  const json* t = Member(*jsep, "type");
+  const json* s = jsonread::Member(*jsep, "sdp");
+  const json* t = jsonread::Member(*jsep, "type");
   if ((s != nullptr && !s->is_string()) || (t != nullptr && !t->is_string())) return false;
   if (s != nullptr) *sdp = s->get<std::string>();
   if (t != nullptr) *type = t->get<std::string>();
@@ -69,10 +66,10 @@ bool ReadJsep(const json& message, std::string* sdp, std::string* type) {
 
 // A jsep the owner can apply: an object with a string "sdp" and "type".
 bool ReadRequestJsep(const json& message, std::string* sdp, std::string* type) {
-  const json* body = ObjectMember(message, "body");
-  const json* jsep = body != nullptr ? ObjectMember(*body, "jsep") : nullptr;
-  const std::string* s = jsep != nullptr ? StringMember(*jsep, "sdp") : nullptr;
-  const std::string* t = jsep != nullptr ? StringMember(*jsep, "type") : nullptr;
+  const json* body = jsonread::ObjectMember(message, "body");
+  const json* jsep = body != nullptr ? jsonread::ObjectMember(*body, "jsep") : nullptr;
+  const std::string* s = jsep != nullptr ? jsonread::StringMember(*jsep, "sdp") : nullptr;
+  const std::string* t = jsep != nullptr ? jsonread::StringMember(*jsep, "type") : nullptr;
   if (s == nullptr || t == nullptr) return false;
   *sdp = *s;
   *type = *t;
@@ -82,11 +79,11 @@ bool ReadRequestJsep(const json& message, std::string* sdp, std::string* type) {
 // body.candidate as the owner reads it: the candidate line, the m-line
 // index and, when present, the mid.
 bool CandidateUsable(const json& body) {
-  const json* c = ObjectMember(body, "candidate");
-  if (c == nullptr || StringMember(*c, "candidate") == nullptr) return false;
+  const json* c = jsonread::ObjectMember(body, "candidate");
+  if (c == nullptr || jsonread::StringMember(*c, "candidate") == nullptr) return false;
   int64_t index = 0;
   if (!jsonread::IntMember(*c, "sdpMLineIndex", 0, kInt32Max, &index)) return false;
-  const json* mid = Member(*c, "sdpMid");
+  const json* mid = jsonread::Member(*c, "sdpMid");
   return mid == nullptr || mid->is_string() || mid->is_null();
 }
 
@@ -200,7 +197,7 @@ json QMRTCMediaSignalingConnection::BuildEnvelope(const std::string& requestId,
       if (!jsonread::IntMember(biz_info_, "timestamp_start", 0, kLatestStartMs, &start)) start = 0;
       body["pcProjectorProcessTimeMs"] = WallMs() - start;
       body["nativeProjector"] = true;
-      if (const json* ice = Member(biz_info_, "iceServers")) body["iceServers"] = *ice;
+      if (const json* ice = jsonread::Member(biz_info_, "iceServers")) body["iceServers"] = *ice;
     }
   }
   env["body"] = std::move(body);
@@ -223,7 +220,7 @@ void QMRTCMediaSignalingConnection::SendMessage(const std::string& messageType, 
   LOG(INFO) << "send message to vorlen, message_type:" << messageType
             << ", message:" << qmp::MaskedJson(envelope);
   if (cm_meeting_) {
-    const std::string* candidate = StringMember(envelope["body"], "candidate");
+    const std::string* candidate = jsonread::StringMember(envelope["body"], "candidate");
     if (candidate != nullptr && *candidate == kEndOfCandidates) return;
   }
   SendEnvelope(requestId, std::move(envelope), true, 1);
@@ -244,7 +241,7 @@ void QMRTCMediaSignalingConnection::SendEnvelope(const std::string& requestId, j
   QMRTCLogServiceSingleton::instance()->Log(kQMRTCLogInfo, kQMRTCTopicEvent, record);
   WithTransport([&](QMRTCMediaTransport* t) { t->Send(text, 0); });
   if (!remember) return;
-  const std::string* type = StringMember(envelope["body"], "type");
+  const std::string* type = jsonread::StringMember(envelope["body"], "type");
   if (type != nullptr && *type == "keepalive") return;
   std::lock_guard<std::mutex> g(pending_mu_);
   Pending entry;
@@ -331,13 +328,13 @@ void QMRTCMediaSignalingConnection::HandleMessage(const json& message) {
     LOG(ERROR) << "vorlen message is no object, dropped";
     return;
   }
-  const json* response = Member(message, "response");
+  const json* response = jsonread::Member(message, "response");
   if (response == nullptr || !response->is_boolean() || !response->get<bool>()) {
     LOG(INFO) << "receive vorlen request message:" << qmp::MaskedJson(message);
     HandleRequestMessage(message);
     return;
   }
-  const std::string* requestId = StringMember(message, "requestId");
+  const std::string* requestId = jsonread::StringMember(message, "requestId");
   bool was_pending = false;
   if (requestId != nullptr) {
     std::lock_guard<std::mutex> g(pending_mu_);
@@ -353,7 +350,7 @@ void QMRTCMediaSignalingConnection::HandleMessage(const json& message) {
 
 void QMRTCMediaSignalingConnection::HandleResponseMessage(const json& message) {
   LOG(INFO) << "HandleResponseMessage" << qmp::MaskedJson(message);
-  const json* code = Member(message, "responseCode");
+  const json* code = jsonread::Member(message, "responseCode");
   // The number only: a "200" text is an error response.
   if (code == nullptr || !code->is_number() || *code != 200) {
     Notify("OnErrorResponse", [&](auto& cb) { cb.OnErrorResponse(message); });
@@ -371,7 +368,7 @@ void QMRTCMediaSignalingConnection::HandleResponseMessage(const json& message) {
   if (index < 0) return;
   const MessageTypeRow& row = kMessageTypes[index];
   if (row.response_log != nullptr) {
-    const json* body = ObjectMember(message, "body");
+    const json* body = jsonread::ObjectMember(message, "body");
     LOG(INFO) << row.response_log << qmp::MaskedJson(body != nullptr ? NullOr(*body, "streams") : json());
   }
   switch (row.on_response) {
@@ -395,8 +392,8 @@ void QMRTCMediaSignalingConnection::HandleResponseMessage(const json& message) {
 }
 
 void QMRTCMediaSignalingConnection::HandleRequestMessage(const json& message) {
-  const std::string* requestId = StringMember(message, "requestId");
-  const std::string* messageType = StringMember(message, "messageType");
+  const std::string* requestId = jsonread::StringMember(message, "requestId");
+  const std::string* messageType = jsonread::StringMember(message, "messageType");
   if (requestId == nullptr)
     LOG(WARNING) << "vorlen request without a string requestId, answered with an empty one";
   if (messageType == nullptr)
@@ -407,14 +404,14 @@ void QMRTCMediaSignalingConnection::HandleRequestMessage(const json& message) {
   std::string sdp, sdpType;
   switch (action) {
     case RequestAction::kRemoteSdp:
-      if (Member(message, "body") == nullptr) break;
+      if (jsonread::Member(message, "body") == nullptr) break;
       if (ReadRequestJsep(message, &sdp, &sdpType))
         Notify("GetRemoteSdp", [&](auto& cb) { cb.GetRemoteSdp(sdp, sdpType, message); });
       else
         LOG(ERROR) << "vorlen " << type << " request without jsep strings, not applied";
       break;
     case RequestAction::kRemoteAnswer:
-      if (Member(message, "body") == nullptr) break;
+      if (jsonread::Member(message, "body") == nullptr) break;
       if (ReadRequestJsep(message, &sdp, &sdpType))
         Notify("GetRemoteAnswer", [&](auto& cb) { cb.GetRemoteAnswer(sdp, sdpType == "answer"); });
       else
@@ -433,8 +430,8 @@ void QMRTCMediaSignalingConnection::HandleRequestMessage(const json& message) {
 }
 
 void QMRTCMediaSignalingConnection::HandleInfoMessage(const json& message) {
-  const json* body = ObjectMember(message, "body");
-  const std::string* type = body != nullptr ? StringMember(*body, "type") : nullptr;
+  const json* body = jsonread::ObjectMember(message, "body");
+  const std::string* type = body != nullptr ? jsonread::StringMember(*body, "type") : nullptr;
   if (type == nullptr) {
     LOG(WARNING) << "vorlen info without a string body.type, ignored";
     return;
@@ -453,7 +450,7 @@ void QMRTCMediaSignalingConnection::HandleInfoMessage(const json& message) {
       LOG(INFO) << "ice ready";
       break;
     case InfoAction::kStreamAdded: {
-      const json* streams = Member(*body, "streams");
+      const json* streams = jsonread::Member(*body, "streams");
       if (streams == nullptr || !streams->is_array()) {
         LOG(ERROR) << "vorlen newStream whose streams is no array, dropped";
         return;
@@ -462,7 +459,7 @@ void QMRTCMediaSignalingConnection::HandleInfoMessage(const json& message) {
       break;
     }
     case InfoAction::kStreamRemoved:
-      if (StringMember(*body, "stream") == nullptr) {
+      if (jsonread::StringMember(*body, "stream") == nullptr) {
         LOG(ERROR) << "vorlen removeStream whose stream is no string, dropped";
         return;
       }
@@ -768,9 +765,9 @@ void QMRTCMediaSignalingConnection::ReconnectAfterWait() {
   // brings (on the I/O thread) always finds it to cancel.
   const bool report = heartbeat_running_.load() && !HasTimer(Timer::kGiveUp);
   if (report) {
+    StartGiveUpTimer(kGiveUpMs, false);
     Notify("OnSignalingStatus",
            [](auto& cb) { cb.OnSignalingStatus(Status("307", "Vorlen Ws Closed")); });
-    StartGiveUpTimer(kGiveUpMs, false);
   }
   if (ConnectTransport()) GiveUpRefused(!report);
 }

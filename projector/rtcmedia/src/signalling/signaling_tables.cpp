@@ -34,7 +34,7 @@ const InfoTypeRow kInfoTypes[kInfoTypeCount] = {
 namespace {
 
 template <typename Row, size_t N>
-int IndexIn(const Row (&rows)[N], const std::string& type) {
+int TypeIndexIn(const Row (&rows)[N], const std::string& type) {
   for (size_t i = 0; i < N; ++i)
     if (type == rows[i].type) return static_cast<int>(i);
   return -1;
@@ -42,7 +42,7 @@ int IndexIn(const Row (&rows)[N], const std::string& type) {
 
 }  // namespace
 
-int MessageTypeIndex(const std::string& type) { return IndexIn(kMessageTypes, type); }
-int InfoTypeIndex(const std::string& type) { return IndexIn(kInfoTypes, type); }
+int MessageTypeIndex(const std::string& type) { return TypeIndexIn(kMessageTypes, type); }
+int InfoTypeIndex(const std::string& type) { return TypeIndexIn(kInfoTypes, type); }
 
 }  // namespace QMRTCMediaSdk

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_client.hpp>
@@ -191,6 +192,13 @@ struct WebSocketPrivate::Impl {
     });
   }
 
+  // websocketpp writes a connection's state on the I/O thread without the
+  // lock that close and send read it under, so those run there too.
+  template <typename F>
+  void OnIoThread(F&& call) {
+    asio::post(endpoint.get_io_service(), std::forward<F>(call));
+  }
+
   // An owner that throws must not take the connection or the event loop
   // down with it.
   template <typename F>
@@ -234,10 +242,14 @@ WebSocketPrivate::~WebSocketPrivate() {
     impl_->owner = nullptr;
     current = impl_->current;
   }
+  // Queued before the loop may end, so it runs before the join returns.
+  Impl* impl = impl_.get();
+  impl->OnIoThread([impl, current] {
+    websocketpp::lib::error_code ec;
+    impl->endpoint.close(current, websocketpp::close::status::going_away, "", ec);
+    if (ec) LOG(ERROR) << "> Error closing ws connection" << ":" << ec.message();
+  });
   impl_->endpoint.stop_perpetual();
-  websocketpp::lib::error_code ec;
-  impl_->endpoint.close(current, websocketpp::close::status::going_away, "", ec);
-  if (ec) LOG(ERROR) << "> Error closing ws connection" << ":" << ec.message();
   impl_->io_thread.join();
 }
 
@@ -294,9 +306,12 @@ void WebSocketPrivate::Disconnect() {
     current = impl_->current;
   }
   if (!open) return;
-  websocketpp::lib::error_code ec;
-  impl_->endpoint.close(current, websocketpp::close::status::normal, "", ec);
-  if (ec) LOG(ERROR) << "> Error initiating close:" << ec.message();
+  Impl* impl = impl_.get();
+  impl->OnIoThread([impl, current] {
+    websocketpp::lib::error_code ec;
+    impl->endpoint.close(current, websocketpp::close::status::normal, "", ec);
+    if (ec) LOG(ERROR) << "> Error initiating close:" << ec.message();
+  });
 }
 
 void WebSocketPrivate::Send(const std::string& text) {
@@ -305,9 +320,18 @@ void WebSocketPrivate::Send(const std::string& text) {
     std::lock_guard<std::mutex> g(impl_->mu);
     current = impl_->current;
   }
-  websocketpp::lib::error_code ec;
-  impl_->endpoint.send(current, text, websocketpp::frame::opcode::text, ec);
-  if (ec) LOG(ERROR) << "Error sending message:" << ec.message();
+  if (current.expired()) {
+    // No connection to touch: said at once.
+    LOG(ERROR) << "Error sending message:"
+               << websocketpp::error::make_error_code(websocketpp::error::bad_connection).message();
+    return;
+  }
+  Impl* impl = impl_.get();
+  impl->OnIoThread([impl, current, text] {
+    websocketpp::lib::error_code ec;
+    impl->endpoint.send(current, text, websocketpp::frame::opcode::text, ec);
+    if (ec) LOG(ERROR) << "Error sending message:" << ec.message();
+  });
 }
 
 std::string WebSocketPrivate::status() const {

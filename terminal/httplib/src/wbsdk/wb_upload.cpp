@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr size_t kMaxFormText = 2048;
+constexpr size_t kMaxUploadText = 2048;
 constexpr size_t kMaxFormItem = 32767;
 
 std::string ContentTypeOf(const std::string& fileName) {
@@ -40,7 +40,7 @@ std::string ContentTypeOf(const std::string& fileName) {
 // one "file" part per path, at most 10.
 void ReadUploadForm(const void* descriptor, std::vector<lohttp::TLoHttpFormPart>* parts) {
   const auto* form = static_cast<const TWbSdkUploadForm*>(descriptor);
-  const size_t textLen = strnlen(form->formText, kMaxFormText);
+  const size_t textLen = strnlen(form->formText, kMaxUploadText);
   const std::string text(form->formText, textLen);
   size_t pos = 0;
   while (pos <= text.size()) {

@@ -22,7 +22,7 @@ namespace {
 
 namespace pb = google::protobuf;
 
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new mtcfgtest::PlatformEnv);
+const bool g_defaults_platform = mtcfgtest::UsePlatformEnv();
 
 template <class T>
 T Default(const char* key) {

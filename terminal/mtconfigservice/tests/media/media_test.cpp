@@ -20,7 +20,7 @@ using mtcfgtest::Console;
 using mtcfgtest::TempDir;
 using mtcfgtest::WriteFile;
 
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new mtcfgtest::PlatformEnv);
+const bool g_media_platform = mtcfgtest::UsePlatformEnv();
 
 TEST(Media, AudioTables) {
   struct Case {

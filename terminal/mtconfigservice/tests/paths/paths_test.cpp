@@ -21,7 +21,7 @@ using mtcfgtest::IsDir;
 using mtcfgtest::FileMode;
 using mtcfgtest::TempDir;
 
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new mtcfgtest::PlatformEnv);
+const bool g_paths_platform = mtcfgtest::UsePlatformEnv();
 
 std::string File(int id, int log = 0) {
   char buf[MTCFG_PATH_MAX];
@@ -192,7 +192,7 @@ TEST_F(Paths, LookupsWhileTheTableIsMade) {
 
 // ---- Terminal model ---------------------------------------------------------------
 
-void SetModel(int model) {
+void SetPathsModel(int model) {
   mt::TTerminalInfo info;
   info.set_model(static_cast<mt::EmMtModel>(model));
   info.set_model_name("m");
@@ -221,7 +221,7 @@ TEST(Model, ProductIds) {
       {0, nullptr, nullptr},
   };
   for (const Case& c : cases) {
-    SetModel(c.model);
+    SetPathsModel(c.model);
     EXPECT_EQ(MtGetTerminalModel(), static_cast<u32>(c.model));
     Console console;
     std::string product = "before", version;
@@ -266,7 +266,7 @@ TEST(Model, Groups) {
       {52, true, true, true, true},     {55, true, true, true, true},
   };
   for (const Case& c : cases) {
-    SetModel(c.model);
+    SetPathsModel(c.model);
     EXPECT_EQ(MtIsSecSoftMtModel() != FALSE, c.sec) << c.model;
     EXPECT_EQ(MtIsMobileOrSecModel() != FALSE, c.mobile) << c.model;
     EXPECT_EQ(MtIsNimboModel() != FALSE, c.nimbo) << c.model;

@@ -26,7 +26,7 @@ using mtcfgtest::Console;
 using mtcfgtest::CountOf;
 using mtcfgtest::RunCommand;
 
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new mtcfgtest::PlatformEnv);
+const bool g_printers_platform = mtcfgtest::UsePlatformEnv();
 
 // Runs first, before any test registers the table. The table stays
 // registered for the process, so only the first run of the program sees it

@@ -9,7 +9,7 @@
 namespace cfgtest {
 namespace {
 
-const char kU32Key[] = "emHD_Cfg_AecDebug";          // mt.TU32, has a default
+const char kDefaultedKey[] = "emHD_Cfg_AecDebug";          // mt.TU32, has a default
 const char kNoDefaultKey[] = "emMt_Cfg_LastSuccessApsAddr";  // mt.TMtAPSAddrCfgs
 const char kBackupKey[] = "emMt_Cfg_BackUpAPSList";   // mt.TMtAPSAddrCfgs, empty default
 
@@ -68,22 +68,22 @@ TEST_F(CfgSrv, FirstStartStoresEveryDefaultInOneTransactionAndFillsTheStoreAtOnc
 TEST_F(CfgSrv, SetCommandStoresTheValueAndBroadcastsItsNotification) {
   ASSERT_TRUE(StartCfg());
   Watcher w(201);
-  ASSERT_TRUE(w.Subscribe({NtfOf(kU32Key)}));
+  ASSERT_TRUE(w.Subscribe({NtfOf(kDefaultedKey)}));
   LogLines logs;
   mt::TU32 v;
   v.set_value(4242);
-  ASSERT_TRUE(SetCfg(kU32Key, &v, w.Iid()));
-  ASSERT_TRUE(w.Wait(NtfOf(kU32Key)));
-  Seen n = w.Named(NtfOf(kU32Key)).at(0);
+  ASSERT_TRUE(SetCfg(kDefaultedKey, &v, w.Iid()));
+  ASSERT_TRUE(w.Wait(NtfOf(kDefaultedKey)));
+  Seen n = w.Named(NtfOf(kDefaultedKey)).at(0);
   EXPECT_EQ(n.bodyType, "mt.TU32");
   EXPECT_EQ(n.body, v.SerializeAsString());
   EXPECT_EQ(n.dss, v.SerializeAsString());
-  EXPECT_EQ(SideDb(root_.Db()).Rows().at(kU32Key), v.SerializeAsString());
+  EXPECT_EQ(SideDb(root_.Db()).Rows().at(kDefaultedKey), v.SerializeAsString());
 
   // The same value again: no write, still a notification.
   const u32 counter = ChangeCounter(root_.Db());
-  ASSERT_TRUE(SetCfg(kU32Key, &v, w.Iid()));
-  ASSERT_TRUE(w.Wait(NtfOf(kU32Key), 2));
+  ASSERT_TRUE(SetCfg(kDefaultedKey, &v, w.Iid()));
+  ASSERT_TRUE(w.Wait(NtfOf(kDefaultedKey), 2));
   EXPECT_TRUE(logs.Has("[CMtConfigServiceIns::OnCfgMsg]the data is same as last! dwLen->3"));
   EXPECT_EQ(ChangeCounter(root_.Db()), counter);
 }
@@ -120,7 +120,7 @@ TEST_F(CfgSrv, AQuitFromANodeConnectionLeavesTheServiceRunning) {
 TEST_F(CfgSrv, ZeroByteValuesLargeValuesAndKeysWithoutDefaultSurviveARestart) {
   ASSERT_TRUE(StartCfg());
   Watcher w(201);
-  ASSERT_TRUE(w.Subscribe({NtfOf(kNoDefaultKey), NtfOf(kBackupKey), NtfOf("emMt_Cfg_IPQoS"), NtfOf(kU32Key)}));
+  ASSERT_TRUE(w.Subscribe({NtfOf(kNoDefaultKey), NtfOf(kBackupKey), NtfOf("emMt_Cfg_IPQoS"), NtfOf(kDefaultedKey)}));
   // A key without default has no row: the set command makes one.
   mt::TMtAPSAddrCfgs last = ApsList(2);
   ASSERT_TRUE(SetCfg(kNoDefaultKey, &last, w.Iid()));
@@ -135,18 +135,18 @@ TEST_F(CfgSrv, ZeroByteValuesLargeValuesAndKeysWithoutDefaultSurviveARestart) {
   ASSERT_TRUE(SetCfg("emMt_Cfg_IPQoS", empty.get(), w.Iid()));
   mt::TU32 zero;
   zero.set_value(0);  // a present field: 2 bytes
-  ASSERT_TRUE(SetCfg(kU32Key, &zero, w.Iid()));
-  for (const char* k : {kNoDefaultKey, kBackupKey, "emMt_Cfg_IPQoS", kU32Key}) ASSERT_TRUE(w.Wait(NtfOf(k))) << k;
+  ASSERT_TRUE(SetCfg(kDefaultedKey, &zero, w.Iid()));
+  for (const char* k : {kNoDefaultKey, kBackupKey, "emMt_Cfg_IPQoS", kDefaultedKey}) ASSERT_TRUE(w.Wait(NtfOf(k))) << k;
 
   ASSERT_TRUE(RestartCfg());
   EXPECT_EQ(Dss(kNoDefaultKey), last.SerializeAsString());
   EXPECT_EQ(Dss(kBackupKey), backup.SerializeAsString());
   EXPECT_EQ(Dss("emMt_Cfg_IPQoS"), "");
-  EXPECT_EQ(Dss(kU32Key), zero.SerializeAsString());
+  EXPECT_EQ(Dss(kDefaultedKey), zero.SerializeAsString());
   // Every other key still holds what the first start stored.
   for (u32 i = 0; i < MtCfgKeyCount(); i++) {
     const std::string key = MtCfgKeyAt(i)->pchKey;
-    if (key == kNoDefaultKey || key == kBackupKey || key == "emMt_Cfg_IPQoS" || key == kU32Key) continue;
+    if (key == kNoDefaultKey || key == kBackupKey || key == "emMt_Cfg_IPQoS" || key == kDefaultedKey) continue;
     EXPECT_EQ(Dss(key), DefaultBytes(key)) << key;
   }
   // The restart wrote nothing: every row was there.
@@ -158,13 +158,13 @@ TEST_F(CfgSrv, FailedSetCommandsStoreNothingAndBroadcastNothing) {
   Watcher w(201);
   const char* kOther = "emHD_Cfg_CallInRing";  // mt.TU32
   ASSERT_TRUE(w.Subscribe(
-      {NtfOf(kU32Key), NtfOf(kNoDefaultKey), NtfOf(kOther), NtfOf(kBackupKey), "Ev_MT_SetNoSuchKeyCfg_Ntf"}));
+      {NtfOf(kDefaultedKey), NtfOf(kNoDefaultKey), NtfOf(kOther), NtfOf(kBackupKey), "Ev_MT_SetNoSuchKeyCfg_Ntf"}));
   LogLines logs;
-  const std::string before = SideDb(root_.Db()).Rows().at(kU32Key);
+  const std::string before = SideDb(root_.Db()).Rows().at(kDefaultedKey);
 
   // Bytes in the store that are not the key's message.
-  ASSERT_EQ(SetData(kU32Key, "\xff\xff\xff", 3), 0);
-  ASSERT_EQ(PostMsg(SetCmdOf(kU32Key), nullptr, w.Iid()), 0u);
+  ASSERT_EQ(SetData(kDefaultedKey, "\xff\xff\xff", 3), 0);
+  ASSERT_EQ(PostMsg(SetCmdOf(kDefaultedKey), nullptr, w.Iid()), 0u);
   // No value in the store (a key without default, never written).
   ASSERT_EQ(PostMsg(SetCmdOf(kNoDefaultKey), nullptr, w.Iid()), 0u);
   // A set command of no key, straight to the service.
@@ -182,7 +182,7 @@ TEST_F(CfgSrv, FailedSetCommandsStoreNothingAndBroadcastNothing) {
   ASSERT_TRUE(SetCfg(kOther, &good, w.Iid()));
   ASSERT_TRUE(w.Wait(NtfOf(kOther)));
 
-  EXPECT_TRUE(w.Named(NtfOf(kU32Key)).empty());
+  EXPECT_TRUE(w.Named(NtfOf(kDefaultedKey)).empty());
   EXPECT_TRUE(w.Named(NtfOf(kNoDefaultKey)).empty());
   EXPECT_TRUE(w.Named("Ev_MT_SetNoSuchKeyCfg_Ntf").empty());
   EXPECT_TRUE(w.Named(NtfOf(kBackupKey)).empty());
@@ -196,7 +196,7 @@ TEST_F(CfgSrv, FailedSetCommandsStoreNothingAndBroadcastNothing) {
   EXPECT_TRUE(
       logs.Has("[CMtConfigServiceIns::MessageProc]not find the msg related to strMsgId->Ev_MT_SetNoSuchKeyCfg_Cmd"));
   const auto rows = SideDb(root_.Db()).Rows();
-  EXPECT_EQ(rows.at(kU32Key), before);
+  EXPECT_EQ(rows.at(kDefaultedKey), before);
   EXPECT_EQ(rows.count(kNoDefaultKey), 0u);
   EXPECT_EQ(rows.at(kBackupKey), "");
   EXPECT_EQ(Dss(kBackupKey), "");
@@ -206,23 +206,23 @@ TEST_F(CfgSrv, FailedSetCommandsStoreNothingAndBroadcastNothing) {
 TEST_F(CfgSrv, RestoreDefaultsWritesRowAndStoreBeforeEachNotification) {
   ASSERT_TRUE(StartCfg());
   Watcher w(201);
-  ASSERT_TRUE(w.Subscribe({NtfOf(kU32Key), NtfOf(kNoDefaultKey), MTCFG_RESTORE_NTF}));
+  ASSERT_TRUE(w.Subscribe({NtfOf(kDefaultedKey), NtfOf(kNoDefaultKey), MTCFG_RESTORE_NTF}));
   mt::TU32 v;
   v.set_value(99);
-  ASSERT_TRUE(SetCfg(kU32Key, &v, w.Iid()));
-  ASSERT_TRUE(w.Wait(NtfOf(kU32Key)));
+  ASSERT_TRUE(SetCfg(kDefaultedKey, &v, w.Iid()));
+  ASSERT_TRUE(w.Wait(NtfOf(kDefaultedKey)));
 
   mt::TMTRestoreDefaultCfgInfo req;
-  req.add_key_list(kU32Key);
+  req.add_key_list(kDefaultedKey);
   req.add_key_list(kNoDefaultKey);  // no default: skipped
   req.add_key_list("emMt_Cfg_NoSuchKey");
   ASSERT_EQ(PostMsg(MTCFG_RESTORE_CMD, &req, w.Iid()), 0u);
   ASSERT_TRUE(w.Wait(MTCFG_RESTORE_NTF));
-  ASSERT_EQ(w.Named(NtfOf(kU32Key)).size(), 2u);
-  const Seen n = w.Named(NtfOf(kU32Key)).at(1);
-  EXPECT_EQ(n.body, DefaultBytes(kU32Key));
-  EXPECT_EQ(n.dss, DefaultBytes(kU32Key));  // the store held it when the notification came
-  EXPECT_EQ(SideDb(root_.Db()).Rows().at(kU32Key), DefaultBytes(kU32Key));
+  ASSERT_EQ(w.Named(NtfOf(kDefaultedKey)).size(), 2u);
+  const Seen n = w.Named(NtfOf(kDefaultedKey)).at(1);
+  EXPECT_EQ(n.body, DefaultBytes(kDefaultedKey));
+  EXPECT_EQ(n.dss, DefaultBytes(kDefaultedKey));  // the store held it when the notification came
+  EXPECT_EQ(SideDb(root_.Db()).Rows().at(kDefaultedKey), DefaultBytes(kDefaultedKey));
   EXPECT_TRUE(w.Named(NtfOf(kNoDefaultKey)).empty());
   EXPECT_EQ(w.Named(MTCFG_RESTORE_NTF).at(0).bodies, 0u);
 
@@ -234,7 +234,7 @@ TEST_F(CfgSrv, RestoreDefaultsWritesRowAndStoreBeforeEachNotification) {
   ASSERT_EQ(PostMsg(MTCFG_RESTORE_CMD, &none, w.Iid()), 0u);
   ASSERT_TRUE(w.Wait(MTCFG_RESTORE_NTF, 3));
   EXPECT_EQ(w.Named(MTCFG_RESTORE_NTF).size(), 3u);
-  EXPECT_EQ(w.Named(NtfOf(kU32Key)).size(), 2u);
+  EXPECT_EQ(w.Named(NtfOf(kDefaultedKey)).size(), 2u);
 }
 
 TEST_F(CfgSrv, StoppedServiceIgnoresSetCommandsAndStartsAgain) {

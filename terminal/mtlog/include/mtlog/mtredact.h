@@ -3,14 +3,10 @@
 //
 // Prints a message in the text form of DebugString with:
 // - the value of every field whose name looks secret replaced by
-//   "<redacted>" (a whole sub-message too). A name looks secret when one of
-//   its word parts is, or ends with, password, passwd, pwd, passphrase,
-//   secret, token, key, psk or credential(s). Parts are cut at '_', at
-//   letter/digit changes and at lower-to-upper case changes, so
-//   "account_token", "achPassword", "encrypted_key", "userpwd" and
-//   "sock5password" are masked while "keyboard", "monkey", "keyframe" and
-//   "pubkey" are not, nor a secret word directly followed by a part that
-//   describes it ("key_type", "pwd_len", "key_path", "max_key_frame_interval").
+//   "<redacted>" (a whole sub-message too), by the name rule of the platform
+//   (redact/redact.h): "account_token", "achPassword", "passWord" and
+//   "sock5password" are masked while "keyboard", "keyframe", "pubkey" and
+//   "key_type" are not.
 //   Truth values and enumerations are never masked (they cannot hold one).
 // - bytes fields shown only as "<N bytes>": they may hold serialized
 //   messages. The body content of a TMessage (mt.TMsgBody) is the exception:
@@ -40,8 +36,9 @@ std::string MtRedactedDebugString(const google::protobuf::Message& tMsg);
 // The same on one line, fields separated by blanks (for module log lines).
 std::string MtRedactedShortDebugString(const google::protobuf::Message& tMsg);
 
-// True when a field of this name holds a secret (the name rule above). For
-// printers of records other than schema messages, so that one rule decides.
+// True when a field of this name holds a secret (the platform's name rule;
+// false for null). For printers of records other than schema messages, so
+// that one rule decides.
 bool MtIsSecretFieldName(const char* pchName);
 
 // Module log line of a message: the caller's formatted text, a blank and the

@@ -1,0 +1,17 @@
+// What the meeting library shows to the program that links it. The library
+// builds with hidden visibility; QMSDK_EXPORT marks the few entries the .so
+// exports (meetingui/tests/exports.txt lists them), the plain functions with
+// C linkage. Everything else is reachable only inside the library and from
+// the tests, which link its static parts.
+#ifndef QMSDK_QMEXPORT_H
+#define QMSDK_QMEXPORT_H
+
+#define QMSDK_EXPORT __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+#define QMSDK_EXTERN_C extern "C"
+#else
+#define QMSDK_EXTERN_C
+#endif
+
+#endif  // QMSDK_QMEXPORT_H
