@@ -2,8 +2,6 @@
 // against the media signalling fake with its media protocol over loopback
 // wss, the platform clock a ManualClock. One meeting from the registration to
 // the destruction; the fake checks what it received.
-#include "rtcmedia/media_connection.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +15,7 @@
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
 #include "rtcfake/fake_rtc.h"
+#include "rtcmedia/media_connection.h"
 #include "rtcmedia/media_provider.h"
 #include "runtime/periodic_timer.h"
 #include "transport_test_util.h"
@@ -80,8 +79,8 @@ TEST_F(MediaConnectionEndToEnd, ProjectsAScreenThroughAWholeMeeting) {
   protocol.SetMeeting({"room-1", "pw-e2e-1", "tok-e2e-1", 403});
   rtcmedia_test::QuietStreamEvents quiet;  // outlives the screen stream
   rtcmedia_test::EventRecorder events;
-  auto connection = std::make_unique<conn::QMRTCMediaConnection>(
-      Configuration(server->Url()), 1, false, false, nullptr);
+  auto connection = std::make_unique<conn::QMRTCMediaConnection>(Configuration(server->Url()), 1,
+                                                                 false, false, nullptr);
 
   // Registration, "create" checked against the meeting, event 0.
   connection->Start(&events);
@@ -90,8 +89,8 @@ TEST_F(MediaConnectionEndToEnd, ProjectsAScreenThroughAWholeMeeting) {
 
   // A screen stream published: "invite", its answer, ICE up.
   auto* screen = new conn::QMRTCMediaStream();
-  screen->CreateLocal(&quiet, {{"id", kScreenId}, {"screen", true}, {"local", true},
-                               {"mtype", "screen"}});
+  screen->CreateLocal(&quiet,
+                      {{"id", kScreenId}, {"screen", true}, {"local", true}, {"mtype", "screen"}});
   connection->AddLocalStream(screen);
   ASSERT_TRUE(protocol.WaitForRequests("invite", 1, kWait));
   ASSERT_TRUE(events.Wait(conn::kConnEventIceConnected));
@@ -102,11 +101,12 @@ TEST_F(MediaConnectionEndToEnd, ProjectsAScreenThroughAWholeMeeting) {
   EXPECT_EQ(peer->LocalDescription(), connection->LocalDescription());
 
   // Candidates both ways.
-  EXPECT_TRUE(nimbotest::Eventually([&] { return InfoRequests(protocol, "candidate") >= 2; },
-                                    10000));
-  protocol.SendInfo("candidate",
-                    R"({"candidate":{"candidate":"candidate:7 1 udp 2122260223 127.0.0.1 50007 typ host",)"
-                    R"("sdpMid":"0","sdpMLineIndex":0}})");
+  EXPECT_TRUE(
+      nimbotest::Eventually([&] { return InfoRequests(protocol, "candidate") >= 2; }, 10000));
+  protocol.SendInfo(
+      "candidate",
+      R"({"candidate":{"candidate":"candidate:7 1 udp 2122260223 127.0.0.1 50007 typ host",)"
+      R"("sdpMid":"0","sdpMLineIndex":0}})");
   ASSERT_TRUE(fake::WaitForCalls("AddIceCandidate", 1));
   EXPECT_EQ(fake::Calls("AddIceCandidate")[0].args[0],
             "candidate:7 1 udp 2122260223 127.0.0.1 50007 typ host");
@@ -167,8 +167,8 @@ TEST_F(MediaConnectionEndToEnd, ProjectsAScreenThroughAWholeMeeting) {
   server->RefuseUpgrades(1);
   server->DropLinks(true);
   conn::QMRTCMediaSignalingConnection* signaling = connection->signaling();
-  ASSERT_TRUE(nimbotest::Eventually([&] { return signaling->HasTimer(Timer::kReconnectWait); },
-                                    10000));
+  ASSERT_TRUE(
+      nimbotest::Eventually([&] { return signaling->HasTimer(Timer::kReconnectWait); }, 10000));
   clock_.AdvanceMs(500);
   const std::string closed = R"({"errCode":"307","errMsg":"Vorlen Ws Closed"})";
   ASSERT_TRUE(events.events.WaitCountIf(

@@ -5,17 +5,16 @@
 // every iteration; x_split_join is the median over the iterations of the
 // rewrite's round over the plain pass's. Five repetitions; the summary
 // reads the median's.
-#include <algorithm>
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include <benchmark/benchmark.h>
 #include <glog/logging.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "rtcmedia/media_connection.h"
 #include "rtcmedia/media_provider.h"
@@ -38,8 +37,7 @@ std::string Offer12k() {
   const size_t video = offer.find("m=video");
   const size_t data = offer.find("m=application");
   std::string out = offer.substr(0, data);
-  while (out.size() + (offer.size() - data) < 12 * 1024)
-    out += offer.substr(video, data - video);
+  while (out.size() + (offer.size() - data) < 12 * 1024) out += offer.substr(video, data - video);
   return out + offer.substr(data);
 }
 
@@ -52,13 +50,15 @@ constexpr int kRound = 8;
 void BM_RewriteLocalDescription(benchmark::State& state) {
   FLAGS_minloglevel = google::GLOG_WARNING;
   QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->Init();
-  const nlohmann::json configuration = {
-      {"rtcWsRegInfo",
-       {{"shouldRegisterBack", true}, {"is_cm_meeting", false}, {"topic", "media"},
-        {"signalingServer", "wss://127.0.0.1:1/"}}},
-      {"bizInfo", {{"traceId", "bench"}}}};
+  const nlohmann::json configuration = {{"rtcWsRegInfo",
+                                         {{"shouldRegisterBack", true},
+                                          {"is_cm_meeting", false},
+                                          {"topic", "media"},
+                                          {"signalingServer", "wss://127.0.0.1:1/"}}},
+                                        {"bizInfo", {{"traceId", "bench"}}}};
   QMRTCMediaConnection connection(configuration, 1, false, false, nullptr);
-  for (const char* id : {"5b1e0c2a-77d3-4f0e-9a61-3c2d8e4f1a90", "a3c9e2f1-0b4d-4e6a-8f27-9d1c5b7e3a64"}) {
+  for (const char* id :
+       {"5b1e0c2a-77d3-4f0e-9a61-3c2d8e4f1a90", "a3c9e2f1-0b4d-4e6a-8f27-9d1c5b7e3a64"}) {
     auto* stream = new QMRTCMediaSdk::QMRTCMediaStream();
     stream->ParseConfig({{"id", id}, {"mtype", "screen"}, {"local", true}});
     connection.AddLocalStream(stream);
@@ -91,7 +91,11 @@ void BM_RewriteLocalDescription(benchmark::State& state) {
   state.counters["out_bytes"] = static_cast<double>(bytes);
   state.SetItemsProcessed(state.iterations() * kRound);
 }
-BENCHMARK(BM_RewriteLocalDescription)->UseManualTime()->MinTime(0.5)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RewriteLocalDescription)
+    ->UseManualTime()
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -9,10 +9,9 @@
 
 #include <atomic>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "nex/nexclock.h"
 #include "nimbotest/recorder.h"
@@ -128,17 +127,23 @@ class EventRecorder : public QMRTCMediaSdk::QMRTCMediaConnectionEventCallback {
 // A response of the server to a request the client sent.
 inline nlohmann::json ResponseTo(const nlohmann::json& request, int code,
                                  const nlohmann::json& body = nlohmann::json::object()) {
-  return {{"topic", "media"},          {"response", true},
-          {"responseCode", code},      {"responseMsg", code == 200 ? "success" : "failed"},
+  return {{"topic", "media"},
+          {"response", true},
+          {"responseCode", code},
+          {"responseMsg", code == 200 ? "success" : "failed"},
           {"messageType", request.value("messageType", "")},
           {"requestId", request.value("requestId", "")},
-          {"messageId", "server-message"}, {"body", body}};
+          {"messageId", "server-message"},
+          {"body", body}};
 }
 
 // A request of the server.
 inline nlohmann::json ServerRequest(const std::string& type, const nlohmann::json& body) {
-  return {{"topic", "media"},      {"messageType", type}, {"requestId", "server-" + type},
-          {"messageId", "server-m"}, {"body", body}};
+  return {{"topic", "media"},
+          {"messageType", type},
+          {"requestId", "server-" + type},
+          {"messageId", "server-m"},
+          {"body", body}};
 }
 
 inline nlohmann::json Jsep(const std::string& type, const std::string& sdp) {

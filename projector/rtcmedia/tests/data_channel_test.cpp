@@ -15,11 +15,11 @@ namespace fake = corvid::fake;
 using nlohmann::json;
 namespace conn = QMRTCMediaSdk;
 
-std::string Signal(const std::string& seq, const std::string& cmd = "x") {
+std::string SignalText(const std::string& seq, const std::string& cmd = "x") {
   return R"({"type":"signal","content":{"cmd":")" + cmd + R"(","seq":)" + seq + "}}";
 }
 
-std::vector<std::string> Sent() {
+std::vector<std::string> SentData() {
   std::vector<std::string> out;
   for (const fake::Call& c : fake::Calls("SendData")) out.push_back(c.args.at(0));
   std::sort(out.begin(), out.end());
@@ -43,18 +43,19 @@ class DataChannel : public rtcmedia_test::ConnectionFixture {
 };
 
 TEST_F(DataChannel, SignalCommandsAreTakenOnceInAscendingOrderAndAcknowledged) {
-  for (const char* seq : {"1", "1", "3", "2"}) Receive(Signal(seq));
-  EXPECT_EQ(Accepted(), (std::vector<std::string>{R"({"content":{"cmd":"x","seq":1},"type":"signal"})",
-                                                  R"({"content":{"cmd":"x","seq":3},"type":"signal"})"}));
+  for (const char* seq : {"1", "1", "3", "2"}) Receive(SignalText(seq));
+  EXPECT_EQ(Accepted(),
+            (std::vector<std::string>{R"({"content":{"cmd":"x","seq":1},"type":"signal"})",
+                                      R"({"content":{"cmd":"x","seq":3},"type":"signal"})"}));
   ASSERT_TRUE(fake::WaitForCalls("SendData", 2));
-  EXPECT_EQ(Sent(), (std::vector<std::string>{
-                        R"({"content":{"cmd":"x","response":true,"seq":1},"type":"signal"})",
-                        R"({"content":{"cmd":"x","response":true,"seq":3},"type":"signal"})"}));
+  EXPECT_EQ(SentData(), (std::vector<std::string>{
+                            R"({"content":{"cmd":"x","response":true,"seq":1},"type":"signal"})",
+                            R"({"content":{"cmd":"x","response":true,"seq":3},"type":"signal"})"}));
   // The acknowledgement of cmd "x", seq 5, and one without a command.
-  Receive(Signal("5"));
+  Receive(SignalText("5"));
   Receive(R"({"type":"signal","content":{"seq":6}})");
   ASSERT_TRUE(fake::WaitForCalls("SendData", 4));
-  const std::vector<std::string> sent = Sent();
+  const std::vector<std::string> sent = SentData();
   EXPECT_NE(std::find(sent.begin(), sent.end(),
                       R"({"content":{"cmd":"x","response":true,"seq":5},"type":"signal"})"),
             sent.end());
@@ -78,9 +79,9 @@ TEST_F(DataChannel, MessagesThatAreNoNumberedCommandAreNeverAccepted) {
   for (const char* t : texts) Receive(t);
   // Numbers that are no positive 32-bit integer: none may move the last one.
   for (const char* seq : {"0", "-4", "\"5\"", "5.5", "4294967301", "2147483648", "1e3"})
-    Receive(Signal(seq));
+    Receive(SignalText(seq));
   EXPECT_TRUE(Accepted().empty());
-  Receive(Signal("1"));
+  Receive(SignalText("1"));
   EXPECT_EQ(Accepted().size(), 1u);
 }
 
@@ -110,8 +111,9 @@ TEST_F(DataChannel, ACloseIsReportedOnlyWhileThePeerConnectionIsNotClosed) {
 TEST_F(DataChannel, AnHdVideoRequestIsASignalWithoutSeq) {
   connection_->RequestHdVideo("feed-7");
   ASSERT_TRUE(fake::WaitForCalls("SendData", 1));
-  EXPECT_EQ(Sent(), (std::vector<std::string>{
-                        R"({"content":{"cmd":"hd_video","feed_id":"feed-7"},"type":"signal"})"}));
+  EXPECT_EQ(SentData(),
+            (std::vector<std::string>{
+                R"({"content":{"cmd":"hd_video","feed_id":"feed-7"},"type":"signal"})"}));
 }
 
 TEST_F(DataChannel, LoggedMessagesKeepTheirSecretsOut) {
@@ -124,7 +126,7 @@ TEST_F(DataChannel, LoggedMessagesKeepTheirSecretsOut) {
   for (const char* secret : {"p4ss", "t0k3n", "cr3d"})
     EXPECT_EQ(rtcmedia_test::Count(log.lines, secret), 0u) << secret;
   // What is sent is not masked.
-  EXPECT_EQ(Sent(), (std::vector<std::string>{R"({"credential":"cr3d"})"}));
+  EXPECT_EQ(SentData(), (std::vector<std::string>{R"({"credential":"cr3d"})"}));
 }
 
 }  // namespace

@@ -24,19 +24,21 @@ using rtcmedia_test::ResponseTo;
 using rtcmedia_test::ServerRequest;
 namespace conn = QMRTCMediaSdk;
 
-json Info(const std::string& type, json body) {
+json ServerInfo(const std::string& type, json body) {
   body["type"] = type;
   return ServerRequest("info", body);
 }
 
 json RemoteCandidate(const std::string& candidate, const json& index = 0) {
-  return Info("candidate",
-              {{"candidate", {{"candidate", candidate}, {"sdpMid", "0"}, {"sdpMLineIndex", index}}}});
+  return ServerInfo(
+      "candidate",
+      {{"candidate", {{"candidate", candidate}, {"sdpMid", "0"}, {"sdpMLineIndex", index}}}});
 }
 
-std::vector<std::string> CallArgs(const std::string& name, size_t arg) {
+std::vector<std::string> ArgsOfCalls(const std::string& name, size_t arg) {
   std::vector<std::string> out;
-  for (const fake::Call& c : fake::Calls(name)) out.push_back(c.args.size() > arg ? c.args[arg] : "");
+  for (const fake::Call& c : fake::Calls(name))
+    out.push_back(c.args.size() > arg ? c.args[arg] : "");
   return out;
 }
 
@@ -54,7 +56,8 @@ class MediaConnection : public rtcmedia_test::ConnectionFixture {
   // A scripted offer of the library, set and sent.
   void OfferAndFinish() {
     const std::string offer = fake::RemoteOffer();
-    Fire([offer](corvid::RTCMediaCallback& cb) { cb.OnGetLocalDescriptionSuccess(offer, "offer"); });
+    Fire(
+        [offer](corvid::RTCMediaCallback& cb) { cb.OnGetLocalDescriptionSuccess(offer, "offer"); });
     ASSERT_TRUE(peer_->FinishLocalDescription(true));
     ASSERT_TRUE(peer_->WaitIdle());
   }
@@ -146,14 +149,16 @@ TEST_F(MediaConnection, RenegotiationIsAskedForWithALocalStreamBeforeTheHangupOn
   EXPECT_EQ(fake::CallCount("CreateOffer"), 0u);
   Fire([](corvid::RTCMediaCallback& cb) { cb.OnRenegotiationNeeded(0); });
   ASSERT_EQ(fake::CallCount("CreateOffer"), 1u);
-  EXPECT_EQ(fake::Calls("CreateOffer")[0].args, (std::vector<std::string>{"-1", "-1", "1", "0", "1", "0"}));
+  EXPECT_EQ(fake::Calls("CreateOffer")[0].args,
+            (std::vector<std::string>{"-1", "-1", "1", "0", "1", "0"}));
   connection_->Hangup();
   Fire([](corvid::RTCMediaCallback& cb) { cb.OnRenegotiationNeeded(0); });
   EXPECT_EQ(fake::CallCount("CreateOffer"), 1u);
   // An ICE restart is asked for by the owner.
   connection_->Renegotiate();
   ASSERT_EQ(fake::CallCount("CreateOffer"), 2u);
-  EXPECT_EQ(fake::Calls("CreateOffer")[1].args, (std::vector<std::string>{"1", "1", "1", "1", "1", "0"}));
+  EXPECT_EQ(fake::Calls("CreateOffer")[1].args,
+            (std::vector<std::string>{"1", "1", "1", "1", "1", "0"}));
 }
 
 TEST_F(MediaConnection, QueuedOperationsRunOnePerReturnToStableAddsFirst) {
@@ -163,8 +168,8 @@ TEST_F(MediaConnection, QueuedOperationsRunOnePerReturnToStableAddsFirst) {
   ASSERT_TRUE(transport_->WaitSent("invite"));
   AddLocal("b", "main");
   ASSERT_NE(connection_->FindStream("b"), nullptr);
-  connection_->GetStreamChange(Info("newStream", {{"streams", {{{"id", "r1"}}, {{"id", "r2"}}}}}),
-                               true);
+  connection_->GetStreamChange(
+      ServerInfo("newStream", {{"streams", {{{"id", "r1"}}, {{"id", "r2"}}}}}), true);
   QMRTCMediaStream* r1 = connection_->FindStream("r1");
   QMRTCMediaStream* r2 = connection_->FindStream("r2");
   ASSERT_TRUE(r1 != nullptr && r2 != nullptr);
@@ -212,8 +217,9 @@ TEST_F(MediaConnection, QueuedOperationsRunOnePerReturnToStableAddsFirst) {
 TEST_F(MediaConnection, OnlyTheLastEarlyCandidateIsAppliedOnceTheRemoteDescriptionIs) {
   Scripted();
   Connect();
-  for (const char* c : {"candidate:1 1 udp 1 10.0.0.1 1 typ host", "candidate:2 1 udp 1 10.0.0.2 2 typ host",
-                        "candidate:3 1 udp 1 10.0.0.3 3 typ host"})
+  for (const char* c :
+       {"candidate:1 1 udp 1 10.0.0.1 1 typ host", "candidate:2 1 udp 1 10.0.0.2 2 typ host",
+        "candidate:3 1 udp 1 10.0.0.3 3 typ host"})
     transport_->Deliver(RemoteCandidate(c, 1));
   Fire([](corvid::RTCMediaCallback& cb) { cb.onSetRemoteSdpResult(false); });
   EXPECT_EQ(fake::CallCount("AddIceCandidate"), 0u);
@@ -226,13 +232,13 @@ TEST_F(MediaConnection, OnlyTheLastEarlyCandidateIsAppliedOnceTheRemoteDescripti
   transport_->Deliver(RemoteCandidate("candidate:4", 2));
   connection_->GetRemoteCandidate(RemoteCandidate("candidate:5", "2"));
   connection_->GetRemoteCandidate(RemoteCandidate("candidate:6", 5e12));
-  connection_->GetRemoteCandidate(Info("candidate", {{"candidate", "end-of-candidates"}}));
-  connection_->GetRemoteCandidate(Info("candidate", json::object()));
+  connection_->GetRemoteCandidate(ServerInfo("candidate", {{"candidate", "end-of-candidates"}}));
+  connection_->GetRemoteCandidate(ServerInfo("candidate", json::object()));
   connection_->GetRemoteCandidate(json::array());
-  EXPECT_EQ(CallArgs("AddIceCandidate", 0),
+  EXPECT_EQ(ArgsOfCalls("AddIceCandidate", 0),
             (std::vector<std::string>{"candidate:3 1 udp 1 10.0.0.3 3 typ host", "candidate:4",
                                       "candidate:5", "candidate:6"}));
-  EXPECT_EQ(CallArgs("AddIceCandidate", 2), (std::vector<std::string>{"1", "2", "0", "0"}));
+  EXPECT_EQ(ArgsOfCalls("AddIceCandidate", 2), (std::vector<std::string>{"1", "2", "0", "0"}));
 }
 
 TEST_F(MediaConnection, LocalCandidatesGoOutAsInfo) {
@@ -253,8 +259,8 @@ TEST_F(MediaConnection, IceSettlesOnceAndFailsWith401BeforeAnd402After) {
   Connect();
   struct Step {
     int state;
-    size_t ends;      // end-of-candidates sent so far
-    size_t settled;   // events 13 so far
+    size_t ends;          // end-of-candidates sent so far
+    size_t settled;       // events 13 so far
     const char* failure;  // the text of event 14 it raises, or null
   };
   const Step steps[] = {
@@ -291,10 +297,11 @@ TEST_F(MediaConnection, IceSettlesOnceAndFailsWith401BeforeAnd402After) {
 TEST_F(MediaConnection, RemoteStreamsComeWithTheirInfoAndGoWithTheirTrack) {
   Scripted();
   Connect();
-  transport_->Deliver(Info("newStream", {{"streams",
-                                          {{{"id", "r1"}, {"display", "Ann"}, {"mtype", "main"}},
-                                           {{"id", "r2"}, {"display", 7}},
-                                           {{"display", "no id"}}}}}));
+  transport_->Deliver(
+      ServerInfo("newStream", {{"streams",
+                                {{{"id", "r1"}, {"display", "Ann"}, {"mtype", "main"}},
+                                 {{"id", "r2"}, {"display", 7}},
+                                 {{"display", "no id"}}}}}));
   ASSERT_EQ(events_.Count(conn::kConnEventRemoteStreamAdded), 2u);
   QMRTCMediaStream* r1 = connection_->FindStream("r1");
   ASSERT_NE(r1, nullptr);
@@ -303,15 +310,16 @@ TEST_F(MediaConnection, RemoteStreamsComeWithTheirInfoAndGoWithTheirTrack) {
   EXPECT_EQ(connection_->FindStream("r2")->display(), "");
 
   // Announced again: the same stream, raised again, nothing made.
-  transport_->Deliver(Info("newStream", {{"streams", {{{"id", "r1"}, {"display", "Other"}}}}}));
+  transport_->Deliver(
+      ServerInfo("newStream", {{"streams", {{{"id", "r1"}, {"display", "Other"}}}}}));
   ASSERT_EQ(events_.Count(conn::kConnEventRemoteStreamAdded), 3u);
   EXPECT_EQ(events_.Of(conn::kConnEventRemoteStreamAdded)[2].stream, r1);
   EXPECT_EQ(r1->display(), "Ann");
-  transport_->Deliver(Info("newStream", {{"streams", {{"id", "r3"}}}}));
+  transport_->Deliver(ServerInfo("newStream", {{"streams", {{"id", "r3"}}}}));
   EXPECT_EQ(events_.Count(conn::kConnEventRemoteStreamAdded), 3u);
 
   // Removed by the server: it stays until its track goes.
-  transport_->Deliver(Info("removeStream", {{"stream", "r1"}}));
+  transport_->Deliver(ServerInfo("removeStream", {{"stream", "r1"}}));
   ASSERT_EQ(events_.Count(conn::kConnEventRemoteStreamRemoved), 1u);
   EXPECT_EQ(connection_->FindStream("r1"), r1);
   corvid::VideoTrackHandle track = Track("r1-video");
@@ -351,33 +359,53 @@ TEST_F(MediaConnection, EveryEventOfTheTableCarriesItsData) {
   EXPECT_EQ(conn::FindConnectionEvent(2)->data, conn::QMRTCEventData::kStream);
   EXPECT_EQ(conn::FindConnectionEvent(14)->data, conn::QMRTCEventData::kText);
   EXPECT_EQ(conn::FindConnectionEvent(17)->data, conn::QMRTCEventData::kNetWeak);
-  for (int32_t absent : {1, 5, 7, 11, 22, 24}) EXPECT_EQ(conn::FindConnectionEvent(absent), nullptr);
+  for (int32_t absent : {1, 5, 7, 11, 22, 24})
+    EXPECT_EQ(conn::FindConnectionEvent(absent), nullptr);
 
   Scripted();
   Connect();
   corvid::VideoTrackHandle track = Track("t");
-  const json body = {{"sid", "s9"}, {"stream", "x"}, {"grade", 3}, {"weak", true}, {"status", "bad"}};
+  const json body = {
+      {"sid", "s9"}, {"stream", "x"}, {"grade", 3}, {"weak", true}, {"status", "bad"}};
   auto& c = *connection_;
   const std::vector<std::pair<int32_t, std::function<void()>>> triggers = {
       {0, [] {}},
-      {2, [&] { c.GetStreamChange(Info("newStream", {{"streams", {{{"id", "t"}}}}}), true); }},
-      {3, [&] { c.GetStreamChange(Info("removeStream", {{"stream", "t"}}), false); }},
+      {2,
+       [&] {
+         c.GetStreamChange(ServerInfo("newStream", {{"streams", {{{"id", "t"}}}}}), true);
+       }},
+      {3,
+       [&] {
+         c.GetStreamChange(ServerInfo("removeStream", {{"stream", "t"}}), false);
+       }},
       {4, [&] { c.OnAddRemoteVideoTrack(track, "t"); }},
       {6, [&] { c.OnRemoveRemoteVideoTrack(track); }},
       {8, [&] { c.ReceiveMsgFromRemoteDataChannel(R"({"type":"chatMsg","content":"hi"})"); }},
-      {9, [&] { c.OnHangup(ServerRequest("hangup", {{"causeCode", 16}}), true); }},
+      {9,
+       [&] {
+         c.OnHangup(ServerRequest("hangup", {{"causeCode", 16}}), true);
+       }},
       {12, [&] { c.GetRemoteAnswer(fake::RemoteOffer(), false); }},
       {13, [&] { c.OnIceConnectionChange(corvid::kIceConnectionConnected); }},
       {14, [&] { c.OnIceConnectionChange(corvid::kIceConnectionFailed); }},
       {15, [&] { c.OnDataChannelStateChange(corvid::kDataChannelClosed); }},
-      {16, [&] { c.OnNetGrade(Info("netGrade", body)); }},
-      {17, [&] { c.OnNetWeak(Info("netWeak", body)); }},
-      {18, [&] { c.OnCloseVideo(Info("closeVideo", body)); }},
-      {19, [&] { c.OnOpenVideo(Info("openVideo", body)); }},
-      {20, [&] { c.OnErrorResponse({{"response", true}, {"responseCode", 404}}); }},
-      {21, [&] { c.OnSignalingStatus({{"errCode", "511"}, {"errMsg", "Vorlen Ws Register Failed"}}); }},
+      {16, [&] { c.OnNetGrade(ServerInfo("netGrade", body)); }},
+      {17, [&] { c.OnNetWeak(ServerInfo("netWeak", body)); }},
+      {18, [&] { c.OnCloseVideo(ServerInfo("closeVideo", body)); }},
+      {19, [&] { c.OnOpenVideo(ServerInfo("openVideo", body)); }},
+      {20,
+       [&] {
+         c.OnErrorResponse({{"response", true}, {"responseCode", 404}});
+       }},
+      {21,
+       [&] {
+         c.OnSignalingStatus({{"errCode", "511"}, {"errMsg", "Vorlen Ws Register Failed"}});
+       }},
       {23, [&] { c.OnNotifyUiWebRtcMsg(7); }},
-      {10, [&] { c.OnHangup(ResponseTo({{"messageType", "hangup"}}, 200), false); }},
+      {10,
+       [&] {
+         c.OnHangup(ResponseTo({{"messageType", "hangup"}}, 200), false);
+       }},
   };
   ASSERT_EQ(triggers.size(), conn::kQMRTCConnectionEventCount);
   for (const auto& t : triggers) {
@@ -422,7 +450,7 @@ TEST_F(MediaConnection, EveryEventOfTheTableCarriesItsData) {
     }
   }
   // A weak flag that is no boolean true is false.
-  c.OnNetWeak(Info("netWeak", {{"weak", "true"}}));
+  c.OnNetWeak(ServerInfo("netWeak", {{"weak", "true"}}));
   EXPECT_FALSE(events_.Of(17).back().weak.weak);
 }
 
@@ -447,11 +475,12 @@ TEST_F(MediaConnection, DestructionWhileTheLibraryFiresCallbacks) {
   Connect();
   OfferAndFinish();
   AddLocal("s1", "screen");
-  connection_->GetStreamChange(Info("newStream", {{"streams", {{{"id", "r1"}}}}}), true);
+  connection_->GetStreamChange(ServerInfo("newStream", {{"streams", {{{"id", "r1"}}}}}), true);
   connection_->SetStatsCallback([](const json&) {});
   corvid::VideoTrackHandle track = Track("r1-video");
   auto report = std::make_shared<corvid::StatsReport>();
-  report->entries.push_back({1, "ssrc", "ssrc_1_send", {{"mediaType", "audio"}, {"bytesSent", "1"}}});
+  report->entries.push_back(
+      {1, "ssrc", "ssrc_1_send", {{"mediaType", "audio"}, {"bytesSent", "1"}}});
   std::atomic<bool> stop{false};
   std::vector<std::thread> firing;
   std::shared_ptr<fake::Peer> peer = peer_;
@@ -460,16 +489,26 @@ TEST_F(MediaConnection, DestructionWhileTheLibraryFiresCallbacks) {
       for (int i = 0; !stop.load(); i++) {
         peer->Post([t, i, track, report](corvid::RTCMediaCallback& cb) {
           switch ((t + i) % 6) {
-            case 0: cb.OnSignalingChange(i % 2 == 0 ? corvid::kSignalingStable : 1); break;
-            case 1: cb.ReceiveMsgFromRemoteDataChannel(
-                        R"({"type":"signal","content":{"cmd":"c","seq":)" + std::to_string(i) + "}}");
+            case 0:
+              cb.OnSignalingChange(i % 2 == 0 ? corvid::kSignalingStable : 1);
               break;
-            case 2: cb.OnIceConnectionChange(i % 3 == 0 ? corvid::kIceConnectionFailed
-                                                        : corvid::kIceConnectionConnected);
+            case 1:
+              cb.ReceiveMsgFromRemoteDataChannel(R"({"type":"signal","content":{"cmd":"c","seq":)" +
+                                                 std::to_string(i) + "}}");
               break;
-            case 3: cb.OnAddRemoteVideoTrack(track, "r1"); break;
-            case 4: cb.OnStatsReport(report); break;
-            default: cb.OnRemoveRemoteVideoTrack(track); break;
+            case 2:
+              cb.OnIceConnectionChange(i % 3 == 0 ? corvid::kIceConnectionFailed
+                                                  : corvid::kIceConnectionConnected);
+              break;
+            case 3:
+              cb.OnAddRemoteVideoTrack(track, "r1");
+              break;
+            case 4:
+              cb.OnStatsReport(report);
+              break;
+            default:
+              cb.OnRemoveRemoteVideoTrack(track);
+              break;
           }
         });
         if (i % 64 == 63) peer->WaitIdle(100);

@@ -35,10 +35,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "rtc/peer_connection.h"
 #include "rtcmedia/connection_events.h"

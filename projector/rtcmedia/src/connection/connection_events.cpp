@@ -14,8 +14,7 @@ const QMRTCConnectionEventRow kQMRTCConnectionEvents[kQMRTCConnectionEventCount]
     {kConnEventRemoteStreamGone, QMRTCEventData::kStream,
      "the library removed a remote stream's track; the stream is deleted after the call"},
     {kConnEventDataChannelMessage, QMRTCEventData::kText, "a data-channel message was accepted"},
-    {kConnEventHangupByPeer, QMRTCEventData::kText,
-     "the peer hung up, or the signalling gave up"},
+    {kConnEventHangupByPeer, QMRTCEventData::kText, "the peer hung up, or the signalling gave up"},
     {kConnEventHangupAnswered, QMRTCEventData::kNone, "the server answered our hang-up"},
     {kConnEventRemoteAnswerHandled, QMRTCEventData::kNone, "a remote answer was handled"},
     {kConnEventIceConnected, QMRTCEventData::kText, "ICE connected for the first time"},
@@ -41,8 +40,7 @@ const QMRTCFixedEventTextRow kQMRTCFixedEventTexts[kQMRTCFixedEventTextCount] = 
     {kTextDataChannelClosed, kConnEventDataChannelClosed,
      R"({"errCode":301,"errorMsg":"DataChannelCloseError"})"},
     {kTextNetworkOpen, kConnEventSignalingStatus, R"({"action":"networkAction","isOpen":true})"},
-    {kTextNetworkClosed, kConnEventSignalingStatus,
-     R"({"action":"networkAction","isOpen":false})"},
+    {kTextNetworkClosed, kConnEventSignalingStatus, R"({"action":"networkAction","isOpen":false})"},
 };
 
 const QMRTCConnectionEventRow* FindConnectionEvent(int32_t code) {

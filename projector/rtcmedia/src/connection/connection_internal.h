@@ -37,8 +37,7 @@ void QMRTCMediaConnection::Guarded(const char* what, Body&& body) {
 
 // Runs body on the foundation's global queue unless the gate has closed by
 // then; the queue's blocks must not throw.
-void PostGated(const std::shared_ptr<CallGate>& gate, const char* what,
-               std::function<void()> body);
+void PostGated(const std::shared_ptr<CallGate>& gate, const char* what, std::function<void()> body);
 
 // The callback the library holds. It may have to outlive the connection (a
 // peer connection still held elsewhere when the connection goes), so it
@@ -63,7 +62,8 @@ class LibraryCallbackHub final : public corvid::RTCMediaCallback {
   void onSetRemoteSdpResult(bool ok) override {
     Forward([&](QMRTCMediaConnection& c) { c.onSetRemoteSdpResult(ok); });
   }
-  void OnAddRemoteVideoTrack(const corvid::VideoTrackHandle& track, const std::string& id) override {
+  void OnAddRemoteVideoTrack(const corvid::VideoTrackHandle& track,
+                             const std::string& id) override {
     Forward([&](QMRTCMediaConnection& c) { c.OnAddRemoteVideoTrack(track, id); });
   }
   void OnRemoveRemoteVideoTrack(const corvid::VideoTrackHandle& track) override {

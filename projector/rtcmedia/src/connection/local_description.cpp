@@ -11,7 +11,7 @@
 namespace QMRTCMediaSdk {
 namespace {
 
-const char kCrLf[] = "\r\n";
+const char kSdpLineEnd[] = "\r\n";
 
 // The Opus parameters every rewrite starts from.
 OpusFmtpParams InitialOpusParams() {
@@ -83,17 +83,17 @@ constexpr RenumberedLine kVideoBlock[] = {
 };
 static_assert(sizeof(kVideoBlock) / sizeof(kVideoBlock[0]) == 29, "the block has 29 lines");
 
-struct Block {
+struct RenumberBlock {
   std::string library;
   std::string server;
 };
 
-const Block& VideoBlock() {
-  static const Block* block = [] {
-    auto* b = new Block();
+const RenumberBlock& VideoBlock() {
+  static const RenumberBlock* block = [] {
+    auto* b = new RenumberBlock();
     for (const RenumberedLine& line : kVideoBlock) {
-      b->library += std::string(line.library) + kCrLf;
-      b->server += std::string(line.server) + kCrLf;
+      b->library += std::string(line.library) + kSdpLineEnd;
+      b->server += std::string(line.server) + kSdpLineEnd;
     }
     return b;
   }();
@@ -101,7 +101,7 @@ const Block& VideoBlock() {
 }
 
 // Every occurrence of from, left to right, without overlaps.
-std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to) {
+std::string ReplaceEvery(const std::string& text, const std::string& from, const std::string& to) {
   size_t at = text.find(from);
   if (at == std::string::npos) return text;
   std::string out;
@@ -116,7 +116,7 @@ std::string ReplaceAll(const std::string& text, const std::string& from, const s
   return out;
 }
 
-bool Holds(std::string_view line, std::string_view needle) {
+bool LineHolds(std::string_view line, std::string_view needle) {
   return line.find(needle) != std::string_view::npos;
 }
 
@@ -129,25 +129,26 @@ std::string StreamLines(const std::string& text, const std::string& streamId,
   std::string out;
   out.reserve(text.size() + streamLine.size() + 16);
   size_t from = 0;
-  for (size_t at = text.find(kCrLf); at != std::string::npos; at = text.find(kCrLf, from)) {
+  for (size_t at = text.find(kSdpLineEnd); at != std::string::npos;
+       at = text.find(kSdpLineEnd, from)) {
     const std::string_view line(text.data() + from, at - from);
     from = at + 2;
-    if (legacyDataChannel && Holds(line, "m=application") && Holds(line, kSavpf)) {
+    if (legacyDataChannel && LineHolds(line, "m=application") && LineHolds(line, kSavpf)) {
       std::string legacy(line);
       legacy.replace(legacy.find(kSavpf), sizeof(kSavpf) - 1, "RTP/SAVPF");
       out += legacy;
     } else {
       out.append(line);
     }
-    out += kCrLf;
-    if (Holds(line, "a=msid-semantic")) {
+    out += kSdpLineEnd;
+    if (LineHolds(line, "a=msid-semantic")) {
       out += streamLine;
-      out += kCrLf;
+      out += kSdpLineEnd;
     }
   }
   if (cursor) {
     out += "a=x-cursor";
-    out += kCrLf;
+    out += kSdpLineEnd;
   }
   return out;
 }
@@ -212,15 +213,15 @@ std::string QMRTCMediaConnection::ApplySimulcast(const std::string& text) {
 }
 
 std::string QMRTCMediaConnection::RenumberVideoPayloads(const std::string& text) {
-  const Block& block = VideoBlock();
+  const RenumberBlock& block = VideoBlock();
   // Both or neither: a payload list renumbered without its block would name
   // payload types that no line defines.
   if (text.find(block.library) == std::string::npos ||
       text.find(kLibraryPayloads) == std::string::npos) {
     return text;
   }
-  return ReplaceAll(ReplaceAll(text, kLibraryPayloads, kServerPayloads), block.library,
-                    block.server);
+  return ReplaceEvery(ReplaceEvery(text, kLibraryPayloads, kServerPayloads), block.library,
+                      block.server);
 }
 
 }  // namespace QMRTCMediaSdk

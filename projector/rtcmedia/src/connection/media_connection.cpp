@@ -15,7 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-QMRTCMediaprovider* Provider() { return QMRTCMediaprovider::GetInstance(); }
+QMRTCMediaprovider* ConnectionProvider() { return QMRTCMediaprovider::GetInstance(); }
 
 corvid::OfferAnswerOptions DefaultOptions() { return corvid::OfferAnswerOptions(); }
 
@@ -111,7 +111,7 @@ QMRTCMediaConnection::~QMRTCMediaConnection() {
     std::lock_guard<std::mutex> lock(mu_);
     ours = peerConnection_;
   }
-  Provider()->TakePeerConnection().reset();
+  ConnectionProvider()->TakePeerConnection().reset();
   if (!ours.expired()) RetireHub(ours, hub_);
   transport_.reset();
   signaling_.reset();
@@ -170,8 +170,8 @@ void QMRTCMediaConnection::EnsurePeerConnection() {
     std::lock_guard<std::mutex> lock(mu_);
     if (!peerConnection_.expired()) return;
   }
-  QMRTCMediaprovider::PeerConnection pc =
-      Provider()->CreatePeerConnection(JsonMember(configuration_, "iceServices"), hub_.get());
+  QMRTCMediaprovider::PeerConnection pc = ConnectionProvider()->CreatePeerConnection(
+      JsonMember(configuration_, "iceServices"), hub_.get());
   std::lock_guard<std::mutex> lock(mu_);
   peerConnection_ = pc;
 }
@@ -179,7 +179,7 @@ void QMRTCMediaConnection::EnsurePeerConnection() {
 void QMRTCMediaConnection::AddLocalStream(QMRTCMediaStream* stream) {
   if (stream == nullptr) return;
   EnsurePeerConnection();
-  QMRTCMediaprovider::PeerConnection pc = Provider()->GetPeerConnection();
+  QMRTCMediaprovider::PeerConnection pc = ConnectionProvider()->GetPeerConnection();
   if (pc == nullptr) return;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -195,7 +195,7 @@ void QMRTCMediaConnection::AddLocalStream(QMRTCMediaStream* stream) {
 
 void QMRTCMediaConnection::RemoveLocalStream(QMRTCMediaStream* stream) {
   if (stream == nullptr) return;
-  QMRTCMediaprovider::PeerConnection pc = Provider()->GetPeerConnection();
+  QMRTCMediaprovider::PeerConnection pc = ConnectionProvider()->GetPeerConnection();
   if (pc == nullptr) return;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -231,7 +231,7 @@ void QMRTCMediaConnection::unsubscribeStream(QMRTCMediaStream* stream) {
 }
 
 void QMRTCMediaConnection::SetLocalForStream(QMRTCMediaStream* stream, bool subscribe) {
-  QMRTCMediaprovider::PeerConnection pc = Provider()->GetPeerConnection();
+  QMRTCMediaprovider::PeerConnection pc = ConnectionProvider()->GetPeerConnection();
   if (pc == nullptr) return;
   std::string local;
   {
@@ -244,20 +244,21 @@ void QMRTCMediaConnection::SetLocalForStream(QMRTCMediaStream* stream, bool subs
   }
   const std::string id = stream->id();
   std::shared_ptr<CallGate> gate = gate_;
-  Provider()->SetLocalDescription(pc.get(), local, 0, [gate, this, local, id, subscribe](bool ok) {
-    CallGate::Entry entry(*gate);
-    if (!entry) return;
-    const char* what = subscribe ? "subscribStream" : "unSubscribStream";
-    LOG(INFO) << what << ", set local sdp " << (ok ? "success" : "failure")
-              << ",stream_id:" << id;
-    if (!ok) return;
-    RunCatching(what, [&] {
-      if (subscribe)
-        signaling_->Subscribe(local, id);
-      else
-        signaling_->Unsubscribe(local, id);
-    });
-  });
+  ConnectionProvider()->SetLocalDescription(
+      pc.get(), local, 0, [gate, this, local, id, subscribe](bool ok) {
+        CallGate::Entry entry(*gate);
+        if (!entry) return;
+        const char* what = subscribe ? "subscribStream" : "unSubscribStream";
+        LOG(INFO) << what << ", set local sdp " << (ok ? "success" : "failure")
+                  << ",stream_id:" << id;
+        if (!ok) return;
+        RunCatching(what, [&] {
+          if (subscribe)
+            signaling_->Subscribe(local, id);
+          else
+            signaling_->Unsubscribe(local, id);
+        });
+      });
 }
 
 void QMRTCMediaConnection::Hangup() {
@@ -271,19 +272,22 @@ void QMRTCMediaConnection::Hangup() {
 void QMRTCMediaConnection::Disconnect() { signaling_->Disconnect(); }
 
 void QMRTCMediaConnection::StopLocalMedia() {
-  if (Provider()->GetPeerConnection() != nullptr) Provider()->ReleaseScreen();
+  if (ConnectionProvider()->GetPeerConnection() != nullptr) ConnectionProvider()->ReleaseScreen();
 }
 
 void QMRTCMediaConnection::Renegotiate() {
-  if (Provider()->GetPeerConnection() != nullptr) Provider()->CreateOffer(IceRestartOptions());
+  if (ConnectionProvider()->GetPeerConnection() != nullptr)
+    ConnectionProvider()->CreateOffer(IceRestartOptions());
 }
 
 void QMRTCMediaConnection::CreateOffer() {
-  if (Provider()->GetPeerConnection() != nullptr) Provider()->CreateOffer(DefaultOptions());
+  if (ConnectionProvider()->GetPeerConnection() != nullptr)
+    ConnectionProvider()->CreateOffer(DefaultOptions());
 }
 
 void QMRTCMediaConnection::CreateAnswer() {
-  if (Provider()->GetPeerConnection() != nullptr) Provider()->CreateAnswer(DefaultOptions());
+  if (ConnectionProvider()->GetPeerConnection() != nullptr)
+    ConnectionProvider()->CreateAnswer(DefaultOptions());
 }
 
 void QMRTCMediaConnection::ModifyStream(QMRTCMediaStream* stream, bool video) {
@@ -354,7 +358,7 @@ void QMRTCMediaConnection::FreeStreams(std::vector<std::unique_ptr<QMRTCMediaStr
 
 void QMRTCMediaConnection::ClearStreams() {
   FreeStreams(TakeAllStreams());
-  if (Provider()->GetPeerConnection() != nullptr) Provider()->ReleaseAll();
+  if (ConnectionProvider()->GetPeerConnection() != nullptr) ConnectionProvider()->ReleaseAll();
 }
 
 void QMRTCMediaConnection::PurgeQueuesLocked(const QMRTCMediaStream* stream) {
@@ -367,15 +371,15 @@ void QMRTCMediaConnection::PurgeQueuesLocked(const QMRTCMediaStream* stream) {
 }
 
 corvid::VideoTrackHandle QMRTCMediaConnection::GetLocalVideoTrack() {
-  return Provider()->GetVideoTrack();
+  return ConnectionProvider()->GetVideoTrack();
 }
 
 void QMRTCMediaConnection::SetConfigIntVar(int variable, int value) {
-  Provider()->SetConfigIntVar(variable, value);
+  ConnectionProvider()->SetConfigIntVar(variable, value);
 }
 
 int QMRTCMediaConnection::GetConfigIntVar(int variable) {
-  return Provider()->GetConfigIntVar(variable);
+  return ConnectionProvider()->GetConfigIntVar(variable);
 }
 
 std::string QMRTCMediaConnection::LocalDescription() {
@@ -402,8 +406,8 @@ void QMRTCMediaConnection::OnSignalingConnected(bool ok) {
 void QMRTCMediaConnection::GetRemoteSdp(const std::string& sdp, const std::string& sdpType,
                                         const json& message) {
   Guarded("GetRemoteSdp", [&] {
-    LOG(INFO) << "GetRemoteSdp" << " sdptype:" << qmp::MaskedJsonText(sdpType)
-              << ",sdp:" << sdp;
+    LOG(INFO) << "GetRemoteSdp"
+              << " sdptype:" << qmp::MaskedJsonText(sdpType) << ",sdp:" << sdp;
     bool held;
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -411,19 +415,19 @@ void QMRTCMediaConnection::GetRemoteSdp(const std::string& sdp, const std::strin
       held = !peerConnection_.expired();
     }
     if (!held) return;
-    const int result = Provider()->SetRemoteDescription(sdp, sdpType == "answer");
+    const int result = ConnectionProvider()->SetRemoteDescription(sdp, sdpType == "answer");
     const json& jsep = JsonMember(JsonMember(message, "body"), "jsep");
     if ((result & 0xff) != 0 && JsonText(jsep, "type") == "offer")
-      Provider()->CreateAnswer(DefaultOptions());
+      ConnectionProvider()->CreateAnswer(DefaultOptions());
   });
 }
 
 void QMRTCMediaConnection::GetRemoteAnswer(const std::string& sdp, bool isAnswer) {
   Guarded("GetRemoteAnswer", [&] {
-    QMRTCMediaprovider::PeerConnection pc = Provider()->GetPeerConnection();
+    QMRTCMediaprovider::PeerConnection pc = ConnectionProvider()->GetPeerConnection();
     if (pc == nullptr) return;
     if (pc->SetRemoteDescription(sdp, isAnswer) != 0 && isAnswer)
-      Provider()->CreateAnswer(DefaultOptions());
+      ConnectionProvider()->CreateAnswer(DefaultOptions());
     Raise(kConnEventRemoteAnswerHandled, nullptr);
   });
 }
@@ -433,7 +437,7 @@ void QMRTCMediaConnection::GetRemoteCandidate(const json& message) {
 }
 
 void QMRTCMediaConnection::HandleRemoteCandidate(const json& message) {
-  QMRTCMediaprovider::PeerConnection pc = Provider()->GetPeerConnection();
+  QMRTCMediaprovider::PeerConnection pc = ConnectionProvider()->GetPeerConnection();
   if (pc == nullptr) return;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -462,7 +466,8 @@ void QMRTCMediaConnection::GetStreamChange(const json& message, bool added) {
     const json& body = JsonMember(message, "body");
     if (!added) {
       const std::string id = JsonText(body, "stream");
-      LOG(INFO) << "GetStreamChange" << ", remove, stream_id:" << qmp::MaskedJsonText(id);
+      LOG(INFO) << "GetStreamChange"
+                << ", remove, stream_id:" << qmp::MaskedJsonText(id);
       QMRTCMediaStream* stream = nullptr;
       {
         std::lock_guard<std::mutex> lock(mu_);
@@ -483,7 +488,8 @@ void QMRTCMediaConnection::GetStreamChange(const json& message, bool added) {
         continue;
       }
       const std::string id = JsonText(element, "id");
-      LOG(INFO) << "GetStreamChange" << ", add, stream_id:" << qmp::MaskedJsonText(id);
+      LOG(INFO) << "GetStreamChange"
+                << ", add, stream_id:" << qmp::MaskedJsonText(id);
       json description = {{"id", id}, {"local", false}};
       for (const char* key : {"display", "mtype"})
         if (JsonMember(element, key).is_string()) description[key] = element[key];
@@ -523,8 +529,7 @@ void QMRTCMediaConnection::OnHangup(const json& message, bool fromPeer) {
 }
 
 void QMRTCMediaConnection::OnSignalingLost(const json& message) {
-  Guarded("OnSignalingLost",
-          [&] { RaiseText(kConnEventHangupByPeer, qmp::CompactJson(message)); });
+  Guarded("OnSignalingLost", [&] { RaiseText(kConnEventHangupByPeer, qmp::CompactJson(message)); });
 }
 
 void QMRTCMediaConnection::OnNetGrade(const json& message) {
@@ -570,7 +575,8 @@ void QMRTCMediaConnection::OnGetLocalDescriptionSuccess(const std::string& sdp,
   Guarded("OnGetLocalDescriptionSuccess", [&] {
     LOG(INFO) << "onGetLocalDescriptionSuccess";
     LOG(INFO) << sdp;
-    const std::string local = RenumberVideoPayloads(RewriteLocalDescription(sdp, RemoteDescription()));
+    const std::string local =
+        RenumberVideoPayloads(RewriteLocalDescription(sdp, RemoteDescription()));
     {
       std::lock_guard<std::mutex> lock(mu_);
       localDescription_ = local;
@@ -583,7 +589,7 @@ void QMRTCMediaConnection::OnGetLocalDescriptionSuccess(const std::string& sdp,
 
 void QMRTCMediaConnection::SetLocalAndSend(const std::string& local) {
   std::shared_ptr<CallGate> gate = gate_;
-  Provider()->SetLocalDescription(nullptr, local, 0, [gate, this, local](bool ok) {
+  ConnectionProvider()->SetLocalDescription(nullptr, local, 0, [gate, this, local](bool ok) {
     CallGate::Entry entry(*gate);
     if (!entry) return;
     if (!ok) {
@@ -613,10 +619,9 @@ void QMRTCMediaConnection::onGetLocalDescriptionFailed() {
 
 void QMRTCMediaConnection::OnLocalCandidate(const std::string& candidate) {
   Guarded("OnLocalCandidate", [&] {
-    signaling_->SendInfo("candidate", {{"candidate",
-                                        {{"candidate", candidate},
-                                         {"sdpMid", "video"},
-                                         {"sdpMLineIndex", 0}}}});
+    signaling_->SendInfo(
+        "candidate",
+        {{"candidate", {{"candidate", candidate}, {"sdpMid", "video"}, {"sdpMLineIndex", 0}}}});
   });
 }
 
@@ -644,7 +649,8 @@ void QMRTCMediaConnection::onSetRemoteSdpResult(bool ok) {
 void QMRTCMediaConnection::OnAddRemoteVideoTrack(const corvid::VideoTrackHandle& track,
                                                  const std::string& id) {
   Guarded("OnAddRemoteVideoTrack", [&] {
-    LOG(INFO) << "OnAddRemoteVideoTrack" << ",on add remote video track,track id " << id;
+    LOG(INFO) << "OnAddRemoteVideoTrack"
+              << ",on add remote video track,track id " << id;
     QMRTCMediaStream* known = nullptr;
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -816,7 +822,7 @@ void QMRTCMediaConnection::OnRenegotiationNeeded(int value) {
       if (hungUp_ || value == 5 || localStreams_.empty()) return;
     }
     LOG(INFO) << "OnRenegotiationNeeded";
-    Provider()->CreateOffer(DefaultOptions());
+    ConnectionProvider()->CreateOffer(DefaultOptions());
   });
 }
 
@@ -824,10 +830,10 @@ void QMRTCMediaConnection::OnIceCandidate(const std::string& candidate, const st
                                           int sdpMLineIndex) {
   Guarded("OnIceCandidate", [&] {
     LOG(INFO) << "icecandidate," << candidate;
-    signaling_->SendInfo("candidate", {{"candidate",
-                                        {{"candidate", candidate},
-                                         {"sdpMid", sdpMid},
-                                         {"sdpMLineIndex", sdpMLineIndex}}}});
+    signaling_->SendInfo(
+        "candidate",
+        {{"candidate",
+          {{"candidate", candidate}, {"sdpMid", sdpMid}, {"sdpMLineIndex", sdpMLineIndex}}}});
   });
 }
 

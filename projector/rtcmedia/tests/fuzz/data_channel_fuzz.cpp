@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "rtcmedia/media_connection.h"
 
