@@ -6,6 +6,7 @@
 
 #include "nex/nexclock.h"
 #include "rtcmedia/sdpmodify.h"
+#include "rtcutils/json_reads.h"
 #include "runtime/json_text.h"
 
 namespace QMRTCMediaSdk {
@@ -20,18 +21,6 @@ json Member(const json& config, const char* key) {
   if (!config.is_object()) return json();
   auto it = config.find(key);
   return it == config.end() ? json() : *it;
-}
-
-// A received text as JSON; false when it does not parse or nests deeper
-// than the rest of the code may walk (copies recurse).
-bool ParseMessage(const std::string& text, json* out) {
-  bool too_deep = false;
-  json::parser_callback_t limit = [&too_deep](int depth, json::parse_event_t, json&) {
-    if (depth >= qmp::kMaxJsonDepth) too_deep = true;
-    return !too_deep;
-  };
-  *out = json::parse(text, limit, false);
-  return !too_deep && !out->is_discarded();
 }
 
 }  // namespace
@@ -138,7 +127,7 @@ void QMRTCMediaTransportWebSocket::OnMessage(const std::string& text) {
   if (stopped_by_user_.load()) return;
   LOG(INFO) << "receive message:" << qmp::MaskedJsonText(text);
   json message;
-  if (!ParseMessage(text, &message)) {
+  if (!ParseReceivedJson(text, &message)) {
     LOG(ERROR) << "websocket message of " << text.size() << " bytes is no JSON, dropped";
     return;
   }
