@@ -12,7 +12,8 @@
 // A refusal of any step ends the sign-in when it arrives; the login timer is
 // for silence. A sign-in that fails or is cancelled with the login form in
 // front signs out of every server it reached, so nothing stays signed in or
-// keeps trying behind the form.
+// keeps trying behind the form; behind the main panel the timer still gives
+// up an access-point login that got no answer, closing its connection.
 //
 // Thread safety: the operations may be called from any thread; the model's
 // logic, its timers and every block call run on the main queue. The DNS
