@@ -140,8 +140,11 @@ class LoginStack : public ::testing::Test {
   void ExpectClosedByTheClient(uint64_t id) {
     cloudsim::HttpServer& http = stack_.aps().http();
     ASSERT_TRUE(http.WaitForClosed(id, milliseconds(kWaitMs))) << log_.All();
-    for (const cloudsim::ConnectionRecord& r : http.Connections())
-      if (r.id == id) EXPECT_EQ(r.closed, cloudsim::CloseReason::kPeerClosed);
+    for (const cloudsim::ConnectionRecord& r : http.Connections()) {
+      if (r.id == id) {
+        EXPECT_EQ(r.closed, cloudsim::CloseReason::kPeerClosed);
+      }
+    }
   }
 
   shelltest::ShellHome home_;
@@ -286,8 +289,9 @@ TEST_P(LoginStackFailure, TheWindowIsToldOnceAndNoServerHearsMore) {
   if (c.logged != nullptr) {
     EXPECT_TRUE(log_.Wait(c.logged, 1, kWaitMs)) << log_.All();
     EXPECT_EQ(text->find(c.logged), std::string::npos);
-    for (const char* word : {"certificate", "connection", "reply", "127.0.0.1"})
+    for (const char* word : {"certificate", "connection", "reply", "127.0.0.1"}) {
       EXPECT_EQ(text->find(word), std::string::npos) << word;
+    }
   }
   if (c.fault == Fault::kApsDrips) {
     // Given up, the request is gone with its connection, at the time-out.
@@ -296,7 +300,9 @@ TEST_P(LoginStackFailure, TheWindowIsToldOnceAndNoServerHearsMore) {
   WaitSignedOut(c.fault != Fault::kAddress);
   if (other) other->http().ClearRecords();
   ExpectNothingMore();
-  if (other) EXPECT_TRUE(other->http().Requests().empty());
+  if (other) {
+    EXPECT_TRUE(other->http().Requests().empty());
+  }
   EXPECT_FALSE(NimboQenModel::getLoginPlatformApiSuccess());
   if (c.fault == Fault::kAddress) {
     EXPECT_TRUE(stack_.aps().http().Requests().empty());
