@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "http_stack/httpstack.h"
+#include "http_stack/lohttp.h"
 #include "http_stack/lohttpinner.h"
 #include "http_stack/sslAdapter.h"
 
@@ -116,6 +117,8 @@ bool RequestIsWritable(const CHttpRequest& r) {
 }
 
 thread_local bool t_delivering = false;
+// The transaction whose callback runs on this thread (loHttpEndCause).
+thread_local const CHttpTransaction* t_ending = nullptr;
 
 // Runs the callbacks of ended transactions, in the order they ended, on the
 // calling thread, without the stack lock: the release hook of the stack lock
@@ -144,8 +147,10 @@ void DeliverCompletions() {
           t->m_bOverrideBody ? t->m_sOverrideBody.c_str() : t->m_cResponse.m_cBody.Data();
       uint64_t bodyLen =
           t->m_bOverrideBody ? t->m_sOverrideBody.size() : t->m_cResponse.m_cBody.Size();
+      t_ending = t;
       cb(p.result, static_cast<int64_t>(t->m_cResponse.m_qwStatus), body, bodyLen,
          t->m_cRawHeader.Data(), t->m_cRawHeader.Size(), t->m_pContext);
+      t_ending = nullptr;
     }
   }
   t_delivering = false;
@@ -338,8 +343,29 @@ CHttpTransfer* CHttpTransferManager::RouteRequest(const CHttpRequest& request,
 
 void CHttpTransferManager::CloseAll() {
   CStackCall call(this);
-  for (auto& t : m_lstTransfers)
-    if (t->m_eState != TRANSFER_STATE_IDLE || !t->m_lstTransactions.empty()) t->OnEventClose(-1);
+  for (auto& t : m_lstTransfers) {
+    if (t->m_eState != TRANSFER_STATE_IDLE || !t->m_lstTransactions.empty()) {
+      t->SetCloseCause(kLoHttpEndCancelled);
+      t->OnEventClose(-1);
+    }
+  }
+}
+
+int CHttpTransferManager::Cancel(void* context) {
+  CStackCall call(this);
+  int n = 0;
+  for (auto& t : m_lstTransfers) n += t->Cancel(context);
+  std::deque<TPendingRequest>& pending = G().pendingRequests;
+  for (auto it = pending.begin(); it != pending.end();) {
+    if (it->context != context) {
+      ++it;
+      continue;
+    }
+    Complete(std::make_unique<CHttpTransaction>(it->request, it->context), -1, kLoHttpEndCancelled);
+    it = pending.erase(it);
+    ++n;
+  }
+  return n;
 }
 
 void CHttpTransferManager::DumpDebugInfo() {
@@ -398,6 +424,7 @@ void CHttpTransferManager::CheckIdleTimeout() {
       continue;
     if (now >= t->m_qwLastActivity && now - t->m_qwLastActivity >= kHttpIdleTimeoutMs) {
       SdkLogPrintf("idle time out \n");
+      t->SetCloseCause(kLoHttpEndIdle);
       t->OnEventClose(-1);
     }
   }
@@ -429,7 +456,11 @@ bool CHttpTransferManager::EvictIdleConnection(const CHttpTransfer* except) {
   return true;
 }
 
-void CHttpTransferManager::Complete(std::unique_ptr<CHttpTransaction> transaction, int result) {
+void CHttpTransferManager::Complete(std::unique_ptr<CHttpTransaction> transaction, int result,
+                                    int cause, const std::string& detail) {
+  transaction->m_nEnd = cause;
+  transaction->m_sEndText = loHttpEndName(cause);
+  if (!detail.empty()) transaction->m_sEndText += ": " + detail;
   std::lock_guard<HttpStackMutex> g(HttpStackLock());
   G().completions.push_back(TPending{std::move(transaction), result});
   G().completionsQueued.fetch_add(1);
@@ -494,7 +525,8 @@ void HttpStackEnd() {
       CStackCall call(G().manager);
       G().manager->CloseAll();
       for (auto& p : G().pendingRequests)
-        G().manager->Complete(std::make_unique<CHttpTransaction>(p.request, p.context), -1);
+        G().manager->Complete(std::make_unique<CHttpTransaction>(p.request, p.context), -1,
+                              kLoHttpEndCancelled);
       G().pendingRequests.clear();
     }
     delete G().manager;
@@ -538,7 +570,7 @@ bool AddRequest(CHttpTransferManager* manager, const CHttpRequest& request, void
     SdkLogPrintf("request refused: not writable \n");
   }
   // refused or dropped: the caller still hears of it, once
-  manager->Complete(std::make_unique<CHttpTransaction>(copy, context), -1);
+  manager->Complete(std::make_unique<CHttpTransaction>(copy, context), -1, kLoHttpEndRefused);
   return false;
 }
 
@@ -569,6 +601,8 @@ bool AddGetRequest(CHttpTransferManager* manager, const std::string& url, void* 
 }
 
 void HttpStackWakeLoop() { seliWake(); }
+
+const CHttpTransaction* HttpStackEndingTransaction() { return t_ending; }
 
 uint64_t HttpStackLoopPasses() { return G().loopPasses.load(std::memory_order_acquire); }
 

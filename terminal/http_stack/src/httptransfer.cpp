@@ -2,6 +2,7 @@
 // SOCKS5 proxy), TLS, write one request at a time, read and parse the reply,
 // follow redirects, keep the connection for the next request.
 #include <arpa/inet.h>
+#include <openssl/x509.h>
 
 #include <cstdio>
 #include <cstring>
@@ -253,15 +254,78 @@ void CHttpTransfer::AppendTransaction(std::unique_ptr<CHttpTransaction> transact
   m_lstTransactions.push_back(std::move(transaction));
 }
 
-void CHttpTransfer::CompleteFront(int result) {
+void CHttpTransfer::CompleteFront(int result, int cause, const std::string& detail) {
   if (m_lstTransactions.empty()) return;
   std::unique_ptr<CHttpTransaction> t = std::move(m_lstTransactions.front());
   m_lstTransactions.pop_front();
-  m_pManager->Complete(std::move(t), result);
+  m_pManager->Complete(std::move(t), result, cause, detail);
 }
 
-void CHttpTransfer::EndAll(int result) {
-  while (!m_lstTransactions.empty()) CompleteFront(result);
+void CHttpTransfer::EndAll(int result, int cause, const std::string& detail) {
+  while (!m_lstTransactions.empty()) CompleteFront(result, cause, detail);
+}
+
+int CHttpTransfer::TakeCloseCause(std::string* detail) {
+  const int cause = m_nCloseCause;
+  m_nCloseCause = -1;
+  if (cause >= 0) return cause;
+  switch (m_eState) {
+    case TRANSFER_STATE_OK:
+    case TRANSFER_STATE_WAITING_SERVER_CLOSE:
+      return kLoHttpEndClosed;
+    case TRANSFER_STATE_TLS_HANDSHAKE: {
+      const long verdict = m_pSslAdap ? m_pSslAdap->VerifyResult() : X509_V_OK;
+      if (verdict == X509_V_OK) return kLoHttpEndTls;
+      if (verdict == X509_V_ERR_HOSTNAME_MISMATCH || verdict == X509_V_ERR_IP_ADDRESS_MISMATCH)
+        return kLoHttpEndCertWrongHost;
+      *detail = X509_verify_cert_error_string(verdict);
+      return kLoHttpEndCertUntrusted;
+    }
+    case TRANSFER_STATE_HOST_NAME_RESOLVED:
+    case TRANSFER_STATE_DEST_NAME_RESOLVED:
+      *detail = "the name did not resolve";
+      return kLoHttpEndNoConnection;
+    default:
+      return kLoHttpEndNoConnection;
+  }
+}
+
+int CHttpTransfer::Cancel(void* context) {
+  int n = 0;
+  bool inFlight = false;
+  for (auto it = m_lstTransactions.begin(); it != m_lstTransactions.end();) {
+    if ((*it)->m_pContext != context) {
+      ++it;
+      continue;
+    }
+    if (it == m_lstTransactions.begin() && (*it)->m_eState == TRANSACTION_STATE_REQUESTING) {
+      inFlight = true;
+      ++it;
+      continue;
+    }
+    std::unique_ptr<CHttpTransaction> t = std::move(*it);
+    it = m_lstTransactions.erase(it);
+    m_pManager->Complete(std::move(t), -1, kLoHttpEndCancelled);
+    ++n;
+  }
+  if (inFlight) {
+    // Its reply can only be read by this connection: closing it is what
+    // ends the request at the server too.
+    SdkLogPrintf("CHttpTransfer::Cancel: closing the connection of a request in flight \n");
+    CompleteFront(-1, kLoHttpEndCancelled);
+    ++n;
+    CloseSocket();
+    if (!m_lstTransactions.empty())
+      Reconnect();
+    else
+      m_eState = TRANSFER_STATE_IDLE;
+  } else if (n > 0 && m_lstTransactions.empty() && m_eState != TRANSFER_STATE_OK &&
+             m_eState != TRANSFER_STATE_WAITING_SERVER_CLOSE) {
+    // Still connecting for nobody.
+    CloseSocket();
+    m_eState = TRANSFER_STATE_IDLE;
+  }
+  return n;
 }
 
 void CHttpTransfer::CloseSocket() {
@@ -327,6 +391,7 @@ void CHttpTransfer::Reconnect() {
                                  m_cPeerAddr.m_wPort, kHttpConnectTimeoutSec) != 0) {
         SdkLogPrintf("failed to liConnect()! \n");
         m_fd = node;
+        m_nCloseCause = kLoHttpEndNoConnection;
         OnEventClose(-1);
         return;
       }
@@ -350,7 +415,7 @@ void CHttpTransfer::Reconnect() {
   if (node < 0) {
     // no socket to be had: nothing was sent
     m_fd = -1;
-    EndAll(0);
+    EndAll(0, kLoHttpEndNoConnection, "no socket free");
     m_eState = TRANSFER_STATE_IDLE;
     return;
   }
@@ -507,13 +572,13 @@ int64_t CHttpTransfer::RecvBytes(void* buf, uint64_t len) {
 void CHttpTransfer::BeginTransaction(CHttpTransaction* t) {
   if (++t->m_nAttempts > 3) {
     // written three times without a reply: the request itself is the trouble
-    CompleteFront(-1);
+    CompleteFront(-1, kLoHttpEndRefused, "written three times without a reply");
     Step();
     return;
   }
   TWire w = BuildWire(t, m_nProxyMode, m_bTls != 0, m_strProxyUser, m_strProxyPassword);
   if (!w.ok) {
-    CompleteFront(-1);
+    CompleteFront(-1, kLoHttpEndRefused);
     Step();
     return;
   }
@@ -583,7 +648,7 @@ void CHttpTransfer::FailInFlight(int result, const std::string& data) {
     CHttpTransaction* t = m_lstTransactions.front().get();
     t->m_bOverrideBody = true;
     t->m_sOverrideBody = data;
-    CompleteFront(result);
+    CompleteFront(result, kLoHttpEndBadReply);
   }
   // The stream can no longer be trusted; what is still queued goes out on a
   // new connection.
@@ -657,7 +722,7 @@ void CHttpTransfer::HandleComplete() {
     return;
   t->m_eState = TRANSACTION_STATE_OK;
   int result = t->m_cResponse.Decode() ? 0 : 3;
-  CompleteFront(result);
+  CompleteFront(result, result == 0 ? kLoHttpEndReply : kLoHttpEndBadReply);
   AfterReply(willClose);
 }
 
@@ -730,10 +795,12 @@ void CHttpTransfer::ReadResponse() {
 
 void CHttpTransfer::OnEventClose(int result) {
   SdkLogPrintf("CHttpTransfer::OnEventClose \n");
+  std::string detail;
+  const int cause = TakeCloseCause(&detail);
   CloseSocket();
   if (result != 0 ||
       (m_eState != TRANSFER_STATE_OK && m_eState != TRANSFER_STATE_WAITING_SERVER_CLOSE)) {
-    EndAll(result);
+    EndAll(result, cause, detail);
     m_eState = TRANSFER_STATE_IDLE;
     return;
   }
@@ -742,14 +809,16 @@ void CHttpTransfer::OnEventClose(int result) {
     CHttpTransaction* t = m_lstTransactions.front().get();
     CHttpResponse& r = t->m_cResponse;
     int end;
+    int why = kLoHttpEndClosed;
     if (r.GetProgressState() == PROGRESS_BODY && !r.m_bChunked && !r.m_bHasContentLength) {
       end = r.Decode() ? 0 : 3;  // a body that runs until the server closes
+      why = end == 0 ? kLoHttpEndReply : kLoHttpEndBadReply;
     } else if (r.GetProgressState() == PROGRESS_STATUS_LINE && t->m_cRawHeader.Size() == 0) {
       end = 0;  // nothing came back
     } else {
       end = -1;  // cut off in the middle of the reply
     }
-    CompleteFront(end);
+    CompleteFront(end, why);
   }
   if (!m_lstTransactions.empty())
     Reconnect();

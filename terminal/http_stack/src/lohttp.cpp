@@ -208,6 +208,38 @@ void loHttpCloseAll() {
   if (m != nullptr) m->CloseAll();
 }
 
+int loHttpCancel(void* context) {
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
+  lohttp::CHttpTransferManager* m = lohttp::HttpStackFindManager();
+  return m != nullptr ? m->Cancel(context) : 0;
+}
+
+ELoHttpEnd loHttpEndCause() {
+  const lohttp::CHttpTransaction* t = lohttp::HttpStackEndingTransaction();
+  return t != nullptr ? static_cast<ELoHttpEnd>(t->m_nEnd) : kLoHttpEndReply;
+}
+
+const char* loHttpEndText() {
+  const lohttp::CHttpTransaction* t = lohttp::HttpStackEndingTransaction();
+  return t != nullptr ? t->m_sEndText.c_str() : "";
+}
+
+const char* loHttpEndName(int32_t cause) {
+  switch (cause) {
+    case kLoHttpEndReply: return "a reply came";
+    case kLoHttpEndNoConnection: return "no connection to the server";
+    case kLoHttpEndCertUntrusted: return "the server's certificate is not trusted";
+    case kLoHttpEndCertWrongHost: return "the server's certificate is for another host";
+    case kLoHttpEndTls: return "the secure connection failed";
+    case kLoHttpEndClosed: return "the connection ended before the reply was complete";
+    case kLoHttpEndIdle: return "no reply within the idle time-out";
+    case kLoHttpEndCancelled: return "cancelled";
+    case kLoHttpEndRefused: return "the request was not sent";
+    case kLoHttpEndBadReply: return "the reply could not be read";
+    default: return "unknown";
+  }
+}
+
 const char* loHttpGetVersion() { return "1.0.0.2"; }
 
 const char* loHttpGetBuildTime() { return loHttpSettings().buildTime; }

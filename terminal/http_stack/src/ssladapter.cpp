@@ -194,6 +194,10 @@ int COpenSslAdapter::ContinueSSL() {
   return r != 0 ? r : -1;
 }
 
+long COpenSslAdapter::VerifyResult() const {
+  return m_pSsl != nullptr ? SSL_get_verify_result(m_pSsl) : X509_V_OK;
+}
+
 int COpenSslAdapter::SSLVerifyCallback(int preverifyOk, X509_STORE_CTX* ctx) {
   if (preverifyOk) return preverifyOk;
   int err = X509_STORE_CTX_get_error(ctx);

@@ -35,6 +35,8 @@ struct Reply {
   int64_t status = -1;
   std::string body;
   std::string headers;
+  int end = -1;  // loHttpEndCause() inside the callback
+  std::string endText;
 };
 
 // Collects completions; used as the context of requests.
@@ -42,7 +44,8 @@ class Sink : public nimbotest::Recorder<Reply> {
  public:
   static int Callback(int result, int64_t status, const char* body, uint64_t len,
                       const char* headers, uint64_t hlen, void* ctx) {
-    static_cast<Sink*>(ctx)->Add({result, status, std::string(body, len), std::string(headers, hlen)});
+    static_cast<Sink*>(ctx)->Add({result, status, std::string(body, len), std::string(headers, hlen),
+                                  loHttpEndCause(), loHttpEndText()});
     return 0;
   }
   bool Wait(size_t n, std::chrono::milliseconds timeout = 10s) {
@@ -745,6 +748,102 @@ TEST_F(Client, BadServersEndTheRequestAndTheClientCarriesOn) {
   EXPECT_EQ("fine", Call(good.Url("/z")).body);
 }
 
+uint64_t NeverResolves(const std::string&) { return lohttp::kHttpIpUnknown; }
+
+// A request that gets no reply says why, in a cause and in words; a reply
+// says so too.
+TEST_F(Client, EachEndOfARequestNamesItsCause) {
+  using cloudsim::ScriptStep;
+  cloudsim::TestCa ca;
+  loHttpSetCaFile(ca.ca_file().c_str());
+  cloudsim::HttpServer good;
+  good.Route("GET", "/*", Response::Text(200, "fine"));
+  cloudsim::ServerOptions old = cloudsim::ServerOptions::Https(ca);
+  old.min_tls = old.max_tls = cloudsim::TlsVersion::kTls1_1;
+  std::vector<std::unique_ptr<cloudsim::HttpServer>> tls;
+  for (const cloudsim::ServerOptions& o :
+       {cloudsim::ServerOptions::Https(ca, cloudsim::CertKind::kUntrusted),
+        cloudsim::ServerOptions::Https(ca, cloudsim::CertKind::kExpired),
+        cloudsim::ServerOptions::Https(ca, cloudsim::CertKind::kWrongName), old}) {
+    tls.push_back(std::make_unique<cloudsim::HttpServer>(o));
+  }
+  cloudsim::ScriptServer cut({{ScriptStep::ReadUntil("\r\n\r\n"),
+                               ScriptStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"),
+                               ScriptStep::Close()}});
+  cloudsim::ScriptServer mute({{ScriptStep::ReadUntil("\r\n\r\n"), ScriptStep::Close()}});
+  cloudsim::ScriptServer garbage({{ScriptStep::ReadUntil("\r\n\r\n"),
+                                   ScriptStep::Send("not http\r\n\r\n"), ScriptStep::Close()}});
+  uint16_t closedPort = 0;
+  {
+    cloudsim::HttpServer gone;
+    closedPort = gone.port();
+  }
+  const struct {
+    const char* what;
+    std::string url;
+    int end;
+    const char* words;  // in the text
+  } cases[] = {
+      {"a reply", good.Url("/a"), kLoHttpEndReply, "a reply came"},
+      {"nobody listens", "http://127.0.0.1:" + std::to_string(closedPort) + "/", kLoHttpEndNoConnection,
+       "no connection"},
+      {"an unknown name", "http://nowhere.invalid/", kLoHttpEndNoConnection, "did not resolve"},
+      {"an untrusted certificate", tls[0]->Url("/x"), kLoHttpEndCertUntrusted, "issuer"},
+      {"an expired certificate", tls[1]->Url("/x"), kLoHttpEndCertUntrusted, "expired"},
+      {"a certificate for another host", tls[2]->Url("/x"), kLoHttpEndCertWrongHost, "another host"},
+      {"TLS 1.1 only", tls[3]->Url("/x"), kLoHttpEndTls, "secure connection"},
+      {"cut off in the body", cut.Url("/x"), kLoHttpEndClosed, "before the reply was complete"},
+      {"closed without a word", mute.Url("/x"), kLoHttpEndClosed, "before the reply was complete"},
+      {"no HTTP", garbage.Url("/x"), kLoHttpEndBadReply, "could not be read"},
+  };
+  lohttp::HttpStackSetResolver(&NeverResolves);
+  for (const auto& c : cases) {
+    Reply r = Call(c.url);
+    EXPECT_EQ(c.end, r.end) << c.what << ": " << r.endText;
+    EXPECT_NE(std::string::npos, r.endText.find(c.words)) << c.what << ": " << r.endText;
+  }
+  lohttp::HttpStackSetResolver(nullptr);
+  EXPECT_EQ(kLoHttpEndReply, loHttpEndCause());
+  EXPECT_STREQ("", loHttpEndText());
+}
+
+// Cancelling ends the requests of one context only: one still queued leaves
+// its connection alone, the one in flight closes its connection (the server
+// sees it go), and what waited behind goes out on a new one.
+TEST_F(Client, CancelEndsOneContextsRequestsAndClosesTheConnectionInFlight) {
+  cloudsim::HttpServer server;
+  Response drip = Response::Text(200, "slow reply");
+  drip.drip_ms = 600000;  // the first byte, then nothing for ten minutes
+  server.Route("GET", "/drip", drip);
+  server.Route("GET", "/quick", Response::Text(200, "quick"));
+  Sink inFlight, queued, behind;
+  ASSERT_EQ(0, loHttpRequest(server.Url("/drip").c_str(), "", 0, &Sink::Callback, &inFlight, nullptr, 0,
+                             nullptr));
+  ASSERT_TRUE(server.WaitForRequests(1, 5s));
+  for (Sink* s : {&queued, &behind})
+    ASSERT_EQ(0, loHttpRequest(server.Url("/quick").c_str(), "", 0, &Sink::Callback, s, nullptr, 0,
+                               nullptr));
+  const uint64_t first = server.Connections().at(0).id;
+
+  EXPECT_EQ(1, loHttpCancel(&queued));
+  ASSERT_EQ(1u, queued.Count());
+  EXPECT_EQ(-1, queued.At(0).result);
+  EXPECT_EQ(kLoHttpEndCancelled, queued.At(0).end);
+  EXPECT_FALSE(server.WaitForClosed(first, 0ms));
+
+  EXPECT_EQ(1, loHttpCancel(&inFlight));
+  ASSERT_EQ(1u, inFlight.Count());
+  EXPECT_EQ(-1, inFlight.At(0).result);
+  EXPECT_EQ(kLoHttpEndCancelled, inFlight.At(0).end);
+  ASSERT_TRUE(server.WaitForClosed(first, 10s));
+  EXPECT_EQ(cloudsim::CloseReason::kPeerClosed, server.Connections().at(0).closed);
+  ASSERT_TRUE(behind.Wait(1));
+  EXPECT_EQ("quick", behind.At(0).body);
+  EXPECT_EQ(1u, inFlight.Count());
+  EXPECT_EQ(0, loHttpCancel(&inFlight));
+  EXPECT_EQ(0, loHttpCancel(&behind));
+}
+
 TEST_F(Client, DecompressionBombFails) {
   lohttp::THttpLimits limits;
   limits.maxDecodedBytes = 4 << 20;
@@ -799,7 +898,10 @@ TEST_F(Client, IdleTimeOutsRunOnTheReplaceableClock) {
   EXPECT_EQ(0u, sink.Count());
   clock.AdvanceMs(11000);
   ASSERT_TRUE(sink.Wait(6, 5s));
-  for (const Reply& r : sink.All()) EXPECT_EQ(-1, r.result);
+  for (const Reply& r : sink.All()) {
+    EXPECT_EQ(-1, r.result);
+    EXPECT_EQ(kLoHttpEndIdle, r.end) << r.endText;
+  }
   never->Open();
   EXPECT_EQ("quick", Call(server.Url("/quick")).body);
 }
@@ -857,6 +959,7 @@ TEST_F(Client, QueueLimitAndCloseAll) {
   ASSERT_EQ(2u, closing.Count());
   EXPECT_EQ(-1, closing.At(0).result);
   EXPECT_EQ(-1, closing.At(1).result);
+  EXPECT_EQ(kLoHttpEndCancelled, closing.At(1).end);
   gate2->Open();
 }
 

@@ -255,6 +255,30 @@ void CAbstractMsgHandler::KillTimer(u32 dwTimerId) {
   m_pcIns->KillTimer(dwTimerId);
 }
 
+// ---- Stamped timers -----------------------------------------------------------------
+
+void CMtStampedTimer::Arm(CAbstractMsgHandler* pcOwner, u32 dwMs) {
+  if (++m_dwNext == 0) m_dwNext = 1;
+  m_dwStamp = m_dwNext;
+  pcOwner->SetTimer(m_dwTimerId, dwMs, m_dwStamp);
+}
+
+void CMtStampedTimer::Cancel(CAbstractMsgHandler* pcOwner) {
+  m_dwStamp = 0;
+  pcOwner->KillTimer(m_dwTimerId);
+}
+
+bool CMtStampedTimer::TakeExpiry(const CMessage* pcMsg) {
+  if (pcMsg == nullptr || pcMsg->event != m_dwTimerId) return false;
+  u64 qwStamp = 0;
+  if (pcMsg->content != nullptr && pcMsg->length == sizeof(qwStamp)) {
+    memcpy(&qwStamp, pcMsg->content, sizeof(qwStamp));
+  }
+  if (m_dwStamp == 0 || qwStamp != m_dwStamp) return false;
+  m_dwStamp = 0;
+  return true;
+}
+
 // ---- Applications -----------------------------------------------------------------
 
 BOOL32 CreateApp(CApp* pcApp, const char* pchName, u16 wAppId, u8 byPriority, u32 dwQueueLen,

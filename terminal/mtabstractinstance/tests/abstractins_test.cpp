@@ -296,6 +296,52 @@ TEST_F(AbstractInsTest, HandlerMapsAndTimers) {
   EXPECT_EQ(1u, ctx_.journal.Count("timer:"));
 }
 
+// Only the expiry of the latest arming counts, once: one of an earlier
+// arming, of a killed timer or of another timer does not.
+TEST_F(AbstractInsTest, AStampedTimerTakesOnlyTheExpiryOfItsLatestArming) {
+  CTestHandler none(nullptr);
+  CMtStampedTimer timer(CTestHandler::kTimer);
+  // An expiry of that event whose content is *stamp.
+  auto expiry = [](u32 event, u64* stamp, u16 length = sizeof(u64)) {
+    CMessage m{};
+    m.event = event;
+    m.content = reinterpret_cast<u8*>(stamp);
+    m.length = length;
+    return m;
+  };
+  EXPECT_FALSE(timer.IsArmed());
+  timer.Arm(&none, 100);
+  u64 first = timer.Stamp();
+  ASSERT_NE(0u, first);
+  timer.Arm(&none, 100);
+  u64 second = timer.Stamp();
+  EXPECT_NE(first, second);
+  const struct {
+    const char* what;
+    CMessage msg;
+  } refused[] = {
+      {"an earlier arming", expiry(CTestHandler::kTimer, &first)},
+      {"another timer", expiry(CTestHandler::kTimer + 1, &second)},
+      {"a short content", expiry(CTestHandler::kTimer, &second, 4)},
+  };
+  for (const auto& r : refused) {
+    CMessage m = r.msg;
+    EXPECT_FALSE(timer.TakeExpiry(&m)) << r.what;
+  }
+  EXPECT_FALSE(timer.TakeExpiry(nullptr));
+  EXPECT_TRUE(timer.IsArmed());
+  CMessage latest = expiry(CTestHandler::kTimer, &second);
+  EXPECT_TRUE(timer.TakeExpiry(&latest));
+  EXPECT_FALSE(timer.IsArmed());
+  EXPECT_FALSE(timer.TakeExpiry(&latest)) << "taken once";
+  timer.Arm(&none, 100);
+  u64 third = timer.Stamp();
+  CMessage killed = expiry(CTestHandler::kTimer, &third);
+  timer.Cancel(&none);
+  EXPECT_FALSE(timer.TakeExpiry(&killed));
+  EXPECT_EQ(0u, timer.Stamp());
+}
+
 TEST_F(AbstractInsTest, TraceComparesMilliseconds) {
   Start();
   Lines lines;

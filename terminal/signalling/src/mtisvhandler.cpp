@@ -116,9 +116,11 @@ void CMtIsvHandler::SendJson(const std::string& strJson) {
   CMtWssCon::GetInstance()->SendData(strJson.data(), strJson.size());
 }
 
-void CMtIsvHandler::ArmRetry(u32 dwMs) {
-  KillTimer(EV_MTISV_REG_TIMER);
-  SetTimer(EV_MTISV_REG_TIMER, dwMs, 0);
+void CMtIsvHandler::ArmRetry(u32 dwMs) { m_cRetryTimer.Arm(this, dwMs); }
+
+void CMtIsvHandler::KillTimers() {
+  m_cRetryTimer.Cancel(this);
+  m_cReplyTimer.Cancel(this);
 }
 
 void CMtIsvHandler::Register(const mt::TNetAddr& tAddr, const mt::TMtRegistCsvInfo& tInfo) {
@@ -163,8 +165,7 @@ void CMtIsvHandler::Register(const mt::TNetAddr& tAddr, const mt::TMtRegistCsvIn
     }
     if (m_emRegState == emIsvRegRegistering && m_bRegOutstanding) return;  // its reply decides
     // The wait runs from before the request leaves, so no reply can beat it.
-    KillTimer(EV_MTISV_SENDREG_TIMER);
-    SetTimer(EV_MTISV_SENDREG_TIMER, MT_ISV_REPLY_WAIT_MS, 0);
+    m_cReplyTimer.Arm(this, MT_ISV_REPLY_WAIT_MS);
     m_bRegOutstanding = true;
     SendJson(MtIsvRegisterJson(m_strToken, m_tRegInfo));
     m_emRegState = emIsvRegRegistering;
@@ -198,7 +199,7 @@ u32 CMtIsvHandler::OnWssState_Ntf(CMtMsg* pcMsg, u32, u32) {
             ptCon->value() ? 1 : 0);
   const s32 nState = m_emRegState;
   if (!ptCon->value()) {
-    KillTimer(EV_MTISV_SENDREG_TIMER);
+    m_cReplyTimer.Cancel(this);
     m_bRegOutstanding = false;
     m_bUnregOutstanding = false;
     if (nState != emIsvRegIdle && nState != emIsvRegLoggedOut) ArmRetry(MT_ISV_RETRY_MS);
@@ -234,7 +235,7 @@ u32 CMtIsvHandler::OnIsvRegistNtf(CMtMsg* pcMsg, u32, u32) {
   const bool bSuc = ptSuc->has_value() && ptSuc->value();
   const u32 dwErr = ptErr->value();
   MtLogInfo(MT_ISV_LOG, "[CMtIsvHandler::OnIsvRegistNtf]ptSuc=%d, ptErr=%u", bSuc ? 1 : 0, dwErr);
-  KillTimer(EV_MTISV_SENDREG_TIMER);
+  m_cReplyTimer.Cancel(this);
   if (bSuc) {
     m_emRegState = emIsvRegRegistered;
     m_bRegVoided = false;
@@ -274,8 +275,7 @@ u32 CMtIsvHandler::OnIsvUnRegistCmd(CMtMsg*, u32, u32) {
   }
   m_emRegState = emIsvRegLoggedOut;
   m_bRegOutstanding = false;
-  KillTimer(EV_MTISV_REG_TIMER);
-  KillTimer(EV_MTISV_SENDREG_TIMER);
+  KillTimers();
   return 1;
 }
 
@@ -309,13 +309,24 @@ u32 CMtIsvHandler::OnTokenExpiredNtf(CMtMsg*, u32, u32) {
   return 1;
 }
 
-u32 CMtIsvHandler::OnRegTimeout(CMessage*) {
+u32 CMtIsvHandler::OnRegTimeout(CMessage* pcMsg) {
+  // An expiry queued before the kill or a new arming is not this retry's;
+  // and logged out, nothing registers until a new login.
+  if (!m_cRetryTimer.TakeExpiry(pcMsg) || m_emRegState == emIsvRegLoggedOut) {
+    MtLogInfo(MT_ISV_LOG, "[CMtIsvHandler::OnRegTimeout] stale expiry dropped, state=%d",
+              m_emRegState.load());
+    return 1;
+  }
   if (m_emRegState == emIsvRegFailed || bCon.load() == 0) Register(m_tSvrAddr, m_tRegInfo);
   MtLogInfo(MT_ISV_LOG, "[CMtIsvHandler::OnRegTimeout]state=%d ", m_emRegState.load());
   return 1;
 }
 
-u32 CMtIsvHandler::OnSendRegTimeout(CMessage*) {
+u32 CMtIsvHandler::OnSendRegTimeout(CMessage* pcMsg) {
+  if (!m_cReplyTimer.TakeExpiry(pcMsg)) {
+    MtLogInfo(MT_ISV_LOG, "[CMtIsvHandler::OnSendRegTimeout] stale expiry dropped");
+    return 1;
+  }
   CMtWssCon* pcCon = CMtWssCon::GetInstance();
   pcCon->Disconnect();
   m_bRegOutstanding = false;

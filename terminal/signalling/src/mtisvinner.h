@@ -84,6 +84,10 @@ class CMtIsvHandler : public CAbstractMsgHandler {
   std::atomic<s32> m_emRegState{emIsvRegIdle};
   u32 KeepAliveFired() const { return m_dwKeepAlives.load(); }
   u32 RetryMs() const { return m_dwRetryMs; }
+  // The stamp the armed retry's expiry carries (0: none armed).
+  u32 RetryStamp() const { return m_cRetryTimer.Stamp(); }
+  // The retry and the reply wait: a queued expiry of either is stale after.
+  void KillTimers();
 
  private:
   // Connection, token and wait checks of one login (the stored or a new one).
@@ -104,6 +108,8 @@ class CMtIsvHandler : public CAbstractMsgHandler {
   bool m_bRegVoided = false;          // an account anomaly since the last acceptance
   u32 m_dwRetryMs = MT_ISV_RETRY_MS;  // the refusal backoff's next wait
   u32 m_dwAcceptGen = 0;              // generation of the worker's messages taken; 0: none
+  CMtStampedTimer m_cRetryTimer{EV_MTISV_REG_TIMER};
+  CMtStampedTimer m_cReplyTimer{EV_MTISV_SENDREG_TIMER};
   std::atomic<u32> m_dwKeepAlives{0};
 };
 

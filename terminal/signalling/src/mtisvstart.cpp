@@ -20,8 +20,7 @@ void CMtIsvIns::InsExit() {
   if (m_pcHandler) {
     // The link and an attempt under way end with the client.
     if (bCon.load() != 0 || m_pcHandler->m_emRegState != emIsvRegIdle) CMtWssCon::GetInstance()->Disconnect();
-    m_pcHandler->KillTimer(EV_MTISV_REG_TIMER);
-    m_pcHandler->KillTimer(EV_MTISV_SENDREG_TIMER);
+    m_pcHandler->KillTimers();
     m_pcHandler->KillTimer(EV_MTISV_KEEPALIVE_TIMER);
   }
   m_pcHandler.reset();

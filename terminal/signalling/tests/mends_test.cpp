@@ -200,6 +200,50 @@ TEST_F(IsvMends, AContextThatCannotBeMadeIsAFailedConnectionAndIsRetried) {
   EXPECT_EQ(1u, fake_->Accepted());
 }
 
+// An expiry already queued when its timer was killed is stale: a retry's
+// after a logout reconnects and registers nothing, then or later, and a
+// reply wait's after the reply came drops no link. Each is replayed as the
+// timer would have queued it, with the stamp of its arming.
+TEST_F(IsvMends, AnExpiryQueuedBeforeItsTimerWasKilledDoesNothing) {
+  auto replay = [&](u32 event, u64 stamp) {
+    ASSERT_EQ(0u, NexPost(MT_ISV_IID, event, &stamp, sizeof stamp, 0, rec_->Iid(), 0));
+    Settle();
+  };
+  // The retry of a refusal, killed by a logout.
+  Refusals(1);
+  Token("tok-1");
+  Login(fake_->port());
+  ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf"));
+  ASSERT_TRUE(WaitState(emIsvRegFailed));
+  Settle();
+  const u64 retry = Ins()->Handler()->RetryStamp();
+  ASSERT_NE(0u, retry);
+  Logout();
+  ASSERT_TRUE(fake_->WaitForOpenLinks(0, milliseconds(10000)));
+  Settle();
+  const size_t links = fake_->Accepted();
+  const size_t regs = Regs();
+  replay(EV_MTISV_REG_TIMER, retry);
+  Fire(3000);
+  Settle();
+  Fire(60000);
+  Settle();
+  EXPECT_EQ(links, fake_->Accepted()) << "reconnected after the logout";
+  EXPECT_EQ(regs, Regs());
+  EXPECT_NE(emIsvRegConnecting, State());
+  EXPECT_NE(emIsvRegRegistering, State());
+
+  // The reply wait of a registration that was answered.
+  Register();
+  Settle();
+  const size_t results = rec_->Count("Ev_MtIsv_LoginRst_Ntf");
+  for (u64 stamp : {u64{0}, u64{1}, u64{2}, u64{3}}) replay(EV_MTISV_SENDREG_TIMER, stamp);
+  Marker();
+  EXPECT_EQ(emIsvRegRegistered, State());
+  EXPECT_EQ(1u, fake_->OpenLinks());
+  EXPECT_EQ(results, rec_->Count("Ev_MtIsv_LoginRst_Ntf"));
+}
+
 TEST_F(IsvMends, NoTokenOrMeetingCredentialInAnyLogLine) {
   lcprintfon();
   lcdbgon(MT_ISV_LOG);

@@ -135,6 +135,9 @@ bool SigninStack::Start(std::string* why) {
   ao.cvs = {"127.0.0.1", "", signalling_->port(), signalling_->port()};
   ao.keepalive_seconds = 30;
   ao.challenge_word = aps_challenge_word_;
+  // A dripped reply goes at the stack's pace.
+  ao.server.safety.clock_ms = [] { return StackClock().MonotonicNs() / 1000000; };
+  aps_options_ = ao;
   aps_.reset(new cloudsim::ApsServer(*ca_, ao));
 
   scope_ = new nex::ScopedClock(&StackClock());
@@ -149,11 +152,7 @@ bool SigninStack::Start(std::string* why) {
   mt::TMtAPSSvr* svr = list.add_srv_addr_list();
   svr->set_addr_type(mt::emSrvAddrTypeDefault);
   svr->set_aps_login_ip(Loopback());
-  mt::TServerLoginPort ports;
-  ports.set_http_port(1);
-  ports.set_https_port(aps_->port());
-  if (mtDscSetData("emMt_Cfg_APSList", &list) != 0 ||
-      mtDscSetData("emMt_Cfg_ServerLoginPort", &ports) != 0) {
+  if (mtDscSetData("emMt_Cfg_APSList", &list) != 0 || !SetApsLoginPort(aps_->port())) {
     return fail("configuration not stored");
   }
 
@@ -173,6 +172,19 @@ bool SigninStack::Start(std::string* why) {
     return fail("mtisv did not subscribe");
   session_->Subscribe(SessionNames());
   return true;
+}
+
+std::unique_ptr<cloudsim::ApsServer> SigninStack::MakeAps(cloudsim::CertKind cert) const {
+  cloudsim::ApsOptions o = aps_options_;
+  o.cert = cert;
+  return std::make_unique<cloudsim::ApsServer>(*ca_, o);
+}
+
+bool SigninStack::SetApsLoginPort(u16 port) {
+  mt::TServerLoginPort ports;
+  ports.set_http_port(1);
+  ports.set_https_port(port);
+  return mtDscSetData("emMt_Cfg_ServerLoginPort", &ports) == 0;
 }
 
 void SigninStack::Stop() {

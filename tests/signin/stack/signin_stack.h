@@ -61,6 +61,11 @@ class SigninStack {
   // Fakes, stack, configuration, "rest" and the session; false (with the
   // reason in *why) when a part did not come up.
   bool Start(std::string* why);
+  // After Start: another access point like aps() that shows this
+  // certificate, and the configured login port moved (to one of those, or
+  // to a port nobody listens on).
+  std::unique_ptr<cloudsim::ApsServer> MakeAps(cloudsim::CertKind cert) const;
+  bool SetApsLoginPort(u16 port);
   void Stop();
 
   const TestAccount& account() const { return account_; }
@@ -103,6 +108,7 @@ class SigninStack {
   std::shared_ptr<cloudsim::AccountStore> accounts_;
   std::unique_ptr<cloudsim::PlatformFake> platform_;
   std::unique_ptr<cloudsim::SignallingServer> signalling_;
+  cloudsim::ApsOptions aps_options_;
   std::unique_ptr<cloudsim::ApsServer> aps_;
   std::unique_ptr<srvtest::Client> session_;
   nex::ScopedClock* scope_ = nullptr;

@@ -111,6 +111,7 @@ struct ApsServer::Impl {
   mutable std::mutex mu;
   std::set<std::string> nonces;
   std::deque<Response> login_script;
+  std::deque<uint64_t> login_drips;
   std::deque<int> login_codes;
   int stale_left = 0;
   std::deque<Response> keepalive_script;
@@ -225,6 +226,16 @@ struct ApsServer::Impl {
     return ToJson(root);
   }
 
+  // The reply of a login request, dripped when a drip is pushed.
+  Response Dripped(Response r) {
+    std::lock_guard<std::mutex> g(mu);
+    if (!login_drips.empty()) {
+      r.drip_ms = login_drips.front();
+      login_drips.pop_front();
+    }
+    return r;
+  }
+
   Response Login(const RecordedRequest& req) {
     Response scripted;
     if (detail::TakeFront(mu, &login_script, &scripted)) return scripted;
@@ -321,7 +332,7 @@ struct ApsServer::Impl {
 ApsServer::ApsServer(TestCa& ca, ApsOptions options) : impl_(std::make_unique<Impl>()) {
   if (!options.accounts) throw std::runtime_error("cloudsim: ApsServer needs an account store");
   ServerOptions server = options.server;
-  ServerOptions tls = ServerOptions::Https(ca);
+  ServerOptions tls = ServerOptions::Https(ca, options.cert);
   server.tls = true;
   server.cert = tls.cert;
   impl_->options = std::move(options);
@@ -335,7 +346,8 @@ ApsServer::ApsServer(TestCa& ca, ApsOptions options) : impl_(std::make_unique<Im
   Impl* impl = impl_.get();
   for (HttpServer* http : {impl_->server.get(), impl_->plain.get()}) {
     if (http == nullptr) continue;
-    http->Route("POST", "/aps/v1/login", [impl](const RecordedRequest& r) { return impl->Login(r); });
+    http->Route("POST", "/aps/v1/login",
+                [impl](const RecordedRequest& r) { return impl->Dripped(impl->Login(r)); });
     http->Route("GET", "/v5/aps/keepalive",
                 [impl](const RecordedRequest& r) { return impl->KeepAlive(r); });
     if (!impl_->options.legacy) continue;
@@ -343,7 +355,7 @@ ApsServer::ApsServer(TestCa& ca, ApsOptions options) : impl_(std::make_unique<Im
       return Response::Json(200, "{\"m_dwErrorId\":0,\"sino_encrypt\":0}");
     });
     http->Route("GET", "/v5/aps/login",
-                [impl](const RecordedRequest& r) { return impl->LegacyLogin(r); });
+                [impl](const RecordedRequest& r) { return impl->Dripped(impl->LegacyLogin(r)); });
     http->Route("GET", "/v5/aps/gm/servers", [impl](const RecordedRequest& r) {
       if (!r.Header("Authorization")) return impl->Challenge(false);
       if (!impl->Check(r, "/v5/aps/gm/servers", nullptr)) return impl->Challenge(false);
@@ -378,6 +390,11 @@ void ApsServer::SetPlainList(std::vector<ApsBackupEntry> entries) {
 void ApsServer::PushLogin(Response response) {
   std::lock_guard<std::mutex> g(impl_->mu);
   impl_->login_script.push_back(std::move(response));
+}
+
+void ApsServer::PushDripLogin(uint64_t ms_per_byte) {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  impl_->login_drips.push_back(ms_per_byte);
 }
 
 void ApsServer::PushLoginCode(int code) {

@@ -518,7 +518,9 @@ bool HttpServer::Impl::ServeOne(Conn& c, uint64_t index, CloseReason* reason,
     return false;
   }
   std::string bytes = resp.raw.empty() ? BuildResponse(resp, req.method == "HEAD") : resp.raw;
-  if (!c.WriteSplit(bytes, resp.split_bytes, resp.split_pause_ms)) {
+  const bool written = resp.drip_ms > 0 ? c.WriteDrip(bytes, resp.drip_ms, clock)
+                                         : c.WriteSplit(bytes, resp.split_bytes, resp.split_pause_ms);
+  if (!written) {
     *reason = c.stopping() ? CloseReason::kStopped : CloseReason::kPeerClosed;
     *error = c.last_error();
     return false;

@@ -349,6 +349,34 @@ bool Conn::WriteSplit(const std::string& data, size_t piece, uint64_t pause_ms) 
   return true;
 }
 
+bool Conn::WriteDrip(const std::string& data, uint64_t pause_ms, const ClockMs& clock) {
+  // Byte n is due n pauses after the first: a clock step taken while a byte
+  // was on its way still counts.
+  const uint64_t start = clock();
+  for (size_t off = 0; off < data.size(); ++off) {
+    if (off > 0) {
+      const auto deadline = Clock::now() + idle_;
+      while (clock() - start < off * pause_ms) {
+        if (stopping() || Clock::now() >= deadline) return false;
+        if (PeerGone()) {
+          last_error_ = "peer closed while the reply dripped";
+          return false;
+        }
+        std::this_thread::sleep_for(milliseconds(2));
+      }
+    }
+    if (!Write(data.data() + off, 1)) return false;
+  }
+  return true;
+}
+
+bool Conn::PeerGone() const {
+  std::lock_guard<std::mutex> lock(fd_mu_);
+  if (!open_ || fd_ < 0) return true;
+  pollfd p{fd_, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 bool Conn::Hold(const std::shared_ptr<Gate>& gate, uint64_t delay_ms, const ClockMs& clock) {
   const auto deadline = Clock::now() + idle_;
   if (gate) {

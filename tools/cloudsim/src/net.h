@@ -93,6 +93,11 @@ class Conn : public RawConnection {
 
   // Writes in pieces of `piece` bytes with `pause_ms` between them.
   bool WriteSplit(const std::string& data, size_t piece, uint64_t pause_ms);
+  // Writes one byte at a time with `pause_ms` of `clock` between bytes;
+  // false when the peer closed (PeerGone), on error, stop or the idle limit.
+  bool WriteDrip(const std::string& data, uint64_t pause_ms, const ClockMs& clock);
+  // The peer closed or reset the connection (nothing is read).
+  bool PeerGone() const;
 
   bool stopping() const { return stop_->load(); }
   int fd() const { return fd_; }

@@ -303,6 +303,32 @@ TEST(HttpServerTest, GateAndClockHoldTheResponse) {
   EXPECT_NE(b.ReadResponse().find("later"), std::string::npos);
 }
 
+// One byte per step of the server's clock, and a client that goes away
+// meanwhile is seen as gone.
+TEST(HttpServerTest, ADripSendsAByteAClockStepAndSeesTheClientClose) {
+  std::atomic<uint64_t> now{1000};
+  ServerOptions options;
+  options.safety.clock_ms = [&now] { return now.load(); };
+  HttpServer server(options);
+  Response drip = Response::Text(200, "0123456789");
+  drip.drip_ms = 1000;
+  server.Route("GET", "/drip", drip);
+
+  RawClient a(server.port());
+  a.Send("GET /drip HTTP/1.1\r\nHost: h\r\n\r\n");
+  std::string got = a.ReadN(1);
+  for (int i = 0; i < 3; ++i) {
+    now += 1000;
+    got += a.ReadN(1);
+  }
+  EXPECT_EQ(got, "HTTP");
+  ASSERT_EQ(server.Connections().size(), 1u);
+  const uint64_t id = server.Connections()[0].id;
+  a.Close();
+  ASSERT_TRUE(server.WaitForClosed(id, 5s));
+  EXPECT_EQ(server.Connections()[0].closed, CloseReason::kPeerClosed);
+}
+
 TEST(HttpServerTest, CloseIdleConnectionsEndsWaitingKeepAlives) {
   HttpServer server;
   server.Route("GET", "/k", Response::Text(200, "k"));

@@ -60,6 +60,18 @@ std::string Dotted(u32 ip) {
 
 }  // namespace
 
+std::optional<std::string> LoginFailText(uint64_t code) {
+  switch (code) {
+    case 22001:
+    case 22002:
+    case 22007: return std::string("用户名或密码错误！");
+    case 159: return std::nullopt;
+    case 161: return std::string("其他设备正在会议中，登录失败！");
+    case kLoginFailNoConnection: return std::string("连接失败，请检查网络或服务器地址");
+    default: return std::string("登录失败，请稍后再试。");
+  }
+}
+
 LoginModel::LoginModel() : loginData_(std::make_shared<LoginData>()), alive_(std::make_shared<bool>(true)) {
   NimboQenModel::setLoginData(loginData_);
   setLoginState(kLoginStateIdle);
@@ -231,6 +243,7 @@ void LoginModel::runLogin() {
     return;
   }
   setLoginState(kLoginStateLoggingIn);
+  apsAnswered_ = false;
   if (loginStateBlock) loginStateBlock(kLoginStateLoggingIn);
   setApsAddress();
   startLoginTimer();
@@ -295,6 +308,7 @@ void LoginModel::loginAps() {
 
 void LoginModel::apsLoginResult(const TMtApsLoginErrcode_Api& r) {
   if (staleResult()) return;
+  apsAnswered_ = true;
   if (r.bIsSucess) {
     if (r.dwApsErrcode == kApsChangeGk) {
       ShellLog("apsLoginResult emLoginAPS_CHANGE_GK ");
@@ -323,6 +337,9 @@ void LoginModel::apsLoginResult(const TMtApsLoginErrcode_Api& r) {
   } else if (r.dwApsErrcode == 22007) {
     if (mainPanelInFront) isAutoLoginPasswordWrong_ = true;
     code = 22007;
+  } else if (r.dwApsErrcode >= kLoginFailNoConnection && r.dwApsErrcode <= kLoginFailNoReply) {
+    // No reply at all: the code says what the connection met.
+    code = r.dwApsErrcode;
   }
   loginFailed(code);
 }
@@ -435,10 +452,24 @@ void LoginModel::restGetAccountInfo(const TMTWbParse_Velt_EntUser_Api& info) {
   if (e == nullptr) return;
   TMTUserInfoFromAps_Api user{};
   e->GetConfigCtrl()->GetUserInfoFromApsRt(&user, kSession);
-  if (strncmp(user.achStid, info.achStid, sizeof user.achStid) != 0) return;
+  // Without its account the information could not be read (or was not
+  // there); it is optional, so the panel shows what the access point gave.
+  const bool unread = info.achStid[0] == '\0';
+  if (!unread && strncmp(user.achStid, info.achStid, sizeof user.achStid) != 0) return;
   ShellLog("设置登录账户的详细信息");
   auto data = std::make_shared<ContactData>();
   translateMicroBlogInfo(info, data.get());
+  if (unread) {
+    ShellLog("LoginModel: the account information came without its account; the access point's shown");
+    auto fill = [](std::string* field, const std::string& aps) {
+      if (field->empty()) *field = aps;
+    };
+    fill(&data->stid, utf8text::FromArray(user.achStid));
+    fill(&data->account, utf8text::FromArray(user.achAccount));
+    fill(&data->email, utf8text::FromArray(user.achEmail));
+    fill(&data->e164, utf8text::FromArray(user.achE164));
+    fill(&data->jid, utf8text::FromArray(user.achJid));
+  }
   data->virtualRoomId = utf8text::FromArray(user.achVirtualRoomId);
   NimboQenModel::setLoginUserContactData(data);
   if (getLoginUserInfoBlock) getLoginUserInfoBlock(true);
@@ -567,7 +598,15 @@ void LoginModel::stopLogoutTimer() {
 void LoginModel::loginTimeout() {
   stopLoginTimer();
   setLoginState(kLoginStateIdle);
+  const bool apsWaiting = !apsAnswered_;
   loginFailed(kLoginFailGeneric);
+  // Given up on, the access point's request ends here, its connection with
+  // it (a server dripping its reply would keep it); with the form in front
+  // loginFailed signed out of everything already.
+  if (apsWaiting && !viewControllerIsFirstResponse()) {
+    ShellLog("LoginModel: no answer of the access point within the time-out; its request given up");
+    if (CMtEntityCtrl* e = Entity()) e->GetLoginCtrl()->LogoutApsSvrCmd();
+  }
 }
 
 void LoginModel::reachabilityChanged(int32_t status) {

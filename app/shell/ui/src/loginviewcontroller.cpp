@@ -560,24 +560,11 @@ void LoginViewController::jumpToMasterView() {
 }
 
 void LoginViewController::loginFail(uint64_t code) {
-  switch (code) {
-    case 22001:
-    case 22002:
-    case 22007:
-      if (getIsOnMasterView() && code != 22001)
-        showAutoLoginFailedAlert();
-      else
-        showLoginErrorLabelWithString("用户名或密码错误！");
-      break;
-    case 159:
-      break;
-    case 161:
-      showLoginErrorLabelWithString("其他设备正在会议中，登录失败！");
-      break;
-    default:
-      showLoginErrorLabelWithString("登录失败，请稍后再试。");
-      break;
+  if ((code == 22002 || code == 22007) && getIsOnMasterView()) {
+    showAutoLoginFailedAlert();
+    return;
   }
+  if (const std::optional<std::string> text = LoginFailText(code)) showLoginErrorLabelWithString(*text);
 }
 
 void LoginViewController::logoutSuccess() {

@@ -207,6 +207,16 @@ TEST_F(LoginWindow, RefusalsShowTheirTextsAnd159ShowsNothing) {
       {200, 161, "其他设备正在会议中，登录失败！"},
       {200, 159, nullptr},
       {200, 0, "登录失败，请稍后再试。"},
+      // No reply: no connection says so; a certificate, a TLS failure or
+      // silence say only "try again later" (the reason is the log's).
+      {0, 24001, "连接失败，请检查网络或服务器地址"},
+      {0, 24002, "登录失败，请稍后再试。"},
+      {0, 24003, "登录失败，请稍后再试。"},
+      {0, 24004, "登录失败，请稍后再试。"},
+      {0, 24005, "登录失败，请稍后再试。"},
+      {0, 24006, "登录失败，请稍后再试。"},
+      {200, 24006, "登录失败，请稍后再试。"},
+      {0, 22001, "登录失败，请稍后再试。"},
   };
   LoginViewController* vc = OpenLogin();
   for (const auto& c : cases) {

@@ -207,6 +207,8 @@ class CHttpTransaction {
   bool m_bOverrideBody = false;  // deliver m_sOverrideBody instead of the body
   std::string m_sOverrideBody;
   int m_nAttempts = 0;  // times the request was written
+  int m_nEnd = kLoHttpEndReply;  // why it ended (ELoHttpEnd), and that in words
+  std::string m_sEndText;
 };
 
 class CHttpTransferManager;
@@ -231,6 +233,11 @@ class CHttpTransfer {
 
   void AppendTransaction(const CHttpRequest& request, void* context);
   void AppendTransaction(std::unique_ptr<CHttpTransaction> transaction);
+  // Ends this transfer's requests of that context (see loHttpCancel); the
+  // number ended.
+  int Cancel(void* context);
+  // The cause (ELoHttpEnd) that the next OnEventClose gives what it ends.
+  void SetCloseCause(int cause) { m_nCloseCause = cause; }
   size_t TransactionCount() const { return m_lstTransactions.size(); }
   bool HasInFlight() const;
 
@@ -264,8 +271,11 @@ class CHttpTransfer {
   void StartTls();
   void SendTunnelRequest();
   void ReadTunnelReply();
-  void CompleteFront(int result);
-  void EndAll(int result);
+  void CompleteFront(int result, int cause = kLoHttpEndReply, const std::string& detail = "");
+  void EndAll(int result, int cause, const std::string& detail = "");
+  // Why a close ends the requests now: the cause set for it, else what the
+  // state says (a failed handshake asks the TLS adapter). Before CloseSocket.
+  int TakeCloseCause(std::string* detail);
   void CloseSocket();
   void FailInFlight(int result, const std::string& data);
   void HandleComplete();
@@ -279,6 +289,7 @@ class CHttpTransfer {
   std::string m_strTunnelReply;
   std::string m_strReadBuf;
   bool m_bMoreBuffered = false;  // the TLS adapter holds bytes no socket event will announce
+  int m_nCloseCause = -1;        // -1: from the state
 };
 
 // Every transfer of the process (kept until the stack ends) and the deferred
@@ -304,6 +315,8 @@ class CHttpTransferManager {
 
   // Every transfer that is not idle is closed with result -1.
   void CloseAll();
+  // loHttpCancel: transfers and the requests not yet handed to one.
+  int Cancel(void* context);
   void DumpDebugInfo();
   void ProcessResolvedNames();
   void CheckIdleTimeout();
@@ -317,7 +330,8 @@ class CHttpTransferManager {
   // go of the stack lock, on that thread and without the lock (or on the
   // thread that is delivering callbacks at that moment); callbacks run one at
   // a time, in the order their transactions ended.
-  void Complete(std::unique_ptr<CHttpTransaction> transaction, int result);
+  void Complete(std::unique_ptr<CHttpTransaction> transaction, int result,
+                int cause = kLoHttpEndReply, const std::string& detail = "");
   // Delivers the waiting callbacks now when the calling thread does not hold
   // the stack lock; under the lock it leaves them to the last release.
   void FlushCompletions();
@@ -365,6 +379,8 @@ bool AddGetRequest(CHttpTransferManager* manager, const std::string& url, void* 
 
 // Wakes the network thread (new work for it).
 void HttpStackWakeLoop();
+// The transaction whose completion callback runs on this thread, or null.
+const CHttpTransaction* HttpStackEndingTransaction();
 // Passes the network thread has made since process start; each checks the
 // time-outs against the stack's clock. A test that moved a ManualClock wakes
 // the thread and waits for two more: the second began after the move. Any

@@ -43,6 +43,21 @@ int loHttpAppendParamInt(char* buffer, uint64_t capacity, const char* name, int3
 // exists.
 void loHttpCloseAll();
 
+// Ends every request sent with this context that has not completed: a queued
+// one leaves its queue, the one in flight closes its connection (what waits
+// behind it goes out on a new one). Each completes with result -1 and
+// kLoHttpEndCancelled on the calling thread before the call returns; the
+// number ended, 0 when none was found (also before the stack exists).
+int loHttpCancel(void* context);
+
+// Inside a completion callback, on its thread: why its request ended, and
+// that as a line for a log (the certificate check's own reason added; never
+// a URL, header or body). Elsewhere kLoHttpEndReply and "".
+ELoHttpEnd loHttpEndCause();
+const char* loHttpEndText();
+// The words of a cause alone ("no connection to the server" ...).
+const char* loHttpEndName(int32_t cause);
+
 const char* loHttpGetVersion();    // "1.0.0.2"
 const char* loHttpGetBuildTime();  // "%s %s" of the build date and time
 // Logs the proxy settings (never the password) and every transfer.

@@ -19,6 +19,21 @@ typedef int (*loHttpCompletionCallback)(int result, int64_t status, const char* 
                                         uint64_t bodyLen, const char* headers,
                                         uint64_t headersLen, void* context);
 
+// Why a request ended; a completion callback asks with loHttpEndCause (lohttp.h).
+enum ELoHttpEnd : int32_t {
+  kLoHttpEndReply = 0,          // a reply came: its result and status say the rest
+  kLoHttpEndNoConnection = 1,   // refused, unreachable, not connected within the time-out,
+                                // a name that did not resolve, no socket free
+  kLoHttpEndCertUntrusted = 2,  // the server's certificate did not verify (issuer, dates ...)
+  kLoHttpEndCertWrongHost = 3,  // the certificate is for another host
+  kLoHttpEndTls = 4,            // the TLS handshake failed otherwise
+  kLoHttpEndClosed = 5,         // the connection ended before the reply was complete
+  kLoHttpEndIdle = 6,           // the server sent nothing for the idle time-out
+  kLoHttpEndCancelled = 7,      // loHttpCancel, loHttpCloseAll or the stack's end
+  kLoHttpEndRefused = 8,        // the stack would not take or write the request
+  kLoHttpEndBadReply = 9,       // the reply did not parse, ran on or did not inflate
+};
+
 // HTTP Digest state of one caller. Every field is NUL-terminated within its size.
 struct TLoHttpDigest {
   char username[65];

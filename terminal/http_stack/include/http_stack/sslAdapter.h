@@ -89,6 +89,9 @@ class COpenSslAdapter : public CSslAdapter {
   bool HasBuffered() const;
   // True once the peer ended the session with a close alert.
   bool PeerClosed() const { return m_bPeerClosed; }
+  // The certificate check's verdict in the session (an X509_V_ code;
+  // X509_V_OK when it passed, did not run yet or there is no session).
+  long VerifyResult() const;
   // The session, for inspection (null when none).
   ssl_st* Session() const { return m_pSsl; }
 

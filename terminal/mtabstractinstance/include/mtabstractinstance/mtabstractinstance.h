@@ -138,6 +138,31 @@ class CAbstractMsgHandler {
   std::map<u32, TNexEventFunc> m_mapNexEventHandler;
 };
 
+// A one-shot timer of a handler whose expiries carry a stamp (the timer
+// parameter), so that an expiry already queued when the timer was killed or
+// armed again is told from the expiry of the latest arming. The handler's
+// task.
+class CMtStampedTimer {
+ public:
+  explicit CMtStampedTimer(u32 dwTimerId) : m_dwTimerId(dwTimerId) {}
+  // Arms (or re-arms) the timer on the owner's instance with a fresh stamp.
+  void Arm(CAbstractMsgHandler* pcOwner, u32 dwMs);
+  // Kills it; a queued expiry of it is stale from now on.
+  void Cancel(CAbstractMsgHandler* pcOwner);
+  // True when pcMsg is the expiry of the latest arming; the timer is then no
+  // longer armed. False for a stale or foreign expiry.
+  bool TakeExpiry(const CMessage* pcMsg);
+  bool IsArmed() const { return m_dwStamp != 0; }
+  u32 TimerId() const { return m_dwTimerId; }
+  // The stamp the latest arming's expiry carries; 0 when not armed.
+  u32 Stamp() const { return m_dwStamp; }
+
+ private:
+  u32 m_dwTimerId;
+  u32 m_dwStamp = 0;  // 0: not armed
+  u32 m_dwNext = 0;
+};
+
 // Creates the application and posts EV_MT_INS_START with dwParam to its
 // daemon and then to instances 1..N. 0 for a null object or name or when the
 // platform refuses the application; the starts run later on its task.

@@ -123,12 +123,24 @@ void AccountInfo(const Json::Value& tRoot, const TRestReqContext* ptCtx) {
   const Json::Value& tData = RestJsonMember(tRoot, "result_data");
   const Json::Value& tObj = tData.isObject() ? RestJsonMember(tData, "user") : Json::Value::nullSingleton();
   if (tObj.isObject()) {
+    std::string strUnread;
     for (const TMember& m : kMembers) {
       const Json::Value& v = RestJsonMember(tObj, m.pchJson);
-      if (v.isString()) (tUser.*m.pfSet)(v.asString());
+      if (v.isString()) {
+        (tUser.*m.pfSet)(v.asString());
+      } else if (!v.isNull()) {
+        strUnread += strUnread.empty() ? m.pchJson : std::string(", ") + m.pchJson;
+      }
     }
     const Json::Value& tAdmin = RestJsonMember(tObj, "default_user_domain_admin");
     if (tAdmin.isBool()) tUser.set_defaultuserdomainadmin(tAdmin.asBool());
+    // Names only: the values are the account's.
+    if (!strUnread.empty())
+      MtLogWarn(MT_REST_LOG_TAG, "[%s] account information: %s not text, left empty", kCaller,
+                strUnread.c_str());
+  } else {
+    MtLogWarn(MT_REST_LOG_TAG, "[%s] account information without a user object: nothing of it read",
+              kCaller);
   }
   const mt::TRestErrorInfo tOk = Ok();
   RestPostReply(ptCtx, false, "Ev_MT_RestGetAccountInfo_Rsp", {&tOk, &tUser});

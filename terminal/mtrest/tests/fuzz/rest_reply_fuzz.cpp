@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string strBody = nCut == std::string::npos ? strRest : strRest.substr(nCut + 1);
 
   TRestReqContext* ptCtx = new TRestReqContext;
-  ptCtx->m_strEventId = kNames[(byPick >> 2) & 3];
+  // The top bit: the account information instead (the meeting callback reads it).
+  ptCtx->m_strEventId =
+      (byPick & 0x80) != 0 ? "Ev_MT_RestGetAccountInfo_Req" : kNames[(byPick >> 2) & 3];
   ptCtx->m_eType = (byPick & 0x40) != 0 ? mt::emUnknownAPI : mt::emPlatformAPI;
   ptCtx->m_pExtraData = new char[16]();
   const int64_t status = kStatus[(byPick >> 4) & 3];

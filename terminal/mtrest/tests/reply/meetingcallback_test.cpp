@@ -1,5 +1,6 @@
 // ApiCallBack_Meeting: the roads of a conference-management reply, the
 // event table, the paging rule, the sign-in rows and the Digest challenge.
+#include "mtlog_lines.h"
 #include "reply_test_util.h"
 
 namespace resttest {
@@ -237,6 +238,42 @@ TEST_F(MeetingCallBackTest, SignInRowsAndTheDigestChallenge) {
   EXPECT_TRUE(u->defaultuserdomainadmin());
   Reply("Ev_MT_RestGetAccountInfo_Req", 200, "{\"success\":true,\"result_data\":[]}");
   ASSERT_NE(nullptr, got_.Last("Ev_MT_RestGetAccountInfo_Rsp").Body<mt::TMTWbParse_Velt_EntUser>(1));
+}
+
+// The account information is optional: a reply that is short of it still
+// answers, with what could be read, and the log names what could not (the
+// names, never the values).
+TEST_F(MeetingCallBackTest, AnAccountInformationShortOfItsMembersAnswersWithWhatWasReadAndALogLine) {
+  const struct {
+    const char* what;
+    const char* body;
+    const char* line;
+    const char* stid;
+  } kCases[] = {
+      {"no result_data", "{\"success\":true}", "account information without a user object", ""},
+      {"no user", "{\"success\":true,\"result_data\":{}}", "account information without a user object", ""},
+      {"user not an object", "{\"success\":true,\"result_data\":{\"user\":\"alice\"}}",
+       "account information without a user object", ""},
+      {"members of other types",
+       "{\"success\":true,\"result_data\":{\"user\":{\"stid\":\"s1\",\"name\":[\"secret-name\"],"
+       "\"e164\":512,\"jid\":null}}}",
+       "account information: e164, name not text, left empty", "s1"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    mtlogtest::LogLines log;
+    Reply("Ev_MT_RestGetAccountInfo_Req", 200, c.body);
+    const auto* u = got_.Last("Ev_MT_RestGetAccountInfo_Rsp").Body<mt::TMTWbParse_Velt_EntUser>(1);
+    ASSERT_NE(nullptr, u);
+    EXPECT_EQ(c.stid, u->stid());
+    EXPECT_TRUE(u->entname().empty());
+    EXPECT_TRUE(log.Has(c.line)) << log.Text();
+    EXPECT_FALSE(log.Has("secret-name")) << log.Text();
+  }
+  mtlogtest::LogLines log;
+  Reply("Ev_MT_RestGetAccountInfo_Req", 200,
+        "{\"success\":true,\"result_data\":{\"user\":{\"stid\":\"s\",\"name\":\"n\"}}}");
+  EXPECT_FALSE(log.Has("account information")) << log.Text();
 }
 
 }  // namespace

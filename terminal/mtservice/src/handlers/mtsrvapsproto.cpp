@@ -413,6 +413,15 @@ void CMtServiceLoginHandler::ReadLoginReply(const TMtSrvApsReply& tReply) {
     }
     return;
   }
+  const u32 dwEnd = MtSrvApsEndCode(tReply.nEnd);
+  if (dwEnd != 0) {
+    // The reason is for the log; the API gets a code of it.
+    const mt::TMtAPSSvrAddr tCur = MtSrvReadKey<mt::TMtAPSSvrAddr>("emMt_Rt_CurAPS");
+    MtLogError(MT_SRV_LOG_TAG, "[%s] no reply from the access point %s:%u: %s\n", pchWho,
+               MtSrvIpToDotted(tCur.aps_login_ip()).c_str(), tCur.aps_login_port(),
+               tReply.strEndText.c_str());
+    tErr.set_aps_errcode(dwEnd);
+  }
   m_tAps.tLastErr = tErr;
   if (tReply.nResult == 0 && tReply.llStatus == 401) {
     if (tReply.strHeaders.empty()) {
@@ -472,6 +481,21 @@ void CMtServiceLoginHandler::ReadLoginReply(const TMtSrvApsReply& tReply) {
   AnswerApsLogin(tErr);
 }
 
+bool CMtServiceLoginHandler::RefuseIncompleteReply(const char* pchWho,
+                                                   const mt::TMTSrvInfoFromAps& tSrv,
+                                                   mt::TMtApsLoginErrcode* ptErr) {
+  const std::string strMissing = MtSrvApsMissingServers(tSrv);
+  if (strMissing.empty()) return false;
+  // Signed in without them, the next steps would only wait for nothing.
+  MtLogError(MT_SRV_LOG_TAG, "[%s] a success reply without %s: not signed in\n", pchWho,
+             strMissing.c_str());
+  ptErr->set_is_sucess(false);
+  ptErr->set_aps_errcode(MT_SRV_APS_ERR_INCOMPLETE);
+  m_tAps.tLastErr = *ptErr;
+  AnswerApsLogin(*ptErr);
+  return true;
+}
+
 void CMtServiceLoginHandler::ApplyApsAccount(const TMtSrvApsAccount& tAccount) {
   m_tAps.strToken = tAccount.strToken;
   m_tAps.dwKeepAliveMs = tAccount.dwKeepAliveMs;
@@ -526,6 +550,7 @@ void CMtServiceLoginHandler::ReadQenBody(const std::string& strBody) {
   tSrv.Clear();
   ParseQenServerInfo(tSrvObj, &tSrv);
   m_tSrvInfoFromAps = tSrv;
+  if (RefuseIncompleteReply("QenHttpsCallBack", tSrv, &tErr)) return;
   if (!MtSrvJsonNotObject(tRoot, "mt_info")) {
     u32 dwNum = 0;
     const TMtSrvApsKeyRow* ptRows = MtSrvQenMtInfoRows(&dwNum);
@@ -645,6 +670,7 @@ void CMtServiceLoginHandler::ReadLegacyBody(const std::string& strBody) {
   tSrv.Clear();
   ParseSvrInfoFromAps(tSrvObj, &tSrv);
   m_tSrvInfoFromAps = tSrv;
+  if (RefuseIncompleteReply("HttpsCallBack", tSrv, &tErr)) return;
   if (MtSrvJsonNotObject(tRoot, "m_tMtInfo")) {
     AnswerApsLogin(tErr);
     return;

@@ -216,6 +216,20 @@ void FillQenSvrInfo(const Json::Value& tObj, const char* pchKey, mt::TMTServerAd
   }
 }
 
+std::string MtSrvApsMissingServers(const mt::TMTSrvInfoFromAps& tSrv) {
+  std::string strMissing;
+  auto need = [&strMissing](bool bThere, const char* pchWhat) {
+    if (bThere) return;
+    if (!strMissing.empty()) strMissing += ", ";
+    strMissing += pchWhat;
+  };
+  need(tSrv.plat_api().ip() != 0, "plat_api address");
+  need(tSrv.plat_api().port() != 0 || tSrv.plat_api().tls_port() != 0, "plat_api port");
+  need(tSrv.csv().ip() != 0, "cvs address");
+  need(tSrv.csv().tls_port() != 0, "cvs tls port");
+  return strMissing;
+}
+
 void ParseQenServerInfo(const Json::Value& tObj, mt::TMTSrvInfoFromAps* ptOut) {
   FillQenSvrInfo(tObj, "plat_api", ptOut->mutable_plat_api());
   FillQenSvrInfo(tObj, "sus", ptOut->mutable_sus());

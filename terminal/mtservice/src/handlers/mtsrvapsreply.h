@@ -89,4 +89,11 @@ void FillQenSvrInfo(const Json::Value& tObj, const char* pchKey, mt::TMTServerAd
 // "plat_api", "sus" and "cvs" of a server_info object into plat_api, sus, csv.
 void ParseQenServerInfo(const Json::Value& tObj, mt::TMTSrvInfoFromAps* ptOut);
 
+// What a success reply must carry for the sign-in to go on: the platform API
+// (account token and platform login go to its address) and the signalling
+// service (the registration goes to its TLS port), each with an IPv4 address
+// and a port. Empty when both are there, else the names of what is missing
+// ("plat_api address, cvs tls port"), for a log line.
+std::string MtSrvApsMissingServers(const mt::TMTSrvInfoFromAps& tSrv);
+
 #endif  // MTSERVICE_SRC_HANDLERS_MTSRVAPSREPLY_H

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "http_stack/lohttp.h"
 #include "mtlog/mtlog.h"
 #include "mtlog/mtredact.h"
 #include "mtmsg/mtmsgnames.h"
@@ -413,6 +414,7 @@ u32 CMtServiceLoginHandler::OnLogoutApsServer(CMtMsg*, u32, u32) {
   m_tLoginApsAddr.Clear();
   m_tAps.strToken.clear();
   m_tAps.dwKeepAliveMs = 0;
+  CancelApsRequests();
   // The login context: every reply still in flight is stale now.
   m_tAps.bHttpCallBack = 0;
   m_tAps.dwReqNo = 0;
@@ -427,6 +429,26 @@ u32 CMtServiceLoginHandler::OnLogoutApsServer(CMtMsg*, u32, u32) {
   MtSrvWriteKey("emMt_Rt_UserPrevilege", mt::TMTUserPrevilege());
   MtLogInfo(MT_SRV_LOG_TAG, "[OnLogoutApsServer] end");
   return 1;
+}
+
+void CMtServiceLoginHandler::CancelApsRequests() {
+  const struct {
+    u32 emReq;
+    u32 dwNo;
+    const char* pchWhat;
+  } atOut[] = {{emApsReqLogin, m_tAps.dwReqNo, "login"},
+               {emApsReqKeepAlive, m_tAps.dwKeepAliveNo, "keep-alive"},
+               {emApsReqRegister, m_tAps.dwRegisterNo, "registration"}};
+  for (const auto& t : atOut) {
+    // A server that drips its reply would otherwise keep the connection
+    // until it is done; what it says now is stale anyway.
+    if (t.dwNo != 0 && loHttpCancel(MtSrvApsContext(t.emReq, t.dwNo)) > 0) {
+      MtLogWarn(MT_SRV_LOG_TAG,
+                "[OnLogoutApsServer] no reply yet to the %s request %u: cancelled, its connection "
+                "closed\n",
+                t.pchWhat, t.dwNo);
+    }
+  }
 }
 
 u32 CMtServiceLoginHandler::OnUserAnomalyNtf(CMtMsg* pcMsg, u32, u32) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "http_stack/lohttp.h"
 #include "mtlog/mtlog.h"
 #include "mtservice/mtservice.h"
 #include "nex/nexmsg.h"
@@ -50,6 +51,8 @@ int MtSrvApsHttpDone(int nResult, int64_t llStatus, const char* pchBody, uint64_
   MtSrvApsSplitContext(pvContext, &tReply.emReq, &tReply.dwNo);
   tReply.nResult = nResult;
   tReply.llStatus = llStatus;
+  tReply.nEnd = loHttpEndCause();
+  tReply.strEndText = loHttpEndText();
   if (pchBody != nullptr) tReply.strBody.assign(pchBody, qwBodyLen);
   if (pchHeaders != nullptr) tReply.strHeaders.assign(pchHeaders, qwHeadersLen);
   {
@@ -93,6 +96,17 @@ u32 MapApsErrorCode(u32 dwCode) {
   if (dwCode == 23003) return 10000;
   if (dwCode == 23004) return 23005;
   return MT_SRV_APS_ERR_OTHER;
+}
+
+u32 MtSrvApsEndCode(int nEnd) {
+  switch (nEnd) {
+    case kLoHttpEndReply: return 0;
+    case kLoHttpEndNoConnection: return MT_SRV_APS_ERR_NO_CONNECTION;
+    case kLoHttpEndCertUntrusted: return MT_SRV_APS_ERR_CERT_UNTRUSTED;
+    case kLoHttpEndCertWrongHost: return MT_SRV_APS_ERR_CERT_WRONG_HOST;
+    case kLoHttpEndTls: return MT_SRV_APS_ERR_TLS;
+    default: return MT_SRV_APS_ERR_NO_REPLY;
+  }
 }
 
 bool MtSrvApsLegacyAllowed(const char* pchUse) {

@@ -30,6 +30,14 @@
 #define MT_SRV_APS_ERR_CHANGED 23003u    // another access point of the server's list
 #define MT_SRV_APS_ERR_NOT_LISTED 23004u  // an access point that is not from the list
 #define MT_SRV_APS_ERR_SELFBUILT 60000u  // a self-built platform this terminal may not use
+// No reply to read, by what the HTTP client saw (MtSrvApsEndCode), and a
+// success reply without the servers the sign-in goes on with.
+#define MT_SRV_APS_ERR_NO_CONNECTION 24001u  // refused, unreachable, no such name
+#define MT_SRV_APS_ERR_CERT_UNTRUSTED 24002u
+#define MT_SRV_APS_ERR_CERT_WRONG_HOST 24003u
+#define MT_SRV_APS_ERR_TLS 24004u
+#define MT_SRV_APS_ERR_NO_REPLY 24005u       // no complete reply (cut, silent, cancelled)
+#define MT_SRV_APS_ERR_INCOMPLETE 24006u
 
 #define MT_SRV_APS_URL_MAX 255u
 #define MT_SRV_APS_DIGEST_URI_MAX 1024u
@@ -59,6 +67,8 @@ struct TMtSrvApsReply {
   int64_t llStatus = 0;
   std::string strBody;
   std::string strHeaders;
+  int nEnd = kLoHttpEndReply;  // why the request ended (ELoHttpEnd), and in words
+  std::string strEndText;
 };
 
 // The module-wide access-point state.
@@ -114,6 +124,9 @@ std::string MtSrvApsUrl(const char* pchScheme, const std::string& strHost, u32 d
 // The server's code as the module reports it: 0, 21000, 22000..22007, 23001,
 // 23002 unchanged, 23003 -> 10000, 23004 -> 23005, anything else 1.
 u32 MapApsErrorCode(u32 dwCode);
+// The module's code for a request that ended without a reply to read
+// (an ELoHttpEnd other than kLoHttpEndReply); 0 for a reply.
+u32 MtSrvApsEndCode(int nEnd);
 
 // True when the program setting for legacy platforms is on: the environment
 // variable NIMBO_APS_LEGACY set to "1", or the build option

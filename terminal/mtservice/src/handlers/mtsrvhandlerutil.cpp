@@ -38,28 +38,6 @@ void MtSrvWriteKey(const char* pchKey, const google::protobuf::Message& tMsg) {
   }
 }
 
-void CMtSrvStampedTimer::Arm(CAbstractMsgHandler* pcOwner, u32 dwMs) {
-  if (++m_dwNext == 0) m_dwNext = 1;
-  m_dwStamp = m_dwNext;
-  pcOwner->SetTimer(m_dwTimerId, dwMs, m_dwStamp);
-}
-
-void CMtSrvStampedTimer::Cancel(CAbstractMsgHandler* pcOwner) {
-  m_dwStamp = 0;
-  pcOwner->KillTimer(m_dwTimerId);
-}
-
-bool CMtSrvStampedTimer::TakeExpiry(const CMessage* pcMsg) {
-  if (pcMsg == nullptr || pcMsg->event != m_dwTimerId) return false;
-  u64 qwStamp = 0;
-  if (pcMsg->content != nullptr && pcMsg->length == sizeof(qwStamp)) {
-    memcpy(&qwStamp, pcMsg->content, sizeof(qwStamp));
-  }
-  if (m_dwStamp == 0 || qwStamp != m_dwStamp) return false;
-  m_dwStamp = 0;
-  return true;
-}
-
 std::string MtSrvIpToDotted(u32 dwIp) {
   char achIp[MTUTILS_IPV4_STR_MAX + 1];
   MtIpU32ToStr(dwIp, achIp);

@@ -11,6 +11,7 @@
 
 #include <google/protobuf/message.h>
 
+#include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdss/mtdss.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservice/mtsrvmodule.h"
@@ -99,27 +100,9 @@ T MtSrvReadKey(const char* pchKey) {
 // the next write stores again). Any task.
 void MtSrvWriteKey(const char* pchKey, const google::protobuf::Message& tMsg);
 
-// A one-shot timer of a bound module whose expiries carry a stamp (the timer
-// parameter), so that an expiry already queued when the timer was killed or
-// armed again is told from the expiry of the latest arming. Service task.
-class CMtSrvStampedTimer {
- public:
-  explicit CMtSrvStampedTimer(u32 dwTimerId) : m_dwTimerId(dwTimerId) {}
-  // Arms (or re-arms) the timer on the owner's instance with a fresh stamp.
-  void Arm(CAbstractMsgHandler* pcOwner, u32 dwMs);
-  // Kills it; a queued expiry of it is stale from now on.
-  void Cancel(CAbstractMsgHandler* pcOwner);
-  // True when pcMsg is the expiry of the latest arming; the timer is then no
-  // longer armed. False for a stale or foreign expiry.
-  bool TakeExpiry(const CMessage* pcMsg);
-  bool IsArmed() const { return m_dwStamp != 0; }
-  u32 TimerId() const { return m_dwTimerId; }
-
- private:
-  u32 m_dwTimerId;
-  u32 m_dwStamp = 0;  // 0: not armed
-  u32 m_dwNext = 0;
-};
+// The module's stamped timers (an expiry queued before a kill or re-arm is
+// stale): the instance base's.
+using CMtSrvStampedTimer = CMtStampedTimer;
 
 // "%d.%d.%d.%d" of dwIp, which holds the address in network byte order (its
 // lowest-addressed byte first).

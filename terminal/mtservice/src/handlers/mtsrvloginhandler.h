@@ -237,6 +237,13 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
                   google::protobuf::Message* pcBody1, u32 dwSeq);
   void SetApsPlatform(u32 emPlatform, bool bHttps);
   void ApplyApsAccount(const TMtSrvApsAccount& tAccount);
+  // Answers a success reply that lacks a server the sign-in needs as a
+  // failure (MT_SRV_APS_ERR_INCOMPLETE); false when nothing is missing.
+  bool RefuseIncompleteReply(const char* pchWho, const mt::TMTSrvInfoFromAps& tSrv,
+                             mt::TMtApsLoginErrcode* ptErr);
+  // Ends the access-point requests still waiting for a reply, closing their
+  // connections (the logout gives up on them).
+  void CancelApsRequests();
   void ReloginAfterAnomaly();
   void ResetAnomalies();
 

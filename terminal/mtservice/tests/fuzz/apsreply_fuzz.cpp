@@ -1,5 +1,6 @@
 // The access-point login replies of both dialects: result code, account
-// objects, platform attributes and the kind-3 server objects.
+// objects, platform attributes and the kind-3 server objects, and the check
+// that a success reply carries the servers the sign-in needs.
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mt::TMTSrvInfoFromAps srv;
   const Json::Value& info = member(root, "server_info");
   ParseQenServerInfo(info, &srv);
+  MtSrvApsMissingServers(srv);
   ReadQenApsList(member(info, "aps_backup_list"), &srv);
   return 0;
 }

@@ -493,7 +493,10 @@ TEST_F(ApsRoundTest, ASelfBuiltPlatformIsRefusedWhereTheTerminalMayNotUseOne) {
   Start();
   UseLegacyHttp();
   const std::string body =
-      "{\"m_dwErrorId\":0,\"m_tSrvInfo\":{},\"m_tMtInfo\":{\"m_szToken\":\"t-1\"},"
+      "{\"m_dwErrorId\":0,\"m_tSrvInfo\":{"
+      "\"m_tPlatApiAddrInfo\":{\"m_szIpAddr\":\"127.0.0.2\",\"m_wPort\":80},"
+      "\"m_tCvsAddrInfo\":{\"m_szIpAddr\":\"127.0.0.3\",\"m_wTlsPort\":5061}},"
+      "\"m_tMtInfo\":{\"m_szToken\":\"t-1\"},"
       "\"m_tPlatformAttr\":{\"m_bSelfBuilt\":true,\"m_szVersion\":\"5.2\"}}";
   size_t n = 0;
   for (bool stMt : {true, false}) {

@@ -219,6 +219,147 @@ TEST_F(ApsSigninTest, BadRepliesGiveAFailedResultAndTheRoundEnds) {
   EXPECT_TRUE(ok->is_sucess());
 }
 
+// A success code alone signs nobody in: without the platform API and the
+// signalling service the next steps would wait for nothing. The failure
+// comes at once, says what was missing in the log and keeps no token.
+TEST_F(ApsSigninTest, ASuccessReplyWithoutItsServersIsAFailedSignInAtOnce) {
+  auto aps = Fake();
+  Configure(aps->port());
+  Start();
+  const std::string kApi = "\"plat_api\":{\"ip\":\"127.0.0.1\",\"port\":80}";
+  const std::string kCvs = "\"cvs\":{\"ip\":\"127.0.0.3\",\"tlsport\":9443}";
+  const std::string kMt = ",\"mt_info\":{\"token\":\"t-9\",\"keepalive_duration\":30}}";
+  const struct {
+    const char* what;
+    std::string body;
+    const char* missing;
+  } cases[] = {
+      {"the code alone", "{\"m_dwErrorId\":0}", "plat_api address, plat_api port, cvs address"},
+      {"an empty server_info", "{\"m_dwErrorId\":0,\"server_info\":{}" + kMt, "plat_api address"},
+      {"no platform API", "{\"m_dwErrorId\":0,\"server_info\":{" + kCvs + "}" + kMt,
+       "plat_api address, plat_api port"},
+      {"a platform API without a port",
+       "{\"m_dwErrorId\":0,\"server_info\":{\"plat_api\":{\"ip\":\"127.0.0.1\"}," + kCvs + "}" + kMt,
+       "plat_api port"},
+      {"a platform API by name only",
+       "{\"m_dwErrorId\":0,\"server_info\":{\"plat_api\":{\"ip\":\"api.example\",\"port\":80}," +
+           kCvs + "}" + kMt,
+       "plat_api address"},
+      {"a signalling service without its TLS port",
+       "{\"m_dwErrorId\":0,\"server_info\":{" + kApi + ",\"cvs\":{\"ip\":\"127.0.0.3\",\"port\":82}}" +
+           kMt,
+       "cvs tls port"},
+  };
+  size_t n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogLines log;
+    aps->PushLogin(Response::Json(200, c.body));
+    LoginAs("alice", "secret");
+    // No clock move: the answer is read and refused as it comes.
+    const auto* err = Result(++n).Body<mt::TMtApsLoginErrcode>(0);
+    ASSERT_NE(nullptr, err);
+    EXPECT_FALSE(err->is_sucess());
+    EXPECT_EQ(200u, err->http_errcode());
+    EXPECT_EQ(MT_SRV_APS_ERR_INCOMPLETE, err->aps_errcode());
+    EXPECT_TRUE(log.Has(std::string("[QenHttpsCallBack] a success reply without ") + c.missing))
+        << log.All();
+    EXPECT_TRUE(Aps().strToken.empty());
+    EXPECT_FALSE(Armed(APS_KEEPALIVE_TIMER));
+  }
+  // A whole reply still signs in.
+  LoginAs("alice", "secret");
+  EXPECT_TRUE(Ok(Result(++n)));
+}
+
+TEST_F(ApsSigninTest, ALegacySuccessReplyWithoutItsServersIsAFailedSignInToo) {
+  auto aps = Fake(cloudsim::ApsDigest::kMd5, true);
+  ConfigureMany({"127.0.0.1"}, aps->http_port(), aps->port());
+  Start();
+  UseLegacyHttp();
+  LogLines log;
+  aps->PushLogin(Response::Json(
+      200, "{\"m_dwErrorId\":0,\"m_tSrvInfo\":{},\"m_tMtInfo\":{\"m_szToken\":\"t-1\"}}"));
+  LoginAs("alice", "secret");
+  const auto* err = Result().Body<mt::TMtApsLoginErrcode>(0);
+  ASSERT_NE(nullptr, err);
+  EXPECT_FALSE(err->is_sucess());
+  EXPECT_EQ(MT_SRV_APS_ERR_INCOMPLETE, err->aps_errcode());
+  EXPECT_TRUE(log.Has("[HttpsCallBack] a success reply without plat_api address")) << log.All();
+  EXPECT_TRUE(Aps().strToken.empty());
+}
+
+// A request that got no reply says why in the log, and the result carries
+// a code of it (never the words).
+TEST_F(ApsSigninTest, EachRequestWithoutAReplyIsLoggedWithItsReasonAndCoded) {
+  u16 closedPort = 0;
+  {
+    auto gone = Fake();
+    closedPort = gone->port();
+  }
+  auto with = [this](cloudsim::CertKind kind) {
+    cloudsim::ApsOptions o = Options();
+    o.cert = kind;
+    return std::make_unique<cloudsim::ApsServer>(ca_, o);
+  };
+  auto untrusted = with(cloudsim::CertKind::kUntrusted);
+  auto wrongHost = with(cloudsim::CertKind::kWrongName);
+  Start();
+  const struct {
+    const char* what;
+    u16 port;
+    u32 code;
+    const char* words;
+  } cases[] = {
+      {"nobody listens", closedPort, MT_SRV_APS_ERR_NO_CONNECTION, "no connection to the server"},
+      {"an untrusted certificate", untrusted->port(), MT_SRV_APS_ERR_CERT_UNTRUSTED, "not trusted"},
+      {"a certificate for another host", wrongHost->port(), MT_SRV_APS_ERR_CERT_WRONG_HOST,
+       "another host"},
+  };
+  size_t n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogLines log;
+    Configure(c.port);
+    LoginAs("alice", "secret");
+    const auto* err = Result(++n).Body<mt::TMtApsLoginErrcode>(0);
+    ASSERT_NE(nullptr, err);
+    EXPECT_FALSE(err->is_sucess());
+    EXPECT_EQ(0u, err->http_errcode());
+    EXPECT_EQ(c.code, err->aps_errcode());
+    EXPECT_TRUE(log.Has("[QenHttpsCallBack] no reply from the access point 127.0.0.1")) << log.All();
+    EXPECT_TRUE(log.Has(c.words)) << log.All();
+  }
+}
+
+// Given up on, a login still dripping its reply is cancelled: the server
+// sees its connection closed at the logout, not when it is done.
+TEST_F(ApsSigninTest, ALogoutCancelsTheLoginStillWaitingForItsReply) {
+  cloudsim::ApsOptions o = Options();
+  o.server.safety.clock_ms = [this] { return clock_.MonotonicNs() / 1000000; };
+  auto aps = std::make_unique<cloudsim::ApsServer>(ca_, o);
+  aps->PushDripLogin(1000);
+  Configure(aps->port());
+  Start();
+  LogLines log;
+  LoginAs("alice", "secret");
+  ASSERT_TRUE(aps->http().WaitForRequests(1, std::chrono::milliseconds(kWaitMs)));
+  Settle();
+  for (int i = 0; i < 5; i++) Advance(1000);
+  ASSERT_NE(0u, Aps().dwReqNo);
+  const auto conns = aps->http().Connections();
+  ASSERT_EQ(1u, conns.size());
+  EXPECT_EQ(cloudsim::CloseReason::kOpen, conns[0].closed);
+
+  Post("Ev_MT_BLL_LogoutApsSvr_Cmd");
+  ASSERT_TRUE(aps->http().WaitForClosed(conns[0].id, std::chrono::milliseconds(kWaitMs)));
+  EXPECT_EQ(cloudsim::CloseReason::kPeerClosed, aps->http().Connections()[0].closed);
+  EXPECT_TRUE(log.Has("no reply yet to the login request")) << log.All();
+  Settle();
+  EXPECT_EQ(0u, client().Count(kResultNtf));
+  EXPECT_EQ(0u, Aps().dwReqNo);
+}
+
 TEST_F(ApsSigninTest, ABackupListMovesTheLoginToItsFirstEntryAndIsRemembered) {
   auto second = Fake();
   auto first = Fake();
@@ -434,6 +575,7 @@ TEST_F(ApsSigninTest, RepliesHandedToTheCompletionAreReadOnTheTaskAndStaleOnesDr
 
 TEST_F(ApsSigninTest, AServerThatNeverAnswersEndsWithTheHttpTimeOut) {
   auto aps = Fake();
+  LogLines log;
   auto gate = std::make_shared<cloudsim::Gate>();
   Response held = Response::Text(200, "{}");
   held.gate = gate;
@@ -453,6 +595,9 @@ TEST_F(ApsSigninTest, AServerThatNeverAnswersEndsWithTheHttpTimeOut) {
   ASSERT_NE(nullptr, err);
   EXPECT_FALSE(err->is_sucess());
   EXPECT_EQ(0u, err->http_errcode());
+  EXPECT_EQ(MT_SRV_APS_ERR_NO_REPLY, err->aps_errcode());
+  EXPECT_TRUE(log.Has("no reply from the access point 127.0.0.1")) << log.All();
+  EXPECT_TRUE(log.Has("no reply within the idle time-out")) << log.All();
   gate->Open();
 }
 

@@ -43,6 +43,10 @@ class ApsSigninTest : public SigninTest {
   std::unique_ptr<cloudsim::ApsServer> Fake(cloudsim::ApsDigest d = cloudsim::ApsDigest::kMd5,
                                             bool legacy = false,
                                             const std::string& challengeWord = "Digest") {
+    return std::make_unique<cloudsim::ApsServer>(ca_, Options(d, legacy, challengeWord));
+  }
+  cloudsim::ApsOptions Options(cloudsim::ApsDigest d = cloudsim::ApsDigest::kMd5,
+                               bool legacy = false, const std::string& challengeWord = "Digest") {
     cloudsim::ApsOptions o;
     o.accounts = accounts_;
     o.digest = d;
@@ -52,7 +56,7 @@ class ApsSigninTest : public SigninTest {
     o.sus = {"127.0.0.2", "sus.example", 81, 8443};
     o.cvs = {"127.0.0.3", "cvs.example", 82, 9443};
     o.keepalive_seconds = 30;
-    return std::make_unique<cloudsim::ApsServer>(ca_, o);
+    return o;
   }
   // One configured access point on 127.0.0.1 with this HTTPS port.
   void Configure(u32 httpsPort) {

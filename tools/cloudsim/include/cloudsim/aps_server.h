@@ -23,7 +23,9 @@
 //   (digest GET) and /v5/aps/register serve the member-name replies, on the
 //   TLS port and on a plain HTTP one (http_port()). With SetPlainList a
 //   login's m_tSrvInfo carries that plain address list (m_tApsSrvIpList).
-// Scripted one-shot replies (PushLogin, PushKeepAlive) go before all that.
+// Scripted one-shot replies (PushLogin, PushKeepAlive) go before all that;
+// PushDripLogin makes the next login reply, whatever it is, come one byte at
+// a time on the server's clock (ServerOptions::safety.clock_ms).
 // Every request is recorded (http().Requests()).
 //
 // Thread safety: every public member may be called from any thread.
@@ -70,6 +72,8 @@ struct ApsOptions {
   std::vector<ApsBackupEntry> backup_list;
   int keepalive_seconds = 30;
   bool legacy = false;
+  // The certificate the TLS port shows (from the CA handed to the server).
+  CertKind cert = CertKind::kValid;
   ServerOptions server;  // tls is forced on
 };
 
@@ -94,6 +98,9 @@ class ApsServer {
   void PushLoginCode(int code);
   // The next n signed logins get a stale challenge instead of a check.
   void PushStale(int n);
+  // The next login request gets its reply one byte every ms_per_byte of the
+  // server's clock; the client's close is recorded as CloseReason::kPeerClosed.
+  void PushDripLogin(uint64_t ms_per_byte);
   // The next keep-alive gets this reply.
   void PushKeepAlive(Response response);
   void SetBackupList(bool send, std::vector<ApsBackupEntry> entries);

@@ -100,6 +100,11 @@ struct Response {
   size_t split_bytes = 0;
   uint64_t split_pause_ms = 2;
 
+  // Non-zero: write the response one byte at a time, `drip_ms` of the
+  // server's clock between bytes (split is then ignored). A client that
+  // closes meanwhile is seen between bytes (CloseReason::kPeerClosed).
+  uint64_t drip_ms = 0;
+
   // Non-empty: send these bytes instead of building a response (garbage, two
   // responses in one write, a truncated head ...). Split, gate, delay and
   // close still apply; nothing is added.

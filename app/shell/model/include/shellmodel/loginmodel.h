@@ -12,7 +12,8 @@
 // A refusal of any step ends the sign-in when it arrives; the login timer is
 // for silence. A sign-in that fails or is cancelled with the login form in
 // front signs out of every server it reached, so nothing stays signed in or
-// keeps trying behind the form.
+// keeps trying behind the form; behind the main panel the timer still gives
+// up an access-point login that got no answer, closing its connection.
 //
 // Thread safety: the operations may be called from any thread; the model's
 // logic, its timers and every block call run on the main queue. The DNS
@@ -25,6 +26,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "foundation/notification.h"
 #include "foundation/timer.h"
@@ -46,8 +49,23 @@ constexpr uint64_t kLoginFailGeneric = 21000;
 // The access point's code of a wrong user name or password; the model
 // reports it too for a password the access point cannot take.
 constexpr uint64_t kLoginFailWrongPassword = 22001;
+// The access point's codes for a login that got no reply to read, by what
+// the connection met, and for a success reply without the servers the
+// sign-in goes on with.
+constexpr uint64_t kLoginFailNoConnection = 24001;
+constexpr uint64_t kLoginFailCertUntrusted = 24002;
+constexpr uint64_t kLoginFailCertWrongHost = 24003;
+constexpr uint64_t kLoginFailTls = 24004;
+constexpr uint64_t kLoginFailNoReply = 24005;
+constexpr uint64_t kLoginFailIncompleteReply = 24006;
 // The password fields of the terminal's records hold this many bytes.
 constexpr size_t kPasswordMaxBytes = 64;
+
+// The login window's line for a failed sign-in's code: the wrong-password
+// text, the other-device text, the connection text for no connection at
+// all, else "try again later"; nothing for 159. The reason itself goes to
+// the log only.
+std::optional<std::string> LoginFailText(uint64_t code);
 
 class LoginModel : public NimboQenModel {
  public:
@@ -136,6 +154,9 @@ class LoginModel : public NimboQenModel {
   std::shared_ptr<foundation::Timer> logoutTimeoutTimer_;
   int32_t lastNetworkStatus_ = 0;
   bool passwordNotRememberedReported_ = false;
+  // Whether the access point answered this sign-in; at the time-out a
+  // request still waiting is given up.
+  bool apsAnswered_ = false;
   // Moves with every sign-in, so a lookup of an earlier one is dropped.
   uint64_t loginGeneration_ = 0;
   // Blocks queued on the main queue find the model gone through this.

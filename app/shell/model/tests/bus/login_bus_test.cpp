@@ -217,12 +217,54 @@ TEST_F(LoginBus, AFailureSignsOutOfEveryServerWhenTheFormIsInFront) {
       const size_t signedOut = panelInFront ? 0 : 1;
       EXPECT_EQ(modules_.Count("csv logout") - csvLogouts, signedOut);
       EXPECT_EQ(Named("Ev_MT_BLL_RestPlatformAPILogOut_Cmd").size(), signedOut);
-      // The first one opened the access-point login.
-      EXPECT_EQ(Named("Ev_MT_BLL_LogoutApsSvr_Cmd").size(), 1 + signedOut);
+      // The first one opened the access-point login; behind the panel the
+      // time-out gives up an access-point login still waiting.
+      const size_t givenUp = panelInFront && c.step == kSilence ? 1 : 0;
+      EXPECT_EQ(Named("Ev_MT_BLL_LogoutApsSvr_Cmd").size(), 1 + signedOut + givenUp);
       // One report: the timer has nothing left to say.
       loop_.advance(LoginModel::kLoginTimeout);
       EXPECT_EQ(blocks_.calls, calls);
     }
+  }
+}
+
+// The account information is optional: one that came without its account
+// (unreadable, or no user in it) still gives the panel what the access
+// point knows, with a log line; another account's is not taken.
+TEST_F(LoginBus, AnAccountInformationWithoutItsAccountShowsTheAccessPointsFields) {
+  const struct {
+    const char* stid;  // of the account information
+    const char* name;
+    bool taken;
+  } cases[] = {
+      {"", "", true},
+      {"", "张三", true},
+      {kStid, "张三", true},
+      {"stid-other", "李四", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.stid) + " " + c.name);
+    model_.reset();
+    blocks_.calls.clear();
+    log_.Clear();
+    NimboQenModel::setLoginUserContactData(nullptr);
+    modules_.answerAccount = false;
+    SignIn();
+    RaiseAccount(c.stid, c.name);
+    Settle();
+    auto contact = NimboQenModel::getLoginUserContactData();
+    if (!c.taken) {
+      EXPECT_FALSE(contact);
+      EXPECT_EQ(blocks_.Count("userinfo 1"), 0u);
+      continue;
+    }
+    ASSERT_TRUE(contact);
+    EXPECT_EQ(blocks_.Count("userinfo 1"), 1u);
+    EXPECT_EQ(contact->stid, kStid);
+    EXPECT_EQ(contact->name, c.name);
+    EXPECT_EQ(contact->virtualRoomId, "9100001");
+    EXPECT_EQ(contact->e164, "1234567890123");
+    EXPECT_EQ(log_.Count("the account information came without its account"), c.stid[0] == '\0' ? 1u : 0u);
   }
 }
 

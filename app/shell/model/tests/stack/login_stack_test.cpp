@@ -132,6 +132,21 @@ class LoginStack : public ::testing::Test {
     EXPECT_FALSE(model_->loginTimerRunning());
   }
 
+  // The access point got the login request (the model runs on the loop).
+  bool LoginAsked() {
+    return loop_.runUntil([&] { return !stack_.aps().http().Requests().empty(); }, kWaitMs);
+  }
+  // The access point saw the client close that connection.
+  void ExpectClosedByTheClient(uint64_t id) {
+    cloudsim::HttpServer& http = stack_.aps().http();
+    ASSERT_TRUE(http.WaitForClosed(id, milliseconds(kWaitMs))) << log_.All();
+    for (const cloudsim::ConnectionRecord& r : http.Connections()) {
+      if (r.id == id) {
+        EXPECT_EQ(r.closed, cloudsim::CloseReason::kPeerClosed);
+      }
+    }
+  }
+
   shelltest::ShellHome home_;
   foundationtest::TestRunLoop loop_{signintest::StackClock()};
   signintest::SigninStack stack_;
@@ -142,30 +157,66 @@ class LoginStack : public ::testing::Test {
 
 // The rows of the login model's failure table that reach a server, each
 // with the login form in front.
-enum class Fault { kAddress, kAps, kToken, kPlatform, kRefused, kRefusedForGood, kSilence };
+enum class Fault {
+  kAddress,
+  kAps,
+  kToken,
+  kPlatform,
+  kRefused,
+  kRefusedForGood,
+  kSilence,
+  kApsUntrusted,
+  kApsWrongHost,
+  kApsNobodyListens,
+  kApsDrips,
+  kApsIncomplete,
+};
+
+constexpr char kTryLater[] = "登录失败，请稍后再试。";
 
 struct FailureCase {
   Fault fault;
   const char* name;
   std::vector<std::string> calls;  // what the window is told, in order
   bool account;                    // and the account record, at any point
+  const char* text;                // the window's line for the last call's code
+  const char* logged = nullptr;    // the reason, in the log and nowhere in the window
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 const FailureCase kFailures[] = {
-    {Fault::kAddress, "AddressUnresolved", {"state 1", "prepare 0 1", "result 0 21000"}, false},
-    {Fault::kAps, "AccessPointRefuses", {"state 1", "result 0 22002"}, false},
-    {Fault::kToken, "AccountTokenRefused", {"state 1", "result 0 21000"}, false},
-    {Fault::kPlatform, "PlatformLoginRefused", {"state 1", "result 0 21000"}, false},
+    {Fault::kAddress, "AddressUnresolved", {"state 1", "prepare 0 1", "result 0 21000"}, false, kTryLater},
+    {Fault::kAps, "AccessPointRefuses", {"state 1", "result 0 22002"}, false, "用户名或密码错误！"},
+    {Fault::kToken, "AccountTokenRefused", {"state 1", "result 0 21000"}, false, kTryLater},
+    {Fault::kPlatform, "PlatformLoginRefused", {"state 1", "result 0 21000"}, false, kTryLater},
     // The registration client retries this refusal by itself, 3 s later.
-    {Fault::kRefused, "RegistrationRefused", {"state 1", "result 0 6"}, true},
+    {Fault::kRefused, "RegistrationRefused", {"state 1", "result 0 6"}, true, kTryLater},
     // And not this one ("other device in a meeting").
-    {Fault::kRefusedForGood, "RegistrationRefusedForGood", {"state 1", "result 0 161"}, true},
+    {Fault::kRefusedForGood, "RegistrationRefusedForGood", {"state 1", "result 0 161"}, true,
+     "其他设备正在会议中，登录失败！"},
     // The signalling service does not take the link: the client tries again
     // every 3 s without a word to the window, until the login timer ends it.
-    {Fault::kSilence, "SignallingUnreachable", {"state 1", "result 0 21000"}, true},
+    {Fault::kSilence, "SignallingUnreachable", {"state 1", "result 0 21000"}, true, kTryLater},
+    // The access point gives no reply to read: the window says "try again
+    // later", or that there is no connection; why, the log says.
+    {Fault::kApsUntrusted, "AccessPointCertificateUntrusted", {"state 1", "result 0 24002"}, false, kTryLater,
+     "the server's certificate is not trusted"},
+    {Fault::kApsWrongHost, "AccessPointCertificateForAnotherHost", {"state 1", "result 0 24003"}, false,
+     kTryLater, "the server's certificate is for another host"},
+    {Fault::kApsNobodyListens, "AccessPointRefusesTheConnection", {"state 1", "result 0 24001"}, false,
+     "连接失败，请检查网络或服务器地址", "no connection to the server"},
+    // A byte a second is no answer: the login timer gives up on it, and the
+    // connection closes with it.
+    {Fault::kApsDrips, "AccessPointDripsItsReply", {"state 1", "result 0 21000"}, false, kTryLater,
+     "no reply yet to the login request"},
+    // A success code alone is a failure, at once.
+    {Fault::kApsIncomplete, "AccessPointSuccessWithoutServers", {"state 1", "result 0 24006"}, false, kTryLater,
+     "a success reply without plat_api address"},
 };
+
+// The code of a "result 0 <code>" call.
+uint64_t CodeOf(const std::string& call) { return std::stoull(call.substr(call.rfind(' ') + 1)); }
 
 class LoginStackFailure : public LoginStack, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -174,6 +225,11 @@ class LoginStackFailure : public LoginStack, public ::testing::WithParamInterfac
 TEST_P(LoginStackFailure, TheWindowIsToldOnceAndNoServerHearsMore) {
   const FailureCase& c = GetParam();
   cloudsim::Response refusal = cloudsim::Response::Json(200, "{\"success\":false,\"error_code\":20001}");
+  std::unique_ptr<cloudsim::ApsServer> other;
+  auto moveTo = [&](cloudsim::CertKind cert) {
+    other = stack_.MakeAps(cert);
+    ASSERT_TRUE(stack_.SetApsLoginPort(other->port()));
+  };
   switch (c.fault) {
     case Fault::kAddress:
       model_->loginData()->isAutoLoginAddress = false;
@@ -189,6 +245,21 @@ TEST_P(LoginStackFailure, TheWindowIsToldOnceAndNoServerHearsMore) {
       stack_.signalling().ScriptRegistrations({{cloudsim::RegistrationStep::kRefuse, 30330}});
       break;
     case Fault::kSilence: stack_.signalling().Stop(); break;
+    case Fault::kApsUntrusted: moveTo(cloudsim::CertKind::kUntrusted); break;
+    case Fault::kApsWrongHost: moveTo(cloudsim::CertKind::kWrongName); break;
+    case Fault::kApsNobodyListens: {
+      u16 closed = 0;
+      {
+        auto gone = stack_.MakeAps(cloudsim::CertKind::kValid);
+        closed = gone->port();
+      }
+      ASSERT_TRUE(stack_.SetApsLoginPort(closed));
+      break;
+    }
+    case Fault::kApsDrips: stack_.aps().PushDripLogin(1000); break;
+    case Fault::kApsIncomplete:
+      stack_.aps().PushLogin(cloudsim::Response::Json(200, "{\"m_dwErrorId\":0}"));
+      break;
   }
   model_->login(true, false);
   const std::string& reported = c.calls.back();
@@ -198,8 +269,11 @@ TEST_P(LoginStackFailure, TheWindowIsToldOnceAndNoServerHearsMore) {
     // The clock moves once every other step has answered.
     ASSERT_TRUE(WaitBlock("userinfo 1")) << log_.All();
     ASSERT_TRUE(log_.Wait(kConnecting, 1, kWaitMs)) << log_.All();
+  } else if (c.fault == Fault::kApsDrips) {
+    ASSERT_TRUE(LoginAsked()) << log_.All();
   }
-  if (c.fault == Fault::kAddress || c.fault == Fault::kSilence) {
+  const bool timed = c.fault == Fault::kAddress || c.fault == Fault::kSilence || c.fault == Fault::kApsDrips;
+  if (timed) {
     EXPECT_EQ(blocks_.Count(reported), 0u);
     Advance(LoginModel::kLoginTimeout.count() * 1000);
   }
@@ -208,8 +282,27 @@ TEST_P(LoginStackFailure, TheWindowIsToldOnceAndNoServerHearsMore) {
     EXPECT_TRUE(WaitBlock("userinfo 1"));
   }
   EXPECT_EQ(blocks_.Without("userinfo 1"), c.calls);
+  // What the window shows for it, and that the reason stays in the log.
+  const std::optional<std::string> text = LoginFailText(CodeOf(reported));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, c.text);
+  if (c.logged != nullptr) {
+    EXPECT_TRUE(log_.Wait(c.logged, 1, kWaitMs)) << log_.All();
+    EXPECT_EQ(text->find(c.logged), std::string::npos);
+    for (const char* word : {"certificate", "connection", "reply", "127.0.0.1"}) {
+      EXPECT_EQ(text->find(word), std::string::npos) << word;
+    }
+  }
+  if (c.fault == Fault::kApsDrips) {
+    // Given up, the request is gone with its connection, at the time-out.
+    ExpectClosedByTheClient(stack_.aps().http().Requests().front().connection_id);
+  }
   WaitSignedOut(c.fault != Fault::kAddress);
+  if (other) other->http().ClearRecords();
   ExpectNothingMore();
+  if (other) {
+    EXPECT_TRUE(other->http().Requests().empty());
+  }
   EXPECT_FALSE(NimboQenModel::getLoginPlatformApiSuccess());
   if (c.fault == Fault::kAddress) {
     EXPECT_TRUE(stack_.aps().http().Requests().empty());
@@ -240,6 +333,45 @@ TEST_F(LoginStack, BehindThePanelARetriedRegistrationSignsIn) {
   stack_.aps().http().ClearRecords();
   Advance(30000 + kStepMs);
   EXPECT_TRUE(stack_.aps().http().WaitForRequests(1, milliseconds(kWaitMs)));
+}
+
+// The account information is optional: a reply without its user still
+// signs in, and the panel has the room and account the access point gave,
+// with a line in each log saying what was missing.
+TEST_F(LoginStack, AnAccountInformationWithoutItsUserSignsInWithTheAccessPointsFields) {
+  stack_.platform().Script("*", "/api/v1/esb/account_info",
+                           cloudsim::Response::Json(200, "{\"success\":true,\"result_data\":{}}"));
+  shelltest::ShellLogLines shell;
+  model_->login(true, false);
+  ASSERT_TRUE(WaitBlock("result 1 100")) << log_.All();
+  ASSERT_TRUE(WaitBlock("userinfo 1")) << log_.All();
+  auto contact = NimboQenModel::getLoginUserContactData();
+  ASSERT_TRUE(contact);
+  EXPECT_EQ(contact->virtualRoomId, "vr-1");
+  EXPECT_EQ(contact->stid, "st-1");
+  EXPECT_EQ(contact->e164, stack_.account().e164);
+  EXPECT_TRUE(contact->name.empty());
+  EXPECT_TRUE(log_.Has("account information without a user object")) << log_.All();
+  EXPECT_EQ(shell.Count("the account information came without its account"), 1u) << shell.Joined();
+  EXPECT_EQ(model_->loginState(), kLoginStateLoggedIn);
+}
+
+// Behind the panel the login timer gives up an access-point login that is
+// still dripping its reply too: the connection closes then, not at the next
+// sign-in.
+TEST_F(LoginStack, BehindThePanelTheTimeOutGivesUpALoginStillDripping) {
+  stack_.aps().PushDripLogin(1000);
+  model_->setViewControllerIsFirstResponse(false);
+  model_->login(false, false);
+  ASSERT_TRUE(LoginAsked()) << log_.All();
+  const uint64_t id = stack_.aps().http().Requests().front().connection_id;
+  Advance(LoginModel::kLoginTimeout.count() * 1000 - kStepMs);
+  EXPECT_EQ(blocks_.calls, std::vector<std::string>{"state 1"});
+  Advance(kStepMs);
+  ASSERT_TRUE(WaitBlock("result 0 21000")) << log_.All();
+  ExpectClosedByTheClient(id);
+  EXPECT_TRUE(log_.Wait("no reply yet to the login request", 1, kWaitMs)) << log_.All();
+  EXPECT_EQ(model_->loginState(), kLoginStateIdle);
 }
 
 }  // namespace
