@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "bridge/mtconfigctrl.h"
@@ -103,6 +104,20 @@ std::string AppDelegateModel::terminalTypeName(int32_t platform) {
 }
 
 ServiceStartResult AppDelegateModel::startService(int32_t platform, const std::string& version) {
+  {
+    std::lock_guard<std::mutex> g(startMu_);
+    starting_ = true;
+  }
+  struct StartEnd {
+    AppDelegateModel* model;
+    ~StartEnd() {
+      {
+        std::lock_guard<std::mutex> g(model->startMu_);
+        model->starting_ = false;
+      }
+      model->startCv_.notify_all();
+    }
+  } end{this};
   ServiceStartResult result;
   ShellStack& s = stack();
   ShellLog("startService start");
@@ -139,6 +154,13 @@ ServiceStartResult AppDelegateModel::startService(int32_t platform, const std::s
 }
 
 void AppDelegateModel::stopService() {
+  {
+    // A quit during the start would otherwise leave the stack running.
+    std::unique_lock<std::mutex> g(startMu_);
+    if (starting_) ShellLog("stopService waits for the service start");
+    if (!startCv_.wait_for(g, std::chrono::milliseconds(kStartWaitMs), [this] { return !starting_; }))
+      ShellLog("startService still running; the stop goes on without it");
+  }
   if (!NimboQenModel::getMtStarted()) {
     ShellLog("MtStarted :NO");
     return;

@@ -3,6 +3,7 @@
 // the one stop.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -141,6 +142,44 @@ TEST_F(ServiceStart, QuittingStopsTheStackOnceAndOnlyAfterItStarted) {
   model.stopService();
   model.stopService();
   EXPECT_EQ(std::count(rec_.calls.begin(), rec_.calls.end(), "stop"), 1);
+}
+
+// A quit (on the main thread) while the worker is still in the start waits
+// for the start to end and then stops the stack.
+TEST_F(ServiceStart, AQuitDuringTheStartStopsTheStackOnceTheStartEnds) {
+  std::mutex gateMu;
+  std::condition_variable gateCv;
+  bool entered = false, open = false;
+  ShellStack s = RecordingStack(&rec_);
+  s.startServices = [&] {
+    rec_.Add("startServices");
+    std::unique_lock<std::mutex> g(gateMu);
+    entered = true;
+    gateCv.notify_all();
+    gateCv.wait(g, [&] { return open; });
+  };
+  AppDelegateModel::setStack(s);
+  auto release = [&] {
+    std::lock_guard<std::mutex> g(gateMu);
+    open = true;
+    gateCv.notify_all();
+  };
+  AppDelegateModel model;
+  std::thread worker([&] { model.startService(1, kAppVersion); });
+  {
+    std::unique_lock<std::mutex> g(gateMu);
+    gateCv.wait(g, [&] { return entered; });
+  }
+  std::thread quit([&] { model.stopService(); });
+  const bool waited = log_.Wait("stopService waits for the service start");
+  release();
+  quit.join();
+  worker.join();
+  ASSERT_TRUE(waited) << log_.Joined();
+  EXPECT_EQ(log_.Count("MtStarted :NO"), 0u);
+  ASSERT_GE(rec_.calls.size(), 2u);
+  EXPECT_EQ(rec_.calls[rec_.calls.size() - 2], "setRlimit 8 320 320");
+  EXPECT_EQ(rec_.calls.back(), "stop");
 }
 
 }  // namespace

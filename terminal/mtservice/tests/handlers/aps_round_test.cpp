@@ -419,6 +419,7 @@ TEST_F(ApsRoundTest, ARegistrationReplyReplacesTheCredentialsOnlyOverTls) {
     u32 kind;
     bool tls;
   };
+  size_t followUps = 0;
   for (const Case c : {Case{mt::emOLD_PLATFORM, false}, Case{mt::emCOMM_PLATFORM, true}}) {
     SCOPED_TRACE(c.kind);
     mt::TMtApsLoginParam param;
@@ -447,6 +448,11 @@ TEST_F(ApsRoundTest, ARegistrationReplyReplacesTheCredentialsOnlyOverTls) {
       ASSERT_TRUE(log.Wait("reply over plain http, credentials kept", 1, kWaitMs));
       EXPECT_EQ("alice", Read<mt::TMtApsLoginParam>("emMt_Cfg_ApsLoginParam").username());
     }
+    // The reply's follow-up attempt closes every connection: it must have run
+    // before the next case's request goes out.
+    ASSERT_TRUE(log.Wait("[CMtServiceLoginHandler::OnGotoLoginAps]", ++followUps, kWaitMs))
+        << log.All();
+    Settle();
   }
 }
 

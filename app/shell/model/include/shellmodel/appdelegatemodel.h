@@ -15,8 +15,10 @@
 #define SHELLMODEL_APPDELEGATEMODEL_H
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,8 +64,10 @@ class AppDelegateModel : public NimboQenModel {
   static std::string terminalTypeName(int32_t platform);
 
   ServiceStartResult startService(int32_t platform, const std::string& version);
-  // Stops the stack once, and only when it was started.
+  // Stops the stack once, and only when it was started; a start under way
+  // is waited for first (up to kStartWaitMs).
   void stopService();
+  static constexpr int kStartWaitMs = 60000;
   void initAppDelegateModel();
 
   void sendCrashMail(const std::vector<std::string>& callStack, const std::string& name, const std::string& reason,
@@ -81,6 +85,9 @@ class AppDelegateModel : public NimboQenModel {
 
  private:
   std::atomic<bool> stopped_{false};
+  std::mutex startMu_;
+  std::condition_variable startCv_;
+  bool starting_ = false;
 };
 
 #endif  // SHELLMODEL_APPDELEGATEMODEL_H
