@@ -104,8 +104,8 @@ Field fieldOf(const QMParticipant* p, Field QMParticipant::*field) {
   return p != nullptr ? p->*field : Field();
 }
 template <class Field>
-Field fieldOf(const QMSDKMeetingConfigInternal* c, Field QMSDKMeetingConfigInternal::*field) {
-  return c != nullptr ? c->*field : Field();
+Field fieldOf(const QMSDKMeetingConfigInternal* c, Field (QMSDKMeetingConfigInternal::*field)() const) {
+  return c != nullptr ? (c->*field)() : Field();
 }
 
 // A member as text for the callbacks: nothing for a missing member or null.

@@ -58,15 +58,16 @@ inline QMParticipant SampleMember() {
   return p;
 }
 
-inline QMSDKMeetingConfigInternal SampleConfig() {
-  QMSDKMeetingConfigInternal c;
-  c.memberUUID = "member-uuid-1";
-  c.meetingUUID = "meeting-uuid-1";
-  c.appointmentId = "4711";
-  c.userId = "u-1";
-  c.userName = "Ada";
-  c.meetingToken = "meeting-token";
-  c.sdkVersion = "1.1.0";
+// A configuration to fill in: the object is shared, never copied.
+inline std::shared_ptr<QMSDKMeetingConfigInternal> SampleConfig() {
+  auto c = std::make_shared<QMSDKMeetingConfigInternal>();
+  c->setMemberUUID("member-uuid-1");
+  c->setMeetingUUID("meeting-uuid-1");
+  c->setAppointmentId("4711");
+  c->setUserId("u-1");
+  c->setUserName("Ada");
+  c->setMeetingToken("meeting-token");
+  c->setSdkVersion("1.1.0");
   return c;
 }
 
@@ -77,7 +78,8 @@ inline const std::map<QMSDKMeetingApiOperation, Invoke>& Invocations() {
   using Op = QMSDKMeetingApiOperation;
   using A = QMSDKMeetingApiProtocol;
   static const QMParticipant m = SampleMember();
-  static const QMSDKMeetingConfigInternal cfg = SampleConfig();
+  static const std::shared_ptr<QMSDKMeetingConfigInternal> config = SampleConfig();
+  static const QMSDKMeetingConfigInternal& cfg = *config;
   static const std::map<Op, Invoke> kCalls = {
       {Op::kAddMeetingMember,
        [](A& a, const Catch& c) { a.addMeetingMemberWithAppointment(4711, {m}, c.success(), c.failure()); }},

@@ -183,10 +183,10 @@ TEST_F(HttpApi, OperationsWithoutAnHttpFormSendAndCallNothingWithOneLogLine) {
     meetingapitest::Invocations().at(rows[i].operation)(*api_, catches.back());
   }
   EXPECT_EQ(catches.size(), 18u);
-  QMSDKMeetingConfigInternal noAppointment = meetingapitest::SampleConfig();
-  noAppointment.appointmentId = "";
+  auto noAppointment = meetingapitest::SampleConfig();
+  noAppointment->setAppointmentId("");
   catches.emplace_back();
-  api_->finishAppointmentWithConfig(&noAppointment, catches.back().success(),
+  api_->finishAppointmentWithConfig(noAppointment.get(), catches.back().success(),
                                     catches.back().failure());
   EXPECT_TRUE(callsAfterMarker().empty());
   for (const Catch& c : catches) EXPECT_FALSE(c->done());
