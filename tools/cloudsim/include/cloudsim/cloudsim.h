@@ -10,6 +10,7 @@
 #include "cloudsim/http_proxy.h"
 #include "cloudsim/http_server.h"
 #include "cloudsim/media_signalling.h"
+#include "cloudsim/meeting_signalling.h"
 #include "cloudsim/script_server.h"
 #include "cloudsim/signalling.h"
 #include "cloudsim/socks5_proxy.h"
