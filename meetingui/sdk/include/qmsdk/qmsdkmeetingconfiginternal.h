@@ -59,6 +59,9 @@ class QMSDKMeetingConfigInternal : public QMConfigFields<QMSDKMeetingConfigField
  public:
   using Fields = QMSDKMeetingConfigFields;
 
+  // The userId of a member without an account.
+  static constexpr const char* kUserIdWithoutAccount = "-1";
+
   // Every field at zero (NO, nothing, 0): the projection entry's own
   // configuration starts so.
   QMSDKMeetingConfigInternal() = default;
