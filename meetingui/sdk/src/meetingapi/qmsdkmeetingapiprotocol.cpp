@@ -1,5 +1,8 @@
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 
+#include "meetingapi/qmsdkmeetingapifields.h"
+#include "qmsdk/qmsdklogging.h"
+
 namespace {
 
 // In the order of QMSDKMeetingApiOperation.
@@ -63,4 +66,9 @@ static_assert(sizeof(kNames) / sizeof(kNames[0]) == kQMSDKMeetingApiOperationCou
 const char* QMSDKMeetingApiOperationName(QMSDKMeetingApiOperation operation) {
   const auto i = static_cast<size_t>(operation);
   return i < kQMSDKMeetingApiOperationCount ? kNames[i] : "(unknown operation)";
+}
+
+void qmsdkmeetingapi::logNotOffered(const char* module, const char* form,
+                                    QMSDKMeetingApiOperation operation) {
+  QMLogInfo(module, "%s has no %s form: nothing sent", QMSDKMeetingApiOperationName(operation), form);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "crypto/crypto.h"
+#include "meetingapi/qmsdkmeetingapifields.h"
 #include "datetime/datetime.h"
 #include "foundation/notification.h"
 #include "nex/nexclock.h"
@@ -17,6 +18,11 @@
 #include "qmsdk/qmsdklogging.h"
 
 namespace {
+
+using qmsdkmeetingapi::decimal;
+using qmsdkmeetingapi::fieldOf;
+using qmsdkmeetingapi::text;
+using qmsdkmeetingapi::trueFalse;
 
 constexpr const char* kHttpApiModule = "QMSDKMeetingHTTPApi";
 
@@ -90,22 +96,6 @@ constexpr const char* kQueryValueAllowed = "-._~!$'()*,;:@/?";
 
 bool contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
-}
-
-std::string text(QMStringRef ref) { return std::string(ref.text()); }
-std::string text(const std::optional<std::string>& value) { return value.value_or(""); }
-std::string decimal(const std::optional<int64_t>& value) {
-  return std::to_string(value.value_or(0));
-}
-const char* trueFalse(bool value) { return value ? "true" : "false"; }
-
-template <class Field>
-Field fieldOf(const QMParticipant* p, Field QMParticipant::*field) {
-  return p != nullptr ? p->*field : Field();
-}
-template <class Field>
-Field fieldOf(const QMSDKMeetingConfigInternal* c, Field (QMSDKMeetingConfigInternal::*field)() const) {
-  return c != nullptr ? (c->*field)() : Field();
 }
 
 // A member as text for the callbacks: nothing for a missing member or null.
@@ -215,8 +205,7 @@ void QMSDKMeetingHTTPApi::commit(int64_t level, int64_t group, const nlohmann::j
 }
 
 void QMSDKMeetingHTTPApi::notOffered(QMSDKMeetingApiOperation operation) const {
-  QMLogInfo(kHttpApiModule, "%s has no HTTP form: nothing sent",
-            QMSDKMeetingApiOperationName(operation));
+  qmsdkmeetingapi::logNotOffered(kHttpApiModule, "HTTP", operation);
 }
 
 // --- the request frame ---

@@ -4,46 +4,89 @@
 #ifndef MEETINGAPI_MEETING_API_CALLS_H
 #define MEETINGAPI_MEETING_API_CALLS_H
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/queue.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 
 namespace meetingapitest {
 
-// What one call's callbacks heard; shared with the callbacks.
+// A telemetry record an API committed.
+struct Record {
+  int64_t level;
+  int64_t group;
+  nlohmann::json params;
+};
+
+// What one call's callbacks heard.
 struct Outcome {
   int successes = 0;
   int failures = 0;
   std::optional<nlohmann::json> data;
   std::optional<std::string> code;
   std::optional<std::string> message;
+  std::string queue;  // the label of the queue the last callback ran on
   bool done() const { return successes + failures > 0; }
 };
 
-struct Catch {
-  std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
+// The callbacks of one call. Callbacks on another thread: read with
+// snapshot() and waitDone(); on the reading thread, -> reads directly.
+class Catch {
+ public:
   QMSDKApiSuccessBlock success() const {
-    auto o = outcome;
-    return [o](const std::optional<nlohmann::json>& data) {
-      o->successes++;
-      o->data = data;
+    auto s = shared_;
+    return [s](const std::optional<nlohmann::json>& data) {
+      s->update([&](Outcome& o) {
+        o.successes++;
+        o.data = data;
+      });
     };
   }
   QMSDKApiFailureBlock failure() const {
-    auto o = outcome;
-    return [o](const std::optional<std::string>& code, const std::optional<std::string>& message) {
-      o->failures++;
-      o->code = code;
-      o->message = message;
+    auto s = shared_;
+    return [s](const std::optional<std::string>& code, const std::optional<std::string>& message) {
+      s->update([&](Outcome& o) {
+        o.failures++;
+        o.code = code;
+        o.message = message;
+      });
     };
   }
-  const Outcome* operator->() const { return outcome.get(); }
+  const Outcome* operator->() const { return &shared_->outcome; }
+  Outcome snapshot() const {
+    std::lock_guard<std::mutex> lock(shared_->mu);
+    return shared_->outcome;
+  }
+  bool waitDone(int ms) const {
+    std::unique_lock<std::mutex> lock(shared_->mu);
+    return shared_->cv.wait_for(lock, std::chrono::milliseconds(ms),
+                                [&] { return shared_->outcome.done(); });
+  }
+
+ private:
+  struct Shared {
+    std::mutex mu;
+    std::condition_variable cv;
+    Outcome outcome;
+    template <class F>
+    void update(F change) {
+      std::lock_guard<std::mutex> lock(mu);
+      change(outcome);
+      const foundation::Queue* q = foundation::Queue::current();
+      outcome.queue = q != nullptr ? q->label() : std::string();
+      cv.notify_all();
+    }
+  };
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
 inline QMParticipant SampleMember() {
@@ -82,20 +125,27 @@ inline const std::map<QMSDKMeetingApiOperation, Invoke>& Invocations() {
   static const QMSDKMeetingConfigInternal& cfg = *config;
   static const std::map<Op, Invoke> kCalls = {
       {Op::kAddMeetingMember,
-       [](A& a, const Catch& c) { a.addMeetingMemberWithAppointment(4711, {m}, c.success(), c.failure()); }},
+       [](A& a, const Catch& c) {
+         a.addMeetingMemberWithAppointment(4711, {m}, c.success(), c.failure());
+       }},
       {Op::kGetAppointmentDetail,
        [](A& a, const Catch& c) { a.getAppointmentDetailById("4711", c.success(), c.failure()); }},
       {Op::kUnmuteRequest,
        [](A& a, const Catch& c) { a.unmuteRequestWithAppointment(&m, c.success(), c.failure()); }},
       {Op::kMuteMember,
-       [](A& a, const Catch& c) { a.muteMemberWithAppointment(&m, true, c.success(), c.failure()); }},
+       [](A& a, const Catch& c) {
+         a.muteMemberWithAppointment(&m, true, c.success(), c.failure());
+       }},
       {Op::kVmuteMember,
-       [](A& a, const Catch& c) { a.vmuteMemberWithAppointment(&m, false, c.success(), c.failure()); }},
+       [](A& a, const Catch& c) {
+         a.vmuteMemberWithAppointment(&m, false, c.success(), c.failure());
+       }},
       {Op::kFindMember,
        [](A& a, const Catch& c) { a.findMemberWithKeywords("ada", c.success(), c.failure()); }},
       {Op::kGetMeetingInfo,
        [](A& a, const Catch& c) {
-         a.getMeetingInfoWithConfig(&cfg, nlohmann::json{{"stun", "x"}}, "alias", c.success(), c.failure());
+         a.getMeetingInfoWithConfig(&cfg, nlohmann::json{{"stun", "x"}}, "alias", c.success(),
+                                    c.failure());
        }},
       {Op::kCallMeetingMember,
        [](A& a, const Catch& c) {
@@ -112,7 +162,9 @@ inline const std::map<QMSDKMeetingApiOperation, Invoke>& Invocations() {
          a.getMeetingRoomStatusWithAppointment(4711, "r1", c.success(), c.failure());
        }},
       {Op::kRobRoom,
-       [](A& a, const Catch& c) { a.robRoomWithAppointment(4711, "room-uuid", c.success(), c.failure()); }},
+       [](A& a, const Catch& c) {
+         a.robRoomWithAppointment(4711, "room-uuid", c.success(), c.failure());
+       }},
       {Op::kOpenSummary,
        [](A& a, const Catch& c) {
          a.openSummaryWithAppointment(&m, "en", true, false, c.success(), c.failure());
@@ -134,14 +186,17 @@ inline const std::map<QMSDKMeetingApiOperation, Invoke>& Invocations() {
          a.changeMeetingMemberPrivilegeUnVideoMute(false, &m, c.success(), c.failure());
        }},
       {Op::kChangePrivilegeShare,
-       [](A& a, const Catch& c) { a.changeMeetingMemberPrivilegeShare(true, &m, c.success(), c.failure()); }},
+       [](A& a, const Catch& c) {
+         a.changeMeetingMemberPrivilegeShare(true, &m, c.success(), c.failure());
+       }},
       {Op::kAppointmentPrivilegeUpdate,
        [](A& a, const Catch& c) {
          a.appointmentPrivilegeUpdate(nlohmann::json{{"share", true}}, c.success(), c.failure());
        }},
       {Op::kMemberPrivilegeUpdate,
        [](A& a, const Catch& c) {
-         a.memberPrivilegeUpdate(nlohmann::json{{"unAudioMute", false}}, &m, c.success(), c.failure());
+         a.memberPrivilegeUpdate(nlohmann::json{{"unAudioMute", false}}, &m, c.success(),
+                                 c.failure());
        }},
       {Op::kAppointmentMasterTransfer,
        [](A& a, const Catch& c) { a.appointmentMasterTransfer(&m, c.success(), c.failure()); }},
@@ -156,28 +211,40 @@ inline const std::map<QMSDKMeetingApiOperation, Invoke>& Invocations() {
       {Op::kPermissionApply,
        [](A& a, const Catch& c) { a.permissionApply("unAudioMute", c.success(), c.failure()); }},
       {Op::kGetCallInNumberByLetter,
-       [](A& a, const Catch& c) { a.getCallInNumberByLetterWithSuccessBlock(c.success(), c.failure()); }},
+       [](A& a, const Catch& c) {
+         a.getCallInNumberByLetterWithSuccessBlock(c.success(), c.failure());
+       }},
       {Op::kGetClientConfig,
        [](A& a, const Catch& c) { a.getClientConfigWithConfig(&cfg, c.success(), c.failure()); }},
       {Op::kGetClientSwitchConfig,
-       [](A& a, const Catch& c) { a.getClientSwitchConfigWithConfig(&cfg, c.success(), c.failure()); }},
+       [](A& a, const Catch& c) {
+         a.getClientSwitchConfigWithConfig(&cfg, c.success(), c.failure());
+       }},
       {Op::kSavePcJumpStatus,
-       [](A& a, const Catch& c) { a.savePcJumpStatusWithUuid("uuid-1", "r-1", c.success(), c.failure()); }},
+       [](A& a, const Catch& c) {
+         a.savePcJumpStatusWithUuid("uuid-1", "r-1", c.success(), c.failure());
+       }},
       {Op::kGetMeetingContact,
        [](A& a, const Catch& c) { a.getMeetingContactWithSuccessBlock(c.success(), c.failure()); }},
       {Op::kGetIceServerList,
        [](A& a, const Catch& c) { a.getIceServerListWithConfig(&cfg, c.success(), c.failure()); }},
       {Op::kGetMeetingInfoByPassword,
-       [](A& a, const Catch& c) { a.getMeetingInfoByPassword("123456", c.success(), c.failure()); }},
+       [](A& a, const Catch& c) {
+         a.getMeetingInfoByPassword("123456", c.success(), c.failure());
+       }},
       {Op::kNotifyItMonitorForMultiProjector,
        [](A& a, const Catch& c) {
-         a.notifyItMonitorForMultiProjectorWithType("1", "project-1", "4711", "1", c.success(), c.failure());
+         a.notifyItMonitorForMultiProjectorWithType("1", "project-1", "4711", "1", c.success(),
+                                                    c.failure());
        }},
       {Op::kOpenAudioForMultiProjector,
-       [](A& a, const Catch& c) { a.openAudioForMultiProjector("4711", c.success(), c.failure()); }},
+       [](A& a, const Catch& c) {
+         a.openAudioForMultiProjector("4711", c.success(), c.failure());
+       }},
       {Op::kShareMultiScreenMember,
        [](A& a, const Catch& c) {
-         a.shareMultiScreenMemberForMemberUuid("member-uuid-2", 1, true, false, c.success(), c.failure());
+         a.shareMultiScreenMemberForMemberUuid("member-uuid-2", 1, true, false, c.success(),
+                                               c.failure());
        }},
       {Op::kGetStartMultiScreenRoomStatus,
        [](A& a, const Catch& c) {
@@ -185,20 +252,24 @@ inline const std::map<QMSDKMeetingApiOperation, Invoke>& Invocations() {
        }},
       {Op::kMultiScreenRobRoom,
        [](A& a, const Catch& c) {
-         a.multiScreenRobRoomWithAppointmentId("4711", "member-uuid-2", true, c.success(), c.failure());
+         a.multiScreenRobRoomWithAppointmentId("4711", "member-uuid-2", true, c.success(),
+                                               c.failure());
        }},
       {Op::kShareMultiScreenAll,
        [](A& a, const Catch& c) {
-         a.shareMultiScreenAllWithAppointmentId("4711", 2, true, true, false, c.success(), c.failure());
+         a.shareMultiScreenAllWithAppointmentId("4711", 2, true, true, false, c.success(),
+                                                c.failure());
        }},
       {Op::kAddMemberMultiScreen,
        [](A& a, const Catch& c) {
-         a.addMemberMultiScreenAppointmentId("4711", true, nlohmann::json::array({{{"memberUUID", "m2"}}}),
+         a.addMemberMultiScreenAppointmentId("4711", true,
+                                             nlohmann::json::array({{{"memberUUID", "m2"}}}),
                                              c.success(), c.failure());
        }},
       {Op::kNotifyMultiScreen,
        [](A& a, const Catch& c) {
-         a.notifyMultiScreenWithAppointmentId("4711", "member-uuid-2", 30, c.success(), c.failure());
+         a.notifyMultiScreenWithAppointmentId("4711", "member-uuid-2", 30, c.success(),
+                                              c.failure());
        }},
       {Op::kFindUserAndRoom,
        [](A& a, const Catch& c) { a.findUserAndRoomWithKey("room", c.success(), c.failure()); }},
@@ -211,13 +282,17 @@ inline const std::map<QMSDKMeetingApiOperation, Invoke>& Invocations() {
          a.requestInteractMessageWithAppointment(&cfg, &m, 3, "hi", c.success(), c.failure());
        }},
       {Op::kRequestAskMessage,
-       [](A& a, const Catch& c) { a.requestAskMessageWithAppointment(&cfg, &m, 5, c.success(), c.failure()); }},
+       [](A& a, const Catch& c) {
+         a.requestAskMessageWithAppointment(&cfg, &m, 5, c.success(), c.failure());
+       }},
       {Op::kRequestQuestionMessage,
        [](A& a, const Catch& c) {
          a.requestQuestionMessageWithAppointment(&cfg, &m, c.success(), c.failure());
        }},
       {Op::kRequestImageMessage,
-       [](A& a, const Catch& c) { a.requestImageMessageWithAppointment(&cfg, &m, c.success(), c.failure()); }},
+       [](A& a, const Catch& c) {
+         a.requestImageMessageWithAppointment(&cfg, &m, c.success(), c.failure());
+       }},
   };
   return kCalls;
 }

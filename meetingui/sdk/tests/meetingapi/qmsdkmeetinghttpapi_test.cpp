@@ -26,6 +26,7 @@
 namespace {
 
 using meetingapitest::Catch;
+using meetingapitest::Record;
 using Op = QMSDKMeetingApiOperation;
 using nlohmann::json;
 using std::chrono::milliseconds;
@@ -34,12 +35,6 @@ using std::chrono::seconds;
 constexpr int kWaitMs = 30000;
 constexpr char kApiHost[] = "meeting.nimbo.test";
 constexpr char kMonitorHost[] = "itmonitor.nimbo.test";
-
-struct Record {
-  int64_t level;
-  int64_t group;
-  json params;
-};
 
 struct Stored {
   std::string workId = "1024";
