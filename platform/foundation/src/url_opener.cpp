@@ -22,28 +22,10 @@ bool startsWith(const std::string& s, const char* prefix) {
   return s.compare(0, strlen(prefix), prefix) == 0;
 }
 
-// xdg-open from PATH, resolved before forking (execv needs no lookup after).
-std::string findProgram(const char* name) {
-  const char* path = getenv("PATH");
-  std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t from = 0;
-  while (from <= dirs.size()) {
-    size_t end = dirs.find(':', from);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string dir = dirs.substr(from, end - from);
-    if (!dir.empty() && dir[0] == '/') {
-      const std::string candidate = dir + "/" + name;
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    from = end + 1;
-  }
-  return std::string();
-}
-
 class DesktopOpener final : public UrlOpener {
  public:
   bool open(const std::string& url) override {
-    const std::string program = findProgram("xdg-open");
+    const std::string program = process::findProgram("xdg-open");
     if (program.empty()) {
       log(LogLevel::kWarning, "url: xdg-open not found, address not opened");
       return false;

@@ -1,8 +1,10 @@
 #include "process/spawn.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 extern char** environ;
 
@@ -20,6 +22,8 @@ Spawn::Spawn(const SpawnOptions& options) {
   int rc = posix_spawnattr_setsigmask(&attr_, &none);
   if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr_, &all);
   if (rc == 0) rc = posix_spawnattr_setflags(&attr_, flags);
+  if (rc == 0 && options.standardOutput >= 0)
+    rc = posix_spawn_file_actions_adddup2(&actions_, options.standardOutput, STDOUT_FILENO);
   if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
   error_ = rc;
 }
@@ -38,6 +42,24 @@ int Spawn::start(const char* path, char* const argv[], char* const envp[], pid_t
 int spawn(const char* path, char* const argv[], char* const envp[], pid_t* pid,
           const SpawnOptions& options) {
   return Spawn(options).start(path, argv, envp, pid);
+}
+
+std::string findProgram(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return std::string();
+  const char* path = getenv("PATH");
+  const std::string dirs = path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t from = 0;
+  while (from <= dirs.size()) {
+    size_t end = dirs.find(':', from);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = dirs.substr(from, end - from);
+    if (!dir.empty() && dir[0] == '/') {
+      const std::string candidate = dir + "/" + name;
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    from = end + 1;
+  }
+  return std::string();
 }
 
 }  // namespace process

@@ -89,4 +89,57 @@ TEST(Spawn, AnImageThatCannotRunIsTheResult) {
   EXPECT_EQ(process::spawn("/bin/true", nullptr, nullptr, &pid), EINVAL);
 }
 
+TEST(Spawn, StandardOutputGoesWhereTheCallerSaysAndNothingElseOfOursIsInherited) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+  process::SpawnOptions options;
+  options.standardOutput = pipeFds[1];
+  std::string sh = "/bin/sh", c = "-c", script = "echo out; ls /proc/self/fd | tr '\\n' ' '";
+  char* argv[] = {&sh[0], &c[0], &script[0], nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(process::spawn("/bin/sh", argv, nullptr, &pid, options), 0);
+  close(pipeFds[1]);
+  std::string out;
+  char buf[256];
+  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    ASSERT_GT(n, 0);
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // ls itself holds one more descriptor while it lists them.
+  EXPECT_EQ(out, "out\n0 1 2 3 ") << out;
+}
+
+TEST(Spawn, FindProgramWalksTheAbsoluteEntriesOfPath) {
+  nimbotest::TempDir tmp("findprogram");
+  ASSERT_TRUE(tmp.ok());
+  const std::string tool = tmp.Write("bin/tool", "#!/bin/sh\n");
+  ASSERT_EQ(chmod(tool.c_str(), 0700), 0);
+  tmp.Write("plain/tool", "not executable\n");
+  const char* saved = getenv("PATH");
+  const std::string before = saved != nullptr ? saved : "";
+  const struct {
+    std::string path;
+    std::string name;
+    std::string found;
+  } kRows[] = {
+      {"relative:" + tmp.Path("plain") + ":" + tmp.Path("bin"), "tool", tool},
+      {tmp.Path("plain"), "tool", ""},
+      {tmp.Path("bin"), "bin/tool", ""},
+      {tmp.Path("bin"), "", ""},
+  };
+  for (const auto& r : kRows) {
+    setenv("PATH", r.path.c_str(), 1);
+    EXPECT_EQ(process::findProgram(r.name), r.found) << r.path << " " << r.name;
+  }
+  setenv("PATH", "", 1);  // the usual folders
+  const std::string sh = process::findProgram("sh");
+  EXPECT_TRUE(sh == "/usr/local/bin/sh" || sh == "/usr/bin/sh" || sh == "/bin/sh") << sh;
+  setenv("PATH", before.c_str(), 1);
+}
+
 }  // namespace

@@ -39,6 +39,16 @@ bool ImageView::setImageData(const std::string& bytes) {
   return load(&buffer, "data of " + std::to_string(bytes.size()) + " bytes");
 }
 
+void ImageView::setImage(const QImage& image) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  clear();
+  if (image.isNull()) return;
+  frames_.push_back(Frame{image, kDefaultFrameDelay});
+  update();
+}
+
+QImage ImageView::image() const { return frames_.empty() ? QImage() : frames_[current_].image; }
+
 bool ImageView::load(QIODevice* device, const std::string& what) {
   clear();
   QImageReader reader(device);

@@ -54,6 +54,20 @@ TEST(ImageView, APictureThatIsNoneLeavesTheViewEmptyWithALogLine) {
   EXPECT_EQ(logs.count("uikit: "), 3u);
 }
 
+TEST(ImageView, TakesAStillPictureDecodedElsewhere) {
+  ImageView view;
+  ASSERT_TRUE(view.setImageFile(kSpinner));
+  QImage red(3, 2, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  view.setImage(red);
+  EXPECT_EQ(view.frameCount(), 1u);
+  EXPECT_FALSE(view.isAnimating());
+  EXPECT_EQ(view.image(), red);
+  view.setImage(QImage());
+  EXPECT_EQ(view.frameCount(), 0u);
+  EXPECT_TRUE(view.image().isNull());
+}
+
 TEST(ImageView, ClipsThePictureByItsCornerRadius) {
   ImageView view;
   view.resize(92, 92);

@@ -17,12 +17,18 @@
 #include <spawn.h>
 #include <sys/types.h>
 
+#include <string>
+
 namespace process {
 
 struct SpawnOptions {
   // The program leads a session of its own: no controlling terminal, so a
   // Ctrl-C on ours never reaches it.
   bool newSession = false;
+  // When 0 or more, this descriptor becomes the program's standard output
+  // (the write end of a pipe its caller reads); the descriptor itself is not
+  // inherited.
+  int standardOutput = -1;
 };
 
 class Spawn {
@@ -46,6 +52,12 @@ class Spawn {
 // Spawn(options).start(path, argv, envp, pid).
 int spawn(const char* path, char* const argv[], char* const envp[], pid_t* pid,
           const SpawnOptions& options = SpawnOptions());
+
+// The first executable <dir>/<name> along $PATH (absolute entries only;
+// /usr/local/bin:/usr/bin:/bin when PATH is unset or empty), found before
+// starting so the start itself needs no search; empty when there is none or
+// name is empty or holds a '/'.
+std::string findProgram(const std::string& name);
 
 }  // namespace process
 

@@ -47,6 +47,10 @@ class ImageView : public QWidget, public Layer {
   // is then empty.
   bool setImageFile(const std::string& path);
   bool setImageData(const std::string& bytes);
+  // A still picture decoded elsewhere; a null one empties the view.
+  void setImage(const QImage& image);
+  // The frame shown; null when the view is empty.
+  QImage image() const;
   void clear();
 
   // Whether an animated picture plays (default yes). Turning it off stops on

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shellmodel/systemutil.h"
+#include "foundation/os_release.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const auto vars = MacSystemUtil::parseOsRelease(std::string_view(reinterpret_cast<const char*>(data), size));
+  const auto vars =
+      foundation::parseOsRelease(std::string_view(reinterpret_cast<const char*>(data), size));
   if (vars.size() > 128) __builtin_trap();
   for (const auto& kv : vars)
     if (kv.first.size() > 64 || kv.second.size() > 512) __builtin_trap();

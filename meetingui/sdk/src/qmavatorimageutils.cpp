@@ -1,0 +1,119 @@
+#include "qmsdk/qmavatorimageutils.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "qmsdk/qmbundlebridge.h"
+#include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmimagecache.h"
+#include "qmsdk/qmsdklogging.h"
+#include "qmsdk/userpersistentdata.h"
+#include "uikit/image_view.h"
+
+namespace {
+
+constexpr const char* kModule = "QMAvatorImageUtils";
+
+using Action = QMAvatorImageUtils::Action;
+constexpr int64_t kAnyOther = -1;
+struct AvatarRow {
+  bool staff;
+  int64_t memberType;  // kAnyOther: every type no row before names
+  Action action;
+};
+// The first row that matches decides.
+constexpr AvatarRow kAvatarRows[] = {
+    {true, 1, Action::kLoadPhoto},
+    {true, 3, Action::kDefaultIcon},
+    {true, kAnyOther, Action::kUnchanged},
+    {false, 2, Action::kUnchanged},
+    {false, kAnyOther, Action::kDefaultIcon},
+};
+
+struct PhotoHost {
+  std::mutex mutex;
+  std::string host;
+};
+
+PhotoHost& photoHost() {
+  static auto* h = new PhotoHost();
+  return *h;
+}
+
+// Every byte but the unreserved ones escaped, upper-case hex.
+std::string percentEncoded(const std::string& text) {
+  char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+  if (escaped == nullptr) return std::string();
+  std::string out(escaped);
+  curl_free(escaped);
+  return out;
+}
+
+bool isHostText(const std::string& host) {
+  for (unsigned char c : host) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '.' || c == ':' || c == '[' || c == ']';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QMAvatorImageUtils::Action QMAvatorImageUtils::actionFor(bool staff, int64_t memberType) {
+  for (const AvatarRow& row : kAvatarRows)
+    if (row.staff == staff && (row.memberType == kAnyOther || row.memberType == memberType))
+      return row.action;
+  return Action::kUnchanged;
+}
+
+bool QMAvatorImageUtils::setInternalPhotoHost(const std::string& host) {
+  if (!isHostText(host)) {
+    QMLogWarn(kModule,
+              "the photo host is a host name and port only; the setting is left as it was");
+    return false;
+  }
+  PhotoHost& h = photoHost();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  h.host = host;
+  return true;
+}
+
+std::string QMAvatorImageUtils::internalPhotoHost() {
+  PhotoHost& h = photoHost();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  return h.host;
+}
+
+std::optional<std::string> QMAvatorImageUtils::photoURL(const std::string& empId,
+                                                        const std::string& token) {
+  const std::string host = internalPhotoHost();
+  if (host.empty()) return std::nullopt;
+  return "https://" + host + "/qenwork_tfs/photo/" + percentEncoded(empId) +
+         ".360x360.jpg?accessToken=" + percentEncoded(token);
+}
+
+void QMAvatorImageUtils::loadAvatorImage(uikit::ImageView& view, const QMAvatorMember& member) {
+  switch (actionFor(QMClientConfigManager::sharedInstance().isStaff(), member.memberType)) {
+    case Action::kUnchanged:
+      return;
+    case Action::kDefaultIcon: {
+      const std::shared_ptr<QMBundle> bundle =
+          QMBundleBridge::getQMBundleWithIdentifier(QMBundleBridge::kLibraryBundleIdentifier);
+      view.setImage(bundle->imageForResource("conf_outer_icon"));
+      return;
+    }
+    case Action::kLoadPhoto: {
+      const std::optional<std::string> url =
+          photoURL(member.empId,
+                   UserPersistentData::sharedInstance().readAccessToken().value_or(std::string()));
+      if (!url) {
+        QMLogDebug(kModule, "no photo host is set; the avatar is left as it is");
+        return;
+      }
+      loadImageWithURL(view, *url);
+      return;
+    }
+  }
+}

@@ -1,0 +1,150 @@
+#include "qmsdk/qmbundlebridge.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QLocale>
+#include <atomic>
+
+#include "foundation/folders.h"
+#include "qmsdk/qmbundletext.h"
+#include "qmsdk/qmdictionary.h"
+#include "qmsdk/qmsdklogging.h"
+
+// Outside any namespace, as Qt's resource registration wants.
+static void registerLibraryResources() { Q_INIT_RESOURCE(qmsdk_bundle); }
+
+namespace {
+
+constexpr const char* kModule = "QMBundleBridge";
+constexpr const char* kDefaultLanguage = "en";
+constexpr qint64 kMaxTableBytes = 1 << 20;
+
+struct Language {
+  std::mutex mutex;
+  std::optional<std::string> chosen;
+};
+
+Language& languageSetting() {
+  static auto* l = new Language();
+  return *l;
+}
+
+bool exists(const std::string& path) { return QFile::exists(QString::fromStdString(path)); }
+
+std::optional<std::string> readAll(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  if (file.size() > kMaxTableBytes) {
+    QMLogWarn(kModule, "%s is larger than %lld bytes; not read", path.c_str(),
+              static_cast<long long>(kMaxTableBytes));
+    return std::nullopt;
+  }
+  const QByteArray bytes = file.readAll();
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+}  // namespace
+
+QMBundle::QMBundle(std::string identifier, std::string path)
+    : identifier_(std::move(identifier)), path_(std::move(path)) {}
+
+const QMBundle::Table& QMBundle::table(const std::string& language, const std::string& name) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_ptr<const Table>& slot = tables_[language + "/" + name];
+  if (slot) return *slot;
+  auto table = std::make_unique<Table>();
+  const std::string path = path_ + "/" + language + ".lproj/" + name + ".json";
+  if (const std::optional<std::string> text = readAll(path)) {
+    const std::optional<nlohmann::json> object = QM_JSONObject(*text);
+    if (!object || !object->is_object()) {
+      QMLogWarn(kModule, "%s is no table of texts", path.c_str());
+    } else {
+      for (auto it = object->begin(); it != object->end(); ++it) {
+        if (it.value().is_string())
+          (*table)[it.key()] = it.value().get<std::string>();
+        else
+          QMLogWarn(kModule, "%s: \"%s\" is no text", path.c_str(), it.key().c_str());
+      }
+    }
+  }
+  slot = std::move(table);
+  return *slot;
+}
+
+std::string QMBundle::localizedStringForKey(const std::string& key, const std::string& value,
+                                            const std::string& tableName) const {
+  const std::string name = tableName.empty() ? "Localizable" : tableName;
+  const std::string language = QMBundleBridge::language();
+  for (const std::string& lang : {language, std::string(kDefaultLanguage)}) {
+    const Table& t = table(lang, name);
+    auto it = t.find(key);
+    if (it != t.end()) return it->second;
+  }
+  return value;
+}
+
+std::optional<std::string> QMBundle::pathForResource(const std::string& name,
+                                                     const std::string& type) const {
+  if (name.empty() || name.find("..") != std::string::npos) return std::nullopt;
+  const std::string file = type.empty() ? name : name + "." + type;
+  for (const std::string& folder :
+       {path_, path_ + "/images", path_ + "/" + QMBundleBridge::language() + ".lproj"}) {
+    const std::string candidate = folder + "/" + file;
+    if (exists(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+QImage QMBundle::imageForResource(const std::string& name) const {
+  std::optional<std::string> path =
+      name.find('.') != std::string::npos ? pathForResource(name, "") : std::nullopt;
+  if (!path) path = pathForResource(name, "png");
+  if (!path) return QImage();
+  QImage image(QString::fromStdString(*path));
+  if (image.isNull()) QMLogWarn(kModule, "%s holds no picture", path->c_str());
+  return image;
+}
+
+std::shared_ptr<QMBundle> QMBundleBridge::getQMBundleWithName(const std::string& name) {
+  const std::string root = foundation::programDataRoot();
+  if (root.empty() || name.empty() || name.find("..") != std::string::npos) return nullptr;
+  const std::string path = root + "/" + name;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  return std::make_shared<QMBundle>(name, path);
+}
+
+std::shared_ptr<QMBundle> QMBundleBridge::getQMBundleWithIdentifier(const std::string& identifier) {
+  static const std::shared_ptr<QMBundle> library = [] {
+    registerLibraryResources();
+    auto bundle = std::make_shared<QMBundle>(kLibraryBundleIdentifier,
+                                             std::string(":/") + kLibraryBundleIdentifier);
+    QMSetBundleTextLookup(
+        [bundle](const std::string& key) { return bundle->localizedStringForKey(key, ""); });
+    return bundle;
+  }();
+  if (identifier == kLibraryBundleIdentifier) return library;
+  return nullptr;
+}
+
+std::optional<std::string> QMBundleBridge::getResourceWithBundle(const QMBundle& bundle,
+                                                                 const std::string& name,
+                                                                 const std::string& type) {
+  return bundle.pathForResource(name, type);
+}
+
+void QMBundleBridge::setLanguage(const std::optional<std::string>& language) {
+  Language& l = languageSetting();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  l.chosen = language;
+}
+
+std::string QMBundleBridge::language() {
+  {
+    Language& l = languageSetting();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    if (l.chosen) return *l.chosen;
+  }
+  return QLocale::system().language() == QLocale::Chinese ? "zh-Hans" : kDefaultLanguage;
+}

@@ -1,0 +1,95 @@
+#include "qmsdk/qmdeviceinfoutils.h"
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "qmhostfacts.h"
+#include "qmsdk/qmsdklogging.h"
+
+namespace {
+
+constexpr const char* kModule = "QMDeviceInfoUtils";
+constexpr const char* kCpufreq = "/sys/devices/system/cpu/cpu0/cpufreq/";
+
+// The hardware figures by their second-level names; a row without a file is
+// one Linux does not give.
+struct InfoRow {
+  unsigned int name;
+  const char* cpufreqFile;  // kHz
+};
+constexpr InfoRow kInfoRows[] = {
+    {14, nullptr},             // the bus frequency
+    {15, "scaling_cur_freq"},  // the processor's current frequency
+};
+
+// A cpufreq figure of cpu0 in hertz; nothing when Linux gives none.
+std::optional<uint64_t> cpufreqHz(const char* file) {
+  const std::optional<std::string> text = qmhost::readRootedFile(std::string(kCpufreq) + file, 256);
+  if (!text) return std::nullopt;
+  const std::optional<uint64_t> kHz = qmhost::parseNumber(*text);
+  if (!kHz || *kHz > std::numeric_limits<uint64_t>::max() / 1000) {
+    QMLogWarn(kModule, "cpu0's %s holds no frequency", file);
+    return std::nullopt;
+  }
+  return *kHz * 1000;
+}
+
+std::optional<std::vector<qmhost::CpuTicks>> processors() {
+  const std::optional<std::string> stat = qmhost::readRootedFile("/proc/stat", 4u << 20);
+  if (!stat) return std::nullopt;
+  return qmhost::parseProcStat(*stat);
+}
+
+}  // namespace
+
+unsigned int QMDeviceInfoUtils::getCPUCount() {
+  const std::optional<std::vector<qmhost::CpuTicks>> cpus = processors();
+  if (cpus && !cpus->empty()) return static_cast<unsigned int>(cpus->size());
+  QMLogWarn(kModule, "/proc/stat lists no processor; counting hardware threads");
+  return std::thread::hardware_concurrency();
+}
+
+std::vector<float> QMDeviceInfoUtils::getPerCPUUsage() {
+  std::vector<float> usage;
+  const std::optional<std::vector<qmhost::CpuTicks>> cpus = processors();
+  if (!cpus) return usage;
+  for (const qmhost::CpuTicks& t : *cpus) {
+    const double busy =
+        static_cast<double>(t.user) + static_cast<double>(t.system) + static_cast<double>(t.nice);
+    const double all = busy + static_cast<double>(t.idle);
+    usage.push_back(all > 0 ? static_cast<float>(busy / all) : 0.0f);
+  }
+  return usage;
+}
+
+float QMDeviceInfoUtils::getCPUUsage() {
+  const std::vector<float> usage = getPerCPUUsage();
+  if (usage.empty()) return -1;
+  float sum = 0;
+  for (float u : usage) sum += u;
+  return sum;
+}
+
+int64_t QMDeviceInfoUtils::cpuMaxFrequency() {
+  const std::optional<uint64_t> hz = cpufreqHz("cpuinfo_max_freq");
+  if (!hz || *hz > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return 0;
+  return static_cast<int64_t>(*hz);
+}
+
+float QMDeviceInfoUtils::cpuFrequency() { return sysInfo(15); }
+
+float QMDeviceInfoUtils::busFrequency() { return sysInfo(14); }
+
+float QMDeviceInfoUtils::sysInfo(unsigned int name) {
+  for (const InfoRow& row : kInfoRows) {
+    if (row.name != name) continue;
+    if (row.cpufreqFile == nullptr) return 0;
+    const std::optional<uint64_t> hz = cpufreqHz(row.cpufreqFile);
+    if (!hz) return 0;
+    const uint64_t held = std::min<uint64_t>(*hz, std::numeric_limits<uint32_t>::max());
+    return static_cast<float>(static_cast<uint32_t>(held));
+  }
+  return 0;
+}

@@ -1,0 +1,311 @@
+// Host and device figures read under a temporary root, the address pick,
+// JSON texts, the picture crop, closing the window, the command runner and
+// the text tests.
+#include "qmsdk/qmhostutils.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "foundation/notification.h"
+#include "foundation/queue.h"
+#include "foundationtest/run_loop.h"
+#include "nimbotest/temp_dir.h"
+#include "qmhostfacts.h"
+#include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmdeviceinfoutils.h"
+#include "qmsdk/qmhostapplication.h"
+#include "qmsdktest/sdk_log.h"
+
+namespace {
+
+class HostFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { QMHostUtils::setRootPath(root_.path()); }
+  void TearDown() override { QMHostUtils::setRootPath(""); }
+  nimbotest::TempDir root_;
+  qmsdktest::SdkLog log_;
+};
+
+TEST_F(HostFiles, OsVersionJoinsLinuxAndTheReleaseWithTwoBlanks) {
+  EXPECT_EQ(QMHostUtils::osVersion(), "Linux  ");
+  root_.Write("etc/os-release", "NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n");
+  EXPECT_EQ(QMHostUtils::osVersion(), "Linux  12");
+}
+
+TEST_F(HostFiles, AppVersionIsTheHostsWhenSetElseTheLibrarysOwn) {
+  EXPECT_EQ(QMHostUtils::appVersion(), QMHostApplication::libraryVersion());
+  EXPECT_FALSE(QMHostApplication::libraryVersion().empty());
+  QMHostApplication::setVersion(std::string("5.2.1"));
+  EXPECT_EQ(QMHostUtils::appVersion(), "5.2.1");
+  QMHostApplication::setVersion(std::nullopt);
+}
+
+TEST_F(HostFiles, BatteryLevelIsTheFirstBatterysCapacityElseAHundred) {
+  const struct {
+    std::vector<std::pair<std::string, std::string>> files;
+    int level;
+  } kRows[] = {
+      {{}, 100},
+      {{{"AC/type", "Mains\n"}, {"AC/online", "1\n"}}, 100},
+      {{{"AC/type", "Mains\n"}, {"BAT0/type", "Battery\n"}, {"BAT0/capacity", "57\n"}}, 57},
+      {{{"BAT1/type", "Battery\n"},
+        {"BAT1/capacity", "42\n"},
+        {"BAT0/type", "Battery\n"},
+        {"BAT0/capacity", "80\n"}},
+       80},
+      {{{"BAT0/type", "Battery\n"}, {"BAT0/capacity", "0\n"}}, 0},
+      {{{"BAT0/type", "Battery\n"}, {"BAT0/capacity", "150\n"}}, 100},
+      {{{"BAT0/type", "Battery\n"},
+        {"BAT0/capacity", "full\n"},
+        {"BAT1/type", "Battery\n"},
+        {"BAT1/capacity", "9"}},
+       9},
+      {{{"BAT0/type", "Battery\n"}}, 100},
+  };
+  for (const auto& r : kRows) {
+    nimbotest::TempDir root;
+    QMHostUtils::setRootPath(root.path());
+    for (const auto& [name, content] : r.files)
+      root.Write("sys/class/power_supply/" + name, content);
+    EXPECT_EQ(QMHostUtils::systemBatteryLevel(), r.level) << r.files.size();
+  }
+}
+
+constexpr char kRouteHead[] =
+    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+
+TEST_F(HostFiles, DefaultRouteIsTheUpZeroRouteWithTheLowestMetric) {
+  const struct {
+    std::string routes;
+    std::optional<std::string> iface;
+  } kRows[] = {
+      {"eth0\t0000A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n", std::nullopt},
+      {"eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n", "eth0"},
+      {"wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+       "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n",
+       "eth0"},
+      {"tun0\t00000000\t00000000\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"  // not up
+       "eth1\t00000000\t0100A8C0\t0003\t0\t0\t5\t00000000\t0\t0\t0\n",
+       "eth1"},
+      {"garbage line\n\t\t\n", std::nullopt},
+  };
+  for (const auto& r : kRows)
+    EXPECT_EQ(qmhost::defaultRouteInterface(kRouteHead + r.routes), r.iface) << r.routes;
+}
+
+TEST_F(HostFiles, WiFiInterfaceIsTheDefaultRoutesHardwareAddress) {
+  const struct {
+    const char* iface;    // of the default route; null: no route file
+    const char* address;  // its address file; null: none
+    std::optional<std::string> result;
+  } kRows[] = {
+      {"eth0", "AA:bb:CC:00:11:22\n", "aa:bb:cc:00:11:22"},
+      {"eth0", "00:00:00:00:00:00\n", std::nullopt},
+      {"eth0", "aa:bb:cc:00:11\n", std::nullopt},
+      {"eth0", "aa-bb-cc-00-11-22\n", std::nullopt},
+      {"eth0", nullptr, std::nullopt},
+      {"..", "aa:bb:cc:00:11:22\n", std::nullopt},
+      {nullptr, nullptr, std::nullopt},
+  };
+  for (const auto& r : kRows) {
+    nimbotest::TempDir root;
+    QMHostUtils::setRootPath(root.path());
+    if (r.iface != nullptr)
+      root.Write("proc/net/route",
+                 std::string(kRouteHead) + r.iface +
+                     "\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");
+    if (r.address != nullptr)
+      root.Write(std::string("sys/class/net/") + r.iface + "/address", r.address);
+    EXPECT_EQ(QMHostUtils::wiFiInterface(), r.result) << (r.address ? r.address : "-");
+  }
+}
+
+qmhost::InterfaceAddress address(const char* name, const char* ip, bool up = true) {
+  qmhost::InterfaceAddress a;
+  a.name = name;
+  a.up = up;
+  a.loopback = std::string(name) == "lo";
+  inet_pton(AF_INET, ip, &a.ipv4);
+  return a;
+}
+
+TEST(HostAddress, TheDefaultRoutesInterfaceWinsThenTheFirstNonLoopbackOne) {
+  const auto lo = address("lo", "127.0.0.1");
+  const auto eth0 = address("eth0", "10.0.0.5");
+  const auto wlan0 = address("wlan0", "192.168.1.7");
+  const auto docker0 = address("docker0", "172.17.0.1");
+  const auto down = address("eth1", "10.9.9.9", false);
+  const auto odd = address("dummy0", "127.0.1.1");
+  const struct {
+    std::vector<qmhost::InterfaceAddress> list;
+    std::optional<std::string> route;
+    const char* ip;
+  } kRows[] = {
+      {{lo, eth0, wlan0, docker0}, std::string("wlan0"), "192.168.1.7"},
+      {{lo, eth0, wlan0, docker0}, std::nullopt, "10.0.0.5"},  // not the last one listed
+      {{lo, eth0, docker0},
+       std::string("ppp0"),
+       "10.0.0.5"},  // the route's interface has no address
+      {{lo, down, odd, wlan0}, std::nullopt, "192.168.1.7"},
+      {{lo}, std::nullopt, "127.0.0.1"},
+      {{}, std::nullopt, "127.0.0.1"},
+  };
+  for (const auto& r : kRows) EXPECT_EQ(qmhost::pickIpAddress(r.list, r.route), r.ip) << r.ip;
+  in_addr parsed{};
+  EXPECT_EQ(inet_pton(AF_INET, QMHostUtils::ipAddress().c_str(), &parsed), 1) << "this computer's";
+}
+
+TEST_F(HostFiles, ProcessorFiguresComeFromProcStatAndCpufreqInHertz) {
+  EXPECT_EQ(QMDeviceInfoUtils::getCPUCount(), std::thread::hardware_concurrency());
+  EXPECT_TRUE(QMDeviceInfoUtils::getPerCPUUsage().empty());
+  EXPECT_EQ(QMDeviceInfoUtils::getCPUUsage(), -1);
+  EXPECT_EQ(QMDeviceInfoUtils::cpuMaxFrequency(), 0);
+  EXPECT_EQ(QMDeviceInfoUtils::cpuFrequency(), 0);
+
+  root_.Write("proc/stat",
+              "cpu  30 10 20 140 0 0 0 0 0 0\n"
+              "cpu0 30 10 20 40 7 0 0 0 0 0\n"
+              "cpu1 0 0 0 100 0 0 0 0 0 0\n"
+              "cpu2 1 2\n"
+              "cpux 1 2 3 4\n"
+              "intr 1 2 3\n");
+  root_.Write("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "3600000\n");
+  root_.Write("sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq", "2400000\n");
+  EXPECT_EQ(QMDeviceInfoUtils::getCPUCount(), 2u);
+  const std::vector<float> usage = QMDeviceInfoUtils::getPerCPUUsage();
+  ASSERT_EQ(usage.size(), 2u);
+  EXPECT_FLOAT_EQ(usage[0], 0.6f);
+  EXPECT_FLOAT_EQ(usage[1], 0.0f);
+  EXPECT_FLOAT_EQ(QMDeviceInfoUtils::getCPUUsage(), 0.6f);
+  EXPECT_EQ(QMDeviceInfoUtils::cpuMaxFrequency(), 3600000000LL);
+  EXPECT_FLOAT_EQ(QMDeviceInfoUtils::cpuFrequency(), 2.4e9f);
+  EXPECT_EQ(QMDeviceInfoUtils::busFrequency(), 0) << "Linux gives none";
+  EXPECT_EQ(QMDeviceInfoUtils::sysInfo(99), 0);
+
+  root_.Write("sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq", "5000000\n");
+  EXPECT_FLOAT_EQ(QMDeviceInfoUtils::cpuFrequency(), 4294967295.0f) << "held, not wrapped";
+  root_.Write("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "fast\n");
+  EXPECT_EQ(QMDeviceInfoUtils::cpuMaxFrequency(), 0);
+  EXPECT_EQ(log_.settledCount("cpu0's cpuinfo_max_freq holds no frequency"), 1u);
+}
+
+TEST(HostJson, TextsKeepBlanksInStringsAndRefuseWhatIsNoObject) {
+  qmsdktest::SdkLog log;
+  const nlohmann::json object = {{"a b", "c  d"}, {"n", {1, 2}}};
+  EXPECT_EQ(QMHostUtils::convertToJsonData(object), R"({"a b":"c  d","n":[1,2]})");
+  EXPECT_EQ(QMHostUtils::objectToJson(object), R"({"a b":"c  d","n":[1,2]})");
+  EXPECT_FALSE(QMHostUtils::objectToJson(std::nullopt));
+  EXPECT_FALSE(QMHostUtils::convertToJsonData(nlohmann::json{{"bad", "\xff"}}));
+
+  EXPECT_EQ(QMHostUtils::dictionaryWithJsonString(std::string(R"({"k": "v w"})")),
+            (nlohmann::json{{"k", "v w"}}));
+  EXPECT_EQ(QMHostUtils::dictionaryWithJsonString(std::string("[1]")), nlohmann::json::array({1}));
+  EXPECT_FALSE(QMHostUtils::dictionaryWithJsonString(std::nullopt));
+  log.clear();
+  EXPECT_FALSE(QMHostUtils::dictionaryWithJsonString(std::string("{nope")));
+  EXPECT_FALSE(QMHostUtils::dictionaryWithJsonString(std::string("5")));
+  EXPECT_EQ(log.settledCount("json解析失败："), 2u);
+}
+
+TEST(HostImage, ResizeCropsTheMiddleWithTheTargetsProportions) {
+  const struct {
+    QSize source, target;
+    QRect crop;
+  } kRows[] = {
+      {{400, 200}, {100, 100}, {100, 0, 200, 200}}, {{200, 400}, {100, 100}, {0, 100, 200, 200}},
+      {{300, 300}, {100, 50}, {0, 75, 300, 150}},   {{101, 100}, {100, 100}, {0, 0, 100, 100}},
+      {{100, 100}, {400, 200}, {0, 25, 100, 50}},   {{0, 100}, {10, 10}, {}},
+  };
+  for (const auto& r : kRows)
+    EXPECT_EQ(QMHostUtils::resizeCrop(r.source, r.target), r.crop) << r.source.width();
+
+  QImage thirds(300, 100, QImage::Format_RGB32);
+  for (int x = 0; x < 300; ++x)
+    for (int y = 0; y < 100; ++y)
+      thirds.setPixel(x, y,
+                      x < 100   ? qRgb(255, 0, 0)
+                      : x < 200 ? qRgb(0, 255, 0)
+                                : qRgb(0, 0, 255));
+  const QImage out = QMHostUtils::resizeImage(thirds, QSize(50, 50));
+  ASSERT_EQ(out.size(), QSize(50, 50));
+  for (const QPoint p : {QPoint(0, 0), QPoint(49, 49), QPoint(25, 25)})
+    EXPECT_EQ(QColor(out.pixel(p)), QColor(0, 255, 0));
+  EXPECT_TRUE(QMHostUtils::resizeImage(QImage(), QSize(5, 5)).isNull());
+  EXPECT_TRUE(QMHostUtils::resizeImage(thirds, QSize(0, 5)).isNull());
+}
+
+TEST(HostClose, CloseAppPostsOnTheMainThread) {
+  foundationtest::TestRunLoop loop;
+  std::atomic<int> posts{0};
+  std::atomic<bool> onMain{true};
+  int owner = 0;
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      &owner, kQMHostUtilsCloseAppNotify, [&](const foundation::Notification& n) {
+        onMain = onMain && foundation::isMainThread();
+        EXPECT_EQ(n.object, nullptr);
+        EXPECT_EQ(n.userInfo, nullptr);
+        posts++;
+      });
+  QMClientConfigManager::sharedInstance().setIsStaff(true);
+  QMHostUtils::closeApp();
+  EXPECT_EQ(posts, 1) << "at once on the main thread";
+  std::thread([] { QMHostUtils::closeApp(); }).join();
+  EXPECT_EQ(posts, 1) << "queued from elsewhere";
+  EXPECT_TRUE(loop.runUntil([&] { return posts == 2; }));
+  EXPECT_TRUE(onMain);
+  foundation::NotificationCenter::defaultCenter().removeObserver(&owner);
+  QMClientConfigManager::sharedInstance().setIsStaff(false);
+}
+
+TEST(HostCommand, RunCommandPassesItsArgumentsWithoutAShell) {
+  qmsdktest::SdkLog log;
+  EXPECT_EQ(QMHostUtils::runCommand({"printf", "%s|%s", "a b; echo no", "$HOME"}),
+            "a b; echo no|$HOME");
+  EXPECT_EQ(log.settledCount("run command: printf %s|%s a b; echo no $HOME"), 1u);
+  EXPECT_EQ(QMHostUtils::runCommand({"/bin/sh", "-c", "echo one; exit 3"}), "one\n")
+      << "the output, whatever the status";
+  EXPECT_FALSE(QMHostUtils::runCommand({"no-such-program-here"}));
+  EXPECT_FALSE(QMHostUtils::runCommand({"/no/such/program"}));
+  EXPECT_FALSE(QMHostUtils::runCommand({}));
+  EXPECT_FALSE(QMHostUtils::runCommand({"printf", "\\377"})) << "not UTF-8";
+  EXPECT_EQ(log.settledCount("is not found along PATH"), 1u);
+}
+
+TEST(HostText, WhiteSpaceIntegerAndEmojiTests) {
+  const struct {
+    const char* text;
+    bool white, positive, emoji;
+  } kRows[] = {
+      {"", true, false, false},
+      {" \t\n\u3000", true, false, false},
+      {" a ", false, false, false},
+      {"0", false, true, false},
+      {"0012", false, true, false},
+      {"-1", false, false, false},
+      {"1.5", false, false, false},
+      {"\u00a9", false, false, true},  // ©
+      {"abc", false, false, false},
+      {"会议", false, false, false},
+      {"ok \U0001F600", false, false, true},  // 😀, a surrogate pair in range
+      {"\U0001FA70", false, false, false},    // past U+1F9C0
+      {"1\uFE0F\u20E3", false, false, true},  // keycap one: FE0F second
+      {"\u2600", false, false, true},         // ☀
+      {"\u2B1B", false, false, true},
+      {"\u2B08", false, false, false},
+  };
+  for (const auto& r : kRows) {
+    EXPECT_EQ(QMHostUtils::isWhiteSpaceString(r.text), r.white) << r.text;
+    EXPECT_EQ(QMHostUtils::isPositiveInteger(r.text), r.positive) << r.text;
+    EXPECT_EQ(QMHostUtils::isEmojiCharacter(r.text), r.emoji) << r.text;
+  }
+  EXPECT_FALSE(QMHostUtils::isPositiveInteger(std::nullopt));
+  EXPECT_FALSE(QMHostUtils::isEmojiCharacter(std::nullopt));
+  QMHostUtils::removeDockItem("Nimbo");  // nothing to clean on Linux
+}
+
+}  // namespace
