@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr const char* kModule = "QMHostUtils";
+constexpr const char* kHostUtilsTag = "QMHostUtils";
 // Output past this is read and dropped, so the program never blocks on us.
 constexpr size_t kMaxCommandOutput = 16u << 20;
 
@@ -135,7 +135,7 @@ int QMHostUtils::systemBatteryLevel() {
         qmhost::readRootedFile(folder + "/" + name + "/capacity", 256);
     const std::optional<uint64_t> level = capacity ? qmhost::parseNumber(*capacity) : std::nullopt;
     if (level && *level <= 100) return static_cast<int>(*level);
-    QMLogWarn(kModule, "battery %s gives no capacity from 0 to 100", name.c_str());
+    QMLogWarn(kHostUtilsTag, "battery %s gives no capacity from 0 to 100", name.c_str());
   }
   return 100;
 }
@@ -157,7 +157,7 @@ std::optional<nlohmann::json> QMHostUtils::dictionaryWithJsonString(QMStringRef 
   if (!text.present()) return std::nullopt;
   std::optional<nlohmann::json> object = QM_JSONObject(text.text());
   if (!object)
-    QMLogWarn(kModule, "json解析失败：a text of %zu bytes holds no JSON object or array",
+    QMLogWarn(kHostUtilsTag, "json解析失败：a text of %zu bytes holds no JSON object or array",
               text.text().size());
   return object;
 }
@@ -209,12 +209,12 @@ void QMHostUtils::removeDockItem(const std::string&) {}
 std::optional<std::string> QMHostUtils::runCommand(const std::vector<std::string>& argv) {
   std::string line;
   for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
-  QMLogInfo(kModule, "run command: %s", line.c_str());
+  QMLogInfo(kHostUtilsTag, "run command: %s", line.c_str());
   if (argv.empty() || argv[0].empty()) return std::nullopt;
   const std::string path =
       argv[0].find('/') != std::string::npos ? argv[0] : process::findProgram(argv[0]);
   if (path.empty()) {
-    QMLogWarn(kModule, "run command: %s is not found along PATH", argv[0].c_str());
+    QMLogWarn(kHostUtilsTag, "run command: %s is not found along PATH", argv[0].c_str());
     return std::nullopt;
   }
   std::vector<std::vector<char>> storage;
@@ -228,7 +228,7 @@ std::optional<std::string> QMHostUtils::runCommand(const std::vector<std::string
 
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
-    QMLogError(kModule, "run command: no pipe (%s)", strerror(errno));
+    QMLogError(kHostUtilsTag, "run command: no pipe (%s)", strerror(errno));
     return std::nullopt;
   }
   process::SpawnOptions options;
@@ -238,7 +238,7 @@ std::optional<std::string> QMHostUtils::runCommand(const std::vector<std::string
   close(fds[1]);
   if (rc != 0) {
     close(fds[0]);
-    QMLogWarn(kModule, "run command: %s does not start (%s)", path.c_str(), strerror(rc));
+    QMLogWarn(kHostUtilsTag, "run command: %s does not start (%s)", path.c_str(), strerror(rc));
     return std::nullopt;
   }
   std::string out;
@@ -259,9 +259,9 @@ std::optional<std::string> QMHostUtils::runCommand(const std::vector<std::string
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  if (cut) QMLogWarn(kModule, "run command: output past %zu bytes dropped", kMaxCommandOutput);
+  if (cut) QMLogWarn(kHostUtilsTag, "run command: output past %zu bytes dropped", kMaxCommandOutput);
   if (!foundation::isValidUtf8(out)) {
-    QMLogWarn(kModule, "run command: the output of %s is not UTF-8", path.c_str());
+    QMLogWarn(kHostUtilsTag, "run command: the output of %s is not UTF-8", path.c_str());
     return std::nullopt;
   }
   return out;

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kModule = "QMImageCache";
+constexpr const char* kImageCacheTag = "QMImageCache";
 constexpr size_t kMaxDownloadBytes = 16u << 20;
 constexpr uint64_t kDownloadDeadlineMs = 60000;
 constexpr char kEnvCaFile[] = "NIMBO_CA_FILE";
@@ -41,7 +41,7 @@ std::optional<std::string> caFileFromEnvironment() {
   struct stat st {};
   if (value[0] != '/' || stat(value, &st) != 0 || !S_ISREG(st.st_mode) ||
       access(value, R_OK) != 0) {
-    QMLogWarn(kModule, "%s is not the absolute path of a readable file; not trusted", kEnvCaFile);
+    QMLogWarn(kImageCacheTag, "%s is not the absolute path of a readable file; not trusted", kEnvCaFile);
     return std::nullopt;
   }
   return std::string(value);
@@ -76,7 +76,7 @@ CURLcode onSslContext(CURL*, void* sslContext, void* user) {
   if (!t->caFile) return CURLE_OK;
   if (SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(sslContext), t->caFile->c_str(),
                                     nullptr) != 1) {
-    QMLogWarn(kModule, "the CA file %s cannot be loaded", t->caFile->c_str());
+    QMLogWarn(kImageCacheTag, "the CA file %s cannot be loaded", t->caFile->c_str());
     return CURLE_SSL_CACERT_BADFILE;
   }
   return CURLE_OK;
@@ -106,7 +106,7 @@ void QMImageCache::addImage(const QImage& image, const std::string& url) {
     byUrl_.erase(it);
   }
   if (cost > limit_) {
-    QMLogDebug(kModule, "a picture of %zu bytes is larger than the cache's %zu; not kept", cost,
+    QMLogDebug(kImageCacheTag, "a picture of %zu bytes is larger than the cache's %zu; not kept", cost,
                limit_);
     return;
   }
@@ -224,17 +224,17 @@ std::optional<QImage> QMImageDownloads::download(const std::string& url) {
                       : rc == CURLE_ABORTED_BY_CALLBACK ? "no answer within 60 s"
                       : error[0] != '\0'                ? error
                                                         : curl_easy_strerror(rc);
-    QMLogWarn(kModule, "picture %s not loaded: %s", shown.c_str(), why);
+    QMLogWarn(kImageCacheTag, "picture %s not loaded: %s", shown.c_str(), why);
     return std::nullopt;
   }
   if (status != 200) {
-    QMLogWarn(kModule, "picture %s not loaded: HTTP status %ld", shown.c_str(), status);
+    QMLogWarn(kImageCacheTag, "picture %s not loaded: HTTP status %ld", shown.c_str(), status);
     return std::nullopt;
   }
   QImage image = QImage::fromData(reinterpret_cast<const uchar*>(t.body.data()),
                                   static_cast<int>(t.body.size()));
   if (image.isNull()) {
-    QMLogWarn(kModule, "picture %s not loaded: its %zu bytes are no picture", shown.c_str(),
+    QMLogWarn(kImageCacheTag, "picture %s not loaded: its %zu bytes are no picture", shown.c_str(),
               t.body.size());
     return std::nullopt;
   }
@@ -258,7 +258,7 @@ void remember(QObject& view, const std::string& url) {
 template <class View>
 bool wanted(const QPointer<View>& view, const std::string& url) {
   if (view && view->property(kUrlProperty).toString().toStdString() == url) return true;
-  QMLogDebug(kModule, "picture %s came for a view that is gone or shows another one",
+  QMLogDebug(kImageCacheTag, "picture %s came for a view that is gone or shows another one",
              QMImageDownloads::loggable(url).c_str());
   return false;
 }
