@@ -265,7 +265,8 @@ TEST_F(Settings, SecureTextsReadBackOnlyUnderTheirKeyText) {
   UserPersistentData::setEncryptionKeyText("install key");
   ASSERT_TRUE(d->writeSecureString(text, "K"));
   EXPECT_EQ(d->readSecureStringWithKey("K"), text);
-  const foundation::PlistData* stored = file().at("K").data();
+  const foundation::PlistDict f = file();
+  const foundation::PlistData* stored = f.at("K").data();
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->bytes.size() % 16, 0u);
   EXPECT_EQ(std::string(stored->bytes.begin(), stored->bytes.end()).find("0042"),
