@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kImageCacheTag = "QMImageCache";
+constexpr const char* kImageModule = "QMImageCache";
 constexpr size_t kMaxDownloadBytes = 16u << 20;
 constexpr uint64_t kDownloadDeadlineMs = 60000;
 constexpr char kEnvCaFile[] = "NIMBO_CA_FILE";
@@ -41,7 +41,8 @@ std::optional<std::string> caFileFromEnvironment() {
   struct stat st {};
   if (value[0] != '/' || stat(value, &st) != 0 || !S_ISREG(st.st_mode) ||
       access(value, R_OK) != 0) {
-    QMLogWarn(kImageCacheTag, "%s is not the absolute path of a readable file; not trusted", kEnvCaFile);
+    QMLogWarn(kImageModule, "%s is not the absolute path of a readable file; not trusted",
+              kEnvCaFile);
     return std::nullopt;
   }
   return std::string(value);
@@ -76,7 +77,7 @@ CURLcode onSslContext(CURL*, void* sslContext, void* user) {
   if (!t->caFile) return CURLE_OK;
   if (SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(sslContext), t->caFile->c_str(),
                                     nullptr) != 1) {
-    QMLogWarn(kImageCacheTag, "the CA file %s cannot be loaded", t->caFile->c_str());
+    QMLogWarn(kImageModule, "the CA file %s cannot be loaded", t->caFile->c_str());
     return CURLE_SSL_CACERT_BADFILE;
   }
   return CURLE_OK;
@@ -106,8 +107,8 @@ void QMImageCache::addImage(const QImage& image, const std::string& url) {
     byUrl_.erase(it);
   }
   if (cost > limit_) {
-    QMLogDebug(kImageCacheTag, "a picture of %zu bytes is larger than the cache's %zu; not kept", cost,
-               limit_);
+    QMLogDebug(kImageModule, "a picture of %zu bytes is larger than the cache's %zu; not kept",
+               cost, limit_);
     return;
   }
   entries_.push_front(Entry{url, image, cost});
@@ -224,17 +225,17 @@ std::optional<QImage> QMImageDownloads::download(const std::string& url) {
                       : rc == CURLE_ABORTED_BY_CALLBACK ? "no answer within 60 s"
                       : error[0] != '\0'                ? error
                                                         : curl_easy_strerror(rc);
-    QMLogWarn(kImageCacheTag, "picture %s not loaded: %s", shown.c_str(), why);
+    QMLogWarn(kImageModule, "picture %s not loaded: %s", shown.c_str(), why);
     return std::nullopt;
   }
   if (status != 200) {
-    QMLogWarn(kImageCacheTag, "picture %s not loaded: HTTP status %ld", shown.c_str(), status);
+    QMLogWarn(kImageModule, "picture %s not loaded: HTTP status %ld", shown.c_str(), status);
     return std::nullopt;
   }
   QImage image = QImage::fromData(reinterpret_cast<const uchar*>(t.body.data()),
                                   static_cast<int>(t.body.size()));
   if (image.isNull()) {
-    QMLogWarn(kImageCacheTag, "picture %s not loaded: its %zu bytes are no picture", shown.c_str(),
+    QMLogWarn(kImageModule, "picture %s not loaded: its %zu bytes are no picture", shown.c_str(),
               t.body.size());
     return std::nullopt;
   }
@@ -258,7 +259,7 @@ void remember(QObject& view, const std::string& url) {
 template <class View>
 bool wanted(const QPointer<View>& view, const std::string& url) {
   if (view && view->property(kUrlProperty).toString().toStdString() == url) return true;
-  QMLogDebug(kImageCacheTag, "picture %s came for a view that is gone or shows another one",
+  QMLogDebug(kImageModule, "picture %s came for a view that is gone or shows another one",
              QMImageDownloads::loggable(url).c_str());
   return false;
 }
