@@ -229,6 +229,14 @@ QMURLResult QMURLTransfer::perform(const QMURLRequest& request) {
   }
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  // The system's store through its hashed folder when curl has one: read a
+  // certificate at a time as a chain needs it, instead of parsing the whole
+  // bundle for every exchange (tens of milliseconds of processor time).
+  char* systemFolder = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_CAPATH, &systemFolder) == CURLE_OK &&
+      systemFolder != nullptr && *systemFolder != '\0') {
+    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+  }
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &x);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lists.headers);
