@@ -10,6 +10,7 @@
 
 #include "datetime/datetime.h"
 #include "foundation/queue.h"
+#include "qmkeptdateformatter.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmdateutils.h"
 #include "qmsdk/qmdictionary.h"
@@ -320,7 +321,9 @@ std::optional<std::string> QMLGXLogger::stringsOfGroupTypes(int64_t groupType) {
 }
 
 std::string QMLGXLogger::timeStamp() {
-  return datetime::format(datetime::now(), kTimePattern).value_or(std::string());
+  // Never destroyed: records may still be built while the process ends.
+  static auto* formatter = new QMKeptDateFormatter(kTimePattern);
+  return formatter->format(datetime::now()).value_or(std::string());
 }
 
 std::string QMLGXLogger::createUUID() {

@@ -7,6 +7,7 @@
 #include "datetime/datetime.h"
 #include "foundation/queue.h"
 #include "nex/nexclock.h"
+#include "qmkeptdateformatter.h"
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmhash.h"
 #include "qmsdk/qmsdklogging.h"
@@ -56,11 +57,13 @@ std::string cutText(const std::string& text, size_t max) {
 
 // "Mon, 02 Mar 2020 08:05:09 GMT" for now; "" when the calendar cannot say.
 std::string httpDate() {
-  datetime::Setting english;
-  english.locale = "en_US";
-  english.utc = true;
-  const std::optional<std::string> text =
-      datetime::format(datetime::now(), "EEE, dd MMM yyyy HH:mm:ss", english);
+  static auto* formatter = [] {
+    datetime::Setting english;
+    english.locale = "en_US";
+    english.utc = true;
+    return new QMKeptDateFormatter("EEE, dd MMM yyyy HH:mm:ss", english);
+  }();
+  const std::optional<std::string> text = formatter->format(datetime::now());
   return text ? *text + " GMT" : std::string();
 }
 
