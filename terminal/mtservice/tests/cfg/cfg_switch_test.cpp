@@ -24,6 +24,25 @@ int ConnectLoopback(u32 port) {
   return rc;
 }
 
+// Whether a console of this process still takes connections on the port. A
+// port given up may be taken at once by another process's console (the
+// tests run side by side), so a connect alone does not tell.
+bool OwnListenerOn(u32 port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<u16>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool own = false;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) {
+    ucred peer{};
+    socklen_t len = sizeof(peer);
+    own = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.pid == getpid();
+  }
+  close(fd);
+  return own;
+}
+
 class CfgSwitchTest : public CfgBusTest {
  protected:
   void TearDown() override {
@@ -63,7 +82,7 @@ TEST_F(CfgSwitchTest, TelnetConsoleOnAcceptsALoopbackConnectAndOffClosesIt) {
   EXPECT_FALSE(Cfg()->UseTelnet());
   EXPECT_FALSE(Read<mt::TBOOL32>(MT_CFG_TELNET_RT_KEY).value());
   EXPECT_EQ(NEX_TELNET_NO_PORT, NexTelnetPortGet());
-  EXPECT_NE(0, ConnectLoopback(port));
+  EXPECT_FALSE(OwnListenerOn(port));
   EXPECT_EQ((std::vector<bool>{true, false}), TelnetNtfs(client().All()));
   EXPECT_TRUE(log_.Has("[CMtServiceCfgHandler::OnSetUseTelnetCfgCmd]bUse->1"));
 }

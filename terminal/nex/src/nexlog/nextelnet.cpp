@@ -536,20 +536,17 @@ void TelnetServerUtil::Accept(int listenFd) {
     return;
   }
   NexSockSetNonBlock(fd);
-  // Counted once greeted: a reader of the count sees the session's login
-  // deadline already set from the clock.
+  // Greet counts the connection.
   if (m_tMain.nFd >= 0 && m_tMain.dwLogin == emLoginDone) {
     // A logged-in session is displaced only by a connection that logs in.
     CloseSession(m_tCand);
     m_tCand.nFd = fd;
     Greet(m_tCand);
-    m_adwStats[emStatConns]++;
     return;
   }
   CloseClient();
   SetMainFd(fd);
   Greet(m_tMain);
-  m_adwStats[emStatConns]++;
 }
 
 void TelnetServerUtil::ReadSession(TTelnetSession& s) {

@@ -92,6 +92,17 @@ void TelnetServerUtil::Say(TTelnetSession& s, const char* format, ...) {
 }
 
 void TelnetServerUtil::Greet(TTelnetSession& s) {
+  // The deadlines first and then the count, before any byte goes out: a
+  // client that saw the greeting, and a reader of the count, find the
+  // session's login deadline already set from the clock.
+  const u64 now = nex::MonotonicMs();
+  s.dwLogin = emLoginUser;
+  s.bGreeting = true;
+  s.qwGreetDue = now + g_dwGreetMs.load();
+  // A pause after a failed login holds a new connection as well.
+  if (m_qwLoginNotBefore > s.qwGreetDue) s.qwGreetDue = m_qwLoginNotBefore;
+  s.qwLoginDue = now + NEX_TELNET_LOGIN_TIMEOUT_MS;
+  m_adwStats[emStatConns]++;
   // The greeting is sent directly, the negotiation too: through the log
   // queue it could arrive after the first banner line.
   char negotiation[sizeof(kNegotiation) + 1];
@@ -108,13 +119,6 @@ void TelnetServerUtil::Greet(TTelnetSession& s) {
   snprintf(banner, sizeof(banner), "%s\n", kBannerGbk);
   SendDirect(s, banner);
   SendDirect(s, line);
-  const u64 now = nex::MonotonicMs();
-  s.dwLogin = emLoginUser;
-  s.bGreeting = true;
-  s.qwGreetDue = now + g_dwGreetMs.load();
-  // A pause after a failed login holds a new connection as well.
-  if (m_qwLoginNotBefore > s.qwGreetDue) s.qwGreetDue = m_qwLoginNotBefore;
-  s.qwLoginDue = now + NEX_TELNET_LOGIN_TIMEOUT_MS;
   HandleDue(s);
 }
 

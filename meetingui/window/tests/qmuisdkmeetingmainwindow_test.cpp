@@ -1,0 +1,176 @@
+// The entry: what it reads and keeps, the credential checks with their
+// order and exact texts, and a join that passes them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QenMeetingUISDK/QenMeetingUISDK.h"
+#include "foundationtest/log_capture.h"
+#include "hostdoubles.h"
+#include "nimbotest/eventually.h"
+#include "qmsdk/qmsdklogging.h"
+#include "qmwindow/qmsdkmeetingconfiginternal.h"
+#include "qmwindow/qmuisdkguiconfiginternal.h"
+#include "qmwindow/qmuisdkmeetingmainwindowinternal.h"
+
+namespace {
+
+using nlohmann::json;
+using windowtest::HostCall;
+using windowtest::RequiredOnlyHost;
+
+constexpr const char* kEntryToken = "tok-51c0ffee77";
+constexpr const char* kNoMeetingId = "非法参数: 会议ID为空";
+constexpr const char* kNoUserId = "非法参数：用户ID为空";
+constexpr const char* kNoToken = "非法参数：会议Token为空";
+
+// Every line logged before it has come out once it has: the log's queue is in order.
+void waitForMarker(foundationtest::LogCapture& log, const std::string& marker) {
+  QMSDKLogging(kQMSDKLogLevelWarn, "Marker", marker.c_str());
+  ASSERT_TRUE(nimbotest::Eventually([&] { return log.count("W/Marker: " + marker) == 1; }));
+}
+
+TEST(Entry, ReadsBothDictionariesAndCopiesTheMeetingCode) {
+  const QMUISDKMeetingMainWindow entry(
+      json{{QMUISDKGuiConfigMeetingCode, "123 456"}, {QMUISDKGuiConfigInviteMember, 1}},
+      json{{QMSDKMeetingConfigMeetingUUID, "m-1"},
+           {"meetingCode", "from the wrong dictionary"},
+           {QMSDKMeetingConfigAllowNoMic, false}},
+      nullptr);
+  const auto meeting = QMUISDKMeetingMainWindowInternal::meetingConfig(entry);
+  const auto gui = QMUISDKMeetingMainWindowInternal::guiConfig(entry);
+  EXPECT_EQ("123 456", meeting->meetingCode());
+  EXPECT_EQ("m-1", meeting->meetingUUID());
+  EXPECT_FALSE(meeting->allowNoMic());
+  EXPECT_TRUE(gui->meetingInviteMember());
+
+  const QMUISDKMeetingMainWindow bare(json(), json(), nullptr);
+  const auto defaults = QMUISDKMeetingMainWindowInternal::meetingConfig(bare);
+  EXPECT_EQ(QMSDKMeetingConfigInternal(json()).description(), defaults->description());
+  EXPECT_TRUE(defaults->allowNoMic());
+  EXPECT_FALSE(defaults->meetingCode().has_value());
+  EXPECT_EQ(nullptr, bare.getMeetingMainWindow());
+  EXPECT_EQ(nullptr, bare.meetingWindow());
+}
+
+TEST(Entry, HoldsTheDelegateByOwnership) {
+  auto host = std::make_shared<RequiredOnlyHost>();
+  const std::weak_ptr<RequiredOnlyHost> watch = host;
+  auto entry = std::make_unique<QMUISDKMeetingMainWindow>(json(), json(), std::move(host));
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(watch.lock(), entry->delegate());
+  entry->joinMeeting();
+  EXPECT_EQ(1u, watch.lock()->calls.Count());
+  entry.reset();
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST(Entry, CredentialChecksRunInOrderAndTheFirstFailingOneWins) {
+  const struct {
+    const char* what;
+    json meeting;
+    const char* reason;  // null: the checks pass
+  } cases[] = {
+      {"nothing at all", json::object(), kNoMeetingId},
+      {"no meeting id though user and token are there",
+       {{"userId", "e"}, {"memberUUID", "u"}, {"meetingToken", kEntryToken}},
+       kNoMeetingId},
+      {"an empty meeting id",
+       {{"meetingUUID", ""}, {"userId", "e"}, {"meetingToken", kEntryToken}},
+       kNoMeetingId},
+      {"a meeting id that is no text",
+       {{"meetingUUID", 42}, {"userId", "e"}, {"meetingToken", kEntryToken}},
+       kNoMeetingId},
+      {"no user and no token", {{"meetingUUID", "m"}}, kNoUserId},
+      {"both user ids empty",
+       {{"meetingUUID", "m"}, {"userId", ""}, {"memberUUID", ""}, {"meetingToken", kEntryToken}},
+       kNoUserId},
+      {"no token", {{"meetingUUID", "m"}, {"memberUUID", "u"}}, kNoToken},
+      {"an empty token", {{"meetingUUID", "m"}, {"userId", "e"}, {"meetingToken", ""}}, kNoToken},
+      {"a token that is no text",
+       {{"meetingUUID", "m"}, {"userId", "e"}, {"meetingToken", 7}},
+       kNoToken},
+      {"user id alone",
+       {{"meetingUUID", "m"}, {"userId", "e"}, {"meetingToken", kEntryToken}},
+       nullptr},
+      {"user id empty, member uuid present",
+       {{"meetingUUID", "m"}, {"userId", ""}, {"memberUUID", "u"}, {"meetingToken", kEntryToken}},
+       nullptr},
+      {"blanks are content",
+       {{"meetingUUID", " "}, {"userId", " "}, {"meetingToken", " "}},
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    auto host = std::make_shared<RequiredOnlyHost>();
+    QMUISDKMeetingMainWindow entry(json(), c.meeting, host);
+    entry.joinMeeting();
+    const std::vector<HostCall> calls = host->calls.Snapshot();
+    EXPECT_EQ(nullptr, entry.getMeetingMainWindow()) << c.what;
+    EXPECT_EQ(nullptr, entry.meetingWindow()) << c.what;
+    if (c.reason == nullptr) {
+      EXPECT_TRUE(calls.empty()) << c.what;
+      continue;
+    }
+    // At once, on this thread, and nothing else.
+    ASSERT_EQ(1u, calls.size()) << c.what;
+    EXPECT_EQ("onError", calls[0].method) << c.what;
+    EXPECT_EQ(0, calls[0].code) << c.what;
+    EXPECT_EQ(c.reason, calls[0].reason) << c.what;
+    EXPECT_EQ(std::this_thread::get_id(), calls[0].thread) << c.what;
+  }
+  // An ASCII colon and a blank in the first, full-width colons without one in the others.
+  EXPECT_EQ("\xE9\x9D\x9E\xE6\xB3\x95\xE5\x8F\x82\xE6\x95\xB0: ", std::string(kNoMeetingId, 14));
+  EXPECT_EQ("\xE9\x9D\x9E\xE6\xB3\x95\xE5\x8F\x82\xE6\x95\xB0\xEF\xBC\x9A\xE7\x94\xA8",
+            std::string(kNoUserId, 18));
+  EXPECT_EQ(
+      "\xEF\xBC\x9A\xE4\xBC\x9A\xE8\xAE\xAE"
+      "Token",
+      std::string(kNoToken + 12, 14));
+}
+
+TEST(Entry, CredentialErrorsArriveOnTheThreadThatJoins) {
+  auto host = std::make_shared<RequiredOnlyHost>();
+  QMUISDKMeetingMainWindow entry(json(), json{{"meetingUUID", "m"}}, host);
+  std::thread::id joiner;
+  std::thread other([&] {
+    joiner = std::this_thread::get_id();
+    entry.joinMeeting();
+  });
+  other.join();
+  const std::vector<HostCall> calls = host->calls.Snapshot();
+  ASSERT_EQ(1u, calls.size());
+  EXPECT_EQ(joiner, calls[0].thread);
+  EXPECT_EQ(kNoUserId, calls[0].reason);
+}
+
+TEST(Entry, AJoinThatPassesLogsOneMaskedLineAndOpensNothing) {
+  foundationtest::LogCapture log;
+  auto host = std::make_shared<RequiredOnlyHost>();
+  QMUISDKMeetingMainWindow entry(
+      json{{QMUISDKGuiConfigMeetingPassword, "pw-31337"}},
+      json{{"meetingUUID", "m-9"}, {"memberUUID", "u-9"}, {"meetingToken", kEntryToken}}, host);
+  entry.joinMeeting();
+  waitForMarker(log, "after the join");
+  EXPECT_EQ(0u, host->calls.Count());
+  EXPECT_EQ(nullptr, entry.getMeetingMainWindow());
+  EXPECT_EQ(1u, log.count("joinMeeting: credentials accepted"));
+  EXPECT_EQ(1u, log.count("meetingUUID=\"m-9\""));
+  EXPECT_EQ(1u, log.count("meetingToken=<redacted>"));
+  EXPECT_EQ(0u, log.count(kEntryToken));
+  EXPECT_EQ(0u, log.count("pw-31337"));
+}
+
+TEST(Entry, ARefusedJoinWithoutADelegateOnlyLogs) {
+  foundationtest::LogCapture log;
+  QMUISDKMeetingMainWindow entry(json(), json{{"meetingUUID", "m"}, {"userId", "e"}}, nullptr);
+  entry.joinMeeting();
+  waitForMarker(log, "after the refusal");
+  EXPECT_EQ(1u, log.count(std::string("joinMeeting refused: ") + kNoToken));
+}
+
+}  // namespace
