@@ -51,6 +51,7 @@ struct WebSocketFake::Host {
   std::unique_ptr<Poco::Net::ServerSocket> socket;
   std::unique_ptr<Poco::Net::HTTPServer> server;
   Handler handler;
+  UpgradeCheck upgrade_check;
   uint16_t port = 0;
   std::atomic<bool> stop{false};
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -274,6 +275,12 @@ class WsHandler : public Poco::Net::HTTPRequestHandler {
       ++host_->upgrades;
       host_->cv.notify_all();
     }
+    if (const int refusal = host_->upgrade_check ? host_->upgrade_check() : 0) {
+      response.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(refusal));
+      response.setContentLength(0);
+      response.send();
+      return;
+    }
     if (!host_->WaitUpgradeGate()) return;
     const uint64_t id = host_->AddLink();
     try {
@@ -331,8 +338,9 @@ WebSocketFake::WebSocketFake(TestCa* ca, const WebSocketFakeOptions& options,
 
 WebSocketFake::~WebSocketFake() { Stop(); }
 
-void WebSocketFake::Start(Handler handler) {
+void WebSocketFake::Start(Handler handler, UpgradeCheck check) {
   host_->handler = std::move(handler);
+  host_->upgrade_check = std::move(check);
   try {
     auto* params = new Poco::Net::HTTPServerParams;
     params->setMaxThreads(static_cast<int>(host_->options.safety.max_connections));

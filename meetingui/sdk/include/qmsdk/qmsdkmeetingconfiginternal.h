@@ -16,10 +16,12 @@
 #include <string>
 
 struct QMSDKMeetingConfigInternal {
+  // The text "-1" marks a user without an account.
+  static constexpr const char* kUserIdWithoutAccount = "-1";
+
   std::optional<std::string> memberUUID;
   std::optional<std::string> sdkVersion;
   std::optional<std::string> meetingToken;
-  // The text "-1" marks a user without an account.
   std::optional<std::string> userId;
   std::optional<std::string> meetingUUID;
   std::optional<std::string> userName;

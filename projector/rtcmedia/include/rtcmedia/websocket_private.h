@@ -14,6 +14,7 @@
 #define RTCMEDIA_WEBSOCKET_PRIVATE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,10 @@ class WebSocketPrivate {
   // Closes an open connection with 1000; from then on no callback starts,
   // whatever the connection does (one already running may finish).
   void Disconnect();
+  // The same with the close frame's code and reason (a reason over 123
+  // bytes, or a code the protocol does not let a peer send, fails the close:
+  // logged, and the connection is still silenced).
+  void Disconnect(uint16_t code, const std::string& reason);
   // One text frame on the current connection; an error is logged only.
   void Send(const std::string& text);
 
@@ -64,6 +69,8 @@ class WebSocketPrivate {
   // error text or the peer's close reason.
   std::string server() const;
   std::string error_reason() const;
+  // The peer's close code of the last close; 1006 when it sent none.
+  uint16_t close_code() const;
 
   struct Impl;
 
