@@ -247,17 +247,27 @@ class Routes : public LogServiceFixture {
 };
 
 TEST_F(Routes, StaffInternalRecordsGoToTheHostOutletOnly) {
-  nimbotest::Recorder<std::string> messages;
-  QMMessageMode::setMessageSink([&](const std::string& m) { messages.Add(m); });
+  nimbotest::Recorder<nlohmann::json> uploads;
+  QMMessageMode::setMessageSink([&](const std::string& text) {
+    const nlohmann::json m = nlohmann::json::parse(text, nullptr, false);
+    // The outlet's own start message may come through the same sink.
+    if (m.is_object() && m.value("path", "").find("UploadLogToLGX") != std::string::npos)
+      uploads.Add(m);
+  });
   auto config = meetingConfig(true);
   config->lgxInfo = lgxInfo();
   logger_.setMeetingConfig(config);
   QMClientConfigManager::sharedInstance().setIsStaff(true);
-  logger_.commitMonitorLevel(3, 1, {{"value", "clickShare"}});
-  ASSERT_TRUE(messages.WaitCount(1, 20000));
-  const nlohmann::json message = nlohmann::json::parse(messages.Snapshot()[0]);
-  EXPECT_EQ("/projector/UploadLogToLGX", message["path"]);
-  const nlohmann::json record = nlohmann::json::parse(message["body"]["log"].get<std::string>());
+  for (bool meeting : {false, true}) {
+    QMMessageMode::sharedInstance().setLogModuleFlag(meeting);
+    logger_.commitMonitorLevel(3, 1, {{"value", meeting ? "clickShare" : "startProjection"}});
+    ASSERT_TRUE(uploads.WaitCount(meeting ? 2 : 1, 20000));
+  }
+  QMMessageMode::sharedInstance().setLogModuleFlag(false);
+  const std::vector<nlohmann::json> got = uploads.Snapshot();
+  EXPECT_EQ("/projector/UploadLogToLGX", got[0]["path"]);
+  EXPECT_EQ("/qenmeeting/UploadLogToLGX", got[1]["path"]);
+  const nlohmann::json record = nlohmann::json::parse(got[1]["body"]["log"].get<std::string>());
   EXPECT_EQ("clickShare", record["value"]);
   EXPECT_EQ("action", record["topic"]);
   EXPECT_TRUE(fake_.http().Requests().empty());
