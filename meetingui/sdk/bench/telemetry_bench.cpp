@@ -53,9 +53,9 @@ void BM_RouteBRecordVsPlainPost(benchmark::State& state) {
   QMURLTransfer::setResolveList({std::string(kHost) + ":" + port + ":127.0.0.1"});
   QMLGXLogger::setLogServiceSettings({"logs.test:" + port, kKeyId, kSecret, "bench"});
   auto config = std::make_shared<QMSDKMeetingConfigInternal>();
-  config->isQenInternal = true;
-  config->sdkVersion = "3.1.0";
-  config->userId = "u-1";
+  config->setIsQenInternal(true);
+  config->setSdkVersion("3.1.0");
+  config->setUserId("u-1");
   QMLGXLogger& logger = QMLGXLogger::sharedInstance();
   logger.setMeetingConfig(config);
   logger.initWithConferenceId("conf-1", 1234, "mem-1", "emp-1", "Ann", "vorlenmeeting", "sid-1");

@@ -81,7 +81,7 @@ void QMConferenceSignalChannel::sendRequest(QMSDKApiChannelRequest request) {
   if (!request.from) {
     request.from = nlohmann::json{{"sessionId", memberUUIDText()},
                                   {"sdkType", kSdkType},
-                                  {"version", textOrEmpty(meetingConfig_->sdkVersion)}};
+                                  {"version", textOrEmpty(meetingConfig_->sdkVersion())}};
   }
   if (!request.to) request.to = nlohmann::json{{"sessionId", kSystemSession}};
   const std::optional<nlohmann::json> object = request.toJSONObject();
@@ -125,7 +125,7 @@ void QMConferenceSignalChannel::sendResponse(QMSDKApiChannelResponse response) {
 void QMConferenceSignalChannel::sendJoinRequest() {
   QMSDKApiChannelRequest request = QMSDKApiChannelRequest::requestWithTopic(
       QMSDKApiChannelTopicStatus, "memberlist",
-      {{"eventId", kEventRegister}, {"appointmentId", textOrEmpty(meetingConfig_->appointmentId)}});
+      {{"eventId", kEventRegister}, {"appointmentId", textOrEmpty(meetingConfig_->appointmentId())}});
   // The reply goes on to the delegate with the rest of "meeting_status".
   request.callback = [](const QMSDKApiChannelResponse&) {};
   sendRequest(std::move(request));
@@ -174,7 +174,7 @@ void QMConferenceSignalChannel::didChangeState(int state) {
       if (std::shared_ptr<QMConferenceSignalChannelDelegate> to = delegate().lock())
         to->didGetConferenceSignalChannelOpenState(true);
       if (signalingChannel_->state() == QMConferenceChannelWebSocket::kStateRegistered) return;
-      if (meetingConfig_->isQenInternal) {
+      if (meetingConfig_->isQenInternal()) {
         doRegisterInternal();
       } else {
         doRegister();
@@ -213,11 +213,11 @@ void QMConferenceSignalChannel::didReceiveAppMessage(const std::optional<nlohman
 }
 
 void QMConferenceSignalChannel::doRegister() {
-  nlohmann::json body = {{"token", textOrEmpty(meetingConfig_->meetingToken)}};
-  if (meetingConfig_->userId == std::optional<std::string>(QMSDKMeetingConfigInternal::kUserIdWithoutAccount)) {
+  nlohmann::json body = {{"token", textOrEmpty(meetingConfig_->meetingToken())}};
+  if (meetingConfig_->userId() == std::optional<std::string>(QMSDKMeetingConfigInternal::kUserIdWithoutAccount)) {
     body["userId"] = QMSDKMeetingConfigInternal::kUserIdWithoutAccount;
-    body["meetingUUID"] = textOrEmpty(meetingConfig_->meetingUUID);
-    body["userName"] = textOrEmpty(meetingConfig_->userName);
+    body["meetingUUID"] = textOrEmpty(meetingConfig_->meetingUUID());
+    body["userName"] = textOrEmpty(meetingConfig_->userName());
   }
   QMSDKApiChannelRequest request =
       QMSDKApiChannelRequest::requestWithTopic(QMSDKApiChannelTopicWS, "register", std::move(body));
@@ -274,7 +274,7 @@ void QMConferenceSignalChannel::heartBeat() {
 }
 
 void QMConferenceSignalChannel::keepAlive() {
-  if (meetingConfig_->isQenInternal) {
+  if (meetingConfig_->isQenInternal()) {
     if (signalingChannel_->state() != QMConferenceChannelWebSocket::kStateRegistered) return;
     QMLogInfo(kSignalChannelTag, "send conference keepalive message");
     signalingChannel_->sendMessage({{"body", internalBody(kEventKeepalive)}});
@@ -282,7 +282,7 @@ void QMConferenceSignalChannel::keepAlive() {
   }
   QMSDKApiChannelRequest request = QMSDKApiChannelRequest::requestWithTopic(
       QMSDKApiChannelTopicMedia, "info",
-      {{"type", "keepalive"}, {"version", "1"}, {"token", textOrEmpty(meetingConfig_->meetingToken)}});
+      {{"type", "keepalive"}, {"version", "1"}, {"token", textOrEmpty(meetingConfig_->meetingToken())}});
   request.callbackable = false;
   sendRequest(std::move(request));
 }
@@ -353,11 +353,11 @@ std::shared_ptr<const QMSDKApiChannelRequest> QMConferenceSignalChannel::takeReq
 }
 
 nlohmann::json QMConferenceSignalChannel::internalBody(int eventId) const {
-  return {{"appointmentId", textOrEmpty(meetingConfig_->appointmentId)},
+  return {{"appointmentId", textOrEmpty(meetingConfig_->appointmentId())},
           {"memberUUID", memberUUIDText()},
           {"eventId", eventId}};
 }
 
 std::string QMConferenceSignalChannel::memberUUIDText() const {
-  return textOrEmpty(meetingConfig_->memberUUID);
+  return textOrEmpty(meetingConfig_->memberUUID());
 }

@@ -95,8 +95,9 @@ std::string orEmpty(const std::optional<std::string>& text) { return text.value_
 
 std::string baseValue(Source source, int64_t level, const QMLGXLogger::Context& c,
                       const QMSDKMeetingConfigInternal* config) {
-  const auto fromConfig = [&](std::optional<std::string> QMSDKMeetingConfigInternal::*field) {
-    return config != nullptr ? orEmpty(config->*field) : std::string();
+  const auto fromConfig = [&](std::optional<std::string> (QMSDKMeetingConfigInternal::*field)()
+                                   const) {
+    return config != nullptr ? orEmpty((config->*field)()) : std::string();
   };
   switch (source) {
     case Source::kTime:
@@ -373,12 +374,12 @@ void QMLGXLogger::commitMonitorLevel(int64_t level, int64_t groupType,
   if (params.empty()) QMLogWarn(kLgxModule, "输入参数为空");
   const nlohmann::json record = monitorRecord(level, groupType, params);
   const std::shared_ptr<const QMSDKMeetingConfigInternal> config = meetingConfig();
-  const bool internal = config != nullptr && config->isQenInternal;
+  const bool internal = config != nullptr && config->isQenInternal();
   if (internal && QMClientConfigManager::sharedInstance().isStaff()) {
     QMPerformBlockOnSerialQueue([record] { QMMessageMode::sharedInstance().commitLgx(record); });
   } else if (internal) {
     routeB(record, orEmpty(stringsOfGroupTypes(groupType)));
-  } else if (config != nullptr && config->lgxInfo) {
+  } else if (config != nullptr && config->lgxInfo()) {
     sendLog(record);
   }
 }
@@ -411,8 +412,10 @@ std::string QMLGXLogger::queryString(const nlohmann::json& record) {
 
 std::optional<std::string> QMLGXLogger::trackURL(const nlohmann::json& record) const {
   const std::shared_ptr<const QMSDKMeetingConfigInternal> config = meetingConfig();
-  if (config == nullptr || !config->lgxInfo) return std::nullopt;
-  const nlohmann::json& info = *config->lgxInfo;
+  const std::optional<nlohmann::json> lgxInfo =
+      config != nullptr ? config->lgxInfo() : std::nullopt;
+  if (!lgxInfo) return std::nullopt;
+  const nlohmann::json& info = *lgxInfo;
   const std::optional<std::string> project = QM_stringForKey(info, "project");
   const std::optional<std::string> endpoint = QM_stringForKey(info, "logServiceEndpoint");
   const std::optional<std::string> logstore = QM_stringForKey(info, "logstore");

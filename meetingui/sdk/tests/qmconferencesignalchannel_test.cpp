@@ -74,13 +74,13 @@ class SignalChannel : public ::testing::Test {
     // Its refusals run on the clock the test moves.
     o.safety.clock_ms = [] { return nex::MonotonicMs(); };
     fake_ = std::make_unique<cloudsim::MeetingSignallingServer>(&ca_, o);
-    config_->memberUUID = "U1";
-    config_->sdkVersion = "1.1.0";
-    config_->meetingToken = kToken;
-    config_->userId = "E1";
-    config_->meetingUUID = "MU1";
-    config_->userName = "Ann";
-    config_->appointmentId = "1001";
+    config_->setMemberUUID("U1");
+    config_->setSdkVersion("1.1.0");
+    config_->setMeetingToken(kToken);
+    config_->setUserId("E1");
+    config_->setMeetingUUID("MU1");
+    config_->setUserName("Ann");
+    config_->setAppointmentId("1001");
   }
   void TearDown() override {
     channel_.reset();
@@ -199,8 +199,8 @@ TEST_F(SignalChannel, ADropWithRefusedReconnectsReportsClosedAfter5sThenReregist
 }
 
 TEST_F(SignalChannel, AStaleTokenIsReportedAsError0AndNothingStarts) {
-  config_->meetingToken = "stale";
-  config_->userId = "-1";
+  config_->setMeetingToken("stale");
+  config_->setUserId("-1");
   makeChannel();
   channel_->startSignaling();
   ASSERT_TRUE(delegate_->errors.WaitCount(1, 20000));
@@ -217,7 +217,7 @@ TEST_F(SignalChannel, AStaleTokenIsReportedAsError0AndNothingStarts) {
 }
 
 TEST_F(SignalChannel, InternalUsersRegisterBareAndSendNoKeepalive) {
-  config_->isQenInternal = true;
+  config_->setIsQenInternal(true);
   for (bool staff : {false, true}) {
     SCOPED_TRACE(staff);
     QMClientConfigManager::sharedInstance().setIsStaff(staff);

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "qmsdk/qmparticipant.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmstringref.h"
 

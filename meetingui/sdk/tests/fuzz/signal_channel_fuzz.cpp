@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)quiet;
   auto config = std::make_shared<QMSDKMeetingConfigInternal>();
-  config->memberUUID = "M1";
+  config->setMemberUUID("M1");
   auto delegate = std::make_shared<Delegate>();
   // No server: the channel stays idle and what it sends is dropped.
   auto channel = std::make_shared<QMConferenceSignalChannel>("", config, 30, delegate);

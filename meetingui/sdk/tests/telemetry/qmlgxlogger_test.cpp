@@ -27,17 +27,17 @@ using namespace telemetrytest;
 
 std::shared_ptr<QMSDKMeetingConfigInternal> meetingConfig(bool internal) {
   auto c = std::make_shared<QMSDKMeetingConfigInternal>();
-  c->sdkVersion = "3.1.0";
-  c->userId = "u-1";
-  c->clientAppId = "app-1";
-  c->meetingCode = "123456";
-  c->isQenInternal = internal;
+  c->setSdkVersion("3.1.0");
+  c->setUserId("u-1");
+  c->setClientAppId("app-1");
+  c->setMeetingCode("123456");
+  c->setIsQenInternal(internal);
   return c;
 }
 
-class Record : public ::testing::Test {
+class MonitorRecord : public ::testing::Test {
  protected:
-  Record() {
+  MonitorRecord() {
     logger_.initWithConferenceId("conf-1", "1234", "mem-1", "emp-1", "Ann", "vorlenmeeting",
                                  "sid-1");
     logger_.setLogModule("conference");
@@ -45,14 +45,14 @@ class Record : public ::testing::Test {
     logger_.setComputerModel("MacBookPro16,1");
     logger_.setMeetingConfig(config_);
   }
-  ~Record() override { logger_.setMeetingConfig(nullptr); }
+  ~MonitorRecord() override { logger_.setMeetingConfig(nullptr); }
 
   QMLGXLogger& logger_ = QMLGXLogger::sharedInstance();
   datetimetest::DefaultZone zone_{"Asia/Shanghai"};
   std::shared_ptr<QMSDKMeetingConfigInternal> config_ = meetingConfig(false);
 };
 
-TEST_F(Record, BaseFieldsComeFirstThenTheCallersThenTheTopic) {
+TEST_F(MonitorRecord, BaseFieldsComeFirstThenTheCallersThenTheTopic) {
   // 2021-03-04 10:07:30.250 in Beijing.
   nex::ManualClock clock(0, 1614823650250000000LL);
   nex::ScopedClock scoped(&clock);
@@ -97,7 +97,7 @@ TEST_F(Record, BaseFieldsComeFirstThenTheCallersThenTheTopic) {
   EXPECT_FALSE(bare.contains("empId"));
 }
 
-TEST_F(Record, LevelsAndGroupsNameOnlyTheirNumbers) {
+TEST_F(MonitorRecord, LevelsAndGroupsNameOnlyTheirNumbers) {
   const struct {
     int64_t level, group;
     const char* levelName;
@@ -120,7 +120,7 @@ TEST_F(Record, LevelsAndGroupsNameOnlyTheirNumbers) {
   EXPECT_EQ(3, named);
 }
 
-TEST_F(Record, TheProjectorModuleAddsItsFieldsAndTheRoomIsAnInteger) {
+TEST_F(MonitorRecord, TheProjectorModuleAddsItsFieldsAndTheRoomIsAnInteger) {
   logger_.setLogModule("projector");
   nlohmann::json record = logger_.monitorRecord(3, 1, {{"value", "v"}});
   EXPECT_FALSE(record.contains("projectId"));
@@ -144,7 +144,7 @@ TEST_F(Record, TheProjectorModuleAddsItsFieldsAndTheRoomIsAnInteger) {
     EXPECT_EQ("", record[key]) << key;
 }
 
-TEST_F(Record, TimesCarryTheCalendarYearAroundNewYear) {
+TEST_F(MonitorRecord, TimesCarryTheCalendarYearAroundNewYear) {
   const struct {
     int64_t utcSeconds;
     const char* local;
@@ -164,7 +164,7 @@ TEST_F(Record, TimesCarryTheCalendarYearAroundNewYear) {
   }
 }
 
-TEST_F(Record, SecretNamedParametersNeverReachTheRecord) {
+TEST_F(MonitorRecord, SecretNamedParametersNeverReachTheRecord) {
   const nlohmann::json record =
       logger_.monitorRecord(5, 3,
                             {{"value", "fail"},
@@ -180,7 +180,7 @@ TEST_F(Record, SecretNamedParametersNeverReachTheRecord) {
     EXPECT_EQ(std::string::npos, text.find(secret)) << secret;
 }
 
-TEST_F(Record, AddressesGoToTheirFamilyAndIdentifiersHaveTheirForms) {
+TEST_F(MonitorRecord, AddressesGoToTheirFamilyAndIdentifiersHaveTheirForms) {
   logger_.setLocalIp("10.0.0.2");
   logger_.setLocalIp("fe80::1");
   logger_.setSrflxIp("2001:db8::7");
@@ -255,7 +255,7 @@ TEST_F(Routes, StaffInternalRecordsGoToTheHostOutletOnly) {
       uploads.Add(m);
   });
   auto config = meetingConfig(true);
-  config->lgxInfo = lgxInfo();
+  config->setLgxInfo(lgxInfo());
   logger_.setMeetingConfig(config);
   QMClientConfigManager::sharedInstance().setIsStaff(true);
   for (bool meeting : {false, true}) {
@@ -313,7 +313,7 @@ TEST_F(Routes, OtherInternalRecordsArePostedSignedToClientLog) {
 
 TEST_F(Routes, ExternalRecordsAreTrackQueriesOfTheWholeRecord) {
   auto config = meetingConfig(false);
-  config->lgxInfo = lgxInfo();
+  config->setLgxInfo(lgxInfo());
   logger_.setMeetingConfig(config);
   logger_.commitMonitorLevel(5, 3, {{"value", "enterRoomFail"}, {"msg", "a b&c=d"}, {"code", -41}});
   ASSERT_TRUE(fake_.WaitForTracks(1, 20s));
@@ -343,18 +343,18 @@ TEST_F(Routes, ExternalRecordsWithoutAWholeLgxInfoAreNotSent) {
   logger_.setMeetingConfig(config);
   logger_.commitMonitorLevel(3, 1, {{"value", "no lgxInfo"}});
   for (const nlohmann::json& info : kInfos) {
-    config->lgxInfo = info;
+    config->setLgxInfo(info);
     logger_.commitMonitorLevel(3, 1, {{"value", "incomplete"}});
   }
   // A configuration let go by its owner is not read.
-  config->lgxInfo = lgxInfo();
+  config->setLgxInfo(lgxInfo());
   logger_.setMeetingConfig(config);
   config.reset();
   logger_.commitMonitorLevel(3, 1, {{"value", "gone"}});
   // The decision is made before commitMonitorLevel returns: once a good
   // record has arrived, nothing else can still come.
   auto good = meetingConfig(false);
-  good->lgxInfo = lgxInfo();
+  good->setLgxInfo(lgxInfo());
   logger_.setMeetingConfig(good);
   logger_.commitMonitorLevel(3, 1, {});
   ASSERT_TRUE(fake_.WaitForTracks(1, 20s));
@@ -370,9 +370,10 @@ TEST_F(Routes, AFailedTrackLogsItsAddressWithoutTheRecord) {
   closed.Stop();
   QMURLTransfer::setResolveList({std::string(kHost) + ":" + closedPort + ":127.0.0.1"});
   auto config = meetingConfig(false);
-  config->lgxInfo = {{"project", kProject},
-                     {"logServiceEndpoint", std::string(kEndpointHost) + ":" + closedPort},
-                     {"logstore", "store-1"}};
+  config->setLgxInfo(nlohmann::json{
+      {"project", kProject},
+      {"logServiceEndpoint", std::string(kEndpointHost) + ":" + closedPort},
+      {"logstore", "store-1"}});
   logger_.setMeetingConfig(config);
   logger_.commitMonitorLevel(3, 1, {{"value", "record-marker-value"}});
   const std::string address = "Invalid address: https://" + std::string(kHost) + ":" + closedPort +

@@ -11,6 +11,7 @@
 #include "cloudsim/http_server.h"
 #include "cloudsim/log_service.h"
 #include "cloudsim/media_signalling.h"
+#include "cloudsim/meeting_api.h"
 #include "cloudsim/meeting_signalling.h"
 #include "cloudsim/script_server.h"
 #include "cloudsim/signalling.h"

@@ -3,8 +3,8 @@
 // controller and the conference service, whose threads read and set fields
 // during a meeting; each accessor takes the lock for one field, so a reader
 // gets a whole value, never one half-written.
-#ifndef QMWINDOW_QMCONFIGFIELDS_H
-#define QMWINDOW_QMCONFIGFIELDS_H
+#ifndef QMSDK_QMCONFIGFIELDS_H
+#define QMSDK_QMCONFIGFIELDS_H
 
 #include <mutex>
 #include <utility>
@@ -42,4 +42,4 @@ class QMConfigFields {
   Fields fields_;
 };
 
-#endif  // QMWINDOW_QMCONFIGFIELDS_H
+#endif  // QMSDK_QMCONFIGFIELDS_H
