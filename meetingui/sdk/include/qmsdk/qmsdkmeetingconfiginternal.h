@@ -58,7 +58,8 @@ struct QMSDKMeetingConfigFields {
 class QMSDKMeetingConfigInternal : public QMConfigFields<QMSDKMeetingConfigFields> {
  public:
   using Fields = QMSDKMeetingConfigFields;
-  // The userId of a user without an account.
+
+  // The userId of a member without an account.
   static constexpr const char* kUserIdWithoutAccount = "-1";
 
   // Every field at zero (NO, nothing, 0): the projection entry's own
