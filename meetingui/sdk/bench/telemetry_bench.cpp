@@ -17,6 +17,7 @@
 #include "foundation/queue.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmsdknetworksettings.h"
 #include "qmsdk/qmurltransfer.h"
 
 namespace {
@@ -49,8 +50,8 @@ void BM_RouteBRecordVsPlainPost(benchmark::State& state) {
   options.host_names = {kHost};
   cloudsim::LogServiceFake fake(ca, options);
   const std::string port = std::to_string(fake.port());
-  QMURLTransfer::setCaFile(ca.ca_file());
-  QMURLTransfer::setResolveList({std::string(kHost) + ":" + port + ":127.0.0.1"});
+  QMSDKNetworkSettings::setCaFile(ca.ca_file());
+  QMSDKNetworkSettings::setResolveList({std::string(kHost) + ":" + port + ":127.0.0.1"});
   QMLGXLogger::setLogServiceSettings({"logs.test:" + port, kKeyId, kSecret, "bench"});
   auto config = std::make_shared<QMSDKMeetingConfigInternal>();
   config->setIsQenInternal(true);
@@ -110,8 +111,8 @@ void BM_RouteBRecordVsPlainPost(benchmark::State& state) {
   state.counters["plain_us"] = n > 0 ? plainSeconds / n * 1e6 : 0;
   QMLGXLogger::setLogServiceSettings({});
   logger.setMeetingConfig(nullptr);
-  QMURLTransfer::setResolveList({});
-  QMURLTransfer::setCaFile(std::nullopt);
+  QMSDKNetworkSettings::setResolveList({});
+  QMSDKNetworkSettings::setCaFile(std::nullopt);
 }
 BENCHMARK(BM_RouteBRecordVsPlainPost)
     ->UseManualTime()

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "qmsdk/qmsdklogging.h"
+#include "qmsdk/qmsdknetworksettings.h"
 #include "qmsdk/qmurltransfer.h"
 #include "qmsdk/qmutility.h"
 #include "uikit/image_view.h"
@@ -96,10 +97,10 @@ void QMImageCache::trimLocked() {
 }
 
 void QMImageDownloads::setCaFile(const std::optional<std::string>& path) {
-  QMURLTransfer::setCaFile(path);
+  QMSDKNetworkSettings::setCaFile(path);
 }
 
-std::optional<std::string> QMImageDownloads::caFile() { return QMURLTransfer::caFile(); }
+std::optional<std::string> QMImageDownloads::caFile() { return QMSDKNetworkSettings::caFile(); }
 
 std::string QMImageDownloads::loggable(const std::string& url) {
   return QMURLTransfer::loggable(url);

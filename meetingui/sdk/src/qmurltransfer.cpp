@@ -1,47 +1,16 @@
 #include "qmsdk/qmurltransfer.h"
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "foundation/queue.h"
 #include "nex/nexclock.h"
-#include "qmsdk/qmsdklogging.h"
+#include "qmsdk/qmsdknetworksettings.h"
 
 namespace {
-
-constexpr const char* kTransferModule = "QMURLTransfer";
-constexpr char kEnvCaFile[] = "NIMBO_CA_FILE";
-
-struct TransferSettings {
-  std::mutex mutex;
-  bool caRead = false;  // the environment is read on first use
-  std::optional<std::string> caFile;
-  std::vector<std::string> resolve;
-};
-
-TransferSettings& settings() {
-  static auto* s = new TransferSettings();
-  return *s;
-}
-
-std::optional<std::string> caFileFromEnvironment() {
-  const char* value = getenv(kEnvCaFile);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  struct stat st {};
-  if (value[0] != '/' || stat(value, &st) != 0 || !S_ISREG(st.st_mode) ||
-      access(value, R_OK) != 0) {
-    QMLogWarn(kTransferModule, "%s is not the absolute path of a readable file; not trusted",
-              kEnvCaFile);
-    return std::nullopt;
-  }
-  return std::string(value);
-}
 
 struct Exchange {
   std::string body;
@@ -49,7 +18,6 @@ struct Exchange {
   bool tooLarge = false;
   bool pastDeadline = false;
   uint64_t deadlineMs = 0;
-  std::optional<std::string> caFile;
 };
 
 size_t onData(char* data, size_t size, size_t count, void* user) {
@@ -68,18 +36,6 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   if (nex::MonotonicMs() < x->deadlineMs) return 0;
   x->pastDeadline = true;
   return 1;
-}
-
-// Trusts the CA file besides the system's store that curl has loaded.
-CURLcode onSslContext(CURL*, void* sslContext, void* user) {
-  const auto* x = static_cast<const Exchange*>(user);
-  if (!x->caFile) return CURLE_OK;
-  if (SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(sslContext), x->caFile->c_str(),
-                                    nullptr) != 1) {
-    QMLogWarn(kTransferModule, "the CA file %s cannot be loaded", x->caFile->c_str());
-    return CURLE_SSL_CACERT_BADFILE;
-  }
-  return CURLE_OK;
 }
 
 void initCurl() {
@@ -130,11 +86,7 @@ std::string describe(CURLcode rc, const Exchange& x, const QMURLRequest& request
 // What curl is handed and must outlive the exchange.
 struct CurlLists {
   curl_slist* headers = nullptr;
-  curl_slist* resolve = nullptr;
-  ~CurlLists() {
-    curl_slist_free_all(headers);
-    curl_slist_free_all(resolve);
-  }
+  ~CurlLists() { curl_slist_free_all(headers); }
 };
 
 curl_slist* append(curl_slist* list, const std::string& item, bool* ok) {
@@ -147,35 +99,6 @@ curl_slist* append(curl_slist* list, const std::string& item, bool* ok) {
 }
 
 }  // namespace
-
-void QMURLTransfer::setCaFile(const std::optional<std::string>& path) {
-  TransferSettings& s = settings();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.caRead = true;
-  s.caFile = path;
-}
-
-std::optional<std::string> QMURLTransfer::caFile() {
-  TransferSettings& s = settings();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (!s.caRead) {
-    s.caRead = true;
-    s.caFile = caFileFromEnvironment();
-  }
-  return s.caFile;
-}
-
-void QMURLTransfer::setResolveList(std::vector<std::string> entries) {
-  TransferSettings& s = settings();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.resolve = std::move(entries);
-}
-
-std::vector<std::string> QMURLTransfer::resolveList() {
-  TransferSettings& s = settings();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.resolve;
-}
 
 std::string QMURLTransfer::loggable(const std::string& url) {
   return url.substr(0, url.find_first_of("?#"));
@@ -201,7 +124,6 @@ QMURLResult QMURLTransfer::perform(const QMURLRequest& request) {
   x.maxBytes = request.maxReplyBytes;
   x.deadlineMs = nex::MonotonicMs() + static_cast<uint64_t>(std::max<int64_t>(
                                           0, static_cast<int64_t>(request.timeout.count())));
-  x.caFile = caFile();
   QMURLResult result;
   CurlLists lists;
   bool listsOk = true;
@@ -209,8 +131,6 @@ QMURLResult QMURLTransfer::perform(const QMURLRequest& request) {
     lists.headers = append(lists.headers, name + ": " + value, &listsOk);
   // curl would wait for a 100 Continue before larger bodies; nothing here asks for one.
   lists.headers = append(lists.headers, "Expect:", &listsOk);
-  for (const std::string& entry : resolveList())
-    lists.resolve = append(lists.resolve, entry, &listsOk);
   CURL* curl = curl_easy_init();
   if (curl == nullptr || !listsOk) {
     if (curl != nullptr) curl_easy_cleanup(curl);
@@ -227,20 +147,10 @@ QMURLResult QMURLTransfer::perform(const QMURLRequest& request) {
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 3L);
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   }
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  // The system's store through its hashed folder when curl has one: read a
-  // certificate at a time as a chain needs it, instead of parsing the whole
-  // bundle for every exchange (tens of milliseconds of processor time).
-  char* systemFolder = nullptr;
-  if (curl_easy_getinfo(curl, CURLINFO_CAPATH, &systemFolder) == CURLE_OK &&
-      systemFolder != nullptr && *systemFolder != '\0') {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
-  }
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &x);
+  // Kept until the handle is cleaned up: curl points into it.
+  const std::unique_ptr<QMSDKNetworkSettings::CurlSetup> setup =
+      QMSDKNetworkSettings::configureCurl(curl);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lists.headers);
-  if (lists.resolve != nullptr) curl_easy_setopt(curl, CURLOPT_RESOLVE, lists.resolve);
   if (request.method == "GET") {
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   } else {

@@ -1,17 +1,10 @@
 // One HTTP or HTTPS exchange over libcurl, as the meeting library's
 // downloads and uploads make them: TLS always verified (peer and name)
-// against the system's store and the CA file setting, host names looked up
-// in the resolve list setting before the resolver, http and https only, no
-// cookies, no cache on disk or in memory, nothing kept from one exchange to
-// the next; a deadline on the platform's clock and a bound on the reply's
-// size.
-//
-// Settings (both process-wide, read at the start of each exchange):
-// - The CA file: NIMBO_CA_FILE (an absolute path of a readable regular file;
-//   another value is left out with a log line) until setCaFile says
-//   otherwise.
-// - The resolve list: curl's "host:port:address" entries, none by default;
-//   only tests and a local run against the loopback fakes set it.
+// against the system's store and the CA file, host names looked up in the
+// resolve list before the resolver (both QMSDKNetworkSettings, read at the
+// start of each exchange), http and https only, no cookies, no cache on disk
+// or in memory, nothing kept from one exchange to the next; a deadline on
+// the platform's clock and a bound on the reply's size.
 //
 // Thread safety: any thread. perform blocks its caller (on a pool worker it
 // declares the wait, so the pool is not starved); never call it on the main
@@ -69,11 +62,6 @@ struct QMURLResult {
 
 class QMURLTransfer {
  public:
-  static void setCaFile(const std::optional<std::string>& path);
-  static std::optional<std::string> caFile();
-  static void setResolveList(std::vector<std::string> entries);
-  static std::vector<std::string> resolveList();
-
   static QMURLResult perform(const QMURLRequest& request);
 
   // url without its query and fragment, as log lines show addresses (a

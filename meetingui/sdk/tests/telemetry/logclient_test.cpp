@@ -17,6 +17,7 @@
 #include "nimbotest/recorder.h"
 #include "qmsdk/qmhash.h"
 #include "qmsdk/qmlogclient.h"
+#include "qmsdk/qmsdknetworksettings.h"
 #include "telemetry/telemetry_fixture.h"
 
 namespace {
@@ -272,7 +273,7 @@ TEST_F(LogClientPost, AServiceThatCannotBeReachedOrTrustedFailsWithItsErrorLogge
   cloudsim::HttpServer closed;
   const std::string closedPort = std::to_string(closed.port());
   closed.Stop();
-  QMURLTransfer::setResolveList({std::string(kHost) + ":" + port() + ":127.0.0.1",
+  QMSDKNetworkSettings::setResolveList({std::string(kHost) + ":" + port() + ":127.0.0.1",
                                  std::string(kHost) + ":" + closedPort + ":127.0.0.1",
                                  "other.logs.test:" + port() + ":127.0.0.1"});
   const struct {
@@ -290,7 +291,7 @@ TEST_F(LogClientPost, AServiceThatCannotBeReachedOrTrustedFailsWithItsErrorLogge
   Outcomes outcomes;
   size_t n = 0;
   for (const auto& r : kRows) {
-    QMURLTransfer::setCaFile(r.trustTestCa ? std::optional<std::string>(ca_.ca_file())
+    QMSDKNetworkSettings::setCaFile(r.trustTestCa ? std::optional<std::string>(ca_.ca_file())
                                            : std::nullopt);
     LogClient(r.endPoint, kKeyId, kSecret, r.project)
         .PostLog(groupOf({{"value", "join"}}), "client-log", outcomes.completion());

@@ -368,7 +368,7 @@ TEST_F(Routes, AFailedTrackLogsItsAddressWithoutTheRecord) {
   cloudsim::HttpServer closed;
   const std::string closedPort = std::to_string(closed.port());
   closed.Stop();
-  QMURLTransfer::setResolveList({std::string(kHost) + ":" + closedPort + ":127.0.0.1"});
+  QMSDKNetworkSettings::setResolveList({std::string(kHost) + ":" + closedPort + ":127.0.0.1"});
   auto config = meetingConfig(false);
   config->setLgxInfo(nlohmann::json{
       {"project", kProject},

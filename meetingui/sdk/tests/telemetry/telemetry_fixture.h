@@ -13,7 +13,7 @@
 #include "cloudsim/log_service.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmlgxlogger.h"
-#include "qmsdk/qmurltransfer.h"
+#include "qmsdk/qmsdknetworksettings.h"
 #include "qmsdktest/sdk_log.h"
 
 namespace telemetrytest {
@@ -29,16 +29,16 @@ constexpr char kSecret[] = "lgx-key-secret-value";
 class LogServiceFixture : public ::testing::Test {
  protected:
   LogServiceFixture() {
-    QMURLTransfer::setCaFile(ca_.ca_file());
-    QMURLTransfer::setResolveList({std::string(kHost) + ":" + port() + ":127.0.0.1"});
+    QMSDKNetworkSettings::setCaFile(ca_.ca_file());
+    QMSDKNetworkSettings::setResolveList({std::string(kHost) + ":" + port() + ":127.0.0.1"});
     QMLGXLogger::setLogServiceSettings({endPoint(), kKeyId, kSecret, kProject});
   }
   ~LogServiceFixture() override {
     QMLGXLogger::setLogServiceSettings({});
     QMLGXLogger::sharedInstance().setMeetingConfig(nullptr);
     QMClientConfigManager::sharedInstance().setIsStaff(false);
-    QMURLTransfer::setResolveList({});
-    QMURLTransfer::setCaFile(std::nullopt);
+    QMSDKNetworkSettings::setResolveList({});
+    QMSDKNetworkSettings::setCaFile(std::nullopt);
   }
 
   static cloudsim::LogServiceOptions options() {
