@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kModule = "QMAvatorImageUtils";
+constexpr const char* kAvatorModule = "QMAvatorImageUtils";
 
 using Action = QMAvatorImageUtils::Action;
 constexpr int64_t kAnyOther = -1;
@@ -70,7 +70,7 @@ QMAvatorImageUtils::Action QMAvatorImageUtils::actionFor(bool staff, int64_t mem
 
 bool QMAvatorImageUtils::setInternalPhotoHost(const std::string& host) {
   if (!isHostText(host)) {
-    QMLogWarn(kModule,
+    QMLogWarn(kAvatorModule,
               "the photo host is a host name and port only; the setting is left as it was");
     return false;
   }
@@ -109,7 +109,7 @@ void QMAvatorImageUtils::loadAvatorImage(uikit::ImageView& view, const QMAvatorM
           photoURL(member.empId,
                    UserPersistentData::sharedInstance().readAccessToken().value_or(std::string()));
       if (!url) {
-        QMLogDebug(kModule, "no photo host is set; the avatar is left as it is");
+        QMLogDebug(kAvatorModule, "no photo host is set; the avatar is left as it is");
         return;
       }
       loadImageWithURL(view, *url);

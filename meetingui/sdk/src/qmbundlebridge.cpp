@@ -16,7 +16,7 @@ static void registerLibraryResources() { Q_INIT_RESOURCE(qmsdk_bundle); }
 
 namespace {
 
-constexpr const char* kModule = "QMBundleBridge";
+constexpr const char* kBundleModule = "QMBundleBridge";
 constexpr const char* kDefaultLanguage = "en";
 constexpr qint64 kMaxTableBytes = 1 << 20;
 
@@ -36,7 +36,7 @@ std::optional<std::string> readAll(const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   if (file.size() > kMaxTableBytes) {
-    QMLogWarn(kModule, "%s is larger than %lld bytes; not read", path.c_str(),
+    QMLogWarn(kBundleModule, "%s is larger than %lld bytes; not read", path.c_str(),
               static_cast<long long>(kMaxTableBytes));
     return std::nullopt;
   }
@@ -58,13 +58,13 @@ const QMBundle::Table& QMBundle::table(const std::string& language, const std::s
   if (const std::optional<std::string> text = readAll(path)) {
     const std::optional<nlohmann::json> object = QM_JSONObject(*text);
     if (!object || !object->is_object()) {
-      QMLogWarn(kModule, "%s is no table of texts", path.c_str());
+      QMLogWarn(kBundleModule, "%s is no table of texts", path.c_str());
     } else {
       for (auto it = object->begin(); it != object->end(); ++it) {
         if (it.value().is_string())
           (*table)[it.key()] = it.value().get<std::string>();
         else
-          QMLogWarn(kModule, "%s: \"%s\" is no text", path.c_str(), it.key().c_str());
+          QMLogWarn(kBundleModule, "%s: \"%s\" is no text", path.c_str(), it.key().c_str());
       }
     }
   }
@@ -102,7 +102,7 @@ QImage QMBundle::imageForResource(const std::string& name) const {
   if (!path) path = pathForResource(name, "png");
   if (!path) return QImage();
   QImage image(QString::fromStdString(*path));
-  if (image.isNull()) QMLogWarn(kModule, "%s holds no picture", path->c_str());
+  if (image.isNull()) QMLogWarn(kBundleModule, "%s holds no picture", path->c_str());
   return image;
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kModule = "QMDeviceInfoUtils";
+constexpr const char* kDeviceModule = "QMDeviceInfoUtils";
 constexpr const char* kCpufreq = "/sys/devices/system/cpu/cpu0/cpufreq/";
 
 // The hardware figures by their second-level names; a row without a file is
@@ -30,7 +30,7 @@ std::optional<uint64_t> cpufreqHz(const char* file) {
   if (!text) return std::nullopt;
   const std::optional<uint64_t> kHz = qmhost::parseNumber(*text);
   if (!kHz || *kHz > std::numeric_limits<uint64_t>::max() / 1000) {
-    QMLogWarn(kModule, "cpu0's %s holds no frequency", file);
+    QMLogWarn(kDeviceModule, "cpu0's %s holds no frequency", file);
     return std::nullopt;
   }
   return *kHz * 1000;
@@ -47,7 +47,7 @@ std::optional<std::vector<qmhost::CpuTicks>> processors() {
 unsigned int QMDeviceInfoUtils::getCPUCount() {
   const std::optional<std::vector<qmhost::CpuTicks>> cpus = processors();
   if (cpus && !cpus->empty()) return static_cast<unsigned int>(cpus->size());
-  QMLogWarn(kModule, "/proc/stat lists no processor; counting hardware threads");
+  QMLogWarn(kDeviceModule, "/proc/stat lists no processor; counting hardware threads");
   return std::thread::hardware_concurrency();
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+#include "foundation/network.h"
 #include "foundation/notification.h"
 #include "foundation/os_release.h"
 #include "foundation/queue.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr const char* kModule = "QMHostUtils";
+constexpr const char* kHostModule = "QMHostUtils";
 // Output past this is read and dropped, so the program never blocks on us.
 constexpr size_t kMaxCommandOutput = 16u << 20;
 
@@ -106,7 +107,8 @@ std::string QMHostUtils::rootPath() {
 }
 
 std::string QMHostUtils::ipAddress() {
-  return qmhost::pickIpAddress(qmhost::interfaceAddresses(), qmhost::defaultRouteInterface());
+  return foundation::pickIpv4Address(foundation::ipv4Addresses(), qmhost::defaultRouteInterface())
+      .value_or("127.0.0.1");
 }
 
 std::string QMHostUtils::appVersion() {
@@ -135,7 +137,7 @@ int QMHostUtils::systemBatteryLevel() {
         qmhost::readRootedFile(folder + "/" + name + "/capacity", 256);
     const std::optional<uint64_t> level = capacity ? qmhost::parseNumber(*capacity) : std::nullopt;
     if (level && *level <= 100) return static_cast<int>(*level);
-    QMLogWarn(kModule, "battery %s gives no capacity from 0 to 100", name.c_str());
+    QMLogWarn(kHostModule, "battery %s gives no capacity from 0 to 100", name.c_str());
   }
   return 100;
 }
@@ -157,7 +159,7 @@ std::optional<nlohmann::json> QMHostUtils::dictionaryWithJsonString(QMStringRef 
   if (!text.present()) return std::nullopt;
   std::optional<nlohmann::json> object = QM_JSONObject(text.text());
   if (!object)
-    QMLogWarn(kModule, "json解析失败：a text of %zu bytes holds no JSON object or array",
+    QMLogWarn(kHostModule, "json解析失败：a text of %zu bytes holds no JSON object or array",
               text.text().size());
   return object;
 }
@@ -209,12 +211,12 @@ void QMHostUtils::removeDockItem(const std::string&) {}
 std::optional<std::string> QMHostUtils::runCommand(const std::vector<std::string>& argv) {
   std::string line;
   for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
-  QMLogInfo(kModule, "run command: %s", line.c_str());
+  QMLogInfo(kHostModule, "run command: %s", line.c_str());
   if (argv.empty() || argv[0].empty()) return std::nullopt;
   const std::string path =
       argv[0].find('/') != std::string::npos ? argv[0] : process::findProgram(argv[0]);
   if (path.empty()) {
-    QMLogWarn(kModule, "run command: %s is not found along PATH", argv[0].c_str());
+    QMLogWarn(kHostModule, "run command: %s is not found along PATH", argv[0].c_str());
     return std::nullopt;
   }
   std::vector<std::vector<char>> storage;
@@ -228,7 +230,7 @@ std::optional<std::string> QMHostUtils::runCommand(const std::vector<std::string
 
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
-    QMLogError(kModule, "run command: no pipe (%s)", strerror(errno));
+    QMLogError(kHostModule, "run command: no pipe (%s)", strerror(errno));
     return std::nullopt;
   }
   process::SpawnOptions options;
@@ -238,7 +240,7 @@ std::optional<std::string> QMHostUtils::runCommand(const std::vector<std::string
   close(fds[1]);
   if (rc != 0) {
     close(fds[0]);
-    QMLogWarn(kModule, "run command: %s does not start (%s)", path.c_str(), strerror(rc));
+    QMLogWarn(kHostModule, "run command: %s does not start (%s)", path.c_str(), strerror(rc));
     return std::nullopt;
   }
   std::string out;
@@ -259,9 +261,9 @@ std::optional<std::string> QMHostUtils::runCommand(const std::vector<std::string
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  if (cut) QMLogWarn(kModule, "run command: output past %zu bytes dropped", kMaxCommandOutput);
+  if (cut) QMLogWarn(kHostModule, "run command: output past %zu bytes dropped", kMaxCommandOutput);
   if (!foundation::isValidUtf8(out)) {
-    QMLogWarn(kModule, "run command: the output of %s is not UTF-8", path.c_str());
+    QMLogWarn(kHostModule, "run command: the output of %s is not UTF-8", path.c_str());
     return std::nullopt;
   }
   return out;

@@ -20,7 +20,7 @@ namespace {
 using foundation::PlistValue;
 using Type = PlistValue::Type;
 
-constexpr const char* kModule = "UserPersistentData";
+constexpr const char* kSettingsModule = "UserPersistentData";
 // Records deeper than this are neither stored nor read back: the copies
 // between JSON and property lists recurse.
 constexpr int kMaxRecordDepth = 64;
@@ -141,7 +141,7 @@ struct UserPersistentData::State {
     auto it = dict.find(key);
     if (it == dict.end()) return nullptr;
     if (it->second.type() != type) {
-      QMLogWarn(kModule, "\"%s\" holds %s, not %s; it reads as its default", key.c_str(),
+      QMLogWarn(kSettingsModule, "\"%s\" holds %s, not %s; it reads as its default", key.c_str(),
                 PlistValue::typeName(it->second.type()), PlistValue::typeName(type));
       return nullptr;
     }
@@ -155,7 +155,7 @@ UserPersistentData& UserPersistentData::sharedInstance() {
     const std::string id = QMHostApplication::applicationId();
     const std::string root = foundation::configRoot();
     if (root.empty())
-      QMLogError(kModule, "no configuration folder: the settings are kept in memory only");
+      QMLogError(kSettingsModule, "no configuration folder: the settings are kept in memory only");
     return new UserPersistentData(root.empty() ? std::string() : root + "/" + fileNameOf(id),
                                   secret::makeSecretServiceStore(kSecretSchema), id);
   }();
@@ -200,7 +200,7 @@ auto UserPersistentData::own(Fn&& fn) {
         if (r.ok()) {
           s.dict = std::move(*r.value.dict());
         } else if (r.status != foundation::PlistStatus::kAbsent) {
-          QMLogError(kModule,
+          QMLogError(kSettingsModule,
                      "settings file %s is unreadable (%s: %s); every setting reads as its default",
                      path_.c_str(), foundation::plistStatusName(r.status), r.error.c_str());
         }
@@ -221,12 +221,12 @@ bool flush(const std::string& path, const foundation::PlistDict& dict) {
   const size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash != 0 &&
       !foundation::makePrivateFolder(path.substr(0, slash), &error)) {
-    QMLogError(kModule, "settings not saved: %s", error.c_str());
+    QMLogError(kSettingsModule, "settings not saved: %s", error.c_str());
     return false;
   }
   const foundation::PlistStatus status = foundation::writePlistFile(path, PlistValue(dict), &error);
   if (status != foundation::PlistStatus::kOk) {
-    QMLogError(kModule, "settings not saved to %s (%s: %s)", path.c_str(),
+    QMLogError(kSettingsModule, "settings not saved to %s (%s: %s)", path.c_str(),
                foundation::plistStatusName(status), error.c_str());
     return false;
   }
@@ -256,7 +256,7 @@ std::optional<std::string> opened(const foundation::PlistData& data, const std::
   if (!plain) return std::nullopt;
   std::string text(plain->begin(), plain->end());
   if (!foundation::isValidUtf8(text)) {
-    QMLogWarn(kModule, "\"%s\" does not decrypt to UTF-8 text", key.c_str());
+    QMLogWarn(kSettingsModule, "\"%s\" does not decrypt to UTF-8 text", key.c_str());
     return std::nullopt;
   }
   return text;
@@ -294,7 +294,7 @@ bool UserPersistentData::writeSecureString(const std::optional<std::string>& val
     if (!value) return put(path_, s.dict, key, std::nullopt);
     std::optional<PlistValue> v = sealed(*value);
     if (!v) {
-      QMLogError(kModule, "\"%s\" not stored: it could not be encrypted", key.c_str());
+      QMLogError(kSettingsModule, "\"%s\" not stored: it could not be encrypted", key.c_str());
       return false;
     }
     return put(path_, s.dict, key, std::move(v));
@@ -334,7 +334,7 @@ int64_t UserPersistentData::readIntegerWithKey(const std::string& key) {
 bool UserPersistentData::writeDouble(double value, const std::string& key) {
   return own([&](State& s) {
     if (!std::isfinite(value)) {
-      QMLogWarn(kModule, "\"%s\" not stored: a property list holds no infinity or NaN",
+      QMLogWarn(kSettingsModule, "\"%s\" not stored: a property list holds no infinity or NaN",
                 key.c_str());
       return false;
     }
@@ -385,7 +385,7 @@ bool UserPersistentData::writeText(State& s, QMSetting setting,
     return put(path_, s.dict, row.key, PlistValue(*value));
   std::optional<PlistValue> v = sealed(*value);
   if (!v) {
-    QMLogError(kModule, "\"%s\" not stored: it could not be encrypted", row.key);
+    QMLogError(kSettingsModule, "\"%s\" not stored: it could not be encrypted", row.key);
     return false;
   }
   return put(path_, s.dict, row.key, std::move(v));
@@ -477,7 +477,7 @@ std::optional<std::string> UserPersistentData::readDeviceWithType(int type) {
 bool UserPersistentData::writeDevice(const std::optional<std::string>& device, int type) {
   const DeviceRow* row = deviceRow(type);
   if (row == nullptr) {
-    QMLogWarn(kModule, "device type %d is none of 1, 2 and 3; nothing stored", type);
+    QMLogWarn(kSettingsModule, "device type %d is none of 1, 2 and 3; nothing stored", type);
     return false;
   }
   return own([&](State& s) { return writeText(s, row->setting, device); });
@@ -532,7 +532,8 @@ std::optional<nlohmann::json> UserPersistentData::readClientMeetingInfo() {
     if (v == nullptr) return std::nullopt;
     std::optional<nlohmann::json> list = toJson(*v, 0);
     if (!list)
-      QMLogWarn(kModule, "\"%s\" holds values that are no records; it reads as nothing", key);
+      QMLogWarn(kSettingsModule, "\"%s\" holds values that are no records; it reads as nothing",
+                key);
     return list;
   });
 }
@@ -543,7 +544,7 @@ bool UserPersistentData::writeClientMeetingInfo(const std::optional<nlohmann::js
   if (list) {
     if (list->is_array()) v = toPlist(*list, 0);
     if (!v) {
-      QMLogWarn(kModule, "\"%s\" not stored: not an array a property list can hold", key);
+      QMLogWarn(kSettingsModule, "\"%s\" not stored: not an array a property list can hold", key);
       return false;
     }
   }
@@ -566,12 +567,13 @@ bool keepToken(std::shared_ptr<secret::Store>& secrets, bool& refused, const std
     if (r == secret::Result::kOk) return true;
     refused = true;
     QMLogError(
-        kModule,
+        kSettingsModule,
         "the Secret Service refused the access token (%s): it is kept in memory only for this run",
         reason.c_str());
     return false;
   }
-  QMLogWarn(kModule, "no Secret Service: the access token is kept in memory only for this run");
+  QMLogWarn(kSettingsModule,
+            "no Secret Service: the access token is kept in memory only for this run");
   return false;
 }
 
@@ -587,11 +589,13 @@ void UserPersistentData::moveOldToken(State& s) {
   if (const foundation::PlistData* data = it->second.data()) {
     token = opened(*data, key);
     if (!token)
-      QMLogWarn(kModule, "the settings file's old access token does not decrypt; it is dropped");
+      QMLogWarn(kSettingsModule,
+                "the settings file's old access token does not decrypt; it is dropped");
   } else if (const std::string* text = it->second.string()) {
     token = *text;
   } else {
-    QMLogWarn(kModule, "the settings file's old access token is %s, not a text; it is dropped",
+    QMLogWarn(kSettingsModule,
+              "the settings file's old access token is %s, not a text; it is dropped",
               PlistValue::typeName(it->second.type()));
   }
   s.dict.erase(it);
@@ -599,7 +603,8 @@ void UserPersistentData::moveOldToken(State& s) {
     s.token = token;
     s.tokenKnown = true;
     if (keepToken(s.secrets, s.secretsRefused, tokenAccount(), token))
-      QMLogInfo(kModule, "the access token moved from the settings file to the Secret Service");
+      QMLogInfo(kSettingsModule,
+                "the access token moved from the settings file to the Secret Service");
   }
   flush(path_, s.dict);
 }
@@ -622,7 +627,7 @@ std::optional<std::string> UserPersistentData::readAccessToken() {
     if (r == secret::Result::kUnavailable) {
       s.secretsRefused = true;
       QMLogError(
-          kModule,
+          kSettingsModule,
           "no access token from the Secret Service (%s): it is kept in memory only for this run",
           reason.c_str());
       return s.token;

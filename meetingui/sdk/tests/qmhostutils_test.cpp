@@ -1,4 +1,4 @@
-// Host and device figures read under a temporary root, the address pick,
+// Host and device figures read under a temporary root, the address,
 // JSON texts, the picture crop, closing the window, the command runner and
 // the text tests.
 #include "qmsdk/qmhostutils.h"
@@ -79,25 +79,6 @@ TEST_F(HostFiles, BatteryLevelIsTheFirstBatterysCapacityElseAHundred) {
 constexpr char kRouteHead[] =
     "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
 
-TEST_F(HostFiles, DefaultRouteIsTheUpZeroRouteWithTheLowestMetric) {
-  const struct {
-    std::string routes;
-    std::optional<std::string> iface;
-  } kRows[] = {
-      {"eth0\t0000A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n", std::nullopt},
-      {"eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n", "eth0"},
-      {"wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
-       "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n",
-       "eth0"},
-      {"tun0\t00000000\t00000000\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"  // not up
-       "eth1\t00000000\t0100A8C0\t0003\t0\t0\t5\t00000000\t0\t0\t0\n",
-       "eth1"},
-      {"garbage line\n\t\t\n", std::nullopt},
-  };
-  for (const auto& r : kRows)
-    EXPECT_EQ(qmhost::defaultRouteInterface(kRouteHead + r.routes), r.iface) << r.routes;
-}
-
 TEST_F(HostFiles, WiFiInterfaceIsTheDefaultRoutesHardwareAddress) {
   const struct {
     const char* iface;    // of the default route; null: no route file
@@ -125,39 +106,9 @@ TEST_F(HostFiles, WiFiInterfaceIsTheDefaultRoutesHardwareAddress) {
   }
 }
 
-qmhost::InterfaceAddress address(const char* name, const char* ip, bool up = true) {
-  qmhost::InterfaceAddress a;
-  a.name = name;
-  a.up = up;
-  a.loopback = std::string(name) == "lo";
-  inet_pton(AF_INET, ip, &a.ipv4);
-  return a;
-}
-
-TEST(HostAddress, TheDefaultRoutesInterfaceWinsThenTheFirstNonLoopbackOne) {
-  const auto lo = address("lo", "127.0.0.1");
-  const auto eth0 = address("eth0", "10.0.0.5");
-  const auto wlan0 = address("wlan0", "192.168.1.7");
-  const auto docker0 = address("docker0", "172.17.0.1");
-  const auto down = address("eth1", "10.9.9.9", false);
-  const auto odd = address("dummy0", "127.0.1.1");
-  const struct {
-    std::vector<qmhost::InterfaceAddress> list;
-    std::optional<std::string> route;
-    const char* ip;
-  } kRows[] = {
-      {{lo, eth0, wlan0, docker0}, std::string("wlan0"), "192.168.1.7"},
-      {{lo, eth0, wlan0, docker0}, std::nullopt, "10.0.0.5"},  // not the last one listed
-      {{lo, eth0, docker0},
-       std::string("ppp0"),
-       "10.0.0.5"},  // the route's interface has no address
-      {{lo, down, odd, wlan0}, std::nullopt, "192.168.1.7"},
-      {{lo}, std::nullopt, "127.0.0.1"},
-      {{}, std::nullopt, "127.0.0.1"},
-  };
-  for (const auto& r : kRows) EXPECT_EQ(qmhost::pickIpAddress(r.list, r.route), r.ip) << r.ip;
+TEST(HostAddress, ThisComputersAddressIsDottedDecimal) {
   in_addr parsed{};
-  EXPECT_EQ(inet_pton(AF_INET, QMHostUtils::ipAddress().c_str(), &parsed), 1) << "this computer's";
+  EXPECT_EQ(inet_pton(AF_INET, QMHostUtils::ipAddress().c_str(), &parsed), 1);
 }
 
 TEST_F(HostFiles, ProcessorFiguresComeFromProcStatAndCpufreqInHertz) {

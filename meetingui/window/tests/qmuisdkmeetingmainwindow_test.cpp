@@ -158,7 +158,7 @@ TEST(Entry, AJoinThatPassesLogsOneMaskedLineAndOpensNothing) {
   waitForMarker(log, "after the join");
   EXPECT_EQ(0u, host->calls.Count());
   EXPECT_EQ(nullptr, entry.getMeetingMainWindow());
-  EXPECT_EQ(1u, log.count("joinMeeting"));
+  EXPECT_EQ(1u, log.count("joinMeeting: credentials accepted"));
   EXPECT_EQ(1u, log.count("meetingUUID=\"m-9\""));
   EXPECT_EQ(1u, log.count("meetingToken=<redacted>"));
   EXPECT_EQ(0u, log.count(kEntryToken));

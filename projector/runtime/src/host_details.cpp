@@ -1,19 +1,14 @@
 #include "runtime/host_details.h"
 
-#include <arpa/inet.h>
 #include <linux/if_packet.h>
-#include <net/if.h>
 #include <net/if_arp.h>
-#include <netinet/in.h>
 #include <sys/utsname.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <limits>
-#include <sstream>
-#include <vector>
+#include <optional>
 
+#include "foundation/network.h"
 #include "host_details_internal.h"
 
 namespace qmp {
@@ -21,26 +16,6 @@ namespace qmp {
 const char kNoIpAddress[] = "Unable to get IP Address";
 
 namespace host {
-namespace {
-
-bool IsIpv4(const ifaddrs* entry) {
-  return entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET;
-}
-
-bool IsLoopback(const ifaddrs* entry) {
-  if (entry->ifa_flags & IFF_LOOPBACK) return true;
-  const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-  return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
-}
-
-std::string Dotted(const ifaddrs* entry) {
-  char text[INET_ADDRSTRLEN] = {};
-  const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-  if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text)) == nullptr) return std::string();
-  return text;
-}
-
-}  // namespace
 
 std::string MacFromInterfaces(const ifaddrs* list) {
   for (const ifaddrs* e = list; e != nullptr; e = e->ifa_next) {
@@ -57,49 +32,14 @@ std::string MacFromInterfaces(const ifaddrs* list) {
 }
 
 std::string IpFromInterfaces(const ifaddrs* list, const std::string& routeInterface) {
-  if (!routeInterface.empty()) {
-    for (const ifaddrs* e = list; e != nullptr; e = e->ifa_next) {
-      if (!IsIpv4(e) || e->ifa_name == nullptr || routeInterface != e->ifa_name) continue;
-      const std::string ip = Dotted(e);
-      if (!ip.empty()) return ip;
-    }
-  }
-  for (const ifaddrs* e = list; e != nullptr; e = e->ifa_next) {
-    if (!IsIpv4(e) || IsLoopback(e)) continue;
-    const std::string ip = Dotted(e);
-    if (!ip.empty()) return ip;
-  }
-  return kNoIpAddress;
+  return foundation::pickIpv4Address(
+             foundation::ipv4Addresses(list),
+             routeInterface.empty() ? std::nullopt : std::optional<std::string>(routeInterface))
+      .value_or(kNoIpAddress);
 }
 
 std::string DefaultRouteInterface(const std::string& routeTable) {
-  constexpr unsigned long kRouteUp = 0x1;
-  std::istringstream lines(routeTable);
-  std::string line, best;
-  unsigned long bestMetric = std::numeric_limits<unsigned long>::max();
-  bool header = true;
-  while (std::getline(lines, line)) {
-    if (header) {  // "Iface Destination Gateway Flags ..."
-      header = false;
-      continue;
-    }
-    std::istringstream fields(line);
-    std::vector<std::string> f;
-    std::string field;
-    while (f.size() < 8 && fields >> field) f.push_back(field);
-    if (f.size() < 8 || f[0].size() >= IFNAMSIZ) continue;
-    char* end = nullptr;
-    const unsigned long flags = std::strtoul(f[3].c_str(), &end, 16);
-    if (*end != '\0') continue;
-    const unsigned long metric = std::strtoul(f[6].c_str(), &end, 10);
-    if (*end != '\0') continue;
-    if (f[1] != "00000000" || f[7] != "00000000" || !(flags & kRouteUp)) continue;
-    if (best.empty() || metric < bestMetric) {
-      best = f[0];
-      bestMetric = metric;
-    }
-  }
-  return best;
+  return foundation::defaultRouteInterface(routeTable).value_or(std::string());
 }
 
 }  // namespace host

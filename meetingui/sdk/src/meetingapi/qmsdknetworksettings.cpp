@@ -122,6 +122,14 @@ std::unique_ptr<QMSDKNetworkSettings::CurlSetup> QMSDKNetworkSettings::configure
     setup->resolve = curl_slist_append(setup->resolve, entry.c_str());
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  // The system's store through its hashed folder when curl has one: read a
+  // certificate at a time as a chain needs it, instead of parsing the whole
+  // bundle for every connection (tens of milliseconds of processor time).
+  char* systemFolder = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_CAPATH, &systemFolder) == CURLE_OK &&
+      systemFolder != nullptr && *systemFolder != '\0') {
+    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+  }
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, setup.get());
   if (setup->resolve != nullptr) curl_easy_setopt(curl, CURLOPT_RESOLVE, setup->resolve);

@@ -9,6 +9,7 @@
 #include "cloudsim/forms.h"
 #include "cloudsim/http_proxy.h"
 #include "cloudsim/http_server.h"
+#include "cloudsim/log_service.h"
 #include "cloudsim/media_signalling.h"
 #include "cloudsim/meeting_api.h"
 #include "cloudsim/meeting_signalling.h"
