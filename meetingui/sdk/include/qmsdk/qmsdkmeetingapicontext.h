@@ -59,7 +59,7 @@ struct QMSDKMeetingApiValues {
 // 2 event, 3 error) and its parameters, "value" naming it.
 using QMSDKMonitorSink =
     std::function<void(int64_t level, int64_t group, const nlohmann::json& params)>;
-// The library's telemetry entry.
+// The library's telemetry entry: QMLGXLogger's shared commitMonitorLevel.
 QMSDKMonitorSink QMSDKStandardMonitorSink();
 
 // The network-available flag and the reachability handler both APIs

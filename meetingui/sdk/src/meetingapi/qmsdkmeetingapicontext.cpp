@@ -7,6 +7,7 @@
 #include "foundation/notification.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmhttpmanager.h"
+#include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/userpersistentdata.h"
 
@@ -68,9 +69,7 @@ QMSDKMeetingApiValues QMSDKMeetingApiValues::standard() {
 
 QMSDKMonitorSink QMSDKStandardMonitorSink() {
   return [](int64_t level, int64_t group, const nlohmann::json& params) {
-    QMLogDebug("QMLGXLogger", "monitor record, level %lld, group %lld: %s",
-               static_cast<long long>(level), static_cast<long long>(group),
-               params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    QMLGXLogger::sharedInstance().commitMonitorLevel(level, group, params);
   };
 }
 
