@@ -17,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "fake_util.h"
+
 namespace cloudsim {
 
 namespace {
@@ -51,15 +53,6 @@ std::string HmacSha256Base64(const std::string& key, const std::string& text) {
   enc.write(reinterpret_cast<const char*>(out), len);
   enc.close();
   return s.str();
-}
-
-std::string RandomText(size_t n, const char* alphabet) {
-  const std::string chars(alphabet);
-  std::vector<unsigned char> raw(n);
-  if (RAND_bytes(raw.data(), static_cast<int>(n)) != 1) throw std::runtime_error("no random bytes");
-  std::string out;
-  for (unsigned char c : raw) out.push_back(chars[c % chars.size()]);
-  return out;
 }
 
 std::string Lower(std::string s) {
@@ -194,14 +187,11 @@ std::string CheckAuth(const Params& form, const MeetingApiKeys& keys) {
 
 MeetingApiKeys MeetingApiKeys::Random() {
   static const char kAlnum[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static const char kHexDigits[] = "0123456789abcdef";
   MeetingApiKeys k;
-  k.signing_key = RandomText(32, kAlnum);
-  k.api_key = RandomText(32, kAlnum);
-  const std::string u = RandomText(32, kHexDigits);
-  k.app_secret = u.substr(0, 8) + "-" + u.substr(8, 4) + "-" + u.substr(12, 4) + "-" +
-                 u.substr(16, 4) + "-" + u.substr(20, 12);
-  k.usage_salt = RandomText(8, kAlnum);
+  k.signing_key = detail::RandomText(32, kAlnum);
+  k.api_key = detail::RandomText(32, kAlnum);
+  k.app_secret = detail::RandomUuidText();
+  k.usage_salt = detail::RandomText(8, kAlnum);
   return k;
 }
 

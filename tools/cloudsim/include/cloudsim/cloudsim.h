@@ -12,6 +12,7 @@
 #include "cloudsim/log_service.h"
 #include "cloudsim/media_signalling.h"
 #include "cloudsim/meeting_api.h"
+#include "cloudsim/meeting_demo.h"
 #include "cloudsim/meeting_signalling.h"
 #include "cloudsim/script_server.h"
 #include "cloudsim/signalling.h"
