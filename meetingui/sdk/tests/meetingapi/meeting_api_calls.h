@@ -1,6 +1,6 @@
 // One call of every meeting-control operation with fixed arguments, for
-// tests that walk the implementations' tables, and what a call's callbacks
-// received.
+// tests that walk the implementations' tables, what a call's callbacks
+// received, and the records and channel delegate the tests share.
 #ifndef MEETINGAPI_MEETING_API_CALLS_H
 #define MEETINGAPI_MEETING_API_CALLS_H
 
@@ -16,9 +16,19 @@
 #include <vector>
 
 #include "foundation/queue.h"
+#include "qmsdk/qmconferencesignalchannel.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 
 namespace meetingapitest {
+
+// A signal channel's delegate for tests that only send requests.
+class QuietChannelDelegate : public QMConferenceSignalChannelDelegate {
+ public:
+  void didGetConferenceSignalChannelOpenState(bool) override {}
+  void didGetError(int64_t) override {}
+  void handleQenmeetingSignalingMessage(const QMSignalingMessage&) override {}
+  void handleQenmeetingRequestMessage(const QMSDKApiChannelResponse&) override {}
+};
 
 // A telemetry record an API committed.
 struct Record {

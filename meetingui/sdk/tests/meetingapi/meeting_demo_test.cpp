@@ -39,14 +39,6 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return out;
 }
 
-class NoEvents : public QMConferenceSignalChannelDelegate {
- public:
-  void didGetConferenceSignalChannelOpenState(bool) override {}
-  void didGetError(int64_t) override {}
-  void handleQenmeetingSignalingMessage(const QMSignalingMessage&) override {}
-  void handleQenmeetingRequestMessage(const QMSDKApiChannelResponse&) override {}
-};
-
 class DemoMeeting : public ::testing::Test {
  protected:
   DemoMeeting() {
@@ -97,7 +89,8 @@ class DemoMeeting : public ::testing::Test {
   cloudsim::MeetingDemo demo_{ca_};
   std::map<std::string, std::string> lines_;
   std::shared_ptr<QMSDKMeetingConfigInternal> config_ = meetingapitest::SampleConfig();
-  std::shared_ptr<NoEvents> delegate_ = std::make_shared<NoEvents>();
+  std::shared_ptr<meetingapitest::QuietChannelDelegate> delegate_ =
+      std::make_shared<meetingapitest::QuietChannelDelegate>();
   std::shared_ptr<QMConferenceSignalChannel> channel_;
 };
 

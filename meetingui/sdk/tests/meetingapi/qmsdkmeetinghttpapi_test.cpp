@@ -136,7 +136,8 @@ TEST(HttpApiTable, HoldsEveryOperationWithItsForm) {
             33);
   EXPECT_EQ(forms[QMSDKHttpForm::kNotOffered], 17);
   EXPECT_STREQ(QMSDKHttpOperationRowOf(Op::kMuteMember).path, "/conference/api/muteMeetingMember");
-  EXPECT_STREQ(QMSDKHttpOperationRowOf(Op::kFinishAppointment).path, "/conference/api/v2/hangUpAll");
+  EXPECT_STREQ(QMSDKHttpOperationRowOf(Op::kFinishAppointment).path,
+               "/conference/api/v2/hangUpAll");
   EXPECT_STREQ(QMSDKHttpOperationRowOf(Op::kGetIceServerList).path,
                "/conference/gbc/getIceServerList");
   EXPECT_EQ(QMSDKHttpOperationRowOf(Op::kUnmuteRequest).form, QMSDKHttpForm::kNoRequest);
@@ -206,13 +207,17 @@ TEST_F(HttpApi, TheFrameAddsTheBusinessCopyAndTheAuthenticationEntriesStaffOrNot
     ASSERT_TRUE(await(c));
     const auto call = fake_->CallsTo("/conference/api/muteMeetingMember").at(0);
     auto p = params(call);
-    std::map<std::string, std::string> want = {
-        {"appointment_id", "4711"},   {"member_uuid", "member-uuid-1"},
-        {"member_id", "42"},          {"status", "true"},
-        {"type", ""},                 {"appcode", ""},
-        {"clientid", ""},             {"authAppCode", "vornik_mac"},
-        {"clientVersion", "v1.2.0 (1.2.0)"}, {"__appcode", ""},
-        {"__accesstoken", "access-token-1"}};
+    std::map<std::string, std::string> want = {{"appointment_id", "4711"},
+                                               {"member_uuid", "member-uuid-1"},
+                                               {"member_id", "42"},
+                                               {"status", "true"},
+                                               {"type", ""},
+                                               {"appcode", ""},
+                                               {"clientid", ""},
+                                               {"authAppCode", "vornik_mac"},
+                                               {"clientVersion", "v1.2.0 (1.2.0)"},
+                                               {"__appcode", ""},
+                                               {"__accesstoken", "access-token-1"}};
     if (staff) {
       want["ownerId"] = "1024";
       want["sysUserId"] = "1024";
@@ -257,10 +262,10 @@ TEST_F(HttpApi, AddMemberRequestsCarryOnlyThePrettyPrintedBusinessCopyAndTheTwoA
     return p;
   };
   Catch c;
-  api_->addMeetingMemberWithAppointment(
-      4711, {member(1, std::nullopt), member(2, "r1"), member(2, "r2"), member(3, std::nullopt),
-       member(4, "r3")},
-      c.success(), c.failure());
+  api_->addMeetingMemberWithAppointment(4711,
+                                        {member(1, std::nullopt), member(2, "r1"), member(2, "r2"),
+                                         member(3, std::nullopt), member(4, "r3")},
+                                        c.success(), c.failure());
   ASSERT_TRUE(await(c));
   Catch multi;
   api_->addMemberMultiScreenAppointmentId("4711", true, json::array({{{"memberUUID", "m2"}}}),
@@ -280,11 +285,10 @@ TEST_F(HttpApi, AddMemberRequestsCarryOnlyThePrettyPrintedBusinessCopyAndTheTwoA
   const json data = json::parse(params(calls[0])["data"]);
   EXPECT_EQ(data, (json{{"appointmentId", "4711"},
                         {"roomIds", "r1,r2"},
-                        {"memberList",
-                         json::array({{{"empId", "1024"}},
-                                      {{"email", "a@example.com"},
-                                       {"cellPhone", "139"},
-                                       {"extensionPhone", "8001"}}})},
+                        {"memberList", json::array({{{"empId", "1024"}},
+                                                    {{"email", "a@example.com"},
+                                                     {"cellPhone", "139"},
+                                                     {"extensionPhone", "8001"}}})},
                         {"appcode", ""},
                         {"clientid", ""},
                         {"ownerId", "1024"}}));
@@ -293,8 +297,9 @@ TEST_F(HttpApi, AddMemberRequestsCarryOnlyThePrettyPrintedBusinessCopyAndTheTwoA
   EXPECT_EQ(multiData["startAudio"], "true");
   EXPECT_FALSE(multiData.contains("authSign"));
   ASSERT_EQ(records_->size(), 1u);
-  EXPECT_EQ(records_->at(0).params,
-            (json{{"value", "invite"}, {"openAudio", true}, {"to", json::array({{{"memberUUID", "m2"}}})}}));
+  EXPECT_EQ(records_->at(0).params, (json{{"value", "invite"},
+                                          {"openAudio", true},
+                                          {"to", json::array({{{"memberUUID", "m2"}}})}}));
 }
 
 TEST_F(HttpApi, OperationsThatRecordBeforeSendingDoSoWithTheirValues) {
@@ -336,27 +341,96 @@ TEST_F(HttpApi, RepliesReachTheCallbacksAsTheServiceMeansThem) {
     std::optional<std::string> value;  // the record, when one is made
     int64_t level, group;
   } rows[] = {
-      {Op::kMuteMember, mute, cloudsim::MeetingApiReply::Content(R"({"x":1})"), true,
-       json{{"x", 1}}, {}, {}, {}, 0, 0},
-      {Op::kMuteMember, mute, cloudsim::MeetingApiReply::Data(R"({"y":2})"), true, json{{"y", 2}},
-       {}, {}, {}, 0, 0},
-      {Op::kMuteMember, mute,
-       cloudsim::MeetingApiReply::Raw(cloudsim::Response::Json(200, R"({"success":1})")), true,
-       std::nullopt, {}, {}, {}, 0, 0},
-      {Op::kGetClientConfig, clientConfig,
-       cloudsim::MeetingApiReply::Raw(cloudsim::Response::Json(200, R"({"data":{"z":3}})")), true,
-       json{{"z", 3}}, {}, {}, {}, 0, 0},
-      {Op::kCallMeetingMember, call, cloudsim::MeetingApiReply::ErrorCode("-16", "busy"), false,
-       {}, "-16", "busy", "apiWarning", 4, 2},
-      {Op::kCallMeetingMember, call, cloudsim::MeetingApiReply::ErrorCode("-21", "no"), false, {},
-       "-21", "no", "apiError", 5, 3},
-      {Op::kMuteMember, mute, cloudsim::MeetingApiReply::ErrorCode("-16", "busy"), false, {},
-       "-16", "busy", "apiError", 5, 3},
-      {Op::kMuteMember, mute, cloudsim::MeetingApiReply::ErrorList("E1", "m"), false, {}, "E1",
-       "m", "apiError", 5, 3},
-      {Op::kMuteMember, mute,
+      {Op::kMuteMember,
+       mute,
+       cloudsim::MeetingApiReply::Content(R"({"x":1})"),
+       true,
+       json{{"x", 1}},
+       {},
+       {},
+       {},
+       0,
+       0},
+      {Op::kMuteMember,
+       mute,
+       cloudsim::MeetingApiReply::Data(R"({"y":2})"),
+       true,
+       json{{"y", 2}},
+       {},
+       {},
+       {},
+       0,
+       0},
+      {Op::kMuteMember,
+       mute,
+       cloudsim::MeetingApiReply::Raw(cloudsim::Response::Json(200, R"({"success":1})")),
+       true,
+       std::nullopt,
+       {},
+       {},
+       {},
+       0,
+       0},
+      {Op::kGetClientConfig,
+       clientConfig,
+       cloudsim::MeetingApiReply::Raw(cloudsim::Response::Json(200, R"({"data":{"z":3}})")),
+       true,
+       json{{"z", 3}},
+       {},
+       {},
+       {},
+       0,
+       0},
+      {Op::kCallMeetingMember,
+       call,
+       cloudsim::MeetingApiReply::ErrorCode("-16", "busy"),
+       false,
+       {},
+       "-16",
+       "busy",
+       "apiWarning",
+       4,
+       2},
+      {Op::kCallMeetingMember,
+       call,
+       cloudsim::MeetingApiReply::ErrorCode("-21", "no"),
+       false,
+       {},
+       "-21",
+       "no",
+       "apiError",
+       5,
+       3},
+      {Op::kMuteMember,
+       mute,
+       cloudsim::MeetingApiReply::ErrorCode("-16", "busy"),
+       false,
+       {},
+       "-16",
+       "busy",
+       "apiError",
+       5,
+       3},
+      {Op::kMuteMember,
+       mute,
+       cloudsim::MeetingApiReply::ErrorList("E1", "m"),
+       false,
+       {},
+       "E1",
+       "m",
+       "apiError",
+       5,
+       3},
+      {Op::kMuteMember,
+       mute,
        cloudsim::MeetingApiReply::Raw(cloudsim::Response::Json(200, R"({"success":"true"})")),
-       false, {}, std::nullopt, std::nullopt, "apiError", 5, 3},
+       false,
+       {},
+       std::nullopt,
+       std::nullopt,
+       "apiError",
+       5,
+       3},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path + " " + row.reply.code + row.reply.json);
@@ -473,8 +547,10 @@ TEST_F(HttpApi, ATransportFailurePostsNetworkUnavailableWhileFlaggedAndAnswersTh
   int unavailable = 0;
   int available = 0;
   auto& center = foundation::NotificationCenter::defaultCenter();
-  center.addObserver(this, "NetWorkUnAvaliable", [&](const foundation::Notification&) { unavailable++; });
-  center.addObserver(this, "NetWorkAvaliable", [&](const foundation::Notification&) { available++; });
+  center.addObserver(this, "NetWorkUnAvaliable",
+                     [&](const foundation::Notification&) { unavailable++; });
+  center.addObserver(this, "NetWorkAvaliable",
+                     [&](const foundation::Notification&) { available++; });
   fake_->Script("/conference/api/findMember",
                 cloudsim::MeetingApiReply::Raw(cloudsim::Response::Json(503, "{}")));
   Catch first;

@@ -37,14 +37,6 @@ using std::chrono::milliseconds;
 constexpr int kWaitMs = 30000;
 constexpr char kMac[] = "aa:bb:cc:dd:ee:ff";
 
-class Quiet : public QMConferenceSignalChannelDelegate {
- public:
-  void didGetConferenceSignalChannelOpenState(bool) override {}
-  void didGetError(int64_t) override {}
-  void handleQenmeetingSignalingMessage(const QMSignalingMessage&) override {}
-  void handleQenmeetingRequestMessage(const QMSDKApiChannelResponse&) override {}
-};
-
 class WssApi : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -130,7 +122,8 @@ class WssApi : public ::testing::Test {
   cloudsim::TestCa ca_;
   std::unique_ptr<cloudsim::MeetingSignallingServer> fake_;
   std::shared_ptr<QMSDKMeetingConfigInternal> config_ = meetingapitest::SampleConfig();
-  std::shared_ptr<Quiet> delegate_ = std::make_shared<Quiet>();
+  std::shared_ptr<meetingapitest::QuietChannelDelegate> delegate_ =
+      std::make_shared<meetingapitest::QuietChannelDelegate>();
   std::shared_ptr<QMConferenceSignalChannel> channel_;
   std::shared_ptr<std::optional<std::string>> mac_ =
       std::make_shared<std::optional<std::string>>(kMac);
