@@ -2,7 +2,6 @@
 
 #include <QtCore/QObject>
 #include <QtNetwork/QNetworkInformation>
-
 #include <map>
 #include <mutex>
 #include <vector>

@@ -6,7 +6,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtNetwork/QNetworkInformation>
-
 #include <vector>
 
 #include "foundation/queue.h"
@@ -22,10 +21,8 @@ TEST(Reachability, OnlyADisconnectedBackendMakesTheNetworkUnreachable) {
     Status status;
     bool mayBeReachable;
   } kRows[] = {
-      {R::Unknown, Status::kUnknown, true},
-      {R::Disconnected, Status::kNotReachable, false},
-      {R::Local, Status::kReachableViaWiFi, true},
-      {R::Site, Status::kReachableViaWiFi, true},
+      {R::Unknown, Status::kUnknown, true},         {R::Disconnected, Status::kNotReachable, false},
+      {R::Local, Status::kReachableViaWiFi, true},  {R::Site, Status::kReachableViaWiFi, true},
       {R::Online, Status::kReachableViaWiFi, true},
   };
   Monitor& monitor = Monitor::shared();
@@ -74,7 +71,7 @@ TEST(Reachability, ObserversHearTheStatusOnceAddedAndEachChangeOnTheMainQueue) {
   EXPECT_TRUE(heard.empty());  // nothing inline
   loop.runUntilIdle();
   EXPECT_EQ(heard, (std::vector<Status>{Status::kNotReachable, Status::kReachableViaWiFi,
-                                         Status::kUnknown}));
+                                        Status::kUnknown}));
   EXPECT_FALSE(offMain);
 
   // A delivery already queued is dropped once the observer is removed.

@@ -67,9 +67,7 @@ std::string JsonText(const std::string& s) {
   return out.str();
 }
 
-bool IsNumberText(const std::string& s) {
-  return std::regex_match(s, std::regex("-?[0-9]+"));
-}
+bool IsNumberText(const std::string& s) { return std::regex_match(s, std::regex("-?[0-9]+")); }
 
 Response Answer(const MeetingApiReply& r) {
   switch (r.kind) {
@@ -80,9 +78,8 @@ Response Answer(const MeetingApiReply& r) {
                                      (IsNumberText(r.code) ? r.code : JsonText(r.code)) +
                                      ",\"errorMsg\":" + JsonText(r.message) + "}");
     case MeetingApiReply::Kind::kErrorList:
-      return Response::Json(200, "{\"success\":false,\"errorList\":[{\"code\":" +
-                                     JsonText(r.code) + ",\"message\":" + JsonText(r.message) +
-                                     "}]}");
+      return Response::Json(200, "{\"success\":false,\"errorList\":[{\"code\":" + JsonText(r.code) +
+                                     ",\"message\":" + JsonText(r.message) + "}]}");
     case MeetingApiReply::Kind::kRaw:
       break;
   }
@@ -254,10 +251,11 @@ std::string MeetingApiFake::CheckSigned(const RecordedRequest& request, const Pa
     pairs += p.first + "=" + p.second;
   }
   const std::string toSign = "POST\n" + ts + "\n" + nonce + "\n" + request.path + "\n" + pairs;
-  if (request.Header("X-Hmac-Auth-Signature").value_or("") != HmacSha256Base64(keys.signing_key, toSign))
+  if (request.Header("X-Hmac-Auth-Signature").value_or("") !=
+      HmacSha256Base64(keys.signing_key, toSign))
     return "X-Hmac-Auth-Signature";
   return request.path.find("addMember") != std::string::npos ? CheckAddMemberForm(form)
-                                                              : CheckAuth(form, keys);
+                                                             : CheckAuth(form, keys);
 }
 
 std::string ItMonitorFake::CheckSigned(const std::string& query, const std::string& salt) {

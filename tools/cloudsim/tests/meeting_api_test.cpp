@@ -2,11 +2,10 @@
 // passes, and each fault the client could make is caught by name.
 #include "cloudsim/meeting_api.h"
 
+#include <Poco/Base64Encoder.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-
-#include <Poco/Base64Encoder.h>
 
 #include <algorithm>
 #include <functional>
@@ -51,15 +50,16 @@ Signed Make(const std::string& path, Params form, const MeetingApiKeys& keys,
   s.request.path = path;
   const std::string ts = "2024-12-30T12:00:00.007+08:00";
   const std::string nonce = "17355312000071234";
-  s.request.headers = {{"X-Hmac-Auth-Timestamp", ts},
-                       {"X-Hmac-Auth-Version", "1.0"},
-                       {"X-Hmac-Auth-Nonce", nonce},
-                       {"apiKey", keys.api_key},
-                       {"empId", "1024"},
-                       {"X-Hmac-Auth-Signature",
-                        Sign(keys.signing_key, "POST\n" + ts + "\n" + nonce + "\n" + path + "\n" + pairs)},
-                       {"X-Hmac-Auth-MAC", "no-mac"},
-                       {"X-Hmac-Auth-IP", "127.0.0.1"}};
+  s.request.headers = {
+      {"X-Hmac-Auth-Timestamp", ts},
+      {"X-Hmac-Auth-Version", "1.0"},
+      {"X-Hmac-Auth-Nonce", nonce},
+      {"apiKey", keys.api_key},
+      {"empId", "1024"},
+      {"X-Hmac-Auth-Signature",
+       Sign(keys.signing_key, "POST\n" + ts + "\n" + nonce + "\n" + path + "\n" + pairs)},
+      {"X-Hmac-Auth-MAC", "no-mac"},
+      {"X-Hmac-Auth-IP", "127.0.0.1"}};
   s.form = std::move(form);
   return s;
 }
@@ -69,12 +69,13 @@ TEST(MeetingApiFake, PassesWhatIsSignedAsTheClientSignsAndNamesEachFault) {
   const std::string content = R"x({"timeStamp":"1735531200","appVer":"v1 (1)"})x";
   const std::string sign = Md5(content + keys.app_secret);
   // Sorted without regard to case, "__" first.
-  const Params ordinary = {{"keyword", "a b"},   {"authAppCode", "vornik_mac"},
+  const Params ordinary = {{"keyword", "a b"},       {"authAppCode", "vornik_mac"},
                            {"authContent", content}, {"authSign", sign},
-                           {"__appcode", ""},    {"Zeta", "1"}};
+                           {"__appcode", ""},        {"Zeta", "1"}};
   const std::string ordinaryPairs = "__appcode=&authAppCode=vornik_mac&authContent=" + content +
                                     "&authSign=" + sign + "&keyword=a b&Zeta=1";
-  const Params add = {{"data", "{\n  \"appcode\": \"\"\n}"}, {"__appcode", ""}, {"__accesstoken", "t"}};
+  const Params add = {
+      {"data", "{\n  \"appcode\": \"\"\n}"}, {"__appcode", ""}, {"__accesstoken", "t"}};
   const std::string addPairs = "__accesstoken=t&__appcode=&data={\n  \"appcode\": \"\"\n}";
 
   const struct {
@@ -85,9 +86,11 @@ TEST(MeetingApiFake, PassesWhatIsSignedAsTheClientSignsAndNamesEachFault) {
       {"as sent", [](Signed&) {}, ""},
       {"another key", [&](Signed& s) { s.request.headers[3].value = "wrong"; }, "apiKey"},
       {"a changed value", [](Signed& s) { s.form[0].second = "a c"; }, "X-Hmac-Auth-Signature"},
-      {"a nonce too short", [](Signed& s) { s.request.headers[2].value = "123"; }, "X-Hmac-Auth-Nonce"},
+      {"a nonce too short", [](Signed& s) { s.request.headers[2].value = "123"; },
+       "X-Hmac-Auth-Nonce"},
       {"a week-less timestamp",
-       [](Signed& s) { s.request.headers[0].value = "2024-12-30 12:00:00"; }, "X-Hmac-Auth-Timestamp"},
+       [](Signed& s) { s.request.headers[0].value = "2024-12-30 12:00:00"; },
+       "X-Hmac-Auth-Timestamp"},
       {"no MAC header", [](Signed& s) { s.request.headers.erase(s.request.headers.begin() + 6); },
        "no X-Hmac-Auth-MAC"},
   };
@@ -109,9 +112,9 @@ TEST(MeetingApiFake, PassesWhatIsSignedAsTheClientSignsAndNamesEachFault) {
   EXPECT_EQ(MeetingApiFake::CheckSigned(s.request, s.form, keys), "authContent is not in its form");
   bad = ordinary;
   bad[3].second = Md5(content);
-  s = Make("/conference/api/findMember", bad,
-           keys, "__appcode=&authAppCode=vornik_mac&authContent=" + content + "&authSign=" +
-                     bad[3].second + "&keyword=a b&Zeta=1");
+  s = Make("/conference/api/findMember", bad, keys,
+           "__appcode=&authAppCode=vornik_mac&authContent=" + content +
+               "&authSign=" + bad[3].second + "&keyword=a b&Zeta=1");
   EXPECT_EQ(MeetingApiFake::CheckSigned(s.request, s.form, keys), "authSign");
 
   // The three-parameter form of the add-member paths.
@@ -124,7 +127,8 @@ TEST(MeetingApiFake, PassesWhatIsSignedAsTheClientSignsAndNamesEachFault) {
   EXPECT_EQ(MeetingApiFake::CheckSigned(s.request, s.form, keys), "addMember carries authSign");
   Params compact = {{"data", "{\"appcode\":\"\"}"}, {"__appcode", ""}};
   s = Make("/conference/api/addMember", compact, keys, "__appcode=&data={\"appcode\":\"\"}");
-  EXPECT_EQ(MeetingApiFake::CheckSigned(s.request, s.form, keys), "addMember data is not pretty-printed");
+  EXPECT_EQ(MeetingApiFake::CheckSigned(s.request, s.form, keys),
+            "addMember data is not pretty-printed");
 }
 
 TEST(ItMonitorFake, PassesASignedQueryOnly) {

@@ -93,7 +93,8 @@ class QMHttpManager {
 std::string QMHttpParameterText(const nlohmann::json& value);
 // The UTF-8 bytes of text outside the allowed characters as %XX (upper
 // case). The form's set: letters, digits, "-._~" and "?/".
-std::string QMHttpPercentEscaped(std::string_view text, std::string_view allowedPunctuation = "-._~?/");
+std::string QMHttpPercentEscaped(std::string_view text,
+                                 std::string_view allowedPunctuation = "-._~?/");
 // "k=v&k2=v2": the pairs in ascending key order (compared with case), keys
 // and values escaped; a null value gives the key alone.
 std::string QMHttpFormBody(const QMHttpManager::Parameters& parameters);

@@ -176,8 +176,7 @@ class QMSDKMeetingApiProtocol {
                                           QMSDKApiSuccessBlock successBlock,
                                           QMSDKApiFailureBlock failBlock) = 0;
   virtual void memberPrivilegeUpdate(const std::optional<nlohmann::json>& privilege,
-                                     const QMParticipant* member,
-                                     QMSDKApiSuccessBlock successBlock,
+                                     const QMParticipant* member, QMSDKApiSuccessBlock successBlock,
                                      QMSDKApiFailureBlock failBlock) = 0;
   virtual void appointmentMasterTransfer(const QMParticipant* participant,
                                          QMSDKApiSuccessBlock successBlock,
@@ -190,8 +189,7 @@ class QMSDKMeetingApiProtocol {
                                       QMSDKApiFailureBlock failBlock) = 0;
   virtual void appointmentLockUpdate(bool appointmentLockFlag, QMSDKApiSuccessBlock successBlock,
                                      QMSDKApiFailureBlock failBlock) = 0;
-  virtual void permissionCheckWithType(QMStringRef operationType,
-                                       QMSDKApiSuccessBlock successBlock,
+  virtual void permissionCheckWithType(QMStringRef operationType, QMSDKApiSuccessBlock successBlock,
                                        QMSDKApiFailureBlock failBlock) = 0;
   virtual void permissionApply(QMStringRef operationType, QMSDKApiSuccessBlock successBlock,
                                QMSDKApiFailureBlock failBlock) = 0;
@@ -241,8 +239,7 @@ class QMSDKMeetingApiProtocol {
                                                  const std::optional<nlohmann::json>& members,
                                                  QMSDKApiSuccessBlock successBlock,
                                                  QMSDKApiFailureBlock failBlock) = 0;
-  virtual void notifyMultiScreenWithAppointmentId(QMStringRef appointmentId,
-                                                  QMStringRef memberUuid,
+  virtual void notifyMultiScreenWithAppointmentId(QMStringRef appointmentId, QMStringRef memberUuid,
                                                   std::optional<int64_t> status,
                                                   QMSDKApiSuccessBlock successBlock,
                                                   QMSDKApiFailureBlock failBlock) = 0;

@@ -175,9 +175,8 @@ class QMSDKMeetingHTTPApi : public QMSDKMeetingApiProtocol {
   void multiScreenRobRoomWithAppointmentId(QMStringRef appointmentId, QMStringRef memberUuid,
                                            bool enableCall, QMSDKApiSuccessBlock successBlock,
                                            QMSDKApiFailureBlock failBlock) override;
-  void shareMultiScreenAllWithAppointmentId(QMStringRef appointmentId,
-                                            std::optional<int64_t> type, bool enableShare,
-                                            bool enableCall, bool excludeMyself,
+  void shareMultiScreenAllWithAppointmentId(QMStringRef appointmentId, std::optional<int64_t> type,
+                                            bool enableShare, bool enableCall, bool excludeMyself,
                                             QMSDKApiSuccessBlock successBlock,
                                             QMSDKApiFailureBlock failBlock) override;
   void addMemberMultiScreenAppointmentId(QMStringRef appointmentId, bool startAudio,
@@ -258,7 +257,8 @@ class QMSDKMeetingHTTPApi : public QMSDKMeetingApiProtocol {
     std::optional<MonitorRecord> record;
   };
   static ReplyOutcome interpretReply(const std::string& address, const nlohmann::json& reply);
-  static ReplyOutcome interpretUsageReply(const std::string& recordUrl, const nlohmann::json& reply);
+  static ReplyOutcome interpretUsageReply(const std::string& recordUrl,
+                                          const nlohmann::json& reply);
 
   // The usage report's query at wall time nowMs: the pairs in their order,
   // values escaped, "&_sign=" and the digest of the query and salt last.

@@ -167,18 +167,17 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
 
 void deliver(std::unique_ptr<Transfer> t, Outcome outcome) {
   if (t->timerId != 0) foundation::Queue::global().disarm(t->timerId);
-  foundation::Queue::main().async(
-      [success = std::move(t->success), failure = std::move(t->failure),
-       outcome = std::move(outcome)]() mutable {
-        if (const auto* reply = std::get_if<nlohmann::json>(&outcome)) {
-          if (success) success(*reply);
-        } else if (failure) {
-          failure(std::get<QMHttpError>(outcome));
-        }
-        // The callbacks (and what they hold) go here, on the main queue.
-        success = nullptr;
-        failure = nullptr;
-      });
+  foundation::Queue::main().async([success = std::move(t->success), failure = std::move(t->failure),
+                                   outcome = std::move(outcome)]() mutable {
+    if (const auto* reply = std::get_if<nlohmann::json>(&outcome)) {
+      if (success) success(*reply);
+    } else if (failure) {
+      failure(std::get<QMHttpError>(outcome));
+    }
+    // The callbacks (and what they hold) go here, on the main queue.
+    success = nullptr;
+    failure = nullptr;
+  });
   // The easy handle is cleaned up here, on the worker.
   t.reset();
 }
@@ -196,9 +195,8 @@ Outcome outcomeOf(Transfer& t, CURLcode result) {
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   const char* type = nullptr;
   curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &type);
-  return QMHttpAcceptReply(t.url, status, type != nullptr ? std::optional<std::string>(type)
-                                                          : std::nullopt,
-                           t.reply);
+  return QMHttpAcceptReply(
+      t.url, status, type != nullptr ? std::optional<std::string>(type) : std::nullopt, t.reply);
 }
 
 // The one thread that drives every transfer, on a curl multi handle.
@@ -294,11 +292,13 @@ std::atomic<uint64_t> gLastTransferId{0};
 
 std::string QMHttpError::description() const {
   return "Error Domain=NSURLErrorDomain Code=" + std::to_string(code) + " \"" +
-         localizedDescription + "\" UserInfo=" +
-         userInfo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+         localizedDescription +
+         "\" UserInfo=" + userInfo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::shared_ptr<QMHttpManager> QMHttpManager::manager() { return std::make_shared<QMHttpManager>(); }
+std::shared_ptr<QMHttpManager> QMHttpManager::manager() {
+  return std::make_shared<QMHttpManager>();
+}
 
 const std::vector<std::string>& QMHttpManager::acceptableContentTypes() {
   static const std::vector<std::string> kTypes = {"application/json", "text/json",
@@ -366,9 +366,9 @@ void QMHttpManager::start(const std::string& method, const std::string& url, std
   }
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, t->headers);
   const uint64_t id = t->id;
-  t->timerId = foundation::Queue::global().armAt(
-      nex::CurrentClock().MonotonicNs() + kTimeoutMs * 1000000ull,
-      [id] { Worker::shared().timeOut(id); });
+  t->timerId =
+      foundation::Queue::global().armAt(nex::CurrentClock().MonotonicNs() + kTimeoutMs * 1000000ull,
+                                        [id] { Worker::shared().timeOut(id); });
   worker.add(std::move(t));
 }
 
@@ -385,7 +385,8 @@ std::string QMHttpPercentEscaped(std::string_view text, std::string_view allowed
   out.reserve(text.size());
   for (unsigned char c : text) {
     const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (alnum || (c != '\0' && allowedPunctuation.find(static_cast<char>(c)) != std::string_view::npos)) {
+    if (alnum ||
+        (c != '\0' && allowedPunctuation.find(static_cast<char>(c)) != std::string_view::npos)) {
       out.push_back(static_cast<char>(c));
     } else {
       out.push_back('%');

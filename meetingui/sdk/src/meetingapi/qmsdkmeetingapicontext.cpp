@@ -75,21 +75,22 @@ QMSDKMonitorSink QMSDKStandardMonitorSink() {
 
 void QMSDKFollowReachability(std::shared_ptr<std::atomic<bool>> netWorkAvaliable) {
   QMNetworkReachabilityManager& manager = QMNetworkReachabilityManager::sharedManager();
-  manager.setReachabilityStatusChangeBlock([flag = std::move(netWorkAvaliable)](netreach::Status status) {
-    switch (status) {
-      case netreach::Status::kUnknown:
-        foundation::log(foundation::LogLevel::kInfo, "未知网络");
-        break;
-      case netreach::Status::kNotReachable:
-        foundation::log(foundation::LogLevel::kInfo, "没有网络(断网)");
-        flag->store(false);
-        break;
-      case netreach::Status::kReachableViaWWAN:
-      case netreach::Status::kReachableViaWiFi:
-        flag->store(true);
-        foundation::NotificationCenter::defaultCenter().post("NetWorkAvaliable");
-        break;
-    }
-  });
+  manager.setReachabilityStatusChangeBlock(
+      [flag = std::move(netWorkAvaliable)](netreach::Status status) {
+        switch (status) {
+          case netreach::Status::kUnknown:
+            foundation::log(foundation::LogLevel::kInfo, "未知网络");
+            break;
+          case netreach::Status::kNotReachable:
+            foundation::log(foundation::LogLevel::kInfo, "没有网络(断网)");
+            flag->store(false);
+            break;
+          case netreach::Status::kReachableViaWWAN:
+          case netreach::Status::kReachableViaWiFi:
+            flag->store(true);
+            foundation::NotificationCenter::defaultCenter().post("NetWorkAvaliable");
+            break;
+        }
+      });
   manager.startMonitoring();
 }

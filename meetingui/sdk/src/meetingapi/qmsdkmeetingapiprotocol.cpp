@@ -70,5 +70,6 @@ const char* QMSDKMeetingApiOperationName(QMSDKMeetingApiOperation operation) {
 
 void qmsdkmeetingapi::logNotOffered(const char* module, const char* form,
                                     QMSDKMeetingApiOperation operation) {
-  QMLogInfo(module, "%s has no %s form: nothing sent", QMSDKMeetingApiOperationName(operation), form);
+  QMLogInfo(module, "%s has no %s form: nothing sent", QMSDKMeetingApiOperationName(operation),
+            form);
 }

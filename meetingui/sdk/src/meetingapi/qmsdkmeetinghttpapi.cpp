@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "crypto/crypto.h"
-#include "meetingapi/qmsdkmeetingapifields.h"
 #include "datetime/datetime.h"
 #include "foundation/notification.h"
+#include "meetingapi/qmsdkmeetingapifields.h"
 #include "nex/nexclock.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmdictionary.h"
@@ -114,8 +114,8 @@ std::optional<nlohmann::json> payloadOf(const nlohmann::json& reply) {
   return std::nullopt;
 }
 
-QMSDKMeetingHTTPApi::ReplyOutcome interpret(const nlohmann::json& reply, bool exempt,
-                                            bool warnings, const std::string& recordUrl) {
+QMSDKMeetingHTTPApi::ReplyOutcome interpret(const nlohmann::json& reply, bool exempt, bool warnings,
+                                            const std::string& recordUrl) {
   QMSDKMeetingHTTPApi::ReplyOutcome o;
   if (exempt || QM_boolForKey(reply, "success")) {
     o.success = true;
@@ -135,10 +135,9 @@ QMSDKMeetingHTTPApi::ReplyOutcome interpret(const nlohmann::json& reply, bool ex
   record.params["url"] = recordUrl;
   if (o.code && !o.code->empty()) record.params["errCode"] = *o.code;
   if (o.message && !o.message->empty()) record.params["errMsg"] = *o.message;
-  const bool warning =
-      warnings && contains(recordUrl, kWarningAddress) && o.code &&
-      std::any_of(std::begin(kWarningCodes), std::end(kWarningCodes),
-                  [&](const char* c) { return *o.code == c; });
+  const bool warning = warnings && contains(recordUrl, kWarningAddress) && o.code &&
+                       std::any_of(std::begin(kWarningCodes), std::end(kWarningCodes),
+                                   [&](const char* c) { return *o.code == c; });
   record.params["value"] = warning ? "apiWarning" : "apiError";
   record.level = warning ? 4 : 5;
   record.group = warning ? 2 : 3;
@@ -253,7 +252,8 @@ std::string QMSDKMeetingHTTPApi::timestampText(int64_t ms) {
   return *day + fraction + *zone;
 }
 
-std::string QMSDKMeetingHTTPApi::signature(const std::string& stringToSign, const std::string& key) {
+std::string QMSDKMeetingHTTPApi::signature(const std::string& stringToSign,
+                                           const std::string& key) {
   const crypto::Bytes mac = crypto::hmac(crypto::Digest::kSha256, key, stringToSign);
   return crypto::base64Encode(mac.data(), mac.size());
 }
@@ -270,8 +270,8 @@ std::string QMSDKMeetingHTTPApi::versionText(const std::string& version) {
   return "v" + version + " (" + version + ")";
 }
 
-QMSDKMeetingHTTPApi::Request QMSDKMeetingHTTPApi::prepareRequest(const std::string& path,
-                                                                 const nlohmann::json& params) const {
+QMSDKMeetingHTTPApi::Request QMSDKMeetingHTTPApi::prepareRequest(
+    const std::string& path, const nlohmann::json& params) const {
   const QMSDKMeetingApiSettings settings = QMSDKMeetingApiSettings::current();
   const QMSDKMeetingApiValues& values = state_->values;
   const bool staff = QMClientConfigManager::sharedInstance().isStaff();
@@ -319,8 +319,8 @@ QMSDKMeetingHTTPApi::Request QMSDKMeetingHTTPApi::prepareRequest(const std::stri
 
   const std::string timestamp = timestampText(nowMs);
   const std::string once = nonce();
-  const std::string toSign =
-      "POST\n" + timestamp + "\n" + once + "\n" + path + "\n" + formatParameters(request.parameters);
+  const std::string toSign = "POST\n" + timestamp + "\n" + once + "\n" + path + "\n" +
+                             formatParameters(request.parameters);
   request.headers = {
       {"X-Hmac-Auth-Timestamp", timestamp},
       {"X-Hmac-Auth-Version", "1.0"},
@@ -367,7 +367,8 @@ void QMSDKMeetingHTTPApi::post(QMSDKMeetingApiOperation operation, const nlohman
       [state, address, successBlock, failBlock](const nlohmann::json& reply) {
         state->netWorkAvaliable->store(true);
         ReplyOutcome o = interpretReply(address, reply);
-        if (o.record && state->monitor) state->monitor(o.record->level, o.record->group, o.record->params);
+        if (o.record && state->monitor)
+          state->monitor(o.record->level, o.record->group, o.record->params);
         if (o.success) {
           if (successBlock) successBlock(o.data);
         } else {
@@ -494,8 +495,7 @@ void QMSDKMeetingHTTPApi::getMeetingInfoWithConfig(const QMSDKMeetingConfigInter
 }
 
 void QMSDKMeetingHTTPApi::callMeetingMemberWithAppointment(const QMParticipant* participant,
-                                                           QMStringRef callNumber,
-                                                           QMStringRef type,
+                                                           QMStringRef callNumber, QMStringRef type,
                                                            QMSDKApiSuccessBlock successBlock,
                                                            QMSDKApiFailureBlock failBlock) {
   nlohmann::json params = memberParams(participant);
@@ -527,8 +527,9 @@ void QMSDKMeetingHTTPApi::getMeetingRoomStatusWithAppointment(std::optional<int6
                                                               QMStringRef rooms,
                                                               QMSDKApiSuccessBlock successBlock,
                                                               QMSDKApiFailureBlock failBlock) {
-  post(Op::kGetMeetingRoomStatus, {{"appointmentId", decimal(appointment)}, {"roomIds", text(rooms)}},
-       std::move(successBlock), std::move(failBlock));
+  post(Op::kGetMeetingRoomStatus,
+       {{"appointmentId", decimal(appointment)}, {"roomIds", text(rooms)}}, std::move(successBlock),
+       std::move(failBlock));
 }
 
 void QMSDKMeetingHTTPApi::robRoomWithAppointment(std::optional<int64_t> appointment,
@@ -551,9 +552,10 @@ void QMSDKMeetingHTTPApi::openSummaryWithAppointment(const QMParticipant* partic
   post(Op::kOpenSummary, params, std::move(successBlock), std::move(failBlock));
 }
 
-void QMSDKMeetingHTTPApi::changeMemberSummaryLangWithAppointment(
-    const QMParticipant* participant, QMStringRef language, QMSDKApiSuccessBlock successBlock,
-    QMSDKApiFailureBlock failBlock) {
+void QMSDKMeetingHTTPApi::changeMemberSummaryLangWithAppointment(const QMParticipant* participant,
+                                                                 QMStringRef language,
+                                                                 QMSDKApiSuccessBlock successBlock,
+                                                                 QMSDKApiFailureBlock failBlock) {
   nlohmann::json params = summaryParams(participant);
   params["lang"] = text(language);
   post(Op::kChangeMemberSummaryLang, params, std::move(successBlock), std::move(failBlock));
@@ -727,7 +729,8 @@ void QMSDKMeetingHTTPApi::notifyItMonitorForMultiProjectorWithType(
         QMLogInfo(kHttpApiModule, "It Monitor Request Time: %f",
                   static_cast<double>(nex::MonotonicMs() - start) / 1000.0);
         ReplyOutcome o = interpretUsageReply(endpoint, reply);
-        if (o.record && state->monitor) state->monitor(o.record->level, o.record->group, o.record->params);
+        if (o.record && state->monitor)
+          state->monitor(o.record->level, o.record->group, o.record->params);
         if (o.success) {
           if (successBlock) successBlock(o.data);
           QMLogInfo(kHttpApiModule, "notifyItMonitorForMultiProjector success");

@@ -22,7 +22,12 @@
 
 namespace netreach {
 
-enum class Status { kUnknown = -1, kNotReachable = 0, kReachableViaWWAN = 1, kReachableViaWiFi = 2 };
+enum class Status {
+  kUnknown = -1,
+  kNotReachable = 0,
+  kReachableViaWWAN = 1,
+  kReachableViaWiFi = 2
+};
 
 // The status for one of QNetworkInformation::Reachability's values, given as
 // its integer.
