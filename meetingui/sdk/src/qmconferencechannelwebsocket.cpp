@@ -14,9 +14,9 @@ namespace {
 constexpr char kChannelWsTag[] = "QMConferenceChannelWebSocket";
 
 // Lines the design writes through the media framework's log.
-#define QMChannelFrameworkLog(format, ...)                                                      \
-  qmrtc::QMLogging(qmrtc::kQMLoggingLevelError, "(%s:%d %s): " format,                          \
-                   qmrtc::QMLoggingFileName(__FILE__), __LINE__, __PRETTY_FUNCTION__,            \
+#define QMChannelFrameworkLog(format, ...)                                            \
+  qmrtc::QMLogging(qmrtc::kQMLoggingLevelError, "(%s:%d %s): " format,                \
+                   qmrtc::QMLoggingFileName(__FILE__), __LINE__, __PRETTY_FUNCTION__, \
                    ##__VA_ARGS__)
 
 std::optional<std::string> serverUrl(const nlohmann::json& transportParam) {
@@ -49,7 +49,8 @@ std::optional<nlohmann::json> QMConferenceChannelWebSocket::appMessage(const std
 
 void QMConferenceChannelWebSocket::setState(int state) {
   if (state_.exchange(state, std::memory_order_acq_rel) == state) return;
-  if (std::shared_ptr<QMConferenceChannelDelegate> to = appDelegate().lock()) to->didChangeState(state);
+  if (std::shared_ptr<QMConferenceChannelDelegate> to = appDelegate().lock())
+    to->didChangeState(state);
 }
 
 void QMConferenceChannelWebSocket::connect() {
@@ -71,15 +72,14 @@ void QMConferenceChannelWebSocket::connect() {
   connects_.fetch_add(1, std::memory_order_acq_rel);
   if (!client->open()) {
     // The same URL would be refused again: no loop of attempts.
-    QMLogInfo(kChannelWsTag, "%s cannot use its signalling server URL: stays idle", bizType_.c_str());
+    QMLogInfo(kChannelWsTag, "%s cannot use its signalling server URL: stays idle",
+              bizType_.c_str());
   }
   // Its end joins its I/O thread; it reports nothing any more.
   replaced.reset();
 }
 
 void QMConferenceChannelWebSocket::sendMessage(const nlohmann::json& message) {
-  QMLogInfo(kChannelWsTag, "%s %s", bizType_.c_str(),
-            message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   const std::optional<std::string> text = QM_JSONString(message);
   if (!text) {
     QMLogWarn(kChannelWsTag, "%s message cannot be written as JSON: dropped", bizType_.c_str());
@@ -90,13 +90,17 @@ void QMConferenceChannelWebSocket::sendMessage(const nlohmann::json& message) {
     QMLogWarn(kChannelWsTag, "%s has no websocket yet: message dropped", bizType_.c_str());
     return;
   }
+  // Sent first, so that the wire does not wait for the log; the text logged is
+  // the one that went out (the log masks its secrets).
   client->send(*text);
+  QMLogInfo(kChannelWsTag, "%s %s", bizType_.c_str(), text->c_str());
 }
 
 void QMConferenceChannelWebSocket::disconnect() {
   QMLogInfo(kChannelWsTag, "%s websocket disconnect for user", bizType_.c_str());
   isClosed_.store(true, std::memory_order_release);
-  if (std::shared_ptr<qmrtc::QMRTCWebSocket> client = socket()) client->close(kCloseCode, kCloseReason);
+  if (std::shared_ptr<qmrtc::QMRTCWebSocket> client = socket())
+    client->close(kCloseCode, kCloseReason);
 }
 
 std::weak_ptr<QMConferenceChannelDelegate> QMConferenceChannelWebSocket::appDelegate() const {

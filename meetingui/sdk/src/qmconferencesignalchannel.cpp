@@ -19,7 +19,9 @@ constexpr char kSystemSession[] = "system";
 constexpr int kEventRegister = 10001;
 constexpr int kEventKeepalive = 10000;
 
-std::string textOrEmpty(const std::optional<std::string>& text) { return text.value_or(std::string()); }
+std::string textOrEmpty(const std::optional<std::string>& text) {
+  return text.value_or(std::string());
+}
 
 const char* textOrNull(const std::optional<std::string>& text) {
   return text ? text->c_str() : "(null)";
@@ -47,7 +49,7 @@ QMConferenceSignalChannel::QMConferenceSignalChannel(
 
 QMConferenceSignalChannel::~QMConferenceSignalChannel() {
   std::lock_guard<std::mutex> lock(mapperMu_);
-  for (auto& [id, pending] : requestMapper_) signalingChannel_->delegateQueue().disarm(pending.timeoutArm);
+  if (sweepAtNs_ != 0) signalingChannel_->delegateQueue().disarm(sweepArm_);
 }
 
 void QMConferenceSignalChannel::startSignaling() {
@@ -89,27 +91,17 @@ void QMConferenceSignalChannel::sendRequest(QMSDKApiChannelRequest request) {
   if (request.callbackable) {
     double timeout = request.timeout;
     if (!(timeout > 0) || !std::isfinite(timeout)) {
-      QMLogWarn(kSignalChannelTag, "request %s timeout %f taken as %.1f s", textOrNull(request.messageType), timeout,
-                QMSDKApiChannelRequest::kDefaultTimeout);
+      QMLogWarn(kSignalChannelTag, "request %s timeout %f taken as %.1f s",
+                textOrNull(request.messageType), timeout, QMSDKApiChannelRequest::kDefaultTimeout);
       timeout = QMSDKApiChannelRequest::kDefaultTimeout;
     }
     const std::string requestId = *request.requestId;
-    auto kept = std::make_shared<const QMSDKApiChannelRequest>(std::move(request));
-    foundation::Queue& queue = signalingChannel_->delegateQueue();
     const uint64_t deadline = nex::CurrentClock().MonotonicNs() +
                               static_cast<uint64_t>(durationOfSeconds(timeout).count());
-    std::weak_ptr<QMConferenceSignalChannel> weak = weak_from_this();
+    auto kept = std::make_shared<const QMSDKApiChannelRequest>(std::move(request));
     std::lock_guard<std::mutex> lock(mapperMu_);
-    const uint64_t sequence = ++nextSequence_;
-    auto it = requestMapper_.find(requestId);
-    if (it != requestMapper_.end()) queue.disarm(it->second.timeoutArm);
-    Pending& pending = requestMapper_[requestId];
-    pending.request = std::move(kept);
-    pending.sequence = sequence;
-    pending.timeoutArm = queue.armAt(deadline, [weak, requestId, sequence] {
-      if (std::shared_ptr<QMConferenceSignalChannel> self = weak.lock())
-        self->onRequestTimeout(requestId, sequence);
-    });
+    requestMapper_[requestId] = Pending{std::move(kept), deadline};
+    armSweepLocked(deadline);
   }
   signalingChannel_->sendMessage(*object);
 }
@@ -193,8 +185,8 @@ void QMConferenceSignalChannel::didChangeState(int state) {
 }
 
 void QMConferenceSignalChannel::didReceiveAppMessage(const std::optional<nlohmann::json>& message) {
-  QMLogInfo(kSignalChannelTag, "recvMessage: %s", message ? jsonLogText(*message).c_str() : "(null)");
   if (!message) {
+    QMLogInfo(kSignalChannelTag, "recvMessage: (null)");
     // Read on, it would reach the delegate as event 0.
     QMLogWarn(kSignalChannelTag, "a text that is no JSON object: dropped");
     return;
@@ -202,19 +194,25 @@ void QMConferenceSignalChannel::didReceiveAppMessage(const std::optional<nlohman
   const QMSDKApiChannelResponse response(*message);
   std::shared_ptr<const QMSDKApiChannelRequest> request;
   if (response.requestId) request = takeRequest(*response.requestId);
+  // A caller waiting for its reply goes first: the line's job would hold it
+  // up behind the log's queue.
   if (request) request->doCallback(response);
+  QMLogInfo(kSignalChannelTag, "recvMessage: %s", jsonLogText(*message).c_str());
   std::shared_ptr<QMConferenceSignalChannelDelegate> to = delegate().lock();
   if (!response.response && response.messageType && !response.messageType->empty()) {
     if (to) to->handleQenmeetingRequestMessage(response);
     return;
   }
   if (request && response.topic != std::optional<std::string>(QMSDKApiChannelTopicStatus)) return;
-  if (to) to->handleQenmeetingSignalingMessage(QMSignalingMessage(kQMSignalingMessageSourceChannel, *message));
+  if (to)
+    to->handleQenmeetingSignalingMessage(
+        QMSignalingMessage(kQMSignalingMessageSourceChannel, *message));
 }
 
 void QMConferenceSignalChannel::doRegister() {
   nlohmann::json body = {{"token", textOrEmpty(meetingConfig_->meetingToken())}};
-  if (meetingConfig_->userId() == std::optional<std::string>(QMSDKMeetingConfigInternal::kUserIdWithoutAccount)) {
+  if (meetingConfig_->userId() ==
+      std::optional<std::string>(QMSDKMeetingConfigInternal::kUserIdWithoutAccount)) {
     body["userId"] = QMSDKMeetingConfigInternal::kUserIdWithoutAccount;
     body["meetingUUID"] = textOrEmpty(meetingConfig_->meetingUUID());
     body["userName"] = textOrEmpty(meetingConfig_->userName());
@@ -223,7 +221,8 @@ void QMConferenceSignalChannel::doRegister() {
       QMSDKApiChannelRequest::requestWithTopic(QMSDKApiChannelTopicWS, "register", std::move(body));
   std::weak_ptr<QMConferenceSignalChannel> weak = weak_from_this();
   request.callback = [weak](const QMSDKApiChannelResponse& response) {
-    if (std::shared_ptr<QMConferenceSignalChannel> self = weak.lock()) self->onRegisterReply(response);
+    if (std::shared_ptr<QMConferenceSignalChannel> self = weak.lock())
+      self->onRegisterReply(response);
   };
   sendRequest(std::move(request));
 }
@@ -239,7 +238,8 @@ void QMConferenceSignalChannel::onRegisterReply(const QMSDKApiChannelResponse& r
     QMLogInfo(kSignalChannelTag, "ApiChannel register failed. response = %zi",
               static_cast<ssize_t>(response.responseCode));
     if (response.responseCode == kCodeTokenInvalid) {
-      if (std::shared_ptr<QMConferenceSignalChannelDelegate> to = delegate().lock()) to->didGetError(0);
+      if (std::shared_ptr<QMConferenceSignalChannelDelegate> to = delegate().lock())
+        to->didGetError(0);
     }
     return;
   }
@@ -282,7 +282,9 @@ void QMConferenceSignalChannel::keepAlive() {
   }
   QMSDKApiChannelRequest request = QMSDKApiChannelRequest::requestWithTopic(
       QMSDKApiChannelTopicMedia, "info",
-      {{"type", "keepalive"}, {"version", "1"}, {"token", textOrEmpty(meetingConfig_->meetingToken())}});
+      {{"type", "keepalive"},
+       {"version", "1"},
+       {"token", textOrEmpty(meetingConfig_->meetingToken())}});
   request.callbackable = false;
   sendRequest(std::move(request));
 }
@@ -320,25 +322,47 @@ void QMConferenceSignalChannel::runRegisterBlockOnce() {
   if (block) block();
 }
 
-void QMConferenceSignalChannel::onRequestTimeout(const std::string& requestId, uint64_t sequence) {
-  std::shared_ptr<const QMSDKApiChannelRequest> request;
+void QMConferenceSignalChannel::armSweepLocked(uint64_t deadlineNs) {
+  if (sweepAtNs_ != 0 && sweepAtNs_ <= deadlineNs) return;
+  foundation::Queue& queue = signalingChannel_->delegateQueue();
+  if (sweepAtNs_ != 0) queue.disarm(sweepArm_);
+  std::weak_ptr<QMConferenceSignalChannel> weak = weak_from_this();
+  sweepAtNs_ = deadlineNs;
+  sweepArm_ = queue.armAt(deadlineNs, [weak] {
+    if (std::shared_ptr<QMConferenceSignalChannel> self = weak.lock()) self->sweepRequests();
+  });
+}
+
+void QMConferenceSignalChannel::sweepRequests() {
+  std::multimap<uint64_t, std::shared_ptr<const QMSDKApiChannelRequest>> expired;
   {
     std::lock_guard<std::mutex> lock(mapperMu_);
-    auto it = requestMapper_.find(requestId);
-    if (it == requestMapper_.end() || it->second.sequence != sequence) return;
-    request = std::move(it->second.request);
-    requestMapper_.erase(it);
+    sweepAtNs_ = 0;
+    const uint64_t now = nex::CurrentClock().MonotonicNs();
+    uint64_t next = 0;
+    for (auto it = requestMapper_.begin(); it != requestMapper_.end();) {
+      if (it->second.deadlineNs <= now) {
+        expired.emplace(it->second.deadlineNs, std::move(it->second.request));
+        it = requestMapper_.erase(it);
+        continue;
+      }
+      if (next == 0 || it->second.deadlineNs < next) next = it->second.deadlineNs;
+      ++it;
+    }
+    if (next != 0) armSweepLocked(next);
   }
-  QMLogWarn(kSignalChannelTag, "request %s %s had no reply in time: callback with %lld",
-            textOrNull(request->messageType), requestId.c_str(),
-            static_cast<long long>(QMSDKApiChannelErrorTimeout));
-  QMSDKApiChannelResponse response =
-      QMSDKApiChannelResponse::responseWithCode(QMSDKApiChannelErrorTimeout, "timeout");
-  response.requestId = request->requestId;
-  response.messageId = request->messageId;
-  response.topic = request->topic;
-  response.messageType = request->messageType;
-  request->doCallback(response);
+  for (const auto& [deadline, request] : expired) {
+    QMLogWarn(kSignalChannelTag, "request %s %s had no reply in time: callback with %lld",
+              textOrNull(request->messageType), textOrNull(request->requestId),
+              static_cast<long long>(QMSDKApiChannelErrorTimeout));
+    QMSDKApiChannelResponse response =
+        QMSDKApiChannelResponse::responseWithCode(QMSDKApiChannelErrorTimeout, "timeout");
+    response.requestId = request->requestId;
+    response.messageId = request->messageId;
+    response.topic = request->topic;
+    response.messageType = request->messageType;
+    request->doCallback(response);
+  }
 }
 
 std::shared_ptr<const QMSDKApiChannelRequest> QMConferenceSignalChannel::takeRequest(
@@ -346,7 +370,7 @@ std::shared_ptr<const QMSDKApiChannelRequest> QMConferenceSignalChannel::takeReq
   std::lock_guard<std::mutex> lock(mapperMu_);
   auto it = requestMapper_.find(requestId);
   if (it == requestMapper_.end()) return nullptr;
-  signalingChannel_->delegateQueue().disarm(it->second.timeoutArm);
+  // The sweep stays armed: it finds nothing, or the next request's turn.
   std::shared_ptr<const QMSDKApiChannelRequest> request = std::move(it->second.request);
   requestMapper_.erase(it);
   return request;

@@ -68,7 +68,8 @@ Outlets& outlets() {
   return *o;
 }
 
-std::optional<std::string> readMessageSetting(QMMessageMode::SettingReader QMMessageMode::Settings::*which) {
+std::optional<std::string> readMessageSetting(
+    QMMessageMode::SettingReader QMMessageMode::Settings::*which) {
   QMMessageMode::SettingReader reader;
   {
     std::lock_guard<std::mutex> lock(outletsMutex());
@@ -90,7 +91,8 @@ void hostMessage(Message message, std::optional<nlohmann::json> body) {
   const MessageRow& row = kMessages[static_cast<int>(message)];
   nlohmann::json object = {
       {"path", row.path},
-      {"track", readMessageSetting(&QMMessageMode::Settings::readVornikTrack).value_or(std::string())},
+      {"track",
+       readMessageSetting(&QMMessageMode::Settings::readVornikTrack).value_or(std::string())},
       {"withResponse", false}};
   if (row.isMulti) object["isMulti"] = true;
   if (body) object["body"] = std::move(*body);
@@ -149,12 +151,13 @@ void QMMessageMode::notifyWorkStatus(int64_t status) {
 }
 
 void QMMessageMode::notifyErrorStatus(int64_t status, const nlohmann::json& error) {
-  hostMessage(Message::kErrorStatus, nlohmann::json{{"status", status}, {"param", messageJsonText(error)}});
+  hostMessage(Message::kErrorStatus,
+              nlohmann::json{{"status", status}, {"param", messageJsonText(error)}});
 }
 
 void QMMessageMode::commitLgx(const nlohmann::json& record) {
   hostMessage(isMeetingModule() ? Message::kLgxMeeting : Message::kLgxProjector,
-       nlohmann::json{{"log", messageJsonText(record)}});
+              nlohmann::json{{"log", messageJsonText(record)}});
 }
 
 void QMMessageMode::enterMeetingRatePage() { hostMessage(Message::kRatePage, std::nullopt); }
@@ -176,5 +179,6 @@ void QMMessageMode::setLogModuleFlag(bool isMeetingModule) {
 }
 
 void initCallBack(const char* pipeName) {
-  messageModeSystemLog(std::string("qenmeeting messagemode pipeName ") + (pipeName ? pipeName : "(null)"));
+  messageModeSystemLog(std::string("qenmeeting messagemode pipeName ") +
+                       (pipeName ? pipeName : "(null)"));
 }

@@ -30,7 +30,7 @@ struct TextMember {
   std::optional<std::string> Response::*field;
 };
 constexpr TextMember kTextMembers[] = {
-    {"messageId", &Response::messageId},   {"topic", &Response::topic},
+    {"messageId", &Response::messageId},     {"topic", &Response::topic},
     {"messageType", &Response::messageType}, {"requestId", &Response::requestId},
     {"responseMsg", &Response::responseMsg},
 };
@@ -74,8 +74,8 @@ void randomBytes(unsigned char* out, size_t n) {
     const ssize_t got = getrandom(out, n, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      QMLogError(kApiChannelTag, "getrandom failed (errno %d): the C++ library's random device instead",
-                 errno);
+      QMLogError(kApiChannelTag,
+                 "getrandom failed (errno %d): the C++ library's random device instead", errno);
       std::random_device device;
       for (; n > 0; n--) *out++ = static_cast<unsigned char>(device());
       return;
@@ -119,22 +119,33 @@ std::string QMSDKApiChannelRequest::createUUID() {
 
 std::optional<nlohmann::json> QMSDKApiChannelRequest::toJSONObject() const {
   const char* missing = nullptr;
-  if (!messageId) missing = "messageId";
-  else if (!requestId) missing = "requestId";
-  else if (!from || !from->is_object()) missing = "from";
-  else if (!to || !to->is_object()) missing = "to";
-  else if (!topic) missing = "topic";
-  else if (!messageType) missing = "messageType";
-  else if (!body || !body->is_object()) missing = "body";
+  if (!messageId)
+    missing = "messageId";
+  else if (!requestId)
+    missing = "requestId";
+  else if (!from || !from->is_object())
+    missing = "from";
+  else if (!to || !to->is_object())
+    missing = "to";
+  else if (!topic)
+    missing = "topic";
+  else if (!messageType)
+    missing = "messageType";
+  else if (!body || !body->is_object())
+    missing = "body";
   if (missing != nullptr) {
     QMLogWarn(kApiChannelTag, "request %s has no %s object or text: not sent",
               messageType ? messageType->c_str() : "(null)", missing);
     return std::nullopt;
   }
-  return nlohmann::json{{"messageId", *messageId}, {"requestId", *requestId},
-                        {"bornTime", bornTime},    {"arriveTime", arriveTime},
-                        {"from", *from},           {"to", *to},
-                        {"topic", *topic},         {"messageType", *messageType},
+  return nlohmann::json{{"messageId", *messageId},
+                        {"requestId", *requestId},
+                        {"bornTime", bornTime},
+                        {"arriveTime", arriveTime},
+                        {"from", *from},
+                        {"to", *to},
+                        {"topic", *topic},
+                        {"messageType", *messageType},
                         {"body", *body}};
 }
 
@@ -168,8 +179,9 @@ QMSDKApiChannelResponse::QMSDKApiChannelResponse(const nlohmann::json& dict) {
   to = QM_objectForKey(dict, "to");
   data = QM_objectForKey(dict, "data");
   if (!data) data = QM_objectForKey(dict, "body");
-  if (!wrong.empty()) QMLogWarn(kApiChannelTag, "received members of the wrong type, read as none: %s",
-                                wrong.c_str());
+  if (!wrong.empty())
+    QMLogWarn(kApiChannelTag, "received members of the wrong type, read as none: %s",
+              wrong.c_str());
 }
 
 QMSDKApiChannelResponse QMSDKApiChannelResponse::responseWithCode(int64_t code,

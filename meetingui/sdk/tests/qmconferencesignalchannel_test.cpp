@@ -90,7 +90,7 @@ class SignalChannel : public ::testing::Test {
 
   void makeChannel(double heatBeat = 30, const std::string& url = "") {
     channel_ = std::make_shared<QMConferenceSignalChannel>(url.empty() ? fake_->Url() : url,
-                                                            config_, heatBeat, delegate_);
+                                                           config_, heatBeat, delegate_);
     channel_->setRegisterBlock([this] { registered_.Add(where()); });
   }
 
@@ -113,7 +113,8 @@ class SignalChannel : public ::testing::Test {
   foundationtest::LogCapture log_;
   cloudsim::TestCa ca_;
   std::unique_ptr<cloudsim::MeetingSignallingServer> fake_;
-  std::shared_ptr<QMSDKMeetingConfigInternal> config_ = std::make_shared<QMSDKMeetingConfigInternal>();
+  std::shared_ptr<QMSDKMeetingConfigInternal> config_ =
+      std::make_shared<QMSDKMeetingConfigInternal>();
   std::shared_ptr<Recording> delegate_ = std::make_shared<Recording>();
   std::shared_ptr<QMConferenceSignalChannel> channel_;
   nimbotest::Recorder<std::string> registered_;
@@ -155,11 +156,13 @@ TEST_F(SignalChannel, RegistersInTheEnvelopeThenKeepsAliveEveryIntervalFromTheRe
   EXPECT_EQ(0u, delegate_->offQueue.Count());
   // The token never reaches the log.
   EXPECT_TRUE(logged("recvMessage: "));
-  EXPECT_TRUE(logged("\"token\":\"<redacted>\""));
-  for (const std::string& line : log_.lines()) EXPECT_EQ(std::string::npos, line.find(kToken)) << line;
+  EXPECT_TRUE(logged("\"token\": \"<redacted>\""));
+  for (const std::string& line : log_.lines())
+    EXPECT_EQ(std::string::npos, line.find(kToken)) << line;
 }
 
-TEST_F(SignalChannel, ADropWithRefusedReconnectsReportsClosedAfter5sThenReregistersAndListsMembers) {
+TEST_F(SignalChannel,
+       ADropWithRefusedReconnectsReportsClosedAfter5sThenReregistersAndListsMembers) {
   ASSERT_NO_FATAL_FAILURE(startRegistered());
   fake_->RefuseConnectionsFor(milliseconds(6000));
   fake_->DropLinks(false);
@@ -186,7 +189,8 @@ TEST_F(SignalChannel, ADropWithRefusedReconnectsReportsClosedAfter5sThenReregist
   const json list = parsed(fake_->Messages("memberlist")[0]);
   EXPECT_EQ("meeting_status", list["topic"]);
   EXPECT_EQ((json{{"eventId", 10001}, {"appointmentId", "1001"}}), list["body"]);
-  ASSERT_TRUE(delegate_->events.WaitMatch([](const QMSignalingMessage& m) { return m.messageType == 22; }));
+  ASSERT_TRUE(
+      delegate_->events.WaitMatch([](const QMSignalingMessage& m) { return m.messageType == 22; }));
   EXPECT_EQ(2u, fake_->Messages("register").size());
   EXPECT_EQ(1u, registered_.Count());
   EXPECT_EQ((std::vector<std::string>{"true@queue", "false@main", "true@queue"}),
@@ -206,8 +210,9 @@ TEST_F(SignalChannel, AStaleTokenIsReportedAsError0AndNothingStarts) {
   ASSERT_TRUE(delegate_->errors.WaitCount(1, 20000));
   EXPECT_EQ(std::vector<int64_t>{0}, delegate_->errors.Snapshot());
   const json body = parsed(fake_->Messages("register")[0])["body"];
-  EXPECT_EQ((json{{"token", "stale"}, {"userId", "-1"}, {"meetingUUID", "MU1"}, {"userName", "Ann"}}),
-            body);
+  EXPECT_EQ(
+      (json{{"token", "stale"}, {"userId", "-1"}, {"meetingUUID", "MU1"}, {"userName", "Ann"}}),
+      body);
   EXPECT_TRUE(logged("ApiChannel register failed. response = 91207"));
   loop_.advance(milliseconds(120000));
   EXPECT_EQ(WS::kStateOpen, ws().state());
@@ -224,9 +229,12 @@ TEST_F(SignalChannel, InternalUsersRegisterBareAndSendNoKeepalive) {
     fake_->ClearRecords();
     makeChannel();
     channel_->startSignaling();
-    ASSERT_TRUE(fake_->WaitFor([&] { return fake_->BareFrames().size() == 1; }, milliseconds(20000)));
+    ASSERT_TRUE(
+        fake_->WaitFor([&] { return fake_->BareFrames().size() == 1; }, milliseconds(20000)));
     EXPECT_EQ((json{{"body",
-                     {{"appointmentId", "1001"}, {"memberUUID", "U1"}, {"eventId", 10001},
+                     {{"appointmentId", "1001"},
+                      {"memberUUID", "U1"},
+                      {"eventId", 10001},
                       {"outerMember", staff ? 0 : 1}}}}),
               parsed(fake_->BareFrames()[0]));
     loop_.advance(milliseconds(90000));
@@ -287,8 +295,9 @@ TEST_F(SignalChannel, RequestsMeetTheirRepliesOrTheirTimeOutAndLateRepliesGoUncl
 
   // The late reply is nobody's: the delegate gets it.
   const size_t events = delegate_->events.Count();
-  fake_->PushText(R"({"requestId":")" + id +
-                  R"(","topic":"meeting_control","messageType":"permissioncheck","response":true,"responseCode":200,"data":{}})");
+  fake_->PushText(
+      R"({"requestId":")" + id +
+      R"(","topic":"meeting_control","messageType":"permissioncheck","response":true,"responseCode":200,"data":{}})");
   ASSERT_TRUE(delegate_->events.WaitCount(events + 1, 10000));
   EXPECT_EQ(3u, replies.Count());
   EXPECT_EQ((std::vector<std::string>{"queue", "queue", "queue"}), replyThreads.Snapshot());
@@ -296,7 +305,8 @@ TEST_F(SignalChannel, RequestsMeetTheirRepliesOrTheirTimeOutAndLateRepliesGoUncl
 
 TEST_F(SignalChannel, ServerRequestsAreAnsweredAndEventsAndBadTextsHaveTheirDefinedEnds) {
   ASSERT_NO_FATAL_FAILURE(startRegistered());
-  const std::string id = fake_->PushRequest("appointmentlocknotify", R"({"appointmentLockFlag":true})");
+  const std::string id =
+      fake_->PushRequest("appointmentlocknotify", R"({"appointmentLockFlag":true})");
   ASSERT_TRUE(delegate_->requests.WaitCount(1, 10000));
   const QMSDKApiChannelResponse request = delegate_->requests.Snapshot()[0];
   EXPECT_EQ(id, request.requestId);
@@ -317,8 +327,10 @@ TEST_F(SignalChannel, ServerRequestsAreAnsweredAndEventsAndBadTextsHaveTheirDefi
   fake_->PushText("not json");
   fake_->PushText("[1,2]");
   fake_->PushBinary("\x01\xAB");
-  fake_->PushText(R"({"requestId":12,"response":"true","messageType":"","data":{"body":{"eventId":"9"}}})");
-  fake_->PushText(R"({"requestId":"nobody","response":false,"messageType":"masteronlinebroadcast"})");
+  fake_->PushText(
+      R"({"requestId":12,"response":"true","messageType":"","data":{"body":{"eventId":"9"}}})");
+  fake_->PushText(
+      R"({"requestId":"nobody","response":false,"messageType":"masteronlinebroadcast"})");
   ASSERT_TRUE(delegate_->requests.WaitCount(2, 10000));
   ASSERT_TRUE(delegate_->events.WaitCount(before + 3, 10000));
   const std::vector<QMSignalingMessage> events = delegate_->events.Snapshot();

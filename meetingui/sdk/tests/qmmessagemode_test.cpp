@@ -54,24 +54,47 @@ TEST_F(MessageMode, ComposesEachMessageAsTabledWithTheStoredTrack) {
     bool multi;
   } kRows[] = {
       {"start", [] { mode().notifyNativeStart(); }, "/qenmeeting/started", nullptr, false},
-      {"work", [] { mode().notifyWorkStatus(31); }, "/projector/NotifyWorkStatus", {{"status", 31}},
-       true},
-      {"error", [] { mode().notifyErrorStatus(-41, {{"errorMsgEn", "x"}, {"errorMsgZh", "y"}}); },
+      {"work",
+       [] { mode().notifyWorkStatus(31); },
        "/projector/NotifyWorkStatus",
-       {{"status", -41}, {"param", json({{"errorMsgEn", "x"}, {"errorMsgZh", "y"}}).dump(2)}}, true},
-      {"unwritable error", [] { mode().notifyErrorStatus(100, {{"bad", "\xff"}}); },
-       "/projector/NotifyWorkStatus", {{"status", 100}, {"param", ""}}, true},
-      {"lgx projector", [] { mode().commitLgx({{"value", "v"}}); }, "/projector/UploadLogToLGX",
-       {{"log", json({{"value", "v"}}).dump(2)}}, false},
+       {{"status", 31}},
+       true},
+      {"error",
+       [] {
+         mode().notifyErrorStatus(-41, {{"errorMsgEn", "x"}, {"errorMsgZh", "y"}});
+       },
+       "/projector/NotifyWorkStatus",
+       {{"status", -41}, {"param", json({{"errorMsgEn", "x"}, {"errorMsgZh", "y"}}).dump(2)}},
+       true},
+      {"unwritable error",
+       [] {
+         mode().notifyErrorStatus(100, {{"bad", "\xff"}});
+       },
+       "/projector/NotifyWorkStatus",
+       {{"status", 100}, {"param", ""}},
+       true},
+      {"lgx projector",
+       [] {
+         mode().commitLgx({{"value", "v"}});
+       },
+       "/projector/UploadLogToLGX",
+       {{"log", json({{"value", "v"}}).dump(2)}},
+       false},
       {"lgx meeting",
        [] {
          mode().setLogModuleFlag(true);
          mode().commitLgx({{"value", "v"}});
        },
-       "/qenmeeting/UploadLogToLGX", {{"log", json({{"value", "v"}}).dump(2)}}, false},
-      {"rate page", [] { mode().enterMeetingRatePage(); }, "/qenmeeting/evaluating", nullptr, false},
-      {"re-enter", [] { mode().reEnterMeeting("C-1"); }, "/qenmeeting/ReEnterMeeting",
-       {{"bizType", "conference"}, {"uuid", "C-1"}}, false},
+       "/qenmeeting/UploadLogToLGX",
+       {{"log", json({{"value", "v"}}).dump(2)}},
+       false},
+      {"rate page", [] { mode().enterMeetingRatePage(); }, "/qenmeeting/evaluating", nullptr,
+       false},
+      {"re-enter",
+       [] { mode().reEnterMeeting("C-1"); },
+       "/qenmeeting/ReEnterMeeting",
+       {{"bizType", "conference"}, {"uuid", "C-1"}},
+       false},
   };
   size_t n = 0;
   for (const auto& row : kRows) {
@@ -87,7 +110,8 @@ TEST_F(MessageMode, ComposesEachMessageAsTabledWithTheStoredTrack) {
   }
   // The two work-status messages, and only they, are written to the log.
   EXPECT_EQ(3u, log_.count("projector send notifyWorkStatus: "));
-  EXPECT_EQ(1u, log_.count("projector send notifyWorkStatus: {\n  \"body\": {\n    \"status\": 31"));
+  EXPECT_EQ(1u,
+            log_.count("projector send notifyWorkStatus: {\n  \"body\": {\n    \"status\": 31"));
   for (bool q : onQueue_.Snapshot()) EXPECT_FALSE(q);
 }
 

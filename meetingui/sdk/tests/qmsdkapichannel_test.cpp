@@ -80,7 +80,8 @@ TEST(SignallingEnvelope, RequestsCarryFreshUpperCaseIdsAndTheirTimeAndSendNineMe
   QMSDKLogging(kQMSDKLogLevelWarn, "Marker", "refusals done");
   ASSERT_TRUE(nimbotest::Eventually([&] { return log.count("refusals done") == 1; }));
   for (const auto& row : kRows) {
-    EXPECT_EQ(row.lines, log.count(std::string("has no ") + row.member + " object or text: not sent"))
+    EXPECT_EQ(row.lines,
+              log.count(std::string("has no ") + row.member + " object or text: not sent"))
         << row.member;
   }
   // A text that is no UTF-8 cannot be written.
@@ -124,8 +125,9 @@ TEST(SignallingEnvelope, ReceivedMembersAreReadByTheirTypeAndWrongOnesReadAsNone
   EXPECT_EQ(0, wrong.responseCode);
   EXPECT_FALSE(wrong.data);
   EXPECT_TRUE(nimbotest::Eventually([&] {
-    return log.count("members of the wrong type, read as none: messageId, topic, messageType, "
-                     "requestId, responseMsg, bornTime, arriveTime, responseCode, response") == 1;
+    return log.count(
+               "members of the wrong type, read as none: messageId, topic, messageType, "
+               "requestId, responseMsg, bornTime, arriveTime, responseCode, response") == 1;
   }));
   // A number counts as a boolean; a receiver that is no object reads empty.
   EXPECT_TRUE(QMSDKApiChannelResponse(json{{"response", 1}}).response);
@@ -187,7 +189,8 @@ TEST(SignallingEnvelope, EventsGiveTheirIdMemberAndBodyAndSummariesTheMemberBefo
     EXPECT_FALSE(m.isInvalid);
   }
   // Another source keeps the body only.
-  QMSignalingMessage other(2, json::parse(R"({"data": {"body": {"eventId": 3, "memberUUID": "U"}}})"));
+  QMSignalingMessage other(2,
+                           json::parse(R"({"data": {"body": {"eventId": 3, "memberUUID": "U"}}})"));
   EXPECT_EQ(0, other.messageType);
   EXPECT_FALSE(other.memberUUID);
   EXPECT_EQ(json({{"eventId", 3}, {"memberUUID", "U"}}), other.messBody);

@@ -19,8 +19,8 @@ TEST(MediaLog, WithoutAHandlerLinesGoToThePlatformsLogByLevelMasked) {
     int level;
     const char* expected;  // null: dropped
   } kRows[] = {
-      {1, "info: line 1"},  {2, "info: line 2"},   {4, "warning: line 4"}, {8, "error: line 8"},
-      {16, "debug: line 16"}, {0, nullptr},        {3, nullptr},          {32, nullptr},
+      {1, "info: line 1"},    {2, "info: line 2"}, {4, "warning: line 4"}, {8, "error: line 8"},
+      {16, "debug: line 16"}, {0, nullptr},        {3, nullptr},           {32, nullptr},
   };
   std::vector<std::string> expected;
   for (const auto& row : kRows) {

@@ -82,8 +82,8 @@ std::vector<std::string> clientCloses(const cloudsim::WebSocketFake& fake) {
   std::vector<std::string> out;
   for (const cloudsim::WebSocketFrame& f : fake.Frames()) {
     if (!f.from_client || f.opcode != 8 || f.payload.size() < 2) continue;
-    const int code = (static_cast<unsigned char>(f.payload[0]) << 8) |
-                     static_cast<unsigned char>(f.payload[1]);
+    const int code =
+        (static_cast<unsigned char>(f.payload[0]) << 8) | static_cast<unsigned char>(f.payload[1]);
     out.push_back(std::to_string(code) + " " + f.payload.substr(2));
   }
   return out;

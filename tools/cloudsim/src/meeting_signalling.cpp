@@ -1,16 +1,16 @@
 #include "cloudsim/meeting_signalling.h"
 
+#include <Poco/Exception.h>
+#include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Parser.h>
+
 #include <deque>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
-
-#include <Poco/Exception.h>
-#include <Poco/JSON/Array.h>
-#include <Poco/JSON/Object.h>
-#include <Poco/JSON/Parser.h>
 
 #include "fake_util.h"
 
@@ -132,7 +132,8 @@ struct MeetingSignallingServer::Impl {
       : clock(o.safety.clock_ms ? o.safety.clock_ms : ClockMs(SteadyClockMs)),
         tokens(o.tokens.begin(), o.tokens.end()),
         member_list(ParseMeetingArray(o.member_list_json)) {
-    for (const ControlRow& row : kControlRows) rows[row.message_type] = ParseMeetingObject(row.data_json, "data");
+    for (const ControlRow& row : kControlRows)
+      rows[row.message_type] = ParseMeetingObject(row.data_json, "data");
     rows[kKeepalive] = new Object;
   }
 
@@ -266,7 +267,8 @@ struct MeetingSignallingServer::Impl {
 };
 
 MeetingSignallingServer::MeetingSignallingServer(TestCa* ca, MeetingSignallingOptions options)
-    : WebSocketFake(ca, MeetingHostOptions(options), "meeting signalling server"), impl_(new Impl(options)) {
+    : WebSocketFake(ca, MeetingHostOptions(options), "meeting signalling server"),
+      impl_(new Impl(options)) {
   impl_->notify = [this] { NotifyWaiters(); };
   Start([this](WebSocketLink& link, bool binary,
                const std::string& text) { impl_->OnMessage(link, binary, text); },
@@ -286,7 +288,8 @@ void MeetingSignallingServer::RevokeToken(const std::string& token) {
   impl_->revoked.insert(token);
 }
 
-void MeetingSignallingServer::SetReply(const std::string& message_type, const std::string& data_json) {
+void MeetingSignallingServer::SetReply(const std::string& message_type,
+                                       const std::string& data_json) {
   Object::Ptr data = ParseMeetingObject(data_json, "data");
   std::lock_guard<std::mutex> g(impl_->mu);
   impl_->rows[message_type] = data;
@@ -363,7 +366,8 @@ std::vector<MeetingMessage> MeetingSignallingServer::Messages() const {
   return impl_->messages;
 }
 
-std::vector<MeetingMessage> MeetingSignallingServer::Messages(const std::string& message_type) const {
+std::vector<MeetingMessage> MeetingSignallingServer::Messages(
+    const std::string& message_type) const {
   std::vector<MeetingMessage> out;
   for (const MeetingMessage& m : Messages())
     if (m.object && !m.bare && !m.response && m.message_type == message_type) out.push_back(m);

@@ -1,5 +1,11 @@
 // The meeting signalling fake against Poco's websocket client: its answers
 // by message type, its script, its pushes and its refusals.
+#include "cloudsim/meeting_signalling.h"
+
+#include <Poco/Exception.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Parser.h>
+#include <Poco/Net/WebSocket.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <Poco/Exception.h>
-#include <Poco/JSON/Object.h>
-#include <Poco/JSON/Parser.h>
-#include <Poco/Net/WebSocket.h>
-
-#include "cloudsim/meeting_signalling.h"
 #include "cloudsim/test_ca.h"
 #include "test_util.h"
 
@@ -81,7 +81,8 @@ TEST_F(MeetingFake, RegistersKnownTokensKeepsAliveListsMembersAndLeavesBareFrame
   int n = 0;
   for (const auto& row : kRows) {
     const std::string id = "r" + std::to_string(++n);
-    link.SendText(Request(id, "wsmessage", "register", std::string(R"({"token":")") + row.token + "\"}"));
+    link.SendText(
+        Request(id, "wsmessage", "register", std::string(R"({"token":")") + row.token + "\"}"));
     const Reply r = Read(link);
     EXPECT_EQ(id, r.request_id);
     EXPECT_EQ(row.code, r.code) << row.token;
@@ -91,16 +92,20 @@ TEST_F(MeetingFake, RegistersKnownTokensKeepsAliveListsMembersAndLeavesBareFrame
   EXPECT_EQ(91207, Read(link).code);
 
   // The bare frame gets nothing: the next frame is the keepalive's reply.
-  link.SendText(R"({"body":{"appointmentId":"1","memberUUID":"U1","eventId":10001,"outerMember":1}})");
-  link.SendText(Request("k1", "media", "info", R"({"type":"keepalive","version":"1","token":"t"})"));
+  link.SendText(
+      R"({"body":{"appointmentId":"1","memberUUID":"U1","eventId":10001,"outerMember":1}})");
+  link.SendText(
+      Request("k1", "media", "info", R"({"type":"keepalive","version":"1","token":"t"})"));
   const Reply keepalive = Read(link);
   EXPECT_EQ("k1", keepalive.request_id);
   EXPECT_EQ(200, keepalive.code);
   link.SendText(Request("l1", "meeting_status", "memberlist", R"({"eventId":10001})"));
   const Reply list = Read(link);
   EXPECT_EQ(22, list.data->getObject("body")->getValue<int>("eventId"));
-  EXPECT_EQ("U2", list.data->getObject("body")->getArray("memberList")->getObject(0)->getValue<std::string>(
-                      "memberUUID"));
+  EXPECT_EQ("U2", list.data->getObject("body")
+                      ->getArray("memberList")
+                      ->getObject(0)
+                      ->getValue<std::string>("memberUUID"));
 
   ASSERT_EQ(1u, fake.BareFrames().size());
   EXPECT_EQ(10001, fake.BareFrames()[0].event_id);
@@ -139,7 +144,8 @@ TEST_F(MeetingFake, AnswersEachControlTypeFromItsRowAndFollowsItsScript) {
   MeetingReplyStep silence;
   silence.kind = MeetingReplyStep::kSilence;
   fake.ScriptReplies("permissioncheck", {refuse, notResponse, silence});
-  for (int i = 0; i < 4; i++) link.SendText(Request("p" + std::to_string(i), "meeting_control", "permissioncheck"));
+  for (int i = 0; i < 4; i++)
+    link.SendText(Request("p" + std::to_string(i), "meeting_control", "permissioncheck"));
   const Reply a = Read(link);
   EXPECT_EQ(94001, a.code);
   EXPECT_EQ("no permission", a.msg);
@@ -172,7 +178,8 @@ TEST_F(MeetingFake, PushesEventsAndRequestsAndRecordsTheClientsResponses) {
   EXPECT_EQ("summary", summary->getValue<std::string>("type"));
   EXPECT_EQ("U8vedurozarozoz1", summary->getObject("body")->getValue<std::string>("sessionId"));
 
-  const std::string id = fake.PushRequest("appointmentlocknotify", R"({"appointmentLockFlag":true})");
+  const std::string id =
+      fake.PushRequest("appointmentlocknotify", R"({"appointmentLockFlag":true})");
   Object::Ptr request = Json(link.Receive());
   EXPECT_EQ(id, request->getValue<std::string>("requestId"));
   EXPECT_FALSE(request->getValue<bool>("response"));

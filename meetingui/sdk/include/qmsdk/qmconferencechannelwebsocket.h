@@ -51,8 +51,9 @@ class QMConferenceChannelDelegate {
   virtual void didReceiveAppMessage(const std::optional<nlohmann::json>& message) = 0;
 };
 
-class QMConferenceChannelWebSocket : public qmrtc::QMRTCWebSocketDelegate,
-                                     public std::enable_shared_from_this<QMConferenceChannelWebSocket> {
+class QMConferenceChannelWebSocket
+    : public qmrtc::QMRTCWebSocketDelegate,
+      public std::enable_shared_from_this<QMConferenceChannelWebSocket> {
  public:
   enum : int { kStateCreated = 0, kStateClosed = 1, kStateOpen = 2, kStateRegistered = 3 };
   static constexpr const char* kQueueLabel = "com.qenmeeting.conferencechannel.ws";

@@ -84,7 +84,8 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   // made at once with {"signalingServer": server}.
   QMConferenceSignalChannel(std::string server,
                             std::shared_ptr<const QMSDKMeetingConfigInternal> meetingConfig,
-                            double heatBeat, std::weak_ptr<QMConferenceSignalChannelDelegate> delegate);
+                            double heatBeat,
+                            std::weak_ptr<QMConferenceSignalChannelDelegate> delegate);
   ~QMConferenceSignalChannel() override;
   QMConferenceSignalChannel(const QMConferenceSignalChannel&) = delete;
   QMConferenceSignalChannel& operator=(const QMConferenceSignalChannel&) = delete;
@@ -131,8 +132,7 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
  private:
   struct Pending {
     std::shared_ptr<const QMSDKApiChannelRequest> request;
-    uint64_t sequence = 0;  // tells a replaced request's time-out from its successor's
-    uint64_t timeoutArm = 0;
+    uint64_t deadlineNs = 0;  // monotonic, on the platform's clock
   };
 
   void doRegister();
@@ -144,8 +144,11 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   void startChannelCheck();
   void stopChannelCheck();
   void runRegisterBlockOnce();
-  void onRequestTimeout(const std::string& requestId, uint64_t sequence);
-  // Takes the request waiting under requestId out, disarming its time-out.
+  // Arms the sweep for deadlineNs unless it is armed for that or earlier.
+  // REQUIRES: mapperMu_ held.
+  void armSweepLocked(uint64_t deadlineNs);
+  // Gives the requests whose time is up their time-out response.
+  void sweepRequests();
   std::shared_ptr<const QMSDKApiChannelRequest> takeRequest(const std::string& requestId);
   // The bare body of the internal registration and keepalive.
   nlohmann::json internalBody(int eventId) const;
@@ -166,9 +169,12 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   std::unique_ptr<QMTimer> timerHeartBeat_;                    // guarded by mu_
   std::unique_ptr<QMTimer> channelCheckTimer_;                 // guarded by mu_
 
+  // One sweep armed on the websocket's queue at the earliest deadline, not
+  // one timer a request: a round trip then costs no timer thread's wake.
   mutable std::mutex mapperMu_;
   std::map<std::string, Pending> requestMapper_;  // guarded by mapperMu_
-  uint64_t nextSequence_ = 0;                     // guarded by mapperMu_
+  uint64_t sweepAtNs_ = 0;                        // guarded by mapperMu_; 0: none armed
+  uint64_t sweepArm_ = 0;                         // guarded by mapperMu_
 };
 
 #endif  // QMSDK_QMCONFERENCESIGNALCHANNEL_H

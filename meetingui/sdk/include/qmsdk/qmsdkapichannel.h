@@ -20,10 +20,10 @@
 #include <string>
 
 // The topics an envelope's "topic" takes.
-inline constexpr char QMSDKApiChannelTopicWS[] = "wsmessage";         // external registration
-inline constexpr char QMSDKApiChannelTopicStatus[] = "meeting_status";  // member list, status
+inline constexpr char QMSDKApiChannelTopicWS[] = "wsmessage";             // external registration
+inline constexpr char QMSDKApiChannelTopicStatus[] = "meeting_status";    // member list, status
 inline constexpr char QMSDKApiChannelTopicControl[] = "meeting_control";  // meeting control
-inline constexpr char QMSDKApiChannelTopicMedia[] = "media";            // keepalive
+inline constexpr char QMSDKApiChannelTopicMedia[] = "media";              // keepalive
 inline constexpr char QMSDKApiChannelTopicMeeting[] = "meeting";
 // The code of the response a request's callback gets when no reply came
 // within the request's timeout.

@@ -29,10 +29,9 @@ class Delegate : public QMConferenceSignalChannelDelegate {
   }
 };
 
-void waitFor(QMConferenceSignalChannel& channel, const char* id, const char* topic,
-             size_t* seen) {
-  QMSDKApiChannelRequest request =
-      QMSDKApiChannelRequest::requestWithTopic(topic, "permissioncheck", {{"operationType", "share"}});
+void waitFor(QMConferenceSignalChannel& channel, const char* id, const char* topic, size_t* seen) {
+  QMSDKApiChannelRequest request = QMSDKApiChannelRequest::requestWithTopic(
+      topic, "permissioncheck", {{"operationType", "share"}});
   request.requestId = id;
   request.callback = [seen](const QMSDKApiChannelResponse& r) {
     *seen += r.toJSONObject().size() + (r.data ? 1 : 0) + (r.responseMsg ? 1 : 0);

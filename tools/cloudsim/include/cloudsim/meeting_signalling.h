@@ -51,18 +51,18 @@ struct MeetingMessage {
   uint64_t connection_id = 0;
   bool binary = false;
   std::string text;
-  bool object = false;        // the text is a JSON object
-  std::string message_id;     // "messageId"
-  std::string request_id;     // "requestId"
+  bool object = false;     // the text is a JSON object
+  std::string message_id;  // "messageId"
+  std::string request_id;  // "requestId"
   std::string topic;
-  std::string message_type;   // "messageType"
-  bool response = false;      // "response" is true: an answer to a server request
-  bool bare = false;          // an object without messageType
-  std::string body_json;      // "body" as compact JSON, "" when absent
-  std::string token;          // "body"."token"
-  std::string body_type;      // "body"."type" ("keepalive")
-  int64_t event_id = -1;      // "body"."eventId" when an integer
-  int response_code = 0;      // "responseCode" when an integer
+  std::string message_type;  // "messageType"
+  bool response = false;     // "response" is true: an answer to a server request
+  bool bare = false;         // an object without messageType
+  std::string body_json;     // "body" as compact JSON, "" when absent
+  std::string token;         // "body"."token"
+  std::string body_type;     // "body"."type" ("keepalive")
+  int64_t event_id = -1;     // "body"."eventId" when an integer
+  int response_code = 0;     // "responseCode" when an integer
 };
 
 // What the fake does with the next message of a type.
@@ -96,7 +96,8 @@ class MeetingSignallingServer : public WebSocketFake {
   static constexpr int kTokenInvalid = 91207;
   static constexpr int kUnknownType = 404;
 
-  MeetingSignallingServer(TestCa* ca, MeetingSignallingOptions options = MeetingSignallingOptions());
+  MeetingSignallingServer(TestCa* ca,
+                          MeetingSignallingOptions options = MeetingSignallingOptions());
   ~MeetingSignallingServer() override;
 
   void AcceptToken(const std::string& token);
