@@ -96,7 +96,7 @@ std::string orEmpty(const std::optional<std::string>& text) { return text.value_
 std::string baseValue(Source source, int64_t level, const QMLGXLogger::Context& c,
                       const QMSDKMeetingConfigInternal* config) {
   const auto fromConfig = [&](std::optional<std::string> (QMSDKMeetingConfigInternal::*field)()
-                                   const) {
+                                  const) {
     return config != nullptr ? orEmpty((config->*field)()) : std::string();
   };
   switch (source) {

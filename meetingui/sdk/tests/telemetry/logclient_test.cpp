@@ -274,8 +274,8 @@ TEST_F(LogClientPost, AServiceThatCannotBeReachedOrTrustedFailsWithItsErrorLogge
   const std::string closedPort = std::to_string(closed.port());
   closed.Stop();
   QMSDKNetworkSettings::setResolveList({std::string(kHost) + ":" + port() + ":127.0.0.1",
-                                 std::string(kHost) + ":" + closedPort + ":127.0.0.1",
-                                 "other.logs.test:" + port() + ":127.0.0.1"});
+                                        std::string(kHost) + ":" + closedPort + ":127.0.0.1",
+                                        "other.logs.test:" + port() + ":127.0.0.1"});
   const struct {
     const char* what;
     std::string endPoint;
@@ -292,7 +292,7 @@ TEST_F(LogClientPost, AServiceThatCannotBeReachedOrTrustedFailsWithItsErrorLogge
   size_t n = 0;
   for (const auto& r : kRows) {
     QMSDKNetworkSettings::setCaFile(r.trustTestCa ? std::optional<std::string>(ca_.ca_file())
-                                           : std::nullopt);
+                                                  : std::nullopt);
     LogClient(r.endPoint, kKeyId, kSecret, r.project)
         .PostLog(groupOf({{"value", "join"}}), "client-log", outcomes.completion());
     const Outcome o = outcomes.wait(++n);

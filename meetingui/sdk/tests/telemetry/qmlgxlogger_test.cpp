@@ -370,10 +370,10 @@ TEST_F(Routes, AFailedTrackLogsItsAddressWithoutTheRecord) {
   closed.Stop();
   QMSDKNetworkSettings::setResolveList({std::string(kHost) + ":" + closedPort + ":127.0.0.1"});
   auto config = meetingConfig(false);
-  config->setLgxInfo(nlohmann::json{
-      {"project", kProject},
-      {"logServiceEndpoint", std::string(kEndpointHost) + ":" + closedPort},
-      {"logstore", "store-1"}});
+  config->setLgxInfo(
+      nlohmann::json{{"project", kProject},
+                     {"logServiceEndpoint", std::string(kEndpointHost) + ":" + closedPort},
+                     {"logstore", "store-1"}});
   logger_.setMeetingConfig(config);
   logger_.commitMonitorLevel(3, 1, {{"value", "record-marker-value"}});
   const std::string address = "Invalid address: https://" + std::string(kHost) + ":" + closedPort +
