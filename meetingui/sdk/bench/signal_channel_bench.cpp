@@ -87,10 +87,10 @@ void BM_ChannelRoundTrips(benchmark::State& state) {
   cloudsim::MeetingSignallingServer fake(&ca, options);
 
   auto config = std::make_shared<QMSDKMeetingConfigInternal>();
-  config->memberUUID = "BENCH-MEMBER";
-  config->sdkVersion = "1.1.0";
-  config->meetingToken = kToken;
-  config->appointmentId = "1001";
+  config->setMemberUUID("BENCH-MEMBER");
+  config->setSdkVersion("1.1.0");
+  config->setMeetingToken(kToken);
+  config->setAppointmentId("1001");
   auto channelDelegate = std::make_shared<ChannelDelegate>();
   auto channel =
       std::make_shared<QMConferenceSignalChannel>(fake.Url(), config, 30, channelDelegate);
