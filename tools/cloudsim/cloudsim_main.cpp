@@ -12,6 +12,8 @@
 //   user=<name> password=<password>  with --aps or --platform: the account
 //                         of the demo platform, the password random unless
 //                         $CLOUDSIM_ACCOUNT_PASSWORD gives one
+//   meeting_domain=... resolve=...  with --meeting: the demo meeting (its
+//                         fakes, identities and keys: see meeting_demo.h)
 //   ready
 // then serves until SIGINT or SIGTERM, or, with --stop-on-eof, until its
 // standard input ends (the process holding the other end has gone).
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
   bool platform = false;  // --platform: the platform fake too, on its own port
   bool aps = false;       // --aps: the access-point fake, and the platform fake it points at
   bool media = false;     // --media: the media signalling fake
+  bool meeting = false;   // --meeting: the demo meeting's fakes
   bool stop_on_eof = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--platform") == 0) {
@@ -83,12 +86,16 @@ int main(int argc, char** argv) {
       media = true;
       continue;
     }
+    if (std::strcmp(argv[i], "--meeting") == 0) {
+      meeting = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--stop-on-eof") == 0) {
       stop_on_eof = true;
       continue;
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("usage: cloudsim [--platform] [--aps] [--media] [--stop-on-eof]\n"
+      std::printf("usage: cloudsim [--platform] [--aps] [--media] [--meeting] [--stop-on-eof]\n"
                   "  starts the HTTPS fake on 127.0.0.1 with a fresh test CA,\n"
                   "  prints port=<port>, ca_file=<path> and the other fakes' ports,\n"
                   "  serves until SIGINT/SIGTERM (or the end of standard input)\n");
@@ -153,11 +160,22 @@ int main(int argc, char** argv) {
       media_fake = std::make_unique<cloudsim::MediaSignallingServer>(&ca, mo);
       std::printf("media_port=%u\n", static_cast<unsigned>(media_fake->port()));
     }
+    std::unique_ptr<cloudsim::MeetingDemo> meeting_demo;
+    if (meeting) {
+      cloudsim::SafetyOptions mo;
+      mo.lifetime = std::chrono::milliseconds(0);
+      // Longer than the signalling keepalive's interval.
+      mo.idle_timeout = std::chrono::milliseconds(120000);
+      meeting_demo = std::make_unique<cloudsim::MeetingDemo>(ca, mo);
+      for (const auto& line : meeting_demo->Lines())
+        std::printf("%s=%s\n", line.first.c_str(), line.second.c_str());
+    }
     if (platform) std::printf("user=demo\npassword=%s\n", password.c_str());
     std::printf("ready\n");
     std::fflush(stdout);
     if (stop_on_eof) std::thread(&WatchStdin).detach();
     while (g_stop == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (meeting_demo) meeting_demo->Stop();
     if (media_fake) media_fake->Stop();
     if (aps_server) aps_server->Stop();
     if (platform_fake) platform_fake->Stop();

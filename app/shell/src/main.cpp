@@ -31,14 +31,15 @@
 #include "mtdss/mtdss.h"
 #include "mtport/mtportrpc.h"
 #include "mtutils/mtaddr.h"
+#include "netreach/reachability.h"
 #include "nex/nextelnet.h"
 #include "nex/nexvos.h"
 #include "shell/shellsettings.h"
 #include "shellmodel/appdelegatemodel.h"
 #include "shellmodel/appsettings.h"
-#include "shellutil/qtreachability.h"
 #include "shellmodel/shelllog.h"
 #include "shellui/appdelegate.h"
+#include "shellutil/networkstatesutil.h"
 #include "stackreport.h"
 #ifdef NIMBO_TEST_DRIVE
 #include "testdrive.h"
@@ -211,8 +212,11 @@ int main(int argc, char** argv) {
   ChooseWindowSystem();
   uikit::Application app(argc, argv);
 
-  // Reachability from Qt's network information.
-  if (!shellutil::installQtReachability()) printf("network: no reachability backend; the network counts as reachable\n");
+  // Reachability from Qt's network information; the shell refuses work only
+  // while the network is known to be down.
+  if (!netreach::Monitor::shared().installQt())
+    printf("network: no reachability backend; the network counts as reachable\n");
+  shellutil::setReachabilityProbe([] { return netreach::Monitor::shared().mayBeReachable() ? 1 : 0; });
 
   ShellStack stack = ShellStack::bridge();
   const ShellStack bridge = ShellStack::bridge();
@@ -246,7 +250,8 @@ int main(int argc, char** argv) {
 #endif
   printf("%s: started; stop with Ctrl-C or SIGTERM\n", kProgram);
   const int rc = app.run();
-  shellutil::uninstallQtReachability();
+  shellutil::setReachabilityProbe({});
+  netreach::Monitor::shared().uninstallQt();
   if (stopResult.load() != 0) {
     printf("%s: stopped, but a service did not end in time (see the log)\n", kProgram);
     return 1;

@@ -1,8 +1,9 @@
 // `make run`'s script, with the program's test build in place of the
-// program, as on a machine without a desktop: it starts Xvfb, a session bus
-// and an unlocked keyring of its own, the program remembers a password on
-// them without a question, and once the run ends, by Ctrl-C or by the
-// window's closing, no process it started is left and its folder is gone.
+// program, as on a machine without a desktop: it starts the demo meeting's
+// fakes beside the platform's, Xvfb, a session bus and an unlocked keyring
+// of its own, the program remembers a password on them without a question,
+// and once the run ends, by Ctrl-C or by the window's closing, no process it
+// started is left and its folder is gone.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -100,6 +101,8 @@ TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) 
     Program run;
     // Its own session and process group, as a terminal's foreground job.
     ASSERT_TRUE(run.Start(env, "/usr/bin/setsid", {SHELL_RUN_APP_PATH, dir + "/build"}));
+    EXPECT_TRUE(run.output.WaitFor("run-app: demo meeting: domain 127.0.0.1:", 30000))
+        << run.output.All();
     EXPECT_TRUE(run.output.WaitFor("run-app: no display; the windows open on Xvfb display", 30000))
         << run.output.All();
     EXPECT_TRUE(

@@ -1,19 +1,14 @@
 #include "qmsdk/qmimagecache.h"
 
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
-#include <cstdlib>
+#include <chrono>
 
-#include "foundation/queue.h"
-#include "nex/nexclock.h"
 #include "qmsdk/qmsdklogging.h"
+#include "qmsdk/qmsdknetworksettings.h"
+#include "qmsdk/qmurltransfer.h"
 #include "qmsdk/qmutility.h"
 #include "uikit/image_view.h"
 
@@ -21,72 +16,7 @@ namespace {
 
 constexpr const char* kImageModule = "QMImageCache";
 constexpr size_t kMaxDownloadBytes = 16u << 20;
-constexpr uint64_t kDownloadDeadlineMs = 60000;
-constexpr char kEnvCaFile[] = "NIMBO_CA_FILE";
-
-struct CaSetting {
-  std::mutex mutex;
-  bool read = false;  // the environment is read on first use
-  std::optional<std::string> path;
-};
-
-CaSetting& caSetting() {
-  static auto* s = new CaSetting();
-  return *s;
-}
-
-std::optional<std::string> caFileFromEnvironment() {
-  const char* value = getenv(kEnvCaFile);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  struct stat st {};
-  if (value[0] != '/' || stat(value, &st) != 0 || !S_ISREG(st.st_mode) ||
-      access(value, R_OK) != 0) {
-    QMLogWarn(kImageModule, "%s is not the absolute path of a readable file; not trusted",
-              kEnvCaFile);
-    return std::nullopt;
-  }
-  return std::string(value);
-}
-
-struct Transfer {
-  std::string body;
-  bool tooLarge = false;
-  uint64_t deadlineMs = 0;
-  std::optional<std::string> caFile;
-};
-
-size_t onData(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  const size_t n = size * count;
-  if (t->body.size() + n > kMaxDownloadBytes) {
-    t->tooLarge = true;
-    return 0;
-  }
-  t->body.append(data, n);
-  return n;
-}
-
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* t = static_cast<const Transfer*>(user);
-  return nex::MonotonicMs() >= t->deadlineMs ? 1 : 0;
-}
-
-// Trusts the CA file besides the system's store that curl has loaded.
-CURLcode onSslContext(CURL*, void* sslContext, void* user) {
-  const auto* t = static_cast<const Transfer*>(user);
-  if (!t->caFile) return CURLE_OK;
-  if (SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(sslContext), t->caFile->c_str(),
-                                    nullptr) != 1) {
-    QMLogWarn(kImageModule, "the CA file %s cannot be loaded", t->caFile->c_str());
-    return CURLE_SSL_CACERT_BADFILE;
-  }
-  return CURLE_OK;
-}
-
-void initCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+constexpr std::chrono::milliseconds kDownloadDeadline{60000};
 
 }  // namespace
 
@@ -167,76 +97,39 @@ void QMImageCache::trimLocked() {
 }
 
 void QMImageDownloads::setCaFile(const std::optional<std::string>& path) {
-  CaSetting& s = caSetting();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.read = true;
-  s.path = path;
+  QMSDKNetworkSettings::setCaFile(path);
 }
 
-std::optional<std::string> QMImageDownloads::caFile() {
-  CaSetting& s = caSetting();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (!s.read) {
-    s.read = true;
-    s.path = caFileFromEnvironment();
-  }
-  return s.path;
-}
+std::optional<std::string> QMImageDownloads::caFile() { return QMSDKNetworkSettings::caFile(); }
 
 std::string QMImageDownloads::loggable(const std::string& url) {
-  return url.substr(0, url.find_first_of("?#"));
+  return QMURLTransfer::loggable(url);
 }
 
 std::optional<QImage> QMImageDownloads::download(const std::string& url) {
-  initCurl();
-  Transfer t;
-  t.deadlineMs = nex::MonotonicMs() + kDownloadDeadlineMs;
-  t.caFile = caFile();
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) return std::nullopt;
-  char error[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 3L);
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &t);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onData);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-  CURLcode rc;
-  {
-    foundation::BlockingRegion wait;
-    rc = curl_easy_perform(curl);
-  }
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
+  QMURLRequest request;
+  request.url = url;
+  request.timeout = kDownloadDeadline;
+  request.maxReplyBytes = kMaxDownloadBytes;
+  request.followRedirects = true;
+  const QMURLResult result = QMURLTransfer::perform(request);
   const std::string shown = loggable(url);
-  if (rc != CURLE_OK) {
-    const char* why = t.tooLarge                        ? "larger than 16 MiB"
-                      : rc == CURLE_ABORTED_BY_CALLBACK ? "no answer within 60 s"
-                      : error[0] != '\0'                ? error
-                                                        : curl_easy_strerror(rc);
-    QMLogWarn(kImageModule, "picture %s not loaded: %s", shown.c_str(), why);
+  if (result.error) {
+    QMLogWarn(kImageModule, "picture %s not loaded: %s", shown.c_str(),
+              result.error->description.c_str());
     return std::nullopt;
   }
+  const long status = result.response->statusCode;
+  const std::string& body = result.response->body;
   if (status != 200) {
     QMLogWarn(kImageModule, "picture %s not loaded: HTTP status %ld", shown.c_str(), status);
     return std::nullopt;
   }
-  QImage image = QImage::fromData(reinterpret_cast<const uchar*>(t.body.data()),
-                                  static_cast<int>(t.body.size()));
+  QImage image =
+      QImage::fromData(reinterpret_cast<const uchar*>(body.data()), static_cast<int>(body.size()));
   if (image.isNull()) {
     QMLogWarn(kImageModule, "picture %s not loaded: its %zu bytes are no picture", shown.c_str(),
-              t.body.size());
+              body.size());
     return std::nullopt;
   }
   return image;

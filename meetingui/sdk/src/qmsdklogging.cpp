@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/log.h"
+#include "qmsdkmasking.h"
 #include "qmsdkqueuedjob.h"
 #include "redact/redact.h"
 
@@ -106,28 +107,9 @@ const PointOpRow kPointOps[] = {
     {"Error", static_cast<PrintPoint>(&QMSDKLoggerProtocol::error)},
 };
 
-// A copy of value with every secret-named member's value masked; below
-// kMaxMaskDepth the rest is masked whole, since it cannot be looked into.
-constexpr int kMaxMaskDepth = 64;
-nlohmann::json maskedParams(const nlohmann::json& value, int depth = 0) {
-  if (!value.is_structured()) return value;
-  if (depth >= kMaxMaskDepth) return std::string(redact::kRedacted);
-  nlohmann::json out = value.is_object() ? nlohmann::json::object() : nlohmann::json::array();
-  if (value.is_array()) {
-    for (const nlohmann::json& v : value) out.push_back(maskedParams(v, depth + 1));
-    return out;
-  }
-  for (auto it = value.begin(); it != value.end(); ++it) {
-    out[it.key()] = redact::isSecretFieldName(it.key())
-                        ? nlohmann::json(std::string(redact::kRedacted))
-                        : maskedParams(it.value(), depth + 1);
-  }
-  return out;
-}
-
 void queuePoint(PointOp op, const std::string& name, const std::string& point,
                 const nlohmann::json& params) {
-  QMSDKQueuedJob::onIoQueue([op, name, point, params = maskedParams(params)] {
+  QMSDKQueuedJob::onIoQueue([op, name, point, params = QMMaskSecretMembers(params)] {
     const PointOpRow& row = kPointOps[static_cast<int>(op)];
     if (const std::shared_ptr<QMSDKLoggerProtocol>& printer = printerSlot()) {
       ((*printer).*row.print)(name, point, params);

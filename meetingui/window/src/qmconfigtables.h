@@ -3,7 +3,7 @@
 #define QMWINDOW_SRC_QMCONFIGTABLES_H
 
 #include "qmconfigreader.h"
-#include "qmwindow/qmsdkmeetingconfiginternal.h"
+#include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 
 QMConfigTable<QMSDKMeetingConfigFields> QMSDKMeetingConfigTable();

@@ -1,4 +1,4 @@
-#include "qmwindow/qmsdkmeetingconfiginternal.h"
+#include "qmsdk/qmsdkmeetingconfiginternal.h"
 
 #include <iterator>
 

@@ -1,7 +1,7 @@
 #include "QenMeetingUISDK/QenMeetingUISDK.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
-#include "qmwindow/qmsdkmeetingconfiginternal.h"
+#include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 
 const double QenMeetingUISDKVersionNumber = 1.0;

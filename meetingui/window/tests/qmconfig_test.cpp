@@ -17,7 +17,7 @@
 
 #include "QenMeetingUISDK/QenMeetingUISDK.h"
 #include "qmconfigtables.h"
-#include "qmwindow/qmsdkmeetingconfiginternal.h"
+#include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 
 namespace {

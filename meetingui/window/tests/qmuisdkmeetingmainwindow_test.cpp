@@ -14,7 +14,7 @@
 #include "hostdoubles.h"
 #include "nimbotest/eventually.h"
 #include "qmsdk/qmsdklogging.h"
-#include "qmwindow/qmsdkmeetingconfiginternal.h"
+#include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 #include "qmwindow/qmuisdkmeetingmainwindowinternal.h"
 

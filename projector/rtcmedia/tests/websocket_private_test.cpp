@@ -41,6 +41,14 @@ std::vector<int> ClientCloseCodes(const cloudsim::WebSocketFake& fake) {
   return codes;
 }
 
+// A close frame of the client whose reason is `reason`.
+bool HasClientClose(const cloudsim::WebSocketFake& fake, const std::string& reason) {
+  for (const cloudsim::WebSocketFrame& f : fake.Frames())
+    if (f.from_client && f.opcode == 8 && f.payload.size() >= 2 && f.payload.substr(2) == reason)
+      return true;
+  return false;
+}
+
 bool HasClientText(const cloudsim::WebSocketFake& fake, const std::string& text) {
   for (const cloudsim::WebSocketFrame& f : fake.Frames())
     if (f.from_client && f.opcode == 1 && f.payload == text) return true;
@@ -92,7 +100,17 @@ TEST_F(WebSocketPrivateTest, OpensPassesFramesOnAndReportsThePeersClose) {
   ASSERT_TRUE(owner.states.WaitCount(2));
   EXPECT_EQ((std::vector<int>{2, 1}), owner.states.Snapshot());
   EXPECT_EQ("Closed", ws.status());
+  EXPECT_EQ(1000, ws.close_code());
   EXPECT_TRUE(log_.Has("vorlen ws connection close..., close code:(Normal close),close resaon:"));
+}
+
+TEST_F(WebSocketPrivateTest, ACutLinkReportsTheCloseWithoutAPeersCode) {
+  Attempt a;
+  ASSERT_NO_FATAL_FAILURE(Start(&a));
+  a.fake->DropLinks(false);
+  ASSERT_TRUE(a.owner.states.WaitCount(2));
+  EXPECT_EQ((std::vector<int>{2, 1}), a.owner.states.Snapshot());
+  EXPECT_EQ(1006, a.ws->close_code());
 }
 
 TEST_F(WebSocketPrivateTest, OpensOnlyWhereTheChainAndTheNameCheckOut) {
@@ -158,7 +176,7 @@ TEST_F(WebSocketPrivateTest, RefusesUrisItCannotUseWithoutAnyState) {
   EXPECT_EQ(0u, owner.states.Count());
 }
 
-TEST_F(WebSocketPrivateTest, DisconnectClosesWith1000AndSilencesThePeersClose) {
+TEST_F(WebSocketPrivateTest, DisconnectClosesWithItsCodeAndSilencesThePeersClose) {
   Attempt a;
   ASSERT_NO_FATAL_FAILURE(Start(&a));
   a.ws->Disconnect();
@@ -169,6 +187,16 @@ TEST_F(WebSocketPrivateTest, DisconnectClosesWith1000AndSilencesThePeersClose) {
   a.ws.reset();
   EXPECT_EQ(std::vector<int>{1000}, ClientCloseCodes(*a.fake));
   EXPECT_EQ(std::vector<int>{2}, a.owner.states.Snapshot());
+
+  // With the caller's code and reason.
+  Attempt b;
+  ASSERT_NO_FATAL_FAILURE(Start(&b));
+  b.ws->Disconnect(4000, "close by client");
+  ASSERT_TRUE(b.fake->WaitForOpenLinks(0, milliseconds(10000)));
+  b.ws.reset();
+  EXPECT_EQ(std::vector<int>{4000}, ClientCloseCodes(*b.fake));
+  EXPECT_TRUE(HasClientClose(*b.fake, "close by client"));
+  EXPECT_EQ(std::vector<int>{2}, b.owner.states.Snapshot());
 }
 
 TEST_F(WebSocketPrivateTest, DisconnectWhileConnectingSilencesTheLaterOutcome) {

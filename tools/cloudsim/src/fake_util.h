@@ -2,9 +2,13 @@
 #ifndef CLOUDSIM_SRC_FAKE_UTIL_H
 #define CLOUDSIM_SRC_FAKE_UTIL_H
 
+#include <openssl/rand.h>
+
 #include <deque>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <Poco/JSON/Object.h>
 
@@ -26,6 +30,23 @@ bool TakeFront(std::mutex& mu, std::deque<T>* script, T* out) {
   *out = script->front();
   script->pop_front();
   return true;
+}
+
+// n characters of alphabet from the OpenSSL generator.
+inline std::string RandomText(size_t n, const char* alphabet) {
+  const std::string chars(alphabet);
+  std::vector<unsigned char> raw(n);
+  if (RAND_bytes(raw.data(), static_cast<int>(n)) != 1) throw std::runtime_error("no random bytes");
+  std::string out;
+  for (unsigned char c : raw) out.push_back(chars[c % chars.size()]);
+  return out;
+}
+
+// 32 random lower-case hex digits in the 8-4-4-4-12 form of a UUID.
+inline std::string RandomUuidText() {
+  const std::string u = RandomText(32, "0123456789abcdef");
+  return u.substr(0, 8) + "-" + u.substr(8, 4) + "-" + u.substr(12, 4) + "-" + u.substr(16, 4) +
+         "-" + u.substr(20, 12);
 }
 
 }  // namespace cloudsim::detail

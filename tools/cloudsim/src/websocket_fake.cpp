@@ -52,6 +52,7 @@ struct WebSocketFake::Host {
   std::unique_ptr<Poco::Net::ServerSocket> socket;
   std::unique_ptr<Poco::Net::HTTPServer> server;
   Handler handler;
+  UpgradeCheck upgrade_check;
   uint16_t port = 0;
   std::atomic<bool> stop{false};
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -279,8 +280,11 @@ class WsHandler : public Poco::Net::HTTPRequestHandler {
       if (refuse && host_->refuse_upgrades != SIZE_MAX) --host_->refuse_upgrades;
       host_->cv.notify_all();
     }
-    if (refuse) {
-      response.setStatus(Poco::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
+    // A counted refusal first, then the owner's own check (its status, 0: none).
+    int refusal = refuse ? static_cast<int>(Poco::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE) : 0;
+    if (refusal == 0 && host_->upgrade_check) refusal = host_->upgrade_check();
+    if (refusal != 0) {
+      response.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(refusal));
       response.setContentLength(0);
       response.send();
       return;
@@ -342,8 +346,9 @@ WebSocketFake::WebSocketFake(TestCa* ca, const WebSocketFakeOptions& options,
 
 WebSocketFake::~WebSocketFake() { Stop(); }
 
-void WebSocketFake::Start(Handler handler) {
+void WebSocketFake::Start(Handler handler, UpgradeCheck check) {
   host_->handler = std::move(handler);
+  host_->upgrade_check = std::move(check);
   try {
     auto* params = new Poco::Net::HTTPServerParams;
     params->setMaxThreads(static_cast<int>(host_->options.safety.max_connections));

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "qmwindow/qmconfigfields.h"
+#include "qmsdk/qmconfigfields.h"
 
 struct QMUISDKGuiConfigFields {
   std::optional<std::string> appLogo;

@@ -13,7 +13,7 @@
 #include "QenMeetingUISDK/QenMeetingUISDK.h"
 #include "foundation/log.h"
 #include "qmsdk/qmdictionary.h"
-#include "qmwindow/qmsdkmeetingconfiginternal.h"
+#include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #define RTCMEDIA_WEBSOCKET_PRIVATE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,10 @@ class WebSocketPrivate {
   // no callback starts, whatever the connection does (one already running
   // may finish).
   void Disconnect();
+  // The same with the close frame's code and reason (a reason over 123
+  // bytes, or a code the protocol does not let a peer send, fails the close:
+  // logged, and the connection is still silenced).
+  void Disconnect(uint16_t code, const std::string& reason);
   // One text frame on the current connection, handed to the I/O thread in
   // call order; an error is logged only (at once without any connection).
   void Send(const std::string& text);
@@ -66,6 +71,8 @@ class WebSocketPrivate {
   // error text or the peer's close reason.
   std::string server() const;
   std::string error_reason() const;
+  // The peer's close code of the last close; 1006 when it sent none.
+  uint16_t close_code() const;
 
   struct Impl;
 

@@ -67,6 +67,7 @@ struct WebSocketPrivate::Impl {
   std::string status;        // guarded by mu
   std::string server;        // guarded by mu
   std::string error_reason;  // guarded by mu
+  uint16_t close_code = websocketpp::close::status::abnormal_close;  // guarded by mu
 
   // The owner to tell about an event, or null once the events are ignored.
   // REQUIRES: mu held.
@@ -169,6 +170,7 @@ struct WebSocketPrivate::Impl {
       if (to == nullptr) return;
       status = kClosed;
       error_reason = reason = con->get_remote_close_reason();
+      close_code = con->get_remote_close_code();
     }
     LOG(INFO) << "vorlen ws connection close..., close code:("
               << websocketpp::close::status::get_string(con->get_remote_close_code())
@@ -295,7 +297,9 @@ int WebSocketPrivate::Connect(const std::string& uri) {
   return 0;
 }
 
-void WebSocketPrivate::Disconnect() {
+void WebSocketPrivate::Disconnect() { Disconnect(websocketpp::close::status::normal, ""); }
+
+void WebSocketPrivate::Disconnect(uint16_t code, const std::string& reason) {
   LOG(INFO) << "this:" << static_cast<const void*>(this) << ",websocketprivate disconnect";
   ConnectionHdl current;
   bool open;
@@ -307,9 +311,9 @@ void WebSocketPrivate::Disconnect() {
   }
   if (!open) return;
   Impl* impl = impl_.get();
-  impl->OnIoThread([impl, current] {
+  impl->OnIoThread([impl, current, code, reason] {
     websocketpp::lib::error_code ec;
-    impl->endpoint.close(current, websocketpp::close::status::normal, "", ec);
+    impl->endpoint.close(current, code, reason, ec);
     if (ec) LOG(ERROR) << "> Error initiating close:" << ec.message();
   });
 }
@@ -347,6 +351,11 @@ std::string WebSocketPrivate::server() const {
 std::string WebSocketPrivate::error_reason() const {
   std::lock_guard<std::mutex> g(impl_->mu);
   return impl_->error_reason;
+}
+
+uint16_t WebSocketPrivate::close_code() const {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  return impl_->close_code;
 }
 
 }  // namespace QMRTCMediaSdk

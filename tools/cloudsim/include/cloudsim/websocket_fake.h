@@ -105,12 +105,16 @@ class WebSocketFake {
  protected:
   // A whole message (text, or binary when `binary`), on the link's thread.
   using Handler = std::function<void(WebSocketLink& link, bool binary, const std::string& payload)>;
+  // Asked before each upgrade (it counts in Upgrades() either way): 0
+  // upgrades, any other value is the HTTP status the request is refused
+  // with.
+  using UpgradeCheck = std::function<int()>;
   // Binds at once; links are served from Start on. `what` names the fake in
   // error texts.
   WebSocketFake(TestCa* ca, const WebSocketFakeOptions& options, const std::string& what);
   // Called once, at the end of the derived constructor (the handler may use
   // the derived object's members).
-  void Start(Handler handler);
+  void Start(Handler handler, UpgradeCheck check = UpgradeCheck());
   void ClearFrames();
   // Wakes the waits after the derived fake recorded something.
   void NotifyWaiters();

@@ -3,7 +3,7 @@
 // the network.
 //
 // The answer comes from a reachability probe the program installs at start
-// (the Qt one of shellutil_qtnet, a fake in tests). Each question runs the
+// (one that follows platform/netreach's monitor, a fake in tests). Each question runs the
 // probe once; nothing is cached. With no probe installed the network counts
 // as reachable (a log line says so once), since refusing every sign-in on a
 // machine that cannot tell would break the program.

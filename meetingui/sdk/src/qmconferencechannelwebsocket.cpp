@@ -1,0 +1,185 @@
+#include "qmsdk/qmconferencechannelwebsocket.h"
+
+#include <chrono>
+#include <utility>
+
+#include "foundation/queue.h"
+#include "qmduration.h"
+#include "qmrtc/qmlogging.h"
+#include "qmsdk/qmdictionary.h"
+#include "qmsdk/qmsdklogging.h"
+
+namespace {
+
+constexpr char kChannelWsTag[] = "QMConferenceChannelWebSocket";
+
+// Lines the design writes through the media framework's log.
+#define QMChannelFrameworkLog(format, ...)                                            \
+  qmrtc::QMLogging(qmrtc::kQMLoggingLevelError, "(%s:%d %s): " format,                \
+                   qmrtc::QMLoggingFileName(__FILE__), __LINE__, __PRETTY_FUNCTION__, \
+                   ##__VA_ARGS__)
+
+std::optional<std::string> serverUrl(const nlohmann::json& transportParam) {
+  std::optional<std::string> url = QM_stringForKey(transportParam, "signalingServer");
+  if (url && url->empty()) return std::nullopt;
+  return url;
+}
+
+}  // namespace
+
+QMConferenceChannelWebSocket::QMConferenceChannelWebSocket(
+    const nlohmann::json& transportParam, std::weak_ptr<QMConferenceChannelDelegate> appDelegate,
+    std::string bizType)
+    : bizType_(std::move(bizType)),
+      url_(serverUrl(transportParam)),
+      queue_(foundation::Queue::makeSerial(kQueueLabel)),
+      appDelegate_(std::move(appDelegate)) {}
+
+QMConferenceChannelWebSocket::~QMConferenceChannelWebSocket() = default;
+
+std::optional<nlohmann::json> QMConferenceChannelWebSocket::appMessage(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  std::optional<nlohmann::json> dict = QM_JSONObject(text);
+  if (dict && !dict->is_object()) {
+    QMLogWarn(kChannelWsTag, "received a JSON %s, not an object", dict->type_name());
+    return std::nullopt;
+  }
+  return dict;
+}
+
+void QMConferenceChannelWebSocket::setState(int state) {
+  if (state_.exchange(state, std::memory_order_acq_rel) == state) return;
+  if (std::shared_ptr<QMConferenceChannelDelegate> to = appDelegate().lock())
+    to->didChangeState(state);
+}
+
+void QMConferenceChannelWebSocket::connect() {
+  if (isClosed()) return;
+  if (!url_) {
+    QMLogInfo(kChannelWsTag, "%s has no signalling server URL: stays idle", bizType_.c_str());
+    return;
+  }
+  QMLogInfo(kChannelWsTag, "%s connecting websocket", bizType_.c_str());
+  std::shared_ptr<qmrtc::QMRTCWebSocket> client = qmrtc::QMRTCWebSocket::initWithURL(*url_);
+  client->setDelegate(weak_from_this());
+  client->setDelegateQueue(queue_);
+  std::shared_ptr<qmrtc::QMRTCWebSocket> replaced;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    replaced = std::move(socket_);
+    socket_ = client;
+  }
+  connects_.fetch_add(1, std::memory_order_acq_rel);
+  if (!client->open()) {
+    // The same URL would be refused again: no loop of attempts.
+    QMLogInfo(kChannelWsTag, "%s cannot use its signalling server URL: stays idle",
+              bizType_.c_str());
+  }
+  // Its end joins its I/O thread; it reports nothing any more.
+  replaced.reset();
+}
+
+void QMConferenceChannelWebSocket::sendMessage(const nlohmann::json& message) {
+  const std::optional<std::string> text = QM_JSONString(message);
+  if (!text) {
+    QMLogWarn(kChannelWsTag, "%s message cannot be written as JSON: dropped", bizType_.c_str());
+    return;
+  }
+  std::shared_ptr<qmrtc::QMRTCWebSocket> client = socket();
+  if (!client) {
+    QMLogWarn(kChannelWsTag, "%s has no websocket yet: message dropped", bizType_.c_str());
+    return;
+  }
+  // Sent first, so that the wire does not wait for the log; the text logged is
+  // the one that went out (the log masks its secrets).
+  client->send(*text);
+  QMLogInfo(kChannelWsTag, "%s %s", bizType_.c_str(), text->c_str());
+}
+
+void QMConferenceChannelWebSocket::disconnect() {
+  QMLogInfo(kChannelWsTag, "%s websocket disconnect for user", bizType_.c_str());
+  isClosed_.store(true, std::memory_order_release);
+  if (std::shared_ptr<qmrtc::QMRTCWebSocket> client = socket())
+    client->close(kCloseCode, kCloseReason);
+}
+
+std::weak_ptr<QMConferenceChannelDelegate> QMConferenceChannelWebSocket::appDelegate() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return appDelegate_;
+}
+
+void QMConferenceChannelWebSocket::setAppDelegate(
+    std::weak_ptr<QMConferenceChannelDelegate> appDelegate) {
+  std::lock_guard<std::mutex> lock(mu_);
+  appDelegate_ = std::move(appDelegate);
+}
+
+std::shared_ptr<qmrtc::QMRTCWebSocket> QMConferenceChannelWebSocket::socket() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return socket_;
+}
+
+bool QMConferenceChannelWebSocket::isReconnectPending() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return reconnectPending_;
+}
+
+bool QMConferenceChannelWebSocket::isCurrent(const qmrtc::QMRTCWebSocket& webSocket) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (socket_.get() == &webSocket) return true;
+  QMLogDebug(kChannelWsTag, "%s ignored a report of a replaced websocket", bizType_.c_str());
+  return false;
+}
+
+void QMConferenceChannelWebSocket::webSocketDidOpen(qmrtc::QMRTCWebSocket& webSocket) {
+  if (!isCurrent(webSocket)) return;
+  setState(kStateOpen);
+  QMLogInfo(kChannelWsTag, "%s websocket did open", bizType_.c_str());
+}
+
+void QMConferenceChannelWebSocket::webSocketDidReceiveMessage(qmrtc::QMRTCWebSocket& webSocket,
+                                                              const std::string& message) {
+  if (!isCurrent(webSocket)) return;
+  const std::optional<nlohmann::json> dict = appMessage(message);
+  if (std::shared_ptr<QMConferenceChannelDelegate> to = appDelegate().lock())
+    to->didReceiveAppMessage(dict);
+}
+
+void QMConferenceChannelWebSocket::webSocketDidFailWithError(qmrtc::QMRTCWebSocket& webSocket,
+                                                             const std::string& error) {
+  if (!isCurrent(webSocket)) return;
+  QMChannelFrameworkLog("%s websocket closed imeditate reconnect", bizType_.c_str());
+  onFailed();
+}
+
+void QMConferenceChannelWebSocket::webSocketDidClose(qmrtc::QMRTCWebSocket& webSocket, int code,
+                                                     const std::string& reason) {
+  if (!isCurrent(webSocket)) return;
+  QMChannelFrameworkLog("%s websocket closed with code:%ld, reason:%s", bizType_.c_str(),
+                        static_cast<long>(code), reason.c_str());
+  setState(kStateClosed);
+  onFailed();
+}
+
+void QMConferenceChannelWebSocket::onFailed() {
+  QMLogInfo(kChannelWsTag, "%s websocket disconnected", bizType_.c_str());
+  // A client close is final.
+  if (isClosed()) return;
+  setState(kStateClosed);
+  QMLogInfo(kChannelWsTag, "%s trying to reconnect for  now", bizType_.c_str());
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (reconnectPending_) return;
+    reconnectPending_ = true;
+  }
+  std::weak_ptr<QMConferenceChannelWebSocket> weak = weak_from_this();
+  foundation::Queue::main().after(durationOfSeconds(kReconnectDelay), [weak] {
+    std::shared_ptr<QMConferenceChannelWebSocket> self = weak.lock();
+    if (!self) return;
+    {
+      std::lock_guard<std::mutex> lock(self->mu_);
+      self->reconnectPending_ = false;
+    }
+    self->connect();
+  });
+}

@@ -1,0 +1,430 @@
+// The signal channel and its websocket against the meeting signalling fake
+// over loopback sockets, on a moved clock: registration, keepalive, a drop
+// with refused reconnects, the member list, request matching and time-outs,
+// the server's requests and events, the close for good, and what the
+// websocket ignores.
+#include "qmsdk/qmconferencesignalchannel.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cloudsim/meeting_signalling.h"
+#include "cloudsim/test_ca.h"
+#include "foundation/queue.h"
+#include "foundationtest/log_capture.h"
+#include "foundationtest/run_loop.h"
+#include "http_stack/lohttp.h"
+#include "nex/nexclock.h"
+#include "nimbotest/eventually.h"
+#include "nimbotest/recorder.h"
+#include "qmsdk/qmclientconfigmanager.h"
+
+namespace signal_channel_test {
+
+using nlohmann::json;
+using std::chrono::milliseconds;
+using WS = QMConferenceChannelWebSocket;
+
+constexpr char kToken[] = "demo-token-5f2a";
+
+// Where a delivery ran: the channel's queue, the main thread or elsewhere.
+std::string where() {
+  const foundation::Queue* q = foundation::Queue::current();
+  if (q != nullptr && q->label() == WS::kQueueLabel) return "queue";
+  return foundation::isMainThread() ? "main" : "other";
+}
+
+class Recording : public QMConferenceSignalChannelDelegate {
+ public:
+  void didGetConferenceSignalChannelOpenState(bool open) override {
+    openStates.Add(std::string(open ? "true@" : "false@") + where());
+  }
+  void didGetError(int64_t code) override { errors.Add(code); }
+  void handleQenmeetingSignalingMessage(const QMSignalingMessage& message) override {
+    if (where() != "queue") offQueue.Add(where());
+    events.Add(message);
+  }
+  void handleQenmeetingRequestMessage(const QMSDKApiChannelResponse& request) override {
+    if (where() != "queue") offQueue.Add(where());
+    requests.Add(request);
+  }
+
+  nimbotest::Recorder<std::string> openStates;
+  nimbotest::Recorder<int64_t> errors;
+  nimbotest::Recorder<QMSignalingMessage> events;
+  nimbotest::Recorder<QMSDKApiChannelResponse> requests;
+  nimbotest::Recorder<std::string> offQueue;
+};
+
+// The message of the fake's record as JSON.
+json parsed(const cloudsim::MeetingMessage& m) { return json::parse(m.text); }
+
+class SignalChannel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loHttpSetCaFile(ca_.ca_file().c_str());
+    cloudsim::MeetingSignallingOptions o;
+    o.tokens = {kToken};
+    o.member_list_json = R"([{"memberUUID":"U2","displayName":"Room 2"}])";
+    // Its refusals run on the clock the test moves.
+    o.safety.clock_ms = [] { return nex::MonotonicMs(); };
+    fake_ = std::make_unique<cloudsim::MeetingSignallingServer>(&ca_, o);
+    config_->setMemberUUID("U1");
+    config_->setSdkVersion("1.1.0");
+    config_->setMeetingToken(kToken);
+    config_->setUserId("E1");
+    config_->setMeetingUUID("MU1");
+    config_->setUserName("Ann");
+    config_->setAppointmentId("1001");
+  }
+  void TearDown() override {
+    channel_.reset();
+    loHttpSetCaFile(nullptr);
+    QMClientConfigManager::sharedInstance().setIsStaff(false);
+  }
+
+  void makeChannel(double heatBeat = 30, const std::string& url = "") {
+    channel_ = std::make_shared<QMConferenceSignalChannel>(url.empty() ? fake_->Url() : url,
+                                                           config_, heatBeat, delegate_);
+    channel_->setRegisterBlock([this] { registered_.Add(where()); });
+  }
+
+  // Started and registered (external users).
+  void startRegistered() {
+    makeChannel();
+    channel_->startSignaling();
+    ASSERT_TRUE(loop_.runUntil([&] { return registered_.Count() == 1; }, 20000));
+    ASSERT_EQ(WS::kStateRegistered, ws().state());
+  }
+
+  WS& ws() { return *channel_->signalingChannel(); }
+
+  // A log line (the SDK log writes on its own queue).
+  bool logged(const std::string& part, size_t n = 1) {
+    return nimbotest::Eventually([&] { return log_.count(part) >= n; }, 10000);
+  }
+
+  foundationtest::TestRunLoop loop_;
+  foundationtest::LogCapture log_;
+  cloudsim::TestCa ca_;
+  std::unique_ptr<cloudsim::MeetingSignallingServer> fake_;
+  std::shared_ptr<QMSDKMeetingConfigInternal> config_ =
+      std::make_shared<QMSDKMeetingConfigInternal>();
+  std::shared_ptr<Recording> delegate_ = std::make_shared<Recording>();
+  std::shared_ptr<QMConferenceSignalChannel> channel_;
+  nimbotest::Recorder<std::string> registered_;
+};
+
+TEST_F(SignalChannel, RegistersInTheEnvelopeThenKeepsAliveEveryIntervalFromTheReply) {
+  ASSERT_NO_FATAL_FAILURE(startRegistered());
+  EXPECT_EQ(std::vector<std::string>{"true@queue"}, delegate_->openStates.Snapshot());
+  EXPECT_EQ(std::vector<std::string>{"queue"}, registered_.Snapshot());
+
+  const std::vector<cloudsim::MeetingMessage> registers = fake_->Messages("register");
+  ASSERT_EQ(1u, registers.size());
+  const json reg = parsed(registers[0]);
+  EXPECT_EQ("wsmessage", reg["topic"]);
+  EXPECT_EQ((json{{"sessionId", "U1"}, {"sdkType", "mac_pc"}, {"version", "1.1.0"}}), reg["from"]);
+  EXPECT_EQ((json{{"sessionId", "system"}}), reg["to"]);
+  EXPECT_EQ((json{{"token", kToken}}), reg["body"]);
+  EXPECT_EQ(36u, reg["messageId"].get<std::string>().size());
+  EXPECT_NE(reg["messageId"], reg["requestId"]);
+  EXPECT_EQ(reg["bornTime"], reg["arriveTime"]);
+  EXPECT_TRUE(channel_->requestMapper().empty());
+
+  loop_.advance(milliseconds(29999));
+  EXPECT_EQ(0u, channel_->heartBeatCount());
+  loop_.advance(milliseconds(1));
+  EXPECT_EQ(1u, channel_->heartBeatCount());
+  ASSERT_TRUE(fake_->WaitForMessages("info", 1, milliseconds(10000)));
+  const json keepalive = parsed(fake_->Messages("info")[0]);
+  EXPECT_EQ("media", keepalive["topic"]);
+  EXPECT_EQ((json{{"type", "keepalive"}, {"version", "1"}, {"token", kToken}}), keepalive["body"]);
+  loop_.advance(milliseconds(60000));
+  EXPECT_EQ(3u, channel_->heartBeatCount());
+  ASSERT_TRUE(fake_->WaitForMessages("info", 3, milliseconds(10000)));
+  // Keepalive replies are not kept as requests: they come as events.
+  ASSERT_TRUE(delegate_->events.WaitCount(3, 10000));
+  EXPECT_EQ(0, delegate_->events.Snapshot()[0].messageType);
+  EXPECT_TRUE(channel_->requestMapper().empty());
+  EXPECT_EQ(1u, registered_.Count());
+  EXPECT_EQ(0u, delegate_->offQueue.Count());
+  // The token never reaches the log.
+  EXPECT_TRUE(logged("recvMessage: "));
+  EXPECT_TRUE(logged("\"token\": \"<redacted>\""));
+  for (const std::string& line : log_.lines())
+    EXPECT_EQ(std::string::npos, line.find(kToken)) << line;
+}
+
+TEST_F(SignalChannel,
+       ADropWithRefusedReconnectsReportsClosedAfter5sThenReregistersAndListsMembers) {
+  ASSERT_NO_FATAL_FAILURE(startRegistered());
+  fake_->RefuseConnectionsFor(milliseconds(6000));
+  fake_->DropLinks(false);
+  ASSERT_TRUE(loop_.runUntil([&] { return ws().isReconnectPending(); }, 20000));
+  EXPECT_EQ(WS::kStateClosed, ws().state());
+  int openedAt = -1;
+  for (int elapsed = 500; elapsed <= 10000 && openedAt < 0; elapsed += 500) {
+    SCOPED_TRACE(elapsed);
+    const uint64_t connects = ws().connectCount();
+    loop_.advance(milliseconds(500));
+    EXPECT_EQ(connects + 1, ws().connectCount());
+    ASSERT_TRUE(loop_.runUntil(
+        [&] { return ws().isReconnectPending() || ws().state() >= WS::kStateOpen; }, 20000));
+    // One report of the outage, 5 s after it began.
+    EXPECT_EQ(elapsed >= 5000 ? 1u : 0u, delegate_->openStates.CountIf([](const std::string& s) {
+      return s == "false@main";
+    }));
+    if (ws().state() >= WS::kStateOpen) openedAt = elapsed;
+  }
+  EXPECT_EQ(6000, openedAt);
+  EXPECT_EQ(11u, fake_->Refused());
+  // Registered again: the member list, not the register block.
+  ASSERT_TRUE(fake_->WaitForMessages("memberlist", 1, milliseconds(20000)));
+  const json list = parsed(fake_->Messages("memberlist")[0]);
+  EXPECT_EQ("meeting_status", list["topic"]);
+  EXPECT_EQ((json{{"eventId", 10001}, {"appointmentId", "1001"}}), list["body"]);
+  ASSERT_TRUE(
+      delegate_->events.WaitMatch([](const QMSignalingMessage& m) { return m.messageType == 22; }));
+  EXPECT_EQ(2u, fake_->Messages("register").size());
+  EXPECT_EQ(1u, registered_.Count());
+  EXPECT_EQ((std::vector<std::string>{"true@queue", "false@main", "true@queue"}),
+            delegate_->openStates.Snapshot());
+  EXPECT_TRUE(logged("ConferenceManagerWs websocket closed with code:1006, reason:"));
+  EXPECT_TRUE(logged("ConferenceManagerWs websocket closed imeditate reconnect", 11));
+  EXPECT_TRUE(logged("ConferenceManagerWs trying to reconnect for  now", 12));
+  // The heartbeat runs from the new registration.
+  EXPECT_TRUE(channel_->requestMapper().empty());
+}
+
+TEST_F(SignalChannel, AStaleTokenIsReportedAsError0AndNothingStarts) {
+  config_->setMeetingToken("stale");
+  config_->setUserId("-1");
+  makeChannel();
+  channel_->startSignaling();
+  ASSERT_TRUE(delegate_->errors.WaitCount(1, 20000));
+  EXPECT_EQ(std::vector<int64_t>{0}, delegate_->errors.Snapshot());
+  const json body = parsed(fake_->Messages("register")[0])["body"];
+  EXPECT_EQ(
+      (json{{"token", "stale"}, {"userId", "-1"}, {"meetingUUID", "MU1"}, {"userName", "Ann"}}),
+      body);
+  EXPECT_TRUE(logged("ApiChannel register failed. response = 91207"));
+  loop_.advance(milliseconds(120000));
+  EXPECT_EQ(WS::kStateOpen, ws().state());
+  EXPECT_EQ(0u, channel_->heartBeatCount());
+  EXPECT_EQ(0u, registered_.Count());
+  EXPECT_TRUE(fake_->Messages("info").empty());
+}
+
+TEST_F(SignalChannel, InternalUsersRegisterBareAndSendNoKeepalive) {
+  config_->setIsQenInternal(true);
+  for (bool staff : {false, true}) {
+    SCOPED_TRACE(staff);
+    QMClientConfigManager::sharedInstance().setIsStaff(staff);
+    fake_->ClearRecords();
+    makeChannel();
+    channel_->startSignaling();
+    ASSERT_TRUE(
+        fake_->WaitFor([&] { return fake_->BareFrames().size() == 1; }, milliseconds(20000)));
+    EXPECT_EQ((json{{"body",
+                     {{"appointmentId", "1001"},
+                      {"memberUUID", "U1"},
+                      {"eventId", 10001},
+                      {"outerMember", staff ? 0 : 1}}}}),
+              parsed(fake_->BareFrames()[0]));
+    loop_.advance(milliseconds(90000));
+    EXPECT_EQ(WS::kStateOpen, ws().state());
+    EXPECT_EQ(0u, channel_->heartBeatCount());
+    EXPECT_EQ(0u, registered_.Count());
+    EXPECT_EQ(1u, fake_->Messages().size());
+    channel_->stopSignaling();
+  }
+}
+
+TEST_F(SignalChannel, RequestsMeetTheirRepliesOrTheirTimeOutAndLateRepliesGoUnclaimed) {
+  ASSERT_NO_FATAL_FAILURE(startRegistered());
+  nimbotest::Recorder<QMSDKApiChannelResponse> replies;
+  nimbotest::Recorder<std::string> replyThreads;
+  auto send = [&](const char* topic, const char* type) {
+    QMSDKApiChannelRequest r = QMSDKApiChannelRequest::requestWithTopic(topic, type, {{"k", 1}});
+    r.callback = [&](const QMSDKApiChannelResponse& response) {
+      replyThreads.Add(where());
+      replies.Add(response);
+    };
+    const std::string id = *r.requestId;
+    channel_->sendRequest(std::move(r));
+    return id;
+  };
+  // A reply of "meeting_control" reaches its callback only; one of
+  // "meeting_status" the delegate too.
+  const size_t eventsBefore = delegate_->events.Count();
+  send(QMSDKApiChannelTopicControl, "geticeserverlist");
+  ASSERT_TRUE(replies.WaitCount(1, 10000));
+  EXPECT_TRUE(replies.Snapshot()[0].response);
+  EXPECT_EQ(200, replies.Snapshot()[0].responseCode);
+  EXPECT_TRUE(replies.Snapshot()[0].data->contains("iceServerList"));
+  send(QMSDKApiChannelTopicStatus, "memberlist");
+  ASSERT_TRUE(replies.WaitCount(2, 10000));
+  ASSERT_TRUE(delegate_->events.WaitCount(eventsBefore + 1, 10000));
+  EXPECT_EQ(22, delegate_->events.Snapshot().back().messageType);
+
+  // No reply: after 30 s of the clock the callback hears of it.
+  cloudsim::MeetingReplyStep silence;
+  silence.kind = cloudsim::MeetingReplyStep::kSilence;
+  fake_->ScriptReplies("permissioncheck", {silence});
+  const std::string id = send(QMSDKApiChannelTopicControl, "permissioncheck");
+  ASSERT_TRUE(fake_->WaitForMessages("permissioncheck", 1, milliseconds(10000)));
+  EXPECT_EQ(1u, channel_->requestMapper().count(id));
+  loop_.advance(milliseconds(29999));
+  ws().delegateQueue().sync([] {});
+  EXPECT_EQ(2u, replies.Count());
+  loop_.advance(milliseconds(1));
+  ASSERT_TRUE(replies.WaitCount(3, 10000));
+  const QMSDKApiChannelResponse timedOut = replies.Snapshot()[2];
+  EXPECT_FALSE(timedOut.response);
+  EXPECT_EQ(QMSDKApiChannelErrorTimeout, timedOut.responseCode);
+  EXPECT_EQ(id, timedOut.requestId);
+  EXPECT_EQ("permissioncheck", timedOut.messageType);
+  EXPECT_EQ(0u, channel_->requestMapper().count(id));
+  EXPECT_TRUE(logged("had no reply in time: callback with -1"));
+
+  // The late reply is nobody's: the delegate gets it.
+  const size_t events = delegate_->events.Count();
+  fake_->PushText(
+      R"({"requestId":")" + id +
+      R"(","topic":"meeting_control","messageType":"permissioncheck","response":true,"responseCode":200,"data":{}})");
+  ASSERT_TRUE(delegate_->events.WaitCount(events + 1, 10000));
+  EXPECT_EQ(3u, replies.Count());
+  EXPECT_EQ((std::vector<std::string>{"queue", "queue", "queue"}), replyThreads.Snapshot());
+}
+
+TEST_F(SignalChannel, ServerRequestsAreAnsweredAndEventsAndBadTextsHaveTheirDefinedEnds) {
+  ASSERT_NO_FATAL_FAILURE(startRegistered());
+  const std::string id =
+      fake_->PushRequest("appointmentlocknotify", R"({"appointmentLockFlag":true})");
+  ASSERT_TRUE(delegate_->requests.WaitCount(1, 10000));
+  const QMSDKApiChannelResponse request = delegate_->requests.Snapshot()[0];
+  EXPECT_EQ(id, request.requestId);
+  EXPECT_EQ(json({{"appointmentLockFlag", true}}), request.data);
+  channel_->sendResponse(request);
+  ASSERT_TRUE(fake_->WaitFor([&] { return fake_->Responses().size() == 1; }, milliseconds(10000)));
+  const json answer = parsed(fake_->Responses()[0]);
+  EXPECT_EQ(id, answer["requestId"]);
+  EXPECT_EQ((json{{"sessionId", "U1"}}), answer["from"]);
+  EXPECT_EQ((json{{"sessionId", "system"}}), answer["to"]);
+  EXPECT_EQ(200, answer["responseCode"]);
+  EXPECT_FALSE(answer.contains("responseMsg"));
+
+  const size_t before = delegate_->events.Count();
+  fake_->PushEvent(1, "U7");
+  fake_->PushSummaryEvent("U8vedurozarozozA1");
+  // Texts that are no JSON object are dropped; bad members read as none.
+  fake_->PushText("not json");
+  fake_->PushText("[1,2]");
+  fake_->PushBinary("\x01\xAB");
+  fake_->PushText(
+      R"({"requestId":12,"response":"true","messageType":"","data":{"body":{"eventId":"9"}}})");
+  fake_->PushText(
+      R"({"requestId":"nobody","response":false,"messageType":"masteronlinebroadcast"})");
+  ASSERT_TRUE(delegate_->requests.WaitCount(2, 10000));
+  ASSERT_TRUE(delegate_->events.WaitCount(before + 3, 10000));
+  const std::vector<QMSignalingMessage> events = delegate_->events.Snapshot();
+  EXPECT_EQ(1, events[before].messageType);
+  EXPECT_EQ("U7", events[before].memberUUID);
+  EXPECT_EQ(11, events[before + 1].messageType);
+  EXPECT_EQ("U8", events[before + 1].memberUUID);
+  EXPECT_EQ(9, events[before + 2].messageType);
+  EXPECT_EQ("masteronlinebroadcast", delegate_->requests.Snapshot()[1].messageType);
+  EXPECT_TRUE(logged("a text that is no JSON object: dropped", 3));
+  EXPECT_TRUE(logged("received members of the wrong type, read as none: requestId, response"));
+  EXPECT_EQ(WS::kStateRegistered, ws().state());
+  EXPECT_EQ(0u, delegate_->offQueue.Count());
+}
+
+TEST_F(SignalChannel, StoppingClosesWith1000ForGoodAndTheNextRegistrationIsAFirstOneAgain) {
+  ASSERT_NO_FATAL_FAILURE(startRegistered());
+  channel_->stopSignaling();
+  ASSERT_TRUE(loop_.runUntil([&] { return ws().state() == WS::kStateClosed; }, 20000));
+  ASSERT_TRUE(fake_->WaitForOpenLinks(0, milliseconds(10000)));
+  std::vector<std::string> closes;
+  for (const cloudsim::WebSocketFrame& f : fake_->Frames())
+    if (f.from_client && f.opcode == 8 && f.payload.size() >= 2)
+      closes.push_back(std::to_string((static_cast<unsigned char>(f.payload[0]) << 8) |
+                                      static_cast<unsigned char>(f.payload[1])) +
+                       " " + f.payload.substr(2));
+  EXPECT_EQ(std::vector<std::string>{"1000 close by client"}, closes);
+  EXPECT_TRUE(ws().isClosed());
+  EXPECT_FALSE(ws().isReconnectPending());
+  EXPECT_FALSE(channel_->shouldHeartBeat());
+  channel_->startSignaling();
+  loop_.advance(milliseconds(60000));
+  EXPECT_EQ(1u, ws().connectCount());
+  EXPECT_EQ(1u, fake_->Upgrades());
+  EXPECT_EQ(0u, channel_->heartBeatCount());
+  EXPECT_EQ(std::vector<std::string>{"true@queue"}, delegate_->openStates.Snapshot());
+  EXPECT_TRUE(logged("ConferenceManagerWs websocket disconnect for user"));
+  // A registration now would be a first one.
+  EXPECT_TRUE(channel_->isFirstRegister());
+  ws().setState(WS::kStateRegistered);
+  EXPECT_EQ(2u, registered_.Count());
+}
+
+TEST_F(SignalChannel, TheWebsocketSchedulesOneReconnectIgnoresReplacedClientsAndIdlesWithoutAUrl) {
+  ASSERT_NO_FATAL_FAILURE(startRegistered());
+  std::shared_ptr<qmrtc::QMRTCWebSocket> current = ws().socket();
+  // A stray client's reports change nothing.
+  auto stray = qmrtc::QMRTCWebSocket::initWithURL(fake_->Url());
+  ws().webSocketDidFailWithError(*stray, "stray");
+  ws().webSocketDidClose(*stray, 1006, "");
+  EXPECT_EQ(WS::kStateRegistered, ws().state());
+  EXPECT_FALSE(ws().isReconnectPending());
+  // Two ends of the current one: state 1 once, one connect 0.5 s later.
+  fake_->RefuseConnectionsFor(milliseconds(60000));
+  ws().webSocketDidFailWithError(*current, "gone");
+  ws().webSocketDidClose(*current, 1006, "");
+  EXPECT_EQ(WS::kStateClosed, ws().state());
+  EXPECT_TRUE(ws().isReconnectPending());
+  const uint64_t connects = ws().connectCount();
+  loop_.advance(milliseconds(500));
+  EXPECT_EQ(connects + 1, ws().connectCount());
+  ASSERT_TRUE(loop_.runUntil([&] { return ws().isReconnectPending(); }, 20000));
+  loop_.advance(milliseconds(499));
+  EXPECT_EQ(connects + 1, ws().connectCount());
+  // The replaced client's late reports are ignored too.
+  ws().webSocketDidClose(*current, 1006, "");
+  ws().webSocketDidOpen(*current);
+  EXPECT_EQ(WS::kStateClosed, ws().state());
+  channel_->stopSignaling();
+
+  // No URL: idle, one line, no loop.
+  for (const char* url : {"", "not a url"}) {
+    SCOPED_TRACE(url);
+    auto idle = std::make_shared<QMConferenceSignalChannel>(url, config_, 30, delegate_);
+    idle->startSignaling();
+    loop_.advance(milliseconds(10000));
+    EXPECT_EQ(WS::kStateCreated, idle->signalingChannel()->state());
+    EXPECT_FALSE(idle->signalingChannel()->isReconnectPending());
+  }
+  EXPECT_TRUE(logged("ConferenceManagerWs has no signalling server URL: stays idle"));
+  EXPECT_TRUE(logged("ConferenceManagerWs cannot use its signalling server URL: stays idle"));
+  EXPECT_EQ(1u, log_.count("has no signalling server URL"));
+}
+
+TEST(SignalChannelSettings, AHeartbeatOf1OrLessIs30) {
+  const struct {
+    double given;
+    double used;
+  } kRows[] = {{0, 30}, {1, 30}, {-5, 30}, {NAN, 30}, {1.5, 1.5}, {2, 2}, {45, 45}};
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.given);
+    QMConferenceSignalChannel channel("", nullptr, row.given, {});
+    EXPECT_EQ(row.used, channel.heatBeatVal());
+  }
+}
+
+}  // namespace signal_channel_test
