@@ -20,8 +20,8 @@
 #include <string>
 
 class QMFeedClient;
-class QMConferenceItemModel;
-class QMSDKMeetingPrivilege;
+struct QMConferenceItemModel;
+struct QMSDKMeetingPrivilege;
 class QMSDKMeetingUser;
 class QMSDKMeetingApiProtocol;
 class QMSDKMeetingConfigInternal;
