@@ -10,6 +10,7 @@
 #ifndef QMSDK_QMJSONMODEL_H
 #define QMSDK_QMJSONMODEL_H
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -23,5 +24,37 @@ std::optional<std::string> QMJSONModelString(const nlohmann::json& dict, const c
 // null, absent with a log line for any other kind.
 std::optional<nlohmann::json> QMJSONModelObject(const nlohmann::json& dict, const char* record,
                                                 const char* key);
+
+// One field of a record: its key and the member it fills, a text or a number.
+template <class Record>
+struct QMJSONModelField {
+  const char* key;
+  std::optional<std::string> Record::*text;
+  std::optional<int64_t> Record::*number;
+};
+template <class Record>
+constexpr QMJSONModelField<Record> QMJSONModelText(const char* key,
+                                                   std::optional<std::string> Record::*field) {
+  return {key, field, nullptr};
+}
+template <class Record>
+constexpr QMJSONModelField<Record> QMJSONModelInteger(const char* key,
+                                                      std::optional<int64_t> Record::*field) {
+  return {key, nullptr, field};
+}
+
+// Fills every field of the table from the dictionary; record names the
+// record in log lines.
+template <class Record, size_t N>
+void QMJSONModelFill(Record& target, const nlohmann::json& dict, const char* record,
+                     const QMJSONModelField<Record> (&fields)[N]) {
+  for (const QMJSONModelField<Record>& f : fields) {
+    if (f.text != nullptr) {
+      target.*f.text = QMJSONModelString(dict, record, f.key);
+    } else {
+      target.*f.number = QMJSONModelNumber(dict, record, f.key);
+    }
+  }
+}
 
 #endif  // QMSDK_QMJSONMODEL_H
