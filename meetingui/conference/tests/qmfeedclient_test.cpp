@@ -9,6 +9,7 @@
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedavatar.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmrtc/qmrtcmediastream.h"
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmsdk/qmbundlebridge.h"
@@ -173,6 +174,24 @@ TEST(QMFeedClientState, CloseResetsTheMediaStateOnly) {
   EXPECT_EQ(f.packetsSent, 0);
   EXPECT_EQ(f.uuid, "m-1");
   ASSERT_NE(f.participant, nullptr);
+}
+
+TEST(QMFeedClientState, CloseClosesAndDropsTheStream) {
+  QMFeedClient f;
+  f.uuid = "m-1";
+  auto stream = qmrtc::QMRTCMediaStream::initWithMediaDictionary(
+      json{{"audio", true}, {"video", true}, {"id", "m-1"}}, {});
+  ASSERT_NE(stream, nullptr);
+  f.setMediaStream(stream);
+  // Nothing made yet: no media, so nothing plays and the publisher's
+  // tracks are off.
+  EXPECT_FALSE(f.hasRTCMedia() || f.hasAudioMedia() || f.hasVideoMedia());
+  f.isPublisher = true;
+  EXPECT_FALSE(f.audioEnabled() || f.videoEnabled());
+  f.addRenderer(nullptr);
+  f.removeRenderer(nullptr);
+  f.close();
+  EXPECT_EQ(f.mediaStream(), nullptr);
 }
 
 TEST(QMFeedClientState, AvatarMemberOfAFeed) {
