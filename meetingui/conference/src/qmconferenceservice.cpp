@@ -1,5 +1,6 @@
 #include "qmconference/qmconferenceservice.h"
 
+#include <mutex>
 #include <utility>
 
 #include "foundation/notification.h"
@@ -78,6 +79,48 @@ std::string serviceDefaultPage(const char* path) {
 
 }  // namespace
 
+// What the media framework holds (weakly) in the service's place: the
+// service cannot hand out a reference to itself while it is constructed, and
+// a call that meets the service's end finds no one instead of half of it.
+class QMConferenceService::MediaRelay : public qmrtc::QMRTCMediaConnectionEventDelegate,
+                                        public qmrtc::QMRTCMediaStreamDelegate,
+                                        public qmrtc::QMRTCCommonWebRtcMsgDelegate {
+ public:
+  explicit MediaRelay(QMConferenceService* service) : service_(service) {}
+
+  // REQUIRES: the service's destructor; calls under way end first.
+  void detach() {
+    std::lock_guard<std::mutex> lock(mu_);
+    service_ = nullptr;
+  }
+
+  void rtcConnection(qmrtc::QMRTCMediaConnection& connection, int event,
+                     const qmrtc::QMRTCMediaEventInfo& info) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (service_) service_->rtcConnection(connection, event, info);
+  }
+  void rtcStream(qmrtc::QMRTCMediaStream& stream, int state, const nlohmann::json& info) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (service_) service_->rtcStream(stream, state, info);
+  }
+  void IncomingCommonWebRtcMsg(int32_t type) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (service_) service_->IncomingCommonWebRtcMsg(type);
+  }
+  void didGetRTCLog(const std::string& log) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (service_) service_->didGetRTCLog(log);
+  }
+  void didGetMediaError(int32_t error, int32_t reason) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (service_) service_->didGetMediaError(error, reason);
+  }
+
+ private:
+  std::mutex mu_;
+  QMConferenceService* service_;
+};
+
 QMConferenceService::QMConferenceService(std::shared_ptr<QMSDKMeetingConfigInternal> config,
                                          std::shared_ptr<QMSDKMeetingEventDelegate> delegate)
     : meetingConfig_(std::move(config)), delegate_(std::move(delegate)) {
@@ -114,6 +157,9 @@ void QMConferenceService::initState() {
   meetingSummaryRtShowUrl_ = serviceDefaultPage(kSummaryRtShowPath);
   meetingWebChatUrl_ = serviceDefaultPage(kWebChatPath);
   qmrtc::QMLoggingSetLoggingHandler(&QMConferenceService::LoggingHandler);
+  relay_ = std::make_shared<MediaRelay>(this);
+  qmrtc::QMRTCCommonWebRtcMsgManager::sharedInstance().initWithDelegate(
+      std::weak_ptr<qmrtc::QMRTCCommonWebRtcMsgDelegate>(relay_));
 
   if (!meetingConfig_) {
     meetingConfig_ = std::make_shared<QMSDKMeetingConfigInternal>();
@@ -140,6 +186,7 @@ void QMConferenceService::initState() {
 }
 
 QMConferenceService::~QMConferenceService() {
+  relay_->detach();
   // Waits for deliveries under way, so no handler sees a half-gone service.
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
 }
@@ -231,6 +278,72 @@ void QMConferenceService::requestMessageOnMain(const QMSDKApiChannelResponse& re
   QMLogDebug(kServiceLog, "signalling request %s", request.messageType.value_or("").c_str());
 }
 
-void QMConferenceService::changeAudioInputDevice(const Device&) {}
-void QMConferenceService::changeAudioOutputDevice(const Device&) {}
-void QMConferenceService::changeVideoInputDevice(const Device&) {}
+std::weak_ptr<qmrtc::QMRTCMediaConnectionEventDelegate> QMConferenceService::mediaEventDelegate()
+    const {
+  return relay_;
+}
+
+std::weak_ptr<qmrtc::QMRTCMediaStreamDelegate> QMConferenceService::mediaStreamDelegate() const {
+  return relay_;
+}
+
+void QMConferenceService::rtcConnection(qmrtc::QMRTCMediaConnection& connection, int event,
+                                        const qmrtc::QMRTCMediaEventInfo& info) {
+  // Held by the hop: the connection may be let go meanwhile on the main queue.
+  std::shared_ptr<qmrtc::QMRTCMediaConnection> held = connection.weak_from_this().lock();
+  performOnMain([this, held, event, info] { mediaEventOnMain(held, event, info); });
+}
+
+void QMConferenceService::rtcStream(qmrtc::QMRTCMediaStream& stream, int state,
+                                    const nlohmann::json& info) {
+  std::shared_ptr<qmrtc::QMRTCMediaStream> held = stream.weak_from_this().lock();
+  performOnMain([this, held, state, info] { streamStateOnMain(held, state, info); });
+}
+
+void QMConferenceService::IncomingCommonWebRtcMsg(int32_t type) {
+  performOnMain([this, type] { commonMessageOnMain(type); });
+}
+
+void QMConferenceService::didGetRTCLog(const std::string& log) {
+  // Only its size is logged: the media stack's own lines may carry anything.
+  const size_t size = log.size();
+  performOnMain([size] { QMLogInfo(kServiceLog, "media log of %zu bytes", size); });
+}
+
+void QMConferenceService::didGetMediaError(int32_t error, int32_t reason) {
+  performOnMain([this, error, reason] { mediaErrorOnMain(error, reason); });
+}
+
+void QMConferenceService::mediaEventOnMain(std::shared_ptr<qmrtc::QMRTCMediaConnection>, int event,
+                                           const qmrtc::QMRTCMediaEventInfo&) {
+  QMLogDebug(kServiceLog, "media event %d", event);
+}
+
+void QMConferenceService::streamStateOnMain(std::shared_ptr<qmrtc::QMRTCMediaStream>, int state,
+                                            const nlohmann::json&) {
+  QMLogDebug(kServiceLog, "stream state %d", state);
+}
+
+void QMConferenceService::commonMessageOnMain(int32_t type) {
+  QMLogDebug(kServiceLog, "common media message %d", static_cast<int>(type));
+}
+
+void QMConferenceService::mediaErrorOnMain(int32_t error, int32_t reason) {
+  QMLogWarn(kServiceLog, "media error %d reason %d", static_cast<int>(error),
+            static_cast<int>(reason));
+}
+
+void QMConferenceService::changeAudioInputDevice(const Device& device) {
+  if (mediaConnection_) mediaConnection_->changeAudioInputDevice(device.deviceId);
+}
+
+void QMConferenceService::changeAudioOutputDevice(const Device& device) {
+  if (mediaConnection_) mediaConnection_->changeAudioOutputDevice(device.deviceId);
+}
+
+void QMConferenceService::changeVideoInputDevice(const Device& device) {
+  if (!mediaConnection_) return;
+  mediaConnection_->changeVideoInputDevice(device.deviceId, kSwitchedCameraWidth,
+                                           kSwitchedCameraHeight);
+  foundation::NotificationCenter::defaultCenter().post("ChangeVideoDevice", this);
+}

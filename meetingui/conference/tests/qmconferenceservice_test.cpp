@@ -168,24 +168,24 @@ TEST_F(ServiceTest, TheMediaFrameworksLinesReachTheLibraryLogByLevel) {
   } kRows[] = {{1, "I/"}, {2, "I/"}, {4, "I/"}, {8, "E/"}, {16, "D/"}, {32, nullptr}, {0, nullptr}};
   auto service = std::make_shared<QMConferenceService>(configFor(true), nullptr);
   for (const auto& r : kRows) {
-    qmrtc::QMLogging(r.level, "media line of level %d", r.level);
+    qmrtc::QMLogging(r.level, "media line of level %d.", r.level);
   }
   ASSERT_TRUE(settleLog());
   for (const auto& r : kRows) {
-    const std::string text = "media line of level " + std::to_string(r.level);
+    const std::string text = "media line of level " + std::to_string(r.level) + ".";
     SCOPED_TRACE(text);
     if (r.prefix == nullptr) {
       EXPECT_EQ(log.count(text), 0u);
       continue;
     }
     EXPECT_EQ(log.count(text), 1u);
-    bool tagged = false;
+    std::string written;
     for (const std::string& line : log.lines()) {
-      if (line.find(text) == std::string::npos) continue;
-      tagged = line.find(std::string(r.prefix) + "QMRTCMediaSDK: (") != std::string::npos &&
-               line.find("LoggingHandler") != std::string::npos;
+      if (line.find(text) != std::string::npos) written = line;
     }
-    EXPECT_TRUE(tagged);
+    EXPECT_NE(written.find(std::string(r.prefix) + "QMRTCMediaSDK: ("), std::string::npos)
+        << written;
+    EXPECT_NE(written.find("LoggingHandler"), std::string::npos) << written;
   }
 }
 

@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 
+#include "qmrtc/qmrtcmediadevicemanager.h"
+
 class QMFeedClient;
 struct QMConferenceItemModel;
 struct QMSDKMeetingPrivilege;
@@ -28,7 +30,6 @@ class QMSDKMeetingConfigInternal;
 class QMConferenceServices;
 namespace qmrtc {
 class QMRTCMediaConnection;
-class QMRTCMediaDevice;
 class QMRTCMediaVideoRenderView;
 }  // namespace qmrtc
 
@@ -70,7 +71,7 @@ class QMConferenceManagerDataSource {
 class QMConferenceManagerProtocol {
  public:
   using Feed = std::shared_ptr<QMFeedClient>;
-  using Device = std::shared_ptr<const qmrtc::QMRTCMediaDevice>;
+  using Device = qmrtc::QMRTCMediaDevice;
 
   virtual ~QMConferenceManagerProtocol() = default;
 

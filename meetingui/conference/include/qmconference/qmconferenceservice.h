@@ -31,6 +31,9 @@
 #include "datetime/datetime.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmconferenceservices.h"
+#include "qmrtc/qmrtccommonwebrtcmsgmanager.h"
+#include "qmrtc/qmrtcmediaconnection.h"
+#include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmconferencesignalchannel.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
@@ -43,6 +46,9 @@ class QMRTCMediaLocalTurnDetect;
 
 class QMConferenceService : public QMConferenceManagerProtocol,
                             public QMConferenceSignalChannelDelegate,
+                            public qmrtc::QMRTCMediaConnectionEventDelegate,
+                            public qmrtc::QMRTCMediaStreamDelegate,
+                            public qmrtc::QMRTCCommonWebRtcMsgDelegate,
                             public std::enable_shared_from_this<QMConferenceService> {
  public:
   using Date = datetime::Date;
@@ -54,6 +60,9 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   static constexpr const char* kDefaultContentHost = "https://static.qenmeeting.example";
   static constexpr const char* kSummaryRtShowPath = "/it-service/qenmeeting-subtitle/0.0.5/index.html";
   static constexpr const char* kWebChatPath = "/it-service/kestrel-chatroom/0.0.1/index.html";
+  // A switched camera opens at this size.
+  static constexpr int kSwitchedCameraWidth = 1280;
+  static constexpr int kSwitchedCameraHeight = 720;
 
   // A cloud meeting. REQUIRES: config not null.
   QMConferenceService(std::shared_ptr<QMSDKMeetingConfigInternal> config,
@@ -177,6 +186,19 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void handleQenmeetingSignalingMessage(const QMSignalingMessage& message) override;
   void handleQenmeetingRequestMessage(const QMSDKApiChannelResponse& request) override;
 
+  // The media framework's delegates, each hopping to the main queue. The
+  // framework holds its delegates weakly: register mediaEventDelegate() and
+  // mediaStreamDelegate(), which pass the calls here while the service lives
+  // (the common message manager gets its own at construction).
+  void rtcConnection(qmrtc::QMRTCMediaConnection& connection, int event,
+                     const qmrtc::QMRTCMediaEventInfo& info) override;
+  void rtcStream(qmrtc::QMRTCMediaStream& stream, int state, const nlohmann::json& info) override;
+  void IncomingCommonWebRtcMsg(int32_t type) override;
+  void didGetRTCLog(const std::string& log) override;
+  void didGetMediaError(int32_t error, int32_t reason) override;
+  std::weak_ptr<qmrtc::QMRTCMediaConnectionEventDelegate> mediaEventDelegate() const;
+  std::weak_ptr<qmrtc::QMRTCMediaStreamDelegate> mediaStreamDelegate() const;
+
   // The engine's own state: the Parts of the service read and write these
   // (the views only read those the protocol offers). Main thread only.
   bool multiProjectorReceive() const { return multiProjectorReceive_; }
@@ -284,7 +306,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setDisplayingClient(Feed v) { displayingClient_ = std::move(v); }
 
  private:
-  struct Hops;
+  class MediaRelay;
 
   // Steps 2 to 7 of construction, shared by both constructors.
   void initState();
@@ -294,8 +316,14 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void signalErrorOnMain(int64_t code);
   void signalingMessageOnMain(const QMSignalingMessage& message);
   void requestMessageOnMain(const QMSDKApiChannelResponse& request);
+  void mediaEventOnMain(std::shared_ptr<qmrtc::QMRTCMediaConnection> connection, int event,
+                        const qmrtc::QMRTCMediaEventInfo& info);
+  void streamStateOnMain(std::shared_ptr<qmrtc::QMRTCMediaStream> stream, int state,
+                         const nlohmann::json& info);
+  void commonMessageOnMain(int32_t type);
+  void mediaErrorOnMain(int32_t error, int32_t reason);
 
-  std::shared_ptr<Hops> hops_;
+  std::shared_ptr<MediaRelay> relay_;
   std::shared_ptr<QMConferenceServices> services_;
 
   // In the order of the design's field table.
