@@ -53,9 +53,11 @@ class QMFeedClient : public std::enable_shared_from_this<QMFeedClient> {
   bool videoMuted() const { return videoMuted_; }
   void setMediaStream(std::shared_ptr<qmrtc::QMRTCMediaStream> stream);
   const std::shared_ptr<qmrtc::QMRTCMediaStream>& mediaStream() const { return mediaStream_; }
-  void addRenderer(qmrtc::QMRTCMediaVideoRenderView* view);
-  void addPreview(qmrtc::QMRTCMediaVideoRenderView* view);
-  void removeRenderer(qmrtc::QMRTCMediaVideoRenderView* view);
+  using RenderView = std::shared_ptr<qmrtc::QMRTCMediaVideoRenderView>;
+  // A null view does nothing.
+  void addRenderer(const RenderView& view);
+  void addPreview(const RenderView& view);
+  void removeRenderer(const RenderView& view);
   void stopAllRender();
   // Closes and drops the stream and resets the media state; the member
   // identity stays.
@@ -83,6 +85,19 @@ class QMFeedClient : public std::enable_shared_from_this<QMFeedClient> {
   void robRoom();
   // The dialog of a member call's failure code; other codes show nothing.
   void meetingRoomCallError(const std::string& code);
+
+  // The failure codes of a member call that raise a dialog, and its texts
+  // (keys of the library's texts; a title with its member is "<display>
+  // <text>").
+  struct CallErrorDialog {
+    const char* code;
+    const char* titleKey;
+    bool titleNamesMember;
+    const char* firstButtonKey;
+    const char* secondButtonKey;  // null: no second button
+    bool firstButtonRobsRoom;
+  };
+  static const CallErrorDialog kCallErrorDialogs[6];
 
   // Derived state, computed on every read.
   bool isFreeSwitchFeed() const;
@@ -149,6 +164,17 @@ class QMFeedClient : public std::enable_shared_from_this<QMFeedClient> {
   std::optional<std::string> roomBusyStatusForMultiProjector;
 
  private:
+  QMSDKMeetingApiProtocol* api(std::shared_ptr<QMSDKMeetingApiProtocol>& keep) const;
+  const QMCallState* callState() const;
+  // The dialog, from what a reply thread may hold: the manager and the feed
+  // as they were when the call was made.
+  static void showCallError(const std::weak_ptr<QMConferenceManagerProtocol>& manager,
+                            const std::weak_ptr<QMFeedClient>& feed, const std::string& code,
+                            const std::string& display);
+  // The stream's part of close and of the enabled states.
+  void closeStream();
+  bool streamEnables(const char* kind) const;
+
   bool audioMuted_ = false;
   bool videoMuted_ = false;
   bool freeSwitchFlag_ = false;
