@@ -132,9 +132,8 @@ TEST_F(ServiceTest, StartsWithTheInitialValuesOfItsFields) {
   EXPECT_EQ(service->meetingSummaryRtShowUrl(),
             std::string(QMConferenceService::kDefaultContentHost) +
                 "/it-service/qenmeeting-subtitle/0.0.5/index.html");
-  EXPECT_EQ(service->meetingWebChatUrl(),
-            std::string(QMConferenceService::kDefaultContentHost) +
-                "/it-service/kestrel-chatroom/0.0.1/index.html");
+  EXPECT_EQ(service->meetingWebChatUrl(), std::string(QMConferenceService::kDefaultContentHost) +
+                                              "/it-service/kestrel-chatroom/0.0.1/index.html");
   EXPECT_FALSE(service->appointmentId());
   EXPECT_FALSE(service->iceServers());
   EXPECT_EQ(service->publisher(), nullptr);
@@ -262,9 +261,8 @@ TEST_F(ServiceTest, SignallingCallsAreHandledOnTheMainQueueInOrder) {
   auto service = std::make_shared<QMConferenceService>(configFor(false), nullptr);
   std::thread([&] {
     for (int i = 1; i <= 20; ++i) {
-      service->handleQenmeetingSignalingMessage(
-          QMSignalingMessage(kQMSignalingMessageSourceChannel,
-                             {{"data", {{"body", {{"eventId", 7000 + i}}}}}}));
+      service->handleQenmeetingSignalingMessage(QMSignalingMessage(
+          kQMSignalingMessageSourceChannel, {{"data", {{"body", {{"eventId", 7000 + i}}}}}}));
     }
     service->didGetConferenceSignalChannelOpenState(true);
   }).join();
@@ -310,9 +308,10 @@ TEST_F(ServiceTest, FeedsReachTheMeetingApiAndTheServicesThroughTheirService) {
     ++updates;
   });
 
-  service->addParticipants(nlohmann::json::array(
-      {{{"memberUUID", "room-1"}, {"memberType", 2}, {"displayName", "Room One"},
-        {"callState", {{"online", 0}}}}}));
+  service->addParticipants(nlohmann::json::array({{{"memberUUID", "room-1"},
+                                                   {"memberType", 2},
+                                                   {"displayName", "Room One"},
+                                                   {"callState", {{"online", 0}}}}}));
   EXPECT_EQ(updates, 1);
   const auto feed = service->clientWithUUID(std::string("room-1"));
   ASSERT_NE(feed, nullptr);
