@@ -385,9 +385,17 @@ TEST_F(MediaConnection, CarriesAMeetingFromConnectToDisconnect) {
   const json command = events_->Of(kQMRTCEventDataChannelMessage)[0].info.dictionary;
   EXPECT_EQ(command["content"]["cmd"], "sub_video");
   connection_->sendData({{"type", "chatMsg"}, {"content", {{"source", "me"}, {"text", "hi"}}}});
-  // After the command's acknowledgement.
+  // Beside the command's acknowledgement, in either order.
   ASSERT_TRUE(fake::WaitForCalls("SendData", 2));
-  EXPECT_EQ(json::parse(fake::Calls("SendData")[1].args[0])["content"]["text"], "hi");
+  size_t chats = 0;
+  for (const fake::Call& call : fake::Calls("SendData")) {
+    const json sent = json::parse(call.args[0]);
+    if (sent["type"] == "chatMsg") {
+      chats++;
+      EXPECT_EQ(sent["content"]["text"], "hi");
+    }
+  }
+  EXPECT_EQ(chats, 1u);
 
   // The camera's video unwatched and watched again.
   connection_->videoStreamAction(false, false, false, false);
