@@ -73,8 +73,8 @@ class Registry : public ::testing::Test {
 };
 
 TEST_F(Registry, MergesMembersIntoNewFeedsAndPostsTheAddedOnes) {
-  registry_.addParticipants(nlohmann::json::array(
-      {member("A", 1, 1), member("B", 2, 0), member("C", 1, 1)}));
+  registry_.addParticipants(
+      nlohmann::json::array({member("A", 1, 1), member("B", 2, 0), member("C", 1, 1)}));
   EXPECT_EQ((std::vector<std::string>{"A", "B", "C"}), uuids(registry_.participants()));
   Feed a = registry_.clientWithUUID("A");
   ASSERT_TRUE(a);
@@ -102,8 +102,8 @@ TEST_F(Registry, SkipsMembersItCannotKeepAndMergesTheRest) {
       "text",
       nullptr,
       nlohmann::json::array(),
-      {{"memberType", 1}},                       // no uuid
-      {{"memberUUID", ""}, {"memberType", 1}},   // empty uuid
+      {{"memberType", 1}},                      // no uuid
+      {{"memberUUID", ""}, {"memberType", 1}},  // empty uuid
       member("I", 3, 1, {{"email", "guest@example.com"}}),
       member("J", 3, 1, {{"email", ""}, {"cellPhone", "123"}}),
       {{"memberUUID", "K"}, {"memberType", "2"}, {"callState", "online"}},
@@ -214,8 +214,7 @@ TEST_F(Registry, RegistersEachUuidOnceAndStillPostsWhatWasAdded) {
 TEST_F(Registry, PostsWithTheLockReleasedSoObserversMayTakeItFromAnotherThread) {
   Feed seen;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      &seen, QMConferenceRegistry::kMemberUpdateNotification,
-      [&](const foundation::Notification&) {
+      &seen, QMConferenceRegistry::kMemberUpdateNotification, [&](const foundation::Notification&) {
         // The layout's thread looks the feed up while the poster waits for it.
         auto lookup = std::async(std::launch::async, [&] { return registry_.clientWithUUID("A"); });
         if (lookup.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
@@ -343,9 +342,9 @@ TEST_F(Registry, InviteesWithEqualCellPhonesOrExtensionsAreTheSameMember) {
 }
 
 TEST_F(Registry, OnlineListsPutRoomsFirstInReverseOrder) {
-  registry_.addParticipants(nlohmann::json::array({member("P1", 1, 1), member("R1", 2, 1),
-                                                   member("P2", 1, 1), member("R2", 2, 1),
-                                                   member("P3", 1, 0), member("R3", 2, 0)}));
+  registry_.addParticipants(
+      nlohmann::json::array({member("P1", 1, 1), member("R1", 2, 1), member("P2", 1, 1),
+                             member("R2", 2, 1), member("P3", 1, 0), member("R3", 2, 0)}));
   Feed bridge = feed("freeswitch");
   bridge->participant = std::make_shared<QMParticipant>(member("freeswitch", 1, 1));
   Feed share = feed("screen-P1");

@@ -211,7 +211,7 @@ class QMConferenceRegistry {
   QMConferenceRegistryHost& host_;
 
   mutable std::recursive_mutex mutex_;
-  Feeds participants_;                                    // guarded by mutex_
+  Feeds participants_;                                        // guarded by mutex_
   std::unordered_map<std::string, Feed> participantsMapper_;  // guarded by mutex_
 };
 

@@ -30,14 +30,11 @@ using Feeds = QMConferenceRegistry::Feeds;
 // Services that ask nothing of anyone.
 class QuietServices : public QMConferenceServices {
  public:
-  void showToastDialogWithTitle(const std::string&, const std::optional<std::string>&,
-                                const std::optional<std::string>&,
-                                const std::optional<uikit::Color>&,
-                                const std::optional<std::string>&,
-                                const std::optional<uikit::Color>&,
-                                const std::optional<uikit::Color>&,
-                                const std::optional<uikit::Color>&, bool, Block, Block,
-                                Block) override {}
+  void showToastDialogWithTitle(
+      const std::string&, const std::optional<std::string>&, const std::optional<std::string>&,
+      const std::optional<uikit::Color>&, const std::optional<std::string>&,
+      const std::optional<uikit::Color>&, const std::optional<uikit::Color>&,
+      const std::optional<uikit::Color>&, bool, Block, Block, Block) override {}
   void showPermanentMessageWithType(int64_t) override {}
   void closePermanentMessageWithType(int64_t) override {}
   void generateScreenShareMessage(const Feed&) override {}
@@ -87,9 +84,7 @@ class ScriptedDataSource : public QMConferenceManagerDataSource {
 
   void enterRoomSuccess() override { record("enterRoomSuccess"); }
   void refreshRoom() override { record("refreshRoom"); }
-  void leaveRoomWithReason(int64_t reason) override {
-    record("leave:" + std::to_string(reason));
-  }
+  void leaveRoomWithReason(int64_t reason) override { record("leave:" + std::to_string(reason)); }
   void clientRendererViewOnMainScreen(const Feed& feed) override { record("main:" + id(feed)); }
   void clientRendererViewOnSmallScreen() override {
     record("small");
