@@ -13,9 +13,7 @@ namespace {
 const char* const kFeedModule = "QMFeedClient";
 
 bool isNotEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
-bool startsWith(const std::string& text, const char* prefix) {
-  return text.rfind(prefix, 0) == 0;
-}
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // A member action's monitor record: level 3 (information), group 1 (action).
 void monitor(nlohmann::json params) {
@@ -244,8 +242,7 @@ void QMFeedClient::hangupMcuConferenceCall() {
   hangUp(*this, api(keep), type);
 }
 
-void QMFeedClient::callMemberInternalWithNumber(const std::string& number,
-                                                const std::string& type,
+void QMFeedClient::callMemberInternalWithNumber(const std::string& number, const std::string& type,
                                                 QMSDKApiSuccessBlock successBlock,
                                                 QMSDKApiFailureBlock failBlock) {
   if (number.empty() || type.empty()) return;

@@ -13,10 +13,14 @@ struct StateField {
   int64_t State::*field;
 };
 const StateField kStateFields[] = {
-    {"callType", &State::callType}, {"cellphone", &State::cellphone},
-    {"extension", &State::extension}, {"hasVideo", &State::hasVideo},
-    {"mute", &State::mute},         {"online", &State::online},
-    {"ringing", &State::ringing},   {"vmute", &State::vmute},
+    {"callType", &State::callType},
+    {"cellphone", &State::cellphone},
+    {"extension", &State::extension},
+    {"hasVideo", &State::hasVideo},
+    {"mute", &State::mute},
+    {"online", &State::online},
+    {"ringing", &State::ringing},
+    {"vmute", &State::vmute},
     {"multiScreen", &State::multiScreen},
 };
 

@@ -1,5 +1,7 @@
 // The feed's derived state, its reset on close, the member actions with
 // their records and requests, and the dialogs of a member call's failure.
+#include "qmconference/qmfeedclient.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,10 +10,10 @@
 #include "nimbotest/recorder.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedavatar.h"
-#include "qmconference/qmfeedclient.h"
-#include "qmrtc/qmrtcmediastream.h"
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmrecordingservices.h"
+#include "qmconferencetest/qmtestsettings.h"
+#include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmlgxlogger.h"
@@ -48,8 +50,17 @@ TEST(QMFeedClientState, NamesFallBackInTheirOrder) {
   };
   const Row rows[] = {
       {{{"displayName", "Ada"}, {"empId", "P1"}, {"aliasName", "A"}, {"lastName", "L"}},
-       "Stream", "F1", "Ada", "F1", "A"},
-      {{{"displayName", ""}, {"empId", "P1"}, {"lastName", "L"}}, "Stream", "", "Stream", "P1", "L"},
+       "Stream",
+       "F1",
+       "Ada",
+       "F1",
+       "A"},
+      {{{"displayName", ""}, {"empId", "P1"}, {"lastName", "L"}},
+       "Stream",
+       "",
+       "Stream",
+       "P1",
+       "L"},
       {{{"aliasName", ""}, {"lastName", ""}}, std::nullopt, std::nullopt, "", "", ""},
       {nullptr, "Share", "F2", "Share", "F2", "Share"},
       {nullptr, std::nullopt, std::nullopt, "", "", ""},
@@ -107,10 +118,15 @@ TEST(QMFeedClientState, CallStateQuestions) {
   QMFeedClient f;
   EXPECT_FALSE(f.isOnline() || f.isCalling() || f.isSpeaking() || f.isMeetingRoom() ||
                f.isMultiProjectorAudioOpen() || f.isMultiProjectorSender());
-  f.participant = member({{"memberType", 2}, {"roomType", 1},
-                          {"callState", {{"online", 1}, {"ringing", 1}, {"mute", 2},
-                                         {"extension", 1}, {"cellphone", 1},
-                                         {"multiScreen", 2}}}});
+  f.participant = member({{"memberType", 2},
+                          {"roomType", 1},
+                          {"callState",
+                           {{"online", 1},
+                            {"ringing", 1},
+                            {"mute", 2},
+                            {"extension", 1},
+                            {"cellphone", 1},
+                            {"multiScreen", 2}}}});
   EXPECT_TRUE(f.isOnline());
   EXPECT_TRUE(f.isCalling());
   EXPECT_TRUE(f.isSpeaking());
@@ -127,12 +143,12 @@ TEST(QMFeedClientState, CallStateQuestions) {
     bool open;
   };
   const Row rows[] = {
-      {1, 1, 0, 1, true}, {1, 1, 1, -1, false}, {2, 1, 1, -1, true},
-      {2, 1, -1, 1, false}, {2, 0, 1, 1, false}, {3, 1, 1, 1, false},
+      {1, 1, 0, 1, true},   {1, 1, 1, -1, false}, {2, 1, 1, -1, true},
+      {2, 1, -1, 1, false}, {2, 0, 1, 1, false},  {3, 1, 1, 1, false},
   };
   for (const Row& r : rows) {
-    f.participant = member({{"memberType", r.memberType},
-                            {"callState", state(r.online, r.extension, r.cellphone)}});
+    f.participant = member(
+        {{"memberType", r.memberType}, {"callState", state(r.online, r.extension, r.cellphone)}});
     EXPECT_EQ(f.isMultiProjectorAudioOpen(), r.open) << r.memberType << r.online << r.extension;
   }
 }
@@ -240,6 +256,8 @@ class QMFeedClientActions : public ::testing::Test {
     return records_.Snapshot();
   }
 
+  // Before the service reads the user settings.
+  UserPersistentData& settings_ = qmconferencetest::useTestSettings();
   std::shared_ptr<QMConferenceService> service_ =
       std::make_shared<QMConferenceService>(std::nullopt, 0, false, std::nullopt);
   std::shared_ptr<QMRecordingMeetingApi> api_ = std::make_shared<QMRecordingMeetingApi>();
@@ -253,7 +271,7 @@ TEST_F(QMFeedClientActions, MuteGoesToTheServerOnlyForAnOnlineMember) {
   feed_->muteAudio(true, true);  // no member
   EXPECT_TRUE(feed_->audioMuted());
   setMember({{"memberUUID", "m-1"}, {"callState", state(0)}});
-  feed_->muteAudio(true, true);  // offline
+  feed_->muteAudio(true, true);    // offline
   feed_->muteAudio(false, false);  // local only
   EXPECT_FALSE(feed_->audioMuted());
   EXPECT_EQ(api_->count(), 0u);
@@ -373,7 +391,9 @@ TEST_F(QMFeedClientActions, CallResultsReachTheCaller) {
 
 TEST_F(QMFeedClientActions, FailureCodesRaiseTheirDialogs) {
   ASSERT_EQ(std::size(QMFeedClient::kCallErrorDialogs), 6u);
-  setMember({{"memberUUID", "m-1"}, {"displayName", "Room 5"}, {"appointmentId", 4711},
+  setMember({{"memberUUID", "m-1"},
+             {"displayName", "Room 5"},
+             {"appointmentId", 4711},
              {"cellPhone", "138"}});
   struct Row {
     std::string code;

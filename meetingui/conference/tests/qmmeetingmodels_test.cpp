@@ -84,8 +84,8 @@ TEST(QMParticipantTest, CallStateAndPrivilegeOnlyFromDictionaries) {
     bool logged;
   };
   const Row rows[] = {
-      {json::object(), true, false}, {nullptr, false, false}, {"{}", false, true},
-      {1, false, true},              {json::array(), false, true},
+      {json::object(), true, false}, {nullptr, false, false}, {"{}", false, true}, {1, false, true},
+      {json::array(), false, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value.dump());
@@ -112,11 +112,17 @@ TEST(QMParticipantTest, CallStateAndPrivilegeOnlyFromDictionaries) {
 }
 
 TEST(QMParticipantTest, ReadsTheCodesAndRights) {
-  const QMParticipant p(json{
-      {"callState",
-       {{"online", 1}, {"ringing", 1}, {"mute", 2}, {"vmute", 1}, {"hasVideo", 1},
-        {"extension", -1}, {"cellphone", "1"}, {"multiScreen", 2}}},
-      {"memberPrivilege", {{"unAudioMute", true}, {"unVideoMute", 0}, {"share", 1}}}});
+  const QMParticipant p(
+      json{{"callState",
+            {{"online", 1},
+             {"ringing", 1},
+             {"mute", 2},
+             {"vmute", 1},
+             {"hasVideo", 1},
+             {"extension", -1},
+             {"cellphone", "1"},
+             {"multiScreen", 2}}},
+           {"memberPrivilege", {{"unAudioMute", true}, {"unVideoMute", 0}, {"share", 1}}}});
   ASSERT_TRUE(p.callState && p.memberPrivilege);
   EXPECT_EQ(p.callState->online, 1);
   EXPECT_EQ(p.callState->ringing, 1);
@@ -152,11 +158,8 @@ TEST(QMParticipantTest, EnglishInterfaceShowsTheLatinForms) {
     std::string shown;
   };
   const Row rows[] = {
-      {"en", "Zhang San", "Zhang San"},
-      {"en", "", "张三"},
-      {"en", nullptr, "张三"},
-      {"zh-Hans", "Zhang San", "张三"},
-      {"zh-Hans", nullptr, "张三"},
+      {"en", "Zhang San", "Zhang San"}, {"en", "", "张三"},           {"en", nullptr, "张三"},
+      {"zh-Hans", "Zhang San", "张三"}, {"zh-Hans", nullptr, "张三"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.language) + " " + row.pinYin.dump());
@@ -215,12 +218,19 @@ TEST(QMMediaObjectTest, KeepsTheSamplesInArrivalOrder) {
 
 TEST(QMSDKMeetingUserTest, FromAParticipant) {
   ScopedLanguage language("en");
-  QMParticipant p(json{{"memberUUID", "m-1"}, {"displayName", "张三"},
-                       {"displayNamePinYin", "Zhang San"}, {"empId", "E1"}, {"userId", "U1"},
-                       {"memberType", 2}, {"roomType", 1}, {"cellPhone", "138"},
-                       {"deptNameSplit", "研发"}, {"deptNameEnSplit", "R&D"},
-                       {"callState", {{"online", 1}, {"mute", 2}, {"multiScreen", 2},
-                                      {"cellphone", 1}, {"extension", -1}}}});
+  QMParticipant p(json{
+      {"memberUUID", "m-1"},
+      {"displayName", "张三"},
+      {"displayNamePinYin", "Zhang San"},
+      {"empId", "E1"},
+      {"userId", "U1"},
+      {"memberType", 2},
+      {"roomType", 1},
+      {"cellPhone", "138"},
+      {"deptNameSplit", "研发"},
+      {"deptNameEnSplit", "R&D"},
+      {"callState",
+       {{"online", 1}, {"mute", 2}, {"multiScreen", 2}, {"cellphone", 1}, {"extension", -1}}}});
   p.deptName = "研发部";
   const QMSDKMeetingUser u(p);
   EXPECT_EQ(u.uuid, "m-1");
@@ -254,9 +264,14 @@ TEST(QMSDKMeetingUserTest, FromAParticipant) {
 }
 
 TEST(QMSDKMeetingUserTest, FromADictionary) {
-  const QMSDKMeetingUser u(json{{"memberUUID", "m-2"}, {"displayName", 12}, {"empId", "E2"},
-                                {"memberType", "2"}, {"roomType", 1}, {"jobDesc", "PM"},
-                                {"appointmentId", "4711"}, {"memberId", 9},
+  const QMSDKMeetingUser u(json{{"memberUUID", "m-2"},
+                                {"displayName", 12},
+                                {"empId", "E2"},
+                                {"memberType", "2"},
+                                {"roomType", 1},
+                                {"jobDesc", "PM"},
+                                {"appointmentId", "4711"},
+                                {"memberId", 9},
                                 {"callState", {{"callType", 3}, {"online", "1"}}}});
   EXPECT_EQ(u.uuid, "m-2");
   EXPECT_FALSE(u.name.has_value());
@@ -273,8 +288,8 @@ TEST(QMSDKMeetingUserTest, FromADictionary) {
 }
 
 TEST(QMSDKMeetingUserTest, CallStateOfNothingIsAllZeros) {
-  for (const std::optional<json>& d : {std::optional<json>(), std::optional<json>(json()),
-                                       std::optional<json>(json("x"))}) {
+  for (const std::optional<json>& d :
+       {std::optional<json>(), std::optional<json>(json()), std::optional<json>(json("x"))}) {
     QMSDKMeetingUserCallState s = QMSDKMeetingUserCallState::callStateWithDictionary(d);
     for (int64_t code : {s.callType, s.cellphone, s.extension, s.hasVideo, s.mute, s.online,
                          s.ringing, s.vmute, s.multiScreen}) {
@@ -288,8 +303,8 @@ TEST(QMSDKMeetingUserTest, CallStateOfNothingIsAllZeros) {
 }
 
 TEST(QMSDKPrivilegeTest, ReadsTheRightsAsBooleans) {
-  const QMSDKMeetingPrivilege m(json{{"unAudioMute", 1}, {"share", true}, {"chat", true},
-                                     {"isLocked", true}});
+  const QMSDKMeetingPrivilege m(
+      json{{"unAudioMute", 1}, {"share", true}, {"chat", true}, {"isLocked", true}});
   EXPECT_TRUE(m.unAudioMute);
   EXPECT_FALSE(m.unVideoMute);
   EXPECT_TRUE(m.share);

@@ -52,7 +52,7 @@ const Field kFields[] = {
     QMJSONModelText("userId", &QMParticipant::userId),
 };
 // Numbers the requests write, 0 rather than missing.
-Number QMParticipant::* const kZeroWhenMissing[] = {
+Number QMParticipant::*const kZeroWhenMissing[] = {
     &QMParticipant::appointmentId,
     &QMParticipant::joinType,
     &QMParticipant::memberType,

@@ -40,472 +40,404 @@ class QMRecordingMeetingApi : public QMSDKMeetingApiProtocol {
   bool isNetWorkAvailable() override { return true; }
   void setConferenceChannel(std::shared_ptr<QMConferenceSignalChannel>) override {}
 
-  void addMeetingMemberWithAppointment(std::optional<int64_t> appointment, const std::vector<QMParticipant>& memberList, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failureBlock) override {
-    Call c;
-    c.name = "addMeetingMemberWithAppointment";
-    c.args["appointment"] = appointment ? nlohmann::json(*appointment) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failureBlock);
-    add(std::move(c));
+  void addMeetingMemberWithAppointment(std::optional<int64_t> appointment,
+                                       const std::vector<QMParticipant>& memberList,
+                                       QMSDKApiSuccessBlock successBlock,
+                                       QMSDKApiFailureBlock failureBlock) override {
+    add("addMeetingMemberWithAppointment", {{"appointment", number(appointment)}},
+        std::move(successBlock), std::move(failureBlock));
   }
 
-  void getAppointmentDetailById(QMStringRef appointmentId, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failureBlock) override {
-    Call c;
-    c.name = "getAppointmentDetailById";
-    c.args["appointmentId"] = appointmentId.present() ? nlohmann::json(std::string(appointmentId.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failureBlock);
-    add(std::move(c));
+  void getAppointmentDetailById(QMStringRef appointmentId, QMSDKApiSuccessBlock successBlock,
+                                QMSDKApiFailureBlock failureBlock) override {
+    add("getAppointmentDetailById", {{"appointmentId", text(appointmentId)}},
+        std::move(successBlock), std::move(failureBlock));
   }
 
-  void unmuteRequestWithAppointment(const QMParticipant* participant, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failureBlock) override {
-    Call c;
-    c.name = "unmuteRequestWithAppointment";
-    c.args["participant"] = participant != nullptr ? nlohmann::json(participant->memberUUID.value_or("")) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failureBlock);
-    add(std::move(c));
+  void unmuteRequestWithAppointment(const QMParticipant* participant,
+                                    QMSDKApiSuccessBlock successBlock,
+                                    QMSDKApiFailureBlock failureBlock) override {
+    add("unmuteRequestWithAppointment", {{"participant", uuidOf(participant)}},
+        std::move(successBlock), std::move(failureBlock));
   }
 
-  void muteMemberWithAppointment(const QMParticipant* participant, bool status, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failureBlock) override {
-    Call c;
-    c.name = "muteMemberWithAppointment";
-    c.args["participant"] = participant != nullptr ? nlohmann::json(participant->memberUUID.value_or("")) : nlohmann::json();
-    c.args["status"] = status;
-    c.success = std::move(successBlock);
-    c.failure = std::move(failureBlock);
-    add(std::move(c));
+  void muteMemberWithAppointment(const QMParticipant* participant, bool status,
+                                 QMSDKApiSuccessBlock successBlock,
+                                 QMSDKApiFailureBlock failureBlock) override {
+    add("muteMemberWithAppointment", {{"participant", uuidOf(participant)}, {"status", status}},
+        std::move(successBlock), std::move(failureBlock));
   }
 
-  void vmuteMemberWithAppointment(const QMParticipant* participant, bool status, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failureBlock) override {
-    Call c;
-    c.name = "vmuteMemberWithAppointment";
-    c.args["participant"] = participant != nullptr ? nlohmann::json(participant->memberUUID.value_or("")) : nlohmann::json();
-    c.args["status"] = status;
-    c.success = std::move(successBlock);
-    c.failure = std::move(failureBlock);
-    add(std::move(c));
+  void vmuteMemberWithAppointment(const QMParticipant* participant, bool status,
+                                  QMSDKApiSuccessBlock successBlock,
+                                  QMSDKApiFailureBlock failureBlock) override {
+    add("vmuteMemberWithAppointment", {{"participant", uuidOf(participant)}, {"status", status}},
+        std::move(successBlock), std::move(failureBlock));
   }
 
-  void findMemberWithKeywords(QMStringRef keywords, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failureBlock) override {
-    Call c;
-    c.name = "findMemberWithKeywords";
-    c.args["keywords"] = keywords.present() ? nlohmann::json(std::string(keywords.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failureBlock);
-    add(std::move(c));
+  void findMemberWithKeywords(QMStringRef keywords, QMSDKApiSuccessBlock successBlock,
+                              QMSDKApiFailureBlock failureBlock) override {
+    add("findMemberWithKeywords", {{"keywords", text(keywords)}}, std::move(successBlock),
+        std::move(failureBlock));
   }
 
-  void getMeetingInfoWithConfig(const QMSDKMeetingConfigInternal* config, const std::optional<nlohmann::json>& iceServers, QMStringRef qenNames, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failureBlock) override {
-    Call c;
-    c.name = "getMeetingInfoWithConfig";
-    c.args["iceServers"] = iceServers ? *iceServers : nlohmann::json();
-    c.args["qenNames"] = qenNames.present() ? nlohmann::json(std::string(qenNames.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failureBlock);
-    add(std::move(c));
+  void getMeetingInfoWithConfig(const QMSDKMeetingConfigInternal* config,
+                                const std::optional<nlohmann::json>& iceServers,
+                                QMStringRef qenNames, QMSDKApiSuccessBlock successBlock,
+                                QMSDKApiFailureBlock failureBlock) override {
+    add("getMeetingInfoWithConfig",
+        {{"iceServers", iceServers.value_or(nlohmann::json())}, {"qenNames", text(qenNames)}},
+        std::move(successBlock), std::move(failureBlock));
   }
 
-  void callMeetingMemberWithAppointment(const QMParticipant* participant, QMStringRef callNumber, QMStringRef type, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "callMeetingMemberWithAppointment";
-    c.args["participant"] = participant != nullptr ? nlohmann::json(participant->memberUUID.value_or("")) : nlohmann::json();
-    c.args["callNumber"] = callNumber.present() ? nlohmann::json(std::string(callNumber.text())) : nlohmann::json();
-    c.args["type"] = type.present() ? nlohmann::json(std::string(type.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void callMeetingMemberWithAppointment(const QMParticipant* participant, QMStringRef callNumber,
+                                        QMStringRef type, QMSDKApiSuccessBlock successBlock,
+                                        QMSDKApiFailureBlock failBlock) override {
+    add("callMeetingMemberWithAppointment",
+        {{"participant", uuidOf(participant)},
+         {"callNumber", text(callNumber)},
+         {"type", text(type)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void finishAppointmentWithConfig(const QMSDKMeetingConfigInternal* config, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "finishAppointmentWithConfig";
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void finishAppointmentWithConfig(const QMSDKMeetingConfigInternal* config,
+                                   QMSDKApiSuccessBlock successBlock,
+                                   QMSDKApiFailureBlock failBlock) override {
+    add("finishAppointmentWithConfig", nlohmann::json::object(), std::move(successBlock),
+        std::move(failBlock));
   }
 
-  void hangUpMeetingMemberWithAppointment(const QMParticipant* participant, QMStringRef type, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "hangUpMeetingMemberWithAppointment";
-    c.args["participant"] = participant != nullptr ? nlohmann::json(participant->memberUUID.value_or("")) : nlohmann::json();
-    c.args["type"] = type.present() ? nlohmann::json(std::string(type.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void hangUpMeetingMemberWithAppointment(const QMParticipant* participant, QMStringRef type,
+                                          QMSDKApiSuccessBlock successBlock,
+                                          QMSDKApiFailureBlock failBlock) override {
+    add("hangUpMeetingMemberWithAppointment",
+        {{"participant", uuidOf(participant)}, {"type", text(type)}}, std::move(successBlock),
+        std::move(failBlock));
   }
 
-  void getMeetingRoomStatusWithAppointment(std::optional<int64_t> appointment, QMStringRef rooms, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "getMeetingRoomStatusWithAppointment";
-    c.args["appointment"] = appointment ? nlohmann::json(*appointment) : nlohmann::json();
-    c.args["rooms"] = rooms.present() ? nlohmann::json(std::string(rooms.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void getMeetingRoomStatusWithAppointment(std::optional<int64_t> appointment, QMStringRef rooms,
+                                           QMSDKApiSuccessBlock successBlock,
+                                           QMSDKApiFailureBlock failBlock) override {
+    add("getMeetingRoomStatusWithAppointment",
+        {{"appointment", number(appointment)}, {"rooms", text(rooms)}}, std::move(successBlock),
+        std::move(failBlock));
   }
 
-  void robRoomWithAppointment(std::optional<int64_t> appointment, QMStringRef memberUuid, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "robRoomWithAppointment";
-    c.args["appointment"] = appointment ? nlohmann::json(*appointment) : nlohmann::json();
-    c.args["memberUuid"] = memberUuid.present() ? nlohmann::json(std::string(memberUuid.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void robRoomWithAppointment(std::optional<int64_t> appointment, QMStringRef memberUuid,
+                              QMSDKApiSuccessBlock successBlock,
+                              QMSDKApiFailureBlock failBlock) override {
+    add("robRoomWithAppointment",
+        {{"appointment", number(appointment)}, {"memberUuid", text(memberUuid)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void openSummaryWithAppointment(const QMParticipant* participant, QMStringRef language, bool isTrain, bool sendMail, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "openSummaryWithAppointment";
-    c.args["participant"] = participant != nullptr ? nlohmann::json(participant->memberUUID.value_or("")) : nlohmann::json();
-    c.args["language"] = language.present() ? nlohmann::json(std::string(language.text())) : nlohmann::json();
-    c.args["isTrain"] = isTrain;
-    c.args["sendMail"] = sendMail;
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void openSummaryWithAppointment(const QMParticipant* participant, QMStringRef language,
+                                  bool isTrain, bool sendMail, QMSDKApiSuccessBlock successBlock,
+                                  QMSDKApiFailureBlock failBlock) override {
+    add("openSummaryWithAppointment",
+        {{"participant", uuidOf(participant)},
+         {"language", text(language)},
+         {"isTrain", isTrain},
+         {"sendMail", sendMail}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void changeMemberSummaryLangWithAppointment(const QMParticipant* participant, QMStringRef language, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "changeMemberSummaryLangWithAppointment";
-    c.args["participant"] = participant != nullptr ? nlohmann::json(participant->memberUUID.value_or("")) : nlohmann::json();
-    c.args["language"] = language.present() ? nlohmann::json(std::string(language.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void changeMemberSummaryLangWithAppointment(const QMParticipant* participant,
+                                              QMStringRef language,
+                                              QMSDKApiSuccessBlock successBlock,
+                                              QMSDKApiFailureBlock failBlock) override {
+    add("changeMemberSummaryLangWithAppointment",
+        {{"participant", uuidOf(participant)}, {"language", text(language)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void stopSummaryWithAppointment(const QMParticipant* participant, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "stopSummaryWithAppointment";
-    c.args["participant"] = participant != nullptr ? nlohmann::json(participant->memberUUID.value_or("")) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void stopSummaryWithAppointment(const QMParticipant* participant,
+                                  QMSDKApiSuccessBlock successBlock,
+                                  QMSDKApiFailureBlock failBlock) override {
+    add("stopSummaryWithAppointment", {{"participant", uuidOf(participant)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void notifyMasterOnlineWithMember(const QMParticipant* participant, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "notifyMasterOnlineWithMember";
-    c.args["participant"] = participant != nullptr ? nlohmann::json(participant->memberUUID.value_or("")) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void notifyMasterOnlineWithMember(const QMParticipant* participant,
+                                    QMSDKApiSuccessBlock successBlock,
+                                    QMSDKApiFailureBlock failBlock) override {
+    add("notifyMasterOnlineWithMember", {{"participant", uuidOf(participant)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void changeMeetingMemberPrivilegeUnAudioMute(bool unAudioMute, const QMParticipant* member, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "changeMeetingMemberPrivilegeUnAudioMute";
-    c.args["unAudioMute"] = unAudioMute;
-    c.args["member"] = member != nullptr ? nlohmann::json(member->memberUUID.value_or("")) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void changeMeetingMemberPrivilegeUnAudioMute(bool unAudioMute, const QMParticipant* member,
+                                               QMSDKApiSuccessBlock successBlock,
+                                               QMSDKApiFailureBlock failBlock) override {
+    add("changeMeetingMemberPrivilegeUnAudioMute",
+        {{"unAudioMute", unAudioMute}, {"member", uuidOf(member)}}, std::move(successBlock),
+        std::move(failBlock));
   }
 
-  void changeMeetingMemberPrivilegeUnVideoMute(bool unVideoMute, const QMParticipant* member, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "changeMeetingMemberPrivilegeUnVideoMute";
-    c.args["unVideoMute"] = unVideoMute;
-    c.args["member"] = member != nullptr ? nlohmann::json(member->memberUUID.value_or("")) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void changeMeetingMemberPrivilegeUnVideoMute(bool unVideoMute, const QMParticipant* member,
+                                               QMSDKApiSuccessBlock successBlock,
+                                               QMSDKApiFailureBlock failBlock) override {
+    add("changeMeetingMemberPrivilegeUnVideoMute",
+        {{"unVideoMute", unVideoMute}, {"member", uuidOf(member)}}, std::move(successBlock),
+        std::move(failBlock));
   }
 
-  void changeMeetingMemberPrivilegeShare(bool share, const QMParticipant* member, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "changeMeetingMemberPrivilegeShare";
-    c.args["share"] = share;
-    c.args["member"] = member != nullptr ? nlohmann::json(member->memberUUID.value_or("")) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void changeMeetingMemberPrivilegeShare(bool share, const QMParticipant* member,
+                                         QMSDKApiSuccessBlock successBlock,
+                                         QMSDKApiFailureBlock failBlock) override {
+    add("changeMeetingMemberPrivilegeShare", {{"share", share}, {"member", uuidOf(member)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void appointmentPrivilegeUpdate(const std::optional<nlohmann::json>& privilege, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "appointmentPrivilegeUpdate";
-    c.args["privilege"] = privilege ? *privilege : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void appointmentPrivilegeUpdate(const std::optional<nlohmann::json>& privilege,
+                                  QMSDKApiSuccessBlock successBlock,
+                                  QMSDKApiFailureBlock failBlock) override {
+    add("appointmentPrivilegeUpdate", {{"privilege", privilege.value_or(nlohmann::json())}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void memberPrivilegeUpdate(const std::optional<nlohmann::json>& privilege, const QMParticipant* member, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "memberPrivilegeUpdate";
-    c.args["privilege"] = privilege ? *privilege : nlohmann::json();
-    c.args["member"] = member != nullptr ? nlohmann::json(member->memberUUID.value_or("")) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void memberPrivilegeUpdate(const std::optional<nlohmann::json>& privilege,
+                             const QMParticipant* member, QMSDKApiSuccessBlock successBlock,
+                             QMSDKApiFailureBlock failBlock) override {
+    add("memberPrivilegeUpdate",
+        {{"privilege", privilege.value_or(nlohmann::json())}, {"member", uuidOf(member)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void appointmentMasterTransfer(const QMParticipant* participant, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "appointmentMasterTransfer";
-    c.args["participant"] = participant != nullptr ? nlohmann::json(participant->memberUUID.value_or("")) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void appointmentMasterTransfer(const QMParticipant* participant,
+                                 QMSDKApiSuccessBlock successBlock,
+                                 QMSDKApiFailureBlock failBlock) override {
+    add("appointmentMasterTransfer", {{"participant", uuidOf(participant)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void appointmentMasterSet(const QMParticipant* participant, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "appointmentMasterSet";
-    c.args["participant"] = participant != nullptr ? nlohmann::json(participant->memberUUID.value_or("")) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void appointmentMasterSet(const QMParticipant* participant, QMSDKApiSuccessBlock successBlock,
+                            QMSDKApiFailureBlock failBlock) override {
+    add("appointmentMasterSet", {{"participant", uuidOf(participant)}}, std::move(successBlock),
+        std::move(failBlock));
   }
 
-  void appointmentMasterCycle(const QMParticipant* participant, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "appointmentMasterCycle";
-    c.args["participant"] = participant != nullptr ? nlohmann::json(participant->memberUUID.value_or("")) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void appointmentMasterCycle(const QMParticipant* participant, QMSDKApiSuccessBlock successBlock,
+                              QMSDKApiFailureBlock failBlock) override {
+    add("appointmentMasterCycle", {{"participant", uuidOf(participant)}}, std::move(successBlock),
+        std::move(failBlock));
   }
 
-  void appointmentLockUpdate(bool appointmentLockFlag, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "appointmentLockUpdate";
-    c.args["appointmentLockFlag"] = appointmentLockFlag;
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void appointmentLockUpdate(bool appointmentLockFlag, QMSDKApiSuccessBlock successBlock,
+                             QMSDKApiFailureBlock failBlock) override {
+    add("appointmentLockUpdate", {{"appointmentLockFlag", appointmentLockFlag}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void permissionCheckWithType(QMStringRef operationType, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "permissionCheckWithType";
-    c.args["operationType"] = operationType.present() ? nlohmann::json(std::string(operationType.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void permissionCheckWithType(QMStringRef operationType, QMSDKApiSuccessBlock successBlock,
+                               QMSDKApiFailureBlock failBlock) override {
+    add("permissionCheckWithType", {{"operationType", text(operationType)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void permissionApply(QMStringRef operationType, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "permissionApply";
-    c.args["operationType"] = operationType.present() ? nlohmann::json(std::string(operationType.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void permissionApply(QMStringRef operationType, QMSDKApiSuccessBlock successBlock,
+                       QMSDKApiFailureBlock failBlock) override {
+    add("permissionApply", {{"operationType", text(operationType)}}, std::move(successBlock),
+        std::move(failBlock));
   }
 
-  void getCallInNumberByLetterWithSuccessBlock(QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "getCallInNumberByLetterWithSuccessBlock";
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void getCallInNumberByLetterWithSuccessBlock(QMSDKApiSuccessBlock successBlock,
+                                               QMSDKApiFailureBlock failBlock) override {
+    add("getCallInNumberByLetterWithSuccessBlock", nlohmann::json::object(),
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void getClientConfigWithConfig(const QMSDKMeetingConfigInternal* config, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "getClientConfigWithConfig";
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void getClientConfigWithConfig(const QMSDKMeetingConfigInternal* config,
+                                 QMSDKApiSuccessBlock successBlock,
+                                 QMSDKApiFailureBlock failBlock) override {
+    add("getClientConfigWithConfig", nlohmann::json::object(), std::move(successBlock),
+        std::move(failBlock));
   }
 
-  void getClientSwitchConfigWithConfig(const QMSDKMeetingConfigInternal* config, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "getClientSwitchConfigWithConfig";
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void getClientSwitchConfigWithConfig(const QMSDKMeetingConfigInternal* config,
+                                       QMSDKApiSuccessBlock successBlock,
+                                       QMSDKApiFailureBlock failBlock) override {
+    add("getClientSwitchConfigWithConfig", nlohmann::json::object(), std::move(successBlock),
+        std::move(failBlock));
   }
 
-  void savePcJumpStatusWithUuid(QMStringRef uuid, QMStringRef random, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "savePcJumpStatusWithUuid";
-    c.args["uuid"] = uuid.present() ? nlohmann::json(std::string(uuid.text())) : nlohmann::json();
-    c.args["random"] = random.present() ? nlohmann::json(std::string(random.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void savePcJumpStatusWithUuid(QMStringRef uuid, QMStringRef random,
+                                QMSDKApiSuccessBlock successBlock,
+                                QMSDKApiFailureBlock failBlock) override {
+    add("savePcJumpStatusWithUuid", {{"uuid", text(uuid)}, {"random", text(random)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void getMeetingContactWithSuccessBlock(QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "getMeetingContactWithSuccessBlock";
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void getMeetingContactWithSuccessBlock(QMSDKApiSuccessBlock successBlock,
+                                         QMSDKApiFailureBlock failBlock) override {
+    add("getMeetingContactWithSuccessBlock", nlohmann::json::object(), std::move(successBlock),
+        std::move(failBlock));
   }
 
-  void getIceServerListWithConfig(const QMSDKMeetingConfigInternal* config, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "getIceServerListWithConfig";
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void getIceServerListWithConfig(const QMSDKMeetingConfigInternal* config,
+                                  QMSDKApiSuccessBlock successBlock,
+                                  QMSDKApiFailureBlock failBlock) override {
+    add("getIceServerListWithConfig", nlohmann::json::object(), std::move(successBlock),
+        std::move(failBlock));
   }
 
-  void getMeetingInfoByPassword(QMStringRef password, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "getMeetingInfoByPassword";
-    c.args["password"] = password.present() ? nlohmann::json(std::string(password.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void getMeetingInfoByPassword(QMStringRef password, QMSDKApiSuccessBlock successBlock,
+                                QMSDKApiFailureBlock failBlock) override {
+    add("getMeetingInfoByPassword", {{"password", text(password)}}, std::move(successBlock),
+        std::move(failBlock));
   }
 
-  void notifyItMonitorForMultiProjectorWithType(QMStringRef type, QMStringRef projectId, QMStringRef meetingId, QMStringRef status, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "notifyItMonitorForMultiProjectorWithType";
-    c.args["type"] = type.present() ? nlohmann::json(std::string(type.text())) : nlohmann::json();
-    c.args["projectId"] = projectId.present() ? nlohmann::json(std::string(projectId.text())) : nlohmann::json();
-    c.args["meetingId"] = meetingId.present() ? nlohmann::json(std::string(meetingId.text())) : nlohmann::json();
-    c.args["status"] = status.present() ? nlohmann::json(std::string(status.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void notifyItMonitorForMultiProjectorWithType(QMStringRef type, QMStringRef projectId,
+                                                QMStringRef meetingId, QMStringRef status,
+                                                QMSDKApiSuccessBlock successBlock,
+                                                QMSDKApiFailureBlock failBlock) override {
+    add("notifyItMonitorForMultiProjectorWithType",
+        {{"type", text(type)},
+         {"projectId", text(projectId)},
+         {"meetingId", text(meetingId)},
+         {"status", text(status)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void openAudioForMultiProjector(QMStringRef appointmentId, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "openAudioForMultiProjector";
-    c.args["appointmentId"] = appointmentId.present() ? nlohmann::json(std::string(appointmentId.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void openAudioForMultiProjector(QMStringRef appointmentId, QMSDKApiSuccessBlock successBlock,
+                                  QMSDKApiFailureBlock failBlock) override {
+    add("openAudioForMultiProjector", {{"appointmentId", text(appointmentId)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void shareMultiScreenMemberForMemberUuid(QMStringRef memberUuid, std::optional<int64_t> type, bool enableShare, bool enableCall, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "shareMultiScreenMemberForMemberUuid";
-    c.args["memberUuid"] = memberUuid.present() ? nlohmann::json(std::string(memberUuid.text())) : nlohmann::json();
-    c.args["type"] = type ? nlohmann::json(*type) : nlohmann::json();
-    c.args["enableShare"] = enableShare;
-    c.args["enableCall"] = enableCall;
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void shareMultiScreenMemberForMemberUuid(QMStringRef memberUuid, std::optional<int64_t> type,
+                                           bool enableShare, bool enableCall,
+                                           QMSDKApiSuccessBlock successBlock,
+                                           QMSDKApiFailureBlock failBlock) override {
+    add("shareMultiScreenMemberForMemberUuid",
+        {{"memberUuid", text(memberUuid)},
+         {"type", number(type)},
+         {"enableShare", enableShare},
+         {"enableCall", enableCall}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void getStartMultiScreenRoomStatusWithAppointmentId(QMStringRef appointmentId, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "getStartMultiScreenRoomStatusWithAppointmentId";
-    c.args["appointmentId"] = appointmentId.present() ? nlohmann::json(std::string(appointmentId.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void getStartMultiScreenRoomStatusWithAppointmentId(QMStringRef appointmentId,
+                                                      QMSDKApiSuccessBlock successBlock,
+                                                      QMSDKApiFailureBlock failBlock) override {
+    add("getStartMultiScreenRoomStatusWithAppointmentId", {{"appointmentId", text(appointmentId)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void multiScreenRobRoomWithAppointmentId(QMStringRef appointmentId, QMStringRef memberUuid, bool enableCall, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "multiScreenRobRoomWithAppointmentId";
-    c.args["appointmentId"] = appointmentId.present() ? nlohmann::json(std::string(appointmentId.text())) : nlohmann::json();
-    c.args["memberUuid"] = memberUuid.present() ? nlohmann::json(std::string(memberUuid.text())) : nlohmann::json();
-    c.args["enableCall"] = enableCall;
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void multiScreenRobRoomWithAppointmentId(QMStringRef appointmentId, QMStringRef memberUuid,
+                                           bool enableCall, QMSDKApiSuccessBlock successBlock,
+                                           QMSDKApiFailureBlock failBlock) override {
+    add("multiScreenRobRoomWithAppointmentId",
+        {{"appointmentId", text(appointmentId)},
+         {"memberUuid", text(memberUuid)},
+         {"enableCall", enableCall}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void shareMultiScreenAllWithAppointmentId(QMStringRef appointmentId, std::optional<int64_t> type, bool enableShare, bool enableCall, bool excludeMyself, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "shareMultiScreenAllWithAppointmentId";
-    c.args["appointmentId"] = appointmentId.present() ? nlohmann::json(std::string(appointmentId.text())) : nlohmann::json();
-    c.args["type"] = type ? nlohmann::json(*type) : nlohmann::json();
-    c.args["enableShare"] = enableShare;
-    c.args["enableCall"] = enableCall;
-    c.args["excludeMyself"] = excludeMyself;
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void shareMultiScreenAllWithAppointmentId(QMStringRef appointmentId, std::optional<int64_t> type,
+                                            bool enableShare, bool enableCall, bool excludeMyself,
+                                            QMSDKApiSuccessBlock successBlock,
+                                            QMSDKApiFailureBlock failBlock) override {
+    add("shareMultiScreenAllWithAppointmentId",
+        {{"appointmentId", text(appointmentId)},
+         {"type", number(type)},
+         {"enableShare", enableShare},
+         {"enableCall", enableCall},
+         {"excludeMyself", excludeMyself}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void addMemberMultiScreenAppointmentId(QMStringRef appointmentId, bool startAudio, const std::optional<nlohmann::json>& members, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "addMemberMultiScreenAppointmentId";
-    c.args["appointmentId"] = appointmentId.present() ? nlohmann::json(std::string(appointmentId.text())) : nlohmann::json();
-    c.args["startAudio"] = startAudio;
-    c.args["members"] = members ? *members : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void addMemberMultiScreenAppointmentId(QMStringRef appointmentId, bool startAudio,
+                                         const std::optional<nlohmann::json>& members,
+                                         QMSDKApiSuccessBlock successBlock,
+                                         QMSDKApiFailureBlock failBlock) override {
+    add("addMemberMultiScreenAppointmentId",
+        {{"appointmentId", text(appointmentId)},
+         {"startAudio", startAudio},
+         {"members", members.value_or(nlohmann::json())}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void notifyMultiScreenWithAppointmentId(QMStringRef appointmentId, QMStringRef memberUuid, std::optional<int64_t> status, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "notifyMultiScreenWithAppointmentId";
-    c.args["appointmentId"] = appointmentId.present() ? nlohmann::json(std::string(appointmentId.text())) : nlohmann::json();
-    c.args["memberUuid"] = memberUuid.present() ? nlohmann::json(std::string(memberUuid.text())) : nlohmann::json();
-    c.args["status"] = status ? nlohmann::json(*status) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void notifyMultiScreenWithAppointmentId(QMStringRef appointmentId, QMStringRef memberUuid,
+                                          std::optional<int64_t> status,
+                                          QMSDKApiSuccessBlock successBlock,
+                                          QMSDKApiFailureBlock failBlock) override {
+    add("notifyMultiScreenWithAppointmentId",
+        {{"appointmentId", text(appointmentId)},
+         {"memberUuid", text(memberUuid)},
+         {"status", number(status)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void findUserAndRoomWithKey(QMStringRef key, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "findUserAndRoomWithKey";
-    c.args["key"] = key.present() ? nlohmann::json(std::string(key.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void findUserAndRoomWithKey(QMStringRef key, QMSDKApiSuccessBlock successBlock,
+                              QMSDKApiFailureBlock failBlock) override {
+    add("findUserAndRoomWithKey", {{"key", text(key)}}, std::move(successBlock),
+        std::move(failBlock));
   }
 
-  void requestPlainTextMessageWithAppointment(const QMSDKMeetingConfigInternal* config, const QMParticipant* originMember, QMStringRef textContent, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "requestPlainTextMessageWithAppointment";
-    c.args["originMember"] = originMember != nullptr ? nlohmann::json(originMember->memberUUID.value_or("")) : nlohmann::json();
-    c.args["textContent"] = textContent.present() ? nlohmann::json(std::string(textContent.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void requestPlainTextMessageWithAppointment(const QMSDKMeetingConfigInternal* config,
+                                              const QMParticipant* originMember,
+                                              QMStringRef textContent,
+                                              QMSDKApiSuccessBlock successBlock,
+                                              QMSDKApiFailureBlock failBlock) override {
+    add("requestPlainTextMessageWithAppointment",
+        {{"originMember", uuidOf(originMember)}, {"textContent", text(textContent)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void requestInteractMessageWithAppointment(const QMSDKMeetingConfigInternal* config, const QMParticipant* originMember, std::optional<int64_t> identifier, QMStringRef textContent, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "requestInteractMessageWithAppointment";
-    c.args["originMember"] = originMember != nullptr ? nlohmann::json(originMember->memberUUID.value_or("")) : nlohmann::json();
-    c.args["identifier"] = identifier ? nlohmann::json(*identifier) : nlohmann::json();
-    c.args["textContent"] = textContent.present() ? nlohmann::json(std::string(textContent.text())) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void requestInteractMessageWithAppointment(const QMSDKMeetingConfigInternal* config,
+                                             const QMParticipant* originMember,
+                                             std::optional<int64_t> identifier,
+                                             QMStringRef textContent,
+                                             QMSDKApiSuccessBlock successBlock,
+                                             QMSDKApiFailureBlock failBlock) override {
+    add("requestInteractMessageWithAppointment",
+        {{"originMember", uuidOf(originMember)},
+         {"identifier", number(identifier)},
+         {"textContent", text(textContent)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void requestAskMessageWithAppointment(const QMSDKMeetingConfigInternal* config, const QMParticipant* originMember, std::optional<int64_t> identifier, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "requestAskMessageWithAppointment";
-    c.args["originMember"] = originMember != nullptr ? nlohmann::json(originMember->memberUUID.value_or("")) : nlohmann::json();
-    c.args["identifier"] = identifier ? nlohmann::json(*identifier) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void requestAskMessageWithAppointment(const QMSDKMeetingConfigInternal* config,
+                                        const QMParticipant* originMember,
+                                        std::optional<int64_t> identifier,
+                                        QMSDKApiSuccessBlock successBlock,
+                                        QMSDKApiFailureBlock failBlock) override {
+    add("requestAskMessageWithAppointment",
+        {{"originMember", uuidOf(originMember)}, {"identifier", number(identifier)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void requestQuestionMessageWithAppointment(const QMSDKMeetingConfigInternal* config, const QMParticipant* originMember, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "requestQuestionMessageWithAppointment";
-    c.args["originMember"] = originMember != nullptr ? nlohmann::json(originMember->memberUUID.value_or("")) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void requestQuestionMessageWithAppointment(const QMSDKMeetingConfigInternal* config,
+                                             const QMParticipant* originMember,
+                                             QMSDKApiSuccessBlock successBlock,
+                                             QMSDKApiFailureBlock failBlock) override {
+    add("requestQuestionMessageWithAppointment", {{"originMember", uuidOf(originMember)}},
+        std::move(successBlock), std::move(failBlock));
   }
 
-  void requestImageMessageWithAppointment(const QMSDKMeetingConfigInternal* config, const QMParticipant* originMember, QMSDKApiSuccessBlock successBlock, QMSDKApiFailureBlock failBlock) override {
-    Call c;
-    c.name = "requestImageMessageWithAppointment";
-    c.args["originMember"] = originMember != nullptr ? nlohmann::json(originMember->memberUUID.value_or("")) : nlohmann::json();
-    c.success = std::move(successBlock);
-    c.failure = std::move(failBlock);
-    add(std::move(c));
+  void requestImageMessageWithAppointment(const QMSDKMeetingConfigInternal* config,
+                                          const QMParticipant* originMember,
+                                          QMSDKApiSuccessBlock successBlock,
+                                          QMSDKApiFailureBlock failBlock) override {
+    add("requestImageMessageWithAppointment", {{"originMember", uuidOf(originMember)}},
+        std::move(successBlock), std::move(failBlock));
   }
+
  private:
-  void add(Call c) {
+  static nlohmann::json uuidOf(const QMParticipant* p) {
+    return p != nullptr ? nlohmann::json(p->memberUUID.value_or("")) : nlohmann::json();
+  }
+  static nlohmann::json text(QMStringRef t) {
+    return t.present() ? nlohmann::json(std::string(t.text())) : nlohmann::json();
+  }
+  static nlohmann::json number(const std::optional<int64_t>& n) {
+    return n ? nlohmann::json(*n) : nlohmann::json();
+  }
+  void add(const char* name, nlohmann::json args, QMSDKApiSuccessBlock success,
+           QMSDKApiFailureBlock failure) {
     std::lock_guard<std::mutex> lock(mutex_);
-    calls_.push_back(std::move(c));
+    calls_.push_back({name, args.is_null() ? nlohmann::json::object() : std::move(args),
+                      std::move(success), std::move(failure)});
   }
 
   mutable std::mutex mutex_;
