@@ -1,5 +1,7 @@
 #include "qmrtc/qmrtcmediaconnection.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -7,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "connection_internal.h"
 #include "event_table.h"
 #include "qmrtc/qmlogging.h"
 #include "qmrtc/qmrtccommonwebrtcmsgmanager.h"
@@ -130,7 +133,8 @@ struct QMRTCMediaConnection::Core : sdk::QMRTCMediaConnectionEventCallback {
         info.dictionary = parsedText(data, code);
         break;
       case EventInfo::kMemberUuid: {
-        const json& uuid = member(bodyOf(parsedText(data, code)), "memberUUID");
+        const json message = parsedText(data, code);
+        const json& uuid = member(bodyOf(message), "memberUUID");
         if (!uuid.is_string()) {
           QMLogging(kQMLoggingLevelWarning, "event %d without a member uuid, dropped", code);
           return;
@@ -141,8 +145,8 @@ struct QMRTCMediaConnection::Core : sdk::QMRTCMediaConnectionEventCallback {
       }
       case EventInfo::kCauseCode: {
         info.dictionary = json::object();
-        const std::optional<int64_t> cause =
-            integerOf(member(bodyOf(parsedText(data, code)), "causeCode"));
+        const json message = parsedText(data, code);
+        const std::optional<int64_t> cause = integerOf(member(bodyOf(message), "causeCode"));
         if (cause) {
           info.dictionary["causeCode"] = *cause;
         } else {
@@ -163,7 +167,8 @@ struct QMRTCMediaConnection::Core : sdk::QMRTCMediaConnectionEventCallback {
         break;
       }
       case EventInfo::kWebRtcMsg: {
-        const std::optional<int64_t> type = integerOf(member(parsedText(data, code), "type"));
+        const json message = parsedText(data, code);
+        const std::optional<int64_t> type = integerOf(member(message, "type"));
         if (!type || *type < INT32_MIN || *type > INT32_MAX) {
           QMLogging(kQMLoggingLevelWarning, "library notice without a type, dropped");
           return;
@@ -235,6 +240,7 @@ std::shared_ptr<QMRTCMediaConnection> QMRTCMediaConnection::initWithConnectionPa
 }
 
 QMRTCMediaConnection::~QMRTCMediaConnection() {
+  if (!core_->inner) return;
   disconnect();
   std::vector<std::shared_ptr<QMRTCMediaStream>> all;
   {
@@ -452,6 +458,15 @@ void QMRTCMediaConnection::setAecDumpFlagForTest(bool enabled) {
 bool QMRTCMediaConnection::aecDumpFlagForTest() const {
   std::lock_guard<std::mutex> lock(core_->mu);
   return core_->aecDump;
+}
+
+sdk::QMRTCMediaConnectionEventCallback* QMRTCMediaConnectionAccess::innerEvents(
+    QMRTCMediaConnection& c) {
+  return c.core_.get();
+}
+
+sdk::QMRTCMediaConnection* QMRTCMediaConnectionAccess::inner(QMRTCMediaConnection& c) {
+  return c.core_->inner.get();
 }
 
 }  // namespace qmrtc

@@ -134,6 +134,7 @@ class QMRTCMediaConnection : public std::enable_shared_from_this<QMRTCMediaConne
   const nlohmann::json& connectionParam() const;
 
  private:
+  friend struct QMRTCMediaConnectionAccess;
   QMRTCMediaConnection();
   std::unique_ptr<Core> core_;
 };
