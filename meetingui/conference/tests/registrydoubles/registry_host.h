@@ -128,7 +128,7 @@ class RegistryHost : public QMConferenceRegistryHost {
  public:
   RegistryHost() : config(std::make_shared<QMSDKMeetingConfigInternal>()) {}
 
-  std::weak_ptr<QMConferenceManagerProtocol> conferenceManager() const override { return {}; }
+  std::weak_ptr<QMConferenceManagerProtocol> conferenceManager() const override { return manager; }
   const void* notificationObject() const override { return this; }
   std::shared_ptr<QMSDKMeetingEventDelegate> delegate() const override { return eventDelegate; }
   std::shared_ptr<QMSDKMeetingConfigInternal> meetingConfig() const override { return config; }
@@ -175,6 +175,8 @@ class RegistryHost : public QMConferenceRegistryHost {
     feed->isReceiveVideoByClient = true;
   }
 
+  // What new feeds call their member actions through; none by default.
+  std::weak_ptr<QMConferenceManagerProtocol> manager;
   std::shared_ptr<QMSDKMeetingEventDelegate> eventDelegate;
   std::shared_ptr<QMSDKMeetingConfigInternal> config;
   std::weak_ptr<QMConferenceManagerDataSource> layout;
