@@ -45,12 +45,7 @@ void BM_DisplayAndSmallClients(benchmark::State& state) {
   auto layout = std::make_shared<registrydoubles::ScriptedDataSource>();
   host.layout = layout;
   QMConferenceRegistry registry(host);
-  auto self = std::make_shared<QMFeedClient>();
-  self->uuid = "SELF";
-  self->isPublisher = true;
-  self->participant = std::make_shared<QMParticipant>(registrydoubles::member("SELF", 1, 1));
-  registry.addClient(self);
-  host.publisherFeed = self;
+  registrydoubles::joinPublisher(registry, host);
   registry.addParticipants(members(999, "m"));
   if (registry.participants().size() != 1000) {
     state.SkipWithError("the registry did not take 1,000 feeds");

@@ -14,7 +14,7 @@
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmsdktest/sdk_log.h"
-#include "registrydoubles/registry_host.h"
+#include "registrydoubles/registry_fixture.h"
 
 namespace {
 
@@ -30,12 +30,10 @@ struct Observed {
   std::vector<std::string> clients;
 };
 
-class Registry : public ::testing::Test {
+class Registry : public registrydoubles::RegistryFixture {
  protected:
   Registry() {
-    host_.layout = layout_;
     host_.eventDelegate = delegate_;
-    host_.servicesOverride = &services_;
     auto& center = foundation::NotificationCenter::defaultCenter();
     for (const char* name : {QMConferenceRegistry::kMemberUpdateNotification,
                              QMConferenceRegistry::kMemberRemoveAllNotification}) {
@@ -61,14 +59,8 @@ class Registry : public ::testing::Test {
     return f;
   }
 
-  foundationtest::TestRunLoop loop_;
-  registrydoubles::RegistryHost host_;
-  std::shared_ptr<registrydoubles::ScriptedDataSource> layout_ =
-      std::make_shared<registrydoubles::ScriptedDataSource>();
   std::shared_ptr<registrydoubles::RecordingDelegate> delegate_ =
       std::make_shared<registrydoubles::RecordingDelegate>();
-  QMRecordingServices services_;
-  QMConferenceRegistry registry_{host_};
   Observed observed_;
 };
 
@@ -164,11 +156,7 @@ TEST_F(Registry, AlignsARemoteMembersMutesWithTheServer) {
 }
 
 TEST_F(Registry, AMemberListNeverMarksTheLocalUserOffline) {
-  Feed self = feed("SELF");
-  self->isPublisher = true;
-  self->participant = std::make_shared<QMParticipant>(member("SELF", 1, 1));
-  registry_.addClient(self);
-  host_.publisherFeed = self;
+  Feed self = registrydoubles::joinPublisher(registry_, host_);
 
   registry_.addParticipant(member("SELF", 1, 0, {{"callState", {{"mute", 1}}}}));
   EXPECT_TRUE(self->isOnline());

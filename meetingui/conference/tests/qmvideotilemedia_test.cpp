@@ -14,7 +14,7 @@
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmrtc/qmrtcmediastream.h"
-#include "registrydoubles/registry_host.h"
+#include "registrydoubles/registry_fixture.h"
 #include "rtcfake/fake_rtc.h"
 #include "rtcmedia/media_provider.h"
 
@@ -24,14 +24,12 @@ using registrydoubles::Feed;
 using registrydoubles::member;
 using registrydoubles::uuids;
 
-class MediaTiles : public ::testing::Test {
+class MediaTiles : public registrydoubles::RegistryFixture {
  protected:
   MediaTiles() {
     corvid::fake::Reset();
     provider()->Init();
     provider()->CreatePeerConnection(nlohmann::json::array(), nullptr);
-    host_.layout = layout_;
-    host_.servicesOverride = &services_;
   }
   ~MediaTiles() override {
     provider()->ReleaseAll();
@@ -56,13 +54,8 @@ class MediaTiles : public ::testing::Test {
     return feed;
   }
   Feed joinSelf() {
-    Feed self = std::make_shared<QMFeedClient>();
-    self->uuid = "SELF";
-    self->isPublisher = true;
-    self->participant = std::make_shared<QMParticipant>(member("SELF", 1, 1));
+    Feed self = registrydoubles::joinPublisher(registry_, host_);
     self->setMediaStream(camera());
-    registry_.addClient(self);
-    host_.publisherFeed = self;
     return self;
   }
   // A feed of its own stream, without member.
@@ -73,13 +66,6 @@ class MediaTiles : public ::testing::Test {
     registry_.addClient(feed);
     return feed;
   }
-
-  foundationtest::TestRunLoop loop_;
-  registrydoubles::RegistryHost host_;
-  std::shared_ptr<registrydoubles::ScriptedDataSource> layout_ =
-      std::make_shared<registrydoubles::ScriptedDataSource>();
-  QMRecordingServices services_;
-  QMConferenceRegistry registry_{host_};
 };
 
 TEST_F(MediaTiles, TheFakeCamerasHaveMedia) {

@@ -147,7 +147,7 @@ class QMConferenceRegistry {
   // The feed standing for the same member: persons by employee id, rooms by
   // room id, invitees by e-mail, else cell phone, else extension.
   Feed isParticipantExists(const QMParticipant& member) const;
-  // The uuid is the main view's feed's or one of the list's.
+  // The uuid is the main view's feed's or one of the list's (main queue).
   bool isMemberInList(const Feeds& list, const std::string& uuid) const;
 
   // Member-list queries (any thread, except that participantsWithOnline

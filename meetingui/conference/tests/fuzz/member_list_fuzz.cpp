@@ -27,12 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QMConferenceRegistry registry(host);
   layout->onSmallScreen = [&] { registry.smallClients(); };
 
-  auto self = std::make_shared<QMFeedClient>();
-  self->uuid = "SELF";
-  self->isPublisher = true;
-  self->participant = std::make_shared<QMParticipant>(registrydoubles::member("SELF", 1, 1));
-  registry.addClient(self);
-  host.publisherFeed = self;
+  registrydoubles::joinPublisher(registry, host);
   registry.addParticipants(nlohmann::json::array(
       {registrydoubles::member("A", 1, 1), registrydoubles::member("R", 2, 0)}));
 

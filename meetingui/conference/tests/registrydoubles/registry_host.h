@@ -232,6 +232,17 @@ inline nlohmann::json member(const std::string& uuid, int64_t type, int64_t onli
   return m;
 }
 
+// The local user's feed "SELF", online, registered as the publisher.
+inline Feed joinPublisher(QMConferenceRegistry& registry, RegistryHost& host) {
+  auto self = std::make_shared<QMFeedClient>();
+  self->uuid = "SELF";
+  self->isPublisher = true;
+  self->participant = std::make_shared<QMParticipant>(member("SELF", 1, 1));
+  registry.addClient(self);
+  host.publisherFeed = self;
+  return self;
+}
+
 }  // namespace registrydoubles
 
 #endif  // REGISTRYDOUBLES_REGISTRY_HOST_H
