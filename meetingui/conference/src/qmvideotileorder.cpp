@@ -39,8 +39,11 @@ void QMConferenceRegistry::clickedClientFeed(const Feed& feed) {
 }
 
 void QMConferenceRegistry::startClickedFeedTimer() {
-  auto timer =
-      std::make_shared<QMTimer>(kClickedFeedSeconds, false, [this] { clickedFeedTimerFired(); });
+  // The host keeps the timer and may outlive the registry.
+  std::weak_ptr<bool> alive = alive_;
+  auto timer = std::make_shared<QMTimer>(kClickedFeedSeconds, false, [this, alive] {
+    if (alive.lock()) clickedFeedTimerFired();
+  });
   host_.setClickedFeedTimer(timer);
   timer->startTimer();
 }

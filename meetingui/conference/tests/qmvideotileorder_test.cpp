@@ -124,6 +124,19 @@ TEST_F(Tiles, TheTimersExpiryAfterARefreshFindsNothingToClear) {
   EXPECT_EQ("A", mainView());
 }
 
+TEST_F(Tiles, AClickTimerThatOutlivesItsRegistryDoesNothing) {
+  joinSelf();
+  Feed a = join("A");
+  {
+    QMConferenceRegistry other(host_);
+    other.addClient(a);
+    other.clickedClientFeed(a);
+  }
+  ASSERT_TRUE(host_.clickedTimer);
+  loop_.advance(seconds(10));
+  EXPECT_EQ(a, host_.clicked);  // nobody cleared it
+}
+
 TEST_F(Tiles, AnMcuMeetingShowsOnlyFeedsWithMedia) {
   host_.vorlen = false;
   joinSelf();
