@@ -153,6 +153,7 @@ QMConferenceService::QMConferenceService(std::optional<std::string> conferenceId
 
 void QMConferenceService::initState() {
   services_ = quietServices();
+  registry_ = std::make_unique<QMConferenceRegistry>(*this);
   empId_ = UserPersistentData::sharedInstance().readNormalizeWorkId();
   meetingSummaryRtShowUrl_ = serviceDefaultPage(kSummaryRtShowPath);
   meetingWebChatUrl_ = serviceDefaultPage(kWebChatPath);
@@ -187,6 +188,8 @@ void QMConferenceService::initState() {
 
 QMConferenceService::~QMConferenceService() {
   relay_->detach();
+  // The registry reads its host to the end.
+  registry_.reset();
   // Waits for deliveries under way, so no handler sees a half-gone service.
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
 }
@@ -276,6 +279,25 @@ void QMConferenceService::signalingMessageOnMain(const QMSignalingMessage& messa
 
 void QMConferenceService::requestMessageOnMain(const QMSDKApiChannelResponse& request) {
   QMLogDebug(kServiceLog, "signalling request %s", request.messageType.value_or("").c_str());
+}
+
+std::weak_ptr<QMConferenceManagerProtocol> QMConferenceService::conferenceManager() const {
+  // Empty while the service is being made (feeds come later).
+  return const_cast<QMConferenceService*>(this)->weak_from_this();
+}
+
+void QMConferenceService::stopShare() {
+  // The share itself belongs to the screen-share stage; without one there
+  // is nothing to stop.
+  if (registry_->shareScreenLocalClient()) {
+    QMLogWarn(kServiceLog, "a local share is left to the share stage");
+  }
+}
+
+void QMConferenceService::enableHDVideo(const Feed& feed) {
+  if (!feed || !mediaConnection_) return;
+  feed->isReceiveVideoByClient = true;
+  mediaConnection_->enableHDVideo(feed->uuid);
 }
 
 std::weak_ptr<qmrtc::QMRTCMediaConnectionEventDelegate> QMConferenceService::mediaEventDelegate()

@@ -12,6 +12,8 @@
 #include "foundationtest/log_capture.h"
 #include "foundationtest/run_loop.h"
 #include "nimbotest/eventually.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmrtc/qmlogging.h"
@@ -292,6 +294,51 @@ TEST_F(ServiceTest, ServicesAreNeverMissing) {
   EXPECT_EQ(recording->count("generateCustomMessage"), 1u);
   ASSERT_TRUE(settleLog());
   EXPECT_EQ(log.count("no window for the toast before the window"), 1u);
+}
+
+TEST_F(ServiceTest, FeedsReachTheMeetingApiAndTheServicesThroughTheirService) {
+  auto service = std::make_shared<QMConferenceService>(configFor(true), nullptr);
+  auto api = std::make_shared<QMRecordingMeetingApi>();
+  auto recording = std::make_shared<QMRecordingServices>();
+  service->setMeetingApi(api);
+  service->setServices(recording);
+  service->setAppointmentId(std::string("42"));
+  int updates = 0;
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  center.addObserver(&updates, "MeetingMemberUpdate", [&](const foundation::Notification& n) {
+    EXPECT_EQ(n.object, service.get());
+    ++updates;
+  });
+
+  service->addParticipants(nlohmann::json::array(
+      {{{"memberUUID", "room-1"}, {"memberType", 2}, {"displayName", "Room One"},
+        {"callState", {{"online", 0}}}}}));
+  EXPECT_EQ(updates, 1);
+  const auto feed = service->clientWithUUID(std::string("room-1"));
+  ASSERT_NE(feed, nullptr);
+  EXPECT_EQ(feed->conferenceManager.lock(), service);
+  EXPECT_EQ(feed->appointmentId, std::optional<std::string>("42"));
+  EXPECT_EQ(service->participants().size(), 1u);
+  EXPECT_EQ(service->offlineRooms().size(), 1u);
+
+  // A busy room's refusal, on the reply's thread, asks for the seize dialog;
+  // its first button seizes the room.
+  feed->callMemberInternalWithNumber("100", "extension", {}, {});
+  ASSERT_EQ(api->count(), 1u);
+  const auto call = api->call(0);
+  EXPECT_EQ(call.name, "callMeetingMemberWithAppointment");
+  std::thread([&] { call.failure(std::string("-20"), std::string("busy")); }).join();
+  ASSERT_EQ(recording->dialogCount(), 1u);
+  EXPECT_TRUE(recording->last("showToastDialogWithTitle").args.contains("secondButtonText"));
+  EXPECT_TRUE(recording->pressDialogButton(0, QMRecordingServices::kFirstButton));
+  EXPECT_FALSE(recording->pressDialogButton(0, QMRecordingServices::kSecondButton));
+  ASSERT_EQ(api->count(), 2u);
+  EXPECT_EQ(api->call(1).name, "robRoomWithAppointment");
+
+  service->removeClient(feed);
+  EXPECT_EQ(updates, 2);
+  EXPECT_TRUE(service->participants().empty());
+  center.removeObserver(&updates);
 }
 
 }  // namespace

@@ -18,10 +18,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qmrtc/qmrtcmediadevicemanager.h"
 
 class QMFeedClient;
+struct QMParticipant;
 struct QMConferenceItemModel;
 struct QMSDKMeetingPrivilege;
 class QMSDKMeetingUser;
@@ -167,6 +169,50 @@ class QMConferenceManagerProtocol {
   virtual Feed floorChangeFeed() const = 0;
   virtual void setFloorChangeFeed(Feed feed) = 0;
 
+  // The feed registry: lookups and queries on any thread, changes on the
+  // main queue (see qmconferenceregistry.h).
+  using Feeds = std::vector<Feed>;
+  virtual Feeds participants() const = 0;
+  virtual Feeds participantsWithOnline(bool online) const = 0;
+  virtual Feeds offlineRooms() const = 0;
+  virtual Feeds memberList() const = 0;
+  virtual Feed clientWithUUID(const std::optional<std::string>& uuid) const = 0;
+  virtual Feed clientWithStreamId(const std::string& streamId) const = 0;
+  virtual Feed clientWithRoomId(const std::string& roomId) const = 0;
+  virtual bool isClientExists(const std::optional<std::string>& uuid) const = 0;
+  virtual Feed isParticipantExists(const QMParticipant& member) const = 0;
+  virtual void addParticipants(const nlohmann::json& members) = 0;
+  virtual void addParticipant(const nlohmann::json& member) = 0;
+  virtual void addClient(const Feed& feed) = 0;
+  virtual void removeClient(const Feed& feed) = 0;
+  virtual void closeClient(const Feed& feed) = 0;
+  virtual void closeClientWithUUID(const std::optional<std::string>& uuid) = 0;
+  virtual bool isMasterNotInMeeting() const = 0;
+  virtual bool isSelfInMeeting() const = 0;
+  virtual void updateMeetingMemberPrivilege() = 0;
+
+  // The main view and the tiles (main queue).
+  virtual Feeds smallClients() = 0;
+  virtual void clickedClientFeed(const Feed& feed) = 0;
+  virtual void lockClientFeed(const Feed& feed) = 0;
+  virtual void resetFloorChangeToDefault() = 0;
+  virtual void displayClientAutomatically() = 0;
+  virtual Feed lockedClient() const = 0;
+  virtual Feed clickedClient() const = 0;
+
+  // The multi-room projection's member queries.
+  virtual Feeds participantsWithMultiProjectorViewerList() const = 0;
+  virtual Feeds noRecvShareMemberForMultiProjector() const = 0;
+  virtual Feeds noRecvShareMemberOfRoomForMultiProjector() const = 0;
+  virtual Feeds audioOnlineMembersForMultiProjectorWithSelf(bool withSelf) const = 0;
+  virtual Feeds participantsWithMultiProjector() const = 0;
+  virtual Feeds screenReceiveOtheMembersForMultiProjector() const = 0;
+  virtual std::string audioOfflineUuidsForMultiProjectorWithSelf(bool withSelf) const = 0;
+  virtual bool isEnterMultiProjectorFromSender() const = 0;
+  virtual bool isOnlyPersonCallNotOnlineForMultiProjector() const = 0;
+
+  // The feed's high-definition video, when there is a connection.
+  virtual void enableHDVideo(const Feed& feed) = 0;
   // Device switches of the media connection; nothing without one.
   virtual void changeAudioInputDevice(const Device& device) = 0;
   virtual void changeAudioOutputDevice(const Device& device) = 0;

@@ -30,6 +30,7 @@
 
 #include "datetime/datetime.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
+#include "qmconference/qmconferenceregistry.h"
 #include "qmconference/qmconferenceservices.h"
 #include "qmrtc/qmrtccommonwebrtcmsgmanager.h"
 #include "qmrtc/qmrtcmediaconnection.h"
@@ -49,10 +50,12 @@ class QMConferenceService : public QMConferenceManagerProtocol,
                             public qmrtc::QMRTCMediaConnectionEventDelegate,
                             public qmrtc::QMRTCMediaStreamDelegate,
                             public qmrtc::QMRTCCommonWebRtcMsgDelegate,
+                            public QMConferenceRegistryHost,
                             public std::enable_shared_from_this<QMConferenceService> {
  public:
   using Date = datetime::Date;
-  using Feeds = std::vector<Feed>;
+  using Feed = QMConferenceManagerProtocol::Feed;
+  using Feeds = QMConferenceManagerProtocol::Feeds;
 
   static constexpr const char* kSdkVersion = "1.1.0";
   // The media framework's log lines go to the library's log under this tag.
@@ -176,6 +179,79 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   Feed floorChangeFeed() const override { return floorChangeFeed_; }
   void setFloorChangeFeed(Feed v) override { floorChangeFeed_ = std::move(v); }
 
+  // The feed registry, which the service owns and answers as its host.
+  QMConferenceRegistry& registry() const { return *registry_; }
+  Feeds participants() const override { return registry_->participants(); }
+  Feeds participantsWithOnline(bool online) const override {
+    return registry_->participantsWithOnline(online);
+  }
+  Feeds offlineRooms() const override { return registry_->offlineRooms(); }
+  Feeds memberList() const override { return registry_->memberList(); }
+  Feed clientWithUUID(const std::optional<std::string>& uuid) const override {
+    return registry_->clientWithUUID(uuid);
+  }
+  Feed clientWithStreamId(const std::string& id) const override {
+    return registry_->clientWithStreamId(id);
+  }
+  Feed clientWithRoomId(const std::string& id) const override { return registry_->clientWithRoomId(id); }
+  bool isClientExists(const std::optional<std::string>& uuid) const override {
+    return registry_->isClientExists(uuid);
+  }
+  Feed isParticipantExists(const QMParticipant& member) const override {
+    return registry_->isParticipantExists(member);
+  }
+  void addParticipants(const nlohmann::json& members) override { registry_->addParticipants(members); }
+  void addParticipant(const nlohmann::json& member) override { registry_->addParticipant(member); }
+  void addClient(const Feed& feed) override { registry_->addClient(feed); }
+  void removeClient(const Feed& feed) override { registry_->removeClient(feed); }
+  void closeClient(const Feed& feed) override { registry_->closeClient(feed); }
+  void closeClientWithUUID(const std::optional<std::string>& uuid) override {
+    registry_->closeClientWithUUID(uuid);
+  }
+  bool isMasterNotInMeeting() const override { return registry_->isMasterNotInMeeting(); }
+  bool isSelfInMeeting() const override { return registry_->isSelfInMeeting(); }
+  void updateMeetingMemberPrivilege() override { registry_->updateMeetingMemberPrivilege(); }
+  Feeds smallClients() override { return registry_->smallClients(); }
+  void clickedClientFeed(const Feed& feed) override { registry_->clickedClientFeed(feed); }
+  void lockClientFeed(const Feed& feed) override { registry_->lockClientFeed(feed); }
+  void resetFloorChangeToDefault() override { registry_->resetFloorChangeToDefault(); }
+  void displayClientAutomatically() override { registry_->displayClientAutomatically(); }
+  Feed lockedClient() const override { return lockedFeed_; }
+  Feed clickedClient() const override { return clickedFeed_; }
+  Feeds participantsWithMultiProjectorViewerList() const override {
+    return registry_->participantsWithMultiProjectorViewerList();
+  }
+  Feeds noRecvShareMemberForMultiProjector() const override {
+    return registry_->noRecvShareMemberForMultiProjector();
+  }
+  Feeds noRecvShareMemberOfRoomForMultiProjector() const override {
+    return registry_->noRecvShareMemberOfRoomForMultiProjector();
+  }
+  Feeds audioOnlineMembersForMultiProjectorWithSelf(bool withSelf) const override {
+    return registry_->audioOnlineMembersForMultiProjectorWithSelf(withSelf);
+  }
+  Feeds participantsWithMultiProjector() const override {
+    return registry_->participantsWithMultiProjector();
+  }
+  Feeds screenReceiveOtheMembersForMultiProjector() const override {
+    return registry_->screenReceiveOtheMembersForMultiProjector();
+  }
+  std::string audioOfflineUuidsForMultiProjectorWithSelf(bool withSelf) const override {
+    return registry_->audioOfflineUuidsForMultiProjectorWithSelf(withSelf);
+  }
+  bool isEnterMultiProjectorFromSender() const override {
+    return registry_->isEnterMultiProjectorFromSender();
+  }
+  bool isOnlyPersonCallNotOnlineForMultiProjector() const override {
+    return registry_->isOnlyPersonCallNotOnlineForMultiProjector();
+  }
+
+  // QMConferenceRegistryHost beyond the protocol.
+  std::weak_ptr<QMConferenceManagerProtocol> conferenceManager() const override;
+  const void* notificationObject() const override { return this; }
+  void stopShare() override;
+  void enableHDVideo(const Feed& feed) override;
+
   void changeAudioInputDevice(const Device& device) override;
   void changeAudioOutputDevice(const Device& device) override;
   void changeVideoInputDevice(const Device& device) override;
@@ -201,7 +277,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
 
   // The engine's own state: the Parts of the service read and write these
   // (the views only read those the protocol offers). Main thread only.
-  bool multiProjectorReceive() const { return multiProjectorReceive_; }
+  bool multiProjectorReceive() const override { return multiProjectorReceive_; }
   void setMultiProjectorReceive(bool v) { multiProjectorReceive_ = v; }
   std::optional<std::string> empId() const { return empId_; }
   void setEmpId(std::optional<std::string> v) { empId_ = std::move(v); }
@@ -219,7 +295,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setIsVorlenMeeting(bool v) { isVorlenMeeting_ = v; }
   void setIsVideoMeeting(bool v) { isVideoMeeting_ = v; }
   void setIsShowRate(bool v) { isShowRate_ = v; }
-  bool enterRoomSuccess() const { return enterRoomSuccess_; }
+  bool enterRoomSuccess() const override { return enterRoomSuccess_; }
   void setEnterRoomSuccess(bool v) { enterRoomSuccess_ = v; }
   bool isFirstEnterStage() const { return isFirstEnterStage_; }
   void setIsFirstEnterStage(bool v) { isFirstEnterStage_ = v; }
@@ -230,14 +306,14 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setMeetingRateUrl(std::optional<std::string> v) { meetingRateUrl_ = std::move(v); }
   std::optional<std::string> vorlenSid() const { return vorlenSid_; }
   void setVorlenSid(std::optional<std::string> v) { vorlenSid_ = std::move(v); }
-  Feed clickedFeed() const { return clickedFeed_; }
-  void setClickedFeed(Feed v) { clickedFeed_ = std::move(v); }
-  Feed lockedFeed() const { return lockedFeed_; }
-  void setLockedFeed(Feed v) { lockedFeed_ = std::move(v); }
-  Feed remoteShareScreenFeed() const { return remoteShareScreenFeed_; }
+  Feed clickedFeed() const override { return clickedFeed_; }
+  void setClickedFeed(Feed v) override { clickedFeed_ = std::move(v); }
+  Feed lockedFeed() const override { return lockedFeed_; }
+  void setLockedFeed(Feed v) override { lockedFeed_ = std::move(v); }
+  Feed remoteShareScreenFeed() const override { return remoteShareScreenFeed_; }
   void setRemoteShareScreenFeed(Feed v) { remoteShareScreenFeed_ = std::move(v); }
-  std::shared_ptr<QMTimer> clickedFeedTimer() const { return clickedFeedTimer_; }
-  void setClickedFeedTimer(std::shared_ptr<QMTimer> v) { clickedFeedTimer_ = std::move(v); }
+  std::shared_ptr<QMTimer> clickedFeedTimer() const override { return clickedFeedTimer_; }
+  void setClickedFeedTimer(std::shared_ptr<QMTimer> v) override { clickedFeedTimer_ = std::move(v); }
   void setDetailAppointment(std::shared_ptr<QMConferenceItemModel> v) { detailAppointment_ = std::move(v); }
   void setPhoneDailInList(std::optional<nlohmann::json> v) { phoneDialInList_ = std::move(v); }
   std::optional<std::string> shareScreenCacheId() const { return shareScreenCacheId_; }
@@ -297,13 +373,13 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   Feeds& offlineMessageCacheArray() { return offlineMessageCacheArray_; }
   std::shared_ptr<QMTimer> offlineMessageCheckTimer() const { return offlineMessageCheckTimer_; }
   void setOfflineMessageCheckTimer(std::shared_ptr<QMTimer> v) { offlineMessageCheckTimer_ = std::move(v); }
-  bool masterInMeeting() const { return masterInMeeting_; }
+  bool masterInMeeting() const override { return masterInMeeting_; }
   void setMasterInMeeting(bool v) { masterInMeeting_ = v; }
-  Feed qenmcuFeed() const { return qenmcuFeed_; }
-  void setQenmcuFeed(Feed v) { qenmcuFeed_ = std::move(v); }
+  Feed qenmcuFeed() const override { return qenmcuFeed_; }
+  void setQenmcuFeed(Feed v) override { qenmcuFeed_ = std::move(v); }
   void setIceServers(std::optional<nlohmann::json> v) { iceServers_ = std::move(v); }
-  void setPublisher(Feed v) { publisher_ = std::move(v); }
-  void setDisplayingClient(Feed v) { displayingClient_ = std::move(v); }
+  void setPublisher(Feed v) override { publisher_ = std::move(v); }
+  void setDisplayingClient(Feed v) override { displayingClient_ = std::move(v); }
 
  private:
   class MediaRelay;
@@ -324,6 +400,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void mediaErrorOnMain(int32_t error, int32_t reason);
 
   std::shared_ptr<MediaRelay> relay_;
+  std::unique_ptr<QMConferenceRegistry> registry_;
   std::shared_ptr<QMConferenceServices> services_;
 
   // In the order of the design's field table.
