@@ -13,6 +13,7 @@
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmconferencetest/qmtestsettings.h"
+#include "qmrtc/qmrtcmediaconnection.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "registrydoubles/registry_fixture.h"
 #include "rtcfake/fake_rtc.h"
@@ -190,6 +191,43 @@ TEST_F(MediaTiles, TheServerFollowsTheLocalCameraAndMicrophone) {
       member("SELF", 1, 1, {{"callState", {{"mute", 1}, {"extension", 1}, {"cellphone", 1}}}}));
   EXPECT_EQ(2u, api->count());
   EXPECT_TRUE(self->audioMuted());
+}
+
+TEST_F(MediaTiles, TheMediaConnectionHearsTheOnlineCountAndTheCallStatus) {
+  host_.connection = qmrtc::QMRTCMediaConnection::initWithConnectionParam(
+      {{"rtcWsRegInfo",
+        {{"shouldRegisterBack", true},
+         {"signalingServer", "wss://127.0.0.1:1/none"},
+         {"regInfo", {{"token", "tok-r"}, {"memberUuid", "SELF"}}}}},
+       {"bizInfo",
+        {{"traceId", "trace-r"},
+         {"mediaSid", "sid-r"},
+         {"room", "room-r"},
+         {"password", "pw-r"},
+         {"timestamp_start", 1700000000000LL}}},
+       {"iceServices", nlohmann::json::array()}},
+      1, 0, false, false, {});
+  ASSERT_TRUE(host_.connection);
+  joinSelf();
+  join("A");
+  join("R", 2);
+  join("OFF", 1, 0);
+  auto told = [] {
+    std::vector<std::string> out;
+    for (const auto& call : corvid::fake::Calls("SetConfigIntVar")) {
+      out.push_back(call.args.at(0) + "=" + call.args.at(1));
+    }
+    return out;
+  };
+  EXPECT_EQ(3u, registry_.participantsWithOnline(true).size());
+  EXPECT_EQ(1u, registry_.participantsWithOnline(false).size());
+  registry_.setMemberCallStatus(3);
+  EXPECT_EQ((std::vector<std::string>{"1=3", "2=3"}), told());
+
+  // A member with media is a tile online or not.
+  host_.displaying = registry_.clientWithUUID("A");
+  EXPECT_EQ((std::vector<std::string>{"SELF", "R", "OFF"}), uuids(registry_.smallClients()));
+  EXPECT_TRUE(registry_.clientWithUUID("R")->isReceiveVideoByClient);
 }
 
 }  // namespace
