@@ -11,8 +11,12 @@
 
 #include "foundation/notification.h"
 #include "foundationtest/run_loop.h"
+#include "nimbotest/eventually.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmconferencetest/qmrecordingservices.h"
+#include "qmconferencetest/qmtestsettings.h"
+#include "qmsdk/qmavatorimageutils.h"
+#include "qmsdk/qmimagecache.h"
 #include "qmsdktest/sdk_log.h"
 #include "registrydoubles/registry_fixture.h"
 
@@ -180,6 +184,25 @@ TEST_F(Registry, AnInternalUsersHostHearsOfNoMember) {
   registry_.addParticipants(nlohmann::json::array({member("A", 1, 1), member("R", 2, 1)}));
   EXPECT_TRUE(delegate_->events().empty());
   EXPECT_EQ(2u, registry_.participants().size());
+}
+
+TEST_F(Registry, AnInternalUsersMembersPhotosLoadWithoutTheTokenInAnyLine) {
+  qmsdktest::SdkLog log;
+  qmconferencetest::useTestSettings().writeAccessToken(std::string("tok-secret-17"));
+  ASSERT_TRUE(QMAvatorImageUtils::setInternalPhotoHost("127.0.0.1:1"));
+  host_.config->setIsQenInternal(true);
+  registry_.addParticipants(nlohmann::json::array(
+      {member("P", 1, 1, {{"empId", "E17"}}), member("R", 2, 1, {{"empId", "R17"}})}));
+  const std::string shown = "https://127.0.0.1:1/qenwork_tfs/photo/E17.360x360.jpg not loaded";
+  EXPECT_TRUE(nimbotest::Eventually([&] { return log.count(shown) == 1; }, 60000));
+  ASSERT_TRUE(log.settle());
+  EXPECT_EQ(0u, log.count("tok-secret-17"));
+  EXPECT_EQ(0u, log.count("R17"));  // rooms have no photo
+  const auto url = QMAvatorImageUtils::photoURL("E17", "tok-secret-17");
+  ASSERT_TRUE(url);
+  EXPECT_FALSE(QMImageCache::sharedImageCache().imageDoesExist(*url));
+  QMAvatorImageUtils::setInternalPhotoHost("");
+  qmconferencetest::useTestSettings().writeAccessToken(std::nullopt);
 }
 
 TEST_F(Registry, RegistersEachUuidOnceAndStillPostsWhatWasAdded) {
