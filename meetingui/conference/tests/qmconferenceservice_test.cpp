@@ -17,6 +17,7 @@
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmrtc/qmlogging.h"
+#include "qmrtc/qmrtccommonwebrtcmsgmanager.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmsdklogging.h"
@@ -278,6 +279,28 @@ TEST_F(ServiceTest, SignallingCallsAreHandledOnTheMainQueueInOrder) {
   ASSERT_EQ(order.size(), 20u);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], 7001 + i);
   EXPECT_EQ(log.count("signal channel open"), 1u);
+}
+
+TEST_F(ServiceTest, TheFrameworksCommonMessagesReachTheServiceOnTheMainQueueWhileItLives) {
+  auto service = std::make_shared<QMConferenceService>(configFor(true), nullptr);
+  auto& messages = qmrtc::QMRTCCommonWebRtcMsgManager::sharedInstance();
+  std::thread([&] {
+    messages.postWebRtcMsg(qmrtc::kQMRTCWebRtcMsgHowling);
+    messages.postMediaError(7, 8);
+  }).join();
+  ASSERT_TRUE(settleLog());
+  EXPECT_EQ(log.count("common media message 2"), 0u);
+  loop.runUntilIdle();
+  ASSERT_TRUE(settleLog());
+  EXPECT_EQ(log.count("common media message 2"), 1u);
+  EXPECT_EQ(log.count("media error 7 reason 8"), 1u);
+
+  // Gone: the framework finds no one to tell.
+  service.reset();
+  std::thread([&] { messages.postWebRtcMsg(qmrtc::kQMRTCWebRtcMsgRingTone); }).join();
+  loop.runUntilIdle();
+  ASSERT_TRUE(settleLog());
+  EXPECT_EQ(log.count("common media message 3"), 0u);
 }
 
 TEST_F(ServiceTest, ServicesAreNeverMissing) {
