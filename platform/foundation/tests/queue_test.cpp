@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -150,6 +151,41 @@ TEST(SerialQueue, DestroysABlocksCapturesOnItselfBeforeTheNextBlock) {
   queue->sync([] {});
   EXPECT_EQ(events, (std::vector<std::string>{"run 0", "drop 0", "run 1", "drop 1", "run 2",
                                               "drop 2"}));
+}
+
+TEST(SerialQueue, RunsBlocksOfEverySizeAndAlignmentWithTheirCaptures) {
+  // Small blocks share their poster's slabs, larger and over-aligned ones
+  // do not; each must come back whole and be freed the way it was made.
+  auto queue = Queue::makeSerial("test.sizes");
+  struct alignas(64) Aligned {
+    char bytes[64];
+  };
+  std::vector<std::string> seen;
+  auto post = [&](auto payload, std::string name) {
+    std::fill(std::begin(payload.bytes), std::end(payload.bytes), name[0]);
+    queue->async([&seen, payload, name] {
+      const bool whole = std::all_of(std::begin(payload.bytes), std::end(payload.bytes),
+                                     [&](char c) { return c == name[0]; });
+      const bool aligned = reinterpret_cast<uintptr_t>(&payload) % alignof(decltype(payload)) == 0;
+      seen.push_back(name + (whole ? "" : " torn") + (aligned ? "" : " misaligned"));
+    });
+  };
+  struct Small {
+    char bytes[8];
+  };
+  struct Large {
+    char bytes[4000];
+  };
+  for (int round = 0; round < 100; round++) {
+    post(Small{}, "small");
+    post(Large{}, "large");
+    post(Aligned{}, "aligned");
+  }
+  queue->sync([] {});
+  ASSERT_EQ(seen.size(), 300u);
+  for (size_t i = 0; i < seen.size(); i++) {
+    EXPECT_EQ(seen[i], (std::vector<std::string>{"small", "large", "aligned"}[i % 3]));
+  }
 }
 
 TEST(ConcurrentQueue, TwoBlocksOverlap) {
