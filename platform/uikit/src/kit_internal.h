@@ -14,6 +14,12 @@ namespace uikit {
 class ViewController;
 class Window;
 
+// Raises the shown child windows of window, and theirs, above it.
+void raiseChildWindows(Window* window);
+// After window came to the front: keeps it above its parent, its children
+// above it.
+void windowOrderedFront(Window* window);
+
 void fillMenuBar(QMenuBar* bar, const std::vector<Menu>& menus);
 
 // Ends the sheets and alerts shown over window (it is closing).

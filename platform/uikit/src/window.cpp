@@ -237,6 +237,7 @@ void Window::makeKeyAndOrderFront() {
   show();
   raise();
   activateWindow();
+  windowOrderedFront(this);
 }
 
 void Window::orderOut() {
@@ -255,6 +256,7 @@ void Window::applyFlags() {
     f |= Qt::WindowMinimizeButtonHint;
   if (!(hiddenButtons_ & (1u << static_cast<unsigned>(TitleBarButton::kZoom))))
     f |= Qt::WindowMaximizeButtonHint;
+  if (borderless_) f = Qt::Window | Qt::FramelessWindowHint;
   const bool shown = isVisible();
   setWindowFlags(f);  // hides a shown window
   if (shown) show();
