@@ -143,7 +143,7 @@ std::vector<LayoutConstraint*> constraintsOf(const QWidget* view) {
   return out;
 }
 
-std::vector<LayoutConstraint*> constraintsForAttribute(const QWidget* view,
+std::vector<LayoutConstraint*> constraintsWithAttribute(const QWidget* view,
                                                        LayoutAttribute attribute) {
   std::vector<LayoutConstraint*> out;
   for (LayoutConstraint* c : constraintsOf(view))
@@ -151,8 +151,8 @@ std::vector<LayoutConstraint*> constraintsForAttribute(const QWidget* view,
   return out;
 }
 
-LayoutConstraint* constraintForAttribute(const QWidget* view, LayoutAttribute attribute) {
-  const std::vector<LayoutConstraint*> all = constraintsForAttribute(view, attribute);
+LayoutConstraint* firstConstraintWithAttribute(const QWidget* view, LayoutAttribute attribute) {
+  const std::vector<LayoutConstraint*> all = constraintsWithAttribute(view, attribute);
   return all.empty() ? nullptr : all.front();
 }
 

@@ -129,6 +129,12 @@ void Popover::setContentViewController(ViewController* controller) {
 
 QWidget* Popover::frameView() const { return frame_; }
 
+QWidget* Popover::frameViewOf(const QWidget* view) {
+  for (const QWidget* w = view; w != nullptr; w = w->parentWidget())
+    if (auto* frame = dynamic_cast<const Frame*>(w)) return const_cast<Frame*>(frame);
+  return nullptr;
+}
+
 bool Popover::isShown() const { return window_ != nullptr && window_->isVisible(); }
 
 namespace {

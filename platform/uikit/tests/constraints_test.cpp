@@ -44,21 +44,21 @@ TEST(Constraints, PlaceTheViewInItsSuperviewAndFollowItsSize) {
 TEST(Constraints, LookUpsFindTheViewsOwnByAttribute) {
   QWidget parent;
   auto* view = new QWidget(&parent);
-  EXPECT_TRUE(constraintsForAttribute(view, LayoutAttribute::kWidth).empty());
-  EXPECT_EQ(constraintForAttribute(view, LayoutAttribute::kWidth), nullptr);
+  EXPECT_TRUE(constraintsWithAttribute(view, LayoutAttribute::kWidth).empty());
+  EXPECT_EQ(firstConstraintWithAttribute(view, LayoutAttribute::kWidth), nullptr);
   LayoutConstraint* w1 = addConstraint(view, LayoutAttribute::kWidth, 10);
   addConstraint(view, LayoutAttribute::kLeading, 4);
   LayoutConstraint* w2 = addConstraint(view, LayoutAttribute::kWidth, 30);
-  EXPECT_EQ(constraintsForAttribute(view, LayoutAttribute::kWidth),
+  EXPECT_EQ(constraintsWithAttribute(view, LayoutAttribute::kWidth),
             (std::vector<LayoutConstraint*>{w1, w2}));
-  EXPECT_EQ(constraintForAttribute(view, LayoutAttribute::kWidth), w1);
+  EXPECT_EQ(firstConstraintWithAttribute(view, LayoutAttribute::kWidth), w1);
   EXPECT_EQ(view->width(), 30);  // the later one wins
   // The superview's constraints are not the view's.
   addConstraint(&parent, LayoutAttribute::kHeight, 80);
-  EXPECT_EQ(constraintForAttribute(view, LayoutAttribute::kHeight), nullptr);
+  EXPECT_EQ(firstConstraintWithAttribute(view, LayoutAttribute::kHeight), nullptr);
   removeConstraint(w2);
   EXPECT_EQ(constraintsOf(view).size(), 2u);
-  EXPECT_EQ(constraintForAttribute(nullptr, LayoutAttribute::kWidth), nullptr);
+  EXPECT_EQ(firstConstraintWithAttribute(nullptr, LayoutAttribute::kWidth), nullptr);
   EXPECT_EQ(addConstraint(nullptr, LayoutAttribute::kWidth, 1), nullptr);
 }
 

@@ -75,6 +75,8 @@ TEST(Popover, OpensOnTheAskedSideSizedByItsContent) {
     EXPECT_LE(std::abs(g.y() - c.frame.y()), 1) << static_cast<int>(c.edge);
     EXPECT_EQ(g.size(), c.frame.size()) << static_cast<int>(c.edge);
     EXPECT_EQ(content.view()->parentWidget(), p.frameView());
+    EXPECT_EQ(Popover::frameViewOf(content.view()->findChild<Label*>()), p.frameView());
+    EXPECT_EQ(Popover::frameViewOf(s.anchor), nullptr);
     EXPECT_EQ(content.view()->size(), QSize(240, 120));
   }
 }

@@ -59,10 +59,10 @@ void removeConstraint(LayoutConstraint* constraint);
 // The view's own constraints, oldest first.
 std::vector<LayoutConstraint*> constraintsOf(const QWidget* view);
 // Those of them whose first attribute is attribute.
-std::vector<LayoutConstraint*> constraintsForAttribute(const QWidget* view,
+std::vector<LayoutConstraint*> constraintsWithAttribute(const QWidget* view,
                                                        LayoutAttribute attribute);
 // The first of those, or null when there is none.
-LayoutConstraint* constraintForAttribute(const QWidget* view, LayoutAttribute attribute);
+LayoutConstraint* firstConstraintWithAttribute(const QWidget* view, LayoutAttribute attribute);
 // Places view by its constraints now.
 void applyConstraints(QWidget* view);
 

@@ -69,6 +69,9 @@ class Popover {
   RectEdge shownEdge() const { return edge_; }
   // Null until the popover is first shown.
   QWidget* frameView() const;
+  // The frame view of the popover that view is in (view itself, when it is
+  // one); null outside every popover.
+  static QWidget* frameViewOf(const QWidget* view);
   // Runs after every close, by code or by a click outside.
   void setDidCloseHandler(std::function<void()> handler) { didClose_ = std::move(handler); }
 
