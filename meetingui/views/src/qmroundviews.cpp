@@ -55,6 +55,10 @@ size_t characterCount(const std::string& text) {
   return QString::fromStdString(text).toStdU32String().size();
 }
 
+constexpr uikit::Rect kNameFrame{1, 4, 35, 25};
+
+QRect toQRect(const uikit::Rect& r) { return QRect(r.x, r.y, r.width, r.height); }
+
 }  // namespace
 
 QMNameAvatorView::QMNameAvatorView(QWidget* parent) : QMBaseView(parent) {
@@ -62,7 +66,7 @@ QMNameAvatorView::QMNameAvatorView(QWidget* parent) : QMBaseView(parent) {
   name_->setFont(QMFontUtils::fontWithName("PingFangSC-Regular", 10));
   name_->setTextColor(QMColorUtils::colorWithHex("#FFFFFF", 1.0));
   name_->setTextAlignment(uikit::TextAlignment::kCenter);
-  name_->setGeometry(1, 4, 35, 25);
+  name_->setGeometry(toQRect(uikit::rectFromBottomLeft(kNameFrame, height())));
   name_->show();
   setBackgroundColor(QMColorUtils::colorWithHex("#1F3858", 0.6));
 }
@@ -79,17 +83,14 @@ void QMNameAvatorView::setAvatorName(const std::optional<std::string>& name) {
   name_->setStringValue(avatorText(name));
 }
 
+void QMNameAvatorView::resizeEvent(QResizeEvent* event) {
+  QMBaseView::resizeEvent(event);
+  name_->setGeometry(toQRect(uikit::rectFromBottomLeft(kNameFrame, height())));
+}
+
 void QMNameAvatorView::paintEvent(QPaintEvent* event) {
   uikit::View::paintEvent(event);
   qmviews::fillRounded(this, backgroundColor_, width() / 2.0);
-}
-
-QMPopoverBackgroundView::QMPopoverBackgroundView(QWidget* parent) : QMBaseView(parent) {}
-
-void QMPopoverBackgroundView::paintEvent(QPaintEvent* event) {
-  uikit::View::paintEvent(event);
-  QPainter p(this);
-  p.fillRect(rect(), qmviews::fillColor(backgroundColor_));
 }
 
 QMPopoverRootView::QMPopoverRootView(QWidget* parent) : QMBaseView(parent) {}

@@ -41,7 +41,9 @@ TEST(NameAvatorView, ShortensNamesByTheirScript) {
   }
   QMNameAvatorView v;
   EXPECT_EQ(v.backgroundColor(), QMColorUtils::colorWithHex("#1F3858", 0.6));
-  EXPECT_EQ(v.name()->geometry(), QRect(1, 4, 35, 25));
+  v.resize(36, 36);
+  v.show();  // a hidden widget gets its resize when shown
+  EXPECT_EQ(v.name()->geometry(), QRect(1, 7, 35, 25));  // 4 from the bottom
 }
 
 TEST(RoundImageView, ABorderOnlyWithoutAPicture) {

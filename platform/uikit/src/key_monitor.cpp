@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kit_internal.h"
 #include "uikit/main_thread.h"
 
 namespace uikit {
@@ -16,15 +17,7 @@ namespace uikit {
 // only the first offer of a press counts.
 class KeyDownFilter : public QObject {
  public:
-  static KeyDownFilter* shared() {
-    static QPointer<KeyDownFilter> filter;
-    if (filter == nullptr && qApp != nullptr) {
-      filter = new KeyDownFilter();
-      filter->setParent(qApp);
-      qApp->installEventFilter(filter);
-    }
-    return filter;
-  }
+  static KeyDownFilter* shared() { return applicationFilter<KeyDownFilter>(); }
 
   std::vector<KeyDownMonitor*> monitors;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "kit_internal.h"
 #include "uikit/main_thread.h"
 #include "uikit/view_controller.h"
 
@@ -75,15 +76,7 @@ class Popover::Frame : public QWidget {
 // Closes transient popovers on a press outside them.
 class PopoverClicks : public QObject {
  public:
-  static PopoverClicks* shared() {
-    static QPointer<PopoverClicks> filter;
-    if (filter == nullptr && qApp != nullptr) {
-      filter = new PopoverClicks();
-      filter->setParent(qApp);
-      qApp->installEventFilter(filter);
-    }
-    return filter;
-  }
+  static PopoverClicks* shared() { return applicationFilter<PopoverClicks>(); }
   std::vector<Popover*> popovers;
 
  protected:

@@ -51,24 +51,18 @@ class QMNameAvatorView : public QMBaseView {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The text's frame is given from the badge's bottom left.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   uikit::Label* name_;
   QMColor backgroundColor_;
 };
 
-// Fills its bounds with its colour, white without one.
-class QMPopoverBackgroundView : public QMBaseView {
+// Fills its bounds with its colour, white without one: QMView's drawing.
+class QMPopoverBackgroundView : public QMView {
  public:
-  explicit QMPopoverBackgroundView(QWidget* parent = nullptr);
-  void setBackgroundColor(const QMColor& color) { storeColor(backgroundColor_, color); }
-  const QMColor& backgroundColor() const { return backgroundColor_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QMColor backgroundColor_;
+  using QMView::QMView;
 };
 
 // The root view of a coloured popover: when it comes into a popover it puts
