@@ -27,6 +27,25 @@ void QMTitledButton::setFancyTitle(QMFancyTitle title) {
   update();
 }
 
+void QMTitledButton::setImage(const QImage& image) {
+  image_ = image;
+  update();
+}
+
+namespace {
+
+// The picture scaled into bounds keeping its shape, centred.
+void drawFitted(QPainter& p, const QRect& bounds, const QImage& image) {
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QSize fitted = image.size().scaled(bounds.size(), Qt::KeepAspectRatio);
+  p.drawImage(QRect(QPoint((bounds.width() - fitted.width()) / 2,
+                           (bounds.height() - fitted.height()) / 2),
+                    fitted),
+              image);
+}
+
+}  // namespace
+
 void QMTitledButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -35,6 +54,7 @@ void QMTitledButton::paintEvent(QPaintEvent*) {
     path.addRoundedRect(QRectF(rect()), layerRadius_, layerRadius_);
     p.fillPath(path, CGColor(*layerBackground_));
   }
+  if (!image_.isNull()) drawFitted(p, rect(), image_);
   if (!fancyTitle_) return;
   const QMFancyTitle& t = *fancyTitle_;
   p.setFont(t.font ? *t.font : font());
@@ -176,9 +196,5 @@ void QMImageButton::mouseReleaseEvent(QMouseEvent* event) {
 void QMImageButton::paintEvent(QPaintEvent*) {
   if (image_.isNull()) return;
   QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QSize fitted = image_.size().scaled(size(), Qt::KeepAspectRatio);
-  const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
-                     fitted);
-  p.drawImage(target, image_);
+  drawFitted(p, rect(), image_);
 }

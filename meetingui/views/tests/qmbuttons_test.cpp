@@ -69,6 +69,11 @@ TEST(FancyButton, TitlesCarryTheirAttributesAsPlainText) {
   link.setFancyTitleWithText("复制链接", QMColorUtils::colorWithHex("#0079F2", 1), std::nullopt);
   EXPECT_EQ(link.fancyTitle()->alignment, std::nullopt);
   EXPECT_TRUE(link.isFlat());
+  // A close button: a picture and no title.
+  NXFancyButton close;
+  close.resize(16, 16);
+  close.setImage(solid(qRgb(0x1F, 0x38, 0x58)));
+  EXPECT_EQ(close.grab().toImage().pixel(8, 8) & 0xFFFFFF, 0x1F3858u);
 }
 
 TEST(FancyButton, ShowsTheHandUnlessTurnedOff) {

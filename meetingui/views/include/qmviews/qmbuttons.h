@@ -52,6 +52,10 @@ class QMTitledButton : public QPushButton {
   const std::optional<QMFancyTitle>& fancyTitle() const { return fancyTitle_; }
   // The title as it shows (empty without one).
   std::string titleText() const { return fancyTitle_ ? fancyTitle_->text : std::string(); }
+  // A picture drawn centred under the title, as the close buttons show
+  // theirs; a null image shows none.
+  void setImage(const QImage& image);
+  const QImage& image() const { return image_; }
 
  protected:
   void setFancyTitle(QMFancyTitle title);
@@ -67,6 +71,7 @@ class QMTitledButton : public QPushButton {
 
  private:
   std::optional<QMFancyTitle> fancyTitle_;
+  QImage image_;
 };
 
 class QMLinkButton : public QMTitledButton {
