@@ -1,10 +1,7 @@
 #include "qmsdk/qmlgxlogger.h"
 
-#include <sys/random.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -16,6 +13,7 @@
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmrandom.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdkmasking.h"
@@ -183,21 +181,6 @@ void appendQueryPairs(const std::string& name, const nlohmann::json& value, std:
   percentEncode(text, out);
 }
 
-void randomBytes(unsigned char* p, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    const ssize_t r = getrandom(p + got, n - got, 0);
-    if (r > 0) {
-      got += static_cast<size_t>(r);
-    } else if (r < 0 && errno != EINTR) {
-      break;
-    }
-  }
-  if (got == n) return;
-  std::random_device device;
-  for (; got < n; got++) p[got] = static_cast<unsigned char>(device());
-}
-
 struct SettingsSlot {
   std::mutex mutex;
   QMLogServiceSettings settings;
@@ -328,15 +311,7 @@ std::string QMLGXLogger::timeStamp() {
 }
 
 std::string QMLGXLogger::createUUID() {
-  unsigned char b[16];
-  randomBytes(b, sizeof b);
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
-  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  char text[37];
-  snprintf(text, sizeof text,
-           "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1], b[2],
-           b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-  return text;
+  return QMCreateUUIDString();
 }
 
 std::string QMLGXLogger::getTimeZone() { return QMDateUtils::utcOffsetText(datetime::now()); }

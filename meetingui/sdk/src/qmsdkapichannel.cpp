@@ -1,16 +1,14 @@
 #include "qmsdk/qmsdkapichannel.h"
 
-#include <sys/random.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <initializer_list>
-#include <random>
 #include <string_view>
 #include <utility>
 
 #include "nex/nexclock.h"
 #include "qmsdk/qmdictionary.h"
+#include "qmsdk/qmrandom.h"
 #include "qmsdk/qmsdklogging.h"
 
 namespace {
@@ -69,22 +67,6 @@ std::optional<nlohmann::json> valueAtPath(const nlohmann::json& root,
   return *at;
 }
 
-void randomBytes(unsigned char* out, size_t n) {
-  while (n > 0) {
-    const ssize_t got = getrandom(out, n, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      QMLogError(kApiChannelTag,
-                 "getrandom failed (errno %d): the C++ library's random device instead", errno);
-      std::random_device device;
-      for (; n > 0; n--) *out++ = static_cast<unsigned char>(device());
-      return;
-    }
-    out += got;
-    n -= static_cast<size_t>(got);
-  }
-}
-
 }  // namespace
 
 QMSDKApiChannelRequest QMSDKApiChannelRequest::requestWithTopic(std::string topic,
@@ -102,19 +84,7 @@ QMSDKApiChannelRequest QMSDKApiChannelRequest::requestWithTopic(std::string topi
 }
 
 std::string QMSDKApiChannelRequest::createUUID() {
-  unsigned char b[16];
-  randomBytes(b, sizeof b);
-  b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);  // version 4
-  b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);  // RFC 4122 variant
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  text.reserve(36);
-  for (int i = 0; i < 16; i++) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += kDigits[b[i] >> 4];
-    text += kDigits[b[i] & 0x0f];
-  }
-  return text;
+  return QMCreateUUIDString();
 }
 
 std::optional<nlohmann::json> QMSDKApiChannelRequest::toJSONObject() const {

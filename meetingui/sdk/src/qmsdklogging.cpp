@@ -65,23 +65,23 @@ std::string lineHead(LineOp op, std::string_view tag, size_t size) {
 }
 
 // One I/O-queue job for a line built by lineHead with its message appended.
+// The message is masked here, on the caller's thread: callers are many and
+// the I/O queue is one, and no secret waits in the queue.
 void queueLine(LineOp op, size_t tagSize, std::string line) {
-  QMSDKQueuedJob::onIoQueue([op, tagSize, line = std::move(line)] {
-    const LineOpRow& row = kLineOps[static_cast<int>(op)];
-    const size_t headSize = strlen(row.letter) + 1 + tagSize + 2;
-    const std::string_view msg = std::string_view(line).substr(headSize);
-    if (const std::shared_ptr<QMSDKLoggerProtocol>& printer = printerSlot()) {
-      ((*printer).*row.print)(line.substr(headSize - tagSize - 2, tagSize),
-                              redact::redactLine(msg));
-      return;
-    }
-    if (!redact::mayHoldSecret(msg)) {
-      foundation::log(row.sinkLevel, line);
-      return;
-    }
+  const LineOpRow& row = kLineOps[static_cast<int>(op)];
+  const size_t headSize = strlen(row.letter) + 1 + tagSize + 2;
+  const std::string_view msg = std::string_view(line).substr(headSize);
+  if (redact::mayHoldSecret(msg)) {
     std::string masked = line.substr(0, headSize);
     masked += redact::redactLine(msg);
-    foundation::log(row.sinkLevel, masked);
+    line = std::move(masked);
+  }
+  QMSDKQueuedJob::onIoQueue([&row, headSize, tagSize, line = std::move(line)] {
+    if (const std::shared_ptr<QMSDKLoggerProtocol>& printer = printerSlot()) {
+      ((*printer).*row.print)(line.substr(headSize - tagSize - 2, tagSize), line.substr(headSize));
+      return;
+    }
+    foundation::log(row.sinkLevel, line);
   });
 }
 

@@ -394,6 +394,9 @@ TEST_F(Settings, WithoutASecretServiceTheTokenIsKeptInMemoryForTheRun) {
   const std::string token = "tok-memory";
   for (std::shared_ptr<secret::Store> store :
        {std::shared_ptr<secret::Store>(secrets_), std::shared_ptr<secret::Store>()}) {
+    // The last run's read logs its own "kept in memory" line; it must land
+    // before the count starts again.
+    ASSERT_TRUE(log_.settle());
     log_.clear();
     auto d = open();
     d->setSecretStore(store);

@@ -11,12 +11,6 @@ namespace {
 
 thread_local bool tOnWorker = false;
 
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 }  // namespace
 
 ThreadPool& ThreadPool::instance() {
@@ -97,7 +91,7 @@ void ThreadPool::workerLoop() {
       // costs the poster far more than these few microseconds.
       spinning_++;
       lock.unlock();
-      for (int i = 0; i < kSpins && queued_.load(std::memory_order_acquire) == 0; i++) relax();
+      for (int i = 0; i < kSpins && queued_.load(std::memory_order_acquire) == 0; i++) cpuRelax();
       lock.lock();
       spinning_--;
       while (jobs_.empty()) {

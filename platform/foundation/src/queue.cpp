@@ -1,6 +1,12 @@
 #include "foundation/queue.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "foundation/log.h"
 #include "foundation/main_queue.h"
@@ -25,14 +31,8 @@ class SerialQueue final : public Queue {
   explicit SerialQueue(std::string label) : Queue(Kind::kSerial, std::move(label)) {}
 
  protected:
-  void doAsync(Block block) override {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      items_.push_back(std::move(block));
-      if (scheduled_) return;
-      scheduled_ = true;
-    }
-    schedule();
+  void doAsync(detail::Job* job) override {
+    if (intake_.push(job)) schedule();
   }
 
   void doSync(const Block& block) override {
@@ -44,39 +44,43 @@ class SerialQueue final : public Queue {
   }
 
  private:
+  // The drain holds the queue: pending jobs keep a dropped queue alive.
   void schedule() {
     std::shared_ptr<Queue> self = shared_from_this();
     detail::ThreadPool::instance().submit([self] { static_cast<SerialQueue&>(*self).drain(); });
   }
 
-  // Runs the blocks queued so far, then hands the worker back to the pool and
-  // queues itself again when more came meanwhile.
+  // Runs the jobs queued so far, batch after batch, until none are left.
+  // After a batch, a worker other work waits for is handed back to the pool,
+  // the drain queuing itself behind that work.
   void drain() {
-    std::deque<Block> batch;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      batch.swap(items_);
-    }
-    {
-      CurrentQueueScope scope(this);
-      for (Block& b : batch) {
-        b();
-        b = nullptr;
+    detail::ThreadPool& pool = detail::ThreadPool::instance();
+    detail::Job* job = intake_.oldest();
+    for (;;) {
+      detail::Job* const last = intake_.newest();
+      {
+        CurrentQueueScope scope(this);
+        for (;;) {
+          // Another thread wrote the next node; it arrives while job runs.
+          __builtin_prefetch(job->next.load(std::memory_order_relaxed));
+          job->run();
+          detail::Job* const next = intake_.after(job);
+          const bool batchEnd = job == last;
+          job->release();
+          if (next == nullptr) return;
+          job = next;
+          if (batchEnd) break;
+        }
       }
-    }
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (items_.empty()) {
-        scheduled_ = false;
+      if (pool.hasWaitingJobs()) {
+        intake_.resumeAt(job);
+        schedule();
         return;
       }
     }
-    schedule();
   }
 
-  std::mutex mu_;
-  std::deque<Block> items_;
-  bool scheduled_ = false;
+  detail::Intake intake_;
 };
 
 class ConcurrentQueue final : public Queue {
@@ -85,20 +89,20 @@ class ConcurrentQueue final : public Queue {
       : Queue(Kind::kConcurrent, std::move(label)), immortal_(immortal) {}
 
  protected:
-  void doAsync(Block block) override {
+  void doAsync(detail::Job* job) override {
     if (immortal_) {
       // The global queue lives for ever: no reference to share between
       // every worker and poster.
-      detail::ThreadPool::instance().submit([this, b = std::move(block)] {
+      detail::ThreadPool::instance().submit([this, job] {
         CurrentQueueScope scope(this);
-        b();
+        job->runAndRelease();
       });
       return;
     }
     std::shared_ptr<Queue> self = shared_from_this();
-    detail::ThreadPool::instance().submit([self, b = std::move(block)] {
+    detail::ThreadPool::instance().submit([self, job] {
       CurrentQueueScope scope(self.get());
-      b();
+      job->runAndRelease();
     });
   }
 
@@ -177,21 +181,21 @@ class MainQueue final : public Queue {
     {
       std::lock_guard<std::mutex> lock(mu_);
       timers_.takeDue(detail::nowNs(), &due);
-      for (detail::Armed& a : due) ready_.push_back(std::move(a.block));
+      for (detail::Armed& a : due) ready_.push_back(new detail::BlockJob<Block>(std::move(a.block)));
       count = ready_.size();
     }
     due.clear();
     size_t ran = 0;
     CurrentQueueScope scope(this);
     for (; ran < count; ran++) {
-      Block b;
+      detail::Job* job;
       {
         std::lock_guard<std::mutex> lock(mu_);
         if (ready_.empty()) break;  // a nested drain took them
-        b = std::move(ready_.front());
+        job = ready_.front();
         ready_.pop_front();
       }
-      b();
+      job->runAndRelease();
     }
     if (hasReadyWork()) wake();
     return ran;
@@ -247,10 +251,10 @@ class MainQueue final : public Queue {
   }
 
  protected:
-  void doAsync(Block block) override {
+  void doAsync(detail::Job* job) override {
     {
       std::lock_guard<std::mutex> lock(mu_);
-      ready_.push_back(std::move(block));
+      ready_.push_back(job);
     }
     wake();
   }
@@ -272,7 +276,7 @@ class MainQueue final : public Queue {
 
   std::mutex mu_;
   std::condition_variable workCv_;
-  std::deque<Block> ready_;
+  std::deque<detail::Job*> ready_;  // owned; the main queue lives for ever
   std::deque<Urgent> urgent_;
   std::atomic<int> urgentCount_{0};
   detail::DeadlineList timers_;
@@ -290,6 +294,102 @@ std::shared_ptr<Queue>& globalHolder() {
 }  // namespace
 
 namespace detail {
+namespace {
+
+// A thread carves job nodes one after the other from its current slab. The
+// slab's count of live nodes starts high, so its thread's moving on to a
+// fresh slab and every node's release (on whichever thread) subtract from
+// it, and whoever takes it to zero frees it.
+constexpr std::size_t kSlabSize = 16384;
+constexpr std::size_t kSlabHead = 64;  // the count alone on its cache line
+constexpr int64_t kSlabBias = int64_t{1} << 40;
+static_assert(kSlabHead + kMaxCarvedJob <= kSlabSize, "a node fits a slab");
+
+struct Slab {
+  std::atomic<int64_t> live{kSlabBias};
+};
+
+std::size_t carvedSize(std::size_t size) {
+  constexpr std::size_t kAlign = alignof(std::max_align_t);
+  return (size + kAlign - 1) & ~(kAlign - 1);
+}
+
+// Trivially destructible, so usable until the thread's very end.
+struct Carver {
+  Slab* slab;
+  char* next;
+  char* end;
+  int64_t carved;
+  bool exited;
+};
+thread_local Carver tCarver;
+
+// The address sanitizer sees a node as freed from its release on, as it
+// would a node of the system allocator.
+#if defined(__SANITIZE_ADDRESS__)
+void poison(void* p, std::size_t size) { ASAN_POISON_MEMORY_REGION(p, size); }
+void unpoison(void* p, std::size_t size) { ASAN_UNPOISON_MEMORY_REGION(p, size); }
+#else
+void poison(void*, std::size_t) {}
+void unpoison(void*, std::size_t) {}
+#endif
+
+void freeSlab(Slab* slab) {
+  unpoison(slab, kSlabSize);
+  slab->~Slab();
+  ::operator delete(slab, kSlabSize, std::align_val_t(kSlabSize));
+}
+
+void retireSlab(Carver& c) {
+  if (c.slab == nullptr) return;
+  const int64_t drop = kSlabBias - c.carved;
+  if (c.slab->live.fetch_sub(drop, std::memory_order_acq_rel) == drop) freeSlab(c.slab);
+  c = Carver{nullptr, nullptr, nullptr, 0, c.exited};
+}
+
+struct CarverExit {
+  ~CarverExit() {
+    retireSlab(tCarver);
+    tCarver.exited = true;
+  }
+};
+
+void startSlab(Carver& c) {
+  if (!c.exited) {
+    thread_local CarverExit onExit;
+    (void)onExit;
+  }
+  void* memory = ::operator new(kSlabSize, std::align_val_t(kSlabSize));
+  c.slab = new (memory) Slab();
+  c.next = static_cast<char*>(memory) + kSlabHead;
+  c.end = static_cast<char*>(memory) + kSlabSize;
+  c.carved = 0;
+  poison(c.next, kSlabSize - kSlabHead);
+}
+
+}  // namespace
+
+void* carveJob(std::size_t size) {
+  size = carvedSize(size);
+  Carver& c = tCarver;
+  if (c.slab == nullptr || static_cast<std::size_t>(c.end - c.next) < size) {
+    retireSlab(c);
+    startSlab(c);
+  }
+  void* node = c.next;
+  unpoison(node, size);
+  c.next += size;
+  c.carved++;
+  // A thread past its exit keeps no slab: nothing would retire it.
+  if (c.exited) retireSlab(c);
+  return node;
+}
+
+void freeCarvedJob(void* node, std::size_t size) {
+  poison(node, carvedSize(size));
+  auto* slab = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(node) & ~(kSlabSize - 1));
+  if (slab->live.fetch_sub(1, std::memory_order_acq_rel) == 1) freeSlab(slab);
+}
 
 void notifyMainWaiter() {
   std::lock_guard<std::mutex> lock(gMainWaitMu);
@@ -364,26 +464,39 @@ bool Queue::isCurrent() const {
   return std::find(tCurrent.begin(), tCurrent.end(), this) != tCurrent.end();
 }
 
+namespace {
+
+// A sync's block, queued from the waiter's stack: the waiter goes on once
+// its queue is through with the node.
+class WaitedJob final : public detail::Job {
+ public:
+  explicit WaitedJob(const Queue::Block& block) : block_(block) {}
+  void run() override { block_(); }
+  void release() override { done_.signal(); }
+  void wait() { done_.wait(); }
+
+ private:
+  const Queue::Block& block_;
+  detail::Completion done_;
+};
+
+}  // namespace
+
 void Queue::queueAndWait(const Block& block) {
-  detail::Completion done;
-  doAsync([&] {
-    block();
-    done.signal();
-  });
-  done.wait();
+  WaitedJob job(block);
+  doAsync(&job);
+  job.wait();
 }
 
-void Queue::async(Block block) {
-  if (!block) {
-    logf(LogLevel::kWarning, "queue %s: async of an empty block ignored", label_.c_str());
-    return;
-  }
-  doAsync(std::move(block));
+void Queue::refuseEmpty(const char* what) const {
+  logf(LogLevel::kWarning, "queue %s: %s ignored", label_.c_str(), what);
 }
+
+void Queue::async(Block block) { queueCallable(std::move(block)); }
 
 void Queue::sync(const Block& block) {
   if (!block) {
-    logf(LogLevel::kWarning, "queue %s: sync of an empty block ignored", label_.c_str());
+    refuseEmpty("sync of an empty block");
     return;
   }
   doSync(block);
@@ -391,7 +504,7 @@ void Queue::sync(const Block& block) {
 
 void Queue::after(std::chrono::nanoseconds delay, Block block) {
   if (!block) {
-    logf(LogLevel::kWarning, "queue %s: after with an empty block ignored", label_.c_str());
+    refuseEmpty("after with an empty block");
     return;
   }
   armAt(detail::deadlineAfter(delay), std::move(block));

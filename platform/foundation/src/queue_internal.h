@@ -24,6 +24,77 @@ uint64_t nowNs();
 // now + delay, saturating; a negative delay counts as none.
 uint64_t deadlineAfter(std::chrono::nanoseconds delay);
 
+// A pause for a thread spinning on another's store.
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// The jobs queued on a serial queue, oldest first, linked by their next:
+// any thread pushes, the queue's one drain runs them. The list is empty
+// exactly while no drain is scheduled. A push is one exchange and one store,
+// so posters hold no lock and never wait for one another or for the drain.
+// A node leaves only once its successor is linked or the list is closed
+// behind it, so a freed node's address coming back cannot mislink a push.
+class Intake {
+ public:
+  Intake() = default;
+  Intake(const Intake&) = delete;
+  Intake& operator=(const Intake&) = delete;
+
+  // Adds job; true when the list was empty, so the caller now owns the
+  // drain and must schedule it.
+  bool push(Job* job) {
+    job->next.store(nullptr, std::memory_order_relaxed);
+    Job* prev = newest_.exchange(job, std::memory_order_acq_rel);
+    if (prev == nullptr) {
+      oldest_ = job;
+      return true;
+    }
+    // Until this store the drain may wait at prev for its successor.
+    prev->next.store(job, std::memory_order_release);
+    return false;
+  }
+
+  // REQUIRES: the drain. The job to run first; never null.
+  Job* oldest() const { return oldest_; }
+  // REQUIRES: the drain. The newest job pushed so far.
+  Job* newest() const { return newest_.load(std::memory_order_acquire); }
+  // REQUIRES: the drain, which hands over to another drain starting at job.
+  void resumeAt(Job* job) { oldest_ = job; }
+
+  // REQUIRES: the drain, job has run and is not released. The job after
+  // job; null when job was the last, which empties the list: the drain ends
+  // and the next push schedules another. A push that took its place behind
+  // job but has not linked itself yet is waited for.
+  Job* after(Job* job) {
+    Job* next = job->next.load(std::memory_order_acquire);
+    if (next != nullptr) return next;
+    Job* expected = job;
+    if (newest_.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel,
+                                        std::memory_order_acquire)) {
+      return nullptr;
+    }
+    // The pusher is between its two steps; only its being descheduled
+    // makes this long.
+    for (int spins = 0; (next = job->next.load(std::memory_order_acquire)) == nullptr; spins++) {
+      if (spins < kSpins) {
+        cpuRelax();
+      } else {
+        std::this_thread::yield();
+      }
+    }
+    return next;
+  }
+
+ private:
+  static constexpr int kSpins = 100;
+
+  std::atomic<Job*> newest_{nullptr};
+  Job* oldest_ = nullptr;
+};
+
 // The workers behind every queue but the main one. Starts workers lazily up
 // to the number of processors (at least 2); a worker that declares a wait
 // (BlockingRegion) is replaced while work is waiting, up to kMaxThreads.
@@ -34,6 +105,8 @@ class ThreadPool {
   static ThreadPool& instance();
 
   void submit(std::function<void()> job);
+  // True while jobs wait for a worker: a long drain then hands its worker back.
+  bool hasWaitingJobs() const { return queued_.load(std::memory_order_relaxed) > 0; }
   static bool onWorker();
   void enterBlocking();
   void leaveBlocking();

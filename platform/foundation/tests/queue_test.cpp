@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -75,6 +78,114 @@ TEST(SerialQueue, KeepsEachPostersOrderAndRunsOneBlockAtATime) {
   EXPECT_EQ(overlaps.load(), 0);
   EXPECT_EQ(outOfOrder.load(), 0);
   for (int p = 0; p < kPosters; p++) EXPECT_EQ(last[p], kEach - 1);
+}
+
+TEST(SerialQueue, KeepsOrderWhileItEmptiesAndRefillsAndBlocksQueueMore) {
+  // Each poster's sync lets the queue run dry between rounds, so pushes keep
+  // meeting a drain that is just ending. A block's follow-up, queued from
+  // inside it, must run after it, once, on the queue.
+  constexpr int kPosters = 8;
+  constexpr int kRounds = 300;
+  auto queue = Queue::makeSerial("test.refill");
+  std::vector<int> last(kPosters, -1);
+  std::vector<int> followed(kPosters, -1);
+  std::atomic<int> inside{0};
+  std::atomic<int> faults{0};
+  std::atomic<int> followUps{0};
+  // Runs as a block of the queue, alone, in its turn.
+  auto step = [&](int p, int seq) {
+    if (inside.fetch_add(1) != 0 || !queue->isCurrent() || Queue::current() != queue.get()) {
+      faults++;
+    }
+    if (last[p] != seq - 1) faults++;
+    last[p] = seq;
+    inside.fetch_sub(1);
+  };
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; p++) {
+    posters.emplace_back([&, p] {
+      for (int r = 0; r < kRounds; r++) {
+        queue->async([&, p, r] {
+          step(p, 3 * r);
+          queue->async([&, p, r] {
+            if (!queue->isCurrent() || last[p] < 3 * r || followed[p] != r - 1) faults++;
+            followed[p] = r;
+            followUps++;
+          });
+        });
+        queue->async([&, p, r] { step(p, 3 * r + 1); });
+        queue->sync([&, p, r] { step(p, 3 * r + 2); });
+        // The sync came back after its block, and so after the two before it.
+        if (last[p] != 3 * r + 2) faults++;
+      }
+    });
+  }
+  for (std::thread& t : posters) t.join();
+  ASSERT_TRUE(nimbotest::Eventually([&] { return followUps.load() == kPosters * kRounds; }));
+  queue->sync([] {});
+  EXPECT_EQ(faults.load(), 0);
+  for (int p = 0; p < kPosters; p++) EXPECT_EQ(followed[p], kRounds - 1);
+}
+
+TEST(SerialQueue, DestroysABlocksCapturesOnItselfBeforeTheNextBlock) {
+  auto queue = Queue::makeSerial("test.captures");
+  std::mutex mu;
+  std::vector<std::string> events;
+  auto note = [&](std::string what) {
+    std::lock_guard<std::mutex> lock(mu);
+    events.push_back(std::move(what) + (queue->isCurrent() ? "" : " off the queue"));
+  };
+  // Move-only, so the block is kept as it is, never copied into a Block.
+  struct Witness {
+    std::function<void(std::string)> note;
+    int n;
+    ~Witness() { note("drop " + std::to_string(n)); }
+  };
+  Latch hold;
+  queue->async([&] { hold.wait(); });
+  for (int i = 0; i < 3; i++) {
+    std::unique_ptr<Witness> w(new Witness{note, i});
+    queue->async([&note, i, w = std::move(w)] { note("run " + std::to_string(i)); });
+  }
+  hold.open();
+  queue->sync([] {});
+  EXPECT_EQ(events, (std::vector<std::string>{"run 0", "drop 0", "run 1", "drop 1", "run 2",
+                                              "drop 2"}));
+}
+
+TEST(SerialQueue, RunsBlocksOfEverySizeAndAlignmentWithTheirCaptures) {
+  // Small blocks share their poster's slabs, larger and over-aligned ones
+  // do not; each must come back whole and be freed the way it was made.
+  auto queue = Queue::makeSerial("test.sizes");
+  struct alignas(64) Aligned {
+    char bytes[64];
+  };
+  std::vector<std::string> seen;
+  auto post = [&](auto payload, std::string name) {
+    std::fill(std::begin(payload.bytes), std::end(payload.bytes), name[0]);
+    queue->async([&seen, payload, name] {
+      const bool whole = std::all_of(std::begin(payload.bytes), std::end(payload.bytes),
+                                     [&](char c) { return c == name[0]; });
+      const bool aligned = reinterpret_cast<uintptr_t>(&payload) % alignof(decltype(payload)) == 0;
+      seen.push_back(name + (whole ? "" : " torn") + (aligned ? "" : " misaligned"));
+    });
+  };
+  struct Small {
+    char bytes[8];
+  };
+  struct Large {
+    char bytes[4000];
+  };
+  for (int round = 0; round < 100; round++) {
+    post(Small{}, "small");
+    post(Large{}, "large");
+    post(Aligned{}, "aligned");
+  }
+  queue->sync([] {});
+  ASSERT_EQ(seen.size(), 300u);
+  for (size_t i = 0; i < seen.size(); i++) {
+    EXPECT_EQ(seen[i], (std::vector<std::string>{"small", "large", "aligned"}[i % 3]));
+  }
 }
 
 TEST(ConcurrentQueue, TwoBlocksOverlap) {
@@ -289,7 +400,13 @@ TEST(Queue, EmptyBlocksAreRefusedWithALogLine) {
   serial->async({});
   serial->sync({});
   serial->after(1s, {});
-  EXPECT_EQ(logs.count("test.empty"), 3u);
+  // Callables kept as they are: a null function pointer, an empty function
+  // of another kind.
+  void (*none)() = nullptr;
+  serial->async(none);
+  serial->async(std::function<int()>());
+  serial->sync([] {});
+  EXPECT_EQ(logs.count("test.empty"), 5u);
 }
 
 }  // namespace

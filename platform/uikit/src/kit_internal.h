@@ -2,7 +2,9 @@
 #ifndef UIKIT_SRC_KIT_INTERNAL_H
 #define UIKIT_SRC_KIT_INTERNAL_H
 
+#include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <vector>
 
 #include "uikit/application.h"
@@ -13,6 +15,25 @@ namespace uikit {
 
 class ViewController;
 class Window;
+
+// The one filter of the class on the application, made on first use: it
+// sees the events of every widget. The one installed last sees them first.
+template <class Filter>
+Filter* applicationFilter() {
+  static QPointer<Filter> filter;
+  if (filter == nullptr && qApp != nullptr) {
+    filter = new Filter();
+    filter->setParent(qApp);
+    qApp->installEventFilter(filter);
+  }
+  return filter;
+}
+
+// Raises the shown child windows of window, and theirs, above it.
+void raiseChildWindows(Window* window);
+// After window came to the front: keeps it above its parent, its children
+// above it.
+void windowOrderedFront(Window* window);
 
 void fillMenuBar(QMenuBar* bar, const std::vector<Menu>& menus);
 

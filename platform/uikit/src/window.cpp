@@ -22,22 +22,6 @@
 
 namespace uikit {
 
-namespace {
-
-// One filter of the class on the application, made on first use: it sees
-// the events of every widget. The one installed last sees them first.
-template <class Filter>
-void installOnApplication() {
-  static Filter* filter = nullptr;
-  if (filter == nullptr) {
-    filter = new Filter();
-    filter->setParent(qApp);
-    qApp->installEventFilter(filter);
-  }
-}
-
-}  // namespace
-
 // Moves a window by a drag that starts on its background.
 class BackgroundDrag : public QObject {
  protected:
@@ -173,9 +157,9 @@ Window::Window(Size contentSize) : QWidget(nullptr, Qt::Window) {
   resize(contentSize.width, contentSize.height);
   applyFlags();
   setBackgroundColor(Color::white());
-  installOnApplication<BackgroundDrag>();
+  applicationFilter<BackgroundDrag>();
   // After the drag, so that a window under a sheet does not move either.
-  installOnApplication<SheetBlock>();
+  applicationFilter<SheetBlock>();
 }
 
 Window::~Window() {
@@ -237,6 +221,7 @@ void Window::makeKeyAndOrderFront() {
   show();
   raise();
   activateWindow();
+  windowOrderedFront(this);
 }
 
 void Window::orderOut() {
@@ -255,6 +240,7 @@ void Window::applyFlags() {
     f |= Qt::WindowMinimizeButtonHint;
   if (!(hiddenButtons_ & (1u << static_cast<unsigned>(TitleBarButton::kZoom))))
     f |= Qt::WindowMaximizeButtonHint;
+  if (borderless_) f = Qt::Window | Qt::FramelessWindowHint;
   const bool shown = isVisible();
   setWindowFlags(f);  // hides a shown window
   if (shown) show();

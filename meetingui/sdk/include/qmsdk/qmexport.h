@@ -1,8 +1,9 @@
 // What the meeting library shows to the program that links it. The library
-// builds with hidden visibility; QMSDK_EXPORT marks the few entries the .so
-// exports (meetingui/tests/exports.txt lists them), the plain functions with
-// C linkage. Everything else is reachable only inside the library and from
-// the tests, which link its static parts.
+// builds with hidden visibility; QMSDK_EXPORT marks the entries the .so
+// exports, which meetingui/exports.txt lists: the plain functions and data
+// with C linkage, and the host interface's C++ classes. Everything else is
+// reachable only inside the library and from the tests, which link its
+// static parts.
 #ifndef QMSDK_QMEXPORT_H
 #define QMSDK_QMEXPORT_H
 

@@ -1,9 +1,7 @@
 #include "qmsdk/qmsdkmeetinghttpapi.h"
 
-#include <sys/random.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 
@@ -15,6 +13,7 @@
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmhash.h"
+#include "qmsdk/qmrandom.h"
 #include "qmsdk/qmsdklogging.h"
 
 namespace {
@@ -147,18 +146,6 @@ QMSDKMeetingHTTPApi::ReplyOutcome interpret(const nlohmann::json& reply, bool ex
 
 int64_t wallMs() { return nex::CurrentClock().WallNs() / 1000000; }
 
-uint32_t randomNumber() {
-  uint32_t value = 0;
-  for (;;) {
-    const ssize_t n = getrandom(&value, sizeof(value), 0);
-    if (n == static_cast<ssize_t>(sizeof(value))) return value;
-    if (n < 0 && errno != EINTR) {
-      QMLogError(kHttpApiModule, "no random number from the system (errno %d)", errno);
-      return 0;
-    }
-  }
-}
-
 void call(const QMSDKApiFailureBlock& fail, const std::optional<std::string>& code,
           const std::optional<std::string>& message) {
   if (fail) fail(code, message);
@@ -233,7 +220,7 @@ std::string QMSDKMeetingHTTPApi::formatParameters(const nlohmann::json& paramete
 
 std::string QMSDKMeetingHTTPApi::nonce() {
   std::string out = std::to_string(wallMs());
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>('0' + randomNumber() % 10));
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>('0' + QMRandomNumber() % 10));
   return out;
 }
 

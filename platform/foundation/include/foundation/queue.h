@@ -24,13 +24,82 @@
 #ifndef FOUNDATION_QUEUE_H
 #define FOUNDATION_QUEUE_H
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace foundation {
+namespace detail {
+
+// A queued block. The callable lives in the node that links it into its
+// queue, so queuing one costs a single allocation.
+class Job {
+ public:
+  // The job queued after this one; only a serial queue links its jobs.
+  std::atomic<Job*> next{nullptr};
+  // Runs the block, then destroys it with its captures. The node itself
+  // stays until release(): its queue may still need its link.
+  virtual void run() = 0;
+  // The last touch of the node: frees it, or lets a waiter go.
+  virtual void release() = 0;
+  void runAndRelease() {
+    run();
+    release();
+  }
+
+ protected:
+  ~Job() = default;
+};
+
+// Memory for small job nodes, carved from slabs of the queuing thread: no
+// trip to the system allocator, whose locks a node freed on another thread
+// would take, for most blocks. Any thread may free a node.
+constexpr std::size_t kMaxCarvedJob = 256;
+void* carveJob(std::size_t size);
+void freeCarvedJob(void* node, std::size_t size);
+
+template <class Fn>
+class BlockJob final : public Job {
+ public:
+  template <class F>
+  explicit BlockJob(F&& fn) : fn_(std::in_place, std::forward<F>(fn)) {}
+  void run() override {
+    (*fn_)();
+    fn_.reset();
+  }
+  void release() override { delete this; }
+
+  static void* operator new(std::size_t size) {
+    return size <= kMaxCarvedJob ? carveJob(size) : ::operator new(size);
+  }
+  static void operator delete(void* node, std::size_t size) {
+    if (size <= kMaxCarvedJob) {
+      freeCarvedJob(node, size);
+    } else {
+      ::operator delete(node, size);
+    }
+  }
+  // Over-aligned blocks take the system allocator.
+  static void* operator new(std::size_t size, std::align_val_t align) {
+    return ::operator new(size, align);
+  }
+  static void operator delete(void* node, std::size_t size, std::align_val_t align) {
+    ::operator delete(node, size, align);
+  }
+
+ private:
+  std::optional<Fn> fn_;
+};
+
+}  // namespace detail
 
 class Queue : public std::enable_shared_from_this<Queue> {
  public:
@@ -61,6 +130,13 @@ class Queue : public std::enable_shared_from_this<Queue> {
 
   // An empty block is refused with a log line.
   void async(Block block);
+  // The same for any other callable, kept in the queue as it is rather than
+  // first wrapped in a Block.
+  template <class Fn, class F = std::decay_t<Fn>,
+            std::enable_if_t<!std::is_same_v<F, Block> && std::is_invocable_v<F&>, int> = 0>
+  void async(Fn&& fn) {
+    queueCallable(std::forward<Fn>(fn));
+  }
   void sync(const Block& block);
   void after(std::chrono::nanoseconds delay, Block block);
   template <class Rep, class Period>
@@ -77,13 +153,31 @@ class Queue : public std::enable_shared_from_this<Queue> {
 
  protected:
   Queue(Kind kind, std::string label);
-  virtual void doAsync(Block block) = 0;
+  // Takes job over; it runs once, in its turn.
+  virtual void doAsync(detail::Job* job) = 0;
   virtual void doSync(const Block& block) = 0;
   // Queues block and waits until it has run.
   void queueAndWait(const Block& block);
 
  private:
   friend class CurrentQueueScope;
+
+  template <class Fn>
+  void queueCallable(Fn&& fn) {
+    using F = std::decay_t<Fn>;
+    // Null function pointers and empty function objects test false; a
+    // function itself cannot be null.
+    if constexpr (!std::is_function_v<std::remove_reference_t<Fn>> &&
+                  std::is_constructible_v<bool, const F&>) {
+      if (!static_cast<bool>(fn)) {
+        refuseEmpty("async of an empty block");
+        return;
+      }
+    }
+    doAsync(new detail::BlockJob<F>(std::forward<Fn>(fn)));
+  }
+  void refuseEmpty(const char* what) const;
+
   const Kind kind_;
   const std::string label_;
 };

@@ -51,6 +51,13 @@ struct Rect {
   }
 };
 
+// A frame given with the origin at the bottom left of its container (the
+// layouts of the meeting views are written that way) as the kit's top-left
+// frame in a container of that height. Applied twice it gives the frame back.
+inline Rect rectFromBottomLeft(Rect frame, int containerHeight) {
+  return Rect{frame.x, containerHeight - frame.y - frame.height, frame.width, frame.height};
+}
+
 }  // namespace uikit
 
 #endif  // UIKIT_GEOMETRY_H

@@ -64,6 +64,20 @@ class Window : public QWidget {
   void setBackgroundColor(Color color);
   Color backgroundColor() const { return background_; }
 
+  // No title bar and no frame; with a clear background the window shows
+  // only what its views draw.
+  void setBorderless(bool borderless);
+  bool isBorderless() const { return borderless_; }
+
+  // Makes child a child window of this one: kept above it, and moved by as
+  // much as this window moves, until removeChildWindow or either window goes.
+  // A window has at most one parent; adding it to another takes it from the
+  // first. Adding does not show the child; a shown child is raised. Not owned.
+  void addChildWindow(Window* child);
+  void removeChildWindow(Window* child);
+  Window* parentWindow() const { return parent_; }
+  std::vector<Window*> childWindows() const;
+
   // Puts the application's main menu in the window.
   void setShowsMainMenu(bool shows);
   bool showsMainMenu() const { return menuBar_ != nullptr; }
@@ -73,6 +87,7 @@ class Window : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   friend class BackgroundDrag;
@@ -91,6 +106,9 @@ class Window : public QWidget {
   bool dragging_ = false;
   QPoint dragOffset_;
   unsigned hiddenButtons_ = 0;
+  bool borderless_ = false;
+  QPointer<Window> parent_;
+  std::vector<QPointer<Window>> children_;
   Color background_ = Color::white();
   std::function<void()> willClose_;
   std::vector<QPointer<QDialog>> sheets_;

@@ -1,0 +1,23 @@
+// Drawing pieces the meeting views share.
+#ifndef QMVIEWS_SRC_QMVIEWS_INTERNAL_H
+#define QMVIEWS_SRC_QMVIEWS_INTERNAL_H
+
+#include <QColor>
+#include <QPainterPath>
+
+#include "qmviews/qmview.h"
+
+namespace qmviews {
+
+constexpr const char* kModule = "QMViews";
+
+// The colour, white for nothing.
+QColor fillColor(const QMColor& color);
+// The view's bounds rounded by radius.
+QPainterPath roundedBounds(const QWidget* view, double radius);
+// Fills the bounds rounded by radius with the colour (white for nothing).
+void fillRounded(QWidget* view, const QMColor& color, double radius);
+
+}  // namespace qmviews
+
+#endif  // QMVIEWS_SRC_QMVIEWS_INTERNAL_H

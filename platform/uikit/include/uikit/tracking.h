@@ -1,0 +1,70 @@
+// Hover tracking and cursor rectangles.
+//
+// A TrackingArea follows the pointer over its owner widget's bounds: entry,
+// exit and, when asked, movement. It also refreshes itself whenever the
+// owner's geometry changes (moved, resized, shown): it reads where the
+// pointer is now and calls the entry handler when it lies inside the
+// bounds, the exit handler otherwise, so a view that moves or resizes under
+// a still pointer takes the right look at once.
+//
+// REQUIRES: the main thread for everything.
+#ifndef UIKIT_TRACKING_H
+#define UIKIT_TRACKING_H
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+#include "uikit/geometry.h"
+
+class QWidget;
+
+namespace uikit {
+
+class TrackingArea : public QObject {
+  Q_OBJECT
+
+ public:
+  // Owned by owner (a child object of it); tracksMoves adds movement.
+  TrackingArea(QWidget* owner, bool tracksMoves);
+  ~TrackingArea() override;
+
+  void setEnteredHandler(std::function<void()> handler) { entered_ = std::move(handler); }
+  void setExitedHandler(std::function<void()> handler) { exited_ = std::move(handler); }
+  // The pointer in the owner's coordinates.
+  void setMovedHandler(std::function<void(Point)> handler) { moved_ = std::move(handler); }
+
+  // Reads the pointer now and calls the entry or the exit handler.
+  void refresh();
+  // Whether the pointer was inside at the last entry, exit or refresh.
+  bool pointerInside() const { return inside_; }
+  // Refreshes so far (tests).
+  int refreshCount() const { return refreshes_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void enter();
+  void exit();
+
+  QPointer<QWidget> owner_;
+  bool tracksMoves_;
+  bool inside_ = false;
+  int refreshes_ = 0;
+  std::function<void()> entered_;
+  std::function<void()> exited_;
+  std::function<void(Point)> moved_;
+};
+
+// The pointer's shapes the meeting views use.
+enum class Cursor { kArrow, kPointingHand };
+
+// The cursor rectangle of widget: the pointer shows cursor over widget's
+// bounds (children that set none show it too) until the next call.
+void setCursor(QWidget* widget, Cursor cursor);
+Cursor cursorOf(const QWidget* widget);
+
+}  // namespace uikit
+
+#endif  // UIKIT_TRACKING_H
