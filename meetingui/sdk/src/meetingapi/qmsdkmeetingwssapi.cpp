@@ -322,9 +322,10 @@ void QMSDKMeetingWSSApi::stopSummaryWithAppointment(const QMParticipant*, QMSDKA
 void QMSDKMeetingWSSApi::notifyMasterOnlineWithMember(const QMParticipant* participant,
                                                       QMSDKApiSuccessBlock successBlock,
                                                       QMSDKApiFailureBlock failBlock) {
-  nlohmann::json info = {{"displayName", text(fieldOf(participant, &QMParticipant::displayName))},
-                         {"empId", text(fieldOf(participant, &QMParticipant::userId))},
-                         {"memberUUID", text(fieldOf(participant, &QMParticipant::memberUUID))}};
+  nlohmann::json info = {
+      {"displayName", text(participant != nullptr ? participant->displayName() : std::nullopt)},
+      {"empId", text(fieldOf(participant, &QMParticipant::userId))},
+      {"memberUUID", text(fieldOf(participant, &QMParticipant::memberUUID))}};
   request(Op::kNotifyMasterOnline, {{"masterMemberInfo", std::move(info)}}, std::move(successBlock),
           std::move(failBlock));
 }

@@ -106,7 +106,7 @@ inline QMParticipant SampleMember() {
   p.memberId = 42;
   p.memberType = QMParticipant::kPerson;
   p.empId = "1024";
-  p.displayName = "Ada";
+  p.setDisplayName("Ada");
   p.userId = "u-1";
   return p;
 }

@@ -5,6 +5,11 @@
 // line goes to the platform's log (foundation/log.h), secrets masked
 // (redact/redact.h); a level outside the table is then dropped.
 //
+// While a handler is installed it also takes the media stack's own lines
+// (its glog lines, "(file.cpp:line) text", INFO as 2, WARNING 4, ERROR and
+// FATAL 8) from a serial queue of the framework's, in order; the RTC log of
+// QMRTCCommonWebRtcMsgManager collects them too, masked.
+//
 // Levels: 1 verbose and 2 info (info), 4 warning, 8 error, 16 debug.
 //
 // Thread safety: any thread. The handler runs on the logging thread, after
@@ -12,6 +17,7 @@
 #ifndef QMRTC_QMLOGGING_H
 #define QMRTC_QMLOGGING_H
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -31,6 +37,9 @@ using QMLoggingHandler = std::function<void(int level, const std::string& messag
 
 // Installs handler; an empty one restores the platform's log.
 void QMLoggingSetLoggingHandler(QMLoggingHandler handler);
+
+// The media stack's lines handed to a handler so far (for tests).
+uint64_t QMLoggingStackLinesDelivered();
 
 // One line from a printf-style format.
 void QMLogging(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -17,6 +17,7 @@
 #include "cloudsim/script_server.h"
 #include "cloudsim/signalling.h"
 #include "cloudsim/socks5_proxy.h"
+#include "cloudsim/stun_server.h"
 #include "cloudsim/test_ca.h"
 #include "cloudsim/websocket_fake.h"
 

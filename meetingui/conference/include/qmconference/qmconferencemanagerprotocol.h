@@ -1,0 +1,222 @@
+// The three meeting points of the conference engine:
+// - QMConferenceManagerProtocol: what the views, the feeds and the device
+//   manager read and call on the service (QMConferenceService implements it);
+// - QMConferenceManagerDataSource: the layout, which the service drives
+//   (held weakly);
+// - QMSDKMeetingEventDelegate: the meeting window controller, to which the
+//   service reports (held strongly).
+//
+// Thread safety: the service's state belongs to the main queue. Its getters
+// and setters are for the main thread; everything that arrives elsewhere
+// (media, signalling, meeting API replies) hops there first. The data
+// source and the delegate are called on the main thread.
+#ifndef QMCONFERENCE_QMCONFERENCEMANAGERPROTOCOL_H
+#define QMCONFERENCE_QMCONFERENCEMANAGERPROTOCOL_H
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qmrtc/qmrtcmediadevicemanager.h"
+
+class QMFeedClient;
+struct QMParticipant;
+struct QMConferenceItemModel;
+struct QMSDKMeetingPrivilege;
+class QMSDKMeetingUser;
+class QMSDKMeetingApiProtocol;
+class QMSDKMeetingConfigInternal;
+class QMConferenceServices;
+namespace qmrtc {
+class QMRTCMediaConnection;
+class QMRTCMediaVideoRenderView;
+}  // namespace qmrtc
+
+// The meeting window controller's side. All optional; the service calls
+// them without asking.
+class QMSDKMeetingEventDelegate {
+ public:
+  virtual ~QMSDKMeetingEventDelegate() = default;
+  virtual void onMeetingStatusChange(int64_t /*status*/) {}
+  virtual void onMeetingJoined() {}
+  // Internal error and finish codes; the controller maps them to the host's.
+  virtual void onError(int64_t /*code*/, const std::optional<std::string>& /*reason*/) {}
+  virtual void onMeetingFinish(int64_t /*code*/, const std::optional<std::string>& /*reason*/) {}
+  virtual void onMeetingUserStatusChange(const std::shared_ptr<QMSDKMeetingUser>& /*user*/,
+                                         int64_t /*event*/) {}
+};
+
+// The layout view controller's side.
+class QMConferenceManagerDataSource {
+ public:
+  using Feed = std::shared_ptr<QMFeedClient>;
+  using RenderView = std::shared_ptr<qmrtc::QMRTCMediaVideoRenderView>;
+
+  virtual ~QMConferenceManagerDataSource() = default;
+  virtual void enterRoomSuccess() = 0;
+  virtual void refreshRoom() = 0;
+  virtual void leaveRoomWithReason(int64_t reason) = 0;
+  virtual void clientRendererViewOnMainScreen(const Feed& feed) = 0;
+  virtual void clientRendererViewOnSmallScreen() = 0;
+  virtual void updateRendererViewContent(const Feed& feed) = 0;
+  // By member uuid; null when the layout shows no view for it.
+  virtual RenderView rendererViewForClient(const std::string& uuid) = 0;
+  virtual RenderView previewRendererViewForClient(const std::string& uuid) = 0;
+  virtual void clientLeave(const Feed& feed) = 0;
+};
+
+// The views' side of the service. Texts that may be missing are optional;
+// feeds and models are shared, null when there is none.
+class QMConferenceManagerProtocol {
+ public:
+  using Feed = std::shared_ptr<QMFeedClient>;
+  using Device = qmrtc::QMRTCMediaDevice;
+
+  virtual ~QMConferenceManagerProtocol() = default;
+
+  // Who the service reports to and what it works with.
+  virtual std::shared_ptr<QMSDKMeetingEventDelegate> delegate() const = 0;
+  virtual void setDelegate(std::shared_ptr<QMSDKMeetingEventDelegate> delegate) = 0;
+  virtual std::shared_ptr<QMSDKMeetingConfigInternal> meetingConfig() const = 0;
+  virtual void setMeetingConfig(std::shared_ptr<QMSDKMeetingConfigInternal> config) = 0;
+  virtual std::shared_ptr<QMSDKMeetingApiProtocol> meetingApi() const = 0;
+  virtual void setMeetingApi(std::shared_ptr<QMSDKMeetingApiProtocol> api) = 0;
+  // Null once the layout is gone.
+  virtual std::shared_ptr<QMConferenceManagerDataSource> dataSource() const = 0;
+  virtual void setDataSource(std::weak_ptr<QMConferenceManagerDataSource> dataSource) = 0;
+  // Toasts, dialogs and windows; never null.
+  virtual QMConferenceServices& services() const = 0;
+
+  // The meeting.
+  virtual std::optional<std::string> conferenceId() const = 0;
+  virtual void setConferenceId(std::optional<std::string> conferenceId) = 0;
+  virtual std::optional<std::string> appointmentId() const = 0;
+  virtual void setAppointmentId(std::optional<std::string> appointmentId) = 0;
+  virtual std::optional<std::string> uuid() const = 0;
+  virtual void setUuid(std::optional<std::string> uuid) = 0;
+  virtual std::optional<std::string> projectId() const = 0;
+  virtual void setProjectId(std::optional<std::string> projectId) = 0;
+  // 0 a meeting, 1 a multi-room projection.
+  virtual int64_t conferenceMode() const = 0;
+  virtual bool isMaster() const = 0;
+  virtual void setIsMaster(bool isMaster) = 0;
+  virtual std::optional<std::string> meetingCreatorUuid() const = 0;
+  virtual void setMeetingCreatorUuid(std::optional<std::string> uuid) = 0;
+  // An array of dictionaries, each with a "memberUUID".
+  virtual nlohmann::json masterMemberList() const = 0;
+  virtual void setMasterMemberList(nlohmann::json list) = 0;
+  virtual std::shared_ptr<QMSDKMeetingPrivilege> meetingPrivilege() const = 0;
+  virtual void setMeetingPrivilege(std::shared_ptr<QMSDKMeetingPrivilege> privilege) = 0;
+  virtual std::shared_ptr<QMConferenceItemModel> detailAppointment() const = 0;
+  virtual std::optional<nlohmann::json> phoneDailInList() const = 0;
+  virtual std::optional<nlohmann::json> iceServers() const = 0;
+  virtual std::shared_ptr<qmrtc::QMRTCMediaConnection> mediaConnection() const = 0;
+
+  // Media and room states.
+  virtual bool isSpeakerOpen() const = 0;
+  virtual void setIsSpeakerOpen(bool value) = 0;
+  virtual bool isLeavingRoomBySelf() const = 0;
+  virtual void setIsLeavingRoomBySelf(bool value) = 0;
+  virtual bool isMuteInitStage() const = 0;
+  virtual void setIsMuteInitStage(bool value) = 0;
+  virtual bool isVorlenMeeting() const = 0;
+  virtual bool isVideoMeeting() const = 0;
+  virtual bool videoMixingFlag() const = 0;
+  virtual void setVideoMixingFlag(bool value) = 0;
+  virtual bool isShowCellInVideoMixingMeeting() const = 0;
+  virtual void setIsShowCellInVideoMixingMeeting(bool value) = 0;
+  virtual bool isShowRate() const = 0;
+  virtual bool isShowBeauty() const = 0;
+  virtual void setIsShowBeauty(bool value) = 0;
+  virtual bool isShowBackgroundBlur() const = 0;
+  virtual void setIsShowBackgroundBlur(bool value) = 0;
+  virtual bool isSupportBackgroundBlur() const = 0;
+  virtual void setIsSupportBackgroundBlur(bool value) = 0;
+  virtual bool isEnterRoomAudioShouldMute() const = 0;
+  virtual void setIsEnterRoomAudioShouldMute(bool value) = 0;
+  virtual bool isEnterRoomVideoShouldMute() const = 0;
+  virtual void setIsEnterRoomVideoShouldMute(bool value) = 0;
+  virtual bool isOnlyPersonEnterRoom() const = 0;
+  virtual void setIsOnlyPersonEnterRoom(bool value) = 0;
+  virtual bool isShowMeetingSummaryModule() const = 0;
+  virtual void setIsShowMeetingSummaryModule(bool value) = 0;
+  virtual bool isOpenSummary() const = 0;
+  virtual void setIsOpenSummary(bool value) = 0;
+  virtual bool isOpenAudioMeetingForMultiProjector() const = 0;
+  virtual void setIsOpenAudioMeetingForMultiProjector(bool value) = 0;
+  virtual bool openAudioFromJSForMultiProjector() const = 0;
+  virtual void setOpenAudioFromJSForMultiProjector(bool value) = 0;
+  virtual bool isStopMultiScreenStage() const = 0;
+  virtual void setIsStopMultiScreenStage(bool value) = 0;
+  virtual bool isOnlyPersonFromEnterForMultiProjector() const = 0;
+  virtual void setIsOnlyPersonFromEnterForMultiProjector(bool value) = 0;
+
+  // Pages.
+  virtual std::optional<std::string> summaryLanguage() const = 0;
+  virtual void setSummaryLanguage(std::optional<std::string> language) = 0;
+  virtual std::optional<std::string> meetingRateUrl() const = 0;
+  virtual std::optional<std::string> meetingSummaryRtShowUrl() const = 0;
+  virtual void setMeetingSummaryRtShowUrl(std::optional<std::string> url) = 0;
+  virtual std::optional<std::string> meetingWebChatUrl() const = 0;
+  virtual void setMeetingWebChatUrl(std::optional<std::string> url) = 0;
+
+  // Feeds of the main view.
+  virtual Feed publisher() const = 0;
+  virtual Feed displayingClient() const = 0;
+  virtual Feed floorChangeFeed() const = 0;
+  virtual void setFloorChangeFeed(Feed feed) = 0;
+
+  // The feed registry: lookups and queries on any thread, changes on the
+  // main queue (see qmconferenceregistry.h).
+  using Feeds = std::vector<Feed>;
+  virtual Feeds participants() const = 0;
+  virtual Feeds participantsWithOnline(bool online) const = 0;
+  virtual Feeds offlineRooms() const = 0;
+  virtual Feeds memberList() const = 0;
+  virtual Feed clientWithUUID(const std::optional<std::string>& uuid) const = 0;
+  virtual Feed clientWithStreamId(const std::string& streamId) const = 0;
+  virtual Feed clientWithRoomId(const std::string& roomId) const = 0;
+  virtual bool isClientExists(const std::optional<std::string>& uuid) const = 0;
+  virtual Feed isParticipantExists(const QMParticipant& member) const = 0;
+  virtual void addParticipants(const nlohmann::json& members) = 0;
+  virtual void addParticipant(const nlohmann::json& member) = 0;
+  virtual void addClient(const Feed& feed) = 0;
+  virtual void removeClient(const Feed& feed) = 0;
+  virtual void closeClient(const Feed& feed) = 0;
+  virtual void closeClientWithUUID(const std::optional<std::string>& uuid) = 0;
+  virtual bool isMasterNotInMeeting() const = 0;
+  virtual bool isSelfInMeeting() const = 0;
+  virtual void updateMeetingMemberPrivilege() = 0;
+
+  // The main view and the tiles (main queue).
+  virtual Feeds smallClients() = 0;
+  virtual void clickedClientFeed(const Feed& feed) = 0;
+  virtual void lockClientFeed(const Feed& feed) = 0;
+  virtual void resetFloorChangeToDefault() = 0;
+  virtual void displayClientAutomatically() = 0;
+  virtual Feed lockedClient() const = 0;
+  virtual Feed clickedClient() const = 0;
+
+  // The multi-room projection's member queries.
+  virtual Feeds participantsWithMultiProjectorViewerList() const = 0;
+  virtual Feeds noRecvShareMemberForMultiProjector() const = 0;
+  virtual Feeds noRecvShareMemberOfRoomForMultiProjector() const = 0;
+  virtual Feeds audioOnlineMembersForMultiProjectorWithSelf(bool withSelf) const = 0;
+  virtual Feeds participantsWithMultiProjector() const = 0;
+  virtual Feeds screenReceiveOtheMembersForMultiProjector() const = 0;
+  virtual std::string audioOfflineUuidsForMultiProjectorWithSelf(bool withSelf) const = 0;
+  virtual bool isEnterMultiProjectorFromSender() const = 0;
+  virtual bool isOnlyPersonCallNotOnlineForMultiProjector() const = 0;
+
+  // The feed's high-definition video, when there is a connection.
+  virtual void enableHDVideo(const Feed& feed) = 0;
+  // Device switches of the media connection; nothing without one.
+  virtual void changeAudioInputDevice(const Device& device) = 0;
+  virtual void changeAudioOutputDevice(const Device& device) = 0;
+  virtual void changeVideoInputDevice(const Device& device) = 0;
+};
+
+#endif  // QMCONFERENCE_QMCONFERENCEMANAGERPROTOCOL_H

@@ -1,0 +1,371 @@
+#include "qmconference/qmconferenceservice.h"
+
+#include <mutex>
+#include <utility>
+
+#include "foundation/notification.h"
+#include "foundation/queue.h"
+#include "qmrtc/qmlogging.h"
+#include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmsdklogging.h"
+#include "qmsdk/qmsdkmeetinghttpapi.h"
+#include "qmsdk/qmsdkmeetingwssapi.h"
+#include "qmsdk/userpersistentdata.h"
+
+namespace {
+
+constexpr const char* kServiceLog = "QMConferenceService";
+
+// Until the window layer connects its managers: every ask is dropped with a
+// line, so a missing window never hides what the engine wanted to show.
+class QuietServices : public QMConferenceServices {
+ public:
+  void showToastDialogWithTitle(const std::string& title, const std::optional<std::string>&,
+                                const std::optional<std::string>&,
+                                const std::optional<uikit::Color>&,
+                                const std::optional<std::string>&,
+                                const std::optional<uikit::Color>&,
+                                const std::optional<uikit::Color>&,
+                                const std::optional<uikit::Color>&, bool, Block, Block,
+                                Block) override {
+    drop("dialog", title);
+  }
+  void showPermanentMessageWithType(int64_t type) override {
+    drop("permanent message", std::to_string(type));
+  }
+  void closePermanentMessageWithType(int64_t type) override {
+    drop("closing permanent message", std::to_string(type));
+  }
+  void generateScreenShareMessage(const Feed&) override { drop("toast", "share"); }
+  void generateStopShareMessage(const Feed&) override { drop("toast", "stop share"); }
+  void generateSpeakerMuteMessage(const Feed&) override { drop("toast", "speaker mute"); }
+  void generateSpeakerUnMuteMessage(const Feed&) override { drop("toast", "speaker unmute"); }
+  void generateEscMessage(const Feed&) override { drop("toast", "esc"); }
+  void generateMeetingMasterChange(const Feed&) override { drop("toast", "host change"); }
+  void generateMemberOnlineMessage(const Feed&) override { drop("toast", "online"); }
+  void generateMemberOfflineMessage(const Feed&) override { drop("toast", "offline"); }
+  void generateAudioMuteMessage(const Feed&) override { drop("toast", "muted"); }
+  void generateAudioUnMuteMessage(const Feed&) override { drop("toast", "unmuted"); }
+  void generateMeetingCellPhoneOnlineMessage(const Feed&) override { drop("toast", "cell phone on"); }
+  void generateMeetingCellPhoneOfflineMessage(const Feed&) override {
+    drop("toast", "cell phone off");
+  }
+  void generateCustomMessage(const std::string& text) override { drop("toast", text); }
+  void checkWeakTipsForPublisher(const Feed&, const Feed&) override { drop("weak tip", ""); }
+  void showEnterNameDialogWithCompletionHandler(Block) override { drop("enter-name window", ""); }
+  void showShareNotifyWindowWithDisplayName(const std::string& name) override {
+    drop("share notice", name);
+  }
+  void closeShareNotifyWindow() override { drop("closing share notice", ""); }
+  void showScreenRecordingDialog() override { drop("screen-recording window", ""); }
+  void pushInteractionMessage(const QMInteractionMessage& m) override { drop("interaction", m.type); }
+  void pushSubTitle(const nlohmann::json&) override { drop("subtitle", ""); }
+
+ private:
+  static void drop(const char* what, const std::string& detail) {
+    QMLogWarn(kServiceLog, "no window for the %s %s", what, detail.c_str());
+  }
+};
+
+std::shared_ptr<QMConferenceServices> quietServices() {
+  static const auto quiet = std::make_shared<QuietServices>();
+  return quiet;
+}
+
+std::string serviceDefaultPage(const char* path) {
+  return std::string(QMConferenceService::kDefaultContentHost) + path;
+}
+
+}  // namespace
+
+// What the media framework holds (weakly) in the service's place: the
+// service cannot hand out a reference to itself while it is constructed, and
+// a call that meets the service's end finds no one instead of half of it.
+class QMConferenceService::MediaRelay : public qmrtc::QMRTCMediaConnectionEventDelegate,
+                                        public qmrtc::QMRTCMediaStreamDelegate,
+                                        public qmrtc::QMRTCCommonWebRtcMsgDelegate {
+ public:
+  explicit MediaRelay(QMConferenceService* service) : service_(service) {}
+
+  // REQUIRES: the service's destructor; calls under way end first.
+  void detach() {
+    std::lock_guard<std::mutex> lock(mu_);
+    service_ = nullptr;
+  }
+
+  void rtcConnection(qmrtc::QMRTCMediaConnection& connection, int event,
+                     const qmrtc::QMRTCMediaEventInfo& info) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (service_) service_->rtcConnection(connection, event, info);
+  }
+  void rtcStream(qmrtc::QMRTCMediaStream& stream, int state, const nlohmann::json& info) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (service_) service_->rtcStream(stream, state, info);
+  }
+  void IncomingCommonWebRtcMsg(int32_t type) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (service_) service_->IncomingCommonWebRtcMsg(type);
+  }
+  void didGetRTCLog(const std::string& log) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (service_) service_->didGetRTCLog(log);
+  }
+  void didGetMediaError(int32_t error, int32_t reason) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (service_) service_->didGetMediaError(error, reason);
+  }
+
+ private:
+  std::mutex mu_;
+  QMConferenceService* service_;
+};
+
+QMConferenceService::QMConferenceService(std::shared_ptr<QMSDKMeetingConfigInternal> config,
+                                         std::shared_ptr<QMSDKMeetingEventDelegate> delegate)
+    : meetingConfig_(std::move(config)), delegate_(std::move(delegate)) {
+  if (!meetingConfig_) {
+    // A caller's fault; the projection's own configuration stands in.
+    QMLogError(kServiceLog, "a meeting without configuration");
+  } else {
+    meetingConfig_->setSdkVersion(std::string(kSdkVersion));
+    QMLGXLogger::sharedInstance().setMeetingConfig(meetingConfig_);
+    const bool internal = meetingConfig_->isQenInternal();
+    QMClientConfigManager::sharedInstance().setIsStaff(internal);
+    if (internal) {
+      meetingApi_ = std::make_shared<QMSDKMeetingHTTPApi>();
+    } else {
+      meetingApi_ = std::make_shared<QMSDKMeetingWSSApi>();
+    }
+    conferenceId_ = meetingConfig_->meetingUUID();
+  }
+  initState();
+}
+
+QMConferenceService::QMConferenceService(std::optional<std::string> conferenceId, int64_t mode,
+                                         bool isReceive, std::optional<std::string> projectId)
+    : multiProjectorReceive_(isReceive),
+      conferenceMode_(mode),
+      projectId_(std::move(projectId)),
+      conferenceId_(std::move(conferenceId)) {
+  initState();
+}
+
+void QMConferenceService::initState() {
+  services_ = quietServices();
+  registry_ = std::make_unique<QMConferenceRegistry>(*this);
+  empId_ = UserPersistentData::sharedInstance().readNormalizeWorkId();
+  meetingSummaryRtShowUrl_ = serviceDefaultPage(kSummaryRtShowPath);
+  meetingWebChatUrl_ = serviceDefaultPage(kWebChatPath);
+  qmrtc::QMLoggingSetLoggingHandler(&QMConferenceService::LoggingHandler);
+  relay_ = std::make_shared<MediaRelay>(this);
+  qmrtc::QMRTCCommonWebRtcMsgManager::sharedInstance().initWithDelegate(
+      std::weak_ptr<qmrtc::QMRTCCommonWebRtcMsgDelegate>(relay_));
+
+  if (!meetingConfig_) {
+    meetingConfig_ = std::make_shared<QMSDKMeetingConfigInternal>();
+    meetingConfig_->setMeetingUUID(conferenceId_);
+    meetingConfig_->setIsQenInternal(true);
+  }
+
+  // Posts may come from any thread; the state changes on the main queue.
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  center.addObserver(this, "SystemWillSleep", [this](const foundation::Notification&) {
+    performOnMain([] { QMLogInfo(kServiceLog, "system will sleep"); });
+  });
+  if (meetingConfig_->isQenInternal()) {
+    center.addObserver(this, "QueryProjectorStatus", [this](const foundation::Notification&) {
+      performOnMain([] { QMLogInfo(kServiceLog, "projector status asked"); });
+    });
+    center.addObserver(this, "StartMeetingNoteBySelf", [this](const foundation::Notification&) {
+      performOnMain([this] { startMeetingNoteBySelf_ = true; });
+    });
+    center.addObserver(this, "StopMeetingNoteAtion", [this](const foundation::Notification&) {
+      performOnMain([this] { stopMeetingNoteBySelf_ = true; });
+    });
+  }
+}
+
+QMConferenceService::~QMConferenceService() {
+  relay_->detach();
+  // The registry reads its host to the end.
+  registry_.reset();
+  // Waits for deliveries under way, so no handler sees a half-gone service.
+  foundation::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void QMConferenceService::performOnMain(std::function<void()> block) {
+  if (!block) return;
+  // Always queued, also on the main thread: a call never overtakes one
+  // handed over before it.
+  std::weak_ptr<QMConferenceService> weak = weak_from_this();
+  foundation::Queue::main().async([weak, block = std::move(block)] {
+    if (auto self = weak.lock()) block();
+  });
+}
+
+QMSDKApiSuccessBlock QMConferenceService::onMainSuccess(QMSDKApiSuccessBlock handler) {
+  if (!handler) return {};
+  std::weak_ptr<QMConferenceService> weak = weak_from_this();
+  return [weak, handler = std::move(handler)](const std::optional<nlohmann::json>& data) {
+    if (auto self = weak.lock()) self->performOnMain([handler, data] { handler(data); });
+  };
+}
+
+QMSDKApiFailureBlock QMConferenceService::onMainFailure(QMSDKApiFailureBlock handler) {
+  if (!handler) return {};
+  std::weak_ptr<QMConferenceService> weak = weak_from_this();
+  return [weak, handler = std::move(handler)](const std::optional<std::string>& code,
+                                              const std::optional<std::string>& message) {
+    if (auto self = weak.lock()) {
+      self->performOnMain([handler, code, message] { handler(code, message); });
+    }
+  };
+}
+
+void QMConferenceService::LoggingHandler(int level, const std::string& message) {
+  unsigned int to = 0;
+  switch (level) {
+    case qmrtc::kQMLoggingLevelVerbose:
+    case qmrtc::kQMLoggingLevelInfo:
+    case qmrtc::kQMLoggingLevelWarning:
+      to = kQMSDKLogLevelInfo;
+      break;
+    case qmrtc::kQMLoggingLevelError:
+      to = kQMSDKLogLevelError;
+      break;
+    case qmrtc::kQMLoggingLevelDebug:
+      to = kQMSDKLogLevelDebug;
+      break;
+    default:
+      return;
+  }
+  QMLog(to, kMediaLogTag, "%s", message.c_str());
+}
+
+QMConferenceServices& QMConferenceService::services() const { return *services_; }
+
+void QMConferenceService::setServices(std::shared_ptr<QMConferenceServices> services) {
+  services_ = services ? std::move(services) : quietServices();
+}
+
+void QMConferenceService::didGetConferenceSignalChannelOpenState(bool open) {
+  performOnMain([this, open] { signalChannelOpenStateOnMain(open); });
+}
+
+void QMConferenceService::didGetError(int64_t code) {
+  performOnMain([this, code] { signalErrorOnMain(code); });
+}
+
+void QMConferenceService::handleQenmeetingSignalingMessage(const QMSignalingMessage& message) {
+  performOnMain([this, message] { signalingMessageOnMain(message); });
+}
+
+void QMConferenceService::handleQenmeetingRequestMessage(const QMSDKApiChannelResponse& request) {
+  performOnMain([this, request] { requestMessageOnMain(request); });
+}
+
+void QMConferenceService::signalChannelOpenStateOnMain(bool open) {
+  QMLogInfo(kServiceLog, "signal channel %s", open ? "open" : "closed");
+}
+
+void QMConferenceService::signalErrorOnMain(int64_t code) {
+  QMLogWarn(kServiceLog, "signal channel error %lld", static_cast<long long>(code));
+}
+
+void QMConferenceService::signalingMessageOnMain(const QMSignalingMessage& message) {
+  QMLogDebug(kServiceLog, "signalling event %lld", static_cast<long long>(message.messageType));
+}
+
+void QMConferenceService::requestMessageOnMain(const QMSDKApiChannelResponse& request) {
+  QMLogDebug(kServiceLog, "signalling request %s", request.messageType.value_or("").c_str());
+}
+
+std::weak_ptr<QMConferenceManagerProtocol> QMConferenceService::conferenceManager() const {
+  // Empty while the service is being made (feeds come later).
+  return const_cast<QMConferenceService*>(this)->weak_from_this();
+}
+
+void QMConferenceService::stopShare() {
+  // The share itself belongs to the screen-share stage; without one there
+  // is nothing to stop.
+  if (registry_->shareScreenLocalClient()) {
+    QMLogWarn(kServiceLog, "a local share is left to the share stage");
+  }
+}
+
+void QMConferenceService::enableHDVideo(const Feed& feed) {
+  if (!feed || !mediaConnection_) return;
+  feed->isReceiveVideoByClient = true;
+  mediaConnection_->enableHDVideo(feed->uuid);
+}
+
+std::weak_ptr<qmrtc::QMRTCMediaConnectionEventDelegate> QMConferenceService::mediaEventDelegate()
+    const {
+  return relay_;
+}
+
+std::weak_ptr<qmrtc::QMRTCMediaStreamDelegate> QMConferenceService::mediaStreamDelegate() const {
+  return relay_;
+}
+
+void QMConferenceService::rtcConnection(qmrtc::QMRTCMediaConnection& connection, int event,
+                                        const qmrtc::QMRTCMediaEventInfo& info) {
+  // Held by the hop: the connection may be let go meanwhile on the main queue.
+  std::shared_ptr<qmrtc::QMRTCMediaConnection> held = connection.weak_from_this().lock();
+  performOnMain([this, held, event, info] { mediaEventOnMain(held, event, info); });
+}
+
+void QMConferenceService::rtcStream(qmrtc::QMRTCMediaStream& stream, int state,
+                                    const nlohmann::json& info) {
+  std::shared_ptr<qmrtc::QMRTCMediaStream> held = stream.weak_from_this().lock();
+  performOnMain([this, held, state, info] { streamStateOnMain(held, state, info); });
+}
+
+void QMConferenceService::IncomingCommonWebRtcMsg(int32_t type) {
+  performOnMain([this, type] { commonMessageOnMain(type); });
+}
+
+void QMConferenceService::didGetRTCLog(const std::string& log) {
+  // Only its size is logged: the media stack's own lines may carry anything.
+  const size_t size = log.size();
+  performOnMain([size] { QMLogInfo(kServiceLog, "media log of %zu bytes", size); });
+}
+
+void QMConferenceService::didGetMediaError(int32_t error, int32_t reason) {
+  performOnMain([this, error, reason] { mediaErrorOnMain(error, reason); });
+}
+
+void QMConferenceService::mediaEventOnMain(std::shared_ptr<qmrtc::QMRTCMediaConnection>, int event,
+                                           const qmrtc::QMRTCMediaEventInfo&) {
+  QMLogDebug(kServiceLog, "media event %d", event);
+}
+
+void QMConferenceService::streamStateOnMain(std::shared_ptr<qmrtc::QMRTCMediaStream>, int state,
+                                            const nlohmann::json&) {
+  QMLogDebug(kServiceLog, "stream state %d", state);
+}
+
+void QMConferenceService::commonMessageOnMain(int32_t type) {
+  QMLogDebug(kServiceLog, "common media message %d", static_cast<int>(type));
+}
+
+void QMConferenceService::mediaErrorOnMain(int32_t error, int32_t reason) {
+  QMLogWarn(kServiceLog, "media error %d reason %d", static_cast<int>(error),
+            static_cast<int>(reason));
+}
+
+void QMConferenceService::changeAudioInputDevice(const Device& device) {
+  if (mediaConnection_) mediaConnection_->changeAudioInputDevice(device.deviceId);
+}
+
+void QMConferenceService::changeAudioOutputDevice(const Device& device) {
+  if (mediaConnection_) mediaConnection_->changeAudioOutputDevice(device.deviceId);
+}
+
+void QMConferenceService::changeVideoInputDevice(const Device& device) {
+  if (!mediaConnection_) return;
+  mediaConnection_->changeVideoInputDevice(device.deviceId, kSwitchedCameraWidth,
+                                           kSwitchedCameraHeight);
+  foundation::NotificationCenter::defaultCenter().post("ChangeVideoDevice", this);
+}

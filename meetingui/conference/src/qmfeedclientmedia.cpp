@@ -1,0 +1,64 @@
+// The feed's calls on its stream and render views.
+#include <cstring>
+
+#include "qmconference/qmfeedclient.h"
+#include "qmrtc/qmrtcmediastream.h"
+#include "qmrtc/qmrtcmediavideorenderview.h"
+
+void QMFeedClient::setMediaStream(std::shared_ptr<qmrtc::QMRTCMediaStream> stream) {
+  mediaStream_ = std::move(stream);
+}
+
+void QMFeedClient::setAudioMuted(bool muted) {
+  audioMuted_ = muted;
+  if (mediaStream_ != nullptr) mediaStream_->muteAudio(muted);
+}
+
+void QMFeedClient::setVideoMuted(bool muted) {
+  videoMuted_ = muted;
+  if (mediaStream_ != nullptr) mediaStream_->muteVideo(muted);
+}
+
+bool QMFeedClient::hasRTCMedia() const {
+  return mediaStream_ != nullptr && mediaStream_->hasRTCMedia();
+}
+
+bool QMFeedClient::hasVideoMedia() const {
+  return mediaStream_ != nullptr && !mediaStream_->videoTrackId().empty();
+}
+
+bool QMFeedClient::hasAudioMedia() const {
+  return mediaStream_ != nullptr && !mediaStream_->audioTrackId().empty();
+}
+
+// The framework answers no question of a track's state; the publisher's
+// tracks are muted through this feed only, so its flags are the stream's.
+bool QMFeedClient::streamEnables(const char* kind) const {
+  if (std::strcmp(kind, "audio") == 0) return hasAudioMedia() && !audioMuted_;
+  return hasVideoMedia() && !videoMuted_;
+}
+
+void QMFeedClient::addRenderer(const RenderView& view) {
+  if (view != nullptr && hasRTCMedia()) mediaStream_->playWithView(view.get());
+}
+
+void QMFeedClient::addPreview(const RenderView& view) {
+  if (view != nullptr && hasRTCMedia()) mediaStream_->preVideoWithView(view.get());
+}
+
+void QMFeedClient::removeRenderer(const RenderView& view) {
+  if (view == nullptr) return;
+  if (hasRTCMedia()) {
+    mediaStream_->stopPlayWithView(view.get());
+  } else if (view->renderStreamId == uuid) {
+    view->renderStreamId.clear();
+  }
+}
+
+void QMFeedClient::stopAllRender() {
+  if (hasRTCMedia()) mediaStream_->stopPlay();
+}
+
+void QMFeedClient::closeStream() {
+  if (mediaStream_ != nullptr) mediaStream_->close();
+}

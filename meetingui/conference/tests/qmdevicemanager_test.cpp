@@ -1,0 +1,375 @@
+#include "qmconference/qmdevicemanager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/notification.h"
+#include "foundationtest/log_capture.h"
+#include "foundationtest/run_loop.h"
+#include "nimbotest/eventually.h"
+#include "nimbotest/recorder.h"
+#include "qmconference/qmconferenceservice.h"
+#include "qmconferencetest/qmtestsettings.h"
+#include "qmrtc/qmrtcmediaconnection.h"
+#include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmsdklogging.h"
+#include "rtcfake/fake_rtc.h"
+#include "rtcmedia/media_provider.h"
+
+namespace {
+
+namespace fake = corvid::fake;
+using qmrtc::QMRTCMediaDevice;
+
+// The service as the device manager sees it: every switch it is told of,
+// then the service's own handling (the media connection, when there is one).
+class TellingService : public QMConferenceService {
+ public:
+  using QMConferenceService::QMConferenceService;
+  void changeAudioInputDevice(const Device& d) override {
+    told.push_back("in:" + d.deviceId);
+    QMConferenceService::changeAudioInputDevice(d);
+  }
+  void changeAudioOutputDevice(const Device& d) override {
+    told.push_back("out:" + d.deviceId);
+    QMConferenceService::changeAudioOutputDevice(d);
+  }
+  void changeVideoInputDevice(const Device& d) override {
+    told.push_back("cam:" + d.deviceId);
+    QMConferenceService::changeVideoInputDevice(d);
+  }
+  std::vector<std::string> told;
+};
+
+struct Listed {
+  std::vector<std::string> cameras, mics, speakers;  // ids; the name is "n" + id
+};
+
+class DeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings_ = &qmconferencetest::useTestSettings();
+    fake::Reset();
+    QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->Init();
+    manager().reset();
+    // Records reach the host's outlet (an internal staff user's route).
+    QMMessageMode::setMessageSink([this](const std::string& text) {
+      const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+      if (!message.is_object() || !message.contains("body")) return;
+      const nlohmann::json& body = message["body"];
+      if (!body.is_object() || !body.contains("log") || !body["log"].is_string()) return;
+      records_.Add(nlohmann::json::parse(body["log"].get<std::string>(), nullptr, false));
+    });
+    service_ = std::make_shared<TellingService>(internalConfig(), nullptr);
+    // The framework's list starts empty for every test, so the next one is
+    // read whole.
+    list({});
+    settleRecords();
+    records_.Clear();
+    for (int type : {1, 2, 3}) settings_->writeDevice(std::nullopt, type);
+    manager().reset();
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        this, "DEVICE_CHANGE", [this](const foundation::Notification&) { ++deviceChanges_; });
+  }
+
+  void TearDown() override {
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+    QMMessageMode::setMessageSink({});
+    manager().reset();
+    auto* provider = QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
+    provider->ReleaseAll();
+    provider->TakePeerConnection();
+  }
+
+  static std::shared_ptr<QMSDKMeetingConfigInternal> internalConfig() {
+    auto config = std::make_shared<QMSDKMeetingConfigInternal>();
+    config->setMeetingUUID(std::string("meeting-d"));
+    config->setIsQenInternal(true);
+    return config;
+  }
+
+  static QMDeviceManager& manager() { return QMDeviceManager::sharedInstance(); }
+
+  // The library reports these devices from now on; the framework reads them
+  // and tells its changes on the main queue. A refresh puts the devices it
+  // did not know first, the library's last one foremost: the library lists
+  // them backwards, so that after an empty list they stand in the order
+  // given here.
+  void list(const Listed& l) {
+    auto make = [](const std::vector<std::string>& ids) {
+      std::vector<corvid::DeviceInfo> out;
+      for (auto it = ids.rbegin(); it != ids.rend(); ++it) out.push_back({"n" + *it, *it});
+      return out;
+    };
+    fake::Options o = fake::GetOptions();
+    o.devices.cameras = make(l.cameras);
+    o.devices.microphones = make(l.mics);
+    o.devices.defaultMicrophone = {};
+    o.devices.speakers = make(l.speakers);
+    o.devices.defaultSpeaker = {};
+    fake::SetOptions(o);
+    manager().updateAllDeviceName();
+    loop_.runUntilIdle();
+  }
+
+  // The devices listed, then nothing chosen, remembered or recorded: the
+  // framework's reports of the new list switch as they would in a meeting.
+  void listFresh(const Listed& l) {
+    list(l);
+    manager().reset();
+    for (int type : {1, 2, 3}) settings_->writeDevice(std::nullopt, type);
+    settleRecords();
+    records_.Clear();
+    service_->told.clear();
+  }
+
+  // Waits until every record committed so far has reached the outlet.
+  void settleRecords() {
+    static std::atomic<int> next{0};
+    const std::string marker = "device-marker-" + std::to_string(next++);
+    QMLGXLogger::sharedInstance().commitMonitorLevel(3, 1, {{"value", marker}});
+    ASSERT_TRUE(records_.WaitCountIf(
+        [&](const nlohmann::json& r) { return r.is_object() && r.value("value", "") == marker; },
+        1, 20000));
+  }
+
+  std::vector<nlohmann::json> recordsNamed(const std::string& value) {
+    settleRecords();
+    std::vector<nlohmann::json> out;
+    for (const nlohmann::json& r : records_.Snapshot()) {
+      if (r.is_object() && r.value("value", "") == value) out.push_back(r);
+    }
+    return out;
+  }
+
+  static QMRTCMediaDevice device(const std::string& id, int type) {
+    return QMRTCMediaDevice{id, "n" + id, type, qmrtc::QMRTCMediaDeviceTransportForId(id)};
+  }
+
+  foundationtest::TestRunLoop loop_;
+  UserPersistentData* settings_ = nullptr;
+  nimbotest::Recorder<nlohmann::json> records_;
+  std::shared_ptr<TellingService> service_;
+  int deviceChanges_ = 0;
+};
+
+TEST_F(DeviceTest, TheStartChoiceFollowsBluetoothTheHeadsetAndTheRememberedDevice) {
+  const struct {
+    const char* what;
+    std::vector<std::string> mics;
+    bool bluetooth;
+    std::optional<std::string> remembered;
+    std::optional<std::string> chosen;
+  } kRows[] = {
+      {"Bluetooth preferred", {"usb-1", "bluez_input.2"}, true, std::string("usb-1"),
+       std::string("bluez_input.2")},
+      {"headset before the remembered one",
+       {"usb-1", "bluez_input.2", "BuiltInHeadphoneInputDevice"}, false,
+       std::string("bluez_input.2"), std::string("BuiltInHeadphoneInputDevice")},
+      {"remembered without preference", {"usb-1", "bluez_input.2"}, false,
+       std::string("bluez_input.2"), std::string("bluez_input.2")},
+      {"transport 7 never restored", {"usb-1", "virtual-mic"}, false, std::string("virtual-mic"),
+       std::string("usb-1")},
+      {"a gone device falls back", {"usb-1", "usb-3"}, false, std::string("gone"),
+       std::string("usb-1")},
+      {"nothing remembered", {"usb-5", "usb-1"}, false, std::nullopt, std::string("usb-5")},
+      {"no microphone", {}, true, std::string("usb-1"), std::nullopt},
+  };
+  for (const auto& r : kRows) {
+    SCOPED_TRACE(r.what);
+    list({});
+    listFresh({{}, r.mics, {}});
+    settings_->writeDevice(r.remembered, QMDeviceManager::kAudioInput);
+
+    manager().initWithConferenceManager(service_, r.bluetooth);
+    EXPECT_EQ(manager().conferenceManager(), service_);
+    EXPECT_EQ(manager().autoSwitchBlueToothDevice(), r.bluetooth);
+    const auto& current = manager().currentAudioInput();
+    ASSERT_EQ(current.has_value(), r.chosen.has_value());
+    const auto records = recordsNamed("switchAudioInputDevice");
+    if (!r.chosen) {
+      EXPECT_TRUE(service_->told.empty());
+      EXPECT_TRUE(records.empty());
+      continue;
+    }
+    EXPECT_EQ(current->deviceId, *r.chosen);
+    EXPECT_EQ(service_->told, std::vector<std::string>{"in:" + *r.chosen});
+    EXPECT_EQ(settings_->readDeviceWithType(QMDeviceManager::kAudioInput), r.chosen);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["before"], "null");
+    EXPECT_EQ(records[0]["after"], "n" + *r.chosen);
+    EXPECT_EQ(records[0]["level"], "info");
+    EXPECT_EQ(records[0]["topic"], "action");
+  }
+}
+
+TEST_F(DeviceTest, SpeakersFollowTheSameRulesAndCamerasTheRememberedOne) {
+  listFresh({{"usb-cam-1", "usb-cam-2"},
+             {"usb-mic"},
+             {"virtual-out", "usb-out", "BuiltInHeadphoneOutputDevice"}});
+  settings_->writeDevice(std::string("usb-cam-2"), QMDeviceManager::kVideoInput);
+  settings_->writeDevice(std::string("virtual-out"), QMDeviceManager::kAudioOutput);
+  manager().initWithConferenceManager(service_, false);
+  EXPECT_EQ(manager().currntVideoInput()->deviceId, "usb-cam-2");
+  EXPECT_EQ(manager().currentAudioOutput()->deviceId, "BuiltInHeadphoneOutputDevice");
+  // Microphone, camera, speaker.
+  EXPECT_EQ(service_->told, (std::vector<std::string>{"in:usb-mic", "cam:usb-cam-2",
+                                                      "out:BuiltInHeadphoneOutputDevice"}));
+
+  // Without headset the transport-7 speaker is not restored either.
+  list({});
+  listFresh({{"usb-cam-1", "usb-cam-2"}, {}, {"usb-out", "virtual-out"}});
+  settings_->writeDevice(std::string("virtual-out"), QMDeviceManager::kAudioOutput);
+  settings_->writeDevice(std::string("gone-cam"), QMDeviceManager::kVideoInput);
+  manager().initWithConferenceManager(service_, true);
+  EXPECT_EQ(manager().currentAudioOutput()->deviceId, "usb-out");
+  EXPECT_EQ(manager().currntVideoInput()->deviceId, "usb-cam-1");
+  EXPECT_FALSE(manager().currentAudioInput());
+}
+
+TEST_F(DeviceTest, ASwitchRecordsStoresAndTellsOnceAndTheCurrentDeviceChangesNothing) {
+  listFresh({{"usb-cam"}, {"usb-1", "usb-2"}, {"usb-out"}});
+  manager().initWithConferenceManager(service_, false);
+  settleRecords();
+  records_.Clear();
+  service_->told.clear();
+  settings_->writeDevice(std::string("kept"), QMDeviceManager::kAudioInput);
+
+  manager().setCurrentAudioInput(*manager().deviceById("usb-1", QMDeviceManager::kAudioInput));
+  EXPECT_TRUE(service_->told.empty());
+  EXPECT_TRUE(recordsNamed("switchAudioInputDevice").empty());
+  EXPECT_EQ(settings_->readDeviceWithType(QMDeviceManager::kAudioInput), std::string("kept"));
+
+  manager().setCurrentAudioInput(*manager().deviceById("usb-2", QMDeviceManager::kAudioInput));
+  manager().setCurrentAudioOutput(*manager().deviceById("usb-out", QMDeviceManager::kAudioOutput));
+  EXPECT_EQ(service_->told, std::vector<std::string>{"in:usb-2"});
+  const auto records = recordsNamed("switchAudioInputDevice");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["before"], "nusb-1");
+  EXPECT_EQ(records[0]["after"], "nusb-2");
+  EXPECT_EQ(settings_->readDeviceWithType(QMDeviceManager::kAudioInput), std::string("usb-2"));
+
+  // A device without a name is recorded as "null".
+  manager().setCurrntVideoInput(QMRTCMediaDevice{"cam-x", "", QMDeviceManager::kVideoInput, 0});
+  const auto camera = recordsNamed("switchVideoDevice");
+  ASSERT_EQ(camera.size(), 1u);
+  EXPECT_EQ(camera[0]["before"], "nusb-cam");
+  EXPECT_EQ(camera[0]["after"], "null");
+  EXPECT_EQ(settings_->readDeviceWithType(QMDeviceManager::kVideoInput), std::string("cam-x"));
+}
+
+TEST_F(DeviceTest, PluggedAndRemovedDevicesSwitchOnTheMainQueue) {
+  listFresh({{"usb-cam"}, {"usb-1", "usb-2", "usb-3"}, {"usb-out"}});
+  manager().initWithConferenceManager(service_, false);
+  manager().setCurrentAudioInput(*manager().deviceById("usb-3", QMDeviceManager::kAudioInput));
+  service_->told.clear();
+  deviceChanges_ = 0;
+
+  // Plugged in: the new microphone becomes current (and is listed first).
+  list({{"usb-cam"}, {"usb-1", "usb-2", "usb-3", "bluez_input.9"}, {"usb-out"}});
+  EXPECT_EQ(manager().currentAudioInput()->deviceId, "bluez_input.9");
+  EXPECT_EQ(service_->told, std::vector<std::string>{"in:bluez_input.9"});
+  EXPECT_EQ(settings_->readDeviceWithType(QMDeviceManager::kAudioInput),
+            std::string("bluez_input.9"));
+  EXPECT_EQ(deviceChanges_, 1);
+
+  // Removed though not current: the first listed one is chosen.
+  manager().setCurrentAudioInput(*manager().deviceById("usb-3", QMDeviceManager::kAudioInput));
+  service_->told.clear();
+  list({{"usb-cam"}, {"usb-1", "usb-3", "bluez_input.9"}, {"usb-out"}});
+  EXPECT_EQ(manager().currentAudioInput()->deviceId, "bluez_input.9");
+  EXPECT_EQ(service_->told, std::vector<std::string>{"in:bluez_input.9"});
+  EXPECT_EQ(deviceChanges_, 2);
+
+  // The camera goes: none is left, the current one stays as it was.
+  service_->told.clear();
+  list({{}, {"usb-1", "usb-3", "bluez_input.9"}, {"usb-out"}});
+  EXPECT_EQ(manager().currntVideoInput()->deviceId, "usb-cam");
+  EXPECT_TRUE(service_->told.empty());
+  EXPECT_EQ(deviceChanges_, 3);
+}
+
+TEST_F(DeviceTest, AReportFromAnotherThreadWaitsForTheMainQueue) {
+  listFresh({{}, {"usb-1"}, {}});
+  manager().initWithConferenceManager(service_, false);
+  service_->told.clear();
+  deviceChanges_ = 0;
+  std::thread([&] {
+    manager().mediaDeviceChangeForAdd(true, device("usb-7", QMDeviceManager::kAudioInput));
+  }).join();
+  EXPECT_TRUE(service_->told.empty());
+  loop_.runUntilIdle();
+  EXPECT_EQ(service_->told, std::vector<std::string>{"in:usb-7"});
+  // A device of no known type changes nothing but is still announced.
+  manager().mediaDeviceChangeForAdd(true, QMRTCMediaDevice{"odd", "odd", 9, 0});
+  EXPECT_EQ(service_->told.size(), 1u);
+  EXPECT_EQ(deviceChanges_, 2);
+}
+
+TEST_F(DeviceTest, TheDeviceReportHasOneRecordPerDevice) {
+  fake::Options o = fake::GetOptions();
+  o.devices.cameras = {{"Cam", "usb-cam"}};
+  o.devices.microphones = {{"", "bluez_input.1"}};
+  o.devices.speakers = {{"Out", "virtual-out"}, {"Twice", "virtual-out"}, {"No id", ""}};
+  fake::SetOptions(o);
+  manager().updateAllDeviceName();
+  loop_.runUntilIdle();
+  settleRecords();
+  records_.Clear();
+
+  manager().uploadAllDeviceToLgx();
+  const auto records = recordsNamed("enumDevice");
+  ASSERT_EQ(records.size(), manager().deviceArray().size());
+  ASSERT_EQ(records.size(), 3u);
+  std::map<std::string, nlohmann::json> byId;
+  for (const auto& r : records) byId[r.value("deviceId", "")] = r;
+  EXPECT_EQ(byId["usb-cam"]["type"], "camera");
+  EXPECT_EQ(byId["usb-cam"]["deviceName"], "Cam");
+  EXPECT_EQ(byId["usb-cam"]["transportType"], qmrtc::kQMRTCTransportUSB);
+  EXPECT_EQ(byId["bluez_input.1"]["type"], "audioInput");
+  EXPECT_FALSE(byId["bluez_input.1"].contains("deviceName"));
+  EXPECT_EQ(byId["bluez_input.1"]["transportType"], qmrtc::kQMRTCTransportBluetooth);
+  EXPECT_EQ(byId["virtual-out"]["type"], "audioOutput");
+  EXPECT_EQ(byId["virtual-out"]["transportType"], qmrtc::kQMRTCTransportVirtual);
+}
+
+TEST_F(DeviceTest, TheServiceSwitchesItsMediaConnectionOnlyWhenItHasOne) {
+  list({{"usb-cam-1", "usb-cam-2"}, {"usb-1"}, {"usb-out"}});
+  int posted = 0;
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      &posted, "ChangeVideoDevice", [&](const foundation::Notification& n) {
+        EXPECT_EQ(n.object, service_.get());
+        ++posted;
+      });
+  foundationtest::LogCapture log;
+  const QMRTCMediaDevice camera = device("usb-cam-2", QMDeviceManager::kVideoInput);
+  service_->changeVideoInputDevice(camera);
+  service_->changeAudioInputDevice(device("usb-1", QMDeviceManager::kAudioInput));
+  EXPECT_EQ(posted, 0);
+
+  auto connection = qmrtc::QMRTCMediaConnection::initWithConnectionParam(
+      {{"rtcWsRegInfo",
+        {{"shouldRegisterBack", true},
+         {"signalingServer", "wss://127.0.0.1:1/none"},
+         {"regInfo", {{"token", "tok-d-1"}, {"memberUuid", "member-d"}}}}},
+       {"bizInfo", {{"traceId", "trace-d"}, {"mediaSid", "sid-d"}, {"room", "room-d"}}},
+       {"iceServices", nlohmann::json::array()}},
+      0, 0, true, false, service_->mediaEventDelegate());
+  ASSERT_NE(connection, nullptr);
+  service_->setMediaConnection(connection);
+  service_->changeVideoInputDevice(camera);
+  EXPECT_EQ(posted, 1);
+  QMSDKLogging(kQMSDKLogLevelInfo, "DeviceTestMarker", "switch done");
+  ASSERT_TRUE(nimbotest::Eventually([&] { return log.count("switch done") == 1; }, 20000));
+  EXPECT_EQ(log.count("changeVideoInputDevice 1280x720"), 1u);
+  foundation::NotificationCenter::defaultCenter().removeObserver(&posted);
+  service_->setMediaConnection(nullptr);
+}
+
+}  // namespace

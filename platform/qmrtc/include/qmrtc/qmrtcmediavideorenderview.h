@@ -1,0 +1,71 @@
+// A stream's view: a window-kit view that draws the frames of the stream
+// playing in it (QMRTCMediaStream::playWithView), scaled by its layout
+// policy, black where no picture is. Frames arrive on the RTC library's
+// threads; the view keeps the latest and repaints on the main queue.
+//
+// REQUIRES: the main thread for everything but the frames.
+#ifndef QMRTC_QMRTCMEDIAVIDEORENDERVIEW_H
+#define QMRTC_QMRTCMEDIAVIDEORENDERVIEW_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "uikit/geometry.h"
+#include "uikit/view.h"
+
+namespace corvid {
+class VideoRenderer;
+}
+
+namespace qmrtc {
+
+class QMRTCMediaStream;
+
+// How a picture fills the view.
+enum QMRTCMediaVideoLayoutPolicy : int {
+  kQMRTCVideoLayoutAspectFit = 0,   // all of it, bars where the shapes differ
+  kQMRTCVideoLayoutAspectFill = 1,  // the whole view, the picture cut
+  kQMRTCVideoLayoutScaleToFill = 2, // stretched
+};
+
+class QMRTCMediaVideoRenderView : public uikit::View {
+ public:
+  explicit QMRTCMediaVideoRenderView(QWidget* parent = nullptr);
+  // Stops the stream that plays in it.
+  ~QMRTCMediaVideoRenderView() override;
+
+  // A policy outside the three is refused (false).
+  bool setLayoutPolicy(int policy);
+  int layoutPolicy() const { return policy_; }
+  // The size of the latest frame; 0 x 0 before the first.
+  uikit::Size videoSize() const;
+  // Frames taken since the view was made.
+  uint64_t framesReceived() const;
+  // Repaints done with a frame.
+  uint64_t framesDrawn() const { return drawn_; }
+
+  std::string renderStreamId;
+  bool isVideoRenderer = true;
+
+  // For the stream: the renderer its frames go to, and the stream playing.
+  corvid::VideoRenderer* renderer();
+  void setPlayingStream(std::weak_ptr<QMRTCMediaStream> stream);
+  // Forgets the picture (the stream stopped).
+  void clearPicture();
+
+  struct Sink;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::shared_ptr<Sink> sink_;
+  std::weak_ptr<QMRTCMediaStream> playing_;
+  int policy_ = kQMRTCVideoLayoutAspectFit;
+  uint64_t drawn_ = 0;
+};
+
+}  // namespace qmrtc
+
+#endif  // QMRTC_QMRTCMEDIAVIDEORENDERVIEW_H

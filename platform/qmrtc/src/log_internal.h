@@ -1,0 +1,12 @@
+// The media stack's glog lines, taken from the first call on: to the log
+// handler while one is installed, and to the RTC log while it runs.
+#ifndef QMRTC_SRC_LOG_INTERNAL_H
+#define QMRTC_SRC_LOG_INTERNAL_H
+
+namespace qmrtc {
+
+void followMediaStack();
+
+}  // namespace qmrtc
+
+#endif  // QMRTC_SRC_LOG_INTERNAL_H
