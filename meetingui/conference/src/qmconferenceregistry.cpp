@@ -44,7 +44,6 @@ int64_t onlineOf(const QMParticipant& record) {
 
 }  // namespace registrymerge
 
-
 QMConferenceRegistry::QMConferenceRegistry(QMConferenceRegistryHost& host) : host_(host) {}
 
 QMConferenceRegistry::~QMConferenceRegistry() = default;
@@ -155,7 +154,8 @@ void QMConferenceRegistry::addClients(const Feeds& feeds) {
     }
   }
   for (const Feed& feed : added) {
-    if (feed->isShareScreen() && feed->participant) host_.services().generateScreenShareMessage(feed);
+    if (feed->isShareScreen() && feed->participant)
+      host_.services().generateScreenShareMessage(feed);
   }
   postMemberUpdate(&added);
 }
@@ -202,7 +202,7 @@ void QMConferenceRegistry::removeAllClient() {
   }
   host_.setPublisher(nullptr);
   foundation::NotificationCenter::defaultCenter().post(kMemberRemoveAllNotification,
-                                                        host_.notificationObject());
+                                                       host_.notificationObject());
   if (auto dataSource = host_.dataSource()) dataSource->clientRendererViewOnSmallScreen();
 }
 
@@ -224,12 +224,10 @@ QMConferenceRegistry::Feed QMConferenceRegistry::clientWithUUID(
     const std::optional<std::string>& uuid) const {
   if (!uuid) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  // Every registered feed is in the map (registration and removal keep the
+  // two together), so a miss there is a miss in the list.
   auto it = participantsMapper_.find(*uuid);
-  if (it != participantsMapper_.end()) return it->second;
-  for (const Feed& feed : participants_) {
-    if (feed->uuid == *uuid) return feed;
-  }
-  return nullptr;
+  return it != participantsMapper_.end() ? it->second : nullptr;
 }
 
 bool QMConferenceRegistry::isClientExists(const std::optional<std::string>& uuid) const {
@@ -271,7 +269,8 @@ QMConferenceRegistry::Feed QMConferenceRegistry::isParticipantExists(
         if (registrymerge::bothEqual(known->roomId, member.roomId)) return feed;
         break;
       case QMParticipant::kOutsidePerson:
-        if (registrymerge::sameText(known->email, member.email) || registrymerge::sameText(known->cellPhone, member.cellPhone) ||
+        if (registrymerge::sameText(known->email, member.email) ||
+            registrymerge::sameText(known->cellPhone, member.cellPhone) ||
             registrymerge::sameText(known->extensionPhone, member.extensionPhone)) {
           return feed;
         }
@@ -394,11 +393,13 @@ void QMConferenceRegistry::setMemberCallStatus(int32_t status) {
 
 void QMConferenceRegistry::loadAvaterImage(const QMParticipant& member) {
   // Without a photo host there is no address to load (nor a token to read).
-  if (member.memberType != QMParticipant::kPerson || QMAvatorImageUtils::internalPhotoHost().empty()) {
+  if (member.memberType != QMParticipant::kPerson ||
+      QMAvatorImageUtils::internalPhotoHost().empty()) {
     return;
   }
   std::optional<std::string> url = QMAvatorImageUtils::photoURL(
-      member.empId.value_or(""), UserPersistentData::sharedInstance().readAccessToken().value_or(""));
+      member.empId.value_or(""),
+      UserPersistentData::sharedInstance().readAccessToken().value_or(""));
   if (!url) return;
   QMPerformBlockOnConcurrentQueue([url = std::move(*url)] {
     QMImageCache& cache = QMImageCache::sharedImageCache();

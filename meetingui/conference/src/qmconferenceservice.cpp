@@ -47,7 +47,9 @@ class QuietServices : public QMConferenceServices {
   void generateMemberOfflineMessage(const Feed&) override { drop("toast", "offline"); }
   void generateAudioMuteMessage(const Feed&) override { drop("toast", "muted"); }
   void generateAudioUnMuteMessage(const Feed&) override { drop("toast", "unmuted"); }
-  void generateMeetingCellPhoneOnlineMessage(const Feed&) override { drop("toast", "cell phone on"); }
+  void generateMeetingCellPhoneOnlineMessage(const Feed&) override {
+    drop("toast", "cell phone on");
+  }
   void generateMeetingCellPhoneOfflineMessage(const Feed&) override {
     drop("toast", "cell phone off");
   }
@@ -59,7 +61,9 @@ class QuietServices : public QMConferenceServices {
   }
   void closeShareNotifyWindow() override { drop("closing share notice", ""); }
   void showScreenRecordingDialog() override { drop("screen-recording window", ""); }
-  void pushInteractionMessage(const QMInteractionMessage& m) override { drop("interaction", m.type); }
+  void pushInteractionMessage(const QMInteractionMessage& m) override {
+    drop("interaction", m.type);
+  }
   void pushSubTitle(const nlohmann::json&) override { drop("subtitle", ""); }
 
  private:

@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kDeviceLog = "QMDeviceManager";
 
-using Media = qmrtc::QMRTCMediaDeviceManager;
+using FrameworkDevices = qmrtc::QMRTCMediaDeviceManager;
 
 std::string nameOrNull(const QMDeviceManager::Device& device) {
   if (!device || device->deviceName.empty()) return "null";
@@ -31,8 +31,8 @@ QMDeviceManager::Device firstOf(const QMDeviceManager::Devices& devices) {
 struct QMDeviceManager::Kind {
   Slot slot;
   int type;
-  const char* switchRecord;  // the switch's record "value"
-  const char* reportType;    // "type" of the device report
+  const char* switchRecord;    // the switch's record "value"
+  const char* reportType;      // "type" of the device report
   const char* builtInHeadset;  // null: the kind has none
   void (QMConferenceManagerProtocol::*tell)(const qmrtc::QMRTCMediaDevice&);
 };
@@ -40,8 +40,8 @@ struct QMDeviceManager::Kind {
 const QMDeviceManager::Kind& QMDeviceManager::kindOf(Slot slot) {
   // In the order of the slots.
   static const Kind kKinds[kSlotCount] = {
-      {kAudioInputSlot, kAudioInput, "switchAudioInputDevice", "audioInput",
-       kBuiltInHeadphoneInput, &QMConferenceManagerProtocol::changeAudioInputDevice},
+      {kAudioInputSlot, kAudioInput, "switchAudioInputDevice", "audioInput", kBuiltInHeadphoneInput,
+       &QMConferenceManagerProtocol::changeAudioInputDevice},
       {kAudioOutputSlot, kAudioOutput, "switchAudioOutputDevice", "audioOutput",
        kBuiltInHeadphoneOutput, &QMConferenceManagerProtocol::changeAudioOutputDevice},
       {kVideoInputSlot, kVideoInput, "switchVideoDevice", "camera", nullptr,
@@ -62,7 +62,7 @@ QMDeviceManager& QMDeviceManager::sharedInstance() {
   // Lives for the process: the framework keeps calling its delegate.
   static std::shared_ptr<QMDeviceManager>* shared = [] {
     auto* manager = new std::shared_ptr<QMDeviceManager>(new QMDeviceManager());
-    Media::sharedInstance().initWithDelegate(*manager);
+    FrameworkDevices::sharedInstance().initWithDelegate(*manager);
     return manager;
   }();
   return **shared;
@@ -72,7 +72,8 @@ QMDeviceManager::QMDeviceManager() = default;
 QMDeviceManager::~QMDeviceManager() = default;
 
 void QMDeviceManager::initWithConferenceManager(
-    std::shared_ptr<QMConferenceManagerProtocol> conferenceManager, bool autoSwitchBlueToothDevice) {
+    std::shared_ptr<QMConferenceManagerProtocol> conferenceManager,
+    bool autoSwitchBlueToothDevice) {
   conferenceManager_ = std::move(conferenceManager);
   autoSwitchBlueToothDevice_ = autoSwitchBlueToothDevice;
 
@@ -106,7 +107,7 @@ QMDeviceManager::Device QMDeviceManager::startChoiceOfAudio(
       if (known->transportType != kTransportNeverRestored) return known;
     }
   }
-  return firstOf(Media::sharedInstance().getDeviceByType(kind.type));
+  return firstOf(FrameworkDevices::sharedInstance().getDeviceByType(kind.type));
 }
 
 void QMDeviceManager::setCurrentAudioInput(const qmrtc::QMRTCMediaDevice& device) {
@@ -125,42 +126,44 @@ void QMDeviceManager::switchTo(const Kind& kind, const qmrtc::QMRTCMediaDevice& 
   Device& current = current_[kind.slot];
   if (current && current->deviceId == device.deviceId) return;
 
-  QMLGXLogger::sharedInstance().commitMonitorLevel(
-      QMLGXLogger::kLevelInfo, QMLGXLogger::kGroupAction,
-      {{"value", kind.switchRecord}, {"before", nameOrNull(current)}, {"after", nameOrNull(device)}});
+  QMLGXLogger::sharedInstance().commitMonitorLevel(QMLGXLogger::kLevelInfo,
+                                                   QMLGXLogger::kGroupAction,
+                                                   {{"value", kind.switchRecord},
+                                                    {"before", nameOrNull(current)},
+                                                    {"after", nameOrNull(device)}});
   current = device;
   UserPersistentData::sharedInstance().writeDevice(device.deviceId, kind.type);
   if (conferenceManager_) ((*conferenceManager_).*kind.tell)(device);
 }
 
 QMDeviceManager::Devices QMDeviceManager::audioInputDevice() const {
-  return Media::sharedInstance().getDeviceByType(kAudioInput);
+  return FrameworkDevices::sharedInstance().getDeviceByType(kAudioInput);
 }
 
 QMDeviceManager::Devices QMDeviceManager::audioOutputDevice() const {
-  return Media::sharedInstance().getDeviceByType(kAudioOutput);
+  return FrameworkDevices::sharedInstance().getDeviceByType(kAudioOutput);
 }
 
 QMDeviceManager::Devices QMDeviceManager::videoDevice() const {
-  return Media::sharedInstance().getDeviceByType(kVideoInput);
+  return FrameworkDevices::sharedInstance().getDeviceByType(kVideoInput);
 }
 
 QMDeviceManager::Devices QMDeviceManager::deviceArray() const {
-  return Media::sharedInstance().deviceArray();
+  return FrameworkDevices::sharedInstance().deviceArray();
 }
 
 QMDeviceManager::Device QMDeviceManager::deviceById(const std::string& deviceId, int type) const {
-  return Media::sharedInstance().getDeviceById(deviceId, type);
+  return FrameworkDevices::sharedInstance().getDeviceById(deviceId, type);
 }
 
 QMDeviceManager::Device QMDeviceManager::deviceByType(int type, int32_t transport) const {
-  return Media::sharedInstance().getDeviceByType(type, transport);
+  return FrameworkDevices::sharedInstance().getDeviceByType(type, transport);
 }
 
-void QMDeviceManager::updateAllDeviceName() { Media::sharedInstance().updateAllDeviceName(); }
+void QMDeviceManager::updateAllDeviceName() { FrameworkDevices::sharedInstance().updateAllDeviceName(); }
 
 void QMDeviceManager::startPlayingFile(const std::string& path) {
-  Media::sharedInstance().startPlayingFile(path);
+  FrameworkDevices::sharedInstance().startPlayingFile(path);
 }
 
 void QMDeviceManager::uploadAllDeviceToLgx() const {
@@ -189,7 +192,7 @@ void QMDeviceManager::deviceChangedOnMain(bool added, const qmrtc::QMRTCMediaDev
   if (const Kind* kind = kindOfType(device.deviceType)) {
     if (added) {
       switchTo(*kind, device);
-    } else if (Device first = firstOf(Media::sharedInstance().getDeviceByType(kind->type))) {
+    } else if (Device first = firstOf(FrameworkDevices::sharedInstance().getDeviceByType(kind->type))) {
       switchTo(*kind, *first);
     }
   } else {

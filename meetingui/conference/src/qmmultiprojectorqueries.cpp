@@ -26,8 +26,7 @@ QMConferenceRegistry::Feeds QMConferenceRegistry::noRecvShareMemberForMultiProje
   return out;
 }
 
-QMConferenceRegistry::Feeds QMConferenceRegistry::noRecvShareMemberOfRoomForMultiProjector()
-    const {
+QMConferenceRegistry::Feeds QMConferenceRegistry::noRecvShareMemberOfRoomForMultiProjector() const {
   Feeds out;
   for (const Feed& feed : noRecvShareMemberForMultiProjector()) {
     if (feed->participant->memberType == QMParticipant::kRoom) out.push_back(feed);
@@ -81,8 +80,7 @@ bool QMConferenceRegistry::isOnlyPersonCallNotOnlineForMultiProjector() const {
   return true;
 }
 
-QMConferenceRegistry::Feeds QMConferenceRegistry::participantsWithMultiProjectorViewerList()
-    const {
+QMConferenceRegistry::Feeds QMConferenceRegistry::participantsWithMultiProjectorViewerList() const {
   Feeds out;
   Feed owner;
   if (Feed share = sharedFeed()) {

@@ -19,7 +19,6 @@ constexpr size_t kMostTiles = 3;  // steps stop adding past this many
 
 }  // namespace tileorder
 
-
 void QMConferenceRegistry::lockClientFeed(const Feed& feed) {
   Feed locked = host_.lockedFeed();
   if (locked && !sameFeed(locked, feed)) locked->isLocked = false;
@@ -40,8 +39,11 @@ void QMConferenceRegistry::clickedClientFeed(const Feed& feed) {
 }
 
 void QMConferenceRegistry::startClickedFeedTimer() {
-  auto timer =
-      std::make_shared<QMTimer>(kClickedFeedSeconds, false, [this] { clickedFeedTimerFired(); });
+  // The host keeps the timer and may outlive the registry.
+  std::weak_ptr<bool> alive = alive_;
+  auto timer = std::make_shared<QMTimer>(kClickedFeedSeconds, false, [this, alive] {
+    if (alive.lock()) clickedFeedTimerFired();
+  });
   host_.setClickedFeedTimer(timer);
   timer->startTimer();
 }
@@ -177,7 +179,8 @@ QMConferenceRegistry::Feeds QMConferenceRegistry::smallClients() {
   // 1. Whether the local user is alone: up to two candidates.
   int candidates = 0;
   for (const Feed& feed : feeds) {
-    if (feed->isFreeSwitchFeed() || sameFeed(feed, mixed) || tileorder::isLocalShare(*feed)) continue;
+    if (feed->isFreeSwitchFeed() || sameFeed(feed, mixed) || tileorder::isLocalShare(*feed))
+      continue;
     if (!feed->hasRTCMedia() && !feed->isOnline()) continue;
     if (++candidates == 2) break;
   }
@@ -229,16 +232,16 @@ QMConferenceRegistry::Feeds QMConferenceRegistry::smallClients() {
   if (vorlen) {
     const size_t before = list.size();
     for (const Feed& feed : feeds) {
+      // Once the tiles are full only a feed still received has anything to do.
+      const bool full = list.size() > tileorder::kMostTiles;
+      if (full && !feed->isReceiveVideoByClient) continue;
       if (feed->projectorBySelf || feed->isFreeSwitchFeed() || sameFeed(feed, main) ||
           sameFeed(feed, publisher) || sameFeed(feed, mixed) || listedAmong(feed, before)) {
         continue;
       }
-      if (list.size() <= tileorder::kMostTiles && feed->isCalling()) {
-        add(feed);
-        continue;
-      }
-      if (list.size() > tileorder::kMostTiles && feed->hasRTCMedia() &&
-          feed->hasVideoMedia() && feed->isReceiveVideoByClient) {
+      if (!full) {
+        if (feed->isCalling()) add(feed);
+      } else if (feed->hasRTCMedia() && feed->hasVideoMedia()) {
         stop(feed);
       }
     }
@@ -284,7 +287,8 @@ QMConferenceRegistry::Feed QMConferenceRegistry::defaultClient() const {
       continue;
     }
     const bool rtc = feed->hasRTCMedia();
-    if ((feed->uuid == tileorder::kMcuMainStreamId && rtc) || (vorlen && (rtc || feed->isOnline()))) {
+    if ((feed->uuid == tileorder::kMcuMainStreamId && rtc) ||
+        (vorlen && (rtc || feed->isOnline()))) {
       return feed;
     }
   }

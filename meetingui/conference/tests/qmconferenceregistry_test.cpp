@@ -11,10 +11,14 @@
 
 #include "foundation/notification.h"
 #include "foundationtest/run_loop.h"
+#include "nimbotest/eventually.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmconferencetest/qmrecordingservices.h"
+#include "qmconferencetest/qmtestsettings.h"
+#include "qmsdk/qmavatorimageutils.h"
+#include "qmsdk/qmimagecache.h"
 #include "qmsdktest/sdk_log.h"
-#include "registrydoubles/registry_host.h"
+#include "registrydoubles/registry_fixture.h"
 
 namespace {
 
@@ -30,12 +34,10 @@ struct Observed {
   std::vector<std::string> clients;
 };
 
-class Registry : public ::testing::Test {
+class FeedRegistry : public registrydoubles::RegistryFixture {
  protected:
-  Registry() {
-    host_.layout = layout_;
+  FeedRegistry() {
     host_.eventDelegate = delegate_;
-    host_.servicesOverride = &services_;
     auto& center = foundation::NotificationCenter::defaultCenter();
     for (const char* name : {QMConferenceRegistry::kMemberUpdateNotification,
                              QMConferenceRegistry::kMemberRemoveAllNotification}) {
@@ -53,7 +55,7 @@ class Registry : public ::testing::Test {
       });
     }
   }
-  ~Registry() override { foundation::NotificationCenter::defaultCenter().removeObserver(this); }
+  ~FeedRegistry() override { foundation::NotificationCenter::defaultCenter().removeObserver(this); }
 
   Feed feed(const std::string& uuid) {
     auto f = std::make_shared<QMFeedClient>();
@@ -61,20 +63,14 @@ class Registry : public ::testing::Test {
     return f;
   }
 
-  foundationtest::TestRunLoop loop_;
-  registrydoubles::RegistryHost host_;
-  std::shared_ptr<registrydoubles::ScriptedDataSource> layout_ =
-      std::make_shared<registrydoubles::ScriptedDataSource>();
   std::shared_ptr<registrydoubles::RecordingDelegate> delegate_ =
       std::make_shared<registrydoubles::RecordingDelegate>();
-  QMRecordingServices services_;
-  QMConferenceRegistry registry_{host_};
   Observed observed_;
 };
 
-TEST_F(Registry, MergesMembersIntoNewFeedsAndPostsTheAddedOnes) {
-  registry_.addParticipants(nlohmann::json::array(
-      {member("A", 1, 1), member("B", 2, 0), member("C", 1, 1)}));
+TEST_F(FeedRegistry, MergesMembersIntoNewFeedsAndPostsTheAddedOnes) {
+  registry_.addParticipants(
+      nlohmann::json::array({member("A", 1, 1), member("B", 2, 0), member("C", 1, 1)}));
   EXPECT_EQ((std::vector<std::string>{"A", "B", "C"}), uuids(registry_.participants()));
   Feed a = registry_.clientWithUUID("A");
   ASSERT_TRUE(a);
@@ -95,15 +91,15 @@ TEST_F(Registry, MergesMembersIntoNewFeedsAndPostsTheAddedOnes) {
   EXPECT_EQ(1u, observed_.names.size());
 }
 
-TEST_F(Registry, SkipsMembersItCannotKeepAndMergesTheRest) {
+TEST_F(FeedRegistry, SkipsMembersItCannotKeepAndMergesTheRest) {
   qmsdktest::SdkLog log;
   registry_.addParticipants(nlohmann::json::array({
       42,
       "text",
       nullptr,
       nlohmann::json::array(),
-      {{"memberType", 1}},                       // no uuid
-      {{"memberUUID", ""}, {"memberType", 1}},   // empty uuid
+      {{"memberType", 1}},                      // no uuid
+      {{"memberUUID", ""}, {"memberType", 1}},  // empty uuid
       member("I", 3, 1, {{"email", "guest@example.com"}}),
       member("J", 3, 1, {{"email", ""}, {"cellPhone", "123"}}),
       {{"memberUUID", "K"}, {"memberType", "2"}, {"callState", "online"}},
@@ -122,7 +118,7 @@ TEST_F(Registry, SkipsMembersItCannotKeepAndMergesTheRest) {
   EXPECT_EQ(3u, registry_.participants().size());
 }
 
-TEST_F(Registry, ALaterRecordOfTheSameUuidInOneListMergesIntoTheFirstFeed) {
+TEST_F(FeedRegistry, ALaterRecordOfTheSameUuidInOneListMergesIntoTheFirstFeed) {
   registry_.addParticipants(nlohmann::json::array(
       {member("A", 1, 0), member("A", 1, 1, {{"callState", {{"mute", 1}}}})}));
   ASSERT_EQ(1u, registry_.participants().size());
@@ -132,7 +128,7 @@ TEST_F(Registry, ALaterRecordOfTheSameUuidInOneListMergesIntoTheFirstFeed) {
   EXPECT_EQ((std::vector<std::string>{"[A]"}), observed_.clients);
 }
 
-TEST_F(Registry, AlignsARemoteMembersMutesWithTheServer) {
+TEST_F(FeedRegistry, AlignsARemoteMembersMutesWithTheServer) {
   const struct {
     int64_t hasVideo, vmute, mute;
     bool videoMuted, audioMuted;
@@ -163,12 +159,8 @@ TEST_F(Registry, AlignsARemoteMembersMutesWithTheServer) {
   EXPECT_FALSE(off->videoMuted());
 }
 
-TEST_F(Registry, AMemberListNeverMarksTheLocalUserOffline) {
-  Feed self = feed("SELF");
-  self->isPublisher = true;
-  self->participant = std::make_shared<QMParticipant>(member("SELF", 1, 1));
-  registry_.addClient(self);
-  host_.publisherFeed = self;
+TEST_F(FeedRegistry, AMemberListNeverMarksTheLocalUserOffline) {
+  Feed self = registrydoubles::joinPublisher(registry_, host_);
 
   registry_.addParticipant(member("SELF", 1, 0, {{"callState", {{"mute", 1}}}}));
   EXPECT_TRUE(self->isOnline());
@@ -187,14 +179,33 @@ TEST_F(Registry, AMemberListNeverMarksTheLocalUserOffline) {
   EXPECT_FALSE(self->isCalling());
 }
 
-TEST_F(Registry, AnInternalUsersHostHearsOfNoMember) {
+TEST_F(FeedRegistry, AnInternalUsersHostHearsOfNoMember) {
   host_.config->setIsQenInternal(true);
   registry_.addParticipants(nlohmann::json::array({member("A", 1, 1), member("R", 2, 1)}));
   EXPECT_TRUE(delegate_->events().empty());
   EXPECT_EQ(2u, registry_.participants().size());
 }
 
-TEST_F(Registry, RegistersEachUuidOnceAndStillPostsWhatWasAdded) {
+TEST_F(FeedRegistry, AnInternalUsersMembersPhotosLoadWithoutTheTokenInAnyLine) {
+  qmsdktest::SdkLog log;
+  qmconferencetest::useTestSettings().writeAccessToken(std::string("tok-secret-17"));
+  ASSERT_TRUE(QMAvatorImageUtils::setInternalPhotoHost("127.0.0.1:1"));
+  host_.config->setIsQenInternal(true);
+  registry_.addParticipants(nlohmann::json::array(
+      {member("P", 1, 1, {{"empId", "E17"}}), member("R", 2, 1, {{"empId", "R17"}})}));
+  const std::string shown = "https://127.0.0.1:1/qenwork_tfs/photo/E17.360x360.jpg not loaded";
+  EXPECT_TRUE(nimbotest::Eventually([&] { return log.count(shown) == 1; }, 60000));
+  ASSERT_TRUE(log.settle());
+  EXPECT_EQ(0u, log.count("tok-secret-17"));
+  EXPECT_EQ(0u, log.count("R17"));  // rooms have no photo
+  const auto url = QMAvatorImageUtils::photoURL("E17", "tok-secret-17");
+  ASSERT_TRUE(url);
+  EXPECT_FALSE(QMImageCache::sharedImageCache().imageDoesExist(*url));
+  QMAvatorImageUtils::setInternalPhotoHost("");
+  qmconferencetest::useTestSettings().writeAccessToken(std::nullopt);
+}
+
+TEST_F(FeedRegistry, RegistersEachUuidOnceAndStillPostsWhatWasAdded) {
   Feed a = feed("A");
   registry_.addClients({a, feed("A"), nullptr});
   registry_.addClients({feed("A")});
@@ -211,11 +222,10 @@ TEST_F(Registry, RegistersEachUuidOnceAndStillPostsWhatWasAdded) {
   EXPECT_EQ("screen-A", services_.last("generateScreenShareMessage").feeds.at(0)->uuid);
 }
 
-TEST_F(Registry, PostsWithTheLockReleasedSoObserversMayTakeItFromAnotherThread) {
+TEST_F(FeedRegistry, PostsWithTheLockReleasedSoObserversMayTakeItFromAnotherThread) {
   Feed seen;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      &seen, QMConferenceRegistry::kMemberUpdateNotification,
-      [&](const foundation::Notification&) {
+      &seen, QMConferenceRegistry::kMemberUpdateNotification, [&](const foundation::Notification&) {
         // The layout's thread looks the feed up while the poster waits for it.
         auto lookup = std::async(std::launch::async, [&] { return registry_.clientWithUUID("A"); });
         if (lookup.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
@@ -228,7 +238,7 @@ TEST_F(Registry, PostsWithTheLockReleasedSoObserversMayTakeItFromAnotherThread) 
   EXPECT_EQ("A", seen->uuid);
 }
 
-TEST_F(Registry, TheFeedsOfANotificationReadOnlyDuringItsPost) {
+TEST_F(FeedRegistry, TheFeedsOfANotificationReadOnlyDuringItsPost) {
   std::shared_ptr<const foundation::UserInfo> kept;
   foundation::NotificationCenter::defaultCenter().addObserver(
       &kept, QMConferenceRegistry::kMemberUpdateNotification,
@@ -241,7 +251,7 @@ TEST_F(Registry, TheFeedsOfANotificationReadOnlyDuringItsPost) {
   EXPECT_FALSE(QMFeedsUserInfo::client(late));
 }
 
-TEST_F(Registry, RemovesClosesAndForgetsTheMixedFeed) {
+TEST_F(FeedRegistry, RemovesClosesAndForgetsTheMixedFeed) {
   Feed mixed = feed("x_participant_for_client_mixing");
   Feed share = feed("screen-A");
   Feed a = feed("A");
@@ -265,7 +275,7 @@ TEST_F(Registry, RemovesClosesAndForgetsTheMixedFeed) {
   EXPECT_TRUE(registry_.participants().empty());
 }
 
-TEST_F(Registry, RemovingAllStopsTheShareRemovesEachFeedAndForgetsThePublisher) {
+TEST_F(FeedRegistry, RemovingAllStopsTheShareRemovesEachFeedAndForgetsThePublisher) {
   registry_.addParticipants(nlohmann::json::array({member("A", 1, 1), member("B", 1, 1)}));
   host_.publisherFeed = registry_.clientWithUUID("A");
   observed_ = {};
@@ -280,7 +290,7 @@ TEST_F(Registry, RemovingAllStopsTheShareRemovesEachFeedAndForgetsThePublisher) 
   EXPECT_EQ((std::vector<std::string>{"small"}), layout_->calls());
 }
 
-TEST_F(Registry, ClosingThePublisherClosesItAndKeepsEveryFeedRegistered) {
+TEST_F(FeedRegistry, ClosingThePublisherClosesItAndKeepsEveryFeedRegistered) {
   Feed self = feed("SELF");
   self->isPublisher = true;
   self->isLocked = true;
@@ -294,7 +304,7 @@ TEST_F(Registry, ClosingThePublisherClosesItAndKeepsEveryFeedRegistered) {
   EXPECT_EQ(2u, registry_.participants().size());
 }
 
-TEST_F(Registry, FindsMembersByTheirKindsIdentity) {
+TEST_F(FeedRegistry, FindsMembersByTheirKindsIdentity) {
   auto record = [](nlohmann::json m) { return QMParticipant(m); };
   registry_.addParticipants(nlohmann::json::array({
       member("P", 1, 1, {{"empId", "E1"}}),
@@ -326,7 +336,7 @@ TEST_F(Registry, FindsMembersByTheirKindsIdentity) {
   EXPECT_FALSE(registry_.clientWithStreamId("P"));
 }
 
-TEST_F(Registry, InviteesWithEqualCellPhonesOrExtensionsAreTheSameMember) {
+TEST_F(FeedRegistry, InviteesWithEqualCellPhonesOrExtensionsAreTheSameMember) {
   registry_.addParticipants(nlohmann::json::array({
       member("I1", 3, 1, {{"cellPhone", "555"}, {"extensionPhone", "1"}}),
       member("I2", 3, 1, {{"cellPhone", "777"}, {"extensionPhone", "12"}}),
@@ -342,10 +352,10 @@ TEST_F(Registry, InviteesWithEqualCellPhonesOrExtensionsAreTheSameMember) {
   EXPECT_EQ("I2", byExtension->uuid);
 }
 
-TEST_F(Registry, OnlineListsPutRoomsFirstInReverseOrder) {
-  registry_.addParticipants(nlohmann::json::array({member("P1", 1, 1), member("R1", 2, 1),
-                                                   member("P2", 1, 1), member("R2", 2, 1),
-                                                   member("P3", 1, 0), member("R3", 2, 0)}));
+TEST_F(FeedRegistry, OnlineListsPutRoomsFirstInReverseOrder) {
+  registry_.addParticipants(
+      nlohmann::json::array({member("P1", 1, 1), member("R1", 2, 1), member("P2", 1, 1),
+                             member("R2", 2, 1), member("P3", 1, 0), member("R3", 2, 0)}));
   Feed bridge = feed("freeswitch");
   bridge->participant = std::make_shared<QMParticipant>(member("freeswitch", 1, 1));
   Feed share = feed("screen-P1");
@@ -361,7 +371,7 @@ TEST_F(Registry, OnlineListsPutRoomsFirstInReverseOrder) {
   EXPECT_TRUE(registry_.offlineRooms().empty());
 }
 
-TEST_F(Registry, TheLocalUserIsAloneUntilAnotherMemberIsOnline) {
+TEST_F(FeedRegistry, TheLocalUserIsAloneUntilAnotherMemberIsOnline) {
   registry_.addParticipants(nlohmann::json::array({member("SELF", 1, 1), member("B", 1, 0)}));
   host_.publisherFeed = registry_.clientWithUUID("SELF");
   Feed bridge = feed("freeswitch");
@@ -372,7 +382,7 @@ TEST_F(Registry, TheLocalUserIsAloneUntilAnotherMemberIsOnline) {
   EXPECT_FALSE(registry_.isSelfInMeeting());
 }
 
-TEST_F(Registry, TheHostIsAwayOnlyWhenTheMeetingWaitsForHimAndThisUserIsNotHost) {
+TEST_F(FeedRegistry, TheHostIsAwayOnlyWhenTheMeetingWaitsForHimAndThisUserIsNotHost) {
   const struct {
     bool hostOpen, master, present, away;
   } kRows[] = {{true, false, false, true},
@@ -387,7 +397,7 @@ TEST_F(Registry, TheHostIsAwayOnlyWhenTheMeetingWaitsForHimAndThisUserIsNotHost)
   }
 }
 
-TEST_F(Registry, CopiesMeetingPrivilegesIntoMembersAndTakesOneRightPerMessage) {
+TEST_F(FeedRegistry, CopiesMeetingPrivilegesIntoMembersAndTakesOneRightPerMessage) {
   registry_.addParticipants(nlohmann::json::array(
       {member("A", 1, 1, {{"memberPrivilege", nlohmann::json::object()}}), member("B", 1, 1)}));
   registry_.updateMeetingMemberPrivilege();  // no meeting privilege yet: nothing
@@ -411,7 +421,7 @@ TEST_F(Registry, CopiesMeetingPrivilegesIntoMembersAndTakesOneRightPerMessage) {
   EXPECT_FALSE(registry_.clientWithUUID("B")->participant->memberPrivilege);
 }
 
-TEST_F(Registry, TheMainViewCountsAsListed) {
+TEST_F(FeedRegistry, TheMainViewCountsAsListed) {
   registry_.addClients({feed("A"), feed("B")});
   host_.displaying = registry_.clientWithUUID("B");
   EXPECT_TRUE(registry_.isMemberInList({registry_.clientWithUUID("A")}, "A"));

@@ -17,6 +17,7 @@
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmrtc/qmlogging.h"
+#include "qmrtc/qmrtccommonwebrtcmsgmanager.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmsdklogging.h"
@@ -132,9 +133,8 @@ TEST_F(ServiceTest, StartsWithTheInitialValuesOfItsFields) {
   EXPECT_EQ(service->meetingSummaryRtShowUrl(),
             std::string(QMConferenceService::kDefaultContentHost) +
                 "/it-service/qenmeeting-subtitle/0.0.5/index.html");
-  EXPECT_EQ(service->meetingWebChatUrl(),
-            std::string(QMConferenceService::kDefaultContentHost) +
-                "/it-service/kestrel-chatroom/0.0.1/index.html");
+  EXPECT_EQ(service->meetingWebChatUrl(), std::string(QMConferenceService::kDefaultContentHost) +
+                                              "/it-service/kestrel-chatroom/0.0.1/index.html");
   EXPECT_FALSE(service->appointmentId());
   EXPECT_FALSE(service->iceServers());
   EXPECT_EQ(service->publisher(), nullptr);
@@ -262,9 +262,8 @@ TEST_F(ServiceTest, SignallingCallsAreHandledOnTheMainQueueInOrder) {
   auto service = std::make_shared<QMConferenceService>(configFor(false), nullptr);
   std::thread([&] {
     for (int i = 1; i <= 20; ++i) {
-      service->handleQenmeetingSignalingMessage(
-          QMSignalingMessage(kQMSignalingMessageSourceChannel,
-                             {{"data", {{"body", {{"eventId", 7000 + i}}}}}}));
+      service->handleQenmeetingSignalingMessage(QMSignalingMessage(
+          kQMSignalingMessageSourceChannel, {{"data", {{"body", {{"eventId", 7000 + i}}}}}}));
     }
     service->didGetConferenceSignalChannelOpenState(true);
   }).join();
@@ -280,6 +279,28 @@ TEST_F(ServiceTest, SignallingCallsAreHandledOnTheMainQueueInOrder) {
   ASSERT_EQ(order.size(), 20u);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], 7001 + i);
   EXPECT_EQ(log.count("signal channel open"), 1u);
+}
+
+TEST_F(ServiceTest, TheFrameworksCommonMessagesReachTheServiceOnTheMainQueueWhileItLives) {
+  auto service = std::make_shared<QMConferenceService>(configFor(true), nullptr);
+  auto& messages = qmrtc::QMRTCCommonWebRtcMsgManager::sharedInstance();
+  std::thread([&] {
+    messages.postWebRtcMsg(qmrtc::kQMRTCWebRtcMsgHowling);
+    messages.postMediaError(7, 8);
+  }).join();
+  ASSERT_TRUE(settleLog());
+  EXPECT_EQ(log.count("common media message 2"), 0u);
+  loop.runUntilIdle();
+  ASSERT_TRUE(settleLog());
+  EXPECT_EQ(log.count("common media message 2"), 1u);
+  EXPECT_EQ(log.count("media error 7 reason 8"), 1u);
+
+  // Gone: the framework finds no one to tell.
+  service.reset();
+  std::thread([&] { messages.postWebRtcMsg(qmrtc::kQMRTCWebRtcMsgRingTone); }).join();
+  loop.runUntilIdle();
+  ASSERT_TRUE(settleLog());
+  EXPECT_EQ(log.count("common media message 3"), 0u);
 }
 
 TEST_F(ServiceTest, ServicesAreNeverMissing) {
@@ -310,9 +331,10 @@ TEST_F(ServiceTest, FeedsReachTheMeetingApiAndTheServicesThroughTheirService) {
     ++updates;
   });
 
-  service->addParticipants(nlohmann::json::array(
-      {{{"memberUUID", "room-1"}, {"memberType", 2}, {"displayName", "Room One"},
-        {"callState", {{"online", 0}}}}}));
+  service->addParticipants(nlohmann::json::array({{{"memberUUID", "room-1"},
+                                                   {"memberType", 2},
+                                                   {"displayName", "Room One"},
+                                                   {"callState", {{"online", 0}}}}}));
   EXPECT_EQ(updates, 1);
   const auto feed = service->clientWithUUID(std::string("room-1"));
   ASSERT_NE(feed, nullptr);

@@ -59,19 +59,21 @@ class DeviceTest : public ::testing::Test {
     QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->Init();
     manager().reset();
     // Records reach the host's outlet (an internal staff user's route).
-    QMMessageMode::setMessageSink([this](const std::string& text) {
+    // The sink keeps the recorder: a record still on its way when the test
+    // ends lands there, not in a gone fixture.
+    QMMessageMode::setMessageSink([records = records_](const std::string& text) {
       const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
       if (!message.is_object() || !message.contains("body")) return;
       const nlohmann::json& body = message["body"];
       if (!body.is_object() || !body.contains("log") || !body["log"].is_string()) return;
-      records_.Add(nlohmann::json::parse(body["log"].get<std::string>(), nullptr, false));
+      records->Add(nlohmann::json::parse(body["log"].get<std::string>(), nullptr, false));
     });
     service_ = std::make_shared<TellingService>(internalConfig(), nullptr);
     // The framework's list starts empty for every test, so the next one is
     // read whole.
     list({});
     settleRecords();
-    records_.Clear();
+    records_->Clear();
     for (int type : {1, 2, 3}) settings_->writeDevice(std::nullopt, type);
     manager().reset();
     foundation::NotificationCenter::defaultCenter().addObserver(
@@ -79,6 +81,7 @@ class DeviceTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    settleRecords();
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
     QMMessageMode::setMessageSink({});
     manager().reset();
@@ -125,7 +128,7 @@ class DeviceTest : public ::testing::Test {
     manager().reset();
     for (int type : {1, 2, 3}) settings_->writeDevice(std::nullopt, type);
     settleRecords();
-    records_.Clear();
+    records_->Clear();
     service_->told.clear();
   }
 
@@ -134,15 +137,15 @@ class DeviceTest : public ::testing::Test {
     static std::atomic<int> next{0};
     const std::string marker = "device-marker-" + std::to_string(next++);
     QMLGXLogger::sharedInstance().commitMonitorLevel(3, 1, {{"value", marker}});
-    ASSERT_TRUE(records_.WaitCountIf(
-        [&](const nlohmann::json& r) { return r.is_object() && r.value("value", "") == marker; },
-        1, 20000));
+    ASSERT_TRUE(records_->WaitCountIf(
+        [&](const nlohmann::json& r) { return r.is_object() && r.value("value", "") == marker; }, 1,
+        20000));
   }
 
   std::vector<nlohmann::json> recordsNamed(const std::string& value) {
     settleRecords();
     std::vector<nlohmann::json> out;
-    for (const nlohmann::json& r : records_.Snapshot()) {
+    for (const nlohmann::json& r : records_->Snapshot()) {
       if (r.is_object() && r.value("value", "") == value) out.push_back(r);
     }
     return out;
@@ -154,7 +157,8 @@ class DeviceTest : public ::testing::Test {
 
   foundationtest::TestRunLoop loop_;
   UserPersistentData* settings_ = nullptr;
-  nimbotest::Recorder<nlohmann::json> records_;
+  std::shared_ptr<nimbotest::Recorder<nlohmann::json>> records_ =
+      std::make_shared<nimbotest::Recorder<nlohmann::json>>();
   std::shared_ptr<TellingService> service_;
   int deviceChanges_ = 0;
 };
@@ -167,16 +171,30 @@ TEST_F(DeviceTest, TheStartChoiceFollowsBluetoothTheHeadsetAndTheRememberedDevic
     std::optional<std::string> remembered;
     std::optional<std::string> chosen;
   } kRows[] = {
-      {"Bluetooth preferred", {"usb-1", "bluez_input.2"}, true, std::string("usb-1"),
+      {"Bluetooth preferred",
+       {"usb-1", "bluez_input.2"},
+       true,
+       std::string("usb-1"),
        std::string("bluez_input.2")},
       {"headset before the remembered one",
-       {"usb-1", "bluez_input.2", "BuiltInHeadphoneInputDevice"}, false,
-       std::string("bluez_input.2"), std::string("BuiltInHeadphoneInputDevice")},
-      {"remembered without preference", {"usb-1", "bluez_input.2"}, false,
-       std::string("bluez_input.2"), std::string("bluez_input.2")},
-      {"transport 7 never restored", {"usb-1", "virtual-mic"}, false, std::string("virtual-mic"),
+       {"usb-1", "bluez_input.2", "BuiltInHeadphoneInputDevice"},
+       false,
+       std::string("bluez_input.2"),
+       std::string("BuiltInHeadphoneInputDevice")},
+      {"remembered without preference",
+       {"usb-1", "bluez_input.2"},
+       false,
+       std::string("bluez_input.2"),
+       std::string("bluez_input.2")},
+      {"transport 7 never restored",
+       {"usb-1", "virtual-mic"},
+       false,
+       std::string("virtual-mic"),
        std::string("usb-1")},
-      {"a gone device falls back", {"usb-1", "usb-3"}, false, std::string("gone"),
+      {"a gone device falls back",
+       {"usb-1", "usb-3"},
+       false,
+       std::string("gone"),
        std::string("usb-1")},
       {"nothing remembered", {"usb-5", "usb-1"}, false, std::nullopt, std::string("usb-5")},
       {"no microphone", {}, true, std::string("usb-1"), std::nullopt},
@@ -237,7 +255,7 @@ TEST_F(DeviceTest, ASwitchRecordsStoresAndTellsOnceAndTheCurrentDeviceChangesNot
   listFresh({{"usb-cam"}, {"usb-1", "usb-2"}, {"usb-out"}});
   manager().initWithConferenceManager(service_, false);
   settleRecords();
-  records_.Clear();
+  records_->Clear();
   service_->told.clear();
   settings_->writeDevice(std::string("kept"), QMDeviceManager::kAudioInput);
 
@@ -321,7 +339,7 @@ TEST_F(DeviceTest, TheDeviceReportHasOneRecordPerDevice) {
   manager().updateAllDeviceName();
   loop_.runUntilIdle();
   settleRecords();
-  records_.Clear();
+  records_->Clear();
 
   manager().uploadAllDeviceToLgx();
   const auto records = recordsNamed("enumDevice");

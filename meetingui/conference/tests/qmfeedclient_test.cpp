@@ -228,10 +228,12 @@ class QMFeedClientActions : public ::testing::Test {
     QMBundleBridge::setLanguage("en");
     service_->setMeetingApi(api_);
     service_->setServices(services_);
-    QMMessageMode::setMessageSink([this](const std::string& text) {
+    // The sink may run once more after the fixture is gone; it holds the
+    // recorder it fills.
+    QMMessageMode::setMessageSink([records = records_](const std::string& text) {
       const json m = json::parse(text, nullptr, false);
       if (m.is_object() && m.value("path", "").find("UploadLogToLGX") != std::string::npos) {
-        records_.Add(json::parse(m["body"]["log"].get<std::string>(), nullptr, false));
+        records->Add(json::parse(m["body"]["log"].get<std::string>(), nullptr, false));
       }
     });
     auto config = std::make_shared<QMSDKMeetingConfigInternal>();
@@ -243,6 +245,12 @@ class QMFeedClientActions : public ::testing::Test {
     feed_->conferenceManager = service_;
   }
   ~QMFeedClientActions() override {
+    // Records go out in order: once this one is in, none of the test's is
+    // still on its way to the next test.
+    QMLGXLogger::sharedInstance().commitMonitorLevel(3, 1, {{"value", "end of test"}});
+    EXPECT_TRUE(records_->WaitCountIf(
+        [](const json& r) { return r.is_object() && r.value("value", "") == "end of test"; }, 1,
+        20000));
     QMMessageMode::setMessageSink({});
     QMLGXLogger::sharedInstance().setMeetingConfig(nullptr);
     QMClientConfigManager::sharedInstance().setIsStaff(false);
@@ -252,8 +260,8 @@ class QMFeedClientActions : public ::testing::Test {
   void setMember(const json& d) { feed_->participant = member(d); }
   // The monitor records so far, once n have come.
   std::vector<json> records(size_t n) {
-    EXPECT_TRUE(records_.WaitCount(n, 20000));
-    return records_.Snapshot();
+    EXPECT_TRUE(records_->WaitCount(n, 20000));
+    return records_->Snapshot();
   }
 
   // Before the service reads the user settings.
@@ -264,7 +272,8 @@ class QMFeedClientActions : public ::testing::Test {
   std::shared_ptr<QMRecordingServices> services_ = std::make_shared<QMRecordingServices>();
   std::shared_ptr<QMSDKMeetingConfigInternal> config_;
   std::shared_ptr<QMFeedClient> feed_ = std::make_shared<QMFeedClient>();
-  nimbotest::Recorder<json> records_;
+  std::shared_ptr<nimbotest::Recorder<json>> records_ =
+      std::make_shared<nimbotest::Recorder<json>>();
 };
 
 TEST_F(QMFeedClientActions, MuteGoesToTheServerOnlyForAnOnlineMember) {

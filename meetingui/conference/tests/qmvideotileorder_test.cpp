@@ -10,7 +10,7 @@
 #include "qmconference/qmconferenceregistry.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmrtc/qmrtcmediastream.h"
-#include "registrydoubles/registry_host.h"
+#include "registrydoubles/registry_fixture.h"
 
 namespace {
 
@@ -21,38 +21,18 @@ using registrydoubles::uuids;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-class Tiles : public ::testing::Test {
+class Tiles : public registrydoubles::RegistryFixture {
  protected:
-  Tiles() {
-    host_.layout = layout_;
-    host_.servicesOverride = &services_;
-  }
-
   // A member's feed, registered; present when online.
   Feed join(const std::string& uuid, int64_t type = 1, int64_t online = 1,
             nlohmann::json extra = nlohmann::json::object()) {
     registry_.addParticipant(member(uuid, type, online, std::move(extra)));
     return registry_.clientWithUUID(uuid);
   }
-  Feed joinSelf() {
-    Feed self = std::make_shared<QMFeedClient>();
-    self->uuid = "SELF";
-    self->isPublisher = true;
-    self->participant = std::make_shared<QMParticipant>(member("SELF", 1, 1));
-    registry_.addClient(self);
-    host_.publisherFeed = self;
-    return self;
-  }
+  Feed joinSelf() { return registrydoubles::joinPublisher(registry_, host_); }
   std::string mainView() const {
     return host_.displaying ? host_.displaying->uuid : std::string("-");
   }
-
-  foundationtest::TestRunLoop loop_;
-  registrydoubles::RegistryHost host_;
-  std::shared_ptr<registrydoubles::ScriptedDataSource> layout_ =
-      std::make_shared<registrydoubles::ScriptedDataSource>();
-  QMRecordingServices services_;
-  QMConferenceRegistry registry_{host_};
 };
 
 TEST_F(Tiles, TheMainViewFollowsClickPinShareSpeakerRoomAndDefaultInThatOrder) {
@@ -142,6 +122,19 @@ TEST_F(Tiles, TheTimersExpiryAfterARefreshFindsNothingToClear) {
   loop_.advance(seconds(10));
   EXPECT_FALSE(registry_.clickedClient());
   EXPECT_EQ("A", mainView());
+}
+
+TEST_F(Tiles, AClickTimerThatOutlivesItsRegistryDoesNothing) {
+  joinSelf();
+  Feed a = join("A");
+  {
+    QMConferenceRegistry other(host_);
+    other.addClient(a);
+    other.clickedClientFeed(a);
+  }
+  ASSERT_TRUE(host_.clickedTimer);
+  loop_.advance(seconds(10));
+  EXPECT_EQ(a, host_.clicked);  // nobody cleared it
 }
 
 TEST_F(Tiles, AnMcuMeetingShowsOnlyFeedsWithMedia) {

@@ -7,6 +7,7 @@
 #include "foundation/queue.h"
 #include "qmrtc/qmlogging.h"
 #include "rtcmedia/media_device_list.h"
+#include "rtcmedia/media_provider.h"
 
 namespace qmrtc {
 
@@ -101,6 +102,10 @@ void QMRTCMediaDeviceManager::followList() {
     if (following_) return;
     following_ = true;
   }
+  // The list asks the library through the provider's factory, which may
+  // not exist yet this early in a meeting; then the list starts empty.
+  sdk::QMRTCMediaprovider::GetInstance()->Init();
+  sdk::MediaDeviceList::GetInstance()->Refresh();
   // The known devices before the first report, so the first refresh
   // compares with what was there.
   compareWithList();

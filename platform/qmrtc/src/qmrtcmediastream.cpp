@@ -84,6 +84,16 @@ struct QMRTCMediaStream::Inner : QMRTCMediaSdk::QMRTCMediaStreamEventCallback {
   bool beauty = false;
   BackgroundBlur blur;
 
+  // Under mu.
+  void stopViews() {
+    for (QMRTCMediaVideoRenderView* view : views) {
+      if (stream != nullptr) stream->RemoveRenderer(view->renderer());
+      view->setPlayingStream({});
+      view->clearPicture();
+    }
+    views.clear();
+  }
+
   void OnStreamEvent(QMRTCMediaSdk::QMRTCMediaStream*, int code, const char* message) override {
     std::shared_ptr<QMRTCMediaStreamDelegate> d = delegate.lock();
     if (!d) return;
@@ -237,10 +247,7 @@ void QMRTCMediaStream::playWithView(QMRTCMediaVideoRenderView* view) {
   }
   if (in_->views.count(view) != 0) return;
   // A remote stream feeds one renderer; the view it had stops.
-  if (!in_->local) {
-    for (QMRTCMediaVideoRenderView* old : in_->views) old->clearPicture();
-    in_->views.clear();
-  }
+  if (!in_->local) in_->stopViews();
   const size_t before = in_->stream->RendererCount();
   in_->stream->AddRenderer(view->renderer());
   if (in_->stream->RendererCount() == before && in_->local) {
@@ -265,12 +272,7 @@ void QMRTCMediaStream::stopPlayWithView(QMRTCMediaVideoRenderView* view) {
 
 void QMRTCMediaStream::stopPlay() {
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  for (QMRTCMediaVideoRenderView* view : in_->views) {
-    if (in_->stream != nullptr) in_->stream->RemoveRenderer(view->renderer());
-    view->setPlayingStream({});
-    view->clearPicture();
-  }
-  in_->views.clear();
+  in_->stopViews();
 }
 
 void QMRTCMediaStream::close() {
@@ -302,12 +304,7 @@ bool QMRTCMediaStream::handedOver() const {
 
 void QMRTCMediaStream::detach() {
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  for (QMRTCMediaVideoRenderView* view : in_->views) {
-    if (in_->stream != nullptr) in_->stream->RemoveRenderer(view->renderer());
-    view->setPlayingStream({});
-    view->clearPicture();
-  }
-  in_->views.clear();
+  in_->stopViews();
   in_->stream = nullptr;
 }
 

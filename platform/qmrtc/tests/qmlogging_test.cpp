@@ -62,3 +62,51 @@ TEST(MediaLog, FileNameIsTheLastPartOfThePath) {
 }
 
 }  // namespace
+
+#include <glog/logging.h>
+
+#include "nimbotest/eventually.h"
+#include "nimbotest/recorder.h"
+#include "qmrtc/qmrtccommonwebrtcmsgmanager.h"
+
+namespace {
+
+class RtcLogs : public qmrtc::QMRTCCommonWebRtcMsgDelegate {
+ public:
+  void didGetRTCLog(const std::string& log) override { logs.Add(log); }
+  nimbotest::Recorder<std::string> logs;
+};
+
+// The media stack's glog lines reach the handler in order with their
+// levels, and the RTC log collects them masked.
+TEST(MediaLog, TheMediaStacksLinesReachTheHandlerAndTheRtcLog) {
+  nimbotest::Recorder<std::string> got;
+  qmrtc::QMLoggingSetLoggingHandler([&](int level, const std::string& message) {
+    if (message.find("stack line") != std::string::npos)
+      got.Add(std::to_string(level) + " " + message);
+  });
+  auto rtc = std::make_shared<RtcLogs>();
+  qmrtc::QMRTCCommonWebRtcMsgManager& manager = qmrtc::QMRTCCommonWebRtcMsgManager::sharedInstance();
+  manager.initWithDelegate(rtc);
+  manager.startRTCLogWithMaxBytes(1 << 20);
+  const int line = __LINE__ + 1;
+  LOG(INFO) << "stack line one";
+  LOG(WARNING) << "stack line two";
+  LOG(ERROR) << "stack line {\"token\": \"tok-secret-9\"}";
+  ASSERT_TRUE(got.WaitCount(3, 10000));
+  const std::string at = "(qmlogging_test.cpp:";
+  EXPECT_EQ(got.Snapshot(),
+            (std::vector<std::string>{
+                "2 " + at + std::to_string(line) + ") stack line one",
+                "4 " + at + std::to_string(line + 1) + ") stack line two",
+                "8 " + at + std::to_string(line + 2) + ") stack line {\"token\": \"tok-secret-9\"}"}));
+  manager.stopRTCLog();
+  ASSERT_EQ(rtc->logs.Snapshot().size(), 1u);
+  const std::string log = rtc->logs.Snapshot()[0];
+  EXPECT_NE(log.find("stack line two"), std::string::npos);
+  EXPECT_EQ(log.find("tok-secret-9"), std::string::npos);
+  qmrtc::QMLoggingSetLoggingHandler(nullptr);
+  manager.initWithDelegate({});
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "cloudsim/media_signalling.h"
 #include "connection_internal.h"
 #include "event_table.h"
+#include "foundationtest/log_capture.h"
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/recorder.h"
@@ -268,6 +269,7 @@ TEST_F(MediaConnection, EveryInnerEventBecomesItsEventWithItsInfo) {
 
 TEST_F(MediaConnection, InfoThatDoesNotParseGivesADefinedResult) {
   ASSERT_NE(Make(Param()), nullptr);
+  foundationtest::LogCapture log;
   sdk::QMRTCMediaConnectionEventCallback* inner = QMRTCMediaConnectionAccess::innerEvents(*connection_);
   auto messages = std::make_shared<WebRtcMessages>();
   QMRTCCommonWebRtcMsgManager::sharedInstance().initWithDelegate(messages);
@@ -301,6 +303,10 @@ TEST_F(MediaConnection, InfoThatDoesNotParseGivesADefinedResult) {
     EXPECT_EQ(got[0].info.dictionary, row.info) << (row.text ? row.text : "null");
   }
   EXPECT_TRUE(messages->types.Snapshot().empty());
+  EXPECT_GE(log.count("event 8: info does not parse"), 1u);
+  EXPECT_EQ(log.count("hang-up without a cause code"), 2u);
+  EXPECT_EQ(log.count("without a member uuid, dropped"), 2u);
+  EXPECT_EQ(log.count("library notice without a type, dropped"), 2u);
 }
 
 TEST_F(MediaConnection, WithoutADataChannelNothingGoesOverIt) {
@@ -379,9 +385,17 @@ TEST_F(MediaConnection, CarriesAMeetingFromConnectToDisconnect) {
   const json command = events_->Of(kQMRTCEventDataChannelMessage)[0].info.dictionary;
   EXPECT_EQ(command["content"]["cmd"], "sub_video");
   connection_->sendData({{"type", "chatMsg"}, {"content", {{"source", "me"}, {"text", "hi"}}}});
-  // After the command's acknowledgement.
+  // Beside the command's acknowledgement, in either order.
   ASSERT_TRUE(fake::WaitForCalls("SendData", 2));
-  EXPECT_EQ(json::parse(fake::Calls("SendData")[1].args[0])["content"]["text"], "hi");
+  size_t chats = 0;
+  for (const fake::Call& call : fake::Calls("SendData")) {
+    const json sent = json::parse(call.args[0]);
+    if (sent["type"] == "chatMsg") {
+      chats++;
+      EXPECT_EQ(sent["content"]["text"], "hi");
+    }
+  }
+  EXPECT_EQ(chats, 1u);
 
   // The camera's video unwatched and watched again.
   connection_->videoStreamAction(false, false, false, false);

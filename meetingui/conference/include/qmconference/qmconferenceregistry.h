@@ -20,8 +20,8 @@
 // lookups and queries may come from any thread (the views'). Everything that
 // changes feeds, talks to the media connection, the layout or the host, and
 // the main-view and tile state, belongs to the main queue, where the service
-// runs; the clicked-feed timer fires there. The registry must go before
-// its host, on the main thread.
+// runs; the clicked-feed timer fires there. Destroy the registry on the
+// main thread, before its host.
 #ifndef QMCONFERENCE_QMCONFERENCEREGISTRY_H
 #define QMCONFERENCE_QMCONFERENCEREGISTRY_H
 
@@ -147,7 +147,7 @@ class QMConferenceRegistry {
   // The feed standing for the same member: persons by employee id, rooms by
   // room id, invitees by e-mail, else cell phone, else extension.
   Feed isParticipantExists(const QMParticipant& member) const;
-  // The uuid is the main view's feed's or one of the list's.
+  // The uuid is the main view's feed's or one of the list's (main queue).
   bool isMemberInList(const Feeds& list, const std::string& uuid) const;
 
   // Member-list queries (any thread, except that participantsWithOnline
@@ -209,9 +209,12 @@ class QMConferenceRegistry {
   void clickedFeedTimerFired();
 
   QMConferenceRegistryHost& host_;
+  // Gone with the registry: a clicked-feed timer the host still holds then
+  // does nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   mutable std::recursive_mutex mutex_;
-  Feeds participants_;                                    // guarded by mutex_
+  Feeds participants_;                                        // guarded by mutex_
   std::unordered_map<std::string, Feed> participantsMapper_;  // guarded by mutex_
 };
 

@@ -61,7 +61,8 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   // The media framework's log lines go to the library's log under this tag.
   static constexpr const char* kMediaLogTag = "QMRTCMediaSDK";
   static constexpr const char* kDefaultContentHost = "https://static.qenmeeting.example";
-  static constexpr const char* kSummaryRtShowPath = "/it-service/qenmeeting-subtitle/0.0.5/index.html";
+  static constexpr const char* kSummaryRtShowPath =
+      "/it-service/qenmeeting-subtitle/0.0.5/index.html";
   static constexpr const char* kWebChatPath = "/it-service/kestrel-chatroom/0.0.1/index.html";
   // A switched camera opens at this size.
   static constexpr int kSwitchedCameraWidth = 1280;
@@ -98,13 +99,25 @@ class QMConferenceService : public QMConferenceManagerProtocol,
 
   // QMConferenceManagerProtocol.
   std::shared_ptr<QMSDKMeetingEventDelegate> delegate() const override { return delegate_; }
-  void setDelegate(std::shared_ptr<QMSDKMeetingEventDelegate> d) override { delegate_ = std::move(d); }
-  std::shared_ptr<QMSDKMeetingConfigInternal> meetingConfig() const override { return meetingConfig_; }
-  void setMeetingConfig(std::shared_ptr<QMSDKMeetingConfigInternal> c) override { meetingConfig_ = std::move(c); }
+  void setDelegate(std::shared_ptr<QMSDKMeetingEventDelegate> d) override {
+    delegate_ = std::move(d);
+  }
+  std::shared_ptr<QMSDKMeetingConfigInternal> meetingConfig() const override {
+    return meetingConfig_;
+  }
+  void setMeetingConfig(std::shared_ptr<QMSDKMeetingConfigInternal> c) override {
+    meetingConfig_ = std::move(c);
+  }
   std::shared_ptr<QMSDKMeetingApiProtocol> meetingApi() const override { return meetingApi_; }
-  void setMeetingApi(std::shared_ptr<QMSDKMeetingApiProtocol> a) override { meetingApi_ = std::move(a); }
-  std::shared_ptr<QMConferenceManagerDataSource> dataSource() const override { return dataSource_.lock(); }
-  void setDataSource(std::weak_ptr<QMConferenceManagerDataSource> d) override { dataSource_ = std::move(d); }
+  void setMeetingApi(std::shared_ptr<QMSDKMeetingApiProtocol> a) override {
+    meetingApi_ = std::move(a);
+  }
+  std::shared_ptr<QMConferenceManagerDataSource> dataSource() const override {
+    return dataSource_.lock();
+  }
+  void setDataSource(std::weak_ptr<QMConferenceManagerDataSource> d) override {
+    dataSource_ = std::move(d);
+  }
 
   std::optional<std::string> conferenceId() const override { return conferenceId_; }
   void setConferenceId(std::optional<std::string> v) override { conferenceId_ = std::move(v); }
@@ -118,15 +131,25 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   bool isMaster() const override { return isMaster_; }
   void setIsMaster(bool v) override { isMaster_ = v; }
   std::optional<std::string> meetingCreatorUuid() const override { return meetingCreatorUuid_; }
-  void setMeetingCreatorUuid(std::optional<std::string> v) override { meetingCreatorUuid_ = std::move(v); }
+  void setMeetingCreatorUuid(std::optional<std::string> v) override {
+    meetingCreatorUuid_ = std::move(v);
+  }
   nlohmann::json masterMemberList() const override { return masterMemberList_; }
   void setMasterMemberList(nlohmann::json v) override { masterMemberList_ = std::move(v); }
-  std::shared_ptr<QMSDKMeetingPrivilege> meetingPrivilege() const override { return meetingPrivilege_; }
-  void setMeetingPrivilege(std::shared_ptr<QMSDKMeetingPrivilege> v) override { meetingPrivilege_ = std::move(v); }
-  std::shared_ptr<QMConferenceItemModel> detailAppointment() const override { return detailAppointment_; }
+  std::shared_ptr<QMSDKMeetingPrivilege> meetingPrivilege() const override {
+    return meetingPrivilege_;
+  }
+  void setMeetingPrivilege(std::shared_ptr<QMSDKMeetingPrivilege> v) override {
+    meetingPrivilege_ = std::move(v);
+  }
+  std::shared_ptr<QMConferenceItemModel> detailAppointment() const override {
+    return detailAppointment_;
+  }
   std::optional<nlohmann::json> phoneDailInList() const override { return phoneDialInList_; }
   std::optional<nlohmann::json> iceServers() const override { return iceServers_; }
-  std::shared_ptr<qmrtc::QMRTCMediaConnection> mediaConnection() const override { return mediaConnection_; }
+  std::shared_ptr<qmrtc::QMRTCMediaConnection> mediaConnection() const override {
+    return mediaConnection_;
+  }
 
   bool isSpeakerOpen() const override { return isSpeakerOpen_; }
   void setIsSpeakerOpen(bool v) override { isSpeakerOpen_ = v; }
@@ -157,22 +180,42 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setIsShowMeetingSummaryModule(bool v) override { isShowMeetingSummaryModule_ = v; }
   bool isOpenSummary() const override { return isOpenSummary_; }
   void setIsOpenSummary(bool v) override { isOpenSummary_ = v; }
-  bool isOpenAudioMeetingForMultiProjector() const override { return isOpenAudioMeetingForMultiProjector_; }
-  void setIsOpenAudioMeetingForMultiProjector(bool v) override { isOpenAudioMeetingForMultiProjector_ = v; }
-  bool openAudioFromJSForMultiProjector() const override { return openAudioFromJSForMultiProjector_; }
-  void setOpenAudioFromJSForMultiProjector(bool v) override { openAudioFromJSForMultiProjector_ = v; }
+  bool isOpenAudioMeetingForMultiProjector() const override {
+    return isOpenAudioMeetingForMultiProjector_;
+  }
+  void setIsOpenAudioMeetingForMultiProjector(bool v) override {
+    isOpenAudioMeetingForMultiProjector_ = v;
+  }
+  bool openAudioFromJSForMultiProjector() const override {
+    return openAudioFromJSForMultiProjector_;
+  }
+  void setOpenAudioFromJSForMultiProjector(bool v) override {
+    openAudioFromJSForMultiProjector_ = v;
+  }
   bool isStopMultiScreenStage() const override { return isStopMultiScreenStage_; }
   void setIsStopMultiScreenStage(bool v) override { isStopMultiScreenStage_ = v; }
-  bool isOnlyPersonFromEnterForMultiProjector() const override { return isOnlyPersonFromEnterForMultiProjector_; }
-  void setIsOnlyPersonFromEnterForMultiProjector(bool v) override { isOnlyPersonFromEnterForMultiProjector_ = v; }
+  bool isOnlyPersonFromEnterForMultiProjector() const override {
+    return isOnlyPersonFromEnterForMultiProjector_;
+  }
+  void setIsOnlyPersonFromEnterForMultiProjector(bool v) override {
+    isOnlyPersonFromEnterForMultiProjector_ = v;
+  }
 
   std::optional<std::string> summaryLanguage() const override { return summaryLanguage_; }
-  void setSummaryLanguage(std::optional<std::string> v) override { summaryLanguage_ = std::move(v); }
+  void setSummaryLanguage(std::optional<std::string> v) override {
+    summaryLanguage_ = std::move(v);
+  }
   std::optional<std::string> meetingRateUrl() const override { return meetingRateUrl_; }
-  std::optional<std::string> meetingSummaryRtShowUrl() const override { return meetingSummaryRtShowUrl_; }
-  void setMeetingSummaryRtShowUrl(std::optional<std::string> v) override { meetingSummaryRtShowUrl_ = std::move(v); }
+  std::optional<std::string> meetingSummaryRtShowUrl() const override {
+    return meetingSummaryRtShowUrl_;
+  }
+  void setMeetingSummaryRtShowUrl(std::optional<std::string> v) override {
+    meetingSummaryRtShowUrl_ = std::move(v);
+  }
   std::optional<std::string> meetingWebChatUrl() const override { return meetingWebChatUrl_; }
-  void setMeetingWebChatUrl(std::optional<std::string> v) override { meetingWebChatUrl_ = std::move(v); }
+  void setMeetingWebChatUrl(std::optional<std::string> v) override {
+    meetingWebChatUrl_ = std::move(v);
+  }
 
   Feed publisher() const override { return publisher_; }
   Feed displayingClient() const override { return displayingClient_; }
@@ -193,14 +236,18 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   Feed clientWithStreamId(const std::string& id) const override {
     return registry_->clientWithStreamId(id);
   }
-  Feed clientWithRoomId(const std::string& id) const override { return registry_->clientWithRoomId(id); }
+  Feed clientWithRoomId(const std::string& id) const override {
+    return registry_->clientWithRoomId(id);
+  }
   bool isClientExists(const std::optional<std::string>& uuid) const override {
     return registry_->isClientExists(uuid);
   }
   Feed isParticipantExists(const QMParticipant& member) const override {
     return registry_->isParticipantExists(member);
   }
-  void addParticipants(const nlohmann::json& members) override { registry_->addParticipants(members); }
+  void addParticipants(const nlohmann::json& members) override {
+    registry_->addParticipants(members);
+  }
   void addParticipant(const nlohmann::json& member) override { registry_->addParticipant(member); }
   void addClient(const Feed& feed) override { registry_->addClient(feed); }
   void removeClient(const Feed& feed) override { registry_->removeClient(feed); }
@@ -281,11 +328,19 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setMultiProjectorReceive(bool v) { multiProjectorReceive_ = v; }
   std::optional<std::string> empId() const { return empId_; }
   void setEmpId(std::optional<std::string> v) { empId_ = std::move(v); }
-  void setMediaConnection(std::shared_ptr<qmrtc::QMRTCMediaConnection> v) { mediaConnection_ = std::move(v); }
-  std::shared_ptr<qmrtc::QMRTCMediaLocalTurnDetect> mediaServerLocalDetect() const { return mediaServerLocalDetect_; }
-  void setMediaServerLocalDetect(std::shared_ptr<qmrtc::QMRTCMediaLocalTurnDetect> v) { mediaServerLocalDetect_ = std::move(v); }
+  void setMediaConnection(std::shared_ptr<qmrtc::QMRTCMediaConnection> v) {
+    mediaConnection_ = std::move(v);
+  }
+  std::shared_ptr<qmrtc::QMRTCMediaLocalTurnDetect> mediaServerLocalDetect() const {
+    return mediaServerLocalDetect_;
+  }
+  void setMediaServerLocalDetect(std::shared_ptr<qmrtc::QMRTCMediaLocalTurnDetect> v) {
+    mediaServerLocalDetect_ = std::move(v);
+  }
   std::shared_ptr<QMConferenceSignalChannel> signalingChannel() const { return signalingChannel_; }
-  void setSignalingChannel(std::shared_ptr<QMConferenceSignalChannel> v) { signalingChannel_ = std::move(v); }
+  void setSignalingChannel(std::shared_ptr<QMConferenceSignalChannel> v) {
+    signalingChannel_ = std::move(v);
+  }
   nlohmann::json& bizInfo() { return bizInfo_; }
   nlohmann::json& rtcWsInfo() { return rtcWsInfo_; }
   std::optional<std::string> rtcServerWsUrl() const { return rtcServerWsUrl_; }
@@ -313,13 +368,21 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   Feed remoteShareScreenFeed() const override { return remoteShareScreenFeed_; }
   void setRemoteShareScreenFeed(Feed v) { remoteShareScreenFeed_ = std::move(v); }
   std::shared_ptr<QMTimer> clickedFeedTimer() const override { return clickedFeedTimer_; }
-  void setClickedFeedTimer(std::shared_ptr<QMTimer> v) override { clickedFeedTimer_ = std::move(v); }
-  void setDetailAppointment(std::shared_ptr<QMConferenceItemModel> v) { detailAppointment_ = std::move(v); }
+  void setClickedFeedTimer(std::shared_ptr<QMTimer> v) override {
+    clickedFeedTimer_ = std::move(v);
+  }
+  void setDetailAppointment(std::shared_ptr<QMConferenceItemModel> v) {
+    detailAppointment_ = std::move(v);
+  }
   void setPhoneDailInList(std::optional<nlohmann::json> v) { phoneDialInList_ = std::move(v); }
   std::optional<std::string> shareScreenCacheId() const { return shareScreenCacheId_; }
   void setShareScreenCacheId(std::optional<std::string> v) { shareScreenCacheId_ = std::move(v); }
-  std::optional<std::string> beautifierNotSupportedString() const { return beautifierNotSupportedString_; }
-  void setBeautifierNotSupportedString(std::optional<std::string> v) { beautifierNotSupportedString_ = std::move(v); }
+  std::optional<std::string> beautifierNotSupportedString() const {
+    return beautifierNotSupportedString_;
+  }
+  void setBeautifierNotSupportedString(std::optional<std::string> v) {
+    beautifierNotSupportedString_ = std::move(v);
+  }
   bool isRefreshStage() const { return isRefreshStage_; }
   void setIsRefreshStage(bool v) { isRefreshStage_ = v; }
   bool shouldIceRestart() const { return shouldIceRestart_; }
@@ -331,7 +394,9 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   bool isSelfShareForMultiProjector() const { return isSelfShareForMultiProjector_; }
   void setIsSelfShareForMultiProjector(bool v) { isSelfShareForMultiProjector_ = v; }
   std::shared_ptr<QMTimer> enterMeetingTimeoutTimer() const { return enterMeetingTimeoutTimer_; }
-  void setEnterMeetingTimeoutTimer(std::shared_ptr<QMTimer> v) { enterMeetingTimeoutTimer_ = std::move(v); }
+  void setEnterMeetingTimeoutTimer(std::shared_ptr<QMTimer> v) {
+    enterMeetingTimeoutTimer_ = std::move(v);
+  }
   std::optional<Date> showHowlingTime() const { return showHowlingTime_; }
   void setShowHowlingTime(std::optional<Date> v) { showHowlingTime_ = v; }
   std::optional<Date> startEnterTimer() const { return startEnterTimer_; }
@@ -342,8 +407,12 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setKMultiScreenPaceMultiplier(int32_t v) { kMultiScreenPaceMultiplier_ = v; }
   bool disableAvSyncForMultiProjector() const { return disableAvSyncForMultiProjector_; }
   void setDisableAvSyncForMultiProjector(bool v) { disableAvSyncForMultiProjector_ = v; }
-  bool prefersLateDecodingForMultiProjector() const { return prefersLateDecodingForMultiProjector_; }
-  void setPrefersLateDecodingForMultiProjector(bool v) { prefersLateDecodingForMultiProjector_ = v; }
+  bool prefersLateDecodingForMultiProjector() const {
+    return prefersLateDecodingForMultiProjector_;
+  }
+  void setPrefersLateDecodingForMultiProjector(bool v) {
+    prefersLateDecodingForMultiProjector_ = v;
+  }
   int32_t multiScreenFps() const { return multiScreenFps_; }
   void setMultiScreenFps(int32_t v) { multiScreenFps_ = v; }
   bool startMeetingNoteBySelf() const { return startMeetingNoteBySelf_; }
@@ -362,17 +431,29 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setIsFirstWssConnect(bool v) { isFirstWssConnect_ = v; }
   bool isMicrophoneAvailable() const { return isMicrophoneAvailable_; }
   void setIsMicrophoneAvailable(bool v) { isMicrophoneAvailable_ = v; }
-  std::optional<Date> talkingMessageNotificationTime() const { return talkingMessageNotificationTime_; }
-  void setTalkingMessageNotificationTime(std::optional<Date> v) { talkingMessageNotificationTime_ = v; }
+  std::optional<Date> talkingMessageNotificationTime() const {
+    return talkingMessageNotificationTime_;
+  }
+  void setTalkingMessageNotificationTime(std::optional<Date> v) {
+    talkingMessageNotificationTime_ = v;
+  }
   Feeds& talkingMessageCacheArray() { return talkingMessageCacheArray_; }
   std::map<std::string, Feed>& talkingMessageCacheDic() { return talkingMessageCacheDic_; }
   std::shared_ptr<QMTimer> talkingMessageCheckTimer() const { return talkingMessageCheckTimer_; }
-  void setTalkingMessageCheckTimer(std::shared_ptr<QMTimer> v) { talkingMessageCheckTimer_ = std::move(v); }
-  std::optional<Date> offlineMessageNotificationTime() const { return offlineMessageNotificationTime_; }
-  void setOfflineMessageNotificationTime(std::optional<Date> v) { offlineMessageNotificationTime_ = v; }
+  void setTalkingMessageCheckTimer(std::shared_ptr<QMTimer> v) {
+    talkingMessageCheckTimer_ = std::move(v);
+  }
+  std::optional<Date> offlineMessageNotificationTime() const {
+    return offlineMessageNotificationTime_;
+  }
+  void setOfflineMessageNotificationTime(std::optional<Date> v) {
+    offlineMessageNotificationTime_ = v;
+  }
   Feeds& offlineMessageCacheArray() { return offlineMessageCacheArray_; }
   std::shared_ptr<QMTimer> offlineMessageCheckTimer() const { return offlineMessageCheckTimer_; }
-  void setOfflineMessageCheckTimer(std::shared_ptr<QMTimer> v) { offlineMessageCheckTimer_ = std::move(v); }
+  void setOfflineMessageCheckTimer(std::shared_ptr<QMTimer> v) {
+    offlineMessageCheckTimer_ = std::move(v);
+  }
   bool masterInMeeting() const override { return masterInMeeting_; }
   void setMasterInMeeting(bool v) { masterInMeeting_ = v; }
   Feed qenmcuFeed() const override { return qenmcuFeed_; }

@@ -226,9 +226,10 @@ void QMRecordingServices::showScreenRecordingDialog() {
 }
 
 void QMRecordingServices::pushInteractionMessage(const QMInteractionMessage& message) {
-  record(Call{"pushInteractionMessage",
-              {message.client},
-              {{"type", message.type}, {"text", message.text}, {"indentifier", message.indentifier}}});
+  record(
+      Call{"pushInteractionMessage",
+           {message.client},
+           {{"type", message.type}, {"text", message.text}, {"indentifier", message.indentifier}}});
 }
 
 void QMRecordingServices::pushSubTitle(const nlohmann::json& subTitle) {

@@ -28,7 +28,7 @@ class NoSecrets : public secret::Store {
 };
 
 inline UserPersistentData& useTestSettings() {
-  static UserPersistentData& settings = [] () -> UserPersistentData& {
+  static UserPersistentData& settings = []() -> UserPersistentData& {
     static nimbotest::TempDir home;
     foundation::setHomeOverride(home.path());
     UserPersistentData& s = UserPersistentData::sharedInstance();

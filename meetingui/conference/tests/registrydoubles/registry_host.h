@@ -30,14 +30,11 @@ using Feeds = QMConferenceRegistry::Feeds;
 // Services that ask nothing of anyone.
 class QuietServices : public QMConferenceServices {
  public:
-  void showToastDialogWithTitle(const std::string&, const std::optional<std::string>&,
-                                const std::optional<std::string>&,
-                                const std::optional<uikit::Color>&,
-                                const std::optional<std::string>&,
-                                const std::optional<uikit::Color>&,
-                                const std::optional<uikit::Color>&,
-                                const std::optional<uikit::Color>&, bool, Block, Block,
-                                Block) override {}
+  void showToastDialogWithTitle(
+      const std::string&, const std::optional<std::string>&, const std::optional<std::string>&,
+      const std::optional<uikit::Color>&, const std::optional<std::string>&,
+      const std::optional<uikit::Color>&, const std::optional<uikit::Color>&,
+      const std::optional<uikit::Color>&, bool, Block, Block, Block) override {}
   void showPermanentMessageWithType(int64_t) override {}
   void closePermanentMessageWithType(int64_t) override {}
   void generateScreenShareMessage(const Feed&) override {}
@@ -87,9 +84,7 @@ class ScriptedDataSource : public QMConferenceManagerDataSource {
 
   void enterRoomSuccess() override { record("enterRoomSuccess"); }
   void refreshRoom() override { record("refreshRoom"); }
-  void leaveRoomWithReason(int64_t reason) override {
-    record("leave:" + std::to_string(reason));
-  }
+  void leaveRoomWithReason(int64_t reason) override { record("leave:" + std::to_string(reason)); }
   void clientRendererViewOnMainScreen(const Feed& feed) override { record("main:" + id(feed)); }
   void clientRendererViewOnSmallScreen() override {
     record("small");
@@ -133,7 +128,7 @@ class RegistryHost : public QMConferenceRegistryHost {
  public:
   RegistryHost() : config(std::make_shared<QMSDKMeetingConfigInternal>()) {}
 
-  std::weak_ptr<QMConferenceManagerProtocol> conferenceManager() const override { return {}; }
+  std::weak_ptr<QMConferenceManagerProtocol> conferenceManager() const override { return manager; }
   const void* notificationObject() const override { return this; }
   std::shared_ptr<QMSDKMeetingEventDelegate> delegate() const override { return eventDelegate; }
   std::shared_ptr<QMSDKMeetingConfigInternal> meetingConfig() const override { return config; }
@@ -180,6 +175,8 @@ class RegistryHost : public QMConferenceRegistryHost {
     feed->isReceiveVideoByClient = true;
   }
 
+  // What new feeds call their member actions through; none by default.
+  std::weak_ptr<QMConferenceManagerProtocol> manager;
   std::shared_ptr<QMSDKMeetingEventDelegate> eventDelegate;
   std::shared_ptr<QMSDKMeetingConfigInternal> config;
   std::weak_ptr<QMConferenceManagerDataSource> layout;
@@ -233,6 +230,17 @@ inline nlohmann::json member(const std::string& uuid, int64_t type, int64_t onli
     }
   }
   return m;
+}
+
+// The local user's feed "SELF", online, registered as the publisher.
+inline Feed joinPublisher(QMConferenceRegistry& registry, RegistryHost& host) {
+  auto self = std::make_shared<QMFeedClient>();
+  self->uuid = "SELF";
+  self->isPublisher = true;
+  self->participant = std::make_shared<QMParticipant>(member("SELF", 1, 1));
+  registry.addClient(self);
+  host.publisherFeed = self;
+  return self;
 }
 
 }  // namespace registrydoubles

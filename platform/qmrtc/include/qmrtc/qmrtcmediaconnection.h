@@ -86,11 +86,13 @@ class QMRTCMediaConnection : public std::enable_shared_from_this<QMRTCMediaConne
   QMRTCMediaConnection(const QMRTCMediaConnection&) = delete;
   QMRTCMediaConnection& operator=(const QMRTCMediaConnection&) = delete;
 
-  // Starts the signalling; event 0 follows once connected, then 23 with
-  // {"mediaSessionId": bizInfo's "mediaSid"}. A second call does nothing.
+  // Raises 23 with {"mediaSessionId": bizInfo's "mediaSid"} (not without
+  // a text "mediaSid"; logged) on the caller's thread, then starts the
+  // signalling; event 0 follows once connected. A second call does nothing.
   void connect();
   // Hangup, StopLocalMedia, RemoveLocalStream of every published stream,
-  // Disconnect; once.
+  // Disconnect; once. The signalling closes with it, so the hang-up's
+  // answer (event 19) usually does not arrive.
   void disconnect();
   void connectIceRestart();
 
@@ -102,7 +104,8 @@ class QMRTCMediaConnection : public std::enable_shared_from_this<QMRTCMediaConne
   // The stream's media is released and the stream detached.
   void unPublishStream(const std::shared_ptr<QMRTCMediaStream>& stream);
 
-  // The speaker's mute, kept for the connection's audio output.
+  // The speaker's mute, kept and reported by getSpeakerDeviceStatus: the
+  // RTC library has no output of its own to mute.
   void muteSpeaker(bool muted);
   // High-definition video of that feed.
   void enableHDVideo(const std::string& feedId);
@@ -114,7 +117,10 @@ class QMRTCMediaConnection : public std::enable_shared_from_this<QMRTCMediaConne
   // A dictionary as compact JSON over the data channel.
   void sendData(const nlohmann::json& message);
   // Devices by id; an id the device list does not know is refused
-  // (false, logged).
+  // (false, logged). The camera is switched on the local camera stream; the
+  // microphone and speaker choices are kept and reported by
+  // getSpeakerDeviceStatus, as the library records and plays on the
+  // system's own devices.
   bool changeAudioInputDevice(const std::string& deviceId);
   bool changeAudioOutputDevice(const std::string& deviceId);
   bool changeVideoInputDevice(const std::string& deviceId, int width, int height);

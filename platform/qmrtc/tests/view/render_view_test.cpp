@@ -1,15 +1,154 @@
-// The render view on the kit's offscreen application.
+// The render view on the kit's offscreen application: a local camera
+// stream of the fake RTC library plays in it, the fake's frames are drawn
+// by the layout policy, and stopping leaves it black.
+#include "qmrtc/qmrtcmediavideorenderview.h"
+
 #include <gtest/gtest.h>
 
-#include "qmrtc/qmrtcmediavideorenderview.h"
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "qmrtc/qmrtcmediastream.h"
+#include "rtcfake/fake_rtc.h"
+#include "rtcmedia/media_provider.h"
+#include "uikit/window.h"
+#include "uikittest/kit_test.h"
 
 namespace {
 
-TEST(RenderView, RefusesAnUnknownLayoutPolicy) {
-  qmrtc::QMRTCMediaVideoRenderView view;
+using namespace qmrtc;
+namespace fake = corvid::fake;
+namespace sdk = QMRTCMediaSdk;
+
+sdk::QMRTCMediaprovider* Provider() { return sdk::QMRTCMediaprovider::GetInstance(); }
+
+// Four upright colour bars (I420).
+corvid::VideoFrame Bars(int width, int height) {
+  corvid::VideoFrame frame;
+  frame.width = width;
+  frame.height = height;
+  const int cw = (width + 1) / 2;
+  const int ch = (height + 1) / 2;
+  frame.data.assign(static_cast<size_t>(width * height + 2 * cw * ch), 128);
+  const uint8_t kY[] = {235, 145, 81, 41};
+  const uint8_t kU[] = {128, 54, 90, 240};
+  const uint8_t kV[] = {128, 34, 240, 110};
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) frame.data[y * width + x] = kY[x * 4 / width];
+  uint8_t* u = frame.data.data() + width * height;
+  uint8_t* v = u + cw * ch;
+  for (int y = 0; y < ch; y++) {
+    for (int x = 0; x < cw; x++) {
+      u[y * cw + x] = kU[x * 4 / cw];
+      v[y * cw + x] = kV[x * 4 / cw];
+    }
+  }
+  return frame;
+}
+
+class States : public QMRTCMediaStreamDelegate {
+ public:
+  void rtcStream(QMRTCMediaStream&, int state, const nlohmann::json&) override { last = state; }
+  int last = -1;
+};
+
+class RenderView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::Reset();
+    Provider()->Init();
+    ASSERT_NE(Provider()->CreatePeerConnection(nlohmann::json::array(), &callback_), nullptr);
+    peer_ = fake::LastPeer();
+  }
+  void TearDown() override {
+    Provider()->ReleaseAll();
+    Provider()->TakePeerConnection();
+  }
+
+  corvid::RTCMediaCallback callback_;
+  std::shared_ptr<fake::Peer> peer_;
+  uikittest::KitRunLoop loop_;
+};
+
+TEST_F(RenderView, DrawsTheStreamsFramesByItsLayoutPolicy) {
+  auto states = std::make_shared<States>();
+  std::shared_ptr<QMRTCMediaStream> camera =
+      QMRTCMediaStream::initWithMediaDictionary({{"audio", true}, {"video", true}}, states);
+  camera->initStream();
+  ASSERT_EQ(states->last, 0);
+  ASSERT_TRUE(camera->hasRTCMedia());
+
+  uikit::Window window;
+  auto* view = new QMRTCMediaVideoRenderView(&window);
+  view->setFrame(uikit::Rect{0, 0, 320, 240});
+  window.setContentSize(uikit::Size{320, 240});
+  window.makeKeyAndOrderFront();
+  EXPECT_EQ(view->videoSize(), (uikit::Size{0, 0}));
+
+  camera->playWithView(view);
+  const corvid::VideoTrackHandle track = Provider()->GetVideoTrack();
+  ASSERT_EQ(peer_->SinkCount(track), 1u);
+  EXPECT_EQ(view->renderStreamId, camera->getID());
+  peer_->DeliverFrame(track, Bars(160, 90));
+  ASSERT_TRUE(loop_.runUntil([&] { return view->framesDrawn() >= 1; }, 10000));
+  EXPECT_EQ(view->videoSize(), (uikit::Size{160, 90}));
+
+  // Wider than the view: fitted it leaves bars above and below; filled it
+  // covers the view.
+  const QImage fitted = view->grab().toImage();
+  EXPECT_EQ(fitted.pixelColor(160, 5), QColor(Qt::black));
+  EXPECT_NE(fitted.pixelColor(160, 120), QColor(Qt::black));
+  ASSERT_TRUE(view->setLayoutPolicy(kQMRTCVideoLayoutAspectFill));
+  const QImage filled = view->grab().toImage();
+  EXPECT_NE(filled.pixelColor(160, 5), QColor(Qt::black));
+  const std::string shot =
+      uikittest::saveScreenshot(view, uikittest::screenshotName("render view"));
+  EXPECT_TRUE(uikittest::drewSomething(shot)) << shot;
+
+  // A frame whose planes do not fit is taken and drawn as black.
+  const uint64_t received = view->framesReceived();
+  corvid::VideoFrame broken = Bars(16, 16);
+  broken.data.resize(10);
+  peer_->DeliverFrame(track, broken);
+  ASSERT_TRUE(loop_.runUntil([&] { return view->framesReceived() == received + 1; }, 10000));
+  EXPECT_EQ(view->videoSize(), (uikit::Size{16, 16}));
+  EXPECT_EQ(view->grab().toImage().pixelColor(160, 120), QColor(Qt::black));
+
+  // Stopped: no sink, no picture.
+  camera->stopPlayWithView(view);
+  EXPECT_EQ(peer_->SinkCount(track), 0u);
+  EXPECT_EQ(view->videoSize(), (uikit::Size{0, 0}));
+  loop_.runUntilIdle();
+  const QImage stopped = view->grab().toImage();
+  EXPECT_EQ(stopped.pixelColor(160, 120), QColor(Qt::black));
+  camera->close();
+}
+
+TEST_F(RenderView, AViewThatGoesFirstLetsGoOfItsStream) {
+  std::shared_ptr<QMRTCMediaStream> camera =
+      QMRTCMediaStream::initWithMediaDictionary({{"video", true}}, std::weak_ptr<States>());
+  camera->initStream();
+  const corvid::VideoTrackHandle track = Provider()->GetVideoTrack();
+  {
+    QMRTCMediaVideoRenderView view;
+    camera->playWithView(&view);
+    ASSERT_EQ(peer_->SinkCount(track), 1u);
+  }
+  EXPECT_EQ(peer_->SinkCount(track), 0u);
+  // Frames after it went reach nobody.
+  peer_->DeliverFrame(track, Bars(32, 32));
+  EXPECT_TRUE(peer_->WaitIdle());
+  loop_.runUntilIdle();
+  camera->close();
+}
+
+TEST(RenderViewPolicy, RefusesAnUnknownLayoutPolicy) {
+  QMRTCMediaVideoRenderView view;
   EXPECT_FALSE(view.setLayoutPolicy(3));
-  EXPECT_TRUE(view.setLayoutPolicy(qmrtc::kQMRTCVideoLayoutAspectFill));
-  EXPECT_EQ(view.layoutPolicy(), qmrtc::kQMRTCVideoLayoutAspectFill);
+  EXPECT_FALSE(view.setLayoutPolicy(-1));
+  EXPECT_TRUE(view.setLayoutPolicy(kQMRTCVideoLayoutScaleToFill));
+  EXPECT_EQ(view.layoutPolicy(), kQMRTCVideoLayoutScaleToFill);
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+// The framework's stream over the fake library: the media dictionary read
+// by type, the states its making reports, and the settings it keeps.
+#include "qmrtc/qmrtcmediastream.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "provider_fixture.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace qmrtc;
+
+class StreamStateLog : public QMRTCMediaStreamDelegate {
+ public:
+  void rtcStream(QMRTCMediaStream&, int state, const json&) override { states.push_back(state); }
+  std::vector<int> states;
+};
+
+class MediaStream : public ProviderFixture {
+ protected:
+  void SetUp() override {
+    ProviderFixture::SetUp();
+    Connect();
+  }
+  std::shared_ptr<StreamStateLog> log_ = std::make_shared<StreamStateLog>();
+};
+
+TEST_F(MediaStream, ReadsTheDictionaryByTypeAndReportsItsMaking) {
+  const struct {
+    json media;
+    bool fake;
+    bool screen;
+    std::vector<int> states;
+  } kRows[] = {
+      {{{"audio", true}, {"video", true}}, false, false, {0}},
+      {json::object(), true, false, {0}},
+      {{{"audio", "yes"}, {"video", 1}}, true, false, {0}},
+      {{{"screen", true}}, false, true, {0}},
+      {{{"screen", true}, {"video", true}}, false, true, {1}},
+      {json::array({1, 2}), true, false, {0}},
+  };
+  for (const auto& row : kRows) {
+    log_->states.clear();
+    std::shared_ptr<QMRTCMediaStream> stream = QMRTCMediaStream::initWithMediaDictionary(row.media, log_);
+    EXPECT_TRUE(stream->isLocal());
+    EXPECT_EQ(stream->isFakeStream(), row.fake) << row.media;
+    EXPECT_EQ(stream->hasScreen(), row.screen) << row.media;
+    stream->initStream();
+    stream->initStream();  // once
+    EXPECT_EQ(log_->states, row.states) << row.media;
+    stream->close();
+    EXPECT_EQ(stream->inner(), nullptr);
+    Clear();
+    Connect();
+  }
+}
+
+TEST_F(MediaStream, KeepsItsIdAndTheEffectsAskedFor) {
+  std::shared_ptr<QMRTCMediaStream> stream = QMRTCMediaStream::initWithMediaDictionary(
+      {{"audio", true}, {"id", "cam-7"}, {"display", "Me"}, {"QMRTCMedia-Video-Beauty", true}},
+      log_);
+  EXPECT_EQ(stream->getID(), "cam-7");
+  EXPECT_EQ(stream->display(), "Me");
+  EXPECT_TRUE(stream->beautyFlag());
+  stream->initStream();
+  EXPECT_EQ(stream->getID(), "cam-7");
+  EXPECT_FALSE(stream->audioTrackId().empty());
+  EXPECT_FALSE(stream->setBackgroundBlur(true, 3, std::nullopt));
+  EXPECT_TRUE(stream->setBackgroundBlur(true, kRTCVideoBlurModePicture, std::string("/b/1.jpg")));
+  EXPECT_EQ(stream->backgroundBlur().mode, kRTCVideoBlurModePicture);
+  EXPECT_EQ(*stream->backgroundBlur().path, "/b/1.jpg");
+  stream->setBeautyFlag(false);
+  EXPECT_FALSE(stream->beautyFlag());
+  EXPECT_FALSE(stream->muteAudio(true));
+  EXPECT_TRUE(peer_->Muted(Provider()->GetAudioTrack()));
+  stream->isEnable(true);
+  EXPECT_FALSE(peer_->Muted(Provider()->GetAudioTrack()));
+}
+
+}  // namespace
