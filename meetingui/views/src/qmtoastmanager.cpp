@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/notification.h"
-#include "foundation/queue.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
@@ -358,11 +357,8 @@ void QMToastManager::showToastMessage(std::shared_ptr<QMToastMessage> message) {
 
 void QMToastManager::messageShowTimeOut() {
   if (timer_) timer_->stopTimer();
-  // The timer runs this very block: it goes once the block is done.
-  if (timer_) {
-    auto* done = timer_.release();
-    foundation::Queue::main().async([done] { delete done; });
-  }
+  // The timer runs this very block: it is kept until the next time-out.
+  firedTimer_ = std::move(timer_);
   currentToastMessage_.reset();
   if (!messageArray_.empty()) {
     std::shared_ptr<QMToastMessage> next = messageArray_.front();

@@ -340,6 +340,7 @@ class QMToastManager {
   QPointer<QMToastView> permanentToastView_;
   QPointer<QWidget> onePersonToastView_;
   std::unique_ptr<QMTimer> timer_;
+  std::unique_ptr<QMTimer> firedTimer_;  // the one whose time-out runs now
   std::deque<std::shared_ptr<QMToastMessage>> messageArray_;
   int64_t currentPermanentMessageType_ = 0;
   std::shared_ptr<QMToastMessage> currentToastMessage_;
