@@ -124,6 +124,12 @@ TEST(ToastMakers, TextsFromDisplayKeysAndFormats) {
       {[](Strips& s) { s.toasts.generateSpeakerMuteMessage(s.ann); },
        Strips::says("SPEAKER_MUTE_TIPS"), true},
       {[](Strips& s) { s.toasts.generateCustomMessage("<i>plain</i>"); }, "<i>plain</i>", false},
+      // A member without a name: the suffix after its blank.
+      {[](Strips& s) {
+         s.ann->setDisplay(std::string());
+         s.toasts.generateAudioMuteMessage(s.ann);
+       },
+       muted(""), true},
   };
   for (const Case& c : cases) {
     Strips s;
@@ -131,6 +137,7 @@ TEST(ToastMakers, TextsFromDisplayKeysAndFormats) {
     EXPECT_EQ(s.current(), c.text);
     EXPECT_EQ(s.ordinary->contentText()->stringValue(), c.text);
     EXPECT_EQ(s.ordinary->contentText()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(uikit::frameOf(s.ordinary->contentText()), (uikit::Rect{17, 9, 330, 18}));
     EXPECT_FALSE(s.ordinary->isHidden());
     const std::shared_ptr<QMToastMessage>& m = s.toasts.currentToastMessage();
     EXPECT_EQ(m->client(), c.aboutAnn ? s.ann : nullptr);
@@ -266,6 +273,10 @@ TEST(ToastStrips, PermanentKindsAndTheNetworkStripPlace) {
   s.toasts.showPermanentMessageWithType(1);
   EXPECT_EQ(uikit::frameOf(s.net).y, 60);
   EXPECT_EQ(s.permanent->contentText()->stringValue(), Strips::says("CLOSE_SPEAKER_AND_MIC_TIPS"));
+  // With its icon the text moves right; the close button stays at the end.
+  EXPECT_EQ(uikit::frameOf(s.permanent->infoImageView()), (uikit::Rect{17, 14, 14, 14}));
+  EXPECT_EQ(uikit::frameOf(s.permanent->contentText()), (uikit::Rect{37, 9, 280, 18}));
+  EXPECT_EQ(uikit::frameOf(s.permanent->closeButton()), (uikit::Rect{332, 12, 16, 16}));
   EXPECT_EQ(s.permanent->backgroundColor(), QMColorUtils::colorWithHex("#000000", 0.8));
   s.toasts.showPermanentMessageWithType(4);
   EXPECT_EQ(s.permanent->backgroundColor(), QMColorUtils::colorWithHex("#FDECEA", 1));
