@@ -10,7 +10,8 @@
 // configuration of its own and no meeting API.
 //
 // Threads: the state belongs to the main queue. Every accessor is for the
-// main thread. Calls that arrive elsewhere (signalling, media, meeting API
+// main thread (the registry's lookups and queries excepted: see
+// qmconferenceregistry.h). Calls that arrive elsewhere (signalling, media, meeting API
 // replies) go through performOnMain, which queues them on the main queue
 // in the order they arrived, from every thread alike (also from the main
 // thread: a call never overtakes one queued before it). A queued call that
@@ -68,7 +69,8 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   static constexpr int kSwitchedCameraWidth = 1280;
   static constexpr int kSwitchedCameraHeight = 720;
 
-  // A cloud meeting. REQUIRES: config not null.
+  // A cloud meeting. A null config is logged and stands in for the
+  // projection's own (no meeting API).
   QMConferenceService(std::shared_ptr<QMSDKMeetingConfigInternal> config,
                       std::shared_ptr<QMSDKMeetingEventDelegate> delegate);
   // A multi-room projection window (mode 1), or the second step of the
