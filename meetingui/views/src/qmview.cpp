@@ -161,3 +161,14 @@ void QMDialogView::paintEvent(QPaintEvent* event) {
   path.addRoundedRect(frame, 5.0, 5.0);
   p.fillPath(path, Qt::red);
 }
+
+namespace qmviews {
+
+uikit::Color hex(const char* text, double alpha) { return QMColorUtils::colorWithHex(text, alpha); }
+
+void placeFromBottomLeft(QWidget* child, uikit::Rect frame) {
+  const QWidget* parent = child->parentWidget();
+  uikit::setFrame(child, uikit::rectFromBottomLeft(frame, parent ? parent->height() : 0));
+}
+
+}  // namespace qmviews

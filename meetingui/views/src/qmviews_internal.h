@@ -18,6 +18,13 @@ QPainterPath roundedBounds(const QWidget* view, double radius);
 // Fills the bounds rounded by radius with the colour (white for nothing).
 void fillRounded(QWidget* view, const QMColor& color, double radius);
 
+// The cards' and strips' font.
+constexpr const char* kRegularFont = "PingFangSC-Regular";
+// A colour of the design's "#rrggbb" texts.
+uikit::Color hex(const char* text, double alpha);
+// Places child in its parent by a frame given from the parent's bottom left.
+void placeFromBottomLeft(QWidget* child, uikit::Rect frame);
+
 }  // namespace qmviews
 
 #endif  // QMVIEWS_SRC_QMVIEWS_INTERNAL_H

@@ -1,0 +1,111 @@
+// The one owner of the meeting library's auxiliary windows: one parent
+// window (the meeting window, or the multi-projector window) and one window
+// controller per kind, created by the first request for that kind and kept
+// for the life of the process, whatever later requests pass.
+//
+// Attached shows (the phone call-in tip, the enter-name window) make the
+// window a child of the parent, centred on it, and bring it to the front;
+// without a parent the window keeps its place. The dialog request is always
+// queued on the main queue, also from the main thread; the other shows and
+// closes run at once on the main thread and are handed to the main queue
+// from any other. A close for a kind never shown does nothing.
+//
+// Thread safety: the operations below may be called from any thread
+// (parentWindow and the controller getters belong to the main thread).
+#ifndef QMVIEWS_QMWINDOWMANAGER_H
+#define QMVIEWS_QMWINDOWMANAGER_H
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qmviews/qmtoastdialog.h"
+#include "uikit/geometry.h"
+#include "uikit/shared.h"
+#include "uikit/window.h"
+
+class QMEnterNameWindowController;
+
+class QMWindowManager {
+ public:
+  using Block = std::function<void()>;
+  // The name store of the enter-name window: true when the name was kept.
+  using NameStore = std::function<bool(const std::string& name)>;
+
+  // The process's manager (created on first use, on the main thread).
+  static QMWindowManager* sharedInstance();
+
+  // A manager of its own (tests); names go to store, the user settings'
+  // stored name without one.
+  explicit QMWindowManager(NameStore store = NameStore());
+  ~QMWindowManager();
+  QMWindowManager(const QMWindowManager&) = delete;
+  QMWindowManager& operator=(const QMWindowManager&) = delete;
+
+  // The parent of every window shown afterwards; windows already attached
+  // stay where they are. Not owned. REQUIRES: the main thread.
+  void parentWindowInit(uikit::Window* window);
+  uikit::Window* parentWindow() const { return parentWindow_; }
+
+  void showToastDialog(QMToastDialogRequest request);
+  void showToastDialogWithTitle(const std::optional<std::string>& title,
+                                const std::optional<std::string>& desc,
+                                const std::optional<std::string>& firstButtonText,
+                                const QMColor& firstButtonBgColor,
+                                const std::optional<std::string>& secondButtonText,
+                                const QMColor& secondBorderColor,
+                                const QMColor& secondButtonBgColor,
+                                const QMColor& secondButtonTextColor, bool showThirdButton,
+                                Block firstBlock, Block secondBlock, Block thirdBlock);
+  void closeToastDialog();
+
+  // The phone call-in tip.
+  void showToastTipsWindow();
+  void closeToastTipsWindow();
+
+  // Asks for the display name the meeting shows for this user. Confirming a
+  // name (blanks trimmed; an empty one is not accepted) stores it; cancelling
+  // or closing the window stores nothing. Either way completion runs once,
+  // on the main thread, after the window has closed. A request while the
+  // window is up waits for the same answer.
+  void showEnterNameDialogWithCompletionHandler(Block completion);
+  void closeEnterNameDialog();
+
+  // The controllers, null until their kind's first show. REQUIRES: the main
+  // thread.
+  QMToastDialogWindowController* toastDialogWindowController() const {
+    return toastDialogWindowController_.get();
+  }
+  QMToastTipsWindowController* toastTipsWindowController() const {
+    return toastTipsWindowController_.get();
+  }
+  QMEnterNameWindowController* enterNameWindowController() const {
+    return enterNameWindowController_.get();
+  }
+
+  // Steps 3 to 5 of every attached show: a child of the parent, centred on
+  // it (origin, when given, instead), then in front.
+  void attachedShow(uikit::WindowController& controller,
+                    std::optional<uikit::Point> origin = std::nullopt);
+  // A window's frame and its placement, in screen coordinates.
+  static uikit::Rect windowFrame(const uikit::Window* window);
+  static void setWindowOrigin(uikit::Window* window, uikit::Point origin);
+
+ private:
+  // Runs block on the main thread while this manager lives.
+  void onMain(Block block);
+
+  NameStore store_;
+  QPointer<uikit::Window> parentWindow_;
+  std::unique_ptr<QMToastDialogWindowController> toastDialogWindowController_;
+  std::unique_ptr<QMToastTipsWindowController> toastTipsWindowController_;
+  std::unique_ptr<QMEnterNameWindowController> enterNameWindowController_;
+  // The completions waiting for the enter-name window's one answer.
+  std::vector<Block> pendingNames_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+#endif  // QMVIEWS_QMWINDOWMANAGER_H
