@@ -63,7 +63,10 @@ QFont QMFontUtils::fontWithName(const std::string& name, double size) {
   if (!QFontDatabase::hasFamily(family))
     family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
   QFont font(family);
-  if (size > 0) font.setPointSizeF(size);
+  // The library's sizes are in the design's points, one per logical pixel of
+  // its fixed frames; a Qt point is 4/3 of that at 96 dpi, and the texts
+  // would overrun their frames.
+  if (size > 0) font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
   return font;
 }
 

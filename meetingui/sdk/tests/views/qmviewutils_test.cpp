@@ -102,13 +102,13 @@ TEST(Fonts, ANamedFontElseHeitiElseTheSystemsSansSerif) {
   ASSERT_FALSE(families.isEmpty());
   const QFont known = QMFontUtils::fontWithName(families.first().toStdString(), 12);
   EXPECT_EQ(known.family(), families.first());
-  EXPECT_EQ(known.pointSizeF(), 12);
+  EXPECT_EQ(known.pixelSize(), 12);
   const QFont unknown = QMFontUtils::fontWithName("No Such Font Family", 14);
   const QString expected = QFontDatabase::hasFamily("Heiti SC")
                                ? QString("Heiti SC")
                                : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
   EXPECT_EQ(unknown.family(), expected);
-  EXPECT_EQ(unknown.pointSizeF(), 14);
+  EXPECT_EQ(unknown.pixelSize(), 14);
 }
 
 TEST(TextFields, CtrlXCVAGoToTheWindowsFocusWidgetAndOtherKeysAreLeftAlone) {
