@@ -464,6 +464,43 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setPublisher(Feed v) override { publisher_ = std::move(v); }
   void setDisplayingClient(Feed v) override { displayingClient_ = std::move(v); }
 
+  // Connection failures, hang-up causes, network status, leave and the small queries.
+  // The media connection's failure events, each with the event's dictionary
+  // (null when it had none): ICE failed (3), media signalling error (4),
+  // hang-up cause (18, "causeCode"), signalling error response (20,
+  // "responseCode"), media signalling state (21). Main queue; nothing once
+  // the user leaves by own action, where the rule says so.
+  void handleIceFailedWithInfo(const nlohmann::json& info);
+  void handleMediaSignalErrorWithInfo(const nlohmann::json& info);
+  void handleHangupEventWithInfo(const nlohmann::json& info);
+  void handleSignalError(const nlohmann::json& info);
+  void handleSignalingChannelState(const nlohmann::json& info);
+  // Both channels' states together: the permanent no-network bar, the
+  // pending ICE restart, error 11 before the room was entered.
+  void checkForNetworkStatus();
+  // Tears the meeting down in a fixed order and stops every timer of the
+  // service; calls queued or arriving afterwards are dropped with a line.
+  // Twice is harmless. Main thread.
+  void leave();
+  bool hasLeft() const { return hasLeft_; }
+  // A projection box's report: "isProjectorWorking" (boolean) and
+  // "screenCodeList" (array of strings). The "QueryProjectorStatus"
+  // notification carries them as an integer and a JSON array text.
+  void queryProjectorStatus(const nlohmann::json& userInfo);
+  static std::string createUUID();
+  // YES when an entry of masterMemberList has that "memberUUID".
+  bool memberIsMaster(const std::string& memberUuid) const;
+  // The multi-room projection's sender (mode 1, not receiving), whose
+  // failures end through the projection failure exit.
+  bool isMultiProjectorSender() const { return conferenceMode_ == 1 && !multiProjectorReceive_; }
+  // Notifies the projection host of code (-41 or -42) with its texts, then
+  // closes the meeting window.
+  void projectionFailureExit(int64_t code);
+
+ private:
+  void stopServiceTimers();
+  bool hasLeft_ = false;
+
  private:
   class MediaRelay;
 
