@@ -157,7 +157,7 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 namespace {
 
 void rejoin(QMConferenceService& service) {
-  QMLogInfo(kLog, "rejoin");
+  QMLogInfo(kLog, "rejoin after a failure");
   (void)service;  // service.refresh();
 }
 
