@@ -464,6 +464,70 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setPublisher(Feed v) override { publisher_ = std::move(v); }
   void setDisplayingClient(Feed v) override { displayingClient_ = std::move(v); }
 
+  // The join road: configuration, ICE servers, meeting information, entering,
+  // the media connection, its time-out and watchdog, permissions, refresh.
+  // Main queue unless said otherwise.
+  static constexpr double kEnterTimeout = 90.0;
+  static constexpr int64_t kLeaveReasonMicrophoneDenied = 8;
+  static constexpr int64_t kLeaveReasonCameraDenied = 9;
+  static constexpr int64_t kLeaveReasonEnterTimeout = 10;
+  // The capture permission of a device type (qmrtc's kQMRTCMediaDevice*):
+  // 0 not determined, 1 restricted, 2 denied, 3 authorised; anything else
+  // counts as denied. ask answers a "not determined" one, on any thread.
+  struct CapturePermission {
+    std::function<int(int32_t type)> status;
+    std::function<void(int32_t type, std::function<void(bool granted)> answer)> ask;
+  };
+  // Linux's own: authorised when a device of the type is listed, else denied.
+  static CapturePermission DefaultCapturePermission();
+  void setCapturePermission(CapturePermission permission);
+  // YES on X11; on Wayland the desktop portal's ScreenCast answer.
+  static void setScreenRecordingProbe(std::function<bool()> probe);
+
+  void joinMeeting();
+  void join();
+  void refresh();
+  void iceConnectionRestart();
+  bool isValidToVisitScreenRecording();
+  void getConfig();
+  void enterIceStage();
+  void getIceServerList();
+  void localTurnServerDetect(const nlohmann::json& iceReply);
+  void memberUUid();
+  void getMeetingInfo(const std::optional<nlohmann::json>& detection);
+  void handleEnterMeeting(const nlohmann::json& info);
+  void initBizInfo(const nlohmann::json& info);
+  void initRtcWsRegInfo(const nlohmann::json& info);
+  void checkBeautyIsAvailable();
+  void getDetailAppointment();
+  void isValidToVisitMicroPhone();
+  void isValidToVisitCamera();
+  void startConnection();
+  void checkDeviceManager();
+  void createMediaConnection();
+  void startEnterTimeoutCheck();
+  void stopEnterTimeoutCheck();
+  void checkEnterRoomStatus();
+  // The publisher's audio watchdog, fed each new "iLevel" / "packetsSent".
+  void publisherLevelChanged(int32_t level);
+  void publisherPacketsChanged(int64_t oldValue, int64_t newValue);
+  // The readers of the road's replies: a defined value for any JSON.
+  // Fields of the client configuration the service keeps; the setting store
+  // and the log get the rest.
+  void applyClientConfig(const nlohmann::json& reply);
+  // The keys of the client configuration it reads.
+  static size_t clientConfigKeyCount();
+  // The meeting information's failure code for a reply the road cannot
+  // enter with, or nothing when it can.
+  static std::optional<std::string> meetingInfoProblem(const nlohmann::json& info);
+  // The localized key of a meeting-information failure code.
+  static const char* meetingInfoFailureKey(const std::optional<std::string>& code);
+  // {"publicIp", "iceRtt"} of a detection, at most three of each.
+  static nlohmann::json iceDetection(const nlohmann::json& publicIps, const nlohmann::json& rtts);
+  std::shared_ptr<qmrtc::QMRTCMediaLocalTurnDetect> iceDetector() const {
+    return mediaServerLocalDetect_;
+  }
+
   // Connection failures, hang-up causes, network status, leave and the small queries.
   // The media connection's failure events, each with the event's dictionary
   // (null when it had none): ICE failed (3), media signalling error (4),
@@ -617,6 +681,19 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   std::optional<std::string> meetingCreatorUuid_;
   nlohmann::json masterMemberList_ = nlohmann::json::array();
   std::optional<std::string> conferenceId_;
+
+  // The join road.
+  void clientConfigFailed(const std::optional<std::string>& code,
+                          const std::optional<std::string>& message);
+  void meetingInfoFailed(const std::optional<std::string>& code,
+                         const std::optional<std::string>& message);
+  void meetingInfoArrived(const nlohmann::json& info);
+  void projectionStartFailed(bool networkDown);
+  void afterPermission(bool granted, int32_t type);
+  void hangUpForJoin(int64_t reason);
+  void setSubBizType();
+  nlohmann::json buildConnectionParam() const;
+  CapturePermission capturePermission_;
 };
 
 #endif  // QMCONFERENCE_QMCONFERENCESERVICE_H
