@@ -192,7 +192,7 @@ void QMConferenceService::initState() {
   // Posts may come from any thread; the state changes on the main queue.
   auto& center = foundation::NotificationCenter::defaultCenter();
   center.addObserver(this, "SystemWillSleep", [this](const foundation::Notification&) {
-    performOnMain([] { QMLogInfo(kServiceLog, "system will sleep"); });
+    performOnMain([this] { systemWillSleep(); });
   });
   if (meetingConfig_->isQenInternal()) {
     center.addObserver(this, "QueryProjectorStatus", [this](const foundation::Notification& n) {
@@ -307,14 +307,6 @@ std::weak_ptr<QMConferenceManagerProtocol> QMConferenceService::conferenceManage
   return const_cast<QMConferenceService*>(this)->weak_from_this();
 }
 
-void QMConferenceService::stopShare() {
-  // The share itself belongs to the screen-share stage; without one there
-  // is nothing to stop.
-  if (registry_->shareScreenLocalClient()) {
-    QMLogWarn(kServiceLog, "a local share is left to the share stage");
-  }
-}
-
 void QMConferenceService::enableHDVideo(const Feed& feed) {
   if (!feed || !mediaConnection_) return;
   feed->isReceiveVideoByClient = true;
@@ -347,33 +339,8 @@ void QMConferenceService::IncomingCommonWebRtcMsg(int32_t type) {
   performOnMain([this, type] { commonMessageOnMain(type); });
 }
 
-void QMConferenceService::didGetRTCLog(const std::string& log) {
-  // Only its size is logged: the media stack's own lines may carry anything.
-  const size_t size = log.size();
-  performOnMain([size] { QMLogInfo(kServiceLog, "media log of %zu bytes", size); });
-}
-
 void QMConferenceService::didGetMediaError(int32_t error, int32_t reason) {
   performOnMain([this, error, reason] { mediaErrorOnMain(error, reason); });
-}
-
-void QMConferenceService::mediaEventOnMain(std::shared_ptr<qmrtc::QMRTCMediaConnection>, int event,
-                                           const qmrtc::QMRTCMediaEventInfo&) {
-  QMLogDebug(kServiceLog, "media event %d", event);
-}
-
-void QMConferenceService::streamStateOnMain(std::shared_ptr<qmrtc::QMRTCMediaStream>, int state,
-                                            const nlohmann::json&) {
-  QMLogDebug(kServiceLog, "stream state %d", state);
-}
-
-void QMConferenceService::commonMessageOnMain(int32_t type) {
-  QMLogDebug(kServiceLog, "common media message %d", static_cast<int>(type));
-}
-
-void QMConferenceService::mediaErrorOnMain(int32_t error, int32_t reason) {
-  QMLogWarn(kServiceLog, "media error %d reason %d", static_cast<int>(error),
-            static_cast<int>(reason));
 }
 
 void QMConferenceService::changeAudioInputDevice(const Device& device) {

@@ -528,6 +528,75 @@ class QMConferenceService : public QMConferenceManagerProtocol,
     return mediaServerLocalDetect_;
   }
 
+  // Media events, the screen share and the media controls.
+  // What an event's info must hold for its action to run; another kind is
+  // logged and dropped.
+  enum class MediaEventInfo { kNone, kAny, kDictionary, kStream, kText };
+  struct MediaEventRow {
+    int event;
+    MediaEventInfo info;
+    // Null: the event does nothing.
+    void (*action)(QMConferenceService& service, const qmrtc::QMRTCMediaEventInfo& info);
+  };
+  // Events 0 to 23, one row each, in order; later numbers do nothing.
+  static constexpr size_t kMediaEventRowCount = 24;
+  static const MediaEventRow kMediaEventRows[kMediaEventRowCount];
+  // The local camera stream's size.
+  static constexpr int kCameraWidth = 1280;
+  static constexpr int kCameraHeight = 720;
+  // A second howling notice waits this long after the last message.
+  static constexpr double kHowlingQuietSeconds = 20.0;
+  // Main queue, as every media call once it has hopped.
+  void handleMediaEvent(int event, const qmrtc::QMRTCMediaEventInfo& info);
+  void handleConnected();
+  void handleWebrtcUp();
+  void handleAdd(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream);
+  void handleSubscribe(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream);
+  void handleRemove(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream);
+  void handleUnSubscribe(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream);
+  void handleReceiveMemberStream(const std::string& memberUuid, bool isReceive);
+  void handleNetGrade(const nlohmann::json& info);
+  void handleNetWeak(const nlohmann::json& info);
+  void handleDataChannelMessage(const nlohmann::json& message);
+  // The stream's ready report: the share feed or the publisher's stream,
+  // then publishing. Other states only end a share that was starting.
+  void handleStreamState(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream, int state);
+  void handleCommonWebRtcMsg(int32_t type);
+  // Processors enough for the blur, from the system's figures.
+  static bool checkBackGroundBlurSupport();
+  static bool backGroundBlurSupported(unsigned int processors, int64_t maxHertz);
+  void systemWillSleep();
+
+  // The shares (see the registry) and the local share's start and stop. A
+  // share asked for while one runs or is starting does nothing.
+  Feed shareScreenLocalClient() const { return registry_->shareScreenLocalClient(); }
+  Feed shareScreenRemoteClient() const { return registry_->shareScreenRemoteClient(); }
+  Feed sharedFeed() const { return registry_->sharedFeed(); }
+  void desktopShare();
+  // A stream without media, published once ready (a receiving room).
+  void noAudioVideoStream();
+
+  // Media controls: nothing without a media connection.
+  void muteSpeaker(bool muted);
+  void streamVideo(const Feed& feed, bool enabled);
+  void sendChatMessage(const std::string& text);
+  bool checkMicphoneAvailable() const { return isMicrophoneAvailable_; }
+  void checkForMeetingStatus();
+  void setMemberCallStatus(int32_t status) { registry_->setMemberCallStatus(status); }
+  // Handed to the data source; null views without one.
+  QMConferenceManagerDataSource::RenderView rendererViewForClient(const Feed& feed);
+  QMConferenceManagerDataSource::RenderView previewRendererViewForClient(const Feed& feed);
+  void updateRendererViewContent(const Feed& feed);
+  // The layout leaves with reason, unless the user already leaves.
+  void hangupWithReason(int64_t reason);
+
+ private:
+  void writeEnterRoomRecord();
+  void failureEventStub(int event, const nlohmann::json& info);
+  // The share stream made and not yet ready or failed.
+  std::shared_ptr<qmrtc::QMRTCMediaStream> startingShare_;
+
+ public:
   // Connection failures, hang-up causes, network status, leave and the small queries.
   // The media connection's failure events, each with the event's dictionary
   // (null when it had none): ICE failed (3), media signalling error (4),
