@@ -42,6 +42,8 @@
 
 class QMTimer;
 class QMConferenceSignalChannel;
+class QMMediaStatusService;
+class QMHardwareStatusService;
 namespace qmrtc {
 class QMRTCMediaLocalTurnDetect;
 }
@@ -464,6 +466,14 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setPublisher(Feed v) override { publisher_ = std::move(v); }
   void setDisplayingClient(Feed v) override { displayingClient_ = std::move(v); }
 
+  // The media and hardware status uploaders: started once the media is up,
+  // stopped by leave, refresh and destruction. Main thread; starting again
+  // restarts both.
+  void startStatusUploaders();
+  void stopStatusUploaders();
+  std::shared_ptr<QMMediaStatusService> mediaStatus() const { return mediaStatus_; }
+  std::shared_ptr<QMHardwareStatusService> hardWareStatus() const { return hardWareStatus_; }
+
  private:
   class MediaRelay;
 
@@ -580,6 +590,10 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   std::optional<std::string> meetingCreatorUuid_;
   nlohmann::json masterMemberList_ = nlohmann::json::array();
   std::optional<std::string> conferenceId_;
+
+  // The status uploaders, made at their first start.
+  std::shared_ptr<QMMediaStatusService> mediaStatus_;
+  std::shared_ptr<QMHardwareStatusService> hardWareStatus_;
 };
 
 #endif  // QMCONFERENCE_QMCONFERENCESERVICE_H
