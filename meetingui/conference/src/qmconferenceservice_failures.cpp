@@ -153,60 +153,34 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-// The neighbouring stages' steps this side calls.
-namespace {
 
-void rejoin(QMConferenceService& service) {
+void QMConferenceService::rejoinAfterFailure() {
   QMLogInfo(kLog, "rejoin after a failure");
-  (void)service;  // service.refresh();
+  refresh();
 }
-
-void hangup(QMConferenceService& service, int64_t reason) {
-  // service.hangupWithReason(reason);
-  if (service.isLeavingRoomBySelf()) {
-    QMLogInfo(kLog, "自己挂断的行为");
-    return;
-  }
-  if (auto source = service.dataSource()) source->leaveRoomWithReason(reason);
-}
-
-void restartIce(QMConferenceService& service) {
-  QMLogInfo(kLog, "ice restart asked");
-  (void)service;  // service.iceConnectionRestart();
-}
-
-void checkMeetingStatus(QMConferenceService& service) {
-  (void)service;  // service.checkForMeetingStatus();
-}
-
-void stopUploaders(QMConferenceService& service) {
-  (void)service;  // the media and hardware status uploaders' stop
-}
-
-}  // namespace
 
 void QMConferenceService::handleIceFailedWithInfo(const nlohmann::json& info) {
   if (isLeavingRoomBySelf_) return;
   if (enterRoomSuccess_) {
     enterRoomSuccess_ = false;
-    restartIce(*this);
+    iceConnectionRestart();
     return;
   }
   commit(Record::kIceError, info);
   if (!isRefreshStage_) {
-    rejoin(*this);
+    rejoinAfterFailure();
   } else if (isMultiProjectorSender()) {
     projectionFailureExit(-42);
   } else {
     if (delegate_) delegate_->onError(8, std::nullopt);
-    hangup(*this, 3);
+    hangupWithReason(3);
   }
 }
 
 void QMConferenceService::handleMediaSignalErrorWithInfo(const nlohmann::json& info) {
   if (isLeavingRoomBySelf_ || !isVorlenMeeting_) return;
   commit(Record::kMediaSignalError, info);
-  if (enterRoomSuccess_) restartIce(*this);
+  if (enterRoomSuccess_) iceConnectionRestart();
 }
 
 void QMConferenceService::handleHangupEventWithInfo(const nlohmann::json& info) {
@@ -218,20 +192,20 @@ void QMConferenceService::handleHangupEventWithInfo(const nlohmann::json& info) 
   QMLogInfo(kLog, "hang-up cause %lld", static_cast<long long>(*cause));
   switch (*cause) {
     case 606:
-      hangup(*this, 1);
+      hangupWithReason(1);
       break;
     case 601:
     case 602:
     case 603:
       commit(Record::kHangupRejoin, info,
              {{"isEnterStage", enterRoomSuccess_ ? "NO" : "YES"}});
-      rejoin(*this);
+      rejoinAfterFailure();
       break;
     case 10001:
       commit(Record::kRegisterFailed, info);
       if (!isMultiProjectorSender()) {
         if (delegate_) delegate_->onError(7, std::nullopt);
-        hangup(*this, 2);
+        hangupWithReason(2);
       } else {
         if (meetingApi_) {
           meetingApi_->notifyItMonitorForMultiProjectorWithType(
@@ -260,7 +234,7 @@ void QMConferenceService::handleHangupEventWithInfo(const nlohmann::json& info) 
       }
       break;
     case 200:
-      if (!isLeavingRoomBySelf_) hangup(*this, 0);
+      if (!isLeavingRoomBySelf_) hangupWithReason(0);
       break;
     default:
       break;
@@ -274,14 +248,14 @@ void QMConferenceService::handleSignalError(const nlohmann::json& info) {
   switch (*code) {
     case 404:
     case 405:
-      rejoin(*this);
+      rejoinAfterFailure();
       break;
     case 432:
       if (delegate_) delegate_->onError(10, std::string("The meeting room is full"));
-      hangup(*this, 6);
+      hangupWithReason(6);
       break;
     case 431:
-      hangup(*this, 7);
+      hangupWithReason(7);
       break;
     default:
       break;
@@ -326,7 +300,7 @@ void QMConferenceService::signalChannelOpenStateOnMain(bool open) {
 
 void QMConferenceService::checkForNetworkStatus() {
   if (mediaChannelConnected_ && meetingChannelConnected_) {
-    checkMeetingStatus(*this);
+    checkForMeetingStatus();
     services().closePermanentMessageWithType(QMConferenceServices::kPermanentMessageNoNetwork);
     return;
   }
@@ -391,7 +365,7 @@ void QMConferenceService::stopServiceTimers() {
         offlineMessageCheckTimer_}) {
     if (timer) timer->stopTimer();
   }
-  stopUploaders(*this);
+  stopStatusUploaders();
 }
 
 void QMConferenceService::leave() {

@@ -244,6 +244,7 @@ TEST_F(FailuresTest, IceFailureRejoinsOnceBeforeEnteringThenEndsTheMeeting) {
   make(true);
   service_->handleIceFailedWithInfo({{"reason", "gather"}});
   EXPECT_EQ(rejoins(), 1u);
+  EXPECT_TRUE(service_->isRefreshStage());
   EXPECT_TRUE(layout_->reasons.empty());
 
   service_->setIsRefreshStage(true);

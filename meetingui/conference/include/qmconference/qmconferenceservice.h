@@ -42,6 +42,8 @@
 
 class QMTimer;
 class QMConferenceSignalChannel;
+class QMMediaStatusService;
+class QMHardwareStatusService;
 namespace qmrtc {
 class QMRTCMediaLocalTurnDetect;
 }
@@ -597,6 +599,14 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   std::shared_ptr<qmrtc::QMRTCMediaStream> startingShare_;
 
  public:
+  // The media and hardware status uploaders: started once the media is up,
+  // stopped by leave, refresh and destruction. Main thread; starting again
+  // restarts both.
+  void startStatusUploaders();
+  void stopStatusUploaders();
+  std::shared_ptr<QMMediaStatusService> mediaStatus() const { return mediaStatus_; }
+  std::shared_ptr<QMHardwareStatusService> hardWareStatus() const { return hardWareStatus_; }
+
   // Connection failures, hang-up causes, network status, leave and the small queries.
   // The media connection's failure events, each with the event's dictionary
   // (null when it had none): ICE failed (3), media signalling error (4),
@@ -631,6 +641,8 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void projectionFailureExit(int64_t code);
 
  private:
+  // The rejoin of a failure: refresh, logged.
+  void rejoinAfterFailure();
   void stopServiceTimers();
   bool hasLeft_ = false;
 
@@ -763,6 +775,9 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setSubBizType();
   nlohmann::json buildConnectionParam() const;
   CapturePermission capturePermission_;
+  // The status uploaders, made at their first start.
+  std::shared_ptr<QMMediaStatusService> mediaStatus_;
+  std::shared_ptr<QMHardwareStatusService> hardWareStatus_;
 };
 
 #endif  // QMCONFERENCE_QMCONFERENCESERVICE_H
