@@ -77,6 +77,23 @@ std::shared_ptr<QMConferenceServices> quietServices() {
   return quiet;
 }
 
+// "QueryProjectorStatus" carries its flag as an integer and its screen
+// codes as a JSON array text.
+nlohmann::json projectorStatusInfo(const foundation::Notification& n) {
+  nlohmann::json info = nlohmann::json::object();
+  if (const foundation::Value* v = n.value("isProjectorWorking")) {
+    if (auto i = v->int8Value()) info["isProjectorWorking"] = *i != 0;
+    if (auto i = v->int32Value()) info["isProjectorWorking"] = *i != 0;
+    if (auto i = v->int64Value()) info["isProjectorWorking"] = *i != 0;
+  }
+  if (const foundation::Value* v = n.value("screenCodeList")) {
+    if (auto text = v->textValue()) {
+      info["screenCodeList"] = nlohmann::json::parse(*text, nullptr, false);
+    }
+  }
+  return info;
+}
+
 std::string serviceDefaultPage(const char* path) {
   return std::string(QMConferenceService::kDefaultContentHost) + path;
 }
@@ -178,8 +195,9 @@ void QMConferenceService::initState() {
     performOnMain([this] { systemWillSleep(); });
   });
   if (meetingConfig_->isQenInternal()) {
-    center.addObserver(this, "QueryProjectorStatus", [this](const foundation::Notification&) {
-      performOnMain([] { QMLogInfo(kServiceLog, "projector status asked"); });
+    center.addObserver(this, "QueryProjectorStatus", [this](const foundation::Notification& n) {
+      nlohmann::json info = projectorStatusInfo(n);
+      performOnMain([this, info] { queryProjectorStatus(info); });
     });
     center.addObserver(this, "StartMeetingNoteBySelf", [this](const foundation::Notification&) {
       performOnMain([this] { startMeetingNoteBySelf_ = true; });
@@ -191,6 +209,7 @@ void QMConferenceService::initState() {
 }
 
 QMConferenceService::~QMConferenceService() {
+  stopServiceTimers();
   relay_->detach();
   // The registry reads its host to the end.
   registry_.reset();
@@ -204,7 +223,13 @@ void QMConferenceService::performOnMain(std::function<void()> block) {
   // handed over before it.
   std::weak_ptr<QMConferenceService> weak = weak_from_this();
   foundation::Queue::main().async([weak, block = std::move(block)] {
-    if (auto self = weak.lock()) block();
+    auto self = weak.lock();
+    if (!self) return;
+    if (self->hasLeft_) {
+      QMLogInfo(kServiceLog, "a call after leave is dropped");
+      return;
+    }
+    block();
   });
 }
 
@@ -267,14 +292,6 @@ void QMConferenceService::handleQenmeetingSignalingMessage(const QMSignalingMess
 
 void QMConferenceService::handleQenmeetingRequestMessage(const QMSDKApiChannelResponse& request) {
   performOnMain([this, request] { requestMessageOnMain(request); });
-}
-
-void QMConferenceService::signalChannelOpenStateOnMain(bool open) {
-  QMLogInfo(kServiceLog, "signal channel %s", open ? "open" : "closed");
-}
-
-void QMConferenceService::signalErrorOnMain(int64_t code) {
-  QMLogWarn(kServiceLog, "signal channel error %lld", static_cast<long long>(code));
 }
 
 void QMConferenceService::signalingMessageOnMain(const QMSignalingMessage& message) {

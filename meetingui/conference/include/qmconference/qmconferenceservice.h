@@ -42,6 +42,8 @@
 
 class QMTimer;
 class QMConferenceSignalChannel;
+class QMMediaStatusService;
+class QMHardwareStatusService;
 namespace qmrtc {
 class QMRTCMediaLocalTurnDetect;
 }
@@ -464,6 +466,70 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setPublisher(Feed v) override { publisher_ = std::move(v); }
   void setDisplayingClient(Feed v) override { displayingClient_ = std::move(v); }
 
+  // The join road: configuration, ICE servers, meeting information, entering,
+  // the media connection, its time-out and watchdog, permissions, refresh.
+  // Main queue unless said otherwise.
+  static constexpr double kEnterTimeout = 90.0;
+  static constexpr int64_t kLeaveReasonMicrophoneDenied = 8;
+  static constexpr int64_t kLeaveReasonCameraDenied = 9;
+  static constexpr int64_t kLeaveReasonEnterTimeout = 10;
+  // The capture permission of a device type (qmrtc's kQMRTCMediaDevice*):
+  // 0 not determined, 1 restricted, 2 denied, 3 authorised; anything else
+  // counts as denied. ask answers a "not determined" one, on any thread.
+  struct CapturePermission {
+    std::function<int(int32_t type)> status;
+    std::function<void(int32_t type, std::function<void(bool granted)> answer)> ask;
+  };
+  // Linux's own: authorised when a device of the type is listed, else denied.
+  static CapturePermission DefaultCapturePermission();
+  void setCapturePermission(CapturePermission permission);
+  // YES on X11; on Wayland the desktop portal's ScreenCast answer.
+  static void setScreenRecordingProbe(std::function<bool()> probe);
+
+  void joinMeeting();
+  void join();
+  void refresh();
+  void iceConnectionRestart();
+  bool isValidToVisitScreenRecording();
+  void getConfig();
+  void enterIceStage();
+  void getIceServerList();
+  void localTurnServerDetect(const nlohmann::json& iceReply);
+  void memberUUid();
+  void getMeetingInfo(const std::optional<nlohmann::json>& detection);
+  void handleEnterMeeting(const nlohmann::json& info);
+  void initBizInfo(const nlohmann::json& info);
+  void initRtcWsRegInfo(const nlohmann::json& info);
+  void checkBeautyIsAvailable();
+  void getDetailAppointment();
+  void isValidToVisitMicroPhone();
+  void isValidToVisitCamera();
+  void startConnection();
+  void checkDeviceManager();
+  void createMediaConnection();
+  void startEnterTimeoutCheck();
+  void stopEnterTimeoutCheck();
+  void checkEnterRoomStatus();
+  // The publisher's audio watchdog, fed each new "iLevel" / "packetsSent".
+  void publisherLevelChanged(int32_t level);
+  void publisherPacketsChanged(int64_t oldValue, int64_t newValue);
+  // The readers of the road's replies: a defined value for any JSON.
+  // Fields of the client configuration the service keeps; the setting store
+  // and the log get the rest.
+  void applyClientConfig(const nlohmann::json& reply);
+  // The keys of the client configuration it reads.
+  static size_t clientConfigKeyCount();
+  // The meeting information's failure code for a reply the road cannot
+  // enter with, or nothing when it can.
+  static std::optional<std::string> meetingInfoProblem(const nlohmann::json& info);
+  // The localized key of a meeting-information failure code.
+  static const char* meetingInfoFailureKey(const std::optional<std::string>& code);
+  // {"publicIp", "iceRtt"} of a detection, at most three of each.
+  static nlohmann::json iceDetection(const nlohmann::json& publicIps, const nlohmann::json& rtts);
+  std::shared_ptr<qmrtc::QMRTCMediaLocalTurnDetect> iceDetector() const {
+    return mediaServerLocalDetect_;
+  }
+
   // Media events, the screen share and the media controls.
   // What an event's info must hold for its action to run; another kind is
   // logged and dropped.
@@ -531,6 +597,54 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void failureEventStub(int event, const nlohmann::json& info);
   // The share stream made and not yet ready or failed.
   std::shared_ptr<qmrtc::QMRTCMediaStream> startingShare_;
+
+ public:
+  // The media and hardware status uploaders: started once the media is up,
+  // stopped by leave, refresh and destruction. Main thread; starting again
+  // restarts both.
+  void startStatusUploaders();
+  void stopStatusUploaders();
+  std::shared_ptr<QMMediaStatusService> mediaStatus() const { return mediaStatus_; }
+  std::shared_ptr<QMHardwareStatusService> hardWareStatus() const { return hardWareStatus_; }
+
+  // Connection failures, hang-up causes, network status, leave and the small queries.
+  // The media connection's failure events, each with the event's dictionary
+  // (null when it had none): ICE failed (3), media signalling error (4),
+  // hang-up cause (18, "causeCode"), signalling error response (20,
+  // "responseCode"), media signalling state (21). Main queue; nothing once
+  // the user leaves by own action, where the rule says so.
+  void handleIceFailedWithInfo(const nlohmann::json& info);
+  void handleMediaSignalErrorWithInfo(const nlohmann::json& info);
+  void handleHangupEventWithInfo(const nlohmann::json& info);
+  void handleSignalError(const nlohmann::json& info);
+  void handleSignalingChannelState(const nlohmann::json& info);
+  // Both channels' states together: the permanent no-network bar, the
+  // pending ICE restart, error 11 before the room was entered.
+  void checkForNetworkStatus();
+  // Tears the meeting down in a fixed order and stops every timer of the
+  // service; calls queued or arriving afterwards are dropped with a line.
+  // Twice is harmless. Main thread.
+  void leave();
+  bool hasLeft() const { return hasLeft_; }
+  // A projection box's report: "isProjectorWorking" (boolean) and
+  // "screenCodeList" (array of strings). The "QueryProjectorStatus"
+  // notification carries them as an integer and a JSON array text.
+  void queryProjectorStatus(const nlohmann::json& userInfo);
+  static std::string createUUID();
+  // YES when an entry of masterMemberList has that "memberUUID".
+  bool memberIsMaster(const std::string& memberUuid) const;
+  // The multi-room projection's sender (mode 1, not receiving), whose
+  // failures end through the projection failure exit.
+  bool isMultiProjectorSender() const { return conferenceMode_ == 1 && !multiProjectorReceive_; }
+  // Notifies the projection host of code (-41 or -42) with its texts, then
+  // closes the meeting window.
+  void projectionFailureExit(int64_t code);
+
+ private:
+  // The rejoin of a failure: refresh, logged.
+  void rejoinAfterFailure();
+  void stopServiceTimers();
+  bool hasLeft_ = false;
 
  private:
   class MediaRelay;
@@ -648,6 +762,22 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   std::optional<std::string> meetingCreatorUuid_;
   nlohmann::json masterMemberList_ = nlohmann::json::array();
   std::optional<std::string> conferenceId_;
+
+  // The join road.
+  void clientConfigFailed(const std::optional<std::string>& code,
+                          const std::optional<std::string>& message);
+  void meetingInfoFailed(const std::optional<std::string>& code,
+                         const std::optional<std::string>& message);
+  void meetingInfoArrived(const nlohmann::json& info);
+  void projectionStartFailed(bool networkDown);
+  void afterPermission(bool granted, int32_t type);
+  void hangUpForJoin(int64_t reason);
+  void setSubBizType();
+  nlohmann::json buildConnectionParam() const;
+  CapturePermission capturePermission_;
+  // The status uploaders, made at their first start.
+  std::shared_ptr<QMMediaStatusService> mediaStatus_;
+  std::shared_ptr<QMHardwareStatusService> hardWareStatus_;
 };
 
 #endif  // QMCONFERENCE_QMCONFERENCESERVICE_H
