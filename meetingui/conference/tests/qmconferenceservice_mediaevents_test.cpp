@@ -248,6 +248,11 @@ TEST_F(MediaEventsTest, TheEventTableHasOneRowPerNumberAndDropsInfoOfTheWrongKin
   EXPECT_TRUE(other->isReceiveVideoByServer);
   EXPECT_EQ(service_->participants().size(), 2u);
 
+  // The failure rows reach the failure handlers: a cause 606 hangs up.
+  service_->rtcConnection(*connection_, 18, withDictionary({{"causeCode", 606}}));
+  loop_.runUntilIdle();
+  EXPECT_EQ(dataSource_->count("leave:1"), 1u);
+
   // Event 19 lets the connection in use go, not another.
   auto earlier = qmrtc::QMRTCMediaConnection::initWithConnectionParam(
       connectionParam(), 1, 0, true, false, service_->mediaEventDelegate());
