@@ -363,6 +363,28 @@ TEST_F(MediaEventsTest, TheShareStartsOnceAndStopsWithItsNotices) {
   EXPECT_NE(service_->shareScreenLocalClient(), nullptr);
 }
 
+TEST_F(MediaEventsTest, AProjectionsShareStoppedDuringARejoinPostsNothing) {
+  const struct {
+    bool refresh;
+    int notices;
+  } kRows[] = {{false, 1}, {true, 0}};
+  for (const auto& row : kRows) {
+    start(config(true), 1, false);
+    service_->desktopShare();
+    loop_.runUntilIdle();
+    ASSERT_NE(service_->shareScreenLocalClient(), nullptr);
+    // The projection tells the server of its share.
+    ASSERT_EQ(api_->count(), 1u);
+    EXPECT_EQ(api_->call(0).name, "notifyMultiScreenWithAppointmentId");
+    service_->setIsRefreshStage(row.refresh);
+    service_->stopShare();
+    EXPECT_EQ(service_->shareScreenLocalClient(), nullptr);
+    EXPECT_EQ(posted_["STOP_SHARE_ALREADY"], row.notices) << row.refresh;
+    EXPECT_TRUE(recordsNamed("endShare").empty());
+    api_ = std::make_shared<QMRecordingMeetingApi>();
+  }
+}
+
 TEST_F(MediaEventsTest, ARemoteShareStopsTheLocalOneAndTakesTheMainView) {
   auto bob = std::make_shared<QMFeedClient>();
   bob->uuid = "bob";
