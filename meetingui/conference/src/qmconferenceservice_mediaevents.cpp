@@ -383,6 +383,7 @@ void QMConferenceService::writeEnterRoomRecord() {
 }
 
 void QMConferenceService::handleAdd(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream) {
+  if (!stream) return;
   const std::string id = stream->getID();
   QMLogInfo(kMediaEventLog, "a stream AAA added with:%s", id.c_str());
   if (!mediaConnection_) return;
@@ -394,6 +395,7 @@ void QMConferenceService::handleAdd(const std::shared_ptr<qmrtc::QMRTCMediaStrea
 }
 
 void QMConferenceService::handleSubscribe(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream) {
+  if (!stream) return;
   const std::string id = stream->getID();
   Feed feed = registry_->clientWithUUID(id);
   if (!feed) {
@@ -452,6 +454,7 @@ void QMConferenceService::handleSubscribe(const std::shared_ptr<qmrtc::QMRTCMedi
 }
 
 void QMConferenceService::handleRemove(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream) {
+  if (!stream) return;
   const std::string id = stream->getID();
   QMLogInfo(kMediaEventLog, "a stream AAA remove with:%s", id.c_str());
   Feed feed = registry_->clientWithUUID(id);
@@ -475,6 +478,7 @@ void QMConferenceService::handleRemove(const std::shared_ptr<qmrtc::QMRTCMediaSt
 
 void QMConferenceService::handleUnSubscribe(
     const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream) {
+  if (!stream) return;
   Feed feed = registry_->clientWithUUID(stream->getID());
   if (feed) {
     const bool own = feed->isPublisher;
