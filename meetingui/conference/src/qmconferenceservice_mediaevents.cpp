@@ -20,7 +20,6 @@
 #include "qmsdk/qmmessagemode.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
-#include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/userpersistentdata.h"
 
@@ -104,9 +103,9 @@ const QMConferenceService::MediaEventRow
         {1, Kind::kNone, nullptr},
         {2, Kind::kNone, [](QMConferenceService& s, const Info&) { s.handleWebrtcUp(); }},
         {3, Kind::kDictionary,
-         [](QMConferenceService& s, const Info& i) { s.failureEventStub(3, i.dictionary); }},
+         [](QMConferenceService& s, const Info& i) { s.handleIceFailedWithInfo(i.dictionary); }},
         {4, Kind::kDictionary,
-         [](QMConferenceService& s, const Info& i) { s.failureEventStub(4, i.dictionary); }},
+         [](QMConferenceService& s, const Info& i) { s.handleMediaSignalErrorWithInfo(i.dictionary); }},
         {5, Kind::kStream, [](QMConferenceService& s, const Info& i) { s.handleAdd(i.stream); }},
         {6, Kind::kStream, [](QMConferenceService& s, const Info& i) { s.handleRemove(i.stream); }},
         {7, Kind::kStream,
@@ -128,13 +127,13 @@ const QMConferenceService::MediaEventRow
         {16, Kind::kNone, nullptr},
         {17, Kind::kNone, nullptr},
         {18, Kind::kDictionary,
-         [](QMConferenceService& s, const Info& i) { s.failureEventStub(18, i.dictionary); }},
+         [](QMConferenceService& s, const Info& i) { s.handleHangupEventWithInfo(i.dictionary); }},
         {19, Kind::kNone,
          [](QMConferenceService& s, const Info&) { s.setMediaConnection(nullptr); }},
         {20, Kind::kDictionary,
-         [](QMConferenceService& s, const Info& i) { s.failureEventStub(20, i.dictionary); }},
+         [](QMConferenceService& s, const Info& i) { s.handleSignalError(i.dictionary); }},
         {21, Kind::kDictionary,
-         [](QMConferenceService& s, const Info& i) { s.failureEventStub(21, i.dictionary); }},
+         [](QMConferenceService& s, const Info& i) { s.handleSignalingChannelState(i.dictionary); }},
         {22, Kind::kAny,
          [](QMConferenceService&, const Info& i) {
            nlohmann::json record = {{"value", "iceGatheringStage"}};
@@ -157,12 +156,6 @@ const QMConferenceService::MediaEventRow
            QMLGXLogger::sharedInstance().setSessionId(sid);
          }},
 };
-
-void QMConferenceService::failureEventStub(int event, const nlohmann::json& info) {
-  // The failure handlers are not in this build yet.
-  QMLogWarn(kMediaEventLog, "media failure event %d left to the failure handlers: %zu entries",
-            event, info.is_object() ? info.size() : size_t{0});
-}
 
 void QMConferenceService::mediaEventOnMain(std::shared_ptr<qmrtc::QMRTCMediaConnection> connection,
                                            int event, const qmrtc::QMRTCMediaEventInfo& info) {
@@ -323,8 +316,7 @@ void QMConferenceService::handleStreamState(const std::shared_ptr<qmrtc::QMRTCMe
 
 void QMConferenceService::handleWebrtcUp() {
   enterRoomSuccess_ = true;
-  // The enter time-out ends here (its start belongs to the join road).
-  if (enterMeetingTimeoutTimer_) enterMeetingTimeoutTimer_->stopTimer();
+  stopEnterTimeoutCheck();
   displayClientAutomatically();
   if (auto source = dataSource()) source->enterRoomSuccess();
   writeEnterRoomRecord();
@@ -346,8 +338,7 @@ void QMConferenceService::handleWebrtcUp() {
     }
   }
 
-  // The uploaders are not in this build yet.
-  QMLogInfo(kMediaEventLog, "status uploaders left to start");
+  startStatusUploaders();
 
   if (conferenceMode_ == 1) {
     if (mediaConnection_) mediaConnection_->muteSpeaker(true);

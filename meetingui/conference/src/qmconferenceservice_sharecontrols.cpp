@@ -81,9 +81,7 @@ void QMConferenceService::sendChatMessage(const std::string& text) {
 }
 
 void QMConferenceService::checkForMeetingStatus() {
-  if (!shouldIceRestart_) return;
-  // The restart itself belongs to the join road, not in this build yet.
-  QMLogInfo(kShareLog, "an ICE restart is pending");
+  if (shouldIceRestart_) iceConnectionRestart();
 }
 
 QMConferenceManagerDataSource::RenderView QMConferenceService::rendererViewForClient(

@@ -594,7 +594,6 @@ class QMConferenceService : public QMConferenceManagerProtocol,
 
  private:
   void writeEnterRoomRecord();
-  void failureEventStub(int event, const nlohmann::json& info);
   // The share stream made and not yet ready or failed.
   std::shared_ptr<qmrtc::QMRTCMediaStream> startingShare_;
 
