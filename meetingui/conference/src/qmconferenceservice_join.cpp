@@ -498,6 +498,7 @@ json QMConferenceService::iceDetection(const json& publicIps, const json& rtts) 
 }
 
 void QMConferenceService::localTurnServerDetect(const json& iceReply) {
+  if (iceReply.is_null()) QMLogWarn(kJoinLog, "an empty ICE server list");
   mediaServerLocalDetect_ = std::make_shared<qmrtc::QMRTCMediaLocalTurnDetect>();
   std::weak_ptr<QMConferenceService> weak = weak_from_this();
   const bool started = mediaServerLocalDetect_->detectLocalTurnServerWithIceServices(
