@@ -42,6 +42,8 @@
 
 class QMTimer;
 class QMConferenceSignalChannel;
+class QMMediaStatusService;
+class QMHardwareStatusService;
 namespace qmrtc {
 class QMRTCMediaLocalTurnDetect;
 }
@@ -528,6 +530,121 @@ class QMConferenceService : public QMConferenceManagerProtocol,
     return mediaServerLocalDetect_;
   }
 
+  // Media events, the screen share and the media controls.
+  // What an event's info must hold for its action to run; another kind is
+  // logged and dropped.
+  enum class MediaEventInfo { kNone, kAny, kDictionary, kStream, kText };
+  struct MediaEventRow {
+    int event;
+    MediaEventInfo info;
+    // Null: the event does nothing.
+    void (*action)(QMConferenceService& service, const qmrtc::QMRTCMediaEventInfo& info);
+  };
+  // Events 0 to 23, one row each, in order; later numbers do nothing.
+  static constexpr size_t kMediaEventRowCount = 24;
+  static const MediaEventRow kMediaEventRows[kMediaEventRowCount];
+  // The local camera stream's size.
+  static constexpr int kCameraWidth = 1280;
+  static constexpr int kCameraHeight = 720;
+  // A second howling notice waits this long after the last message.
+  static constexpr double kHowlingQuietSeconds = 20.0;
+  // Main queue, as every media call once it has hopped.
+  void handleMediaEvent(int event, const qmrtc::QMRTCMediaEventInfo& info);
+  void handleConnected();
+  void handleWebrtcUp();
+  void handleAdd(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream);
+  void handleSubscribe(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream);
+  void handleRemove(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream);
+  void handleUnSubscribe(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream);
+  void handleReceiveMemberStream(const std::string& memberUuid, bool isReceive);
+  void handleNetGrade(const nlohmann::json& info);
+  void handleNetWeak(const nlohmann::json& info);
+  void handleDataChannelMessage(const nlohmann::json& message);
+  // The stream's ready report: the share feed or the publisher's stream,
+  // then publishing. Other states only end a share that was starting.
+  void handleStreamState(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream, int state);
+  void handleCommonWebRtcMsg(int32_t type);
+  // Processors enough for the blur, from the system's figures.
+  static bool checkBackGroundBlurSupport();
+  static bool backGroundBlurSupported(unsigned int processors, int64_t maxHertz);
+  void systemWillSleep();
+
+  // The shares (see the registry) and the local share's start and stop. A
+  // share asked for while one runs or is starting does nothing.
+  Feed shareScreenLocalClient() const { return registry_->shareScreenLocalClient(); }
+  Feed shareScreenRemoteClient() const { return registry_->shareScreenRemoteClient(); }
+  Feed sharedFeed() const { return registry_->sharedFeed(); }
+  void desktopShare();
+  // A stream without media, published once ready (a receiving room).
+  void noAudioVideoStream();
+
+  // Media controls: nothing without a media connection.
+  void muteSpeaker(bool muted);
+  void streamVideo(const Feed& feed, bool enabled);
+  void sendChatMessage(const std::string& text);
+  bool checkMicphoneAvailable() const { return isMicrophoneAvailable_; }
+  void checkForMeetingStatus();
+  void setMemberCallStatus(int32_t status) { registry_->setMemberCallStatus(status); }
+  // Handed to the data source; null views without one.
+  QMConferenceManagerDataSource::RenderView rendererViewForClient(const Feed& feed);
+  QMConferenceManagerDataSource::RenderView previewRendererViewForClient(const Feed& feed);
+  void updateRendererViewContent(const Feed& feed);
+  // The layout leaves with reason, unless the user already leaves.
+  void hangupWithReason(int64_t reason);
+
+ private:
+  void writeEnterRoomRecord();
+  // The share stream made and not yet ready or failed.
+  std::shared_ptr<qmrtc::QMRTCMediaStream> startingShare_;
+
+ public:
+  // The media and hardware status uploaders: started once the media is up,
+  // stopped by leave, refresh and destruction. Main thread; starting again
+  // restarts both.
+  void startStatusUploaders();
+  void stopStatusUploaders();
+  std::shared_ptr<QMMediaStatusService> mediaStatus() const { return mediaStatus_; }
+  std::shared_ptr<QMHardwareStatusService> hardWareStatus() const { return hardWareStatus_; }
+
+  // Connection failures, hang-up causes, network status, leave and the small queries.
+  // The media connection's failure events, each with the event's dictionary
+  // (null when it had none): ICE failed (3), media signalling error (4),
+  // hang-up cause (18, "causeCode"), signalling error response (20,
+  // "responseCode"), media signalling state (21). Main queue; nothing once
+  // the user leaves by own action, where the rule says so.
+  void handleIceFailedWithInfo(const nlohmann::json& info);
+  void handleMediaSignalErrorWithInfo(const nlohmann::json& info);
+  void handleHangupEventWithInfo(const nlohmann::json& info);
+  void handleSignalError(const nlohmann::json& info);
+  void handleSignalingChannelState(const nlohmann::json& info);
+  // Both channels' states together: the permanent no-network bar, the
+  // pending ICE restart, error 11 before the room was entered.
+  void checkForNetworkStatus();
+  // Tears the meeting down in a fixed order and stops every timer of the
+  // service; calls queued or arriving afterwards are dropped with a line.
+  // Twice is harmless. Main thread.
+  void leave();
+  bool hasLeft() const { return hasLeft_; }
+  // A projection box's report: "isProjectorWorking" (boolean) and
+  // "screenCodeList" (array of strings). The "QueryProjectorStatus"
+  // notification carries them as an integer and a JSON array text.
+  void queryProjectorStatus(const nlohmann::json& userInfo);
+  static std::string createUUID();
+  // YES when an entry of masterMemberList has that "memberUUID".
+  bool memberIsMaster(const std::string& memberUuid) const;
+  // The multi-room projection's sender (mode 1, not receiving), whose
+  // failures end through the projection failure exit.
+  bool isMultiProjectorSender() const { return conferenceMode_ == 1 && !multiProjectorReceive_; }
+  // Notifies the projection host of code (-41 or -42) with its texts, then
+  // closes the meeting window.
+  void projectionFailureExit(int64_t code);
+
+ private:
+  // The rejoin of a failure: refresh, logged.
+  void rejoinAfterFailure();
+  void stopServiceTimers();
+  bool hasLeft_ = false;
+
  private:
   class MediaRelay;
 
@@ -657,6 +774,9 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setSubBizType();
   nlohmann::json buildConnectionParam() const;
   CapturePermission capturePermission_;
+  // The status uploaders, made at their first start.
+  std::shared_ptr<QMMediaStatusService> mediaStatus_;
+  std::shared_ptr<QMHardwareStatusService> hardWareStatus_;
 };
 
 #endif  // QMCONFERENCE_QMCONFERENCESERVICE_H

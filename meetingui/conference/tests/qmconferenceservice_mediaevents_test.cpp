@@ -1,0 +1,590 @@
+// The service's side of its media connection, driven through the event
+// delegate and the fake RTC library (no meeting joined): the event table,
+// the local streams it makes and publishes, the screen share, remote
+// shares, network states, howling notices, the records, and the controls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/notification.h"
+#include "foundationtest/log_capture.h"
+#include "foundationtest/run_loop.h"
+#include "nimbotest/eventually.h"
+#include "nimbotest/recorder.h"
+#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmrecordingmeetingapi.h"
+#include "qmconferencetest/qmrecordingservices.h"
+#include "qmconferencetest/qmtestsettings.h"
+#include "qmrtc/qmrtcmediaconnection.h"
+#include "qmrtc/qmrtcmediastream.h"
+#include "qmsdk/qmhash.h"
+#include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmsdklogging.h"
+#include "registrydoubles/registry_host.h"
+#include "rtcfake/fake_rtc.h"
+#include "rtcmedia/media_provider.h"
+
+namespace {
+
+using nlohmann::json;
+using qmrtc::QMRTCMediaEventInfo;
+using qmrtc::QMRTCMediaStream;
+namespace fake = corvid::fake;
+using Feed = QMConferenceService::Feed;
+
+QMRTCMediaSdk::QMRTCMediaprovider* Provider() {
+  return QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
+}
+
+class JoinedDelegate : public QMSDKMeetingEventDelegate {
+ public:
+  void onMeetingJoined() override { ++joined; }
+  std::atomic<int> joined{0};
+};
+
+json connectionParam() {
+  return {{"rtcWsRegInfo",
+           {{"shouldRegisterBack", true},
+            {"signalingServer", "wss://127.0.0.1:1/none"},
+            {"regInfo", {{"token", "tok-m"}, {"memberUuid", "me"}}}}},
+          {"bizInfo",
+           {{"traceId", "trace-m"},
+            {"mediaSid", "sid-m"},
+            {"room", "room-m"},
+            {"password", "pw-m"},
+            {"timestamp_start", 1700000000000LL}}},
+          {"iceServices", json::array()}};
+}
+
+QMRTCMediaEventInfo withStream(std::shared_ptr<QMRTCMediaStream> stream) {
+  QMRTCMediaEventInfo info;
+  info.stream = std::move(stream);
+  return info;
+}
+QMRTCMediaEventInfo withDictionary(json dictionary) {
+  QMRTCMediaEventInfo info;
+  info.dictionary = std::move(dictionary);
+  return info;
+}
+QMRTCMediaEventInfo withText(std::string text) {
+  QMRTCMediaEventInfo info;
+  info.text = std::move(text);
+  info.hasText = true;
+  return info;
+}
+
+class MediaEventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qmconferencetest::useTestSettings();
+    // Records reach the host's outlet (an internal user's route); the sink
+    // keeps the recorder, so a late record lands there, not in a gone test.
+    QMMessageMode::setMessageSink([records = records_](const std::string& text) {
+      const json message = json::parse(text, nullptr, false);
+      if (!message.is_object() || !message.contains("body")) return;
+      const json& body = message["body"];
+      if (!body.is_object() || !body.contains("log") || !body["log"].is_string()) return;
+      records->Add(json::parse(body["log"].get<std::string>(), nullptr, false));
+    });
+    for (const char* name :
+         {"STOP_SHARE_ALREADY", "STOP_SHARE_ROB_ALREADY", "SELF_WEAK_CLOSE_VIDEO",
+          "ReceiveVideoChangeNotification", "MeetingMemberNetStatusUpdate",
+          "AudioVideoChangeNotification", "WhistlingNoise", "RingToneDetected"}) {
+      foundation::NotificationCenter::defaultCenter().addObserver(
+          this, name, [this, name](const foundation::Notification&) { ++posted_[name]; });
+    }
+    start(config(true));
+  }
+
+  void TearDown() override {
+    settleRecords();
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+    QMMessageMode::setMessageSink({});
+    service_.reset();
+    connection_.reset();
+    Provider()->ReleaseAll();
+    Provider()->TakePeerConnection();
+  }
+
+  static std::shared_ptr<QMSDKMeetingConfigInternal> config(bool internal) {
+    auto c = std::make_shared<QMSDKMeetingConfigInternal>();
+    c->setMeetingUUID(std::string("meeting-m"));
+    c->setIsQenInternal(internal);
+    return c;
+  }
+
+  // A fresh fake library with a peer connection, and a service with its
+  // media connection (not connected) and its publisher "me".
+  void start(std::shared_ptr<QMSDKMeetingConfigInternal> c, int64_t mode = 0,
+             bool receive = false) {
+    service_.reset();
+    connection_.reset();
+    Provider()->ReleaseAll();
+    Provider()->TakePeerConnection();
+    fake::Reset();
+    Provider()->Init();
+    Provider()->CreatePeerConnection(json::array(), nullptr);
+    peer_ = fake::LastPeer();
+    if (mode == 0) {
+      service_ = std::make_shared<QMConferenceService>(std::move(c), delegate_);
+    } else {
+      service_ = std::make_shared<QMConferenceService>(std::string("meeting-p"), mode, receive,
+                                                       std::string("project-p"));
+      service_->setDelegate(delegate_);
+      // The projection's records take an internal user's route too.
+      QMLGXLogger::sharedInstance().setMeetingConfig(recordConfig_);
+    }
+    recordsRouted_ = mode != 0 || service_->meetingConfig()->isQenInternal();
+    service_->setDataSource(dataSource_);
+    service_->setServices(services_);
+    service_->setMeetingApi(api_);
+    connection_ = qmrtc::QMRTCMediaConnection::initWithConnectionParam(
+        connectionParam(), 1, 0, true, false, service_->mediaEventDelegate());
+    ASSERT_NE(connection_, nullptr);
+    service_->setMediaConnection(connection_);
+    publisher_ = std::make_shared<QMFeedClient>();
+    publisher_->uuid = "me";
+    publisher_->isPublisher = true;
+    publisher_->participant = std::make_shared<QMParticipant>();
+    publisher_->participant->memberUUID = std::string("me");
+    publisher_->participant->storedDisplayName = std::string("Me");
+    publisher_->conferenceManager = service_;
+    service_->addClient(publisher_);
+    service_->setPublisher(publisher_);
+    loop_.runUntilIdle();
+    posted_.clear();
+  }
+
+  void settleRecords() {
+    if (!recordsRouted_) return;
+    static std::atomic<int> next{0};
+    const std::string marker = "media-marker-" + std::to_string(next++);
+    QMLGXLogger::sharedInstance().commitMonitorLevel(3, 1, {{"value", marker}});
+    ASSERT_TRUE(records_->WaitCountIf(
+        [&](const json& r) { return r.is_object() && r.value("value", "") == marker; }, 1, 20000));
+  }
+  std::vector<json> recordsNamed(const std::string& value) {
+    settleRecords();
+    std::vector<json> out;
+    for (const json& r : records_->Snapshot()) {
+      if (r.is_object() && r.value("value", "") == value) out.push_back(r);
+    }
+    return out;
+  }
+
+  // Settles the log so far (one I/O queue writes every line in order).
+  void settleLog() {
+    static std::atomic<int> next{0};
+    const std::string marker = "media-log-" + std::to_string(next++);
+    QMSDKLogging(kQMSDKLogLevelInfo, "MediaEventsMarker", marker.c_str());
+    ASSERT_TRUE(nimbotest::Eventually([&] { return log_.count(marker) == 1; }, 20000));
+  }
+
+  foundationtest::LogCapture log_;
+  foundationtest::TestRunLoop loop_;
+  std::shared_ptr<nimbotest::Recorder<json>> records_ = std::make_shared<nimbotest::Recorder<json>>();
+  std::shared_ptr<QMSDKMeetingConfigInternal> recordConfig_ = config(true);
+  bool recordsRouted_ = true;
+  std::shared_ptr<JoinedDelegate> delegate_ = std::make_shared<JoinedDelegate>();
+  std::shared_ptr<registrydoubles::ScriptedDataSource> dataSource_ =
+      std::make_shared<registrydoubles::ScriptedDataSource>();
+  std::shared_ptr<QMRecordingServices> services_ = std::make_shared<QMRecordingServices>();
+  std::shared_ptr<QMRecordingMeetingApi> api_ = std::make_shared<QMRecordingMeetingApi>();
+  std::shared_ptr<fake::Peer> peer_;
+  std::shared_ptr<qmrtc::QMRTCMediaConnection> connection_;
+  std::shared_ptr<QMConferenceService> service_;
+  Feed publisher_;
+  std::map<std::string, int> posted_;
+};
+
+TEST_F(MediaEventsTest, TheEventTableHasOneRowPerNumberAndDropsInfoOfTheWrongKind) {
+  using Kind = QMConferenceService::MediaEventInfo;
+  const auto& rows = QMConferenceService::kMediaEventRows;
+  size_t acting = 0;
+  for (size_t i = 0; i < QMConferenceService::kMediaEventRowCount; ++i) {
+    EXPECT_EQ(rows[i].event, static_cast<int>(i));
+    acting += rows[i].action != nullptr ? 1 : 0;
+  }
+  // 1, 8, 10, 16 and 17 do nothing.
+  EXPECT_EQ(acting, 19u);
+  EXPECT_EQ(rows[1].action, nullptr);
+  EXPECT_EQ(rows[0].info, Kind::kNone);
+  EXPECT_EQ(rows[7].info, Kind::kStream);
+  EXPECT_EQ(rows[12].info, Kind::kText);
+  EXPECT_EQ(rows[18].info, Kind::kDictionary);
+
+  // Info of the wrong kind is logged and changes nothing.
+  auto other = std::make_shared<QMFeedClient>();
+  other->uuid = "bob";
+  service_->addClient(other);
+  const struct {
+    int event;
+    QMRTCMediaEventInfo info;
+  } kWrong[] = {
+      {13, withText("bob")},
+      {14, withDictionary(json::array({"bob"}))},
+      {11, withDictionary({{"memberUUID", "bob"}})},
+      {7, withDictionary({{"stream", "bob"}})},
+      {23, withStream(nullptr)},
+  };
+  for (const auto& row : kWrong) {
+    service_->rtcConnection(*connection_, row.event, row.info);
+  }
+  // Numbers past the table do nothing.
+  service_->rtcConnection(*connection_, 24, withDictionary({{"x", 1}}));
+  service_->rtcConnection(*connection_, -1, {});
+  loop_.runUntilIdle();
+  settleLog();
+  EXPECT_EQ(log_.count("with info of the wrong kind"), 5u);
+  EXPECT_EQ(other->netScore, 4);
+  EXPECT_EQ(other->isWeakNet, 1);
+  EXPECT_TRUE(other->isReceiveVideoByServer);
+  EXPECT_EQ(service_->participants().size(), 2u);
+
+  // The failure rows reach the failure handlers: a cause 606 hangs up.
+  service_->rtcConnection(*connection_, 18, withDictionary({{"causeCode", 606}}));
+  loop_.runUntilIdle();
+  EXPECT_EQ(dataSource_->count("leave:1"), 1u);
+
+  // Event 19 lets the connection in use go, not another.
+  auto earlier = qmrtc::QMRTCMediaConnection::initWithConnectionParam(
+      connectionParam(), 1, 0, true, false, service_->mediaEventDelegate());
+  service_->rtcConnection(*earlier, 19, {});
+  loop_.runUntilIdle();
+  EXPECT_EQ(service_->mediaConnection(), connection_);
+  service_->rtcConnection(*connection_, 19, {});
+  loop_.runUntilIdle();
+  EXPECT_EQ(service_->mediaConnection(), nullptr);
+}
+
+TEST_F(MediaEventsTest, TheConnectedEventPublishesTheCameraStreamWithTheMuteChoices) {
+  const struct {
+    bool muteInit, speakerOpen, audioShouldMute;
+    bool audioMuted;
+    int audioNotices;
+    bool speakerMuted;
+  } kRows[] = {
+      {false, true, false, false, 0, false},
+      {true, false, false, true, 1, true},
+      {false, true, true, true, 0, false},
+  };
+  for (const auto& row : kRows) {
+    start(config(true));
+    records_->Clear();
+    service_->setIsMuteInitStage(row.muteInit);
+    service_->setIsSpeakerOpen(row.speakerOpen);
+    service_->setIsEnterRoomAudioShouldMute(row.audioShouldMute);
+    const int joined = delegate_->joined;
+    service_->rtcConnection(*connection_, 0, {});
+    loop_.runUntilIdle();
+    EXPECT_EQ(delegate_->joined, joined + 1);
+    ASSERT_NE(publisher_->mediaStream(), nullptr);
+    EXPECT_FALSE(publisher_->mediaStream()->hasScreen());
+    EXPECT_EQ(publisher_->mtype.value_or(""), "main");
+    EXPECT_EQ(peer_->PublishedStreams().size(), 1u);
+    EXPECT_EQ(publisher_->audioMuted(), row.audioMuted) << row.muteInit << row.audioShouldMute;
+    EXPECT_EQ(posted_["AudioVideoChangeNotification"], row.audioNotices);
+    EXPECT_EQ(connection_->getSpeakerDeviceStatus().value("speakerMute", false), row.speakerMuted);
+    const std::vector<json> selected = recordsNamed("deviceSelected");
+    ASSERT_EQ(selected.size(), 1u);
+    // No blur asked: the configuration says so for later.
+    EXPECT_EQ(service_->meetingConfig()->backgroundBlurType(), -1);
+  }
+}
+
+TEST_F(MediaEventsTest, AProjectionPublishesItsScreenOrAStreamWithoutMedia) {
+  const struct {
+    bool receive, refresh, sharedBefore;
+    size_t screens;
+  } kRows[] = {
+      {false, false, false, 1},  // the sender shares
+      {true, false, false, 0},   // a receiving room publishes nothing
+      {false, true, true, 1},    // a rejoin shares again only when it shared
+      {false, true, false, 0},
+  };
+  for (const auto& row : kRows) {
+    start(config(true), 1, row.receive);
+    service_->setIsRefreshStage(row.refresh);
+    service_->setIsSelfShareForMultiProjector(row.sharedBefore);
+    service_->handleMediaEvent(0, {});
+    loop_.runUntilIdle();
+    EXPECT_EQ(fake::CallCount("CreateScreenTrack"), row.screens);
+    EXPECT_EQ(peer_->PublishedStreams().size(), 1u);
+    // Neither becomes the publisher's camera stream.
+    EXPECT_EQ(publisher_->mediaStream(), nullptr);
+    EXPECT_EQ(service_->shareScreenLocalClient() != nullptr, row.screens == 1);
+  }
+}
+
+TEST_F(MediaEventsTest, TheShareStartsOnceAndStopsWithItsNotices) {
+  service_->desktopShare();
+  service_->desktopShare();  // still starting: nothing more
+  loop_.runUntilIdle();
+  service_->desktopShare();  // running: nothing more
+  loop_.runUntilIdle();
+  EXPECT_EQ(fake::CallCount("CreateScreenTrack"), 1u);
+  Feed share = service_->shareScreenLocalClient();
+  ASSERT_NE(share, nullptr);
+  EXPECT_EQ(share->uuid, "screen-me");
+  EXPECT_TRUE(share->isPublisher);
+  EXPECT_EQ(share->mtype.value_or(""), "screen");
+  EXPECT_EQ(share->participant, publisher_->participant);
+  EXPECT_EQ(publisher_->associcateShareFeed, share);
+  EXPECT_EQ(service_->sharedFeed(), share);
+  EXPECT_EQ(peer_->PublishedStreams().size(), 1u);
+  EXPECT_EQ(recordsNamed("share").size(), 1u);
+
+  service_->stopShare();
+  EXPECT_EQ(service_->shareScreenLocalClient(), nullptr);
+  EXPECT_EQ(service_->clientWithUUID(std::string("screen-me")), nullptr);
+  EXPECT_EQ(publisher_->associcateShareFeed, nullptr);
+  EXPECT_EQ(posted_["STOP_SHARE_ALREADY"], 1);
+  EXPECT_EQ(recordsNamed("endShare").size(), 1u);
+  const std::vector<std::string> told = services_->names();
+  EXPECT_EQ(std::count(told.begin(), told.end(), "generateStopShareMessage"), 1);
+
+  // Without a share: nothing at all.
+  dataSource_->clear();
+  service_->stopShare();
+  EXPECT_EQ(posted_["STOP_SHARE_ALREADY"], 1);
+  EXPECT_TRUE(dataSource_->calls().empty());
+
+  // A new share may start once the last one stopped.
+  service_->desktopShare();
+  loop_.runUntilIdle();
+  EXPECT_EQ(fake::CallCount("CreateScreenTrack"), 2u);
+  EXPECT_NE(service_->shareScreenLocalClient(), nullptr);
+}
+
+TEST_F(MediaEventsTest, ARemoteShareStopsTheLocalOneAndTakesTheMainView) {
+  auto bob = std::make_shared<QMFeedClient>();
+  bob->uuid = "bob";
+  bob->participant = std::make_shared<QMParticipant>();
+  bob->participant->memberUUID = std::string("bob");
+  service_->addClient(bob);
+  service_->desktopShare();
+  loop_.runUntilIdle();
+  ASSERT_NE(service_->shareScreenLocalClient(), nullptr);
+
+  auto remote = QMRTCMediaStream::initWithMediaDictionary(
+      {{"id", "screen-bob"}, {"screen", true}, {"display", ql_stringByBase64Encoding("Bob")}},
+      std::weak_ptr<qmrtc::QMRTCMediaStreamDelegate>());
+  service_->handleMediaEvent(7, withStream(remote));
+  Feed share = service_->clientWithUUID(std::string("screen-bob"));
+  ASSERT_NE(share, nullptr);
+  EXPECT_EQ(share->display(), "Bob");
+  EXPECT_EQ(share->mediaStream(), remote);
+  EXPECT_EQ(bob->associcateShareFeed, share);
+  ASSERT_NE(share->participant, nullptr);
+  EXPECT_NE(share->participant, bob->participant);  // a copy
+  EXPECT_EQ(service_->remoteShareScreenFeed(), share);
+  EXPECT_EQ(service_->shareScreenLocalClient(), nullptr);
+  EXPECT_EQ(posted_["STOP_SHARE_ROB_ALREADY"], 1);
+  EXPECT_EQ(posted_["STOP_SHARE_ALREADY"], 1);
+  EXPECT_EQ(service_->shareScreenCacheId().value_or(""), "screen-bob");
+
+  // Gone again: the owner forgets it, the registry too.
+  service_->handleMediaEvent(9, withStream(remote));
+  EXPECT_EQ(service_->clientWithUUID(std::string("screen-bob")), nullptr);
+  EXPECT_EQ(bob->associcateShareFeed, nullptr);
+  EXPECT_EQ(service_->remoteShareScreenFeed(), nullptr);
+}
+
+TEST_F(MediaEventsTest, AnInternalUsersOwnProjectionIsMarkedAsSuch) {
+  auto remote = QMRTCMediaStream::initWithMediaDictionary(
+      {{"id", "screen-box"}, {"screen", true}, {"display", "Me"}},
+      std::weak_ptr<qmrtc::QMRTCMediaStreamDelegate>());
+  service_->handleMediaEvent(7, withStream(remote));
+  Feed share = service_->clientWithUUID(std::string("screen-box"));
+  ASSERT_NE(share, nullptr);
+  EXPECT_TRUE(share->projectorBySelf);
+  EXPECT_EQ(service_->lockedFeed(), nullptr);
+  EXPECT_FALSE(service_->shareScreenCacheId().has_value());
+}
+
+TEST_F(MediaEventsTest, NetworkGradesAndWeakStatesReachTheFeed) {
+  auto bob = std::make_shared<QMFeedClient>();
+  bob->uuid = "bob";
+  bob->setDisplay(std::string("Bob"));
+  service_->addClient(bob);
+  const struct {
+    json grade;
+    int64_t score;
+  } kGrades[] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {9, 4}, {"3", 3}, {"x", 1}};
+  for (const auto& row : kGrades) {
+    service_->handleMediaEvent(13, withDictionary({{"stream", "bob"}, {"grade", row.grade}}));
+    EXPECT_EQ(bob->netScore, row.score) << row.grade;
+  }
+  EXPECT_EQ(posted_["MeetingMemberNetStatusUpdate"], 8);
+
+  const struct {
+    json weak;
+    const char* status;
+    int64_t state;
+    const char* text;
+  } kWeak[] = {
+      {true, "", 2, "Bob 弱网"},
+      {false, "", 1, "Bob 弱网恢复"},
+      {false, "DISCONNECTED", 3, "Bob 弱网"},
+      {true, "DISCONNECTED", 3, "Bob 弱网"},
+  };
+  records_->Clear();
+  for (const auto& row : kWeak) {
+    json info = {{"stream", "bob"}, {"weak", row.weak}};
+    if (*row.status) info["status"] = row.status;
+    service_->handleMediaEvent(14, withDictionary(info));
+    EXPECT_EQ(bob->isWeakNet, row.state) << info;
+  }
+  const std::vector<json> weak = recordsNamed("weakNet");
+  ASSERT_EQ(weak.size(), 4u);
+  for (size_t i = 0; i < weak.size(); ++i) {
+    EXPECT_EQ(weak[i].value("networkStatus", ""), kWeak[i].text);
+    EXPECT_EQ(weak[i].contains("status"), *kWeak[i].status != '\0');
+  }
+  // Not the publisher nor the main view: no tip.
+  EXPECT_TRUE(services_->names().empty());
+  service_->handleMediaEvent(14, withDictionary({{"stream", "me"}, {"weak", true}}));
+  ASSERT_EQ(services_->names().size(), 1u);
+  EXPECT_EQ(services_->names()[0], "checkWeakTipsForPublisher");
+
+  // The server's video state of a member, and of the user's own camera.
+  service_->handleMediaEvent(12, withText("bob"));
+  EXPECT_FALSE(bob->isReceiveVideoByServer);
+  EXPECT_EQ(posted_["ReceiveVideoChangeNotification"], 1);
+  service_->handleMediaEvent(12, withText("nobody"));
+  EXPECT_EQ(posted_["ReceiveVideoChangeNotification"], 1);
+}
+
+TEST_F(MediaEventsTest, HowlingNoticesWaitTwentySecondsAfterAnyNotice) {
+  service_->handleCommonWebRtcMsg(1);  // posts nothing, starts the window
+  loop_.clock().AdvanceMs(10000);
+  service_->handleCommonWebRtcMsg(qmrtc::kQMRTCWebRtcMsgHowling);
+  loop_.clock().AdvanceMs(10000);  // 20.0 s: still quiet
+  service_->handleCommonWebRtcMsg(qmrtc::kQMRTCWebRtcMsgHowling);
+  EXPECT_EQ(posted_["WhistlingNoise"], 0);
+  loop_.clock().AdvanceMs(1);
+  service_->handleCommonWebRtcMsg(qmrtc::kQMRTCWebRtcMsgHowling);
+  EXPECT_EQ(posted_["WhistlingNoise"], 1);
+  loop_.clock().AdvanceMs(5000);
+  service_->handleCommonWebRtcMsg(qmrtc::kQMRTCWebRtcMsgRingTone);
+  EXPECT_EQ(posted_["RingToneDetected"], 0);
+  loop_.clock().AdvanceMs(20001);
+  service_->handleCommonWebRtcMsg(qmrtc::kQMRTCWebRtcMsgRingTone);
+  EXPECT_EQ(posted_["RingToneDetected"], 1);
+  EXPECT_EQ(recordsNamed("howlingSuppression").size(), 6u);
+}
+
+TEST_F(MediaEventsTest, MediaUpWritesTheEnterRecordAndEndsARejoin) {
+  service_->setStartEnterTimer(datetime::now());
+  loop_.clock().AdvanceMs(2500);
+  records_->Clear();
+  service_->handleMediaEvent(2, {});
+  EXPECT_TRUE(service_->enterRoomSuccess());
+  EXPECT_EQ(dataSource_->count("enterRoomSuccess"), 1u);
+  std::vector<json> enter = recordsNamed("enterRoom");
+  ASSERT_EQ(enter.size(), 1u);
+  EXPECT_NEAR(enter[0].value("useTimer", 0.0), 2.5, 0.01);
+  EXPECT_TRUE(enter[0].contains("empType"));
+  EXPECT_TRUE(enter[0].contains("speakerMute"));
+  EXPECT_TRUE(recordsNamed("mediaReconnectSuccess").empty());
+
+  service_->setIsRefreshStage(true);
+  service_->handleMediaEvent(2, {});
+  EXPECT_FALSE(service_->isRefreshStage());
+  EXPECT_EQ(recordsNamed("enterRoom").size(), 2u);
+  EXPECT_EQ(recordsNamed("mediaReconnectSuccess").size(), 1u);
+}
+
+TEST_F(MediaEventsTest, AnExternalHostOpeningTheMeetingTellsTheServerOutsideARejoin) {
+  auto c = config(false);
+  c->setIsMeetingHostOpen(true);
+  start(c);
+  service_->setIsMaster(true);
+  service_->setIsRefreshStage(true);
+  service_->handleMediaEvent(2, {});
+  EXPECT_EQ(api_->count(), 0u);
+  service_->handleMediaEvent(2, {});
+  ASSERT_EQ(api_->count(), 1u);
+  EXPECT_EQ(api_->call(0).name, "notifyMasterOnlineWithMember");
+  EXPECT_EQ(api_->call(0).args.value("participant", ""), "me");
+}
+
+TEST_F(MediaEventsTest, HangingUpGoesToTheLayoutUnlessTheUserLeavesAlready) {
+  service_->hangupWithReason(6);
+  foundation::NotificationCenter::defaultCenter().post("SystemWillSleep");
+  loop_.runUntilIdle();
+  EXPECT_EQ(dataSource_->calls(), (std::vector<std::string>{"leave:6", "leave:4"}));
+  service_->setIsLeavingRoomBySelf(true);
+  service_->hangupWithReason(0);
+  EXPECT_EQ(dataSource_->calls().size(), 2u);
+  settleLog();
+  EXPECT_EQ(log_.count("自己挂断的行为"), 1u);
+}
+
+TEST_F(MediaEventsTest, ControlsActOnTheConnectionAndNothingWithoutOne) {
+  auto bob = std::make_shared<QMFeedClient>();
+  bob->uuid = "bob";
+  service_->enableHDVideo(bob);
+  EXPECT_TRUE(bob->isReceiveVideoByClient);
+  service_->muteSpeaker(true);
+  EXPECT_TRUE(connection_->getSpeakerDeviceStatus().value("speakerMute", false));
+
+  service_->setMediaConnection(nullptr);
+  auto carol = std::make_shared<QMFeedClient>();
+  service_->enableHDVideo(carol);
+  EXPECT_FALSE(carol->isReceiveVideoByClient);
+  service_->muteSpeaker(false);
+  service_->sendChatMessage("");
+  service_->streamVideo(bob, false);
+  service_->desktopShare();  // no connection needed to make it; publishing waits
+  loop_.runUntilIdle();
+  EXPECT_TRUE(connection_->getSpeakerDeviceStatus().value("speakerMute", false));
+  EXPECT_TRUE(peer_->PublishedStreams().empty());
+  EXPECT_TRUE(service_->checkMicphoneAvailable());
+}
+
+TEST_F(MediaEventsTest, MediaErrorsAndLogsAreRecordedInAMeetingOnly) {
+  service_->didGetMediaError(7, 8);
+  service_->didGetRTCLog("line one");
+  service_->didGetRTCLog("");
+  loop_.runUntilIdle();
+  std::vector<json> errors = recordsNamed("mediaError");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].value("errCode", 0), 7);
+  EXPECT_EQ(errors[0].value("errMsg", 0), 8);
+  std::vector<json> logs = recordsNamed("webrtcLog");
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].value("webrtcLog", ""), "line one");
+
+  start(config(true), 1, true);
+  records_->Clear();
+  service_->didGetMediaError(7, 8);
+  loop_.runUntilIdle();
+  EXPECT_TRUE(recordsNamed("mediaError").empty());
+}
+
+TEST(MediaEventsBlur, NeedsProcessorsByTheirSpeed) {
+  const struct {
+    unsigned int processors;
+    int64_t hertz;
+    bool supported;
+  } kRows[] = {
+      {4, 200000000, true},  {4, 199999999, false}, {8, 120000000, true},
+      {8, 119999999, false}, {16, 0, true},         {15, 119999999, false},
+      {3, 4000000000, false},
+  };
+  for (const auto& row : kRows) {
+    EXPECT_EQ(QMConferenceService::backGroundBlurSupported(row.processors, row.hertz),
+              row.supported)
+        << row.processors << " " << row.hertz;
+  }
+}
+
+}  // namespace
