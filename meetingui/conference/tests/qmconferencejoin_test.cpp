@@ -110,7 +110,12 @@ TEST_F(Join, AnExternalUserRegistersThenWalksTheRoadOverTheChannelToTheMediaSide
   ASSERT_TRUE(signalling_->WaitForMessages("memberlist", 1, std::chrono::milliseconds(kWaitMs)));
   EXPECT_EQ(service_->signalingChannel()->roomId(), std::optional<std::string>(kRoom));
   ASSERT_NE(service_->mediaConnection(), nullptr);
-  EXPECT_NE(service_->enterMeetingTimeoutTimer(), nullptr);
+
+  // The media side joins: the layout and the host hear it, the time-out ends.
+  ASSERT_TRUE(untilJoined());
+  EXPECT_EQ(service_->enterMeetingTimeoutTimer(), nullptr);
+  loop_.advance(seconds(120));
+  EXPECT_EQ(dataSource_->leaveReasons.Count(), 0u);
 }
 
 TEST_F(Join, AnInternalUserWalksTheRoadOverHttpWithAnIdleSecondChannel) {
@@ -130,6 +135,7 @@ TEST_F(Join, AnInternalUserWalksTheRoadOverHttpWithAnIdleSecondChannel) {
   EXPECT_TRUE(service_->isShowRate());
   EXPECT_NE(service_->detailAppointment(), nullptr);
   EXPECT_EQ(service_->phoneDailInList(), json::array());
+  ASSERT_TRUE(untilJoined());
 }
 
 TEST_F(Join, ABlockedExternalUserSeesTheMessageAndTheHostHearsOnlyAfterTheButton) {
@@ -236,22 +242,29 @@ TEST_F(Join, APermissionAnswerAfterTheServiceLeftIsDropped) {
 
 TEST_F(Join, ARefreshRunsTheRoadAgainWithoutMuteDecisionOrTimeOut) {
   start(false);
-  ASSERT_TRUE(untilMediaCreate());
-  // As when the media side came up: entered, the time-out stopped.
-  service_->setEnterRoomSuccess(true);
-  service_->stopEnterTimeoutCheck();
-  // No stream published yet: both count as off and are kept so.
+  ASSERT_TRUE(untilJoined());
+  const QMConferenceService::Feed before = service_->publisher();
+  ASSERT_NE(before, nullptr);
+  before->setAudioMuted(true);
+  ASSERT_FALSE(before->audioEnabled());
+  const bool videoOff = !before->videoEnabled();
   service_->refresh();
   EXPECT_FALSE(service_->enterRoomSuccess());
-  EXPECT_EQ(dataSource_->count("refreshRoom"), 1u);
   EXPECT_TRUE(service_->isRefreshStage());
+  EXPECT_EQ(dataSource_->count("refreshRoom"), 1u);
   EXPECT_EQ(service_->publisher(), nullptr);
+  // The mute choices are the user's, not the configuration's.
+  EXPECT_TRUE(service_->isEnterRoomAudioShouldMute());
+  EXPECT_EQ(service_->isEnterRoomVideoShouldMute(), videoOff);
+
   ASSERT_TRUE(untilMediaCreate(2));
   EXPECT_EQ(signalling_->Messages("register").size(), 2u);
   EXPECT_EQ(signalling_->Messages("meetinginfo").size(), 2u);
   EXPECT_TRUE(service_->isEnterRoomAudioShouldMute());
-  EXPECT_TRUE(service_->isEnterRoomVideoShouldMute());
+  EXPECT_EQ(service_->isEnterRoomVideoShouldMute(), videoOff);
   EXPECT_EQ(service_->enterMeetingTimeoutTimer(), nullptr);
+  ASSERT_TRUE(runUntil([&] { return dataSource_->count("enterRoomSuccess") == 2; }));
+  EXPECT_FALSE(service_->isRefreshStage());
   loop_.advance(seconds(120));
   loop_.runUntilIdle();
   EXPECT_EQ(dataSource_->leaveReasons.Count(), 0u);

@@ -202,6 +202,13 @@ class JoinFixture : public ::testing::Test {
     return runUntil([&] { return protocol_->Requests("create").size() >= n; });
   }
 
+  // The layout heard enterRoomSuccess and the host onMeetingJoined.
+  bool untilJoined() {
+    return runUntil([&] {
+      return dataSource_->count("enterRoomSuccess") >= 1 && delegate_->joined.Count() >= 1;
+    });
+  }
+
   // The capture permission the service asks; authorised unless a test says.
   QMConferenceService::CapturePermission permission_{
       [](int32_t) { return 3; }, [](int32_t, std::function<void(bool)> answer) { answer(true); }};
