@@ -314,7 +314,7 @@ void QMConferenceService::afterPermission(bool granted, int32_t type) {
   if (!granted) {
     // Restricted, denied, refused, and any status we do not know.
     QMLogInfo(kJoinLog, "-- not granted");
-    hangUpForJoin(audio ? kLeaveReasonMicrophoneDenied : kLeaveReasonCameraDenied);
+    hangupWithReason(audio ? kLeaveReasonMicrophoneDenied : kLeaveReasonCameraDenied);
     return;
   }
   QMLogInfo(kJoinLog, "-- Authorized");
@@ -323,14 +323,6 @@ void QMConferenceService::afterPermission(bool granted, int32_t type) {
   } else {
     startConnection();
   }
-}
-
-void QMConferenceService::hangUpForJoin(int64_t reason) {
-  if (isLeavingRoomBySelf_) {
-    QMLogInfo(kJoinLog, "自己挂断的行为");
-    return;
-  }
-  if (auto ds = dataSource()) ds->leaveRoomWithReason(reason);
 }
 
 // --- The road ------------------------------------------------------------
@@ -498,6 +490,7 @@ json QMConferenceService::iceDetection(const json& publicIps, const json& rtts) 
 }
 
 void QMConferenceService::localTurnServerDetect(const json& iceReply) {
+  if (iceReply.is_null()) QMLogWarn(kJoinLog, "an empty ICE server list");
   mediaServerLocalDetect_ = std::make_shared<qmrtc::QMRTCMediaLocalTurnDetect>();
   std::weak_ptr<QMConferenceService> weak = weak_from_this();
   const bool started = mediaServerLocalDetect_->detectLocalTurnServerWithIceServices(
@@ -998,7 +991,7 @@ void QMConferenceService::checkEnterRoomStatus() {
   auto& lgx = QMLGXLogger::sharedInstance();
   if (conferenceMode_ == 0) {
     lgx.commitMonitorLevel(5, 3, {{"errCode", "1112"}, {"value", "enterRoomFailed"}});
-    hangUpForJoin(kLeaveReasonEnterTimeout);
+    hangupWithReason(kLeaveReasonEnterTimeout);
   } else if (multiProjectorReceive_) {
     lgx.commitMonitorLevel(5, 3, {{"errCode", "2001"}, {"value", "projectWatchFailed"}});
     QMHostUtils::closeApp();

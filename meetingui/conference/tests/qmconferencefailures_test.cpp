@@ -182,6 +182,10 @@ TEST_F(FailuresTest, HangupCausesLeaveReportOrRejoinAsTheirCodeSays) {
       {{{"causeCode", 200}}, true, true, {}, {}, nullptr, 0},
       {{{"causeCode", 999}}, true, false, {}, {}, nullptr, 0},
       {{{"causeCode", {1, 2}}}, true, false, {}, {}, nullptr, 0},
+      {{{"causeCode", "606x"}}, true, false, {}, {}, nullptr, 0},
+      {{{"causeCode", 606.0}}, true, false, {1}, {}, nullptr, 0},
+      {{{"causeCode", 1e300}}, true, false, {}, {}, nullptr, 0},
+      {json::array({606}), true, false, {}, {}, nullptr, 0},
       {json(), true, false, {}, {}, nullptr, 0},
   };
   for (const HangupCase& c : cases) {
@@ -232,10 +236,11 @@ TEST_F(FailuresTest, SignallingResponsesRejoinOrLeaveAndAreAllRecorded) {
   service_->handleSignalError({{"responseCode", 431}});
   service_->handleSignalError({{"responseCode", 500}});
   service_->handleSignalError({{"other", true}});
+  service_->handleSignalError({{"responseCode", json::object()}});
   EXPECT_EQ(layout_->reasons, (std::vector<int64_t>{6, 7}));
   EXPECT_EQ(delegate_->errors, (std::vector<FailureTold>{{10, "The meeting room is full"}}));
   const std::vector<json> records = recordsOf("signalError");
-  ASSERT_EQ(records.size(), 6u);
+  ASSERT_EQ(records.size(), 7u);
   for (const json& r : records) EXPECT_EQ(r["errCode"], "323");
   EXPECT_EQ(records[2]["responseCode"], 432);
 }
@@ -445,6 +450,18 @@ TEST_F(FailuresTest, LeaveStopsEveryTimerDropsLaterCallsAndIsHarmlessTwice) {
   service_->leave();
   EXPECT_TRUE(service_->participants().empty());
   EXPECT_TRUE(layout_->reasons.empty());
+}
+
+TEST_F(FailuresTest, ADialogAnsweredAfterLeaveDoesNothing) {
+  make(false);
+  service_->didGetError(0);
+  loop_.runUntilIdle();
+  ASSERT_EQ(services_->dialogCount(), 1u);
+  service_->leave();
+  EXPECT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kFirstButton));
+  loop_.runUntilIdle();
+  EXPECT_TRUE(delegate_->errors.empty());
+  EXPECT_EQ(closeApps_, 0);
 }
 
 TEST_F(FailuresTest, DestructionStopsTheTimersToo) {

@@ -770,7 +770,6 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void meetingInfoArrived(const nlohmann::json& info);
   void projectionStartFailed(bool networkDown);
   void afterPermission(bool granted, int32_t type);
-  void hangUpForJoin(int64_t reason);
   void setSubBizType();
   nlohmann::json buildConnectionParam() const;
   CapturePermission capturePermission_;

@@ -1,0 +1,383 @@
+// The join road end to end on the loopback fakes (qmjoinfixture.h), and the
+// readers of its replies on their own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "foundationtest/log_capture.h"
+#include "nimbotest/eventually.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmjoinfixture.h"
+#include "qmsdk/qmbundletext.h"
+#include "qmsdk/qmconferencesignalchannel.h"
+#include "qmsdk/qmsdklogging.h"
+
+namespace {
+
+using nlohmann::json;
+using qmconferencetest::JoinFixture;
+using std::chrono::seconds;
+
+cloudsim::MeetingReplyStep replyStep(int code, const std::string& msg) {
+  cloudsim::MeetingReplyStep step;
+  step.code = code;
+  step.msg = msg;
+  return step;
+}
+cloudsim::MeetingReplyStep silence() {
+  cloudsim::MeetingReplyStep step;
+  step.kind = cloudsim::MeetingReplyStep::kSilence;
+  return step;
+}
+cloudsim::MediaReplyStep drop() {
+  cloudsim::MediaReplyStep step;
+  step.kind = cloudsim::MediaReplyStep::kDrop;
+  return step;
+}
+
+class Join : public JoinFixture {
+ protected:
+  Join() {
+    // Keys read as themselves, so a dialog names the text it shows.
+    previousTexts_ = QMSetBundleTextLookup([](const std::string& key) { return key; });
+  }
+  ~Join() override { QMSetBundleTextLookup(previousTexts_); }
+
+  // Every library log line so far is written (one I/O queue carries them).
+  bool settleLog() {
+    static std::atomic<int> next{0};
+    const std::string marker = "join-settle-" + std::to_string(next++);
+    QMSDKLogging(kQMSDKLogLevelInfo, "JoinTestMarker", marker.c_str());
+    return nimbotest::Eventually([&] { return log_.count(marker) == 1; }, 20000);
+  }
+
+  bool dialogTitled(const std::string& title) {
+    return runUntil([&] {
+      for (const auto& call : services_->calls()) {
+        if (call.name == "showToastDialogWithTitle" && call.args.value("title", "") == title) {
+          return true;
+        }
+      }
+      return false;
+    });
+  }
+
+  // The only dialog's first button.
+  bool pressOnlyDialog() { return services_->pressDialogButton(0, QMRecordingServices::kFirstButton); }
+
+  foundationtest::LogCapture log_;
+  QMBundleTextLookup previousTexts_;
+};
+
+TEST_F(Join, AnExternalUserRegistersThenWalksTheRoadOverTheChannelToTheMediaSide) {
+  start(false);
+  ASSERT_TRUE(untilMediaCreate());
+
+  // Signalling first; then the three requests, the ICE list, the meeting.
+  ASSERT_EQ(signalling_->Messages("register").size(), 1u);
+  EXPECT_EQ(signalling_->Messages("getclientconfig").size(), 1u);
+  EXPECT_EQ(signalling_->Messages("geticeserverlist").size(), 1u);
+  const auto info = signalling_->Messages("meetinginfo");
+  ASSERT_EQ(info.size(), 1u);
+  // The probe reached the STUN fake: the public address went with the ask.
+  const json body = json::parse(info[0].text)["body"];
+  const json detection = json::parse(body["iceServers"].get<std::string>());
+  ASSERT_TRUE(detection["iceDetection"]["publicIp"].is_array()) << detection;
+  EXPECT_EQ(detection["iceDetection"]["publicIp"][0]["ip"], "127.0.0.1");
+  EXPECT_EQ(detection["iceDetection"]["iceRtt"].size(), 1u);
+  EXPECT_TRUE(api_->Calls().empty());
+
+  // What the meeting information and the client configuration said.
+  EXPECT_EQ(service_->appointmentId(), std::optional<std::string>(kRoom));
+  EXPECT_EQ(service_->uuid(), std::optional<std::string>(kMember));
+  EXPECT_EQ(service_->howingMsgCount(), 12);
+  EXPECT_EQ(service_->howingDetectionCount(), 24000);
+  EXPECT_TRUE(service_->isShowRate());  // internal users only: left as it was
+  const json biz = service_->bizInfo();
+  EXPECT_EQ(biz["bizType"], "conference");
+  EXPECT_EQ(biz["room"], kRoom);
+  EXPECT_EQ(biz["subBizType"], "video");
+  EXPECT_EQ(biz["participant"], kMember);
+  EXPECT_EQ(biz["mediaSid"], service_->vorlenSid().value_or("?"));
+  EXPECT_EQ(service_->rtcWsInfo()["regInfo"]["token"], kToken);
+  EXPECT_EQ(service_->rtcWsInfo()["regInfo"]["zone"], "zone-1");
+  // The local member's feed is the publisher; the channel joined the room.
+  ASSERT_NE(service_->publisher(), nullptr);
+  EXPECT_TRUE(service_->publisher()->isPublisher);
+  EXPECT_EQ(service_->publisher()->uuid, kMember);
+  ASSERT_TRUE(signalling_->WaitForMessages("memberlist", 1, std::chrono::milliseconds(kWaitMs)));
+  EXPECT_EQ(service_->signalingChannel()->roomId(), std::optional<std::string>(kRoom));
+  ASSERT_NE(service_->mediaConnection(), nullptr);
+
+  // The media side joins: the layout and the host hear it, the time-out ends.
+  ASSERT_TRUE(untilJoined());
+  EXPECT_EQ(service_->enterMeetingTimeoutTimer(), nullptr);
+  loop_.advance(seconds(120));
+  EXPECT_EQ(dataSource_->leaveReasons.Count(), 0u);
+}
+
+TEST_F(Join, AnInternalUserWalksTheRoadOverHttpWithAnIdleSecondChannel) {
+  start(true);
+  ASSERT_TRUE(untilMediaCreate());
+  for (const char* path :
+       {"/conference/api/v2/getSwitchConfig", "/conference/api/getClientConfig",
+        "/conference/api/v2/getCallInNumberByLetter", "/conference/gbc/getIceServerList",
+        "/conference/api/meetingInfo", "/conference/api/v2/detailAppointment"}) {
+    EXPECT_EQ(api_->CallsTo(path).size(), 1u) << path;
+  }
+  EXPECT_TRUE(signalling_->Messages().empty());
+  // No domain: the channel of the room has no address and stays idle.
+  ASSERT_NE(service_->signalingChannel(), nullptr);
+  EXPECT_EQ(service_->signalingChannel()->signalingServer(), "");
+  EXPECT_EQ(service_->rtcWsInfo()["regInfo"]["token"], kToken);
+  EXPECT_TRUE(service_->isShowRate());
+  EXPECT_NE(service_->detailAppointment(), nullptr);
+  EXPECT_EQ(service_->phoneDailInList(), json::array());
+  ASSERT_TRUE(untilJoined());
+}
+
+TEST_F(Join, ABlockedExternalUserSeesTheMessageAndTheHostHearsOnlyAfterTheButton) {
+  signalling_->ScriptReplies("getclientconfig",
+                             {replyStep(91212, "Account blocked")});
+  start(false);
+  ASSERT_TRUE(dialogTitled("Account blocked"));
+  EXPECT_EQ(services_->last("showToastDialogWithTitle").args.value("firstButtonText", ""),
+            "LEAVE_ROOM_BY_KICK_TOAST_KNOW");
+  loop_.runUntilIdle();
+  EXPECT_EQ(delegate_->errors.Count(), 0u);
+  EXPECT_TRUE(signalling_->Messages("geticeserverlist").empty());
+  ASSERT_TRUE(pressOnlyDialog());
+  ASSERT_TRUE(runUntil([&] { return delegate_->errorCount(2) == 1; }));
+  EXPECT_EQ(delegate_->errors.Snapshot()[0].reason, "Account blocked");
+}
+
+TEST_F(Join, AMeetingThatIsNotFoundEndsTheJoinByTheTable) {
+  // External users hear error 5 with the text; internal users quit.
+  signalling_->ScriptReplies("meetinginfo",
+                             {replyStep(11002, "no such meeting")});
+  start(false);
+  ASSERT_TRUE(dialogTitled("ERROR_MEETING_NOT_FOUND"));
+  ASSERT_TRUE(pressOnlyDialog());
+  ASSERT_TRUE(runUntil([&] { return delegate_->errorCount(5) == 1; }));
+  EXPECT_EQ(delegate_->errors.Snapshot()[0].reason, "ERROR_MEETING_NOT_FOUND");
+  EXPECT_EQ(service_->mediaConnection(), nullptr);
+}
+
+TEST_F(Join, AMeetingInformationWithoutWhatTheMediaNeedsFailsAsUnavailable) {
+  json info = meetingInfo();
+  info.erase("rtcZone");
+  signalling_->SetReply("meetinginfo", info.dump());
+  start(false);
+  ASSERT_TRUE(dialogTitled("SERVER_UNAVLIABLE"));
+  EXPECT_EQ(service_->publisher(), nullptr);
+}
+
+TEST_F(Join, ASilentMediaSideLeavesWithReasonTenAfterNinetySeconds) {
+  protocol_->ScriptReplies("create", {drop()});
+  start(false);
+  ASSERT_TRUE(untilMediaCreate());
+  loop_.advance(seconds(89));
+  EXPECT_EQ(dataSource_->count("leaveRoomWithReason"), 0u);
+  loop_.advance(seconds(1));
+  ASSERT_TRUE(runUntil([&] { return dataSource_->leaveReasons.Count() == 1; }));
+  EXPECT_EQ(dataSource_->leaveReasons.Snapshot()[0], QMConferenceService::kLeaveReasonEnterTimeout);
+}
+
+TEST_F(Join, ARequestThatNeverReturnsStillEndsTheJoinAfterNinetySeconds) {
+  // The channel never registers, so the road never starts.
+  signalling_->ScriptReplies("register", {silence()});
+  start(false);
+  ASSERT_TRUE(signalling_->WaitForMessages("register", 1, std::chrono::milliseconds(kWaitMs)));
+  loop_.runUntilIdle();
+  loop_.advance(seconds(90));
+  ASSERT_TRUE(runUntil([&] { return dataSource_->leaveReasons.Count() == 1; }));
+  EXPECT_EQ(dataSource_->leaveReasons.Snapshot()[0], QMConferenceService::kLeaveReasonEnterTimeout);
+}
+
+TEST_F(Join, ARefusedOrUnknownCapturePermissionLeavesWithItsReason) {
+  const struct {
+    int microphone;
+    int camera;
+    int64_t reason;
+  } kRows[] = {{2, 3, 8}, {1, 3, 8}, {7, 3, 8}, {3, 2, 9}, {3, -1, 9}};
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.reason);
+    auto service = std::make_shared<QMConferenceService>(makeConfig(false), delegate_);
+    auto source = std::make_shared<qmconferencetest::JoinDataSource>();
+    service->setDataSource(source);
+    const int mic = row.microphone;
+    const int cam = row.camera;
+    service->setCapturePermission({[mic, cam](int32_t type) {
+                                     return type == qmrtc::kQMRTCMediaDeviceAudioInput ? mic : cam;
+                                   },
+                                   {}});
+    service->isValidToVisitMicroPhone();
+    if (row.reason == 9 && qmrtc::QMRTCMediaDeviceManager::sharedInstance()
+                               .getDeviceByType(qmrtc::kQMRTCMediaDeviceCamera)
+                               .empty()) {
+      continue;  // no camera: the camera check passes straight on
+    }
+    ASSERT_EQ(source->leaveReasons.Count(), 1u);
+    EXPECT_EQ(source->leaveReasons.Snapshot()[0], row.reason);
+  }
+}
+
+TEST_F(Join, APermissionAnswerAfterTheServiceLeftIsDropped) {
+  std::function<void(bool)> later;
+  auto service = std::make_shared<QMConferenceService>(makeConfig(false), delegate_);
+  auto source = std::make_shared<qmconferencetest::JoinDataSource>();
+  service->setDataSource(source);
+  service->setCapturePermission(
+      {[](int32_t) { return 0; },
+       [&later](int32_t, std::function<void(bool)> answer) { later = std::move(answer); }});
+  service->isValidToVisitMicroPhone();
+  ASSERT_TRUE(later);
+  service.reset();
+  later(false);
+  loop_.runUntilIdle();
+  EXPECT_EQ(source->leaveReasons.Count(), 0u);
+}
+
+TEST_F(Join, ARefreshRunsTheRoadAgainWithoutMuteDecisionOrTimeOut) {
+  start(false);
+  ASSERT_TRUE(untilJoined());
+  const QMConferenceService::Feed before = service_->publisher();
+  ASSERT_NE(before, nullptr);
+  before->setAudioMuted(true);
+  ASSERT_FALSE(before->audioEnabled());
+  const bool videoOff = !before->videoEnabled();
+  service_->refresh();
+  EXPECT_FALSE(service_->enterRoomSuccess());
+  EXPECT_TRUE(service_->isRefreshStage());
+  EXPECT_EQ(dataSource_->count("refreshRoom"), 1u);
+  EXPECT_EQ(service_->publisher(), nullptr);
+  // The mute choices are the user's, not the configuration's.
+  EXPECT_TRUE(service_->isEnterRoomAudioShouldMute());
+  EXPECT_EQ(service_->isEnterRoomVideoShouldMute(), videoOff);
+
+  ASSERT_TRUE(untilMediaCreate(2));
+  EXPECT_EQ(signalling_->Messages("register").size(), 2u);
+  EXPECT_EQ(signalling_->Messages("meetinginfo").size(), 2u);
+  EXPECT_TRUE(service_->isEnterRoomAudioShouldMute());
+  EXPECT_EQ(service_->isEnterRoomVideoShouldMute(), videoOff);
+  EXPECT_EQ(service_->enterMeetingTimeoutTimer(), nullptr);
+  ASSERT_TRUE(runUntil([&] { return dataSource_->count("enterRoomSuccess") == 2; }));
+  EXPECT_FALSE(service_->isRefreshStage());
+  loop_.advance(seconds(120));
+  loop_.runUntilIdle();
+  EXPECT_EQ(dataSource_->leaveReasons.Count(), 0u);
+}
+
+TEST_F(Join, TheIceServersAndTheClientConfigurationAreLoggedWithSecretsRedacted) {
+  start(false);
+  ASSERT_TRUE(untilMediaCreate());
+  ASSERT_TRUE(settleLog());
+  bool seen = false;
+  for (const std::string& line : log_.lines()) {
+    if (line.find("iceServerForServer:") == std::string::npos) continue;
+    seen = true;
+    EXPECT_EQ(line.find("turn-secret"), std::string::npos) << line;
+    EXPECT_NE(line.find("<redacted>"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(seen);
+}
+
+// --- The readers, on their own --------------------------------------------
+
+class JoinReaders : public ::testing::Test {
+ protected:
+  void SetUp() override { qmconferencetest::useTestSettings(); }
+  std::shared_ptr<QMConferenceService> make(bool internal) {
+    auto config = std::make_shared<QMSDKMeetingConfigInternal>();
+    config->setIsQenInternal(internal);
+    return std::make_shared<QMConferenceService>(config, std::make_shared<QMSDKMeetingEventDelegate>());
+  }
+  foundationtest::TestRunLoop loop_;
+};
+
+TEST_F(JoinReaders, TheClientConfigurationTableReadsItsKeysAndSurvivesWrongTypes) {
+  EXPECT_EQ(QMConferenceService::clientConfigKeyCount(), 19u);
+  auto s = make(true);
+  s->applyClientConfig({{"showRate", false},
+                        {"rateUrl", "https://rate"},
+                        {"howlingDetectionCount", 100},
+                        {"macMicVolume", 99},
+                        {"autoSwitchBlueToothDeviceForMac", false},
+                        {"beautifierNotSupported", "A,B"}});
+  EXPECT_FALSE(s->isShowRate());
+  EXPECT_EQ(s->meetingRateUrl(), std::optional<std::string>("https://rate"));
+  EXPECT_EQ(s->howingDetectionCount(), 100);
+  EXPECT_EQ(s->macMicVolume(), 99);
+  EXPECT_EQ(s->howingMsgCount(), 10);
+  EXPECT_FALSE(s->autoSwitchBlueToothDeviceForMac());
+  EXPECT_EQ(s->beautifierNotSupportedString(), std::optional<std::string>("A,B"));
+
+  // Wrong kinds keep the fields as they were, a wrong whole reply too.
+  auto t = make(false);
+  for (const json& reply :
+       {json::array(), json("x"), json(nullptr),
+        json{{"howlingDetectionCount", "many"}, {"macMicVolume", json::array()},
+             {"rateUrl", 5}, {"meetingChatUrl", json::object()}, {"ajbMaxPackets", "x"},
+             {"howlingMsgCount", 1e300}}}) {
+    t->applyClientConfig(reply);
+    EXPECT_EQ(t->howingDetectionCount(), 24000) << reply;
+    EXPECT_EQ(t->macMicVolume(), 153) << reply;
+    EXPECT_FALSE(t->meetingRateUrl()) << reply;
+    EXPECT_TRUE(t->isShowRate()) << reply;
+  }
+}
+
+TEST_F(JoinReaders, TheMeetingInformationNeedsItsFourMembersAndTheTableMapsCodes) {
+  const json good = {{"roomid", 5},
+                     {"rtcZone", "z"},
+                     {"iceServers", json::array()},
+                     {"memberInfo", {{"memberUUID", "m"}}}};
+  EXPECT_FALSE(QMConferenceService::meetingInfoProblem(good));
+  for (const char* key : {"roomid", "rtcZone", "iceServers", "memberInfo"}) {
+    json bad = good;
+    bad.erase(key);
+    EXPECT_EQ(QMConferenceService::meetingInfoProblem(bad), std::optional<std::string>("SERVER_UNAVLIABLE")) << key;
+  }
+  EXPECT_TRUE(QMConferenceService::meetingInfoProblem(json::array()));
+  EXPECT_TRUE(QMConferenceService::meetingInfoProblem({{"iceServers", "stun:x"}}));
+
+  const struct {
+    const char* code;
+    const char* key;
+  } kRows[] = {{"11002", "ERROR_MEETING_NOT_FOUND"}, {"91214", "ERROR_MEETING_NOT_FOUND"},
+               {"10000", "ERROR_MEETING_ENDED"},     {"-1009", "NO_NETWEAK_TIPS"},
+               {"500", "SERVER_UNAVLIABLE"}};
+  for (const auto& row : kRows) {
+    EXPECT_STREQ(QMConferenceService::meetingInfoFailureKey(std::string(row.code)), row.key);
+  }
+  EXPECT_STREQ(QMConferenceService::meetingInfoFailureKey(std::nullopt), "SERVER_UNAVLIABLE");
+}
+
+TEST_F(JoinReaders, TheDetectionKeepsAtMostThreeOfEach) {
+  const json four = json::array({{{"ip", "a"}}, {{"ip", "b"}}, {{"ip", "c"}}, {{"ip", "d"}}});
+  const json d = QMConferenceService::iceDetection(four, json::array({1, 2, 3, 4}));
+  EXPECT_EQ(d["publicIp"].size(), 3u);
+  EXPECT_EQ(d["publicIp"][2]["ip"], "c");
+  EXPECT_EQ(d["iceRtt"], json::array({1, 2, 3}));
+  EXPECT_EQ(QMConferenceService::iceDetection(json::array(), "x"), json::object());
+}
+
+TEST_F(JoinReaders, TheAudioWatchdogRaisesOnceUntilTheLevelRises) {
+  auto s = make(false);
+  auto feed = std::make_shared<QMFeedClient>();
+  s->setPublisher(feed);
+  for (int i = 0; i < 19; ++i) s->publisherLevelChanged(1);
+  EXPECT_FALSE(feed->noILevelFlag);
+  s->publisherLevelChanged(0);
+  EXPECT_TRUE(feed->noILevelFlag);
+  for (int i = 0; i < 30; ++i) s->publisherLevelChanged(1);
+  EXPECT_TRUE(feed->noILevelFlag);
+  EXPECT_EQ(feed->noILevelCount, 50);
+  s->publisherLevelChanged(5);
+  EXPECT_FALSE(feed->noILevelFlag);
+  EXPECT_EQ(feed->noILevelCount, 0);
+}
+
+}  // namespace
