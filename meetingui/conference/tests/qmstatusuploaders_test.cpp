@@ -90,7 +90,8 @@ json ownAudio(int level, int64_t packets) {
   return {{"ssrc", "100"}, {"sendAudio", true}, {"iLevel", level}, {"pktsSent", packets}};
 }
 json remoteAudio(int i) {
-  json e = {{"ssrc", "200"}, {"sendAudio", false}, {"trackId", "a-ann"}, {"accRate", i}};
+  json e = {{"ssrc", "200"},    {"sendAudio", false},        {"trackId", "a-ann"},
+            {"accRate", i},     {"codec", "opus 48000/2"}};
   // The second sample lacks a field: its arrays take "".
   if (i != 1) e["jitBufMs"] = 10 + i;
   return e;
@@ -144,7 +145,9 @@ TEST_F(MediaStatus, ATenSampleCycleSendsTheOwnAndTheFollowedStreamsRecords) {
                                             : status.find("recvVideo") != std::string::npos ? "V"
                                                                                              : "")] =
         r;
-    EXPECT_EQ(status.find(' '), std::string::npos) << status;
+    // Compact, but a text keeps its blanks.
+    EXPECT_EQ(status.find(": "), std::string::npos) << status;
+    EXPECT_EQ(status.find(", "), std::string::npos) << status;
   }
   ASSERT_EQ(byKind.count("main"), 1u);
   const json own = json::parse(byKind["main"]["mediaStatus"].get<std::string>());
@@ -161,6 +164,7 @@ TEST_F(MediaStatus, ATenSampleCycleSendsTheOwnAndTheFollowedStreamsRecords) {
   EXPECT_EQ(audio["jitBufMs"], json({10, "", 12, 13, 14, 15, 16, 17, 18, 19}));
   // Fields outside the audio list keep only the first sample's value.
   EXPECT_EQ(audio["trackId"], json({"a-ann"}));
+  EXPECT_EQ(audio["codec"], json({"opus 48000/2"}));
 
   ASSERT_EQ(byKind.count("listenerV"), 1u);
   const json video =
