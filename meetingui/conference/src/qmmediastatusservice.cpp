@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "foundation/queue.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmrtc/qmrtcmediaconnection.h"
@@ -13,8 +12,8 @@
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmsdklogging.h"
-#include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
+#include "qmstatustimer.h"
 
 using nlohmann::json;
 
@@ -130,37 +129,20 @@ QMMediaStatusView QMMediaStatusView::of(const QMConferenceManagerProtocol& manag
 
 QMMediaStatusService::QMMediaStatusService(
     std::weak_ptr<QMConferenceManagerProtocol> conferenceManager)
-    : conferenceManager_(std::move(conferenceManager)) {}
+    : conferenceManager_(std::move(conferenceManager)), timer_(std::make_unique<QMStatusTimer>()) {}
 
-QMMediaStatusService::~QMMediaStatusService() {
-  std::shared_ptr<QMSDKGCDTimer> timer;
-  {
-    std::lock_guard<std::mutex> lock(timerMutex_);
-    timer.swap(timer_);
-  }
-  if (timer) timer->invalidate();
-}
+QMMediaStatusService::~QMMediaStatusService() = default;
 
 void QMMediaStatusService::startTimer() {
   stopTimer();
   std::weak_ptr<QMMediaStatusService> weak = weak_from_this();
-  auto timer = QMSDKGCDTimer::scheduledTimerWithTimeInterval(
-      kInterval,
-      [weak] {
-        if (auto self = weak.lock()) self->onTimerFired();
-      },
-      QMUtility::shareInstance().serialQueue(), true);
-  std::lock_guard<std::mutex> lock(timerMutex_);
-  timer_ = std::move(timer);
+  timer_->start([weak] {
+    if (auto self = weak.lock()) self->onTimerFired();
+  });
 }
 
 void QMMediaStatusService::stopTimer() {
-  std::shared_ptr<QMSDKGCDTimer> timer;
-  {
-    std::lock_guard<std::mutex> lock(timerMutex_);
-    timer.swap(timer_);
-  }
-  if (timer) timer->invalidate();
+  timer_->stop();
   // The state is the serial queue's: reset it there, behind any sample
   // already queued, which then counts for the old cycle and is dropped.
   std::weak_ptr<QMMediaStatusService> weak = weak_from_this();
