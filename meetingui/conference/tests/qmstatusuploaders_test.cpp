@@ -19,6 +19,7 @@
 #include "nimbotest/recorder.h"
 #include "nimbotest/temp_dir.h"
 #include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmfeedclient.h"
 #include "qmconference/qmhardwarestatusservice.h"
 #include "qmconference/qmmediastatusservice.h"
 #include "qmconferencetest/qmtestsettings.h"
@@ -26,6 +27,8 @@
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
 #include "qmsdk/qmutility.h"
+#include "rtcfake/fake_rtc.h"
+#include "rtcmedia/media_provider.h"
 
 namespace {
 
@@ -411,6 +414,51 @@ TEST(StatusUploaders, TheServiceStartsAndStopsBoth) {
   EXPECT_EQ(service->hardWareStatus()->ticksRun(), ticks + 1);
   service.reset();
   for (int i = 0; i < 5; i++) loop.advance(seconds(1));
+}
+
+// The samples' own path is covered above; here the ticks reach a media
+// connection through the main queue. Without a peer (nobody listens at the
+// signalling address) the connection never answers.
+TEST(StatusUploaders, EachSecondAsksTheServicesMediaConnectionUntilStopped) {
+  corvid::fake::Reset();
+  auto* provider = QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
+  provider->Init();
+  {
+    foundationtest::TestRunLoop loop;
+    auto config = std::make_shared<QMSDKMeetingConfigInternal>();
+    config->setMeetingUUID(std::string("meeting-2"));
+    auto service = std::make_shared<QMConferenceService>(
+        config, std::make_shared<QMSDKMeetingEventDelegate>());
+    service->setMediaConnection(qmrtc::QMRTCMediaConnection::initWithConnectionParam(
+        {{"rtcWsRegInfo",
+          {{"shouldRegisterBack", true},
+           {"signalingServer", "wss://127.0.0.1:1/none"},
+           {"regInfo", {{"token", "tok-u"}, {"memberUuid", "SELF"}}}}},
+         {"bizInfo",
+          {{"traceId", "trace-u"},
+           {"mediaSid", "sid-u"},
+           {"room", "room-u"},
+           {"timestamp_start", 1700000000000LL}}},
+         {"iceServices", json::array()}},
+        1, 0, false, false, {}));
+    ASSERT_TRUE(service->mediaConnection());
+    service->startStatusUploaders();
+    auto uploader = service->mediaStatus();
+    for (uint64_t i = 1; i <= 3; i++) {
+      loop.advance(seconds(1));
+      ASSERT_TRUE(loop.runUntil([&] { return uploader->requestsMade() >= i; }, 20000)) << i;
+    }
+    service->stopStatusUploaders();
+    for (int i = 0; i < 5; i++) loop.advance(seconds(1));
+    QMUtility::shareInstance().serialQueue().sync([] {});
+    loop.runUntilIdle();
+    EXPECT_EQ(uploader->requestsMade(), 3u);
+    EXPECT_EQ(uploader->samplesTaken(), 0u);
+    service.reset();
+    loop.runUntilIdle();
+  }
+  provider->ReleaseAll();
+  provider->TakePeerConnection();
 }
 
 }  // namespace
