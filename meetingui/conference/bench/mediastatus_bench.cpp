@@ -20,19 +20,39 @@ using nlohmann::json;
 double elapsed(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 json receiveFields(int i) {
-  return {{"accRate", i},    {"expRate", 0},    {"curDelayMs", 80 + i}, {"jitBufMs", 40},
-          {"preJitBufMs", 45}, {"flushedBuf", 0}, {"sndDecRate", 0},      {"speechExpRate", 0},
-          {"recvFR", 25},    {"decFR", 25},     {"outFR", 24},          {"syncDelayMs", 12},
-          {"nacksSent", i},  {"bytesRcvd", 123456789}, {"codec", "opus 48000/2"}};
+  return {{"accRate", i},
+          {"expRate", 0},
+          {"curDelayMs", 80 + i},
+          {"jitBufMs", 40},
+          {"preJitBufMs", 45},
+          {"flushedBuf", 0},
+          {"sndDecRate", 0},
+          {"speechExpRate", 0},
+          {"recvFR", 25},
+          {"decFR", 25},
+          {"outFR", 24},
+          {"syncDelayMs", 12},
+          {"nacksSent", i},
+          {"bytesRcvd", 123456789},
+          {"codec", "opus 48000/2"}};
 }
 
 std::string sampleText(QMMediaStatusView& view) {
   json audio = json::array();
   json video = json::array();
-  audio.push_back({{"ssrc", "1001"}, {"sendAudio", true}, {"iLevel", 7}, {"pktsSent", 123456},
-                   {"bytesSent", 7654321}, {"codec", "opus"}});
-  video.push_back({{"ssrc", "1002"}, {"sendVideo", true}, {"sendScreen", false}, {"fps", 25},
-                   {"width", 1280}, {"height", 720}, {"bytesSent", 87654321}});
+  audio.push_back({{"ssrc", "1001"},
+                   {"sendAudio", true},
+                   {"iLevel", 7},
+                   {"pktsSent", 123456},
+                   {"bytesSent", 7654321},
+                   {"codec", "opus"}});
+  video.push_back({{"ssrc", "1002"},
+                   {"sendVideo", true},
+                   {"sendScreen", false},
+                   {"fps", 25},
+                   {"width", 1280},
+                   {"height", 720},
+                   {"bytesSent", 87654321}});
   for (int i = 0; i < 9; i++) {
     const std::string who = "member-" + std::to_string(i);
     json a = receiveFields(i);

@@ -171,24 +171,24 @@ void QMMediaStatusService::webRTCStats(uint64_t generation) {
     if (!connection) return;
     self->requestsMade_.fetch_add(1, std::memory_order_acq_rel);
     QMMediaStatusView view = QMMediaStatusView::of(*manager);
-    connection->getStatusForMedia(nullptr, [weak, managerRef, generation,
-                                            view = std::move(view)](const json& report) {
-      QMPerformBlockOnSerialQueue([weak, managerRef, generation, view, report] {
-        const auto uploader = weak.lock();
-        if (!uploader || generation != uploader->generation_) return;
-        const std::optional<Level> level = uploader->uploadMediaStatus(report, view);
-        uploader->samplesTaken_.fetch_add(1, std::memory_order_acq_rel);
-        if (!level) return;
-        const Level value = *level;
-        QMPerformBlockOnMainThread([managerRef, value] {
-          const auto service = managerRef.lock();
-          const auto publisher = service ? service->publisher() : nullptr;
-          if (!publisher) return;
-          publisher->iLevel = value.iLevel;
-          publisher->packetsSent = value.packetsSent;
+    connection->getStatusForMedia(
+        nullptr, [weak, managerRef, generation, view = std::move(view)](const json& report) {
+          QMPerformBlockOnSerialQueue([weak, managerRef, generation, view, report] {
+            const auto uploader = weak.lock();
+            if (!uploader || generation != uploader->generation_) return;
+            const std::optional<Level> level = uploader->uploadMediaStatus(report, view);
+            uploader->samplesTaken_.fetch_add(1, std::memory_order_acq_rel);
+            if (!level) return;
+            const Level value = *level;
+            QMPerformBlockOnMainThread([managerRef, value] {
+              const auto service = managerRef.lock();
+              const auto publisher = service ? service->publisher() : nullptr;
+              if (!publisher) return;
+              publisher->iLevel = value.iLevel;
+              publisher->packetsSent = value.packetsSent;
+            });
+          });
         });
-      });
-    });
   });
 }
 

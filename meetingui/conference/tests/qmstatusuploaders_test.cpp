@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <limits>
 #include <map>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,8 +46,8 @@ class Records {
     QMLGXLogger::sharedInstance().setMeetingConfig(config_);
     QMMessageMode::setMessageSink([this](const std::string& text) {
       const json message = json::parse(text, nullptr, false);
-      const json log = message.is_object() ? message.value("body", json::object()).value("log", json())
-                                           : json();
+      const json log =
+          message.is_object() ? message.value("body", json::object()).value("log", json()) : json();
       if (log.is_string()) texts_.Add(json::parse(log.get<std::string>(), nullptr, false));
     });
   }
@@ -93,8 +93,11 @@ json ownAudio(int level, int64_t packets) {
   return {{"ssrc", "100"}, {"sendAudio", true}, {"iLevel", level}, {"pktsSent", packets}};
 }
 json remoteAudio(int i) {
-  json e = {{"ssrc", "200"},    {"sendAudio", false},        {"trackId", "a-ann"},
-            {"accRate", i},     {"codec", "opus 48000/2"}};
+  json e = {{"ssrc", "200"},
+            {"sendAudio", false},
+            {"trackId", "a-ann"},
+            {"accRate", i},
+            {"codec", "opus 48000/2"}};
   // The second sample lacks a field: its arrays take "".
   if (i != 1) e["jitBufMs"] = 10 + i;
   return e;
@@ -105,7 +108,8 @@ json remoteVideo(int i) {
 }
 
 json sample(int i, json audio, json video) {
-  return {{"videoBwe", {{"bwe", 1000 + i}}}, {"audio", std::move(audio)}, {"video", std::move(video)}};
+  return {
+      {"videoBwe", {{"bwe", 1000 + i}}}, {"audio", std::move(audio)}, {"video", std::move(video)}};
 }
 
 class MediaStatus : public ::testing::Test {
@@ -123,10 +127,8 @@ class MediaStatus : public ::testing::Test {
 
 TEST_F(MediaStatus, ATenSampleCycleSendsTheOwnAndTheFollowedStreamsRecords) {
   for (int i = 0; i < 10; i++) {
-    const auto level =
-        uploader->uploadMediaStatus(sample(i, {ownAudio(i, 50 * i), remoteAudio(i)},
-                                           {ownVideo(i), remoteVideo(i)}),
-                                    view);
+    const auto level = uploader->uploadMediaStatus(
+        sample(i, {ownAudio(i, 50 * i), remoteAudio(i)}, {ownVideo(i), remoteVideo(i)}), view);
     // The publisher's level and packets come with every sample.
     ASSERT_TRUE(level);
     EXPECT_EQ(level->iLevel, i);
@@ -144,9 +146,9 @@ TEST_F(MediaStatus, ATenSampleCycleSendsTheOwnAndTheFollowedStreamsRecords) {
   std::map<std::string, json> byKind;
   for (const json& r : sent) {
     const std::string status = r["mediaStatus"];
-    byKind[r["mtype"].get<std::string>() + (status.find("recvAudio") != std::string::npos ? "A"
+    byKind[r["mtype"].get<std::string>() + (status.find("recvAudio") != std::string::npos   ? "A"
                                             : status.find("recvVideo") != std::string::npos ? "V"
-                                                                                             : "")] =
+                                                                                            : "")] =
         r;
     // Compact, but a text keeps its blanks.
     EXPECT_EQ(status.find(": "), std::string::npos) << status;
@@ -195,7 +197,8 @@ TEST_F(MediaStatus, WhatEachKindOfCycleSends) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
     Records rowRecords;
-    auto fresh = std::make_shared<QMMediaStatusService>(std::weak_ptr<QMConferenceManagerProtocol>());
+    auto fresh =
+        std::make_shared<QMMediaStatusService>(std::weak_ptr<QMConferenceManagerProtocol>());
     QMMediaStatusView v = view;
     v.conferenceMode = row.mode;
     for (int i = 0; i < 10; i++) {
@@ -287,8 +290,10 @@ TEST(ProcReaders, ReadTheProcessorTimeAndTheResidentPages) {
     const char* text;
     std::optional<uint64_t> pages;
   } kStatm[] = {
-      {"5000 1200 300 10 0 900 0\n", 1200}, {"5000 12x00 300\n", std::nullopt},
-      {"5000\n", std::nullopt},             {"", std::nullopt},
+      {"5000 1200 300 10 0 900 0\n", 1200},
+      {"5000 12x00 300\n", std::nullopt},
+      {"5000\n", std::nullopt},
+      {"", std::nullopt},
       {"-1 5 3\n", std::nullopt},
   };
   for (const auto& row : kStatm) {
@@ -341,7 +346,8 @@ TEST_F(HardwareStatus, TenTicksSendOneRecordOfProcessorAndMemoryUse) {
   const std::vector<json> sent = records.of("hardwareStatus");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["mtype"], "listener");
-  EXPECT_EQ(arrayOf(sent[0], "cpuUsage"), std::vector<int>({0, 50, 50, 50, 50, 150, 150, 150, 150, 150}));
+  EXPECT_EQ(arrayOf(sent[0], "cpuUsage"),
+            std::vector<int>({0, 50, 50, 50, 50, 150, 150, 150, 150, 150}));
   // Whole MiB; a file that does not parse gives -1.
   EXPECT_EQ(arrayOf(sent[0], "memoryUsage"), std::vector<int>({3, 3, 3, 3, 3, 3, 3, 3, 3, -1}));
   EXPECT_EQ(hardware->count(), 0u);
@@ -387,14 +393,16 @@ TEST(StatusUploaders, TheServiceStartsAndStopsBoth) {
   ASSERT_TRUE(service->mediaStatus());
   ASSERT_TRUE(service->hardWareStatus());
   for (int i = 0; i < 10; i++) loop.advance(seconds(1));
-  ASSERT_TRUE(nimbotest::Eventually([&] { return service->hardWareStatus()->ticksRun() >= 10; },
-                                    20000));
-  ASSERT_TRUE(records.all().WaitFor([](const std::vector<json>& v) {
-    for (const json& r : v) {
-      if (r.value("value", "") == "hardwareStatus") return true;
-    }
-    return false;
-  }, 20000));
+  ASSERT_TRUE(
+      nimbotest::Eventually([&] { return service->hardWareStatus()->ticksRun() >= 10; }, 20000));
+  ASSERT_TRUE(records.all().WaitFor(
+      [](const std::vector<json>& v) {
+        for (const json& r : v) {
+          if (r.value("value", "") == "hardwareStatus") return true;
+        }
+        return false;
+      },
+      20000));
   // Without a media connection nothing is asked for.
   loop.runUntilIdle();
   EXPECT_EQ(service->mediaStatus()->requestsMade(), 0u);
