@@ -466,14 +466,6 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setPublisher(Feed v) override { publisher_ = std::move(v); }
   void setDisplayingClient(Feed v) override { displayingClient_ = std::move(v); }
 
-  // The media and hardware status uploaders: started once the media is up,
-  // stopped by leave, refresh and destruction. Main thread; starting again
-  // restarts both.
-  void startStatusUploaders();
-  void stopStatusUploaders();
-  std::shared_ptr<QMMediaStatusService> mediaStatus() const { return mediaStatus_; }
-  std::shared_ptr<QMHardwareStatusService> hardWareStatus() const { return hardWareStatus_; }
-
  private:
   class MediaRelay;
 
@@ -591,7 +583,17 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   nlohmann::json masterMemberList_ = nlohmann::json::array();
   std::optional<std::string> conferenceId_;
 
-  // The status uploaders, made at their first start.
+  // The media and hardware status uploaders.
+ public:
+  // Started once the media is up, stopped by leave, refresh and
+  // destruction. Main thread; starting again restarts both. Both are made
+  // at the first start (null before).
+  void startStatusUploaders();
+  void stopStatusUploaders();
+  std::shared_ptr<QMMediaStatusService> mediaStatus() const { return mediaStatus_; }
+  std::shared_ptr<QMHardwareStatusService> hardWareStatus() const { return hardWareStatus_; }
+
+ private:
   std::shared_ptr<QMMediaStatusService> mediaStatus_;
   std::shared_ptr<QMHardwareStatusService> hardWareStatus_;
 };
