@@ -10,13 +10,11 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "foundation/queue.h"
 #include "nex/nexclock.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmsdklogging.h"
-#include "qmsdk/qmtimer.h"
-#include "qmsdk/qmutility.h"
+#include "qmstatustimer.h"
 
 // Named, not anonymous: the library is built in unity batches.
 namespace hardwarestatusdetail {
@@ -78,31 +76,20 @@ int32_t wholeNumber(double v) {
 using namespace hardwarestatusdetail;
 
 QMHardwareStatusService::QMHardwareStatusService(std::string statPath, std::string statmPath)
-    : statPath_(std::move(statPath)), statmPath_(std::move(statmPath)) {}
+    : statPath_(std::move(statPath)),
+      statmPath_(std::move(statmPath)),
+      timer_(std::make_unique<QMStatusTimer>()) {}
 
-QMHardwareStatusService::~QMHardwareStatusService() { stopTimer(); }
+QMHardwareStatusService::~QMHardwareStatusService() = default;
 
 void QMHardwareStatusService::startTimer() {
-  stopTimer();
   std::weak_ptr<QMHardwareStatusService> weak = weak_from_this();
-  auto timer = QMSDKGCDTimer::scheduledTimerWithTimeInterval(
-      kInterval,
-      [weak] {
-        if (auto self = weak.lock()) self->tick();
-      },
-      QMUtility::shareInstance().serialQueue(), true);
-  std::lock_guard<std::mutex> lock(timerMutex_);
-  timer_ = std::move(timer);
+  timer_->start([weak] {
+    if (auto self = weak.lock()) self->tick();
+  });
 }
 
-void QMHardwareStatusService::stopTimer() {
-  std::shared_ptr<QMSDKGCDTimer> timer;
-  {
-    std::lock_guard<std::mutex> lock(timerMutex_);
-    timer.swap(timer_);
-  }
-  if (timer) timer->invalidate();
-}
+void QMHardwareStatusService::stopTimer() { timer_->stop(); }
 
 void QMHardwareStatusService::tick() {
   try {

@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "foundation/queue.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmrtc/qmrtcmediaconnection.h"
@@ -13,8 +12,8 @@
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmsdklogging.h"
-#include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
+#include "qmstatustimer.h"
 
 using nlohmann::json;
 
@@ -130,37 +129,20 @@ QMMediaStatusView QMMediaStatusView::of(const QMConferenceManagerProtocol& manag
 
 QMMediaStatusService::QMMediaStatusService(
     std::weak_ptr<QMConferenceManagerProtocol> conferenceManager)
-    : conferenceManager_(std::move(conferenceManager)) {}
+    : conferenceManager_(std::move(conferenceManager)), timer_(std::make_unique<QMStatusTimer>()) {}
 
-QMMediaStatusService::~QMMediaStatusService() {
-  std::shared_ptr<QMSDKGCDTimer> timer;
-  {
-    std::lock_guard<std::mutex> lock(timerMutex_);
-    timer.swap(timer_);
-  }
-  if (timer) timer->invalidate();
-}
+QMMediaStatusService::~QMMediaStatusService() = default;
 
 void QMMediaStatusService::startTimer() {
   stopTimer();
   std::weak_ptr<QMMediaStatusService> weak = weak_from_this();
-  auto timer = QMSDKGCDTimer::scheduledTimerWithTimeInterval(
-      kInterval,
-      [weak] {
-        if (auto self = weak.lock()) self->onTimerFired();
-      },
-      QMUtility::shareInstance().serialQueue(), true);
-  std::lock_guard<std::mutex> lock(timerMutex_);
-  timer_ = std::move(timer);
+  timer_->start([weak] {
+    if (auto self = weak.lock()) self->onTimerFired();
+  });
 }
 
 void QMMediaStatusService::stopTimer() {
-  std::shared_ptr<QMSDKGCDTimer> timer;
-  {
-    std::lock_guard<std::mutex> lock(timerMutex_);
-    timer.swap(timer_);
-  }
-  if (timer) timer->invalidate();
+  timer_->stop();
   // The state is the serial queue's: reset it there, behind any sample
   // already queued, which then counts for the old cycle and is dropped.
   std::weak_ptr<QMMediaStatusService> weak = weak_from_this();
@@ -189,24 +171,24 @@ void QMMediaStatusService::webRTCStats(uint64_t generation) {
     if (!connection) return;
     self->requestsMade_.fetch_add(1, std::memory_order_acq_rel);
     QMMediaStatusView view = QMMediaStatusView::of(*manager);
-    connection->getStatusForMedia(nullptr, [weak, managerRef, generation,
-                                            view = std::move(view)](const json& report) {
-      QMPerformBlockOnSerialQueue([weak, managerRef, generation, view, report] {
-        const auto uploader = weak.lock();
-        if (!uploader || generation != uploader->generation_) return;
-        const std::optional<Level> level = uploader->uploadMediaStatus(report, view);
-        uploader->samplesTaken_.fetch_add(1, std::memory_order_acq_rel);
-        if (!level) return;
-        const Level value = *level;
-        QMPerformBlockOnMainThread([managerRef, value] {
-          const auto service = managerRef.lock();
-          const auto publisher = service ? service->publisher() : nullptr;
-          if (!publisher) return;
-          publisher->iLevel = value.iLevel;
-          publisher->packetsSent = value.packetsSent;
+    connection->getStatusForMedia(
+        nullptr, [weak, managerRef, generation, view = std::move(view)](const json& report) {
+          QMPerformBlockOnSerialQueue([weak, managerRef, generation, view, report] {
+            const auto uploader = weak.lock();
+            if (!uploader || generation != uploader->generation_) return;
+            const std::optional<Level> level = uploader->uploadMediaStatus(report, view);
+            uploader->samplesTaken_.fetch_add(1, std::memory_order_acq_rel);
+            if (!level) return;
+            const Level value = *level;
+            QMPerformBlockOnMainThread([managerRef, value] {
+              const auto service = managerRef.lock();
+              const auto publisher = service ? service->publisher() : nullptr;
+              if (!publisher) return;
+              publisher->iLevel = value.iLevel;
+              publisher->packetsSent = value.packetsSent;
+            });
+          });
         });
-      });
-    });
   });
 }
 

@@ -598,14 +598,6 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   std::shared_ptr<qmrtc::QMRTCMediaStream> startingShare_;
 
  public:
-  // The media and hardware status uploaders: started once the media is up,
-  // stopped by leave, refresh and destruction. Main thread; starting again
-  // restarts both.
-  void startStatusUploaders();
-  void stopStatusUploaders();
-  std::shared_ptr<QMMediaStatusService> mediaStatus() const { return mediaStatus_; }
-  std::shared_ptr<QMHardwareStatusService> hardWareStatus() const { return hardWareStatus_; }
-
   // Connection failures, hang-up causes, network status, leave and the small queries.
   // The media connection's failure events, each with the event's dictionary
   // (null when it had none): ICE failed (3), media signalling error (4),
@@ -773,7 +765,18 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setSubBizType();
   nlohmann::json buildConnectionParam() const;
   CapturePermission capturePermission_;
-  // The status uploaders, made at their first start.
+
+  // The media and hardware status uploaders.
+ public:
+  // Started once the media is up, stopped by leave, refresh and
+  // destruction. Main thread; starting again restarts both. Both are made
+  // at the first start (null before).
+  void startStatusUploaders();
+  void stopStatusUploaders();
+  std::shared_ptr<QMMediaStatusService> mediaStatus() const { return mediaStatus_; }
+  std::shared_ptr<QMHardwareStatusService> hardWareStatus() const { return hardWareStatus_; }
+
+ private:
   std::shared_ptr<QMMediaStatusService> mediaStatus_;
   std::shared_ptr<QMHardwareStatusService> hardWareStatus_;
 };

@@ -20,17 +20,15 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class QMSDKGCDTimer;
+class QMStatusTimer;
 
 class QMHardwareStatusService : public std::enable_shared_from_this<QMHardwareStatusService> {
  public:
-  static constexpr double kInterval = 1.0;
   static constexpr uint32_t kCycle = 10;
 
   // The two files are this process's unless a test names others.
@@ -72,8 +70,7 @@ class QMHardwareStatusService : public std::enable_shared_from_this<QMHardwareSt
   std::optional<uint64_t> lastCpuTicks_;
   uint64_t lastCpuAtNs_ = 0;
   std::atomic<uint64_t> ticksRun_{0};
-  std::mutex timerMutex_;
-  std::shared_ptr<QMSDKGCDTimer> timer_;
+  const std::unique_ptr<QMStatusTimer> timer_;
 };
 
 #endif  // QMCONFERENCE_QMHARDWARESTATUSSERVICE_H

@@ -19,7 +19,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -28,7 +27,7 @@
 #include "qmconference/qmmediaobject.h"
 
 class QMConferenceManagerProtocol;
-class QMSDKGCDTimer;
+class QMStatusTimer;
 
 // What a sample needs of the service, taken on the main queue.
 struct QMMediaStatusView {
@@ -52,7 +51,6 @@ struct QMMediaStatusView {
 
 class QMMediaStatusService : public std::enable_shared_from_this<QMMediaStatusService> {
  public:
-  static constexpr double kInterval = 1.0;
   static constexpr int32_t kCycle = 10;
 
   explicit QMMediaStatusService(std::weak_ptr<QMConferenceManagerProtocol> conferenceManager);
@@ -110,8 +108,7 @@ class QMMediaStatusService : public std::enable_shared_from_this<QMMediaStatusSe
   uint64_t generation_ = 0;
   std::atomic<uint64_t> samplesTaken_{0};
   std::atomic<uint64_t> requestsMade_{0};
-  std::mutex timerMutex_;
-  std::shared_ptr<QMSDKGCDTimer> timer_;
+  const std::unique_ptr<QMStatusTimer> timer_;
 };
 
 #endif  // QMCONFERENCE_QMMEDIASTATUSSERVICE_H
