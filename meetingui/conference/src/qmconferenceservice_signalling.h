@@ -1,0 +1,24 @@
+// What the signalling dispatch and the member handlers share.
+#ifndef QMCONFERENCE_SRC_QMCONFERENCESERVICE_SIGNALLING_H
+#define QMCONFERENCE_SRC_QMCONFERENCESERVICE_SIGNALLING_H
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "foundation/notification.h"
+
+namespace qmsignalling {
+
+inline constexpr const char* kLog = "QMConferenceService";
+
+// Posts on the default centre.
+void post(const std::string& name, const void* object,
+          foundation::UserInfo info = foundation::UserInfo());
+
+// A dictionary as user information: texts as texts, integers and booleans
+// as numbers, anything else as its compact JSON text.
+foundation::UserInfo userInfoOf(const nlohmann::json& dictionary);
+
+}  // namespace qmsignalling
+
+#endif  // QMCONFERENCE_SRC_QMCONFERENCESERVICE_SIGNALLING_H
