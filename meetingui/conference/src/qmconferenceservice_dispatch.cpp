@@ -3,6 +3,7 @@
 // walked by one lookup each; the handlers below them only change state.
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <utility>
 
 #include "foundation/notification.h"
@@ -59,34 +60,38 @@ void masterUpdate(const std::string& uuid, bool isAdd) {
   post("MeetingMasterUpdate", nullptr, std::move(info));
 }
 
-void masterSetNotify(QMConferenceService& s, const nlohmann::json& data) {
+// The host of a set or recycle notice, with its uuid; nothing without one.
+std::optional<std::pair<nlohmann::json, std::string>> masterInfo(const nlohmann::json& data) {
   const auto master =
       QM_objectForKey(data, "masterMemberInfo", std::nullopt, QMValueClass::kDictionary);
-  if (!master) return;
+  if (!master) return std::nullopt;
   const auto uuid = QM_stringForKey(*master, "memberUUID");
-  if (!uuid) return;
+  if (!uuid) return std::nullopt;
+  return std::make_pair(*master, *uuid);
+}
+
+void masterSetNotify(QMConferenceService& s, const nlohmann::json& data) {
+  const auto master = masterInfo(data);
+  if (!master) return;
   nlohmann::json list = s.masterMemberList();
   if (!list.is_array()) list = nlohmann::json::array();
-  list.push_back(*master);
+  list.push_back(master->first);
   s.setMasterMemberList(std::move(list));
-  masterUpdate(*uuid, true);
+  masterUpdate(master->second, true);
 }
 
 void masterRecycleNotify(QMConferenceService& s, const nlohmann::json& data) {
-  const auto master =
-      QM_objectForKey(data, "masterMemberInfo", std::nullopt, QMValueClass::kDictionary);
+  const auto master = masterInfo(data);
   if (!master) return;
-  const auto uuid = QM_stringForKey(*master, "memberUUID");
-  if (!uuid) return;
-  nlohmann::json list = s.masterMemberList();
+  const nlohmann::json list = s.masterMemberList();
   nlohmann::json kept = nlohmann::json::array();
   if (list.is_array()) {
     for (const nlohmann::json& entry : list) {
-      if (entry != *master) kept.push_back(entry);
+      if (entry != master->first) kept.push_back(entry);
     }
   }
   s.setMasterMemberList(std::move(kept));
-  masterUpdate(*uuid, false);
+  masterUpdate(master->second, false);
 }
 
 // The privilege keys in the order a prompt is chosen; the last granted wins.
@@ -236,36 +241,35 @@ void multiRejected(QMConferenceService& s, const nlohmann::json& body, const Fee
   postMultiScreen(s, "MultiScreenRejectNotification", member);
 }
 
-void multiReceiveStart(QMConferenceService& s, const nlohmann::json&, const Feed& member) {
-  if (!member) return;
-  member->isMultiScreenReceive = true;
-  member->multiProjectRejectCode = 0;
-  member->isMultiScreenSender = false;
-  postMultiScreen(s, "MultiScreenStartEndNotification", member);
-}
+// 30 to 33: the member starts or stops receiving or sending the projection.
+struct ProjectionRow {
+  int64_t eventId;
+  bool QMFeedClient::*role;
+  bool QMFeedClient::*otherRole;  // cleared by a start
+  bool starts;
+  int64_t endedState;  // the call state's multiScreen a stop clears
+};
+constexpr ProjectionRow kProjectionRows[] = {
+    {30, &QMFeedClient::isMultiScreenReceive, &QMFeedClient::isMultiScreenSender, true, 0},
+    {31, &QMFeedClient::isMultiScreenReceive, nullptr, false, 1},
+    {32, &QMFeedClient::isMultiScreenSender, &QMFeedClient::isMultiScreenReceive, true, 0},
+    {33, &QMFeedClient::isMultiScreenSender, nullptr, false, 2},
+};
 
-void multiReceiveStop(QMConferenceService& s, const nlohmann::json&, const Feed& member) {
+template <int64_t EventId>
+void projectionRole(QMConferenceService& s, const nlohmann::json&, const Feed& member) {
   if (!member) return;
-  member->isMultiScreenReceive = false;
-  member->multiProjectRejectCode = 0;
-  clearMultiScreenState(member, 1);
-  postMultiScreen(s, "MultiScreenStartEndNotification", member);
-}
-
-void multiSendStart(QMConferenceService& s, const nlohmann::json&, const Feed& member) {
-  if (!member) return;
-  member->isMultiScreenSender = true;
-  member->multiProjectRejectCode = 0;
-  member->isMultiScreenReceive = false;
-  postMultiScreen(s, "MultiScreenStartEndNotification", member);
-}
-
-void multiSendStop(QMConferenceService& s, const nlohmann::json&, const Feed& member) {
-  if (!member) return;
-  member->isMultiScreenSender = false;
-  member->multiProjectRejectCode = 0;
-  clearMultiScreenState(member, 2);
-  postMultiScreen(s, "MultiScreenStartEndNotification", member);
+  for (const ProjectionRow& row : kProjectionRows) {
+    if (row.eventId != EventId) continue;
+    (*member).*row.role = row.starts;
+    member->multiProjectRejectCode = 0;
+    if (row.starts) {
+      (*member).*row.otherRole = false;
+    } else {
+      clearMultiScreenState(member, row.endedState);
+    }
+    postMultiScreen(s, "MultiScreenStartEndNotification", member);
+  }
 }
 
 void multiLeave(QMConferenceService& s, const nlohmann::json&, const Feed& member) {
@@ -362,10 +366,10 @@ constexpr StatusRow kStatusRows[] = {
     {27, summaryStopped},
     {28, multiAccepted},
     {29, multiRejected},
-    {30, multiReceiveStart},
-    {31, multiReceiveStop},
-    {32, multiSendStart},
-    {33, multiSendStop},
+    {30, projectionRole<30>},
+    {31, projectionRole<31>},
+    {32, projectionRole<32>},
+    {33, projectionRole<33>},
     {34, multiLeave},
     {35, multiAudioOpened},
     {200, chatMessage},
@@ -431,15 +435,7 @@ void QMConferenceService::dispatchSignalingMessage(const QMSignalingMessage& mes
 }
 
 void QMConferenceService::handleWssConnectMessage(const QMSignalingMessage& message) {
-  const nlohmann::json body = objectOrEmpty(message.messBody);
-  nlohmann::json members = nlohmann::json::array();
-  for (const char* key : {"memberList", "roomList"}) {
-    const auto list = QM_objectForKey(body, key, std::nullopt, QMValueClass::kArray);
-    if (!list) continue;
-    for (const nlohmann::json& entry : *list) members.push_back(entry);
-  }
-  QMLogInfo(kLog, "member list of %zu", members.size());
-  if (!members.empty()) addParticipants(members);
+  handleAddMemberMessage(objectOrEmpty(message.messBody));
 
   if (!meetingConfig_->isQenInternal()) {
     post("GetConferenceMember", this);
