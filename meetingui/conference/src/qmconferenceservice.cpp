@@ -81,6 +81,23 @@ std::shared_ptr<QMConferenceServices> quietServices() {
   return quiet;
 }
 
+// "QueryProjectorStatus" carries its flag as an integer and its screen
+// codes as a JSON array text.
+nlohmann::json projectorStatusInfo(const foundation::Notification& n) {
+  nlohmann::json info = nlohmann::json::object();
+  if (const foundation::Value* v = n.value("isProjectorWorking")) {
+    if (auto i = v->int8Value()) info["isProjectorWorking"] = *i != 0;
+    if (auto i = v->int32Value()) info["isProjectorWorking"] = *i != 0;
+    if (auto i = v->int64Value()) info["isProjectorWorking"] = *i != 0;
+  }
+  if (const foundation::Value* v = n.value("screenCodeList")) {
+    if (auto text = v->textValue()) {
+      info["screenCodeList"] = nlohmann::json::parse(*text, nullptr, false);
+    }
+  }
+  return info;
+}
+
 std::string serviceDefaultPage(const char* path) {
   return std::string(QMConferenceService::kDefaultContentHost) + path;
 }
@@ -179,11 +196,12 @@ void QMConferenceService::initState() {
   // Posts may come from any thread; the state changes on the main queue.
   auto& center = foundation::NotificationCenter::defaultCenter();
   center.addObserver(this, "SystemWillSleep", [this](const foundation::Notification&) {
-    performOnMain([] { QMLogInfo(kServiceLog, "system will sleep"); });
+    performOnMain([this] { systemWillSleep(); });
   });
   if (meetingConfig_->isQenInternal()) {
-    center.addObserver(this, "QueryProjectorStatus", [this](const foundation::Notification&) {
-      performOnMain([] { QMLogInfo(kServiceLog, "projector status asked"); });
+    center.addObserver(this, "QueryProjectorStatus", [this](const foundation::Notification& n) {
+      nlohmann::json info = projectorStatusInfo(n);
+      performOnMain([this, info] { queryProjectorStatus(info); });
     });
     center.addObserver(this, "StartMeetingNoteBySelf", [this](const foundation::Notification&) {
       performOnMain([this] { startMeetingNoteBySelf_ = true; });
@@ -195,6 +213,7 @@ void QMConferenceService::initState() {
 }
 
 QMConferenceService::~QMConferenceService() {
+  stopServiceTimers();
   relay_->detach();
   // The registry reads its host to the end.
   registry_.reset();
@@ -208,7 +227,13 @@ void QMConferenceService::performOnMain(std::function<void()> block) {
   // handed over before it.
   std::weak_ptr<QMConferenceService> weak = weak_from_this();
   foundation::Queue::main().async([weak, block = std::move(block)] {
-    if (auto self = weak.lock()) block();
+    auto self = weak.lock();
+    if (!self) return;
+    if (self->hasLeft_) {
+      QMLogInfo(kServiceLog, "a call after leave is dropped");
+      return;
+    }
+    block();
   });
 }
 
@@ -273,14 +298,6 @@ void QMConferenceService::handleQenmeetingRequestMessage(const QMSDKApiChannelRe
   performOnMain([this, request] { requestMessageOnMain(request); });
 }
 
-void QMConferenceService::signalChannelOpenStateOnMain(bool open) {
-  QMLogInfo(kServiceLog, "signal channel %s", open ? "open" : "closed");
-}
-
-void QMConferenceService::signalErrorOnMain(int64_t code) {
-  QMLogWarn(kServiceLog, "signal channel error %lld", static_cast<long long>(code));
-}
-
 void QMConferenceService::signalingMessageOnMain(const QMSignalingMessage& message) {
   dispatchSignalingMessage(message);
 }
@@ -292,14 +309,6 @@ void QMConferenceService::requestMessageOnMain(const QMSDKApiChannelResponse& re
 std::weak_ptr<QMConferenceManagerProtocol> QMConferenceService::conferenceManager() const {
   // Empty while the service is being made (feeds come later).
   return const_cast<QMConferenceService*>(this)->weak_from_this();
-}
-
-void QMConferenceService::stopShare() {
-  // The share itself belongs to the screen-share stage; without one there
-  // is nothing to stop.
-  if (registry_->shareScreenLocalClient()) {
-    QMLogWarn(kServiceLog, "a local share is left to the share stage");
-  }
 }
 
 void QMConferenceService::enableHDVideo(const Feed& feed) {
@@ -334,33 +343,8 @@ void QMConferenceService::IncomingCommonWebRtcMsg(int32_t type) {
   performOnMain([this, type] { commonMessageOnMain(type); });
 }
 
-void QMConferenceService::didGetRTCLog(const std::string& log) {
-  // Only its size is logged: the media stack's own lines may carry anything.
-  const size_t size = log.size();
-  performOnMain([size] { QMLogInfo(kServiceLog, "media log of %zu bytes", size); });
-}
-
 void QMConferenceService::didGetMediaError(int32_t error, int32_t reason) {
   performOnMain([this, error, reason] { mediaErrorOnMain(error, reason); });
-}
-
-void QMConferenceService::mediaEventOnMain(std::shared_ptr<qmrtc::QMRTCMediaConnection>, int event,
-                                           const qmrtc::QMRTCMediaEventInfo&) {
-  QMLogDebug(kServiceLog, "media event %d", event);
-}
-
-void QMConferenceService::streamStateOnMain(std::shared_ptr<qmrtc::QMRTCMediaStream>, int state,
-                                            const nlohmann::json&) {
-  QMLogDebug(kServiceLog, "stream state %d", state);
-}
-
-void QMConferenceService::commonMessageOnMain(int32_t type) {
-  QMLogDebug(kServiceLog, "common media message %d", static_cast<int>(type));
-}
-
-void QMConferenceService::mediaErrorOnMain(int32_t error, int32_t reason) {
-  QMLogWarn(kServiceLog, "media error %d reason %d", static_cast<int>(error),
-            static_cast<int>(reason));
 }
 
 void QMConferenceService::changeAudioInputDevice(const Device& device) {

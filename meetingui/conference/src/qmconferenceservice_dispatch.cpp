@@ -21,7 +21,6 @@
 namespace {
 
 using Feed = QMConferenceService::Feed;
-using qmsignalling::kLog;
 using qmsignalling::post;
 
 bool hasSignalText(const std::optional<std::string>& text) { return text && !text->empty(); }
@@ -118,7 +117,7 @@ const char* applyPrivileges(const Feed& feed, const nlohmann::json& privileges) 
     const auto it = privileges.find(row.key);
     if (it == privileges.end()) continue;
     if (!it->is_boolean() && !it->is_number()) {
-      QMLogWarn(kLog, "privilege %s of %s is no boolean", row.key, feed->uuid.c_str());
+      QMLogWarn(qmsignalling::kSignallingLog, "privilege %s of %s is no boolean", row.key, feed->uuid.c_str());
       continue;
     }
     const bool granted = QM_boolForKey(privileges, row.key);
@@ -149,7 +148,7 @@ void memberPrivilegeNotify(QMConferenceService& s, const nlohmann::json& data) {
                                           QMValueClass::kDictionary)));
   const Feed self = s.publisher();
   if (prompt == nullptr || !self || self->uuid != feed->uuid) return;
-  if (s.signallingMemberIsMaster(feed->uuid)) return;
+  if (s.memberIsMaster(feed->uuid)) return;
   s.services().generateCustomMessage(QMBundleText(prompt));
 }
 
@@ -276,7 +275,7 @@ void multiLeave(QMConferenceService& s, const nlohmann::json&, const Feed& membe
   if (!member) return;
   const Feed self = s.publisher();
   if (self && self->uuid == member->uuid) {
-    if (!s.isLeavingRoomBySelf()) s.signallingHangup(0);
+    if (!s.isLeavingRoomBySelf()) s.hangupWithReason(0);
     return;
   }
   member->isMultiScreenSender = false;
@@ -296,7 +295,7 @@ void chatMessage(QMConferenceService& s, const nlohmann::json& body, const Feed&
   const std::string kind = QM_stringForKey(body, "type").value_or("");
   if (kind == "interact" || kind == "ask") {
     if (!origin) {
-      QMLogWarn(kLog, "an %s of %s, who has no feed", kind.c_str(), originUuid->c_str());
+      QMLogWarn(qmsignalling::kSignallingLog, "an %s of %s, who has no feed", kind.c_str(), originUuid->c_str());
       return;
     }
     QMInteractionMessage message;
@@ -394,19 +393,19 @@ void QMConferenceService::dispatchRequestMessage(const QMSDKApiChannelResponse& 
     if (type == r.messageType) row = &r;
   }
   if (row == nullptr) {
-    QMLogDebug(kLog, "signalling request %s not handled", type.c_str());
+    QMLogDebug(qmsignalling::kSignallingLog, "signalling request %s not handled", type.c_str());
     return;
   }
   if (request.data && !request.data->is_object()) {
-    QMLogWarn(kLog, "signalling request %s without a dictionary", type.c_str());
+    QMLogWarn(qmsignalling::kSignallingLog, "signalling request %s without a dictionary", type.c_str());
   }
   const nlohmann::json data = objectOrEmpty(request.data);
-  QMLogInfo(kLog, "signalling request %s: %s", type.c_str(), data.dump().c_str());
+  QMLogInfo(qmsignalling::kSignallingLog, "signalling request %s: %s", type.c_str(), data.dump().c_str());
   if (row->answered) {
     if (signalingChannel_) {
       signalingChannel_->sendResponse(request);
     } else {
-      QMLogWarn(kLog, "no channel to answer %s", type.c_str());
+      QMLogWarn(qmsignalling::kSignallingLog, "no channel to answer %s", type.c_str());
     }
   }
   row->handle(*this, data);
@@ -423,11 +422,11 @@ void QMConferenceService::dispatchSignalingMessage(const QMSignalingMessage& mes
     if (r.eventId == id) row = &r;
   }
   if (row == nullptr) {
-    QMLogDebug(kLog, "signalling event %lld not handled", static_cast<long long>(id));
+    QMLogDebug(qmsignalling::kSignallingLog, "signalling event %lld not handled", static_cast<long long>(id));
     return;
   }
   if (message.messBody && !message.messBody->is_object()) {
-    QMLogWarn(kLog, "signalling event %lld without a dictionary", static_cast<long long>(id));
+    QMLogWarn(qmsignalling::kSignallingLog, "signalling event %lld without a dictionary", static_cast<long long>(id));
   }
   const nlohmann::json body = objectOrEmpty(message.messBody);
   const Feed feed = hasSignalText(message.memberUUID) ? clientWithUUID(message.memberUUID) : nullptr;

@@ -20,7 +20,6 @@
 namespace {
 
 using Feed = QMConferenceService::Feed;
-using qmsignalling::kLog;
 using qmsignalling::post;
 
 constexpr double kBalanceInterval = 2.0;
@@ -38,20 +37,20 @@ enum UserEvent : int64_t {
   kEventFloorChange = 8,
 };
 
-// When a message's call state replaces the member's.
-enum class When { kAlways, kWhileNotOnline, kWhileNoPhoneLeg, kNever };
-enum class Kind { kOnline, kOffline, kAudio, kVideo };
+// TakeoverWhen a message's call state replaces the member's.
+enum class TakeoverWhen { kAlways, kWhileNotOnline, kWhileNoPhoneLeg, kNever };
+enum class TakeoverKind { kOnline, kOffline, kAudio, kVideo };
 struct TakeoverRow {
-  Kind kind;
-  When vorlen;
-  When mcu;
+  TakeoverKind kind;
+  TakeoverWhen vorlen;
+  TakeoverWhen mcu;
   bool keepsMultiScreen;  // the server never sends it
 };
 constexpr TakeoverRow kTakeover[] = {
-    {Kind::kOnline, When::kAlways, When::kWhileNotOnline, true},
-    {Kind::kOffline, When::kAlways, When::kWhileNoPhoneLeg, true},
-    {Kind::kAudio, When::kAlways, When::kNever, true},
-    {Kind::kVideo, When::kAlways, When::kAlways, false},
+    {TakeoverKind::kOnline, TakeoverWhen::kAlways, TakeoverWhen::kWhileNotOnline, true},
+    {TakeoverKind::kOffline, TakeoverWhen::kAlways, TakeoverWhen::kWhileNoPhoneLeg, true},
+    {TakeoverKind::kAudio, TakeoverWhen::kAlways, TakeoverWhen::kNever, true},
+    {TakeoverKind::kVideo, TakeoverWhen::kAlways, TakeoverWhen::kAlways, false},
 };
 
 std::optional<QMCallState> bodyCallState(const nlohmann::json& body) {
@@ -67,23 +66,23 @@ QMCallState& callStateOf(const Feed& member) {
 
 // Takes the body's call state over by the table; nothing without one.
 void takeOver(const QMConferenceService& s, const Feed& member, const nlohmann::json& body,
-              Kind kind) {
+              TakeoverKind kind) {
   const std::optional<QMCallState> state = bodyCallState(body);
   if (!state) return;
   for (const TakeoverRow& row : kTakeover) {
     if (row.kind != kind) continue;
     bool take = false;
     switch (s.isVorlenMeeting() ? row.vorlen : row.mcu) {
-      case When::kAlways:
+      case TakeoverWhen::kAlways:
         take = true;
         break;
-      case When::kWhileNotOnline:
+      case TakeoverWhen::kWhileNotOnline:
         take = !member->isOnline();
         break;
-      case When::kWhileNoPhoneLeg:
+      case TakeoverWhen::kWhileNoPhoneLeg:
         take = !member->isExtensionAndCellPhoneOnline();
         break;
-      case When::kNever:
+      case TakeoverWhen::kNever:
         break;
     }
     if (!take) return;
@@ -100,7 +99,7 @@ void takeOver(const QMConferenceService& s, const Feed& member, const nlohmann::
 void takeOverAudio(const QMConferenceService& s, const Feed& member, const nlohmann::json& body,
                    bool muted) {
   if (s.isVorlenMeeting()) {
-    takeOver(s, member, body, Kind::kAudio);
+    takeOver(s, member, body, TakeoverKind::kAudio);
     return;
   }
   const std::optional<QMCallState> state = bodyCallState(body);
@@ -115,7 +114,7 @@ bool isSelfFeed(const QMConferenceService& s, const Feed& member) {
 // A member handler's member: a feed with its member record.
 bool memberUsable(const Feed& member, const char* what) {
   if (member && member->participant) return true;
-  QMLogInfo(kLog, "%s for no member", what);
+  QMLogInfo(qmsignalling::kSignallingLog, "%s for no member", what);
   return false;
 }
 
@@ -194,22 +193,6 @@ foundation::UserInfo userInfoOf(const nlohmann::json& dictionary) {
 
 }  // namespace qmsignalling
 
-void QMConferenceService::signallingHangup(int64_t reason) {
-  if (isLeavingRoomBySelf_) {
-    QMLogInfo(kLog, "already leaving; hang-up %lld dropped", static_cast<long long>(reason));
-    return;
-  }
-  if (auto source = dataSource()) source->leaveRoomWithReason(reason);
-}
-
-bool QMConferenceService::signallingMemberIsMaster(const std::string& uuid) const {
-  if (!masterMemberList_.is_array()) return false;
-  for (const nlohmann::json& entry : masterMemberList_) {
-    if (QM_stringForKey(entry, "memberUUID") == uuid) return true;
-  }
-  return false;
-}
-
 void QMConferenceService::handleRingMessage(const nlohmann::json&, const Feed& member) {
   if (!memberUsable(member, "ring")) return;
   callStateOf(member).ringing = 1;
@@ -231,7 +214,7 @@ void QMConferenceService::handleOnlineMessage(const nlohmann::json& body, const 
     if (self && oldCellphone != 1 && state->cellphone == 1) {
       services().generateMeetingCellPhoneOnlineMessage(member);
     }
-    takeOver(*this, member, body, Kind::kOnline);
+    takeOver(*this, member, body, TakeoverKind::kOnline);
   }
 
   QMParticipant& p = *member->participant;
@@ -277,7 +260,7 @@ void QMConferenceService::handleOnlineMessage(const nlohmann::json& body, const 
     }
   }
 
-  if (meetingConfig_->isMeetingHostOpen() && signallingMemberIsMaster(member->uuid) &&
+  if (meetingConfig_->isMeetingHostOpen() && memberIsMaster(member->uuid) &&
       !masterInMeeting_) {
     masterInMeeting_ = true;
     displayingClient_ = nullptr;
@@ -292,7 +275,7 @@ void QMConferenceService::handleOnlineMessage(const nlohmann::json& body, const 
 void QMConferenceService::handleOfflineMessage(const nlohmann::json& body, const Feed& member) {
   if (!memberUsable(member, "offline")) return;
   const bool wasOnline = member->isOnline();
-  takeOver(*this, member, body, Kind::kOffline);
+  takeOver(*this, member, body, TakeoverKind::kOffline);
   QMParticipant& p = *member->participant;
   const bool self = isSelfFeed(*this, member);
 
@@ -312,7 +295,7 @@ void QMConferenceService::handleOfflineMessage(const nlohmann::json& body, const
   }
 
   if (!isVorlenMeeting_) {
-    QMLogInfo(kLog, "offline: %s", body.dump().c_str());
+    QMLogInfo(qmsignalling::kSignallingLog, "offline: %s", body.dump().c_str());
     if (phoneLeg(body, p.cellPhone, 1)) {
       member->isCellPhoneEnter = false;
       callStateOf(member).cellphone = -1;
@@ -362,7 +345,7 @@ void QMConferenceService::handleAudioUnMuteMessage(const nlohmann::json& body,
 
 void QMConferenceService::handleVideoMuteMessage(const nlohmann::json& body, const Feed& member) {
   if (!memberUsable(member, "video mute")) return;
-  takeOver(*this, member, body, Kind::kVideo);
+  takeOver(*this, member, body, TakeoverKind::kVideo);
   if (!isSelfFeed(*this, member) && member->videoEnabled()) member->muteVideo(true, false);
   postClient(*this, "AudioVideoChangeNotification", member, "videoAction");
   userStatus(*this, member, kEventVideoMute);
@@ -371,7 +354,7 @@ void QMConferenceService::handleVideoMuteMessage(const nlohmann::json& body, con
 void QMConferenceService::handleVideoUnMuteMessage(const nlohmann::json& body,
                                                    const Feed& member) {
   if (!memberUsable(member, "video unmute")) return;
-  takeOver(*this, member, body, Kind::kVideo);
+  takeOver(*this, member, body, TakeoverKind::kVideo);
   const bool self = isSelfFeed(*this, member);
   if (!self && !member->videoEnabled()) member->muteVideo(false, false);
   if (self) isEnterRoomVideoShouldMute_ = false;
@@ -410,7 +393,7 @@ void QMConferenceService::handleFloorChangeMessage(const nlohmann::json&, const 
 void QMConferenceService::handleKickMemberMessage(const nlohmann::json&, const Feed& member) {
   if (!memberUsable(member, "removal")) return;
   if (!isSelfFeed(*this, member) || isLeavingRoomBySelf_) return;
-  signallingHangup(0);
+  hangupWithReason(0);
   postClients(*this, "OnlineOfflineChangeNotification", member);
 }
 
@@ -433,17 +416,17 @@ void QMConferenceService::handleDelMemberMessage(const nlohmann::json& body) {
       if (!feed) continue;
       const bool self = isSelfFeed(*this, feed);
       removeClient(feed);
-      if (self) signallingHangup(0);
+      if (self) hangupWithReason(0);
     }
   }
   displayClientAutomatically();
 }
 
-void QMConferenceService::handleDelConferenceMessage() { signallingHangup(0); }
+void QMConferenceService::handleDelConferenceMessage() { hangupWithReason(0); }
 
 void QMConferenceService::handleMeetingSummaryMessage(const nlohmann::json& body,
                                                       const Feed& member) {
-  QMLogInfo(kLog, "subtitle: %s", body.dump().c_str());
+  QMLogInfo(qmsignalling::kSignallingLog, "subtitle: %s", body.dump().c_str());
   if (!memberUsable(member, "subtitle")) return;
   const QMParticipant& p = *member->participant;
   nlohmann::json line = nlohmann::json::object();
@@ -463,7 +446,7 @@ void QMConferenceService::handleMeetingSummaryMessage(const nlohmann::json& body
 }
 
 void QMConferenceService::handleTipsMessage(const nlohmann::json& tips) {
-  QMLogInfo(kLog, "tips: %s", tips.dump().c_str());
+  QMLogInfo(qmsignalling::kSignallingLog, "tips: %s", tips.dump().c_str());
   if (tips.is_object() && tips.contains("errorCode") && QM_integerForKey(tips, "errorCode") == 5003) {
     return;
   }

@@ -9,7 +9,7 @@
 
 namespace qmsignalling {
 
-inline constexpr const char* kLog = "QMConferenceService";
+inline constexpr const char* kSignallingLog = "QMConferenceService";
 
 // Posts on the default centre.
 void post(const std::string& name, const void* object,

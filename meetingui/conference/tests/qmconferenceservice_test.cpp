@@ -278,7 +278,7 @@ TEST_F(ServiceTest, SignallingCallsAreHandledOnTheMainQueueInOrder) {
   }
   ASSERT_EQ(order.size(), 20u);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], 7001 + i);
-  EXPECT_EQ(log.count("signal channel open"), 1u);
+  EXPECT_EQ(log.count("Wss Channel State For Qenmeeting: 1"), 1u);
 }
 
 TEST_F(ServiceTest, TheFrameworksCommonMessagesReachTheServiceOnTheMainQueueWhileItLives) {

@@ -234,7 +234,7 @@ TEST_F(Dispatch, LockFlagHostsAndHostOnlineFollowTheirRequests) {
   EXPECT_EQ(json::array({host}), service->masterMemberList());
   EXPECT_EQ("A", Notes::text(notes.last("MeetingMasterUpdate"), "masterMemberUuid"));
   EXPECT_EQ(1, Notes::flag(notes.last("MeetingMasterUpdate"), "isAdd"));
-  EXPECT_TRUE(service->signallingMemberIsMaster("A"));
+  EXPECT_TRUE(service->memberIsMaster("A"));
   request("appointmentmasterrecyclenotify", {{"masterMemberInfo", host}});
   EXPECT_EQ(json::array(), service->masterMemberList());
   EXPECT_EQ(0, Notes::flag(notes.last("MeetingMasterUpdate"), "isAdd"));

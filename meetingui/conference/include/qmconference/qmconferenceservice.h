@@ -42,6 +42,8 @@
 
 class QMTimer;
 class QMConferenceSignalChannel;
+class QMMediaStatusService;
+class QMHardwareStatusService;
 namespace qmrtc {
 class QMRTCMediaLocalTurnDetect;
 }
@@ -503,9 +505,185 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   // The server request types and status event ids the dispatch knows.
   static size_t signallingRequestTypeCount();
   static size_t signallingStatusEventCount();
-  // Where the dispatch hangs up and asks whether a uuid is a host's.
-  void signallingHangup(int64_t reason);
-  bool signallingMemberIsMaster(const std::string& uuid) const;
+  // The join road: configuration, ICE servers, meeting information, entering,
+  // the media connection, its time-out and watchdog, permissions, refresh.
+  // Main queue unless said otherwise.
+  static constexpr double kEnterTimeout = 90.0;
+  static constexpr int64_t kLeaveReasonMicrophoneDenied = 8;
+  static constexpr int64_t kLeaveReasonCameraDenied = 9;
+  static constexpr int64_t kLeaveReasonEnterTimeout = 10;
+  // The capture permission of a device type (qmrtc's kQMRTCMediaDevice*):
+  // 0 not determined, 1 restricted, 2 denied, 3 authorised; anything else
+  // counts as denied. ask answers a "not determined" one, on any thread.
+  struct CapturePermission {
+    std::function<int(int32_t type)> status;
+    std::function<void(int32_t type, std::function<void(bool granted)> answer)> ask;
+  };
+  // Linux's own: authorised when a device of the type is listed, else denied.
+  static CapturePermission DefaultCapturePermission();
+  void setCapturePermission(CapturePermission permission);
+  // YES on X11; on Wayland the desktop portal's ScreenCast answer.
+  static void setScreenRecordingProbe(std::function<bool()> probe);
+
+  void joinMeeting();
+  void join();
+  void refresh();
+  void iceConnectionRestart();
+  bool isValidToVisitScreenRecording();
+  void getConfig();
+  void enterIceStage();
+  void getIceServerList();
+  void localTurnServerDetect(const nlohmann::json& iceReply);
+  void memberUUid();
+  void getMeetingInfo(const std::optional<nlohmann::json>& detection);
+  void handleEnterMeeting(const nlohmann::json& info);
+  void initBizInfo(const nlohmann::json& info);
+  void initRtcWsRegInfo(const nlohmann::json& info);
+  void checkBeautyIsAvailable();
+  void getDetailAppointment();
+  void isValidToVisitMicroPhone();
+  void isValidToVisitCamera();
+  void startConnection();
+  void checkDeviceManager();
+  void createMediaConnection();
+  void startEnterTimeoutCheck();
+  void stopEnterTimeoutCheck();
+  void checkEnterRoomStatus();
+  // The publisher's audio watchdog, fed each new "iLevel" / "packetsSent".
+  void publisherLevelChanged(int32_t level);
+  void publisherPacketsChanged(int64_t oldValue, int64_t newValue);
+  // The readers of the road's replies: a defined value for any JSON.
+  // Fields of the client configuration the service keeps; the setting store
+  // and the log get the rest.
+  void applyClientConfig(const nlohmann::json& reply);
+  // The keys of the client configuration it reads.
+  static size_t clientConfigKeyCount();
+  // The meeting information's failure code for a reply the road cannot
+  // enter with, or nothing when it can.
+  static std::optional<std::string> meetingInfoProblem(const nlohmann::json& info);
+  // The localized key of a meeting-information failure code.
+  static const char* meetingInfoFailureKey(const std::optional<std::string>& code);
+  // {"publicIp", "iceRtt"} of a detection, at most three of each.
+  static nlohmann::json iceDetection(const nlohmann::json& publicIps, const nlohmann::json& rtts);
+  std::shared_ptr<qmrtc::QMRTCMediaLocalTurnDetect> iceDetector() const {
+    return mediaServerLocalDetect_;
+  }
+
+  // Media events, the screen share and the media controls.
+  // What an event's info must hold for its action to run; another kind is
+  // logged and dropped.
+  enum class MediaEventInfo { kNone, kAny, kDictionary, kStream, kText };
+  struct MediaEventRow {
+    int event;
+    MediaEventInfo info;
+    // Null: the event does nothing.
+    void (*action)(QMConferenceService& service, const qmrtc::QMRTCMediaEventInfo& info);
+  };
+  // Events 0 to 23, one row each, in order; later numbers do nothing.
+  static constexpr size_t kMediaEventRowCount = 24;
+  static const MediaEventRow kMediaEventRows[kMediaEventRowCount];
+  // The local camera stream's size.
+  static constexpr int kCameraWidth = 1280;
+  static constexpr int kCameraHeight = 720;
+  // A second howling notice waits this long after the last message.
+  static constexpr double kHowlingQuietSeconds = 20.0;
+  // Main queue, as every media call once it has hopped.
+  void handleMediaEvent(int event, const qmrtc::QMRTCMediaEventInfo& info);
+  void handleConnected();
+  void handleWebrtcUp();
+  void handleAdd(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream);
+  void handleSubscribe(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream);
+  void handleRemove(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream);
+  void handleUnSubscribe(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream);
+  void handleReceiveMemberStream(const std::string& memberUuid, bool isReceive);
+  void handleNetGrade(const nlohmann::json& info);
+  void handleNetWeak(const nlohmann::json& info);
+  void handleDataChannelMessage(const nlohmann::json& message);
+  // The stream's ready report: the share feed or the publisher's stream,
+  // then publishing. Other states only end a share that was starting.
+  void handleStreamState(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream, int state);
+  void handleCommonWebRtcMsg(int32_t type);
+  // Processors enough for the blur, from the system's figures.
+  static bool checkBackGroundBlurSupport();
+  static bool backGroundBlurSupported(unsigned int processors, int64_t maxHertz);
+  void systemWillSleep();
+
+  // The shares (see the registry) and the local share's start and stop. A
+  // share asked for while one runs or is starting does nothing.
+  Feed shareScreenLocalClient() const { return registry_->shareScreenLocalClient(); }
+  Feed shareScreenRemoteClient() const { return registry_->shareScreenRemoteClient(); }
+  Feed sharedFeed() const { return registry_->sharedFeed(); }
+  void desktopShare();
+  // A stream without media, published once ready (a receiving room).
+  void noAudioVideoStream();
+
+  // Media controls: nothing without a media connection.
+  void muteSpeaker(bool muted);
+  void streamVideo(const Feed& feed, bool enabled);
+  void sendChatMessage(const std::string& text);
+  bool checkMicphoneAvailable() const { return isMicrophoneAvailable_; }
+  void checkForMeetingStatus();
+  void setMemberCallStatus(int32_t status) { registry_->setMemberCallStatus(status); }
+  // Handed to the data source; null views without one.
+  QMConferenceManagerDataSource::RenderView rendererViewForClient(const Feed& feed);
+  QMConferenceManagerDataSource::RenderView previewRendererViewForClient(const Feed& feed);
+  void updateRendererViewContent(const Feed& feed);
+  // The layout leaves with reason, unless the user already leaves.
+  void hangupWithReason(int64_t reason);
+
+ private:
+  void writeEnterRoomRecord();
+  void failureEventStub(int event, const nlohmann::json& info);
+  // The share stream made and not yet ready or failed.
+  std::shared_ptr<qmrtc::QMRTCMediaStream> startingShare_;
+
+ public:
+  // The media and hardware status uploaders: started once the media is up,
+  // stopped by leave, refresh and destruction. Main thread; starting again
+  // restarts both.
+  void startStatusUploaders();
+  void stopStatusUploaders();
+  std::shared_ptr<QMMediaStatusService> mediaStatus() const { return mediaStatus_; }
+  std::shared_ptr<QMHardwareStatusService> hardWareStatus() const { return hardWareStatus_; }
+
+  // Connection failures, hang-up causes, network status, leave and the small queries.
+  // The media connection's failure events, each with the event's dictionary
+  // (null when it had none): ICE failed (3), media signalling error (4),
+  // hang-up cause (18, "causeCode"), signalling error response (20,
+  // "responseCode"), media signalling state (21). Main queue; nothing once
+  // the user leaves by own action, where the rule says so.
+  void handleIceFailedWithInfo(const nlohmann::json& info);
+  void handleMediaSignalErrorWithInfo(const nlohmann::json& info);
+  void handleHangupEventWithInfo(const nlohmann::json& info);
+  void handleSignalError(const nlohmann::json& info);
+  void handleSignalingChannelState(const nlohmann::json& info);
+  // Both channels' states together: the permanent no-network bar, the
+  // pending ICE restart, error 11 before the room was entered.
+  void checkForNetworkStatus();
+  // Tears the meeting down in a fixed order and stops every timer of the
+  // service; calls queued or arriving afterwards are dropped with a line.
+  // Twice is harmless. Main thread.
+  void leave();
+  bool hasLeft() const { return hasLeft_; }
+  // A projection box's report: "isProjectorWorking" (boolean) and
+  // "screenCodeList" (array of strings). The "QueryProjectorStatus"
+  // notification carries them as an integer and a JSON array text.
+  void queryProjectorStatus(const nlohmann::json& userInfo);
+  static std::string createUUID();
+  // YES when an entry of masterMemberList has that "memberUUID".
+  bool memberIsMaster(const std::string& memberUuid) const;
+  // The multi-room projection's sender (mode 1, not receiving), whose
+  // failures end through the projection failure exit.
+  bool isMultiProjectorSender() const { return conferenceMode_ == 1 && !multiProjectorReceive_; }
+  // Notifies the projection host of code (-41 or -42) with its texts, then
+  // closes the meeting window.
+  void projectionFailureExit(int64_t code);
+
+ private:
+  // The rejoin of a failure: refresh, logged.
+  void rejoinAfterFailure();
+  void stopServiceTimers();
+  bool hasLeft_ = false;
 
  private:
   class MediaRelay;
@@ -629,6 +807,21 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void dispatchSignalingMessage(const QMSignalingMessage& message);
   uint64_t offlineChecksRun_ = 0;
   uint64_t talkingChecksRun_ = 0;
+  // The join road.
+  void clientConfigFailed(const std::optional<std::string>& code,
+                          const std::optional<std::string>& message);
+  void meetingInfoFailed(const std::optional<std::string>& code,
+                         const std::optional<std::string>& message);
+  void meetingInfoArrived(const nlohmann::json& info);
+  void projectionStartFailed(bool networkDown);
+  void afterPermission(bool granted, int32_t type);
+  void hangUpForJoin(int64_t reason);
+  void setSubBizType();
+  nlohmann::json buildConnectionParam() const;
+  CapturePermission capturePermission_;
+  // The status uploaders, made at their first start.
+  std::shared_ptr<QMMediaStatusService> mediaStatus_;
+  std::shared_ptr<QMHardwareStatusService> hardWareStatus_;
 };
 
 #endif  // QMCONFERENCE_QMCONFERENCESERVICE_H

@@ -1,0 +1,117 @@
+// The local screen share and the service's media controls.
+#include <utility>
+
+#include "foundation/notification.h"
+#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmrtc/qmrtcmediaconnection.h"
+#include "qmrtc/qmrtcmediastream.h"
+#include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmsdklogging.h"
+
+namespace {
+
+constexpr const char* kShareLog = "QMConferenceService";
+
+}  // namespace
+
+void QMConferenceService::desktopShare() {
+  // One capture at a time: the running or starting share stays.
+  if (startingShare_ || registry_->shareScreenLocalClient()) {
+    QMLogInfo(kShareLog, "a share runs already");
+    return;
+  }
+  nlohmann::json media = {{"screen", true}};
+  if (conferenceMode_ != 0) media["screenFps"] = multiScreenFps_;
+  std::shared_ptr<qmrtc::QMRTCMediaStream> stream =
+      qmrtc::QMRTCMediaStream::initWithMediaDictionary(media, mediaStreamDelegate());
+  startingShare_ = stream;
+  stream->initStream();
+  if (conferenceMode_ == 0) {
+    QMLGXLogger::sharedInstance().commitMonitorLevel(3, 1, {{"value", "share"}});
+    return;
+  }
+  if (!meetingApi_) return;
+  meetingApi_->notifyMultiScreenWithAppointmentId(
+      appointmentId_, publisher_ ? publisher_->uuid : std::string(), int64_t{5},
+      [](const std::optional<nlohmann::json>&) {
+        QMLogInfo(kShareLog, "multi-screen share status sent");
+      },
+      [](const std::optional<std::string>& code, const std::optional<std::string>&) {
+        QMLogInfo(kShareLog, "multi-screen share status failed: %s", code.value_or("").c_str());
+      });
+}
+
+void QMConferenceService::stopShare() {
+  Feed share = registry_->shareScreenLocalClient();
+  if (!share) return;
+  if (mediaConnection_) mediaConnection_->unPublishStream(share->mediaStream());
+  registry_->removeClient(share);
+  if (publisher_) publisher_->associcateShareFeed.reset();
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  if (conferenceMode_ == 1) {
+    if (!isRefreshStage_) center.post("STOP_SHARE_ALREADY", this);
+  } else if (conferenceMode_ == 0) {
+    center.post("STOP_SHARE_ALREADY", this);
+    QMLGXLogger::sharedInstance().commitMonitorLevel(3, 1, {{"value", "endShare"}});
+  }
+  displayClientAutomatically();
+}
+
+void QMConferenceService::noAudioVideoStream() {
+  std::shared_ptr<qmrtc::QMRTCMediaStream> stream = qmrtc::QMRTCMediaStream::initWithMediaDictionary(
+      {{"fakeStream", true}}, mediaStreamDelegate());
+  stream->initStream();
+}
+
+void QMConferenceService::muteSpeaker(bool muted) {
+  if (mediaConnection_) mediaConnection_->muteSpeaker(muted);
+}
+
+void QMConferenceService::streamVideo(const Feed& feed, bool enabled) {
+  if (!feed || !mediaConnection_) return;
+  mediaConnection_->streamVideo(feed->mediaStream(), enabled);
+}
+
+void QMConferenceService::sendChatMessage(const std::string& text) {
+  if (!mediaConnection_) return;
+  mediaConnection_->sendData(
+      {{"type", "chatMsg"},
+       {"content", {{"source", publisher_ ? publisher_->uuid : std::string()}, {"text", text}}}});
+}
+
+void QMConferenceService::checkForMeetingStatus() {
+  if (!shouldIceRestart_) return;
+  // The restart itself belongs to the join road, not in this build yet.
+  QMLogInfo(kShareLog, "an ICE restart is pending");
+}
+
+QMConferenceManagerDataSource::RenderView QMConferenceService::rendererViewForClient(
+    const Feed& feed) {
+  auto source = dataSource();
+  if (!source || !feed) return nullptr;
+  return source->rendererViewForClient(feed->uuid);
+}
+
+QMConferenceManagerDataSource::RenderView QMConferenceService::previewRendererViewForClient(
+    const Feed& feed) {
+  auto source = dataSource();
+  if (!source || !feed) return nullptr;
+  return source->previewRendererViewForClient(feed->uuid);
+}
+
+void QMConferenceService::updateRendererViewContent(const Feed& feed) {
+  if (auto source = dataSource()) source->updateRendererViewContent(feed);
+}
+
+void QMConferenceService::hangupWithReason(int64_t reason) {
+  if (isLeavingRoomBySelf_) {
+    QMLogInfo(kShareLog, "自己挂断的行为");
+    return;
+  }
+  if (auto source = dataSource()) {
+    source->leaveRoomWithReason(reason);
+  } else {
+    QMLogWarn(kShareLog, "no layout to leave with reason %lld", static_cast<long long>(reason));
+  }
+}
