@@ -611,6 +611,25 @@ TEST_F(Dispatch, OfflineNotificationsLeaveOneEveryTwoSecondsOnTheMovedClock) {
   EXPECT_EQ(4u, notes.count("OnlineOfflineChangeNotification"));
 }
 
+TEST_F(Dispatch, LeaveEndsTheWaitingNotificationsAndLaterMessages) {
+  make();
+  status(2, "A", {{"callState", {{"online", 0}}}});
+  status(5, "A");
+  status(2, "B", {{"callState", {{"online", 0}}}});
+  status(5, "B");
+  ASSERT_NE(nullptr, service->offlineMessageCheckTimer());
+  ASSERT_NE(nullptr, service->talkingMessageCheckTimer());
+  service->leave();
+  loop.runUntilIdle();
+  notes.clear();
+  status(3, "SELF", {{"callState", {{"online", 1}, {"mute", 1}}}});
+  loop.advance(std::chrono::seconds(120));
+  EXPECT_TRUE(notes.seen().empty());
+  EXPECT_EQ(0u, service->offlineChecksRun());
+  EXPECT_EQ(0u, service->talkingChecksRun());
+  EXPECT_EQ(4u, delegate->events().size());
+}
+
 TEST_F(Dispatch, AStartAndAStopInOneWindowCancelOut) {
   make();
   status(5, "A");  // the first at once
@@ -705,6 +724,7 @@ TEST_F(Dispatch, SubtitlesCarryTheSpeakerAndTheRecognisedTextAsPlainValues) {
                {{"sessionId", "Avedurozarozozxyz"},
                 {"asrText", "<script>1</script>"},
                 {"asrSentenceId", 4},
+                {"password", "p4ss-w0rd"},
                 {"other", "dropped"}}}}}});
   ASSERT_EQ(1u, services->count("pushSubTitle"));
   const json line = services->last("pushSubTitle").args["subTitle"];
@@ -720,6 +740,9 @@ TEST_F(Dispatch, SubtitlesCarryTheSpeakerAndTheRecognisedTextAsPlainValues) {
   EXPECT_EQ(1u, services->count("pushSubTitle"));
   ASSERT_TRUE(settleLog());
   EXPECT_EQ(1u, log.count("lost line"));
+  // The logged bodies are masked.
+  EXPECT_EQ(0u, log.count("p4ss-w0rd"));
+  EXPECT_GE(log.count("<redacted>"), 1u);
 }
 
 TEST_F(Dispatch, TipsPostTheirDictionaryExceptErrorCode5003) {
