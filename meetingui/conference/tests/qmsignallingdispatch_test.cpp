@@ -4,6 +4,7 @@
 // trip through the channel and the meeting signalling fake.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -816,11 +817,12 @@ TEST_F(DispatchOverTheChannel, AnsweredRequestsAreAnsweredFirstAndEventsArrive) 
   config->setAppointmentId(std::string("1001"));
   auto channel = std::make_shared<QMConferenceSignalChannel>(
       fake.Url(), config, 30, std::weak_ptr<QMConferenceSignalChannelDelegate>(service));
-  bool registered = false;
+  // Set on the channel's queue.
+  std::atomic<bool> registered{false};
   channel->setRegisterBlock([&registered] { registered = true; });
   service->setSignalingChannel(channel);
   channel->startSignaling();
-  ASSERT_TRUE(loop.runUntil([&] { return registered; }, 20000));
+  ASSERT_TRUE(loop.runUntil([&] { return registered.load(); }, 20000));
 
   service->setMeetingPrivilege(std::make_shared<QMSDKMeetingPrivilege>());
   fake.PushRequest("appointmentlocknotify", R"({"appointmentLockFlag":true})");
