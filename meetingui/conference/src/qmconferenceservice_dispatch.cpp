@@ -2,8 +2,8 @@
 // their message type, and status messages by their event id. Both tables are
 // walked by one lookup each; the handlers below them only change state.
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "foundation/notification.h"
@@ -21,6 +21,7 @@
 namespace {
 
 using Feed = QMConferenceService::Feed;
+constexpr const char* kDispatchLog = qmsignalling::kSignallingLog;
 using qmsignalling::post;
 
 bool hasSignalText(const std::optional<std::string>& text) { return text && !text->empty(); }
@@ -48,8 +49,8 @@ void masterOnline(QMConferenceService& s, const nlohmann::json&) {
 }
 
 void appointmentPrivilege(QMConferenceService& s, const nlohmann::json& data) {
-  s.registry().updateAppointmentPrivilege(objectOrEmpty(QM_objectForKey(
-      data, "appointmentPrivilege", std::nullopt, QMValueClass::kDictionary)));
+  s.registry().updateAppointmentPrivilege(objectOrEmpty(
+      QM_objectForKey(data, "appointmentPrivilege", std::nullopt, QMValueClass::kDictionary)));
 }
 
 void masterUpdate(const std::string& uuid, bool isAdd) {
@@ -117,7 +118,7 @@ const char* applyPrivileges(const Feed& feed, const nlohmann::json& privileges) 
     const auto it = privileges.find(row.key);
     if (it == privileges.end()) continue;
     if (!it->is_boolean() && !it->is_number()) {
-      QMLogWarn(qmsignalling::kSignallingLog, "privilege %s of %s is no boolean", row.key, feed->uuid.c_str());
+      QMLogWarn(kDispatchLog, "privilege %s of %s is no boolean", row.key, feed->uuid.c_str());
       continue;
     }
     const bool granted = QM_boolForKey(privileges, row.key);
@@ -143,9 +144,9 @@ void masterSetConfirm(QMConferenceService& s, const nlohmann::json& data) {
 void memberPrivilegeNotify(QMConferenceService& s, const nlohmann::json& data) {
   const Feed feed = s.clientWithUUID(QM_stringForKey(data, "memberUUID"));
   if (!feed || !feed->participant) return;
-  const char* prompt = applyPrivileges(
-      feed, objectOrEmpty(QM_objectForKey(data, "memberPrivilege", std::nullopt,
-                                          QMValueClass::kDictionary)));
+  const char* prompt =
+      applyPrivileges(feed, objectOrEmpty(QM_objectForKey(data, "memberPrivilege", std::nullopt,
+                                                          QMValueClass::kDictionary)));
   const Feed self = s.publisher();
   if (prompt == nullptr || !self || self->uuid != feed->uuid) return;
   if (s.memberIsMaster(feed->uuid)) return;
@@ -295,7 +296,7 @@ void chatMessage(QMConferenceService& s, const nlohmann::json& body, const Feed&
   const std::string kind = QM_stringForKey(body, "type").value_or("");
   if (kind == "interact" || kind == "ask") {
     if (!origin) {
-      QMLogWarn(qmsignalling::kSignallingLog, "an %s of %s, who has no feed", kind.c_str(), originUuid->c_str());
+      QMLogWarn(kDispatchLog, "an %s of %s, who has no feed", kind.c_str(), originUuid->c_str());
       return;
     }
     QMInteractionMessage message;
@@ -393,19 +394,20 @@ void QMConferenceService::dispatchRequestMessage(const QMSDKApiChannelResponse& 
     if (type == r.messageType) row = &r;
   }
   if (row == nullptr) {
-    QMLogDebug(qmsignalling::kSignallingLog, "signalling request %s not handled", type.c_str());
+    QMLogDebug(kDispatchLog, "signalling request %s not handled", type.c_str());
     return;
   }
   if (request.data && !request.data->is_object()) {
-    QMLogWarn(qmsignalling::kSignallingLog, "signalling request %s without a dictionary", type.c_str());
+    QMLogWarn(kDispatchLog, "signalling request %s without a dictionary", type.c_str());
   }
   const nlohmann::json data = objectOrEmpty(request.data);
-  QMLogInfo(qmsignalling::kSignallingLog, "signalling request %s: %s", type.c_str(), data.dump().c_str());
+  QMLogInfo(kDispatchLog, "signalling request %s: %s", type.c_str(),
+            qmsignalling::compactText(data).c_str());
   if (row->answered) {
     if (signalingChannel_) {
       signalingChannel_->sendResponse(request);
     } else {
-      QMLogWarn(qmsignalling::kSignallingLog, "no channel to answer %s", type.c_str());
+      QMLogWarn(kDispatchLog, "no channel to answer %s", type.c_str());
     }
   }
   row->handle(*this, data);
@@ -422,14 +424,16 @@ void QMConferenceService::dispatchSignalingMessage(const QMSignalingMessage& mes
     if (r.eventId == id) row = &r;
   }
   if (row == nullptr) {
-    QMLogDebug(qmsignalling::kSignallingLog, "signalling event %lld not handled", static_cast<long long>(id));
+    QMLogDebug(kDispatchLog, "signalling event %lld not handled", static_cast<long long>(id));
     return;
   }
   if (message.messBody && !message.messBody->is_object()) {
-    QMLogWarn(qmsignalling::kSignallingLog, "signalling event %lld without a dictionary", static_cast<long long>(id));
+    QMLogWarn(kDispatchLog, "signalling event %lld without a dictionary",
+              static_cast<long long>(id));
   }
   const nlohmann::json body = objectOrEmpty(message.messBody);
-  const Feed feed = hasSignalText(message.memberUUID) ? clientWithUUID(message.memberUUID) : nullptr;
+  const Feed feed =
+      hasSignalText(message.memberUUID) ? clientWithUUID(message.memberUUID) : nullptr;
   row->handle(*this, body, feed);
 }
 

@@ -12,14 +12,15 @@
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmconference/qmsdkmeetinguser.h"
 #include "qmconferenceservice_signalling.h"
+#include "qmrtc/qmrtcmediaconnection.h"
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmsdklogging.h"
-#include "qmrtc/qmrtcmediaconnection.h"
 #include "qmsdk/qmtimer.h"
 
 namespace {
 
 using Feed = QMConferenceService::Feed;
+constexpr const char* kMemberStatusLog = qmsignalling::kSignallingLog;
 using qmsignalling::post;
 
 constexpr double kBalanceInterval = 2.0;
@@ -114,7 +115,7 @@ bool isSelfFeed(const QMConferenceService& s, const Feed& member) {
 // A member handler's member: a feed with its member record.
 bool memberUsable(const Feed& member, const char* what) {
   if (member && member->participant) return true;
-  QMLogInfo(qmsignalling::kSignallingLog, "%s for no member", what);
+  QMLogInfo(kMemberStatusLog, "%s for no member", what);
   return false;
 }
 
@@ -183,8 +184,7 @@ foundation::UserInfo userInfoOf(const nlohmann::json& dictionary) {
     } else if (it->is_number_integer()) {
       value = foundation::Value::int64(it->get<int64_t>());
     } else {
-      value = foundation::Value::text(
-          it->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      value = foundation::Value::text(qmsignalling::compactText(*it));
     }
     if (value) info.emplace(it.key(), *value);
   }
@@ -260,8 +260,7 @@ void QMConferenceService::handleOnlineMessage(const nlohmann::json& body, const 
     }
   }
 
-  if (meetingConfig_->isMeetingHostOpen() && memberIsMaster(member->uuid) &&
-      !masterInMeeting_) {
+  if (meetingConfig_->isMeetingHostOpen() && memberIsMaster(member->uuid) && !masterInMeeting_) {
     masterInMeeting_ = true;
     displayingClient_ = nullptr;
   }
@@ -295,7 +294,7 @@ void QMConferenceService::handleOfflineMessage(const nlohmann::json& body, const
   }
 
   if (!isVorlenMeeting_) {
-    QMLogInfo(qmsignalling::kSignallingLog, "offline: %s", body.dump().c_str());
+    QMLogInfo(kMemberStatusLog, "offline: %s", qmsignalling::compactText(body).c_str());
     if (phoneLeg(body, p.cellPhone, 1)) {
       member->isCellPhoneEnter = false;
       callStateOf(member).cellphone = -1;
@@ -329,8 +328,7 @@ void QMConferenceService::handleAudioMuteMessage(const nlohmann::json& body, con
   userStatus(*this, member, kEventAudioMute);
 }
 
-void QMConferenceService::handleAudioUnMuteMessage(const nlohmann::json& body,
-                                                   const Feed& member) {
+void QMConferenceService::handleAudioUnMuteMessage(const nlohmann::json& body, const Feed& member) {
   if (!memberUsable(member, "audio unmute")) return;
   takeOverAudio(*this, member, body, false);
   if (!member->audioEnabled()) member->muteAudio(false, false);
@@ -351,8 +349,7 @@ void QMConferenceService::handleVideoMuteMessage(const nlohmann::json& body, con
   userStatus(*this, member, kEventVideoMute);
 }
 
-void QMConferenceService::handleVideoUnMuteMessage(const nlohmann::json& body,
-                                                   const Feed& member) {
+void QMConferenceService::handleVideoUnMuteMessage(const nlohmann::json& body, const Feed& member) {
   if (!memberUsable(member, "video unmute")) return;
   takeOver(*this, member, body, TakeoverKind::kVideo);
   const bool self = isSelfFeed(*this, member);
@@ -426,7 +423,7 @@ void QMConferenceService::handleDelConferenceMessage() { hangupWithReason(0); }
 
 void QMConferenceService::handleMeetingSummaryMessage(const nlohmann::json& body,
                                                       const Feed& member) {
-  QMLogInfo(qmsignalling::kSignallingLog, "subtitle: %s", body.dump().c_str());
+  QMLogInfo(kMemberStatusLog, "subtitle: %s", qmsignalling::compactText(body).c_str());
   if (!memberUsable(member, "subtitle")) return;
   const QMParticipant& p = *member->participant;
   nlohmann::json line = nlohmann::json::object();
@@ -446,13 +443,13 @@ void QMConferenceService::handleMeetingSummaryMessage(const nlohmann::json& body
 }
 
 void QMConferenceService::handleTipsMessage(const nlohmann::json& tips) {
-  QMLogInfo(qmsignalling::kSignallingLog, "tips: %s", tips.dump().c_str());
-  if (tips.is_object() && tips.contains("errorCode") && QM_integerForKey(tips, "errorCode") == 5003) {
+  QMLogInfo(kMemberStatusLog, "tips: %s", qmsignalling::compactText(tips).c_str());
+  if (tips.is_object() && tips.contains("errorCode") &&
+      QM_integerForKey(tips, "errorCode") == 5003) {
     return;
   }
   foundation::UserInfo info;
-  if (auto text = foundation::Value::text(
-          tips.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))) {
+  if (auto text = foundation::Value::text(qmsignalling::compactText(tips))) {
     info.emplace("message", *text);
   }
   post("ToastMessageIncoming", this, std::move(info));

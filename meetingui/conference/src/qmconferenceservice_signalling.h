@@ -15,6 +15,11 @@ inline constexpr const char* kSignallingLog = "QMConferenceService";
 void post(const std::string& name, const void* object,
           foundation::UserInfo info = foundation::UserInfo());
 
+// Compact JSON that never throws: bytes that are no UTF-8 are replaced.
+inline std::string compactText(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 // A dictionary as user information: texts as texts, integers and booleans
 // as numbers, anything else as its compact JSON text.
 foundation::UserInfo userInfoOf(const nlohmann::json& dictionary);

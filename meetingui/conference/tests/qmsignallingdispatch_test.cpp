@@ -169,12 +169,16 @@ class Dispatch : public ::testing::Test {
     envelope(json{{"topic", "meeting_status"}, {"data", {{"type", "status"}, {"body", body}}}});
   }
   void envelope(const json& e) {
-    service->handleQenmeetingSignalingMessage(QMSignalingMessage(kQMSignalingMessageSourceChannel, e));
+    service->handleQenmeetingSignalingMessage(
+        QMSignalingMessage(kQMSignalingMessageSourceChannel, e));
     loop.runUntilIdle();
   }
   void request(const std::string& type, json data) {
-    json e = {{"messageId", "m-1"}, {"topic", "meeting_control"}, {"messageType", type},
-              {"response", false}, {"data", std::move(data)}};
+    json e = {{"messageId", "m-1"},
+              {"topic", "meeting_control"},
+              {"messageType", type},
+              {"response", false},
+              {"data", std::move(data)}};
     service->handleQenmeetingRequestMessage(QMSDKApiChannelResponse(e));
     loop.runUntilIdle();
   }
@@ -209,7 +213,8 @@ TEST_F(Dispatch, KnowsTenRequestTypesAndTheListedEventIdsOnly) {
 
   make();
   for (int64_t id : {12, 15, 19, 23, 24, 36, 150, 199, 202, 5000, -1}) {
-    status(id, "A", {{"memberList", json::array({member("N", 1, 1)})}, {"callState", {{"online", 0}}}});
+    status(id, "A",
+           {{"memberList", json::array({member("N", 1, 1)})}, {"callState", {{"online", 0}}}});
   }
   request("appointmentsomethingelse", {{"appointmentLockFlag", true}});
   EXPECT_TRUE(notes.seen().empty());
@@ -581,9 +586,7 @@ TEST_F(Dispatch, OfflineNotificationsLeaveOneEveryTwoSecondsOnTheMovedClock) {
   const auto afterTicks = [&](uint64_t n) {
     return loop.runUntil([&] { return service->offlineChecksRun() >= n; }, 20000);
   };
-  const auto offline = [&](const char* uuid) {
-    status(2, uuid, {{"callState", {{"online", 0}}}});
-  };
+  const auto offline = [&](const char* uuid) { status(2, uuid, {{"callState", {{"online", 0}}}}); };
   offline("A");
   loop.advance(milliseconds(300));
   offline("B");
@@ -642,9 +645,9 @@ TEST_F(Dispatch, AStartAndAStopInOneWindowCancelOut) {
   loop.advance(milliseconds(2000));
   ASSERT_TRUE(loop.runUntil([&] { return service->talkingChecksRun() >= 1; }, 20000));
   loop.advance(milliseconds(2000));
-  EXPECT_EQ((std::vector<std::string>{"SpeakingChangeNotification:A",
-                                      "SpeakingChangeNotification:A"}),
-            notes.seen());
+  EXPECT_EQ(
+      (std::vector<std::string>{"SpeakingChangeNotification:A", "SpeakingChangeNotification:A"}),
+      notes.seen());
   EXPECT_EQ(nullptr, service->talkingMessageCheckTimer());
   EXPECT_TRUE(service->talkingMessageCacheDic().empty());
 }
@@ -691,8 +694,12 @@ TEST_F(Dispatch, RemovalDeletionAndTheMeetingsEndHangUpTheUser) {
   EXPECT_EQ(1u, layout->count("leave:0"));
   EXPECT_EQ(std::vector<std::string>{"OnlineOfflineChangeNotification:SELF"}, notes.seen());
 
-  status(21, "", {{"memberList", json::array({{{"memberUUID", "A"}}, {{"memberUUID", "SELF"}},
-                                              {{"memberUUID", "B"}}, 7, {{"memberUUID", 3}}})}});
+  status(21, "",
+         {{"memberList", json::array({{{"memberUUID", "A"}},
+                                      {{"memberUUID", "SELF"}},
+                                      {{"memberUUID", "B"}},
+                                      7,
+                                      {{"memberUUID", 3}}})}});
   EXPECT_EQ(nullptr, feed("A"));
   EXPECT_EQ(nullptr, feed("B"));
   EXPECT_EQ(nullptr, feed("SELF"));
@@ -708,8 +715,9 @@ TEST_F(Dispatch, RemovalDeletionAndTheMeetingsEndHangUpTheUser) {
 
 TEST_F(Dispatch, MembersAddedJoinPeopleBeforeRooms) {
   make();
-  status(20, "", {{"roomList", json::array({member("R9", 2, 0)})},
-                  {"memberList", json::array({member("P9", 1, 1), "junk"})}});
+  status(20, "",
+         {{"roomList", json::array({member("R9", 2, 0)})},
+          {"memberList", json::array({member("P9", 1, 1), "junk"})}});
   EXPECT_NE(nullptr, feed("P9"));
   EXPECT_NE(nullptr, feed("R9"));
   status(20, "", {{"memberList", "not a list"}, {"roomList", {{"memberUUID", "X"}}}});
@@ -770,8 +778,8 @@ TEST_F(Dispatch, BadEnvelopesGiveADefinedResultAndTheMeetingGoesOn) {
       {{"originMemberUUID", 5}, {"type", json::object()}},
       {{"targetMemberUUID", json::array()}, {"reasonCode", "x"}},
   };
-  for (int64_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 20, 21, 22, 25, 26, 27, 28, 29, 30, 31,
-                     32, 33, 34, 35, 200, 201}) {
+  for (int64_t id : {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 20,  21,
+                     22, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 200, 201}) {
     for (const json& body : bodies) {
       json e = {{"data", {{"body", body}}}};
       if (body.is_object()) {
@@ -781,9 +789,9 @@ TEST_F(Dispatch, BadEnvelopesGiveADefinedResultAndTheMeetingGoesOn) {
       envelope(e);
     }
   }
-  for (const char* type : {"appointmentlocknotify", "appointmentmastersetnotify",
-                           "appointmentmastersetconfirm", "memberprivilegenotify",
-                           "appointmentmasterrecyclenotify", "permissionapplymasternotify"}) {
+  for (const char* type :
+       {"appointmentlocknotify", "appointmentmastersetnotify", "appointmentmastersetconfirm",
+        "memberprivilegenotify", "appointmentmasterrecyclenotify", "permissionapplymasternotify"}) {
     for (const json& data : bodies) request(type, data);
     service->handleQenmeetingRequestMessage(
         QMSDKApiChannelResponse(json{{"messageType", type}, {"response", false}}));
