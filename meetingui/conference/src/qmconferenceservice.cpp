@@ -65,6 +65,10 @@ class QuietServices : public QMConferenceServices {
     drop("interaction", m.type);
   }
   void pushSubTitle(const nlohmann::json&) override { drop("subtitle", ""); }
+  void showCallRoomDialogWithConferenceManager(
+      const std::weak_ptr<QMConferenceManagerProtocol>&) override {
+    drop("call-room window", "");
+  }
 
  private:
   static void drop(const char* what, const std::string& detail) {
@@ -295,11 +299,11 @@ void QMConferenceService::handleQenmeetingRequestMessage(const QMSDKApiChannelRe
 }
 
 void QMConferenceService::signalingMessageOnMain(const QMSignalingMessage& message) {
-  QMLogDebug(kServiceLog, "signalling event %lld", static_cast<long long>(message.messageType));
+  dispatchSignalingMessage(message);
 }
 
 void QMConferenceService::requestMessageOnMain(const QMSDKApiChannelResponse& request) {
-  QMLogDebug(kServiceLog, "signalling request %s", request.messageType.value_or("").c_str());
+  dispatchRequestMessage(request);
 }
 
 std::weak_ptr<QMConferenceManagerProtocol> QMConferenceService::conferenceManager() const {

@@ -90,3 +90,7 @@ void QMManagerServices::pushInteractionMessage(const QMInteractionMessage&) {
   notYet("pushInteractionMessage");
 }
 void QMManagerServices::pushSubTitle(const nlohmann::json&) { notYet("pushSubTitle"); }
+void QMManagerServices::showCallRoomDialogWithConferenceManager(
+    const std::weak_ptr<QMConferenceManagerProtocol>&) {
+  notYet("showCallRoomDialogWithConferenceManager");
+}

@@ -466,6 +466,45 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setPublisher(Feed v) override { publisher_ = std::move(v); }
   void setDisplayingClient(Feed v) override { displayingClient_ = std::move(v); }
 
+  // Signalling dispatch and member status. Main queue only: the channel's
+  // deliveries reach them through the delegate's hop, the balance timers
+  // fire there, so the waiting lists and their times have one owner.
+  // Handlers taking a member do nothing without one (the subtitle logs).
+  void handleWssConnectMessage(const QMSignalingMessage& message);
+  void handleRingMessage(const nlohmann::json& body, const Feed& member);
+  void handleOnlineMessage(const nlohmann::json& body, const Feed& member);
+  void handleOfflineMessage(const nlohmann::json& body, const Feed& member);
+  void handleAudioMuteMessage(const nlohmann::json& body, const Feed& member);
+  void handleAudioUnMuteMessage(const nlohmann::json& body, const Feed& member);
+  void handleSpeakingMessage(const nlohmann::json& body, const Feed& member);
+  void handleStopTalkingMessage(const nlohmann::json& body, const Feed& member);
+  void handleFloorChangeMessage(const nlohmann::json& body, const Feed& member);
+  void handleVideoMuteMessage(const nlohmann::json& body, const Feed& member);
+  void handleVideoUnMuteMessage(const nlohmann::json& body, const Feed& member);
+  void handleKickMemberMessage(const nlohmann::json& body, const Feed& member);
+  void handleMeetingSummaryMessage(const nlohmann::json& body, const Feed& member);
+  void handleAddMemberMessage(const nlohmann::json& body);
+  void handleDelMemberMessage(const nlohmann::json& body);
+  void handleDelConferenceMessage();
+  // Posts "ToastMessageIncoming" unless "errorCode" is 5003.
+  void handleTipsMessage(const nlohmann::json& tips);
+  // At most one "OnlineOfflineChangeNotification" / "SpeakingChangeNotification"
+  // every 2.0 s: the first at once, the rest one a tick, oldest first.
+  void offlineMessageBalance(const Feed& feed);
+  void startOfflineMessageCheckTimer();
+  void stopOfflineMessageCheckTimer();
+  void checkOfflineState();
+  void talkingMessageBalance(const Feed& feed, bool isTalking);
+  void startTalkingMessageCheckTimer();
+  void stopTalkingMessageCheckTimer();
+  void checkTalkingState();
+  void checkExtensionAndCellPhoneOnlineStatus();
+  // How often each balance timer has ticked (tests wait on these).
+  uint64_t offlineChecksRun() const { return offlineChecksRun_; }
+  uint64_t talkingChecksRun() const { return talkingChecksRun_; }
+  // The server request types and status event ids the dispatch knows.
+  static size_t signallingRequestTypeCount();
+  static size_t signallingStatusEventCount();
   // The join road: configuration, ICE servers, meeting information, entering,
   // the media connection, its time-out and watchdog, permissions, refresh.
   // Main queue unless said otherwise.
@@ -754,6 +793,11 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   nlohmann::json masterMemberList_ = nlohmann::json::array();
   std::optional<std::string> conferenceId_;
 
+  // Signalling dispatch and member status.
+  void dispatchRequestMessage(const QMSDKApiChannelResponse& request);
+  void dispatchSignalingMessage(const QMSignalingMessage& message);
+  uint64_t offlineChecksRun_ = 0;
+  uint64_t talkingChecksRun_ = 0;
   // The join road.
   void clientConfigFailed(const std::optional<std::string>& code,
                           const std::optional<std::string>& message);

@@ -26,6 +26,7 @@
 #include "uikit/geometry.h"
 
 class QMFeedClient;
+class QMConferenceManagerProtocol;
 
 // One item of the interaction overlay: a reaction or a request to speak.
 struct QMInteractionMessage {
@@ -92,6 +93,9 @@ class QMConferenceServices {
   virtual void pushInteractionMessage(const QMInteractionMessage& message) = 0;
   // A subtitle line for the notes page, as a dictionary.
   virtual void pushSubTitle(const nlohmann::json& subTitle) = 0;
+  // Offers to call the meeting's offline rooms (the manager lists them).
+  virtual void showCallRoomDialogWithConferenceManager(
+      const std::weak_ptr<QMConferenceManagerProtocol>& manager) = 0;
 };
 
 #endif  // QMCONFERENCE_QMCONFERENCESERVICES_H

@@ -235,3 +235,8 @@ void QMRecordingServices::pushInteractionMessage(const QMInteractionMessage& mes
 void QMRecordingServices::pushSubTitle(const nlohmann::json& subTitle) {
   record(Call{"pushSubTitle", {}, {{"subTitle", subTitle}}});
 }
+
+void QMRecordingServices::showCallRoomDialogWithConferenceManager(
+    const std::weak_ptr<QMConferenceManagerProtocol>& manager) {
+  record(Call{"showCallRoomDialogWithConferenceManager", {}, {{"manager", !manager.expired()}}});
+}

@@ -82,6 +82,8 @@ class QMRecordingServices : public QMConferenceServices {
   void showScreenRecordingDialog() override;
   void pushInteractionMessage(const QMInteractionMessage& message) override;
   void pushSubTitle(const nlohmann::json& subTitle) override;
+  void showCallRoomDialogWithConferenceManager(
+      const std::weak_ptr<QMConferenceManagerProtocol>& manager) override;
 
  private:
   struct Dialog {

@@ -57,6 +57,8 @@ class QuietServices : public QMConferenceServices {
   void showScreenRecordingDialog() override {}
   void pushInteractionMessage(const QMInteractionMessage&) override {}
   void pushSubTitle(const nlohmann::json&) override {}
+  void showCallRoomDialogWithConferenceManager(
+      const std::weak_ptr<QMConferenceManagerProtocol>&) override {}
 };
 
 // The layout: each call is recorded as its name and the feed's uuid

@@ -50,6 +50,8 @@ class QMManagerServices : public QMConferenceServices {
   void showScreenRecordingDialog() override;
   void pushInteractionMessage(const QMInteractionMessage& message) override;
   void pushSubTitle(const nlohmann::json& subTitle) override;
+  void showCallRoomDialogWithConferenceManager(
+      const std::weak_ptr<QMConferenceManagerProtocol>& manager) override;
 
  private:
   QMToastManager* toasts_;
