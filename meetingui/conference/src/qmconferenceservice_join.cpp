@@ -813,6 +813,7 @@ void QMConferenceService::handleEnterMeeting(const json& info) {
   } else {
     QMLogWarn(kJoinLog, "no local feed for the member information");
   }
+  if (conferenceMode_ == 0) notifactionPublish();
   if (meetingConfig_->isQenInternal()) {
     getDetailAppointment();
     return;
@@ -1012,6 +1013,17 @@ void QMConferenceService::iceConnectionRestart() {
   } else {
     shouldIceRestart_ = true;
   }
+}
+
+void QMConferenceService::notifactionPublish() {
+  if (!publisher_) return;
+  std::weak_ptr<QMConferenceService> weak = weak_from_this();
+  publisher_->setPublishObserver([weak](int32_t level, int64_t oldSent, int64_t newSent) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->publisherLevelChanged(level);
+    self->publisherPacketsChanged(oldSent, newSent);
+  });
 }
 
 void QMConferenceService::publisherLevelChanged(int32_t level) {

@@ -13,6 +13,7 @@
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmconferencesignalchannel.h"
 #include "qmsdk/qmsdklogging.h"
+#include "qmsdk/qmsdkmeetinghttpapi.h"
 
 namespace {
 
@@ -136,6 +137,19 @@ TEST_F(Join, AnInternalUserWalksTheRoadOverHttpWithAnIdleSecondChannel) {
   EXPECT_NE(service_->detailAppointment(), nullptr);
   EXPECT_EQ(service_->phoneDailInList(), json::array());
   ASSERT_TRUE(untilJoined());
+}
+
+TEST_F(Join, AnInternalUserWithADomainRegistersTheRoomChannelThere) {
+  const std::string domain = "127.0.0.1:" + std::to_string(signalling_->port());
+  start(true, [&](QMSDKMeetingConfigInternal& c) { c.setMeetingDomain(domain); });
+  ASSERT_TRUE(untilJoined());
+  EXPECT_EQ(service_->signalingChannel()->signalingServer(),
+            "wss://" + domain + "/qencloudmeeting/websocket/channelwithauth");
+  // Started with the connection: it talks to the fake, and asks nothing of
+  // the road (that went over HTTP).
+  ASSERT_TRUE(runUntil([&] { return !signalling_->Frames().empty(); }));
+  EXPECT_TRUE(signalling_->Messages("getclientconfig").empty());
+  EXPECT_EQ(api_->CallsTo("/conference/api/getClientConfig").size(), 1u);
 }
 
 TEST_F(Join, ABlockedExternalUserSeesTheMessageAndTheHostHearsOnlyAfterTheButton) {
@@ -284,6 +298,21 @@ TEST_F(Join, TheIceServersAndTheClientConfigurationAreLoggedWithSecretsRedacted)
   EXPECT_TRUE(seen);
 }
 
+TEST_F(Join, TheProjectionEntryJoinsOverTheHttpApi) {
+  auto service = std::make_shared<QMConferenceService>(std::string("meeting-p"), 1, false,
+                                                       std::string("project-1"));
+  service->setServices(services_);
+  ASSERT_EQ(service->meetingApi(), nullptr);
+  service->join();
+  EXPECT_NE(dynamic_cast<QMSDKMeetingHTTPApi*>(service->meetingApi().get()), nullptr);
+  // Projection mode: only the client configuration is asked.
+  ASSERT_TRUE(api_->WaitForCalls("/conference/api/getClientConfig", 1,
+                                 std::chrono::milliseconds(kWaitMs)));
+  loop_.runUntilIdle();
+  EXPECT_TRUE(api_->CallsTo("/conference/api/v2/getSwitchConfig").empty());
+  EXPECT_TRUE(api_->CallsTo("/conference/api/v2/getCallInNumberByLetter").empty());
+}
+
 // --- The readers, on their own --------------------------------------------
 
 class JoinReaders : public ::testing::Test {
@@ -366,18 +395,34 @@ TEST_F(JoinReaders, TheDetectionKeepsAtMostThreeOfEach) {
 
 TEST_F(JoinReaders, TheAudioWatchdogRaisesOnceUntilTheLevelRises) {
   auto s = make(false);
+  auto services = std::make_shared<QMRecordingServices>();
+  s->setServices(services);
   auto feed = std::make_shared<QMFeedClient>();
   s->setPublisher(feed);
-  for (int i = 0; i < 19; ++i) s->publisherLevelChanged(1);
+  s->notifactionPublish();
+  int64_t sent = 0;
+  // Levels of 1 or less while packets still flow: "609" after twenty.
+  for (int i = 0; i < 19; ++i) feed->updatePublishStatus(1, ++sent);
   EXPECT_FALSE(feed->noILevelFlag);
-  s->publisherLevelChanged(0);
+  feed->updatePublishStatus(0, ++sent);
   EXPECT_TRUE(feed->noILevelFlag);
-  for (int i = 0; i < 30; ++i) s->publisherLevelChanged(1);
+  for (int i = 0; i < 30; ++i) feed->updatePublishStatus(1, ++sent);
   EXPECT_TRUE(feed->noILevelFlag);
   EXPECT_EQ(feed->noILevelCount, 50);
-  s->publisherLevelChanged(5);
+  feed->updatePublishStatus(5, ++sent);
   EXPECT_FALSE(feed->noILevelFlag);
   EXPECT_EQ(feed->noILevelCount, 0);
+  EXPECT_EQ(services->dialogCount(), 0u);
+
+  // Packets that stop: one dialog after ten, none more until they move.
+  for (int i = 0; i < 25; ++i) feed->updatePublishStatus(5, sent);
+  EXPECT_TRUE(feed->noAudioFlag);
+  EXPECT_EQ(services->dialogCount(), 1u);
+  EXPECT_EQ(services->last("showToastDialogWithTitle").args.value("title", "?"),
+            QMBundleText("ERROR_NOAUDIO_MSG"));
+  feed->updatePublishStatus(5, ++sent);
+  EXPECT_FALSE(feed->noAudioFlag);
+  EXPECT_EQ(feed->noAudioCount, 0);
 }
 
 }  // namespace

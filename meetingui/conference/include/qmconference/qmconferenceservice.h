@@ -510,6 +510,8 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void startEnterTimeoutCheck();
   void stopEnterTimeoutCheck();
   void checkEnterRoomStatus();
+  // Watches the publisher's "iLevel" and "packetsSent" (meeting mode).
+  void notifactionPublish();
   // The publisher's audio watchdog, fed each new "iLevel" / "packetsSent".
   void publisherLevelChanged(int32_t level);
   void publisherPacketsChanged(int64_t oldValue, int64_t newValue);

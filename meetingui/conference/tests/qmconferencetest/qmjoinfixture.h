@@ -184,10 +184,14 @@ class JoinFixture : public ::testing::Test {
     return config;
   }
 
-  // Makes the service for that kind of user and starts the join.
-  void start(bool internal) {
+  // Makes the service for that kind of user and starts the join; adjust
+  // changes the configuration first.
+  void start(bool internal,
+             const std::function<void(QMSDKMeetingConfigInternal&)>& adjust = {}) {
     internal_ = internal;
-    service_ = std::make_shared<QMConferenceService>(makeConfig(internal), delegate_);
+    std::shared_ptr<QMSDKMeetingConfigInternal> config = makeConfig(internal);
+    if (adjust) adjust(*config);
+    service_ = std::make_shared<QMConferenceService>(config, delegate_);
     service_->setServices(services_);
     service_->setDataSource(dataSource_);
     service_->setCapturePermission(permission_);
