@@ -288,14 +288,29 @@ TEST_F(Join, TheIceServersAndTheClientConfigurationAreLoggedWithSecretsRedacted)
   start(false);
   ASSERT_TRUE(untilMediaCreate());
   ASSERT_TRUE(settleLog());
-  bool seen = false;
-  for (const std::string& line : log_.lines()) {
-    if (line.find("iceServerForServer:") == std::string::npos) continue;
-    seen = true;
-    EXPECT_EQ(line.find("turn-secret"), std::string::npos) << line;
-    EXPECT_NE(line.find("<redacted>"), std::string::npos) << line;
+  const struct {
+    const char* line;
+    const char* secret;
+  } kRows[] = {{"iceServerForServer:", "turn-secret"}, {"clientConfig:", "config-secret"}};
+  for (const auto& row : kRows) {
+    bool seen = false;
+    for (const std::string& line : log_.lines()) {
+      if (line.find(row.line) == std::string::npos) continue;
+      seen = true;
+      EXPECT_EQ(line.find(row.secret), std::string::npos) << line;
+      EXPECT_NE(line.find("<redacted>"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(seen) << row.line;
   }
-  EXPECT_TRUE(seen);
+}
+
+TEST_F(Join, AnotherClientConfigurationFailureGoesOnToTheIceServers) {
+  signalling_->ScriptReplies("getclientconfig", {replyStep(500, "busy")});
+  start(false);
+  ASSERT_TRUE(untilMediaCreate());
+  EXPECT_EQ(signalling_->Messages("geticeserverlist").size(), 1u);
+  EXPECT_EQ(service_->howingMsgCount(), 10);
+  for (const auto& call : services_->calls()) EXPECT_NE(call.args.value("title", ""), "busy");
 }
 
 TEST_F(Join, TheProjectionEntryJoinsOverTheHttpApi) {
@@ -382,6 +397,33 @@ TEST_F(JoinReaders, TheMeetingInformationNeedsItsFourMembersAndTheTableMapsCodes
     EXPECT_STREQ(QMConferenceService::meetingInfoFailureKey(std::string(row.code)), row.key);
   }
   EXPECT_STREQ(QMConferenceService::meetingInfoFailureKey(std::nullopt), "SERVER_UNAVLIABLE");
+}
+
+TEST_F(JoinReaders, TheProjectionsMemberUuidIsKeptPerMeetingAtMostFiftyOneDeep) {
+  UserPersistentData& settings = qmconferencetest::useTestSettings();
+  json stored = json::array();
+  for (int i = 0; i < 51; ++i) {
+    stored.push_back({{"meetingUUID", "m-" + std::to_string(i)}, {"memberUUID", "u-" + std::to_string(i)}});
+  }
+  settings.writeClientMeetingInfo(stored);
+
+  // A meeting already listed takes its uuid back.
+  auto known = std::make_shared<QMConferenceService>(std::string("m-7"), 1, false, std::nullopt);
+  known->memberUUid();
+  EXPECT_EQ(known->uuid(), std::optional<std::string>("u-7"));
+  EXPECT_EQ(known->meetingConfig()->memberUUID(), std::optional<std::string>("u-7"));
+  EXPECT_EQ(settings.readClientMeetingInfo()->size(), 51u);
+
+  // A new one drops the oldest first.
+  auto fresh = std::make_shared<QMConferenceService>(std::string("m-new"), 1, false, std::nullopt);
+  fresh->memberUUid();
+  ASSERT_TRUE(fresh->uuid());
+  EXPECT_EQ(fresh->uuid()->size(), 36u);
+  const json now = *settings.readClientMeetingInfo();
+  ASSERT_EQ(now.size(), 51u);
+  EXPECT_EQ(now[0]["meetingUUID"], "m-1");
+  EXPECT_EQ(now[50], json({{"meetingUUID", "m-new"}, {"memberUUID", *fresh->uuid()}}));
+  settings.writeClientMeetingInfo(std::nullopt);
 }
 
 TEST_F(JoinReaders, TheDetectionKeepsAtMostThreeOfEach) {

@@ -155,7 +155,8 @@ class JoinFixture : public ::testing::Test {
 
   // Every request of the road answered as a working meeting answers it.
   void scriptWorkingMeeting() {
-    const std::string config = R"({"showRate":true,"howlingMsgCount":12})";
+    const std::string config =
+        R"({"showRate":true,"howlingMsgCount":12,"lgx":{"password":"config-secret"}})";
     signalling_->SetReply("getswitchconfig", "{}");
     signalling_->SetReply("getclientconfig", config);
     // The websocket form hands on its "iceServerList", the HTTP one the data.
