@@ -502,7 +502,11 @@ void QMConferenceService::localTurnServerDetect(const json& iceReply) {
         }
         QMLGXLogger::sharedInstance().setLocalIp(localIp);
         json detection = {{"iceDetection", iceDetection(publicIps, rtts)}};
-        self->performOnMain([self, detection] { self->getMeetingInfo(detection); });
+        self->performOnMain([self, detection] {
+          // Done: its thread ends with it.
+          self->mediaServerLocalDetect_.reset();
+          self->getMeetingInfo(detection);
+        });
       });
   if (!started) getMeetingInfo(std::nullopt);
 }
