@@ -36,6 +36,9 @@
 #include "qmsdk/qmutility.h"
 #include "qmsdk/userpersistentdata.h"
 
+// qmscreenrecordingportal.cpp
+bool QMScreenCastPortalAllowsMonitors();
+
 namespace {
 
 using nlohmann::json;
@@ -215,9 +218,7 @@ bool defaultScreenRecording() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool isWayland =
       (session && std::string(session) == "wayland") || (wayland && *wayland);
-  if (!isWayland) return true;
-  QMLogWarn(kJoinLog, "no screen-cast portal answer on this session");
-  return false;
+  return !isWayland || QMScreenCastPortalAllowsMonitors();
 }
 
 }  // namespace

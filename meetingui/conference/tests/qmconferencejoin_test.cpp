@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "foundationtest/log_capture.h"
@@ -424,6 +425,24 @@ TEST_F(JoinReaders, TheProjectionsMemberUuidIsKeptPerMeetingAtMostFiftyOneDeep) 
   EXPECT_EQ(now[0]["meetingUUID"], "m-1");
   EXPECT_EQ(now[50], json({{"meetingUUID", "m-new"}, {"memberUUID", *fresh->uuid()}}));
   settings.writeClientMeetingInfo(std::nullopt);
+}
+
+TEST_F(JoinReaders, ScreenRecordingIsAllowedOnX11AndAskedOfTheProbeWhenSet) {
+  auto s = make(false);
+  const char* session = std::getenv("XDG_SESSION_TYPE");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const std::string keptSession = session ? session : "";
+  const std::string keptWayland = wayland ? wayland : "";
+  setenv("XDG_SESSION_TYPE", "x11", 1);
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_TRUE(s->isValidToVisitScreenRecording());
+  for (bool answer : {false, true}) {
+    QMConferenceService::setScreenRecordingProbe([answer] { return answer; });
+    EXPECT_EQ(s->isValidToVisitScreenRecording(), answer);
+  }
+  QMConferenceService::setScreenRecordingProbe({});
+  if (session) setenv("XDG_SESSION_TYPE", keptSession.c_str(), 1); else unsetenv("XDG_SESSION_TYPE");
+  if (wayland) setenv("WAYLAND_DISPLAY", keptWayland.c_str(), 1);
 }
 
 TEST_F(JoinReaders, TheDetectionKeepsAtMostThreeOfEach) {
