@@ -138,6 +138,12 @@ TEST_F(Join, AnInternalUserWalksTheRoadOverHttpWithAnIdleSecondChannel) {
   EXPECT_NE(service_->detailAppointment(), nullptr);
   EXPECT_EQ(service_->phoneDailInList(), json::array());
   ASSERT_TRUE(untilJoined());
+  // After the detail the service watches its mute stage's end.
+  service_->setIsMuteInitStage(true);
+  service_->setIsMuteInitStage(true);
+  EXPECT_EQ(services_->count("closePermanentMessageWithType"), 0u);
+  service_->setIsMuteInitStage(false);
+  EXPECT_EQ(services_->count("closePermanentMessageWithType"), 1u);
 }
 
 TEST_F(Join, AnInternalUserWithADomainRegistersTheRoomChannelThere) {

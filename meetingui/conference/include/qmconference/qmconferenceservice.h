@@ -160,7 +160,8 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   bool isLeavingRoomBySelf() const override { return isLeavingRoomBySelf_; }
   void setIsLeavingRoomBySelf(bool v) override { isLeavingRoomBySelf_ = v; }
   bool isMuteInitStage() const override { return isMuteInitStage_; }
-  void setIsMuteInitStage(bool v) override { isMuteInitStage_ = v; }
+  // Leaving the mute stage closes its notice once the detail was read.
+  void setIsMuteInitStage(bool v) override;
   bool isVorlenMeeting() const override { return isVorlenMeeting_; }
   bool isVideoMeeting() const override { return isVideoMeeting_; }
   bool videoMixingFlag() const override { return videoMixingFlag_; }
@@ -775,6 +776,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setSubBizType();
   nlohmann::json buildConnectionParam() const;
   CapturePermission capturePermission_;
+  bool muteInitStageObserved_ = false;
   // The status uploaders, made at their first start.
   std::shared_ptr<QMMediaStatusService> mediaStatus_;
   std::shared_ptr<QMHardwareStatusService> hardWareStatus_;
