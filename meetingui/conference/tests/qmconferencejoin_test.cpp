@@ -451,6 +451,41 @@ TEST_F(JoinReaders, ScreenRecordingIsAllowedOnX11AndAskedOfTheProbeWhenSet) {
   if (wayland) setenv("WAYLAND_DISPLAY", keptWayland.c_str(), 1);
 }
 
+TEST_F(JoinReaders, TheBusinessInformationFollowsTheMeetingKind) {
+  const json member = {{"memberUUID", "m-1"}, {"displayName", "Me"}, {"empId", 42}};
+  auto vorlen = make(false);
+  vorlen->setUuid(std::string("m-1"));
+  vorlen->initBizInfo({{"roomid", 9}, {"memberInfo", member}});
+  json biz = vorlen->bizInfo();
+  EXPECT_TRUE(vorlen->isVorlenMeeting());
+  EXPECT_EQ(biz["bizType"], "conference");
+  EXPECT_EQ(biz["ptype"], "mux-pubsub");
+  EXPECT_EQ(biz["recvVideoDefault"], false);
+  EXPECT_EQ(biz["empId"], "42");
+  EXPECT_EQ(biz["participant"], "m-1");
+  EXPECT_FALSE(biz.contains("number"));
+  ASSERT_TRUE(vorlen->vorlenSid());
+  EXPECT_EQ(biz["mediaSid"], *vorlen->vorlenSid());
+
+  // An MCU meeting: no extension phone, so the member uuid is the number.
+  auto mcu = make(false);
+  mcu->initBizInfo({{"roomid", 9},
+                    {"mcuAppointmentId", 5501},
+                    {"memberInfo", member},
+                    {"passWord", "pw"}});
+  biz = mcu->bizInfo();
+  EXPECT_FALSE(mcu->isVorlenMeeting());
+  EXPECT_EQ(biz["bizType"], "mcu");
+  EXPECT_EQ(biz["number"], "m-1");
+  EXPECT_EQ(biz["destinationNumber"], "5501");
+  EXPECT_EQ(biz["password"], "pw");
+  EXPECT_FALSE(biz.contains("ptype"));
+  EXPECT_NE(biz["mediaSid"], vorlen->bizInfo()["mediaSid"]);
+  mcu->initBizInfo({{"mcuAppointmentId", 1},
+                    {"memberInfo", {{"memberUUID", "m-1"}, {"extensionPhone", 8123}}}});
+  EXPECT_EQ(mcu->bizInfo()["number"], "8123");
+}
+
 TEST_F(JoinReaders, TheDetectionKeepsAtMostThreeOfEach) {
   const json four = json::array({{{"ip", "a"}}, {{"ip", "b"}}, {{"ip", "c"}}, {{"ip", "d"}}});
   const json d = QMConferenceService::iceDetection(four, json::array({1, 2, 3, 4}));
