@@ -36,12 +36,18 @@
 #include "qmsdk/qmutility.h"
 #include "qmsdk/userpersistentdata.h"
 
+// qmscreenrecordingportal.cpp
+bool QMScreenCastPortalAllowsMonitors();
+
 namespace {
 
 using nlohmann::json;
 
 constexpr const char* kJoinLog = "QMConferenceService";
-constexpr const char* kChannelFormat = "wss://%s/qencloudmeeting/websocket/channelwithauth";
+// The meeting signalling channel of a meeting domain.
+std::string channelAddress(const std::string& domain) {
+  return "wss://" + domain + "/qencloudmeeting/websocket/channelwithauth";
+}
 constexpr double kHeartBeat = 30.0;
 constexpr size_t kDetectionKept = 3;
 constexpr size_t kStoredMeetingsBeforeDrop = 50;
@@ -215,9 +221,7 @@ bool defaultScreenRecording() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool isWayland =
       (session && std::string(session) == "wayland") || (wayland && *wayland);
-  if (!isWayland) return true;
-  QMLogWarn(kJoinLog, "no screen-cast portal answer on this session");
-  return false;
+  return !isWayland || QMScreenCastPortalAllowsMonitors();
 }
 
 }  // namespace
@@ -344,11 +348,8 @@ void QMConferenceService::joinMeeting() {
     getConfig();
     return;
   }
-  char server[512];
-  std::snprintf(server, sizeof(server), kChannelFormat,
-                meetingConfig_->meetingDomain().value_or("").c_str());
   signalingChannel_ = std::make_shared<QMConferenceSignalChannel>(
-      server, meetingConfig_, kHeartBeat,
+      channelAddress(meetingConfig_->meetingDomain().value_or("")), meetingConfig_, kHeartBeat,
       std::weak_ptr<QMConferenceSignalChannelDelegate>(weak_from_this()));
   meetingApi_->setConferenceChannel(signalingChannel_);
   std::weak_ptr<QMConferenceService> weak = weak_from_this();
@@ -502,7 +503,11 @@ void QMConferenceService::localTurnServerDetect(const json& iceReply) {
         }
         QMLGXLogger::sharedInstance().setLocalIp(localIp);
         json detection = {{"iceDetection", iceDetection(publicIps, rtts)}};
-        self->performOnMain([self, detection] { self->getMeetingInfo(detection); });
+        self->performOnMain([self, detection] {
+          // Done: its thread ends with it.
+          self->mediaServerLocalDetect_.reset();
+          self->getMeetingInfo(detection);
+        });
       });
   if (!started) getMeetingInfo(std::nullopt);
 }
@@ -521,7 +526,7 @@ void QMConferenceService::memberUUid() {
     }
   }
   if (!uuid_ || uuid_->empty()) {
-    uuid_ = QMCreateUUIDString();
+    uuid_ = createUUID();
     json list = stored && stored->is_array() ? *stored : json::array();
     if (list.size() > kStoredMeetingsBeforeDrop) list.erase(list.begin());
     list.push_back({{"meetingUUID", conference}, {"memberUUID", *uuid_}});
@@ -603,10 +608,7 @@ void QMConferenceService::meetingInfoArrived(const json& info) {
     for (const json& m : masters) masterMemberList_.push_back(m);
   }
   if (meetingConfig_->isMeetingHostOpen()) {
-    isMaster_ = false;
-    for (const json& m : masterMemberList_) {
-      if (uuid_ && member(m, "memberUUID") == json(*uuid_)) isMaster_ = true;
-    }
+    isMaster_ = memberIsMaster(uuid_.value_or(""));
     const json& creator = member(info, "masterMemberUUID");
     meetingCreatorUuid_ = creator.is_string() ? std::optional<std::string>(creator) : std::nullopt;
   } else {
@@ -696,7 +698,7 @@ void QMConferenceService::initBizInfo(const json& info) {
     // The setting store has no bandwidth-estimate switch to set here.
     QMLogInfo(kJoinLog, "an MCU meeting");
   }
-  vorlenSid_ = QMCreateUUIDString();
+  vorlenSid_ = createUUID();
   const json& memberInfo = member(info, "memberInfo");
   json biz = json::object();
   biz["bizType"] = isVorlenMeeting_ ? "conference" : "mcu";
@@ -778,9 +780,7 @@ void QMConferenceService::handleEnterMeeting(const json& info) {
     // a domain; the channel stays idle on an empty one.
     std::string server;
     if (meetingConfig_->meetingDomain() && !meetingConfig_->meetingDomain()->empty()) {
-      char buf[512];
-      std::snprintf(buf, sizeof(buf), kChannelFormat, meetingConfig_->meetingDomain()->c_str());
-      server = buf;
+      server = channelAddress(*meetingConfig_->meetingDomain());
     }
     if (signalingChannel_) signalingChannel_->stopSignaling();
     signalingChannel_ = std::make_shared<QMConferenceSignalChannel>(
@@ -813,6 +813,7 @@ void QMConferenceService::handleEnterMeeting(const json& info) {
   } else {
     QMLogWarn(kJoinLog, "no local feed for the member information");
   }
+  if (conferenceMode_ == 0) notifactionPublish();
   if (meetingConfig_->isQenInternal()) {
     getDetailAppointment();
     return;
@@ -848,7 +849,7 @@ void QMConferenceService::getDetailAppointment() {
           self->setSubBizType();
           self->startConnection();
         } else {
-          self->setSubBizType();
+          self->bizInfo_["subBizType"] = self->isVideoMeeting_ ? "video" : "audio";
           if (self->isFirstEnterStage_) {
             self->isFirstEnterStage_ = false;
             if (detail && detail->roomList && !detail->roomList->empty() && detail->masterEmpId &&
@@ -858,6 +859,7 @@ void QMConferenceService::getDetailAppointment() {
               self->services().showPermanentMessageWithType(1);
             }
           }
+          self->muteInitStageObserved_ = true;
           self->isValidToVisitMicroPhone();
         }
         foundation::NotificationCenter::defaultCenter().post("GetAppointmentDetail", self.get());
@@ -1014,6 +1016,17 @@ void QMConferenceService::iceConnectionRestart() {
   }
 }
 
+void QMConferenceService::notifactionPublish() {
+  if (!publisher_) return;
+  std::weak_ptr<QMConferenceService> weak = weak_from_this();
+  publisher_->setPublishObserver([weak](int32_t level, int64_t oldSent, int64_t newSent) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->publisherLevelChanged(level);
+    self->publisherPacketsChanged(oldSent, newSent);
+  });
+}
+
 void QMConferenceService::publisherLevelChanged(int32_t level) {
   if (!publisher_) return;
   QMFeedClient& p = *publisher_;
@@ -1066,6 +1079,12 @@ void QMConferenceService::publisherPacketsChanged(int64_t oldValue, int64_t newV
       {}, {});
 }
 
+void QMConferenceService::setIsMuteInitStage(bool v) {
+  const bool ended = isMuteInitStage_ && !v;
+  isMuteInitStage_ = v;
+  if (ended && muteInitStageObserved_) services().closePermanentMessageWithType(1);
+}
+
 // --- Refresh -------------------------------------------------------------
 
 void QMConferenceService::refresh() {
@@ -1083,6 +1102,7 @@ void QMConferenceService::refresh() {
   floorChangeFeed_.reset();
   if (conferenceMode_ == 1) isSelfShareForMultiProjector_ = registry_->shareScreenLocalClient() != nullptr;
   if (auto ds = dataSource()) ds->refreshRoom();
+  stopStatusUploaders();
   if (mediaConnection_) {
     mediaConnection_->disconnect();
     mediaConnection_.reset();

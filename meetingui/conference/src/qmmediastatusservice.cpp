@@ -184,8 +184,7 @@ void QMMediaStatusService::webRTCStats(uint64_t generation) {
               const auto service = managerRef.lock();
               const auto publisher = service ? service->publisher() : nullptr;
               if (!publisher) return;
-              publisher->iLevel = value.iLevel;
-              publisher->packetsSent = value.packetsSent;
+              publisher->updatePublishStatus(value.iLevel, value.packetsSent);
             });
           });
         });

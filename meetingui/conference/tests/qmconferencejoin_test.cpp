@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "foundationtest/log_capture.h"
@@ -13,6 +14,7 @@
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmconferencesignalchannel.h"
 #include "qmsdk/qmsdklogging.h"
+#include "qmsdk/qmsdkmeetinghttpapi.h"
 
 namespace {
 
@@ -136,6 +138,25 @@ TEST_F(Join, AnInternalUserWalksTheRoadOverHttpWithAnIdleSecondChannel) {
   EXPECT_NE(service_->detailAppointment(), nullptr);
   EXPECT_EQ(service_->phoneDailInList(), json::array());
   ASSERT_TRUE(untilJoined());
+  // After the detail the service watches its mute stage's end.
+  service_->setIsMuteInitStage(true);
+  service_->setIsMuteInitStage(true);
+  EXPECT_EQ(services_->count("closePermanentMessageWithType"), 0u);
+  service_->setIsMuteInitStage(false);
+  EXPECT_EQ(services_->count("closePermanentMessageWithType"), 1u);
+}
+
+TEST_F(Join, AnInternalUserWithADomainRegistersTheRoomChannelThere) {
+  const std::string domain = "127.0.0.1:" + std::to_string(signalling_->port());
+  start(true, [&](QMSDKMeetingConfigInternal& c) { c.setMeetingDomain(domain); });
+  ASSERT_TRUE(untilJoined());
+  EXPECT_EQ(service_->signalingChannel()->signalingServer(),
+            "wss://" + domain + "/qencloudmeeting/websocket/channelwithauth");
+  // Started with the connection: it talks to the fake, and asks nothing of
+  // the road (that went over HTTP).
+  ASSERT_TRUE(runUntil([&] { return !signalling_->Frames().empty(); }));
+  EXPECT_TRUE(signalling_->Messages("getclientconfig").empty());
+  EXPECT_EQ(api_->CallsTo("/conference/api/getClientConfig").size(), 1u);
 }
 
 TEST_F(Join, ABlockedExternalUserSeesTheMessageAndTheHostHearsOnlyAfterTheButton) {
@@ -274,14 +295,44 @@ TEST_F(Join, TheIceServersAndTheClientConfigurationAreLoggedWithSecretsRedacted)
   start(false);
   ASSERT_TRUE(untilMediaCreate());
   ASSERT_TRUE(settleLog());
-  bool seen = false;
-  for (const std::string& line : log_.lines()) {
-    if (line.find("iceServerForServer:") == std::string::npos) continue;
-    seen = true;
-    EXPECT_EQ(line.find("turn-secret"), std::string::npos) << line;
-    EXPECT_NE(line.find("<redacted>"), std::string::npos) << line;
+  const struct {
+    const char* line;
+    const char* secret;
+  } kRows[] = {{"iceServerForServer:", "turn-secret"}, {"clientConfig:", "config-secret"}};
+  for (const auto& row : kRows) {
+    bool seen = false;
+    for (const std::string& line : log_.lines()) {
+      if (line.find(row.line) == std::string::npos) continue;
+      seen = true;
+      EXPECT_EQ(line.find(row.secret), std::string::npos) << line;
+      EXPECT_NE(line.find("<redacted>"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(seen) << row.line;
   }
-  EXPECT_TRUE(seen);
+}
+
+TEST_F(Join, AnotherClientConfigurationFailureGoesOnToTheIceServers) {
+  signalling_->ScriptReplies("getclientconfig", {replyStep(500, "busy")});
+  start(false);
+  ASSERT_TRUE(untilMediaCreate());
+  EXPECT_EQ(signalling_->Messages("geticeserverlist").size(), 1u);
+  EXPECT_EQ(service_->howingMsgCount(), 10);
+  for (const auto& call : services_->calls()) EXPECT_NE(call.args.value("title", ""), "busy");
+}
+
+TEST_F(Join, TheProjectionEntryJoinsOverTheHttpApi) {
+  auto service = std::make_shared<QMConferenceService>(std::string("meeting-p"), 1, false,
+                                                       std::string("project-1"));
+  service->setServices(services_);
+  ASSERT_EQ(service->meetingApi(), nullptr);
+  service->join();
+  EXPECT_NE(dynamic_cast<QMSDKMeetingHTTPApi*>(service->meetingApi().get()), nullptr);
+  // Projection mode: only the client configuration is asked.
+  ASSERT_TRUE(api_->WaitForCalls("/conference/api/getClientConfig", 1,
+                                 std::chrono::milliseconds(kWaitMs)));
+  loop_.runUntilIdle();
+  EXPECT_TRUE(api_->CallsTo("/conference/api/v2/getSwitchConfig").empty());
+  EXPECT_TRUE(api_->CallsTo("/conference/api/v2/getCallInNumberByLetter").empty());
 }
 
 // --- The readers, on their own --------------------------------------------
@@ -355,6 +406,86 @@ TEST_F(JoinReaders, TheMeetingInformationNeedsItsFourMembersAndTheTableMapsCodes
   EXPECT_STREQ(QMConferenceService::meetingInfoFailureKey(std::nullopt), "SERVER_UNAVLIABLE");
 }
 
+TEST_F(JoinReaders, TheProjectionsMemberUuidIsKeptPerMeetingAtMostFiftyOneDeep) {
+  UserPersistentData& settings = qmconferencetest::useTestSettings();
+  json stored = json::array();
+  for (int i = 0; i < 51; ++i) {
+    stored.push_back({{"meetingUUID", "m-" + std::to_string(i)}, {"memberUUID", "u-" + std::to_string(i)}});
+  }
+  settings.writeClientMeetingInfo(stored);
+
+  // A meeting already listed takes its uuid back.
+  auto known = std::make_shared<QMConferenceService>(std::string("m-7"), 1, false, std::nullopt);
+  known->memberUUid();
+  EXPECT_EQ(known->uuid(), std::optional<std::string>("u-7"));
+  EXPECT_EQ(known->meetingConfig()->memberUUID(), std::optional<std::string>("u-7"));
+  EXPECT_EQ(settings.readClientMeetingInfo()->size(), 51u);
+
+  // A new one drops the oldest first.
+  auto fresh = std::make_shared<QMConferenceService>(std::string("m-new"), 1, false, std::nullopt);
+  fresh->memberUUid();
+  ASSERT_TRUE(fresh->uuid());
+  EXPECT_EQ(fresh->uuid()->size(), 36u);
+  const json now = *settings.readClientMeetingInfo();
+  ASSERT_EQ(now.size(), 51u);
+  EXPECT_EQ(now[0]["meetingUUID"], "m-1");
+  EXPECT_EQ(now[50], json({{"meetingUUID", "m-new"}, {"memberUUID", *fresh->uuid()}}));
+  settings.writeClientMeetingInfo(std::nullopt);
+}
+
+TEST_F(JoinReaders, ScreenRecordingIsAllowedOnX11AndAskedOfTheProbeWhenSet) {
+  auto s = make(false);
+  const char* session = std::getenv("XDG_SESSION_TYPE");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const std::string keptSession = session ? session : "";
+  const std::string keptWayland = wayland ? wayland : "";
+  setenv("XDG_SESSION_TYPE", "x11", 1);
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_TRUE(s->isValidToVisitScreenRecording());
+  for (bool answer : {false, true}) {
+    QMConferenceService::setScreenRecordingProbe([answer] { return answer; });
+    EXPECT_EQ(s->isValidToVisitScreenRecording(), answer);
+  }
+  QMConferenceService::setScreenRecordingProbe({});
+  if (session) setenv("XDG_SESSION_TYPE", keptSession.c_str(), 1); else unsetenv("XDG_SESSION_TYPE");
+  if (wayland) setenv("WAYLAND_DISPLAY", keptWayland.c_str(), 1);
+}
+
+TEST_F(JoinReaders, TheBusinessInformationFollowsTheMeetingKind) {
+  const json member = {{"memberUUID", "m-1"}, {"displayName", "Me"}, {"empId", 42}};
+  auto vorlen = make(false);
+  vorlen->setUuid(std::string("m-1"));
+  vorlen->initBizInfo({{"roomid", 9}, {"memberInfo", member}});
+  json biz = vorlen->bizInfo();
+  EXPECT_TRUE(vorlen->isVorlenMeeting());
+  EXPECT_EQ(biz["bizType"], "conference");
+  EXPECT_EQ(biz["ptype"], "mux-pubsub");
+  EXPECT_EQ(biz["recvVideoDefault"], false);
+  EXPECT_EQ(biz["empId"], "42");
+  EXPECT_EQ(biz["participant"], "m-1");
+  EXPECT_FALSE(biz.contains("number"));
+  ASSERT_TRUE(vorlen->vorlenSid());
+  EXPECT_EQ(biz["mediaSid"], *vorlen->vorlenSid());
+
+  // An MCU meeting: no extension phone, so the member uuid is the number.
+  auto mcu = make(false);
+  mcu->initBizInfo({{"roomid", 9},
+                    {"mcuAppointmentId", 5501},
+                    {"memberInfo", member},
+                    {"passWord", "pw"}});
+  biz = mcu->bizInfo();
+  EXPECT_FALSE(mcu->isVorlenMeeting());
+  EXPECT_EQ(biz["bizType"], "mcu");
+  EXPECT_EQ(biz["number"], "m-1");
+  EXPECT_EQ(biz["destinationNumber"], "5501");
+  EXPECT_EQ(biz["password"], "pw");
+  EXPECT_FALSE(biz.contains("ptype"));
+  EXPECT_NE(biz["mediaSid"], vorlen->bizInfo()["mediaSid"]);
+  mcu->initBizInfo({{"mcuAppointmentId", 1},
+                    {"memberInfo", {{"memberUUID", "m-1"}, {"extensionPhone", 8123}}}});
+  EXPECT_EQ(mcu->bizInfo()["number"], "8123");
+}
+
 TEST_F(JoinReaders, TheDetectionKeepsAtMostThreeOfEach) {
   const json four = json::array({{{"ip", "a"}}, {{"ip", "b"}}, {{"ip", "c"}}, {{"ip", "d"}}});
   const json d = QMConferenceService::iceDetection(four, json::array({1, 2, 3, 4}));
@@ -366,18 +497,34 @@ TEST_F(JoinReaders, TheDetectionKeepsAtMostThreeOfEach) {
 
 TEST_F(JoinReaders, TheAudioWatchdogRaisesOnceUntilTheLevelRises) {
   auto s = make(false);
+  auto services = std::make_shared<QMRecordingServices>();
+  s->setServices(services);
   auto feed = std::make_shared<QMFeedClient>();
   s->setPublisher(feed);
-  for (int i = 0; i < 19; ++i) s->publisherLevelChanged(1);
+  s->notifactionPublish();
+  int64_t sent = 0;
+  // Levels of 1 or less while packets still flow: "609" after twenty.
+  for (int i = 0; i < 19; ++i) feed->updatePublishStatus(1, ++sent);
   EXPECT_FALSE(feed->noILevelFlag);
-  s->publisherLevelChanged(0);
+  feed->updatePublishStatus(0, ++sent);
   EXPECT_TRUE(feed->noILevelFlag);
-  for (int i = 0; i < 30; ++i) s->publisherLevelChanged(1);
+  for (int i = 0; i < 30; ++i) feed->updatePublishStatus(1, ++sent);
   EXPECT_TRUE(feed->noILevelFlag);
   EXPECT_EQ(feed->noILevelCount, 50);
-  s->publisherLevelChanged(5);
+  feed->updatePublishStatus(5, ++sent);
   EXPECT_FALSE(feed->noILevelFlag);
   EXPECT_EQ(feed->noILevelCount, 0);
+  EXPECT_EQ(services->dialogCount(), 0u);
+
+  // Packets that stop: one dialog after ten, none more until they move.
+  for (int i = 0; i < 25; ++i) feed->updatePublishStatus(5, sent);
+  EXPECT_TRUE(feed->noAudioFlag);
+  EXPECT_EQ(services->dialogCount(), 1u);
+  EXPECT_EQ(services->last("showToastDialogWithTitle").args.value("title", "?"),
+            QMBundleText("ERROR_NOAUDIO_MSG"));
+  feed->updatePublishStatus(5, ++sent);
+  EXPECT_FALSE(feed->noAudioFlag);
+  EXPECT_EQ(feed->noAudioCount, 0);
 }
 
 }  // namespace

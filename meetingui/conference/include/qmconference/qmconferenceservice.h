@@ -160,7 +160,8 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   bool isLeavingRoomBySelf() const override { return isLeavingRoomBySelf_; }
   void setIsLeavingRoomBySelf(bool v) override { isLeavingRoomBySelf_ = v; }
   bool isMuteInitStage() const override { return isMuteInitStage_; }
-  void setIsMuteInitStage(bool v) override { isMuteInitStage_ = v; }
+  // Leaving the mute stage closes its notice once the detail was read.
+  void setIsMuteInitStage(bool v) override;
   bool isVorlenMeeting() const override { return isVorlenMeeting_; }
   bool isVideoMeeting() const override { return isVideoMeeting_; }
   bool videoMixingFlag() const override { return videoMixingFlag_; }
@@ -549,6 +550,8 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void startEnterTimeoutCheck();
   void stopEnterTimeoutCheck();
   void checkEnterRoomStatus();
+  // Watches the publisher's "iLevel" and "packetsSent" (meeting mode).
+  void notifactionPublish();
   // The publisher's audio watchdog, fed each new "iLevel" / "packetsSent".
   void publisherLevelChanged(int32_t level);
   void publisherPacketsChanged(int64_t oldValue, int64_t newValue);
@@ -809,6 +812,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setSubBizType();
   nlohmann::json buildConnectionParam() const;
   CapturePermission capturePermission_;
+  bool muteInitStageObserved_ = false;
 
   // The media and hardware status uploaders.
  public:

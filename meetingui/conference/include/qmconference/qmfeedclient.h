@@ -155,6 +155,17 @@ class QMFeedClient : public std::enable_shared_from_this<QMFeedClient> {
   bool isCellPhoneEnter = false;
   int32_t iLevel = 0;
   int64_t packetsSent = 0;
+  // The status sampler sets both through updatePublishStatus; the publish
+  // watchdog hears every set (old and new packet counts), changed or not.
+  using PublishObserver =
+      std::function<void(int32_t level, int64_t oldPacketsSent, int64_t newPacketsSent)>;
+  void setPublishObserver(PublishObserver observer) { publishObserver_ = std::move(observer); }
+  void updatePublishStatus(int32_t level, int64_t sent) {
+    const int64_t old = packetsSent;
+    iLevel = level;
+    packetsSent = sent;
+    if (publishObserver_) publishObserver_(level, old, sent);
+  }
   int32_t noAudioCount = 0;
   bool noAudioFlag = false;
   int32_t noILevelCount = 0;
@@ -180,6 +191,7 @@ class QMFeedClient : public std::enable_shared_from_this<QMFeedClient> {
   bool freeSwitchFlag_ = false;
   std::optional<std::string> display_;
   std::optional<std::string> empId_;
+  PublishObserver publishObserver_;
   std::shared_ptr<qmrtc::QMRTCMediaStream> mediaStream_;
 };
 

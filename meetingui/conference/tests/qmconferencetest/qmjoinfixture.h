@@ -155,7 +155,8 @@ class JoinFixture : public ::testing::Test {
 
   // Every request of the road answered as a working meeting answers it.
   void scriptWorkingMeeting() {
-    const std::string config = R"({"showRate":true,"howlingMsgCount":12})";
+    const std::string config =
+        R"({"showRate":true,"howlingMsgCount":12,"lgx":{"password":"config-secret"}})";
     signalling_->SetReply("getswitchconfig", "{}");
     signalling_->SetReply("getclientconfig", config);
     // The websocket form hands on its "iceServerList", the HTTP one the data.
@@ -184,10 +185,14 @@ class JoinFixture : public ::testing::Test {
     return config;
   }
 
-  // Makes the service for that kind of user and starts the join.
-  void start(bool internal) {
+  // Makes the service for that kind of user and starts the join; adjust
+  // changes the configuration first.
+  void start(bool internal,
+             const std::function<void(QMSDKMeetingConfigInternal&)>& adjust = {}) {
     internal_ = internal;
-    service_ = std::make_shared<QMConferenceService>(makeConfig(internal), delegate_);
+    std::shared_ptr<QMSDKMeetingConfigInternal> config = makeConfig(internal);
+    if (adjust) adjust(*config);
+    service_ = std::make_shared<QMConferenceService>(config, delegate_);
     service_->setServices(services_);
     service_->setDataSource(dataSource_);
     service_->setCapturePermission(permission_);
