@@ -1,0 +1,278 @@
+// A meeting from join to leave, headless on the manual clock: the conference
+// service against cloudsim's loopback fakes (qmjoinfixture.h) and the fake
+// media backend, once for an external user (the road over the websocket, the
+// records to the log service) and once for an internal one (the road over
+// HTTP, the room channel at its domain, the records to the host's outlet).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "cloudsim/log_service.h"
+#include "foundation/queue.h"
+#include "nimbotest/recorder.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmjoinfixture.h"
+#include "qmsdk/qmconferencesignalchannel.h"
+#include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmsdknetworksettings.h"
+#include "qmsdk/qmutility.h"
+#include "registrydoubles/registry_host.h"
+
+namespace {
+
+using nlohmann::json;
+using registrydoubles::member;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr char kLogProject[] = "journey";
+constexpr char kLogEndpointHost[] = "logs.test";
+constexpr char kLogHost[] = "journey.logs.test";
+constexpr char kLogstore[] = "meeting-status";
+
+// The join's delegate, also keeping the user status events as "uuid:event".
+class JourneyDelegate : public qmconferencetest::JoinDelegate {
+ public:
+  void onMeetingUserStatusChange(const std::shared_ptr<QMSDKMeetingUser>& user,
+                                 int64_t event) override {
+    statuses.Add(user->uuid.value_or("-") + ":" + std::to_string(event));
+  }
+  nimbotest::Recorder<std::string> statuses;
+};
+
+struct JourneyCase {
+  const char* name;
+  bool internal;
+  // The member list's online people reach the delegate as coming online.
+  std::vector<std::string> listAnnounces;
+};
+
+class MeetingJourney : public qmconferencetest::JoinFixture,
+                       public ::testing::WithParamInterface<JourneyCase> {
+ protected:
+  MeetingJourney() {
+    delegate_ = journeyDelegate_;
+    QMSDKNetworkSettings::setResolveList(
+        {std::string(kLogHost) + ":" + std::to_string(logs_.port()) + ":127.0.0.1"});
+    // Route A: the host's outlet gets each record as the text of body.log.
+    QMMessageMode::setMessageSink([records = hostRecords_](const std::string& text) {
+      const json m = json::parse(text, nullptr, false);
+      if (!m.is_object() || !m.contains("body") || !m["body"].is_object()) return;
+      const json& log = m["body"].value("log", json());
+      if (log.is_string()) records->Add(json::parse(log.get<std::string>(), nullptr, false));
+    });
+  }
+  ~MeetingJourney() override {
+    QMMessageMode::setMessageSink(nullptr);
+    QMSDKNetworkSettings::setResolveList({});
+    QMLGXLogger::sharedInstance().setMeetingConfig(nullptr);
+  }
+
+  static cloudsim::LogServiceOptions logOptions() {
+    cloudsim::LogServiceOptions o;
+    o.host_names = {kLogHost};
+    return o;
+  }
+
+  void startJourney(bool internal) {
+    const std::string domain = "127.0.0.1:" + std::to_string(signalling_->port());
+    const std::string endpoint = std::string(kLogEndpointHost) + ":" + std::to_string(logs_.port());
+    start(internal, [&](QMSDKMeetingConfigInternal& c) {
+      // The internal user's room channel talks to the same fake.
+      c.setMeetingDomain(domain);
+      c.setLgxInfo(json{
+          {"project", kLogProject}, {"logServiceEndpoint", endpoint}, {"logstore", kLogstore}});
+    });
+  }
+
+  // The user status events of these members, in order.
+  std::vector<std::string> statusesOf(const std::vector<std::string>& uuids) const {
+    std::vector<std::string> out;
+    for (const std::string& s : journeyDelegate_->statuses.Snapshot()) {
+      for (const std::string& u : uuids) {
+        if (s.rfind(u + ":", 0) == 0) out.push_back(s);
+      }
+    }
+    return out;
+  }
+
+  // The internal user's bare frames that register and ask for the members.
+  size_t listAsks() const {
+    size_t n = 0;
+    for (const cloudsim::MeetingMessage& m : signalling_->BareFrames()) {
+      if (m.event_id == 10001) ++n;
+    }
+    return n;
+  }
+
+  size_t shownBars(int type) const {
+    size_t n = 0;
+    for (const auto& call : services_->calls()) {
+      if (call.name == "showPermanentMessageWithType" && call.args.value("type", -1) == type) ++n;
+    }
+    return n;
+  }
+
+  // The close frames the client sent to the meeting signalling fake, as
+  // "<code> <reason>".
+  std::vector<std::string> clientCloses() const {
+    std::vector<std::string> out;
+    for (const cloudsim::WebSocketFrame& f : signalling_->Frames()) {
+      if (!f.from_client || f.opcode != 8 || f.payload.size() < 2) continue;
+      out.push_back(std::to_string((static_cast<unsigned char>(f.payload[0]) << 8) |
+                                   static_cast<unsigned char>(f.payload[1])) +
+                    " " + f.payload.substr(2));
+    }
+    return out;
+  }
+
+  // Records of that value so far, by the user's route.
+  size_t recordsOf(const std::string& value) const {
+    size_t n = 0;
+    if (internal_) {
+      QMUtility::shareInstance().serialQueue().sync([] {});
+      for (const json& r : hostRecords_->Snapshot()) {
+        if (r.is_object() && r.value("value", "") == value) ++n;
+      }
+    } else {
+      for (const cloudsim::LogServiceTrack& t : logs_.Tracks()) {
+        for (const auto& [key, v] : t.query) {
+          if (key == "value" && v == value) ++n;
+        }
+      }
+    }
+    return n;
+  }
+
+  std::shared_ptr<JourneyDelegate> journeyDelegate_ = std::make_shared<JourneyDelegate>();
+  std::shared_ptr<nimbotest::Recorder<json>> hostRecords_ =
+      std::make_shared<nimbotest::Recorder<json>>();
+  cloudsim::LogServiceFake logs_{ca_, logOptions()};
+};
+
+TEST_P(MeetingJourney, JoinsFollowsTheRoomSurvivesALostChannelReportsAndLeaves) {
+  const bool internal = GetParam().internal;
+
+  // 1. The join: the layout and the host hear it; the room channel is up.
+  startJourney(internal);
+  ASSERT_TRUE(untilJoined());
+  ASSERT_TRUE(runUntil([&] { return service_->meetingChannelConnected(); }));
+  const size_t links = signalling_->Accepted();
+  const size_t registers = signalling_->Messages("register").size();
+  ASSERT_GE(links, 1u);
+  // The headless machine has no camera (error 9); nothing else went wrong.
+  for (const auto& e : delegate_->errors.Snapshot()) EXPECT_EQ(e.code, 9) << e.reason;
+
+  // 2. The member list: two people (one offline) and a room join the registry.
+  const json list = {{"memberList", json::array({member("P1", 1, 1), member("P2", 1, 0)})},
+                     {"roomList", json::array({member("R1", 2, 1)})}};
+  signalling_->PushEvent(22, "", list.dump());
+  ASSERT_TRUE(runUntil([&] {
+    return service_->clientWithUUID(std::string("P1")) &&
+           service_->clientWithUUID(std::string("P2")) &&
+           service_->clientWithUUID(std::string("R1"));
+  }));
+  EXPECT_TRUE(service_->clientWithUUID(std::string("P1"))->isOnline());
+  EXPECT_FALSE(service_->clientWithUUID(std::string("P2"))->isOnline());
+
+  // 3. Status events change the feeds and reach the delegate.
+  std::vector<std::string> expected = GetParam().listAnnounces;
+  for (const char* s : {"P2:0", "P1:1", "P2:2"}) expected.push_back(s);
+  signalling_->PushEvent(1, "P2", R"({"callState":{"online":1}})");
+  signalling_->PushEvent(2, "P1", R"({"callState":{"online":0}})");
+  signalling_->PushEvent(3, "P2", R"({"callState":{"online":1,"mute":1}})");
+  ASSERT_TRUE(runUntil([&] {
+    return statusesOf({"P1", "P2"}).size() >= expected.size();
+  })) << testing::PrintToString(statusesOf({"P1", "P2"}));
+  EXPECT_EQ(statusesOf({"P1", "P2"}), expected);
+  EXPECT_TRUE(service_->clientWithUUID(std::string("P2"))->isOnline());
+  EXPECT_TRUE(service_->clientWithUUID(std::string("P2"))->audioMuted());
+  EXPECT_FALSE(service_->clientWithUUID(std::string("P1"))->isOnline());
+
+  // 4. The link cut and refused: the reconnects fail; after 5 s the service
+  //    sees the channel closed, with no bar while the media side is open.
+  const size_t memberLists = signalling_->Messages("memberlist").size();
+  const size_t listAsksBefore = listAsks();
+  // The fake's refusal runs on real time: ended by hand once 6 s have passed
+  // on the manual clock.
+  signalling_->RefuseConnectionsFor(std::chrono::hours(1));
+  signalling_->DropLinks(false);
+  auto ws = service_->signalingChannel()->signalingChannel();
+  ASSERT_NE(ws, nullptr);
+  ASSERT_TRUE(runUntil([&] { return ws->isReconnectPending(); }));
+  int openedAt = -1;
+  for (int elapsed = 500; elapsed <= 10000 && openedAt < 0; elapsed += 500) {
+    SCOPED_TRACE(elapsed);
+    if (elapsed == 6000) signalling_->RefuseConnectionsFor(milliseconds(0));
+    loop_.advance(milliseconds(500));
+    ASSERT_TRUE(runUntil([&] {
+      return ws->isReconnectPending() || ws->state() >= QMConferenceChannelWebSocket::kStateOpen;
+    }));
+    if (ws->state() >= QMConferenceChannelWebSocket::kStateOpen) {
+      openedAt = elapsed;
+    } else {
+      loop_.runUntilIdle();
+      EXPECT_EQ(service_->meetingChannelConnected(), elapsed < 5000);
+      EXPECT_TRUE(service_->mediaChannelConnected());
+      EXPECT_EQ(shownBars(4), 0u);
+    }
+  }
+  EXPECT_EQ(openedAt, 6000);
+  EXPECT_EQ(signalling_->Refused(), 11u);
+
+  //    Accepted again: the channel registers and asks for the member list.
+  ASSERT_TRUE(runUntil(
+      [&] { return signalling_->Accepted() > links && service_->meetingChannelConnected(); }));
+  if (internal) {
+    // Its channel registers and asks for the members in one bare frame,
+    // event 10001, on each link.
+    EXPECT_TRUE(signalling_->WaitFor([&] { return listAsks() >= listAsksBefore + 1; },
+                                     milliseconds(kWaitMs)));
+  } else {
+    EXPECT_TRUE(signalling_->WaitForMessages("register", registers + 1, milliseconds(kWaitMs)));
+    EXPECT_TRUE(signalling_->WaitForMessages("memberlist", memberLists + 1, milliseconds(kWaitMs)));
+  }
+  EXPECT_EQ(shownBars(4), 0u);
+
+  // 5. Ten seconds of samples: the status records by the user's route.
+  for (int i = 0; i < 10; i++) loop_.advance(seconds(1));
+  ASSERT_TRUE(runUntil([&] { return recordsOf("hardwareStatus") >= 1; }));
+  ASSERT_TRUE(runUntil([&] { return recordsOf("mediaStatus") >= 1; }));
+
+  // 6. Leave: the media side hangs up, the channel closes as the client.
+  service_->leave();
+  ASSERT_TRUE(protocol_->WaitForRequests("hangup", 1, milliseconds(kWaitMs)));
+  ASSERT_TRUE(signalling_->WaitFor([&] { return !clientCloses().empty(); }, milliseconds(kWaitMs)));
+  EXPECT_EQ(clientCloses(), std::vector<std::string>{"1000 close by client"});
+  loop_.runUntilIdle();
+  const size_t frames = signalling_->Frames().size();
+  const size_t mediaFrames = protocol_->Requests().size();
+  const size_t calls = services_->calls().size();
+  const size_t statuses = journeyDelegate_->statuses.Count();
+  const size_t joined = delegate_->joined.Count();
+  const size_t errors = delegate_->errors.Count();
+  const size_t hardware = recordsOf("hardwareStatus");
+  const size_t media = recordsOf("mediaStatus");
+  for (int i = 0; i < 120; i++) loop_.advance(seconds(1));
+  loop_.runUntilIdle();
+  EXPECT_EQ(signalling_->Frames().size(), frames);
+  EXPECT_EQ(protocol_->Requests().size(), mediaFrames);
+  EXPECT_EQ(services_->calls().size(), calls);
+  EXPECT_EQ(journeyDelegate_->statuses.Count(), statuses);
+  EXPECT_EQ(delegate_->joined.Count(), joined);
+  EXPECT_EQ(delegate_->errors.Count(), errors);
+  EXPECT_EQ(recordsOf("hardwareStatus"), hardware);
+  EXPECT_EQ(recordsOf("mediaStatus"), media);
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, MeetingJourney,
+                         ::testing::Values(JourneyCase{"External", false, {"P1:0"}},
+                                           JourneyCase{"Internal", true, {}}),
+                         [](const ::testing::TestParamInfo<JourneyCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
