@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ struct JourneyCase {
   // The member list's online people reach the delegate as coming online.
   std::vector<std::string> listAnnounces;
 };
+void PrintTo(const JourneyCase& c, std::ostream* os) { *os << c.name; }
 
 class MeetingJourney : public qmconferencetest::JoinFixture,
                        public ::testing::WithParamInterface<JourneyCase> {
