@@ -14,6 +14,8 @@
 #include "foundation/queue.h"
 #include "nimbotest/recorder.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmhardwarestatusservice.h"
+#include "qmconference/qmmediastatusservice.h"
 #include "qmconferencetest/qmjoinfixture.h"
 #include "qmsdk/qmconferencesignalchannel.h"
 #include "qmsdk/qmlgxlogger.h"
@@ -256,8 +258,11 @@ TEST_P(MeetingJourney, JoinsFollowsTheRoomSurvivesALostChannelReportsAndLeaves) 
   const size_t statuses = journeyDelegate_->statuses.Count();
   const size_t joined = delegate_->joined.Count();
   const size_t errors = delegate_->errors.Count();
-  const size_t hardware = recordsOf("hardwareStatus");
-  const size_t media = recordsOf("mediaStatus");
+  // Records already on their way may still land; the uploaders stopped.
+  ASSERT_TRUE(service_->hardWareStatus() && service_->mediaStatus());
+  QMUtility::shareInstance().serialQueue().sync([] {});
+  const uint64_t ticks = service_->hardWareStatus()->ticksRun();
+  const uint64_t asks = service_->mediaStatus()->requestsMade();
   for (int i = 0; i < 120; i++) loop_.advance(seconds(1));
   loop_.runUntilIdle();
   EXPECT_EQ(signalling_->Frames().size(), frames);
@@ -266,8 +271,9 @@ TEST_P(MeetingJourney, JoinsFollowsTheRoomSurvivesALostChannelReportsAndLeaves) 
   EXPECT_EQ(journeyDelegate_->statuses.Count(), statuses);
   EXPECT_EQ(delegate_->joined.Count(), joined);
   EXPECT_EQ(delegate_->errors.Count(), errors);
-  EXPECT_EQ(recordsOf("hardwareStatus"), hardware);
-  EXPECT_EQ(recordsOf("mediaStatus"), media);
+  QMUtility::shareInstance().serialQueue().sync([] {});
+  EXPECT_EQ(service_->hardWareStatus()->ticksRun(), ticks);
+  EXPECT_EQ(service_->mediaStatus()->requestsMade(), asks);
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, MeetingJourney,
