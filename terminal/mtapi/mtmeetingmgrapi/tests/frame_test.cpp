@@ -327,6 +327,11 @@ TEST_F(FrameTest, EntryPointsRaceSessionsOpeningAndClosing) {
   for (int i = 0; i < 30; i++) {
     Open();
     ASSERT_EQ(0u, VtxMt_DestroySession(1));
+    // Once without a session for as long as it takes a caller to be
+    // refused: on a busy machine the other closed windows may pass unseen.
+    if (i == 0) {
+      ASSERT_TRUE(Eventually([&] { return refused.load() > 0; }));
+    }
   }
   Open();
   ASSERT_TRUE(Eventually([&] { return posted.load() > 0; }));
