@@ -262,42 +262,30 @@ bool QMConferenceService::isValidToVisitScreenRecording() {
 }
 
 void QMConferenceService::isValidToVisitMicroPhone() {
-  if (!capturePermission_.status) capturePermission_ = DefaultCapturePermission();
-  const int32_t type = qmrtc::kQMRTCMediaDeviceAudioInput;
-  const int status = capturePermission_.status(type);
-  QMLogInfo(kJoinLog, "audio status : %d", status);
-  QMLGXLogger::sharedInstance().commitMonitorLevel(
-      3, 2, {{"value", "mediaAuthorization"}, {"device", "audio"}, {"status", status}});
-  if (status == 0 && capturePermission_.ask) {
-    std::weak_ptr<QMConferenceService> weak = weak_from_this();
-    capturePermission_.ask(type, [weak, type](bool granted) {
-      // The answer may come after the service left: it is dropped then.
-      if (auto self = weak.lock()) {
-        self->performOnMain([self, granted, type] { self->afterPermission(granted, type); });
-      } else {
-        QMLogInfo(kJoinLog, "permission answer after the service left");
-      }
-    });
-    return;
-  }
-  afterPermission(status == 3, type);
+  checkCapturePermission(qmrtc::kQMRTCMediaDeviceAudioInput, "audio", "audio");
 }
 
 void QMConferenceService::isValidToVisitCamera() {
-  if (!capturePermission_.status) capturePermission_ = DefaultCapturePermission();
   const int32_t type = qmrtc::kQMRTCMediaDeviceCamera;
   if (!isVideoMeeting_ ||
       qmrtc::QMRTCMediaDeviceManager::sharedInstance().getDeviceByType(type).empty()) {
     startConnection();
     return;
   }
+  checkCapturePermission(type, "Video", "video");
+}
+
+void QMConferenceService::checkCapturePermission(int32_t type, const char* lineName,
+                                                 const char* device) {
+  if (!capturePermission_.status) capturePermission_ = DefaultCapturePermission();
   const int status = capturePermission_.status(type);
-  QMLogInfo(kJoinLog, "Video status : %d", status);
+  QMLogInfo(kJoinLog, "%s status : %d", lineName, status);
   QMLGXLogger::sharedInstance().commitMonitorLevel(
-      3, 2, {{"value", "mediaAuthorization"}, {"device", "video"}, {"status", status}});
+      3, 2, {{"value", "mediaAuthorization"}, {"device", device}, {"status", status}});
   if (status == 0 && capturePermission_.ask) {
     std::weak_ptr<QMConferenceService> weak = weak_from_this();
     capturePermission_.ask(type, [weak, type](bool granted) {
+      // The answer may come after the service left: it is dropped then.
       if (auto self = weak.lock()) {
         self->performOnMain([self, granted, type] { self->afterPermission(granted, type); });
       } else {

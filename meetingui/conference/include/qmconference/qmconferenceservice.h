@@ -808,6 +808,9 @@ class QMConferenceService : public QMConferenceManagerProtocol,
                          const std::optional<std::string>& message);
   void meetingInfoArrived(const nlohmann::json& info);
   void projectionStartFailed(bool networkDown);
+  // Asks the capture permission of a device type, logging and recording the
+  // status; its answer goes on in afterPermission.
+  void checkCapturePermission(int32_t type, const char* lineName, const char* device);
   void afterPermission(bool granted, int32_t type);
   void setSubBizType();
   nlohmann::json buildConnectionParam() const;
