@@ -1,6 +1,7 @@
 #include "loris/personseg.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -183,9 +184,10 @@ void PersonSeg::SmallMask(const float* planes, int scale, unsigned char* dst) co
   for (size_t i = 0; i < n; ++i) {
     float a = planes[i];
     float b = planes[n + i];
-    // A value that is not a number counts as 0.
-    if (std::isnan(a)) a = 0.0f;
-    if (std::isnan(b)) b = 0.0f;
+    // A value that is not a number counts as 0; infinities as the largest
+    // finite values, which the softmax below takes without a NaN.
+    a = std::isnan(a) ? 0.0f : std::clamp(a, -FLT_MAX, FLT_MAX);
+    b = std::isnan(b) ? 0.0f : std::clamp(b, -FLT_MAX, FLT_MAX);
     const float m = std::max(a, b);
     const float eb = std::exp(b - m);
     const float ea = std::exp(a - m);
