@@ -90,14 +90,8 @@ void UpdateColumnsC(const BlurJob& job, const unsigned char* src, int width, int
   for (int x = 0; x < width; ++x) sums[x] += add[x] - sub[x];
 }
 
-void UpdateColumnsSse(const BlurJob& job, const unsigned char* src, int width, int stride, int y) {
-  if (y == 0) {
-    UpdateColumnsC(job, src, width, stride, y);
-    return;
-  }
-  int* sums = job.cols.get() + job.r;
-  const unsigned char* add = src + static_cast<ptrdiff_t>(job.rows[y + 2 * job.r]) * stride;
-  const unsigned char* sub = src + static_cast<ptrdiff_t>(job.rows[y - 1]) * stride;
+// sums[x] += add[x] − sub[x], sixteen columns at a time.
+void AddRowSse(int* sums, const unsigned char* add, const unsigned char* sub, int width) {
   const __m128i zero = _mm_setzero_si128();
   int x = 0;
   for (; x + 16 <= width; x += 16) {
@@ -118,6 +112,19 @@ void UpdateColumnsSse(const BlurJob& job, const unsigned char* src, int width, i
   for (; x < width; ++x) sums[x] += add[x] - sub[x];
 }
 
+void UpdateColumnsSse(const BlurJob& job, const unsigned char* src, const unsigned char* zeros,
+                      int width, int stride, int y) {
+  int* sums = job.cols.get() + job.r;
+  if (y == 0) {
+    std::fill(sums, sums + width, 0);
+    for (int k = 0; k <= 2 * job.r; ++k)
+      AddRowSse(sums, src + static_cast<ptrdiff_t>(job.rows[k]) * stride, zeros, width);
+    return;
+  }
+  AddRowSse(sums, src + static_cast<ptrdiff_t>(job.rows[y + 2 * job.r]) * stride,
+            src + static_cast<ptrdiff_t>(job.rows[y - 1]) * stride, width);
+}
+
 void HorizontalC(const BlurJob& job, unsigned char* out, int width, double inv) {
   const int* cols = job.cols.get();
   const int span = 2 * job.r + 1;
@@ -130,14 +137,29 @@ void HorizontalC(const BlurJob& job, unsigned char* out, int width, double inv) 
   }
 }
 
+// Windows up to this area also average exactly in single precision with
+// a reciprocal rounded up (sums stay below 2^24 and the rounding error
+// below 1 / area; checked for every sum of every such area).
+constexpr int64_t kFloatExactArea = 147 * 147;
+
+float RoundedUpReciprocalF(int64_t area) {
+  float inv = 1.0f / static_cast<float>(area);
+  while (static_cast<double>(inv) * static_cast<double>(area) < 1.0)
+    inv = std::nextafter(inv, 2.0f);
+  return inv;
+}
+
 // Four outputs at a time: differences of the entering and leaving columns,
 // prefix-summed inside the register and carried from the previous group.
 void HorizontalSse(const BlurJob& job, unsigned char* out, int width, double inv) {
   const int* cols = job.cols.get();
   const int span = 2 * job.r + 1;
+  const int64_t area = static_cast<int64_t>(span) * span;
+  const bool single = area <= kFloatExactArea;
+  const __m128 vinv_f = _mm_set1_ps(single ? RoundedUpReciprocalF(area) : 0.0f);
+  const __m128d vinv = _mm_set1_pd(inv);
   int sum = SumofArray_SSE(cols, span);
   out[0] = Average(sum, inv);
-  const __m128d vinv = _mm_set1_pd(inv);
   __m128i carry = _mm_set1_epi32(sum);
   int x = 1;
   for (; x + 4 <= width; x += 4) {
@@ -148,9 +170,15 @@ void HorizontalSse(const BlurJob& job, unsigned char* out, int width, double inv
     d = _mm_add_epi32(d, _mm_slli_si128(d, 8));
     const __m128i s = _mm_add_epi32(d, carry);
     carry = _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128i lo = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(s), vinv));
-    const __m128i hi = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(s, 8)), vinv));
-    _mm_storesi128_4char(_mm_unpacklo_epi64(lo, hi), out + x);
+    __m128i q;
+    if (single) {
+      q = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(s), vinv_f));
+    } else {
+      const __m128i lo = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(s), vinv));
+      const __m128i hi = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(s, 8)), vinv));
+      q = _mm_unpacklo_epi64(lo, hi);
+    }
+    _mm_storesi128_4char(q, out + x);
   }
   sum = _mm_cvtsi128_si32(carry);
   for (; x < width; ++x) {
@@ -171,10 +199,16 @@ uint8_t Blur(const unsigned char* src, unsigned char* dst, int width, int height
   const int64_t area = static_cast<int64_t>(2 * job.r + 1) * (2 * job.r + 1);
   const double inv = RoundedUpReciprocal(area);
   const bool vector = kVector && area <= kLaneWindowLimit;
+  std::unique_ptr<unsigned char[]> zeros;
+  if (vector) {
+    zeros = TryAlloc<unsigned char>(static_cast<size_t>(width));
+    if (!zeros) return kBlurNoMemory;
+    std::fill(zeros.get(), zeros.get() + width, 0);
+  }
   for (int y = 0; y < height; ++y) {
     unsigned char* out = dst + static_cast<ptrdiff_t>(y) * stride;
     if (vector) {
-      UpdateColumnsSse(job, src, width, stride, y);
+      UpdateColumnsSse(job, src, zeros.get(), width, stride, y);
       FillLeftAndRight_Mirror_SSE(job.cols.get(), width, job.r);
       HorizontalSse(job, out, width, inv);
     } else {

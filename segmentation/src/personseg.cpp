@@ -64,7 +64,8 @@ bool ReadModelFile(const char* path, std::vector<uint8_t>* bytes, std::string* e
 }
 
 // Frame over background into out, row by row: runs of kMinRun or more mask
-// bytes are the person, ramped over four pixels at each end.
+// bytes are the person, ramped over four pixels at each end. Each output
+// byte is written once.
 void bitwisemask(const unsigned char* frame, const unsigned char* background, unsigned char* out,
                  const unsigned char* mask, int w, int h) {
   for (int y = h - 1; y >= 0; --y) {
@@ -73,13 +74,16 @@ void bitwisemask(const unsigned char* frame, const unsigned char* background, un
     const unsigned char* b = background + row * 3;
     unsigned char* o = out + row * 3;
     const unsigned char* m = mask + row;
-    std::memcpy(o, b, static_cast<size_t>(w) * 3);
+    auto copy = [o](const unsigned char* src, int from, int to) {
+      if (to > from) std::memcpy(o + from * 3, src + from * 3, static_cast<size_t>(to - from) * 3);
+    };
     auto blend = [&](int x, int k) {
       for (int c = 0; c < 3; ++c) {
         const int i = x * 3 + c;
         o[i] = static_cast<unsigned char>((f[i] * k + b[i] * (128 - k)) >> 7);
       }
     };
+    int done = 0;  // pixels before this one are written
     int pos = 0;
     while (pos < w) {
       int s = pos;
@@ -90,15 +94,18 @@ void bitwisemask(const unsigned char* frame, const unsigned char* background, un
       if (e - s >= kMinRun) {
         if (e == w) e = w - 1;
         if (e - s >= kMinRun) {
+          copy(b, done, s);
           for (int k = 0; k < 4; ++k) {
             blend(s + k, kRamp[k]);
             blend(e - k, kRamp[k]);
           }
-          std::memcpy(o + (s + 4) * 3, f + (s + 4) * 3, static_cast<size_t>(e - s - 7) * 3);
+          copy(f, s + 4, e - 3);
+          done = e + 1;
         }
       }
       pos = e + 1;
     }
+    copy(b, done, w);
   }
 }
 

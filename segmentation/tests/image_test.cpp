@@ -20,17 +20,22 @@ Plane Random(size_t n, unsigned seed) {
   return p;
 }
 
-// The window average, truncated, with mirrored borders: written out the
-// long way round.
+// The window average, truncated, with mirrored borders: the plane padded
+// by mirroring, window sums added up column by column, one division each.
 Plane ReferenceBlur(const Plane& src, int w, int h, int stride, int radius) {
   const int r = std::min({radius, w - 1, h - 1});
   auto mirror = [](int n, int p) { return p < 0 ? -p : (p < n ? p : 2 * n - p - 2); };
+  const int ew = w + 2 * r;
+  std::vector<int64_t> column(static_cast<size_t>(ew) * h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < ew; ++x)
+      for (int dy = -r; dy <= r; ++dy)
+        column[y * ew + x] += src[mirror(h, y + dy) * stride + mirror(w, x - r)];
   Plane out(src.size(), 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       int64_t sum = 0;
-      for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx) sum += src[mirror(h, y + dy) * stride + mirror(w, x + dx)];
+      for (int dx = 0; dx <= 2 * r; ++dx) sum += column[y * ew + x + dx];
       out[y * stride + x] = static_cast<unsigned char>(sum / ((2 * r + 1) * (2 * r + 1)));
     }
   return out;
@@ -78,8 +83,11 @@ TEST(BoxBlur, BothVariantsGiveTheTruncatedAverage) {
   struct Size {
     int w, h, pad;
   };
-  const Size sizes[] = {{1, 7, 0}, {7, 1, 0}, {13, 9, 1}, {37, 23, 0}, {101, 5, 3}, {31, 61, 0}};
-  const int radii[] = {1, 2, 3, 5, 15, 200};
+  // 73 and 74: the last radius the vector pass averages in single
+  // precision and the first in double.
+  const Size sizes[] = {{1, 7, 0},   {7, 1, 0},   {13, 9, 1},   {37, 23, 0},
+                        {101, 5, 3}, {31, 61, 0}, {153, 151, 2}};
+  const int radii[] = {1, 2, 3, 5, 15, 73, 74, 200};
   unsigned seed = 7;
   for (const Size& s : sizes)
     for (int radius : radii) {
@@ -98,7 +106,11 @@ TEST(BoxBlur, BothVariantsGiveTheTruncatedAverage) {
 
 TEST(BoxBlur, AFlatPlaneStaysFlatAndAOnePixelColumnIsUnchanged) {
   for (int value : {1, 128, 255})
-    for (int radius = 1; radius <= 60; ++radius) {
+    for (int radius : [] {
+           std::vector<int> r = {73, 74, 98, 99};
+           for (int i = 1; i <= 60; ++i) r.push_back(i);
+           return r;
+         }()) {
       const Plane src(130 * 125, static_cast<unsigned char>(value));
       for (BlurFn blur : kBlurs) {
         Plane dst(src.size());
