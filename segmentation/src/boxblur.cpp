@@ -310,6 +310,8 @@ int BoxBlur(const unsigned char* src, unsigned char* dst, int width, int height,
   if (!src || !dst) return kBlurNoImage;
   if (width < 1 || height < 1 || channels < 1 || radius < 1) return kBlurBadSize;
   const size_t plane = static_cast<size_t>(width) * static_cast<size_t>(height);
+  // Planes beyond a terabyte are not asked of the allocator at all.
+  if (plane > (size_t{1} << 40)) return kBlurNoMemory;
   auto in = TryAlloc<unsigned char>(plane);
   auto out = TryAlloc<unsigned char>(plane);
   if (!in || !out) return kBlurNoMemory;

@@ -24,7 +24,7 @@ struct OnnxInfo {
 
 // Limits of the input tensor the layer accepts.
 constexpr int64_t kMaxInputSide = 16384;
-constexpr int64_t kMaxInputElements = int64_t{1} << 26;
+constexpr int64_t kMaxInputElements = int64_t{1} << 24;
 
 // false (with the reason) unless the bytes are a graph with exactly one
 // input that is no initializer, of float type and sizes [1, 3 or 4, H, W].
