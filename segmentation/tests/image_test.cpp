@@ -6,10 +6,19 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <opencv2/core.hpp>
 #include <random>
 #include <vector>
 
 namespace {
+
+// OpenCV's thread count is the host's: the whole program runs on one, as a
+// camera stream does (and OpenCV's pool is not built for the race detector).
+class OneThread : public ::testing::Environment {
+ public:
+  void SetUp() override { cv::setNumThreads(1); }
+};
+const ::testing::Environment* const kOneThread = ::testing::AddGlobalTestEnvironment(new OneThread);
 
 using Plane = std::vector<unsigned char>;
 

@@ -27,6 +27,11 @@ class ConvertError(Exception):
     pass
 
 
+SUPPORTED = {"DEQUANTIZE", "CONV_2D", "DEPTHWISE_CONV_2D", "Convolution2DTransposeBias",
+             "HARD_SWISH", "RELU", "RELU6", "LOGISTIC", "ADD", "MUL", "MEAN", "AVERAGE_POOL_2D",
+             "RESIZE_BILINEAR"}
+
+
 def same_pads(size, kernel, stride, dilation=1):
     """Pads (before, after) of one axis under the "SAME" rule."""
     eff = (kernel - 1) * dilation + 1
@@ -82,8 +87,11 @@ class Converter:
         l, r = same_pads(shape_in[2], kw, opt["stride_w"], opt["dil_w"])
         return [t, l, b, r]
 
-    def run(self, key_inputs):
+    def run(self):
         g = self.g
+        for op in g.ops:
+            if op.name not in SUPPORTED:
+                raise ConvertError("unsupported operator %s" % op.name)
         producer = {}
         for op in g.ops:
             for o in op.outputs:
@@ -366,7 +374,7 @@ def main():
     args = ap.parse_args()
     try:
         graph = tg.Graph(args.model)
-        model = Converter(graph).run(None)
+        model = Converter(graph).run()
     except (ConvertError, ValueError) as e:
         print("convert_model: %s" % e, file=sys.stderr)
         return 1
