@@ -30,7 +30,8 @@ def rg_conv(channels, r_in, g_in, out_planes=2):
     return w, b
 
 
-def model(channels, h, w, out_name="output", out_planes=2, r_in=2, g_in=1, symbolic=False):
+def model(channels, h, w, out_name="output", out_planes=2, r_in=2, g_in=1, symbolic=False,
+          check=True):
     wt, b = rg_conv(channels, r_in, g_in, out_planes)
     nodes = [helper.make_node("Conv", ["input", "w", "b"], [out_name], kernel_shape=[1, 1])]
     in_shape = [1, channels, "height" if symbolic else h, w]
@@ -41,7 +42,8 @@ def model(channels, h, w, out_name="output", out_planes=2, r_in=2, g_in=1, symbo
         [numpy_helper.from_array(wt, "w"), numpy_helper.from_array(b, "b")])
     m = helper.make_model(graph, producer_name="nimbo-tests",
                           opset_imports=[helper.make_opsetid("", 11)])
-    onnx.checker.check_model(m)
+    if check:
+        onnx.checker.check_model(m)
     return m.SerializeToString()
 
 
@@ -67,6 +69,8 @@ MODELS = {
     "rg_three_planes": lambda: model(3, 16, 16, out_planes=3),
     "rg_symbolic": lambda: model(3, 16, 16, symbolic=True),
     "wrong_weights": wrong_weights_model,
+    "rg_zero_rows": lambda: model(3, 0, 16, check=False),
+    "rg_huge": lambda: model(3, 20000, 20000, check=False),
 }
 
 

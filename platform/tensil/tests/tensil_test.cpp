@@ -44,6 +44,8 @@ TEST_F(TensilTest, RefusesBytesThatAreNoUsableModel) {
       {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)},
       {"obfuscated", flipped},
       {"sizes by name", ReadModel("rg_symbolic.onnx")},
+      {"no rows", ReadModel("rg_zero_rows.onnx")},
+      {"20000 x 20000", ReadModel("rg_huge.onnx")},
   };
   for (const Case& c : cases) {
     std::string error;
