@@ -88,7 +88,7 @@ TEST(PersonSegDecision, TheCounterGoesOnAtOneHundredAfterItsLastValue) {
 // pixels a case names; the model then answers person everywhere, so the
 // columns outside the band tell a smoothed mask (64: 0) from a taken one.
 TEST(PersonSegDecision, MotionNearTheSilhouetteDecidesAndTheCountPicksTheMask) {
-  const int W = 64, H = 36;
+  constexpr int W = 64, H = 36;
   struct Case {
     const char* what;
     std::function<bool(int x, int y)> moved;
@@ -105,8 +105,8 @@ TEST(PersonSegDecision, MotionNearTheSilhouetteDecidesAndTheCountPicksTheMask) {
        [](int x, int) { return (x >= 7 && x <= 10) || (x >= 27 && x <= 30); }, 25, true, true},
       {"one and a half (204)",
        [](int x, int) { return (x >= 7 && x <= 10) || (x >= 27 && x <= 28); }, 25, true, false},
-      {"isolated pixels", [W](int x, int y) { return (y * W + x) % 2 == 0; }, 80, false, false},
-      {"first and last rows", [H](int, int y) { return y == 0 || y == H - 1; }, 80, false, false},
+      {"isolated pixels", [](int x, int y) { return (y * W + x) % 2 == 0; }, 80, false, false},
+      {"first and last rows", [](int, int y) { return y == 0 || y == H - 1; }, 80, false, false},
   };
   for (const Case& c : cases) {
     Rig rig(W, H, [](int run, int x, int) {
@@ -129,7 +129,7 @@ TEST(PersonSegDecision, MotionNearTheSilhouetteDecidesAndTheCountPicksTheMask) {
 
 // Person probabilities below the 63 cut leave no silhouette: no motion counts.
 TEST(PersonSegDecision, FaintPersonValuesMakeNoSilhouette) {
-  const int W = 64, H = 36;
+  constexpr int W = 64, H = 36;
   Rig rig(W, H,
           [](int, int x, int) { return x >= 10 && x <= 29 ? Logit(63.5 / 128) : kBackground; });
   const Bytes still = Uniform(W, H, 100, 100, 100);
