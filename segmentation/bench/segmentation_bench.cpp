@@ -23,6 +23,8 @@ const Bytes& Frame() {
   static const Bytes frame = [] {
     int w = 0, h = 0, n = 0;
     unsigned char* px = stbi_load(LORIS_BENCH_PICTURE, &w, &h, &n, 3);
+    // Without the picture the frame stays grey.
+    if (!px) return Bytes(kW * kH * 3, 128);
     Bytes rgb(px, px + static_cast<size_t>(w) * h * 3);
     stbi_image_free(px);
     for (size_t i = 0; i < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
