@@ -363,6 +363,8 @@ TEST_F(MeetingMediaTest, TheFarSidesHangUpReportsBeforeItsLineAndStopDoesNotRemo
             1u);
   EXPECT_FALSE(projector->HasStatsTimer());
   EXPECT_TRUE(projector->HasConnection());
+  // The hang-up released the screen stream's media.
+  EXPECT_GE(fake::CallCount("RemoveStream"), 1u);
   const auto calls = fake::Calls();
   projector->StopProjector();
   EXPECT_FALSE(projector->HasConnection());
