@@ -13,6 +13,8 @@
 #include "cloudsim/test_ca.h"
 #include "engine/media_status_service.h"
 #include "engine/projector.h"
+#include "engine/projector_manager.h"
+#include "engine/projector_meeting.h"
 #include "engine_fixture.h"
 #include "http_stack/lohttp.h"
 #include "nimbotest/eventually.h"
@@ -65,6 +67,15 @@ class BoxToMeeting : public engine_test::EngineTest {
     ASSERT_TRUE(projector->StartProjector(engine_test::UsualRequest().dump()));
     ASSERT_TRUE(WaitEvent({110, "ON_NATIVE_NORMAL_ROOM_MCU"}));
     ASSERT_TRUE(WaitEvent({0, "success_projection"}));
+    // The success report comes just before the statistics timer starts.
+    auto* impl = static_cast<qmp::QMProjecotrImpl*>(projector);
+    ASSERT_TRUE(nimbotest::Eventually(
+        [&] {
+          auto* meeting =
+              dynamic_cast<qmp::ProjectorMeeting*>(impl->manager()->CurrentProjectorForTest());
+          return meeting != nullptr && meeting->HasStatsTimer();
+        },
+        10000));
   }
   // One second of the manual clock: the statistics timer asks, the report
   // reaches the statistics service.

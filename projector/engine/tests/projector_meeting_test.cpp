@@ -278,6 +278,8 @@ class MeetingMediaTest : public MeetingEventsTest {
   void Connect() {
     Start(engine_test::MeetingInfo(server->Url()));
     ASSERT_TRUE(reports.Wait({0, "meeting-projector-success"}));
+    // The statistics timer starts just after the report.
+    ASSERT_TRUE(nimbotest::Eventually([&] { return projector->HasStatsTimer(); }, 10000));
   }
 
   cloudsim::TestCa ca;
