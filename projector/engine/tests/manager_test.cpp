@@ -367,6 +367,22 @@ TEST_F(ManagerTest, CallbacksFromInsideStartAndStopNeitherDeadlockNorGetLost) {
   ASSERT_TRUE(WaitEvent({-31, "loss_heart_beat"}));
 }
 
+TEST_F(ManagerTest, UnknownCodesAndHugeTextsChangeNothing) {
+  Make();
+  ASSERT_TRUE(Start());
+  records.all.Clear();
+  const std::string huge(4 << 20, '{');
+  manager->OnP2pMessage(0, 99, "nil", huge, "nil");
+  manager->OnP2pMessage(0, 24, "nil", huge, "nil");
+  ASSERT_TRUE(WaitEvent({-31, "loss_heart_beat"}));
+  EXPECT_EQ(CountEvent({110, "ON_NATIVE_NORMAL_ROOM_MCU"}), 0u);
+  // The record's content is cut before it is masked.
+  for (const json& r : records.all.Snapshot()) {
+    EXPECT_LT(r.dump().size(), 64u * 1024u);
+  }
+  EXPECT_EQ(manager->StopProjector(), 0);
+}
+
 TEST_F(ManagerTest, TheLogCallbackGetsCodeZero) {
   Make();
   manager->OnLogMessage("hello");

@@ -243,6 +243,19 @@ TEST_F(InfoServiceTest, AServerOutsideTheTrustedStoreIsRefused) {
   EXPECT_TRUE(untrusted.Requests().empty());
 }
 
+TEST_F(InfoServiceTest, AWrongNameOrAnOldTlsVersionIsRefused) {
+  cloudsim::HttpServer wrongName(cloudsim::ServerOptions::Https(ca, cloudsim::CertKind::kWrongName));
+  wrongName.Route("GET", "/*", cloudsim::Response::Text(200, "ok"));
+  EXPECT_EQ(qmp::DataExService::instance()->HTTPSGetRequest(wrongName.Url("/x")).status, -1);
+  cloudsim::ServerOptions old = cloudsim::ServerOptions::Https(ca);
+  old.min_tls = cloudsim::TlsVersion::kTls1_1;
+  old.max_tls = cloudsim::TlsVersion::kTls1_1;
+  cloudsim::HttpServer oldTls(old);
+  oldTls.Route("GET", "/*", cloudsim::Response::Text(200, "ok"));
+  EXPECT_EQ(qmp::DataExService::instance()->HTTPSGetRequest(oldTls.Url("/x")).status, -1);
+  EXPECT_EQ(wrongName.RequestCount() + oldTls.RequestCount(), 0u);
+}
+
 TEST_F(InfoServiceTest, ChangeVideoScreenDoesNothing) {
   qmp::ProjectorProjectorInfoService service(Urls());
   bool called = false;
