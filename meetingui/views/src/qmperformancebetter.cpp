@@ -2,6 +2,7 @@
 
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewtexts.h"
+#include "qmauxviews_internal.h"
 #include "qmviews_internal.h"
 
 namespace {
@@ -10,16 +11,20 @@ using qmviews::hex;
 using qmviews::kRegularFont;
 using qmviews::placeFromBottomLeft;
 
-uikit::Label* plainLabel(QWidget* parent, const std::string& text, double size,
+}  // namespace
+
+namespace qmviews {
+
+uikit::Label* plainLabel(QWidget* parent, const std::string& text, const char* font, double size,
                          const uikit::Color& color) {
   auto* label = new uikit::Label(text, parent);
-  label->setFont(QMFontUtils::fontWithName(kRegularFont, size));
+  label->setFont(QMFontUtils::fontWithName(font, size));
   label->setTextColor(color);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
   return label;
 }
 
-}  // namespace
+}  // namespace qmviews
 
 QMUserPerformanceBetterView::QMUserPerformanceBetterView(QWidget* parent) : QMRoundView(parent) {}
 
@@ -30,8 +35,8 @@ void QMUserPerformanceBetterView::setupView() {
   closeButton_ = new NXFancyButton(headerView_);
   closeButton_->setImage(QMViewsImage("conf_call_room_close"));
   QObject::connect(closeButton_, &QPushButton::clicked, this, [this] { closeButtonPressed(); });
-  title_ = plainLabel(headerView_, QMViewsText("BETTER_PERFORMANCE"), 15, hex("#FFFFFF", 1));
-  desc_ = plainLabel(this, QMViewsText("BETTER_PERFORMANCE_DESC"), 14, hex("#000000", 0.8));
+  title_ = qmviews::plainLabel(headerView_, QMViewsText("BETTER_PERFORMANCE"), kRegularFont, 15, hex("#FFFFFF", 1));
+  desc_ = qmviews::plainLabel(this, QMViewsText("BETTER_PERFORMANCE_DESC"), kRegularFont, 14, hex("#000000", 0.8));
   desc_->setWraps(true);
   desc_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   knowButton_ = new QMRoundButton(this);
