@@ -1,11 +1,13 @@
 // The window manager's part for the meeting's settings and small windows.
 #include "qmsdk/qmutility.h"
+#include "qmviews/qmbackgroundblur.h"
 #include "qmviews/qmperformancebetter.h"
 #include "qmviews/qmsettingwindow.h"
 #include "qmviews/qmwindowmanager.h"
 
 struct QMWindowManager::AuxWindows {
   std::unique_ptr<QMSettingWindowController> settings;
+  std::unique_ptr<QMBackgroundBlurWindowController> background;
   std::unique_ptr<QMToastSubtitleBetterWindowController> better;
 };
 
@@ -45,6 +47,40 @@ void QMWindowManager::closeSettingWindow() {
 
 QMSettingWindowController* QMWindowManager::settingWindowController() const {
   return aux_ ? aux_->settings.get() : nullptr;
+}
+
+// ---- The background window
+
+void QMWindowManager::settingBackgroundBlurWindowInitWithConferenceManager(
+    ConferenceManager manager, HostDelegate eventDelegate) {
+  onMain([this, manager, eventDelegate] {
+    AuxWindows& a = aux();
+    if (a.background) return;
+    a.background = std::make_unique<QMBackgroundBlurWindowController>(
+        QMBackgroundBlurWindowController::kNibName, manager, eventDelegate);
+    a.background->setDelegate(eventDelegate);
+    a.background->setupView();
+  });
+}
+
+void QMWindowManager::showBackgroundBlurWindowWithConferenceManager(ConferenceManager manager,
+                                                                    HostDelegate eventDelegate) {
+  onMain([this, manager, eventDelegate] {
+    settingBackgroundBlurWindowInitWithConferenceManager(manager, eventDelegate);
+    QMBackgroundBlurWindowController& c = *aux().background;
+    c.showBackgroundBlurWithClient(manager);
+    attachedShow(c);
+  });
+}
+
+void QMWindowManager::closeBackgroundBlurWindow() {
+  onMain([this] {
+    if (aux_ && aux_->background) aux_->background->window()->close();
+  });
+}
+
+QMBackgroundBlurWindowController* QMWindowManager::backgroundBlurWindowController() const {
+  return aux_ ? aux_->background.get() : nullptr;
 }
 
 // ---- The better-performance window

@@ -1,4 +1,5 @@
 #include "qmviews/qminteraction.h"
+#include "qmviews/qmmeetingsetting.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmviewshost.h"
 
@@ -17,4 +18,7 @@ void registerMaker(const char* className) {
 
 void QMViewsRegisterMeetingPopovers() {
   registerMaker<QMMeetingInteractionViewController>(QMMeetingInteractionViewController::kNibName);
+  registerMaker<QMMeetingSettingViewController>(QMMeetingSettingViewController::kNibName);
+  registerMaker<QMMeetingSettingNewTipsViewController>(
+      QMMeetingSettingNewTipsViewController::kNibName);
 }

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <thread>
 
 #include "foundation/notification.h"
 #include "qmconference/qmfeedsuserinfo.h"
