@@ -241,6 +241,9 @@ void QMBackgroundBlurWindowController::windowDidLoad() {
   buildPreviewPage(uikit::Rect{160, 48, 320, 180});
   uikit::Window* win = window();
   win->setTitle(QMViewsText("MEETING_SETTING_BACKGROUND_SETTING"));
+  uikit::Label* title = qmviews::plainLabel(headerView(), QMViewsText("MEETING_SETTING_BACKGROUND_SETTING"),
+                                            kRegularFont, 16, hex("#FFFFFF", 1));
+  uikit::setFrame(title, {20, 10, 300, 24});
   QWidget* page = mainView();
   const uikit::Color text = hex("#1F3858", 0.6);
   previewTextLabel_ = qmviews::plainLabel(page, QMViewsText("BACKGROUND_BLUR_PREVIEW_LABEL"),
