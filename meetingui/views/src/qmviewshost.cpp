@@ -54,6 +54,10 @@ void QMViewsSetRecordObserver(QMViewsRecordObserver o) {
 }
 
 bool QMViewsOpenURL(const std::string& url) {
+  if (url.empty()) {
+    QMLogWarn(qmviews::kModule, "no address is set; nothing opened");
+    return false;
+  }
   if (!(startsWith(url, "https://") || startsWith(url, "http://")) ||
       !foundation::isOpenableUrl(url)) {
     // Only the scheme: an address may carry a token.

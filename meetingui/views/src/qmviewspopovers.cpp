@@ -1,5 +1,6 @@
 #include "qmviews/qminteraction.h"
 #include "qmviews/qmmeetingsetting.h"
+#include "qmviews/qmmoreview.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmviewshost.h"
 
@@ -21,4 +22,5 @@ void QMViewsRegisterMeetingPopovers() {
   registerMaker<QMMeetingSettingViewController>(QMMeetingSettingViewController::kNibName);
   registerMaker<QMMeetingSettingNewTipsViewController>(
       QMMeetingSettingNewTipsViewController::kNibName);
+  registerMaker<QMMoreViewController>(QMMoreViewController::kNibName);
 }
