@@ -2,6 +2,8 @@
 #include "qmsdk/qmutility.h"
 #include "qmviews/qmbackgroundblur.h"
 #include "qmviews/qmperformancebetter.h"
+#include "qmviews/qmscreenrecording.h"
+#include "qmviews/qmsharenotify.h"
 #include "qmviews/qmsettingwindow.h"
 #include "qmviews/qmwindowmanager.h"
 
@@ -9,6 +11,9 @@ struct QMWindowManager::AuxWindows {
   std::unique_ptr<QMSettingWindowController> settings;
   std::unique_ptr<QMBackgroundBlurWindowController> background;
   std::unique_ptr<QMToastSubtitleBetterWindowController> better;
+  std::unique_ptr<QMShareNotifyWindowController> share;
+  std::unique_ptr<QMScreenRecordingWindowController> recording;
+  std::unique_ptr<QMFullScreenShowHiddenWindowController> strip;
 };
 
 QMWindowManager::AuxWindows& QMWindowManager::aux() {
@@ -105,4 +110,96 @@ void QMWindowManager::closeToastSubTitleBetterWindow() {
 QMToastSubtitleBetterWindowController* QMWindowManager::toastSubtitleBetterWindowController()
     const {
   return aux_ ? aux_->better.get() : nullptr;
+}
+
+// ---- The share notification
+
+void QMWindowManager::showShareNotifyWindowWithDisplayName(
+    const std::optional<std::string>& displayName) {
+  onMain([this, displayName] {
+    AuxWindows& a = aux();
+    if (!a.share) {
+      a.share = std::make_unique<QMShareNotifyWindowController>(
+          QMShareNotifyWindowController::kNibName, displayName);
+    }
+    a.share->setupView();
+    a.share->showWindow();
+    // The controller places it; it floats above the others.
+    a.share->window()->raise();
+  });
+}
+
+void QMWindowManager::closeShareNotifyWindow() {
+  onMain([this] {
+    if (aux_ && aux_->share) aux_->share->window()->close();
+  });
+}
+
+QMShareNotifyWindowController* QMWindowManager::shareNotifyWindowController() const {
+  return aux_ ? aux_->share.get() : nullptr;
+}
+
+// ---- The screen-recording permission window
+
+void QMWindowManager::showScreenRecordingDialog() {
+  onMain([this] {
+    AuxWindows& a = aux();
+    if (!a.recording) a.recording = std::make_unique<QMScreenRecordingWindowController>();
+    attachedShow(*a.recording);
+  });
+}
+
+void QMWindowManager::closeScreenRecordingDialog() {
+  onMain([this] {
+    if (aux_ && aux_->recording) aux_->recording->window()->close();
+  });
+}
+
+QMScreenRecordingWindowController* QMWindowManager::screenRecordingWindowController() const {
+  return aux_ ? aux_->recording.get() : nullptr;
+}
+
+// ---- The full-screen strip
+
+namespace {
+
+QMFullScreenShowHiddenWindowController& stripOf(
+    std::unique_ptr<QMFullScreenShowHiddenWindowController>& strip) {
+  if (!strip) strip = std::make_unique<QMFullScreenShowHiddenWindowController>();
+  strip->window();
+  return *strip;
+}
+
+}  // namespace
+
+void QMWindowManager::showFullScreenHiddenWindow(int32_t h) {
+  onMain([this, h] {
+    QMFullScreenShowHiddenWindowController& c = stripOf(aux().strip);
+    c.fullScreenShowHiddenView()->setImage(QMFullScreenShowHiddenView::kShowImage);
+    const uikit::Rect p = windowFrame(parentWindow_);
+    const int stripHeight = c.window()->height();
+    // The design's origin is the strip's bottom left, h above the parent's
+    // bottom.
+    attachedShow(c, uikit::Point{p.x + p.width - 13, p.y + p.height - h - stripHeight});
+  });
+}
+
+void QMWindowManager::showFullScreenShowWindow() {
+  onMain([this] {
+    QMFullScreenShowHiddenWindowController& c = stripOf(aux().strip);
+    c.fullScreenShowHiddenView()->setImage(QMFullScreenShowHiddenView::kShowAndHiddenImage);
+    const uikit::Rect p = windowFrame(parentWindow_);
+    attachedShow(c, uikit::Point{p.x + p.width - 236, p.y + (p.height - c.window()->height()) / 2});
+  });
+}
+
+void QMWindowManager::closeFullScreenShowHiddenWindow() {
+  onMain([this] {
+    if (aux_ && aux_->strip) aux_->strip->window()->close();
+  });
+}
+
+QMFullScreenShowHiddenWindowController* QMWindowManager::fullScreenShowHiddenWindowController()
+    const {
+  return aux_ ? aux_->strip.get() : nullptr;
 }
