@@ -3,8 +3,8 @@
 #include "qmviews/qmbackgroundblur.h"
 #include "qmviews/qmperformancebetter.h"
 #include "qmviews/qmscreenrecording.h"
-#include "qmviews/qmsharenotify.h"
 #include "qmviews/qmsettingwindow.h"
+#include "qmviews/qmsharenotify.h"
 #include "qmviews/qmwindowmanager.h"
 
 struct QMWindowManager::AuxWindows {
@@ -27,8 +27,8 @@ void QMWindowManager::settingVideoViewInitWithConferenceManager(ConferenceManage
   onMain([this, manager] {
     AuxWindows& a = aux();
     if (a.settings) return;
-    a.settings = std::make_unique<QMSettingWindowController>(QMSettingWindowController::kNibName,
-                                                             manager);
+    a.settings =
+        std::make_unique<QMSettingWindowController>(QMSettingWindowController::kNibName, manager);
     a.settings->setupView();
   });
 }

@@ -2,13 +2,13 @@
 
 #include <QMouseEvent>
 
+#include "qmauxviews_internal.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewtexts.h"
-#include "qmauxviews_internal.h"
 #include "qmviews_internal.h"
 
 using qmrtc::kRTCVideoBlurModeBlur;
@@ -76,7 +76,8 @@ void QMBackgroundBlurCollectionViewController::loadView() {
     item->setObjectName(kQMBackgroundTypeRows[k].item);
     const int column = k % 4;
     const int row = k / 4;
-    qmviews::placeFromBottomLeft(item, {20 + column * 138, row == 0 ? 78 : 12, kItemWidth, kItemHeight});
+    qmviews::placeFromBottomLeft(item,
+                                 {20 + column * 138, row == 0 ? 78 : 12, kItemWidth, kItemHeight});
     auto* picture = new uikit::ImageView(item);
     picture->setScaling(uikit::ImageScaling::kToFit);
     picture->setGeometry(0, 0, kItemWidth, kItemHeight);
@@ -144,7 +145,8 @@ uikit::ImageView* QMBackgroundBlurCollectionViewController::itemBorder() {
   return itemBorder_;
 }
 
-std::shared_ptr<QMSDKMeetingConfigInternal> QMBackgroundBlurCollectionViewController::config() const {
+std::shared_ptr<QMSDKMeetingConfigInternal> QMBackgroundBlurCollectionViewController::config()
+    const {
   return conferenceManager_ ? conferenceManager_->meetingConfig() : nullptr;
 }
 
@@ -158,7 +160,8 @@ void QMBackgroundBlurCollectionViewController::selectBackgroundType(int64_t type
 }
 
 void QMBackgroundBlurCollectionViewController::tellHost(int64_t type) {
-  if (delegate_ && delegate_->answersBackgroundBlurSelected()) delegate_->onBackgroundBlurSelected(type);
+  if (delegate_ && delegate_->answersBackgroundBlurSelected())
+    delegate_->onBackgroundBlurSelected(type);
 }
 
 void QMBackgroundBlurCollectionViewController::tellStream(bool enabled, int mode,
@@ -241,16 +244,17 @@ void QMBackgroundBlurWindowController::windowDidLoad() {
   buildPreviewPage(uikit::Rect{160, 48, 320, 180});
   uikit::Window* win = window();
   win->setTitle(QMViewsText("MEETING_SETTING_BACKGROUND_SETTING"));
-  uikit::Label* title = qmviews::plainLabel(headerView(), QMViewsText("MEETING_SETTING_BACKGROUND_SETTING"),
-                                            kRegularFont, 16, hex("#FFFFFF", 1));
+  uikit::Label* title =
+      qmviews::plainLabel(headerView(), QMViewsText("MEETING_SETTING_BACKGROUND_SETTING"),
+                          kRegularFont, 16, hex("#FFFFFF", 1));
   uikit::setFrame(title, {20, 10, 300, 24});
   QWidget* page = mainView();
   const uikit::Color text = hex("#1F3858", 0.6);
   previewTextLabel_ = qmviews::plainLabel(page, QMViewsText("BACKGROUND_BLUR_PREVIEW_LABEL"),
                                           kRegularFont, 12, text);
   uikit::setFrame(previewTextLabel_, {160, 20, 320, 20});
-  backgroundBlurTextLabel_ = qmviews::plainLabel(
-      page, QMViewsText("BACKGROUND_BLUR_CHOOSE_LABEL"), kRegularFont, 16, text);
+  backgroundBlurTextLabel_ = qmviews::plainLabel(page, QMViewsText("BACKGROUND_BLUR_CHOOSE_LABEL"),
+                                                 kRegularFont, 16, text);
   uikit::setFrame(backgroundBlurTextLabel_, {40, 236, 400, 24});
   collectionView_ = new uikit::View(page);
   uikit::setFrame(collectionView_, {40, 266, kGridWidth, kGridHeight});

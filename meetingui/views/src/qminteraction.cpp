@@ -173,7 +173,8 @@ void QMInteractionManager::pushInteractionMessage(const QMInteractionMessage& me
     QMLogWarn(qmviews::kModule, "interaction of type \"%s\" is kept but not shown",
               message.type.c_str());
   } else if (!identifierOf(message.indentifier)) {
-    QMLogWarn(qmviews::kModule, "interaction without a whole-number identifier: no reaction picture");
+    QMLogWarn(qmviews::kModule,
+              "interaction without a whole-number identifier: no reaction picture");
   }
   {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -195,8 +196,8 @@ void QMInteractionManager::popInteractionMessage() {
 void QMInteractionManager::startTimer() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (displayTimer_) displayTimer_->stopTimer();
-  displayTimer_ = std::make_unique<QMTimer>(
-      kShowSeconds, false, [this, alive = std::weak_ptr<int>(alive_)] {
+  displayTimer_ =
+      std::make_unique<QMTimer>(kShowSeconds, false, [this, alive = std::weak_ptr<int>(alive_)] {
         if (alive.lock()) messageShowTimeOut();
       });
   displayTimer_->startTimer();
@@ -239,13 +240,14 @@ void QMInteractionManager::showEmojiWithMessageView(QMInteractionMessageView* vi
   view->show();
   const std::string name = feed ? feed->qenName() : std::string();
   const std::string shown = text.empty() ? name : name + ": " + text;
-  const QSizeF measured = sizeWithWidth(
-      shown, kMeasureWidth, QMFontUtils::fontWithName(qmviews::kRegularFont, 12));
+  const QSizeF measured =
+      sizeWithWidth(shown, kMeasureWidth, QMFontUtils::fontWithName(qmviews::kRegularFont, 12));
   const uikit::Rect frame = uikit::frameOf(view);
   const int width = static_cast<int>(measured.width()) + kBubblePadding;
   // Resized about its bottom left, where the overlay placed it.
-  uikit::setFrame(view, uikit::Rect{frame.x, frame.y + frame.height - QMInteractionMessageView::kHeight,
-                                    width, QMInteractionMessageView::kHeight});
+  uikit::setFrame(
+      view, uikit::Rect{frame.x, frame.y + frame.height - QMInteractionMessageView::kHeight, width,
+                        QMInteractionMessageView::kHeight});
   if (const QMReactionRow* row = QMReactionFor(emojiType)) view->setEmojiImage(row->image);
   view->messageTextField()->setStringValue(shown);
 }
@@ -348,7 +350,8 @@ void QMMeetingInteractionViewController::viewDidLoad() {
   setupView();
 }
 
-void QMMeetingInteractionViewController::setMeetingInfo(std::shared_ptr<QMConferenceItemModel> info) {
+void QMMeetingInteractionViewController::setMeetingInfo(
+    std::shared_ptr<QMConferenceItemModel> info) {
   meetingInfo_ = std::move(info);
   if (isViewLoaded()) setupView();
 }
@@ -412,4 +415,3 @@ void QMInteractionTextField::mousePressEvent(QMouseEvent* event) {
   if (clickHandler_) clickHandler_();
   uikit::Label::mousePressEvent(event);
 }
-

@@ -1,6 +1,7 @@
 #include "qmviews/qmmeetingsetting.h"
 
 #include "foundation/notification.h"
+#include "qmauxviews_internal.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmclientconfigmanager.h"
@@ -13,7 +14,6 @@
 #include "qmviews/qmtoastmanager.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviews/qmwindowmanager.h"
-#include "qmauxviews_internal.h"
 #include "qmviews_internal.h"
 
 namespace {
@@ -136,8 +136,8 @@ void QMMeetingSettingViewController::loadView() {
   audioAndViewoSettingButton_ = rowButton(avSettingView_);
 
   defaultEnterView_ = makeRow(page, kDefaultEnterRow);
-  enterMeetingLabel_ = rowLabel(defaultEnterView_, QMViewsText("MEETING_SETTING_ENTER_MEETING"),
-                                14, hex("#1F3858", 0.4), {16, 100, 214, 20});
+  enterMeetingLabel_ = rowLabel(defaultEnterView_, QMViewsText("MEETING_SETTING_ENTER_MEETING"), 14,
+                                hex("#1F3858", 0.4), {16, 100, 214, 20});
   microphoneMuteBox_ = new QMCheckImageButton(defaultEnterView_);
   qmviews::placeFromBottomLeft(microphoneMuteBox_, {16, 64, 16, 16});
   audioOpenLabel_ = rowLabel(defaultEnterView_, QMViewsText("MEETING_SETTING_AUDIO_OPEN"), 14,
@@ -161,17 +161,17 @@ void QMMeetingSettingViewController::loadView() {
 
   backgroundBlurView_ = makeRow(page, kBackgroundRow);
   backGroundBlurButton_ = rowButton(backgroundBlurView_);
-  backgroundBlurLabel_ = rowLabel(backgroundBlurView_, std::string(), 14, hex("#1F3858", 1),
-                                  {150, 15, 80, 20});
+  backgroundBlurLabel_ =
+      rowLabel(backgroundBlurView_, std::string(), 14, hex("#1F3858", 1), {150, 15, 80, 20});
 
   callCellphoneView_ = makeRow(page, kCellPhoneRow);
   changeAudioToCellPhoneButton_ = rowButton(callCellphoneView_);
 
   meetingNoteView_ = makeRow(page, kNoteRow);
-  autoSummaryLabel_ = rowLabel(meetingNoteView_, std::string(), 14, hex("#1F3858", 0.4),
-                               {16, 15, 214, 20});
-  summaryStatus_ = rowLabel(meetingNoteView_, std::string(), 12, hex("#FF6F00", 1),
-                            {180, 15, 50, 20});
+  autoSummaryLabel_ =
+      rowLabel(meetingNoteView_, std::string(), 14, hex("#1F3858", 0.4), {16, 15, 214, 20});
+  summaryStatus_ =
+      rowLabel(meetingNoteView_, std::string(), 12, hex("#FF6F00", 1), {180, 15, 50, 20});
 
   for (int i = 0; i < 5; ++i) {
     lines_[i] = new QMView(page);
@@ -181,12 +181,16 @@ void QMMeetingSettingViewController::loadView() {
   }
   replaceRows(page);
 
-  QObject::connect(audioAndViewoSettingButton_, &QPushButton::clicked, root, [this] { avSettingPressed(); });
-  QObject::connect(backGroundBlurButton_, &QPushButton::clicked, root, [this] { backgroundBlurPressed(); });
-  QObject::connect(beautyCheckBox_, &QPushButton::clicked, root, [this] { beautyCheckBoxClicked(); });
+  QObject::connect(audioAndViewoSettingButton_, &QPushButton::clicked, root,
+                   [this] { avSettingPressed(); });
+  QObject::connect(backGroundBlurButton_, &QPushButton::clicked, root,
+                   [this] { backgroundBlurPressed(); });
+  QObject::connect(beautyCheckBox_, &QPushButton::clicked, root,
+                   [this] { beautyCheckBoxClicked(); });
   QObject::connect(microphoneMuteBox_, &QPushButton::clicked, root,
                    [this] { microphoneMuteCheckBoxClicked(); });
-  QObject::connect(cameraMuteBox_, &QPushButton::clicked, root, [this] { cameraMuteCheckBoxClicked(); });
+  QObject::connect(cameraMuteBox_, &QPushButton::clicked, root,
+                   [this] { cameraMuteCheckBoxClicked(); });
   QObject::connect(changeAudioToCellPhoneButton_, &QPushButton::clicked, root,
                    [this] { changeAudioToCellPhoneButtonPressed(); });
   setView(root);
@@ -229,8 +233,8 @@ void QMMeetingSettingViewController::setCellPhoneTitle(double alpha) {
 void QMMeetingSettingViewController::updateBeautyLabel() {
   const std::shared_ptr<QMConferenceManagerProtocol>& cm = conferenceManager_;
   const std::shared_ptr<QMFeedClient> publisher = cm ? cm->publisher() : nullptr;
-  const bool usable = cm && cm->isShowBeauty() && publisher && publisher->videoEnabled() &&
-                      cm->isVideoMeeting();
+  const bool usable =
+      cm && cm->isShowBeauty() && publisher && publisher->videoEnabled() && cm->isVideoMeeting();
   const std::shared_ptr<QMSDKMeetingConfigInternal> config = cm ? cm->meetingConfig() : nullptr;
   videoBeautyLabel_->setTextColor(hex("#1F3858", usable ? 1 : 0.4));
   beautyCheckBox_->setEnabled(usable);
@@ -256,8 +260,8 @@ void QMMeetingSettingViewController::updateSubviewLayout() {
     placeRow(avSettingView_, 0, kAvRow.height);
   } else {
     defaultEnterView_->hide();
-    const bool background = config && config->showBackgroundBlurModule() &&
-                            conferenceManager_->isShowBackgroundBlur();
+    const bool background =
+        config && config->showBackgroundBlurModule() && conferenceManager_->isShowBackgroundBlur();
     backgroundBlurView_->setVisible(background);
     if (background) {
       height = 145;
@@ -366,7 +370,8 @@ void QMMeetingSettingNewTipsViewController::loadView() {
   closeButton_ = new NXFancyButton(backView_);
   closeButton_->setImage(QMViewsImage("conf_call_room_close"));
   qmviews::placeFromBottomLeft(closeButton_, {212, 70, 14, 14});
-  QObject::connect(closeButton_, &QPushButton::clicked, backView_, [this] { closeHoverButtonPressed(); });
+  QObject::connect(closeButton_, &QPushButton::clicked, backView_,
+                   [this] { closeHoverButtonPressed(); });
   setView(backView_);
 }
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "qmauxviews_internal.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewshost.h"
 #include "qmviews/qmviewtexts.h"
-#include "qmauxviews_internal.h"
 #include "qmviews_internal.h"
 #include "uikit/shared.h"
 
@@ -141,7 +141,9 @@ void QMMoreViewController::helpButtonPressed() {
   QMViewsOpenURL(QMMoreMenuSettings::current().helpGuideAddress);
 }
 
-void QMMoreViewController::aboutPanelPressed() { QMAboutPanel::shared().orderFrontStandardAboutPanel(); }
+void QMMoreViewController::aboutPanelPressed() {
+  QMAboutPanel::shared().orderFrontStandardAboutPanel();
+}
 
 void QMMoreViewController::feedBackPressed() {
   const QMMoreMenuSettings settings = QMMoreMenuSettings::current();

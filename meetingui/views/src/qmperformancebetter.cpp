@@ -1,8 +1,8 @@
 #include "qmviews/qmperformancebetter.h"
 
+#include "qmauxviews_internal.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewtexts.h"
-#include "qmauxviews_internal.h"
 #include "qmviews_internal.h"
 
 namespace {
@@ -35,8 +35,10 @@ void QMUserPerformanceBetterView::setupView() {
   closeButton_ = new NXFancyButton(headerView_);
   closeButton_->setImage(QMViewsImage("conf_call_room_close"));
   QObject::connect(closeButton_, &QPushButton::clicked, this, [this] { closeButtonPressed(); });
-  title_ = qmviews::plainLabel(headerView_, QMViewsText("BETTER_PERFORMANCE"), kRegularFont, 15, hex("#FFFFFF", 1));
-  desc_ = qmviews::plainLabel(this, QMViewsText("BETTER_PERFORMANCE_DESC"), kRegularFont, 14, hex("#000000", 0.8));
+  title_ = qmviews::plainLabel(headerView_, QMViewsText("BETTER_PERFORMANCE"), kRegularFont, 15,
+                               hex("#FFFFFF", 1));
+  desc_ = qmviews::plainLabel(this, QMViewsText("BETTER_PERFORMANCE_DESC"), kRegularFont, 14,
+                              hex("#000000", 0.8));
   desc_->setWraps(true);
   desc_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   knowButton_ = new QMRoundButton(this);
@@ -55,8 +57,10 @@ void QMUserPerformanceBetterView::layoutSubviews() {
   const bool english = QMViewsIsEnglish();
   placeFromBottomLeft(headerView_, {0, 184, w, 54});
   placeFromBottomLeft(closeButton_, {w - 32, 18, 14, 14});
-  placeFromBottomLeft(title_, english ? uikit::Rect{220, 19, 360, 22} : uikit::Rect{256, 19, 360, 22});
-  placeFromBottomLeft(desc_, english ? uikit::Rect{32, 60, 576, 100} : uikit::Rect{32, 80, 576, 80});
+  placeFromBottomLeft(title_,
+                      english ? uikit::Rect{220, 19, 360, 22} : uikit::Rect{256, 19, 360, 22});
+  placeFromBottomLeft(desc_,
+                      english ? uikit::Rect{32, 60, 576, 100} : uikit::Rect{32, 80, 576, 80});
   placeFromBottomLeft(knowButton_, {504, 24, 104, 32});
 }
 
@@ -80,7 +84,8 @@ std::unique_ptr<uikit::Window> QMToastSubtitleBetterWindowController::loadWindow
 void QMToastSubtitleBetterWindowController::windowDidLoad() {
   uikit::Window* win = window();
   view_ = new QMUserPerformanceBetterView(win);
-  view_->setGeometry(0, 0, QMUserPerformanceBetterView::kWidth, QMUserPerformanceBetterView::kHeight);
+  view_->setGeometry(0, 0, QMUserPerformanceBetterView::kWidth,
+                     QMUserPerformanceBetterView::kHeight);
   view_->setupView();
   view_->setCloseHandler(close_);
   win->setBorderless(true);

@@ -1,10 +1,10 @@
 #include "qmviews/qmscreenrecording.h"
 
 #include "foundation/notification.h"
+#include "qmauxviews_internal.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewshost.h"
 #include "qmviews/qmviewtexts.h"
-#include "qmauxviews_internal.h"
 #include "qmviews_internal.h"
 
 namespace {

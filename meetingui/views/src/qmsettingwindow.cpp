@@ -5,6 +5,7 @@
 
 #include "foundation/notification.h"
 #include "foundation/queue.h"
+#include "qmauxviews_internal.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
@@ -12,7 +13,6 @@
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewtexts.h"
-#include "qmauxviews_internal.h"
 #include "qmviews_internal.h"
 
 using qmviews::hex;
@@ -76,8 +76,8 @@ void QMSpeakerGifImageView::stopShow() {
 }
 
 void QMSpeakerGifImageView::timeOutAction() {
-  const std::string name = std::string(showBig_ ? "speak_ani_l_" : "speak_ani_") +
-                           std::to_string(num_);
+  const std::string name =
+      std::string(showBig_ ? "speak_ani_l_" : "speak_ani_") + std::to_string(num_);
   const QImage frame = QMViewsImage(name);
   // A missing frame leaves the one before.
   if (!frame.isNull()) {
@@ -123,7 +123,8 @@ QMSettingWindowController::QMSettingWindowController(const std::string& /*nibNam
     : QMPreviewWindowController(uikit::Size{kWidth, kHeight}, std::move(conferenceManager),
                                 nullptr) {
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, "DEVICE_CHANGE", [this, alive = std::weak_ptr<int>(alive_)](const foundation::Notification&) {
+      this, "DEVICE_CHANGE",
+      [this, alive = std::weak_ptr<int>(alive_)](const foundation::Notification&) {
         QMPerformBlockOnMainThread([this, alive] {
           if (alive.lock()) deviceChangeAction();
         });
@@ -141,22 +142,26 @@ void QMSettingWindowController::windowDidLoad() {
   buildPreviewPage(uikit::Rect{300, 24, 316, 236});
   uikit::Window* win = window();
   win->setTitle(QMViewsText("SETTING_WINDOW_TITLE"));
-  settingTextField_ =
-      styledLabel(headerView(), QMViewsText("SETTING_WINDOW_TITLE"), kTitleStyle, {20, 10, 300, 24});
+  settingTextField_ = styledLabel(headerView(), QMViewsText("SETTING_WINDOW_TITLE"), kTitleStyle,
+                                  {20, 10, 300, 24});
   QWidget* page = mainView();
-  audioSettingLabel_ = styledLabel(page, QMViewsText("SETTING_AUDIO"), kSectionStyle, {24, 16, 240, 22});
-  microphoneLabel_ = styledLabel(page, QMViewsText("SETTING_MICROPHONE"), kFieldStyle, {24, 46, 240, 18});
+  audioSettingLabel_ =
+      styledLabel(page, QMViewsText("SETTING_AUDIO"), kSectionStyle, {24, 16, 240, 22});
+  microphoneLabel_ =
+      styledLabel(page, QMViewsText("SETTING_MICROPHONE"), kFieldStyle, {24, 46, 240, 18});
   micPopUpButton_ = deviceList(page, {24, 66, 260, 26});
   iLevelProgress_ = new QMProgressIndictor(uikit::Rect{24, 100, 260, 8}, hex("#1793E6", 1),
                                            hex("#D2D7DE", 1), 0, 10000, 0, page);
-  speakerLabel_ = styledLabel(page, QMViewsText("SETTING_SPEAKER"), kFieldStyle, {24, 122, 240, 18});
+  speakerLabel_ =
+      styledLabel(page, QMViewsText("SETTING_SPEAKER"), kFieldStyle, {24, 122, 240, 18});
   speakerPopUpButton_ = deviceList(page, {24, 142, 260, 26});
   testSpeakerButton_ = new NXFancyButton(page);
   testSpeakerButton_->setFancyTitleWithText(QMViewsText("TEST_SPEAKER_TIPS"), hex("#1793E6", 1),
                                             QMFontUtils::fontWithName("PingFangSC-Regular", 12),
                                             uikit::TextAlignment::kLeft);
   uikit::setFrame(testSpeakerButton_, {24, 172, 160, 20});
-  videoSettingLabel_ = styledLabel(page, QMViewsText("SETTING_VIDEO"), kSectionStyle, {24, 206, 240, 22});
+  videoSettingLabel_ =
+      styledLabel(page, QMViewsText("SETTING_VIDEO"), kSectionStyle, {24, 206, 240, 22});
   videoLabel_ = styledLabel(page, QMViewsText("SETTING_CAMERA"), kFieldStyle, {24, 236, 240, 18});
   cameraPopUpButton_ = deviceList(page, {24, 256, 260, 26});
 
@@ -167,7 +172,8 @@ void QMSettingWindowController::windowDidLoad() {
                    [this](int i) { micChanged(i); });
   QObject::connect(speakerPopUpButton_, qOverload<int>(&QComboBox::activated), page,
                    [this](int i) { speakerChanged(i); });
-  QObject::connect(testSpeakerButton_, &QPushButton::clicked, page, [this] { testButtonPressed(); });
+  QObject::connect(testSpeakerButton_, &QPushButton::clicked, page,
+                   [this] { testButtonPressed(); });
   // The meter stops with the window; the next show starts it again.
   win->setWillCloseHandler([this] {
     stopLevelTimer();
@@ -215,10 +221,11 @@ void QMSettingWindowController::showSettingWithClient(const ConferenceManager& m
   showViewWithItem();
   if (iLevelProgress_) iLevelProgress_->setDoubleValue(0);
   stopLevelTimer();
-  iLevelTimer_ = std::make_unique<QMTimer>(kLevelSeconds, true, [this, alive = std::weak_ptr<int>(alive_)] {
-    if (!alive.lock() || !iLevelProgress_) return;
-    iLevelProgress_->setDoubleValue(publisher_ ? static_cast<double>(publisher_->iLevel) : 0.0);
-  });
+  iLevelTimer_ =
+      std::make_unique<QMTimer>(kLevelSeconds, true, [this, alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.lock() || !iLevelProgress_) return;
+        iLevelProgress_->setDoubleValue(publisher_ ? static_cast<double>(publisher_->iLevel) : 0.0);
+      });
   iLevelTimer_->startTimer();
 }
 

@@ -9,13 +9,13 @@
 
 #include "foundation/notification.h"
 #include "nex/nexclock.h"
+#include "qmauxviews_internal.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewtexts.h"
-#include "qmauxviews_internal.h"
 #include "qmviews_internal.h"
 
 namespace {
@@ -39,10 +39,10 @@ void QMShareNotifyDialogView::setupView() {
   shareBarIconBackView_->setBackgroundColor(hex("#FFFFFF", 0.12), hex("#FFFFFF", 0.12), 90);
   shareImage_ = new uikit::ImageView(shareBarIconBackView_);
   shareImage_->setImage(QMViewsImage("conf_share_notify_icon"));
-  shareTextFielw_ = qmviews::plainLabel(this, std::string(), "PingFangSC-Semibold", 14,
-                                        hex("#FFFFFF", 0.8));
-  sharingLabel_ = qmviews::plainLabel(this, QMViewsText("SHARE_ING"), kRegularFont, 14,
-                                      hex("#FFFFFF", 0.6));
+  shareTextFielw_ =
+      qmviews::plainLabel(this, std::string(), "PingFangSC-Semibold", 14, hex("#FFFFFF", 0.8));
+  sharingLabel_ =
+      qmviews::plainLabel(this, QMViewsText("SHARE_ING"), kRegularFont, 14, hex("#FFFFFF", 0.6));
   shareTimerLabel_ = qmviews::plainLabel(this, "00:00:00", kRegularFont, 14, hex("#FFFFFF", 0.6));
   stopShareButton_ = new QMRoundButton(this);
   stopShareButton_->setBorderColor(hex("#F04631", 0.6), hex("#F04631", 0.6), hex("#FFFFFF", 1),
@@ -64,8 +64,8 @@ void QMShareNotifyDialogView::layoutSubviews() {
                               : BarFrames{{33, 19, 57, 22}, {85, 19, 78, 22}};
   qmviews::placeFromBottomLeft(shareTextFielw_, f.name);
   qmviews::placeFromBottomLeft(sharingLabel_, f.sharing);
-  qmviews::placeFromBottomLeft(shareTimerLabel_,
-                               english ? uikit::Rect{163, 20, 67, 20} : uikit::Rect{160, 20, 67, 20});
+  qmviews::placeFromBottomLeft(
+      shareTimerLabel_, english ? uikit::Rect{163, 20, 67, 20} : uikit::Rect{160, 20, 67, 20});
   qmviews::placeFromBottomLeft(stopShareButton_, {231, 12, 72, 28});
 }
 

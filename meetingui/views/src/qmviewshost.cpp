@@ -62,8 +62,7 @@ bool QMViewsOpenURL(const std::string& url) {
       !foundation::isOpenableUrl(url)) {
     // Only the scheme: an address may carry a token.
     const std::string scheme = url.substr(0, std::min<size_t>(url.find(':'), 32));
-    QMLogWarn(qmviews::kModule, "no handler opens %s addresses here; not opened",
-              scheme.c_str());
+    QMLogWarn(qmviews::kModule, "no handler opens %s addresses here; not opened", scheme.c_str());
     return false;
   }
   return foundation::openUrl(url);

@@ -9,8 +9,9 @@ namespace {
 template <class Controller>
 void registerMaker(const char* className) {
   QMPopoverViewManager::registerFactory(
-      className, [](const std::string& nib, std::shared_ptr<QMBundle> bundle)
-                     -> std::unique_ptr<QMPopoverContentViewController> {
+      className,
+      [](const std::string& nib,
+         std::shared_ptr<QMBundle> bundle) -> std::unique_ptr<QMPopoverContentViewController> {
         return std::make_unique<Controller>(nib, std::move(bundle));
       });
 }

@@ -6,15 +6,15 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
 #include <QPainter>
+#include <QScreen>
 #include <string>
 #include <vector>
 
-#include "qmsdk/qmbundlebridge.h"
 #include "foundation/notification.h"
 #include "foundationtest/recording_url_opener.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmviews/qminteraction.h"
 #include "qmviews/qmmanagerservices.h"
@@ -121,9 +121,9 @@ TEST(ShareNotification, TimesTextsAsHoursMinutesAndSeconds) {
     double seconds;
     const char* text;
   };
-  for (const Case& c : {Case{0, "00:00:00"}, Case{59.9, "00:00:59"}, Case{3599, "00:59:59"},
-                        Case{3600, "01:00:00"}, Case{25 * 3600 + 61, "25:01:01"},
-                        Case{-4, "00:00:00"}}) {
+  for (const Case& c :
+       {Case{0, "00:00:00"}, Case{59.9, "00:00:59"}, Case{3599, "00:59:59"}, Case{3600, "01:00:00"},
+        Case{25 * 3600 + 61, "25:01:01"}, Case{-4, "00:00:00"}}) {
     EXPECT_EQ(QMShareNotifyDialogView::stringWithTimeinterval(c.seconds), c.text) << c.seconds;
   }
 }
@@ -215,9 +215,11 @@ TEST(ScreenRecordingWindow, BothButtonsCloseItAndOnlyOneAsksForTheSettings) {
     QMScreenRecordingWindowController* c = w.manager.screenRecordingWindowController();
     QMScreenRecordingView* v = c->screenRecordingView();
     const bool english = std::string(language) == "en";
-    const uikit::Rect title = english ? uikit::Rect{20, 35, 302, 124} : uikit::Rect{30, 50, 282, 104};
+    const uikit::Rect title =
+        english ? uikit::Rect{20, 35, 302, 124} : uikit::Rect{30, 50, 282, 104};
     const uikit::Rect cancel = english ? uikit::Rect{64, 10, 72, 28} : uikit::Rect{104, 20, 72, 28};
-    const uikit::Rect open = english ? uikit::Rect{149, 10, 152, 28} : uikit::Rect{189, 20, 112, 28};
+    const uikit::Rect open =
+        english ? uikit::Rect{149, 10, 152, 28} : uikit::Rect{189, 20, 112, 28};
     EXPECT_EQ(fromBottomLeft(v->titleLabel()), title);
     EXPECT_EQ(fromBottomLeft(v->cancelButton()), cancel);
     EXPECT_EQ(fromBottomLeft(v->openSettingButton()), open);

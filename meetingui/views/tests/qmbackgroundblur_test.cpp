@@ -19,12 +19,12 @@ class BackgroundWindow : public qmviewstest::MediaMeeting {
  protected:
   void SetUp() override {
     MediaMeeting::SetUp();
-    QMViewsSetRecordObserver([records = records_](int64_t level, int64_t group,
-                                                  const nlohmann::json& params) {
-      EXPECT_EQ(level, 3);
-      EXPECT_EQ(group, 1);
-      records->Add(params);
-    });
+    QMViewsSetRecordObserver(
+        [records = records_](int64_t level, int64_t group, const nlohmann::json& params) {
+          EXPECT_EQ(level, 3);
+          EXPECT_EQ(group, 1);
+          records->Add(params);
+        });
   }
   void TearDown() override {
     QMViewsSetRecordObserver({});
@@ -90,8 +90,9 @@ TEST_F(BackgroundWindow, ClicksApplyRecordAndTellTheHost) {
   EXPECT_EQ(told().path, std::nullopt);
   // Blur twice: open, then change.
   uikittest::click(g->button(2));
-  EXPECT_EQ(records(), (std::vector<nlohmann::json>{
-                           {{"value", "backgroundBlur"}, {"status", "open"}, {"stage", "setting"}}}));
+  EXPECT_EQ(records(),
+            (std::vector<nlohmann::json>{
+                {{"value", "backgroundBlur"}, {"status", "open"}, {"stage", "setting"}}}));
   EXPECT_TRUE(told().enabled);
   EXPECT_EQ(told().mode, qmrtc::kRTCVideoBlurModeBlur);
   g->backgroundBlurClicked();
@@ -109,8 +110,9 @@ TEST_F(BackgroundWindow, ClicksApplyRecordAndTellTheHost) {
   EXPECT_TRUE(QImage(QString::fromStdString(*told().path)).width() > 0);
   // None now closes it.
   uikittest::click(g->backgroundNoneLabel());
-  EXPECT_EQ(records(), (std::vector<nlohmann::json>{
-                           {{"value", "backgroundBlur"}, {"status", "close"}, {"stage", "setting"}}}));
+  EXPECT_EQ(records(),
+            (std::vector<nlohmann::json>{
+                {{"value", "backgroundBlur"}, {"status", "close"}, {"stage", "setting"}}}));
   EXPECT_FALSE(config_->backgroundBlurEnabled());
   EXPECT_EQ(config_->backgroundBlurType(), -1);
   EXPECT_FALSE(told().enabled);

@@ -89,7 +89,8 @@ TEST(InteractionOverlay, ThirteenHiddenBubblesStackUpwardsFromTheBottom) {
 
 TEST(InteractionOverlay, FourteenReactionsKeepTheThirteenNewestWithTheNewestAtTheBottom) {
   BubbleOverlay o;
-  for (int i = 0; i < 14; ++i) o.manager.pushInteractionMessage(reaction("p" + std::to_string(i), 2));
+  for (int i = 0; i < 14; ++i)
+    o.manager.pushInteractionMessage(reaction("p" + std::to_string(i), 2));
   o.loop.runUntilIdle();
   const auto list = o.manager.messages();
   ASSERT_EQ(list.size(), 13u);
@@ -127,7 +128,8 @@ TEST(InteractionOverlay, EachKindShowsItsTextAndPicture) {
   const std::vector<Case> cases = {
       {reaction("Ann", 0), "Ann", "conf_tool_emoji_applause"},
       {reaction("Ann", 3, "well done"), "Ann: well done", "conf_tool_emoji_ok"},
-      {{feed("Cy"), "ask", "", 2}, "Cy: " + QMViewsText("SEND_BULLET_MESSAGE_REQUEST_OPEN_CAMREA"),
+      {{feed("Cy"), "ask", "", 2},
+       "Cy: " + QMViewsText("SEND_BULLET_MESSAGE_REQUEST_OPEN_CAMREA"),
        "conf_tool_emoji_handup"},
       {{feed("Cy"), "ask", "", 9}, "Cy", "conf_tool_emoji_handup"},
       {{nullptr, "interact", "", 1}, "", "conf_tool_emoji_handup"},
@@ -152,7 +154,8 @@ TEST(InteractionOverlay, UnknownPicturesKeepTheBubblesImageAndStrangeMessagesDoN
   o.manager.pushInteractionMessage(reaction("Ann", 3));
   o.loop.runUntilIdle();
   ASSERT_EQ(o.bubble(0)->emojiImageName(), "conf_tool_emoji_ok");
-  for (nlohmann::json id : {nlohmann::json(7), nlohmann::json("2"), nlohmann::json(), nlohmann::json(2.5)}) {
+  for (nlohmann::json id :
+       {nlohmann::json(7), nlohmann::json("2"), nlohmann::json(), nlohmann::json(2.5)}) {
     o.manager.popInteractionMessage();
     o.manager.pushInteractionMessage(reaction("Ann", id));
     o.loop.runUntilIdle();
@@ -179,7 +182,8 @@ TEST(InteractionOverlay, UnknownPicturesKeepTheBubblesImageAndStrangeMessagesDoN
 TEST(InteractionOverlay, MessagesFromAnotherThreadReachTheBubbles) {
   BubbleOverlay o;
   std::thread sender([&] {
-    for (int i = 0; i < 20; ++i) o.manager.pushInteractionMessage(reaction("t" + std::to_string(i), 4));
+    for (int i = 0; i < 20; ++i)
+      o.manager.pushInteractionMessage(reaction("t" + std::to_string(i), 4));
   });
   ASSERT_TRUE(o.loop.runUntil([&] { return o.text(0) == "t19" && o.visible() == 13; }, 20000));
   sender.join();
@@ -214,9 +218,9 @@ TEST(InteractionOverlay, ScreenshotOfTheBubbles) {
 // ---- Typed text in pieces
 
 TEST(InteractionPieces, TextsAreCutBetweenCharactersIntoPiecesOfAtMost113Units) {
-  const std::string emoji = "\xF0\x9F\x98\x80";           // two UTF-16 units
+  const std::string emoji = "\xF0\x9F\x98\x80";                 // two UTF-16 units
   const std::string flag = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";  // one character, four units
-  const std::string accented = "e\xCC\x81";              // one character, two units
+  const std::string accented = "e\xCC\x81";                     // one character, two units
   struct Case {
     std::string text;
     std::vector<int> units;
@@ -246,7 +250,8 @@ TEST(InteractionPieces, TextsAreCutBetweenCharactersIntoPiecesOfAtMost113Units) 
     }
     EXPECT_EQ(units, c.units) << c.text.substr(0, 20);
   }
-  EXPECT_EQ(QMInteractionManager::interactionPieces("  \n hello\r\nworld \t").front(), "helloworld");
+  EXPECT_EQ(QMInteractionManager::interactionPieces("  \n hello\r\nworld \t").front(),
+            "helloworld");
 }
 
 TEST(InteractionPieces, PiecesGoOutTwoSecondsApart) {
@@ -308,9 +313,9 @@ TEST(InteractionPopover, ThePopoverManagerMakesTheReactionPopover) {
   uikittest::KitRunLoop loop;
   QMViewsRegisterMeetingPopovers();
   QMPopoverViewManager manager;
-  EXPECT_NE(dynamic_cast<QMMeetingInteractionViewController*>(
-                manager.meetingInteractionViewController()),
-            nullptr);
+  EXPECT_NE(
+      dynamic_cast<QMMeetingInteractionViewController*>(manager.meetingInteractionViewController()),
+      nullptr);
 }
 
 TEST(InteractionPopover, Screenshot) {
@@ -325,8 +330,8 @@ TEST(InteractionPopover, Screenshot) {
   loop.runUntilIdle();
   QWidget* frame = popover.currentPopover()->frameView();
   ASSERT_NE(frame, nullptr);
-  const std::string shot = uikittest::saveScreenshot(frame->window(),
-                                                     uikittest::screenshotName("reactions popover"));
+  const std::string shot =
+      uikittest::saveScreenshot(frame->window(), uikittest::screenshotName("reactions popover"));
   EXPECT_TRUE(uikittest::drewSomething(shot));
   QMBundleBridge::setLanguage(std::nullopt);
 }

@@ -28,10 +28,10 @@ class SettingPopover : public qmviewstest::MediaMeeting {
   void SetUp() override {
     MediaMeeting::SetUp();
     QMMessageMode::setMessageSink([sent = sent_](const std::string& text) { sent->Add(text); });
-    QMViewsSetRecordObserver([records = records_](int64_t level, int64_t group,
-                                                  const nlohmann::json& params) {
-      records->Add(nlohmann::json{{"level", level}, {"group", group}, {"params", params}});
-    });
+    QMViewsSetRecordObserver(
+        [records = records_](int64_t level, int64_t group, const nlohmann::json& params) {
+          records->Add(nlohmann::json{{"level", level}, {"group", group}, {"params", params}});
+        });
     foundation::NotificationCenter::defaultCenter().addObserver(
         this, "BeautyChange", [this](const foundation::Notification&) { ++beautyChanges_; });
   }
@@ -57,11 +57,13 @@ class SettingPopover : public qmviewstest::MediaMeeting {
   }
   // Whether the message mode sent the action (after its queue ran).
   bool actionSent(const std::string& name) {
-    return sent_->WaitFor([&](const std::vector<std::string>& all) {
-      for (const std::string& t : all)
-        if (t.find("\"" + name + "\"") != std::string::npos) return true;
-      return false;
-    }, 20000);
+    return sent_->WaitFor(
+        [&](const std::vector<std::string>& all) {
+          for (const std::string& t : all)
+            if (t.find("\"" + name + "\"") != std::string::npos) return true;
+          return false;
+        },
+        20000);
   }
   std::shared_ptr<HostRecorder> host_ = std::make_shared<HostRecorder>();
   QMToastManager toasts_{&windows_};
@@ -80,7 +82,10 @@ TEST_F(SettingPopover, TheRowsAndSizeFollowTheKindOfUser) {
     std::vector<bool> shown;  // av, background, beauty, enter, cell phone, note
   };
   const std::vector<Case> cases = {
-      {true, true, false, QMMeetingSettingViewController::kFullHeight,
+      {true,
+       true,
+       false,
+       QMMeetingSettingViewController::kFullHeight,
        {true, true, true, true, true, true}},
       {true, false, false, 184, {true, true, false, true, false, false}},
       {false, false, true, 145, {true, true, true, false, false, false}},
@@ -93,12 +98,10 @@ TEST_F(SettingPopover, TheRowsAndSizeFollowTheKindOfUser) {
     EXPECT_EQ(p->view()->width(), 246);
     EXPECT_EQ(p->view()->height(), c.height);
     EXPECT_EQ(p->mainView()->height(), c.height);
-    const std::vector<bool> shown = {!p->avSettingView()->isHidden(),
-                                     !p->backgroundBlurView()->isHidden(),
-                                     !p->beautyView()->isHidden(),
-                                     !p->defaultEnterView()->isHidden(),
-                                     !p->callCellphoneView()->isHidden(),
-                                     !p->meetingNoteView()->isHidden()};
+    const std::vector<bool> shown = {
+        !p->avSettingView()->isHidden(),     !p->backgroundBlurView()->isHidden(),
+        !p->beautyView()->isHidden(),        !p->defaultEnterView()->isHidden(),
+        !p->callCellphoneView()->isHidden(), !p->meetingNoteView()->isHidden()};
     EXPECT_EQ(shown, c.shown) << c.internal << c.staff;
     auto fromBottom = [&](QWidget* w) {
       return uikit::rectFromBottomLeft(uikit::frameOf(w), c.height).y;
@@ -171,9 +174,12 @@ TEST_F(SettingPopover, TheBeautySwitchReachesTheConfigurationTheHostTheLogAndThe
             (std::vector<std::string>{"setting-beauty-on-button", "setting-beauty-off-button"}));
   const auto records = records_->Snapshot();
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0], (nlohmann::json{{"level", 3}, {"group", 1},
-                                        {"params", {{"value", "beautyAction"}, {"status", "open"},
-                                                    {"stage", "setting"}}}}));
+  EXPECT_EQ(
+      records[0],
+      (nlohmann::json{
+          {"level", 3},
+          {"group", 1},
+          {"params", {{"value", "beautyAction"}, {"status", "open"}, {"stage", "setting"}}}}));
   EXPECT_EQ(records[1]["params"]["status"], "close");
   // Without a publisher the stream is not told; the rest happens.
   service_->setPublisher(nullptr);
@@ -233,7 +239,9 @@ TEST_F(SettingPopover, TheCellPhoneButtonCallsUntilThePhoneLeaves) {
   EXPECT_DOUBLE_EQ(button->fancyTitle()->color->alpha, 0.4);
   publisher_->participant->callState->cellphone = -1;
   // The phone left: ready again, also when told from another thread.
-  std::thread([] { foundation::NotificationCenter::defaultCenter().post("SelfCellPhoneLeave"); }).join();
+  std::thread([] {
+    foundation::NotificationCenter::defaultCenter().post("SelfCellPhoneLeave");
+  }).join();
   ASSERT_TRUE(loop_.runUntil([&] { return button->fancyTitle()->color->alpha == 1.0; }));
   EXPECT_EQ(button->titleText(), QMViewsText("MEETING_SETTING_CELLPHONE_TIPS"));
 }

@@ -19,8 +19,8 @@ namespace {
 struct MoreMenu {
   explicit MoreMenu(bool staff) {
     QMClientConfigManager::sharedInstance().setIsStaff(staff);
-    QMMoreMenuSettings::set({"https://help.example/guide", "https://survey.example/en",
-                             "https://survey.example/zh"});
+    QMMoreMenuSettings::set(
+        {"https://help.example/guide", "https://survey.example/en", "https://survey.example/zh"});
     anchor.setBackgroundColor(uikit::Color::rgb255(0xDD, 0xE1, 0xE6));
     anchor.makeKeyAndOrderFront();
     menu.currentPopover()->showRelativeToRect(uikit::Rect{180, 200, 40, 40}, &anchor,
@@ -48,8 +48,8 @@ TEST(MoreMenu, OthersThanStaffSeeOnlyAbout) {
   EXPECT_EQ(uikit::rectFromBottomLeft(uikit::frameOf(m.menu.aboutRoundView()), 58).y, 10);
   QWidget* frame = m.menu.currentPopover()->frameView();
   ASSERT_NE(frame, nullptr);
-  EXPECT_TRUE(uikittest::drewSomething(
-      uikittest::saveScreenshot(frame->window(), uikittest::screenshotName("more menu about only"))));
+  EXPECT_TRUE(uikittest::drewSomething(uikittest::saveScreenshot(
+      frame->window(), uikittest::screenshotName("more menu about only"))));
 }
 
 TEST(MoreMenu, StaffOpenHelpAndTheSurveyOfTheirLanguage) {
@@ -61,8 +61,8 @@ TEST(MoreMenu, StaffOpenHelpAndTheSurveyOfTheirLanguage) {
     EXPECT_EQ(m.menu.helpGuidButton()->titleText(), QMViewsText("HELP_GUID_TIPS"));
     uikittest::click(m.menu.helpGuidButton());
     uikittest::click(m.menu.feedbackButton());
-    const std::string survey = std::string(language) == "en" ? "https://survey.example/en"
-                                                             : "https://survey.example/zh";
+    const std::string survey =
+        std::string(language) == "en" ? "https://survey.example/en" : "https://survey.example/zh";
     EXPECT_EQ(m.opener.opened(), (std::vector<std::string>{"https://help.example/guide", survey}));
     // The entries do not close the menu themselves.
     EXPECT_TRUE(m.menu.currentPopover()->isShown());

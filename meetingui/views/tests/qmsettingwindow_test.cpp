@@ -49,8 +49,10 @@ TEST_F(SettingWindow, ListsTheDevicesInTheManagersOrderWithTheCurrentOnesSelecte
   EXPECT_EQ(items(w->speakerPopUpButton()), (std::vector<std::string>{"nSpk A"}));
   QMDeviceManager& devices = QMDeviceManager::sharedInstance();
   ASSERT_TRUE(devices.currntVideoInput());
-  EXPECT_EQ(w->cameraPopUpButton()->currentText().toStdString(), devices.currntVideoInput()->deviceName);
-  EXPECT_EQ(w->micPopUpButton()->currentText().toStdString(), devices.currentAudioInput()->deviceName);
+  EXPECT_EQ(w->cameraPopUpButton()->currentText().toStdString(),
+            devices.currntVideoInput()->deviceName);
+  EXPECT_EQ(w->micPopUpButton()->currentText().toStdString(),
+            devices.currentAudioInput()->deviceName);
   EXPECT_EQ(w->selectedAudioOutput()->deviceId, devices.currentAudioOutput()->deviceId);
   EXPECT_TRUE(w->cameraPopUpButton()->isEnabled());
   uikit::Window* win = w->window();
@@ -108,7 +110,8 @@ TEST_F(SettingWindow, PluggingAndUnpluggingRebuildsTheListsAndTheirSelection) {
   publish();
   QMSettingWindowController* w = show();
   // The current microphone goes: the manager takes its first remaining one.
-  devices({{{"nCam A", "cam-a"}, {"nCam B", "cam-b"}}, {{"nMic B", "mic-b"}}, {{"nSpk A", "spk-a"}}});
+  devices(
+      {{{"nCam A", "cam-a"}, {"nCam B", "cam-b"}}, {{"nMic B", "mic-b"}}, {{"nSpk A", "spk-a"}}});
   ASSERT_TRUE(loop_.runUntil([&] { return items(w->micPopUpButton()).size() == 1; }));
   EXPECT_EQ(w->micPopUpButton()->currentText().toStdString(), "nMic B");
   // A new one comes.
@@ -261,8 +264,8 @@ TEST_F(SettingWindow, Screenshot) {
   painter.drawPixmap(w->window()->geometry().topLeft() - parent_.geometry().topLeft(),
                      w->window()->grab());
   painter.end();
-  const std::string path =
-      uikittest::screenshotDir() + "/" + uikittest::screenshotName("meeting settings window") + ".png";
+  const std::string path = uikittest::screenshotDir() + "/" +
+                           uikittest::screenshotName("meeting settings window") + ".png";
   ASSERT_TRUE(image.save(QString::fromStdString(path)));
   EXPECT_TRUE(uikittest::drewSomething(path));
 }

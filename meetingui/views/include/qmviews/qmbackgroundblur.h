@@ -64,8 +64,14 @@ class QMBackgroundBlurCollectionViewController : public uikit::ViewController {
   NXFancyButton* button(int k);
   uikit::ImageView* image(int k);
   uikit::ImageView* itemBorder();
-  uikit::Label* backgroundNoneLabel() { view(); return noneLabel_; }
-  uikit::Label* backgroundBlurLabel() { view(); return blurLabel_; }
+  uikit::Label* backgroundNoneLabel() {
+    view();
+    return noneLabel_;
+  }
+  uikit::Label* backgroundBlurLabel() {
+    view();
+    return blurLabel_;
+  }
 
  protected:
   void loadView() override;

@@ -36,13 +36,25 @@ class QMProgressIndictor : public QWidget {
   QMProgressIndictor(uikit::Rect frame, uikit::Color progressColor, uikit::Color emptyColor,
                      double minValue, double maxValue, double currentValue,
                      QWidget* parent = nullptr);
-  void setProgressColor(uikit::Color c) { progressColor_ = c; update(); }
-  void setEmptyColor(uikit::Color c) { emptyColor_ = c; update(); }
+  void setProgressColor(uikit::Color c) {
+    progressColor_ = c;
+    update();
+  }
+  void setEmptyColor(uikit::Color c) {
+    emptyColor_ = c;
+    update();
+  }
   uikit::Color progressColor() const { return progressColor_; }
   uikit::Color emptyColor() const { return emptyColor_; }
   void setMinValue(double v) { minValue_ = v; }
-  void setMaxValue(double v) { maxValue_ = v; update(); }
-  void setDoubleValue(double v) { doubleValue_ = v; update(); }
+  void setMaxValue(double v) {
+    maxValue_ = v;
+    update();
+  }
+  void setDoubleValue(double v) {
+    doubleValue_ = v;
+    update();
+  }
   double minValue() const { return minValue_; }
   double maxValue() const { return maxValue_; }
   double doubleValue() const { return doubleValue_; }
