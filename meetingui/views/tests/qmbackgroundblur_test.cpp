@@ -151,15 +151,8 @@ TEST_F(BackgroundWindow, ThePreviewShowsTheUnchangedCameraPicture) {
   ASSERT_TRUE(loop_.runUntil([&] { return w->videoView()->framesDrawn() >= 1; }, 20000));
   EXPECT_EQ(w->videoView()->videoSize(), (uikit::Size{320, 180}));
   EXPECT_EQ(w->window()->parentWindow(), &parent_);
-  QImage image(parent_.size(), QImage::Format_ARGB32);
-  image.fill(QColor(0xDD, 0xE1, 0xE6));
-  QPainter painter(&image);
-  painter.drawPixmap(w->window()->geometry().topLeft() - parent_.geometry().topLeft(),
-                     w->window()->grab());
-  painter.end();
-  const std::string path =
-      uikittest::screenshotDir() + "/" + uikittest::screenshotName("background window") + ".png";
-  ASSERT_TRUE(image.save(QString::fromStdString(path)));
+  const std::string path = saveOverParent(w->window(), "background window");
+  ASSERT_FALSE(path.empty());
   EXPECT_TRUE(uikittest::drewSomething(path));
 }
 

@@ -16,6 +16,8 @@
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmviewutils.h"
+#include "qmviews/qmmeetingsetting.h"
+#include "qmviews/qmmoreview.h"
 #include "qmviews/qmviewtexts.h"
 #include "uikit/window.h"
 #include "uikittest/kit_test.h"
@@ -309,13 +311,19 @@ TEST(InteractionPopover, EachButtonTellsTheHostSendsItsTypeAndCloses) {
   QMBundleBridge::setLanguage(std::nullopt);
 }
 
-TEST(InteractionPopover, ThePopoverManagerMakesTheReactionPopover) {
+TEST(InteractionPopover, ThePopoverManagerMakesTheMeetingsPopovers) {
   uikittest::KitRunLoop loop;
   QMViewsRegisterMeetingPopovers();
   QMPopoverViewManager manager;
-  EXPECT_NE(
-      dynamic_cast<QMMeetingInteractionViewController*>(manager.meetingInteractionViewController()),
-      nullptr);
+  EXPECT_NE(dynamic_cast<QMMeetingInteractionViewController*>(
+                manager.meetingInteractionViewController()),
+            nullptr);
+  EXPECT_NE(dynamic_cast<QMMeetingSettingViewController*>(manager.meetingSettingViewController()),
+            nullptr);
+  EXPECT_NE(dynamic_cast<QMMeetingSettingNewTipsViewController*>(
+                manager.meetingSettingNewTipsViewController()),
+            nullptr);
+  EXPECT_NE(dynamic_cast<QMMoreViewController*>(manager.moreViewController()), nullptr);
 }
 
 TEST(InteractionPopover, Screenshot) {

@@ -258,15 +258,8 @@ TEST_F(SettingWindow, Screenshot) {
   publisher_->iLevel = 6200;
   loop_.advance(milliseconds(1000));
   loop_.runUntilIdle();
-  QImage image(parent_.size(), QImage::Format_ARGB32);
-  image.fill(QColor(0xDD, 0xE1, 0xE6));
-  QPainter painter(&image);
-  painter.drawPixmap(w->window()->geometry().topLeft() - parent_.geometry().topLeft(),
-                     w->window()->grab());
-  painter.end();
-  const std::string path = uikittest::screenshotDir() + "/" +
-                           uikittest::screenshotName("meeting settings window") + ".png";
-  ASSERT_TRUE(image.save(QString::fromStdString(path)));
+  const std::string path = saveOverParent(w->window(), "meeting settings window");
+  ASSERT_FALSE(path.empty());
   EXPECT_TRUE(uikittest::drewSomething(path));
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +154,18 @@ class MediaMeeting : public ::testing::Test {
     for (int y = 0; y < height; y++)
       for (int x = 0; x < width; x++) frame.data[y * width + x] = x * 4 / width == 0 ? 235 : 81;
     peer_->DeliverFrame(provider()->GetVideoTrack(), frame);
+  }
+
+  // The meeting window with window drawn where it stands, as a screenshot.
+  std::string saveOverParent(QWidget* window, const std::string& name) {
+    QImage image(parent_.size(), QImage::Format_ARGB32);
+    image.fill(QColor(0xDD, 0xE1, 0xE6));
+    QPainter painter(&image);
+    painter.drawPixmap(window->geometry().topLeft() - parent_.geometry().topLeft(), window->grab());
+    painter.end();
+    const std::string path =
+        uikittest::screenshotDir() + "/" + uikittest::screenshotName(name) + ".png";
+    return image.save(QString::fromStdString(path)) ? path : std::string();
   }
 
   uikittest::KitRunLoop loop_;
