@@ -144,7 +144,11 @@ QMInteractionManager* QMInteractionManager::sharedInstance() {
 }
 
 QMInteractionManager::QMInteractionManager() = default;
-QMInteractionManager::~QMInteractionManager() = default;
+QMInteractionManager::~QMInteractionManager() {
+  alive_.reset();
+  std::lock_guard<std::mutex> lock(timerMutex_);
+  displayTimer_.reset();
+}
 
 void QMInteractionManager::initWithConferenceManager(
     std::shared_ptr<QMConferenceService> conferenceManager) {
@@ -194,12 +198,14 @@ void QMInteractionManager::popInteractionMessage() {
 }
 
 void QMInteractionManager::startTimer() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  // Not under the list's lock: stopping waits for a firing under way on the
+  // main thread, which takes that lock.
+  std::lock_guard<std::mutex> lock(timerMutex_);
   if (displayTimer_) displayTimer_->stopTimer();
-  displayTimer_ =
-      std::make_unique<QMTimer>(kShowSeconds, false, [this, alive = std::weak_ptr<int>(alive_)] {
-        if (alive.lock()) messageShowTimeOut();
-      });
+  displayTimer_ = std::make_unique<QMTimer>(kShowSeconds, false,
+                                            [this, alive = std::weak_ptr<int>(alive_)] {
+                                              if (alive.lock()) messageShowTimeOut();
+                                            });
   displayTimer_->startTimer();
 }
 

@@ -58,6 +58,14 @@ TEST(BackgroundTypes, TheTableHoldsEightItemsFromNoneToTheSixthPicture) {
   EXPECT_EQ(QMBackgroundTypeFor(6)->thumbnail, std::string("background_item_pic_7"));
   EXPECT_EQ(QMBackgroundTypeFor(7), nullptr);
   EXPECT_EQ(QMBackgroundTypeFor(-2), nullptr);
+  // A picture the bundle lacks has no path; the ones it has are files.
+  EXPECT_EQ(QMViewsResourceFile("background_9", "jpg"), std::nullopt);
+  for (const QMBackgroundTypeRow& row : kQMBackgroundTypeRows) {
+    if (!row.picture) continue;
+    const std::optional<std::string> path = QMViewsResourceFile(row.picture, "jpg");
+    ASSERT_TRUE(path) << row.picture;
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(*path)));
+  }
 }
 
 TEST_F(BackgroundWindow, TheConfigurationsChoiceIsFramedWhenTheGridLoads) {

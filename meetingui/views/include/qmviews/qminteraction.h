@@ -169,6 +169,7 @@ class QMInteractionManager {
   QPointer<QWidget> interactionView_;
   std::shared_ptr<QMConferenceService> conferenceManager_;
   ChatSender sender_;
+  std::mutex timerMutex_;
   std::unique_ptr<QMTimer> displayTimer_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
