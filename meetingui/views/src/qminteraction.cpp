@@ -334,17 +334,17 @@ QMMeetingInteractionViewController::QMMeetingInteractionViewController(
 
 void QMMeetingInteractionViewController::loadView() {
   auto* root = new uikit::View();
-  root->resize(300, 84);
+  root->resize(340, 84);
   root->setBackgroundColor(uikit::Color::white());
   for (size_t i = 0; i < kQMReactionCount; ++i) {
     const int type = kQMReactionRows[i].type;
     auto* button = new NXFancyButton(root);
     button->setObjectName(kQMReactionRows[i].buttonName);
-    uikit::setFrame(button, uikit::Rect{16 + 56 * static_cast<int>(i), 12, 44, 44});
+    uikit::setFrame(button, uikit::Rect{24 + 64 * static_cast<int>(i), 12, 44, 44});
     QObject::connect(button, &QPushButton::clicked, [this, type] { reactionClicked(type); });
     auto* label = new uikit::Label(std::string(), root);
     label->setTextAlignment(uikit::TextAlignment::kCenter);
-    uikit::setFrame(label, uikit::Rect{8 + 56 * static_cast<int>(i), 58, 60, 18});
+    uikit::setFrame(label, uikit::Rect{14 + 64 * static_cast<int>(i), 58, 64, 18});
     buttons_.push_back(button);
     labels_.push_back(label);
   }

@@ -154,9 +154,11 @@ void QMShareNotifyWindowController::setupView() {
       StringUtils::stringWithAvailableWidth(displayName_.value_or(std::string()), 4));
   win->setBorderless(true);
   win->setBackgroundColor(uikit::Color::clear());
-  // Above other windows, without taking the keyboard; on every desktop
-  // where the window manager lets a window ask for it.
+  // Above other windows, without taking the keyboard. On X11 the bar is
+  // left to no window manager, so it shows on every desktop; elsewhere it
+  // is an ordinary window kept on top.
   win->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  win->setWindowFlag(Qt::X11BypassWindowManagerHint, true);
   win->setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
   win->setAttribute(Qt::WA_ShowWithoutActivating, true);
   // However it closes, the share time stops with the bar.

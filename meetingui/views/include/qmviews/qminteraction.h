@@ -4,16 +4,24 @@
 //
 // Placing the overlay (the main video view does this):
 //
+//   #include "qmviews/qminteraction.h"
 //   auto* overlay = new QMInteractionView(bigVideoView);  // owned by its parent
-//   overlay->setupView();              // 13 hidden bubbles, handed to the manager
-//   overlay->setFrame(uikit::rectFromBottomLeft({6, bottomBarTop + 2, 353, 700},
+//   overlay->setupView();  // 13 hidden bubbles, handed to the shared manager
+//   // 6 from the left, 353 x 700, its bottom 2 above the bottom bar (the
+//   // design's frames are given from the bottom left):
+//   overlay->setFrame(uikit::rectFromBottomLeft({6, bottomBarHeight + 2, 353, 700},
 //                                               bigVideoView->height()));
 //
-// It is fed by the shared QMInteractionManager: the conference service
-// pushes each received message (pushInteractionMessage, any thread) and the
-// manager fills the bubbles on the main thread, the newest at the bottom, at
-// most 13, all gone 10 s after the last arrival. The overlay lets mouse
-// presses through to the video below where it shows no bubble.
+// Place it again when the big view resizes; the bubbles keep to the
+// overlay's bottom. Nothing else feeds it by hand: the conference service
+// pushes each received message to the shared QMInteractionManager (through
+// QMManagerServices, any thread) and the manager fills the bubbles on the
+// main thread, the newest at the bottom, at most 13, all gone 10 s after the
+// last arrival. A mouse-down in the meeting views calls
+// QMInteractionManager::sharedInstance()->setInteractionViewHidden(true),
+// which hides the view given with setInteractionView (none unless someone
+// sets one). The overlay lets presses where it shows no bubble through to
+// the view below.
 //
 // Texts are plain text, never markup.
 //
