@@ -1,6 +1,7 @@
 #include "qmviews/qmmanagerservices.h"
 
 #include "qmsdk/qmsdklogging.h"
+#include "qmviews/qminteraction.h"
 #include "qmviews/qmtoastmanager.h"
 #include "qmviews/qmwindowmanager.h"
 #include "qmviews_internal.h"
@@ -81,13 +82,13 @@ void QMManagerServices::checkWeakTipsForPublisher(const Feed& publisher, const F
 void QMManagerServices::showEnterNameDialogWithCompletionHandler(Block completion) {
   windows_->showEnterNameDialogWithCompletionHandler(std::move(completion));
 }
-void QMManagerServices::showShareNotifyWindowWithDisplayName(const std::string&) {
-  notYet("showShareNotifyWindowWithDisplayName");
+void QMManagerServices::showShareNotifyWindowWithDisplayName(const std::string& name) {
+  windows_->showShareNotifyWindowWithDisplayName(name);
 }
-void QMManagerServices::closeShareNotifyWindow() { notYet("closeShareNotifyWindow"); }
-void QMManagerServices::showScreenRecordingDialog() { notYet("showScreenRecordingDialog"); }
-void QMManagerServices::pushInteractionMessage(const QMInteractionMessage&) {
-  notYet("pushInteractionMessage");
+void QMManagerServices::closeShareNotifyWindow() { windows_->closeShareNotifyWindow(); }
+void QMManagerServices::showScreenRecordingDialog() { windows_->showScreenRecordingDialog(); }
+void QMManagerServices::pushInteractionMessage(const QMInteractionMessage& message) {
+  QMInteractionManager::sharedInstance()->pushInteractionMessage(message);
 }
 void QMManagerServices::pushSubTitle(const nlohmann::json&) { notYet("pushSubTitle"); }
 void QMManagerServices::showCallRoomDialogWithConferenceManager(

@@ -20,6 +20,7 @@
 #include "qmsdk/qmviewutils.h"
 #include "qmsdktest/sdk_log.h"
 #include "qmviews/qmmanagerservices.h"
+#include "qmviews/qmscreenrecording.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviews/qmwindowmanager.h"
 #include "uikit/window.h"
@@ -407,7 +408,10 @@ TEST(ManagerServices, TheServiceReachesTheManagers) {
   EXPECT_NE(s.windows.enterNameWindowController(), nullptr);
   s.windows.closeEnterNameDialog();
   asked.showScreenRecordingDialog();
-  EXPECT_EQ(log.settledCount("showScreenRecordingDialog: no window answers it yet"), 1u);
+  s.loop.runUntilIdle();
+  ASSERT_NE(s.windows.screenRecordingWindowController(), nullptr);
+  EXPECT_TRUE(s.windows.screenRecordingWindowController()->window()->isVisible());
+  EXPECT_EQ(log.settledCount("showScreenRecordingDialog: no window answers it yet"), 0u);
 }
 
 TEST(ToastScreens, OrdinaryPermanentAndNetworkStrips) {

@@ -1,0 +1,167 @@
+// The background window over a meeting of the fake backend: the type table,
+// the selection frame, the three kinds of click with their records, what the
+// stream and the host are told, and a screenshot.
+#include "qmviews/qmbackgroundblur.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include "qmviewsmediafixture.h"
+
+namespace {
+
+using qmviewstest::HostRecorder;
+
+class BackgroundWindow : public qmviewstest::MediaMeeting {
+ protected:
+  void SetUp() override {
+    MediaMeeting::SetUp();
+    QMViewsSetRecordObserver(
+        [records = records_](int64_t level, int64_t group, const nlohmann::json& params) {
+          EXPECT_EQ(level, 3);
+          EXPECT_EQ(group, 1);
+          records->Add(params);
+        });
+  }
+  void TearDown() override {
+    QMViewsSetRecordObserver({});
+    MediaMeeting::TearDown();
+  }
+  QMBackgroundBlurWindowController* show() {
+    windows_.showBackgroundBlurWindowWithConferenceManager(service_, host_);
+    loop_.runUntilIdle();
+    return windows_.backgroundBlurWindowController();
+  }
+  QMBackgroundBlurCollectionViewController* grid() { return show()->collectionViewController(); }
+  qmrtc::QMRTCMediaStream::BackgroundBlur told() const {
+    return publisher_->mediaStream()->backgroundBlur();
+  }
+  std::vector<nlohmann::json> records() {
+    auto r = records_->Snapshot();
+    records_->Clear();
+    return r;
+  }
+  std::shared_ptr<HostRecorder> host_ = std::make_shared<HostRecorder>();
+  std::shared_ptr<nimbotest::Recorder<nlohmann::json>> records_ =
+      std::make_shared<nimbotest::Recorder<nlohmann::json>>();
+};
+
+TEST(BackgroundTypes, TheTableHoldsEightItemsFromNoneToTheSixthPicture) {
+  ASSERT_EQ(kQMBackgroundTypeCount, 8u);
+  EXPECT_EQ(QMBackgroundTypeFor(-1)->item, std::string("custom1"));
+  EXPECT_EQ(QMBackgroundTypeFor(0)->mode, qmrtc::kRTCVideoBlurModeBlur);
+  EXPECT_EQ(QMBackgroundTypeFor(3)->item, std::string("custom5"));
+  EXPECT_EQ(QMBackgroundTypeFor(6)->picture, std::string("background_6"));
+  EXPECT_EQ(QMBackgroundTypeFor(6)->thumbnail, std::string("background_item_pic_7"));
+  EXPECT_EQ(QMBackgroundTypeFor(7), nullptr);
+  EXPECT_EQ(QMBackgroundTypeFor(-2), nullptr);
+  // A picture the bundle lacks has no path; the ones it has are files.
+  EXPECT_EQ(QMViewsResourceFile("background_9", "jpg"), std::nullopt);
+  for (const QMBackgroundTypeRow& row : kQMBackgroundTypeRows) {
+    if (!row.picture) continue;
+    const std::optional<std::string> path = QMViewsResourceFile(row.picture, "jpg");
+    ASSERT_TRUE(path) << row.picture;
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(*path)));
+  }
+}
+
+TEST_F(BackgroundWindow, TheConfigurationsChoiceIsFramedWhenTheGridLoads) {
+  config_->setBackgroundBlurEnabled(true);
+  config_->setBackgroundBlurType(3);
+  QMBackgroundBlurCollectionViewController* g = grid();
+  const uikit::Rect item = uikit::frameOf(g->item(5));
+  const uikit::Rect border = uikit::frameOf(g->itemBorder());
+  EXPECT_EQ(g->item(5)->objectName().toStdString(), "custom5");
+  // The design's origin minus 3 (from the bottom left) and 6 larger.
+  const int h = g->view()->height();
+  const uikit::Rect b = uikit::rectFromBottomLeft(border, h);
+  const uikit::Rect i = uikit::rectFromBottomLeft(item, h);
+  EXPECT_EQ(b.x, i.x - 3);
+  EXPECT_EQ(b.y, i.y - 3);
+  // Values outside the table leave it.
+  g->selectBackgroundType(9);
+  EXPECT_EQ(uikit::frameOf(g->itemBorder()), border);
+  for (int k = 1; k <= 8; ++k) EXPECT_FALSE(g->image(k)->image().isNull()) << k;
+}
+
+TEST_F(BackgroundWindow, ClicksApplyRecordAndTellTheHost) {
+  publish();
+  QMBackgroundBlurCollectionViewController* g = grid();
+  // None while nothing is on: no record, the stream still told.
+  g->backgroundNoneClicked();
+  EXPECT_TRUE(records().empty());
+  EXPECT_FALSE(told().enabled);
+  EXPECT_EQ(told().mode, qmrtc::kRTCVideoBlurModePicture);
+  EXPECT_EQ(told().path, std::nullopt);
+  // Blur twice: open, then change.
+  uikittest::click(g->button(2));
+  EXPECT_EQ(records(),
+            (std::vector<nlohmann::json>{
+                {{"value", "backgroundBlur"}, {"status", "open"}, {"stage", "setting"}}}));
+  EXPECT_TRUE(told().enabled);
+  EXPECT_EQ(told().mode, qmrtc::kRTCVideoBlurModeBlur);
+  g->backgroundBlurClicked();
+  EXPECT_EQ(records(),
+            (std::vector<nlohmann::json>{{{"value", "backgroundBlur"}, {"stage", "change"}}}));
+  // Then picture 2: a change with the picture's full path.
+  uikittest::click(g->button(4));
+  EXPECT_EQ(records(),
+            (std::vector<nlohmann::json>{{{"value", "backgroundBlur"}, {"stage", "change"}}}));
+  EXPECT_TRUE(config_->backgroundBlurEnabled());
+  EXPECT_EQ(config_->backgroundBlurType(), 2);
+  ASSERT_TRUE(told().path);
+  EXPECT_EQ(told().mode, qmrtc::kRTCVideoBlurModePicture);
+  EXPECT_NE(told().path->find("background_2.jpg"), std::string::npos);
+  EXPECT_TRUE(QImage(QString::fromStdString(*told().path)).width() > 0);
+  // None now closes it.
+  uikittest::click(g->backgroundNoneLabel());
+  EXPECT_EQ(records(),
+            (std::vector<nlohmann::json>{
+                {{"value", "backgroundBlur"}, {"status", "close"}, {"stage", "setting"}}}));
+  EXPECT_FALSE(config_->backgroundBlurEnabled());
+  EXPECT_EQ(config_->backgroundBlurType(), -1);
+  EXPECT_FALSE(told().enabled);
+  // The host heard every choice, on this thread.
+  EXPECT_EQ(host_->blur.Snapshot(), (std::vector<int64_t>{-1, 0, 0, 2, -1}));
+  // The frame follows the last click.
+  const int h = g->view()->height();
+  EXPECT_EQ(uikit::rectFromBottomLeft(uikit::frameOf(g->itemBorder()), h).x,
+            uikit::rectFromBottomLeft(uikit::frameOf(g->item(1)), h).x - 3);
+}
+
+TEST_F(BackgroundWindow, WithoutAPublisherOnlyTheConfigurationTheRecordAndTheHostChange) {
+  QMBackgroundBlurCollectionViewController* g = grid();
+  g->backgroundPictureClicked(6);
+  EXPECT_EQ(config_->backgroundBlurType(), 6);
+  EXPECT_TRUE(config_->backgroundBlurEnabled());
+  EXPECT_EQ(records().size(), 1u);
+  EXPECT_EQ(host_->blur.Snapshot(), (std::vector<int64_t>{6}));
+}
+
+TEST_F(BackgroundWindow, AHostThatDoesNotAnswerHearsNothing) {
+  host_ = std::make_shared<HostRecorder>(false);
+  publish();
+  grid()->backgroundBlurClicked();
+  EXPECT_TRUE(host_->blur.Snapshot().empty());
+  EXPECT_TRUE(told().enabled);
+}
+
+TEST_F(BackgroundWindow, ThePreviewShowsTheUnchangedCameraPicture) {
+  qmviewstest::ViewsLanguage language("en");
+  publish();
+  QMBackgroundBlurWindowController* w = show();
+  EXPECT_TRUE(w->noVideoView()->isHidden());
+  grid()->backgroundBlurClicked();
+  deliverFrame(320, 180);
+  ASSERT_TRUE(loop_.runUntil([&] { return w->videoView()->framesDrawn() >= 1; }, 20000));
+  EXPECT_EQ(w->videoView()->videoSize(), (uikit::Size{320, 180}));
+  EXPECT_EQ(w->window()->parentWindow(), &parent_);
+  const std::string path = saveOverParent(w->window(), "background window");
+  ASSERT_FALSE(path.empty());
+  EXPECT_TRUE(uikittest::drewSomething(path));
+}
+
+}  // namespace
