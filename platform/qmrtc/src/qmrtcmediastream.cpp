@@ -94,6 +94,19 @@ struct QMRTCMediaStream::Inner : QMRTCMediaSdk::QMRTCMediaStreamEventCallback {
     views.clear();
   }
 
+  // Under mu. The library keeps what it was told for the camera it has and
+  // the inner stream for any camera it switches to.
+  void applyEffects() {
+    if (stream == nullptr || !local) return;
+    corvid::VideoEffects effects;
+    if (blur.enabled) {
+      effects.background = blur.mode;
+      if (blur.mode == kRTCVideoBlurModePicture && blur.path) effects.picturePath = *blur.path;
+    }
+    effects.beautifier = beauty;
+    stream->SetVideoEffects(effects);
+  }
+
   void OnStreamEvent(QMRTCMediaSdk::QMRTCMediaStream*, int code, const char* message) override {
     std::shared_ptr<QMRTCMediaStreamDelegate> d = delegate.lock();
     if (!d) return;
@@ -149,6 +162,8 @@ void QMRTCMediaStream::initStream() {
   }
   // The outcome reaches the delegate from inside, before this returns.
   in_->stream->CreateLocal(in_.get(), description);
+  std::lock_guard<std::recursive_mutex> lock(in_->mu);
+  if (in_->blur.enabled) in_->applyEffects();
 }
 
 std::string QMRTCMediaStream::getID() const {
@@ -203,12 +218,14 @@ bool QMRTCMediaStream::setBackgroundBlur(bool enabled, int mode,
   }
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
   in_->blur = BackgroundBlur{enabled, mode, backgroundPath};
+  in_->applyEffects();
   return true;
 }
 
 void QMRTCMediaStream::setBeautyFlag(bool enabled) {
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
   in_->beauty = enabled;
+  in_->applyEffects();
 }
 
 bool QMRTCMediaStream::beautyFlag() const {

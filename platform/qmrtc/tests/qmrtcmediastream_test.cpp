@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "provider_fixture.h"
+#include "rtcfake/fake_rtc.h"
 
 namespace {
 
@@ -79,6 +80,52 @@ TEST_F(MediaStream, KeepsItsIdAndTheEffectsAskedFor) {
   EXPECT_TRUE(peer_->Muted(Provider()->GetAudioTrack()));
   stream->isEnable(true);
   EXPECT_FALSE(peer_->Muted(Provider()->GetAudioTrack()));
+}
+
+TEST_F(MediaStream, HandsTheBackgroundAndBeautifierToTheLibraryAndKeepsThemOverACameraSwitch) {
+  std::shared_ptr<QMRTCMediaStream> stream =
+      QMRTCMediaStream::initWithMediaDictionary({{"audio", true}, {"video", true}}, log_);
+  // Asked before the camera exists: kept, and given once it does.
+  ASSERT_TRUE(stream->setBackgroundBlur(true, kRTCVideoBlurModeBlur, std::nullopt));
+  EXPECT_EQ(corvid::fake::CallCount("SetVideoEffects"), 0u);
+  stream->initStream();
+  auto last = [] {
+    std::vector<corvid::fake::Call> calls = corvid::fake::Calls("SetVideoEffects");
+    return calls.empty() ? std::vector<std::string>() : calls.back().args;
+  };
+  ASSERT_EQ(corvid::fake::CallCount("SetVideoEffects"), 1u);
+  const std::string camera = last().at(0);
+  EXPECT_NE(camera, "null");
+  const struct {
+    bool enabled;
+    int mode;
+    std::optional<std::string> path;
+    bool beauty;
+    std::vector<std::string> args;
+  } kRows[] = {
+      {false, kRTCVideoBlurModePicture, std::nullopt, false, {camera, "0", "", "0"}},
+      {true, kRTCVideoBlurModeBlur, std::nullopt, false, {camera, "1", "", "0"}},
+      {true, kRTCVideoBlurModePicture, std::string("/bg/background_2.jpg"), false,
+       {camera, "2", "/bg/background_2.jpg", "0"}},
+      {true, kRTCVideoBlurModePicture, std::nullopt, true, {camera, "2", "", "1"}},
+      {false, kRTCVideoBlurModeNone, std::string("/bg/x.jpg"), true, {camera, "0", "", "1"}},
+  };
+  for (const auto& row : kRows) {
+    stream->setBeautyFlag(row.beauty);
+    ASSERT_TRUE(stream->setBackgroundBlur(row.enabled, row.mode, row.path));
+    EXPECT_EQ(last(), row.args) << row.mode << " " << row.enabled;
+  }
+  // A new camera gets what the stream was told last.
+  ASSERT_TRUE(stream->setBackgroundBlur(true, kRTCVideoBlurModeBlur, std::nullopt));
+  const size_t before = corvid::fake::CallCount("SetVideoEffects");
+  stream->inner()->SwitchCamera("camera-2");
+  ASSERT_EQ(corvid::fake::CallCount("SetVideoEffects"), before + 1);
+  const std::vector<std::string> switched = last();
+  ASSERT_EQ(switched.size(), 4u);
+  EXPECT_NE(switched[0], camera);
+  EXPECT_EQ(std::vector<std::string>(switched.begin() + 1, switched.end()),
+            (std::vector<std::string>{"1", "", "1"}));
+  stream->close();
 }
 
 }  // namespace

@@ -157,6 +157,17 @@ struct VideoFrame {
   std::vector<uint8_t> data;
 };
 
+// What the library does to a camera track's pictures before they are sent
+// and shown: the background kept, blurred or replaced by a picture, and the
+// beautifier.
+struct VideoEffects {
+  enum Background : int { kNone = 0, kBlur = 1, kPicture = 2 };
+  int background = kNone;
+  // The picture's file, for kPicture.
+  std::string picturePath;
+  bool beautifier = false;
+};
+
 // Receives frames. A renderer may take the frame out of the pointer; what it
 // leaves there is destroyed after the call.
 class VideoRenderer {
@@ -254,6 +265,10 @@ class PeerConnectionInterface {
   virtual int RemoveAllVideoSinks(const VideoTrackHandle& track) = 0;
   // Sends track in place of the stream's video track, with no renegotiation.
   virtual int ReplaceVideoTrack(const VideoTrackHandle& track, const MediaStreamHandle& stream) = 0;
+
+  // Applies to a local camera track from its next picture on; -1 for a
+  // remote, screen or released track.
+  virtual int SetVideoEffects(const VideoTrackHandle& track, const VideoEffects& effects) = 0;
 
   // Answered by OnStatsReport.
   virtual int GetStats() = 0;

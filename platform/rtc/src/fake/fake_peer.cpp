@@ -495,6 +495,15 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     return 0;
   }
 
+  int SetVideoEffects(const VideoTrackHandle& track, const VideoEffects& effects) {
+    Rec("SetVideoEffects", {Tag(track), std::to_string(effects.background), effects.picturePath,
+                            Flag(effects.beautifier)});
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr || t->remote || t->screen) return -1;
+    return 0;
+  }
+
   int ReplaceVideoTrack(const VideoTrackHandle& track, const MediaStreamHandle& stream) {
     Rec("ReplaceVideoTrack", {Tag(track), Tag(stream)});
     std::lock_guard<std::mutex> lock(mu_);
@@ -1133,6 +1142,9 @@ class FakePeerConnection final : public PeerConnectionInterface {
   }
   int ReplaceVideoTrack(const VideoTrackHandle& t, const MediaStreamHandle& s) override {
     return core_->ReplaceVideoTrack(t, s);
+  }
+  int SetVideoEffects(const VideoTrackHandle& t, const VideoEffects& e) override {
+    return core_->SetVideoEffects(t, e);
   }
   int GetStats() override { return core_->GetStats(); }
   void ReleaseStatsReport(const StatsReportHandle& r) override { core_->ReleaseStatsReport(r); }

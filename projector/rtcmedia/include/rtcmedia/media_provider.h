@@ -100,6 +100,8 @@ class QMRTCMediaprovider {
   int SendData(const std::string& data);
   void MuteAudioTrack(const corvid::AudioTrackHandle& track, bool muted);
   void MuteVideoTrack(const corvid::VideoTrackHandle& track, bool muted);
+  // -1 for none or without a peer connection.
+  int SetVideoEffects(const corvid::VideoTrackHandle& track, const corvid::VideoEffects& effects);
   int AddVideoSink(const corvid::VideoTrackHandle& track, corvid::FrameFunction frames,
                    corvid::VideoRenderer* renderer);
   int RemoveVideoSink(const corvid::VideoTrackHandle& track, corvid::VideoRenderer* renderer);

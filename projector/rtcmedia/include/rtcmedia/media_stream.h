@@ -75,6 +75,11 @@ class QMRTCMediaStream {
   // They act on the provider's tracks and return the new audio or video flag.
   bool MuteAudio(bool muted);
   bool MuteVideo(bool muted);
+  // A local camera stream keeps the effects and hands them to the library,
+  // now and for every camera it switches to; false when the library refused
+  // them (no camera yet: they apply to the next one).
+  bool SetVideoEffects(const corvid::VideoEffects& effects);
+  const corvid::VideoEffects& videoEffects() const { return effects_; }
 
   bool IsScreen() const { return screen_ || mtype_ == "screen"; }
   bool HasMedia() const { return localStream_ != nullptr || remoteTrack_ != nullptr; }
@@ -112,6 +117,7 @@ class QMRTCMediaStream {
   int32_t captureWidth_ = 1280;
   int32_t captureHeight_ = 720;
   int32_t frameRate_ = 30;
+  corvid::VideoEffects effects_;
   corvid::MediaStreamHandle localStream_;
   corvid::VideoTrackHandle remoteTrack_;
   QMRTCMediaStreamEventCallback* callback_ = nullptr;

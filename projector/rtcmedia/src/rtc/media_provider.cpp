@@ -265,6 +265,13 @@ void QMRTCMediaprovider::MuteVideoTrack(const corvid::VideoTrackHandle& track, b
   if (PeerConnection pc = GetPeerConnection()) pc->MuteVideoTrack(track, muted);
 }
 
+int QMRTCMediaprovider::SetVideoEffects(const corvid::VideoTrackHandle& track,
+                                        const corvid::VideoEffects& effects) {
+  if (track == nullptr) return -1;
+  PeerConnection pc = GetPeerConnection();
+  return pc != nullptr ? pc->SetVideoEffects(track, effects) : -1;
+}
+
 int QMRTCMediaprovider::AddVideoSink(const corvid::VideoTrackHandle& track,
                                      corvid::FrameFunction frames,
                                      corvid::VideoRenderer* renderer) {

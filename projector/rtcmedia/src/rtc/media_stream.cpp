@@ -148,6 +148,9 @@ void QMRTCMediaStream::SwitchCamera(const std::string& cameraId) {
   for (corvid::VideoRenderer* r : renderers_) pc->AddVideoSink(track, ToRenderer, r);
   provider->SetVideoTrack(track);
   videoTrackId_ = pc->GetVideoTrackId(track);
+  if (effects_.background != corvid::VideoEffects::kNone || effects_.beautifier) {
+    pc->SetVideoEffects(track, effects_);
+  }
 }
 
 void QMRTCMediaStream::AddRenderer(corvid::VideoRenderer* renderer) {
@@ -188,6 +191,12 @@ bool QMRTCMediaStream::MuteAudio(bool muted) {
   Provider()->MuteAudioTrack(Provider()->GetAudioTrack(), muted);
   audio_ = !muted;
   return audio_;
+}
+
+bool QMRTCMediaStream::SetVideoEffects(const corvid::VideoEffects& effects) {
+  if (!local_ || IsScreen()) return false;
+  effects_ = effects;
+  return Provider()->SetVideoEffects(Provider()->GetVideoTrack(), effects) == 0;
 }
 
 bool QMRTCMediaStream::MuteVideo(bool muted) {
