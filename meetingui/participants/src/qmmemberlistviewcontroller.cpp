@@ -208,6 +208,9 @@ void QMMemberListViewController::fileMembers(const Feeds& clients) {
   const auto config = conferenceManager_ ? conferenceManager_->meetingConfig() : nullptr;
   const bool hostOpen = config && config->isMeetingHostOpen();
   const bool internal = isInternal();
+  // Read once: the host list is a copy per read.
+  const std::set<std::string> hosts =
+      conferenceManager_ ? QMMasterMemberUUIDs(*conferenceManager_) : std::set<std::string>();
   for (const Feed& c : clients) {
     if (!c) {
       QMLogWarn(kLog, "an entry of the member update is no feed");
@@ -232,7 +235,7 @@ void QMMemberListViewController::fileMembers(const Feeds& clients) {
     if (c->isOnline()) {
       removeFrom(offline_, offlineDic_, c->uuid);
       // One list at a time: a member filed as host is no participant.
-      if (hostOpen && QMMemberIsMaster(*conferenceManager_, c->uuid)) {
+      if (hostOpen && hosts.count(c->uuid)) {
         removeFrom(participants_, participantsDic_, c->uuid);
         addTo(masters_, mastersDic_, c);
       } else {

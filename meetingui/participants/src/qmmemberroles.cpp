@@ -15,15 +15,19 @@ constexpr const char* kRolesLog = "QMMemberListViewController";
 constexpr int64_t kLargestExactMs = int64_t{1} << 53;
 }  // namespace
 
-bool QMMemberIsMaster(const QMConferenceManagerProtocol& service, const std::string& uuid) {
+std::set<std::string> QMMasterMemberUUIDs(const QMConferenceManagerProtocol& service) {
+  std::set<std::string> uuids;
   const nlohmann::json list = service.masterMemberList();
-  if (!list.is_array()) return false;
+  if (!list.is_array()) return uuids;
   for (const nlohmann::json& entry : list) {
     if (!entry.is_object()) continue;
-    const auto memberUuid = QM_stringForKey(entry, "memberUUID");
-    if (memberUuid && *memberUuid == uuid) return true;
+    if (auto memberUuid = QM_stringForKey(entry, "memberUUID")) uuids.insert(std::move(*memberUuid));
   }
-  return false;
+  return uuids;
+}
+
+bool QMMemberIsMaster(const QMConferenceManagerProtocol& service, const std::string& uuid) {
+  return QMMasterMemberUUIDs(service).count(uuid) != 0;
 }
 
 bool QMUsesHttpMeetingApi(const QMConferenceManagerProtocol& service) {

@@ -17,6 +17,7 @@
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmparticipants/qmmemberroles.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
+#include "foundationtest/run_loop.h"
 #include "uikittest/kit_test.h"
 
 namespace memberstest {
@@ -31,9 +32,12 @@ struct MemberSpec {
   int64_t mute = 0;
 };
 
-class Meeting {
+// Loop: the run loop binding the main queue (the kit's for tests that
+// paint, the plain one for the benchmark).
+template <class Loop>
+class MeetingOn {
  public:
-  explicit Meeting(bool internal = false, bool hostOpen = true) {
+  explicit MeetingOn(bool internal = false, bool hostOpen = true) {
     qmconferencetest::useTestSettings();
     config = std::make_shared<QMSDKMeetingConfigInternal>();
     config->setMeetingUUID(std::string("meeting-1"));
@@ -48,7 +52,7 @@ class Meeting {
       return c.isPublisher ? selfAudioOn : c.audioEnabled();
     });
   }
-  ~Meeting() {
+  ~MeetingOn() {
     QMSetFeedAudioReader({});
     service->leave();
     loop.runUntilIdle();
@@ -94,13 +98,14 @@ class Meeting {
     return names;
   }
 
-  uikittest::KitRunLoop loop;
+  Loop loop;
   std::shared_ptr<QMSDKMeetingConfigInternal> config;
   std::shared_ptr<QMRecordingServices> services = std::make_shared<QMRecordingServices>();
   std::shared_ptr<QMRecordingMeetingApi> api = std::make_shared<QMRecordingMeetingApi>();
   std::shared_ptr<QMConferenceService> service;
   bool selfAudioOn = false;
 };
+using Meeting = MeetingOn<uikittest::KitRunLoop>;
 
 }  // namespace memberstest
 

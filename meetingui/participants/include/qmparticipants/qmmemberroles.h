@@ -10,10 +10,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 class QMConferenceManagerProtocol;
 
+// The "memberUUID" of every entry of the service's host list.
+std::set<std::string> QMMasterMemberUUIDs(const QMConferenceManagerProtocol& service);
 // YES when an entry of the service's host list has that "memberUUID".
 bool QMMemberIsMaster(const QMConferenceManagerProtocol& service, const std::string& uuid);
 // The meeting of an internal user: its meeting API is the HTTP one.
