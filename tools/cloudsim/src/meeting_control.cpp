@@ -281,4 +281,32 @@ std::vector<MeetingControlRequest> MeetingControlFake::Requests(const std::strin
   return out;
 }
 
+std::unique_ptr<MeetingControlFake> StartDemoMeetingControl(MeetingSignallingServer& server,
+                                                            const std::string& self_uuid) {
+  const std::vector<std::string> hosts = {self_uuid, "demo-host-hana", "demo-host-hugo"};
+  const auto member = [](const std::string& uuid, const std::string& name,
+                         const std::string& call_state, const std::string& extra) {
+    return R"({"memberUUID":")" + uuid + R"(","memberType":1,"displayName":")" + name +
+           R"(","callState":{"online":1)" + call_state + "}" + extra + "}";
+  };
+  server.SetMemberList("[" + member(self_uuid, "demo", "", "") + "," +
+                       member(hosts[1], "Hana", "", "") + "," + member(hosts[2], "Hugo", "", "") +
+                       "," +
+                       member("demo-phone-pat", "Phone Pat", R"(,"cellphone":1)",
+                              R"(,"cellPhone":"13800000000")") +
+                       "," + member("demo-olga", "Olga", R"(,"mute":2)", "") + "," +
+                       member("demo-otto", "Otto", "", "") + "]");
+  std::string host_list;
+  for (const std::string& h : hosts)
+    host_list += (host_list.empty() ? "" : ",") + std::string(R"({"memberUUID":")") + h + "\"}";
+  server.SetReply("meetinginfo",
+                  R"({"appointmentId":1001,"meetingTitle":"Demo meeting","masterEnableFlag":1,)"
+                  R"("masterOnlineFlag":1,"masterMemberUUID":")" +
+                      self_uuid + R"(","masterMemberInfoList":[)" + host_list + "]}");
+  MeetingControlOptions options;
+  options.hosts = hosts;
+  options.host_limit = 4;
+  return std::make_unique<MeetingControlFake>(server, options);
+}
+
 }  // namespace cloudsim

@@ -37,8 +37,10 @@ struct Link {
                 R"(","from":{"sessionId":")" + from + R"("},"body":)" + body + "}");
     for (;;) {
       Object::Ptr obj = Json(ws.Receive());
-      if (obj->has("requestId") && obj->getValue<std::string>("requestId") == id)
+      if (obj->has("requestId") && obj->getValue<std::string>("requestId") == id) {
+        reply = obj;
         return obj->getValue<int>("responseCode");
+      }
       notices.push_back(obj);
     }
   }
@@ -64,6 +66,7 @@ struct Link {
   std::string from;
   int n = 0;
   std::vector<Object::Ptr> notices;
+  Object::Ptr reply;  // the last answer
 };
 
 TEST(MeetingControl, HostOnlyRequestsFromANonHostAreRefused) {
@@ -145,6 +148,28 @@ TEST(MeetingControl, AHostChangesStateAndTheNoticesFollow) {
   EXPECT_EQ(MeetingControlFake::kNotHost, host.Ask("mute", R"({"memberUuid":"P1","status":"false"})"));
   // Granted meeting-wide, a member's check passes.
   EXPECT_EQ(200, host.Ask("permissioncheck", R"({"operationType":"unAudioMute"})"));
+}
+
+TEST(MeetingControl, TheDemoMeetingHasSixMembersThreeHostsAndRoomForOneMore) {
+  cloudsim::TestCa ca;
+  MeetingSignallingServer fake(&ca);
+  auto control = cloudsim::StartDemoMeetingControl(fake, "SELF-1");
+  Link self(ca, fake, "SELF-1");
+  ASSERT_EQ(200, self.Ask("memberlist", "{}"));
+  Poco::JSON::Array::Ptr members =
+      self.reply->getObject("data")->getObject("body")->getArray("memberList");
+  ASSERT_EQ(6u, members->size());
+  EXPECT_EQ("SELF-1", members->getObject(0)->getValue<std::string>("memberUUID"));
+  EXPECT_EQ(1, members->getObject(3)->getObject("callState")->getValue<int>("cellphone"));
+  ASSERT_EQ(200, self.Ask("meetinginfo", "{}"));
+  Object::Ptr info = self.reply->getObject("data");
+  EXPECT_EQ("SELF-1", info->getValue<std::string>("masterMemberUUID"));
+  EXPECT_EQ(3u, info->getArray("masterMemberInfoList")->size());
+  EXPECT_EQ(1001, info->getValue<int>("appointmentId"));
+  EXPECT_EQ(3u, control->Hosts().size());
+  EXPECT_EQ(200, self.Ask("appointmentmasterset", R"({"masterMemberUUID":"demo-olga"})"));
+  EXPECT_EQ(MeetingControlFake::kHostLimit,
+            self.Ask("appointmentmasterset", R"({"masterMemberUUID":"demo-otto"})"));
 }
 
 }  // namespace meeting_control_test

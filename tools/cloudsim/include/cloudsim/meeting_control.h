@@ -86,6 +86,13 @@ class MeetingControlFake {
   MeetingSignallingServer& server_;
 };
 
+// The demo meeting's members on server: self_uuid ("demo", a host), two
+// more hosts, a phone member and two others (one speaking), the meeting
+// information naming the hosts, and the fake answering their control
+// requests with a limit of four hosts.
+std::unique_ptr<MeetingControlFake> StartDemoMeetingControl(MeetingSignallingServer& server,
+                                                            const std::string& self_uuid);
+
 }  // namespace cloudsim
 
 #endif  // CLOUDSIM_MEETING_CONTROL_H
