@@ -361,3 +361,15 @@ void QMConferenceService::changeVideoInputDevice(const Device& device) {
                                            kSwitchedCameraHeight);
   foundation::NotificationCenter::defaultCenter().post("ChangeVideoDevice", this);
 }
+
+void QMConferenceService::setIsMaster(bool v) {
+  const bool old = isMaster_;
+  isMaster_ = v;
+  foundation::UserInfo info;
+  info.emplace("new", foundation::Value::int8(v ? 1 : 0));
+  info.emplace("old", foundation::Value::int8(old ? 1 : 0));
+  // Observers hold the service as its protocol.
+  const QMConferenceManagerProtocol* sender = this;
+  foundation::NotificationCenter::defaultCenter().post(kIsMasterChangeNotification, sender,
+                                                       std::move(info));
+}

@@ -1,6 +1,7 @@
 #include "cloudsim/meeting_demo.h"
 
 #include "fake_util.h"
+#include "cloudsim/meeting_control.h"
 
 namespace cloudsim {
 
@@ -62,6 +63,8 @@ struct MeetingDemo::Impl {
   ItMonitorFake monitor;
   MeetingSignallingServer signalling;
   LogServiceFake log_service;
+  // The members and their host roles, answered on the signalling fake.
+  std::unique_ptr<MeetingControlFake> control = StartDemoMeetingControl(signalling, member_uuid);
 };
 
 MeetingDemo::MeetingDemo(TestCa& ca, SafetyOptions safety) : impl_(new Impl(ca, safety)) {}

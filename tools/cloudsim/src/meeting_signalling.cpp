@@ -149,6 +149,7 @@ struct MeetingSignallingServer::Impl {
   uint64_t refuse_until_ms = 0;
   size_t refused = 0;
   std::function<void()> notify;  // wakes the fake's waits
+  MeetingSignallingServer::Answerer answerer;
 
   std::string NextId(const char* prefix) {
     std::lock_guard<std::mutex> g(mu);
@@ -210,6 +211,17 @@ struct MeetingSignallingServer::Impl {
       }
     }
     Object::Ptr data = RowData(m.message_type);
+    std::function<void()> after;
+    MeetingSignallingServer::Answerer answer;
+    {
+      std::lock_guard<std::mutex> g(mu);
+      answer = answerer;
+    }
+    if (!scripted && answer) {
+      Object::Ptr from = request->getObject("from");
+      scripted = answer(m, from.isNull() ? "" : detail::JsonStringMember(from, "sessionId"), &step,
+                        &after);
+    }
     if (!scripted) {
       if (m.message_type == kRegister) {
         step = RegisterStep(m);
@@ -242,6 +254,7 @@ struct MeetingSignallingServer::Impl {
     if (!step.data_json.empty()) data = ParseMeetingObject(step.data_json, "scripted data");
     reply.set("data", data.isNull() ? Object::Ptr(new Object) : data);
     link.SendText(MeetingJsonText(reply));
+    if (after) after();
   }
 
   void OnMessage(WebSocketLink& link, bool binary, const std::string& text) {
@@ -397,6 +410,11 @@ void MeetingSignallingServer::ClearRecords() {
 bool MeetingSignallingServer::WaitForMessages(const std::string& message_type, size_t count,
                                               std::chrono::milliseconds timeout) const {
   return WaitFor([&] { return Messages(message_type).size() >= count; }, timeout);
+}
+
+void MeetingSignallingServer::SetAnswerer(Answerer answerer) {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  impl_->answerer = std::move(answerer);
 }
 
 std::vector<std::string> MeetingControlReplyTypes() {

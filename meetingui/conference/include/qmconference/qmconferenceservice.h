@@ -133,7 +133,11 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setProjectId(std::optional<std::string> v) override { projectId_ = std::move(v); }
   int64_t conferenceMode() const override { return conferenceMode_; }
   bool isMaster() const override { return isMaster_; }
-  void setIsMaster(bool v) override { isMaster_ = v; }
+  // Every set posts kIsMasterChangeNotification (object: this service as
+  // its QMConferenceManagerProtocol;
+  // "new" and "old" as 8-bit numbers), for the views that follow the role.
+  static constexpr const char* kIsMasterChangeNotification = "QMConferenceIsMasterChange";
+  void setIsMaster(bool v) override;
   std::optional<std::string> meetingCreatorUuid() const override { return meetingCreatorUuid_; }
   void setMeetingCreatorUuid(std::optional<std::string> v) override {
     meetingCreatorUuid_ = std::move(v);

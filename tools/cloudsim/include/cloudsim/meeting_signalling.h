@@ -35,6 +35,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,14 @@ class MeetingSignallingServer : public WebSocketFake {
   void ClearRecords();
   bool WaitForMessages(const std::string& message_type, size_t count,
                        std::chrono::milliseconds timeout) const;
+
+  // Service logic of its own (meeting_control.h) answers a message before
+  // the scripts and rows: it fills the step and returns YES, and may leave
+  // work (pushes) to run right after the reply. from is the request's
+  // "from"."sessionId".
+  using Answerer = std::function<bool(const MeetingMessage& m, const std::string& from,
+                                      MeetingReplyStep* step, std::function<void()>* after)>;
+  void SetAnswerer(Answerer answerer);
 
   struct Impl;
 

@@ -1,0 +1,35 @@
+// The member pane's readings of the conference service: whether a member is
+// a host, whether the meeting runs on the HTTP meeting API (which offers no
+// host, privilege, lock or permission operation), and the request time of a
+// permission request as its row shows it.
+//
+// REQUIRES: the main thread (the service's state belongs to it), except
+// QMRequestTimeText.
+#ifndef QMPARTICIPANTS_QMMEMBERROLES_H
+#define QMPARTICIPANTS_QMMEMBERROLES_H
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+
+class QMConferenceManagerProtocol;
+
+// The "memberUUID" of every entry of the service's host list.
+std::set<std::string> QMMasterMemberUUIDs(const QMConferenceManagerProtocol& service);
+// YES when an entry of the service's host list has that "memberUUID".
+bool QMMemberIsMaster(const QMConferenceManagerProtocol& service, const std::string& uuid);
+// The meeting of an internal user: its meeting API is the HTTP one.
+bool QMUsesHttpMeetingApi(const QMConferenceManagerProtocol& service);
+// "HH:mm" in the local time zone of milliseconds since 1970; a time that is
+// not above 0 or lies beyond 2^53 ms reads as "--:--" (logged).
+std::string QMRequestTimeText(int64_t applyTimeMs);
+
+// Whether the member's audio is on (its feed's audioEnabled). A test
+// without media streams answers for the local feed through the reader;
+// an empty reader restores the feed's own answer.
+class QMFeedClient;
+bool QMFeedAudioOn(const QMFeedClient& client);
+void QMSetFeedAudioReader(std::function<bool(const QMFeedClient&)> reader);
+
+#endif  // QMPARTICIPANTS_QMMEMBERROLES_H

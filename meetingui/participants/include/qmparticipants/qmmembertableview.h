@@ -1,0 +1,57 @@
+// The member list's tables: a scrolling column of member rows, filled from
+// a data source by row number. A full reload reconfigures every row (rows
+// are kept and reused, as a table recycles them); a row reload touches one.
+// Both count, so a caller can tell which one a change caused.
+//
+// REQUIRES: the main thread for everything.
+#ifndef QMPARTICIPANTS_QMMEMBERTABLEVIEW_H
+#define QMPARTICIPANTS_QMMEMBERTABLEVIEW_H
+
+#include <QScrollArea>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QMMemberCellView;
+
+class QMMemberTableView : public QScrollArea {
+ public:
+  // Fills the given row for its row number.
+  using ConfigureRow = std::function<void(QMMemberCellView& row, int index)>;
+  using CountRows = std::function<int()>;
+  // A new row: wire its buttons once.
+  using MakeRow = std::function<void(QMMemberCellView& row)>;
+
+  explicit QMMemberTableView(QWidget* parent = nullptr);
+  void setDataSource(CountRows count, ConfigureRow configure, MakeRow make);
+  // Runs on a click on a row's free area.
+  void setRowClickHandler(std::function<void(int index)> handler) { rowClick_ = std::move(handler); }
+
+  void reloadData();
+  // Nothing for a row outside the table.
+  void reloadRow(int index);
+  int numberOfRows() const { return static_cast<int>(shown_); }
+  // Null outside the rows shown.
+  QMMemberCellView* rowView(int index) const;
+  // The row of a view inside a row (a button); -1 for none.
+  int rowForView(const QWidget* view) const;
+  uint64_t reloadCount() const { return reloads_; }
+  uint64_t rowReloadCount() const { return rowReloads_; }
+  void setTableBackground(const QColor& color);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* column_;
+  std::vector<QMMemberCellView*> rows_;
+  size_t shown_ = 0;
+  CountRows count_;
+  ConfigureRow configure_;
+  MakeRow make_;
+  std::function<void(int)> rowClick_;
+  uint64_t reloads_ = 0;
+  uint64_t rowReloads_ = 0;
+};
+
+#endif  // QMPARTICIPANTS_QMMEMBERTABLEVIEW_H

@@ -1,0 +1,512 @@
+// The member list on a conference service with the recording meeting API:
+// the filing and order of members, the request tab, row refreshes, the row
+// microphone's cases, mute all, hang-up, the offline rows' calls and what
+// the host application is told.
+#include "qmparticipants/qmmemberlistviewcontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <atomic>
+#include <mutex>
+
+#include "foundation/queue.h"
+#include "foundationtest/log_capture.h"
+#include "members_fixture.h"
+#include "nimbotest/eventually.h"
+#include "qmconference/qmfeedsuserinfo.h"
+#include "qmconference/qmsdkmeetinguser.h"
+#include "qmparticipants/qmallactionview.h"
+#include "qmparticipants/qmmembercellview.h"
+#include "qmparticipants/qmmemberlisteventdelegate.h"
+#include "qmparticipants/qmmembertableview.h"
+#include "qmparticipants/qmparticipantstexts.h"
+#include "qmviews/qmpopoverviewmanager.h"
+#include "qmviews/qmviewtexts.h"
+#include "uikit/window.h"
+
+namespace {
+
+using memberstest::Feed;
+using memberstest::Meeting;
+using std::chrono::milliseconds;
+
+class RecordingDelegate : public QMMemberListEventDelegate {
+ public:
+  explicit RecordingDelegate(bool answers) : answers_(answers) {}
+  bool respondsToInMeetingButtonClicked() const override { return answers_; }
+  void onInMeetingButtonClicked(const std::string& id) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ids_.push_back(id);
+    onIoQueue_ = onIoQueue_ && QMSDKDispatcher::sharedDispatcher().ioQueue().isCurrent();
+  }
+  bool respondsToRightMouseDownOnMemberList() const override { return answers_; }
+  void onRightMouseDownOnMemberList(const std::shared_ptr<QMSDKMeetingUser>& user) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    users_.push_back(user);
+  }
+  std::vector<std::string> ids() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ids_;
+  }
+  std::vector<std::shared_ptr<QMSDKMeetingUser>> users() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return users_;
+  }
+  bool allOnIoQueue() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return onIoQueue_;
+  }
+
+ private:
+  const bool answers_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> ids_;
+  std::vector<std::shared_ptr<QMSDKMeetingUser>> users_;
+  bool onIoQueue_ = true;
+};
+
+struct Pane {
+  explicit Pane(bool internal = false, bool answers = true) : meeting(internal) {
+    QCursor::setPos(QPoint(790, 590));
+    delegate = std::make_shared<RecordingDelegate>(answers);
+    list = std::make_unique<QMMemberListViewController>(
+        meeting.service, [this] { ++leaves; }, delegate, [this](int64_t n) { counts.push_back(n); });
+    window.setContentViewController(list.get());
+    window.makeKeyAndOrderFront();
+    meeting.loop.runUntilIdle();
+  }
+  ~Pane() {
+    window.close();
+    QMPopoverViewManager::resetPopoverManager();
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const Feed& f : list->onlineParticipants()) out.push_back(f->display());
+    return out;
+  }
+  // The rows the online table shows.
+  std::vector<std::string> rowNames() const {
+    std::vector<std::string> out;
+    QMMemberTableView* t = list->onlineTableView();
+    for (int i = 0; i < t->numberOfRows(); ++i) out.push_back(t->rowView(i)->client()->display());
+    return out;
+  }
+  void settle() { meeting.loop.runUntilIdle(); }
+  bool waitForIds(size_t n) {
+    return nimbotest::Eventually([&] { return delegate->ids().size() >= n; }, 10000);
+  }
+  Meeting meeting;
+  std::shared_ptr<RecordingDelegate> delegate;
+  uikit::Window window{uikit::Size{300, 560}};
+  std::unique_ptr<QMMemberListViewController> list;
+  int leaves = 0;
+  std::vector<int64_t> counts;
+};
+
+TEST(MemberList, SelfFirstThenHostsThenTheRestEachByCodeUnits) {
+  Pane p;
+  p.meeting.setHosts({"u-self", "u-h2", "u-h1"});
+  Feed self = p.meeting.self("zed");
+  p.meeting.add({"u-b", "bob"});
+  p.meeting.add({"u-B", "Bob"});
+  p.meeting.add({"u-h1", "Yan"});
+  p.meeting.add({"u-h2", "Xu"});
+  p.meeting.add({"u-a", "adam"});
+  p.settle();
+  EXPECT_EQ(p.names(), (std::vector<std::string>{"zed", "Xu", "Yan", "Bob", "adam", "bob"}));
+  EXPECT_EQ(p.rowNames(), p.names());
+  EXPECT_EQ(p.counts.back(), 6);
+  EXPECT_FALSE(p.list->onlineTableView()->rowView(1)->ownRoundView()->isHidden());
+
+  // Filed again after becoming a host: one row, among the hosts.
+  p.meeting.setHosts({"u-h1", "u-h2", "u-a"});
+  Feed adam = p.meeting.service->clientWithUUID(std::string("u-a"));
+  p.list->fileMembers({adam});
+  p.list->reloadTableViewForMemberUpdate();
+  EXPECT_EQ(p.names(), (std::vector<std::string>{"zed", "Xu", "Yan", "adam", "Bob", "bob"}));
+  EXPECT_EQ(p.list->participants().size(), 2u);
+
+  // A host change moves one member; an unknown uuid only rebuilds; none
+  // without a uuid.
+  const uint64_t rebuilds = p.list->rebuildCount();
+  p.list->masterUpdate("u-b", true);
+  EXPECT_EQ(p.names(), (std::vector<std::string>{"zed", "Xu", "Yan", "adam", "bob", "Bob"}));
+  p.list->masterUpdate("u-nobody", true);
+  EXPECT_EQ(p.list->rebuildCount(), rebuilds + 2);
+  foundation::NotificationCenter::defaultCenter().post("MeetingMasterUpdate", nullptr, {});
+  p.settle();
+  EXPECT_EQ(p.list->rebuildCount(), rebuilds + 2);
+
+  // Self, share and phone-leg feeds change nothing, yet rebuild and count.
+  p.counts.clear();
+  Feed phoneLeg = p.meeting.make({QMFeedClient::kFreeSwitchId, "phone"});
+  p.meeting.service->addClient(phoneLeg);
+  p.settle();
+  EXPECT_EQ(p.names().size(), 6u);
+  EXPECT_EQ(p.counts, (std::vector<int64_t>{6}));
+
+  // A member taken out of the meeting leaves the list.
+  p.meeting.service->removeClient(adam);
+  p.settle();
+  EXPECT_EQ(p.names().size(), 5u);
+}
+
+TEST(MemberList, AnInternalMeetingListsOfflineMembersAndCountsThem) {
+  Pane p(true);
+  p.meeting.self("me");
+  Feed off = p.meeting.add({"u-o", "Olga", 1, false});
+  p.meeting.add({"u-p", "Pia"});
+  p.settle();
+  EXPECT_EQ(p.list->offlineParticipants().size(), 1u);
+  EXPECT_EQ(p.counts.back(), 3);
+  EXPECT_FALSE(p.list->offlineView()->isHidden());
+  EXPECT_EQ(p.list->offlineTextButtonLabel()->stringValue(), QMParticipantsText("OFFLINE_TIPS") + "(1)");
+  EXPECT_EQ(p.list->offlineTableView()->numberOfRows(), 1);
+
+  // Online again: out of the offline list, into the online one.
+  off->participant->callState->online = 1;
+  QMFeedsUserInfo info(QMFeedsUserInfo::kClientsKey, {off});
+  foundation::NotificationCenter::defaultCenter().post("OnlineOfflineChangeNotification", nullptr,
+                                                       info.userInfo());
+  p.settle();
+  EXPECT_TRUE(p.list->offlineParticipants().empty());
+  EXPECT_EQ(p.names(), (std::vector<std::string>{"me", "Olga", "Pia"}));
+  EXPECT_TRUE(p.list->offlineView()->isHidden());
+
+  // Remove-all empties the offline list too.
+  off->participant->callState->online = 0;
+  p.list->fileMembers({off});
+  p.list->meetingMemberRemoveAll();
+  EXPECT_TRUE(p.list->offlineParticipants().empty());
+  EXPECT_EQ(p.counts.back(), 1);
+}
+
+TEST(MemberList, RequestsNewestFirstWithoutDuplicatesAndTheRedDotForHostsOnly) {
+  Pane p;
+  p.meeting.self("me");
+  Feed a = p.meeting.add({"u-a", "Ann"});
+  Feed b = p.meeting.add({"u-b", "Ben"});
+  const auto request = [&](const Feed& f) {
+    QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {f});
+    foundation::NotificationCenter::defaultCenter().post("MeetingPermissionRequest", nullptr,
+                                                         info.userInfo());
+    p.settle();
+  };
+  request(a);
+  EXPECT_TRUE(p.list->requestRedImageView()->isHidden());  // not a host
+  p.meeting.service->setIsMaster(true);
+  p.settle();
+  request(b);
+  request(a);
+  ASSERT_EQ(p.list->requestParticipants().size(), 2u);
+  EXPECT_EQ(p.list->requestParticipants()[0], a);
+  EXPECT_FALSE(p.list->requestRedImageView()->isHidden());
+
+  p.list->requestMemberButtonPressed();
+  p.settle();
+  EXPECT_TRUE(p.list->requestRedImageView()->isHidden());
+  EXPECT_EQ(p.rowNames(), (std::vector<std::string>{"Ann", "Ben"}));
+  EXPECT_TRUE(p.list->onlineTableView()->rowView(0)->isRequestForMasterMode());
+  request(b);
+  EXPECT_TRUE(p.list->requestRedImageView()->isHidden());  // the request tab shows
+  EXPECT_EQ(p.rowNames(), (std::vector<std::string>{"Ben", "Ann"}));
+
+  p.list->meetingMemberRemoveAll();
+  p.settle();
+  EXPECT_EQ(p.list->requestParticipants().size(), 2u);
+
+  // Losing the host role returns to the all-members tab.
+  p.meeting.service->setIsMaster(false);
+  p.settle();
+  EXPECT_TRUE(p.list->isShowAllMemberTab());
+  EXPECT_TRUE(p.list->muteAllActionView()->isHidden());
+}
+
+TEST(MemberList, AStatusChangeReloadsOneRowButNotThatOfAnOpenPopover) {
+  Pane p;
+  p.meeting.self("me");
+  Feed a = p.meeting.add({"u-a", "Ann"});
+  Feed b = p.meeting.add({"u-b", "Ben"});
+  p.settle();
+  QMMemberTableView* table = p.list->onlineTableView();
+  const uint64_t reloads = table->reloadCount();
+  const auto ring = [&](const Feed& f, const char* name) {
+    QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {f});
+    foundation::NotificationCenter::defaultCenter().post(name, nullptr, info.userInfo());
+    p.settle();
+  };
+  b->participant->callState->mute = 2;
+  ring(b, "SpeakingChangeNotification");
+  EXPECT_EQ(table->rowReloadCount(), 1u);
+  EXPECT_EQ(table->rowView(2)->microphoneImageView()->imageName(), "speakGif");
+  p.list->setPopoverIndex(2);
+  ring(b, "RingChangeNotification");
+  EXPECT_EQ(table->rowReloadCount(), 1u);
+  p.list->setPopoverIndex(-1);
+  // An audio change needs its action key.
+  ring(b, "AudioVideoChangeNotification");
+  EXPECT_EQ(table->rowReloadCount(), 1u);
+  {
+    foundation::UserInfo info = QMFeedsUserInfo(QMFeedsUserInfo::kClientKey, {a}).userInfo();
+    QMFeedsUserInfo feeds(QMFeedsUserInfo::kClientKey, {a});
+    foundation::UserInfo withAction = feeds.userInfo();
+    withAction.emplace("audioAction", foundation::Value::int8(1));
+    foundation::NotificationCenter::defaultCenter().post("AudioVideoChangeNotification", nullptr,
+                                                         withAction);
+    p.settle();
+  }
+  EXPECT_EQ(table->rowReloadCount(), 2u);
+  EXPECT_EQ(table->reloadCount(), reloads);
+
+  // In the request tab the row of the request list reloads.
+  QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {b});
+  foundation::NotificationCenter::defaultCenter().post("MeetingPermissionRequest", nullptr, info.userInfo());
+  p.list->requestMemberButtonPressed();
+  p.settle();
+  p.list->setPopoverIndex(1);  // the online row of Ben: not the request row
+  ring(b, "RingChangeNotification");
+  EXPECT_EQ(table->rowReloadCount(), 3u);
+
+  foundationtest::LogCapture log;
+  foundation::NotificationCenter::defaultCenter().post("RingChangeNotification", nullptr, {});
+  EXPECT_TRUE(nimbotest::Eventually([&] { return log.count("RingChangeNotification without client") == 1; }));
+}
+
+TEST(MemberList, TheRowMicrophoneFollowsItsTable) {
+  using A = QMMicrophoneAction;
+  const struct {
+    int64_t mute;
+    bool self, host, open, audio, legs, noHost;
+    A action;
+  } kRows[] = {
+      {0, false, false, true, false, false, false, A::kNothing},
+      {0, false, true, true, false, false, false, A::kMuteMember},
+      {2, false, false, false, false, false, false, A::kMuteMember},
+      {0, true, false, true, true, false, false, A::kMuteMember},
+      {1, true, false, true, false, true, false, A::kUnmuteCellPhone},
+      {1, true, false, true, true, false, false, A::kMuteSelf},
+      {1, true, true, true, false, false, false, A::kUnmuteSelf},
+      {1, true, false, false, false, false, false, A::kUnmuteSelf},
+      {1, true, false, true, false, false, true, A::kNoHostDialog},
+      {1, true, false, true, false, false, false, A::kPermissionCheck},
+      {1, false, true, true, false, false, false, A::kUnmuteRequest},
+      {1, false, false, false, false, false, false, A::kUnmuteRequest},
+      {1, false, false, true, false, false, false, A::kNothing},
+  };
+  for (const auto& r : kRows) {
+    EXPECT_EQ(QMChooseMicrophoneAction({r.mute, r.self, r.host, r.open, r.audio, r.legs, r.noHost}),
+              r.action)
+        << "mute " << r.mute << " self " << r.self << " host " << r.host << " open " << r.open;
+  }
+
+  // Through the list: what reaches the meeting API and the dialogs.
+  Pane p;
+  Feed self = p.meeting.self("me");
+  Feed other = p.meeting.add({"u-o", "Otto", 1, true, 1});
+  p.settle();
+  p.meeting.service->setIsMaster(true);
+  p.list->microButtonPressed(1);  // a host asks a muted member to unmute
+  ASSERT_EQ(p.meeting.apiCalls().back(), "unmuteRequestWithAppointment");
+  p.meeting.api->calls().back().success(nlohmann::json::object());
+  p.settle();
+  EXPECT_EQ(p.meeting.services->last("showToastDialogWithTitle").args["title"],
+            QMParticipantsText("UNMUTE_REQUEST_DIALOG"));
+
+  // Self muted, audio off, host-open, not host, a host present: the check;
+  // "94001" offers to ask, which applies for "unAudioMute".
+  p.meeting.service->setIsMaster(false);
+  self->participant->callState->mute = 1;
+  p.meeting.service->setMasterInMeeting(true);
+  p.list->microButtonPressed(0);
+  ASSERT_EQ(p.meeting.apiCalls().back(), "permissionCheckWithType");
+  EXPECT_EQ(p.meeting.api->calls().back().args["operationType"], "unAudioMute");
+  const size_t dialogs = p.meeting.services->dialogCount();
+  p.meeting.api->calls().back().failure(std::string("94002"), std::string("no"));
+  p.settle();
+  EXPECT_EQ(p.meeting.services->dialogCount(), dialogs);
+  p.list->microButtonPressed(0);
+  p.meeting.api->calls().back().failure(std::string("94001"), std::string("host here"));
+  p.settle();
+  ASSERT_EQ(p.meeting.services->dialogCount(), dialogs + 1);
+  EXPECT_EQ(p.meeting.services->last("showToastDialogWithTitle").args["title"],
+            QMParticipantsText("MSATER_IN_MEETING_TOAST_CAN_NOT_OPEN_MIC"));
+  ASSERT_TRUE(p.meeting.services->pressDialogButton(dialogs, QMRecordingServices::kFirstButton));
+  EXPECT_EQ(p.meeting.apiCalls().back(), "permissionApply");
+  EXPECT_EQ(p.meeting.api->calls().back().args["operationType"], "unAudioMute");
+
+  // No host present: the dialog and no request.
+  p.meeting.service->setMasterInMeeting(false);
+  const size_t sent = p.meeting.api->count();
+  p.list->microButtonPressed(0);
+  EXPECT_EQ(p.meeting.api->count(), sent);
+  EXPECT_EQ(p.meeting.services->last("showToastDialogWithTitle").args["title"],
+            QMParticipantsText("MSATER_NOT_IN_MEETING_TOAST_CAN_NOT_OPEN_MIC"));
+  ASSERT_TRUE(p.waitForIds(4));
+  EXPECT_EQ(p.delegate->ids(), std::vector<std::string>(4, "list-mute-button"));
+  EXPECT_TRUE(p.delegate->allOnIoQueue());
+}
+
+TEST(MemberList, OnTheHttpApiASelfUnmuteThatNeedsTheCheckStaysOff) {
+  Pane p(true);
+  Feed self = p.meeting.self("me");
+  self->participant->callState->mute = 1;
+  self->setAudioMuted(true);
+  p.meeting.service->setMasterInMeeting(true);
+  p.settle();
+  p.list->microButtonPressed(0);
+  EXPECT_TRUE(p.meeting.apiCalls().empty());
+  EXPECT_TRUE(self->audioMuted());
+  EXPECT_EQ(p.meeting.services->dialogCount(), 0u);
+}
+
+TEST(MemberList, MuteAllAsksFirstAndADisabledOneOpensNoDialog) {
+  Pane p;
+  p.meeting.service->setIsMaster(true);
+  p.meeting.self("me");
+  Feed muted = p.meeting.add({"u-m", "Mo", 1, true, 1});
+  p.settle();
+  EXPECT_FALSE(p.list->muteAllActionView()->isHidden());
+  EXPECT_FALSE(p.list->muteAllActionView()->isActionEnabled());
+  EXPECT_EQ(p.list->muteAllActionView()->imageView()->imageName(), "conf_member_mute_all_disable_normal");
+  foundation::NotificationCenter::defaultCenter().post("MuteAllByMeetingPrivilegePanel", nullptr);
+  p.settle();
+  EXPECT_EQ(p.meeting.services->dialogCount(), 0u);
+  ASSERT_TRUE(p.waitForIds(1));
+  EXPECT_EQ(p.delegate->ids().back(), "list-mute-all-button");
+
+  Feed talker = p.meeting.add({"u-t", "Tia", 1, true, 2});
+  p.settle();
+  EXPECT_TRUE(p.list->muteAllActionView()->isActionEnabled());
+  p.list->muteAllButtonPressed();
+  ASSERT_EQ(p.meeting.services->dialogCount(), 1u);
+  EXPECT_EQ(p.meeting.services->last("showToastDialogWithTitle").args["title"],
+            QMParticipantsText("MUTE_ALL_TOAST_DIALOG"));
+  ASSERT_TRUE(p.meeting.services->pressDialogButton(0, QMRecordingServices::kFirstButton));
+  p.settle();
+  // The talker is muted at the server; the muted one gets an unmute request.
+  const auto names = p.meeting.apiCalls();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "muteMemberWithAppointment"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "unmuteRequestWithAppointment"), 1);
+  EXPECT_TRUE(talker->audioMuted());
+  ASSERT_TRUE(p.waitForIds(2));
+}
+
+TEST(MemberList, HangUpAsksWithTheNameCutAtEightAndSelfLeaves) {
+  Pane p;
+  p.meeting.self("me");
+  Feed ten = p.meeting.add({"u-10", "Abcdefghij"});
+  Feed eight = p.meeting.add({"u-8", "Bcdefghi"});
+  p.settle();
+  p.list->hangupButtonPressed(0);
+  EXPECT_EQ(p.leaves, 1);
+  EXPECT_EQ(p.meeting.services->dialogCount(), 0u);
+  p.list->hangupButtonPressed(1);
+  p.list->hangupButtonPressed(2);
+  ASSERT_EQ(p.meeting.services->dialogCount(), 2u);
+  const auto calls = p.meeting.services->calls();
+  const std::string format = QMParticipantsText("HANGUP_MEMBER_TOAST_DIALOG");
+  EXPECT_EQ(calls[0].args["title"], QMFormatWithArgument(format, "Abcdefgh..."));
+  EXPECT_EQ(calls[1].args["title"], QMFormatWithArgument(format, "Bcdefghi"));
+  EXPECT_EQ(calls[0].args["firstButtonText"], QMParticipantsText("HANGUP_MEMBER_TOAST_DIALOG_CONFIRM"));
+  ASSERT_TRUE(p.meeting.services->pressDialogButton(0, QMRecordingServices::kFirstButton));
+  EXPECT_EQ(p.meeting.apiCalls().back(), "hangUpMeetingMemberWithAppointment");
+  // Confirmed after the member left: nothing is sent.
+  p.meeting.service->removeClient(eight);
+  const size_t sent = p.meeting.api->count();
+  ASSERT_TRUE(p.meeting.services->pressDialogButton(1, QMRecordingServices::kFirstButton));
+  EXPECT_EQ(p.meeting.api->count(), sent);
+  ASSERT_TRUE(p.waitForIds(3));
+  EXPECT_EQ(p.delegate->ids(), std::vector<std::string>(3, "list-hangup-button"));
+
+  // A translation with other or more placeholders shows its text.
+  EXPECT_EQ(QMFormatWithArgument("%@ and %@ %d %s", "Ann"), "Ann and  %d %s");
+  EXPECT_EQ(QMFormatWithArgument("no name", "Ann"), "no name");
+}
+
+TEST(MemberList, OfflineCallsPauseTheirButtonAndSetTheCallStatusForFiveSeconds) {
+  Pane p(true);
+  p.meeting.self("me");
+  Feed staff = p.meeting.add({"u-s", "Sam", 1, false});
+  staff->participant->extensionPhone = std::string("8001");
+  staff->participant->cellPhone = std::string("13800000000");
+  Feed guest = p.meeting.add({"u-g", "Gus", 3, false});
+  p.settle();
+  ASSERT_EQ(p.list->offlineTableView()->numberOfRows(), 2);
+  // Offline rows keep the order they were filed in.
+  QMMemberCellView* guestRow = p.list->offlineTableView()->rowView(1);
+  ASSERT_EQ(guestRow->client(), guest);
+
+  // An external member without numbers: the dialog, no call.
+  p.list->callButtonPressed(1);
+  EXPECT_FALSE(guestRow->callExtPhoneButton()->isEnabled());
+  EXPECT_EQ(p.meeting.services->last("showToastDialogWithTitle").args["title"],
+            "Gus " + QMParticipantsText("EXTERNAL_NOT_CALL_TIPS"));
+  EXPECT_EQ(p.list->memberCallStatusCount(), 0u);
+
+  QMMemberCellView* staffRow = p.list->offlineTableView()->rowView(0);
+  p.list->callStaffButtonPressed(0);
+  EXPECT_FALSE(staffRow->callStaffExtPhoneButton()->isEnabled());
+  EXPECT_EQ(p.list->lastMemberCallStatus(), 1);
+  ASSERT_EQ(p.meeting.apiCalls().back(), "callMeetingMemberWithAppointment");
+  EXPECT_EQ(p.meeting.api->calls().back().args["type"], "extension");
+  p.meeting.loop.advance(milliseconds(4999));
+  EXPECT_FALSE(staffRow->callStaffExtPhoneButton()->isEnabled());
+  EXPECT_EQ(p.list->lastMemberCallStatus(), 1);
+  p.meeting.loop.advance(milliseconds(1));
+  EXPECT_TRUE(staffRow->callStaffExtPhoneButton()->isEnabled());
+  EXPECT_TRUE(guestRow->callExtPhoneButton()->isEnabled());
+  EXPECT_EQ(p.list->lastMemberCallStatus(), -1);
+  EXPECT_EQ(p.list->memberCallStatusCount(), 2u);
+
+  // Call all asks, calls every offline member and sets the status.
+  p.list->callAllButtonPressed();
+  ASSERT_TRUE(p.meeting.services->pressDialogButton(p.meeting.services->dialogCount() - 1,
+                                                    QMRecordingServices::kFirstButton));
+  EXPECT_EQ(p.list->lastMemberCallStatus(), 1);
+  ASSERT_TRUE(p.waitForIds(3));
+  EXPECT_EQ(p.delegate->ids(), (std::vector<std::string>{"memberlist-call-button", "memberlist-call-button",
+                                                         "memberlist-call-all-button"}));
+  // A row outside the offline list does nothing but tell.
+  p.list->callButtonPressed(9);
+  ASSERT_TRUE(p.waitForIds(4));
+}
+
+TEST(MemberList, PinPostsLockMemberAndARightClickTellsTheHost) {
+  Pane p;
+  p.meeting.self("me");
+  Feed a = p.meeting.add({"u-a", "Ann"});
+  p.settle();
+  Feed posted;
+  int object = 0;
+  foundation::NotificationCenter::defaultCenter().addObserver(&object, "lockMember", [&](const foundation::Notification& n) {
+    posted = QMFeedsUserInfo::client(n);
+    a->isLocked = true;  // as the layout pins it during the post
+  });
+  p.list->lockButtonPressed(1);
+  foundation::NotificationCenter::defaultCenter().removeObserver(&object);
+  EXPECT_EQ(posted, a);
+  QMMemberCellView* row = p.list->onlineTableView()->rowView(1);
+  EXPECT_EQ(QMButtonImageName(row->lockButton()), "conf_member_unlock");
+  EXPECT_EQ(row->lockButton()->toolTip().toStdString(), QMParticipantsText("Unlock_Member_ToolTips"));
+
+  uikittest::rightClick(row);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return p.delegate->users().size() == 1; }));
+  EXPECT_EQ(p.delegate->users()[0]->uuid, std::optional<std::string>("u-a"));
+}
+
+TEST(MemberList, AHostWhoDoesNotAnswerIsNotCalled) {
+  Pane p(false, false);
+  p.meeting.self("me");
+  p.settle();
+  p.list->hangupButtonPressed(5);
+  p.list->muteAllButtonPressed();
+  // The I/O queue runs in order: a marker after the presses has run once
+  // they would have.
+  std::atomic<bool> marker{false};
+  QMSDKDispatcher::asyncRunOnIoQueue([&] { marker = true; });
+  ASSERT_TRUE(nimbotest::Eventually([&] { return marker.load(); }));
+  EXPECT_TRUE(p.delegate->ids().empty());
+}
+
+}  // namespace
