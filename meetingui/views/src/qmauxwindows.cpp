@@ -1,0 +1,37 @@
+// The window manager's part for the meeting's settings and small windows.
+#include "qmsdk/qmutility.h"
+#include "qmviews/qmperformancebetter.h"
+#include "qmviews/qmwindowmanager.h"
+
+struct QMWindowManager::AuxWindows {
+  std::unique_ptr<QMToastSubtitleBetterWindowController> better;
+};
+
+QMWindowManager::AuxWindows& QMWindowManager::aux() {
+  if (!aux_) aux_ = std::make_shared<AuxWindows>();
+  return *aux_;
+}
+
+// ---- The better-performance window
+
+void QMWindowManager::showToastSubTitleBetterWindow() {
+  onMain([this] {
+    AuxWindows& a = aux();
+    if (!a.better) {
+      a.better = std::make_unique<QMToastSubtitleBetterWindowController>(
+          [this] { closeToastSubTitleBetterWindow(); });
+    }
+    attachedShow(*a.better);
+  });
+}
+
+void QMWindowManager::closeToastSubTitleBetterWindow() {
+  onMain([this] {
+    if (aux_ && aux_->better) aux_->better->window()->close();
+  });
+}
+
+QMToastSubtitleBetterWindowController* QMWindowManager::toastSubtitleBetterWindowController()
+    const {
+  return aux_ ? aux_->better.get() : nullptr;
+}
