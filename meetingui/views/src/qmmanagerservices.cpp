@@ -1,6 +1,7 @@
 #include "qmviews/qmmanagerservices.h"
 
 #include "qmsdk/qmsdklogging.h"
+#include "qmviews/qmpageview.h"
 #include "qmviews/qmtoastmanager.h"
 #include "qmviews/qmwindowmanager.h"
 #include "qmviews_internal.h"
@@ -89,7 +90,9 @@ void QMManagerServices::showScreenRecordingDialog() { notYet("showScreenRecordin
 void QMManagerServices::pushInteractionMessage(const QMInteractionMessage&) {
   notYet("pushInteractionMessage");
 }
-void QMManagerServices::pushSubTitle(const nlohmann::json&) { notYet("pushSubTitle"); }
+void QMManagerServices::pushSubTitle(const nlohmann::json& subTitle) {
+  QMMeetingNoteManager::sharedInstance().pushSubTitle(subTitle);
+}
 void QMManagerServices::showCallRoomDialogWithConferenceManager(
     const std::weak_ptr<QMConferenceManagerProtocol>&) {
   notYet("showCallRoomDialogWithConferenceManager");

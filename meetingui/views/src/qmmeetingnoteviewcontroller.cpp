@@ -14,6 +14,7 @@
 #include "qmviews/qmpagemessages.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmviewtexts.h"
+#include "qmviews/qmwindowmanager.h"
 #include "qmviews_internal.h"
 
 namespace {
@@ -303,7 +304,7 @@ void QMMeetingNoteViewController::chineseButtonPressed() { qmviews::setRadioOn(c
 void QMMeetingNoteViewController::englishButtonPressed() { qmviews::setRadioOn(englishButton, chineseButton); }
 
 void QMMeetingNoteViewController::betterPerformanceButtonPressed() {
-  QMLogInfo(kNoteLog, "better performance window asked for");
+  QMWindowManager::sharedInstance()->showToastSubTitleBetterWindow();
 }
 
 void QMMeetingNoteViewController::closeButtonPressed() {
