@@ -197,4 +197,23 @@ TEST_F(NotePopoversTest, TheTipsCloseButtonStoresItsFlag) {
   EXPECT_TRUE(settingsStore.isNewMeetingNoteAlreadyShow());
 }
 
+TEST_F(NotePopoversTest, ScreenshotsOfTheThree) {
+  service_->setSummaryLanguage(std::string("zh"));
+  open();
+  QMPopoverViewManager* m = QMPopoverViewManager::sharedInstance();
+  auto* action = dynamic_cast<QMMeetingNoteActionViewController*>(m->meetingNoteActionViewController());
+  action->setMessage(QMViewsText("NOTE_OPEN_BY_MASTER"));
+  auto* tips = dynamic_cast<QMMeetingNoteNewTipsViewController*>(m->meetingNoteNewTipsViewController());
+  loop_.runUntilIdle();
+  const std::pair<QWidget*, const char*> shots[] = {{settings().view(), "note settings popover"},
+                                                    {action->view(), "note action popover"},
+                                                    {tips->view(), "new notes tip"}};
+  for (const auto& [widget, name] : shots) {
+    widget->show();
+    uikittest::processEvents();
+    const std::string path = uikittest::saveScreenshot(widget, uikittest::screenshotName(name));
+    EXPECT_TRUE(uikittest::drewSomething(path)) << name;
+  }
+}
+
 }  // namespace

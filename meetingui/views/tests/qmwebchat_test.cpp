@@ -244,4 +244,16 @@ TEST_F(ChatStripTest, TheBubbleShowsTheLatestMessageForFiveSeconds) {
   EXPECT_FALSE(QMChatManager::sharedInstance().currentMessage().has_value());
 }
 
+TEST_F(ChatStripTest, ScreenshotOfTheUnfoldedStripWithAMessage) {
+  strip_->resize(328, 160);
+  editor().chatButtonPressed();
+  editor().textView->setText("see you at ten");
+  QMChatManager::sharedInstance().pushChatMessage({{"source", "B"}, {"text", "the deck is shared"}});
+  loop_.runUntilIdle();
+  strip_->show();
+  uikittest::processEvents();
+  const std::string path = uikittest::saveScreenshot(strip_.get(), uikittest::screenshotName("chat strip"));
+  EXPECT_TRUE(uikittest::drewSomething(path));
+}
+
 }  // namespace
