@@ -282,18 +282,23 @@ void QMMeetingNoteViewController::meetingNoteButtonPressed() {
   auto* settings = dynamic_cast<QMMeetingNoteSettingViewController*>(
       QMPopoverViewManager::sharedInstance()->meetingNoteSettingViewController());
   if (settings == nullptr) return;
+  // The handlers may run on the meeting API's delivery queue; the page is
+  // only looked at on the main thread.
   QPointer<QMMeetingCaptionView> page(meetingNoteView);
+  const auto onPage = [page](std::function<void(QMMeetingCaptionView&)> call) {
+    QMPerformBlockOnMainThread([page, call] {
+      if (page) call(*page);
+    });
+  };
   settings->setConferenceManager(
       conferenceManager_,
-      [page](const std::string& language) {
-        if (page) page->changeTranslageLanguage(language);
+      [onPage](const std::string& language) {
+        onPage([language](QMMeetingCaptionView& v) { v.changeTranslageLanguage(language); });
       },
-      [page](const std::string& language) {
-        if (page) page->changeSpeakerLanguage(language);
+      [onPage](const std::string& language) {
+        onPage([language](QMMeetingCaptionView& v) { v.changeSpeakerLanguage(language); });
       },
-      [page] {
-        if (page) page->closeTranslate();
-      });
+      [onPage] { onPage([](QMMeetingCaptionView& v) { v.closeTranslate(); }); });
   settings->currentPopover()->showRelativeToRect(
       uikit::Rect{0, 0, noteSettingButton->width(), noteSettingButton->height()}, noteSettingButton,
       uikit::RectEdge::kMinY);

@@ -30,6 +30,7 @@
 #include "qmsdk/qmsdkmeetingwssapi.h"
 #include "qmsdk/qmsdknetworksettings.h"
 #include "qmviews/qmmeetingnoteviewcontroller.h"
+#include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmwebchatviewcontroller.h"
 #include "qmviews/qmwindowmanager.h"
 #include "uikittest/kit_test.h"
@@ -206,6 +207,8 @@ TEST_F(WebPanesOnPages, ChatTypedInThePageReachesTheMeetingSignallingUnlessChatI
     return c != nullptr && c->isShowDialog();
   }));
   EXPECT_EQ(1u, signalling.Messages("chat").size());
+  QMWindowManager::sharedInstance()->toastDialogWindowController()->toastDialogView()->firstButtonPressed();
+  loop_.runUntilIdle();
 }
 
 }  // namespace
