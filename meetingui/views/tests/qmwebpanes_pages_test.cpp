@@ -94,9 +94,15 @@ class WebPanesOnPages : public ::testing::Test {
   std::string address(QMPageView* view) {
     return static_cast<webview::WebView*>(view->bridge()->widget())->currentAddress();
   }
-  void shoot(QWidget* w, const std::string& name) {
+  // After two animation frames of the page, so its content has been drawn.
+  void shoot(QWidget* w, QMPageView* page, const std::string& name) {
     w->show();
-    loop_.runUntil([] { return false; }, 300);
+    if (page != nullptr) {
+      evaluate(page, "(window.nimboPainted = false, requestAnimationFrame(function () {"
+                     " requestAnimationFrame(function () { window.nimboPainted = true; }); }), 1)");
+      waitFor([&] { return evaluate(page, "window.nimboPainted") == "true"; });
+    }
+    uikittest::processEvents();
     const std::string path = uikittest::saveScreenshot(w, uikittest::screenshotName(name));
     EXPECT_TRUE(uikittest::drewSomething(path)) << path;
   }
@@ -133,7 +139,7 @@ TEST_F(WebPanesOnPages, NotesOpenThroughTheMeetingApiAndTheCaptionPageGetsRecord
   notes_ = std::make_unique<QMMeetingNoteViewController>(service_, nullptr);
   notes_->showView();
   loop_.runUntilIdle();
-  shoot(notes_->view(), "notes pane");
+  shoot(notes_->view(), nullptr, "notes pane");
   notes_->englishButton->click();
   notes_->openNoteButtonPressed();
   ASSERT_TRUE(waitFor([&] { return service_->isOpenSummary(); }));
@@ -151,7 +157,7 @@ TEST_F(WebPanesOnPages, NotesOpenThroughTheMeetingApiAndTheCaptionPageGetsRecord
   EXPECT_EQ(nlohmann::json::array({{{"action", "onReceive"}, {"param", record.dump(2)}}}),
             nlohmann::json::parse(evaluate(page, "window.nimboReceived")));
   EXPECT_EQ("true", evaluate(page, "typeof window.qenmeetingMac === 'object'"));
-  shoot(notes_->view(), "notes pane running");
+  shoot(notes_->view(), page, "notes pane running");
 }
 
 // Typed in the chat page, a message reaches the meeting signalling as a
@@ -195,7 +201,7 @@ TEST_F(WebPanesOnPages, ChatTypedInThePageReachesTheMeetingSignallingUnlessChatI
   EXPECT_EQ("plainText", body["type"]);
   EXPECT_EQ("hello room", body["text"]);
   EXPECT_EQ("member-uuid-1", body["originMemberUUID"]);
-  shoot(chat_->view(), "web chat pane");
+  shoot(chat_->view(), page, "web chat pane");
 
   config_->setIsMeetingHostOpen(true);
   service_->setIsMaster(false);
