@@ -35,6 +35,7 @@
 #include "qmviews/qmwindowmanager.h"
 #include "uikittest/kit_test.h"
 #include "webview/webview.h"
+#include "webviewtest/sanitizer_options.h"
 
 namespace {
 

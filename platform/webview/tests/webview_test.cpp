@@ -17,6 +17,7 @@
 #include "cloudsim/page_host.h"
 #include "uikittest/kit_test.h"
 #include "webview/scriptbridge.h"
+#include "webviewtest/sanitizer_options.h"
 
 namespace {
 
