@@ -91,6 +91,6 @@ void QMManagerServices::pushInteractionMessage(const QMInteractionMessage&) {
 }
 void QMManagerServices::pushSubTitle(const nlohmann::json&) { notYet("pushSubTitle"); }
 void QMManagerServices::showCallRoomDialogWithConferenceManager(
-    const std::weak_ptr<QMConferenceManagerProtocol>&) {
-  notYet("showCallRoomDialogWithConferenceManager");
+    const std::weak_ptr<QMConferenceManagerProtocol>& manager) {
+  windows_->showCallRoomDialogWithConferenceManager(manager);
 }

@@ -1,0 +1,64 @@
+#include "qmparticipants_internal.h"
+
+#include <QWidget>
+
+#include "qmsdk/qmviewutils.h"
+
+namespace qmparticipants {
+
+namespace {
+
+// Length of the sequence a lead byte starts; 1 for a byte that starts none.
+size_t sequenceLength(unsigned char lead) {
+  if (lead < 0xC0) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  if (lead < 0xF8) return 4;
+  return 1;
+}
+
+// Where the code point after the one at i begins.
+size_t next(const std::string& text, size_t i) {
+  size_t n = sequenceLength(static_cast<unsigned char>(text[i]));
+  size_t end = i + 1;
+  // Only continuation bytes belong to the sequence; a cut one ends early.
+  while (end < text.size() && end < i + n &&
+         (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    ++end;
+  return end;
+}
+
+}  // namespace
+
+size_t codePoints(const std::string& text) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); i = next(text, i)) ++count;
+  return count;
+}
+
+std::string firstCodePoints(const std::string& text, size_t count) {
+  size_t i = 0;
+  for (size_t taken = 0; i < text.size() && taken < count; ++taken) i = next(text, i);
+  return text.substr(0, i);
+}
+
+std::string cutAfter(const std::string& text, size_t limit, size_t keep) {
+  if (codePoints(text) <= limit) return text;
+  return firstCodePoints(text, keep) + "...";
+}
+
+uikit::Color hex(const char* text, double alpha) { return QMColorUtils::colorWithHex(text, alpha); }
+
+QFont typeface(const char* family, double size) { return QMFontUtils::fontWithName(family, size); }
+
+bool shown(const QWidget* widget) {
+  return widget && (widget->parentWidget() ? widget->isVisibleTo(widget->parentWidget())
+                                           : !widget->isHidden());
+}
+
+void placeFromBottomLeft(QWidget* child, uikit::Rect frame) {
+  const int parentHeight = child->parentWidget() ? child->parentWidget()->height() : 0;
+  child->setGeometry(frame.x, parentHeight - frame.y - frame.height, frame.width, frame.height);
+}
+
+}  // namespace qmparticipants

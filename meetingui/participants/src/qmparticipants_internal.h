@@ -1,0 +1,48 @@
+// Pieces the invitation, search, call-room and information views share.
+#ifndef QMPARTICIPANTS_SRC_QMPARTICIPANTS_INTERNAL_H
+#define QMPARTICIPANTS_SRC_QMPARTICIPANTS_INTERNAL_H
+
+#include <QFont>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "uikit/geometry.h"
+
+class QWidget;
+
+namespace qmparticipants {
+
+constexpr const char* kModule = "QMParticipants";
+constexpr const char* kRegularFont = "PingFangSC-Regular";
+constexpr const char* kMediumFont = "PingFangSC-Medium";
+
+// Code points of a UTF-8 text (a byte that starts no sequence counts as one).
+size_t codePoints(const std::string& text);
+// The first count code points.
+std::string firstCodePoints(const std::string& text, size_t count);
+// The text itself while it has at most limit code points, else its first
+// keep ones and "...".
+std::string cutAfter(const std::string& text, size_t limit, size_t keep);
+
+inline bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+// A colour of the design's "#rrggbb" texts.
+uikit::Color hex(const char* text, double alpha = 1.0);
+QFont typeface(const char* family, double size);
+
+// Whether the widget shows once its window does (QWidget::isHidden is true
+// for every child of a window never shown).
+bool shown(const QWidget* widget);
+// Places child by a frame given from its parent's bottom left.
+void placeFromBottomLeft(QWidget* child, uikit::Rect frame);
+
+// A guard that blocks hopping to the main queue may test after its owner
+// has gone.
+using Alive = std::shared_ptr<int>;
+inline Alive makeAlive() { return std::make_shared<int>(0); }
+
+}  // namespace qmparticipants
+
+#endif  // QMPARTICIPANTS_SRC_QMPARTICIPANTS_INTERNAL_H
