@@ -441,21 +441,12 @@ void QMInviteViewController::comfirmAddButtonPressed() {
                                  typeface(kRegularFont, 12), 13, QMParticipantsText("COMFIRM_ADD"));
   QMMessageMode::sharedInstance().actionLog("invite-add-button");
 
-  nlohmann::json params = {{"value", "invite"}};
-  std::string to;
-  bool named = false;
   std::vector<std::string> roomIds;
-  for (size_t i = 0; i < invitedArray_.size(); ++i) {
-    const QMParticipant& entry = invitedArray_[i];
-    const std::string name = entry.displayName().value_or(std::string());
-    named = named || !name.empty();
-    to += (i == 0 ? "" : ",") + name;
+  for (const QMParticipant& entry : invitedArray_)
     if (entry.memberType.value_or(0) == QMParticipant::kRoom)
       roomIds.push_back(entry.roomId.value_or(std::string()));
-  }
-  if (named) params["to"] = to;
-  QMLGXLogger::sharedInstance().commitMonitorLevel(QMLGXLogger::kLevelInfo,
-                                                   QMLGXLogger::kGroupAction, params);
+  QMLGXLogger::sharedInstance().commitMonitorLevel(
+      QMLGXLogger::kLevelInfo, QMLGXLogger::kGroupAction, inviteRecord(invitedArray_));
 
   if (const std::shared_ptr<QMSDKMeetingApiProtocol> api =
           conferenceManager_ ? conferenceManager_->meetingApi() : nullptr) {
@@ -483,7 +474,24 @@ void QMInviteViewController::comfirmAddButtonPressed() {
   hiddenInviteView();
 }
 
+nlohmann::json QMInviteViewController::inviteRecord(const std::vector<QMParticipant>& invited) {
+  nlohmann::json params = {{"value", "invite"}};
+  std::string to;
+  bool named = false;
+  for (size_t i = 0; i < invited.size(); ++i) {
+    const std::string name = invited[i].displayName().value_or(std::string());
+    named = named || !name.empty();
+    to += (i == 0 ? "" : ",") + name;
+  }
+  if (named) params["to"] = to;
+  return params;
+}
+
 void QMInviteViewController::setMemberCallStatus(int32_t status) {
+  if (callStatusSink_) {
+    callStatusSink_(status);
+    return;
+  }
   if (auto service = std::dynamic_pointer_cast<QMConferenceService>(conferenceManager_))
     service->setMemberCallStatus(status);
 }

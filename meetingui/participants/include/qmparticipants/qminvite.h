@@ -79,6 +79,14 @@ class QMInviteViewController : public uikit::ViewController, public QMSearchFiel
   void controlTextShowAndHidden();
   void showSelectedNumberText();
 
+  // The telemetry record of an invitation: "value" "invite" and, when some
+  // entry has a display name, "to" = the names joined with ",".
+  static nlohmann::json inviteRecord(const std::vector<QMParticipant>& invited);
+  // Where the call status goes (1 after an invitation, -1 five seconds
+  // later); by default the conference service's setMemberCallStatus.
+  using CallStatusSink = std::function<void(int32_t)>;
+  void setCallStatusSink(CallStatusSink sink) { callStatusSink_ = std::move(sink); }
+
   // The follow-ups of a successful invitation.
   void findRoomStatus(const std::vector<std::string>& roomIds);
   void roomStatusTipsForMessageBox(const std::optional<nlohmann::json>& data);
@@ -111,6 +119,7 @@ class QMInviteViewController : public uikit::ViewController, public QMSearchFiel
 
   std::shared_ptr<QMConferenceManagerProtocol> conferenceManager_;
   CancelHandler cancelHandler_;
+  CallStatusSink callStatusSink_;
   std::unique_ptr<QMSearchResultsViewController> searchResultsViewController_;
   std::vector<QMParticipant> invitedArray_;
 

@@ -15,6 +15,8 @@
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
+#include "qmsdk/qmviewutils.h"
+#include "qmviews/qmview.h"
 #include "uikittest/kit_test.h"
 
 namespace qmparticipantstest {
@@ -54,12 +56,17 @@ inline nlohmann::json person(const std::string& empId, int online = 1,
           {"callState", {{"online", online}}}};
 }
 
+inline QMColor hexColour(const char* text, double alpha = 1.0) {
+  return QMColorUtils::colorWithHex(text, alpha);
+}
+
 struct InviteMeeting {
   uikittest::KitRunLoop loop;
   std::shared_ptr<InviteApi> api = std::make_shared<InviteApi>();
   std::shared_ptr<QMRecordingServices> services = std::make_shared<QMRecordingServices>();
   std::shared_ptr<QMConferenceService> service;
 
+  // internal NO: the service keeps its own (websocket) meeting API.
   explicit InviteMeeting(bool internal = true) {
     qmconferencetest::useTestSettings();
     auto config = std::make_shared<QMSDKMeetingConfigInternal>();
@@ -67,7 +74,7 @@ struct InviteMeeting {
     config->setIsQenInternal(internal);
     service = std::make_shared<QMConferenceService>(config,
                                                     std::make_shared<QMSDKMeetingEventDelegate>());
-    service->setMeetingApi(api);
+    if (internal) service->setMeetingApi(api);
     service->setServices(services);
     service->setAppointmentId(std::string("4711"));
   }
