@@ -255,7 +255,7 @@ void QMCallRoomViewController::fillRow(QMCallRoomCellView* cell, size_t row,
 void QMCallRoomViewController::reloadData() {
   if (!isViewLoaded()) return;  // loading ticks and fills the rows itself
   const std::vector<Feed> listed = rooms();
-  for (QMCallRoomCellView* cell : cells_) cell->deleteLater();
+  for (QMCallRoomCellView* cell : cells_) qmparticipants::retire(cell);
   cells_.clear();
   for (size_t row = 0; row < listed.size(); ++row) {
     auto* cell = new QMCallRoomCellView(rowsHost_);

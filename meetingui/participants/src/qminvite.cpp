@@ -415,7 +415,7 @@ QMSearchResultCellView* QMInviteViewController::selectedCellForRow(size_t row) c
 }
 
 void QMInviteViewController::reloadSelection() {
-  for (QMSearchResultCellView* cell : selectedCells_) cell->deleteLater();
+  for (QMSearchResultCellView* cell : selectedCells_) qmparticipants::retire(cell);
   selectedCells_.clear();
   const bool english = QMViewsIsEnglish();
   QWidget* host = selectionLayout_->parentWidget();

@@ -228,12 +228,12 @@ void QMMeetingInfoViewController::updateLayout() {
   placeFromBottomLeft(idAndLinkBackView, uikit::Rect{14, 60, 290, size->backHeight});
   // The rows inside the background, from its top: code, password, link.
   int y = size->backHeight - 30;
-  placeFromBottomLeft(passwordLabel, uikit::Rect{12, y, 50, 17});
+  placeFromBottomLeft(passwordLabel, uikit::Rect{12, y, 58, 17});
   placeFromBottomLeft(passwordTextField, uikit::Rect{71, y - 1, 172, 20});
   placeFromBottomLeft(passwordCopyButton, uikit::Rect{253, y + 2, 38, 17});
   if (secret) {
     y -= 30;
-    placeFromBottomLeft(meetingSecretLabel, uikit::Rect{12, y, 50, 17});
+    placeFromBottomLeft(meetingSecretLabel, uikit::Rect{12, y, 58, 17});
     placeFromBottomLeft(meetingSecret, uikit::Rect{71, y - 1, 172, 20});
     placeFromBottomLeft(meetingSecretCopyButton, uikit::Rect{253, y + 2, 38, 17});
     placeFromBottomLeft(meetingSecretImg, uikit::Rect{233, y + 1, 20, 16});

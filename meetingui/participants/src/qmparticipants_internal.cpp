@@ -1,5 +1,6 @@
 #include "qmparticipants_internal.h"
 
+#include <QLayout>
 #include <QWidget>
 
 #include "qmsdk/qmviewutils.h"
@@ -54,6 +55,14 @@ QFont typeface(const char* family, double size) { return QMFontUtils::fontWithNa
 bool shown(const QWidget* widget) {
   return widget && (widget->parentWidget() ? widget->isVisibleTo(widget->parentWidget())
                                            : !widget->isHidden());
+}
+
+void retire(QWidget* row) {
+  row->hide();
+  if (QWidget* parent = row->parentWidget()) {
+    if (parent->layout()) parent->layout()->removeWidget(row);
+  }
+  row->deleteLater();
 }
 
 void placeFromBottomLeft(QWidget* child, uikit::Rect frame) {

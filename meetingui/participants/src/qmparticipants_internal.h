@@ -35,6 +35,9 @@ QFont typeface(const char* family, double size);
 // Whether the widget shows once its window does (QWidget::isHidden is true
 // for every child of a window never shown).
 bool shown(const QWidget* widget);
+// Takes a row out of its list at once; it is deleted later, as the click
+// being handled may be its own.
+void retire(QWidget* row);
 // Places child by a frame given from its parent's bottom left.
 void placeFromBottomLeft(QWidget* child, uikit::Rect frame);
 

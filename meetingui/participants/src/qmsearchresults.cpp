@@ -385,7 +385,7 @@ QMSearchResultCellView* QMSearchResultsViewController::cellForRow(size_t row) co
 }
 
 void QMSearchResultsViewController::reloadData() {
-  for (QMSearchResultCellView* cell : cells_) cell->deleteLater();
+  for (QMSearchResultCellView* cell : cells_) qmparticipants::retire(cell);
   cells_.clear();
   const bool english = QMViewsIsEnglish();
   const size_t shown = std::min(searchFirstResultsArray_.size(), kMaxRows);
