@@ -1,5 +1,6 @@
 #include "cloudsim/meeting_demo.h"
 
+#include "cloudsim/meeting_directory.h"
 #include "fake_util.h"
 
 namespace cloudsim {
@@ -62,9 +63,14 @@ struct MeetingDemo::Impl {
   ItMonitorFake monitor;
   MeetingSignallingServer signalling;
   LogServiceFake log_service;
+  // The directory, the dial-in numbers and the meeting's offline rooms.
+  MeetingDirectory directory;
 };
 
-MeetingDemo::MeetingDemo(TestCa& ca, SafetyOptions safety) : impl_(new Impl(ca, safety)) {}
+MeetingDemo::MeetingDemo(TestCa& ca, SafetyOptions safety) : impl_(new Impl(ca, safety)) {
+  impl_->directory.Attach(impl_->api, &impl_->signalling);
+  impl_->signalling.SetMemberList(impl_->directory.OfflineRoomsJson());
+}
 
 MeetingDemo::~MeetingDemo() { Stop(); }
 
