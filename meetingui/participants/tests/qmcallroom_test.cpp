@@ -64,7 +64,7 @@ TEST(CallRoom, OpensWithEveryOfflineRoomTickedAndTheCallAreaOpaque) {
   EXPECT_EQ(list->cellForRow(3), nullptr);
 
   const std::string shot = uikittest::saveScreenshot(
-      m.windows.callRoomWindowController()->window(), uikittest::screenshotName("call room"));
+      m.windows.callRoomWindowController()->window(), uikittest::screenshotName("call room rows"));
   EXPECT_TRUE(uikittest::drewSomething(shot));
 }
 

@@ -149,7 +149,7 @@ TEST(InvitePane, TheCountAndTheConfirmArea) {
   EXPECT_EQ(p.pane->countLabel()->stringValue(), selected + "(1)");
 
   const std::string shot =
-      uikittest::saveScreenshot(&p.window, uikittest::screenshotName("invite pane"));
+      uikittest::saveScreenshot(&p.window, uikittest::screenshotName("invite pane selection"));
   EXPECT_TRUE(uikittest::drewSomething(shot));
 }
 

@@ -129,7 +129,7 @@ TEST(MeetingInfo, RowsOfTheAppointmentAndOfTheInterfaceOptions) {
   window.makeKeyAndOrderFront();
   t.loop.runUntilIdle();
   EXPECT_TRUE(uikittest::drewSomething(
-      uikittest::saveScreenshot(&window, uikittest::screenshotName("meeting info"))));
+      uikittest::saveScreenshot(&window, uikittest::screenshotName("meeting info rows"))));
   window.setContentViewController(nullptr);
 }
 
@@ -290,7 +290,7 @@ TEST(PhoneJoin, SixLinesFromTheListAndTheNumbersPage) {
   window.makeKeyAndOrderFront();
   loop.runUntilIdle();
   EXPECT_TRUE(uikittest::drewSomething(
-      uikittest::saveScreenshot(&window, uikittest::screenshotName("phone join"))));
+      uikittest::saveScreenshot(&window, uikittest::screenshotName("phone join lines"))));
   window.setContentViewController(nullptr);
 }
 
@@ -340,7 +340,7 @@ TEST(InvitePage, ShareTextCopyAndMail) {
   empty.shareInviteMessagePressed();
   EXPECT_EQ(uikit::clipboardText().value_or(""), "");
   EXPECT_TRUE(uikittest::drewSomething(
-      uikittest::saveScreenshot(&window, uikittest::screenshotName("invite page"))));
+      uikittest::saveScreenshot(&window, uikittest::screenshotName("invite page text"))));
   window.setContentViewController(nullptr);
 }
 

@@ -95,7 +95,7 @@ TEST(SearchList, RepliesShowTheirRecordsInOrderAndNoneShowsNoResult) {
   ASSERT_NE(s.list.cellForRow(0), nullptr);
   EXPECT_EQ(s.list.cellForRow(0)->name->textFormat(), Qt::PlainText);
   const std::string shot =
-      uikittest::saveScreenshot(&s.window, uikittest::screenshotName("search results"));
+      uikittest::saveScreenshot(&s.window, uikittest::screenshotName("search results rows"));
   EXPECT_TRUE(uikittest::drewSomething(shot));
 
   // A click hands the entry to the pane and clears the list.

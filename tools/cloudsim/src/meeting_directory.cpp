@@ -131,8 +131,8 @@ MeetingDirectoryData MeetingDirectoryData::Demo() {
       staff("10001", "Alice Wang", "Alice Wang", "Platform-Client", "80001"),
       staff("10002", "Alibek Chen", "Alibek Chen", "Platform-Server", "80002"),
       staff("10003", "王小明", "Wang Xiaoming", "产品中心-设计部", "80003"),
-      room("3001", "Ali Room 3F", "Shanghai", "B3", true),
-      room("3002", "Alpine Room", "Shanghai", "B5", false),
+      room("3001", "Ali Room 3F", "Shanghai", "B3", false),
+      room("3002", "Alpine Room", "Shanghai", "B5", true),
       room("3101", "Harbour Room", "Shenzhen", "T1", true),
       room("3102", "River Room", "Shenzhen", "T2", true),
       contact("Alison Partner", "", "13900000001"),
@@ -164,6 +164,8 @@ struct MeetingDirectory::Impl {
 
 MeetingDirectory::MeetingDirectory(MeetingDirectoryData data) : impl_(new Impl) {
   impl_->data = std::move(data);
+  for (const DirectoryEntry& e : impl_->data.entries)
+    if (e.member_type == 2 && !e.answers) impl_->room_status[e.id] = "inothermeeting";
 }
 
 MeetingDirectory::~MeetingDirectory() = default;
@@ -255,9 +257,10 @@ std::optional<MeetingApiReply> MeetingDirectory::Answer(const MeetingApiCall& ca
     const DirJson ids = data.value("roomIds", DirJson(""));
     for (const std::string& id : DirSplit(ids.is_string() ? ids.get<std::string>() : "", ',')) {
       const DirectoryEntry* e = impl_->Find(2, id);
-      if (!e || !e->answers) continue;
-      rooms.push_back(DirJson::parse(RecordJson(*e, true, 0, 1)));
-      events.emplace_back(MemberUuid(*e), 0);
+      if (!e) continue;
+      // A room busy elsewhere joins the list but does not ring.
+      rooms.push_back(DirJson::parse(RecordJson(*e, true, 0, e->answers ? 1 : 0)));
+      if (e->answers) events.emplace_back(MemberUuid(*e), 0);
     }
     const DirJson members = data.value("memberList", DirJson::array());
     if (members.is_array()) {

@@ -60,9 +60,10 @@ TEST(MeetingDirectory, FindsStaffRoomsAndContactsByAnyPartOfTheirNames) {
 TEST(MeetingDirectory, RoomStatesAndCallCodesAsScripted) {
   MeetingDirectory d;
   d.SetRoomStatus("3002", "share");
-  EXPECT_EQ(ContentOf(d.Answer(Call("/conference/api/getRoomsStatus", {{"roomIds", "3001,3002"}}))),
-            nlohmann::json::parse(
-                R"([{"roomId":"3001","status":"idle"},{"roomId":"3002","status":"share"}])"));
+  EXPECT_EQ(ContentOf(d.Answer(
+                Call("/conference/api/getRoomsStatus", {{"roomIds", "3001,3002,3101"}}))),
+            nlohmann::json::parse(R"([{"roomId":"3001","status":"inothermeeting"},
+                {"roomId":"3002","status":"share"},{"roomId":"3101","status":"idle"}])"));
   for (const char* code : {"-16", "-17", "-20", "-22", "-25", "-26"}) {
     d.SetCallCode("73101", code);
     const auto r = d.Answer(Call("/conference/api/callMeetingMember", {{"callnumber", "73101"}}));
@@ -93,9 +94,11 @@ TEST(MeetingDirectory, InvitedRoomsRingAndPeopleJoinOnTheSignalling) {
   for (int i = 0; i < 3; ++i) frames.push_back(link.Receive());
   const auto added = nlohmann::json::parse(frames[0])["data"]["body"];
   EXPECT_EQ(added["eventId"], 20);
-  ASSERT_EQ(added["roomList"].size(), 1u);  // 3002 is busy elsewhere and does not ring
+  ASSERT_EQ(added["roomList"].size(), 2u);  // 3001 is busy elsewhere and does not ring
   EXPECT_EQ(added["roomList"][0]["memberUUID"], "room-3001");
-  EXPECT_EQ(added["roomList"][0]["callState"]["ringing"], 1);
+  EXPECT_EQ(added["roomList"][0]["callState"]["ringing"], 0);
+  EXPECT_EQ(added["roomList"][1]["memberUUID"], "room-3002");
+  EXPECT_EQ(added["roomList"][1]["callState"]["ringing"], 1);
   ASSERT_EQ(added["memberList"].size(), 1u);
   EXPECT_EQ(added["memberList"][0]["callState"]["online"], 1);
   EXPECT_EQ(nlohmann::json::parse(frames[1])["data"]["body"]["eventId"], 0);

@@ -8,11 +8,13 @@
 //     employee or room id, e-mail or phone numbers contain the "keyword"
 //     (case-insensitive; an empty keyword finds nothing);
 //   "/conference/api/v2/meetingContact": the recent contacts;
-//   "/conference/api/addMember": success; every invited room that answers
-//     joins the meeting ringing and every invited person joins online,
-//     pushed on the signalling fake (events 20, then 0 or 1);
-//   "/conference/api/getRoomsStatus": a record per asked room, "idle" unless
-//     SetRoomStatus said otherwise;
+//   "/conference/api/addMember": success; every invited room joins the
+//     meeting ringing (one busy elsewhere joins without ringing) and every
+//     invited person joins online, pushed on the signalling fake (events 20,
+//     then 0 or 1);
+//   "/conference/api/getRoomsStatus": a record per asked room, "idle" (a
+//     room busy elsewhere "inothermeeting") unless SetRoomStatus said
+//     otherwise;
 //   "/conference/api/callMeetingMember": success, or the code SetCallCode
 //     gave the number ("-16", "-17", "-20", "-22", "-25", "-26" ...);
 //   "/conference/api/robRoom": success;
@@ -49,7 +51,7 @@ struct DirectoryEntry {
   std::string email;
   std::string cell_phone;
   std::string extension_phone;
-  bool answers = true;  // rooms: a room busy elsewhere neither rings nor joins
+  bool answers = true;  // rooms: a room busy elsewhere does not ring
 };
 
 struct DialInNumber {
@@ -64,8 +66,9 @@ struct MeetingDirectoryData {
   std::vector<DialInNumber> dial_in;
   std::string photo_token = "demo-access-token";
 
-  // A few staff, four rooms (two of them the demo meeting's, offline), two
-  // external contacts, three dial-in numbers.
+  // A few staff, four rooms (two of them the demo meeting's, offline; "Ali
+  // Room 3F" busy elsewhere, projecting), two external contacts, three
+  // dial-in numbers.
   static MeetingDirectoryData Demo();
 };
 
