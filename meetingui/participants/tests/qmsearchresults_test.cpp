@@ -218,6 +218,7 @@ TEST(SearchList, RowTextsByTypeAndLanguage) {
     EXPECT_EQ(t.badgeShown, c.badge) << c.entry;
     EXPECT_EQ(t.photoShown, c.photo) << c.entry;
     EXPECT_EQ(t.photoImage.value_or(""), c.image) << c.entry;
+    EXPECT_FALSE(QMParticipantsImage(c.image).isNull()) << c.image;  // the bundle has it
   }
 }
 
