@@ -23,36 +23,19 @@ constexpr const char* kMemberUpdate = "MeetingMemberUpdate";
 constexpr const char* kOnlineOffline = "OnlineOfflineChangeNotification";
 constexpr int kRowHeight = 56;
 
-uikit::Color badgeColour() { return uikit::Color{0.2706, 0.5961, 0.9176, 1.0}; }
-
 }  // namespace
 
 // ---- Row
 
 QMCallRoomCellView::QMCallRoomCellView(QWidget* parent) : QMAVRowView(parent) {
   setFixedHeight(kRowHeight);
-  avatorView = new QMRoundView(this);
-  avatorView->setBackgroundColor(badgeColour(), badgeColour(), 90);
-  avatorView->setFrame(uikit::Rect{16, 12, 32, 32});
-  roomTips = new uikit::Label(QMParticipantsText("ROOM_COUNT_TIPS"), avatorView);
-  roomTips->setTextColor(uikit::Color::white());
-  roomTips->setFont(typeface(kRegularFont, 14));
-  roomTips->setTextAlignment(uikit::TextAlignment::kCenter);
-  roomTips->setFrame(uikit::Rect{0, 6, 32, 20});
-  name = new uikit::Label(std::string(), this);
-  name->setTextFormat(Qt::PlainText);
-  name->setTextColor(uikit::Color{0.2, 0.2, 0.2, 1.0});
-  name->setFont(typeface(kRegularFont, 14));
-  name->setFrame(uikit::Rect{60, 8, 220, 20});
-  deptLabel = new uikit::Label(std::string(), this);
-  deptLabel->setTextFormat(Qt::PlainText);
-  deptLabel->setTextColor(hex("#000000", 0.6));
-  deptLabel->setFont(typeface(kRegularFont, 12));
-  deptLabel->setFrame(uikit::Rect{60, 30, 220, 18});
-  offMeetingLabel = new uikit::Label(QMParticipantsText("OFFLINE_TIPS"), this);
-  offMeetingLabel->setTextColor(hex("#000000", 0.6));
-  offMeetingLabel->setFont(typeface(kRegularFont, 12));
-  offMeetingLabel->setFrame(uikit::Rect{290, 18, 60, 20});
+  avatorView = qmparticipants::roomBadge(this, 14, uikit::Rect{0, 6, 32, 20}, &roomTips);
+  name = qmparticipants::rowLabel(this, uikit::Color{0.2, 0.2, 0.2, 1.0}, 14,
+                                  uikit::Rect{60, 8, 220, 20});
+  deptLabel = qmparticipants::rowLabel(this, hex("#000000", 0.6), 12, uikit::Rect{60, 30, 220, 18});
+  offMeetingLabel =
+      qmparticipants::rowLabel(this, hex("#000000", 0.6), 12, uikit::Rect{290, 18, 60, 20});
+  offMeetingLabel->setStringValue(QMParticipantsText("OFFLINE_TIPS"));
   checkBox = new uikit::CheckBox(std::string(), this);
   checkBox->setFrame(uikit::Rect{360, 18, 22, 22});
   setBackgroundColor(uikit::Color::white());

@@ -1,7 +1,6 @@
 #include "qmparticipants/qmmeetinginfo.h"
 
 #include <QPushButton>
-#include <mutex>
 
 #include "foundation/url_opener.h"
 #include "qmconference/qmconferenceitemmodel.h"
@@ -9,6 +8,7 @@
 #include "qmparticipants/qmparticipantstexts.h"
 #include "qmparticipants_internal.h"
 #include "qmsdk/qmdateutils.h"
+#include "qmsdk/qmhostsetting.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
@@ -305,22 +305,9 @@ void QMMeetingInfoViewController::copy(CopyRow row) {
 
 namespace {
 
-struct WebHost {
-  std::mutex mutex;
-  std::string host;
-};
-WebHost& webHostSetting() {
-  static auto* h = new WebHost();
+QMHostSetting& webHostSetting() {
+  static auto* h = new QMHostSetting();
   return *h;
-}
-
-bool isHostText(const std::string& host) {
-  for (unsigned char c : host) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '-' || c == '.' || c == ':' || c == '[' || c == ']';
-    if (!ok) return false;
-  }
-  return true;
 }
 
 std::string textOf(const nlohmann::json& entry, const char* key, size_t index) {
@@ -333,21 +320,14 @@ std::string textOf(const nlohmann::json& entry, const char* key, size_t index) {
 }  // namespace
 
 bool QMPhoneEnterViewController::setWebHost(const std::string& host) {
-  if (!isHostText(host)) {
+  if (!webHostSetting().set(host)) {
     QMLogWarn("QMPhoneEnterViewController", "the web host is a host name and port only");
     return false;
   }
-  WebHost& h = webHostSetting();
-  std::lock_guard<std::mutex> lock(h.mutex);
-  h.host = host;
   return true;
 }
 
-std::string QMPhoneEnterViewController::webHost() {
-  WebHost& h = webHostSetting();
-  std::lock_guard<std::mutex> lock(h.mutex);
-  return h.host;
-}
+std::string QMPhoneEnterViewController::webHost() { return webHostSetting().get(); }
 
 QMPhoneEnterViewController::QMPhoneEnterViewController(const std::string& nibName,
                                                        std::shared_ptr<QMBundle> bundle)

@@ -3,7 +3,10 @@
 #include <QLayout>
 #include <QWidget>
 
+#include "qmparticipants/qmparticipantstexts.h"
 #include "qmsdk/qmviewutils.h"
+#include "qmviews/qmview.h"
+#include "uikit/controls.h"
 
 namespace qmparticipants {
 
@@ -68,6 +71,27 @@ void retire(QWidget* row) {
 void placeFromBottomLeft(QWidget* child, uikit::Rect frame) {
   const int parentHeight = child->parentWidget() ? child->parentWidget()->height() : 0;
   child->setGeometry(frame.x, parentHeight - frame.y - frame.height, frame.width, frame.height);
+}
+
+uikit::Label* rowLabel(QWidget* parent, const uikit::Color& colour, double size, uikit::Rect frame) {
+  auto* label = new uikit::Label(std::string(), parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setTextColor(colour);
+  label->setFont(typeface(kRegularFont, size));
+  label->setFrame(frame);
+  return label;
+}
+
+QMRoundView* roomBadge(QWidget* parent, double textSize, uikit::Rect textFrame,
+                       uikit::Label** tips) {
+  auto* badge = new QMRoundView(parent);
+  const uikit::Color blue{0.2706, 0.5961, 0.9176, 1.0};
+  badge->setBackgroundColor(blue, blue, 90);
+  badge->setFrame(uikit::Rect{16, 12, 32, 32});
+  *tips = rowLabel(badge, uikit::Color::white(), textSize, textFrame);
+  (*tips)->setStringValue(QMParticipantsText("ROOM_COUNT_TIPS"));
+  (*tips)->setTextAlignment(uikit::TextAlignment::kCenter);
+  return badge;
 }
 
 }  // namespace qmparticipants

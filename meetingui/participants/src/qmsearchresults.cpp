@@ -133,34 +133,15 @@ QMSearchResultCellView::QMSearchResultCellView(QWidget* parent) : QMAVRowView(pa
   setFixedHeight(56);
   avatar = new uikit::ImageView(this);
   avatar->setFrame(uikit::Rect{16, 12, 32, 32});
-  avatorView = new QMRoundView(this);
-  const uikit::Color badge{0.2706, 0.5961, 0.9176, 1.0};
-  avatorView->setBackgroundColor(badge, badge, 90);
-  avatorView->setFrame(uikit::Rect{16, 12, 32, 32});
-  roomTips = new uikit::Label(QMParticipantsText("ROOM_COUNT_TIPS"), avatorView);
-  roomTips->setTextColor(uikit::Color::white());
-  roomTips->setFont(typeface(kRegularFont, 10));
-  roomTips->setTextAlignment(uikit::TextAlignment::kCenter);
-  roomTips->setFrame(uikit::Rect{0, 8, 32, 16});
-  name = new uikit::Label(std::string(), this);
-  name->setTextFormat(Qt::PlainText);
-  name->setTextColor(uikit::Color{0.2, 0.2, 0.2, 1.0});
-  name->setFont(typeface(kRegularFont, 14));
-  name->setFrame(uikit::Rect{60, 8, 180, 20});
-  deptLabel = new uikit::Label(std::string(), this);
-  deptLabel->setTextFormat(Qt::PlainText);
-  deptLabel->setTextColor(hex("#000000", 0.6));
-  deptLabel->setFont(typeface(kRegularFont, 12));
-  deptLabel->setFrame(uikit::Rect{60, 30, 180, 18});
-  inMeetingLabel = new uikit::Label(std::string(), this);
-  inMeetingLabel->setTextColor(hex("#000000", 0.6));
-  inMeetingLabel->setFont(typeface(kRegularFont, 12));
-  inMeetingLabel->setFrame(uikit::Rect{200, 18, 60, 18});
-  roomBusyStatusLabel = new uikit::Label(std::string(), this);
-  roomBusyStatusLabel->setTextColor(hex("#177EE6"));
-  roomBusyStatusLabel->setFont(typeface(kRegularFont, 12));
+  avatorView = qmparticipants::roomBadge(this, 10, uikit::Rect{0, 8, 32, 16}, &roomTips);
+  name = qmparticipants::rowLabel(this, uikit::Color{0.2, 0.2, 0.2, 1.0}, 14,
+                                  uikit::Rect{60, 8, 180, 20});
+  deptLabel = qmparticipants::rowLabel(this, hex("#000000", 0.6), 12, uikit::Rect{60, 30, 180, 18});
+  inMeetingLabel =
+      qmparticipants::rowLabel(this, hex("#000000", 0.6), 12, uikit::Rect{200, 18, 60, 18});
+  roomBusyStatusLabel =
+      qmparticipants::rowLabel(this, hex("#177EE6"), 12, uikit::Rect{200, 18, 60, 18});
   roomBusyStatusLabel->setTextAlignment(uikit::TextAlignment::kCenter);
-  roomBusyStatusLabel->setFrame(uikit::Rect{200, 18, 60, 18});
   checkBox = new uikit::CheckBox(std::string(), this);
   checkBox->setFrame(uikit::Rect{260, 18, 20, 20});
   checkBox->setHidden(true);
@@ -279,20 +260,25 @@ void QMSearchResultsViewController::showRecentContacts() {
   const std::shared_ptr<QMSDKMeetingApiProtocol> api =
       conferenceManager_ ? conferenceManager_->meetingApi() : nullptr;
   if (!api) return;
+  auto blocks = nextRequest("get meeting contact");
+  api->getMeetingContactWithSuccessBlock(std::move(blocks.first), std::move(blocks.second));
+}
+
+std::pair<QMSDKApiSuccessBlock, QMSDKApiFailureBlock> QMSearchResultsViewController::nextRequest(
+    const char* what) {
   const uint64_t request = ++lastRequest_;
   const std::weak_ptr<int> alive = alive_;
-  api->getMeetingContactWithSuccessBlock(
-      [this, alive, request](const std::optional<nlohmann::json>& data) {
-        QMPerformBlockOnMainThread([this, alive, request, data] {
-          if (alive.lock()) replied(request, data);
-        });
-      },
-      [this, alive, request](const std::optional<std::string>& code,
-                             const std::optional<std::string>& message) {
-        QMPerformBlockOnMainThread([this, alive, request, code, message] {
-          if (alive.lock()) failed(request, "get meeting contact", code, message);
-        });
-      });
+  return {[this, alive, request](const std::optional<nlohmann::json>& data) {
+            QMPerformBlockOnMainThread([this, alive, request, data] {
+              if (alive.lock()) replied(request, data);
+            });
+          },
+          [this, alive, request, what](const std::optional<std::string>& code,
+                                       const std::optional<std::string>& message) {
+            QMPerformBlockOnMainThread([this, alive, request, what, code, message] {
+              if (alive.lock()) failed(request, what, code, message);
+            });
+          }};
 }
 
 void QMSearchResultsViewController::searchWithKeyword(const std::optional<std::string>& keyword) {
@@ -311,21 +297,8 @@ void QMSearchResultsViewController::search() {
   const std::shared_ptr<QMSDKMeetingApiProtocol> api =
       conferenceManager_ ? conferenceManager_->meetingApi() : nullptr;
   if (!api) return;
-  const uint64_t request = ++lastRequest_;
-  const std::weak_ptr<int> alive = alive_;
-  api->findMemberWithKeywords(
-      *searchKeyword_,
-      [this, alive, request](const std::optional<nlohmann::json>& data) {
-        QMPerformBlockOnMainThread([this, alive, request, data] {
-          if (alive.lock()) replied(request, data);
-        });
-      },
-      [this, alive, request](const std::optional<std::string>& code,
-                             const std::optional<std::string>& message) {
-        QMPerformBlockOnMainThread([this, alive, request, code, message] {
-          if (alive.lock()) failed(request, "search", code, message);
-        });
-      });
+  auto blocks = nextRequest("search");
+  api->findMemberWithKeywords(*searchKeyword_, std::move(blocks.first), std::move(blocks.second));
 }
 
 bool QMSearchResultsViewController::current(uint64_t request, const char* what) const {

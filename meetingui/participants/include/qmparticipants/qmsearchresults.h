@@ -20,10 +20,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qmparticipants/qmavrowview.h"
 #include "qmsdk/qmparticipant.h"
+#include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmviews/qmroundviews.h"
 #include "qmviews/qmview.h"
 #include "uikit/controls.h"
@@ -154,6 +156,9 @@ class QMSearchResultsViewController : public uikit::ViewController {
   void failed(uint64_t request, const char* what, const std::optional<std::string>& code,
               const std::optional<std::string>& message);
   bool current(uint64_t request, const char* what) const;
+  // A new request number and the blocks that bring its answer to the two
+  // above on the main queue while this list lives.
+  std::pair<QMSDKApiSuccessBlock, QMSDKApiFailureBlock> nextRequest(const char* what);
   void reloadData();
 
   std::shared_ptr<QMConferenceManagerProtocol> conferenceManager_;
