@@ -29,7 +29,7 @@ constexpr int kRowHeight = 56;
 
 QMCallRoomCellView::QMCallRoomCellView(QWidget* parent) : QMAVRowView(parent) {
   setFixedHeight(kRowHeight);
-  avatorView = qmparticipants::roomBadge(this, 14, uikit::Rect{0, 6, 32, 20}, &roomTips);
+  avatorView = qmparticipants::roomBadge(this, &roomTips);
   name = qmparticipants::rowLabel(this, uikit::Color{0.2, 0.2, 0.2, 1.0}, 14,
                                   uikit::Rect{60, 8, 220, 20});
   deptLabel = qmparticipants::rowLabel(this, hex("#000000", 0.6), 12, uikit::Rect{60, 30, 220, 18});
@@ -106,11 +106,15 @@ void QMCallRoomViewController::loadView() {
   desc->setContentsMargins(16, 0, 16, 0);
   layout->addWidget(desc);
 
-  selectAllButton_ = new uikit::CheckBox(QMParticipantsText("SELECT_ALL_TIPS"), root);
+  // A check box draws its box at its own left edge: the row's margin indents it.
+  auto* selectAllRow = new QWidget(root);
+  auto* selectAllLayout = new QHBoxLayout(selectAllRow);
+  selectAllLayout->setContentsMargins(16, 0, 16, 0);
+  selectAllButton_ = new uikit::CheckBox(QMParticipantsText("SELECT_ALL_TIPS"), selectAllRow);
   selectAllButton_->setFont(typeface(kRegularFont, 12));
-  selectAllButton_->setContentsMargins(16, 0, 0, 0);
   selectAllButton_->setAction([this] { selectAllButtonPressed(); });
-  layout->addWidget(selectAllButton_);
+  selectAllLayout->addWidget(selectAllButton_);
+  layout->addWidget(selectAllRow);
 
   auto* scroll = new QScrollArea(root);
   scroll->setWidgetResizable(true);

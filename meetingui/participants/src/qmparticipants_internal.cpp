@@ -82,13 +82,12 @@ uikit::Label* rowLabel(QWidget* parent, const uikit::Color& colour, double size,
   return label;
 }
 
-QMRoundView* roomBadge(QWidget* parent, double textSize, uikit::Rect textFrame,
-                       uikit::Label** tips) {
+QMRoundView* roomBadge(QWidget* parent, uikit::Label** tips) {
   auto* badge = new QMRoundView(parent);
   const uikit::Color blue{0.2706, 0.5961, 0.9176, 1.0};
   badge->setBackgroundColor(blue, blue, 90);
   badge->setFrame(uikit::Rect{16, 12, 32, 32});
-  *tips = rowLabel(badge, uikit::Color::white(), textSize, textFrame);
+  *tips = rowLabel(badge, uikit::Color::white(), 10, uikit::Rect{0, 8, 32, 16});
   (*tips)->setStringValue(QMParticipantsText("ROOM_COUNT_TIPS"));
   (*tips)->setTextAlignment(uikit::TextAlignment::kCenter);
   return badge;

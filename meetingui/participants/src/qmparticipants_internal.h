@@ -48,9 +48,8 @@ void placeFromBottomLeft(QWidget* child, uikit::Rect frame);
 // A row's plain-text label in the regular font at size.
 uikit::Label* rowLabel(QWidget* parent, const uikit::Color& colour, double size, uikit::Rect frame);
 // The blue round badge a room's row shows where a photo would be, with the
-// "room" text in the regular font at textSize within textFrame (*tips).
-QMRoundView* roomBadge(QWidget* parent, double textSize, uikit::Rect textFrame,
-                       uikit::Label** tips);
+// "room" text on it (*tips).
+QMRoundView* roomBadge(QWidget* parent, uikit::Label** tips);
 
 // A guard that blocks hopping to the main queue may test after its owner
 // has gone.

@@ -133,7 +133,7 @@ QMSearchResultCellView::QMSearchResultCellView(QWidget* parent) : QMAVRowView(pa
   setFixedHeight(56);
   avatar = new uikit::ImageView(this);
   avatar->setFrame(uikit::Rect{16, 12, 32, 32});
-  avatorView = qmparticipants::roomBadge(this, 10, uikit::Rect{0, 8, 32, 16}, &roomTips);
+  avatorView = qmparticipants::roomBadge(this, &roomTips);
   name = qmparticipants::rowLabel(this, uikit::Color{0.2, 0.2, 0.2, 1.0}, 14,
                                   uikit::Rect{60, 8, 180, 20});
   deptLabel = qmparticipants::rowLabel(this, hex("#000000", 0.6), 12, uikit::Rect{60, 30, 180, 18});
