@@ -322,6 +322,13 @@ void MeetingSignallingServer::SetMemberList(const std::string& json_array) {
   impl_->member_list = list;
 }
 
+void MeetingSignallingServer::AddMembers(const std::string& json_array) {
+  Poco::JSON::Array::Ptr more = ParseMeetingArray(json_array);
+  std::lock_guard<std::mutex> g(impl_->mu);
+  if (impl_->member_list.isNull()) impl_->member_list = new Poco::JSON::Array;
+  for (size_t i = 0; i < more->size(); ++i) impl_->member_list->add(more->get(i));
+}
+
 void MeetingSignallingServer::PushEvent(int event_id, const std::string& member_uuid,
                                         const std::string& body_json) {
   Object::Ptr body = ParseMeetingObject(body_json, "event body");

@@ -109,6 +109,8 @@ class MeetingSignallingServer : public WebSocketFake {
   // Steps for the next messages of a type, in order; then its row again.
   void ScriptReplies(const std::string& message_type, std::vector<MeetingReplyStep> steps);
   void SetMemberList(const std::string& json_array);
+  // Appends the array's members to the list.
+  void AddMembers(const std::string& json_array);
 
   // To every open link. An event: {"messageId","topic":"meeting_status",
   // "data":{"type":"event","body":<body with "eventId" and "memberUUID">}};
