@@ -28,11 +28,6 @@ constexpr const char* kImageNameProperty = "imageName";
 
 
 
-int64_t muteOf(const QMFeedClient& client) {
-  return client.participant && client.participant->callState ? client.participant->callState->mute
-                                                             : 0;
-}
-
 int64_t memberTypeOf(const QMFeedClient& client) {
   return client.participant ? client.participant->memberType.value_or(0) : 0;
 }
@@ -223,7 +218,7 @@ void QMMemberCellView::mouseExited() {
     placeText(name_, nameOrigin_);
     placeText(desc_, descOrigin_);
     callExtPhoneButton_->hide();
-    const int64_t mute = muteOf(c);
+    const int64_t mute = QMMemberMuteOf(c);
     if (c.isPublisher) {
       if (!QMFeedAudioOn(c))
         setMicrophoneImage("conf_member_mic_mute");
@@ -246,7 +241,7 @@ void QMMemberCellView::mouseEntered() {
   if (!client_) return;
   QMFeedClient& c = *client_;
   const bool mayControl = userMayControlMember();
-  const int64_t mute = muteOf(c);
+  const int64_t mute = QMMemberMuteOf(c);
   if (mute == 1)
     setMicrophoneImage(mayControl ? "conf_member_mic_mute_host" : "conf_member_mic_mute");
   else if (mute == 2)

@@ -53,11 +53,6 @@ using uikit::Color;
 constexpr const char* kLog = QMMemberListViewController::kLogModule;
 
 
-int64_t muteOf(const QMFeedClient& client) {
-  return client.participant && client.participant->callState ? client.participant->callState->mute
-                                                             : 0;
-}
-
 void removeFrom(Feeds& list, std::map<std::string, Feed>& dic, const std::string& uuid) {
   if (dic.erase(uuid) == 0) return;
   list.erase(std::remove_if(list.begin(), list.end(),
@@ -439,7 +434,7 @@ void QMMemberListViewController::isMasterChanged(bool isMaster) {
 void QMMemberListViewController::checkMuteAllButtonStatus() {
   bool enabled = false;
   for (const Feed& c : online_) {
-    if (!c->isPublisher && muteOf(*c) != 1) {
+    if (!c->isPublisher && QMMemberMuteOf(*c) != 1) {
       enabled = true;
       break;
     }
@@ -478,7 +473,7 @@ void QMMemberListViewController::muteAllButtonPressed() {
 }
 
 void QMMemberListViewController::muteClient(const Feed& client) {
-  if (muteOf(*client) != 1)
+  if (QMMemberMuteOf(*client) != 1)
     client->muteAudio(true, true);
   else
     unmuteRequest(client);
@@ -553,7 +548,7 @@ void QMMemberListViewController::microButtonPressed(int row) {
   const Feed self = conferenceManager_->publisher();
   const auto config = conferenceManager_->meetingConfig();
   QMMicrophoneCase input;
-  input.mute = muteOf(*c);
+  input.mute = QMMemberMuteOf(*c);
   input.isSelf = c->isPublisher;
   input.isHost = conferenceManager_->isMaster();
   input.hostOpen = config && config->isMeetingHostOpen();
@@ -563,7 +558,7 @@ void QMMemberListViewController::microButtonPressed(int row) {
   // F: the server keeps the phone legs' state when both are online and not
   // muted by the call state.
   const bool selfLegs = self && self->isExtensionAndCellPhoneOnline();
-  const bool toServer = !(selfLegs && self && muteOf(*self) != 1);
+  const bool toServer = !(selfLegs && self && QMMemberMuteOf(*self) != 1);
   switch (QMChooseMicrophoneAction(input)) {
     case QMMicrophoneAction::kNothing:
       break;
@@ -603,7 +598,7 @@ void QMMemberListViewController::askPermissionToUnmute(const Feed& self) {
   }
   std::weak_ptr<int> alive = alive_;
   const auto list = this;
-  const bool toServer = !(self->isExtensionAndCellPhoneOnline() && muteOf(*self) != 1);
+  const bool toServer = !(self->isExtensionAndCellPhoneOnline() && QMMemberMuteOf(*self) != 1);
   api->permissionCheckWithType(
       std::string("unAudioMute"),
       [alive, self, toServer](const std::optional<nlohmann::json>&) {

@@ -72,3 +72,8 @@ void QMSetFeedAudioReader(std::function<bool(const QMFeedClient&)> reader) {
   std::lock_guard<std::mutex> lock(readerMutex());
   audioReader() = std::move(reader);
 }
+
+int64_t QMMemberMuteOf(const QMFeedClient& client) {
+  return client.participant && client.participant->callState ? client.participant->callState->mute
+                                                             : 0;
+}

@@ -19,6 +19,14 @@ TrackingArea::TrackingArea(QWidget* owner, bool tracksMoves)
 
 TrackingArea::~TrackingArea() = default;
 
+void TrackingArea::detach() {
+  if (owner_ != nullptr) owner_->removeEventFilter(this);
+  owner_ = nullptr;
+  entered_ = nullptr;
+  exited_ = nullptr;
+  moved_ = nullptr;
+}
+
 void TrackingArea::enter() {
   inside_ = true;
   if (entered_) entered_();

@@ -6,6 +6,7 @@
 
 #include "uikit/controls.h"
 #include "uikit/main_thread.h"
+#include "uikit/tracking.h"
 
 namespace uikit {
 
@@ -24,7 +25,11 @@ View::View(QWidget* parent) : QWidget(parent), Layer(this) {
   setAttribute(Qt::WA_StyledBackground, false);
 }
 
-View::~View() = default;
+View::~View() {
+  // QWidget's destructor still sends the pointer's leave to this view, when
+  // whatever the handlers reach of the subclass is gone already.
+  for (TrackingArea* area : findChildren<TrackingArea*>(Qt::FindDirectChildrenOnly)) area->detach();
+}
 
 void View::addSubview(QWidget* child) {
   UIKIT_REQUIRE_MAIN_THREAD();

@@ -56,6 +56,37 @@ TEST(Tracking, ReportsEntryExitAndMovesWhenAsked) {
   EXPECT_EQ(b.log, "EX");
 }
 
+// A view's handlers reach its subclass; QWidget's destructor still sends
+// the leave of a view under the pointer after that part is gone.
+class HoverView : public View {
+ public:
+  HoverView(QWidget* parent, std::string* log) : View(parent), log_(log) {
+    auto* area = new TrackingArea(this, false);
+    area->setEnteredHandler([this] { *log_ += alive_ ? "E" : "e!"; });
+    area->setExitedHandler([this] { *log_ += alive_ ? "X" : "x!"; });
+  }
+  ~HoverView() override { alive_ = false; }
+
+ private:
+  std::string* log_;
+  bool alive_ = true;
+};
+
+TEST(Tracking, AViewDestroyedUnderThePointerRunsNoHandlerAfterItsSubclassIsGone) {
+  uikittest::KitRunLoop loop;
+  Window w(Size{300, 200});
+  std::string log;
+  auto* view = new HoverView(&w, &log);
+  view->setGeometry(10, 10, 100, 100);
+  w.makeKeyAndOrderFront();
+  QCursor::setPos(view->mapToGlobal(QPoint(50, 50)));
+  loop.runUntilIdle();
+  view->setAttribute(Qt::WA_UnderMouse, true);
+  delete view;
+  loop.runUntilIdle();
+  EXPECT_EQ(log.find('!'), std::string::npos) << log;
+}
+
 TEST(Tracking, AViewMovedOrResizedUnderAStillPointerTakesItsStateAtOnce) {
   uikittest::KitRunLoop loop;
   Window w(Size{300, 200});

@@ -25,10 +25,13 @@ bool QMUsesHttpMeetingApi(const QMConferenceManagerProtocol& service);
 // not above 0 or lies beyond 2^53 ms reads as "--:--" (logged).
 std::string QMRequestTimeText(int64_t applyTimeMs);
 
+// The member's call-state mute value (0 while it has none).
+class QMFeedClient;
+int64_t QMMemberMuteOf(const QMFeedClient& client);
+
 // Whether the member's audio is on (its feed's audioEnabled). A test
 // without media streams answers for the local feed through the reader;
 // an empty reader restores the feed's own answer.
-class QMFeedClient;
 bool QMFeedAudioOn(const QMFeedClient& client);
 void QMSetFeedAudioReader(std::function<bool(const QMFeedClient&)> reader);
 

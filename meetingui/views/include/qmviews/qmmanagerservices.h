@@ -1,9 +1,9 @@
 // What the conference service asks of the views, answered by the toast and
 // window managers: the service holds one of these in the program
-// (QMConferenceService::setServices). The windows and panes that later
-// parts of the library bring (the share notice, the screen-recording
-// window, the interaction overlay) answer with a log line until they exist;
-// the caption records go to the notes' caption page (QMMeetingNoteManager).
+// (QMConferenceService::setServices). The share notice, the screen-recording
+// window, the interaction overlay and the call room (registered by the
+// participants library) are the window manager's; the caption records go to
+// the notes' caption page (QMMeetingNoteManager).
 //
 // Thread safety: any thread, as the managers are.
 #ifndef QMVIEWS_QMMANAGERSERVICES_H

@@ -36,6 +36,11 @@ class TrackingArea : public QObject {
 
   // Reads the pointer now and calls the entry or the exit handler.
   void refresh();
+  // No handler runs again and the owner's events are no longer watched. A
+  // View detaches its areas before its QWidget part is destroyed (which
+  // still sends a leave); an owner of another kind whose handlers reach
+  // parts of it destroyed before that must call this in its destructor.
+  void detach();
   // Whether the pointer was inside at the last entry, exit or refresh.
   bool pointerInside() const { return inside_; }
   // Refreshes so far (tests).
