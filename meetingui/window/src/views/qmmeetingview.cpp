@@ -1,0 +1,55 @@
+#include "qmwindow/qmmeetingview.h"
+
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPointer>
+
+#include "qmrtc/qmrtcmediavideorenderview.h"
+#include "qmsdk/qmviewutils.h"
+
+QMMeetingView::QMMeetingView(QWidget* parent, bool tracksMoves)
+    : QMBaseView(parent, true, tracksMoves) {}
+
+QMMeetingView::~QMMeetingView() = default;
+
+void QMMeetingView::setNeedsDisplay() {
+  ++redraws_;
+  update();
+}
+
+void QMMeetingView::paintEvent(QPaintEvent* event) {
+  {
+    QPainter p(this);
+    p.fillRect(event->rect(), backgroundColor_ ? CGColor(*backgroundColor_) : QColor(Qt::white));
+  }
+  uikit::View::paintEvent(event);
+}
+
+void QMMeetingView::createTrackingArea() {
+  if (trackingArea() != nullptr) trackingArea()->refresh();
+}
+
+void QMMeetingView::createRendererView() {
+  auto* view = new qmrtc::QMRTCMediaVideoRenderView(this);
+  // The widget belongs to this view; the handle deletes it only while it
+  // still lives, so a handle kept elsewhere never frees it twice.
+  QPointer<qmrtc::QMRTCMediaVideoRenderView> alive(view);
+  rendererView_ = RenderView(view, [alive](qmrtc::QMRTCMediaVideoRenderView*) {
+    delete alive.data();
+  });
+}
+
+uikit::Label* QMMeetingView::plainLabel(QWidget* parent, const std::string& font, double size,
+                                        const uikit::Color& color, const std::string& text) {
+  auto* label = new uikit::Label(text, parent);
+  label->setFont(QMFontUtils::fontWithName(font, size));
+  label->setTextColor(color);
+  label->setTextInteractionFlags(Qt::NoTextInteraction);
+  label->setAutoFillBackground(false);
+  return label;
+}
+
+void QMMeetingView::place(QWidget* child, const uikit::Rect& frame) {
+  if (child == nullptr || child->parentWidget() == nullptr) return;
+  uikit::setFrame(child, uikit::rectFromBottomLeft(frame, child->parentWidget()->height()));
+}
