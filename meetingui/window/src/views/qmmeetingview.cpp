@@ -6,11 +6,16 @@
 
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmviewutils.h"
+#include "uikit/tracking.h"
 
 QMMeetingView::QMMeetingView(QWidget* parent, bool tracksMoves)
     : QMBaseView(parent, true, tracksMoves) {}
 
-QMMeetingView::~QMMeetingView() = default;
+QMMeetingView::~QMMeetingView() {
+  // A widget under the pointer gets a leave while QWidget tears it down,
+  // when its overrides are gone already: the areas go first.
+  for (uikit::TrackingArea* area : findChildren<uikit::TrackingArea*>()) delete area;
+}
 
 void QMMeetingView::setNeedsDisplay() {
   ++redraws_;
