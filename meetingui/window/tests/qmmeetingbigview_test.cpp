@@ -30,10 +30,7 @@ using std::chrono::seconds;
 using uikit::Rect;
 using windowtest::Feed;
 
-// A frame as the design gives it: from the bottom left of the parent.
-Rect designFrame(const QWidget* w) {
-  return uikit::rectFromBottomLeft(uikit::frameOf(w), w->parentWidget()->height());
-}
+using windowtest::designFrame;
 
 class BigView : public windowtest::MediaFixture {
  protected:

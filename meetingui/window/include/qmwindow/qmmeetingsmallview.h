@@ -12,7 +12,8 @@
 // "ReceiveVideoChangeNotification" (feed under "client"; any thread: the
 // work hops to the main thread). A click and a microphone press reach the
 // host as "smallview-click-button" / "smallview-mute-button" on the
-// library's I/O queue.
+// library's I/O queue. Dialogs go through the conference service's
+// services (the toast manager in the program).
 //
 // REQUIRES: the main thread, but for the notifications.
 #ifndef QMWINDOW_QMMEETINGSMALLVIEW_H
@@ -30,7 +31,6 @@
 #include "qmwindow/qmmeetingview.h"
 
 class QMConferenceManagerProtocol;
-class QMToastManager;
 
 // What a microphone press does, chosen from the table below.
 enum class QMMutePress {
@@ -84,8 +84,6 @@ class QMMeetingSmallView : public QMMeetingView {
   }
   void setDelegate(Delegate delegate) { delegate_ = std::move(delegate); }
   const Delegate& delegate() const { return delegate_; }
-  // Where dialogs go (null: the shared manager). Not owned.
-  void setToastManager(QMToastManager* manager) { toasts_ = manager; }
 
   // A feed of another uuid detaches the render view from the old one and
   // resets the avatar.
@@ -138,13 +136,9 @@ class QMMeetingSmallView : public QMMeetingView {
   void setMicrophoneImage(const char* name, bool animated);
   void showCalling(bool calling);
   void openSelf(const Feed& publisher, bool toServer);
-  void dialog(const std::string& title, const std::optional<std::string>& desc,
-              const std::optional<std::string>& first, const std::optional<std::string>& second,
-              std::function<void()> firstBlock);
 
   std::weak_ptr<QMConferenceManagerProtocol> conferenceManager_;
   Delegate delegate_;
-  QMToastManager* toasts_ = nullptr;
   bool isVideo16With9_ = true;
   bool videoRenderer_ = false;
   std::string micImage_;

@@ -17,7 +17,7 @@
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
-#include "qmviews/qmtoastmanager.h"
+#include "qmconference/qmconferenceservices.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmwindowviews_internal.h"
 #include "qmcallingimage.h"
@@ -442,16 +442,6 @@ void QMMeetingSmallView::clicked() {
   tellHost(QMUISDKActionId(QMUISDKAction::kSmallViewClick));
 }
 
-void QMMeetingSmallView::dialog(const std::string& title, const std::optional<std::string>& desc,
-                                const std::optional<std::string>& first,
-                                const std::optional<std::string>& second,
-                                std::function<void()> firstBlock) {
-  QMToastManager* toasts = toasts_ ? toasts_ : QMToastManager::sharedInstance();
-  toasts->showToastDialogWithTitle(title, desc, first, std::nullopt, second, std::nullopt,
-                                   std::nullopt, std::nullopt, false, std::move(firstBlock),
-                                   nullptr, nullptr);
-}
-
 void QMMeetingSmallView::muteButtonPressed() {
   tellHost(QMUISDKActionId(QMUISDKAction::kSmallViewMute));
   if (client_ == nullptr) return;
@@ -491,8 +481,10 @@ void QMMeetingSmallView::muteButtonPressed() {
       self->muteAudio(false, toServer);
       break;
     case QMMutePress::kHostAbsentDialog:
-      dialog(QMViewsText("MSATER_NOT_IN_MEETING_TOAST_CAN_NOT_OPEN_MIC"), std::nullopt,
-             QMViewsText("BETTER_PERFORMANCE_GOT_IT"), std::nullopt, nullptr);
+      manager->services().showToastDialogWithTitle(
+          QMViewsText("MSATER_NOT_IN_MEETING_TOAST_CAN_NOT_OPEN_MIC"), std::nullopt,
+          QMViewsText("BETTER_PERFORMANCE_GOT_IT"), std::nullopt, std::nullopt, std::nullopt,
+          std::nullopt, std::nullopt, false, nullptr, nullptr, nullptr);
       break;
     case QMMutePress::kPermissionCheck: {
       auto api = manager ? manager->meetingApi() : nullptr;
@@ -503,7 +495,7 @@ void QMMeetingSmallView::muteButtonPressed() {
       }
       std::weak_ptr<QMFeedClient> weakSelf = self;
       std::weak_ptr<QMSDKMeetingApiProtocol> weakApi = api;
-      QMToastManager* toasts = toasts_ ? toasts_ : QMToastManager::sharedInstance();
+      std::weak_ptr<QMConferenceManagerProtocol> weakManager = manager;
       api->permissionCheckWithType(
           "unAudioMute",
           [weakSelf, toServer](const std::optional<nlohmann::json>&) {
@@ -512,9 +504,11 @@ void QMMeetingSmallView::muteButtonPressed() {
               if (auto p = weakSelf.lock()) p->muteAudio(false, toServer);
             });
           },
-          [weakApi, toasts](const std::optional<std::string>& code, const std::optional<std::string>&) {
-            if (code != std::optional<std::string>("94001")) return;
-            toasts->showToastDialogWithTitle(
+          [weakApi, weakManager](const std::optional<std::string>& code,
+                                 const std::optional<std::string>&) {
+            auto m = weakManager.lock();
+            if (m == nullptr || code != std::optional<std::string>("94001")) return;
+            m->services().showToastDialogWithTitle(
                 QMViewsText("MSATER_IN_MEETING_TOAST_CAN_NOT_OPEN_MIC"),
                 QMViewsText("MSATER_IN_MEETING_TOAST_CAN_NOT_OPEN_MIC_DESC"),
                 QMViewsText("SEND_BULLET_MESSAGE"), std::nullopt, QMViewsText("UNMUTE_NOT_NOW"),
@@ -527,10 +521,12 @@ void QMMeetingSmallView::muteButtonPressed() {
       break;
     }
     case QMMutePress::kAskUnmute: {
-      QMToastManager* toasts = toasts_ ? toasts_ : QMToastManager::sharedInstance();
+      std::weak_ptr<QMConferenceManagerProtocol> weakManager = manager;
       client_->ummuteRequestWithSuccessBlock(
-          [toasts](const std::optional<nlohmann::json>&) {
-            toasts->showToastDialogWithTitle(QMViewsText("UNMUTE_REQUEST_DIALOG"), std::nullopt,
+          [weakManager](const std::optional<nlohmann::json>&) {
+            auto m = weakManager.lock();
+            if (m == nullptr) return;
+            m->services().showToastDialogWithTitle(QMViewsText("UNMUTE_REQUEST_DIALOG"), std::nullopt,
                                              QMViewsText("BETTER_PERFORMANCE_GOT_IT"), std::nullopt,
                                              std::nullopt, std::nullopt, std::nullopt,
                                              std::nullopt, false, nullptr, nullptr, nullptr);

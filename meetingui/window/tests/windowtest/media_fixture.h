@@ -28,6 +28,11 @@ namespace windowtest {
 
 using Feed = std::shared_ptr<QMFeedClient>;
 
+// A widget's frame as the design gives it: from its parent's bottom left.
+inline uikit::Rect designFrame(const QWidget* w) {
+  return uikit::rectFromBottomLeft(uikit::frameOf(w), w->parentWidget()->height());
+}
+
 // Four upright colour bars (I420) of the given size.
 inline corvid::VideoFrame Bars(int width, int height) {
   corvid::VideoFrame frame;
