@@ -56,6 +56,8 @@ struct QMRTCMediaVideoRenderView::Sink : corvid::VideoRenderer,
   uikit::Size size;
   uint64_t received = 0;
   bool repaintQueued = false;
+  // The size changed since the main thread last looked.
+  bool sizeChanged = false;
   // Set and cleared on the main thread only.
   QMRTCMediaVideoRenderView* view = nullptr;
   std::weak_ptr<QMRTCMediaStream> playing;
@@ -65,7 +67,9 @@ struct QMRTCMediaVideoRenderView::Sink : corvid::VideoRenderer,
     bool post;
     {
       std::lock_guard<std::mutex> lock(mu);
-      size = uikit::Size{frame->width, frame->height};
+      const uikit::Size now{frame->width, frame->height};
+      if (!(now == size)) sizeChanged = true;
+      size = now;
       latest = std::move(frame);
       received++;
       post = !repaintQueued;
@@ -79,11 +83,22 @@ struct QMRTCMediaVideoRenderView::Sink : corvid::VideoRenderer,
     foundation::Queue::main().async([weak] {
       std::shared_ptr<Sink> sink = weak.lock();
       if (!sink) return;
+      bool changed;
+      uikit::Size now;
       {
         std::lock_guard<std::mutex> lock(sink->mu);
         sink->repaintQueued = false;
+        changed = sink->sizeChanged;
+        sink->sizeChanged = false;
+        now = sink->size;
       }
-      if (sink->view != nullptr) sink->view->update();
+      if (sink->view == nullptr) return;
+      sink->view->update();
+      if (changed && sink->view->layoutHandler_) {
+        // A copy: the handler may replace itself.
+        const LayoutPolicyHandler handler = sink->view->layoutHandler_;
+        handler(now, sink->view->policy_);
+      }
     });
   }
 };
@@ -112,6 +127,10 @@ bool QMRTCMediaVideoRenderView::setLayoutPolicy(int policy) {
   return true;
 }
 
+void QMRTCMediaVideoRenderView::setLayoutPolicy(LayoutPolicyHandler handler) {
+  layoutHandler_ = std::move(handler);
+}
+
 uikit::Size QMRTCMediaVideoRenderView::videoSize() const {
   std::lock_guard<std::mutex> lock(sink_->mu);
   return sink_->size;
@@ -134,6 +153,7 @@ void QMRTCMediaVideoRenderView::clearPicture() {
   {
     std::lock_guard<std::mutex> lock(sink_->mu);
     sink_->latest.reset();
+    if (!(sink_->size == uikit::Size{})) sink_->sizeChanged = true;
     sink_->size = uikit::Size{};
     post = !sink_->repaintQueued;
     sink_->repaintQueued = true;

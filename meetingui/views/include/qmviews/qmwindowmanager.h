@@ -106,6 +106,46 @@ class QMWindowManager {
   // The completions waiting for the enter-name window's one answer.
   std::vector<Block> pendingNames_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+
+  // ---- The meeting's settings, background, better-performance,
+  // share-notice, screen-recording and full-screen windows (defined in
+  // qmauxwindows.cpp). Shows and closes run on the main thread, handed there
+  // from any other; a close for a window never shown does nothing.
+ public:
+  using ConferenceManager = std::shared_ptr<class QMConferenceManagerProtocol>;
+  using HostDelegate = std::shared_ptr<class QMViewsHostDelegate>;
+  void showSettingWindowWithConferenceManager(ConferenceManager manager, HostDelegate delegate);
+  void closeSettingWindow();
+  void settingVideoViewInitWithConferenceManager(ConferenceManager manager);
+  void showBackgroundBlurWindowWithConferenceManager(ConferenceManager manager,
+                                                     HostDelegate eventDelegate);
+  void closeBackgroundBlurWindow();
+  void settingBackgroundBlurWindowInitWithConferenceManager(ConferenceManager manager,
+                                                            HostDelegate eventDelegate);
+  void showToastSubTitleBetterWindow();
+  void closeToastSubTitleBetterWindow();
+  // The name of the first request is kept for the life of the process.
+  void showShareNotifyWindowWithDisplayName(const std::optional<std::string>& displayName);
+  void closeShareNotifyWindow();
+  void showScreenRecordingDialog();
+  void closeScreenRecordingDialog();
+  // h: the height, from the parent's bottom, of the strip's centre line.
+  void showFullScreenHiddenWindow(int32_t h);
+  void showFullScreenShowWindow();
+  void closeFullScreenShowHiddenWindow();
+  // The controllers, null until their window's first show. REQUIRES: the
+  // main thread.
+  class QMSettingWindowController* settingWindowController() const;
+  class QMBackgroundBlurWindowController* backgroundBlurWindowController() const;
+  class QMToastSubtitleBetterWindowController* toastSubtitleBetterWindowController() const;
+  class QMShareNotifyWindowController* shareNotifyWindowController() const;
+  class QMScreenRecordingWindowController* screenRecordingWindowController() const;
+  class QMFullScreenShowHiddenWindowController* fullScreenShowHiddenWindowController() const;
+
+ private:
+  struct AuxWindows;
+  AuxWindows& aux();
+  std::shared_ptr<AuxWindows> aux_;
 };
 
 #endif  // QMVIEWS_QMWINDOWMANAGER_H

@@ -8,6 +8,7 @@
 #define QMRTC_QMRTCMEDIAVIDEORENDERVIEW_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,12 @@ class QMRTCMediaVideoRenderView : public uikit::View {
   // A policy outside the three is refused (false).
   bool setLayoutPolicy(int policy);
   int layoutPolicy() const { return policy_; }
+  // Called on the main thread whenever the size of the video changes (the
+  // first frame, a frame of another size, 0 x 0 when the stream stops),
+  // with the new size and the layout policy, so the owner can lay the view
+  // out again. An empty handler removes it.
+  using LayoutPolicyHandler = std::function<void(uikit::Size videoSize, int policy)>;
+  void setLayoutPolicy(LayoutPolicyHandler handler);
   // The size of the latest frame; 0 x 0 before the first.
   uikit::Size videoSize() const;
   // Frames taken since the view was made.
@@ -62,6 +69,7 @@ class QMRTCMediaVideoRenderView : public uikit::View {
  private:
   std::shared_ptr<Sink> sink_;
   std::weak_ptr<QMRTCMediaStream> playing_;
+  LayoutPolicyHandler layoutHandler_;
   int policy_ = kQMRTCVideoLayoutAspectFit;
   uint64_t drawn_ = 0;
 };

@@ -8,6 +8,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qmrtc/qmrtcmediastream.h"
 #include "rtcfake/fake_rtc.h"
@@ -140,6 +142,33 @@ TEST_F(RenderView, AViewThatGoesFirstLetsGoOfItsStream) {
   peer_->DeliverFrame(track, Bars(32, 32));
   EXPECT_TRUE(peer_->WaitIdle());
   loop_.runUntilIdle();
+  camera->close();
+}
+
+TEST_F(RenderView, TellsItsOwnerWhenTheVideoSizeChanges) {
+  std::shared_ptr<QMRTCMediaStream> camera =
+      QMRTCMediaStream::initWithMediaDictionary({{"video", true}}, std::weak_ptr<States>());
+  camera->initStream();
+  const corvid::VideoTrackHandle track = Provider()->GetVideoTrack();
+  QMRTCMediaVideoRenderView view;
+  std::vector<std::pair<uikit::Size, int>> told;
+  view.setLayoutPolicy([&](uikit::Size size, int policy) { told.emplace_back(size, policy); });
+  ASSERT_TRUE(view.setLayoutPolicy(kQMRTCVideoLayoutAspectFill));
+  camera->playWithView(&view);
+  for (const auto& size : {uikit::Size{64, 36}, uikit::Size{64, 36}, uikit::Size{32, 32}}) {
+    const uint64_t received = view.framesReceived();
+    peer_->DeliverFrame(track, Bars(size.width, size.height));
+    ASSERT_TRUE(loop_.runUntil([&] { return view.framesReceived() == received + 1; }, 10000));
+    loop_.runUntilIdle();
+  }
+  camera->stopPlayWithView(&view);
+  loop_.runUntilIdle();
+  // The repeated size is not told again; the stop is.
+  const std::vector<std::pair<uikit::Size, int>> expected = {
+      {{64, 36}, kQMRTCVideoLayoutAspectFill},
+      {{32, 32}, kQMRTCVideoLayoutAspectFill},
+      {{0, 0}, kQMRTCVideoLayoutAspectFill}};
+  EXPECT_EQ(told, expected);
   camera->close();
 }
 

@@ -1,0 +1,268 @@
+// The settings window over a meeting of the fake media backend: the lists
+// of the device manager and their selection, choices and hot-plug, the
+// preview attached once per meeting, the level meter and the speaker test,
+// the speaking animation, and a screenshot.
+#include "qmviews/qmsettingwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "foundation/notification.h"
+#include "qmconference/qmfeedsuserinfo.h"
+#include "qmrtc/qmrtcmediadevicemanager.h"
+#include "qmviews/qmviewtexts.h"
+#include "qmviewsmediafixture.h"
+
+namespace {
+
+namespace fake = corvid::fake;
+using qmviewstest::DeviceSet;
+using qmviewstest::HostRecorder;
+using std::chrono::milliseconds;
+
+std::vector<std::string> items(QComboBox* list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list->count(); ++i) out.push_back(list->itemText(i).toStdString());
+  return out;
+}
+
+class SettingWindow : public qmviewstest::MediaMeeting {
+ protected:
+  QMSettingWindowController* show(std::shared_ptr<QMConferenceManagerProtocol> service = nullptr) {
+    windows_.showSettingWindowWithConferenceManager(service ? service : service_, host_);
+    loop_.runUntilIdle();
+    return windows_.settingWindowController();
+  }
+  std::shared_ptr<HostRecorder> host_ = std::make_shared<HostRecorder>();
+};
+
+TEST_F(SettingWindow, ListsTheDevicesInTheManagersOrderWithTheCurrentOnesSelected) {
+  publish();
+  QMSettingWindowController* w = show();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(items(w->cameraPopUpButton()), (std::vector<std::string>{"nCam A", "nCam B"}));
+  EXPECT_EQ(items(w->micPopUpButton()), (std::vector<std::string>{"nMic A", "nMic B"}));
+  EXPECT_EQ(items(w->speakerPopUpButton()), (std::vector<std::string>{"nSpk A"}));
+  QMDeviceManager& devices = QMDeviceManager::sharedInstance();
+  ASSERT_TRUE(devices.currntVideoInput());
+  EXPECT_EQ(w->cameraPopUpButton()->currentText().toStdString(), devices.currntVideoInput()->deviceName);
+  EXPECT_EQ(w->micPopUpButton()->currentText().toStdString(), devices.currentAudioInput()->deviceName);
+  EXPECT_EQ(w->selectedAudioOutput()->deviceId, devices.currentAudioOutput()->deviceId);
+  EXPECT_TRUE(w->cameraPopUpButton()->isEnabled());
+  uikit::Window* win = w->window();
+  EXPECT_EQ(win->parentWindow(), &parent_);
+  EXPECT_EQ(win->geometry().center(), parent_.geometry().center());
+  EXPECT_EQ(w->settingTextField()->stringValue(), QMViewsText("SETTING_WINDOW_TITLE"));
+}
+
+TEST_F(SettingWindow, EqualAndEmptyNamesSelectTheFirstSuchItem) {
+  devices({{{"Same", "cam-1"}, {"Same", "cam-2"}, {"", "cam-3"}},
+           {{"", "mic-1"}, {"", "mic-2"}},
+           {{"<i>Spk</i>", "spk-1"}}});
+  QMDeviceManager& devices = QMDeviceManager::sharedInstance();
+  devices.setCurrntVideoInput(devices.videoDevice()[1]);
+  devices.setCurrentAudioInput(devices.audioInputDevice()[1]);
+  loop_.runUntilIdle();
+  QMSettingWindowController* w = show();
+  EXPECT_EQ(w->cameraPopUpButton()->currentIndex(), 0);
+  EXPECT_EQ(w->micPopUpButton()->currentIndex(), 0);
+  EXPECT_EQ(items(w->micPopUpButton()), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(w->speakerPopUpButton()->itemText(0).toStdString(), "<i>Spk</i>");
+}
+
+TEST_F(SettingWindow, ChoicesSwitchTheDeviceAndEveryListTellsTheHost) {
+  publish();
+  QMSettingWindowController* w = show();
+  QMDeviceManager& devices = QMDeviceManager::sharedInstance();
+  w->micChanged(1);
+  w->cameraChanged(1);
+  loop_.runUntilIdle();
+  EXPECT_EQ(devices.currentAudioInput()->deviceId, "mic-b");
+  EXPECT_EQ(devices.currntVideoInput()->deviceId, "cam-b");
+  EXPECT_EQ(w->selectedAudioInput()->deviceId, "mic-b");
+  // No choice, or one the list no longer has: nothing changes.
+  w->speakerChanged(-1);
+  w->speakerChanged(5);
+  w->micChanged(2);
+  loop_.runUntilIdle();
+  EXPECT_EQ(devices.currentAudioInput()->deviceId, "mic-b");
+  EXPECT_EQ(devices.currentAudioOutput()->deviceId, "spk-a");
+  w->testButtonPressed();
+  EXPECT_EQ(host_->settled(),
+            (std::vector<std::string>{"setting-switch-mic-button", "setting-switch-camera-button",
+                                      "setting-switch-speak-button", "setting-switch-speak-button",
+                                      "setting-switch-mic-button", "setting-test-speak-button"}));
+  // The bell is the bundle's, as a file the player can read.
+  ASSERT_FALSE(w->audioFilePath().empty());
+  EXPECT_EQ(qmrtc::QMRTCMediaDeviceManager::sharedInstance().lastPlayedFile(), w->audioFilePath());
+  QFile bell(QString::fromStdString(w->audioFilePath()));
+  ASSERT_TRUE(bell.open(QIODevice::ReadOnly));
+  EXPECT_EQ(bell.read(4), QByteArray("RIFF"));
+}
+
+TEST_F(SettingWindow, PluggingAndUnpluggingRebuildsTheListsAndTheirSelection) {
+  publish();
+  QMSettingWindowController* w = show();
+  // The current microphone goes: the manager takes its first remaining one.
+  devices({{{"nCam A", "cam-a"}, {"nCam B", "cam-b"}}, {{"nMic B", "mic-b"}}, {{"nSpk A", "spk-a"}}});
+  ASSERT_TRUE(loop_.runUntil([&] { return items(w->micPopUpButton()).size() == 1; }));
+  EXPECT_EQ(w->micPopUpButton()->currentText().toStdString(), "nMic B");
+  // A new one comes.
+  devices({{{"nCam A", "cam-a"}, {"nCam B", "cam-b"}},
+           {{"nMic B", "mic-b"}, {"nMic C", "mic-c"}},
+           {{"nSpk A", "spk-a"}}});
+  ASSERT_TRUE(loop_.runUntil([&] { return items(w->micPopUpButton()).size() == 2; }));
+  EXPECT_EQ(w->micPopUpButton()->currentText().toStdString(),
+            QMDeviceManager::sharedInstance().currentAudioInput()->deviceName);
+  // A post from another thread rebuilds on the main thread.
+  w->micPopUpButton()->clear();
+  std::thread([] { foundation::NotificationCenter::defaultCenter().post("DEVICE_CHANGE"); }).join();
+  ASSERT_TRUE(loop_.runUntil([&] { return w->micPopUpButton()->count() == 2; }));
+}
+
+TEST_F(SettingWindow, AnAudioOnlyMeetingDisablesTheCameraList) {
+  service_->videoMeeting = false;
+  QMSettingWindowController* w = show();
+  EXPECT_FALSE(w->cameraPopUpButton()->isEnabled());
+}
+
+TEST_F(SettingWindow, ThePreviewShowsTheCameraAndAttachesOncePerMeeting) {
+  QMSettingWindowController* w = show();
+  // No publisher: the placeholder.
+  EXPECT_FALSE(w->noVideoView()->isHidden());
+  EXPECT_TRUE(w->rightView()->isHidden());
+  EXPECT_FALSE(w->videoIsRender());
+  publish();
+  w = show();
+  EXPECT_TRUE(w->noVideoView()->isHidden());
+  EXPECT_FALSE(w->rightView()->isHidden());
+  EXPECT_TRUE(w->videoIsRender());
+  const corvid::VideoTrackHandle track = provider()->GetVideoTrack();
+  EXPECT_EQ(peer_->SinkCount(track), 1u);
+  deliverFrame();
+  ASSERT_TRUE(loop_.runUntil([&] { return w->videoView()->framesDrawn() >= 1; }, 20000));
+  EXPECT_EQ(w->videoView()->videoSize(), (uikit::Size{160, 90}));
+  // Shown again for the same meeting: no second attach.
+  uint64_t plays = fake::CallCount("AddVideoSink");
+  show();
+  EXPECT_EQ(fake::CallCount("AddVideoSink"), plays);
+  // Another meeting attaches again.
+  publisher_->mediaStream()->stopPlayWithView(w->videoView().get());
+  ASSERT_EQ(peer_->SinkCount(track), 0u);
+  show();
+  EXPECT_EQ(peer_->SinkCount(track), 0u);
+  auto other = std::make_shared<qmviewstest::MeetingService>(config_, nullptr);
+  other->setPublisher(publisher_);
+  w = show(other);
+  EXPECT_EQ(peer_->SinkCount(track), 1u);
+  // The camera turned off and on again.
+  auto post = [&](bool muted) {
+    publisher_->setVideoMuted(muted);
+    QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {publisher_});
+    foundation::UserInfo user = info.userInfo();
+    user.emplace("videoAction", foundation::Value::int8(1));
+    foundation::NotificationCenter::defaultCenter().post("AudioVideoChangeNotification",
+                                                         service_.get(), std::move(user));
+    loop_.runUntilIdle();
+  };
+  post(true);
+  EXPECT_FALSE(w->noVideoView()->isHidden());
+  post(false);
+  EXPECT_TRUE(w->noVideoView()->isHidden());
+}
+
+TEST_F(SettingWindow, TheMeterFollowsThePublishersLevelEverySecondWhileOpen) {
+  publish();
+  QMSettingWindowController* w = show();
+  publisher_->iLevel = 5000;
+  EXPECT_EQ(w->iLevelProgress()->doubleValue(), 0);
+  loop_.advance(milliseconds(1000));
+  EXPECT_EQ(w->iLevelProgress()->doubleValue(), 5000);
+  // 5000 of 10000 on 260 points: 130 filled.
+  EXPECT_EQ(w->iLevelProgress()->width(), 260);
+  EXPECT_EQ(w->iLevelProgress()->height(), 8);
+  EXPECT_EQ(w->iLevelProgress()->filledWidth(260), 130);
+  const QImage bar = w->iLevelProgress()->grab().toImage();
+  EXPECT_EQ(bar.pixelColor(129, 4), QColor(0x17, 0x93, 0xE6));
+  EXPECT_EQ(bar.pixelColor(130, 4), QColor(0xD2, 0xD7, 0xDE));
+  // Closed: the meter stops and lets the publisher go.
+  windows_.closeSettingWindow();
+  loop_.runUntilIdle();
+  EXPECT_FALSE(w->isLevelTimerRunning());
+  EXPECT_EQ(w->publisher(), nullptr);
+  publisher_->iLevel = 7000;
+  loop_.advance(milliseconds(3000));
+  EXPECT_EQ(w->iLevelProgress()->doubleValue(), 5000);
+  // The next show starts it from 0.
+  show();
+  EXPECT_EQ(w->iLevelProgress()->doubleValue(), 0);
+  loop_.advance(milliseconds(1000));
+  EXPECT_EQ(w->iLevelProgress()->doubleValue(), 7000);
+}
+
+TEST(LevelMeter, FillsByValueOverMaximum) {
+  uikittest::KitRunLoop loop;
+  struct Case {
+    double value, max;
+    int filled;
+  };
+  for (const Case& c : {Case{5000, 10000, 130}, Case{12000, 10000, 260}, Case{0, 10000, 0},
+                        Case{-5, 10000, 0}, Case{100, 0, 0}, Case{1, 10000, 0}}) {
+    QMProgressIndictor bar(uikit::Rect{0, 0, 260, 8}, uikit::Color::black(), uikit::Color::white(),
+                           0, c.max, c.value);
+    EXPECT_EQ(bar.filledWidth(260), c.filled) << c.value << " of " << c.max;
+  }
+}
+
+TEST(SpeakingAnimation, EighteenFramesEveryThirtyMillisecondsWhileShown) {
+  uikittest::KitRunLoop loop;
+  uikit::Window window(uikit::Size{40, 40});
+  window.makeKeyAndOrderFront();
+  auto* view = new QMSpeakerGifImageView(&window);
+  view->setVisible(true);
+  ASSERT_TRUE(view->isAnimating());
+  loop.advance(milliseconds(30));
+  EXPECT_EQ(view->frameName(), "speak_ani_0");
+  for (int i = 0; i < 17; ++i) loop.advance(milliseconds(30));
+  EXPECT_EQ(view->frameName(), "speak_ani_17");
+  EXPECT_EQ(view->num(), 0);
+  loop.advance(milliseconds(30));
+  EXPECT_EQ(view->frameName(), "speak_ani_0");
+  view->setShowBig(true);
+  loop.advance(milliseconds(30));
+  EXPECT_EQ(view->frameName(), "speak_ani_l_1");
+  // Hidden and shown again: a fresh start at frame 0.
+  view->setVisible(false);
+  EXPECT_FALSE(view->isAnimating());
+  loop.advance(milliseconds(300));
+  EXPECT_EQ(view->frameName(), "speak_ani_l_1");
+  view->setVisible(true);
+  EXPECT_EQ(view->num(), 0);
+  loop.advance(milliseconds(30));
+  EXPECT_EQ(view->frameName(), "speak_ani_l_0");
+}
+
+TEST_F(SettingWindow, Screenshot) {
+  qmviewstest::ViewsLanguage language("en");
+  publish();
+  QMSettingWindowController* w = show();
+  deliverFrame(320, 180);
+  ASSERT_TRUE(loop_.runUntil([&] { return w->videoView()->framesDrawn() >= 1; }, 20000));
+  publisher_->iLevel = 6200;
+  loop_.advance(milliseconds(1000));
+  loop_.runUntilIdle();
+  QImage image(parent_.size(), QImage::Format_ARGB32);
+  image.fill(QColor(0xDD, 0xE1, 0xE6));
+  QPainter painter(&image);
+  painter.drawPixmap(w->window()->geometry().topLeft() - parent_.geometry().topLeft(),
+                     w->window()->grab());
+  painter.end();
+  const std::string path =
+      uikittest::screenshotDir() + "/" + uikittest::screenshotName("meeting settings window") + ".png";
+  ASSERT_TRUE(image.save(QString::fromStdString(path)));
+  EXPECT_TRUE(uikittest::drewSomething(path));
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// A meeting for the settings windows' tests, on the offscreen kit and the
+// ManualClock: the conference service with a local publisher whose camera
+// stream comes from the fake media backend (frames of a test pattern on
+// request), the device manager over the fake's device lists, a meeting
+// window as the window manager's parent, and the host's button presses.
+#ifndef QMVIEWS_TESTS_QMVIEWSMEDIAFIXTURE_H
+#define QMVIEWS_TESTS_QMVIEWSMEDIAFIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nimbotest/recorder.h"
+#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmdevicemanager.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmtestsettings.h"
+#include "qmrtc/qmrtcmediastream.h"
+#include "qmsdk/qmbundlebridge.h"
+#include "qmsdk/qmsdkdispatcher.h"
+#include "qmsdk/qmsdkmeetingconfiginternal.h"
+#include "qmviews/qmviewshost.h"
+#include "qmviews/qmwindowmanager.h"
+#include "rtcfake/fake_rtc.h"
+#include "rtcmedia/media_provider.h"
+#include "uikit/window.h"
+#include "uikittest/kit_test.h"
+
+namespace qmviewstest {
+
+namespace fake = corvid::fake;
+
+// A meeting whose kind the test sets.
+class MeetingService : public QMConferenceService {
+ public:
+  using QMConferenceService::QMConferenceService;
+  bool isVideoMeeting() const override { return videoMeeting; }
+  bool videoMeeting = true;
+};
+
+class HostRecorder : public QMViewsHostDelegate {
+ public:
+  explicit HostRecorder(bool answers = true) : answers_(answers) {}
+  bool answersInMeetingButtonClicked() const override { return answers_; }
+  void onInMeetingButtonClicked(const std::string& id) override { clicked.Add(id); }
+  bool answersBackgroundBlurSelected() const override { return answers_; }
+  void onBackgroundBlurSelected(int64_t type) override { blur.Add(type); }
+  // What reached the host once the I/O queue ran what came before.
+  std::vector<std::string> settled() {
+    nimbotest::Recorder<int> done;
+    QMSDKDispatcher::asyncRunOnIoQueue([&done] { done.Add(1); });
+    EXPECT_TRUE(done.WaitCount(1, 20000));
+    return clicked.Snapshot();
+  }
+  nimbotest::Recorder<std::string> clicked;
+  nimbotest::Recorder<int64_t> blur;
+
+ private:
+  bool answers_;
+};
+
+struct ViewsLanguage {
+  explicit ViewsLanguage(const char* language) { QMBundleBridge::setLanguage(language); }
+  ~ViewsLanguage() { QMBundleBridge::setLanguage(std::nullopt); }
+};
+
+// Device lists of the fake by id; a device's name is "n" + id unless named.
+struct DeviceSet {
+  std::vector<corvid::DeviceInfo> cameras, mics, speakers;
+};
+
+class MediaMeeting : public ::testing::Test {
+ protected:
+  static QMRTCMediaSdk::QMRTCMediaprovider* provider() {
+    return QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
+  }
+
+  void SetUp() override {
+    qmconferencetest::useTestSettings();
+    fake::Reset();
+    provider()->Init();
+    ASSERT_NE(provider()->CreatePeerConnection(nlohmann::json::array(), &callback_), nullptr);
+    peer_ = fake::LastPeer();
+    config_ = std::make_shared<QMSDKMeetingConfigInternal>();
+    config_->setMeetingUUID(std::string("meeting-v"));
+    service_ = std::make_shared<MeetingService>(config_, nullptr);
+    devices({{{"nCam A", "cam-a"}, {"nCam B", "cam-b"}},
+             {{"nMic A", "mic-a"}, {"nMic B", "mic-b"}},
+             {{"nSpk A", "spk-a"}}});
+    QMDeviceManager::sharedInstance().reset();
+    QMDeviceManager::sharedInstance().initWithConferenceManager(service_, false);
+    loop_.runUntilIdle();
+    parent_.setGeometry(100, 100, 1000, 640);
+    parent_.setBackgroundColor(uikit::Color::rgb255(0xDD, 0xE1, 0xE6));
+    parent_.makeKeyAndOrderFront();
+    windows_.parentWindowInit(&parent_);
+    loop_.runUntilIdle();
+  }
+
+  void TearDown() override {
+    if (publisher_) publisher_->close();
+    loop_.runUntilIdle();
+    QMDeviceManager::sharedInstance().reset();
+    provider()->ReleaseAll();
+    provider()->TakePeerConnection();
+  }
+
+  // The fake lists these devices from now on (given in the order wanted).
+  void devices(const DeviceSet& set) {
+    // From an empty list the library's next one is read whole, in order.
+    fake::Options empty = fake::GetOptions();
+    empty.devices = corvid::DeviceLists{};
+    fake::SetOptions(empty);
+    QMDeviceManager::sharedInstance().updateAllDeviceName();
+    loop_.runUntilIdle();
+    auto backwards = [](std::vector<corvid::DeviceInfo> v) {
+      return std::vector<corvid::DeviceInfo>(v.rbegin(), v.rend());
+    };
+    fake::Options o = fake::GetOptions();
+    o.devices.cameras = backwards(set.cameras);
+    o.devices.microphones = backwards(set.mics);
+    o.devices.defaultMicrophone = {};
+    o.devices.speakers = backwards(set.speakers);
+    o.devices.defaultSpeaker = {};
+    fake::SetOptions(o);
+    QMDeviceManager::sharedInstance().updateAllDeviceName();
+    loop_.runUntilIdle();
+  }
+
+  // The local publisher with a camera of the fake.
+  void publish(bool video = true) {
+    publisher_ = std::make_shared<QMFeedClient>();
+    publisher_->isPublisher = true;
+    publisher_->setDisplay(std::string("Me"));
+    auto stream = qmrtc::QMRTCMediaStream::initWithMediaDictionary(
+        {{"audio", true}, {"video", video}}, std::weak_ptr<qmrtc::QMRTCMediaStreamDelegate>());
+    stream->initStream();
+    publisher_->setMediaStream(stream);
+    service_->setPublisher(publisher_);
+  }
+
+  // A frame of colour bars from the publisher's camera.
+  void deliverFrame(int width = 160, int height = 90) {
+    corvid::VideoFrame frame;
+    frame.width = width;
+    frame.height = height;
+    const int cw = (width + 1) / 2;
+    const int ch = (height + 1) / 2;
+    frame.data.assign(static_cast<size_t>(width * height + 2 * cw * ch), 128);
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) frame.data[y * width + x] = x * 4 / width == 0 ? 235 : 81;
+    peer_->DeliverFrame(provider()->GetVideoTrack(), frame);
+  }
+
+  uikittest::KitRunLoop loop_;
+  corvid::RTCMediaCallback callback_;
+  std::shared_ptr<fake::Peer> peer_;
+  std::shared_ptr<QMSDKMeetingConfigInternal> config_;
+  std::shared_ptr<MeetingService> service_;
+  std::shared_ptr<QMFeedClient> publisher_;
+  uikit::Window parent_{uikit::Size{1000, 640}};
+  QMWindowManager windows_{[](const std::string&) { return true; }};
+};
+
+}  // namespace qmviewstest
+
+#endif  // QMVIEWS_TESTS_QMVIEWSMEDIAFIXTURE_H
