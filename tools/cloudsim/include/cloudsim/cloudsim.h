@@ -20,5 +20,6 @@
 #include "cloudsim/stun_server.h"
 #include "cloudsim/test_ca.h"
 #include "cloudsim/websocket_fake.h"
+#include "cloudsim/page_host.h"
 
 #endif  // CLOUDSIM_CLOUDSIM_H
