@@ -55,8 +55,9 @@ class BigView : public windowtest::MediaFixture {
     return f;
   }
 
+  QMInteractionManager interactions;
   uikit::Window window;
-  QMMeetingBigView* view = new QMMeetingBigView(&window);
+  QMMeetingBigView* view = new QMMeetingBigView(&window, &interactions);
 };
 
 TEST_F(BigView, SubviewsStackInTheirOrder) {
@@ -362,12 +363,16 @@ TEST_F(BigView, ItHandsItsFourStripsToTheToastManager) {
   EXPECT_EQ(toasts.onePersonToastView(), view->onePersonToastView);
 }
 
-TEST_F(BigView, AClickHidesTheInteractionOverlay) {
-  int hidden = 0;
-  view->hideInteractionHandler = [&] { ++hidden; };
-  uikittest::click(view);
-  uikittest::click(view);
-  EXPECT_EQ(hidden, 2);
+TEST_F(BigView, EveryClickHidesTheInteractionOverlay) {
+  EXPECT_EQ(view->interactionView->messageView().size(),
+            static_cast<size_t>(QMInteractionView::kBubbleCount));
+  for (int i = 0; i < 2; ++i) {
+    interactions.setInteractionViewHidden(false);
+    EXPECT_FALSE(view->interactionView->isHidden());
+    uikittest::click(view);
+    loop_.runUntilIdle();
+    EXPECT_TRUE(view->interactionView->isHidden());
+  }
 }
 
 }  // namespace

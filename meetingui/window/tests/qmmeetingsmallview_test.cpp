@@ -20,7 +20,9 @@
 #include "hostdoubles.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmsdk/qmsdkdispatcher.h"
+#include "qmparticipants/qmcallingimageview.h"
 #include "qmsdktest/sdk_log.h"
+#include "qmviews/qminteraction.h"
 #include "qmviews/qmviewtexts.h"
 #include "uikit/window.h"
 #include "windowtest/media_fixture.h"
@@ -262,6 +264,7 @@ TEST_F(SmallView, CallingShowsTheRingButNeverOnTheOwnTile) {
   EXPECT_TRUE(tile->networkStatusImageView->isHidden());
   EXPECT_FALSE(tile->callingLabel->isHidden());
   EXPECT_FALSE(tile->callingImageView->isHidden());
+  EXPECT_TRUE(tile->callingImageView->isAnimating());
   Feed self = member("S", "Me", 1, false);
   self->isPublisher = true;
   self->participant->callState->ringing = 1;
@@ -270,14 +273,17 @@ TEST_F(SmallView, CallingShowsTheRingButNeverOnTheOwnTile) {
   loop_.runUntilIdle();
   EXPECT_TRUE(tile->callingLabel->isHidden());
   EXPECT_TRUE(tile->callingImageView->isHidden());
+  EXPECT_FALSE(tile->callingImageView->isAnimating());
 }
 
 TEST_F(SmallView, AClickShowsTheFeedUnlessRingingOrShownAndAlwaysTellsTheHost) {
   Feed a = member("A", "Ann");
   service_->addClient(a);
   bind(a);
-  int hidden = 0;
-  tile->hideInteractionHandler = [&] { ++hidden; };
+  QMInteractionManager interactions;
+  QWidget overlay;
+  interactions.setInteractionView(&overlay);
+  tile->setInteractionManager(&interactions);
   uikittest::click(tile);
   EXPECT_EQ(service_->clickedClient(), a);
   ASSERT_TRUE(host->waitFor(1));
@@ -290,7 +296,10 @@ TEST_F(SmallView, AClickShowsTheFeedUnlessRingingOrShownAndAlwaysTellsTheHost) {
   tile->clicked();
   EXPECT_EQ(service_->clickedClient(), a);
   ASSERT_TRUE(host->waitFor(2));
-  EXPECT_EQ(hidden, 2);
+  EXPECT_TRUE(overlay.isHidden());
+  overlay.setHidden(false);
+  tile->clicked();
+  EXPECT_TRUE(overlay.isHidden());
 }
 
 TEST_F(SmallView, TheMicrophonePressTable) {
@@ -477,6 +486,8 @@ TEST_F(SmallView, FiveKindsOfTileSideBySide) {
   EXPECT_FALSE(tiles[2]->avatarNameView->isHidden());
   EXPECT_FALSE(tiles[3]->shareBackView->isHidden());
   EXPECT_FALSE(tiles[4]->callingLabel->isHidden());
+  EXPECT_TRUE(tiles[4]->callingImageView->isAnimating());
+  loop_.advance(std::chrono::milliseconds(100));
   shoot(&strip, "small tiles");
 }
 

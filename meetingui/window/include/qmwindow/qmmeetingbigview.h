@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "qmviews/qmbuttons.h"
+#include "qmviews/qminteraction.h"
 #include "qmviews/qmonepersontoastview.h"
 #include "qmviews/qmtoastmanager.h"
 #include "qmwindow/qmmeetingview.h"
@@ -47,7 +48,10 @@ class QMMeetingBigView : public QMMeetingView {
   static constexpr double kIdleSeconds = 5.0;
 
   // Builds every subview, registers the observers and the key monitor.
-  explicit QMMeetingBigView(QWidget* parent = nullptr);
+  // interactions drives the overlay (null: the shared manager; not owned,
+  // it outlives the view).
+  explicit QMMeetingBigView(QWidget* parent = nullptr,
+                            QMInteractionManager* interactions = nullptr);
   ~QMMeetingBigView() override;
 
   // One run of a name label's text with its colour.
@@ -111,15 +115,12 @@ class QMMeetingBigView : public QMMeetingView {
   std::function<void()> mouseExitHandler;
   std::function<void()> mouseSetLayoutCellHandler;
   std::function<void()> mouseSetLayoutPipHandler;
-  // Runs when the overlay should hide (a click on the view); the layout
-  // view controller connects it to the interaction manager.
-  std::function<void()> hideInteractionHandler;
 
   QMView* topBlackView = nullptr;
   QMView* bottomBlackView = nullptr;
   uikit::View* bottemView = nullptr;
   NXFancyButton* fullScreenButton = nullptr;
-  QWidget* interactionView = nullptr;
+  QMInteractionView* interactionView = nullptr;
   QMView* rightView = nullptr;
   QMView* hubView = nullptr;
   QMRoundView* lockAndUnlockInBigView = nullptr;
@@ -153,13 +154,12 @@ class QMMeetingBigView : public QMMeetingView {
  private:
   void setupView();
   void observe();
-  // The render view's size changed: its frame and the overlays follow.
-  void videoSizeChanged();
   void segment(QMRoundView* view, uikit::ImageView* image, uikit::Label* label,
                const uikit::Rect& frame, const uikit::Color& back, const uikit::Rect& imageFrame,
                const char* imageName, const uikit::Rect& labelFrame, const uikit::Color& text);
   void showNameRuns();
 
+  QMInteractionManager* interactions_;
   bool isFullScreenMode_ = false;
   bool isShowHubView_ = false;
   bool isVideo16With9_ = false;
@@ -171,7 +171,6 @@ class QMMeetingBigView : public QMMeetingView {
   std::unique_ptr<QMTimer> idleTimer_;
   std::unique_ptr<uikit::KeyDownMonitor> keyMonitor_;
   std::vector<TextRun> nameRuns_;
-  uikit::Size lastVideoSize_;
   int layouts_ = 0;
   bool laying_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -30,7 +30,9 @@
 #include "qmviews/qmbuttons.h"
 #include "qmwindow/qmmeetingview.h"
 
+class QMCallingImageView;
 class QMConferenceManagerProtocol;
+class QMInteractionManager;
 
 // What a microphone press does, chosen from the table below.
 enum class QMMutePress {
@@ -83,6 +85,8 @@ class QMMeetingSmallView : public QMMeetingView {
     return conferenceManager_.lock();
   }
   void setDelegate(Delegate delegate) { delegate_ = std::move(delegate); }
+  // The overlay a click hides (null: the shared manager). Not owned.
+  void setInteractionManager(QMInteractionManager* manager) { interactions_ = manager; }
   const Delegate& delegate() const { return delegate_; }
 
   // A feed of another uuid detaches the render view from the old one and
@@ -120,9 +124,7 @@ class QMMeetingSmallView : public QMMeetingView {
   NXFancyButton* shareButton = nullptr;
   uikit::Label* shareLabel = nullptr;
   uikit::Label* callingLabel = nullptr;
-  QWidget* callingImageView = nullptr;
-  // Runs when the interaction overlay should hide (a click on the tile).
-  std::function<void()> hideInteractionHandler;
+  QMCallingImageView* callingImageView = nullptr;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -139,6 +141,7 @@ class QMMeetingSmallView : public QMMeetingView {
 
   std::weak_ptr<QMConferenceManagerProtocol> conferenceManager_;
   Delegate delegate_;
+  QMInteractionManager* interactions_ = nullptr;
   bool isVideo16With9_ = true;
   bool videoRenderer_ = false;
   std::string micImage_;

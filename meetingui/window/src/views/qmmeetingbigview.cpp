@@ -39,35 +39,6 @@ uikit::ImageView* imageView(QWidget* parent, const char* name) {
   return view;
 }
 
-// The render view repaints on the main queue for every frame; a paint is
-// where a new size shows first.
-class RenderSizeWatch : public QObject {
- public:
-  RenderSizeWatch(QObject* parent, std::function<void()> changed)
-      : QObject(parent), changed_(std::move(changed)) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      auto* view = static_cast<qmrtc::QMRTCMediaVideoRenderView*>(watched);
-      const uikit::Size size = view->videoSize();
-      if (!(size == last_)) {
-        last_ = size;
-        // Not inside the paint: the frame changes after it.
-        QPointer<QObject> self(this);
-        foundation::Queue::main().async([self, this] {
-          if (self) changed_();
-        });
-      }
-    }
-    return false;
-  }
-
- private:
-  std::function<void()> changed_;
-  uikit::Size last_;
-};
-
 bool beautyShownFor(const QMFeedClient* feed) {
   if (feed == nullptr || !feed->isPublisher) return false;
   auto manager = feed->conferenceManager.lock();
@@ -78,7 +49,9 @@ bool beautyShownFor(const QMFeedClient* feed) {
 
 }  // namespace
 
-QMMeetingBigView::QMMeetingBigView(QWidget* parent) : QMMeetingView(parent, true) {
+QMMeetingBigView::QMMeetingBigView(QWidget* parent, QMInteractionManager* interactions)
+    : QMMeetingView(parent, true),
+      interactions_(interactions ? interactions : QMInteractionManager::sharedInstance()) {
   setIsBigView(true);
   setAttribute(Qt::WA_MouseTracking);
   if (trackingArea() != nullptr) trackingArea()->setMovedHandler([this](uikit::Point) { viewHandle(); });
@@ -135,7 +108,10 @@ void QMMeetingBigView::setupView() {
   bottomBlackView->setBackgroundColor(uikit::Color::black());
   createRendererView();
   rendererView()->setLayoutPolicy(qmrtc::kQMRTCVideoLayoutAspectFit);
-  rendererView()->installEventFilter(new RenderSizeWatch(this, [this] { videoSizeChanged(); }));
+  rendererView()->setLayoutPolicy([this](uikit::Size size, int) {
+    place(rendererView().get(), layoutVideoRenderView(size));
+    updateLayout();
+  });
   avatarImageView = new NXRoundImageView(this);
   avatarImageView->showBorderWithWidth(1.0);
   avatarNameView = new QMRoomBackView(this);
@@ -151,9 +127,9 @@ void QMMeetingBigView::setupView() {
   fullScreenButton = new NXFancyButton(bottemView);
   fullScreenButton->setFlat(true);
   fullScreenButton->setImage(QMViewsImage("conf_big_view_full_screen_normal"));
-  interactionView = new QMView(this);
-  static_cast<QMView*>(interactionView)->setBackgroundColor(uikit::Color::clear());
-  interactionView->setAttribute(Qt::WA_TransparentForMouseEvents);
+  interactionView = new QMInteractionView(this);
+  interactionView->setupView(interactions_);
+  interactions_->setInteractionView(interactionView);
   rightView = new QMView(this);
   rightView->setHidden(true);
   hubView = new QMView(this);
@@ -227,11 +203,6 @@ uikit::Rect QMMeetingBigView::layoutVideoRenderView(uikit::Size videoSize) {
       QMLayoutVideoRenderView(videoSize.width, videoSize.height, width(), height());
   isVideo16With9_ = f.isVideo16With9;
   return f.frame;
-}
-
-void QMMeetingBigView::videoSizeChanged() {
-  place(rendererView().get(), layoutVideoRenderView(rendererView()->videoSize()));
-  updateLayout();
 }
 
 void QMMeetingBigView::updateLayout() {
@@ -489,6 +460,6 @@ void QMMeetingBigView::stopRightHiddenTimer() {
 }
 
 void QMMeetingBigView::mousePressEvent(QMouseEvent* event) {
-  if (hideInteractionHandler) hideInteractionHandler();
+  interactions_->setInteractionViewHidden(true);
   event->accept();
 }

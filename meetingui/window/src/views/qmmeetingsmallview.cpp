@@ -20,7 +20,8 @@
 #include "qmconference/qmconferenceservices.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmwindowviews_internal.h"
-#include "qmcallingimage.h"
+#include "qmparticipants/qmcallingimageview.h"
+#include "qmviews/qminteraction.h"
 #include "qmwindow/qmuisdkhostevents.h"
 #include "qmwindow/qmvideolayout.h"
 
@@ -103,6 +104,9 @@ void QMMeetingSmallView::setupView() {
   const uikit::Color white = hex("#FFFFFF");
   createRendererView();
   rendererView()->setLayoutPolicy(qmrtc::kQMRTCVideoLayoutAspectFit);
+  // Only the render view follows a new size; the overlays stay.
+  rendererView()->setLayoutPolicy(
+      [this](uikit::Size size, int) { place(rendererView().get(), layoutVideoRenderView(size)); });
   avatarImageView = new NXRoundImageView(this);
   avatarImageView->showBorderWithWidth(1.0);
   avatarImageView->setImage(QMViewsImage("conf_default_avatar"));
@@ -147,7 +151,7 @@ void QMMeetingSmallView::setupView() {
   callingLabel = plainLabel(this, "PingFangSC-Regular", 12, hex("#1793E6"),
                             QMViewsText("CALLING_TIPS"));
   callingLabel->setHidden(true);
-  callingImageView = QMMakeCallingImageView(this);
+  callingImageView = new QMCallingImageView(this);
   callingImageView->setHidden(true);
   setBackgroundColor(hex("#9FCAFA"));
 }
@@ -438,7 +442,8 @@ void QMMeetingSmallView::clicked() {
     Feed shown = manager->displayingClient();
     if (shown == nullptr || shown->uuid != client_->uuid) manager->clickedClientFeed(client_);
   }
-  if (hideInteractionHandler) hideInteractionHandler();
+  (interactions_ ? interactions_ : QMInteractionManager::sharedInstance())
+      ->setInteractionViewHidden(true);
   tellHost(QMUISDKActionId(QMUISDKAction::kSmallViewClick));
 }
 

@@ -1,5 +1,0 @@
-#include "qmcallingimage.h"
-
-#include "uikit/image_view.h"
-
-QWidget* QMMakeCallingImageView(QWidget* parent) { return new uikit::ImageView(parent); }
