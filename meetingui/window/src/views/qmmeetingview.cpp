@@ -6,6 +6,7 @@
 
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmviewutils.h"
+#include "qmwindowviews_internal.h"
 #include "uikit/tracking.h"
 
 QMMeetingView::QMMeetingView(QWidget* parent, bool tracksMoves)
@@ -55,6 +56,5 @@ uikit::Label* QMMeetingView::plainLabel(QWidget* parent, const std::string& font
 }
 
 void QMMeetingView::place(QWidget* child, const uikit::Rect& frame) {
-  if (child == nullptr || child->parentWidget() == nullptr) return;
-  uikit::setFrame(child, uikit::rectFromBottomLeft(frame, child->parentWidget()->height()));
+  qmwindow::place(child, frame);
 }

@@ -1,14 +1,24 @@
-// What the window's views share: the design's colours.
+// What the window's views share: the design's colours and placing.
 #ifndef QMWINDOW_SRC_VIEWS_QMWINDOWVIEWS_INTERNAL_H
 #define QMWINDOW_SRC_VIEWS_QMWINDOWVIEWS_INTERNAL_H
 
 #include "qmsdk/qmviewutils.h"
+#include <QWidget>
+
 #include "uikit/geometry.h"
+#include "uikit/view.h"
 
 namespace qmwindow {
 
 inline uikit::Color hex(const char* text, double alpha = 1.0) {
   return QMColorUtils::colorWithHex(text, alpha);
+}
+
+// Places child by a frame given from its parent's bottom left; nothing
+// without a parent.
+inline void place(QWidget* child, const uikit::Rect& frame) {
+  if (child == nullptr || child->parentWidget() == nullptr) return;
+  uikit::setFrame(child, uikit::rectFromBottomLeft(frame, child->parentWidget()->height()));
 }
 
 }  // namespace qmwindow
