@@ -35,15 +35,14 @@ void QMMeetingView::createTrackingArea() {
   if (trackingArea() != nullptr) trackingArea()->refresh();
 }
 
-void QMMeetingView::createRendererView() {
-  auto* view = new qmrtc::QMRTCMediaVideoRenderView(this);
-  // The widget belongs to this view; the handle deletes it only while it
-  // still lives, so a handle kept elsewhere never frees it twice.
+std::shared_ptr<qmrtc::QMRTCMediaVideoRenderView> qmwindow::makeRenderView(QWidget* parent) {
+  auto* view = new qmrtc::QMRTCMediaVideoRenderView(parent);
   QPointer<qmrtc::QMRTCMediaVideoRenderView> alive(view);
-  rendererView_ = RenderView(view, [alive](qmrtc::QMRTCMediaVideoRenderView*) {
-    delete alive.data();
-  });
+  return std::shared_ptr<qmrtc::QMRTCMediaVideoRenderView>(
+      view, [alive](qmrtc::QMRTCMediaVideoRenderView*) { delete alive.data(); });
 }
+
+void QMMeetingView::createRendererView() { rendererView_ = qmwindow::makeRenderView(this); }
 
 uikit::Label* QMMeetingView::plainLabel(QWidget* parent, const std::string& font, double size,
                                         const uikit::Color& color, const std::string& text) {

@@ -4,9 +4,14 @@
 
 #include "qmsdk/qmviewutils.h"
 #include <QWidget>
+#include <memory>
 
 #include "uikit/geometry.h"
 #include "uikit/view.h"
+
+namespace qmrtc {
+class QMRTCMediaVideoRenderView;
+}
 
 namespace qmwindow {
 
@@ -20,6 +25,11 @@ inline void place(QWidget* child, const uikit::Rect& frame) {
   if (child == nullptr || child->parentWidget() == nullptr) return;
   uikit::setFrame(child, uikit::rectFromBottomLeft(frame, child->parentWidget()->height()));
 }
+
+// A render view as a child of parent, owned by it; the handle deletes it
+// only while it still lives, so a handle kept elsewhere never frees it
+// twice.
+std::shared_ptr<qmrtc::QMRTCMediaVideoRenderView> makeRenderView(QWidget* parent);
 
 }  // namespace qmwindow
 
