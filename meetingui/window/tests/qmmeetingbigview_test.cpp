@@ -376,3 +376,50 @@ TEST_F(BigView, EveryClickHidesTheInteractionOverlay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BigView, BadFeedsGiveADefinedLook) {
+  const std::string longName(500, 'n');
+  struct Row {
+    std::string name;
+    int64_t mute;
+    int64_t score;
+  };
+  const Row rows[] = {{"", 0, 4},
+                      {longName, 5, 1000000},
+                      {"😀👩‍👩‍👧‍👦 name", -3, -1000000},
+                      {"<script>x</script>", 2, 0}};
+  for (const Row& r : rows) {
+    Feed f = member("f", r.name);
+    f->participant->callState->mute = r.mute;
+    f->netScore = r.score;
+    view->setClient(f);
+    view->setName(r.name);
+    view->checkNetStatus();
+    view->changeVideoAndImage(false);
+    view->updateLayout();
+    EXPECT_EQ(view->nameLabel->isHidden(), r.name.empty());
+    if (!r.name.empty()) {
+      ASSERT_EQ(view->nameRuns().size(), 1u);
+      EXPECT_EQ(view->nameRuns()[0].text, r.name);
+    }
+  }
+  // A feed without member record or call state.
+  auto bare = std::make_shared<QMFeedClient>();
+  view->setClient(bare);
+  view->setName(std::string("bare"));
+  view->checkNetStatus();
+  view->changeVideoAndImage(false);
+  EXPECT_FALSE(view->avatarImageView->isHidden());
+  view->setClient(nullptr);
+  view->setName(std::string("nobody"));
+  view->checkNetStatus();
+  view->changeVideoAndImage(true);
+  // Notifications carrying anything.
+  foundation::NotificationCenter::defaultCenter().post("hubAndRightViewsShow", this,
+                                                       foundation::UserInfo{});
+  EXPECT_TRUE(view->isShowHubView());
+}
+
+}  // namespace

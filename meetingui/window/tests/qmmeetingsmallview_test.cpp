@@ -90,6 +90,17 @@ class SmallView : public windowtest::MediaFixture {
     foundation::NotificationCenter::defaultCenter().post(name, service_.get(), info.userInfo());
   }
   size_t dialogs() { return services_->count("showToastDialogWithTitle"); }
+  // The local user with a camera, the microphone closed and muted, as the
+  // service's publisher.
+  Feed mutedSelf() {
+    Feed self = member("S", "Me");
+    self->isPublisher = true;
+    self->setMediaStream(camera());
+    self->setAudioMuted(true);
+    self->participant->callState->mute = 1;
+    service_->setPublisher(self);
+    return self;
+  }
 
   std::shared_ptr<ButtonHost> host = std::make_shared<ButtonHost>();
   uikit::Window window;
@@ -372,12 +383,7 @@ TEST_F(SmallView, PressesSendWhatTheTableChose) {
 TEST_F(SmallView, OwnMicrophoneWithHostControlAsksThePermissionAndItsDialogApplies) {
   QMClientConfigManager::sharedInstance().setIsStaff(true);
   config_->setIsMeetingHostOpen(true);
-  Feed self = member("S", "Me");
-  self->isPublisher = true;
-  self->setMediaStream(camera());
-  self->setAudioMuted(true);
-  self->participant->callState->mute = 1;
-  service_->setPublisher(self);
+  Feed self = mutedSelf();
   service_->setMasterInMeeting(true);
   bind(self);
   tile->muteButtonPressed();
@@ -409,12 +415,7 @@ TEST_F(SmallView, TheHttpMeetingApiHasNoPermissionCheckSoThePressIsRefused) {
   QMClientConfigManager::sharedInstance().setIsStaff(true);
   config_->setIsQenInternal(true);
   config_->setIsMeetingHostOpen(true);
-  Feed self = member("S", "Me");
-  self->isPublisher = true;
-  self->setMediaStream(camera());
-  self->setAudioMuted(true);
-  self->participant->callState->mute = 1;
-  service_->setPublisher(self);
+  Feed self = mutedSelf();
   service_->setMasterInMeeting(true);
   bind(self);
   tile->muteButtonPressed();
@@ -427,12 +428,7 @@ TEST_F(SmallView, TheHttpMeetingApiHasNoPermissionCheckSoThePressIsRefused) {
 TEST_F(SmallView, TheHostAbsentDialogAndAGuestsPressOnAnotherMember) {
   QMClientConfigManager::sharedInstance().setIsStaff(true);
   config_->setIsMeetingHostOpen(true);
-  Feed self = member("S", "Me");
-  self->isPublisher = true;
-  self->setMediaStream(camera());
-  self->setAudioMuted(true);
-  self->participant->callState->mute = 1;
-  service_->setPublisher(self);
+  Feed self = mutedSelf();
   service_->setMasterInMeeting(false);
   bind(self);
   ASSERT_TRUE(service_->isMasterNotInMeeting());

@@ -88,13 +88,15 @@ TEST_F(Preview, ShowsTheCameraAndClosesItWhenTheWindowGoes) {
   EXPECT_EQ(view->cameraPopUpButton->count(), 2);
   EXPECT_EQ(view->cameraPopUpButton->currentText().toStdString(),
             devices().currntVideoInput()->deviceName);
+  // The picture is attached from the main queue once the stream is ready.
+  const corvid::VideoTrackHandle track = provider()->GetVideoTrack();
+  ASSERT_TRUE(loop_.runUntil([&] { return peer_->SinkCount(track) == 1; }));
   ASSERT_TRUE(deliver(*view->rendererView(), 1280, 720));
   EXPECT_EQ(designFrame(view->cameraPopUpButton).y, view->height() - 80);
   EXPECT_EQ(designFrame(view->controlView).y, view->height() - 27);
   shoot(window, "pre-meeting preview");
 
   // Hiding closes the stream and detaches the picture.
-  const corvid::VideoTrackHandle track = provider()->GetVideoTrack();
   window->hide();
   loop_.runUntilIdle();
   EXPECT_EQ(controller->localMediaStream(), nullptr);

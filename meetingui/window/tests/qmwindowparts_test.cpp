@@ -174,7 +174,10 @@ TEST_F(Loading, TheBannerOfEachModeInBothLanguages) {
     EXPECT_EQ(!view->micImageView->isHidden(), r.mic);
     EXPECT_EQ(!view->cameraImageView->isHidden(), r.camera);
     if (std::string(r.language) == "en") {
-      shoot(&window, std::string("loading view entering ") + r.mode);
+      // The first banner under the plain name, the others beside it.
+      shoot(&window, std::string(r.mode) == "AudioAndVideo"
+                         ? std::string("loading view entering")
+                         : std::string("loading view entering ") + r.mode);
     }
   }
   // Nothing, or another mode, leaves the banner as it was.

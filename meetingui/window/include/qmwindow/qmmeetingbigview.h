@@ -147,8 +147,7 @@ class QMMeetingBigView : public QMMeetingView {
   int layoutCount() const { return layouts_; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutSubviews() override { updateLayout(); }
   void mousePressEvent(QMouseEvent* event) override;
 
  private:

@@ -127,8 +127,7 @@ class QMMeetingSmallView : public QMMeetingView {
   QMCallingImageView* callingImageView = nullptr;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutSubviews() override { layoutContent(); }
   void mousePressEvent(QMouseEvent* event) override;
 
  private:

@@ -13,6 +13,7 @@
 #ifndef QMWINDOW_QMMEETINGVIEW_H
 #define QMWINDOW_QMMEETINGVIEW_H
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,8 +79,16 @@ class QMMeetingView : public QMBaseView {
 
  protected:
   void setNeedsDisplay() override;
-  // Fills the dirty rectangle with the background colour, white without one.
+  // Fills the dirty rectangle with the background colour, white without one,
+  // then lays out (every draw re-places the subviews, as a resize does).
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  virtual void layoutSubviews() {}
+  // The network icon's picture and tool tip for a score.
+  void showNetScore(int64_t netScore);
+  // The beauty icon shows for the own feed only, when the meeting allows
+  // the filter and the user is staff or the meeting not internal.
+  static bool beautyShownFor(const QMFeedClient* feed);
   // Makes the render view as a child of this view.
   void createRendererView();
   // A plain label: no bezel, no background, not editable or selectable.

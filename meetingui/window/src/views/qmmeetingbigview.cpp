@@ -39,14 +39,6 @@ uikit::ImageView* imageView(QWidget* parent, const char* name) {
   return view;
 }
 
-bool beautyShownFor(const QMFeedClient* feed) {
-  if (feed == nullptr || !feed->isPublisher) return false;
-  auto manager = feed->conferenceManager.lock();
-  auto config = manager ? manager->meetingConfig() : nullptr;
-  if (config == nullptr || !config->beautyEnabled()) return false;
-  return QMClientConfigManager::sharedInstance().isStaff() || !config->isQenInternal();
-}
-
 }  // namespace
 
 QMMeetingBigView::QMMeetingBigView(QWidget* parent, QMInteractionManager* interactions)
@@ -254,16 +246,6 @@ void QMMeetingBigView::updateLayout() {
   laying_ = false;
 }
 
-void QMMeetingBigView::paintEvent(QPaintEvent* event) {
-  QMMeetingView::paintEvent(event);
-  updateLayout();
-}
-
-void QMMeetingBigView::resizeEvent(QResizeEvent* event) {
-  QMMeetingView::resizeEvent(event);
-  updateLayout();
-}
-
 void QMMeetingBigView::changeVideoAndImage(bool showVideo) {
   if (showVideo) {
     avatarImageView->setHidden(true);
@@ -326,16 +308,7 @@ void QMMeetingBigView::checkNetStatus() {
       networkStatusImageView->setHidden(true);
     } else {
       networkStatusImageView->setHidden(false);
-      if (client_ && client_->isOnline()) {
-        const int64_t score = client_->netScore;
-        const char* image = score >= 4   ? "conf_network_signal_good"
-                            : score == 3 ? "conf_network_signal_normal"
-                            : score == 2 ? "conf_network_signal_bad"
-                                         : "conf_network_signal_terrible";
-        networkStatusImageView->setImage(QMViewsImage(image));
-        networkStatusImageView->setToolTip(QString::fromStdString(
-            QMViewsText(score < 3 ? "NETWORK_BAD_TOOLTIP" : "NETWORK_GOOD_TOOLTIP")));
-      }
+      if (client_ && client_->isOnline()) showNetScore(client_->netScore);
     }
   }
   const uikit::Rect render = uikit::rectFromBottomLeft(uikit::frameOf(rendererView().get()), height());

@@ -224,16 +224,6 @@ void QMMeetingSmallView::layoutContent() {
   laying_ = false;
 }
 
-void QMMeetingSmallView::paintEvent(QPaintEvent* event) {
-  QMMeetingView::paintEvent(event);
-  layoutContent();
-}
-
-void QMMeetingSmallView::resizeEvent(QResizeEvent* event) {
-  QMMeetingView::resizeEvent(event);
-  layoutContent();
-}
-
 void QMMeetingSmallView::setClient(Feed client) {
   if (client_ == nullptr || client == nullptr || client->uuid != client_->uuid) {
     if (videoRenderer_) {
@@ -262,14 +252,7 @@ void QMMeetingSmallView::changeVideoAndImage(bool showVideo) {
     shareLabel->setHidden(true);
     rendererView()->setHidden(false);
     setBackgroundColor(uikit::Color::black());
-    bool beauty = false;
-    if (client_ && client_->isPublisher) {
-      auto manager = client_->conferenceManager.lock();
-      auto config = manager ? manager->meetingConfig() : nullptr;
-      beauty = config && config->beautyEnabled() &&
-               (QMClientConfigManager::sharedInstance().isStaff() || !config->isQenInternal());
-    }
-    beautyStatusImageView->setHidden(!beauty);
+    beautyStatusImageView->setHidden(!beautyShownFor(client_.get()));
   } else {
     setBackgroundColor(hex("#9FCAFA"));
     const bool share = client_ && client_->isShareScreen();
@@ -412,14 +395,7 @@ void QMMeetingSmallView::checkNetStatus() {
     return;
   }
   networkStatusImageView->setHidden(false);
-  const int64_t score = client_->netScore;
-  const char* image = score >= 4   ? "conf_network_signal_good"
-                      : score == 3 ? "conf_network_signal_normal"
-                      : score == 2 ? "conf_network_signal_bad"
-                                   : "conf_network_signal_terrible";
-  networkStatusImageView->setImage(QMViewsImage(image));
-  networkStatusImageView->setToolTip(
-      QString::fromStdString(QMViewsText(score < 3 ? "NETWORK_BAD_TOOLTIP" : "NETWORK_GOOD_TOOLTIP")));
+  showNetScore(client_->netScore);
 }
 
 void QMMeetingSmallView::tellHost(const char* actionId) {

@@ -5,7 +5,12 @@
 #include <QPointer>
 
 #include "qmrtc/qmrtcmediavideorenderview.h"
+#include "qmconference/qmconferencemanagerprotocol.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmviewutils.h"
+#include "qmviews/qmviewtexts.h"
 #include "qmwindowviews_internal.h"
 #include "uikit/tracking.h"
 
@@ -29,6 +34,31 @@ void QMMeetingView::paintEvent(QPaintEvent* event) {
     p.fillRect(event->rect(), backgroundColor_ ? CGColor(*backgroundColor_) : QColor(Qt::white));
   }
   uikit::View::paintEvent(event);
+  layoutSubviews();
+}
+
+void QMMeetingView::resizeEvent(QResizeEvent* event) {
+  QMBaseView::resizeEvent(event);
+  layoutSubviews();
+}
+
+void QMMeetingView::showNetScore(int64_t score) {
+  if (networkStatusImageView == nullptr) return;
+  const char* image = score >= 4   ? "conf_network_signal_good"
+                      : score == 3 ? "conf_network_signal_normal"
+                      : score == 2 ? "conf_network_signal_bad"
+                                   : "conf_network_signal_terrible";
+  networkStatusImageView->setImage(QMViewsImage(image));
+  networkStatusImageView->setToolTip(
+      QString::fromStdString(QMViewsText(score < 3 ? "NETWORK_BAD_TOOLTIP" : "NETWORK_GOOD_TOOLTIP")));
+}
+
+bool QMMeetingView::beautyShownFor(const QMFeedClient* feed) {
+  if (feed == nullptr || !feed->isPublisher) return false;
+  auto manager = feed->conferenceManager.lock();
+  auto config = manager ? manager->meetingConfig() : nullptr;
+  if (config == nullptr || !config->beautyEnabled()) return false;
+  return QMClientConfigManager::sharedInstance().isStaff() || !config->isQenInternal();
 }
 
 void QMMeetingView::createTrackingArea() {
