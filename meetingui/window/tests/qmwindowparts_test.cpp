@@ -211,10 +211,12 @@ TEST_F(Loading, TheRefreshStateAndANarrowView) {
   view->layoutContent();
   EXPECT_EQ(designFrame(view->loadingView3).x, -150);
   EXPECT_EQ(designFrame(view->loadingView1).x, -100);
-  // The time and password text is filled but never placed.
+  // The time and password text is filled but the layout never places it.
+  view->timePasswordLabel->setGeometry(1, 2, 3, 4);
   view->timePasswordLabel->setStringValue("10:00 - 11:00");
+  view->setGeometry(0, 0, 1000, 700);
   view->layoutContent();
-  EXPECT_EQ(designFrame(view->timePasswordLabel).width, designFrame(view->timePasswordLabel).width);
+  EXPECT_EQ(uikit::frameOf(view->timePasswordLabel), (Rect{1, 2, 3, 4}));
 }
 
 TEST_F(Loading, TheCloseCirclePostsTheCloseAppNotice) {
