@@ -6,6 +6,7 @@ namespace cloudsim {
 const PageRow kPageRows[] = {
     {PageHost::kSubtitlePath, "subtitle.html"},
     {PageHost::kChatRoomPath, "chatroom.html"},
+    {PageHost::kRatePath, "rate.html"},
 };
 const size_t kPageRowCount = sizeof(kPageRows) / sizeof(kPageRows[0]);
 

@@ -40,6 +40,8 @@ class PageHost {
  public:
   static constexpr const char* kSubtitlePath = "/it-service/qenmeeting-subtitle/0.0.5/index.html";
   static constexpr const char* kChatRoomPath = "/it-service/kestrel-chatroom/0.0.1/index.html";
+  // The after-meeting rating page; it answers through window.native.ocMethod.
+  static constexpr const char* kRatePath = "/it-service/qenmeeting-evaluate/index.html";
 
   explicit PageHost(TestCa& ca, SafetyOptions safety = SafetyOptions());
   ~PageHost();
