@@ -80,11 +80,15 @@ class WebChatTest : public ::testing::Test {
 };
 
 TEST_F(WebChatTest, ThePageLoadsOnceAtEntryInTheLanguageOfTheLanguageText) {
+  // The Chinese interface (the fixture's) asks for the Chinese page.
+  EXPECT_EQ("https://c/p?lang=zh", pane_->parseWebChatChatUrl("https://c/p"));
+  QMBundleBridge::setLanguage("en");
   EXPECT_EQ("https://c/p?lang=en", pane_->parseWebChatChatUrl("https://c/p"));
+  QMBundleBridge::setLanguage("zh-Hans");
   post("GetAppointmentDetail");
   post("GetAppointmentDetail");
   ASSERT_EQ(1u, page().loads.size());
-  EXPECT_EQ("https://cdn.test/it-service/kestrel-chatroom/0.0.1/index.html?lang=en", page().loads[0]);
+  EXPECT_EQ("https://cdn.test/it-service/kestrel-chatroom/0.0.1/index.html?lang=zh", page().loads[0]);
   EXPECT_EQ(std::vector<std::string>{"qenmeetingMac"}, page().properties);
   // Left to the bridge's queue: the chat page drops nothing before its load.
   ASSERT_EQ(1u, page().calls.size());

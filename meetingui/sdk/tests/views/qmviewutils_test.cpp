@@ -33,7 +33,7 @@ TEST(Bundle, TheLibrarysBundleHoldsItsTextsInBothLanguagesAndItsPictures) {
     const char* text;
   } kRows[] = {
       {"en", "Language", "english"},
-      {"zh-Hans", "Language", "chinese"},
+      {"zh-Hans", "Language", "中文"},
       {"zh-Hans", "APPLICATION_LANGUAGE_FLAG", "中文"},
       {"zh-Hans", "TIME_MORNING", "上午"},
       {"en", "TIME_AFTERNOON", "PM"},
