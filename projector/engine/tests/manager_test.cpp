@@ -298,7 +298,8 @@ TEST_F(ManagerTest, EachMeetingReportGivesTheEventAndRecordOfItsRow) {
 }
 
 TEST_F(ManagerTest, PeerToPeerStatisticsBecomeOneRecordAndOddOnesAreDropped) {
-  Make();
+  // A start gives the log service its identity.
+  ASSERT_TRUE(Start());
   const json message = {{"value", "mediaStatus"},
                         {"module", "p2p"},
                         {"projectId", "proj-7a1c"},
@@ -316,7 +317,6 @@ TEST_F(ManagerTest, PeerToPeerStatisticsBecomeOneRecordAndOddOnesAreDropped) {
   EXPECT_EQ(got[0]["topic"], "event");
   EXPECT_EQ(got[0]["module"], "projector");  // the service's identity wins
   EXPECT_TRUE(log.Has("P2P MediaStats: {\"fps\":25,\"kbps\":900}"));
-  EXPECT_TRUE(Start());
 }
 
 TEST_F(ManagerTest, StopWithoutAProjectorOnlyRecordsAndStopWithOneStopsTheCaptureOnce) {
