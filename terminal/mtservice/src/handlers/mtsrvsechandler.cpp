@@ -277,10 +277,13 @@ u32 CMtServiceSecHandler::StartStrongAutCall(CMtMsg* pcMsg) {
   if (m_emSecAutState == mt::emSecAuting || tOps.pfPreJudgeStrongAuth == nullptr ||
       !tOps.pfPreJudgeStrongAuth(*ptParam)) {
     MtLogInfo(MT_SRV_CONF_LOG_TAG, "[CMtCall::OnMakeCallOut]can not support strong auth...");
+    // The API learns that the call it asked for is not coming.
+    if (tOps.pfRefuseMakeCall != nullptr) tOps.pfRefuseMakeCall(mt::emDisConnect_AuthenticationErr);
     return 1;
   }
   if (ptParam->called_alias().alias_size() == 0) {
     MtLogWarn(MT_SRV_LOG_TAG, "[CMtServiceSecHandler::StartStrongAutCall] no called alias, no call");
+    if (tOps.pfRefuseMakeCall != nullptr) tOps.pfRefuseMakeCall(mt::emDisConnect_AuthenticationErr);
     return 1;
   }
   // An earlier authentication's flags must not count for this one.
