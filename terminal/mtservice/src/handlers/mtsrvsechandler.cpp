@@ -1,6 +1,8 @@
 // Module 15: certificate bridge, strong authentication, security information.
 #include "mtsrvsechandler.h"
 
+#include <openssl/rand.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -291,7 +293,13 @@ u32 CMtServiceSecHandler::StartStrongAutCall(CMtMsg* pcMsg) {
   m_tCallParam = *ptParam;
   m_bIsStrongAutCall = TRUE;
   char achGuid[35] = {};
-  MtGetRandomGuid(achGuid);
+  // The call id comes from OpenSSL's generator.
+  if (MtGetRandomGuidFrom(achGuid, [](u8* p, size_t n) { return RAND_bytes(p, static_cast<int>(n)); }) != 0) {
+    MtLogWarn(MT_SRV_LOG_TAG, "[CMtServiceSecHandler::StartStrongAutCall] no random call id, no call");
+    m_bIsStrongAutCall = FALSE;
+    if (tOps.pfRefuseMakeCall != nullptr) tOps.pfRefuseMakeCall(mt::emDisConnect_AuthenticationErr);
+    return 1;
+  }
   achGuid[34] = '\0';
   MtLogInfo(MT_SRV_LOG_TAG, "[CMtServiceSecHandler::StartStrongAutCall]achGuid=%s", achGuid);
   m_tAuthMsg.set_callid(achGuid);
