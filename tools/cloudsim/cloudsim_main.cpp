@@ -141,6 +141,13 @@ int main(int argc, char** argv) {
       std::printf("platform_port=%u\n", static_cast<unsigned>(platform_fake->port()));
     }
     std::printf("signalling_port=%u\n", static_cast<unsigned>(signalling.port()));
+    // cloud_meeting_number=<number> cloud_meeting_password=<password>: a cloud
+    // meeting the signalling fake lets join, the password random.
+    cloudsim::CloudMeetings cloud_meetings(&signalling);
+    const cloudsim::CloudMeeting cloud_meeting = cloudsim::MakeCloudMeeting("0512900000001", "Demo meeting");
+    cloud_meetings.Add(cloud_meeting);
+    std::printf("cloud_meeting_number=%s\ncloud_meeting_password=%s\n", cloud_meeting.number.c_str(),
+                cloud_meeting.password.c_str());
     std::unique_ptr<cloudsim::ApsServer> aps_server;
     if (aps) {
       cloudsim::ApsOptions o;
