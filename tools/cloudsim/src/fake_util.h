@@ -2,14 +2,18 @@
 #ifndef CLOUDSIM_SRC_FAKE_UTIL_H
 #define CLOUDSIM_SRC_FAKE_UTIL_H
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <deque>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <Poco/Base64Encoder.h>
 #include <Poco/JSON/Object.h>
 
 namespace cloudsim::detail {
@@ -20,6 +24,43 @@ inline std::string JsonStringMember(const Poco::JSON::Object::Ptr& obj, const st
   if (obj.isNull() || !obj->has(key)) return "";
   Poco::Dynamic::Var v = obj->get(key);
   return v.isString() ? v.convert<std::string>() : "";
+}
+
+// The MD5 digest of text in lower-case hex.
+inline std::string Md5Hex(const std::string& text) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(text.data(), text.size(), out, &len, EVP_md5(), nullptr);
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < len; ++i) {
+    hex.push_back(kHex[out[i] >> 4]);
+    hex.push_back(kHex[out[i] & 15]);
+  }
+  return hex;
+}
+
+// HMAC-SHA256 of text under key, in Base64 without line breaks.
+inline std::string HmacSha256Base64(const std::string& key, const std::string& text) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  static const unsigned char kNone = 0;
+  HMAC(EVP_sha256(), key.empty() ? &kNone : reinterpret_cast<const unsigned char*>(key.data()),
+       static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
+       text.size(), out, &len);
+  std::ostringstream s;
+  Poco::Base64Encoder enc(s);
+  enc.rdbuf()->setLineLength(0);
+  enc.write(reinterpret_cast<const char*>(out), len);
+  enc.close();
+  return s.str();
+}
+
+// The object as compact JSON text.
+inline std::string JsonText(const Poco::JSON::Object& obj) {
+  std::ostringstream out;
+  obj.stringify(out);
+  return out.str();
 }
 
 // Takes the next step of a test's script under mu; false once it is used up.

@@ -60,12 +60,6 @@ int IntegralCode(const Object::Ptr& obj) {
   }
 }
 
-std::string Text(const Object& obj) {
-  std::ostringstream out;
-  obj.stringify(out);
-  return out.str();
-}
-
 MediaExchange Describe(uint64_t connection, bool from_client, const std::string& text) {
   MediaExchange e;
   e.connection_id = connection;
@@ -207,7 +201,7 @@ struct MediaProtocol::State {
     reply.set("responseCode", code);
     reply.set("responseMsg", text);
     reply.set("topic", "media");
-    return Text(reply);
+    return detail::JsonText(reply);
   }
 
   void Answer(WebSocketLink& link, const MediaMessage& m, const std::string& reply) {
@@ -266,7 +260,7 @@ struct MediaProtocol::State {
     msg.set("topic", "media");
     msg.set("traceId", "cloudsim");
     msg.set("version", "1.0");
-    const std::string text = Text(msg);
+    const std::string text = detail::JsonText(msg);
     Record(Describe(0, false, text));
     server->PushText(text);
     return request_id;
@@ -347,7 +341,7 @@ void MediaProtocol::SendOtherTopic(const std::string& topic, const std::string& 
   msg.set("messageType", "info");
   msg.set("requestId", state_->NextId("r"));
   msg.set("topic", topic);
-  const std::string text = Text(msg);
+  const std::string text = detail::JsonText(msg);
   state_->Record(Describe(0, false, text));
   server_->PushText(text);
 }

@@ -23,38 +23,6 @@ namespace cloudsim {
 
 namespace {
 
-std::string Hex(const unsigned char* data, size_t n) {
-  static const char* kHex = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s.push_back(kHex[data[i] >> 4]);
-    s.push_back(kHex[data[i] & 15]);
-  }
-  return s;
-}
-
-std::string Md5Hex(const std::string& text) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(text.data(), text.size(), out, &len, EVP_md5(), nullptr);
-  return Hex(out, len);
-}
-
-std::string HmacSha256Base64(const std::string& key, const std::string& text) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  static const unsigned char kNone = 0;
-  HMAC(EVP_sha256(), key.empty() ? &kNone : reinterpret_cast<const unsigned char*>(key.data()),
-       static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
-       text.size(), out, &len);
-  std::ostringstream s;
-  Poco::Base64Encoder enc(s);
-  enc.rdbuf()->setLineLength(0);
-  enc.write(reinterpret_cast<const char*>(out), len);
-  enc.close();
-  return s.str();
-}
-
 std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -176,7 +144,7 @@ std::string CheckAuth(const Params& form, const MeetingApiKeys& keys) {
   const auto sign = FindParam(form, "authSign");
   if (FindParam(form, "authAppCode").value_or("") != "vornik_mac") return "authAppCode";
   if (!content || !IsAuthContent(*content)) return "authContent is not in its form";
-  if (!sign || *sign != Md5Hex(*content + keys.app_secret)) return "authSign";
+  if (!sign || *sign != detail::Md5Hex(*content + keys.app_secret)) return "authSign";
   return "";
 }
 
@@ -252,7 +220,7 @@ std::string MeetingApiFake::CheckSigned(const RecordedRequest& request, const Pa
   }
   const std::string toSign = "POST\n" + ts + "\n" + nonce + "\n" + request.path + "\n" + pairs;
   if (request.Header("X-Hmac-Auth-Signature").value_or("") !=
-      HmacSha256Base64(keys.signing_key, toSign))
+      detail::HmacSha256Base64(keys.signing_key, toSign))
     return "X-Hmac-Auth-Signature";
   return request.path.find("addMember") != std::string::npos ? CheckAddMemberForm(form)
                                                              : CheckAuth(form, keys);
@@ -262,7 +230,7 @@ std::string ItMonitorFake::CheckSigned(const std::string& query, const std::stri
   const std::string marker = "&_sign=";
   const size_t at = query.rfind(marker);
   if (at == std::string::npos) return "no _sign";
-  if (query.substr(at + marker.size()) != Md5Hex(query.substr(0, at) + salt)) return "_sign";
+  if (query.substr(at + marker.size()) != detail::Md5Hex(query.substr(0, at) + salt)) return "_sign";
   if (query.rfind("agent=vornikPc&", 0) != 0) return "the query does not start with agent=vornikPc";
   return "";
 }

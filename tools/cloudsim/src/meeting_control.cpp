@@ -21,12 +21,6 @@ constexpr int kEventOffline = 2;
 constexpr int kEventMuted = 3;
 constexpr int kEventUnmuted = 4;
 
-std::string Text(const Object& obj) {
-  std::ostringstream out;
-  obj.stringify(out);
-  return out.str();
-}
-
 Object::Ptr Body(const MeetingMessage& m) {
   try {
     Poco::Dynamic::Var v = Poco::JSON::Parser().parse(m.body_json.empty() ? "{}" : m.body_json);
@@ -78,7 +72,7 @@ struct MeetingControlFake::Impl {
   }
 
   void Notice(const char* type, Object::Ptr data) {
-    server->PushRequest(type, Text(*data));
+    server->PushRequest(type, detail::JsonText(*data));
   }
 
   static Object::Ptr MasterInfo(const std::string& uuid) {
@@ -135,7 +129,7 @@ struct MeetingControlFake::Impl {
       state->set("mute", muted ? 1 : 0);
       Object event;
       event.set("callState", state);
-      const std::string text = Text(event);
+      const std::string text = detail::JsonText(event);
       *after = [this, target, muted, text] {
         server->PushEvent(muted ? kEventMuted : kEventUnmuted, target, text);
       };
@@ -255,7 +249,7 @@ std::vector<std::string> MeetingControlFake::Hosts() const {
 
 std::string MeetingControlFake::PrivilegeJson() const {
   std::lock_guard<std::mutex> g(impl_->mu);
-  return Text(*impl_->privilege);
+  return detail::JsonText(*impl_->privilege);
 }
 
 bool MeetingControlFake::Locked() const {

@@ -6,6 +6,8 @@
 #include <deque>
 #include <mutex>
 
+#include "fake_util.h"
+
 namespace cloudsim {
 
 // Named apart from the other fakes' helpers: the unity build joins the files.
@@ -14,33 +16,6 @@ namespace projection_fake {
 const char* const kSignedPaths[] = {"/conference/gbc/getIceServerList",
                                     "/conference/api/meetingInfo",
                                     "/conference/api/v2/detailAppointment"};
-
-std::string Hex(const unsigned char* bytes, size_t n) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < n; ++i) {
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 15];
-  }
-  return out;
-}
-
-std::string Md5Hex(const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(data.data(), data.size(), digest, &n, EVP_md5(), nullptr);
-  return Hex(digest, n);
-}
-
-std::string HmacSha256Base64(const std::string& key, const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-       reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, &n);
-  unsigned char out[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
-  const int len = EVP_EncodeBlock(out, digest, static_cast<int>(n));
-  return std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(len));
-}
 
 std::string Answer(const std::string& path) {
   if (path == kSignedPaths[0]) {
@@ -99,7 +74,7 @@ struct ProjectionServiceFake::Impl {
     const std::string nonce = header("X-Hmac-Auth-Nonce");
     if (timestamp.empty() || nonce.empty()) return "timestamp or nonce";
     const std::string toSign = "POST\n" + timestamp + "\n" + nonce + "\n" + r.path + "\n" + r.body;
-    if (header("X-Hmac-Auth-Signature") != projection_fake::HmacSha256Base64(options.hmac_secret, toSign)) {
+    if (header("X-Hmac-Auth-Signature") != detail::HmacSha256Base64(options.hmac_secret, toSign)) {
       return "signature";
     }
     auto param = [&](const char* name) {
@@ -109,7 +84,7 @@ struct ProjectionServiceFake::Impl {
     if (param("appcode") != options.appcode || param("__appcode") != options.appcode) return "appcode";
     if (param("clientid") != options.clientid) return "clientid";
     if (param("authAppCode") != "vornik_win") return "authAppCode";
-    if (param("authSign") != projection_fake::Md5Hex(param("authContent") + options.auth_app_secret)) return "authSign";
+    if (param("authSign") != detail::Md5Hex(param("authContent") + options.auth_app_secret)) return "authSign";
     return "";
   }
 
