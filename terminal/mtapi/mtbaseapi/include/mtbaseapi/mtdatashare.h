@@ -9,7 +9,9 @@
 // store refuses (over its 16384 bytes) or one that does not parse as the
 // key's message all give the row's fallback (a preset record, FALSE, 0 or
 // the row's number). Records are written into the caller's storage, never
-// returned by value: some are larger than a thread's stack may hold.
+// returned by value: some are larger than a thread's stack may hold. The
+// remote data share (mtrmtdatashare.h) answers the same getters from its
+// cache of the remote terminal's values instead.
 //
 // Commands post one "_Cmd" message to "dispatch" and return at once: 0
 // posted, 1 without a route or for a null record or text, 10,100,012 when
