@@ -555,6 +555,22 @@ TEST_F(RmtDsRequestTest, RequestsNeedARouteAndCarryNoBodies) {
   }
 }
 
+// In local mode the session's data share is the local one: no cache, and
+// its request entry points refuse.
+class RmtDsLocalModeTest : public SessionTest {};
+
+TEST_F(RmtDsLocalModeTest, ALocalSessionHoldsTheLocalShare) {
+  std::shared_ptr<const CMtApiSessionSnap> snap = MtApiSessionSnapshot();
+  IMtFSet* fset = snap->Find(1);
+  ASSERT_NE(nullptr, fset);
+  IMtApiIF* ds = fset->FindObjectByIID(MtIID(emMtCls_LocDataShare));
+  ASSERT_NE(nullptr, ds);
+  EXPECT_EQ(nullptr, dynamic_cast<CMtRmtDataShare*>(ds));
+  EXPECT_EQ(nullptr, dynamic_cast<IMtRmtDataShare*>(ds));
+  EXPECT_EQ(1u, VtxMt_GetIPQoSCfgReq(1));
+  EXPECT_EQ(0u, service().Count("Ev_MT_BLL_GetIPQoSCfg_Req"));
+}
+
 // ---- Getters racing the handler -------------------------------------------------------------
 
 TEST_F(RmtDsTest, AGetterSeesTheOldOrTheNewItemNeverAMixture) {
