@@ -74,7 +74,7 @@ class RmtDataShareAcceptance : public ::testing::Test {
     ASSERT_EQ(1u, id);
     ASSERT_TRUE(terminal_.WaitFor("login good"));
     // The session subscribes once its login was answered.
-    ASSERT_EQ("mt.TSubsMsgID", terminal_.Got("Ev_MT_Subscribe_Cmd", 1));
+    ASSERT_EQ("mt.TSubsMsgID|", terminal_.Got("Ev_MT_Subscribe_Cmd", 1));
   }
   void TearDown() override {
     if (VtxMt_IsBSInited()) VtxMt_BSUninitalize();
@@ -96,7 +96,7 @@ TEST_F(RmtDataShareAcceptance, TheRemoteTerminalsValuesReachTheShell) {
   Notes notes{1057, 1058, 1059};
   // The request travels to the terminal, its answer comes back as "1058".
   EXPECT_EQ(0u, E().GetConfigCtrl()->GetIPQoSCfgReq(1));
-  EXPECT_EQ("", terminal_.Got("Ev_MT_BLL_GetIPQoSCfg_Req", 1));
+  EXPECT_EQ("|", terminal_.Got("Ev_MT_BLL_GetIPQoSCfg_Req", 1));
   ASSERT_TRUE(notes.WaitFor(1));
   EXPECT_EQ("1058", notes.At(0).name);
   const TMTIPQoS_Api tTold = bridgetest::Unbox<TMTIPQoS_Api>(notes.At(0), "TMTIPQoS_Api");

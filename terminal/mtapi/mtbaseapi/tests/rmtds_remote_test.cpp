@@ -6,48 +6,12 @@
 #include "api_test_util.h"
 #include "mtbaseapi/mtdatashare.h"
 #include "mtbaseapi/mtrmtdatashare.h"
+#include "remote_terminal.h"
 #include "remoteterm/fake_terminal.h"
 #include "structcfg.pb.h"
 
 namespace apitest {
 namespace {
-
-const char kRmtUser[] = "carol";
-const char kRmtPassword[] = "remote-Pw-3";
-
-mt::TMTIPQoS RmtQos() {
-  mt::TMTIPQoS q;
-  q.set_qos_type(static_cast<mt::EmQoS>(1));
-  q.set_tos_type(static_cast<mt::EmTOS>(1));
-  q.mutable_param_diff_service()->Clear();
-  return q;
-}
-
-// The terminal answers every "_Rsp" of the share's table.
-void ConfigureRmtTerminal(remoteterm::TTerminalCfg* ptCfg) {
-  ptCfg->strUser = kRmtUser;
-  ptCfg->strPassword = kRmtPassword;
-  for (u32 i = 0; i < MtRmtDsMsgCount(); i++) {
-    const TMtRmtDsMsgRow* r = MtRmtDsMsgAt(i);
-    for (u32 n = 0; n < r->dwNameNum; n++) {
-      std::string rsp = r->apchName[n];
-      const size_t at = rsp.rfind("_Rsp");
-      if (at == std::string::npos || at + 4 != rsp.size()) continue;
-      remoteterm::TAnswer a;
-      a.strRsp = rsp;
-      a.strReq = rsp.substr(0, at) + "_Req";
-      a.strBody = r->pchBody;
-      a.nBodies = r->emPost == emRmtDsPostBuffer ? 4 : 1;
-      ptCfg->vecAnswers.push_back(a);
-    }
-  }
-  ptCfg->mapValues["mt.TMTIPQoS"] = RmtQos().SerializeAsString();
-  mt::TS32 img;
-  img.set_value(-5);
-  ptCfg->mapValues["Ev_MT_BLL_GetVidImgParam_Rsp"] = img.SerializeAsString();
-}
-
-NIMBO_FAKE_TERMINAL_TEST(&ConfigureRmtTerminal)
 
 class RmtDsRemoteTest : public ::testing::Test {
  protected:
@@ -64,7 +28,7 @@ class RmtDsRemoteTest : public ::testing::Test {
     ASSERT_EQ(0u, VtxMt_BSInitalize(1));
     ASSERT_EQ(0u, VtxMt_SetNotifyCallback(&Observer::Callback));
     u32 id = 0;
-    ASSERT_EQ(0u, VtxMt_CreateSession(&id, "127.0.0.1", terminal_.Port(), kRmtUser, kRmtPassword, 1));
+    ASSERT_EQ(0u, VtxMt_CreateSession(&id, "127.0.0.1", terminal_.Port(), kTermUser, kTermPassword, 1));
     ASSERT_EQ(1u, id);
     ASSERT_TRUE(terminal_.WaitFor("login good"));
     ASSERT_TRUE(Observer::Wait(1025, 1, 15000));
@@ -84,7 +48,7 @@ class RmtDsRemoteTest : public ::testing::Test {
 TEST_F(RmtDsRemoteTest, AnswersFillTheCacheAndBroadcastsKeepItCurrent) {
   // A request, its answer, its event, the getter.
   EXPECT_EQ(0u, VtxMt_GetIPQoSCfgReq(1));
-  EXPECT_EQ("", terminal_.Got("Ev_MT_BLL_GetIPQoSCfg_Req", 1));
+  EXPECT_EQ("|", terminal_.Got("Ev_MT_BLL_GetIPQoSCfg_Req", 1));
   ASSERT_TRUE(Observer::Wait(1058, 1, 15000));
   TMTIPQoS_Api rec;
   memset(&rec, 0x5a, sizeof(rec));

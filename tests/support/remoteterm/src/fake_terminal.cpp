@@ -31,6 +31,7 @@ namespace {
 
 struct TState {
   TTerminalCfg tCfg;
+  std::string strMode;
   int nFd = -1;
   std::mutex cMu;
   // The logged-in sessions: instance and node.
@@ -88,16 +89,29 @@ void Answer(const TAnswer& tAns, CMtMsg* pcReq, u32 dwIid, u32 dwNode) {
 class CDispatchIns : public CAbstractIns {
  public:
   BOOL32 MessageProc(CMtMsg* m, u32 dwSrcIid, u32 dwSrcNode) override {
-    std::string strTypes;
-    for (u32 i = 0; i < m->GetBodyNum(); i++)
-      strTypes += std::string(i ? "," : "") + m->GetBody(i)->GetDescriptor()->full_name();
-    Report("got " + m->GetMsgId() + "|" + std::to_string(GETINS(dwSrcIid)) + "|" + strTypes);
+    std::string strTypes, strValues;
+    for (u32 i = 0; i < m->GetBodyNum(); i++) {
+      google::protobuf::Message* pcBody = m->GetBody(i);
+      strTypes += std::string(i ? "," : "") + pcBody->GetDescriptor()->full_name();
+      if (auto* ptS32 = dynamic_cast<mt::TS32*>(pcBody))
+        strValues += std::string(strValues.empty() ? "" : ",") + std::to_string(ptS32->value());
+    }
+    Report("got " + m->GetMsgId() + "|" + std::to_string(GETINS(dwSrcIid)) + "|" + strTypes + "|" + strValues);
     const TTerminalCfg& tCfg = State().tCfg;
     if (m->GetMsgId() == "Ev_MT_BLL_MTCLogin_Req") {
       auto* ptUser = dynamic_cast<mt::TUserFullInfo*>(m->GetBody(0));
       const bool bGood = ptUser != nullptr && ptUser->user_name() == tCfg.strUser &&
                          ptUser->password() == Md5Hex(tCfg.strPassword) && ptUser->mtc_type() == mt::emMtcT;
       Report(std::string("login ") + (bGood ? "good" : "bad"));
+      const std::string& strMode = State().strMode;
+      if (strMode == "drop") {
+        NexDisconnectTcpNode(dwSrcNode);
+        return TRUE;
+      }
+      if (strMode == "garbage") {
+        const char achJunk[] = "\xff\xfe not an envelope";
+        NexPost(dwSrcIid, EV_MT_MSG, achJunk, sizeof(achJunk), dwSrcNode, MAKEIID(106, 1), 0);
+      }
       if (bGood) {
         std::lock_guard<std::mutex> g(State().cMu);
         State().vecSessions.emplace_back(dwSrcIid, dwSrcNode);
@@ -108,6 +122,7 @@ class CDispatchIns : public CAbstractIns {
       tResult.set_value(bGood ? 0 : 1);
       cRsp.AddBody(&tResult);
       PostTo(dwSrcIid, dwSrcNode, cRsp);
+      if (strMode == "twice") PostTo(dwSrcIid, dwSrcNode, cRsp);
       return TRUE;
     }
     for (const TAnswer& t : tCfg.vecAnswers)
@@ -164,10 +179,13 @@ void RunCommand(const std::string& strLine) {
 
 void RunTerminal(const TCfgFunc& fnCfg, int nFd) {
   State().nFd = nFd;
+  const char* pchMode = getenv(REMOTETERM_ENV);
+  State().strMode = pchMode != nullptr ? pchMode : "ok";
   fnCfg(&State().tCfg);
   InitMtMsgLib();
   TNexInitParam tParam;
   NexInitParamSetDefault(&tParam);
+  if (State().tCfg.dwMaxNodes != 0) tParam.dwMaxNodes = State().tCfg.dwMaxNodes;
   ASSERT_TRUE(NexInitEx(&tParam));
   static CDispatchApp* s_pcApp = new CDispatchApp;
   ASSERT_TRUE(CreateApp(s_pcApp, "dispatch", 106, 80, 2048, 204800, 0));
@@ -198,10 +216,10 @@ void RunTerminal(const TCfgFunc& fnCfg, int nFd) {
 
 // ---- The test's side -----------------------------------------------------------------------
 
-bool CTerminal::Start() {
+bool CTerminal::Start(const std::string& strMode) {
   int afd[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, afd) != 0) return false;
-  nPid_ = nimbotest::SpawnSelf("fake_remote_terminal", "FakeRemoteTerminal.DISABLED_Run", REMOTETERM_ENV, "1",
+  nPid_ = nimbotest::SpawnSelf("fake_remote_terminal", "FakeRemoteTerminal.DISABLED_Run", REMOTETERM_ENV, strMode,
                                afd[1], REMOTETERM_FD);
   close(afd[1]);
   nFd_ = afd[0];

@@ -9,14 +9,15 @@
 // a body of the right type or of a wrong one.
 //
 // One socket pair joins the two processes: the terminal writes report lines
-// ("port N", "login good", "got <name>|<session>|<types>"), the test writes
-// command lines.
+// ("port N", "node N", "login good", "got <name>|<session>|<types>|<TS32
+// values>"), the test writes command lines.
 #ifndef REMOTETERM_FAKE_TERMINAL_H
 #define REMOTETERM_FAKE_TERMINAL_H
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -39,6 +40,8 @@ struct TTerminalCfg {
   std::vector<TAnswer> vecAnswers;
   // Full type name (or answer name, which wins) to the serialised body.
   std::map<std::string, std::string> mapValues;
+  // The platform's node table (0: its default).
+  unsigned dwMaxNodes = 0;
 };
 
 // Fills the configuration in the terminal's process (called once there).
@@ -67,11 +70,14 @@ class CTerminal {
   CTerminal& operator=(const CTerminal&) = delete;
 
   // Starts the process and waits for its port; false when it did not come.
-  bool Start();
+  // The mode: "ok"; "drop" closes the node on a login; "garbage" sends bytes
+  // that are no message before the login's answer; "twice" answers a login
+  // twice.
+  bool Start(const std::string& strMode = "ok");
   void Stop();
   u_int16_t Port() const { return wPort_; }
 
-  // Waits for a report of this name for this session ("types" after it).
+  // Waits for a report of this name for this session: "types|values".
   std::string Got(const std::string& strName, unsigned dwSession, int nMs = 10000);
   bool WaitFor(const std::string& strText, int nMs = 10000) { return cReader_.WaitFor(strText, nMs); }
 
