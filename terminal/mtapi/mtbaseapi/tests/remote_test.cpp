@@ -1,7 +1,8 @@
 // Remote sessions against the fake remote terminal (tests/support/remoteterm)
 // in a second process on loopback: it checks the login (user name and the
-// password's MD5), answers it as its mode says and reports every message it
-// receives.
+// password's MD5), answers it as its mode says, answers every request of the
+// remote data share's table, pushes broadcasts on command and reports every
+// message it receives.
 #include <arpa/inet.h>
 #include <signal.h>
 #include <unistd.h>
@@ -318,6 +319,68 @@ TEST_F(RemoteTest, AMisbehavingTerminalLeavesTheApiServing) {
     EXPECT_EQ(0u, VtxMt_BSUninitalize());
     StopFake();
   }
+}
+
+// The remote data share: answers and broadcasts of the terminal fill its
+// cache, and every request of the table is answered.
+TEST_F(RemoteTest, AnswersFillTheCacheAndBroadcastsKeepItCurrent) {
+  StartFake("ok");
+  Init();
+  u32 id = 0;
+  ASSERT_EQ(0u, Open(&id));
+  ASSERT_TRUE(Observer::Wait(1025, 1, 15000));
+  ASSERT_EQ(1u, Observer::Last(1025).As1<u32>());
+  // A request, its answer, its event, the getter.
+  EXPECT_EQ(0u, VtxMt_GetIPQoSCfgReq(1));
+  EXPECT_EQ("|", fake_.Got("Ev_MT_BLL_GetIPQoSCfg_Req", 1));
+  ASSERT_TRUE(Observer::Wait(1058, 1, 15000));
+  TMTIPQoS_Api rec;
+  memset(&rec, 0x5a, sizeof(rec));
+  EXPECT_EQ(0u, VtxMt_GetIPQoSCfg(&rec, 1));
+  EXPECT_EQ(Observer::Last(1058).data1, std::string(reinterpret_cast<char*>(&rec), sizeof(rec)));
+  EXPECT_EQ(sizeof(rec), Observer::Last(1058).len1);
+  EXPECT_EQ(1u, static_cast<u32>(rec.emQosType));
+
+  // A broadcast.
+  mt::TU32 mtu;
+  mtu.set_value(1500);
+  fake_.Push("Ev_MT_BLL_SetMTUCfg_Ntf", "mt.TU32", mtu.SerializeAsString());
+  ASSERT_TRUE(Observer::Wait(1059, 1, 15000));
+  EXPECT_EQ(1500u, Observer::Last(1059).As1<u32>());
+  u32 got = 0;
+  EXPECT_EQ(0u, VtxMt_GetMTUCfg(&got, 1));
+  EXPECT_EQ(1500u, got);
+
+  // A broadcast of the wrong type changes nothing: the MTU one after it has
+  // come through the same road, so the other would have been handled first.
+  fake_.PushWrongType("Ev_MT_BLL_SetIPQoSCfg_Ntf");
+  mtu.set_value(1400);
+  fake_.Push("Ev_MT_BLL_SetMTUCfg_Ntf", "mt.TU32", mtu.SerializeAsString());
+  ASSERT_TRUE(Observer::Wait(1059, 2, 15000));
+  EXPECT_EQ(0u, Observer::Count(1057));
+  TMTIPQoS_Api after;
+  EXPECT_EQ(0u, VtxMt_GetIPQoSCfg(&after, 1));
+  EXPECT_EQ(0, memcmp(&rec, &after, sizeof(rec)));
+}
+
+TEST_F(RemoteTest, EveryRequestOfTheTableIsAnsweredAndAnnounced) {
+  StartFake("ok");
+  Init();
+  u32 id = 0;
+  ASSERT_EQ(0u, Open(&id));
+  ASSERT_TRUE(Observer::Wait(1025, 1, 15000));
+  ASSERT_EQ(1u, Observer::Last(1025).As1<u32>());
+  for (u32 i = 0; i < MtDsReqCount(); i++) {
+    const TMtDsReqRow* r = MtDsReqAt(i);
+    SCOPED_TRACE(r->pchEntry);
+    const size_t before = Observer::Count(r->dwEvent);
+    EXPECT_EQ(0u, r->pfCall(1));
+    ASSERT_TRUE(Observer::Wait(r->dwEvent, before + 1, 15000));
+  }
+  const Event img = Observer::Last(1371);
+  ASSERT_EQ(16u, img.len1);
+  const s32 want[4] = {-5, -5, -5, -5};
+  EXPECT_EQ(0, memcmp(want, img.data1.data(), sizeof(want)));
 }
 
 }  // namespace
