@@ -1,6 +1,6 @@
 // The flat entry points of the data share and of the remote data share's
-// requests, their tables, and the remote data share's identity and
-// requests. Each entry point is the frame of MtDsCall around one operation.
+// requests, their tables, and the remote data share's requests. Each entry
+// point is the frame of MtDsCall around one operation.
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,42 +228,6 @@ u32 IMtRmtDataShare::GetVidImgParamReq(s32 n1, s32 n2, s32 n3) {
 }
 
 u32 IMtRmtDataShare::PostRequest(const char* pchReq) { return PostCmd(pchReq); }
-
-// ---- The remote data share ------------------------------------------------------------------
-
-namespace {
-
-// Its identity and requests; the mirror of the remote terminal's values,
-// its getters' source and the answers come with the remote data share's
-// own part. Until then every getter gives its fallback.
-class CMtRmtDataShare : public IMtRmtDataShare {
- public:
-  u32 Init(const u32*) override {
-    SetErrSubModule(1);
-    SetModuleTag(MT_API_LOG_TAG);
-    RegisterMsgHandlers();
-    return 0;
-  }
-  u32 Uninit() override {
-    ClearMsgMap();
-    return 0;
-  }
-  u32 QueryInterface(const TMtApiGuid& tIID, IMtApiIF** ppOut, u32) override {
-    if (ppOut != nullptr && tIID == MtIID(emMtCls_LocDataShare)) {
-      *ppOut = this;
-      AddRef();
-      return 0;
-    }
-    return QueryOwn(MtIID(emMtCls_RmtDataShare), tIID, ppOut);
-  }
-
- protected:
-  u32 ReadValue(const char*, google::protobuf::Message*) override { return 1; }
-};
-
-}  // namespace
-
-IMtApiIF* MtNewRmtDataShare(const u32*) { return new CMtRmtDataShare(); }
 
 // ---- Tables --------------------------------------------------------------------------------
 

@@ -1,7 +1,8 @@
-// Remote sessions against a fake terminal in a second process on loopback:
-// a platform that listens for nodes and runs a stand-in "dispatch" (app 106)
-// which checks the login (user name and the password's MD5), answers it as
-// its mode says and reports every message it receives on a pipe.
+// Remote sessions against the fake remote terminal (tests/support/remoteterm)
+// in a second process on loopback: it checks the login (user name and the
+// password's MD5), answers it as its mode says, answers every request of the
+// remote data share's table, pushes broadcasts on command and reports every
+// message it receives.
 #include <arpa/inet.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,23 +11,22 @@
 #include <sstream>
 
 #include "api_test_util.h"
+#include "remote_terminal.h"
 #include "mtbaseapi/mtdatashare.h"
 #include "mtutils/mttext.h"
 #include "nex/nexnode.h"
 #include "nimbotest/loopback.h"
 #include "nimbotest/peer_process.h"
-#include "nimbotest/text_client.h"
+#include "remoteterm/fake_terminal.h"
 #include "structcfg.pb.h"
 
 namespace apitest {
 namespace {
 
-const char kFakeEnv[] = "MTAPI_FAKE_TERMINAL";
-constexpr int kReportFd = 3;
-const char kUser[] = "alice";
-const char kPassword[] = "secret-Pw-9";
+using remoteterm::CTerminal;
 
-// ---- The fake terminal (runs in the peer process) --------------------------------------------
+const char* const kUser = kTermUser;
+const char* const kPassword = kTermPassword;
 
 std::string Md5Hex(const std::string& s) {
   char out[33] = {};
@@ -34,90 +34,7 @@ std::string Md5Hex(const std::string& s) {
   return out;
 }
 
-bool IsLowerHex32(const std::string& s) {
-  if (s.size() != 32) return false;
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
-
-void Report(const std::string& line) {
-  const std::string l = line + "\n";
-  if (write(kReportFd, l.data(), l.size()) < 0) _exit(3);
-}
-
-std::string& Mode() {
-  static std::string m;
-  return m;
-}
-
-void PostTo(u32 iid, u32 node, const CMtMsg& msg) {
-  std::string buf;
-  msg.EncodeToString(buf);
-  NexPost(iid, EV_MT_MSG, buf.data(), static_cast<u16>(buf.size()), node, MAKEIID(106, 1), 0);
-}
-
-class CFakeDispatchIns : public CAbstractIns {
- public:
-  BOOL32 MessageProc(CMtMsg* m, u32 srcIid, u32 srcNode) override {
-    std::string types, values;
-    for (u32 i = 0; i < m->GetBodyNum(); i++) {
-      google::protobuf::Message* b = m->GetBody(i);
-      types += std::string(i ? "," : "") + b->GetDescriptor()->full_name();
-      if (auto* s = dynamic_cast<mt::TS32*>(b)) values += std::string(values.empty() ? "" : ",") + std::to_string(s->value());
-    }
-    Report("got " + m->GetMsgId() + "|" + std::to_string(GETINS(srcIid)) + "|" + types + "|" + values);
-    if (m->GetMsgId() != "Ev_MT_BLL_MTCLogin_Req") return TRUE;
-    auto* user = dynamic_cast<mt::TUserFullInfo*>(m->GetBody(0));
-    const bool good = user != nullptr && user->user_name() == kUser && IsLowerHex32(user->password()) &&
-                      user->password() == Md5Hex(kPassword) && user->mtc_type() == mt::emMtcT;
-    Report(std::string("login ") + (good ? "good" : "bad"));
-    if (Mode() == "drop") {
-      NexDisconnectTcpNode(srcNode);
-      return TRUE;
-    }
-    if (Mode() == "garbage") {
-      const char junk[] = "\xff\xfe not an envelope";
-      NexPost(srcIid, EV_MT_MSG, junk, sizeof(junk), srcNode, MAKEIID(106, 1), 0);
-    }
-    CMtMsg rsp;
-    rsp.SetMsgId("Ev_MT_BLL_MTCLogin_Rsp");
-    mt::TU32 result;
-    result.set_value(good ? 0 : 1);
-    rsp.AddBody(&result);
-    PostTo(srcIid, srcNode, rsp);
-    if (Mode() == "twice") PostTo(srcIid, srcNode, rsp);
-    return TRUE;
-  }
-};
-typedef zTemplate<CFakeDispatchIns, 1, CAppNoData> CFakeDispatchApp;
-
-int OnAccept(u32 node, u16*, u32, u16) {
-  Report("node " + std::to_string(node));
-  return 1;
-}
-
-TEST(FakeTerminal, DISABLED_Run) {
-  const char* mode = getenv(kFakeEnv);
-  if (mode == nullptr) GTEST_SKIP();
-  Mode() = mode;
-  InitMtMsgLib();
-  TNexInitParam p;
-  NexInitParamSetDefault(&p);
-  p.dwMaxNodes = APITEST_MAX_NODES;
-  ASSERT_TRUE(NexInitEx(&p));
-  static CFakeDispatchApp* app = new CFakeDispatchApp;
-  ASSERT_TRUE(CreateApp(app, "dispatch", 106, 80, 2048, 204800, 0));
-  const int fd = NexCreateTcpNodeV4(htonl(INADDR_LOOPBACK), 0, TRUE, &OnAccept);
-  ASSERT_GE(fd, 0);
-  Report("port " + std::to_string(nimbotest::BoundPort(fd)));
-  // Until the parent kills it or ends; at most a minute.
-  const pid_t parent = getppid();
-  nimbotest::Eventually([&] { return getppid() != parent; }, 60000);
-  _exit(0);
-}
-
-// ---- The tests (parent process) ---------------------------------------------------------------
+// ---- The tests ---------------------------------------------------------------------------------
 
 std::vector<u32> NodesInUse() {
   std::vector<u32> v;
@@ -148,29 +65,9 @@ class RemoteTest : public ::testing::Test {
     unsetenv(MT_API_REMOTE_ENV);
     unsetenv(MT_API_REMOTE_ANY_ADDR_ENV);
   }
-  // The fake terminal in this mode; its port.
-  void StartFake(const std::string& mode) {
-    int fds[2];
-    ASSERT_EQ(0, pipe(fds));
-    pid_ = nimbotest::SpawnSelf("mtapi_fake_terminal", "FakeTerminal.DISABLED_Run", kFakeEnv, mode, fds[1],
-                                kReportFd);
-    close(fds[1]);
-    ASSERT_GT(pid_, 0);
-    pipe_ = fds[0];
-    fake_.Reset(pipe_);
-    ASSERT_TRUE(fake_.WaitFor("port ", 15000));
-    port_ = static_cast<u16>(std::stoi(fake_.RestOfLine()));
-    ASSERT_NE(0, port_);
-  }
-  void StopFake() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      nimbotest::ReapPeer(pid_, 5000);
-      pid_ = -1;
-    }
-    if (pipe_ >= 0) close(pipe_);
-    pipe_ = -1;
-  }
+  // The fake terminal in this mode.
+  void StartFake(const std::string& mode) { ASSERT_TRUE(fake_.Start(mode)); }
+  void StopFake() { fake_.Stop(); }
   void Init() {
     ASSERT_EQ(0u, VtxMt_BSInitalize(1));
     ASSERT_EQ(0u, VtxMt_SetNotifyCallback(&Observer::Callback));
@@ -178,7 +75,7 @@ class RemoteTest : public ::testing::Test {
   }
   u32 Open(u32* id, const char* password = kPassword, const char* ip = "127.0.0.1", const char* user = kUser) {
     *id = 0;
-    return VtxMt_CreateSession(id, ip, port_, user, password, 1);
+    return VtxMt_CreateSession(id, ip, fake_.Port(), user, password, 1);
   }
   // A login answer of this result posted straight to the session's instance:
   // handled after everything posted to the application before it.
@@ -193,16 +90,9 @@ class RemoteTest : public ::testing::Test {
     ASSERT_EQ(0u, NexPost(MAKEIID(MT_API_APPID, session), EV_MT_MSG, buf.data(), static_cast<u16>(buf.size())));
   }
   // What the fake received of this name for this session next: "types|values".
-  std::string Got(const std::string& name, u32 session, int ms = 10000) {
-    const std::string head = "got " + name + "|" + std::to_string(session) + "|";
-    if (!fake_.WaitFor(head, ms)) return "<nothing>";
-    return fake_.RestOfLine();
-  }
+  std::string Got(const std::string& name, u32 session, int ms = 10000) { return fake_.Got(name, session, ms); }
 
-  pid_t pid_ = -1;
-  int pipe_ = -1;
-  u16 port_ = 0;
-  nimbotest::TextReader fake_;
+  CTerminal fake_;
 };
 
 TEST_F(RemoteTest, RemoteModeNeedsItsSetting) {
@@ -256,7 +146,7 @@ TEST_F(RemoteTest, LoginCarriesTheDigestAndItsAnswerReachesTheObserver) {
   EXPECT_EQ("127.0.0.1", fset->GetMtIp());
   EXPECT_TRUE(fset->IsConnected());
   EXPECT_FALSE(dynamic_cast<IMtBaseFSet*>(snap->Find(2))->IsConnected());
-  EXPECT_EQ(1u, fset->ConnectMt("127.0.0.1", port_, kUser, kPassword, 0, 1));
+  EXPECT_EQ(1u, fset->ConnectMt("127.0.0.1", fake_.Port(), kUser, kPassword, 0, 1));
   EXPECT_TRUE(lines.Has("ERR_MTAPI_BS_ALREADY_CONNECTED"));
   IMtDataShare* ds = MtApiQuery<IMtDataShare>(fset, MtIID(emMtCls_LocDataShare));
   ASSERT_NE(nullptr, ds);
@@ -286,9 +176,7 @@ TEST_F(RemoteTest, LosingTheTerminalEndsTheConnectedSessionsOnly) {
   ASSERT_TRUE(Observer::Wait(1025));
   ASSERT_EQ(0u, Open(&bad, "wrong"));
   ASSERT_TRUE(Observer::Wait(1025, 2));
-  kill(pid_, SIGKILL);
-  nimbotest::ReapPeer(pid_, 5000);
-  pid_ = -1;
+  fake_.Stop();
   ASSERT_TRUE(Observer::Wait(1026));
   EXPECT_EQ(1u, Observer::Last(1026).session);
   EXPECT_TRUE(Observer::Last(1026).null1);
@@ -383,7 +271,7 @@ TEST_F(RemoteTest, UnreachableRefusedAndUnsentLoginsCreateNothing) {
   EXPECT_EQ(1u, Open(&id, kPassword, "192.0.2.7"));
   EXPECT_TRUE(lines.Has("192.0.2.7 is not on loopback; remote terminals elsewhere need NIMBO_API_REMOTE_ANY_ADDR=1"));
   EXPECT_EQ(1u, Open(&id, kPassword, "localhost"));
-  EXPECT_EQ(1u, VtxMt_CreateSession(&id, "127.0.0.1", port_, kUser, kPassword, 9));
+  EXPECT_EQ(1u, VtxMt_CreateSession(&id, "127.0.0.1", fake_.Port(), kUser, kPassword, 9));
   // A login that does not encode: its node is closed again.
   const std::string huge(40000, 'u');
   EXPECT_EQ(1u, Open(&id, kPassword, "127.0.0.1", huge.c_str()));
@@ -433,5 +321,70 @@ TEST_F(RemoteTest, AMisbehavingTerminalLeavesTheApiServing) {
   }
 }
 
+// The remote data share: answers and broadcasts of the terminal fill its
+// cache, and every request of the table is answered.
+TEST_F(RemoteTest, AnswersFillTheCacheAndBroadcastsKeepItCurrent) {
+  StartFake("ok");
+  Init();
+  u32 id = 0;
+  ASSERT_EQ(0u, Open(&id));
+  ASSERT_TRUE(Observer::Wait(1025, 1, 15000));
+  ASSERT_EQ(1u, Observer::Last(1025).As1<u32>());
+  // A request, its answer, its event, the getter.
+  EXPECT_EQ(0u, VtxMt_GetIPQoSCfgReq(1));
+  EXPECT_EQ("|", fake_.Got("Ev_MT_BLL_GetIPQoSCfg_Req", 1));
+  ASSERT_TRUE(Observer::Wait(1058, 1, 15000));
+  TMTIPQoS_Api rec;
+  memset(&rec, 0x5a, sizeof(rec));
+  EXPECT_EQ(0u, VtxMt_GetIPQoSCfg(&rec, 1));
+  EXPECT_EQ(Observer::Last(1058).data1, std::string(reinterpret_cast<char*>(&rec), sizeof(rec)));
+  EXPECT_EQ(sizeof(rec), Observer::Last(1058).len1);
+  EXPECT_EQ(1u, static_cast<u32>(rec.emQosType));
+
+  // A broadcast.
+  mt::TU32 mtu;
+  mtu.set_value(1500);
+  fake_.Push("Ev_MT_BLL_SetMTUCfg_Ntf", "mt.TU32", mtu.SerializeAsString());
+  ASSERT_TRUE(Observer::Wait(1059, 1, 15000));
+  EXPECT_EQ(1500u, Observer::Last(1059).As1<u32>());
+  u32 got = 0;
+  EXPECT_EQ(0u, VtxMt_GetMTUCfg(&got, 1));
+  EXPECT_EQ(1500u, got);
+
+  // A broadcast of the wrong type changes nothing: the MTU one after it has
+  // come through the same road, so the other would have been handled first.
+  fake_.PushWrongType("Ev_MT_BLL_SetIPQoSCfg_Ntf");
+  mtu.set_value(1400);
+  fake_.Push("Ev_MT_BLL_SetMTUCfg_Ntf", "mt.TU32", mtu.SerializeAsString());
+  ASSERT_TRUE(Observer::Wait(1059, 2, 15000));
+  EXPECT_EQ(0u, Observer::Count(1057));
+  TMTIPQoS_Api after;
+  EXPECT_EQ(0u, VtxMt_GetIPQoSCfg(&after, 1));
+  EXPECT_EQ(0, memcmp(&rec, &after, sizeof(rec)));
+}
+
+TEST_F(RemoteTest, EveryRequestOfTheTableIsAnsweredAndAnnounced) {
+  StartFake("ok");
+  Init();
+  u32 id = 0;
+  ASSERT_EQ(0u, Open(&id));
+  ASSERT_TRUE(Observer::Wait(1025, 1, 15000));
+  ASSERT_EQ(1u, Observer::Last(1025).As1<u32>());
+  for (u32 i = 0; i < MtDsReqCount(); i++) {
+    const TMtDsReqRow* r = MtDsReqAt(i);
+    SCOPED_TRACE(r->pchEntry);
+    const size_t before = Observer::Count(r->dwEvent);
+    EXPECT_EQ(0u, r->pfCall(1));
+    ASSERT_TRUE(Observer::Wait(r->dwEvent, before + 1, 15000));
+  }
+  const Event img = Observer::Last(1371);
+  ASSERT_EQ(16u, img.len1);
+  const s32 want[4] = {-5, -5, -5, -5};
+  EXPECT_EQ(0, memcmp(want, img.data1.data(), sizeof(want)));
+}
+
 }  // namespace
+
+NIMBO_FAKE_TERMINAL_TEST(&ConfigureRmtTerminal)
+
 }  // namespace apitest

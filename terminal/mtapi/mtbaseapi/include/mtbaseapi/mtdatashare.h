@@ -9,7 +9,9 @@
 // store refuses (over its 16384 bytes) or one that does not parse as the
 // key's message all give the row's fallback (a preset record, FALSE, 0 or
 // the row's number). Records are written into the caller's storage, never
-// returned by value: some are larger than a thread's stack may hold.
+// returned by value: some are larger than a thread's stack may hold. The
+// remote data share (mtrmtdatashare.h) answers the same getters from its
+// cache of the remote terminal's values instead.
 //
 // Commands post one "_Cmd" message to "dispatch" and return at once: 0
 // posted, 1 without a route or for a null record or text, 10,100,012 when
@@ -65,28 +67,29 @@ void MtDsPresetLoginIM(TImUserLogin_Api* ptRec);
 
 class IMtDataShare : public IMtApiIF {
  public:
-  // Getters (one implementation over ReadValue).
-#define MT_DSG_REC(name, key, msg, rec, preset, br) u32 name(rec* ptOut);
-#define MT_DSG_BOOL(name, key, br) BOOL32 name();
-#define MT_DSG_U32(name, key, fb, br) u32 name();
+  // Getters (one implementation over ReadValue; the remote data share
+  // answers them from its cache).
+#define MT_DSG_REC(name, key, msg, rec, preset, br) virtual u32 name(rec* ptOut);
+#define MT_DSG_BOOL(name, key, br) virtual BOOL32 name();
+#define MT_DSG_U32(name, key, fb, br) virtual u32 name();
 #define MT_DSG_OWN(name, key, msg, br)
 #include "mtbaseapi/mtdsgetters.def"
 #undef MT_DSG_REC
 #undef MT_DSG_BOOL
 #undef MT_DSG_U32
 #undef MT_DSG_OWN
-  BOOL32 GetStaticPicCfg();
+  virtual BOOL32 GetStaticPicCfg();
   // 0 with the address in the caller's buffer; 1 (buffer untouched) when the
   // read fails or the text and its NUL do not fit dwLen bytes.
-  u32 GetEmailCfg(char* pchBuf, u8 byLen);
-  u16 GetH323CallingPortRt();
-  u32 GetDispModeCfg();
+  virtual u32 GetEmailCfg(char* pchBuf, u8 byLen);
+  virtual u16 GetH323CallingPortRt();
+  virtual u32 GetDispModeCfg();
   // 0 filled; 1 with the caller's record untouched.
-  u32 GetMtcBannerInfoCfg(TMTBannerInfoList_Api* ptOut);
-  u32 GetCsvRt(TNetAddr_Api* ptOut);
+  virtual u32 GetMtcBannerInfoCfg(TMTBannerInfoList_Api* ptOut);
+  virtual u32 GetCsvRt(TNetAddr_Api* ptOut);
   // FALSE for a failed read and for an index outside the stored list.
-  BOOL32 GetCommEnableListCfg(s32 nIndex);
-  u32 GetDCSServerStateRt(TDCSSrvState_Api* ptOut);
+  virtual BOOL32 GetCommEnableListCfg(s32 nIndex);
+  virtual u32 GetDCSServerStateRt(TDCSSrvState_Api* ptOut);
 
   // Commands.
 #define MT_DSS_REC(op, msg, rec, body, log, br) u32 op(const rec* ptRec);
