@@ -128,7 +128,8 @@ TEST_F(MembersJourney, AHostRunsTheMemberPaneAgainstTheSignallingFake) {
   ASSERT_EQ(list_->onlineTableView()->rowView(rowOf("O1"))->microphoneImageView()->imageName(), "speakGif");
   list_->microButtonPressed(rowOf("O1"));
   ASSERT_TRUE(signalling_->WaitForMessages("mute", 1, std::chrono::milliseconds(kWaitMs)));
-  EXPECT_EQ(control_->MuteState("O1"), "true");
+  // The fake files the state after it has recorded the request.
+  ASSERT_TRUE(until([&] { return control_->MuteState("O1") == "true"; })) << control_->MuteState("O1");
   ASSERT_TRUE(until([&] {
     QMMemberCellView* row = list_->onlineTableView()->rowView(rowOf("O1"));
     return row && row->microphoneImageView()->imageName() == "conf_member_mic_mute";
