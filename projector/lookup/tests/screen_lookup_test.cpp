@@ -146,6 +146,21 @@ TEST_F(Lookup, TokenRequestsThatFailGiveKindSix) {
   EXPECT_EQ(DigestRetryFlag(), 0);
 }
 
+TEST_F(Lookup, A401WithoutAChallengeGivesKindSixAndAGarbledOneFailsItsAnswer) {
+  platform->Script("POST", "/api/v1/system/digest_token", cloudsim::Response::Text(401, "no"));
+  GetDigetstTokenCmd("127.0.0.1", platform->port());
+  EXPECT_EQ(Next().kind, kLookupTokenError);
+  cloudsim::Response garbled = cloudsim::Response::Text(401, "no");
+  garbled.headers.push_back({"WWW-Authenticate", "Digest realm=\"x, nonce=,,=\"\"\""});
+  platform->Script("POST", "/api/v1/system/digest_token", garbled);
+  GetDigetstTokenCmd("127.0.0.1", platform->port());
+  Result challenge = Next();
+  ASSERT_EQ(challenge.kind, kLookupTokenDigest);
+  CalcDigestTokenRsp("127.0.0.1", platform->port(), &challenge.digest, 1);
+  EXPECT_EQ(Next().kind, kLookupTokenError);
+  EXPECT_EQ(DigestRetryFlag(), 0);
+}
+
 TEST_F(Lookup, AShortServerOpaqueIsAnsweredWithTheUserNameAlone) {
   cloudsim::ProjectionLookupOptions o;
   o.opaque = "abc";

@@ -181,11 +181,12 @@ void ProjectionScreenViewController::setModelCallback() {
                                                           const std::optional<std::string>& code,
                                                           int64_t errorCode) {
     ShellOnMain(alive, [this, success, ip, code, errorCode] {
-      // Shown again meanwhile: the lookup no longer belongs to this look.
-      if (startProjectionScreenButton->isEnabled() || isProjectingScreen || qmProjector != nullptr) {
+      // Shown again or left meanwhile: the lookup no longer belongs to this look.
+      if (!resolving_) {
         ShellLog("getIpByCode result after the panel moved on: ignored");
         return;
       }
+      resolving_ = false;
       if (success) {
         startProjector(ip, code);
         return;
@@ -208,6 +209,7 @@ void ProjectionScreenViewController::viewWillAppear() {
 void ProjectionScreenViewController::initProjectionScreenView() {
   view();
   if (isProjectingScreen) return;
+  resolving_ = false;
   showNotProjectionScreenView();
   for (int k = 0; k < 4; ++k) {
     inputTextFields[k]->setStringValue("");
@@ -356,6 +358,7 @@ void ProjectionScreenViewController::startProjectionScreenButtonClicked() {
   std::shared_ptr<ProjectionScreenModel> model = projectionScreenModel;
   startProjectionScreenButton->setEnabled(false);
   startProjectionScreenButton->setTitle(kResolvingTitle);
+  resolving_ = true;
   foundation::Queue::global().async([model, code] { model->getIpByCode(code); });
 }
 
@@ -536,6 +539,7 @@ void ProjectionScreenViewController::showSettingButtons(bool shown) {
 }
 
 void ProjectionScreenViewController::exitProjectionScreenView() {
+  resolving_ = false;
   showSettingButtons(true);
   if (view()->hasSuperview()) view()->removeFromSuperview();
 }

@@ -357,6 +357,23 @@ TEST_F(ProjectionPanel, LeavingAsksWhileProjectingAndShowsTheSettingsButtonsAgai
   EXPECT_TRUE(panel_->errorLabel->isHidden());
 }
 
+TEST_F(ProjectionPanel, ALookupThatAnswersAfterThePanelLeftStartsNothing) {
+  ProjectionScreenModel::Lookups l;
+  l.platformAddress = [] { return 0x0100007fu; };
+  std::atomic<bool> asked{false};
+  l.tokenRequest = [&asked](const std::string&, int) { asked = true; };
+  ProjectionScreenModel::setLookups(l);
+  TypeCode("abcd");
+  uikittest::click(panel_->startProjectionScreenButton);
+  ASSERT_TRUE(loop_.runUntil([&] { return asked.load(); }));
+  uikittest::click(panel_->backButton);
+  const char* device = R"({"success":true,"ip":"10.0.0.5"})";
+  ProjectionScreenModel::ThrowScreenResultCallback(kLookupDeviceIp, device, static_cast<int>(strlen(device)));
+  loop_.runUntilIdle();
+  EXPECT_EQ(creates_, 0);
+  EXPECT_EQ(log_.Count("getIpByCode result after the panel moved on: ignored"), 1u);
+}
+
 TEST_F(ProjectionPanel, TheMainPanelOpensItToo) {
   login_->jumpToMasterView();
   MasterViewController* master = login_->masterViewController;

@@ -122,7 +122,8 @@ class ProjectionScreenViewController : public NimboQenViewController, public uik
   // Counts the facades made, so a late state of an earlier one is ignored.
   uint64_t facadeSerial_ = 0;
   std::shared_ptr<std::atomic<uint64_t>> liveSerial_;
-  uint64_t errorSerial_ = 0;
+  // A lookup of this look runs; its answer is taken only then.
+  bool resolving_ = false;
 };
 
 #endif  // SHELLUI_PROJECTIONSCREENVIEWCONTROLLER_H
