@@ -14,6 +14,10 @@
 //                         $CLOUDSIM_ACCOUNT_PASSWORD gives one
 //   meeting_domain=... resolve=...  with --meeting: the demo meeting (its
 //                         fakes, identities and keys: see meeting_demo.h)
+//   room_code=... p2p_script=... projection_service_url=...  with
+//                         --projection: the projection demo room on the
+//                         platform fake (see projection_demo.h) and the
+//                         projection-service fake
 //   ready
 // then serves until SIGINT or SIGTERM, or, with --stop-on-eof, until its
 // standard input ends (the process holding the other end has gone).
@@ -36,6 +40,8 @@
 
 #include "cloudsim/cloudsim.h"
 #include "cloudsim/platform.h"
+#include "cloudsim/projection_demo.h"
+#include "cloudsim/projection_service.h"
 
 namespace {
 
@@ -72,6 +78,7 @@ int main(int argc, char** argv) {
   bool aps = false;       // --aps: the access-point fake, and the platform fake it points at
   bool media = false;     // --media: the media signalling fake
   bool meeting = false;   // --meeting: the demo meeting's fakes
+  bool projection = false;  // --projection: the projection demo room (with the platform fake)
   bool stop_on_eof = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--platform") == 0) {
@@ -90,12 +97,16 @@ int main(int argc, char** argv) {
       meeting = true;
       continue;
     }
+    if (std::strcmp(argv[i], "--projection") == 0) {
+      projection = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--stop-on-eof") == 0) {
       stop_on_eof = true;
       continue;
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("usage: cloudsim [--platform] [--aps] [--media] [--meeting] [--stop-on-eof]\n"
+      std::printf("usage: cloudsim [--platform] [--aps] [--media] [--meeting] [--projection] [--stop-on-eof]\n"
                   "  starts the HTTPS fake on 127.0.0.1 with a fresh test CA,\n"
                   "  prints port=<port>, ca_file=<path> and the other fakes' ports,\n"
                   "  serves until SIGINT/SIGTERM (or the end of standard input)\n");
@@ -104,7 +115,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cloudsim: unknown argument %s\n", argv[i]);
     return 2;
   }
-  if (aps) platform = true;
+  if (aps || projection) platform = true;
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
@@ -186,12 +197,27 @@ int main(int argc, char** argv) {
       page_host = std::make_unique<cloudsim::PageHost>(ca, po);
       std::printf("page_host_url=%s\n", page_host->Url("").c_str());
     }
+    std::unique_ptr<cloudsim::ProjectionDemo> projection_demo;
+    std::unique_ptr<cloudsim::ProjectionServiceFake> projection_service;
+    if (projection) {
+      cloudsim::SafetyOptions so;
+      so.lifetime = std::chrono::milliseconds(0);
+      projection_demo = std::make_unique<cloudsim::ProjectionDemo>(&ca, platform_fake.get(), so);
+      for (const auto& line : projection_demo->Lines())
+        std::printf("%s=%s\n", line.first.c_str(), line.second.c_str());
+      cloudsim::ProjectionServiceOptions pso;
+      pso.track_path = "/logstores/client-log/track";
+      projection_service = std::make_unique<cloudsim::ProjectionServiceFake>(ca, pso);
+      std::printf("projection_service_url=%s\n", projection_service->BaseUrl().c_str());
+    }
     if (platform) std::printf("user=demo\npassword=%s\n", password.c_str());
     std::printf("ready\n");
     std::fflush(stdout);
     if (stop_on_eof) std::thread(&WatchStdin).detach();
     while (g_stop == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (meeting_demo) meeting_demo->Stop();
+    projection_service.reset();
+    if (projection_demo) projection_demo->Stop();
     if (media_fake) media_fake->Stop();
     if (aps_server) aps_server->Stop();
     if (platform_fake) platform_fake->Stop();

@@ -37,6 +37,7 @@
 #include "shell/shellsettings.h"
 #include "shellmodel/appdelegatemodel.h"
 #include "shellmodel/appsettings.h"
+#include "shellmodel/projectionsettings.h"
 #include "shellmodel/shelllog.h"
 #include "shellui/appdelegate.h"
 #include "shellutil/networkstatesutil.h"
@@ -207,6 +208,9 @@ int main(int argc, char** argv) {
   if ((host == nullptr || host[0] == '\0') && !platform.apsHost.empty()) settings.platformHost = platform.apsHost;
   settings.consoleCredentialsConfigured = console.status == shell::ConsoleStatus::kOn;
   setAppSettings(settings);
+  const ProjectionSettings projection = LoadProjectionSettings(foundation::processEnv());
+  PrintNotes("projection", projection.notes);
+  setProjectionSettings(projection);
   printf("stack: configuration in %s, log in %s\n", roots.config.c_str(), roots.log.c_str());
 
   ChooseWindowSystem();

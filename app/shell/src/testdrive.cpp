@@ -21,6 +21,7 @@
 #include "shellui/appdelegate.h"
 #include "shellui/loginviewcontroller.h"
 #include "shellui/masterviewcontroller.h"
+#include "shellui/projectionscreenviewcontroller.h"
 #include "shellui/settingviewcontroller.h"
 #include "shellui/windowcontrollers.h"
 #include "uikit/application.h"
@@ -79,7 +80,7 @@ void Telnet(AppDelegate* delegate) {
   delegate->settingViewController->telnetButton->click();
 }
 
-void WaitForPanel(QWidget* window, int ticksLeft) {
+void WaitForPanel(QWidget* window, int ticksLeft, std::function<void()> then) {
   LoginViewController* login = LoginViewController::shareInstance();
   MasterViewController* master = MasterViewController::shareInstance();
   if (NimboPadViewController::getIsOnMasterView() && !master->loginNameLabel->stringValue().empty() &&
@@ -87,9 +88,13 @@ void WaitForPanel(QWidget* window, int ticksLeft) {
     printf("test drive: main panel shown for %s, %s\n", master->loginNameLabel->stringValue().c_str(),
            master->meetingNumberLabel->stringValue().c_str());
     // A moment for the layout before the picture.
-    foundation::Queue::main().after(std::chrono::milliseconds(500), [window] {
+    foundation::Queue::main().after(std::chrono::milliseconds(500), [window, then] {
       Screenshot(window, "main panel");
-      Quit();
+      if (then) {
+        then();
+      } else {
+        Quit();
+      }
     });
     return;
   }
@@ -103,10 +108,58 @@ void WaitForPanel(QWidget* window, int ticksLeft) {
     Quit();
     return;
   }
-  After([window, ticksLeft] { WaitForPanel(window, ticksLeft - 1); });
+  After([window, ticksLeft, then] { WaitForPanel(window, ticksLeft - 1, then); });
 }
 
-void Signin() {
+// Polls until done() holds, then runs next; gives up after ticks with what
+// the panel's error line says.
+void WaitProjection(QWidget* window, int ticksLeft, std::function<bool()> done, const char* what,
+                    std::function<void()> next) {
+  ProjectionScreenViewController* panel = ProjectionScreenViewController::shareInstance();
+  if (done()) {
+    next();
+    return;
+  }
+  if (ticksLeft <= 0) {
+    printf("test drive: the panel did not reach %s; it says \"%s\"\n", what,
+           panel->errorLabel->stringValue().c_str());
+    Screenshot(window, std::string("projection journey (") + what + ")");
+    Quit();
+    return;
+  }
+  After([=] { WaitProjection(window, ticksLeft - 1, done, what, next); });
+}
+
+// From the main panel: the projection panel, the code, the start; the
+// projecting look; the stop; the idle look.
+void Project(QWidget* window) {
+  ProjectionScreenViewController* panel = ProjectionScreenViewController::shareInstance();
+  MasterViewController::shareInstance()->projectionScreenButton->click();
+  const std::string code = Env("NIMBO_TEST_PROJECTION_CODE");
+  for (size_t k = 0; k < 4 && k < code.size(); ++k) TypeInto(panel->inputTextFields[k], code.substr(k, 1));
+  printf("test drive: projection code typed\n");
+  panel->startProjectionScreenButton->click();
+  printf("test drive: the start button says %s\n", panel->startProjectionScreenButton->title().c_str());
+  auto projecting = [panel] { return panel->isProjectingScreen; };
+  WaitProjection(window, kSigninTicks, projecting, "the projecting look", [window, panel] {
+    printf("test drive: projecting, the panel says %s\n", panel->projectionScreenLabel->stringValue().c_str());
+    foundation::Queue::main().after(std::chrono::milliseconds(500), [window, panel] {
+      Screenshot(window, "projection journey projecting");
+      panel->startProjectionScreenButton->click();
+      auto idle = [panel] {
+        return !panel->isProjectingScreen && panel->startProjectionScreenButton->title() == "开始投屏";
+      };
+      WaitProjection(window, kSigninTicks, idle, "the idle look", [window, panel] {
+        printf("test drive: projection stopped, the panel says %s\n",
+               panel->projectionScreenLabel->stringValue().c_str());
+        Screenshot(window, "projection journey idle");
+        Quit();
+      });
+    });
+  });
+}
+
+void Signin(std::function<void()> then = nullptr) {
   LoginViewController* login = LoginViewController::shareInstance();
   QWidget* window = LoginWindowController::shareInstance()->window();
   const std::string user = Env("NIMBO_TEST_USER");
@@ -117,7 +170,7 @@ void Signin() {
   TypeInto(login->passwordTextField, Env("NIMBO_TEST_PASSWORD"));
   Screenshot(window, "login window");
   login->loginButton->click();
-  After([window] { WaitForPanel(window, kSigninTicks); });
+  After([window, then] { WaitForPanel(window, kSigninTicks, then); });
 }
 
 // Remembers a password in the store the login window's "记住密码" uses,
@@ -155,6 +208,11 @@ void WhenStarted(AppDelegate* delegate, int ticksLeft) {
   } else if (drive == "signin") {
     // The login window's own start-up (focus, picture) runs first.
     foundation::Queue::main().after(std::chrono::milliseconds(300), [] { Signin(); });
+  } else if (drive == "projection") {
+    foundation::Queue::main().after(std::chrono::milliseconds(300), [] {
+      QWidget* window = LoginWindowController::shareInstance()->window();
+      Signin([window] { Project(window); });
+    });
   } else if (!drive.empty()) {
     printf("test drive: unknown NIMBO_TEST_DRIVE=%s\n", drive.c_str());
   }

@@ -11,6 +11,11 @@
 //           window, writes its screenshot "login window", presses the
 //           sign-in button, waits (at most 90 s) for the main panel with the
 //           account's name, writes "main panel", and quits.
+//   projection  signs in as signin does, then opens the projection panel
+//           from the main panel, types NIMBO_TEST_PROJECTION_CODE, starts,
+//           waits (at most 90 s) for the projecting look, writes
+//           "projection journey projecting", stops, waits for the idle look,
+//           writes "projection journey idle", and quits.
 // Screenshots go to $NIMBO_SCREENSHOT_DIR or the build tree's screenshots
 // folder. Every step prints a "test drive:" line; the password never.
 //

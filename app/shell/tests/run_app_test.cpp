@@ -103,6 +103,7 @@ TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) 
     ASSERT_TRUE(run.Start(env, "/usr/bin/setsid", {SHELL_RUN_APP_PATH, dir + "/build"}));
     EXPECT_TRUE(run.output.WaitFor("run-app: demo meeting: domain 127.0.0.1:", 30000))
         << run.output.All();
+    EXPECT_TRUE(run.output.WaitFor("run-app: demo projection code ", 30000)) << run.output.All();
     EXPECT_TRUE(run.output.WaitFor("run-app: no display; the windows open on Xvfb display", 30000))
         << run.output.All();
     EXPECT_TRUE(

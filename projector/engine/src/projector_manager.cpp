@@ -140,6 +140,7 @@ bool ProjectorManager::ReadRequest(const std::string& text, Request* out) {
     LOG(INFO) << "StartProjector " << MaskedJson(loggable);
     Request r;
     r.projectId = need::String(request, "projector_id");
+    AddLogSecret(r.projectId);
     const json& ips = NeedStrings(request, "ip_list");
     const json& codes = NeedStrings(request, "code_list");
     for (size_t i = 0; i < ips.size() && i < codes.size(); ++i) {

@@ -1,6 +1,8 @@
 #include "runtime/json_text.h"
 
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
@@ -14,9 +16,31 @@ using nlohmann::json;
 constexpr const char* kSecretKeys[] = {
     "token",       "password",       "passWord",      "credential", "accessToken",
     "accesstoken", "sys_user_token", "account_token", "authSign",
+    // The application's projector id is the meeting's access token.
+    "projector_id",
 };
 
 constexpr const char* kMask = "***";
+
+// Values that never reach a log line whatever their key: the projector id
+// travels on as session ids under many names.
+constexpr size_t kMaxLogSecrets = 16;
+constexpr size_t kMinLogSecret = 8;
+std::mutex g_secretsMu;
+std::deque<std::string>& LogSecrets() {
+  static std::deque<std::string>* secrets = new std::deque<std::string>;
+  return *secrets;
+}
+
+std::string HideSecretValues(std::string text) {
+  std::lock_guard<std::mutex> lock(g_secretsMu);
+  for (const std::string& secret : LogSecrets()) {
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
+      text.replace(at, secret.size(), kMask);
+  }
+  return text;
+}
+
 
 // Iterative, as the check stands before anything that recurses.
 bool WithinDepth(const json& value) {
@@ -275,7 +299,7 @@ std::string MaskedJson(const json& value) noexcept {
     if (!WithinDepth(value)) return "null";
     json copy = value;
     MaskInPlace(&copy);
-    return copy.dump(-1, ' ', false, json::error_handler_t::replace);
+    return HideSecretValues(copy.dump(-1, ' ', false, json::error_handler_t::replace));
   } catch (...) {
     return std::string();
   }
@@ -289,9 +313,22 @@ std::string MaskedJsonText(const std::string& text) noexcept {
       json parsed = json::parse(text, nullptr, false);
       if (!parsed.is_discarded()) return MaskedJson(parsed);
     }
-    return Printable(MaskLexically(text));
+    return HideSecretValues(Printable(MaskLexically(text)));
   } catch (...) {
     return std::string();
+  }
+}
+
+void AddLogSecret(const std::string& value) noexcept {
+  if (value.size() < kMinLogSecret) return;
+  try {
+    std::lock_guard<std::mutex> lock(g_secretsMu);
+    std::deque<std::string>& secrets = LogSecrets();
+    for (const std::string& known : secrets)
+      if (known == value) return;
+    if (secrets.size() == kMaxLogSecrets) secrets.pop_front();
+    secrets.push_back(value);
+  } catch (...) {
   }
 }
 

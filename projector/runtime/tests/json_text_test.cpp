@@ -45,9 +45,10 @@ TEST(JsonText, CompactTextSortsKeysByByteKeepsNonAsciiAndReplacesBrokenUtf8) {
 
 TEST(JsonText, MaskingHidesEverySecretKeyAtAnyDepthAndLeavesTheValueAlone) {
   const char* secrets[] = {"token",       "password",       "passWord",      "credential", "accessToken",
-                           "accesstoken", "sys_user_token", "account_token", "authSign"};
+                           "accesstoken", "sys_user_token", "account_token", "authSign",
+                           "projector_id"};
   const char* nearMisses[] = {"Token", "tokens", "PASSWORD", "accessTOKEN", "authsign", "", "token "};
-  EXPECT_EQ(sizeof(secrets) / sizeof(secrets[0]), 9u);
+  EXPECT_EQ(sizeof(secrets) / sizeof(secrets[0]), 10u);
   for (const char* key : secrets) {
     SCOPED_TRACE(key);
     EXPECT_TRUE(qmp::IsSecretKey(key));
@@ -111,6 +112,18 @@ TEST(JsonText, ReceivedTextIsMaskedWhetherOrNotItParses) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(qmp::MaskedJsonText(c.text), c.expected);
   }
+}
+
+TEST(JsonText, ALogSecretIsHiddenUnderEveryKeyAndInsideTexts) {
+  qmp::AddLogSecret("short");
+  qmp::AddLogSecret("0123456789abcdef-secret");
+  const json sent = {{"sid", "0123456789abcdef-secret"},
+                     {"url", "wss://h/x?sid=0123456789abcdef-secret&a=1"},
+                     {"keep", "short"}};
+  EXPECT_EQ(json::parse(qmp::MaskedJson(sent)),
+            json::parse(R"({"keep":"short","sid":"***","url":"wss://h/x?sid=***&a=1"})"));
+  EXPECT_EQ(qmp::MaskedJsonText("not json 0123456789abcdef-secret"), "not json ***");
+  EXPECT_NE(qmp::CompactJson(sent).find("0123456789abcdef-secret"), std::string::npos);
 }
 
 }  // namespace

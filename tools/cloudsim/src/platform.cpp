@@ -111,6 +111,13 @@ struct PlatformFake::Impl {
         auto it = scripts.find(key);
         if (it != scripts.end()) return it->second(r);
       }
+      // A script whose path ends in "*" answers every path it begins.
+      for (const auto& [key, handler] : scripts) {
+        if (key.empty() || key.back() != '*') continue;
+        const std::string prefix = key.substr(0, key.size() - 1);
+        for (const std::string& want : {r.method + " " + r.path, "* " + r.path})
+          if (want.compare(0, prefix.size(), prefix) == 0) return handler(r);
+      }
     }
     const std::string& p = r.path;
     if (p == "/api/v1/system/token" || p == "/api5/accountToken") {

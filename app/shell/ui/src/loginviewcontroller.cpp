@@ -10,6 +10,7 @@
 #include "shellmodel/nimboqenmodel.h"
 #include "shellmodel/shelllog.h"
 #include "shellui/masterviewcontroller.h"
+#include "shellui/projectionscreenviewcontroller.h"
 #include "shellui/settingviewcontroller.h"
 #include "shellui/uistyle.h"
 #include "shellui/windowcontrollers.h"
@@ -437,7 +438,10 @@ void LoginViewController::registerAccountButtonClicked() {
   foundation::openUrl("https://" + appSettings().portalHost + "/manage/personalRegister.html");
 }
 
-void LoginViewController::projectionScreenButtonClicekd() { ShellLog("投屏按钮点击事件"); }
+void LoginViewController::projectionScreenButtonClicekd() {
+  ShellLog("投屏按钮点击事件");
+  ProjectionScreenViewController::shareInstance()->showOver(view());
+}
 
 void LoginViewController::settingButtonClicked() {
   SettingWindowController* wc = SettingWindowController::shareInstance();

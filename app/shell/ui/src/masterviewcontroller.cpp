@@ -4,6 +4,7 @@
 #include "shellmodel/logindata.h"
 #include "shellmodel/nimboqenmodel.h"
 #include "shellmodel/shelllog.h"
+#include "shellui/projectionscreenviewcontroller.h"
 #include "shellui/settingviewcontroller.h"
 #include "shellui/windowcontrollers.h"
 #include "shellui/uistyle.h"
@@ -163,7 +164,10 @@ void MasterViewController::createMeetingButtonClicekd() {
 
 void MasterViewController::joinMeetingButtonClicked() { ShellLog("加入会议按钮点击事件"); }
 
-void MasterViewController::projectionScreenButtonClicked() { ShellLog("投屏按钮点击事件"); }
+void MasterViewController::projectionScreenButtonClicked() {
+  ShellLog("投屏按钮点击事件");
+  ProjectionScreenViewController::shareInstance()->showOver(view());
+}
 
 void MasterViewController::settingButtonClicked() {
   SettingWindowController* wc = SettingWindowController::shareInstance();

@@ -38,8 +38,13 @@ std::string MaskedJsonText(const std::string& text) noexcept;
 
 // Whether an object key names a secret: "token", "password", "passWord",
 // "credential", "accessToken", "accesstoken", "sys_user_token",
-// "account_token" or "authSign", exactly.
+// "account_token", "authSign" or "projector_id", exactly.
 bool IsSecretKey(const std::string& key) noexcept;
+
+// From now on MaskedJson and MaskedJsonText also write "***" for every
+// occurrence of value, under any key or inside any text. Values shorter
+// than 8 bytes are not taken; the last 16 values are kept.
+void AddLogSecret(const std::string& value) noexcept;
 
 }  // namespace qmp
 

@@ -87,7 +87,8 @@ class PlatformFake {
   std::shared_ptr<AccountStore> accounts() const;
 
   // Scripted replies for (method, path) ahead of the built-in ones; method
-  // "*" matches any. A later script for the same key replaces the earlier.
+  // "*" matches any; a path ending in "*" matches every path it begins. A
+  // later script for the same key replaces the earlier.
   void Script(const std::string& method, const std::string& path, Handler handler);
   void Script(const std::string& method, const std::string& path, Response response);
   void ClearScripts();
