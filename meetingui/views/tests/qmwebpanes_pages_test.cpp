@@ -3,6 +3,8 @@
 // signalling (the chat), with screenshots of both.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -172,10 +174,11 @@ TEST_F(WebPanesOnPages, ChatTypedInThePageReachesTheMeetingSignallingUnlessChatI
   auto api = std::make_shared<QMSDKMeetingWSSApi>(values(), nullptr);
   channel_ = std::make_shared<QMConferenceSignalChannel>(
       signalling.Url(), config_, 30, std::make_shared<meetingapitest::QuietChannelDelegate>());
-  bool registered = false;
+  // Set on the channel's queue, read here.
+  std::atomic<bool> registered{false};
   channel_->setRegisterBlock([&] { registered = true; });
   channel_->startSignaling();
-  ASSERT_TRUE(waitFor([&] { return registered; }));
+  ASSERT_TRUE(waitFor([&] { return registered.load(); }));
   api->setConferenceChannel(channel_);
   service_->setMeetingApi(api);
   service_->setMeetingWebChatUrl(pages_.Url(cloudsim::PageHost::kChatRoomPath));

@@ -23,8 +23,16 @@ std::atomic<std::thread::id> gMainThread{std::thread::id()};
 
 // Where the main thread sleeps while it waits for a Completion; urgent calls
 // wake it there too.
-std::mutex gMainWaitMu;
-std::condition_variable gMainWaitCv;
+// Never destroyed: queue threads still signal the main thread while the
+// process runs its exit handlers.
+std::mutex& mainWaitMu() {
+  static auto* mu = new std::mutex;
+  return *mu;
+}
+std::condition_variable& mainWaitCv() {
+  static auto* cv = new std::condition_variable;
+  return *cv;
+}
 
 class SerialQueue final : public Queue {
  public:
@@ -392,8 +400,8 @@ void freeCarvedJob(void* node, std::size_t size) {
 }
 
 void notifyMainWaiter() {
-  std::lock_guard<std::mutex> lock(gMainWaitMu);
-  gMainWaitCv.notify_all();
+  std::lock_guard<std::mutex> lock(mainWaitMu());
+  mainWaitCv().notify_all();
 }
 
 void Completion::signal() {
@@ -418,8 +426,8 @@ void Completion::wait() {
     MainQueue& main = MainQueue::instance();
     for (;;) {
       {
-        std::unique_lock<std::mutex> lock(gMainWaitMu);
-        gMainWaitCv.wait(lock, [&] {
+        std::unique_lock<std::mutex> lock(mainWaitMu());
+        mainWaitCv().wait(lock, [&] {
           return done_.load(std::memory_order_acquire) || main.hasUrgent();
         });
       }
