@@ -95,6 +95,6 @@ void QMManagerServices::pushSubTitle(const nlohmann::json& subTitle) {
   QMMeetingNoteManager::sharedInstance().pushSubTitle(subTitle);
 }
 void QMManagerServices::showCallRoomDialogWithConferenceManager(
-    const std::weak_ptr<QMConferenceManagerProtocol>&) {
-  notYet("showCallRoomDialogWithConferenceManager");
+    const std::weak_ptr<QMConferenceManagerProtocol>& manager) {
+  windows_->showCallRoomDialogWithConferenceManager(manager);
 }
