@@ -7,14 +7,6 @@
 #include "qmviews/qmwindowmanager.h"
 #include "qmviews_internal.h"
 
-namespace {
-
-void notYet(const char* what) {
-  QMLogInfo(qmviews::kModule, "%s: no window answers it yet", what);
-}
-
-}  // namespace
-
 QMManagerServices::QMManagerServices(QMToastManager* toasts, QMWindowManager* windows)
     : toasts_(toasts ? toasts : QMToastManager::sharedInstance()),
       windows_(windows ? windows : QMWindowManager::sharedInstance()) {}
