@@ -157,12 +157,13 @@ TEST_F(InviteJourney, AStaffUserCallsTheOfflineRoomsAndInvitesFromTheDirectory) 
   ASSERT_TRUE(until([&] { return service_->clientWithRoomId("3001") != nullptr; }));
   EXPECT_FALSE(service_->clientWithRoomId("3001")->isCalling());
 
+  const size_t dialogs = services_->dialogCount();
   loop_.advance(milliseconds(1999));
   EXPECT_TRUE(calls("/conference/api/getRoomsStatus").empty());
   loop_.advance(milliseconds(1));
   ASSERT_TRUE(until([&] { return calls("/conference/api/getRoomsStatus").size() == 1; }));
   EXPECT_EQ(param(calls("/conference/api/getRoomsStatus")[0], "roomIds"), "3001");
-  ASSERT_TRUE(until([&] { return services_->dialogCount() >= 1; }));
+  ASSERT_TRUE(until([&] { return services_->dialogCount() == dialogs + 1; }));
   const std::string title = services_->last("showToastDialogWithTitle").args["title"];
   EXPECT_EQ(title, "Ali Room 3F " + QMParticipantsText("ROOM_PROJECTOR_BUSY"));
   loop_.advance(milliseconds(3000));

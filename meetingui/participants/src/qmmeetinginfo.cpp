@@ -41,21 +41,21 @@ std::string linkShown(const std::string& url) { return qmparticipants::cutAfter(
 // Each copy button: its event id, its toast, and what it copies from either
 // source.
 using Row = QMMeetingInfoViewController::CopyRow;
-struct CopyRowSpec {
+struct CopyRowAction {
   Row row;
   const char* eventId;
   QMToastMaker toast;
 };
-constexpr CopyRowSpec kCopyRows[] = {
+constexpr CopyRowAction kCopyRows[] = {
     {Row::kCode, "info-code-button", QMToastMaker::kMeetingCodeCopy},
     {Row::kPassword, "info-pwd-button", QMToastMaker::kMeetingPasswordCopy},
     {Row::kLink, "info-url-button", QMToastMaker::kMeetingURLCopy},
     {Row::kInvitation, "info-share-button", QMToastMaker::kMeetingShare},
 };
 
-const CopyRowSpec& specFor(Row row) {
-  for (const CopyRowSpec& spec : kCopyRows)
-    if (spec.row == row) return spec;
+const CopyRowAction& copyActionFor(Row row) {
+  for (const CopyRowAction& action : kCopyRows)
+    if (action.row == row) return action;
   return kCopyRows[0];
 }
 
@@ -291,14 +291,14 @@ std::optional<std::string> QMMeetingInfoViewController::copiedText(CopyRow row) 
 }
 
 void QMMeetingInfoViewController::copy(CopyRow row) {
-  const CopyRowSpec& spec = specFor(row);
-  QMTellHostButtonClicked(delegate_, spec.eventId);
+  const CopyRowAction& action = copyActionFor(row);
+  QMTellHostButtonClicked(delegate_, action.eventId);
   uikit::setClipboardText(std::string());
   const std::optional<std::string> text = copiedText(row);
   if (nonEmpty(text)) uikit::setClipboardText(*text);
   if (currentPopover()) currentPopover()->close();
   QMToastManager* toasts = toasts_ ? toasts_ : QMToastManager::sharedInstance();
-  toasts->generate(spec.toast, publisher_);
+  toasts->generate(action.toast, publisher_);
 }
 
 // ---- Phone join
