@@ -18,8 +18,11 @@
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/userpersistentdata.h"
+#include "qmviews/qmmanagerservices.h"
+#include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmviewshost.h"
 #include "qmviews/qmviewtexts.h"
+#include "qmviews/qmwindowmanager.h"
 #include "qmwindow/qmmeetinghudview.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 #include "uikit/window.h"
@@ -785,20 +788,45 @@ TEST_F(Hub, BadNoticesLeaveTheLookAlone) {
 
 TEST_F(Hub, Screenshots) {
   self(false);
-  make();
-  window.show();
+  auto wide = [&] {
+    make();
+    window.setContentSize({1440, 82});
+    hub->view()->setGeometry(0, 0, 1440, 82);
+    window.show();
+  };
+  wide();
   shoot(hub->view(), "tool hub");
   hub.reset();
   config_->setIsQenInternal(true);
-  make();
-  window.show();
+  wide();
   shoot(hub->view(), "tool hub internal");
   hub.reset();
   config_->setIsQenInternal(false);
   service_->setIsVideoMeeting(false);
-  make();
-  window.show();
+  wide();
   shoot(hub->view(), "tool hub audio only");
+}
+
+TEST_F(Hub, LeaveDialogScreenshot) {
+  // The library's own dialog over the meeting window.
+  uikit::Window meeting({960, 640});
+  meeting.show();
+  QMWindowManager::sharedInstance()->parentWindowInit(&meeting);
+  service_->setServices(std::make_shared<QMManagerServices>(nullptr, nullptr));
+  self(false);
+  service_->addClient(member("B", "Bob"));
+  make();
+  service_->setIsMaster(true);
+  hub->leaveMeetingButtonPressed();
+  auto* dialog = QMWindowManager::sharedInstance()->toastDialogWindowController();
+  ASSERT_TRUE(loop_.runUntil([&] {
+    dialog = QMWindowManager::sharedInstance()->toastDialogWindowController();
+    return dialog != nullptr && dialog->isWindowLoaded() && dialog->window()->isVisible();
+  }));
+  shoot(dialog->window(), "leave dialog host");
+  dialog->close();
+  loop_.runUntilIdle();
+  QMWindowManager::sharedInstance()->parentWindowInit(nullptr);
 }
 
 }  // namespace
