@@ -549,6 +549,32 @@ TEST_F(Hub, AloneTheSelfDialogLeavesAndReportsZero) {
   EXPECT_EQ(ratePages, 0);
 }
 
+TEST_F(Hub, EveryPressWhileLeavingIsLoggedAndDoesNothing) {
+  Feed me = self(false);
+  make();
+  hub->leaveRoom(true);
+  ASSERT_TRUE(hub->hasLeft());
+  const size_t dialogsBefore = dialogs();
+  for (auto press :
+       {&QMHubViewController::muteButtonPressed, &QMHubViewController::videoButtonPressed,
+        &QMHubViewController::speakerButtonPressed, &QMHubViewController::interactionButtonPressed,
+        &QMHubViewController::chatButtonPressed, &QMHubViewController::settingButtonPressed,
+        &QMHubViewController::meetingInfoButtonPressed,
+        &QMHubViewController::meetingControlButtonPressed,
+        &QMHubViewController::phoneEnterButtonPressed, &QMHubViewController::moreButtonPressed,
+        &QMHubViewController::captionViewButtonPressed, &QMHubViewController::shareButtonPressed,
+        &QMHubViewController::leaveMeetingButtonPressed}) {
+    (hub.get()->*press)();
+  }
+  post("WhistlingNoise", {});
+  post("SELF_WEAK_CLOSE_VIDEO", {});
+  hub->leaveRoom(true);
+  EXPECT_EQ(dialogs(), dialogsBefore);
+  EXPECT_FALSE(me->audioMuted());
+  EXPECT_TRUE(host->idsAfter(0).empty());
+  EXPECT_EQ(captions, 0);
+}
+
 TEST_F(Hub, LeavingAsHostWithoutAnotherOnlineHostAsksForATransfer) {
   Feed me = self(false);
   Feed bob = member("B", "Bob");
@@ -651,13 +677,17 @@ TEST_F(Hub, AnInternalUserLeavingClosesTheAppOnlyWhenAsked) {
   int closes = 0;
   foundation::NotificationCenter::defaultCenter().addObserver(
       &closes, kQMHostUtilsCloseAppNotify, [&](const foundation::Notification&) { closes++; });
-  self(false);
-  make();
-  hub->leaveRoom(false);
-  loop_.runUntilIdle();
-  EXPECT_EQ(closes, 0);
-  hub->leaveRoom(true);
-  ASSERT_TRUE(loop_.runUntil([&] { return closes == 1; }));
+  for (bool asked : {false, true}) {
+    service_ = std::make_shared<QMConferenceService>(config_, nullptr);
+    service_->setServices(services_);
+    service_->setDelegate(finishes);
+    self(false);
+    make();
+    hub->leaveRoom(asked);
+    loop_.runUntilIdle();
+    EXPECT_EQ(closes, asked ? 1 : 0);
+    hub.reset();
+  }
   EXPECT_TRUE(finishes->codes.empty());
   foundation::NotificationCenter::defaultCenter().removeObserver(&closes);
 }

@@ -6,14 +6,15 @@
 // a weak network with the camera on, the host role gained or lost, notes
 // opened or closed by the host.
 //
-// Owner (the layout view controller): make one per meeting window on the
-// main thread, put view() in the bar area, call loadNewSettingTips and
-// loadNewMeetingNoteTips once the meeting is entered (while their flags are
-// unset), leaveAction for the window's close button and the layout's own
-// leave paths, and destroy it before the service. It observes (object any)
-// "STOP_SHARE_INTERNAL", "STOP_SHARE_ALREADY", "WhistlingNoise",
-// "RingToneDetected", "SELF_WEAK_CLOSE_VIDEO", "MeetingMasterUpdate",
-// "AudioVideoChangeNotification", "OnlineOfflineChangeNotification",
+// Owner (the layout view controller): register the popovers' contents first
+// (QMViewsRegisterMeetingPopovers, QMParticipantsRegister: the reaction,
+// settings, information, dial-in, host-control and note popovers are
+// reached through them); make one per meeting window on the main thread, put view() in the bar
+// area, call loadNewSettingTips and loadNewMeetingNoteTips once the meeting is entered (while their
+// flags are unset), leaveAction for the window's close button and the layout's own leave paths, and
+// destroy it before the service. It observes (object any) "STOP_SHARE_INTERNAL",
+// "STOP_SHARE_ALREADY", "WhistlingNoise", "RingToneDetected", "SELF_WEAK_CLOSE_VIDEO",
+// "MeetingMasterUpdate", "AudioVideoChangeNotification", "OnlineOfflineChangeNotification",
 // "MeetingNoteSummaryStart", "MeetingNoteSummaryStop", and the service's
 // isMaster, isSpeakerOpen, isShowMeetingSummaryModule and isOpenSummary
 // changes (no first call: the bar keeps its first look until one changes).
@@ -130,6 +131,9 @@ class QMHubViewController : public uikit::ViewController {
   bool whistlingNoiseDialogIsShow() const { return whistlingNoiseDialogIsShow_; }
   bool selfCloseVideoDialogIsShow() const { return selfCloseVideoDialogIsShow_; }
   bool selfLeaveRoomDialogIsShow() const { return selfLeaveRoomDialogIsShow_; }
+  // Once leaveRoom ran, every press and prompt is logged and does nothing:
+  // the service has torn the meeting down.
+  bool hasLeft() const { return hasLeft_; }
 
  protected:
   void loadView() override;
@@ -145,6 +149,8 @@ class QMHubViewController : public uikit::ViewController {
   // while the hub lives.
   void hop(Block block);
   void tellHost(const char* actionId);
+  // True (and a log line) once the hub has left.
+  bool leaving(const char* what) const;
   void showPopover(QMPopoverContentViewController* content, QWidget* anchor);
   // The host-control gate: action runs at once, after a granted check
   // (onMain: on the main queue, else on the reply's thread), or not at all.
@@ -185,6 +191,7 @@ class QMHubViewController : public uikit::ViewController {
   bool selfCloseVideoDialogIsShow_ = false;
   bool selfLeaveRoomDialogIsShow_ = false;
   bool showRate_ = false;
+  bool hasLeft_ = false;
   std::optional<datetime::Date> show5003ErrorTime_;
   std::unique_ptr<QMTimer> minWindowTimer_;
   std::unique_ptr<QMTimer> masterTipsTimer_;

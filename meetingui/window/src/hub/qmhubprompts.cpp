@@ -34,6 +34,7 @@ void QMHubViewController::setShareLabel(const char* key) {
 }
 
 void QMHubViewController::shareButtonPressed() {
+  if (leaving("shareButtonPressed")) return;
   if (hudView_ != nullptr) hudView_->desktopShareBackView->mouseClick();
   const auto shared = conferenceManager_->sharedFeed();
   if (shared == nullptr) {
@@ -54,6 +55,7 @@ void QMHubViewController::shareAction() {
 }
 
 void QMHubViewController::shareInternalFunction() {
+  if (leaving("shareInternalFunction")) return;
   if (!conferenceManager_->isValidToVisitScreenRecording()) {
     conferenceManager_->services().showScreenRecordingDialog();
     return;
@@ -97,6 +99,7 @@ void QMHubViewController::closeShareWindow() {
 // ---- Leave.
 
 void QMHubViewController::leaveMeetingButtonPressed() {
+  if (leaving("leaveMeetingButtonPressed")) return;
   tellHost(QMUISDKActionId(QMUISDKAction::kHubLeave));
   if (selfLeaveRoomDialogIsShow_) return;
   selfLeaveRoomDialogIsShow_ = true;
@@ -202,6 +205,8 @@ bool QMHubViewController::meetingHasMaster() const {
 }
 
 void QMHubViewController::leaveRoom(bool userInitiated) {
+  if (leaving("leaveRoom")) return;
+  hasLeft_ = true;
   if (userInitiated) QMViewsCommitAction({{"value", "leaveRoom"}, {"cause", "User Click Leave"}});
   conferenceManager_->leave();
   if (bigVideoView_) bigVideoView_->stopTimer();
@@ -227,6 +232,7 @@ void QMHubViewController::openRatePage() {
 // ---- Prompts.
 
 void QMHubViewController::howlingInternalFunction(const std::string& title) {
+  if (leaving("howlingInternalFunction")) return;
   const auto publisher = conferenceManager_->publisher();
   if (publisher == nullptr || !publisher->audioEnabled() || !conferenceManager_->isSpeakerOpen()) {
     return;
@@ -262,6 +268,7 @@ void QMHubViewController::showWhistlingNoiseDialogWithTitle(const std::string& t
 }
 
 void QMHubViewController::selfWeakCloseVideo() {
+  if (leaving("selfWeakCloseVideo")) return;
   if (selfCloseVideoDialogIsShow_) return;
   selfCloseVideoDialogIsShow_ = true;
   std::weak_ptr<int> alive = alive_;

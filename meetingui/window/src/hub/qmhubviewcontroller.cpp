@@ -295,6 +295,12 @@ void QMHubViewController::connectButtons() {
 
 void QMHubViewController::tellHost(const char* actionId) { QMWindowTellHost(delegate_, actionId); }
 
+bool QMHubViewController::leaving(const char* what) const {
+  if (!hasLeft_) return false;
+  QMSDKLogf(kQMSDKLogLevelInfo, kHubModule, "%s after leaving: nothing to do", what);
+  return true;
+}
+
 void QMHubViewController::showPopover(QMPopoverContentViewController* content, QWidget* anchor) {
   if (content == nullptr || content->currentPopover() == nullptr || anchor == nullptr) return;
   content->currentPopover()->showRelativeToRect(hubBoundsOf(anchor), anchor,
@@ -455,6 +461,7 @@ void QMHubViewController::loadNewMeetingNoteTips() {
 // ---- Presses.
 
 void QMHubViewController::muteButtonPressed() {
+  if (leaving("muteButtonPressed")) return;
   if (QMDeviceManager::sharedInstance().audioInputDevice().empty()) return;
   if (hudView_ != nullptr) hudView_->muteBackView->mouseClick();
   const Feed feed = conferenceManager_->publisher();
@@ -489,6 +496,7 @@ void QMHubViewController::muteButtonPressed() {
 }
 
 void QMHubViewController::videoButtonPressed() {
+  if (leaving("videoButtonPressed")) return;
   const Feed feed = conferenceManager_->publisher();
   if (conferenceManager_->isVideoMeeting() && feed != nullptr && hudView_ != nullptr) {
     hudView_->muteVideoBackView->mouseClick();
@@ -517,6 +525,7 @@ void QMHubViewController::videoButtonPressed() {
 }
 
 void QMHubViewController::speakerButtonPressed() {
+  if (leaving("speakerButtonPressed")) return;
   if (hudView_ != nullptr) hudView_->sperakerBackView->mouseClick();
   conferenceManager_->setIsMuteInitStage(false);
   const bool open = !conferenceManager_->isSpeakerOpen();
@@ -526,12 +535,14 @@ void QMHubViewController::speakerButtonPressed() {
 }
 
 void QMHubViewController::interactionButtonPressed() {
+  if (leaving("interactionButtonPressed")) return;
   if (hudView_ != nullptr)
     showPopover(meetingInteractionViewController_, hudView_->interactionButton);
   tellHost(QMUISDKActionId(QMUISDKAction::kHubEmoji));
 }
 
 void QMHubViewController::chatButtonPressed() {
+  if (leaving("chatButtonPressed")) return;
   const auto config = conferenceManager_->meetingConfig();
   if (config != nullptr && config->usingSDKChatModule()) {
     foundation::NotificationCenter::defaultCenter().post("ShowWebChatView", nullptr);
@@ -543,6 +554,7 @@ void QMHubViewController::chatButtonPressed() {
 }
 
 void QMHubViewController::settingButtonPressed() {
+  if (leaving("settingButtonPressed")) return;
   auto* manager = QMPopoverViewManager::sharedInstance();
   auto& settings = UserPersistentData::sharedInstance();
   if (!settings.isNewVersionAlreadyShow()) {
@@ -560,6 +572,7 @@ void QMHubViewController::settingButtonPressed() {
 }
 
 void QMHubViewController::meetingInfoButtonPressed() {
+  if (leaving("meetingInfoButtonPressed")) return;
   auto* content = QMPopoverViewManager::sharedInstance()->meetingInfoViewController();
   auto* info = dynamic_cast<QMMeetingInfoViewController*>(content);
   if (info != nullptr) info->setDelegate(QMMeetingHostFor(delegate_));
@@ -587,6 +600,7 @@ void QMHubViewController::meetingInfoButtonPressed() {
 }
 
 void QMHubViewController::meetingControlButtonPressed() {
+  if (leaving("meetingControlButtonPressed")) return;
   auto* content = QMPopoverViewManager::sharedInstance()->meetingHostControlViewController();
   if (auto* control = dynamic_cast<QMMeetingHostControlViewController*>(content)) {
     control->setConferenceManager(conferenceManager_);
@@ -595,6 +609,7 @@ void QMHubViewController::meetingControlButtonPressed() {
 }
 
 void QMHubViewController::phoneEnterButtonPressed() {
+  if (leaving("phoneEnterButtonPressed")) return;
   auto* content = QMPopoverViewManager::sharedInstance()->phoneEnterViewController();
   const auto list = conferenceManager_->phoneDailInList();
   if (auto* phone = dynamic_cast<QMPhoneEnterViewController*>(content); phone && list) {
@@ -605,6 +620,7 @@ void QMHubViewController::phoneEnterButtonPressed() {
 }
 
 void QMHubViewController::moreButtonPressed() {
+  if (leaving("moreButtonPressed")) return;
   if (hudView_ != nullptr) {
     showPopover(QMPopoverViewManager::sharedInstance()->moreViewController(), hudView_->moreButton);
   }
@@ -612,6 +628,7 @@ void QMHubViewController::moreButtonPressed() {
 }
 
 void QMHubViewController::captionViewButtonPressed() {
+  if (leaving("captionViewButtonPressed")) return;
   auto& settings = UserPersistentData::sharedInstance();
   if (!settings.isNewMeetingNoteAlreadyShow()) {
     settings.writeNewMeetingNoteAlreadyShowFlag();
