@@ -19,6 +19,8 @@
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/userpersistentdata.h"
 #include "qmviews/qmmanagerservices.h"
+#include "qmviews/qmmeetingnotepopovers.h"
+#include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmviewshost.h"
 #include "qmviews/qmviewtexts.h"
@@ -796,6 +798,63 @@ TEST_F(Hub, TheHostChangeTableAndItsBadInput) {
   loop_.runUntilIdle();
   EXPECT_EQ(services_->count("generateMeetingMasterChange"), 1u);
   EXPECT_EQ(dialogs(), 1u);
+}
+
+TEST_F(Hub, TheNewHostTipsCloseAfterFiveSecondsAndTheNotesPopoverSaysWhoActed) {
+  QMPopoverViewManager::resetPopoverManager();
+  QMViewsRegisterMeetingPopovers();
+  QMRegisterMeetingNotePopovers();
+  self(false);
+  make();
+  window.show();
+  post("MeetingMasterUpdate", hubMasterInfo("S", foundation::Value::int8(1)));
+  auto* tips = QMPopoverViewManager::sharedInstance()->meetingHostChangeTipsViewController();
+  ASSERT_TRUE(loop_.runUntil([&] { return tips->currentPopover()->isShown(); }));
+  loop_.advance(milliseconds(4900));
+  loop_.runUntilIdle();
+  EXPECT_TRUE(tips->currentPopover()->isShown());
+  loop_.advance(milliseconds(100));
+  ASSERT_TRUE(loop_.runUntil([&] { return !tips->currentPopover()->isShown(); }));
+  struct Row {
+    const char* name;
+    int8_t start;
+    const char* key;
+  } rows[] = {{"MeetingNoteSummaryStart", 1, "NOTE_OPEN_BY_MASTER"},
+              {"MeetingNoteSummaryStop", 0, "NOTE_CLOSE_BY_MASTER"}};
+  for (const Row& r : rows) {
+    foundation::UserInfo info;
+    info.emplace("start", foundation::Value::int8(r.start));
+    post(r.name, info);
+    auto* note = dynamic_cast<QMMeetingNoteActionViewController*>(
+        QMPopoverViewManager::sharedInstance()->meetingNoteActionViewController());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->message(), QMViewsText(r.key)) << r.name;
+    EXPECT_TRUE(note->currentPopover()->isShown()) << r.name;
+    note->currentPopover()->close();
+  }
+  hub.reset();
+  QMPopoverViewManager::resetPopoverManager();
+}
+
+TEST_F(Hub, NoticesFromOtherThreadsAreHandledOnTheMainQueueInOrder) {
+  self(false);
+  service_->addClient(member("B", "Bob"));
+  make();
+  std::thread poster([] {
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    center.post("SELF_WEAK_CLOSE_VIDEO", nullptr);
+    center.post("WhistlingNoise", nullptr);
+    center.post("SELF_WEAK_CLOSE_VIDEO", nullptr);
+  });
+  poster.join();
+  ASSERT_TRUE(loop_.runUntil([&] { return dialogs() == 2u; }));
+  const auto calls = services_->calls();
+  std::vector<std::string> titles;
+  for (const auto& c : calls) {
+    if (c.name == "showToastDialogWithTitle") titles.push_back(c.args.value("title", ""));
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{QMViewsText("SELF_WEAK_CLOSE_VIDEO"),
+                                              QMViewsText("HOWLING_DETECTED_TIPS")}));
 }
 
 TEST_F(Hub, BadNoticesLeaveTheLookAlone) {
