@@ -17,6 +17,7 @@
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmsdkdispatcher.h"
+#include "qmsdk/qmviewutils.h"
 #include "qmsdk/userpersistentdata.h"
 #include "qmviews/qmmanagerservices.h"
 #include "qmviews/qmmeetingnotepopovers.h"
@@ -716,6 +717,30 @@ TEST_F(Hub, ShareNeedsScreenRecordingThenStartsAndStops) {
   EXPECT_EQ(hubTitle(hud->deskShareButtonLabel), QMViewsText("Share_Tips"));
   QMConferenceService::setScreenRecordingProbe(nullptr);
   EXPECT_EQ(host->idsAfter(2), (std::vector<std::string>{"hub-share-button", "hub-share-button"}));
+}
+
+TEST_F(Hub, ShareInFullScreenLeavesItAndMinimisesASecondLater) {
+  QMConferenceService::setScreenRecordingProbe([] { return true; });
+  self(false);
+  int exits = 0;
+  hub = std::make_unique<QMHubViewController>(QMHubViewController::kNibName, nullptr, service_,
+                                              nullptr, gui, host, [&] { exits++; });
+  hub->view()->setParent(&window);
+  hud = hub->hudView();
+  window.showFullScreen();
+  loop_.runUntilIdle();
+  if (!mn_isFullScreen(window)) {
+    QMConferenceService::setScreenRecordingProbe(nullptr);
+    GTEST_SKIP() << "the platform plugin keeps no full-screen state";
+  }
+  hub->shareButtonPressed();
+  loop_.runUntilIdle();
+  EXPECT_EQ(exits, 1);
+  EXPECT_FALSE(window.isMinimized());
+  loop_.advance(milliseconds(1000));
+  loop_.runUntilIdle();
+  EXPECT_TRUE(window.isMinimized() || window.windowState().testFlag(Qt::WindowMinimized));
+  QMConferenceService::setScreenRecordingProbe(nullptr);
 }
 
 // ---- Prompts.
