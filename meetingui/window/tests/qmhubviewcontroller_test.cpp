@@ -19,6 +19,8 @@
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmsdk/userpersistentdata.h"
+#include "qmsdktest/sdk_log.h"
+#include "qmviews/qminteraction.h"
 #include "qmviews/qmmanagerservices.h"
 #include "qmviews/qmmeetingnotepopovers.h"
 #include "qmviews/qmpopoverviewmanager.h"
@@ -880,6 +882,34 @@ TEST_F(Hub, NoticesFromOtherThreadsAreHandledOnTheMainQueueInOrder) {
   }
   EXPECT_EQ(titles, (std::vector<std::string>{QMViewsText("SELF_WEAK_CLOSE_VIDEO"),
                                               QMViewsText("HOWLING_DETECTED_TIPS")}));
+}
+
+TEST_F(Hub, AReactionGoesOutOnTheSignallingApiAndIsRefusedOverHttp) {
+  QMPopoverViewManager::resetPopoverManager();
+  QMViewsRegisterMeetingPopovers();
+  self(false);
+  for (bool internal : {false, true}) {
+    qmsdktest::SdkLog log;
+    config_->setIsQenInternal(internal);
+    make();
+    auto* emoji = dynamic_cast<QMMeetingInteractionViewController*>(
+        QMPopoverViewManager::sharedInstance()->meetingInteractionViewController());
+    ASSERT_NE(emoji, nullptr);
+    const size_t before = api_->count();
+    emoji->reactionClicked(2);
+    if (internal) {
+      EXPECT_EQ(api_->count(), before);
+      EXPECT_EQ(log.settledCount("Send InteractMessage Failed:"), 1u);
+    } else {
+      ASSERT_EQ(api_->count(), before + 1);
+      const auto call = api_->call(before);
+      EXPECT_EQ(call.name, "requestInteractMessageWithAppointment");
+      call.failure(std::string("1"), std::string("busy"));
+      EXPECT_EQ(log.settledCount("Send InteractMessage Failed:busy"), 1u);
+    }
+    hub.reset();
+  }
+  QMPopoverViewManager::resetPopoverManager();
 }
 
 TEST_F(Hub, BadNoticesLeaveTheLookAlone) {
