@@ -23,6 +23,7 @@
 #include "qmwindow/qmmeetingsmallview.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 #include "uikit/window.h"
+#include "webviewtest/sanitizer_options.h"
 #include "windowtest/media_fixture.h"
 
 namespace {
