@@ -187,6 +187,22 @@ TEST_F(Panel, TabsTitlesAndTheRedDot) {
   EXPECT_FALSE(panel->smallView->isHidden());
 }
 
+TEST_F(Panel, AMemberCountChangeKeepsTheInactiveListTitleDimmed) {
+  make();
+  Feed a = member("A", "Alice");
+  Feed b = member("B", "Bob");
+  service_->addClient(a);
+  service_->addClient(b);
+  QMFeedsUserInfo info(QMFeedsUserInfo::kClientsKey, {a, b});
+  foundation::NotificationCenter::defaultCenter().post("MeetingMemberUpdate", service_.get(),
+                                                       info.userInfo());
+  ASSERT_TRUE(loop_.runUntil([&] { return panel->memberCount() > 0; }));
+  loop_.runUntilIdle();
+  EXPECT_EQ(panelTitle(panel->listButton),
+            QMViewsText("LIST_TIPS") + "(" + std::to_string(panel->memberCount()) + ")");
+  EXPECT_DOUBLE_EQ(panelAlpha(panel->listButton), 0.6);
+}
+
 TEST_F(Panel, AMultiRoomProjectionOpensTheListTab) {
   service_ = std::make_shared<QMConferenceService>(std::string("c1"), 1, false, std::nullopt);
   service_->setServices(services_);
