@@ -57,12 +57,3 @@ void QMMultiProjectorTipsViewController::updateSubviewLayout() {
   if (root_) root_->resize(viewSize_.width, viewSize_.height);
   if (tips_) tips_->setFrame(uikit::rectFromBottomLeft(tipsFrame_, viewSize_.height));
 }
-
-void QMMultiProjectorRegister() {
-  QMPopoverViewManager::registerFactory(
-      QMMultiProjectorTipsViewController::kClassName,
-      [](const std::string& nibName, std::shared_ptr<QMBundle> bundle)
-          -> std::unique_ptr<QMPopoverContentViewController> {
-        return std::make_unique<QMMultiProjectorTipsViewController>(nibName, std::move(bundle));
-      });
-}

@@ -38,6 +38,7 @@ class QMMultiProjectorInviteViewController {
   QMMultiProjectorInviteViewController& operator=(const QMMultiProjectorInviteViewController&) = delete;
 
   void setConferenceManager(Manager manager) { manager_ = std::move(manager); }
+  const Manager& conferenceManager() const { return manager_; }
   void setConfirmShower(ConfirmShower shower) { confirm_ = std::move(shower); }
   void setCloseHandler(std::function<void()> handler) { close_ = std::move(handler); }
 

@@ -54,7 +54,8 @@ class QMMultiProjectorTipsViewController : public QMPopoverContentViewController
   QWidget* root_ = nullptr;
 };
 
-// Registers the projection's popover contents with the popover manager.
+// Registers the tips popover's content with the popover manager and the
+// projection's windows with the window manager.
 void QMMultiProjectorRegister();
 
 #endif  // QMMULTIPROJECTOR_QMMULTIPROJECTORTIPS_H

@@ -1,0 +1,96 @@
+// The projection's windows through a window manager: made on first show,
+// kept, bound to each show's service, and the invite's busy rooms reaching
+// the confirmation.
+#include "qmmultiprojector/qmmultiprojectorwindows.h"
+
+#include <gtest/gtest.h>
+
+#include "projection_fixture.h"
+#include "qmmultiprojector/qmmultiprojectortips.h"
+
+namespace {
+
+using projectiontest::Feed;
+using projectiontest::Projection;
+
+struct Windows : Projection {
+  Windows() {
+    QMMultiProjectorRegister();
+    self("Me");
+  }
+  ~Windows() { QMWindowManager::registerMultiProjectorFactory({}); }
+  QMMultiProjectorWindows& windows() {
+    return *static_cast<QMMultiProjectorWindows*>(manager.multiProjectorWindows());
+  }
+  QMWindowManager manager;
+};
+
+TEST(ProjectionWindows, TheBarIsMadeOnceShownFloatingAndRebindsToANewService) {
+  Windows w;
+  w.manager.closeMultiProjectorView();
+  w.loop.runUntilIdle();
+  EXPECT_EQ(w.manager.multiProjectorWindows(), nullptr);
+
+  w.manager.showMultiProjectorViewWithManager(w.service);
+  w.loop.runUntilIdle();
+  auto* bar = w.windows().shareingWindowController();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isShown());
+  EXPECT_EQ(bar->windowLevel(), 3);
+  EXPECT_EQ(bar->multiProjectorViewBar().projectorManager(), w.service);
+  EXPECT_TRUE(bar->multiProjectorViewBar().isTimerRunning());
+  EXPECT_EQ(bar->multiProjectorViewBar().tipsShown(), 1);
+
+  w.manager.closeMultiProjectorView();
+  w.manager.showMultiProjectorViewWithManager(w.service);
+  w.loop.runUntilIdle();
+  EXPECT_EQ(w.windows().shareingWindowController(), bar);
+  EXPECT_EQ(bar->multiProjectorViewBar().tipsShown(), 1);
+
+  auto next = std::make_shared<QMConferenceService>(w.config, std::make_shared<QMSDKMeetingEventDelegate>());
+  w.manager.showMultiProjectorViewWithManager(next);
+  w.loop.runUntilIdle();
+  EXPECT_EQ(bar->multiProjectorViewBar().projectorManager(), next);
+  EXPECT_EQ(bar->multiProjectorViewBar().tipsShown(), 2);
+  w.manager.showMultiProjectorViewWithManager(w.service);
+  w.loop.runUntilIdle();
+  next->leave();
+}
+
+TEST(ProjectionWindows, InviteClosesAtOnceAndABusyReplyOpensTheConfirmationWithNothingChosen) {
+  Windows w;
+  Feed room = w.add({"uuid-r1", "Room 1", 2});
+  w.manager.showMultiProjectorInviteDialogWithManager(w.service);
+  w.loop.runUntilIdle();
+  auto* page = w.windows().invitePage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(w.windows().isInviteShown());
+  QMParticipant pick;
+  pick.memberType = 2;
+  pick.roomId = "r9";
+  page->inviteMember(pick);
+  page->inviteToShareButtonPressed();
+  w.loop.runUntilIdle();
+  EXPECT_FALSE(w.windows().isInviteShown());
+  auto calls = w.callsNamed("addMemberMultiScreenAppointmentId");
+  ASSERT_EQ(calls.size(), 1u);
+  calls[0].success(nlohmann::json::parse(R"([{"memberUUID":"uuid-r1","errorCode":"-20"}])"));
+  w.loop.runUntilIdle();
+  auto* confirm = w.windows().confirmPage();
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_TRUE(w.windows().isConfirmShown());
+  EXPECT_TRUE(confirm->isRoomBusy());
+  EXPECT_TRUE(confirm->selectedArray().empty());
+  ASSERT_EQ(confirm->invitedArray().size(), 1u);
+  EXPECT_EQ(confirm->invitedArray()[0], room);
+  confirm->roomCheckPressed(0);
+  confirm->confirmButtonPressed();
+  w.loop.runUntilIdle();
+  EXPECT_FALSE(w.windows().isConfirmShown());
+  auto robs = w.callsNamed("multiScreenRobRoomWithAppointmentId");
+  ASSERT_EQ(robs.size(), 1u);
+  EXPECT_EQ(robs[0].args["memberUuid"], "uuid-r1");
+  EXPECT_EQ(robs[0].args["enableCall"], false);
+}
+
+}  // namespace
