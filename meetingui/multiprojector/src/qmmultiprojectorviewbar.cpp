@@ -22,6 +22,7 @@
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmpopoverviewmanager.h"
+#include "qmviews/qmwindowmanager.h"
 #include "uikit/view.h"
 
 namespace {
@@ -84,6 +85,26 @@ void QMMultiProjectorViewBar::setupViewWithProjectorManager(const Manager& manag
                                       : "MULTIPROJRECTOR_OPEN_AUDIO_TOOLTIPS");
   memberCountLabelChange(
       manager_ ? int64_t(manager_->screenReceiveOtheMembersForMultiProjector().size()) : 0);
+  if (!memberViewController_ || memberViewController_->manager() != manager_) {
+    std::weak_ptr<int> alive = alive_;
+    memberViewController_ = std::make_unique<QMMultiProjectorMemberListViewController>(
+        manager_, [this, alive](int32_t count) {
+          if (alive.lock()) memberCountLabelChange(count);
+        });
+    memberViewController_->setInviteHandler([this, alive] {
+      if (alive.lock()) hiddenMemberView();
+    });
+    memberViewController_->setInviteShower([](const Manager& service) {
+      QMWindowManager::sharedInstance()->showMultiProjectorInviteDialogWithManager(service);
+    });
+    memberViewController_->setConfirmShower(
+        [](const std::vector<QMMultiProjectorMemberListViewController::Feed>& rooms, bool openAudio) {
+          QMWindowManager* windows = QMWindowManager::sharedInstance();
+          if (rooms.empty() || !rooms.front()) return;
+          windows->showMultiProjectorConfirmDialogWithManager(
+              rooms.front()->conferenceManager.lock(), rooms, false, true, openAudio);
+        });
+  }
 }
 
 void QMMultiProjectorViewBar::updateView() {
@@ -174,6 +195,7 @@ void QMMultiProjectorViewBar::openMemberViewButtonPressed() {
   if (memberViewHidden_) {
     memberViewHidden_ = false;
     memberMarkHidden_ = false;
+    if (memberViewController_) memberViewController_->outlineDataModel();
   } else {
     memberViewHidden_ = true;
     memberMarkHidden_ = true;

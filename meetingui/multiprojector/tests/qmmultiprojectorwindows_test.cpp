@@ -93,4 +93,31 @@ TEST(ProjectionWindows, InviteClosesAtOnceAndABusyReplyOpensTheConfirmationWithN
   EXPECT_EQ(robs[0].args["enableCall"], false);
 }
 
+TEST(ProjectionWindows, TipsTakeTheirSizeWhenTheViewLoadsAndUnknownTypesKeepTheFrame) {
+  Windows w;
+  QMPopoverViewManager popovers;
+  auto* tips = dynamic_cast<QMMultiProjectorTipsViewController*>(
+      popovers.multiProjectorTipsViewController());
+  ASSERT_NE(tips, nullptr);
+  tips->showMultiProjectorTipsWithMessage("sent", 2);
+  tips->view();
+  const bool english = QMParticipant::isEnglishInterface();
+  EXPECT_EQ(tips->viewSize(), (uikit::Size{english ? 275 : 306, 36}));
+  EXPECT_EQ(tips->tipsFrame(), (uikit::Rect{13, 9, english ? 260 : 291, english ? 24 : 22}));
+  EXPECT_EQ(tips->shownText(), "sent");
+  // A later message waits for the next load.
+  tips->showMultiProjectorTipsWithMessage("later", 0);
+  EXPECT_EQ(tips->shownText(), "sent");
+  popovers.closeMultiProjectorTipsHover();
+  EXPECT_EQ(popovers.existing(QMPopoverSlot::kMultiProjectorTips), nullptr);
+
+  auto* odd = dynamic_cast<QMMultiProjectorTipsViewController*>(
+      popovers.multiProjectorTipsViewController());
+  ASSERT_NE(odd, nullptr);
+  odd->showMultiProjectorTipsWithMessage("odd", 9);
+  odd->view();
+  EXPECT_EQ(odd->viewSize(), QMMultiProjectorTipsViewController::kInitialSize);
+  popovers.closeMultiProjectorTipsHover();
+}
+
 }  // namespace

@@ -24,6 +24,7 @@
 #include "nex/nexclock.h"
 #include "qmmultiprojector/qmmultiprojectordialogs.h"
 #include "qmmultiprojector/qmmultiprojectorgeometry.h"
+#include "qmmultiprojector/qmmultiprojectormemberlist.h"
 #include "uikit/geometry.h"
 
 class QMConferenceManagerProtocol;
@@ -106,6 +107,10 @@ class QMMultiProjectorViewBar {
   QMMultiProjectorDialogView& dialogView() { return dialogView_; }
   QMMultiProjectorDialogView& callAllDialogView() { return callAllDialogView_; }
   QMMultiProjectorCallAllView& callAllWithRoomView() { return callAllWithRoomView_; }
+  // The member panel's list, made by setup; null before.
+  QMMultiProjectorMemberListViewController* memberViewController() const {
+    return memberViewController_.get();
+  }
   struct Tip {
     int64_t type = -1;
     std::string message;
@@ -166,6 +171,7 @@ class QMMultiProjectorViewBar {
   QMMultiProjectorDialogView callAllDialogView_;
   QMMultiProjectorCallAllView callAllWithRoomView_;
   std::string viewerUuids_;
+  std::unique_ptr<QMMultiProjectorMemberListViewController> memberViewController_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
