@@ -9,6 +9,7 @@
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
+#include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmutility.h"
 
 namespace {
@@ -18,6 +19,8 @@ constexpr const char* kInviteAudioOpened = "OpenAudioMeetingForMultiProjector";
 
 QMMultiProjectorInviteViewController::QMMultiProjectorInviteViewController(Manager manager)
     : manager_(std::move(manager)) {
+  searchResults_.setConferenceManager(manager_);
+  searchResults_.setClickBlock([this](const QMParticipant& entry) { inviteMember(entry); });
   std::weak_ptr<int> alive = alive_;
   foundation::NotificationCenter::defaultCenter().addObserver(
       this, kInviteAudioOpened, [this, alive](const foundation::Notification&) {
@@ -70,6 +73,15 @@ QMMultiProjectorInviteViewController::Pick QMMultiProjectorInviteViewController:
   }
   invited_.push_back(entry);
   return Pick::kAdded;
+}
+
+void QMMultiProjectorInviteViewController::doSearch(const std::optional<std::string>& text) {
+  const std::optional<std::string> keyword = StringUtils::trim(text);
+  if (!keyword || keyword->empty()) {
+    searchResults_.clearRecentSearchData();
+    return;
+  }
+  searchResults_.searchWithKeyword(keyword);
 }
 
 void QMMultiProjectorInviteViewController::deleteFromSelectedArray(size_t row) {

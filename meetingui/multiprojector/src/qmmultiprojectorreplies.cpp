@@ -3,7 +3,12 @@
 #include <set>
 #include <sstream>
 
+#include "foundation/notification.h"
+#include "qmconference/qmconferencemanagerprotocol.h"
+#include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmsdklogging.h"
+#include "qmsdk/qmsdkmeetingapiprotocol.h"
+#include "qmsdk/qmstringutils.h"
 
 namespace {
 constexpr const char* kRepliesLog = "QMMultiProjectorInviteViewController";
@@ -86,8 +91,115 @@ std::vector<QMParticipant> QMProjectionSearchEntries(const std::optional<nlohman
   return out;
 }
 
+namespace {
+
+size_t codePoints(const std::string& text) {
+  size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string firstCodePoints(const std::string& text, size_t count) {
+  size_t seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (seen == count) return text.substr(0, i);
+      ++seen;
+    }
+  }
+  return text;
+}
+
+// The fitted text, with the whole one as tool tip when it was longer.
+void fitted(const std::string& whole, int64_t width, std::string& line,
+            std::optional<std::string>& toolTip) {
+  line = StringUtils::stringWithAvailableWidth(whole, width);
+  if (codePoints(whole) > size_t(width)) toolTip = whole;
+}
+
+}  // namespace
+
 QMSearchRowTexts QMProjectionSearchRowTexts(const QMParticipant& entry, bool english) {
-  return QMSearchRowTextsFor(entry, QMSearchRowKind::kSearchResult, english);
+  QMSearchRowTexts row;
+  fitted(entry.displayName().value_or(""), english ? 33 : 34, row.name, row.nameToolTip);
+  const int64_t type = entry.memberType.value_or(0);
+  if (type == 2) {
+    row.photoShown = false;
+    row.badgeShown = true;
+    const std::string city = entry.city.value_or("");
+    const std::string bu = entry.bu.value_or("");
+    std::string where = !city.empty() && !bu.empty() ? city + "-" + bu : !city.empty() ? city : bu;
+    if (where.empty()) {
+      row.dept = QMBundleText("MULTIPROJECTOR_ROOM_TIPS");
+    } else if (codePoints(where) > 17) {
+      row.dept = firstCodePoints(where, 18) + "...";
+      row.deptToolTip = where;
+    } else {
+      row.dept = where;
+    }
+  } else if (type == 1) {
+    const std::string dept = entry.deptNameSplit().value_or("");
+    if (dept.empty()) {
+      row.dept = QMBundleText("DEPT_UNKNOW_TIPS");
+    } else {
+      fitted(dept, english ? 13 : 16, row.dept, row.deptToolTip);
+    }
+    row.photoEmpId = entry.empId;
+  } else {
+    row.photoImage = "conf_default_avatar";
+  }
+  return row;
+}
+
+QMMultiProjectorSearchResultViewController::QMMultiProjectorSearchResultViewController(
+    std::shared_ptr<QMConferenceManagerProtocol> manager)
+    : manager_(std::move(manager)) {}
+
+QMMultiProjectorSearchResultViewController::~QMMultiProjectorSearchResultViewController() {
+  alive_.reset();
+}
+
+void QMMultiProjectorSearchResultViewController::searchWithKeyword(
+    const std::optional<std::string>& keyword) {
+  keyword_ = keyword;
+  if (!keyword_ || keyword_->empty()) {
+    clearRecentSearchData();
+    return;
+  }
+  auto api = manager_ ? manager_->meetingApi() : nullptr;
+  if (!api) return;
+  foundation::NotificationCenter::defaultCenter().post("StartSearch");
+  const uint64_t request = order_.nextRequest();
+  std::weak_ptr<int> alive = alive_;
+  api->findUserAndRoomWithKey(
+      *keyword_,
+      [this, alive, request](const std::optional<nlohmann::json>& data) {
+        if (!alive.lock() || !order_.accept(request)) return;
+        results_ = QMProjectionSearchEntries(data);
+        noResultShown_ = results_.empty();
+      },
+      [this, alive, request](const std::optional<std::string>& code,
+                             const std::optional<std::string>& message) {
+        QMLogError(kLog, "search failed with error code : %s, %s", code.value_or("").c_str(),
+                   message.value_or("").c_str());
+        if (!alive.lock() || !order_.accept(request)) return;
+        clearRecentSearchData();
+      });
+}
+
+void QMMultiProjectorSearchResultViewController::clearRecentSearchData() {
+  foundation::NotificationCenter::defaultCenter().post("EndSearch");
+  results_.clear();
+  noResultShown_ = false;
+  order_.clear();
+}
+
+void QMMultiProjectorSearchResultViewController::rowClicked(long row) {
+  if (row < 0 || size_t(row) >= results_.size() || !click_) return;
+  const QMParticipant entry = results_[size_t(row)];
+  click_(entry);
+  clearRecentSearchData();
 }
 
 bool QMSearchReplyOrder::accept(uint64_t request) {

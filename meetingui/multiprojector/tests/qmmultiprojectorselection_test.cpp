@@ -145,6 +145,19 @@ TEST(InvitePage, PicksRefuseRepeatsMembersAndTheTwoHundredthEntry) {
 
   v.page.updateView();
   EXPECT_TRUE(v.page.invitedArray().empty());
+
+  // A search text of blanks searches nothing; a click on a result picks it.
+  const size_t sent = v.api->count();
+  v.page.doSearch(std::string("   "));
+  EXPECT_EQ(v.api->count(), sent);
+  v.page.doSearch(std::string(" room "));
+  auto search = v.callsNamed("findUserAndRoomWithKey");
+  ASSERT_EQ(search.size(), 1u);
+  EXPECT_EQ(search[0].args["key"], "room");
+  search[0].success(nlohmann::json::parse(R"([{"memberType":2,"roomId":"r7"}])"));
+  v.page.searchResultsViewController().rowClicked(0);
+  ASSERT_EQ(v.page.invitedArray().size(), 1u);
+  EXPECT_EQ(*v.page.invitedArray()[0].roomId, "r7");
 }
 
 TEST(InvitePage, InviteSendsTheRecordsClosesAtOnceAndHandsBusyRoomsToTheConfirmation) {
@@ -213,6 +226,47 @@ TEST(ProjectionReplies, BadInviteEntriesAndSearchRecordsGetDefinedResults) {
   EXPECT_FALSE(order.accept(third));
 
   EXPECT_EQ(QMMultiProjectorJoinUuids(QMMultiProjectorUuidList("a,,b,a,c,", "t")), "a,b,c");
+}
+
+TEST(ProjectionSearch, LateRepliesAreDroppedPhonesLeftOutAndAnEmptyKeywordSendsNothing) {
+  Projection p;
+  QMMultiProjectorSearchResultViewController list(p.service);
+  std::vector<std::string> clicked;
+  list.setClickBlock([&](const QMParticipant& e) { clicked.push_back(e.roomId.value_or("")); });
+  p.posted.clear();
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      &list, "EndSearch", [&](const foundation::Notification&) { ++p.posted["EndSearch"]; });
+  list.searchWithKeyword(std::string(""));
+  EXPECT_EQ(p.api->count(), 0u);
+  EXPECT_EQ(p.posted["EndSearch"], 1);
+
+  list.searchWithKeyword(std::string("ro"));
+  list.searchWithKeyword(std::string("room"));
+  auto calls = p.callsNamed("findUserAndRoomWithKey");
+  ASSERT_EQ(calls.size(), 2u);
+  calls[1].success(nlohmann::json::parse(R"([{"memberType":2,"roomId":"new"},{"memberType":3}])"));
+  calls[0].success(nlohmann::json::parse(R"([{"memberType":2,"roomId":"old"}])"));
+  ASSERT_EQ(list.searchFirstResultsArray().size(), 1u);
+  EXPECT_EQ(*list.searchFirstResultsArray()[0].roomId, "new");
+  list.rowClicked(5);
+  list.rowClicked(0);
+  EXPECT_EQ(clicked, std::vector<std::string>{"new"});
+  EXPECT_TRUE(list.searchFirstResultsArray().empty());
+
+  list.searchWithKeyword(std::string("x"));
+  p.callsNamed("findUserAndRoomWithKey").back().success(nlohmann::json::parse(R"([{"memberType":3}])"));
+  EXPECT_TRUE(list.isNoResultShown());
+  foundation::NotificationCenter::defaultCenter().removeObserver(&list);
+
+  QMParticipant r = room("r");
+  r.city = "ABCDEFGHIJKLMNOPQRST";
+  QMSearchRowTexts texts = QMProjectionSearchRowTexts(r, true);
+  EXPECT_EQ(texts.dept, "ABCDEFGHIJKLMNOPQR...");
+  EXPECT_EQ(*texts.deptToolTip, "ABCDEFGHIJKLMNOPQRST");
+  r.city = "";
+  EXPECT_EQ(QMProjectionSearchRowTexts(r, false).dept, "MULTIPROJECTOR_ROOM_TIPS");
+  r.bu = "BU";
+  EXPECT_EQ(QMProjectionSearchRowTexts(r, false).dept, "BU");
 }
 
 }  // namespace

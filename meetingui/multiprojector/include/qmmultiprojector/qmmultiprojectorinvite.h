@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "qmmultiprojector/qmmultiprojectorreplies.h"
 #include "qmsdk/qmparticipant.h"
 
 class QMConferenceManagerProtocol;
@@ -37,7 +38,14 @@ class QMMultiProjectorInviteViewController {
   QMMultiProjectorInviteViewController(const QMMultiProjectorInviteViewController&) = delete;
   QMMultiProjectorInviteViewController& operator=(const QMMultiProjectorInviteViewController&) = delete;
 
-  void setConferenceManager(Manager manager) { manager_ = std::move(manager); }
+  void setConferenceManager(Manager manager) {
+    manager_ = manager;
+    searchResults_.setConferenceManager(std::move(manager));
+  }
+  // The search field's text, trimmed: empty clears the results.
+  void doSearch(const std::optional<std::string>& text);
+  // Its click picks the entry.
+  QMMultiProjectorSearchResultViewController& searchResultsViewController() { return searchResults_; }
   const Manager& conferenceManager() const { return manager_; }
   void setConfirmShower(ConfirmShower shower) { confirm_ = std::move(shower); }
   void setCloseHandler(std::function<void()> handler) { close_ = std::move(handler); }
@@ -70,6 +78,7 @@ class QMMultiProjectorInviteViewController {
   bool callOptionShown_ = false;
   bool callChecked_ = false;
   std::optional<std::string> message_;
+  QMMultiProjectorSearchResultViewController searchResults_{nullptr};
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

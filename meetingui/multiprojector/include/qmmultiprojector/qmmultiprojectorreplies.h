@@ -7,6 +7,8 @@
 #define QMMULTIPROJECTOR_QMMULTIPROJECTORREPLIES_H
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -42,6 +44,10 @@ std::vector<QMBusyRoom> QMBusyRoomsFromInviteReply(const std::optional<nlohmann:
 // ---- The search's reply: people (1) and rooms (2) in reply order; phone
 // members (3) are dropped, other types dropped and logged.
 std::vector<QMParticipant> QMProjectionSearchEntries(const std::optional<nlohmann::json>& data);
+// A row of the projection's search list: the name fitted to 33 (English) or
+// 34; a room's location from city and business unit, cut after 18
+// characters when longer than 17; a person's department fitted to 13 or 16.
+// A cut text carries the whole one as tool tip.
 QMSearchRowTexts QMProjectionSearchRowTexts(const QMParticipant& entry, bool english);
 
 // Numbers search requests so that a reply older than the newest one shown
@@ -57,6 +63,40 @@ class QMSearchReplyOrder {
  private:
   uint64_t last_ = 0;
   uint64_t shown_ = 0;
+};
+
+// The projection's search list: a keyword's entries through the meeting
+// API, the newest reply shown, a click handing its entry to the owner.
+// Posts "StartSearch" before each request and "EndSearch" at each clear.
+class QMConferenceManagerProtocol;
+class QMMultiProjectorSearchResultViewController {
+ public:
+  using ClickBlock = std::function<void(const QMParticipant&)>;
+  static constexpr const char* kLog = "QMMultiProjectorSearchResultViewController";
+
+  explicit QMMultiProjectorSearchResultViewController(
+      std::shared_ptr<QMConferenceManagerProtocol> manager);
+  ~QMMultiProjectorSearchResultViewController();
+
+  void setConferenceManager(std::shared_ptr<QMConferenceManagerProtocol> manager) {
+    manager_ = std::move(manager);
+  }
+  void setClickBlock(ClickBlock block) { click_ = std::move(block); }
+  void searchWithKeyword(const std::optional<std::string>& keyword);
+  void clearRecentSearchData();
+  void rowClicked(long row);
+
+  const std::vector<QMParticipant>& searchFirstResultsArray() const { return results_; }
+  bool isNoResultShown() const { return noResultShown_; }
+
+ private:
+  std::shared_ptr<QMConferenceManagerProtocol> manager_;
+  ClickBlock click_;
+  std::optional<std::string> keyword_;
+  std::vector<QMParticipant> results_;
+  bool noResultShown_ = false;
+  QMSearchReplyOrder order_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // ---- uuid lists of requests: split at ",", empty and repeated entries
