@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "qmmultiprojector/qmmultiprojectorpopovers.h"
 #include "qmmultiprojector/qmmultiprojectortips.h"
 
 void QMMultiProjectorShareingWindowController::setupView(
@@ -76,6 +77,24 @@ void QMMultiProjectorRegister() {
       [](const std::string& nibName, std::shared_ptr<QMBundle> bundle)
           -> std::unique_ptr<QMPopoverContentViewController> {
         return std::make_unique<QMMultiProjectorTipsViewController>(nibName, std::move(bundle));
+      });
+  QMPopoverViewManager::registerFactory(
+      QMMultiProjectorDialogViewController::kClassName,
+      [](const std::string& nibName, std::shared_ptr<QMBundle> bundle)
+          -> std::unique_ptr<QMPopoverContentViewController> {
+        return std::make_unique<QMMultiProjectorDialogViewController>(nibName, std::move(bundle));
+      });
+  QMPopoverViewManager::registerFactory(
+      QMMultiProjectorRobRoomViewController::kClassName,
+      [](const std::string& nibName, std::shared_ptr<QMBundle> bundle)
+          -> std::unique_ptr<QMPopoverContentViewController> {
+        return std::make_unique<QMMultiProjectorRobRoomViewController>(nibName, std::move(bundle));
+      });
+  QMPopoverViewManager::registerFactory(
+      QMMultiProjectorCallDescViewController::kClassName,
+      [](const std::string& nibName, std::shared_ptr<QMBundle> bundle)
+          -> std::unique_ptr<QMPopoverContentViewController> {
+        return std::make_unique<QMMultiProjectorCallDescViewController>(nibName, std::move(bundle));
       });
   QMWindowManager::registerMultiProjectorFactory(
       [](QMWindowManager& manager) -> std::unique_ptr<QMWindowManager::MultiProjectorWindows> {

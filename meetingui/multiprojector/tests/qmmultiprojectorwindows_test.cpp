@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "projection_fixture.h"
+#include "qmmultiprojector/qmmultiprojectorpopovers.h"
 #include "qmmultiprojector/qmmultiprojectortips.h"
 
 namespace {
@@ -118,6 +119,37 @@ TEST(ProjectionWindows, TipsTakeTheirSizeWhenTheViewLoadsAndUnknownTypesKeepTheF
   odd->view();
   EXPECT_EQ(odd->viewSize(), QMMultiProjectorTipsViewController::kInitialSize);
   popovers.closeMultiProjectorTipsHover();
+}
+
+TEST(ProjectionWindows, PopoverButtonsCallWhatTheyHaveAndCancelCallsNothing) {
+  Windows w;
+  QMPopoverViewManager popovers;
+  auto* dialog = dynamic_cast<QMMultiProjectorDialogViewController*>(
+      popovers.multiProjectorDialogViewController());
+  auto* rob = dynamic_cast<QMMultiProjectorRobRoomViewController*>(
+      popovers.multiProjectorRobRoomViewController());
+  auto* desc = dynamic_cast<QMMultiProjectorCallDescViewController*>(
+      popovers.multiProjectorCallDescViewController());
+  ASSERT_TRUE(dialog && rob && desc);
+  int first = 0;
+  dialog->showDialogWithTitle(std::string("t"), std::nullopt, std::string("go"), std::nullopt,
+                              [&] { ++first; }, {});
+  w.loop.runUntilIdle();
+  EXPECT_EQ(dialog->title(), "t");
+  EXPECT_EQ(dialog->secondButtonTitle(), "");
+  dialog->secondButtonPressed();
+  dialog->firstButtonPressed();
+  EXPECT_EQ(first, 1);
+
+  rob->showTipsWithTitle("take", "over", std::nullopt, std::string("no"), [&] { first += 10; });
+  w.loop.runUntilIdle();
+  rob->secondButtonPressed();
+  EXPECT_EQ(first, 1);
+  rob->firstButtonPressed();
+  EXPECT_EQ(first, 11);
+
+  desc->view();
+  EXPECT_EQ(desc->descText(), "MULTIPROJECTOR_CALL_TIPS");
 }
 
 }  // namespace
