@@ -245,11 +245,13 @@ void QMMultiProjectorViewBar::openAudioButtonPressed() {
     return;
   }
   std::weak_ptr<int> alive = alive_;
-  Manager manager = manager_;
+  // Weak: the API keeps its handlers, and the service keeps the API.
+  std::weak_ptr<QMConferenceManagerProtocol> weakManager = manager_;
   api->openAudioForMultiProjector(
       manager_->appointmentId(),
-      [this, alive, manager](const std::optional<nlohmann::json>&) {
-        if (!alive.lock()) return;
+      [this, alive, weakManager](const std::optional<nlohmann::json>&) {
+        Manager manager = weakManager.lock();
+        if (!alive.lock() || !manager) return;
         manager->setIsOpenAudioMeetingForMultiProjector(true);
         foundation::NotificationCenter::defaultCenter().post(kBarAudioOpened);
         showCallAllDialog();
