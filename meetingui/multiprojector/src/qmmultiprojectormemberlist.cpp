@@ -74,10 +74,15 @@ void QMMultiProjectorMemberListViewController::outlineDataModel() {
   }
   std::vector<Feed> receiving;
   std::vector<Feed> others;
+  size_t odd = 0;
   for (const Feed& feed : members) {
     if (!feed || feed->isPublisher) continue;
+    // Listed as others, with no phone to call.
+    const int64_t type = feed->participant ? feed->participant->memberType.value_or(0) : 0;
+    if (type < 1 || type > 3) ++odd;
     (feed->isMultiProjectorReceive() ? receiving : others).push_back(feed);
   }
+  if (odd > 0) QMLogWarn(kListLog, "%zu members without a participant or a known member type", odd);
   if (change_) change_(int32_t(receiving.size()));
   auto group = [this](Group g, std::string title, const std::vector<Feed>& feeds) {
     if (feeds.empty()) return;

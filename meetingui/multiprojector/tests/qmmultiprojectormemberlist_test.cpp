@@ -53,6 +53,20 @@ TEST(MemberPanel, GroupsHaveCountedHeadersAndOnlyLaterMembersASplitLine) {
   EXPECT_EQ(m.api->count(), before);
   EXPECT_FALSE(m.list.dialog().shown);
 
+  // A feed without participant stays out; one of an unknown type is listed
+  // with the others and its buttons send nothing.
+  auto bare = std::make_shared<QMFeedClient>();
+  bare->uuid = "bare";
+  m.service->addClient(bare);
+  m.add({"odd", "Odd", 7});
+  m.list.outlineDataModel();
+  ASSERT_EQ(m.list.listWithAllTag().size(), 8u);
+  EXPECT_EQ(m.list.listWithAllTag()[5].title, "MULTIPROJECTOR_NOT_RECEIVING_LABEL(2)");
+  m.list.inviteMemberAudioButtonPressed(7);
+  EXPECT_EQ(m.api->count(), before);
+  m.list.addOrDeleteShareButtonPressed(7);
+  EXPECT_EQ(m.list.dialog().title, "MULTIPROJECTOR_INVITE_MEMBER_TITLE_ROOM");
+
   // Everybody gone: the outline empties and 0 is reported.
   for (const Feed& f : m.service->participants()) m.service->removeClient(f);
   m.list.outlineDataModel();
