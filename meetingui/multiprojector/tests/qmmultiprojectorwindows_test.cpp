@@ -149,7 +149,8 @@ TEST(ProjectionWindows, PopoverButtonsCallWhatTheyHaveAndCancelCallsNothing) {
   EXPECT_EQ(first, 11);
 
   desc->view();
-  EXPECT_EQ(desc->descText(), "MULTIPROJECTOR_CALL_TIPS");
+  // The library's bundle may have installed its texts by now.
+  EXPECT_EQ(desc->descText(), QMBundleText("MULTIPROJECTOR_CALL_TIPS"));
 }
 
 }  // namespace
