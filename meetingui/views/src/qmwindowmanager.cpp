@@ -180,3 +180,71 @@ void QMWindowManager::closeCallRoomWindow() {
     }
   });
 }
+
+// ---- The multi-room projection's windows.
+
+namespace {
+QMWindowManager::MultiProjectorFactory& multiProjectorFactory() {
+  static auto* factory = new QMWindowManager::MultiProjectorFactory();
+  return *factory;
+}
+}  // namespace
+
+void QMWindowManager::registerMultiProjectorFactory(MultiProjectorFactory factory) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  multiProjectorFactory() = std::move(factory);
+}
+
+QMWindowManager::MultiProjectorWindows* QMWindowManager::makeMultiProjectorWindows() {
+  if (!multiProjectorWindows_) {
+    const MultiProjectorFactory& factory = multiProjectorFactory();
+    if (!factory) {
+      QMLogWarn(qmviews::kModule, "no multi-projector windows");
+      return nullptr;
+    }
+    multiProjectorWindows_ = factory(*this);
+  }
+  return multiProjectorWindows_.get();
+}
+
+void QMWindowManager::showMultiProjectorViewWithManager(const MultiProjectorManager& manager) {
+  onMain([this, manager] {
+    if (auto* windows = makeMultiProjectorWindows()) windows->showMultiProjectorView(manager);
+  });
+}
+
+void QMWindowManager::closeMultiProjectorView() {
+  onMain([this] {
+    if (multiProjectorWindows_) multiProjectorWindows_->closeMultiProjectorView();
+  });
+}
+
+void QMWindowManager::showMultiProjectorInviteDialogWithManager(
+    const MultiProjectorManager& manager) {
+  onMain([this, manager] {
+    if (auto* windows = makeMultiProjectorWindows()) windows->showMultiProjectorInviteDialog(manager);
+  });
+}
+
+void QMWindowManager::closeMultiProjectorInviteDialog() {
+  onMain([this] {
+    if (multiProjectorWindows_) multiProjectorWindows_->closeMultiProjectorInviteDialog();
+  });
+}
+
+void QMWindowManager::showMultiProjectorConfirmDialogWithManager(
+    const MultiProjectorManager& manager, const MultiProjectorFeeds& list,
+    bool shouleSelectedDefault, bool isRoomBusyStatus, bool isOpenAudio) {
+  onMain([=] {
+    if (auto* windows = makeMultiProjectorWindows()) {
+      windows->showMultiProjectorConfirmDialog(manager, list, shouleSelectedDefault,
+                                               isRoomBusyStatus, isOpenAudio);
+    }
+  });
+}
+
+void QMWindowManager::closeMultiProjectorConfirmDialog() {
+  onMain([this] {
+    if (multiProjectorWindows_) multiProjectorWindows_->closeMultiProjectorConfirmDialog();
+  });
+}

@@ -177,6 +177,51 @@ class QMWindowManager {
 
  private:
   std::unique_ptr<CallRoomWindowController> callRoomWindowController_;
+
+  // ---- The multi-room projection's sharing bar, invite and confirmation
+  // windows. Their controllers live in the multiprojector library, above
+  // this one, which registers one maker for the three at load time. They are
+  // placed by their own controllers (never attached to the parent). Every
+  // show binds the caller's service; the controllers stay for the process.
+ public:
+  using MultiProjectorManager = std::shared_ptr<class QMConferenceManagerProtocol>;
+  using MultiProjectorFeeds = std::vector<std::shared_ptr<class QMFeedClient>>;
+  class MultiProjectorWindows {
+   public:
+    virtual ~MultiProjectorWindows() = default;
+    virtual void showMultiProjectorView(const MultiProjectorManager& manager) = 0;
+    virtual void closeMultiProjectorView() = 0;
+    virtual void showMultiProjectorInviteDialog(const MultiProjectorManager& manager) = 0;
+    virtual void closeMultiProjectorInviteDialog() = 0;
+    virtual void showMultiProjectorConfirmDialog(const MultiProjectorManager& manager,
+                                                 const MultiProjectorFeeds& list,
+                                                 bool selectedDefault, bool roomBusy,
+                                                 bool openAudio) = 0;
+    virtual void closeMultiProjectorConfirmDialog() = 0;
+  };
+  using MultiProjectorFactory =
+      std::function<std::unique_ptr<MultiProjectorWindows>(QMWindowManager& manager)>;
+  // Replaces any earlier maker; an empty one removes it. REQUIRES: the main
+  // thread.
+  static void registerMultiProjectorFactory(MultiProjectorFactory factory);
+  // Shows and closes run on the main thread, handed there from any other;
+  // without a maker a show is logged and skipped, and a close for a window
+  // never shown does nothing.
+  void showMultiProjectorViewWithManager(const MultiProjectorManager& manager);
+  void closeMultiProjectorView();
+  void showMultiProjectorInviteDialogWithManager(const MultiProjectorManager& manager);
+  void closeMultiProjectorInviteDialog();
+  void showMultiProjectorConfirmDialogWithManager(const MultiProjectorManager& manager,
+                                                  const MultiProjectorFeeds& list,
+                                                  bool shouleSelectedDefault, bool isRoomBusyStatus,
+                                                  bool isOpenAudio);
+  void closeMultiProjectorConfirmDialog();
+  // Null until the first show. REQUIRES: the main thread.
+  MultiProjectorWindows* multiProjectorWindows() const { return multiProjectorWindows_.get(); }
+
+ private:
+  MultiProjectorWindows* makeMultiProjectorWindows();
+  std::unique_ptr<MultiProjectorWindows> multiProjectorWindows_;
 };
 
 #endif  // QMVIEWS_QMWINDOWMANAGER_H

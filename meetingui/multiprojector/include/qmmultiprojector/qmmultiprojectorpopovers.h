@@ -1,0 +1,85 @@
+// The projection's small popover contents: the two-button confirmation the
+// member panel asks with, the room take-over confirmation and the call
+// option's explanation. Each owns its transient popover; the buttons call
+// their handler (when there is one) and then close it.
+//
+// REQUIRES: the main thread; the show operations hop there from any other.
+#ifndef QMMULTIPROJECTOR_QMMULTIPROJECTORPOPOVERS_H
+#define QMMULTIPROJECTOR_QMMULTIPROJECTORPOPOVERS_H
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "qmviews/qmpopoverviewmanager.h"
+
+namespace uikit {
+class TextField;
+}
+
+class QMMultiProjectorDialogViewController : public QMPopoverContentViewController {
+ public:
+  static constexpr const char* kClassName = "QMMultiProjectorDialogViewController";
+  using Handler = std::function<void()>;
+  QMMultiProjectorDialogViewController(const std::string& nibName, std::shared_ptr<QMBundle> bundle);
+
+  // Missing texts become "".
+  void showDialogWithTitle(const std::optional<std::string>& title,
+                           const std::optional<std::string>& desc,
+                           const std::optional<std::string>& firstButtonTitle,
+                           const std::optional<std::string>& secondButtonTitle,
+                           Handler firstButtonHandler, Handler secondButtonHandler);
+  void firstButtonPressed();
+  void secondButtonPressed();
+
+  const std::string& title() const { return title_; }
+  const std::string& desc() const { return desc_; }
+  const std::string& firstButtonTitle() const { return first_; }
+  const std::string& secondButtonTitle() const { return second_; }
+
+ private:
+  std::string title_, desc_, first_, second_;
+  Handler firstHandler_, secondHandler_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+class QMMultiProjectorRobRoomViewController : public QMPopoverContentViewController {
+ public:
+  static constexpr const char* kClassName = "QMMultiProjectorRobRoomViewController";
+  using Handler = std::function<void()>;
+  QMMultiProjectorRobRoomViewController(const std::string& nibName, std::shared_ptr<QMBundle> bundle);
+
+  void showTipsWithTitle(const std::string& title, const std::string& desc,
+                         const std::optional<std::string>& firstButtonTitle,
+                         const std::optional<std::string>& secondButtonTitle,
+                         Handler firstButtonHandler);
+  // Confirm: the handler, then close. Cancel: close only.
+  void firstButtonPressed();
+  void secondButtonPressed();
+
+  const std::string& title() const { return title_; }
+  const std::string& confirmTitle() const { return first_; }
+  const std::string& cancelTitle() const { return second_; }
+
+ private:
+  std::string title_, desc_, first_, second_;
+  Handler firstHandler_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+class QMMultiProjectorCallDescViewController : public QMPopoverContentViewController {
+ public:
+  static constexpr const char* kClassName = "QMMultiProjectorCallDescViewController";
+  QMMultiProjectorCallDescViewController(const std::string& nibName, std::shared_ptr<QMBundle> bundle);
+  // The explanation, once the view has loaded.
+  std::string descText() const;
+
+ protected:
+  void loadView() override;
+
+ private:
+  uikit::TextField* descTextField_ = nullptr;
+};
+
+#endif  // QMMULTIPROJECTOR_QMMULTIPROJECTORPOPOVERS_H
