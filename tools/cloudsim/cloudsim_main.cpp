@@ -170,6 +170,15 @@ int main(int argc, char** argv) {
       for (const auto& line : meeting_demo->Lines())
         std::printf("%s=%s\n", line.first.c_str(), line.second.c_str());
     }
+    // With --meeting also the web panes' test pages (page_host.h), printed
+    // as page_host_url=https://127.0.0.1:<port>.
+    std::unique_ptr<cloudsim::PageHost> page_host;
+    if (meeting) {
+      cloudsim::SafetyOptions po;
+      po.lifetime = std::chrono::milliseconds(0);
+      page_host = std::make_unique<cloudsim::PageHost>(ca, po);
+      std::printf("page_host_url=%s\n", page_host->Url("").c_str());
+    }
     if (platform) std::printf("user=demo\npassword=%s\n", password.c_str());
     std::printf("ready\n");
     std::fflush(stdout);

@@ -1,5 +1,7 @@
 #include "qmconference/qmconferenceservice.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -98,7 +100,11 @@ nlohmann::json projectorStatusInfo(const foundation::Notification& n) {
   return info;
 }
 
+// NIMBO_CONTENT_HOST ("https://host:port") stands in for the content host:
+// `make run` points it at cloudsim's page host.
 std::string serviceDefaultPage(const char* path) {
+  const char* host = getenv("NIMBO_CONTENT_HOST");
+  if (host != nullptr && strncmp(host, "https://", 8) == 0) return std::string(host) + path;
   return std::string(QMConferenceService::kDefaultContentHost) + path;
 }
 

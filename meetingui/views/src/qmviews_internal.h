@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "qmviews/qmview.h"
+#include "uikit/controls.h"
 
 namespace qmviews {
 
@@ -24,6 +25,9 @@ constexpr const char* kRegularFont = "PingFangSC-Regular";
 uikit::Color hex(const char* text, double alpha);
 // Places child in its parent by a frame given from the parent's bottom left.
 void placeFromBottomLeft(QWidget* child, uikit::Rect frame);
+
+// The pressed button of a radio pair on, the other off.
+void setRadioOn(uikit::RadioButton* on, uikit::RadioButton* off);
 
 }  // namespace qmviews
 

@@ -82,7 +82,12 @@ void fillMenuBar(QMenuBar* bar, const std::vector<Menu>& menus) {
 
 Application::Application(int& argc, char** argv) {
   foundation::mainqueue::bindToCurrentThread();
-  if (QCoreApplication::instance() == nullptr) ownApp_ = std::make_unique<QApplication>(argc, argv);
+  // A web view (platform/webview) needs contexts shared before the
+  // application object exists; it costs nothing without one.
+  if (QCoreApplication::instance() == nullptr) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ownApp_ = std::make_unique<QApplication>(argc, argv);
+  }
   gShared = this;
   driver_ = std::make_unique<Driver>();
   QApplication::setQuitOnLastWindowClosed(false);

@@ -21,5 +21,6 @@
 #include "cloudsim/test_ca.h"
 #include "cloudsim/websocket_fake.h"
 #include "cloudsim/projection_service.h"
+#include "cloudsim/page_host.h"
 
 #endif  // CLOUDSIM_CLOUDSIM_H

@@ -1,0 +1,64 @@
+// What the web panes exchange with their pages, as plain functions: the
+// escaping of page parameters, the reader of the page's "sendMessage" data,
+// the serialiser of caption and chat records, the two page addresses, and
+// the native chat strip's cutting and bubble size.
+//
+// Thread safety: any thread; nothing here keeps state.
+#ifndef QMVIEWS_QMPAGEMESSAGES_H
+#define QMVIEWS_QMPAGEMESSAGES_H
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "uikit/geometry.h"
+
+// The largest page message read, and the deepest nesting of one.
+inline constexpr size_t kQMPageMessageMaxBytes = 64 * 1024;
+inline constexpr int kQMPageMessageMaxDepth = 64;
+
+// A parameter escaped so it can be unescaped again: every backslash doubled
+// first, then "'" and '"' preceded by a backslash, a line feed as backslash
+// and "n", carriage returns removed.
+std::string QMPageEscape(const std::string& text);
+
+// The "text" of a page's "sendMessage" data. Data over kQMPageMessageMaxBytes
+// or nested deeper than kQMPageMessageMaxDepth is dropped (nothing); data
+// that is not JSON, not an object, has no "text" or a "text" that is no
+// string gives the empty text. Each of these is logged.
+std::optional<std::string> QMPageMessageText(const std::string& data);
+
+// True when text's brackets (outside strings) nest at most maxDepth deep.
+// Used before parsing, whose recursion would otherwise follow any depth.
+bool QMJsonDepthWithin(const std::string& text, int maxDepth);
+
+// A caption or chat record as the page's "onReceive" text: pretty-printed
+// JSON. Nothing, logged, for a record that is no object, nests deeper than
+// kQMPageMessageMaxDepth or holds text that is not UTF-8.
+std::optional<std::string> QMPageRecordText(const nlohmann::json& record);
+
+// A URL's query value, percent-encoded (all but A-Z a-z 0-9 - . _ ~).
+std::string QMUrlQueryEncode(const std::string& value);
+
+// The caption page: base "?translateLang=" the interface language ("en" or
+// "zh") "&speakLang=" the spoken language; a missing or empty spoken
+// language is the interface's. Values are encoded.
+std::string QMNotesPageAddress(const std::string& base, bool englishInterface,
+                               const std::optional<std::string>& speakLanguage);
+
+// The chat page: base "?lang=" and "zh" when the "Language" text is "中文",
+// else "en".
+std::string QMChatPageAddress(const std::string& base, const std::string& languageText);
+
+// The chat strip's text to send: trimmed, line breaks inside removed, cut at
+// character (grapheme cluster) boundaries into pieces of at most 113 UTF-16
+// units each. Empty for a text with nothing left.
+inline constexpr size_t kQMChatPieceUnits = 113;
+std::vector<std::string> QMChatPieces(const std::string& text);
+
+// The bubble for a message text measured w × h: (w + 76, h + 34 + 3 × ⌊h ÷ 17⌋).
+uikit::Size QMChatBubbleSize(double width, double height);
+
+#endif  // QMVIEWS_QMPAGEMESSAGES_H

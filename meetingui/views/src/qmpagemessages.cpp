@@ -1,0 +1,173 @@
+#include "qmviews/qmpagemessages.h"
+
+#include <QString>
+#include <QTextBoundaryFinder>
+#include <cmath>
+
+#include "qmsdk/qmsdklogging.h"
+#include "qmsdk/qmstringutils.h"
+#include "qmviews_internal.h"
+
+namespace {
+
+constexpr const char* kPageLog = "QMPageMessages";
+
+bool depthWithin(const nlohmann::json& value, int left) {
+  if (!value.is_structured()) return true;
+  if (left <= 0) return false;
+  for (const auto& child : value) {
+    if (!depthWithin(child, left - 1)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string QMPageEscape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\'': out += "\\'"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool QMJsonDepthWithin(const std::string& text, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> QMPageMessageText(const std::string& data) {
+  if (data.size() > kQMPageMessageMaxBytes) {
+    QMLogWarn(kPageLog, "page message of %zu bytes dropped", data.size());
+    return std::nullopt;
+  }
+  if (!QMJsonDepthWithin(data, kQMPageMessageMaxDepth)) {
+    QMLogWarn(kPageLog, "page message nested too deep dropped");
+    return std::nullopt;
+  }
+  const nlohmann::json message = nlohmann::json::parse(data, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) {
+    QMLogWarn(kPageLog, "page message is no JSON object; sending the empty text");
+    return std::string();
+  }
+  auto it = message.find("text");
+  if (it == message.end() || !it->is_string()) {
+    QMLogWarn(kPageLog, "page message has no text; sending the empty text");
+    return std::string();
+  }
+  return it->get<std::string>();
+}
+
+std::optional<std::string> QMPageRecordText(const nlohmann::json& record) {
+  if (!record.is_object()) {
+    QMLogWarn(kPageLog, "record is no dictionary; dropped");
+    return std::nullopt;
+  }
+  if (!depthWithin(record, kQMPageMessageMaxDepth)) {
+    QMLogWarn(kPageLog, "record nested too deep; dropped");
+    return std::nullopt;
+  }
+  try {
+    return record.dump(2);
+  } catch (const nlohmann::json::exception& e) {
+    QMLogWarn(kPageLog, "record cannot be written (%s); dropped", e.what());
+    return std::nullopt;
+  }
+}
+
+std::string QMUrlQueryEncode(const std::string& value) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : value) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string QMNotesPageAddress(const std::string& base, bool englishInterface,
+                               const std::optional<std::string>& speakLanguage) {
+  const std::string interface = englishInterface ? "en" : "zh";
+  const std::string speak =
+      speakLanguage && !speakLanguage->empty() ? *speakLanguage : interface;
+  return base + "?translateLang=" + QMUrlQueryEncode(interface) +
+         "&speakLang=" + QMUrlQueryEncode(speak);
+}
+
+std::string QMChatPageAddress(const std::string& base, const std::string& languageText) {
+  return base + "?lang=" + (languageText == "中文" ? "zh" : "en");
+}
+
+std::vector<std::string> QMChatPieces(const std::string& text) {
+  std::string joined;
+  for (char c : StringUtils::trim(text).value_or(std::string())) {
+    if (c != '\r' && c != '\n') joined += c;
+  }
+  std::vector<std::string> pieces;
+  if (joined.empty()) return pieces;
+  const QString all = QString::fromStdString(joined);
+  const qsizetype limit = static_cast<qsizetype>(kQMChatPieceUnits);
+  const auto push = [&](qsizetype from, qsizetype to) {
+    pieces.push_back(all.mid(from, to - from).toStdString());
+  };
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, all);
+  qsizetype start = 0;
+  qsizetype lastBoundary = 0;
+  for (qsizetype b = finder.toNextBoundary(); b != -1; b = finder.toNextBoundary()) {
+    if (b - start > limit && lastBoundary > start) {
+      push(start, lastBoundary);
+      start = lastBoundary;
+    }
+    // A cluster longer than a piece by itself is cut between its code points.
+    while (b - start > limit) {
+      qsizetype cut = start + limit;
+      if (all.at(cut - 1).isHighSurrogate()) --cut;
+      push(start, cut);
+      start = cut;
+    }
+    lastBoundary = b;
+  }
+  if (start < all.size()) push(start, all.size());
+  return pieces;
+}
+
+uikit::Size QMChatBubbleSize(double width, double height) {
+  const double h = height + 34 + 3 * std::trunc(height / 17);
+  return uikit::Size{static_cast<int>(width + 46 + 30), static_cast<int>(h)};
+}

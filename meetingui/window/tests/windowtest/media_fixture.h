@@ -1,0 +1,136 @@
+// The window views' tests on the kit's offscreen application with the fake
+// media library: camera streams whose frames the test hands in at a size
+// it chooses (four colour bars), feeds on a real conference service, and
+// screenshots.
+#ifndef WINDOWTEST_MEDIA_FIXTURE_H
+#define WINDOWTEST_MEDIA_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmrecordingmeetingapi.h"
+#include "qmconferencetest/qmrecordingservices.h"
+#include "qmrtc/qmrtcmediastream.h"
+#include "qmrtc/qmrtcmediavideorenderview.h"
+#include "qmsdk/qmbundlebridge.h"
+#include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmsdkmeetingconfiginternal.h"
+#include "rtcfake/fake_rtc.h"
+#include "rtcmedia/media_provider.h"
+#include "uikittest/kit_test.h"
+
+namespace windowtest {
+
+using Feed = std::shared_ptr<QMFeedClient>;
+
+// A widget's frame as the design gives it: from its parent's bottom left.
+inline uikit::Rect designFrame(const QWidget* w) {
+  return uikit::rectFromBottomLeft(uikit::frameOf(w), w->parentWidget()->height());
+}
+
+// Four upright colour bars (I420) of the given size.
+inline corvid::VideoFrame Bars(int width, int height) {
+  corvid::VideoFrame frame;
+  frame.width = width;
+  frame.height = height;
+  const int cw = (width + 1) / 2;
+  const int ch = (height + 1) / 2;
+  frame.data.assign(static_cast<size_t>(width * height + 2 * cw * ch), 128);
+  const uint8_t kY[] = {235, 145, 81, 41};
+  const uint8_t kU[] = {128, 54, 90, 240};
+  const uint8_t kV[] = {128, 34, 240, 110};
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) frame.data[y * width + x] = kY[x * 4 / width];
+  uint8_t* u = frame.data.data() + width * height;
+  uint8_t* v = u + cw * ch;
+  for (int y = 0; y < ch; y++) {
+    for (int x = 0; x < cw; x++) {
+      u[y * cw + x] = kU[x * 4 / cw];
+      v[y * cw + x] = kV[x * 4 / cw];
+    }
+  }
+  return frame;
+}
+
+class MediaFixture : public ::testing::Test {
+ protected:
+  MediaFixture() {
+    corvid::fake::Reset();
+    provider()->Init();
+    provider()->CreatePeerConnection(nlohmann::json::array(), &callback_);
+    peer_ = corvid::fake::LastPeer();
+    QMBundleBridge::setLanguage(std::string("en"));
+    config_->setIsQenInternal(false);
+    service_->setServices(services_);
+    service_->setMeetingApi(api_);
+  }
+  ~MediaFixture() override {
+    service_.reset();
+    provider()->ReleaseAll();
+    provider()->TakePeerConnection();
+    loop_.runUntilIdle();
+    QMClientConfigManager::sharedInstance().setIsStaff(false);
+    QMBundleBridge::setLanguage(std::nullopt);
+  }
+  static QMRTCMediaSdk::QMRTCMediaprovider* provider() {
+    return QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
+  }
+  // A camera stream with its tracks.
+  static std::shared_ptr<qmrtc::QMRTCMediaStream> camera() {
+    auto stream =
+        qmrtc::QMRTCMediaStream::initWithMediaDictionary({{"audio", true}, {"video", true}}, {});
+    stream->initStream();
+    return stream;
+  }
+  // A member's feed (memberType 1 person, 2 room) on the service.
+  Feed member(const std::string& uuid, const std::string& name, int64_t memberType = 1,
+              bool online = true) {
+    auto f = std::make_shared<QMFeedClient>();
+    f->uuid = uuid;
+    f->setDisplay(name);
+    f->participant = std::make_shared<QMParticipant>();
+    f->participant->memberType = memberType;
+    f->participant->memberUUID = uuid;
+    QMCallState call;
+    call.online = online ? 1 : 0;
+    f->participant->callState = call;
+    f->conferenceManager = service_;
+    return f;
+  }
+  // Hands a frame of that size to the last camera's track and waits until
+  // view drew it.
+  bool deliver(qmrtc::QMRTCMediaVideoRenderView& view, int width, int height) {
+    const uint64_t drawn = view.framesDrawn();
+    peer_->DeliverFrame(provider()->GetVideoTrack(), Bars(width, height));
+    return loop_.runUntil(
+        [&] {
+          return view.framesDrawn() > drawn &&
+                 view.videoSize() == (uikit::Size{width, height});
+        },
+        20000);
+  }
+  void shoot(QWidget* widget, const std::string& name) {
+    loop_.runUntilIdle();
+    const std::string path = uikittest::saveScreenshot(widget, uikittest::screenshotName(name));
+    EXPECT_TRUE(uikittest::drewSomething(path)) << name;
+  }
+
+  uikittest::KitRunLoop loop_;
+  corvid::RTCMediaCallback callback_;
+  std::shared_ptr<corvid::fake::Peer> peer_;
+  std::shared_ptr<QMSDKMeetingConfigInternal> config_ =
+      std::make_shared<QMSDKMeetingConfigInternal>();
+  std::shared_ptr<QMRecordingServices> services_ = std::make_shared<QMRecordingServices>();
+  std::shared_ptr<QMRecordingMeetingApi> api_ = std::make_shared<QMRecordingMeetingApi>();
+  std::shared_ptr<QMConferenceService> service_ =
+      std::make_shared<QMConferenceService>(config_, nullptr);
+};
+
+}  // namespace windowtest
+
+#endif  // WINDOWTEST_MEDIA_FIXTURE_H

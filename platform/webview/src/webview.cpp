@@ -1,0 +1,288 @@
+#include "webview/webview.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QUrl>
+#include <QWebChannel>
+#include <QWebEngineCertificateError>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "foundation/log.h"
+#include "webview/scriptbridge.h"
+#include "webview_internal.h"
+
+namespace webview {
+
+namespace {
+
+using foundation::LogLevel;
+
+std::mutex& caMutex() {
+  static std::mutex m;
+  return m;
+}
+std::string& caFileSlot() {
+  static std::string path;
+  return path;
+}
+
+// Off the record: the panes' pages leave nothing on disk.
+QWebEngineProfile* sharedProfile() {
+  static QPointer<QWebEngineProfile> profile;
+  if (profile.isNull()) {
+    profile = new QWebEngineProfile(QCoreApplication::instance());
+    QWebEngineScript script;
+    script.setName(QStringLiteral("nimbo-bridge"));
+    script.setSourceCode(pageSideScript());
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    profile->scripts()->insert(script);
+  }
+  return profile;
+}
+
+void checkEnvironmentOnce() {
+  static const bool checked = [] {
+    if (sandboxDisabled()) {
+      foundation::log(LogLevel::kWarning,
+                      "webview: Chromium's sandbox is off (QTWEBENGINE_CHROMIUM_FLAGS "
+                      "--no-sandbox or QTWEBENGINE_DISABLE_SANDBOX); pages run unconfined");
+    }
+    if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+      foundation::log(LogLevel::kError,
+                      "webview: the application was made without shared OpenGL contexts");
+    }
+    return true;
+  }();
+  (void)checked;
+}
+
+std::string originOfUrl(const QUrl& url) {
+  if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+    return std::string();
+  }
+  return "https://" + url.host().toLower().toStdString() + ":" + std::to_string(url.port(443));
+}
+
+}  // namespace
+
+bool sandboxDisabled() {
+  const char* off = getenv("QTWEBENGINE_DISABLE_SANDBOX");
+  if (off != nullptr && *off != '\0' && strcmp(off, "0") != 0) return true;
+  const char* flags = getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  return flags != nullptr && strstr(flags, "--no-sandbox") != nullptr;
+}
+
+std::optional<std::string> httpsOriginOf(const std::string& address) {
+  const std::string origin = originOfUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode));
+  if (origin.empty()) return std::nullopt;
+  return origin;
+}
+
+// ---- the page ----
+
+WebPage::WebPage(QWebEngineProfile* profile, WebView* view) : QWebEnginePage(profile, view), view_(view) {
+  connect(this, &QWebEnginePage::certificateError, this,
+          [this](const QWebEngineCertificateError& error) {
+            QWebEngineCertificateError e = error;
+            const std::string host = e.url().host().toStdString();
+            std::string why;
+            if (e.isOverridable() &&
+                chainVerifiesAgainst(e.certificateChain(), WebView::trustedCaFile(), host, &why)) {
+              e.acceptCertificate();
+              return;
+            }
+            foundation::logf(LogLevel::kWarning, "webview: certificate of %s refused: %s (%s)",
+                             e.url().toString(QUrl::RemoveQuery).toStdString().c_str(),
+                             e.description().toStdString().c_str(), why.c_str());
+            e.rejectCertificate();
+          });
+}
+
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
+  if (view_ && view_->originAllowed(url)) return true;
+  foundation::logf(LogLevel::kWarning, "webview: %s navigation to %s blocked",
+                   isMainFrame ? "main-frame" : "sub-frame",
+                   url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toStdString().c_str());
+  return false;
+}
+
+QWebEnginePage* WebPage::createWindow(WebWindowType) {
+  foundation::log(LogLevel::kWarning, "webview: a page asked for a new window; refused");
+  return nullptr;
+}
+
+void WebPage::javaScriptAlert(const QUrl&, const QString& msg) {
+  if (view_ && view_->alert_) {
+    view_->alert_(msg.toStdString());
+  } else {
+    foundation::logf(LogLevel::kInfo, "webview alert message: %s", msg.toStdString().c_str());
+  }
+}
+
+bool WebPage::javaScriptConfirm(const QUrl&, const QString&) { return false; }
+
+bool WebPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) {
+  return false;
+}
+
+// ---- the channel's object ----
+
+BridgeObject::BridgeObject(WebView* view) : QObject(view), view_(view) {}
+
+QStringList BridgeObject::windowProperties() const {
+  QStringList names;
+  if (view_ && view_->documentAllowed()) {
+    for (const std::string& n : view_->windowProperties()) names << QString::fromStdString(n);
+  }
+  return names;
+}
+
+void BridgeObject::ready() {
+  if (view_) view_->pageSideReady();
+}
+
+void BridgeObject::receive(const QString& name, const QString& data) {
+  if (!view_ || !view_->documentAllowed()) {
+    foundation::log(LogLevel::kWarning, "webview: a page call from outside the allowed origin dropped");
+    return;
+  }
+  if (view_->bridge_ != nullptr) view_->bridge_->received(name.toStdString(), data.toStdString());
+}
+
+void BridgeObject::reply(double id, const QJsonValue& value) {
+  if (!view_ || !view_->documentAllowed() || view_->bridge_ == nullptr) return;
+  QJsonObject wrap;
+  wrap.insert(QStringLiteral("v"), value);
+  const QByteArray text = QJsonDocument(wrap).toJson(QJsonDocument::Compact);
+  nlohmann::json parsed = nlohmann::json::parse(text.constData(), text.constData() + text.size(),
+                                                nullptr, false);
+  nlohmann::json reply = parsed.is_object() && parsed.contains("v") ? parsed["v"] : nlohmann::json();
+  view_->bridge_->replied(static_cast<int64_t>(id), reply);
+}
+
+// ---- the view ----
+
+WebView::WebView(QWidget* parent) : uikit::View(parent) {
+  checkEnvironmentOnce();
+  engine_ = new QWebEngineView(this);
+  page_ = new WebPage(sharedProfile(), this);
+  engine_->setPage(page_);
+  bridgeObject_ = new BridgeObject(this);
+  auto* channel = new QWebChannel(page_);
+  channel->registerObject(QStringLiteral("nimboBridge"), bridgeObject_);
+  page_->setWebChannel(channel, QWebEngineScript::MainWorld);
+  connect(page_, &QWebEnginePage::loadStarted, this, [this] { loadStarted(); });
+  connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) { loadFinished(ok); });
+  connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus, int code) {
+            loadStarted();
+            reportFailure({currentAddress(), "the page's process ended (" + std::to_string(code) + ")"});
+          });
+  engine_->setGeometry(rect());
+}
+
+WebView::~WebView() {
+  if (bridge_ != nullptr) bridge_->view_ = nullptr;
+  // The page goes before its view, and both before the profile.
+  delete page_;
+  delete engine_;
+}
+
+void WebView::setTrustedCaFile(const std::string& path) {
+  std::lock_guard<std::mutex> g(caMutex());
+  caFileSlot() = path;
+}
+
+std::string WebView::trustedCaFile() {
+  std::lock_guard<std::mutex> g(caMutex());
+  return caFileSlot();
+}
+
+void WebView::loadRequest(const std::string& address) {
+  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+  const std::string origin = originOfUrl(url);
+  if (origin.empty()) {
+    foundation::logf(LogLevel::kWarning, "webview: %s is not an https address; not loaded",
+                     url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toStdString().c_str());
+    QPointer<WebView> self(this);
+    QTimer::singleShot(0, this, [self, address] {
+      if (self) self->reportFailure({address, "not an https address"});
+    });
+    return;
+  }
+  allowedOrigin_ = origin;
+  page_->load(url);
+}
+
+std::string WebView::currentAddress() const { return page_->url().toString().toStdString(); }
+
+void WebView::addWindowProperty(const std::string& name) {
+  for (const std::string& n : windowProperties_) {
+    if (n == name) return;
+  }
+  windowProperties_.push_back(name);
+}
+
+void WebView::resizeEvent(QResizeEvent* event) {
+  uikit::View::resizeEvent(event);
+  engine_->setGeometry(rect());
+}
+
+bool WebView::originAllowed(const QUrl& url) const {
+  return allowedOrigin_.has_value() && originOfUrl(url) == *allowedOrigin_;
+}
+
+bool WebView::documentAllowed() const { return originAllowed(page_->url()); }
+
+void WebView::pageSideReady() {
+  if (!documentAllowed()) {
+    foundation::log(LogLevel::kWarning, "webview: a page outside the allowed origin gets no bridge");
+    return;
+  }
+  if (windowCleared_) windowCleared_();
+  if (bridge_ != nullptr) bridge_->pageReady();
+}
+
+void WebView::loadStarted() {
+  if (bridge_ != nullptr) bridge_->pageGone();
+}
+
+void WebView::loadFinished(bool ok) {
+  if (!ok) {
+    reportFailure({currentAddress(), "the page did not load"});
+    return;
+  }
+  if (finishLoad_) finishLoad_();
+}
+
+void WebView::reportFailure(LoadFailure failure) {
+  foundation::logf(LogLevel::kWarning, "webview: load of %s failed: %s",
+                   QUrl(QString::fromStdString(failure.address))
+                       .toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
+                       .toStdString()
+                       .c_str(),
+                   failure.reason.c_str());
+  if (loadFailed_) loadFailed_(failure);
+}
+
+void WebView::setBridge(ScriptBridge* bridge) {
+  if (bridge_ != nullptr && bridge_ != bridge) bridge_->view_ = nullptr;
+  bridge_ = bridge;
+}
+
+void WebView::invokePage(const std::string& name, const std::string& json, int64_t id) {
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json));
+  emit bridgeObject_->invoke(QString::fromStdString(name), doc.object(), static_cast<double>(id));
+}
+
+}  // namespace webview
