@@ -2,6 +2,7 @@
 
 #include "qmsdk/qmsdklogging.h"
 #include "qmviews/qminteraction.h"
+#include "qmviews/qmpageview.h"
 #include "qmviews/qmtoastmanager.h"
 #include "qmviews/qmwindowmanager.h"
 #include "qmviews_internal.h"
@@ -90,7 +91,9 @@ void QMManagerServices::showScreenRecordingDialog() { windows_->showScreenRecord
 void QMManagerServices::pushInteractionMessage(const QMInteractionMessage& message) {
   QMInteractionManager::sharedInstance()->pushInteractionMessage(message);
 }
-void QMManagerServices::pushSubTitle(const nlohmann::json&) { notYet("pushSubTitle"); }
+void QMManagerServices::pushSubTitle(const nlohmann::json& subTitle) {
+  QMMeetingNoteManager::sharedInstance().pushSubTitle(subTitle);
+}
 void QMManagerServices::showCallRoomDialogWithConferenceManager(
     const std::weak_ptr<QMConferenceManagerProtocol>&) {
   notYet("showCallRoomDialogWithConferenceManager");

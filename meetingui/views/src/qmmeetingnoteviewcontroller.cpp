@@ -14,6 +14,7 @@
 #include "qmviews/qmpagemessages.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmviewtexts.h"
+#include "qmviews/qmwindowmanager.h"
 #include "qmviews_internal.h"
 
 namespace {
@@ -281,18 +282,23 @@ void QMMeetingNoteViewController::meetingNoteButtonPressed() {
   auto* settings = dynamic_cast<QMMeetingNoteSettingViewController*>(
       QMPopoverViewManager::sharedInstance()->meetingNoteSettingViewController());
   if (settings == nullptr) return;
+  // The handlers may run on the meeting API's delivery queue; the page is
+  // only looked at on the main thread.
   QPointer<QMMeetingCaptionView> page(meetingNoteView);
+  const auto onPage = [page](std::function<void(QMMeetingCaptionView&)> call) {
+    QMPerformBlockOnMainThread([page, call] {
+      if (page) call(*page);
+    });
+  };
   settings->setConferenceManager(
       conferenceManager_,
-      [page](const std::string& language) {
-        if (page) page->changeTranslageLanguage(language);
+      [onPage](const std::string& language) {
+        onPage([language](QMMeetingCaptionView& v) { v.changeTranslageLanguage(language); });
       },
-      [page](const std::string& language) {
-        if (page) page->changeSpeakerLanguage(language);
+      [onPage](const std::string& language) {
+        onPage([language](QMMeetingCaptionView& v) { v.changeSpeakerLanguage(language); });
       },
-      [page] {
-        if (page) page->closeTranslate();
-      });
+      [onPage] { onPage([](QMMeetingCaptionView& v) { v.closeTranslate(); }); });
   settings->currentPopover()->showRelativeToRect(
       uikit::Rect{0, 0, noteSettingButton->width(), noteSettingButton->height()}, noteSettingButton,
       uikit::RectEdge::kMinY);
@@ -303,7 +309,7 @@ void QMMeetingNoteViewController::chineseButtonPressed() { qmviews::setRadioOn(c
 void QMMeetingNoteViewController::englishButtonPressed() { qmviews::setRadioOn(englishButton, chineseButton); }
 
 void QMMeetingNoteViewController::betterPerformanceButtonPressed() {
-  QMLogInfo(kNoteLog, "better performance window asked for");
+  QMWindowManager::sharedInstance()->showToastSubTitleBetterWindow();
 }
 
 void QMMeetingNoteViewController::closeButtonPressed() {

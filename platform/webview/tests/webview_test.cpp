@@ -17,6 +17,7 @@
 #include "cloudsim/page_host.h"
 #include "uikittest/kit_test.h"
 #include "webview/scriptbridge.h"
+#include "webviewtest/sanitizer_options.h"
 
 namespace {
 
@@ -120,21 +121,26 @@ TEST_F(WebViewTest, EveryNewDocumentGetsThePropertyAndTheBridgeAgain) {
 }
 
 // Another origin never loads, in the main frame or in a sub-frame, and a
-// non-https address is refused before anything loads.
+// non-https address is refused before anything loads. Each blocked attempt
+// is followed by an allowed one whose end the test waits for.
 TEST_F(WebViewTest, OtherOriginsAndPlainAddressesAreRefused) {
   cloudsim::PageHost other(ca_);
-  view_->loadRequest(host_.Url(cloudsim::PageHost::kSubtitlePath));
+  const std::string page = host_.Url(cloudsim::PageHost::kSubtitlePath);
+  view_->loadRequest(page);
   ASSERT_TRUE(waitFor([&] { return finished_ == 1; }));
-  const std::string otherPage = other.Url(cloudsim::PageHost::kSubtitlePath);
-  evaluate("(function(){var f=document.createElement('iframe'); f.src=" +
-           nlohmann::json(otherPage).dump() + "; document.body.appendChild(f); return 1;})()");
-  evaluate("location.href = " + nlohmann::json(otherPage).dump());
-  // Both requests are answered by the page before the host could have
-  // served them; the host's records show they never came.
-  evaluate("1");
-  loop_.runUntil([] { return false; }, 500);
+  const std::string otherPage = nlohmann::json(other.Url(cloudsim::PageHost::kSubtitlePath)).dump();
+  evaluate("(function () {"
+           " var a = document.createElement('iframe'); a.src = " + otherPage + ";"
+           " document.body.appendChild(a);"
+           " var b = document.createElement('iframe'); b.src = " + nlohmann::json(page + "?frame=1").dump() + ";"
+           " b.onload = function () { window.nimboFrameLoaded = true; };"
+           " document.body.appendChild(b); return 1; })()");
+  ASSERT_TRUE(waitFor([&] { return evaluate("window.nimboFrameLoaded === true") == "true"; }));
+  evaluate("location.href = " + otherPage);
+  evaluate("location.href = " + nlohmann::json(page + "?after=1").dump());
+  ASSERT_TRUE(waitFor([&] { return finished_ == 2; }));
+  EXPECT_EQ(page + "?after=1", view_->currentAddress());
   EXPECT_EQ(0u, other.server().RequestCount());
-  EXPECT_EQ(host_.Url(cloudsim::PageHost::kSubtitlePath), view_->currentAddress());
 
   view_->loadRequest("http://127.0.0.1:1/x");
   ASSERT_TRUE(waitFor([&] { return !failures_.empty(); }));
