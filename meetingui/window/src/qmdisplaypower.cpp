@@ -6,6 +6,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <atomic>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,7 @@ constexpr const char* kLogin1Path = "/org/freedesktop/login1";
 constexpr const char* kLogin1Manager = "org.freedesktop.login1.Manager";
 constexpr const char* kScreenSaver = "org.freedesktop.ScreenSaver";
 constexpr const char* kScreenSaverPath = "/org/freedesktop/ScreenSaver";
+constexpr const char* kSystemBusAddress = "unix:path=/run/dbus/system_bus_socket";
 constexpr const char* kWho = "Nimbo";
 constexpr const char* kWhy = "Describe Activity Type";
 // A logind that does not answer must not hold the window up for long.
@@ -73,17 +75,23 @@ struct QMDisplayPower::Impl {
   bool sleeping = false;
   int announcements = 0;
 
+  // The addresses are read for each window (the bus library reads them
+  // once per process); the session bus is used only where one is announced.
   QDBusConnection& systemBus() {
     if (!system) {
       systemName = QStringLiteral("nimbo-power-system-%1").arg(++connectionSerial);
-      system = QDBusConnection::connectToBus(QDBusConnection::SystemBus, systemName);
+      const char* address = getenv("DBUS_SYSTEM_BUS_ADDRESS");
+      system = QDBusConnection::connectToBus(
+          QString::fromLocal8Bit(address && *address ? address : kSystemBusAddress), systemName);
     }
     return *system;
   }
   QDBusConnection& sessionBus() {
     if (!session) {
       sessionName = QStringLiteral("nimbo-power-session-%1").arg(++connectionSerial);
-      session = QDBusConnection::connectToBus(QDBusConnection::SessionBus, sessionName);
+      const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
+      session = QDBusConnection::connectToBus(QString::fromLocal8Bit(address ? address : ""),
+                                              sessionName);
     }
     return *session;
   }

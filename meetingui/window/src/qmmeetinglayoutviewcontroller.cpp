@@ -61,6 +61,11 @@ namespace {
 
 bool nonEmpty(const std::optional<std::string>& s) { return s && !s->empty(); }
 
+// Parts of the main view it has not made are left alone.
+void setHidden(QWidget* w, bool hidden) {
+  if (w != nullptr) w->setHidden(hidden);
+}
+
 // A frame from its parent's bottom left.
 uikit::Rect bottomLeftFrame(const QWidget* w) {
   const int h = w->parentWidget() ? w->parentWidget()->height() : 0;
@@ -153,6 +158,9 @@ void QMMeetingLayoutViewController::setupView() {
   middleLine = new uikit::View(meetingView);
   middleLine->setBackgroundColor(qmwindow::hex("#BBC3CC", 1.0));
   layoutWindowed();
+  headerView->setupView();
+  loadingView->setupView();
+  meetingRateView->setupView();
 
   meetingView->hide();
   headerView->hide();
@@ -185,7 +193,9 @@ void QMMeetingLayoutViewController::setupView() {
   };
   bigVideoView->PipMode();
   conferenceManager_->setIsShowCellInVideoMixingMeeting(false);
-  bigVideoView->switchCellAndPipBigView->setHidden(!conferenceManager_->videoMixingFlag());
+  // No feed renders into the main view yet.
+  if (bigVideoView->rendererView()) bigVideoView->rendererView()->isVideoRenderer = false;
+  setHidden(bigVideoView->switchCellAndPipBigView, !conferenceManager_->videoMixingFlag());
 
   QMToastManager* toasts = QMToastManager::sharedInstance();
   toasts->initToastView(bigVideoView->toastView);
@@ -361,24 +371,24 @@ void QMMeetingLayoutViewController::renderActionStringForName(const std::string&
 
 bool QMMeetingLayoutViewController::showHostAbsence(QMMeetingBigView* view, bool refresh) {
   if (conferenceManager_->isMasterNotInMeeting()) {
-    view->masterNotInMeetingLabel->show();
-    view->masterNameLabel->show();
-    view->masterNameLabel->setText(
+    setHidden(view->masterNotInMeetingLabel, false);
+    setHidden(view->masterNameLabel, false);
+    if (view->masterNameLabel) view->masterNameLabel->setText(
         QString::fromStdString(QMViewsText("MASTER_NAME_LABEL") + " " + masterNameStr()));
     for (QWidget* w : std::initializer_list<QWidget*>{
              view->lockAndUnlockInBigView, view->nameLabel, view->networkStatusImageView,
              view->avatarImageView, view->rendererView().get(), view->switchCellAndPipBigView})
       if (w) w->hide();
-    if (refresh && view->onePersonToastView) view->onePersonToastView->hide();
+    if (refresh && view->onePersonToastView) setHidden(view->onePersonToastView, true);
     return true;
   }
   for (QWidget* w : std::initializer_list<QWidget*>{
            view->lockAndUnlockInBigView, view->nameLabel, view->networkStatusImageView,
            view->avatarImageView, view->rendererView().get()})
     if (w) w->show();
-  view->masterNotInMeetingLabel->hide();
-  view->masterNameLabel->hide();
-  view->switchCellAndPipBigView->setHidden(!conferenceManager_->videoMixingFlag());
+  setHidden(view->masterNotInMeetingLabel, true);
+  setHidden(view->masterNameLabel, true);
+  setHidden(view->switchCellAndPipBigView, !conferenceManager_->videoMixingFlag());
   return false;
 }
 
@@ -400,7 +410,7 @@ void QMMeetingLayoutViewController::bindStreamOf(const Feed& client, QMMeetingBi
     }
   } else {
     view->changeVideoAndImage(false);
-    view->unusualLabel->show();
+    setHidden(view->unusualLabel, false);
   }
 }
 
@@ -417,12 +427,12 @@ void QMMeetingLayoutViewController::clientRendererForView(const Feed& client,
   }
   view->setClient(client);
   if (client->isShareScreen() || conferenceManager_->isShowCellInVideoMixingMeeting()) {
-    view->nameLabel->hide();
-    view->timerLabel->hide();
+    setHidden(view->nameLabel, true);
+    setHidden(view->timerLabel, true);
   } else {
-    view->nameLabel->show();
+    setHidden(view->nameLabel, false);
     view->setName(client->display());
-    view->timerLabel->show();
+    setHidden(view->timerLabel, false);
   }
   if (client->mediaStream() && client->videoEnabled()) {
     bindStreamOf(client, view);
@@ -431,7 +441,7 @@ void QMMeetingLayoutViewController::clientRendererForView(const Feed& client,
     if (renderer) renderer->isVideoRenderer = false;
   }
   view->checkNetStatus();
-  view->speakerStatusImageView->setHidden(!client->isSpeaking());
+  setHidden(view->speakerStatusImageView, !client->isSpeaking());
   checkLockTips(view);
 }
 
@@ -458,10 +468,10 @@ void QMMeetingLayoutViewController::updateViewInternalFunction(const Feed& clien
 
 void QMMeetingLayoutViewController::checkLockTips(QMMeetingBigView* view) {
   if (view->lockAndUnlockInBigView == nullptr) return;
-  view->lockAndUnlockInBigView->show();
+  setHidden(view->lockAndUnlockInBigView, false);
   Feed displaying = conferenceManager_->displayingClient();
   const bool locked = displaying && displaying->isLocked;
-  view->lockAndUnlockLabel->setText(
+  if (view->lockAndUnlockLabel) view->lockAndUnlockLabel->setText(
       QString::fromStdString(QMViewsText(locked ? "Unlock_Member_ToolTips" : "Lock_To_Big_View")));
 }
 
@@ -507,6 +517,9 @@ void QMMeetingLayoutViewController::leaveRoom(bool byUser) {
 
 void QMMeetingLayoutViewController::leaveRoomWithReason(int64_t reason) {
   QMLogInfo(kTag, "leaveRoomWithReason:%lld", static_cast<long long>(reason));
+  // The service forgets its delegate when it leaves; the answer still goes
+  // to the window.
+  if (conferenceManager_) leaveDelegate_ = conferenceManager_->delegate();
   leaveRoom(false);
   onMain([this] {
     if (isFullScreen()) fullscreenButtonPressed();
@@ -537,7 +550,7 @@ void QMMeetingLayoutViewController::acknowledgeLeave(int64_t reason) {
   if (reason == 8 || reason == 9) openSetting(reason);
   if (isInternal()) QMHostUtils::closeApp();
   const QMLeaveReasonRow* row = leaveReasonRow(reason);
-  std::shared_ptr<QMSDKMeetingEventDelegate> delegate = conferenceManager_->delegate();
+  std::shared_ptr<QMSDKMeetingEventDelegate> delegate = leaveDelegate_.lock();
   if (row == nullptr || row->report == QMLeaveReasonRow::kNone || !delegate) return;
   std::optional<std::string> text;
   if (row->text != nullptr) text = std::string(row->text);
@@ -630,7 +643,7 @@ void QMMeetingLayoutViewController::showRatePage() {
 
 std::optional<std::string> QMMeetingLayoutViewController::rateUrl() const {
   if (!conferenceManager_) return std::nullopt;
-  const std::string lang = QMViewsText("Language") == "english" ? "en" : "zh-cn";
+  const std::string lang = QMViewsIsEnglish() ? "en" : "zh-cn";
   std::optional<std::string> base;
   if (isInternal()) {
     if (!conferenceManager_->isShowRate()) return std::nullopt;

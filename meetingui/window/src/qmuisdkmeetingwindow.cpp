@@ -154,6 +154,8 @@ void QMUISDKMeetingWindow::windowDidLoad() {
 }
 
 void QMUISDKMeetingWindow::joinMeeting() {
+  // The layout's views exist before the service's first report reaches them.
+  layout_->view();
   conferenceManager_->joinMeeting();
   window()->setContentViewController(layout_.get());
   window()->setContentSize(uikit::Size{QMMeetingLayoutViewController::kWindowWidth,

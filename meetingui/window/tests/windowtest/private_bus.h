@@ -1,0 +1,161 @@
+// A message bus of the test's own (dbus-daemon, started and stopped by the
+// test) standing in for the system and session buses, and a fake logind on
+// it: it grants inhibitor locks as pipe ends, tells which are still held, and
+// announces PrepareForSleep. The fake serves on a thread of its own, so the
+// code under test may call it blocking from the main thread.
+#ifndef WINDOWTEST_PRIVATE_BUS_H
+#define WINDOWTEST_PRIVATE_BUS_H
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVirtualObject>
+#include <QProcess>
+#include <QThread>
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace windowtest {
+
+class PrivateBus {
+ public:
+  PrivateBus() {
+    daemon_.setProgram("dbus-daemon");
+    daemon_.setArguments({"--session", "--nofork", "--print-address"});
+    daemon_.start();
+    if (daemon_.waitForStarted(30000)) {
+      while (address_.empty() && daemon_.waitForReadyRead(30000)) {
+        address_ = daemon_.readLine().trimmed().toStdString();
+      }
+    }
+    if (!address_.empty()) {
+      setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
+      setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    }
+  }
+  ~PrivateBus() {
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    daemon_.terminate();
+    if (!daemon_.waitForFinished(30000)) daemon_.kill();
+    daemon_.waitForFinished(30000);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  QProcess daemon_;
+  std::string address_;
+};
+
+class FakeLogind {
+ public:
+  struct Lock {
+    std::string what;
+    std::string mode;
+    int writeEnd;
+  };
+
+  explicit FakeLogind(const std::string& address, bool refuse = false) : refuse_(refuse) {
+    worker_.moveToThread(&thread_);
+    thread_.start();
+    run([this, address] {
+      bus_ = new QDBusConnection(
+          QDBusConnection::connectToBus(QString::fromStdString(address), "fake-logind"));
+      object_ = new Object(this);
+      bus_->registerVirtualObject("/org/freedesktop/login1", object_);
+      registered_ = bus_->registerService("org.freedesktop.login1");
+    });
+  }
+  ~FakeLogind() {
+    run([this] {
+      bus_->unregisterObject("/org/freedesktop/login1");
+      delete object_;
+      delete bus_;
+      QDBusConnection::disconnectFromBus("fake-logind");
+    });
+    thread_.quit();
+    thread_.wait();
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const Lock& l : locks_) close(l.writeEnd);
+  }
+
+  bool registered() const { return registered_; }
+  size_t inhibitCalls() const { return calls_; }
+  // The locks of that kind whose descriptor the client still holds.
+  size_t held(const std::string& what) const {
+    std::lock_guard<std::mutex> lock(mu_);
+    size_t n = 0;
+    for (const Lock& l : locks_) {
+      if (l.what != what) continue;
+      pollfd p{l.writeEnd, POLLOUT, 0};
+      if (poll(&p, 1, 0) == 1 && (p.revents & POLLERR) == 0) ++n;
+    }
+    return n;
+  }
+  void prepareForSleep(bool start) {
+    run([this, start] {
+      QDBusMessage signal = QDBusMessage::createSignal(
+          "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
+      signal << start;
+      bus_->send(signal);
+    });
+  }
+
+ private:
+  class Object : public QDBusVirtualObject {
+   public:
+    explicit Object(FakeLogind* fake) : fake_(fake) {}
+    QString introspect(const QString&) const override { return QString(); }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+      if (message.member() != "Inhibit") return false;
+      ++fake_->calls_;
+      if (fake_->refuse_) {
+        connection.send(message.createErrorReply("org.freedesktop.DBus.Error.AccessDenied",
+                                                 "refused"));
+        return true;
+      }
+      int fds[2];
+      if (pipe2(fds, O_CLOEXEC) != 0) return false;
+      const QList<QVariant> args = message.arguments();
+      {
+        std::lock_guard<std::mutex> lock(fake_->mu_);
+        fake_->locks_.push_back({args.value(0).toString().toStdString(),
+                                 args.value(3).toString().toStdString(), fds[1]});
+      }
+      QDBusUnixFileDescriptor fd(fds[0]);
+      close(fds[0]);
+      connection.send(message.createReply(QVariant::fromValue(fd)));
+      return true;
+    }
+
+   private:
+    FakeLogind* fake_;
+  };
+
+  template <class F>
+  void run(F f) {
+    QMetaObject::invokeMethod(&worker_, f, Qt::BlockingQueuedConnection);
+  }
+
+  bool refuse_;
+  // Declared before the thread: it outlives the thread's end.
+  QObject worker_;
+  QThread thread_;
+  QDBusConnection* bus_ = nullptr;
+  Object* object_ = nullptr;
+  std::atomic<bool> registered_{false};
+  std::atomic<size_t> calls_{0};
+  mutable std::mutex mu_;
+  std::vector<Lock> locks_;
+};
+
+}  // namespace windowtest
+
+#endif  // WINDOWTEST_PRIVATE_BUS_H
