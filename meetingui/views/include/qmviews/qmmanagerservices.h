@@ -2,8 +2,8 @@
 // window managers: the service holds one of these in the program
 // (QMConferenceService::setServices). The windows and panes that later
 // parts of the library bring (the share notice, the screen-recording
-// window, the interaction overlay, the notes page) answer with a log line
-// until they exist.
+// window, the interaction overlay) answer with a log line until they exist;
+// the caption records go to the notes' caption page (QMMeetingNoteManager).
 //
 // Thread safety: any thread, as the managers are.
 #ifndef QMVIEWS_QMMANAGERSERVICES_H
