@@ -379,3 +379,15 @@ void QMConferenceService::setIsMaster(bool v) {
   foundation::NotificationCenter::defaultCenter().post(kIsMasterChangeNotification, sender,
                                                        std::move(info));
 }
+
+void QMConferenceService::changeProperty(const char* key, bool& field, bool value) {
+  const bool old = field;
+  field = value;
+  foundation::UserInfo info;
+  if (auto name = foundation::Value::text(key)) info.emplace("key", std::move(*name));
+  info.emplace("new", foundation::Value::int8(value ? 1 : 0));
+  info.emplace("old", foundation::Value::int8(old ? 1 : 0));
+  const QMConferenceManagerProtocol* sender = this;
+  foundation::NotificationCenter::defaultCenter().post(kPropertyChangeNotification, sender,
+                                                       std::move(info));
+}

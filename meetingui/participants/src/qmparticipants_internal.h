@@ -1,19 +1,42 @@
-// Drawing pieces the member pane's views share.
+// Pieces the member pane's, invitation, search, call-room and information views share.
 #ifndef QMPARTICIPANTS_SRC_QMPARTICIPANTS_INTERNAL_H
 #define QMPARTICIPANTS_SRC_QMPARTICIPANTS_INTERNAL_H
+
+#include <QFont>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "qmsdk/qmviewutils.h"
 #include "uikit/controls.h"
 #include "uikit/geometry.h"
 
+class QWidget;
+class QMRoundView;
+namespace uikit {
+class Label;
+}
+
 namespace qmparticipants {
 
-constexpr const char* kFont = "PingFangSC-Regular";
+constexpr const char* kModule = "QMParticipants";
+constexpr const char* kRegularFont = "PingFangSC-Regular";
+constexpr const char* kMediumFont = "PingFangSC-Medium";
+
+// Code points of a UTF-8 text (a byte that starts no sequence counts as one).
+size_t codePoints(const std::string& text);
+// The first count code points.
+std::string firstCodePoints(const std::string& text, size_t count);
+// The text itself while it has at most limit code points, else its first
+// keep ones and "...".
+std::string cutAfter(const std::string& text, size_t limit, size_t keep);
+
+inline bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 // A colour of the design's "#rrggbb" texts.
-inline uikit::Color hex(const char* text, double alpha = 1.0) {
-  return QMColorUtils::colorWithHex(text, alpha);
-}
+uikit::Color hex(const char* text, double alpha = 1.0);
+constexpr const char* kFont = kRegularFont;
 inline uikit::Color rgb(int r, int g, int b, double alpha = 1.0) {
   return uikit::Color::rgb255(r, g, b, alpha);
 }
@@ -21,6 +44,27 @@ inline void styleLabel(uikit::Label* label, uikit::Color color, double size) {
   label->setTextColor(color);
   label->setFont(QMFontUtils::fontWithName(kFont, size));
 }
+QFont typeface(const char* family, double size);
+
+// Whether the widget shows once its window does (QWidget::isHidden is true
+// for every child of a window never shown).
+bool shown(const QWidget* widget);
+// Takes a row out of its list at once; it is deleted later, as the click
+// being handled may be its own.
+void retire(QWidget* row);
+// Places child by a frame given from its parent's bottom left.
+void placeFromBottomLeft(QWidget* child, uikit::Rect frame);
+
+// A row's plain-text label in the regular font at size.
+uikit::Label* rowLabel(QWidget* parent, const uikit::Color& colour, double size, uikit::Rect frame);
+// The blue round badge a room's row shows where a photo would be, with the
+// "room" text on it (*tips).
+QMRoundView* roomBadge(QWidget* parent, uikit::Label** tips);
+
+// A guard that blocks hopping to the main queue may test after its owner
+// has gone.
+using Alive = std::shared_ptr<int>;
+inline Alive makeAlive() { return std::make_shared<int>(0); }
 
 }  // namespace qmparticipants
 

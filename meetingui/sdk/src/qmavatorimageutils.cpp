@@ -2,10 +2,9 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
-
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmhostsetting.h"
 #include "qmsdk/qmimagecache.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/userpersistentdata.h"
@@ -31,13 +30,8 @@ constexpr AvatarRow kAvatarRows[] = {
     {false, kAnyOther, Action::kDefaultIcon},
 };
 
-struct PhotoHost {
-  std::mutex mutex;
-  std::string host;
-};
-
-PhotoHost& photoHost() {
-  static auto* h = new PhotoHost();
+QMHostSetting& photoHost() {
+  static auto* h = new QMHostSetting();
   return *h;
 }
 
@@ -50,15 +44,6 @@ std::string percentEncoded(const std::string& text) {
   return out;
 }
 
-bool isHostText(const std::string& host) {
-  for (unsigned char c : host) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '-' || c == '.' || c == ':' || c == '[' || c == ']';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 QMAvatorImageUtils::Action QMAvatorImageUtils::actionFor(bool staff, int64_t memberType) {
@@ -69,22 +54,15 @@ QMAvatorImageUtils::Action QMAvatorImageUtils::actionFor(bool staff, int64_t mem
 }
 
 bool QMAvatorImageUtils::setInternalPhotoHost(const std::string& host) {
-  if (!isHostText(host)) {
+  if (!photoHost().set(host)) {
     QMLogWarn(kAvatorModule,
               "the photo host is a host name and port only; the setting is left as it was");
     return false;
   }
-  PhotoHost& h = photoHost();
-  std::lock_guard<std::mutex> lock(h.mutex);
-  h.host = host;
   return true;
 }
 
-std::string QMAvatorImageUtils::internalPhotoHost() {
-  PhotoHost& h = photoHost();
-  std::lock_guard<std::mutex> lock(h.mutex);
-  return h.host;
-}
+std::string QMAvatorImageUtils::internalPhotoHost() { return photoHost().get(); }
 
 std::optional<std::string> QMAvatorImageUtils::photoURL(const std::string& empId,
                                                         const std::string& token) {

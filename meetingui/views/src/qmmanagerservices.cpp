@@ -7,14 +7,6 @@
 #include "qmviews/qmwindowmanager.h"
 #include "qmviews_internal.h"
 
-namespace {
-
-void notYet(const char* what) {
-  QMLogInfo(qmviews::kModule, "%s: no window answers it yet", what);
-}
-
-}  // namespace
-
 QMManagerServices::QMManagerServices(QMToastManager* toasts, QMWindowManager* windows)
     : toasts_(toasts ? toasts : QMToastManager::sharedInstance()),
       windows_(windows ? windows : QMWindowManager::sharedInstance()) {}
@@ -95,6 +87,6 @@ void QMManagerServices::pushSubTitle(const nlohmann::json& subTitle) {
   QMMeetingNoteManager::sharedInstance().pushSubTitle(subTitle);
 }
 void QMManagerServices::showCallRoomDialogWithConferenceManager(
-    const std::weak_ptr<QMConferenceManagerProtocol>&) {
-  notYet("showCallRoomDialogWithConferenceManager");
+    const std::weak_ptr<QMConferenceManagerProtocol>& manager) {
+  windows_->showCallRoomDialogWithConferenceManager(manager);
 }

@@ -139,3 +139,44 @@ void QMWindowManager::closeEnterNameDialog() {
     if (enterNameWindowController_) enterNameWindowController_->cancelButtonPressed();
   });
 }
+
+// ---- The call-room window
+
+namespace {
+
+QMWindowManager::CallRoomFactory& callRoomFactory() {
+  static auto* factory = new QMWindowManager::CallRoomFactory();
+  return *factory;
+}
+
+}  // namespace
+
+void QMWindowManager::registerCallRoomFactory(CallRoomFactory factory) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  callRoomFactory() = std::move(factory);
+}
+
+void QMWindowManager::showCallRoomDialogWithConferenceManager(const CallRoomManager& manager) {
+  onMain([this, manager] {
+    if (!callRoomWindowController_) {
+      const CallRoomFactory& factory = callRoomFactory();
+      if (!factory) {
+        QMLogWarn(qmviews::kModule, "showCallRoomDialogWithConferenceManager: no call-room window");
+        return;
+      }
+      callRoomWindowController_ = factory(kCallRoomNibName, manager);
+      if (!callRoomWindowController_) return;
+      callRoomWindowController_->setupView();
+    }
+    callRoomWindowController_->showWithConferenceManager(manager);
+    attachedShow(*callRoomWindowController_);
+  });
+}
+
+void QMWindowManager::closeCallRoomWindow() {
+  onMain([this] {
+    if (callRoomWindowController_ && callRoomWindowController_->isWindowLoaded()) {
+      callRoomWindowController_->window()->close();
+    }
+  });
+}

@@ -271,7 +271,34 @@ struct MeetingApiFake::Impl {
   MeetingApiKeys keys;
   std::unique_ptr<HttpServer> server;
   Recorder recorder;
+  std::mutex answerer_mu;
+  Answerer answerer;
+
+  // The answerer's reply, queued as a script, for an accepted request that
+  // no script answers.
+  void AnswerUnscripted(const MeetingApiCall& call) {
+    Answerer a;
+    {
+      std::lock_guard<std::mutex> lock(answerer_mu);
+      a = answerer;
+    }
+    if (!a || !call.accepted()) return;
+    {
+      std::lock_guard<std::mutex> lock(recorder.mu);
+      auto it = recorder.scripts.find(call.request.path);
+      if (it != recorder.scripts.end() && !it->second.empty()) return;
+    }
+    std::optional<MeetingApiReply> reply = a(call);
+    if (!reply) return;
+    std::lock_guard<std::mutex> lock(recorder.mu);
+    recorder.scripts[call.request.path].push_front(std::move(*reply));
+  }
 };
+
+void MeetingApiFake::SetAnswerer(Answerer answerer) {
+  std::lock_guard<std::mutex> lock(impl_->answerer_mu);
+  impl_->answerer = std::move(answerer);
+}
 
 MeetingApiFake::MeetingApiFake(TestCa& ca, MeetingApiOptions options) : impl_(new Impl) {
   impl_->keys = options.keys;
@@ -284,6 +311,7 @@ MeetingApiFake::MeetingApiFake(TestCa& ca, MeetingApiOptions options) : impl_(ne
     call.problem = CheckSigned(request, call.params, impl->keys);
     const std::string fallback =
         "{\"success\":true,\"content\":{\"path\":" + JsonText(request.path) + "}}";
+    impl->AnswerUnscripted(call);
     return impl->recorder.Serve(std::move(call), fallback);
   };
   impl_->server->Route("POST", "/conference/*", handler);

@@ -1,5 +1,6 @@
 #include "cloudsim/meeting_demo.h"
 
+#include "cloudsim/meeting_directory.h"
 #include "fake_util.h"
 #include "cloudsim/meeting_control.h"
 
@@ -65,9 +66,14 @@ struct MeetingDemo::Impl {
   LogServiceFake log_service;
   // The members and their host roles, answered on the signalling fake.
   std::unique_ptr<MeetingControlFake> control = StartDemoMeetingControl(signalling, member_uuid);
+  // The directory, the dial-in numbers and the meeting's offline rooms.
+  MeetingDirectory directory;
 };
 
-MeetingDemo::MeetingDemo(TestCa& ca, SafetyOptions safety) : impl_(new Impl(ca, safety)) {}
+MeetingDemo::MeetingDemo(TestCa& ca, SafetyOptions safety) : impl_(new Impl(ca, safety)) {
+  impl_->directory.Attach(impl_->api, &impl_->signalling);
+  impl_->signalling.SetMemberList(impl_->directory.OfflineRoomsJson());
+}
 
 MeetingDemo::~MeetingDemo() { Stop(); }
 

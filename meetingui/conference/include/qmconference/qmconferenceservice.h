@@ -138,6 +138,14 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   // "new" and "old" as 8-bit numbers), for the views that follow the role.
   static constexpr const char* kIsMasterChangeNotification = "QMConferenceIsMasterChange";
   void setIsMaster(bool v) override;
+  // Every set of isSpeakerOpen, isShowMeetingSummaryModule and isOpenSummary
+  // posts kPropertyChangeNotification on the setter's thread (object: this
+  // service as its QMConferenceManagerProtocol; "key" the property's name,
+  // "new" and "old" as 8-bit numbers).
+  static constexpr const char* kPropertyChangeNotification = "QMConferencePropertyChange";
+  static constexpr const char* kIsSpeakerOpenKey = "isSpeakerOpen";
+  static constexpr const char* kIsShowMeetingSummaryModuleKey = "isShowMeetingSummaryModule";
+  static constexpr const char* kIsOpenSummaryKey = "isOpenSummary";
   std::optional<std::string> meetingCreatorUuid() const override { return meetingCreatorUuid_; }
   void setMeetingCreatorUuid(std::optional<std::string> v) override {
     meetingCreatorUuid_ = std::move(v);
@@ -160,7 +168,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   }
 
   bool isSpeakerOpen() const override { return isSpeakerOpen_; }
-  void setIsSpeakerOpen(bool v) override { isSpeakerOpen_ = v; }
+  void setIsSpeakerOpen(bool v) override { changeProperty(kIsSpeakerOpenKey, isSpeakerOpen_, v); }
   bool isLeavingRoomBySelf() const override { return isLeavingRoomBySelf_; }
   void setIsLeavingRoomBySelf(bool v) override { isLeavingRoomBySelf_ = v; }
   bool isMuteInitStage() const override { return isMuteInitStage_; }
@@ -186,9 +194,11 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   bool isOnlyPersonEnterRoom() const override { return isOnlyPersonEnterRoom_; }
   void setIsOnlyPersonEnterRoom(bool v) override { isOnlyPersonEnterRoom_ = v; }
   bool isShowMeetingSummaryModule() const override { return isShowMeetingSummaryModule_; }
-  void setIsShowMeetingSummaryModule(bool v) override { isShowMeetingSummaryModule_ = v; }
+  void setIsShowMeetingSummaryModule(bool v) override {
+    changeProperty(kIsShowMeetingSummaryModuleKey, isShowMeetingSummaryModule_, v);
+  }
   bool isOpenSummary() const override { return isOpenSummary_; }
-  void setIsOpenSummary(bool v) override { isOpenSummary_ = v; }
+  void setIsOpenSummary(bool v) override { changeProperty(kIsOpenSummaryKey, isOpenSummary_, v); }
   bool isOpenAudioMeetingForMultiProjector() const override {
     return isOpenAudioMeetingForMultiProjector_;
   }
@@ -640,6 +650,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
 
  private:
   void writeEnterRoomRecord();
+  void changeProperty(const char* key, bool& field, bool value);
   // The share stream made and not yet ready or failed.
   std::shared_ptr<qmrtc::QMRTCMediaStream> startingShare_;
 

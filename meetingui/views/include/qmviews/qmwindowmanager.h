@@ -146,6 +146,37 @@ class QMWindowManager {
   struct AuxWindows;
   AuxWindows& aux();
   std::shared_ptr<AuxWindows> aux_;
+
+  // ---- The call-room window. Its controller lives in the participants
+  // library, above this one, which registers the maker at load time.
+ public:
+  static constexpr const char* kCallRoomNibName = "QMCallRoomWindowController";
+  // The conference service (declared here; the views do not include it).
+  using CallRoomManager = std::weak_ptr<class QMConferenceManagerProtocol>;
+  class CallRoomWindowController : public uikit::WindowController {
+   public:
+    // Once, after creation: the window's look.
+    virtual void setupView() = 0;
+    // Every show: the meeting to list, with every listed room ticked afresh.
+    virtual void showWithConferenceManager(const CallRoomManager& manager) = 0;
+  };
+  using CallRoomFactory = std::function<std::unique_ptr<CallRoomWindowController>(
+      const std::string& nibName, const CallRoomManager& manager)>;
+  // Replaces any earlier maker; an empty one removes it. REQUIRES: the main
+  // thread.
+  static void registerCallRoomFactory(CallRoomFactory factory);
+  // Creates the controller on first use (logged and skipped while no maker
+  // is registered), hands it this meeting's service, then the attached show.
+  // The earlier meeting's service is never kept: each show passes its own.
+  void showCallRoomDialogWithConferenceManager(const CallRoomManager& manager);
+  // Closes the window; the controller stays for the next show.
+  void closeCallRoomWindow();
+  CallRoomWindowController* callRoomWindowController() const {
+    return callRoomWindowController_.get();
+  }
+
+ private:
+  std::unique_ptr<CallRoomWindowController> callRoomWindowController_;
 };
 
 #endif  // QMVIEWS_QMWINDOWMANAGER_H

@@ -33,7 +33,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,12 @@ class MeetingApiFake {
   // first problem, "" when it passes.
   static std::string CheckSigned(const RecordedRequest& request, const Params& form,
                                  const MeetingApiKeys& keys);
+
+  // Answers accepted requests that no script answers (the directory,
+  // meeting_directory.h); nothing from it falls back to the default reply.
+  // Called on a server thread, outside the fake's lock.
+  using Answerer = std::function<std::optional<MeetingApiReply>(const MeetingApiCall& call)>;
+  void SetAnswerer(Answerer answerer);
 
   struct Impl;
 

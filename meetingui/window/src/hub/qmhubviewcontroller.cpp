@@ -1,0 +1,646 @@
+#include "qmwindow/qmhubviewcontroller.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <utility>
+
+#include "../views/qmwindowviews_internal.h"
+#include "foundation/notification.h"
+#include "foundation/queue.h"
+#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmdevicemanager.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeedsuserinfo.h"
+#include "qmhub_internal.h"
+#include "qmparticipants/qmhostcontrolviewcontroller.h"
+#include "qmparticipants/qmmeetinginfo.h"
+#include "qmsdk/qmhostutils.h"
+#include "qmsdk/qmsdklogging.h"
+#include "qmsdk/qmsdkmeetinghttpapi.h"
+#include "qmsdk/qmstringutils.h"
+#include "qmsdk/qmtimer.h"
+#include "qmsdk/qmviewutils.h"
+#include "qmsdk/userpersistentdata.h"
+#include "qmviews/qminteraction.h"
+#include "qmviews/qmmeetingnotepopovers.h"
+#include "qmviews/qmmeetingsetting.h"
+#include "qmviews/qmpopoverviewmanager.h"
+#include "qmviews/qmviewshost.h"
+#include "qmviews/qmviewtexts.h"
+#include "qmviews/qmwindowmanager.h"
+#include "qmwindow/qmhostadapters.h"
+#include "qmwindow/qmmeetingbigview.h"
+#include "qmwindow/qmmeetinghudview.h"
+#include "qmwindow/qmuisdkguiconfiginternal.h"
+#include "qmwindow/qmuisdkhostevents.h"
+#include "uikit/window.h"
+
+const QMHubGateRow kQMHubGateRows[3] = {
+    {QMHubGated::kUnmute, "unAudioMute", "MSATER_NOT_IN_MEETING_TOAST_CAN_NOT_OPEN_MIC",
+     "MSATER_IN_MEETING_TOAST_CAN_NOT_OPEN_MIC", "MSATER_IN_MEETING_TOAST_CAN_NOT_OPEN_MIC_DESC"},
+    {QMHubGated::kCameraOn, "unVideoMute", "MSATER_NOT_IN_MEETING_TOAST_CAN_NOT_OPEN_CAMERA",
+     "MSATER_IN_MEETING_TOAST_CAN_NOT_OPEN_CAMERA",
+     "MSATER_IN_MEETING_TOAST_CAN_NOT_OPEN_CAMERA_DESC"},
+    {QMHubGated::kShare, "share", "MSATER_NOT_IN_MEETING_TOAST_CAN_NOT_SHARE",
+     "MSATER_IN_MEETING_TOAST_CAN_NOT_OPEN_SHARE",
+     "MSATER_IN_MEETING_TOAST_CAN_NOT_OPEN_SHARE_DESC"},
+};
+
+const QMHubGateRow& QMHubGateRowOf(QMHubGated action) {
+  for (const QMHubGateRow& row : kQMHubGateRows) {
+    if (row.action == action) return row;
+  }
+  return kQMHubGateRows[0];
+}
+
+QMLeaveDialog QMLeaveDialogFor(bool isMaster, size_t onlineCount) {
+  if (isMaster && onlineCount >= 2) return QMLeaveDialog::kHostOfMany;
+  if (onlineCount == 1) return QMLeaveDialog::kAlone;
+  return QMLeaveDialog::kMember;
+}
+
+bool QMHubRateAddressUsable(const std::optional<std::string>& address) {
+  return address && address->rfind("https://", 0) == 0;
+}
+
+namespace {
+
+using Feed = std::shared_ptr<QMFeedClient>;
+using qmhub::kHubModule;
+using qmhub::numberOf;
+using qmhub::offers;
+using qmhub::text;
+
+void postHubFeed(const char* name, const void* sender, const Feed& feed, const char* flag) {
+  QMFeedsUserInfo holder(QMFeedsUserInfo::kClientKey, {feed});
+  foundation::UserInfo info = holder.userInfo();
+  if (flag != nullptr) info.emplace(flag, foundation::Value::int8(1));
+  foundation::NotificationCenter::defaultCenter().post(name, sender, std::move(info));
+}
+
+uikit::Rect hubBoundsOf(const QWidget* w) { return {0, 0, w->width(), w->height()}; }
+
+// A click anywhere on the bar hides the reaction overlay.
+class BarClicks : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) {
+      QMInteractionManager::sharedInstance()->setInteractionViewHidden(true);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+QMHubViewController::QMHubViewController(const std::string& /*nibName*/,
+                                         std::shared_ptr<QMBundle> /*bundle*/,
+                                         Service conferenceManager, QMMeetingBigView* bigView,
+                                         std::shared_ptr<QMUISDKGuiConfigInternal> uiConfig,
+                                         Delegate delegate, Block exitFullScreenHandle)
+    : conferenceManager_(std::move(conferenceManager)),
+      bigVideoView_(bigView),
+      guiConfig_(std::move(uiConfig)),
+      delegate_(std::move(delegate)),
+      exitFullScreenHandler_(std::move(exitFullScreenHandle)) {
+  const auto config = conferenceManager_ ? conferenceManager_->meetingConfig() : nullptr;
+  const bool internal = config != nullptr && config->isQenInternal();
+  showRate_ =
+      !internal && guiConfig_ != nullptr && QMHubRateAddressUsable(guiConfig_->meetingRateUrl());
+  auto* manager = QMPopoverViewManager::sharedInstance();
+  meetingInteractionViewController_ = manager->meetingInteractionViewController();
+  if (auto* emoji =
+          dynamic_cast<QMMeetingInteractionViewController*>(meetingInteractionViewController_)) {
+    emoji->setDelegate(QMViewsHostFor(delegate_));
+    std::weak_ptr<QMConferenceService> weak = conferenceManager_;
+    emoji->setEmojiHandler([weak](int identifier) {
+      const auto service = weak.lock();
+      if (service == nullptr) return;
+      const auto api = service->meetingApi();
+      const auto meeting = service->meetingConfig();
+      if (!offers(api, meeting && meeting->isQenInternal(),
+                  QMSDKMeetingApiOperation::kRequestInteractMessage)) {
+        QMSDKLogf(kQMSDKLogLevelInfo, kHubModule, "Send InteractMessage Failed:%s",
+                  "the meeting API in use does not offer reactions");
+        return;
+      }
+      const auto publisher = service->publisher();
+      api->requestInteractMessageWithAppointment(
+          meeting.get(), publisher ? publisher->participant.get() : nullptr, identifier,
+          std::nullopt,
+          [](const std::optional<nlohmann::json>&) {
+            QMSDKLogging(kQMSDKLogLevelInfo, kHubModule, "Send InteractMessage Success");
+          },
+          [](const std::optional<std::string>&, const std::optional<std::string>& message) {
+            QMSDKLogf(kQMSDKLogLevelInfo, kHubModule, "Send InteractMessage Failed:%s",
+                      message.value_or("").c_str());
+          });
+    });
+  }
+  observe();
+  startObserverValue();
+}
+
+QMHubViewController::~QMHubViewController() {
+  foundation::NotificationCenter::defaultCenter().removeObserver(this);
+  alive_.reset();
+  if (isViewLoaded()) view()->hide();
+  minWindowTimer_.reset();
+  masterTipsTimer_.reset();
+}
+
+void QMHubViewController::hop(Block block) {
+  std::weak_ptr<int> alive = alive_;
+  foundation::Queue::main().async([alive, block = std::move(block)] {
+    if (alive.lock()) block();
+  });
+}
+
+void QMHubViewController::observe() {
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  center.addObserver(this, "STOP_SHARE_INTERNAL", [this](const foundation::Notification&) {
+    hop([this] { stopShareAction(); });
+  });
+  center.addObserver(this, "STOP_SHARE_ALREADY", [this](const foundation::Notification&) {
+    hop([this] { closeShareWindow(); });
+  });
+  center.addObserver(this, "WhistlingNoise", [this](const foundation::Notification&) {
+    hop([this] { howlingInternalFunction(text("HOWLING_DETECTED_TIPS")); });
+  });
+  center.addObserver(this, "RingToneDetected", [this](const foundation::Notification&) {
+    hop([this] { howlingInternalFunction(text("RINGTONE_DETECTED_TIPS")); });
+  });
+  center.addObserver(this, "SELF_WEAK_CLOSE_VIDEO", [this](const foundation::Notification&) {
+    hop([this] { selfWeakCloseVideo(); });
+  });
+  center.addObserver(this, "MeetingMasterUpdate", [this](const foundation::Notification& n) {
+    if (n.userInfo == nullptr) return;
+    const foundation::Value* uuid = n.value("masterMemberUuid");
+    std::optional<std::string> id = uuid ? uuid->textValue() : std::nullopt;
+    std::optional<int64_t> isAdd = numberOf(n, "isAdd");
+    hop([this, id, isAdd] { meetingMasterUpdate(id, isAdd); });
+  });
+  center.addObserver(this, "AudioVideoChangeNotification",
+                     [this](const foundation::Notification& n) {
+                       if (n.userInfo == nullptr) return;
+                       Feed feed = QMFeedsUserInfo::client(n);
+                       hop([this, feed] { changeButtonStatusInternal(feed); });
+                     });
+  center.addObserver(this, "OnlineOfflineChangeNotification",
+                     [this](const foundation::Notification& n) {
+                       if (n.userInfo == nullptr) return;
+                       const auto feeds = QMFeedsUserInfo::feeds(n, QMFeedsUserInfo::kClientsKey);
+                       if (!feeds || feeds->empty()) return;
+                       Feed feed = feeds->front();
+                       hop([this, feed] { changeButtonStatusInternal(feed); });
+                     });
+  for (const char* name : {"MeetingNoteSummaryStart", "MeetingNoteSummaryStop"}) {
+    center.addObserver(this, name, [this](const foundation::Notification& n) {
+      if (n.userInfo == nullptr) return;
+      std::optional<int64_t> start = numberOf(n, "start");
+      if (!start) {
+        QMSDKLogging(kQMSDKLogLevelInfo, kHubModule, "meeting note notice without a start number");
+        return;
+      }
+      hop([this, start] { meetingNoteAction(start); });
+    });
+  }
+}
+
+void QMHubViewController::startObserverValue() {
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  const QMConferenceManagerProtocol* sender = conferenceManager_.get();
+  center.addObserver(this, QMConferenceService::kIsMasterChangeNotification,
+                     [this, sender](const foundation::Notification& n) {
+                       if (n.object != sender) return;
+                       const bool value = numberOf(n, "new").value_or(0) != 0;
+                       hop([this, value] { masterChanged(value); });
+                     });
+  center.addObserver(this, QMConferenceService::kPropertyChangeNotification,
+                     [this, sender](const foundation::Notification& n) {
+                       if (n.object != sender) return;
+                       const foundation::Value* key = n.value("key");
+                       const std::string name = key ? key->textValue().value_or("") : std::string();
+                       const bool value = numberOf(n, "new").value_or(0) != 0;
+                       if (name == QMConferenceService::kIsSpeakerOpenKey) {
+                         hop([this, value] { showSpeakerStatue(value); });
+                       } else if (name == QMConferenceService::kIsShowMeetingSummaryModuleKey) {
+                         hop([this, value] { summaryModuleChanged(value); });
+                       } else if (name == QMConferenceService::kIsOpenSummaryKey) {
+                         hop([this, value] { openSummaryChanged(value); });
+                       }
+                     });
+}
+
+void QMHubViewController::loadView() {
+  auto* hud = new QMMeetingHUDView();
+  hudView_ = hud;
+  logoBanner_ = new uikit::ImageView(hud);
+  logoBanner_->setGeometry(16, 25, 120, 32);
+  hud->installEventFilter(new BarClicks(hud));
+  setView(hud);
+  awakeFromNib();
+}
+
+void QMHubViewController::awakeFromNib() {
+  if (guiConfig_ == nullptr) return;
+  const auto logo = guiConfig_->logoBanner();
+  if (logo && !logo->empty()) logoBanner_->setImage(QMViewsImage(*logo));
+}
+
+void QMHubViewController::viewDidLoad() {
+  uikit::ViewController::viewDidLoad();
+  setupView();
+}
+
+void QMHubViewController::setupView() {
+  hudView_->setConferenceManager(conferenceManager_);
+  hudView_->setBackgroundColor(qmwindow::hex("#151616", 1.0));
+  const auto config = conferenceManager_ ? conferenceManager_->meetingConfig() : nullptr;
+  if (config != nullptr && config->isQenInternal()) {
+    hudView_->phoneEnterTipsButton->show();
+    hudView_->moreButton->show();
+  } else {
+    hudView_->phoneEnterTipsButton->hide();
+    hudView_->moreButton->hide();
+    hudView_->meetingInfoButton->hide();
+  }
+  connectButtons();
+}
+
+void QMHubViewController::connectButtons() {
+  QMMeetingHUDView* h = hudView_;
+  const std::pair<QPushButton*, void (QMHubViewController::*)()> wires[] = {
+      {h->muteButton, &QMHubViewController::muteButtonPressed},
+      {h->muteLocalVideoButton, &QMHubViewController::videoButtonPressed},
+      {h->speakerButton, &QMHubViewController::speakerButtonPressed},
+      {h->interactionButton, &QMHubViewController::interactionButtonPressed},
+      {h->chatButton, &QMHubViewController::chatButtonPressed},
+      {h->deskShareButton, &QMHubViewController::shareButtonPressed},
+      {h->exitMeetingButton, &QMHubViewController::leaveMeetingButtonPressed},
+      {h->settingButton, &QMHubViewController::settingButtonPressed},
+      {h->meetingInfoButton, &QMHubViewController::meetingInfoButtonPressed},
+      {h->phoneEnterTipsButton, &QMHubViewController::phoneEnterButtonPressed},
+      {h->moreButton, &QMHubViewController::moreButtonPressed},
+      {h->captionViewButton, &QMHubViewController::captionViewButtonPressed},
+      {h->meetingControlButton, &QMHubViewController::meetingControlButtonPressed},
+  };
+  for (const auto& [button, handler] : wires) {
+    auto method = handler;
+    QObject::connect(button, &QPushButton::clicked, h, [this, method] { (this->*method)(); });
+  }
+}
+
+void QMHubViewController::tellHost(const char* actionId) { QMWindowTellHost(delegate_, actionId); }
+
+bool QMHubViewController::leaving(const char* what) const {
+  if (!hasLeft_) return false;
+  QMSDKLogf(kQMSDKLogLevelInfo, kHubModule, "%s after leaving: nothing to do", what);
+  return true;
+}
+
+void QMHubViewController::showPopover(QMPopoverContentViewController* content, QWidget* anchor) {
+  if (content == nullptr || content->currentPopover() == nullptr || anchor == nullptr) return;
+  content->currentPopover()->showRelativeToRect(hubBoundsOf(anchor), anchor,
+                                                uikit::RectEdge::kMinY);
+}
+
+void QMHubViewController::dialog(const std::string& title, const std::optional<std::string>& desc,
+                                 const std::optional<std::string>& first, Block firstBlock,
+                                 const std::optional<std::string>& second, Block secondBlock) {
+  conferenceManager_->services().showToastDialogWithTitle(
+      title, desc, first, std::nullopt, second, std::nullopt, std::nullopt, std::nullopt, false,
+      std::move(firstBlock), std::move(secondBlock), nullptr);
+}
+
+bool QMHubViewController::gate(QMHubGated which, Block action, bool onMain) {
+  const auto config = conferenceManager_->meetingConfig();
+  if (config == nullptr || !config->isMeetingHostOpen() || conferenceManager_->isMaster()) {
+    action();
+    return true;
+  }
+  const QMHubGateRow& row = QMHubGateRowOf(which);
+  if (conferenceManager_->isMasterNotInMeeting()) {
+    dialog(text(row.hostAbsentTitle), std::nullopt, text("BETTER_PERFORMANCE_GOT_IT"), nullptr);
+    return false;
+  }
+  const auto api = conferenceManager_->meetingApi();
+  if (!offers(api, config->isQenInternal(), QMSDKMeetingApiOperation::kPermissionCheck)) {
+    // No check to ask: counted as refused without a code.
+    QMSDKLogf(kQMSDKLogLevelInfo, kHubModule, "permission check for %s not offered: refused",
+              row.permissionType);
+    return false;
+  }
+  std::weak_ptr<int> alive = alive_;
+  const std::string type = row.permissionType;
+  api->permissionCheckWithType(
+      type,
+      [this, alive, action, onMain](const std::optional<nlohmann::json>&) {
+        // The reply's thread may be any: the action runs on the main queue.
+        (void)onMain;
+        if (alive.lock()) hop(action);
+      },
+      [this, alive, which](const std::optional<std::string>& code,
+                           const std::optional<std::string>&) {
+        if (code != std::optional<std::string>("94001") || !alive.lock()) return;
+        hop([this, which] {
+          const QMHubGateRow& r = QMHubGateRowOf(which);
+          std::weak_ptr<QMConferenceService> weak = conferenceManager_;
+          const std::string permission = r.permissionType;
+          dialog(
+              text(r.refusedTitle), text(r.refusedDesc), text("SEND_BULLET_MESSAGE"),
+              [weak, permission] {
+                const auto service = weak.lock();
+                if (service == nullptr) return;
+                const auto applyApi = service->meetingApi();
+                const auto meeting = service->meetingConfig();
+                if (!offers(applyApi, meeting && meeting->isQenInternal(),
+                            QMSDKMeetingApiOperation::kPermissionApply)) {
+                  QMSDKLogging(kQMSDKLogLevelInfo, kHubModule, "permission apply not offered");
+                  return;
+                }
+                applyApi->permissionApply(permission, nullptr, nullptr);
+              },
+              text("UNMUTE_NOT_NOW"), nullptr);
+        });
+      });
+  return false;
+}
+
+// ---- Look.
+
+void QMHubViewController::changeButtonStatusInternal(const Feed& feed) {
+  const auto publisher = conferenceManager_->publisher();
+  if (feed == nullptr || publisher == nullptr || feed->uuid != publisher->uuid ||
+      hudView_ == nullptr) {
+    return;
+  }
+  QMMeetingHUDView* h = hudView_;
+  if (QMDeviceManager::sharedInstance().audioInputDevice().empty()) {
+    QMSetButtonImage(h->muteButton, "conf_tool_audio_mute");
+    QMHubLabelLook(h->muteButtonLabel, text("Microphone_Tips"), 0.2);
+  } else if (feed->audioEnabled() && conferenceManager_->checkMicphoneAvailable()) {
+    QMSetButtonImage(h->muteButton, "conf_tool_audio_normal");
+    QMHubLabelLook(h->muteButtonLabel, text("Microphone_Tips"), 0.6);
+  } else {
+    QMSetButtonImage(h->muteButton, "conf_tool_audio_mute");
+    QMHubLabelLook(h->muteButtonLabel, text("UMMUTE_MEMBER"), 0.6);
+  }
+  if (!conferenceManager_->isVideoMeeting()) {
+    QMSetButtonImage(h->muteLocalVideoButton, "conf_video_disabled");
+    QMHubLabelLook(h->closeVideoButtonLabel, text("Open_Camera_Tips"), 0.2);
+  } else if (feed->videoEnabled()) {
+    QMSetButtonImage(h->muteLocalVideoButton, "conf_tool_camera_normal");
+    QMHubLabelLook(h->closeVideoButtonLabel, text("Close_Camera_Tips"), 0.6);
+  } else {
+    QMSetButtonImage(h->muteLocalVideoButton, "conf_tool_camera_mute");
+    QMHubLabelLook(h->closeVideoButtonLabel, text("Open_Camera_Tips"), 0.6);
+  }
+  QMHubBackViewLook(h->muteBackView);
+  QMHubBackViewLook(h->muteVideoBackView);
+}
+
+void QMHubViewController::showSpeakerStatue(bool open) {
+  if (hudView_ == nullptr) return;
+  const auto publisher = conferenceManager_->publisher();
+  if (open) {
+    conferenceManager_->services().generateSpeakerUnMuteMessage(publisher);
+    QMSetButtonImage(hudView_->speakerButton, "conf_tool_speaker_normal");
+  } else {
+    conferenceManager_->services().generateSpeakerMuteMessage(publisher);
+    QMSetButtonImage(hudView_->speakerButton, "conf_tool_speaker_mute");
+  }
+  QMHubBackViewLook(hudView_->sperakerBackView);
+  QMViewsCommitAction({{"value", open ? "speakerUnmute" : "speakerMute"}});
+}
+
+void QMHubViewController::masterChanged(bool isMaster) {
+  if (hudView_ == nullptr) return;
+  const auto config = conferenceManager_->meetingConfig();
+  const bool available = isMaster && config != nullptr && config->isMeetingHostOpen();
+  hudView_->meetingControlButton->setEnabled(available);
+  hudView_->meetingControlBigButton->setEnabled(available);
+  QMSetButtonImage(hudView_->meetingControlButton,
+                   available ? "conf_tool_meeting_manager" : "conf_tool_meeting_manager_disabled");
+  QMHubLabelLook(hudView_->meetingControlLabel, text("HUBVIEW_MEETING_CONTROL_TIPS"),
+                 available ? 0.6 : 0.2);
+}
+
+void QMHubViewController::summaryModuleChanged(bool shown) {
+  if (hudView_ != nullptr) hudView_->captionViewButton->setVisible(shown);
+}
+
+void QMHubViewController::openSummaryChanged(bool open) {
+  if (hudView_ == nullptr) return;
+  if (open) {
+    hudView_->captionViewButton->setToolTip(QString::fromStdString(text("NOTE_OPEN_TOOLTIPS")));
+    hudView_->startMeetingNoteProgress();
+  } else {
+    QMSetButtonImage(hudView_->captionViewButton, "conf_caption_not_open");
+    hudView_->endMeetingNoteProgress();
+    hudView_->captionViewButton->setToolTip(QString::fromStdString(text("NOTE_CLOSE_TOOLTIPS")));
+  }
+}
+
+void QMHubViewController::loadNewSettingTips() {
+  if (UserPersistentData::sharedInstance().isNewVersionAlreadyShow() || hudView_ == nullptr) return;
+  showPopover(QMPopoverViewManager::sharedInstance()->meetingSettingNewTipsViewController(),
+              hudView_->settingButton);
+}
+
+void QMHubViewController::loadNewMeetingNoteTips() {
+  if (UserPersistentData::sharedInstance().isNewMeetingNoteAlreadyShow() || hudView_ == nullptr) {
+    return;
+  }
+  showPopover(QMPopoverViewManager::sharedInstance()->meetingNoteNewTipsViewController(),
+              hudView_->captionViewButton);
+}
+
+// ---- Presses.
+
+void QMHubViewController::muteButtonPressed() {
+  if (leaving("muteButtonPressed")) return;
+  if (QMDeviceManager::sharedInstance().audioInputDevice().empty()) return;
+  if (hudView_ != nullptr) hudView_->muteBackView->mouseClick();
+  const Feed feed = conferenceManager_->publisher();
+  if (feed == nullptr) {
+    QMSDKLogging(kQMSDKLogLevelInfo, kHubModule, "microphone pressed without a local feed");
+    tellHost(QMUISDKActionId(QMUISDKAction::kHubMute));
+    return;
+  }
+  bool toServer = true;
+  if (feed->isExtensionAndCellPhoneOnline()) {
+    const auto& call = feed->participant ? feed->participant->callState : std::nullopt;
+    toServer = !feed->audioEnabled() && call && call->mute == 1;
+  }
+  bool changed = false;
+  if (feed->audioEnabled()) {
+    feed->muteAudio(true, toServer);
+    changed = true;
+  } else {
+    std::weak_ptr<QMFeedClient> weak = feed;
+    changed = gate(
+        QMHubGated::kUnmute,
+        [weak, toServer] {
+          if (auto f = weak.lock()) f->muteAudio(false, toServer);
+        },
+        false);
+  }
+  if (changed) {
+    postHubFeed("AudioVideoChangeNotification", this, feed, nullptr);
+    conferenceManager_->setIsMuteInitStage(false);
+  }
+  tellHost(QMUISDKActionId(QMUISDKAction::kHubMute));
+}
+
+void QMHubViewController::videoButtonPressed() {
+  if (leaving("videoButtonPressed")) return;
+  const Feed feed = conferenceManager_->publisher();
+  if (conferenceManager_->isVideoMeeting() && feed != nullptr && hudView_ != nullptr) {
+    hudView_->muteVideoBackView->mouseClick();
+    QMMeetingHUDView* h = hudView_;
+    if (feed->videoEnabled()) {
+      feed->muteVideo(true, true);
+      QMSetButtonImage(h->muteLocalVideoButton, "conf_tool_camera_mute");
+      QMHubLabelLook(h->closeVideoButtonLabel, text("Open_Camera_Tips"), 0.6);
+      QMHubBackViewLook(h->muteVideoBackView);
+    } else {
+      std::weak_ptr<QMFeedClient> weak = feed;
+      if (gate(
+              QMHubGated::kCameraOn,
+              [weak] {
+                if (auto f = weak.lock()) f->muteVideo(false, true);
+              },
+              false)) {
+        QMSetButtonImage(h->muteLocalVideoButton, "conf_tool_camera_normal");
+        QMHubLabelLook(h->closeVideoButtonLabel, text("Close_Camera_Tips"), 0.6);
+        QMHubBackViewLook(h->muteVideoBackView);
+      }
+    }
+    postHubFeed("AudioVideoChangeNotification", this, feed, "videoAction");
+  }
+  tellHost(QMUISDKActionId(QMUISDKAction::kHubVideoMute));
+}
+
+void QMHubViewController::speakerButtonPressed() {
+  if (leaving("speakerButtonPressed")) return;
+  if (hudView_ != nullptr) hudView_->sperakerBackView->mouseClick();
+  conferenceManager_->setIsMuteInitStage(false);
+  const bool open = !conferenceManager_->isSpeakerOpen();
+  conferenceManager_->setIsSpeakerOpen(open);
+  conferenceManager_->muteSpeaker(!open);
+  tellHost(QMUISDKActionId(QMUISDKAction::kHubSpeaker));
+}
+
+void QMHubViewController::interactionButtonPressed() {
+  if (leaving("interactionButtonPressed")) return;
+  if (hudView_ != nullptr)
+    showPopover(meetingInteractionViewController_, hudView_->interactionButton);
+  tellHost(QMUISDKActionId(QMUISDKAction::kHubEmoji));
+}
+
+void QMHubViewController::chatButtonPressed() {
+  if (leaving("chatButtonPressed")) return;
+  const auto config = conferenceManager_->meetingConfig();
+  if (config != nullptr && config->usingSDKChatModule()) {
+    foundation::NotificationCenter::defaultCenter().post("ShowWebChatView", nullptr);
+    if (hudView_ != nullptr) hudView_->messageRedDot->hide();
+  } else if (QMUISDKRespondsTo(delegate_, QMUISDKMeetingEventSelector::kOnChatButtonClicked)) {
+    delegate_->onChatButtonClicked();
+  }
+  tellHost(QMUISDKActionId(QMUISDKAction::kHubChat));
+}
+
+void QMHubViewController::settingButtonPressed() {
+  if (leaving("settingButtonPressed")) return;
+  auto* manager = QMPopoverViewManager::sharedInstance();
+  auto& settings = UserPersistentData::sharedInstance();
+  if (!settings.isNewVersionAlreadyShow()) {
+    settings.writeNewVersionAlreadyShowFlag();
+    if (auto* tips = manager->meetingSettingNewTipsViewController()->currentPopover())
+      tips->close();
+  }
+  auto* content = manager->meetingSettingViewController();
+  if (auto* setting = dynamic_cast<QMMeetingSettingViewController*>(content)) {
+    setting->setDelegate(QMViewsHostFor(delegate_));
+    setting->setConferenceManager(conferenceManager_);
+  }
+  if (hudView_ != nullptr) showPopover(content, hudView_->settingButton);
+  tellHost(QMUISDKActionId(QMUISDKAction::kHubSettings));
+}
+
+void QMHubViewController::meetingInfoButtonPressed() {
+  if (leaving("meetingInfoButtonPressed")) return;
+  auto* content = QMPopoverViewManager::sharedInstance()->meetingInfoViewController();
+  auto* info = dynamic_cast<QMMeetingInfoViewController*>(content);
+  if (info != nullptr) info->setDelegate(QMMeetingHostFor(delegate_));
+  const auto config = conferenceManager_->meetingConfig();
+  bool show = true;
+  if (config != nullptr && config->isQenInternal()) {
+    const auto detail = conferenceManager_->detailAppointment();
+    show = detail != nullptr;
+    if (show && info != nullptr) {
+      info->setMeetingInfo(detail);
+      info->setPublisher(conferenceManager_->publisher());
+    }
+  } else if (info != nullptr && guiConfig_ != nullptr) {
+    QMMeetingGuiTexts texts;
+    texts.meetingTopic = guiConfig_->meetingTopic();
+    texts.meetingTime = guiConfig_->meetingTime();
+    texts.meetingCode = guiConfig_->meetingCode();
+    texts.meetingPassword = guiConfig_->meetingPassword();
+    texts.meetingUrl = guiConfig_->meetingUrl();
+    texts.meetingShareInfo = guiConfig_->meetingShareInfo();
+    info->setMeetingGuiConfig(texts);
+  }
+  if (show && hudView_ != nullptr) showPopover(content, hudView_->meetingInfoButton);
+  tellHost(QMUISDKActionId(QMUISDKAction::kHubMeetingInfo));
+}
+
+void QMHubViewController::meetingControlButtonPressed() {
+  if (leaving("meetingControlButtonPressed")) return;
+  auto* content = QMPopoverViewManager::sharedInstance()->meetingHostControlViewController();
+  if (auto* control = dynamic_cast<QMMeetingHostControlViewController*>(content)) {
+    control->setConferenceManager(conferenceManager_);
+  }
+  if (hudView_ != nullptr) showPopover(content, hudView_->meetingControlButton);
+}
+
+void QMHubViewController::phoneEnterButtonPressed() {
+  if (leaving("phoneEnterButtonPressed")) return;
+  auto* content = QMPopoverViewManager::sharedInstance()->phoneEnterViewController();
+  const auto list = conferenceManager_->phoneDailInList();
+  if (auto* phone = dynamic_cast<QMPhoneEnterViewController*>(content); phone && list) {
+    phone->setDailPhoneList(list);
+  }
+  if (hudView_ != nullptr) showPopover(content, hudView_->phoneEnterTipsButton);
+  tellHost(QMUISDKActionId(QMUISDKAction::kHubPhoneEnter));
+}
+
+void QMHubViewController::moreButtonPressed() {
+  if (leaving("moreButtonPressed")) return;
+  if (hudView_ != nullptr) {
+    showPopover(QMPopoverViewManager::sharedInstance()->moreViewController(), hudView_->moreButton);
+  }
+  tellHost(QMUISDKActionId(QMUISDKAction::kHubMore));
+}
+
+void QMHubViewController::captionViewButtonPressed() {
+  if (leaving("captionViewButtonPressed")) return;
+  auto& settings = UserPersistentData::sharedInstance();
+  if (!settings.isNewMeetingNoteAlreadyShow()) {
+    settings.writeNewMeetingNoteAlreadyShowFlag();
+    auto* tips = QMPopoverViewManager::sharedInstance()->meetingNoteNewTipsViewController();
+    if (tips->currentPopover() != nullptr) tips->currentPopover()->close();
+  }
+  foundation::NotificationCenter::defaultCenter().post("ShowCaptionView", nullptr);
+  if (QMUISDKRespondsTo(delegate_, QMUISDKMeetingEventSelector::kOnInMeetingButtonClicked)) {
+    delegate_->onInMeetingButtonClicked(QMUISDKActionId(QMUISDKAction::kHubMeetingNote));
+  }
+}
+
+QWidget* QMHubViewController::windowWidget() const {
+  return hudView_ == nullptr ? nullptr : hudView_->window();
+}

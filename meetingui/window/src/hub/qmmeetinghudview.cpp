@@ -1,0 +1,320 @@
+#include "qmwindow/qmmeetinghudview.h"
+
+#include <QPushButton>
+#include <QResizeEvent>
+#include <cmath>
+
+#include "../views/qmwindowviews_internal.h"
+#include "foundation/notification.h"
+#include "foundation/queue.h"
+#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmsdk/qmsdklogging.h"
+#include "qmsdk/qmtimer.h"
+#include "qmsdk/qmviewutils.h"
+#include "qmviews/qmviewtexts.h"
+
+namespace {
+
+constexpr const char* kHudModule = "QMMeetingHUDView";
+constexpr const char* kHudFont = "PingFangSC-Regular";
+constexpr int kHudBackWidth = 64;
+constexpr int kHudBackStep = 72;
+
+QFont hudLabelFont() { return QMFontUtils::fontWithName(kHudFont, 12); }
+
+// One row of the first texts: the control, its key, its colour and alpha.
+struct HudTextRow {
+  NXFancyButton* QMMeetingHUDView::*control;
+  const char* key;
+  const char* colour;
+  bool label;  // a label (no hand cursor) rather than a link
+};
+const HudTextRow kHudTextRows[] = {
+    {&QMMeetingHUDView::muteButtonLabel, "Microphone_Tips", "#FFFFFF", true},
+    {&QMMeetingHUDView::closeVideoButtonLabel, "Camera_Tips", "#FFFFFF", true},
+    {&QMMeetingHUDView::exitMeetingButtonLabel, "LeaveRoom_Tips", "#FFFFFF", true},
+    {&QMMeetingHUDView::deskShareButtonLabel, "Share_Tips", "#FFFFFF", true},
+    {&QMMeetingHUDView::speakerButtonLabel, "Speaker_Tips", "#FFFFFF", true},
+    {&QMMeetingHUDView::interactionButtonLabel, "HUBVIEW_EMOJI_TIPS", "#FFFFFF", true},
+    {&QMMeetingHUDView::meetingControlLabel, "HUBVIEW_MEETING_CONTROL_TIPS", "#FFFFFF", true},
+    {&QMMeetingHUDView::settingButtonLabel, "Setting_Tooltip", "#FFFFFF", true},
+    {&QMMeetingHUDView::chatButtonLabel, "HUBVIEW_CHAT_TIPS", "#FFFFFF", true},
+    {&QMMeetingHUDView::phoneEnterTipsButton, "PHONE_ENTER_TIPS", "#1F3858", false},
+    {&QMMeetingHUDView::meetingInfoButton, "MEETING_INFO_TIPS", "#FFFFFF", false},
+};
+
+struct HudImageRow {
+  NXFancyButton* QMMeetingHUDView::*button;
+  const char* image;
+};
+const HudImageRow kHudImageRows[] = {
+    {&QMMeetingHUDView::muteButton, "conf_tool_audio_normal"},
+    {&QMMeetingHUDView::muteLocalVideoButton, "conf_tool_camera_normal"},
+    {&QMMeetingHUDView::exitMeetingButton, "conf_tool_hangup_normal"},
+    {&QMMeetingHUDView::deskShareButton, "conf_tool_desktopshare_normal"},
+    {&QMMeetingHUDView::speakerButton, "conf_tool_speaker_normal"},
+    {&QMMeetingHUDView::interactionButton, "conf_tool_emojiIcon"},
+    {&QMMeetingHUDView::chatButton, "conf_tool_chatIcon"},
+    {&QMMeetingHUDView::meetingControlButton, "conf_tool_meeting_manager"},
+};
+
+// The right-hand links of an internal user, by caption visibility and
+// language: meetingInfoButton's and phoneEnterTipsButton's frames as
+// offsets from the right edge.
+struct HudLinkRow {
+  bool captionShown;
+  bool english;
+  int infoRight, infoWidth;
+  int phoneRight;
+};
+const HudLinkRow kHudLinkRows[] = {
+    {false, true, 198, 76, 304},
+    {false, false, 174, 52, 280},
+    {true, true, 246, 76, 352},
+    {true, false, 222, 52, 328},
+};
+
+}  // namespace
+
+void QMSetButtonImage(QMTitledButton* button, const std::string& name) {
+  if (button == nullptr) return;
+  button->setImage(QMViewsImage(name));
+  button->setProperty("qmImageName", QString::fromStdString(name));
+}
+
+std::string imageNameOf(const QWidget* button) {
+  return button == nullptr ? std::string()
+                           : button->property("qmImageName").toString().toStdString();
+}
+
+void QMHubBackViewLook(QMRoundView* view) {
+  if (view == nullptr) return;
+  view->setBackgroundColor(qmwindow::hex("#151616", 1.0), qmwindow::hex("#FFFFFF", 0.05),
+                           qmwindow::hex("#FFFFFF", 0.05), 0);
+}
+
+void QMHubLabelLook(NXFancyButton* label, const std::string& text, double alpha) {
+  if (label == nullptr) return;
+  label->setFancyTitleWithText(text, qmwindow::hex("#FFFFFF", alpha), hudLabelFont());
+}
+
+uikit::Color QMMeetingHUDView::horLineColor() { return qmwindow::hex("#BBC3CC", 1.0); }
+
+QMMeetingHUDView::QMMeetingHUDView(QWidget* parent) : QMView(parent) {
+  resize(kStripWidth, kBarHeight);
+  buildStrip();
+  textLabelInit();
+  backColorInit();
+  std::weak_ptr<int> alive = alive_;
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      this, "windowDidChangeScreen", [this, alive](const foundation::Notification&) {
+        foundation::Queue::main().async([this, alive] {
+          if (alive.lock()) changeScreenAction();
+        });
+      });
+}
+
+QMMeetingHUDView::~QMMeetingHUDView() {
+  // Hidden while every part is whole: hiding sends the pointer's leave to
+  // the children's tracking areas.
+  hide();
+  foundation::NotificationCenter::defaultCenter().removeObserver(this);
+  alive_.reset();
+  repeatingTimer_.reset();
+}
+
+// The interface file's part: the strip's back views with their buttons and
+// labels, the right-hand controls and the line along the top.
+void QMMeetingHUDView::buildStrip() {
+  toolBarView = new uikit::View(this);
+  toolBarView->resize(kStripWidth, kBarHeight);
+  struct Slot {
+    QMRoundView* QMMeetingHUDView::*back;
+    NXFancyButton* QMMeetingHUDView::*button;
+    NXFancyButton* QMMeetingHUDView::*label;
+  };
+  const Slot strip[] = {
+      {&QMMeetingHUDView::muteBackView, &QMMeetingHUDView::muteButton,
+       &QMMeetingHUDView::muteButtonLabel},
+      {&QMMeetingHUDView::muteVideoBackView, &QMMeetingHUDView::muteLocalVideoButton,
+       &QMMeetingHUDView::closeVideoButtonLabel},
+      {&QMMeetingHUDView::sperakerBackView, &QMMeetingHUDView::speakerButton,
+       &QMMeetingHUDView::speakerButtonLabel},
+      {&QMMeetingHUDView::desktopShareBackView, &QMMeetingHUDView::deskShareButton,
+       &QMMeetingHUDView::deskShareButtonLabel},
+      {&QMMeetingHUDView::interactionBackView, &QMMeetingHUDView::interactionButton,
+       &QMMeetingHUDView::interactionButtonLabel},
+      {&QMMeetingHUDView::chatBackView, &QMMeetingHUDView::chatButton,
+       &QMMeetingHUDView::chatButtonLabel},
+      {&QMMeetingHUDView::meetingControlView, &QMMeetingHUDView::meetingControlButton,
+       &QMMeetingHUDView::meetingControlLabel},
+      {&QMMeetingHUDView::settingView, &QMMeetingHUDView::meetingSettingButton,
+       &QMMeetingHUDView::settingButtonLabel},
+      {&QMMeetingHUDView::exitBackView, &QMMeetingHUDView::exitMeetingButton,
+       &QMMeetingHUDView::exitMeetingButtonLabel},
+  };
+  const int count = static_cast<int>(sizeof(strip) / sizeof(strip[0]));
+  const int x0 = (kStripWidth - count * kHudBackStep) / 2 + (kHudBackStep - kHudBackWidth) / 2;
+  for (int i = 0; i < count; i++) {
+    auto* back = new QMRoundView(toolBarView);
+    back->resize(kHudBackWidth, 70);
+    qmwindow::place(back, {x0 + i * kHudBackStep, 6, kHudBackWidth, 70});
+    auto* button = new NXFancyButton(back);
+    button->resize(28, 28);
+    qmwindow::place(button, {18, 32, 28, 28});
+    auto* label = new NXFancyButton(back);
+    label->resize(kHudBackWidth, 17);
+    qmwindow::place(label, {0, 10, kHudBackWidth, 17});
+    this->*strip[i].back = back;
+    this->*strip[i].button = button;
+    this->*strip[i].label = label;
+  }
+  meetingControlBigButton = new NXFancyButton(meetingControlView);
+  meetingControlBigButton->setGeometry(0, 0, kHudBackWidth, 70);
+  meetingControlBigButton->lower();
+  // The settings press of an internal user is the strip's own button.
+  settingButton = new NXFancyButton(this);
+  captionViewButton = new NXFancyButton(this);
+  moreButton = new NXFancyButton(this);
+  meetingInfoButton = new NXFancyButton(this);
+  phoneEnterTipsButton = new NXFancyButton(this);
+  for (QWidget* w : {static_cast<QWidget*>(settingButton), static_cast<QWidget*>(captionViewButton),
+                     static_cast<QWidget*>(moreButton)}) {
+    w->resize(20, 20);
+  }
+  messageRedDot = new uikit::ImageView(this);
+  messageRedDot->setImage(QMViewsImage("conf_message_red_dot"));
+  horLine = new QMView(this);
+  meetingDetailButton = new QPushButton(this);
+  meetingDetailButton->hide();
+  stopButton = new QPushButton(this);
+  stopButton->hide();
+  statusLabel = new uikit::Label(std::string(), this);
+  statusLabel->hide();
+  QMSetButtonImage(captionViewButton, "conf_caption_not_open");
+  QMSetButtonImage(settingButton, "conf_tool_setting");
+  QMSetButtonImage(meetingSettingButton, "conf_tool_setting");
+  QMSetButtonImage(moreButton, "conf_tool_more");
+}
+
+void QMMeetingHUDView::textLabelInit() {
+  for (const HudTextRow& row : kHudTextRows) {
+    NXFancyButton* control = this->*row.control;
+    control->setFancyTitleWithText(QMViewsText(row.key), qmwindow::hex(row.colour, 0.6),
+                                   hudLabelFont());
+    if (row.label) control->setDisableShowCurorWhenHover(true);
+  }
+  settingButton->setToolTip(QString::fromStdString(QMViewsText("Setting_Tooltip")));
+  moreButton->setToolTip(QString::fromStdString(QMViewsText("More_ToolTip")));
+  // A custom box 0.6 high: drawn as a filled strip of the border colour.
+  horLine->setBackgroundColor(horLineColor());
+  horLine->setProperty("qmBoxHeight", 0.6);
+}
+
+void QMMeetingHUDView::backColorInit() {
+  for (QMRoundView* back :
+       {muteBackView, muteVideoBackView, sperakerBackView, desktopShareBackView,
+        interactionBackView, chatBackView, meetingControlView, settingView, exitBackView}) {
+    QMHubBackViewLook(back);
+  }
+  for (const HudImageRow& row : kHudImageRows) QMSetButtonImage(this->*row.button, row.image);
+  messageRedDot->setParent(chatBackView);
+  messageRedDot->setGeometry(44, 8, 8, 8);
+  messageRedDot->raise();
+  messageRedDot->hide();
+}
+
+void QMMeetingHUDView::setConferenceManager(const std::shared_ptr<QMConferenceService>& manager) {
+  conferenceManager_ = manager;
+  if (manager == nullptr) return;
+  if (manager->isVideoMeeting()) {
+    QMHubLabelLook(closeVideoButtonLabel, QMViewsText("Close_Camera_Tips"), 0.6);
+    QMSetButtonImage(muteLocalVideoButton, "conf_tool_camera_normal");
+  } else {
+    QMHubLabelLook(closeVideoButtonLabel, QMViewsText("Open_Camera_Tips"), 0.2);
+    QMSetButtonImage(muteLocalVideoButton, "conf_video_disabled");
+  }
+  QMHubBackViewLook(muteVideoBackView);
+  const auto publisher = manager->publisher();
+  const bool muted =
+      !manager->checkMicphoneAvailable() || (publisher != nullptr && !publisher->audioEnabled());
+  QMSetButtonImage(muteButton, muted ? "conf_tool_audio_mute" : "conf_tool_audio_normal");
+  QMHubLabelLook(muteButtonLabel, QMViewsText(muted ? "UMMUTE_MEMBER" : "Microphone_Tips"), 0.6);
+  QMHubBackViewLook(muteBackView);
+}
+
+void QMMeetingHUDView::updateButtonFrame() {
+  const int w = width();
+  qmwindow::place(toolBarView,
+                  {static_cast<int>(std::lround(w * 0.5 - 479)), 0, kStripWidth, kBarHeight});
+  const bool english = QMViewsIsEnglish();
+  const auto manager = conferenceManager();
+  const auto config = manager ? manager->meetingConfig() : nullptr;
+  const bool internal = config != nullptr && config->isQenInternal();
+  const bool captionShown = !captionViewButton->isHidden();
+  if (internal) {
+    for (const HudLinkRow& row : kHudLinkRows) {
+      if (row.captionShown != captionShown || row.english != english) continue;
+      qmwindow::place(meetingInfoButton, {w - row.infoRight, 31, row.infoWidth, 21});
+      qmwindow::place(phoneEnterTipsButton, {w - row.phoneRight, 31, 80, 21});
+    }
+    // The strip's settings back view holds the press.
+    if (settingButton->parentWidget() != settingView) {
+      settingButton->setParent(settingView);
+      settingButton->setGeometry(0, 0, kHudBackWidth, 70);
+      settingButton->lower();
+      settingButton->show();
+    }
+  } else {
+    if (settingButton->parentWidget() != this) {
+      settingButton->setParent(this);
+      settingButton->show();
+    }
+    qmwindow::place(settingButton, {w - 176, 31, 20, 20});
+    if (english) {
+      qmwindow::place(meetingInfoButton, {w - 158, 31, 76, 21});
+    } else {
+      qmwindow::place(meetingInfoButton, {w - 134, 31, 52, 21});
+    }
+  }
+  qmwindow::place(captionViewButton, {w - 160, 31, 20, 20});
+  qmwindow::place(moreButton, {w - 110, 31, 20, 20});
+  horLine->setGeometry(0, 0, w, 1);
+}
+
+void QMMeetingHUDView::paintEvent(QPaintEvent* event) {
+  QMView::paintEvent(event);
+  updateButtonFrame();
+}
+
+void QMMeetingHUDView::resizeEvent(QResizeEvent* event) {
+  QMView::resizeEvent(event);
+  updateButtonFrame();
+}
+
+void QMMeetingHUDView::startMeetingNoteProgress() {
+  repeatingTimer_.reset();
+  std::weak_ptr<int> alive = alive_;
+  repeatingTimer_ = std::make_unique<QMTimer>(kNoteFrameSeconds, true, [this, alive] {
+    if (alive.lock()) animateMeetingNoteImage();
+  });
+  repeatingTimer_->startTimer();
+  noteTimersStarted_++;
+  meetingNoteProgressValue_ = 1;
+}
+
+void QMMeetingHUDView::animateMeetingNoteImage() {
+  QMSetButtonImage(captionViewButton,
+                   "conf_meeting_note_active_" + std::to_string(meetingNoteProgressValue_));
+  meetingNoteProgressValue_ = meetingNoteProgressValue_ <= 2 ? meetingNoteProgressValue_ + 1 : 1;
+}
+
+void QMMeetingHUDView::endMeetingNoteProgress() { repeatingTimer_.reset(); }
+
+void QMMeetingHUDView::changeScreenAction() {
+  QMSDKLogging(kQMSDKLogLevelInfo, kHudModule, "changeScreenAction");
+  const uikit::Rect frame = uikit::rectFromBottomLeft(uikit::frameOf(horLine), height());
+  QMSDKLogf(kQMSDKLogLevelInfo, kHudModule, "horLine.frame:%d,%d,%d,%d", frame.x, frame.y,
+            frame.width, frame.height);
+}
