@@ -65,7 +65,9 @@ class MeetingWindowJourney : public qmconferencetest::JoinFixture {
     info["masterEnableFlag"] = 1;
     info["masterOnlineFlag"] = 1;
     info["masterMemberUUID"] = kMember;
-    info["masterMemberInfoList"] = json::array({{{"memberUUID", kMember}}});
+    // P1 is a second host, so the user may leave without handing over.
+    info["masterMemberInfoList"] =
+        json::array({{{"memberUUID", kMember}}, {{"memberUUID", "P1"}}});
     signalling_->SetReply("meetinginfo", info.dump());
     // A camera, a microphone and a speaker.
     corvid::fake::Options o = corvid::fake::GetOptions();
@@ -213,8 +215,14 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
   EXPECT_EQ(windowtest::designFrame(layout_->bigVideoView),
             QMMeetingLayoutViewController::kWindowedBigView);
 
-  // The header's close leaves as the user: the window closes.
+  // The header's close starts the hub's leave: its dialog's leave ends the
+  // meeting, the host hears finish 0 and the window closes.
   emit layout_->headerView->controlView->closeButton->clicked();
+  ASSERT_TRUE(dialogTitled("LEAVE_ROOM_TOAST_DIALOG"));
+  shot(dialog()->window(), "meeting window leave dialog");
+  dialog()->toastDialogView()->firstButton()->click();
+  ASSERT_TRUE(until([&] { return host_->hasPrefix("finish "); }));
+  EXPECT_TRUE(host_->has("finish 0 <none>"));
   ASSERT_TRUE(until([&] { return window_->isClosed() && !window_->window()->isVisible(); }));
   EXPECT_TRUE(window_->conferenceManager()->hasLeft());
 }
@@ -227,7 +235,6 @@ TEST_F(MeetingWindowJourney, AKickShowsTheDialogAndTheLeavePageAndTheHostHearsFi
   ASSERT_TRUE(until([&] { return layout_->meetingRateView->isVisible(); }));
   EXPECT_FALSE(layout_->meetingView->isVisible());
   shot(window_->window(), "meeting window leave page");
-  shot(dialog()->window(), "meeting window leave dialog");
   pressDialog();
   ASSERT_TRUE(until([&] { return host_->hasPrefix("finish "); }));
   EXPECT_TRUE(host_->has("finish 1 <none>"));

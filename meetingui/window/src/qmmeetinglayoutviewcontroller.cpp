@@ -1,6 +1,7 @@
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
 
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QUrl>
 #include <utility>
 
@@ -20,7 +21,15 @@
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
+#include "qmparticipants/qmparticipants.h"
+#include "qmparticipants/qmparticipantspopovers.h"
+#include "qmsdk/qmbundlebridge.h"
+#include "qmsdk/userpersistentdata.h"
+#include "qmviews/qminteraction.h"
 #include "qmviews/qmpopoverviewmanager.h"
+#include "qmviews/qmviewshost.h"
+#include "qmwindow/qmhubviewcontroller.h"
+#include "qmwindow/qmviewmemberviewcontroller.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviews/qmwindowmanager.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
@@ -66,6 +75,10 @@ void setHidden(QWidget* w, bool hidden) {
   if (w != nullptr) w->setHidden(hidden);
 }
 
+std::shared_ptr<QMBundle> libraryBundle() {
+  return QMBundleBridge::getQMBundleWithIdentifier(QMBundleBridge::kLibraryBundleIdentifier);
+}
+
 // A frame from its parent's bottom left.
 uikit::Rect bottomLeftFrame(const QWidget* w) {
   const int h = w->parentWidget() ? w->parentWidget()->height() : 0;
@@ -87,14 +100,21 @@ QMMeetingLayoutViewController::QMMeetingLayoutViewController(
     : conferenceManager_(std::move(conferenceManager)),
       guiConfig_(std::move(guiConfig)),
       delegate_(std::move(delegate)) {
+  QMViewsRegisterMeetingPopovers();
+  QMParticipantsRegister();
+  QMRegisterParticipantsPopovers();
+  viewMemberViewController_ = std::make_unique<QMViewMemberViewController>(
+      QMViewMemberViewController::kNibName, libraryBundle(), conferenceManager_, guiConfig_,
+      delegate_, [this] {
+        if (hubViewController_) hubViewController_->leaveAction();
+      });
   observe();
 }
 
 QMMeetingLayoutViewController::~QMMeetingLayoutViewController() {
   QMLogInfo(kTag, "QMMeetingLayoutViewController dealloc");
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  timer_.reset();
-  delayed_.clear();
+  releaseRenderView();
 }
 
 void QMMeetingLayoutViewController::attach(
@@ -197,11 +217,39 @@ void QMMeetingLayoutViewController::setupView() {
   if (bigVideoView->rendererView()) bigVideoView->rendererView()->isVideoRenderer = false;
   setHidden(bigVideoView->switchCellAndPipBigView, !conferenceManager_->videoMixingFlag());
 
+  hubViewController_ = std::make_unique<QMHubViewController>(
+      QMHubViewController::kNibName, libraryBundle(), conferenceManager_, bigVideoView, guiConfig_,
+      delegate_, [this] { fullscreenButtonPressed(); });
+  placePanel(rightView);
+  placeHub(bottemView);
+
   QMToastManager* toasts = QMToastManager::sharedInstance();
   toasts->initToastView(bigVideoView->toastView);
   toasts->initNetToastView(bigVideoView->netToastView);
   toasts->initPermanentToastView(bigVideoView->toastPermanentView);
   toasts->initOnPersonToastView(bigVideoView->onePersonToastView);
+}
+
+void QMMeetingLayoutViewController::placePanel(QWidget* host) {
+  if (!viewMemberViewController_ || host == nullptr) return;
+  QWidget* panel = viewMemberViewController_->view();
+  auto* pin = qobject_cast<QVBoxLayout*>(host->layout());
+  if (pin == nullptr) {
+    pin = new QVBoxLayout(host);
+    pin->setContentsMargins(0, 0, 0, 0);
+    pin->setSpacing(0);
+  }
+  panel->setParent(host);
+  pin->addWidget(panel);
+  panel->show();
+}
+
+void QMMeetingLayoutViewController::placeHub(QWidget* host) {
+  if (!hubViewController_ || host == nullptr) return;
+  QWidget* hub = hubViewController_->view();
+  hub->setParent(host);
+  hub->setGeometry(0, 0, host->width(), host->height());
+  hub->show();
 }
 
 void QMMeetingLayoutViewController::layoutWindowed() {
@@ -268,7 +316,13 @@ void QMMeetingLayoutViewController::enterRoomSuccess() {
       if (show) {
         onMain([this, detail, oneMember] {
           if (bigVideoView == nullptr || bigVideoView->onePersonToastView == nullptr) return;
-          bigVideoView->onePersonToastView->showToastWithMeetingInfo(detail, oneMember, {});
+          bigVideoView->onePersonToastView->showToastWithMeetingInfo(
+              detail, oneMember, [this, oneMember] {
+                if (!oneMember)
+                  callAllMember();
+                else if (viewMemberViewController_)
+                  viewMemberViewController_->inviteButtonPressed();
+              });
         });
       }
     }
@@ -304,7 +358,32 @@ void QMMeetingLayoutViewController::enterRoomSuccess() {
     meetingView->show();
     headerView->show();
     meetingRateView->hide();
+    if (viewMemberViewController_) viewMemberViewController_->hiddenView(false);
+    if (isInternal() && hubViewController_) {
+      if (!UserPersistentData::sharedInstance().isNewVersionAlreadyShow())
+        hubViewController_->loadNewSettingTips();
+      if (!UserPersistentData::sharedInstance().isNewMeetingNoteAlreadyShow())
+        hubViewController_->loadNewMeetingNoteTips();
+    }
   });
+}
+
+void QMMeetingLayoutViewController::clientRendererViewOnSmallScreen() {
+  if (viewMemberViewController_) viewMemberViewController_->smallVideoRenderUpdate();
+}
+
+void QMMeetingLayoutViewController::callAllMember() {
+  std::weak_ptr<int> alive = alive_;
+  conferenceManager_->services().showToastDialogWithTitle(
+      QMViewsText("CALL_ALL_TOAST_DIALOG"), QMViewsText("CALL_ALL_TOAST_DIALOG_DESC"),
+      QMViewsText("CONFIRM"), std::nullopt, QMViewsText("CANCEL"), std::nullopt, std::nullopt,
+      std::nullopt, false,
+      [this, alive] {
+        if (alive.expired()) return;
+        for (const Feed& f : conferenceManager_->participantsWithOnline(false))
+          if (f) f->makeConferenceCall();
+      },
+      {}, {});
 }
 
 void QMMeetingLayoutViewController::refreshRoom() {
@@ -313,6 +392,7 @@ void QMMeetingLayoutViewController::refreshRoom() {
     loadingView->show();
     meetingView->hide();
     headerView->hide();
+    if (viewMemberViewController_) viewMemberViewController_->hiddenView(true);
     if (bigVideoView->client()) {
       if (bigVideoView->rendererView()) bigVideoView->rendererView()->isVideoRenderer = false;
       bigVideoView->setClient(nullptr);
@@ -613,9 +693,7 @@ void QMMeetingLayoutViewController::closeApp() { QMHostUtils::closeApp(); }
 
 void QMMeetingLayoutViewController::closeButtonPressed() {
   hostClicked("header-close-button");
-  // The hub's leave flow joins here once the hub is in the window; until
-  // then the header's close leaves as the user.
-  leaveRoom(true);
+  if (hubViewController_) hubViewController_->leaveAction();
 }
 
 void QMMeetingLayoutViewController::showLeaveMeetingPage() {
@@ -624,6 +702,7 @@ void QMMeetingLayoutViewController::showLeaveMeetingPage() {
     loadingView->hide();
     meetingView->hide();
     headerView->hide();
+    if (viewMemberViewController_) viewMemberViewController_->hiddenView(true);
     meetingRateView->show();
     meetingRateView->raise();
     if (meetingRateView->rateWebView) meetingRateView->rateWebView->hide();
@@ -636,6 +715,7 @@ void QMMeetingLayoutViewController::showRatePage() {
     loadingView->hide();
     meetingView->hide();
     headerView->hide();
+    if (viewMemberViewController_) viewMemberViewController_->hiddenView(true);
     meetingRateView->show();
     meetingRateView->raise();
   });
@@ -715,8 +795,10 @@ void QMMeetingLayoutViewController::changeViewForFullScreen(bool fullScreen) {
     place(bigVideoView, {0, 0, meetingView->width(), meetingView->height()});
     rightView->hide();
     bigVideoView->rightView->show();
+    placePanel(bigVideoView->rightView);
     bottemView->hide();
     bigVideoView->hubView->show();
+    placeHub(bigVideoView->hubView);
     center.post(kHubAndRightViewsShow, this);
     startRightHiddenTimer();
     view()->setCornerRadius(0);
@@ -726,9 +808,12 @@ void QMMeetingLayoutViewController::changeViewForFullScreen(bool fullScreen) {
     layoutWindowed();
     bigVideoView->rightView->hide();
     rightView->show();
+    placePanel(rightView);
+    if (viewMemberViewController_) viewMemberViewController_->hiddenView(false);
     bigVideoView->fullScreenButton->show();
     bigVideoView->hubView->hide();
     bottemView->show();
+    placeHub(bottemView);
     view()->setCornerRadius(5.0);
   }
   bigVideoView->update();
@@ -799,4 +884,14 @@ void QMMeetingLayoutViewController::fullScreenShowAndHiddenPressed() {
 void QMMeetingLayoutViewController::releaseRenderView() {
   stopRightHiddenTimer();
   delayed_.clear();
+  if (viewMemberViewController_) {
+    if (viewMemberViewController_->isViewLoaded())
+      viewMemberViewController_->view()->setParent(nullptr);
+    viewMemberViewController_->releaseRenderView();
+    viewMemberViewController_.reset();
+  }
+  if (hubViewController_) {
+    if (hubViewController_->isViewLoaded()) hubViewController_->view()->setParent(nullptr);
+    hubViewController_.reset();
+  }
 }

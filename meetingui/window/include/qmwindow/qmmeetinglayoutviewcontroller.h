@@ -27,7 +27,9 @@
 #include "uikit/view_controller.h"
 
 class QMConferenceService;
+class QMHubViewController;
 class QMTimer;
+class QMViewMemberViewController;
 class QMUISDKGuiConfigInternal;
 
 // What a leave reason shows and what its acknowledgement reports.
@@ -81,11 +83,14 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
   void refreshRoom() override;
   void leaveRoomWithReason(int64_t reason) override;
   void clientRendererViewOnMainScreen(const Feed& feed) override;
-  void clientRendererViewOnSmallScreen() override {}
+  void clientRendererViewOnSmallScreen() override;
   void updateRendererViewContent(const Feed& feed) override;
   RenderView rendererViewForClient(const std::string& uuid) override;
   RenderView previewRendererViewForClient(const std::string&) override { return nullptr; }
   void clientLeave(const Feed&) override {}
+
+  // Asks to call every member not in the meeting.
+  void callAllMember();
 
   // Leaving.
   void leaveRoom(bool byUser);
@@ -124,6 +129,10 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
 
   void releaseRenderView();
   bool isStartEnter() const { return isStartEnter_; }
+  QMViewMemberViewController* viewMemberViewController() const {
+    return viewMemberViewController_.get();
+  }
+  QMHubViewController* hubViewController() const { return hubViewController_.get(); }
 
   QMLoadingView* loadingView = nullptr;
   QMView* meetingView = nullptr;
@@ -154,11 +163,16 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
   void bindStreamOf(const Feed& client, QMMeetingBigView* view);
   // Runs block on the main thread while this controller lives.
   void onMain(std::function<void()> block);
+  // The panel pinned to the four edges of host; the hub sized to host.
+  void placePanel(QWidget* host);
+  void placeHub(QWidget* host);
   void afterOnMain(double seconds, std::function<void()> block);
 
   std::shared_ptr<QMConferenceService> conferenceManager_;
   std::shared_ptr<QMUISDKGuiConfigInternal> guiConfig_;
   HostDelegate delegate_;
+  std::unique_ptr<QMViewMemberViewController> viewMemberViewController_;
+  std::unique_ptr<QMHubViewController> hubViewController_;
   std::unique_ptr<QMTimer> timer_;
   std::vector<std::unique_ptr<QMTimer>> delayed_;
   bool isStartEnter_ = false;
