@@ -38,6 +38,9 @@ std::optional<int64_t> lookUp(const QMCodeRow (&rows)[N], int64_t code) {
   return std::nullopt;
 }
 
+// A missing microphone, camera or speaker: the meeting goes on without it.
+constexpr int64_t kMissingDeviceError = 9;
+
 // Member events the host is told about.
 constexpr int64_t kLastMemberEvent = 8;
 
@@ -184,9 +187,10 @@ void QMUISDKMeetingWindow::onMeetingJoined() {
 void QMUISDKMeetingWindow::onError(int64_t code, const std::optional<std::string>& reason) {
   if (auto host = hostError(code); host && delegate_) delegate_->onError(*host, reason);
   if (meetingConfig_ && meetingConfig_->allowNoMic()) {
-    // The host decides; the window shows the meeting is over and closes
-    // with its own close circle.
-    if (layout_) layout_->showLeaveMeetingPage();
+    // The host decides. A missing device leaves the meeting running; any
+    // other error ended it, and the leave page says so until the window is
+    // closed with its own close circle.
+    if (code != kMissingDeviceError && layout_) layout_->showLeaveMeetingPage();
     return;
   }
   closeOnMain();
