@@ -1,6 +1,7 @@
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
 
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 #include <QUrl>
 #include <utility>
@@ -79,6 +80,21 @@ std::shared_ptr<QMBundle> libraryBundle() {
   return QMBundleBridge::getQMBundleWithIdentifier(QMBundleBridge::kLibraryBundleIdentifier);
 }
 
+// The first count user-perceived characters of text, and "..." when that
+// cut something.
+std::string cutGraphemes(const std::string& text, int count) {
+  const QString q = QString::fromStdString(text);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, q);
+  int n = 0;
+  qsizetype at = 0;
+  while (n < count && finder.toNextBoundary() != -1) {
+    at = finder.position();
+    ++n;
+  }
+  if (at >= q.size()) return text;
+  return q.left(at).toStdString() + "...";
+}
+
 // A frame from its parent's bottom left.
 uikit::Rect bottomLeftFrame(const QWidget* w) {
   const int h = w->parentWidget() ? w->parentWidget()->height() : 0;
@@ -140,7 +156,28 @@ void QMMeetingLayoutViewController::observe() {
   center.addObserver(this, "MeetingMemberNetStatusUpdate", onMainIfAlive([this] {
                        if (bigVideoView) bigVideoView->checkNetStatus();
                      }));
-  center.addObserver(this, "UpdateMeetingLockFlag", onMainIfAlive([this] { updateTitle(); }));
+  center.addObserver(this, "UpdateMeetingLockFlag", onMainIfAlive([this] {
+                       auto privilege = conferenceManager_->meetingPrivilege();
+                       conferenceManager_->services().generateCustomMessage(QMViewsText(
+                           privilege && privilege->isLocked ? "MEETING_PRIVILEGE_MEETING_LOCK"
+                                                            : "MEETING_PRIVILEGE_MEETING_UN_LOCK"));
+                       updateTitle();
+                     }));
+  center.addObserver(this, "UnmuteRequest", [this, alive](const foundation::Notification& n) {
+    if (alive.expired()) return;
+    const foundation::Value* origin = n.value("originUuid");
+    const std::optional<std::string> uuid = origin ? origin->textValue() : std::nullopt;
+    if (!uuid) {
+      QMLogWarn(kTag, "UnmuteRequest without an originUuid text: ignored");
+      return;
+    }
+    unmuteRequestAction(*uuid);
+  });
+  center.addObserver(this, "OnlineOfflineChangeNotification", onMainIfAlive([this] {
+                       if (bigVideoView && bigVideoView->onePersonToastView &&
+                           !conferenceManager_->isSelfInMeeting())
+                         bigVideoView->onePersonToastView->hiddenToastView();
+                     }));
   center.addObserver(this, "FullScreenShowAndHiddenPressed",
                      onMainIfAlive([this] { fullScreenShowAndHiddenPressed(); }));
   auto showPanel = onMainIfAlive([this] {
@@ -382,6 +419,24 @@ void QMMeetingLayoutViewController::callAllMember() {
         if (alive.expired()) return;
         for (const Feed& f : conferenceManager_->participantsWithOnline(false))
           if (f) f->makeConferenceCall();
+      },
+      {}, {});
+}
+
+void QMMeetingLayoutViewController::unmuteRequestAction(const std::string& originUuid) {
+  Feed asker = conferenceManager_->clientWithUUID(originUuid);
+  if (!asker) {
+    QMLogWarn(kTag, "UnmuteRequest from an unknown member: ignored");
+    return;
+  }
+  std::weak_ptr<int> alive = alive_;
+  conferenceManager_->services().showToastDialogWithTitle(
+      cutGraphemes(asker->display(), kUnmuteNameLength) + QMViewsText("UNMUTE_RECEIVE_TOAST"),
+      std::nullopt, QMViewsText("UMMUTE_MEMBER"), std::nullopt, QMViewsText("UNMUTE_NOT_NOW"),
+      std::nullopt, std::nullopt, std::nullopt, false,
+      [this, alive] {
+        if (alive.expired()) return;
+        if (Feed self = conferenceManager_->publisher()) self->muteAudio(false, true);
       },
       {}, {});
 }

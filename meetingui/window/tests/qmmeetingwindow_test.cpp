@@ -202,6 +202,41 @@ TEST_F(MeetingWindowTest, TheTitleAndTheRendererAnswers) {
   EXPECT_FALSE(layout_->isFullScreen());
 }
 
+TEST_F(MeetingWindowTest, AnUnmuteRequestNamesTheMemberCutAtWholeCharacters) {
+  make({});
+  auto service = window_->conferenceManager();
+  service->addParticipants(json::array(
+      {{{"memberUUID", "short"}, {"displayName", "Ann"}, {"memberType", 1}},
+       {{"memberUUID", "exact"}, {"displayName", "Eightch8"}, {"memberType", 1}},
+       // Nine characters, each of two code points (a letter and an accent).
+       {{"memberUUID", "accents"}, {"displayName", "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"}, {"memberType", 1}},
+       {{"memberUUID", "flags"}, {"displayName", "\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EE\U0001F1F9\U0001F1EA\U0001F1F8\U0001F1F5\U0001F1F9\U0001F1EC\U0001F1F7\U0001F1E7\U0001F1EA\U0001F1F3\U0001F1F1\U0001F1E8\U0001F1ED"}, {"memberType", 1}}}));
+  const std::string tail = QMViewsText("UNMUTE_RECEIVE_TOAST");
+  const struct {
+    const char* uuid;
+    std::string title;
+  } cases[] = {
+      {"short", "Ann" + tail},
+      {"exact", "Eightch8" + tail},
+      {"accents", "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301..." + tail},
+      {"flags", std::string("\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EE\U0001F1F9\U0001F1EA\U0001F1F8\U0001F1F5\U0001F1F9\U0001F1EC\U0001F1F7\U0001F1E7\U0001F1EA\U0001F1F3\U0001F1F1...") + tail},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(service->clientWithUUID(std::string(c.uuid))) << c.uuid;
+    foundation::UserInfo info;
+    info.emplace("originUuid", *foundation::Value::text(c.uuid));
+    foundation::NotificationCenter::defaultCenter().post("UnmuteRequest", nullptr, info);
+    EXPECT_EQ(c.title, lastDialogTitle()) << c.uuid;
+  }
+  // Unknown members, no user information or the wrong type: no dialog.
+  const size_t dialogs = services_->dialogCount();
+  foundation::UserInfo unknown;
+  unknown.emplace("originUuid", *foundation::Value::text("nobody"));
+  foundation::NotificationCenter::defaultCenter().post("UnmuteRequest", nullptr, unknown);
+  foundation::NotificationCenter::defaultCenter().post("UnmuteRequest", nullptr);
+  EXPECT_EQ(dialogs, services_->dialogCount());
+}
+
 class DisplayPowerTest : public ::testing::Test {
  protected:
   size_t posts() const { return *count_; }

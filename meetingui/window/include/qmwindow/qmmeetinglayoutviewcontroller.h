@@ -91,6 +91,10 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
 
   // Asks to call every member not in the meeting.
   void callAllMember();
+  // The dialog of a member's request that the user speak; names are cut to
+  // this many characters.
+  static constexpr int kUnmuteNameLength = 8;
+  void unmuteRequestAction(const std::string& originUuid);
 
   // Leaving.
   void leaveRoom(bool byUser);
