@@ -11,6 +11,7 @@
 #include "qmconference/qmconferenceitemmodel.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeedsuserinfo.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
@@ -173,6 +174,46 @@ void QMMeetingLayoutViewController::observe() {
     }
     unmuteRequestAction(*uuid);
   });
+  // Pins: the member list's button toggles, the main view's pin and unpin.
+  center.addObserver(this, "lockMember", [this, alive](const foundation::Notification& n) {
+    if (alive.expired()) return;
+    Feed client = QMFeedsUserInfo::client(n);
+    if (!client) return;
+    conferenceManager_->lockClientFeed(client->isLocked ? nullptr : client);
+  });
+  center.addObserver(this, "UnlockMember", [this, alive](const foundation::Notification&) {
+    if (alive.expired()) return;
+    hostClicked("mainview-lock-button");
+    conferenceManager_->lockClientFeed(nullptr);
+  });
+  center.addObserver(this, "LockClickMember", [this, alive](const foundation::Notification&) {
+    if (alive.expired()) return;
+    hostClicked("mainview-lock-button");
+    conferenceManager_->lockClientFeed(conferenceManager_->displayingClient());
+  });
+  // A media change of the shown or displayed member refreshes the main view.
+  auto refresh = [this, alive](const foundation::Notification& n) {
+    if (alive.expired()) return;
+    Feed client = QMFeedsUserInfo::client(n);
+    if (!client) return;
+    Feed displaying = conferenceManager_->displayingClient();
+    if (displaying && displaying->isShareScreen() && n.name == "AudioVideoChangeNotification") {
+      if (client->uuid == displaying->participantUUID()) {
+        displaying->participant = client->participant;
+        updateRendererViewContent(displaying);
+      }
+      return;
+    }
+    updateRendererViewContent(client);
+  };
+  center.addObserver(this, "AudioVideoChangeNotification", refresh);
+  center.addObserver(this, "ReceiveVideoChangeNotification", refresh);
+  auto local = onMainIfAlive([this] {
+    if (bigVideoView && bigVideoView->client() && bigVideoView->client()->isPublisher)
+      updateViewInternalFunction(bigVideoView->client(), bigVideoView);
+  });
+  center.addObserver(this, "ChangeVideoDevice", local);
+  center.addObserver(this, "BeautyChange", local);
   center.addObserver(this, "OnlineOfflineChangeNotification", onMainIfAlive([this] {
                        if (bigVideoView && bigVideoView->onePersonToastView &&
                            !conferenceManager_->isSelfInMeeting())
@@ -228,6 +269,9 @@ void QMMeetingLayoutViewController::setupView() {
   if (headerView->controlView->hoverShowMaxButton) {
     QObject::connect(headerView->controlView->maxButton, &QPushButton::clicked, [this] { fullscreenButtonPressed(); });
   }
+  QObject::connect(headerView->meetingInfoButton, &QPushButton::clicked, [this] {
+    hostClicked("mainview-meetinginfo-button");
+  });
   headerView->meetingInfoButton->setHidden(
       !(nonEmpty(guiConfig_->meetingTopic()) && nonEmpty(guiConfig_->meetingCode())));
   updateTitle();
@@ -685,7 +729,7 @@ void QMMeetingLayoutViewController::acknowledgeLeave(int64_t reason) {
   if (reason == 8 || reason == 9) openSetting(reason);
   if (isInternal()) QMHostUtils::closeApp();
   const QMLeaveReasonRow* row = leaveReasonRow(reason);
-  std::shared_ptr<QMSDKMeetingEventDelegate> delegate = leaveDelegate_.lock();
+  std::shared_ptr<QMSDKMeetingEventDelegate> delegate = leaveDelegate_;
   if (row == nullptr || row->report == QMLeaveReasonRow::kNone || !delegate) return;
   std::optional<std::string> text;
   if (row->text != nullptr) text = std::string(row->text);

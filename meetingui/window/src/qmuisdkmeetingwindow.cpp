@@ -65,6 +65,30 @@ class QMMainWindow : public uikit::Window {
   }
 };
 
+// What the service reports to: the window, held weakly, so the service
+// (which the window owns) never keeps the window alive.
+class WindowReports : public QMSDKMeetingEventDelegate {
+ public:
+  explicit WindowReports(std::weak_ptr<QMUISDKMeetingWindow> window)
+      : window_(std::move(window)) {}
+  void onMeetingJoined() override {
+    if (auto w = window_.lock()) w->onMeetingJoined();
+  }
+  void onError(int64_t code, const std::optional<std::string>& reason) override {
+    if (auto w = window_.lock()) w->onError(code, reason);
+  }
+  void onMeetingFinish(int64_t code, const std::optional<std::string>& reason) override {
+    if (auto w = window_.lock()) w->onMeetingFinish(code, reason);
+  }
+  void onMeetingUserStatusChange(const std::shared_ptr<QMSDKMeetingUser>& user,
+                                 int64_t event) override {
+    if (auto w = window_.lock()) w->onMeetingUserStatusChange(user, event);
+  }
+
+ private:
+  std::weak_ptr<QMUISDKMeetingWindow> window_;
+};
+
 }  // namespace
 
 std::optional<int64_t> QMUISDKMeetingWindow::hostError(int64_t internal) {
@@ -99,7 +123,8 @@ void QMUISDKMeetingWindow::build(std::shared_ptr<QMConferenceServices> services)
   // Asking for the window loads it: the window-loaded steps run before the
   // service exists.
   QMWindowManager::sharedInstance()->parentWindowInit(window());
-  conferenceManager_ = std::make_shared<QMConferenceService>(meetingConfig_, shared_from_this());
+  conferenceManager_ = std::make_shared<QMConferenceService>(
+      meetingConfig_, std::make_shared<WindowReports>(weak_from_this()));
   conferenceManager_->setServices(services ? std::move(services)
                                            : std::make_shared<QMManagerServices>());
   layout_ = std::make_shared<QMMeetingLayoutViewController>(conferenceManager_, guiConfig_,

@@ -12,6 +12,8 @@
 #include "foundation/notification.h"
 #include "nimbotest/recorder.h"
 #include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeedsuserinfo.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
@@ -125,7 +127,11 @@ TEST_F(MeetingWindowTest, ErrorsCloseUnlessNoMicIsAllowedAndFinishesCloseFirst) 
   EXPECT_TRUE(until([&] { return layout_->meetingRateView->isVisibleTo(layout_->view()); }));
   EXPECT_FALSE(window_->isClosed());
 
+  // A closed window is freed with its service and layout.
+  std::weak_ptr<QMUISDKMeetingWindow> gone = window_;
   make({});
+  loop_.runUntilIdle();
+  EXPECT_TRUE(gone.expired());
   window_->onMeetingFinish(2, std::nullopt);
   EXPECT_TRUE(window_->isClosed());
   window_->onMeetingUserStatusChange(nullptr, 9);
@@ -235,6 +241,30 @@ TEST_F(MeetingWindowTest, AnUnmuteRequestNamesTheMemberCutAtWholeCharacters) {
   foundation::NotificationCenter::defaultCenter().post("UnmuteRequest", nullptr, unknown);
   foundation::NotificationCenter::defaultCenter().post("UnmuteRequest", nullptr);
   EXPECT_EQ(dialogs, services_->dialogCount());
+}
+
+TEST_F(MeetingWindowTest, TheMemberListsPinButtonTogglesThePin) {
+  make({});
+  auto service = window_->conferenceManager();
+  service->addParticipants(
+      json::array({{{"memberUUID", "P1"}, {"displayName", "Pat"}, {"memberType", 1}}}));
+  auto p1 = service->clientWithUUID(std::string("P1"));
+  ASSERT_TRUE(p1);
+  auto press = [&] {
+    QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {p1});
+    foundation::NotificationCenter::defaultCenter().post("lockMember", nullptr, info.userInfo());
+    loop_.runUntilIdle();
+  };
+  press();
+  EXPECT_TRUE(p1->isLocked);
+  ASSERT_TRUE(service->lockedFeed());
+  EXPECT_EQ("P1", service->lockedFeed()->uuid);
+  press();
+  EXPECT_FALSE(service->lockedFeed());
+  EXPECT_FALSE(p1->isLocked);
+  // Without a member nothing changes.
+  foundation::NotificationCenter::defaultCenter().post("lockMember", nullptr);
+  EXPECT_FALSE(p1->isLocked);
 }
 
 class DisplayPowerTest : public ::testing::Test {

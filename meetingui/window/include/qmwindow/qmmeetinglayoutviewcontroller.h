@@ -184,7 +184,7 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
   bool fullScreen_ = false;
   std::string renderString_;
   std::optional<std::string> rateUrl_;
-  std::weak_ptr<QMSDKMeetingEventDelegate> leaveDelegate_;
+  std::shared_ptr<QMSDKMeetingEventDelegate> leaveDelegate_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
