@@ -31,6 +31,7 @@
 #include "uikit/window.h"
 #include "uikittest/kit_test.h"
 #include "windowtest/media_fixture.h"
+#include "webviewtest/sanitizer_options.h"
 #include "windowtest/private_bus.h"
 
 namespace {
