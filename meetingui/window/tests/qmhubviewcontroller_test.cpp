@@ -17,8 +17,13 @@
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmsdkdispatcher.h"
+#include "qmsdk/qmviewutils.h"
 #include "qmsdk/userpersistentdata.h"
+#include "qmsdktest/sdk_log.h"
+#include "qmviews/qminteraction.h"
 #include "qmviews/qmmanagerservices.h"
+#include "qmviews/qmmeetingnotepopovers.h"
+#include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmviewshost.h"
 #include "qmviews/qmviewtexts.h"
@@ -716,6 +721,30 @@ TEST_F(Hub, ShareNeedsScreenRecordingThenStartsAndStops) {
   EXPECT_EQ(host->idsAfter(2), (std::vector<std::string>{"hub-share-button", "hub-share-button"}));
 }
 
+TEST_F(Hub, ShareInFullScreenLeavesItAndMinimisesASecondLater) {
+  QMConferenceService::setScreenRecordingProbe([] { return true; });
+  self(false);
+  int exits = 0;
+  hub = std::make_unique<QMHubViewController>(QMHubViewController::kNibName, nullptr, service_,
+                                              nullptr, gui, host, [&] { exits++; });
+  hub->view()->setParent(&window);
+  hud = hub->hudView();
+  window.showFullScreen();
+  loop_.runUntilIdle();
+  if (!mn_isFullScreen(window)) {
+    QMConferenceService::setScreenRecordingProbe(nullptr);
+    GTEST_SKIP() << "the platform plugin keeps no full-screen state";
+  }
+  hub->shareButtonPressed();
+  loop_.runUntilIdle();
+  EXPECT_EQ(exits, 1);
+  EXPECT_FALSE(window.isMinimized());
+  loop_.advance(milliseconds(1000));
+  loop_.runUntilIdle();
+  EXPECT_TRUE(window.isMinimized() || window.windowState().testFlag(Qt::WindowMinimized));
+  QMConferenceService::setScreenRecordingProbe(nullptr);
+}
+
 // ---- Prompts.
 
 TEST_F(Hub, TheHowlingPromptAtMostOncePer120Seconds) {
@@ -796,6 +825,91 @@ TEST_F(Hub, TheHostChangeTableAndItsBadInput) {
   loop_.runUntilIdle();
   EXPECT_EQ(services_->count("generateMeetingMasterChange"), 1u);
   EXPECT_EQ(dialogs(), 1u);
+}
+
+TEST_F(Hub, TheNewHostTipsCloseAfterFiveSecondsAndTheNotesPopoverSaysWhoActed) {
+  QMPopoverViewManager::resetPopoverManager();
+  QMViewsRegisterMeetingPopovers();
+  QMRegisterMeetingNotePopovers();
+  self(false);
+  make();
+  window.show();
+  post("MeetingMasterUpdate", hubMasterInfo("S", foundation::Value::int8(1)));
+  auto* tips = QMPopoverViewManager::sharedInstance()->meetingHostChangeTipsViewController();
+  ASSERT_TRUE(loop_.runUntil([&] { return tips->currentPopover()->isShown(); }));
+  loop_.advance(milliseconds(4900));
+  loop_.runUntilIdle();
+  EXPECT_TRUE(tips->currentPopover()->isShown());
+  loop_.advance(milliseconds(100));
+  ASSERT_TRUE(loop_.runUntil([&] { return !tips->currentPopover()->isShown(); }));
+  struct Row {
+    const char* name;
+    int8_t start;
+    const char* key;
+  } rows[] = {{"MeetingNoteSummaryStart", 1, "NOTE_OPEN_BY_MASTER"},
+              {"MeetingNoteSummaryStop", 0, "NOTE_CLOSE_BY_MASTER"}};
+  for (const Row& r : rows) {
+    foundation::UserInfo info;
+    info.emplace("start", foundation::Value::int8(r.start));
+    post(r.name, info);
+    auto* note = dynamic_cast<QMMeetingNoteActionViewController*>(
+        QMPopoverViewManager::sharedInstance()->meetingNoteActionViewController());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->message(), QMViewsText(r.key)) << r.name;
+    EXPECT_TRUE(note->currentPopover()->isShown()) << r.name;
+    note->currentPopover()->close();
+  }
+  hub.reset();
+  QMPopoverViewManager::resetPopoverManager();
+}
+
+TEST_F(Hub, NoticesFromOtherThreadsAreHandledOnTheMainQueueInOrder) {
+  self(false);
+  service_->addClient(member("B", "Bob"));
+  make();
+  std::thread poster([] {
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    center.post("SELF_WEAK_CLOSE_VIDEO", nullptr);
+    center.post("WhistlingNoise", nullptr);
+    center.post("SELF_WEAK_CLOSE_VIDEO", nullptr);
+  });
+  poster.join();
+  ASSERT_TRUE(loop_.runUntil([&] { return dialogs() == 2u; }));
+  const auto calls = services_->calls();
+  std::vector<std::string> titles;
+  for (const auto& c : calls) {
+    if (c.name == "showToastDialogWithTitle") titles.push_back(c.args.value("title", ""));
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{QMViewsText("SELF_WEAK_CLOSE_VIDEO"),
+                                              QMViewsText("HOWLING_DETECTED_TIPS")}));
+}
+
+TEST_F(Hub, AReactionGoesOutOnTheSignallingApiAndIsRefusedOverHttp) {
+  QMPopoverViewManager::resetPopoverManager();
+  QMViewsRegisterMeetingPopovers();
+  self(false);
+  for (bool internal : {false, true}) {
+    qmsdktest::SdkLog log;
+    config_->setIsQenInternal(internal);
+    make();
+    auto* emoji = dynamic_cast<QMMeetingInteractionViewController*>(
+        QMPopoverViewManager::sharedInstance()->meetingInteractionViewController());
+    ASSERT_NE(emoji, nullptr);
+    const size_t before = api_->count();
+    emoji->reactionClicked(2);
+    if (internal) {
+      EXPECT_EQ(api_->count(), before);
+      EXPECT_EQ(log.settledCount("Send InteractMessage Failed:"), 1u);
+    } else {
+      ASSERT_EQ(api_->count(), before + 1);
+      const auto call = api_->call(before);
+      EXPECT_EQ(call.name, "requestInteractMessageWithAppointment");
+      call.failure(std::string("1"), std::string("busy"));
+      EXPECT_EQ(log.settledCount("Send InteractMessage Failed:busy"), 1u);
+    }
+    hub.reset();
+  }
+  QMPopoverViewManager::resetPopoverManager();
 }
 
 TEST_F(Hub, BadNoticesLeaveTheLookAlone) {

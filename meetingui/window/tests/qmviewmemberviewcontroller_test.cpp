@@ -23,6 +23,7 @@
 #include "qmwindow/qmmeetingsmallview.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 #include "uikit/window.h"
+#include "webviewtest/sanitizer_options.h"
 #include "windowtest/media_fixture.h"
 
 namespace {
@@ -184,6 +185,22 @@ TEST_F(Panel, TabsTitlesAndTheRedDot) {
   EXPECT_TRUE(panel->smallView->isHidden());
   panel->hiddenView(false);
   EXPECT_FALSE(panel->smallView->isHidden());
+}
+
+TEST_F(Panel, AMemberCountChangeKeepsTheInactiveListTitleDimmed) {
+  make();
+  Feed a = member("A", "Alice");
+  Feed b = member("B", "Bob");
+  service_->addClient(a);
+  service_->addClient(b);
+  QMFeedsUserInfo info(QMFeedsUserInfo::kClientsKey, {a, b});
+  foundation::NotificationCenter::defaultCenter().post("MeetingMemberUpdate", service_.get(),
+                                                       info.userInfo());
+  ASSERT_TRUE(loop_.runUntil([&] { return panel->memberCount() > 0; }));
+  loop_.runUntilIdle();
+  EXPECT_EQ(panelTitle(panel->listButton),
+            QMViewsText("LIST_TIPS") + "(" + std::to_string(panel->memberCount()) + ")");
+  EXPECT_DOUBLE_EQ(panelAlpha(panel->listButton), 0.6);
 }
 
 TEST_F(Panel, AMultiRoomProjectionOpensTheListTab) {

@@ -7,19 +7,23 @@
 // opened or closed by the host.
 //
 // Owner (the layout view controller): register the popovers' contents first
-// (QMViewsRegisterMeetingPopovers, QMParticipantsRegister: the reaction,
-// settings, information, dial-in, host-control and note popovers are
-// reached through them); make one per meeting window on the main thread, put view() in the bar
-// area, call loadNewSettingTips and loadNewMeetingNoteTips once the meeting is entered (while their
-// flags are unset), leaveAction for the window's close button and the layout's own leave paths, and
-// destroy it before the service. It observes (object any) "STOP_SHARE_INTERNAL",
-// "STOP_SHARE_ALREADY", "WhistlingNoise", "RingToneDetected", "SELF_WEAK_CLOSE_VIDEO",
-// "MeetingMasterUpdate", "AudioVideoChangeNotification", "OnlineOfflineChangeNotification",
-// "MeetingNoteSummaryStart", "MeetingNoteSummaryStop", and the service's
-// isMaster, isSpeakerOpen, isShowMeetingSummaryModule and isOpenSummary
-// changes (no first call: the bar keeps its first look until one changes).
-// It posts "AudioVideoChangeNotification", "ShowWebChatView",
-// "ShowCaptionView" and "ShowRatePage".
+// (QMViewsRegisterMeetingPopovers, QMRegisterMeetingNotePopovers,
+// QMParticipantsRegister), as the reaction, settings, information, dial-in,
+// host-control and note popovers are reached through them. Make one hub per
+// meeting window on the main thread, put view() in the bar area, call
+// loadNewSettingTips and loadNewMeetingNoteTips once the meeting is entered
+// (while their flags are unset), leaveAction for the window's close button
+// and the layout's own leave paths, and destroy the hub before the service.
+//
+// It observes (object any) "STOP_SHARE_INTERNAL", "STOP_SHARE_ALREADY",
+// "WhistlingNoise", "RingToneDetected", "SELF_WEAK_CLOSE_VIDEO",
+// "MeetingMasterUpdate", "AudioVideoChangeNotification",
+// "OnlineOfflineChangeNotification", "MeetingNoteSummaryStart",
+// "MeetingNoteSummaryStop", and the service's isMaster, isSpeakerOpen,
+// isShowMeetingSummaryModule and isOpenSummary changes (no first call: the
+// bar keeps its first look until one changes). It posts
+// "AudioVideoChangeNotification", "ShowWebChatView", "ShowCaptionView" and
+// "ShowRatePage".
 //
 // Threads: presses are the main thread's. Notifications and meeting API
 // replies may come on any thread: each handler hands its work to the main

@@ -168,15 +168,13 @@ void QMHubViewController::finishForEveryone() {
   api->finishAppointmentWithConfig(
       config.get(),
       [this, alive](const std::optional<nlohmann::json>&) {
-        if (!alive.lock()) return;
-        hop([this] {
+        qmhub::hopWhileAlive(alive, [this] {
           leaveRoom(true);
           finishReport(8);
         });
       },
       [this, alive](const std::optional<std::string>&, const std::optional<std::string>&) {
-        if (!alive.lock()) return;
-        hop([this] {
+        qmhub::hopWhileAlive(alive, [this] {
           leaveRoom(true);
           finishReport(0);
         });

@@ -151,12 +151,7 @@ QMHubViewController::~QMHubViewController() {
   masterTipsTimer_.reset();
 }
 
-void QMHubViewController::hop(Block block) {
-  std::weak_ptr<int> alive = alive_;
-  foundation::Queue::main().async([alive, block = std::move(block)] {
-    if (alive.lock()) block();
-  });
-}
+void QMHubViewController::hop(Block block) { qmhub::hopWhileAlive(alive_, std::move(block)); }
 
 void QMHubViewController::observe() {
   auto& center = foundation::NotificationCenter::defaultCenter();
@@ -337,15 +332,15 @@ bool QMHubViewController::gate(QMHubGated which, Block action, bool onMain) {
   const std::string type = row.permissionType;
   api->permissionCheckWithType(
       type,
-      [this, alive, action, onMain](const std::optional<nlohmann::json>&) {
+      [alive, action, onMain](const std::optional<nlohmann::json>&) {
         // The reply's thread may be any: the action runs on the main queue.
         (void)onMain;
-        if (alive.lock()) hop(action);
+        qmhub::hopWhileAlive(alive, action);
       },
       [this, alive, which](const std::optional<std::string>& code,
                            const std::optional<std::string>&) {
-        if (code != std::optional<std::string>("94001") || !alive.lock()) return;
-        hop([this, which] {
+        if (code != std::optional<std::string>("94001")) return;
+        qmhub::hopWhileAlive(alive, [this, which] {
           const QMHubGateRow& r = QMHubGateRowOf(which);
           std::weak_ptr<QMConferenceService> weak = conferenceManager_;
           const std::string permission = r.permissionType;
