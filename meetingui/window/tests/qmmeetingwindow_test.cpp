@@ -23,7 +23,6 @@
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 #include "qmwindow/qmuisdkmeetingwindow.h"
 #include "uikittest/kit_test.h"
-#include "webviewtest/sanitizer_options.h"
 #include "windowtest/private_bus.h"
 
 namespace {
