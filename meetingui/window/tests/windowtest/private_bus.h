@@ -8,13 +8,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
-#include <QProcess>
 #include <QThread>
 #include <atomic>
 #include <cstdlib>
@@ -22,19 +23,30 @@
 #include <string>
 #include <vector>
 
+#include "process/spawn.h"
+
 namespace windowtest {
 
+// Started without fork (posix_spawn), so it is safe in a program whose
+// other threads already run.
 class PrivateBus {
  public:
   PrivateBus() {
-    daemon_.setProgram("dbus-daemon");
-    daemon_.setArguments({"--session", "--nofork", "--print-address"});
-    daemon_.start();
-    if (daemon_.waitForStarted(30000)) {
-      while (address_.empty() && daemon_.waitForReadyRead(30000)) {
-        address_ = daemon_.readLine().trimmed().toStdString();
-      }
-    }
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    const std::string program = process::findProgram("dbus-daemon");
+    char a0[] = "dbus-daemon", a1[] = "--session", a2[] = "--nofork", a3[] = "--print-address";
+    char* argv[] = {a0, a1, a2, a3, nullptr};
+    process::SpawnOptions options;
+    options.standardOutput = out[1];
+    const bool started =
+        !program.empty() && process::spawn(program.c_str(), argv, nullptr, &pid_, options) == 0;
+    close(out[1]);
+    if (!started) pid_ = -1;
+    // The address is the first line; the daemon prints it once it listens.
+    char c;
+    while (started && read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
+    close(out[0]);
     if (!address_.empty()) {
       setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
       setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
@@ -43,14 +55,16 @@ class PrivateBus {
   ~PrivateBus() {
     unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    daemon_.terminate();
-    if (!daemon_.waitForFinished(30000)) daemon_.kill();
-    daemon_.waitForFinished(30000);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
   }
   const std::string& address() const { return address_; }
 
  private:
-  QProcess daemon_;
+  pid_t pid_ = -1;
   std::string address_;
 };
 
