@@ -19,6 +19,7 @@
 #include <QThread>
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -76,24 +77,13 @@ class FakeLogind {
     int writeEnd;
   };
 
-  explicit FakeLogind(const std::string& address, bool refuse = false) : refuse_(refuse) {
-    worker_.moveToThread(&thread_);
+  explicit FakeLogind(const std::string& address, bool refuse = false)
+      : refuse_(refuse), thread_(this, address) {
+    std::future<void> ready = ready_.get_future();
     thread_.start();
-    run([this, address] {
-      bus_ = new QDBusConnection(
-          QDBusConnection::connectToBus(QString::fromStdString(address), "fake-logind"));
-      object_ = new Object(this);
-      bus_->registerVirtualObject("/org/freedesktop/login1", object_);
-      registered_ = bus_->registerService("org.freedesktop.login1");
-    });
+    ready.wait();
   }
   ~FakeLogind() {
-    run([this] {
-      bus_->unregisterObject("/org/freedesktop/login1");
-      delete object_;
-      delete bus_;
-      QDBusConnection::disconnectFromBus("fake-logind");
-    });
     thread_.quit();
     thread_.wait();
     std::lock_guard<std::mutex> lock(mu_);
@@ -113,16 +103,17 @@ class FakeLogind {
     }
     return n;
   }
+  // Sending is safe from any thread.
   void prepareForSleep(bool start) {
-    run([this, start] {
-      QDBusMessage signal = QDBusMessage::createSignal(
-          "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
-      signal << start;
-      bus_->send(signal);
-    });
+    QDBusMessage signal = QDBusMessage::createSignal(
+        "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
+    signal << start;
+    QDBusConnection(QString::fromLatin1(kName)).send(signal);
   }
 
  private:
+  static constexpr const char* kName = "fake-logind";
+
   class Object : public QDBusVirtualObject {
    public:
     explicit Object(FakeLogind* fake) : fake_(fake) {}
@@ -153,21 +144,37 @@ class FakeLogind {
     FakeLogind* fake_;
   };
 
-  template <class F>
-  void run(F f) {
-    QMetaObject::invokeMethod(&worker_, f, Qt::BlockingQueuedConnection);
-  }
+  // Serves on its own thread: everything of the bus is made and dropped
+  // there, so no object crosses threads.
+  class Thread : public QThread {
+   public:
+    Thread(FakeLogind* fake, std::string address) : fake_(fake), address_(std::move(address)) {}
+    void run() override {
+      {
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QString::fromStdString(address_), kName);
+        Object object(fake_);
+        bus.registerVirtualObject("/org/freedesktop/login1", &object);
+        fake_->registered_ = bus.registerService("org.freedesktop.login1");
+        fake_->ready_.set_value();
+        exec();
+        bus.unregisterObject("/org/freedesktop/login1");
+      }
+      QDBusConnection::disconnectFromBus(kName);
+    }
+
+   private:
+    FakeLogind* fake_;
+    std::string address_;
+  };
 
   bool refuse_;
-  // Declared before the thread: it outlives the thread's end.
-  QObject worker_;
-  QThread thread_;
-  QDBusConnection* bus_ = nullptr;
-  Object* object_ = nullptr;
+  std::promise<void> ready_;
   std::atomic<bool> registered_{false};
   std::atomic<size_t> calls_{0};
   mutable std::mutex mu_;
   std::vector<Lock> locks_;
+  Thread thread_;
 };
 
 }  // namespace windowtest
