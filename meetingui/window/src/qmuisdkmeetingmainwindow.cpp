@@ -3,6 +3,7 @@
 #include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
+#include "qmwindow/qmuisdkmeetingwindow.h"
 
 const double QenMeetingUISDKVersionNumber = 1.0;
 const unsigned char QenMeetingUISDKVersionString[] =
@@ -49,14 +50,13 @@ void QMUISDKMeetingMainWindow::joinMeeting() {
     if (delegate_ != nullptr) delegate_->onError(0, std::string(invalid));
     return;
   }
-  // The meeting window controller opens the meeting; this library has none yet.
-  QMLogInfo(kEntryTag, "joinMeeting: credentials accepted, no meeting window to open: %s",
-            meetingConfig_->description().c_str());
+  QMLogInfo(kEntryTag, "joinMeeting: %s", meetingConfig_->description().c_str());
+  meetingWindow_ = QMUISDKMeetingWindow::create(guiConfig_, meetingConfig_, delegate_);
+  meetingWindow_->joinMeeting();
 }
 
 uikit::Window* QMUISDKMeetingMainWindow::getMeetingMainWindow() const {
-  // Only a meeting window controller has a window, and none is made yet.
-  return nullptr;
+  return meetingWindow_ ? meetingWindow_->window() : nullptr;
 }
 
 std::shared_ptr<QMUISDKMeetingWindow> QMUISDKMeetingMainWindow::meetingWindow() const {

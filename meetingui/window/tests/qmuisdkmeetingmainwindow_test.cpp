@@ -17,6 +17,8 @@
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 #include "qmwindow/qmuisdkmeetingmainwindowinternal.h"
+#include "qmwindow/qmuisdkmeetingwindow.h"
+#include "uikit/window.h"
 
 namespace {
 
@@ -110,12 +112,16 @@ TEST(Entry, CredentialChecksRunInOrderAndTheFirstFailingOneWins) {
     QMUISDKMeetingMainWindow entry(json(), c.meeting, host);
     entry.joinMeeting();
     const std::vector<HostCall> calls = host->calls.Snapshot();
-    EXPECT_EQ(nullptr, entry.getMeetingMainWindow()) << c.what;
-    EXPECT_EQ(nullptr, entry.meetingWindow()) << c.what;
     if (c.reason == nullptr) {
+      // Passing credentials open the meeting window at once.
       EXPECT_TRUE(calls.empty()) << c.what;
+      ASSERT_NE(nullptr, entry.meetingWindow()) << c.what;
+      EXPECT_EQ(entry.meetingWindow()->window(), entry.getMeetingMainWindow()) << c.what;
+      entry.meetingWindow()->closeWindow();
       continue;
     }
+    EXPECT_EQ(nullptr, entry.getMeetingMainWindow()) << c.what;
+    EXPECT_EQ(nullptr, entry.meetingWindow()) << c.what;
     // At once, on this thread, and nothing else.
     ASSERT_EQ(1u, calls.size()) << c.what;
     EXPECT_EQ("onError", calls[0].method) << c.what;
@@ -148,7 +154,7 @@ TEST(Entry, CredentialErrorsArriveOnTheThreadThatJoins) {
   EXPECT_EQ(kNoUserId, calls[0].reason);
 }
 
-TEST(Entry, AJoinThatPassesLogsOneMaskedLineAndOpensNothing) {
+TEST(Entry, AJoinThatPassesLogsOneMaskedLineAndOpensTheMeetingWindow) {
   foundationtest::LogCapture log;
   auto host = std::make_shared<RequiredOnlyHost>();
   QMUISDKMeetingMainWindow entry(
@@ -156,9 +162,10 @@ TEST(Entry, AJoinThatPassesLogsOneMaskedLineAndOpensNothing) {
       json{{"meetingUUID", "m-9"}, {"memberUUID", "u-9"}, {"meetingToken", kEntryToken}}, host);
   entry.joinMeeting();
   waitForMarker(log, "after the join");
-  EXPECT_EQ(0u, host->calls.Count());
-  EXPECT_EQ(nullptr, entry.getMeetingMainWindow());
-  EXPECT_EQ(1u, log.count("joinMeeting: credentials accepted"));
+  ASSERT_NE(nullptr, entry.getMeetingMainWindow());
+  EXPECT_TRUE(entry.getMeetingMainWindow()->isVisible());
+  entry.meetingWindow()->closeWindow();
+  EXPECT_EQ(1u, log.count("joinMeeting: "));
   EXPECT_EQ(1u, log.count("meetingUUID=\"m-9\""));
   EXPECT_EQ(1u, log.count("meetingToken=<redacted>"));
   EXPECT_EQ(0u, log.count(kEntryToken));

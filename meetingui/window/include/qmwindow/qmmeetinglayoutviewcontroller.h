@@ -1,0 +1,191 @@
+// The meeting window's content: the joining screen, the header, the main
+// video view with its side-panel and hub hosts, and the leave and rate pages.
+// It is the conference service's data source: it hears the meeting entered,
+// re-joined and left, binds the main view's renderer to the client the
+// service chose, and ends the meeting with the dialog of the leave reason.
+//
+// Frames are given from the parent's bottom left, as the window's geometry
+// is written; qmwindow::place turns them into the kit's top-left frames.
+//
+// Thread safety: the data-source operations may come from any thread; view
+// work is moved to the main thread. Everything else is main-thread only.
+#ifndef QMWINDOW_QMMEETINGLAYOUTVIEWCONTROLLER_H
+#define QMWINDOW_QMMEETINGLAYOUTVIEWCONTROLLER_H
+
+#include <QPointer>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "QenMeetingUISDK/QenMeetingUISDK.h"
+#include "qmconference/qmconferencemanagerprotocol.h"
+#include "qmviews/qmview.h"
+#include "qmwindow/qmloadingview.h"
+#include "qmwindow/qmmaccontrolview.h"
+#include "qmwindow/qmmeetingbigview.h"
+#include "uikit/view_controller.h"
+
+class QMConferenceService;
+class QMHubViewController;
+class QMTimer;
+class QMViewMemberViewController;
+class QMUISDKGuiConfigInternal;
+
+// What a leave reason shows and what its acknowledgement reports.
+struct QMLeaveReasonRow {
+  enum Report { kNone, kFinish, kError };
+  int64_t reason;
+  const char* titleKey;
+  Report report;
+  int64_t code;
+  // Null: no text (an absent reason).
+  const char* text;
+};
+
+class QMMeetingLayoutViewController : public uikit::ViewController,
+                                      public QMConferenceManagerDataSource {
+ public:
+  using HostDelegate = std::shared_ptr<QMUISDKMeetingEventDelegate>;
+
+  static constexpr const char* kTag = "QMMeetingLayoutViewController";
+  static constexpr int kWindowWidth = 1280;
+  static constexpr int kWindowHeight = 720;
+  static constexpr int kHeaderHeight = 44;
+  static constexpr double kAutoHideSeconds = 1.0;
+  static constexpr double kHideMemberListSeconds = 2.0;
+  static constexpr double kInternalCloseSeconds = 30.0;
+  static constexpr double kRoomFullCloseSeconds = 3.0;
+  // The windowed main view and the window after full screen, from the
+  // bottom left.
+  static constexpr uikit::Rect kWindowedBigView{0, 82, 1056, 594};
+  static constexpr uikit::Rect kWindowAfterFullScreen{100, 150, 1280, 720};
+  static constexpr const char* kHubAndRightViewsShow = "hubAndRightViewsShow";
+  static constexpr const char* kHubAndRightViewsHidden = "hubAndRightViewsHidden";
+  static constexpr const char* kViewDidEnterScreenMode = "viewDidEnterScreenMode";
+
+  static constexpr size_t kLeaveReasonCount = 11;
+  static const QMLeaveReasonRow kLeaveReasons[kLeaveReasonCount];
+  // The row of that reason; null outside the table.
+  static const QMLeaveReasonRow* leaveReasonRow(int64_t reason);
+
+  QMMeetingLayoutViewController(std::shared_ptr<QMConferenceService> conferenceManager,
+                                std::shared_ptr<QMUISDKGuiConfigInternal> guiConfig,
+                                HostDelegate delegate);
+  ~QMMeetingLayoutViewController() override;
+
+  // Registers as the service's data source (weakly held there); call once
+  // the controller is owned by a shared pointer.
+  void attach(const std::shared_ptr<QMMeetingLayoutViewController>& self);
+
+  // QMConferenceManagerDataSource.
+  void enterRoomSuccess() override;
+  void refreshRoom() override;
+  void leaveRoomWithReason(int64_t reason) override;
+  void clientRendererViewOnMainScreen(const Feed& feed) override;
+  void clientRendererViewOnSmallScreen() override;
+  void updateRendererViewContent(const Feed& feed) override;
+  RenderView rendererViewForClient(const std::string& uuid) override;
+  RenderView previewRendererViewForClient(const std::string&) override { return nullptr; }
+  void clientLeave(const Feed&) override {}
+
+  // Asks to call every member not in the meeting.
+  void callAllMember();
+  // The dialog of a member's request that the user speak; names are cut to
+  // this many characters.
+  static constexpr int kUnmuteNameLength = 8;
+  void unmuteRequestAction(const std::string& originUuid);
+
+  // Leaving.
+  void leaveRoom(bool byUser);
+  void closeButtonPressed();
+  void showLeaveMeetingPage();
+  void showRatePage();
+  // The rate address of this meeting; none when it must not be loaded.
+  std::optional<std::string> rateUrl() const;
+  void openSetting(int64_t reason);
+  void closeApp();
+
+  // Full screen.
+  bool isFullScreen() const;
+  void fullscreenButtonPressed();
+  void exitFullScreen();
+  void escPressed();
+  void changeViewForFullScreen(bool fullScreen);
+  void mouseEnterForFullScreen();
+  void mouseExitForScreen();
+  void startRightHiddenTimer();
+  void stopRightHiddenTimer();
+  bool isRightHiddenTimerRunning() const { return timer_ != nullptr; }
+  void hiddenMemberList();
+  void fullScreenShowAndHiddenPressed();
+  bool fullScreenMemberViewShow() const { return fullScreenMemberViewShow_; }
+
+  // Renderer binding.
+  void clientRendererForView(const Feed& client, QMMeetingBigView* view);
+  void updateViewInternalFunction(const Feed& client, QMMeetingBigView* view);
+  std::string masterNameStr() const;
+  const std::string& renderString() const { return renderString_; }
+
+  // Title.
+  void updateTitle();
+  std::optional<std::string> titleText() const;
+
+  void releaseRenderView();
+  bool isStartEnter() const { return isStartEnter_; }
+  QMViewMemberViewController* viewMemberViewController() const {
+    return viewMemberViewController_.get();
+  }
+  QMHubViewController* hubViewController() const { return hubViewController_.get(); }
+
+  QMLoadingView* loadingView = nullptr;
+  QMView* meetingView = nullptr;
+  QMHeaderView* headerView = nullptr;
+  uikit::View* rightView = nullptr;
+  QMView* bottemView = nullptr;
+  QMMeetingRateView* meetingRateView = nullptr;
+  uikit::View* middleLine = nullptr;
+  QMMeetingBigView* bigVideoView = nullptr;
+
+ protected:
+  void loadView() override;
+  void viewDidLoad() override;
+
+ private:
+  void setupView();
+  void layoutWindowed();
+  void observe();
+  void hostClicked(const std::string& actionId) const;
+  void showLeaveDialog(int64_t reason);
+  void acknowledgeLeave(int64_t reason);
+  void showRoomFullDialog();
+  void netWorkUnAvaliable();
+  bool isInternal() const;
+  void renderActionStringForName(const std::string& name, bool isAdd);
+  void checkLockTips(QMMeetingBigView* view);
+  bool showHostAbsence(QMMeetingBigView* view, bool refresh);
+  void bindStreamOf(const Feed& client, QMMeetingBigView* view);
+  // Runs block on the main thread while this controller lives.
+  void onMain(std::function<void()> block);
+  // The panel pinned to the four edges of host; the hub sized to host.
+  void placePanel(QWidget* host);
+  void placeHub(QWidget* host);
+  void afterOnMain(double seconds, std::function<void()> block);
+
+  std::shared_ptr<QMConferenceService> conferenceManager_;
+  std::shared_ptr<QMUISDKGuiConfigInternal> guiConfig_;
+  HostDelegate delegate_;
+  std::unique_ptr<QMViewMemberViewController> viewMemberViewController_;
+  std::unique_ptr<QMHubViewController> hubViewController_;
+  std::unique_ptr<QMTimer> timer_;
+  std::vector<std::unique_ptr<QMTimer>> delayed_;
+  bool isStartEnter_ = false;
+  bool fullScreenMemberViewShow_ = false;
+  bool fullScreen_ = false;
+  std::string renderString_;
+  std::optional<std::string> rateUrl_;
+  std::shared_ptr<QMSDKMeetingEventDelegate> leaveDelegate_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+#endif  // QMWINDOW_QMMEETINGLAYOUTVIEWCONTROLLER_H

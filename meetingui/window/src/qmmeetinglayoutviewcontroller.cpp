@@ -1,0 +1,996 @@
+#include "qmwindow/qmmeetinglayoutviewcontroller.h"
+
+#include <QPushButton>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+#include <QUrl>
+#include <utility>
+
+#include "foundation/notification.h"
+#include "foundation/url_opener.h"
+#include "qmconference/qmconferenceitemmodel.h"
+#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeedsuserinfo.h"
+#include "qmconference/qmsdkmeetingprivilege.h"
+#include "qmrtc/qmrtcmediastream.h"
+#include "qmrtc/qmrtcmediavideorenderview.h"
+#include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmhostutils.h"
+#include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmsdkdispatcher.h"
+#include "qmsdk/qmsdklogging.h"
+#include "qmsdk/qmsdkmeetingconfiginternal.h"
+#include "qmsdk/qmtimer.h"
+#include "qmsdk/qmutility.h"
+#include "qmparticipants/qmparticipants.h"
+#include "qmparticipants/qmparticipantspopovers.h"
+#include "qmsdk/qmbundlebridge.h"
+#include "qmsdk/userpersistentdata.h"
+#include "qmviews/qminteraction.h"
+#include "qmviews/qmpopoverviewmanager.h"
+#include "qmviews/qmviewshost.h"
+#include "qmwindow/qmhubviewcontroller.h"
+#include "qmwindow/qmviewmemberviewcontroller.h"
+#include "qmviews/qmviewtexts.h"
+#include "qmviews/qmwindowmanager.h"
+#include "qmwindow/qmuisdkguiconfiginternal.h"
+#include "webview/webview.h"
+#include "uikit/main_thread.h"
+#include "uikit/window.h"
+#include "views/qmwindowviews_internal.h"
+
+using qmwindow::place;
+
+// Reason 7 reports a finish so that a host learns the meeting is over.
+const QMLeaveReasonRow QMMeetingLayoutViewController::kLeaveReasons[kLeaveReasonCount] = {
+    {0, "LEAVE_ROOM_BY_KICK_TOAST_DIALOG", QMLeaveReasonRow::kFinish, 5, nullptr},
+    {1, "LEAVE_ROOM_BY_OTHER_CLIENT", QMLeaveReasonRow::kFinish, 4,
+     "Other client join the meeting with same userId"},
+    {2, "LEAVE_ROOM_BY_SIGNAL_REGISTER_FAILED", QMLeaveReasonRow::kNone, 0, nullptr},
+    {3, "NO_NETWEAK_TIPS", QMLeaveReasonRow::kNone, 0, nullptr},
+    {4, "SYSTEM_WILL_SLEEP_TIPS", QMLeaveReasonRow::kFinish, 10, "nil"},
+    {5, "NO_NETWEAK_TIPS", QMLeaveReasonRow::kNone, 0, nullptr},
+    {6, "ROOM_FULL_EXTERNAL", QMLeaveReasonRow::kNone, 0, nullptr},
+    {7, "ROOM_LOCKED", QMLeaveReasonRow::kFinish, 5, "meeting locked"},
+    {8, "NO_MICROPHONE_ACCESS_RIGHT", QMLeaveReasonRow::kError, 4,
+     "Microphone Device Permission Not Grant"},
+    {9, "NO_CAMERA_ACCESS_RIGHT", QMLeaveReasonRow::kError, 4,
+     "Camera Device Permission Not Grant"},
+    {10, "ENTER_ROOM_FAILED", QMLeaveReasonRow::kError, 6,
+     "join meeting timeout, please check local network"},
+};
+
+const QMLeaveReasonRow* QMMeetingLayoutViewController::leaveReasonRow(int64_t reason) {
+  for (const QMLeaveReasonRow& row : kLeaveReasons) {
+    if (row.reason == reason) return &row;
+  }
+  return nullptr;
+}
+
+namespace {
+
+bool nonEmpty(const std::optional<std::string>& s) { return s && !s->empty(); }
+
+// Parts of the main view it has not made are left alone.
+void setHidden(QWidget* w, bool hidden) {
+  if (w != nullptr) w->setHidden(hidden);
+}
+
+std::shared_ptr<QMBundle> libraryBundle() {
+  return QMBundleBridge::getQMBundleWithIdentifier(QMBundleBridge::kLibraryBundleIdentifier);
+}
+
+// The first count user-perceived characters of text, and "..." when that
+// cut something.
+std::string cutGraphemes(const std::string& text, int count) {
+  const QString q = QString::fromStdString(text);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, q);
+  int n = 0;
+  qsizetype at = 0;
+  while (n < count && finder.toNextBoundary() != -1) {
+    at = finder.position();
+    ++n;
+  }
+  if (at >= q.size()) return text;
+  return q.left(at).toStdString() + "...";
+}
+
+// A frame from its parent's bottom left.
+uikit::Rect bottomLeftFrame(const QWidget* w) {
+  const int h = w->parentWidget() ? w->parentWidget()->height() : 0;
+  return uikit::rectFromBottomLeft(uikit::frameOf(w), h);
+}
+
+std::string encoded(const std::optional<std::string>& value) {
+  return QString::fromStdString(value.value_or(""))
+      .toUtf8()
+      .toPercentEncoding()
+      .toStdString();
+}
+
+}  // namespace
+
+QMMeetingLayoutViewController::QMMeetingLayoutViewController(
+    std::shared_ptr<QMConferenceService> conferenceManager,
+    std::shared_ptr<QMUISDKGuiConfigInternal> guiConfig, HostDelegate delegate)
+    : conferenceManager_(std::move(conferenceManager)),
+      guiConfig_(std::move(guiConfig)),
+      delegate_(std::move(delegate)) {
+  QMViewsRegisterMeetingPopovers();
+  QMParticipantsRegister();
+  QMRegisterParticipantsPopovers();
+  viewMemberViewController_ = std::make_unique<QMViewMemberViewController>(
+      QMViewMemberViewController::kNibName, libraryBundle(), conferenceManager_, guiConfig_,
+      delegate_, [this] {
+        if (hubViewController_) hubViewController_->leaveAction();
+      });
+  observe();
+}
+
+QMMeetingLayoutViewController::~QMMeetingLayoutViewController() {
+  QMLogInfo(kTag, "QMMeetingLayoutViewController dealloc");
+  foundation::NotificationCenter::defaultCenter().removeObserver(this);
+  releaseRenderView();
+}
+
+void QMMeetingLayoutViewController::attach(
+    const std::shared_ptr<QMMeetingLayoutViewController>& self) {
+  if (conferenceManager_) conferenceManager_->setDataSource(self);
+}
+
+void QMMeetingLayoutViewController::observe() {
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  std::weak_ptr<int> alive = alive_;
+  auto onMainIfAlive = [this, alive](std::function<void()> block) {
+    return [this, alive, block](const foundation::Notification&) {
+      if (alive.expired()) return;
+      onMain(block);
+    };
+  };
+  center.addObserver(this, "GetAppointmentRateUrl",
+                     onMainIfAlive([this] { rateUrl_ = rateUrl(); if (rateUrl_ && meetingRateView)
+                                              meetingRateView->loadWebViewWithUrl(*rateUrl_); }));
+  center.addObserver(this, "ShowRatePage", onMainIfAlive([this] { showRatePage(); }));
+  center.addObserver(this, "NetWorkUnAvaliable", onMainIfAlive([this] { netWorkUnAvaliable(); }));
+  center.addObserver(this, "NetWorkAvaliable", [](const foundation::Notification&) {});
+  center.addObserver(this, "MeetingMemberNetStatusUpdate", onMainIfAlive([this] {
+                       if (bigVideoView) bigVideoView->checkNetStatus();
+                     }));
+  center.addObserver(this, "UpdateMeetingLockFlag", onMainIfAlive([this] {
+                       auto privilege = conferenceManager_->meetingPrivilege();
+                       conferenceManager_->services().generateCustomMessage(QMViewsText(
+                           privilege && privilege->isLocked ? "MEETING_PRIVILEGE_MEETING_LOCK"
+                                                            : "MEETING_PRIVILEGE_MEETING_UN_LOCK"));
+                       updateTitle();
+                     }));
+  center.addObserver(this, "UnmuteRequest", [this, alive](const foundation::Notification& n) {
+    if (alive.expired()) return;
+    const foundation::Value* origin = n.value("originUuid");
+    const std::optional<std::string> uuid = origin ? origin->textValue() : std::nullopt;
+    if (!uuid) {
+      QMLogWarn(kTag, "UnmuteRequest without an originUuid text: ignored");
+      return;
+    }
+    unmuteRequestAction(*uuid);
+  });
+  // Pins: the member list's button toggles, the main view's pin and unpin.
+  center.addObserver(this, "lockMember", [this, alive](const foundation::Notification& n) {
+    if (alive.expired()) return;
+    Feed client = QMFeedsUserInfo::client(n);
+    if (!client) return;
+    conferenceManager_->lockClientFeed(client->isLocked ? nullptr : client);
+  });
+  center.addObserver(this, "UnlockMember", [this, alive](const foundation::Notification&) {
+    if (alive.expired()) return;
+    hostClicked("mainview-lock-button");
+    conferenceManager_->lockClientFeed(nullptr);
+  });
+  center.addObserver(this, "LockClickMember", [this, alive](const foundation::Notification&) {
+    if (alive.expired()) return;
+    hostClicked("mainview-lock-button");
+    conferenceManager_->lockClientFeed(conferenceManager_->displayingClient());
+  });
+  // A media change of the shown or displayed member refreshes the main view.
+  auto refresh = [this, alive](const foundation::Notification& n) {
+    if (alive.expired()) return;
+    Feed client = QMFeedsUserInfo::client(n);
+    if (!client) return;
+    Feed displaying = conferenceManager_->displayingClient();
+    if (displaying && displaying->isShareScreen() && n.name == "AudioVideoChangeNotification") {
+      if (client->uuid == displaying->participantUUID()) {
+        displaying->participant = client->participant;
+        updateRendererViewContent(displaying);
+      }
+      return;
+    }
+    updateRendererViewContent(client);
+  };
+  center.addObserver(this, "AudioVideoChangeNotification", refresh);
+  center.addObserver(this, "ReceiveVideoChangeNotification", refresh);
+  auto local = onMainIfAlive([this] {
+    if (bigVideoView && bigVideoView->client() && bigVideoView->client()->isPublisher)
+      updateViewInternalFunction(bigVideoView->client(), bigVideoView);
+  });
+  center.addObserver(this, "ChangeVideoDevice", local);
+  center.addObserver(this, "BeautyChange", local);
+  center.addObserver(this, "OnlineOfflineChangeNotification", onMainIfAlive([this] {
+                       if (bigVideoView && bigVideoView->onePersonToastView &&
+                           !conferenceManager_->isSelfInMeeting())
+                         bigVideoView->onePersonToastView->hiddenToastView();
+                     }));
+  center.addObserver(this, "FullScreenShowAndHiddenPressed",
+                     onMainIfAlive([this] { fullScreenShowAndHiddenPressed(); }));
+  auto showPanel = onMainIfAlive([this] {
+    if (!isFullScreen() || bigVideoView == nullptr) return;
+    fullScreenMemberViewShow_ = true;
+    bigVideoView->rightView->show();
+    QMWindowManager::sharedInstance()->showFullScreenShowWindow();
+  });
+  center.addObserver(this, "ShowCaptionView", showPanel);
+  center.addObserver(this, "ShowWebChatView", showPanel);
+}
+
+void QMMeetingLayoutViewController::loadView() {
+  auto* root = new uikit::View();
+  root->resize(kWindowWidth, kWindowHeight);
+  setView(root);
+}
+
+void QMMeetingLayoutViewController::viewDidLoad() {
+  uikit::ViewController::viewDidLoad();
+  setupView();
+}
+
+void QMMeetingLayoutViewController::setupView() {
+  uikit::View* root = view();
+  root->setCornerRadius(5.0);
+  meetingView = new QMView(root);
+  headerView = new QMHeaderView(root);
+  loadingView = new QMLoadingView(root);
+  meetingRateView = new QMMeetingRateView(root);
+  bigVideoView = new QMMeetingBigView(meetingView);
+  bigVideoView->setIsBigView(true);
+  rightView = new uikit::View(meetingView);
+  bottemView = new QMView(meetingView);
+  middleLine = new uikit::View(meetingView);
+  middleLine->setBackgroundColor(qmwindow::hex("#BBC3CC", 1.0));
+  layoutWindowed();
+  headerView->setupView();
+  loadingView->setupView();
+  meetingRateView->setupView();
+
+  meetingView->hide();
+  headerView->hide();
+  meetingRateView->hide();
+  loadingView->show();
+
+  QObject::connect(headerView->controlView->closeButton, &QPushButton::clicked, [this] { closeButtonPressed(); });
+  if (headerView->controlView->hoverShowMaxButton) {
+    QObject::connect(headerView->controlView->maxButton, &QPushButton::clicked, [this] { fullscreenButtonPressed(); });
+  }
+  QObject::connect(headerView->meetingInfoButton, &QPushButton::clicked, [this] {
+    hostClicked("mainview-meetinginfo-button");
+  });
+  headerView->meetingInfoButton->setHidden(
+      !(nonEmpty(guiConfig_->meetingTopic()) && nonEmpty(guiConfig_->meetingCode())));
+  updateTitle();
+
+  bigVideoView->setBackgroundColor(qmwindow::hex("#9FCAFA", 1.0));
+  QObject::connect(bigVideoView->fullScreenButton, &QPushButton::clicked, [this] { fullscreenButtonPressed(); });
+  bigVideoView->mouseEnterHandler = [this] { mouseEnterForFullScreen(); };
+  bigVideoView->mouseExitHandler = [this] { mouseExitForScreen(); };
+  bigVideoView->mouseSetLayoutCellHandler = [this] {
+    bigVideoView->CellMode();
+    conferenceManager_->setIsShowCellInVideoMixingMeeting(true);
+    conferenceManager_->lockClientFeed(nullptr);
+    conferenceManager_->clickedClientFeed(nullptr);
+  };
+  bigVideoView->mouseSetLayoutPipHandler = [this] {
+    bigVideoView->PipMode();
+    conferenceManager_->setIsShowCellInVideoMixingMeeting(false);
+    conferenceManager_->lockClientFeed(nullptr);
+    conferenceManager_->clickedClientFeed(nullptr);
+  };
+  bigVideoView->PipMode();
+  conferenceManager_->setIsShowCellInVideoMixingMeeting(false);
+  // No feed renders into the main view yet.
+  if (bigVideoView->rendererView()) bigVideoView->rendererView()->isVideoRenderer = false;
+  setHidden(bigVideoView->switchCellAndPipBigView, !conferenceManager_->videoMixingFlag());
+
+  hubViewController_ = std::make_unique<QMHubViewController>(
+      QMHubViewController::kNibName, libraryBundle(), conferenceManager_, bigVideoView, guiConfig_,
+      delegate_, [this] { fullscreenButtonPressed(); });
+  placePanel(rightView);
+  placeHub(bottemView);
+
+  QMToastManager* toasts = QMToastManager::sharedInstance();
+  toasts->initToastView(bigVideoView->toastView);
+  toasts->initNetToastView(bigVideoView->netToastView);
+  toasts->initPermanentToastView(bigVideoView->toastPermanentView);
+  toasts->initOnPersonToastView(bigVideoView->onePersonToastView);
+}
+
+void QMMeetingLayoutViewController::placePanel(QWidget* host) {
+  if (!viewMemberViewController_ || host == nullptr) return;
+  QWidget* panel = viewMemberViewController_->view();
+  auto* pin = qobject_cast<QVBoxLayout*>(host->layout());
+  if (pin == nullptr) {
+    pin = new QVBoxLayout(host);
+    pin->setContentsMargins(0, 0, 0, 0);
+    pin->setSpacing(0);
+  }
+  panel->setParent(host);
+  pin->addWidget(panel);
+  panel->show();
+}
+
+void QMMeetingLayoutViewController::placeHub(QWidget* host) {
+  if (!hubViewController_ || host == nullptr) return;
+  QWidget* hub = hubViewController_->view();
+  hub->setParent(host);
+  hub->setGeometry(0, 0, host->width(), host->height());
+  hub->show();
+}
+
+void QMMeetingLayoutViewController::layoutWindowed() {
+  uikit::View* root = view();
+  const int h = kWindowHeight - kHeaderHeight;
+  uikit::setFrame(loadingView, {0, 0, kWindowWidth, kWindowHeight});
+  uikit::setFrame(meetingRateView, {0, 0, kWindowWidth, kWindowHeight});
+  uikit::setFrame(headerView, {0, 0, kWindowWidth, kHeaderHeight});
+  uikit::setFrame(meetingView, {0, kHeaderHeight, kWindowWidth, h});
+  (void)root;
+  place(bigVideoView, kWindowedBigView);
+  place(middleLine, {kWindowedBigView.width, kWindowedBigView.y, 1, kWindowedBigView.height});
+  place(rightView, {kWindowedBigView.width + 1, kWindowedBigView.y,
+                    kWindowWidth - kWindowedBigView.width - 1, kWindowedBigView.height});
+  place(bottemView, {0, 0, kWindowWidth, kWindowedBigView.y});
+}
+
+bool QMMeetingLayoutViewController::isInternal() const {
+  auto config = conferenceManager_ ? conferenceManager_->meetingConfig() : nullptr;
+  return config && config->isQenInternal();
+}
+
+void QMMeetingLayoutViewController::onMain(std::function<void()> block) {
+  std::weak_ptr<int> alive = alive_;
+  QMPerformBlockOnMainThread([alive, block = std::move(block)] {
+    if (!alive.expired()) block();
+  });
+}
+
+void QMMeetingLayoutViewController::afterOnMain(double seconds, std::function<void()> block) {
+  onMain([this, seconds, block = std::move(block)] {
+    std::weak_ptr<int> alive = alive_;
+    delayed_.push_back(std::make_unique<QMTimer>(seconds, false, [alive, block] {
+      if (!alive.expired()) block();
+    }));
+    delayed_.back()->startTimer();
+  });
+}
+
+void QMMeetingLayoutViewController::hostClicked(const std::string& actionId) const {
+  HostDelegate delegate = delegate_;
+  if (!delegate ||
+      !delegate->respondsToSelector(QMUISDKMeetingEventSelector::kOnInMeetingButtonClicked))
+    return;
+  QMSDKDispatcher::asyncRunOnIoQueue([delegate, actionId] {
+    delegate->onInMeetingButtonClicked(actionId);
+  });
+}
+
+// ---- Entering and re-joining.
+
+void QMMeetingLayoutViewController::enterRoomSuccess() {
+  if (!conferenceManager_) return;
+  std::shared_ptr<QMSDKMeetingConfigInternal> config = conferenceManager_->meetingConfig();
+  if (!isStartEnter_) {
+    if (auto detail = conferenceManager_->detailAppointment()) {
+      const bool oneMember = detail->memberList && detail->memberList->size() == 1 &&
+                             (!detail->roomList || detail->roomList->empty());
+      bool show = oneMember;
+      if (!oneMember) {
+        auto online = conferenceManager_->participantsWithOnline(true);
+        show = online.empty() || (online.size() == 1 && online[0] && online[0]->isPublisher);
+      }
+      if (show) {
+        onMain([this, detail, oneMember] {
+          if (bigVideoView == nullptr || bigVideoView->onePersonToastView == nullptr) return;
+          bigVideoView->onePersonToastView->showToastWithMeetingInfo(
+              detail, oneMember, [this, oneMember] {
+                if (!oneMember)
+                  callAllMember();
+                else if (viewMemberViewController_)
+                  viewMemberViewController_->inviteButtonPressed();
+              });
+        });
+      }
+    }
+    if (config && config->isMeetingHostOpen() && !conferenceManager_->isMaster()) {
+      auto privilege = conferenceManager_->meetingPrivilege();
+      const bool audioAllowed = privilege ? privilege->unAudioMute : true;
+      const bool videoAllowed = privilege ? privilege->unVideoMute : true;
+      const bool audioOn = !config->muteAudio();
+      const bool videoOn = !config->muteVideo();
+      const char* key = nullptr;
+      if (!audioAllowed && audioOn && !videoAllowed && videoOn)
+        key = "MASTER_NOT_ALLOW_AUDIO_AND_VIDEO";
+      else if (!audioAllowed && audioOn)
+        key = "MASTER_NOT_ALLOW_OPEN_AUDIO_BUT_SELECT_OPEN";
+      else if (!videoAllowed && videoOn)
+        key = "MASTER_NOT_ALLOW_OPEN_VIDEO_BUT_SELECT_OPEN";
+      if (key != nullptr) {
+        conferenceManager_->services().showToastDialogWithTitle(
+            QMViewsText(key), std::nullopt, QMViewsText("BETTER_PERFORMANCE_GOT_IT"),
+            std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, {}, {},
+            {});
+      }
+    }
+    isStartEnter_ = true;
+    onMain([this] {
+      if (bigVideoView) bigVideoView->startTimer();
+    });
+  }
+  onMain([this] {
+    if (loadingView == nullptr) return;
+    loadingView->hide();
+    loadingView->hiddenMeetingInfoView();
+    meetingView->show();
+    headerView->show();
+    meetingRateView->hide();
+    if (viewMemberViewController_) viewMemberViewController_->hiddenView(false);
+    if (isInternal() && hubViewController_) {
+      if (!UserPersistentData::sharedInstance().isNewVersionAlreadyShow())
+        hubViewController_->loadNewSettingTips();
+      if (!UserPersistentData::sharedInstance().isNewMeetingNoteAlreadyShow())
+        hubViewController_->loadNewMeetingNoteTips();
+    }
+  });
+}
+
+void QMMeetingLayoutViewController::clientRendererViewOnSmallScreen() {
+  if (viewMemberViewController_) viewMemberViewController_->smallVideoRenderUpdate();
+}
+
+void QMMeetingLayoutViewController::callAllMember() {
+  std::weak_ptr<int> alive = alive_;
+  conferenceManager_->services().showToastDialogWithTitle(
+      QMViewsText("CALL_ALL_TOAST_DIALOG"), QMViewsText("CALL_ALL_TOAST_DIALOG_DESC"),
+      QMViewsText("CONFIRM"), std::nullopt, QMViewsText("CANCEL"), std::nullopt, std::nullopt,
+      std::nullopt, false,
+      [this, alive] {
+        if (alive.expired()) return;
+        for (const Feed& f : conferenceManager_->participantsWithOnline(false))
+          if (f) f->makeConferenceCall();
+      },
+      {}, {});
+}
+
+void QMMeetingLayoutViewController::unmuteRequestAction(const std::string& originUuid) {
+  Feed asker = conferenceManager_->clientWithUUID(originUuid);
+  if (!asker) {
+    QMLogWarn(kTag, "UnmuteRequest from an unknown member: ignored");
+    return;
+  }
+  std::weak_ptr<int> alive = alive_;
+  conferenceManager_->services().showToastDialogWithTitle(
+      cutGraphemes(asker->display(), kUnmuteNameLength) + QMViewsText("UNMUTE_RECEIVE_TOAST"),
+      std::nullopt, QMViewsText("UMMUTE_MEMBER"), std::nullopt, QMViewsText("UNMUTE_NOT_NOW"),
+      std::nullopt, std::nullopt, std::nullopt, false,
+      [this, alive] {
+        if (alive.expired()) return;
+        if (Feed self = conferenceManager_->publisher()) self->muteAudio(false, true);
+      },
+      {}, {});
+}
+
+void QMMeetingLayoutViewController::refreshRoom() {
+  onMain([this] {
+    if (loadingView == nullptr) return;
+    loadingView->show();
+    meetingView->hide();
+    headerView->hide();
+    if (viewMemberViewController_) viewMemberViewController_->hiddenView(true);
+    if (bigVideoView->client()) {
+      if (bigVideoView->rendererView()) bigVideoView->rendererView()->isVideoRenderer = false;
+      bigVideoView->setClient(nullptr);
+    }
+  });
+}
+
+// ---- Renderer binding.
+
+void QMMeetingLayoutViewController::clientRendererViewOnMainScreen(const Feed& feed) {
+  if (!feed) {
+    QMLogWarn(kTag, "clientRendererViewOnMainScreen without a client: ignored");
+    return;
+  }
+  onMain([this, feed] { clientRendererForView(feed, bigVideoView); });
+}
+
+void QMMeetingLayoutViewController::updateRendererViewContent(const Feed& feed) {
+  if (!feed) return;
+  onMain([this, feed] {
+    if (bigVideoView == nullptr) return;
+    const Feed& shown = bigVideoView->client();
+    Feed displaying = conferenceManager_->displayingClient();
+    if ((shown && shown->uuid == feed->uuid) || (displaying && displaying->uuid == feed->uuid))
+      updateViewInternalFunction(feed, bigVideoView);
+  });
+}
+
+QMConferenceManagerDataSource::RenderView QMMeetingLayoutViewController::rendererViewForClient(
+    const std::string& uuid) {
+  Feed displaying = conferenceManager_ ? conferenceManager_->displayingClient() : nullptr;
+  if (!displaying || displaying->uuid != uuid || bigVideoView == nullptr) return nullptr;
+  return bigVideoView->rendererView();
+}
+
+std::string QMMeetingLayoutViewController::masterNameStr() const {
+  std::string out;
+  const nlohmann::json list = conferenceManager_->masterMemberList();
+  if (!list.is_array()) return out;
+  bool first = true;
+  for (const nlohmann::json& m : list) {
+    std::string name;
+    if (m.is_object() && m.contains("displayName") && m["displayName"].is_string())
+      name = m["displayName"].get<std::string>();
+    out += first ? name : "," + name;
+    first = false;
+  }
+  return out;
+}
+
+void QMMeetingLayoutViewController::renderActionStringForName(const std::string& name,
+                                                              bool isAdd) {
+  renderString_ += ";" + name + (isAdd ? " 加入主窗" : " 移除主窗");
+  QMLogInfo(kTag, "renderString:%s", renderString_.c_str());
+}
+
+bool QMMeetingLayoutViewController::showHostAbsence(QMMeetingBigView* view, bool refresh) {
+  if (conferenceManager_->isMasterNotInMeeting()) {
+    setHidden(view->masterNotInMeetingLabel, false);
+    setHidden(view->masterNameLabel, false);
+    if (view->masterNameLabel) view->masterNameLabel->setText(
+        QString::fromStdString(QMViewsText("MASTER_NAME_LABEL") + " " + masterNameStr()));
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             view->lockAndUnlockInBigView, view->nameLabel, view->networkStatusImageView,
+             view->avatarImageView, view->rendererView().get(), view->switchCellAndPipBigView})
+      if (w) w->hide();
+    if (refresh && view->onePersonToastView) setHidden(view->onePersonToastView, true);
+    return true;
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           view->lockAndUnlockInBigView, view->nameLabel, view->networkStatusImageView,
+           view->avatarImageView, view->rendererView().get()})
+    if (w) w->show();
+  setHidden(view->masterNotInMeetingLabel, true);
+  setHidden(view->masterNameLabel, true);
+  setHidden(view->switchCellAndPipBigView, !conferenceManager_->videoMixingFlag());
+  return false;
+}
+
+void QMMeetingLayoutViewController::bindStreamOf(const Feed& client, QMMeetingBigView* view) {
+  const RenderView& renderer = view->rendererView();
+  const std::string streamId = client->mediaStream()->getID();
+  if (renderer && !renderer->renderStreamId.empty() && renderer->renderStreamId != streamId) {
+    if (Feed other = conferenceManager_->clientWithStreamId(renderer->renderStreamId)) {
+      renderActionStringForName(other->display(), false);
+      other->removeRenderer(renderer);
+    }
+  }
+  if (client->isReceiveVideoByServer) {
+    view->changeVideoAndImage(true);
+    if (renderer && !renderer->isVideoRenderer && client->hasRTCMedia()) {
+      renderActionStringForName(client->display(), true);
+      client->addRenderer(renderer);
+      renderer->isVideoRenderer = true;
+    }
+  } else {
+    view->changeVideoAndImage(false);
+    setHidden(view->unusualLabel, false);
+  }
+}
+
+void QMMeetingLayoutViewController::clientRendererForView(const Feed& client,
+                                                          QMMeetingBigView* view) {
+  if (!client || view == nullptr) return;
+  if (showHostAbsence(view, false)) return;
+  const RenderView& renderer = view->rendererView();
+  const Feed old = view->client();
+  if (old && old->uuid != client->uuid && renderer && renderer->isVideoRenderer) {
+    renderActionStringForName(old->display(), false);
+    old->removeRenderer(renderer);
+    renderer->isVideoRenderer = false;
+  }
+  view->setClient(client);
+  if (client->isShareScreen() || conferenceManager_->isShowCellInVideoMixingMeeting()) {
+    setHidden(view->nameLabel, true);
+    setHidden(view->timerLabel, true);
+  } else {
+    setHidden(view->nameLabel, false);
+    view->setName(client->display());
+    setHidden(view->timerLabel, false);
+  }
+  if (client->mediaStream() && client->videoEnabled()) {
+    bindStreamOf(client, view);
+  } else {
+    view->changeVideoAndImage(false);
+    if (renderer) renderer->isVideoRenderer = false;
+  }
+  view->checkNetStatus();
+  setHidden(view->speakerStatusImageView, !client->isSpeaking());
+  checkLockTips(view);
+}
+
+void QMMeetingLayoutViewController::updateViewInternalFunction(const Feed& client,
+                                                               QMMeetingBigView* view) {
+  if (!client || view == nullptr) return;
+  if (showHostAbsence(view, true)) return;
+  if (!view->client() || view->client()->uuid != client->uuid) return;
+  view->setName(client->display());
+  const RenderView& renderer = view->rendererView();
+  if (client->mediaStream() && client->videoEnabled()) {
+    bindStreamOf(client, view);
+  } else {
+    view->changeVideoAndImage(false);
+    if (renderer && renderer->isVideoRenderer && client->hasRTCMedia()) {
+      renderActionStringForName(client->display(), false);
+      client->removeRenderer(renderer);
+      renderer->isVideoRenderer = false;
+    }
+  }
+  view->checkNetStatus();
+  checkLockTips(view);
+}
+
+void QMMeetingLayoutViewController::checkLockTips(QMMeetingBigView* view) {
+  if (view->lockAndUnlockInBigView == nullptr) return;
+  setHidden(view->lockAndUnlockInBigView, false);
+  Feed displaying = conferenceManager_->displayingClient();
+  const bool locked = displaying && displaying->isLocked;
+  if (view->lockAndUnlockLabel) view->lockAndUnlockLabel->setText(
+      QString::fromStdString(QMViewsText(locked ? "Unlock_Member_ToolTips" : "Lock_To_Big_View")));
+}
+
+// ---- Title.
+
+std::optional<std::string> QMMeetingLayoutViewController::titleText() const {
+  if (isInternal()) return std::nullopt;
+  const std::optional<std::string> topic = guiConfig_->meetingTopic();
+  const std::optional<std::string> code = guiConfig_->meetingCode();
+  auto privilege = conferenceManager_->meetingPrivilege();
+  const bool locked = privilege && privilege->isLocked;
+  if (nonEmpty(topic) && nonEmpty(code)) {
+    if (locked) return *topic + "(ID:" + *code + ", " + QMViewsText("Unlock_Member_ToolTips") + ")";
+    return *topic + "(ID:" + *code + ")";
+  }
+  if (nonEmpty(topic)) return *topic;
+  if (nonEmpty(code)) return QMViewsText("MEETING_CODE_TIPS") + ":" + *code;
+  return std::nullopt;
+}
+
+void QMMeetingLayoutViewController::updateTitle() {
+  std::optional<std::string> title = titleText();
+  if (!nonEmpty(title) || headerView == nullptr) return;
+  headerView->setTitle(*title);
+}
+
+// ---- Leaving.
+
+void QMMeetingLayoutViewController::leaveRoom(bool byUser) {
+  if (byUser) {
+    QMLGXLogger::sharedInstance().commitMonitorLevel(
+        3, 1, {{"value", "leaveRoom"}, {"cause", "User Click Leave"}});
+  }
+  // The service leaves on the main thread.
+  onMain([this, byUser] {
+    if (conferenceManager_) conferenceManager_->leave();
+    if (bigVideoView) bigVideoView->stopTimer();
+    QMPopoverViewManager::sharedInstance()->closeHover();
+    QMWindowManager::sharedInstance()->closeFullScreenShowHiddenWindow();
+    if (byUser) QMHostUtils::closeApp();
+  });
+}
+
+void QMMeetingLayoutViewController::leaveRoomWithReason(int64_t reason) {
+  QMLogInfo(kTag, "leaveRoomWithReason:%lld", static_cast<long long>(reason));
+  // The service forgets its delegate when it leaves; the answer still goes
+  // to the window.
+  if (conferenceManager_) leaveDelegate_ = conferenceManager_->delegate();
+  leaveRoom(false);
+  onMain([this] {
+    if (isFullScreen()) fullscreenButtonPressed();
+    showLeaveMeetingPage();
+  });
+  if (reason == 6 && isInternal()) {
+    showRoomFullDialog();
+    return;
+  }
+  showLeaveDialog(reason);
+  if (isInternal()) afterOnMain(kInternalCloseSeconds, [this] { closeApp(); });
+}
+
+void QMMeetingLayoutViewController::showLeaveDialog(int64_t reason) {
+  const QMLeaveReasonRow* row = leaveReasonRow(reason);
+  std::weak_ptr<int> alive = alive_;
+  conferenceManager_->services().showToastDialogWithTitle(
+      row ? QMViewsText(row->titleKey) : std::string(), std::nullopt,
+      QMViewsText("LEAVE_ROOM_BY_KICK_TOAST_KNOW"), std::nullopt, std::nullopt, std::nullopt,
+      std::nullopt, std::nullopt, false,
+      [this, alive, reason] {
+        if (!alive.expired()) acknowledgeLeave(reason);
+      },
+      {}, {});
+}
+
+void QMMeetingLayoutViewController::acknowledgeLeave(int64_t reason) {
+  if (reason == 8 || reason == 9) openSetting(reason);
+  if (isInternal()) QMHostUtils::closeApp();
+  const QMLeaveReasonRow* row = leaveReasonRow(reason);
+  std::shared_ptr<QMSDKMeetingEventDelegate> delegate = leaveDelegate_;
+  if (row == nullptr || row->report == QMLeaveReasonRow::kNone || !delegate) return;
+  std::optional<std::string> text;
+  if (row->text != nullptr) text = std::string(row->text);
+  if (row->report == QMLeaveReasonRow::kFinish)
+    delegate->onMeetingFinish(row->code, text);
+  else
+    delegate->onError(row->code, text);
+}
+
+void QMMeetingLayoutViewController::showRoomFullDialog() {
+  std::weak_ptr<int> alive = alive_;
+  conferenceManager_->services().showToastDialogWithTitle(
+      QMViewsText("ROOM_FULL"), std::nullopt, QMViewsText("CONFIRM_YES"), std::nullopt,
+      QMViewsText("CONFIRM_NO"), std::nullopt, std::nullopt, std::nullopt, false,
+      [this, alive] {
+        if (alive.expired()) return;
+        Feed publisher = conferenceManager_->publisher();
+        if (!publisher) {
+          QMHostUtils::closeApp();
+          return;
+        }
+        publisher->makeCellPhoneCallWithSuccessBlock(
+            [this, alive](const std::optional<nlohmann::json>&) {
+              if (alive.expired()) return;
+              onMain([] { QMWindowManager::sharedInstance()->showToastTipsWindow(); });
+              afterOnMain(kRoomFullCloseSeconds, [this] { closeApp(); });
+            },
+            [](const std::optional<std::string>&, const std::optional<std::string>&) {
+              QMHostUtils::closeApp();
+            });
+      },
+      [] { QMHostUtils::closeApp(); }, {});
+}
+
+void QMMeetingLayoutViewController::netWorkUnAvaliable() {
+  std::weak_ptr<int> alive = alive_;
+  conferenceManager_->services().showToastDialogWithTitle(
+      QMViewsText("NO_NETWEAK_TIPS"), std::nullopt, QMViewsText("Ignore_tips"), std::nullopt,
+      QMViewsText("LEAVE_ROOM_BY_KICK_TOAST_KNOW"), std::nullopt, std::nullopt, std::nullopt,
+      false, {},
+      [this, alive] {
+        if (!alive.expired()) leaveRoom(true);
+      },
+      {});
+}
+
+void QMMeetingLayoutViewController::openSetting(int64_t reason) {
+  // The desktop has no privacy pane to open; the opener logs what it is given.
+  const char* url = nullptr;
+  if (reason == 8)
+    url = "x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone";
+  else if (reason == 9)
+    url = "x-apple.systempreferences:com.apple.preference.security?Privacy_Camera";
+  if (url == nullptr) return;
+  if (!foundation::urlOpener().open(url))
+    QMLogInfo(kTag, "no settings pane for %s on this desktop", url);
+}
+
+void QMMeetingLayoutViewController::closeApp() { QMHostUtils::closeApp(); }
+
+void QMMeetingLayoutViewController::closeButtonPressed() {
+  hostClicked("header-close-button");
+  if (hubViewController_) hubViewController_->leaveAction();
+}
+
+void QMMeetingLayoutViewController::showLeaveMeetingPage() {
+  onMain([this] {
+    if (loadingView == nullptr) return;
+    loadingView->hide();
+    meetingView->hide();
+    headerView->hide();
+    if (viewMemberViewController_) viewMemberViewController_->hiddenView(true);
+    meetingRateView->show();
+    meetingRateView->raise();
+    if (meetingRateView->rateWebView) meetingRateView->rateWebView->hide();
+  });
+}
+
+void QMMeetingLayoutViewController::showRatePage() {
+  onMain([this] {
+    if (loadingView == nullptr) return;
+    loadingView->hide();
+    meetingView->hide();
+    headerView->hide();
+    if (viewMemberViewController_) viewMemberViewController_->hiddenView(true);
+    meetingRateView->show();
+    meetingRateView->raise();
+  });
+}
+
+std::optional<std::string> QMMeetingLayoutViewController::rateUrl() const {
+  if (!conferenceManager_) return std::nullopt;
+  const std::string lang = QMViewsIsEnglish() ? "en" : "zh-cn";
+  std::optional<std::string> base;
+  if (isInternal()) {
+    if (!conferenceManager_->isShowRate()) return std::nullopt;
+    base = conferenceManager_->meetingRateUrl();
+  } else {
+    base = guiConfig_->meetingRateUrl();
+  }
+  // Only a secured page is loaded.
+  if (!nonEmpty(base) || base->rfind("https://", 0) != 0) return std::nullopt;
+  std::string url = *base + "?lang=" + encoded(lang) +
+                    "&meetingId=" + encoded(conferenceManager_->conferenceId()) +
+                    "&memberUUid=" + encoded(conferenceManager_->uuid());
+  if (isInternal() && !QMClientConfigManager::sharedInstance().isStaff()) url += "&visitor=true";
+  QMLogInfo(kTag, "rate:%s", url.c_str());
+  return url;
+}
+
+// ---- Full screen.
+
+bool QMMeetingLayoutViewController::isFullScreen() const { return fullScreen_; }
+
+void QMMeetingLayoutViewController::fullscreenButtonPressed() {
+  uikit::Window* window = isViewLoaded() ? uikit::windowOf(view()) : nullptr;
+  if (!fullScreen_) {
+    fullScreen_ = true;
+    if (window) window->showFullScreen();
+    QMWindowManager::sharedInstance()->showFullScreenShowWindow();
+    changeViewForFullScreen(true);
+    bigVideoView->fullScreenButton->setToolTip(
+        QString::fromStdString(QMViewsText("EXIT_FULLSCREEN_TIPS")));
+    if (conferenceManager_) conferenceManager_->services().generateEscMessage(
+        conferenceManager_->publisher());
+    hostClicked("mainview-fullscreen-button");
+    afterOnMain(kHideMemberListSeconds, [this] { hiddenMemberList(); });
+    return;
+  }
+  QMPopoverViewManager::sharedInstance()->closeHover();
+  QMWindowManager::sharedInstance()->closeFullScreenShowHiddenWindow();
+  exitFullScreen();
+}
+
+void QMMeetingLayoutViewController::exitFullScreen() {
+  if (!fullScreen_) return;
+  fullScreen_ = false;
+  QMPopoverViewManager::sharedInstance()->closeHover();
+  QMWindowManager::sharedInstance()->closeFullScreenShowHiddenWindow();
+  if (uikit::Window* window = isViewLoaded() ? uikit::windowOf(view()) : nullptr) {
+    window->showNormal();
+    const uikit::Rect f = kWindowAfterFullScreen;
+    window->setGeometry(f.x, f.y, f.width, f.height);
+  }
+  changeViewForFullScreen(false);
+  bigVideoView->fullScreenButton->setToolTip(
+      QString::fromStdString(QMViewsText("FULLSCREEN_TIPS")));
+  hostClicked("mainview-fullscreen-button");
+}
+
+void QMMeetingLayoutViewController::escPressed() {
+  onMain([this] {
+    if (isFullScreen()) fullscreenButtonPressed();
+  });
+}
+
+void QMMeetingLayoutViewController::changeViewForFullScreen(bool fullScreen) {
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  if (fullScreen) {
+    uikit::setFrame(headerView, {0, 0, 0, 0});
+    uikit::setFrame(meetingView, {0, 0, view()->width(), view()->height()});
+    place(bigVideoView, {0, 0, meetingView->width(), meetingView->height()});
+    rightView->hide();
+    bigVideoView->rightView->show();
+    placePanel(bigVideoView->rightView);
+    bottemView->hide();
+    bigVideoView->hubView->show();
+    placeHub(bigVideoView->hubView);
+    center.post(kHubAndRightViewsShow, this);
+    startRightHiddenTimer();
+    view()->setCornerRadius(0);
+  } else {
+    stopRightHiddenTimer();
+    uikit::setFrame(headerView, {0, 0, kWindowWidth, kHeaderHeight});
+    layoutWindowed();
+    bigVideoView->rightView->hide();
+    rightView->show();
+    placePanel(rightView);
+    if (viewMemberViewController_) viewMemberViewController_->hiddenView(false);
+    bigVideoView->fullScreenButton->show();
+    bigVideoView->hubView->hide();
+    bottemView->show();
+    placeHub(bottemView);
+    view()->setCornerRadius(5.0);
+  }
+  bigVideoView->update();
+  center.post(kViewDidEnterScreenMode, this);
+}
+
+void QMMeetingLayoutViewController::mouseEnterForFullScreen() {
+  if (!isFullScreen()) return;
+  stopRightHiddenTimer();
+  bigVideoView->hubView->show();
+  bigVideoView->fullScreenButton->show();
+  foundation::NotificationCenter::defaultCenter().post(kHubAndRightViewsShow, this);
+}
+
+void QMMeetingLayoutViewController::mouseExitForScreen() {
+  onMain([this] {
+    if (!isFullScreen()) return;
+    stopRightHiddenTimer();
+    startRightHiddenTimer();
+  });
+}
+
+void QMMeetingLayoutViewController::startRightHiddenTimer() {
+  stopRightHiddenTimer();
+  std::weak_ptr<int> alive = alive_;
+  timer_ = std::make_unique<QMTimer>(kAutoHideSeconds, false, [this, alive] {
+    if (alive.expired()) return;
+    if (!isFullScreen() || QMPopoverViewManager::sharedInstance()->isPopoverShow()) return;
+    bigVideoView->hubView->hide();
+    bigVideoView->fullScreenButton->hide();
+    QMPopoverViewManager::sharedInstance()->closeHover();
+    foundation::NotificationCenter::defaultCenter().post(kHubAndRightViewsHidden, this);
+  });
+  timer_->startTimer();
+}
+
+void QMMeetingLayoutViewController::stopRightHiddenTimer() {
+  if (timer_) timer_->stopTimer();
+  timer_.reset();
+}
+
+void QMMeetingLayoutViewController::hiddenMemberList() {
+  if (!isFullScreen()) {
+    QMWindowManager::sharedInstance()->closeFullScreenShowHiddenWindow();
+    return;
+  }
+  bigVideoView->rightView->hide();
+  const uikit::Rect f = bottomLeftFrame(bigVideoView->rightView);
+  QMWindowManager::sharedInstance()->showFullScreenHiddenWindow(
+      static_cast<int32_t>(f.y + 0.5 * f.height));
+}
+
+void QMMeetingLayoutViewController::fullScreenShowAndHiddenPressed() {
+  if (bigVideoView == nullptr) return;
+  if (!fullScreenMemberViewShow_) {
+    fullScreenMemberViewShow_ = true;
+    bigVideoView->rightView->show();
+    QMWindowManager::sharedInstance()->showFullScreenShowWindow();
+  } else {
+    fullScreenMemberViewShow_ = false;
+    bigVideoView->rightView->hide();
+    const uikit::Rect f = bottomLeftFrame(bigVideoView->rightView);
+    QMWindowManager::sharedInstance()->showFullScreenHiddenWindow(
+        static_cast<int32_t>(f.y + 0.5 * f.height));
+  }
+}
+
+void QMMeetingLayoutViewController::releaseRenderView() {
+  stopRightHiddenTimer();
+  delayed_.clear();
+  if (viewMemberViewController_) {
+    if (viewMemberViewController_->isViewLoaded())
+      viewMemberViewController_->view()->setParent(nullptr);
+    viewMemberViewController_->releaseRenderView();
+    viewMemberViewController_.reset();
+  }
+  if (hubViewController_) {
+    if (hubViewController_->isViewLoaded()) hubViewController_->view()->setParent(nullptr);
+    hubViewController_.reset();
+  }
+}

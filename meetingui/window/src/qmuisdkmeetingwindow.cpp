@@ -1,0 +1,275 @@
+#include "qmwindow/qmuisdkmeetingwindow.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStyle>
+#include <utility>
+
+#include "foundation/notification.h"
+#include "qmconference/qmconferenceservice.h"
+#include "qmrtc/qmrtcmediavideorenderview.h"
+#include "qmsdk/qmhostutils.h"
+#include "qmsdk/qmsdklogging.h"
+#include "qmsdk/qmsdkmeetingconfiginternal.h"
+#include "qmsdk/qmutility.h"
+#include "qmviews/qmmanagerservices.h"
+#include "qmviews/qmpopoverviewmanager.h"
+#include "qmviews/qmwindowmanager.h"
+#include "qmwindow/qmdisplaypower.h"
+#include "qmwindow/qmmeetinglayoutviewcontroller.h"
+#include "qmwindow/qmuisdkguiconfiginternal.h"
+#include "uikit/key_monitor.h"
+#include "uikit/main_thread.h"
+
+const QMCodeRow QMUISDKMeetingWindow::kErrorRows[kErrorRowCount] = {
+    {2, 0}, {4, 2}, {5, 1}, {6, 6}, {7, 4}, {8, 8}, {9, 3}, {10, 5}, {11, 7},
+};
+const QMCodeRow QMUISDKMeetingWindow::kFinishRows[kFinishRowCount] = {
+    {0, 0}, {4, 3}, {5, 1}, {8, 2}, {9, 4}, {10, 5},
+};
+
+namespace {
+
+template <size_t N>
+std::optional<int64_t> lookUp(const QMCodeRow (&rows)[N], int64_t code) {
+  for (const QMCodeRow& row : rows) {
+    if (row.internal == code) return row.host;
+  }
+  return std::nullopt;
+}
+
+// A missing microphone, camera or speaker: the meeting goes on without it.
+constexpr int64_t kMissingDeviceError = 9;
+
+// Member events the host is told about.
+constexpr int64_t kLastMemberEvent = 8;
+
+// The window's size is the layout's; it has no title bar and drags by its
+// header.
+class QMMainWindow : public uikit::Window {
+ public:
+  QMMainWindow()
+      : uikit::Window(uikit::Size{QMMeetingLayoutViewController::kWindowWidth,
+                                  QMMeetingLayoutViewController::kWindowHeight}) {}
+  std::function<void()> moved;
+  std::function<void()> stateChanged;
+
+ protected:
+  void moveEvent(QMoveEvent* event) override {
+    uikit::Window::moveEvent(event);
+    if (moved) moved();
+  }
+  void changeEvent(QEvent* event) override {
+    uikit::Window::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && stateChanged) stateChanged();
+  }
+};
+
+// What the service reports to: the window, held weakly, so the service
+// (which the window owns) never keeps the window alive.
+class WindowReports : public QMSDKMeetingEventDelegate {
+ public:
+  explicit WindowReports(std::weak_ptr<QMUISDKMeetingWindow> window)
+      : window_(std::move(window)) {}
+  void onMeetingJoined() override {
+    if (auto w = window_.lock()) w->onMeetingJoined();
+  }
+  void onError(int64_t code, const std::optional<std::string>& reason) override {
+    if (auto w = window_.lock()) w->onError(code, reason);
+  }
+  void onMeetingFinish(int64_t code, const std::optional<std::string>& reason) override {
+    if (auto w = window_.lock()) w->onMeetingFinish(code, reason);
+  }
+  void onMeetingUserStatusChange(const std::shared_ptr<QMSDKMeetingUser>& user,
+                                 int64_t event) override {
+    if (auto w = window_.lock()) w->onMeetingUserStatusChange(user, event);
+  }
+
+ private:
+  std::weak_ptr<QMUISDKMeetingWindow> window_;
+};
+
+}  // namespace
+
+std::optional<int64_t> QMUISDKMeetingWindow::hostError(int64_t internal) {
+  return lookUp(kErrorRows, internal);
+}
+
+std::optional<int64_t> QMUISDKMeetingWindow::hostFinish(int64_t internal) {
+  return lookUp(kFinishRows, internal);
+}
+
+QMUISDKMeetingWindow::QMUISDKMeetingWindow(
+    std::shared_ptr<QMUISDKGuiConfigInternal> uiConfig,
+    std::shared_ptr<QMSDKMeetingConfigInternal> meetingConfig,
+    std::shared_ptr<QMUISDKMeetingEventDelegate> delegate)
+    : guiConfig_(std::move(uiConfig)),
+      meetingConfig_(std::move(meetingConfig)),
+      delegate_(std::move(delegate)),
+      power_(std::make_unique<QMDisplayPower>()) {}
+
+std::shared_ptr<QMUISDKMeetingWindow> QMUISDKMeetingWindow::create(
+    std::shared_ptr<QMUISDKGuiConfigInternal> uiConfig,
+    std::shared_ptr<QMSDKMeetingConfigInternal> meetingConfig,
+    std::shared_ptr<QMUISDKMeetingEventDelegate> delegate,
+    std::shared_ptr<QMConferenceServices> services) {
+  std::shared_ptr<QMUISDKMeetingWindow> controller(new QMUISDKMeetingWindow(
+      std::move(uiConfig), std::move(meetingConfig), std::move(delegate)));
+  controller->build(std::move(services));
+  return controller;
+}
+
+void QMUISDKMeetingWindow::build(std::shared_ptr<QMConferenceServices> services) {
+  // Asking for the window loads it: the window-loaded steps run before the
+  // service exists.
+  QMWindowManager::sharedInstance()->parentWindowInit(window());
+  conferenceManager_ = std::make_shared<QMConferenceService>(
+      meetingConfig_, std::make_shared<WindowReports>(weak_from_this()));
+  conferenceManager_->setServices(services ? std::move(services)
+                                           : std::make_shared<QMManagerServices>());
+  layout_ = std::make_shared<QMMeetingLayoutViewController>(conferenceManager_, guiConfig_,
+                                                            delegate_);
+  layout_->attach(layout_);
+}
+
+QMUISDKMeetingWindow::~QMUISDKMeetingWindow() {
+  foundation::NotificationCenter::defaultCenter().removeObserver(this);
+  eventMonitor_.reset();
+  if (isWindowLoaded() && !willCloseRan_) {
+    window()->setWillCloseHandler({});
+    windowWillClose();
+  }
+}
+
+std::unique_ptr<uikit::Window> QMUISDKMeetingWindow::loadWindow() {
+  auto window = std::make_unique<QMMainWindow>();
+  std::weak_ptr<int> alive = alive_;
+  window->moved = [this, alive] {
+    if (!alive.expired()) windowDidMove();
+  };
+  window->stateChanged = [this, alive, w = window.get()] {
+    if (alive.expired()) return;
+    if (w->isMinimized()) windowDidMiniaturize();
+  };
+  return window;
+}
+
+void QMUISDKMeetingWindow::windowDidLoad() {
+  uikit::Window* w = window();
+  w->setBackgroundColor(uikit::Color::white());
+  w->setBorderless(true);
+  w->setMovableByWindowBackground(true);
+  std::weak_ptr<int> alive = alive_;
+  w->setWillCloseHandler([this, alive] {
+    if (!alive.expired()) windowWillClose();
+  });
+  eventMonitor_ = std::make_unique<uikit::KeyDownMonitor>([this, alive](const QKeyEvent& e) {
+    if (alive.expired() || e.key() != Qt::Key_Escape) return false;
+    if (layout_) layout_->escPressed();
+    return true;
+  });
+  // The kit's light look, whatever the desktop's theme.
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    app->setPalette(app->style()->standardPalette());
+  power_->createAssertion();
+  power_->registerForSleep();
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      this, kQMHostUtilsCloseAppNotify, [this, alive](const foundation::Notification&) {
+        QMPerformBlockOnMainThread([this, alive] {
+          if (!alive.expired()) closeWindow();
+        });
+      });
+}
+
+void QMUISDKMeetingWindow::joinMeeting() {
+  // The layout's views exist before the service's first report reaches them.
+  layout_->view();
+  conferenceManager_->joinMeeting();
+  window()->setContentViewController(layout_.get());
+  window()->setContentSize(uikit::Size{QMMeetingLayoutViewController::kWindowWidth,
+                                       QMMeetingLayoutViewController::kWindowHeight});
+  showWindow();
+}
+
+void QMUISDKMeetingWindow::closeWindow() {
+  if (closed_) return;
+  closed_ = true;
+  power_->releaseAssertion();
+  if (isWindowLoaded()) close();
+}
+
+void QMUISDKMeetingWindow::closeOnMain() {
+  std::weak_ptr<QMUISDKMeetingWindow> weak = weak_from_this();
+  QMPerformBlockOnMainThread([weak] {
+    if (auto self = weak.lock()) self->closeWindow();
+  });
+}
+
+void QMUISDKMeetingWindow::onMeetingJoined() {
+  if (delegate_) delegate_->onMeetingJoined();
+}
+
+void QMUISDKMeetingWindow::onError(int64_t code, const std::optional<std::string>& reason) {
+  if (auto host = hostError(code); host && delegate_) delegate_->onError(*host, reason);
+  if (meetingConfig_ && meetingConfig_->allowNoMic()) {
+    // The host decides. A missing device leaves the meeting running; any
+    // other error ended it, and the leave page says so until the window is
+    // closed with its own close circle.
+    if (code != kMissingDeviceError && layout_) layout_->showLeaveMeetingPage();
+    return;
+  }
+  closeOnMain();
+}
+
+void QMUISDKMeetingWindow::onMeetingFinish(int64_t code,
+                                           const std::optional<std::string>& reason) {
+  closeOnMain();
+  if (auto host = hostFinish(code); host && delegate_) delegate_->onMeetingFinish(*host, reason);
+}
+
+void QMUISDKMeetingWindow::onMeetingUserStatusChange(const std::shared_ptr<QMSDKMeetingUser>& user,
+                                                     int64_t event) {
+  if (!delegate_ ||
+      !delegate_->respondsToSelector(QMUISDKMeetingEventSelector::kOnMeetingUserStatusChange))
+    return;
+  if (event < 0 || event > kLastMemberEvent) return;
+  delegate_->onMeetingUserStatusChange(user, event);
+}
+
+void QMUISDKMeetingWindow::windowDidMove() {
+  foundation::NotificationCenter::defaultCenter().post("windowDidChangeMove", this);
+}
+void QMUISDKMeetingWindow::windowDidChangeScreen() {
+  foundation::NotificationCenter::defaultCenter().post("windowDidChangeScreen", this);
+}
+void QMUISDKMeetingWindow::windowDidMiniaturize() {
+  foundation::NotificationCenter::defaultCenter().post("windowDidMiniaturize", this);
+}
+void QMUISDKMeetingWindow::windowDidDeMiniaturize() {
+  foundation::NotificationCenter::defaultCenter().post("windowDidDeMiniaturize", this);
+}
+void QMUISDKMeetingWindow::windowWillExitFullScreen() {
+  if (layout_) layout_->exitFullScreen();
+}
+
+void QMUISDKMeetingWindow::windowWillClose() {
+  if (willCloseRan_) return;
+  willCloseRan_ = true;
+  closed_ = true;
+  if (conferenceManager_) conferenceManager_->leave();
+  // Nothing after the window: the sleep registration and the assertion go
+  // with it.
+  power_->unregisterForSleep();
+  power_->releaseAssertion();
+  eventMonitor_.reset();
+  if (layout_) {
+    if (layout_->isViewLoaded()) layout_->view()->setParent(nullptr);
+    if (layout_->bigVideoView && layout_->bigVideoView->rendererView()) {
+      auto renderer = layout_->bigVideoView->rendererView();
+      if (auto client = layout_->bigVideoView->client()) client->removeRenderer(renderer);
+    }
+    layout_->releaseRenderView();
+  }
+  QMPopoverViewManager::resetPopoverManager();
+  foundation::NotificationCenter::defaultCenter().removeObserver(this);
+}

@@ -1,0 +1,339 @@
+// The meeting window's controllers without a meeting: the code tables, the
+// closing rules of errors and finishes, the leave reasons with their dialogs
+// and reports, the rate address, the title, the renderer's data-source
+// answers, and the display-power registration on a private bus with a fake
+// logind.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/notification.h"
+#include "nimbotest/recorder.h"
+#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeedsuserinfo.h"
+#include "qmconferencetest/qmrecordingservices.h"
+#include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmsdkmeetingconfiginternal.h"
+#include "qmviews/qmviewtexts.h"
+#include "qmwindow/qmdisplaypower.h"
+#include "qmwindow/qmmeetinglayoutviewcontroller.h"
+#include "qmwindow/qmuisdkguiconfiginternal.h"
+#include "qmwindow/qmuisdkmeetingwindow.h"
+#include "uikittest/kit_test.h"
+#include "windowtest/private_bus.h"
+
+namespace {
+
+using nlohmann::json;
+
+class Host : public QMUISDKMeetingEventDelegate {
+ public:
+  void onMeetingJoined() override { reports.Add("joined"); }
+  void onMeetingFinish(int64_t code, const std::optional<std::string>& reason) override {
+    reports.Add("finish " + std::to_string(code) + " " + reason.value_or("<none>"));
+  }
+  void onError(int64_t code, const std::optional<std::string>& reason) override {
+    reports.Add("error " + std::to_string(code) + " " + reason.value_or("<none>"));
+  }
+  bool respondsToSelector(QMUISDKMeetingEventSelector s) const override {
+    return s == QMUISDKMeetingEventSelector::kOnMeetingUserStatusChange;
+  }
+  void onMeetingUserStatusChange(const std::shared_ptr<QMSDKMeetingUser>&,
+                                 int64_t event) override {
+    reports.Add("status " + std::to_string(event));
+  }
+  nimbotest::Recorder<std::string> reports;
+};
+
+TEST(MeetingWindowCodes, TheTablesMapTheirRowsAndNothingElse) {
+  EXPECT_EQ(9u, std::size(QMUISDKMeetingWindow::kErrorRows));
+  EXPECT_EQ(6u, std::size(QMUISDKMeetingWindow::kFinishRows));
+  EXPECT_EQ(0, QMUISDKMeetingWindow::hostError(2));
+  EXPECT_EQ(3, QMUISDKMeetingWindow::hostError(9));
+  EXPECT_EQ(7, QMUISDKMeetingWindow::hostError(11));
+  EXPECT_EQ(3, QMUISDKMeetingWindow::hostFinish(4));
+  EXPECT_EQ(5, QMUISDKMeetingWindow::hostFinish(10));
+  for (int64_t unmapped : {-1, 0, 1, 3, 12})
+    EXPECT_FALSE(QMUISDKMeetingWindow::hostError(unmapped)) << unmapped;
+  for (int64_t unmapped : {-1, 1, 2, 3, 6, 7, 11})
+    EXPECT_FALSE(QMUISDKMeetingWindow::hostFinish(unmapped)) << unmapped;
+
+  EXPECT_EQ(11u, std::size(QMMeetingLayoutViewController::kLeaveReasons));
+  const QMLeaveReasonRow* kick = QMMeetingLayoutViewController::leaveReasonRow(0);
+  ASSERT_NE(nullptr, kick);
+  EXPECT_EQ(QMLeaveReasonRow::kFinish, kick->report);
+  EXPECT_EQ(5, kick->code);
+  EXPECT_EQ(nullptr, kick->text);
+  EXPECT_STREQ("nil", QMMeetingLayoutViewController::leaveReasonRow(4)->text);
+  EXPECT_EQ(QMLeaveReasonRow::kError, QMMeetingLayoutViewController::leaveReasonRow(10)->report);
+  EXPECT_EQ(nullptr, QMMeetingLayoutViewController::leaveReasonRow(11));
+  EXPECT_EQ(nullptr, QMMeetingLayoutViewController::leaveReasonRow(-1));
+}
+
+class MeetingWindowTest : public ::testing::Test {
+ protected:
+  ~MeetingWindowTest() override {
+    if (window_) window_->closeWindow();
+    loop_.runUntilIdle();
+    window_.reset();
+    loop_.runUntilIdle();
+    QMClientConfigManager::sharedInstance().setIsStaff(false);
+  }
+  void make(json meeting, json gui = json::object()) {
+    auto config = std::make_shared<QMSDKMeetingConfigInternal>(meeting);
+    window_ = QMUISDKMeetingWindow::create(std::make_shared<QMUISDKGuiConfigInternal>(gui),
+                                           config, host_, services_);
+    layout_ = window_->meetingLayoutViewController();
+    layout_->view();
+  }
+  bool until(const std::function<bool()>& done) {
+    return loop_.runUntil(
+        [&] {
+          uikittest::processEvents();
+          return done();
+        },
+        20000);
+  }
+  std::string lastDialogTitle() const {
+    return services_->last("showToastDialogWithTitle").args.value("title", "");
+  }
+
+  uikittest::KitRunLoop loop_;
+  std::shared_ptr<Host> host_ = std::make_shared<Host>();
+  std::shared_ptr<QMRecordingServices> services_ = std::make_shared<QMRecordingServices>();
+  std::shared_ptr<QMUISDKMeetingWindow> window_;
+  QMMeetingLayoutViewController* layout_ = nullptr;
+};
+
+TEST_F(MeetingWindowTest, ErrorsCloseUnlessNoMicIsAllowedAndFinishesCloseFirst) {
+  make({{"allowNoMic", false}});
+  window_->onError(3, std::string("unmapped"));
+  EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+  EXPECT_EQ(0u, host_->reports.Count());
+
+  make({});  // allowNoMic by default
+  window_->onError(9, std::string("No Camera Device"));
+  loop_.runUntilIdle();
+  EXPECT_FALSE(window_->isClosed());
+  EXPECT_FALSE(layout_->meetingRateView->isVisibleTo(layout_->view()));
+  EXPECT_TRUE(host_->reports.CountIf([](const std::string& r) {
+    return r == "error 3 No Camera Device";
+  }) == 1);
+  // Any other error ended the meeting: the leave page says so.
+  window_->onError(7, std::nullopt);
+  EXPECT_TRUE(until([&] { return layout_->meetingRateView->isVisibleTo(layout_->view()); }));
+  EXPECT_FALSE(window_->isClosed());
+
+  // A closed window is freed with its service and layout.
+  std::weak_ptr<QMUISDKMeetingWindow> gone = window_;
+  make({});
+  loop_.runUntilIdle();
+  EXPECT_TRUE(gone.expired());
+  window_->onMeetingFinish(2, std::nullopt);
+  EXPECT_TRUE(window_->isClosed());
+  window_->onMeetingUserStatusChange(nullptr, 9);
+  window_->onMeetingUserStatusChange(nullptr, 8);
+  EXPECT_EQ(1u, host_->reports.CountIf([](const std::string& r) { return r.rfind("status", 0) == 0; }));
+}
+
+TEST_F(MeetingWindowTest, EachLeaveReasonShowsItsDialogAndReportsOnItsAcknowledgement) {
+  const struct {
+    int64_t reason;
+    const char* report;  // null: nothing
+  } cases[] = {
+      {0, "finish 1 <none>"},
+      {1, "finish 3 Other client join the meeting with same userId"},
+      {2, nullptr},
+      {4, "finish 5 nil"},
+      {7, "finish 1 meeting locked"},
+      {8, "error 2 Microphone Device Permission Not Grant"},
+      {10, "error 6 join meeting timeout, please check local network"},
+      {42, nullptr},
+  };
+  for (const auto& c : cases) {
+    host_->reports.Clear();
+    services_->clear();
+    make({});
+    const size_t before = services_->dialogCount();
+    layout_->leaveRoomWithReason(c.reason);
+    ASSERT_TRUE(until([&] { return services_->dialogCount() > before; })) << c.reason;
+    EXPECT_TRUE(until([&] { return layout_->meetingRateView->isVisibleTo(layout_->view()); }));
+    const QMLeaveReasonRow* row = QMMeetingLayoutViewController::leaveReasonRow(c.reason);
+    EXPECT_EQ(row ? QMViewsText(row->titleKey) : std::string(), lastDialogTitle()) << c.reason;
+    ASSERT_TRUE(services_->pressDialogButton(services_->dialogCount() - 1,
+                                             QMRecordingServices::kFirstButton));
+    loop_.runUntilIdle();
+    const auto reports = host_->reports.Snapshot();
+    if (c.report == nullptr) {
+      EXPECT_TRUE(reports.empty()) << c.reason;
+    } else {
+      ASSERT_EQ(1u, reports.size()) << c.reason;
+      EXPECT_EQ(c.report, reports[0]);
+    }
+  }
+}
+
+TEST_F(MeetingWindowTest, TheRateAddressIsSecuredAndEscapedAndMarksVisitors) {
+  make({{"meetingUUID", "m-1"}}, {{"meetingRateUrl", "http://rate.example/page"}});
+  EXPECT_FALSE(layout_->rateUrl());
+  make({{"meetingUUID", "m-1"}}, {{"meetingRateUrl", "https://rate.example/page"}});
+  window_->conferenceManager()->setConferenceId(std::string("a&b=c"));
+  const std::optional<std::string> url = layout_->rateUrl();
+  ASSERT_TRUE(url);
+  EXPECT_NE(std::string::npos, url->find("meetingId=a%26b%3Dc")) << *url;
+  EXPECT_EQ(0u, url->rfind("https://rate.example/page?lang=", 0)) << *url;
+  EXPECT_EQ(std::string::npos, url->find("visitor")) << *url;
+}
+
+TEST_F(MeetingWindowTest, TheTitleAndTheRendererAnswers) {
+  make({}, {{"meetingTopic", "Weekly"}, {"meetingCode", "123"}});
+  EXPECT_EQ("Weekly(ID:123)", layout_->titleText());
+  EXPECT_FALSE(layout_->headerView->meetingInfoButton->isHidden());
+  make({}, {{"meetingTopic", "Weekly"}});
+  EXPECT_EQ("Weekly", layout_->titleText());
+  EXPECT_TRUE(layout_->headerView->meetingInfoButton->isHidden());
+  EXPECT_EQ(nullptr, layout_->rendererViewForClient("nobody"));
+  EXPECT_EQ(nullptr, layout_->previewRendererViewForClient("nobody"));
+  layout_->clientRendererViewOnMainScreen(nullptr);
+  layout_->enterRoomSuccess();
+  layout_->enterRoomSuccess();
+  EXPECT_TRUE(until([&] { return layout_->meetingView->isVisibleTo(layout_->view()); }));
+  EXPECT_TRUE(layout_->bigVideoView->isTimerRunning());
+  // Esc in the windowed layout does nothing.
+  layout_->escPressed();
+  loop_.runUntilIdle();
+  EXPECT_FALSE(layout_->isFullScreen());
+}
+
+TEST_F(MeetingWindowTest, AnUnmuteRequestNamesTheMemberCutAtWholeCharacters) {
+  make({});
+  auto service = window_->conferenceManager();
+  service->addParticipants(json::array(
+      {{{"memberUUID", "short"}, {"displayName", "Ann"}, {"memberType", 1}},
+       {{"memberUUID", "exact"}, {"displayName", "Eightch8"}, {"memberType", 1}},
+       // Nine characters, each of two code points (a letter and an accent).
+       {{"memberUUID", "accents"}, {"displayName", "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"}, {"memberType", 1}},
+       {{"memberUUID", "flags"}, {"displayName", "\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EE\U0001F1F9\U0001F1EA\U0001F1F8\U0001F1F5\U0001F1F9\U0001F1EC\U0001F1F7\U0001F1E7\U0001F1EA\U0001F1F3\U0001F1F1\U0001F1E8\U0001F1ED"}, {"memberType", 1}}}));
+  const std::string tail = QMViewsText("UNMUTE_RECEIVE_TOAST");
+  const struct {
+    const char* uuid;
+    std::string title;
+  } cases[] = {
+      {"short", "Ann" + tail},
+      {"exact", "Eightch8" + tail},
+      {"accents", "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301..." + tail},
+      {"flags", std::string("\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EE\U0001F1F9\U0001F1EA\U0001F1F8\U0001F1F5\U0001F1F9\U0001F1EC\U0001F1F7\U0001F1E7\U0001F1EA\U0001F1F3\U0001F1F1...") + tail},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(service->clientWithUUID(std::string(c.uuid))) << c.uuid;
+    foundation::UserInfo info;
+    info.emplace("originUuid", *foundation::Value::text(c.uuid));
+    foundation::NotificationCenter::defaultCenter().post("UnmuteRequest", nullptr, info);
+    EXPECT_EQ(c.title, lastDialogTitle()) << c.uuid;
+  }
+  // Unknown members, no user information or the wrong type: no dialog.
+  const size_t dialogs = services_->dialogCount();
+  foundation::UserInfo unknown;
+  unknown.emplace("originUuid", *foundation::Value::text("nobody"));
+  foundation::NotificationCenter::defaultCenter().post("UnmuteRequest", nullptr, unknown);
+  foundation::NotificationCenter::defaultCenter().post("UnmuteRequest", nullptr);
+  EXPECT_EQ(dialogs, services_->dialogCount());
+}
+
+TEST_F(MeetingWindowTest, TheMemberListsPinButtonTogglesThePin) {
+  make({});
+  auto service = window_->conferenceManager();
+  service->addParticipants(
+      json::array({{{"memberUUID", "P1"}, {"displayName", "Pat"}, {"memberType", 1}}}));
+  auto p1 = service->clientWithUUID(std::string("P1"));
+  ASSERT_TRUE(p1);
+  auto press = [&] {
+    QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {p1});
+    foundation::NotificationCenter::defaultCenter().post("lockMember", nullptr, info.userInfo());
+    loop_.runUntilIdle();
+  };
+  press();
+  EXPECT_TRUE(p1->isLocked);
+  ASSERT_TRUE(service->lockedFeed());
+  EXPECT_EQ("P1", service->lockedFeed()->uuid);
+  press();
+  EXPECT_FALSE(service->lockedFeed());
+  EXPECT_FALSE(p1->isLocked);
+  // Without a member nothing changes.
+  foundation::NotificationCenter::defaultCenter().post("lockMember", nullptr);
+  EXPECT_FALSE(p1->isLocked);
+}
+
+class DisplayPowerTest : public ::testing::Test {
+ protected:
+  size_t posts() const { return *count_; }
+  DisplayPowerTest() {
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        this, QMDisplayPower::kSystemWillSleep,
+        [count = count_](const foundation::Notification&) { ++*count; });
+  }
+  ~DisplayPowerTest() override {
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+  }
+  bool until(const std::function<bool()>& done) {
+    return loop_.runUntil(
+        [&] {
+          uikittest::processEvents();
+          return done();
+        },
+        20000);
+  }
+  uikittest::KitRunLoop loop_;
+  std::shared_ptr<size_t> count_ = std::make_shared<size_t>(0);
+  windowtest::PrivateBus bus_;
+};
+
+TEST_F(DisplayPowerTest, EachWindowHoldsItsOwnLocksAndHearsOneSleep) {
+  ASSERT_FALSE(bus_.address().empty());
+  windowtest::FakeLogind logind(bus_.address());
+  ASSERT_TRUE(logind.registered());
+  {
+    QMDisplayPower first;
+    EXPECT_TRUE(first.createAssertion());
+    EXPECT_TRUE(first.registerForSleep());
+    EXPECT_EQ(1u, logind.held("idle"));
+    EXPECT_EQ(1u, logind.held("sleep"));
+    first.unregisterForSleep();
+    first.releaseAssertion();
+    EXPECT_EQ(0u, logind.held("idle"));
+    EXPECT_EQ(0u, logind.held("sleep"));
+  }
+  QMDisplayPower second;
+  ASSERT_TRUE(second.registerForSleep());
+  logind.prepareForSleep(true);
+  logind.prepareForSleep(true);
+  ASSERT_TRUE(until([&] { return second.sleepAnnouncements() == 1; }));
+  EXPECT_EQ(1u, posts());
+  EXPECT_EQ(0u, logind.held("sleep"));
+  // Awake again: the next sleep is delayed and announced once more.
+  logind.prepareForSleep(false);
+  ASSERT_TRUE(until([&] { return logind.held("sleep") == 1; }));
+  logind.prepareForSleep(true);
+  ASSERT_TRUE(until([&] { return second.sleepAnnouncements() == 2; }));
+  EXPECT_EQ(2u, posts());
+}
+
+TEST_F(DisplayPowerTest, AnAbsentOrRefusingLogindLeavesTheMeetingWithoutIt) {
+  ASSERT_FALSE(bus_.address().empty());
+  {
+    QMDisplayPower power;
+    EXPECT_FALSE(power.createAssertion());
+    EXPECT_FALSE(power.registerForSleep());
+    EXPECT_FALSE(power.registeredForSleep());
+  }
+  windowtest::FakeLogind refusing(bus_.address(), true);
+  QMDisplayPower power;
+  EXPECT_FALSE(power.registerForSleep());
+  EXPECT_FALSE(power.holdsAssertion());
+  EXPECT_GE(refusing.inhibitCalls(), 1u);
+}
+
+}  // namespace

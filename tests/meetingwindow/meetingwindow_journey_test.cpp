@@ -1,0 +1,277 @@
+// The meeting window from the host's dictionaries to the end of the meeting,
+// over real sockets against cloudsim's fakes, offscreen, with the fake media
+// backend's camera drawing colour bars: the joining screen, the meeting with
+// the main view's frames, full screen and back, and the endings the host
+// hears: removed by the host (a kick), the computer going to sleep (a fake
+// logind on a private bus), and a locked meeting.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "QenMeetingUISDK/QenMeetingUISDK.h"
+#include "foundation/notification.h"
+#include "nimbotest/recorder.h"
+#include "qmconference/qmdevicemanager.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmjoinfixture.h"
+#include "qmrtc/qmrtcmediavideorenderview.h"
+#include "qmsdk/qmsdkmeetingconfiginternal.h"
+#include "qmviews/qmbuttons.h"
+#include "qmviews/qmtoastdialog.h"
+#include "qmviews/qmviewtexts.h"
+#include "qmviews/qmwindowmanager.h"
+#include "qmwindow/qmdisplaypower.h"
+#include "qmwindow/qmmeetinglayoutviewcontroller.h"
+#include "qmwindow/qmuisdkguiconfiginternal.h"
+#include "qmwindow/qmuisdkmeetingwindow.h"
+#include "registrydoubles/registry_host.h"
+#include "uikit/window.h"
+#include "uikittest/kit_test.h"
+#include "windowtest/media_fixture.h"
+#include "webviewtest/sanitizer_options.h"
+#include "windowtest/private_bus.h"
+
+namespace {
+
+using nlohmann::json;
+
+// The host: every public report, as "finish <code> <reason>" or "error ...".
+class HostDelegate : public QMUISDKMeetingEventDelegate {
+ public:
+  void onMeetingJoined() override { reports.Add("joined"); }
+  void onMeetingFinish(int64_t code, const std::optional<std::string>& reason) override {
+    reports.Add("finish " + std::to_string(code) + " " + reason.value_or("<none>"));
+  }
+  void onError(int64_t code, const std::optional<std::string>& reason) override {
+    reports.Add("error " + std::to_string(code) + " " + reason.value_or("<none>"));
+  }
+  bool has(const std::string& report) const {
+    return reports.CountIf([&](const std::string& r) { return r == report; }) > 0;
+  }
+  bool hasPrefix(const std::string& prefix) const {
+    return reports.CountIf([&](const std::string& r) { return r.rfind(prefix, 0) == 0; }) > 0;
+  }
+  nimbotest::Recorder<std::string> reports;
+};
+
+class MeetingWindowJourney : public qmconferencetest::JoinFixture {
+ protected:
+  MeetingWindowJourney() {
+    QMBundleBridge::setLanguage(std::string("en"));
+    // The user is the meeting's host, so the main view shows video.
+    json info = meetingInfo();
+    info["masterEnableFlag"] = 1;
+    info["masterOnlineFlag"] = 1;
+    info["masterMemberUUID"] = kMember;
+    // P1 is a second host, so the user may leave without handing over.
+    info["masterMemberInfoList"] =
+        json::array({{{"memberUUID", kMember}}, {{"memberUUID", "P1"}}});
+    signalling_->SetReply("meetinginfo", info.dump());
+    // A camera, a microphone and a speaker.
+    corvid::fake::Options o = corvid::fake::GetOptions();
+    o.devices.cameras = {{"Test camera", "cam-1"}};
+    o.devices.microphones = {{"Test microphone", "mic-1"}};
+    o.devices.defaultMicrophone = {"Test microphone", "mic-1"};
+    o.devices.speakers = {{"Test speaker", "spk-1"}};
+    o.devices.defaultSpeaker = {"Test speaker", "spk-1"};
+    corvid::fake::SetOptions(o);
+    QMDeviceManager::sharedInstance().updateAllDeviceName();
+  }
+  ~MeetingWindowJourney() override {
+    if (window_) {
+      window_->closeWindow();
+      until([] { return true; });
+    }
+    window_.reset();
+    logind_.reset();
+    QMBundleBridge::setLanguage(std::nullopt);
+  }
+
+  bool until(const std::function<bool()>& done) {
+    return runUntil([&] {
+      uikittest::processEvents();
+      return done();
+    });
+  }
+  void shot(QWidget* widget, const std::string& name) {
+    uikittest::processEvents();
+    const std::string path = uikittest::saveScreenshot(widget, uikittest::screenshotName(name));
+    EXPECT_TRUE(uikittest::drewSomething(path)) << name;
+  }
+
+  // The host's dictionaries, as a host hands them in.
+  json meetingDictionary() const {
+    return {{"meetingUUID", "meeting-uuid-1"},
+            {"meetingToken", kToken},
+            {"meetingDomain", "127.0.0.1:" + std::to_string(signalling_->port())},
+            {"userId", "1024"},
+            {"userName", "Me"},
+            {"muteVideo", false},
+            {"muteAudio", false}};
+  }
+  json guiDictionary() const {
+    return {{"meetingTopic", "Design review"}, {"meetingCode", "770011"}};
+  }
+
+  // The window joins; the service works with the fixture's capture answer.
+  void join() {
+    auto gui = std::make_shared<QMUISDKGuiConfigInternal>(guiDictionary());
+    auto config = std::make_shared<QMSDKMeetingConfigInternal>(meetingDictionary());
+    config->setMeetingCode(gui->meetingCode());
+    window_ = QMUISDKMeetingWindow::create(gui, config, host_);
+    window_->conferenceManager()->setCapturePermission(permission_);
+    window_->joinMeeting();
+    layout_ = window_->meetingLayoutViewController();
+  }
+  bool joined() {
+    return until([&] { return host_->has("joined") && layout_->meetingView->isVisible(); });
+  }
+  QMToastDialogWindowController* dialog() const {
+    return QMWindowManager::sharedInstance()->toastDialogWindowController();
+  }
+  std::string dialogTitle() const {
+    return dialog()->toastDialogView()->title()->stringValue();
+  }
+  bool dialogShown() {
+    return until([&] { return dialog() != nullptr && dialog()->isShowDialog(); });
+  }
+  // Answers the dialogs in front until the one of that title shows.
+  bool dialogTitled(const std::string& key) {
+    const std::string title = QMViewsText(key);
+    for (int i = 0; i < 5; ++i) {
+      if (!dialogShown()) return false;
+      if (dialogTitle() == title) return true;
+      dialog()->toastDialogView()->firstButton()->click();
+      uikittest::processEvents();
+    }
+    return false;
+  }
+  void pressDialog() {
+    ASSERT_TRUE(dialogShown());
+    dialog()->toastDialogView()->firstButton()->click();
+  }
+  // Colour bars from the camera until the main view drew them.
+  bool cameraFrames() {
+    auto* provider = QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
+    return until([&] {
+      auto peer = corvid::fake::LastPeer();
+      auto renderer = layout_->bigVideoView->rendererView();
+      if (!peer || !renderer) return false;
+      peer->DeliverFrame(provider->GetVideoTrack(), windowtest::Bars(640, 360));
+      uikittest::processEvents();
+      return renderer->framesDrawn() > 0;
+    });
+  }
+
+  std::shared_ptr<HostDelegate> host_ = std::make_shared<HostDelegate>();
+  std::shared_ptr<QMUISDKMeetingWindow> window_;
+  QMMeetingLayoutViewController* layout_ = nullptr;
+  std::unique_ptr<windowtest::PrivateBus> bus_;
+  std::unique_ptr<windowtest::FakeLogind> logind_;
+};
+
+TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHeader) {
+  join();
+  ASSERT_TRUE(window_->window()->isVisible());
+  EXPECT_TRUE(layout_->loadingView->isVisible());
+  EXPECT_FALSE(layout_->meetingView->isVisible());
+  shot(window_->window(), "meeting window loading");
+
+  ASSERT_TRUE(joined());
+  EXPECT_FALSE(layout_->loadingView->isVisible());
+  EXPECT_TRUE(layout_->headerView->isVisible());
+  EXPECT_EQ(layout_->headerView->meetingTitle->text().toStdString(), "Design review(ID:770011)");
+  // Two members come; the user pins himself into the main view.
+  const json list = {{"memberList", json::array({registrydoubles::member(kMember, 1, 1),
+                                                 registrydoubles::member("P1", 1, 1)})},
+                     {"roomList", json::array()}};
+  signalling_->PushEvent(22, "", list.dump());
+  auto service = window_->conferenceManager();
+  ASSERT_TRUE(until([&] { return service->clientWithUUID(std::string("P1")) != nullptr; }));
+  ASSERT_TRUE(service->publisher());
+  service->lockClientFeed(service->publisher());
+  ASSERT_TRUE(until([&] {
+    return layout_->bigVideoView->client() &&
+           layout_->bigVideoView->client()->uuid == service->publisher()->uuid;
+  }));
+  ASSERT_TRUE(cameraFrames());
+  EXPECT_NE(layout_->renderString().find(" 加入主窗"), std::string::npos) << layout_->renderString();
+  shot(window_->window(), "meeting window");
+
+  // Full screen: the main view fills the meeting area; Esc comes back.
+  layout_->fullscreenButtonPressed();
+  ASSERT_TRUE(until([&] { return layout_->isFullScreen(); }));
+  EXPECT_EQ(layout_->bigVideoView->width(), layout_->meetingView->width());
+  shot(window_->window(), "meeting window full screen");
+  // The pointer leaves the main view: the hub hides a second later.
+  layout_->mouseExitForScreen();
+  until([] { return true; });
+  loop_.advance(std::chrono::milliseconds(1100));
+  EXPECT_TRUE(until([&] { return layout_->bigVideoView->hubView->isHidden(); }));
+  uikittest::pressKey(window_->window(), Qt::Key_Escape);
+  ASSERT_TRUE(until([&] { return !layout_->isFullScreen(); }));
+  EXPECT_EQ(windowtest::designFrame(layout_->bigVideoView),
+            QMMeetingLayoutViewController::kWindowedBigView);
+
+  // The header's close starts the hub's leave: its dialog's leave ends the
+  // meeting, the host hears finish 0 and the window closes.
+  emit layout_->headerView->controlView->closeButton->clicked();
+  ASSERT_TRUE(dialogTitled("LEAVE_ROOM_TOAST_DIALOG"));
+  shot(dialog()->window(), "meeting window leave dialog");
+  dialog()->toastDialogView()->firstButton()->click();
+  ASSERT_TRUE(until([&] { return host_->hasPrefix("finish "); }));
+  EXPECT_TRUE(host_->has("finish 0 <none>"));
+  ASSERT_TRUE(until([&] { return window_->isClosed() && !window_->window()->isVisible(); }));
+  EXPECT_TRUE(window_->conferenceManager()->hasLeft());
+}
+
+TEST_F(MeetingWindowJourney, AKickShowsTheDialogAndTheLeavePageAndTheHostHearsFinishOne) {
+  join();
+  ASSERT_TRUE(joined());
+  signalling_->PushEvent(25, "");
+  ASSERT_TRUE(dialogTitled("LEAVE_ROOM_BY_KICK_TOAST_DIALOG"));
+  ASSERT_TRUE(until([&] { return layout_->meetingRateView->isVisible(); }));
+  EXPECT_FALSE(layout_->meetingView->isVisible());
+  shot(window_->window(), "meeting window leave page");
+  pressDialog();
+  ASSERT_TRUE(until([&] { return host_->hasPrefix("finish "); }));
+  EXPECT_TRUE(host_->has("finish 1 <none>"));
+  EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+}
+
+TEST_F(MeetingWindowJourney, TheSleepAnnouncementEndsTheMeetingWithFinishFive) {
+  bus_ = std::make_unique<windowtest::PrivateBus>();
+  ASSERT_FALSE(bus_->address().empty());
+  logind_ = std::make_unique<windowtest::FakeLogind>(bus_->address());
+  ASSERT_TRUE(logind_->registered());
+  join();
+  ASSERT_TRUE(joined());
+  EXPECT_EQ(logind_->held("idle"), 1u);
+  EXPECT_EQ(logind_->held("sleep"), 1u);
+
+  logind_->prepareForSleep(true);
+  logind_->prepareForSleep(true);
+  ASSERT_TRUE(dialogTitled("SYSTEM_WILL_SLEEP_TIPS"));
+  EXPECT_EQ(window_->displayPower()->sleepAnnouncements(), 1);
+  EXPECT_EQ(logind_->held("sleep"), 0u);
+  pressDialog();
+  ASSERT_TRUE(until([&] { return host_->hasPrefix("finish "); }));
+  EXPECT_TRUE(host_->has("finish 5 nil"));
+  ASSERT_TRUE(until([&] { return window_->isClosed(); }));
+  EXPECT_EQ(logind_->held("idle"), 0u);
+}
+
+TEST_F(MeetingWindowJourney, ALockedMeetingShowsItsDialogAndTheHostHearsFinishOne) {
+  protocol_->ScriptReplies("create", {{cloudsim::MediaReplyStep::kCode, 431}});
+  join();
+  ASSERT_TRUE(dialogTitled("ROOM_LOCKED"));
+  pressDialog();
+  ASSERT_TRUE(until([&] { return host_->hasPrefix("finish "); }));
+  EXPECT_TRUE(host_->has("finish 1 meeting locked"));
+  EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+}
+
+}  // namespace
