@@ -44,10 +44,18 @@ void readBoth(const nlohmann::json& gui, const nlohmann::json& meeting) {
   if (config.lgxInfo() && !config.lgxInfo()->is_object()) abort();
   if (!config.isMeetingHostOpen() || config.sdkVersion() != std::string("1.0.0")) abort();
 
+  // A configuration that passes the credential checks opens the meeting
+  // window and joins: not for this reader's fuzzing. The others are refused
+  // with one error and no window.
+  const auto empty = [](const std::optional<std::string>& v) { return !v || v->empty(); };
+  const bool joins = !empty(config.meetingUUID()) &&
+                     !(empty(config.userId()) && empty(config.memberUUID())) &&
+                     !empty(config.meetingToken());
+  if (joins) return;
   auto host = std::make_shared<CountingHost>();
   QMUISDKMeetingMainWindow entry(gui, meeting, host);
   entry.joinMeeting();
-  if (host->errors > 1 || entry.getMeetingMainWindow() != nullptr) abort();
+  if (host->errors != 1 || entry.getMeetingMainWindow() != nullptr) abort();
 }
 
 }  // namespace
