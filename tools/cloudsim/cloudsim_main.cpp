@@ -12,6 +12,9 @@
 //   user=<name> password=<password>  with --aps or --platform: the account
 //                         of the demo platform, the password random unless
 //                         $CLOUDSIM_ACCOUNT_PASSWORD gives one
+//   cloud_meeting_number=<number> cloud_meeting_password=<password>  a cloud
+//                         meeting the signalling fake lets join, the
+//                         password random
 //   meeting_domain=... resolve=...  with --meeting: the demo meeting (its
 //                         fakes, identities and keys: see meeting_demo.h)
 //   ready
@@ -141,6 +144,11 @@ int main(int argc, char** argv) {
       std::printf("platform_port=%u\n", static_cast<unsigned>(platform_fake->port()));
     }
     std::printf("signalling_port=%u\n", static_cast<unsigned>(signalling.port()));
+    cloudsim::CloudMeetings cloud_meetings(&signalling);
+    const cloudsim::CloudMeeting cloud_meeting = cloudsim::MakeCloudMeeting("0512900000001", "Demo meeting");
+    cloud_meetings.Add(cloud_meeting);
+    std::printf("cloud_meeting_number=%s\ncloud_meeting_password=%s\n", cloud_meeting.number.c_str(),
+                cloud_meeting.password.c_str());
     std::unique_ptr<cloudsim::ApsServer> aps_server;
     if (aps) {
       cloudsim::ApsOptions o;
@@ -188,6 +196,7 @@ int main(int argc, char** argv) {
     if (media_fake) media_fake->Stop();
     if (aps_server) aps_server->Stop();
     if (platform_fake) platform_fake->Stop();
+    cloud_meetings.Detach();
     signalling.Stop();
     server.Stop();
   } catch (const std::exception& e) {

@@ -24,8 +24,9 @@ TEST(VcOps, FillTheEmptyEntriesWithTheModulesFunctionsAndKeepInstalledOnes) {
   EXPECT_EQ(&VtxMt_VCCreateInstance, t.pf_VtxMt_VCCreateInstance);
   EXPECT_NE(nullptr, t.pf_VtxMt_VCIsCreated);
   EXPECT_NE(nullptr, t.pf_VtxMt_SetCallCap);
-  // The record of SetupCreateConf is not the module's: left to the missing result.
-  EXPECT_EQ(nullptr, t.pf_VtxMt_SetupCreateConf);
+  // SetupCreateConf passes the bridge's record on in the module's form.
+  EXPECT_NE(nullptr, t.pf_VtxMt_SetupCreateConf);
+  EXPECT_EQ(1u, mtbrops::VtxMt_SetupCreateConf(nullptr, 1));
   // Without the base module nothing is created; the calls reach the module.
   EXPECT_EQ(0u, mtbrops::VtxMt_VCIsCreated());
   EXPECT_EQ(1u, mtbrops::VtxMt_LoginCsvCmd(nullptr, nullptr, 1));

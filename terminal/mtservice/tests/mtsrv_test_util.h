@@ -105,8 +105,12 @@ class Client : public nimbotest::NamedRecorder<Got> {
         g.bodies.push_back(copy);
       }
       Add(g);
+      if (onGot) onGot(g);
     };
   }
+  // Called on the client's task after each message was recorded; set it
+  // before the client subscribes.
+  std::function<void(const Got&)> onGot;
   ~Client() { svc_.Stop(); }
   // The default client's address and session string.
   static u32 Iid() { return MAKEIID(SRVTEST_CLIENT_APPID, 1); }

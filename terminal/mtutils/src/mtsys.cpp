@@ -236,7 +236,14 @@ u32 MtGetRandom(u32 dwRange) {
 }
 
 u32 MtGetRandomGuid(char* pchOut) {
-  if (pchOut == nullptr) return MtUtilsErrCode(MTUTILS_ERR_ARG);
+  return MtGetRandomGuidFrom(pchOut, [](u8* p, size_t n) {
+    RandomBytes(p, n);
+    return 1;
+  });
+}
+
+u32 MtGetRandomGuidFrom(char* pchOut, int (*pfBytes)(u8* pbyBuf, size_t nLen)) {
+  if (pchOut == nullptr || pfBytes == nullptr) return MtUtilsErrCode(MTUTILS_ERR_ARG);
   // Index 0 is the digit 1, index 9 the digit 0.
   static const char kDigits[] = "1234567890abcdef";
   u8 pool[64];
@@ -247,7 +254,7 @@ u32 MtGetRandomGuid(char* pchOut) {
     u32 v;
     for (;;) {
       if (used == sizeof(pool)) {
-        RandomBytes(pool, sizeof(pool));
+        if (pfBytes(pool, sizeof(pool)) != 1) return MtUtilsErrCode(MTUTILS_ERR_ARG);
         used = 0;
       }
       const u8 b = pool[used++];

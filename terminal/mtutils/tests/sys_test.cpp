@@ -244,6 +244,20 @@ TEST(Random, GuidCharactersAndNeighbours) {
   EXPECT_EQ(MtGetRandomGuid(nullptr), MtUtilsErrCode(MTUTILS_ERR_ARG));
 }
 
+TEST(Random, AGuidFromAGivenGeneratorHasTheSameFormAndFailsWithIt) {
+  // Bytes counting up: 240 and above are drawn again, neighbours differ.
+  static u8 s_byNext = 0;
+  char g[35] = {};
+  ASSERT_EQ(0u, MtGetRandomGuidFrom(g, [](u8* p, size_t n) {
+              for (size_t i = 0; i < n; i++) p[i] = s_byNext++;
+              return 1;
+            }));
+  for (int i = 1; i < 34; i++) ASSERT_NE(g[i], g[i - 1]);
+  EXPECT_EQ('1', g[0]);
+  EXPECT_EQ(MtUtilsErrCode(MTUTILS_ERR_ARG), MtGetRandomGuidFrom(g, [](u8*, size_t) { return 0; }));
+  EXPECT_EQ(MtUtilsErrCode(MTUTILS_ERR_ARG), MtGetRandomGuidFrom(g, nullptr));
+}
+
 TEST(Random, ManyThreadsDraw) {
   std::vector<std::thread> ts;
   for (int t = 0; t < 4; t++) {

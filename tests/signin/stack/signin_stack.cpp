@@ -141,7 +141,7 @@ bool SigninStack::Start(std::string* why) {
   aps_.reset(new cloudsim::ApsServer(*ca_, ao));
 
   scope_ = new nex::ScopedClock(&StackClock());
-  if (StartStack(StackClock()) != 0) return fail("MtSysStart failed");
+  if ((start_ ? start_(StackClock()) : StartStack(StackClock())) != 0) return fail("MtSysStart failed");
   started_ = true;
   // Trust: the system store and the test CA, for HTTPS and the websocket.
   loHttpSetCaFile(ca_->ca_file().c_str());

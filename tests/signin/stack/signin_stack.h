@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cloudsim/aps_accounts.h"
@@ -58,6 +59,9 @@ class SigninStack {
   // Before Start: the scheme word of the access point's challenges
   // ("Digest" unless set).
   void SetApsChallengeWord(const std::string& word) { aps_challenge_word_ = word; }
+  // Before Start: how the stack comes up, through a caller of MtSysStart
+  // (StartStack unless set); 0 when every step started.
+  void SetStart(std::function<int(nex::ManualClock&)> start) { start_ = std::move(start); }
   // Fakes, stack, configuration, "rest" and the session; false (with the
   // reason in *why) when a part did not come up.
   bool Start(std::string* why);
@@ -103,6 +107,7 @@ class SigninStack {
  private:
   TestAccount account_;
   std::string aps_challenge_word_ = "Digest";
+  std::function<int(nex::ManualClock&)> start_;
   std::unique_ptr<nimbotest::TempDir> root_;
   std::unique_ptr<cloudsim::TestCa> ca_;
   std::shared_ptr<cloudsim::AccountStore> accounts_;

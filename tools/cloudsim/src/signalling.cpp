@@ -49,6 +49,7 @@ struct SignallingServer::Impl {
   std::function<bool(const std::string&)> token_check;
   std::deque<RegistrationStep> steps;
   std::map<std::string, std::string> replies;
+  std::map<std::string, RequestHandler> handlers;
   bool close_after_unreg = false;
   std::function<void()> notify;  // wakes the fake's waits
 
@@ -122,6 +123,16 @@ struct SignallingServer::Impl {
       Register(link, req);
       return;
     }
+    RequestHandler handler;
+    {
+      std::lock_guard<std::mutex> g(mu);
+      auto it = handlers.find(req.msg_type);
+      if (it != handlers.end()) handler = it->second;
+    }
+    if (handler) {
+      handler(link, req);
+      return;
+    }
     std::string reply;
     bool have = false;
     bool close = false;
@@ -178,6 +189,15 @@ void SignallingServer::ScriptRegistrations(std::vector<RegistrationStep> steps) 
 void SignallingServer::SetReply(const std::string& request_type, std::string reply_text) {
   std::lock_guard<std::mutex> g(impl_->mu);
   impl_->replies[request_type] = std::move(reply_text);
+}
+
+void SignallingServer::SetHandler(const std::string& request_type, RequestHandler handler) {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  if (handler) {
+    impl_->handlers[request_type] = std::move(handler);
+  } else {
+    impl_->handlers.erase(request_type);
+  }
 }
 
 void SignallingServer::CloseAfterUnregistration(bool close) {

@@ -13,6 +13,12 @@
 //   through CMtConf to the observer (event 2050), at most 32 on their way,
 //   beside as many messages of the same size to a plain receiver on the bus
 //   (ratio_vs_bus of the times).
+// - the call-state request (VtxMt_CallLinkStateReq to event 2034, through the
+//   call object of the service) from 1 and 4 threads, p50 and p99 of each
+//   request, beside a raw round trip on the bus (a request to an echoing
+//   application and its answer, both through dispatch) from as many
+//   threads, with ratio_vs_bus of the p50s. A request counts as answered
+//   once as many answers arrived as requests were issued up to it.
 // Each reference runs before the row it is compared with.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -23,6 +29,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,11 +58,14 @@ const u16 kPeerApp = 246;      // the bus-level client and the service's stand-i
 const u16 kReceiverApp = 247;  // the plain receiver of the member reference
 const char kToken[] = "tok-bench";
 const char kRefName[] = "Ev_MT_BenchMembers_Ntf";
+const char kPingReq[] = "Ev_MT_BenchPing_Req";
+const char kPingRsp[] = "Ev_MT_BenchPing_Rsp";
 constexpr int kLists = 1000;
 constexpr int kWindow = 32;
 
 std::atomic<u64> g_qwBusOk{0}, g_qwBusOut{0}, g_qwRefGot{0};
 std::atomic<u64> g_qwApiOk{0}, g_qwApiOut{0}, g_qwMembers{0};
+std::atomic<u64> g_qwPingSent{0}, g_qwPingGot{0}, g_qwStateSent{0}, g_qwStateGot{0};
 
 u32 Post(const CMtMsg& tMsg, u32 dwSrc) {
   std::string strBuf;
@@ -73,6 +83,12 @@ class CPeerIns : public CAbstractIns {
       (pt != nullptr && pt->value() ? g_qwBusOk : g_qwBusOut).fetch_add(1, std::memory_order_release);
     } else if (strName == kRefName) {
       g_qwRefGot.fetch_add(1, std::memory_order_release);
+    } else if (strName == kPingReq) {
+      CMtMsg cRsp;
+      cRsp.SetMsgId(kPingRsp);
+      Post(cRsp, MAKEIID(kReceiverApp, 1));
+    } else if (strName == kPingRsp) {
+      g_qwPingGot.fetch_add(1, std::memory_order_release);
     }
     return TRUE;
   }
@@ -82,6 +98,8 @@ typedef zTemplate<CPeerIns, 1> CPeerApp;
 u32 Observer(u32 dwEvent, const void* p1, const void* p2, u32, u32, u32) {
   if (dwEvent == 2050) {
     g_qwMembers.fetch_add(1, std::memory_order_release);
+  } else if (dwEvent == 2034) {
+    g_qwStateGot.fetch_add(1, std::memory_order_release);
   } else if (dwEvent == 2109 && p2 != nullptr) {
     u32 dwReason = 0;
     std::memcpy(&dwReason, p2, sizeof dwReason);
@@ -150,8 +168,8 @@ TStack* Stack() {
     static CPeerApp s_cReceiver;
     if (!CreateApp(&s_cPeer, "vcbpeer", kPeerApp, 80, 4096, 409600, 0)) return nullptr;
     if (!CreateApp(&s_cReceiver, "vcbrecv", kReceiverApp, 80, 4096, 409600, 0)) return nullptr;
-    Subscribe(PeerIid(), {"Ev_MtIsv_LoginRst_Ntf"});
-    Subscribe(MAKEIID(kReceiverApp, 1), {kRefName});
+    Subscribe(PeerIid(), {"Ev_MtIsv_LoginRst_Ntf", kPingRsp});
+    Subscribe(MAKEIID(kReceiverApp, 1), {kRefName, kPingReq});
     // The API with session 1 and the module.
     if (VtxMt_BSInitalize(0) != 0 || VtxMt_SetNotifyCallback(&Observer) != 0) return nullptr;
     u32 dwId = 0;
@@ -297,6 +315,44 @@ void MemberLists(benchmark::State& state, bool bApi, const char* pchKey, const c
     state.counters["ratio_vs_bus"] = Refs()[pchVersus] / dbMean;
 }
 
+// One request at a time per thread; its time runs until the answers reach
+// the count of requests issued up to it.
+void RoundTrips(benchmark::State& state, bool bApi, const char* pchKey, const char* pchVersus) {
+  if (Stack() == nullptr) {
+    state.SkipWithError("the stack did not start");
+    return;
+  }
+  std::atomic<u64>& qwSent = bApi ? g_qwStateSent : g_qwPingSent;
+  std::atomic<u64>& qwGot = bApi ? g_qwStateGot : g_qwPingGot;
+  CMtMsg cPing;
+  cPing.SetMsgId(kPingReq);
+  std::vector<double> vecUs;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const u64 qwMine = qwSent.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (bApi)
+      VtxMt_CallLinkStateReq(1);
+    else
+      Post(cPing, PeerIid());
+    if (!WaitAtLeast(qwGot, qwMine, 5000)) {
+      state.SkipWithError("no answer");
+      break;
+    }
+    vecUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.SetItemsProcessed(state.iterations());
+  const double dbP50 = Percentile(&vecUs, 50);
+  state.counters["p50_us"] = benchmark::Counter(dbP50, benchmark::Counter::kAvgThreads);
+  state.counters["p99_us"] = benchmark::Counter(Percentile(&vecUs, 99), benchmark::Counter::kAvgThreads);
+  static std::mutex s_mu;
+  std::lock_guard<std::mutex> g(s_mu);
+  const std::string strKey = std::string(pchKey) + std::to_string(state.threads());
+  Refs()[strKey] = dbP50;
+  const std::string strVersus = pchVersus != nullptr ? std::string(pchVersus) + std::to_string(state.threads()) : "";
+  if (pchVersus != nullptr && Refs().count(strVersus) != 0 && dbP50 > 0)
+    state.counters["ratio_vs_bus"] = benchmark::Counter(Refs()[strVersus] / dbP50, benchmark::Counter::kAvgThreads);
+}
+
 void BM_BusSignIn(benchmark::State& state) { SignIns(state, false, "bus_signin", nullptr); }
 void BM_ApiSignInTo2109(benchmark::State& state) { SignIns(state, true, "api_signin", "bus_signin"); }
 void BM_BusMemberLists(benchmark::State& state) { MemberLists(state, false, "bus_members", nullptr); }
@@ -304,10 +360,17 @@ void BM_MemberListsToObserver(benchmark::State& state) {
   MemberLists(state, true, "api_members", "bus_members");
 }
 
+void BM_BusRoundTrip(benchmark::State& state) { RoundTrips(state, false, "bus_rt_", nullptr); }
+void BM_CallLinkStateTo2034(benchmark::State& state) { RoundTrips(state, true, "api_state_", "bus_rt_"); }
+
 BENCHMARK(BM_BusSignIn)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_ApiSignInTo2109)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_BusMemberLists)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_MemberListsToObserver)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_BusRoundTrip)->Iterations(2000)->Threads(1)->UseRealTime();
+BENCHMARK(BM_CallLinkStateTo2034)->Iterations(2000)->Threads(1)->UseRealTime();
+BENCHMARK(BM_BusRoundTrip)->Iterations(2000)->Threads(4)->UseRealTime();
+BENCHMARK(BM_CallLinkStateTo2034)->Iterations(2000)->Threads(4)->UseRealTime();
 
 }  // namespace
 

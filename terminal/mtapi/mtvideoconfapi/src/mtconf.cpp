@@ -1,14 +1,7 @@
 // CMtConf: life cycle, the registration table and the cache.
 #include "mtconf.h"
 
-#include <atomic>
-
 #include "mtlog/mtlog.h"
-
-namespace {
-// Rows of a later issue: the first message of each is logged, once.
-std::atomic<bool> g_abLaterLogged[MT_CONF_ROW_NUM + 1];
-}  // namespace
 
 CMtConf::CMtConf() = default;
 
@@ -105,16 +98,11 @@ void CMtConf::CopyCache(TMtConfCacheCopy* ptOut) {
   ptOut->bInMulConf = m_bInMulConf;
   ptOut->bIsCalling = m_bIsCalling;
   ptOut->bSeeTerAss = m_bSeeTerAss;
-}
-
-u32 CMtConf::OnLater(CMtMsg* pcMsg, u32, u32) {
-  const TMtConfRow* ptRow = MtConfRowOf(pcMsg->GetMsgId());
-  const u32 dwNo = ptRow != nullptr ? ptRow->dwNo : 0;
-  if (!g_abLaterLogged[dwNo].exchange(true)) {
-    MtLogInfo(GetModuleTag(), "[CMtConf::OnLater] %s (row %u) is not handled yet\n",
-              pcMsg->GetMsgId().c_str(), dwNo);
-  }
-  return 0;
+  ptOut->tCallLinkState = m_tCallLinkState;
+  ptOut->tConfInfo = m_tConfInfo;
+  ptOut->tSelfLabel = m_tSelfLabel;
+  ptOut->bVmpOn = m_bVmpOn;
+  ptOut->bCustomVmpOn = m_bCustomVmpOn;
 }
 
 // ---- Registration failure reasons --------------------------------------------------------

@@ -41,9 +41,11 @@ struct TMtConfRow {
   const char* pchName;
   u32 dwEvent;        // 0: raises none
   u32 (CMtConf::*pfHandler)(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
-  bool bBuilt;        // false: handled by a later issue (logged once, 0)
+  bool bBuilt;        // the row has its handler
 };
 
+// The plain forwarders' rows (their table, for tests).
+size_t MtConfForwarderNum();
 // The rows in registration order.
 const TMtConfRow* MtConfRows();
 // The row of a name; null when none.
@@ -62,6 +64,10 @@ struct TMtConfCacheCopy {
   TViewTerParam_Api tViewTerParam;
   TMtAssVidStatusList_Api tAssRcvStatus;
   BOOL32 bRecallDial, bInP2PConf, bInMulConf, bIsCalling, bSeeTerAss;
+  TMtCallLinkSate_Api tCallLinkState;
+  TMtConfInfo_Api tConfInfo;
+  TMtId_Api tSelfLabel;
+  BOOL32 bVmpOn, bCustomVmpOn;
 };
 
 class CMtConf : public IMtConf {
@@ -110,7 +116,6 @@ class CMtConf : public IMtConf {
   void CopyCache(TMtConfCacheCopy* ptOut);
 
   // ---- Handlers (registered by name; each returns 1 when handled) --------------------------
-  u32 OnLater(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnMcInfoTerVip_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnMcRspChairVip_Rsp(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnConfList_Rsp(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
@@ -132,6 +137,33 @@ class CMtConf : public IMtConf {
   u32 OnQenConfOut_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnQenUserAnomaly_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnQenConfWillEnd_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  // Call state, cached values, results, conference parts and forwarders.
+  u32 OnLinkState_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnLinkState_Rsp(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnForward(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnDualStreamSender_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnMissedCall_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnCachedBool(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnAssStreamStatus(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnPollState_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnPollingMt_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnGetConfDetailInfo_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnConfRoomNum_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnConfInfo_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnConfWillEnd_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnPeerVideoSrc_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnCustomVmpParam_Rsp(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnPeerVideoAlias_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnSendThisTer_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnSpareCloudRecordState_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnStartStopResult(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnTerLabel_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnSimpleConfInfo_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnConfRole_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnSelfChairOrNot_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnGetVMPParamResult_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnMixParam_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnGkRegMtList_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
 
  private:
   u32 OnApplicant(CMtMsg* pcMsg, std::vector<TMtId_Api>* pvecList);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "mtconf.h"
+#include "mtconfbody.h"
 #include "mtconvert/mtconverttool.h"
 #include "mtlog/mtlog.h"
 #include "mtlog/mtredact.h"
@@ -15,26 +16,11 @@
 
 namespace {
 
-// Body i when it is a T, else null.
-template <class T>
-const T* BodyAs(const CMtMsg* pcMsg, u32 dwIndex) {
-  const google::protobuf::Message* pcBody = pcMsg->GetBody(dwIndex);
-  if (pcBody == nullptr || pcBody->GetDescriptor() != T::descriptor()) return nullptr;
-  return static_cast<const T*>(pcBody);
-}
-
-u32 EventOf(const CMtMsg* pcMsg) {
-  const TMtConfRow* ptRow = MtConfRowOf(pcMsg->GetMsgId());
-  return ptRow != nullptr ? ptRow->dwEvent : 0;
-}
+using mtconfbody::BodyAs;
+using mtconfbody::EventOf;
+using mtconfbody::IdOf;
 
 bool SameId(const TMtId_Api& a, const TMtId_Api& b) { return a.dwMcuId == b.dwMcuId && a.dwTerId == b.dwTerId; }
-
-TMtId_Api IdOf(const mt::TMtId& tId) {
-  TMtId_Api t{};
-  CConvertTool::Proto2Struct(&tId, &t);
-  return t;
-}
 
 // The buffer form's block. The bridge reads a read position right after the
 // length, so the block carries one, at 0.

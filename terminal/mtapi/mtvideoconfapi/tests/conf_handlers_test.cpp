@@ -27,32 +27,6 @@ class HandlersTest : public ::testing::Test {
   StandaloneConf conf_;
 };
 
-mt::TU32 U32(u32 v) {
-  mt::TU32 t;
-  t.set_value(v);
-  return t;
-}
-mt::TS32 S32(s32 v) {
-  mt::TS32 t;
-  t.set_value(v);
-  return t;
-}
-mt::TBOOL32 Bool(bool v) {
-  mt::TBOOL32 t;
-  t.set_value(v);
-  return t;
-}
-mt::TString Str(const std::string& v) {
-  mt::TString t;
-  t.set_value(v);
-  return t;
-}
-mt::TMtId Id(u32 mcu, u32 ter) {
-  mt::TMtId t;
-  t.set_mcu_id(mcu);
-  t.set_ter_id(ter);
-  return t;
-}
 mt::TRpMtConfNameInfo Page(std::initializer_list<const char*> names) {
   mt::TRpMtConfNameInfo p;
   for (const char* n : names) p.add_conf_name_info()->set_conf_name(n);

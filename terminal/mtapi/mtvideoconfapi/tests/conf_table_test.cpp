@@ -50,19 +50,20 @@ TEST(ConfTable, RowsOfTheListsMembersResultsAndCloudMeetingsCarryTheirEvents) {
       {110, "Ev_MT_BLL_Conf_RcvInvitedFromCsv_Ntf", 2221}, {111, "Ev_MT_BLL_Conf_QenConfOut_Ntf", 2222},
       {112, "Ev_MT_BLL_Conf_QenUserAnomaly_Ntf", 2223}, {113, "Ev_MT_BLL_Conf_QenConfWillEnd_Ntf", 2224},
   };
-  std::set<u32> built;
   for (const R& r : kRows) {
     const TMtConfRow& row = MtConfRows()[r.no - 1];
     EXPECT_STREQ(r.name, row.pchName) << r.no;
     EXPECT_EQ(r.event, row.dwEvent) << r.no;
-    if (r.no != 1) {
-      EXPECT_TRUE(row.bBuilt) << r.no;
-      built.insert(r.no);
-    }
   }
-  // The other rows come with the call-state, getter and management handlers.
-  for (u32 i = 0; i < MT_CONF_ROW_NUM; i++)
-    EXPECT_EQ(built.count(i + 1) != 0, MtConfRows()[i].bBuilt) << (i + 1);
+  for (u32 i = 0; i < MT_CONF_ROW_NUM; i++) EXPECT_TRUE(MtConfRows()[i].bBuilt) << (i + 1);
+}
+
+// Rows that read no body: the five plain ones raise their event bare, the
+// two off-line list rows are taken without one, and the two seen-by-all rows
+// move the speaker.
+const std::set<u32>& BodilessRows() {
+  static const std::set<u32> kRows = {33, 34, 38, 40, 50, 51, 59, 60, 63};
+  return kRows;
 }
 
 // A body of a type no row reads first.
@@ -78,7 +79,7 @@ TEST_F(ConfTableTest, EveryRowIsRegisteredAndABuiltRowRefusesMissingOrMistypedBo
   const TMtConfCacheCopy before = conf.Cache();
   for (u32 i = 0; i < MT_CONF_ROW_NUM; i++) {
     const TMtConfRow& row = MtConfRows()[i];
-    if (!row.bBuilt) continue;
+    if (BodilessRows().count(row.dwNo) != 0) continue;
     Msg empty(row.pchName);
     EXPECT_EQ(0u, conf.Handle(empty)) << row.pchName;
     Msg wrong(row.pchName);
@@ -92,23 +93,23 @@ TEST_F(ConfTableTest, EveryRowIsRegisteredAndABuiltRowRefusesMissingOrMistypedBo
   EXPECT_TRUE(after.mapRtcStream.empty());
 }
 
-TEST_F(ConfTableTest, ARowOfALaterIssueIsTakenQuietlyAndLoggedAtMostOnce) {
+TEST_F(ConfTableTest, ARowThatReadsNoBodyTakesAnyMessage) {
   StandaloneConf conf;
-  LogLines lines;
-  u32 later = 0;
-  for (u32 i = 0; i < MT_CONF_ROW_NUM; i++) {
-    const TMtConfRow& row = MtConfRows()[i];
-    if (row.bBuilt) continue;
-    later++;
-    for (int n = 0; n < 2; n++) {
-      Msg m(row.pchName);
-      m.Add(Stranger());
-      EXPECT_EQ(0u, conf.Handle(m)) << row.pchName;
+  for (u32 no : BodilessRows()) {
+    const TMtConfRow& row = MtConfRows()[no - 1];
+    Observer::Clear();
+    Msg empty(row.pchName);
+    EXPECT_EQ(1u, conf.Handle(empty)) << row.pchName;
+    Msg extra(row.pchName);
+    extra.Add(Stranger());
+    EXPECT_EQ(1u, conf.Handle(extra)) << row.pchName;
+    const bool bQuiet = no == 33 || no == 34;
+    ASSERT_EQ(bQuiet ? 0u : 2u, Observer::All().size()) << row.pchName;
+    for (const auto& e : Observer::All()) {
+      EXPECT_EQ(row.dwEvent, e.id) << row.pchName;
+      EXPECT_TRUE(e.null1 && e.null2) << row.pchName;
     }
-    EXPECT_LE(lines.Count("(row " + std::to_string(row.dwNo) + ")"), 1u) << row.pchName;
   }
-  EXPECT_EQ(MT_CONF_ROW_NUM - 27u, later);
-  EXPECT_TRUE(Observer::All().empty());
 }
 
 TEST_F(ConfTableTest, ANameOutsideTheTableReachesNoHandler) {

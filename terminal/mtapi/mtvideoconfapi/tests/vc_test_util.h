@@ -11,6 +11,8 @@
 #include "mtvcinner.h"
 #include "mtvcstate.h"
 #include "mtvideoconfapi/mtvideoconfapi.h"
+#include "structbase.pb.h"
+#include "structcommon.pb.h"
 #include "structconf.pb.h"
 
 namespace vctest {
@@ -21,6 +23,39 @@ using apitest::LogLines;
 using apitest::Msg;
 using apitest::Observer;
 using apitest::Peer;
+
+// Bodies of the common schema types.
+inline mt::TU16 U16(u32 v) {
+  mt::TU16 t;
+  t.set_value(v);
+  return t;
+}
+inline mt::TU32 U32(u32 v) {
+  mt::TU32 t;
+  t.set_value(v);
+  return t;
+}
+inline mt::TS32 S32(s32 v) {
+  mt::TS32 t;
+  t.set_value(v);
+  return t;
+}
+inline mt::TBOOL32 Bool(bool v) {
+  mt::TBOOL32 t;
+  t.set_value(v);
+  return t;
+}
+inline mt::TString Str(const std::string& v) {
+  mt::TString t;
+  t.set_value(v);
+  return t;
+}
+inline mt::TMtId Id(u32 mcu, u32 ter) {
+  mt::TMtId t;
+  t.set_mcu_id(mcu);
+  t.set_ter_id(ter);
+  return t;
+}
 
 // A conference object straight from the factory, its reference released at
 // the end; the observer is the recording one. No route unless given one.

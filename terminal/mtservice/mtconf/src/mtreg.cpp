@@ -149,15 +149,48 @@ u32 CMtReg::RetryMs(u32 dwProtocol) const {
 }
 
 std::string CMtReg::ShowRegInfo() const {
+  std::string strOut;
   char achLine[512];
-  snprintf(achLine, sizeof achLine,
-           "gk: registered=%d reason=%u ip=%s\nsip: registered=%d reason=%u ip=%s user=%s\n"
-           "rtc: registered=%d reason=%u ip=%s\ncsv: registered=%d\nuireg=%d unreachable=%u\n",
-           m_bGKRegisted, m_emGkFailReason, MtSrvIpToDotted(m_tGkAddr.ip()).c_str(), m_bSipRegisted,
-           m_emSipFailReason, MtSrvIpToDotted(m_tSipSvrAddr.ip()).c_str(), m_strSipUserName.c_str(),
-           m_bRtcRegisted, m_emRtcFailReason, MtSrvIpToDotted(m_tRtcSvrAddr.rtc_ip()).c_str(),
-           m_bCVSRegisted, m_bUIReg, m_dwUnreachableRegNum);
-  return achLine;
+  auto add = [&strOut, &achLine]() {
+    strOut += achLine;
+    strOut += "\n";
+  };
+  mt::TNetUsedInfo tUsed;
+  if (mtDscGetData("emMt_Rt_NetUsedInfo", &tUsed) == 0) {
+    snprintf(achLine, sizeof achLine, "Current DS LocalIp = %s ", MtSrvIpToDotted(tUsed.ip()).c_str());
+    add();
+  }
+  mt::TMTNat tNat;
+  if (mtDscGetData("emMt_Cfg_NAT", &tNat) == 0 && tNat.enable()) {
+    snprintf(achLine, sizeof achLine, "Current DS Local StaticNat Ip = %s ", MtSrvIpToDotted(tNat.ip()).c_str());
+    add();
+  }
+  mt::TMtTerminalName tName;
+  if (mtDscGetData("emMt_Cfg_TerminalName", &tName) == 0) {
+    snprintf(achLine, sizeof achLine, "Current DS alias = %s, e164=%s", tName.alias().c_str(), tName.e164().c_str());
+    add();
+  }
+  if (m_bGKRegisted) {
+    snprintf(achLine, sizeof achLine,
+             "H323Regsuc: regLocalIp=%s, regalias=%s, rege164=%s, GKip=%s, Gkport=%u, username=%s, usernametype=%d",
+             MtSrvIpToDotted(m_tGkRegParam.local_addr().ip()).c_str(), m_tGkTerName.alias().c_str(),
+             m_tGkTerName.e164().c_str(), MtSrvIpToDotted(m_tGkRegParam.gk_addr().ip()).c_str(),
+             m_tGkRegParam.gk_addr().port(), m_tGkAlias.alias().c_str(), m_tGkAlias.type());
+  } else {
+    snprintf(achLine, sizeof achLine, "H323Reg not suc");
+  }
+  add();
+  if (m_bSipRegisted) {
+    snprintf(achLine, sizeof achLine,
+             "SipRegsuc: regLocalIp=%s, regalias=%s, rege164=%s, SipServerip=%s, SipPort=%u, username=%s",
+             MtSrvIpToDotted(m_tSipRegParam.local_addr().ip()).c_str(), m_tSipTerName.alias().c_str(),
+             m_tSipTerName.e164().c_str(), MtSrvIpToDotted(m_tSipRegParam.sip_reg_addr().ip()).c_str(),
+             m_tSipRegParam.sip_reg_addr().port(), m_strSipUserName.c_str());
+  } else {
+    snprintf(achLine, sizeof achLine, "SipReg not suc");
+  }
+  add();
+  return strOut;
 }
 
 void CMtReg::RestartRegistrations() {

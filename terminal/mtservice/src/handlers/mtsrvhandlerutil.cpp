@@ -1,6 +1,7 @@
 // Shared helpers of the handler modules.
 #include "mtsrvhandlerutil.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -8,6 +9,7 @@
 #include "mtservice/mtservice.h"
 #include "mtsrvpeerops.h"
 #include "mtutils/mtaddr.h"
+#include "enum.pb.h"
 
 const TMtSrvRenameRow* MtSrvFindRenameRow(const TMtSrvRenameRow* ptRows, u32 dwNum,
                                           const std::string& strName) {
@@ -67,6 +69,40 @@ void MtSrvSetPeerOps(const TMtSrvPeerOps* ptOps) {
   } else {
     g_tPeerOps = *ptOps;
   }
+}
+
+namespace {
+void LogMissingOnce(std::atomic<bool>* pbLogged, const char* pchWhat) {
+  if (!pbLogged->exchange(true)) MtLogWarn(MT_SRV_CONF_LOG_TAG, "[CMtCall] no %s yet, taken as %s", pchWhat,
+                                           pchWhat[0] == 'p' ? "offline" : "unknown");
+}
+std::atomic<bool> g_bRosterLogged{false};
+std::atomic<bool> g_bAddrBookLogged{false};
+std::atomic<bool> g_bPresenceLogged{false};
+}  // namespace
+
+BOOL32 MtSrvPeerIsInRoster(const TMtSrvPeerOps& tOps, const std::string& strId) {
+  if (tOps.pfIsInRoster == nullptr) {
+    LogMissingOnce(&g_bRosterLogged, "roster");
+    return FALSE;
+  }
+  return tOps.pfIsInRoster(strId.c_str());
+}
+
+BOOL32 MtSrvPeerIsInAddrBook(const TMtSrvPeerOps& tOps, const std::string& strId) {
+  if (tOps.pfIsInAddrBook == nullptr) {
+    LogMissingOnce(&g_bAddrBookLogged, "address book");
+    return FALSE;
+  }
+  return tOps.pfIsInAddrBook(strId.c_str());
+}
+
+u32 MtSrvPeerOnlineState(const TMtSrvPeerOps& tOps) {
+  if (tOps.pfGetOnlineState == nullptr) {
+    LogMissingOnce(&g_bPresenceLogged, "presence");
+    return mt::em_state_offline;
+  }
+  return tOps.pfGetOnlineState();
 }
 
 TMtSrvPeerOps MtSrvGetPeerOps() {

@@ -9,6 +9,8 @@
 #ifndef MTSERVICE_SRC_HANDLERS_MTSRVPEEROPS_H
 #define MTSERVICE_SRC_HANDLERS_MTSRVPEEROPS_H
 
+#include <string>
+
 #include "mtmsg/mtmsg.h"
 #include "nex/nextypes.h"
 
@@ -54,6 +56,15 @@ struct TMtSrvPeerOps {
   // data share) to the peer while a call is connected; nothing otherwise.
   // Null: logged once by module 0.
   void (*pfSendStatusToPeer)();
+  // The instant-messaging roster (module 2) and the local address book
+  // (module 10) know the id; the terminal's own presence (EmMtOnlineState).
+  // Null: unknown, unknown, offline; each logged once.
+  BOOL32 (*pfIsInRoster)(const char* pchId);
+  BOOL32 (*pfIsInAddrBook)(const char* pchId);
+  u32 (*pfGetOnlineState)();
+  // The security module refused a strongly authenticated call: the call
+  // object reports it idle with the reason. Null: nothing reported.
+  void (*pfRefuseMakeCall)(u32 dwReason);
 };
 
 // Module 2 (instant messaging) offers this to the REST bridge, which finds
@@ -67,6 +78,11 @@ class IMtSrvImUserInfo {
   // the errorid is 1000. The record is not changed. Service task.
   virtual void SetUserInfo(const CMtMsg& tRsp) = 0;
 };
+
+// The three incoming-call checks with their defaults (see the entries).
+BOOL32 MtSrvPeerIsInRoster(const TMtSrvPeerOps& tOps, const std::string& strId);
+BOOL32 MtSrvPeerIsInAddrBook(const TMtSrvPeerOps& tOps, const std::string& strId);
+u32 MtSrvPeerOnlineState(const TMtSrvPeerOps& tOps);
 
 // Copies the operations; null removes them all.
 void MtSrvSetPeerOps(const TMtSrvPeerOps* ptOps);

@@ -1,6 +1,8 @@
 // Module 15: certificate bridge, strong authentication, security information.
 #include "mtsrvsechandler.h"
 
+#include <openssl/rand.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -277,10 +279,13 @@ u32 CMtServiceSecHandler::StartStrongAutCall(CMtMsg* pcMsg) {
   if (m_emSecAutState == mt::emSecAuting || tOps.pfPreJudgeStrongAuth == nullptr ||
       !tOps.pfPreJudgeStrongAuth(*ptParam)) {
     MtLogInfo(MT_SRV_CONF_LOG_TAG, "[CMtCall::OnMakeCallOut]can not support strong auth...");
+    // The API learns that the call it asked for is not coming.
+    if (tOps.pfRefuseMakeCall != nullptr) tOps.pfRefuseMakeCall(mt::emDisConnect_AuthenticationErr);
     return 1;
   }
   if (ptParam->called_alias().alias_size() == 0) {
     MtLogWarn(MT_SRV_LOG_TAG, "[CMtServiceSecHandler::StartStrongAutCall] no called alias, no call");
+    if (tOps.pfRefuseMakeCall != nullptr) tOps.pfRefuseMakeCall(mt::emDisConnect_AuthenticationErr);
     return 1;
   }
   // An earlier authentication's flags must not count for this one.
@@ -288,7 +293,13 @@ u32 CMtServiceSecHandler::StartStrongAutCall(CMtMsg* pcMsg) {
   m_tCallParam = *ptParam;
   m_bIsStrongAutCall = TRUE;
   char achGuid[35] = {};
-  MtGetRandomGuid(achGuid);
+  // The call id comes from OpenSSL's generator.
+  if (MtGetRandomGuidFrom(achGuid, [](u8* p, size_t n) { return RAND_bytes(p, static_cast<int>(n)); }) != 0) {
+    MtLogWarn(MT_SRV_LOG_TAG, "[CMtServiceSecHandler::StartStrongAutCall] no random call id, no call");
+    m_bIsStrongAutCall = FALSE;
+    if (tOps.pfRefuseMakeCall != nullptr) tOps.pfRefuseMakeCall(mt::emDisConnect_AuthenticationErr);
+    return 1;
+  }
   achGuid[34] = '\0';
   MtLogInfo(MT_SRV_LOG_TAG, "[CMtServiceSecHandler::StartStrongAutCall]achGuid=%s", achGuid);
   m_tAuthMsg.set_callid(achGuid);

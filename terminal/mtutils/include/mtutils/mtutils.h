@@ -95,6 +95,9 @@ u32 MtGetRandom(u32 dwRange);
 // generator; no terminator (the buffer holds at least 34 bytes).
 // 0, or MtUtilsErrCode(7) for a null buffer.
 u32 MtGetRandomGuid(char* pchOut);
+// The same from the given generator, which fills the buffer and returns 1 (any
+// other value: MtUtilsErrCode(7), the output unfinished).
+u32 MtGetRandomGuidFrom(char* pchOut, int (*pfBytes)(u8* pbyBuf, size_t nLen));
 
 // ---- Console and start-up ---------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "cloudsim/aps_accounts.h"
 #include "cloudsim/aps_server.h"
+#include "cloudsim/cloud_meetings.h"
 #include "cloudsim/common.h"
 #include "cloudsim/digest.h"
 #include "cloudsim/forms.h"

@@ -86,6 +86,10 @@ class SignallingServer : public WebSocketFake {
   // request's seq is not filled in). Without one, "MT_CVS_USER_UNREG_REQ" is
   // confirmed and the rest is only recorded.
   void SetReply(const std::string& request_type, std::string reply_text);
+  // A handler of one request type, run on the link's thread in place of the
+  // reply table (the request is recorded first); null removes it.
+  using RequestHandler = std::function<void(WebSocketLink& link, const SignallingRequest& request)>;
+  void SetHandler(const std::string& request_type, RequestHandler handler);
   // After answering an unregistration the link stays open (closing it is the
   // terminal's part); with true the fake closes it itself, with a close frame.
   void CloseAfterUnregistration(bool close);

@@ -1,0 +1,248 @@
+#include "mtconf_doubles.h"
+
+#include "mtdss/mtdss.h"
+#include "mtutils/mtaddr.h"
+#include "nex/nexclock.h"
+#include "structbase.pb.h"
+
+namespace mtdoubles {
+
+// ---- FakePeer ------------------------------------------------------------------------------
+
+FakePeer::FakePeer(u16 appId) : client_(new srvtest::Client(appId)) {
+  client_->onGot = [this](const Got& g) { OnGot(g); };
+  watch_ = nex::WatchClock([this] { PostDue(); });
+}
+
+FakePeer::~FakePeer() { Stop(); }
+
+void FakePeer::Stop() {
+  if (watch_ != 0) {
+    nex::UnwatchClock(watch_);
+    watch_ = 0;
+  }
+  client_.reset();
+}
+
+void FakePeer::On(const std::string& strIn, u32 dwDelayMs, Reply fnReply) {
+  std::lock_guard<std::mutex> g(mu_);
+  scripts_.emplace(strIn, std::make_pair(dwDelayMs, std::move(fnReply)));
+}
+
+u32 FakePeer::PostNew(const std::string& strName, std::initializer_list<google::protobuf::Message*> lstBodies) {
+  CMtMsg cMsg;
+  cMsg.SetMsgId(strName);
+  for (google::protobuf::Message* p : lstBodies) cMsg.AddBody(p);
+  return Post(cMsg);
+}
+
+std::vector<std::string> FakePeer::Names() {
+  std::vector<std::string> out;
+  for (const Got& g : All())
+    if (g.name.compare(0, 19, "Ev_MT_SrvTestSettle") != 0) out.push_back(g.name);
+  return out;
+}
+
+std::vector<std::string> FakePeer::BadHops() {
+  std::lock_guard<std::mutex> g(mu_);
+  return badHops_;
+}
+
+void FakePeer::AddBadHop(const Got& got) {
+  std::lock_guard<std::mutex> g(mu_);
+  badHops_.push_back(got.name + ":" + got.userData);
+}
+
+void FakePeer::PostOut(const Out& tOut) {
+  CMtMsg cMsg;
+  cMsg.SetMsgId(tOut.name);
+  for (const auto& b : tOut.bodies) cMsg.AddBody(b.get());
+  if (client_) client_->Post(cMsg);
+}
+
+void FakePeer::OnGot(const Got& got) {
+  // The client's own settle marks come back to it; they are not traffic.
+  if (got.name.compare(0, 19, "Ev_MT_SrvTestSettle") == 0) return;
+  Check(got);
+  std::vector<Out> now;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    auto range = scripts_.equal_range(got.name);
+    for (auto it = range.first; it != range.second; ++it) {
+      Out tOut;
+      it->second.second(got, &tOut);
+      if (tOut.name.empty()) continue;
+      if (it->second.first == 0)
+        now.push_back(tOut);
+      else
+        pending_.push_back(Pending{nex::MonotonicMs() + it->second.first, tOut});
+    }
+  }
+  for (const Out& t : now) PostOut(t);
+}
+
+void FakePeer::PostDue() {
+  std::vector<Out> due;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    const uint64_t dwNow = nex::MonotonicMs();
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      if (it->dueMs <= dwNow) {
+        due.push_back(it->out);
+        it = pending_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (!client_) return;
+  }
+  for (const Out& t : due) PostOut(t);
+}
+
+void FakePeer::Pump() { PostDue(); }
+
+// ---- FakePa --------------------------------------------------------------------------------
+
+std::vector<std::string> FakePa::TakenNames() {
+  return {"Ev_Mtpa_MakeCall_Cmd",          "Ev_Mtpa_AcceptCall_Cmd",        "Ev_Mtpa_Hangup_Cmd",
+          "Ev_Mtpa_RasClearJoinConf_Cmd",  "Ev_Mtpa_RasClearCreateConf_Cmd", "Ev_Mtpa_RasJoinConf_Req",
+          "Ev_Mtpa_RasCreateConf_Req",     "Ev_Mtpa_GetConfList_Req",       "Ev_Mtpa_GetConfDetailInfo_Req",
+          "Ev_Mtpa_GetRoomNum_Req",        "Ev_Mtpa_MakeMeChair_Req",       "Ev_Mtpa_ChairInviteTer_Req",
+          "Ev_Mtpa_ChangeCap_Cmd",         "Ev_Mtpa_StartSecStrongAuth_Cmd", "Ev_Mtpa_RegistReq_Cmd",
+          "Ev_Mtpa_UnRegistReq_Cmd",       "Ev_Mtpa_GetGkRegMtList_Req"};
+}
+
+FakePa::FakePa(u16 appId) : FakePeer(appId) { Subscribe(TakenNames()); }
+
+void FakePa::Check(const Got& g) {
+  mt::TInnerMCRunInfo tMc;
+  const bool bMc = mtDscGetData("emMt_Rt_MCInfo", &tMc) == 0 && tMc.mc_is_inconf();
+  if (g.userData != (bMc ? "mtmc*1*0" : "mtpa*0*0")) AddBadHop(g);
+}
+
+std::vector<std::string> FakePa::ConfListPath() {
+  std::vector<Got> v = Named("Ev_Mtpa_GetConfList_Req");
+  return v.empty() ? std::vector<std::string>() : v.back().path;
+}
+
+void FakePa::ScriptCallOut(u32 dwDelayMs, u32 dwRate) {
+  On("Ev_Mtpa_MakeCall_Cmd", dwDelayMs, [dwRate](const Got& in, Out* out) {
+    const auto* p = in.Body<mt::TMtCallParam>(0);
+    if (p == nullptr) return;
+    mt::TMtCallParam tParam(*p);
+    tParam.set_call_rate(dwRate);
+    tParam.set_endpoint_type(mt::emEndpointTypeMT);
+    tParam.set_callid("call-1");
+    out->name = "Ev_Mtpa_CallConnected_Ntf";
+    out->Add(tParam);
+  });
+}
+
+void FakePa::ScriptGkJoin(const std::string& strConfE164, u32 dwDelayMs) {
+  On("Ev_Mtpa_RasJoinConf_Req", 0, [strConfE164](const Got&, Out* out) {
+    mt::TU32 tOk;
+    tOk.set_value(0);
+    mt::TString tE164;
+    tE164.set_value(strConfE164);
+    out->name = "Ev_Mtpa_JoinConfResult_Rsp";
+    out->Add(tOk);
+    out->Add(tE164);
+  });
+  On("Ev_Mtpa_RasJoinConf_Req", dwDelayMs, [strConfE164](const Got&, Out* out) {
+    out->name = "Ev_Mtpa_CallIncoming_Ntf";
+    out->Add(Caller("10.9.9.9", strConfE164.c_str(), mt::emEndpointTypeMCU, 1024));
+  });
+}
+
+void FakePa::ScriptAcceptConnects(u32 dwDelayMs, bool bMcu, u32 dwRate) {
+  On("Ev_Mtpa_AcceptCall_Cmd", dwDelayMs, [bMcu, dwRate](const Got& in, Out* out) {
+    mt::TMtCallParam tParam;
+    if (const auto* p = in.Body<mt::TMtCallParam>(0)) tParam = *p;
+    tParam.set_call_rate(dwRate);
+    tParam.set_endpoint_type(bMcu ? mt::emEndpointTypeMCU : mt::emEndpointTypeMT);
+    out->name = "Ev_Mtpa_CallConnected_Ntf";
+    out->Add(tParam);
+  });
+}
+
+void FakePa::ScriptUnreachableGk(u32 dwDelayMs) {
+  On("Ev_Mtpa_RegistReq_Cmd", dwDelayMs, [](const Got& in, Out* out) {
+    const auto* p = in.Body<mt::TU32>(0);
+    if (p == nullptr || p->value() != mt::em323) return;
+    mt::TU32 tPro;
+    tPro.set_value(mt::em323);
+    mt::TBOOL32 tReg;
+    tReg.set_value(false);
+    mt::TU32 tWhy;
+    tWhy.set_value(mt::emGKUnReachable);
+    out->name = "Ev_Mtpa_RegResult_Ntf";
+    out->Add(tPro);
+    out->Add(tReg);
+    out->Add(tWhy);
+  });
+}
+
+u32 FakePa::PushIncoming(const mt::TMtCallParam& tCaller) {
+  mt::TMtCallParam t(tCaller);
+  return PostNew("Ev_Mtpa_CallIncoming_Ntf", {&t});
+}
+
+u32 FakePa::PushDisconnected(u32 dwReason) {
+  mt::TU32 t;
+  t.set_value(dwReason);
+  return PostNew("Ev_Mtpa_CallDisconnected_Ntf", {&t});
+}
+
+u32 FakePa::PushConnected(const mt::TMtCallParam& tParam) {
+  mt::TMtCallParam t(tParam);
+  return PostNew("Ev_Mtpa_CallConnected_Ntf", {&t});
+}
+
+// ---- FakeMp --------------------------------------------------------------------------------
+
+std::vector<std::string> FakeMp::TakenNames() {
+  return {"Ev_MT_CodecSetAudPrecedence_Cmd", "Ev_MT_CodecSetPrsParam_Cmd", "Ev_MT_Codec_EnableFec",
+          "Ev_MT_CodecVidEncAddBlackBorder_Cmd", "Ev_MT_CodecMute_Cmd", "Ev_MT_CodecQuiet_Cmd"};
+}
+
+FakeMp::FakeMp(u16 appId) : FakePeer(appId) { Subscribe(TakenNames()); }
+
+void FakeMp::Check(const Got& g) {
+  std::pair<s32, s32> key(-1, -1);
+  const auto* c = g.Body<mt::TS32>(0);
+  const auto* i = g.Body<mt::TS32>(1);
+  if (c != nullptr && i != nullptr) key = {c->value(), i->value()};
+  std::lock_guard<std::mutex> lock(keyMu_);
+  byKey_[key].push_back(g.name);
+}
+
+std::vector<std::string> FakeMp::ByKey(s32 nComponent, s32 nIndex) {
+  std::lock_guard<std::mutex> lock(keyMu_);
+  auto it = byKey_.find({nComponent, nIndex});
+  return it != byKey_.end() ? it->second : std::vector<std::string>();
+}
+
+// ---- Parameters ----------------------------------------------------------------------------
+
+mt::TMtCallParam Caller(const char* pchIp, const char* pchE164, mt::EmEndpointType emType, u32 dwRate) {
+  mt::TMtCallParam t;
+  t.set_call_type(mt::emJoin);
+  t.set_call_rate(dwRate);
+  t.set_conf_protocol(mt::em323);
+  t.set_call_addr_type(mt::emAddrIP);
+  u32 dwIp = 0;
+  MtIpStrToNetU32(pchIp, &dwIp);
+  t.mutable_calling_addr()->set_ip(dwIp);
+  t.mutable_calling_addr()->set_port(1720);
+  if (pchE164 != nullptr && pchE164[0] != '\0') {
+    mt::TMtAlias* a = t.mutable_calling_alias()->add_alias();
+    a->set_type(mt::emE164);
+    a->set_alias(pchE164);
+  }
+  t.set_endpoint_type(emType);
+  t.set_peer_product_id("nimbo-fake");
+  t.set_callid("incoming-1");
+  return t;
+}
+
+}  // namespace mtdoubles
