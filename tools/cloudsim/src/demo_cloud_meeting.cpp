@@ -5,7 +5,7 @@
 namespace cloudsim {
 
 const DemoCloudMeetingRow kDemoCloudMeetings[] = {
-    {"0512900000001", "Demo meeting"},
+    {"05129000001", "Demo meeting"},
 };
 const size_t kDemoCloudMeetingCount = sizeof(kDemoCloudMeetings) / sizeof(kDemoCloudMeetings[0]);
 
