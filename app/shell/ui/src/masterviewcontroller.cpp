@@ -159,6 +159,7 @@ void MasterViewController::createMeetingButtonClicekd() {
     showErrorLabelWithString("当前正在会议中");
     return;
   }
+  ShellLog("createQenMeeting");
   JoinMeetingViewController::shareInstance()->joinMeetingModel()->createQenMeeting();
 }
 
