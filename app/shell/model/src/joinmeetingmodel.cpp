@@ -102,7 +102,7 @@ JoinMeetingModel::JoinMeetingModel() : alive_(std::make_shared<bool>(true)) {
       const foundation::Value* v = JoinEntry(n, "TQenJoinConfParam_Api");
       auto data = v != nullptr ? ReadQenJoinConfParam(v->bytes(), v->size()) : std::nullopt;
       if (!data) {
-        ShellLog("JoinMeetingModel: join parameters of the wrong size; ignored");
+        if (v != nullptr) ShellLog("JoinMeetingModel: join parameters of the wrong size; ignored");
         return;
       }
       auto shared = std::make_shared<const QenJoinMeetingData>(std::move(*data));
