@@ -12,9 +12,6 @@
 //   user=<name> password=<password>  with --aps or --platform: the account
 //                         of the demo platform, the password random unless
 //                         $CLOUDSIM_ACCOUNT_PASSWORD gives one
-//   cloud_meeting_number=<number> cloud_meeting_password=<password>  a cloud
-//                         meeting the signalling fake lets join, the
-//                         password random
 //   meeting_domain=... resolve=...  with --meeting: the demo meeting (its
 //                         fakes, identities and keys: see meeting_demo.h)
 //   ready
@@ -146,6 +143,8 @@ int main(int argc, char** argv) {
       std::printf("platform_port=%u\n", static_cast<unsigned>(platform_fake->port()));
     }
     std::printf("signalling_port=%u\n", static_cast<unsigned>(signalling.port()));
+    // cloud_meeting_number=<number> cloud_meeting_password=<password>: a cloud
+    // meeting the signalling fake lets join, the password random.
     cloudsim::CloudMeetings cloud_meetings(&signalling);
     std::unique_ptr<cloudsim::ApsServer> aps_server;
     if (aps) {
@@ -201,7 +200,6 @@ int main(int argc, char** argv) {
     if (media_fake) media_fake->Stop();
     if (aps_server) aps_server->Stop();
     if (platform_fake) platform_fake->Stop();
-    cloud_meetings.Detach();
     signalling.Stop();
     server.Stop();
   } catch (const std::exception& e) {

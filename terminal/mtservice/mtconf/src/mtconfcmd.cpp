@@ -1,6 +1,7 @@
 #include "mtconfcmd.h"
 
 #include <cstring>
+#include <thread>
 
 #include "mtlog/mtlog.h"
 #include "mtservice/mtservice.h"
@@ -21,11 +22,18 @@ s32 PostDebug(u32 dwParam) {
   return 0;
 }
 
-void DumpCall() { PostDebug(MT_CONF_DEBUG_CALL); }
+// The instance dump calls these while it holds the service application,
+// which a post to it waits for: the request is posted from a thread of its
+// own once the dump has given the application back.
+void PostAfterDump(u32 dwParam) {
+  std::thread([dwParam] { PostDebug(dwParam); }).detach();
+}
+
+void DumpCall() { PostAfterDump(MT_CONF_DEBUG_CALL); }
 void DumpChan() {}
-void DumpReg() { PostDebug(MT_CONF_DEBUG_REG); }
-void DumpCap(u32) { PostDebug(MT_CONF_DEBUG_CAP); }
-void DumpCtrl() { PostDebug(MT_CONF_DEBUG_CTRL); }
+void DumpReg() { PostAfterDump(MT_CONF_DEBUG_REG); }
+void DumpCap(u32) { PostAfterDump(MT_CONF_DEBUG_CAP); }
+void DumpCtrl() { PostAfterDump(MT_CONF_DEBUG_CTRL); }
 
 bool IsAlias(const char* pch, size_t n) {
   for (size_t i = 0; i < n; i++) {

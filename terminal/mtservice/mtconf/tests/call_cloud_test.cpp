@@ -174,6 +174,14 @@ TEST_F(ConsoleTest, RegistrationDumpBeforeAnyRegistration) {
   }));
 }
 
+TEST_F(ConsoleTest, TheInstanceDumpReturnsAndTheServicePrintsTheRegistrationAfterIt) {
+  StartCall();
+  srvtest::ConsoleLines console;
+  // The dump holds the service application while it runs.
+  NexInstDump(MT_SRV_APPID, 1, 1);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return console.Text().find("H323Reg not suc") != std::string::npos; }));
+}
+
 TEST_F(ConsoleTest, MakecallPostsAnH323CallAndGarbageNothing) {
   StartCall();
   ASSERT_EQ(emNexRunDone, Run("makecall \"10.0.0.2\""));
