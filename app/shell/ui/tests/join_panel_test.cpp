@@ -179,9 +179,13 @@ TEST_F(JoinPanel, JoinSendsOneRequestWithoutSpacesAndRefusesBlankOrDuringAMeetin
   EXPECT_FALSE(vc->isJoiningMeeting());
   NimboQenModel::setMtStarted(true);
 
-  vc->joinMeetingButtonClicked();
+  // Return joins as the button does; more presses while joining send nothing.
   uikittest::pressKey(vc->meetingNumberTextField, Qt::Key_Return);
+  uikittest::releaseKey(vc->meetingNumberTextField, Qt::Key_Return);
+  ASSERT_EQ(Joins().size(), 1u);
   vc->joinMeetingButtonClicked();
+  uikittest::pressKey(vc->meetingNumberTextField, Qt::Key_Enter, Qt::KeypadModifier);
+  uikittest::releaseKey(vc->meetingNumberTextField, Qt::Key_Enter, Qt::KeypadModifier);
   ASSERT_EQ(Joins().size(), 1u);
   EXPECT_EQ(Joins()[0].first, "05129000001");
   EXPECT_EQ(Joins()[0].second, "");
