@@ -93,6 +93,9 @@ void MasterViewController::viewDidLoad() {
   isInMeetingLabel->hide();
   isInMeetingImageView->hide();
   setSettingTop(kSettingTopBare);
+  // The join panel's model takes invitations from the start, not only once
+  // the panel was opened.
+  JoinMeetingViewController::shareInstance()->view();
 }
 
 void MasterViewController::setNameHeight(int height) {

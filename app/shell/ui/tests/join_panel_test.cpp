@@ -339,6 +339,14 @@ TEST_F(JoinPanel, InvitationsTickCloseOnTheSixtyFirstTickAndKeepTheFirst) {
   EXPECT_EQ(Joins().size(), 1u);
 }
 
+TEST_F(JoinPanel, AnInvitationShowsBeforeThePanelWasEverOpened) {
+  LoginViewController* login = OpenLogin();
+  login->jumpToMasterView();
+  PostInvitation("0512900", "周会");
+  Idle();
+  EXPECT_TRUE(MeetingCalledViewController::shareInstance()->isInviting());
+}
+
 TEST_F(JoinPanel, TheMeetingEntryCarriesTheTwoDictionariesAndFollowsTheLibrary) {
   JoinMeetingViewController* vc = OpenPanel();
   vc->microphoneButton->setState(uikit::ControlState::kOff);
