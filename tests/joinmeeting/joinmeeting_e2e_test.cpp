@@ -18,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "nimbotest/files.h"
 #include "nimbotest/temp_dir.h"
@@ -109,12 +110,22 @@ TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithItsPasswordThenAnInvitationAndAW
   const std::string entry = "test drive: meeting entry made for " + number;
   ASSERT_TRUE(out.WaitFor(entry, 60000)) << out.All();
 
-  ASSERT_TRUE(out.WaitFor("test drive: waiting for an invitation", 120000)) << out.All();
-  EXPECT_EQ(Control(banner, "POST", "/control/cloud-meeting/invite"), "200 invited\n");
-  ASSERT_TRUE(out.WaitFor("test drive: invitation from Demo meeting", 60000)) << out.All();
-  ASSERT_TRUE(out.WaitFor(entry, 60000)) << out.All();
-
-  ASSERT_TRUE(out.WaitFor("test drive: waiting for a will-end notice", 120000)) << out.All();
+  // With a meeting window the will-end notice comes during the meeting;
+  // without one the main panel is back and an invitation comes first.
+  ASSERT_TRUE(out.WaitFor("test drive: waiting for a", 180000)) << out.All();
+  const std::string next = out.RestOfLine();
+  const bool inMeeting = out.All().find("test drive: in the meeting") != std::string::npos;
+  if (inMeeting) {
+    EXPECT_EQ(next, " will-end notice");
+    EXPECT_NE(Control(banner, "GET", "/control/cloud-meeting/notices").find("join=1"), std::string::npos);
+  } else {
+    ASSERT_EQ(next, "n invitation") << out.All();
+    EXPECT_EQ(Control(banner, "POST", "/control/cloud-meeting/invite"), "200 invited\n");
+    ASSERT_TRUE(out.WaitFor("test drive: invitation from Demo meeting", 60000)) << out.All();
+    ASSERT_TRUE(out.WaitFor("test drive: password sheet shown", 60000)) << out.All();
+    ASSERT_TRUE(out.WaitFor(entry, 60000)) << out.All();
+    ASSERT_TRUE(out.WaitFor("test drive: waiting for a will-end notice", 120000)) << out.All();
+  }
   EXPECT_EQ(Control(banner, "POST", "/control/cloud-meeting/will-end"), "200 will end\n");
   EXPECT_TRUE(out.WaitFor("test drive: will-end alert says 会议将在5分钟后结束", 60000)) << out.All();
   EXPECT_TRUE(out.WaitFor("test drive: join journey done", 60000)) << out.All();
@@ -127,10 +138,11 @@ TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithItsPasswordThenAnInvitationAndAW
   EXPECT_EQ(log.find(meetingPassword), std::string::npos) << "the meeting password is in the log";
   EXPECT_EQ(log.find(banner.at("meeting_token")), std::string::npos) << "the meeting token is in the log";
 
-  const char* const kShots[] = {"join meeting panel", "join meeting panel typed", "meeting password sheet",
-                                "meeting password sheet error", "meeting invitation", "meeting will end alert",
-                                "main panel after meeting"};
-  for (const char* name : kShots) {
+  std::vector<std::string> kShots = {"join meeting panel", "join meeting panel typed", "meeting password sheet",
+                                     "meeting password sheet error", "meeting will end alert",
+                                     "main panel after meeting"};
+  kShots.push_back(inMeeting ? "meeting window" : "meeting invitation");
+  for (const std::string& name : kShots) {
     const std::string path = shots + "/" + name + ".png";
     EXPECT_TRUE(IsPng(path)) << name;
     const std::string data = nimbotest::ReadFile(path);

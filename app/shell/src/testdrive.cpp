@@ -192,25 +192,32 @@ void WaitForWillEnd() {
 
 void AnswerPasswordSheet(std::function<void()> then);
 
-// After a join with the right password: the meeting entry, and the meeting
-// window when the library opens one.
-void WaitForMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> before, std::function<void()> then) {
+// After a join with the right password: the meeting entry, then either the
+// meeting window (inMeeting) or, when the library opens none, the main
+// panel back in front (noWindow).
+void WaitForMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> before, std::function<void()> noWindow,
+                    std::function<void()> inMeeting) {
   JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
   WaitUntil([panel, before] { return panel->qenMeetingWindow() && panel->qenMeetingWindow() != before; }, kStepTicks,
-            [panel, then] {
+            [panel, noWindow, inMeeting] {
               printf("test drive: meeting entry made for %s\n", panel->joinMeetingModel()->meetingE164().c_str());
               std::shared_ptr<QMUISDKMeetingMainWindow> entry = panel->qenMeetingWindow();
               WaitUntil([entry] { return entry->getMeetingMainWindow() != nullptr; }, kWindowTicks,
-                        [entry, then] {
+                        [entry, inMeeting] {
                           printf("test drive: meeting window shown\n");
-                          ShotSoon(entry->getMeetingMainWindow(), "meeting window", then);
+                          WaitUntil([] { return NimboQenModel::getIsInMeeting(); }, kStepTicks,
+                                    [entry, inMeeting] {
+                                      printf("test drive: in the meeting\n");
+                                      ShotSoon(entry->getMeetingMainWindow(), "meeting window", inMeeting);
+                                    },
+                                    [] { Fail("the meeting was not joined"); });
                         },
-                        [then] {
+                        [noWindow] {
                           // The library opened nothing: the main panel comes
                           // back as after a meeting, for the next steps.
                           printf("test drive: the meeting library opened no meeting window\n");
                           LoginWindowController::shareInstance()->window()->makeKeyAndOrderFront();
-                          then();
+                          noWindow();
                         });
             },
             [] { Fail("no meeting entry was made"); });
@@ -226,7 +233,7 @@ void WaitForInvitation() {
               ShotSoon(panel->meetingCalledWindowController->window(), "meeting invitation", [panel, called] {
                 std::shared_ptr<QMUISDKMeetingMainWindow> before = panel->qenMeetingWindow();
                 called->acceptButton->click();
-                AnswerPasswordSheet([before] { WaitForMeeting(before, &WaitForWillEnd); });
+                AnswerPasswordSheet([before] { WaitForMeeting(before, &WaitForWillEnd, &WaitForWillEnd); });
               });
             },
             [] { Fail("no invitation showed"); });
@@ -273,7 +280,9 @@ void JoinJourney(QWidget* window) {
     ShotSoon(window, "join meeting panel typed", [panel] {
       std::shared_ptr<QMUISDKMeetingMainWindow> before = panel->qenMeetingWindow();
       panel->joinMeetingButton->click();
-      AnswerPasswordSheet([before] { WaitForMeeting(before, &WaitForInvitation); });
+      // In a meeting the will-end notice comes during it; leaving it is the
+      // meeting window's own journey.
+      AnswerPasswordSheet([before] { WaitForMeeting(before, &WaitForInvitation, &WaitForWillEnd); });
     });
   });
 }

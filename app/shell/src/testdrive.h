@@ -16,7 +16,9 @@
 //           with a wrong and then the right NIMBO_TEST_MEETING_PASSWORD,
 //           waits for the meeting, then for a pushed invitation (accepted,
 //           joined the same way) and a pushed will-end notice, writing a
-//           screenshot of each window, and quits.
+//           screenshot of each window, and quits; when the meeting library
+//           opens its window, the will-end notice comes in the meeting
+//           instead and the drive quits from there.
 // Screenshots go to $NIMBO_SCREENSHOT_DIR or the build tree's screenshots
 // folder. Every step prints a "test drive:" line; the password never.
 //
