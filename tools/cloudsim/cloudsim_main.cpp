@@ -37,8 +37,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cloudsim/cloudsim.h"
+#include "cloudsim/demo_cloud_meeting.h"
 #include "cloudsim/platform.h"
 #include "cloudsim/projection_demo.h"
 #include "cloudsim/projection_service.h"
@@ -155,10 +157,6 @@ int main(int argc, char** argv) {
     // cloud_meeting_number=<number> cloud_meeting_password=<password>: a cloud
     // meeting the signalling fake lets join, the password random.
     cloudsim::CloudMeetings cloud_meetings(&signalling);
-    const cloudsim::CloudMeeting cloud_meeting = cloudsim::MakeCloudMeeting("0512900000001", "Demo meeting");
-    cloud_meetings.Add(cloud_meeting);
-    std::printf("cloud_meeting_number=%s\ncloud_meeting_password=%s\n", cloud_meeting.number.c_str(),
-                cloud_meeting.password.c_str());
     std::unique_ptr<cloudsim::ApsServer> aps_server;
     if (aps) {
       cloudsim::ApsOptions o;
@@ -188,6 +186,13 @@ int main(int argc, char** argv) {
       for (const auto& line : meeting_demo->Lines())
         std::printf("%s=%s\n", line.first.c_str(), line.second.c_str());
     }
+    // The cloud meeting store: with --meeting its meeting is the demo meeting
+    // (demo_cloud_meeting.h), pushed to on the control routes.
+    const std::vector<cloudsim::CloudMeeting> cloud_store = cloudsim::DemoCloudMeetings(meeting_demo.get());
+    for (const cloudsim::CloudMeeting& m : cloud_store) cloud_meetings.Add(m);
+    cloudsim::AddDemoCloudMeetingRoutes(server, cloud_meetings, signalling, cloud_store.front());
+    std::printf("cloud_meeting_number=%s\ncloud_meeting_password=%s\n", cloud_store.front().number.c_str(),
+                cloud_store.front().password.c_str());
     // With --meeting also the web panes' test pages (page_host.h), printed
     // as page_host_url=https://127.0.0.1:<port>.
     std::unique_ptr<cloudsim::PageHost> page_host;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include "shellmodel/nimboqenmodel.h"
 #include "shellmodel/passwordstore.h"
 #include "shellui/appdelegate.h"
+#include "QenMeetingUISDK/QenMeetingUISDK.h"
+#include "shellui/joinmeetingviewcontroller.h"
 #include "shellui/loginviewcontroller.h"
 #include "shellui/masterviewcontroller.h"
 #include "shellui/projectionscreenviewcontroller.h"
@@ -80,7 +83,7 @@ void Telnet(AppDelegate* delegate) {
   delegate->settingViewController->telnetButton->click();
 }
 
-void WaitForPanel(QWidget* window, int ticksLeft, std::function<void()> then) {
+void WaitForPanel(QWidget* window, int ticksLeft, std::function<void(QWidget*)> then) {
   LoginViewController* login = LoginViewController::shareInstance();
   MasterViewController* master = MasterViewController::shareInstance();
   if (NimboPadViewController::getIsOnMasterView() && !master->loginNameLabel->stringValue().empty() &&
@@ -91,7 +94,7 @@ void WaitForPanel(QWidget* window, int ticksLeft, std::function<void()> then) {
     foundation::Queue::main().after(std::chrono::milliseconds(500), [window, then] {
       Screenshot(window, "main panel");
       if (then) {
-        then();
+        then(window);
       } else {
         Quit();
       }
@@ -159,7 +162,7 @@ void Project(QWidget* window) {
   });
 }
 
-void Signin(std::function<void()> then = nullptr) {
+void Signin(std::function<void(QWidget*)> then = nullptr) {
   LoginViewController* login = LoginViewController::shareInstance();
   QWidget* window = LoginWindowController::shareInstance()->window();
   const std::string user = Env("NIMBO_TEST_USER");
@@ -183,6 +186,154 @@ void Keyring() {
                     passwordStore().lookup(user, &back) == PasswordStore::Result::kOk && back == secret;
   passwordStore().erase(user);
   printf("test drive: the password store %s\n", kept ? "kept the password" : "kept nothing");
+}
+
+// Polls cond every kPoll; then() once it holds, timeout() after ticks polls.
+void WaitUntil(std::function<bool()> cond, int ticks, std::function<void()> then, std::function<void()> timeout) {
+  if (cond()) {
+    then();
+    return;
+  }
+  if (ticks <= 0) {
+    timeout();
+    return;
+  }
+  After([cond, ticks, then, timeout] { WaitUntil(cond, ticks - 1, then, timeout); });
+}
+
+void Fail(const std::string& what) {
+  printf("test drive: %s\n", what.c_str());
+  Quit();
+}
+
+// A moment for the layout, then the picture.
+void ShotSoon(QWidget* window, const std::string& name, std::function<void()> then) {
+  foundation::Queue::main().after(std::chrono::milliseconds(300), [window, name, then] {
+    Screenshot(window, name);
+    then();
+  });
+}
+
+constexpr int kStepTicks = 300;
+constexpr int kWindowTicks = 100;
+
+void JoinEnd() {
+  ShotSoon(LoginWindowController::shareInstance()->window(), "main panel after meeting", [] {
+    printf("test drive: join journey done\n");
+    Quit();
+  });
+}
+
+void WaitForWillEnd() {
+  JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
+  printf("test drive: waiting for a will-end notice\n");
+  WaitUntil([panel] { return panel->isShowAlertView(); }, kStepTicks,
+            [panel] {
+              MeetingAlertViewController* alert = panel->meetingAlertViewController;
+              printf("test drive: will-end alert says %s\n", alert->alertLabel->stringValue().c_str());
+              ShotSoon(panel->meetingAlertWindowController->window(), "meeting will end alert", [alert] {
+                alert->confirmButton->click();
+                JoinEnd();
+              });
+            },
+            [] { Fail("no will-end alert showed"); });
+}
+
+void AnswerPasswordSheet(std::function<void()> then);
+
+// After a join with the right password: the meeting entry, then either the
+// meeting window (inMeeting) or, when the library opens none, the main
+// panel back in front (noWindow).
+void WaitForMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> before, std::function<void()> noWindow,
+                    std::function<void()> inMeeting) {
+  JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
+  WaitUntil([panel, before] { return panel->qenMeetingWindow() && panel->qenMeetingWindow() != before; }, kStepTicks,
+            [panel, noWindow, inMeeting] {
+              printf("test drive: meeting entry made for %s\n", panel->joinMeetingModel()->meetingE164().c_str());
+              std::shared_ptr<QMUISDKMeetingMainWindow> entry = panel->qenMeetingWindow();
+              WaitUntil([entry] { return entry->getMeetingMainWindow() != nullptr; }, kWindowTicks,
+                        [entry, inMeeting] {
+                          printf("test drive: meeting window shown\n");
+                          WaitUntil([] { return NimboQenModel::getIsInMeeting(); }, kStepTicks,
+                                    [entry, inMeeting] {
+                                      printf("test drive: in the meeting\n");
+                                      ShotSoon(entry->getMeetingMainWindow(), "meeting window", inMeeting);
+                                    },
+                                    [] { Fail("the meeting was not joined"); });
+                        },
+                        [noWindow] {
+                          // The library opened nothing: the main panel comes
+                          // back as after a meeting, for the next steps.
+                          printf("test drive: the meeting library opened no meeting window\n");
+                          LoginWindowController::shareInstance()->window()->makeKeyAndOrderFront();
+                          noWindow();
+                        });
+            },
+            [] { Fail("no meeting entry was made"); });
+}
+
+void WaitForInvitation() {
+  JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
+  MeetingCalledViewController* called = MeetingCalledViewController::shareInstance();
+  printf("test drive: waiting for an invitation\n");
+  WaitUntil([called] { return called->isInviting(); }, kStepTicks,
+            [panel, called] {
+              printf("test drive: invitation from %s\n", called->meetingNameLabe->stringValue().c_str());
+              ShotSoon(panel->meetingCalledWindowController->window(), "meeting invitation", [panel, called] {
+                std::shared_ptr<QMUISDKMeetingMainWindow> before = panel->qenMeetingWindow();
+                called->acceptButton->click();
+                AnswerPasswordSheet([before] { WaitForMeeting(before, &WaitForWillEnd, &WaitForWillEnd); });
+              });
+            },
+            [] { Fail("no invitation showed"); });
+}
+
+// The sheet of a join that needs the password: a wrong one first (the error
+// state), then the right one.
+void AnswerPasswordSheet(std::function<void()> then) {
+  JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
+  WaitUntil([panel] { return panel->isPasswordInputViewShow(); }, kStepTicks,
+            [panel, then] {
+              InputPasswordViewController* sheet = panel->passwordSheet;
+              QWidget* sheetWindow = sheet->view()->window();
+              printf("test drive: password sheet shown\n");
+              ShotSoon(sheetWindow, "meeting password sheet", [panel, sheet, sheetWindow, then] {
+                TypeInto(sheet->inputPasswordTextField, "0" + Env("NIMBO_TEST_MEETING_PASSWORD"));
+                sheet->confirmButton->click();
+                WaitUntil([sheet] { return !sheet->passwordErrorLabel->isHidden(); }, kStepTicks,
+                          [panel, sheet, sheetWindow, then] {
+                            printf("test drive: password sheet says %s\n",
+                                   sheet->passwordErrorLabel->stringValue().c_str());
+                            ShotSoon(sheetWindow, "meeting password sheet error", [panel, sheet, then] {
+                              sheet->deletePasswordButton->click();
+                              TypeInto(sheet->inputPasswordTextField, Env("NIMBO_TEST_MEETING_PASSWORD"));
+                              sheet->confirmButton->click();
+                              WaitUntil([panel] { return !panel->isPasswordInputViewShow(); }, kStepTicks, then,
+                                        [] { Fail("the password sheet stayed up"); });
+                            });
+                          },
+                          [] { Fail("a wrong password showed no error"); });
+              });
+            },
+            [] { Fail("no password sheet showed"); });
+}
+
+void JoinJourney(QWidget* window) {
+  MasterViewController* master = MasterViewController::shareInstance();
+  JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
+  printf("test drive: opening the join panel\n");
+  master->joinMeetingButton->click();
+  ShotSoon(window, "join meeting panel", [window, panel] {
+    TypeInto(panel->meetingNumberTextField, Env("NIMBO_TEST_MEETING_NUMBER"));
+    printf("test drive: number field shows %s\n", panel->meetingNumberTextField->stringValue().c_str());
+    ShotSoon(window, "join meeting panel typed", [panel] {
+      std::shared_ptr<QMUISDKMeetingMainWindow> before = panel->qenMeetingWindow();
+      panel->joinMeetingButton->click();
+      // In a meeting the will-end notice comes during it; leaving it is the
+      // meeting window's own journey.
+      AnswerPasswordSheet([before] { WaitForMeeting(before, &WaitForInvitation, &WaitForWillEnd); });
+    });
+  });
 }
 
 void WhenStarted(AppDelegate* delegate, int ticksLeft) {
@@ -210,9 +361,10 @@ void WhenStarted(AppDelegate* delegate, int ticksLeft) {
     foundation::Queue::main().after(std::chrono::milliseconds(300), [] { Signin(); });
   } else if (drive == "projection") {
     foundation::Queue::main().after(std::chrono::milliseconds(300), [] {
-      QWidget* window = LoginWindowController::shareInstance()->window();
-      Signin([window] { Project(window); });
+      Signin([](QWidget* window) { Project(window); });
     });
+  } else if (drive == "join") {
+    foundation::Queue::main().after(std::chrono::milliseconds(300), [] { Signin(&JoinJourney); });
   } else if (!drive.empty()) {
     printf("test drive: unknown NIMBO_TEST_DRIVE=%s\n", drive.c_str());
   }

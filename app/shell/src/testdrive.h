@@ -10,12 +10,20 @@
 //   signin  types NIMBO_TEST_USER and NIMBO_TEST_PASSWORD into the login
 //           window, writes its screenshot "login window", presses the
 //           sign-in button, waits (at most 90 s) for the main panel with the
-//           account's name, writes "main panel", and quits.
+//           account's name, writes "main panel", and quits;
 //   projection  signs in as signin does, then opens the projection panel
 //           from the main panel, types NIMBO_TEST_PROJECTION_CODE, starts,
 //           waits (at most 90 s) for the projecting look, writes
 //           "projection journey projecting", stops, waits for the idle look,
 //           writes "projection journey idle", and quits.
+//   join    signs in the same way, opens the join panel, types
+//           NIMBO_TEST_MEETING_NUMBER, joins, answers the password sheet
+//           with a wrong and then the right NIMBO_TEST_MEETING_PASSWORD,
+//           waits for the meeting, then for a pushed invitation (accepted,
+//           joined the same way) and a pushed will-end notice, writing a
+//           screenshot of each window, and quits; when the meeting library
+//           opens its window, the will-end notice comes in the meeting
+//           instead and the drive quits from there.
 // Screenshots go to $NIMBO_SCREENSHOT_DIR or the build tree's screenshots
 // folder. Every step prints a "test drive:" line; the password never.
 //

@@ -4,6 +4,7 @@
 #include "shellmodel/logindata.h"
 #include "shellmodel/nimboqenmodel.h"
 #include "shellmodel/shelllog.h"
+#include "shellui/joinmeetingviewcontroller.h"
 #include "shellui/projectionscreenviewcontroller.h"
 #include "shellui/settingviewcontroller.h"
 #include "shellui/windowcontrollers.h"
@@ -93,6 +94,9 @@ void MasterViewController::viewDidLoad() {
   isInMeetingLabel->hide();
   isInMeetingImageView->hide();
   setSettingTop(kSettingTopBare);
+  // The join panel's model takes invitations from the start, not only once
+  // the panel was opened.
+  JoinMeetingViewController::shareInstance()->view();
 }
 
 void MasterViewController::setNameHeight(int height) {
@@ -159,10 +163,18 @@ void MasterViewController::createMeetingButtonClicekd() {
     showErrorLabelWithString("当前正在会议中");
     return;
   }
-  ShellLog("createQenMeeting: the meeting window is not part of this build yet");
+  ShellLog("createQenMeeting");
+  JoinMeetingViewController::shareInstance()->joinMeetingModel()->createQenMeeting();
 }
 
-void MasterViewController::joinMeetingButtonClicked() { ShellLog("加入会议按钮点击事件"); }
+void MasterViewController::joinMeetingButtonClicked() {
+  ShellLog("加入会议按钮点击事件");
+  JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
+  settingButton->hide();
+  view()->addSubview(panel->view());
+  panel->view()->setFrame(Rect{0, 0, kWidth, 600});
+  panel->initJoinMeetingView();
+}
 
 void MasterViewController::projectionScreenButtonClicked() {
   ShellLog("投屏按钮点击事件");

@@ -66,18 +66,7 @@ class MeetingAlertWindowController : public NimboQenWindowController {
   void windowDidLoad() override;
 };
 
-// The invitation and meeting-alert views of the meeting windows, which the
-// join-meeting window fills in; until then they are empty.
-class MeetingCalledViewController : public NimboQenViewController {
- public:
-  UIKIT_SHARED_INSTANCE(MeetingCalledViewController)
-  uikit::Size preferredContentSize() const override { return uikit::Size{360, 220}; }
-};
-
-class MeetingAlertViewController : public NimboQenViewController {
- public:
-  UIKIT_SHARED_INSTANCE(MeetingAlertViewController)
-  uikit::Size preferredContentSize() const override { return uikit::Size{360, 160}; }
-};
+// The invitation and meeting-alert views the two meeting windows show.
+#include "shellui/meetingwindows.h"
 
 #endif  // SHELLUI_WINDOWCONTROLLERS_H

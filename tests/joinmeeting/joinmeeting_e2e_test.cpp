@@ -1,0 +1,156 @@
+// Joining a cloud meeting through the program: cloudsim's platform and demo
+// meeting on loopback (as `make run` starts them), the program's test build
+// offscreen signing in, typing the demo meeting's number into the join panel,
+// answering the password sheet with a wrong and then the right password;
+// the meeting opens with the demo meeting's credentials. Then cloudsim
+// pushes an invitation (accepted, joined again) and a will-end notice of
+// 300 seconds (the alert says 5 minutes). Real sockets, the real stack.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <Poco/Net/Context.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPSClientSession.h>
+#include <Poco/StreamCopier.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "nimbotest/files.h"
+#include "nimbotest/temp_dir.h"
+#include "program_util.h"
+
+namespace {
+
+using shelltest::Program;
+
+std::map<std::string, std::string> ReadBanner(Program& sim) {
+  std::map<std::string, std::string> got;
+  if (!sim.output.WaitFor("ready", 30000)) return got;
+  std::istringstream in(sim.output.All());
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) got[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return got;
+}
+
+// One request to cloudsim's control routes, verified against its test CA.
+std::string Control(const std::map<std::string, std::string>& banner, const std::string& method,
+                    const std::string& path) {
+  Poco::Net::Context::Ptr context(new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", "",
+                                                         banner.at("ca_file"), Poco::Net::Context::VERIFY_STRICT));
+  Poco::Net::HTTPSClientSession session("127.0.0.1", static_cast<Poco::UInt16>(std::stoi(banner.at("port"))),
+                                        context);
+  Poco::Net::HTTPRequest request(method, path, Poco::Net::HTTPMessage::HTTP_1_1);
+  request.setContentLength(0);
+  session.sendRequest(request);
+  Poco::Net::HTTPResponse response;
+  std::istream& body = session.receiveResponse(response);
+  std::string text;
+  Poco::StreamCopier::copyToString(body, text);
+  return std::to_string(static_cast<int>(response.getStatus())) + " " + text;
+}
+
+bool IsPng(const std::string& path) {
+  const std::string data = nimbotest::ReadFile(path);
+  return data.size() > 1000 && data.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+}
+
+TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithItsPasswordThenAnInvitationAndAWillEndNotice) {
+  nimbotest::TempDir tmp("join-journey");
+  ASSERT_TRUE(tmp.ok());
+  const std::string dir = tmp.path();
+  Program sim;
+  ASSERT_TRUE(sim.Start({}, SHELL_CLOUDSIM_PATH, {"--aps", "--meeting"}));
+  const std::map<std::string, std::string> banner = ReadBanner(sim);
+  for (const char* key : {"port", "aps_port", "ca_file", "user", "password", "cloud_meeting_number",
+                          "cloud_meeting_password", "meeting_uuid", "member_uuid", "meeting_token", "meeting_domain",
+                          "meeting_api_url", "resolve", "page_host_url"})
+    ASSERT_EQ(banner.count(key), 1u) << key << " missing in " << sim.output.All();
+  const std::string number = banner.at("cloud_meeting_number");
+  const std::string meetingPassword = banner.at("cloud_meeting_password");
+
+  const std::string shots = dir + "/shots";
+  Program program;
+  ASSERT_TRUE(program.Start(
+      {"XDG_CONFIG_HOME=" + dir + "/cfg", "XDG_STATE_HOME=" + dir + "/state", "HOME=" + dir,
+       "NIMBO_APS_HOST=127.0.0.1", "NIMBO_APS_PORT=" + banner.at("aps_port"), "NIMBO_CA_FILE=" + banner.at("ca_file"),
+       "NIMBO_MEETING_API_URL=" + banner.at("meeting_api_url"),
+       "NIMBO_MEETING_API_SIGNING_KEY=" + banner.at("meeting_api_signing_key"),
+       "NIMBO_MEETING_API_KEY=" + banner.at("meeting_api_key"),
+       "NIMBO_MEETING_API_SECRET=" + banner.at("meeting_api_secret"),
+       "NIMBO_IT_MONITOR_URL=" + banner.at("it_monitor_url"), "NIMBO_IT_MONITOR_SALT=" + banner.at("it_monitor_salt"),
+       "NIMBO_RESOLVE=" + banner.at("resolve"), "NIMBO_CONTENT_HOST=" + banner.at("page_host_url"),
+       "NIMBO_TEST_DRIVE=join", "NIMBO_TEST_USER=" + banner.at("user"),
+       "NIMBO_TEST_PASSWORD=" + banner.at("password"), "NIMBO_TEST_MEETING_NUMBER=" + number,
+       "NIMBO_TEST_MEETING_PASSWORD=" + meetingPassword, "NIMBO_SCREENSHOT_DIR=" + shots},
+      SHELL_TEST_PROGRAM_PATH));
+  auto& out = program.output;
+  ASSERT_TRUE(out.WaitFor("test drive: main panel shown for demo", 120000)) << out.All();
+  ASSERT_TRUE(out.WaitFor("test drive: opening the join panel", 30000)) << out.All();
+  // Eleven digits, grouped 3-4-4.
+  ASSERT_EQ(number.size(), 11u);
+  EXPECT_TRUE(out.WaitFor("test drive: number field shows " + number.substr(0, 3) + " " + number.substr(3, 4) + " " +
+                              number.substr(7, 4),
+                          30000))
+      << out.All();
+  ASSERT_TRUE(out.WaitFor("test drive: password sheet shown", 60000)) << out.All();
+  EXPECT_TRUE(out.WaitFor("test drive: password sheet says 会议密码错误，请重新输入", 60000)) << out.All();
+  // The entry carries the demo meeting's identities, in the order they are
+  // logged; the token is never logged.
+  EXPECT_TRUE(out.WaitFor("QMUISDKMeetingConfigMeetingUUID:" + banner.at("meeting_uuid"), 60000)) << out.All();
+  EXPECT_TRUE(out.WaitFor("QMUISDKMeetingConfigMeetingDomain:" + banner.at("meeting_domain"), 10000)) << out.All();
+  EXPECT_TRUE(out.WaitFor("QMUISDKMeetingConfigMuteAudio:0", 10000)) << out.All();
+  const std::string entry = "test drive: meeting entry made for " + number;
+  ASSERT_TRUE(out.WaitFor(entry, 60000)) << out.All();
+
+  // With a meeting window the will-end notice comes during the meeting;
+  // without one the main panel is back and an invitation comes first.
+  ASSERT_TRUE(out.WaitFor("test drive: waiting for a", 180000)) << out.All();
+  const std::string next = out.RestOfLine();
+  const bool inMeeting = out.All().find("test drive: in the meeting") != std::string::npos;
+  if (inMeeting) {
+    EXPECT_EQ(next, " will-end notice");
+    EXPECT_NE(Control(banner, "GET", "/control/cloud-meeting/notices").find("join=1"), std::string::npos);
+  } else {
+    ASSERT_EQ(next, "n invitation") << out.All();
+    EXPECT_EQ(Control(banner, "POST", "/control/cloud-meeting/invite"), "200 invited\n");
+    ASSERT_TRUE(out.WaitFor("test drive: invitation from Demo meeting", 60000)) << out.All();
+    ASSERT_TRUE(out.WaitFor("test drive: password sheet shown", 60000)) << out.All();
+    ASSERT_TRUE(out.WaitFor(entry, 60000)) << out.All();
+    ASSERT_TRUE(out.WaitFor("test drive: waiting for a will-end notice", 120000)) << out.All();
+  }
+  EXPECT_EQ(Control(banner, "POST", "/control/cloud-meeting/will-end"), "200 will end\n");
+  EXPECT_TRUE(out.WaitFor("test drive: will-end alert says 会议将在5分钟后结束", 60000)) << out.All();
+  EXPECT_TRUE(out.WaitFor("test drive: join journey done", 60000)) << out.All();
+  EXPECT_EQ(program.Wait(30000), 0) << out.All();
+
+  const std::string& all = out.All();
+  EXPECT_EQ(all.find(meetingPassword), std::string::npos) << "the meeting password was printed";
+  EXPECT_EQ(all.find(banner.at("meeting_token")), std::string::npos) << "the meeting token was printed";
+  const std::string log = nimbotest::ReadFile(dir + "/state/nimbo/log/mtlog.txt");
+  EXPECT_EQ(log.find(meetingPassword), std::string::npos) << "the meeting password is in the log";
+  EXPECT_EQ(log.find(banner.at("meeting_token")), std::string::npos) << "the meeting token is in the log";
+
+  std::vector<std::string> kShots = {"join meeting panel", "join meeting panel typed", "meeting password sheet",
+                                     "meeting password sheet error", "meeting will end alert",
+                                     "main panel after meeting"};
+  kShots.push_back(inMeeting ? "meeting window" : "meeting invitation");
+  for (const std::string& name : kShots) {
+    const std::string path = shots + "/" + name + ".png";
+    EXPECT_TRUE(IsPng(path)) << name;
+    const std::string data = nimbotest::ReadFile(path);
+    if (data.empty()) continue;
+    mkdir(SHELL_BUILD_SCREENSHOT_DIR, 0700);
+    EXPECT_TRUE(nimbotest::WriteFile(std::string(SHELL_BUILD_SCREENSHOT_DIR) + "/" + name + ".png", data));
+  }
+  sim.Stop(SIGTERM);
+}
+
+}  // namespace

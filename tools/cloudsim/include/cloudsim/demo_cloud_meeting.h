@@ -1,0 +1,49 @@
+// The demo cloud meeting: the meeting store of the signalling fake holds one
+// row, and with the meeting fakes running its credentials are theirs (their
+// domain, token, meeting and member identities), so a terminal that joins it
+// enters the demo meeting. It always asks for its random password.
+//
+// Control routes on cloudsim's HTTPS fake, for a person at `make run` and
+// for the tests:
+//   POST /control/cloud-meeting/invite    pushes an invitation to the demo
+//                                         meeting to every signalling link
+//   POST /control/cloud-meeting/will-end  pushes "CVS_MT_CONF_READYTOEND_NTF"
+//                                         with time limit 300 (or ?seconds=N)
+//   GET  /control/cloud-meeting/notices   "join=<n>\nquit=<n>\n": how many
+//                                         "MT_CVS_CONF_JOIN_NTF" and
+//                                         "MT_CVS_CONF_QUIT_NTF" arrived
+//
+// Thread safety: as the fakes'; the objects passed must outlive the routes.
+#ifndef CLOUDSIM_DEMO_CLOUD_MEETING_H
+#define CLOUDSIM_DEMO_CLOUD_MEETING_H
+
+#include <string>
+#include <vector>
+
+#include "cloudsim/cloud_meetings.h"
+#include "cloudsim/http_server.h"
+#include "cloudsim/meeting_demo.h"
+#include "cloudsim/signalling.h"
+
+namespace cloudsim {
+
+struct DemoCloudMeetingRow {
+  const char* number;
+  const char* name;
+};
+// The store's table.
+extern const DemoCloudMeetingRow kDemoCloudMeetings[];
+extern const size_t kDemoCloudMeetingCount;
+
+constexpr int kDemoWillEndSeconds = 300;
+
+// The store's meetings; with demo, their credentials are the demo meeting's.
+std::vector<CloudMeeting> DemoCloudMeetings(const MeetingDemo* demo);
+
+// The control routes above, for `meeting` of `store`.
+void AddDemoCloudMeetingRoutes(HttpServer& server, CloudMeetings& store, SignallingServer& signalling,
+                               const CloudMeeting& meeting);
+
+}  // namespace cloudsim
+
+#endif  // CLOUDSIM_DEMO_CLOUD_MEETING_H

@@ -1,0 +1,74 @@
+#include "cloudsim/demo_cloud_meeting.h"
+
+#include <cstdlib>
+
+namespace cloudsim {
+
+const DemoCloudMeetingRow kDemoCloudMeetings[] = {
+    {"05129000001", "Demo meeting"},
+};
+const size_t kDemoCloudMeetingCount = sizeof(kDemoCloudMeetings) / sizeof(kDemoCloudMeetings[0]);
+
+std::vector<CloudMeeting> DemoCloudMeetings(const MeetingDemo* demo) {
+  std::vector<CloudMeeting> out;
+  for (const DemoCloudMeetingRow& row : kDemoCloudMeetings) {
+    CloudMeeting m = MakeCloudMeeting(row.number, row.name);
+    if (demo != nullptr) {
+      m.domain = demo->domain();
+      m.token = demo->token();
+      m.meeting_uuid = demo->meetingUuid();
+      m.member_uuid = demo->memberUuid();
+      m.user_id = demo->memberUuid();
+    }
+    out.push_back(m);
+  }
+  return out;
+}
+
+namespace {
+
+// The value of key in a query "a=1&b=2"; "" when absent.
+std::string QueryValue(const std::string& query, const std::string& key) {
+  size_t pos = 0;
+  while (pos <= query.size()) {
+    size_t end = query.find('&', pos);
+    if (end == std::string::npos) end = query.size();
+    const std::string part = query.substr(pos, end - pos);
+    if (part.compare(0, key.size() + 1, key + "=") == 0) return part.substr(key.size() + 1);
+    pos = end + 1;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+void AddDemoCloudMeetingRoutes(HttpServer& server, CloudMeetings& store, SignallingServer& signalling,
+                               const CloudMeeting& meeting) {
+  const std::string number = meeting.number;
+  const std::string name = meeting.name;
+  CloudMeetings* s = &store;
+  SignallingServer* sig = &signalling;
+  server.Route("POST", "/control/cloud-meeting/invite", [s, number, name](const RecordedRequest&) {
+    s->PushInvitation(number, name);
+    return Response::Text(200, "invited\n");
+  });
+  server.Route("POST", "/control/cloud-meeting/will-end", [s, number](const RecordedRequest& r) {
+    int seconds = kDemoWillEndSeconds;
+    const std::string given = QueryValue(r.query, "seconds");
+    if (!given.empty()) {
+      char* end = nullptr;
+      const long v = std::strtol(given.c_str(), &end, 10);
+      if (end == nullptr || *end != '\0' || v < 0 || v > 86400) return Response::Text(400, "bad seconds\n");
+      seconds = static_cast<int>(v);
+    }
+    s->PushWillEnd(number, seconds, false);
+    return Response::Text(200, "will end\n");
+  });
+  server.Route("GET", "/control/cloud-meeting/notices", [sig](const RecordedRequest&) {
+    const size_t join = sig->Requests("MT_CVS_CONF_JOIN_NTF").size();
+    const size_t quit = sig->Requests("MT_CVS_CONF_QUIT_NTF").size();
+    return Response::Text(200, "join=" + std::to_string(join) + "\nquit=" + std::to_string(quit) + "\n");
+  });
+}
+
+}  // namespace cloudsim

@@ -1,0 +1,95 @@
+// The demo cloud meeting: the store's table, its credentials taken from the
+// demo meeting's fakes, and the control routes that push to the signalling
+// links and count the terminal's in-meeting notices.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Parser.h>
+#include <Poco/Net/WebSocket.h>
+
+#include "cloudsim/demo_cloud_meeting.h"
+#include "cloudsim/http_server.h"
+#include "cloudsim/meeting_demo.h"
+#include "cloudsim/signalling.h"
+#include "cloudsim/test_ca.h"
+#include "test_util.h"
+
+namespace {
+
+using cloudsim::CloudMeeting;
+
+std::string Ask(const cloudsim::HttpServer& server, const std::string& method, const std::string& target) {
+  cloudsim_test::RawClient client(server.port());
+  client.Send(method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n");
+  return client.ReadResponse();
+}
+
+TEST(DemoCloudMeeting, TheStoreIsItsTableWithTheDemoMeetingsCredentials) {
+  ASSERT_EQ(cloudsim::kDemoCloudMeetingCount, 1u);
+  const std::vector<CloudMeeting> bare = cloudsim::DemoCloudMeetings(nullptr);
+  ASSERT_EQ(bare.size(), cloudsim::kDemoCloudMeetingCount);
+  EXPECT_EQ(bare[0].number, "05129000001");
+  EXPECT_EQ(bare[0].name, "Demo meeting");
+  EXPECT_FALSE(bare[0].password.empty());
+
+  cloudsim::TestCa ca;
+  cloudsim::MeetingDemo demo(ca);
+  const std::vector<CloudMeeting> store = cloudsim::DemoCloudMeetings(&demo);
+  ASSERT_EQ(store.size(), 1u);
+  EXPECT_EQ(store[0].domain, demo.domain());
+  EXPECT_EQ(store[0].token, demo.token());
+  EXPECT_EQ(store[0].meeting_uuid, demo.meetingUuid());
+  EXPECT_EQ(store[0].member_uuid, demo.memberUuid());
+  EXPECT_FALSE(store[0].password.empty());
+  // A password of its own each run.
+  EXPECT_NE(store[0].password, cloudsim::DemoCloudMeetings(&demo)[0].password);
+  demo.Stop();
+}
+
+TEST(DemoCloudMeeting, TheControlRoutesPushToTheLinksAndCountTheNotices) {
+  cloudsim::TestCa ca;
+  cloudsim::SignallingServer signalling(&ca);
+  cloudsim::CloudMeetings store(&signalling);
+  const CloudMeeting m = cloudsim::DemoCloudMeetings(nullptr)[0];
+  store.Add(m);
+  cloudsim::HttpServer server;
+  cloudsim::AddDemoCloudMeetingRoutes(server, store, signalling, m);
+  cloudsim_test::WsLink link(ca.ca_file(), signalling.port(), "/cvs/websocket/");
+  link.Send("{\"msg_type\":\"MT_CVS_CONF_JOIN_NTF\",\"conf_e164\":\"" + m.number + "\"}",
+            Poco::Net::WebSocket::FRAME_BINARY);
+  ASSERT_TRUE(signalling.WaitForRequests("MT_CVS_CONF_JOIN_NTF", 1, std::chrono::seconds(10)));
+
+  EXPECT_NE(Ask(server, "POST", "/control/cloud-meeting/invite").find("200"), std::string::npos);
+  Poco::JSON::Parser parser;
+  auto invite = parser.parse(link.Receive()).extract<Poco::JSON::Object::Ptr>();
+  EXPECT_EQ(invite->getValue<std::string>("msg_type"), "CVS_MT_CONF_INVATE_NTF");
+  EXPECT_EQ(invite->getValue<std::string>("conf_e164"), m.number);
+  EXPECT_EQ(invite->getValue<std::string>("meeting_name"), m.name);
+
+  const struct {
+    const char* target;
+    int seconds;  // -1: refused
+  } kWillEnd[] = {
+      {"/control/cloud-meeting/will-end", 300},
+      {"/control/cloud-meeting/will-end?seconds=59", 59},
+      {"/control/cloud-meeting/will-end?seconds=x", -1},
+      {"/control/cloud-meeting/will-end?seconds=-5", -1},
+  };
+  for (const auto& c : kWillEnd) {
+    const std::string reply = Ask(server, "POST", c.target);
+    if (c.seconds < 0) {
+      EXPECT_NE(reply.find("400"), std::string::npos) << c.target;
+      continue;
+    }
+    auto end = Poco::JSON::Parser().parse(link.Receive()).extract<Poco::JSON::Object::Ptr>();
+    EXPECT_EQ(end->getValue<std::string>("msg_type"), "CVS_MT_CONF_READYTOEND_NTF");
+    EXPECT_EQ(end->getValue<int>("time_limit"), c.seconds);
+  }
+  const std::string notices = Ask(server, "GET", "/control/cloud-meeting/notices");
+  EXPECT_NE(notices.find("join=1\nquit=0\n"), std::string::npos) << notices;
+  store.Detach();
+}
+
+}  // namespace
