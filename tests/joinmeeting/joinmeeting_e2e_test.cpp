@@ -15,9 +15,11 @@
 #include <Poco/Net/HTTPSClientSession.h>
 #include <Poco/StreamCopier.h>
 
+#include <chrono>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nimbotest/files.h"
@@ -57,6 +59,22 @@ std::string Control(const std::map<std::string, std::string>& banner, const std:
   return std::to_string(static_cast<int>(response.getStatus())) + " " + text;
 }
 
+// The notices cloudsim recorded come in after the program's own steps:
+// asks until they read "join=<join>\nquit=<quit>\n", for at most 30 s.
+bool NoticesBecome(const std::map<std::string, std::string>& banner, int join, int quit) {
+  const std::string want = "200 join=" + std::to_string(join) + "\nquit=" + std::to_string(quit) + "\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::string got;
+  while ((got = Control(banner, "GET", "/control/cloud-meeting/notices")) != want) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "notices: " << got << " wanted " << want;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
 bool IsPng(const std::string& path) {
   const std::string data = nimbotest::ReadFile(path);
   return data.size() > 1000 && data.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
@@ -87,7 +105,7 @@ TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithItsPasswordThenAnInvitationAndAW
        "NIMBO_MEETING_API_SECRET=" + banner.at("meeting_api_secret"),
        "NIMBO_IT_MONITOR_URL=" + banner.at("it_monitor_url"), "NIMBO_IT_MONITOR_SALT=" + banner.at("it_monitor_salt"),
        "NIMBO_RESOLVE=" + banner.at("resolve"), "NIMBO_CONTENT_HOST=" + banner.at("page_host_url"),
-       "NIMBO_TEST_DRIVE=join", "NIMBO_TEST_USER=" + banner.at("user"),
+       "NIMBO_TEST_DRIVE=join", "NIMBO_RTC_FAKE_DEVICES=1", "NIMBO_TEST_USER=" + banner.at("user"),
        "NIMBO_TEST_PASSWORD=" + banner.at("password"), "NIMBO_TEST_MEETING_NUMBER=" + number,
        "NIMBO_TEST_MEETING_PASSWORD=" + meetingPassword, "NIMBO_SCREENSHOT_DIR=" + shots},
       SHELL_TEST_PROGRAM_PATH));
@@ -110,25 +128,29 @@ TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithItsPasswordThenAnInvitationAndAW
   const std::string entry = "test drive: meeting entry made for " + number;
   ASSERT_TRUE(out.WaitFor(entry, 60000)) << out.All();
 
-  // With a meeting window the will-end notice comes during the meeting;
-  // without one the main panel is back and an invitation comes first.
-  ASSERT_TRUE(out.WaitFor("test drive: waiting for a", 180000)) << out.All();
-  const std::string next = out.RestOfLine();
-  const bool inMeeting = out.All().find("test drive: in the meeting") != std::string::npos;
-  if (inMeeting) {
-    EXPECT_EQ(next, " will-end notice");
-    EXPECT_NE(Control(banner, "GET", "/control/cloud-meeting/notices").find("join=1"), std::string::npos);
-  } else {
-    ASSERT_EQ(next, "n invitation") << out.All();
-    EXPECT_EQ(Control(banner, "POST", "/control/cloud-meeting/invite"), "200 invited\n");
-    ASSERT_TRUE(out.WaitFor("test drive: invitation from Demo meeting", 60000)) << out.All();
-    ASSERT_TRUE(out.WaitFor("test drive: password sheet shown", 60000)) << out.All();
-    ASSERT_TRUE(out.WaitFor(entry, 60000)) << out.All();
-    ASSERT_TRUE(out.WaitFor("test drive: waiting for a will-end notice", 120000)) << out.All();
-  }
+  // The meeting window, then leaving through the hub: cloudsim heard the
+  // join and the quit.
+  ASSERT_TRUE(out.WaitFor("test drive: meeting window shown", 60000)) << out.All();
+  ASSERT_TRUE(out.WaitFor("test drive: in the meeting", 60000)) << out.All();
+  EXPECT_TRUE(NoticesBecome(banner, 1, 0));
+  ASSERT_TRUE(out.WaitFor("test drive: leaving through the hub", 60000)) << out.All();
+  ASSERT_TRUE(out.WaitFor("test drive: left the meeting, the main panel is back", 60000)) << out.All();
+  EXPECT_TRUE(NoticesBecome(banner, 1, 1));
+
+  // A pushed invitation opens the same meeting, through the password sheet.
+  ASSERT_TRUE(out.WaitFor("test drive: waiting for an invitation", 60000)) << out.All();
+  EXPECT_EQ(Control(banner, "POST", "/control/cloud-meeting/invite"), "200 invited\n");
+  ASSERT_TRUE(out.WaitFor("test drive: invitation from Demo meeting", 60000)) << out.All();
+  ASSERT_TRUE(out.WaitFor("test drive: password sheet shown", 60000)) << out.All();
+  ASSERT_TRUE(out.WaitFor(entry, 60000)) << out.All();
+  ASSERT_TRUE(out.WaitFor("test drive: in the meeting", 60000)) << out.All();
+  // During it, a pushed will-end notice shows the alert.
+  ASSERT_TRUE(out.WaitFor("test drive: waiting for a will-end notice", 120000)) << out.All();
   EXPECT_EQ(Control(banner, "POST", "/control/cloud-meeting/will-end"), "200 will end\n");
   EXPECT_TRUE(out.WaitFor("test drive: will-end alert says 会议将在5分钟后结束", 60000)) << out.All();
+  ASSERT_TRUE(out.WaitFor("test drive: left the meeting, the main panel is back", 60000)) << out.All();
   EXPECT_TRUE(out.WaitFor("test drive: join journey done", 60000)) << out.All();
+  EXPECT_TRUE(NoticesBecome(banner, 2, 2));
   EXPECT_EQ(program.Wait(30000), 0) << out.All();
 
   const std::string& all = out.All();
@@ -138,10 +160,10 @@ TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithItsPasswordThenAnInvitationAndAW
   EXPECT_EQ(log.find(meetingPassword), std::string::npos) << "the meeting password is in the log";
   EXPECT_EQ(log.find(banner.at("meeting_token")), std::string::npos) << "the meeting token is in the log";
 
-  std::vector<std::string> kShots = {"join meeting panel", "join meeting panel typed", "meeting password sheet",
-                                     "meeting password sheet error", "meeting will end alert",
-                                     "main panel after meeting"};
-  kShots.push_back(inMeeting ? "meeting window" : "meeting invitation");
+  const std::vector<std::string> kShots = {"join meeting panel",         "join meeting panel typed",
+                                           "meeting password sheet",     "meeting password sheet error",
+                                           "meeting window",             "meeting invitation",
+                                           "meeting will end alert",     "main panel after meeting"};
   for (const std::string& name : kShots) {
     const std::string path = shots + "/" + name + ".png";
     EXPECT_TRUE(IsPng(path)) << name;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QPushButton>
 #include <QString>
 
 #include <chrono>
@@ -224,31 +225,54 @@ void JoinEnd() {
   });
 }
 
-void WaitForWillEnd() {
-  JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
-  printf("test drive: waiting for a will-end notice\n");
-  WaitUntil([panel] { return panel->isShowAlertView(); }, kStepTicks,
-            [panel] {
-              MeetingAlertViewController* alert = panel->meetingAlertViewController;
-              printf("test drive: will-end alert says %s\n", alert->alertLabel->stringValue().c_str());
-              ShotSoon(panel->meetingAlertWindowController->window(), "meeting will end alert", [alert] {
-                alert->confirmButton->click();
-                JoinEnd();
-              });
-            },
-            [] { Fail("no will-end alert showed"); });
-}
-
 void AnswerPasswordSheet(std::function<void()> then);
 
-// After a join with the right password: the meeting entry, then either the
-// meeting window (inMeeting) or, when the library opens none, the main
-// panel back in front (noWindow).
-void WaitForMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> before, std::function<void()> noWindow,
-                    std::function<void()> inMeeting) {
+// The visible first button of a meeting dialog (the leave dialog's leave).
+QPushButton* DialogFirstButton() {
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (w->objectName() == "firstButton" && w->isVisible()) return qobject_cast<QPushButton*>(w);
+  }
+  return nullptr;
+}
+
+// Leaves through the hub's leave button and the leave of its dialog; then()
+// once the main panel is back.
+void LeaveMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> entry, std::function<void()> then) {
+  QWidget* window = entry->getMeetingMainWindow();
+  QPushButton* leave = window != nullptr ? window->findChild<QPushButton*>("exitMeetingButton") : nullptr;
+  if (leave == nullptr) {
+    Fail("the meeting window has no leave button");
+    return;
+  }
+  printf("test drive: leaving through the hub\n");
+  leave->click();
+  WaitUntil([] { return DialogFirstButton() != nullptr; }, kStepTicks,
+            [then] {
+              QPushButton* button = DialogFirstButton();
+              printf("test drive: answering the leave dialog\n");
+              button->click();
+              WaitUntil(
+                  [] {
+                    return !NimboQenModel::getIsInMeeting() &&
+                           LoginWindowController::shareInstance()->window()->isVisible();
+                  },
+                  kStepTicks,
+                  [then] {
+                    printf("test drive: left the meeting, the main panel is back\n");
+                    then();
+                  },
+                  [] { Fail("the main panel did not come back after the meeting"); });
+            },
+            [] { Fail("no leave dialog showed"); });
+}
+
+// After a join with the right password: the meeting entry, its window and
+// the meeting joined; then inMeeting with the entry.
+void WaitForMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> before,
+                    std::function<void(std::shared_ptr<QMUISDKMeetingMainWindow>)> inMeeting) {
   JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
   WaitUntil([panel, before] { return panel->qenMeetingWindow() && panel->qenMeetingWindow() != before; }, kStepTicks,
-            [panel, noWindow, inMeeting] {
+            [panel, inMeeting] {
               printf("test drive: meeting entry made for %s\n", panel->joinMeetingModel()->meetingE164().c_str());
               std::shared_ptr<QMUISDKMeetingMainWindow> entry = panel->qenMeetingWindow();
               WaitUntil([entry] { return entry->getMeetingMainWindow() != nullptr; }, kWindowTicks,
@@ -257,19 +281,29 @@ void WaitForMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> before, std::funct
                           WaitUntil([] { return NimboQenModel::getIsInMeeting(); }, kStepTicks,
                                     [entry, inMeeting] {
                                       printf("test drive: in the meeting\n");
-                                      ShotSoon(entry->getMeetingMainWindow(), "meeting window", inMeeting);
+                                      inMeeting(entry);
                                     },
                                     [] { Fail("the meeting was not joined"); });
                         },
-                        [noWindow] {
-                          // The library opened nothing: the main panel comes
-                          // back as after a meeting, for the next steps.
-                          printf("test drive: the meeting library opened no meeting window\n");
-                          LoginWindowController::shareInstance()->window()->makeKeyAndOrderFront();
-                          noWindow();
-                        });
+                        [] { Fail("the meeting library opened no meeting window"); });
             },
             [] { Fail("no meeting entry was made"); });
+}
+
+// In the meeting of an invitation: the will-end notice, then leaving.
+void WaitForWillEnd(std::shared_ptr<QMUISDKMeetingMainWindow> entry) {
+  JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
+  printf("test drive: waiting for a will-end notice\n");
+  WaitUntil([panel] { return panel->isShowAlertView(); }, kStepTicks,
+            [panel, entry] {
+              MeetingAlertViewController* alert = panel->meetingAlertViewController;
+              printf("test drive: will-end alert says %s\n", alert->alertLabel->stringValue().c_str());
+              ShotSoon(panel->meetingAlertWindowController->window(), "meeting will end alert", [alert, entry] {
+                alert->confirmButton->click();
+                LeaveMeeting(entry, &JoinEnd);
+              });
+            },
+            [] { Fail("no will-end alert showed"); });
 }
 
 void WaitForInvitation() {
@@ -282,7 +316,7 @@ void WaitForInvitation() {
               ShotSoon(panel->meetingCalledWindowController->window(), "meeting invitation", [panel, called] {
                 std::shared_ptr<QMUISDKMeetingMainWindow> before = panel->qenMeetingWindow();
                 called->acceptButton->click();
-                AnswerPasswordSheet([before] { WaitForMeeting(before, &WaitForWillEnd, &WaitForWillEnd); });
+                AnswerPasswordSheet([before] { WaitForMeeting(before, &WaitForWillEnd); });
               });
             },
             [] { Fail("no invitation showed"); });
@@ -329,9 +363,14 @@ void JoinJourney(QWidget* window) {
     ShotSoon(window, "join meeting panel typed", [panel] {
       std::shared_ptr<QMUISDKMeetingMainWindow> before = panel->qenMeetingWindow();
       panel->joinMeetingButton->click();
-      // In a meeting the will-end notice comes during it; leaving it is the
-      // meeting window's own journey.
-      AnswerPasswordSheet([before] { WaitForMeeting(before, &WaitForInvitation, &WaitForWillEnd); });
+      // The first meeting is left through the hub; an invitation brings the
+      // second, which gets the will-end notice.
+      AnswerPasswordSheet([before] {
+        WaitForMeeting(before, [](std::shared_ptr<QMUISDKMeetingMainWindow> entry) {
+          ShotSoon(entry->getMeetingMainWindow(), "meeting window",
+                   [entry] { LeaveMeeting(entry, &WaitForInvitation); });
+        });
+      });
     });
   });
 }

@@ -52,6 +52,10 @@ void QMToastDialogView::setupView() {
   firstButton_ = new QMRoundButton(this);
   secondButton_ = new QMRoundButton(this);
   thirdButton_ = new QMRoundButton(this);
+  // Named, so a host's test drive can answer a dialog it cannot reach.
+  firstButton_->setObjectName("firstButton");
+  secondButton_->setObjectName("secondButton");
+  thirdButton_->setObjectName("thirdButton");
   QObject::connect(firstButton_, &QPushButton::clicked, this, [this] { firstButtonPressed(); });
   QObject::connect(secondButton_, &QPushButton::clicked, this, [this] { secondButtonPressed(); });
   QObject::connect(thirdButton_, &QPushButton::clicked, this, [this] { thirdButtonPressed(); });

@@ -45,12 +45,15 @@ constexpr int64_t kMissingDeviceError = 9;
 constexpr int64_t kLastMemberEvent = 8;
 
 // The window's size is the layout's; it has no title bar and drags by its
-// header.
+// header. Closing it ends the meeting, never the host application, whose
+// own windows may all be hidden during the meeting.
 class QMMainWindow : public uikit::Window {
  public:
   QMMainWindow()
       : uikit::Window(uikit::Size{QMMeetingLayoutViewController::kWindowWidth,
-                                  QMMeetingLayoutViewController::kWindowHeight}) {}
+                                  QMMeetingLayoutViewController::kWindowHeight}) {
+    setAttribute(Qt::WA_QuitOnClose, false);
+  }
   std::function<void()> moved;
   std::function<void()> stateChanged;
 

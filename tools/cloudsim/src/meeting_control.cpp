@@ -276,7 +276,8 @@ std::vector<MeetingControlRequest> MeetingControlFake::Requests(const std::strin
 }
 
 std::unique_ptr<MeetingControlFake> StartDemoMeetingControl(MeetingSignallingServer& server,
-                                                            const std::string& self_uuid) {
+                                                            const std::string& self_uuid,
+                                                            const std::string& info_members) {
   const std::vector<std::string> hosts = {self_uuid, "demo-host-hana", "demo-host-hugo"};
   const auto member = [](const std::string& uuid, const std::string& name,
                          const std::string& call_state, const std::string& extra) {
@@ -296,7 +297,8 @@ std::unique_ptr<MeetingControlFake> StartDemoMeetingControl(MeetingSignallingSer
   server.SetReply("meetinginfo",
                   R"({"appointmentId":1001,"meetingTitle":"Demo meeting","masterEnableFlag":1,)"
                   R"("masterOnlineFlag":1,"masterMemberUUID":")" +
-                      self_uuid + R"(","masterMemberInfoList":[)" + host_list + "]}");
+                      self_uuid + R"(","masterMemberInfoList":[)" + host_list + "]" +
+                      (info_members.empty() ? "" : "," + info_members) + "}");
   MeetingControlOptions options;
   options.hosts = hosts;
   options.host_limit = 4;

@@ -1,8 +1,11 @@
 #include "cloudsim/meeting_demo.h"
 
-#include "cloudsim/meeting_directory.h"
-#include "fake_util.h"
+#include "cloudsim/media_protocol.h"
+#include "cloudsim/media_signalling.h"
 #include "cloudsim/meeting_control.h"
+#include "cloudsim/meeting_directory.h"
+#include "cloudsim/stun_server.h"
+#include "fake_util.h"
 
 namespace cloudsim {
 
@@ -16,6 +19,21 @@ MeetingApiOptions ApiOptions(const MeetingApiKeys& keys, const SafetyOptions& sa
   o.dns_names = {MeetingDemo::kApiHost, MeetingDemo::kMonitorHost};
   o.safety = safety;
   return o;
+}
+
+// The ICE list of the meeting: the STUN fake, which the join probes.
+std::string IceList(const StunServer& stun) {
+  return R"([{"url":")" + stun.Url() + R"(","username":"demo","credential":"demo"}])";
+}
+
+// What the media connection needs of the meeting information: the media
+// fake's room, zone and address, the ICE list, and the joining member.
+std::string MediaInfoMembers(const std::string& room, const std::string& ws_url,
+                             const std::string& token, const std::string& member_uuid,
+                             const StunServer& stun) {
+  return R"("roomid":")" + room + R"(","rtcZone":"zone-demo","rtcserverWsUrl":")" + ws_url +
+         R"(","token":")" + token + R"(","iceServers":)" + IceList(stun) +
+         R"(,"memberInfo":{"memberUUID":")" + member_uuid + R"(","displayName":"demo"})";
 }
 
 std::string LogHost() {
@@ -35,12 +53,24 @@ struct MeetingDemo::Impl {
         api(ca, ApiOptions(keys, safety)),
         monitor(ca, ApiOptions(keys, safety)),
         signalling(&ca, SignallingOptions(token, safety)),
-        log_service(ca, LogOptions(log_key_id, log_key_secret, safety)) {}
+        log_service(ca, LogOptions(log_key_id, log_key_secret, safety)),
+        room("demo-room-" + detail::RandomText(6, "0123456789")),
+        stun(safety),
+        media(&ca, MediaOptions(safety)),
+        protocol(&media) {
+    protocol.SetMeeting({room, "", token, 403});
+    signalling.SetReply("geticeserverlist", R"({"iceServerList":)" + IceList(stun) + "}");
+  }
 
   static MeetingSignallingOptions SignallingOptions(const std::string& token,
                                                     const SafetyOptions& safety) {
     MeetingSignallingOptions o;
     o.tokens = {token};
+    o.safety = safety;
+    return o;
+  }
+  static MediaSignallingOptions MediaOptions(const SafetyOptions& safety) {
+    MediaSignallingOptions o;
     o.safety = safety;
     return o;
   }
@@ -64,8 +94,15 @@ struct MeetingDemo::Impl {
   ItMonitorFake monitor;
   MeetingSignallingServer signalling;
   LogServiceFake log_service;
+  // The media side: the room the media fake accepts, reached with the
+  // meeting token, and the STUN fake the ICE probe asks.
+  const std::string room;
+  StunServer stun;
+  MediaSignallingServer media;
+  MediaProtocol protocol;
   // The members and their host roles, answered on the signalling fake.
-  std::unique_ptr<MeetingControlFake> control = StartDemoMeetingControl(signalling, member_uuid);
+  std::unique_ptr<MeetingControlFake> control = StartDemoMeetingControl(
+      signalling, member_uuid, MediaInfoMembers(room, media.Url(), token, member_uuid, stun));
   // The directory, the dial-in numbers and the meeting's offline rooms.
   MeetingDirectory directory;
 };
@@ -79,6 +116,7 @@ MeetingDemo::MeetingDemo(TestCa& ca, SafetyOptions safety) : impl_(new Impl(ca, 
 MeetingDemo::~MeetingDemo() { Stop(); }
 
 void MeetingDemo::Stop() {
+  impl_->media.Stop();
   impl_->log_service.Stop();
   impl_->signalling.Stop();
   impl_->monitor.Stop();
@@ -89,6 +127,8 @@ MeetingApiFake& MeetingDemo::api() { return impl_->api; }
 ItMonitorFake& MeetingDemo::monitor() { return impl_->monitor; }
 MeetingSignallingServer& MeetingDemo::signalling() { return impl_->signalling; }
 LogServiceFake& MeetingDemo::logService() { return impl_->log_service; }
+MediaSignallingServer& MeetingDemo::media() { return impl_->media; }
+MediaProtocol& MeetingDemo::mediaProtocol() { return impl_->protocol; }
 const std::string& MeetingDemo::token() const { return impl_->token; }
 const std::string& MeetingDemo::meetingUuid() const { return impl_->meeting_uuid; }
 const std::string& MeetingDemo::memberUuid() const { return impl_->member_uuid; }

@@ -170,6 +170,8 @@ void QMMeetingHUDView::buildStrip() {
     this->*strip[i].button = button;
     this->*strip[i].label = label;
   }
+  // Named, so a host's test drive can leave through it.
+  exitMeetingButton->setObjectName("exitMeetingButton");
   meetingControlBigButton = new NXFancyButton(meetingControlView);
   meetingControlBigButton->setGeometry(0, 0, kHudBackWidth, 70);
   meetingControlBigButton->lower();

@@ -1,6 +1,8 @@
 #include "fake/fake_world.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "fake/fake_sdp.h"
@@ -12,6 +14,17 @@ World& World::Get() {
   // Never destroyed: backend threads may still record during exit.
   static auto* world = new World();
   return *world;
+}
+
+World::World() {
+  const char* devices = getenv(kFakeDevicesSetting);
+  if (devices != nullptr && std::strcmp(devices, "1") == 0) {
+    options_.devices.cameras = {{"Test camera", "test-camera"}};
+    options_.devices.microphones = {{"Test microphone", "test-microphone"}};
+    options_.devices.defaultMicrophone = options_.devices.microphones.front();
+    options_.devices.speakers = {{"Test speaker", "test-speaker"}};
+    options_.devices.defaultSpeaker = options_.devices.speakers.front();
+  }
 }
 
 Options World::GetOptions() {

@@ -48,6 +48,8 @@ class World {
   std::optional<std::vector<P2pStep>> Script();
 
  private:
+  World();
+
   std::mutex mu_;
   std::condition_variable cv_;
   Options options_;

@@ -89,9 +89,12 @@ class MeetingControlFake {
 // The demo meeting's members on server: self_uuid ("demo", a host), two
 // more hosts, a phone member and two others (one speaking), the meeting
 // information naming the hosts, and the fake answering their control
-// requests with a limit of four hosts.
+// requests with a limit of four hosts. info_members, when not empty, are
+// more members of the meeting information ("\"key\":value,..."), such as
+// what the media connection needs.
 std::unique_ptr<MeetingControlFake> StartDemoMeetingControl(MeetingSignallingServer& server,
-                                                            const std::string& self_uuid);
+                                                            const std::string& self_uuid,
+                                                            const std::string& info_members = "");
 
 }  // namespace cloudsim
 

@@ -5,7 +5,10 @@
 //   - the meeting signalling fake (meeting_signalling.h), which registers the
 //     demo token; the meeting's domain is its "127.0.0.1:<port>";
 //   - the log-service fake (log_service.h) for the project kLogProject at the
-//     endpoint "kLogEndpoint:<port>", with a random key.
+//     endpoint "kLogEndpoint:<port>", with a random key;
+//   - the media signalling fake (media_signalling.h, media_protocol.h) with
+//     the meeting's room, and a STUN fake; the meeting information the
+//     signalling fake answers names both, so a join reaches the media.
 // Clients reach the names through a resolve list (Resolve()); every
 // certificate is of the test CA.
 //
@@ -21,6 +24,8 @@
 
 #include "cloudsim/common.h"
 #include "cloudsim/log_service.h"
+#include "cloudsim/media_protocol.h"
+#include "cloudsim/media_signalling.h"
 #include "cloudsim/meeting_api.h"
 #include "cloudsim/meeting_signalling.h"
 #include "cloudsim/test_ca.h"
@@ -47,6 +52,8 @@ class MeetingDemo {
   ItMonitorFake& monitor();
   MeetingSignallingServer& signalling();
   LogServiceFake& logService();
+  MediaSignallingServer& media();
+  MediaProtocol& mediaProtocol();
 
   const std::string& token() const;
   const std::string& meetingUuid() const;
