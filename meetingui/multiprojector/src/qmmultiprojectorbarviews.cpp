@@ -139,7 +139,7 @@ void QMMultiProjectorCallAllWidget::layoutSubviews() {
   place(callAllLabel, {0, 17, 311, 22});
   place(callAllButton, {0, 0, 311, 52});
   place(splitLine, {24, 55, 312, 1});
-  place(callTipsLabel, {24, 20, 312, 24});
+  place(callTipsLabel, {24, 2, 312, 20});
   place(closeButton, {width() - 32, height() - 32, 22, 22});
 }
 

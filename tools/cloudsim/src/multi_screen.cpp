@@ -1,5 +1,7 @@
 #include "cloudsim/multi_screen.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -53,6 +55,8 @@ struct MultiScreenFake::Impl {
   MeetingDirectory& directory;
   MeetingSignallingServer* signalling = nullptr;
   std::map<std::string, std::string> busy;  // room id -> code
+  bool hold = false;
+  std::condition_variable released;
 
   // Outside the lock: the push may block on the link.
   void Push(int event, const std::string& uuid, const std::string& body = "{}") {
@@ -67,7 +71,7 @@ struct MultiScreenFake::Impl {
 
 MultiScreenFake::MultiScreenFake(MeetingDirectory& directory) : impl_(new Impl(directory)) {}
 
-MultiScreenFake::~MultiScreenFake() = default;
+MultiScreenFake::~MultiScreenFake() { HoldInviteReplies(false); }
 
 void MultiScreenFake::Attach(MeetingApiFake& api, MeetingSignallingServer* signalling) {
   impl_->directory.Attach(api, signalling);
@@ -79,6 +83,14 @@ void MultiScreenFake::Attach(MeetingApiFake& api, MeetingSignallingServer* signa
     if (auto reply = Answer(call)) return reply;
     return impl_->directory.Answer(call);
   });
+}
+
+void MultiScreenFake::HoldInviteReplies(bool hold) {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->hold = hold;
+  }
+  impl_->released.notify_all();
 }
 
 void MultiScreenFake::SetBusy(const std::string& room_id, const std::string& code) {
@@ -120,6 +132,8 @@ std::optional<MeetingApiReply> MultiScreenFake::Answer(const MeetingApiCall& cal
     if (!rooms.empty() || !people.empty())
       impl_->Push(kJoined, "", MsJson{{"memberList", people}, {"roomList", rooms}}.dump());
     for (const std::string& uuid : receiving) impl_->Push(kReceiveStart, uuid);
+    std::unique_lock<std::mutex> lock(impl_->mu);
+    impl_->released.wait_for(lock, std::chrono::seconds(30), [this] { return !impl_->hold; });
     return MeetingApiReply::Content(refused.dump());
   }
   if (path == kFind) {

@@ -52,6 +52,11 @@ class MultiScreenFake {
   // "-26", "-27" or any other text; "" ends it.
   void SetBusy(const std::string& room_id, const std::string& code);
 
+  // While held, an invitation's reply waits (at most 30 s of real time)
+  // after its joins were pushed, so a test lets the client take the joins
+  // first; releasing lets the waiting replies go.
+  void HoldInviteReplies(bool hold);
+
   // The reply a projection path gets; nothing for a path it does not serve.
   std::optional<MeetingApiReply> Answer(const MeetingApiCall& call);
 
