@@ -184,7 +184,7 @@ TEST_F(ProjectionJourney, ASenderInvitesTakesOverCallsAndEndsTheProjection) {
     EXPECT_EQ(cloudsim::FindParam(stop.params, "enableShare"), "true");
     EXPECT_EQ(cloudsim::FindParam(stop.params, "enableCall"), "true");
   }
-  ASSERT_TRUE(protocol_->WaitForRequests("hangup", 1, milliseconds(kWaitMs)));
+  ASSERT_TRUE(until([&] { return service_->hasLeft(); }));
   ASSERT_TRUE(monitor_.WaitForCalls(1, milliseconds(kWaitMs)));
   EXPECT_EQ(closes_, 0);
   loop_.advance(milliseconds(1999));
