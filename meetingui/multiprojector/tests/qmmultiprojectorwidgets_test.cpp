@@ -1,7 +1,8 @@
 // The projection's windows offscreen: the sharing bar's window and its
 // panels drawn from the bar (frames, marks, the member panel's outline
 // rows), the invite page and the share confirmation driven through their
-// widgets, the tip, and a screenshot of each.
+// widgets, the tip, and a screenshot of each (named apart from the
+// journey's, which runs beside these).
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -70,7 +71,7 @@ TEST(ProjectionWidgets, TheBarsWindowSitsAtTheTopCentreFloatingAndGrowsDownFromI
   EXPECT_EQ(bar->memberCountLabel->stringValue(), "2");
   EXPECT_EQ(bar->shareOwnTextField->stringValue(), "Me");
   EXPECT_EQ(bar->stopBackView->geometry(), QRect(276, 14, 68, 28));
-  w.shot(win, "sharing bar");
+  w.shot(win, "sharing bar alone");
 
   // The member panel: 482 high, the top edge kept, the member mark shown.
   bar->memberViewButton->click();
@@ -89,7 +90,7 @@ TEST(ProjectionWidgets, TheBarsWindowSitsAtTheTopCentreFloatingAndGrowsDownFromI
   EXPECT_FALSE(QMMultiProjectorShown(bar->memberPanel->memberRow(3)->splitLine));
   EXPECT_TRUE(QMMultiProjectorShown(bar->memberPanel->memberRow(4)->splitLine));
   EXPECT_FALSE(QMMultiProjectorShown(bar->memberPanel->bottomBar()));
-  w.shot(win, "sharing bar member panel");
+  w.shot(win, "sharing bar alone member panel");
 
   // The call panel replaces it: the room view, 337 high, same top.
   bar->callAllButton->click();
@@ -101,7 +102,7 @@ TEST(ProjectionWidgets, TheBarsWindowSitsAtTheTopCentreFloatingAndGrowsDownFromI
   EXPECT_TRUE(QMMultiProjectorShown(bar->callButtonClickedImageView));
   EXPECT_EQ(bar->callAllWithRoomView->closeButton->geometry(), QRect(328, 10, 22, 22));
   EXPECT_EQ(w.callsNamed("openAudioForMultiProjector").size(), 1u);
-  w.shot(win, "sharing bar call panel");
+  w.shot(win, "sharing bar alone call panel");
 
   // The stop dialog: 237 high, its close button at (328, 151) of 360 x 183.
   bar->stopShareButton->click();
@@ -112,7 +113,7 @@ TEST(ProjectionWidgets, TheBarsWindowSitsAtTheTopCentreFloatingAndGrowsDownFromI
   EXPECT_EQ(bar->dialogView->closeButton->geometry(), QRect(328, 183 - 151 - 22, 22, 22));
   EXPECT_EQ(bar->dialogView->title->stringValue(), "MULTIPROJECTOR_STOP_PROJECTOR");
   EXPECT_EQ(bar->dialogView->firstButton->width(), QMParticipant::isEnglishInterface() ? 144 : 104);
-  w.shot(win, "sharing bar stop dialog");
+  w.shot(win, "sharing bar alone stop dialog");
   bar->dialogView->closeButton->click();
   w.loop.runUntilIdle();
   EXPECT_EQ(win->geometry(), top);
@@ -147,7 +148,7 @@ TEST(ProjectionWidgets, TheBarsTimerAndTheTipDrawOnTheClock) {
       QMPopoverViewManager::sharedInstance()->existing(QMPopoverSlot::kMultiProjectorTips));
   ASSERT_NE(tips, nullptr);
   EXPECT_EQ(tips->shownText(), "MULTIPROJECTOR_INVITE_HAS_SENT");
-  w.shot(tips->view(), "multi-projector tip");
+  w.shot(tips->view(), "multi-projector tip alone");
   w.loop.advance(std::chrono::seconds(3));
   ASSERT_TRUE(w.loop.runUntil([&] { return bar.tipsHidden() == 1; }));
   EXPECT_EQ(QMPopoverViewManager::sharedInstance()->existing(QMPopoverSlot::kMultiProjectorTips),
@@ -250,7 +251,7 @@ TEST(ProjectionWidgets, TheInvitePagePicksFromTheSearchAndClosesOnInvite) {
   EXPECT_FALSE(QMMultiProjectorShown(page->searchResultView));
   EXPECT_FALSE(QMMultiProjectorShown(page->labelInitView));
   EXPECT_EQ(page->selectedLabel->stringValue(), "SELECTED_TIPS\xEF\xBC\x9A" "1");
-  w.shot(w.windows().inviteWindowController()->window(), "multi-projector invite");
+  w.shot(w.windows().inviteWindowController()->window(), "multi-projector invite alone");
 
   page->confirmShareButton->click();
   w.loop.runUntilIdle();
@@ -290,7 +291,7 @@ TEST(ProjectionWidgets, TheConfirmationDisablesRoomsThatCannotBeTakenOver) {
   w.loop.runUntilIdle();
   EXPECT_EQ(page->rows()[0]->checkBox->state(), uikit::ControlState::kOn);
   EXPECT_EQ(page->rows()[1]->checkBox->state(), uikit::ControlState::kOff);
-  w.shot(w.windows().confirmWindowController()->window(), "share confirmation");
+  w.shot(w.windows().confirmWindowController()->window(), "share confirmation alone");
   page->confirmShareButton->click();
   w.loop.runUntilIdle();
   EXPECT_FALSE(w.windows().isConfirmShown());
