@@ -350,9 +350,10 @@ QMMultiProjectorMemberPanelWidget::QMMultiProjectorMemberPanelWidget(
     QMMultiProjectorMemberListViewController& model, QWidget* parent)
     : QMView(parent), model_(model) {
   setBackgroundColor(uikit::Color::white());
+  allMemberLabel_ = label(this, text("MULTIPROJECT_ALL_PARTICIPANTS"), kMediumFont, 16, hex("#000000"));
   add_ = new NXFancyButton(this);
-  add_->setFancyTitleWithText("+ " + text("MULTIPROJECTOR_ADD_MEMBER"), hex("#0079F2"), regular(14),
-                              uikit::TextAlignment::kLeft);
+  add_->setFancyTitleWithText(text("MULTIPROJECTOR_ADD"), hex("#0079F2"), regular(14),
+                              uikit::TextAlignment::kRight);
   QObject::connect(add_, &QPushButton::clicked, this, [this] { model_.addMemberButtonPressed(); });
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -368,8 +369,6 @@ QMMultiProjectorMemberPanelWidget::QMMultiProjectorMemberPanelWidget(
   bottomBar_ = new QMView(this);
   bottomBar_->setBackgroundColor(uikit::Color::white());
   muteAll_ = new NXFancyButton(bottomBar_);
-  muteAll_->setFancyTitleWithText(text("MULTIPROJECTOR_MUTE_ALL"), hex("#1F3858", 0.8), regular(14),
-                                  uikit::TextAlignment::kCenter);
   QObject::connect(muteAll_, &QPushButton::clicked, this, [this] { model_.muteAllButtonPressed(); });
   model_.setReloadHandler([this] { reloadData(); });
   reloadData();
@@ -378,10 +377,16 @@ QMMultiProjectorMemberPanelWidget::QMMultiProjectorMemberPanelWidget(
 void QMMultiProjectorMemberPanelWidget::layoutSubviews() {
   const uikit::Rect list = model_.memberViewFrame();
   place(scroll_, list);
-  place(add_, {16, list.y + list.height + 14, 200, 30});
+  place(allMemberLabel_, {16, list.y + list.height + 16, 200, 24});
+  place(add_, {width() - 136, list.y + list.height + 14, 120, 30});
   place(bottomBar_, {0, 0, width(), 50});
-  muteAll_->setGeometry((width() - 120) / 2, 10, 120, 30);
+  muteAll_->setGeometry(16, 10, 160, 30);
   setShown(bottomBar_, model_.bottomBarShown());
+  // Red while somebody can still be muted, grey once everybody is.
+  const bool could = model_.isCouldMuteAll();
+  muteAll_->setFancyTitleWithText(text("MUTE_ALL_PERSON_TIPS"),
+                                  could ? hex("#F04631") : hex("#1F3858", 0.3), regular(14),
+                                  uikit::TextAlignment::kLeft);
 }
 
 void QMMultiProjectorMemberPanelWidget::resizeEvent(QResizeEvent*) { layoutSubviews(); }

@@ -144,6 +144,7 @@ class QMMultiProjectorMemberPanelWidget : public QMView {
   QVBoxLayout* rowsLayout_ = nullptr;
   std::vector<QWidget*> rows_;
   QMView* bottomBar_ = nullptr;
+  uikit::Label* allMemberLabel_ = nullptr;
   NXFancyButton* muteAll_ = nullptr;
   NXFancyButton* add_ = nullptr;
 };
