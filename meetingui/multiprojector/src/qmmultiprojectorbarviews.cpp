@@ -7,7 +7,10 @@
 #include "foundation/notification.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeedsuserinfo.h"
+#include "qmmultiprojector/qmmultiprojectorpopovers.h"
 #include "qmmultiprojector_internal.h"
+#include "qmviews/qmpopoverviewmanager.h"
+#include "uikit/popover.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmutility.h"
@@ -369,7 +372,10 @@ QMMultiProjectorMemberPanelWidget::QMMultiProjectorMemberPanelWidget(
   bottomBar_ = new QMView(this);
   bottomBar_->setBackgroundColor(uikit::Color::white());
   muteAll_ = new NXFancyButton(bottomBar_);
-  QObject::connect(muteAll_, &QPushButton::clicked, this, [this] { model_.muteAllButtonPressed(); });
+  QObject::connect(muteAll_, &QPushButton::clicked, this, [this] {
+    model_.muteAllButtonPressed();
+    showDialogAt(muteAll_);
+  });
   model_.setReloadHandler([this] { reloadData(); });
   reloadData();
 }
@@ -412,8 +418,10 @@ void QMMultiProjectorMemberPanelWidget::reloadData() {
       m->isOpenAudioMeeting = audioMeeting;
       m->setClient(e.feed, staff);
       setShown(m->splitLine, model_.shouldAddSplitLine(e.feed));
-      QObject::connect(m->inviteOrDeleteButton, &QPushButton::clicked, this,
-                       [this, i] { model_.addOrDeleteShareButtonPressed(i); });
+      QObject::connect(m->inviteOrDeleteButton, &QPushButton::clicked, this, [this, i, m] {
+        model_.addOrDeleteShareButtonPressed(i);
+        showDialogAt(m->inviteOrDeleteButton);
+      });
       QObject::connect(m->callButton, &QPushButton::clicked, this,
                        [this, i] { model_.inviteMemberAudioButtonPressed(i); });
       QObject::connect(m->microphoneButton, &QPushButton::clicked, this,
@@ -424,6 +432,19 @@ void QMMultiProjectorMemberPanelWidget::reloadData() {
     rows_.push_back(row);
   }
   layoutSubviews();
+}
+
+void QMMultiProjectorMemberPanelWidget::showDialogAt(QWidget* button) {
+  QMMultiProjectorPopoverDialog& d = model_.dialog();
+  if (!d.shown) return;
+  d.shown = false;
+  auto* popover = dynamic_cast<QMMultiProjectorDialogViewController*>(
+      QMPopoverViewManager::sharedInstance()->multiProjectorDialogViewController());
+  if (!popover) return;
+  popover->showDialogWithTitle(d.title, d.desc, d.firstButtonTitle, d.secondButtonTitle,
+                               d.firstButtonHandler, d.secondButtonHandler);
+  popover->currentPopover()->showRelativeToRect(uikit::Rect{0, 0, button->width(), button->height()},
+                                                button, uikit::RectEdge::kMaxX);
 }
 
 QMOutlineMemberView* QMMultiProjectorMemberPanelWidget::memberRow(size_t row) const {

@@ -9,6 +9,8 @@
 #include "qmmultiprojector/qmmultiprojectorreplies.h"
 #include "qmmultiprojector_internal.h"
 #include "qmsdk/qmparticipant.h"
+#include "qmviews/qmpopoverviewmanager.h"
+#include "uikit/popover.h"
 
 using qmmultiprojector::hex;
 using qmmultiprojector::kMediumFont;
@@ -102,6 +104,11 @@ QMMultiProjectorInvitePageWidget::QMMultiProjectorInvitePageWidget(
   searchTextField->setGeometry(16, 6, kWidth - 72, 24);
   QObject::connect(searchTextField, &QLineEdit::textChanged, this,
                    [this](const QString& value) { page_.doSearch(value.toStdString()); });
+  searchCloseButton = new NXFancyButton(searchBox);
+  searchCloseButton->setImage(QMViewsImage("conf_search_page_close_normal"));
+  searchCloseButton->setGeometry(kWidth - 40 - 30, 9, 18, 18);
+  // Clearing the field clears the list too.
+  QObject::connect(searchCloseButton, &QPushButton::clicked, this, [this] { searchTextField->clear(); });
 
   selectedLabel = label(this, std::string(), kRegularFont, 12, hex("#1F3858", 0.6));
   selectedLabel->setGeometry(20, 136, kWidth - 40, 20);
@@ -116,6 +123,17 @@ QMMultiProjectorInvitePageWidget::QMMultiProjectorInvitePageWidget(
   selectCallPhoneButton->setGeometry(20, 436, 300, 22);
   selectCallPhoneButton->setAction([this] {
     page_.setCallChecked(selectCallPhoneButton->state() == uikit::ControlState::kOn);
+  });
+  callDescButton = new NXFancyButton(this);
+  callDescButton->setFancyTitleWithText("?", hex("#1F3858", 0.6), regular(12),
+                                        uikit::TextAlignment::kCenter);
+  callDescButton->setGeometry(324, 436, 22, 22);
+  QObject::connect(callDescButton, &QPushButton::clicked, this, [this] {
+    auto* desc = QMPopoverViewManager::sharedInstance()->multiProjectorCallDescViewController();
+    if (!desc) return;
+    desc->currentPopover()->showRelativeToRect(
+        uikit::Rect{0, 0, callDescButton->width(), callDescButton->height()}, callDescButton,
+        uikit::RectEdge::kMinY);
   });
 
   cancelButton = pill(this, QRect(kWidth - 250, 490, 100, 32), text("CANCEL"), "#1F3858", 0.1,
@@ -191,6 +209,7 @@ void QMMultiProjectorInvitePageWidget::refresh() {
   setShown(dialogView, page_.message().has_value());
   dialogTitle->setStringValue(page_.message() ? text(page_.message()->c_str()) : std::string());
   setShown(selectCallPhoneButton, page_.callOptionShown());
+  setShown(callDescButton, page_.callOptionShown());
   selectCallPhoneButton->setState(page_.callChecked() ? uikit::ControlState::kOn
                                                       : uikit::ControlState::kOff);
   const double alpha = page_.invitedArray().empty() ? 0.5 : 1.0;

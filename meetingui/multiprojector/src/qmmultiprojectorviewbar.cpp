@@ -345,8 +345,9 @@ void QMMultiProjectorViewBar::showTipsWithType(int64_t type, const std::string& 
     if (tips) {
       tips->showMultiProjectorTipsWithMessage(message, type);
       if (tipsAnchor_) {
-        tips->currentPopover()->showRelativeToRect(uikit::frameOf(tipsAnchor_), tipsAnchor_,
-                                                   uikit::RectEdge::kMinY);
+        tips->currentPopover()->showRelativeToRect(
+            uikit::Rect{0, 0, tipsAnchor_->width(), tipsAnchor_->height()}, tipsAnchor_,
+            uikit::RectEdge::kMinY);
       }
     }
   }

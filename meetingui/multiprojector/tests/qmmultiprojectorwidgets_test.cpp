@@ -11,10 +11,12 @@
 #include "projection_fixture.h"
 #include "qmmultiprojector/qmmultiprojectorbarviews.h"
 #include "qmmultiprojector/qmmultiprojectorpages.h"
+#include "qmmultiprojector/qmmultiprojectorpopovers.h"
 #include "qmmultiprojector/qmmultiprojectortips.h"
 #include "qmmultiprojector/qmmultiprojectorwindows.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmviews/qmpopoverviewmanager.h"
+#include "uikit/popover.h"
 #include "uikittest/kit_test.h"
 
 namespace {
@@ -153,6 +155,43 @@ TEST(ProjectionWidgets, TheBarsTimerAndTheTipDrawOnTheClock) {
   ASSERT_TRUE(w.loop.runUntil([&] { return bar.tipsHidden() == 1; }));
   EXPECT_EQ(QMPopoverViewManager::sharedInstance()->existing(QMPopoverSlot::kMultiProjectorTips),
             nullptr);
+}
+
+TEST(ProjectionWidgets, TheMemberPanelAsksInThePopoverBeforeStoppingAndMutesOnlyWhoCanBe) {
+  Widgets w;
+  w.viewer("room-1", 2);
+  auto* c = w.showBar();
+  ASSERT_NE(c, nullptr);
+  QMMultiProjectorViewBarWidget* bar = c->barView();
+  bar->memberViewButton->click();
+  w.loop.runUntilIdle();
+  QMOutlineMemberView* row = bar->memberPanel->memberRow(3);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->client()->uuid, "room-1");
+  row->inviteOrDeleteButton->click();
+  w.loop.runUntilIdle();
+  auto* dialog = dynamic_cast<QMMultiProjectorDialogViewController*>(
+      QMPopoverViewManager::sharedInstance()->existing(QMPopoverSlot::kMultiProjectorDialog));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->currentPopover()->isShown());
+  EXPECT_EQ(dialog->currentPopover()->shownEdge(), uikit::RectEdge::kMaxX);
+  EXPECT_EQ(dialog->title(), "MULTIPROJECTOR_KICK_MEMBER_TITLE");
+  EXPECT_TRUE(w.callsNamed("shareMultiScreenMemberForMemberUuid").empty());
+  dialog->firstButtonPressed();
+  w.loop.runUntilIdle();
+  auto stops = w.callsNamed("shareMultiScreenMemberForMemberUuid");
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].args["memberUuid"], "room-1");
+  EXPECT_EQ(stops[0].args["type"], 2);
+
+  // Nobody's audio to mute: mute all asks nothing.
+  w.service->setIsOpenAudioMeetingForMultiProjector(true);
+  bar->memberPanel->reloadData();
+  EXPECT_TRUE(QMMultiProjectorShown(bar->memberPanel->bottomBar()));
+  bar->memberPanel->muteAllButton()->click();
+  w.loop.runUntilIdle();
+  EXPECT_FALSE(dialog->currentPopover()->isShown());
+  EXPECT_EQ(dialog->title(), "MULTIPROJECTOR_KICK_MEMBER_TITLE");
 }
 
 // The outline row's controls by the member's state.

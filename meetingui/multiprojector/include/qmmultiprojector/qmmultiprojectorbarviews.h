@@ -138,6 +138,9 @@ class QMMultiProjectorMemberPanelWidget : public QMView {
 
  private:
   void layoutSubviews();
+  // The confirmation the last press asked for, in the popover manager's
+  // dialog beside the button.
+  void showDialogAt(QWidget* button);
   QMMultiProjectorMemberListViewController& model_;
   QWidget* scroll_ = nullptr;
   QWidget* outline_ = nullptr;

@@ -32,6 +32,7 @@ class QMMultiProjectorInvitePageWidget : public QMView {
   uikit::Label* titleLabel = nullptr;
   uikit::Label* tipsLabel = nullptr;
   QMSearchField* searchTextField = nullptr;
+  NXFancyButton* searchCloseButton = nullptr;
   QWidget* searchResultView = nullptr;
   uikit::Label* selectedLabel = nullptr;
   QWidget* labelInitView = nullptr;
@@ -39,6 +40,7 @@ class QMMultiProjectorInvitePageWidget : public QMView {
   uikit::Label* dialogTitle = nullptr;
   QMRoundButton* dialogConfirmButton = nullptr;
   uikit::CheckBox* selectCallPhoneButton = nullptr;
+  NXFancyButton* callDescButton = nullptr;
   QMRoundView* confirmShareView = nullptr;
   NXFancyButton* confirmShareButton = nullptr;
   QMRoundView* cancelView = nullptr;
