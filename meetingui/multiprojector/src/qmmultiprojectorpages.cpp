@@ -193,11 +193,18 @@ void QMMultiProjectorInvitePageWidget::rebuild(QVBoxLayout* layout,
       pick->setStyleSheet("background: transparent; border: none;");
       QObject::connect(pick, &QPushButton::clicked, this, [this, i] {
         page_.searchResultsViewController().rowClicked(long(i));
+        clearSearchText();
       });
     }
     layout->insertWidget(int(rows.size()), row);
     rows.push_back(row);
   }
+}
+
+void QMMultiProjectorInvitePageWidget::clearSearchText() {
+  // The list is cleared already; the field follows without a new search.
+  const QSignalBlocker quiet(searchTextField);
+  searchTextField->clear();
 }
 
 void QMMultiProjectorInvitePageWidget::refresh() {
@@ -214,12 +221,8 @@ void QMMultiProjectorInvitePageWidget::refresh() {
                                                       : uikit::ControlState::kOff);
   const double alpha = page_.invitedArray().empty() ? 0.5 : 1.0;
   confirmShareView->setBackgroundColor(hex("#0079F2", alpha), hex("#0079F2", alpha), 15);
-  if (page_.searchResultsViewController().searchFirstResultsArray().empty() &&
-      !searchTextField->text().isEmpty() && !page_.searchResultsViewController().isNoResultShown()) {
-    // A pick cleared the list: the field follows.
-    const QSignalBlocker quiet(searchTextField);
-    searchTextField->clear();
-  }
+  // The message takes the results' place: the search text goes with them.
+  if (page_.message()) clearSearchText();
   update();
 }
 

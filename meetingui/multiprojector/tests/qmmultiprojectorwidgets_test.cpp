@@ -278,6 +278,10 @@ TEST(ProjectionWidgets, TheInvitePagePicksFromTheSearchAndClosesOnInvite) {
   w.loop.runUntilIdle();
   auto search = w.callsNamed("findUserAndRoomWithKey");
   ASSERT_EQ(search.size(), 1u);
+  // A redraw while the reply is out keeps what was typed.
+  foundation::NotificationCenter::defaultCenter().post("OpenAudioMeetingForMultiProjector");
+  w.loop.runUntilIdle();
+  EXPECT_EQ(page->searchTextField->text().toStdString(), "room");
   search.back().success(nlohmann::json::parse(
       R"([{"memberType":2,"roomId":"r7","displayName":"Room 7","city":"Hangzhou","bu":"West"},
           {"memberType":1,"empId":"e1","displayName":"Ann"},{"memberType":3,"displayName":"phone"}])"));

@@ -52,6 +52,7 @@ class QMMultiProjectorInvitePageWidget : public QMView {
 
  private:
   void rebuild(QVBoxLayout* layout, std::vector<QMSearchResultCellView*>& rows, bool selected);
+  void clearSearchText();
   QMMultiProjectorInviteViewController& page_;
   QVBoxLayout* resultsLayout_ = nullptr;
   QVBoxLayout* selectedLayout_ = nullptr;
