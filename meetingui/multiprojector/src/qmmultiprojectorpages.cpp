@@ -61,6 +61,27 @@ NXFancyButton* headerClose(QWidget* parent, int width) {
   return close;
 }
 
+// The second line of a confirmation row by member type.
+std::string confirmSecondLine(const QMParticipant& p) {
+  switch (p.memberType.value_or(0)) {
+    case 2: {
+      const std::string city = p.city.value_or(std::string());
+      const std::string bu = p.bu.value_or(std::string());
+      if (!city.empty() && !bu.empty()) return city + "-" + bu;
+      if (!city.empty() || !bu.empty()) return city + bu;
+      return text("MULTIPROJECTOR_ROOM_TIPS");
+    }
+    case 1: {
+      const std::string dept = p.deptNameSplit().value_or(std::string());
+      return dept.empty() ? text("DEPT_UNKNOW_TIPS") : dept;
+    }
+    case 3:
+      return text(p.email && !p.email->empty() ? "EXTERNAL_MEMBER_EMAIL_TIPS" : "EXTERNAL_MEMBER_TIPS");
+    default:
+      return std::string();
+  }
+}
+
 template <class Row>
 void retire(QVBoxLayout* layout, std::vector<Row*>& rows) {
   for (Row* row : rows) {
@@ -291,9 +312,7 @@ void QMMultiProjectorConfirmPageWidget::refresh() {
     const auto& member = listed[i];
     row->name->setStringValue(member ? member->display() : std::string());
     const QMParticipant* p = member ? member->participant.get() : nullptr;
-    std::string second = text("MULTIPROJECTOR_ROOM_TIPS");
-    if (p && p->city && p->bu && !p->city->empty() && !p->bu->empty()) second = *p->city + "-" + *p->bu;
-    row->desc->setStringValue(second);
+    row->desc->setStringValue(p ? confirmSecondLine(*p) : std::string());
     const std::string status = page_.statusTextKey(i);
     row->statusLabel->setStringValue(status.empty() ? std::string() : text(status.c_str()));
     row->checkBox->setEnabled(page_.isRowEnabled(i));

@@ -323,6 +323,7 @@ TEST(ProjectionWidgets, TheConfirmationDisablesRoomsThatCannotBeTakenOver) {
   EXPECT_FALSE(page->rows()[1]->checkBox->isEnabled());
   EXPECT_EQ(page->rows()[0]->statusLabel->stringValue(), "MULTIPROJECTOR_IN_MEETING");
   EXPECT_EQ(page->rows()[1]->statusLabel->stringValue(), "MULTIPROJECTOR_IN_PROJECTOR");
+  EXPECT_EQ(page->rows()[0]->desc->stringValue(), "MULTIPROJECTOR_ROOM_TIPS");
 
   // Nothing chosen: nothing sent, the window stays.
   page->confirmShareButton->click();
