@@ -149,7 +149,17 @@ TEST_F(ProjectionJourney, ASenderInvitesTakesOverCallsAndEndsTheProjection) {
   confirmView->confirmShareButton->click();
   ASSERT_TRUE(until([&] { return receiving("room-3002"); }));
   EXPECT_FALSE(windows().isConfirmShown());
-  EXPECT_EQ(api_->CallsTo("/conference/api/v2/multiScreenRobRoom").size(), 1u);
+  {
+    const auto invites = api_->CallsTo("/conference/api/v2/addMemberMultiScreen");
+    ASSERT_EQ(invites.size(), 1u);
+    EXPECT_TRUE(invites[0].accepted()) << invites[0].problem;
+    const auto robs = api_->CallsTo("/conference/api/v2/multiScreenRobRoom");
+    ASSERT_EQ(robs.size(), 1u);
+    EXPECT_TRUE(robs[0].accepted()) << robs[0].problem;
+    EXPECT_EQ(cloudsim::FindParam(robs[0].params, "targetMemberUUID"), "room-3002");
+    // The audio was not open at the invitation: no call with the take-over.
+    EXPECT_EQ(cloudsim::FindParam(robs[0].params, "enableCall"), "false");
+  }
   ASSERT_TRUE(until([&] { return view->memberCountLabel->stringValue() == "2"; }));
 
   // 4. Open the audio and call everybody in.
