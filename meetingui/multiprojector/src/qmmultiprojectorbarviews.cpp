@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/notification.h"
+#include "qmconference/qmfeedavatar.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmmultiprojector/qmmultiprojectorpopovers.h"
@@ -230,6 +231,7 @@ void QMOutlineMemberView::setClient(const std::shared_ptr<QMFeedClient>& feed, b
   const int64_t type = p ? p->memberType.value_or(0) : 0;
   setShown(avator, type != 2);
   setShown(avatorView, type == 2);
+  if (type != 2) loadAvatorImage(*avator, *client_);
   setShown(inviteOrDeleteView, !client_->isPublisher);
   name->setStringValue(p ? p->displayName().value_or(std::string()) : std::string());
   std::optional<std::string> phone;
