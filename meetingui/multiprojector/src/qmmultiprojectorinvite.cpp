@@ -28,6 +28,7 @@ QMMultiProjectorInviteViewController::QMMultiProjectorInviteViewController(Manag
           if (!alive.lock()) return;
           callOptionShown_ = true;
           callChecked_ = true;
+          changed();
         });
       });
 }
@@ -43,6 +44,12 @@ void QMMultiProjectorInviteViewController::updateView() {
   if (open) callChecked_ = true;
   invited_.clear();
   message_.reset();
+  changed();
+}
+
+void QMMultiProjectorInviteViewController::setChangeHandler(std::function<void()> handler) {
+  changed_ = std::move(handler);
+  searchResults_.setReloadHandler([this] { changed(); });
 }
 
 bool QMMultiProjectorInviteViewController::isParticipantExistsInArray(
@@ -57,6 +64,13 @@ bool QMMultiProjectorInviteViewController::isParticipantExistsInArray(
 }
 
 QMMultiProjectorInviteViewController::Pick QMMultiProjectorInviteViewController::inviteMember(
+    const QMParticipant& entry) {
+  const Pick pick = pickMember(entry);
+  changed();
+  return pick;
+}
+
+QMMultiProjectorInviteViewController::Pick QMMultiProjectorInviteViewController::pickMember(
     const QMParticipant& entry) {
   message_.reset();
   if (isParticipantExistsInArray(entry)) return Pick::kAlreadySelected;
@@ -86,6 +100,7 @@ void QMMultiProjectorInviteViewController::doSearch(const std::optional<std::str
 
 void QMMultiProjectorInviteViewController::deleteFromSelectedArray(size_t row) {
   if (row < invited_.size()) invited_.erase(invited_.begin() + long(row));
+  changed();
 }
 
 std::optional<nlohmann::json> QMMultiProjectorInviteViewController::memberRecord(

@@ -62,6 +62,11 @@ QMMultiProjectorMemberListViewController::~QMMultiProjectorMemberListViewControl
 }
 
 void QMMultiProjectorMemberListViewController::outlineDataModel() {
+  rebuildOutline();
+  if (reload_) reload_();
+}
+
+void QMMultiProjectorMemberListViewController::rebuildOutline() {
   ++rebuilds_;
   rows_.clear();
   firstUuids_.clear();

@@ -178,6 +178,7 @@ void QMMultiProjectorSearchResultViewController::searchWithKeyword(
         if (!alive.lock() || !order_.accept(request)) return;
         results_ = QMProjectionSearchEntries(data);
         noResultShown_ = results_.empty();
+        if (reload_) reload_();
       },
       [this, alive, request](const std::optional<std::string>& code,
                              const std::optional<std::string>& message) {
@@ -193,6 +194,7 @@ void QMMultiProjectorSearchResultViewController::clearRecentSearchData() {
   results_.clear();
   noResultShown_ = false;
   order_.clear();
+  if (reload_) reload_();
 }
 
 void QMMultiProjectorSearchResultViewController::rowClicked(long row) {

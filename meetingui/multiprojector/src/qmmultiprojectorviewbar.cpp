@@ -105,6 +105,7 @@ void QMMultiProjectorViewBar::setupViewWithProjectorManager(const Manager& manag
               rooms.front()->conferenceManager.lock(), rooms, false, true, openAudio);
         });
   }
+  changed();
 }
 
 void QMMultiProjectorViewBar::updateView() {
@@ -126,9 +127,11 @@ void QMMultiProjectorViewBar::updateViewSize(bool centre) {
     panelFrame_ = frames->panel;
     toolStripFrame_ = frames->toolStrip;
   }
+  if (frameReader_) windowFrame_ = frameReader_();
   windowFrame_ = QMBarWindowFrame(centre, screen_, windowFrame_,
                                   uikit::Size{frame_.width, frame_.height},
                                   QMTopRuleDrops(version_));
+  changed();
 }
 
 void QMMultiProjectorViewBar::hidePanelsFor(bool member, bool call, bool stop, bool centre) {
@@ -182,11 +185,13 @@ void QMMultiProjectorViewBar::showIncrTimerLabel() {
   const double t = double(now - *startNs_) / 1e9;
   timerText_ = QMStringWithTimeInterval(t);
   ++ticks_;
+  changed();
 }
 
 void QMMultiProjectorViewBar::memberCountLabelChange(int64_t count) {
   QMLogInfo(kBarLog, "member count %d", int(count));
   memberCountText_ = std::to_string(count);
+  changed();
 }
 
 void QMMultiProjectorViewBar::openMemberViewButtonPressed() {
@@ -233,6 +238,7 @@ void QMMultiProjectorViewBar::openAudioButtonPressed() {
     }
     callMarkHidden_ = false;
   }
+  changed();
   // A press that closes the panel asks for nothing.
   if (!opened || !manager_) return;
   if (manager_->isOpenAudioMeetingForMultiProjector()) {
@@ -285,6 +291,7 @@ void QMMultiProjectorViewBar::showCallAllDialog() {
           hidePanelsFor(false, true, false, false);
         },
         cancel, cancel);
+    changed();
     return;
   }
   callAllWithRoomView_.hidden = false;
@@ -302,6 +309,7 @@ void QMMultiProjectorViewBar::showCallAllDialog() {
         updateViewSize(false);
       },
       cancel);
+  changed();
 }
 
 void QMMultiProjectorViewBar::callAllMember(bool withSelf) {
@@ -337,8 +345,9 @@ void QMMultiProjectorViewBar::showTipsWithType(int64_t type, const std::string& 
     if (tips) {
       tips->showMultiProjectorTipsWithMessage(message, type);
       if (tipsAnchor_) {
-        tips->currentPopover()->showRelativeToRect(uikit::frameOf(tipsAnchor_), tipsAnchor_,
-                                                   uikit::RectEdge::kMinY);
+        tips->currentPopover()->showRelativeToRect(
+            uikit::Rect{0, 0, tipsAnchor_->width(), tipsAnchor_->height()}, tipsAnchor_,
+            uikit::RectEdge::kMinY);
       }
     }
   }
@@ -376,6 +385,7 @@ void QMMultiProjectorViewBar::onInviteSuccess(const foundation::Notification& no
 
 void QMMultiProjectorViewBar::onAudioOpened() {
   callButtonToolTip_ = text("MULTIPROJRECTOR_CALL_ALL_TOOLTIPS");
+  changed();
 }
 
 // ---- Stopping, pausing and ending.
@@ -417,6 +427,7 @@ void QMMultiProjectorViewBar::stopShareButtonPressed() {
         dialogView_.hidden = true;
         updateViewSize(false);
       });
+  changed();
 }
 
 void QMMultiProjectorViewBar::sendUsageReport(const char* failureLine) {

@@ -1,23 +1,120 @@
 #include "qmmultiprojector/qmmultiprojectorwindows.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <utility>
 
 #include "qmmultiprojector/qmmultiprojectorpopovers.h"
 #include "qmmultiprojector/qmmultiprojectortips.h"
 
+namespace {
+
+// The main screen in the kit's coordinates; empty without one.
+QRect screenQtFrame() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry() : QRect();
+}
+
+}  // namespace
+
+QMMultiProjectorShareingWindowController::QMMultiProjectorShareingWindowController() {
+  // The bar keeps the window's frame as the design gives it (bottom-left
+  // origin on the main screen); the kit's frame is turned here, once.
+  bar_.setWindowFrameReader([this] {
+    if (!isWindowLoaded()) return bar_.windowFrame();
+    // Where the user dragged it: the position, which a move sets at once.
+    const QPoint p = window()->pos();
+    const QSize size = window()->size();
+    const QRect s = screenQtFrame();
+    return uikit::Rect{p.x(), s.y() + s.height() - p.y() - size.height(), size.width(), size.height()};
+  });
+}
+
+QMMultiProjectorShareingWindowController::~QMMultiProjectorShareingWindowController() {
+  bar_.setWindowFrameReader({});
+  bar_.setChangeHandler({});
+  // Before the bar goes: the view lets go of it.
+  delete view_;
+  view_ = nullptr;
+}
+
+uikit::Rect QMMultiProjectorShareingWindowController::screenFrame() const {
+  const QRect s = screenQtFrame();
+  return uikit::Rect{s.x(), 0, s.width(), s.height()};
+}
+
+std::unique_ptr<uikit::Window> QMMultiProjectorShareingWindowController::loadWindow() {
+  return std::make_unique<uikit::Window>(uikit::Size{kQMBarWidth, kQMBarToolHeight});
+}
+
+void QMMultiProjectorShareingWindowController::windowDidLoad() {
+  const uikit::Rect screen = screenFrame();
+  bar_.setScreenFrame(screen);
+  // This system reports no version: the newer-system branch of the top rule.
+  bar_.setSystemVersion(std::nullopt);
+  const uikit::Rect top{int((screen.width - kQMBarWidth) * 0.5) + screen.x,
+                        screen.y + screen.height - kQMBarToolHeight, kQMBarWidth, kQMBarToolHeight};
+  bar_.setWindowFrame(top);
+  applyFrame();
+  window()->setMovableByWindowBackground(true);
+}
+
+void QMMultiProjectorShareingWindowController::applyFrame() {
+  if (!isWindowLoaded()) return;
+  const uikit::Rect f = bar_.windowFrame();
+  // Only a new frame of the bar moves the window: a timer tick or a count
+  // must not pull it back from where the user dragged it.
+  if (applied_ && *applied_ == f) return;
+  applied_ = f;
+  const QRect s = screenQtFrame();
+  window()->setGeometry(f.x, s.y() + s.height() - f.y - f.height, f.width, f.height);
+}
+
 void QMMultiProjectorShareingWindowController::setupView(
     const QMWindowManager::MultiProjectorManager& manager) {
+  uikit::Window* win = window();
+  if (!dressed_) {
+    dressed_ = true;
+    view_ = new QMMultiProjectorViewBarWidget(bar_, win);
+    win->setBorderless(true);
+    win->setBackgroundColor(uikit::Color::clear());
+    win->setAttribute(Qt::WA_TranslucentBackground, true);
+    // Above other windows without taking the keyboard; left to no window
+    // manager on X11, so it shows on every desktop.
+    win->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    win->setWindowFlag(Qt::X11BypassWindowManagerHint, true);
+    win->setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
+    win->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    level_ = 24;
+  }
   // Once per service: a new one rebinds the bar, which then starts afresh.
   if (setUp_ && bar_.projectorManager() == manager) return;
   setUp_ = true;
   bar_.setupViewWithProjectorManager(manager);
+  // The view redraws on every change; the window follows the bar's frame.
+  bar_.setChangeHandler([this] {
+    if (view_) view_->refresh();
+    applyFrame();
+  });
   bar_.updateView();
   bar_.startTimer();
 }
 
 void QMMultiProjectorShareingWindowController::showWindow() {
-  shown_ = true;
+  uikit::Window* win = window();
+  applyFrame();
+  win->show();
+  win->raise();
   level_ = kShownLevel;
+}
+
+void QMMultiProjectorShareingWindowController::close() {
+  if (isWindowLoaded()) window()->hide();
+}
+
+bool QMMultiProjectorShareingWindowController::isShown() const {
+  auto* self = const_cast<QMMultiProjectorShareingWindowController*>(this);
+  return isWindowLoaded() && self->window()->isVisible();
 }
 
 QMMultiProjectorWindows::QMMultiProjectorWindows(QMWindowManager& manager) : manager_(manager) {}
@@ -46,12 +143,13 @@ void QMMultiProjectorWindows::showMultiProjectorInviteDialog(
             invite_ ? invite_->conferenceManager() : nullptr, rooms, false, true, openAudio);
       });
   invite_->setConferenceManager(manager);
+  if (!inviteWindow_) inviteWindow_ = std::make_unique<QMMultiProjectorInviteWindowController>(*invite_);
   invite_->updateView();
-  inviteShown_ = true;
+  inviteWindow_->show();
 }
 
 void QMMultiProjectorWindows::closeMultiProjectorInviteDialog() {
-  if (invite_) inviteShown_ = false;
+  if (inviteWindow_) inviteWindow_->close();
 }
 
 void QMMultiProjectorWindows::showMultiProjectorConfirmDialog(
@@ -64,11 +162,13 @@ void QMMultiProjectorWindows::showMultiProjectorConfirmDialog(
   }
   confirm_->setConferenceManager(manager);
   confirm_->showMultiProjectorConfirmDialogWithList(list, selectedDefault, roomBusy, openAudio);
-  confirmShown_ = true;
+  if (!confirmWindow_)
+    confirmWindow_ = std::make_unique<QMMultiProjectorConfirmWindowController>(*confirm_);
+  confirmWindow_->show();
 }
 
 void QMMultiProjectorWindows::closeMultiProjectorConfirmDialog() {
-  if (confirm_) confirmShown_ = false;
+  if (confirmWindow_) confirmWindow_->close();
 }
 
 void QMMultiProjectorRegister() {

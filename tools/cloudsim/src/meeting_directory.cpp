@@ -193,6 +193,13 @@ std::string MeetingDirectory::OfflineRoomsJson() const {
   return list.dump();
 }
 
+std::optional<DirectoryEntry> MeetingDirectory::Find(int member_type, const std::string& id) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  const DirectoryEntry* e = impl_->Find(member_type, id);
+  if (!e) return std::nullopt;
+  return *e;
+}
+
 void MeetingDirectory::SetRoomStatus(const std::string& room_id, const std::string& status) {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->room_status[room_id] = status;

@@ -49,6 +49,9 @@ class QMMultiProjectorInviteViewController {
   const Manager& conferenceManager() const { return manager_; }
   void setConfirmShower(ConfirmShower shower) { confirm_ = std::move(shower); }
   void setCloseHandler(std::function<void()> handler) { close_ = std::move(handler); }
+  // Runs after the selection, the message or the call option changed, and
+  // after the search's list did (the page's view redraws).
+  void setChangeHandler(std::function<void()> handler);
 
   // Before every show: the call option, an empty selection.
   void updateView();
@@ -56,6 +59,16 @@ class QMMultiProjectorInviteViewController {
   bool isParticipantExistsInArray(const QMParticipant& entry) const;
   void deleteFromSelectedArray(size_t row);
   void inviteToShareButtonPressed();
+  // Both close the window.
+  void closeButtonPressed() {
+    if (close_) close_();
+  }
+  void cancelButtonPressed() { closeButtonPressed(); }
+  // Acknowledges the in-page message.
+  void dialogConfirmButtonPressed() {
+    message_.reset();
+    changed();
+  }
   void notRecvMember(const std::optional<nlohmann::json>& list, bool openAudio);
 
   // The record sent for one entry; none for a type other than 1 and 2.
@@ -71,9 +84,14 @@ class QMMultiProjectorInviteViewController {
   std::string selectedTitle() const;
 
  private:
+  Pick pickMember(const QMParticipant& entry);
   Manager manager_;
   ConfirmShower confirm_;
   std::function<void()> close_;
+  std::function<void()> changed_;
+  void changed() {
+    if (changed_) changed_();
+  }
   std::vector<QMParticipant> invited_;
   bool callOptionShown_ = false;
   bool callChecked_ = false;

@@ -69,6 +69,8 @@ class QMMultiProjectorMemberListViewController {
   void setInviteHandler(std::function<void()> invite) { invite_ = std::move(invite); }
   void setInviteShower(std::function<void(const Manager&)> shower) { inviteShower_ = std::move(shower); }
   void addMemberButtonPressed();
+  // Runs after every rebuild of the outline (the panel's view reloads).
+  void setReloadHandler(std::function<void()> handler) { reload_ = std::move(handler); }
 
   void outlineDataModel();
   const std::vector<Entry>& listWithAllTag() const { return rows_; }
@@ -97,6 +99,7 @@ class QMMultiProjectorMemberListViewController {
 
  private:
   Feed feedAt(size_t row) const;
+  void rebuildOutline();
   void share(const Feed& feed, int64_t type, bool enableShare, bool enableCall, bool invite,
              bool openAudio, bool resetRinging);
 
@@ -105,6 +108,7 @@ class QMMultiProjectorMemberListViewController {
   ConfirmShower confirm_;
   std::function<void()> invite_;
   std::function<void(const Manager&)> inviteShower_;
+  std::function<void()> reload_;
   std::vector<Entry> rows_;
   // The first member of each group.
   std::vector<std::string> firstUuids_;

@@ -82,6 +82,8 @@ class QMMultiProjectorSearchResultViewController {
     manager_ = std::move(manager);
   }
   void setClickBlock(ClickBlock block) { click_ = std::move(block); }
+  // Runs after the list changed (a reply shown, a clear).
+  void setReloadHandler(std::function<void()> handler) { reload_ = std::move(handler); }
   void searchWithKeyword(const std::optional<std::string>& keyword);
   void clearRecentSearchData();
   void rowClicked(long row);
@@ -92,6 +94,7 @@ class QMMultiProjectorSearchResultViewController {
  private:
   std::shared_ptr<QMConferenceManagerProtocol> manager_;
   ClickBlock click_;
+  std::function<void()> reload_;
   std::optional<std::string> keyword_;
   std::vector<QMParticipant> results_;
   bool noResultShown_ = false;

@@ -81,6 +81,12 @@ class QMMultiProjectorViewBar {
   void closeAbusolate();
 
   void setTipShower(TipShower shower) { tipShower_ = std::move(shower); }
+  // Runs after the bar's state changed (sizes, texts, a dialog's fill) so
+  // its view can redraw; at most one, the view's.
+  void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+  // Reads the window's frame as the user left it (bottom-left origin)
+  // before each sizing; none: the last frame the bar gave it.
+  void setWindowFrameReader(std::function<uikit::Rect()> reader) { frameReader_ = std::move(reader); }
   // The view the tips popover points at (the member icon's button); none:
   // the tip's controller is filled but no popover opens.
   void setTipsAnchor(QWidget* anchor) { tipsAnchor_ = anchor; }
@@ -125,6 +131,9 @@ class QMMultiProjectorViewBar {
 
  private:
   bool stopVisible() const { return !dialogView_.hidden; }
+  void changed() {
+    if (changed_) changed_();
+  }
   void hidePanelsFor(bool member, bool call, bool stop, bool centre);
   void endShare(bool withAudio);
   void pauseShare();
@@ -152,6 +161,8 @@ class QMMultiProjectorViewBar {
   int tipsHidden_ = 0;
   int ticks_ = 0;
   TipShower tipShower_;
+  std::function<void()> changed_;
+  std::function<uikit::Rect()> frameReader_;
 
   uikit::Rect screen_;
   std::optional<std::pair<int, int>> version_;

@@ -9,33 +9,54 @@
 #define QMMULTIPROJECTOR_QMMULTIPROJECTORWINDOWS_H
 
 #include <memory>
+#include <optional>
 
+#include "qmmultiprojector/qmmultiprojectorbarviews.h"
 #include "qmmultiprojector/qmmultiprojectorconfirm.h"
 #include "qmmultiprojector/qmmultiprojectorinvite.h"
+#include "qmmultiprojector/qmmultiprojectorpages.h"
 #include "qmmultiprojector/qmmultiprojectorviewbar.h"
 #include "qmviews/qmwindowmanager.h"
+#include "uikit/window.h"
 
-class QMMultiProjectorShareingWindowController {
+// The bar's window: frameless, above other windows, never taking focus,
+// on every desktop where the window system allows, moved by its
+// background; placed at the top centre of the main screen.
+class QMMultiProjectorShareingWindowController : public uikit::WindowController {
  public:
   static constexpr const char* kNibName = "QMMultiProjectorWindowController";
   static constexpr int kShownLevel = 3;
+
+  QMMultiProjectorShareingWindowController();
+  ~QMMultiProjectorShareingWindowController() override;
 
   // The first call, and the first with another service, binds the bar,
   // clears it and starts its timer.
   void setupView(const QMWindowManager::MultiProjectorManager& manager);
   void updateView() { bar_.resetViewToInit(); }
   void showWindow();
-  void close() { shown_ = false; }
+  void close();
 
   QMMultiProjectorViewBar& multiProjectorViewBar() { return bar_; }
-  bool isShown() const { return shown_; }
+  // Null before the window loads.
+  QMMultiProjectorViewBarWidget* barView() const { return view_; }
+  bool isShown() const;
   int windowLevel() const { return level_; }
 
+ protected:
+  std::unique_ptr<uikit::Window> loadWindow() override;
+  void windowDidLoad() override;
+
  private:
+  void applyFrame();
+  uikit::Rect screenFrame() const;
+
   QMMultiProjectorViewBar bar_;
+  QMMultiProjectorViewBarWidget* view_ = nullptr;
   bool setUp_ = false;
-  bool shown_ = false;
+  bool dressed_ = false;
   int level_ = 24;
+  std::optional<uikit::Rect> applied_;
 };
 
 class QMMultiProjectorWindows : public QMWindowManager::MultiProjectorWindows {
@@ -55,16 +76,21 @@ class QMMultiProjectorWindows : public QMWindowManager::MultiProjectorWindows {
   QMMultiProjectorShareingWindowController* shareingWindowController() const { return bar_.get(); }
   QMMultiProjectorInviteViewController* invitePage() const { return invite_.get(); }
   QMMultiProjectorConfirmViewController* confirmPage() const { return confirm_.get(); }
-  bool isInviteShown() const { return inviteShown_; }
-  bool isConfirmShown() const { return confirmShown_; }
+  QMMultiProjectorInviteWindowController* inviteWindowController() const { return inviteWindow_.get(); }
+  QMMultiProjectorConfirmWindowController* confirmWindowController() const {
+    return confirmWindow_.get();
+  }
+  bool isInviteShown() const { return inviteWindow_ && inviteWindow_->isShown(); }
+  bool isConfirmShown() const { return confirmWindow_ && confirmWindow_->isShown(); }
 
  private:
   QMWindowManager& manager_;
   std::unique_ptr<QMMultiProjectorShareingWindowController> bar_;
   std::unique_ptr<QMMultiProjectorInviteViewController> invite_;
   std::unique_ptr<QMMultiProjectorConfirmViewController> confirm_;
-  bool inviteShown_ = false;
-  bool confirmShown_ = false;
+  // After their pages: a window's view lets go of its page first.
+  std::unique_ptr<QMMultiProjectorInviteWindowController> inviteWindow_;
+  std::unique_ptr<QMMultiProjectorConfirmWindowController> confirmWindow_;
 };
 
 #endif  // QMMULTIPROJECTOR_QMMULTIPROJECTORWINDOWS_H

@@ -100,6 +100,8 @@ class MeetingDirectory {
   std::string OfflineRoomsJson() const;
   // The member uuid a directory entry has in a meeting.
   static std::string MemberUuid(const DirectoryEntry& entry);
+  // The entry of that member type (1 staff, 2 room) and id, when known.
+  std::optional<DirectoryEntry> Find(int member_type, const std::string& id) const;
 
   std::vector<RecordedRequest> PhotoRequests() const;
   // The bytes a photo request for the id gets.
