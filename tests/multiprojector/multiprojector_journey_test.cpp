@@ -38,16 +38,15 @@ class ProjectionJourney : public qmconferencetest::JoinFixture {
     QMSDKMeetingApiSettings::set(s);
     projection_.Attach(*api_, signalling_.get());
     QMMultiProjectorRegister();
-    // The library's bundle puts in its own texts when it first loads.
+    // The library's bundle puts in its own texts when it first loads; the
+    // journey's pictures show them.
     QMParticipant::isEnglishInterface();
-    previousTexts_ = QMSetBundleTextLookup([](const std::string& key) { return key; });
     foundation::NotificationCenter::defaultCenter().addObserver(
         this, kQMHostUtilsCloseAppNotify, [this](const foundation::Notification&) { ++closes_; });
   }
   ~ProjectionJourney() override {
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
     QMWindowManager::sharedInstance()->closeMultiProjectorView();
-    QMSetBundleTextLookup(previousTexts_);
     QMMultiProjectorEnding::shared().bind(nullptr);
     projection_.HoldInviteReplies(false);
   }
@@ -84,7 +83,6 @@ class ProjectionJourney : public qmconferencetest::JoinFixture {
   cloudsim::ItMonitorFake monitor_{ca_};
   cloudsim::MeetingDirectory directory_;
   cloudsim::MultiScreenFake projection_{directory_};
-  QMBundleTextLookup previousTexts_;
   int closes_ = 0;
 };
 
@@ -184,7 +182,7 @@ TEST_F(ProjectionJourney, ASenderInvitesTakesOverCallsAndEndsTheProjection) {
   view->stopShareButton->click();
   ASSERT_TRUE(until([&] { return QMMultiProjectorShown(view->dialogView); }));
   EXPECT_EQ(c->window()->height(), 237);
-  EXPECT_EQ(view->dialogView->desc->stringValue(), "MULTIPROJECTOR_STOP_PROJECTOR_DESC");
+  EXPECT_EQ(view->dialogView->desc->stringValue(), QMBundleText("MULTIPROJECTOR_STOP_PROJECTOR_DESC"));
   shot(c->window(), "sharing bar stop dialog");
   view->dialogView->firstButton->click();
   ASSERT_TRUE(until([&] { return api_->CallsTo(kShare).size() == 2; }));
