@@ -115,7 +115,7 @@ void CMtSrvFwdModule::Init() {
   RegisterMsgHandlers();
   InitState();
   mt::TSubsMsgID tList;
-  for (const std::string& strName : MtSrvFwdSubscribed(*m_ptTable)) tList.add_msgid(strName);
+  for (const std::string& strName : SubscriptionNames()) tList.add_msgid(strName);
   SubscribeMsg(tList);
 }
 

@@ -136,6 +136,9 @@ class CMtSrvFwdModule : public CMtServiceAbstractHandler {
   // row's step says when).
   u32 OnFwdMsg(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   const TMtSrvFwdTable& Table() const { return *m_ptTable; }
+  // The names Init's one subscription lists: the table's subscribed rows in
+  // order unless a module orders them otherwise.
+  virtual std::vector<std::string> SubscriptionNames() const { return MtSrvFwdSubscribed(*m_ptTable); }
 
  protected:
   explicit CMtSrvFwdModule(const TMtSrvFwdTable* ptTable)

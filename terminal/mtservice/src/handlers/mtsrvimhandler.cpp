@@ -1,6 +1,8 @@
 // Module 2: instant messaging.
 #include "mtsrvimhandler.h"
 
+#include <mutex>
+
 #include "enum.pb.h"
 #include "mtlog/mtlog.h"
 #include "mtservice/mtservice.h"
@@ -80,6 +82,8 @@ void CMtServiceImHandler::Destroy() {
 }
 
 void CMtServiceImHandler::InitState() {
+  static std::once_flag s_cOnce;
+  std::call_once(s_cOnce, [] { MtLogRegModule(kImTag, "im", 1); });
   m_lstRoster.clear();
   m_dwSelfState = mt::em_state_offline;
   InstallPeerOps(true);

@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "mtlog/mtlog.h"
 #include "mtservice/mtservice.h"
 #include "mtsrvinner.h"
@@ -96,6 +98,13 @@ void CMtServiceRecordHandler::Destroy() {
 void CMtServiceRecordHandler::InitState() {
   m_strRosterPath = MT_SRV_ROSTER_FILE;
   InstallPeerOps(true);
+}
+
+std::vector<std::string> CMtServiceRecordHandler::SubscriptionNames() const {
+  std::vector<std::string> vecNames = MtSrvFwdSubscribed(Table());
+  auto it = std::find(vecNames.begin(), vecNames.end(), "Ev_MT_BLL_AddrBookInit_Cmd");
+  if (it != vecNames.end()) std::rotate(vecNames.begin(), it, it + 1);
+  return vecNames;
 }
 
 u32 CMtServiceRecordHandler::IsInAddrBook(const std::string& strId) const {

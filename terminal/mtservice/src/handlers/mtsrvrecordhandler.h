@@ -28,6 +28,8 @@ class CMtServiceRecordHandler : public CMtSrvFwdModule {
  public:
   static CMtServiceRecordHandler* GetInstance();
   void Destroy() override;
+  // The initialise command first, then table order.
+  std::vector<std::string> SubscriptionNames() const override;
 
   // 1 when the id equals the e164, h323id or ip of an added contact exactly.
   u32 IsInAddrBook(const std::string& strId) const;

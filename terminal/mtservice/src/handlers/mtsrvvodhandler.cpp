@@ -3,6 +3,8 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include <algorithm>
+
 #include "enum.pb.h"
 #include "mterrcode/mterrcode.h"
 #include "mtconfigservice/mtcfgmedia.h"
@@ -83,6 +85,20 @@ CMtServiceAbstractHandler* MtSrvGetVodModule(CAbstractIns*) {
 }
 
 void CMtServiceVodHandler::Destroy() { delete Module().Take(); }
+
+std::vector<std::string> CMtServiceVodHandler::SubscriptionNames() const {
+  std::vector<std::string> vecNames = MtSrvFwdSubscribed(Table());
+  auto fnMoveAfter = [&vecNames](const char* pchName, const char* pchAfter) {
+    auto it = std::find(vecNames.begin(), vecNames.end(), pchName);
+    if (it == vecNames.end()) return;
+    vecNames.erase(it);
+    auto itAfter = std::find(vecNames.begin(), vecNames.end(), pchAfter);
+    vecNames.insert(itAfter == vecNames.end() ? itAfter : itAfter + 1, pchName);
+  };
+  fnMoveAfter("Ev_MT_VODSwitchStream_Cmd", "Ev_MT_BLL_VODStreamPlay_Cmd");
+  fnMoveAfter("Ev_MT_VrsLogout_Ntf", "Ev_MT_VrsLogin_Ntf");
+  return vecNames;
+}
 
 u32 CMtServiceVodHandler::OnStep(const TMtSrvFwdRow& tRow, CMtMsg* pcMsg) {
   const TMtSrvFwdTable& tTable = Table();

@@ -21,6 +21,9 @@ class CMtServiceVodHandler : public CMtSrvFwdModule {
  public:
   static CMtServiceVodHandler* GetInstance();
   void Destroy() override;
+  // Table order, the switch command right after the stream play command and
+  // the logout result right after the login result.
+  std::vector<std::string> SubscriptionNames() const override;
 
  protected:
   u32 OnStep(const TMtSrvFwdRow& tRow, CMtMsg* pcMsg) override;

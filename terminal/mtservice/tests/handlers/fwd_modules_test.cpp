@@ -226,6 +226,21 @@ TEST_F(FwdModulesTest, UserInfoFillsMissingNumbersOnlyOn1000) {
   EXPECT_FALSE(Im()->IsInRoster("9999"));
 }
 
+TEST_F(FwdModulesTest, TheRestBridgesUserInformationReachesTheRoster) {
+  mt::TImMemberList page;
+  *page.add_array() = FwMember("81", "gina", "");
+  mt::TU32 zero = FwU32(0);
+  FromService("Ev_MT_ImQueryMemberInfoByGroupSn_Ntf", {&zero, &page});
+  mt::TRestErrorInfo err;
+  err.set_errorid(1000);
+  mt::TMTWbParse_Velt_EntUsers users;
+  auto* u = users.add_user();
+  u->set_jid("gina");
+  u->set_e164("7030");
+  FromService("Ev_MT_RestQueryUserInfo_Rsp", {&err, &users});
+  EXPECT_TRUE(Im()->IsInRoster("7030"));
+}
+
 TEST_F(FwdModulesTest, StateFromAnotherNodeIsDropped) {
   mt::TImMemberList page;
   *page.add_array() = FwMember("71", "frank", "7020");

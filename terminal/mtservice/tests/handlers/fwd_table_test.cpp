@@ -1,10 +1,15 @@
 // The five forwarding modules' tables: their counts, a few rows spelled out
 // so the tables cannot test themselves, and every row walked on the real bus
 // for its outgoing name, hops, session string and payloads.
+#include <algorithm>
 #include <bitset>
 
 #include "handler_test_util.h"
 #include "mtsrvfwd.h"
+#include "mtsrvimhandler.h"
+#include "mtsrvmphandler.h"
+#include "mtsrvrecordhandler.h"
+#include "mtsrvvodhandler.h"
 
 namespace srvtest {
 namespace {
@@ -204,6 +209,35 @@ TEST_F(FwdWalkTest, VideoOnDemandRowsLeaveByTheirForms) { Walk(emMtSrvModVod); }
 TEST_F(FwdWalkTest, MediaProcessingRowsLeaveByTheirForms) { Walk(emMtSrvModMp); }
 TEST_F(FwdWalkTest, AddressBookRowsLeaveByTheirForms) { Walk(emMtSrvModRecord); }
 TEST_F(FwdWalkTest, DataConferenceRowsLeaveByTheirModes) { Walk(emMtSrvModDcs); }
+
+TEST(FwdTables, SubscriptionsListTheirNamesInTheModulesOrder) {
+  const std::vector<std::string> im = CMtServiceImHandler::GetInstance()->SubscriptionNames();
+  ASSERT_EQ(181u, im.size());
+  EXPECT_EQ("Ev_MT_BLL_ImQuerySelfDefInfo_Req", im.front());
+  EXPECT_EQ("Ev_MT_ImGetOrganizationState_Rsp", im.back());
+  EXPECT_EQ(0, std::count(im.begin(), im.end(), "Ev_MT_ImTempSubscribe_Rsp"));
+  const std::vector<std::string> vod = CMtServiceVodHandler::GetInstance()->SubscriptionNames();
+  ASSERT_EQ(49u, vod.size());
+  EXPECT_EQ("Ev_MT_BLL_VODStreamPlay_Cmd", vod[8]);
+  EXPECT_EQ("Ev_MT_VODSwitchStream_Cmd", vod[9]);
+  auto login = std::find(vod.begin(), vod.end(), "Ev_MT_VrsLogin_Ntf");
+  ASSERT_NE(vod.end(), login);
+  ASSERT_NE(vod.end(), login + 1);
+  EXPECT_EQ("Ev_MT_VrsLogout_Ntf", *(login + 1));
+  EXPECT_EQ(0, std::count(vod.begin(), vod.end(), "Ev_MT_GetVODInfo_Rsp"));
+  const std::vector<std::string> rec = CMtServiceRecordHandler::GetInstance()->SubscriptionNames();
+  ASSERT_EQ(62u, rec.size());
+  EXPECT_EQ("Ev_MT_BLL_AddrBookInit_Cmd", rec[0]);
+  EXPECT_EQ("Ev_MT_BLL_RecordInsert_Req", rec[1]);
+  const std::vector<std::string> mp = CMtServiceMpHandler::GetInstance()->SubscriptionNames();
+  EXPECT_EQ(0, std::count(mp.begin(), mp.end(), "Ev_MT_CodecRecDiskAlarm_Ntf"));
+  EXPECT_EQ(0, std::count(mp.begin(), mp.end(), "Ev_MT_BLL_CodecStartVidCap_Cmd"));
+  EXPECT_EQ(1, std::count(mp.begin(), mp.end(), "Ev_MT_BLL_CodecGrabPic_Cmd"));
+  CMtServiceImHandler::GetInstance()->Destroy();
+  CMtServiceVodHandler::GetInstance()->Destroy();
+  CMtServiceRecordHandler::GetInstance()->Destroy();
+  CMtServiceMpHandler::GetInstance()->Destroy();
+}
 
 TEST(FwdTables, NoOutgoingNameIsTakenAgain) {
   std::set<std::string> ins;
