@@ -108,6 +108,23 @@ class FwdModulesTest : public HandlerTest {
   }
 };
 
+TEST_F(FwdModulesTest, VodAndDcsHandlersWriteTheirEntryLineTheOthersDoNot) {
+  LogLines log;
+  mt::TU32 zero = FwU32(0);
+  FromService("Ev_MT_BLL_GetRunVODInfo_Req", {&zero});
+  FromService("Ev_MT_BLL_DCS_LoginSrv_Req", {&zero});
+  FromService("Ev_MT_DCS_DelOperator_Rsp", {&zero});
+  FromService("Ev_MT_BLL_ImQueryGroupInfo_Req", {&zero});
+  FromService("Ev_MT_BLL_RecordClearAll_Cmd", {&zero});
+  FromService("Ev_MT_ImDisconnected_Ntf", {});
+  EXPECT_EQ(1u, log.Count("MDL_MTSERVICE [CMtServiceVodHandler::OnGetRunVODInfoReq]...\n")) << log.All();
+  EXPECT_EQ(1u, log.Count("MDL_MTSERVICE [CMtServiceDcsHandler::OnLoginSrvReq]...\n"));
+  EXPECT_EQ(1u, log.Count("MDL_MTSERVICE [CMtServiceDcsHandler::OnDcsDelOperatorRsp]...\n"));
+  EXPECT_EQ(1u, log.Count("MDL_IM [CMtServiceImHandler::OnImDisconnectedNtf]: Post ev_ImInnerDisconnectedNotify"));
+  EXPECT_EQ(0u, log.Count("CMtServiceImHandler::OnImQueryGroupInfo"));
+  EXPECT_EQ(0u, log.Count("CMtServiceRecordHandler"));
+}
+
 // ---- Instant messaging ------------------------------------------------------------------
 
 TEST_F(FwdModulesTest, RosterFollowsPagesMovesJoinsAndDeletes) {
@@ -632,6 +649,39 @@ TEST_F(FwdModulesTest, ConferenceStateFollowsTheThreeStateRows) {
   u32 len = sizeof(buf);
   ASSERT_EQ(0, GetData(MT_SRV_DCS_STATE_KEY, buf, &len));
   EXPECT_EQ(3u, len);
+}
+
+TEST_F(FwdModulesTest, APostThatFailsStillKeepsTheState) {
+  // Too large to encode: the post fails and is logged, the handler goes on.
+  mt::TString huge = FwStr(std::string(70000, 'z'));
+  std::string local;
+  MtMakeSessionStr(0, Client::Iid(), local);
+  mt::TDCSCreateConfResult create;
+  create.set_confe164("8201");
+  create.set_success(true);
+  CMtMsg dcs;
+  dcs.SetMsgId("Ev_MT_DCS_CreateConf_Rsp");
+  dcs.SetSessionId(local);
+  dcs.AddBody(&create);
+  dcs.AddBody(&huge);
+  LogLines log;
+  auto* module = FwSlot<CMtServiceAbstractHandler>(emMtSrvModDcs);
+  ASSERT_NE(nullptr, module);
+  EXPECT_EQ(1u, module->HandleMsg(&dcs, 0, 0));
+  EXPECT_TRUE(log.Has("msg encode failed"));
+  EXPECT_EQ("8201", MtSrvReadKey<mt::TDCSSrvState>(MT_SRV_DCS_STATE_KEY).conf_e164());
+
+  mt::TImMemberList page;
+  *page.add_array() = FwMember("91", "hank", "7040");
+  mt::TU32 zero = FwU32(0);
+  CMtMsg im;
+  im.SetMsgId("Ev_MT_ImQueryMemberInfoByGroupSn_Ntf");
+  im.SetSessionId(local);
+  im.AddBody(&zero);
+  im.AddBody(&page);
+  im.AddBody(&huge);
+  EXPECT_EQ(1u, Im()->HandleMsg(&im, 0, 0));
+  EXPECT_TRUE(Im()->IsInRoster("7040"));
 }
 
 TEST_F(FwdModulesTest, NoStoredRecordGivesDefaultsWithTheNewFields) {
