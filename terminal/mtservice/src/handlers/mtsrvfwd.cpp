@@ -37,8 +37,7 @@ u32 PostByForm(const TMtSrvFwdRow& tRow, CMtMsg* pcMsg) {
   return CMtServiceAbstractHandler::PostTo(pcMsg, tRow.byMode);
 }
 
-u32 PostFreshRow(const TMtSrvFwdTable&, const TMtSrvFwdRow& tRow, const char* pchOut,
-                 CMtMsg* pcMsg) {
+u32 PostFreshRow(const TMtSrvFwdRow& tRow, const char* pchOut, CMtMsg* pcMsg) {
   CMtMsg cOut;
   cOut.SetMsgId(pchOut);
   for (u32 i = 0; i < 8; i++) {
@@ -58,10 +57,10 @@ u32 PostFreshRow(const TMtSrvFwdTable&, const TMtSrvFwdRow& tRow, const char* pc
 
 }  // namespace
 
-u32 MtSrvFwdPostAs(const TMtSrvFwdTable& tTable, const TMtSrvFwdRow& tRow, const char* pchOut,
+u32 MtSrvFwdPostAs(const TMtSrvFwdTable&, const TMtSrvFwdRow& tRow, const char* pchOut,
                    CMtMsg* pcMsg) {
   if (pcMsg == nullptr || pchOut == nullptr) return 0;
-  if (tRow.byForm >= emFwdFresh) return PostFreshRow(tTable, tRow, pchOut, pcMsg);
+  if (tRow.byForm >= emFwdFresh) return PostFreshRow(tRow, pchOut, pcMsg);
   pcMsg->SetMsgId(pchOut);
   return PostByForm(tRow, pcMsg);
 }

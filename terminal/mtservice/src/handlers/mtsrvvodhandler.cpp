@@ -55,7 +55,6 @@ bool FirstValue(const google::protobuf::Message* pcBody, u32* pdwValue) {
 }
 
 // The schema's name of a value; empty for one the enumeration lacks.
-template <class E>
 std::string EnumText(const google::protobuf::EnumDescriptor* ptEnum, u32 dwValue) {
   const google::protobuf::EnumValueDescriptor* ptVal =
       ptEnum->FindValueByNumber(static_cast<int>(dwValue));
@@ -63,7 +62,7 @@ std::string EnumText(const google::protobuf::EnumDescriptor* ptEnum, u32 dwValue
 }
 
 std::string ChanText(u32 dwType) {
-  return EnumText<mt::EmMtChanType>(mt::EmMtChanType_descriptor(), dwType);
+  return EnumText(mt::EmMtChanType_descriptor(), dwType);
 }
 
 bool IsHandledStream(u32 dwType) {
@@ -211,8 +210,7 @@ u32 CMtServiceVodHandler::OnStreamCmd(const TMtSrvFwdRow& tRow, CMtMsg* pcMsg) {
   MtLogInfo(MT_SRV_LOG_TAG,
             "[%s::%s]emStreamType is %s,emBitStreamIndex is %s,vodid:%d, StreamId is %d", kClass,
             pchName, ChanText(dwType).c_str(),
-            EnumText<mt::EmCodecComponentIndex>(mt::EmCodecComponentIndex_descriptor(), dwIndex)
-                .c_str(),
+            EnumText(mt::EmCodecComponentIndex_descriptor(), dwIndex).c_str(),
             static_cast<int>(dwVodId), static_cast<int>(ptStream->stream_id()));
   const u32 dwComponent = MtChanTypeToCodecComponent(dwType);
   mt::TS32 tComponent;
