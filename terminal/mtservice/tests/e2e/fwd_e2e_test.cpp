@@ -3,7 +3,9 @@
 // services of the modules (FakeFarService), a temporary root and the manual
 // clock; the default client plays the API session.
 #include "call_test_util.h"
+#include "mterrcode/mterrcode.h"
 #include "mtsrv_fake_service.h"
+#include "structcontacts.pb.h"
 #include "structdcs.pb.h"
 #include "structim.pb.h"
 
@@ -118,6 +120,8 @@ TEST_F(FwdE2ETest, VodPlayDuringACallIsRefused) {
   auto ntf = client().Named("Ev_MT_BLL_VODPlay_Ntf");
   ASSERT_EQ(1u, ntf.size());
   EXPECT_EQ("film", ntf[0].Body<mt::TString>(0)->value());
+  ASSERT_NE(nullptr, ntf[0].Body<mt::TU32>(1));
+  EXPECT_EQ(MtMakeErrCode(20, 0, 18, 0), ntf[0].Body<mt::TU32>(1)->value());
 }
 
 TEST_F(FwdE2ETest, CallFirewallLetsKnownContactsRingAndHangsUpStrangers) {
@@ -125,7 +129,7 @@ TEST_F(FwdE2ETest, CallFirewallLetsKnownContactsRingAndHangsUpStrangers) {
   StartCall();
   FakeFarService book(FakeFarService::kRecordApp);
   FakeFarService im(FakeFarService::kImApp);
-  book.Serve({});
+  book.Serve({"Ev_MT_RecordInsert_Req"});
   im.Serve({});
   mt::TMTRecordErrInfo ok;
   mt::TAddrBookRosterInfo contact;
@@ -153,12 +157,25 @@ TEST_F(FwdE2ETest, CallFirewallLetsKnownContactsRingAndHangsUpStrangers) {
   }
   EXPECT_EQ(0u, client().Count("Ev_MT_BLL_Conf_CallMissed_Ntf"));
   pa_->Clear();
+  book.Clear();
   ASSERT_EQ(0u, pa_->PushIncoming(Caller("10.0.0.4", "7300", mt::emEndpointTypeMT, 512)));
   Settle();
+  book.Settle();
   auto hangup = pa_->Named("Ev_Mtpa_Hangup_Cmd");
   ASSERT_EQ(1u, hangup.size());
   EXPECT_EQ(static_cast<u32>(mt::emDisconnect_NotInPeerContact), hangup[0].Body<mt::TU32>(0)->value());
   EXPECT_EQ(1u, client().Count("Ev_MT_BLL_Conf_CallMissed_Ntf"));
+  // The record service keeps the stranger's call as a missed one.
+  auto record = book.Named("Ev_MT_RecordInsert_Req");
+  ASSERT_EQ(1u, record.size());
+  ASSERT_NE(nullptr, record[0].Body<mt::TMTCallRecord>(0));
+  EXPECT_EQ(mt::emMissed, record[0].Body<mt::TMTCallRecord>(0)->callrecordtype());
+  // Hanging until the stack confirms, and idle again for the next call.
+  EXPECT_EQ(static_cast<u32>(mt::emCallHanging), State());
+  ASSERT_EQ(0u, pa_->PushDisconnected(mt::emDisconnect_NotInPeerContact));
+  Settle();
+  EXPECT_EQ(static_cast<u32>(mt::emCallIdle), State());
+  EXPECT_EQ(1u, book.Count("Ev_MT_RecordInsert_Req"));
 }
 
 TEST_F(FwdE2ETest, MuteDuringAConnectedCallIsStoredAndReachesTheMediaService) {
