@@ -9,24 +9,22 @@
 
 namespace {
 
-// Slots left empty belong to services of later issues; their getters go in
-// here when those modules exist.
 const TMtSrvModuleRow kModuleTable[MT_SRV_MODULE_NUM] = {
     {emMtSrvModCfg, "CMtServiceCfgHandler", TRUE, &MtSrvGetCfgModule},
     {emMtSrvModConf, "CMtServiceConfHandler", TRUE, &MtSrvGetConfModule},
-    {emMtSrvModIm, "CMtServiceImHandler", FALSE, nullptr},
+    {emMtSrvModIm, "CMtServiceImHandler", FALSE, &MtSrvGetImModule},
     {emMtSrvModRest, "CMtServiceRestHandler", TRUE, &MtSrvGetRestModule},
-    {emMtSrvModVod, "CMtServiceVodHandler", FALSE, nullptr},
-    {emMtSrvModMp, "CMtServiceMpHandler", FALSE, nullptr},
+    {emMtSrvModVod, "CMtServiceVodHandler", FALSE, &MtSrvGetVodModule},
+    {emMtSrvModMp, "CMtServiceMpHandler", FALSE, &MtSrvGetMpModule},
     {emMtSrvModDiagnose, "CMtServiceDiagnoseHandler", FALSE, &MtSrvGetDiagnoseModule},
     {emMtSrvModAgent, "CMtServiceAgentHandler", FALSE, &MtSrvGetAgentModule},
     {emMtSrvModLogin, "CMtServiceLoginHandler", TRUE, &MtSrvGetLoginModule},
     {emMtSrvModUpgrade, "CMtServiceUpgradeHandler", FALSE, &MtSrvGetUpgradeModule},
-    {emMtSrvModRecord, "CMtServiceRecordHandler", FALSE, nullptr},
+    {emMtSrvModRecord, "CMtServiceRecordHandler", FALSE, &MtSrvGetRecordModule},
     {emMtSrvModSysCtrl, "CMtServiceSysCtrlHandler", FALSE, &MtSrvGetSysCtrlModule},
     {emMtSrvModMisc, "CMtServiceMiscHandler", FALSE, &MtSrvGetMiscModule},
     {emMtSrvModAccess, "CMtServiceAccessHandler", FALSE, &MtSrvGetAccessModule},
-    {emMtSrvModDcs, "CMtServiceDcsHandler", FALSE, nullptr},
+    {emMtSrvModDcs, "CMtServiceDcsHandler", FALSE, &MtSrvGetDcsModule},
     {emMtSrvModSec, "CMtServiceSecHandler", TRUE, &MtSrvGetSecModule},
 };
 

@@ -22,12 +22,16 @@ class ModulesTest : public SrvBusTest {
 TEST_F(ModulesTest, TableFollowsTheDesign) {
   const TMtSrvModuleRow* rows = MtSrvModuleTable();
   const std::set<u32> bound = {0, 1, 3, 8, 15};
-  const std::set<u32> filled = {0, 1, 3, 6, 7, 8, 9, 11, 12, 13, 15};
   for (u32 i = 0; i < MT_SRV_MODULE_NUM; i++) {
     EXPECT_EQ(i, rows[i].dwIndex);
     EXPECT_EQ(bound.count(i) != 0, rows[i].bBound != 0) << i;
-    EXPECT_EQ(filled.count(i) != 0, rows[i].pfGet != nullptr) << i;
+    EXPECT_NE(nullptr, rows[i].pfGet) << i;
   }
+  EXPECT_EQ(&MtSrvGetImModule, rows[2].pfGet);
+  EXPECT_EQ(&MtSrvGetVodModule, rows[4].pfGet);
+  EXPECT_EQ(&MtSrvGetMpModule, rows[5].pfGet);
+  EXPECT_EQ(&MtSrvGetRecordModule, rows[10].pfGet);
+  EXPECT_EQ(&MtSrvGetDcsModule, rows[14].pfGet);
   EXPECT_STREQ("CMtServiceCfgHandler", rows[0].pchClass);
   EXPECT_STREQ("CMtServiceRestHandler", rows[3].pchClass);
   EXPECT_STREQ("CMtServiceLoginHandler", rows[8].pchClass);

@@ -47,19 +47,19 @@ class TSubsMsgID;
 enum EmMtSrvModule : u32 {
   emMtSrvModCfg = 0,        // CMtServiceCfgHandler       configuration handlers, bound
   emMtSrvModConf = 1,       // CMtServiceConfHandler      conference control, bound
-  emMtSrvModIm = 2,         // CMtServiceImHandler        instant messaging (later)
+  emMtSrvModIm = 2,         // CMtServiceImHandler        instant messaging
   emMtSrvModRest = 3,       // CMtServiceRestHandler      REST bridge, bound
-  emMtSrvModVod = 4,        // CMtServiceVodHandler       video on demand (later)
-  emMtSrvModMp = 5,         // CMtServiceMpHandler        media processing (later)
+  emMtSrvModVod = 4,        // CMtServiceVodHandler       video on demand
+  emMtSrvModMp = 5,         // CMtServiceMpHandler        media processing
   emMtSrvModDiagnose = 6,   // CMtServiceDiagnoseHandler
   emMtSrvModAgent = 7,      // CMtServiceAgentHandler
   emMtSrvModLogin = 8,      // CMtServiceLoginHandler     sign-in, bound
   emMtSrvModUpgrade = 9,    // CMtServiceUpgradeHandler
-  emMtSrvModRecord = 10,    // CMtServiceRecordHandler    call records (later)
+  emMtSrvModRecord = 10,    // CMtServiceRecordHandler    address book, call records
   emMtSrvModSysCtrl = 11,   // CMtServiceSysCtrlHandler
   emMtSrvModMisc = 12,      // CMtServiceMiscHandler
   emMtSrvModAccess = 13,    // CMtServiceAccessHandler
-  emMtSrvModDcs = 14,       // CMtServiceDcsHandler       data conference (later)
+  emMtSrvModDcs = 14,       // CMtServiceDcsHandler       data conference
   emMtSrvModSec = 15,       // CMtServiceSecHandler       bound
 };
 
@@ -172,6 +172,13 @@ CMtServiceAbstractHandler* MtSrvGetSecModule(CAbstractIns* pcIns);
 CMtServiceAbstractHandler* MtSrvGetRestModule(CAbstractIns* pcIns);
 CMtServiceAbstractHandler* MtSrvGetLoginModule(CAbstractIns* pcIns);
 CMtServiceAbstractHandler* MtSrvGetConfModule(CAbstractIns* pcIns);  // mtconf/
+// The forwarding modules (unbound): instant messaging, video on demand, media
+// processing, address book and call records, data conference.
+CMtServiceAbstractHandler* MtSrvGetImModule(CAbstractIns* pcIns);
+CMtServiceAbstractHandler* MtSrvGetVodModule(CAbstractIns* pcIns);
+CMtServiceAbstractHandler* MtSrvGetMpModule(CAbstractIns* pcIns);
+CMtServiceAbstractHandler* MtSrvGetRecordModule(CAbstractIns* pcIns);
+CMtServiceAbstractHandler* MtSrvGetDcsModule(CAbstractIns* pcIns);
 
 // Holds the module table. Service task, except GetModule (any task; a module
 // goes away when the instance stops).
