@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "call_test_util.h"
+#include "mtchanmgr.h"
 #include "mtconfctrl.h"
 #include "structmp.pb.h"
 
