@@ -37,6 +37,70 @@ u32 SetupCreateConf(const TMtCreateConfParam_Api* ptConf, u32 dwSessionId) {
   return VtxMt_SetupCreateConf(ptCall.get(), dwSessionId);
 }
 
+// The bridge reads the module's flags as 32-bit values.
+template <u32 (*pfGet)(BOOL32*, u32)>
+u32 GetFlag(u32* pdwOut, u32 dwSessionId) {
+  if (pdwOut == nullptr) return 1;
+  BOOL32 bValue = 0;
+  const u32 dwRet = pfGet(&bValue, dwSessionId);
+  if (dwRet == 0) *pdwOut = bValue != 0 ? 1u : 0u;
+  return dwRet;
+}
+
+// The bridge carries the time as 32 bits; the module's field is 16.
+u32 ProlongConfTimeCmd(u32 dwTime, u32 dwSessionId) {
+  return VtxMt_ProlongConfTimeCmd(static_cast<u16>(dwTime > 0xFFFFu ? 0xFFFFu : dwTime), dwSessionId);
+}
+
+// At most the list's 32 values, whichever count is smaller.
+u32 AdjustH264Res(const TMtBrH264ResList* ptRes, u32 dwNum, u32 dwSessionId) {
+  if (ptRes == nullptr) return 1;
+  u32 adwRes[32];
+  u32 dwCount = dwNum < ptRes->byNum ? dwNum : ptRes->byNum;
+  if (dwCount > 32) dwCount = 32;
+  for (u32 i = 0; i < dwCount; i++) adwRes[i] = static_cast<u32>(ptRes->aemRes[i]);
+  return VtxMt_AdjustH264Res(adwRes, dwCount, dwSessionId);
+}
+
+// The bridge hands a full composition record; the custom one takes its mode,
+// style and members.
+u32 StartCustomVMPCmd(const TMtVmpParam_Api* ptParam, u32 dwSessionId) {
+  if (ptParam == nullptr) return 1;
+  std::unique_ptr<TMtCustomVmpParam_Api> ptCustom(new TMtCustomVmpParam_Api());
+  ptCustom->emVmpMode = ptParam->emVmpMode;
+  ptCustom->emVmpStyle = ptParam->emVmpStyle;
+  const u32 dwMax = sizeof ptCustom->atMtItem / sizeof ptCustom->atMtItem[0];
+  ptCustom->dwMtItemNum = ptParam->dwMtItemNum < dwMax ? ptParam->dwMtItemNum : dwMax;
+  for (u32 i = 0; i < ptCustom->dwMtItemNum; i++) ptCustom->atMtItem[i] = ptParam->atMtItem[i];
+  return VtxMt_StartCustomVMPCmd(ptCustom.get(), dwSessionId);
+}
+
+void CopyText(char* pchDst, size_t nDst, const char* pchSrc, size_t nSrc) {
+  const size_t nLen = strnlen(pchSrc, nSrc);
+  const size_t nCopy = nLen < nDst - 1 ? nLen : nDst - 1;
+  std::memcpy(pchDst, pchSrc, nCopy);
+  pchDst[nCopy] = '\0';
+}
+
+// The module pages its name records, each at its list position; the bridge
+// lists base records: name, number and the password flag carry over.
+u32 GetConfList(u32 dwStart, TMtBrConfList* ptList, u32* pdwNum, u32 dwType, u32 dwSessionId) {
+  if (ptList == nullptr || pdwNum == nullptr) return 1;
+  u32 dwCount = *pdwNum > MT_BRIDGE_CONF_LIST_MAX ? MT_BRIDGE_CONF_LIST_MAX : *pdwNum;
+  std::unique_ptr<TMtConfNameInfo_Api[]> ptNames(new TMtConfNameInfo_Api[MT_BRIDGE_CONF_LIST_MAX]());
+  const u32 dwRet = VtxMt_GetConfList(dwStart, ptNames.get(), &dwCount, dwType, dwSessionId);
+  if (dwRet != 0) return dwRet;
+  for (u32 i = dwStart; i < dwStart + dwCount && i < MT_BRIDGE_CONF_LIST_MAX; i++) {
+    TMtConfBaseInfo_Api& tOut = ptList->atConf[i];
+    const TMtConfNameInfo_Api& tIn = ptNames[i];
+    CopyText(tOut.achConfName, sizeof tOut.achConfName, tIn.achConfName, sizeof tIn.achConfName);
+    CopyText(tOut.achConfNumber, sizeof tOut.achConfNumber, tIn.achConfE164, sizeof tIn.achConfE164);
+    tOut.bNeedPwd = tIn.bIsNeedPwd;
+  }
+  *pdwNum = dwCount;
+  return 0;
+}
+
 }  // namespace
 
 void MtBrInstallVcOps() {
@@ -58,6 +122,80 @@ void MtBrInstallVcOps() {
   MTBR_FILL(VtxMt_LoginCsvCmd);
   MTBR_FILL(VtxMt_LogoutCsvCmd);
   MTBR_FILL(VtxMt_NotifyCsvConfState);
+  // The in-conference control: requests, commands and getters.
+  MTBR_FILL(VtxMt_GetConfListCmd);
+  MTBR_FILL(VtxMt_JoinConfCmd);
+  MTBR_FILL(VtxMt_CreateConfCmd);
+  MTBR_FILL(VtxMt_GetConfDetailCmd);
+  MTBR_FILL(VtxMt_GetConfListNumCmd);
+  MTBR_FILL(VtxMt_GetOnLineTerListReq);
+  MTBR_FILL(VtxMt_GetOffLineTerListReq);
+  MTBR_FILL(VtxMt_GetConfInfoCmd);
+  MTBR_FILL(VtxMt_SetConfPwdCmd);
+  MTBR_FILL(VtxMt_DropConfTerCmd);
+  MTBR_FILL(VtxMt_EndConfCmd);
+  MTBR_FILL(VtxMt_InviteTerCmd);
+  MTBR_FILL(VtxMt_CallOffLineTerCmd);
+  MTBR_FILL(VtxMt_ModifyConfNameCmd);
+  MTBR_FILL(VtxMt_ModifyConfTimeCmd);
+  MTBR_FILL(VtxMt_ModifyConfPwdCmd);
+  MTBR_FILL(VtxMt_SetStack);
+  MTBR_FILL(VtxMt_MainVideoOff);
+  MTBR_FILL(VtxMt_SetAssStreamSendModCmd);
+  MTBR_FILL(VtxMt_ApplySpeakerCmd);
+  MTBR_FILL(VtxMt_AccpetSpeakerCmd);
+  MTBR_FILL(VtxMt_ChairSpecSpeakerCmd);
+  MTBR_FILL(VtxMt_ChairWithDrawSpeakerCmd);
+  MTBR_FILL(VtxMt_GetVideoSeeingReq);
+  MTBR_FILL(VtxMt_ApplyChairmanCmd);
+  MTBR_FILL(VtxMt_WithDrawChairmanCmd);
+  MTBR_FILL(VtxMt_WhoIsChairCmd);
+  MTBR_FILL(VtxMt_ChairSpecNewChairCmd);
+  MTBR_FILL(VtxMt_CancelSeeTerCmd);
+  MTBR_FILL(VtxMt_ApplyChimeCmd);
+  MTBR_FILL(VtxMt_AcceptChimeCmd);
+  MTBR_FILL(VtxMt_ChairSpecChimeCmd);
+  MTBR_FILL(VtxMt_MtChairPollCmd);
+  MTBR_FILL(VtxMt_GetSpecTerStatusCmd);
+  MTBR_FILL(VtxMt_StartForceBroadcastCmd);
+  MTBR_FILL(VtxMt_StopForceBroadcastCmd);
+  MTBR_FILL(VtxMt_StartVacCmd);
+  MTBR_FILL(VtxMt_StopVacCmd);
+  MTBR_FILL(VtxMt_StartDiscussCmd);
+  MTBR_FILL(VtxMt_StopDiscussCmd);
+  MTBR_FILL(VtxMt_StartConfVMPCmd);
+  MTBR_FILL(VtxMt_StopConfVMPCmd);
+  MTBR_FILL(VtxMt_SetConfVMPParamCmd);
+  MTBR_FILL(VtxMt_GetVMPParamCmd);
+  MTBR_FILL(VtxMt_StopCustomVMPCmd);
+  MTBR_FILL(VtxMt_SelectVmpCmd);
+  MTBR_FILL(VtxMt_SetTerMuteCmd);
+  MTBR_FILL(VtxMt_SetTerQuiteCmd);
+  MTBR_FILL(VtxMt_SwitchBroadCastStyleCmd);
+  MTBR_FILL(VtxMt_SendConfSmsCmd);
+  MTBR_FILL(VtxMt_GetEncryptTypeReq);
+  MTBR_FILL(VtxMt_SetSubMtList);
+  MTBR_FILL(VtxMt_RtcPlayCmd);
+  MTBR_FILL(VtxMt_GetChimeInState);
+  MTBR_FILL(VtxMt_GetSelectVmpState);
+  MTBR_FILL(VtxMt_GetTotalRoomNum);
+  MTBR_FILL(VtxMt_GetUsedRoomNum);
+  MTBR_FILL(VtxMt_GetConfRemainTime);
+  MTBR_FILL(VtxMt_GetAssSndStreamStatus);
+  MTBR_FILL(VtxMt_GetAssRcvStreamStatus);
+  Fill(t.pf_VtxMt_IsInP2PConf, &GetFlag<&VtxMt_IsInP2PConf>);
+  Fill(t.pf_VtxMt_IsInMulConf, &GetFlag<&VtxMt_IsInMulConf>);
+  Fill(t.pf_VtxMt_IsInConf, &GetFlag<&VtxMt_IsInConf>);
+  Fill(t.pf_VtxMt_IsCalling, &GetFlag<&VtxMt_IsCalling>);
+  Fill(t.pf_VtxMt_GetEncryptState, &GetFlag<&VtxMt_GetEncryptState>);
+  Fill(t.pf_VtxMt_GetVMPState, &GetFlag<&VtxMt_GetVMPState>);
+  Fill(t.pf_VtxMt_GetVacState, &GetFlag<&VtxMt_GetVacState>);
+  Fill(t.pf_VtxMt_GetDiscussState, &GetFlag<&VtxMt_GetDiscussState>);
+  MTBR_FILL(VtxMt_StackOnOff);
+  Fill(t.pf_VtxMt_ProlongConfTimeCmd, &ProlongConfTimeCmd);
+  Fill(t.pf_VtxMt_AdjustH264Res, &AdjustH264Res);
+  Fill(t.pf_VtxMt_StartCustomVMPCmd, &StartCustomVMPCmd);
+  Fill(t.pf_VtxMt_GetConfList, &GetConfList);
 #undef MTBR_FILL
   MtBrSetOps(&t);
 }

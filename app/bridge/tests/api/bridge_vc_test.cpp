@@ -70,5 +70,47 @@ TEST_F(BridgeVcTest, ANameFillingItsWholeFieldIsCutToTheModulesBound) {
   EXPECT_EQ(std::string(128, 'n'), p->conf_base_info().conf_name());
 }
 
+TEST_F(BridgeVcTest, TheConferenceRequestsAndGettersReachTheModuleInItsForm) {
+  service().Subscribe({"Ev_MT_BLL_Conf_ReqProlong_Cmd", "Ev_MT_BLL_Conf_StartCustomVMP_Cmd",
+                       "Ev_MT_BLL_Conf_AdjustH264CapRes_Cmd", "Ev_MT_BLL_Conf_EndConf_Cmd"});
+  EXPECT_EQ(0u, mtbrops::VtxMt_EndConfCmd(1));
+  ASSERT_TRUE(service().Wait("Ev_MT_BLL_Conf_EndConf_Cmd"));
+  // A time beyond 16 bits stops at the field's bound.
+  EXPECT_EQ(0u, mtbrops::VtxMt_ProlongConfTimeCmd(70000, 1));
+  ASSERT_TRUE(service().Wait("Ev_MT_BLL_Conf_ReqProlong_Cmd"));
+  EXPECT_EQ(65535u, service().Named("Ev_MT_BLL_Conf_ReqProlong_Cmd")[0].Body<mt::TU16>(0)->value());
+  // The composition record becomes the custom one: mode, style and members.
+  std::unique_ptr<TMtVmpParam_Api> ptVmp(new TMtVmpParam_Api());
+  ptVmp->emVmpMode = static_cast<decltype(ptVmp->emVmpMode)>(mt::emMt_VMP_MODE_CTRL);
+  ptVmp->emVmpStyle = static_cast<decltype(ptVmp->emVmpStyle)>(4);
+  ptVmp->bVmpBroadcast = 1;
+  ptVmp->dwMtItemNum = 1;
+  ptVmp->atMtItem[0].tMtId = TMtId_Api{1, 7};
+  EXPECT_EQ(0u, mtbrops::VtxMt_StartCustomVMPCmd(ptVmp.get(), 1));
+  ASSERT_TRUE(service().Wait("Ev_MT_BLL_Conf_StartCustomVMP_Cmd"));
+  const auto* pv = service().Named("Ev_MT_BLL_Conf_StartCustomVMP_Cmd")[0].Body<mt::TMtVmpParam>(0);
+  ASSERT_NE(nullptr, pv);
+  EXPECT_EQ(4, static_cast<int>(pv->vmp_style()));
+  EXPECT_EQ(7u, pv->mt_item(0).mt_id().ter_id());
+  EXPECT_FALSE(pv->has_bvmp_broadcast());
+  // The smaller of the two counts.
+  TMtBrH264ResList tRes{};
+  tRes.aemRes[0] = mt::emMtHD720p1280x720;
+  tRes.aemRes[1] = mt::emMtHD1080p1920x1080;
+  tRes.byNum = 2;
+  EXPECT_EQ(0u, mtbrops::VtxMt_AdjustH264Res(&tRes, 1, 1));
+  ASSERT_TRUE(service().Wait("Ev_MT_BLL_Conf_AdjustH264CapRes_Cmd"));
+  EXPECT_EQ(1, service().Named("Ev_MT_BLL_Conf_AdjustH264CapRes_Cmd")[0].Body<mt::TMtRpRes>(0)->res_size());
+  // Flags read as 32-bit values; outside a conference all zero.
+  u32 dwFlag = 9;
+  EXPECT_EQ(0u, mtbrops::VtxMt_IsInConf(&dwFlag, 1));
+  EXPECT_EQ(0u, dwFlag);
+  // An empty conference list pages to nothing.
+  std::unique_ptr<TMtBrConfList> ptList(new TMtBrConfList());
+  u32 dwNum = 5;
+  EXPECT_EQ(0u, mtbrops::VtxMt_GetConfList(0, ptList.get(), &dwNum, 0, 1));
+  EXPECT_EQ(0u, dwNum);
+}
+
 }  // namespace
 }  // namespace bridgetest

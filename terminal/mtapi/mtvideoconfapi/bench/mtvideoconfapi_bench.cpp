@@ -19,6 +19,10 @@
 //   application and its answer, both through dispatch) from as many
 //   threads, with ratio_vs_bus of the p50s. A request counts as answered
 //   once as many answers arrived as requests were issued up to it.
+// - the member getter (VtxMt_GetConfMtMember, a page of 256) alone, p50 and
+//   p99, then from 4 threads while 1,000 member notifications a second
+//   arrive from the bus, p50 and p99 beside the lone call's (ratio_vs_alone
+//   of the p99s: below 1, contention costs that much).
 // Each reference runs before the row it is compared with.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -31,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_bus.h"
@@ -353,6 +358,76 @@ void RoundTrips(benchmark::State& state, bool bApi, const char* pchKey, const ch
     state.counters["ratio_vs_bus"] = benchmark::Counter(Refs()[strVersus] / dbP50, benchmark::Counter::kAvgThreads);
 }
 
+// The member getter, timed call by call; with bFed a feeder posts 1,000
+// member notifications a second while the threads read.
+void MemberGetter(benchmark::State& state, bool bFed, const char* pchKey, const char* pchVersus) {
+  if (Stack() == nullptr) {
+    state.SkipWithError("the stack did not start");
+    return;
+  }
+  static std::atomic<bool> s_bStop{false};
+  static std::thread s_cFeeder;
+  static std::atomic<int> s_nDone{0};
+  mt::TRpMtInfo tList = Members();
+  if (state.thread_index() == 0) {
+    // The cache holds the members before anything is timed.
+    CMtMsg cMsg;
+    cMsg.SetMsgId("Ev_MT_BLL_Conf_OnLineTerList_Ntf");
+    cMsg.AddBody(&tList);
+    const u64 qwBase = g_qwMembers.load();
+    Post(cMsg, PeerIid());
+    if (!WaitAtLeast(g_qwMembers, qwBase + 1, 5000)) state.SkipWithError("no member list");
+    s_nDone.store(0);
+    s_bStop.store(false);
+    if (bFed) {
+      s_cFeeder = std::thread([] {
+        mt::TRpMtInfo tFeed = Members();
+        CMtMsg cFeed;
+        cFeed.SetMsgId("Ev_MT_BLL_Conf_OnLineTerList_Ntf");
+        cFeed.AddBody(&tFeed);
+        auto tNext = std::chrono::steady_clock::now();
+        while (!s_bStop.load()) {
+          Post(cFeed, PeerIid());
+          tNext += std::chrono::milliseconds(1);
+          std::this_thread::sleep_until(tNext);
+        }
+      });
+    }
+  }
+  std::unique_ptr<TMTEntityInfo_Api[]> ptPage(new TMTEntityInfo_Api[256]);
+  std::vector<double> vecUs;
+  vecUs.reserve(static_cast<size_t>(state.max_iterations));
+  for (auto _ : state) {
+    u32 dwCount = 256;
+    const auto t0 = std::chrono::steady_clock::now();
+    const u32 dwRet = VtxMt_GetConfMtMember(ptPage.get(), &dwCount, 0, 1);
+    vecUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    if (dwRet != 0) {
+      state.SkipWithError("the getter failed");
+      break;
+    }
+    benchmark::DoNotOptimize(dwCount);
+  }
+  state.SetItemsProcessed(state.iterations());
+  const double dbP99 = Percentile(&vecUs, 99);
+  state.counters["p50_us"] = benchmark::Counter(Percentile(&vecUs, 50), benchmark::Counter::kAvgThreads);
+  state.counters["p99_us"] = benchmark::Counter(dbP99, benchmark::Counter::kAvgThreads);
+  {
+    static std::mutex s_mu;
+    std::lock_guard<std::mutex> g(s_mu);
+    Refs()[pchKey] = std::max(Refs()[pchKey], dbP99);
+    if (pchVersus != nullptr && Refs().count(pchVersus) != 0 && dbP99 > 0)
+      state.counters["ratio_vs_alone"] =
+          benchmark::Counter(Refs()[pchVersus] / dbP99, benchmark::Counter::kAvgThreads);
+  }
+  s_nDone.fetch_add(1);
+  if (state.thread_index() == 0 && bFed) {
+    while (s_nDone.load() < state.threads()) std::this_thread::yield();
+    s_bStop.store(true);
+    s_cFeeder.join();
+  }
+}
+
 void BM_BusSignIn(benchmark::State& state) { SignIns(state, false, "bus_signin", nullptr); }
 void BM_ApiSignInTo2109(benchmark::State& state) { SignIns(state, true, "api_signin", "bus_signin"); }
 void BM_BusMemberLists(benchmark::State& state) { MemberLists(state, false, "bus_members", nullptr); }
@@ -363,6 +438,11 @@ void BM_MemberListsToObserver(benchmark::State& state) {
 void BM_BusRoundTrip(benchmark::State& state) { RoundTrips(state, false, "bus_rt_", nullptr); }
 void BM_CallLinkStateTo2034(benchmark::State& state) { RoundTrips(state, true, "api_state_", "bus_rt_"); }
 
+void BM_MemberGetterAlone(benchmark::State& state) { MemberGetter(state, false, "getter_alone", nullptr); }
+void BM_MemberGetterUnderNotifications(benchmark::State& state) {
+  MemberGetter(state, true, "getter_fed", "getter_alone");
+}
+
 BENCHMARK(BM_BusSignIn)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_ApiSignInTo2109)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_BusMemberLists)->Iterations(10)->UseRealTime();
@@ -371,6 +451,8 @@ BENCHMARK(BM_BusRoundTrip)->Iterations(2000)->Threads(1)->UseRealTime();
 BENCHMARK(BM_CallLinkStateTo2034)->Iterations(2000)->Threads(1)->UseRealTime();
 BENCHMARK(BM_BusRoundTrip)->Iterations(2000)->Threads(4)->UseRealTime();
 BENCHMARK(BM_CallLinkStateTo2034)->Iterations(2000)->Threads(4)->UseRealTime();
+BENCHMARK(BM_MemberGetterAlone)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_MemberGetterUnderNotifications)->Iterations(20000)->Threads(4)->UseRealTime();
 
 }  // namespace
 

@@ -22,6 +22,8 @@
 #define MT_CONF_MAX_MEMBERS 256u
 #define MT_CONF_MAX_STREAMS 256u
 #define MT_CONF_MAX_VIP 30u
+// The VIP list the chair's command appends to stops here (TMtVipList_Api).
+#define MT_CONF_VIP_BOUND 256u
 #define MT_CONF_MAX_APPLICANTS 21u
 #define MT_CONF_MAX_SEEING 4u
 #define MT_CONF_LIST_TYPES 3u
@@ -104,6 +106,158 @@ class CMtConf : public IMtConf {
   u32 SetCallCap(const TMtSendCap_Api* ptSend, const TMtRecvCap_Api* ptRecv, u32 dwValue) override;
   u32 PasswordDtmfCmd(const char* pchDigits) override;
 
+  // ---- In-conference control: commands and getters ---------------------------------------
+  u32 NotSupportedCmd() override;
+  u32 GetConfListCmd(u32 dwType) override;
+  u32 JoinConfCmd(const TMtJoinConfParam_Api* ptParam) override;
+  u32 CreateConfCmd(const TMtCreateConfParam_Api* ptParam) override;
+  u32 GetConfDetailCmd(const char* pchConfE164) override;
+  u32 GetConfListNumCmd() override;
+  u32 GetOnLineTerListReq() override;
+  u32 GetOffLineTerListReq() override;
+  u32 GetConfInfoCmd() override;
+  u32 GetConfInfoReq() override;
+  u32 GetSelfLabelReq() override;
+  u32 SetConfPwdCmd(const char* pchPwd) override;
+  u32 DropConfTerCmd(const TMtId_Api* ptMt) override;
+  u32 EndConfCmd() override;
+  u32 ProlongConfTimeCmd(u16 wTime) override;
+  u32 InviteTerCmd(const TMtAddr_Api* ptAddr) override;
+  u32 CallOffLineTerCmd(const TMtId_Api* ptMt) override;
+  u32 ModifyVmpShowAliasCmd(BOOL32 bShow) override;
+  u32 ModifyConfNameCmd(const char* pchName) override;
+  u32 ModifyConfTimeCmd(u16 wTime) override;
+  u32 SetConfNoDisturb(BOOL32 bEnable) override;
+  u32 SetConfDumb(BOOL32 bDumb) override;
+  u32 SetRecallDial(BOOL32 bRecall) override;
+  u32 GetRecallDial() override;
+  u32 DetermineRecallDial(u32 dwRecall, const char* pchDialNumber) override;
+  u32 SetStack(BOOL32 bStand, u32 dwProtocol) override;
+  u32 StackOnOff(BOOL32 bStart, u32 dwProtocol) override;
+  u32 AdjustH264Res(const u32* pemRes, u32 dwCount) override;
+  u32 MainVideoOff() override;
+  u32 ModifyConfPwdCmd(BOOL32 bUsed, const char* pchPwd) override;
+  u32 SetAssStreamSendModCmd(u32 dwMode) override;
+  u32 ApplySpeakerCmd() override;
+  u32 RejectApplySpeakerCmd() override;
+  u32 AccpetSpeakerCmd(const TMtId_Api* ptMt) override;
+  u32 ChairSpecSpeakerCmd(const TMtId_Api* ptMt) override;
+  u32 ChairWithDrawSpeakerCmd() override;
+  u32 GetVideoSeeingReq() override;
+  u32 ApplyChairmanCmd() override;
+  u32 RejectApplyChairmanCmd() override;
+  u32 WithDrawChairmanCmd() override;
+  u32 WhoIsChairCmd() override;
+  u32 ChairSpecNewChairCmd(const TMtId_Api* ptMt) override;
+  u32 GetVipList(TMtId_Api* ptList, u32* pdwCount) override;
+  u32 ChairSpecTerSendAssParamReq() override;
+  u32 ChairSpecTerSendAssCmd(const TMtId_Api* ptMt) override;
+  u32 ChairSpecVipCmd(const TMtId_Api* ptList, u32 dwNum) override;
+  u32 GetGkMtlist() override;
+  u32 GetVipListReq() override;
+  u32 SeeSpecTerCmd(const TViewTerParam_Api* ptParam) override;
+  u32 SeeSpecTerAss(const TMtId_Api* ptMt) override;
+  u32 CancelSeeTerCmd() override;
+  u32 ApplyChimeCmd() override;
+  u32 RejectApplyChimeCmd() override;
+  u32 AcceptChimeCmd(const TMtId_Api* ptMt) override;
+  u32 ChairSpecChimeCmd(const TMtId_Api* ptMt) override;
+  u32 MtChairPollCmd(const TMtPollInfo_Api* ptPoll) override;
+  u32 GetTerListStatusReq() override;
+  u32 GetSpecTerStatusCmd(const TMtId_Api* ptMt) override;
+  u32 StartForceBroadcastCmd() override;
+  u32 StopForceBroadcastCmd() override;
+  u32 StartVacCmd() override;
+  u32 StopVacCmd() override;
+  u32 StartDiscussCmd() override;
+  u32 StopDiscussCmd() override;
+  u32 StartCustomVMPCmd(const TMtCustomVmpParam_Api* ptParam) override;
+  u32 StopCustomVMPCmd() override;
+  u32 SetCustomVMPParamCmd(const TMtCustomVmpParam_Api* ptParam) override;
+  u32 StartConfVMPCmd(const TMtVmpParam_Api* ptParam) override;
+  u32 StopConfVMPCmd() override;
+  u32 SetConfVMPParamCmd(const TMtVmpParam_Api* ptParam) override;
+  u32 GetVMPParamCmd() override;
+  u32 SetTerMuteCmd(const TMtId_Api* ptMt, BOOL32 bMute) override;
+  u32 SetTerQuiteCmd(const TMtId_Api* ptMt, BOOL32 bQuiet) override;
+  u32 SwitchBroadCastStyleCmd(BOOL32 bSingle) override;
+  u32 SelectVmpCmd(BOOL32 bStart) override;
+  u32 StartCustomMixCmd(const TMtId_Api* ptList, u8 byCount) override;
+  u32 StopCustomMixCmd() override;
+  u32 AddMixMemberCmd(const TMtId_Api* ptList, u8 byCount) override;
+  u32 RemoveMixMemberCmd(const TMtId_Api* ptList, u8 byCount) override;
+  u32 MixParamReq() override;
+  u32 SendConfSmsCmd(const TShortMsg_Api* ptSms) override;
+  BOOL32 IsInP2PConf() override;
+  BOOL32 IsInMulConf() override;
+  BOOL32 IsInConf() override;
+  BOOL32 IsCalling() override;
+  void GetAssSndStreamStatus(TMtAssVidStatusList_Api* ptOut) override;
+  void GetAssRcvStreamStatus(TMtAssVidStatusList_Api* ptOut) override;
+  BOOL32 GetEncryptState() override;
+  u32 GetChimeInState() override;
+  BOOL32 GetCustomMixState() override;
+  BOOL32 GetVMPState() override;
+  BOOL32 GetCustomVMPState() override;
+  BOOL32 GetVacState() override;
+  void GetPollingMt(TMtId_Api* ptOut) override;
+  u32 GetPollState() override;
+  u32 GetSendThisTerParamReq() override;
+  void GetSendThisTerParam(TViewTerParam_Api* ptOut) override;
+  u32 GetSendThisTer() override;
+  BOOL32 GetDiscussState() override;
+  u32 GetSelectVmpState() override;
+  u32 GetSeeSpecTerAssState() override;
+  u32 GetTotalRoomNum() override;
+  u32 GetUsedRoomNum() override;
+  u32 GetConfRemainTime() override;
+  void GetCallMissed(TMtMissCallParam_Api* ptOut) override;
+  void GetTerLabel(TMtId_Api* ptOut) override;
+  void GetConfInfo(TMtConfInfo_Api* ptOut) override;
+  void GetPeerVideoAlias(TRpMtVideoAlias_Api* ptOut) override;
+  u32 GetPeerVidAliasReq() override;
+  void GetPeerVideoSrc(TMultiVideoInfo_Api* ptOut) override;
+  u32 GetPeerVidSrcReq() override;
+  void GetCallLinkState(TMtCallLinkSate_Api* ptOut) override;
+  u32 GetAssSndVidStatusReq() override;
+  u32 GetAssRcvVidStatusReq() override;
+  void GetSimpleConfInfo(TMtSimpConfInfo_Api* ptOut) override;
+  void GetSpeaker(TMtId_Api* ptOut) override;
+  void GetChairman(TMtId_Api* ptOut) override;
+  void GetSendThisTerMt(TMtId_Api* ptOut) override;
+  void GetYouAreSeeing(TMtId_Api* ptOut, u32 dwChanIdx) override;
+  void GetVMPParam(TMtVmpParam_Api* ptOut) override;
+  void GetCustomVmpParam(TMtCustomVmpParam_Api* ptOut) override;
+  u32 GetCustomVmpParamReq() override;
+  void GetMixParam(TMtMixParam_Api* ptOut) override;
+  u32 GetConfListCount(u32 dwType) override;
+  u32 GetConfList(u32 dwStartIdx, TMtConfNameInfo_Api* ptList, u32* pdwCount, u32 dwType) override;
+  void GetPollStateInfo(TMtPollInfo_Api* ptOut) override;
+  void GetConfDetailInfo(TMtConfDetailInfo_Api* ptOut) override;
+  u32 GetPollParamReq() override;
+  u32 GetOnLineTerNum() override;
+  u32 GetConfMtMember(u32 dwStartIdx, TMTEntityInfo_Api* ptList, u32* pdwCount) override;
+  void GetEntityInfo(TMTEntityInfo_Api* ptOut, const TMtId_Api* ptMt) override;
+  u32 GetTerStatusNum() override;
+  u32 GetConfMtMemberStatus(u32 dwStartIdx, TMtEntityStatus_Api* ptList, u32* pdwCount) override;
+  u32 GetApplySpeakerNum() override;
+  u32 GetApplyChairNum() override;
+  u32 GetApplyChimeInNum() override;
+  u32 GetApplySpeakerList(u32 dwStartIdx, TMtId_Api* ptList, u32* pdwCount) override;
+  u32 GetApplyChairList(u32 dwStartIdx, TMtId_Api* ptList, u32* pdwCount) override;
+  u32 GetApplyChimeInList(u32 dwStartIdx, TMtId_Api* ptList, u32* pdwCount) override;
+  u32 DataConfCreatedNtf(const char* pchConfName, const char* pchConfE164) override;
+  u32 P2PJoinDataConfCmd(const char* pchConfName, const char* pchText) override;
+  void GetSpareCloudRecordState(TCloudRecordState_Api* ptOut) override;
+  u32 GetCurPollMtReq() override;
+  u32 GetDualStreamSenderReq() override;
+  void GetDualStreamSender(TMtId_Api* ptOut) override;
+  u32 GetEncryptTypeReq() override;
+  u32 SetSubMtList(BOOL32 bSub) override;
+  u32 RtcPlayCmd(const TRtcPlayParam_Api* ptParam) override;
+  u16 GetRtcStreamNum() override;
+  u32 GetRtcStreamList(TRtcStream_Api* ptList, u16* pwCount) override;
+
   // Logs and maps a registration error code of the signalling service.
   static u32 GetFailReasonFromQenCode(u32 dwErrCode);
 
@@ -168,6 +322,11 @@ class CMtConf : public IMtConf {
  private:
   u32 OnApplicant(CMtMsg* pcMsg, std::vector<TMtId_Api>* pvecList);
   u32 PostCommand(const char* pchName, std::initializer_list<google::protobuf::Message*> lstBodies = {});
+  u32 PostCustomVmp(const char* pchMethod, const char* pchName, const TMtCustomVmpParam_Api* ptParam);
+  u32 PostConfVmp(const char* pchMethod, const char* pchName, const TMtVmpParam_Api* ptParam);
+  u32 PostMix(const char* pchMethod, const char* pchName, const TMtId_Api* ptList, u8 byCount);
+  template <class T>
+  u32 PageApplicants(const std::vector<T>& vecList, u32 dwStartIdx, T* ptList, u32* pdwCount);
 
   // ---- The cache (object lock) ----
   BOOL32 m_bRecallDial = 0;

@@ -125,10 +125,13 @@ u32 CMtConf::OnOnLineTerList_Ntf(CMtMsg* pcMsg, u32, u32) {
   // 256 records are too big for the API task's stack.
   std::unique_ptr<TMTEntityInfo_Api[]> ptArray(new TMTEntityInfo_Api[dwCnt > 0 ? dwCnt : 1]());
   for (u32 i = 0; i < dwCnt; i++) CConvertTool::Proto2Struct(&ptList->mt_info(static_cast<int>(i)), &ptArray[i]);
+  // The new map is built, and the old one freed, outside the lock: the
+  // getters wait only for the swap.
+  std::map<TMtId_Api, TMTEntityInfo_Api, TMtIdLess> mapNew;
+  for (u32 i = 0; i < dwCnt; i++) mapNew[TMtId_Api{ptArray[i].dwMcuId, ptArray[i].dwTerId}] = ptArray[i];
   {
     CAutoLock cLock(&m_cObjLock);
-    m_mapMember.clear();
-    for (u32 i = 0; i < dwCnt; i++) m_mapMember[TMtId_Api{ptArray[i].dwMcuId, ptArray[i].dwTerId}] = ptArray[i];
+    m_mapMember.swap(mapNew);
   }
   PostMsgToObserver(EventOf(pcMsg), ptArray.get(), &dwCnt, dwCnt * sizeof(TMTEntityInfo_Api), sizeof dwCnt);
   MtLogInfo(GetModuleTag(), "[CMtConf::OnOnLineTerList_Ntf] dwCnt=%u...", dwCnt);

@@ -42,6 +42,9 @@ void OpAutoCallParamChanged() {
 void OpRefuseMakeCall(u32 dwReason) {
   if (CMtCall* pc = CMtCall::Instance()) pc->RefuseMakeCall(dwReason);
 }
+void OpSendStatusToPeer() {
+  if (CMtConfCtrl* pc = CMtConfCtrl::Instance()) pc->OnSendStatusToPeer();
+}
 
 void InstallPeerOps(bool bInstall) {
   TMtSrvPeerOps tOps = MtSrvGetPeerOps();
@@ -55,6 +58,7 @@ void InstallPeerOps(bool bInstall) {
   put(tOps.pfSetCreateJoinParam, &OpSetCreateJoinParam);
   put(tOps.pfAutoCallParamChanged, &OpAutoCallParamChanged);
   put(tOps.pfRefuseMakeCall, &OpRefuseMakeCall);
+  put(tOps.pfSendStatusToPeer, &OpSendStatusToPeer);
   MtSrvSetPeerOps(&tOps);
 }
 

@@ -130,6 +130,15 @@ class CMtCall : public CMtServiceAbstractHandler {
   BOOL32 IsCreateConf() const { return m_bCreateConf; }
   void ClearCreateConf() { m_bCreateConf = 0; }
   BOOL32 IsPeerSupportSubConfList() const { return m_bPeerSupportSubConfList; }
+  u32 GetConfProtocol() const { return m_emConfProtocol; }
+  const mt::TRpMtAddr& CreateConfMtList() const { return m_tCreateConfMtList; }
+  // Test seams for the in-conference control.
+  void SetStateForTest(u32 dwState) { m_emCallState = dwState; }
+  void SetCreateConfForTest(BOOL32 bCreate, const mt::TRpMtAddr& tList) {
+    m_bCreateConf = bCreate;
+    m_tCreateConfMtList = tList;
+  }
+  void SetPeerSupportSubConfListForTest(BOOL32 b) { m_bPeerSupportSubConfList = b; }
   const mt::TRpMtCap& CurH323Cap() const { return m_tCurH323Cap; }
   const mt::TRpMtCap& CurSipCap() const { return m_tCurSipCap; }
   const mt::TRpMtCap& CapList() const { return m_tCapList; }

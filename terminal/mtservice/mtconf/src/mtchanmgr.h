@@ -26,6 +26,10 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   void SetSndTotalMaxBitrate();
   BOOL32 IsVidChanOff() const { return m_bVidChanOff; }
   u16 SndTotalMaxBitrate() const { return m_wSndTotalMaxBitrate; }
+  // The remote loop-back runs: a decoder that shows the terminal itself
+  // shows the remote picture.
+  BOOL32 IsRemoteLoop() const { return m_bRemoteLoop; }
+  void SetRemoteLoop(BOOL32 bOn) { m_bRemoteLoop = bOn; }
   u32 HandleNexEvent(CMessage* pcMsg) override;
   std::string Show() const;
 
@@ -35,6 +39,7 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
 
   CMtCall* m_pcCall;
   BOOL32 m_bVidChanOff = 0;
+  BOOL32 m_bRemoteLoop = 0;
   u16 m_wSndTotalMaxBitrate = 8192;
 };
 

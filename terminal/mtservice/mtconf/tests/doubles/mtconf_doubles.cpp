@@ -109,7 +109,27 @@ std::vector<std::string> FakePa::TakenNames() {
           "Ev_Mtpa_RasCreateConf_Req",     "Ev_Mtpa_GetConfList_Req",       "Ev_Mtpa_GetConfDetailInfo_Req",
           "Ev_Mtpa_GetRoomNum_Req",        "Ev_Mtpa_MakeMeChair_Req",       "Ev_Mtpa_ChairInviteTer_Req",
           "Ev_Mtpa_ChangeCap_Cmd",         "Ev_Mtpa_StartSecStrongAuth_Cmd", "Ev_Mtpa_RegistReq_Cmd",
-          "Ev_Mtpa_UnRegistReq_Cmd",       "Ev_Mtpa_GetGkRegMtList_Req"};
+          "Ev_Mtpa_UnRegistReq_Cmd",       "Ev_Mtpa_GetGkRegMtList_Req",
+          // The in-conference control's requests and commands.
+          "Ev_Mtpa_ApplyChiemeIn_Cmd", "Ev_Mtpa_ApplyMcSpeak_Req", "Ev_Mtpa_Broadcast_Cmd", "Ev_Mtpa_Broadcast_Req",
+          "Ev_Mtpa_CacelSelecttViewChan_Cmd", "Ev_Mtpa_CallOfflineTer_Cmd", "Ev_Mtpa_CancelBroadcast_Cmd",
+          "Ev_Mtpa_CancelSendThisTer_Cmd", "Ev_Mtpa_ChairSpecTerSendAss_Cmd", "Ev_Mtpa_ChairSpecVip_Req",
+          "Ev_Mtpa_ChairTransfer_Req", "Ev_Mtpa_ChiemeIn_Cmd", "Ev_Mtpa_Confsubscribe_Cmd",
+          "Ev_Mtpa_DataConfCreatedNtf_Cmd", "Ev_Mtpa_DropTer_Cmd", "Ev_Mtpa_EndConf_Cmd", "Ev_Mtpa_GetConfInfo_Req",
+          "Ev_Mtpa_GetVMPParam_Cmd", "Ev_Mtpa_JoinDataConf_Cmd", "Ev_Mtpa_MakeTerChimeIn_Cmd", "Ev_Mtpa_MakeTerMute_Cmd",
+          "Ev_Mtpa_MakeTerQuiet_Cmd", "Ev_Mtpa_McGetTerName_Rsp", "Ev_Mtpa_McGetTerPwd_Rsp",
+          "Ev_Mtpa_McGetTerStatus_Rsp", "Ev_Mtpa_ModifyConfDualMode_Req", "Ev_Mtpa_ModifyConfName_Req",
+          "Ev_Mtpa_ModifyConfPwd_Req", "Ev_Mtpa_ModifyDuration_Req", "Ev_Mtpa_ModifyVmpShowAlias_Req",
+          "Ev_Mtpa_MtRspMcLossRate_Ntf", "Ev_Mtpa_OffLineTerList_Req", "Ev_Mtpa_PasswordDtmf_Cmd",
+          "Ev_Mtpa_RemoveTerChimeIn_Cmd", "Ev_Mtpa_ReqProlong_Req", "Ev_Mtpa_SMS_Cmd", "Ev_Mtpa_SelectViewChan_Cmd",
+          "Ev_Mtpa_SelectVmp_Req", "Ev_Mtpa_SendThisTer_Cmd", "Ev_Mtpa_SetConfDumb_Req",
+          "Ev_Mtpa_SetConfNoDisturb_Req", "Ev_Mtpa_SetCustomVMPParam_Req", "Ev_Mtpa_SetStack_Cmd",
+          "Ev_Mtpa_SetVMPParam_Req", "Ev_Mtpa_StackOnOff_Cmd", "Ev_Mtpa_StartCustomVMP_Req",
+          "Ev_Mtpa_StartForceBroadcast_Cmd", "Ev_Mtpa_StartMix_Req", "Ev_Mtpa_StartVAC_Req", "Ev_Mtpa_StartVMP_Req",
+          "Ev_Mtpa_StopCustomVMP_Req", "Ev_Mtpa_StopForceBroadcast_Cmd", "Ev_Mtpa_StopMix_Req", "Ev_Mtpa_StopVAC_Req",
+          "Ev_Mtpa_StopVMP_Req", "Ev_Mtpa_SwitchBroadCastStyle_Cmd", "Ev_Mtpa_TerGetAllTerName_Req",
+          "Ev_Mtpa_TerGetOhterTerName_Req", "Ev_Mtpa_TerGetTerStatus_Req", "Ev_Mtpa_WhoIsChair_Req",
+          "Ev_Mtpa_WithdrawChair_Cmd"};
 }
 
 FakePa::FakePa(u16 appId) : FakePeer(appId) { Subscribe(TakenNames()); }
@@ -202,7 +222,9 @@ u32 FakePa::PushConnected(const mt::TMtCallParam& tParam) {
 
 std::vector<std::string> FakeMp::TakenNames() {
   return {"Ev_MT_CodecSetAudPrecedence_Cmd", "Ev_MT_CodecSetPrsParam_Cmd", "Ev_MT_Codec_EnableFec",
-          "Ev_MT_CodecVidEncAddBlackBorder_Cmd", "Ev_MT_CodecMute_Cmd", "Ev_MT_CodecQuiet_Cmd"};
+          "Ev_MT_CodecVidEncAddBlackBorder_Cmd", "Ev_MT_CodecMute_Cmd", "Ev_MT_CodecQuiet_Cmd",
+          "Ev_MT_CodecViewLocal_Cmd", "Ev_MT_CodecViewOther_Cmd", "Ev_MT_CodecSetAudOutVol_Cmd",
+          "Ev_MT_CodecSetAudInVol_Cmd", "Ev_MT_BLL_CodecMute_Cmd", "Ev_MT_BLL_CodecQuiet_Cmd"};
 }
 
 FakeMp::FakeMp(u16 appId) : FakePeer(appId) { Subscribe(TakenNames()); }
