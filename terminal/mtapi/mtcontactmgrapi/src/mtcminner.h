@@ -12,5 +12,17 @@ MT_MOD_DECLARE_FRAME_FUNCS(CM);
 
 IMtApiIF* MtCmNewOtherContact();
 const CMtModReplyTable& MtCmOtherContactReplies();
+IMtApiIF* MtCmNewOrganization();
+const CMtModReplyTable& MtCmOrganizationReplies();
+
+// A request row of the organisation directory as the tests see it.
+struct TMtCmOrgRequestRow {
+  const char* pchOp;
+  const char* pchForm;     // "REC", "TEXT", "TEXT0", "U32", "PAGE", "NONE"
+  const char* pchMessage;  // schema message of body 0, "" for none
+  const char* pchMsgId;
+};
+extern const TMtCmOrgRequestRow g_atMtCmOrgRequests[];
+extern const u32 g_dwMtCmOrgRequestNum;
 
 #endif  // MTCONTACTMGRAPI_SRC_MTCMINNER_H

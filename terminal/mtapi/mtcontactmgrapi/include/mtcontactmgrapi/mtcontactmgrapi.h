@@ -1,9 +1,10 @@
 // The contact-management module of the terminal API: per session a function
 // set of four members (local address book, call records, organisation
-// directory, other contacts), of which the other-contacts member serves the
+// directory, other contacts). The other-contacts member serves the
 // signed-in account, other vendors' terminals, monitors and the expiry of
-// the platform session (events 6086 to 6106 and 6121). The other three
-// members are not built yet: their table entries stay empty and their
+// the platform session (events 6086 to 6106 and 6121); the organisation
+// directory its departments, users, domains and groups (6067 to 6085, 6107
+// to 6120). Members not built yet keep their table entries empty and their
 // interfaces are not found.
 //
 // Entry points take the operation's argument and then the session id. They
@@ -48,6 +49,25 @@ class IMtOtherContact : public IMtApiIF {
   virtual void RegisterMsgHandlers() = 0;
 };
 
+// The organisation directory's interface (the name is the design's).
+class IMtOrganazation : public IMtApiIF {
+ public:
+#define MTCM_ORG_REC(op, R, M, name) virtual u32 op(const R* ptReq) = 0;
+#define MTCM_ORG_TEXT(op, name) virtual u32 op(const char* pchText) = 0;
+#define MTCM_ORG_TEXT0(op, name) virtual u32 op(const char* pchText) = 0;
+#define MTCM_ORG_U32(op, name) virtual u32 op(u32 dwValue) = 0;
+#define MTCM_ORG_PAGE(op, name) virtual u32 op(const u32* pdwStartRow, const u32* pdwPageSize) = 0;
+#define MTCM_ORG_NONE(op, name) virtual u32 op() = 0;
+#include "mtcontactmgrapi/mtcmorgrequests.def"
+#undef MTCM_ORG_REC
+#undef MTCM_ORG_TEXT
+#undef MTCM_ORG_TEXT0
+#undef MTCM_ORG_U32
+#undef MTCM_ORG_PAGE
+#undef MTCM_ORG_NONE
+  virtual void RegisterMsgHandlers() = 0;
+};
+
 // ---- Module ------------------------------------------------------------------------------
 
 // 0 when created (also when it already is: nothing changes); 10500015 on the
@@ -69,6 +89,28 @@ u32 VtxMt_CMIsCreated();
 #undef MTCM_TEXT
 #undef MTCM_NONE
 #undef MTCM_PID
+
+// ---- Per-session entry points of the organisation directory ----------------------------------
+// Events 6067 to 6085 and 6107 to 6120: every reply gives its error record
+// (292 bytes) first and, on error id 1000, its data record second (zeroed
+// otherwise); every page of an answer is its own event, its end one without
+// data. The portrait's request value ("requestpointer") is an opaque number
+// carried both ways; nothing here reads it as an address.
+
+#define MTCM_ORG_REC(op, R, M, name) u32 VtxMt_##op(const R* ptReq, u32 dwSessionId);
+#define MTCM_ORG_TEXT(op, name) u32 VtxMt_##op(const char* pchText, u32 dwSessionId);
+// A null text is sent as an empty one.
+#define MTCM_ORG_TEXT0(op, name) u32 VtxMt_##op(const char* pchText, u32 dwSessionId);
+#define MTCM_ORG_U32(op, name) u32 VtxMt_##op(u32 dwValue, u32 dwSessionId);
+#define MTCM_ORG_PAGE(op, name) u32 VtxMt_##op(u32 dwStartRow, u32 dwPageSize, u32 dwSessionId);
+#define MTCM_ORG_NONE(op, name) u32 VtxMt_##op(u32 dwSessionId);
+#include "mtcontactmgrapi/mtcmorgrequests.def"
+#undef MTCM_ORG_REC
+#undef MTCM_ORG_TEXT
+#undef MTCM_ORG_TEXT0
+#undef MTCM_ORG_U32
+#undef MTCM_ORG_PAGE
+#undef MTCM_ORG_NONE
 
 // The debug command "mtcontactmgrapiver": the version line, to the screen only.
 s32 VtxMt_CMPrintVersion();
