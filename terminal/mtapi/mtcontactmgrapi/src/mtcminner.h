@@ -12,6 +12,12 @@ MT_MOD_DECLARE_FRAME_FUNCS(CM);
 
 IMtApiIF* MtCmNewOtherContact();
 const CMtModReplyTable& MtCmOtherContactReplies();
+IMtApiIF* MtCmNewLocalContact();
+IMtApiIF* MtCmNewCallRecord();
+const CMtModReplyTable& MtCmLocalContactReplies();
+const CMtModReplyTable& MtCmCallRecordReplies();
+// The layout the key-word page's observers rely on, checked at run time too.
+bool MtCmKeyWordPageIsPacked();
 IMtApiIF* MtCmNewOrganization();
 const CMtModReplyTable& MtCmOrganizationReplies();
 

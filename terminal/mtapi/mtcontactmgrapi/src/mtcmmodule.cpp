@@ -1,6 +1,7 @@
 // The contact-management module: its constants, its frame and its C
 // functions.
 #include "mtcminner.h"
+#include "mtlog/mtlog.h"
 
 namespace {
 
@@ -100,11 +101,9 @@ const char* const kSubs[] = {
 };
 static_assert(sizeof kSubs / sizeof kSubs[0] == 92, "the contact-management subscription");
 
-// The local address book and the call records come with their own members;
-// until then their entries stay empty.
 const TMtModMember kMembers[] = {
-    {"CMtLocalContact", MT_CLSID_LOCALCONTACT, "IMtLocalContact", MT_IID_LOCALCONTACT, nullptr},
-    {"CMtCallRecord", MT_CLSID_CALLRECORD, "IMtCallRecord", MT_IID_CALLRECORD, nullptr},
+    {"CMtLocalContact", MT_CLSID_LOCALCONTACT, "IMtLocalContact", MT_IID_LOCALCONTACT, &MtCmNewLocalContact},
+    {"CMtCallRecord", MT_CLSID_CALLRECORD, "IMtCallRecord", MT_IID_CALLRECORD, &MtCmNewCallRecord},
     {"CMtOrganization", MT_CLSID_ORGANIZATION, "IMtOrganazation", MT_IID_ORGANAZATION, &MtCmNewOrganization},
     {"CMtOtherContact", MT_CLSID_OTHERCONTACT, "IMtOtherContact", MT_IID_OTHERCONTACT, &MtCmNewOtherContact},
 };
@@ -135,6 +134,10 @@ const TMtModuleDef kDef = {
 template <class F>
 u32 Other(u32 dwSessionId, F&& fn) {
   return MtCmFrame().Call<IMtOtherContact>(dwSessionId, MT_IID_OTHERCONTACT, fn);
+}
+template <class F>
+u32 Calls(u32 dwSessionId, F&& fn) {
+  return MtCmFrame().Call<IMtCallRecord>(dwSessionId, MT_IID_CALLRECORD, fn);
 }
 template <class F>
 u32 Org(u32 dwSessionId, F&& fn) {
@@ -213,3 +216,33 @@ const TMtCmOrgRequestRow g_atMtCmOrgRequests[] = {
 #undef MTCM_ORG_NONE
 };
 const u32 g_dwMtCmOrgRequestNum = static_cast<u32>(sizeof g_atMtCmOrgRequests / sizeof g_atMtCmOrgRequests[0]);
+
+// ---- The call records' entry points ----------------------------------------------------------
+
+u32 VtxMt_RecordInsertReq(const TMTCallRecord_Api* ptRecord, u32 dwSessionId) {
+  return Calls(dwSessionId, [&](IMtCallRecord* p) { return p->RecordInsertReq(ptRecord); });
+}
+u32 VtxMt_RecordDelBySnReq(u32 dwSn, u32 dwSessionId) {
+  return Calls(dwSessionId, [&](IMtCallRecord* p) { return p->RecordDelBySnReq(dwSn); });
+}
+u32 VtxMt_RecordGetInfoByIndexReq(u32 dwFirst, u32 dwSecond, u32 dwSessionId) {
+  return Calls(dwSessionId, [&](IMtCallRecord* p) { return p->RecordGetInfoByIndexReq(dwFirst, dwSecond); });
+}
+u32 VtxMt_RecordGetInfoByKeyWordReq(const TMTRecordSearch_Api* ptSearch, u32 dwValue, u32 dwSessionId) {
+  return Calls(dwSessionId, [&](IMtCallRecord* p) { return p->RecordGetInfoByKeyWordReq(ptSearch, dwValue); });
+}
+u32 VtxMt_RecordSearchReq(const char* pchText, u32 dwNum, u32 dwSessionId) {
+  return Calls(dwSessionId, [&](IMtCallRecord* p) {
+    MtLogInfo(MT_CM_LOG_TAG, "[VtxMt_RecordSearchReq]: dwNum = %d ", static_cast<int>(dwNum));
+    return p->RecordSearchReq(pchText, dwNum);
+  });
+}
+u32 VtxMt_RecordSetMaxOneCallNumCmd(u32 dwValue, u32 dwSessionId) {
+  return Calls(dwSessionId, [&](IMtCallRecord* p) { return p->RecordSetMaxOneCallNumCmd(dwValue); });
+}
+u32 VtxMt_RecordNumByTypeReq(u32 dwValue, u32 dwSessionId) {
+  return Calls(dwSessionId, [&](IMtCallRecord* p) { return p->RecordNumByTypeReq(dwValue); });
+}
+u32 VtxMt_RecordClearAllCmd(u32 dwSessionId) {
+  return Calls(dwSessionId, [](IMtCallRecord* p) { return p->RecordClearAllCmd(); });
+}

@@ -13,7 +13,7 @@ namespace {
 using mtlogtest::LogLines;
 
 // Which members of the table are built, in table order.
-constexpr bool kBuilt[4] = {false, false, true, true};
+constexpr bool kBuilt[4] = {true, true, true, true};
 
 TEST(ContactIds, TextFormBytesAndTheMemberTableInItsOrder) {
   const u8 kOther[16] = {0xe6, 0x35, 0x86, 0x88, 0x49, 0x19, 0xb5, 0x42,
