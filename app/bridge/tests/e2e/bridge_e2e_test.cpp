@@ -90,9 +90,10 @@ TEST_F(BridgeE2ETest, InitMtApiOpensSessionOneAndCreatesOnlyMissingModules) {
   Start();
   EXPECT_EQ(1, g_nVcCreates.load());
   EXPECT_EQ(0, g_nCmCreates.load());
-  // Missing entries: is-created answers 0, the create 1, the start goes on.
-  EXPECT_EQ(1u, console_.Count("VtxMt_DiagnoseCreateInstance is not installed"));
-  // The modules linked in fill their entries: meeting management is created.
+  // The modules linked in fill their entries: diagnosis and meeting
+  // management are created.
+  EXPECT_EQ(1u, mtbrops::VtxMt_DiagnoseIsCreated());
+  EXPECT_EQ(0u, console_.Count("VtxMt_DiagnoseCreateInstance is not installed"));
   EXPECT_EQ(1u, mtbrops::VtxMt_MGIsCreated());
   EXPECT_EQ(0u, console_.Count("VtxMt_MGCreateInstance is not installed"));
   E().InitMtApi(0);
