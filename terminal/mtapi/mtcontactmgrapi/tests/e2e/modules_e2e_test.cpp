@@ -31,6 +31,7 @@
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/temp_dir.h"
+#include "structcontacts.pb.h"
 
 namespace apitest {
 namespace {
@@ -330,6 +331,54 @@ TEST_F(ModulesE2ETest, TwentyUserDomainsBringAPageOfSixteen) {
   EXPECT_EQ(16u, ptPage->dwCount);
   EXPECT_STREQ("ud-0", ptPage->atUserDomainInfo[0].achStid);
   EXPECT_EQ(1u, platform_->RequestsTo("/api5/department/getUserDomain").size());
+}
+
+// The call records on the bus: a stand-in of the service's record keeper
+// answers the search with fifty records and the page by index with ten.
+TEST_F(ModulesE2ETest, CallRecordPagesFromTheRecordKeeperOnTheBus) {
+  Start();
+  if (HasFatalFailure()) return;
+  Peer keeper(242);
+  keeper.On("Ev_MT_BLL_RecordSearch_Req", [](Peer& p, const Got& g) {
+    mt::TMTCallRecordList tList;
+    for (int i = 0; i < 50; i++) tList.add_record()->set_sn(static_cast<u32>(i));
+    mt::TString tText;
+    tText.set_value(std::string(200, 't'));
+    Msg m("Ev_MT_BLL_RecordSearch_Rsp", g.session);
+    m.Add(tText).Add(tList);
+    p.Post(m);
+  });
+  keeper.On("Ev_MT_BLL_RecordGetInfoByIndex_Req", [](Peer& p, const Got& g) {
+    mt::TMTRecordErrInfo tOk;
+    tOk.set_error(mt::emRecord_Ok);
+    mt::TMTCallRecordList tList;
+    for (int i = 0; i < 10; i++) tList.add_record()->set_sn(static_cast<u32>(100 + i));
+    Msg m("Ev_MT_BLL_RecordGetInfoByIndex_Rsp", g.session);
+    m.Add(tOk).Add(tList);
+    p.Post(m);
+  });
+  keeper.Subscribe({"Ev_MT_BLL_RecordSearch_Req", "Ev_MT_BLL_RecordGetInfoByIndex_Req"});
+
+  ASSERT_EQ(0u, VtxMt_RecordSearchReq("desk", 50, 1));
+  ASSERT_TRUE(Observer::Wait(6061, 1, kWaitMs)) << "no search page";
+  const Event search = Observer::Last(6061);
+  EXPECT_EQ(129u, search.data1.size());
+  EXPECT_EQ(std::string(128, 't'), search.data1.c_str());
+  ASSERT_EQ(sizeof(TMTCallRecordList_Api), search.data2.size());
+  auto ptList = std::make_unique<TMTCallRecordList_Api>();
+  memcpy(ptList.get(), search.data2.data(), sizeof *ptList);
+  EXPECT_EQ(32u, ptList->byRecordNum);
+  EXPECT_EQ(31u, ptList->atRecord[31].dwSn);
+  ASSERT_EQ(1u, keeper.Count("Ev_MT_BLL_RecordSearch_Req"));
+  EXPECT_EQ("desk", keeper.Named("Ev_MT_BLL_RecordSearch_Req")[0].Body<mt::TString>()->value());
+
+  ASSERT_EQ(0u, VtxMt_RecordGetInfoByIndexReq(0, 10, 1));
+  ASSERT_TRUE(Observer::Wait(6032, 1, kWaitMs)) << "no page by index";
+  const Event page = Observer::Last(6032);
+  ASSERT_EQ(sizeof(TMTCallRecordList_Api), page.data2.size());
+  memcpy(ptList.get(), page.data2.data(), sizeof *ptList);
+  EXPECT_EQ(10u, ptList->byRecordNum);
+  EXPECT_EQ(100u, ptList->atRecord[0].dwSn);
 }
 
 }  // namespace
