@@ -150,6 +150,9 @@ int main(int argc, char** argv) {
       po.user = "demo";
       po.password = password;
       po.safety.lifetime = std::chrono::milliseconds(0);
+      // Templates, a directory of user domains and shared entries to browse.
+      po.conferences = std::make_shared<cloudsim::ConferenceStore>();
+      po.conferences->FillDemo();
       platform_fake.reset(new cloudsim::PlatformFake(&ca, po));
       std::printf("platform_port=%u\n", static_cast<unsigned>(platform_fake->port()));
     }

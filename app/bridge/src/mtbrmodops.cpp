@@ -100,5 +100,6 @@ void MtBrInstallModuleOps() {
   MTBR_FILL(VtxMt_RestUpdatePasswordReq);
   MTBR_FILL(VtxMt_RestPassWordByMailReq);
 #undef MTBR_FILL
+  MtBrFillModuleOps(t);
   MtBrSetOps(&t);
 }

@@ -7,4 +7,9 @@
 // entries already installed stay.
 void MtBrInstallModuleOps();
 
+struct TMtBridgeOps;
+// The same for the diagnosis module, the call records, the organisation
+// directory and the meeting module's templates and conferences.
+void MtBrFillModuleOps(TMtBridgeOps& t);
+
 #endif  // BRIDGE_SRC_MTBRMODOPS_H

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "cloudsim/conference_store.h"
 #include "cloudsim/forms.h"
 
 namespace cloudsim {
@@ -75,6 +76,7 @@ std::string UpperHex(const std::string& raw) {
 struct PlatformFake::Impl {
   PlatformOptions options;
   std::shared_ptr<AccountStore> accounts;
+  std::shared_ptr<ConferenceStore> conferences;
   std::unique_ptr<HttpServer> server;
   std::unique_ptr<DigestChecker> v1_digest;
   std::unique_ptr<DigestChecker> sm3_digest;
@@ -182,6 +184,8 @@ struct PlatformFake::Impl {
     if (StartsWith(p, "/api/v1/") || (StartsWith(p, "/api/") && p.size() > 13 &&
                                       p.compare(p.size() - 8, 8, "/version") == 0)) {
       if (!TokenOk(r)) return JsonError(10002, "token");
+      if (conferences)
+        if (std::optional<Response> stored = conferences->Answer(r)) return *stored;
       return Response::Json(200, "{\"success\":true}");
     }
     // The older APIs under /api answer in XML, as /api5 does.
@@ -198,7 +202,8 @@ struct PlatformFake::Impl {
         last_password = c;
         if (!c.ok) return XmlError(10003, c.reason);
       }
-      Response ok = Xml(200, "<result><success>true</success></result>");
+      std::optional<Response> stored = conferences ? conferences->Answer(r) : std::nullopt;
+      Response ok = stored ? *stored : Xml(200, "<result><success>true</success></result>");
       if (StartsWith(p, "/api5/")) ok.headers.push_back(SetCookie("JSESSIONID", "api5-1", {"Path=/api5"}));
       if (StartsWith(p, "/meetingapi/"))
         ok.headers.push_back(SetCookie("MSESSIONID", "meet-1", {"Path=/meetingapi"}));
@@ -219,6 +224,7 @@ PlatformFake::PlatformFake(TestCa* ca, PlatformOptions options) : impl_(new Impl
     a.account = options.user;
     impl_->accounts->Add(a);
   }
+  impl_->conferences = options.conferences;
   std::shared_ptr<AccountStore> accounts = impl_->accounts;
   auto password_of = [accounts](const std::string& user) -> std::optional<std::string> {
     const std::optional<Account> a = accounts->Find(user);
@@ -250,6 +256,7 @@ std::string PlatformFake::Host() const { return "127.0.0.1:" + std::to_string(po
 HttpServer& PlatformFake::server() { return *impl_->server; }
 const PlatformOptions& PlatformFake::options() const { return impl_->options; }
 std::string PlatformFake::Token() const { return impl_->token; }
+std::shared_ptr<ConferenceStore> PlatformFake::conferences() const { return impl_->conferences; }
 std::shared_ptr<AccountStore> PlatformFake::accounts() const { return impl_->accounts; }
 
 void PlatformFake::Script(const std::string& method, const std::string& path, Handler handler) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,9 +91,10 @@ TEST_F(BridgeE2ETest, InitMtApiOpensSessionOneAndCreatesOnlyMissingModules) {
   Start();
   EXPECT_EQ(1, g_nVcCreates.load());
   EXPECT_EQ(0, g_nCmCreates.load());
-  // Missing entries: is-created answers 0, the create 1, the start goes on.
-  EXPECT_EQ(1u, console_.Count("VtxMt_DiagnoseCreateInstance is not installed"));
-  // The modules linked in fill their entries: meeting management is created.
+  // The modules linked in fill their entries: diagnosis and meeting
+  // management are created.
+  EXPECT_EQ(1u, mtbrops::VtxMt_DiagnoseIsCreated());
+  EXPECT_EQ(0u, console_.Count("VtxMt_DiagnoseCreateInstance is not installed"));
   EXPECT_EQ(1u, mtbrops::VtxMt_MGIsCreated());
   EXPECT_EQ(0u, console_.Count("VtxMt_MGCreateInstance is not installed"));
   E().InitMtApi(0);
@@ -176,6 +178,28 @@ TEST_F(BridgeE2ETest, TheTelnetSwitchComesBackFromTheConfigurationModuleAs1184) 
   EXPECT_EQ(0, notes.At(1).value("BOOL32")->int32Value().value());
   EXPECT_EQ(0u, E().GetConfigCtrl()->GetEnableNexTelnetRt(&byOn, 1));
   EXPECT_EQ(0u, byOn);
+}
+
+// The diagnosis module that InitMtApi created: the port request through the
+// call-information controller is answered by the service application's
+// diagnosis handler and comes back as 7033; the getter gives the same record.
+TEST_F(BridgeE2ETest, PortInformationComesBackFromTheServiceAs7033) {
+  Start();
+  ASSERT_EQ(1u, mtbrops::VtxMt_DiagnoseIsCreated());
+  ASSERT_TRUE(nimbotest::Eventually(
+      [] { return !disptest::Subscribers("Ev_MT_BLL_DiagnoseGetPortInfo_Req").empty(); }));
+  Notes notes{7033};
+  ASSERT_EQ(0u, E().GetCallInfoCtrl()->GetPortInfoReq(1));
+  ASSERT_TRUE(notes.WaitFor(1));
+  const foundation::Notification n = notes.At(0);
+  EXPECT_EQ("7033", n.name);
+  const auto* ptValue = n.value("TMTTotalUsedPort_Api");
+  ASSERT_NE(nullptr, ptValue);
+  ASSERT_EQ(sizeof(TMTTotalUsedPort_Api), ptValue->size());
+  auto ptGot = std::make_unique<TMTTotalUsedPort_Api>();
+  ASSERT_EQ(0u, E().GetCallInfoCtrl()->GetPortInfo(ptGot.get(), 1));
+  EXPECT_GT(ptGot->byListNum, 0u);
+  EXPECT_EQ(0, std::memcmp(ptValue->bytes(), ptGot.get(), sizeof *ptGot));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The contact-management module: its constants, its frame and its C
 // functions.
 #include "mtcminner.h"
+#include "mtlog/mtlog.h"
 
 namespace {
 
@@ -100,12 +101,10 @@ const char* const kSubs[] = {
 };
 static_assert(sizeof kSubs / sizeof kSubs[0] == 92, "the contact-management subscription");
 
-// The local address book, the call records and the organisation directory
-// come with their own members; until then their entries stay empty.
 const TMtModMember kMembers[] = {
-    {"CMtLocalContact", MT_CLSID_LOCALCONTACT, "IMtLocalContact", MT_IID_LOCALCONTACT, nullptr},
-    {"CMtCallRecord", MT_CLSID_CALLRECORD, "IMtCallRecord", MT_IID_CALLRECORD, nullptr},
-    {"CMtOrganization", MT_CLSID_ORGANIZATION, "IMtOrganazation", MT_IID_ORGANAZATION, nullptr},
+    {"CMtLocalContact", MT_CLSID_LOCALCONTACT, "IMtLocalContact", MT_IID_LOCALCONTACT, &MtCmNewLocalContact},
+    {"CMtCallRecord", MT_CLSID_CALLRECORD, "IMtCallRecord", MT_IID_CALLRECORD, &MtCmNewCallRecord},
+    {"CMtOrganization", MT_CLSID_ORGANIZATION, "IMtOrganazation", MT_IID_ORGANAZATION, &MtCmNewOrganization},
     {"CMtOtherContact", MT_CLSID_OTHERCONTACT, "IMtOtherContact", MT_IID_OTHERCONTACT, &MtCmNewOtherContact},
 };
 
@@ -135,6 +134,14 @@ const TMtModuleDef kDef = {
 template <class F>
 u32 Other(u32 dwSessionId, F&& fn) {
   return MtCmFrame().Call<IMtOtherContact>(dwSessionId, MT_IID_OTHERCONTACT, fn);
+}
+template <class F>
+u32 Calls(u32 dwSessionId, F&& fn) {
+  return MtCmFrame().Call<IMtCallRecord>(dwSessionId, MT_IID_CALLRECORD, fn);
+}
+template <class F>
+u32 Org(u32 dwSessionId, F&& fn) {
+  return MtCmFrame().Call<IMtOrganazation>(dwSessionId, MT_IID_ORGANAZATION, fn);
 }
 
 }  // namespace
@@ -167,3 +174,75 @@ MT_MOD_DEFINE_ENTRY_POINTS(CM, MtCmFrame)
 #undef MTCM_TEXT
 #undef MTCM_NONE
 #undef MTCM_PID
+
+// ---- The organisation directory's entry points ------------------------------------------------
+
+#define MTCM_ORG_REC(op, R, M, name) \
+  u32 VtxMt_##op(const R* ptReq, u32 dwSessionId) { return Org(dwSessionId, [&](IMtOrganazation* p) { return p->op(ptReq); }); }
+#define MTCM_ORG_TEXT(op, name)                                                   \
+  u32 VtxMt_##op(const char* pchText, u32 dwSessionId) {                           \
+    return Org(dwSessionId, [&](IMtOrganazation* p) { return p->op(pchText); });   \
+  }
+#define MTCM_ORG_TEXT0(op, name) MTCM_ORG_TEXT(op, name)
+#define MTCM_ORG_U32(op, name) \
+  u32 VtxMt_##op(u32 dwValue, u32 dwSessionId) { return Org(dwSessionId, [&](IMtOrganazation* p) { return p->op(dwValue); }); }
+#define MTCM_ORG_PAGE(op, name)                                                                  \
+  u32 VtxMt_##op(u32 dwStartRow, u32 dwPageSize, u32 dwSessionId) {                               \
+    return Org(dwSessionId, [&](IMtOrganazation* p) { return p->op(&dwStartRow, &dwPageSize); }); \
+  }
+#define MTCM_ORG_NONE(op, name) \
+  u32 VtxMt_##op(u32 dwSessionId) { return Org(dwSessionId, [&](IMtOrganazation* p) { return p->op(); }); }
+#include "mtcontactmgrapi/mtcmorgrequests.def"
+#undef MTCM_ORG_REC
+#undef MTCM_ORG_TEXT
+#undef MTCM_ORG_TEXT0
+#undef MTCM_ORG_U32
+#undef MTCM_ORG_PAGE
+#undef MTCM_ORG_NONE
+
+const TMtCmOrgRequestRow g_atMtCmOrgRequests[] = {
+#define MTCM_ORG_REC(op, R, M, name) {#op, "REC", "mt." #M, name},
+#define MTCM_ORG_TEXT(op, name) {#op, "TEXT", "mt.TString", name},
+#define MTCM_ORG_TEXT0(op, name) {#op, "TEXT0", "mt.TString", name},
+#define MTCM_ORG_U32(op, name) {#op, "U32", "mt.TU32", name},
+#define MTCM_ORG_PAGE(op, name) {#op, "PAGE", "mt.TU32", name},
+#define MTCM_ORG_NONE(op, name) {#op, "NONE", "", name},
+#include "mtcontactmgrapi/mtcmorgrequests.def"
+#undef MTCM_ORG_REC
+#undef MTCM_ORG_TEXT
+#undef MTCM_ORG_TEXT0
+#undef MTCM_ORG_U32
+#undef MTCM_ORG_PAGE
+#undef MTCM_ORG_NONE
+};
+const u32 g_dwMtCmOrgRequestNum = static_cast<u32>(sizeof g_atMtCmOrgRequests / sizeof g_atMtCmOrgRequests[0]);
+
+// ---- The call records' entry points ----------------------------------------------------------
+
+u32 VtxMt_RecordInsertReq(const TMTCallRecord_Api* ptRecord, u32 dwSessionId) {
+  return Calls(dwSessionId, [&](IMtCallRecord* p) { return p->RecordInsertReq(ptRecord); });
+}
+u32 VtxMt_RecordDelBySnReq(u32 dwSn, u32 dwSessionId) {
+  return Calls(dwSessionId, [&](IMtCallRecord* p) { return p->RecordDelBySnReq(dwSn); });
+}
+u32 VtxMt_RecordGetInfoByIndexReq(u32 dwFirst, u32 dwSecond, u32 dwSessionId) {
+  return Calls(dwSessionId, [&](IMtCallRecord* p) { return p->RecordGetInfoByIndexReq(dwFirst, dwSecond); });
+}
+u32 VtxMt_RecordGetInfoByKeyWordReq(const TMTRecordSearch_Api* ptSearch, u32 dwValue, u32 dwSessionId) {
+  return Calls(dwSessionId, [&](IMtCallRecord* p) { return p->RecordGetInfoByKeyWordReq(ptSearch, dwValue); });
+}
+u32 VtxMt_RecordSearchReq(const char* pchText, u32 dwNum, u32 dwSessionId) {
+  return Calls(dwSessionId, [&](IMtCallRecord* p) {
+    MtLogInfo(MT_CM_LOG_TAG, "[VtxMt_RecordSearchReq]: dwNum = %d ", static_cast<int>(dwNum));
+    return p->RecordSearchReq(pchText, dwNum);
+  });
+}
+u32 VtxMt_RecordSetMaxOneCallNumCmd(u32 dwValue, u32 dwSessionId) {
+  return Calls(dwSessionId, [&](IMtCallRecord* p) { return p->RecordSetMaxOneCallNumCmd(dwValue); });
+}
+u32 VtxMt_RecordNumByTypeReq(u32 dwValue, u32 dwSessionId) {
+  return Calls(dwSessionId, [&](IMtCallRecord* p) { return p->RecordNumByTypeReq(dwValue); });
+}
+u32 VtxMt_RecordClearAllCmd(u32 dwSessionId) {
+  return Calls(dwSessionId, [](IMtCallRecord* p) { return p->RecordClearAllCmd(); });
+}

@@ -12,6 +12,9 @@ namespace {
 
 using mtlogtest::LogLines;
 
+// Which members of the table are built, in table order.
+constexpr bool kBuilt[4] = {true, true, true, true};
+
 TEST(ContactIds, TextFormBytesAndTheMemberTableInItsOrder) {
   const u8 kOther[16] = {0xe6, 0x35, 0x86, 0x88, 0x49, 0x19, 0xb5, 0x42,
                          0x8e, 0xc3, 0x41, 0xdc, 0xee, 0x8e, 0x96, 0xe5};
@@ -23,7 +26,7 @@ TEST(ContactIds, TextFormBytesAndTheMemberTableInItsOrder) {
   for (u32 i = 0; i < 4; i++) {
     EXPECT_STREQ(kClasses[i], d.ptMembers[i].pchClass);
     EXPECT_EQ(kIids[i], d.ptMembers[i].tIID);
-    EXPECT_EQ(i == 3, d.ptMembers[i].pfNew != nullptr) << i;
+    EXPECT_EQ(kBuilt[i], d.ptMembers[i].pfNew != nullptr) << i;
   }
   EXPECT_EQ(5, d.byEntrySub);
   EXPECT_EQ(7, d.byObjSub);
@@ -68,35 +71,39 @@ class ContactTest : public ModuleTest {
   }
 };
 
-TEST_F(ContactTest, OnlyTheOtherContactsMemberIsBuiltAndTheOthersStayEmpty) {
+TEST_F(ContactTest, TheMembersNotBuiltStayEmptyAndTheBuiltOnesAnswerTheirIds) {
   IMtFSet* pcFSet = FSet(1);
   ASSERT_NE(nullptr, pcFSet);
   const std::vector<IMtFSet::TMtObjEntry>& table = pcFSet->GetObjTable();
   ASSERT_EQ(4u, table.size());
   EXPECT_EQ(MT_CLSID_LOCALCONTACT, table[0].tClsId);
   EXPECT_EQ(MT_CLSID_OTHERCONTACT, table[3].tClsId);
-  for (u32 i = 0; i < 3; i++) {
-    EXPECT_EQ(nullptr, table[i].pcObj) << i;
-  }
-  ASSERT_NE(nullptr, table[3].pcObj);
+  const TMtApiGuid kIids[] = {MT_IID_LOCALCONTACT, MT_IID_CALLRECORD, MT_IID_ORGANAZATION, MT_IID_OTHERCONTACT};
+  const TMtApiGuid kClsIds[] = {MT_CLSID_LOCALCONTACT, MT_CLSID_CALLRECORD, MT_CLSID_ORGANIZATION,
+                                MT_CLSID_OTHERCONTACT};
   IMtApiIF* pcOut = nullptr;
-  for (const TMtApiGuid& tId : {MT_IID_LOCALCONTACT, MT_IID_CALLRECORD, MT_IID_ORGANAZATION, MT_CLSID_CMAPI}) {
-    EXPECT_EQ(1u, pcFSet->QueryInterface(tId, &pcOut, 0));
-    EXPECT_EQ(nullptr, pcOut);
+  for (u32 i = 0; i < 4; i++) {
+    SCOPED_TRACE(i);
+    if (!kBuilt[i]) {
+      EXPECT_EQ(nullptr, table[i].pcObj);
+      EXPECT_EQ(1u, pcFSet->QueryInterface(kIids[i], &pcOut, 0));
+      EXPECT_EQ(nullptr, pcOut);
+      // The factory answers 1 for the members not built.
+      EXPECT_EQ(1u, VtxMt_CMCreateObject(kClsIds[i], &pcOut, 0));
+      EXPECT_EQ(nullptr, pcOut);
+      continue;
+    }
+    ASSERT_NE(nullptr, table[i].pcObj);
+    const s32 nRefs = table[i].pcObj->GetRefCount();
+    ASSERT_EQ(0u, pcFSet->QueryInterface(kIids[i], &pcOut, 0));
+    EXPECT_EQ(table[i].pcObj, pcOut);
+    EXPECT_EQ(nRefs + 1, pcOut->GetRefCount());
+    EXPECT_EQ(10700009u, pcOut->MakeErrCode(9));
+    EXPECT_EQ(MT_CM_LOG_TAG, pcOut->GetModuleTag());
+    pcOut->Release();
   }
-  const s32 nRefs = table[3].pcObj->GetRefCount();
-  ASSERT_EQ(0u, pcFSet->QueryInterface(MT_IID_OTHERCONTACT, &pcOut, 0));
-  EXPECT_EQ(table[3].pcObj, pcOut);
-  EXPECT_EQ(nRefs + 1, pcOut->GetRefCount());
-  EXPECT_EQ(10700009u, pcOut->MakeErrCode(9));
-  EXPECT_EQ(MT_CM_LOG_TAG, pcOut->GetModuleTag());
-  pcOut->Release();
+  EXPECT_EQ(1u, pcFSet->QueryInterface(MT_CLSID_CMAPI, &pcOut, 0));
   pcFSet->Release();
-  // The factory answers 1 for the members not built.
-  for (const TMtApiGuid& tCls : {MT_CLSID_LOCALCONTACT, MT_CLSID_CALLRECORD, MT_CLSID_ORGANIZATION}) {
-    EXPECT_EQ(1u, VtxMt_CMCreateObject(tCls, &pcOut, 0));
-    EXPECT_EQ(nullptr, pcOut);
-  }
   // The entry functions use submodule 5.
   EXPECT_EQ(0u, VtxMt_CMDestoryInstance());
   EXPECT_EQ(10500001u, VtxMt_CMDestoryInstance());

@@ -3,7 +3,11 @@
 // replies assemble their events from several bodies in code of their own.
 #include <cstring>
 
+#include <memory>
+#include <string>
+
 #include "mtlog/mtlog.h"
+#include "mtlog/mtredact.h"
 #include "mtmginner.h"
 #include "nex/nex.h"
 #include "structbase.pb.h"
@@ -300,9 +304,31 @@ class CMtMeetingCtrl : public CMtModMemberObject<CMtMeetingCtrl, IMtMeetingCtrl>
     return MtModSendRecord<mt::M>(*this, name, ptReq); \
   }
 #define MTMG_VAL(op, R, M, name, log) \
-  u32 op(R tReq) override {           \
+  u32 op(const R& tReq) override {    \
     MTMG_LOG(log);                    \
     return MtModSendRecord<mt::M>(*this, name, &tReq); \
+  }
+#define MTMG_RECX(op, R, M, name, log, flags) \
+  u32 op(const R* ptReq) override {           \
+    MTMG_LOG(log);                            \
+    return SendRecordX<mt::M>(#op, name, ptReq, flags); \
+  }
+#define MTMG_VALX(op, R, M, name, log, flags) \
+  u32 op(const R& tReq) override {            \
+    MTMG_LOG(log);                            \
+    return SendRecordX<mt::M>(#op, name, &tReq, flags); \
+  }
+#define MTMG_TEXTX(op, M, name, log, flags)      \
+  u32 op(const char* pchText) override {         \
+    MTMG_LOG(log);                               \
+    return SendTextX<mt::M>(#op, name, pchText, flags); \
+  }
+#define MTMG_CHECKED(op, name, log, event, refusal, errline) \
+  u32 op(const char* pchText) override { return SendChecked(name, log, pchText, event, refusal, errline); }
+#define MTMG_TEXT2(op, name, log)                                   \
+  u32 op(const char* pchFirst, const char* pchSecond) override {    \
+    MTMG_LOG(log);                                                  \
+    return SendTexts(name, pchFirst, pchSecond);                    \
   }
 #define MTMG_ID(op, name, log)   \
   u32 op(u32 dwId) override {    \
@@ -323,14 +349,102 @@ class CMtMeetingCtrl : public CMtModMemberObject<CMtMeetingCtrl, IMtMeetingCtrl>
   u32 op(const u32* pemType) override { return SendApiVersion(name, pemType); }
 #include "mtmeetingmgrapi/mtmgrequests.def"
 #undef MTMG_REC
+#undef MTMG_RECX
 #undef MTMG_VAL
+#undef MTMG_VALX
 #undef MTMG_ID
 #undef MTMG_TEXT
+#undef MTMG_TEXTX
+#undef MTMG_CHECKED
+#undef MTMG_TEXT2
 #undef MTMG_NONE
 #undef MTMG_ENUM
 #undef MTMG_LOG
 
  private:
+  // A record's request with the extras its flags ask for. The message is on
+  // the heap: the schema messages of templates reach hundreds of kilobytes.
+  template <class M, class R>
+  u32 SendRecordX(const char* pchOp, const char* pchMsgId, const R* ptRec, u32 dwFlags) {
+    if (ptRec == nullptr && (dwFlags & MTMG_FNULL0) != 0) return 0;
+    if (ptRec == nullptr || !MtModTextsBounded(MtRecordDescOf(ptRec), ptRec)) {
+      MtModLogRefused(*this, pchMsgId);
+      return 1;
+    }
+    std::unique_ptr<M> ptMsg(new M);
+    if (CConvertTool::Struct2Proto(ptRec, ptMsg.get()) != 1) {
+      MtModLogRefused(*this, pchMsgId);
+      return 1;
+    }
+    if ((dwFlags & MTMG_FFIELDS) != 0) LogFields(pchOp, *ptRec);
+    // The whole payload, passwords masked.
+    if ((dwFlags & MTMG_FDUMP) != 0) {
+      MtLogDebug(GetModuleTag(), "[CMtMeetingCtrl::%s] [%s]", pchOp, MtRedactedDebugString(*ptMsg).c_str());
+    }
+    return MtModPost(*this, pchMsgId, {ptMsg.get()});
+  }
+
+  template <class R>
+  void LogFields(const char*, const R&) {}
+  void LogFields(const char* pchOp, const TMTPerTemplate_Api& t) {
+    const std::string strTag = GetModuleTag();
+    const char* pch = pchOp;
+    MtLogInfo(strTag, "[CMtMeetingCtrl::%s]:  emMeetingsafe = %d", pch, static_cast<int>(t.emMeetingSafe));
+    MtLogInfo(strTag, "[CMtMeetingCtrl::%s]:  emClosedMeeting = %d", pch, static_cast<int>(t.emClosedMeeting));
+    MtLogInfo(strTag, "[CMtMeetingCtrl::%s]:  emEncryptedtype = %d", pch, static_cast<int>(t.emEncryptedType));
+    MtLogInfo(strTag, "[CMtMeetingCtrl::%s]:  tMTPerTemplate.tSatellite.bEnable = %d", pch,
+              static_cast<int>(t.tSatellite.bEnable));
+    MtLogInfo(strTag, "[CMtMeetingCtrl::%s]:  tMTPerTemplate.tSatellite.achMulticastAddr = %s", pch,
+              t.tSatellite.achMulticastAddr);
+    MtLogInfo(strTag, "[CMtMeetingCtrl::%s]:  tMTPerTemplate.tSatellite.dwPort = %d", pch,
+              static_cast<int>(t.tSatellite.dwPort));
+    MtLogInfo(strTag, "[CMtMeetingCtrl::%s]:  tMTPerTemplate.tSatellite.dwReturnNum = %d", pch,
+              static_cast<int>(t.tSatellite.dwReturnNum));
+    MtLogInfo(strTag, "[CMtMeetingCtrl::%s]:  tMTPerTemplate.tMixInfo.bEnable = %d", pch,
+              static_cast<int>(t.tMixInfo.bEnable));
+    MtLogInfo(strTag, "[CMtMeetingCtrl::%s]:  tMTPerTemplate.tMixInfo.emMode = %d", pch,
+              static_cast<int>(t.tMixInfo.emMode));
+    MtLogInfo(strTag, "[CMtMeetingCtrl::%s]:  tMTPerTemplate.tMixInfo.dwMixMemberCount = %d", pch,
+              static_cast<int>(t.tMixInfo.dwMixMemberListNum));
+  }
+
+  template <class M>
+  u32 SendTextX(const char* pchOp, const char* pchMsgId, const char* pchText, u32 dwFlags) {
+    const u32 dwRet = MtModSendText<M>(*this, pchMsgId, pchText);
+    // Nothing answers it: a caller waiting for a reply waits in vain.
+    if ((dwFlags & MTMG_FUNHEARD) != 0 && dwRet == 0) {
+      MtLogInfo(GetModuleTag(), "[CMtMeetingCtrl::%s]: %s posted, no service takes it", pchOp, pchMsgId);
+    }
+    return dwRet;
+  }
+
+  // A refused text is answered locally as the platform would answer it.
+  u32 SendChecked(const char* pchMsgId, const char* pchLog, const char* pchText, u32 dwEvent,
+                  const char* pchRefusal, const char* pchErrLine) {
+    if (pchText == nullptr || pchText[0] == '\0') {
+      MtLogError(GetModuleTag(), "%s", pchErrLine);
+      TRestErrorInfo_Api tErr{};
+      MtModCopyText(tErr.achErrorInfo, sizeof tErr.achErrorInfo, pchRefusal);
+      tErr.dwErrorId = 1003;
+      return PostMsgToObserver(dwEvent, &tErr, nullptr, sizeof tErr, 0);
+    }
+    if (pchLog != nullptr) MtLogInfo(GetModuleTag(), pchLog, pchText);
+    return MtModSendText<mt::TString>(*this, pchMsgId, pchText);
+  }
+
+  // Two texts as two TString bodies, in argument order.
+  u32 SendTexts(const char* pchMsgId, const char* pchFirst, const char* pchSecond) {
+    if (pchFirst == nullptr || pchSecond == nullptr) {
+      MtModLogRefused(*this, pchMsgId);
+      return 1;
+    }
+    mt::TString tFirst;
+    mt::TString tSecond;
+    tFirst.set_value(pchFirst);
+    tSecond.set_value(pchSecond);
+    return MtModPost(*this, pchMsgId, {&tFirst, &tSecond});
+  }
+
   u32 SendApiVersion(const char* pchMsgId, const u32* pemType) {
     if (pemType == nullptr || !mt::EmAPIVersionType_IsValid(static_cast<int>(*pemType))) {
       MtLogError(GetModuleTag(), "[CMtMeetingCtrl::GetAPIVersionReq]type" MTMG_COLON " %u is no API type\n",

@@ -17,7 +17,7 @@ const CMtModReplyTable& MtMgReplyTable();
 // A request row as the tests see it.
 struct TMtMgRequestRow {
   const char* pchOp;
-  const char* pchForm;     // "REC", "VAL", "ID", "TEXT", "NONE", "ENUM"
+  const char* pchForm;     // "REC", "VAL", "ID", "TEXT", "NONE", "ENUM", "CHECKED", "TEXT2"
   const char* pchMessage;  // schema message of the body, "" for none
   const char* pchMsgId;
 };

@@ -160,11 +160,24 @@ MT_MOD_DEFINE_ENTRY_POINTS(MG, MtMgFrame)
   u32 VtxMt_##op(u32 dwSessionId) { return Mg(dwSessionId, [&](IMtMeetingCtrl* p) { return p->op(); }); }
 #define MTMG_ENUM(op, name, log) \
   u32 VtxMt_##op(u32 emType, u32 dwSessionId) { return Mg(dwSessionId, [&](IMtMeetingCtrl* p) { return p->op(&emType); }); }
+#define MTMG_RECX(op, R, M, name, log, flags) MTMG_REC(op, R, M, name, log)
+#define MTMG_VALX(op, R, M, name, log, flags) MTMG_VAL(op, R, M, name, log)
+#define MTMG_TEXTX(op, M, name, log, flags) MTMG_TEXT(op, M, name, log)
+#define MTMG_CHECKED(op, name, log, event, refusal, errline) MTMG_TEXT(op, TString, name, log)
+#define MTMG_TEXT2(op, name, log)                                                          \
+  u32 VtxMt_##op(const char* pchFirst, const char* pchSecond, u32 dwSessionId) {            \
+    return Mg(dwSessionId, [&](IMtMeetingCtrl* p) { return p->op(pchFirst, pchSecond); });  \
+  }
 #include "mtmeetingmgrapi/mtmgrequests.def"
 #undef MTMG_REC
+#undef MTMG_RECX
 #undef MTMG_VAL
+#undef MTMG_VALX
 #undef MTMG_ID
 #undef MTMG_TEXT
+#undef MTMG_TEXTX
+#undef MTMG_CHECKED
+#undef MTMG_TEXT2
 #undef MTMG_NONE
 #undef MTMG_ENUM
 
@@ -177,11 +190,21 @@ const TMtMgRequestRow g_atMtMgRequests[] = {
 #define MTMG_TEXT(op, M, name, log) {#op, "TEXT", "mt." #M, name},
 #define MTMG_NONE(op, name, log) {#op, "NONE", "", name},
 #define MTMG_ENUM(op, name, log) {#op, "ENUM", "mt.TMTAPIVersionType", name},
+#define MTMG_RECX(op, R, M, name, log, flags) {#op, "REC", "mt." #M, name},
+#define MTMG_VALX(op, R, M, name, log, flags) {#op, "VAL", "mt." #M, name},
+#define MTMG_TEXTX(op, M, name, log, flags) {#op, "TEXT", "mt." #M, name},
+#define MTMG_CHECKED(op, name, log, event, refusal, errline) {#op, "CHECKED", "mt.TString", name},
+#define MTMG_TEXT2(op, name, log) {#op, "TEXT2", "mt.TString", name},
 #include "mtmeetingmgrapi/mtmgrequests.def"
 #undef MTMG_REC
+#undef MTMG_RECX
 #undef MTMG_VAL
+#undef MTMG_VALX
 #undef MTMG_ID
 #undef MTMG_TEXT
+#undef MTMG_TEXTX
+#undef MTMG_CHECKED
+#undef MTMG_TEXT2
 #undef MTMG_NONE
 #undef MTMG_ENUM
 };

@@ -321,12 +321,22 @@ u32 MtModRunReply(IMtObject& tObj, const TMtModReplyRow& tRow, const CMtMsg& cMs
       if (tRow.byKind == emMtModRpEV) return c.Notify(&tErr, &dw, dwErrLen, 4);
       return c.Notify(&tPair, &dw, dwPairLen, 4);
     }
+    case emMtModRpEV64: {
+      u64 qw = 0;
+      if (bOk) {
+        const auto* pt = static_cast<const mt::TU64*>(MtModBody(cMsg, 1, "mt.TU64"));
+        if (pt == nullptr) return 0;
+        qw = pt->value();
+      }
+      return c.Notify(&tErr, &qw, dwErrLen, 8);
+    }
     case emMtModRpET: {
       std::string strText;
       if (bOk) {
         const mt::TString* pt = c.Text(1);
         if (pt == nullptr) return 0;
         strText = pt->value();
+        if ((tRow.wFlags & emMtModFlagText128) != 0 && strText.size() > 128) strText.resize(128);
       }
       return c.Notify(&tErr, strText.c_str(), dwErrLen, static_cast<u32>(strText.size() + 1));
     }

@@ -102,6 +102,12 @@ inline void WellFormed(const TMtModReplyRow& t, Reply& r) {
       r.Add(U32(4));
       break;
     case emMtModRpVR: r.Add(U32(3)).Add(*Rec()); break;
+    case emMtModRpEV64: {
+      mt::TU64 tVersion;
+      tVersion.set_value(0x100000002ull);
+      r.Add(Err(1000)).Add(tVersion);
+      break;
+    }
     default: break;
   }
 }
@@ -127,6 +133,7 @@ inline TWant Lengths(const TMtModReplyRow& t) {
     case emMtModRpR: return {rec, 0};
     case emMtModRpVV: return {4, 4};
     case emMtModRpVR: return {4, rec};
+    case emMtModRpEV64: return {e, 8};
     default: return {0, 0};
   }
 }

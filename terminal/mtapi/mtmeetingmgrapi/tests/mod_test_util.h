@@ -81,7 +81,8 @@ u32 CheckEveryRow(const CMtModReplyTable& t, F&& Events) {
     EXPECT_TRUE(Events(mistyped).empty());
     // A reply that reads body 1 on success delivers a failure without it.
     const bool bTested = row.byKind == emMtModRpEV || row.byKind == emMtModRpPK || row.byKind == emMtModRpET ||
-                         row.byKind == emMtModRpER || row.byKind == emMtModRpPR || row.byKind == emMtModRpET32;
+                         row.byKind == emMtModRpER || row.byKind == emMtModRpPR || row.byKind == emMtModRpET32 ||
+                         row.byKind == emMtModRpEV64;
     if (bTested) {
       Reply failed(row.pchMsg);
       failed.Add(Err(1001, {9}));
@@ -99,6 +100,9 @@ u32 CheckEveryRow(const CMtModReplyTable& t, F&& Events) {
       }
       if (row.byKind == emMtModRpEV || row.byKind == emMtModRpPK) {
         EXPECT_EQ((row.wFlags & emMtModFlagKeyParam) != 0 ? 9u : 0u, ev[0].As2<u32>());
+      }
+      if (row.byKind == emMtModRpEV64) {
+        EXPECT_EQ(0u, ev[0].As2<u64>());
       }
       if (row.byKind == emMtModRpP || row.byKind == emMtModRpPK || row.byKind == emMtModRpPR) {
         EXPECT_EQ(0u, ev[0].As1<TMgErrKeyPair_Api>().dwKey);

@@ -55,18 +55,29 @@ std::vector<TCall> EveryEntryPoint() {
 #define MTMG_TEXT(op, M, name, log) v.push_back({#op, [] { return VtxMt_##op("", 1); }});
 #define MTMG_NONE(op, name, log) v.push_back({#op, [] { return VtxMt_##op(1); }});
 #define MTMG_ENUM(op, name, log) v.push_back({#op, [] { return VtxMt_##op(0, 1); }});
+#define MTMG_RECX(op, R, M, name, log, flags) MTMG_REC(op, R, M, name, log)
+#define MTMG_VALX(op, R, M, name, log, flags) MTMG_VAL(op, R, M, name, log)
+#define MTMG_TEXTX(op, M, name, log, flags) MTMG_TEXT(op, M, name, log)
+#define MTMG_CHECKED(op, name, log, event, refusal, errline) \
+  v.push_back({#op, [] { return VtxMt_##op("tpl-1", 1); }});
+#define MTMG_TEXT2(op, name, log) v.push_back({#op, [] { return VtxMt_##op("", "", 1); }});
 #include "mtmeetingmgrapi/mtmgrequests.def"
 #undef MTMG_REC
+#undef MTMG_RECX
 #undef MTMG_VAL
+#undef MTMG_VALX
 #undef MTMG_ID
 #undef MTMG_TEXT
+#undef MTMG_TEXTX
+#undef MTMG_CHECKED
+#undef MTMG_TEXT2
 #undef MTMG_NONE
 #undef MTMG_ENUM
   return v;
 }
 
-TEST(RequestTable, FortyThreeRowsWithTheFormsOfTheirArguments) {
-  ASSERT_EQ(43u, g_dwMtMgRequestNum);
+TEST(RequestTable, EightyOneRowsWithTheFormsOfTheirArguments) {
+  ASSERT_EQ(81u, g_dwMtMgRequestNum);
   auto Row = [](const char* op) -> const TMtMgRequestRow* {
     for (u32 i = 0; i < g_dwMtMgRequestNum; i++)
       if (std::string(g_atMtMgRequests[i].pchOp) == op) return &g_atMtMgRequests[i];
@@ -93,7 +104,15 @@ TEST(RequestTable, FortyThreeRowsWithTheFormsOfTheirArguments) {
     EXPECT_STREQ(r.name, pt->pchMsgId);
   }
   EXPECT_STREQ("PushSrvLoginReq", g_atMtMgRequests[0].pchOp);
-  EXPECT_STREQ("GetAPIVersionReq", g_atMtMgRequests[42].pchOp);
+  // The templates, conferences and recordings stand between the personal
+  // template by id and the virtual-conference queries; the cloud meeting's
+  // pair ends the class.
+  EXPECT_STREQ("RestGetPersonalTemplateByIDReq", g_atMtMgRequests[38].pchOp);
+  EXPECT_STREQ("RestAddPersonalTemplateReq", g_atMtMgRequests[39].pchOp);
+  EXPECT_STREQ("RestGetConfTerminalListReq", g_atMtMgRequests[74].pchOp);
+  EXPECT_STREQ("GetAPIVersionReq", g_atMtMgRequests[78].pchOp);
+  EXPECT_STREQ("CreateQenConfCmd", g_atMtMgRequests[79].pchOp);
+  EXPECT_STREQ("EndQenConfCmd", g_atMtMgRequests[80].pchOp);
   u32 dwNone = 0;
   for (u32 i = 0; i < g_dwMtMgRequestNum; i++) dwNone += std::string(g_atMtMgRequests[i].pchForm) == "NONE" ? 1 : 0;
   EXPECT_EQ(5u, dwNone);
@@ -110,10 +129,15 @@ TEST_F(RequestTest, EveryEntryPointPostsItsOneMessageWithItsBody) {
     EXPECT_EQ(MAKEIID(110, 1), SourceOf(r.pchMsgId)) << r.pchOp;
     if (std::string(r.pchForm) == "NONE") {
       EXPECT_TRUE(g.bodies.empty()) << r.pchOp;
+    } else if (std::string(r.pchForm) == "TEXT2") {
+      ASSERT_EQ(2u, g.bodies.size()) << r.pchOp;
+      EXPECT_EQ(r.pchMessage, g.bodies[1]->GetDescriptor()->full_name()) << r.pchOp;
     } else {
       ASSERT_EQ(1u, g.bodies.size()) << r.pchOp;
       EXPECT_EQ(r.pchMessage, g.bodies[0]->GetDescriptor()->full_name()) << r.pchOp;
     }
+    // The cloud meeting's creation shares its name with the instant conference's.
+    dispatch().Clear();
   }
 }
 

@@ -1,6 +1,7 @@
 // Loopback fake of the cloud platform's REST API: the account token, the
 // plain and digest logins, the heartbeat, the conference and meeting APIs,
-// the directory, the notification services and the push server.
+// the directory, the notification services and the push server; the
+// templates, instant conferences and department directory of its store.
 //
 //   cloudsim::TestCa ca;
 //   cloudsim::PlatformFake platform(&ca);          // HTTPS; nullptr = plain HTTP
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include "cloudsim/aps_accounts.h"
+#include "cloudsim/conference_store.h"
 #include "cloudsim/digest.h"
 #include "cloudsim/http_server.h"
 #include "cloudsim/test_ca.h"
@@ -52,6 +54,9 @@ struct PlatformOptions {
   std::string password = "secret";
   // The store shared with the other fakes; its accounts sign in here.
   std::shared_ptr<AccountStore> accounts;
+  // Templates, instant conferences and the department directory
+  // (conference_store.h); none: those paths get the plain success reply.
+  std::shared_ptr<ConferenceStore> conferences;
   // Consumer pairs the token requests accept.
   std::vector<std::pair<std::string, std::string>> consumers = {{"Pondrava", "60928413"},
                                                                 {"Kelvomar", "90571364"}};
@@ -85,6 +90,8 @@ class PlatformFake {
   std::string Token() const;
   // The accounts that sign in, and the tokens the logins were given.
   std::shared_ptr<AccountStore> accounts() const;
+  // The store given in the options, or null.
+  std::shared_ptr<ConferenceStore> conferences() const;
 
   // Scripted replies for (method, path) ahead of the built-in ones; method
   // "*" matches any; a path ending in "*" matches every path it begins. A

@@ -9,12 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "api_test_util.h"
 #include "cloudsim/aps_accounts.h"
 #include "cloudsim/aps_server.h"
+#include "cloudsim/conference_store.h"
 #include "cloudsim/forms.h"
 #include "cloudsim/platform.h"
 #include "cloudsim/test_ca.h"
@@ -24,7 +29,9 @@
 #include "mtcontactmgrapi/mtcontactmgrapi.h"
 #include "mtmeetingmgrapi/mtmeetingmgrapi.h"
 #include "nex/nexclock.h"
+#include "nimbotest/eventually.h"
 #include "nimbotest/temp_dir.h"
+#include "structcontacts.pb.h"
 
 namespace apitest {
 namespace {
@@ -47,6 +54,7 @@ class ModulesE2ETest : public ::testing::Test {
     po.user = "alice";
     po.password = "Pw-4711-secret";
     po.accounts = accounts_;
+    po.conferences = conferences_;
     platform_.reset(new cloudsim::PlatformFake(&ca_, po));
     cloudsim::ApsOptions ao;
     ao.accounts = accounts_;
@@ -138,6 +146,23 @@ class ModulesE2ETest : public ::testing::Test {
     return pt;
   }
 
+  // The JSON of a recorded request's "params".
+  static nlohmann::json ParamsOf(const cloudsim::RecordedRequest& r) {
+    const auto text = cloudsim::FindParam(cloudsim::RequestParams(r), "params");
+    return text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+  }
+  // Whether any file the stack wrote below the test's folder holds the text.
+  bool AnyFileHolds(const std::string& text) const {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tmp_.path())) {
+      if (!e.is_regular_file()) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::stringstream all;
+      all << in.rdbuf();
+      if (all.str().find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
   // The clock the stack runs on: the HTTP stack's worker lives for the
   // process and may read it at any time, so it never goes away.
   static nex::ManualClock& StackClock() {
@@ -150,6 +175,7 @@ class ModulesE2ETest : public ::testing::Test {
   nex::ScopedClock scope_{&clock_};
   cloudsim::TestCa ca_;
   std::shared_ptr<cloudsim::AccountStore> accounts_;
+  std::shared_ptr<cloudsim::ConferenceStore> conferences_ = std::make_shared<cloudsim::ConferenceStore>();
   std::unique_ptr<cloudsim::PlatformFake> platform_;
   std::unique_ptr<cloudsim::ApsServer> aps_;
 };
@@ -195,6 +221,164 @@ TEST_F(ModulesE2ETest, TokenAccountRefusalAndExpiryThroughTheModulesEntryPoints)
   EXPECT_EQ(10002u, expired.As1<TRestErrorInfo_Api>().dwErrorId);
   EXPECT_TRUE(expired.null2);
   EXPECT_EQ(1u, platform_->RequestsTo("/api5/monitor/all").size());
+}
+
+// The cloud meeting's creation reaches the platform's conference road with
+// its name and length and brings the number the platform gave.
+TEST_F(ModulesE2ETest, TheCloudMeetingsCreationReachesThePlatformAndBringsItsNumber) {
+  Start();
+  if (HasFatalFailure()) return;
+  SignIn();
+  if (HasFatalFailure()) return;
+
+  TCreateQenConfParam_Api tQen{};
+  tQen.nConfType = 5;
+  snprintf(tQen.achConfName, sizeof tQen.achConfName, "%s", "Quick sync");
+  tQen.dwDuration = 30;
+  tQen.bAutoEnd = 2;
+  ASSERT_EQ(0u, VtxMt_CreateQenConfCmd(&tQen, 1));
+  ASSERT_TRUE(Observer::Wait(4120, 1, kWaitMs)) << "no creation answer";
+  EXPECT_EQ(1000u, Observer::Last(4120).As1<TRestErrorInfo_Api>().dwErrorId);
+  const auto created = platform_->RequestsTo("/api/v1/mc/confs");
+  ASSERT_EQ(1u, created.size());
+  const nlohmann::json j = ParamsOf(created[0]);
+  EXPECT_EQ("Quick sync", j.value("name", "")) << j.dump();
+  EXPECT_EQ(30, j.value("duration", 0)) << j.dump();
+  ASSERT_EQ(1u, conferences_->Conferences().size());
+  EXPECT_NE(std::string::npos, Observer::Last(4120).data2.find(conferences_->Conferences()[0].e164));
+}
+
+// The instant conference's password goes to the platform and to no log.
+TEST_F(ModulesE2ETest, TheInstantConferencesPasswordReachesThePlatformAndNoLog) {
+  Start();
+  if (HasFatalFailure()) return;
+  SignIn();
+  if (HasFatalFailure()) return;
+
+  const char kPassword[] = "Meet-Pw-84215";
+  auto ptConf = std::make_unique<TMTInstantConference_Api>();
+  snprintf(ptConf->achName, sizeof ptConf->achName, "%s", "Guarded");
+  snprintf(ptConf->achPassword, sizeof ptConf->achPassword, "%s", kPassword);
+  ptConf->dwDuration = 60;
+  ASSERT_EQ(0u, VtxMt_RestCreateConferenceReq(ptConf.get(), 1));
+  ASSERT_TRUE(Observer::Wait(4120, 1, kWaitMs)) << "no creation answer";
+  EXPECT_EQ(1000u, Observer::Last(4120).As1<TRestErrorInfo_Api>().dwErrorId);
+  const auto created = platform_->RequestsTo("/api/v1/mc/confs");
+  ASSERT_EQ(1u, created.size());
+  EXPECT_EQ(kPassword, ParamsOf(created[0]).value("password", "")) << ParamsOf(created[0]).dump();
+  EXPECT_FALSE(AnyFileHolds(kPassword));
+}
+
+// A personal template created through the module is listed back from the
+// platform's store; deleting "" is refused before anything is sent.
+TEST_F(ModulesE2ETest, APersonalTemplateIsListedBackAndAnEmptyDeleteSendsNothing) {
+  Start();
+  if (HasFatalFailure()) return;
+  SignIn();
+  if (HasFatalFailure()) return;
+
+  auto ptTemplate = std::make_unique<TMTPeronalTemplate_Api>();
+  snprintf(ptTemplate->achName, sizeof ptTemplate->achName, "%s", "Weekly board");
+  ptTemplate->dwBitrate = 2048;
+  ASSERT_EQ(0u, VtxMt_RestCreatePersonalTemplateReq(ptTemplate.get(), 1));
+  ASSERT_TRUE(platform_->WaitForPath("/api/v1/mc/personal_templates", 1, std::chrono::milliseconds(kWaitMs)));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return conferences_->Templates(false).size() == 1; }, kWaitMs));
+  EXPECT_EQ("Weekly board", conferences_->Templates(false)[0].name);
+
+  TMTGetPerTemplateList_Api tPage{};
+  tPage.dwCount = 4;
+  ASSERT_EQ(0u, VtxMt_RestGetPersonalTemplatesListReq(tPage, 1));
+  ASSERT_TRUE(Observer::Wait(4107, 1, kWaitMs)) << "no template list";
+  const Event list = Observer::Last(4107);
+  EXPECT_EQ(1000u, list.As1<TRestErrorInfo_Api>().dwErrorId);
+  auto ptList = std::make_unique<TMTPersonalTemplatesList_Api>();
+  ASSERT_EQ(sizeof *ptList, list.data2.size());
+  memcpy(ptList.get(), list.data2.data(), sizeof *ptList);
+  ASSERT_EQ(1u, ptList->dwCount);
+  EXPECT_STREQ("Weekly board", ptList->atPersonalTemplateMember[0].achName);
+  EXPECT_EQ(conferences_->Templates(false)[0].id, ptList->atPersonalTemplateMember[0].achTemplateId);
+
+  platform_->ClearRecords();
+  // The refusal is raised in the call itself; the observer's result comes back.
+  VtxMt_RestDeletePersonalTemplateReq("", 1);
+  ASSERT_EQ(1u, Observer::Count(4129)) << "no refusal";
+  EXPECT_EQ(1003u, Observer::Last(4129).As1<TRestErrorInfo_Api>().dwErrorId);
+  // Something else after it shows the bus is drained: still nothing for the templates.
+  ASSERT_EQ(0u, VtxMt_RestGetAllMonitorsReq(1));
+  ASSERT_TRUE(platform_->WaitForPath("/api5/monitor/all", 1, std::chrono::milliseconds(kWaitMs)));
+  for (const cloudsim::RecordedRequest& r : platform_->Requests())
+    EXPECT_EQ(std::string::npos, r.path.find("templates")) << r.path;
+  EXPECT_EQ(1u, conferences_->Templates(false).size());
+}
+
+// Twenty user domains in the store: the first page holds sixteen.
+TEST_F(ModulesE2ETest, TwentyUserDomainsBringAPageOfSixteen) {
+  std::vector<cloudsim::UserDomain> domains;
+  for (int i = 0; i < 20; ++i) domains.push_back({"ud-" + std::to_string(i), "Domain " + std::to_string(i), "g", "", i});
+  conferences_->SetUserDomains(domains);
+  Start();
+  if (HasFatalFailure()) return;
+  SignIn();
+  if (HasFatalFailure()) return;
+
+  ASSERT_EQ(0u, VtxMt_RestGetUserDomainReq(1));
+  ASSERT_TRUE(Observer::Wait(6108, 1, kWaitMs)) << "no user-domain page";
+  const Event page = Observer::Of(6108)[0];
+  EXPECT_EQ(1000u, page.As1<TRestErrorInfo_Api>().dwErrorId);
+  auto ptPage = std::make_unique<TMTUserDomains_Api>();
+  ASSERT_EQ(sizeof *ptPage, page.data2.size());
+  memcpy(ptPage.get(), page.data2.data(), sizeof *ptPage);
+  EXPECT_EQ(16u, ptPage->dwCount);
+  EXPECT_STREQ("ud-0", ptPage->atUserDomainInfo[0].achStid);
+  EXPECT_EQ(1u, platform_->RequestsTo("/api5/department/getUserDomain").size());
+}
+
+// The call records on the bus: a stand-in of the service's record keeper
+// answers the search with fifty records and the page by index with ten.
+TEST_F(ModulesE2ETest, CallRecordPagesFromTheRecordKeeperOnTheBus) {
+  Start();
+  if (HasFatalFailure()) return;
+  Peer keeper(242);
+  keeper.On("Ev_MT_BLL_RecordSearch_Req", [](Peer& p, const Got& g) {
+    mt::TMTCallRecordList tList;
+    for (int i = 0; i < 50; i++) tList.add_record()->set_sn(static_cast<u32>(i));
+    mt::TString tText;
+    tText.set_value(std::string(200, 't'));
+    Msg m("Ev_MT_BLL_RecordSearch_Rsp", g.session);
+    m.Add(tText).Add(tList);
+    p.Post(m);
+  });
+  keeper.On("Ev_MT_BLL_RecordGetInfoByIndex_Req", [](Peer& p, const Got& g) {
+    mt::TMTRecordErrInfo tOk;
+    tOk.set_error(mt::emRecord_Ok);
+    mt::TMTCallRecordList tList;
+    for (int i = 0; i < 10; i++) tList.add_record()->set_sn(static_cast<u32>(100 + i));
+    Msg m("Ev_MT_BLL_RecordGetInfoByIndex_Rsp", g.session);
+    m.Add(tOk).Add(tList);
+    p.Post(m);
+  });
+  keeper.Subscribe({"Ev_MT_BLL_RecordSearch_Req", "Ev_MT_BLL_RecordGetInfoByIndex_Req"});
+
+  ASSERT_EQ(0u, VtxMt_RecordSearchReq("desk", 50, 1));
+  ASSERT_TRUE(Observer::Wait(6061, 1, kWaitMs)) << "no search page";
+  const Event search = Observer::Last(6061);
+  EXPECT_EQ(129u, search.data1.size());
+  EXPECT_EQ(std::string(128, 't'), search.data1.c_str());
+  ASSERT_EQ(sizeof(TMTCallRecordList_Api), search.data2.size());
+  auto ptList = std::make_unique<TMTCallRecordList_Api>();
+  memcpy(ptList.get(), search.data2.data(), sizeof *ptList);
+  EXPECT_EQ(32u, ptList->byRecordNum);
+  EXPECT_EQ(31u, ptList->atRecord[31].dwSn);
+  ASSERT_EQ(1u, keeper.Count("Ev_MT_BLL_RecordSearch_Req"));
+  EXPECT_EQ("desk", keeper.Named("Ev_MT_BLL_RecordSearch_Req")[0].Body<mt::TString>()->value());
+
+  ASSERT_EQ(0u, VtxMt_RecordGetInfoByIndexReq(0, 10, 1));
+  ASSERT_TRUE(Observer::Wait(6032, 1, kWaitMs)) << "no page by index";
+  const Event page = Observer::Last(6032);
+  ASSERT_EQ(sizeof(TMTCallRecordList_Api), page.data2.size());
+  memcpy(ptList.get(), page.data2.data(), sizeof *ptList);
+  EXPECT_EQ(10u, ptList->byRecordNum);
+  EXPECT_EQ(100u, ptList->atRecord[0].dwSn);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The meeting-management module of the terminal API: meetings, rooms,
-// notifications, the push server, the platform account token and the
-// virtual-conference queries. One CMtMeetingCtrl per session turns the
-// requests below into "Ev_MT_BLL_..._Req" messages on the bus and the
+// notifications, the push server, the platform account token, the
+// virtual-conference queries, templates, booked and instant conferences,
+// recordings and the cloud meeting's creation and end. One CMtMeetingCtrl
+// per session turns the requests below into "Ev_MT_BLL_..._Req" messages on the bus and the
 // answers into observer events 4028 to 4155.
 //
 // Entry points take the operation's argument and then the session id. They
@@ -9,7 +10,8 @@
 // or the member is missing, and nothing is sent then; otherwise the result
 // of the post: 0, 10400009 (the envelope exceeds 65,535 bytes), 10400010
 // (the post failed) or 1 (no route). A null record or text, and a text that
-// fills its record's array without a terminator, give 1 and send nothing.
+// fills its record's array without a terminator, give 1 and send nothing;
+// the two personal-template records (MTMG_FNULL0) give 0 for a null record.
 // They run on the caller's thread and take no lock.
 #ifndef MTMEETINGMGRAPI_MTMEETINGMGRAPI_H
 #define MTMEETINGMGRAPI_MTMEETINGMGRAPI_H
@@ -28,12 +30,23 @@ constexpr TMtApiGuid MT_IID_MEETINGCTRL = mtapiid::FromGuidText("DF651724-31FA-4
 class IMtMeetingCtrl : public IMtApiIF {
  public:
 #define MTMG_REC(op, R, M, name, log) virtual u32 op(const R* ptReq) = 0;
-#define MTMG_VAL(op, R, M, name, log) virtual u32 op(R tReq) = 0;
+#define MTMG_RECX(op, R, M, name, log, flags) virtual u32 op(const R* ptReq) = 0;
+// Records reach hundreds of kilobytes: never copied inside.
+#define MTMG_VAL(op, R, M, name, log) virtual u32 op(const R& tReq) = 0;
+#define MTMG_VALX(op, R, M, name, log, flags) virtual u32 op(const R& tReq) = 0;
 #define MTMG_ID(op, name, log) virtual u32 op(u32 dwId) = 0;
 #define MTMG_TEXT(op, M, name, log) virtual u32 op(const char* pchText) = 0;
+#define MTMG_TEXTX(op, M, name, log, flags) virtual u32 op(const char* pchText) = 0;
+#define MTMG_CHECKED(op, name, log, event, refusal, errline) virtual u32 op(const char* pchText) = 0;
+#define MTMG_TEXT2(op, name, log) virtual u32 op(const char* pchFirst, const char* pchSecond) = 0;
 #define MTMG_NONE(op, name, log) virtual u32 op() = 0;
 #define MTMG_ENUM(op, name, log) virtual u32 op(const u32* pemType) = 0;
 #include "mtmeetingmgrapi/mtmgrequests.def"
+#undef MTMG_RECX
+#undef MTMG_VALX
+#undef MTMG_TEXTX
+#undef MTMG_CHECKED
+#undef MTMG_TEXT2
 #undef MTMG_REC
 #undef MTMG_VAL
 #undef MTMG_ID
@@ -57,17 +70,30 @@ u32 VtxMt_MGIsCreated();
 // ---- Per-session entry points ---------------------------------------------------------------
 
 #define MTMG_REC(op, R, M, name, log) u32 VtxMt_##op(const R* ptReq, u32 dwSessionId);
+#define MTMG_RECX(op, R, M, name, log, flags) u32 VtxMt_##op(const R* ptReq, u32 dwSessionId);
 #define MTMG_VAL(op, R, M, name, log) u32 VtxMt_##op(R tReq, u32 dwSessionId);
+#define MTMG_VALX(op, R, M, name, log, flags) u32 VtxMt_##op(R tReq, u32 dwSessionId);
 #define MTMG_ID(op, name, log) u32 VtxMt_##op(u32 dwId, u32 dwSessionId);
 #define MTMG_TEXT(op, M, name, log) u32 VtxMt_##op(const char* pchText, u32 dwSessionId);
+#define MTMG_TEXTX(op, M, name, log, flags) u32 VtxMt_##op(const char* pchText, u32 dwSessionId);
+// A null or empty text: the refusal as event (a TRestErrorInfo_Api with
+// error id 1003, 292 bytes) and the observer's result; nothing is sent.
+#define MTMG_CHECKED(op, name, log, event, refusal, errline) \
+  u32 VtxMt_##op(const char* pchText, u32 dwSessionId);
+#define MTMG_TEXT2(op, name, log) u32 VtxMt_##op(const char* pchFirst, const char* pchSecond, u32 dwSessionId);
 #define MTMG_NONE(op, name, log) u32 VtxMt_##op(u32 dwSessionId);
 // An API type outside EmAPIVersionType (0 to 5) gives 10400012, nothing sent.
 #define MTMG_ENUM(op, name, log) u32 VtxMt_##op(u32 emType, u32 dwSessionId);
 #include "mtmeetingmgrapi/mtmgrequests.def"
 #undef MTMG_REC
+#undef MTMG_RECX
 #undef MTMG_VAL
+#undef MTMG_VALX
 #undef MTMG_ID
 #undef MTMG_TEXT
+#undef MTMG_TEXTX
+#undef MTMG_CHECKED
+#undef MTMG_TEXT2
 #undef MTMG_NONE
 #undef MTMG_ENUM
 

@@ -263,6 +263,7 @@ enum EmMtModReply : u8 {
   emMtModRpT32,     // body 0's text in 33 bytes
   emMtModRpVV,      // bodies 0 and 1 as two 32-bit values; both required
   emMtModRpVR,      // body 0's value and the record from body 1; both required
+  emMtModRpEV64,    // E, body 1's 64-bit value (a TU64) on success else 0
   emMtModRpSpecial, // the module's own code
 };
 
@@ -273,6 +274,7 @@ enum EmMtModReplyFlag : u16 {
   emMtModFlagObsResult = 1u << 3,  // the handler's result is the observer's
   emMtModFlagKeyParam = 1u << 4,   // PK: on failure the key is the first error parameter
   emMtModFlagZeroOk = 1u << 5,     // error id 0 is success too
+  emMtModFlagText128 = 1u << 6,    // ET: the text cut to 128 characters
 };
 
 // Info lines of a handler under the object's tag, and screen lines.
