@@ -123,11 +123,24 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   bool Start() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return StartLocked();
+  }
+
+  // Under mu_: a pipeline with a fresh webrtcbin, playing.
+  bool StartLocked() {
     pipeline_ = gst_pipeline_new(nullptr);
     webrtc_ = Make("webrtcbin");
-    if (pipeline_ == nullptr || webrtc_ == nullptr) return false;
+    if (pipeline_ == nullptr || webrtc_ == nullptr) {
+      if (webrtc_ != nullptr) gst_object_unref(gst_object_ref_sink(webrtc_));
+      if (pipeline_ != nullptr) gst_object_unref(pipeline_);
+      pipeline_ = nullptr;
+      webrtc_ = nullptr;
+      return false;
+    }
     g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
     gst_bin_add(GST_BIN(pipeline_), webrtc_);
+    currentWebrtc_ = webrtc_;
     for (const IceServer& s : servers_) {
       IceUrlKind kind = IceUrlKind::kNone;
       const std::string url = GstIceUrl(s, &kind);
@@ -163,6 +176,54 @@ class Core final : public std::enable_shared_from_this<Core> {
     return true;
   }
 
+  // webrtcbin 1.22 cannot restart ICE: a second offer keeps ufrag, password
+  // and certificate.
+  // A restart builds a fresh webrtcbin for the same published tracks and
+  // data-channel label instead; the far side sees a new ufrag and password
+  // (GStreamer's DTLS keeps one certificate per process, so the fingerprint
+  // stays). False (and ICE reported failed) when the new one does not start.
+  bool Rebuild() {
+    GstElement* oldPipeline = nullptr;
+    GstWebRTCDataChannel* oldChannel = nullptr;
+    bool ok = false;
+    std::vector<std::shared_ptr<GstVideoTrack>> dropped;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      for (auto& s : streams_) {
+        if (!s->published) continue;
+        for (auto& a : s->audio) Unlink(a.get());
+        for (auto& v : s->video) Unlink(v.get());
+      }
+      std::swap(oldPipeline, pipeline_);
+      std::swap(oldChannel, channel_);
+      webrtc_ = nullptr;
+      currentWebrtc_ = nullptr;
+      currentChannel_ = nullptr;
+      localSections_.clear();
+      remoteSections_.clear();
+      candidateSections_.clear();
+      dropped.swap(remoteTracks_);
+      negotiationPending_ = false;
+      ok = StartLocked();
+      if (ok) {
+        for (auto& s : streams_) {
+          if (!s->published || s->released) continue;
+          for (auto& a : s->audio) Attach(a.get(), s->label);
+          for (auto& v : s->video) Attach(v.get(), s->label);
+        }
+      }
+    }
+    for (auto& t : dropped) t->released = true;
+    if (oldChannel != nullptr) g_object_unref(oldChannel);
+    if (oldPipeline != nullptr) {
+      gst_element_set_state(oldPipeline, GST_STATE_NULL);
+      gst_object_unref(oldPipeline);
+    }
+    foundation::logf(ok ? LogLevel::kInfo : LogLevel::kError,
+                     "RTC gst: ICE restart by a new webrtcbin %s", ok ? "made" : "failed");
+    return ok;
+  }
+
   // The owner let go: no callback runs after this returns (unless it is one
   // of ours calling), the pipeline is down and every handle released.
   void Release() {
@@ -176,6 +237,8 @@ class Core final : public std::enable_shared_from_this<Core> {
       std::swap(channel, channel_);
       std::swap(pipeline, pipeline_);
       webrtc_ = nullptr;
+      currentWebrtc_ = nullptr;
+      currentChannel_ = nullptr;
     }
     if (channel != nullptr) {
       gst_webrtc_data_channel_close(channel);
@@ -204,8 +267,17 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   int CreateOffer(const OfferAnswerOptions& o) {
     if (released_.load()) return -1;
-    if (o.iceRestart) {
-      foundation::log(LogLevel::kInfo, "RTC gst: offer with ICE restart");
+    bool negotiated = false;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      negotiated = !remoteSections_.empty();
+    }
+    if (o.iceRestart && negotiated && !Rebuild()) {
+      Post([this] {
+        Fire([](RTCMediaCallback& cb) { cb.OnIceConnectionChange(kIceConnectionFailed); });
+        Fire([](RTCMediaCallback& cb) { cb.onGetLocalDescriptionFailed(); });
+      });
+      return 0;
     }
     EnsureDataChannel();
     return Create(false);
@@ -702,6 +774,14 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   static std::shared_ptr<Core> Lock(gpointer data) { return static_cast<Ref*>(data)->lock(); }
 
+  // After an ICE restart the old webrtcbin and channel may still speak while
+  // they stop; only the current ones are heard.
+  // Lock-free: webrtcbin signals some notifications on the thread that
+  // changes its state, which may hold mu_.
+  bool Current(gpointer object) {
+    return object != nullptr && (object == currentWebrtc_.load() || object == currentChannel_.load());
+  }
+
   // A promise whose reply runs fn on webrtcbin's thread; fn only copies and
   // posts.
   static GstPromise* NewPromise(std::function<void(GstPromise*)> fn) {
@@ -883,6 +963,7 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   void TakeChannelLocked(GstWebRTCDataChannel* ch) {
     channel_ = ch;
+    currentChannel_ = ch;
     Connect(G_OBJECT(ch), "notify::ready-state", G_CALLBACK(&Core::OnChannelStateThunk));
     Connect(G_OBJECT(ch), "on-message-string", G_CALLBACK(&Core::OnChannelStringThunk));
     Connect(G_OBJECT(ch), "on-message-data", G_CALLBACK(&Core::OnChannelDataThunk));
@@ -1393,9 +1474,10 @@ class Core final : public std::enable_shared_from_this<Core> {
   // Signal thunks: on GStreamer's threads; they read what the signal gives
   // and post.
 
-  static void OnIceCandidateThunk(GstElement*, guint mline, gchar* candidate, gpointer data) {
+  static void OnIceCandidateThunk(GstElement* webrtc, guint mline, gchar* candidate,
+                                  gpointer data) {
     auto self = Lock(data);
-    if (self == nullptr) return;
+    if (self == nullptr || !self->Current(webrtc)) return;
     const std::string text = Text(candidate);
     self->Post([self, mline, text] {
       std::string mid;
@@ -1412,7 +1494,7 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   static void OnSignalingThunk(GstElement* webrtc, GParamSpec*, gpointer data) {
     auto self = Lock(data);
-    if (self == nullptr) return;
+    if (self == nullptr || !self->Current(webrtc)) return;
     GstWebRTCSignalingState s = GST_WEBRTC_SIGNALING_STATE_CLOSED;
     g_object_get(webrtc, "signaling-state", &s, nullptr);
     const int state = SignalingFromGst(static_cast<int>(s));
@@ -1424,7 +1506,7 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   static void OnIceStateThunk(GstElement* webrtc, GParamSpec*, gpointer data) {
     auto self = Lock(data);
-    if (self == nullptr) return;
+    if (self == nullptr || !self->Current(webrtc)) return;
     GstWebRTCICEConnectionState s = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "ice-connection-state", &s, nullptr);
     const int state = IceConnectionFromGst(static_cast<int>(s));
@@ -1435,7 +1517,7 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   static void OnGatheringThunk(GstElement* webrtc, GParamSpec*, gpointer data) {
     auto self = Lock(data);
-    if (self == nullptr) return;
+    if (self == nullptr || !self->Current(webrtc)) return;
     GstWebRTCICEGatheringState s = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
     g_object_get(webrtc, "ice-gathering-state", &s, nullptr);
     const int state = IceGatheringFromGst(static_cast<int>(s));
@@ -1444,9 +1526,10 @@ class Core final : public std::enable_shared_from_this<Core> {
     });
   }
 
-  static void OnDataChannelThunk(GstElement*, GstWebRTCDataChannel* channel, gpointer data) {
+  static void OnDataChannelThunk(GstElement* webrtc, GstWebRTCDataChannel* channel,
+                                 gpointer data) {
     auto self = Lock(data);
-    if (self == nullptr) return;
+    if (self == nullptr || !self->Current(webrtc)) return;
     GstWebRTCDataChannelState s = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
     {
       std::lock_guard<std::mutex> lock(self->mu_);
@@ -1466,7 +1549,7 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   static void OnChannelStateThunk(GstWebRTCDataChannel* channel, GParamSpec*, gpointer data) {
     auto self = Lock(data);
-    if (self == nullptr) return;
+    if (self == nullptr || !self->Current(channel)) return;
     GstWebRTCDataChannelState s = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
     g_object_get(channel, "ready-state", &s, nullptr);
     const int state = DataChannelFromGst(static_cast<int>(s));
@@ -1475,18 +1558,18 @@ class Core final : public std::enable_shared_from_this<Core> {
     });
   }
 
-  static void OnChannelStringThunk(GstWebRTCDataChannel*, gchar* text, gpointer data) {
+  static void OnChannelStringThunk(GstWebRTCDataChannel* channel, gchar* text, gpointer data) {
     auto self = Lock(data);
-    if (self == nullptr) return;
+    if (self == nullptr || !self->Current(channel)) return;
     const std::string message = Text(text);
     self->Post([self, message] {
       self->Fire([&](RTCMediaCallback& cb) { cb.ReceiveMsgFromRemoteDataChannel(message); });
     });
   }
 
-  static void OnChannelDataThunk(GstWebRTCDataChannel*, GBytes* bytes, gpointer data) {
+  static void OnChannelDataThunk(GstWebRTCDataChannel* channel, GBytes* bytes, gpointer data) {
     auto self = Lock(data);
-    if (self == nullptr || bytes == nullptr) return;
+    if (self == nullptr || bytes == nullptr || !self->Current(channel)) return;
     gsize size = 0;
     const void* raw = g_bytes_get_data(bytes, &size);
     const std::string message(static_cast<const char*>(raw), size);
@@ -1500,8 +1583,9 @@ class Core final : public std::enable_shared_from_this<Core> {
                      error != nullptr ? error->message : "unknown");
   }
 
-  static void OnPadAddedThunk(GstElement*, GstPad* pad, gpointer data) {
-    if (auto self = Lock(data)) self->OnPadAdded(pad);
+  static void OnPadAddedThunk(GstElement* webrtc, GstPad* pad, gpointer data) {
+    auto self = Lock(data);
+    if (self != nullptr && self->Current(webrtc)) self->OnPadAdded(pad);
   }
 
   static void OnDecodedThunk(GstElement*, GstPad* pad, gpointer data) {
@@ -1538,6 +1622,8 @@ class Core final : public std::enable_shared_from_this<Core> {
   GstElement* pipeline_ = nullptr;
   GstElement* webrtc_ = nullptr;
   GstWebRTCDataChannel* channel_ = nullptr;
+  std::atomic<gpointer> currentWebrtc_{nullptr};
+  std::atomic<gpointer> currentChannel_{nullptr};
   std::vector<SdpSection> localSections_;
   std::vector<SdpSection> remoteSections_;
   std::vector<SdpSection> candidateSections_;

@@ -337,6 +337,108 @@ TEST_F(GstLoopback, TwoPeersNegotiateConnectTalkAndCarryVideo) {
   EXPECT_EQ(renderer.frames, seen);
 }
 
+std::string Line(const std::string& sdp, const std::string& prefix) {
+  const size_t at = sdp.find(prefix);
+  if (at == std::string::npos) return std::string();
+  return sdp.substr(at, sdp.find("\r\n", at) - at);
+}
+
+// An ICE restart builds a new webrtcbin: its offer has new ICE credentials,
+// and a fresh far side gets the video again.
+TEST_F(GstLoopback, IceRestartOffersNewCredentialsAndMediaResumes) {
+  Party a("a");
+  auto pcA = created_->factory->CreatePeerConnection({}, &a, 0);
+  ASSERT_NE(pcA, nullptr);
+  a.pc = pcA.get();
+  MediaStreamHandle stream = pcA->CreateLocalMediaStream("streamR");
+  VideoTrackHandle camera =
+      pcA->CreateVideoTrack("video_streamR", gst::kTestCameraId, 160, 120, 15, nullptr);
+  ASSERT_NE(camera, nullptr);
+  ASSERT_EQ(pcA->AddVideoTrack(stream, camera), 0);
+  ASSERT_EQ(pcA->AddStream(stream), 0);
+
+  std::mutex doneMu;
+  std::condition_variable doneCv;
+  int completions = 0;
+  auto completion = [&](bool ok) {
+    std::lock_guard<std::mutex> lock(doneMu);
+    completions += ok ? 1 : 1000;
+    doneCv.notify_all();
+  };
+  auto waitCompletions = [&](int n) {
+    std::unique_lock<std::mutex> lock(doneMu);
+    return doneCv.wait_for(lock, kBound, [&] { return completions >= n; }) && completions == n;
+  };
+  // One round: offer from a (restart or not), answered by a new far side.
+  auto round = [&](Party& b, std::unique_ptr<PeerConnectionInterface>& pcB, bool restart,
+                   int done) -> std::string {
+    a.With([&] {
+      a.descriptions.clear();
+      a.remoteResults.clear();
+      return 0;
+    });
+    b.other = &a;
+    a.other = &b;
+    pcB = created_->factory->CreatePeerConnection({}, &b, 0);
+    b.pc = pcB.get();
+    OfferAnswerOptions o;
+    o.iceRestart = restart;
+    EXPECT_EQ(pcA->CreateOffer(o), 0);
+    EXPECT_TRUE(a.WaitFor([&] { return !a.descriptions.empty(); }));
+    const std::string offer = a.With([&] { return a.descriptions.front().second; });
+    EXPECT_EQ(pcA->SetLocalDescription(offer, 0, completion), 0);
+    EXPECT_TRUE(waitCompletions(done + 1));
+    EXPECT_EQ(pcB->SetRemoteDescription(offer, false), 1);
+    EXPECT_TRUE(b.WaitFor([&] { return !b.remoteResults.empty(); }));
+    EXPECT_EQ(pcB->CreateAnswer(OfferAnswerOptions()), 0);
+    EXPECT_TRUE(b.WaitFor([&] { return !b.descriptions.empty(); }));
+    const std::string answer = b.With([&] { return b.descriptions.front().second; });
+    EXPECT_EQ(pcB->SetLocalDescription(answer, 0, completion), 0);
+    EXPECT_TRUE(waitCompletions(done + 2));
+    EXPECT_EQ(pcA->SetRemoteDescription(answer, true), 1);
+    EXPECT_TRUE(a.WaitFor([&] { return !a.remoteResults.empty(); }));
+    a.ReadyForCandidates();
+    b.ReadyForCandidates();
+    return offer;
+  };
+  auto frames = [&](Party& b, std::unique_ptr<PeerConnectionInterface>& pcB,
+                    CountingRenderer* r) {
+    EXPECT_TRUE(b.WaitFor([&] { return !b.remoteTracks.empty(); }));
+    VideoTrackHandle remote = b.With([&] { return b.remoteTracks.front(); });
+    EXPECT_EQ(pcB->AddVideoSink(
+                  remote, [](VideoRenderer* rr, std::unique_ptr<VideoFrame> f) { rr->OnFrame(f); },
+                  r),
+              0);
+    std::unique_lock<std::mutex> lock(r->mu);
+    return r->cv.wait_for(lock, kBound, [&] { return r->frames >= 10; });
+  };
+
+  Party b1("b1");
+  std::unique_ptr<PeerConnectionInterface> pcB1;
+  const std::string first = round(b1, pcB1, false, 0);
+  CountingRenderer r1;
+  ASSERT_TRUE(frames(b1, pcB1, &r1));
+
+  Party b2("b2");
+  std::unique_ptr<PeerConnectionInterface> pcB2;
+  const std::string second = round(b2, pcB2, true, 2);
+  EXPECT_NE(Line(first, "a=ice-ufrag:"), Line(second, "a=ice-ufrag:"));
+  EXPECT_NE(Line(first, "a=ice-pwd:"), Line(second, "a=ice-pwd:"));
+  // GStreamer's DTLS keeps one certificate per process: the fingerprint
+  // stays, which the far side checks as before.
+  EXPECT_EQ(Line(first, "a=fingerprint:"), Line(second, "a=fingerprint:"));
+  EXPECT_NE(second.find("a=msid-semantic: WMS streamR"), std::string::npos);
+  EXPECT_NE(second.find("m=application"), std::string::npos);
+  CountingRenderer r2;
+  ASSERT_TRUE(frames(b2, pcB2, &r2));
+  // The old webrtcbin's close reached nobody as a closed data channel.
+  a.With([&] {
+    for (int s : a.channel) EXPECT_NE(s, kDataChannelClosed);
+    for (int s : a.ice) EXPECT_NE(s, kIceConnectionFailed);
+    return 0;
+  });
+}
+
 TEST_F(GstLoopback, ReleasedConnectionRefusesItsHandles) {
   Party a("a");
   auto pc = created_->factory->CreatePeerConnection({}, &a, 0);
