@@ -81,4 +81,32 @@ TEST(GstFactory, SettingsOfTheOutsideLibraryAreKeptAndNothingElse) {
   unsetenv(kBackendSetting);
 }
 
+TEST(GstFactory, TestDevicesAreListedOnlyWhenTheSettingAsks) {
+  setenv(kBackendSetting, gst::kGstBackendName, 1);
+  gst::InstallGstBackend();
+  auto result = PeerConnectionFactoryInterface::Create();
+  ASSERT_NE(result->factory, nullptr);
+  auto listed = [](const std::vector<DeviceInfo>& list, const std::string& id) {
+    for (const DeviceInfo& d : list) {
+      if (d.id == id) return true;
+    }
+    return false;
+  };
+  unsetenv(gst::kTestDevicesSetting);
+  DeviceLists plain;
+  result->factory->GetDevices(&plain);
+  EXPECT_FALSE(listed(plain.cameras, gst::kTestCameraId));
+  EXPECT_FALSE(listed(plain.microphones, gst::kTestMicrophoneId));
+  setenv(gst::kTestDevicesSetting, "1", 1);
+  DeviceLists test;
+  result->factory->GetDevices(&test);
+  ASSERT_FALSE(test.cameras.empty());
+  EXPECT_EQ(test.cameras.front().id, gst::kTestCameraId);
+  ASSERT_FALSE(test.microphones.empty());
+  EXPECT_EQ(test.microphones.front().id, gst::kTestMicrophoneId);
+  EXPECT_EQ(test.defaultMicrophone.id, gst::kTestMicrophoneId);
+  unsetenv(gst::kTestDevicesSetting);
+  unsetenv(kBackendSetting);
+}
+
 }  // namespace
