@@ -98,7 +98,7 @@ TEST_F(RealMediaProjection, TheScreenReachesTheMeetingsPeerAndResumesAfterAResta
 
   ASSERT_TRUE(peer->WaitForFrames(30, kWait)) << peer->Frames() << " frames";
   EXPECT_EQ(peer->Builds(), 1);
-  ASSERT_TRUE(nimbotest::Eventually([&] { return peer->DataChannelOpen(); }, 30000));
+  ASSERT_TRUE(peer->WaitForDataChannelOpen(kWait));
   const int seq = peer->SendSignal("projection_check");
   ASSERT_GT(seq, 0);
   EXPECT_TRUE(peer->WaitForDataMessage("\"response\":true,\"seq\":" + std::to_string(seq), kWait));

@@ -261,7 +261,8 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
   }
 
   static void OnChannelState(GstWebRTCDataChannel*, GParamSpec*, gpointer data) {
-    if (auto self = Lock(data)) self->cv.notify_all();
+    // Through the lock, so a waiter between its check and its wait hears it.
+    if (auto self = Lock(data)) self->Note([] {});
   }
 
   static void OnMessage(GstWebRTCDataChannel*, gchar* text, gpointer data) {
@@ -402,6 +403,16 @@ bool MediaPeer::DataChannelOpen() const {
   GstWebRTCDataChannelState s = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
   g_object_get(impl_->channel, "ready-state", &s, nullptr);
   return s == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN;
+}
+
+bool MediaPeer::WaitForDataChannelOpen(std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> g(impl_->mu);
+  return impl_->cv.wait_for(g, timeout, [&] {
+    if (impl_->channel == nullptr) return false;
+    GstWebRTCDataChannelState s = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
+    g_object_get(impl_->channel, "ready-state", &s, nullptr);
+    return s == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN;
+  });
 }
 
 int MediaPeer::SendSignal(const std::string& cmd) {

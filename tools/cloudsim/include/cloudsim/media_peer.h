@@ -47,6 +47,7 @@ class MediaPeer {
   std::vector<std::string> DataMessages() const;
   bool WaitForDataMessage(const std::string& part, std::chrono::milliseconds timeout) const;
   bool DataChannelOpen() const;
+  bool WaitForDataChannelOpen(std::chrono::milliseconds timeout) const;
   // Sends {"content":{"cmd":<cmd>,"seq":<n>},"type":"signal"} with the next
   // n from 1; returns n, or 0 while the channel is not open.
   int SendSignal(const std::string& cmd);
