@@ -439,6 +439,46 @@ TEST_F(GstLoopback, IceRestartOffersNewCredentialsAndMediaResumes) {
   });
 }
 
+// The far side goes away in the middle of a negotiation, and this side is
+// destroyed with an offer of its own on the way: defined states, no
+// callback after the destruction.
+TEST_F(GstLoopback, APeerGoneMidNegotiationLeavesEverythingDefined) {
+  Party a("a");
+  Party b("b");
+  auto pcA = created_->factory->CreatePeerConnection({}, &a, 0);
+  auto pcB = created_->factory->CreatePeerConnection({}, &b, 0);
+  ASSERT_NE(pcA, nullptr);
+  ASSERT_NE(pcB, nullptr);
+  MediaStreamHandle stream = pcA->CreateLocalMediaStream("s");
+  VideoTrackHandle camera = pcA->CreateVideoTrack("v", gst::kTestCameraId, 160, 120, 15, nullptr);
+  ASSERT_EQ(pcA->AddVideoTrack(stream, camera), 0);
+  ASSERT_EQ(pcA->AddStream(stream), 0);
+  ASSERT_EQ(pcA->CreateOffer(OfferAnswerOptions()), 0);
+  ASSERT_TRUE(a.WaitFor([&] { return !a.descriptions.empty(); }));
+  const std::string offer = a.With([&] { return a.descriptions.front().second; });
+  ASSERT_EQ(pcA->SetLocalDescription(offer, 0, nullptr), 0);
+  ASSERT_EQ(pcB->SetRemoteDescription(offer, false), 1);
+  ASSERT_EQ(pcB->CreateAnswer(OfferAnswerOptions()), 0);
+  pcB.reset();  // gone before its answer reached anyone
+  ASSERT_TRUE(a.WaitFor([&] { return !a.signaling.empty(); }));
+  EXPECT_EQ(pcA->GetSignalingState(), kSignalingHaveLocalOffer);
+  EXPECT_EQ(pcA->SendData("nobody listens"), -1);
+  // A description without media sections is not applied.
+  EXPECT_EQ(pcA->SetRemoteDescription("v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n", true), 0);
+  ASSERT_EQ(pcA->CreateOffer(OfferAnswerOptions()), 0);
+  pcA.reset();
+  const size_t seenA = a.With([&] { return a.descriptions.size() + a.signaling.size(); });
+  const size_t seenB = b.With([&] { return b.descriptions.size() + b.signaling.size(); });
+  // Once destroyed, neither calls back: not while another connection makes
+  // an offer of its own.
+  Party c("c");
+  auto pcC = created_->factory->CreatePeerConnection({}, &c, 0);
+  ASSERT_EQ(pcC->CreateOffer(OfferAnswerOptions()), 0);
+  ASSERT_TRUE(c.WaitFor([&] { return !c.descriptions.empty(); }));
+  EXPECT_EQ(a.With([&] { return a.descriptions.size() + a.signaling.size(); }), seenA);
+  EXPECT_EQ(b.With([&] { return b.descriptions.size() + b.signaling.size(); }), seenB);
+}
+
 TEST_F(GstLoopback, ReleasedConnectionRefusesItsHandles) {
   Party a("a");
   auto pc = created_->factory->CreatePeerConnection({}, &a, 0);
