@@ -17,7 +17,9 @@
 //   room_code=... p2p_script=... projection_service_url=...  with
 //                         --projection: the projection demo room on the
 //                         platform fake (see projection_demo.h) and the
-//                         projection-service fake
+//                         projection-service fake; with --real-media a
+//                         real media peer (media_peer.h) answers its offers
+//                         and tells its decoded frame count on stderr
 //   ready
 // then serves until SIGINT or SIGTERM, or, with --stop-on-eof, until its
 // standard input ends (the process holding the other end has gone).
@@ -42,6 +44,7 @@
 #include "cloudsim/cloudsim.h"
 #include "cloudsim/demo_cloud_meeting.h"
 #include "cloudsim/platform.h"
+#include "cloudsim/media_peer.h"
 #include "cloudsim/projection_demo.h"
 #include "cloudsim/projection_service.h"
 
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
   bool media = false;     // --media: the media signalling fake
   bool meeting = false;   // --meeting: the demo meeting's fakes
   bool projection = false;  // --projection: the projection demo room (with the platform fake)
+  bool real_media = false;  // --real-media: with --projection, a real media peer answers
   bool stop_on_eof = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--platform") == 0) {
@@ -99,6 +103,10 @@ int main(int argc, char** argv) {
       meeting = true;
       continue;
     }
+    if (std::strcmp(argv[i], "--real-media") == 0) {
+      real_media = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--projection") == 0) {
       projection = true;
       continue;
@@ -108,7 +116,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("usage: cloudsim [--platform] [--aps] [--media] [--meeting] [--projection] [--stop-on-eof]\n"
+      std::printf("usage: cloudsim [--platform] [--aps] [--media] [--meeting] [--projection] [--real-media] [--stop-on-eof]\n"
                   "  starts the HTTPS fake on 127.0.0.1 with a fresh test CA,\n"
                   "  prints port=<port>, ca_file=<path> and the other fakes' ports,\n"
                   "  serves until SIGINT/SIGTERM (or the end of standard input)\n");
@@ -207,12 +215,18 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<cloudsim::ProjectionDemo> projection_demo;
     std::unique_ptr<cloudsim::ProjectionServiceFake> projection_service;
+    std::unique_ptr<cloudsim::MediaPeer> media_peer;
     if (projection) {
       cloudsim::SafetyOptions so;
       so.lifetime = std::chrono::milliseconds(0);
       projection_demo = std::make_unique<cloudsim::ProjectionDemo>(&ca, platform_fake.get(), so);
       for (const auto& line : projection_demo->Lines())
         std::printf("%s=%s\n", line.first.c_str(), line.second.c_str());
+      if (real_media) {
+        cloudsim::MediaPeerOptions po;
+        if (const char* shots = std::getenv("NIMBO_SCREENSHOT_DIR")) po.screenshots_dir = shots;
+        media_peer = std::make_unique<cloudsim::MediaPeer>(&projection_demo->protocol(), po);
+      }
       cloudsim::ProjectionServiceOptions pso;
       pso.track_path = "/logstores/client-log/track";
       projection_service = std::make_unique<cloudsim::ProjectionServiceFake>(ca, pso);
@@ -222,7 +236,22 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
     if (stop_on_eof) std::thread(&WatchStdin).detach();
-    while (g_stop == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    uint64_t frames_told = 0;
+    while (g_stop == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // The real peer's count, told once per hundred frames.
+      if (media_peer && media_peer->Frames() >= frames_told + 100) {
+        frames_told = media_peer->Frames();
+        std::fprintf(stderr, "cloudsim: the media peer decoded %llu frames\n",
+                     static_cast<unsigned long long>(frames_told));
+      }
+    }
+    if (media_peer) {
+      std::fprintf(stderr, "cloudsim: the media peer decoded %llu frames in all\n",
+                   static_cast<unsigned long long>(media_peer->Frames()));
+      media_peer->WriteLastFrame();
+      media_peer.reset();
+    }
     if (meeting_demo) meeting_demo->Stop();
     projection_service.reset();
     if (projection_demo) projection_demo->Stop();

@@ -32,6 +32,8 @@
 #include "mtport/mtportrpc.h"
 #include "mtutils/mtaddr.h"
 #include "netreach/reachability.h"
+#include "rtc/peer_connection.h"
+#include "rtcgst/gst_backend.h"
 #include "nex/nextelnet.h"
 #include "nex/nexvos.h"
 #include "shell/shellsettings.h"
@@ -51,6 +53,20 @@
 namespace {
 
 constexpr char kProgram[] = "Nimbo_Qen_Mac";
+
+// Real media on GStreamer unless the setting names another backend; the
+// test build keeps the deterministic fake its journeys are written for.
+void ChooseRtcBackend() {
+  corvid::gst::InstallGstBackend();
+#ifdef NIMBO_TEST_DRIVE
+  const char* fallback = "fake";
+#else
+  const char* fallback = corvid::gst::kGstBackendName;
+#endif
+  const char* set = getenv(corvid::kBackendSetting);
+  if (set == nullptr || set[0] == '\0') setenv(corvid::kBackendSetting, fallback, 1);
+  printf("media: RTC backend %s\n", getenv(corvid::kBackendSetting));
+}
 
 sigset_t StopSignals() {
   sigset_t set;
@@ -214,6 +230,7 @@ int main(int argc, char** argv) {
   printf("stack: configuration in %s, log in %s\n", roots.config.c_str(), roots.log.c_str());
 
   ChooseWindowSystem();
+  ChooseRtcBackend();
   uikit::Application app(argc, argv);
 
   // Reachability from Qt's network information; the shell refuses work only

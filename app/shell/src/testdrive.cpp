@@ -134,6 +134,8 @@ void WaitProjection(QWidget* window, int ticksLeft, std::function<bool()> done, 
   After([=] { WaitProjection(window, ticksLeft - 1, done, what, next); });
 }
 
+void StopProjection(QWidget* window, ProjectionScreenViewController* panel);
+
 // From the main panel: the projection panel, the code, the start; the
 // projecting look; the stop; the idle look.
 void Project(QWidget* window) {
@@ -149,17 +151,33 @@ void Project(QWidget* window) {
     printf("test drive: projecting, the panel says %s\n", panel->projectionScreenLabel->stringValue().c_str());
     foundation::Queue::main().after(std::chrono::milliseconds(500), [window, panel] {
       Screenshot(window, "projection journey projecting");
-      panel->startProjectionScreenButton->click();
-      auto idle = [panel] {
-        return !panel->isProjectingScreen && panel->startProjectionScreenButton->title() == "开始投屏";
-      };
-      WaitProjection(window, kSigninTicks, idle, "the idle look", [window, panel] {
-        printf("test drive: projection stopped, the panel says %s\n",
-               panel->projectionScreenLabel->stringValue().c_str());
-        Screenshot(window, "projection journey idle");
-        Quit();
-      });
+      // A test that watches the media itself says when to stop, by making
+      // the file NIMBO_TEST_PROJECTION_HOLD names.
+      const std::string hold = Env("NIMBO_TEST_PROJECTION_HOLD");
+      if (!hold.empty()) {
+        printf("test drive: holding the projection\n");
+        fflush(stdout);
+        auto released = [hold] { return access(hold.c_str(), F_OK) == 0; };
+        WaitProjection(window, kSigninTicks, released, "the hold's end",
+                       [window, panel] { StopProjection(window, panel); });
+        return;
+      }
+      StopProjection(window, panel);
     });
+  });
+}
+
+// The stop; the idle look.
+void StopProjection(QWidget* window, ProjectionScreenViewController* panel) {
+  panel->startProjectionScreenButton->click();
+  auto idle = [panel] {
+    return !panel->isProjectingScreen && panel->startProjectionScreenButton->title() == "开始投屏";
+  };
+  WaitProjection(window, kSigninTicks, idle, "the idle look", [window, panel] {
+    printf("test drive: projection stopped, the panel says %s\n",
+           panel->projectionScreenLabel->stringValue().c_str());
+    Screenshot(window, "projection journey idle");
+    Quit();
   });
 }
 

@@ -14,8 +14,10 @@
 //   projection  signs in as signin does, then opens the projection panel
 //           from the main panel, types NIMBO_TEST_PROJECTION_CODE, starts,
 //           waits (at most 90 s) for the projecting look, writes
-//           "projection journey projecting", stops, waits for the idle look,
-//           writes "projection journey idle", and quits.
+//           "projection journey projecting", holds the projection until the
+//           file NIMBO_TEST_PROJECTION_HOLD names exists (when it is set),
+//           stops, waits for the idle look, writes "projection journey
+//           idle", and quits.
 //   join    signs in the same way, opens the join panel, types
 //           NIMBO_TEST_MEETING_NUMBER, joins, answers the password sheet
 //           with a wrong and then the right NIMBO_TEST_MEETING_PASSWORD,

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "foundation/log.h"
 
@@ -20,7 +22,28 @@ const BackendRow kBackends[] = {
     {"fake", &FakeBackend},
 };
 
+std::mutex& RegistryMutex() {
+  static auto* mu = new std::mutex();
+  return *mu;
+}
+
+std::vector<BackendRow>& Registered() {
+  static auto* rows = new std::vector<BackendRow>();
+  return *rows;
+}
+
 }  // namespace
+
+void Register(const char* name, Backend& (*get)()) {
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  for (const BackendRow& row : kBackends) {
+    if (std::string(name) == row.name) return;
+  }
+  for (const BackendRow& row : Registered()) {
+    if (std::string(name) == row.name) return;
+  }
+  Registered().push_back({name, get});
+}
 
 Backend* Current() {
   const char* setting = getenv(kBackendSetting);
@@ -28,9 +51,11 @@ Backend* Current() {
   for (const BackendRow& row : kBackends) {
     if (name == row.name) return &row.get();
   }
-  static std::mutex mu;
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  for (const BackendRow& row : Registered()) {
+    if (name == row.name) return &row.get();
+  }
   static std::set<std::string> reported;
-  std::lock_guard<std::mutex> lock(mu);
   if (reported.insert(name).second) {
     foundation::logf(foundation::LogLevel::kError, "RTC backend \"%s\" unknown: nothing is created",
                      name.c_str());

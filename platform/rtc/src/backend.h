@@ -39,6 +39,10 @@ class Backend {
 // per name).
 Backend* Current();
 
+// Adds a backend that lives in a target of its own (it links what this
+// library must not); a name already known is left as it is.
+void Register(const char* name, Backend& (*get)());
+
 // The fake (src/fake/).
 Backend& FakeBackend();
 // A capture that only reports a failed connection (-31), for a setting that

@@ -98,6 +98,7 @@ struct MediaProtocol::State {
   std::vector<MediaRemoteStream> streams;  // announced, in order
   std::vector<std::string> subscribed;
   std::string last_offer;
+  MediaPeerHooks hooks;
   uint64_t next_id = 0;
 
   std::string NextId(const char* kind) {
@@ -151,7 +152,7 @@ struct MediaProtocol::State {
 
   // The body of a 200 answer; `code` may turn into the meeting's refusal.
   Object AnswerBody(const std::string& type, const Object::Ptr& request, uint64_t connection,
-                    int* code, std::string* text) {
+                    int* code, std::string* text, bool* peer_answered) {
     Object body;
     Object::Ptr req_body = ObjectMember(request, "body");
     if (type == "create" && !MeetingAccepts(req_body, connection)) {
@@ -182,15 +183,27 @@ struct MediaProtocol::State {
       last_offer = jsep->getValue<std::string>("sdp");
       Object::Ptr answer = new Object;
       answer->set("type", "answer");
-      answer->set("sdp", corvid::fake::RemoteAnswerFor(last_offer, SendersLocked()));
+      std::string sdp;
+      auto hook = hooks.answer;
+      bool real = false;
+      if (hook && (type == "invite" || type == "modify")) {
+        const std::string offer_text = last_offer;
+        mu.unlock();
+        real = hook(type, offer_text, &sdp);
+        mu.lock();
+      }
+      answer->set("sdp", real ? sdp : corvid::fake::RemoteAnswerFor(last_offer, SendersLocked()));
       body.set("jsep", answer);
+      *peer_answered = real;
     }
     return body;
   }
 
-  std::string Reply(const MediaMessage& m, const Object::Ptr& request, int code) {
+  std::string Reply(const MediaMessage& m, const Object::Ptr& request, int code,
+                    bool* peer_answered) {
     std::string text = code == 200 ? "success" : "scripted";
-    Object body = code == 200 ? AnswerBody(m.message_type, request, m.connection_id, &code, &text)
+    Object body = code == 200 ? AnswerBody(m.message_type, request, m.connection_id, &code, &text,
+                                           peer_answered)
                               : Object();
     Object reply;
     reply.set("body", body);
@@ -234,9 +247,27 @@ struct MediaProtocol::State {
         return;
       case MediaReplyStep::kCode:
       case MediaReplyStep::kTwice: {
-        const std::string reply = Reply(m, request, step.code);
+        bool peer_answered = false;
+        const std::string reply = Reply(m, request, step.code, &peer_answered);
         Answer(link, m, reply);
         if (step.kind == MediaReplyStep::kTwice) Answer(link, m, reply);
+        MediaPeerHooks hooks_now;
+        {
+          std::lock_guard<std::mutex> g(mu);
+          hooks_now = hooks;
+        }
+        if (peer_answered && hooks_now.answer_sent) hooks_now.answer_sent();
+        if (m.message_type == "info" && hooks_now.candidate) {
+          Object::Ptr body = ObjectMember(request, "body");
+          Object::Ptr c = ObjectMember(body, "candidate");
+          const std::string line = detail::JsonStringMember(c, "candidate");
+          if (detail::JsonStringMember(body, "type") == "candidate" && !line.empty()) {
+            int index = 0;
+            if (c->has("sdpMLineIndex") && c->get("sdpMLineIndex").isInteger())
+              index = c->getValue<int>("sdpMLineIndex");
+            hooks_now.candidate(line, detail::JsonStringMember(c, "sdpMid"), index);
+          }
+        }
         return;
       }
     }
@@ -281,6 +312,11 @@ void MediaProtocol::SetMeeting(const MediaMeeting& meeting) {
   std::lock_guard<std::mutex> g(state_->mu);
   state_->meeting = meeting;
   state_->has_meeting = true;
+}
+
+void MediaProtocol::SetPeerHooks(MediaPeerHooks hooks) {
+  std::lock_guard<std::mutex> g(state_->mu);
+  state_->hooks = std::move(hooks);
 }
 
 void MediaProtocol::ScriptReplies(const std::string& message_type,

@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,6 +75,18 @@ struct MediaExchange {
   std::string text;            // the whole message
 };
 
+// A real media peer in place of the fake backend's answers (see
+// media_peer.h). Each runs on the link's thread and may block there.
+struct MediaPeerHooks {
+  // The answer's SDP to an offer ("invite" or "modify"); false: the fake's.
+  std::function<bool(const std::string& type, const std::string& offer, std::string* answer)>
+      answer;
+  // After the 200 carrying that answer went out.
+  std::function<void()> answer_sent;
+  // A candidate the client sent as "info".
+  std::function<void(const std::string& candidate, const std::string& mid, int index)> candidate;
+};
+
 class MediaProtocol {
  public:
   explicit MediaProtocol(MediaSignallingServer* server);
@@ -83,6 +96,8 @@ class MediaProtocol {
   MediaProtocol& operator=(const MediaProtocol&) = delete;
 
   void SetMeeting(const MediaMeeting& meeting);
+  // Empty hooks give the fake's answers back.
+  void SetPeerHooks(MediaPeerHooks hooks);
   // Steps for the next requests of that message type, in order; then the
   // usual answer again.
   void ScriptReplies(const std::string& message_type, std::vector<MediaReplyStep> steps);

@@ -1,0 +1,40 @@
+// The webrtcbin backend of the RTC library surface (rtc/peer_connection.h):
+// peer connections on GStreamer's webrtcbin with ICE (libnice), DTLS, SRTP
+// and an SCTP data channel; the screen from ximagesrc, cameras and
+// microphones from v4l2src and pulsesrc, VP8 and Opus.
+//
+// It joins the surface as the backend named kGstBackendName once
+// InstallGstBackend has run; the surface's setting (kBackendSetting) then
+// chooses it. Nothing above the surface includes GStreamer: this target is
+// the only one that links it.
+//
+// Thread safety: every function may be called from any thread.
+#ifndef RTCGST_GST_BACKEND_H
+#define RTCGST_GST_BACKEND_H
+
+namespace corvid {
+namespace gst {
+
+constexpr const char kGstBackendName[] = "gst";
+
+// The local addresses ICE may gather on, separated by ',' or blanks (an
+// environment variable). Unset or empty: every interface but loopback, as
+// libnice does by default; tests and `make run` set 127.0.0.1.
+constexpr const char kLocalAddressesSetting[] = "NIMBO_RTC_LOCAL_ADDRESSES";
+
+// When set non-empty, GetDevices lists the test devices below beside the real
+// ones, and an audio track uses the test tone in place of the default
+// microphone.
+constexpr const char kTestDevicesSetting[] = "NIMBO_RTC_TEST_DEVICES";
+
+// Device ids that always open: a moving test pattern and a test tone.
+constexpr const char kTestCameraId[] = "videotestsrc";
+constexpr const char kTestMicrophoneId[] = "audiotestsrc";
+
+// Adds the backend to the surface's table; later calls do nothing.
+void InstallGstBackend();
+
+}  // namespace gst
+}  // namespace corvid
+
+#endif  // RTCGST_GST_BACKEND_H

@@ -1,0 +1,304 @@
+// The backend row, the factory and the device monitor.
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backend.h"
+#include "foundation/log.h"
+#include "gst_media.h"
+#include "rtcgst/gst_backend.h"
+
+namespace corvid {
+namespace gst {
+
+const char* const kRequiredElements[5] = {"webrtcbin", "nicesrc", "dtlssrtpenc", "vp8enc",
+                                          "ximagesrc"};
+
+void EnsureGstInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+std::vector<std::string> MissingElements() {
+  EnsureGstInit();
+  std::vector<std::string> missing;
+  for (const char* name : kRequiredElements) {
+    GstElementFactory* f = gst_element_factory_find(name);
+    if (f == nullptr) {
+      missing.push_back(name);
+    } else {
+      gst_object_unref(f);
+    }
+  }
+  return missing;
+}
+
+std::string Setting(const char* name) {
+  const char* v = getenv(name);
+  return v != nullptr ? std::string(v) : std::string();
+}
+
+namespace {
+
+// The process's device monitor; the devices it saw, by our id.
+struct Devices {
+  std::mutex mu;
+  GstDeviceMonitor* monitor = nullptr;
+  std::vector<std::function<void()>> watchers;
+};
+
+Devices& TheDevices() {
+  static auto* d = new Devices();
+  return *d;
+}
+
+std::string DeviceId(GstDevice* device) {
+  std::string id;
+  if (GstStructure* props = gst_device_get_properties(device)) {
+    for (const char* key : {"device.path", "api.v4l2.path", "node.name"}) {
+      if (const gchar* v = gst_structure_get_string(props, key)) {
+        id = v;
+        break;
+      }
+    }
+    gst_structure_free(props);
+  }
+  if (id.empty() && g_object_class_find_property(G_OBJECT_GET_CLASS(device), "internal-name")) {
+    gchar* v = nullptr;
+    g_object_get(device, "internal-name", &v, nullptr);
+    if (v != nullptr) id = v;
+    g_free(v);
+  }
+  if (id.empty()) {
+    gchar* name = gst_device_get_display_name(device);
+    id = name != nullptr ? name : "";
+    g_free(name);
+  }
+  return id;
+}
+
+bool IsDefault(GstDevice* device) {
+  gboolean def = FALSE;
+  if (GstStructure* props = gst_device_get_properties(device)) {
+    gst_structure_get_boolean(props, "is-default", &def);
+    gst_structure_free(props);
+  }
+  return def != FALSE;
+}
+
+GstBusSyncReply OnMonitorMessage(GstBus*, GstMessage* message, gpointer) {
+  const GstMessageType t = GST_MESSAGE_TYPE(message);
+  if (t == GST_MESSAGE_DEVICE_ADDED || t == GST_MESSAGE_DEVICE_REMOVED ||
+      t == GST_MESSAGE_DEVICE_CHANGED) {
+    std::vector<std::function<void()>> watchers;
+    {
+      std::lock_guard<std::mutex> lock(TheDevices().mu);
+      watchers = TheDevices().watchers;
+    }
+    for (auto& w : watchers) w();
+  }
+  return GST_BUS_DROP;
+}
+
+// Under TheDevices().mu.
+GstDeviceMonitor* MonitorLocked() {
+  Devices& d = TheDevices();
+  if (d.monitor != nullptr) return d.monitor;
+  EnsureGstInit();
+  d.monitor = gst_device_monitor_new();
+  gst_device_monitor_add_filter(d.monitor, "Video/Source", nullptr);
+  gst_device_monitor_add_filter(d.monitor, "Audio/Source", nullptr);
+  gst_device_monitor_add_filter(d.monitor, "Audio/Sink", nullptr);
+  GstBus* bus = gst_device_monitor_get_bus(d.monitor);
+  gst_bus_set_sync_handler(bus, OnMonitorMessage, nullptr, nullptr);
+  gst_object_unref(bus);
+  if (!gst_device_monitor_start(d.monitor)) {
+    foundation::log(foundation::LogLevel::kWarning, "RTC gst: the device monitor did not start");
+  }
+  return d.monitor;
+}
+
+// The devices of a class, with the id each gets; the caller unrefs them.
+std::vector<std::pair<GstDevice*, std::string>> DevicesOf(const char* klass) {
+  std::vector<std::pair<GstDevice*, std::string>> out;
+  std::lock_guard<std::mutex> lock(TheDevices().mu);
+  GList* list = gst_device_monitor_get_devices(MonitorLocked());
+  for (GList* l = list; l != nullptr; l = l->next) {
+    GstDevice* dev = GST_DEVICE(l->data);
+    if (gst_device_has_classes(dev, klass)) {
+      out.emplace_back(dev, DeviceId(dev));
+    } else {
+      gst_object_unref(dev);
+    }
+  }
+  g_list_free(list);
+  return out;
+}
+
+std::string DisplayName(GstDevice* dev) {
+  gchar* name = gst_device_get_display_name(dev);
+  std::string out = name != nullptr ? name : "";
+  g_free(name);
+  return out;
+}
+
+// Opens the source far enough to know the device is there.
+bool Opens(GstElement* source) {
+  const GstStateChangeReturn r = gst_element_set_state(source, GST_STATE_READY);
+  gst_element_set_state(source, GST_STATE_NULL);
+  return r != GST_STATE_CHANGE_FAILURE;
+}
+
+}  // namespace
+
+void ListDevices(DeviceLists* out) {
+  *out = DeviceLists();
+  const bool test = !Setting(kTestDevicesSetting).empty();
+  if (test) {
+    out->cameras.push_back({"Test pattern", kTestCameraId});
+    out->microphones.push_back({"Test tone", kTestMicrophoneId});
+    out->defaultMicrophone = out->microphones.front();
+  }
+  struct Kind {
+    const char* klass;
+    std::vector<DeviceInfo>* list;
+    DeviceInfo* def;
+  };
+  for (const Kind& k : {Kind{"Video/Source", &out->cameras, nullptr},
+                        Kind{"Audio/Source", &out->microphones, &out->defaultMicrophone},
+                        Kind{"Audio/Sink", &out->speakers, &out->defaultSpeaker}}) {
+    for (auto& [dev, id] : DevicesOf(k.klass)) {
+      DeviceInfo info{DisplayName(dev), id};
+      k.list->push_back(info);
+      if (k.def != nullptr && IsDefault(dev) && !test) *k.def = info;
+      gst_object_unref(dev);
+    }
+  }
+}
+
+void WatchDevices(std::function<void()> onChange) {
+  std::lock_guard<std::mutex> lock(TheDevices().mu);
+  MonitorLocked();
+  TheDevices().watchers.push_back(std::move(onChange));
+}
+
+GstElement* MakeCameraSource(const std::string& cameraId) {
+  EnsureGstInit();
+  if (cameraId == kTestCameraId) {
+    GstElement* src = gst_element_factory_make("videotestsrc", nullptr);
+    if (src != nullptr) g_object_set(src, "is-live", TRUE, "pattern", 0, nullptr);
+    return src;
+  }
+  GstElement* src = nullptr;
+  for (auto& [dev, id] : DevicesOf("Video/Source")) {
+    if (src == nullptr && (id == cameraId || cameraId.empty())) {
+      src = gst_device_create_element(dev, nullptr);
+    }
+    gst_object_unref(dev);
+  }
+  if (src == nullptr && cameraId.compare(0, 10, "/dev/video") == 0) {
+    src = gst_element_factory_make("v4l2src", nullptr);
+    if (src != nullptr) g_object_set(src, "device", cameraId.c_str(), nullptr);
+  }
+  if (src == nullptr && !cameraId.empty() && !Setting(kTestDevicesSetting).empty()) return nullptr;
+  if (src != nullptr && !Opens(src)) {
+    foundation::logf(foundation::LogLevel::kWarning, "RTC gst: camera \"%s\" does not open",
+                     cameraId.c_str());
+    gst_object_unref(gst_object_ref_sink(src));
+    return nullptr;
+  }
+  return src;
+}
+
+GstElement* MakeMicrophoneSource() {
+  EnsureGstInit();
+  if (!Setting(kTestDevicesSetting).empty()) {
+    GstElement* src = gst_element_factory_make("audiotestsrc", nullptr);
+    if (src != nullptr) g_object_set(src, "is-live", TRUE, "wave", 0, "volume", 0.2, nullptr);
+    return src;
+  }
+  GstElement* src = gst_element_factory_make("pulsesrc", nullptr);
+  if (src != nullptr && !Opens(src)) {
+    foundation::log(foundation::LogLevel::kWarning, "RTC gst: no microphone opens");
+    gst_object_unref(gst_object_ref_sink(src));
+    return nullptr;
+  }
+  return src;
+}
+
+namespace {
+
+class GstFactory final : public PeerConnectionFactoryInterface {
+ public:
+  std::unique_ptr<PeerConnectionInterface> CreatePeerConnection(
+      const std::vector<IceServer>& servers, RTCMediaCallback* callback, int options) override {
+    (void)options;
+    return CreateGstPeerConnection(servers, callback);
+  }
+  void GetDevices(DeviceLists* out) override {
+    if (out != nullptr) ListDevices(out);
+  }
+};
+
+// Field trials, configuration variables and the howling switch have no
+// meaning for webrtcbin; they are kept so a reader gets back what was set.
+class Gst final : public backend::Backend {
+ public:
+  void SetFieldTrials(const std::string& trials) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    trials_ = trials;
+  }
+  void UpdateFieldTrial(const std::string& name, const std::string& value) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    updated_[name] = value;
+  }
+  int GetConfigIntVar(int variable) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = vars_.find(variable);
+    return it != vars_.end() ? it->second : 0;
+  }
+  void SetConfigIntVar(int variable, int value) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    vars_[variable] = value;
+  }
+  std::unique_ptr<FactoryCreateResult> Create() override {
+    auto result = std::make_unique<FactoryCreateResult>();
+    const std::vector<std::string> missing = MissingElements();
+    if (!missing.empty()) {
+      std::string names;
+      for (const std::string& m : missing) names += (names.empty() ? "" : " ") + m;
+      foundation::logf(foundation::LogLevel::kError,
+                       "RTC gst: GStreamer elements missing: %s; no factory", names.c_str());
+      result->state = kFactoryCreateFailed;
+      return result;
+    }
+    result->factory = std::make_unique<GstFactory>();
+    return result;
+  }
+  // Projection boxes are reached by the outside capture library, which
+  // GStreamer does not stand in for: the fake's scripted capture serves.
+  std::unique_ptr<P2pDesktopCapture::Impl> CreateCapture(P2PDsClientSessionCb* cb) override {
+    return backend::FakeBackend().CreateCapture(cb);
+  }
+
+ private:
+  std::mutex mu_;
+  std::string trials_;
+  std::map<std::string, std::string> updated_;
+  std::map<int, int> vars_;
+};
+
+backend::Backend& TheBackend() {
+  static auto* b = new Gst();
+  return *b;
+}
+
+}  // namespace
+
+void InstallGstBackend() { backend::Register(kGstBackendName, &TheBackend); }
+
+}  // namespace gst
+}  // namespace corvid

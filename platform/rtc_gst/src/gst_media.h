@@ -1,0 +1,45 @@
+// Inside the webrtcbin backend: GStreamer start-up, the elements the backend
+// needs, the device monitor, and the peer connection's constructor.
+#ifndef RTCGST_SRC_GST_MEDIA_H
+#define RTCGST_SRC_GST_MEDIA_H
+
+#include <gst/gst.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtc/peer_connection.h"
+
+namespace corvid {
+namespace gst {
+
+// gst_init once per process.
+void EnsureGstInit();
+
+// The elements Create needs; the names of those the registry lacks.
+extern const char* const kRequiredElements[5];
+std::vector<std::string> MissingElements();
+
+// A setting read each time: the environment variable's text, empty when unset.
+std::string Setting(const char* name);
+
+// Devices from GstDeviceMonitor, started on first use. Each change runs
+// onChange (on a GStreamer thread; it must only post).
+void ListDevices(DeviceLists* out);
+void WatchDevices(std::function<void()> onChange);
+// A source element (floating) for a camera id or the default microphone;
+// null when the device is unknown or does not open.
+GstElement* MakeCameraSource(const std::string& cameraId);
+GstElement* MakeMicrophoneSource();
+
+std::unique_ptr<PeerConnectionInterface> CreateGstPeerConnection(
+    const std::vector<IceServer>& servers, RTCMediaCallback* callback);
+// Every live peer connection hears of device changes.
+void NotifyDeviceChange();
+
+}  // namespace gst
+}  // namespace corvid
+
+#endif  // RTCGST_SRC_GST_MEDIA_H

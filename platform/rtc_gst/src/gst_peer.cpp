@@ -1,0 +1,1777 @@
+// A peer connection on one webrtcbin in a pipeline of its own. Tracks are
+// bins (source, converter, encoder, payloader) that join the pipeline when
+// their stream is published; remote media leaves webrtcbin through decodebin
+// into appsinks. Every callback, completion and frame goes through one
+// serial thread per connection: webrtcbin's signals and promise replies only
+// copy what they carry and post, and nothing here waits for a promise.
+#define GST_USE_UNSTABLE_API 1
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/sdp/sdp.h>
+#include <gst/video/video.h>
+#include <gst/webrtc/webrtc.h>
+#include <nice/agent.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/log.h"
+#include "gst_media.h"
+#include "gst_sdp.h"
+#include "gst_tables.h"
+#include "rtcgst/gst_backend.h"
+#include "serial_thread.h"
+
+namespace corvid {
+namespace gst {
+namespace {
+
+using foundation::LogLevel;
+
+constexpr const char kDataChannelLabel[] = "data";
+constexpr int kVp8Payload = 100;
+constexpr int kOpusPayload = 111;
+// Frames queued for the serial thread per track; later ones are dropped so a
+// slow renderer never piles up pictures.
+constexpr int kMaxQueuedFrames = 3;
+
+class Core;
+
+struct Sink {
+  VideoRenderer* renderer = nullptr;
+  FrameFunction frames;
+};
+
+// What audio and video tracks share.
+struct TrackData {
+  const void* owner = nullptr;
+  std::string label;
+  bool video = false;
+  bool screen = false;
+  bool remote = false;
+  std::atomic<bool> released{false};
+  bool muted = false;
+  GstElement* bin = nullptr;     // local: ours (a ref), in the pipeline while attached
+  GstElement* gate = nullptr;    // valve (video) or volume (audio)
+  GstPad* webrtcPad = nullptr;   // the webrtcbin sink pad while attached
+  std::string streamLabel;       // remote: the stream id the far side gives
+  int mline = -1;                // remote: its m-line
+  guint ssrc = 0;                // local: what the payloader stamps
+  std::vector<Sink> sinks;
+  std::atomic<size_t> sinkCount{0};  // sinks.size(), for the streaming threads
+  std::atomic<uint64_t> frames{0};  // encoded (local) or decoded (remote)
+  std::atomic<int> queued{0};
+};
+
+struct GstAudioTrack final : AudioTrackInterface, TrackData {};
+struct GstVideoTrack final : VideoTrackInterface, TrackData {};
+
+struct GstStream final : MediaStreamInterface {
+  const void* owner = nullptr;
+  std::string label;
+  bool released = false;
+  bool published = false;
+  std::vector<std::shared_ptr<GstAudioTrack>> audio;
+  std::vector<std::shared_ptr<GstVideoTrack>> video;
+};
+
+using Ref = std::weak_ptr<Core>;
+void FreeRef(gpointer data, GClosure*) { delete static_cast<Ref*>(data); }
+void FreeRefNotify(gpointer data) { delete static_cast<Ref*>(data); }
+
+std::string Text(const gchar* s) { return s != nullptr ? std::string(s) : std::string(); }
+
+GstElement* Make(const char* factory) {
+  GstElement* e = gst_element_factory_make(factory, nullptr);
+  if (e == nullptr) foundation::logf(LogLevel::kError, "RTC gst: no element %s", factory);
+  return e;
+}
+
+// A field of a stats structure as text.
+std::string ValueText(const GValue* v) {
+  if (G_VALUE_HOLDS_STRING(v)) return Text(g_value_get_string(v));
+  if (G_VALUE_HOLDS_ENUM(v)) {
+    GEnumClass* klass = G_ENUM_CLASS(g_type_class_ref(G_VALUE_TYPE(v)));
+    GEnumValue* e = g_enum_get_value(klass, g_value_get_enum(v));
+    std::string out = e != nullptr ? Text(e->value_nick) : std::string();
+    g_type_class_unref(klass);
+    return out;
+  }
+  if (G_VALUE_HOLDS(v, GST_TYPE_STRUCTURE)) return std::string();
+  gchar* s = gst_value_serialize(v);
+  std::string out = Text(s);
+  g_free(s);
+  return out;
+}
+
+class Core final : public std::enable_shared_from_this<Core> {
+ public:
+  Core(std::vector<IceServer> servers, RTCMediaCallback* cb)
+      : servers_(std::move(servers)), cb_(cb), thread_("rtcgst-pc") {}
+
+  ~Core() {
+    // Release ran on the owner's thread; what is left are plain refs.
+    for (auto& t : videoTracks_) Drop(t.get());
+    for (auto& t : audioTracks_) Drop(t.get());
+  }
+
+  bool Start() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return StartLocked();
+  }
+
+  // Under mu_: a pipeline with a fresh webrtcbin, playing.
+  bool StartLocked() {
+    pipeline_ = gst_pipeline_new(nullptr);
+    webrtc_ = Make("webrtcbin");
+    if (pipeline_ == nullptr || webrtc_ == nullptr) {
+      if (webrtc_ != nullptr) gst_object_unref(gst_object_ref_sink(webrtc_));
+      if (pipeline_ != nullptr) gst_object_unref(pipeline_);
+      pipeline_ = nullptr;
+      webrtc_ = nullptr;
+      return false;
+    }
+    g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
+    gst_bin_add(GST_BIN(pipeline_), webrtc_);
+    currentWebrtc_ = webrtc_;
+    for (const IceServer& s : servers_) {
+      IceUrlKind kind = IceUrlKind::kNone;
+      const std::string url = GstIceUrl(s, &kind);
+      if (kind == IceUrlKind::kStun) {
+        g_object_set(webrtc_, "stun-server", url.c_str(), nullptr);
+      } else if (kind == IceUrlKind::kTurn) {
+        gboolean ok = FALSE;
+        g_signal_emit_by_name(webrtc_, "add-turn-server", url.c_str(), &ok);
+        if (!ok) {
+          foundation::logf(LogLevel::kWarning, "RTC gst: TURN server %s refused",
+                           MaskedUrl(url).c_str());
+        }
+      } else {
+        foundation::logf(LogLevel::kWarning, "RTC gst: ICE server %s skipped",
+                         MaskedUrl(s.url).c_str());
+      }
+    }
+    ApplyLocalAddresses();
+    Connect(G_OBJECT(webrtc_), "on-ice-candidate", G_CALLBACK(&Core::OnIceCandidateThunk));
+    Connect(G_OBJECT(webrtc_), "notify::signaling-state", G_CALLBACK(&Core::OnSignalingThunk));
+    Connect(G_OBJECT(webrtc_), "notify::ice-connection-state", G_CALLBACK(&Core::OnIceStateThunk));
+    Connect(G_OBJECT(webrtc_), "notify::ice-gathering-state",
+            G_CALLBACK(&Core::OnGatheringThunk));
+    Connect(G_OBJECT(webrtc_), "on-data-channel", G_CALLBACK(&Core::OnDataChannelThunk));
+    Connect(G_OBJECT(webrtc_), "pad-added", G_CALLBACK(&Core::OnPadAddedThunk));
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_sync_handler(bus, &Core::OnBusThunk, new Ref(weak_from_this()), FreeRefNotify);
+    gst_object_unref(bus);
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+      foundation::log(LogLevel::kError, "RTC gst: the pipeline does not start");
+      return false;
+    }
+    return true;
+  }
+
+  // webrtcbin 1.22 cannot restart ICE: a second offer keeps ufrag, password
+  // and certificate.
+  // A restart builds a fresh webrtcbin for the same published tracks and
+  // data-channel label instead; the far side sees a new ufrag and password
+  // (GStreamer's DTLS keeps one certificate per process, so the fingerprint
+  // stays). False (and ICE reported failed) when the new one does not start.
+  bool Rebuild() {
+    GstElement* oldPipeline = nullptr;
+    GstWebRTCDataChannel* oldChannel = nullptr;
+    bool ok = false;
+    std::vector<std::shared_ptr<GstVideoTrack>> dropped;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      for (auto& s : streams_) {
+        if (!s->published) continue;
+        for (auto& a : s->audio) Unlink(a.get());
+        for (auto& v : s->video) Unlink(v.get());
+      }
+      std::swap(oldPipeline, pipeline_);
+      std::swap(oldChannel, channel_);
+      webrtc_ = nullptr;
+      currentWebrtc_ = nullptr;
+      currentChannel_ = nullptr;
+      localSections_.clear();
+      remoteSections_.clear();
+      candidateSections_.clear();
+      dropped.swap(remoteTracks_);
+      negotiationPending_ = false;
+      ok = StartLocked();
+      if (ok) {
+        for (auto& s : streams_) {
+          if (!s->published || s->released) continue;
+          for (auto& a : s->audio) Attach(a.get(), s->label);
+          for (auto& v : s->video) Attach(v.get(), s->label);
+        }
+      }
+    }
+    for (auto& t : dropped) t->released = true;
+    if (oldChannel != nullptr) g_object_unref(oldChannel);
+    if (oldPipeline != nullptr) {
+      gst_element_set_state(oldPipeline, GST_STATE_NULL);
+      gst_object_unref(oldPipeline);
+    }
+    foundation::logf(ok ? LogLevel::kInfo : LogLevel::kError,
+                     "RTC gst: ICE restart by a new webrtcbin %s", ok ? "made" : "failed");
+    return ok;
+  }
+
+  // The owner let go: no callback runs after this returns (unless it is one
+  // of ours calling), the pipeline is down and every handle released.
+  void Release() {
+    released_.store(true);
+    thread_.Stop();
+    // Streaming threads take mu_; the pipeline stops with no lock held.
+    GstWebRTCDataChannel* channel = nullptr;
+    GstElement* pipeline = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      std::swap(channel, channel_);
+      std::swap(pipeline, pipeline_);
+      webrtc_ = nullptr;
+      currentWebrtc_ = nullptr;
+      currentChannel_ = nullptr;
+    }
+    if (channel != nullptr) {
+      gst_webrtc_data_channel_close(channel);
+      g_object_unref(channel);
+    }
+    if (pipeline != nullptr) {
+      gst_element_set_state(pipeline, GST_STATE_NULL);
+      gst_object_unref(pipeline);
+    }
+    std::lock_guard<std::recursive_mutex> frames(frameMu_);
+    std::lock_guard<std::mutex> lock(mu_);
+    for (auto& s : streams_) s->released = true;
+    for (auto& t : videoTracks_) {
+      t->released = true;
+      t->sinks.clear();
+      t->sinkCount = 0;
+      t->webrtcPad = nullptr;
+    }
+    for (auto& t : audioTracks_) {
+      t->released = true;
+      t->webrtcPad = nullptr;
+    }
+  }
+
+  // Offers and answers.
+
+  int CreateOffer(const OfferAnswerOptions& o) {
+    if (released_.load()) return -1;
+    bool negotiated = false;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      negotiated = !remoteSections_.empty();
+    }
+    if (o.iceRestart && negotiated && !Rebuild()) {
+      Post([this] {
+        Fire([](RTCMediaCallback& cb) { cb.OnIceConnectionChange(kIceConnectionFailed); });
+        Fire([](RTCMediaCallback& cb) { cb.onGetLocalDescriptionFailed(); });
+      });
+      return 0;
+    }
+    EnsureDataChannel();
+    return Create(false);
+  }
+
+  int CreateAnswer(const OfferAnswerOptions&) {
+    if (released_.load()) return -1;
+    return Create(true);
+  }
+
+  int SetLocalDescription(const std::string& text, int, std::function<void(bool)> done) {
+    if (released_.load()) return -1;
+    GstSDPMessage* msg = nullptr;
+    if (!LooksLikeSdp(text) || gst_sdp_message_new_from_text(text.c_str(), &msg) != GST_SDP_OK) {
+      if (msg != nullptr) gst_sdp_message_free(msg);
+      foundation::log(LogLevel::kWarning, "RTC gst: local description does not parse");
+      Post([done] {
+        if (done) done(false);
+      });
+      return -1;
+    }
+    const bool answer = RawSignaling() == GST_WEBRTC_SIGNALING_STATE_HAVE_REMOTE_OFFER;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      localSections_ = ReadSections(text);
+    }
+    GstWebRTCSessionDescription* desc = gst_webrtc_session_description_new(
+        answer ? GST_WEBRTC_SDP_TYPE_ANSWER : GST_WEBRTC_SDP_TYPE_OFFER, msg);
+    Ref ref = weak_from_this();
+    GstPromise* promise = NewPromise([ref, done](GstPromise* p) {
+      const bool ok = !HasError(p);
+      if (auto self = ref.lock()) {
+        self->Post([self, ok, done] {
+          if (!ok) foundation::log(LogLevel::kWarning, "RTC gst: local description refused");
+          if (done) done(ok);
+          if (ok) self->MaybeRenegotiate();
+        });
+      }
+    });
+    GstElement* w = Webrtc();
+    if (w == nullptr) {
+      gst_promise_unref(promise);
+      gst_webrtc_session_description_free(desc);
+      return -1;
+    }
+    g_signal_emit_by_name(w, "set-local-description", desc, promise);
+    gst_object_unref(w);
+    gst_webrtc_session_description_free(desc);
+    return 0;
+  }
+
+  int SetRemoteDescription(const std::string& text, bool isAnswer) {
+    if (released_.load()) return 0;
+    std::vector<SdpSection> sections = LooksLikeSdp(text) ? ReadSections(text)
+                                                          : std::vector<SdpSection>();
+    GstSDPMessage* msg = nullptr;
+    if (sections.empty() || gst_sdp_message_new_from_text(text.c_str(), &msg) != GST_SDP_OK ||
+        gst_sdp_message_medias_len(msg) == 0) {
+      if (msg != nullptr) gst_sdp_message_free(msg);
+      foundation::log(LogLevel::kWarning, "RTC gst: remote description does not parse; not applied");
+      return 0;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      candidateSections_ = sections;
+    }
+    GstWebRTCSessionDescription* desc = gst_webrtc_session_description_new(
+        isAnswer ? GST_WEBRTC_SDP_TYPE_ANSWER : GST_WEBRTC_SDP_TYPE_OFFER, msg);
+    Ref ref = weak_from_this();
+    GstPromise* promise = NewPromise([ref, sections, isAnswer](GstPromise* p) {
+      const bool ok = !HasError(p);
+      if (auto self = ref.lock()) {
+        self->Post([self, ok, sections, isAnswer] { self->RemoteApplied(ok, sections, isAnswer); });
+      }
+    });
+    GstElement* w = Webrtc();
+    if (w == nullptr) {
+      gst_promise_unref(promise);
+      gst_webrtc_session_description_free(desc);
+      return 0;
+    }
+    g_signal_emit_by_name(w, "set-remote-description", desc, promise);
+    gst_object_unref(w);
+    gst_webrtc_session_description_free(desc);
+    return 1;
+  }
+
+  bool AddIceCandidate(const std::string& candidate, const std::string& mid, int index) {
+    if (released_.load()) return false;
+    const std::string text = CandidateText(candidate);
+    if (text.empty()) {
+      foundation::log(LogLevel::kWarning, "RTC gst: not a candidate line; skipped");
+      return false;
+    }
+    int mline = -1;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      mline = CandidateMLine(candidateSections_, mid, index);
+    }
+    if (mline < 0) {
+      foundation::logf(LogLevel::kWarning, "RTC gst: candidate for unknown m-line (mid \"%s\", %d)",
+                       mid.c_str(), index);
+      return false;
+    }
+    GstElement* w = Webrtc();
+    if (w == nullptr) return false;
+    g_signal_emit_by_name(w, "add-ice-candidate", static_cast<guint>(mline), text.c_str());
+    gst_object_unref(w);
+    return true;
+  }
+
+  // webrtcbin with a ref of the caller's, or null once released.
+  GstElement* Webrtc() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return webrtc_ != nullptr ? GST_ELEMENT(gst_object_ref(webrtc_)) : nullptr;
+  }
+
+  int GetSignalingState() {
+    if (released_.load()) return kSignalingClosed;
+    return SignalingFromGst(RawSignaling());
+  }
+
+  int SendData(const std::string& data) {
+    GstWebRTCDataChannel* channel = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (released_.load() || channel_ == nullptr) return -1;
+      channel = GST_WEBRTC_DATA_CHANNEL(g_object_ref(channel_));
+    }
+    GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
+    g_object_get(channel, "ready-state", &state, nullptr);
+    gboolean sent = FALSE;
+    GError* error = nullptr;
+    if (state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) {
+      // Text goes as a string message; bytes that are no UTF-8 as binary.
+      if (g_utf8_validate(data.data(), static_cast<gssize>(data.size()), nullptr) &&
+          data.find('\0') == std::string::npos) {
+        sent = gst_webrtc_data_channel_send_string_full(channel, data.c_str(), &error);
+      } else {
+        GBytes* bytes = g_bytes_new(data.data(), data.size());
+        sent = gst_webrtc_data_channel_send_data_full(channel, bytes, &error);
+        g_bytes_unref(bytes);
+      }
+    }
+    if (error != nullptr) {
+      foundation::logf(LogLevel::kWarning, "RTC gst: data channel send: %s", error->message);
+      g_error_free(error);
+    }
+    g_object_unref(channel);
+    return sent ? 0 : -1;
+  }
+
+  // Streams and tracks.
+
+  MediaStreamHandle CreateLocalMediaStream(const std::string& label) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (released_.load()) return nullptr;
+    auto s = std::make_shared<GstStream>();
+    s->owner = this;
+    s->label = label;
+    streams_.push_back(s);
+    return s;
+  }
+
+  AudioTrackHandle CreateAudioTrack(const std::string& label, const MediaConstraints&) {
+    GstElement* src = MakeMicrophoneSource();
+    if (src == nullptr) return nullptr;
+    auto t = std::make_shared<GstAudioTrack>();
+    t->owner = this;
+    t->label = label;
+    if (!BuildAudioBin(t.get(), src)) return nullptr;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (released_.load()) return nullptr;
+    audioTracks_.push_back(t);
+    return t;
+  }
+
+  VideoTrackHandle CreateVideoTrack(const std::string& label, const std::string& cameraId,
+                                    int width, int height, int frameRate, VideoRenderer* sink) {
+    GstElement* src = MakeCameraSource(cameraId);
+    if (src == nullptr) return nullptr;
+    auto t = NewVideoTrack(label, false);
+    if (!BuildVideoBin(t, src, width, height, frameRate)) return nullptr;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (released_.load()) return nullptr;
+    if (sink != nullptr) {
+      t->sinks.push_back({sink, [](VideoRenderer* r, std::unique_ptr<VideoFrame> f) {
+                            r->OnFrame(f);
+                          }});
+      t->sinkCount = t->sinks.size();
+    }
+    videoTracks_.push_back(t);
+    return t;
+  }
+
+  VideoTrackHandle CreateScreenTrack(const std::string& label, int frameRate, int argument) {
+    // ximagesrc sees nothing of a Wayland session; a portal source is
+    // another element altogether.
+    const std::string session = Setting("XDG_SESSION_TYPE");
+    if (Setting("DISPLAY").empty() || session == "wayland") {
+      foundation::log(LogLevel::kWarning,
+                      "RTC gst: no X display to capture (Wayland or none): no screen track");
+      return nullptr;
+    }
+    GstElement* src = Make("ximagesrc");
+    if (src == nullptr) return nullptr;
+    g_object_set(src, "show-pointer", argument == 1 ? TRUE : FALSE, "use-damage", FALSE, nullptr);
+    if (gst_element_set_state(src, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+      gst_element_set_state(src, GST_STATE_NULL);
+      gst_object_unref(gst_object_ref_sink(src));
+      foundation::log(LogLevel::kWarning, "RTC gst: the X display does not open: no screen track");
+      return nullptr;
+    }
+    gst_element_set_state(src, GST_STATE_NULL);
+    auto t = NewVideoTrack(label, true);
+    if (!BuildVideoBin(t, src, 0, 0, frameRate > 0 ? frameRate : 15)) return nullptr;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (released_.load()) return nullptr;
+    videoTracks_.push_back(t);
+    return t;
+  }
+
+  int AddAudioTrack(const MediaStreamHandle& stream, const AudioTrackHandle& track) {
+    std::unique_lock<std::mutex> lock(mu_);
+    auto s = Usable(stream);
+    auto t = Usable(track);
+    if (s == nullptr || t == nullptr) return -1;
+    if (std::find(s->audio.begin(), s->audio.end(), t) != s->audio.end()) return 0;
+    s->audio.push_back(t);
+    if (s->published) {
+      Attach(t.get(), s->label);
+      lock.unlock();
+      NegotiationNeeded();
+    }
+    return 0;
+  }
+
+  int AddVideoTrack(const MediaStreamHandle& stream, const VideoTrackHandle& track) {
+    std::unique_lock<std::mutex> lock(mu_);
+    auto s = Usable(stream);
+    auto t = Usable(track);
+    if (s == nullptr || t == nullptr || t->remote) return -1;
+    if (std::find(s->video.begin(), s->video.end(), t) != s->video.end()) return 0;
+    s->video.push_back(t);
+    const bool screen = t->screen;
+    if (s->published) {
+      Attach(t.get(), s->label);
+      lock.unlock();
+      NegotiationNeeded();
+    } else {
+      lock.unlock();
+    }
+    if (screen) Post([this] { Fire([](RTCMediaCallback& cb) { cb.OnAddProjectionTrackSuccess(); }); });
+    return 0;
+  }
+
+  int RemoveAudioTrack(const MediaStreamHandle& stream, const AudioTrackHandle& track) {
+    return RemoveTrack(stream, Mine(track), true);
+  }
+  int RemoveVideoTrack(const MediaStreamHandle& stream, const VideoTrackHandle& track) {
+    return RemoveTrack(stream, Mine(track), false);
+  }
+
+  int ReleaseAudioTrack(const AudioTrackHandle& track) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr) return -1;
+    Detach(t.get());
+    t->released = true;
+    return 0;
+  }
+
+  int ReleaseVideoTrack(const VideoTrackHandle& track) {
+    std::lock_guard<std::recursive_mutex> frames(frameMu_);
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr) return -1;
+    if (!t->remote) Detach(t.get());
+    t->released = true;
+    t->sinks.clear();
+    t->sinkCount = 0;
+    return 0;
+  }
+
+  int AddStream(const MediaStreamHandle& stream) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto s = Usable(stream);
+      if (s == nullptr) return -1;
+      if (s->published) return 0;
+      s->published = true;
+      for (auto& a : s->audio) Attach(a.get(), s->label);
+      for (auto& v : s->video) Attach(v.get(), s->label);
+    }
+    NegotiationNeeded();
+    return 0;
+  }
+
+  int RemoveStream(const MediaStreamHandle& stream) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto s = Mine(stream);
+      if (s == nullptr || !s->published) return -1;
+      Unpublish(s.get());
+    }
+    NegotiationNeeded();
+    return 0;
+  }
+
+  int ReleaseMediaStream(const MediaStreamHandle& stream) {
+    bool was = false;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto s = Usable(stream);
+      if (s == nullptr) return -1;
+      was = s->published;
+      if (was) Unpublish(s.get());
+      s->released = true;
+    }
+    if (was) NegotiationNeeded();
+    return 0;
+  }
+
+  int MuteAudioTrack(const AudioTrackHandle& track, bool muted) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr) return -1;
+    t->muted = muted;
+    if (t->gate != nullptr) g_object_set(t->gate, "mute", muted ? TRUE : FALSE, nullptr);
+    return 0;
+  }
+
+  int MuteVideoTrack(const VideoTrackHandle& track, bool muted) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr) return -1;
+    t->muted = muted;
+    if (t->gate != nullptr) g_object_set(t->gate, "drop", muted ? TRUE : FALSE, nullptr);
+    return 0;
+  }
+
+  int AddVideoSink(const VideoTrackHandle& track, FrameFunction frames, VideoRenderer* renderer) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr || renderer == nullptr || !frames) return -1;
+    for (Sink& s : t->sinks) {
+      if (s.renderer == renderer) {
+        s.frames = std::move(frames);
+        return 0;
+      }
+    }
+    t->sinks.push_back({renderer, std::move(frames)});
+    t->sinkCount = t->sinks.size();
+    return 0;
+  }
+
+  int RemoveVideoSink(const VideoTrackHandle& track, VideoRenderer* renderer) {
+    std::lock_guard<std::recursive_mutex> frames(frameMu_);
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr) return -1;
+    for (auto it = t->sinks.begin(); it != t->sinks.end(); ++it) {
+      if (it->renderer == renderer) {
+        t->sinks.erase(it);
+        t->sinkCount = t->sinks.size();
+        return 0;
+      }
+    }
+    return -1;
+  }
+
+  int RemoveAllVideoSinks(const VideoTrackHandle& track) {
+    std::lock_guard<std::recursive_mutex> frames(frameMu_);
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr) return -1;
+    t->sinks.clear();
+    t->sinkCount = 0;
+    return 0;
+  }
+
+  int ReplaceVideoTrack(const VideoTrackHandle& track, const MediaStreamHandle& stream) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    auto s = Usable(stream);
+    if (t == nullptr || s == nullptr || t->remote || !s->published) return -1;
+    for (auto& old : s->video) {
+      if (old == t || old->webrtcPad == nullptr) continue;
+      GstPad* pad = static_cast<GstPad*>(gst_object_ref(old->webrtcPad));
+      Unlink(old.get());
+      LinkTo(t.get(), pad);
+      gst_object_unref(pad);
+      return 0;
+    }
+    return t->webrtcPad != nullptr ? 0 : -1;
+  }
+
+  int SetVideoEffects(const VideoTrackHandle& track, const VideoEffects&) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr || t->remote || t->screen) return -1;
+    // Background effects and the beautifier are the outside engine's; this
+    // backend sends the camera as it is.
+    return 0;
+  }
+
+  int GetStats() {
+    if (released_.load()) return -1;
+    Ref ref = weak_from_this();
+    GstPromise* promise = NewPromise([ref](GstPromise* p) {
+      std::vector<GstStatsRecord> records;
+      const GstStructure* reply = gst_promise_get_reply(p);
+      if (reply != nullptr) {
+        const int n = gst_structure_n_fields(reply);
+        for (int i = 0; i < n; ++i) {
+          const gchar* name = gst_structure_nth_field_name(reply, i);
+          const GValue* v = gst_structure_get_value(reply, name);
+          if (v == nullptr || !G_VALUE_HOLDS(v, GST_TYPE_STRUCTURE)) continue;
+          const GstStructure* s = gst_value_get_structure(v);
+          GstStatsRecord rec;
+          rec.id = Text(name);
+          const int m = gst_structure_n_fields(s);
+          for (int j = 0; j < m; ++j) {
+            const gchar* field = gst_structure_nth_field_name(s, j);
+            rec.fields[field] = ValueText(gst_structure_get_value(s, field));
+          }
+          rec.type = rec.fields["type"];
+          records.push_back(std::move(rec));
+        }
+      }
+      if (auto self = ref.lock()) {
+        self->Post([self, records] { self->DeliverStats(records); });
+      }
+    });
+    GstElement* w = Webrtc();
+    if (w == nullptr) {
+      gst_promise_unref(promise);
+      return -1;
+    }
+    g_signal_emit_by_name(w, "get-stats", nullptr, promise);
+    gst_object_unref(w);
+    return 0;
+  }
+
+  std::string GetVideoTrackId(const VideoTrackHandle& track) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Mine(track);
+    return t != nullptr ? t->label : std::string();
+  }
+  std::string GetAudioTrackId(const AudioTrackHandle& track) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Mine(track);
+    return t != nullptr ? t->label : std::string();
+  }
+
+  void DeviceChanged() {
+    Post([this] { Fire([](RTCMediaCallback& cb) { cb.OnDeviceChange(); }); });
+  }
+
+ private:
+  template <typename Want, typename Handle>
+  std::shared_ptr<Want> MineAs(const Handle& h) const {
+    auto f = std::dynamic_pointer_cast<Want>(h);
+    return f != nullptr && f->owner == this ? f : nullptr;
+  }
+  std::shared_ptr<GstStream> Mine(const MediaStreamHandle& h) const { return MineAs<GstStream>(h); }
+  std::shared_ptr<GstAudioTrack> Mine(const AudioTrackHandle& h) const {
+    return MineAs<GstAudioTrack>(h);
+  }
+  std::shared_ptr<GstVideoTrack> Mine(const VideoTrackHandle& h) const {
+    return MineAs<GstVideoTrack>(h);
+  }
+  // Ours and not released.
+  template <typename Handle>
+  auto Usable(const Handle& h) const -> decltype(Mine(h)) {
+    auto f = Mine(h);
+    return f != nullptr && !f->released ? f : nullptr;
+  }
+
+  void Post(std::function<void()> task) {
+    if (!released_.load()) thread_.Post(std::move(task));
+  }
+
+  template <typename F>
+  void Fire(F&& fire) {
+    if (released_.load() || cb_ == nullptr) return;
+    fire(*cb_);
+  }
+
+  void Connect(GObject* obj, const char* signal, GCallback handler) {
+    g_signal_connect_data(obj, signal, handler, new Ref(weak_from_this()), FreeRef,
+                          static_cast<GConnectFlags>(0));
+  }
+
+  static std::shared_ptr<Core> Lock(gpointer data) { return static_cast<Ref*>(data)->lock(); }
+
+  // After an ICE restart the old webrtcbin and channel may still speak while
+  // they stop; only the current ones are heard.
+  // Lock-free: webrtcbin signals some notifications on the thread that
+  // changes its state, which may hold mu_.
+  bool Current(gpointer object) {
+    return object != nullptr && (object == currentWebrtc_.load() || object == currentChannel_.load());
+  }
+
+  // A promise whose reply runs fn on webrtcbin's thread; fn only copies and
+  // posts.
+  static GstPromise* NewPromise(std::function<void(GstPromise*)> fn) {
+    auto* held = new std::function<void(GstPromise*)>(std::move(fn));
+    return gst_promise_new_with_change_func(
+        [](GstPromise* p, gpointer data) {
+          (*static_cast<std::function<void(GstPromise*)>*>(data))(p);
+          gst_promise_unref(p);
+        },
+        held, [](gpointer data) { delete static_cast<std::function<void(GstPromise*)>*>(data); });
+  }
+
+  // In a change function the result is decided: the wait only reads it.
+  static bool HasError(GstPromise* p) {
+    if (gst_promise_wait(p) != GST_PROMISE_RESULT_REPLIED) return true;
+    const GstStructure* reply = gst_promise_get_reply(p);
+    return reply != nullptr && gst_structure_has_field(reply, "error");
+  }
+
+  int RawSignaling() {
+    if (webrtc_ == nullptr) return GST_WEBRTC_SIGNALING_STATE_CLOSED;
+    GstWebRTCSignalingState s = GST_WEBRTC_SIGNALING_STATE_CLOSED;
+    g_object_get(webrtc_, "signaling-state", &s, nullptr);
+    return static_cast<int>(s);
+  }
+
+  void ApplyLocalAddresses() {
+    const std::string setting = Setting(kLocalAddressesSetting);
+    if (setting.empty()) return;
+    GstWebRTCICE* ice = nullptr;
+    g_object_get(webrtc_, "ice-agent", &ice, nullptr);
+    if (ice == nullptr) return;
+    NiceAgent* agent = nullptr;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent") != nullptr) {
+      g_object_get(ice, "agent", &agent, nullptr);
+    }
+    if (agent == nullptr) {
+      foundation::log(LogLevel::kWarning, "RTC gst: no ICE agent to restrict to local addresses");
+      gst_object_unref(ice);
+      return;
+    }
+    std::string item;
+    for (size_t i = 0; i <= setting.size(); ++i) {
+      const char c = i < setting.size() ? setting[i] : ',';
+      if (c != ',' && c != ' ') {
+        item += c;
+        continue;
+      }
+      if (item.empty()) continue;
+      NiceAddress addr;
+      nice_address_init(&addr);
+      if (nice_address_set_from_string(&addr, item.c_str()) &&
+          nice_agent_add_local_address(agent, &addr)) {
+        foundation::logf(LogLevel::kInfo, "RTC gst: ICE gathers on %s", item.c_str());
+      } else {
+        foundation::logf(LogLevel::kWarning, "RTC gst: local address \"%s\" not taken",
+                         item.c_str());
+      }
+      item.clear();
+    }
+    g_object_unref(agent);
+    gst_object_unref(ice);
+  }
+
+  int Create(bool answer) {
+    Ref ref = weak_from_this();
+    GstPromise* promise = NewPromise([ref, answer](GstPromise* p) {
+      std::string text;
+      if (gst_promise_wait(p) == GST_PROMISE_RESULT_REPLIED) {
+        const GstStructure* reply = gst_promise_get_reply(p);
+        GstWebRTCSessionDescription* desc = nullptr;
+        if (reply != nullptr &&
+            gst_structure_get(reply, answer ? "answer" : "offer",
+                              GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &desc, nullptr) &&
+            desc != nullptr) {
+          gchar* s = gst_sdp_message_as_text(desc->sdp);
+          text = Text(s);
+          g_free(s);
+          gst_webrtc_session_description_free(desc);
+        }
+      }
+      if (auto self = ref.lock()) {
+        self->Post([self, text, answer] { self->Created(text, answer); });
+      }
+    });
+    GstElement* w = Webrtc();
+    if (w == nullptr) {
+      gst_promise_unref(promise);
+      return -1;
+    }
+    g_signal_emit_by_name(w, answer ? "create-answer" : "create-offer", nullptr, promise);
+    gst_object_unref(w);
+    return 0;
+  }
+
+  void Created(std::string text, bool answer) {
+    if (text.empty()) {
+      foundation::logf(LogLevel::kWarning, "RTC gst: no %s was made", answer ? "answer" : "offer");
+      Fire([](RTCMediaCallback& cb) { cb.onGetLocalDescriptionFailed(); });
+      return;
+    }
+    std::string stream;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      for (const auto& s : streams_) {
+        if (s->published && !s->released) {
+          stream = s->label;
+          break;
+        }
+      }
+    }
+    // webrtcbin writes no msid-semantic line; the stream line reads it.
+    text = AddMsidSemantic(text, stream);
+    Fire([&](RTCMediaCallback& cb) {
+      cb.OnGetLocalDescriptionSuccess(text, answer ? "answer" : "offer");
+    });
+  }
+
+  void RemoteApplied(bool ok, const std::vector<SdpSection>& sections, bool isAnswer) {
+    if (!ok) {
+      foundation::log(LogLevel::kWarning, "RTC gst: remote description refused");
+      Fire([](RTCMediaCallback& cb) { cb.onSetRemoteSdpResult(false); });
+      return;
+    }
+    std::vector<std::shared_ptr<GstVideoTrack>> gone;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      const std::vector<size_t> stopped = StoppedSending(remoteSections_, sections);
+      remoteSections_ = sections;
+      for (size_t index : stopped) {
+        for (auto it = remoteTracks_.begin(); it != remoteTracks_.end();) {
+          if ((*it)->mline == static_cast<int>(index)) {
+            gone.push_back(*it);
+            it = remoteTracks_.erase(it);
+          } else {
+            ++it;
+          }
+        }
+      }
+    }
+    for (auto& t : gone) {
+      VideoTrackHandle h = t;
+      Fire([&](RTCMediaCallback& cb) { cb.OnRemoveRemoteVideoTrack(h); });
+    }
+    Fire([](RTCMediaCallback& cb) { cb.onSetRemoteSdpResult(true); });
+    if (isAnswer) MaybeRenegotiate();
+  }
+
+  void NegotiationNeeded() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      negotiationPending_ = true;
+    }
+    Post([this] { MaybeRenegotiate(); });
+  }
+
+  // On the serial thread.
+  void MaybeRenegotiate() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!negotiationPending_) return;
+      if (RawSignaling() != GST_WEBRTC_SIGNALING_STATE_STABLE) return;
+      negotiationPending_ = false;
+    }
+    Fire([](RTCMediaCallback& cb) { cb.OnRenegotiationNeeded(1); });
+  }
+
+  void EnsureDataChannel() {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (channel_ != nullptr || webrtc_ == nullptr) return;
+    GstWebRTCDataChannel* ch = nullptr;
+    g_signal_emit_by_name(webrtc_, "create-data-channel", kDataChannelLabel, nullptr, &ch);
+    if (ch == nullptr) {
+      foundation::log(LogLevel::kWarning, "RTC gst: no data channel");
+      return;
+    }
+    TakeChannelLocked(ch);
+  }
+
+  void TakeChannelLocked(GstWebRTCDataChannel* ch) {
+    channel_ = ch;
+    currentChannel_ = ch;
+    Connect(G_OBJECT(ch), "notify::ready-state", G_CALLBACK(&Core::OnChannelStateThunk));
+    Connect(G_OBJECT(ch), "on-message-string", G_CALLBACK(&Core::OnChannelStringThunk));
+    Connect(G_OBJECT(ch), "on-message-data", G_CALLBACK(&Core::OnChannelDataThunk));
+    Connect(G_OBJECT(ch), "on-error", G_CALLBACK(&Core::OnChannelErrorThunk));
+  }
+
+  // Local track bins: source, converter and rate, a tee that feeds the
+  // encoder and the track's own sinks.
+
+  std::shared_ptr<GstVideoTrack> NewVideoTrack(const std::string& label, bool screen) {
+    auto t = std::make_shared<GstVideoTrack>();
+    t->owner = this;
+    t->label = label;
+    t->video = true;
+    t->screen = screen;
+    return t;
+  }
+
+  bool BuildVideoBin(const std::shared_ptr<GstVideoTrack>& t, GstElement* src, int width,
+                     int height, int fps) {
+    GstElement* bin = gst_bin_new(nullptr);
+    GstElement* convert = Make("videoconvert");
+    GstElement* scale = Make("videoscale");
+    GstElement* rate = Make("videorate");
+    GstElement* caps = Make("capsfilter");
+    GstElement* tee = Make("tee");
+    GstElement* q1 = Make("queue");
+    GstElement* valve = Make("valve");
+    GstElement* enc = Make("vp8enc");
+    GstElement* pay = Make("rtpvp8pay");
+    GstElement* q2 = Make("queue");
+    GstElement* appsink = Make("appsink");
+    GstElement* all[] = {src, convert, scale, rate, caps, tee, q1, valve, enc, pay, q2, appsink};
+    for (GstElement* e : all) {
+      if (e == nullptr) {
+        for (GstElement* o : all) {
+          if (o != nullptr) gst_object_unref(gst_object_ref_sink(o));
+        }
+        gst_object_unref(gst_object_ref_sink(bin));
+        return false;
+      }
+    }
+    GstCaps* raw = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "framerate",
+                                       GST_TYPE_FRACTION, fps > 0 ? fps : 15, 1, nullptr);
+    if (width > 0 && height > 0) {
+      gst_caps_set_simple(raw, "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, nullptr);
+    }
+    g_object_set(caps, "caps", raw, nullptr);
+    gst_caps_unref(raw);
+    g_object_set(enc, "deadline", G_GINT64_CONSTANT(1), "cpu-used", 8, "end-usage", 1,
+                 "target-bitrate", 1000000, "keyframe-max-dist", 60, "error-resilient", 1,
+                 nullptr);
+    t->ssrc = g_random_int();
+    g_object_set(pay, "pt", kVp8Payload, "mtu", 1200, "ssrc", t->ssrc, nullptr);
+    g_object_set(q2, "leaky", 2, "max-size-buffers", 2, nullptr);
+    g_object_set(appsink, "sync", FALSE, "drop", TRUE, "max-buffers", 1, "async", FALSE, nullptr);
+    gst_bin_add_many(GST_BIN(bin), src, convert, scale, rate, caps, tee, q1, valve, enc, pay, q2,
+                     appsink, nullptr);
+    if (!gst_element_link_many(src, convert, scale, rate, caps, tee, nullptr) ||
+        !gst_element_link_many(tee, q1, valve, enc, pay, nullptr) ||
+        !gst_element_link_many(tee, q2, appsink, nullptr)) {
+      foundation::log(LogLevel::kError, "RTC gst: video track elements do not link");
+      gst_object_unref(gst_object_ref_sink(bin));
+      return false;
+    }
+    GstPad* out = gst_element_get_static_pad(pay, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
+    gst_object_unref(out);
+    CountFrames(enc, t.get());
+    WatchAppsinkFor(appsink, t);
+    t->bin = GST_ELEMENT(gst_object_ref_sink(bin));
+    t->gate = valve;
+    return true;
+  }
+
+  bool BuildAudioBin(GstAudioTrack* t, GstElement* src) {
+    GstElement* bin = gst_bin_new(nullptr);
+    GstElement* convert = Make("audioconvert");
+    GstElement* resample = Make("audioresample");
+    GstElement* volume = Make("volume");
+    GstElement* enc = Make("opusenc");
+    GstElement* pay = Make("rtpopuspay");
+    GstElement* all[] = {src, convert, resample, volume, enc, pay};
+    for (GstElement* e : all) {
+      if (e == nullptr) {
+        for (GstElement* o : all) {
+          if (o != nullptr) gst_object_unref(gst_object_ref_sink(o));
+        }
+        gst_object_unref(gst_object_ref_sink(bin));
+        return false;
+      }
+    }
+    // The format line tells the far side; the encoder is told here.
+    g_object_set(enc, "bitrate", 16000, "inband-fec", TRUE, "dtx", TRUE, nullptr);
+    t->ssrc = g_random_int();
+    g_object_set(pay, "pt", kOpusPayload, "ssrc", t->ssrc, nullptr);
+    gst_bin_add_many(GST_BIN(bin), src, convert, resample, volume, enc, pay, nullptr);
+    if (!gst_element_link_many(src, convert, resample, volume, enc, pay, nullptr)) {
+      foundation::log(LogLevel::kError, "RTC gst: audio track elements do not link");
+      gst_object_unref(gst_object_ref_sink(bin));
+      return false;
+    }
+    GstPad* out = gst_element_get_static_pad(pay, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
+    gst_object_unref(out);
+    t->bin = GST_ELEMENT(gst_object_ref_sink(bin));
+    t->gate = volume;
+    return true;
+  }
+
+  // With the SSRC in them, the first offer already names it (a=ssrc), even
+  // before the encoder produced anything.
+  static GstCaps* RtpCaps(bool video, guint ssrc) {
+    GstCaps* caps = video ? gst_caps_from_string(
+                                "application/x-rtp,media=video,encoding-name=VP8,payload=100,"
+                                "clock-rate=90000")
+                          : gst_caps_from_string(
+                                "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,"
+                                "clock-rate=48000,encoding-params=(string)2");
+    gst_caps_set_simple(caps, "ssrc", G_TYPE_UINT, ssrc, nullptr);
+    return caps;
+  }
+
+  // Under mu_.
+  void Attach(TrackData* t, const std::string& streamLabel) {
+    if (t->bin == nullptr || t->webrtcPad != nullptr || pipeline_ == nullptr) return;
+    GstPad* pad = gst_element_request_pad_simple(webrtc_, "sink_%u");
+    if (pad == nullptr) {
+      foundation::log(LogLevel::kError, "RTC gst: webrtcbin gives no sink pad");
+      return;
+    }
+    g_object_set(pad, "msid", streamLabel.c_str(), nullptr);
+    GstWebRTCRTPTransceiver* tr = nullptr;
+    g_object_get(pad, "transceiver", &tr, nullptr);
+    if (tr != nullptr) {
+      GstCaps* caps = RtpCaps(t->video, t->ssrc);
+      g_object_set(tr, "codec-preferences", caps, "direction",
+                   GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV, nullptr);
+      gst_caps_unref(caps);
+      gst_object_unref(tr);
+    }
+    t->streamLabel = streamLabel;
+    LinkTo(t, pad);
+    gst_object_unref(pad);
+  }
+
+  // Under mu_: puts the track's bin into the pipeline and onto pad.
+  void LinkTo(TrackData* t, GstPad* pad) {
+    if (t->bin == nullptr || pipeline_ == nullptr) return;
+    if (GST_OBJECT_PARENT(t->bin) == nullptr) gst_bin_add(GST_BIN(pipeline_), t->bin);
+    GstPad* out = gst_element_get_static_pad(t->bin, "src");
+    if (gst_pad_link(out, pad) != GST_PAD_LINK_OK) {
+      foundation::log(LogLevel::kError, "RTC gst: track does not link to webrtcbin");
+    }
+    gst_object_unref(out);
+    t->webrtcPad = pad;
+    gst_element_sync_state_with_parent(t->bin);
+  }
+
+  // Under mu_: takes the bin out of the pipeline, the pad stays.
+  void Unlink(TrackData* t) {
+    if (t->bin == nullptr || GST_OBJECT_PARENT(t->bin) == nullptr) {
+      t->webrtcPad = nullptr;
+      return;
+    }
+    GstPad* out = gst_element_get_static_pad(t->bin, "src");
+    GstPad* peer = gst_pad_get_peer(out);
+    if (peer != nullptr) {
+      gst_pad_unlink(out, peer);
+      gst_object_unref(peer);
+    }
+    gst_object_unref(out);
+    gst_element_set_state(t->bin, GST_STATE_NULL);
+    gst_bin_remove(GST_BIN(pipeline_), t->bin);
+    t->webrtcPad = nullptr;
+  }
+
+  // Under mu_: the bin out and webrtcbin's pad given back.
+  void Detach(TrackData* t) {
+    if (t->webrtcPad == nullptr) return;
+    GstPad* pad = static_cast<GstPad*>(gst_object_ref(t->webrtcPad));
+    Unlink(t);
+    if (webrtc_ != nullptr) gst_element_release_request_pad(webrtc_, pad);
+    gst_object_unref(pad);
+  }
+
+  // Under mu_.
+  void Unpublish(GstStream* s) {
+    for (auto& a : s->audio) Detach(a.get());
+    for (auto& v : s->video) Detach(v.get());
+    s->published = false;
+  }
+
+  int RemoveTrack(const MediaStreamHandle& stream, const std::shared_ptr<TrackData>& track,
+                  bool audio) {
+    bool renegotiate = false;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto s = Usable(stream);
+      if (s == nullptr || track == nullptr) return -1;
+      bool found = false;
+      if (audio) {
+        for (auto it = s->audio.begin(); it != s->audio.end(); ++it) {
+          if (it->get() == track.get()) {
+            s->audio.erase(it);
+            found = true;
+            break;
+          }
+        }
+      } else {
+        for (auto it = s->video.begin(); it != s->video.end(); ++it) {
+          if (it->get() == track.get()) {
+            s->video.erase(it);
+            found = true;
+            break;
+          }
+        }
+      }
+      if (!found) return -1;
+      if (s->published) {
+        Detach(track.get());
+        renegotiate = true;
+      }
+    }
+    if (renegotiate) NegotiationNeeded();
+    return 0;
+  }
+
+  static void Drop(TrackData* t) {
+    if (t->bin != nullptr) {
+      if (GST_OBJECT_PARENT(t->bin) == nullptr) gst_element_set_state(t->bin, GST_STATE_NULL);
+      gst_object_unref(t->bin);
+      t->bin = nullptr;
+    }
+  }
+
+  // Frames counted where the encoder hands them on.
+  void CountFrames(GstElement* enc, TrackData* t) {
+    GstPad* pad = gst_element_get_static_pad(enc, "src");
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+          static_cast<TrackData*>(data)->frames.fetch_add(1);
+          return GST_PAD_PROBE_OK;
+        },
+        t, nullptr);
+    gst_object_unref(pad);
+  }
+
+  struct SinkContext {
+    Ref core;
+    std::weak_ptr<TrackData> track;
+  };
+
+  // On a streaming thread: copies the picture and posts it when someone
+  // looks; decoded remote frames are counted here.
+  void OnSample(const std::shared_ptr<TrackData>& track, GstSample* sample) {
+    if (track->remote) track->frames.fetch_add(1);
+    if (track->sinkCount.load() == 0 || track->released.load()) return;
+    if (track->queued.load() >= kMaxQueuedFrames) return;
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstVideoInfo info;
+    if (caps == nullptr || buffer == nullptr || !gst_video_info_from_caps(&info, caps)) return;
+    GstVideoFrame vf;
+    if (!gst_video_frame_map(&vf, &info, buffer, GST_MAP_READ)) return;
+    auto frame = std::make_shared<VideoFrame>();
+    frame->width = GST_VIDEO_INFO_WIDTH(&info);
+    frame->height = GST_VIDEO_INFO_HEIGHT(&info);
+    frame->timestampUs = GST_BUFFER_PTS_IS_VALID(buffer)
+                             ? static_cast<int64_t>(GST_BUFFER_PTS(buffer) / 1000)
+                             : 0;
+    for (guint p = 0; p < 3; ++p) {
+      const int w = GST_VIDEO_FRAME_COMP_WIDTH(&vf, p);
+      const int h = GST_VIDEO_FRAME_COMP_HEIGHT(&vf, p);
+      const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&vf, p);
+      const uint8_t* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&vf, p));
+      for (int y = 0; y < h; ++y) {
+        frame->data.insert(frame->data.end(), data + y * stride, data + y * stride + w);
+      }
+    }
+    gst_video_frame_unmap(&vf);
+    track->queued.fetch_add(1);
+    auto self = shared_from_this();
+    Post([self, track, frame] {
+      track->queued.fetch_sub(1);
+      self->Deliver(track.get(), *frame);
+    });
+  }
+
+  void Deliver(TrackData* track, const VideoFrame& frame) {
+    std::lock_guard<std::recursive_mutex> frames(frameMu_);
+    std::vector<Sink> sinks;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (track->released) return;
+      sinks = track->sinks;
+    }
+    for (Sink& s : sinks) {
+      if (released_.load()) return;
+      s.frames(s.renderer, std::make_unique<VideoFrame>(frame));
+    }
+  }
+
+  // Remote media: each webrtcbin source pad goes through decodebin; video
+  // ends in an appsink of a new remote track, audio is played.
+  void OnPadAdded(GstPad* pad) {
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+    gchar* msid = nullptr;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "msid") != nullptr) {
+      g_object_get(pad, "msid", &msid, nullptr);
+    }
+    int mline = -1;
+    GstWebRTCRTPTransceiver* tr = nullptr;
+    g_object_get(pad, "transceiver", &tr, nullptr);
+    if (tr != nullptr) {
+      guint index = 0;
+      g_object_get(tr, "mlineindex", &index, nullptr);
+      mline = static_cast<int>(index);
+      gst_object_unref(tr);
+    }
+    std::string stream = Text(msid);
+    g_free(msid);
+    std::string trackId;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (mline >= 0 && static_cast<size_t>(mline) < remoteSections_.size()) {
+        const SdpSection& s = remoteSections_[static_cast<size_t>(mline)];
+        if (stream.empty()) stream = s.streamId;
+        trackId = s.trackId;
+      }
+      if (pipeline_ == nullptr) return;
+    }
+    GstElement* decode = Make("decodebin");
+    if (decode == nullptr) return;
+    auto* ctx = new RemoteContext{weak_from_this(), stream, trackId, mline};
+    g_signal_connect_data(decode, "pad-added", G_CALLBACK(&Core::OnDecodedThunk), ctx,
+                          [](gpointer data, GClosure*) { delete static_cast<RemoteContext*>(data); },
+                          static_cast<GConnectFlags>(0));
+    std::lock_guard<std::mutex> lock(mu_);
+    if (pipeline_ == nullptr) {
+      gst_object_unref(gst_object_ref_sink(decode));
+      return;
+    }
+    gst_bin_add(GST_BIN(pipeline_), decode);
+    gst_element_sync_state_with_parent(decode);
+    GstPad* in = gst_element_get_static_pad(decode, "sink");
+    if (gst_pad_link(pad, in) != GST_PAD_LINK_OK) {
+      foundation::log(LogLevel::kWarning, "RTC gst: remote media does not reach its decoder");
+    }
+    gst_object_unref(in);
+  }
+
+  struct RemoteContext {
+    Ref core;
+    std::string streamId;
+    std::string trackId;
+    int mline;
+  };
+
+  void OnDecoded(GstPad* pad, const RemoteContext& ctx) {
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
+    const std::string name = caps != nullptr && gst_caps_get_size(caps) > 0
+                                 ? Text(gst_structure_get_name(gst_caps_get_structure(caps, 0)))
+                                 : std::string();
+    if (caps != nullptr) gst_caps_unref(caps);
+    const bool video = name.compare(0, 6, "video/") == 0;
+    GstElement* bin = gst_bin_new(nullptr);
+    GstElement* queue = Make("queue");
+    GstElement* convert = Make(video ? "videoconvert" : "audioconvert");
+    GstElement* last = nullptr;
+    std::shared_ptr<GstVideoTrack> track;
+    if (video) {
+      GstElement* filter = Make("capsfilter");
+      GstElement* appsink = Make("appsink");
+      if (queue == nullptr || convert == nullptr || filter == nullptr || appsink == nullptr) return;
+      GstCaps* i420 = gst_caps_from_string("video/x-raw,format=I420");
+      g_object_set(filter, "caps", i420, nullptr);
+      gst_caps_unref(i420);
+      g_object_set(appsink, "sync", FALSE, "drop", TRUE, "max-buffers", 2, nullptr);
+      gst_bin_add_many(GST_BIN(bin), queue, convert, filter, appsink, nullptr);
+      gst_element_link_many(queue, convert, filter, appsink, nullptr);
+      track = NewVideoTrack(ctx.trackId.empty() ? ctx.streamId : ctx.trackId, false);
+      track->remote = true;
+      track->streamLabel = ctx.streamId;
+      track->mline = ctx.mline;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        videoTracks_.push_back(track);
+        remoteTracks_.push_back(track);
+      }
+      WatchAppsinkFor(appsink, track);
+      last = queue;
+    } else {
+      GstElement* resample = Make("audioresample");
+      // No sound device (a headless test machine): the audio is decoded and
+      // dropped rather than failing the pipeline.
+      GstElement* sink = Make("autoaudiosink");
+      if (sink != nullptr && gst_element_set_state(sink, GST_STATE_READY) ==
+                                 GST_STATE_CHANGE_FAILURE) {
+        gst_element_set_state(sink, GST_STATE_NULL);
+        gst_object_unref(gst_object_ref_sink(sink));
+        sink = nullptr;
+        foundation::log(LogLevel::kInfo, "RTC gst: no sound output; remote audio is dropped");
+      }
+      if (sink == nullptr) sink = Make("fakesink");
+      if (queue == nullptr || convert == nullptr || resample == nullptr || sink == nullptr) return;
+      gst_bin_add_many(GST_BIN(bin), queue, convert, resample, sink, nullptr);
+      gst_element_link_many(queue, convert, resample, sink, nullptr);
+      last = queue;
+    }
+    GstPad* in = gst_element_get_static_pad(last, "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
+    gst_object_unref(in);
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (pipeline_ == nullptr) {
+        gst_object_unref(gst_object_ref_sink(bin));
+        return;
+      }
+      gst_bin_add(GST_BIN(pipeline_), bin);
+      gst_element_sync_state_with_parent(bin);
+      GstPad* binIn = gst_element_get_static_pad(bin, "sink");
+      gst_pad_link(pad, binIn);
+      gst_object_unref(binIn);
+    }
+    if (track != nullptr) {
+      auto self = shared_from_this();
+      const std::string stream = ctx.streamId;
+      Post([self, track, stream] {
+        VideoTrackHandle h = track;
+        self->Fire([&](RTCMediaCallback& cb) { cb.OnAddRemoteVideoTrack(h, stream); });
+      });
+    }
+  }
+
+  void WatchAppsinkFor(GstElement* appsink, const std::shared_ptr<TrackData>& track) {
+    auto* ctx = new SinkContext{weak_from_this(), track};
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink* sink, gpointer data) {
+      auto* c = static_cast<SinkContext*>(data);
+      GstSample* sample = gst_app_sink_pull_sample(sink);
+      if (sample == nullptr) return GST_FLOW_OK;
+      auto self = c->core.lock();
+      auto t = c->track.lock();
+      if (self != nullptr && t != nullptr) self->OnSample(t, sample);
+      gst_sample_unref(sample);
+      return GST_FLOW_OK;
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, ctx,
+                               [](gpointer data) { delete static_cast<SinkContext*>(data); });
+  }
+
+  void DeliverStats(const std::vector<GstStatsRecord>& records) {
+    const uint64_t now = gst_util_get_timestamp();
+    StatsExtras extras;
+    uint64_t sent = 0;
+    uint64_t received = 0;
+    std::string sentVideo;
+    std::string sentAudio;
+    std::string receivedVideo;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      for (const auto& t : videoTracks_) {
+        if (t->released) continue;
+        if (t->remote) {
+          received += t->frames.load();
+          if (receivedVideo.empty()) receivedVideo = t->label;
+        } else if (t->webrtcPad != nullptr) {
+          sent += t->frames.load();
+          if (sentVideo.empty()) sentVideo = t->label;
+        }
+      }
+      for (const auto& t : audioTracks_) {
+        if (!t->released && t->webrtcPad != nullptr && sentAudio.empty()) sentAudio = t->label;
+      }
+    }
+    const double seconds =
+        lastStatsAt_ != 0 && now > lastStatsAt_ ? (now - lastStatsAt_) / 1e9 : 0.0;
+    auto rate = [&](uint64_t count, uint64_t last) {
+      if (seconds <= 0 || count < last) return -1;
+      return static_cast<int>((count - last) / seconds + 0.5);
+    };
+    const int sentFr = rate(sent, lastSent_);
+    const int recvFr = rate(received, lastReceived_);
+    lastStatsAt_ = now;
+    lastSent_ = sent;
+    lastReceived_ = received;
+    extras.trackId = [&](const std::string& kind, bool send, uint32_t) {
+      if (kind == "video") return send ? sentVideo : receivedVideo;
+      if (kind == "audio" && send) return sentAudio;
+      return std::string();
+    };
+    extras.frameRate = [&](const std::string&, bool send) { return send ? sentFr : recvFr; };
+    std::vector<SdpSection> local;
+    std::vector<SdpSection> remote;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      local = localSections_;
+      remote = remoteSections_;
+    }
+    extras.kindOf = [&](uint32_t ssrc, bool send) { return KindOfSsrc(send ? local : remote, ssrc); };
+    auto report = std::make_shared<StatsReport>(MapStats(records, extras, ++statsCount_));
+    Fire([&](RTCMediaCallback& cb) { cb.OnStatsReport(report); });
+  }
+
+  // Signal thunks: on GStreamer's threads; they read what the signal gives
+  // and post.
+
+  static void OnIceCandidateThunk(GstElement* webrtc, guint mline, gchar* candidate,
+                                  gpointer data) {
+    auto self = Lock(data);
+    if (self == nullptr || !self->Current(webrtc)) return;
+    const std::string text = Text(candidate);
+    self->Post([self, mline, text] {
+      std::string mid;
+      {
+        std::lock_guard<std::mutex> lock(self->mu_);
+        if (mline < self->localSections_.size()) mid = self->localSections_[mline].mid;
+      }
+      if (mid.empty()) mid = std::to_string(mline);
+      self->Fire([&](RTCMediaCallback& cb) {
+        cb.OnIceCandidate(text, mid, static_cast<int>(mline));
+      });
+    });
+  }
+
+  static void OnSignalingThunk(GstElement* webrtc, GParamSpec*, gpointer data) {
+    auto self = Lock(data);
+    if (self == nullptr || !self->Current(webrtc)) return;
+    GstWebRTCSignalingState s = GST_WEBRTC_SIGNALING_STATE_CLOSED;
+    g_object_get(webrtc, "signaling-state", &s, nullptr);
+    const int state = SignalingFromGst(static_cast<int>(s));
+    self->Post([self, state] {
+      self->Fire([&](RTCMediaCallback& cb) { cb.OnSignalingChange(state); });
+      if (state == kSignalingStable) self->MaybeRenegotiate();
+    });
+  }
+
+  static void OnIceStateThunk(GstElement* webrtc, GParamSpec*, gpointer data) {
+    auto self = Lock(data);
+    if (self == nullptr || !self->Current(webrtc)) return;
+    GstWebRTCICEConnectionState s = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
+    g_object_get(webrtc, "ice-connection-state", &s, nullptr);
+    const int state = IceConnectionFromGst(static_cast<int>(s));
+    self->Post([self, state] {
+      self->Fire([&](RTCMediaCallback& cb) { cb.OnIceConnectionChange(state); });
+    });
+  }
+
+  static void OnGatheringThunk(GstElement* webrtc, GParamSpec*, gpointer data) {
+    auto self = Lock(data);
+    if (self == nullptr || !self->Current(webrtc)) return;
+    GstWebRTCICEGatheringState s = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
+    g_object_get(webrtc, "ice-gathering-state", &s, nullptr);
+    const int state = IceGatheringFromGst(static_cast<int>(s));
+    self->Post([self, state] {
+      self->Fire([&](RTCMediaCallback& cb) { cb.OnIceGatheringChange(state); });
+    });
+  }
+
+  static void OnDataChannelThunk(GstElement* webrtc, GstWebRTCDataChannel* channel,
+                                 gpointer data) {
+    auto self = Lock(data);
+    if (self == nullptr || !self->Current(webrtc)) return;
+    GstWebRTCDataChannelState s = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
+    {
+      std::lock_guard<std::mutex> lock(self->mu_);
+      if (self->channel_ != nullptr) {
+        foundation::log(LogLevel::kInfo, "RTC gst: a second data channel of the peer is left alone");
+        return;
+      }
+      self->TakeChannelLocked(GST_WEBRTC_DATA_CHANNEL(g_object_ref(channel)));
+      g_object_get(channel, "ready-state", &s, nullptr);
+    }
+    const int state = DataChannelFromGst(static_cast<int>(s));
+    self->Post([self, state] {
+      self->Fire([](RTCMediaCallback& cb) { cb.onRemoteDataChannelCreated(); });
+      self->Fire([&](RTCMediaCallback& cb) { cb.OnDataChannelStateChange(state); });
+    });
+  }
+
+  static void OnChannelStateThunk(GstWebRTCDataChannel* channel, GParamSpec*, gpointer data) {
+    auto self = Lock(data);
+    if (self == nullptr || !self->Current(channel)) return;
+    GstWebRTCDataChannelState s = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
+    g_object_get(channel, "ready-state", &s, nullptr);
+    const int state = DataChannelFromGst(static_cast<int>(s));
+    self->Post([self, state] {
+      self->Fire([&](RTCMediaCallback& cb) { cb.OnDataChannelStateChange(state); });
+    });
+  }
+
+  static void OnChannelStringThunk(GstWebRTCDataChannel* channel, gchar* text, gpointer data) {
+    auto self = Lock(data);
+    if (self == nullptr || !self->Current(channel)) return;
+    const std::string message = Text(text);
+    self->Post([self, message] {
+      self->Fire([&](RTCMediaCallback& cb) { cb.ReceiveMsgFromRemoteDataChannel(message); });
+    });
+  }
+
+  static void OnChannelDataThunk(GstWebRTCDataChannel* channel, GBytes* bytes, gpointer data) {
+    auto self = Lock(data);
+    if (self == nullptr || bytes == nullptr || !self->Current(channel)) return;
+    gsize size = 0;
+    const void* raw = g_bytes_get_data(bytes, &size);
+    const std::string message(static_cast<const char*>(raw), size);
+    self->Post([self, message] {
+      self->Fire([&](RTCMediaCallback& cb) { cb.ReceiveMsgFromRemoteDataChannel(message); });
+    });
+  }
+
+  static void OnChannelErrorThunk(GstWebRTCDataChannel*, GError* error, gpointer) {
+    foundation::logf(LogLevel::kWarning, "RTC gst: data channel error: %s",
+                     error != nullptr ? error->message : "unknown");
+  }
+
+  static void OnPadAddedThunk(GstElement* webrtc, GstPad* pad, gpointer data) {
+    auto self = Lock(data);
+    if (self != nullptr && self->Current(webrtc)) self->OnPadAdded(pad);
+  }
+
+  static void OnDecodedThunk(GstElement*, GstPad* pad, gpointer data) {
+    auto* ctx = static_cast<RemoteContext*>(data);
+    if (auto self = ctx->core.lock()) self->OnDecoded(pad, *ctx);
+  }
+
+  static GstBusSyncReply OnBusThunk(GstBus*, GstMessage* message, gpointer) {
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR ||
+        GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING) {
+      GError* error = nullptr;
+      gchar* debug = nullptr;
+      if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        gst_message_parse_error(message, &error, &debug);
+      } else {
+        gst_message_parse_warning(message, &error, &debug);
+      }
+      foundation::logf(GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR ? LogLevel::kError
+                                                                      : LogLevel::kWarning,
+                       "RTC gst: %s: %s", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)),
+                       error != nullptr ? error->message : "");
+      if (error != nullptr) g_error_free(error);
+      g_free(debug);
+    }
+    return GST_BUS_DROP;
+  }
+
+  const std::vector<IceServer> servers_;
+  RTCMediaCallback* const cb_;
+  std::atomic<bool> released_{false};
+
+  std::recursive_mutex frameMu_;
+  mutable std::mutex mu_;
+  GstElement* pipeline_ = nullptr;
+  GstElement* webrtc_ = nullptr;
+  GstWebRTCDataChannel* channel_ = nullptr;
+  std::atomic<gpointer> currentWebrtc_{nullptr};
+  std::atomic<gpointer> currentChannel_{nullptr};
+  std::vector<SdpSection> localSections_;
+  std::vector<SdpSection> remoteSections_;
+  std::vector<SdpSection> candidateSections_;
+  std::vector<std::shared_ptr<GstStream>> streams_;
+  std::vector<std::shared_ptr<GstAudioTrack>> audioTracks_;
+  std::vector<std::shared_ptr<GstVideoTrack>> videoTracks_;
+  std::vector<std::shared_ptr<GstVideoTrack>> remoteTracks_;
+  bool negotiationPending_ = false;
+  int64_t statsCount_ = 0;
+  uint64_t lastStatsAt_ = 0;
+  uint64_t lastSent_ = 0;
+  uint64_t lastReceived_ = 0;
+
+  // Last: its thread ends before the state above goes.
+  backend::SerialThread thread_;
+};
+
+std::mutex& PeersMutex() {
+  static auto* mu = new std::mutex();
+  return *mu;
+}
+std::vector<std::weak_ptr<Core>>& Peers() {
+  static auto* peers = new std::vector<std::weak_ptr<Core>>();
+  return *peers;
+}
+
+class GstPeerConnection final : public PeerConnectionInterface {
+ public:
+  explicit GstPeerConnection(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+  ~GstPeerConnection() override { core_->Release(); }
+
+  int CreateOffer(const OfferAnswerOptions& o) override { return core_->CreateOffer(o); }
+  int CreateAnswer(const OfferAnswerOptions& o) override { return core_->CreateAnswer(o); }
+  int SetLocalDescription(const std::string& sdp, int type,
+                          std::function<void(bool)> done) override {
+    return core_->SetLocalDescription(sdp, type, std::move(done));
+  }
+  int SetRemoteDescription(const std::string& sdp, bool isAnswer) override {
+    return core_->SetRemoteDescription(sdp, isAnswer);
+  }
+  bool AddIceCandidate(const std::string& c, const std::string& mid, int index) override {
+    return core_->AddIceCandidate(c, mid, index);
+  }
+  int GetSignalingState() override { return core_->GetSignalingState(); }
+  int SendData(const std::string& data) override { return core_->SendData(data); }
+  MediaStreamHandle CreateLocalMediaStream(const std::string& label) override {
+    return core_->CreateLocalMediaStream(label);
+  }
+  AudioTrackHandle CreateAudioTrack(const std::string& label,
+                                    const MediaConstraints& constraints) override {
+    return core_->CreateAudioTrack(label, constraints);
+  }
+  VideoTrackHandle CreateVideoTrack(const std::string& label, const std::string& cameraId,
+                                    int width, int height, int frameRate,
+                                    VideoRenderer* sink) override {
+    return core_->CreateVideoTrack(label, cameraId, width, height, frameRate, sink);
+  }
+  VideoTrackHandle CreateScreenTrack(const std::string& label, int frameRate,
+                                     int argument) override {
+    return core_->CreateScreenTrack(label, frameRate, argument);
+  }
+  int AddAudioTrack(const MediaStreamHandle& s, const AudioTrackHandle& t) override {
+    return core_->AddAudioTrack(s, t);
+  }
+  int AddVideoTrack(const MediaStreamHandle& s, const VideoTrackHandle& t) override {
+    return core_->AddVideoTrack(s, t);
+  }
+  int RemoveAudioTrack(const MediaStreamHandle& s, const AudioTrackHandle& t) override {
+    return core_->RemoveAudioTrack(s, t);
+  }
+  int RemoveVideoTrack(const MediaStreamHandle& s, const VideoTrackHandle& t) override {
+    return core_->RemoveVideoTrack(s, t);
+  }
+  int ReleaseAudioTrack(const AudioTrackHandle& t) override { return core_->ReleaseAudioTrack(t); }
+  int ReleaseVideoTrack(const VideoTrackHandle& t) override { return core_->ReleaseVideoTrack(t); }
+  int AddStream(const MediaStreamHandle& s) override { return core_->AddStream(s); }
+  int RemoveStream(const MediaStreamHandle& s) override { return core_->RemoveStream(s); }
+  int ReleaseMediaStream(const MediaStreamHandle& s) override {
+    return core_->ReleaseMediaStream(s);
+  }
+  int MuteAudioTrack(const AudioTrackHandle& t, bool muted) override {
+    return core_->MuteAudioTrack(t, muted);
+  }
+  int MuteVideoTrack(const VideoTrackHandle& t, bool muted) override {
+    return core_->MuteVideoTrack(t, muted);
+  }
+  int AddVideoSink(const VideoTrackHandle& t, FrameFunction frames,
+                   VideoRenderer* renderer) override {
+    return core_->AddVideoSink(t, std::move(frames), renderer);
+  }
+  int RemoveVideoSink(const VideoTrackHandle& t, VideoRenderer* renderer) override {
+    return core_->RemoveVideoSink(t, renderer);
+  }
+  int RemoveAllVideoSinks(const VideoTrackHandle& t) override {
+    return core_->RemoveAllVideoSinks(t);
+  }
+  int ReplaceVideoTrack(const VideoTrackHandle& t, const MediaStreamHandle& s) override {
+    return core_->ReplaceVideoTrack(t, s);
+  }
+  int SetVideoEffects(const VideoTrackHandle& t, const VideoEffects& e) override {
+    return core_->SetVideoEffects(t, e);
+  }
+  int GetStats() override { return core_->GetStats(); }
+  void ReleaseStatsReport(const StatsReportHandle&) override {}
+  std::string GetVideoTrackId(const VideoTrackHandle& t) override {
+    return core_->GetVideoTrackId(t);
+  }
+  std::string GetAudioTrackId(const AudioTrackHandle& t) override {
+    return core_->GetAudioTrackId(t);
+  }
+
+ private:
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace
+
+std::unique_ptr<PeerConnectionInterface> CreateGstPeerConnection(
+    const std::vector<IceServer>& servers, RTCMediaCallback* callback) {
+  EnsureGstInit();
+  auto core = std::make_shared<Core>(servers, callback);
+  if (!core->Start()) {
+    core->Release();
+    return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> lock(PeersMutex());
+    auto& peers = Peers();
+    peers.erase(std::remove_if(peers.begin(), peers.end(),
+                               [](const std::weak_ptr<Core>& w) { return w.expired(); }),
+                peers.end());
+    peers.push_back(core);
+  }
+  static std::once_flag watching;
+  std::call_once(watching, [] { WatchDevices(&NotifyDeviceChange); });
+  return std::make_unique<GstPeerConnection>(core);
+}
+
+void NotifyDeviceChange() {
+  std::vector<std::shared_ptr<Core>> live;
+  {
+    std::lock_guard<std::mutex> lock(PeersMutex());
+    for (auto& w : Peers()) {
+      if (auto c = w.lock()) live.push_back(c);
+    }
+  }
+  for (auto& c : live) c->DeviceChanged();
+}
+
+}  // namespace gst
+}  // namespace corvid

@@ -1,0 +1,499 @@
+// Two webrtcbin backends in one process over 127.0.0.1: offer and answer
+// through the surface, ICE, the data channel both ways, decoded frames of a
+// test camera and the statistics report.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rtc/peer_connection.h"
+#include "rtcgst/gst_backend.h"
+
+namespace {
+
+using namespace corvid;
+
+constexpr auto kBound = std::chrono::seconds(30);
+
+// One side's callbacks, kept for the test to wait on.
+class Party final : public RTCMediaCallback {
+ public:
+  explicit Party(std::string name) : name_(std::move(name)) {}
+
+  PeerConnectionInterface* pc = nullptr;
+  Party* other = nullptr;
+
+  template <typename Pred>
+  bool WaitFor(Pred pred) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, kBound, [&] { return pred(); });
+  }
+  template <typename F>
+  auto With(F f) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return f();
+  }
+
+  // Candidates reach the other side once it holds this side's description.
+  void ReadyForCandidates() {
+    std::vector<Candidate> queued;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      ready_ = true;
+      queued.swap(queued_);
+    }
+    for (const Candidate& c : queued) Forward(c);
+  }
+
+  void OnGetLocalDescriptionSuccess(const std::string& sdp, const std::string& context) override {
+    Note([&] { descriptions.push_back({context, sdp}); });
+  }
+  void onGetLocalDescriptionFailed() override { Note([&] { ++failures; }); }
+  void onSetRemoteSdpResult(bool ok) override { Note([&] { remoteResults.push_back(ok); }); }
+  void OnAddRemoteVideoTrack(const VideoTrackHandle& track, const std::string& id) override {
+    Note([&] {
+      remoteTracks.push_back(track);
+      remoteStreamIds.push_back(id);
+    });
+  }
+  void OnSignalingChange(int state) override { Note([&] { signaling.push_back(state); }); }
+  void OnIceConnectionChange(int state) override { Note([&] { ice.push_back(state); }); }
+  void OnIceGatheringChange(int state) override { Note([&] { gathering.push_back(state); }); }
+  void OnIceCandidate(const std::string& candidate, const std::string& mid, int index) override {
+    Candidate c{candidate, mid, index};
+    bool now = false;
+    Note([&] {
+      candidates.push_back(candidate);
+      now = ready_;
+      if (!now) queued_.push_back(c);
+    });
+    if (now) Forward(c);
+  }
+  void OnRenegotiationNeeded(int) override { Note([&] { ++renegotiations; }); }
+  void onRemoteDataChannelCreated() override { Note([&] { ++channelsCreated; }); }
+  void ReceiveMsgFromRemoteDataChannel(const std::string& data) override {
+    Note([&] { messages.push_back(data); });
+  }
+  void OnDataChannelStateChange(int state) override { Note([&] { channel.push_back(state); }); }
+  void OnStatsReport(const StatsReportHandle& report) override {
+    Note([&] { reports.push_back(report); });
+  }
+  void OnNotifyUiWebRtcMsg(int) override { Note([&] { ++uiMessages; }); }
+
+  std::vector<std::pair<std::string, std::string>> descriptions;
+  int failures = 0;
+  std::vector<bool> remoteResults;
+  std::vector<VideoTrackHandle> remoteTracks;
+  std::vector<std::string> remoteStreamIds;
+  std::vector<int> signaling, ice, gathering, channel;
+  std::vector<std::string> candidates;
+  std::vector<bool> added;
+  int renegotiations = 0;
+  int channelsCreated = 0;
+  std::vector<std::string> messages;
+  std::vector<StatsReportHandle> reports;
+  int uiMessages = 0;
+
+ private:
+  struct Candidate {
+    std::string text;
+    std::string mid;
+    int index;
+  };
+  template <typename F>
+  void Note(F f) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      f();
+    }
+    cv_.notify_all();
+  }
+  void Forward(const Candidate& c) {
+    const bool ok = other->pc->AddIceCandidate(c.text, c.mid, c.index);
+    Note([&] { added.push_back(ok); });
+  }
+
+  const std::string name_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool ready_ = false;
+  std::vector<Candidate> queued_;
+};
+
+class CountingRenderer final : public VideoRenderer {
+ public:
+  void OnFrame(std::unique_ptr<VideoFrame>& frame) override {
+    std::lock_guard<std::mutex> lock(mu);
+    ++frames;
+    width = frame->width;
+    height = frame->height;
+    bytes = frame->data.size();
+    cv.notify_all();
+  }
+  std::mutex mu;
+  std::condition_variable cv;
+  int frames = 0;
+  int width = 0;
+  int height = 0;
+  size_t bytes = 0;
+};
+
+const StatsEntry* EntryEndingIn(const StatsReport& report, const std::string& suffix,
+                                const std::string& media) {
+  for (const StatsEntry& e : report.entries) {
+    if (e.type != "ssrc" || e.id.size() <= 10 || e.id.compare(e.id.size() - 5, 5, suffix) != 0)
+      continue;
+    for (const StatsValue& v : e.values) {
+      if (v.name == "mediaType" && v.value == media) return &e;
+    }
+  }
+  return nullptr;
+}
+
+std::string ValueOf(const StatsEntry& e, const std::string& name) {
+  for (const StatsValue& v : e.values) {
+    if (v.name == name) return v.value;
+  }
+  return std::string();
+}
+
+class GstLoopback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv(kBackendSetting, gst::kGstBackendName, 1);
+    setenv(gst::kLocalAddressesSetting, "127.0.0.1", 1);
+    setenv(gst::kTestDevicesSetting, "1", 1);
+    gst::InstallGstBackend();
+    created_ = PeerConnectionFactoryInterface::Create();
+    ASSERT_NE(created_->state, kFactoryCreateFailed);
+    ASSERT_NE(created_->factory, nullptr);
+  }
+  void TearDown() override { unsetenv(kBackendSetting); }
+
+  std::unique_ptr<FactoryCreateResult> created_;
+};
+
+TEST_F(GstLoopback, TwoPeersNegotiateConnectTalkAndCarryVideo) {
+  Party a("a");
+  Party b("b");
+  a.other = &b;
+  b.other = &a;
+  auto pcA = created_->factory->CreatePeerConnection({}, &a, 0);
+  auto pcB = created_->factory->CreatePeerConnection({}, &b, 0);
+  ASSERT_NE(pcA, nullptr);
+  ASSERT_NE(pcB, nullptr);
+  a.pc = pcA.get();
+  b.pc = pcB.get();
+
+  MediaStreamHandle stream = pcA->CreateLocalMediaStream("streamA");
+  VideoTrackHandle camera =
+      pcA->CreateVideoTrack("video_streamA", gst::kTestCameraId, 320, 240, 15, nullptr);
+  AudioTrackHandle mic = pcA->CreateAudioTrack("audio_streamA", MediaConstraints());
+  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(mic, nullptr);
+  EXPECT_EQ(pcA->AddVideoTrack(stream, camera), 0);
+  EXPECT_EQ(pcA->AddAudioTrack(stream, mic), 0);
+  EXPECT_EQ(pcA->AddStream(stream), 0);
+  ASSERT_TRUE(a.WaitFor([&] { return a.renegotiations > 0; }));
+
+  ASSERT_EQ(pcA->CreateOffer(OfferAnswerOptions()), 0);
+  ASSERT_TRUE(a.WaitFor([&] { return !a.descriptions.empty() || a.failures > 0; }));
+  const std::string offer = a.With([&] { return a.descriptions.front().second; });
+  EXPECT_EQ(a.With([&] { return a.descriptions.front().first; }), "offer");
+  EXPECT_NE(offer.find("a=msid-semantic: WMS streamA\r\n"), std::string::npos) << offer;
+  EXPECT_LT(offer.find("a=msid-semantic"), offer.find("\r\nm="));
+  EXPECT_NE(offer.find("VP8/90000"), std::string::npos);
+  EXPECT_NE(offer.find("a=rtpmap:100 VP8/90000"), std::string::npos);
+  EXPECT_NE(offer.find("a=rtpmap:111 OPUS/48000/2"), std::string::npos);
+  EXPECT_NE(offer.find("m=application"), std::string::npos);
+
+  bool localDone = false;
+  bool localOk = false;
+  std::mutex doneMu;
+  std::condition_variable doneCv;
+  auto completion = [&](bool ok) {
+    std::lock_guard<std::mutex> lock(doneMu);
+    localDone = true;
+    localOk = ok;
+    doneCv.notify_all();
+  };
+  auto waitLocal = [&] {
+    std::unique_lock<std::mutex> lock(doneMu);
+    const bool done = doneCv.wait_for(lock, kBound, [&] { return localDone; });
+    localDone = false;
+    return done && localOk;
+  };
+  ASSERT_EQ(pcA->SetLocalDescription(offer, 0, completion), 0);
+  ASSERT_TRUE(waitLocal());
+  EXPECT_EQ(pcA->GetSignalingState(), kSignalingHaveLocalOffer);
+
+  ASSERT_EQ(pcB->SetRemoteDescription(offer, false) & 0xff, 1);
+  ASSERT_TRUE(b.WaitFor([&] { return !b.remoteResults.empty(); }));
+  EXPECT_TRUE(b.With([&] { return b.remoteResults.front(); }));
+  EXPECT_EQ(pcB->GetSignalingState(), kSignalingHaveRemoteOffer);
+  a.ReadyForCandidates();
+
+  ASSERT_EQ(pcB->CreateAnswer(OfferAnswerOptions()), 0);
+  ASSERT_TRUE(b.WaitFor([&] { return !b.descriptions.empty() || b.failures > 0; }));
+  const std::string answer = b.With([&] { return b.descriptions.front().second; });
+  EXPECT_EQ(b.With([&] { return b.descriptions.front().first; }), "answer");
+  ASSERT_EQ(pcB->SetLocalDescription(answer, 0, completion), 0);
+  ASSERT_TRUE(waitLocal());
+  ASSERT_EQ(pcA->SetRemoteDescription(answer, true) & 0xff, 1);
+  ASSERT_TRUE(a.WaitFor([&] { return !a.remoteResults.empty(); }));
+  EXPECT_TRUE(a.With([&] { return a.remoteResults.front(); }));
+  b.ReadyForCandidates();
+
+  auto hasState = [](const std::vector<int>& v, int s) {
+    for (int x : v) {
+      if (x == s) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(a.WaitFor([&] { return hasState(a.ice, kIceConnectionCompleted); }));
+  ASSERT_TRUE(b.WaitFor([&] { return hasState(b.ice, kIceConnectionCompleted); }));
+  EXPECT_EQ(pcA->GetSignalingState(), kSignalingStable);
+  EXPECT_EQ(pcB->GetSignalingState(), kSignalingStable);
+  // Candidates are of the one local address.
+  a.With([&] {
+    EXPECT_FALSE(a.candidates.empty());
+    for (const std::string& c : a.candidates) EXPECT_NE(c.find(" 127.0.0.1 "), std::string::npos) << c;
+    return 0;
+  });
+
+  // The data channel: made by the offerer, reported to the answerer.
+  ASSERT_TRUE(a.WaitFor([&] { return hasState(a.channel, kDataChannelOpen); }));
+  ASSERT_TRUE(b.WaitFor([&] { return b.channelsCreated == 1 && hasState(b.channel, kDataChannelOpen); }));
+  EXPECT_EQ(pcA->SendData("{\"type\":\"signal\",\"n\":1}"), 0);
+  EXPECT_EQ(pcB->SendData("pong from b"), 0);
+  ASSERT_TRUE(b.WaitFor([&] { return !b.messages.empty(); }));
+  ASSERT_TRUE(a.WaitFor([&] { return !a.messages.empty(); }));
+  EXPECT_EQ(b.With([&] { return b.messages.front(); }), "{\"type\":\"signal\",\"n\":1}");
+  EXPECT_EQ(a.With([&] { return a.messages.front(); }), "pong from b");
+
+  // Remote video: the stream id from the offer, frames through AddVideoSink.
+  ASSERT_TRUE(b.WaitFor([&] { return !b.remoteTracks.empty(); }));
+  VideoTrackHandle remote = b.With([&] { return b.remoteTracks.front(); });
+  EXPECT_EQ(b.With([&] { return b.remoteStreamIds.front(); }), "streamA");
+  CountingRenderer renderer;
+  ASSERT_EQ(pcB->AddVideoSink(
+                remote,
+                [](VideoRenderer* r, std::unique_ptr<VideoFrame> f) { r->OnFrame(f); }, &renderer),
+            0);
+  {
+    std::unique_lock<std::mutex> lock(renderer.mu);
+    ASSERT_TRUE(renderer.cv.wait_for(lock, kBound, [&] { return renderer.frames >= 30; }));
+    EXPECT_EQ(renderer.width, 320);
+    EXPECT_EQ(renderer.height, 240);
+    EXPECT_EQ(renderer.bytes, 320u * 240u * 3u / 2u);
+  }
+  EXPECT_EQ(pcB->RemoveVideoSink(remote, &renderer), 0);
+  const int seen = [&] {
+    std::lock_guard<std::mutex> lock(renderer.mu);
+    return renderer.frames;
+  }();
+
+  // Statistics: twice, so the frame rates have an interval.
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_EQ(pcA->GetStats(), 0);
+    ASSERT_EQ(pcB->GetStats(), 0);
+    ASSERT_TRUE(a.WaitFor([&] { return a.reports.size() >= static_cast<size_t>(round); }));
+    ASSERT_TRUE(b.WaitFor([&] { return b.reports.size() >= static_cast<size_t>(round); }));
+  }
+  const StatsReport sent = *a.With([&] { return a.reports.back(); });
+  const StatsEntry* video = EntryEndingIn(sent, "_send", "video");
+  ASSERT_NE(video, nullptr);
+  const std::string ssrc = video->id.substr(5, video->id.size() - 10);
+  EXPECT_EQ(video->id, "ssrc_" + ValueOf(*video, "ssrc") + "_send");
+  EXPECT_NE(offer.find("a=ssrc:" + ssrc), std::string::npos) << ssrc;
+  EXPECT_FALSE(ValueOf(*video, "bytesSent").empty());
+  EXPECT_EQ(ValueOf(*video, "packetsSent"), ValueOf(*video, "pktsSent"));
+  EXPECT_EQ(ValueOf(*video, "trackId"), pcA->GetVideoTrackId(camera));
+  EXPECT_FALSE(ValueOf(*video, "sentFR").empty());
+  EXPECT_NE(EntryEndingIn(sent, "_send", "audio"), nullptr);
+  for (const StatsEntry& e : sent.entries) EXPECT_NE(e.type, "VideoBwe");
+  const StatsReport received = *b.With([&] { return b.reports.back(); });
+  const StatsEntry* in = EntryEndingIn(received, "_recv", "video");
+  ASSERT_NE(in, nullptr);
+  EXPECT_FALSE(ValueOf(*in, "bytesRecv").empty());
+  EXPECT_FALSE(ValueOf(*in, "inFR").empty());
+
+  // Bad input: nothing applied, defined results.
+  EXPECT_EQ(pcB->SetRemoteDescription("not a description", false), 0);
+  EXPECT_FALSE(pcB->AddIceCandidate("candidate:1 1 udp 1 127.0.0.1 9 typ host", "nope", 9));
+  EXPECT_FALSE(pcB->AddIceCandidate("garbage", "0", 0));
+  EXPECT_EQ(b.With([&] { return b.remoteResults.size(); }), 1u);
+  EXPECT_EQ(a.With([&] { return a.uiMessages + b.uiMessages; }), 0);
+
+  pcA.reset();
+  pcB.reset();
+  std::lock_guard<std::mutex> lock(renderer.mu);
+  EXPECT_EQ(renderer.frames, seen);
+}
+
+std::string Line(const std::string& sdp, const std::string& prefix) {
+  const size_t at = sdp.find(prefix);
+  if (at == std::string::npos) return std::string();
+  return sdp.substr(at, sdp.find("\r\n", at) - at);
+}
+
+// An ICE restart builds a new webrtcbin: its offer has new ICE credentials,
+// and a fresh far side gets the video again.
+TEST_F(GstLoopback, IceRestartOffersNewCredentialsAndMediaResumes) {
+  Party a("a");
+  auto pcA = created_->factory->CreatePeerConnection({}, &a, 0);
+  ASSERT_NE(pcA, nullptr);
+  a.pc = pcA.get();
+  MediaStreamHandle stream = pcA->CreateLocalMediaStream("streamR");
+  VideoTrackHandle camera =
+      pcA->CreateVideoTrack("video_streamR", gst::kTestCameraId, 160, 120, 15, nullptr);
+  ASSERT_NE(camera, nullptr);
+  ASSERT_EQ(pcA->AddVideoTrack(stream, camera), 0);
+  ASSERT_EQ(pcA->AddStream(stream), 0);
+
+  std::mutex doneMu;
+  std::condition_variable doneCv;
+  int completions = 0;
+  auto completion = [&](bool ok) {
+    std::lock_guard<std::mutex> lock(doneMu);
+    completions += ok ? 1 : 1000;
+    doneCv.notify_all();
+  };
+  auto waitCompletions = [&](int n) {
+    std::unique_lock<std::mutex> lock(doneMu);
+    return doneCv.wait_for(lock, kBound, [&] { return completions >= n; }) && completions == n;
+  };
+  // One round: offer from a (restart or not), answered by a new far side.
+  auto round = [&](Party& b, std::unique_ptr<PeerConnectionInterface>& pcB, bool restart,
+                   int done) -> std::string {
+    a.With([&] {
+      a.descriptions.clear();
+      a.remoteResults.clear();
+      return 0;
+    });
+    b.other = &a;
+    a.other = &b;
+    pcB = created_->factory->CreatePeerConnection({}, &b, 0);
+    b.pc = pcB.get();
+    OfferAnswerOptions o;
+    o.iceRestart = restart;
+    EXPECT_EQ(pcA->CreateOffer(o), 0);
+    EXPECT_TRUE(a.WaitFor([&] { return !a.descriptions.empty(); }));
+    const std::string offer = a.With([&] { return a.descriptions.front().second; });
+    EXPECT_EQ(pcA->SetLocalDescription(offer, 0, completion), 0);
+    EXPECT_TRUE(waitCompletions(done + 1));
+    EXPECT_EQ(pcB->SetRemoteDescription(offer, false), 1);
+    EXPECT_TRUE(b.WaitFor([&] { return !b.remoteResults.empty(); }));
+    EXPECT_EQ(pcB->CreateAnswer(OfferAnswerOptions()), 0);
+    EXPECT_TRUE(b.WaitFor([&] { return !b.descriptions.empty(); }));
+    const std::string answer = b.With([&] { return b.descriptions.front().second; });
+    EXPECT_EQ(pcB->SetLocalDescription(answer, 0, completion), 0);
+    EXPECT_TRUE(waitCompletions(done + 2));
+    EXPECT_EQ(pcA->SetRemoteDescription(answer, true), 1);
+    EXPECT_TRUE(a.WaitFor([&] { return !a.remoteResults.empty(); }));
+    a.ReadyForCandidates();
+    b.ReadyForCandidates();
+    return offer;
+  };
+  auto frames = [&](Party& b, std::unique_ptr<PeerConnectionInterface>& pcB,
+                    CountingRenderer* r) {
+    EXPECT_TRUE(b.WaitFor([&] { return !b.remoteTracks.empty(); }));
+    VideoTrackHandle remote = b.With([&] { return b.remoteTracks.front(); });
+    EXPECT_EQ(pcB->AddVideoSink(
+                  remote, [](VideoRenderer* rr, std::unique_ptr<VideoFrame> f) { rr->OnFrame(f); },
+                  r),
+              0);
+    std::unique_lock<std::mutex> lock(r->mu);
+    return r->cv.wait_for(lock, kBound, [&] { return r->frames >= 10; });
+  };
+
+  Party b1("b1");
+  std::unique_ptr<PeerConnectionInterface> pcB1;
+  const std::string first = round(b1, pcB1, false, 0);
+  CountingRenderer r1;
+  ASSERT_TRUE(frames(b1, pcB1, &r1));
+
+  Party b2("b2");
+  std::unique_ptr<PeerConnectionInterface> pcB2;
+  const std::string second = round(b2, pcB2, true, 2);
+  EXPECT_NE(Line(first, "a=ice-ufrag:"), Line(second, "a=ice-ufrag:"));
+  EXPECT_NE(Line(first, "a=ice-pwd:"), Line(second, "a=ice-pwd:"));
+  // GStreamer's DTLS keeps one certificate per process: the fingerprint
+  // stays, which the far side checks as before.
+  EXPECT_EQ(Line(first, "a=fingerprint:"), Line(second, "a=fingerprint:"));
+  EXPECT_NE(second.find("a=msid-semantic: WMS streamR"), std::string::npos);
+  EXPECT_NE(second.find("m=application"), std::string::npos);
+  CountingRenderer r2;
+  ASSERT_TRUE(frames(b2, pcB2, &r2));
+  // The old webrtcbin's close reached nobody as a closed data channel.
+  a.With([&] {
+    for (int s : a.channel) EXPECT_NE(s, kDataChannelClosed);
+    for (int s : a.ice) EXPECT_NE(s, kIceConnectionFailed);
+    return 0;
+  });
+}
+
+// The far side goes away in the middle of a negotiation, and this side is
+// destroyed with an offer of its own on the way: defined states, no
+// callback after the destruction.
+TEST_F(GstLoopback, APeerGoneMidNegotiationLeavesEverythingDefined) {
+  Party a("a");
+  Party b("b");
+  auto pcA = created_->factory->CreatePeerConnection({}, &a, 0);
+  auto pcB = created_->factory->CreatePeerConnection({}, &b, 0);
+  ASSERT_NE(pcA, nullptr);
+  ASSERT_NE(pcB, nullptr);
+  MediaStreamHandle stream = pcA->CreateLocalMediaStream("s");
+  VideoTrackHandle camera = pcA->CreateVideoTrack("v", gst::kTestCameraId, 160, 120, 15, nullptr);
+  ASSERT_EQ(pcA->AddVideoTrack(stream, camera), 0);
+  ASSERT_EQ(pcA->AddStream(stream), 0);
+  ASSERT_EQ(pcA->CreateOffer(OfferAnswerOptions()), 0);
+  ASSERT_TRUE(a.WaitFor([&] { return !a.descriptions.empty(); }));
+  const std::string offer = a.With([&] { return a.descriptions.front().second; });
+  ASSERT_EQ(pcA->SetLocalDescription(offer, 0, nullptr), 0);
+  ASSERT_EQ(pcB->SetRemoteDescription(offer, false), 1);
+  ASSERT_EQ(pcB->CreateAnswer(OfferAnswerOptions()), 0);
+  pcB.reset();  // gone before its answer reached anyone
+  ASSERT_TRUE(a.WaitFor([&] { return !a.signaling.empty(); }));
+  EXPECT_EQ(pcA->GetSignalingState(), kSignalingHaveLocalOffer);
+  EXPECT_EQ(pcA->SendData("nobody listens"), -1);
+  // A description without media sections is not applied.
+  EXPECT_EQ(pcA->SetRemoteDescription("v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n", true), 0);
+  ASSERT_EQ(pcA->CreateOffer(OfferAnswerOptions()), 0);
+  pcA.reset();
+  const size_t seenA = a.With([&] { return a.descriptions.size() + a.signaling.size(); });
+  const size_t seenB = b.With([&] { return b.descriptions.size() + b.signaling.size(); });
+  // Once destroyed, neither calls back: not while another connection makes
+  // an offer of its own.
+  Party c("c");
+  auto pcC = created_->factory->CreatePeerConnection({}, &c, 0);
+  ASSERT_EQ(pcC->CreateOffer(OfferAnswerOptions()), 0);
+  ASSERT_TRUE(c.WaitFor([&] { return !c.descriptions.empty(); }));
+  EXPECT_EQ(a.With([&] { return a.descriptions.size() + a.signaling.size(); }), seenA);
+  EXPECT_EQ(b.With([&] { return b.descriptions.size() + b.signaling.size(); }), seenB);
+}
+
+TEST_F(GstLoopback, ReleasedConnectionRefusesItsHandles) {
+  Party a("a");
+  auto pc = created_->factory->CreatePeerConnection({}, &a, 0);
+  ASSERT_NE(pc, nullptr);
+  MediaStreamHandle stream = pc->CreateLocalMediaStream("s");
+  VideoTrackHandle camera = pc->CreateVideoTrack("v", gst::kTestCameraId, 160, 120, 15, nullptr);
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(pc->CreateVideoTrack("v2", "no such camera", 160, 120, 15, nullptr), nullptr);
+  EXPECT_EQ(pc->ReleaseVideoTrack(camera), 0);
+  EXPECT_EQ(pc->ReleaseVideoTrack(camera), -1);
+  EXPECT_EQ(pc->AddVideoTrack(stream, camera), -1);
+  EXPECT_EQ(pc->SendData("before any channel"), -1);
+  auto other = created_->factory->CreatePeerConnection({}, nullptr, 0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->AddStream(stream), -1);
+}
+
+}  // namespace

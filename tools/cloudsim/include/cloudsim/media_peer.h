@@ -1,0 +1,67 @@
+// A real media peer for the media fake, on GStreamer's webrtcbin directly
+// (not through the program's RTC layer, so the two sides share no code). It
+// answers each "invite" and "modify" offer in the 200 response, trickles its
+// candidates as "info" requests once that answer went out, takes the
+// client's candidates, decodes and counts the video it receives, keeps the
+// client's data channel, acknowledges nothing itself and sends numbered
+// "signal" commands on request. An offer with new ICE credentials (a
+// restart) rebuilds its whole side.
+//
+// ICE gathers on the local address given (127.0.0.1 for tests and `make
+// run`), so candidates are loopback ones only.
+//
+// Thread safety: every member may be called from any thread. REQUIRES: the
+// protocol outlives the peer (declare it first).
+#ifndef CLOUDSIM_MEDIA_PEER_H
+#define CLOUDSIM_MEDIA_PEER_H
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cloudsim/media_protocol.h"
+
+namespace cloudsim {
+
+struct MediaPeerOptions {
+  std::string local_address = "127.0.0.1";
+  // Where WriteLastFrame puts "projection received frame.png"; "" for none.
+  std::string screenshots_dir;
+};
+
+class MediaPeer {
+ public:
+  MediaPeer(MediaProtocol* protocol, MediaPeerOptions options = MediaPeerOptions());
+  ~MediaPeer();
+  MediaPeer(const MediaPeer&) = delete;
+  MediaPeer& operator=(const MediaPeer&) = delete;
+
+  // Video frames decoded since the start (over every rebuild).
+  uint64_t Frames() const;
+  bool WaitForFrames(uint64_t count, std::chrono::milliseconds timeout) const;
+  // Sides built: 1 after the first offer, one more per ICE restart.
+  int Builds() const;
+  // Messages the client sent on the data channel, in order.
+  std::vector<std::string> DataMessages() const;
+  bool WaitForDataMessage(const std::string& part, std::chrono::milliseconds timeout) const;
+  bool DataChannelOpen() const;
+  bool WaitForDataChannelOpen(std::chrono::milliseconds timeout) const;
+  // Sends {"content":{"cmd":<cmd>,"seq":<n>},"type":"signal"} with the next
+  // n from 1; returns n, or 0 while the channel is not open.
+  int SendSignal(const std::string& cmd);
+  // The last decoded frame as PNG in the screenshots folder; false without
+  // a frame or a folder.
+  bool WriteLastFrame() const;
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+  MediaProtocol* protocol_;
+};
+
+}  // namespace cloudsim
+
+#endif  // CLOUDSIM_MEDIA_PEER_H

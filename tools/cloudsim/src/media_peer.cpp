@@ -1,0 +1,467 @@
+// The media fake's real peer on webrtcbin. Offers are answered on the
+// websocket link's thread, which may wait for webrtcbin's promises (it is
+// none of webrtcbin's own threads); every GStreamer signal only records or
+// hands a message to the protocol.
+#define GST_USE_UNSTABLE_API 1
+#include "cloudsim/media_peer.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/sdp/sdp.h>
+#include <gst/video/video.h>
+#include <gst/webrtc/webrtc.h>
+#include <nice/agent.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fake_util.h"
+
+namespace cloudsim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string IceUfrag(const std::string& sdp) {
+  const size_t at = sdp.find("a=ice-ufrag:");
+  if (at == std::string::npos) return std::string();
+  const size_t end = sdp.find_first_of("\r\n", at);
+  return sdp.substr(at + 12, end == std::string::npos ? std::string::npos : end - at - 12);
+}
+
+std::string JsonQuoted(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// Waits for a promise on the caller's thread; the caller is never one of
+// webrtcbin's.
+const GstStructure* Await(GstPromise* p) {
+  return gst_promise_wait(p) == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(p) : nullptr;
+}
+
+}  // namespace
+
+struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
+  MediaProtocol* protocol = nullptr;
+  MediaPeerOptions options;
+
+  mutable std::mutex mu;
+  mutable std::condition_variable cv;
+  GstElement* pipeline = nullptr;
+  GstElement* webrtc = nullptr;
+  GstWebRTCDataChannel* channel = nullptr;
+  std::string ufrag;
+  bool answer_out = false;
+  std::vector<std::pair<guint, std::string>> held;  // our candidates before the answer went out
+  uint64_t frames = 0;
+  GstSample* last = nullptr;
+  int builds = 0;
+  int seq = 0;
+  std::vector<std::string> messages;
+
+  ~Impl() {
+    Teardown();
+    if (last != nullptr) gst_sample_unref(last);
+  }
+
+  void Note(std::function<void()> f) {
+    {
+      std::lock_guard<std::mutex> g(mu);
+      f();
+    }
+    cv.notify_all();
+  }
+
+  using Ref = std::weak_ptr<Impl>;
+  static void FreeRef(gpointer data, GClosure*) { delete static_cast<Ref*>(data); }
+  void Connect(gpointer obj, const char* signal, GCallback cb) {
+    g_signal_connect_data(obj, signal, cb, new Ref(weak_from_this()), FreeRef,
+                          static_cast<GConnectFlags>(0));
+  }
+  static std::shared_ptr<Impl> Lock(gpointer data) { return static_cast<Ref*>(data)->lock(); }
+
+  void Teardown() {
+    GstElement* p = nullptr;
+    GstWebRTCDataChannel* ch = nullptr;
+    {
+      std::lock_guard<std::mutex> g(mu);
+      std::swap(p, pipeline);
+      std::swap(ch, channel);
+      webrtc = nullptr;
+      answer_out = false;
+      held.clear();
+    }
+    if (ch != nullptr) g_object_unref(ch);
+    if (p != nullptr) {
+      gst_element_set_state(p, GST_STATE_NULL);
+      gst_object_unref(p);
+    }
+  }
+
+  bool Build() {
+    Teardown();
+    GstElement* p = gst_pipeline_new("cloudsim-peer");
+    GstElement* w = gst_element_factory_make("webrtcbin", nullptr);
+    if (p == nullptr || w == nullptr) return false;
+    g_object_set(w, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
+    gst_bin_add(GST_BIN(p), w);
+    GstWebRTCICE* ice = nullptr;
+    g_object_get(w, "ice-agent", &ice, nullptr);
+    if (ice != nullptr && !options.local_address.empty()) {
+      NiceAgent* agent = nullptr;
+      g_object_get(ice, "agent", &agent, nullptr);
+      if (agent != nullptr) {
+        NiceAddress addr;
+        nice_address_init(&addr);
+        if (nice_address_set_from_string(&addr, options.local_address.c_str())) {
+          nice_agent_add_local_address(agent, &addr);
+        }
+        g_object_unref(agent);
+      }
+    }
+    if (ice != nullptr) gst_object_unref(ice);
+    Connect(w, "on-ice-candidate", G_CALLBACK(&Impl::OnCandidate));
+    Connect(w, "on-data-channel", G_CALLBACK(&Impl::OnDataChannel));
+    Connect(w, "pad-added", G_CALLBACK(&Impl::OnPad));
+    if (gst_element_set_state(p, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+      gst_object_unref(p);
+      return false;
+    }
+    std::lock_guard<std::mutex> g(mu);
+    pipeline = p;
+    webrtc = w;
+    ++builds;
+    return true;
+  }
+
+  bool Answer(const std::string& offer, std::string* answer) {
+    const std::string u = IceUfrag(offer);
+    bool fresh = false;
+    {
+      std::lock_guard<std::mutex> g(mu);
+      fresh = webrtc == nullptr || (!ufrag.empty() && u != ufrag);
+      ufrag = u;
+      answer_out = false;
+    }
+    if (fresh && !Build()) return false;
+    GstElement* w = nullptr;
+    {
+      std::lock_guard<std::mutex> g(mu);
+      if (webrtc == nullptr) return false;
+      w = GST_ELEMENT(gst_object_ref(webrtc));
+    }
+    bool ok = false;
+    GstSDPMessage* msg = nullptr;
+    if (gst_sdp_message_new_from_text(offer.c_str(), &msg) == GST_SDP_OK) {
+      GstWebRTCSessionDescription* desc =
+          gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, msg);
+      GstPromise* p = gst_promise_new();
+      g_signal_emit_by_name(w, "set-remote-description", desc, p);
+      const GstStructure* r = Await(p);
+      ok = r == nullptr || !gst_structure_has_field(r, "error");
+      gst_promise_unref(p);
+      gst_webrtc_session_description_free(desc);
+    }
+    GstWebRTCSessionDescription* mine = nullptr;
+    if (ok) {
+      GstPromise* p = gst_promise_new();
+      g_signal_emit_by_name(w, "create-answer", nullptr, p);
+      const GstStructure* r = Await(p);
+      if (r != nullptr) {
+        gst_structure_get(r, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &mine, nullptr);
+      }
+      gst_promise_unref(p);
+    }
+    if (mine != nullptr) {
+      GstPromise* p = gst_promise_new();
+      g_signal_emit_by_name(w, "set-local-description", mine, p);
+      Await(p);
+      gst_promise_unref(p);
+      gchar* text = gst_sdp_message_as_text(mine->sdp);
+      *answer = text != nullptr ? text : "";
+      g_free(text);
+      gst_webrtc_session_description_free(mine);
+    }
+    gst_object_unref(w);
+    if (answer->empty()) std::fprintf(stderr, "cloudsim: the media peer could not answer\n");
+    return !answer->empty();
+  }
+
+  void AnswerSent() {
+    std::vector<std::pair<guint, std::string>> out;
+    {
+      std::lock_guard<std::mutex> g(mu);
+      answer_out = true;
+      out.swap(held);
+    }
+    for (auto& c : out) Trickle(c.first, c.second);
+  }
+
+  void Trickle(guint mline, const std::string& candidate) {
+    protocol->SendInfo("candidate", "{\"candidate\":{\"candidate\":" + JsonQuoted(candidate) +
+                                        ",\"sdpMLineIndex\":" + std::to_string(mline) +
+                                        ",\"sdpMid\":" + JsonQuoted(std::to_string(mline)) + "}}");
+  }
+
+  void AddCandidate(const std::string& candidate, int index) {
+    GstElement* w = nullptr;
+    {
+      std::lock_guard<std::mutex> g(mu);
+      if (webrtc == nullptr || index < 0) return;
+      w = GST_ELEMENT(gst_object_ref(webrtc));
+    }
+    std::string c = candidate.compare(0, 2, "a=") == 0 ? candidate.substr(2) : candidate;
+    if (c.compare(0, 10, "candidate:") == 0) {
+      g_signal_emit_by_name(w, "add-ice-candidate", static_cast<guint>(index), c.c_str());
+    }
+    gst_object_unref(w);
+  }
+
+  static void OnCandidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
+    auto self = Lock(data);
+    if (self == nullptr || candidate == nullptr) return;
+    bool now = false;
+    {
+      std::lock_guard<std::mutex> g(self->mu);
+      now = self->answer_out;
+      if (!now) self->held.emplace_back(mline, candidate);
+    }
+    if (now) self->Trickle(mline, candidate);
+  }
+
+  static void OnDataChannel(GstElement*, GstWebRTCDataChannel* ch, gpointer data) {
+    auto self = Lock(data);
+    if (self == nullptr) return;
+    {
+      std::lock_guard<std::mutex> g(self->mu);
+      if (self->channel != nullptr) return;
+      self->channel = GST_WEBRTC_DATA_CHANNEL(g_object_ref(ch));
+    }
+    self->Connect(ch, "on-message-string", G_CALLBACK(&Impl::OnMessage));
+    self->Connect(ch, "notify::ready-state", G_CALLBACK(&Impl::OnChannelState));
+    self->cv.notify_all();
+  }
+
+  static void OnChannelState(GstWebRTCDataChannel*, GParamSpec*, gpointer data) {
+    // Through the lock, so a waiter between its check and its wait hears it.
+    if (auto self = Lock(data)) self->Note([] {});
+  }
+
+  static void OnMessage(GstWebRTCDataChannel*, gchar* text, gpointer data) {
+    auto self = Lock(data);
+    if (self == nullptr || text == nullptr) return;
+    const std::string t = text;
+    self->Note([&] { self->messages.push_back(t); });
+  }
+
+  static void OnPad(GstElement* webrtc, GstPad* pad, gpointer data) {
+    auto self = Lock(data);
+    if (self == nullptr || GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+    GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+    self->Connect(decode, "pad-added", G_CALLBACK(&Impl::OnDecoded));
+    GstElement* p = GST_ELEMENT(gst_element_get_parent(webrtc));
+    if (p == nullptr) return;
+    gst_bin_add(GST_BIN(p), decode);
+    gst_element_sync_state_with_parent(decode);
+    GstPad* in = gst_element_get_static_pad(decode, "sink");
+    gst_pad_link(pad, in);
+    gst_object_unref(in);
+    gst_object_unref(p);
+  }
+
+  static void OnDecoded(GstElement* decode, GstPad* pad, gpointer data) {
+    auto self = Lock(data);
+    if (self == nullptr) return;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
+    const bool video = caps != nullptr && gst_caps_get_size(caps) > 0 &&
+                       g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)),
+                                        "video/");
+    if (caps != nullptr) gst_caps_unref(caps);
+    GstElement* p = GST_ELEMENT(gst_element_get_parent(decode));
+    if (p == nullptr) return;
+    GstElement* queue = gst_element_factory_make("queue", nullptr);
+    GstElement* sink = nullptr;
+    if (video) {
+      GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+      sink = gst_element_factory_make("appsink", nullptr);
+      g_object_set(sink, "sync", FALSE, "drop", TRUE, "max-buffers", 1, nullptr);
+      GstCaps* rgb = gst_caps_from_string("video/x-raw,format=RGB");
+      g_object_set(sink, "caps", rgb, nullptr);
+      gst_caps_unref(rgb);
+      GstAppSinkCallbacks callbacks{};
+      callbacks.new_sample = [](GstAppSink* s, gpointer d) {
+        GstSample* sample = gst_app_sink_pull_sample(s);
+        auto impl = static_cast<Ref*>(d)->lock();
+        if (impl != nullptr && sample != nullptr) {
+          impl->Note([&] {
+            ++impl->frames;
+            if (impl->last != nullptr) gst_sample_unref(impl->last);
+            impl->last = gst_sample_ref(sample);
+          });
+        }
+        if (sample != nullptr) gst_sample_unref(sample);
+        return GST_FLOW_OK;
+      };
+      gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new Ref(self),
+                                 [](gpointer d) { delete static_cast<Ref*>(d); });
+      gst_bin_add_many(GST_BIN(p), queue, convert, sink, nullptr);
+      gst_element_link_many(queue, convert, sink, nullptr);
+      gst_element_sync_state_with_parent(convert);
+    } else {
+      sink = gst_element_factory_make("fakesink", nullptr);
+      g_object_set(sink, "sync", FALSE, nullptr);
+      gst_bin_add_many(GST_BIN(p), queue, sink, nullptr);
+      gst_element_link(queue, sink);
+    }
+    gst_element_sync_state_with_parent(sink);
+    gst_element_sync_state_with_parent(queue);
+    GstPad* in = gst_element_get_static_pad(queue, "sink");
+    gst_pad_link(pad, in);
+    gst_object_unref(in);
+    gst_object_unref(p);
+  }
+};
+
+MediaPeer::MediaPeer(MediaProtocol* protocol, MediaPeerOptions options)
+    : impl_(std::make_shared<Impl>()), protocol_(protocol) {
+  gst_init(nullptr, nullptr);
+  impl_->protocol = protocol;
+  impl_->options = std::move(options);
+  std::weak_ptr<Impl> weak = impl_;
+  MediaPeerHooks hooks;
+  hooks.answer = [weak](const std::string&, const std::string& offer, std::string* answer) {
+    auto impl = weak.lock();
+    return impl != nullptr && impl->Answer(offer, answer);
+  };
+  hooks.answer_sent = [weak] {
+    if (auto impl = weak.lock()) impl->AnswerSent();
+  };
+  hooks.candidate = [weak](const std::string& c, const std::string&, int index) {
+    if (auto impl = weak.lock()) impl->AddCandidate(c, index);
+  };
+  protocol_->SetPeerHooks(std::move(hooks));
+}
+
+MediaPeer::~MediaPeer() {
+  protocol_->SetPeerHooks(MediaPeerHooks());
+  impl_->Teardown();
+}
+
+uint64_t MediaPeer::Frames() const {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  return impl_->frames;
+}
+
+bool MediaPeer::WaitForFrames(uint64_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> g(impl_->mu);
+  return impl_->cv.wait_for(g, timeout, [&] { return impl_->frames >= count; });
+}
+
+int MediaPeer::Builds() const {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  return impl_->builds;
+}
+
+std::vector<std::string> MediaPeer::DataMessages() const {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  return impl_->messages;
+}
+
+bool MediaPeer::WaitForDataMessage(const std::string& part,
+                                   std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> g(impl_->mu);
+  return impl_->cv.wait_for(g, timeout, [&] {
+    for (const std::string& m : impl_->messages) {
+      if (m.find(part) != std::string::npos) return true;
+    }
+    return false;
+  });
+}
+
+bool MediaPeer::DataChannelOpen() const {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  if (impl_->channel == nullptr) return false;
+  GstWebRTCDataChannelState s = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
+  g_object_get(impl_->channel, "ready-state", &s, nullptr);
+  return s == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN;
+}
+
+bool MediaPeer::WaitForDataChannelOpen(std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> g(impl_->mu);
+  return impl_->cv.wait_for(g, timeout, [&] {
+    if (impl_->channel == nullptr) return false;
+    GstWebRTCDataChannelState s = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
+    g_object_get(impl_->channel, "ready-state", &s, nullptr);
+    return s == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN;
+  });
+}
+
+int MediaPeer::SendSignal(const std::string& cmd) {
+  GstWebRTCDataChannel* ch = nullptr;
+  int n = 0;
+  {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    if (impl_->channel == nullptr) return 0;
+    ch = GST_WEBRTC_DATA_CHANNEL(g_object_ref(impl_->channel));
+    n = ++impl_->seq;
+  }
+  GstWebRTCDataChannelState s = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
+  g_object_get(ch, "ready-state", &s, nullptr);
+  bool sent = false;
+  if (s == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) {
+    const std::string text = "{\"content\":{\"cmd\":" + JsonQuoted(cmd) + ",\"seq\":" +
+                             std::to_string(n) + "},\"type\":\"signal\"}";
+    sent = gst_webrtc_data_channel_send_string_full(ch, text.c_str(), nullptr);
+  }
+  g_object_unref(ch);
+  return sent ? n : 0;
+}
+
+bool MediaPeer::WriteLastFrame() const {
+  GstSample* sample = nullptr;
+  {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    if (impl_->last == nullptr || impl_->options.screenshots_dir.empty()) return false;
+    sample = gst_sample_ref(impl_->last);
+  }
+  GstCaps* png = gst_caps_from_string("image/png");
+  GError* error = nullptr;
+  GstSample* out = gst_video_convert_sample(sample, png, 10 * GST_SECOND, &error);
+  gst_caps_unref(png);
+  gst_sample_unref(sample);
+  if (error != nullptr) g_error_free(error);
+  if (out == nullptr) return false;
+  GstMapInfo map;
+  bool ok = false;
+  GstBuffer* buffer = gst_sample_get_buffer(out);
+  if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    std::ofstream f(impl_->options.screenshots_dir + "/projection received frame.png",
+                    std::ios::binary);
+    f.write(reinterpret_cast<const char*>(map.data), static_cast<std::streamsize>(map.size));
+    ok = f.good();
+    gst_buffer_unmap(buffer, &map);
+  }
+  gst_sample_unref(out);
+  return ok;
+}
+
+}  // namespace cloudsim
