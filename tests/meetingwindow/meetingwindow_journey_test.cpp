@@ -1,14 +1,18 @@
 // The meeting window from the host's dictionaries to the end of the meeting,
 // over real sockets against cloudsim's fakes, offscreen, with the fake media
-// backend's camera drawing colour bars: the joining screen, the meeting with
-// the main view's frames, full screen and back, and the endings the host
+// backend's camera drawing colour bars and the far cameras their test
+// pattern: the joining screen, the meeting with the main view's frames and a
+// member's tile showing his, full screen and back, and the endings the host
 // hears: removed by the host (a kick), the computer going to sleep (a fake
 // logind on a private bus), and a locked meeting.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "QenMeetingUISDK/QenMeetingUISDK.h"
@@ -25,6 +29,8 @@
 #include "qmviews/qmwindowmanager.h"
 #include "qmwindow/qmdisplaypower.h"
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
+#include "qmwindow/qmmeetingsmallview.h"
+#include "qmwindow/qmviewmemberviewcontroller.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 #include "qmwindow/qmuisdkmeetingwindow.h"
 #include "registrydoubles/registry_host.h"
@@ -77,6 +83,8 @@ class MeetingWindowJourney : public qmconferencetest::JoinFixture {
     o.devices.defaultMicrophone = {"Test microphone", "mic-1"};
     o.devices.speakers = {{"Test speaker", "spk-1"}};
     o.devices.defaultSpeaker = {"Test speaker", "spk-1"};
+    // Far cameras send their test pattern.
+    o.remoteTestPattern = true;
     corvid::fake::SetOptions(o);
     QMDeviceManager::sharedInstance().updateAllDeviceName();
   }
@@ -153,6 +161,31 @@ class MeetingWindowJourney : public qmconferencetest::JoinFixture {
     ASSERT_TRUE(dialogShown());
     dialog()->toastDialogView()->firstButton()->click();
   }
+  // The tile that shows the member, or null.
+  QMMeetingSmallView* tileOf(const std::string& uuid) const {
+    QMViewMemberViewController* panel = layout_->viewMemberViewController();
+    if (panel == nullptr) return nullptr;
+    for (QMMeetingSmallView* tile : panel->smallViewArray()) {
+      if (tile != nullptr && tile->client() && tile->client()->uuid == uuid) return tile;
+    }
+    return nullptr;
+  }
+  // Until the member's tile drew a frame of the far camera.
+  bool tileFrames(const std::string& uuid) {
+    return until([&] {
+      QMMeetingSmallView* tile = tileOf(uuid);
+      return tile != nullptr && tile->rendererView() && tile->rendererView()->isVisible() &&
+             tile->rendererView()->framesDrawn() > 0;
+    });
+  }
+  // The colours along a line through the middle of the widget.
+  static std::set<QRgb> coloursAcross(QWidget* widget) {
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::set<QRgb> colours;
+    const int y = image.height() / 3;
+    for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y) & 0xF0F0F0u);
+    return colours;
+  }
   // Colour bars from the camera until the main view drew them.
   bool cameraFrames() {
     auto* provider = QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
@@ -184,9 +217,11 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
   EXPECT_FALSE(layout_->loadingView->isVisible());
   EXPECT_TRUE(layout_->headerView->isVisible());
   EXPECT_EQ(layout_->headerView->meetingTitle->text().toStdString(), "Design review(ID:770011)");
-  // Two members come; the user pins himself into the main view.
+  // Two members come, P1 with the camera on; the user pins himself into
+  // the main view.
+  const json kCameraOn = {{"callState", {{"hasVideo", 1}}}};
   const json list = {{"memberList", json::array({registrydoubles::member(kMember, 1, 1),
-                                                 registrydoubles::member("P1", 1, 1)})},
+                                                 registrydoubles::member("P1", 1, 1, kCameraOn)})},
                      {"roomList", json::array()}};
   signalling_->PushEvent(22, "", list.dump());
   auto service = window_->conferenceManager();
@@ -199,6 +234,18 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
   }));
   ASSERT_TRUE(cameraFrames());
   EXPECT_NE(layout_->renderString().find(" 加入主窗"), std::string::npos) << layout_->renderString();
+  // The media server offers P1's camera: the client subscribes, and the
+  // far side's test pattern shows in P1's tile instead of the avatar.
+  protocol_->AnnounceStreams({{"P1", "P1", "main", 0}});
+  ASSERT_TRUE(until([&] {
+    const auto subscribed = protocol_->Subscribed();
+    return std::find(subscribed.begin(), subscribed.end(), "P1") != subscribed.end();
+  }));
+  ASSERT_TRUE(tileFrames("P1"));
+  QMMeetingSmallView* far = tileOf("P1");
+  EXPECT_TRUE(far->avatarImageView->isHidden());
+  // Four bars: more colours than an avatar's plate.
+  EXPECT_GE(coloursAcross(far->rendererView().get()).size(), 4u);
   shot(window_->window(), "meeting window");
 
   // Full screen: the main view fills the meeting area; Esc comes back.

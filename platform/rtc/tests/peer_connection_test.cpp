@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -332,6 +333,62 @@ TEST_F(PeerConnectionTest, FramesReachTheSinksUntilTheyAreRemoved) {
   fake::SetOptions(o);
   EXPECT_EQ(pc_->AddVideoSink(track, frames, &a), 3);
   EXPECT_EQ(peer_->SinkCount(track), 0u);
+}
+
+// Keeps the frames it is given.
+class KeepingRenderer : public corvid::VideoRenderer {
+ public:
+  void OnFrame(std::unique_ptr<corvid::VideoFrame>& frame) override {
+    std::lock_guard<std::mutex> lock(mu);
+    frames.push_back(*frame);
+  }
+  std::vector<corvid::VideoFrame> Frames() {
+    std::lock_guard<std::mutex> lock(mu);
+    return frames;
+  }
+  std::mutex mu;
+  std::vector<corvid::VideoFrame> frames;
+};
+
+TEST_F(PeerConnectionTest, WithTheTestPatternEachNewSinkOfARemoteTrackGetsOneFrame) {
+  fake::Options options;
+  options.remoteTestPattern = true;
+  fake::Reset(options);
+  created_ = PeerConnectionFactoryInterface::Create();
+  pc_ = created_->factory->CreatePeerConnection({}, &cb_, 0);
+  peer_ = fake::LastPeer();
+  ASSERT_EQ(pc_->SetRemoteDescription(
+                fake::RemoteOffer({{"far", "farvideo", 1000}, {"far2", "far2video", 1001}}),
+                false),
+            1);
+  ASSERT_TRUE(cb_.Wait("OnAddRemoteVideoTrack far2"));
+  const auto remote = cb_.RemoteTracks();
+  ASSERT_EQ(remote.size(), 2u);
+  auto frames = [](corvid::VideoRenderer* r, std::unique_ptr<corvid::VideoFrame> f) {
+    r->OnFrame(f);
+  };
+  KeepingRenderer a, b, c, camera;
+  ASSERT_EQ(pc_->AddVideoSink(remote[0], frames, &a), 0);
+  ASSERT_TRUE(peer_->WaitIdle());
+  ASSERT_EQ(pc_->AddVideoSink(remote[0], frames, &b), 0);
+  ASSERT_EQ(pc_->AddVideoSink(remote[1], frames, &c), 0);
+  // The local camera sends nothing by itself.
+  auto video = pc_->CreateVideoTrack("v", "cam0", 1280, 720, 20, nullptr);
+  ASSERT_EQ(pc_->AddVideoSink(video, frames, &camera), 0);
+  ASSERT_TRUE(peer_->WaitIdle());
+  ASSERT_EQ(a.Frames().size(), 1u);
+  ASSERT_EQ(b.Frames().size(), 1u);
+  ASSERT_EQ(c.Frames().size(), 1u);
+  EXPECT_TRUE(camera.Frames().empty());
+  const corvid::VideoFrame got = a.Frames()[0];
+  EXPECT_EQ(got.width, fake::kTestPatternWidth);
+  EXPECT_EQ(got.height, fake::kTestPatternHeight);
+  EXPECT_EQ(got.data, fake::TestPattern(fake::kTestPatternWidth, fake::kTestPatternHeight,
+                                        1000).data);
+  // Two far cameras look apart: their first bars differ.
+  EXPECT_NE(got.data[0], c.Frames()[0].data[0]);
+  EXPECT_EQ(fake::TestPattern(0, 10, 1).data.size(), 0u);
+  EXPECT_EQ(fake::TestPattern(3, 3, 7).data.size(), 9u + 2u * 4u);
 }
 
 TEST_F(PeerConnectionTest, AReplacedCameraTrackIsSentWithTheNegotiatedSsrcs) {

@@ -56,6 +56,10 @@ struct Options {
   DeviceLists devices;
   // What AddVideoSink returns (both modes).
   int addSinkResult = 0;
+  // Each sink attached to a remote track gets one frame of TestPattern for
+  // that track (automatic mode), as a far camera would send; also on when
+  // the setting kTestPatternSetting is "1".
+  bool remoteTestPattern = false;
   // Results of the scripted mode.
   int setRemoteResult = 1;
   bool addIceCandidateResult = true;
@@ -86,6 +90,17 @@ struct P2pStep {
 // [text]"; blank lines and lines beginning with '#' are skipped. Read at
 // each start when no script was given in code.
 constexpr const char kP2pScriptSetting[] = "NIMBO_RTC_P2P_SCRIPT";
+
+// The setting that turns remoteTestPattern on for every peer connection
+// made (a program under test has no code to set the options).
+constexpr const char kTestPatternSetting[] = "NIMBO_RTC_TEST_PATTERN";
+// The size of the frames of a remote track's test pattern.
+constexpr int kTestPatternWidth = 640;
+constexpr int kTestPatternHeight = 360;
+
+// Four vertical colour bars (I420) over a dark band at the bottom; the bars'
+// order turns with seed, so two remote tracks look apart.
+VideoFrame TestPattern(int width, int height, uint32_t seed);
 
 // Parses a script text; a bad line is skipped and described in *errors.
 std::vector<P2pStep> ParseP2pScript(const std::string& text, std::vector<std::string>* errors);
