@@ -517,6 +517,30 @@ TEST(FactoryStatics, RecordWhatTheyAreGivenAndCreateAsTheOptionsSay) {
   EXPECT_EQ(devices.defaultSpeaker.name, "Desk");
 }
 
+TEST(FactoryStatics, TheTestDevicesSettingListsOneOfEachOnlyWhereTheOptionsListNone) {
+  fake::Reset();
+  auto made = PeerConnectionFactoryInterface::Create();
+  ASSERT_NE(made->factory, nullptr);
+  corvid::DeviceLists devices;
+  ASSERT_EQ(setenv(fake::kTestDevicesSetting, "1", 1), 0);
+  made->factory->GetDevices(&devices);
+  EXPECT_EQ(devices.cameras.size(), 1u);
+  EXPECT_EQ(devices.defaultMicrophone.id, "mic-1");
+  EXPECT_EQ(devices.defaultSpeaker.id, "spk-1");
+  // What a test lists stays as it is.
+  fake::Options o;
+  o.devices.speakers = {{"Desk", "spk9"}};
+  fake::SetOptions(o);
+  made->factory->GetDevices(&devices);
+  EXPECT_TRUE(devices.cameras.empty());
+  EXPECT_TRUE(devices.microphones.empty());
+  ASSERT_EQ(setenv(fake::kTestDevicesSetting, "0", 1), 0);
+  fake::Reset();
+  made->factory->GetDevices(&devices);
+  unsetenv(fake::kTestDevicesSetting);
+  EXPECT_TRUE(devices.cameras.empty());
+}
+
 TEST(FactoryStatics, ABackendNameNoBackendHasCreatesNothing) {
   fake::Reset();
   ASSERT_EQ(setenv(corvid::kBackendSetting, "nosuch", 1), 0);

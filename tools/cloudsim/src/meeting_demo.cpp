@@ -1,6 +1,9 @@
 #include "cloudsim/meeting_demo.h"
 
+#include "cloudsim/media_protocol.h"
+#include "cloudsim/media_signalling.h"
 #include "cloudsim/meeting_directory.h"
+#include "cloudsim/stun_server.h"
 #include "fake_util.h"
 #include "cloudsim/meeting_control.h"
 
@@ -35,7 +38,22 @@ struct MeetingDemo::Impl {
         api(ca, ApiOptions(keys, safety)),
         monitor(ca, ApiOptions(keys, safety)),
         signalling(&ca, SignallingOptions(token, safety)),
-        log_service(ca, LogOptions(log_key_id, log_key_secret, safety)) {}
+        log_service(ca, LogOptions(log_key_id, log_key_secret, safety)),
+        stun(safety),
+        media(&ca, MediaOptions(safety)) {
+    MediaMeeting meeting;
+    meeting.token = token;
+    media_protocol.SetMeeting(meeting);
+    std::vector<MediaRemoteStream> cameras;
+    for (const DemoCameraMember& m : kDemoCameraMembers) cameras.push_back({m.uuid, m.name, "main", 0});
+    media_protocol.SetRoomStreams(cameras);
+  }
+
+  static MediaSignallingOptions MediaOptions(const SafetyOptions& safety) {
+    MediaSignallingOptions o;
+    o.safety = safety;
+    return o;
+  }
 
   static MeetingSignallingOptions SignallingOptions(const std::string& token,
                                                     const SafetyOptions& safety) {
@@ -64,8 +82,22 @@ struct MeetingDemo::Impl {
   ItMonitorFake monitor;
   MeetingSignallingServer signalling;
   LogServiceFake log_service;
+  // The room's media server, its STUN responder, and the media protocol
+  // that offers the members' cameras.
+  StunServer stun;
+  MediaSignallingServer media;
+  MediaProtocol media_protocol{&media};
   // The members and their host roles, answered on the signalling fake.
-  std::unique_ptr<MeetingControlFake> control = StartDemoMeetingControl(signalling, member_uuid);
+  std::unique_ptr<MeetingControlFake> control =
+      StartDemoMeetingControl(signalling, member_uuid, MediaInfo());
+
+  // What the meeting information tells the client of the room's media.
+  std::string MediaInfo() const {
+    return std::string(R"("roomid":"1001","rtcZone":"demo","rtcserverWsUrl":")") + media.Url() +
+           R"(","token":")" + token + R"(","iceServers":[{"url":")" + stun.Url() +
+           R"(","username":"demo","credential":"demo"}],"memberInfo":{"memberUUID":")" +
+           member_uuid + R"(","displayName":"demo"})";
+  }
   // The directory, the dial-in numbers and the meeting's offline rooms.
   MeetingDirectory directory;
 };
@@ -79,6 +111,7 @@ MeetingDemo::MeetingDemo(TestCa& ca, SafetyOptions safety) : impl_(new Impl(ca, 
 MeetingDemo::~MeetingDemo() { Stop(); }
 
 void MeetingDemo::Stop() {
+  impl_->media.Stop();
   impl_->log_service.Stop();
   impl_->signalling.Stop();
   impl_->monitor.Stop();

@@ -5,7 +5,11 @@
 //   - the meeting signalling fake (meeting_signalling.h), which registers the
 //     demo token; the meeting's domain is its "127.0.0.1:<port>";
 //   - the log-service fake (log_service.h) for the project kLogProject at the
-//     endpoint "kLogEndpoint:<port>", with a random key.
+//     endpoint "kLogEndpoint:<port>", with a random key;
+//   - the room's media signalling fake with its media protocol
+//     (media_protocol.h) and a STUN responder, named in the meeting
+//     information; it offers the cameras of kDemoCameraMembers
+//     (meeting_control.h) once the client publishes.
 // Clients reach the names through a resolve list (Resolve()); every
 // certificate is of the test CA.
 //

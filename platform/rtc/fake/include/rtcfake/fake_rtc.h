@@ -94,6 +94,10 @@ constexpr const char kP2pScriptSetting[] = "NIMBO_RTC_P2P_SCRIPT";
 // The setting that turns remoteTestPattern on for every peer connection
 // made (a program under test has no code to set the options).
 constexpr const char kTestPatternSetting[] = "NIMBO_RTC_TEST_PATTERN";
+// The setting that gives a program under test a camera, a microphone and a
+// speaker ("Test camera" "cam-1", "Test microphone" "mic-1", "Test speaker"
+// "spk-1") when "1" and the options list no device at all.
+constexpr const char kTestDevicesSetting[] = "NIMBO_RTC_TEST_DEVICES";
 // The size of the frames of a remote track's test pattern.
 constexpr int kTestPatternWidth = 640;
 constexpr int kTestPatternHeight = 360;
