@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -217,11 +216,12 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
   EXPECT_FALSE(layout_->loadingView->isVisible());
   EXPECT_TRUE(layout_->headerView->isVisible());
   EXPECT_EQ(layout_->headerView->meetingTitle->text().toStdString(), "Design review(ID:770011)");
-  // Two members come, P1 with the camera on; the user pins himself into
-  // the main view.
+  // Two members come with their cameras on; the user pins himself into the
+  // main view.
   const json kCameraOn = {{"callState", {{"hasVideo", 1}}}};
   const json list = {{"memberList", json::array({registrydoubles::member(kMember, 1, 1),
-                                                 registrydoubles::member("P1", 1, 1, kCameraOn)})},
+                                                 registrydoubles::member("P1", 1, 1, kCameraOn),
+                                                 registrydoubles::member("P2", 1, 1, kCameraOn)})},
                      {"roomList", json::array()}};
   signalling_->PushEvent(22, "", list.dump());
   auto service = window_->conferenceManager();
@@ -234,14 +234,13 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
   }));
   ASSERT_TRUE(cameraFrames());
   EXPECT_NE(layout_->renderString().find(" 加入主窗"), std::string::npos) << layout_->renderString();
-  // The media server offers P1's camera: the client subscribes, and the
-  // far side's test pattern shows in P1's tile instead of the avatar.
-  protocol_->AnnounceStreams({{"P1", "P1", "main", 0}});
-  ASSERT_TRUE(until([&] {
-    const auto subscribed = protocol_->Subscribed();
-    return std::find(subscribed.begin(), subscribed.end(), "P1") != subscribed.end();
-  }));
+  // The media server offers both cameras at once: the client subscribes
+  // one after the other, and the far side's test pattern shows in each
+  // member's tile instead of the avatar.
+  protocol_->AnnounceStreams({{"P1", "P1", "main", 0}, {"P2", "P2", "main", 0}});
+  ASSERT_TRUE(until([&] { return protocol_->Subscribed().size() == 2; }));
   ASSERT_TRUE(tileFrames("P1"));
+  ASSERT_TRUE(tileFrames("P2"));
   QMMeetingSmallView* far = tileOf("P1");
   EXPECT_TRUE(far->avatarImageView->isHidden());
   // Four bars: more colours than an avatar's plate.

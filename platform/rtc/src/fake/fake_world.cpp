@@ -204,6 +204,13 @@ std::string RemoteAnswerFor(const std::string& offer, const std::vector<RemoteSe
     }
     sections.push_back(sec);
   }
+  // More streams than video sections: the rest share the last one that
+  // sends, as the media server forwards every subscribed member there.
+  for (auto sec = sections.rbegin(); sec != sections.rend() && next < senders.size(); ++sec) {
+    if (sec->kind != "video" || !sec->hasSender) continue;
+    while (next < senders.size() && sec->moreSenders.size() + 1 < sdp::kMaxSenders)
+      sec->moreSenders.push_back(FarSender(senders[next++]));
+  }
   return sdp::Write(FarSession("active"), sections);
 }
 

@@ -225,7 +225,8 @@ struct RemoteSender {
 };
 // The far side's answer to an offer of the fake: one section per offered
 // one, in order, with the same mids; senders go into the video sections, one
-// each, in order.
+// each, in order, and those left over all into the last video section that
+// got one (as SSRC lines: several streams in one section).
 std::string RemoteAnswerFor(const std::string& offer, const std::vector<RemoteSender>& senders = {});
 // An offer of the far side: audio, video and data, with the senders in the
 // video section.
