@@ -377,7 +377,8 @@ TEST_F(MeetingWindowTest, AnAppointmentWithoutNameOrCodeOrDetailsLeavesTheTitle)
   const std::string before = layout_->headerView->meetingTitle->text().toStdString();
   // No details yet: nothing to show.
   foundation::NotificationCenter::defaultCenter().post("GetAppointmentDetail", nullptr);
-  service->setDetailAppointment(appointment({{"appointmentName", ""}, {"memberList", json::array()}}));
+  service->setDetailAppointment(
+      appointment({{"appointmentName", ""}, {"memberList", json::array()}}));
   foundation::NotificationCenter::defaultCenter().post("GetAppointmentDetail", nullptr);
   loop_.runUntilIdle();
   EXPECT_EQ(before, layout_->headerView->meetingTitle->text().toStdString());

@@ -45,7 +45,8 @@ struct MeetingDemo::Impl {
     meeting.token = token;
     media_protocol.SetMeeting(meeting);
     std::vector<MediaRemoteStream> cameras;
-    for (const DemoCameraMember& m : kDemoCameraMembers) cameras.push_back({m.uuid, m.name, "main", 0});
+    for (const DemoCameraMember& m : kDemoCameraMembers)
+      cameras.push_back({m.uuid, m.name, "main", 0});
     media_protocol.SetRoomStreams(cameras);
   }
 
