@@ -124,9 +124,13 @@ class MeetingWindowJourney : public qmconferencetest::JoinFixture {
   }
 
   // The window joins; the service works with the fixture's capture answer.
-  void join() {
+  // An internal user's meeting comes from the meeting API.
+  void join(bool internal = false) {
     auto gui = std::make_shared<QMUISDKGuiConfigInternal>(guiDictionary());
-    auto config = std::make_shared<QMSDKMeetingConfigInternal>(meetingDictionary());
+    json meeting = meetingDictionary();
+    if (internal) meeting.erase("meetingDomain");
+    auto config = std::make_shared<QMSDKMeetingConfigInternal>(meeting);
+    config->setIsQenInternal(internal);
     config->setMeetingCode(gui->meetingCode());
     window_ = QMUISDKMeetingWindow::create(gui, config, host_);
     window_->conferenceManager()->setCapturePermission(permission_);
@@ -216,6 +220,8 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
   EXPECT_FALSE(layout_->loadingView->isVisible());
   EXPECT_TRUE(layout_->headerView->isVisible());
   EXPECT_EQ(layout_->headerView->meetingTitle->text().toStdString(), "Design review(ID:770011)");
+  // The joining screen had the topic while the meeting was entered.
+  EXPECT_EQ(layout_->loadingView->meetingTitleLabel->text().toStdString(), "Design review");
   // Two members come with their cameras on; the user pins himself into the
   // main view.
   const json kCameraOn = {{"callState", {{"hasVideo", 1}}}};
@@ -272,6 +278,17 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
   EXPECT_TRUE(host_->has("finish 0 <none>"));
   ASSERT_TRUE(until([&] { return window_->isClosed() && !window_->window()->isVisible(); }));
   EXPECT_TRUE(window_->conferenceManager()->hasLeft());
+}
+
+TEST_F(MeetingWindowJourney, AnInternalUsersTitleAndJoiningScreenComeFromTheAppointment) {
+  join(true);
+  ASSERT_TRUE(joined());
+  // The appointment's name with its meeting code, not the host's topic.
+  EXPECT_EQ(layout_->headerView->meetingTitle->text().toStdString(),
+            "Weekly plan(" + QMViewsText("MEETING_PASSWORD_TIPS") + ":770011)");
+  EXPECT_EQ(layout_->loadingView->meetingTitleLabel->text().toStdString(), "Weekly plan");
+  EXPECT_NE(layout_->loadingView->timePasswordLabel->text().toStdString().find(": 770011"),
+            std::string::npos);
 }
 
 TEST_F(MeetingWindowJourney, AKickShowsTheDialogAndTheLeavePageAndTheHostHearsFinishOne) {
