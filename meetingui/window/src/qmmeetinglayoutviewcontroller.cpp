@@ -892,10 +892,19 @@ void QMMeetingLayoutViewController::updateViewInternalFunction(const Feed& clien
 void QMMeetingLayoutViewController::checkLockTips(QMMeetingBigView* view) {
   if (view->lockAndUnlockInBigView == nullptr) return;
   setHidden(view->lockAndUnlockInBigView, false);
+  if (view->lockAndUnlockImageView)
+    view->lockAndUnlockImageView->setImage(QMViewsImage("conf_member_lock"));
   Feed displaying = conferenceManager_->displayingClient();
   const bool locked = displaying && displaying->isLocked;
-  if (view->lockAndUnlockLabel) view->lockAndUnlockLabel->setText(
-      QString::fromStdString(QMViewsText(locked ? "Unlock_Member_ToolTips" : "Lock_To_Big_View")));
+  if (view->lockAndUnlockLabel) {
+    view->lockAndUnlockLabel->setText(QString::fromStdString(
+        QMViewsText(locked ? "Unlock_Member_ToolTips" : "Lock_To_Big_View")));
+    view->lockAndUnlockLabel->setTextColor(qmwindow::hex("#FFFFFF"));
+  }
+  // Pinned: the accent colour; otherwise dark grey, darker under the pointer.
+  view->lockAndUnlockInBigView->setBackgroundColor(
+      qmwindow::hex(locked ? "#177EE6" : "#3D3D3D"),
+      qmwindow::hex(locked ? "#177EE6" : "#333333"), 14.0);
 }
 
 // ---- Title.

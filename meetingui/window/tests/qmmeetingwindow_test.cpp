@@ -19,6 +19,7 @@
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmviewutils.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmviewtexts.h"
@@ -272,6 +273,32 @@ TEST_F(MeetingWindowTest, TheMemberListsPinButtonTogglesThePin) {
   // Without a member nothing changes.
   foundation::NotificationCenter::defaultCenter().post("lockMember", nullptr);
   EXPECT_FALSE(p1->isLocked);
+}
+
+TEST_F(MeetingWindowTest, ThePinControlShowsWhetherTheMainViewsMemberIsPinned) {
+  make({});
+  auto service = window_->conferenceManager();
+  service->addParticipants(
+      json::array({{{"memberUUID", "P1"}, {"displayName", "Pat"}, {"memberType", 1},
+                    {"callState", {{"online", 1}}}}}));
+  auto p1 = service->clientWithUUID(std::string("P1"));
+  ASSERT_TRUE(p1);
+  QMMeetingBigView* big = layout_->bigVideoView;
+  // No host needed: the main view shows the member, not the host notice.
+  service->meetingConfig()->setIsMeetingHostOpen(false);
+  service->lockClientFeed(p1);
+  service->setDisplayingClient(p1);
+  layout_->clientRendererForView(p1, big);
+  EXPECT_EQ(QMViewsText("Unlock_Member_ToolTips"), big->lockAndUnlockLabel->text().toStdString());
+  EXPECT_EQ(QMColorUtils::colorWithHex("#177EE6", 1.0),
+            big->lockAndUnlockInBigView->backgroundColor());
+  EXPECT_EQ(14.0, big->lockAndUnlockInBigView->radius());
+  service->lockClientFeed(nullptr);
+  layout_->updateViewInternalFunction(p1, big);
+  EXPECT_EQ(QMViewsText("Lock_To_Big_View"), big->lockAndUnlockLabel->text().toStdString());
+  EXPECT_EQ(QMColorUtils::colorWithHex("#3D3D3D", 1.0),
+            big->lockAndUnlockInBigView->backgroundColor());
+  EXPECT_EQ(QMColorUtils::colorWithHex("#333333", 1.0), big->lockAndUnlockInBigView->hoverColor());
 }
 
 TEST(MeetingLayoutTables, ObserversAndJoinModesHaveTheirRows) {
