@@ -256,7 +256,10 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
   // Full screen: the main view fills the meeting area; Esc comes back.
   layout_->fullscreenButtonPressed();
   ASSERT_TRUE(until([&] { return layout_->isFullScreen(); }));
-  EXPECT_EQ(layout_->bigVideoView->width(), layout_->meetingView->width());
+  // The meeting area follows the window to the screen's size.
+  EXPECT_TRUE(until([&] { return layout_->meetingView->size() == window_->window()->size(); }))
+      << layout_->meetingView->width() << "x" << layout_->meetingView->height();
+  EXPECT_EQ(layout_->bigVideoView->size(), layout_->meetingView->size());
   shot(window_->window(), "meeting window full screen");
   // The pointer leaves the main view: the hub hides a second later.
   layout_->mouseExitForScreen();

@@ -1,9 +1,11 @@
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
 
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 #include <QUrl>
+#include <functional>
 #include <utility>
 
 #include "foundation/notification.h"
@@ -476,10 +478,39 @@ void QMMeetingLayoutViewController::meetingInfoButtonPressed() {
   hostClicked("mainview-meetinginfo-button");
 }
 
+namespace {
+
+// The root view tells its controller when the window resized it: in full
+// screen the screen's size comes after the switch.
+class LayoutRootView : public uikit::View {
+ public:
+  std::function<void()> resized;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    uikit::View::resizeEvent(event);
+    if (resized) resized();
+  }
+};
+
+}  // namespace
+
 void QMMeetingLayoutViewController::loadView() {
-  auto* root = new uikit::View();
+  auto* root = new LayoutRootView();
   root->resize(kWindowWidth, kWindowHeight);
+  std::weak_ptr<int> alive = alive_;
+  root->resized = [this, alive] {
+    if (!alive.expired() && fullScreen_) fitFullScreen();
+  };
   setView(root);
+}
+
+void QMMeetingLayoutViewController::fitFullScreen() {
+  if (bigVideoView == nullptr || meetingView == nullptr) return;
+  uikit::setFrame(meetingView, {0, 0, view()->width(), view()->height()});
+  place(bigVideoView, {0, 0, meetingView->width(), meetingView->height()});
+  bigVideoView->updateLayout();
+  placeHub(bigVideoView->hubView);
 }
 
 void QMMeetingLayoutViewController::viewDidLoad() {
@@ -1145,6 +1176,7 @@ void QMMeetingLayoutViewController::changeViewForFullScreen(bool fullScreen) {
     uikit::setFrame(headerView, {0, 0, 0, 0});
     uikit::setFrame(meetingView, {0, 0, view()->width(), view()->height()});
     place(bigVideoView, {0, 0, meetingView->width(), meetingView->height()});
+    bigVideoView->updateLayout();
     rightView->hide();
     bigVideoView->rightView->show();
     placePanel(bigVideoView->rightView);

@@ -219,6 +219,8 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
   void showVorlenLook();
   void fillJoiningScreen(const std::shared_ptr<QMConferenceItemModel>& detail);
   void showFullScreenPanel();
+  // The full-screen frames for the root view's size now.
+  void fitFullScreen();
   void hostClicked(const std::string& actionId) const;
   void showLeaveDialog(int64_t reason);
   void acknowledgeLeave(int64_t reason);
