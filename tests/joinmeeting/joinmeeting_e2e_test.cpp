@@ -105,9 +105,12 @@ TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithItsPasswordThenAnInvitationAndAW
        "NIMBO_MEETING_API_SECRET=" + banner.at("meeting_api_secret"),
        "NIMBO_IT_MONITOR_URL=" + banner.at("it_monitor_url"), "NIMBO_IT_MONITOR_SALT=" + banner.at("it_monitor_salt"),
        "NIMBO_RESOLVE=" + banner.at("resolve"), "NIMBO_CONTENT_HOST=" + banner.at("page_host_url"),
-       "NIMBO_TEST_DRIVE=join", "NIMBO_RTC_FAKE_DEVICES=1", "NIMBO_TEST_USER=" + banner.at("user"),
+       "NIMBO_TEST_DRIVE=join", "NIMBO_TEST_USER=" + banner.at("user"),
        "NIMBO_TEST_PASSWORD=" + banner.at("password"), "NIMBO_TEST_MEETING_NUMBER=" + number,
-       "NIMBO_TEST_MEETING_PASSWORD=" + meetingPassword, "NIMBO_SCREENSHOT_DIR=" + shots},
+       "NIMBO_TEST_MEETING_PASSWORD=" + meetingPassword, "NIMBO_SCREENSHOT_DIR=" + shots,
+       // A camera and a microphone to join with; the members' cameras show
+       // the fake media library's test pattern.
+       "NIMBO_RTC_TEST_DEVICES=1", "NIMBO_RTC_TEST_PATTERN=1"},
       SHELL_TEST_PROGRAM_PATH));
   auto& out = program.output;
   ASSERT_TRUE(out.WaitFor("test drive: main panel shown for demo", 120000)) << out.All();

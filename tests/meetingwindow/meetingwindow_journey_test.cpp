@@ -1,14 +1,17 @@
 // The meeting window from the host's dictionaries to the end of the meeting,
 // over real sockets against cloudsim's fakes, offscreen, with the fake media
-// backend's camera drawing colour bars: the joining screen, the meeting with
-// the main view's frames, full screen and back, and the endings the host
+// backend's camera drawing colour bars and the far cameras their test
+// pattern: the joining screen, the meeting with the main view's frames and a
+// member's tile showing his, full screen and back, and the endings the host
 // hears: removed by the host (a kick), the computer going to sleep (a fake
 // logind on a private bus), and a locked meeting.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "QenMeetingUISDK/QenMeetingUISDK.h"
@@ -25,6 +28,8 @@
 #include "qmviews/qmwindowmanager.h"
 #include "qmwindow/qmdisplaypower.h"
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
+#include "qmwindow/qmmeetingsmallview.h"
+#include "qmwindow/qmviewmemberviewcontroller.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 #include "qmwindow/qmuisdkmeetingwindow.h"
 #include "registrydoubles/registry_host.h"
@@ -77,6 +82,8 @@ class MeetingWindowJourney : public qmconferencetest::JoinFixture {
     o.devices.defaultMicrophone = {"Test microphone", "mic-1"};
     o.devices.speakers = {{"Test speaker", "spk-1"}};
     o.devices.defaultSpeaker = {"Test speaker", "spk-1"};
+    // Far cameras send their test pattern.
+    o.remoteTestPattern = true;
     corvid::fake::SetOptions(o);
     QMDeviceManager::sharedInstance().updateAllDeviceName();
   }
@@ -117,9 +124,13 @@ class MeetingWindowJourney : public qmconferencetest::JoinFixture {
   }
 
   // The window joins; the service works with the fixture's capture answer.
-  void join() {
+  // An internal user's meeting comes from the meeting API.
+  void join(bool internal = false) {
     auto gui = std::make_shared<QMUISDKGuiConfigInternal>(guiDictionary());
-    auto config = std::make_shared<QMSDKMeetingConfigInternal>(meetingDictionary());
+    json meeting = meetingDictionary();
+    if (internal) meeting.erase("meetingDomain");
+    auto config = std::make_shared<QMSDKMeetingConfigInternal>(meeting);
+    config->setIsQenInternal(internal);
     config->setMeetingCode(gui->meetingCode());
     window_ = QMUISDKMeetingWindow::create(gui, config, host_);
     window_->conferenceManager()->setCapturePermission(permission_);
@@ -153,6 +164,31 @@ class MeetingWindowJourney : public qmconferencetest::JoinFixture {
     ASSERT_TRUE(dialogShown());
     dialog()->toastDialogView()->firstButton()->click();
   }
+  // The tile that shows the member, or null.
+  QMMeetingSmallView* tileOf(const std::string& uuid) const {
+    QMViewMemberViewController* panel = layout_->viewMemberViewController();
+    if (panel == nullptr) return nullptr;
+    for (QMMeetingSmallView* tile : panel->smallViewArray()) {
+      if (tile != nullptr && tile->client() && tile->client()->uuid == uuid) return tile;
+    }
+    return nullptr;
+  }
+  // Until the member's tile drew a frame of the far camera.
+  bool tileFrames(const std::string& uuid) {
+    return until([&] {
+      QMMeetingSmallView* tile = tileOf(uuid);
+      return tile != nullptr && tile->rendererView() && tile->rendererView()->isVisible() &&
+             tile->rendererView()->framesDrawn() > 0;
+    });
+  }
+  // The colours along a line through the middle of the widget.
+  static std::set<QRgb> coloursAcross(QWidget* widget) {
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::set<QRgb> colours;
+    const int y = image.height() / 3;
+    for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y) & 0xF0F0F0u);
+    return colours;
+  }
   // Colour bars from the camera until the main view drew them.
   bool cameraFrames() {
     auto* provider = QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
@@ -184,9 +220,14 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
   EXPECT_FALSE(layout_->loadingView->isVisible());
   EXPECT_TRUE(layout_->headerView->isVisible());
   EXPECT_EQ(layout_->headerView->meetingTitle->text().toStdString(), "Design review(ID:770011)");
-  // Two members come; the user pins himself into the main view.
+  // The joining screen had the topic while the meeting was entered.
+  EXPECT_EQ(layout_->loadingView->meetingTitleLabel->text().toStdString(), "Design review");
+  // Two members come with their cameras on; the user pins himself into the
+  // main view.
+  const json kCameraOn = {{"callState", {{"hasVideo", 1}}}};
   const json list = {{"memberList", json::array({registrydoubles::member(kMember, 1, 1),
-                                                 registrydoubles::member("P1", 1, 1)})},
+                                                 registrydoubles::member("P1", 1, 1, kCameraOn),
+                                                 registrydoubles::member("P2", 1, 1, kCameraOn)})},
                      {"roomList", json::array()}};
   signalling_->PushEvent(22, "", list.dump());
   auto service = window_->conferenceManager();
@@ -199,12 +240,26 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
   }));
   ASSERT_TRUE(cameraFrames());
   EXPECT_NE(layout_->renderString().find(" 加入主窗"), std::string::npos) << layout_->renderString();
+  // The media server offers both cameras at once: the client subscribes
+  // one after the other, and the far side's test pattern shows in each
+  // member's tile instead of the avatar.
+  protocol_->AnnounceStreams({{"P1", "P1", "main", 0}, {"P2", "P2", "main", 0}});
+  ASSERT_TRUE(until([&] { return protocol_->Subscribed().size() == 2; }));
+  ASSERT_TRUE(tileFrames("P1"));
+  ASSERT_TRUE(tileFrames("P2"));
+  QMMeetingSmallView* far = tileOf("P1");
+  EXPECT_TRUE(far->avatarImageView->isHidden());
+  // Four bars: more colours than an avatar's plate.
+  EXPECT_GE(coloursAcross(far->rendererView().get()).size(), 4u);
   shot(window_->window(), "meeting window");
 
   // Full screen: the main view fills the meeting area; Esc comes back.
   layout_->fullscreenButtonPressed();
   ASSERT_TRUE(until([&] { return layout_->isFullScreen(); }));
-  EXPECT_EQ(layout_->bigVideoView->width(), layout_->meetingView->width());
+  // The meeting area follows the window to the screen's size.
+  EXPECT_TRUE(until([&] { return layout_->meetingView->size() == window_->window()->size(); }))
+      << layout_->meetingView->width() << "x" << layout_->meetingView->height();
+  EXPECT_EQ(layout_->bigVideoView->size(), layout_->meetingView->size());
   shot(window_->window(), "meeting window full screen");
   // The pointer leaves the main view: the hub hides a second later.
   layout_->mouseExitForScreen();
@@ -226,6 +281,17 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
   EXPECT_TRUE(host_->has("finish 0 <none>"));
   ASSERT_TRUE(until([&] { return window_->isClosed() && !window_->window()->isVisible(); }));
   EXPECT_TRUE(window_->conferenceManager()->hasLeft());
+}
+
+TEST_F(MeetingWindowJourney, AnInternalUsersTitleAndJoiningScreenComeFromTheAppointment) {
+  join(true);
+  ASSERT_TRUE(joined());
+  // The appointment's name with its meeting code, not the host's topic.
+  EXPECT_EQ(layout_->headerView->meetingTitle->text().toStdString(),
+            "Weekly plan(" + QMViewsText("MEETING_PASSWORD_TIPS") + ":770011)");
+  EXPECT_EQ(layout_->loadingView->meetingTitleLabel->text().toStdString(), "Weekly plan");
+  EXPECT_NE(layout_->loadingView->timePasswordLabel->text().toStdString().find(": 770011"),
+            std::string::npos);
 }
 
 TEST_F(MeetingWindowJourney, AKickShowsTheDialogAndTheLeavePageAndTheHostHearsFinishOne) {

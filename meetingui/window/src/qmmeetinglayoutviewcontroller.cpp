@@ -1,9 +1,11 @@
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
 
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 #include <QUrl>
+#include <functional>
 #include <utility>
 
 #include "foundation/notification.h"
@@ -16,6 +18,7 @@
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmdateutils.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmsdkdispatcher.h"
@@ -23,6 +26,8 @@
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
+#include "qmparticipants/qmmeetinghost.h"
+#include "qmparticipants/qmmeetinginfo.h"
 #include "qmparticipants/qmparticipants.h"
 #include "qmparticipants/qmparticipantspopovers.h"
 #include "qmsdk/qmbundlebridge.h"
@@ -30,7 +35,9 @@
 #include "qmviews/qminteraction.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmviewshost.h"
+#include "qmwindow/qmhostadapters.h"
 #include "qmwindow/qmhubviewcontroller.h"
+#include "qmwindow/qmmeetinghudview.h"
 #include "qmwindow/qmviewmemberviewcontroller.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviews/qmwindowmanager.h"
@@ -139,102 +146,371 @@ void QMMeetingLayoutViewController::attach(
   if (conferenceManager_) conferenceManager_->setDataSource(self);
 }
 
+using Layout = QMMeetingLayoutViewController;
+
+const QMLayoutObserverRow QMMeetingLayoutViewController::kObservers[kObserverCount] = {
+    {"RecvChatPlainTextMessage", &Layout::newChatMessageIncoming, true},
+    {"ChangeVideoDevice", &Layout::updateLocalContent, true},
+    {"BeautyChange", &Layout::updateLocalContent, true},
+    {"GetAppointmentDetail", &Layout::updateAppointmentInfo, true},
+    {"GetAppointmentRateUrl", &Layout::getAppointmentRateUrl, true},
+    {"ShowCaptionView", &Layout::showCaptionView, true},
+    {"ShowWebChatView", &Layout::showWebChatView, true},
+    {"OnlineOfflineChangeNotification", &Layout::onlineOfflineChangeStatus, true},
+    {"ReceiveVideoChangeNotification", &Layout::receiveVideoChangeStatus, false},
+    {"AudioVideoChangeNotification", &Layout::audioVideoChangeStatus, false},
+    {"UnmuteRequest", &Layout::unmuteRequest, false},
+    {"MeetingMemberNetStatusUpdate", &Layout::meetingMemberNetStatusUpdate, true},
+    {"GetConferenceMember", &Layout::getAppointmentMember, true},
+    {"ShowRatePage", &Layout::showRatePageNotification, true},
+    {"NetWorkUnAvaliable", &Layout::netWorkUnAvaliableNotification, true},
+    {"NetWorkAvaliable", &Layout::netWorkAvaliable, false},
+    {"lockMember", &Layout::lockAndUnlockMember, false},
+    {"UnlockMember", &Layout::unlockFromBigView, false},
+    {"LockClickMember", &Layout::lockClickedMember, false},
+    {"UpdateMeetingLockFlag", &Layout::meetingLockFlagUpdate, true},
+    {"FullScreenShowAndHiddenPressed", &Layout::fullScreenShowAndHiddenNotification, true},
+};
+
+const QMJoinModeRow QMMeetingLayoutViewController::kJoinModes[kJoinModeCount] = {
+    {true, true, "AudioAndVideo"},
+    {true, false, "AudioOnly"},
+    {false, true, "VideoOnly"},
+    {false, false, nullptr},
+};
+
+std::optional<std::string> QMMeetingLayoutViewController::joinMode(bool audioMuted,
+                                                                   bool videoMuted) {
+  for (const QMJoinModeRow& row : kJoinModes) {
+    if (row.audioMuted == audioMuted && row.videoMuted == videoMuted && row.mode != nullptr)
+      return std::string(row.mode);
+  }
+  return std::nullopt;
+}
+
 void QMMeetingLayoutViewController::observe() {
   auto& center = foundation::NotificationCenter::defaultCenter();
   std::weak_ptr<int> alive = alive_;
-  auto onMainIfAlive = [this, alive](std::function<void()> block) {
-    return [this, alive, block](const foundation::Notification&) {
+  for (const QMLayoutObserverRow& row : kObservers) {
+    const QMLayoutObserverRow* r = &row;
+    center.addObserver(this, row.name, [this, alive, r](const foundation::Notification& n) {
       if (alive.expired()) return;
-      onMain(block);
-    };
-  };
-  center.addObserver(this, "GetAppointmentRateUrl",
-                     onMainIfAlive([this] { rateUrl_ = rateUrl(); if (rateUrl_ && meetingRateView)
-                                              meetingRateView->loadWebViewWithUrl(*rateUrl_); }));
-  center.addObserver(this, "ShowRatePage", onMainIfAlive([this] { showRatePage(); }));
-  center.addObserver(this, "NetWorkUnAvaliable", onMainIfAlive([this] { netWorkUnAvaliable(); }));
-  center.addObserver(this, "NetWorkAvaliable", [](const foundation::Notification&) {});
-  center.addObserver(this, "MeetingMemberNetStatusUpdate", onMainIfAlive([this] {
-                       if (bigVideoView) bigVideoView->checkNetStatus();
-                     }));
-  center.addObserver(this, "UpdateMeetingLockFlag", onMainIfAlive([this] {
-                       auto privilege = conferenceManager_->meetingPrivilege();
-                       conferenceManager_->services().generateCustomMessage(QMViewsText(
-                           privilege && privilege->isLocked ? "MEETING_PRIVILEGE_MEETING_LOCK"
-                                                            : "MEETING_PRIVILEGE_MEETING_UN_LOCK"));
-                       updateTitle();
-                     }));
-  center.addObserver(this, "UnmuteRequest", [this, alive](const foundation::Notification& n) {
-    if (alive.expired()) return;
-    const foundation::Value* origin = n.value("originUuid");
-    const std::optional<std::string> uuid = origin ? origin->textValue() : std::nullopt;
-    if (!uuid) {
-      QMLogWarn(kTag, "UnmuteRequest without an originUuid text: ignored");
-      return;
-    }
-    unmuteRequestAction(*uuid);
-  });
-  // Pins: the member list's button toggles, the main view's pin and unpin.
-  center.addObserver(this, "lockMember", [this, alive](const foundation::Notification& n) {
-    if (alive.expired()) return;
-    Feed client = QMFeedsUserInfo::client(n);
-    if (!client) return;
-    conferenceManager_->lockClientFeed(client->isLocked ? nullptr : client);
-  });
-  center.addObserver(this, "UnlockMember", [this, alive](const foundation::Notification&) {
-    if (alive.expired()) return;
-    hostClicked("mainview-lock-button");
-    conferenceManager_->lockClientFeed(nullptr);
-  });
-  center.addObserver(this, "LockClickMember", [this, alive](const foundation::Notification&) {
-    if (alive.expired()) return;
-    hostClicked("mainview-lock-button");
-    conferenceManager_->lockClientFeed(conferenceManager_->displayingClient());
-  });
-  // A media change of the shown or displayed member refreshes the main view.
-  auto refresh = [this, alive](const foundation::Notification& n) {
-    if (alive.expired()) return;
-    Feed client = QMFeedsUserInfo::client(n);
-    if (!client) return;
-    Feed displaying = conferenceManager_->displayingClient();
-    if (displaying && displaying->isShareScreen() && n.name == "AudioVideoChangeNotification") {
-      if (client->uuid == displaying->participantUUID()) {
-        displaying->participant = client->participant;
-        updateRendererViewContent(displaying);
+      if (!r->onMain) {
+        (this->*(r->handler))(n);
+        return;
       }
-      return;
-    }
-    updateRendererViewContent(client);
-  };
-  center.addObserver(this, "AudioVideoChangeNotification", refresh);
-  center.addObserver(this, "ReceiveVideoChangeNotification", refresh);
-  auto local = onMainIfAlive([this] {
-    if (bigVideoView && bigVideoView->client() && bigVideoView->client()->isPublisher)
-      updateViewInternalFunction(bigVideoView->client(), bigVideoView);
-  });
-  center.addObserver(this, "ChangeVideoDevice", local);
-  center.addObserver(this, "BeautyChange", local);
-  center.addObserver(this, "OnlineOfflineChangeNotification", onMainIfAlive([this] {
-                       if (bigVideoView && bigVideoView->onePersonToastView &&
-                           !conferenceManager_->isSelfInMeeting())
-                         bigVideoView->onePersonToastView->hiddenToastView();
-                     }));
-  center.addObserver(this, "FullScreenShowAndHiddenPressed",
-                     onMainIfAlive([this] { fullScreenShowAndHiddenPressed(); }));
-  auto showPanel = onMainIfAlive([this] {
-    if (!isFullScreen() || bigVideoView == nullptr) return;
-    fullScreenMemberViewShow_ = true;
-    bigVideoView->rightView->show();
-    QMWindowManager::sharedInstance()->showFullScreenShowWindow();
-  });
-  center.addObserver(this, "ShowCaptionView", showPanel);
-  center.addObserver(this, "ShowWebChatView", showPanel);
+      foundation::Notification copy = n;
+      onMain([this, r, copy] { (this->*(r->handler))(copy); });
+    });
+  }
+  observeVideoMixingFlag();
 }
 
+void QMMeetingLayoutViewController::observeVideoMixingFlag() {
+  std::weak_ptr<int> alive = alive_;
+  const QMConferenceManagerProtocol* sender = conferenceManager_.get();
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      this, QMConferenceService::kPropertyChangeNotification,
+      [this, alive, sender](const foundation::Notification& n) {
+        if (alive.expired() || sender == nullptr || n.object != sender) return;
+        const foundation::Value* key = n.value("key");
+        if (!key || key->textValue().value_or("") != QMConferenceService::kVideoMixingFlagKey)
+          return;
+        const foundation::Value* value = n.value("new");
+        const bool shown = value && value->int8Value().value_or(0) != 0;
+        onMain([this, shown] { setHidden(bigVideoView ? bigVideoView->switchCellAndPipBigView
+                                                      : nullptr, !shown); });
+      });
+}
+
+void QMMeetingLayoutViewController::newChatMessageIncoming(const foundation::Notification&) {
+  QMMeetingHUDView* hud = hubViewController_ ? hubViewController_->hudView() : nullptr;
+  if (hud == nullptr || hud->messageRedDot == nullptr) return;
+  uikit::View* chat = viewMemberViewController_ ? viewMemberViewController_->webChatView : nullptr;
+  if (chat == nullptr || chat->isHidden()) hud->messageRedDot->show();
+}
+
+void QMMeetingLayoutViewController::updateLocalContent(const foundation::Notification&) {
+  if (bigVideoView && bigVideoView->client() && bigVideoView->client()->isPublisher)
+    updateViewInternalFunction(bigVideoView->client(), bigVideoView);
+}
+
+void QMMeetingLayoutViewController::getAppointmentRateUrl(const foundation::Notification&) {
+  rateUrl_ = rateUrl();
+  if (rateUrl_ && meetingRateView) meetingRateView->loadWebViewWithUrl(*rateUrl_);
+}
+
+void QMMeetingLayoutViewController::showFullScreenPanel() {
+  if (!isFullScreen() || bigVideoView == nullptr) return;
+  fullScreenMemberViewShow_ = true;
+  bigVideoView->rightView->show();
+  QMWindowManager::sharedInstance()->showFullScreenShowWindow();
+}
+
+void QMMeetingLayoutViewController::showCaptionView(const foundation::Notification&) {
+  showFullScreenPanel();
+}
+
+void QMMeetingLayoutViewController::showWebChatView(const foundation::Notification&) {
+  showFullScreenPanel();
+}
+
+void QMMeetingLayoutViewController::onlineOfflineChangeStatus(const foundation::Notification&) {
+  if (bigVideoView && bigVideoView->onePersonToastView && !conferenceManager_->isSelfInMeeting())
+    bigVideoView->onePersonToastView->hiddenToastView();
+}
+
+void QMMeetingLayoutViewController::receiveVideoChangeStatus(const foundation::Notification& n) {
+  Feed client = QMFeedsUserInfo::client(n);
+  if (!client) {
+    QMLogWarn(kTag, "%s without a client: ignored", n.name.c_str());
+    return;
+  }
+  updateRendererViewContent(client);
+}
+
+void QMMeetingLayoutViewController::audioVideoChangeStatus(const foundation::Notification& n) {
+  Feed client = QMFeedsUserInfo::client(n);
+  if (!client) {
+    QMLogWarn(kTag, "%s without a client: ignored", n.name.c_str());
+    return;
+  }
+  Feed displaying = conferenceManager_->displayingClient();
+  if (displaying && displaying->isShareScreen()) {
+    // The share shows its owner's name and state.
+    if (client->uuid == displaying->participantUUID()) {
+      displaying->participant = client->participant;
+      updateRendererViewContent(displaying);
+    }
+    return;
+  }
+  updateRendererViewContent(client);
+}
+
+void QMMeetingLayoutViewController::unmuteRequest(const foundation::Notification& n) {
+  const foundation::Value* origin = n.value("originUuid");
+  const std::optional<std::string> uuid = origin ? origin->textValue() : std::nullopt;
+  if (!uuid) {
+    QMLogWarn(kTag, "UnmuteRequest without an originUuid text: ignored");
+    return;
+  }
+  unmuteRequestAction(*uuid);
+}
+
+void QMMeetingLayoutViewController::meetingMemberNetStatusUpdate(const foundation::Notification&) {
+  if (bigVideoView) bigVideoView->checkNetStatus();
+}
+
+void QMMeetingLayoutViewController::showRatePageNotification(const foundation::Notification&) {
+  showRatePage();
+}
+
+void QMMeetingLayoutViewController::netWorkUnAvaliableNotification(
+    const foundation::Notification&) {
+  netWorkUnAvaliable();
+}
+
+// Pins: the member list's button toggles, the main view's pin and unpin.
+void QMMeetingLayoutViewController::lockAndUnlockMember(const foundation::Notification& n) {
+  Feed client = QMFeedsUserInfo::client(n);
+  if (!client) {
+    QMLogWarn(kTag, "lockMember without a client: ignored");
+    return;
+  }
+  conferenceManager_->lockClientFeed(client->isLocked ? nullptr : client);
+}
+
+void QMMeetingLayoutViewController::unlockFromBigView(const foundation::Notification&) {
+  hostClicked("mainview-lock-button");
+  conferenceManager_->lockClientFeed(nullptr);
+}
+
+void QMMeetingLayoutViewController::lockClickedMember(const foundation::Notification&) {
+  hostClicked("mainview-lock-button");
+  conferenceManager_->lockClientFeed(conferenceManager_->displayingClient());
+}
+
+void QMMeetingLayoutViewController::meetingLockFlagUpdate(const foundation::Notification&) {
+  auto privilege = conferenceManager_->meetingPrivilege();
+  conferenceManager_->services().generateCustomMessage(QMViewsText(
+      privilege && privilege->isLocked ? "MEETING_PRIVILEGE_MEETING_LOCK"
+                                       : "MEETING_PRIVILEGE_MEETING_UN_LOCK"));
+  updateTitle();
+}
+
+void QMMeetingLayoutViewController::fullScreenShowAndHiddenNotification(
+    const foundation::Notification&) {
+  fullScreenShowAndHiddenPressed();
+}
+
+// ---- The joining screen.
+
+void QMMeetingLayoutViewController::showVorlenLook() {
+  if (bigVideoView == nullptr) return;
+  if (conferenceManager_->isVorlenMeeting()) {
+    bigVideoView->setIsVorlenMeeting(true);
+    return;
+  }
+  setHidden(bigVideoView->interactionView, true);
+  setHidden(bigVideoView->nameLabel, true);
+  setHidden(bigVideoView->networkStatusImageView, true);
+  bigVideoView->setIsVorlenMeeting(false);
+}
+
+std::optional<std::string> QMMeetingLayoutViewController::appointmentTitleText(
+    const QMConferenceItemModel& detail) const {
+  const std::string name = detail.appointmentName.value_or("");
+  const std::string code = detail.password.value_or("");
+  if (name.empty() && code.empty()) return std::nullopt;
+  auto privilege = conferenceManager_->meetingPrivilege();
+  std::string title = name + "(" + QMViewsText("MEETING_PASSWORD_TIPS") + ":" + code;
+  if (privilege && privilege->isLocked) title += "," + QMViewsText("Unlock_Member_ToolTips");
+  return title + ")";
+}
+
+void QMMeetingLayoutViewController::fillJoiningScreen(
+    const std::shared_ptr<QMConferenceItemModel>& detail) {
+  std::shared_ptr<QMSDKMeetingConfigInternal> config = conferenceManager_->meetingConfig();
+  const bool audioMuted = config && config->muteAudio();
+  const bool videoMuted = config && config->muteVideo();
+  showVorlenLook();
+  if (detail) {
+    if (auto title = appointmentTitleText(*detail); nonEmpty(title) && headerView)
+      headerView->setTitle(*title);
+  } else {
+    updateTitle();
+  }
+  if (loadingView == nullptr) return;
+  setHidden(loadingView->loadingView1, true);
+  setHidden(loadingView->loadingView2, false);
+  setHidden(loadingView->loadingView3, false);
+  const bool voice = detail && detail->meetingType == QMConferenceItemModel::kAudioMeetingType;
+  std::optional<std::string> mode;
+  if (voice) {
+    if (audioMuted) mode = std::string("AudioOnly");
+  } else {
+    mode = joinMode(audioMuted, videoMuted);
+  }
+  if (loadingView->loadingSmallLabel)
+    loadingView->loadingSmallLabel->setText(QString::fromStdString(
+        QMViewsText(voice ? "ENTERING_VOICE_ROOM_TIPS" : "ENTERING_VIDEO_ROOM_TIPS")));
+  if (mode) loadingView->defaultSettingMode = mode;
+  if (!loadingView->isHidden()) {
+    const std::optional<std::string> name =
+        detail ? detail->appointmentName : guiConfig_->meetingTopic();
+    if (nonEmpty(name) && loadingView->meetingTitleLabel)
+      loadingView->meetingTitleLabel->setText(QString::fromStdString(*name));
+    if (detail && loadingView->timePasswordLabel) {
+      const std::string time = QMDateUtils::timeStringWithStartTime(
+          detail->starttimeGMT.value_or(0), detail->endtimeGMT.value_or(0));
+      loadingView->timePasswordLabel->setText(QString::fromStdString(
+          time + " " + QMViewsText("MEETING_PASSWORD_TIPS") + ": " +
+          detail->password.value_or("")));
+    }
+  }
+  loadingView->layoutContent();
+  loadingView->update();
+}
+
+void QMMeetingLayoutViewController::updateAppointmentInfo(const foundation::Notification& n) {
+  if (isStartEnter_) return;
+  if (isInternal()) {
+    // The service keeps the details it fetched; the notice says they came.
+    std::shared_ptr<QMConferenceItemModel> detail = conferenceManager_->detailAppointment();
+    if (!detail) {
+      QMLogInfo(kTag, "GetAppointmentDetail without the appointment details: ignored");
+      return;
+    }
+    fillJoiningScreen(detail);
+    return;
+  }
+  if (n.userInfo) QMLogInfo(kTag, "GetAppointmentDetail details for an external user: not read");
+  fillJoiningScreen(nullptr);
+}
+
+std::string QMMeetingLayoutViewController::personCountText(size_t count) {
+  const std::string already = QMViewsText("ALREADY_TIPS");
+  const std::string entering =
+      QMViewsText(count == 1 ? "HAS_ENTERING_TIPS_1" : "HAS_ENTERING_TIPS_MORE");
+  return already + std::to_string(count) + (QMViewsIsEnglish() ? " " : "") + entering;
+}
+
+void QMMeetingLayoutViewController::getAppointmentMember(const foundation::Notification&) {
+  if (loadingView == nullptr) return;
+  if (!isStartEnter_) {
+    const size_t online = conferenceManager_->participantsWithOnline(true).size();
+    setHidden(loadingView->noPersonLabel, online > 0);
+    setHidden(loadingView->avatorView, online == 0);
+    if (online > 0 && loadingView->personCountLabel)
+      loadingView->personCountLabel->setText(QString::fromStdString(personCountText(online)));
+  }
+  loadingView->layoutContent();
+  loadingView->update();
+}
+
+void QMMeetingLayoutViewController::meetingInfoButtonPressed() {
+  auto* content = QMPopoverViewManager::sharedInstance()->meetingInfoViewController();
+  auto* info = dynamic_cast<QMMeetingInfoViewController*>(content);
+  bool show = true;
+  if (isInternal()) {
+    std::shared_ptr<QMConferenceItemModel> detail = conferenceManager_->detailAppointment();
+    show = detail != nullptr;
+    if (info != nullptr) {
+      info->setDelegate(QMMeetingHostFor(delegate_));
+      if (show) info->setMeetingInfo(detail);
+      info->setPublisher(conferenceManager_->publisher());
+    }
+  } else if (info != nullptr) {
+    QMMeetingGuiTexts texts;
+    texts.meetingTopic = guiConfig_->meetingTopic();
+    texts.meetingTime = guiConfig_->meetingTime();
+    texts.meetingCode = guiConfig_->meetingCode();
+    texts.meetingPassword = guiConfig_->meetingPassword();
+    texts.meetingUrl = guiConfig_->meetingUrl();
+    texts.meetingShareInfo = guiConfig_->meetingShareInfo();
+    info->setMeetingGuiConfig(texts);
+  }
+  QWidget* anchor = headerView ? headerView->meetingInfoButton : nullptr;
+  if (show && content != nullptr && content->currentPopover() != nullptr && anchor != nullptr) {
+    content->currentPopover()->showRelativeToRect({0, 0, anchor->width(), anchor->height()},
+                                                  anchor, uikit::RectEdge::kMinY);
+  }
+  hostClicked("mainview-meetinginfo-button");
+}
+
+namespace {
+
+// The root view tells its controller when the window resized it: in full
+// screen the screen's size comes after the switch.
+class LayoutRootView : public uikit::View {
+ public:
+  std::function<void()> resized;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    uikit::View::resizeEvent(event);
+    if (resized) resized();
+  }
+};
+
+}  // namespace
+
 void QMMeetingLayoutViewController::loadView() {
-  auto* root = new uikit::View();
+  auto* root = new LayoutRootView();
   root->resize(kWindowWidth, kWindowHeight);
+  std::weak_ptr<int> alive = alive_;
+  root->resized = [this, alive] {
+    if (!alive.expired() && fullScreen_) fitFullScreen();
+  };
   setView(root);
+}
+
+void QMMeetingLayoutViewController::fitFullScreen() {
+  if (bigVideoView == nullptr || meetingView == nullptr) return;
+  uikit::setFrame(meetingView, {0, 0, view()->width(), view()->height()});
+  place(bigVideoView, {0, 0, meetingView->width(), meetingView->height()});
+  bigVideoView->updateLayout();
+  placeHub(bigVideoView->hubView);
 }
 
 void QMMeetingLayoutViewController::viewDidLoad() {
@@ -269,9 +545,8 @@ void QMMeetingLayoutViewController::setupView() {
   if (headerView->controlView->hoverShowMaxButton) {
     QObject::connect(headerView->controlView->maxButton, &QPushButton::clicked, [this] { fullscreenButtonPressed(); });
   }
-  QObject::connect(headerView->meetingInfoButton, &QPushButton::clicked, [this] {
-    hostClicked("mainview-meetinginfo-button");
-  });
+  QObject::connect(headerView->meetingInfoButton, &QPushButton::clicked,
+                   [this] { meetingInfoButtonPressed(); });
   headerView->meetingInfoButton->setHidden(
       !(nonEmpty(guiConfig_->meetingTopic()) && nonEmpty(guiConfig_->meetingCode())));
   updateTitle();
@@ -648,10 +923,19 @@ void QMMeetingLayoutViewController::updateViewInternalFunction(const Feed& clien
 void QMMeetingLayoutViewController::checkLockTips(QMMeetingBigView* view) {
   if (view->lockAndUnlockInBigView == nullptr) return;
   setHidden(view->lockAndUnlockInBigView, false);
+  if (view->lockAndUnlockImageView)
+    view->lockAndUnlockImageView->setImage(QMViewsImage("conf_member_lock"));
   Feed displaying = conferenceManager_->displayingClient();
   const bool locked = displaying && displaying->isLocked;
-  if (view->lockAndUnlockLabel) view->lockAndUnlockLabel->setText(
-      QString::fromStdString(QMViewsText(locked ? "Unlock_Member_ToolTips" : "Lock_To_Big_View")));
+  if (view->lockAndUnlockLabel) {
+    view->lockAndUnlockLabel->setText(QString::fromStdString(
+        QMViewsText(locked ? "Unlock_Member_ToolTips" : "Lock_To_Big_View")));
+    view->lockAndUnlockLabel->setTextColor(qmwindow::hex("#FFFFFF"));
+  }
+  // Pinned: the accent colour; otherwise dark grey, darker under the pointer.
+  view->lockAndUnlockInBigView->setBackgroundColor(
+      qmwindow::hex(locked ? "#177EE6" : "#3D3D3D"),
+      qmwindow::hex(locked ? "#177EE6" : "#333333"), 14.0);
 }
 
 // ---- Title.
@@ -892,6 +1176,7 @@ void QMMeetingLayoutViewController::changeViewForFullScreen(bool fullScreen) {
     uikit::setFrame(headerView, {0, 0, 0, 0});
     uikit::setFrame(meetingView, {0, 0, view()->width(), view()->height()});
     place(bigVideoView, {0, 0, meetingView->width(), meetingView->height()});
+    bigVideoView->updateLayout();
     rightView->hide();
     bigVideoView->rightView->show();
     placePanel(bigVideoView->rightView);

@@ -11,15 +11,23 @@
 
 #include "foundation/notification.h"
 #include "nimbotest/recorder.h"
+#include "qmconference/qmconferenceitemmodel.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeedsuserinfo.h"
+#include "qmconference/qmsdkmeetingprivilege.h"
 #include "qmconferencetest/qmrecordingservices.h"
+#include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmviewutils.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
+#include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmwindow/qmdisplaypower.h"
+#include "qmwindow/qmhubviewcontroller.h"
+#include "qmwindow/qmmeetinghudview.h"
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
+#include "qmwindow/qmviewmemberviewcontroller.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 #include "qmwindow/qmuisdkmeetingwindow.h"
 #include "uikittest/kit_test.h"
@@ -265,6 +273,231 @@ TEST_F(MeetingWindowTest, TheMemberListsPinButtonTogglesThePin) {
   // Without a member nothing changes.
   foundation::NotificationCenter::defaultCenter().post("lockMember", nullptr);
   EXPECT_FALSE(p1->isLocked);
+}
+
+TEST_F(MeetingWindowTest, ThePinControlShowsWhetherTheMainViewsMemberIsPinned) {
+  make({});
+  auto service = window_->conferenceManager();
+  service->addParticipants(
+      json::array({{{"memberUUID", "P1"}, {"displayName", "Pat"}, {"memberType", 1},
+                    {"callState", {{"online", 1}}}}}));
+  auto p1 = service->clientWithUUID(std::string("P1"));
+  ASSERT_TRUE(p1);
+  QMMeetingBigView* big = layout_->bigVideoView;
+  // No host needed: the main view shows the member, not the host notice.
+  service->meetingConfig()->setIsMeetingHostOpen(false);
+  service->lockClientFeed(p1);
+  service->setDisplayingClient(p1);
+  layout_->clientRendererForView(p1, big);
+  EXPECT_EQ(QMViewsText("Unlock_Member_ToolTips"), big->lockAndUnlockLabel->text().toStdString());
+  EXPECT_EQ(QMColorUtils::colorWithHex("#177EE6", 1.0),
+            big->lockAndUnlockInBigView->backgroundColor());
+  EXPECT_EQ(14.0, big->lockAndUnlockInBigView->radius());
+  service->lockClientFeed(nullptr);
+  layout_->updateViewInternalFunction(p1, big);
+  EXPECT_EQ(QMViewsText("Lock_To_Big_View"), big->lockAndUnlockLabel->text().toStdString());
+  EXPECT_EQ(QMColorUtils::colorWithHex("#3D3D3D", 1.0),
+            big->lockAndUnlockInBigView->backgroundColor());
+  EXPECT_EQ(QMColorUtils::colorWithHex("#333333", 1.0), big->lockAndUnlockInBigView->hoverColor());
+}
+
+TEST(MeetingLayoutTables, ObserversAndJoinModesHaveTheirRows) {
+  ASSERT_EQ(21u, std::size(QMMeetingLayoutViewController::kObservers));
+  EXPECT_STREQ("RecvChatPlainTextMessage", QMMeetingLayoutViewController::kObservers[0].name);
+  EXPECT_STREQ("GetAppointmentDetail", QMMeetingLayoutViewController::kObservers[3].name);
+  EXPECT_STREQ("GetConferenceMember", QMMeetingLayoutViewController::kObservers[12].name);
+  EXPECT_STREQ("FullScreenShowAndHiddenPressed",
+               QMMeetingLayoutViewController::kObservers[20].name);
+  EXPECT_EQ(4u, std::size(QMMeetingLayoutViewController::kJoinModes));
+  EXPECT_EQ("AudioAndVideo", QMMeetingLayoutViewController::joinMode(true, true));
+  EXPECT_EQ("AudioOnly", QMMeetingLayoutViewController::joinMode(true, false));
+  EXPECT_EQ("VideoOnly", QMMeetingLayoutViewController::joinMode(false, true));
+  EXPECT_FALSE(QMMeetingLayoutViewController::joinMode(false, false));
+}
+
+TEST_F(MeetingWindowTest, EveryObservedNotificationHasItsHandler) {
+  make({});
+  for (const QMLayoutObserverRow& row : QMMeetingLayoutViewController::kObservers)
+    EXPECT_GE(foundation::NotificationCenter::defaultCenter().observerCount(row.name), 1u)
+        << row.name;
+  // Posts without user information or from nobody in particular: no crash.
+  for (const QMLayoutObserverRow& row : QMMeetingLayoutViewController::kObservers) {
+    if (std::string(row.name) == "NetWorkUnAvaliable" || std::string(row.name) == "ShowRatePage")
+      continue;
+    foundation::NotificationCenter::defaultCenter().post(row.name, nullptr);
+  }
+  loop_.runUntilIdle();
+  EXPECT_FALSE(window_->isClosed());
+}
+
+// The appointment an internal user's service fetched.
+std::shared_ptr<QMConferenceItemModel> appointment(json fields) {
+  return std::make_shared<QMConferenceItemModel>(fields);
+}
+
+TEST_F(MeetingWindowTest, TheJoiningScreenFollowsTheAppointmentAndTheJoinChoice) {
+  const struct {
+    bool internal;
+    int64_t meetingType;
+    bool muteAudio, muteVideo;
+    const char* label;     // the loading line's key
+    const char* mode;      // the banner's mode; null: left as it was
+  } cases[] = {
+      {true, 1, true, true, "ENTERING_VIDEO_ROOM_TIPS", "AudioAndVideo"},
+      {true, 1, true, false, "ENTERING_VIDEO_ROOM_TIPS", "AudioOnly"},
+      {true, 1, false, true, "ENTERING_VIDEO_ROOM_TIPS", "VideoOnly"},
+      {true, 1, false, false, "ENTERING_VIDEO_ROOM_TIPS", nullptr},
+      {true, 2, true, true, "ENTERING_VOICE_ROOM_TIPS", "AudioOnly"},
+      {true, 2, false, true, "ENTERING_VOICE_ROOM_TIPS", nullptr},
+      {false, 1, false, true, "ENTERING_VIDEO_ROOM_TIPS", "VideoOnly"},
+  };
+  for (const auto& c : cases) {
+    make({{"isQenInternal", c.internal}, {"muteAudio", c.muteAudio}, {"muteVideo", c.muteVideo}},
+         {{"meetingTopic", "Weekly"}, {"meetingCode", "123"}});
+    auto service = window_->conferenceManager();
+    service->meetingConfig()->setIsQenInternal(c.internal);
+    service->setDetailAppointment(appointment(
+        {{"appointmentName", "Plan"}, {"password", "556677"}, {"meetingType", c.meetingType},
+         {"starttimeGMT", 1700000000000}, {"endtimeGMT", 1700003600000}}));
+    foundation::NotificationCenter::defaultCenter().post("GetAppointmentDetail", service.get());
+    loop_.runUntilIdle();
+    QMLoadingView* loading = layout_->loadingView;
+    const std::string what = std::string(c.label) + " " + (c.mode ? c.mode : "-");
+    EXPECT_EQ(QMViewsText(c.label), loading->loadingSmallLabel->text().toStdString()) << what;
+    EXPECT_EQ(c.mode ? std::optional<std::string>(c.mode) : std::nullopt,
+              loading->defaultSettingMode) << what;
+    EXPECT_TRUE(loading->loadingView1->isHidden());
+    EXPECT_FALSE(loading->loadingView2->isHidden());
+    if (c.internal) {
+      // The internal title carries the meeting code from the appointment.
+      EXPECT_EQ("Plan(" + QMViewsText("MEETING_PASSWORD_TIPS") + ":556677)",
+                layout_->headerView->meetingTitle->text().toStdString());
+      EXPECT_EQ("Plan", loading->meetingTitleLabel->text().toStdString());
+      EXPECT_NE(std::string::npos,
+                loading->timePasswordLabel->text().toStdString().find(": 556677"));
+    } else {
+      EXPECT_EQ("Weekly(ID:123)", layout_->headerView->meetingTitle->text().toStdString());
+      EXPECT_EQ("Weekly", loading->meetingTitleLabel->text().toStdString());
+    }
+  }
+  // Locked: the state joins the title. After the entry the screen stays.
+  auto privilege = std::make_shared<QMSDKMeetingPrivilege>();
+  privilege->isLocked = true;
+  window_->conferenceManager()->setMeetingPrivilege(privilege);
+  window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
+  foundation::NotificationCenter::defaultCenter().post("GetAppointmentDetail", nullptr);
+  loop_.runUntilIdle();
+  EXPECT_EQ("Plan(" + QMViewsText("MEETING_PASSWORD_TIPS") + ":556677," +
+                QMViewsText("Unlock_Member_ToolTips") + ")",
+            layout_->headerView->meetingTitle->text().toStdString());
+  layout_->enterRoomSuccess();
+  window_->conferenceManager()->setDetailAppointment(appointment({{"appointmentName", "Other"}}));
+  foundation::NotificationCenter::defaultCenter().post("GetAppointmentDetail", nullptr);
+  loop_.runUntilIdle();
+  EXPECT_EQ("Plan", layout_->loadingView->meetingTitleLabel->text().toStdString());
+}
+
+TEST_F(MeetingWindowTest, AnAppointmentWithoutNameOrCodeOrDetailsLeavesTheTitle) {
+  make({{"isQenInternal", true}});
+  auto service = window_->conferenceManager();
+  service->meetingConfig()->setIsQenInternal(true);
+  const std::string before = layout_->headerView->meetingTitle->text().toStdString();
+  // No details yet: nothing to show.
+  foundation::NotificationCenter::defaultCenter().post("GetAppointmentDetail", nullptr);
+  service->setDetailAppointment(
+      appointment({{"appointmentName", ""}, {"memberList", json::array()}}));
+  foundation::NotificationCenter::defaultCenter().post("GetAppointmentDetail", nullptr);
+  loop_.runUntilIdle();
+  EXPECT_EQ(before, layout_->headerView->meetingTitle->text().toStdString());
+  EXPECT_FALSE(layout_->appointmentTitleText(QMConferenceItemModel()));
+}
+
+TEST_F(MeetingWindowTest, ThePersonCountBeforeTheEntry) {
+  QMBundleBridge::setLanguage(std::string("en"));
+  make({});
+  auto service = window_->conferenceManager();
+  QMLoadingView* loading = layout_->loadingView;
+  auto count = [&] {
+    foundation::NotificationCenter::defaultCenter().post("GetConferenceMember", service.get());
+    loop_.runUntilIdle();
+  };
+  count();
+  EXPECT_FALSE(loading->noPersonLabel->isHidden());
+  EXPECT_TRUE(loading->avatorView->isHidden());
+  service->addParticipants(json::array(
+      {{{"memberUUID", "P1"}, {"displayName", "Pat"}, {"memberType", 1},
+        {"callState", {{"online", 1}}}}}));
+  count();
+  EXPECT_TRUE(loading->noPersonLabel->isHidden());
+  EXPECT_FALSE(loading->avatorView->isHidden());
+  // English puts a space before the verb; the singular for one person.
+  EXPECT_EQ(QMViewsText("ALREADY_TIPS") + "1 " + QMViewsText("HAS_ENTERING_TIPS_1"),
+            loading->personCountLabel->text().toStdString());
+  service->addParticipants(json::array(
+      {{{"memberUUID", "P2"}, {"displayName", "Sam"}, {"memberType", 1},
+        {"callState", {{"online", 1}}}}}));
+  count();
+  EXPECT_EQ(QMViewsText("ALREADY_TIPS") + "2 " + QMViewsText("HAS_ENTERING_TIPS_MORE"),
+            loading->personCountLabel->text().toStdString());
+  QMBundleBridge::setLanguage(std::string("zh-Hans"));
+  EXPECT_EQ(QMViewsText("ALREADY_TIPS") + "2" + QMViewsText("HAS_ENTERING_TIPS_MORE"),
+            QMMeetingLayoutViewController::personCountText(2));
+  QMBundleBridge::setLanguage(std::string("en"));
+  // After the entry the count stays as it was.
+  layout_->enterRoomSuccess();
+  service->addParticipants(json::array(
+      {{{"memberUUID", "P3"}, {"displayName", "Kim"}, {"memberType", 1},
+        {"callState", {{"online", 1}}}}}));
+  count();
+  EXPECT_EQ(QMViewsText("ALREADY_TIPS") + "2 " + QMViewsText("HAS_ENTERING_TIPS_MORE"),
+            loading->personCountLabel->text().toStdString());
+  QMBundleBridge::setLanguage(std::nullopt);
+}
+
+TEST_F(MeetingWindowTest, AChatMessageMarksTheHubWhileTheChatIsHidden) {
+  make({});
+  QMMeetingHUDView* hud = layout_->hubViewController()->hudView();
+  ASSERT_NE(nullptr, hud->messageRedDot);
+  hud->messageRedDot->hide();
+  uikit::View* chat = layout_->viewMemberViewController()->webChatView;
+  ASSERT_NE(nullptr, chat);
+  chat->show();
+  foundation::NotificationCenter::defaultCenter().post("RecvChatPlainTextMessage", nullptr);
+  loop_.runUntilIdle();
+  EXPECT_TRUE(hud->messageRedDot->isHidden());
+  chat->hide();
+  foundation::NotificationCenter::defaultCenter().post("RecvChatPlainTextMessage", nullptr);
+  loop_.runUntilIdle();
+  EXPECT_FALSE(hud->messageRedDot->isHidden());
+}
+
+TEST_F(MeetingWindowTest, TheLayoutSwitchFollowsTheVideoMixingFlag) {
+  make({});
+  QWidget* sw = layout_->bigVideoView->switchCellAndPipBigView;
+  ASSERT_NE(nullptr, sw);
+  EXPECT_TRUE(sw->isHidden());
+  window_->conferenceManager()->setVideoMixingFlag(true);
+  loop_.runUntilIdle();
+  EXPECT_FALSE(sw->isHidden());
+  window_->conferenceManager()->setVideoMixingFlag(false);
+  loop_.runUntilIdle();
+  EXPECT_TRUE(sw->isHidden());
+}
+
+TEST_F(MeetingWindowTest, TheMeetingInformationPopoverShowsWhatTheUserHas) {
+  make({}, {{"meetingTopic", "Weekly"}, {"meetingCode", "123"}});
+  auto* info = QMPopoverViewManager::sharedInstance()->meetingInfoViewController();
+  ASSERT_NE(nullptr, info->currentPopover());
+  emit layout_->headerView->meetingInfoButton->clicked();
+  EXPECT_TRUE(until([&] { return info->currentPopover()->isShown(); }));
+  info->currentPopover()->close();
+  // An internal user without the appointment yet sees nothing.
+  make({});
+  window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
+  info = QMPopoverViewManager::sharedInstance()->meetingInfoViewController();
+  layout_->meetingInfoButtonPressed();
+  loop_.runUntilIdle();
+  EXPECT_FALSE(info->currentPopover()->isShown());
 }
 
 class DisplayPowerTest : public ::testing::Test {

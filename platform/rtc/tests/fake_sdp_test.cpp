@@ -126,6 +126,22 @@ TEST(FakeSdp, ReadingStaysWithinItsBounds) {
   EXPECT_EQ(longKind[0].kind.size(), sdp::kMaxKind);
 }
 
+TEST(FakeSdp, AnAnswerCarriesEverySenderThoseBeyondTheVideoSectionsInTheLast) {
+  const std::string offer = OfferWith(true, true);
+  const std::string answer =
+      fake::RemoteAnswerFor(offer, {{"a", "av", 1000}, {"b", "bv", 2000}, {"c", "cv", 3000}});
+  std::vector<std::string> streams;
+  size_t videoSections = 0;
+  for (const sdp::ParsedSection& p : sdp::Parse(answer)) {
+    if (p.kind != "video") continue;
+    ++videoSections;
+    for (const sdp::Sender& s : p.senders) streams.push_back(s.streamId + "/" + s.trackId);
+  }
+  EXPECT_EQ(videoSections, 1u);
+  EXPECT_EQ(streams, (std::vector<std::string>{"a/av", "b/bv", "c/cv"}));
+  EXPECT_NE(answer.find("a=msid-semantic: WMS a b c"), std::string::npos) << answer;
+}
+
 TEST(FakeSdp, AnAnswerMeetsEachOfferedDirection) {
   struct Row {
     const char* offered;

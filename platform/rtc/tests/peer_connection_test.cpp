@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -334,6 +335,62 @@ TEST_F(PeerConnectionTest, FramesReachTheSinksUntilTheyAreRemoved) {
   EXPECT_EQ(peer_->SinkCount(track), 0u);
 }
 
+// Keeps the frames it is given.
+class KeepingRenderer : public corvid::VideoRenderer {
+ public:
+  void OnFrame(std::unique_ptr<corvid::VideoFrame>& frame) override {
+    std::lock_guard<std::mutex> lock(mu);
+    frames.push_back(*frame);
+  }
+  std::vector<corvid::VideoFrame> Frames() {
+    std::lock_guard<std::mutex> lock(mu);
+    return frames;
+  }
+  std::mutex mu;
+  std::vector<corvid::VideoFrame> frames;
+};
+
+TEST_F(PeerConnectionTest, WithTheTestPatternEachNewSinkOfARemoteTrackGetsOneFrame) {
+  fake::Options options;
+  options.remoteTestPattern = true;
+  fake::Reset(options);
+  created_ = PeerConnectionFactoryInterface::Create();
+  pc_ = created_->factory->CreatePeerConnection({}, &cb_, 0);
+  peer_ = fake::LastPeer();
+  ASSERT_EQ(pc_->SetRemoteDescription(
+                fake::RemoteOffer({{"far", "farvideo", 1000}, {"far2", "far2video", 1001}}),
+                false),
+            1);
+  ASSERT_TRUE(cb_.Wait("OnAddRemoteVideoTrack far2"));
+  const auto remote = cb_.RemoteTracks();
+  ASSERT_EQ(remote.size(), 2u);
+  auto frames = [](corvid::VideoRenderer* r, std::unique_ptr<corvid::VideoFrame> f) {
+    r->OnFrame(f);
+  };
+  KeepingRenderer a, b, c, camera;
+  ASSERT_EQ(pc_->AddVideoSink(remote[0], frames, &a), 0);
+  ASSERT_TRUE(peer_->WaitIdle());
+  ASSERT_EQ(pc_->AddVideoSink(remote[0], frames, &b), 0);
+  ASSERT_EQ(pc_->AddVideoSink(remote[1], frames, &c), 0);
+  // The local camera sends nothing by itself.
+  auto video = pc_->CreateVideoTrack("v", "cam0", 1280, 720, 20, nullptr);
+  ASSERT_EQ(pc_->AddVideoSink(video, frames, &camera), 0);
+  ASSERT_TRUE(peer_->WaitIdle());
+  ASSERT_EQ(a.Frames().size(), 1u);
+  ASSERT_EQ(b.Frames().size(), 1u);
+  ASSERT_EQ(c.Frames().size(), 1u);
+  EXPECT_TRUE(camera.Frames().empty());
+  const corvid::VideoFrame got = a.Frames()[0];
+  EXPECT_EQ(got.width, fake::kTestPatternWidth);
+  EXPECT_EQ(got.height, fake::kTestPatternHeight);
+  EXPECT_EQ(got.data, fake::TestPattern(fake::kTestPatternWidth, fake::kTestPatternHeight,
+                                        1000).data);
+  // Two far cameras look apart: their first bars differ.
+  EXPECT_NE(got.data[0], c.Frames()[0].data[0]);
+  EXPECT_EQ(fake::TestPattern(0, 10, 1).data.size(), 0u);
+  EXPECT_EQ(fake::TestPattern(3, 3, 7).data.size(), 9u + 2u * 4u);
+}
+
 TEST_F(PeerConnectionTest, AReplacedCameraTrackIsSentWithTheNegotiatedSsrcs) {
   Open();
   auto stream = pc_->CreateLocalMediaStream("s1");
@@ -458,6 +515,30 @@ TEST(FactoryStatics, RecordWhatTheyAreGivenAndCreateAsTheOptionsSay) {
   ASSERT_EQ(devices.cameras.size(), 1u);
   EXPECT_EQ(devices.cameras[0].id, "cam0");
   EXPECT_EQ(devices.defaultSpeaker.name, "Desk");
+}
+
+TEST(FactoryStatics, TheTestDevicesSettingListsOneOfEachOnlyWhereTheOptionsListNone) {
+  fake::Reset();
+  auto made = PeerConnectionFactoryInterface::Create();
+  ASSERT_NE(made->factory, nullptr);
+  corvid::DeviceLists devices;
+  ASSERT_EQ(setenv(fake::kTestDevicesSetting, "1", 1), 0);
+  made->factory->GetDevices(&devices);
+  EXPECT_EQ(devices.cameras.size(), 1u);
+  EXPECT_EQ(devices.defaultMicrophone.id, "mic-1");
+  EXPECT_EQ(devices.defaultSpeaker.id, "spk-1");
+  // What a test lists stays as it is.
+  fake::Options o;
+  o.devices.speakers = {{"Desk", "spk9"}};
+  fake::SetOptions(o);
+  made->factory->GetDevices(&devices);
+  EXPECT_TRUE(devices.cameras.empty());
+  EXPECT_TRUE(devices.microphones.empty());
+  ASSERT_EQ(setenv(fake::kTestDevicesSetting, "0", 1), 0);
+  fake::Reset();
+  made->factory->GetDevices(&devices);
+  unsetenv(fake::kTestDevicesSetting);
+  EXPECT_TRUE(devices.cameras.empty());
 }
 
 TEST(FactoryStatics, ABackendNameNoBackendHasCreatesNothing) {

@@ -214,6 +214,33 @@ TEST_F(MediaConnection, QueuedOperationsRunOnePerReturnToStableAddsFirst) {
   EXPECT_EQ(transport_->Sent("unsubscribe")[0]["body"]["streams"], json::array({"r2"}));
 }
 
+TEST_F(MediaConnection, ASecondStreamAskedForWhileTheFirstOfferIsOutWaitsForItsAnswer) {
+  Scripted();
+  Connect();
+  OfferAndFinish();
+  ASSERT_TRUE(transport_->WaitSent("invite"));
+  connection_->GetStreamChange(
+      ServerInfo("newStream", {{"streams", {{{"id", "r1"}}, {{"id", "r2"}}}}}), true);
+  QMRTCMediaStream* r1 = connection_->FindStream("r1");
+  QMRTCMediaStream* r2 = connection_->FindStream("r2");
+  ASSERT_TRUE(r1 != nullptr && r2 != nullptr);
+  const size_t sets = fake::CallCount("SetLocalDescription");
+  // Both asked for at once; the state is stable while r1's offer is set.
+  connection_->subscribeStream(r1);
+  connection_->subscribeStream(r2);
+  ASSERT_TRUE(fake::WaitForCalls("SetLocalDescription", sets + 1));
+  ASSERT_TRUE(peer_->FinishLocalDescription(true));
+  ASSERT_TRUE(transport_->WaitSent("subscribe"));
+  EXPECT_EQ(fake::CallCount("SetLocalDescription"), sets + 1);
+  EXPECT_EQ(transport_->Sent("subscribe").size(), 1u);
+  // r1's answer is applied: r2's offer goes out.
+  Fire([](corvid::RTCMediaCallback& cb) { cb.onSetRemoteSdpResult(true); });
+  ASSERT_TRUE(fake::WaitForCalls("SetLocalDescription", sets + 2));
+  ASSERT_TRUE(peer_->FinishLocalDescription(true));
+  ASSERT_TRUE(transport_->WaitSent("subscribe", 2));
+  EXPECT_EQ(transport_->Sent("subscribe")[1]["body"]["streams"], json::array({"r2"}));
+}
+
 TEST_F(MediaConnection, OnlyTheLastEarlyCandidateIsAppliedOnceTheRemoteDescriptionIs) {
   Scripted();
   Connect();

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -100,6 +101,8 @@ struct MediaProtocol::State {
   std::string last_offer;
   MediaPeerHooks hooks;
   uint64_t next_id = 0;
+  std::vector<MediaRemoteStream> room_streams;
+  std::set<uint64_t> announced_links;  // links the room's streams went to
 
   std::string NextId(const char* kind) {
     std::lock_guard<std::mutex> g(mu);
@@ -268,9 +271,43 @@ struct MediaProtocol::State {
             hooks_now.candidate(line, detail::JsonStringMember(c, "sdpMid"), index);
           }
         }
+        if (m.message_type == "invite" && step.code == 200)
+          AnnounceMeetingStreams(m.connection_id);
         return;
       }
     }
+  }
+
+  // "newStream" with these streams; they become subscribable.
+  std::string Announce(const std::vector<MediaRemoteStream>& list) {
+    Array::Ptr entries = new Array;
+    {
+      std::lock_guard<std::mutex> g(mu);
+      for (const MediaRemoteStream& s : list) {
+        const bool known = std::any_of(streams.begin(), streams.end(),
+                                       [&](const MediaRemoteStream& k) { return k.id == s.id; });
+        if (!known) streams.push_back(s);
+        Object::Ptr entry = new Object;
+        entry->set("id", s.id);
+        entry->set("display", s.display);
+        entry->set("mtype", s.mtype);
+        entries->add(entry);
+      }
+    }
+    Object::Ptr body = new Object;
+    body->set("type", "newStream");
+    body->set("streams", entries);
+    return Push("info", body);
+  }
+
+  void AnnounceMeetingStreams(uint64_t connection) {
+    std::vector<MediaRemoteStream> list;
+    {
+      std::lock_guard<std::mutex> g(mu);
+      if (room_streams.empty() || !announced_links.insert(connection).second) return;
+      list = room_streams;
+    }
+    Announce(list);
   }
 
   std::string Push(const std::string& type, Object::Ptr body) {
@@ -317,6 +354,11 @@ void MediaProtocol::SetMeeting(const MediaMeeting& meeting) {
 void MediaProtocol::SetPeerHooks(MediaPeerHooks hooks) {
   std::lock_guard<std::mutex> g(state_->mu);
   state_->hooks = std::move(hooks);
+}
+
+void MediaProtocol::SetRoomStreams(const std::vector<MediaRemoteStream>& streams) {
+  std::lock_guard<std::mutex> g(state_->mu);
+  state_->room_streams = streams;
 }
 
 void MediaProtocol::ScriptReplies(const std::string& message_type,
@@ -383,22 +425,7 @@ void MediaProtocol::SendOtherTopic(const std::string& topic, const std::string& 
 }
 
 std::string MediaProtocol::AnnounceStreams(const std::vector<MediaRemoteStream>& streams) {
-  Array::Ptr list = new Array;
-  {
-    std::lock_guard<std::mutex> g(state_->mu);
-    for (const MediaRemoteStream& s : streams) {
-      state_->streams.push_back(s);
-      Object::Ptr entry = new Object;
-      entry->set("id", s.id);
-      entry->set("display", s.display);
-      entry->set("mtype", s.mtype);
-      list->add(entry);
-    }
-  }
-  Object::Ptr body = new Object;
-  body->set("type", "newStream");
-  body->set("streams", list);
-  return state_->Push("info", body);
+  return state_->Announce(streams);
 }
 
 std::string MediaProtocol::RemoveStream(const std::string& id) {

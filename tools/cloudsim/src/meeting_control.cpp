@@ -277,15 +277,17 @@ std::vector<MeetingControlRequest> MeetingControlFake::Requests(const std::strin
 
 std::unique_ptr<MeetingControlFake> StartDemoMeetingControl(MeetingSignallingServer& server,
                                                             const std::string& self_uuid,
-                                                            const std::string& info_members) {
-  const std::vector<std::string> hosts = {self_uuid, "demo-host-hana", "demo-host-hugo"};
+                                                            const std::string& media_info) {
+  const std::vector<std::string> hosts = {self_uuid, kDemoCameraMembers[0].uuid,
+                                          kDemoCameraMembers[1].uuid};
   const auto member = [](const std::string& uuid, const std::string& name,
                          const std::string& call_state, const std::string& extra) {
     return R"({"memberUUID":")" + uuid + R"(","memberType":1,"displayName":")" + name +
            R"(","callState":{"online":1)" + call_state + "}" + extra + "}";
   };
   server.SetMemberList("[" + member(self_uuid, "demo", "", "") + "," +
-                       member(hosts[1], "Hana", "", "") + "," + member(hosts[2], "Hugo", "", "") +
+                       member(hosts[1], kDemoCameraMembers[0].name, R"(,"hasVideo":1)", "") +
+                       "," + member(hosts[2], kDemoCameraMembers[1].name, R"(,"hasVideo":1)", "") +
                        "," +
                        member("demo-phone-pat", "Phone Pat", R"(,"cellphone":1)",
                               R"(,"cellPhone":"13800000000")") +
@@ -298,7 +300,7 @@ std::unique_ptr<MeetingControlFake> StartDemoMeetingControl(MeetingSignallingSer
                   R"({"appointmentId":1001,"meetingTitle":"Demo meeting","masterEnableFlag":1,)"
                   R"("masterOnlineFlag":1,"masterMemberUUID":")" +
                       self_uuid + R"(","masterMemberInfoList":[)" + host_list + "]" +
-                      (info_members.empty() ? "" : "," + info_members) + "}");
+                      (media_info.empty() ? "" : "," + media_info) + "}");
   MeetingControlOptions options;
   options.hosts = hosts;
   options.host_limit = 4;

@@ -2,10 +2,10 @@
 
 #include "cloudsim/media_protocol.h"
 #include "cloudsim/media_signalling.h"
-#include "cloudsim/meeting_control.h"
 #include "cloudsim/meeting_directory.h"
 #include "cloudsim/stun_server.h"
 #include "fake_util.h"
+#include "cloudsim/meeting_control.h"
 
 namespace cloudsim {
 
@@ -19,21 +19,6 @@ MeetingApiOptions ApiOptions(const MeetingApiKeys& keys, const SafetyOptions& sa
   o.dns_names = {MeetingDemo::kApiHost, MeetingDemo::kMonitorHost};
   o.safety = safety;
   return o;
-}
-
-// The ICE list of the meeting: the STUN fake, which the join probes.
-std::string IceList(const StunServer& stun) {
-  return R"([{"url":")" + stun.Url() + R"(","username":"demo","credential":"demo"}])";
-}
-
-// What the media connection needs of the meeting information: the media
-// fake's room, zone and address, the ICE list, and the joining member.
-std::string MediaInfoMembers(const std::string& room, const std::string& ws_url,
-                             const std::string& token, const std::string& member_uuid,
-                             const StunServer& stun) {
-  return R"("roomid":")" + room + R"(","rtcZone":"zone-demo","rtcserverWsUrl":")" + ws_url +
-         R"(","token":")" + token + R"(","iceServers":)" + IceList(stun) +
-         R"(,"memberInfo":{"memberUUID":")" + member_uuid + R"(","displayName":"demo"})";
 }
 
 std::string LogHost() {
@@ -54,23 +39,27 @@ struct MeetingDemo::Impl {
         monitor(ca, ApiOptions(keys, safety)),
         signalling(&ca, SignallingOptions(token, safety)),
         log_service(ca, LogOptions(log_key_id, log_key_secret, safety)),
-        room("demo-room-" + detail::RandomText(6, "0123456789")),
         stun(safety),
-        media(&ca, MediaOptions(safety)),
-        protocol(&media) {
-    protocol.SetMeeting({room, "", token, 403});
-    signalling.SetReply("geticeserverlist", R"({"iceServerList":)" + IceList(stun) + "}");
+        media(&ca, MediaOptions(safety)) {
+    MediaMeeting meeting;
+    meeting.token = token;
+    media_protocol.SetMeeting(meeting);
+    std::vector<MediaRemoteStream> cameras;
+    for (const DemoCameraMember& m : kDemoCameraMembers)
+      cameras.push_back({m.uuid, m.name, "main", 0});
+    media_protocol.SetRoomStreams(cameras);
+  }
+
+  static MediaSignallingOptions MediaOptions(const SafetyOptions& safety) {
+    MediaSignallingOptions o;
+    o.safety = safety;
+    return o;
   }
 
   static MeetingSignallingOptions SignallingOptions(const std::string& token,
                                                     const SafetyOptions& safety) {
     MeetingSignallingOptions o;
     o.tokens = {token};
-    o.safety = safety;
-    return o;
-  }
-  static MediaSignallingOptions MediaOptions(const SafetyOptions& safety) {
-    MediaSignallingOptions o;
     o.safety = safety;
     return o;
   }
@@ -94,15 +83,22 @@ struct MeetingDemo::Impl {
   ItMonitorFake monitor;
   MeetingSignallingServer signalling;
   LogServiceFake log_service;
-  // The media side: the room the media fake accepts, reached with the
-  // meeting token, and the STUN fake the ICE probe asks.
-  const std::string room;
+  // The room's media server, its STUN responder, and the media protocol
+  // that offers the members' cameras.
   StunServer stun;
   MediaSignallingServer media;
-  MediaProtocol protocol;
+  MediaProtocol media_protocol{&media};
   // The members and their host roles, answered on the signalling fake.
-  std::unique_ptr<MeetingControlFake> control = StartDemoMeetingControl(
-      signalling, member_uuid, MediaInfoMembers(room, media.Url(), token, member_uuid, stun));
+  std::unique_ptr<MeetingControlFake> control =
+      StartDemoMeetingControl(signalling, member_uuid, MediaInfo());
+
+  // What the meeting information tells the client of the room's media.
+  std::string MediaInfo() const {
+    return std::string(R"("roomid":"1001","rtcZone":"demo","rtcserverWsUrl":")") + media.Url() +
+           R"(","token":")" + token + R"(","iceServers":[{"url":")" + stun.Url() +
+           R"(","username":"demo","credential":"demo"}],"memberInfo":{"memberUUID":")" +
+           member_uuid + R"(","displayName":"demo"})";
+  }
   // The directory, the dial-in numbers and the meeting's offline rooms.
   MeetingDirectory directory;
 };
@@ -127,8 +123,6 @@ MeetingApiFake& MeetingDemo::api() { return impl_->api; }
 ItMonitorFake& MeetingDemo::monitor() { return impl_->monitor; }
 MeetingSignallingServer& MeetingDemo::signalling() { return impl_->signalling; }
 LogServiceFake& MeetingDemo::logService() { return impl_->log_service; }
-MediaSignallingServer& MeetingDemo::media() { return impl_->media; }
-MediaProtocol& MeetingDemo::mediaProtocol() { return impl_->protocol; }
 const std::string& MeetingDemo::token() const { return impl_->token; }
 const std::string& MeetingDemo::meetingUuid() const { return impl_->meeting_uuid; }
 const std::string& MeetingDemo::memberUuid() const { return impl_->member_uuid; }

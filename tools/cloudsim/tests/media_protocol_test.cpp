@@ -187,6 +187,35 @@ TEST_F(MediaProtocolTest, FollowsItsScriptPerMessageType) {
   EXPECT_EQ(Poco::Net::WebSocket::FRAME_OP_CLOSE, op & Poco::Net::WebSocket::FRAME_OP_BITMASK);
 }
 
+TEST_F(MediaProtocolTest, TheRoomsStreamsAreOfferedOnceALinksFirstInviteIsAnswered) {
+  media_.SetRoomStreams({{"hana", "Hana", "main", 0}, {"hugo", "Hugo", "main", 0}});
+  auto link = Link();
+  // A refused invite offers nothing.
+  media_.ScriptReplies("invite", {{MediaReplyStep::kCode, 500}});
+  link->SendText(Request("invite", "i-0", Offer()));
+  EXPECT_EQ(500, Json(link->Receive())->getValue<int>("responseCode"));
+  link->SendText(Request("invite", "i-1", Offer()));
+  EXPECT_EQ("i-1", Json(link->Receive())->getValue<std::string>("requestId"));
+  Object::Ptr announced = Json(link->Receive());
+  ASSERT_EQ("newStream", announced->getObject("body")->getValue<std::string>("type"));
+  Poco::JSON::Array::Ptr streams = announced->getObject("body")->getArray("streams");
+  ASSERT_EQ(2u, streams->size());
+  EXPECT_EQ("hana", streams->getObject(0)->getValue<std::string>("id"));
+  EXPECT_EQ("Hugo", streams->getObject(1)->getValue<std::string>("display"));
+  // Once per link: the next invite has only its answer, and the streams
+  // are subscribable.
+  link->SendText(Request("invite", "i-2", Offer()));
+  EXPECT_EQ("i-2", Json(link->Receive())->getValue<std::string>("requestId"));
+  link->SendText(Request("subscribe", "s", Offer(R"(,"streams":["hugo"])")));
+  EXPECT_EQ("s", Json(link->Receive())->getValue<std::string>("requestId"));
+  EXPECT_EQ(std::vector<std::string>{"hugo"}, media_.Subscribed());
+  // A new link (a re-join) is offered them again.
+  auto again = Link();
+  again->SendText(Request("invite", "j-1", Offer()));
+  EXPECT_EQ("j-1", Json(again->Receive())->getValue<std::string>("requestId"));
+  EXPECT_EQ("newStream", Json(again->Receive())->getObject("body")->getValue<std::string>("type"));
+}
+
 TEST_F(MediaProtocolTest, SendsServerRequestsAndRecordsTheirResponses) {
   auto link = Link();
   media_.AnnounceStreams({{"far-1", "Far", "main", 0}});

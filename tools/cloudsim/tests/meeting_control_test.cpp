@@ -161,11 +161,23 @@ TEST(MeetingControl, TheDemoMeetingHasSixMembersThreeHostsAndRoomForOneMore) {
   ASSERT_EQ(6u, members->size());
   EXPECT_EQ("SELF-1", members->getObject(0)->getValue<std::string>("memberUUID"));
   EXPECT_EQ(1, members->getObject(3)->getObject("callState")->getValue<int>("cellphone"));
+  // The two other hosts have their cameras on.
+  for (size_t i : {1u, 2u}) {
+    EXPECT_EQ(cloudsim::kDemoCameraMembers[i - 1].uuid,
+              members->getObject(i)->getValue<std::string>("memberUUID"));
+    EXPECT_EQ(1, members->getObject(i)->getObject("callState")->getValue<int>("hasVideo"));
+  }
   ASSERT_EQ(200, self.Ask("meetinginfo", "{}"));
   Object::Ptr info = self.reply->getObject("data");
   EXPECT_EQ("SELF-1", info->getValue<std::string>("masterMemberUUID"));
   EXPECT_EQ(3u, info->getArray("masterMemberInfoList")->size());
   EXPECT_EQ(1001, info->getValue<int>("appointmentId"));
+  EXPECT_FALSE(info->has("rtcserverWsUrl"));
+  // With the room's media the information names it too.
+  auto media = cloudsim::StartDemoMeetingControl(fake, "SELF-1", R"("rtcZone":"demo")");
+  ASSERT_EQ(200, self.Ask("meetinginfo", "{}"));
+  EXPECT_EQ("demo", self.reply->getObject("data")->getValue<std::string>("rtcZone"));
+  EXPECT_EQ(3u, self.reply->getObject("data")->getArray("masterMemberInfoList")->size());
   EXPECT_EQ(3u, control->Hosts().size());
   EXPECT_EQ(200, self.Ask("appointmentmasterset", R"({"masterMemberUUID":"demo-olga"})"));
   EXPECT_EQ(MeetingControlFake::kHostLimit,

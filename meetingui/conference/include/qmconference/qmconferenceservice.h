@@ -138,14 +138,15 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   // "new" and "old" as 8-bit numbers), for the views that follow the role.
   static constexpr const char* kIsMasterChangeNotification = "QMConferenceIsMasterChange";
   void setIsMaster(bool v) override;
-  // Every set of isSpeakerOpen, isShowMeetingSummaryModule and isOpenSummary
-  // posts kPropertyChangeNotification on the setter's thread (object: this
-  // service as its QMConferenceManagerProtocol; "key" the property's name,
-  // "new" and "old" as 8-bit numbers).
+  // Every set of isSpeakerOpen, isShowMeetingSummaryModule, isOpenSummary
+  // and videoMixingFlag posts kPropertyChangeNotification on the setter's
+  // thread (object: this service as its QMConferenceManagerProtocol; "key"
+  // the property's name, "new" and "old" as 8-bit numbers).
   static constexpr const char* kPropertyChangeNotification = "QMConferencePropertyChange";
   static constexpr const char* kIsSpeakerOpenKey = "isSpeakerOpen";
   static constexpr const char* kIsShowMeetingSummaryModuleKey = "isShowMeetingSummaryModule";
   static constexpr const char* kIsOpenSummaryKey = "isOpenSummary";
+  static constexpr const char* kVideoMixingFlagKey = "videoMixingFlag";
   std::optional<std::string> meetingCreatorUuid() const override { return meetingCreatorUuid_; }
   void setMeetingCreatorUuid(std::optional<std::string> v) override {
     meetingCreatorUuid_ = std::move(v);
@@ -177,7 +178,10 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   bool isVorlenMeeting() const override { return isVorlenMeeting_; }
   bool isVideoMeeting() const override { return isVideoMeeting_; }
   bool videoMixingFlag() const override { return videoMixingFlag_; }
-  void setVideoMixingFlag(bool v) override { videoMixingFlag_ = v; }
+  // Posts kPropertyChangeNotification with kVideoMixingFlagKey.
+  void setVideoMixingFlag(bool v) override {
+    changeProperty(kVideoMixingFlagKey, videoMixingFlag_, v);
+  }
   bool isShowCellInVideoMixingMeeting() const override { return isShowCellInVideoMixingMeeting_; }
   void setIsShowCellInVideoMixingMeeting(bool v) override { isShowCellInVideoMixingMeeting_ = v; }
   bool isShowRate() const override { return isShowRate_; }

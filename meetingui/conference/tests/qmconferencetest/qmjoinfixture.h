@@ -170,7 +170,8 @@ class JoinFixture : public ::testing::Test {
     api_->Script("/conference/gbc/getIceServerList", Reply::Data(iceList().dump()));
     api_->Script("/conference/api/meetingInfo", Reply::Data(meetingInfo().dump()));
     api_->Script("/conference/api/v2/detailAppointment",
-                 Reply::Data(R"({"appointmentId":770011,"meetingType":1})"));
+                 Reply::Data(R"({"appointmentId":770011,"meetingType":1,)"
+                             R"("appointmentName":"Weekly plan","password":"770011"})"));
   }
 
   std::shared_ptr<QMSDKMeetingConfigInternal> makeConfig(bool internal) const {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "QenMeetingUISDK/QenMeetingUISDK.h"
+#include "foundation/notification.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmviews/qmview.h"
 #include "qmwindow/qmloadingview.h"
@@ -27,6 +28,7 @@
 #include "uikit/view_controller.h"
 
 class QMConferenceService;
+struct QMConferenceItemModel;
 class QMHubViewController;
 class QMTimer;
 class QMViewMemberViewController;
@@ -41,6 +43,25 @@ struct QMLeaveReasonRow {
   int64_t code;
   // Null: no text (an absent reason).
   const char* text;
+};
+
+// The mode the joining screen's banner shows for the join choice of a
+// video meeting; null: the banner is left as it is.
+struct QMJoinModeRow {
+  bool audioMuted;
+  bool videoMuted;
+  const char* mode;
+};
+
+class QMMeetingLayoutViewController;
+
+// A notification the controller observes, in the order it registers them.
+struct QMLayoutObserverRow {
+  const char* name;
+  void (QMMeetingLayoutViewController::*handler)(const foundation::Notification&);
+  // Handled on the main thread; otherwise on the posting thread (those read
+  // feeds, which the poster holds only while it posts).
+  bool onMain;
 };
 
 class QMMeetingLayoutViewController : public uikit::ViewController,
@@ -63,6 +84,14 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
   static constexpr const char* kHubAndRightViewsShow = "hubAndRightViewsShow";
   static constexpr const char* kHubAndRightViewsHidden = "hubAndRightViewsHidden";
   static constexpr const char* kViewDidEnterScreenMode = "viewDidEnterScreenMode";
+
+  static constexpr size_t kJoinModeCount = 4;
+  static const QMJoinModeRow kJoinModes[kJoinModeCount];
+  // The banner's mode for a video meeting joined so; nothing: unchanged.
+  static std::optional<std::string> joinMode(bool audioMuted, bool videoMuted);
+
+  static constexpr size_t kObserverCount = 21;
+  static const QMLayoutObserverRow kObservers[kObserverCount];
 
   static constexpr size_t kLeaveReasonCount = 11;
   static const QMLeaveReasonRow kLeaveReasons[kLeaveReasonCount];
@@ -130,6 +159,36 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
   // Title.
   void updateTitle();
   std::optional<std::string> titleText() const;
+  // An internal user's title from the appointment; nothing without a name
+  // and a meeting code.
+  std::optional<std::string> appointmentTitleText(const QMConferenceItemModel& detail) const;
+
+  // The header's meeting information popover; tells the host.
+  void meetingInfoButtonPressed();
+  // The person count text of the joining screen for count people online.
+  static std::string personCountText(size_t count);
+
+  // Notification handlers (kObservers).
+  void newChatMessageIncoming(const foundation::Notification& n);
+  void updateLocalContent(const foundation::Notification& n);
+  void updateAppointmentInfo(const foundation::Notification& n);
+  void getAppointmentRateUrl(const foundation::Notification& n);
+  void showCaptionView(const foundation::Notification& n);
+  void showWebChatView(const foundation::Notification& n);
+  void onlineOfflineChangeStatus(const foundation::Notification& n);
+  void receiveVideoChangeStatus(const foundation::Notification& n);
+  void audioVideoChangeStatus(const foundation::Notification& n);
+  void unmuteRequest(const foundation::Notification& n);
+  void meetingMemberNetStatusUpdate(const foundation::Notification& n);
+  void getAppointmentMember(const foundation::Notification& n);
+  void showRatePageNotification(const foundation::Notification& n);
+  void netWorkUnAvaliableNotification(const foundation::Notification& n);
+  void netWorkAvaliable(const foundation::Notification&) {}
+  void lockAndUnlockMember(const foundation::Notification& n);
+  void unlockFromBigView(const foundation::Notification& n);
+  void lockClickedMember(const foundation::Notification& n);
+  void meetingLockFlagUpdate(const foundation::Notification& n);
+  void fullScreenShowAndHiddenNotification(const foundation::Notification& n);
 
   void releaseRenderView();
   bool isStartEnter() const { return isStartEnter_; }
@@ -155,6 +214,13 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
   void setupView();
   void layoutWindowed();
   void observe();
+  // The service's videoMixingFlag changes show or hide the layout switch.
+  void observeVideoMixingFlag();
+  void showVorlenLook();
+  void fillJoiningScreen(const std::shared_ptr<QMConferenceItemModel>& detail);
+  void showFullScreenPanel();
+  // The full-screen frames for the root view's size now.
+  void fitFullScreen();
   void hostClicked(const std::string& actionId) const;
   void showLeaveDialog(int64_t reason);
   void acknowledgeLeave(int64_t reason);

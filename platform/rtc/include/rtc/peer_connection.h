@@ -35,10 +35,6 @@ namespace corvid {
 
 // The setting that chooses the backend.
 constexpr const char kBackendSetting[] = "NIMBO_RTC_BACKEND";
-// With "1" the fake starts with one camera, microphone and speaker
-// ("Test camera" "test-camera", ...), so a program on the fake can join a
-// meeting; tests that set the fake's devices themselves are unaffected.
-constexpr const char kFakeDevicesSetting[] = "NIMBO_RTC_FAKE_DEVICES";
 
 // Signalling states (OnSignalingChange, GetSignalingState).
 enum SignalingState : int {

@@ -1,5 +1,8 @@
 // The fake as a backend: the statics and the factory record what they are
 // given and hand out fake peer connections and captures.
+#include <cstdlib>
+#include <string>
+
 #include "fake/fake_world.h"
 
 namespace corvid {
@@ -25,7 +28,17 @@ class FakeFactory final : public PeerConnectionFactoryInterface {
 
   void GetDevices(DeviceLists* out) override {
     World::Get().Record(name_, "GetDevices", {});
-    if (out != nullptr) *out = World::Get().GetOptions().devices;
+    if (out == nullptr) return;
+    *out = World::Get().GetOptions().devices;
+    const char* setting = getenv(kTestDevicesSetting);
+    const bool none = out->cameras.empty() && out->microphones.empty() && out->speakers.empty();
+    if (none && setting != nullptr && std::string(setting) == "1") {
+      out->cameras = {{"Test camera", "cam-1"}};
+      out->microphones = {{"Test microphone", "mic-1"}};
+      out->defaultMicrophone = out->microphones.front();
+      out->speakers = {{"Test speaker", "spk-1"}};
+      out->defaultSpeaker = out->speakers.front();
+    }
   }
 
  private:

@@ -2,6 +2,7 @@
 // channel in automatic mode, plain results in scripted mode, streams and
 // tracks as records, and one thread of its own for every callback.
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -73,10 +74,12 @@ std::string Flag(bool b) { return b ? "1" : "0"; }
 
 class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore> {
  public:
-  PeerCore(std::string name, Mode mode, std::vector<IceServer> servers, RTCMediaCallback* cb)
+  PeerCore(std::string name, Mode mode, bool pattern, std::vector<IceServer> servers,
+           RTCMediaCallback* cb)
       : name_(std::move(name)),
         number_(std::stoi(name_.substr(2))),
         mode_(mode),
+        pattern_(pattern),
         servers_(std::move(servers)),
         cb_(cb),
         thread_("rtcfake-" + name_) {}
@@ -459,13 +462,22 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     auto t = Usable(track);
     if (t == nullptr || renderer == nullptr || !frames) return -1;
     if (result != 0) return result;
+    bool known = false;
     for (Sink& s : t->sinks) {
       if (s.renderer == renderer) {
         s.frames = std::move(frames);
-        return 0;
+        known = true;
+        break;
       }
     }
-    t->sinks.push_back({renderer, std::move(frames)});
+    if (!known) t->sinks.push_back({renderer, std::move(frames)});
+    if (t->remote && pattern_ && Automatic()) {
+      // The far camera's next frame, to this sink alone: the others have
+      // theirs already.
+      auto self = shared_from_this();
+      VideoFrame frame = TestPattern(kTestPatternWidth, kTestPatternHeight, t->ssrc);
+      thread_.Post([self, t, renderer, frame] { self->Deliver(t, frame, renderer); });
+    }
     return 0;
   }
 
@@ -644,13 +656,17 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     fire(*cb_);
   }
 
-  void Deliver(const std::shared_ptr<FakeVideoTrack>& track, const VideoFrame& frame) {
+  // To every sink of the track, or to the one of only (when it is still
+  // attached).
+  void Deliver(const std::shared_ptr<FakeVideoTrack>& track, const VideoFrame& frame,
+               VideoRenderer* only = nullptr) {
     std::lock_guard<std::recursive_mutex> frames(frameMu_);
     std::vector<Sink> sinks;
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (track->released) return;
-      sinks = track->sinks;
+      for (const Sink& s : track->sinks)
+        if (only == nullptr || s.renderer == only) sinks.push_back(s);
     }
     for (Sink& s : sinks) {
       if (released_.load()) return;
@@ -1038,6 +1054,8 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
   const std::string name_;
   const int number_;
   const Mode mode_;
+  // Remote tracks send a test pattern to every new sink.
+  const bool pattern_;
   const std::vector<IceServer> servers_;
   RTCMediaCallback* const cb_;
   std::atomic<bool> released_{false};
@@ -1161,10 +1179,47 @@ class FakePeerConnection final : public PeerConnectionInterface {
 
 }  // namespace
 
+VideoFrame TestPattern(int width, int height, uint32_t seed) {
+  VideoFrame frame;
+  if (width <= 0 || height <= 0) return frame;
+  frame.width = width;
+  frame.height = height;
+  const int cw = (width + 1) / 2;
+  const int ch = (height + 1) / 2;
+  frame.data.assign(static_cast<size_t>(width) * height + 2u * cw * ch, 128);
+  // White, yellow-green, blue, red: far apart in every channel.
+  const uint8_t kY[] = {235, 145, 41, 81};
+  const uint8_t kU[] = {128, 54, 240, 90};
+  const uint8_t kV[] = {128, 34, 110, 240};
+  const int turn = static_cast<int>(seed % 4);
+  const int band = height - height / 8;
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      frame.data[static_cast<size_t>(y) * width + x] =
+          y >= band ? 16 : kY[(x * 4 / width + turn) % 4];
+    }
+  }
+  uint8_t* u = frame.data.data() + static_cast<size_t>(width) * height;
+  uint8_t* v = u + static_cast<size_t>(cw) * ch;
+  for (int y = 0; y < ch; y++) {
+    for (int x = 0; x < cw; x++) {
+      const int bar = (x * 4 / cw + turn) % 4;
+      const bool dark = 2 * y >= band;
+      u[y * cw + x] = dark ? 128 : kU[bar];
+      v[y * cw + x] = dark ? 128 : kV[bar];
+    }
+  }
+  return frame;
+}
+
 std::unique_ptr<PeerConnectionInterface> CreateFakePeerConnection(
     const std::vector<IceServer>& servers, RTCMediaCallback* callback) {
   World& world = World::Get();
-  auto core = std::make_shared<PeerCore>(world.NextName("pc"), world.GetOptions().mode, servers,
+  const Options options = world.GetOptions();
+  const char* setting = getenv(kTestPatternSetting);
+  const bool pattern =
+      options.remoteTestPattern || (setting != nullptr && std::string(setting) == "1");
+  auto core = std::make_shared<PeerCore>(world.NextName("pc"), options.mode, pattern, servers,
                                          callback);
   world.AddPeer(core);
   return std::make_unique<FakePeerConnection>(core);

@@ -90,12 +90,18 @@ void Video(std::string* out, const Session& s, const Section& sec) {
   Line(out, "a=rtcp-rsize");
   for (const char* line : kVideoBlock) Line(out, line);
   if (!sec.hasSender) return;
-  if (sec.sender.rtxSsrc != 0) {
-    Line(out, "a=ssrc-group:FID " + std::to_string(sec.sender.ssrc) + " " +
-                  std::to_string(sec.sender.rtxSsrc));
+  std::vector<Sender> senders = {sec.sender};
+  senders.insert(senders.end(), sec.moreSenders.begin(), sec.moreSenders.end());
+  for (const Sender& sender : senders) {
+    if (sender.rtxSsrc != 0) {
+      Line(out, "a=ssrc-group:FID " + std::to_string(sender.ssrc) + " " +
+                    std::to_string(sender.rtxSsrc));
+    }
   }
-  SsrcLines(out, s, sec.sender, sec.sender.ssrc);
-  if (sec.sender.rtxSsrc != 0) SsrcLines(out, s, sec.sender, sec.sender.rtxSsrc);
+  for (const Sender& sender : senders) {
+    SsrcLines(out, s, sender, sender.ssrc);
+    if (sender.rtxSsrc != 0) SsrcLines(out, s, sender, sender.rtxSsrc);
+  }
 }
 
 void Data(std::string* out, const Session& s, const Section& sec) {
@@ -208,11 +214,15 @@ std::string Write(const Session& session, const std::vector<Section>& sections) 
   for (const Section& sec : sections) {
     bundle += " " + sec.mid;
     if (!sec.hasSender) continue;
-    bool known = false;
-    for (const std::string& id : streams) known = known || id == sec.sender.streamId;
-    if (!known) {
-      streams.push_back(sec.sender.streamId);
-      wms += " " + sec.sender.streamId;
+    std::vector<const Sender*> senders = {&sec.sender};
+    for (const Sender& more : sec.moreSenders) senders.push_back(&more);
+    for (const Sender* sender : senders) {
+      bool known = false;
+      for (const std::string& id : streams) known = known || id == sender->streamId;
+      if (!known) {
+        streams.push_back(sender->streamId);
+        wms += " " + sender->streamId;
+      }
     }
   }
   Line(&out, bundle);

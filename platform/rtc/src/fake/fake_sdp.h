@@ -37,6 +37,10 @@ struct Section {
   bool rejected = false;
   bool hasSender = false;
   Sender sender;
+  // Further senders of a video section with a sender, written as SSRC lines
+  // alone: several far streams in one section, as a server that forwards
+  // every member over one negotiated section sends them.
+  std::vector<Sender> moreSenders;
 };
 
 struct Session {

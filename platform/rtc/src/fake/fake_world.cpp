@@ -1,8 +1,6 @@
 #include "fake/fake_world.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "fake/fake_sdp.h"
@@ -14,17 +12,6 @@ World& World::Get() {
   // Never destroyed: backend threads may still record during exit.
   static auto* world = new World();
   return *world;
-}
-
-World::World() {
-  const char* devices = getenv(kFakeDevicesSetting);
-  if (devices != nullptr && std::strcmp(devices, "1") == 0) {
-    options_.devices.cameras = {{"Test camera", "test-camera"}};
-    options_.devices.microphones = {{"Test microphone", "test-microphone"}};
-    options_.devices.defaultMicrophone = options_.devices.microphones.front();
-    options_.devices.speakers = {{"Test speaker", "test-speaker"}};
-    options_.devices.defaultSpeaker = options_.devices.speakers.front();
-  }
 }
 
 Options World::GetOptions() {
@@ -216,6 +203,13 @@ std::string RemoteAnswerFor(const std::string& offer, const std::vector<RemoteSe
       sec.sender = FarSender(senders[next++]);
     }
     sections.push_back(sec);
+  }
+  // More streams than video sections: the rest share the last one that
+  // sends, as the media server forwards every subscribed member there.
+  for (auto sec = sections.rbegin(); sec != sections.rend() && next < senders.size(); ++sec) {
+    if (sec->kind != "video" || !sec->hasSender) continue;
+    while (next < senders.size() && sec->moreSenders.size() + 1 < sdp::kMaxSenders)
+      sec->moreSenders.push_back(FarSender(senders[next++]));
   }
   return sdp::Write(FarSession("active"), sections);
 }

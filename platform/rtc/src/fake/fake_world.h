@@ -48,8 +48,6 @@ class World {
   std::optional<std::vector<P2pStep>> Script();
 
  private:
-  World();
-
   std::mutex mu_;
   std::condition_variable cv_;
   Options options_;

@@ -42,6 +42,11 @@ class RecordingCallback : public corvid::RTCMediaCallback {
     std::lock_guard<std::mutex> lock(mu_);
     return remoteTrack_;
   }
+  // Every remote track announced, in order.
+  std::vector<corvid::VideoTrackHandle> RemoteTracks() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return remoteTracks_;
+  }
   corvid::StatsReportHandle LastReport() const {
     std::lock_guard<std::mutex> lock(mu_);
     return report_;
@@ -62,6 +67,7 @@ class RecordingCallback : public corvid::RTCMediaCallback {
     {
       std::lock_guard<std::mutex> lock(mu_);
       remoteTrack_ = track;
+      remoteTracks_.push_back(track);
     }
     Add("OnAddRemoteVideoTrack " + id);
   }
@@ -104,6 +110,7 @@ class RecordingCallback : public corvid::RTCMediaCallback {
   std::set<std::thread::id> threads_;
   std::string description_;
   corvid::VideoTrackHandle remoteTrack_;
+  std::vector<corvid::VideoTrackHandle> remoteTracks_;
   corvid::StatsReportHandle report_;
 };
 

@@ -234,6 +234,8 @@ class QMRTCMediaConnection : public QMRTCMediaSignalingConnectionCallback,
   // Under mu_: the provider's peer connection is negotiating; false without
   // one (*none set).
   static bool Negotiating(corvid::PeerConnectionInterface* pc);
+  // The stream offer's answer was applied or refused: the queues go on.
+  void StreamOfferSettled();
   void SetLocalAndSend(const std::string& description);
   void SetLocalForStream(QMRTCMediaStream* stream, bool subscribe);
   void RunQueued(int state);
@@ -278,6 +280,13 @@ class QMRTCMediaConnection : public QMRTCMediaSignalingConnectionCallback,
   std::deque<QMRTCMediaStream*> removeQueue_;
   std::deque<QMRTCMediaStream*> subscribeQueue_;
   std::deque<QMRTCMediaStream*> unsubscribeQueue_;
+  // A (un)subscribe offer on its way: being set, or set and sent. The state
+  // is still stable while it is being set, so a second stream asked for
+  // meanwhile would send a second offer whose answer finds the state stable
+  // and is refused: it waits in its queue instead, until the answer is
+  // applied or refused, or the state returns to stable after the offer.
+  enum class StreamOffer { kNone, kSetting, kSent };
+  StreamOffer streamOffer_ = StreamOffer::kNone;
   nlohmann::json pendingRemoteCandidate_;
   std::atomic<uint64_t> signalingChangesHandled_{0};
 };

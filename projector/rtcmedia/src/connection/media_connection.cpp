@@ -236,10 +236,11 @@ void QMRTCMediaConnection::SetLocalForStream(QMRTCMediaStream* stream, bool subs
   std::string local;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    if (Negotiating(pc.get())) {
+    if (Negotiating(pc.get()) || streamOffer_ != StreamOffer::kNone) {
       (subscribe ? subscribeQueue_ : unsubscribeQueue_).push_back(stream);
       return;
     }
+    streamOffer_ = StreamOffer::kSetting;
     local = localDescription_;
   }
   const std::string id = stream->id();
@@ -251,7 +252,14 @@ void QMRTCMediaConnection::SetLocalForStream(QMRTCMediaStream* stream, bool subs
         const char* what = subscribe ? "subscribStream" : "unSubscribStream";
         LOG(INFO) << what << ", set local sdp " << (ok ? "success" : "failure")
                   << ",stream_id:" << id;
-        if (!ok) return;
+        if (!ok) {
+          StreamOfferSettled();
+          return;
+        }
+        {
+          std::lock_guard<std::mutex> lock(mu_);
+          if (streamOffer_ == StreamOffer::kSetting) streamOffer_ = StreamOffer::kSent;
+        }
         RunCatching(what, [&] {
           if (subscribe)
             signaling_->Subscribe(local, id);
@@ -349,6 +357,7 @@ std::vector<std::unique_ptr<QMRTCMediaStream>> QMRTCMediaConnection::TakeAllStre
   removeQueue_.clear();
   subscribeQueue_.clear();
   unsubscribeQueue_.clear();
+  streamOffer_ = StreamOffer::kNone;
   return streams;
 }
 
@@ -629,8 +638,22 @@ void QMRTCMediaConnection::OnAddProjectionTrackSuccess() {
   Guarded("OnAddProjectionTrackSuccess", [] { LOG(INFO) << "OnAddProjectionTrackSuccess"; });
 }
 
+void QMRTCMediaConnection::StreamOfferSettled() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (streamOffer_ == StreamOffer::kNone) return;
+    streamOffer_ = StreamOffer::kNone;
+  }
+  // The stable state may have been handled while the offer was still out.
+  PostGated(gate_, "StreamOfferSettled", [this] {
+    QMRTCMediaprovider::PeerConnection pc = ConnectionProvider()->GetPeerConnection();
+    if (pc != nullptr) RunQueued(pc->GetSignalingState());
+  });
+}
+
 void QMRTCMediaConnection::onSetRemoteSdpResult(bool ok) {
   Guarded("onSetRemoteSdpResult", [&] {
+    StreamOfferSettled();
     if (!ok) {
       LOG(INFO) << "onSetRemoteSdpResult failed";
       return;
@@ -718,9 +741,14 @@ void QMRTCMediaConnection::RunQueued(int state) {
   if (state == corvid::kSignalingClosed) {
     std::lock_guard<std::mutex> lock(mu_);
     iceSettled_ = false;
+    streamOffer_ = StreamOffer::kNone;
     return;
   }
   if (state != corvid::kSignalingStable) return;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (streamOffer_ == StreamOffer::kSent) streamOffer_ = StreamOffer::kNone;
+  }
   QMRTCMediaStream* stream = nullptr;
   QueuedOp op = QueuedOp::kAdd;
   {

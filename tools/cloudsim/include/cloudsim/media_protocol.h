@@ -34,6 +34,15 @@
 
 namespace cloudsim {
 
+// A stream of the far side: announced with "newStream", sent in answers
+// while subscribed.
+struct MediaRemoteStream {
+  std::string id;
+  std::string display;
+  std::string mtype = "main";
+  uint32_t ssrc = 0;  // 0: one is picked
+};
+
 // What "create" is checked against; an empty field is not checked.
 struct MediaMeeting {
   std::string room;      // body "room" of "create"
@@ -52,15 +61,6 @@ struct MediaReplyStep {
   };
   Kind kind = kCode;
   int code = 200;
-};
-
-// A stream of the far side: announced with "newStream", sent in answers
-// while subscribed.
-struct MediaRemoteStream {
-  std::string id;
-  std::string display;
-  std::string mtype = "main";
-  uint32_t ssrc = 0;  // 0: one is picked
 };
 
 // One media message either way, as the fake saw or sent it.
@@ -98,6 +98,10 @@ class MediaProtocol {
   void SetMeeting(const MediaMeeting& meeting);
   // Empty hooks give the fake's answers back.
   void SetPeerHooks(MediaPeerHooks hooks);
+  // The room's other cameras: announced ("newStream") to a link once its
+  // first "invite" is answered with 200, as the server offers what the room
+  // already sends; empty (the default) announces nothing by itself.
+  void SetRoomStreams(const std::vector<MediaRemoteStream>& streams);
   // Steps for the next requests of that message type, in order; then the
   // usual answer again.
   void ScriptReplies(const std::string& message_type, std::vector<MediaReplyStep> steps);

@@ -87,14 +87,21 @@ class MeetingControlFake {
 };
 
 // The demo meeting's members on server: self_uuid ("demo", a host), two
-// more hosts, a phone member and two others (one speaking), the meeting
-// information naming the hosts, and the fake answering their control
-// requests with a limit of four hosts. info_members, when not empty, are
-// more members of the meeting information ("\"key\":value,..."), such as
-// what the media connection needs.
+// more hosts with their cameras on (kDemoCameraMembers), a phone member and
+// two others (one speaking), the meeting information naming the hosts
+// (with media_info, JSON members without the braces, added to it), and the
+// fake answering their control requests with a limit of four hosts.
 std::unique_ptr<MeetingControlFake> StartDemoMeetingControl(MeetingSignallingServer& server,
                                                             const std::string& self_uuid,
-                                                            const std::string& info_members = "");
+                                                            const std::string& media_info = "");
+
+// The demo members whose cameras send: uuid and display name.
+struct DemoCameraMember {
+  const char* uuid;
+  const char* name;
+};
+inline constexpr DemoCameraMember kDemoCameraMembers[] = {{"demo-host-hana", "Hana"},
+                                                          {"demo-host-hugo", "Hugo"}};
 
 }  // namespace cloudsim
 

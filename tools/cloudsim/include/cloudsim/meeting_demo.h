@@ -6,9 +6,10 @@
 //     demo token; the meeting's domain is its "127.0.0.1:<port>";
 //   - the log-service fake (log_service.h) for the project kLogProject at the
 //     endpoint "kLogEndpoint:<port>", with a random key;
-//   - the media signalling fake (media_signalling.h, media_protocol.h) with
-//     the meeting's room, and a STUN fake; the meeting information the
-//     signalling fake answers names both, so a join reaches the media.
+//   - the room's media signalling fake with its media protocol
+//     (media_protocol.h) and a STUN responder, named in the meeting
+//     information; it offers the cameras of kDemoCameraMembers
+//     (meeting_control.h) once the client publishes.
 // Clients reach the names through a resolve list (Resolve()); every
 // certificate is of the test CA.
 //
@@ -24,8 +25,6 @@
 
 #include "cloudsim/common.h"
 #include "cloudsim/log_service.h"
-#include "cloudsim/media_protocol.h"
-#include "cloudsim/media_signalling.h"
 #include "cloudsim/meeting_api.h"
 #include "cloudsim/meeting_signalling.h"
 #include "cloudsim/test_ca.h"
@@ -52,8 +51,6 @@ class MeetingDemo {
   ItMonitorFake& monitor();
   MeetingSignallingServer& signalling();
   LogServiceFake& logService();
-  MediaSignallingServer& media();
-  MediaProtocol& mediaProtocol();
 
   const std::string& token() const;
   const std::string& meetingUuid() const;

@@ -56,6 +56,10 @@ struct Options {
   DeviceLists devices;
   // What AddVideoSink returns (both modes).
   int addSinkResult = 0;
+  // Each sink attached to a remote track gets one frame of TestPattern for
+  // that track (automatic mode), as a far camera would send; also on when
+  // the setting kTestPatternSetting is "1".
+  bool remoteTestPattern = false;
   // Results of the scripted mode.
   int setRemoteResult = 1;
   bool addIceCandidateResult = true;
@@ -86,6 +90,21 @@ struct P2pStep {
 // [text]"; blank lines and lines beginning with '#' are skipped. Read at
 // each start when no script was given in code.
 constexpr const char kP2pScriptSetting[] = "NIMBO_RTC_P2P_SCRIPT";
+
+// The setting that turns remoteTestPattern on for every peer connection
+// made (a program under test has no code to set the options).
+constexpr const char kTestPatternSetting[] = "NIMBO_RTC_TEST_PATTERN";
+// The setting that gives a program under test a camera, a microphone and a
+// speaker ("Test camera" "cam-1", "Test microphone" "mic-1", "Test speaker"
+// "spk-1") when "1" and the options list no device at all.
+constexpr const char kTestDevicesSetting[] = "NIMBO_RTC_TEST_DEVICES";
+// The size of the frames of a remote track's test pattern.
+constexpr int kTestPatternWidth = 640;
+constexpr int kTestPatternHeight = 360;
+
+// Four vertical colour bars (I420) over a dark band at the bottom; the bars'
+// order turns with seed, so two remote tracks look apart.
+VideoFrame TestPattern(int width, int height, uint32_t seed);
 
 // Parses a script text; a bad line is skipped and described in *errors.
 std::vector<P2pStep> ParseP2pScript(const std::string& text, std::vector<std::string>* errors);
@@ -206,7 +225,8 @@ struct RemoteSender {
 };
 // The far side's answer to an offer of the fake: one section per offered
 // one, in order, with the same mids; senders go into the video sections, one
-// each, in order.
+// each, in order, and those left over all into the last video section that
+// got one (as SSRC lines: several streams in one section).
 std::string RemoteAnswerFor(const std::string& offer, const std::vector<RemoteSender>& senders = {});
 // An offer of the far side: audio, video and data, with the senders in the
 // video section.
