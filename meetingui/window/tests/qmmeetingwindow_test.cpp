@@ -536,8 +536,10 @@ TEST_F(DisplayPowerTest, EachWindowHoldsItsOwnLocksAndHearsOneSleep) {
     EXPECT_EQ(1u, logind.held("sleep"));
     first.unregisterForSleep();
     first.releaseAssertion();
-    EXPECT_EQ(0u, logind.held("idle"));
-    EXPECT_EQ(0u, logind.held("sleep"));
+    // A lock ends when the last copy of its descriptor closes, which the
+    // bus library may hold a moment longer.
+    EXPECT_TRUE(until([&] { return logind.held("idle") == 0; }));
+    EXPECT_TRUE(until([&] { return logind.held("sleep") == 0; }));
   }
   QMDisplayPower second;
   ASSERT_TRUE(second.registerForSleep());
@@ -545,7 +547,8 @@ TEST_F(DisplayPowerTest, EachWindowHoldsItsOwnLocksAndHearsOneSleep) {
   logind.prepareForSleep(true);
   ASSERT_TRUE(until([&] { return second.sleepAnnouncements() == 1; }));
   EXPECT_EQ(1u, posts());
-  EXPECT_EQ(0u, logind.held("sleep"));
+  // The delay lock goes after the announcement, on its own turn.
+  EXPECT_TRUE(until([&] { return logind.held("sleep") == 0; }));
   // Awake again: the next sleep is delayed and announced once more.
   logind.prepareForSleep(false);
   ASSERT_TRUE(until([&] { return logind.held("sleep") == 1; }));

@@ -179,8 +179,10 @@ int CallBack_ThrowScreen(int result, int64_t status, const char* body, uint64_t 
     // The body carries the account token: its length only.
     Print("[CallBack_ThrowScreen]jsonlen=%d, strlen=%d\n", static_cast<int>(bodyLen),
           static_cast<int>(strnlen(body, bodyLen)));
-    Deliver(kLookupTokenRsp, body, static_cast<int>(bodyLen));
+    // Settled before the caller hears the token, which may start the next
+    // exchange at once.
     g_digestRetryFlag.store(0);
+    Deliver(kLookupTokenRsp, body, static_cast<int>(bodyLen));
     return 0;
   }
   if (result == 0 && status == 401 && headers != nullptr && headersLen > 0) {
