@@ -32,13 +32,34 @@ std::deque<std::string>& LogSecrets() {
   return *secrets;
 }
 
-std::string HideSecretValues(std::string text) {
-  std::lock_guard<std::mutex> lock(g_secretsMu);
-  for (const std::string& secret : LogSecrets()) {
-    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
-      text.replace(at, secret.size(), kMask);
+bool IsIceChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/';
+}
+
+// An SDP's ICE password is a credential of the session: its value, up to
+// the first character ICE does not use (the line's end, or the escape of a
+// line break inside a JSON text), becomes the mask.
+std::string HideIcePasswords(std::string text) {
+  static const std::string kIcePwd = "a=ice-pwd:";
+  for (size_t at = text.find(kIcePwd); at != std::string::npos; at = text.find(kIcePwd, at)) {
+    at += kIcePwd.size();
+    size_t end = at;
+    while (end < text.size() && IsIceChar(text[end])) ++end;
+    text.replace(at, end - at, kMask);
   }
   return text;
+}
+
+std::string HideSecretValues(std::string text) {
+  {
+    std::lock_guard<std::mutex> lock(g_secretsMu);
+    for (const std::string& secret : LogSecrets()) {
+      for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
+        text.replace(at, secret.size(), kMask);
+    }
+  }
+  return HideIcePasswords(std::move(text));
 }
 
 
@@ -314,6 +335,14 @@ std::string MaskedJsonText(const std::string& text) noexcept {
       if (!parsed.is_discarded()) return MaskedJson(parsed);
     }
     return HideSecretValues(Printable(MaskLexically(text)));
+  } catch (...) {
+    return std::string();
+  }
+}
+
+std::string MaskedSdp(const std::string& sdp) noexcept {
+  try {
+    return HideSecretValues(sdp);
   } catch (...) {
     return std::string();
   }

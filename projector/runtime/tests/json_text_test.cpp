@@ -126,4 +126,21 @@ TEST(JsonText, ALogSecretIsHiddenUnderEveryKeyAndInsideTexts) {
   EXPECT_NE(qmp::CompactJson(sent).find("0123456789abcdef-secret"), std::string::npos);
 }
 
+TEST(JsonText, IcePasswordsOfAnSdpAreHiddenInEveryLoggedForm) {
+  const std::string sdp =
+      "v=0\r\na=ice-ufrag:Ab12\r\na=ice-pwd:s3cr+t/Pass0123456789abcd\r\na=setup:actpass\r\n"
+      "a=ice-pwd:other\n";
+  EXPECT_EQ(qmp::MaskedSdp(sdp),
+            "v=0\r\na=ice-ufrag:Ab12\r\na=ice-pwd:***\r\na=setup:actpass\r\na=ice-pwd:***\n");
+  // Inside a message: parsed, and as a text that does not parse.
+  const json invite = {{"body", {{"sdp", sdp}}}};
+  EXPECT_EQ(qmp::MaskedJson(invite).find("s3cr+t"), std::string::npos);
+  EXPECT_NE(qmp::MaskedJson(invite).find("a=ice-pwd:***"), std::string::npos);
+  const std::string cut = qmp::CompactJson(invite).substr(0, 60);
+  EXPECT_EQ(qmp::MaskedJsonText(cut).find("s3cr+t"), std::string::npos) << qmp::MaskedJsonText(cut);
+  // What is sent keeps it.
+  EXPECT_NE(qmp::CompactJson(invite).find("s3cr+t/Pass"), std::string::npos);
+  EXPECT_EQ(qmp::MaskedSdp("a=ice-pwd:"), "a=ice-pwd:***");
+}
+
 }  // namespace

@@ -416,7 +416,7 @@ void QMRTCMediaConnection::GetRemoteSdp(const std::string& sdp, const std::strin
                                         const json& message) {
   Guarded("GetRemoteSdp", [&] {
     LOG(INFO) << "GetRemoteSdp"
-              << " sdptype:" << qmp::MaskedJsonText(sdpType) << ",sdp:" << sdp;
+              << " sdptype:" << qmp::MaskedJsonText(sdpType) << ",sdp:" << qmp::MaskedSdp(sdp);
     bool held;
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -583,14 +583,14 @@ void QMRTCMediaConnection::OnGetLocalDescriptionSuccess(const std::string& sdp,
                                                         const std::string&) {
   Guarded("OnGetLocalDescriptionSuccess", [&] {
     LOG(INFO) << "onGetLocalDescriptionSuccess";
-    LOG(INFO) << sdp;
+    LOG(INFO) << qmp::MaskedSdp(sdp);
     const std::string local =
         RenumberVideoPayloads(RewriteLocalDescription(sdp, RemoteDescription()));
     {
       std::lock_guard<std::mutex> lock(mu_);
       localDescription_ = local;
     }
-    LOG(INFO) << "------after regular st-----" << local;
+    LOG(INFO) << "------after regular st-----" << qmp::MaskedSdp(local);
     LOG(INFO) << "OnGetLocalDescriptionSuccess";
     SetLocalAndSend(local);
   });

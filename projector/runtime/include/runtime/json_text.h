@@ -36,6 +36,11 @@ std::string MaskedJson(const nlohmann::json& value) noexcept;
 // written as JSON escapes (\n, \r, \t, \u00XX), so the line stays one line.
 std::string MaskedJsonText(const std::string& text) noexcept;
 
+// An SDP for a log line: the value of every "a=ice-pwd:" attribute, and
+// every value given to AddLogSecret, written as "***". MaskedJson and
+// MaskedJsonText mask ICE passwords inside the texts they write the same way.
+std::string MaskedSdp(const std::string& sdp) noexcept;
+
 // Whether an object key names a secret: "token", "password", "passWord",
 // "credential", "accessToken", "accesstoken", "sys_user_token",
 // "account_token", "authSign" or "projector_id", exactly.
