@@ -324,6 +324,7 @@ class Core final : public std::enable_shared_from_this<Core> {
       return -1;
     }
     g_signal_emit_by_name(w, "set-local-description", desc, promise);
+    gst_promise_unref(promise);
     gst_object_unref(w);
     gst_webrtc_session_description_free(desc);
     return 0;
@@ -360,6 +361,7 @@ class Core final : public std::enable_shared_from_this<Core> {
       return 0;
     }
     g_signal_emit_by_name(w, "set-remote-description", desc, promise);
+    gst_promise_unref(promise);
     gst_object_unref(w);
     gst_webrtc_session_description_free(desc);
     return 1;
@@ -718,6 +720,7 @@ class Core final : public std::enable_shared_from_this<Core> {
       return -1;
     }
     g_signal_emit_by_name(w, "get-stats", nullptr, promise);
+    gst_promise_unref(promise);
     gst_object_unref(w);
     return 0;
   }
@@ -783,13 +786,14 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   // A promise whose reply runs fn on webrtcbin's thread; fn only copies and
-  // posts.
+  // posts. The caller drops its reference once it handed the promise on:
+  // webrtcbin keeps its own while the work is pending, and a promise it
+  // drops without a reply (a webrtcbin closing) is freed with fn.
   static GstPromise* NewPromise(std::function<void(GstPromise*)> fn) {
     auto* held = new std::function<void(GstPromise*)>(std::move(fn));
     return gst_promise_new_with_change_func(
         [](GstPromise* p, gpointer data) {
           (*static_cast<std::function<void(GstPromise*)>*>(data))(p);
-          gst_promise_unref(p);
         },
         held, [](gpointer data) { delete static_cast<std::function<void(GstPromise*)>*>(data); });
   }
@@ -873,6 +877,7 @@ class Core final : public std::enable_shared_from_this<Core> {
       return -1;
     }
     g_signal_emit_by_name(w, answer ? "create-answer" : "create-offer", nullptr, promise);
+    gst_promise_unref(promise);
     gst_object_unref(w);
     return 0;
   }

@@ -365,8 +365,9 @@ TEST_F(MeetingMediaTest, TheFarSidesHangUpReportsBeforeItsLineAndStopDoesNotRemo
             1u);
   EXPECT_FALSE(projector->HasStatsTimer());
   EXPECT_TRUE(projector->HasConnection());
-  // The hang-up released the screen stream's media.
-  EXPECT_GE(fake::CallCount("RemoveStream"), 1u);
+  // The hang-up released the screen stream's media (on the media thread,
+  // which may come after the line).
+  EXPECT_TRUE(nimbotest::Eventually([] { return fake::CallCount("RemoveStream") >= 1u; }, 10000));
   const auto calls = fake::Calls();
   projector->StopProjector();
   EXPECT_FALSE(projector->HasConnection());

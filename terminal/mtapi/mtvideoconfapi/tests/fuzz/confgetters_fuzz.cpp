@@ -30,6 +30,8 @@ void Handle(CMtConf* pcConf, const char* pchName, std::vector<google::protobuf::
   cMsg.SetMsgId(pchName);
   for (google::protobuf::Message* p : vecBodies) cMsg.AddBody(p);
   pcConf->HandleMsg(&cMsg, 0, 0);
+  // The record does not own its payloads.
+  for (google::protobuf::Message* p : vecBodies) delete p;
 }
 
 CMtConf* Seeded(const uint8_t* data) {
