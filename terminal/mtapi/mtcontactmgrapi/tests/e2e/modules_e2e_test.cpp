@@ -28,6 +28,7 @@
 #include "mtbaseapi/mtdatashare.h"
 #include "mtcontactmgrapi/mtcontactmgrapi.h"
 #include "mtmeetingmgrapi/mtmeetingmgrapi.h"
+#include "mtsrv_fake_service.h"
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/temp_dir.h"
@@ -333,44 +334,50 @@ TEST_F(ModulesE2ETest, TwentyUserDomainsBringAPageOfSixteen) {
   EXPECT_EQ(1u, platform_->RequestsTo("/api5/department/getUserDomain").size());
 }
 
-// The call records on the bus: a stand-in of the service's record keeper
-// answers the search with fifty records and the page by index with ten.
-TEST_F(ModulesE2ETest, CallRecordPagesFromTheRecordKeeperOnTheBus) {
+// The call records through the service application: its record module
+// hands the requests on to the record service, played by the far-side fake,
+// which answers the search with fifty records and the page by index with ten.
+TEST_F(ModulesE2ETest, CallRecordPagesFromTheRecordServiceBehindTheServiceApplication) {
   Start();
   if (HasFatalFailure()) return;
-  Peer keeper(242);
-  keeper.On("Ev_MT_BLL_RecordSearch_Req", [](Peer& p, const Got& g) {
-    mt::TMTCallRecordList tList;
-    for (int i = 0; i < 50; i++) tList.add_record()->set_sn(static_cast<u32>(i));
+  ASSERT_TRUE(modstack::Subscribed("Ev_MT_BLL_RecordSearch_Req"));
+  ASSERT_TRUE(modstack::Subscribed("Ev_MT_BLL_RecordGetInfoByIndex_Req"));
+  srvtest::FakeFarService keeper(srvtest::FakeFarService::kRecordApp);
+  keeper.Answer("Ev_MT_RecordSearch_Req", "Ev_MT_RecordSearch_Rsp", [](const srvtest::Got&) {
     mt::TString tText;
     tText.set_value(std::string(200, 't'));
-    Msg m("Ev_MT_BLL_RecordSearch_Rsp", g.session);
-    m.Add(tText).Add(tList);
-    p.Post(m);
+    mt::TMTCallRecordList tList;
+    for (int i = 0; i < 50; i++) tList.add_record()->set_sn(static_cast<u32>(i));
+    return srvtest::Bodies{srvtest::Body(tText), srvtest::Body(tList)};
   });
-  keeper.On("Ev_MT_BLL_RecordGetInfoByIndex_Req", [](Peer& p, const Got& g) {
+  keeper.Answer("Ev_MT_RecordGetInfoByIndex_Req", "Ev_MT_RecordGetInfoByIndex_Rsp", [](const srvtest::Got&) {
     mt::TMTRecordErrInfo tOk;
     tOk.set_error(mt::emRecord_Ok);
     mt::TMTCallRecordList tList;
     for (int i = 0; i < 10; i++) tList.add_record()->set_sn(static_cast<u32>(100 + i));
-    Msg m("Ev_MT_BLL_RecordGetInfoByIndex_Rsp", g.session);
-    m.Add(tOk).Add(tList);
-    p.Post(m);
+    return srvtest::Bodies{srvtest::Body(tOk), srvtest::Body(tList)};
   });
-  keeper.Subscribe({"Ev_MT_BLL_RecordSearch_Req", "Ev_MT_BLL_RecordGetInfoByIndex_Req"});
+  keeper.Serve({"Ev_MT_RecordSearch_Req", "Ev_MT_RecordGetInfoByIndex_Req"});
 
   ASSERT_EQ(0u, VtxMt_RecordSearchReq("desk", 50, 1));
   ASSERT_TRUE(Observer::Wait(6061, 1, kWaitMs)) << "no search page";
   const Event search = Observer::Last(6061);
+  EXPECT_EQ(1u, search.session);
   EXPECT_EQ(129u, search.data1.size());
   EXPECT_EQ(std::string(128, 't'), search.data1.c_str());
   ASSERT_EQ(sizeof(TMTCallRecordList_Api), search.data2.size());
   auto ptList = std::make_unique<TMTCallRecordList_Api>();
   memcpy(ptList.get(), search.data2.data(), sizeof *ptList);
   EXPECT_EQ(32u, ptList->byRecordNum);
+  EXPECT_EQ(0u, ptList->atRecord[0].dwSn);
   EXPECT_EQ(31u, ptList->atRecord[31].dwSn);
-  ASSERT_EQ(1u, keeper.Count("Ev_MT_BLL_RecordSearch_Req"));
-  EXPECT_EQ("desk", keeper.Named("Ev_MT_BLL_RecordSearch_Req")[0].Body<mt::TString>()->value());
+  // The request came by the service application: under the record
+  // service's name, with the asker's hop on its path.
+  const auto asked = keeper.Named("Ev_MT_RecordSearch_Req");
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_FALSE(asked[0].path.empty());
+  ASSERT_NE(nullptr, asked[0].Body<mt::TString>(0));
+  EXPECT_EQ("desk", asked[0].Body<mt::TString>(0)->value());
 
   ASSERT_EQ(0u, VtxMt_RecordGetInfoByIndexReq(0, 10, 1));
   ASSERT_TRUE(Observer::Wait(6032, 1, kWaitMs)) << "no page by index";
@@ -379,6 +386,8 @@ TEST_F(ModulesE2ETest, CallRecordPagesFromTheRecordKeeperOnTheBus) {
   memcpy(ptList.get(), page.data2.data(), sizeof *ptList);
   EXPECT_EQ(10u, ptList->byRecordNum);
   EXPECT_EQ(100u, ptList->atRecord[0].dwSn);
+  EXPECT_EQ(109u, ptList->atRecord[9].dwSn);
+  EXPECT_EQ(1u, keeper.Count("Ev_MT_RecordGetInfoByIndex_Req"));
 }
 
 }  // namespace
