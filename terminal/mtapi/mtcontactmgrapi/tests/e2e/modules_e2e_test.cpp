@@ -334,6 +334,59 @@ TEST_F(ModulesE2ETest, TwentyUserDomainsBringAPageOfSixteen) {
   EXPECT_EQ(1u, platform_->RequestsTo("/api5/department/getUserDomain").size());
 }
 
+// One user domain's departments and users from the platform's directory:
+// the departments in one page, the twelve users in pages of ten and two.
+TEST_F(ModulesE2ETest, AUserDomainsDepartmentsAndUsersComeFromThePlatformsDirectory) {
+  std::vector<cloudsim::DomainUser> users;
+  for (int i = 0; i < 12; ++i) {
+    cloudsim::DomainUser u;
+    u.account = "u" + std::to_string(i);
+    u.name = "User " + std::to_string(i);
+    u.department_id = 7;
+    u.portrait40 = "portrait/u" + std::to_string(i) + "_40.png";
+    users.push_back(u);
+  }
+  conferences_->SetDomainDirectory("ud-a", {{"ud-a", "R&D", 7, 0, false}, {"ud-a", "Desk", 8, 7, true}}, users);
+  conferences_->SetDomainDirectory("ud-b", {{"ud-b", "Sales", 9, 0, true}}, {});
+  Start();
+  if (HasFatalFailure()) return;
+  SignIn();
+  if (HasFatalFailure()) return;
+
+  ASSERT_EQ(0u, VtxMt_RestGetUserDomainDepartmentsReq("ud-a", 1));
+  ASSERT_TRUE(Observer::Wait(6111, 1, kWaitMs)) << "no end of the departments";
+  ASSERT_EQ(1u, Observer::Count(6110));
+  const Event depts = Observer::Of(6110)[0];
+  EXPECT_EQ(1000u, depts.As1<TRestErrorInfo_Api>().dwErrorId);
+  auto ptDepts = std::make_unique<TMTUserDomainDepartments_Api>();
+  ASSERT_EQ(sizeof *ptDepts, depts.data2.size());
+  memcpy(ptDepts.get(), depts.data2.data(), sizeof *ptDepts);
+  ASSERT_EQ(2u, ptDepts->dwCount);
+  EXPECT_STREQ("R&D", ptDepts->atUserDomainDeptInfo[0].achDepartmentName);
+  EXPECT_EQ(8u, ptDepts->atUserDomainDeptInfo[1].dwDepartmentId);
+  EXPECT_EQ(7u, ptDepts->atUserDomainDeptInfo[1].dwParentId);
+  EXPECT_TRUE(ptDepts->atUserDomainDeptInfo[1].bLeaf);
+  const auto asked = platform_->RequestsTo("/api5/department/getUserDomainDepartments");
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ("ud-a", cloudsim::FindParam(cloudsim::RequestParams(asked[0]), "user_domain_stid").value_or(""));
+
+  ASSERT_EQ(0u, VtxMt_RestGetAllUserDomainUserReq("ud-a", 1));
+  ASSERT_TRUE(Observer::Wait(6113, 1, kWaitMs)) << "no end of the users";
+  const auto pages = Observer::Of(6112);
+  ASSERT_EQ(2u, pages.size());
+  auto ptUsers = std::make_unique<TMTWbParse_Velt_departmentUsers_Api>();
+  ASSERT_EQ(sizeof *ptUsers, pages[0].data2.size());
+  memcpy(ptUsers.get(), pages[0].data2.data(), sizeof *ptUsers);
+  EXPECT_EQ(10u, ptUsers->dwUserNum);
+  EXPECT_STREQ("ud-a", ptUsers->atUser[0].achStid);
+  EXPECT_STREQ("User 0", ptUsers->atUser[0].achName);
+  EXPECT_STREQ("portrait/u0_40.png", ptUsers->atUser[0].achPortrait40);
+  EXPECT_EQ(7u, ptUsers->atUser[0].dwDepartmentId);
+  memcpy(ptUsers.get(), pages[1].data2.data(), sizeof *ptUsers);
+  EXPECT_EQ(2u, ptUsers->dwUserNum);
+  EXPECT_STREQ("User 11", ptUsers->atUser[1].achName);
+}
+
 // The call records through the service application: its record module
 // hands the requests on to the record service, played by the far-side fake,
 // which answers the search with fifty records and the page by index with ten.
