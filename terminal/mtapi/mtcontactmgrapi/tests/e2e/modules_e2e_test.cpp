@@ -387,6 +387,39 @@ TEST_F(ModulesE2ETest, AUserDomainsDepartmentsAndUsersComeFromThePlatformsDirect
   EXPECT_STREQ("User 11", ptUsers->atUser[1].achName);
 }
 
+// A user's portrait: fetched from the platform at the path of the user's
+// portrait field, written into the portrait folder, the query handed back.
+TEST_F(ModulesE2ETest, APortraitIsFetchedFromThePlatformAndWrittenToThePortraitFolder) {
+  const std::string strPicture("\x89PNG\r\n\x1a\nportrait-bytes", 22);
+  conferences_->SetPortrait("portrait/u0_40.png", strPicture);
+  const std::string strFolder = tmp_.path() + "/portraits/";
+  ASSERT_EQ(0, mkdir(strFolder.c_str(), 0700));
+  Start();
+  if (HasFatalFailure()) return;
+  SignIn();
+  if (HasFatalFailure()) return;
+
+  ASSERT_EQ(0u, VtxMt_RestSetPortraitPathCmd(strFolder.c_str(), 1));
+  auto ptQuery = std::make_unique<TMTQueryPortrait_Api>();
+  ptQuery->emMtPortrait = static_cast<decltype(ptQuery->emMtPortrait)>(1);
+  snprintf(ptQuery->achPortraitStr, sizeof ptQuery->achPortraitStr, "%s", "portrait/u0_40.png");
+  snprintf(ptQuery->achFileName, sizeof ptQuery->achFileName, "%s", "u0_40");
+  ASSERT_EQ(0u, VtxMt_RestGetUserPortraitReq(ptQuery.get(), 1));
+  ASSERT_TRUE(Observer::Wait(6080, 1, kWaitMs)) << "no portrait answer";
+  const Event got = Observer::Last(6080);
+  EXPECT_EQ(1000u, got.As1<TRestErrorInfo_Api>().dwErrorId);
+  auto ptBack = std::make_unique<TMTQueryPortrait_Api>();
+  ASSERT_EQ(sizeof *ptBack, got.data2.size());
+  memcpy(ptBack.get(), got.data2.data(), sizeof *ptBack);
+  EXPECT_STREQ("u0_40", ptBack->achFileName);
+  EXPECT_STREQ("portrait/u0_40.png", ptBack->achPortraitStr);
+  ASSERT_EQ(1u, platform_->RequestsTo("/portrait/u0_40.png").size());
+  std::ifstream in(strFolder + "u0_40.jpg", std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  EXPECT_EQ(strPicture, all.str());
+}
+
 // The call records through the service application: its record module
 // hands the requests on to the record service, played by the far-side fake,
 // which answers the search with fifty records and the page by index with ten.
