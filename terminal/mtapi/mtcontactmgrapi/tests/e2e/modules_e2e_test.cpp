@@ -335,7 +335,8 @@ TEST_F(ModulesE2ETest, TwentyUserDomainsBringAPageOfSixteen) {
 }
 
 // One user domain's departments and users from the platform's directory:
-// the departments in one page, the twelve users in pages of ten and two.
+// the departments in one page, the twelve users in pages of ten and two;
+// then the directory's two versions.
 TEST_F(ModulesE2ETest, AUserDomainsDepartmentsAndUsersComeFromThePlatformsDirectory) {
   std::vector<cloudsim::DomainUser> users;
   for (int i = 0; i < 12; ++i) {
@@ -385,6 +386,21 @@ TEST_F(ModulesE2ETest, AUserDomainsDepartmentsAndUsersComeFromThePlatformsDirect
   memcpy(ptUsers.get(), pages[1].data2.data(), sizeof *ptUsers);
   EXPECT_EQ(2u, ptUsers->dwUserNum);
   EXPECT_STREQ("User 11", ptUsers->atUser[1].achName);
+
+  // The versions the terminal compares before reading the directory again.
+  conferences_->SetDirectoryVersions(42, "dir-7");
+  ASSERT_EQ(0u, VtxMt_RestGetDepartmentVersionReq(1));
+  ASSERT_TRUE(Observer::Wait(6067, 1, kWaitMs)) << "no department version";
+  const Event dept = Observer::Last(6067);
+  EXPECT_EQ(1000u, dept.As1<TRestErrorInfo_Api>().dwErrorId);
+  u64 qwVersion = 0;
+  ASSERT_EQ(sizeof qwVersion, dept.data2.size());
+  memcpy(&qwVersion, dept.data2.data(), sizeof qwVersion);
+  EXPECT_EQ(42u, qwVersion);
+  ASSERT_EQ(0u, VtxMt_RestGetSharedDirectoryVerReq(0, 1));
+  ASSERT_TRUE(Observer::Wait(6068, 1, kWaitMs)) << "no shared-directory version";
+  EXPECT_EQ(1000u, Observer::Last(6068).As1<TRestErrorInfo_Api>().dwErrorId);
+  EXPECT_STREQ("dir-7", Observer::Last(6068).data2.c_str());
 }
 
 // A user's portrait: fetched from the platform at the path of the user's
