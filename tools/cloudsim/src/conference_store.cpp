@@ -1,6 +1,7 @@
 #include "cloudsim/conference_store.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -51,6 +52,17 @@ std::string AddressXml(const SharedEntry& e) {
 }
 Response Xml(const std::string& body) { return Response::Text(200, body, "application/xml"); }
 
+// A one-pixel grey PNG: every demo user's portrait.
+std::string DemoPortrait() {
+  static const unsigned char kPng[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+      0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00, 0x00, 0x3A, 0x7E, 0x9B,
+      0x55, 0x00, 0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x68, 0x00, 0x00, 0x00,
+      0x82, 0x00, 0x81, 0x77, 0xCD, 0x72, 0xB6, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE,
+      0x42, 0x60, 0x82};
+  return std::string(reinterpret_cast<const char*>(kPng), sizeof kPng);
+}
+
 // The "params" object of a form, or an empty one when it is not JSON.
 json ParamsOf(const Params& p) {
   const std::optional<std::string> text = FindParam(p, "params");
@@ -89,12 +101,21 @@ json Page(const std::vector<T>& all, const Params& p, F toJson) {
 
 }  // namespace
 
+struct DomainDirectory {
+  std::vector<DomainDepartment> departments;
+  std::vector<DomainUser> users;
+};
+
 struct ConferenceStore::Impl {
   mutable std::mutex mu;
   std::vector<StoredTemplate> templates;
   std::vector<InstantConf> confs;
   std::vector<UserDomain> domains;
   std::vector<SharedEntry> shared;
+  std::map<std::string, DomainDirectory> directories;
+  std::map<std::string, std::string> portraits;
+  int64_t department_version = 1;
+  std::string shared_version = "1";
   unsigned next_template = 1;
   unsigned next_conf = 1;
   unsigned next_recorder = 1;
@@ -263,6 +284,51 @@ struct ConferenceStore::Impl {
     }
     return Xml(out + "</userDomains>");
   }
+  const DomainDirectory* DirectoryOf(const RecordedRequest& r) const {
+    const auto it = directories.find(FindParam(RequestParams(r), "user_domain_stid").value_or(""));
+    return it == directories.end() ? nullptr : &it->second;
+  }
+  Response Departments(const RecordedRequest& r) const {
+    std::string out = "<result><departments>";
+    if (const DomainDirectory* d = DirectoryOf(r)) {
+      for (const DomainDepartment& e : d->departments) {
+        out += "<department>";
+        XmlField(out, "stid", e.stid);
+        XmlField(out, "departmentName", e.name);
+        XmlField(out, "departmentId", std::to_string(e.id));
+        XmlField(out, "parentId", std::to_string(e.parent_id));
+        XmlField(out, "leaf", e.leaf ? "1" : "0");
+        out += "</department>";
+      }
+    }
+    return Xml(out + "</departments></result>");
+  }
+  Response Users(const RecordedRequest& r) const {
+    const std::string domain = FindParam(RequestParams(r), "user_domain_stid").value_or("");
+    std::string out = "<result><users>";
+    if (const DomainDirectory* d = DirectoryOf(r)) {
+      for (const DomainUser& u : d->users) {
+        out += "<user>";
+        XmlField(out, "stid", domain);
+        XmlField(out, "jid", u.jid);
+        XmlField(out, "account", u.account);
+        XmlField(out, "email", u.email);
+        XmlField(out, "e164", u.e164);
+        XmlField(out, "mobile", u.mobile);
+        XmlField(out, "deviceType", u.device_type);
+        XmlField(out, "name", u.name);
+        XmlField(out, "extNum", u.ext_num);
+        XmlField(out, "seat", u.seat);
+        XmlField(out, "brief", u.brief);
+        XmlField(out, "portrait40", u.portrait40);
+        XmlField(out, "portrait64", u.portrait64);
+        XmlField(out, "portrait128", u.portrait128);
+        XmlField(out, "departmentId", std::to_string(u.department_id));
+        out += "</user>";
+      }
+    }
+    return Xml(out + "</users></result>");
+  }
   Response SharedAll() const {
     std::string out = "<addressBook>";
     for (const SharedEntry& e : shared) out += AddressXml(e);
@@ -297,6 +363,34 @@ void ConferenceStore::FillDemo() {
                        "05120" + std::string(n.size() < 2 ? "0" : "") + n, ""});
   }
   SetSharedDirectory(entries);
+  const char* const kDomains[] = {"ud-1", "ud-2", "ud-3"};
+  const char* const kTeams[] = {"Board", "Engineering", "Field"};
+  int64_t next_id = 100;
+  for (int d = 0; d < 3; ++d) {
+    const std::string domain = kDomains[d];
+    const int64_t root = next_id++;
+    std::vector<DomainDepartment> departments = {{domain, kTeams[d], root, 0, false},
+                                                 {domain, std::string(kTeams[d]) + " desk", next_id++, root, true}};
+    std::vector<DomainUser> users;
+    for (int i = 1; i <= 4; ++i) {
+      const std::string n = domain + "-" + std::to_string(i);
+      DomainUser u;
+      u.jid = n + "@demo";
+      u.account = n;
+      u.name = "Member " + n;
+      u.email = n + "@example.com";
+      u.e164 = "0513" + std::to_string(d) + "0" + std::to_string(i);
+      u.device_type = "Nimbo";
+      u.department_id = i <= 2 ? root : root + 1;
+      u.portrait40 = "portrait/" + n + "_40.png";
+      u.portrait64 = "portrait/" + n + "_64.png";
+      u.portrait128 = "portrait/" + n + "_128.png";
+      for (const std::string* path : {&u.portrait40, &u.portrait64, &u.portrait128}) SetPortrait(*path, DemoPortrait());
+      users.push_back(u);
+    }
+    SetDomainDirectory(domain, departments, users);
+  }
+  SetDirectoryVersions(3, "demo-3");
 }
 
 std::string ConferenceStore::AddTemplate(StoredTemplate t) {
@@ -330,6 +424,32 @@ std::vector<SharedEntry> ConferenceStore::SharedDirectory() const {
   return impl_->shared;
 }
 
+void ConferenceStore::SetDomainDirectory(const std::string& domain_stid, std::vector<DomainDepartment> departments,
+                                         std::vector<DomainUser> users) {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  impl_->directories[domain_stid] = DomainDirectory{std::move(departments), std::move(users)};
+}
+void ConferenceStore::SetDirectoryVersions(int64_t department_version, std::string shared_version) {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  impl_->department_version = department_version;
+  impl_->shared_version = std::move(shared_version);
+}
+void ConferenceStore::SetPortrait(const std::string& path, std::string bytes) {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  if (bytes.empty()) {
+    impl_->portraits.erase(path);
+  } else {
+    impl_->portraits[path] = std::move(bytes);
+  }
+}
+std::optional<Response> ConferenceStore::Portrait(const RecordedRequest& r) const {
+  if (r.method != "GET" || r.path.size() < 2 || r.path[0] != '/') return std::nullopt;
+  std::lock_guard<std::mutex> g(impl_->mu);
+  const auto it = impl_->portraits.find(r.path.substr(1));
+  if (it == impl_->portraits.end()) return std::nullopt;
+  return Response::Text(200, it->second, "image/png");
+}
+
 std::optional<Response> ConferenceStore::Answer(const RecordedRequest& r) {
   std::lock_guard<std::mutex> g(impl_->mu);
   if (auto rest = Below(r.path, kPersonal)) return impl_->Templates(r, false, *rest);
@@ -339,6 +459,12 @@ std::optional<Response> ConferenceStore::Answer(const RecordedRequest& r) {
   if (r.path == "/api5/department/getUserDomain") return impl_->UserDomains();
   if (r.path == "/api5/ams/getUserDomainAddressBook") return impl_->SharedAll();
   if (r.path == "/api5/ams/getUserDomainAddressBookForPage") return impl_->SharedPage(r);
+  if (r.path == "/api5/department/getUserDomainDepartments") return impl_->Departments(r);
+  if (r.path == "/api5/department/getAllUserDomainUser") return impl_->Users(r);
+  if (r.path == "/api5/department/getDepartmentVersion")
+    return Xml("<result><version>" + std::to_string(impl_->department_version) + "</version></result>");
+  if (r.path == "/api5/ams/getAddressBookVersion")
+    return Xml("<result><version>" + XmlEscape(impl_->shared_version) + "</version></result>");
   return std::nullopt;
 }
 

@@ -181,6 +181,9 @@ struct PlatformFake::Impl {
       return Response::Json(200, out.str());
     }
     if (p == "/service/cometdservice/getCometdMessage") return Response::Json(200, "[]");
+    // The picture fetch carries no token.
+    if (conferences)
+      if (std::optional<Response> portrait = conferences->Portrait(r)) return *portrait;
     if (StartsWith(p, "/api/v1/") || (StartsWith(p, "/api/") && p.size() > 13 &&
                                       p.compare(p.size() - 8, 8, "/version") == 0)) {
       if (!TokenOk(r)) return JsonError(10002, "token");

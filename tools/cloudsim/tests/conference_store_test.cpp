@@ -155,6 +155,59 @@ TEST_F(ConferenceStoreTest, UserDomainsAndSharedDirectoryPagesInXml) {
   EXPECT_NE(std::string::npos, all.find("<stid>sd-45</stid>"));
 }
 
+TEST_F(ConferenceStoreTest, DepartmentsAndUsersByUserDomainVersionsAndPortraits) {
+  DomainUser bob;
+  bob.account = "bob";
+  bob.name = "Bob <R&D>";
+  bob.department_id = 7;
+  bob.portrait40 = "portrait/bob_40.png";
+  platform_.conferences()->SetDomainDirectory("ud-a", {{"ud-a", "R&D", 7, 0, false}, {"ud-a", "Desk", 8, 7, true}},
+                                               {bob});
+  platform_.conferences()->SetDomainDirectory("ud-b", {{"ud-b", "Sales", 9, 0, true}}, {});
+  platform_.conferences()->SetDirectoryVersions(42, "v<7>");
+  platform_.conferences()->SetPortrait("portrait/bob_40.png", std::string("\x89PNG\0tail", 9));
+
+  const std::string depts = GetText("/api5/department/getUserDomainDepartments", "user_domain_stid=ud-a");
+  EXPECT_EQ(0u, depts.find("<result><departments><department><stid>ud-a</stid><departmentName>R&amp;D</departmentName>"
+                           "<departmentId>7</departmentId><parentId>0</parentId><leaf>0</leaf></department>"))
+      << depts;
+  EXPECT_NE(std::string::npos, depts.find("<departmentId>8</departmentId><parentId>7</parentId><leaf>1</leaf>"));
+  EXPECT_EQ(std::string::npos, depts.find("Sales"));
+  EXPECT_EQ("<result><departments></departments></result>",
+            GetText("/api5/department/getUserDomainDepartments", "user_domain_stid=ud-x"));
+
+  const std::string users = GetText("/api5/department/getAllUserDomainUser", "user_domain_stid=ud-a");
+  EXPECT_NE(std::string::npos, users.find("<user><stid>ud-a</stid>")) << users;
+  EXPECT_NE(std::string::npos, users.find("<name>Bob &lt;R&amp;D&gt;</name>"));
+  EXPECT_NE(std::string::npos, users.find("<portrait40>portrait/bob_40.png</portrait40>"));
+  EXPECT_NE(std::string::npos, users.find("<departmentId>7</departmentId>"));
+  EXPECT_EQ("<result><users></users></result>", GetText("/api5/department/getAllUserDomainUser", "user_domain_stid=ud-b"));
+
+  EXPECT_EQ("<result><version>42</version></result>", GetText("/api5/department/getDepartmentVersion"));
+  EXPECT_EQ("<result><version>v&lt;7&gt;</version></result>", GetText("/api5/ams/getAddressBookVersion"));
+
+  // The picture at the path the user's field gives, without a token.
+  RawClient c(platform_.port());
+  c.Send("GET /portrait/bob_40.png HTTP/1.1\r\nHost: " + platform_.Host() + "\r\nConnection: close\r\n\r\n");
+  const std::string picture = c.ReadResponse();
+  EXPECT_EQ(0u, picture.find("HTTP/1.1 200"));
+  EXPECT_EQ(std::string("\x89PNG\0tail", 9), Body(picture));
+  RawClient missing(platform_.port());
+  missing.Send("GET /portrait/eve_40.png HTTP/1.1\r\nHost: " + platform_.Host() + "\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(0u, missing.ReadResponse().find("HTTP/1.1 404"));
+}
+
+TEST_F(ConferenceStoreTest, TheDemoDirectoryHasDepartmentsUsersAndTheirPortraits) {
+  platform_.conferences()->FillDemo();
+  const std::string users = GetText("/api5/department/getAllUserDomainUser", "user_domain_stid=ud-2");
+  EXPECT_NE(std::string::npos, users.find("<portrait64>portrait/ud-2-1_64.png</portrait64>")) << users;
+  EXPECT_NE(std::string::npos,
+            GetText("/api5/department/getUserDomainDepartments", "user_domain_stid=ud-3").find("<leaf>1</leaf>"));
+  RawClient c(platform_.port());
+  c.Send("GET /portrait/ud-2-1_64.png HTTP/1.1\r\nHost: " + platform_.Host() + "\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(0u, Body(c.ReadResponse()).find("\x89PNG"));
+}
+
 TEST_F(ConferenceStoreTest, ScriptsComeFirstAndTheTokenIsChecked) {
   platform_.Script("GET", "/api/v1/mc/personal_templates",
                    Response::Json(200, R"({"success":false,"error_code":20001})"));

@@ -21,6 +21,14 @@
 //   /api5/ams/getUserDomainAddressBook: <addressBook> with every entry;
 //   /api5/ams/getUserDomainAddressBookForPage: "startRow" and "pageSize"
 //     (20 when 0): <result> with "totalCount" and that page's entries.
+//   /api5/department/getUserDomainDepartments, .../getAllUserDomainUser:
+//     the departments (<departments>) or users (<users>) of the domain
+//     "user_domain_stid" names, none for an unknown one.
+//   /api5/department/getDepartmentVersion, /api5/ams/getAddressBookVersion:
+//     <version> of the department tree and of the shared directory.
+// Portraits (Portrait) are files of the platform at the paths the users'
+// portrait fields give: the terminal fetches the platform's address + "/" +
+// the field with GET and no token, so they answer without the token check.
 // Unknown ids get {"success":false,"error_code":20404,...}. Every text in
 // the replies is escaped for its format.
 //
@@ -77,6 +85,32 @@ struct SharedEntry {
   std::string mobile;
 };
 
+struct DomainDepartment {
+  std::string stid;
+  std::string name;
+  int64_t id = 0;
+  int64_t parent_id = 0;
+  bool leaf = true;
+};
+
+struct DomainUser {
+  std::string jid;
+  std::string account;
+  std::string name;
+  std::string email;
+  std::string e164;
+  std::string mobile;
+  std::string device_type;
+  std::string ext_num;
+  std::string seat;
+  std::string brief;
+  int64_t department_id = 0;
+  // Relative paths below the platform (see Portrait), "" for none.
+  std::string portrait40;
+  std::string portrait64;
+  std::string portrait128;
+};
+
 class ConferenceStore {
  public:
   static constexpr int kUnknownId = 20404;
@@ -86,8 +120,9 @@ class ConferenceStore {
   ConferenceStore(const ConferenceStore&) = delete;
   ConferenceStore& operator=(const ConferenceStore&) = delete;
 
-  // Two personal and one public template, three user domains and 45
-  // shared-directory entries: the demo platform of `make run`.
+  // Two personal and one public template, three user domains with their
+  // departments, users and portraits, and 45 shared-directory entries: the
+  // demo platform of `make run`.
   void FillDemo();
 
   // Adds or replaces by id ("" makes a new id).
@@ -98,6 +133,15 @@ class ConferenceStore {
   void SetUserDomains(std::vector<UserDomain> domains);
   void SetSharedDirectory(std::vector<SharedEntry> entries);
   std::vector<SharedEntry> SharedDirectory() const;
+  // Replaces the departments and users of one user domain.
+  void SetDomainDirectory(const std::string& domain_stid, std::vector<DomainDepartment> departments,
+                          std::vector<DomainUser> users);
+  void SetDirectoryVersions(int64_t department_version, std::string shared_version);
+  // The image served at `path` (as "portrait/alice_40.png", no leading
+  // slash, as a user's portrait field holds it); empty bytes remove it.
+  void SetPortrait(const std::string& path, std::string bytes);
+  // A GET of a stored portrait; nothing for any other request.
+  std::optional<Response> Portrait(const RecordedRequest& request) const;
 
   // The reply for a path the store serves (the request already passed the
   // token check); nothing for another path.

@@ -28,6 +28,7 @@
 #include "mtbaseapi/mtdatashare.h"
 #include "mtcontactmgrapi/mtcontactmgrapi.h"
 #include "mtmeetingmgrapi/mtmeetingmgrapi.h"
+#include "mtsrv_fake_service.h"
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/temp_dir.h"
@@ -333,44 +334,152 @@ TEST_F(ModulesE2ETest, TwentyUserDomainsBringAPageOfSixteen) {
   EXPECT_EQ(1u, platform_->RequestsTo("/api5/department/getUserDomain").size());
 }
 
-// The call records on the bus: a stand-in of the service's record keeper
-// answers the search with fifty records and the page by index with ten.
-TEST_F(ModulesE2ETest, CallRecordPagesFromTheRecordKeeperOnTheBus) {
+// One user domain's departments and users from the platform's directory:
+// the departments in one page, the twelve users in pages of ten and two;
+// then the directory's two versions.
+TEST_F(ModulesE2ETest, AUserDomainsDepartmentsAndUsersComeFromThePlatformsDirectory) {
+  std::vector<cloudsim::DomainUser> users;
+  for (int i = 0; i < 12; ++i) {
+    cloudsim::DomainUser u;
+    u.account = "u" + std::to_string(i);
+    u.name = "User " + std::to_string(i);
+    u.department_id = 7;
+    u.portrait40 = "portrait/u" + std::to_string(i) + "_40.png";
+    users.push_back(u);
+  }
+  conferences_->SetDomainDirectory("ud-a", {{"ud-a", "R&D", 7, 0, false}, {"ud-a", "Desk", 8, 7, true}}, users);
+  conferences_->SetDomainDirectory("ud-b", {{"ud-b", "Sales", 9, 0, true}}, {});
   Start();
   if (HasFatalFailure()) return;
-  Peer keeper(242);
-  keeper.On("Ev_MT_BLL_RecordSearch_Req", [](Peer& p, const Got& g) {
-    mt::TMTCallRecordList tList;
-    for (int i = 0; i < 50; i++) tList.add_record()->set_sn(static_cast<u32>(i));
+  SignIn();
+  if (HasFatalFailure()) return;
+
+  ASSERT_EQ(0u, VtxMt_RestGetUserDomainDepartmentsReq("ud-a", 1));
+  ASSERT_TRUE(Observer::Wait(6111, 1, kWaitMs)) << "no end of the departments";
+  ASSERT_EQ(1u, Observer::Count(6110));
+  const Event depts = Observer::Of(6110)[0];
+  EXPECT_EQ(1000u, depts.As1<TRestErrorInfo_Api>().dwErrorId);
+  auto ptDepts = std::make_unique<TMTUserDomainDepartments_Api>();
+  ASSERT_EQ(sizeof *ptDepts, depts.data2.size());
+  memcpy(ptDepts.get(), depts.data2.data(), sizeof *ptDepts);
+  ASSERT_EQ(2u, ptDepts->dwCount);
+  EXPECT_STREQ("R&D", ptDepts->atUserDomainDeptInfo[0].achDepartmentName);
+  EXPECT_EQ(8u, ptDepts->atUserDomainDeptInfo[1].dwDepartmentId);
+  EXPECT_EQ(7u, ptDepts->atUserDomainDeptInfo[1].dwParentId);
+  EXPECT_TRUE(ptDepts->atUserDomainDeptInfo[1].bLeaf);
+  const auto asked = platform_->RequestsTo("/api5/department/getUserDomainDepartments");
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ("ud-a", cloudsim::FindParam(cloudsim::RequestParams(asked[0]), "user_domain_stid").value_or(""));
+
+  ASSERT_EQ(0u, VtxMt_RestGetAllUserDomainUserReq("ud-a", 1));
+  ASSERT_TRUE(Observer::Wait(6113, 1, kWaitMs)) << "no end of the users";
+  const auto pages = Observer::Of(6112);
+  ASSERT_EQ(2u, pages.size());
+  auto ptUsers = std::make_unique<TMTWbParse_Velt_departmentUsers_Api>();
+  ASSERT_EQ(sizeof *ptUsers, pages[0].data2.size());
+  memcpy(ptUsers.get(), pages[0].data2.data(), sizeof *ptUsers);
+  EXPECT_EQ(10u, ptUsers->dwUserNum);
+  EXPECT_STREQ("ud-a", ptUsers->atUser[0].achStid);
+  EXPECT_STREQ("User 0", ptUsers->atUser[0].achName);
+  EXPECT_STREQ("portrait/u0_40.png", ptUsers->atUser[0].achPortrait40);
+  EXPECT_EQ(7u, ptUsers->atUser[0].dwDepartmentId);
+  memcpy(ptUsers.get(), pages[1].data2.data(), sizeof *ptUsers);
+  EXPECT_EQ(2u, ptUsers->dwUserNum);
+  EXPECT_STREQ("User 11", ptUsers->atUser[1].achName);
+
+  // The versions the terminal compares before reading the directory again.
+  conferences_->SetDirectoryVersions(42, "dir-7");
+  ASSERT_EQ(0u, VtxMt_RestGetDepartmentVersionReq(1));
+  ASSERT_TRUE(Observer::Wait(6067, 1, kWaitMs)) << "no department version";
+  const Event dept = Observer::Last(6067);
+  EXPECT_EQ(1000u, dept.As1<TRestErrorInfo_Api>().dwErrorId);
+  u64 qwVersion = 0;
+  ASSERT_EQ(sizeof qwVersion, dept.data2.size());
+  memcpy(&qwVersion, dept.data2.data(), sizeof qwVersion);
+  EXPECT_EQ(42u, qwVersion);
+  ASSERT_EQ(0u, VtxMt_RestGetSharedDirectoryVerReq(0, 1));
+  ASSERT_TRUE(Observer::Wait(6068, 1, kWaitMs)) << "no shared-directory version";
+  EXPECT_EQ(1000u, Observer::Last(6068).As1<TRestErrorInfo_Api>().dwErrorId);
+  EXPECT_STREQ("dir-7", Observer::Last(6068).data2.c_str());
+}
+
+// A user's portrait: fetched from the platform at the path of the user's
+// portrait field, written into the portrait folder, the query handed back.
+TEST_F(ModulesE2ETest, APortraitIsFetchedFromThePlatformAndWrittenToThePortraitFolder) {
+  const std::string strPicture("\x89PNG\r\n\x1a\nportrait-bytes", 22);
+  conferences_->SetPortrait("portrait/u0_40.png", strPicture);
+  const std::string strFolder = tmp_.path() + "/portraits/";
+  ASSERT_EQ(0, mkdir(strFolder.c_str(), 0700));
+  Start();
+  if (HasFatalFailure()) return;
+  SignIn();
+  if (HasFatalFailure()) return;
+
+  ASSERT_EQ(0u, VtxMt_RestSetPortraitPathCmd(strFolder.c_str(), 1));
+  auto ptQuery = std::make_unique<TMTQueryPortrait_Api>();
+  ptQuery->emMtPortrait = static_cast<decltype(ptQuery->emMtPortrait)>(1);
+  snprintf(ptQuery->achPortraitStr, sizeof ptQuery->achPortraitStr, "%s", "portrait/u0_40.png");
+  snprintf(ptQuery->achFileName, sizeof ptQuery->achFileName, "%s", "u0_40");
+  ASSERT_EQ(0u, VtxMt_RestGetUserPortraitReq(ptQuery.get(), 1));
+  ASSERT_TRUE(Observer::Wait(6080, 1, kWaitMs)) << "no portrait answer";
+  const Event got = Observer::Last(6080);
+  EXPECT_EQ(1000u, got.As1<TRestErrorInfo_Api>().dwErrorId);
+  auto ptBack = std::make_unique<TMTQueryPortrait_Api>();
+  ASSERT_EQ(sizeof *ptBack, got.data2.size());
+  memcpy(ptBack.get(), got.data2.data(), sizeof *ptBack);
+  EXPECT_STREQ("u0_40", ptBack->achFileName);
+  EXPECT_STREQ("portrait/u0_40.png", ptBack->achPortraitStr);
+  ASSERT_EQ(1u, platform_->RequestsTo("/portrait/u0_40.png").size());
+  std::ifstream in(strFolder + "u0_40.jpg", std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  EXPECT_EQ(strPicture, all.str());
+}
+
+// The call records through the service application: its record module
+// hands the requests on to the record service, played by the far-side fake,
+// which answers the search with fifty records and the page by index with ten.
+TEST_F(ModulesE2ETest, CallRecordPagesFromTheRecordServiceBehindTheServiceApplication) {
+  Start();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(modstack::Subscribed("Ev_MT_BLL_RecordSearch_Req"));
+  ASSERT_TRUE(modstack::Subscribed("Ev_MT_BLL_RecordGetInfoByIndex_Req"));
+  srvtest::FakeFarService keeper(srvtest::FakeFarService::kRecordApp);
+  keeper.Answer("Ev_MT_RecordSearch_Req", "Ev_MT_RecordSearch_Rsp", [](const srvtest::Got&) {
     mt::TString tText;
     tText.set_value(std::string(200, 't'));
-    Msg m("Ev_MT_BLL_RecordSearch_Rsp", g.session);
-    m.Add(tText).Add(tList);
-    p.Post(m);
+    mt::TMTCallRecordList tList;
+    for (int i = 0; i < 50; i++) tList.add_record()->set_sn(static_cast<u32>(i));
+    return srvtest::Bodies{srvtest::Body(tText), srvtest::Body(tList)};
   });
-  keeper.On("Ev_MT_BLL_RecordGetInfoByIndex_Req", [](Peer& p, const Got& g) {
+  keeper.Answer("Ev_MT_RecordGetInfoByIndex_Req", "Ev_MT_RecordGetInfoByIndex_Rsp", [](const srvtest::Got&) {
     mt::TMTRecordErrInfo tOk;
     tOk.set_error(mt::emRecord_Ok);
     mt::TMTCallRecordList tList;
     for (int i = 0; i < 10; i++) tList.add_record()->set_sn(static_cast<u32>(100 + i));
-    Msg m("Ev_MT_BLL_RecordGetInfoByIndex_Rsp", g.session);
-    m.Add(tOk).Add(tList);
-    p.Post(m);
+    return srvtest::Bodies{srvtest::Body(tOk), srvtest::Body(tList)};
   });
-  keeper.Subscribe({"Ev_MT_BLL_RecordSearch_Req", "Ev_MT_BLL_RecordGetInfoByIndex_Req"});
+  keeper.Serve({"Ev_MT_RecordSearch_Req", "Ev_MT_RecordGetInfoByIndex_Req"});
 
   ASSERT_EQ(0u, VtxMt_RecordSearchReq("desk", 50, 1));
   ASSERT_TRUE(Observer::Wait(6061, 1, kWaitMs)) << "no search page";
   const Event search = Observer::Last(6061);
+  EXPECT_EQ(1u, search.session);
   EXPECT_EQ(129u, search.data1.size());
   EXPECT_EQ(std::string(128, 't'), search.data1.c_str());
   ASSERT_EQ(sizeof(TMTCallRecordList_Api), search.data2.size());
   auto ptList = std::make_unique<TMTCallRecordList_Api>();
   memcpy(ptList.get(), search.data2.data(), sizeof *ptList);
   EXPECT_EQ(32u, ptList->byRecordNum);
+  EXPECT_EQ(0u, ptList->atRecord[0].dwSn);
   EXPECT_EQ(31u, ptList->atRecord[31].dwSn);
-  ASSERT_EQ(1u, keeper.Count("Ev_MT_BLL_RecordSearch_Req"));
-  EXPECT_EQ("desk", keeper.Named("Ev_MT_BLL_RecordSearch_Req")[0].Body<mt::TString>()->value());
+  // The request came by the service application: under the record
+  // service's name, with the asker's hop on its path.
+  const auto asked = keeper.Named("Ev_MT_RecordSearch_Req");
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_FALSE(asked[0].path.empty());
+  ASSERT_NE(nullptr, asked[0].Body<mt::TString>(0));
+  EXPECT_EQ("desk", asked[0].Body<mt::TString>(0)->value());
 
   ASSERT_EQ(0u, VtxMt_RecordGetInfoByIndexReq(0, 10, 1));
   ASSERT_TRUE(Observer::Wait(6032, 1, kWaitMs)) << "no page by index";
@@ -379,6 +488,8 @@ TEST_F(ModulesE2ETest, CallRecordPagesFromTheRecordKeeperOnTheBus) {
   memcpy(ptList.get(), page.data2.data(), sizeof *ptList);
   EXPECT_EQ(10u, ptList->byRecordNum);
   EXPECT_EQ(100u, ptList->atRecord[0].dwSn);
+  EXPECT_EQ(109u, ptList->atRecord[9].dwSn);
+  EXPECT_EQ(1u, keeper.Count("Ev_MT_RecordGetInfoByIndex_Req"));
 }
 
 }  // namespace
