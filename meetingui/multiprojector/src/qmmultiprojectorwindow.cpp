@@ -5,6 +5,7 @@
 #include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include "foundation/url_opener.h"
 #include "qmconference/qmconferenceservice.h"
@@ -338,7 +339,10 @@ void QMMultiProjectorWindowControllerImpl::windowDidLoad() {
   hubView_ = new QMMultiProjectorHubView(*hub_, bottemView_);
   hubView_->setGeometry(0, 0, W, 82);
   viewerListView_ = new QMMultiProjectorViewerListView(*viewerList_, videoView_->memberView());
-  viewerListView_->setGeometry(0, 0, 240, videoView_->memberView()->height());
+  // The list fills the member column whatever its size.
+  auto* fill = new QVBoxLayout(videoView_->memberView());
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(viewerListView_);
   loadingView_ = new QMView(root_);
   loadingView_->setBackgroundColor(QMColorUtils::colorWithHex("#CCE4FC", 1.0));
   loadingView_->setGeometry(0, 44, W, H - 44);
@@ -380,7 +384,6 @@ void QMMultiProjectorWindowControllerImpl::windowDidLoad() {
   hooks.toggleMemberList = guard([this] {
     QWidget* member = videoView_->memberView();
     member->setHidden(!member->isHidden());
-    viewerListView_->setGeometry(0, 0, member->width(), member->height());
   });
   layout_->setHooks(hooks);
   layout_->setRendererView(videoView_->rendererView());

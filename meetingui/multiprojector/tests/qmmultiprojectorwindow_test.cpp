@@ -158,8 +158,9 @@ TEST(ProjectionEntry, TheViewerListAndTheMoreMenuDrawTheirRows) {
   EXPECT_EQ(impl.viewerListView()->rows.size(), impl.viewerList().numberOfRows());
   EXPECT_EQ(impl.hubView()->memberCountLabel->stringValue(), std::to_string(impl.viewerList().numberOfRows()));
   EXPECT_FALSE(impl.videoView()->memberView()->isHidden());
-  for (QWidget* r : impl.viewerListView()->rows) fprintf(stderr, "ROW %d %d %d %d vis %d\n", r->x(), r->y(), r->width(), r->height(), int(r->isVisible()));
-  fprintf(stderr, "LIST %d %d vis %d\n", impl.viewerListView()->width(), impl.viewerListView()->height(), int(impl.viewerListView()->isVisible()));
+  // Every row lies inside the list as it shows.
+  for (QWidget* row : impl.viewerListView()->rows)
+    EXPECT_LE(row->mapTo(impl.viewerListView(), QPoint(0, row->height())).y(), impl.viewerListView()->height());
   h.shot(impl.window(), "multi-projector viewer list");
   h.shot(impl.window(), "multi-projector window receiver");
 
