@@ -1,0 +1,179 @@
+// The multi-projector window as a host opens it: the service by client
+// mode, the centred borderless window, the join started in the
+// initialiser, the close, full screen and its frames, and a screenshot of
+// each view.
+#include "qmmultiprojector/qmmultiprojectorwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <chrono>
+
+#include "foundation/notification.h"
+#include "projection_fixture.h"
+#include "qmconference/qmconferenceservice.h"
+#include "qmmultiprojector/qmmultiprojectorending.h"
+#include "qmsdk/qmbundletext.h"
+#include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmhostutils.h"
+#include "qmviews/qmtoastdialog.h"
+#include "qmviews/qmwindowmanager.h"
+#include "uikittest/kit_test.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+struct Host : projectiontest::Projection {
+  Host() {
+    QMMultiProjectorWindowControllerImpl::setServicePreparer(
+        [this](const std::shared_ptr<QMConferenceService>& s) {
+          s->setMeetingApi(api);
+          s->setServices(services);
+          prepared.push_back(s);
+        });
+  }
+  ~Host() {
+    while (QMToastDialogView* d = dialog()) {
+      d->firstButton()->click();
+      loop.runUntilIdle();
+    }
+    QMMultiProjectorWindowControllerImpl::setServicePreparer({});
+  }
+  QMToastDialogView* dialog() {
+    loop.runUntilIdle();
+    auto* c = QMWindowManager::sharedInstance()->toastDialogWindowController();
+    return c != nullptr && c->isShowDialog() ? c->toastDialogView() : nullptr;
+  }
+  std::unique_ptr<QMMultiProjectorWindowController> open(const char* mode, bool audio = false) {
+    auto c = std::make_unique<QMMultiProjectorWindowController>(
+        std::string("QMMultiProjectorWindowController"), std::string("meeting-9"),
+        mode ? std::optional<std::string>(mode) : std::nullopt, audio, std::string("host-proj"));
+    loop.runUntilIdle();
+    return c;
+  }
+  void shot(QWidget* widget, const char* name) {
+    const std::string path = uikittest::saveScreenshot(widget, uikittest::screenshotName(name));
+    EXPECT_TRUE(uikittest::drewSomething(path)) << name;
+  }
+  std::vector<std::shared_ptr<QMConferenceService>> prepared;
+};
+
+TEST(ProjectionEntry, OnlySenderPassesTheProjectIdAndHidesWhenInactive) {
+  Host h;
+  struct Case {
+    const char* mode;
+    bool sender;
+  } cases[] = {{"sender", true}, {"receiver", false}, {"", false}, {"watcher", false}, {nullptr, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode ? c.mode : "(none)");
+    auto controller = h.open(c.mode);
+    auto& impl = controller->impl();
+    // The join ran inside the constructor, on the service the host never saw.
+    ASSERT_FALSE(h.prepared.empty());
+    EXPECT_EQ(h.prepared.back(), impl.multiProjectorManager());
+    EXPECT_EQ(impl.multiProjectorManager()->isEnterMultiProjectorFromSender(), c.sender);
+    EXPECT_EQ(impl.multiProjectorManager()->projectId(), c.sender ? "host-proj" : "");
+    EXPECT_EQ(impl.hidesOnDeactivate(), c.sender);
+    EXPECT_TRUE(impl.window()->isBorderless());
+    EXPECT_FALSE(impl.window()->isVisible());
+  }
+}
+
+TEST(ProjectionEntry, TheWindowIsCentredOnTheWholeScreenAndClosingLeavesThenCloses) {
+  Host h;
+  auto controller = h.open("receiver", true);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect s = screen->geometry();
+  QWidget* w = controller->window();
+  EXPECT_EQ(w->pos(), QPoint(s.x() + (s.width() - 1056) / 2, s.y() + (s.height() - 720) / 2));
+  EXPECT_TRUE(controller->impl().multiProjectorManager()->openAudioFromJSForMultiProjector());
+  controller->showWindow();
+  h.loop.runUntilIdle();
+  EXPECT_TRUE(controller->windowShouldClose());
+  EXPECT_TRUE(QMMultiProjectorEnding::shared().hasLeft());
+  h.loop.runUntilIdle();
+  EXPECT_EQ(h.count(kQMHostUtilsCloseAppNotify), 1);
+  controller->windowShouldClose();
+  h.loop.runUntilIdle();
+  EXPECT_EQ(h.count(kQMHostUtilsCloseAppNotify), 1);
+}
+
+TEST(ProjectionEntry, FullScreenAndBackGiveTheFramesAndTheScreenshots) {
+  Host h;
+  auto controller = h.open("sender", true);
+  auto& impl = controller->impl();
+  impl.multiProjectorManager()->setAppointmentId(std::string("appt-9"));
+  controller->showWindow();
+  impl.layout().enterRoomSuccess();
+  h.loop.runUntilIdle();
+  EXPECT_TRUE(impl.loadingView()->isHidden());
+  EXPECT_FALSE(impl.contentView()->isHidden());
+  EXPECT_EQ(h.callsNamed("getStartMultiScreenRoomStatusWithAppointmentId").size(), 1u);
+  EXPECT_EQ(impl.videoView()->geometry(), QRect(0, 44, 1056, 594));
+  h.shot(impl.window(), "multi-projector window sender");
+
+  impl.layout().fullscreenButtonPressed();
+  h.loop.runUntilIdle();
+  EXPECT_TRUE(impl.isFullScreen());
+  EXPECT_EQ(impl.videoView()->geometry().topLeft(), QPoint(0, 0));
+  EXPECT_EQ(impl.videoView()->size(), impl.window()->size());
+  EXPECT_FALSE(impl.videoView()->hubView()->isHidden());
+  h.shot(impl.window(), "multi-projector full screen");
+  impl.layout().fullscreenButtonPressed();
+  h.loop.runUntilIdle();
+  EXPECT_FALSE(impl.isFullScreen());
+  EXPECT_EQ(impl.window()->geometry(), QRect(196, 240, 1056, 720));
+  EXPECT_EQ(impl.videoView()->geometry(), QRect(0, 44, 1056, 594));
+  EXPECT_TRUE(impl.bottemView()->isVisible());
+
+  impl.hub().leaveRoomButtonPressed();
+  ASSERT_NE(h.dialog(), nullptr);
+  h.shot(h.dialog()->window(), "multi-projector leave dialog");
+}
+
+TEST(ProjectionEntry, TheViewerListAndTheMoreMenuDrawTheirRows) {
+  Host h;
+  auto controller = h.open("receiver");
+  auto& impl = controller->impl();
+  auto service = impl.multiProjectorManager();
+  auto self = h.make({"u-self", "Me"});
+  self->isPublisher = true;
+  service->setPublisher(self);
+  for (const char* id : {"room-1", "room-2"}) {
+    auto f = h.make({id, std::string("Room ") + id, 2});
+    QMCallState state = *f->participant->callState;
+    state.multiScreen = 1;
+    f->participant->callState = state;
+    f->conferenceManager = service;
+    service->addClient(f);
+  }
+  impl.layout().enterRoomSuccess();
+  impl.viewerList().updateMeetingMember();
+  impl.layout().memberButtonPressed();
+  controller->showWindow();
+  h.loop.runUntilIdle();
+  EXPECT_EQ(impl.viewerListView()->rows.size(), impl.viewerList().numberOfRows());
+  EXPECT_EQ(impl.hubView()->memberCountLabel->stringValue(), std::to_string(impl.viewerList().numberOfRows()));
+  EXPECT_FALSE(impl.videoView()->memberView()->isHidden());
+  // Every row lies inside the list as it shows.
+  for (QWidget* row : impl.viewerListView()->rows)
+    EXPECT_LE(row->mapTo(impl.viewerListView(), QPoint(0, row->height())).y(), impl.viewerListView()->height());
+  h.shot(impl.window(), "multi-projector viewer list");
+  h.shot(impl.window(), "multi-projector window receiver");
+
+  QMClientConfigManager::sharedInstance().setIsStaff(false);
+  QMMultiProjectorMoreViewController more("QMMultiProjectorMoreViewController", nullptr);
+  QWidget* view = more.view();
+  EXPECT_EQ(view->size(), QSize(138, 58));
+  EXPECT_TRUE(more.helpRoundView->isHidden());
+  EXPECT_TRUE(more.feedRoundView->isHidden());
+  EXPECT_EQ(more.showAboutPanel(), QMBundleText("MULTIPROJECTOR_VORNIK"));
+  EXPECT_FALSE(more.showAboutPanel().empty());
+  view->show();
+  h.shot(view, "multi-projector more menu");
+}
+
+}  // namespace
