@@ -2,6 +2,7 @@
 #include <cstring>
 #include <set>
 
+#include "mtcamera.h"
 #include "mtconf.h"
 #include "mterrcode/mterrcode.h"
 #include "mtlog/mtlog.h"
@@ -39,9 +40,10 @@ IMtApiIF* NewObject(EmMtVcClass emCls, u32 dwArg) {
       return new CMtVcFSet(dwArg);
     case emMtVcCls_Conf:
       return new CMtConf();
+    case emMtVcCls_Camera:
+      return new CMtCamera();
     default:
-      // Camera, monitor, audio, remote control, video on demand, multipoint
-      // control and snapshot come with their own issues.
+      // The classes not built yet: their entries stay empty.
       return nullptr;
   }
 }

@@ -1,0 +1,85 @@
+// The device objects of a video-conference session and their flat entry
+// points: the camera (local and far end) so far.
+//
+// Commands post one message and return the post's result (0 posted, 1 no
+// route yet, 10200009 does not encode, 10200010 the post failed). A null
+// record gives 10200003, a record with an enum value outside its schema
+// enum 10200005; neither posts. Getters copy from the object's cache under
+// its lock.
+//
+// Entry points take the method's arguments (in the order given beside
+// each), then the session id; 1 before the module exists, for a session
+// without a function set or without the object, the out cell untouched.
+#ifndef MTVIDEOCONFAPI_MTVCDEVICE_H
+#define MTVIDEOCONFAPI_MTVCDEVICE_H
+
+#include "mtbaseapi/mtbaseapi.h"
+#include "mtconvert/mtapirecords.h"
+
+// ---- Camera ------------------------------------------------------------------------------
+
+// Far-end commands carry the com index, then the terminal (null: mcu 0,
+// terminal 0), then their own values.
+class IMtCamera : public IMtApiIF {
+ public:
+  virtual u32 CameraSelectCmd(u32 dwIndex, u8 byValue) = 0;
+  virtual u32 CameraPresetReq(u32 dwIndex, BOOL32 bSave, u8 byPos) = 0;
+  virtual u32 CameraPantiltCmd(u32 dwIndex, s32 nPan, s32 nTilt) = 0;
+  virtual u32 CameraFocusCmd(u32 dwIndex, BOOL32 bNear, s32 nAction) = 0;
+  virtual u32 CameraAutoFocusCmd(u32 dwIndex) = 0;
+  virtual u32 CameraZoomCmd(u32 dwIndex, BOOL32 bIn, s32 nAction) = 0;
+  virtual u32 CameraBrightCmd(u32 dwIndex, BOOL32 bUp, s32 nAction) = 0;
+  virtual u32 CameraBackLightCmd(u32 dwIndex, BOOL32 bOn) = 0;
+  virtual u32 CameraUpgradeCmd(u32 dwIndex, const TMTCameraUpgrade_Api* ptUpgrade) = 0;
+  virtual u32 CameraVersionReq(u32 dwIndex) = 0;
+  virtual u32 FeccCameraSelectCmd(const TMtId_Api* ptMt, u8 byIndex) = 0;
+  virtual u32 FeccCameraFocusCmd(s32 emComIndex, const TMtId_Api* ptMt, BOOL32 bNearFocus, u32 emAction) = 0;
+  virtual u32 FeccCameraAutoFocusCmd(s32 emComIndex, const TMtId_Api* ptMt) = 0;
+  virtual u32 FeccCameraZoomCmd(s32 emComIndex, const TMtId_Api* ptMt, BOOL32 bZoomIn, u32 emAction) = 0;
+  virtual u32 FeccCameraBrightCmd(s32 emComIndex, const TMtId_Api* ptMt, BOOL32 bLight, u32 emAction) = 0;
+  virtual u32 FeccCameraPresetCmd(const TMtId_Api* ptMt, BOOL32 bSave, u8 byIndex) = 0;
+  virtual u32 FeccCameraPantiltCmd(s32 emComIndex, const TMtId_Api* ptMt, u32 dwDirection, u32 emAction) = 0;
+  virtual u32 FeccVideoSourceSelCmd(s32 emComIndex, const TMtId_Api* ptMt, u8 byVideoIndex) = 0;
+  virtual u32 GetCameraTypeCapsetReq() = 0;
+  // Nothing for a null ptOut.
+  virtual void GetCameraTypeCapset(TMTCameraTypeList_Api* ptOut) = 0;
+  virtual u32 CodecSetCameraParamCmd(const TImageParam_Api* ptParam) = 0;
+  virtual u32 CodecGetCameraParamReq(s32 emType) = 0;
+  virtual u32 CodecGetDefaultCameraParamReq(s32 emType) = 0;
+  virtual u32 QueryCameraPresetPicReq(u32 dwIndex) = 0;
+  // The site is kept even when the post fails.
+  virtual u32 SetCameraSite(u32 emSite) = 0;
+  virtual u32 GetCameraSite() = 0;
+};
+
+u32 VtxMt_CameraPresetReq(u32 dwIndex, BOOL32 bSave, u8 byPos, u32 dwSessionId);
+u32 VtxMt_CameraPantiltCmd(u32 dwIndex, s32 nPan, s32 nTilt, u32 dwSessionId);
+u32 VtxMt_CameraFocusCmd(u32 dwIndex, BOOL32 bNear, s32 nAction, u32 dwSessionId);
+u32 VtxMt_CameraAutoFocusCmd(u32 dwIndex, u32 dwSessionId);
+u32 VtxMt_CameraZoomCmd(u32 dwIndex, BOOL32 bIn, s32 nAction, u32 dwSessionId);
+u32 VtxMt_CameraBrightCmd(u32 dwIndex, BOOL32 bUp, s32 nAction, u32 dwSessionId);
+u32 VtxMt_CameraBackLightCmd(u32 dwIndex, BOOL32 bOn, u32 dwSessionId);
+u32 VtxMt_CameraUpgradeCmd(u32 dwIndex, const TMTCameraUpgrade_Api* ptUpgrade, u32 dwSessionId);
+u32 VtxMt_CameraVersionReq(u32 dwIndex, u32 dwSessionId);
+// The far-end entry points take the terminal last; the method takes it
+// second.
+u32 VtxMt_FeccCameraFocusCmd(s32 emComIndex, BOOL32 bNearFocus, u32 emAction, const TMtId_Api* ptMt,
+                             u32 dwSessionId);
+u32 VtxMt_FeccCameraAutoFocusCmd(s32 emComIndex, const TMtId_Api* ptMt, u32 dwSessionId);
+u32 VtxMt_FeccCameraZoomCmd(s32 emComIndex, BOOL32 bZoomIn, u32 emAction, const TMtId_Api* ptMt, u32 dwSessionId);
+u32 VtxMt_FeccCameraBrightCmd(s32 emComIndex, BOOL32 bLight, u32 emAction, const TMtId_Api* ptMt,
+                              u32 dwSessionId);
+u32 VtxMt_FeccCameraPresetCmd(BOOL32 bSave, u8 byIndex, const TMtId_Api* ptMt, u32 dwSessionId);
+u32 VtxMt_FeccCameraPantiltCmd(s32 emComIndex, u32 dwDirection, u32 emAction, const TMtId_Api* ptMt,
+                               u32 dwSessionId);
+u32 VtxMt_FeccVideoSourceSelCmd(s32 emComIndex, u8 byVideoIndex, const TMtId_Api* ptMt, u32 dwSessionId);
+u32 VtxMt_GetCameraTypeCapsetReq(u32 dwSessionId);
+u32 VtxMt_GetCameraTypeCapset(TMTCameraTypeList_Api* ptOut, u32 dwSessionId);
+u32 VtxMt_CodecSetCameraParamCmd(const TImageParam_Api* ptParam, u32 dwSessionId);
+u32 VtxMt_CodecGetCameraParamReq(s32 emType, u32 dwSessionId);
+u32 VtxMt_CodecGetDefaultCameraParamReq(s32 emType, u32 dwSessionId);
+u32 VtxMt_QueryCameraPresetPicReq(u32 dwIndex, u32 dwSessionId);
+u32 VtxMt_SetCameraSite(u32 emSite, u32 dwSessionId);
+u32 VtxMt_GetCameraSite(u32* pdwOut, u32 dwSessionId);
+
+#endif  // MTVIDEOCONFAPI_MTVCDEVICE_H
