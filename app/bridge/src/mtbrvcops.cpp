@@ -101,6 +101,26 @@ u32 GetConfList(u32 dwStart, TMtBrConfList* ptList, u32* pdwNum, u32 dwType, u32
   return 0;
 }
 
+// The bridge carries the far-end com index unsigned; the module's is signed.
+u32 FeccCameraFocusCmd(u32 dwIndex, BOOL32 bNear, u32 dwAction, const TMtId_Api* ptMt, u32 dwSessionId) {
+  return VtxMt_FeccCameraFocusCmd(static_cast<s32>(dwIndex), bNear, dwAction, ptMt, dwSessionId);
+}
+u32 FeccCameraAutoFocusCmd(u32 dwIndex, const TMtId_Api* ptMt, u32 dwSessionId) {
+  return VtxMt_FeccCameraAutoFocusCmd(static_cast<s32>(dwIndex), ptMt, dwSessionId);
+}
+u32 FeccCameraZoomCmd(u32 dwIndex, BOOL32 bIn, u32 dwAction, const TMtId_Api* ptMt, u32 dwSessionId) {
+  return VtxMt_FeccCameraZoomCmd(static_cast<s32>(dwIndex), bIn, dwAction, ptMt, dwSessionId);
+}
+u32 FeccCameraBrightCmd(u32 dwIndex, BOOL32 bUp, u32 dwAction, const TMtId_Api* ptMt, u32 dwSessionId) {
+  return VtxMt_FeccCameraBrightCmd(static_cast<s32>(dwIndex), bUp, dwAction, ptMt, dwSessionId);
+}
+u32 FeccCameraPantiltCmd(u32 dwIndex, u32 dwDirection, u32 dwAction, const TMtId_Api* ptMt, u32 dwSessionId) {
+  return VtxMt_FeccCameraPantiltCmd(static_cast<s32>(dwIndex), dwDirection, dwAction, ptMt, dwSessionId);
+}
+u32 FeccVideoSourceSelCmd(u32 dwIndex, u8 bySource, const TMtId_Api* ptMt, u32 dwSessionId) {
+  return VtxMt_FeccVideoSourceSelCmd(static_cast<s32>(dwIndex), bySource, ptMt, dwSessionId);
+}
+
 }  // namespace
 
 void MtBrInstallVcOps() {
@@ -196,6 +216,28 @@ void MtBrInstallVcOps() {
   Fill(t.pf_VtxMt_AdjustH264Res, &AdjustH264Res);
   Fill(t.pf_VtxMt_StartCustomVMPCmd, &StartCustomVMPCmd);
   Fill(t.pf_VtxMt_GetConfList, &GetConfList);
+  // The camera object.
+  MTBR_FILL(VtxMt_CameraPresetReq);
+  MTBR_FILL(VtxMt_CameraPantiltCmd);
+  MTBR_FILL(VtxMt_CameraFocusCmd);
+  MTBR_FILL(VtxMt_CameraAutoFocusCmd);
+  MTBR_FILL(VtxMt_CameraZoomCmd);
+  MTBR_FILL(VtxMt_CameraBrightCmd);
+  MTBR_FILL(VtxMt_CameraBackLightCmd);
+  MTBR_FILL(VtxMt_CameraUpgradeCmd);
+  MTBR_FILL(VtxMt_CameraVersionReq);
+  Fill(t.pf_VtxMt_FeccCameraFocusCmd, &FeccCameraFocusCmd);
+  Fill(t.pf_VtxMt_FeccCameraAutoFocusCmd, &FeccCameraAutoFocusCmd);
+  Fill(t.pf_VtxMt_FeccCameraZoomCmd, &FeccCameraZoomCmd);
+  Fill(t.pf_VtxMt_FeccCameraBrightCmd, &FeccCameraBrightCmd);
+  MTBR_FILL(VtxMt_FeccCameraPresetCmd);
+  Fill(t.pf_VtxMt_FeccCameraPantiltCmd, &FeccCameraPantiltCmd);
+  Fill(t.pf_VtxMt_FeccVideoSourceSelCmd, &FeccVideoSourceSelCmd);
+  MTBR_FILL(VtxMt_SetCameraSite);
+  MTBR_FILL(VtxMt_GetCameraSite);
+  MTBR_FILL(VtxMt_QueryCameraPresetPicReq);
+  MTBR_FILL(VtxMt_GetCameraTypeCapsetReq);
+  MTBR_FILL(VtxMt_GetCameraTypeCapset);
 #undef MTBR_FILL
   MtBrSetOps(&t);
 }

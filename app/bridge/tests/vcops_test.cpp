@@ -34,4 +34,23 @@ TEST(VcOps, FillTheEmptyEntriesWithTheModulesFunctionsAndKeepInstalledOnes) {
   MtBrSetOps(nullptr);
 }
 
+TEST(VcOps, FillTheCameraEntries) {
+  MtBrSetOps(nullptr);
+  MtBrInstallVcOps();
+  const TMtBridgeOps t = MtBrGetOps();
+  EXPECT_EQ(&VtxMt_CameraPresetReq, t.pf_VtxMt_CameraPresetReq);
+  EXPECT_EQ(&VtxMt_CameraUpgradeCmd, t.pf_VtxMt_CameraUpgradeCmd);
+  EXPECT_EQ(&VtxMt_FeccCameraPresetCmd, t.pf_VtxMt_FeccCameraPresetCmd);
+  EXPECT_EQ(&VtxMt_GetCameraTypeCapset, t.pf_VtxMt_GetCameraTypeCapset);
+  // The far-end entries take the com index unsigned: adapters pass it on.
+  EXPECT_NE(nullptr, t.pf_VtxMt_FeccCameraZoomCmd);
+  EXPECT_NE(nullptr, t.pf_VtxMt_FeccVideoSourceSelCmd);
+  // Without the module the calls reach it and it answers 1.
+  EXPECT_EQ(1u, mtbrops::VtxMt_FeccCameraZoomCmd(1, 1, 0, nullptr, 1));
+  u32 site = 9;
+  EXPECT_EQ(1u, mtbrops::VtxMt_GetCameraSite(&site, 1));
+  EXPECT_EQ(9u, site);
+  MtBrSetOps(nullptr);
+}
+
 }  // namespace
