@@ -37,6 +37,20 @@ class CPackedBuf {
   std::unique_ptr<TPackedBuf> m_pt;
 };
 
+// The 32-bit value of body i when it is a TU32 or a TS32; false for a
+// missing body or any other type.
+inline bool Value32(const CMtMsg* pcMsg, u32 dwIndex, u32* pdwOut) {
+  if (const auto* pt = BodyAs<mt::TU32>(pcMsg, dwIndex)) {
+    *pdwOut = pt->value();
+    return true;
+  }
+  if (const auto* pt = BodyAs<mt::TS32>(pcMsg, dwIndex)) {
+    *pdwOut = static_cast<u32>(pt->value());
+    return true;
+  }
+  return false;
+}
+
 inline mt::TBOOL32 Bool(BOOL32 b) {
   mt::TBOOL32 t;
   t.set_value(b != 0);

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <set>
 
+#include "mtaudio.h"
 #include "mtcamera.h"
 #include "mtconf.h"
 #include "mterrcode/mterrcode.h"
@@ -42,6 +43,8 @@ IMtApiIF* NewObject(EmMtVcClass emCls, u32 dwArg) {
       return new CMtConf();
     case emMtVcCls_Camera:
       return new CMtCamera();
+    case emMtVcCls_Audio:
+      return new CMtAudio();
     default:
       // The classes not built yet: their entries stay empty.
       return nullptr;
@@ -179,12 +182,16 @@ std::vector<std::string> MtVcSubsNames() {
   }
   // Broadcasts of the conference object that the fixed list lacks; answers
   // ("_Rsp") come back along the request path.
-  const TMtConfRow* ptRows = MtConfRows();
-  for (u32 i = 0; i < MT_CONF_ROW_NUM; i++) {
-    const std::string strName = ptRows[i].pchName;
+  auto add = [&](const char* pchName) {
+    const std::string strName = pchName;
     const bool bRsp = strName.size() >= 4 && strName.compare(strName.size() - 4, 4, "_Rsp") == 0;
     if (!bRsp && setSeen.insert(strName).second) vec.push_back(strName);
-  }
+  };
+  const TMtConfRow* ptRows = MtConfRows();
+  for (u32 i = 0; i < MT_CONF_ROW_NUM; i++) add(ptRows[i].pchName);
+  // Then those of the device objects.
+  for (u32 i = 0; i < MT_CAMERA_ROW_NUM; i++) add(MtCameraRows()[i].pchName);
+  for (u32 i = 0; i < MT_AUDIO_ROW_NUM; i++) add(MtAudioRows()[i].pchName);
   return vec;
 }
 

@@ -67,6 +67,7 @@ TEST_F(VcSessionTest, AFunctionSetAnswersEachInterfaceOfItsObjects) {
   const C kCases[] = {
       {"conference", MtVcIID(emMtVcCls_Conf), table[0].pcObj},
       {"camera", MtVcIID(emMtVcCls_Camera), table[1].pcObj},
+      {"audio", MtVcIID(emMtVcCls_Audio), table[3].pcObj},
       {"generic", mtvcid::FromText("28175898-4447-4453-8259-1e22ef9e8832"), table[0].pcObj},
       {"function set", MtVcIID(emMtVcCls_FSet), fset},
       {"unknown", kOther, nullptr},
@@ -88,6 +89,7 @@ TEST_F(VcSessionTest, AFunctionSetAnswersEachInterfaceOfItsObjects) {
   }
   ASSERT_NE(nullptr, table[1].pcObj);
   EXPECT_NE(nullptr, dynamic_cast<CMtCamera*>(table[1].pcObj));
+  EXPECT_NE(nullptr, table[3].pcObj);
   fset->Release();
 }
 

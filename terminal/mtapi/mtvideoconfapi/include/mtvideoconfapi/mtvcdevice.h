@@ -1,5 +1,5 @@
 // The device objects of a video-conference session and their flat entry
-// points: the camera (local and far end) so far.
+// points: the camera (local and far end) and the audio devices so far.
 //
 // Commands post one message and return the post's result (0 posted, 1 no
 // route yet, 10200009 does not encode, 10200010 the post failed). A null
@@ -81,5 +81,55 @@ u32 VtxMt_CodecGetDefaultCameraParamReq(s32 emType, u32 dwSessionId);
 u32 VtxMt_QueryCameraPresetPicReq(u32 dwIndex, u32 dwSessionId);
 u32 VtxMt_SetCameraSite(u32 emSite, u32 dwSessionId);
 u32 VtxMt_GetCameraSite(u32* pdwOut, u32 dwSessionId);
+
+// ---- Audio -------------------------------------------------------------------------------
+
+// The cache follows the service's notifications only; a command changes
+// nothing locally. A null record or text gives 1 and posts nothing.
+class IMtAudio : public IMtApiIF {
+ public:
+  virtual u32 Quiet_Cmd(BOOL32 bQuiet) = 0;
+  virtual u32 AudioEnc_Cmd(BOOL32 bOn) = 0;
+  virtual u32 Mute_Cmd(BOOL32 bMute) = 0;
+  virtual u32 GetWaveInDevList_Cmd() = 0;
+  virtual u32 GetCurWaveInDev_Cmd() = 0;
+  virtual u32 GetWaveOutDevList_Cmd() = 0;
+  virtual u32 GetCurWaveOutDev_Cmd() = 0;
+  virtual u32 SetWaveInDev_Cmd(const TDevInfo_Api* ptDev) = 0;
+  virtual u32 SetWaveOutDev_Cmd(const TDevInfo_Api* ptDev) = 0;
+  virtual u32 GetAudOutVol_Req(s32 nFirst, s32 nSecond) = 0;
+  virtual u32 LocalSoundPlay_Cmd(s32 nFirst, s32 nSecond, BOOL32 bPlay) = 0;
+  virtual u32 GetLocalSoundPlayState_Req(s32 nFirst, s32 nSecond) = 0;
+  virtual u32 DeviceDMicUpgrade_Cmd(s32 nValue, const char* pchFile) = 0;
+  virtual u32 DeviceDMicVersion_Req(s32 nValue) = 0;
+  virtual u32 DeviceWMicUpgrade_Cmd(s32 nValue, const char* pchFile) = 0;
+  virtual u32 DeviceWMicVersion_Req(s32 nValue) = 0;
+  virtual BOOL32 GetMuteState() = 0;
+  virtual BOOL32 GetQuietState() = 0;
+  // Nothing for a null ptOut.
+  virtual void GetWaveInDevList(TDevInfoList_Api* ptOut) = 0;
+  virtual void GetWaveOutDevList(TDevInfoList_Api* ptOut) = 0;
+};
+
+u32 VtxMt_Quiet_Cmd(BOOL32 bQuiet, u32 dwSessionId);
+u32 VtxMt_AudioEnc_Cmd(BOOL32 bOn, u32 dwSessionId);
+u32 VtxMt_Mute_Cmd(BOOL32 bMute, u32 dwSessionId);
+u32 VtxMt_GetWaveInDevList_Cmd(u32 dwSessionId);
+u32 VtxMt_GetCurWaveInDev_Cmd(u32 dwSessionId);
+u32 VtxMt_GetWaveOutDevList_Cmd(u32 dwSessionId);
+u32 VtxMt_GetCurWaveOutDev_Cmd(u32 dwSessionId);
+u32 VtxMt_SetWaveInDev_Cmd(const TDevInfo_Api* ptDev, u32 dwSessionId);
+u32 VtxMt_SetWaveOutDev_Cmd(const TDevInfo_Api* ptDev, u32 dwSessionId);
+u32 VtxMt_GetAudOutVol_Req(s32 nFirst, s32 nSecond, u32 dwSessionId);
+u32 VtxMt_LocalSoundPlay_Cmd(s32 nFirst, s32 nSecond, BOOL32 bPlay, u32 dwSessionId);
+u32 VtxMt_GetLocalSoundPlayState_Req(s32 nFirst, s32 nSecond, u32 dwSessionId);
+u32 VtxMt_GetMuteState(BOOL32* pbOut, u32 dwSessionId);
+u32 VtxMt_GetQuietState(BOOL32* pbOut, u32 dwSessionId);
+u32 VtxMt_GetWaveInDevList(TDevInfoList_Api* ptOut, u32 dwSessionId);
+u32 VtxMt_GetWaveOutDevList(TDevInfoList_Api* ptOut, u32 dwSessionId);
+u32 VtxMt_DeviceDMicUpgrade_Cmd(s32 nValue, const char* pchFile, u32 dwSessionId);
+u32 VtxMt_DeviceDMicVersion_Req(s32 nValue, u32 dwSessionId);
+u32 VtxMt_DeviceWMicUpgrade_Cmd(s32 nValue, const char* pchFile, u32 dwSessionId);
+u32 VtxMt_DeviceWMicVersion_Req(s32 nValue, u32 dwSessionId);
 
 #endif  // MTVIDEOCONFAPI_MTVCDEVICE_H
