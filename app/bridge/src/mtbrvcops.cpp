@@ -238,6 +238,11 @@ void MtBrInstallVcOps() {
   MTBR_FILL(VtxMt_QueryCameraPresetPicReq);
   MTBR_FILL(VtxMt_GetCameraTypeCapsetReq);
   MTBR_FILL(VtxMt_GetCameraTypeCapset);
+  // The audio object.
+  MTBR_FILL(VtxMt_Quiet_Cmd);
+  MTBR_FILL(VtxMt_Mute_Cmd);
+  MTBR_FILL(VtxMt_GetMuteState);
+  MTBR_FILL(VtxMt_GetQuietState);
 #undef MTBR_FILL
   MtBrSetOps(&t);
 }

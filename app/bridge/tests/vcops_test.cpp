@@ -34,7 +34,7 @@ TEST(VcOps, FillTheEmptyEntriesWithTheModulesFunctionsAndKeepInstalledOnes) {
   MtBrSetOps(nullptr);
 }
 
-TEST(VcOps, FillTheCameraEntries) {
+TEST(VcOps, FillTheCameraAndAudioEntries) {
   MtBrSetOps(nullptr);
   MtBrInstallVcOps();
   const TMtBridgeOps t = MtBrGetOps();
@@ -42,6 +42,10 @@ TEST(VcOps, FillTheCameraEntries) {
   EXPECT_EQ(&VtxMt_CameraUpgradeCmd, t.pf_VtxMt_CameraUpgradeCmd);
   EXPECT_EQ(&VtxMt_FeccCameraPresetCmd, t.pf_VtxMt_FeccCameraPresetCmd);
   EXPECT_EQ(&VtxMt_GetCameraTypeCapset, t.pf_VtxMt_GetCameraTypeCapset);
+  EXPECT_EQ(&VtxMt_Mute_Cmd, t.pf_VtxMt_Mute_Cmd);
+  EXPECT_EQ(&VtxMt_Quiet_Cmd, t.pf_VtxMt_Quiet_Cmd);
+  EXPECT_EQ(&VtxMt_GetMuteState, t.pf_VtxMt_GetMuteState);
+  EXPECT_EQ(&VtxMt_GetQuietState, t.pf_VtxMt_GetQuietState);
   // The far-end entries take the com index unsigned: adapters pass it on.
   EXPECT_NE(nullptr, t.pf_VtxMt_FeccCameraZoomCmd);
   EXPECT_NE(nullptr, t.pf_VtxMt_FeccVideoSourceSelCmd);
