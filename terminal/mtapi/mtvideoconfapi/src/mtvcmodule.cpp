@@ -5,6 +5,8 @@
 #include "mtaudio.h"
 #include "mtcamera.h"
 #include "mtconf.h"
+#include "mtmc.h"
+#include "mtremotectrl.h"
 #include "mterrcode/mterrcode.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsgnames.h"
@@ -45,6 +47,10 @@ IMtApiIF* NewObject(EmMtVcClass emCls, u32 dwArg) {
       return new CMtCamera();
     case emMtVcCls_Audio:
       return new CMtAudio();
+    case emMtVcCls_RemoteCtrl:
+      return new CMtRemoteCtrl();
+    case emMtVcCls_MC:
+      return new CMtMC();
     default:
       // The classes not built yet: their entries stay empty.
       return nullptr;

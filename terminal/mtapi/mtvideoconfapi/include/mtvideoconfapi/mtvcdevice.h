@@ -1,5 +1,7 @@
 // The device objects of a video-conference session and their flat entry
-// points: the camera (local and far end) and the audio devices so far.
+// points: the camera (local and far end), the audio devices, the own
+// multipoint-control unit and the remote control (these two without entry
+// points).
 //
 // Commands post one message and return the post's result (0 posted, 1 no
 // route yet, 10200009 does not encode, 10200010 the post failed). A null
@@ -131,5 +133,26 @@ u32 VtxMt_DeviceDMicUpgrade_Cmd(s32 nValue, const char* pchFile, u32 dwSessionId
 u32 VtxMt_DeviceDMicVersion_Req(s32 nValue, u32 dwSessionId);
 u32 VtxMt_DeviceWMicUpgrade_Cmd(s32 nValue, const char* pchFile, u32 dwSessionId);
 u32 VtxMt_DeviceWMicVersion_Req(s32 nValue, u32 dwSessionId);
+
+// ---- Multipoint control and remote control ---------------------------------------------
+
+#define MT_MC_PARTY_LEN 65
+
+// Commands to the terminal's own multipoint-control unit. A null text, a
+// null record and an empty party list give 1 (a null record 10200003) and
+// post nothing.
+class IMtMc : public IMtApiIF {
+ public:
+  virtual u32 McAdHocCmd(const char* pchCalledInfo) = 0;
+  virtual u32 McInviteTerCmd(const char* pchCalledInfo) = 0;
+  virtual u32 McDropConfTerCmd(const TMtId_Api* ptMt) = 0;
+  virtual u32 McEndConfCmd() = 0;
+  // byCount texts of MT_MC_PARTY_LEN bytes each, one after the other.
+  virtual u32 McCreateConfCmd(const char (*pachParties)[MT_MC_PARTY_LEN], u8 byCount) = 0;
+  virtual u32 McMcPollBroadCastCmd(BOOL32 bPoll, u32 dwMsTime) = 0;
+};
+
+// Reports key presses; no commands.
+class IMtRemoteCtrl : public IMtApiIF {};
 
 #endif  // MTVIDEOCONFAPI_MTVCDEVICE_H
