@@ -7,6 +7,7 @@
 #include "mtconf.h"
 #include "mtmc.h"
 #include "mtremotectrl.h"
+#include "mtvod.h"
 #include "mterrcode/mterrcode.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsgnames.h"
@@ -51,6 +52,8 @@ IMtApiIF* NewObject(EmMtVcClass emCls, u32 dwArg) {
       return new CMtRemoteCtrl();
     case emMtVcCls_MC:
       return new CMtMC();
+    case emMtVcCls_Vod:
+      return new CMtVod();
     default:
       // The classes not built yet: their entries stay empty.
       return nullptr;
@@ -198,6 +201,7 @@ std::vector<std::string> MtVcSubsNames() {
   // Then those of the device objects.
   for (u32 i = 0; i < MT_CAMERA_ROW_NUM; i++) add(MtCameraRows()[i].pchName);
   for (u32 i = 0; i < MT_AUDIO_ROW_NUM; i++) add(MtAudioRows()[i].pchName);
+  for (u32 i = 0; i < MT_VOD_ROW_NUM; i++) add(MtVodRows()[i].pchName);
   return vec;
 }
 

@@ -17,6 +17,7 @@
 
 #include "mtbaseapi/mtbaseapi.h"
 #include "mtconvert/mtapirecords.h"
+#include "mtvideoconfapi/mtvcrecords.h"
 
 // ---- Camera ------------------------------------------------------------------------------
 
@@ -154,5 +155,52 @@ class IMtMc : public IMtApiIF {
 
 // Reports key presses; no commands.
 class IMtRemoteCtrl : public IMtApiIF {};
+
+// ---- Video on demand and the recording server -------------------------------------------
+
+// A null record or text gives 1 and posts nothing. The login's password
+// goes out in its body only, never to a log.
+class IMtVod : public IMtApiIF {
+ public:
+  virtual u32 VrsLoginCmd(const TVrsLoginInfo_Api* ptLogin) = 0;
+  virtual u32 VrsGetFolderInfoCmd(s32 nValue) = 0;
+  virtual u32 VrsGetPrgsInfoCmd(const TVodGetPrgsReq_Api* ptReq) = 0;
+  virtual u32 VrsGetRoomListInfoCmd() = 0;
+  virtual u32 VrsGetReserveRoomListInfoCmd() = 0;
+  virtual u32 VODPlayCmd(const char* pchUrl) = 0;
+  virtual u32 GetRunVODInfoReq() = 0;
+  virtual u32 GetVODInfoReq(u32 dwVodId) = 0;
+  virtual u32 VODOverCmd(u32 dwVodId) = 0;
+  virtual u32 VODPauseCmd(u32 dwVodId) = 0;
+  virtual u32 VODResumeCmd(u32 dwVodId) = 0;
+  virtual u32 VODChangeSpeedCmd(u32 dwVodId, s8 chSpeed) = 0;
+  virtual u32 VODChangeProcessCmd(u32 dwVodId, u32 dwPos) = 0;
+  virtual u32 VODStreamPlayCmd(u32 dwVodId, u8 byStream) = 0;
+  virtual u32 GetVODStreamInfoReq(u32 dwVodId, u8 byStream) = 0;
+  virtual u32 VODStreamOverCmd(u32 dwVodId, u8 byStream) = 0;
+  // Nothing for a null ptOut.
+  virtual void GetVODStatus(TVodPlayInfo_Api* ptOut) = 0;
+  virtual void GetRunVODInfo(TMultiVodPlayInfo_Api* ptOut) = 0;
+};
+
+u32 VtxMt_VrsLoginCmd(const TVrsLoginInfo_Api* ptLogin, u32 dwSessionId);
+u32 VtxMt_VrsGetFolderInfoCmd(s32 nValue, u32 dwSessionId);
+u32 VtxMt_VrsGetPrgsInfoCmd(const TVodGetPrgsReq_Api* ptReq, u32 dwSessionId);
+u32 VtxMt_VrsGetRoomListInfoCmd(u32 dwSessionId);
+u32 VtxMt_VrsGetReserveRoomListInfoCmd(u32 dwSessionId);
+u32 VtxMt_VODPlayCmd(const char* pchUrl, u32 dwSessionId);
+u32 VtxMt_GetRunVODInfoReq(u32 dwSessionId);
+u32 VtxMt_GetVODInfoReq(u32 dwVodId, u32 dwSessionId);
+u32 VtxMt_VODOverCmd(u32 dwVodId, u32 dwSessionId);
+u32 VtxMt_VODPauseCmd(u32 dwVodId, u32 dwSessionId);
+u32 VtxMt_VODResumeCmd(u32 dwVodId, u32 dwSessionId);
+u32 VtxMt_VODChangeSpeedCmd(u32 dwVodId, s8 chSpeed, u32 dwSessionId);
+u32 VtxMt_VODChangeProcessCmd(u32 dwVodId, u32 dwPos, u32 dwSessionId);
+// The stream is an 8-bit value: wider arguments keep their low 8 bits.
+u32 VtxMt_VODStreamPlayCmd(u32 dwVodId, u32 dwStream, u32 dwSessionId);
+u32 VtxMt_GetVODStreamInfoReq(u32 dwVodId, u32 dwStream, u32 dwSessionId);
+u32 VtxMt_VODStreamOverCmd(u32 dwVodId, u32 dwStream, u32 dwSessionId);
+u32 VtxMt_GetVODStatus(TVodPlayInfo_Api* ptOut, u32 dwSessionId);
+u32 VtxMt_GetRunVODInfo(TMultiVodPlayInfo_Api* ptOut, u32 dwSessionId);
 
 #endif  // MTVIDEOCONFAPI_MTVCDEVICE_H

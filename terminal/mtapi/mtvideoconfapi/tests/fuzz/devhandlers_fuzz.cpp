@@ -1,6 +1,6 @@
 // The device objects' handlers fed their registered names with bodies from
 // the input. Records of: byte object (camera, audio, multipoint control,
-// remote control), byte name index, byte body count, then per body a type
+// remote control, video on demand), byte name index, byte body count, then per body a type
 // byte, a 16-bit length and that many bytes of the schema encoding.
 #include <cstdint>
 #include <cstring>
@@ -11,14 +11,18 @@
 #include "mtcamera.h"
 #include "mtmc.h"
 #include "mtremotectrl.h"
+#include "mtvod.h"
 #include "structbase.pb.h"
+#include "structcfg.pb.h"
+#include "structcommon.pb.h"
+#include "structconf.pb.h"
 #include "structdevice.pb.h"
 #include "structmp.pb.h"
 
 namespace {
 
 google::protobuf::Message* NewBody(uint8_t byType) {
-  switch (byType % 12) {
+  switch (byType % 20) {
     case 0: return new mt::TU32;
     case 1: return new mt::TS32;
     case 2: return new mt::TBOOL32;
@@ -30,18 +34,27 @@ google::protobuf::Message* NewBody(uint8_t byType) {
     case 8: return new mt::TDefaultImageParam;
     case 9: return new mt::TDevInfo;
     case 10: return new mt::TDevInfoList;
-    default: return new mt::TMTKeyPressInfo;
+    case 11: return new mt::TMTKeyPressInfo;
+    case 12: return new mt::TMtVrsUserInfo;
+    case 13: return new mt::TVrsFoldersInfo;
+    case 14: return new mt::TVrsPrgsBaseInfo;
+    case 15: return new mt::TVrsPrgsDetailInfo;
+    case 16: return new mt::TVrsGetPrgsReq;
+    case 17: return new mt::TVodPlayInfo;
+    case 18: return new mt::TMultiVodPlayInfo;
+    default: return new mt::TStreamInfo;
   }
 }
 
 const char* NameOf(uint8_t byObj, uint8_t byIdx) {
   static const char* const kMc[] = {"Ev_MT_BLL_McPollBroadCast_Ntf"};
   static const char* const kRc[] = {"Ev_MT_BLL_DeviceKeyCodeNtf"};
-  switch (byObj % 4) {
+  switch (byObj % 5) {
     case 0: return MtCameraRows()[byIdx % MT_CAMERA_ROW_NUM].pchName;
     case 1: return MtAudioRows()[byIdx % MT_AUDIO_ROW_NUM].pchName;
     case 2: return kMc[0];
-    default: return kRc[0];
+    case 3: return kRc[0];
+    default: return MtVodRows()[byIdx % MT_VOD_ROW_NUM].pchName;
   }
 }
 
@@ -50,9 +63,10 @@ u32 Ignore(u32, const void*, const void*, u32, u32, u32) { return 0; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  IMtApiIF* apcObj[4] = {};
-  const EmMtVcClass kCls[4] = {emMtVcCls_Camera, emMtVcCls_Audio, emMtVcCls_MC, emMtVcCls_RemoteCtrl};
-  for (int i = 0; i < 4; i++) {
+  IMtApiIF* apcObj[5] = {};
+  const EmMtVcClass kCls[5] = {emMtVcCls_Camera, emMtVcCls_Audio, emMtVcCls_MC, emMtVcCls_RemoteCtrl,
+                               emMtVcCls_Vod};
+  for (int i = 0; i < 5; i++) {
     if (MtVcCreateObject(MtVcClsId(kCls[i]), &apcObj[i], 0) != 0 || apcObj[i] == nullptr) return 0;
     apcObj[i]->SetNotifyCallback(&Ignore);
   }
@@ -74,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       off += wLen;
       cMsg.AddBody(vecBodies.back().get());
     }
-    apcObj[byObj % 4]->HandleMsg(&cMsg, 0, 0);
+    apcObj[byObj % 5]->HandleMsg(&cMsg, 0, 0);
   }
   // The caches stay within their bounds.
   TMTCameraTypeList_Api tTypes{};
@@ -83,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<TDevInfoList_Api> ptDevs(new TDevInfoList_Api());
   static_cast<CMtAudio*>(apcObj[1])->GetWaveInDevList(ptDevs.get());
   if (ptDevs->byDevListNum > 64) __builtin_trap();
+  std::unique_ptr<TVodPlayInfo_Api> ptStatus(new TVodPlayInfo_Api());
+  static_cast<CMtVod*>(apcObj[4])->GetVODStatus(ptStatus.get());
+  if (ptStatus->byStreamInfoNum > 5) __builtin_trap();
   for (IMtApiIF* p : apcObj) p->Release();
   return 0;
 }
