@@ -121,6 +121,15 @@ u32 FeccVideoSourceSelCmd(u32 dwIndex, u8 bySource, const TMtId_Api* ptMt, u32 d
   return VtxMt_FeccVideoSourceSelCmd(static_cast<s32>(dwIndex), bySource, ptMt, dwSessionId);
 }
 
+// The bridge carries these values as u32; the module's are narrower (the
+// speed keeps its low 8 bits as a signed step).
+u32 VrsGetFolderInfoCmd(u32 dwValue, u32 dwSessionId) {
+  return VtxMt_VrsGetFolderInfoCmd(static_cast<s32>(dwValue), dwSessionId);
+}
+u32 VODChangeSpeedCmd(u32 dwVodId, u32 dwSpeed, u32 dwSessionId) {
+  return VtxMt_VODChangeSpeedCmd(dwVodId, static_cast<s8>(dwSpeed & 0xFFu), dwSessionId);
+}
+
 }  // namespace
 
 void MtBrInstallVcOps() {
@@ -243,6 +252,26 @@ void MtBrInstallVcOps() {
   MTBR_FILL(VtxMt_Mute_Cmd);
   MTBR_FILL(VtxMt_GetMuteState);
   MTBR_FILL(VtxMt_GetQuietState);
+  MTBR_FILL(VtxMt_AudioEnc_Cmd);
+  // The video-on-demand object.
+  MTBR_FILL(VtxMt_VrsLoginCmd);
+  Fill(t.pf_VtxMt_VrsGetFolderInfoCmd, &VrsGetFolderInfoCmd);
+  MTBR_FILL(VtxMt_VrsGetPrgsInfoCmd);
+  MTBR_FILL(VtxMt_VrsGetRoomListInfoCmd);
+  MTBR_FILL(VtxMt_VrsGetReserveRoomListInfoCmd);
+  MTBR_FILL(VtxMt_VODPlayCmd);
+  MTBR_FILL(VtxMt_GetRunVODInfoReq);
+  MTBR_FILL(VtxMt_GetVODInfoReq);
+  MTBR_FILL(VtxMt_VODOverCmd);
+  MTBR_FILL(VtxMt_VODPauseCmd);
+  MTBR_FILL(VtxMt_VODResumeCmd);
+  Fill(t.pf_VtxMt_VODChangeSpeedCmd, &VODChangeSpeedCmd);
+  MTBR_FILL(VtxMt_VODChangeProcessCmd);
+  MTBR_FILL(VtxMt_VODStreamPlayCmd);
+  MTBR_FILL(VtxMt_VODStreamOverCmd);
+  MTBR_FILL(VtxMt_GetVODStreamInfoReq);
+  MTBR_FILL(VtxMt_GetVODStatus);
+  MTBR_FILL(VtxMt_GetRunVODInfo);
 #undef MTBR_FILL
   MtBrSetOps(&t);
 }

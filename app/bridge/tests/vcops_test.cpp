@@ -34,7 +34,7 @@ TEST(VcOps, FillTheEmptyEntriesWithTheModulesFunctionsAndKeepInstalledOnes) {
   MtBrSetOps(nullptr);
 }
 
-TEST(VcOps, FillTheCameraAndAudioEntries) {
+TEST(VcOps, FillTheCameraAudioAndVideoOnDemandEntries) {
   MtBrSetOps(nullptr);
   MtBrInstallVcOps();
   const TMtBridgeOps t = MtBrGetOps();
@@ -46,6 +46,12 @@ TEST(VcOps, FillTheCameraAndAudioEntries) {
   EXPECT_EQ(&VtxMt_Quiet_Cmd, t.pf_VtxMt_Quiet_Cmd);
   EXPECT_EQ(&VtxMt_GetMuteState, t.pf_VtxMt_GetMuteState);
   EXPECT_EQ(&VtxMt_GetQuietState, t.pf_VtxMt_GetQuietState);
+  EXPECT_EQ(&VtxMt_AudioEnc_Cmd, t.pf_VtxMt_AudioEnc_Cmd);
+  EXPECT_EQ(&VtxMt_VrsLoginCmd, t.pf_VtxMt_VrsLoginCmd);
+  EXPECT_EQ(&VtxMt_VODStreamPlayCmd, t.pf_VtxMt_VODStreamPlayCmd);
+  EXPECT_EQ(&VtxMt_GetRunVODInfo, t.pf_VtxMt_GetRunVODInfo);
+  EXPECT_NE(nullptr, t.pf_VtxMt_VODChangeSpeedCmd);
+  EXPECT_EQ(1u, mtbrops::VtxMt_VODChangeSpeedCmd(1, 0xFE, 1));
   // The far-end entries take the com index unsigned: adapters pass it on.
   EXPECT_NE(nullptr, t.pf_VtxMt_FeccCameraZoomCmd);
   EXPECT_NE(nullptr, t.pf_VtxMt_FeccVideoSourceSelCmd);
