@@ -7,6 +7,7 @@
 #include "mtconf.h"
 #include "mtmc.h"
 #include "mtremotectrl.h"
+#include "mtsnapshot.h"
 #include "mtvod.h"
 #include "mterrcode/mterrcode.h"
 #include "mtlog/mtlog.h"
@@ -54,6 +55,8 @@ IMtApiIF* NewObject(EmMtVcClass emCls, u32 dwArg) {
       return new CMtMC();
     case emMtVcCls_Vod:
       return new CMtVod();
+    case emMtVcCls_SnapShot:
+      return new CMtSnapShot();
     default:
       // The classes not built yet: their entries stay empty.
       return nullptr;

@@ -43,8 +43,8 @@ TEST(VcFactory, BuildsTheModuleTheFunctionSetAndTheObjectsBuiltSoFar) {
     const TMtVcClassIdRow& r = g_atMtVcClassIds[i];
     IMtApiIF* p = reinterpret_cast<IMtApiIF*>(0x1);
     const u32 dwRet = MtVcCreateObject(r.tClsId, &p, 0);
-    // Monitor and snapshot are not built yet.
-    const bool bBuilt = i != emMtVcCls_Monitor && i != emMtVcCls_SnapShot;
+    // The monitor is not built yet.
+    const bool bBuilt = i != emMtVcCls_Monitor;
     ASSERT_EQ(bBuilt ? 0u : 1u, dwRet) << r.pchClass;
     if (!bBuilt) {
       EXPECT_EQ(nullptr, p);
@@ -89,7 +89,7 @@ TEST(VcFactory, AFunctionSetHoldsItsObjectsInOrderAndEmptyEntriesForThoseNotBuil
   for (size_t i = 0; i < 8; i++) {
     EXPECT_TRUE(table[i].tClsId == MtVcClsId(kOrder[i]));
     EXPECT_TRUE(table[i].tIID == MtVcIID(kOrder[i]));
-    EXPECT_EQ(i != 2 && i != 7, table[i].pcObj != nullptr) << i;
+    EXPECT_EQ(i != 2, table[i].pcObj != nullptr) << i;
   }
   IMtApiIF* conf = table[0].pcObj;
   EXPECT_EQ(1, conf->GetRefCount());

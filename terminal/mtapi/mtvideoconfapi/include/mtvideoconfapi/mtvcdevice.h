@@ -203,4 +203,19 @@ u32 VtxMt_VODStreamOverCmd(u32 dwVodId, u32 dwStream, u32 dwSessionId);
 u32 VtxMt_GetVODStatus(TVodPlayInfo_Api* ptOut, u32 dwSessionId);
 u32 VtxMt_GetRunVODInfo(TMultiVodPlayInfo_Api* ptOut, u32 dwSessionId);
 
+// ---- Snapshots ---------------------------------------------------------------------------
+
+// Reached through the session's function set only (no entry points). A null
+// record or text gives 10200003 and posts nothing; paths go out as given.
+class IMtSnapShot : public IMtApiIF {
+ public:
+  virtual u32 CodecSnapshotReq(s32 nFirst, s32 nSecond) = 0;
+  virtual u32 CodecFtpJpegCmd(s32 nFirst, s32 nSecond) = 0;
+  virtual u32 CodecSnapshotQueryFileListReq() = 0;
+  virtual u32 CodecSnapshotDelOneFileReq(const TSnapshotFileInfo_Api* ptFile) = 0;
+  virtual u32 CodecSnapshotDelAllFileReq() = 0;
+  virtual u32 CodecSnapshotExportOneFileReq(const TSnapshotFileInfo_Api* ptFile, const char* pchDest) = 0;
+  virtual u32 CodecSnapshotExportAllFileReq(const char* pchDest) = 0;
+};
+
 #endif  // MTVIDEOCONFAPI_MTVCDEVICE_H

@@ -1,6 +1,6 @@
 // The device objects' handlers fed their registered names with bodies from
 // the input. Records of: byte object (camera, audio, multipoint control,
-// remote control, video on demand), byte name index, byte body count, then per body a type
+// remote control, video on demand, snapshot), byte name index, byte body count, then per body a type
 // byte, a 16-bit length and that many bytes of the schema encoding.
 #include <cstdint>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "mtcamera.h"
 #include "mtmc.h"
 #include "mtremotectrl.h"
+#include "mtsnapshot.h"
 #include "mtvod.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -22,7 +23,7 @@
 namespace {
 
 google::protobuf::Message* NewBody(uint8_t byType) {
-  switch (byType % 20) {
+  switch (byType % 22) {
     case 0: return new mt::TU32;
     case 1: return new mt::TS32;
     case 2: return new mt::TBOOL32;
@@ -42,19 +43,22 @@ google::protobuf::Message* NewBody(uint8_t byType) {
     case 16: return new mt::TVrsGetPrgsReq;
     case 17: return new mt::TVodPlayInfo;
     case 18: return new mt::TMultiVodPlayInfo;
-    default: return new mt::TStreamInfo;
+    case 19: return new mt::TStreamInfo;
+    case 20: return new mt::TSnapshotFileInfo;
+    default: return new mt::TSnapshotFileList;
   }
 }
 
 const char* NameOf(uint8_t byObj, uint8_t byIdx) {
   static const char* const kMc[] = {"Ev_MT_BLL_McPollBroadCast_Ntf"};
   static const char* const kRc[] = {"Ev_MT_BLL_DeviceKeyCodeNtf"};
-  switch (byObj % 5) {
+  switch (byObj % 6) {
     case 0: return MtCameraRows()[byIdx % MT_CAMERA_ROW_NUM].pchName;
     case 1: return MtAudioRows()[byIdx % MT_AUDIO_ROW_NUM].pchName;
     case 2: return kMc[0];
     case 3: return kRc[0];
-    default: return MtVodRows()[byIdx % MT_VOD_ROW_NUM].pchName;
+    case 4: return MtVodRows()[byIdx % MT_VOD_ROW_NUM].pchName;
+    default: return MtSnapShotRows()[byIdx % MT_SNAPSHOT_ROW_NUM].pchName;
   }
 }
 
@@ -63,10 +67,10 @@ u32 Ignore(u32, const void*, const void*, u32, u32, u32) { return 0; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  IMtApiIF* apcObj[5] = {};
-  const EmMtVcClass kCls[5] = {emMtVcCls_Camera, emMtVcCls_Audio, emMtVcCls_MC, emMtVcCls_RemoteCtrl,
-                               emMtVcCls_Vod};
-  for (int i = 0; i < 5; i++) {
+  IMtApiIF* apcObj[6] = {};
+  const EmMtVcClass kCls[6] = {emMtVcCls_Camera, emMtVcCls_Audio, emMtVcCls_MC, emMtVcCls_RemoteCtrl,
+                               emMtVcCls_Vod,    emMtVcCls_SnapShot};
+  for (int i = 0; i < 6; i++) {
     if (MtVcCreateObject(MtVcClsId(kCls[i]), &apcObj[i], 0) != 0 || apcObj[i] == nullptr) return 0;
     apcObj[i]->SetNotifyCallback(&Ignore);
   }
@@ -88,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       off += wLen;
       cMsg.AddBody(vecBodies.back().get());
     }
-    apcObj[byObj % 5]->HandleMsg(&cMsg, 0, 0);
+    apcObj[byObj % 6]->HandleMsg(&cMsg, 0, 0);
   }
   // The caches stay within their bounds.
   TMTCameraTypeList_Api tTypes{};
