@@ -101,6 +101,35 @@ u32 GetConfList(u32 dwStart, TMtBrConfList* ptList, u32* pdwNum, u32 dwType, u32
   return 0;
 }
 
+// The bridge carries the far-end com index unsigned; the module's is signed.
+u32 FeccCameraFocusCmd(u32 dwIndex, BOOL32 bNear, u32 dwAction, const TMtId_Api* ptMt, u32 dwSessionId) {
+  return VtxMt_FeccCameraFocusCmd(static_cast<s32>(dwIndex), bNear, dwAction, ptMt, dwSessionId);
+}
+u32 FeccCameraAutoFocusCmd(u32 dwIndex, const TMtId_Api* ptMt, u32 dwSessionId) {
+  return VtxMt_FeccCameraAutoFocusCmd(static_cast<s32>(dwIndex), ptMt, dwSessionId);
+}
+u32 FeccCameraZoomCmd(u32 dwIndex, BOOL32 bIn, u32 dwAction, const TMtId_Api* ptMt, u32 dwSessionId) {
+  return VtxMt_FeccCameraZoomCmd(static_cast<s32>(dwIndex), bIn, dwAction, ptMt, dwSessionId);
+}
+u32 FeccCameraBrightCmd(u32 dwIndex, BOOL32 bUp, u32 dwAction, const TMtId_Api* ptMt, u32 dwSessionId) {
+  return VtxMt_FeccCameraBrightCmd(static_cast<s32>(dwIndex), bUp, dwAction, ptMt, dwSessionId);
+}
+u32 FeccCameraPantiltCmd(u32 dwIndex, u32 dwDirection, u32 dwAction, const TMtId_Api* ptMt, u32 dwSessionId) {
+  return VtxMt_FeccCameraPantiltCmd(static_cast<s32>(dwIndex), dwDirection, dwAction, ptMt, dwSessionId);
+}
+u32 FeccVideoSourceSelCmd(u32 dwIndex, u8 bySource, const TMtId_Api* ptMt, u32 dwSessionId) {
+  return VtxMt_FeccVideoSourceSelCmd(static_cast<s32>(dwIndex), bySource, ptMt, dwSessionId);
+}
+
+// The bridge carries these values as u32; the module's are narrower (the
+// speed keeps its low 8 bits as a signed step).
+u32 VrsGetFolderInfoCmd(u32 dwValue, u32 dwSessionId) {
+  return VtxMt_VrsGetFolderInfoCmd(static_cast<s32>(dwValue), dwSessionId);
+}
+u32 VODChangeSpeedCmd(u32 dwVodId, u32 dwSpeed, u32 dwSessionId) {
+  return VtxMt_VODChangeSpeedCmd(dwVodId, static_cast<s8>(dwSpeed & 0xFFu), dwSessionId);
+}
+
 }  // namespace
 
 void MtBrInstallVcOps() {
@@ -196,6 +225,53 @@ void MtBrInstallVcOps() {
   Fill(t.pf_VtxMt_AdjustH264Res, &AdjustH264Res);
   Fill(t.pf_VtxMt_StartCustomVMPCmd, &StartCustomVMPCmd);
   Fill(t.pf_VtxMt_GetConfList, &GetConfList);
+  // The camera object.
+  MTBR_FILL(VtxMt_CameraPresetReq);
+  MTBR_FILL(VtxMt_CameraPantiltCmd);
+  MTBR_FILL(VtxMt_CameraFocusCmd);
+  MTBR_FILL(VtxMt_CameraAutoFocusCmd);
+  MTBR_FILL(VtxMt_CameraZoomCmd);
+  MTBR_FILL(VtxMt_CameraBrightCmd);
+  MTBR_FILL(VtxMt_CameraBackLightCmd);
+  MTBR_FILL(VtxMt_CameraUpgradeCmd);
+  MTBR_FILL(VtxMt_CameraVersionReq);
+  Fill(t.pf_VtxMt_FeccCameraFocusCmd, &FeccCameraFocusCmd);
+  Fill(t.pf_VtxMt_FeccCameraAutoFocusCmd, &FeccCameraAutoFocusCmd);
+  Fill(t.pf_VtxMt_FeccCameraZoomCmd, &FeccCameraZoomCmd);
+  Fill(t.pf_VtxMt_FeccCameraBrightCmd, &FeccCameraBrightCmd);
+  MTBR_FILL(VtxMt_FeccCameraPresetCmd);
+  Fill(t.pf_VtxMt_FeccCameraPantiltCmd, &FeccCameraPantiltCmd);
+  Fill(t.pf_VtxMt_FeccVideoSourceSelCmd, &FeccVideoSourceSelCmd);
+  MTBR_FILL(VtxMt_SetCameraSite);
+  MTBR_FILL(VtxMt_GetCameraSite);
+  MTBR_FILL(VtxMt_QueryCameraPresetPicReq);
+  MTBR_FILL(VtxMt_GetCameraTypeCapsetReq);
+  MTBR_FILL(VtxMt_GetCameraTypeCapset);
+  // The audio object.
+  MTBR_FILL(VtxMt_Quiet_Cmd);
+  MTBR_FILL(VtxMt_Mute_Cmd);
+  MTBR_FILL(VtxMt_GetMuteState);
+  MTBR_FILL(VtxMt_GetQuietState);
+  MTBR_FILL(VtxMt_AudioEnc_Cmd);
+  // The video-on-demand object.
+  MTBR_FILL(VtxMt_VrsLoginCmd);
+  Fill(t.pf_VtxMt_VrsGetFolderInfoCmd, &VrsGetFolderInfoCmd);
+  MTBR_FILL(VtxMt_VrsGetPrgsInfoCmd);
+  MTBR_FILL(VtxMt_VrsGetRoomListInfoCmd);
+  MTBR_FILL(VtxMt_VrsGetReserveRoomListInfoCmd);
+  MTBR_FILL(VtxMt_VODPlayCmd);
+  MTBR_FILL(VtxMt_GetRunVODInfoReq);
+  MTBR_FILL(VtxMt_GetVODInfoReq);
+  MTBR_FILL(VtxMt_VODOverCmd);
+  MTBR_FILL(VtxMt_VODPauseCmd);
+  MTBR_FILL(VtxMt_VODResumeCmd);
+  Fill(t.pf_VtxMt_VODChangeSpeedCmd, &VODChangeSpeedCmd);
+  MTBR_FILL(VtxMt_VODChangeProcessCmd);
+  MTBR_FILL(VtxMt_VODStreamPlayCmd);
+  MTBR_FILL(VtxMt_VODStreamOverCmd);
+  MTBR_FILL(VtxMt_GetVODStreamInfoReq);
+  MTBR_FILL(VtxMt_GetVODStatus);
+  MTBR_FILL(VtxMt_GetRunVODInfo);
 #undef MTBR_FILL
   MtBrSetOps(&t);
 }

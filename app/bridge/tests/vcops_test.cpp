@@ -34,4 +34,33 @@ TEST(VcOps, FillTheEmptyEntriesWithTheModulesFunctionsAndKeepInstalledOnes) {
   MtBrSetOps(nullptr);
 }
 
+TEST(VcOps, FillTheCameraAudioAndVideoOnDemandEntries) {
+  MtBrSetOps(nullptr);
+  MtBrInstallVcOps();
+  const TMtBridgeOps t = MtBrGetOps();
+  EXPECT_EQ(&VtxMt_CameraPresetReq, t.pf_VtxMt_CameraPresetReq);
+  EXPECT_EQ(&VtxMt_CameraUpgradeCmd, t.pf_VtxMt_CameraUpgradeCmd);
+  EXPECT_EQ(&VtxMt_FeccCameraPresetCmd, t.pf_VtxMt_FeccCameraPresetCmd);
+  EXPECT_EQ(&VtxMt_GetCameraTypeCapset, t.pf_VtxMt_GetCameraTypeCapset);
+  EXPECT_EQ(&VtxMt_Mute_Cmd, t.pf_VtxMt_Mute_Cmd);
+  EXPECT_EQ(&VtxMt_Quiet_Cmd, t.pf_VtxMt_Quiet_Cmd);
+  EXPECT_EQ(&VtxMt_GetMuteState, t.pf_VtxMt_GetMuteState);
+  EXPECT_EQ(&VtxMt_GetQuietState, t.pf_VtxMt_GetQuietState);
+  EXPECT_EQ(&VtxMt_AudioEnc_Cmd, t.pf_VtxMt_AudioEnc_Cmd);
+  EXPECT_EQ(&VtxMt_VrsLoginCmd, t.pf_VtxMt_VrsLoginCmd);
+  EXPECT_EQ(&VtxMt_VODStreamPlayCmd, t.pf_VtxMt_VODStreamPlayCmd);
+  EXPECT_EQ(&VtxMt_GetRunVODInfo, t.pf_VtxMt_GetRunVODInfo);
+  EXPECT_NE(nullptr, t.pf_VtxMt_VODChangeSpeedCmd);
+  EXPECT_EQ(1u, mtbrops::VtxMt_VODChangeSpeedCmd(1, 0xFE, 1));
+  // The far-end entries take the com index unsigned: adapters pass it on.
+  EXPECT_NE(nullptr, t.pf_VtxMt_FeccCameraZoomCmd);
+  EXPECT_NE(nullptr, t.pf_VtxMt_FeccVideoSourceSelCmd);
+  // Without the module the calls reach it and it answers 1.
+  EXPECT_EQ(1u, mtbrops::VtxMt_FeccCameraZoomCmd(1, 1, 0, nullptr, 1));
+  u32 site = 9;
+  EXPECT_EQ(1u, mtbrops::VtxMt_GetCameraSite(&site, 1));
+  EXPECT_EQ(9u, site);
+  MtBrSetOps(nullptr);
+}
+
 }  // namespace

@@ -272,9 +272,9 @@ void MtLogGetTimeStamp(char* pchBuf, int nSize) {
 void MtSafeMemcpy(void* pDst, u32 dwDstSize, const void* pSrc, u32 dwSrcSize, const char* pchFile,
                   int nLine) {
   if (pDst == nullptr || pSrc == nullptr || dwDstSize == 0 || dwSrcSize == 0) {
-    MtPrintf("SAFE_MEMCPY Invalid Param(pDst:%0x,dwDstSize:%d,pSrc:%0x,dwSrcSize:%d)(%s:(%d))!",
-             static_cast<u32>(reinterpret_cast<uintptr_t>(pDst)), dwDstSize,
-             static_cast<u32>(reinterpret_cast<uintptr_t>(pSrc)), dwSrcSize,
+    // Whether each pointer is set, never where it points.
+    MtPrintf("SAFE_MEMCPY Invalid Param(pDst:%s,dwDstSize:%d,pSrc:%s,dwSrcSize:%d)(%s:(%d))!",
+             pDst != nullptr ? "set" : "null", dwDstSize, pSrc != nullptr ? "set" : "null", dwSrcSize,
              pchFile != nullptr ? pchFile : "", nLine);
     return;
   }

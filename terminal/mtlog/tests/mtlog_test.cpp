@@ -309,6 +309,7 @@ TEST_F(MtLogTest, SafeMemcpyCopiesTheSmallerSizeAndReports) {
   EXPECT_NE(std::string::npos, all[0].text.find("SAFE_MEMCPY dwDstSize(4) < dwSrcSize(6)"));
   EXPECT_NE(std::string::npos, all[1].text.find("SAFE_MEMCPY Invalid Param("));
   EXPECT_NE(std::string::npos, all[1].text.find("mtlog_test.cpp"));
+  EXPECT_NE(std::string::npos, all[1].text.find("(pDst:set,dwDstSize:4,pSrc:null,dwSrcSize:4)"));
 }
 
 int StampCount(const char* stamp) {

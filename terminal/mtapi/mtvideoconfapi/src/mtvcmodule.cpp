@@ -2,7 +2,13 @@
 #include <cstring>
 #include <set>
 
+#include "mtaudio.h"
+#include "mtcamera.h"
 #include "mtconf.h"
+#include "mtmc.h"
+#include "mtremotectrl.h"
+#include "mtsnapshot.h"
+#include "mtvod.h"
 #include "mterrcode/mterrcode.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsgnames.h"
@@ -39,9 +45,20 @@ IMtApiIF* NewObject(EmMtVcClass emCls, u32 dwArg) {
       return new CMtVcFSet(dwArg);
     case emMtVcCls_Conf:
       return new CMtConf();
+    case emMtVcCls_Camera:
+      return new CMtCamera();
+    case emMtVcCls_Audio:
+      return new CMtAudio();
+    case emMtVcCls_RemoteCtrl:
+      return new CMtRemoteCtrl();
+    case emMtVcCls_MC:
+      return new CMtMC();
+    case emMtVcCls_Vod:
+      return new CMtVod();
+    case emMtVcCls_SnapShot:
+      return new CMtSnapShot();
     default:
-      // Camera, monitor, audio, remote control, video on demand, multipoint
-      // control and snapshot come with their own issues.
+      // The classes not built yet: their entries stay empty.
       return nullptr;
   }
 }
@@ -177,12 +194,17 @@ std::vector<std::string> MtVcSubsNames() {
   }
   // Broadcasts of the conference object that the fixed list lacks; answers
   // ("_Rsp") come back along the request path.
-  const TMtConfRow* ptRows = MtConfRows();
-  for (u32 i = 0; i < MT_CONF_ROW_NUM; i++) {
-    const std::string strName = ptRows[i].pchName;
+  auto add = [&](const char* pchName) {
+    const std::string strName = pchName;
     const bool bRsp = strName.size() >= 4 && strName.compare(strName.size() - 4, 4, "_Rsp") == 0;
     if (!bRsp && setSeen.insert(strName).second) vec.push_back(strName);
-  }
+  };
+  const TMtConfRow* ptRows = MtConfRows();
+  for (u32 i = 0; i < MT_CONF_ROW_NUM; i++) add(ptRows[i].pchName);
+  // Then those of the device objects.
+  for (u32 i = 0; i < MT_CAMERA_ROW_NUM; i++) add(MtCameraRows()[i].pchName);
+  for (u32 i = 0; i < MT_AUDIO_ROW_NUM; i++) add(MtAudioRows()[i].pchName);
+  for (u32 i = 0; i < MT_VOD_ROW_NUM; i++) add(MtVodRows()[i].pchName);
   return vec;
 }
 

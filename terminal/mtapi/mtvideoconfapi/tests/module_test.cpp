@@ -38,12 +38,13 @@ TEST(VcIds, TenDistinctPairsInTheFactorysOrder) {
   }
 }
 
-TEST(VcFactory, BuildsTheModuleTheFunctionSetAndTheConferenceOnly) {
+TEST(VcFactory, BuildsTheModuleTheFunctionSetAndTheObjectsBuiltSoFar) {
   for (u32 i = 0; i < emMtVcCls_Num; i++) {
     const TMtVcClassIdRow& r = g_atMtVcClassIds[i];
     IMtApiIF* p = reinterpret_cast<IMtApiIF*>(0x1);
     const u32 dwRet = MtVcCreateObject(r.tClsId, &p, 0);
-    const bool bBuilt = i == emMtVcCls_Api || i == emMtVcCls_FSet || i == emMtVcCls_Conf;
+    // The monitor is not built yet.
+    const bool bBuilt = i != emMtVcCls_Monitor;
     ASSERT_EQ(bBuilt ? 0u : 1u, dwRet) << r.pchClass;
     if (!bBuilt) {
       EXPECT_EQ(nullptr, p);
@@ -61,7 +62,7 @@ TEST(VcFactory, BuildsTheModuleTheFunctionSetAndTheConferenceOnly) {
       q->Release();
     }
     q = reinterpret_cast<IMtApiIF*>(0x1);
-    EXPECT_EQ(1u, p->QueryInterface(MtVcIID(emMtVcCls_Camera), &q, 0)) << r.pchClass;
+    EXPECT_EQ(1u, p->QueryInterface(MtVcIID(emMtVcCls_Monitor), &q, 0)) << r.pchClass;
     if (i != emMtVcCls_Api) {
       EXPECT_EQ(nullptr, q);
     }
@@ -76,7 +77,7 @@ TEST(VcFactory, BuildsTheModuleTheFunctionSetAndTheConferenceOnly) {
   EXPECT_EQ(1u, MtVcCreateObject(MtVcClsId(emMtVcCls_Conf), nullptr, 0));
 }
 
-TEST(VcFactory, AFunctionSetHoldsTheConferenceFirstAndEmptyEntriesForTheRest) {
+TEST(VcFactory, AFunctionSetHoldsItsObjectsInOrderAndEmptyEntriesForThoseNotBuilt) {
   IMtApiIF* p = nullptr;
   ASSERT_EQ(0u, MtVcCreateObject(MtVcClsId(emMtVcCls_FSet), &p, 0));
   auto* fset = dynamic_cast<CMtVcFSet*>(p);
@@ -88,7 +89,7 @@ TEST(VcFactory, AFunctionSetHoldsTheConferenceFirstAndEmptyEntriesForTheRest) {
   for (size_t i = 0; i < 8; i++) {
     EXPECT_TRUE(table[i].tClsId == MtVcClsId(kOrder[i]));
     EXPECT_TRUE(table[i].tIID == MtVcIID(kOrder[i]));
-    EXPECT_EQ(i == 0, table[i].pcObj != nullptr) << i;
+    EXPECT_EQ(i != 2, table[i].pcObj != nullptr) << i;
   }
   IMtApiIF* conf = table[0].pcObj;
   EXPECT_EQ(1, conf->GetRefCount());
@@ -179,10 +180,11 @@ TEST_F(VcModuleTest, CreationServesTheOpenSessionAndSubscribesIt) {
   EXPECT_EQ(0u, VtxMt_VCCreateInstance());
   EXPECT_EQ(before, MtVcState().pcApi.load());
   // One subscription of session 1 with every fixed name and the broadcasts
-  // of the conference object the fixed list lacks.
+  // of the objects the fixed list lacks (the conference's, then the audio's).
   const std::vector<std::string> names = MtVcSubsNames();
-  EXPECT_EQ(148u, names.size());
-  EXPECT_EQ("Ev_MT_BLL_Conf_ChairSpecTerSendAss_Ntf", names.back());
+  EXPECT_EQ(149u, names.size());
+  EXPECT_EQ("Ev_MT_BLL_Conf_ChairSpecTerSendAss_Ntf", names[147]);
+  EXPECT_EQ("Ev_MT_BLL_DeviceDMicUpgrade_Ntf", names.back());
   for (const std::string& n : {std::string("Ev_MT_BLL_Conf_RegResult_Ntf"), std::string("Ev_MT_BLL_CodecMute_Ntf"),
                                std::string("Ev_MT_BLL_Conf_ChairSpecTerSendAss_Ntf")}) {
     ASSERT_TRUE(disptest::WaitSubscribers(n, 1)) << n;

@@ -27,6 +27,7 @@
 #include "mtconvert/mtapirecords.h"
 #include "mtvideoconfapi/mtvcids.h"
 #include "mtvideoconfapi/mtvcrecords.h"
+#include "mtvideoconfapi/mtvcdevice.h"
 
 #define MTVIDEOCONFAPI_VERSION "mtvideoconfapi-1.1.20140317"
 #define MT_VC_LOG_TAG "MDL_MTAPI_VC"
