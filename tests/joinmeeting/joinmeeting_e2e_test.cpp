@@ -14,8 +14,11 @@
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/HTTPSClientSession.h>
 #include <Poco/StreamCopier.h>
+#include <QImage>
 
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -80,12 +83,47 @@ bool IsPng(const std::string& path) {
   return data.size() > 1000 && data.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
 }
 
-TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithItsPasswordThenAnInvitationAndAWillEndNotice) {
-  nimbotest::TempDir tmp("join-journey");
+// Pixels of the picture within 24 of the colour in each channel.
+int PixelsNear(const QImage& image, int r, int g, int b) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (std::abs(qRed(p) - r) <= 24 && std::abs(qGreen(p) - g) <= 24 && std::abs(qBlue(p) - b) <= 24) ++n;
+    }
+  }
+  return n;
+}
+
+// The ground of the pattern cloudsim's real media peer sends as a member.
+constexpr int kPeerGround[] = {0x20, 0x60, 0xa0};
+
+// The member's tile shows the peer's pattern (the window has no such blue
+// of its own). The picture goes to the build's screenshots.
+void CheckRealMediaShot(const std::string& shots) {
+  const std::string path = shots + "/meeting window real media.png";
+  QImage shot(QString::fromStdString(path));
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_GT(PixelsNear(shot, kPeerGround[0], kPeerGround[1], kPeerGround[2]), 20000)
+      << "the member's tile shows no video of the peer";
+  mkdir(SHELL_BUILD_SCREENSHOT_DIR, 0700);
+  EXPECT_TRUE(nimbotest::WriteFile(std::string(SHELL_BUILD_SCREENSHOT_DIR) + "/meeting window real media.png",
+                                   nimbotest::ReadFile(path)));
+}
+
+// The journey; with real media the program is on the webrtcbin backend with
+// ICE on 127.0.0.1, cloudsim's real peer sends as the first camera member
+// and the drive holds the first meeting until the peer decoded a hundred
+// frames of the program's test camera; then the window is shot once more
+// and the program stopped.
+void JoinJourney(bool realMedia) {
+  nimbotest::TempDir tmp(realMedia ? "join-journey-real" : "join-journey");
   ASSERT_TRUE(tmp.ok());
   const std::string dir = tmp.path();
   Program sim;
-  ASSERT_TRUE(sim.Start({}, SHELL_CLOUDSIM_PATH, {"--aps", "--meeting"}));
+  std::vector<std::string> simArgs = {"--aps", "--meeting"};
+  if (realMedia) simArgs.push_back("--real-media");
+  ASSERT_TRUE(sim.Start({}, SHELL_CLOUDSIM_PATH, simArgs));
   const std::map<std::string, std::string> banner = ReadBanner(sim);
   for (const char* key : {"port", "aps_port", "ca_file", "user", "password", "cloud_meeting_number",
                           "cloud_meeting_password", "meeting_uuid", "member_uuid", "meeting_token", "meeting_domain",
@@ -95,9 +133,17 @@ TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithItsPasswordThenAnInvitationAndAW
   const std::string meetingPassword = banner.at("cloud_meeting_password");
 
   const std::string shots = dir + "/shots";
-  Program program;
-  ASSERT_TRUE(program.Start(
-      {"XDG_CONFIG_HOME=" + dir + "/cfg", "XDG_STATE_HOME=" + dir + "/state", "HOME=" + dir,
+  const std::string hold = dir + "/hold";
+  std::vector<std::string> media = {"NIMBO_RTC_TEST_DEVICES=1"};
+  if (realMedia) {
+    media.insert(media.end(), {"NIMBO_RTC_BACKEND=gst", "NIMBO_RTC_LOCAL_ADDRESSES=127.0.0.1",
+                               "NIMBO_TEST_MEETING_HOLD=" + hold});
+  } else {
+    // The members' cameras show the fake media library's test pattern.
+    media.push_back("NIMBO_RTC_TEST_PATTERN=1");
+  }
+  std::vector<std::string> env = {
+       "XDG_CONFIG_HOME=" + dir + "/cfg", "XDG_STATE_HOME=" + dir + "/state", "HOME=" + dir,
        "NIMBO_APS_HOST=127.0.0.1", "NIMBO_APS_PORT=" + banner.at("aps_port"), "NIMBO_CA_FILE=" + banner.at("ca_file"),
        "NIMBO_MEETING_API_URL=" + banner.at("meeting_api_url"),
        "NIMBO_MEETING_API_SIGNING_KEY=" + banner.at("meeting_api_signing_key"),
@@ -107,11 +153,11 @@ TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithItsPasswordThenAnInvitationAndAW
        "NIMBO_RESOLVE=" + banner.at("resolve"), "NIMBO_CONTENT_HOST=" + banner.at("page_host_url"),
        "NIMBO_TEST_DRIVE=join", "NIMBO_TEST_USER=" + banner.at("user"),
        "NIMBO_TEST_PASSWORD=" + banner.at("password"), "NIMBO_TEST_MEETING_NUMBER=" + number,
-       "NIMBO_TEST_MEETING_PASSWORD=" + meetingPassword, "NIMBO_SCREENSHOT_DIR=" + shots,
-       // A camera and a microphone to join with; the members' cameras show
-       // the fake media library's test pattern.
-       "NIMBO_RTC_TEST_DEVICES=1", "NIMBO_RTC_TEST_PATTERN=1"},
-      SHELL_TEST_PROGRAM_PATH));
+       "NIMBO_TEST_MEETING_PASSWORD=" + meetingPassword, "NIMBO_SCREENSHOT_DIR=" + shots};
+  // A camera and a microphone to join with.
+  env.insert(env.end(), media.begin(), media.end());
+  Program program;
+  ASSERT_TRUE(program.Start(env, SHELL_TEST_PROGRAM_PATH));
   auto& out = program.output;
   ASSERT_TRUE(out.WaitFor("test drive: main panel shown for demo", 120000)) << out.All();
   ASSERT_TRUE(out.WaitFor("test drive: opening the join panel", 30000)) << out.All();
@@ -136,6 +182,21 @@ TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithItsPasswordThenAnInvitationAndAW
   ASSERT_TRUE(out.WaitFor("test drive: meeting window shown", 60000)) << out.All();
   ASSERT_TRUE(out.WaitFor("test drive: in the meeting", 60000)) << out.All();
   EXPECT_TRUE(NoticesBecome(banner, 1, 0));
+  if (realMedia) {
+    // The program's camera reaches the peer; then the drive shoots the
+    // window with the member's video.
+    ASSERT_TRUE(out.WaitFor("test drive: holding the meeting", 60000)) << out.All();
+    EXPECT_TRUE(sim.output.WaitFor("cloudsim: the meeting's media peer decoded ", 60000))
+        << sim.output.All() << out.All();
+    ASSERT_TRUE(nimbotest::WriteFile(hold, "go"));
+    ASSERT_TRUE(out.WaitFor("test drive: screenshot \"meeting window real media\"", 60000)) << out.All();
+    // Leaving through the hub waits on the real media side yet; the
+    // program stops as on Ctrl-C, hanging up.
+    EXPECT_EQ(program.Stop(SIGTERM, 30000), 0) << out.All();
+    CheckRealMediaShot(shots);
+    sim.Stop(SIGTERM);
+    return;
+  }
   ASSERT_TRUE(out.WaitFor("test drive: leaving through the hub", 60000)) << out.All();
   ASSERT_TRUE(out.WaitFor("test drive: left the meeting, the main panel is back", 60000)) << out.All();
   EXPECT_TRUE(NoticesBecome(banner, 1, 1));
@@ -177,5 +238,11 @@ TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithItsPasswordThenAnInvitationAndAW
   }
   sim.Stop(SIGTERM);
 }
+
+TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithItsPasswordThenAnInvitationAndAWillEndNotice) {
+  JoinJourney(false);
+}
+
+TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithRealMediaBothWays) { JoinJourney(true); }
 
 }  // namespace

@@ -19,7 +19,11 @@
 //                         platform fake (see projection_demo.h) and the
 //                         projection-service fake; with --real-media a
 //                         real media peer (media_peer.h) answers its offers
-//                         and tells its decoded frame count on stderr
+//                         and tells its decoded frame count on stderr; with
+//                         --meeting and --real-media another one answers the
+//                         demo meeting's, sends as its first camera member
+//                         once subscribed and tells the frames it decodes of
+//                         the client's camera
 //   ready
 // then serves until SIGINT or SIGTERM, or, with --stop-on-eof, until its
 // standard input ends (the process holding the other end has gone).
@@ -45,6 +49,8 @@
 #include "cloudsim/demo_cloud_meeting.h"
 #include "cloudsim/platform.h"
 #include "cloudsim/media_peer.h"
+#include "cloudsim/meeting_control.h"
+#include "cloudsim/meeting_demo.h"
 #include "cloudsim/projection_demo.h"
 #include "cloudsim/projection_service.h"
 
@@ -84,7 +90,7 @@ int main(int argc, char** argv) {
   bool media = false;     // --media: the media signalling fake
   bool meeting = false;   // --meeting: the demo meeting's fakes
   bool projection = false;  // --projection: the projection demo room (with the platform fake)
-  bool real_media = false;  // --real-media: with --projection, a real media peer answers
+  bool real_media = false;  // --real-media: with --projection or --meeting, a real media peer answers
   bool stop_on_eof = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--platform") == 0) {
@@ -197,6 +203,12 @@ int main(int argc, char** argv) {
       for (const auto& line : meeting_demo->Lines())
         std::printf("%s=%s\n", line.first.c_str(), line.second.c_str());
     }
+    std::unique_ptr<cloudsim::MediaPeer> meeting_peer;
+    if (meeting_demo && real_media) {
+      cloudsim::MediaPeerOptions po;
+      po.published_stream = cloudsim::kDemoCameraMembers[0].uuid;
+      meeting_peer = std::make_unique<cloudsim::MediaPeer>(&meeting_demo->mediaProtocol(), po);
+    }
     // The cloud meeting store: with --meeting its meeting is the demo meeting
     // (demo_cloud_meeting.h), pushed to on the control routes.
     const std::vector<cloudsim::CloudMeeting> cloud_store = cloudsim::DemoCloudMeetings(meeting_demo.get());
@@ -237,8 +249,14 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (stop_on_eof) std::thread(&WatchStdin).detach();
     uint64_t frames_told = 0;
+    uint64_t meeting_frames_told = 0;
     while (g_stop == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (meeting_peer && meeting_peer->Frames() >= meeting_frames_told + 100) {
+        meeting_frames_told = meeting_peer->Frames();
+        std::fprintf(stderr, "cloudsim: the meeting's media peer decoded %llu frames\n",
+                     static_cast<unsigned long long>(meeting_frames_told));
+      }
       // The real peer's count, told once per hundred frames.
       if (media_peer && media_peer->Frames() >= frames_told + 100) {
         frames_told = media_peer->Frames();
@@ -251,6 +269,11 @@ int main(int argc, char** argv) {
                    static_cast<unsigned long long>(media_peer->Frames()));
       media_peer->WriteLastFrame();
       media_peer.reset();
+    }
+    if (meeting_peer) {
+      std::fprintf(stderr, "cloudsim: the meeting's media peer decoded %llu frames in all\n",
+                   static_cast<unsigned long long>(meeting_peer->Frames()));
+      meeting_peer.reset();
     }
     if (meeting_demo) meeting_demo->Stop();
     projection_service.reset();

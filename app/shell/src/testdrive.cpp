@@ -370,6 +370,25 @@ void AnswerPasswordSheet(std::function<void()> then) {
             [] { Fail("no password sheet showed"); });
 }
 
+// A test that watches the media itself says when to leave the first
+// meeting, by making the file NIMBO_TEST_MEETING_HOLD names; the window is
+// shot once more then, with the media that came meanwhile.
+void HoldMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> entry) {
+  const std::string hold = Env("NIMBO_TEST_MEETING_HOLD");
+  if (hold.empty()) {
+    LeaveMeeting(entry, &WaitForInvitation);
+    return;
+  }
+  printf("test drive: holding the meeting\n");
+  fflush(stdout);
+  WaitUntil([hold] { return access(hold.c_str(), F_OK) == 0; }, kSigninTicks,
+            [entry] {
+              ShotSoon(entry->getMeetingMainWindow(), "meeting window real media",
+                       [entry] { LeaveMeeting(entry, &WaitForInvitation); });
+            },
+            [] { Fail("the meeting's hold did not end"); });
+}
+
 void JoinJourney(QWidget* window) {
   MasterViewController* master = MasterViewController::shareInstance();
   JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
@@ -385,8 +404,7 @@ void JoinJourney(QWidget* window) {
       // second, which gets the will-end notice.
       AnswerPasswordSheet([before] {
         WaitForMeeting(before, [](std::shared_ptr<QMUISDKMeetingMainWindow> entry) {
-          ShotSoon(entry->getMeetingMainWindow(), "meeting window",
-                   [entry] { LeaveMeeting(entry, &WaitForInvitation); });
+          ShotSoon(entry->getMeetingMainWindow(), "meeting window", [entry] { HoldMeeting(entry); });
         });
       });
     });

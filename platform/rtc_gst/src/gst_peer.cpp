@@ -1292,12 +1292,32 @@ class Core final : public std::enable_shared_from_this<Core> {
     }
     std::string stream = Text(msid);
     g_free(msid);
+    // Without a transceiver on the pad, the m-line is the one whose ssrc
+    // lines name the stream's ssrc (in the pad's caps).
+    guint ssrc = 0;
+    bool haveSsrc = false;
+    if (mline < 0) {
+      GstCaps* caps = gst_pad_get_current_caps(pad);
+      if (caps != nullptr && gst_caps_get_size(caps) > 0) {
+        haveSsrc = gst_structure_get_uint(gst_caps_get_structure(caps, 0), "ssrc", &ssrc) == TRUE;
+      }
+      if (caps != nullptr) gst_caps_unref(caps);
+    }
     std::string trackId;
     {
       std::lock_guard<std::mutex> lock(mu_);
+      for (size_t i = 0; mline < 0 && haveSsrc && i < remoteSections_.size(); ++i) {
+        const std::vector<uint32_t>& list = remoteSections_[i].ssrcs;
+        if (std::find(list.begin(), list.end(), static_cast<uint32_t>(ssrc)) != list.end()) {
+          mline = static_cast<int>(i);
+        }
+      }
       if (mline >= 0 && static_cast<size_t>(mline) < remoteSections_.size()) {
         const SdpSection& s = remoteSections_[static_cast<size_t>(mline)];
-        if (stream.empty()) stream = s.streamId;
+        // webrtcbin 1.22 fills the pad's msid from the m-line's last ssrc
+        // line, which is the cname one when the far side writes both: the
+        // description's own msid wins.
+        if (!s.streamId.empty()) stream = s.streamId;
         trackId = s.trackId;
       }
       if (pipeline_ == nullptr) return;

@@ -74,6 +74,7 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
   uint64_t frames = 0;
   GstSample* last = nullptr;
   int builds = 0;
+  bool publishing = false;  // on the current side
   int seq = 0;
   std::vector<std::string> messages;
 
@@ -107,6 +108,7 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
       std::swap(ch, channel);
       webrtc = nullptr;
       answer_out = false;
+      publishing = false;
       held.clear();
     }
     if (ch != nullptr) g_object_unref(ch);
@@ -152,6 +154,119 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
     return true;
   }
 
+  // One source bin linked to webrtcbin's sink pad of the m-line, which
+  // then sends; false when any piece is missing.
+  bool Source(GstElement* pipe, GstElement* w, int mline, const char* description,
+              std::vector<GstPad*>* pads) {
+    if (mline < 0) return false;
+    GError* error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(description, TRUE, &error);
+    if (bin == nullptr) {
+      std::fprintf(stderr, "cloudsim: the media peer's source failed: %s\n",
+                   error != nullptr ? error->message : "?");
+      g_clear_error(&error);
+      return false;
+    }
+    g_clear_error(&error);
+    // webrtcbin gives a pad to the offer's transceiver only once that may
+    // send.
+    GArray* all = nullptr;
+    g_signal_emit_by_name(w, "get-transceivers", &all);
+    for (guint i = 0; all != nullptr && i < all->len; ++i) {
+      GstWebRTCRTPTransceiver* tr = g_array_index(all, GstWebRTCRTPTransceiver*, i);
+      guint index = 0;
+      g_object_get(tr, "mlineindex", &index, nullptr);
+      if (static_cast<int>(index) == mline) {
+        g_object_set(tr, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV, nullptr);
+      }
+    }
+    if (all != nullptr) g_array_unref(all);
+    gst_bin_add(GST_BIN(pipe), bin);
+    // Named after the m-line, so the pad takes the transceiver the offer made.
+    const std::string name = "sink_" + std::to_string(mline);
+    GstPad* sink = gst_element_request_pad_simple(w, name.c_str());
+    GstPad* src = gst_element_get_static_pad(bin, "src");
+    bool linked = false;
+    if (sink != nullptr && src != nullptr) {
+      g_object_set(sink, "msid", options.published_stream.c_str(), nullptr);
+      Connect(sink, "notify::caps", G_CALLBACK(&Impl::OnSinkCaps));
+      linked = gst_pad_link(src, sink) == GST_PAD_LINK_OK;
+      if (linked) pads->push_back(GST_PAD(gst_object_ref(sink)));
+    }
+    if (src != nullptr) gst_object_unref(src);
+    if (sink != nullptr) gst_object_unref(sink);
+    if (!linked) {
+      std::fprintf(stderr, "cloudsim: the media peer could not send on m-line %d\n", mline);
+      gst_bin_remove(GST_BIN(pipe), bin);
+      return false;
+    }
+    gst_element_sync_state_with_parent(bin);
+    return true;
+  }
+
+  // The published stream's pattern and tone on the offer's first video and
+  // audio m-lines, once per side.
+  void Publish(GstElement* w, const std::string& offer) {
+    {
+      std::lock_guard<std::mutex> g(mu);
+      if (publishing) return;
+    }
+    GstSDPMessage* msg = nullptr;
+    if (gst_sdp_message_new_from_text(offer.c_str(), &msg) != GST_SDP_OK) {
+      if (msg != nullptr) gst_sdp_message_free(msg);
+      return;
+    }
+    int video = -1;
+    int audio = -1;
+    for (guint i = 0; i < gst_sdp_message_medias_len(msg); ++i) {
+      const GstSDPMedia* m = gst_sdp_message_get_media(msg, i);
+      // Port 0 is a rejected m-line, unless it rides the bundle (webrtcbin
+      // writes its bundled m-lines so).
+      bool bundled = false;
+      for (guint j = 0; j < gst_sdp_media_attributes_len(m); ++j)
+        bundled = bundled || g_strcmp0(gst_sdp_media_get_attribute(m, j)->key, "bundle-only") == 0;
+      if (gst_sdp_media_get_port(m) == 0 && !bundled) continue;
+      const char* kind = gst_sdp_media_get_media(m);
+      if (video < 0 && g_strcmp0(kind, "video") == 0) video = static_cast<int>(i);
+      if (audio < 0 && g_strcmp0(kind, "audio") == 0) audio = static_cast<int>(i);
+    }
+    gst_sdp_message_free(msg);
+    GstElement* pipe = GST_ELEMENT(gst_element_get_parent(w));
+    if (pipe == nullptr) return;
+    // Payload types as the client's offers fix them (VP8 100, Opus 111); a
+    // key frame each second so a late decoder starts soon. A ball on a blue
+    // ground, unlike the colour bars of the client's test camera, so a
+    // picture tells the two apart.
+    std::vector<GstPad*> pads;
+    const bool sent =
+        Source(pipe, w, video,
+               "videotestsrc is-live=true pattern=ball background-color=0xff2060a0 ! "
+               "video/x-raw,width=320,height=240,framerate=15/1 ! videoconvert ! "
+               "vp8enc deadline=1 keyframe-max-dist=15 ! rtpvp8pay pt=100 ! capsfilter caps="
+               "application/x-rtp,media=video,encoding-name=VP8,payload=100,clock-rate=90000",
+               &pads) &&
+        Source(pipe, w, audio,
+               "audiotestsrc is-live=true wave=sine ! audioconvert ! audioresample ! "
+               "opusenc ! rtpopuspay pt=111 ! capsfilter caps="
+               "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000",
+               &pads);
+    gst_object_unref(pipe);
+    // webrtcbin writes a sender's ssrc and msid lines only once its pad has
+    // caps; without them the client could not tell whose stream it gets.
+    std::unique_lock<std::mutex> g(mu);
+    cv.wait_for(g, std::chrono::seconds(5), [&] {
+      for (GstPad* pad : pads)
+        if (!gst_pad_has_current_caps(pad)) return false;
+      return true;
+    });
+    for (GstPad* pad : pads) gst_object_unref(pad);
+    publishing = sent;
+  }
+
+  static void OnSinkCaps(GstPad*, GParamSpec*, gpointer data) {
+    if (auto self = Lock(data)) self->Note([] {});
+  }
+
   bool Answer(const std::string& offer, std::string* answer) {
     const std::string u = IceUfrag(offer);
     bool fresh = false;
@@ -180,6 +295,10 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
       gst_promise_unref(p);
       gst_webrtc_session_description_free(desc);
     }
+    // From the first answer on: webrtcbin cannot turn a negotiated
+    // transceiver from receiving to sending later, so a subscribe's answer
+    // only repeats it.
+    if (ok && !options.published_stream.empty()) Publish(w, offer);
     GstWebRTCSessionDescription* mine = nullptr;
     if (ok) {
       GstPromise* p = gst_promise_new();
@@ -379,6 +498,11 @@ bool MediaPeer::WaitForFrames(uint64_t count, std::chrono::milliseconds timeout)
 int MediaPeer::Builds() const {
   std::lock_guard<std::mutex> g(impl_->mu);
   return impl_->builds;
+}
+
+bool MediaPeer::Publishing() const {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  return impl_->publishing;
 }
 
 std::vector<std::string> MediaPeer::DataMessages() const {

@@ -189,7 +189,9 @@ struct MediaProtocol::State {
       std::string sdp;
       auto hook = hooks.answer;
       bool real = false;
-      if (hook && (type == "invite" || type == "modify")) {
+      // Every offer of a link the real peer answers goes to it: a fake
+      // answer there would bring ICE credentials its transport never had.
+      if (hook) {
         const std::string offer_text = last_offer;
         mu.unlock();
         real = hook(type, offer_text, &sdp);

@@ -123,6 +123,7 @@ MeetingApiFake& MeetingDemo::api() { return impl_->api; }
 ItMonitorFake& MeetingDemo::monitor() { return impl_->monitor; }
 MeetingSignallingServer& MeetingDemo::signalling() { return impl_->signalling; }
 LogServiceFake& MeetingDemo::logService() { return impl_->log_service; }
+MediaProtocol& MeetingDemo::mediaProtocol() { return impl_->media_protocol; }
 const std::string& MeetingDemo::token() const { return impl_->token; }
 const std::string& MeetingDemo::meetingUuid() const { return impl_->meeting_uuid; }
 const std::string& MeetingDemo::memberUuid() const { return impl_->member_uuid; }

@@ -4,7 +4,10 @@
 // candidates as "info" requests once that answer went out, takes the
 // client's candidates, decodes and counts the video it receives, keeps the
 // client's data channel, acknowledges nothing itself and sends numbered
-// "signal" commands on request. An offer with new ICE credentials (a
+// "signal" commands on request. It answers "subscribe" and "unsubscribe"
+// offers too. With a published stream it sends as that member from its
+// first answer on (webrtcbin cannot turn a negotiated m-line from receiving
+// to sending), so a subscribe's answer repeats the sending one. An offer with new ICE credentials (a
 // restart) rebuilds its whole side.
 //
 // ICE gathers on the local address given (127.0.0.1 for tests and `make
@@ -29,6 +32,10 @@ struct MediaPeerOptions {
   std::string local_address = "127.0.0.1";
   // Where WriteLastFrame puts "projection received frame.png"; "" for none.
   std::string screenshots_dir;
+  // A member's stream this peer sends as: a moving test pattern (VP8) and a
+  // tone (Opus) on the offer's first video and audio m-lines, their msid
+  // this id. "" sends nothing.
+  std::string published_stream;
 };
 
 class MediaPeer {
@@ -43,6 +50,8 @@ class MediaPeer {
   bool WaitForFrames(uint64_t count, std::chrono::milliseconds timeout) const;
   // Sides built: 1 after the first offer, one more per ICE restart.
   int Builds() const;
+  // True once the published stream's sources are linked to the current side.
+  bool Publishing() const;
   // Messages the client sent on the data channel, in order.
   std::vector<std::string> DataMessages() const;
   bool WaitForDataMessage(const std::string& part, std::chrono::milliseconds timeout) const;

@@ -78,7 +78,8 @@ struct MediaExchange {
 // A real media peer in place of the fake backend's answers (see
 // media_peer.h). Each runs on the link's thread and may block there.
 struct MediaPeerHooks {
-  // The answer's SDP to an offer ("invite" or "modify"); false: the fake's.
+  // The answer's SDP to an offer ("invite", "modify", "subscribe" or
+  // "unsubscribe"; Subscribed() already holds the change); false: the fake's.
   std::function<bool(const std::string& type, const std::string& offer, std::string* answer)>
       answer;
   // After the 200 carrying that answer went out.

@@ -31,6 +31,8 @@
 
 namespace cloudsim {
 
+class MediaProtocol;
+
 class MeetingDemo {
  public:
   static constexpr const char* kApiHost = "meeting.nimbo.test";
@@ -51,6 +53,9 @@ class MeetingDemo {
   ItMonitorFake& monitor();
   MeetingSignallingServer& signalling();
   LogServiceFake& logService();
+  // The room's media protocol, for a real media peer (media_peer.h) to
+  // answer its offers; the members' streams are kDemoCameraMembers.
+  MediaProtocol& mediaProtocol();
 
   const std::string& token() const;
   const std::string& meetingUuid() const;
