@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "foundation/folders.h"
@@ -245,12 +246,23 @@ void JoinEnd() {
 
 void AnswerPasswordSheet(std::function<void()> then);
 
-// The visible first button of a meeting dialog (the leave dialog's leave).
-QPushButton* DialogFirstButton() {
+// A visible first button of a meeting dialog that is not among shown (the
+// leave dialog's leave, when shown holds those visible before the press:
+// another dialog, a notice of the meeting, may be up already).
+QPushButton* NewDialogFirstButton(const std::set<QWidget*>& shown) {
   for (QWidget* w : QApplication::allWidgets()) {
-    if (w->objectName() == "firstButton" && w->isVisible()) return qobject_cast<QPushButton*>(w);
+    if (w->objectName() == "firstButton" && w->isVisible() && shown.count(w) == 0)
+      return qobject_cast<QPushButton*>(w);
   }
   return nullptr;
+}
+
+std::set<QWidget*> VisibleDialogFirstButtons() {
+  std::set<QWidget*> shown;
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (w->objectName() == "firstButton" && w->isVisible()) shown.insert(w);
+  }
+  return shown;
 }
 
 // Leaves through the hub's leave button and the leave of its dialog; then()
@@ -263,10 +275,11 @@ void LeaveMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> entry, std::function
     return;
   }
   printf("test drive: leaving through the hub\n");
+  const std::set<QWidget*> shown = VisibleDialogFirstButtons();
   leave->click();
-  WaitUntil([] { return DialogFirstButton() != nullptr; }, kStepTicks,
-            [then] {
-              QPushButton* button = DialogFirstButton();
+  WaitUntil([shown] { return NewDialogFirstButton(shown) != nullptr; }, kStepTicks,
+            [shown, then] {
+              QPushButton* button = NewDialogFirstButton(shown);
               printf("test drive: answering the leave dialog\n");
               button->click();
               WaitUntil(
