@@ -190,8 +190,10 @@ void JoinJourney(bool realMedia) {
         << sim.output.All() << out.All();
     ASSERT_TRUE(nimbotest::WriteFile(hold, "go"));
     ASSERT_TRUE(out.WaitFor("test drive: screenshot \"meeting window real media\"", 60000)) << out.All();
-    // Leaving through the hub waits on the real media side yet; the
-    // program stops as on Ctrl-C, hanging up.
+    // Without a speaker the meeting says so first; the drive answers that
+    // notice, then leaves through the hub, which ends the real media too.
+    ASSERT_TRUE(out.WaitFor("test drive: left the meeting, the main panel is back", 60000)) << out.All();
+    EXPECT_TRUE(NoticesBecome(banner, 1, 1));
     EXPECT_EQ(program.Stop(SIGTERM, 30000), 0) << out.All();
     CheckRealMediaShot(shots);
     sim.Stop(SIGTERM);

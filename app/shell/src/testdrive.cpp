@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "foundation/folders.h"
@@ -246,27 +245,17 @@ void JoinEnd() {
 
 void AnswerPasswordSheet(std::function<void()> then);
 
-// A visible first button of a meeting dialog that is not among shown (the
-// leave dialog's leave, when shown holds those visible before the press:
-// another dialog, a notice of the meeting, may be up already).
-QPushButton* NewDialogFirstButton(const std::set<QWidget*>& shown) {
+// The visible first button of a meeting dialog.
+QPushButton* DialogFirstButton() {
   for (QWidget* w : QApplication::allWidgets()) {
-    if (w->objectName() == "firstButton" && w->isVisible() && shown.count(w) == 0)
-      return qobject_cast<QPushButton*>(w);
+    if (w->objectName() == "firstButton" && w->isVisible()) return qobject_cast<QPushButton*>(w);
   }
   return nullptr;
 }
 
-std::set<QWidget*> VisibleDialogFirstButtons() {
-  std::set<QWidget*> shown;
-  for (QWidget* w : QApplication::allWidgets()) {
-    if (w->objectName() == "firstButton" && w->isVisible()) shown.insert(w);
-  }
-  return shown;
-}
-
 // Leaves through the hub's leave button and the leave of its dialog; then()
-// once the main panel is back.
+// once the main panel is back. A notice already up (no speaker, say) holds
+// the one dialog place, so it is answered first, as a person would.
 void LeaveMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> entry, std::function<void()> then) {
   QWidget* window = entry->getMeetingMainWindow();
   QPushButton* leave = window != nullptr ? window->findChild<QPushButton*>("exitMeetingButton") : nullptr;
@@ -274,14 +263,19 @@ void LeaveMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> entry, std::function
     Fail("the meeting window has no leave button");
     return;
   }
+  if (QPushButton* notice = DialogFirstButton()) {
+    printf("test drive: answering a notice first\n");
+    notice->click();
+    WaitUntil([] { return DialogFirstButton() == nullptr; }, kStepTicks,
+              [entry, then] { LeaveMeeting(entry, then); }, [] { Fail("a notice stayed up"); });
+    return;
+  }
   printf("test drive: leaving through the hub\n");
-  const std::set<QWidget*> shown = VisibleDialogFirstButtons();
   leave->click();
-  WaitUntil([shown] { return NewDialogFirstButton(shown) != nullptr; }, kStepTicks,
-            [shown, then] {
-              QPushButton* button = NewDialogFirstButton(shown);
+  WaitUntil([] { return DialogFirstButton() != nullptr; }, kStepTicks,
+            [then] {
               printf("test drive: answering the leave dialog\n");
-              button->click();
+              DialogFirstButton()->click();
               WaitUntil(
                   [] {
                     return !NimboQenModel::getIsInMeeting() &&
