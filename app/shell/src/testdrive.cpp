@@ -29,6 +29,7 @@
 #include "shellui/settingviewcontroller.h"
 #include "shellui/windowcontrollers.h"
 #include "uikit/application.h"
+#include "webviewtest/sanitizer_options.h"
 
 #ifndef SHELL_SCREENSHOT_DIR
 #define SHELL_SCREENSHOT_DIR "screenshots"
