@@ -789,11 +789,27 @@ class Core final : public std::enable_shared_from_this<Core> {
   // posts. The caller drops its reference once it handed the promise on:
   // webrtcbin keeps its own while the work is pending, and a promise it
   // drops without a reply (a webrtcbin closing) is freed with fn.
+  // GLib hands the promise to its threads under futexes the race checker
+  // cannot see; one lock that both sides already know makes what the caller
+  // did before the emit visible to the change function.
+  static std::mutex& Handover() {
+    static std::mutex mu;
+    return mu;
+  }
   static GstPromise* NewPromise(std::function<void(GstPromise*)> fn) {
-    auto* held = new std::function<void(GstPromise*)>(std::move(fn));
+    std::function<void(GstPromise*)>* held = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(Handover());
+      held = new std::function<void(GstPromise*)>(std::move(fn));
+    }
     return gst_promise_new_with_change_func(
         [](GstPromise* p, gpointer data) {
-          (*static_cast<std::function<void(GstPromise*)>*>(data))(p);
+          std::function<void(GstPromise*)> f;
+          {
+            std::lock_guard<std::mutex> lock(Handover());
+            f = *static_cast<std::function<void(GstPromise*)>*>(data);
+          }
+          f(p);
         },
         held, [](gpointer data) { delete static_cast<std::function<void(GstPromise*)>*>(data); });
   }

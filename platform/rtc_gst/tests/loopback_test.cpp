@@ -288,7 +288,8 @@ TEST_F(GstLoopback, TwoPeersNegotiateConnectTalkAndCarryVideo) {
             0);
   {
     std::unique_lock<std::mutex> lock(renderer.mu);
-    ASSERT_TRUE(renderer.cv.wait_for(lock, kBound, [&] { return renderer.frames >= 30; }));
+    ASSERT_TRUE(renderer.cv.wait_for(lock, kBound, [&] { return renderer.frames >= 30; }))
+        << renderer.frames << " frames";
     EXPECT_EQ(renderer.width, 320);
     EXPECT_EQ(renderer.height, 240);
     EXPECT_EQ(renderer.bytes, 320u * 240u * 3u / 2u);
@@ -413,10 +414,12 @@ TEST_F(GstLoopback, IceRestartOffersNewCredentialsAndMediaResumes) {
     return r->cv.wait_for(lock, kBound, [&] { return r->frames >= 10; });
   };
 
+  // The renderers outlive the connections that draw into them.
+  CountingRenderer r1;
+  CountingRenderer r2;
   Party b1("b1");
   std::unique_ptr<PeerConnectionInterface> pcB1;
   const std::string first = round(b1, pcB1, false, 0);
-  CountingRenderer r1;
   ASSERT_TRUE(frames(b1, pcB1, &r1));
 
   Party b2("b2");
@@ -429,7 +432,6 @@ TEST_F(GstLoopback, IceRestartOffersNewCredentialsAndMediaResumes) {
   EXPECT_EQ(Line(first, "a=fingerprint:"), Line(second, "a=fingerprint:"));
   EXPECT_NE(second.find("a=msid-semantic: WMS streamR"), std::string::npos);
   EXPECT_NE(second.find("m=application"), std::string::npos);
-  CountingRenderer r2;
   ASSERT_TRUE(frames(b2, pcB2, &r2));
   // The old webrtcbin's close reached nobody as a closed data channel.
   a.With([&] {

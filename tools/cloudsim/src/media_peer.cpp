@@ -91,13 +91,27 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
     cv.notify_all();
   }
 
+  // GLib hands the closure data to its threads under futexes the race
+  // checker cannot see; one lock both sides already know makes the handover
+  // visible.
   using Ref = std::weak_ptr<Impl>;
+  static std::mutex& Handover() {
+    static std::mutex mu;
+    return mu;
+  }
   static void FreeRef(gpointer data, GClosure*) { delete static_cast<Ref*>(data); }
+  static Ref* NewRef(Ref self) {
+    std::lock_guard<std::mutex> g(Handover());
+    return new Ref(std::move(self));
+  }
   void Connect(gpointer obj, const char* signal, GCallback cb) {
-    g_signal_connect_data(obj, signal, cb, new Ref(weak_from_this()), FreeRef,
+    g_signal_connect_data(obj, signal, cb, NewRef(weak_from_this()), FreeRef,
                           static_cast<GConnectFlags>(0));
   }
-  static std::shared_ptr<Impl> Lock(gpointer data) { return static_cast<Ref*>(data)->lock(); }
+  static std::shared_ptr<Impl> Lock(gpointer data) {
+    std::lock_guard<std::mutex> g(Handover());
+    return static_cast<Ref*>(data)->lock();
+  }
 
   void Teardown() {
     GstElement* p = nullptr;
@@ -429,7 +443,7 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
       GstAppSinkCallbacks callbacks{};
       callbacks.new_sample = [](GstAppSink* s, gpointer d) {
         GstSample* sample = gst_app_sink_pull_sample(s);
-        auto impl = static_cast<Ref*>(d)->lock();
+        auto impl = Lock(d);
         if (impl != nullptr && sample != nullptr) {
           impl->Note([&] {
             ++impl->frames;
@@ -440,7 +454,7 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
         if (sample != nullptr) gst_sample_unref(sample);
         return GST_FLOW_OK;
       };
-      gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new Ref(self),
+      gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, NewRef(self),
                                  [](gpointer d) { delete static_cast<Ref*>(d); });
       gst_bin_add_many(GST_BIN(p), queue, convert, sink, nullptr);
       gst_element_link_many(queue, convert, sink, nullptr);
