@@ -111,7 +111,8 @@ void InitAfterTaken(benchmark::State& state, int taken) {
   }
   std::vector<std::unique_ptr<nimbotest::TestSocket>> held;
   for (int i = 0; i < taken; i++)
-    held.emplace_back(new nimbotest::TestSocket(SOCK_STREAM, "127.0.0.1", static_cast<u16>(first + i), true));
+    held.emplace_back(
+        new nimbotest::TestSocket(SOCK_STREAM, "127.0.0.1", static_cast<u16>(first + i), true));
   for (auto _ : state) {
     MtRpcServerSetFirstPort(first);
     u16 port = 0;

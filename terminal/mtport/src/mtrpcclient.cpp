@@ -38,7 +38,8 @@ class CMtRpcClient : public XmlRpc::XmlRpcClient {
  public:
   CMtRpcClient(const char* pchHost, int nPort) : XmlRpcClient(pchHost, nPort) {}
 
-  EmExec ExecuteTimed(const char* pchMethod, const XmlRpcValue& params, XmlRpcValue& result, u32 dwTimeoutMs) {
+  EmExec ExecuteTimed(const char* pchMethod, const XmlRpcValue& params, XmlRpcValue& result,
+                      u32 dwTimeoutMs) {
     result.clear();
     DropClosedConnection();
     if (!executeNonBlock(pchMethod, params)) return EmExec::kFailed;
@@ -106,7 +107,8 @@ class CRpcCallScope {
   explicit CRpcCallScope(bool bPortCall) {
     TRpcClientSide& s = Side();
     if (s.hSem != nullptr) NexSemTake(s.hSem);
-    if (bPortCall && dynamic_cast<CMTXmlRpcErrorHandler*>(XmlRpc::XmlRpcErrorHandler::getErrorHandler()) == nullptr) {
+    if (bPortCall && dynamic_cast<CMTXmlRpcErrorHandler*>(
+                         XmlRpc::XmlRpcErrorHandler::getErrorHandler()) == nullptr) {
       s.pcErrHandler->Install();
       m_bInstalled = true;
     }
@@ -138,7 +140,8 @@ EmCall Call(const char* pchFunc, const char* pchMethod, const XmlRpcValue& param
   }
   const EmExec e = pc->ExecuteTimed(pchMethod, params, *pResult, MTRPC_CLIENT_TIMEOUT_MS);
   if (e == EmExec::kTimedOut) {
-    MtLogWarn(MTRPC_CLIENT_LOG_TAG, "[%s]no answer to %s within %u ms", pchFunc, pchMethod, MTRPC_CLIENT_TIMEOUT_MS);
+    MtLogWarn(MTRPC_CLIENT_LOG_TAG, "[%s]no answer to %s within %u ms", pchFunc, pchMethod,
+              MTRPC_CLIENT_TIMEOUT_MS);
     return EmCall::kExecFailed;
   }
   if (e == EmExec::kFailed) return EmCall::kExecFailed;
@@ -159,32 +162,43 @@ struct TPortLines {
   const char* pchParse;
 };
 
-const TPortLines kAllocSection = {
-    "RPC_AllocFreePortSection", "[RPC_AllocFreePortSection]FALSE == WritePbDataIntoXmlRpcParam",
-    "[RPC_AllocFreePortSection]execute failed!", "[RPC_AllocFreePortSection]cClient.isFault",
-    "[RPC_AllocFreePortSection]MT_FAILED == int(cRetCode)", "[RPC_AllocFreePortSection]FALSE == GetPbDataFromXmlRpcParam"};
-const TPortLines kFreeSection = {"RPC_FreeUsedPortSection", "[RPC_FreeUsedPortSection]FALSE == WritePbDataIntoXmlRpcParam",
-                                 "[RPC_FreeUsedPortSection]execute failed!", "[RPC_FreeUsedPortSection]cClient.isFault",
-                                 nullptr, nullptr};
-const TPortLines kAllocPair = {
-    "RPC_AllocFreePortPair", "[RPC_AllocFreePortPair]WritePbDataIntoXmlRpcParam",
-    "[RPC_AllocFreePortPair]execute failed!", "[RPC_AllocFreePortPair]cClient.isFault()",
-    "[RPC_AllocFreePortPair]MT_FAILED == int(cRetCode)", "[RPC_AllocFreePortPair]FALSE == GetPbDataFromXmlRpcParam!"};
-const TPortLines kFreePair = {"RPC_FreeUsedPort", "[RPC_FreeUsedPort]FALSE == WritePbDataIntoXmlRpcParam!",
-                              "[RPC_FreeUsedPort]execute failed!", "[RPC_FreeUsedPort]cClient.isFault!", nullptr,
+const TPortLines kAllocSection = {"RPC_AllocFreePortSection",
+                                  "[RPC_AllocFreePortSection]FALSE == WritePbDataIntoXmlRpcParam",
+                                  "[RPC_AllocFreePortSection]execute failed!",
+                                  "[RPC_AllocFreePortSection]cClient.isFault",
+                                  "[RPC_AllocFreePortSection]MT_FAILED == int(cRetCode)",
+                                  "[RPC_AllocFreePortSection]FALSE == GetPbDataFromXmlRpcParam"};
+const TPortLines kFreeSection = {"RPC_FreeUsedPortSection",
+                                 "[RPC_FreeUsedPortSection]FALSE == WritePbDataIntoXmlRpcParam",
+                                 "[RPC_FreeUsedPortSection]execute failed!",
+                                 "[RPC_FreeUsedPortSection]cClient.isFault",
+                                 nullptr,
+                                 nullptr};
+const TPortLines kAllocPair = {"RPC_AllocFreePortPair",
+                               "[RPC_AllocFreePortPair]WritePbDataIntoXmlRpcParam",
+                               "[RPC_AllocFreePortPair]execute failed!",
+                               "[RPC_AllocFreePortPair]cClient.isFault()",
+                               "[RPC_AllocFreePortPair]MT_FAILED == int(cRetCode)",
+                               "[RPC_AllocFreePortPair]FALSE == GetPbDataFromXmlRpcParam!"};
+const TPortLines kFreePair = {"RPC_FreeUsedPort",
+                              "[RPC_FreeUsedPort]FALSE == WritePbDataIntoXmlRpcParam!",
+                              "[RPC_FreeUsedPort]execute failed!",
+                              "[RPC_FreeUsedPort]cClient.isFault!",
+                              nullptr,
                               nullptr};
 
 // One base64 parameter holding the message.
 bool WriteParam(const google::protobuf::MessageLite& tMsg, XmlRpcValue* pParams) {
   std::string strBytes;
   if (!tMsg.SerializeToString(&strBytes)) return false;
-  (*pParams)[0] = XmlRpcValue(const_cast<char*>(strBytes.data()), static_cast<int>(strBytes.size()));
+  (*pParams)[0] =
+      XmlRpcValue(const_cast<char*>(strBytes.data()), static_cast<int>(strBytes.size()));
   return true;
 }
 
 // Sends the message; true with the answer when the server answered.
-bool PortCall(const TPortLines& tLines, const char* pchMethod, const google::protobuf::MessageLite& tMsg,
-              XmlRpcValue* pResult) {
+bool PortCall(const TPortLines& tLines, const char* pchMethod,
+              const google::protobuf::MessageLite& tMsg, XmlRpcValue* pResult) {
   XmlRpcValue params;
   if (!WriteParam(tMsg, &params)) {
     RegLogTag();
@@ -198,14 +212,15 @@ bool PortCall(const TPortLines& tLines, const char* pchMethod, const google::pro
 }
 
 // [0, base64 answer] into *pMsg.
-u32 ReadAllocAnswer(const TPortLines& tLines, XmlRpcValue& result, google::protobuf::MessageLite* pMsg) {
+u32 ReadAllocAnswer(const TPortLines& tLines, XmlRpcValue& result,
+                    google::protobuf::MessageLite* pMsg) {
   const bool bArray = result.getType() == XmlRpcValue::TypeArray && result.size() >= 1;
   if (bArray && result[0].getType() == XmlRpcValue::TypeInt && static_cast<int>(result[0]) == 1) {
     LogIf(tLines.pchCode);
     return MTRPC_FAILED;
   }
-  if (!bArray || result[0].getType() != XmlRpcValue::TypeInt || static_cast<int>(result[0]) != 0 || result.size() < 2 ||
-      result[1].getType() != XmlRpcValue::TypeBase64) {
+  if (!bArray || result[0].getType() != XmlRpcValue::TypeInt || static_cast<int>(result[0]) != 0 ||
+      result.size() < 2 || result[1].getType() != XmlRpcValue::TypeBase64) {
     LogIf(tLines.pchParse);
     return MTRPC_FAILED;
   }
@@ -229,7 +244,8 @@ void AddLocal(XmlRpcValue* pParams, u32 dwLocal) {
 }
 
 // A switch call: 0 only for an integer answer of 0.
-u32 SwitchCall(const char* pchFunc, const char* pchMethod, const XmlRpcValue& params, const char* pchExecLine) {
+u32 SwitchCall(const char* pchFunc, const char* pchMethod, const XmlRpcValue& params,
+               const char* pchExecLine) {
   XmlRpcValue result;
   const EmCall e = Call(pchFunc, pchMethod, params, false, &result);
   if (e == EmCall::kExecFailed) LogIf(pchExecLine);
@@ -265,7 +281,8 @@ void InitRpcClient(u16 wPort) {
   if (s.hSem != nullptr) NexSemGive(s.hSem);
 }
 
-u32 RPC_AllocFreePortSection(const mt::TMTPortRangeAllocReqInfo& tReq, mt::TMTPortRangeAllocRspInfo* ptRsp) {
+u32 RPC_AllocFreePortSection(const mt::TMTPortRangeAllocReqInfo& tReq,
+                             mt::TMTPortRangeAllocRspInfo* ptRsp) {
   XmlRpcValue result;
   if (!PortCall(kAllocSection, "AllocFreePortSection", tReq, &result)) return MTRPC_FAILED;
   mt::TMTPortRangeAllocRspInfo tRsp;
@@ -279,7 +296,8 @@ u32 RPC_FreeUsedPortSection(const mt::TMTPortRangeAllocRspInfo& tRange) {
   return PortCall(kFreeSection, "FreeUsedPortSection", tRange, &result) ? MTRPC_OK : MTRPC_FAILED;
 }
 
-u32 RPC_AllocFreePortPair(const mt::TMTPortPairAllocReqInfo& tReq, mt::TMTPortPairAllocRspInfo* ptRsp) {
+u32 RPC_AllocFreePortPair(const mt::TMTPortPairAllocReqInfo& tReq,
+                          mt::TMTPortPairAllocRspInfo* ptRsp) {
   XmlRpcValue result;
   if (!PortCall(kAllocPair, "AllocFreePort", tReq, &result)) return MTRPC_FAILED;
   mt::TMTPortPairAllocRspInfo tRsp;
@@ -293,7 +311,8 @@ u32 RPC_FreeUsedPort(const mt::TMTPortPairAllocRspInfo& tPairs) {
   return PortCall(kFreePair, "FreeUsedPort", tPairs, &result) ? MTRPC_OK : MTRPC_FAILED;
 }
 
-u32 RPC_AddSwitch(const mt::TNetAddr& tSrc, u32 dwSrcLocal, const mt::TNetAddr& tDst, u32 dwDstLocal) {
+u32 RPC_AddSwitch(const mt::TNetAddr& tSrc, u32 dwSrcLocal, const mt::TNetAddr& tDst,
+                  u32 dwDstLocal) {
   XmlRpcValue params;
   AddAddr(&params, tSrc);
   AddLocal(&params, dwSrcLocal);
@@ -308,15 +327,16 @@ u32 RPC_RemoveSwitch(const mt::TNetAddr& tAddr) {
   return SwitchCall("RPC_RemoveSwitch", "RemoveSwitch", params, nullptr);
 }
 
-u32 RPC_AddSrcSwitch(const mt::TNetAddr& tA, u32 dwLocalA, const mt::TNetAddr& tB, const mt::TNetAddr& tC,
-                     u32 dwLocalC) {
+u32 RPC_AddSrcSwitch(const mt::TNetAddr& tA, u32 dwLocalA, const mt::TNetAddr& tB,
+                     const mt::TNetAddr& tC, u32 dwLocalC) {
   XmlRpcValue params;
   AddAddr(&params, tA);
   AddLocal(&params, dwLocalA);
   AddAddr(&params, tB);
   AddAddr(&params, tC);
   AddLocal(&params, dwLocalC);
-  return SwitchCall("RPC_AddSrcSwitch", "AddSrcSwitch", params, "[RPC_AddSwitch]RPC_AddSrcSwitch call failed\n");
+  return SwitchCall("RPC_AddSrcSwitch", "AddSrcSwitch", params,
+                    "[RPC_AddSwitch]RPC_AddSrcSwitch call failed\n");
 }
 
 u32 RPC_RemoveSrcSwitch(const mt::TNetAddr& tA, const mt::TNetAddr& tB, const mt::TNetAddr& tC) {
@@ -341,7 +361,8 @@ u32 RPC_RemoveDump(const mt::TNetAddr& tAddr) {
   return SwitchCall("RPC_RemoveDump", "RemoveDump", params, nullptr);
 }
 
-u32 RPC_AddMultiSwitch(const mt::TNetAddr& tSrc, u32 dwSrcLocal, const mt::TRpNetAddr& tDsts, u32 dwDstLocal) {
+u32 RPC_AddMultiSwitch(const mt::TNetAddr& tSrc, u32 dwSrcLocal, const mt::TRpNetAddr& tDsts,
+                       u32 dwDstLocal) {
   u32 dwRet = MTRPC_OK;
   for (const mt::TNetAddr& tDst : tDsts.net_addr()) {
     if (RPC_AddSwitch(tSrc, dwSrcLocal, tDst, dwDstLocal) != MTRPC_OK) dwRet = MTRPC_FAILED;
@@ -357,8 +378,8 @@ u32 RPC_RemoveMultiSwitch(const mt::TRpNetAddr& tAddrs) {
   return dwRet;
 }
 
-u32 RPC_AddMany2OneSwitch(const mt::TNetAddr& tSrc, u32 dwSrcLocal, const mt::TNetAddr& tDst, u32 dwDstLocal,
-                          BOOL32 bSpecify, const mt::TNetAddr& tFwdSrc) {
+u32 RPC_AddMany2OneSwitch(const mt::TNetAddr& tSrc, u32 dwSrcLocal, const mt::TNetAddr& tDst,
+                          u32 dwDstLocal, BOOL32 bSpecify, const mt::TNetAddr& tFwdSrc) {
   XmlRpcValue params;
   AddAddr(&params, tSrc);
   AddLocal(&params, dwSrcLocal);

@@ -79,7 +79,8 @@ void* RpcServerTask(void* /*pParam*/) {
 bool StartTaskLocked(TRpcServerSide& s) {
   s.bExit.store(false);
   s.cServer.SetMaxConnections(MtPortRpcMaxConnections());
-  s.hTask = NexTaskCreate(&RpcServerTask, "RpcServerTask", 100, 204800, nullptr, NEX_TASK_JOINABLE, nullptr);
+  s.hTask = NexTaskCreate(&RpcServerTask, "RpcServerTask", 100, 204800, nullptr, NEX_TASK_JOINABLE,
+                          nullptr);
   if (s.hTask == 0) {
     MtLogError(MTRPC_LOG_TAG, "[InitRpcServer]create RpcServerTask failed\n");
     return false;
@@ -158,8 +159,10 @@ BOOL32 InitRpcServer(u16* pwPort) {
     g_semRpc = nullptr;
     return FALSE;
   }
-  mtPortSetBasePort(tCfg.is_used(), static_cast<u16>(tCfg.tcp_base_port()), static_cast<u16>(tCfg.udp_base_port()));
-  mtPortGetPort(tCfg.is_used(), static_cast<u16>(tCfg.tcp_base_port()), static_cast<u16>(tCfg.udp_base_port()));
+  mtPortSetBasePort(tCfg.is_used(), static_cast<u16>(tCfg.tcp_base_port()),
+                    static_cast<u16>(tCfg.udp_base_port()));
+  mtPortGetPort(tCfg.is_used(), static_cast<u16>(tCfg.tcp_base_port()),
+                static_cast<u16>(tCfg.udp_base_port()));
   if (!StartTaskLocked(s)) {
     s.cErrHandler.Uninstall();
     NexSemDelete(g_semRpc);
@@ -167,7 +170,8 @@ BOOL32 InitRpcServer(u16* pwPort) {
     return FALSE;
   }
   ReportPort(s, pwPort);
-  if (!s.bBound) MtLogError(MTRPC_LOG_TAG, "[InitRpcServer]no port bound after %u attempts\n", s.dwTimes);
+  if (!s.bBound)
+    MtLogError(MTRPC_LOG_TAG, "[InitRpcServer]no port bound after %u attempts\n", s.dwTimes);
   return s.bBound ? TRUE : FALSE;
 }
 

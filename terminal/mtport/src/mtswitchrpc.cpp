@@ -21,7 +21,8 @@ void CMTXmlRpcErrorHandler::Install() {
 void CMTXmlRpcErrorHandler::Uninstall() {
   if (!m_bInstalled) return;
   // Another handler made current after this one stays.
-  if (XmlRpc::XmlRpcErrorHandler::getErrorHandler() == this) XmlRpc::XmlRpcErrorHandler::setErrorHandler(m_pcPrevious);
+  if (XmlRpc::XmlRpcErrorHandler::getErrorHandler() == this)
+    XmlRpc::XmlRpcErrorHandler::setErrorHandler(m_pcPrevious);
   m_pcPrevious = nullptr;
   m_bInstalled = FALSE;
 }
@@ -37,9 +38,12 @@ void CMtSwitchRpcMethod::execute(XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValu
   const u32 dwGiven = bList ? static_cast<u32>(params.size()) : 0;
   for (u32 i = 0; i < m_dwParams && i < dwGiven; i++) {
     const XmlRpc::XmlRpcValue& v = params[static_cast<int>(i)];
-    if (v.getType() == XmlRpc::XmlRpcValue::TypeInt || v.getType() == XmlRpc::XmlRpcValue::TypeInvalid) continue;
+    if (v.getType() == XmlRpc::XmlRpcValue::TypeInt ||
+        v.getType() == XmlRpc::XmlRpcValue::TypeInvalid)
+      continue;
     MtLogWarn(MTRPC_LOG_TAG, "[%s]parameter %u is not an integer", name().c_str(), i);
-    throw XmlRpc::XmlRpcException(name() + ": parameter " + std::to_string(i) + " is not an integer");
+    throw XmlRpc::XmlRpcException(name() + ": parameter " + std::to_string(i) +
+                                  " is not an integer");
   }
   result = MtRpcSwitchHandle() == -1 ? 1 : 0;
 }
@@ -58,8 +62,8 @@ CMtSwitchRpcMethods::CMtSwitchRpcMethods(XmlRpc::XmlRpcServer* pcServer)
 
 CMtSwitchRpcMethods::~CMtSwitchRpcMethods() {
   if (m_pcServer == nullptr) return;
-  CMtSwitchRpcMethod* const apcAll[] = {&m_cAddSwitch, &m_cRemoveSwitch, &m_cAddSrcSwitch,
-                                        &m_cRemoveSrcSwitch, &m_cAddDump, &m_cRemoveDump,
-                                        &m_cAddMany2One, &m_cRemoveMany2One, &m_cSpecifyFwdSrc};
+  CMtSwitchRpcMethod* const apcAll[] = {&m_cAddSwitch,       &m_cRemoveSwitch,   &m_cAddSrcSwitch,
+                                        &m_cRemoveSrcSwitch, &m_cAddDump,        &m_cRemoveDump,
+                                        &m_cAddMany2One,     &m_cRemoveMany2One, &m_cSpecifyFwdSrc};
   for (CMtSwitchRpcMethod* m : apcAll) m_pcServer->removeMethod(m);
 }

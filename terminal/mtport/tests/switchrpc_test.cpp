@@ -39,11 +39,14 @@ struct TSwitchRow {
   int params;
 };
 const TSwitchRow kSwitchMethods[] = {
-    {"AddSwitch", 6},         {"RemoveSwitch", 2}, {"AddSrcSwitch", 8},         {"RemoveSrcSwitch", 6},
-    {"AddDump", 3},           {"RemoveDump", 2},   {"AddMany2OneSwitch", 6},    {"RemoveMany2OneSwitch", 4},
+    {"AddSwitch", 6},         {"RemoveSwitch", 2},
+    {"AddSrcSwitch", 8},      {"RemoveSrcSwitch", 6},
+    {"AddDump", 3},           {"RemoveDump", 2},
+    {"AddMany2OneSwitch", 6}, {"RemoveMany2OneSwitch", 4},
     {"SpecifyFwdSrc", 4},
 };
-const char* const kPortMethods[] = {"AllocFreePortSection", "FreeUsedPortSection", "AllocFreePort", "FreeUsedPort"};
+const char* const kPortMethods[] = {"AllocFreePortSection", "FreeUsedPortSection", "AllocFreePort",
+                                    "FreeUsedPort"};
 
 // The allocator's bases below the system's ephemeral range, apart for
 // parallel runs.
@@ -72,7 +75,8 @@ u16 FreeRun(int n) {
     const u16 first = nimbotest::FreePort(SOCK_STREAM);
     if (first == 0 || first > 65535 - 7 * (n + 1)) continue;
     bool all = true;
-    for (int i = 0; i <= n && all; i++) all = TestSocket(SOCK_STREAM, "127.0.0.1", first + 7 * i, true).ok();
+    for (int i = 0; i <= n && all; i++)
+      all = TestSocket(SOCK_STREAM, "127.0.0.1", first + 7 * i, true).ok();
     if (all) return first;
   }
   return 0;
@@ -142,7 +146,8 @@ TEST_F(SwitchRpc, StepsPastTakenPortsAndFailsAfterTenAttempts) {
     ASSERT_NE(first, 0) << r.taken;
     std::vector<std::unique_ptr<TestSocket>> held;
     for (int i = 0; i < r.taken; i++) {
-      held.emplace_back(new TestSocket(SOCK_STREAM, "127.0.0.1", static_cast<u16>(first + 7 * i), true));
+      held.emplace_back(
+          new TestSocket(SOCK_STREAM, "127.0.0.1", static_cast<u16>(first + 7 * i), true));
       ASSERT_TRUE(held.back()->ok());
     }
     MtRpcServerSetFirstPort(first);
@@ -150,7 +155,8 @@ TEST_F(SwitchRpc, StepsPastTakenPortsAndFailsAfterTenAttempts) {
     EXPECT_EQ(InitRpcServer(&port), r.result) << r.taken;
     // The port after the last failed attempt is the one reported.
     EXPECT_EQ(port, first + 7 * r.times) << r.taken;
-    EXPECT_TRUE(log_.Has("[RpcServerTask] port =" + std::to_string(port) + ", times=" + std::to_string(r.times)))
+    EXPECT_TRUE(log_.Has("[RpcServerTask] port =" + std::to_string(port) +
+                         ", times=" + std::to_string(r.times)))
         << log_.Text();
     EXPECT_EQ(Listening(port), r.listening) << r.taken;
     // A second start while running gives the same answer.
@@ -227,9 +233,12 @@ TEST_F(SwitchRpc, SwitchMethodsAnswerOneAndRefuseParametersOfOtherTypes) {
       {"integers", [](int i, int) { return XmlRpcValue(i * 1000 - 1); }, -1, false},
       {"none", [](int, int) { return XmlRpcValue(); }, 0, false},
       {"too few", [](int, int) { return XmlRpcValue(5); }, 1, false},
-      {"more than taken", [](int i, int) { return i < 8 ? XmlRpcValue(5) : XmlRpcValue("extra"); }, 12, false},
-      {"a text last", [](int i, int n) { return i == n - 1 ? XmlRpcValue("x") : XmlRpcValue(1); }, -1, true},
-      {"a text first", [](int i, int) { return i == 0 ? XmlRpcValue("8000") : XmlRpcValue(1); }, -1, true},
+      {"more than taken", [](int i, int) { return i < 8 ? XmlRpcValue(5) : XmlRpcValue("extra"); },
+       12, false},
+      {"a text last", [](int i, int n) { return i == n - 1 ? XmlRpcValue("x") : XmlRpcValue(1); },
+       -1, true},
+      {"a text first", [](int i, int) { return i == 0 ? XmlRpcValue("8000") : XmlRpcValue(1); }, -1,
+       true},
       {"a double", [](int, int) { return XmlRpcValue(1.5); }, -1, true},
       {"a boolean", [](int, int) { return XmlRpcValue(true); }, -1, true},
       {"an array",
@@ -273,9 +282,11 @@ TEST_F(SwitchRpc, ClientAllocatesAndFreesPortsThroughTheServer) {
   ASSERT_EQ(rsp.port_pair_size(), 1);
   EXPECT_EQ(rsp.port_pair(0).port_two(), rsp.port_pair(0).port_one() + 1);
   EXPECT_EQ(rsp.port_pair(0).describe(), "dual");
-  EXPECT_TRUE(CMtPortMgr::GetInstance()->IsRecordedPort(static_cast<u16>(rsp.port_pair(0).port_one())));
+  EXPECT_TRUE(
+      CMtPortMgr::GetInstance()->IsRecordedPort(static_cast<u16>(rsp.port_pair(0).port_one())));
   EXPECT_EQ(RPC_FreeUsedPort(rsp), MTRPC_OK);
-  EXPECT_FALSE(CMtPortMgr::GetInstance()->IsRecordedPort(static_cast<u16>(rsp.port_pair(0).port_one())));
+  EXPECT_FALSE(
+      CMtPortMgr::GetInstance()->IsRecordedPort(static_cast<u16>(rsp.port_pair(0).port_one())));
 
   mt::TMTPortRangeAllocReqInfo rangeReq;
   rangeReq.set_port_num(4);
@@ -336,11 +347,13 @@ class RecordingServer {
  private:
   class Method : public XmlRpc::XmlRpcServerMethod {
    public:
-    Method(const char* name, RecordingServer* owner) : XmlRpcServerMethod(name, &owner->server_), owner_(owner) {}
+    Method(const char* name, RecordingServer* owner)
+        : XmlRpcServerMethod(name, &owner->server_), owner_(owner) {}
     void execute(XmlRpcValue& params, XmlRpcValue& result) override {
       Call c{name(), {}};
       for (int i = 0; params.getType() == XmlRpcValue::TypeArray && i < params.size(); i++) {
-        c.ints.push_back(params[i].getType() == XmlRpcValue::TypeInt ? static_cast<int>(params[i]) : -12345);
+        c.ints.push_back(params[i].getType() == XmlRpcValue::TypeInt ? static_cast<int>(params[i])
+                                                                     : -12345);
       }
       std::lock_guard<std::mutex> g(owner_->mu_);
       owner_->calls_.push_back(c);
@@ -364,7 +377,8 @@ class RecordingServer {
 TEST(SwitchRpcClient, SendsTheAddressesInTheOrderOfEachMethod) {
   RecordingServer server;
   InitRpcClient(server.port());
-  const mt::TNetAddr a = Addr(0x0100007F, 5000), b = Addr(0xFFFFFFFF, 5001), c = Addr(0x0A000001, 65535);
+  const mt::TNetAddr a = Addr(0x0100007F, 5000), b = Addr(0xFFFFFFFF, 5001),
+                     c = Addr(0x0A000001, 65535);
   mt::TRpNetAddr list;
   *list.add_net_addr() = b;
   *list.add_net_addr() = c;
@@ -380,22 +394,32 @@ TEST(SwitchRpcClient, SendsTheAddressesInTheOrderOfEachMethod) {
     std::function<u32()> call;
     std::vector<RecordingServer::Call> calls;
   } rows[] = {
-      {"AddSwitch", [&] { return RPC_AddSwitch(a, 11, b, 22); }, {{"AddSwitch", join({A, {11}, B, {22}})}}},
+      {"AddSwitch",
+       [&] { return RPC_AddSwitch(a, 11, b, 22); },
+       {{"AddSwitch", join({A, {11}, B, {22}})}}},
       {"RemoveSwitch", [&] { return RPC_RemoveSwitch(c); }, {{"RemoveSwitch", C}}},
-      {"AddSrcSwitch", [&] { return RPC_AddSrcSwitch(a, 11, b, c, 33); },
+      {"AddSrcSwitch",
+       [&] { return RPC_AddSrcSwitch(a, 11, b, c, 33); },
        {{"AddSrcSwitch", join({A, {11}, B, C, {33}})}}},
-      {"RemoveSrcSwitch", [&] { return RPC_RemoveSrcSwitch(a, b, c); }, {{"RemoveSrcSwitch", join({A, B, C})}}},
+      {"RemoveSrcSwitch",
+       [&] { return RPC_RemoveSrcSwitch(a, b, c); },
+       {{"RemoveSrcSwitch", join({A, B, C})}}},
       {"AddDump", [&] { return RPC_AddDump(b, 44); }, {{"AddDump", join({B, {44}})}}},
       {"RemoveDump", [&] { return RPC_RemoveDump(b); }, {{"RemoveDump", B}}},
-      {"AddMultiSwitch", [&] { return RPC_AddMultiSwitch(a, 11, list, 22); },
+      {"AddMultiSwitch",
+       [&] { return RPC_AddMultiSwitch(a, 11, list, 22); },
        {{"AddSwitch", join({A, {11}, B, {22}})}, {"AddSwitch", join({A, {11}, C, {22}})}}},
-      {"RemoveMultiSwitch", [&] { return RPC_RemoveMultiSwitch(list); },
+      {"RemoveMultiSwitch",
+       [&] { return RPC_RemoveMultiSwitch(list); },
        {{"RemoveSwitch", B}, {"RemoveSwitch", C}}},
-      {"AddMany2OneSwitch", [&] { return RPC_AddMany2OneSwitch(a, 11, b, 22, FALSE, c); },
+      {"AddMany2OneSwitch",
+       [&] { return RPC_AddMany2OneSwitch(a, 11, b, 22, FALSE, c); },
        {{"AddMany2OneSwitch", join({A, {11}, B, {22}})}}},
-      {"AddMany2OneSwitch specified", [&] { return RPC_AddMany2OneSwitch(a, 11, b, 22, TRUE, c); },
+      {"AddMany2OneSwitch specified",
+       [&] { return RPC_AddMany2OneSwitch(a, 11, b, 22, TRUE, c); },
        {{"AddMany2OneSwitch", join({A, {11}, B, {22}})}, {"SpecifyFwdSrc", join({A, C})}}},
-      {"RemoveMany2OneSwitch", [&] { return RPC_RemoveMany2OneSwitch(a, c); },
+      {"RemoveMany2OneSwitch",
+       [&] { return RPC_RemoveMany2OneSwitch(a, c); },
        {{"RemoveMany2OneSwitch", join({A, C})}}},
   };
   for (int answer : {0, 1}) {
@@ -404,7 +428,8 @@ TEST(SwitchRpcClient, SendsTheAddressesInTheOrderOfEachMethod) {
       EXPECT_EQ(r.call(), static_cast<u32>(answer)) << r.what;
       const auto got = server.Take();
       // A failed first call of a many-to-one switch is not followed up.
-      const size_t want = answer == 1 && std::string(r.what) == "AddMany2OneSwitch specified" ? 1 : r.calls.size();
+      const size_t want =
+          answer == 1 && std::string(r.what) == "AddMany2OneSwitch specified" ? 1 : r.calls.size();
       ASSERT_EQ(got.size(), want) << r.what << " answer " << answer;
       for (size_t i = 0; i < want; i++) {
         EXPECT_EQ(got[i].method, r.calls[i].method) << r.what;
@@ -436,7 +461,8 @@ TEST(SwitchRpcClient, BadAnswersFailWithTheirLogLines) {
     const char* pair;    // RPC_AllocFreePortPair's line
     const char* range;   // RPC_AllocFreePortSection's line
   } rows[] = {
-      {"fault", XmlRpcValue(), "[RPC_AllocFreePortPair]cClient.isFault()", "[RPC_AllocFreePortSection]cClient.isFault"},
+      {"fault", XmlRpcValue(), "[RPC_AllocFreePortPair]cClient.isFault()",
+       "[RPC_AllocFreePortSection]cClient.isFault"},
       {"text", textAt1, "[RPC_AllocFreePortPair]FALSE == GetPbDataFromXmlRpcParam!",
        "[RPC_AllocFreePortSection]FALSE == GetPbDataFromXmlRpcParam"},
       {"code only", codeOnly, "[RPC_AllocFreePortPair]FALSE == GetPbDataFromXmlRpcParam!",
@@ -454,7 +480,8 @@ TEST(SwitchRpcClient, BadAnswersFailWithTheirLogLines) {
     EXPECT_EQ(RPC_AllocFreePortPair(req, &rsp), MTRPC_FAILED) << r.what;
     EXPECT_TRUE(log.Has(r.pair)) << r.what << "\n" << log.Text();
     mt::TMTPortRangeAllocRspInfo range;
-    EXPECT_EQ(RPC_AllocFreePortSection(mt::TMTPortRangeAllocReqInfo(), &range), MTRPC_FAILED) << r.what;
+    EXPECT_EQ(RPC_AllocFreePortSection(mt::TMTPortRangeAllocReqInfo(), &range), MTRPC_FAILED)
+        << r.what;
     EXPECT_TRUE(log.Has(r.range)) << r.what;
   }
   // A fault fails the free calls; a switch answer that is no integer fails.
@@ -483,22 +510,26 @@ TEST(SwitchRpcClient, NoServerFailsWithTheExecuteLines) {
     const char* line;
   } rows[] = {
       {"AddSwitch", [&] { return RPC_AddSwitch(a, 1, a, 2); }, "[RPC_AddSwitch]rpc call failed\n"},
-      {"AddSrcSwitch", [&] { return RPC_AddSrcSwitch(a, 1, a, a, 2); }, "[RPC_AddSwitch]RPC_AddSrcSwitch call failed\n"},
-      {"RemoveSrcSwitch", [&] { return RPC_RemoveSrcSwitch(a, a, a); }, "[RPC_AddSwitch]RPC_RemoveSrcSwitch call failed\n"},
+      {"AddSrcSwitch", [&] { return RPC_AddSrcSwitch(a, 1, a, a, 2); },
+       "[RPC_AddSwitch]RPC_AddSrcSwitch call failed\n"},
+      {"RemoveSrcSwitch", [&] { return RPC_RemoveSrcSwitch(a, a, a); },
+       "[RPC_AddSwitch]RPC_RemoveSrcSwitch call failed\n"},
       {"AllocFreePortPair",
        [&] {
          mt::TMTPortPairAllocRspInfo rsp;
          return RPC_AllocFreePortPair(mt::TMTPortPairAllocReqInfo(), &rsp);
        },
        "[RPC_AllocFreePortPair]execute failed!"},
-      {"FreeUsedPort", [&] { return RPC_FreeUsedPort(mt::TMTPortPairAllocRspInfo()); }, "[RPC_FreeUsedPort]execute failed!"},
+      {"FreeUsedPort", [&] { return RPC_FreeUsedPort(mt::TMTPortPairAllocRspInfo()); },
+       "[RPC_FreeUsedPort]execute failed!"},
       {"AllocFreePortSection",
        [&] {
          mt::TMTPortRangeAllocRspInfo rsp;
          return RPC_AllocFreePortSection(mt::TMTPortRangeAllocReqInfo(), &rsp);
        },
        "[RPC_AllocFreePortSection]execute failed!"},
-      {"FreeUsedPortSection", [&] { return RPC_FreeUsedPortSection(mt::TMTPortRangeAllocRspInfo()); },
+      {"FreeUsedPortSection",
+       [&] { return RPC_FreeUsedPortSection(mt::TMTPortRangeAllocRspInfo()); },
        "[RPC_FreeUsedPortSection]execute failed!"},
       {"RemoveDump", [&] { return RPC_RemoveDump(a); }, nullptr},
   };
@@ -513,7 +544,9 @@ TEST(SwitchRpcClient, NoServerFailsWithTheExecuteLines) {
 // Accepts connections and reads requests, never answers.
 class SilentServer {
  public:
-  SilentServer() { thread_ = std::thread([this] { Run(); }); }
+  SilentServer() {
+    thread_ = std::thread([this] { Run(); });
+  }
   ~SilentServer() {
     stop_ = true;
     thread_.join();
@@ -561,7 +594,8 @@ TEST(SwitchRpcClient, CallsWithoutAnswerTimeOutOnThePlatformClock) {
     std::function<u32()> call;
     const char* line;
   } rows[] = {
-      {"AddSwitch", [] { return RPC_AddSwitch(Addr(1, 2), 3, Addr(4, 5), 6); }, "[RPC_AddSwitch]rpc call failed\n"},
+      {"AddSwitch", [] { return RPC_AddSwitch(Addr(1, 2), 3, Addr(4, 5), 6); },
+       "[RPC_AddSwitch]rpc call failed\n"},
       {"AllocFreePortPair",
        [] {
          mt::TMTPortPairAllocRspInfo rsp;

@@ -41,31 +41,35 @@ void InitRpcClient(u16 wPort);
 
 // ---- Ports -----------------------------------------------------------------------
 // "AllocFreePortSection": a run of ports; *ptRsp filled on success.
-u32 RPC_AllocFreePortSection(const mt::TMTPortRangeAllocReqInfo& tReq, mt::TMTPortRangeAllocRspInfo* ptRsp);
+u32 RPC_AllocFreePortSection(const mt::TMTPortRangeAllocReqInfo& tReq,
+                             mt::TMTPortRangeAllocRspInfo* ptRsp);
 // "FreeUsedPortSection"; 0 once the server answered.
 u32 RPC_FreeUsedPortSection(const mt::TMTPortRangeAllocRspInfo& tRange);
 // "AllocFreePort": port_pair_num pairs; *ptRsp filled on success.
-u32 RPC_AllocFreePortPair(const mt::TMTPortPairAllocReqInfo& tReq, mt::TMTPortPairAllocRspInfo* ptRsp);
+u32 RPC_AllocFreePortPair(const mt::TMTPortPairAllocReqInfo& tReq,
+                          mt::TMTPortPairAllocRspInfo* ptRsp);
 // "FreeUsedPort"; 0 once the server answered.
 u32 RPC_FreeUsedPort(const mt::TMTPortPairAllocRspInfo& tPairs);
 
 // ---- Switch rules ----------------------------------------------------------------
-u32 RPC_AddSwitch(const mt::TNetAddr& tSrc, u32 dwSrcLocal, const mt::TNetAddr& tDst, u32 dwDstLocal);
+u32 RPC_AddSwitch(const mt::TNetAddr& tSrc, u32 dwSrcLocal, const mt::TNetAddr& tDst,
+                  u32 dwDstLocal);
 u32 RPC_RemoveSwitch(const mt::TNetAddr& tAddr);
 // A: the address packets come to; B and C the two ends that are switched.
-u32 RPC_AddSrcSwitch(const mt::TNetAddr& tA, u32 dwLocalA, const mt::TNetAddr& tB, const mt::TNetAddr& tC,
-                     u32 dwLocalC);
+u32 RPC_AddSrcSwitch(const mt::TNetAddr& tA, u32 dwLocalA, const mt::TNetAddr& tB,
+                     const mt::TNetAddr& tC, u32 dwLocalC);
 u32 RPC_RemoveSrcSwitch(const mt::TNetAddr& tA, const mt::TNetAddr& tB, const mt::TNetAddr& tC);
 u32 RPC_AddDump(const mt::TNetAddr& tAddr, u32 dwLocal);
 u32 RPC_RemoveDump(const mt::TNetAddr& tAddr);
 // One "AddSwitch" (or "RemoveSwitch") per address, all of them made; 1 when
 // any of them failed, 0 when all succeeded (also for an empty list).
-u32 RPC_AddMultiSwitch(const mt::TNetAddr& tSrc, u32 dwSrcLocal, const mt::TRpNetAddr& tDsts, u32 dwDstLocal);
+u32 RPC_AddMultiSwitch(const mt::TNetAddr& tSrc, u32 dwSrcLocal, const mt::TRpNetAddr& tDsts,
+                       u32 dwDstLocal);
 u32 RPC_RemoveMultiSwitch(const mt::TRpNetAddr& tAddrs);
 // "AddMany2OneSwitch", then with bSpecify and when that succeeded
 // "SpecifyFwdSrc" (source, forward source); the result of the last call.
-u32 RPC_AddMany2OneSwitch(const mt::TNetAddr& tSrc, u32 dwSrcLocal, const mt::TNetAddr& tDst, u32 dwDstLocal,
-                          BOOL32 bSpecify, const mt::TNetAddr& tFwdSrc);
+u32 RPC_AddMany2OneSwitch(const mt::TNetAddr& tSrc, u32 dwSrcLocal, const mt::TNetAddr& tDst,
+                          u32 dwDstLocal, BOOL32 bSpecify, const mt::TNetAddr& tFwdSrc);
 u32 RPC_RemoveMany2OneSwitch(const mt::TNetAddr& tSrc, const mt::TNetAddr& tDst);
 
 // Console command.

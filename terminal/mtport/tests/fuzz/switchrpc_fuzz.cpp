@@ -22,9 +22,10 @@ namespace {
 
 // The nine switch methods first.
 const char* const kMethods[] = {
-    "AddSwitch",           "RemoveSwitch",  "AddSrcSwitch",         "RemoveSrcSwitch", "AddDump",
-    "RemoveDump",          "AddMany2OneSwitch", "RemoveMany2OneSwitch", "SpecifyFwdSrc",
-    "AllocFreePortSection", "FreeUsedPortSection", "AllocFreePort",     "FreeUsedPort",
+    "AddSwitch",     "RemoveSwitch",         "AddSrcSwitch",        "RemoveSrcSwitch",
+    "AddDump",       "RemoveDump",           "AddMany2OneSwitch",   "RemoveMany2OneSwitch",
+    "SpecifyFwdSrc", "AllocFreePortSection", "FreeUsedPortSection", "AllocFreePort",
+    "FreeUsedPort",
 };
 constexpr size_t kSwitchCount = 9;
 constexpr size_t kMethodCount = sizeof(kMethods) / sizeof(kMethods[0]);
@@ -51,7 +52,8 @@ std::string Exchange(CMtRpcServer& server, const std::string& request) {
   setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &buf, sizeof(buf));
   size_t off = 0;
   while (off < request.size()) {
-    const ssize_t n = send(sv[0], request.data() + off, request.size() - off, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n =
+        send(sv[0], request.data() + off, request.size() - off, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n <= 0) break;
     off += static_cast<size_t>(n);
   }
@@ -61,7 +63,8 @@ std::string Exchange(CMtRpcServer& server, const std::string& request) {
   for (int pass = 0; pass < 64 && server.Connections() > 0; pass++) {
     server.Serve(0.001);
     ssize_t n;
-    while ((n = recv(sv[0], chunk, sizeof(chunk), MSG_DONTWAIT)) > 0) answer.append(chunk, static_cast<size_t>(n));
+    while ((n = recv(sv[0], chunk, sizeof(chunk), MSG_DONTWAIT)) > 0)
+      answer.append(chunk, static_cast<size_t>(n));
   }
   server.shutdown();
   close(sv[0]);
@@ -90,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string request = rpctest::Post(rpctest::CallXml(method, params));
   const std::string answer = Exchange(h->server, request);
   // A refusal at the HTTP level, a fault, or the method's own answer.
-  const bool refused =
-      answer.empty() || answer.rfind("HTTP/1.1 200", 0) != 0 || answer.find("<fault>") != std::string::npos;
+  const bool refused = answer.empty() || answer.rfind("HTTP/1.1 200", 0) != 0 ||
+                       answer.find("<fault>") != std::string::npos;
   if (!refused && IsSwitch(method) && answer.find("<i4>1</i4>") == std::string::npos) abort();
   return 0;
 }
