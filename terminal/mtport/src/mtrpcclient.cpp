@@ -107,6 +107,8 @@ class CRpcCallScope {
   explicit CRpcCallScope(bool bPortCall) {
     TRpcClientSide& s = Side();
     if (s.hSem != nullptr) NexSemTake(s.hSem);
+    // The library's handler is one plain pointer: while the server's handler
+    // is current (its task may read the pointer) it is left alone.
     if (bPortCall && dynamic_cast<CMTXmlRpcErrorHandler*>(
                          XmlRpc::XmlRpcErrorHandler::getErrorHandler()) == nullptr) {
       s.pcErrHandler->Install();

@@ -1,4 +1,5 @@
 // The call side's media-switch and port server and its in-process client.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -86,6 +87,23 @@ bool Listening(u16 port) {
   const int fd = nimbotest::TcpConnect(port);
   if (fd >= 0) close(fd);
   return fd >= 0;
+}
+
+// Threads of this process named "RpcServerTask".
+int ServerTasks() {
+  int n = 0;
+  DIR* d = opendir("/proc/self/task");
+  if (d == nullptr) return -1;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    FILE* f = fopen(("/proc/self/task/" + std::string(e->d_name) + "/comm").c_str(), "r");
+    if (f == nullptr) continue;
+    char comm[32] = {};
+    if (fgets(comm, sizeof(comm), f) != nullptr && std::string(comm) == "RpcServerTask\n") n++;
+    fclose(f);
+  }
+  closedir(d);
+  return n;
 }
 
 class SwitchRpc : public testing::Test {
@@ -194,10 +212,12 @@ TEST_F(SwitchRpc, RestartAndQuitWaitForTheTask) {
     u16 again = 0;
     ASSERT_TRUE(RestartRpcServer(&again)) << round;
     EXPECT_EQ(again, port);
+    EXPECT_EQ(ServerTasks(), 1) << round;
     InitRpcClient(port);
     EXPECT_EQ(RPC_FreeUsedPort(mt::TMTPortPairAllocRspInfo()), MTRPC_OK) << round;
     QuitRpcServer();
     // The task has ended and the socket is closed.
+    EXPECT_EQ(ServerTasks(), 0) << round;
     EXPECT_FALSE(Listening(port)) << round;
   }
 }
