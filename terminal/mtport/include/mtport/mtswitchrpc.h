@@ -14,6 +14,11 @@
 // as 0). A parameter of another type gets a fault reply and a log line.
 // "system.methodHelp" gives a switch method's own name and an empty text for
 // the port methods.
+//
+// InitRpcServer and the client's InitRpcClient are objects of their own in
+// the library: the system control's weak references to them do not link
+// them, a program gets them by naming them (until then the allocator's own
+// server of mtportrpc.h, which serves the same thirteen methods, stands in).
 #ifndef MTPORT_MTSWITCHRPC_H
 #define MTPORT_MTSWITCHRPC_H
 
