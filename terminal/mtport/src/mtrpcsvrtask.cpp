@@ -58,6 +58,7 @@ void* RpcServerTask(void* /*pParam*/) {
   while (s.dwTimes < MTRPC_SERVER_BIND_TRIES) {
     if (s.dwPort <= 0xFFFF && s.cServer.BindLoopback(static_cast<u16>(s.dwPort))) {
       s.bBound = true;
+      s.dwPort = static_cast<u32>(s.cServer.get_port());  // port 0: the one the system chose
       break;
     }
     s.dwTimes++;
