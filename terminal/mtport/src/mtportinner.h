@@ -15,6 +15,10 @@ std::mutex& MtPortLock();
 // Error lines of the allocator, under the module tag "MDL_RPCSERVER".
 void MtPortLogError(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 
+// The cap of MtPortRpcServerSetMaxConnections, which the call side's server
+// takes too.
+u32 MtPortRpcMaxConnections();
+
 // Queues a long text to the console in chunks the platform log accepts.
 void MtPortPrintLong(const std::string& strText);
 

@@ -6,6 +6,7 @@
 
 #include "mtlog/mtlog.h"
 #include "mtport/mtport.h"
+#include "mtport/mtswitchrpc.h"
 #include "mtportinner.h"
 #include "mtxmlrpc/mtrpcserver.h"
 #include "nex/nexvos.h"
@@ -129,7 +130,7 @@ namespace {
 
 class CMtPortRpcServer {
  public:
-  CMtPortRpcServer() : m_cMethods(&m_cServer) {}
+  CMtPortRpcServer() : m_cMethods(&m_cServer), m_cSwitch(&m_cServer) {}
   ~CMtPortRpcServer() { Stop(); }
 
   BOOL32 Start(u16* pwPort) {
@@ -181,6 +182,7 @@ class CMtPortRpcServer {
 
   CMtRpcServer m_cServer{"RpcServer"};
   CMtPortRpcMethods m_cMethods;
+  CMtSwitchRpcMethods m_cSwitch;
   std::atomic<bool> m_bStop{false};
   TASKHANDLE m_hTask = 0;
   u16 m_wPort = 0;
@@ -206,6 +208,8 @@ void MtPortRpcServerSetMaxConnections(u32 dwMax) {
   g_dwMaxConns.store(dwMax);
   if (g_pcRpcServer != nullptr) g_pcRpcServer->Server().SetMaxConnections(dwMax);
 }
+
+u32 MtPortRpcMaxConnections() { return g_dwMaxConns.load(); }
 
 void MtPortRpcServerStop() {
   std::lock_guard<std::mutex> g(g_rpcMu);

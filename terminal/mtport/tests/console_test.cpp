@@ -6,6 +6,9 @@
 #include "console_util.h"
 #include "fake_tables.h"
 #include "mtport/mtport.h"
+#include "mtport/mtrpcclient.h"
+#include "mtport/mtswitchrpc.h"
+#include "nimbotest/loopback.h"
 #include "port.pb.h"
 #include "structcfg.pb.h"
 
@@ -60,6 +63,41 @@ TEST(PortConsole, PairRangeAndRoleCommands) {
   const std::string help = c.Run("mtporthelp");
   EXPECT_NE(help.find("mtportshowrecord():print port used record\n"), std::string::npos) << help;
   EXPECT_NE(help.find("mtportver():print version of mtport\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+int ReadNoCfg(mt::TMTPortCfg* ptCfg) {
+  ptCfg->Clear();
+  return 0;
+}
+
+TEST(PortConsole, RpcVersionAndHelpCommands) {
+  ConsolePlatform platform;
+  ASSERT_TRUE(platform.ok());
+  InitRpcServerSetPortCfgReader(&ReadNoCfg);
+  MtRpcServerSetFirstPort(nimbotest::FreePort(SOCK_STREAM));
+  u16 port = 0;
+  ASSERT_TRUE(InitRpcServer(&port));
+  InitRpcClient(port);
+  ConsoleClient c;
+  ASSERT_TRUE(c.Login(platform.port()));
+  const struct {
+    const char* command;
+    const char* text;
+  } rows[] = {
+      {"mtrpcserverhelp", "mtrpcserverver():print version of mtrpcserver\n"},
+      {"mtrpcserverver", "version: MTRPCSERVER-1.1.20140317   compile time: "},
+      {"mtrpcclientver", "version: mtrpcclient-1.1.20140317   compile time: "},
+  };
+  for (const auto& r : rows) {
+    const std::string shown = c.Run(r.command);
+    EXPECT_NE(shown.find(r.text), std::string::npos) << r.command << ": " << shown;
+  }
+  QuitRpcServer();
+  InitRpcServerSetPortCfgReader(nullptr);
 }
 
 }  // namespace

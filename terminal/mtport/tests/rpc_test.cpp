@@ -225,6 +225,18 @@ TEST_F(PortRpc, RequestsOutsideTheLimitsGetDefinedAnswersAndTheServerGoesOn) {
   EXPECT_TRUE(log.Has("[RpcServer]connection of another user (uid " + std::to_string(kOther) + ") refused"));
 }
 
+TEST_F(PortRpc, AlsoServesTheSwitchMethods) {
+  XmlRpc::XmlRpcValue params;
+  for (int i = 0; i < 6; i++) params[i] = i;
+  XmlRpc::XmlRpcValue result;
+  ASSERT_TRUE(client_->execute("AddSwitch", params, result));
+  EXPECT_FALSE(client_->isFault());
+  EXPECT_EQ(static_cast<int>(result), 1);
+  params[2] = "text";
+  ASSERT_TRUE(client_->execute("AddSwitch", params, result));
+  EXPECT_TRUE(client_->isFault());
+}
+
 // Addresses of this machine other than loopback, as text.
 std::vector<std::string> OtherAddresses() {
   std::vector<std::string> out;

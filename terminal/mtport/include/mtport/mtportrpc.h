@@ -9,7 +9,8 @@
 //   "FreeUsedPortSection"  TMTPortRangeAllocRspInfo -> "" (empty string)
 // A missing parameter is an empty message; a parameter that is no base64
 // value, longer than 65535 bytes or no message of the type gives [1] (the
-// free methods then free nothing).
+// free methods then free nothing). The server also serves the media-switch
+// methods of mtswitchrpc.h.
 #ifndef MTPORT_MTPORTRPC_H
 #define MTPORT_MTPORTRPC_H
 
@@ -78,8 +79,9 @@ class CMtPortRpcMethods {
 // Any task; Start and Stop are serialised.
 BOOL32 MtPortRpcServerStart(u16* pwPort);
 void MtPortRpcServerStop();
-// The server's cap on open connections (default 64, at least 1); applies to
-// the next accept, also of a server started later. Any task.
+// The server's cap on open connections (default 64, at least 1), also of
+// InitRpcServer's; applies to the next accept, also of a server started
+// later. Any task.
 void MtPortRpcServerSetMaxConnections(u32 dwMax);
 
 #endif  // MTPORT_MTPORTRPC_H
