@@ -12,7 +12,6 @@
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
 #include "mtmsg/mtmsgnames.h"
-#include "mtport/mtportrpc.h"
 #include "mtservice/mtservice.h"
 #include "mtsysctrl/mtsysctrlins.h"
 #include "mtsysctrlext.h"
@@ -128,27 +127,16 @@ void SetDssPort(u16 wPort) { g_wDssPort = wPort; }
 void SetRpcPort(u16 wPort) { g_wRpcPort = wPort; }
 
 BOOL32 RpcServerStart(u16* pwPort) {
-  if (InitRpcServer != nullptr) return InitRpcServer(pwPort);
-  return MtPortRpcServerStart(pwPort);
+  InitRpcServerSetPortCfgReader(
+      [](mt::TMTPortCfg* ptCfg) { return static_cast<int>(mtDscGetData("emMt_Cfg_Port", ptCfg)); });
+  return InitRpcServer(pwPort);
 }
 
-BOOL32 RpcServerRestart(u16* pwPort) {
-  if (RestartRpcServer != nullptr) return RestartRpcServer(pwPort);
-  MtPortRpcServerStop();
-  return MtPortRpcServerStart(pwPort);
-}
+BOOL32 RpcServerRestart(u16* pwPort) { return RestartRpcServer(pwPort); }
 
-void RpcServerStop() {
-  if (QuitRpcServer != nullptr) {
-    QuitRpcServer();
-    return;
-  }
-  MtPortRpcServerStop();
-}
+void RpcServerStop() { QuitRpcServer(); }
 
-void RpcClientInit(u16 wPort) {
-  if (InitRpcClient != nullptr) InitRpcClient(wPort);
-}
+void RpcClientInit(u16 wPort) { InitRpcClient(wPort); }
 
 std::string Printable(const std::string& strText, size_t nMax) {
   std::string strOut = strText.substr(0, nMax);
@@ -314,8 +302,6 @@ EmStep StepRpc(TStartRun&) {
   u16 wRpcPort = MTSYSCTRL_RPC_FIRST_PORT;
   const bool bOk = mtsysctrl::RpcServerStart(&wRpcPort) != FALSE;
   if (!bOk) MtLogError(kTag, "[StartMtSysCtrl] the RPC server could not bind a port");
-  if (InitRpcClient == nullptr)
-    MtLogInfo(kTag, "[StartMtSysCtrl] InitRpcClient not found, the RPC client is not set up");
   mtsysctrl::RpcClientInit(wRpcPort);
   mtsysctrl::SetRpcPort(wRpcPort);
   return bOk ? EmStep::Ok : EmStep::Failed;
