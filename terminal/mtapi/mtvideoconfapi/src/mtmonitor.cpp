@@ -51,7 +51,10 @@ bool AddrTypeOk(const TNetAddr_Api& t) { return mt::EmIpAddrType_IsValid(t.emIpT
 const TMtMonitorRow* MtMonitorRows() { return kMonitorRows; }
 
 CMtMonitor::CMtMonitor()
-    : m_ptDevList(new TDevInfoList_Api()), m_ptOut1(new TDevInfoList_Api()), m_ptOut2(new TDevInfoList_Api()) {}
+    : m_ptDevList(new TDevInfoList_Api()),
+      m_ptDevMirror(new TDevInfoList_Api()),
+      m_ptOut1(new TDevInfoList_Api()),
+      m_ptOut2(new TDevInfoList_Api()) {}
 
 CMtMonitor::~CMtMonitor() = default;
 
@@ -64,6 +67,7 @@ u32 CMtMonitor::Init(const u32*) {
   m_tAssSnd = TMtAssVidStatusList_Api{};
   m_tAssRcv = TMtAssVidStatusList_Api{};
   std::memset(m_ptDevList.get(), 0, sizeof(TDevInfoList_Api));
+  std::memset(m_ptDevMirror.get(), 0, sizeof(TDevInfoList_Api));
   m_vecParams.clear();
   return 0;
 }
@@ -405,13 +409,15 @@ u32 CMtMonitor::OnLostPack_Ntf(CMtMsg* pcMsg, u32, u32) {
 u32 CMtMonitor::OnVidCapDevList_Ntf(CMtMsg* pcMsg, u32, u32) {
   const auto* pt = mtvcdev::BodyAs<mt::TDevInfoList>(pcMsg, 0);
   if (pt == nullptr) return 0;
+  // Only this task writes the list, so its mirror equals the cache: converted
+  // there (entries past the new count keep what they held) and copied in, the
+  // lock is held for the copy alone.
+  CConvertTool::Proto2Struct(pt, m_ptDevMirror.get());
   {
-    // Into the cache itself: entries past the new count keep what they held.
     CAutoLock cLock(&m_cObjLock);
-    CConvertTool::Proto2Struct(pt, m_ptDevList.get());
-    *m_ptOut1 = *m_ptDevList;
+    *m_ptDevList = *m_ptDevMirror;
   }
-  PostMsgToObserver(MonitorEventOf(pcMsg), m_ptOut1.get(), nullptr, sizeof(TDevInfoList_Api), 0);
+  PostMsgToObserver(MonitorEventOf(pcMsg), m_ptDevMirror.get(), nullptr, sizeof(TDevInfoList_Api), 0);
   return 1;
 }
 

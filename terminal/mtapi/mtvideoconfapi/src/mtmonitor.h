@@ -111,7 +111,9 @@ class CMtMonitor : public IMtMonitor {
   std::unique_ptr<TDevInfoList_Api> m_ptDevList;
   std::vector<TMtMonitorParam_Api> m_vecParams;
 
-  // Payload storage of the handlers (API task only).
+  // Payload storage of the handlers (API task only); the device list's
+  // mirror is also the payload of 2152.
+  std::unique_ptr<TDevInfoList_Api> m_ptDevMirror;
   mtvcdev::CPackedBuf m_cPacked;
   std::unique_ptr<TDevInfoList_Api> m_ptOut1;
   std::unique_ptr<TDevInfoList_Api> m_ptOut2;
