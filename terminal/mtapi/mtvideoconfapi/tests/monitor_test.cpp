@@ -629,6 +629,58 @@ TEST_F(MonitorTest, BroadcastsWithoutSessionReachTheMonitorAndTheDualStreamStatu
   EXPECT_EQ(64, out->byDevListNum);
 }
 
+TEST_F(MonitorTest, ABroadcastReachesEverySessionAndAnAddressedStatusItsOwnOnly) {
+  // A second function set, as the module makes one for each session the base
+  // opens; its objects answer on instance 2 of the API application.
+  ASSERT_EQ(0u, VtxMt_VCSessionCreateHook(2));
+  IMtFSet* one = MtVcTakeSessionFSet(1);
+  IMtFSet* two = MtVcTakeSessionFSet(2);
+  ASSERT_NE(nullptr, one);
+  ASSERT_NE(nullptr, two);
+  // The base has no session 2 to take the route from: it is session 1's, on instance 2.
+  ASSERT_EQ(0u, VtxMt_VCSetRouteInfo(one->GetRouteValue(), MAKEIID(MT_API_APPID, 2), one->GetDstNode(),
+                                     one->GetDstIID(), 2));
+  two->BuildSubsMsgList();
+  one->Release();
+  two->Release();
+  ASSERT_TRUE(disptest::WaitSubscribers("Ev_MT_BLL_CodecRecDiskAlarm_Ntf", 2));
+  Observer::Clear();
+  for (const char* n : {"Ev_MT_BLL_CodecRecDiskAlarm_Ntf", "Ev_MT_BLL_CodecPIPState_Ntf",
+                        "Ev_MT_BLL_DeviceDMicUpgrade_Ntf"}) {
+    Msg m(n);
+    m.Add(U32(1)).Add(Bool(true));
+    ASSERT_EQ(0u, service().Post(m));
+  }
+  for (u32 ev : {2186u, 2180u, 2182u}) {
+    ASSERT_TRUE(Observer::Wait(ev, 2)) << ev;
+    std::set<u32> sessions;
+    for (const Event& e : Observer::All())
+      if (e.id == ev) sessions.insert(e.session);
+    EXPECT_EQ((std::set<u32>{1, 2}), sessions) << ev;
+  }
+  // The dual-stream status handed to session 1 (as its instance of the API
+  // application hands it on) reaches that session's conference and monitor,
+  // and nothing of session 2.
+  Observer::Clear();
+  Msg st("Ev_MT_BLL_Conf_AssSndSream_Status_Ntf");
+  st.Add(AssList(2));
+  {
+    CMtApiLockGuard cLock;
+    EXPECT_EQ(0u, VtxMt_VCHandleMsg(st.get(), 0, 0, 1));
+  }
+  const std::vector<Event> all = Observer::All();
+  ASSERT_EQ(2u, all.size());
+  for (const Event& e : all) {
+    EXPECT_EQ(2039u, e.id);
+    EXPECT_EQ(1u, e.session);
+    EXPECT_EQ(2, e.As1<TMtAssVidStatusList_Api>().byAssVidStatusNum);
+  }
+  TMtAssVidStatusList_Api conf{};
+  Conf()->GetAssSndStreamStatus(&conf);
+  EXPECT_EQ(2, conf.byAssVidStatusNum);
+  EXPECT_EQ(0u, VtxMt_VCSessionDestroyHook(2));
+}
+
 class MonitorBeforeCreateTest : public apitest::SessionTest {};
 
 TEST_F(MonitorBeforeCreateTest, EveryEntryPointGivesOne) {
