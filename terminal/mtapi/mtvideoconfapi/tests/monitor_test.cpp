@@ -108,6 +108,21 @@ TEST(MonitorIds, AnswerTheMonitorAndTheGenericIdOnly) {
   EXPECT_EQ(1, mon->GetRefCount());
 }
 
+TEST(MonitorTable, RegistersEighteenNamesInOrderTwoHandlersServingSeveral) {
+  std::set<std::string> names;
+  std::set<u32> events;
+  for (u32 i = 0; i < MT_MONITOR_ROW_NUM; i++) {
+    EXPECT_TRUE(names.insert(MtMonitorRows()[i].pchName).second) << i;
+    EXPECT_TRUE(events.insert(MtMonitorRows()[i].dwEvent).second) << i;
+  }
+  EXPECT_EQ(18u, names.size());
+  EXPECT_STREQ("Ev_MT_BLL_Conf_AssSndSream_Status_Ntf", MtMonitorRows()[0].pchName);
+  EXPECT_STREQ("Ev_MT_BLL_CodecRecDiskAlarm_Ntf", MtMonitorRows()[9].pchName);
+  EXPECT_EQ(2188u, MtMonitorRows()[12].dwEvent);
+  EXPECT_EQ(MtMonitorRows()[13].pfHandler, MtMonitorRows()[15].pfHandler);
+  EXPECT_STREQ("Ev_MT_BLL_CodecMonitorPicStatus_Rsp", MtMonitorRows()[17].pchName);
+}
+
 // ---- Commands ----------------------------------------------------------------------------
 
 struct CmdRow {
