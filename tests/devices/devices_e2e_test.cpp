@@ -1,9 +1,12 @@
 // The device objects end to end: the stack started by the bridge on the
-// manual clock, the API opened by the bridge, the media double on the bus.
-// A mute reaches the media application and its echo comes back as the
-// audio object's event and cache.
+// manual clock, the API opened by the bridge, the media double and the far
+// video-on-demand service on the bus. A mute reaches the media application
+// and its echo comes back as the audio object's event and cache; the
+// capture-device list, a camera parameter, a snapshot and the recording
+// server's login go out and come back the same way.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -13,7 +16,11 @@
 #include "bridge_test_util.h"
 #include "mtbaseapi/mtbaseapi.h"
 #include "mtconf_doubles.h"
+#include "mtsrv_fake_service.h"
 #include "signin_stack.h"
+#include "structcommon.pb.h"
+#include "structconf.pb.h"
+#include "structmp.pb.h"
 #include "stack_e2e_util.h"
 
 // The video-conference module's entry points used here (its header's
@@ -21,6 +28,12 @@
 u32 VtxMt_VCSetNotifyCallback(MtNotifyCallback pfCallback);
 u32 VtxMt_Mute_Cmd(BOOL32 bMute, u32 dwSessionId);
 u32 VtxMt_GetMuteState(BOOL32* pbOut, u32 dwSessionId);
+u32 VtxMt_GetVidCapDevListCmd(u32 dwSessionId);
+u32 VtxMt_GetVidCapDevList(TDevInfoList_Api* ptOut, u32 dwSessionId);
+u32 VtxMt_CodecGetCameraParamReq(s32 emType, u32 dwSessionId);
+u32 VtxMt_VrsLoginCmd(const TVrsLoginInfo_Api* ptLogin, u32 dwSessionId);
+// devices_snapshot.cpp
+u32 DevicesTestSnapshotReq(s32 nFirst, s32 nSecond, u32 dwSessionId);
 
 namespace devicestest {
 namespace {
@@ -81,6 +94,108 @@ TEST_F(DevicesE2ETest, AMuteReachesTheMediaApplicationAndItsEchoIsCached) {
   BOOL32 b = 0;
   EXPECT_EQ(0u, VtxMt_GetMuteState(&b, 1));
   EXPECT_EQ(1, b);
+}
+
+TEST_F(DevicesE2ETest, TheCaptureDeviceListComesBackFromTheMediaApplicationCutTo64) {
+  mp_->On("Ev_MT_CodecGetVidCapDevList_Cmd", 0, [](const Got&, mtdoubles::Out* out) {
+    mt::TDevInfoList t;
+    for (int i = 0; i < 70; i++) {
+      mt::TDevInfo* d = t.add_dev_list();
+      d->set_dev_name("cam" + std::to_string(i));
+      d->set_dev_guid("usb-" + std::to_string(i));
+    }
+    out->name = "Ev_MT_CodecVidCapDevList_Ntf";
+    out->Add(t);
+  });
+  ASSERT_EQ(0u, VtxMt_GetVidCapDevListCmd(1));
+  ASSERT_TRUE(stack_.AdvanceUntil([&] { return Observer::Count(2152) >= 1; }, 5000));
+  EXPECT_EQ(1u, mp_->Count("Ev_MT_CodecGetVidCapDevList_Cmd"));
+  const auto ev = Observer::Last(2152);
+  ASSERT_EQ(sizeof(TDevInfoList_Api), ev.data1.size());
+  std::unique_ptr<TDevInfoList_Api> out(new TDevInfoList_Api());
+  std::memcpy(out.get(), ev.data1.data(), sizeof *out);
+  EXPECT_EQ(64, out->byDevListNum);
+  EXPECT_STREQ("cam63", out->atDevList[63].achDevName);
+  std::memset(out.get(), 0, sizeof *out);
+  EXPECT_EQ(0u, VtxMt_GetVidCapDevList(out.get(), 1));
+  EXPECT_EQ(64, out->byDevListNum);
+}
+
+TEST_F(DevicesE2ETest, ACameraParameterAnswerFindsItsWayBackAlongTheRequestPath) {
+  ASSERT_EQ(0u, VtxMt_CodecGetCameraParamReq(2, 1));
+  ASSERT_TRUE(stack_.AdvanceUntil([&] { return mp_->Count("Ev_MT_CodecGetCameraParam_Req") >= 1; }, 5000));
+  const Got req = mp_->Named("Ev_MT_CodecGetCameraParam_Req").back();
+  ASSERT_FALSE(req.path.empty());
+  mt::TImageParam t;
+  t.set_img_param_type(mt::emContrast);
+  t.set_val(12);
+  t.set_is_auto(true);
+  CMtMsg rsp;
+  rsp.SetMsgId("Ev_MT_CodecGetCameraParam_Rsp");
+  rsp.SetSessionId(req.session);
+  rsp.SetReqPath(req.path);
+  rsp.AddBody(&t);
+  ASSERT_EQ(0u, mp_->Post(rsp));
+  ASSERT_TRUE(stack_.AdvanceUntil([&] { return Observer::Count(2194) >= 1; }, 5000));
+  const auto ev = Observer::Last(2194);
+  EXPECT_EQ(12u, ev.len1);
+  EXPECT_EQ(12u, ev.As1<TImageParam_Api>().dwVal);
+}
+
+TEST_F(DevicesE2ETest, ASnapshotAnsweredByTheMediaApplicationRaisesItsEvent) {
+  ASSERT_EQ(0u, DevicesTestSnapshotReq(1, 0, 1));
+  ASSERT_TRUE(stack_.AdvanceUntil([&] { return mp_->Count("Ev_MT_BLL_CodecSnapshot_Req") >= 1; }, 5000));
+  const Got req = mp_->Named("Ev_MT_BLL_CodecSnapshot_Req").back();
+  mt::TU32 result;
+  result.set_value(0);
+  mt::TSnapshotFileInfo file;
+  file.set_file_path("/tmp/none");
+  file.set_file_name("snap1.jpg");
+  CMtMsg rsp;
+  rsp.SetMsgId("Ev_MT_BLL_CodecSnapshot_Rsp");
+  rsp.SetSessionId(req.session);
+  rsp.SetReqPath(req.path);
+  rsp.AddBody(&result);
+  rsp.AddBody(&file);
+  ASSERT_EQ(0u, mp_->Post(rsp));
+  ASSERT_TRUE(stack_.AdvanceUntil([&] { return Observer::Count(2161) >= 1; }, 5000));
+  EXPECT_EQ(1u, Observer::Last(2161).session);
+}
+
+TEST_F(DevicesE2ETest, TheRecordingServerLoginReachesTheFarServiceAndItsTokenComesBackCut) {
+  srvtest::FakeFarService vod(srvtest::FakeFarService::kVodApp);
+  vod.Answer("Ev_MT_VrsLogin_Cmd", "Ev_MT_VrsLogin_Ntf", [](const Got&) {
+    mt::TU32 result;
+    result.set_value(0);
+    mt::TMtVrsUserInfo user;
+    user.set_rightmask(3);
+    user.set_token(std::string(70, 't'));
+    user.set_userdomainstid("dom");
+    user.set_userstid("u1");
+    return srvtest::Bodies{srvtest::Body(result), srvtest::Body(user)};
+  });
+  vod.Serve({"Ev_MT_VrsLogin_Cmd"});
+  TVrsLoginInfo_Api login{};
+  login.dwIp = 0x0100007F;
+  std::snprintf(login.achUserName, sizeof login.achUserName, "%s", "viewer");
+  std::snprintf(login.achPassword, sizeof login.achPassword, "%s", "VrsPw-4417");
+  ASSERT_EQ(0u, VtxMt_VrsLoginCmd(&login, 1));
+  ASSERT_TRUE(stack_.AdvanceUntil([&] { return Observer::Count(2213) >= 1; }, 5000));
+  const std::vector<Got> req = vod.Named("Ev_MT_VrsLogin_Cmd");
+  ASSERT_EQ(1u, req.size());
+  ASSERT_FALSE(req[0].path.empty());
+  EXPECT_EQ(apitest::ApiSession(1), req[0].path.back());
+  const auto* body = req[0].Body<mt::TVrsLoginInfo>(0);
+  ASSERT_NE(nullptr, body);
+  EXPECT_EQ("viewer", body->username());
+  EXPECT_EQ(1u, Observer::Count(2125));
+  EXPECT_EQ(0u, Observer::Last(2125).As1<u32>());
+  EXPECT_EQ(3, Observer::Last(2126).As1<s32>());
+  const std::string info = Observer::Last(2213).data1;
+  ASSERT_GE(info.size(), 65u);
+  EXPECT_EQ(std::string(64, 't'), std::string(info.c_str()));
+  EXPECT_EQ('\0', info[64]);
+  for (const std::string& l : log_->Lines()) EXPECT_EQ(std::string::npos, l.find("VrsPw-4417")) << l;
 }
 
 }  // namespace

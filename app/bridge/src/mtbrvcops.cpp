@@ -130,6 +130,30 @@ u32 VODChangeSpeedCmd(u32 dwVodId, u32 dwSpeed, u32 dwSessionId) {
   return VtxMt_VODChangeSpeedCmd(dwVodId, static_cast<s8>(dwSpeed & 0xFFu), dwSessionId);
 }
 
+// The bridge's address pair has the module's layout; copied field by field
+// all the same.
+TRtpRtcpPair_Api PairOf(const TMtBrRtpRtcpPair& t) {
+  TRtpRtcpPair_Api tPair{};
+  tPair.tRtpAddr = t.tRtpAddr;
+  tPair.tRtcpAddr = t.tRtcpAddr;
+  return tPair;
+}
+template <u32 (*pfOp)(s32, s32, const TRtpRtcpPair_Api*, u32)>
+u32 WithPair(s32 nType, s32 nIndex, const TMtBrRtpRtcpPair* ptAddr, u32 dwSessionId) {
+  if (ptAddr == nullptr) return pfOp(nType, nIndex, nullptr, dwSessionId);
+  const TRtpRtcpPair_Api tPair = PairOf(*ptAddr);
+  return pfOp(nType, nIndex, &tPair, dwSessionId);
+}
+
+// The bridge reads the flag as a BOOL32 cell.
+u32 GetLostPackState(BOOL32* pbOut, u32 dwSessionId) {
+  if (pbOut == nullptr) return 1;
+  u32 dwValue = 0;
+  const u32 dwRet = VtxMt_GetLostPackState(&dwValue, dwSessionId);
+  if (dwRet == 0) *pbOut = dwValue != 0 ? 1 : 0;
+  return dwRet;
+}
+
 }  // namespace
 
 void MtBrInstallVcOps() {
@@ -247,6 +271,17 @@ void MtBrInstallVcOps() {
   MTBR_FILL(VtxMt_QueryCameraPresetPicReq);
   MTBR_FILL(VtxMt_GetCameraTypeCapsetReq);
   MTBR_FILL(VtxMt_GetCameraTypeCapset);
+  // The monitor object.
+  MTBR_FILL(VtxMt_VideoAssStreamCmd);
+  MTBR_FILL(VtxMt_StreamMediaStartCmd);
+  MTBR_FILL(VtxMt_StreamMediaStopCmd);
+  Fill(t.pf_VtxMt_MonitorStartCmd, &WithPair<&VtxMt_MonitorStartCmd>);
+  Fill(t.pf_VtxMt_MonitorStopCmd, &WithPair<&VtxMt_MonitorStopCmd>);
+  Fill(t.pf_VtxMt_RecordStartCmd, &WithPair<&VtxMt_RecordStartCmd>);
+  Fill(t.pf_VtxMt_RecordStopCmd, &WithPair<&VtxMt_RecordStopCmd>);
+  MTBR_FILL(VtxMt_GetMonitorParamCmd);
+  MTBR_FILL(VtxMt_SendFastUpdateCmd);
+  Fill(t.pf_VtxMt_GetLostPackState, &GetLostPackState);
   // The audio object.
   MTBR_FILL(VtxMt_Quiet_Cmd);
   MTBR_FILL(VtxMt_Mute_Cmd);

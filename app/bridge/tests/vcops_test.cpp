@@ -34,6 +34,28 @@ TEST(VcOps, FillTheEmptyEntriesWithTheModulesFunctionsAndKeepInstalledOnes) {
   MtBrSetOps(nullptr);
 }
 
+TEST(VcOps, FillTheMonitorEntriesAndPassTheAddressPairOn) {
+  MtBrSetOps(nullptr);
+  MtBrInstallVcOps();
+  const TMtBridgeOps t = MtBrGetOps();
+  EXPECT_EQ(&VtxMt_VideoAssStreamCmd, t.pf_VtxMt_VideoAssStreamCmd);
+  EXPECT_EQ(&VtxMt_StreamMediaStartCmd, t.pf_VtxMt_StreamMediaStartCmd);
+  EXPECT_EQ(&VtxMt_StreamMediaStopCmd, t.pf_VtxMt_StreamMediaStopCmd);
+  EXPECT_EQ(&VtxMt_GetMonitorParamCmd, t.pf_VtxMt_GetMonitorParamCmd);
+  EXPECT_EQ(&VtxMt_SendFastUpdateCmd, t.pf_VtxMt_SendFastUpdateCmd);
+  for (auto pf : {t.pf_VtxMt_MonitorStartCmd, t.pf_VtxMt_MonitorStopCmd, t.pf_VtxMt_RecordStartCmd,
+                  t.pf_VtxMt_RecordStopCmd})
+    EXPECT_NE(nullptr, pf);
+  // Without the module the calls reach it and it answers 1; the cell stays.
+  TMtBrRtpRtcpPair pair{};
+  EXPECT_EQ(1u, mtbrops::VtxMt_MonitorStartCmd(0, 1, &pair, 1));
+  EXPECT_EQ(1u, mtbrops::VtxMt_RecordStopCmd(0, 1, nullptr, 1));
+  BOOL32 lost = 5;
+  EXPECT_EQ(1u, mtbrops::VtxMt_GetLostPackState(&lost, 1));
+  EXPECT_EQ(5, lost);
+  MtBrSetOps(nullptr);
+}
+
 TEST(VcOps, FillTheCameraAudioAndVideoOnDemandEntries) {
   MtBrSetOps(nullptr);
   MtBrInstallVcOps();

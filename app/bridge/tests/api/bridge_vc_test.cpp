@@ -6,10 +6,12 @@
 #include "api_test_util.h"
 #include "bridge/mtbridgeops.h"
 #include "bridge/mtconfctrl.h"
+#include "bridge/mtdevicectrls.h"
 #include "bridge/mtentityctrl.h"
 #include "bridge_test_util.h"
 #include "mtbrvcops.h"
 #include "structconf.pb.h"
+#include "structmp.pb.h"
 
 namespace bridgetest {
 namespace {
@@ -110,6 +112,24 @@ TEST_F(BridgeVcTest, TheConferenceRequestsAndGettersReachTheModuleInItsForm) {
   u32 dwNum = 5;
   EXPECT_EQ(0u, mtbrops::VtxMt_GetConfList(0, ptList.get(), &dwNum, 0, 1));
   EXPECT_EQ(0u, dwNum);
+}
+
+TEST_F(BridgeVcTest, TheMonitorControllerReachesTheMonitorObject) {
+  service().Subscribe({"Ev_MT_BLL_CodecMonitorStart_Cmd"});
+  CMonitorCtrl* pcMon = MtEntityPtr()->GetMonitorCtrl();
+  ASSERT_NE(nullptr, pcMon);
+  TMtBrRtpRtcpPair tPair{};
+  tPair.tRtpAddr.dwPort = 6000;
+  tPair.tRtcpAddr.dwPort = 6001;
+  EXPECT_EQ(0u, pcMon->MonitorStartCmd(1, 2, &tPair, 1));
+  ASSERT_TRUE(service().Wait("Ev_MT_BLL_CodecMonitorStart_Cmd"));
+  const Got g = service().Named("Ev_MT_BLL_CodecMonitorStart_Cmd")[0];
+  ASSERT_EQ(3u, g.bodies.size());
+  const auto* p = g.Body<mt::TRtpRtcpPair>(2);
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ(6000u, p->rtp_addr().port());
+  EXPECT_EQ(6001u, p->rtcp_addr().port());
+  EXPECT_EQ(0u, pcMon->GetLostPackState(1));
 }
 
 }  // namespace

@@ -23,6 +23,14 @@
 //   p99, then from 4 threads while 1,000 member notifications a second
 //   arrive from the bus, p50 and p99 beside the lone call's (ratio_vs_alone
 //   of the p99s: below 1, contention costs that much).
+// - 1,000 codec monitor-parameter notifications ("Ev_MT_CodecMonitorParam_Ntf",
+//   eight bodies) posted as the media application posts them, through the
+//   service's media-processing module and CMtMonitor to the observer (event
+//   2150), at most 32 on their way, per message beside as many messages of
+//   the same bodies to a plain receiver on the bus (ratio_vs_bus).
+// - the capture-device getter (VtxMt_GetVidCapDevList, 64 devices) alone,
+//   p50 and p99, then from 4 threads while 1,000 device-list notifications a
+//   second arrive, p99 beside the lone call's (ratio_vs_alone).
 // Each reference runs before the row it is compared with.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -30,6 +38,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -56,6 +65,7 @@
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
+#include "structmp.pb.h"
 
 namespace {
 
@@ -63,6 +73,7 @@ const u16 kPeerApp = 246;      // the bus-level client and the service's stand-i
 const u16 kReceiverApp = 247;  // the plain receiver of the member reference
 const char kToken[] = "tok-bench";
 const char kRefName[] = "Ev_MT_BenchMembers_Ntf";
+const char kMonRefName[] = "Ev_MT_BenchMonitorParam_Ntf";
 const char kPingReq[] = "Ev_MT_BenchPing_Req";
 const char kPingRsp[] = "Ev_MT_BenchPing_Rsp";
 constexpr int kLists = 1000;
@@ -71,6 +82,7 @@ constexpr int kWindow = 32;
 std::atomic<u64> g_qwBusOk{0}, g_qwBusOut{0}, g_qwRefGot{0};
 std::atomic<u64> g_qwApiOk{0}, g_qwApiOut{0}, g_qwMembers{0};
 std::atomic<u64> g_qwPingSent{0}, g_qwPingGot{0}, g_qwStateSent{0}, g_qwStateGot{0};
+std::atomic<u64> g_qwMonRefGot{0}, g_qwMonParams{0}, g_qwDevLists{0};
 
 u32 Post(const CMtMsg& tMsg, u32 dwSrc) {
   std::string strBuf;
@@ -88,6 +100,8 @@ class CPeerIns : public CAbstractIns {
       (pt != nullptr && pt->value() ? g_qwBusOk : g_qwBusOut).fetch_add(1, std::memory_order_release);
     } else if (strName == kRefName) {
       g_qwRefGot.fetch_add(1, std::memory_order_release);
+    } else if (strName == kMonRefName) {
+      g_qwMonRefGot.fetch_add(1, std::memory_order_release);
     } else if (strName == kPingReq) {
       CMtMsg cRsp;
       cRsp.SetMsgId(kPingRsp);
@@ -105,6 +119,10 @@ u32 Observer(u32 dwEvent, const void* p1, const void* p2, u32, u32, u32) {
     g_qwMembers.fetch_add(1, std::memory_order_release);
   } else if (dwEvent == 2034) {
     g_qwStateGot.fetch_add(1, std::memory_order_release);
+  } else if (dwEvent == 2150) {
+    g_qwMonParams.fetch_add(1, std::memory_order_release);
+  } else if (dwEvent == 2152) {
+    g_qwDevLists.fetch_add(1, std::memory_order_release);
   } else if (dwEvent == 2109 && p2 != nullptr) {
     u32 dwReason = 0;
     std::memcpy(&dwReason, p2, sizeof dwReason);
@@ -174,7 +192,7 @@ TStack* Stack() {
     if (!CreateApp(&s_cPeer, "vcbpeer", kPeerApp, 80, 4096, 409600, 0)) return nullptr;
     if (!CreateApp(&s_cReceiver, "vcbrecv", kReceiverApp, 80, 4096, 409600, 0)) return nullptr;
     Subscribe(PeerIid(), {"Ev_MtIsv_LoginRst_Ntf", kPingRsp});
-    Subscribe(MAKEIID(kReceiverApp, 1), {kRefName, kPingReq});
+    Subscribe(MAKEIID(kReceiverApp, 1), {kRefName, kPingReq, kMonRefName});
     // The API with session 1 and the module.
     if (VtxMt_BSInitalize(0) != 0 || VtxMt_SetNotifyCallback(&Observer) != 0) return nullptr;
     u32 dwId = 0;
@@ -358,9 +376,92 @@ void RoundTrips(benchmark::State& state, bool bApi, const char* pchKey, const ch
     state.counters["ratio_vs_bus"] = benchmark::Counter(Refs()[strVersus] / dbP50, benchmark::Counter::kAvgThreads);
 }
 
-// The member getter, timed call by call; with bFed a feeder posts 1,000
-// member notifications a second while the threads read.
-void MemberGetter(benchmark::State& state, bool bFed, const char* pchKey, const char* pchVersus) {
+// The codec's monitor parameters of one channel, as the media application
+// sends them: eight bodies, a 64-byte string among them.
+struct TMonitorBodies {
+  mt::TU32 t0, t1, t6, t7;
+  mt::TU8 t2, t3;
+  mt::TBytes t4;
+  mt::TBOOL32 t5;
+  TMonitorBodies() {
+    t0.set_value(1);
+    t1.set_value(5);
+    t2.set_value(2);
+    t3.set_value(3);
+    t4.set_value(std::string(64, 'm'));
+    t5.set_value(true);
+    t6.set_value(6);
+    t7.set_value(7);
+  }
+  void AddTo(CMtMsg* pcMsg) {
+    for (google::protobuf::Message* p :
+         std::initializer_list<google::protobuf::Message*>{&t0, &t1, &t2, &t3, &t4, &t5, &t6, &t7})
+      pcMsg->AddBody(p);
+  }
+};
+
+void MonitorParams(benchmark::State& state, bool bApi, const char* pchKey, const char* pchVersus) {
+  if (Stack() == nullptr) {
+    state.SkipWithError("the stack did not start");
+    return;
+  }
+  TMonitorBodies tBodies;
+  CMtMsg cMsg;
+  cMsg.SetMsgId(bApi ? "Ev_MT_CodecMonitorParam_Ntf" : kMonRefName);
+  tBodies.AddTo(&cMsg);
+  std::atomic<u64>& qw = bApi ? g_qwMonParams : g_qwMonRefGot;
+  std::vector<double> vecUs;
+  for (auto _ : state) {
+    const u64 qwBase = qw.load();
+    const auto t0 = std::chrono::steady_clock::now();
+    bool bOk = true;
+    for (int i = 0; i < kLists && bOk; i++) {
+      if (i >= kWindow) bOk = WaitAtLeast(qw, qwBase + static_cast<u64>(i - kWindow + 1), 5000);
+      Post(cMsg, PeerIid());
+    }
+    bOk = bOk && WaitAtLeast(qw, qwBase + kLists, 10000);
+    vecUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    if (!bOk) {
+      state.SkipWithError("notifications were lost");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kLists);
+  double dbSum = 0;
+  for (double d : vecUs) dbSum += d;
+  const double dbPerMsg = vecUs.empty() ? 0 : dbSum / static_cast<double>(vecUs.size()) / kLists;
+  state.counters["per_msg_us"] = dbPerMsg;
+  Refs()[pchKey] = dbPerMsg;
+  if (pchVersus != nullptr && Refs().count(pchVersus) != 0 && dbPerMsg > 0)
+    state.counters["ratio_vs_bus"] = Refs()[pchVersus] / dbPerMsg;
+}
+
+// 64 capture devices.
+const mt::TDevInfoList& Devices() {
+  static const mt::TDevInfoList s_t = [] {
+    mt::TDevInfoList t;
+    for (u32 i = 0; i < 64; i++) {
+      mt::TDevInfo* pt = t.add_dev_list();
+      pt->set_dev_name("camera-" + std::to_string(i));
+      pt->set_dev_guid("usb-0000:00:14.0-" + std::to_string(i));
+    }
+    return t;
+  }();
+  return s_t;
+}
+
+// What a getter row reads and what its feeder posts.
+struct TGetterRoad {
+  const char* pchFeedName;
+  std::function<void(CMtMsg*)> fnAddBody;
+  std::atomic<u64>* pqwSeen;
+  std::function<std::function<u32()>()> fnMakeCall;  // one call per thread
+};
+
+// A getter, timed call by call; with bFed a feeder posts 1,000
+// notifications a second while the threads read.
+void GetterUnderFeed(benchmark::State& state, const TGetterRoad& tRoad, bool bFed, const char* pchKey,
+                     const char* pchVersus) {
   if (Stack() == nullptr) {
     state.SkipWithError("the stack did not start");
     return;
@@ -368,23 +469,21 @@ void MemberGetter(benchmark::State& state, bool bFed, const char* pchKey, const 
   static std::atomic<bool> s_bStop{false};
   static std::thread s_cFeeder;
   static std::atomic<int> s_nDone{0};
-  mt::TRpMtInfo tList = Members();
   if (state.thread_index() == 0) {
-    // The cache holds the members before anything is timed.
+    // The cache is filled before anything is timed.
     CMtMsg cMsg;
-    cMsg.SetMsgId("Ev_MT_BLL_Conf_OnLineTerList_Ntf");
-    cMsg.AddBody(&tList);
-    const u64 qwBase = g_qwMembers.load();
+    cMsg.SetMsgId(tRoad.pchFeedName);
+    tRoad.fnAddBody(&cMsg);
+    const u64 qwBase = tRoad.pqwSeen->load();
     Post(cMsg, PeerIid());
-    if (!WaitAtLeast(g_qwMembers, qwBase + 1, 5000)) state.SkipWithError("no member list");
+    if (!WaitAtLeast(*tRoad.pqwSeen, qwBase + 1, 5000)) state.SkipWithError("no first notification");
     s_nDone.store(0);
     s_bStop.store(false);
     if (bFed) {
-      s_cFeeder = std::thread([] {
-        mt::TRpMtInfo tFeed = Members();
+      s_cFeeder = std::thread([&tRoad] {
         CMtMsg cFeed;
-        cFeed.SetMsgId("Ev_MT_BLL_Conf_OnLineTerList_Ntf");
-        cFeed.AddBody(&tFeed);
+        cFeed.SetMsgId(tRoad.pchFeedName);
+        tRoad.fnAddBody(&cFeed);
         auto tNext = std::chrono::steady_clock::now();
         while (!s_bStop.load()) {
           Post(cFeed, PeerIid());
@@ -394,19 +493,17 @@ void MemberGetter(benchmark::State& state, bool bFed, const char* pchKey, const 
       });
     }
   }
-  std::unique_ptr<TMTEntityInfo_Api[]> ptPage(new TMTEntityInfo_Api[256]);
+  const std::function<u32()> fnCall = tRoad.fnMakeCall();
   std::vector<double> vecUs;
   vecUs.reserve(static_cast<size_t>(state.max_iterations));
   for (auto _ : state) {
-    u32 dwCount = 256;
     const auto t0 = std::chrono::steady_clock::now();
-    const u32 dwRet = VtxMt_GetConfMtMember(ptPage.get(), &dwCount, 0, 1);
+    const u32 dwRet = fnCall();
     vecUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     if (dwRet != 0) {
       state.SkipWithError("the getter failed");
       break;
     }
-    benchmark::DoNotOptimize(dwCount);
   }
   state.SetItemsProcessed(state.iterations());
   const double dbP99 = Percentile(&vecUs, 99);
@@ -438,9 +535,59 @@ void BM_MemberListsToObserver(benchmark::State& state) {
 void BM_BusRoundTrip(benchmark::State& state) { RoundTrips(state, false, "bus_rt_", nullptr); }
 void BM_CallLinkStateTo2034(benchmark::State& state) { RoundTrips(state, true, "api_state_", "bus_rt_"); }
 
-void BM_MemberGetterAlone(benchmark::State& state) { MemberGetter(state, false, "getter_alone", nullptr); }
+const TGetterRoad& MemberRoad() {
+  static const TGetterRoad s_t{"Ev_MT_BLL_Conf_OnLineTerList_Ntf",
+                               [](CMtMsg* pcMsg) {
+                                 static mt::TRpMtInfo s_tList = Members();
+                                 pcMsg->AddBody(&s_tList);
+                               },
+                               &g_qwMembers, [] {
+                                 std::shared_ptr<TMTEntityInfo_Api> ptPage(new TMTEntityInfo_Api[256],
+                                                                           std::default_delete<TMTEntityInfo_Api[]>());
+                                 return std::function<u32()>([ptPage] {
+                                   u32 dwCount = 256;
+                                   const u32 dwRet = VtxMt_GetConfMtMember(ptPage.get(), &dwCount, 0, 1);
+                                   benchmark::DoNotOptimize(dwCount);
+                                   return dwRet;
+                                 });
+                               }};
+  return s_t;
+}
+
+const TGetterRoad& DeviceRoad() {
+  static const TGetterRoad s_t{"Ev_MT_BLL_CodecVidCapDevList_Ntf",
+                               [](CMtMsg* pcMsg) {
+                                 static mt::TDevInfoList s_tList = Devices();
+                                 pcMsg->AddBody(&s_tList);
+                               },
+                               &g_qwDevLists, [] {
+                                 std::shared_ptr<TDevInfoList_Api> ptOut(new TDevInfoList_Api());
+                                 return std::function<u32()>([ptOut] {
+                                   const u32 dwRet = VtxMt_GetVidCapDevList(ptOut.get(), 1);
+                                   benchmark::DoNotOptimize(ptOut->byDevListNum);
+                                   return dwRet;
+                                 });
+                               }};
+  return s_t;
+}
+
+void BM_MemberGetterAlone(benchmark::State& state) {
+  GetterUnderFeed(state, MemberRoad(), false, "getter_alone", nullptr);
+}
 void BM_MemberGetterUnderNotifications(benchmark::State& state) {
-  MemberGetter(state, true, "getter_fed", "getter_alone");
+  GetterUnderFeed(state, MemberRoad(), true, "getter_fed", "getter_alone");
+}
+
+void BM_BusMonitorParams(benchmark::State& state) { MonitorParams(state, false, "bus_monitor", nullptr); }
+void BM_MonitorParamsToObserver(benchmark::State& state) {
+  MonitorParams(state, true, "api_monitor", "bus_monitor");
+}
+
+void BM_VidCapDevGetterAlone(benchmark::State& state) {
+  GetterUnderFeed(state, DeviceRoad(), false, "devices_alone", nullptr);
+}
+void BM_VidCapDevGetterUnderNotifications(benchmark::State& state) {
+  GetterUnderFeed(state, DeviceRoad(), true, "devices_fed", "devices_alone");
 }
 
 BENCHMARK(BM_BusSignIn)->Iterations(200)->UseRealTime();
@@ -453,6 +600,10 @@ BENCHMARK(BM_BusRoundTrip)->Iterations(2000)->Threads(4)->UseRealTime();
 BENCHMARK(BM_CallLinkStateTo2034)->Iterations(2000)->Threads(4)->UseRealTime();
 BENCHMARK(BM_MemberGetterAlone)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_MemberGetterUnderNotifications)->Iterations(20000)->Threads(4)->UseRealTime();
+BENCHMARK(BM_BusMonitorParams)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_MonitorParamsToObserver)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_VidCapDevGetterAlone)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_VidCapDevGetterUnderNotifications)->Iterations(20000)->Threads(4)->UseRealTime();
 
 }  // namespace
 

@@ -51,6 +51,26 @@ inline bool Value32(const CMtMsg* pcMsg, u32 dwIndex, u32* pdwOut) {
   return false;
 }
 
+// The low 8 bits of body i when it is a TU8, a TU32 or a TS32.
+inline bool Value8(const CMtMsg* pcMsg, u32 dwIndex, u8* pbyOut) {
+  u32 dwValue = 0;
+  if (const auto* pt = BodyAs<mt::TU8>(pcMsg, dwIndex)) {
+    dwValue = pt->value();
+  } else if (!Value32(pcMsg, dwIndex, &dwValue)) {
+    return false;
+  }
+  *pbyOut = static_cast<u8>(dwValue & 0xFFu);
+  return true;
+}
+
+// 0 or 1 from body i when it is a TBOOL32.
+inline bool Flag(const CMtMsg* pcMsg, u32 dwIndex, u32* pdwOut) {
+  const auto* pt = BodyAs<mt::TBOOL32>(pcMsg, dwIndex);
+  if (pt == nullptr) return false;
+  *pdwOut = pt->value() ? 1u : 0u;
+  return true;
+}
+
 inline mt::TBOOL32 Bool(BOOL32 b) {
   mt::TBOOL32 t;
   t.set_value(b != 0);

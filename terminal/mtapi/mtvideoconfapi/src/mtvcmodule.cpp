@@ -6,6 +6,7 @@
 #include "mtcamera.h"
 #include "mtconf.h"
 #include "mtmc.h"
+#include "mtmonitor.h"
 #include "mtremotectrl.h"
 #include "mtsnapshot.h"
 #include "mtvod.h"
@@ -47,6 +48,8 @@ IMtApiIF* NewObject(EmMtVcClass emCls, u32 dwArg) {
       return new CMtConf();
     case emMtVcCls_Camera:
       return new CMtCamera();
+    case emMtVcCls_Monitor:
+      return new CMtMonitor();
     case emMtVcCls_Audio:
       return new CMtAudio();
     case emMtVcCls_RemoteCtrl:
@@ -58,7 +61,6 @@ IMtApiIF* NewObject(EmMtVcClass emCls, u32 dwArg) {
     case emMtVcCls_SnapShot:
       return new CMtSnapShot();
     default:
-      // The classes not built yet: their entries stay empty.
       return nullptr;
   }
 }
@@ -203,6 +205,7 @@ std::vector<std::string> MtVcSubsNames() {
   for (u32 i = 0; i < MT_CONF_ROW_NUM; i++) add(ptRows[i].pchName);
   // Then those of the device objects.
   for (u32 i = 0; i < MT_CAMERA_ROW_NUM; i++) add(MtCameraRows()[i].pchName);
+  for (u32 i = 0; i < MT_MONITOR_ROW_NUM; i++) add(MtMonitorRows()[i].pchName);
   for (u32 i = 0; i < MT_AUDIO_ROW_NUM; i++) add(MtAudioRows()[i].pchName);
   for (u32 i = 0; i < MT_VOD_ROW_NUM; i++) add(MtVodRows()[i].pchName);
   return vec;

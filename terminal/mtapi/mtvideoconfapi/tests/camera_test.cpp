@@ -67,13 +67,19 @@ TEST_F(VcSessionTest, AFunctionSetAnswersEachInterfaceOfItsObjects) {
   const C kCases[] = {
       {"conference", MtVcIID(emMtVcCls_Conf), table[0].pcObj},
       {"camera", MtVcIID(emMtVcCls_Camera), table[1].pcObj},
+      {"monitor", MtVcIID(emMtVcCls_Monitor), table[2].pcObj},
       {"audio", MtVcIID(emMtVcCls_Audio), table[3].pcObj},
+      {"remote control", MtVcIID(emMtVcCls_RemoteCtrl), table[4].pcObj},
+      {"video on demand", MtVcIID(emMtVcCls_Vod), table[5].pcObj},
+      {"multipoint control", MtVcIID(emMtVcCls_MC), table[6].pcObj},
+      {"snapshot", MtVcIID(emMtVcCls_SnapShot), table[7].pcObj},
       {"generic", mtvcid::FromText("28175898-4447-4453-8259-1e22ef9e8832"), table[0].pcObj},
       {"function set", MtVcIID(emMtVcCls_FSet), fset},
       {"unknown", kOther, nullptr},
   };
   for (const C& c : kCases) {
     SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.expect != nullptr || std::string(c.what) == "unknown");
     IMtApiIF* out = reinterpret_cast<IMtApiIF*>(0x1);
     const s32 before = c.expect != nullptr ? c.expect->GetRefCount() : 0;
     const u32 r = fset->QueryInterface(c.iid, &out, 0);

@@ -38,18 +38,12 @@ TEST(VcIds, TenDistinctPairsInTheFactorysOrder) {
   }
 }
 
-TEST(VcFactory, BuildsTheModuleTheFunctionSetAndTheObjectsBuiltSoFar) {
+TEST(VcFactory, BuildsTheModuleTheFunctionSetAndEveryObject) {
+  const TMtApiGuid kOther = mtvcid::FromText("00000000-0000-0000-0000-000000000001");
   for (u32 i = 0; i < emMtVcCls_Num; i++) {
     const TMtVcClassIdRow& r = g_atMtVcClassIds[i];
     IMtApiIF* p = reinterpret_cast<IMtApiIF*>(0x1);
-    const u32 dwRet = MtVcCreateObject(r.tClsId, &p, 0);
-    // The monitor is not built yet.
-    const bool bBuilt = i != emMtVcCls_Monitor;
-    ASSERT_EQ(bBuilt ? 0u : 1u, dwRet) << r.pchClass;
-    if (!bBuilt) {
-      EXPECT_EQ(nullptr, p);
-      continue;
-    }
+    ASSERT_EQ(0u, MtVcCreateObject(r.tClsId, &p, 0)) << r.pchClass;
     ASSERT_NE(nullptr, p);
     EXPECT_EQ(1, p->GetRefCount());
     IMtApiIF* q = nullptr;
@@ -62,7 +56,7 @@ TEST(VcFactory, BuildsTheModuleTheFunctionSetAndTheObjectsBuiltSoFar) {
       q->Release();
     }
     q = reinterpret_cast<IMtApiIF*>(0x1);
-    EXPECT_EQ(1u, p->QueryInterface(MtVcIID(emMtVcCls_Monitor), &q, 0)) << r.pchClass;
+    EXPECT_EQ(1u, p->QueryInterface(kOther, &q, 0)) << r.pchClass;
     if (i != emMtVcCls_Api) {
       EXPECT_EQ(nullptr, q);
     }
@@ -77,7 +71,7 @@ TEST(VcFactory, BuildsTheModuleTheFunctionSetAndTheObjectsBuiltSoFar) {
   EXPECT_EQ(1u, MtVcCreateObject(MtVcClsId(emMtVcCls_Conf), nullptr, 0));
 }
 
-TEST(VcFactory, AFunctionSetHoldsItsObjectsInOrderAndEmptyEntriesForThoseNotBuilt) {
+TEST(VcFactory, AFunctionSetHoldsItsEightObjectsInOrder) {
   IMtApiIF* p = nullptr;
   ASSERT_EQ(0u, MtVcCreateObject(MtVcClsId(emMtVcCls_FSet), &p, 0));
   auto* fset = dynamic_cast<CMtVcFSet*>(p);
@@ -89,7 +83,7 @@ TEST(VcFactory, AFunctionSetHoldsItsObjectsInOrderAndEmptyEntriesForThoseNotBuil
   for (size_t i = 0; i < 8; i++) {
     EXPECT_TRUE(table[i].tClsId == MtVcClsId(kOrder[i]));
     EXPECT_TRUE(table[i].tIID == MtVcIID(kOrder[i]));
-    EXPECT_EQ(i != 2, table[i].pcObj != nullptr) << i;
+    EXPECT_NE(nullptr, table[i].pcObj) << i;
   }
   IMtApiIF* conf = table[0].pcObj;
   EXPECT_EQ(1, conf->GetRefCount());
@@ -104,7 +98,12 @@ TEST(VcFactory, AFunctionSetHoldsItsObjectsInOrderAndEmptyEntriesForThoseNotBuil
   ASSERT_EQ(0u, fset->QueryInterface(MtVcIID(emMtVcCls_FSet), &q, 0));
   EXPECT_EQ(p, q);
   q->Release();
-  EXPECT_EQ(1u, fset->QueryInterface(MtVcIID(emMtVcCls_Monitor), &q, 0));
+  ASSERT_EQ(0u, fset->QueryInterface(MtVcIID(emMtVcCls_Monitor), &q, 0));
+  EXPECT_EQ(table[2].pcObj, q);
+  EXPECT_EQ(2, table[2].pcObj->GetRefCount());
+  q->Release();
+  q = reinterpret_cast<IMtApiIF*>(0x1);
+  EXPECT_EQ(1u, fset->QueryInterface(mtvcid::FromText("00000000-0000-0000-0000-000000000001"), &q, 0));
   EXPECT_EQ(nullptr, q);
   EXPECT_EQ(1u, fset->QueryInterface(MtVcIID(emMtVcCls_Api), &q, 0));
   EXPECT_EQ(1, conf->GetRefCount());
@@ -180,10 +179,13 @@ TEST_F(VcModuleTest, CreationServesTheOpenSessionAndSubscribesIt) {
   EXPECT_EQ(0u, VtxMt_VCCreateInstance());
   EXPECT_EQ(before, MtVcState().pcApi.load());
   // One subscription of session 1 with every fixed name and the broadcasts
-  // of the objects the fixed list lacks (the conference's, then the audio's).
+  // of the objects the fixed list lacks (the conference's, the monitor's,
+  // then the audio's).
   const std::vector<std::string> names = MtVcSubsNames();
-  EXPECT_EQ(149u, names.size());
+  EXPECT_EQ(151u, names.size());
   EXPECT_EQ("Ev_MT_BLL_Conf_ChairSpecTerSendAss_Ntf", names[147]);
+  EXPECT_EQ("Ev_MT_BLL_CodecRecDiskAlarm_Ntf", names[148]);
+  EXPECT_EQ("Ev_MT_BLL_CodecPIPState_Ntf", names[149]);
   EXPECT_EQ("Ev_MT_BLL_DeviceDMicUpgrade_Ntf", names.back());
   for (const std::string& n : {std::string("Ev_MT_BLL_Conf_RegResult_Ntf"), std::string("Ev_MT_BLL_CodecMute_Ntf"),
                                std::string("Ev_MT_BLL_Conf_ChairSpecTerSendAss_Ntf")}) {

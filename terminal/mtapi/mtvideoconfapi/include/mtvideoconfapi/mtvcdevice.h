@@ -1,5 +1,5 @@
 // The device objects of a video-conference session and their flat entry
-// points: the camera (local and far end), the audio devices, the own
+// points: the camera (local and far end), the codec's monitor, the audio devices, the own
 // multipoint-control unit and the remote control (these two without entry
 // points).
 //
@@ -14,6 +14,8 @@
 // without a function set or without the object, the out cell untouched.
 #ifndef MTVIDEOCONFAPI_MTVCDEVICE_H
 #define MTVIDEOCONFAPI_MTVCDEVICE_H
+
+#include <vector>
 
 #include "mtbaseapi/mtbaseapi.h"
 #include "mtconvert/mtapirecords.h"
@@ -84,6 +86,98 @@ u32 VtxMt_CodecGetDefaultCameraParamReq(s32 emType, u32 dwSessionId);
 u32 VtxMt_QueryCameraPresetPicReq(u32 dwIndex, u32 dwSessionId);
 u32 VtxMt_SetCameraSite(u32 emSite, u32 dwSessionId);
 u32 VtxMt_GetCameraSite(u32* pdwOut, u32 dwSessionId);
+
+// ---- Monitor -----------------------------------------------------------------------------
+
+// The codec and its local media. An address type other than IPv4 or IPv6,
+// or a picture-in-picture mode outside 1 to 10, gives 10200005; adding
+// logos without any gives 1. Caches the packet-loss flag, the dual-stream
+// statuses, the capture devices and the monitor parameters per channel key.
+class IMtMonitor : public IMtApiIF {
+ public:
+  virtual u32 VideoAssStreamCmd(BOOL32 bStart) = 0;
+  virtual u32 StreamMediaStartCmd(s32 nType, s32 nIndex, const TNetAddr_Api* ptRtp, const TNetAddr_Api* ptRtcp) = 0;
+  virtual u32 StreamMediaStopCmd(s32 nType, s32 nIndex) = 0;
+  virtual u32 MonitorStartCmd(s32 nType, s32 nIndex, const TRtpRtcpPair_Api* ptAddr) = 0;
+  virtual u32 MonitorStopCmd(s32 nType, s32 nIndex, const TRtpRtcpPair_Api* ptAddr) = 0;
+  virtual u32 RecordStartCmd(s32 nType, s32 nIndex, const TRtpRtcpPair_Api* ptAddr) = 0;
+  virtual u32 RecordStopCmd(s32 nType, s32 nIndex, const TRtpRtcpPair_Api* ptAddr) = 0;
+  virtual u32 GetMonitorParamCmd(s32 nType, s32 nIndex) = 0;
+  virtual u32 SendFastUpdateCmd(s32 emCodecType, s32 emCodecIdx) = 0;
+  virtual u32 SetPlayHwndCmd(s32 emCodecType, s32 emCodecIdx, s32 nWnd) = 0;
+  virtual u32 ClearWindowCmd(s32 emCodecType, s32 emCodecIdx) = 0;
+  virtual u32 VidCapCtrlCmd(s32 emCodecType, s32 emCodecIdx, BOOL32 bStartCap) = 0;
+  virtual u32 GrabPicCmd(s32 emCodecType, s32 emCodecIdx, s32 nWnd) = 0;
+  // The picture name goes out as given.
+  virtual u32 SavePicCmd(s32 nFirst, s32 nSecond, s32 nThird, const char* pchName) = 0;
+  virtual u32 DecOnlyKeyFrameCmd(s32 nType, s32 nIndex, BOOL32 bOnly) = 0;
+  virtual u32 GetVidCapDevListCmd() = 0;
+  virtual u32 SetPIPReq(s32 emMode) = 0;
+  virtual u32 QueryPIPReq() = 0;
+  virtual u32 GetLocalVideoViewReq() = 0;
+  virtual u32 GetCurVidCapDevCmd() = 0;
+  virtual u32 SetVidCapDevCmd(const TDevInfo_Api* ptDev) = 0;
+  // A message without name or bodies.
+  virtual u32 PostEmptyCmd() = 0;
+  virtual u32 SwitchPIPCmd() = 0;
+  // The view is read when the message is built.
+  virtual u32 SelectLocalVideoViewCmd(const s32* pnView) = 0;
+  virtual u32 StartRecCmd(const TRecordParam_Api* ptParam) = 0;
+  virtual u32 StopRecCmd(BOOL32 bValue) = 0;
+  virtual u32 PauseRecCmd(BOOL32 bValue) = 0;
+  virtual u32 ResumeRecCmd(BOOL32 bValue) = 0;
+  virtual u32 SetRecAlarmLevelCmd(const TRecordDiskAlarmLevel_Api* ptLevel) = 0;
+  virtual u32 SetAddLogoIntoEncStreamCmd(BOOL32 bAdd, const TMtFullLogoParam_Api* ptLogo) = 0;
+  // Adding takes byLogoNum records from patLogo; removing sends the flag alone.
+  virtual u32 SetMobilAddLogoIntoEncStreamCmd(BOOL32 bAddIntoStream, const TMtFullLogoParam_Api* patLogo,
+                                              u8 byLogoNum) = 0;
+  virtual u32 MonitorPicCmd(s32 nFirst, s32 nSecond, BOOL32 bOn) = 0;
+  virtual u32 MonitorPicStatusReq(s32 nFirst, s32 nSecond) = 0;
+  virtual u32 GetLostPackState() = 0;
+  // In the order the channel keys first came.
+  virtual std::vector<TMtMonitorParam_Api> GetMonitorParamList() = 0;
+  // Nothing for a null ptOut.
+  virtual void GetVidCapDevList(TDevInfoList_Api* ptOut) = 0;
+};
+
+u32 VtxMt_VideoAssStreamCmd(BOOL32 bStart, u32 dwSessionId);
+u32 VtxMt_StreamMediaStartCmd(s32 nType, s32 nIndex, const TNetAddr_Api* ptRtp, const TNetAddr_Api* ptRtcp,
+                              u32 dwSessionId);
+u32 VtxMt_StreamMediaStopCmd(s32 nType, s32 nIndex, u32 dwSessionId);
+u32 VtxMt_MonitorStartCmd(s32 nType, s32 nIndex, const TRtpRtcpPair_Api* ptAddr, u32 dwSessionId);
+u32 VtxMt_MonitorStopCmd(s32 nType, s32 nIndex, const TRtpRtcpPair_Api* ptAddr, u32 dwSessionId);
+u32 VtxMt_RecordStartCmd(s32 nType, s32 nIndex, const TRtpRtcpPair_Api* ptAddr, u32 dwSessionId);
+u32 VtxMt_RecordStopCmd(s32 nType, s32 nIndex, const TRtpRtcpPair_Api* ptAddr, u32 dwSessionId);
+u32 VtxMt_GetMonitorParamCmd(s32 nType, s32 nIndex, u32 dwSessionId);
+u32 VtxMt_SendFastUpdateCmd(s32 emCodecType, s32 emCodecIdx, u32 dwSessionId);
+u32 VtxMt_SetPlayHwndCmd(s32 emCodecType, s32 emCodecIdx, s32 nWnd, u32 dwSessionId);
+u32 VtxMt_ClearWindowCmd(s32 emCodecType, s32 emCodecIdx, u32 dwSessionId);
+u32 VtxMt_VidCapCtrlCmd(s32 emCodecType, s32 emCodecIdx, BOOL32 bStartCap, u32 dwSessionId);
+u32 VtxMt_GrabPicCmd(s32 emCodecType, s32 emCodecIdx, s32 nWnd, u32 dwSessionId);
+u32 VtxMt_SavePicCmd(s32 nFirst, s32 nSecond, s32 nThird, const char* pchName, u32 dwSessionId);
+u32 VtxMt_DecOnlyKeyFrameCmd(s32 nType, s32 nIndex, BOOL32 bOnly, u32 dwSessionId);
+u32 VtxMt_GetVidCapDevListCmd(u32 dwSessionId);
+u32 VtxMt_GetCurVidCapDevCmd(u32 dwSessionId);
+u32 VtxMt_SetVidCapDevCmd(const TDevInfo_Api* ptDev, u32 dwSessionId);
+u32 VtxMt_PostEmptyCmd(u32 dwSessionId);
+u32 VtxMt_SwitchPIPCmd(u32 dwSessionId);
+u32 VtxMt_SetPIPReq(s32 emMode, u32 dwSessionId);
+u32 VtxMt_GetLocalVideoViewReq(u32 dwSessionId);
+u32 VtxMt_QueryPIPReq(u32 dwSessionId);
+// The method gets the address of this call's own copy of the view.
+u32 VtxMt_SelectLocalVideoViewCmd(s32 nView, u32 dwSessionId);
+u32 VtxMt_StartRecCmd(const TRecordParam_Api* ptParam, u32 dwSessionId);
+u32 VtxMt_StopRecCmd(BOOL32 bValue, u32 dwSessionId);
+u32 VtxMt_PauseRecCmd(BOOL32 bValue, u32 dwSessionId);
+u32 VtxMt_ResumeRecCmd(BOOL32 bValue, u32 dwSessionId);
+u32 VtxMt_SetRecAlarmLevelCmd(const TRecordDiskAlarmLevel_Api* ptLevel, u32 dwSessionId);
+u32 VtxMt_GetLostPackState(u32* pdwOut, u32 dwSessionId);
+u32 VtxMt_GetVidCapDevList(TDevInfoList_Api* ptOut, u32 dwSessionId);
+u32 VtxMt_SetAddLogoIntoEncStreamCmd(BOOL32 bAdd, const TMtFullLogoParam_Api* ptLogo, u32 dwSessionId);
+u32 VtxMt_SetMobilAddLogoIntoEncStreamCmd(BOOL32 bAddIntoStream, const TMtFullLogoParam_Api* patLogo, u8 byLogoNum,
+                                          u32 dwSessionId);
+u32 VtxMt_MonitorPicCmd(s32 nFirst, s32 nSecond, BOOL32 bOn, u32 dwSessionId);
+u32 VtxMt_MonitorPicStatusReq(s32 nFirst, s32 nSecond, u32 dwSessionId);
 
 // ---- Audio -------------------------------------------------------------------------------
 

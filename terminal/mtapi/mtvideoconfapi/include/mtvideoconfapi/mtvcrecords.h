@@ -15,5 +15,6 @@ static_assert(sizeof(TInvitedFromCsvParam_Api) == 208, "TInvitedFromCsvParam_Api
 static_assert(sizeof(TMtUserIdList_Api) == 256 * 65 + 4, "TMtUserIdList_Api");
 static_assert(sizeof(TMtVipList_Api) == 256 * 8 + 4, "TMtVipList_Api");
 static_assert(sizeof(TMTChanVidSrcList_Api) == 52, "TMTChanVidSrcList_Api");
+static_assert(sizeof(TMtMonitorParam_Api) == 88, "TMtMonitorParam_Api");
 
 #endif  // MTVIDEOCONFAPI_MTVCRECORDS_H

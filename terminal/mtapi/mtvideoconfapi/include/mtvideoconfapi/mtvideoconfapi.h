@@ -4,9 +4,9 @@
 //
 // The module is created once at service start (after the base API is
 // initialised) and destroyed at stop. While it exists every session of the
-// base API has a function set of the module, with the conference object
-// (the other objects of the module follow with their own issues; the
-// factory answers 1 for them, so their entries stay empty).
+// base API has a function set of the module with its eight objects
+// (conference, camera, monitor, audio, remote control, video on demand,
+// multipoint control, snapshot).
 //
 // Entry points take their arguments and then the session id; they return 1
 // when the module is not created, the session has no function set or the
@@ -49,8 +49,7 @@ u32 MtVcMakeErrCode(u16 wId);
 // Writes null to *ppOut, then compares tClsId with the rows of the id table
 // in order; for a class the module builds it constructs the object, calls
 // Init and returns the object's QueryInterface for its own interface id (0
-// with the caller's only reference). 1 for an unknown class and for the
-// classes not built yet.
+// with the caller's only reference). 1 for an unknown class.
 u32 MtVcCreateObject(const TMtApiGuid& tClsId, IMtApiIF** ppOut, u32 dwArg);
 
 // ---- The conference object ---------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The device objects' handlers fed their registered names with bodies from
 // the input. Records of: byte object (camera, audio, multipoint control,
-// remote control, video on demand, snapshot), byte name index, byte body count, then per body a type
-// byte, a 16-bit length and that many bytes of the schema encoding.
+// remote control, video on demand, snapshot, monitor), byte name index, byte
+// body count, then per body a type byte, a 16-bit length and that many bytes
+// of the schema encoding.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "mtaudio.h"
 #include "mtcamera.h"
 #include "mtmc.h"
+#include "mtmonitor.h"
 #include "mtremotectrl.h"
 #include "mtsnapshot.h"
 #include "mtvod.h"
@@ -23,7 +25,7 @@
 namespace {
 
 google::protobuf::Message* NewBody(uint8_t byType) {
-  switch (byType % 22) {
+  switch (byType % 25) {
     case 0: return new mt::TU32;
     case 1: return new mt::TS32;
     case 2: return new mt::TBOOL32;
@@ -45,20 +47,24 @@ google::protobuf::Message* NewBody(uint8_t byType) {
     case 18: return new mt::TMultiVodPlayInfo;
     case 19: return new mt::TStreamInfo;
     case 20: return new mt::TSnapshotFileInfo;
-    default: return new mt::TSnapshotFileList;
+    case 21: return new mt::TSnapshotFileList;
+    case 22: return new mt::TMtAssSndVidStatus;
+    case 23: return new mt::TMtAssRcvVidStatus;
+    default: return new mt::TBytes;
   }
 }
 
 const char* NameOf(uint8_t byObj, uint8_t byIdx) {
   static const char* const kMc[] = {"Ev_MT_BLL_McPollBroadCast_Ntf"};
   static const char* const kRc[] = {"Ev_MT_BLL_DeviceKeyCodeNtf"};
-  switch (byObj % 6) {
+  switch (byObj % 7) {
     case 0: return MtCameraRows()[byIdx % MT_CAMERA_ROW_NUM].pchName;
     case 1: return MtAudioRows()[byIdx % MT_AUDIO_ROW_NUM].pchName;
     case 2: return kMc[0];
     case 3: return kRc[0];
     case 4: return MtVodRows()[byIdx % MT_VOD_ROW_NUM].pchName;
-    default: return MtSnapShotRows()[byIdx % MT_SNAPSHOT_ROW_NUM].pchName;
+    case 5: return MtSnapShotRows()[byIdx % MT_SNAPSHOT_ROW_NUM].pchName;
+    default: return MtMonitorRows()[byIdx % MT_MONITOR_ROW_NUM].pchName;
   }
 }
 
@@ -67,16 +73,16 @@ u32 Ignore(u32, const void*, const void*, u32, u32, u32) { return 0; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  IMtApiIF* apcObj[6] = {};
-  const EmMtVcClass kCls[6] = {emMtVcCls_Camera, emMtVcCls_Audio, emMtVcCls_MC, emMtVcCls_RemoteCtrl,
-                               emMtVcCls_Vod,    emMtVcCls_SnapShot};
-  for (int i = 0; i < 6; i++) {
+  IMtApiIF* apcObj[7] = {};
+  const EmMtVcClass kCls[7] = {emMtVcCls_Camera, emMtVcCls_Audio,    emMtVcCls_MC,     emMtVcCls_RemoteCtrl,
+                               emMtVcCls_Vod,    emMtVcCls_SnapShot, emMtVcCls_Monitor};
+  for (int i = 0; i < 7; i++) {
     if (MtVcCreateObject(MtVcClsId(kCls[i]), &apcObj[i], 0) != 0 || apcObj[i] == nullptr) return 0;
     apcObj[i]->SetNotifyCallback(&Ignore);
   }
   size_t off = 0;
   while (off + 3 <= size) {
-    const uint8_t byObj = data[off], byIdx = data[off + 1], byNum = data[off + 2] % 5;
+    const uint8_t byObj = data[off], byIdx = data[off + 1], byNum = data[off + 2] % 9;
     off += 3;
     std::vector<std::unique_ptr<google::protobuf::Message>> vecBodies;
     CMtMsg cMsg;
@@ -92,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       off += wLen;
       cMsg.AddBody(vecBodies.back().get());
     }
-    apcObj[byObj % 6]->HandleMsg(&cMsg, 0, 0);
+    apcObj[byObj % 7]->HandleMsg(&cMsg, 0, 0);
   }
   // The caches stay within their bounds.
   TMTCameraTypeList_Api tTypes{};
@@ -104,6 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<TVodPlayInfo_Api> ptStatus(new TVodPlayInfo_Api());
   static_cast<CMtVod*>(apcObj[4])->GetVODStatus(ptStatus.get());
   if (ptStatus->byStreamInfoNum > 5) __builtin_trap();
+  auto* pcMon = static_cast<CMtMonitor*>(apcObj[6]);
+  pcMon->GetVidCapDevList(ptDevs.get());
+  if (ptDevs->byDevListNum > 64) __builtin_trap();
+  const std::vector<TMtMonitorParam_Api> vecParams = pcMon->GetMonitorParamList();
+  for (size_t i = 0; i < vecParams.size(); i++) {
+    if (vecParams[i].byLen > MT_MONITOR_PARAM_BYTES) __builtin_trap();
+    for (size_t j = 0; j < i; j++)
+      if (vecParams[j].dwKey == vecParams[i].dwKey) __builtin_trap();
+  }
   for (IMtApiIF* p : apcObj) p->Release();
   return 0;
 }

@@ -224,7 +224,9 @@ std::vector<std::string> FakeMp::TakenNames() {
   return {"Ev_MT_CodecSetAudPrecedence_Cmd", "Ev_MT_CodecSetPrsParam_Cmd", "Ev_MT_Codec_EnableFec",
           "Ev_MT_CodecVidEncAddBlackBorder_Cmd", "Ev_MT_CodecMute_Cmd", "Ev_MT_CodecQuiet_Cmd",
           "Ev_MT_CodecViewLocal_Cmd", "Ev_MT_CodecViewOther_Cmd", "Ev_MT_CodecSetAudOutVol_Cmd",
-          "Ev_MT_CodecSetAudInVol_Cmd", "Ev_MT_BLL_CodecMute_Cmd", "Ev_MT_BLL_CodecQuiet_Cmd"};
+          "Ev_MT_CodecSetAudInVol_Cmd", "Ev_MT_BLL_CodecMute_Cmd", "Ev_MT_BLL_CodecQuiet_Cmd",
+          "Ev_MT_CodecGetVidCapDevList_Cmd", "Ev_MT_CodecGetCameraParam_Req",
+          "Ev_MT_BLL_CodecSnapshot_Req"};
 }
 
 FakeMp::FakeMp(u16 appId) : FakePeer(appId) { Subscribe(TakenNames()); }
