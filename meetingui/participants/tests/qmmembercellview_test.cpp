@@ -179,6 +179,15 @@ TEST(MemberCellView, ARequestLineShowsTheTimeAndTheRequestsJoinedByCommas) {
   EXPECT_FALSE(f.row->desc()->isHidden());
   EXPECT_EQ(f.row->nameOrigin().y, 30);
 
+  // Words the row does not know add nothing.
+  m->operationType = std::string("fly,unVideoMute,");
+  f.row->mouseExited();
+  EXPECT_EQ(f.row->desc()->toolTip().toStdString(), "09:05 " + QMParticipantsText("REQUEST_LABEL") +
+                                                        QMParticipantsText("REQUEST_UNMUTE_VIDEO"));
+  m->operationType = std::string("fly");
+  f.row->mouseExited();
+  EXPECT_EQ(f.row->desc()->toolTip().toStdString(), "09:05 " + QMParticipantsText("REQUEST_LABEL"));
+
   for (int64_t bad : {int64_t{0}, int64_t{-5}, (int64_t{1} << 53) + 1}) {
     m->applyTime = bad;
     f.row->mouseExited();
