@@ -266,6 +266,40 @@ TEST_F(Hub, InternalLinksFollowTheCaptionButtonAndTheLanguage) {
               (uikit::Rect{r.phoneX, 31, 80, 21}))
         << r.language << r.captionShown;
   }
+  // The strip's settings back view takes the press; the picture is its
+  // own button's, so the press area over it draws none.
+  EXPECT_EQ(hud->settingButton->parentWidget(), hud->settingView);
+  EXPECT_TRUE(hud->settingButton->image().isNull());
+  EXPECT_FALSE(hud->meetingSettingButton->image().isNull());
+}
+
+TEST_F(Hub, TheRightHandControlsOfEveryUserDoNotOverlap) {
+  for (bool internal : {false, true}) {
+    for (const char* language : {"en", "zh-Hans"}) {
+      SCOPED_TRACE(std::string(internal ? "internal " : "external ") + language);
+      QMBundleBridge::setLanguage(std::string(language));
+      config_->setIsQenInternal(internal);
+      make();
+      hud->resize(1200, 82);
+      hud->captionViewButton->show();
+      hud->updateButtonFrame();
+      std::vector<QWidget*> shown;
+      const std::vector<QWidget*> controls = {hud->settingButton, hud->captionViewButton,
+                                              hud->moreButton, hud->meetingInfoButton,
+                                              hud->phoneEnterTipsButton};
+      for (QWidget* w : controls) {
+        if (w->parentWidget() == hud && !w->isHidden()) shown.push_back(w);
+      }
+      EXPECT_GE(shown.size(), 2u);
+      for (size_t i = 0; i < shown.size(); i++) {
+        for (size_t j = i + 1; j < shown.size(); j++) {
+          EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+              << shown[i]->geometry().x() << " " << shown[j]->geometry().x();
+        }
+      }
+      hub.reset();
+    }
+  }
 }
 
 TEST_F(Hub, TheFirstMicrophoneLookBeforeAndAfterTheLocalFeed) {

@@ -48,7 +48,7 @@ void QMMeetingView::showNetScore(int64_t score) {
                       : score == 3 ? "conf_network_signal_normal"
                       : score == 2 ? "conf_network_signal_bad"
                                    : "conf_network_signal_terrible";
-  networkStatusImageView->setImage(QMViewsImage(image));
+  networkStatusImageView->setImage(QMWindowImage(image));
   networkStatusImageView->setToolTip(
       QString::fromStdString(QMViewsText(score < 3 ? "NETWORK_BAD_TOOLTIP" : "NETWORK_GOOD_TOOLTIP")));
 }
