@@ -360,9 +360,12 @@ TEST_F(Panel, BindingAttachesTheRendererOnceAndReleaseDetachesIt) {
   panel->clientRendererForView(a, tile);
   ASSERT_NE(tile->rendererView(), nullptr);
   EXPECT_EQ(tile->client(), a);
-  if (a->hasRTCMedia() && a->videoEnabled()) {
-    EXPECT_TRUE(tile->rendererView()->isVideoRenderer);
-  }
+  ASSERT_TRUE(a->hasRTCMedia() && a->videoEnabled());
+  EXPECT_TRUE(tile->rendererView()->isVideoRenderer);
+  // The first feed a new tile gets draws into it.
+  tile->show();
+  window.show();
+  EXPECT_TRUE(deliver(*tile->rendererView(), 640, 360));
   // Refreshing the same client keeps one attachment.
   panel->updateRendererViewContent(a);
   // Another client on the tile drops the first one's renderer.
@@ -406,12 +409,20 @@ TEST_F(Panel, Screenshots) {
   make();
   window.show();
   service_->setEnterRoomSuccess(true);
-  std::vector<Feed> feeds;
+  // The fake backend has one camera: the four members share its stream,
+  // so each tile draws the frames handed to it.
+  const auto stream = camera();
   for (int i = 0; i < 4; i++) {
-    feeds.push_back(streaming("T" + std::to_string(i), "Tile " + std::to_string(i)));
+    Feed f = member("T" + std::to_string(i), "Tile " + std::to_string(i));
+    f->setMediaStream(stream);
+    service_->addClient(f);
   }
   settle();
   panel->smallVideoRenderUpdate();
+  for (QMMeetingSmallView* tile : panel->smallViewArray()) {
+    ASSERT_NE(tile->rendererView(), nullptr);
+    ASSERT_TRUE(deliver(*tile->rendererView(), 640, 360));
+  }
   shoot(panel->view(), "member side panel");
   panel->listButtonPressed();
   shoot(panel->view(), "member side panel list");

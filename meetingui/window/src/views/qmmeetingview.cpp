@@ -67,6 +67,9 @@ void QMMeetingView::createTrackingArea() {
 
 std::shared_ptr<qmrtc::QMRTCMediaVideoRenderView> qmwindow::makeRenderView(QWidget* parent) {
   auto* view = new qmrtc::QMRTCMediaVideoRenderView(parent);
+  // Nothing renders into a new view: the binding steps attach a feed only
+  // while the flag is clear.
+  view->isVideoRenderer = false;
   QPointer<qmrtc::QMRTCMediaVideoRenderView> alive(view);
   return std::shared_ptr<qmrtc::QMRTCMediaVideoRenderView>(
       view, [alive](qmrtc::QMRTCMediaVideoRenderView*) { delete alive.data(); });
