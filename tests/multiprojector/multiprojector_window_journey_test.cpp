@@ -21,8 +21,10 @@
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmmultiprojector/qmmultiprojectorlayoutcontroller.h"
 #include "qmmultiprojector/qmmultiprojectortips.h"
+#include "qmmultiprojector/qmmultiprojectorview.h"
 #include "qmmultiprojector/qmmultiprojectorwindow.h"
 #include "qmmultiprojector/qmmultiprojectorwindows.h"
+#include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmhostutils.h"
@@ -30,6 +32,7 @@
 #include "qmsdk/qmmessagemode.h"
 #include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmwindowmanager.h"
+#include "rtcfake/fake_rtc.h"
 #include "uikittest/kit_test.h"
 
 namespace {
@@ -264,9 +267,24 @@ TEST_F(WindowJourney, ASenderFindsItsBusyRoomSharesAndIsStoppedByItsHost) {
 }
 
 TEST_F(WindowJourney, AReceiverRemovedByTheFarSideIsToldWhyAndClosesOnce) {
+  // The sending member's screen: the fake's picture at 1280 x 1024.
+  corvid::fake::Options media = corvid::fake::GetOptions();
+  media.remoteTestPattern = true;
+  media.remotePatternWidth = 1280;
+  media.remotePatternHeight = 1024;
+  corvid::fake::SetOptions(media);
+  protocol_->SetRoomStreams({{"screen-member-sender", "Sender", "main"}});
   open("receiver");
   ASSERT_TRUE(until([&] { return !impl().contentView()->isHidden(); }));
   EXPECT_FALSE(service().isEnterMultiProjectorFromSender());
+
+  // The picture is framed in the view as any 5:4 picture is.
+  const auto renderer = impl().videoView()->rendererView();
+  ASSERT_TRUE(until([&] { return renderer->videoSize() == (uikit::Size{1280, 1024}); }));
+  impl().videoView()->resize(1280, 720);
+  uikittest::processEvents();
+  EXPECT_TRUE(impl().videoView()->isRendererShown());
+  EXPECT_EQ(renderer->geometry(), QRect(190, 0, 900, 720));
 
   // The far side removes this member.
   protocol_->SendHangup(200);
