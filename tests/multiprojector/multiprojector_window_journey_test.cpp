@@ -289,6 +289,7 @@ TEST_F(WindowJourney, AReceiverRemovedByTheFarSideIsToldWhyAndClosesOnce) {
   // The far side removes this member.
   protocol_->SendHangup(200);
   ASSERT_TRUE(until([&] { return dialog() != nullptr; }));
+  ASSERT_FALSE(QMBundleText("MULTIPROJECTOR_BY_KICK_TOAST_DIALOG").empty());
   EXPECT_EQ(dialog()->title()->stringValue(), QMBundleText("MULTIPROJECTOR_BY_KICK_TOAST_DIALOG"));
   // Watching (3) since the join, stopped (4) now.
   ASSERT_TRUE(until([&] { return watcherStatuses() == std::vector<std::string>{"3", "4"}; }));
@@ -309,5 +310,45 @@ TEST_F(WindowJourney, AReceiverRemovedByTheFarSideIsToldWhyAndClosesOnce) {
   EXPECT_EQ(closes_, 1);
   EXPECT_EQ(leaves(), 1u);
 }
+
+// The far side's other hang-ups: the dialog says why, nothing is reported
+// or recorded, and the 20 s timer closes once.
+struct HangUp {
+  int cause;
+  const char* titleKey;
+};
+
+class HangUpJourney : public WindowJourney, public ::testing::WithParamInterface<HangUp> {};
+
+TEST_P(HangUpJourney, TitlesTheDialogAndClosesAtTheTimerWithoutAReport) {
+  open("receiver");
+  ASSERT_TRUE(until([&] { return watcherStatuses() == std::vector<std::string>{"3"}; }));
+  protocol_->SendHangup(GetParam().cause);
+  ASSERT_TRUE(until([&] { return dialog() != nullptr; }));
+  ASSERT_FALSE(QMBundleText(GetParam().titleKey).empty());
+  EXPECT_EQ(dialog()->title()->stringValue(), QMBundleText(GetParam().titleKey));
+  EXPECT_TRUE(service().hasLeft());
+  loop_.advance(milliseconds(19999));
+  uikittest::processEvents();
+  EXPECT_EQ(closes_, 0);
+  loop_.advance(milliseconds(1));
+  ASSERT_TRUE(until([&] { return closes_ == 1; }));
+  loop_.advance(seconds(21));
+  uikittest::processEvents();
+  EXPECT_EQ(closes_, 1);
+  EXPECT_EQ(leaves(), 1u);
+  EXPECT_EQ(watcherStatuses(), std::vector<std::string>{"3"});
+  EXPECT_EQ(messages_->CountIf([](const json& m) {
+    return m.dump().find("projectWatchEnd") != std::string::npos;
+  }),
+            0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, HangUpJourney,
+                         ::testing::Values(HangUp{606, "LEAVE_MULTIPROJECTOR_BY_OTHER_CLIENT"},
+                                           HangUp{10001, "LEAVE_ROOM_BY_SIGNAL_REGISTER_FAILED"}),
+                         [](const ::testing::TestParamInfo<HangUp>& row) {
+                           return "Cause" + std::to_string(row.param.cause);
+                         });
 
 }  // namespace
