@@ -96,6 +96,19 @@ TEST_F(CloudTest, AJoinWithoutAnAnswerReportsIdleWithReason20AndTellsTheAdapterN
   EXPECT_EQ(1u, client().Count("Ev_MT_BLL_Conf_JoinQenConfParam_Ntf"));
 }
 
+TEST_F(CloudTest, AJoinDuringAGatekeeperCreateIsSentWithoutARecordAndLeavesTheCreate) {
+  StartCall();
+  mt::TMtCreateConfParam c;
+  c.set_conf_name("room");
+  Api("Ev_MT_BLL_Conf_CreateConf_Cmd", {&c});
+  ASSERT_EQ(1u, Records().size());
+  JoinQen("9001", "pw");
+  EXPECT_EQ(1u, client().Count("Ev_MtIsv_JoinConf_Cmd"));
+  EXPECT_EQ(1u, Records().size());
+  EXPECT_EQ(static_cast<u32>(mt::emCallRasConfCreating), State());
+  EXPECT_EQ((std::vector<int>{mt::emCallRasConfCreating}), States());
+}
+
 TEST_F(CloudTest, EmptyNumbersAndBadBodiesSendNothing) {
   StartCall();
   JoinQen("", "pw");
