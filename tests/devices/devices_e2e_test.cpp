@@ -34,6 +34,9 @@ u32 VtxMt_CodecGetCameraParamReq(s32 emType, u32 dwSessionId);
 u32 VtxMt_VrsLoginCmd(const TVrsLoginInfo_Api* ptLogin, u32 dwSessionId);
 // devices_snapshot.cpp
 u32 DevicesTestSnapshotReq(s32 nFirst, s32 nSecond, u32 dwSessionId);
+// 0 snapshot, 1 FTP, 2 file list, 3 delete one, 4 delete all, 5 export one,
+// 6 export all; the file is named for 3 and 5.
+u32 DevicesTestSnapshotOp(int nOp, const char* pchFile, u32 dwSessionId);
 
 namespace devicestest {
 namespace {
@@ -160,6 +163,84 @@ TEST_F(DevicesE2ETest, ASnapshotAnsweredByTheMediaApplicationRaisesItsEvent) {
   ASSERT_EQ(0u, mp_->Post(rsp));
   ASSERT_TRUE(stack_.AdvanceUntil([&] { return Observer::Count(2161) >= 1; }, 5000));
   EXPECT_EQ(1u, Observer::Last(2161).session);
+}
+
+TEST_F(DevicesE2ETest, TheMediaDoubleAnswersEverySnapshotRequestWithItsElevenMessages) {
+  mp_->AnswerSnapshots();
+  const auto Do = [&](int nOp, const char* pchFile, u32 dwEvent, size_t nCount) {
+    EXPECT_EQ(0u, DevicesTestSnapshotOp(nOp, pchFile, 1));
+    return stack_.AdvanceUntil([&] { return Observer::Count(dwEvent) >= nCount; }, 5000);
+  };
+  const auto FileOf = [](const apitest::Event& e, size_t nAt) {
+    TSnapshotFileInfo_Api t{};
+    if (e.data1.size() >= nAt + sizeof t) std::memcpy(&t, e.data1.data() + nAt, sizeof t);
+    return std::string(t.achFileName);
+  };
+  const auto ListOf = [](const apitest::Event& e) {
+    std::unique_ptr<TSnapshotFileList_Api> p(new TSnapshotFileList_Api());
+    if (e.data2.size() == sizeof *p) std::memcpy(p.get(), e.data2.data(), sizeof *p);
+    return p;
+  };
+
+  // Two snapshots, each answered to the asker and announced.
+  ASSERT_TRUE(Do(0, nullptr, 2163, 1));
+  ASSERT_TRUE(Do(0, nullptr, 2163, 2));
+  ASSERT_EQ(2u, Observer::Count(2161));
+  EXPECT_EQ(0u, Observer::Last(2161).As1<u32>());
+  EXPECT_EQ("snap2.jpg", FileOf(Observer::Last(2161), 4));
+  EXPECT_EQ("snap2.jpg", FileOf(Observer::Last(2163), 0));
+  EXPECT_EQ(1u, Observer::Last(2161).session);
+
+  ASSERT_TRUE(Do(1, nullptr, 2162, 1));
+  const apitest::Event ftp = Observer::Last(2162);
+  ASSERT_EQ(12u, ftp.len1);
+  s32 an[3] = {};
+  std::memcpy(an, ftp.data1.data(), sizeof an);
+  EXPECT_EQ(2, an[0]);
+  EXPECT_EQ(3, an[1]);
+  EXPECT_EQ(1, an[2]);
+
+  ASSERT_TRUE(Do(2, nullptr, 2164, 1));
+  EXPECT_EQ(1u, Observer::Last(2164).len1);
+  EXPECT_EQ(2, ListOf(Observer::Last(2164))->byFileListNum);
+  EXPECT_STREQ("snap1.jpg", ListOf(Observer::Last(2164))->atFileList[0].achFileName);
+
+  // A deletion that takes place is announced; one of a file not held is
+  // answered false and not announced.
+  ASSERT_TRUE(Do(3, "snap1.jpg", 2166, 1));
+  EXPECT_EQ(1u, Observer::Last(2165).As1<u32>());
+  EXPECT_EQ("snap1.jpg", FileOf(Observer::Last(2166), 0));
+  ASSERT_TRUE(Do(3, "snap9.jpg", 2165, 2));
+  EXPECT_EQ(0u, Observer::Last(2165).As1<u32>());
+  EXPECT_EQ("snap9.jpg", FileOf(Observer::Last(2165), 4));
+
+  // Exports answer and report their progress.
+  ASSERT_TRUE(Do(5, "snap2.jpg", 2171, 1));
+  EXPECT_EQ(0u, Observer::Last(2169).As1<u32>());
+  EXPECT_EQ("snap2.jpg", FileOf(Observer::Last(2169), 4));
+  EXPECT_EQ(100u, Observer::Last(2171).As1<u32>());
+  ASSERT_TRUE(Do(6, nullptr, 2171, 2));
+  EXPECT_EQ(1u, Observer::Count(2170));
+  EXPECT_EQ(0u, Observer::Last(2170).As1<u32>());
+
+  ASSERT_TRUE(Do(4, nullptr, 2168, 1));
+  EXPECT_EQ(1u, Observer::Last(2167).As1<u32>());
+  EXPECT_EQ(0u, Observer::Last(2168).len1);
+  ASSERT_TRUE(Do(2, nullptr, 2164, 2));
+  EXPECT_EQ(0, ListOf(Observer::Last(2164))->byFileListNum);
+
+  EXPECT_EQ(1u, Observer::Count(2166));
+  EXPECT_TRUE(mp_->SnapshotFiles().empty());
+  for (u32 dwEvent = 2161; dwEvent <= 2171; dwEvent++) {
+    EXPECT_GE(Observer::Count(dwEvent), 1u) << dwEvent;
+  }
+  // Every request came from session 1's API instance, which the answers
+  // found again.
+  for (const Got& g : mp_->All()) {
+    if (g.name.find("Snapshot") == std::string::npos && g.name.find("FtpJpeg") == std::string::npos)
+      continue;
+    EXPECT_EQ(apitest::ApiSession(1), g.session) << g.name;
+  }
 }
 
 TEST_F(DevicesE2ETest, TheRecordingServerLoginReachesTheFarServiceAndItsTokenComesBackCut) {

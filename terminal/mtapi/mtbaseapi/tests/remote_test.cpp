@@ -361,6 +361,18 @@ TEST_F(RemoteTest, AnswersFillTheCacheAndBroadcastsKeepItCurrent) {
   TMTIPQoS_Api after;
   EXPECT_EQ(0u, VtxMt_GetIPQoSCfg(&after, 1));
   EXPECT_EQ(0, memcmp(&rec, &after, sizeof(rec)));
+
+  // The terminal goes away: the session hears its end, a request finds no
+  // route, and the getters serve the last values.
+  fake_.Stop();
+  ASSERT_TRUE(Observer::Wait(1026, 1, 15000));
+  EXPECT_EQ(1u, VtxMt_GetIPQoSCfgReq(1));
+  got = 0;
+  EXPECT_EQ(0u, VtxMt_GetMTUCfg(&got, 1));
+  EXPECT_EQ(1400u, got);
+  memset(&after, 0, sizeof(after));
+  EXPECT_EQ(0u, VtxMt_GetIPQoSCfg(&after, 1));
+  EXPECT_EQ(0, memcmp(&rec, &after, sizeof(rec)));
 }
 
 TEST_F(RemoteTest, EveryRequestOfTheTableIsAnsweredAndAnnounced) {

@@ -1,50 +1,22 @@
 // The flat entry points of the audio object: check the session, ask its
 // function set for the audio interface, call one method, release.
-#include "mtvcstate.h"
+#include <utility>
+
+#include "mtvcentry.h"
 
 namespace {
 
 template <class F>
 u32 WithAudio(u32 dwSessionId, F&& fn) {
-  if (VtxMt_VCCheckSession(dwSessionId) != 0) return 1;
-  IMtFSet* pcFSet = MtVcTakeSessionFSet(dwSessionId);
-  if (pcFSet == nullptr) return 1;
-  IMtAudio* pcAud = MtApiQuery<IMtAudio>(pcFSet, MtVcIID(emMtVcCls_Audio));
-  u32 dwRet = 1;
-  if (pcAud != nullptr) {
-    dwRet = fn(pcAud);
-    pcAud->Release();
-  }
-  pcFSet->Release();
-  return dwRet;
+  return MtVcCall<IMtAudio>(emMtVcCls_Audio, dwSessionId, std::forward<F>(fn));
 }
-
-// The value into the caller's cell, 0; the cell stays untouched on failure.
 template <class T, class F>
 u32 WithAudioValue(u32 dwSessionId, T* pOut, F&& fn) {
-  if (pOut == nullptr) return MtVcMakeErrCode(MT_VC_ERR_NULL_ARG);
-  T tValue{};
-  bool bReached = false;
-  const u32 dwRet = WithAudio(dwSessionId, [&](IMtAudio* p) {
-    tValue = fn(p);
-    bReached = true;
-    return 0u;
-  });
-  if (!bReached) return dwRet;
-  *pOut = tValue;
-  return 0;
+  return MtVcGetValue<IMtAudio>(emMtVcCls_Audio, dwSessionId, pOut, std::forward<F>(fn));
 }
-
 template <class T, class F>
 u32 WithAudioRecord(u32 dwSessionId, T* ptOut, F&& fn) {
-  if (ptOut == nullptr) return MtVcMakeErrCode(MT_VC_ERR_NULL_ARG);
-  bool bReached = false;
-  const u32 dwRet = WithAudio(dwSessionId, [&](IMtAudio* p) {
-    fn(p);
-    bReached = true;
-    return 0u;
-  });
-  return bReached ? 0 : dwRet;
+  return MtVcGetRecord<IMtAudio>(emMtVcCls_Audio, dwSessionId, ptOut, std::forward<F>(fn));
 }
 
 }  // namespace

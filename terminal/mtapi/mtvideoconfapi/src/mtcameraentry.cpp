@@ -1,22 +1,22 @@
 // The flat entry points of the camera object: check the session, ask its
 // function set for the camera interface, call one method, release.
-#include "mtvcstate.h"
+#include <utility>
+
+#include "mtvcentry.h"
 
 namespace {
 
 template <class F>
 u32 WithCamera(u32 dwSessionId, F&& fn) {
-  if (VtxMt_VCCheckSession(dwSessionId) != 0) return 1;
-  IMtFSet* pcFSet = MtVcTakeSessionFSet(dwSessionId);
-  if (pcFSet == nullptr) return 1;
-  IMtCamera* pcCam = MtApiQuery<IMtCamera>(pcFSet, MtVcIID(emMtVcCls_Camera));
-  u32 dwRet = 1;
-  if (pcCam != nullptr) {
-    dwRet = fn(pcCam);
-    pcCam->Release();
-  }
-  pcFSet->Release();
-  return dwRet;
+  return MtVcCall<IMtCamera>(emMtVcCls_Camera, dwSessionId, std::forward<F>(fn));
+}
+template <class T, class F>
+u32 WithCameraValue(u32 dwSessionId, T* pOut, F&& fn) {
+  return MtVcGetValue<IMtCamera>(emMtVcCls_Camera, dwSessionId, pOut, std::forward<F>(fn));
+}
+template <class T, class F>
+u32 WithCameraRecord(u32 dwSessionId, T* ptOut, F&& fn) {
+  return MtVcGetRecord<IMtCamera>(emMtVcCls_Camera, dwSessionId, ptOut, std::forward<F>(fn));
 }
 
 }  // namespace
@@ -81,14 +81,7 @@ u32 VtxMt_GetCameraTypeCapsetReq(u32 dwSessionId) {
   return WithCamera(dwSessionId, [](IMtCamera* p) { return p->GetCameraTypeCapsetReq(); });
 }
 u32 VtxMt_GetCameraTypeCapset(TMTCameraTypeList_Api* ptOut, u32 dwSessionId) {
-  if (ptOut == nullptr) return MtVcMakeErrCode(MT_VC_ERR_NULL_ARG);
-  bool bReached = false;
-  const u32 dwRet = WithCamera(dwSessionId, [&](IMtCamera* p) {
-    p->GetCameraTypeCapset(ptOut);
-    bReached = true;
-    return 0u;
-  });
-  return bReached ? 0 : dwRet;
+  return WithCameraRecord(dwSessionId, ptOut, [&](IMtCamera* p) { p->GetCameraTypeCapset(ptOut); });
 }
 u32 VtxMt_CodecSetCameraParamCmd(const TImageParam_Api* ptParam, u32 dwSessionId) {
   return WithCamera(dwSessionId, [&](IMtCamera* p) { return p->CodecSetCameraParamCmd(ptParam); });
@@ -106,15 +99,5 @@ u32 VtxMt_SetCameraSite(u32 emSite, u32 dwSessionId) {
   return WithCamera(dwSessionId, [&](IMtCamera* p) { return p->SetCameraSite(emSite); });
 }
 u32 VtxMt_GetCameraSite(u32* pdwOut, u32 dwSessionId) {
-  if (pdwOut == nullptr) return MtVcMakeErrCode(MT_VC_ERR_NULL_ARG);
-  u32 dwValue = 0;
-  bool bReached = false;
-  const u32 dwRet = WithCamera(dwSessionId, [&](IMtCamera* p) {
-    dwValue = p->GetCameraSite();
-    bReached = true;
-    return 0u;
-  });
-  if (!bReached) return dwRet;
-  *pdwOut = dwValue;
-  return 0;
+  return WithCameraValue(dwSessionId, pdwOut, [&](IMtCamera* p) { return p->GetCameraSite(); });
 }

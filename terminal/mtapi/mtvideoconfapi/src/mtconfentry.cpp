@@ -1,54 +1,22 @@
 // The flat entry points of the conference commands: check the session, ask
 // its function set for the conference interface, call one command, release.
-#include "mtvcstate.h"
+#include <utility>
+
+#include "mtvcentry.h"
 
 namespace {
 
-// 1 when the session check fails or the function set has no conference
-// object; else the command's result.
 template <class F>
 u32 WithConf(u32 dwSessionId, F&& fn) {
-  if (VtxMt_VCCheckSession(dwSessionId) != 0) return 1;
-  IMtFSet* pcFSet = MtVcTakeSessionFSet(dwSessionId);
-  if (pcFSet == nullptr) return 1;
-  IMtConf* pcConf = MtApiQuery<IMtConf>(pcFSet, MtVcIID(emMtVcCls_Conf));
-  u32 dwRet = 1;
-  if (pcConf != nullptr) {
-    dwRet = fn(pcConf);
-    pcConf->Release();
-  }
-  pcFSet->Release();
-  return dwRet;
+  return MtVcCall<IMtConf>(emMtVcCls_Conf, dwSessionId, std::forward<F>(fn));
 }
-
-// A value getter: the value into the caller's cell, 0; the cell stays
-// untouched on every failure.
 template <class T, class F>
 u32 WithConfValue(u32 dwSessionId, T* pOut, F&& fn) {
-  if (pOut == nullptr) return MtVcMakeErrCode(MT_VC_ERR_NULL_ARG);
-  T tValue{};
-  bool bReached = false;
-  const u32 dwRet = WithConf(dwSessionId, [&](IMtConf* p) {
-    tValue = fn(p);
-    bReached = true;
-    return 0u;
-  });
-  if (!bReached) return dwRet;
-  *pOut = tValue;
-  return 0;
+  return MtVcGetValue<IMtConf>(emMtVcCls_Conf, dwSessionId, pOut, std::forward<F>(fn));
 }
-
-// A record getter fills the caller's record in place (some are large).
 template <class T, class F>
 u32 WithConfRecord(u32 dwSessionId, T* ptOut, F&& fn) {
-  if (ptOut == nullptr) return MtVcMakeErrCode(MT_VC_ERR_NULL_ARG);
-  bool bReached = false;
-  const u32 dwRet = WithConf(dwSessionId, [&](IMtConf* p) {
-    fn(p);
-    bReached = true;
-    return 0u;
-  });
-  return bReached ? 0 : dwRet;
+  return MtVcGetRecord<IMtConf>(emMtVcCls_Conf, dwSessionId, ptOut, std::forward<F>(fn));
 }
 
 }  // namespace

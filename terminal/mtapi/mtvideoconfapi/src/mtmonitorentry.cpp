@@ -1,22 +1,22 @@
 // The flat entry points of the monitor object: check the session, ask its
 // function set for the monitor interface, call one method, release.
-#include "mtvcstate.h"
+#include <utility>
+
+#include "mtvcentry.h"
 
 namespace {
 
 template <class F>
 u32 WithMonitor(u32 dwSessionId, F&& fn) {
-  if (VtxMt_VCCheckSession(dwSessionId) != 0) return 1;
-  IMtFSet* pcFSet = MtVcTakeSessionFSet(dwSessionId);
-  if (pcFSet == nullptr) return 1;
-  IMtMonitor* pcMon = MtApiQuery<IMtMonitor>(pcFSet, MtVcIID(emMtVcCls_Monitor));
-  u32 dwRet = 1;
-  if (pcMon != nullptr) {
-    dwRet = fn(pcMon);
-    pcMon->Release();
-  }
-  pcFSet->Release();
-  return dwRet;
+  return MtVcCall<IMtMonitor>(emMtVcCls_Monitor, dwSessionId, std::forward<F>(fn));
+}
+template <class T, class F>
+u32 WithMonitorValue(u32 dwSessionId, T* pOut, F&& fn) {
+  return MtVcGetValue<IMtMonitor>(emMtVcCls_Monitor, dwSessionId, pOut, std::forward<F>(fn));
+}
+template <class T, class F>
+u32 WithMonitorRecord(u32 dwSessionId, T* ptOut, F&& fn) {
+  return MtVcGetRecord<IMtMonitor>(emMtVcCls_Monitor, dwSessionId, ptOut, std::forward<F>(fn));
 }
 
 }  // namespace
@@ -113,27 +113,11 @@ u32 VtxMt_SetRecAlarmLevelCmd(const TRecordDiskAlarmLevel_Api* ptLevel, u32 dwSe
 }
 // The value into the caller's cell, 0; the cell stays untouched on failure.
 u32 VtxMt_GetLostPackState(u32* pdwOut, u32 dwSessionId) {
-  if (pdwOut == nullptr) return MtVcMakeErrCode(MT_VC_ERR_NULL_ARG);
-  u32 dwValue = 0;
-  bool bReached = false;
-  const u32 dwRet = WithMonitor(dwSessionId, [&](IMtMonitor* p) {
-    dwValue = p->GetLostPackState();
-    bReached = true;
-    return 0u;
-  });
-  if (!bReached) return dwRet;
-  *pdwOut = dwValue;
-  return 0;
+  return WithMonitorValue(dwSessionId, pdwOut,
+                          [&](IMtMonitor* p) { return p->GetLostPackState(); });
 }
 u32 VtxMt_GetVidCapDevList(TDevInfoList_Api* ptOut, u32 dwSessionId) {
-  if (ptOut == nullptr) return MtVcMakeErrCode(MT_VC_ERR_NULL_ARG);
-  bool bReached = false;
-  const u32 dwRet = WithMonitor(dwSessionId, [&](IMtMonitor* p) {
-    p->GetVidCapDevList(ptOut);
-    bReached = true;
-    return 0u;
-  });
-  return bReached ? 0 : dwRet;
+  return WithMonitorRecord(dwSessionId, ptOut, [&](IMtMonitor* p) { p->GetVidCapDevList(ptOut); });
 }
 u32 VtxMt_SetAddLogoIntoEncStreamCmd(BOOL32 bAdd, const TMtFullLogoParam_Api* ptLogo, u32 dwSessionId) {
   return WithMonitor(dwSessionId, [&](IMtMonitor* p) { return p->SetAddLogoIntoEncStreamCmd(bAdd, ptLogo); });

@@ -1,34 +1,18 @@
 // The flat entry points of the video-on-demand object: check the session,
 // ask its function set for the interface, call one method, release.
-#include "mtvcstate.h"
+#include <utility>
+
+#include "mtvcentry.h"
 
 namespace {
 
 template <class F>
 u32 WithVod(u32 dwSessionId, F&& fn) {
-  if (VtxMt_VCCheckSession(dwSessionId) != 0) return 1;
-  IMtFSet* pcFSet = MtVcTakeSessionFSet(dwSessionId);
-  if (pcFSet == nullptr) return 1;
-  IMtVod* pcVod = MtApiQuery<IMtVod>(pcFSet, MtVcIID(emMtVcCls_Vod));
-  u32 dwRet = 1;
-  if (pcVod != nullptr) {
-    dwRet = fn(pcVod);
-    pcVod->Release();
-  }
-  pcFSet->Release();
-  return dwRet;
+  return MtVcCall<IMtVod>(emMtVcCls_Vod, dwSessionId, std::forward<F>(fn));
 }
-
 template <class T, class F>
 u32 WithVodRecord(u32 dwSessionId, T* ptOut, F&& fn) {
-  if (ptOut == nullptr) return MtVcMakeErrCode(MT_VC_ERR_NULL_ARG);
-  bool bReached = false;
-  const u32 dwRet = WithVod(dwSessionId, [&](IMtVod* p) {
-    fn(p);
-    bReached = true;
-    return 0u;
-  });
-  return bReached ? 0 : dwRet;
+  return MtVcGetRecord<IMtVod>(emMtVcCls_Vod, dwSessionId, ptOut, std::forward<F>(fn));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "mtutils/mtaddr.h"
 #include "nex/nexclock.h"
 #include "structbase.pb.h"
+#include "structmp.pb.h"
 
 namespace mtdoubles {
 
@@ -56,6 +57,11 @@ void FakePeer::AddBadHop(const Got& got) {
 void FakePeer::PostOut(const Out& tOut) {
   CMtMsg cMsg;
   cMsg.SetMsgId(tOut.name);
+  if (tOut.answer) {
+    cMsg.SetSessionId(tOut.session);
+    cMsg.SetReqPath(tOut.path);
+    cMsg.SetSeqId(tOut.seq);
+  }
   for (const auto& b : tOut.bodies) cMsg.AddBody(b.get());
   if (client_) client_->Post(cMsg);
 }
@@ -244,6 +250,138 @@ std::vector<std::string> FakeMp::ByKey(s32 nComponent, s32 nIndex) {
   std::lock_guard<std::mutex> lock(keyMu_);
   auto it = byKey_.find({nComponent, nIndex});
   return it != byKey_.end() ? it->second : std::vector<std::string>();
+}
+
+namespace {
+
+mt::TSnapshotFileInfo SnapFile(const std::string& strName) {
+  mt::TSnapshotFileInfo t;
+  t.set_file_path("/snapshots");
+  t.set_file_name(strName);
+  return t;
+}
+
+template <class T, class V>
+T One(V v) {
+  T t;
+  t.set_value(v);
+  return t;
+}
+
+}  // namespace
+
+std::vector<std::string> FakeMp::SnapshotFiles() {
+  std::lock_guard<std::mutex> lock(snapMu_);
+  return snapFiles_;
+}
+
+void FakeMp::AnswerSnapshots() {
+  const std::vector<std::string> kAsked = {
+      "Ev_MT_BLL_CodecFtpJpeg_Cmd",
+      "Ev_MT_BLL_CodecSnapshotQueryFileList_Req",
+      "Ev_MT_BLL_CodecSnapshotDelOneFile_Req",
+      "Ev_MT_BLL_CodecSnapshotDelAllFile_Req",
+      "Ev_MT_BLL_CodecSnapshotExportOneFile_Req",
+      "Ev_MT_BLL_CodecSnapshotExportAllFile_Req",
+  };
+  // The snapshot: the answer, then the announcement of the same file.
+  On("Ev_MT_BLL_CodecSnapshot_Req", 0, [this](const Got& in, Out* out) {
+    std::string strName;
+    {
+      std::lock_guard<std::mutex> lock(snapMu_);
+      strName = "snap" + std::to_string(++snapNext_) + ".jpg";
+      snapFiles_.push_back(strName);
+    }
+    out->name = "Ev_MT_BLL_CodecSnapshot_Rsp";
+    out->AnswerTo(in);
+    out->Add(One<mt::TU32>(0u));
+    out->Add(SnapFile(strName));
+  });
+  On("Ev_MT_BLL_CodecSnapshot_Req", 0, [this](const Got&, Out* out) {
+    std::lock_guard<std::mutex> lock(snapMu_);
+    out->name = "Ev_MT_BLL_CodecSnapshot_Ntf";
+    out->Add(SnapFile(snapFiles_.back()));
+  });
+  On("Ev_MT_BLL_CodecFtpJpeg_Cmd", 0, [](const Got& in, Out* out) {
+    const auto* a = in.Body<mt::TS32>(0);
+    const auto* b = in.Body<mt::TS32>(1);
+    out->name = "Ev_MT_BLL_CodecFtpJpeg_Ntf";
+    out->Add(One<mt::TS32>(a != nullptr ? a->value() : 0));
+    out->Add(One<mt::TS32>(b != nullptr ? b->value() : 0));
+    out->Add(One<mt::TBOOL32>(true));
+  });
+  On("Ev_MT_BLL_CodecSnapshotQueryFileList_Req", 0, [this](const Got& in, Out* out) {
+    mt::TSnapshotFileList tList;
+    {
+      std::lock_guard<std::mutex> lock(snapMu_);
+      for (const std::string& s : snapFiles_) *tList.add_file_list() = SnapFile(s);
+    }
+    out->name = "Ev_MT_BLL_CodecSnapshotQueryFileList_Rsp";
+    out->AnswerTo(in);
+    out->Add(One<mt::TU8>(0u));
+    out->Add(tList);
+  });
+  // A deletion answers whether the file was there; the announcement follows
+  // only a deletion that took place.
+  On("Ev_MT_BLL_CodecSnapshotDelOneFile_Req", 0, [this](const Got& in, Out* out) {
+    const auto* f = in.Body<mt::TSnapshotFileInfo>(0);
+    const mt::TSnapshotFileInfo tFile = f != nullptr ? *f : mt::TSnapshotFileInfo();
+    bool bFound = false;
+    {
+      std::lock_guard<std::mutex> lock(snapMu_);
+      for (auto it = snapFiles_.begin(); it != snapFiles_.end(); ++it) {
+        if (*it != tFile.file_name()) continue;
+        snapFiles_.erase(it);
+        bFound = true;
+        break;
+      }
+    }
+    out->name = "Ev_MT_BLL_CodecSnapshotDelOneFile_Rsp";
+    out->AnswerTo(in);
+    out->Add(One<mt::TBOOL32>(bFound));
+    out->Add(tFile);
+    std::lock_guard<std::mutex> lock(snapMu_);
+    snapDeleted_ = bFound;
+  });
+  // Scripts on one name run in the order they were set.
+  On("Ev_MT_BLL_CodecSnapshotDelOneFile_Req", 0, [this](const Got& in, Out* out) {
+    std::lock_guard<std::mutex> lock(snapMu_);
+    if (!snapDeleted_) return;
+    const auto* f = in.Body<mt::TSnapshotFileInfo>(0);
+    out->name = "Ev_MT_BLL_CodecSnapshotDelOneFile_Ntf";
+    out->Add(f != nullptr ? *f : mt::TSnapshotFileInfo());
+  });
+  On("Ev_MT_BLL_CodecSnapshotDelAllFile_Req", 0, [this](const Got& in, Out* out) {
+    {
+      std::lock_guard<std::mutex> lock(snapMu_);
+      snapFiles_.clear();
+    }
+    out->name = "Ev_MT_BLL_CodecSnapshotDelAllFile_Rsp";
+    out->AnswerTo(in);
+    out->Add(One<mt::TBOOL32>(true));
+  });
+  On("Ev_MT_BLL_CodecSnapshotDelAllFile_Req", 0,
+     [](const Got&, Out* out) { out->name = "Ev_MT_BLL_CodecSnapshotDelAllFile_Ntf"; });
+  On("Ev_MT_BLL_CodecSnapshotExportOneFile_Req", 0, [](const Got& in, Out* out) {
+    const auto* f = in.Body<mt::TSnapshotFileInfo>(0);
+    out->name = "Ev_MT_BLL_CodecSnapshotExportOneFile_Rsp";
+    out->AnswerTo(in);
+    out->Add(One<mt::TU32>(0u));
+    out->Add(f != nullptr ? *f : mt::TSnapshotFileInfo());
+  });
+  On("Ev_MT_BLL_CodecSnapshotExportAllFile_Req", 0, [](const Got& in, Out* out) {
+    out->name = "Ev_MT_BLL_CodecSnapshotExportAllFile_Rsp";
+    out->AnswerTo(in);
+    out->Add(One<mt::TU32>(0u));
+  });
+  for (const char* pch :
+       {"Ev_MT_BLL_CodecSnapshotExportOneFile_Req", "Ev_MT_BLL_CodecSnapshotExportAllFile_Req"}) {
+    On(pch, 0, [](const Got&, Out* out) {
+      out->name = "Ev_MT_BLL_CodecSnapshotExportProgress_Ntf";
+      out->Add(One<mt::TU32>(100u));
+    });
+  }
+  Subscribe(kAsked);
 }
 
 // ---- Parameters ----------------------------------------------------------------------------

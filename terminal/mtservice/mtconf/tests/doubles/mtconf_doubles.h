@@ -35,13 +35,26 @@ using srvtest::Got;
 constexpr u16 kFakePaApp = 246;
 constexpr u16 kFakeMpApp = 247;
 
-// What a script posts; an empty name posts nothing.
+// What a script posts; an empty name posts nothing. An answer goes back
+// along the request path of the message that triggered it, with its
+// session string and sequence number; anything else goes to the
+// subscribers.
 struct Out {
   std::string name;
   std::vector<std::shared_ptr<google::protobuf::Message>> bodies;
+  bool answer = false;
+  std::string session;
+  std::vector<std::string> path;
+  u32 seq = 0;
   template <class T>
   void Add(const T& tBody) {
     bodies.push_back(std::make_shared<T>(tBody));
+  }
+  void AnswerTo(const Got& in) {
+    answer = true;
+    session = in.session;
+    path = in.path;
+    seq = in.seq;
   }
 };
 // An answer a script posts: built from the message that triggered it.
@@ -139,12 +152,24 @@ class FakeMp : public FakePeer {
   // without a key.
   std::vector<std::string> ByKey(s32 nComponent, s32 nIndex);
 
+  // The still pictures: a snapshot request is answered and announced with
+  // a new file "snap<n>.jpg", the file list, deletions and exports are
+  // answered from the files taken so far, an export reports its progress
+  // at 100, and an FTP command is announced with its values. The paths
+  // are names only; nothing is opened.
+  void AnswerSnapshots();
+  std::vector<std::string> SnapshotFiles();
+
  protected:
   void Check(const Got& g) override;
 
  private:
   std::mutex keyMu_;
   std::map<std::pair<s32, s32>, std::vector<std::string>> byKey_;
+  std::mutex snapMu_;
+  std::vector<std::string> snapFiles_;
+  u32 snapNext_ = 0;
+  bool snapDeleted_ = false;
 };
 
 // A caller's parameters as the adapter reports them.
