@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "cloudsim/media_peer.h"
@@ -20,6 +21,7 @@
 #include "engine/projector_manager.h"
 #include "engine/projector_meeting.h"
 #include "engine_fixture.h"
+#include "foundation/log.h"
 #include "http_stack/lohttp.h"
 #include "nimbotest/eventually.h"
 #include "rtcfake/fake_rtc.h"
@@ -133,6 +135,57 @@ TEST_F(RealMediaProjection, TheScreenReachesTheMeetingsPeerAndResumesAfterAResta
   // The meeting's secrets never reached the engine log.
   EXPECT_FALSE(log.Has("pw-real-1"));
   EXPECT_FALSE(log.Has("mt-real-1"));
+}
+
+// The session type and the platform log, each restored when it goes.
+struct WaylandSession {
+  WaylandSession() {
+    const char* session = getenv("XDG_SESSION_TYPE");
+    had = session != nullptr;
+    if (had) before = session;
+    setenv("XDG_SESSION_TYPE", "wayland", 1);
+    previous = foundation::setLogSink([this](foundation::LogLevel, std::string_view line) {
+      std::lock_guard<std::mutex> lock(mu);
+      lines.append(line).append("\n");
+    });
+  }
+  ~WaylandSession() {
+    foundation::setLogSink(previous);
+    if (had) {
+      setenv("XDG_SESSION_TYPE", before.c_str(), 1);
+    } else {
+      unsetenv("XDG_SESSION_TYPE");
+    }
+  }
+  std::string Lines() {
+    std::lock_guard<std::mutex> lock(mu);
+    return lines;
+  }
+  bool had = false;
+  std::string before;
+  foundation::LogSink previous;
+  std::mutex mu;
+  std::string lines;
+};
+
+TEST_F(RealMediaProjection, InAWaylandSessionNoScreenTrackIsMadeAndTheStopStillHangsUp) {
+  // ximagesrc sees nothing of a Wayland session: no screen track; the join
+  // and the offer go on, and the stop hangs up.
+  WaylandSession wayland;
+  projector = qmp::CreateProjector({{2, "https://127.0.0.1:1/track?APIVersion=0.6.0"}}, nullptr,
+                                   EventSink());
+  ASSERT_TRUE(projector->StartProjector(engine_test::UsualRequest().dump()));
+  EXPECT_TRUE(WaitEvent({110, "ON_NATIVE_NORMAL_ROOM_MCU"}));
+  ASSERT_TRUE(protocol->WaitForRequests("invite", 1, kWait));
+  EXPECT_EQ(protocol->LastOffer().find("m=video"), std::string::npos);
+  EXPECT_EQ(projector->StopProjector(), 0);
+  qmp::DestroyProjector();
+  projector = nullptr;
+  EXPECT_TRUE(protocol->WaitForRequests("hangup", 1, kWait));
+  EXPECT_EQ(peer->Frames(), 0u);
+  EXPECT_NE(wayland.Lines().find("no X display to capture (Wayland or none): no screen track"),
+            std::string::npos)
+      << wayland.Lines();
 }
 
 }  // namespace
