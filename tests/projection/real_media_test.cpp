@@ -168,9 +168,9 @@ struct WaylandSession {
   std::string lines;
 };
 
-TEST_F(RealMediaProjection, InAWaylandSessionNoScreenTrackIsMadeAndTheStopStillHangsUp) {
-  // ximagesrc sees nothing of a Wayland session: no screen track; the join
-  // and the offer go on, and the stop hangs up.
+TEST_F(RealMediaProjection, InAWaylandSessionTheMeetingConnectsWithoutTheScreen) {
+  // ximagesrc sees nothing of a Wayland session: no screen track; the
+  // meeting still connects (its data channel) and the stop hangs up.
   WaylandSession wayland;
   projector = qmp::CreateProjector({{2, "https://127.0.0.1:1/track?APIVersion=0.6.0"}}, nullptr,
                                    EventSink());
@@ -178,6 +178,7 @@ TEST_F(RealMediaProjection, InAWaylandSessionNoScreenTrackIsMadeAndTheStopStillH
   EXPECT_TRUE(WaitEvent({110, "ON_NATIVE_NORMAL_ROOM_MCU"}));
   ASSERT_TRUE(protocol->WaitForRequests("invite", 1, kWait));
   EXPECT_EQ(protocol->LastOffer().find("m=video"), std::string::npos);
+  EXPECT_TRUE(WaitEvent({0, "success_projection"}));
   EXPECT_EQ(projector->StopProjector(), 0);
   qmp::DestroyProjector();
   projector = nullptr;
