@@ -101,9 +101,14 @@ TEST_F(RealMediaProjection, TheScreenReachesTheMeetingsPeerAndResumesAfterAResta
   ASSERT_TRUE(peer->WaitForFrames(30, kWait)) << peer->Frames() << " frames";
   EXPECT_EQ(peer->Builds(), 1);
   ASSERT_TRUE(peer->WaitForDataChannelOpen(kWait));
-  const int seq = peer->SendSignal("projection_check");
-  ASSERT_GT(seq, 0);
-  EXPECT_TRUE(peer->WaitForDataMessage("\"response\":true,\"seq\":" + std::to_string(seq), kWait));
+  // A signal as a string message and one as a binary message: both answered.
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "string");
+    const int seq = peer->SendSignal("projection_check", binary);
+    ASSERT_GT(seq, 0);
+    EXPECT_TRUE(
+        peer->WaitForDataMessage("\"response\":true,\"seq\":" + std::to_string(seq), kWait));
+  }
   EXPECT_TRUE(peer->WriteLastFrame());
 
   // A restart mid-stream: the offer goes as "modify" with new credentials,
