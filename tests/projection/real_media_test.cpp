@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "cloudsim/media_peer.h"
@@ -20,6 +21,7 @@
 #include "engine/projector_manager.h"
 #include "engine/projector_meeting.h"
 #include "engine_fixture.h"
+#include "foundation/log.h"
 #include "http_stack/lohttp.h"
 #include "nimbotest/eventually.h"
 #include "rtcfake/fake_rtc.h"
@@ -99,9 +101,14 @@ TEST_F(RealMediaProjection, TheScreenReachesTheMeetingsPeerAndResumesAfterAResta
   ASSERT_TRUE(peer->WaitForFrames(30, kWait)) << peer->Frames() << " frames";
   EXPECT_EQ(peer->Builds(), 1);
   ASSERT_TRUE(peer->WaitForDataChannelOpen(kWait));
-  const int seq = peer->SendSignal("projection_check");
-  ASSERT_GT(seq, 0);
-  EXPECT_TRUE(peer->WaitForDataMessage("\"response\":true,\"seq\":" + std::to_string(seq), kWait));
+  // A signal as a string message and one as a binary message: both answered.
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "string");
+    const int seq = peer->SendSignal("projection_check", binary);
+    ASSERT_GT(seq, 0);
+    EXPECT_TRUE(
+        peer->WaitForDataMessage("\"response\":true,\"seq\":" + std::to_string(seq), kWait));
+  }
   EXPECT_TRUE(peer->WriteLastFrame());
 
   // A restart mid-stream: the offer goes as "modify" with new credentials,
@@ -133,6 +140,58 @@ TEST_F(RealMediaProjection, TheScreenReachesTheMeetingsPeerAndResumesAfterAResta
   // The meeting's secrets never reached the engine log.
   EXPECT_FALSE(log.Has("pw-real-1"));
   EXPECT_FALSE(log.Has("mt-real-1"));
+}
+
+// The session type and the platform log, each restored when it goes.
+struct WaylandSession {
+  WaylandSession() {
+    const char* session = getenv("XDG_SESSION_TYPE");
+    had = session != nullptr;
+    if (had) before = session;
+    setenv("XDG_SESSION_TYPE", "wayland", 1);
+    previous = foundation::setLogSink([this](foundation::LogLevel, std::string_view line) {
+      std::lock_guard<std::mutex> lock(mu);
+      lines.append(line).append("\n");
+    });
+  }
+  ~WaylandSession() {
+    foundation::setLogSink(previous);
+    if (had) {
+      setenv("XDG_SESSION_TYPE", before.c_str(), 1);
+    } else {
+      unsetenv("XDG_SESSION_TYPE");
+    }
+  }
+  std::string Lines() {
+    std::lock_guard<std::mutex> lock(mu);
+    return lines;
+  }
+  bool had = false;
+  std::string before;
+  foundation::LogSink previous;
+  std::mutex mu;
+  std::string lines;
+};
+
+TEST_F(RealMediaProjection, InAWaylandSessionTheMeetingConnectsWithoutTheScreen) {
+  // ximagesrc sees nothing of a Wayland session: no screen track; the
+  // meeting still connects (its data channel) and the stop hangs up.
+  WaylandSession wayland;
+  projector = qmp::CreateProjector({{2, "https://127.0.0.1:1/track?APIVersion=0.6.0"}}, nullptr,
+                                   EventSink());
+  ASSERT_TRUE(projector->StartProjector(engine_test::UsualRequest().dump()));
+  EXPECT_TRUE(WaitEvent({110, "ON_NATIVE_NORMAL_ROOM_MCU"}));
+  ASSERT_TRUE(protocol->WaitForRequests("invite", 1, kWait));
+  EXPECT_EQ(protocol->LastOffer().find("m=video"), std::string::npos);
+  EXPECT_TRUE(WaitEvent({0, "success_projection"}));
+  EXPECT_EQ(projector->StopProjector(), 0);
+  qmp::DestroyProjector();
+  projector = nullptr;
+  EXPECT_TRUE(protocol->WaitForRequests("hangup", 1, kWait));
+  EXPECT_EQ(peer->Frames(), 0u);
+  EXPECT_NE(wayland.Lines().find("no X display to capture (Wayland or none): no screen track"),
+            std::string::npos)
+      << wayland.Lines();
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 //                         fakes, identities and keys: see meeting_demo.h)
 //   room_code=... p2p_script=... projection_service_url=...  with
 //                         --projection: the projection demo room on the
-//                         platform fake (see projection_demo.h) and the
+//                         platform fake (see projection_demo.h; its code
+//                         random unless $CLOUDSIM_PROJECTION_CODE gives a
+//                         usable one) and the
 //                         projection-service fake; with --real-media a
 //                         real media peer (media_peer.h) answers its offers
 //                         and tells its decoded frame count on stderr; with
@@ -231,7 +233,9 @@ int main(int argc, char** argv) {
     if (projection) {
       cloudsim::SafetyOptions so;
       so.lifetime = std::chrono::milliseconds(0);
-      projection_demo = std::make_unique<cloudsim::ProjectionDemo>(&ca, platform_fake.get(), so);
+      const char* code = std::getenv("CLOUDSIM_PROJECTION_CODE");
+      projection_demo = std::make_unique<cloudsim::ProjectionDemo>(&ca, platform_fake.get(), so,
+                                                                   code != nullptr ? code : "");
       for (const auto& line : projection_demo->Lines())
         std::printf("%s=%s\n", line.first.c_str(), line.second.c_str());
       if (real_media) {

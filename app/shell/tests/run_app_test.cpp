@@ -2,8 +2,10 @@
 // program, as on a machine without a desktop: it starts the demo meeting's
 // fakes beside the platform's, Xvfb, a session bus and an unlocked keyring
 // of its own, the program remembers a password on them without a question,
-// and once the run ends, by Ctrl-C or by the window's closing, no process it
-// started is left and its folder is gone.
+// a person's projection by the printed demo code reaches cloudsim's media
+// peer as real media, and once the run ends, by Ctrl-C, by the window's
+// closing or by the program's own quit, no process it started is left and
+// its folder is gone.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -70,9 +72,15 @@ TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) 
   } const cases[] = {
       {"keyring", "test drive: the password store kept the password", true},
       {"close", "test drive: closing the login window", false},
+      {"projection", "test drive: projection stopped, the panel says 投屏", false},
   };
+  // The account's password and the room's code the run prints, given
+  // beforehand so that the drive can type them.
+  const std::string password = "Pw-run-app-3";
+  const std::string code = "HY7K";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.ctrlC ? "ended by Ctrl-C" : "ended by closing the window");
+    SCOPED_TRACE(c.drive);
+    const bool projects = std::string(c.drive) == "projection";
     nimbotest::TempDir tmp("shell-run-app");
     ASSERT_TRUE(tmp.ok());
     const std::string dir = tmp.path();
@@ -93,6 +101,16 @@ TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) 
                                     "XDG_RUNTIME_DIR",
                                     std::string("NIMBO_TEST_DRIVE=") + c.drive,
                                     mark};
+    const std::string hold = dir + "/stop-now";
+    if (projects) {
+      // The program's own backend, which the test build leaves to a setting.
+      for (const std::string& e : std::vector<std::string>{
+               "CLOUDSIM_ACCOUNT_PASSWORD=" + password, "CLOUDSIM_PROJECTION_CODE=" + code,
+               "NIMBO_TEST_USER=demo", "NIMBO_TEST_PASSWORD=" + password,
+               "NIMBO_TEST_PROJECTION_CODE=" + code, "NIMBO_TEST_PROJECTION_HOLD=" + hold,
+               "NIMBO_RTC_BACKEND=gst"})
+        env.push_back(e);
+    }
     // libxkbcommon-x11 hands strndup buffers that are not NUL-terminated,
     // which is allowed; AddressSanitizer's strict string checks would stop
     // the program there.
@@ -103,15 +121,28 @@ TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) 
     ASSERT_TRUE(run.Start(env, "/usr/bin/setsid", {SHELL_RUN_APP_PATH, dir + "/build"}));
     EXPECT_TRUE(run.output.WaitFor("run-app: demo meeting: domain 127.0.0.1:", 30000))
         << run.output.All();
-    EXPECT_TRUE(run.output.WaitFor("run-app: demo projection code ", 30000)) << run.output.All();
+    EXPECT_TRUE(
+        run.output.WaitFor("run-app: demo projection code " + (projects ? code + " " : ""), 30000))
+        << run.output.All();
     EXPECT_TRUE(run.output.WaitFor("run-app: no display; the windows open on Xvfb display", 30000))
         << run.output.All();
     EXPECT_TRUE(
         run.output.WaitFor("run-app: a session bus and an unlocked keyring of this run", 30000))
         << run.output.All();
+    if (projects) {
+      // The screen goes to cloudsim's peer, which tells each hundred frames.
+      EXPECT_TRUE(run.output.WaitFor("test drive: holding the projection", 120000))
+          << run.output.All();
+      EXPECT_TRUE(run.output.WaitFor("cloudsim: the media peer decoded ", 60000))
+          << run.output.All();
+      EXPECT_TRUE(nimbotest::WriteFile(hold, "stop\n"));
+    }
     EXPECT_TRUE(run.output.WaitFor(c.driveSays, 60000)) << run.output.All();
     if (c.ctrlC) kill(-run.pid(), SIGINT);
     EXPECT_EQ(run.Wait(60000), 0) << run.output.All();
+    if (projects) {
+      EXPECT_TRUE(run.output.WaitFor(" frames in all", 10000)) << run.output.All();
+    }
 
     std::vector<std::string> left;
     const bool none = nimbotest::Eventually(

@@ -219,6 +219,8 @@ class Core final : public std::enable_shared_from_this<Core> {
       gst_element_set_state(oldPipeline, GST_STATE_NULL);
       gst_object_unref(oldPipeline);
     }
+    // The new webrtcbin starts its ICE from "new".
+    if (ok) Post([this] { reportedIce_ = kIceConnectionNew; });
     foundation::logf(ok ? LogLevel::kInfo : LogLevel::kError,
                      "RTC gst: ICE restart by a new webrtcbin %s", ok ? "made" : "failed");
     return ok;
@@ -1552,6 +1554,7 @@ class Core final : public std::enable_shared_from_this<Core> {
     g_object_get(webrtc, "ice-connection-state", &s, nullptr);
     const int state = IceConnectionFromGst(static_cast<int>(s));
     self->Post([self, state] {
+      self->reportedIce_ = state;
       self->Fire([&](RTCMediaCallback& cb) { cb.OnIceConnectionChange(state); });
     });
   }
@@ -1585,6 +1588,7 @@ class Core final : public std::enable_shared_from_this<Core> {
     self->Post([self, state] {
       self->Fire([](RTCMediaCallback& cb) { cb.onRemoteDataChannelCreated(); });
       self->Fire([&](RTCMediaCallback& cb) { cb.OnDataChannelStateChange(state); });
+      self->ConnectedByChannel(state);
     });
   }
 
@@ -1596,7 +1600,28 @@ class Core final : public std::enable_shared_from_this<Core> {
     const int state = DataChannelFromGst(static_cast<int>(s));
     self->Post([self, state] {
       self->Fire([&](RTCMediaCallback& cb) { cb.OnDataChannelStateChange(state); });
+      self->ConnectedByChannel(state);
     });
+  }
+
+  // webrtcbin 1.22 collates its ICE connection state from the transceivers
+  // alone: a session of a data channel only (no screen to capture) stays
+  // "new" while its channel opens over ICE and DTLS. The open channel says
+  // ICE is connected.
+  void ConnectedByChannel(int channelState) {
+    if (channelState != kDataChannelOpen || reportedIce_ != kIceConnectionNew) return;
+    GstElement* w = Webrtc();
+    if (w == nullptr) return;
+    GArray* transceivers = nullptr;
+    g_signal_emit_by_name(w, "get-transceivers", &transceivers);
+    gst_object_unref(w);
+    const bool none = transceivers == nullptr || transceivers->len == 0;
+    if (transceivers != nullptr) g_array_unref(transceivers);
+    if (!none) return;
+    foundation::log(LogLevel::kInfo,
+                    "RTC gst: data channel only: ICE connected as its channel opened");
+    reportedIce_ = kIceConnectionConnected;
+    Fire([](RTCMediaCallback& cb) { cb.OnIceConnectionChange(kIceConnectionConnected); });
   }
 
   static void OnChannelStringThunk(GstWebRTCDataChannel* channel, gchar* text, gpointer data) {
@@ -1665,6 +1690,8 @@ class Core final : public std::enable_shared_from_this<Core> {
   GstWebRTCDataChannel* channel_ = nullptr;
   std::atomic<gpointer> currentWebrtc_{nullptr};
   std::atomic<gpointer> currentChannel_{nullptr};
+  // The ICE state last reported; only the posting thread touches it.
+  int reportedIce_ = kIceConnectionNew;
   std::vector<SdpSection> localSections_;
   std::vector<SdpSection> remoteSections_;
   std::vector<SdpSection> candidateSections_;

@@ -444,6 +444,58 @@ TEST_F(GstLoopback, IceRestartOffersNewCredentialsAndMediaResumes) {
 // The far side goes away in the middle of a negotiation, and this side is
 // destroyed with an offer of its own on the way: defined states, no
 // callback after the destruction.
+// Without a track (a Wayland session has no screen to capture) the offer
+// carries the data channel alone, and ICE and the channel still come up.
+TEST_F(GstLoopback, AConnectionWithoutTracksStillConnectsAndTalks) {
+  Party a("a");
+  Party b("b");
+  a.other = &b;
+  b.other = &a;
+  auto pcA = created_->factory->CreatePeerConnection({}, &a, 0);
+  auto pcB = created_->factory->CreatePeerConnection({}, &b, 0);
+  ASSERT_NE(pcA, nullptr);
+  ASSERT_NE(pcB, nullptr);
+  a.pc = pcA.get();
+  b.pc = pcB.get();
+  MediaStreamHandle stream = pcA->CreateLocalMediaStream("empty");
+  EXPECT_EQ(pcA->AddStream(stream), 0);
+
+  ASSERT_EQ(pcA->CreateOffer(OfferAnswerOptions()), 0);
+  ASSERT_TRUE(a.WaitFor([&] { return !a.descriptions.empty() || a.failures > 0; }));
+  const std::string offer = a.With([&] { return a.descriptions.front().second; });
+  EXPECT_NE(offer.find("m=application"), std::string::npos) << offer;
+  EXPECT_EQ(offer.find("m=video"), std::string::npos) << offer;
+  ASSERT_EQ(pcA->SetLocalDescription(offer, 0, nullptr), 0);
+  ASSERT_EQ(pcB->SetRemoteDescription(offer, false) & 0xff, 1);
+  ASSERT_TRUE(b.WaitFor([&] { return !b.remoteResults.empty(); }));
+  a.ReadyForCandidates();
+  ASSERT_EQ(pcB->CreateAnswer(OfferAnswerOptions()), 0);
+  ASSERT_TRUE(b.WaitFor([&] { return !b.descriptions.empty() || b.failures > 0; }));
+  const std::string answer = b.With([&] { return b.descriptions.front().second; });
+  ASSERT_EQ(pcB->SetLocalDescription(answer, 0, nullptr), 0);
+  ASSERT_EQ(pcA->SetRemoteDescription(answer, true) & 0xff, 1);
+  ASSERT_TRUE(a.WaitFor([&] { return !a.remoteResults.empty(); }));
+  b.ReadyForCandidates();
+
+  auto connected = [](const std::vector<int>& v) {
+    for (int x : v) {
+      if (x == kIceConnectionConnected || x == kIceConnectionCompleted) return true;
+    }
+    return false;
+  };
+  auto open = [](const std::vector<int>& v) {
+    for (int x : v) {
+      if (x == kDataChannelOpen) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(a.WaitFor([&] { return open(a.channel); }));
+  EXPECT_EQ(pcA->SendData("only data"), 0);
+  EXPECT_TRUE(b.WaitFor([&] { return !b.messages.empty(); }));
+  EXPECT_TRUE(a.WaitFor([&] { return connected(a.ice); }));
+  EXPECT_TRUE(b.WaitFor([&] { return connected(b.ice); }));
+}
+
 TEST_F(GstLoopback, APeerGoneMidNegotiationLeavesEverythingDefined) {
   Party a("a");
   Party b("b");

@@ -3,6 +3,8 @@
 #include <glog/logging.h>
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "engine/engine_settings.h"
 #include "engine/projector_meeting.h"
@@ -52,7 +54,36 @@ void AddFields(json& record, const RecordField* fields) {
   }
 }
 
+// The events of the LifeLock this thread holds, if any.
+struct DeferredEvents {
+  const ProjectorManager* owner;
+  std::vector<std::pair<int, std::string>> events;
+};
+thread_local DeferredEvents* t_deferred = nullptr;
+
 }  // namespace
+
+class ProjectorManager::LifeLock {
+ public:
+  explicit LifeLock(ProjectorManager* manager)
+      : manager_(manager), lock_(manager->lifeMu_), outer_(t_deferred) {
+    deferred_.owner = manager;
+    t_deferred = &deferred_;
+  }
+  ~LifeLock() {
+    t_deferred = outer_;
+    lock_.unlock();
+    for (auto& event : deferred_.events) manager_->Event(event.first, event.second);
+  }
+  LifeLock(const LifeLock&) = delete;
+  LifeLock& operator=(const LifeLock&) = delete;
+
+ private:
+  ProjectorManager* const manager_;
+  std::unique_lock<std::mutex> lock_;
+  DeferredEvents* const outer_;
+  DeferredEvents deferred_;
+};
 
 struct ProjectorManager::Request {
   std::string projectId;
@@ -122,7 +153,7 @@ ProjectorManager::~ProjectorManager() {
   worker_.reset();
   {
     // A peer-to-peer projector never stopped stops now and still reports.
-    std::lock_guard<std::mutex> life(lifeMu_);
+    LifeLock life(this);
     projector_.reset();
   }
   // Last, so that the teardown's own lines still reach the file.
@@ -234,7 +265,7 @@ void ProjectorManager::StartP2pProjector(const json& parameters) {
          {{r::kProjectMode, r::kModeP2p},
           {r::kChainPoint, r::kP2pStart},
           {r::kValue, r::kTrackChainForProjector}});
-  std::lock_guard<std::mutex> life(lifeMu_);
+  LifeLock life(this);
   projector_ = std::make_unique<ProjectorP2p>(this);
   projector_->StartProjector(parameters);
 }
@@ -251,7 +282,7 @@ void ProjectorManager::DropProjectorLocked() {
 
 void ProjectorManager::ReportDeviceOffline() {
   {
-    std::lock_guard<std::mutex> life(lifeMu_);
+    LifeLock life(this);
     DropProjectorLocked();
   }
   OnMeetingEvent(kDeviceOfflineText, kDeviceOfflineCode);
@@ -264,7 +295,7 @@ void ProjectorManager::PostFailureTask() {
 void ProjectorManager::StartMeetingFromBox(json meetingInfo) {
   bool failed = false;
   {
-    std::lock_guard<std::mutex> life(lifeMu_);
+    LifeLock life(this);
     DropProjectorLocked();
     meetingInfo["is_cm_meeting"] = false;
     meetingInfo["msg_source"] = "mbox";
@@ -304,7 +335,7 @@ void ProjectorManager::StartMeetingProjector(json& meetingInfo) {
 
 int ProjectorManager::StopProjector() {
   {
-    std::lock_guard<std::mutex> life(lifeMu_);
+    LifeLock life(this);
     if (projector_) {
       LOG(INFO) << "StopProjector";
       try {
@@ -414,6 +445,10 @@ void ProjectorManager::OnMeetingEvent(const std::string& text, int32_t code) {
 }
 
 void ProjectorManager::Event(int code, const std::string& text) {
+  if (t_deferred != nullptr && t_deferred->owner == this) {
+    t_deferred->events.emplace_back(code, text);
+    return;
+  }
   if (eventCallback_) eventCallback_(code, text);
 }
 

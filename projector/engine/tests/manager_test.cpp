@@ -367,6 +367,25 @@ TEST_F(ManagerTest, CallbacksFromInsideStartAndStopNeitherDeadlockNorGetLost) {
   ASSERT_TRUE(WaitEvent({-31, "loss_heart_beat"}));
 }
 
+TEST_F(ManagerTest, TheApplicationMayCallTheManagerFromInsideAnEvent) {
+  // The stop's report comes from inside the stop, on the same thread: the
+  // handler asks and stops again on the spot.
+  std::vector<bool> hadProjector;
+  manager = std::make_unique<qmp::ProjectorManager>(
+      qmp::ProjectorUrlTable{}, nullptr, [&](int code, const std::string& text) {
+        events.Add({code, text});
+        if (code != 31) return;
+        hadProjector.push_back(manager->HasProjector());
+        EXPECT_EQ(manager->StopProjector(), 0);
+      });
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(manager->StopProjector(), 0);
+  EXPECT_EQ(events.Snapshot(), (std::vector<Event>{{31, "stop_projection"}}));
+  EXPECT_EQ(hadProjector, std::vector<bool>{true});
+  EXPECT_EQ(fake::LastCapture()->Stops(), 1);
+  EXPECT_EQ(records.Count({{"chainPoint", "stopProjectorExec"}}), 2u);
+}
+
 TEST_F(ManagerTest, UnknownCodesAndHugeTextsChangeNothing) {
   Make();
   ASSERT_TRUE(Start());

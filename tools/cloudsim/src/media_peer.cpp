@@ -553,7 +553,7 @@ bool MediaPeer::WaitForDataChannelOpen(std::chrono::milliseconds timeout) const 
   });
 }
 
-int MediaPeer::SendSignal(const std::string& cmd) {
+int MediaPeer::SendSignal(const std::string& cmd, bool binary) {
   GstWebRTCDataChannel* ch = nullptr;
   int n = 0;
   {
@@ -568,7 +568,13 @@ int MediaPeer::SendSignal(const std::string& cmd) {
   if (s == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) {
     const std::string text = "{\"content\":{\"cmd\":" + JsonQuoted(cmd) + ",\"seq\":" +
                              std::to_string(n) + "},\"type\":\"signal\"}";
-    sent = gst_webrtc_data_channel_send_string_full(ch, text.c_str(), nullptr);
+    if (binary) {
+      GBytes* bytes = g_bytes_new(text.data(), text.size());
+      sent = gst_webrtc_data_channel_send_data_full(ch, bytes, nullptr);
+      g_bytes_unref(bytes);
+    } else {
+      sent = gst_webrtc_data_channel_send_string_full(ch, text.c_str(), nullptr);
+    }
   }
   g_object_unref(ch);
   return sent ? n : 0;

@@ -45,9 +45,11 @@ std::string MeetingInfo(const ProjectionDemoMeeting& m, const std::string& ws_ur
 }  // namespace
 
 struct ProjectionDemo::Impl {
-  Impl(TestCa* ca, PlatformFake* platform, SafetyOptions safety)
+  Impl(TestCa* ca, PlatformFake* platform, SafetyOptions safety, const std::string& given)
       : media(ca, MediaOptions(safety)), protocol(&media) {
-    code = detail::RandomText(4, kCodeChars);
+    const bool usable =
+        given.size() == 4 && given.find_first_not_of(kCodeChars) == std::string::npos;
+    code = usable ? given : detail::RandomText(4, kCodeChars);
     meeting.number = "8" + detail::RandomText(7, "0123456789");
     meeting.password = detail::RandomText(6, "0123456789");
     meeting.token = detail::RandomText(24, "abcdefghijklmnopqrstuvwxyz0123456789");
@@ -87,8 +89,9 @@ struct ProjectionDemo::Impl {
   std::string script;
 };
 
-ProjectionDemo::ProjectionDemo(TestCa* ca, PlatformFake* platform, SafetyOptions safety)
-    : impl_(std::make_unique<Impl>(ca, platform, safety)) {}
+ProjectionDemo::ProjectionDemo(TestCa* ca, PlatformFake* platform, SafetyOptions safety,
+                               const std::string& code)
+    : impl_(std::make_unique<Impl>(ca, platform, safety, code)) {}
 
 ProjectionDemo::~ProjectionDemo() = default;
 

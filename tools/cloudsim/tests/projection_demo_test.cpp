@@ -85,4 +85,27 @@ TEST(ProjectionDemoTest, TheRoomsCodeFindsTheBoxAndItsScriptOrdersTheMeeting) {
   EXPECT_NE(access(script.c_str(), F_OK), 0);
 }
 
+TEST(ProjectionDemoTest, AGivenCodeIsTheRoomsOnlyWhenARandomOneCouldBeIt) {
+  TestCa ca;
+  PlatformFake platform(nullptr);
+  const struct {
+    const char* given;
+    bool kept;
+  } cases[] = {{"HY7K", true},   {"hy7k", false}, {"HY0K", false}, {"HY7", false},
+               {"HY7KM", false}, {"H/7K", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    ProjectionDemo demo(&ca, &platform, SafetyOptions(), c.given);
+    ASSERT_EQ(demo.code().size(), 4u);
+    if (c.kept) {
+      EXPECT_EQ(demo.code(), c.given);
+    } else {
+      EXPECT_NE(demo.code(), c.given);
+    }
+    const std::string token = demo.lookup().AccountToken();
+    EXPECT_NE(Device(platform, demo.code(), token).find(R"("ip":"127.0.0.1")"), std::string::npos);
+    demo.Stop();
+  }
+}
+
 }  // namespace

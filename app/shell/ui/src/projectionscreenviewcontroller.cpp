@@ -419,7 +419,10 @@ void ProjectionScreenViewController::startProjector(const std::optional<std::str
   std::shared_ptr<std::atomic<uint64_t>> live = liveSerial_;
   qmp::ProjectorCallback stateCallback = [this, alive, live, serial](int state, const std::string&) {
     const StateRow* row = stateRow(state);
-    if (row == nullptr) return;
+    if (row == nullptr) {
+      ShellLog("projection state %d is none the panel follows: ignored", state);
+      return;
+    }
     if (row->state != 0) WriteStateNames(state);
     ShellOnMain(alive, [this, live, serial, state] {
       if (live->load() != serial || qmProjector == nullptr) {

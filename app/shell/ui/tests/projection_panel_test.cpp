@@ -293,6 +293,7 @@ TEST_F(ProjectionPanel, EachStateOfTheTableHasItsReaction) {
   StartToProjecting();
   Report(55);
   EXPECT_TRUE(panel_->isProjectingScreen);
+  EXPECT_EQ(log_.Count("projection state 55 is none the panel follows: ignored"), 1u);
 }
 
 TEST_F(ProjectionPanel, FailedLookupsAndRefusedStartsReEnableTheButton) {

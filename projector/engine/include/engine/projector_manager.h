@@ -8,9 +8,10 @@
 // peer-to-peer stop); OnMeetingEvent on the meeting projector's threads, the
 // worker, or inside StartProjector. One mutex serialises the current
 // projector's replacement, start, stop and destruction; another guards the
-// state fields. Callbacks into the manager take only the second, and
-// neither is held while eventCallback runs, so a projector may report
-// synchronously from inside its start or stop.
+// state fields. Callbacks into the manager take only the second. Events a
+// thread raises while it holds the first (a projector reporting from inside
+// its start or stop) wait until that thread lets it go, so eventCallback
+// never runs under either and may call the manager again.
 //
 // Input: a request, box text or statistics text that does not read is
 // logged (never its credentials) and dropped; the manager keeps serving.
@@ -115,6 +116,9 @@ class ProjectorManager final : public corvid::P2PDsClientSessionCb,
   void StartMeetingFromBox(nlohmann::json meetingInfo);
   void StartMeetingProjector(nlohmann::json& meetingInfo);
   void ReportDeviceOffline();
+  // Holds lifeMu_; the events this thread raises meanwhile are delivered, in
+  // their order, once it is released.
+  class LifeLock;
   // REQUIRES: lifeMu_ held. Stops and destroys the current projector.
   void DropProjectorLocked();
   void PostFailureTask();

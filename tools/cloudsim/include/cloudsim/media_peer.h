@@ -58,8 +58,9 @@ class MediaPeer {
   bool DataChannelOpen() const;
   bool WaitForDataChannelOpen(std::chrono::milliseconds timeout) const;
   // Sends {"content":{"cmd":<cmd>,"seq":<n>},"type":"signal"} with the next
-  // n from 1; returns n, or 0 while the channel is not open.
-  int SendSignal(const std::string& cmd);
+  // n from 1, as a string message or, when binary, as a binary one; returns
+  // n, or 0 while the channel is not open.
+  int SendSignal(const std::string& cmd, bool binary = false);
   // The last decoded frame as PNG in the screenshots folder; false without
   // a frame or a folder.
   bool WriteLastFrame() const;

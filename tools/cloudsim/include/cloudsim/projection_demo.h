@@ -38,7 +38,10 @@ struct ProjectionDemoMeeting {
 
 class ProjectionDemo {
  public:
-  ProjectionDemo(TestCa* ca, PlatformFake* platform, SafetyOptions safety = SafetyOptions());
+  // code: the room's code when it is four of the characters random codes
+  // take (a run that must know it beforehand); else, and when empty, random.
+  ProjectionDemo(TestCa* ca, PlatformFake* platform, SafetyOptions safety = SafetyOptions(),
+                 const std::string& code = std::string());
   ~ProjectionDemo();
   ProjectionDemo(const ProjectionDemo&) = delete;
   ProjectionDemo& operator=(const ProjectionDemo&) = delete;
