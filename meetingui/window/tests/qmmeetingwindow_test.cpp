@@ -5,6 +5,10 @@
 // logind.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+#include <QScreen>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,10 +25,15 @@
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
+#include "qmsdk/qmhostutils.h"
+#include "qmviews/qmonepersontoastview.h"
 #include "qmviews/qmpopoverviewmanager.h"
+#include "qmviews/qmscreenrecording.h"
 #include "qmviews/qmviewtexts.h"
+#include "qmviews/qmwindowmanager.h"
 #include "qmwindow/qmdisplaypower.h"
 #include "qmwindow/qmhubviewcontroller.h"
+#include "qmwindow/qmmeetingbigview.h"
 #include "qmwindow/qmmeetinghudview.h"
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
 #include "qmwindow/qmviewmemberviewcontroller.h"
@@ -498,6 +507,78 @@ TEST_F(MeetingWindowTest, TheMeetingInformationPopoverShowsWhatTheUserHas) {
   layout_->meetingInfoButtonPressed();
   loop_.runUntilIdle();
   EXPECT_FALSE(info->currentPopover()->isShown());
+}
+
+class EscapeCounter : public QObject {
+ public:
+  int count = 0;
+  int others = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        ++count;
+      else
+        ++others;
+    }
+    return false;
+  }
+};
+
+TEST_F(MeetingWindowTest, TheWindowPassesEscapeAndItsEventsOnAndClosesOnTheCloseNotice) {
+  make({}, {{"meetingTopic", "Weekly"}, {"meetingCode", "123"}});
+  window_->window()->setContentViewController(layout_);
+  window_->showWindow();
+  loop_.runUntilIdle();
+  // Escape in the windowed layout is taken and does nothing; in full
+  // screen it comes back. The widget with the keyboard never sees it.
+  QWidget* focus = layout_->headerView;
+  EscapeCounter seen;
+  focus->installEventFilter(&seen);
+  uikittest::pressKey(focus, Qt::Key_Escape);
+  loop_.runUntilIdle();
+  EXPECT_FALSE(layout_->isFullScreen());
+  layout_->fullscreenButtonPressed();
+  loop_.runUntilIdle();
+  ASSERT_TRUE(layout_->isFullScreen());
+  uikittest::pressKey(focus, Qt::Key_Escape);
+  EXPECT_TRUE(until([&] { return !layout_->isFullScreen(); }));
+  EXPECT_EQ(0, seen.count);
+  uikittest::pressKey(focus, Qt::Key_A, Qt::NoModifier, "a");
+  EXPECT_EQ(1, seen.others);
+  focus->removeEventFilter(&seen);
+  // The desktop ending full screen restores the layout as well.
+  layout_->fullscreenButtonPressed();
+  loop_.runUntilIdle();
+  ASSERT_TRUE(layout_->isFullScreen());
+  window_->window()->showNormal();
+  EXPECT_TRUE(until([&] { return !layout_->isFullScreen(); }));
+  EXPECT_EQ(layout_->rightView, layout_->viewMemberViewController()->view()->parentWidget());
+
+  std::vector<std::string> posts;
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  for (const char* name : {"windowDidChangeMove", "windowDidMiniaturize",
+                           "windowDidDeMiniaturize"}) {
+    center.addObserver(&posts, name, [&posts, name](const foundation::Notification& n) {
+      posts.push_back(name);
+    });
+  }
+  window_->window()->move(window_->window()->x() + 10, window_->window()->y() + 10);
+  window_->window()->showMinimized();
+  window_->window()->showNormal();
+  loop_.runUntilIdle();
+  uikittest::processEvents();
+  EXPECT_NE(posts.end(), std::find(posts.begin(), posts.end(), "windowDidChangeMove"));
+  EXPECT_NE(posts.end(), std::find(posts.begin(), posts.end(), "windowDidMiniaturize"));
+  EXPECT_NE(posts.end(), std::find(posts.begin(), posts.end(), "windowDidDeMiniaturize"));
+  center.removeObserver(&posts);
+
+  // The library's close notice closes the window; the service leaves.
+  QMHostUtils::closeApp();
+  EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+  EXPECT_TRUE(window_->conferenceManager()->hasLeft());
+  EXPECT_FALSE(window_->window()->isVisible());
 }
 
 class DisplayPowerTest : public ::testing::Test {
