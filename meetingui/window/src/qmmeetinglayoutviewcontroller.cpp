@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 #include <QUrl>
@@ -107,6 +108,17 @@ std::string cutGraphemes(const std::string& text, int count) {
 uikit::Rect bottomLeftFrame(const QWidget* w) {
   const int h = w->parentWidget() ? w->parentWidget()->height() : 0;
   return uikit::rectFromBottomLeft(uikit::frameOf(w), h);
+}
+
+// A window frame from the bottom left of its screen, as the kit places it.
+uikit::Rect windowFrameOnScreen(const QWidget* window, uikit::Rect frame) {
+  const QScreen* screen = window->screen();
+  if (screen == nullptr) return frame;
+  const QRect area = screen->geometry();
+  uikit::Rect r = uikit::rectFromBottomLeft(frame, area.height());
+  r.x += area.x();
+  r.y += area.y();
+  return r;
 }
 
 std::string encoded(const std::optional<std::string>& value) {
@@ -1155,7 +1167,7 @@ void QMMeetingLayoutViewController::exitFullScreen() {
   QMWindowManager::sharedInstance()->closeFullScreenShowHiddenWindow();
   if (uikit::Window* window = isViewLoaded() ? uikit::windowOf(view()) : nullptr) {
     window->showNormal();
-    const uikit::Rect f = kWindowAfterFullScreen;
+    const uikit::Rect f = windowFrameOnScreen(window, kWindowAfterFullScreen);
     window->setGeometry(f.x, f.y, f.width, f.height);
   }
   changeViewForFullScreen(false);

@@ -509,6 +509,122 @@ TEST_F(MeetingWindowTest, TheMeetingInformationPopoverShowsWhatTheUserHas) {
   EXPECT_FALSE(info->currentPopover()->isShown());
 }
 
+TEST_F(MeetingWindowTest, FullScreenCarriesThePanelsHidesTheHubAndReturnsToTheWindow) {
+  using namespace std::chrono_literals;
+  make({}, {{"meetingTopic", "Weekly"}, {"meetingCode", "123"}});
+  // In its window, as a join puts it.
+  window_->window()->setContentViewController(layout_);
+  window_->showWindow();
+  layout_->enterRoomSuccess();
+  loop_.runUntilIdle();
+  std::vector<std::string> posts;
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  for (const char* name : {QMMeetingLayoutViewController::kHubAndRightViewsShow,
+                           QMMeetingLayoutViewController::kHubAndRightViewsHidden,
+                           QMMeetingLayoutViewController::kViewDidEnterScreenMode}) {
+    center.addObserver(&posts, name,
+                       [&posts, name](const foundation::Notification&) { posts.push_back(name); });
+  }
+  QWidget* panel = layout_->viewMemberViewController()->view();
+  QWidget* hub = layout_->hubViewController()->view();
+  QMMeetingBigView* big = layout_->bigVideoView;
+  // The strip beside the full-screen window: its picture tells its form.
+  auto strip = [] {
+    auto* c = QMWindowManager::sharedInstance()->fullScreenShowHiddenWindowController();
+    if (c == nullptr || !c->window()->isVisible()) return std::string("closed");
+    return c->fullScreenShowHiddenView()->imageName();
+  };
+  auto post = [&](const char* name) {
+    center.post(name, nullptr);
+    loop_.runUntilIdle();
+  };
+
+  layout_->fullscreenButtonPressed();
+  loop_.runUntilIdle();
+  ASSERT_TRUE(layout_->isFullScreen());
+  EXPECT_EQ(big->rightView, panel->parentWidget());
+  EXPECT_EQ(big->hubView, hub->parentWidget());
+  EXPECT_TRUE(layout_->rightView->isHidden());
+  EXPECT_TRUE(layout_->bottemView->isHidden());
+  EXPECT_EQ(big->hubView->size(), hub->size());
+  EXPECT_EQ(QMFullScreenShowHiddenView::kShowAndHiddenImage, strip());
+  // (The pointer's entry into the moved views may show the hub again.)
+  EXPECT_EQ(1, std::count(posts.begin(), posts.end(), "viewDidEnterScreenMode"));
+  EXPECT_EQ("hubAndRightViewsShow", posts.front());
+
+  // The hub stays while a popover is open when its second is up.
+  layout_->meetingInfoButtonPressed();
+  auto* info = QMPopoverViewManager::sharedInstance()->meetingInfoViewController();
+  ASSERT_TRUE(until([&] { return info->currentPopover()->isShown(); }));
+  loop_.advance(1100ms);
+  EXPECT_FALSE(big->hubView->isHidden());
+  // Two seconds after entering, the panel goes behind the strip; the
+  // panel's flag stays as it was.
+  loop_.advance(1000ms);
+  EXPECT_TRUE(big->rightView->isHidden());
+  EXPECT_EQ(QMFullScreenShowHiddenView::kShowImage, strip());
+  EXPECT_FALSE(layout_->fullScreenMemberViewShow());
+  // The strip's button shows the panel and hides it again.
+  post("FullScreenShowAndHiddenPressed");
+  EXPECT_FALSE(big->rightView->isHidden());
+  EXPECT_TRUE(layout_->fullScreenMemberViewShow());
+  EXPECT_EQ(QMFullScreenShowHiddenView::kShowAndHiddenImage, strip());
+  post("FullScreenShowAndHiddenPressed");
+  EXPECT_TRUE(big->rightView->isHidden());
+  EXPECT_FALSE(layout_->fullScreenMemberViewShow());
+  EXPECT_EQ(QMFullScreenShowHiddenView::kShowImage, strip());
+  // The captions are in the panel: asking for them shows it.
+  post("ShowCaptionView");
+  EXPECT_FALSE(big->rightView->isHidden());
+  EXPECT_TRUE(layout_->fullScreenMemberViewShow());
+
+  // With the popover closed, the pointer leaving hides the hub a second later.
+  info->currentPopover()->close();
+  loop_.runUntilIdle();
+  posts.clear();
+  layout_->mouseExitForScreen();
+  loop_.runUntilIdle();
+  loop_.advance(900ms);
+  EXPECT_FALSE(big->hubView->isHidden());
+  loop_.advance(200ms);
+  EXPECT_TRUE(big->hubView->isHidden());
+  EXPECT_TRUE(big->fullScreenButton->isHidden());
+  EXPECT_EQ(std::vector<std::string>{"hubAndRightViewsHidden"}, posts);
+  layout_->mouseEnterForFullScreen();
+  EXPECT_FALSE(big->hubView->isHidden());
+  EXPECT_FALSE(big->fullScreenButton->isHidden());
+  EXPECT_FALSE(layout_->isRightHiddenTimerRunning());
+
+  // Esc comes back: the windowed frames, and the window of 1280 x 720 at
+  // (100, 150) from its screen's bottom left.
+  layout_->escPressed();
+  loop_.runUntilIdle();
+  ASSERT_FALSE(layout_->isFullScreen());
+  EXPECT_EQ(layout_->rightView, panel->parentWidget());
+  EXPECT_EQ(layout_->bottemView, hub->parentWidget());
+  EXPECT_FALSE(layout_->rightView->isHidden());
+  EXPECT_TRUE(big->hubView->isHidden());
+  EXPECT_EQ(hub->size(), layout_->bottemView->size());
+  EXPECT_EQ(QMMeetingLayoutViewController::kWindowedBigView,
+            uikit::rectFromBottomLeft(uikit::frameOf(big), big->parentWidget()->height()));
+  EXPECT_FALSE(layout_->isRightHiddenTimerRunning());
+  EXPECT_EQ("closed", strip());
+  uikit::Window* w = window_->window();
+  const QRect screen = w->screen()->geometry();
+  uikit::Rect expected = uikit::rectFromBottomLeft(
+      QMMeetingLayoutViewController::kWindowAfterFullScreen, screen.height());
+  EXPECT_EQ(QRect(expected.x + screen.x(), expected.y + screen.y(), expected.width,
+                  expected.height),
+            w->geometry());
+  // Late: the panel's hide after the user already left only closes the
+  // strip, and the chat page in the window changes nothing of full screen.
+  layout_->hiddenMemberList();
+  post("ShowWebChatView");
+  EXPECT_EQ("closed", strip());
+  EXPECT_FALSE(layout_->rightView->isHidden());
+  center.removeObserver(&posts);
+}
+
 class EscapeCounter : public QObject {
  public:
   int count = 0;
