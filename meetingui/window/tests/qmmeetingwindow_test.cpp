@@ -310,6 +310,37 @@ TEST_F(MeetingWindowTest, ThePinControlShowsWhetherTheMainViewsMemberIsPinned) {
   EXPECT_EQ(QMColorUtils::colorWithHex("#333333", 1.0), big->lockAndUnlockInBigView->hoverColor());
 }
 
+TEST_F(MeetingWindowTest, WithoutItsHostAHostedMeetingsMainViewNamesTheHostsAndBindsNothing) {
+  make({});
+  auto service = window_->conferenceManager();
+  service->meetingConfig()->setIsMeetingHostOpen(true);
+  service->setIsMaster(false);
+  service->setMasterMemberList(json::array({{{"memberUUID", "H1"}, {"displayName", "Hana"}},
+                                            {{"memberUUID", "H2"}, {"displayName", "Hugo"}}}));
+  service->addParticipants(
+      json::array({{{"memberUUID", "P1"}, {"displayName", "Pat"}, {"memberType", 1},
+                    {"callState", {{"online", 1}}}}}));
+  auto p1 = service->clientWithUUID(std::string("P1"));
+  ASSERT_TRUE(p1);
+  ASSERT_TRUE(service->isMasterNotInMeeting());
+  QMMeetingBigView* big = layout_->bigVideoView;
+  layout_->clientRendererForView(p1, big);
+  EXPECT_FALSE(big->masterNotInMeetingLabel->isHidden());
+  EXPECT_FALSE(big->masterNameLabel->isHidden());
+  EXPECT_EQ(QMViewsText("MASTER_NAME_LABEL") + " Hana,Hugo",
+            big->masterNameLabel->text().toStdString());
+  EXPECT_TRUE(big->rendererView()->isHidden());
+  EXPECT_TRUE(big->lockAndUnlockInBigView->isHidden());
+  EXPECT_EQ("", layout_->renderString());
+  // The host arrives: the member shows, the notice goes.
+  service->setIsMaster(true);
+  layout_->clientRendererForView(p1, big);
+  EXPECT_TRUE(big->masterNameLabel->isHidden());
+  EXPECT_FALSE(big->lockAndUnlockInBigView->isHidden());
+  ASSERT_TRUE(big->client());
+  EXPECT_EQ("P1", big->client()->uuid);
+}
+
 TEST(MeetingLayoutTables, ObserversAndJoinModesHaveTheirRows) {
   ASSERT_EQ(21u, std::size(QMMeetingLayoutViewController::kObservers));
   EXPECT_STREQ("RecvChatPlainTextMessage", QMMeetingLayoutViewController::kObservers[0].name);
@@ -625,6 +656,171 @@ TEST_F(MeetingWindowTest, FullScreenCarriesThePanelsHidesTheHubAndReturnsToTheWi
   center.removeObserver(&posts);
 }
 
+TEST_F(MeetingWindowTest, TheFirstEntryPromptsWhenAloneOrRestrictedAndLaterEntriesDoNot) {
+  // The host's restriction against the user's join choice.
+  const struct {
+    bool audioAllowed, videoAllowed, muteAudio, muteVideo, isMaster;
+    const char* notice;  // null: none
+  } restrictions[] = {
+      {false, true, false, false, false, "MASTER_NOT_ALLOW_OPEN_AUDIO_BUT_SELECT_OPEN"},
+      {false, false, false, true, false, "MASTER_NOT_ALLOW_OPEN_AUDIO_BUT_SELECT_OPEN"},
+      {true, false, false, false, false, "MASTER_NOT_ALLOW_OPEN_VIDEO_BUT_SELECT_OPEN"},
+      {false, false, true, false, false, "MASTER_NOT_ALLOW_OPEN_VIDEO_BUT_SELECT_OPEN"},
+      {false, false, false, false, false, "MASTER_NOT_ALLOW_AUDIO_AND_VIDEO"},
+      {false, false, true, true, false, nullptr},
+      {true, true, false, false, false, nullptr},
+      {false, false, false, false, true, nullptr},
+  };
+  for (const auto& c : restrictions) {
+    services_->clear();
+    make({{"muteAudio", c.muteAudio}, {"muteVideo", c.muteVideo}});
+    auto service = window_->conferenceManager();
+    service->meetingConfig()->setIsMeetingHostOpen(true);
+    service->setIsMaster(c.isMaster);
+    auto privilege = std::make_shared<QMSDKMeetingPrivilege>();
+    privilege->unAudioMute = c.audioAllowed;
+    privilege->unVideoMute = c.videoAllowed;
+    service->setMeetingPrivilege(privilege);
+    layout_->enterRoomSuccess();
+    layout_->enterRoomSuccess();
+    loop_.runUntilIdle();
+    const std::string what = c.notice ? c.notice : "none";
+    if (c.notice == nullptr) {
+      EXPECT_EQ(0u, services_->dialogCount()) << what;
+    } else {
+      EXPECT_EQ(1u, services_->dialogCount()) << what;
+      EXPECT_EQ(QMViewsText(c.notice), lastDialogTitle()) << what;
+    }
+  }
+
+  // Alone: the appointment's single member, or nobody else online.
+  const json self = {{"memberUUID", "self"}, {"displayName", "Me"}};
+  const json room = {{"memberUUID", "R1"}, {"displayName", "Room"}, {"memberType", 2}};
+  const struct {
+    json appointment;
+    bool otherOnline;
+    bool shown, oneMember;
+  } alone[] = {
+      {{{"memberList", json::array({self})}, {"roomList", json::array()}}, true, true, true},
+      {{{"memberList", json::array({self})}, {"roomList", json::array({room})}}, false, true,
+       false},
+      {{{"memberList", json::array({self})}, {"roomList", json::array({room})}}, true, false,
+       false},
+      {{{"memberList", json::array()}}, false, true, false},
+  };
+  for (const auto& c : alone) {
+    make({});
+    auto service = window_->conferenceManager();
+    service->setDetailAppointment(appointment(c.appointment));
+    if (c.otherOnline) {
+      service->addParticipants(json::array({{{"memberUUID", "P1"},
+                                             {"displayName", "Pat"},
+                                             {"memberType", 1},
+                                             {"callState", {{"online", 1}}}}}));
+    }
+    QMOnePersonToastView* toast = layout_->bigVideoView->onePersonToastView;
+    ASSERT_NE(nullptr, toast);
+    toast->hide();
+    layout_->enterRoomSuccess();
+    loop_.runUntilIdle();
+    EXPECT_EQ(c.shown, !toast->isHidden()) << c.appointment.dump();
+    if (c.shown) {
+      EXPECT_EQ(c.oneMember, toast->isOneMember()) << c.appointment.dump();
+    }
+    // A later entry (after a re-join) prompts nothing and keeps the
+    // meeting's duration running, but shows the meeting again.
+    toast->hide();
+    layout_->refreshRoom();
+    loop_.runUntilIdle();
+    EXPECT_TRUE(layout_->loadingView->isVisibleTo(layout_->view()));
+    EXPECT_FALSE(layout_->meetingView->isVisibleTo(layout_->view()));
+    layout_->enterRoomSuccess();
+    loop_.runUntilIdle();
+    EXPECT_TRUE(toast->isHidden());
+    EXPECT_FALSE(layout_->loadingView->isVisibleTo(layout_->view()));
+    EXPECT_TRUE(layout_->meetingView->isVisibleTo(layout_->view()));
+    EXPECT_TRUE(layout_->bigVideoView->isTimerRunning());
+  }
+}
+
+TEST_F(MeetingWindowTest, AnInternalUsersMeetingClosesAfterItsLeaveAndARoomFullOffersAPhoneCall) {
+  using namespace std::chrono_literals;
+  // A removed internal user's window closes 30 s later, unanswered.
+  make({{"isQenInternal", true}});
+  window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
+  layout_->leaveRoomWithReason(0);
+  loop_.runUntilIdle();
+  EXPECT_EQ(QMViewsText("LEAVE_ROOM_BY_KICK_TOAST_DIALOG"), lastDialogTitle());
+  loop_.advance(29s);
+  EXPECT_FALSE(window_->isClosed());
+  loop_.advance(2s);
+  EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+  EXPECT_EQ(0u, host_->reports.Count());
+
+  // A full room asks whether to call the user's phone; no 30 s close.
+  services_->clear();
+  make({{"isQenInternal", true}});
+  window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
+  layout_->leaveRoomWithReason(6);
+  loop_.runUntilIdle();
+  ASSERT_EQ(1u, services_->dialogCount());
+  EXPECT_EQ(QMViewsText("ROOM_FULL"), lastDialogTitle());
+  loop_.advance(31s);
+  EXPECT_FALSE(window_->isClosed());
+  ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kSecondButton));
+  EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+  EXPECT_EQ(0u, host_->reports.Count());
+
+  // Another user's full room is the generic dialog, and the window waits
+  // for the host.
+  services_->clear();
+  make({});
+  layout_->leaveRoomWithReason(6);
+  loop_.runUntilIdle();
+  EXPECT_EQ(QMViewsText("ROOM_FULL_EXTERNAL"), lastDialogTitle());
+  loop_.advance(31s);
+  EXPECT_FALSE(window_->isClosed());
+
+  // The network-loss dialog: ignoring keeps the meeting, leaving closes it.
+  services_->clear();
+  make({});
+  foundation::NotificationCenter::defaultCenter().post("NetWorkUnAvaliable", nullptr);
+  loop_.runUntilIdle();
+  ASSERT_EQ(1u, services_->dialogCount());
+  EXPECT_EQ(QMViewsText("NO_NETWEAK_TIPS"), lastDialogTitle());
+  ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kFirstButton));
+  loop_.runUntilIdle();
+  EXPECT_FALSE(window_->isClosed());
+  foundation::NotificationCenter::defaultCenter().post("NetWorkUnAvaliable", nullptr);
+  loop_.runUntilIdle();
+  ASSERT_TRUE(services_->pressDialogButton(1, QMRecordingServices::kSecondButton));
+  EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+}
+
+TEST_F(MeetingWindowTest, AnInternalVisitorsRateAddressSaysSo) {
+  for (bool staff : {false, true}) {
+    make({{"isQenInternal", true}});
+    QMClientConfigManager::sharedInstance().setIsStaff(staff);
+    auto service = window_->conferenceManager();
+    service->meetingConfig()->setIsQenInternal(true);
+    service->setIsShowRate(true);
+    service->setMeetingRateUrl(std::string("https://rate.example/page"));
+    service->setConferenceId(std::string("c-1"));
+    service->setUuid(std::string("u 1"));
+    const std::optional<std::string> url = layout_->rateUrl();
+    ASSERT_TRUE(url);
+    EXPECT_NE(std::string::npos, url->find("&memberUUid=u%201")) << *url;
+    const std::string visitor = "&visitor=true";
+    const bool marked =
+        url->size() > visitor.size() && url->compare(url->size() - visitor.size(), visitor.size(), visitor) == 0;
+    EXPECT_EQ(!staff, marked) << *url;
+    // Without the service's consent there is no page.
+    service->setIsShowRate(false);
+    EXPECT_FALSE(layout_->rateUrl());
+  }
+}
+
+// Counts the key presses a widget receives.
 class EscapeCounter : public QObject {
  public:
   int count = 0;
