@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "QenMeetingUISDK/QenMeetingUISDK.h"
@@ -23,15 +22,13 @@
 #include "cloudsim/meeting_demo.h"
 #include "cloudsim/test_ca.h"
 #include "foundation/notification.h"
-#include "http_stack/lohttp.h"
+#include "meetingapi/demo_settings.h"
 #include "nimbotest/recorder.h"
 #include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconferencetest/qmjoinfixture.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmsdk/qmbundlebridge.h"
-#include "qmsdk/qmsdkmeetingapicontext.h"
-#include "qmsdk/qmsdknetworksettings.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmviews/qmbuttons.h"
@@ -73,6 +70,20 @@ class HostDelegate : public QMUISDKMeetingEventDelegate {
   }
   nimbotest::Recorder<std::string> reports;
 };
+
+// The fake media backend gets a camera, a microphone and a speaker, and
+// the far cameras send its test pattern.
+void useTestDevices() {
+  corvid::fake::Options o = corvid::fake::GetOptions();
+  o.devices.cameras = {{"Test camera", "cam-1"}};
+  o.devices.microphones = {{"Test microphone", "mic-1"}};
+  o.devices.defaultMicrophone = {"Test microphone", "mic-1"};
+  o.devices.speakers = {{"Test speaker", "spk-1"}};
+  o.devices.defaultSpeaker = {"Test speaker", "spk-1"};
+  o.remoteTestPattern = true;
+  corvid::fake::SetOptions(o);
+  QMDeviceManager::sharedInstance().updateAllDeviceName();
+}
 
 // The meeting dialog in front, or null.
 QMToastDialogWindowController* frontDialog() {
@@ -118,17 +129,7 @@ class MeetingWindowJourney : public qmconferencetest::JoinFixture {
     info["masterMemberInfoList"] =
         json::array({{{"memberUUID", kMember}}, {{"memberUUID", "P1"}}});
     signalling_->SetReply("meetinginfo", info.dump());
-    // A camera, a microphone and a speaker.
-    corvid::fake::Options o = corvid::fake::GetOptions();
-    o.devices.cameras = {{"Test camera", "cam-1"}};
-    o.devices.microphones = {{"Test microphone", "mic-1"}};
-    o.devices.defaultMicrophone = {"Test microphone", "mic-1"};
-    o.devices.speakers = {{"Test speaker", "spk-1"}};
-    o.devices.defaultSpeaker = {"Test speaker", "spk-1"};
-    // Far cameras send their test pattern.
-    o.remoteTestPattern = true;
-    corvid::fake::SetOptions(o);
-    QMDeviceManager::sharedInstance().updateAllDeviceName();
+    useTestDevices();
   }
   ~MeetingWindowJourney() override {
     if (window_) {
@@ -371,33 +372,10 @@ class DemoMeetingJourney : public ::testing::Test {
     qmconferencetest::useTestSettings();
     QMBundleBridge::setLanguage(std::string("en"));
     for (const auto& line : demo_.Lines()) lines_[line.first] = line.second;
-    QMSDKNetworkSettings::setCaFile(ca_.ca_file());
-    loHttpSetCaFile(ca_.ca_file().c_str());
-    std::vector<std::string> resolve;
-    std::stringstream entries(lines_.at("resolve"));
-    for (std::string entry; std::getline(entries, entry, ';');) resolve.push_back(entry);
-    QMSDKNetworkSettings::setResolveList(resolve);
-    QMSDKMeetingApiSettings api;
-    api.baseAddress = lines_.at("meeting_api_url");
-    api.signingKey = lines_.at("meeting_api_signing_key");
-    api.apiKey = lines_.at("meeting_api_key");
-    api.appSecret = lines_.at("meeting_api_secret");
-    api.itMonitorBaseAddress = lines_.at("it_monitor_url");
-    api.usageSalt = lines_.at("it_monitor_salt");
-    QMSDKMeetingApiSettings::set(api);
-    // The fake media backend with a camera, a microphone and a speaker; the
-    // members' cameras send its test pattern.
+    meetingapitest::useDemoMeetingSettings(lines_, ca_.ca_file());
     corvid::fake::Reset();
-    corvid::fake::Options o = corvid::fake::GetOptions();
-    o.devices.cameras = {{"Test camera", "cam-1"}};
-    o.devices.microphones = {{"Test microphone", "mic-1"}};
-    o.devices.defaultMicrophone = {"Test microphone", "mic-1"};
-    o.devices.speakers = {{"Test speaker", "spk-1"}};
-    o.devices.defaultSpeaker = {"Test speaker", "spk-1"};
-    o.remoteTestPattern = true;
-    corvid::fake::SetOptions(o);
     QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->Init();
-    QMDeviceManager::sharedInstance().updateAllDeviceName();
+    useTestDevices();
   }
   ~DemoMeetingJourney() override {
     entry_.reset();
@@ -405,10 +383,7 @@ class DemoMeetingJourney : public ::testing::Test {
     demo_.Stop();
     QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->ReleaseAll();
     QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->TakePeerConnection();
-    QMSDKMeetingApiSettings::set(QMSDKMeetingApiSettings());
-    QMSDKNetworkSettings::setResolveList({});
-    QMSDKNetworkSettings::setCaFile(std::nullopt);
-    loHttpSetCaFile(nullptr);
+    meetingapitest::clearDemoMeetingSettings();
     QMBundleBridge::setLanguage(std::nullopt);
     loop_.runUntilIdle();
   }
