@@ -2,13 +2,16 @@
 // sockets and offscreen: six members pushed by the signalling fake, the
 // list's order, a host muting a speaking member, a meeting-wide permission,
 // making hosts up to the limit, and a host-only request refused once the
-// user is no host.
+// user is no host. An internal user's mute and hang-up go over the HTTP
+// meeting API.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "cloudsim/forms.h"
 #include "cloudsim/meeting_control.h"
+#include "cloudsim/meeting_directory.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
 #include "qmconferencetest/qmjoinfixture.h"
@@ -207,6 +210,58 @@ TEST_F(MembersJourney, AHostRunsTheMemberPaneAgainstTheSignallingFake) {
   std::lock_guard<std::mutex> g(mu);
   EXPECT_EQ(code, "94001");
   EXPECT_FALSE(control_->Locked());
+}
+
+TEST_F(MembersJourney, AnInternalUserMutesAndHangsUpMembersOverTheHttpApi) {
+  cloudsim::MeetingDirectory directory;
+  directory.Attach(*api_, signalling_.get());
+  // Internal users find the meeting's channel on the meeting domain.
+  const std::string domain = "127.0.0.1:" + std::to_string(signalling_->port());
+  start(true, [&](QMSDKMeetingConfigInternal& c) { c.setMeetingDomain(domain); });
+  ASSERT_TRUE(untilJoined());
+  ASSERT_TRUE(until([&] { return service_->meetingChannelConnected(); }));
+
+  window_ = std::make_unique<uikit::Window>(uikit::Size{300, 560});
+  list_ = std::make_unique<QMMemberListViewController>(
+      service_, [] {}, nullptr, [](int64_t) {});
+  window_->setContentViewController(list_.get());
+  window_->makeKeyAndOrderFront();
+  const json list = {
+      {"memberList",
+       json::array({member(kMember, 1, 1, {{"displayName", "Me"}}),
+                    member("O1", 1, 1, {{"displayName", "Olga"}, {"callState", {{"mute", 2}}}}),
+                    member("O2", 1, 1, {{"displayName", "Otto"}})})},
+      {"roomList", json::array()}};
+  signalling_->PushEvent(22, "", list.dump());
+  ASSERT_TRUE(until([&] { return rows().size() == 3; })) << rows().size();
+
+  // The mute goes to the HTTP API; the state the fake pushes mutes the row.
+  list_->microButtonPressed(rowOf("O1"));
+  ASSERT_TRUE(api_->WaitForCalls("/conference/api/muteMeetingMember", 1,
+                                 std::chrono::milliseconds(kWaitMs)));
+  const cloudsim::MeetingApiCall mute = api_->CallsTo("/conference/api/muteMeetingMember")[0];
+  EXPECT_TRUE(mute.accepted()) << mute.problem;
+  EXPECT_EQ(cloudsim::FindParam(mute.params, "member_uuid").value_or(""), "O1");
+  EXPECT_EQ(cloudsim::FindParam(mute.params, "status").value_or(""), "true");
+  ASSERT_TRUE(until([&] {
+    QMMemberCellView* row = list_->onlineTableView()->rowView(rowOf("O1"));
+    return row && row->microphoneImageView()->imageName() == "conf_member_mic_mute";
+  }));
+  EXPECT_TRUE(signalling_->Messages("mute").empty());
+
+  // Hung up after the dialog: the fake ends the member's call, and the
+  // internal meeting lists it offline.
+  list_->hangupButtonPressed(rowOf("O2"));
+  pressLastDialog();
+  ASSERT_TRUE(api_->WaitForCalls("/conference/api/hangUpMeetingMember", 1,
+                                 std::chrono::milliseconds(kWaitMs)));
+  EXPECT_EQ(cloudsim::FindParam(api_->CallsTo("/conference/api/hangUpMeetingMember")[0].params,
+                                "member_uuid")
+                .value_or(""),
+            "O2");
+  ASSERT_TRUE(until([&] { return rowOf("O2") < 0 && list_->offlineParticipants().size() == 1; }));
+  EXPECT_EQ(list_->offlineParticipants()[0]->uuid, "O2");
+  EXPECT_TRUE(signalling_->Messages("hangup").empty());
 }
 
 }  // namespace

@@ -408,7 +408,9 @@ void QMMultiProjectorWindowControllerImpl::windowDidLoad() {
   }));
   layout_->showWindowTitle();
   if (servicePreparer()) servicePreparer()(service_);
-  service_->joinMeeting();
+  // join: a projection always talks to the meeting API over HTTP, made here
+  // unless the service already has one.
+  service_->join();
 }
 
 void QMMultiProjectorWindowControllerImpl::setServicePreparer(ServicePreparer preparer) {

@@ -100,11 +100,12 @@ void QMMeetingHostControlViewController::updateSubviewLayout() {
   const bool chat = config && config->usingSDKChatModule();
   uikit::View* root = view();
   if (chat) {
-    size_ = uikit::Size{kWidth, 322};
-    root->resize(kWidth, 322);
-    mainView_->setGeometry(0, 0, kWidth, 322);
+    // The four rows and the heading over them fit the top part whole.
+    size_ = uikit::Size{kWidth, 390};
+    root->resize(kWidth, 390);
+    mainView_->setGeometry(0, 0, kWidth, 390);
     placeFromBottom(bottemView_, 0, 175);
-    placeFromBottom(topView_, 175, 147);
+    placeFromBottom(topView_, 175, 215);
     placeFromBottom(rowViews_[kChat], 10, 40);
     placeFromBottom(rowViews_[kShare], 50, 40);
     placeFromBottom(rowViews_[kCamera], 90, 40);

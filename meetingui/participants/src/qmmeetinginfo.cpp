@@ -83,9 +83,11 @@ uikit::Label* label(QWidget* parent, const char* family, double size, uikit::Col
 
 NXFancyButton* copyButton(QWidget* parent) {
   auto* b = new NXFancyButton(parent);
+  // Left aligned: the link's button is wider in English and runs past the
+  // rows' background, and its title still starts where the others do.
   b->setFancyTitleWithText(QMParticipantsText("COPY_TIPS"),
                            uikit::Color{23 / 255.0, 126 / 255.0, 230 / 255.0, 1.0},
-                           typeface(kRegularFont, 12));
+                           typeface(kRegularFont, 12), uikit::TextAlignment::kLeft);
   return b;
 }
 

@@ -199,6 +199,20 @@ void QMMemberCellView::showPicture() {
   }
 }
 
+void QMMemberCellView::showControlsOf(bool online) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(microphoneView_), static_cast<QWidget*>(itemMoreView_),
+        static_cast<QWidget*>(lockButton_)})
+    control->setVisible(online);
+  if (!online) {
+    hangupBackView_->hide();
+    return;
+  }
+  callBackView_->hide();
+  callStaffBackView_->hide();
+  callStatus_->hide();
+}
+
 void QMMemberCellView::showHostBadge() {
   const auto service = manager();
   ownRoundView_->setHidden(!(service && QMMemberIsMaster(*service, client_->uuid)));
@@ -209,6 +223,7 @@ void QMMemberCellView::mouseExited() {
   QMFeedClient& c = *client_;
   setBackgroundColor(hex("#292929"));
   showPicture();
+  showControlsOf(c.isOnline());
   if (c.isOnline()) {
     hangupBackView_->hide();
     name_->setStringValue(QMShortName(c.display(), QMNamePlace::kRowNormal));
@@ -249,6 +264,7 @@ void QMMemberCellView::mouseEntered() {
   else
     setMicrophoneImage(mayControl ? "conf_member_mic_normal_host" : "conf_member_mic_normal");
   setBackgroundColor(hex("#363636", 0.8));
+  showControlsOf(c.isOnline());
   if (c.isOnline()) {
     hangupBackView_->show();
     name_->setStringValue(QMShortName(c.display(), QMNamePlace::kRowHover));

@@ -133,6 +133,13 @@ TEST(HostControls, WithoutTheChatModuleTheChatRowHidesInTheNarrowLayout) {
   h.meeting.config->setUsingSDKChatModule(true);
   h.open();
   EXPECT_FALSE(h.controller->rowView(QMMeetingHostControlViewController::kChat)->isHidden());
+  // With the chat row every row and the heading lie inside the top part.
+  const QRect top = h.controller->topView()->rect();
+  for (size_t row = 0; row < kQMHostPermissionRowCount; ++row)
+    EXPECT_TRUE(top.contains(h.controller->rowView(row)->geometry())) << row;
+  EXPECT_TRUE(top.contains(h.controller->memberAuthLabelView()->geometry()));
+  EXPECT_EQ(h.controller->topView()->geometry().bottom() + 1,
+            h.controller->bottemView()->geometry().y());
 }
 
 TEST(HostControls, OnTheHttpApiThePermissionRowsHideAndNothingIsSent) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -161,6 +162,22 @@ TEST(MeetingInfo, NamesAndLinksAreCut) {
     a->shareUrl = url;
     t.info.setMeetingInfo(a);
     EXPECT_EQ(t.info.meetingLinkUrl->stringValue(), shown);
+  }
+
+  // Every copy title starts at its button's left edge inside the rows'
+  // background, the link's wide English button too.
+  Info t;
+  t.info.setMeetingInfo(Info::appointment("x"));
+  EXPECT_EQ(t.info.meetingUrlButton->width(), QMViewsIsEnglish() ? 200 : 75);
+  for (NXFancyButton* b :
+       {t.info.passwordCopyButton, t.info.meetingSecretCopyButton, t.info.meetingUrlButton}) {
+    ASSERT_TRUE(b->fancyTitle());
+    const QFontMetrics metrics(b->fancyTitle()->font.value_or(b->font()));
+    const int advance = metrics.horizontalAdvance(QString::fromStdString(b->titleText()));
+    const bool left = b->fancyTitle()->alignment == uikit::TextAlignment::kLeft;
+    const int drawnLeft = b->x() + (left ? 0 : (b->width() - advance) / 2);
+    EXPECT_GE(drawnLeft, 0);
+    EXPECT_LE(drawnLeft + advance, t.info.idAndLinkBackView->width()) << b->titleText();
   }
 }
 

@@ -108,8 +108,20 @@ TEST(MemberCellView, NamesAndMicrophonePicturesOfBothLooks) {
 
 TEST(MemberCellView, TheTwoLooksOfAnOnlineMember) {
   RowFixture f;
+  // The row served an offline person before: its call controls go.
+  f.show(f.meeting.make({"u-p", "Pia", 1, false}));
+  ASSERT_FALSE(f.row->callStaffBackView()->isHidden());
   Feed m = f.meeting.make({"u-1", "Abcdefghijklmn"});
   f.show(m);
+  const auto onlyOnlineControls = [&] {
+    EXPECT_FALSE(f.row->microphoneView()->isHidden());
+    EXPECT_FALSE(f.row->itemMoreView()->isHidden());
+    EXPECT_FALSE(f.row->lockButton()->isHidden());
+    EXPECT_TRUE(f.row->callStaffBackView()->isHidden());
+    EXPECT_TRUE(f.row->callBackView()->isHidden());
+    EXPECT_TRUE(f.row->callStatus()->isHidden());
+  };
+  onlyOnlineControls();
   EXPECT_EQ(f.row->name()->stringValue(), "Abcdefghijklmn");
   EXPECT_TRUE(f.row->hangupBackView()->isHidden());
   EXPECT_TRUE(f.row->desc()->isHidden());
@@ -124,6 +136,7 @@ TEST(MemberCellView, TheTwoLooksOfAnOnlineMember) {
   EXPECT_EQ(f.row->backgroundColor(), QMColor(QMColorUtils::colorWithHex("#363636", 0.8)));
   EXPECT_EQ(f.row->microphoneButton()->toolTip().toStdString(), QMParticipantsText("MUTE_MEMBER"));
   EXPECT_EQ(f.row->hangupButton()->toolTip().toStdString(), QMParticipantsText("HANGUP_TIPS"));
+  onlyOnlineControls();
 
   // A host shows its badge; self shows two lines with its description.
   f.meeting.setHosts({"u-1"});
@@ -166,6 +179,15 @@ TEST(MemberCellView, ARequestLineShowsTheTimeAndTheRequestsJoinedByCommas) {
   EXPECT_FALSE(f.row->desc()->isHidden());
   EXPECT_EQ(f.row->nameOrigin().y, 30);
 
+  // Words the row does not know add nothing.
+  m->operationType = std::string("fly,unVideoMute,");
+  f.row->mouseExited();
+  EXPECT_EQ(f.row->desc()->toolTip().toStdString(), "09:05 " + QMParticipantsText("REQUEST_LABEL") +
+                                                        QMParticipantsText("REQUEST_UNMUTE_VIDEO"));
+  m->operationType = std::string("fly");
+  f.row->mouseExited();
+  EXPECT_EQ(f.row->desc()->toolTip().toStdString(), "09:05 " + QMParticipantsText("REQUEST_LABEL"));
+
   for (int64_t bad : {int64_t{0}, int64_t{-5}, (int64_t{1} << 53) + 1}) {
     m->applyTime = bad;
     f.row->mouseExited();
@@ -193,6 +215,16 @@ TEST(MemberCellView, CallControlsOfOfflineMembers) {
   EXPECT_FALSE(f.row->callStaffBackView()->isHidden());
   EXPECT_TRUE(f.row->callBackView()->isHidden());
   EXPECT_TRUE(f.row->callStatus()->isHidden());
+  // Nothing of an online member's controls.
+  for (QWidget* control :
+       {static_cast<QWidget*>(f.row->microphoneView()),
+        static_cast<QWidget*>(f.row->itemMoreView()), static_cast<QWidget*>(f.row->lockButton()),
+        static_cast<QWidget*>(f.row->hangupBackView())})
+    EXPECT_TRUE(control->isHidden());
+  f.row->mouseEntered();
+  EXPECT_TRUE(f.row->hangupBackView()->isHidden());
+  EXPECT_TRUE(f.row->microphoneView()->isHidden());
+  f.row->mouseExited();
 
   person->participant->callState->ringing = 1;
   f.row->mouseExited();

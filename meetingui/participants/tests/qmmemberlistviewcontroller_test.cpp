@@ -152,6 +152,47 @@ TEST(MemberList, SelfFirstThenHostsThenTheRestEachByCodeUnits) {
   EXPECT_EQ(p.names().size(), 5u);
 }
 
+TEST(MemberList, MalformedNoticesChangeNoListAndSayWhy) {
+  Pane p;
+  p.meeting.self("Me");
+  Feed ann = p.meeting.add({"u-a", "Ann"});
+  p.settle();
+  const std::vector<std::string> before = p.names();
+  foundationtest::LogCapture log;
+  auto post = [](const char* name, const foundation::UserInfo& info) {
+    foundation::NotificationCenter::defaultCenter().post(name, nullptr, info);
+  };
+
+  // A list notice whose feeds come under the wrong key, and entries that
+  // are no feeds or have no participant.
+  const QMFeedsUserInfo wrongKey(QMFeedsUserInfo::kClientKey, {ann});
+  post("MeetingMemberUpdate", wrongKey.userInfo());
+  Feed bare = p.meeting.make({"u-n", "Nils"});
+  bare->participant.reset();
+  const QMFeedsUserInfo broken(QMFeedsUserInfo::kClientsKey, {nullptr, bare});
+  post("OnlineOfflineChangeNotification", broken.userInfo());
+  // One-member notices without their member.
+  for (const char* name :
+       {"MeetingPermissionRequest", "SpeakingChangeNotification", "AudioVideoChangeNotification"})
+    post(name, {});
+  p.settle();
+  EXPECT_EQ(p.names(), before);
+  EXPECT_TRUE(p.list->requestParticipants().empty());
+  for (const char* line :
+       {"MeetingMemberUpdate without clients", "an entry of the member update is no feed",
+        "member u-n has no participant", "MeetingPermissionRequest without client",
+        "SpeakingChangeNotification without client"}) {
+    EXPECT_TRUE(nimbotest::Eventually([&] { return log.count(line) == 1; })) << line;
+  }
+
+  // A member type outside 1 to 3 is said, and the member is listed as anyone else.
+  p.meeting.add({"u-t", "Tia", 9});
+  p.settle();
+  EXPECT_EQ(p.names(), (std::vector<std::string>{"Me", "Ann", "Tia"}));
+  EXPECT_TRUE(
+      nimbotest::Eventually([&] { return log.count("member u-t has member type 9") == 1; }));
+}
+
 TEST(MemberList, AnInternalMeetingListsOfflineMembersAndCountsThem) {
   Pane p(true);
   p.meeting.self("me");

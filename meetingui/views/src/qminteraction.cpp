@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QString>
-#include <QTextBoundaryFinder>
 
 #include "foundation/queue.h"
 #include "qmconference/qmconferenceservice.h"
@@ -13,6 +12,7 @@
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
+#include "qmviews/qmpagemessages.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviews_internal.h"
 #include "uikit/shared.h"
@@ -267,30 +267,9 @@ void QMInteractionManager::setInteractionViewHidden(bool hidden) {
 }
 
 std::vector<std::string> QMInteractionManager::interactionPieces(const std::string& text) {
-  QString rest = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
-  rest.remove('\n');
-  rest.remove('\r');
-  std::vector<std::string> pieces;
-  if (rest.isEmpty()) return pieces;
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, rest);
-  qsizetype start = 0;
-  while (start < rest.size()) {
-    qsizetype end = start;
-    graphemes.setPosition(start);
-    // The furthest character boundary within the budget.
-    for (qsizetype next = graphemes.toNextBoundary(); next != -1 && next - start <= kPieceUnits;
-         next = graphemes.toNextBoundary()) {
-      end = next;
-    }
-    if (end == start) {
-      // One character longer than a piece: cut it between code points.
-      end = std::min<qsizetype>(start + kPieceUnits, rest.size());
-      if (end < rest.size() && rest.at(end).isLowSurrogate()) --end;
-    }
-    pieces.push_back(rest.mid(start, end - start).toStdString());
-    start = end;
-  }
-  return pieces;
+  static_assert(static_cast<size_t>(kPieceUnits) == kQMChatPieceUnits,
+                "reactions and the chat strip cut alike");
+  return QMChatPieces(text);
 }
 
 void QMInteractionManager::sendInteractionMessage(const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cmath>
 
 #include "qmsdk/qmsdklogging.h"
@@ -135,35 +136,30 @@ std::string QMChatPageAddress(const std::string& base, const std::string& langua
 }
 
 std::vector<std::string> QMChatPieces(const std::string& text) {
-  std::string joined;
-  for (char c : StringUtils::trim(text).value_or(std::string())) {
-    if (c != '\r' && c != '\n') joined += c;
-  }
+  QString rest = QString::fromStdString(StringUtils::trim(text).value_or(std::string()));
+  rest.remove('\n');
+  rest.remove('\r');
   std::vector<std::string> pieces;
-  if (joined.empty()) return pieces;
-  const QString all = QString::fromStdString(joined);
+  if (rest.isEmpty()) return pieces;
   const qsizetype limit = static_cast<qsizetype>(kQMChatPieceUnits);
-  const auto push = [&](qsizetype from, qsizetype to) {
-    pieces.push_back(all.mid(from, to - from).toStdString());
-  };
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, all);
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, rest);
   qsizetype start = 0;
-  qsizetype lastBoundary = 0;
-  for (qsizetype b = finder.toNextBoundary(); b != -1; b = finder.toNextBoundary()) {
-    if (b - start > limit && lastBoundary > start) {
-      push(start, lastBoundary);
-      start = lastBoundary;
+  while (start < rest.size()) {
+    qsizetype end = start;
+    graphemes.setPosition(start);
+    // The furthest character boundary within the budget.
+    for (qsizetype next = graphemes.toNextBoundary(); next != -1 && next - start <= limit;
+         next = graphemes.toNextBoundary()) {
+      end = next;
     }
-    // A cluster longer than a piece by itself is cut between its code points.
-    while (b - start > limit) {
-      qsizetype cut = start + limit;
-      if (all.at(cut - 1).isHighSurrogate()) --cut;
-      push(start, cut);
-      start = cut;
+    if (end == start) {
+      // One character longer than a piece: cut it between code points.
+      end = std::min<qsizetype>(start + limit, rest.size());
+      if (end < rest.size() && rest.at(end).isLowSurrogate()) --end;
     }
-    lastBoundary = b;
+    pieces.push_back(rest.mid(start, end - start).toStdString());
+    start = end;
   }
-  if (start < all.size()) push(start, all.size());
   return pieces;
 }
 

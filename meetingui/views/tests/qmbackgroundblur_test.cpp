@@ -158,6 +158,11 @@ TEST_F(BackgroundWindow, ThePreviewShowsTheUnchangedCameraPicture) {
   deliverFrame(320, 180);
   ASSERT_TRUE(loop_.runUntil([&] { return w->videoView()->framesDrawn() >= 1; }, 20000));
   EXPECT_EQ(w->videoView()->videoSize(), (uikit::Size{320, 180}));
+  // The stream keeps the choice; the picture is the camera's as it came.
+  EXPECT_TRUE(showsBars(w->videoView().get()));
+  grid()->backgroundPictureClicked(3);
+  loop_.runUntilIdle();
+  EXPECT_TRUE(showsBars(w->videoView().get()));
   EXPECT_EQ(w->window()->parentWindow(), &parent_);
   const std::string path = saveOverParent(w->window(), "background window");
   ASSERT_FALSE(path.empty());

@@ -149,6 +149,7 @@ TEST_F(SettingWindow, ThePreviewShowsTheCameraAndAttachesOncePerMeeting) {
   deliverFrame();
   ASSERT_TRUE(loop_.runUntil([&] { return w->videoView()->framesDrawn() >= 1; }, 20000));
   EXPECT_EQ(w->videoView()->videoSize(), (uikit::Size{160, 90}));
+  EXPECT_TRUE(showsBars(w->videoView().get()));
   // Shown again for the same meeting: no second attach.
   uint64_t plays = fake::CallCount("AddVideoSink");
   show();

@@ -10,6 +10,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +146,33 @@ class MediaMeeting : public ::testing::Test {
     service_->setPublisher(publisher_);
   }
 
+  // The eight bars of the test pattern, left to right, as Y, U, V (BT.601,
+  // 75 %): white, yellow, cyan, green, magenta, red, blue, black.
+  static constexpr uint8_t kBars[8][3] = {{180, 128, 128}, {162, 44, 142}, {131, 156, 44},
+                                          {112, 72, 58},   {84, 184, 198}, {65, 100, 212},
+                                          {35, 212, 114},  {16, 128, 128}};
+
+  // The same bars as red, green and blue.
+  static constexpr int kBarRgb[8][3] = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
+                                        {191, 0, 191},   {191, 0, 0},   {0, 0, 191},   {0, 0, 0}};
+
+  // Whether view shows the bars across its width along its middle line,
+  // within a few steps of each colour.
+  static bool showsBars(QWidget* view) {
+    const QImage shot = view->grab().toImage();
+    for (int i = 0; i < 8; i++) {
+      const QColor c = shot.pixelColor(shot.width() * (2 * i + 1) / 16, shot.height() / 2);
+      const int got[3] = {c.red(), c.green(), c.blue()};
+      for (int k = 0; k < 3; k++) {
+        if (std::abs(got[k] - kBarRgb[i][k]) > 12) {
+          ADD_FAILURE() << "bar " << i << " shows " << c.name().toStdString();
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
   // A frame of colour bars from the publisher's camera.
   void deliverFrame(int width = 160, int height = 90) {
     corvid::VideoFrame frame;
@@ -151,8 +181,17 @@ class MediaMeeting : public ::testing::Test {
     const int cw = (width + 1) / 2;
     const int ch = (height + 1) / 2;
     frame.data.assign(static_cast<size_t>(width * height + 2 * cw * ch), 128);
+    const auto bar = [width](int x) { return x * 8 / width; };
     for (int y = 0; y < height; y++)
-      for (int x = 0; x < width; x++) frame.data[y * width + x] = x * 4 / width == 0 ? 235 : 81;
+      for (int x = 0; x < width; x++) frame.data[y * width + x] = kBars[bar(x)][0];
+    uint8_t* u = frame.data.data() + width * height;
+    uint8_t* v = u + cw * ch;
+    for (int y = 0; y < ch; y++) {
+      for (int x = 0; x < cw; x++) {
+        u[y * cw + x] = kBars[bar(std::min(2 * x, width - 1))][1];
+        v[y * cw + x] = kBars[bar(std::min(2 * x, width - 1))][2];
+      }
+    }
     peer_->DeliverFrame(provider()->GetVideoTrack(), frame);
   }
 

@@ -936,7 +936,7 @@ void QMMeetingLayoutViewController::checkLockTips(QMMeetingBigView* view) {
   if (view->lockAndUnlockInBigView == nullptr) return;
   setHidden(view->lockAndUnlockInBigView, false);
   if (view->lockAndUnlockImageView)
-    view->lockAndUnlockImageView->setImage(QMViewsImage("conf_member_lock"));
+    view->lockAndUnlockImageView->setImage(QMWindowImage("conf_member_lock"));
   Feed displaying = conferenceManager_->displayingClient();
   const bool locked = displaying && displaying->isLocked;
   if (view->lockAndUnlockLabel) {

@@ -13,8 +13,11 @@
 
 #include "foundation/notification.h"
 #include "hostdoubles.h"
+#include "qmconference/qmconferenceitemmodel.h"
 #include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedsuserinfo.h"
+#include "qmparticipants/qmmeetinginfo.h"
+#include "qmparticipants/qmparticipants.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmviewutils.h"
@@ -47,7 +50,13 @@ class HubPressHost : public windowtest::RequiredOnlyHost {
   void onInMeetingButtonClicked(const std::string& actionId) override {
     std::lock_guard<std::mutex> lock(mutex_);
     ids_.push_back(actionId);
+    if (std::this_thread::get_id() == main_) mainIds_.push_back(actionId);
     changed_.notify_all();
+  }
+  // The ids that came on the main thread.
+  std::vector<std::string> mainIds() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mainIds_;
   }
   void onChatButtonClicked() override { chats++; }
   // Waits until n ids came, then a little more for none to follow unseen:
@@ -69,6 +78,8 @@ class HubPressHost : public windowtest::RequiredOnlyHost {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> ids_;
+  std::vector<std::string> mainIds_;
+  const std::thread::id main_ = std::this_thread::get_id();
 };
 
 class HubFinishRecorder : public QMSDKMeetingEventDelegate {
@@ -208,7 +219,18 @@ TEST_F(Hub, TheBarsFirstLookAndTheRightHandControls) {
   EXPECT_EQ(hud->messageRedDot->parentWidget(), hud->chatBackView);
   EXPECT_TRUE(hud->messageRedDot->isHidden());
   EXPECT_EQ(hud->horLine->property("qmBoxHeight").toDouble(), 0.6);
-  EXPECT_EQ(hud->horLine->backgroundColor(), QMMeetingHUDView::horLineColor());
+  EXPECT_EQ(hud->horLine->backgroundColor(), QMColorUtils::colorWithHex("#BBC3CC", 1.0));
+  {
+    // A move to another screen logs the line's frame, from any thread.
+    qmsdktest::SdkLog log;
+    std::thread poster([] {
+      foundation::NotificationCenter::defaultCenter().post("windowDidChangeScreen", nullptr);
+    });
+    poster.join();
+    loop_.runUntilIdle();
+    EXPECT_EQ(log.settledCount("changeScreenAction"), 1u);
+    EXPECT_EQ(log.settledCount("horLine.frame:"), 1u);
+  }
   // External users: the dial-in, more and information links are hidden.
   EXPECT_TRUE(hud->phoneEnterTipsButton->isHidden());
   EXPECT_TRUE(hud->moreButton->isHidden());
@@ -243,6 +265,40 @@ TEST_F(Hub, InternalLinksFollowTheCaptionButtonAndTheLanguage) {
     EXPECT_EQ(windowtest::designFrame(hud->phoneEnterTipsButton),
               (uikit::Rect{r.phoneX, 31, 80, 21}))
         << r.language << r.captionShown;
+  }
+  // The strip's settings back view takes the press; the picture is its
+  // own button's, so the press area over it draws none.
+  EXPECT_EQ(hud->settingButton->parentWidget(), hud->settingView);
+  EXPECT_TRUE(hud->settingButton->image().isNull());
+  EXPECT_FALSE(hud->meetingSettingButton->image().isNull());
+}
+
+TEST_F(Hub, TheRightHandControlsOfEveryUserDoNotOverlap) {
+  for (bool internal : {false, true}) {
+    for (const char* language : {"en", "zh-Hans"}) {
+      SCOPED_TRACE(std::string(internal ? "internal " : "external ") + language);
+      QMBundleBridge::setLanguage(std::string(language));
+      config_->setIsQenInternal(internal);
+      make();
+      hud->resize(1200, 82);
+      hud->captionViewButton->show();
+      hud->updateButtonFrame();
+      std::vector<QWidget*> shown;
+      const std::vector<QWidget*> controls = {hud->settingButton, hud->captionViewButton,
+                                              hud->moreButton, hud->meetingInfoButton,
+                                              hud->phoneEnterTipsButton};
+      for (QWidget* w : controls) {
+        if (w->parentWidget() == hud && !w->isHidden()) shown.push_back(w);
+      }
+      EXPECT_GE(shown.size(), 2u);
+      for (size_t i = 0; i < shown.size(); i++) {
+        for (size_t j = i + 1; j < shown.size(); j++) {
+          EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+              << shown[i]->geometry().x() << " " << shown[j]->geometry().x();
+        }
+      }
+      hub.reset();
+    }
   }
 }
 
@@ -504,6 +560,9 @@ TEST_F(Hub, ChatWithTheLibrarysModuleOrTheHosts) {
 TEST_F(Hub, NotesAndSettingsCloseTheirNewFeatureTipsFirst) {
   make();
   hub->captionViewButtonPressed();
+  // The notes id comes at once, on the main thread; the others later on
+  // the I/O queue.
+  EXPECT_EQ(host->mainIds(), (std::vector<std::string>{"hub-meetingNote-button"}));
   EXPECT_EQ(captions, 1);
   EXPECT_TRUE(UserPersistentData::sharedInstance().isNewMeetingNoteAlreadyShow());
   hub->settingButtonPressed();
@@ -511,6 +570,67 @@ TEST_F(Hub, NotesAndSettingsCloseTheirNewFeatureTipsFirst) {
   hub->meetingControlButtonPressed();
   const auto ids = host->idsAfter(2);
   EXPECT_EQ(ids, (std::vector<std::string>{"hub-meetingNote-button", "hub-settings-button"}));
+  EXPECT_EQ(host->mainIds(), (std::vector<std::string>{"hub-meetingNote-button"}));
+}
+
+TEST_F(Hub, MeetingInformationAndDialInFillTheirPopovers) {
+  QMPopoverViewManager::resetPopoverManager();
+  QMParticipantsRegister();
+  self(false);
+  auto detail = std::make_shared<QMConferenceItemModel>();
+  detail->password = std::string("778899");
+  gui->setMeetingCode(std::string("123 456"));
+  struct Row {
+    const char* name;
+    bool internal;
+    bool detail;
+    bool shown;
+    std::optional<std::string> code;  // what the code row copies
+  } rows[] = {{"internal without details", true, false, false, std::nullopt},
+              {"internal with details", true, true, true, std::string("778899")},
+              {"external", false, false, true, std::string("123 456")}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QMPopoverViewManager::resetPopoverManager();
+    config_->setIsQenInternal(r.internal);
+    service_->setDetailAppointment(r.detail ? detail : nullptr);
+    make();
+    window.show();
+    auto* info = dynamic_cast<QMMeetingInfoViewController*>(
+        QMPopoverViewManager::sharedInstance()->meetingInfoViewController());
+    ASSERT_NE(info, nullptr);
+    hub->meetingInfoButtonPressed();
+    loop_.runUntilIdle();
+    EXPECT_EQ(info->currentPopover()->isShown(), r.shown);
+    EXPECT_EQ(info->copiedText(QMMeetingInfoViewController::CopyRow::kCode), r.code);
+    info->currentPopover()->close();
+    hub.reset();
+  }
+  // The dial-in popover takes the service's list when there is one.
+  config_->setIsQenInternal(true);
+  make();
+  window.show();
+  auto* phone = dynamic_cast<QMPhoneEnterViewController*>(
+      QMPopoverViewManager::sharedInstance()->phoneEnterViewController());
+  ASSERT_NE(phone, nullptr);
+  hub->phoneEnterButtonPressed();
+  loop_.runUntilIdle();
+  EXPECT_TRUE(phone->currentPopover()->isShown());
+  EXPECT_EQ(phone->line(0), "");
+  phone->currentPopover()->close();
+  service_->setPhoneDailInList(
+      nlohmann::json::array({{{"countryEn", "Mars"}, {"countryZh", "Mars"}, {"number", "42"}}}));
+  hub->phoneEnterButtonPressed();
+  loop_.runUntilIdle();
+  EXPECT_TRUE(phone->currentPopover()->isShown());
+  EXPECT_EQ(phone->line(0), "Mars    42");
+  phone->currentPopover()->close();
+  EXPECT_EQ(host->idsAfter(5),
+            (std::vector<std::string>{"hub-meeting-info-button", "hub-meeting-info-button",
+                                      "hub-meeting-info-button", "hub-phone-enter-button",
+                                      "hub-phone-enter-button"}));
+  hub.reset();
+  QMPopoverViewManager::resetPopoverManager();
 }
 
 // ---- Leaving.
@@ -742,6 +862,76 @@ TEST_F(Hub, ShareInFullScreenLeavesItAndMinimisesASecondLater) {
   loop_.advance(milliseconds(1000));
   loop_.runUntilIdle();
   EXPECT_TRUE(window.isMinimized() || window.windowState().testFlag(Qt::WindowMinimized));
+  QMConferenceService::setScreenRecordingProbe(nullptr);
+}
+
+// A service that records the remote feeds it stops receiving.
+class ClosingService : public QMConferenceService {
+ public:
+  using QMConferenceService::QMConferenceService;
+  void closeClient(const Feed& feed) override {
+    closed.push_back(feed);
+    QMConferenceService::closeClient(feed);
+  }
+  std::vector<Feed> closed;
+};
+
+TEST_F(Hub, TheShareButtonStopsTheOwnShareOrTakesOverAnothers) {
+  QMConferenceService::setScreenRecordingProbe([] { return true; });
+  enum Share { kNone, kOwn, kOther };
+  struct Row {
+    const char* name;
+    Share share;
+    bool vorlen;
+    bool libraryStops;  // "STOP_SHARE_INTERNAL" instead of the press
+    size_t closed;      // remote shares no longer received
+    size_t started;     // share notices shown
+  } rows[] = {{"no share", kNone, false, false, 0, 1},
+              {"own share", kOwn, false, false, 0, 0},
+              {"own share stopped by the library", kOwn, false, true, 0, 0},
+              {"another's share", kOther, false, false, 1, 1},
+              {"another's share in a platform meeting", kOther, true, false, 0, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    services_->clear();
+    auto closing = std::make_shared<ClosingService>(config_, nullptr);
+    service_ = closing;
+    service_->setServices(services_);
+    service_->setMeetingApi(api_);
+    service_->setDelegate(finishes);
+    service_->setIsVorlenMeeting(r.vorlen);
+    self(false);
+    Feed share = member(r.share == kOwn ? "share-S" : "share-B", "Screen");
+    share->mtype = std::string("screen");
+    share->setMediaStream(camera());
+    if (r.share == kOwn) {
+      share->isPublisher = true;
+      service_->addClient(share);
+    } else if (r.share == kOther) {
+      service_->addClient(share);
+      service_->setRemoteShareScreenFeed(share);
+    }
+    ASSERT_EQ(service_->sharedFeed(), r.share == kNone ? nullptr : share);
+    make();
+    if (r.libraryStops) {
+      post("STOP_SHARE_INTERNAL", {});
+    } else {
+      hub->shareButtonPressed();
+    }
+    loop_.runUntilIdle();
+    ASSERT_EQ(closing->closed.size(), r.closed);
+    if (r.closed > 0) {
+      EXPECT_EQ(closing->closed[0], share);
+    }
+    EXPECT_EQ(services_->count("showShareNotifyWindowWithDisplayName"), r.started);
+    if (r.share == kOwn) {
+      EXPECT_EQ(service_->sharedFeed(), nullptr);
+      EXPECT_GE(services_->count("closeShareNotifyWindow"), 1u);
+    }
+    EXPECT_EQ(hubTitle(hud->deskShareButtonLabel),
+              QMViewsText(r.started > 0 ? "STOP_SHARE_HUB" : "Share_Tips"));
+    hub.reset();
+  }
   QMConferenceService::setScreenRecordingProbe(nullptr);
 }
 

@@ -308,6 +308,48 @@ TEST_F(Panel, TheFourTilesFollowTheSmallClients) {
   }));
 }
 
+// A service whose tile list the test writes.
+class ListedService : public QMConferenceService {
+ public:
+  using QMConferenceService::QMConferenceService;
+  Feeds smallClients() override { return listed; }
+  Feeds listed;
+};
+
+TEST_F(Panel, ATileListWithGapsRepeatsOrMoreThanFourShowsEachMemberOnce) {
+  auto listed = std::make_shared<ListedService>(config_, nullptr);
+  service_ = listed;
+  service_->setServices(services_);
+  service_->setMeetingApi(api_);
+  make();
+  std::vector<Feed> f;
+  for (int i = 0; i < 6; i++) f.push_back(member("M" + std::to_string(i), "Member"));
+  struct Row {
+    const char* name;
+    std::vector<Feed> list;
+    std::vector<Feed> tiles;  // the four tiles' clients, nil for a hidden one
+  } rows[] = {
+      {"six members", {f[0], f[1], f[2], f[3], f[4], f[5]}, {f[0], f[1], f[2], f[3]}},
+      {"gaps and repeats", {nullptr, f[1], f[1], nullptr, f[2]}, {f[1], f[2], nullptr, nullptr}},
+      {"repeats past the fourth",
+       {f[0], f[0], f[1], f[2], f[2], f[3], f[4]},
+       {f[0], f[1], f[2], f[3]}},
+      {"none", {}, {nullptr, nullptr, nullptr, nullptr}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    listed->listed = r.list;
+    panel->smallVideoRenderUpdate();
+    for (size_t i = 0; i < 4; i++) {
+      QMMeetingSmallView* tile = panel->smallViewArray()[i];
+      EXPECT_EQ(tile->client(), r.tiles[i]) << i;
+      EXPECT_EQ(tile->isHidden(), r.tiles[i] == nullptr) << i;
+    }
+  }
+  EXPECT_EQ(panel->meetingViewForClient(f[4]), nullptr);
+  EXPECT_EQ(panel->meetingViewForClient(nullptr), nullptr);
+}
+
 TEST_F(Panel, BindingAttachesTheRendererOnceAndReleaseDetachesIt) {
   make();
   Feed a = streaming("A", "Alice");
@@ -318,9 +360,12 @@ TEST_F(Panel, BindingAttachesTheRendererOnceAndReleaseDetachesIt) {
   panel->clientRendererForView(a, tile);
   ASSERT_NE(tile->rendererView(), nullptr);
   EXPECT_EQ(tile->client(), a);
-  if (a->hasRTCMedia() && a->videoEnabled()) {
-    EXPECT_TRUE(tile->rendererView()->isVideoRenderer);
-  }
+  ASSERT_TRUE(a->hasRTCMedia() && a->videoEnabled());
+  EXPECT_TRUE(tile->rendererView()->isVideoRenderer);
+  // The first feed a new tile gets draws into it.
+  tile->show();
+  window.show();
+  EXPECT_TRUE(deliver(*tile->rendererView(), 640, 360));
   // Refreshing the same client keeps one attachment.
   panel->updateRendererViewContent(a);
   // Another client on the tile drops the first one's renderer.
@@ -364,12 +409,20 @@ TEST_F(Panel, Screenshots) {
   make();
   window.show();
   service_->setEnterRoomSuccess(true);
-  std::vector<Feed> feeds;
+  // The fake backend has one camera: the four members share its stream,
+  // so each tile draws the frames handed to it.
+  const auto stream = camera();
   for (int i = 0; i < 4; i++) {
-    feeds.push_back(streaming("T" + std::to_string(i), "Tile " + std::to_string(i)));
+    Feed f = member("T" + std::to_string(i), "Tile " + std::to_string(i));
+    f->setMediaStream(stream);
+    service_->addClient(f);
   }
   settle();
   panel->smallVideoRenderUpdate();
+  for (QMMeetingSmallView* tile : panel->smallViewArray()) {
+    ASSERT_NE(tile->rendererView(), nullptr);
+    ASSERT_TRUE(deliver(*tile->rendererView(), 640, 360));
+  }
   shoot(panel->view(), "member side panel");
   panel->listButtonPressed();
   shoot(panel->view(), "member side panel list");

@@ -7,13 +7,17 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cloudsim/page_host.h"
 #include "foundation/notification.h"
+#include "foundation/queue.h"
 #include "qmsdk/qmhostutils.h"
+#include "qmsdk/qmmessagemode.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmwindow/qmloadingview.h"
@@ -223,9 +227,20 @@ TEST_F(Loading, TheCloseCirclePostsTheCloseAppNotice) {
   int closes = 0;
   foundation::NotificationCenter::defaultCenter().addObserver(
       this, kQMHostUtilsCloseAppNotify, [&](const foundation::Notification&) { ++closes; });
+  std::mutex mutex;
+  std::vector<std::string> buttons;
+  QMMessageMode::setMessageSink([&](const std::string& text) {
+    const auto message = nlohmann::json::parse(text, nullptr, false);
+    if (!message.is_object() || message.value("path", "") != "/qenmeeting/action") return;
+    std::lock_guard<std::mutex> lock(mutex);
+    buttons.push_back(message["body"].value("btn", ""));
+  });
   view->controlView->closeButton->click();
   loop_.runUntilIdle();
   EXPECT_EQ(closes, 1);
+  QMMessageMode::sharedInstance().workQueue().sync([] {});
+  QMMessageMode::setMessageSink(nullptr);
+  EXPECT_EQ(buttons, (std::vector<std::string>{"loading-close-button"}));
 }
 
 // The rate view against the page host's rating page over TLS of the test CA.

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,44 @@ TEST(WebViewOrigin, IsTheHttpsOriginOfTheAddressOnly) {
   EXPECT_EQ(std::nullopt, webview::httpsOriginOf("http://cdn.example/a"));
   EXPECT_EQ(std::nullopt, webview::httpsOriginOf("file:///etc/passwd"));
   EXPECT_EQ(std::nullopt, webview::httpsOriginOf("not an address"));
+}
+
+// The sandbox counts as off only when the environment turns it off.
+TEST(WebViewSandbox, IsOffOnlyWhenTheEnvironmentSaysSo) {
+  struct Env {
+    const char* name;
+    std::optional<std::string> saved;
+  } env[] = {{"QTWEBENGINE_CHROMIUM_FLAGS", {}}, {"QTWEBENGINE_DISABLE_SANDBOX", {}}};
+  for (Env& e : env) {
+    if (const char* v = getenv(e.name)) e.saved = v;
+  }
+  struct Case {
+    const char* flags;
+    const char* disable;
+    bool off;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, false},
+      {"--enable-logging --no-sandbox", nullptr, true},
+      {"--disable-gpu", nullptr, false},
+      {nullptr, "1", true},
+      {nullptr, "0", false},
+      {nullptr, "", false},
+  };
+  const auto put = [](const char* name, const char* value) {
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  };
+  for (const Case& c : cases) {
+    put(env[0].name, c.flags);
+    put(env[1].name, c.disable);
+    EXPECT_EQ(c.off, webview::sandboxDisabled())
+        << (c.flags ? c.flags : "-") << " / " << (c.disable ? c.disable : "-");
+  }
+  for (const Env& e : env) put(e.name, e.saved ? e.saved->c_str() : nullptr);
 }
 
 // Calls made before the page side is ready wait, in order; the page gets

@@ -10,16 +10,13 @@
 #include <sstream>
 
 #include "fake_util.h"
+#include "member_events.h"
 
 namespace cloudsim {
 
 namespace {
 
 using Poco::JSON::Object;
-
-constexpr int kEventOffline = 2;
-constexpr int kEventMuted = 3;
-constexpr int kEventUnmuted = 4;
 
 Object::Ptr Body(const MeetingMessage& m) {
   try {
@@ -124,19 +121,11 @@ struct MeetingControlFake::Impl {
     if (type == "mute") {
       const bool muted = Flag(body, "status");
       mute_states[target] = muted ? "true" : "false";
-      Object::Ptr state = new Object;
-      state->set("online", 1);
-      state->set("mute", muted ? 1 : 0);
-      Object event;
-      event.set("callState", state);
-      const std::string text = detail::JsonText(event);
-      *after = [this, target, muted, text] {
-        server->PushEvent(muted ? kEventMuted : kEventUnmuted, target, text);
-      };
+      *after = [this, target, muted] { detail::PushMuteState(*server, target, muted); };
       return;
     }
     if (type == "hangup") {
-      *after = [this, target] { server->PushEvent(kEventOffline, target, R"({"callState":{"online":0}})"); };
+      *after = [this, target] { detail::PushOffline(*server, target); };
       return;
     }
     if (type == "appointmentprivilegeupdate") {

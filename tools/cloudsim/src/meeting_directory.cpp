@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloudsim/forms.h"
+#include "member_events.h"
 
 namespace cloudsim {
 
@@ -256,6 +257,24 @@ std::optional<MeetingApiReply> MeetingDirectory::Answer(const MeetingApiCall& ca
     return MeetingApiReply::Content("{}");
   }
   if (path == "/conference/api/robRoom") return MeetingApiReply::Content("{}");
+  if (path == "/conference/api/muteMeetingMember" ||
+      path == "/conference/api/hangUpMeetingMember") {
+    const std::string uuid = FindParam(call.params, "member_uuid").value_or("");
+    if (uuid.empty()) return MeetingApiReply::ErrorCode("400", "no member_uuid");
+    const bool mute = path == "/conference/api/muteMeetingMember";
+    const std::string status = FindParam(call.params, "status").value_or("");
+    if (mute && status != "true" && status != "false")
+      return MeetingApiReply::ErrorCode("400", "no status");
+    MeetingSignallingServer* signalling = impl_->signalling;
+    lock.unlock();
+    if (signalling) {
+      if (mute)
+        detail::PushMuteState(*signalling, uuid, status == "true");
+      else
+        detail::PushOffline(*signalling, uuid);
+    }
+    return MeetingApiReply::Content("{}");
+  }
   if (path == "/conference/api/addMember") {
     DirJson data = DirJson::parse(FindParam(call.params, "data").value_or("{}"), nullptr, false);
     if (!data.is_object()) data = DirJson::object();

@@ -22,6 +22,7 @@ constexpr const char* kRob = "/conference/api/v2/multiScreenRobRoom";
 constexpr const char* kShare = "/conference/api/v2/shareMultiScreenMember";
 constexpr const char* kNotify = "/conference/api/v2/notifyMultiScreen";
 constexpr const char* kOpenAudio = "/conference/api/v2/openAudioForMultiScreen";
+constexpr const char* kRoomStatus = "/conference/api/v2/getStartMultiScreenRoomStatus";
 
 constexpr int kJoined = 20;
 constexpr int kReceiveStart = 30;
@@ -56,7 +57,13 @@ struct MultiScreenFake::Impl {
   MeetingSignallingServer* signalling = nullptr;
   std::map<std::string, std::string> busy;  // room id -> code
   bool hold = false;
+  bool hold_status = false;
   std::condition_variable released;
+
+  // Waits (at most 30 s of real time) while the flag is set.
+  void WaitWhile(std::unique_lock<std::mutex>& lock, const bool& flag) {
+    released.wait_for(lock, std::chrono::seconds(30), [&flag] { return !flag; });
+  }
 
   // Outside the lock: the push may block on the link.
   void Push(int event, const std::string& uuid, const std::string& body = "{}") {
@@ -71,7 +78,10 @@ struct MultiScreenFake::Impl {
 
 MultiScreenFake::MultiScreenFake(MeetingDirectory& directory) : impl_(new Impl(directory)) {}
 
-MultiScreenFake::~MultiScreenFake() { HoldInviteReplies(false); }
+MultiScreenFake::~MultiScreenFake() {
+  HoldInviteReplies(false);
+  HoldRoomStatusReplies(false);
+}
 
 void MultiScreenFake::Attach(MeetingApiFake& api, MeetingSignallingServer* signalling) {
   impl_->directory.Attach(api, signalling);
@@ -89,6 +99,14 @@ void MultiScreenFake::HoldInviteReplies(bool hold) {
   {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->hold = hold;
+  }
+  impl_->released.notify_all();
+}
+
+void MultiScreenFake::HoldRoomStatusReplies(bool hold) {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->hold_status = hold;
   }
   impl_->released.notify_all();
 }
@@ -133,8 +151,18 @@ std::optional<MeetingApiReply> MultiScreenFake::Answer(const MeetingApiCall& cal
       impl_->Push(kJoined, "", MsJson{{"memberList", people}, {"roomList", rooms}}.dump());
     for (const std::string& uuid : receiving) impl_->Push(kReceiveStart, uuid);
     std::unique_lock<std::mutex> lock(impl_->mu);
-    impl_->released.wait_for(lock, std::chrono::seconds(30), [this] { return !impl_->hold; });
+    impl_->WaitWhile(lock, impl_->hold);
     return MeetingApiReply::Content(refused.dump());
+  }
+  if (path == kRoomStatus) {
+    std::unique_lock<std::mutex> lock(impl_->mu);
+    impl_->WaitWhile(lock, impl_->hold_status);
+    MsJson entries = MsJson::array();
+    for (const auto& [room, code] : impl_->busy) {
+      const std::optional<DirectoryEntry> e = impl_->directory.Find(2, room);
+      if (e) entries.push_back({{"memberUUID", MeetingDirectory::MemberUuid(*e)}, {"status", code}});
+    }
+    return MeetingApiReply::Content(entries.dump());
   }
   if (path == kFind) {
     MeetingApiCall find = call;

@@ -107,6 +107,63 @@ TEST(MeetingDirectory, InvitedRoomsRingAndPeopleJoinOnTheSignalling) {
   EXPECT_TRUE(d.Answer(Call("/conference/api/addMember", {{"data", "[not json"}})));
 }
 
+TEST(MeetingDirectory, AMuteOrHangUpPushesTheMembersNewStateOnTheSignalling) {
+  TestCa ca;
+  MeetingSignallingServer signalling(&ca);
+  MeetingApiFake api(ca);
+  MeetingDirectory d;
+  d.Attach(api, &signalling);
+  cloudsim_test::WsLink link(ca.ca_file(), signalling.port(),
+                             "/qencloudmeeting/websocket/channelwithauth");
+  ASSERT_TRUE(signalling.WaitForOpenLinks(1, std::chrono::milliseconds(10000)));
+  const struct {
+    const char* path;
+    Params params;
+    int event;  // -1: refused, nothing pushed
+    nlohmann::json state;
+  } kRows[] = {
+      {"/conference/api/muteMeetingMember",
+       {{"appointment_id", "1"},
+        {"member_uuid", "staff-10002"},
+        {"member_id", "7"},
+        {"status", "true"},
+        {"type", ""}},
+       3,
+       {{"online", 1}, {"mute", 1}}},
+      {"/conference/api/muteMeetingMember",
+       {{"appointment_id", "1"}, {"member_uuid", "staff-10002"}, {"status", "false"}},
+       4,
+       {{"online", 1}, {"mute", 0}}},
+      {"/conference/api/hangUpMeetingMember",
+       {{"appointment_id", "1"}, {"member_uuid", "room-3001"}, {"type", "ALL"}},
+       2,
+       {{"online", 0}}},
+      {"/conference/api/muteMeetingMember",
+       {{"member_uuid", "staff-10002"}, {"status", "maybe"}},
+       -1,
+       {}},
+      {"/conference/api/hangUpMeetingMember", {{"member_uuid", ""}}, -1, {}},
+  };
+  for (const auto& r : kRows) {
+    SCOPED_TRACE(std::string(r.path) + " " + std::to_string(r.event));
+    const std::optional<MeetingApiReply> reply = d.Answer(Call(r.path, r.params));
+    ASSERT_TRUE(reply);
+    if (r.event < 0) {
+      EXPECT_EQ(reply->kind, MeetingApiReply::Kind::kErrorCode);
+      EXPECT_EQ(reply->code, "400");
+      continue;
+    }
+    EXPECT_EQ(reply->kind, MeetingApiReply::Kind::kSuccess);
+    const auto body = nlohmann::json::parse(link.Receive())["data"]["body"];
+    EXPECT_EQ(body["eventId"], r.event);
+    EXPECT_EQ(body["memberUUID"], FindParam(r.params, "member_uuid").value());
+    EXPECT_EQ(body["callState"], r.state);
+  }
+  // The refused ones pushed nothing: the next frame is the next push.
+  signalling.PushEvent(1, "staff-10002");
+  EXPECT_EQ(nlohmann::json::parse(link.Receive())["data"]["body"]["eventId"], 1);
+}
+
 TEST(MeetingDirectory, PhotosNeedTheDirectorysToken) {
   TestCa ca;
   MeetingApiFake api(ca);

@@ -115,6 +115,26 @@ TEST(MultiScreenFake, SharesStartTheScreenOrThePhoneLegAndStopsEndThem) {
             MeetingApiReply::Kind::kSuccess);
 }
 
+// The busy-room check at the sender's entry: the scripted rooms with their
+// codes, unknown rooms left out, nothing once they are free again.
+TEST(MultiScreenFake, RoomStatusListsTheBusyRoomsTheDirectoryKnows) {
+  MeetingDirectory directory;
+  MultiScreenFake projection(directory);
+  const auto status = [&] {
+    return MsContentOf(projection.Answer(MsCall("/conference/api/v2/getStartMultiScreenRoomStatus",
+                                                {{"appointmentId", "a-1"}})));
+  };
+  EXPECT_EQ(status(), nlohmann::json::array());
+  projection.SetBusy("3002", "-20");
+  projection.SetBusy("3101", "-27");
+  projection.SetBusy("nowhere", "-26");
+  EXPECT_EQ(status(), nlohmann::json::parse(R"([{"memberUUID":"room-3002","status":"-20"},)"
+                                            R"({"memberUUID":"room-3101","status":"-27"}])"));
+  projection.SetBusy("3002", "");
+  projection.SetBusy("3101", "");
+  EXPECT_EQ(status(), nlohmann::json::array());
+}
+
 TEST(MultiScreenFake, SearchesTheDirectoryAndLeavesItsOtherPathsToIt) {
   MeetingDirectory directory;
   MultiScreenFake projection(directory);

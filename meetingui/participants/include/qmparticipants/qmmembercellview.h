@@ -94,6 +94,9 @@ class QMMemberCellView : public QMAVRowView {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // An online member has the microphone, more-actions and pin controls, an
+  // offline one the call controls; a recycled row never keeps the others.
+  void showControlsOf(bool online);
   void showPicture();
   void showHostBadge();
   void setMicrophoneImage(const std::string& name);

@@ -242,7 +242,7 @@ void QMHubViewController::loadView() {
 void QMHubViewController::awakeFromNib() {
   if (guiConfig_ == nullptr) return;
   const auto logo = guiConfig_->logoBanner();
-  if (logo && !logo->empty()) logoBanner_->setImage(QMViewsImage(*logo));
+  if (logo && !logo->empty()) logoBanner_->setImage(QMWindowImage(*logo));
 }
 
 void QMHubViewController::viewDidLoad() {

@@ -79,7 +79,7 @@ const HudLinkRow kHudLinkRows[] = {
 
 void QMSetButtonImage(QMTitledButton* button, const std::string& name) {
   if (button == nullptr) return;
-  button->setImage(QMViewsImage(name));
+  button->setImage(QMWindowImage(name));
   button->setProperty("qmImageName", QString::fromStdString(name));
 }
 
@@ -186,7 +186,7 @@ void QMMeetingHUDView::buildStrip() {
     w->resize(20, 20);
   }
   messageRedDot = new uikit::ImageView(this);
-  messageRedDot->setImage(QMViewsImage("conf_message_red_dot"));
+  messageRedDot->setImage(QMWindowImage("conf_message_red_dot"));
   horLine = new QMView(this);
   meetingDetailButton = new QPushButton(this);
   meetingDetailButton->hide();
@@ -262,15 +262,19 @@ void QMMeetingHUDView::updateButtonFrame() {
       qmwindow::place(phoneEnterTipsButton, {w - row.phoneRight, 31, 80, 21});
     }
     // The strip's settings back view holds the press.
+    // The strip's settings back view holds the press; its own button shows
+    // the picture, so the press area draws none.
     if (settingButton->parentWidget() != settingView) {
       settingButton->setParent(settingView);
       settingButton->setGeometry(0, 0, kHudBackWidth, 70);
+      settingButton->setImage(QImage());
       settingButton->lower();
       settingButton->show();
     }
   } else {
     if (settingButton->parentWidget() != this) {
       settingButton->setParent(this);
+      QMSetButtonImage(settingButton, "conf_tool_setting");
       settingButton->show();
     }
     qmwindow::place(settingButton, {w - 176, 31, 20, 20});
@@ -280,7 +284,8 @@ void QMMeetingHUDView::updateButtonFrame() {
       qmwindow::place(meetingInfoButton, {w - 134, 31, 52, 21});
     }
   }
-  qmwindow::place(captionViewButton, {w - 160, 31, 20, 20});
+  // Right of the settings button where that one shows.
+  qmwindow::place(captionViewButton, {internal ? w - 160 : w - 146, 31, 20, 20});
   qmwindow::place(moreButton, {w - 110, 31, 20, 20});
   horLine->setGeometry(0, 0, w, 1);
 }

@@ -220,7 +220,7 @@ void QMViewMemberViewController::loadView() {
   addMemberLabel->setAlignment(Qt::AlignCenter);
   addMemberButton = new NXFancyButton(addMemberBackView);
   redImageView = new uikit::ImageView(videoListView);
-  redImageView->setImage(QMViewsImage("conf_message_red_dot"));
+  redImageView->setImage(QMWindowImage("conf_message_red_dot"));
   redImageView->hide();
   searchView = new QMView(smallAndMemberView);
   captionView = new uikit::View(smallAndMemberView);

@@ -24,7 +24,7 @@ uikit::Label* label(QWidget* parent, const char* font, double size, const uikit:
 
 uikit::ImageView* picture(QWidget* parent, const char* name) {
   auto* v = new uikit::ImageView(parent);
-  v->setImage(QMViewsImage(name));
+  v->setImage(QMWindowImage(name));
   return v;
 }
 
@@ -116,7 +116,7 @@ void QMLoadingView::layoutContent() {
   const int W = width();
   const int H = height();
   const bool english = QMViewsIsEnglish();
-  backView->setImage(QMViewsImage("conf_tool_loading_background"));
+  backView->setImage(QMWindowImage("conf_tool_loading_background"));
   place(backView, {0, 0, W, H});
   place(controlView, {20, H - 27, 80, 12});
 

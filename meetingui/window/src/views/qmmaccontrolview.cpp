@@ -79,7 +79,7 @@ void QMMacControlView::setupView() {
     auto* button = new NXFancyButton(box);
     button->setFlat(true);
     auto* image = new uikit::ImageView(box);
-    image->setImage(QMViewsImage(kCircles[i].image));
+    image->setImage(QMWindowImage(kCircles[i].image));
     // The symbol is drawn; the press goes to the button below it.
     image->setAttribute(Qt::WA_TransparentForMouseEvents);
     *boxes[i] = box;
@@ -134,7 +134,7 @@ void QMHeaderView::setupView() {
   controlView->hoverShowMaxButton = true;
   meetingInfoButton = new NXFancyButton(this);
   meetingInfoButton->setFlat(true);
-  meetingInfoButton->setImage(QMViewsImage("conf_tool_meetinginfo_header"));
+  meetingInfoButton->setImage(QMWindowImage("conf_tool_meetinginfo_header"));
   layoutContent();
 }
 

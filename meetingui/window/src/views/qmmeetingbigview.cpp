@@ -35,7 +35,7 @@ NXFancyButton* transparentButton(QWidget* parent, std::function<void()> action) 
 
 uikit::ImageView* imageView(QWidget* parent, const char* name) {
   auto* view = new uikit::ImageView(parent);
-  view->setImage(QMViewsImage(name));
+  view->setImage(QMWindowImage(name));
   return view;
 }
 
@@ -118,7 +118,7 @@ void QMMeetingBigView::setupView() {
   bottemView = new uikit::View(this);
   fullScreenButton = new NXFancyButton(bottemView);
   fullScreenButton->setFlat(true);
-  fullScreenButton->setImage(QMViewsImage("conf_big_view_full_screen_normal"));
+  fullScreenButton->setImage(QMWindowImage("conf_big_view_full_screen_normal"));
   interactionView = new QMInteractionView(this);
   interactionView->setupView(interactions_);
   interactions_->setInteractionView(interactionView);
@@ -350,7 +350,7 @@ void QMMeetingBigView::segment(QMRoundView* view, uikit::ImageView* image, uikit
   place(view, frame);
   view->setBackgroundColor(back, back, 14);
   place(image, imageFrame);
-  image->setImage(QMViewsImage(imageName));
+  image->setImage(QMWindowImage(imageName));
   place(label, labelFrame);
   label->setTextColor(text);
   QWidget* button = view == switchPipInBigView ? static_cast<QWidget*>(switchPipInBigButton)

@@ -109,18 +109,18 @@ void QMMeetingSmallView::setupView() {
       [this](uikit::Size size, int) { place(rendererView().get(), layoutVideoRenderView(size)); });
   avatarImageView = new NXRoundImageView(this);
   avatarImageView->showBorderWithWidth(1.0);
-  avatarImageView->setImage(QMViewsImage("conf_default_avatar"));
+  avatarImageView->setImage(QMWindowImage("conf_default_avatar"));
   avatarNameView = new QMRoomBackView(this);
   avatarNameView->setBackgroundColor(hex("#4598EA"), 90);
   avatarNameView->setHidden(true);
   unusualImageView = new uikit::ImageView(this);
-  unusualImageView->setImage(QMViewsImage("conf_no_receive_video_small"));
+  unusualImageView->setImage(QMWindowImage("conf_no_receive_video_small"));
   unusualImageView->setHidden(true);
   shareBackView = new QMRoomBackView(this);
   shareBackView->setBackgroundColor(hex("#4598EA"), 90);
   shareBackView->setHidden(true);
   shareImageView = new uikit::ImageView(shareBackView);
-  shareImageView->setImage(QMViewsImage("conf_share_small_view"));
+  shareImageView->setImage(QMWindowImage("conf_share_small_view"));
   shareLabel = plainLabel(this, "PingFangSC-Regular", 12, hex("#1793E6"), QMViewsText("SHARE_ING"));
   shareLabel->setTextAlignment(uikit::TextAlignment::kRight);
   shareLabel->setHidden(true);
@@ -128,9 +128,9 @@ void QMMeetingSmallView::setupView() {
                          QMViewsText("IN_MEETING_TIPS"));
   nameLabel = plainLabel(this, "PingFangSC-Medium", 12, white);
   networkStatusImageView = new uikit::ImageView(this);
-  networkStatusImageView->setImage(QMViewsImage("conf_network_signal_good"));
+  networkStatusImageView->setImage(QMWindowImage("conf_network_signal_good"));
   beautyStatusImageView = new uikit::ImageView(this);
-  beautyStatusImageView->setImage(QMViewsImage("conf_tool_beauty_log"));
+  beautyStatusImageView->setImage(QMWindowImage("conf_tool_beauty_log"));
   beautyStatusImageView->setToolTip(QString::fromStdString(QMViewsText("BEAUTY_OPEN_TOOLTIP")));
   beautyStatusImageView->setHidden(true);
   microphoneView = new QMRoundView(this);
@@ -145,7 +145,7 @@ void QMMeetingSmallView::setupView() {
   micTracking_->setExitedHandler([this] { microphoneExited(); });
   shareButton = new NXFancyButton(this);
   shareButton->setFlat(true);
-  shareButton->setImage(QMViewsImage("conf_small_view_share"));
+  shareButton->setImage(QMWindowImage("conf_small_view_share"));
   shareButton->setToolTip(QString::fromStdString(QMViewsText("SHARE_TOOLTIP")));
   shareButton->setHidden(true);
   callingLabel = plainLabel(this, "PingFangSC-Regular", 12, hex("#1793E6"),
@@ -231,7 +231,7 @@ void QMMeetingSmallView::setClient(Feed client) {
       videoRenderer_ = false;
       rendererView()->isVideoRenderer = false;
     }
-    avatarImageView->setImage(QMViewsImage("conf_default_avatar"));
+    avatarImageView->setImage(QMWindowImage("conf_default_avatar"));
   }
   client_ = std::move(client);
 }
@@ -311,7 +311,7 @@ void QMMeetingSmallView::changImageAndViewInternal(const Feed& f) {
 void QMMeetingSmallView::setMicrophoneImage(const char* name, bool animated) {
   micImage_ = name;
   micAnimates_ = animated;
-  microphoneImageView->setImage(QMViewsImage(name));
+  microphoneImageView->setImage(QMWindowImage(name));
 }
 
 void QMMeetingSmallView::showCalling(bool calling) {

@@ -48,7 +48,7 @@ void QMMeetingView::showNetScore(int64_t score) {
                       : score == 3 ? "conf_network_signal_normal"
                       : score == 2 ? "conf_network_signal_bad"
                                    : "conf_network_signal_terrible";
-  networkStatusImageView->setImage(QMViewsImage(image));
+  networkStatusImageView->setImage(QMWindowImage(image));
   networkStatusImageView->setToolTip(
       QString::fromStdString(QMViewsText(score < 3 ? "NETWORK_BAD_TOOLTIP" : "NETWORK_GOOD_TOOLTIP")));
 }
@@ -67,6 +67,9 @@ void QMMeetingView::createTrackingArea() {
 
 std::shared_ptr<qmrtc::QMRTCMediaVideoRenderView> qmwindow::makeRenderView(QWidget* parent) {
   auto* view = new qmrtc::QMRTCMediaVideoRenderView(parent);
+  // Nothing renders into a new view: the binding steps attach a feed only
+  // while the flag is clear.
+  view->isVideoRenderer = false;
   QPointer<qmrtc::QMRTCMediaVideoRenderView> alive(view);
   return std::shared_ptr<qmrtc::QMRTCMediaVideoRenderView>(
       view, [alive](qmrtc::QMRTCMediaVideoRenderView*) { delete alive.data(); });

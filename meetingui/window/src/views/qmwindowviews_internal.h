@@ -2,12 +2,17 @@
 #ifndef QMWINDOW_SRC_VIEWS_QMWINDOWVIEWS_INTERNAL_H
 #define QMWINDOW_SRC_VIEWS_QMWINDOWVIEWS_INTERNAL_H
 
-#include "qmsdk/qmviewutils.h"
+#include <QImage>
 #include <QWidget>
 #include <memory>
+#include <string>
 
+#include "qmsdk/qmviewutils.h"
 #include "uikit/geometry.h"
 #include "uikit/view.h"
+
+// A picture of the library's bundle, the window's own among them.
+QImage QMWindowImage(const std::string& name);
 
 namespace qmrtc {
 class QMRTCMediaVideoRenderView;

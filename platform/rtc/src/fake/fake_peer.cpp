@@ -74,12 +74,14 @@ std::string Flag(bool b) { return b ? "1" : "0"; }
 
 class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore> {
  public:
-  PeerCore(std::string name, Mode mode, bool pattern, std::vector<IceServer> servers,
-           RTCMediaCallback* cb)
+  PeerCore(std::string name, Mode mode, bool pattern, int patternWidth, int patternHeight,
+           std::vector<IceServer> servers, RTCMediaCallback* cb)
       : name_(std::move(name)),
         number_(std::stoi(name_.substr(2))),
         mode_(mode),
         pattern_(pattern),
+        patternWidth_(patternWidth),
+        patternHeight_(patternHeight),
         servers_(std::move(servers)),
         cb_(cb),
         thread_("rtcfake-" + name_) {}
@@ -475,7 +477,7 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
       // The far camera's next frame, to this sink alone: the others have
       // theirs already.
       auto self = shared_from_this();
-      VideoFrame frame = TestPattern(kTestPatternWidth, kTestPatternHeight, t->ssrc);
+      VideoFrame frame = TestPattern(patternWidth_, patternHeight_, t->ssrc);
       thread_.Post([self, t, renderer, frame] { self->Deliver(t, frame, renderer); });
     }
     return 0;
@@ -1056,6 +1058,8 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
   const Mode mode_;
   // Remote tracks send a test pattern to every new sink.
   const bool pattern_;
+  const int patternWidth_;
+  const int patternHeight_;
   const std::vector<IceServer> servers_;
   RTCMediaCallback* const cb_;
   std::atomic<bool> released_{false};
@@ -1219,8 +1223,9 @@ std::unique_ptr<PeerConnectionInterface> CreateFakePeerConnection(
   const char* setting = getenv(kTestPatternSetting);
   const bool pattern =
       options.remoteTestPattern || (setting != nullptr && std::string(setting) == "1");
-  auto core = std::make_shared<PeerCore>(world.NextName("pc"), options.mode, pattern, servers,
-                                         callback);
+  auto core = std::make_shared<PeerCore>(world.NextName("pc"), options.mode, pattern,
+                                         options.remotePatternWidth, options.remotePatternHeight,
+                                         servers, callback);
   world.AddPeer(core);
   return std::make_unique<FakePeerConnection>(core);
 }

@@ -3,6 +3,7 @@
 // gives the lock back; none posts, raises an event or hands out a pointer
 // into the cache. The refresh requests post without a body.
 #include <cstring>
+#include <iterator>
 
 #include "mtconf.h"
 #include "mtlog/mtlog.h"
@@ -164,27 +165,35 @@ u32 CMtConf::GetApplyChimeInList(u32 dwStartIdx, TMtId_Api* ptList, u32* pdwCoun
 }
 
 u32 CMtConf::GetConfMtMember(u32 dwStartIdx, TMTEntityInfo_Api* ptList, u32* pdwCount) {
-  CAutoLock cLock(&m_cObjLock);
-  const u32 dwTotal = static_cast<u32>(m_mapMember.size());
-  MtLogInfo(GetModuleTag(), "[CMtConf::GetConfMtMember]dwCnt =%u,dwStartIdx = %u,  dwIntemCnt=%u",
-            pdwCount != nullptr ? *pdwCount : 0u, dwStartIdx, dwTotal);
-  if (ptList == nullptr || pdwCount == nullptr) return MakeErrCode(MT_VC_ERR_NULL_ARG);
-  if (dwTotal == 0 || *pdwCount == 0) {
-    *pdwCount = dwTotal;
-    return 0;
+  const u32 dwAsked = pdwCount != nullptr ? *pdwCount : 0u;
+  u32 dwTotal = 0;
+  u32 dwRet = 0;
+  {
+    // Only the copy is under the lock; the log lines wait for no reader.
+    CAutoLock cLock(&m_cObjLock);
+    dwTotal = static_cast<u32>(m_mapMember.size());
+    if (ptList == nullptr || pdwCount == nullptr) {
+      dwRet = MakeErrCode(MT_VC_ERR_NULL_ARG);
+    } else if (dwTotal == 0 || *pdwCount == 0) {
+      *pdwCount = dwTotal;
+    } else if (dwStartIdx >= dwTotal) {
+      dwRet = MakeErrCode(MT_VC_ERR_RANGE);
+    } else {
+      const u32 dwCap = *pdwCount;
+      *pdwCount = 0;
+      auto it = m_mapMember.begin();
+      std::advance(it, dwStartIdx);
+      for (; it != m_mapMember.end() && *pdwCount < dwCap; ++it) ptList[(*pdwCount)++] = it->second;
+    }
   }
-  if (dwStartIdx >= dwTotal) return MakeErrCode(MT_VC_ERR_RANGE);
-  const u32 dwCap = *pdwCount;
-  *pdwCount = 0;
-  u32 i = 0;
-  for (auto it = m_mapMember.begin(); it != m_mapMember.end() && *pdwCount < dwCap; ++it, ++i) {
-    if (i < dwStartIdx) continue;
-    ptList[i - dwStartIdx] = it->second;
-    (*pdwCount)++;
-    MtLogDebug(GetModuleTag(), "[CMtConf::GetConfMtMember]terid = %u\n", it->first.dwTerId);
+  MtLogInfo(GetModuleTag(), "[CMtConf::GetConfMtMember]dwCnt =%u,dwStartIdx = %u,  dwIntemCnt=%u", dwAsked,
+            dwStartIdx, dwTotal);
+  if (dwRet == 0 && pdwCount != nullptr && ptList != nullptr && dwTotal != 0 && dwAsked != 0) {
+    for (u32 i = 0; i < *pdwCount; i++)
+      MtLogDebug(GetModuleTag(), "[CMtConf::GetConfMtMember]terid = %u\n", ptList[i].dwTerId);
+    MtLogInfo(GetModuleTag(), "[CMtConf::GetConfMtMember]dwMemcpyNum = %u \n ", *pdwCount);
   }
-  MtLogInfo(GetModuleTag(), "[CMtConf::GetConfMtMember]dwMemcpyNum = %u \n ", *pdwCount);
-  return 0;
+  return dwRet;
 }
 
 u32 CMtConf::GetConfMtMemberStatus(u32 dwStartIdx, TMtEntityStatus_Api* ptList, u32* pdwCount) {

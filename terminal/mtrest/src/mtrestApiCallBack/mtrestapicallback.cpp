@@ -172,17 +172,17 @@ u32 SavedRegularId(const TRestReqContext* ptCtx) {
   mt::TRegularFeed tFeed;
   if (ptCtx->m_pExtraData == nullptr ||
       !tFeed.ParseFromArray(ptCtx->m_pExtraData, static_cast<int>(ptCtx->m_dwExtraDataLen)))
-    MtPrintf("SAFE_MEMCPY Invalid Param(pDst:%p,dwDstSize:%d,pSrc:%p,dwSrcSize:%d)(%s:(%d))!",
-             static_cast<void*>(&tFeed), 1024, static_cast<const void*>(ptCtx->m_pExtraData), 1024,
-             "mtrestApiCallBack", __LINE__);
+    // Whether each pointer is set, never where it points.
+    MtPrintf("SAFE_MEMCPY Invalid Param(pDst:%s,dwDstSize:%d,pSrc:%s,dwSrcSize:%d)(%s:(%d))!", "set",
+             1024, ptCtx->m_pExtraData != nullptr ? "set" : "null", 1024, "mtrestApiCallBack",
+             __LINE__);
   return tFeed.regularid();
 }
 
 u32 SavedMeetingId(const TRestReqContext* ptCtx) {
   if (ptCtx->m_pExtraData == nullptr) {
-    MtPrintf("SAFE_MEMCPY Invalid Param(pDst:%p,dwDstSize:%d,pSrc:%p,dwSrcSize:%d)(%s:(%d))!",
-             static_cast<const void*>(ptCtx), 16, static_cast<const void*>(nullptr), 16, "mtrestApiCallBack",
-             __LINE__);
+    MtPrintf("SAFE_MEMCPY Invalid Param(pDst:%s,dwDstSize:%d,pSrc:%s,dwSrcSize:%d)(%s:(%d))!", "set",
+             16, "null", 16, "mtrestApiCallBack", __LINE__);
     return 0;
   }
   std::string str(ptCtx->m_pExtraData, strnlen(ptCtx->m_pExtraData, ptCtx->m_dwExtraDataLen));

@@ -1,6 +1,7 @@
 // The cloud join beside the call, the invitations and meeting ends, the
 // cloud state relay, and the console commands of the module.
 #include "call_test_util.h"
+#include "console_util.h"
 #include "mtconfcmd.h"
 #include "nex/nextesting.h"
 
@@ -94,6 +95,19 @@ TEST_F(CloudTest, AJoinWithoutAnAnswerReportsIdleWithReason20AndTellsTheAdapterN
   mt::TJoinQenConfParam creds = Creds();
   FromIsv("Ev_MtIsv_JoinConfParam_Ntf", {&creds});
   EXPECT_EQ(1u, client().Count("Ev_MT_BLL_Conf_JoinQenConfParam_Ntf"));
+}
+
+TEST_F(CloudTest, AJoinDuringAGatekeeperCreateIsSentWithoutARecordAndLeavesTheCreate) {
+  StartCall();
+  mt::TMtCreateConfParam c;
+  c.set_conf_name("room");
+  Api("Ev_MT_BLL_Conf_CreateConf_Cmd", {&c});
+  ASSERT_EQ(1u, Records().size());
+  JoinQen("9001", "pw");
+  EXPECT_EQ(1u, client().Count("Ev_MtIsv_JoinConf_Cmd"));
+  EXPECT_EQ(1u, Records().size());
+  EXPECT_EQ(static_cast<u32>(mt::emCallRasConfCreating), State());
+  EXPECT_EQ((std::vector<int>{mt::emCallRasConfCreating}), States());
 }
 
 TEST_F(CloudTest, EmptyNumbersAndBadBodiesSendNothing) {
@@ -221,6 +235,51 @@ TEST_F(ConsoleTest, ReleaseRunsOnTheServiceTask) {
   ASSERT_EQ(emNexRunDone, Run("release"));
   ASSERT_TRUE(nimbotest::Eventually([&] { return console.Text().find("call released") != std::string::npos; }));
   EXPECT_EQ(mt::emCallIdle, State());
+}
+
+
+// The same commands typed into the platform's console over loopback.
+TEST_F(ConsoleTest, TheLoopbackConsoleRunsTheModulesCommands) {
+  StartCall();
+  // The fixture starts the platform with its console off; the greeting
+  // pause would wait on the manual clock.
+  struct Console {
+    Console() {
+      NexTelnetSetUser(kConsoleUser, kConsolePassword);
+      const TNexTelnetPauses pauses{0, 0, 500};
+      NexTelnetPausesSet(&pauses);
+      started = NexTelSvrStart() == 0;
+    }
+    ~Console() {
+      NexTelSvrStop();
+      NexTelnetPausesSet(nullptr);
+      NexTelnetSetUser(nullptr, nullptr);
+    }
+    bool started = false;
+  } on;
+  ASSERT_TRUE(on.started);
+  u32 port = NEX_TELNET_NO_PORT;
+  ASSERT_TRUE(nimbotest::Eventually([&port] {
+    port = NexTelnetPortGet();
+    return port != NEX_TELNET_NO_PORT;
+  }));
+  ConsoleClient console;
+  ASSERT_TRUE(console.Login(port));
+  // The service task prints after the command has returned, or before.
+  const auto shows = [&console](const std::string& out, const std::string& text) {
+    return out.find(text) != std::string::npos || console.WaitFor(text);
+  };
+  const std::string reg = console.Run("mtconfshreg");
+  EXPECT_TRUE(shows(reg, "H323Reg not suc")) << reg;
+  EXPECT_TRUE(shows(reg, "SipReg not suc")) << reg;
+  console.Run("makecall \"10.0.0.2\"");
+  ASSERT_TRUE(pa_->Wait("Ev_Mtpa_MakeCall_Cmd"));
+  const auto* p = pa_->Named("Ev_Mtpa_MakeCall_Cmd")[0].Body<mt::TMtCallParam>(0);
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ(mt::em323, p->conf_protocol());
+  EXPECT_EQ(1024u, p->call_rate());
+  EXPECT_EQ(1720u, p->called_addr().port());
+  EXPECT_EQ(Ip("10.0.0.2"), p->called_addr().ip());
 }
 
 }  // namespace

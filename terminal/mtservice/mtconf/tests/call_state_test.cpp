@@ -14,7 +14,8 @@ struct Scenario {
   u32 finalState;
 };
 
-class CallStateTest : public CallTest, public ::testing::WithParamInterface<Scenario> {
+// The call's commands and the adapter's indications, each settled.
+class CallDriver : public CallTest {
  public:
   void Incoming(const mt::TMtCallParam& p) {
     ASSERT_EQ(0u, pa_->PushIncoming(p));
@@ -41,6 +42,8 @@ class CallStateTest : public CallTest, public ::testing::WithParamInterface<Scen
   }
   using CallTest::Advance;
 };
+
+class CallStateTest : public CallDriver, public ::testing::WithParamInterface<Scenario> {};
 
 const Scenario kScenarios[] = {
     {"OutConnectedHungUpReleased", [](CallTest*) {},
@@ -140,6 +143,25 @@ const Scenario kScenarios[] = {
        s->FromPa("Ev_Mtpa_MccStart_Ntf");
      },
      {4}, 4},
+    {"AutoAnswerWhileAwayRings",
+     [](CallTest*) {
+       CallTest::WriteU32("emMt_Cfg_AnswerMode", mt::emAnswerModeAuto);
+       TMtSrvPeerOps ops = MtSrvGetPeerOps();
+       ops.pfGetOnlineState = [] { return static_cast<u32>(mt::em_state_leave); };
+       MtSrvSetPeerOps(&ops);
+     },
+     [](CallTest* t) { static_cast<CallStateTest*>(t)->Incoming(Caller("10.0.0.3", "", mt::emEndpointTypeMT, 512)); },
+     {4}, 4},
+    {"MultipointStartStopsTheTwelveSecondWait", [](CallTest*) {},
+     [](CallTest* t) {
+       auto* s = static_cast<CallStateTest*>(t);
+       s->pa_->ScriptGkJoin("7001", 0);
+       s->pa_->ScriptAcceptConnects(0, true);
+       s->Join("7001");
+       s->FromPa("Ev_Mtpa_MccStart_Ntf");
+       s->Advance(12200);
+     },
+     {1, 5, 7, 9}, 9},
     {"SecondConnectionInP2PChangesNothing", [](CallTest*) {},
      [](CallTest* t) {
        auto* s = static_cast<CallStateTest*>(t);
@@ -169,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Transitions, CallStateTest, ::testing::ValuesIn(kScenar
 
 // ---- Single flows with their messages ------------------------------------------------------
 
-class CallFlowTest : public CallStateTest {};
+class CallFlowTest : public CallDriver {};
 
 TEST_F(CallFlowTest, AReleaseResetsTheCodecAndReportsTheEndedCall) {
   StartCall();
@@ -305,6 +327,209 @@ TEST_F(CallFlowTest, TheCallSubscribesItsNamesInByteOrderWithoutTheListAnswer) {
   bool registered = false;
   OnService([&] { registered = CMtCall::Instance()->IsMsgRegistered("Ev_Mtpa_ConfList_Rsp"); });
   EXPECT_TRUE(registered);
+}
+
+
+// ---- Incoming calls that are turned away, and the rates a connection brings ----------------
+
+struct Refusal {
+  const char* name;
+  std::function<void(CallDriver*)> setup;  // after the start
+  mt::TMtCallParam caller;
+  u32 reason;
+  u32 finalState;
+};
+
+mt::TMtCallParam WithEmptyAlias() {
+  mt::TMtCallParam p = Caller("10.0.0.3", "", mt::emEndpointTypeMT, 512);
+  p.mutable_calling_alias()->add_alias()->set_type(mt::emAlias);
+  return p;
+}
+
+class RefusalTest : public CallDriver, public ::testing::WithParamInterface<Refusal> {};
+
+// The roster knows every non-empty id, so only the emptiness of the aliases
+// can turn the caller away.
+const Refusal kRefusals[] = {
+    {"DoNotDisturb", [](CallDriver*) { CallTest::WriteU32("emMt_Cfg_AnswerMode", mt::emAnswerModeNegative); },
+     Caller("10.0.0.3", "8888", mt::emEndpointTypeMT, 512), mt::emDisconnect_PeerNoDisturb, mt::emCallHanging},
+    {"FirewallWithOnlyEmptyAliases", [](CallDriver*) { CallTest::WriteBool("emMt_Cfg_UseCallFW", true); },
+     WithEmptyAlias(), mt::emDisconnect_NotInPeerContact, mt::emCallHanging},
+    {"AnotherNumberDuringAJoin", [](CallDriver* t) { t->Join("7001"); },
+     Caller("10.0.0.4", "8888", mt::emEndpointTypeMT, 512), mt::emDisconnect_PeerInConf, mt::emCallRasConfJoining},
+};
+
+TEST_P(RefusalTest, IsHungUpWithItsReasonAndReportedMissed) {
+  const Refusal& r = GetParam();
+  TMtSrvPeerOps ops = MtSrvGetPeerOps();
+  ops.pfIsInRoster = [](const char* id) -> BOOL32 { return id != nullptr && id[0] != '\0'; };
+  MtSrvSetPeerOps(&ops);
+  StartCall();
+  r.setup(this);
+  Incoming(r.caller);
+  auto hangups = pa_->Named("Ev_Mtpa_Hangup_Cmd");
+  ASSERT_EQ(1u, hangups.size());
+  ASSERT_NE(nullptr, hangups[0].Body<mt::TU32>(0));
+  EXPECT_EQ(r.reason, hangups[0].Body<mt::TU32>(0)->value());
+  EXPECT_EQ(0u, pa_->Count("Ev_Mtpa_AcceptCall_Cmd"));
+  EXPECT_EQ(1u, client().Count("Ev_MT_BLL_Conf_CallMissed_Ntf"));
+  ASSERT_FALSE(Records().empty());
+  EXPECT_EQ(mt::emMissed, Records().back().callrecordtype());
+  EXPECT_EQ(r.finalState, State());
+}
+
+INSTANTIATE_TEST_SUITE_P(Incoming, RefusalTest, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
+
+TEST_F(CallFlowTest, AKnownCallerPassesTheFirewall) {
+  TMtSrvPeerOps ops = MtSrvGetPeerOps();
+  ops.pfIsInRoster = [](const char* id) -> BOOL32 { return id != nullptr && std::string(id) == "8888"; };
+  MtSrvSetPeerOps(&ops);
+  WriteU32("emMt_Cfg_AnswerMode", mt::emAnswerModeAuto);
+  WriteBool("emMt_Cfg_UseCallFW", true);
+  StartCall();
+  Incoming(Caller("10.0.0.3", "8888", mt::emEndpointTypeMT, 512));
+  EXPECT_EQ((std::vector<int>{mt::emCallAccepted}), States());
+  EXPECT_EQ(0u, pa_->Count("Ev_Mtpa_Hangup_Cmd"));
+}
+
+TEST_F(CallFlowTest, AMakeCallWhileACallIsUpIsDropped) {
+  StartCall();
+  pa_->ScriptCallOut(0);
+  MakeCall(IpCall("10.0.0.2", 1024));
+  pa_->Clear();
+  MakeCall(IpCall("10.0.0.5", 512));
+  EXPECT_TRUE(pa_->Names().empty());
+  EXPECT_EQ((std::vector<int>{mt::emCallOuting, mt::emCallP2P}), States());
+}
+
+TEST_F(CallFlowTest, ARateLeftToTheConnectionIsTakenFromIt) {
+  WriteU32("emMt_Cfg_AnswerMode", mt::emAnswerModeAuto);
+  StartCall();
+  Incoming(Caller("10.0.0.3", "", mt::emEndpointTypeMT, 0));
+  u32 up = 0, down = 0, call = 0;
+  auto rates = [&] {
+    OnService([&] {
+      call = CMtCall::Instance()->GetCallBitrate();
+      up = CMtCall::Instance()->GetUpBitrate();
+      down = CMtCall::Instance()->GetDownBitrate();
+    });
+  };
+  rates();
+  EXPECT_EQ(8192u, up);
+  EXPECT_EQ(8192u, down);
+  mt::TMtCallParam connected = Caller("10.0.0.3", "", mt::emEndpointTypeMT, 2048);
+  ASSERT_EQ(0u, pa_->PushConnected(connected));
+  Settle();
+  ASSERT_EQ(static_cast<u32>(mt::emCallP2P), State());
+  rates();
+  EXPECT_EQ(2048u, call);
+  EXPECT_LE(up, 2048u);
+  EXPECT_LE(down, 2048u);
+  EXPECT_NE(0u, up);
+  EXPECT_NE(0u, down);
+}
+
+TEST_F(CallFlowTest, AConnectionInAMultipointCallIsTakenAgain) {
+  StartCall();
+  pa_->ScriptGkJoin("7001", 0);
+  pa_->ScriptAcceptConnects(0, true);
+  Join("7001");
+  FromPa("Ev_Mtpa_MccStart_Ntf");
+  ASSERT_EQ(1u, client().Count("Ev_MT_BLL_Conf_Callid_Ntf"));
+  ASSERT_EQ(0u, pa_->PushConnected(Caller("10.9.9.9", "7001", mt::emEndpointTypeMCU, 1024)));
+  Settle();
+  EXPECT_EQ(2u, client().Count("Ev_MT_BLL_Conf_Callid_Ntf"));
+  EXPECT_EQ(static_cast<u32>(mt::emCallMCC), State());
+}
+
+TEST_F(CallFlowTest, AnUnreachableGatekeeperIsReportedAndAskedAgain) {
+  StartCall();
+  client().Subscribe({"Ev_MT_BLL_Conf_RegResult_Ntf"});
+  pa_->ScriptUnreachableGk(0);
+  WriteBool("emMt_Cfg_LoginPlatformSrv", false);
+  mt::TMtCSUAddr csu;
+  csu.set_is_enable(true);
+  csu.set_ip(Ip("10.1.1.1"));
+  csu.set_port(1719);
+  Write("emMt_Cfg_CSU", csu);
+  Reg([](CMtReg* r) { r->OnGkParamChange(1); });
+  Settle();
+  ASSERT_EQ(1u, pa_->Count("Ev_Mtpa_RegistReq_Cmd"));
+  auto results = client().Named("Ev_MT_BLL_Conf_RegResult_Ntf");
+  ASSERT_EQ(1u, results.size());
+  ASSERT_NE(nullptr, results[0].Body<mt::TBOOL32>(1));
+  EXPECT_FALSE(results[0].Body<mt::TBOOL32>(1)->value());
+  ASSERT_NE(nullptr, results[0].Body<mt::TU32>(2));
+  EXPECT_EQ(static_cast<u32>(mt::emGKUnReachable), results[0].Body<mt::TU32>(2)->value());
+  EXPECT_FALSE(ReadBool("emMt_Rt_IsGkRigisted"));
+  // Asked again after the first back-off.
+  Advance(3200);
+  EXPECT_EQ(2u, pa_->Count("Ev_Mtpa_RegistReq_Cmd"));
+  EXPECT_TRUE(pa_->BadHops().empty());
+}
+
+
+// ---- Gatekeeper results and the conference type ---------------------------------------------
+
+TEST_F(CallFlowTest, ADialInJoinOrAFailedResultEndsTheWaitSilentlyAndASuccessfulCreateWaitsForTheCall) {
+  StartCall();
+  auto result = [this](const char* name, u32 err, const char* e164) {
+    mt::TU32 e = U32(err);
+    mt::TString n;
+    n.set_value(e164);
+    FromPa(name, {&e, &n});
+  };
+  // A dial-in join is over once the gatekeeper answered.
+  Join("7001", true);
+  result("Ev_Mtpa_JoinConfResult_Rsp", 0, "7001");
+  EXPECT_EQ(static_cast<u32>(mt::emCallIdle), State());
+  // A refused join likewise; its wait ends with it.
+  Join("7002");
+  result("Ev_Mtpa_JoinConfResult_Rsp", mt::emJoinCreat_Note164_err, "7002");
+  EXPECT_EQ(static_cast<u32>(mt::emCallIdle), State());
+  Advance(20200);
+  EXPECT_EQ((std::vector<int>{mt::emCallRasConfJoining, mt::emCallRasConfJoining}), States());
+  auto joins = client().Named("Ev_MT_BLL_Conf_PreJoinConfResult_Ntf");
+  ASSERT_EQ(2u, joins.size());
+  EXPECT_EQ(0u, joins[0].Body<mt::TU32>(0)->value());
+  EXPECT_NE(0u, joins[1].Body<mt::TU32>(0)->value());
+
+  // A created conference is awaited; its own call stops the wait.
+  mt::TMtCreateConfParam c;
+  c.set_conf_name("room");
+  Api("Ev_MT_BLL_Conf_CreateConf_Cmd", {&c});
+  result("Ev_Mtpa_CreateConfResult_Rsp", 0, "7100");
+  EXPECT_EQ(static_cast<u32>(mt::emCallRasConfCreating), State());
+  Advance(15000);
+  Incoming(Caller("10.9.9.9", "7100", mt::emEndpointTypeMCU, 1024));
+  Advance(6000);
+  EXPECT_EQ(static_cast<u32>(mt::emCallAccepted), State());
+  EXPECT_EQ(0u, pa_->Count("Ev_Mtpa_RasClearCreateConf_Cmd"));
+  EXPECT_EQ(1u, client().Count("Ev_MT_BLL_Conf_PreCreateConfResult_Ntf"));
+}
+
+TEST_F(CallFlowTest, TheConferenceTypeIsPassedOnAndOnlyARateIsReported) {
+  StartCall();
+  pa_->ScriptCallOut(0);
+  MakeCall(IpCall("10.0.0.2", 1024));
+  ASSERT_EQ(static_cast<u32>(mt::emCallP2P), State());
+  client().Clear();
+  auto type = [this](u32 t, u32 rate) {
+    mt::TU32 a = U32(t);
+    mt::TU16 r;
+    r.set_value(rate);
+    FromPa("Ev_Mtpa_NotifyConfType_Ntf", {&a, &r});
+  };
+  type(0, 0);
+  EXPECT_TRUE(States().empty());
+  type(0, 512);
+  ASSERT_EQ(1u, States().size());
+  EXPECT_EQ(512u, LastNtf().call_avial_up_rate());
+  auto ntfs = client().Named("Ev_MT_BLL_Conf_NotifyConfType_Ntf");
+  ASSERT_EQ(2u, ntfs.size());
+  EXPECT_EQ(0u, ntfs[0].Body<mt::TU16>(1)->value());
+  EXPECT_EQ(512u, ntfs[1].Body<mt::TU16>(1)->value());
 }
 
 }  // namespace

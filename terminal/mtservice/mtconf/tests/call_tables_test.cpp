@@ -303,5 +303,41 @@ TEST_F(CallTableTest, StrongAuthenticationRefusesFourKindsAndStartsTheRest) {
   EXPECT_EQ(0u, pa_->Count("Ev_Mtpa_MakeCall_Cmd"));
 }
 
+
+// The automatic call and the spare cloud recording are outgoing calls like
+// the user's: with strong authentication on, an H.323 call is refused there.
+TEST_F(CallTableTest, EveryOutgoingCallPassesTheStrongAuthenticationGate) {
+  WriteBool("emMt_Cfg_TEnableStrongAut", true);
+  mt::TMTAutoCall ac;
+  ac.set_enable(true);
+  ac.set_called_ter_name("10.0.0.7");
+  ac.set_callrate(768);
+  Write("emMt_Cfg_AutoCall", ac);
+  mt::TMTCallerProtocol pro;
+  pro.set_protocol(mt::em323);
+  Write("emMt_Cfg_CallProtocol", pro);
+  StartCall(true);
+  struct Row {
+    const char* name;
+    std::function<void()> start;
+  };
+  const Row rows[] = {
+      {"automatic call", [this] { Advance(60200); }},
+      {"spare cloud recording",
+       [this] {
+         mt::TMtCallParam p = IpCall("10.0.0.8", 1024);
+         Api("Ev_MT_BLL_Conf_StartSpareCloudRecord_Cmd", {&p});
+       }},
+  };
+  for (const Row& r : rows) {
+    client().Clear();
+    r.start();
+    ASSERT_EQ(1u, States().size()) << r.name;
+    EXPECT_EQ(static_cast<int>(mt::emCallIdle), States()[0]) << r.name;
+    EXPECT_EQ(mt::emDisConnect_AuthenticationErr, LastNtf().call_dis_reason()) << r.name;
+    EXPECT_EQ(0u, pa_->Count("Ev_Mtpa_MakeCall_Cmd")) << r.name;
+  }
+}
+
 }  // namespace
 }  // namespace calltest

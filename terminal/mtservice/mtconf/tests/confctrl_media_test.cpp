@@ -251,6 +251,30 @@ TEST_F(PollTest, WalksTheListSkippingTerminalsWithoutVideoAndWaitingOnOfflineOne
   EXPECT_EQ(1u, ToPa("Ev_Mtpa_CancelSendThisTer_Cmd").size());
 }
 
+TEST_F(PollTest, ARefusedChairApplicationWhileChairStopsTheOwnPollAndKeepsTheChairman) {
+  Poll(mt::emStart, 5, {Id(1, 1), Id(1, 2)});
+  ASSERT_EQ((std::vector<u32>{1}), Asked());
+  mt::TBOOL32 no;
+  no.set_value(false);
+  FromPa("Ev_Mtpa_MakeMeChair_Rsp", {&no});
+  EXPECT_EQ(mt::emStop, Ntf("Ev_MT_BLL_Conf_PollState_Ntf").back().Body<mt::TMtPollInfo>(0)->action());
+  EXPECT_EQ(5u, ConfInfoKey().chairman().ter_id());
+  Advance(20000);
+  EXPECT_EQ((std::vector<u32>{1}), Asked());
+}
+
+TEST_F(PollTest, AnAnswerWhileNoRequestIsOutAdvancesAndAsksTheNextAtOnce) {
+  Poll(mt::emStart, 5, {Id(1, 1), Id(1, 2), Id(1, 3)});
+  ASSERT_EQ((std::vector<u32>{1}), Shown());
+  // (1, 1) is shown and (1, 2) is next; its status comes unasked.
+  mt::TMtId next = Id(1, 2);
+  mt::TTerStatus st;
+  st.add_videoinfo()->set_has_video(true);
+  FromPa("Ev_Mtpa_TerGetTerStatus_Rsp", {&next, &st});
+  EXPECT_EQ((std::vector<u32>{1, 3}), Asked());
+  EXPECT_EQ((std::vector<u32>{1}), Shown());
+}
+
 TEST_F(PollTest, RefusedStartsChangeNothingButAreReported) {
   Poll(mt::emStart, 5, {});
   FromPa("Ev_Mtpa_WithdrawChair_Ntf");

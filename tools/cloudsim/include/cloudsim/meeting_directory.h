@@ -18,6 +18,10 @@
 //   "/conference/api/callMeetingMember": success, or the code SetCallCode
 //     gave the number ("-16", "-17", "-20", "-22", "-25", "-26" ...);
 //   "/conference/api/robRoom": success;
+//   "/conference/api/muteMeetingMember" and "/conference/api/hangUpMeetingMember":
+//     success, and the member's new mute state (events 3 or 4) or its end
+//     (event 2) pushed on the signalling fake; without "member_uuid" (or a
+//     mute without "status" "true" or "false") error code "400";
 //   "/conference/api/v2/getCallInNumberByLetter": the dial-in numbers.
 // The photo service answers GET "/qenwork_tfs/photo/<empId>.360x360.jpg"
 // with a picture made from the id (a BMP) when "accessToken" in the query is

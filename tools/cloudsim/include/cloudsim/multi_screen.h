@@ -17,7 +17,9 @@
 //     phone leg with "enableCall" "true" (the member announced again with
 //     it connected); type 2 stops receiving (event 31);
 //   "/conference/api/v2/notifyMultiScreen": success;
-//   "/conference/api/v2/openAudioForMultiScreen": success and event 35.
+//   "/conference/api/v2/openAudioForMultiScreen": success and event 35;
+//   "/conference/api/v2/getStartMultiScreenRoomStatus": {"memberUUID",
+//     "status"} of every room SetBusy scripted, in room id order.
 // Signalling pushes go to the signalling fake (none: nothing is pushed).
 // Every request stays recorded by the API fake.
 //
@@ -56,6 +58,9 @@ class MultiScreenFake {
   // after its joins were pushed, so a test lets the client take the joins
   // first; releasing lets the waiting replies go.
   void HoldInviteReplies(bool hold);
+  // The same for the room-status reply, so a test lets the client learn the
+  // meeting's rooms before it hears which are busy.
+  void HoldRoomStatusReplies(bool hold);
 
   // The reply a projection path gets; nothing for a path it does not serve.
   std::optional<MeetingApiReply> Answer(const MeetingApiCall& call);

@@ -42,6 +42,11 @@ namespace fake {
 
 enum class Mode { kScripted, kAutomatic };
 
+// The size of the frames of a remote track's test pattern, unless the
+// options say another.
+constexpr int kTestPatternWidth = 640;
+constexpr int kTestPatternHeight = 360;
+
 struct Options {
   Mode mode = Mode::kAutomatic;
   // State of Create's result; kFactoryCreateFailed gives no factory.
@@ -60,6 +65,9 @@ struct Options {
   // that track (automatic mode), as a far camera would send; also on when
   // the setting kTestPatternSetting is "1".
   bool remoteTestPattern = false;
+  // The size of those frames (a far screen's picture, say 1280 x 1024).
+  int remotePatternWidth = kTestPatternWidth;
+  int remotePatternHeight = kTestPatternHeight;
   // Results of the scripted mode.
   int setRemoteResult = 1;
   bool addIceCandidateResult = true;
@@ -98,9 +106,6 @@ constexpr const char kTestPatternSetting[] = "NIMBO_RTC_TEST_PATTERN";
 // speaker ("Test camera" "cam-1", "Test microphone" "mic-1", "Test speaker"
 // "spk-1") when "1" and the options list no device at all.
 constexpr const char kTestDevicesSetting[] = "NIMBO_RTC_TEST_DEVICES";
-// The size of the frames of a remote track's test pattern.
-constexpr int kTestPatternWidth = 640;
-constexpr int kTestPatternHeight = 360;
 
 // Four vertical colour bars (I420) over a dark band at the bottom; the bars'
 // order turns with seed, so two remote tracks look apart.
