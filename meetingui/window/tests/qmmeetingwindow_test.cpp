@@ -20,6 +20,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
+#include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
@@ -29,6 +30,7 @@
 #include "qmviews/qmonepersontoastview.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmscreenrecording.h"
+#include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviews/qmwindowmanager.h"
 #include "qmwindow/qmdisplaypower.h"
@@ -770,6 +772,45 @@ TEST_F(MeetingWindowTest, AnInternalUsersMeetingClosesAfterItsLeaveAndARoomFullO
   ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kSecondButton));
   EXPECT_TRUE(until([&] { return window_->isClosed(); }));
   EXPECT_EQ(0u, host_->reports.Count());
+
+  // Its yes calls the user's phone: on success the tips show and the window
+  // closes 3 s later; a failed call closes it at once.
+  for (bool answered : {true, false}) {
+    services_->clear();
+    make({{"isQenInternal", true}});
+    auto service = window_->conferenceManager();
+    service->meetingConfig()->setIsQenInternal(true);
+    auto api = std::make_shared<QMRecordingMeetingApi>();
+    service->setMeetingApi(api);
+    service->addParticipants(json::array(
+        {{{"memberUUID", "self"}, {"displayName", "Me"}, {"memberType", 1},
+          {"cellPhone", "13800000000"}}}));
+    service->setPublisher(service->clientWithUUID(std::string("self")));
+    layout_->leaveRoomWithReason(6);
+    loop_.runUntilIdle();
+    ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kFirstButton));
+    loop_.runUntilIdle();
+    ASSERT_EQ(1u, api->count());
+    const QMRecordingMeetingApi::Call call = api->call(0);
+    EXPECT_EQ("callMeetingMemberWithAppointment", call.name);
+    EXPECT_EQ("13800000000", call.args.value("callNumber", ""));
+    EXPECT_FALSE(window_->isClosed());
+    if (!answered) {
+      call.failure(std::string("500"), std::string("busy"));
+      EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+      continue;
+    }
+    call.success(std::nullopt);
+    loop_.runUntilIdle();
+    auto* tips = QMWindowManager::sharedInstance()->toastTipsWindowController();
+    ASSERT_NE(nullptr, tips);
+    EXPECT_TRUE(tips->window()->isVisible());
+    loop_.advance(2900ms);
+    EXPECT_FALSE(window_->isClosed());
+    loop_.advance(200ms);
+    EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+    EXPECT_EQ(0u, host_->reports.Count());
+  }
 
   // Another user's full room is the generic dialog, and the window waits
   // for the host.
