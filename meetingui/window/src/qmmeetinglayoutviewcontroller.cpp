@@ -110,6 +110,18 @@ uikit::Rect bottomLeftFrame(const QWidget* w) {
   return uikit::rectFromBottomLeft(uikit::frameOf(w), h);
 }
 
+// The full-screen button's picture, kept as its "qmImageName", and tip for
+// the layout it leads back out of.
+void showFullScreenMark(NXFancyButton* button, bool fullScreen) {
+  if (button == nullptr) return;
+  const char* image =
+      fullScreen ? "conf_big_view_exit_screen_normal" : "conf_big_view_full_screen_normal";
+  button->setImage(QMWindowImage(image));
+  button->setProperty("qmImageName", QString::fromLatin1(image));
+  button->setToolTip(
+      QString::fromStdString(QMViewsText(fullScreen ? "EXIT_FULLSCREEN_TIPS" : "FULLSCREEN_TIPS")));
+}
+
 // A window frame from the bottom left of its screen, as the kit places it.
 uikit::Rect windowFrameOnScreen(const QWidget* window, uikit::Rect frame) {
   const QScreen* screen = window->screen();
@@ -1147,8 +1159,7 @@ void QMMeetingLayoutViewController::fullscreenButtonPressed() {
     if (window) window->showFullScreen();
     QMWindowManager::sharedInstance()->showFullScreenShowWindow();
     changeViewForFullScreen(true);
-    bigVideoView->fullScreenButton->setToolTip(
-        QString::fromStdString(QMViewsText("EXIT_FULLSCREEN_TIPS")));
+    showFullScreenMark(bigVideoView->fullScreenButton, true);
     if (conferenceManager_) conferenceManager_->services().generateEscMessage(
         conferenceManager_->publisher());
     hostClicked("mainview-fullscreen-button");
@@ -1171,8 +1182,7 @@ void QMMeetingLayoutViewController::exitFullScreen() {
     window->setGeometry(f.x, f.y, f.width, f.height);
   }
   changeViewForFullScreen(false);
-  bigVideoView->fullScreenButton->setToolTip(
-      QString::fromStdString(QMViewsText("FULLSCREEN_TIPS")));
+  showFullScreenMark(bigVideoView->fullScreenButton, false);
   hostClicked("mainview-fullscreen-button");
 }
 

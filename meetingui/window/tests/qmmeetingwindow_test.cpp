@@ -581,6 +581,8 @@ TEST_F(MeetingWindowTest, FullScreenCarriesThePanelsHidesTheHubAndReturnsToTheWi
   EXPECT_TRUE(layout_->bottemView->isHidden());
   EXPECT_EQ(big->hubView->size(), hub->size());
   EXPECT_EQ(QMFullScreenShowHiddenView::kShowAndHiddenImage, strip());
+  EXPECT_EQ("conf_big_view_exit_screen_normal", imageNameOf(big->fullScreenButton));
+  EXPECT_EQ(QMViewsText("EXIT_FULLSCREEN_TIPS"), big->fullScreenButton->toolTip().toStdString());
   // (The pointer's entry into the moved views may show the hub again.)
   EXPECT_EQ(1, std::count(posts.begin(), posts.end(), "viewDidEnterScreenMode"));
   EXPECT_EQ("hubAndRightViewsShow", posts.front());
@@ -642,6 +644,8 @@ TEST_F(MeetingWindowTest, FullScreenCarriesThePanelsHidesTheHubAndReturnsToTheWi
             uikit::rectFromBottomLeft(uikit::frameOf(big), big->parentWidget()->height()));
   EXPECT_FALSE(layout_->isRightHiddenTimerRunning());
   EXPECT_EQ("closed", strip());
+  EXPECT_EQ("conf_big_view_full_screen_normal", imageNameOf(big->fullScreenButton));
+  EXPECT_EQ(QMViewsText("FULLSCREEN_TIPS"), big->fullScreenButton->toolTip().toStdString());
   uikit::Window* w = window_->window();
   const QRect screen = w->screen()->geometry();
   uikit::Rect expected = uikit::rectFromBottomLeft(
