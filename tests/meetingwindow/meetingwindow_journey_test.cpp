@@ -4,22 +4,31 @@
 // pattern: the joining screen, the meeting with the main view's frames and a
 // member's tile showing his, full screen and back, and the endings the host
 // hears: removed by the host (a kick), the computer going to sleep (a fake
-// logind on a private bus), and a locked meeting.
+// logind on a private bus), and a locked meeting. And a host as an
+// application is one, on cloudsim's demo meeting through the public entry.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPushButton>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "QenMeetingUISDK/QenMeetingUISDK.h"
+#include "cloudsim/meeting_control.h"
+#include "cloudsim/meeting_demo.h"
+#include "cloudsim/test_ca.h"
 #include "foundation/notification.h"
+#include "meetingapi/demo_settings.h"
 #include "nimbotest/recorder.h"
 #include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconferencetest/qmjoinfixture.h"
+#include "qmconferencetest/qmtestsettings.h"
+#include "qmsdk/qmbundlebridge.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmviews/qmbuttons.h"
@@ -62,6 +71,51 @@ class HostDelegate : public QMUISDKMeetingEventDelegate {
   nimbotest::Recorder<std::string> reports;
 };
 
+// The fake media backend gets a camera, a microphone and a speaker, and
+// the far cameras send its test pattern.
+void useTestDevices() {
+  corvid::fake::Options o = corvid::fake::GetOptions();
+  o.devices.cameras = {{"Test camera", "cam-1"}};
+  o.devices.microphones = {{"Test microphone", "mic-1"}};
+  o.devices.defaultMicrophone = {"Test microphone", "mic-1"};
+  o.devices.speakers = {{"Test speaker", "spk-1"}};
+  o.devices.defaultSpeaker = {"Test speaker", "spk-1"};
+  o.remoteTestPattern = true;
+  corvid::fake::SetOptions(o);
+  QMDeviceManager::sharedInstance().updateAllDeviceName();
+}
+
+// The meeting dialog in front, or null.
+QMToastDialogWindowController* frontDialog() {
+  return QMWindowManager::sharedInstance()->toastDialogWindowController();
+}
+
+// The tile that shows the member, or null.
+QMMeetingSmallView* tileOf(QMMeetingLayoutViewController* layout, const std::string& uuid) {
+  QMViewMemberViewController* panel = layout->viewMemberViewController();
+  if (panel == nullptr) return nullptr;
+  for (QMMeetingSmallView* tile : panel->smallViewArray()) {
+    if (tile != nullptr && tile->client() && tile->client()->uuid == uuid) return tile;
+  }
+  return nullptr;
+}
+
+// Whether the member's tile drew a frame of his camera.
+bool tileDrew(QMMeetingLayoutViewController* layout, const std::string& uuid) {
+  QMMeetingSmallView* tile = tileOf(layout, uuid);
+  return tile != nullptr && tile->rendererView() && tile->rendererView()->isVisible() &&
+         tile->rendererView()->framesDrawn() > 0;
+}
+
+// The colours along a line through the middle of the widget.
+std::set<QRgb> coloursAcross(QWidget* widget) {
+  const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  std::set<QRgb> colours;
+  const int y = image.height() / 3;
+  for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y) & 0xF0F0F0u);
+  return colours;
+}
+
 class MeetingWindowJourney : public qmconferencetest::JoinFixture {
  protected:
   MeetingWindowJourney() {
@@ -75,17 +129,7 @@ class MeetingWindowJourney : public qmconferencetest::JoinFixture {
     info["masterMemberInfoList"] =
         json::array({{{"memberUUID", kMember}}, {{"memberUUID", "P1"}}});
     signalling_->SetReply("meetinginfo", info.dump());
-    // A camera, a microphone and a speaker.
-    corvid::fake::Options o = corvid::fake::GetOptions();
-    o.devices.cameras = {{"Test camera", "cam-1"}};
-    o.devices.microphones = {{"Test microphone", "mic-1"}};
-    o.devices.defaultMicrophone = {"Test microphone", "mic-1"};
-    o.devices.speakers = {{"Test speaker", "spk-1"}};
-    o.devices.defaultSpeaker = {"Test speaker", "spk-1"};
-    // Far cameras send their test pattern.
-    o.remoteTestPattern = true;
-    corvid::fake::SetOptions(o);
-    QMDeviceManager::sharedInstance().updateAllDeviceName();
+    useTestDevices();
   }
   ~MeetingWindowJourney() override {
     if (window_) {
@@ -140,9 +184,7 @@ class MeetingWindowJourney : public qmconferencetest::JoinFixture {
   bool joined() {
     return until([&] { return host_->has("joined") && layout_->meetingView->isVisible(); });
   }
-  QMToastDialogWindowController* dialog() const {
-    return QMWindowManager::sharedInstance()->toastDialogWindowController();
-  }
+  QMToastDialogWindowController* dialog() const { return frontDialog(); }
   std::string dialogTitle() const {
     return dialog()->toastDialogView()->title()->stringValue();
   }
@@ -164,30 +206,9 @@ class MeetingWindowJourney : public qmconferencetest::JoinFixture {
     ASSERT_TRUE(dialogShown());
     dialog()->toastDialogView()->firstButton()->click();
   }
-  // The tile that shows the member, or null.
-  QMMeetingSmallView* tileOf(const std::string& uuid) const {
-    QMViewMemberViewController* panel = layout_->viewMemberViewController();
-    if (panel == nullptr) return nullptr;
-    for (QMMeetingSmallView* tile : panel->smallViewArray()) {
-      if (tile != nullptr && tile->client() && tile->client()->uuid == uuid) return tile;
-    }
-    return nullptr;
-  }
   // Until the member's tile drew a frame of the far camera.
   bool tileFrames(const std::string& uuid) {
-    return until([&] {
-      QMMeetingSmallView* tile = tileOf(uuid);
-      return tile != nullptr && tile->rendererView() && tile->rendererView()->isVisible() &&
-             tile->rendererView()->framesDrawn() > 0;
-    });
-  }
-  // The colours along a line through the middle of the widget.
-  static std::set<QRgb> coloursAcross(QWidget* widget) {
-    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    std::set<QRgb> colours;
-    const int y = image.height() / 3;
-    for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y) & 0xF0F0F0u);
-    return colours;
+    return until([&] { return tileDrew(layout_, uuid); });
   }
   // Colour bars from the camera until the main view drew them.
   bool cameraFrames() {
@@ -247,7 +268,7 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
   ASSERT_TRUE(until([&] { return protocol_->Subscribed().size() == 2; }));
   ASSERT_TRUE(tileFrames("P1"));
   ASSERT_TRUE(tileFrames("P2"));
-  QMMeetingSmallView* far = tileOf("P1");
+  QMMeetingSmallView* far = tileOf(layout_, "P1");
   EXPECT_TRUE(far->avatarImageView->isHidden());
   // Four bars: more colours than an avatar's plate.
   EXPECT_GE(coloursAcross(far->rendererView().get()).size(), 4u);
@@ -338,6 +359,139 @@ TEST_F(MeetingWindowJourney, ALockedMeetingShowsItsDialogAndTheHostHearsFinishOn
   ASSERT_TRUE(until([&] { return host_->hasPrefix("finish "); }));
   EXPECT_TRUE(host_->has("finish 1 meeting locked"));
   EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+}
+
+// A host as an application is one: it takes the demo meeting's credentials
+// (what cloudsim prints for `make run`), opens the meeting through the public
+// entry and leaves it through the hub's leave button and its dialog.
+class DemoMeetingJourney : public ::testing::Test {
+ protected:
+  static constexpr int kWaitMs = 60000;
+
+  DemoMeetingJourney() {
+    qmconferencetest::useTestSettings();
+    QMBundleBridge::setLanguage(std::string("en"));
+    for (const auto& line : demo_.Lines()) lines_[line.first] = line.second;
+    meetingapitest::useDemoMeetingSettings(lines_, ca_.ca_file());
+    corvid::fake::Reset();
+    QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->Init();
+    useTestDevices();
+  }
+  ~DemoMeetingJourney() override {
+    entry_.reset();
+    loop_.runUntilIdle();
+    demo_.Stop();
+    QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->ReleaseAll();
+    QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->TakePeerConnection();
+    meetingapitest::clearDemoMeetingSettings();
+    QMBundleBridge::setLanguage(std::nullopt);
+    loop_.runUntilIdle();
+  }
+
+  // The demo answers only what a meeting needs, so the join retries some
+  // requests after a pause: the test's clock moves on whenever the sockets
+  // have kept it waiting a moment.
+  bool until(const std::function<bool()>& done) {
+    using namespace std::chrono_literals;
+    for (int step = 0; step < kWaitMs / 100; ++step) {
+      const bool held = loop_.runUntil(
+          [&] {
+            uikittest::processEvents();
+            return done();
+          },
+          100);
+      if (held) return true;
+      loop_.advance(250ms);
+    }
+    return false;
+  }
+
+  // Who the main view and the tiles show, for a failure's message.
+  static std::string shownNow(QMMeetingLayoutViewController* layout) {
+    std::string out = " main view:";
+    if (auto c = layout->bigVideoView->client()) out += " " + c->uuid;
+    out += "; tiles:";
+    for (QMMeetingSmallView* tile : layout->viewMemberViewController()->smallViewArray()) {
+      if (tile == nullptr || !tile->client()) continue;
+      out += " " + tile->client()->uuid;
+      if (tile->rendererView()) out += "/" + std::to_string(tile->rendererView()->framesDrawn());
+    }
+    return out;
+  }
+
+  // What the signalling fake received, for a failure's message.
+  std::string signallingSeen() {
+    std::string out = " signalling:";
+    for (const cloudsim::MeetingMessage& m : demo_.signalling().Messages())
+      out += " " + (m.message_type.empty() ? m.text.substr(0, 60) : m.message_type);
+    return out;
+  }
+
+  uikittest::KitRunLoop loop_;
+  cloudsim::TestCa ca_;
+  cloudsim::MeetingDemo demo_{ca_};
+  std::map<std::string, std::string> lines_;
+  std::shared_ptr<HostDelegate> host_ = std::make_shared<HostDelegate>();
+  std::unique_ptr<QMUISDKMeetingMainWindow> entry_;
+};
+
+TEST_F(DemoMeetingJourney, AHostJoinsSeesTheMembersCamerasAndLeavesThroughTheHub) {
+  const nlohmann::json ui = {{QMUISDKGuiConfigMeetingTopic, "Demo meeting"},
+                             {QMUISDKGuiConfigMeetingCode, "1001"}};
+  const nlohmann::json meeting = {{QMUISDKMeetingConfigMeetingUUID, lines_.at("meeting_uuid")},
+                                  {QMUISDKMeetingConfigMemberUUID, lines_.at("member_uuid")},
+                                  {QMUISDKMeetingConfigMeetingToken, lines_.at("meeting_token")},
+                                  {QMUISDKMeetingConfigMeetingDomain, lines_.at("meeting_domain")},
+                                  {QMUISDKMeetingConfigUserId, "demo-user"},
+                                  {QMUISDKMeetingConfigMuteAudio, 0},
+                                  {QMUISDKMeetingConfigMuteVideo, 0}};
+  entry_ = std::make_unique<QMUISDKMeetingMainWindow>(ui, meeting, host_);
+  entry_->joinMeeting();
+  std::shared_ptr<QMUISDKMeetingWindow> window = entry_->meetingWindow();
+  ASSERT_TRUE(window);
+  ASSERT_EQ(window->window(), entry_->getMeetingMainWindow());
+  QMMeetingLayoutViewController* layout = window->meetingLayoutViewController();
+  // The entering face first, then the meeting.
+  EXPECT_TRUE(layout->loadingView->isVisible());
+  ASSERT_TRUE(until([&] { return host_->has("joined") && layout->meetingView->isVisible(); }))
+      << testing::PrintToString(host_->reports.Snapshot()) << signallingSeen();
+  EXPECT_FALSE(layout->loadingView->isVisible());
+  EXPECT_EQ(layout->headerView->meetingTitle->text().toStdString(), "Demo meeting(ID:1001)");
+  // Each camera member's frames show, in his tile or in the main view, not
+  // his avatar.
+  QMMeetingBigView* big = layout->bigVideoView;
+  auto inMainView = [&](const std::string& uuid) {
+    return big->client() && big->client()->uuid == uuid && big->rendererView() &&
+           big->rendererView()->framesDrawn() > 0;
+  };
+  for (const cloudsim::DemoCameraMember& m : cloudsim::kDemoCameraMembers) {
+    ASSERT_TRUE(until([&] { return tileDrew(layout, m.uuid) || inMainView(m.uuid); }))
+        << m.name << shownNow(layout);
+    if (QMMeetingSmallView* tile = tileOf(layout, m.uuid)) {
+      EXPECT_TRUE(tile->avatarImageView->isHidden()) << m.name;
+      EXPECT_GE(coloursAcross(tile->rendererView().get()).size(), 4u) << m.name;
+    } else {
+      EXPECT_TRUE(big->avatarImageView->isHidden()) << m.name;
+    }
+  }
+
+  // The hub's leave button, then the dialog's leave: finish 0, closed.
+  auto* leave = window->window()->findChild<QPushButton*>("exitMeetingButton");
+  ASSERT_NE(nullptr, leave);
+  ASSERT_TRUE(until([&] { return leave->isVisible() && leave->isEnabled(); }));
+  // A notice already up holds the one dialog place: answered first.
+  if (frontDialog() != nullptr && frontDialog()->isShowDialog()) {
+    frontDialog()->toastDialogView()->firstButton()->click();
+    ASSERT_TRUE(until([&] { return !frontDialog()->isShowDialog(); }));
+  }
+  leave->click();
+  ASSERT_TRUE(until([&] { return frontDialog() != nullptr && frontDialog()->isShowDialog(); }));
+  frontDialog()->toastDialogView()->firstButton()->click();
+  ASSERT_TRUE(until([&] { return host_->hasPrefix("finish "); }));
+  EXPECT_TRUE(host_->has("finish 0 <none>"));
+  EXPECT_TRUE(until([&] { return window->isClosed() && !window->window()->isVisible(); }));
+  EXPECT_TRUE(window->conferenceManager()->hasLeft());
+  EXPECT_FALSE(host_->hasPrefix("error "));
 }
 
 }  // namespace

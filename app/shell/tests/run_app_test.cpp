@@ -119,6 +119,12 @@ TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) 
     Program run;
     // Its own session and process group, as a terminal's foreground job.
     ASSERT_TRUE(run.Start(env, "/usr/bin/setsid", {SHELL_RUN_APP_PATH, dir + "/build"}));
+    // The cloud meeting a person joins by number, with this run's password,
+    // and how to push an invitation or a will-end notice to it.
+    EXPECT_TRUE(
+        run.output.WaitFor("run-app: cloud meeting to join: number 05129000001, password ", 30000))
+        << run.output.All();
+    EXPECT_TRUE(run.output.WaitFor("/control/cloud-meeting/invite", 30000)) << run.output.All();
     EXPECT_TRUE(run.output.WaitFor("run-app: demo meeting: domain 127.0.0.1:", 30000))
         << run.output.All();
     EXPECT_TRUE(

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 #include <QUrl>
@@ -107,6 +108,29 @@ std::string cutGraphemes(const std::string& text, int count) {
 uikit::Rect bottomLeftFrame(const QWidget* w) {
   const int h = w->parentWidget() ? w->parentWidget()->height() : 0;
   return uikit::rectFromBottomLeft(uikit::frameOf(w), h);
+}
+
+// The full-screen button's picture, kept as its "qmImageName", and tip for
+// the layout it leads back out of.
+void showFullScreenMark(NXFancyButton* button, bool fullScreen) {
+  if (button == nullptr) return;
+  const char* image =
+      fullScreen ? "conf_big_view_exit_screen_normal" : "conf_big_view_full_screen_normal";
+  button->setImage(QMWindowImage(image));
+  button->setProperty("qmImageName", QString::fromLatin1(image));
+  button->setToolTip(
+      QString::fromStdString(QMViewsText(fullScreen ? "EXIT_FULLSCREEN_TIPS" : "FULLSCREEN_TIPS")));
+}
+
+// A window frame from the bottom left of its screen, as the kit places it.
+uikit::Rect windowFrameOnScreen(const QWidget* window, uikit::Rect frame) {
+  const QScreen* screen = window->screen();
+  if (screen == nullptr) return frame;
+  const QRect area = screen->geometry();
+  uikit::Rect r = uikit::rectFromBottomLeft(frame, area.height());
+  r.x += area.x();
+  r.y += area.y();
+  return r;
 }
 
 std::string encoded(const std::optional<std::string>& value) {
@@ -1135,8 +1159,7 @@ void QMMeetingLayoutViewController::fullscreenButtonPressed() {
     if (window) window->showFullScreen();
     QMWindowManager::sharedInstance()->showFullScreenShowWindow();
     changeViewForFullScreen(true);
-    bigVideoView->fullScreenButton->setToolTip(
-        QString::fromStdString(QMViewsText("EXIT_FULLSCREEN_TIPS")));
+    showFullScreenMark(bigVideoView->fullScreenButton, true);
     if (conferenceManager_) conferenceManager_->services().generateEscMessage(
         conferenceManager_->publisher());
     hostClicked("mainview-fullscreen-button");
@@ -1155,12 +1178,11 @@ void QMMeetingLayoutViewController::exitFullScreen() {
   QMWindowManager::sharedInstance()->closeFullScreenShowHiddenWindow();
   if (uikit::Window* window = isViewLoaded() ? uikit::windowOf(view()) : nullptr) {
     window->showNormal();
-    const uikit::Rect f = kWindowAfterFullScreen;
+    const uikit::Rect f = windowFrameOnScreen(window, kWindowAfterFullScreen);
     window->setGeometry(f.x, f.y, f.width, f.height);
   }
   changeViewForFullScreen(false);
-  bigVideoView->fullScreenButton->setToolTip(
-      QString::fromStdString(QMViewsText("FULLSCREEN_TIPS")));
+  showFullScreenMark(bigVideoView->fullScreenButton, false);
   hostClicked("mainview-fullscreen-button");
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QWindowStateChangeEvent>
 #include <utility>
 
 #include "foundation/notification.h"
@@ -55,7 +56,11 @@ class QMMainWindow : public uikit::Window {
     setAttribute(Qt::WA_QuitOnClose, false);
   }
   std::function<void()> moved;
-  std::function<void()> stateChanged;
+  std::function<void()> screenChanged;
+  std::function<void()> miniaturized;
+  std::function<void()> deMiniaturized;
+  // Full screen ended, by the layout or by the desktop.
+  std::function<void()> leftFullScreen;
 
  protected:
   void moveEvent(QMoveEvent* event) override {
@@ -64,7 +69,21 @@ class QMMainWindow : public uikit::Window {
   }
   void changeEvent(QEvent* event) override {
     uikit::Window::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && stateChanged) stateChanged();
+    if (event->type() != QEvent::WindowStateChange) return;
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    const Qt::WindowStates now = windowState();
+    if (!(before & Qt::WindowMinimized) && (now & Qt::WindowMinimized) && miniaturized)
+      miniaturized();
+    if ((before & Qt::WindowMinimized) && !(now & Qt::WindowMinimized) && deMiniaturized)
+      deMiniaturized();
+    if ((before & Qt::WindowFullScreen) && !(now & Qt::WindowFullScreen) && leftFullScreen)
+      leftFullScreen();
+  }
+  bool event(QEvent* event) override {
+    // The widget hears of its window's move to another screen.
+    if (event->type() == QEvent::ScreenChangeInternal && isVisible() && screenChanged)
+      screenChanged();
+    return uikit::Window::event(event);
   }
 };
 
@@ -150,9 +169,17 @@ std::unique_ptr<uikit::Window> QMUISDKMeetingWindow::loadWindow() {
   window->moved = [this, alive] {
     if (!alive.expired()) windowDidMove();
   };
-  window->stateChanged = [this, alive, w = window.get()] {
-    if (alive.expired()) return;
-    if (w->isMinimized()) windowDidMiniaturize();
+  window->screenChanged = [this, alive] {
+    if (!alive.expired()) windowDidChangeScreen();
+  };
+  window->miniaturized = [this, alive] {
+    if (!alive.expired()) windowDidMiniaturize();
+  };
+  window->deMiniaturized = [this, alive] {
+    if (!alive.expired()) windowDidDeMiniaturize();
+  };
+  window->leftFullScreen = [this, alive] {
+    if (!alive.expired()) windowWillExitFullScreen();
   };
   return window;
 }
@@ -166,10 +193,11 @@ void QMUISDKMeetingWindow::windowDidLoad() {
   w->setWillCloseHandler([this, alive] {
     if (!alive.expired()) windowWillClose();
   });
+  // Escape goes to the layout and no further; every other key goes on.
   eventMonitor_ = std::make_unique<uikit::KeyDownMonitor>([this, alive](const QKeyEvent& e) {
-    if (alive.expired() || e.key() != Qt::Key_Escape) return false;
+    if (alive.expired() || e.key() != Qt::Key_Escape) return true;
     if (layout_) layout_->escPressed();
-    return true;
+    return false;
   });
   // The kit's light look, whatever the desktop's theme.
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))

@@ -5,6 +5,10 @@
 // logind.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+#include <QScreen>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,15 +20,22 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
+#include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
+#include "qmsdk/qmhostutils.h"
+#include "qmviews/qmonepersontoastview.h"
 #include "qmviews/qmpopoverviewmanager.h"
+#include "qmviews/qmscreenrecording.h"
+#include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmviewtexts.h"
+#include "qmviews/qmwindowmanager.h"
 #include "qmwindow/qmdisplaypower.h"
 #include "qmwindow/qmhubviewcontroller.h"
+#include "qmwindow/qmmeetingbigview.h"
 #include "qmwindow/qmmeetinghudview.h"
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
 #include "qmwindow/qmviewmemberviewcontroller.h"
@@ -301,6 +312,37 @@ TEST_F(MeetingWindowTest, ThePinControlShowsWhetherTheMainViewsMemberIsPinned) {
   EXPECT_EQ(QMColorUtils::colorWithHex("#333333", 1.0), big->lockAndUnlockInBigView->hoverColor());
 }
 
+TEST_F(MeetingWindowTest, WithoutItsHostAHostedMeetingsMainViewNamesTheHostsAndBindsNothing) {
+  make({});
+  auto service = window_->conferenceManager();
+  service->meetingConfig()->setIsMeetingHostOpen(true);
+  service->setIsMaster(false);
+  service->setMasterMemberList(json::array({{{"memberUUID", "H1"}, {"displayName", "Hana"}},
+                                            {{"memberUUID", "H2"}, {"displayName", "Hugo"}}}));
+  service->addParticipants(
+      json::array({{{"memberUUID", "P1"}, {"displayName", "Pat"}, {"memberType", 1},
+                    {"callState", {{"online", 1}}}}}));
+  auto p1 = service->clientWithUUID(std::string("P1"));
+  ASSERT_TRUE(p1);
+  ASSERT_TRUE(service->isMasterNotInMeeting());
+  QMMeetingBigView* big = layout_->bigVideoView;
+  layout_->clientRendererForView(p1, big);
+  EXPECT_FALSE(big->masterNotInMeetingLabel->isHidden());
+  EXPECT_FALSE(big->masterNameLabel->isHidden());
+  EXPECT_EQ(QMViewsText("MASTER_NAME_LABEL") + " Hana,Hugo",
+            big->masterNameLabel->text().toStdString());
+  EXPECT_TRUE(big->rendererView()->isHidden());
+  EXPECT_TRUE(big->lockAndUnlockInBigView->isHidden());
+  EXPECT_EQ("", layout_->renderString());
+  // The host arrives: the member shows, the notice goes.
+  service->setIsMaster(true);
+  layout_->clientRendererForView(p1, big);
+  EXPECT_TRUE(big->masterNameLabel->isHidden());
+  EXPECT_FALSE(big->lockAndUnlockInBigView->isHidden());
+  ASSERT_TRUE(big->client());
+  EXPECT_EQ("P1", big->client()->uuid);
+}
+
 TEST(MeetingLayoutTables, ObserversAndJoinModesHaveTheirRows) {
   ASSERT_EQ(21u, std::size(QMMeetingLayoutViewController::kObservers));
   EXPECT_STREQ("RecvChatPlainTextMessage", QMMeetingLayoutViewController::kObservers[0].name);
@@ -498,6 +540,402 @@ TEST_F(MeetingWindowTest, TheMeetingInformationPopoverShowsWhatTheUserHas) {
   layout_->meetingInfoButtonPressed();
   loop_.runUntilIdle();
   EXPECT_FALSE(info->currentPopover()->isShown());
+}
+
+TEST_F(MeetingWindowTest, FullScreenCarriesThePanelsHidesTheHubAndReturnsToTheWindow) {
+  using namespace std::chrono_literals;
+  make({}, {{"meetingTopic", "Weekly"}, {"meetingCode", "123"}});
+  // In its window, as a join puts it.
+  window_->window()->setContentViewController(layout_);
+  window_->showWindow();
+  layout_->enterRoomSuccess();
+  loop_.runUntilIdle();
+  std::vector<std::string> posts;
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  for (const char* name : {QMMeetingLayoutViewController::kHubAndRightViewsShow,
+                           QMMeetingLayoutViewController::kHubAndRightViewsHidden,
+                           QMMeetingLayoutViewController::kViewDidEnterScreenMode}) {
+    center.addObserver(&posts, name,
+                       [&posts, name](const foundation::Notification&) { posts.push_back(name); });
+  }
+  QWidget* panel = layout_->viewMemberViewController()->view();
+  QWidget* hub = layout_->hubViewController()->view();
+  QMMeetingBigView* big = layout_->bigVideoView;
+  // The strip beside the full-screen window: its picture tells its form.
+  auto strip = [] {
+    auto* c = QMWindowManager::sharedInstance()->fullScreenShowHiddenWindowController();
+    if (c == nullptr || !c->window()->isVisible()) return std::string("closed");
+    return c->fullScreenShowHiddenView()->imageName();
+  };
+  auto post = [&](const char* name) {
+    center.post(name, nullptr);
+    loop_.runUntilIdle();
+  };
+
+  layout_->fullscreenButtonPressed();
+  loop_.runUntilIdle();
+  ASSERT_TRUE(layout_->isFullScreen());
+  EXPECT_EQ(big->rightView, panel->parentWidget());
+  EXPECT_EQ(big->hubView, hub->parentWidget());
+  EXPECT_TRUE(layout_->rightView->isHidden());
+  EXPECT_TRUE(layout_->bottemView->isHidden());
+  EXPECT_EQ(big->hubView->size(), hub->size());
+  EXPECT_EQ(QMFullScreenShowHiddenView::kShowAndHiddenImage, strip());
+  EXPECT_EQ("conf_big_view_exit_screen_normal", imageNameOf(big->fullScreenButton));
+  EXPECT_EQ(QMViewsText("EXIT_FULLSCREEN_TIPS"), big->fullScreenButton->toolTip().toStdString());
+  // (The pointer's entry into the moved views may show the hub again.)
+  EXPECT_EQ(1, std::count(posts.begin(), posts.end(), "viewDidEnterScreenMode"));
+  EXPECT_EQ("hubAndRightViewsShow", posts.front());
+
+  // The hub stays while a popover is open when its second is up.
+  layout_->meetingInfoButtonPressed();
+  auto* info = QMPopoverViewManager::sharedInstance()->meetingInfoViewController();
+  ASSERT_TRUE(until([&] { return info->currentPopover()->isShown(); }));
+  loop_.advance(1100ms);
+  EXPECT_FALSE(big->hubView->isHidden());
+  // Two seconds after entering, the panel goes behind the strip; the
+  // panel's flag stays as it was.
+  loop_.advance(1000ms);
+  EXPECT_TRUE(big->rightView->isHidden());
+  EXPECT_EQ(QMFullScreenShowHiddenView::kShowImage, strip());
+  EXPECT_FALSE(layout_->fullScreenMemberViewShow());
+  // The strip's button shows the panel and hides it again.
+  post("FullScreenShowAndHiddenPressed");
+  EXPECT_FALSE(big->rightView->isHidden());
+  EXPECT_TRUE(layout_->fullScreenMemberViewShow());
+  EXPECT_EQ(QMFullScreenShowHiddenView::kShowAndHiddenImage, strip());
+  post("FullScreenShowAndHiddenPressed");
+  EXPECT_TRUE(big->rightView->isHidden());
+  EXPECT_FALSE(layout_->fullScreenMemberViewShow());
+  EXPECT_EQ(QMFullScreenShowHiddenView::kShowImage, strip());
+  // The captions are in the panel: asking for them shows it.
+  post("ShowCaptionView");
+  EXPECT_FALSE(big->rightView->isHidden());
+  EXPECT_TRUE(layout_->fullScreenMemberViewShow());
+
+  // With the popover closed, the pointer leaving hides the hub a second later.
+  info->currentPopover()->close();
+  loop_.runUntilIdle();
+  posts.clear();
+  layout_->mouseExitForScreen();
+  loop_.runUntilIdle();
+  loop_.advance(900ms);
+  EXPECT_FALSE(big->hubView->isHidden());
+  loop_.advance(200ms);
+  EXPECT_TRUE(big->hubView->isHidden());
+  EXPECT_TRUE(big->fullScreenButton->isHidden());
+  EXPECT_EQ(std::vector<std::string>{"hubAndRightViewsHidden"}, posts);
+  layout_->mouseEnterForFullScreen();
+  EXPECT_FALSE(big->hubView->isHidden());
+  EXPECT_FALSE(big->fullScreenButton->isHidden());
+  EXPECT_FALSE(layout_->isRightHiddenTimerRunning());
+
+  // Esc comes back: the windowed frames, and the window of 1280 x 720 at
+  // (100, 150) from its screen's bottom left.
+  layout_->escPressed();
+  loop_.runUntilIdle();
+  ASSERT_FALSE(layout_->isFullScreen());
+  EXPECT_EQ(layout_->rightView, panel->parentWidget());
+  EXPECT_EQ(layout_->bottemView, hub->parentWidget());
+  EXPECT_FALSE(layout_->rightView->isHidden());
+  EXPECT_TRUE(big->hubView->isHidden());
+  EXPECT_EQ(hub->size(), layout_->bottemView->size());
+  EXPECT_EQ(QMMeetingLayoutViewController::kWindowedBigView,
+            uikit::rectFromBottomLeft(uikit::frameOf(big), big->parentWidget()->height()));
+  EXPECT_FALSE(layout_->isRightHiddenTimerRunning());
+  EXPECT_EQ("closed", strip());
+  EXPECT_EQ("conf_big_view_full_screen_normal", imageNameOf(big->fullScreenButton));
+  EXPECT_EQ(QMViewsText("FULLSCREEN_TIPS"), big->fullScreenButton->toolTip().toStdString());
+  uikit::Window* w = window_->window();
+  const QRect screen = w->screen()->geometry();
+  uikit::Rect expected = uikit::rectFromBottomLeft(
+      QMMeetingLayoutViewController::kWindowAfterFullScreen, screen.height());
+  EXPECT_EQ(QRect(expected.x + screen.x(), expected.y + screen.y(), expected.width,
+                  expected.height),
+            w->geometry());
+  // Late: the panel's hide after the user already left only closes the
+  // strip, and the chat page in the window changes nothing of full screen.
+  layout_->hiddenMemberList();
+  post("ShowWebChatView");
+  EXPECT_EQ("closed", strip());
+  EXPECT_FALSE(layout_->rightView->isHidden());
+  center.removeObserver(&posts);
+}
+
+TEST_F(MeetingWindowTest, TheFirstEntryPromptsWhenAloneOrRestrictedAndLaterEntriesDoNot) {
+  // The host's restriction against the user's join choice.
+  const struct {
+    bool audioAllowed, videoAllowed, muteAudio, muteVideo, isMaster;
+    const char* notice;  // null: none
+  } restrictions[] = {
+      {false, true, false, false, false, "MASTER_NOT_ALLOW_OPEN_AUDIO_BUT_SELECT_OPEN"},
+      {false, false, false, true, false, "MASTER_NOT_ALLOW_OPEN_AUDIO_BUT_SELECT_OPEN"},
+      {true, false, false, false, false, "MASTER_NOT_ALLOW_OPEN_VIDEO_BUT_SELECT_OPEN"},
+      {false, false, true, false, false, "MASTER_NOT_ALLOW_OPEN_VIDEO_BUT_SELECT_OPEN"},
+      {false, false, false, false, false, "MASTER_NOT_ALLOW_AUDIO_AND_VIDEO"},
+      {false, false, true, true, false, nullptr},
+      {true, true, false, false, false, nullptr},
+      {false, false, false, false, true, nullptr},
+  };
+  for (const auto& c : restrictions) {
+    services_->clear();
+    make({{"muteAudio", c.muteAudio}, {"muteVideo", c.muteVideo}});
+    auto service = window_->conferenceManager();
+    service->meetingConfig()->setIsMeetingHostOpen(true);
+    service->setIsMaster(c.isMaster);
+    auto privilege = std::make_shared<QMSDKMeetingPrivilege>();
+    privilege->unAudioMute = c.audioAllowed;
+    privilege->unVideoMute = c.videoAllowed;
+    service->setMeetingPrivilege(privilege);
+    layout_->enterRoomSuccess();
+    layout_->enterRoomSuccess();
+    loop_.runUntilIdle();
+    const std::string what = c.notice ? c.notice : "none";
+    if (c.notice == nullptr) {
+      EXPECT_EQ(0u, services_->dialogCount()) << what;
+    } else {
+      EXPECT_EQ(1u, services_->dialogCount()) << what;
+      EXPECT_EQ(QMViewsText(c.notice), lastDialogTitle()) << what;
+    }
+  }
+
+  // Alone: the appointment's single member, or nobody else online.
+  const json self = {{"memberUUID", "self"}, {"displayName", "Me"}};
+  const json room = {{"memberUUID", "R1"}, {"displayName", "Room"}, {"memberType", 2}};
+  const struct {
+    json appointment;
+    bool otherOnline;
+    bool shown, oneMember;
+  } alone[] = {
+      {{{"memberList", json::array({self})}, {"roomList", json::array()}}, true, true, true},
+      {{{"memberList", json::array({self})}, {"roomList", json::array({room})}}, false, true,
+       false},
+      {{{"memberList", json::array({self})}, {"roomList", json::array({room})}}, true, false,
+       false},
+      {{{"memberList", json::array()}}, false, true, false},
+  };
+  for (const auto& c : alone) {
+    make({});
+    auto service = window_->conferenceManager();
+    service->setDetailAppointment(appointment(c.appointment));
+    if (c.otherOnline) {
+      service->addParticipants(json::array({{{"memberUUID", "P1"},
+                                             {"displayName", "Pat"},
+                                             {"memberType", 1},
+                                             {"callState", {{"online", 1}}}}}));
+    }
+    QMOnePersonToastView* toast = layout_->bigVideoView->onePersonToastView;
+    ASSERT_NE(nullptr, toast);
+    toast->hide();
+    layout_->enterRoomSuccess();
+    loop_.runUntilIdle();
+    EXPECT_EQ(c.shown, !toast->isHidden()) << c.appointment.dump();
+    if (c.shown) {
+      EXPECT_EQ(c.oneMember, toast->isOneMember()) << c.appointment.dump();
+    }
+    // A later entry (after a re-join) prompts nothing and keeps the
+    // meeting's duration running, but shows the meeting again.
+    toast->hide();
+    layout_->refreshRoom();
+    loop_.runUntilIdle();
+    EXPECT_TRUE(layout_->loadingView->isVisibleTo(layout_->view()));
+    EXPECT_FALSE(layout_->meetingView->isVisibleTo(layout_->view()));
+    layout_->enterRoomSuccess();
+    loop_.runUntilIdle();
+    EXPECT_TRUE(toast->isHidden());
+    EXPECT_FALSE(layout_->loadingView->isVisibleTo(layout_->view()));
+    EXPECT_TRUE(layout_->meetingView->isVisibleTo(layout_->view()));
+    EXPECT_TRUE(layout_->bigVideoView->isTimerRunning());
+  }
+}
+
+TEST_F(MeetingWindowTest, AnInternalUsersMeetingClosesAfterItsLeaveAndARoomFullOffersAPhoneCall) {
+  using namespace std::chrono_literals;
+  // A removed internal user's window closes 30 s later, unanswered.
+  make({{"isQenInternal", true}});
+  window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
+  layout_->leaveRoomWithReason(0);
+  loop_.runUntilIdle();
+  EXPECT_EQ(QMViewsText("LEAVE_ROOM_BY_KICK_TOAST_DIALOG"), lastDialogTitle());
+  loop_.advance(29s);
+  EXPECT_FALSE(window_->isClosed());
+  loop_.advance(2s);
+  EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+  EXPECT_EQ(0u, host_->reports.Count());
+
+  // A full room asks whether to call the user's phone; no 30 s close.
+  services_->clear();
+  make({{"isQenInternal", true}});
+  window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
+  layout_->leaveRoomWithReason(6);
+  loop_.runUntilIdle();
+  ASSERT_EQ(1u, services_->dialogCount());
+  EXPECT_EQ(QMViewsText("ROOM_FULL"), lastDialogTitle());
+  loop_.advance(31s);
+  EXPECT_FALSE(window_->isClosed());
+  ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kSecondButton));
+  EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+  EXPECT_EQ(0u, host_->reports.Count());
+
+  // Its yes calls the user's phone: on success the tips show and the window
+  // closes 3 s later; a failed call closes it at once.
+  for (bool answered : {true, false}) {
+    services_->clear();
+    make({{"isQenInternal", true}});
+    auto service = window_->conferenceManager();
+    service->meetingConfig()->setIsQenInternal(true);
+    auto api = std::make_shared<QMRecordingMeetingApi>();
+    service->setMeetingApi(api);
+    service->addParticipants(json::array(
+        {{{"memberUUID", "self"}, {"displayName", "Me"}, {"memberType", 1},
+          {"cellPhone", "13800000000"}}}));
+    service->setPublisher(service->clientWithUUID(std::string("self")));
+    layout_->leaveRoomWithReason(6);
+    loop_.runUntilIdle();
+    ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kFirstButton));
+    loop_.runUntilIdle();
+    ASSERT_EQ(1u, api->count());
+    const QMRecordingMeetingApi::Call call = api->call(0);
+    EXPECT_EQ("callMeetingMemberWithAppointment", call.name);
+    EXPECT_EQ("13800000000", call.args.value("callNumber", ""));
+    EXPECT_FALSE(window_->isClosed());
+    if (!answered) {
+      call.failure(std::string("500"), std::string("busy"));
+      EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+      continue;
+    }
+    call.success(std::nullopt);
+    loop_.runUntilIdle();
+    auto* tips = QMWindowManager::sharedInstance()->toastTipsWindowController();
+    ASSERT_NE(nullptr, tips);
+    EXPECT_TRUE(tips->window()->isVisible());
+    loop_.advance(2900ms);
+    EXPECT_FALSE(window_->isClosed());
+    loop_.advance(200ms);
+    EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+    EXPECT_EQ(0u, host_->reports.Count());
+  }
+
+  // Another user's full room is the generic dialog, and the window waits
+  // for the host.
+  services_->clear();
+  make({});
+  layout_->leaveRoomWithReason(6);
+  loop_.runUntilIdle();
+  EXPECT_EQ(QMViewsText("ROOM_FULL_EXTERNAL"), lastDialogTitle());
+  loop_.advance(31s);
+  EXPECT_FALSE(window_->isClosed());
+
+  // The network-loss dialog: ignoring keeps the meeting, leaving closes it.
+  services_->clear();
+  make({});
+  foundation::NotificationCenter::defaultCenter().post("NetWorkUnAvaliable", nullptr);
+  loop_.runUntilIdle();
+  ASSERT_EQ(1u, services_->dialogCount());
+  EXPECT_EQ(QMViewsText("NO_NETWEAK_TIPS"), lastDialogTitle());
+  ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kFirstButton));
+  loop_.runUntilIdle();
+  EXPECT_FALSE(window_->isClosed());
+  foundation::NotificationCenter::defaultCenter().post("NetWorkUnAvaliable", nullptr);
+  loop_.runUntilIdle();
+  ASSERT_TRUE(services_->pressDialogButton(1, QMRecordingServices::kSecondButton));
+  EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+}
+
+TEST_F(MeetingWindowTest, AnInternalVisitorsRateAddressSaysSo) {
+  for (bool staff : {false, true}) {
+    make({{"isQenInternal", true}});
+    QMClientConfigManager::sharedInstance().setIsStaff(staff);
+    auto service = window_->conferenceManager();
+    service->meetingConfig()->setIsQenInternal(true);
+    service->setIsShowRate(true);
+    service->setMeetingRateUrl(std::string("https://rate.example/page"));
+    service->setConferenceId(std::string("c-1"));
+    service->setUuid(std::string("u 1"));
+    const std::optional<std::string> url = layout_->rateUrl();
+    ASSERT_TRUE(url);
+    EXPECT_NE(std::string::npos, url->find("&memberUUid=u%201")) << *url;
+    const std::string visitor = "&visitor=true";
+    const bool marked =
+        url->size() > visitor.size() && url->compare(url->size() - visitor.size(), visitor.size(), visitor) == 0;
+    EXPECT_EQ(!staff, marked) << *url;
+    // Without the service's consent there is no page.
+    service->setIsShowRate(false);
+    EXPECT_FALSE(layout_->rateUrl());
+  }
+}
+
+// Counts the key presses a widget receives.
+class EscapeCounter : public QObject {
+ public:
+  int count = 0;
+  int others = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        ++count;
+      else
+        ++others;
+    }
+    return false;
+  }
+};
+
+TEST_F(MeetingWindowTest, TheWindowPassesEscapeAndItsEventsOnAndClosesOnTheCloseNotice) {
+  make({}, {{"meetingTopic", "Weekly"}, {"meetingCode", "123"}});
+  window_->window()->setContentViewController(layout_);
+  window_->showWindow();
+  loop_.runUntilIdle();
+  // Escape in the windowed layout is taken and does nothing; in full
+  // screen it comes back. The widget with the keyboard never sees it.
+  QWidget* focus = layout_->headerView;
+  EscapeCounter seen;
+  focus->installEventFilter(&seen);
+  uikittest::pressKey(focus, Qt::Key_Escape);
+  loop_.runUntilIdle();
+  EXPECT_FALSE(layout_->isFullScreen());
+  layout_->fullscreenButtonPressed();
+  loop_.runUntilIdle();
+  ASSERT_TRUE(layout_->isFullScreen());
+  uikittest::pressKey(focus, Qt::Key_Escape);
+  EXPECT_TRUE(until([&] { return !layout_->isFullScreen(); }));
+  EXPECT_EQ(0, seen.count);
+  uikittest::pressKey(focus, Qt::Key_A, Qt::NoModifier, "a");
+  EXPECT_EQ(1, seen.others);
+  focus->removeEventFilter(&seen);
+  // The desktop ending full screen restores the layout as well.
+  layout_->fullscreenButtonPressed();
+  loop_.runUntilIdle();
+  ASSERT_TRUE(layout_->isFullScreen());
+  window_->window()->showNormal();
+  EXPECT_TRUE(until([&] { return !layout_->isFullScreen(); }));
+  EXPECT_EQ(layout_->rightView, layout_->viewMemberViewController()->view()->parentWidget());
+
+  std::vector<std::string> posts;
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  for (const char* name : {"windowDidChangeMove", "windowDidMiniaturize",
+                           "windowDidDeMiniaturize"}) {
+    center.addObserver(&posts, name, [&posts, name](const foundation::Notification& n) {
+      posts.push_back(name);
+    });
+  }
+  window_->window()->move(window_->window()->x() + 10, window_->window()->y() + 10);
+  window_->window()->showMinimized();
+  window_->window()->showNormal();
+  loop_.runUntilIdle();
+  uikittest::processEvents();
+  EXPECT_NE(posts.end(), std::find(posts.begin(), posts.end(), "windowDidChangeMove"));
+  EXPECT_NE(posts.end(), std::find(posts.begin(), posts.end(), "windowDidMiniaturize"));
+  EXPECT_NE(posts.end(), std::find(posts.begin(), posts.end(), "windowDidDeMiniaturize"));
+  center.removeObserver(&posts);
+
+  // The library's close notice closes the window; the service leaves.
+  QMHostUtils::closeApp();
+  EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+  EXPECT_TRUE(window_->conferenceManager()->hasLeft());
+  EXPECT_FALSE(window_->window()->isVisible());
 }
 
 class DisplayPowerTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "cloudsim/test_ca.h"
 #include "foundationtest/run_loop.h"
 #include "http_stack/lohttp.h"
+#include "meetingapi/demo_settings.h"
 #include "meetingapi/meeting_api_calls.h"
 #include "nimbotest/recorder.h"
 #include "qmsdk/qmclientconfigmanager.h"
@@ -30,31 +31,12 @@ using namespace std::chrono_literals;
 
 constexpr int kWaitMs = 30000;
 
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
-    out.push_back(text.substr(start, end - start));
-  out.push_back(text.substr(start));
-  return out;
-}
-
 class DemoMeeting : public ::testing::Test {
  protected:
   DemoMeeting() {
     for (const auto& line : demo_.Lines()) lines_[line.first] = line.second;
     // What the run script exports, and the telemetry's settings from it.
-    QMSDKNetworkSettings::setCaFile(ca_.ca_file());
-    QMSDKNetworkSettings::setResolveList(split(lines_.at("resolve"), ';'));
-    loHttpSetCaFile(ca_.ca_file().c_str());
-    QMSDKMeetingApiSettings s;
-    s.baseAddress = lines_.at("meeting_api_url");
-    s.signingKey = lines_.at("meeting_api_signing_key");
-    s.apiKey = lines_.at("meeting_api_key");
-    s.appSecret = lines_.at("meeting_api_secret");
-    s.itMonitorBaseAddress = lines_.at("it_monitor_url");
-    s.usageSalt = lines_.at("it_monitor_salt");
-    QMSDKMeetingApiSettings::set(s);
+    meetingapitest::useDemoMeetingSettings(lines_, ca_.ca_file());
     QMLGXLogger::setLogServiceSettings(
         {lines_.at("log_service_endpoint"), lines_.at("log_service_key_id"),
          lines_.at("log_service_key_secret"), lines_.at("log_service_project")});
@@ -73,10 +55,7 @@ class DemoMeeting : public ::testing::Test {
     QMLGXLogger::sharedInstance().setMeetingConfig(nullptr);
     QMLGXLogger::setLogServiceSettings({});
     QMClientConfigManager::sharedInstance().setIsStaff(false);
-    QMSDKMeetingApiSettings::set(QMSDKMeetingApiSettings());
-    QMSDKNetworkSettings::setResolveList({});
-    QMSDKNetworkSettings::setCaFile(std::nullopt);
-    loHttpSetCaFile(nullptr);
+    meetingapitest::clearDemoMeetingSettings();
     loop_.runUntilIdle();
   }
 
