@@ -22,6 +22,7 @@ constexpr char kMpAlnum[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxy
 constexpr char kMpRoomNumber[] = "880021";
 constexpr int kMpEventJoined = 20;
 constexpr int kMpEventOnline = 1;
+constexpr int kMpEventRegister = 10001;
 
 MeetingApiOptions MpApiOptions(const MeetingApiKeys& keys, const SafetyOptions& safety) {
   MeetingApiOptions o;
@@ -135,16 +136,11 @@ MultiProjectorDemo::MultiProjectorDemo(TestCa& ca, Role role, SafetyOptions safe
     if (auto reply = d->multi.Answer(call)) return reply;
     return d->directory.Answer(call);
   });
-  d->signalling.SetAnswerer([d](const MeetingMessage& m, const std::string&, MeetingReplyStep* step,
-                                std::function<void()>* after) {
-    // Another token goes on to the fake's refusal.
-    if (m.message_type != "register" || m.token != d->token) return false;
-    step->kind = MeetingReplyStep::kReply;
-    *after = [d] {
-      d->signalling.PushEvent(kMpEventJoined, "", d->RoomsJson());
-      d->multi.HoldRoomStatusReplies(false);
-    };
-    return true;
+  // A staff client registers its room channel with a bare frame.
+  d->signalling.SetBareFrameHandler([d](const MeetingMessage& m) {
+    if (m.event_id != kMpEventRegister) return;
+    d->signalling.PushEvent(kMpEventJoined, "", d->RoomsJson());
+    d->multi.HoldRoomStatusReplies(false);
   });
 }
 

@@ -1,7 +1,7 @@
 // The projection meeting of the multi-projector demo: its room channel
-// announces the rooms after a registration with the meeting's token (and
-// only then lets the room-status check answer), and its notices come on
-// request through the control routes.
+// announces the rooms after a staff client's registration (and only then
+// lets the room-status check answer), and its notices come on request
+// through the control routes.
 #include "cloudsim/multi_projector_demo.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +19,10 @@ namespace {
 
 using MpdJson = nlohmann::json;
 
-std::string MpdRegister(const std::string& token) {
-  return R"({"messageId":"m-1","requestId":"r-1","topic":"wsmessage","messageType":"register",)"
-         R"("from":{"sessionId":"U1"},"body":{"token":")" +
-         token + R"("}})";
+// A staff client's registration: a bare frame.
+std::string MpdRegister(int event_id) {
+  return R"({"body":{"appointmentId":"880021","memberUUID":"m-1","eventId":)" + std::to_string(event_id) +
+         R"(,"outerMember":0}})";
 }
 
 MeetingApiCall MpdStatusCall() {
@@ -32,21 +32,16 @@ MeetingApiCall MpdStatusCall() {
   return c;
 }
 
-TEST(MultiProjectorDemo, ARegistrationWithTheTokenAnnouncesTheRoomsOfWhichOneIsBusy) {
+TEST(MultiProjectorDemo, ARegistrationAnnouncesTheRoomsOfWhichOneIsBusy) {
   TestCa ca;
   MultiProjectorDemo demo(ca, MultiProjectorDemo::Role::kSender);
   cloudsim_test::WsLink link(ca.ca_file(), demo.signalling().port(),
                              "/qencloudmeeting/websocket/channelwithauth");
   ASSERT_TRUE(demo.signalling().WaitForOpenLinks(1, std::chrono::milliseconds(10000)));
 
-  // Another token is refused and announces nothing.
-  link.SendText(MpdRegister("stale"));
-  const MpdJson refused = MpdJson::parse(link.Receive());
-  EXPECT_EQ(refused.value("responseCode", 0), MeetingSignallingServer::kTokenInvalid);
-
-  link.SendText(MpdRegister(demo.token()));
-  const MpdJson accepted = MpdJson::parse(link.Receive());
-  EXPECT_EQ(accepted.value("responseCode", 0), 200);
+  // A keepalive announces nothing; the registration does.
+  link.SendText(MpdRegister(10000));
+  link.SendText(MpdRegister(10001));
   const MpdJson event = MpdJson::parse(link.Receive());
   const MpdJson body = event["data"]["body"];
   EXPECT_EQ(body.value("eventId", 0), 20);

@@ -7,10 +7,10 @@
 //     projection's paths by multi_screen.h over the demo directory; the room
 //     kBusyRoomId answers the room-status check with kBusyStatus;
 //   - the IT-monitoring fake (usage reports);
-//   - the meeting signalling fake, the projection's room channel: it
-//     registers the meeting's token and, after each registration, announces
-//     the meeting's rooms (event 20: kBusyRoomId and kFreeRoomId, online);
-//     the room-status reply waits until then;
+//   - the meeting signalling fake, the projection's room channel: after
+//     each staff client's registration (a bare frame of event 10001) it
+//     announces the meeting's rooms (event 20: kBusyRoomId and kFreeRoomId,
+//     online); the room-status reply waits until then;
 //   - the room's media signalling fake and a STUN responder; a receiver is
 //     offered the screen of the sending member kSenderUuid ("Sender"),
 //     whose picture the fake media backend draws.
