@@ -10,7 +10,9 @@
 //          <audio: 1 or 0> [<projection id>]
 //
 // The meeting service's addresses and keys come from the environment and
-// the user's stored values, as the library reads them. With
+// the user's stored values, as the library reads them; like any host, the
+// program gives the process's TLS clients (the media connection's among
+// them) the CA file NIMBO_CA_FILE names, when it names one. With
 // NIMBO_SCREENSHOT_DIR set, the window is saved there as
 // "multi-projector demo <mode>.png" before the stop is posted.
 #include <QenMeetingUISDK/QMMultiProjectorWindowController.h>
@@ -28,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "http_stack/lohttp.h"
 #include "uikit/application.h"
 
 namespace {
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
 
+  if (const char* ca = std::getenv("NIMBO_CA_FILE"); ca != nullptr && ca[0] == '/') loHttpSetCaFile(ca);
   uikit::Application app(argc, argv);
   auto controller = std::make_unique<QMMultiProjectorWindowController>(
       std::string("QMMultiProjectorWindowController"), uuid, mode, withAudio, projectId);
