@@ -29,7 +29,8 @@
 //                         meeting of a multi-projector window and its fakes
 //                         (see multi_projector_demo.h); its notices come on
 //                         request: POST /control/multi-projector/hangup?cause=
-//                         200|606|10001, .../member-join, .../member-leave
+//                         200|606|10001, .../member-join, .../member-leave;
+//                         GET .../notices tells what the client did
 //   ready
 // then serves until SIGINT or SIGTERM, or, with --stop-on-eof, until its
 // standard input ends (the process holding the other end has gone).
@@ -148,7 +149,8 @@ int main(int argc, char** argv) {
                   "      POST /control/multi-projector/hangup?cause=200   removed (606: another\n"
                   "        client, 10001: registration failed)\n"
                   "      POST /control/multi-projector/member-join        a member joins\n"
-                  "      POST /control/multi-projector/member-leave       and leaves again\n");
+                  "      POST /control/multi-projector/member-leave       and leaves again\n"
+                  "      GET  /control/multi-projector/notices            what the client did\n");
       return 0;
     }
     std::fprintf(stderr, "cloudsim: unknown argument %s\n", argv[i]);

@@ -199,6 +199,19 @@ void MultiProjectorDemo::AddControlRoutes(HttpServer& server) {
     MemberLeave();
     return Response::Text(200, "left\n");
   });
+  server.Route("GET", "/control/multi-projector/notices", [this](const RecordedRequest&) {
+    return Response::Text(200, Notices());
+  });
+}
+
+std::string MultiProjectorDemo::Notices() const {
+  size_t registered = 0;
+  for (const MeetingMessage& m : impl_->signalling.BareFrames())
+    if (m.event_id == kMpEventRegister) ++registered;
+  return "room_channel=" + std::to_string(registered) +
+         "\nmedia_create=" + std::to_string(impl_->protocol.Requests("create").size()) +
+         "\nmedia_subscribe=" + std::to_string(impl_->protocol.Requests("subscribe").size()) +
+         "\nmedia_hangup=" + std::to_string(impl_->protocol.Requests("hangup").size()) + "\n";
 }
 
 std::vector<std::pair<std::string, std::string>> MultiProjectorDemo::Lines() const {

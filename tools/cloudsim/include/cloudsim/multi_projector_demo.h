@@ -76,8 +76,14 @@ class MultiProjectorDemo {
   void MemberJoin();
   void MemberLeave();
 
+  // What the client did: "room_channel=<registrations>\nmedia_create=<n>\n
+  // media_subscribe=<n>\nmedia_hangup=<n>\n" (its media joins,
+  // subscriptions and hang-ups).
+  std::string Notices() const;
+
   // POST /control/multi-projector/hangup?cause=<200|606|10001>,
-  // /control/multi-projector/member-join and .../member-leave on server.
+  // /control/multi-projector/member-join and .../member-leave, and GET
+  // /control/multi-projector/notices (Notices()) on server.
   void AddControlRoutes(HttpServer& server);
 
   // What cloudsim prints, as key and value, in order: mp_role,
