@@ -127,6 +127,9 @@ TEST_P(HostDemo, JoinsThenPostsTheStopOnSigintAndQuitsOnTheCloseNotice) {
   // A receiver takes the sending member's screen (the picture in the shot).
   if (role == "receiver") {
     ASSERT_TRUE(NoticesReach(banner, {{"media_subscribe", 1}})) << out.All();
+  } else {
+    // A sender entered and asked which of the announced rooms are busy.
+    ASSERT_TRUE(NoticesReach(banner, {{"room_status", 1}})) << out.All();
   }
   ASSERT_EQ(NoticeCount(Notices(banner), "media_hangup"), 0);
   EXPECT_TRUE(host.Running());

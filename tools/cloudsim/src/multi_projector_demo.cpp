@@ -211,7 +211,9 @@ std::string MultiProjectorDemo::Notices() const {
   return "room_channel=" + std::to_string(registered) +
          "\nmedia_create=" + std::to_string(impl_->protocol.Requests("create").size()) +
          "\nmedia_subscribe=" + std::to_string(impl_->protocol.Requests("subscribe").size()) +
-         "\nmedia_hangup=" + std::to_string(impl_->protocol.Requests("hangup").size()) + "\n";
+         "\nmedia_hangup=" + std::to_string(impl_->protocol.Requests("hangup").size()) +
+         "\nroom_status=" +
+         std::to_string(impl_->api.CallsTo("/conference/api/v2/getStartMultiScreenRoomStatus").size()) + "\n";
 }
 
 std::vector<std::pair<std::string, std::string>> MultiProjectorDemo::Lines() const {

@@ -40,7 +40,7 @@ TEST(MultiProjectorDemo, ARegistrationAnnouncesTheRoomsOfWhichOneIsBusy) {
   ASSERT_TRUE(demo.signalling().WaitForOpenLinks(1, std::chrono::milliseconds(10000)));
 
   // A keepalive announces nothing; the registration does.
-  EXPECT_EQ(demo.Notices(), "room_channel=0\nmedia_create=0\nmedia_subscribe=0\nmedia_hangup=0\n");
+  EXPECT_EQ(demo.Notices(), "room_channel=0\nmedia_create=0\nmedia_subscribe=0\nmedia_hangup=0\nroom_status=0\n");
   link.SendText(MpdRegister(10000));
   link.SendText(MpdRegister(10001));
   const MpdJson event = MpdJson::parse(link.Receive());
@@ -50,7 +50,7 @@ TEST(MultiProjectorDemo, ARegistrationAnnouncesTheRoomsOfWhichOneIsBusy) {
   for (const MpdJson& r : body["roomList"]) rooms.insert(r.value("memberUUID", ""));
   EXPECT_EQ(rooms, (std::set<std::string>{"room-3002", "room-3101"}));
 
-  EXPECT_EQ(demo.Notices(), "room_channel=1\nmedia_create=0\nmedia_subscribe=0\nmedia_hangup=0\n");
+  EXPECT_EQ(demo.Notices(), "room_channel=1\nmedia_create=0\nmedia_subscribe=0\nmedia_hangup=0\nroom_status=0\n");
   // Released by the announcement: the busy room and its status.
   const auto status = demo.multiScreen().Answer(MpdStatusCall());
   ASSERT_TRUE(status);

@@ -77,8 +77,8 @@ class MultiProjectorDemo {
   void MemberLeave();
 
   // What the client did: "room_channel=<registrations>\nmedia_create=<n>\n
-  // media_subscribe=<n>\nmedia_hangup=<n>\n" (its media joins,
-  // subscriptions and hang-ups).
+  // media_subscribe=<n>\nmedia_hangup=<n>\nroom_status=<n>\n" (its media
+  // joins, subscriptions and hang-ups, and its busy-room checks).
   std::string Notices() const;
 
   // POST /control/multi-projector/hangup?cause=<200|606|10001>,
