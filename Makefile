@@ -1,4 +1,5 @@
 # make test | make run | make bench   (SANITIZE=address,undefined or SANITIZE=thread)
+# make run WHAT=multiprojector ROLE=sender|receiver: the multi-projector demo host
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
@@ -27,6 +28,10 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 export CCACHE_MAXSIZE ?= 10G
 
 FUZZ_SECONDS ?= 60
+# make run: the application, or WHAT=multiprojector the multi-projector demo
+# host in the ROLE sender or receiver.
+WHAT ?=
+ROLE ?= sender
 
 .PHONY: all deps configure build test run bench fuzz clean
 
@@ -47,7 +52,13 @@ test: build
 	@scripts/run-tests $(BUILD_DIR) $(JOBS) $(CTEST_ARGS)
 
 run: build
+ifeq ($(WHAT),multiprojector)
+	@scripts/run-multiprojector $(BUILD_DIR) $(ROLE)
+else ifeq ($(WHAT),)
 	@scripts/run-app $(BUILD_DIR)
+else
+	@echo "make run: WHAT is multiprojector or nothing, not $(WHAT)" >&2; exit 2
+endif
 
 bench: build
 	@scripts/run-bench $(BUILD_DIR)

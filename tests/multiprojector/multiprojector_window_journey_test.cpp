@@ -68,13 +68,12 @@ class WindowJourney : public qmconferencetest::JoinFixture {
     const std::string domain = "127.0.0.1:" + std::to_string(signalling_->port());
     QMMultiProjectorWindowControllerImpl::setServicePreparer(
         [this, domain](const std::shared_ptr<QMConferenceService>& made) {
-          made->meetingConfig()->setMeetingDomain(domain);
-          made->meetingConfig()->setMeetingToken(std::string(kToken));
+          if (!asAHostOpensIt_) {
+            made->meetingConfig()->setMeetingDomain(domain);
+            made->meetingConfig()->setMeetingToken(std::string(kToken));
+          }
           made->setServices(services_);
           made->setCapturePermission(permission_);
-          // The records reach the host's outlet as a staff computer's do;
-          // the projection's service gives the logger no configuration.
-          QMLGXLogger::sharedInstance().setMeetingConfig(made->meetingConfig());
           prepared_ = made;
         });
   }
@@ -170,6 +169,9 @@ class WindowJourney : public qmconferencetest::JoinFixture {
   std::shared_ptr<QMConferenceService> prepared_;
   std::unique_ptr<QMMultiProjectorWindowController> controller_;
   int closes_ = 0;
+  // The service as the controller makes it for a host: no domain or token
+  // given.
+  bool asAHostOpensIt_ = false;
 };
 
 TEST_F(WindowJourney, ASenderFindsItsBusyRoomSharesAndIsStoppedByItsHost) {
@@ -309,6 +311,37 @@ TEST_F(WindowJourney, AReceiverRemovedByTheFarSideIsToldWhyAndClosesOnce) {
   uikittest::processEvents();
   EXPECT_EQ(closes_, 1);
   EXPECT_EQ(leaves(), 1u);
+}
+
+// A host gives the projection no credentials: the room channel registers on
+// the deployment's meeting domain, and the records reach the host's outlet.
+TEST_F(WindowJourney, AHostsReceiverRegistersItsRoomChannelAndSendsItsRecords) {
+  asAHostOpensIt_ = true;
+  QMSDKMeetingApiSettings s = QMSDKMeetingApiSettings::current();
+  s.meetingDomain = "127.0.0.1:" + std::to_string(signalling_->port());
+  QMSDKMeetingApiSettings::set(s);
+  open("receiver");
+  ASSERT_TRUE(until([&] { return service().meetingChannelConnected(); }));
+  ASSERT_TRUE(until([&] {
+    for (const cloudsim::MeetingMessage& m : signalling_->BareFrames())
+      if (m.event_id == 10001) return true;
+    return false;
+  }));
+  // A member the room channel announces reaches the service.
+  const cloudsim::DirectoryEntry alpine = *directory_.Find(2, "3002");
+  signalling_->PushEvent(
+      20, "",
+      json{{"memberList", json::array()},
+           {"roomList", {json::parse(cloudsim::MeetingDirectory::RecordJson(alpine, true, 1))}}}
+          .dump());
+  ASSERT_TRUE(until([&] { return service().clientWithUUID("room-3002") != nullptr; }));
+
+  protocol_->SendHangup(200);
+  ASSERT_TRUE(until([&] {
+    return messages_->CountIf([](const json& m) {
+      return m.dump().find("projectWatchEnd") != std::string::npos;
+    }) == 1;
+  }));
 }
 
 // The far side's other hang-ups: the dialog says why, nothing is reported

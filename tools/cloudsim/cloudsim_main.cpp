@@ -26,6 +26,13 @@
 //                         demo meeting's, sends as its first camera member
 //                         once subscribed and tells the frames it decodes of
 //                         the client's camera
+//   mp_role=... mp_meeting_uuid=... mp_meeting_api_url=...  with
+//                         --multi-projector sender|receiver: the projection
+//                         meeting of a multi-projector window and its fakes
+//                         (see multi_projector_demo.h); its notices come on
+//                         request: POST /control/multi-projector/hangup?cause=
+//                         200|606|10001, .../member-join, .../member-leave;
+//                         GET .../notices tells what the client did
 //   ready
 // then serves until SIGINT or SIGTERM, or, with --stop-on-eof, until its
 // standard input ends (the process holding the other end has gone).
@@ -53,6 +60,7 @@
 #include "cloudsim/media_peer.h"
 #include "cloudsim/meeting_control.h"
 #include "cloudsim/meeting_demo.h"
+#include "cloudsim/multi_projector_demo.h"
 #include "cloudsim/projection_demo.h"
 #include "cloudsim/projection_service.h"
 
@@ -94,7 +102,16 @@ int main(int argc, char** argv) {
   bool projection = false;  // --projection: the projection demo room (with the platform fake)
   bool real_media = false;  // --real-media: with --projection or --meeting, a real media peer answers
   bool stop_on_eof = false;
+  std::string multi_projector;  // --multi-projector sender|receiver: the projection meeting of that side
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--multi-projector") == 0) {
+      if (i + 1 >= argc || (std::strcmp(argv[i + 1], "sender") != 0 && std::strcmp(argv[i + 1], "receiver") != 0)) {
+        std::fprintf(stderr, "cloudsim: --multi-projector takes sender or receiver\n");
+        return 2;
+      }
+      multi_projector = argv[++i];
+      continue;
+    }
     if (std::strcmp(argv[i], "--platform") == 0) {
       platform = true;
       continue;
@@ -124,10 +141,18 @@ int main(int argc, char** argv) {
       continue;
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("usage: cloudsim [--platform] [--aps] [--media] [--meeting] [--projection] [--real-media] [--stop-on-eof]\n"
+      std::printf("usage: cloudsim [--platform] [--aps] [--media] [--meeting] [--projection] [--real-media]\n"
+                  "                [--multi-projector sender|receiver] [--stop-on-eof]\n"
                   "  starts the HTTPS fake on 127.0.0.1 with a fresh test CA,\n"
                   "  prints port=<port>, ca_file=<path> and the other fakes' ports,\n"
-                  "  serves until SIGINT/SIGTERM (or the end of standard input)\n");
+                  "  serves until SIGINT/SIGTERM (or the end of standard input)\n"
+                  "  --multi-projector: a projection meeting for a multi-projector window of\n"
+                  "    that side (mp_* lines); during the run, on the HTTPS fake's port:\n"
+                  "      POST /control/multi-projector/hangup?cause=200   removed (606: another\n"
+                  "        client, 10001: registration failed)\n"
+                  "      POST /control/multi-projector/member-join        a member joins\n"
+                  "      POST /control/multi-projector/member-leave       and leaves again\n"
+                  "      GET  /control/multi-projector/notices            what the client did\n");
       return 0;
     }
     std::fprintf(stderr, "cloudsim: unknown argument %s\n", argv[i]);
@@ -248,6 +273,20 @@ int main(int argc, char** argv) {
       projection_service = std::make_unique<cloudsim::ProjectionServiceFake>(ca, pso);
       std::printf("projection_service_url=%s\n", projection_service->BaseUrl().c_str());
     }
+    std::unique_ptr<cloudsim::MultiProjectorDemo> multi_projector_demo;
+    if (!multi_projector.empty()) {
+      cloudsim::SafetyOptions mo;
+      mo.lifetime = std::chrono::milliseconds(0);
+      // Longer than the room channel's keepalive interval.
+      mo.idle_timeout = std::chrono::milliseconds(120000);
+      multi_projector_demo = std::make_unique<cloudsim::MultiProjectorDemo>(
+          ca, multi_projector == "sender" ? cloudsim::MultiProjectorDemo::Role::kSender
+                                          : cloudsim::MultiProjectorDemo::Role::kReceiver,
+          mo);
+      multi_projector_demo->AddControlRoutes(server);
+      for (const auto& line : multi_projector_demo->Lines())
+        std::printf("%s=%s\n", line.first.c_str(), line.second.c_str());
+    }
     if (platform) std::printf("user=demo\npassword=%s\n", password.c_str());
     std::printf("ready\n");
     std::fflush(stdout);
@@ -280,6 +319,7 @@ int main(int argc, char** argv) {
       meeting_peer.reset();
     }
     if (meeting_demo) meeting_demo->Stop();
+    if (multi_projector_demo) multi_projector_demo->Stop();
     projection_service.reset();
     if (projection_demo) projection_demo->Stop();
     if (media_fake) media_fake->Stop();

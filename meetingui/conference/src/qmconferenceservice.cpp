@@ -10,6 +10,7 @@
 #include "qmrtc/qmlogging.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmsdkmeetingapicontext.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
 #include "qmsdk/qmsdkmeetingwssapi.h"
@@ -197,6 +198,13 @@ void QMConferenceService::initState() {
     meetingConfig_ = std::make_shared<QMSDKMeetingConfigInternal>();
     meetingConfig_->setMeetingUUID(conferenceId_);
     meetingConfig_->setIsQenInternal(true);
+    meetingConfig_->setSdkVersion(std::string(kSdkVersion));
+    // A projection's host passes no credentials: its room channel is on the
+    // deployment's meeting domain (a staff channel registers without a
+    // token), and its records go out as a meeting's do.
+    const std::string domain = QMSDKMeetingApiSettings::current().meetingDomain;
+    if (!domain.empty()) meetingConfig_->setMeetingDomain(domain);
+    QMLGXLogger::sharedInstance().setMeetingConfig(meetingConfig_);
   }
 
   // Posts may come from any thread; the state changes on the main queue.

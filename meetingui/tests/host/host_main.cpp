@@ -1,7 +1,8 @@
 // A host program as an application is one: the public header, the .so and
 // nothing else of the library. It subclasses the delegate, opens an entry,
-// is refused for a missing meeting id and reads the version values; the
-// exit status says whether all of that held.
+// is refused for a missing meeting id, reads the version values and hears a
+// notification it observes until it stops observing; the exit status says
+// whether all of that held.
 #include <QenMeetingUISDK/QenMeetingUISDK.h>
 
 #include <cstdio>
@@ -55,5 +56,18 @@ int main() {
   const char* version = reinterpret_cast<const char*>(QenMeetingUISDKVersionString);
   if (std::strstr(version, "PROJECT:QenMeetingUISDK-1") == nullptr)
     return failed("QenMeetingUISDKVersionString");
+  int heard = 0;
+  const int owner = 0;
+  if (QMUISDKNotificationCenter::addObserver(nullptr, "QMHostUtilsCloseAppNotify", [&heard] { ++heard; }))
+    return failed("an observer without owner");
+  if (!QMUISDKNotificationCenter::addObserver(&owner, "QMHostUtilsCloseAppNotify", [&heard] { ++heard; }))
+    return failed("the observer is refused");
+  if (QMUISDKNotificationCenter::post("QMHostUtilsCloseAppNotify") != 1 || heard != 1)
+    return failed("the notification is not heard");
+  if (QMUISDKNotificationCenter::post("StopShareFromJS") != 0 || heard != 1)
+    return failed("another notification is heard");
+  QMUISDKNotificationCenter::removeObserver(&owner);
+  if (QMUISDKNotificationCenter::post("QMHostUtilsCloseAppNotify") != 0 || heard != 1)
+    return failed("heard after the observer went");
   return 0;
 }

@@ -150,6 +150,7 @@ struct MeetingSignallingServer::Impl {
   size_t refused = 0;
   std::function<void()> notify;  // wakes the fake's waits
   MeetingSignallingServer::Answerer answerer;
+  MeetingSignallingServer::BareFrameHandler bare_handler;
 
   std::string NextId(const char* prefix) {
     std::lock_guard<std::mutex> g(mu);
@@ -265,6 +266,14 @@ struct MeetingSignallingServer::Impl {
       messages.push_back(m);
     }
     notify();
+    if (m.object && m.bare) {
+      MeetingSignallingServer::BareFrameHandler handler;
+      {
+        std::lock_guard<std::mutex> g(mu);
+        handler = bare_handler;
+      }
+      if (handler) handler(m);
+    }
     if (binary || request.isNull() || m.bare || m.response) return;
     Answer(link, m, request);
   }
@@ -422,6 +431,11 @@ bool MeetingSignallingServer::WaitForMessages(const std::string& message_type, s
 void MeetingSignallingServer::SetAnswerer(Answerer answerer) {
   std::lock_guard<std::mutex> g(impl_->mu);
   impl_->answerer = std::move(answerer);
+}
+
+void MeetingSignallingServer::SetBareFrameHandler(BareFrameHandler handler) {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  impl_->bare_handler = std::move(handler);
 }
 
 std::vector<std::string> MeetingControlReplyTypes() {

@@ -3,7 +3,8 @@
 // mode). Creating the controller loads the window and starts the join; the
 // host shows the window and keeps the controller. The host may post
 // "StopShareFromJS" and "SystemWillSleep"; the library posts
-// "QMHostUtilsCloseAppNotify" on the main thread when the projection ends.
+// "QMHostUtilsCloseAppNotify" on the main thread when the projection ends
+// (QMUISDKNotificationCenter of QenMeetingUISDK.h posts and hears them).
 //
 // REQUIRES: the main thread, with the application and its main queue up.
 #ifndef QENMEETINGUISDK_QMMULTIPROJECTORWINDOWCONTROLLER_H

@@ -5,7 +5,7 @@
 // Settings: every value defaults to the empty text and comes from the
 // environment on first use (NIMBO_MEETING_API_URL, NIMBO_MEETING_API_SIGNING_KEY,
 // NIMBO_MEETING_API_KEY, NIMBO_MEETING_API_SECRET, NIMBO_IT_MONITOR_URL,
-// NIMBO_IT_MONITOR_SALT) until set. The keys, the secret and the salt never
+// NIMBO_IT_MONITOR_SALT, NIMBO_MEETING_DOMAIN) until set. The keys, the secret and the salt never
 // reach a log line.
 //
 // Thread safety: any thread.
@@ -33,6 +33,9 @@ struct QMSDKMeetingApiSettings {
   std::string itMonitorBaseAddress;
   // The projector-usage report's signing salt.
   std::string usageSalt;
+  // The meeting service's domain ("host:port") for a projection's room
+  // channel, whose host names none.
+  std::string meetingDomain;
 
   static QMSDKMeetingApiSettings current();
   static void set(const QMSDKMeetingApiSettings& settings);

@@ -42,6 +42,7 @@ QMSDKMeetingApiSettings QMSDKMeetingApiSettings::current() {
     s.settings.appSecret = env("NIMBO_MEETING_API_SECRET");
     s.settings.itMonitorBaseAddress = env("NIMBO_IT_MONITOR_URL");
     s.settings.usageSalt = env("NIMBO_IT_MONITOR_SALT");
+    s.settings.meetingDomain = env("NIMBO_MEETING_DOMAIN");
   }
   return s.settings;
 }

@@ -11,7 +11,9 @@
 #ifndef QENMEETINGUISDK_QENMEETINGUISDK_H
 #define QENMEETINGUISDK_QENMEETINGUISDK_H
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -208,6 +210,28 @@ class QMSDK_EXPORT QMUISDKMeetingMainWindow {
   std::shared_ptr<QMUISDKMeetingWindow> meetingWindow_;
   std::shared_ptr<QMUISDKPreMeetingWindow> preMeetingWindow_;
   std::shared_ptr<QMUISDKMeetingEventDelegate> delegate_;
+};
+
+// The library's notifications as a host posts and hears them: by name, with
+// no object and no user information. A host posts "StopShareFromJS" (end a
+// multi-projection) and "SystemWillSleep"; it observes
+// "QMHostUtilsCloseAppNotify", which the library posts on the main thread
+// when a multi-projection has ended.
+//
+// Thread safety: any thread. A handler runs on the posting thread; once
+// removeObserver returns, the owner's handlers are not running and are never
+// called again.
+class QMSDK_EXPORT QMUISDKNotificationCenter {
+ public:
+  // Runs the handlers observing name; returns how many ran.
+  static size_t post(const std::string& name);
+  // One handler per owner and name: adding again replaces it. False (and a
+  // log line) for a null owner, an empty name or an empty handler.
+  static bool addObserver(const void* owner, const std::string& name, std::function<void()> handler);
+  // Every handler of owner.
+  static void removeObserver(const void* owner);
+
+  QMUISDKNotificationCenter() = delete;
 };
 
 #endif  // QENMEETINGUISDK_QENMEETINGUISDK_H

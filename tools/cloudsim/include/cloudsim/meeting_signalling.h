@@ -143,6 +143,10 @@ class MeetingSignallingServer : public WebSocketFake {
   using Answerer = std::function<bool(const MeetingMessage& m, const std::string& from,
                                       MeetingReplyStep* step, std::function<void()>* after)>;
   void SetAnswerer(Answerer answerer);
+  // Sees each bare frame (an internal user's register or keepalive) after it
+  // is recorded, on the link's thread; such frames get no reply.
+  using BareFrameHandler = std::function<void(const MeetingMessage& m)>;
+  void SetBareFrameHandler(BareFrameHandler handler);
 
   struct Impl;
 

@@ -1,0 +1,163 @@
+// The multi-projector demo host as `make run WHAT=multiprojector` starts it:
+// cloudsim's projection meeting for the side, the host program offscreen
+// with the demo account's stored values, real sockets. Once the window has
+// joined (its room channel registered, its media created), SIGINT makes the
+// host save its window, post "StopShareFromJS" and quit on the library's
+// close notice; the media side saw the leave, and no key reached the output.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <Poco/Net/Context.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPSClientSession.h>
+#include <Poco/StreamCopier.h>
+
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nimbotest/files.h"
+#include "nimbotest/temp_dir.h"
+#include "program_util.h"
+
+namespace {
+
+using shelltest::Program;
+
+std::map<std::string, std::string> HostBanner(Program& sim) {
+  std::map<std::string, std::string> got;
+  if (!sim.output.WaitFor("ready", 30000)) return got;
+  std::istringstream in(sim.output.All());
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) got[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return got;
+}
+
+// cloudsim's account of what the client did, verified against its test CA.
+std::string Notices(const std::map<std::string, std::string>& banner) {
+  Poco::Net::Context::Ptr context(new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", "",
+                                                         banner.at("ca_file"), Poco::Net::Context::VERIFY_STRICT));
+  Poco::Net::HTTPSClientSession session("127.0.0.1", static_cast<Poco::UInt16>(std::stoi(banner.at("port"))),
+                                        context);
+  Poco::Net::HTTPRequest request("GET", "/control/multi-projector/notices", Poco::Net::HTTPMessage::HTTP_1_1);
+  session.sendRequest(request);
+  Poco::Net::HTTPResponse response;
+  std::istream& body = session.receiveResponse(response);
+  std::string text;
+  Poco::StreamCopier::copyToString(body, text);
+  return text;
+}
+
+// The count a notices line gives, 0 when it is missing.
+int NoticeCount(const std::string& notices, const std::string& key) {
+  const size_t at = notices.find(key + "=");
+  return at == std::string::npos ? 0 : std::stoi(notices.substr(at + key.size() + 1));
+}
+
+// Asks until the counts reach at least the wanted ones, for at most 60 s.
+bool NoticesReach(const std::map<std::string, std::string>& banner,
+                  const std::vector<std::pair<std::string, int>>& want) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string got;
+  for (;;) {
+    got = Notices(banner);
+    bool reached = true;
+    for (const auto& [key, n] : want) reached = reached && NoticeCount(got, key) >= n;
+    if (reached) return true;
+    if (std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ADD_FAILURE() << "notices: " << got;
+  return false;
+}
+
+bool IsPng(const std::string& data) { return data.size() > 1000 && data.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
+
+class HostDemo : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HostDemo, JoinsThenPostsTheStopOnSigintAndQuitsOnTheCloseNotice) {
+  const std::string role = GetParam();
+  nimbotest::TempDir tmp("multiprojector-host-" + role);
+  ASSERT_TRUE(tmp.ok());
+  const std::string dir = tmp.path();
+  Program sim;
+  ASSERT_TRUE(sim.Start({}, MP_CLOUDSIM_PATH, {"--multi-projector", role}));
+  const std::map<std::string, std::string> banner = HostBanner(sim);
+  for (const char* key : {"port", "ca_file", "mp_meeting_uuid", "mp_project_id", "mp_meeting_domain",
+                          "mp_meeting_api_url", "mp_meeting_api_signing_key", "mp_meeting_api_key",
+                          "mp_meeting_api_secret", "mp_it_monitor_url", "mp_it_monitor_salt"})
+    ASSERT_EQ(banner.count(key), 1u) << key << " missing in " << sim.output.All();
+
+  // The demo account's stored display name, as the run script writes it.
+  ASSERT_EQ(mkdir((dir + "/cfg").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir + "/cfg/nimbo").c_str(), 0700), 0);
+  ASSERT_TRUE(nimbotest::WriteFile(dir + "/cfg/nimbo/QenMeetingUISDK.plist",
+                                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                   "\t<key>KEY_QENMEETING_EXTERNAL_NICKNAME</key>\n\t<string>demo</string>\n"
+                                   "</dict>\n</plist>\n"));
+  const std::string shots = dir + "/shots";
+  ASSERT_EQ(mkdir(shots.c_str(), 0700), 0);
+  const std::vector<std::string> env = {
+      "XDG_CONFIG_HOME=" + dir + "/cfg", "XDG_STATE_HOME=" + dir + "/state", "HOME=" + dir,
+      "NIMBO_CA_FILE=" + banner.at("ca_file"), "NIMBO_MEETING_DOMAIN=" + banner.at("mp_meeting_domain"),
+      "NIMBO_MEETING_API_URL=" + banner.at("mp_meeting_api_url"),
+      "NIMBO_MEETING_API_SIGNING_KEY=" + banner.at("mp_meeting_api_signing_key"),
+      "NIMBO_MEETING_API_KEY=" + banner.at("mp_meeting_api_key"),
+      "NIMBO_MEETING_API_SECRET=" + banner.at("mp_meeting_api_secret"),
+      "NIMBO_IT_MONITOR_URL=" + banner.at("mp_it_monitor_url"),
+      "NIMBO_IT_MONITOR_SALT=" + banner.at("mp_it_monitor_salt"), "NIMBO_RTC_BACKEND=fake",
+      "NIMBO_RTC_TEST_DEVICES=1", "NIMBO_RTC_TEST_PATTERN=1", "NIMBO_SCREENSHOT_DIR=" + shots};
+  std::vector<std::string> args = {banner.at("mp_meeting_uuid"), role, "1"};
+  if (role == "sender") args.push_back(banner.at("mp_project_id"));
+  Program host;
+  ASSERT_TRUE(host.Start(env, MP_HOST_PATH, args));
+  auto& out = host.output;
+  ASSERT_TRUE(out.WaitFor("multiprojector host: window shown, " + role + " with audio", 60000)) << out.All();
+  // Joined: the room channel registered on the deployment's domain and the
+  // media side has the room.
+  ASSERT_TRUE(NoticesReach(banner, {{"room_channel", 1}, {"media_create", 1}})) << out.All();
+  // A receiver takes the sending member's screen (the picture in the shot).
+  if (role == "receiver") {
+    ASSERT_TRUE(NoticesReach(banner, {{"media_subscribe", 1}})) << out.All();
+  } else {
+    // A sender entered and asked which of the announced rooms are busy.
+    ASSERT_TRUE(NoticesReach(banner, {{"room_status", 1}})) << out.All();
+  }
+  ASSERT_EQ(NoticeCount(Notices(banner), "media_hangup"), 0);
+  EXPECT_TRUE(host.Running());
+
+  EXPECT_EQ(host.Stop(SIGINT, 60000), 0) << out.All();
+  const std::string& all = out.All();
+  const size_t posted = all.find("multiprojector host: posting StopShareFromJS");
+  const size_t ended = all.find("multiprojector host: the projection ended, quitting");
+  ASSERT_NE(posted, std::string::npos) << all;
+  ASSERT_NE(ended, std::string::npos) << all;
+  EXPECT_LT(posted, ended);
+  EXPECT_EQ(all.find("second signal"), std::string::npos);
+  // The projection left the room.
+  EXPECT_TRUE(NoticesReach(banner, {{"media_hangup", 1}}));
+  for (const char* secret : {"mp_meeting_api_secret", "mp_meeting_api_signing_key", "mp_it_monitor_salt"})
+    EXPECT_EQ(all.find(banner.at(secret)), std::string::npos) << secret << " was printed";
+
+  const std::string name = "multi-projector demo " + role + ".png";
+  const std::string shot = nimbotest::ReadFile(shots + "/" + name);
+  EXPECT_TRUE(IsPng(shot)) << name;
+  if (!shot.empty()) {
+    mkdir(MP_BUILD_SCREENSHOT_DIR, 0700);
+    EXPECT_TRUE(nimbotest::WriteFile(std::string(MP_BUILD_SCREENSHOT_DIR) + "/" + name, shot));
+  }
+  sim.Stop(SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, HostDemo, ::testing::Values("sender", "receiver"),
+                         [](const ::testing::TestParamInfo<const char*>& row) { return std::string(row.param); });
+
+}  // namespace
