@@ -143,6 +143,11 @@ class CMtCall : public CMtServiceAbstractHandler {
   const mt::TRpMtCap& CurSipCap() const { return m_tCurSipCap; }
   const mt::TRpMtCap& CapList() const { return m_tCapList; }
   CMtChanMgr* ChanMgr() const { return m_pcChanMgr; }
+  // The channel-count table (type to count). The product keeps it empty, so
+  // a call runs without channel objects; a test seeds it before the call
+  // object is made.
+  const std::map<u32, u32>& GetChanNum() const { return m_mapChanNum; }
+  static void SeedChanNumForTest(const std::map<u32, u32>& mapNum);
   CMtConfCtrl* ConfCtrl() const { return m_pcConfCtrl; }
   bool IsTimerArmed(u32 dwTimer) const;
   // Test seams: rates and protocol as a flow would leave them.

@@ -155,6 +155,7 @@ TMtBweResult MtBweDecide(const mt::TCodecBweStatus& tStatus, u16 wVidPart, TMtSn
       if (pt == nullptr || t.receiver_size() != 1) continue;
       if (!t.receiver(0).is_enable()) {
         tRes.bPeerNoAdjust = true;
+        tRes.bPeerNoAdjustAss = p.bAss;
         return tRes;
       }
       vecQwid.push_back(t.receiver(0).qwid());

@@ -85,6 +85,7 @@ struct TMtBweResult {
   bool bRearm = false;        // arm the estimation poll again
   bool bMixed = false;        // receivers or directions differ: nothing adjusted
   bool bPeerNoAdjust = false; // a receiver does not take adjustment
+  bool bPeerNoAdjustAss = false;  // ... and it is a dual stream's
   bool bZeroLimit = false;    // a channel with no share or no peer rate ended the pass
   std::vector<TMtBweSet> vecSet;
 };
