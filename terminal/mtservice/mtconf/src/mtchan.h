@@ -152,6 +152,21 @@ class CMtAssAudChan : public CMtAudChan {
   explicit CMtAssAudChan(CAbstractIns* pcIns) : CMtAudChan(pcIns) {}
 };
 
+// A far-end camera control channel: no codec; on open it announces the
+// terminal's control capabilities and, when signed in to the platform,
+// registers its stream identifier.
+class CMtFeccChan : public CMtChan {
+ public:
+  explicit CMtFeccChan(CAbstractIns* pcIns) : CMtChan(pcIns) {}
+  // 128 x (1 + type / 2) | index | 64 for a send channel.
+  static u32 StreamId(u32 emType, u32 dwIndex, bool bSend);
+
+ protected:
+  u32 OnChanConnected(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) override;
+  u32 OnChanDisConnected(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) override;
+  void UpdateDsInfo() override;
+};
+
 // The text form of a message with every key field emptied, for logs and dumps.
 std::string MtChanSafeText(const google::protobuf::Message& tMsg);
 

@@ -23,9 +23,12 @@ CMtChan* NewChan(CAbstractIns* pcIns, u32 emType) {
     case mt::emChanSendAssAudio:
     case mt::emChanRecvAssAudio:
       return new CMtAssAudChan(pcIns);
+    case mt::emChanSendFecc:
+    case mt::emChanRecvFecc:
+      return new CMtFeccChan(pcIns);
     default:
-      // Video, dual-stream video and camera control have no class yet: the
-      // type keeps count 0.
+      // Video and dual-stream video have no class yet: the type keeps
+      // count 0.
       return nullptr;
   }
 }
@@ -67,7 +70,30 @@ void CMtChanMgr::Reset() {
 
 void CMtChanMgr::RegisterMsgHandlers() {
   const std::pair<const char*, u32 (CMtChanMgr::*)(CMtMsg*, u32, u32)> kRows[] = {
+      {"Ev_MT_BLL_Conf_GetDualStreamSender_Req", &CMtChanMgr::OnGetDualStreamSender_Req},
+      {"Ev_MT_BLL_Conf_AssSndSream_Status_Req", &CMtChanMgr::OnAssSndStreamStatus_Req},
+      {"Ev_MT_BLL_Conf_AssRcvSream_Status_Req", &CMtChanMgr::OnAssRcvStreamStatus_Req},
+      {"Ev_MT_BLL_Conf_RemoteLoop_Cmd", &CMtChanMgr::OnRemoteLoop_Cmd},
+      {"Ev_Mtpa_DualStreamSender_Ntf", &CMtChanMgr::OnDualStreamSender_Ntf},
+      {"Ev_Mtpa_McAdjustRes_Ntf", &CMtChanMgr::OnMcuAdjustRes_Ntf},
+      {"Ev_Mtpa_McAdjustFps_Ntf", &CMtChanMgr::OnMcuAdjustFps_Ntf},
+      {"Ev_Mtpa_McReqTerSendAss_Cmd", &CMtChanMgr::OnMcReqTerSendAss_Cmd},
+      {"Ev_Mtpa_ConfSetChanRcvAddr_Cmd", &CMtChanMgr::ConfSetChanAddr_Cmd},
+      {"Ev_Mtpa_ConfSetChanSndAddr_Cmd", &CMtChanMgr::ConfSetChanAddr_Cmd},
+      {"Ev_MT_BLL_Conf_MainVideoOff_Cmd", &CMtChanMgr::OnMainVideoOff_Cmd},
       {"Ev_MT_CodecBweStatus_Ntf", &CMtChanMgr::OnCodecBweStatus_Ntf},
+      {"Ev_MT_BLL_Conf_FeccCameraAutoFocus_Cmd", &CMtChanMgr::SendFeccCmd},
+      {"Ev_MT_BLL_Conf_FeccCameraSelect_Cmd", &CMtChanMgr::SendFeccCmd},
+      {"Ev_MT_BLL_Conf_FeccCameraFocus_Cmd", &CMtChanMgr::SendFeccCmd},
+      {"Ev_MT_BLL_Conf_FeccCameraZoom_Cmd", &CMtChanMgr::SendFeccCmd},
+      {"Ev_MT_BLL_Conf_FeccCameraBright_Cmd", &CMtChanMgr::SendFeccCmd},
+      {"Ev_MT_BLL_Conf_FeccCameraPreset_Cmd", &CMtChanMgr::SendFeccCmd},
+      {"Ev_MT_BLL_Conf_FeccCameraPantilt_Cmd", &CMtChanMgr::SendFeccCmd},
+      {"Ev_MT_BLL_Conf_FeccVideoSourceSel_Cmd", &CMtChanMgr::SendFeccCmd},
+      {"Ev_Mtpa_FeccMsg_Ntf", &CMtChanMgr::OnFeccMsg_Ntf},
+      {"Ev_Mtpa_PrimoVideoOff_Ntf", &CMtChanMgr::OnPrimoVideoOffInd},
+      {"Ev_Rtc_SendAssState_Ntf", &CMtChanMgr::OnSendAssState_Ntf},
+      {"Ev_Rtc_RecvAssState_Ntf", &CMtChanMgr::OnRecvAssState_Ntf},
   };
   std::map<std::string, int> mapSorted;
   for (const auto& r : kRows) {

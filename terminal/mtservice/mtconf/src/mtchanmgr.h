@@ -74,6 +74,7 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   void SetRemoteLoop(BOOL32 bOn) { m_bRemoteLoop = bOn; }
   const mt::TMtAssSndVidStatus& AssSndVidStatus() const { return m_tAssSndVidStatus; }
   const mt::TMtAssRcvVidStatus& AssRcvVidStatus() const { return m_tAssRcvVidStatus; }
+  const mt::TMtId& DualStreamSender() const { return m_tDualStreamSender; }
   void Dump();
   std::string Show() const;
 
@@ -82,11 +83,31 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   ~CMtChanMgr() override;
   void RegisterMsgHandlers();
   void Reset();
+  // Forwards to the channel when it exists; its result, else 1.
+  u32 Forward(u32 emType, u32 dwIndex, CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   TMtSndVidSlots Slots() const;
   u32 ConnectedNum(u32 emType) const;
   void ApplyToKind(u32 emType);
   void AdjustOne(u32 emType, u32 dwIndex);
 
+  void NotifyAssStreamStatus(BOOL32 bSend);
+
+  // ---- Handlers (1 unless a row says otherwise) -------------------------------------------
+  u32 OnGetDualStreamSender_Req(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnAssSndStreamStatus_Req(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnAssRcvStreamStatus_Req(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnRemoteLoop_Cmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnDualStreamSender_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnMcuAdjustRes_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnMcuAdjustFps_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnMcReqTerSendAss_Cmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 ConfSetChanAddr_Cmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnMainVideoOff_Cmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 SendFeccCmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnFeccMsg_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnPrimoVideoOffInd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnSendAssState_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnRecvAssState_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnCodecBweStatus_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnGetBweStatus_Timer(CMessage* pcMsg);
   u32 OnPrimoVideoOffTimerInd(CMessage* pcMsg);

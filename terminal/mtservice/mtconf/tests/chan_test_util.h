@@ -29,7 +29,10 @@ class ChanTest : public CallTest {
       for (u32 t = 0; t < 10; t++) mapNum[t] = 1;
     CMtCall::SeedChanNumForTest(mapNum);
     StartCall();
-    client().Subscribe({"Ev_MT_BLL_Conf_RemoteLoop_Ntf", "Ev_MT_BLL_Conf_PcAssStream_SetBitrate_Ntf"});
+    client().Subscribe({"Ev_MT_BLL_Conf_RemoteLoop_Ntf", "Ev_MT_BLL_Conf_PcAssStream_SetBitrate_Ntf",
+                        "Ev_MT_BLL_Conf_DualStreamSender_Ntf", "Ev_MT_BLL_Conf_AssSndSream_Status_Ntf",
+                        "Ev_MT_BLL_Conf_AssRcvSream_Status_Ntf", "Ev_MT_BLL_Conf_PrimoVideoOff_Ntf",
+                        "Ev_Rtc_Close_MainVid_Cmd"});
     Settle();
   }
 
@@ -98,6 +101,27 @@ class ChanTest : public CallTest {
   Got LastMp(const std::string& name) {
     std::vector<Got> v = mp_->Named(name);
     return v.empty() ? Got() : v.back();
+  }
+  // An API command with bodies kept alive by the caller.
+  void ApiBodies(const std::string& name, const std::vector<std::shared_ptr<google::protobuf::Message>>& bodies) {
+    CMtMsg m;
+    m.SetMsgId(name);
+    m.SetSessionId(srvtest::Client::Session());
+    for (const auto& b : bodies) m.AddBody(b.get());
+    ASSERT_EQ(0u, client().Post(m));
+    Settle();
+  }
+  template <class T>
+  static std::shared_ptr<google::protobuf::Message> Val(decltype(T().value()) v) {
+    auto p = std::make_shared<T>();
+    p->set_value(v);
+    return p;
+  }
+  static std::shared_ptr<google::protobuf::Message> Id(u32 mcu, u32 ter) {
+    auto p = std::make_shared<mt::TMtId>();
+    p->set_mcu_id(mcu);
+    p->set_ter_id(ter);
+    return p;
   }
   CMtChanMgr* Mgr() { return CMtCall::Instance()->ChanMgr(); }
   template <class F>

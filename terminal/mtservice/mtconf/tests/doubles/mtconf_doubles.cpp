@@ -131,7 +131,8 @@ std::vector<std::string> FakePa::TakenNames() {
           "Ev_Mtpa_TerGetOhterTerName_Req", "Ev_Mtpa_TerGetTerStatus_Req", "Ev_Mtpa_WhoIsChair_Req",
           "Ev_Mtpa_WithdrawChair_Cmd",
           // The channels' commands.
-          "Ev_Mtpa_FlowControl_Cmd", "Ev_Mtpa_FlowControlIndition_Cmd", "Ev_Mtpa_RemoteLoop_Cmd"};
+          "Ev_Mtpa_FlowControl_Cmd", "Ev_Mtpa_FlowControlIndition_Cmd", "Ev_Mtpa_RemoteLoop_Cmd",
+          "Ev_Mtpa_FeccMsg_Cmd", "Ev_Mtpa_FeccStreamId_Cmd"};
 }
 
 FakePa::FakePa(u16 appId) : FakePeer(appId) { Subscribe(TakenNames()); }
@@ -234,7 +235,8 @@ std::vector<std::string> FakeMp::TakenNames() {
           "Ev_MT_CodecSetBitrate_Cmd", "Ev_MT_CodecSetSrtpCrypto_Cmd", "Ev_MT_CodecSetReverseG7221_Cmd",
           "Ev_MT_CodecSetAudEncParam_Cmd", "Ev_MT_CodecSetAudDecParam_Cmd", "Ev_MT_CodecSetDynamicPayload_Cmd",
           "Ev_MT_CodecSetRecvDynamicPayload_Cmd", "Ev_MT_CodecSetEncryptKey_Cmd", "Ev_MT_CodecChanStart_Cmd",
-          "Ev_MT_CodecChanStop_Cmd", "Ev_MT_CodecStopAudDec_Cmd", "Ev_MT_CodecGetBweStatus_Cmd"};
+          "Ev_MT_CodecChanStop_Cmd", "Ev_MT_CodecStopAudDec_Cmd", "Ev_MT_CodecGetBweStatus_Cmd",
+          "Ev_MT_CodecSetEncRes_Cmd", "Ev_MT_CodecSetEncFps_Cmd"};
 }
 
 FakeMp::FakeMp(u16 appId) : FakePeer(appId) { Subscribe(TakenNames()); }
