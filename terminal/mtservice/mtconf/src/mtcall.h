@@ -131,6 +131,7 @@ class CMtCall : public CMtServiceAbstractHandler {
   void ClearCreateConf() { m_bCreateConf = 0; }
   BOOL32 IsPeerSupportSubConfList() const { return m_bPeerSupportSubConfList; }
   u32 GetConfProtocol() const { return m_emConfProtocol; }
+  u32 GetPeerVendor() const { return m_dwPeerVendor; }
   const mt::TRpMtAddr& CreateConfMtList() const { return m_tCreateConfMtList; }
   // Test seams for the in-conference control.
   void SetStateForTest(u32 dwState) { m_emCallState = dwState; }

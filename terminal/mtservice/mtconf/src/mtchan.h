@@ -12,6 +12,7 @@
 #ifndef MTSERVICE_MTCONF_SRC_MTCHAN_H
 #define MTSERVICE_MTCONF_SRC_MTCHAN_H
 
+#include <algorithm>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -150,6 +151,47 @@ class CMtAudChan : public CMtChan {
 class CMtAssAudChan : public CMtAudChan {
  public:
   explicit CMtAssAudChan(CAbstractIns* pcIns) : CMtAudChan(pcIns) {}
+};
+
+// The main video channels and the base of the dual-stream video channel.
+class CMtVidChan : public CMtChan {
+ public:
+  explicit CMtVidChan(CAbstractIns* pcIns) : CMtChan(pcIns) {}
+  u32 GetVidLabel() const override { return m_emVidLab; }
+  void Dump() override;
+  void GetVidFormat(u32* pdwFormat) const override { *pdwFormat = m_tVidChanParam.video_format(); }
+  void SetVidRation(u32 dwRation) override { m_dwVidRation = dwRation; }
+  u32 GetVidRation() const override { return m_dwVidRation; }
+  u16 GetChanMaxBitrate() const override {
+    return static_cast<u16>(std::min<u32>(m_tVidChanParam.chan_max_bitrate(), 0xFFFF));
+  }
+
+  // The encoder's frame rate: H.264 and H.265 carry a rate, the others a
+  // minimum picture interval; at 720p and 1080p the configured cap applies
+  // where one is set (0 is no cap).
+  static u32 EncFrameRate(u32 emFormat, u32 dwFrameRate, u32 emRes, const mt::TMTVideoEncoderParamCfg& tCfg);
+  // The configuration entry of a codec index: the last match, else the
+  // first entry, else an empty one.
+  static mt::TMTVideoEncoderParamCfg PickEncCfg(const mt::TMTAllVideoEncoderParamCfg& tAll, u32 dwIndex);
+
+ protected:
+  void RegisterMsgHandlers() override;
+  u32 OnChanConnected(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) override;
+  u32 OnChanDisConnected(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) override;
+  u32 OnSetNatTraversal(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) override;
+  virtual u32 OnPeerIFrameRequest(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnCodecFastUpdate(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  void Reset() override;
+  void UpdateDsInfo() override;
+  // False when the codec was not started (SRTP on without a suite).
+  bool StartSendRecvVideo();
+  void StopSendRecvVideo();
+
+  mt::TRpVidChanParam m_tRpVidChanParam;
+  mt::TVidEncParam m_tVidEncParam;
+  mt::TVidChanParam m_tVidChanParam;
+  u32 m_emVidLab = 0;
+  u32 m_dwVidRation = 0;
 };
 
 // A far-end camera control channel: no codec; on open it announces the

@@ -23,12 +23,14 @@ CMtChan* NewChan(CAbstractIns* pcIns, u32 emType) {
     case mt::emChanSendAssAudio:
     case mt::emChanRecvAssAudio:
       return new CMtAssAudChan(pcIns);
+    case mt::emChanSendVideo:
+    case mt::emChanRecvVideo:
+      return new CMtVidChan(pcIns);
     case mt::emChanSendFecc:
     case mt::emChanRecvFecc:
       return new CMtFeccChan(pcIns);
     default:
-      // Video and dual-stream video have no class yet: the type keeps
-      // count 0.
+      // Dual-stream video has no class yet: the type keeps count 0.
       return nullptr;
   }
 }
@@ -91,6 +93,7 @@ void CMtChanMgr::RegisterMsgHandlers() {
       {"Ev_MT_BLL_Conf_FeccCameraPantilt_Cmd", &CMtChanMgr::SendFeccCmd},
       {"Ev_MT_BLL_Conf_FeccVideoSourceSel_Cmd", &CMtChanMgr::SendFeccCmd},
       {"Ev_Mtpa_FeccMsg_Ntf", &CMtChanMgr::OnFeccMsg_Ntf},
+      {"Ev_MT_CodecNeedKeyFrame_Ntf", &CMtChanMgr::OnCodecFastUpdate},
       {"Ev_Mtpa_PrimoVideoOff_Ntf", &CMtChanMgr::OnPrimoVideoOffInd},
       {"Ev_Rtc_SendAssState_Ntf", &CMtChanMgr::OnSendAssState_Ntf},
       {"Ev_Rtc_RecvAssState_Ntf", &CMtChanMgr::OnRecvAssState_Ntf},

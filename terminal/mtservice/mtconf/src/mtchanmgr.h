@@ -75,6 +75,12 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   const mt::TMtAssSndVidStatus& AssSndVidStatus() const { return m_tAssSndVidStatus; }
   const mt::TMtAssRcvVidStatus& AssRcvVidStatus() const { return m_tAssRcvVidStatus; }
   const mt::TMtId& DualStreamSender() const { return m_tDualStreamSender; }
+  // A video channel connected or disconnected: in a multipoint conference
+  // of vendor 2 the peer learns the send streams' aliases.
+  void NotifyMcLocAlias();
+  // A video channel disconnected: with both main video channels idle (and
+  // the user not having turned the video off) the primary-video-off timer runs.
+  void NotifyUIPrimVidChanOff();
   void Dump();
   std::string Show() const;
 
@@ -104,6 +110,7 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   u32 ConfSetChanAddr_Cmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnMainVideoOff_Cmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 SendFeccCmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnCodecFastUpdate(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnFeccMsg_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnPrimoVideoOffInd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnSendAssState_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);

@@ -280,3 +280,49 @@ u32 CMtChanMgr::OnRecvAssState_Ntf(CMtMsg* pcMsg, u32, u32) {
   MtLogInfo(kTag, "[CMtAssVidChan::OnRecvAssState_Ntf] chan_state is %d", t.chan_state());
   return 1;
 }
+
+u32 CMtChanMgr::OnCodecFastUpdate(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) {
+  const mt::TS32* ptComp = MtSrvBodyAs<mt::TS32>(pcMsg, 0);
+  const mt::TS32* ptIdx = MtSrvBodyAs<mt::TS32>(pcMsg, 1);
+  if (ptComp == nullptr || ptIdx == nullptr) return 1;
+  MtLogDebug(kTag, "[CMtChanMgr::OnCodecFastUpdate] componet type=%d, index =%d", ptComp->value(), ptIdx->value());
+  CMtChan* pc = nullptr;
+  if (ptComp->value() == mt::emVidAssDecoder) pc = GetChan(mt::emChanRecvAssVideo, 0);
+  else if (ptComp->value() == mt::emVidMainDecoder) pc = GetChan(mt::emChanRecvVideo, 0);
+  if (pc == nullptr) {
+    MtLogError(kTag, "[CMtChanMgr::OnCodecFastUpdate] failed find the right chan");
+    return 1;
+  }
+  return pc->HandleMsg(pcMsg, dwSrcIID, dwSrcNode);
+}
+
+void CMtChanMgr::NotifyMcLocAlias() {
+  if (m_pcCall == nullptr || m_pcCall->GetPeerVendor() != 2 || m_pcCall->GetCallState() != mt::emCallMCC) return;
+  mt::TRpMtLoc tList;
+  for (u32 i = 0; i < GetChanNum(mt::emChanSendVideo); i++) {
+    const CMtChan* pc = GetChan(mt::emChanSendVideo, i);
+    if (pc == nullptr || !pc->IsConnected()) continue;
+    mt::TMtLoc* pt = tList.add_mt_loc();
+    pt->set_direct(mt::emChannelSend);
+    pt->set_mediatype(mt::emMediaVideo);
+    pt->set_stream_id(static_cast<mt::EmCodecComponentIndex>(i));
+    char achAlias[33];
+    snprintf(achAlias, sizeof achAlias, "Chan%u", i);
+    pt->set_stream_alias(achAlias);
+  }
+  if (tList.mt_loc_size() == 0) return;
+  CMtMsg cMsg;
+  cMsg.SetMsgId("Ev_Mtpa_NotifyPeerLocAlias_Cmd");
+  cMsg.AddBody(&tList);
+  GetMcOrPaDst(&cMsg);
+  MtLogInfo(kTag, "[CMtChanMgr::NotifyMcLocAlias] streams=%d", tList.mt_loc_size());
+}
+
+void CMtChanMgr::NotifyUIPrimVidChanOff() {
+  MtLogInfo(kTag, "[CMtChanMgr::NotifyUIPrimVidChanOff]  m_bUIVidOffCmd = %d\n", m_bUIVidOffCmd);
+  const CMtChan* pcSnd = GetChan(mt::emChanSendVideo, 0);
+  const CMtChan* pcRcv = GetChan(mt::emChanRecvVideo, 0);
+  if (m_bUIVidOffCmd || pcSnd == nullptr || pcRcv == nullptr || pcSnd->IsConnected() || pcRcv->IsConnected()) return;
+  SetTimer(EV_MTCHAN_PRIMVIDOFF_TIMER, MT_CHAN_PRIMVIDOFF_MS, 0);
+  MtLogInfo(kTag, "[CMtChanMgr::NotifyUIPrimVidChanOff] ... ");
+}

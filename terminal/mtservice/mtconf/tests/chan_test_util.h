@@ -72,6 +72,25 @@ class ChanTest : public CallTest {
     for (int i = 0; i < srtp; i++) s->add_srtp_crypto_param()->set_srtp_crypto_type(static_cast<mt::EmSrtpCryptoType>(1));
     return p;
   }
+  static mt::TVidChanParam Vid(mt::EmVidFormat format, u32 payload, mt::EmMtResolution res, u32 frameRate,
+                               u32 maxBitrate = 768, const std::string& key = "") {
+    mt::TVidChanParam v;
+    v.set_video_format(format);
+    v.set_payload(payload);
+    v.set_video_resolution(res);
+    v.set_frame_rate(frameRate);
+    v.set_chan_max_bitrate(maxBitrate);
+    if (!key.empty()) v.mutable_encry_key()->set_key(key);
+    return v;
+  }
+  static mt::TMtAVChanParam VidOffer(const std::vector<mt::TVidChanParam>& offer, int srtp = -1) {
+    mt::TMtAVChanParam p;
+    for (const auto& v : offer) *p.mutable_vid_chan_param()->add_vid_param() = v;
+    mt::TSrtpParamSetting* s = p.mutable_vid_chan_param()->mutable_srtp_param();
+    s->set_is_srtp_enable(srtp >= 0);
+    for (int i = 0; i < srtp; i++) s->add_srtp_crypto_param()->set_srtp_crypto_type(static_cast<mt::EmSrtpCryptoType>(1));
+    return p;
+  }
   void Connect(u32 type, u32 index, u32 chan, const mt::TMtAVChanParam& param) {
     mt::TMtConfHandle h = Handle(type, index, chan);
     mt::TMtChanAddr a = ChanAddr();
