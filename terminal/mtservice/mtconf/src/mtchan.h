@@ -194,6 +194,42 @@ class CMtVidChan : public CMtChan {
   u32 m_dwVidRation = 0;
 };
 
+// The dual-stream video channels. The send side's source is the local
+// encoder (label 21) or a PC client (label 20) that encodes itself and whose
+// stream the media switch forwards; the PC client is addressed by the
+// session of the request that opened the stream, which holds it until the
+// stream closes.
+class CMtAssVidChan : public CMtVidChan {
+ public:
+  explicit CMtAssVidChan(CAbstractIns* pcIns) : CMtVidChan(pcIns) {}
+  void Dump() override;
+  std::string GetPcSession() const override { return m_strPcSession; }
+  // False when another session holds the PC stream.
+  bool MayTakePcStream(const std::string& strSession) const;
+  virtual void SetAssVidState();
+
+ protected:
+  void RegisterMsgHandlers() override;
+  u32 OnChanConnected(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) override;
+  u32 OnChanDisConnected(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) override;
+  u32 OnChanRecvState(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) override;
+  u32 OnPeerIFrameRequest(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) override;
+  void Reset() override;
+  void UpdateDsInfo() override;
+  u32 OnPcAssStream(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnVideoAssStream(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnRePortPCEncStatisCmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnChanActive_Cmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  void StartSwitchData();
+  void StopSwitchData();
+  void SendPcAssChanParam();
+  void NotifyToMtmpAssVidState(u32 emState);
+
+ private:
+  mt::TNetAddr m_tPcRtcpAddr;
+  std::string m_strPcSession;
+};
+
 // A far-end camera control channel: no codec; on open it announces the
 // terminal's control capabilities and, when signed in to the platform,
 // registers its stream identifier.

@@ -26,11 +26,13 @@ CMtChan* NewChan(CAbstractIns* pcIns, u32 emType) {
     case mt::emChanSendVideo:
     case mt::emChanRecvVideo:
       return new CMtVidChan(pcIns);
+    case mt::emChanSendAssVideo:
+    case mt::emChanRecvAssVideo:
+      return new CMtAssVidChan(pcIns);
     case mt::emChanSendFecc:
     case mt::emChanRecvFecc:
       return new CMtFeccChan(pcIns);
     default:
-      // Dual-stream video has no class yet: the type keeps count 0.
       return nullptr;
   }
 }
@@ -72,6 +74,10 @@ void CMtChanMgr::Reset() {
 
 void CMtChanMgr::RegisterMsgHandlers() {
   const std::pair<const char*, u32 (CMtChanMgr::*)(CMtMsg*, u32, u32)> kRows[] = {
+      {"Ev_MT_BLL_Conf_MtRePortPCEncStatis_Cmd", &CMtChanMgr::OnRePortPCEncStatisCmd},
+      {"Ev_MT_BLL_Conf_PcAssStream_Cmd", &CMtChanMgr::OnPcAssStream},
+      {"Ev_MT_BLL_Conf_VideoAssStream_Cmd", &CMtChanMgr::OnVideoAssStream},
+      {"Ev_MT_BLL_Conf_ChanActive_Cmd", &CMtChanMgr::OnChanActive_Cmd},
       {"Ev_MT_BLL_Conf_GetDualStreamSender_Req", &CMtChanMgr::OnGetDualStreamSender_Req},
       {"Ev_MT_BLL_Conf_AssSndSream_Status_Req", &CMtChanMgr::OnAssSndStreamStatus_Req},
       {"Ev_MT_BLL_Conf_AssRcvSream_Status_Req", &CMtChanMgr::OnAssRcvStreamStatus_Req},

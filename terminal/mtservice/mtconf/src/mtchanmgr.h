@@ -81,6 +81,12 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   // A video channel disconnected: with both main video channels idle (and
   // the user not having turned the video off) the primary-video-off timer runs.
   void NotifyUIPrimVidChanOff();
+  // A dual-stream channel's state: the list of its side holds it alone and
+  // the API is told.
+  void SetAssStatus(BOOL32 bSend, const mt::TAssVidStatus& tStatus);
+  // Dual stream from the own source: refused only to a non-speaker of a
+  // vendor-2 conference whose dual mode is speaker-only.
+  BOOL32 IsDualStreamAllowed() const;
   void Dump();
   std::string Show() const;
 
@@ -111,6 +117,10 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   u32 OnMainVideoOff_Cmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 SendFeccCmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnCodecFastUpdate(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnRePortPCEncStatisCmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnPcAssStream(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnVideoAssStream(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
+  u32 OnChanActive_Cmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnFeccMsg_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnPrimoVideoOffInd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);
   u32 OnSendAssState_Ntf(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode);

@@ -9,6 +9,7 @@
 #include "mtconfigservice/mtcfgmedia.h"
 #include "mtlog/mtlog.h"
 #include "mtsrvhandlerutil.h"
+#include "mtmsg/mtroutestr.h"
 
 namespace {
 
@@ -325,4 +326,136 @@ void CMtChanMgr::NotifyUIPrimVidChanOff() {
   if (m_bUIVidOffCmd || pcSnd == nullptr || pcRcv == nullptr || pcSnd->IsConnected() || pcRcv->IsConnected()) return;
   SetTimer(EV_MTCHAN_PRIMVIDOFF_TIMER, MT_CHAN_PRIMVIDOFF_MS, 0);
   MtLogInfo(kTag, "[CMtChanMgr::NotifyUIPrimVidChanOff] ... ");
+}
+
+void CMtChanMgr::SetAssStatus(BOOL32 bSend, const mt::TAssVidStatus& tStatus) {
+  if (bSend) {
+    m_tAssSndVidStatus.Clear();
+    *m_tAssSndVidStatus.add_ass_vid_snd() = tStatus;
+  } else {
+    m_tAssRcvVidStatus.Clear();
+    *m_tAssRcvVidStatus.add_ass_vid_rcv() = tStatus;
+  }
+  NotifyAssStreamStatus(bSend);
+}
+
+BOOL32 CMtChanMgr::IsDualStreamAllowed() const {
+  if (m_pcCall == nullptr || m_pcCall->ConfCtrl() == nullptr) return 1;
+  const bool bRefused = m_pcCall->GetCallState() == mt::emCallMCC && m_pcCall->GetPeerVendor() == 2 &&
+                        m_pcCall->ConfCtrl()->ConfInfo().dual_mode() == mt::MT_DUAL_MODE_SPEAKER &&
+                        !m_pcCall->ConfCtrl()->IsSpeaker();
+  return bRefused ? 0 : 1;
+}
+
+u32 CMtChanMgr::OnRePortPCEncStatisCmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) {
+  CMtChan* pc = GetChan(mt::emChanSendAssVideo, 0);
+  if (pc == nullptr) {
+    MtLogError(kTag, "[ CMtChanMgr::OnRePortPCEncStatisCmd], open pc stream GetChan==NULL\n");
+    return 1;
+  }
+  if (pc->GetVidLabel() == mt::emPcStreamVidLab && pc->IsConnected()) return pc->HandleMsg(pcMsg, dwSrcIID, dwSrcNode);
+  MtLogError(kTag, "[CMtChanMgr::OnRePortPCEncStatisCmd] error, VidLab=%d, chanState=%d", pc->GetVidLabel(),
+             pc->GetChanState());
+  return 1;
+}
+
+namespace {
+// The PC stream is for the API clients of this node only.
+bool IsLocalSession(const std::string& strSession) {
+  u32 dwNode = 0;
+  u32 dwIns = 0;
+  return !strSession.empty() && MtParseSessionStr(strSession, dwNode, dwIns) && dwNode == 0;
+}
+}  // namespace
+
+u32 CMtChanMgr::OnPcAssStream(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) {
+  const mt::TBOOL32* ptOpen = MtSrvBodyAs<mt::TBOOL32>(pcMsg, 0);
+  if (ptOpen == nullptr) return 1;
+  MtLogInfo(kTag, "[CMtChanMgr::OnPcAssStream] bOpen=%d", ptOpen->value());
+  auto* pcChan = dynamic_cast<CMtAssVidChan*>(GetChan(mt::emChanSendAssVideo, 0));
+  if (pcChan == nullptr) {
+    MtLogError(kTag, "[CMtChanMgr::OnPcAssStream] chan is null, return error");
+    return 1;
+  }
+  if (!IsLocalSession(pcMsg->GetSessionId())) {
+    MtLogError(kTag, "[CMtChanMgr::OnPcAssStream] not a local session, refused");
+    return 1;
+  }
+  if (!pcChan->MayTakePcStream(pcMsg->GetSessionId())) {
+    MtLogError(kTag, "[CMtChanMgr::OnPcAssStream] another session holds the stream, refused");
+    return 1;
+  }
+  if (!ptOpen->value()) return pcChan->IsConnected() ? pcChan->HandleMsg(pcMsg, dwSrcIID, dwSrcNode) : 1;
+  if (pcChan->IsConnected()) {
+    MtLogError(kTag, "[CMtChanMgr::OnPcAssStream]AssChan0 is connected, return");
+    return 1;
+  }
+  CMtChan* pcRcv = GetChan(mt::emChanRecvAssVideo, 0);
+  if (pcRcv != nullptr && pcRcv->IsConnected()) {
+    mt::TMtConfHandle tHandle(pcRcv->GetConfHandler());
+    CMtMsg cClose;
+    cClose.SetMsgId("Ev_Mtpa_CloseStream_Cmd");
+    cClose.AddBody(&tHandle);
+    GetMcOrPaDst(&cClose);
+  }
+  return pcChan->HandleMsg(pcMsg, dwSrcIID, dwSrcNode);
+}
+
+u32 CMtChanMgr::OnVideoAssStream(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) {
+  const mt::TBOOL32* ptOpen = MtSrvBodyAs<mt::TBOOL32>(pcMsg, 0);
+  if (ptOpen == nullptr) return 1;
+  MtLogInfo(kTag, "[CMtChanMgr::OnVideoAssStream] bOpen=%d", ptOpen->value());
+  CMtChan* pcChan = GetChan(mt::emChanSendAssVideo, 0);
+  if (pcChan == nullptr) {
+    MtLogError(kTag, "[CMtChanMgr::OnVideoAssStream] send dual-stream channel 0 is missing");
+    return 1;
+  }
+  if (m_pcCall != nullptr && m_pcCall->GetConfProtocol() == mt::emrtc) {
+    CMtMsg cMsg;
+    cMsg.SetMsgId(ptOpen->value() ? "Ev_Mtpa_OpenAssStream_Cmd" : "Ev_Mtpa_CloseStream_Cmd");
+    PostTo(&cMsg, MT_SRV_PATH_KEEP);
+    return 1;
+  }
+  if (!ptOpen->value()) {
+    if (pcChan->IsConnected()) pcChan->HandleMsg(pcMsg, dwSrcIID, dwSrcNode);
+    return 1;
+  }
+  if (pcChan->IsConnected()) {
+    MtLogError(kTag, "[CMtChanMgr::OnVideoAssStream] AssChan0 is connected, return");
+    return 1;
+  }
+  const auto tSrc = MtSrvReadKey<mt::TMtVidSrcInfoList>("emHD_Rt_VideoSrcRes");
+  for (const auto& t : tSrc.video_src_status())
+    if (t.codec_type() == mt::emVidAssEncoder && t.codec_id() == 0 && t.video_width() != 0 && t.video_height() != 0 &&
+        t.frame_rate() != 0)
+      MtLogInfo(kTag, "[CMtChanMgr::OnVideoAssStream] video_height=%d,video_width=%d, frame_rate=%d ", t.video_height(),
+                t.video_width(), t.frame_rate());
+  if (!IsDualStreamAllowed()) {
+    mt::TSysHint tHint;
+    tHint.set_hint_code(mt::emHintNoOpenDSChnnlNonSpeaker);
+    CMtMsg cMsg;
+    cMsg.SetMsgId("Ev_MT_BLL_SysHint_Ntf");
+    cMsg.AddBody(&tHint);
+    PostTo(&cMsg, MT_SRV_PATH_KEEP);
+    MtLogError(kTag, "[CMtChanMgr::OnVideoAssStream] can not send dual ,beacuse dualmode is Only speaker can send");
+    return 1;
+  }
+  CMtChan* pcRcv = GetChan(mt::emChanRecvAssVideo, 0);
+  if (m_pcCall != nullptr && m_pcCall->GetConfProtocol() == mt::emsip && pcRcv != nullptr && pcRcv->IsConnected()) {
+    mt::TMtConfHandle tHandle(pcRcv->GetConfHandler());
+    CMtMsg cClose;
+    cClose.SetMsgId("Ev_Mtpa_CloseStream_Cmd");
+    cClose.AddBody(&tHandle);
+    GetMcOrPaDst(&cClose);
+  }
+  return pcChan->HandleMsg(pcMsg, dwSrcIID, dwSrcNode);
+}
+
+u32 CMtChanMgr::OnChanActive_Cmd(CMtMsg* pcMsg, u32 dwSrcIID, u32 dwSrcNode) {
+  const mt::TBOOL32* ptActive = MtSrvBodyAs<mt::TBOOL32>(pcMsg, 0);
+  if (ptActive == nullptr) return 1;
+  MtLogInfo(kTag, "[CMtChanMgr::OnChanActive_Cmd] bActive=%d", ptActive->value());
+  CMtChan* pc = GetChan(mt::emChanSendAssVideo, 0);
+  if (pc != nullptr && pc->GetVidLabel() == mt::emPcStreamVidLab) return pc->HandleMsg(pcMsg, dwSrcIID, dwSrcNode);
+  return 1;
 }

@@ -29,7 +29,7 @@ class ChanTest : public CallTest {
       for (u32 t = 0; t < 10; t++) mapNum[t] = 1;
     CMtCall::SeedChanNumForTest(mapNum);
     StartCall();
-    client().Subscribe({"Ev_MT_BLL_Conf_RemoteLoop_Ntf", "Ev_MT_BLL_Conf_PcAssStream_SetBitrate_Ntf",
+    client().Subscribe({"Ev_MT_BLL_Conf_RemoteLoop_Ntf",
                         "Ev_MT_BLL_Conf_DualStreamSender_Ntf", "Ev_MT_BLL_Conf_AssSndSream_Status_Ntf",
                         "Ev_MT_BLL_Conf_AssRcvSream_Status_Ntf", "Ev_MT_BLL_Conf_PrimoVideoOff_Ntf",
                         "Ev_Rtc_Close_MainVid_Cmd"});

@@ -133,7 +133,8 @@ std::vector<std::string> FakePa::TakenNames() {
           // The channels' commands.
           "Ev_Mtpa_FlowControl_Cmd", "Ev_Mtpa_FlowControlIndition_Cmd", "Ev_Mtpa_RemoteLoop_Cmd",
           "Ev_Mtpa_FeccMsg_Cmd", "Ev_Mtpa_FeccStreamId_Cmd", "Ev_Mtpa_IFrame_Request_Cmd",
-          "Ev_Mtpa_NotifyPeerLocAlias_Cmd"};
+          "Ev_Mtpa_NotifyPeerLocAlias_Cmd", "Ev_Mtpa_OpenAssStream_Cmd", "Ev_Mtpa_CloseStream_Cmd",
+          "Ev_Mtpa_ChanActive_Cmd"};
 }
 
 FakePa::FakePa(u16 appId) : FakePeer(appId) { Subscribe(TakenNames()); }
@@ -238,7 +239,8 @@ std::vector<std::string> FakeMp::TakenNames() {
           "Ev_MT_CodecSetRecvDynamicPayload_Cmd", "Ev_MT_CodecSetEncryptKey_Cmd", "Ev_MT_CodecChanStart_Cmd",
           "Ev_MT_CodecChanStop_Cmd", "Ev_MT_CodecStopAudDec_Cmd", "Ev_MT_CodecGetBweStatus_Cmd",
           "Ev_MT_CodecSetEncRes_Cmd", "Ev_MT_CodecSetEncFps_Cmd", "Ev_MT_CodecSetVidDecLostPackStrategy_Cmd",
-          "Ev_MT_CodecSetMaxDelay_Cmd", "Ev_MT_CodecSetVidEncParam_Cmd", "Ev_MT_CodecFastUpdate_Cmd"};
+          "Ev_MT_CodecSetMaxDelay_Cmd", "Ev_MT_CodecSetVidEncParam_Cmd", "Ev_MT_CodecFastUpdate_Cmd",
+          "Ev_MT_Codec_AssSndSream_Status_Ntf"};
 }
 
 FakeMp::FakeMp(u16 appId) : FakePeer(appId) { Subscribe(TakenNames()); }

@@ -31,7 +31,9 @@ const char* const kNames[] = {
     "Ev_MT_BLL_Conf_FeccCameraFocus_Cmd", "Ev_MT_BLL_Conf_FeccCameraZoom_Cmd", "Ev_MT_BLL_Conf_FeccCameraBright_Cmd",
     "Ev_MT_BLL_Conf_FeccCameraPreset_Cmd", "Ev_MT_BLL_Conf_FeccCameraPantilt_Cmd",
     "Ev_MT_BLL_Conf_FeccVideoSourceSel_Cmd", "Ev_Mtpa_FeccMsg_Ntf", "Ev_Mtpa_PrimoVideoOff_Ntf",
-    "Ev_Rtc_SendAssState_Ntf", "Ev_Rtc_RecvAssState_Ntf", "Ev_Mtpa_SomethingElse_Ntf"};
+    "Ev_Rtc_SendAssState_Ntf", "Ev_Rtc_RecvAssState_Ntf", "Ev_Mtpa_SomethingElse_Ntf",
+    "Ev_MT_BLL_Conf_MtRePortPCEncStatis_Cmd", "Ev_MT_BLL_Conf_PcAssStream_Cmd", "Ev_MT_BLL_Conf_VideoAssStream_Cmd",
+    "Ev_MT_BLL_Conf_ChanActive_Cmd", "Ev_MT_CodecNeedKeyFrame_Ntf", "Ev_Mtpa_IFrame_Request_Ntf"};
 constexpr size_t kNameNum = std::size(kNames);
 
 std::unique_ptr<google::protobuf::Message> NewBody(uint8_t byType) {
@@ -85,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     i += 2 + n;
   }
   const uint8_t byPick = data[0];
-  if (byPick < kNameNum * 8) {
+  if (byPick < kNameNum * 6) {
     cMsg.SetMsgId(kNames[byPick % kNameNum]);
     pcCall->HandleMsg(&cMsg, 0, 0);
   } else {
