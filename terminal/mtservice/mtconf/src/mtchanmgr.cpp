@@ -194,6 +194,8 @@ void CMtChanMgr::Release() {
   for (u32 dwType = 0; dwType < MT_CHAN_TYPE_OBJS; dwType++)
     for (u32 i = 0; i < GetChanNum(dwType); i++) m_apcChan[dwType][i]->Release();
   KillTimer(EV_MTCHAN_PRIMVIDOFF_TIMER);
+  // A poll of an ended call would only reach a released encoder.
+  KillTimer(EV_MTCHAN_BWE_TIMER);
 }
 
 void CMtChanMgr::SetChanDsInfo(u32 emType, u32 dwIndex, const mt::TOneChanDSInfo& tInfo) {

@@ -124,6 +124,12 @@ TEST_F(ChanMgrTest, EstimationAnswersArmTheNextPollOnTheClock) {
   // The poll alone does not arm itself again.
   Advance(10000);
   EXPECT_EQ(1u, mp_->Count("Ev_MT_CodecGetBweStatus_Cmd"));
+  // The end of the call stops the loop.
+  ASSERT_EQ(0u, mp_->PostNew("Ev_MT_CodecBweStatus_Ntf", {&empty}));
+  Settle();
+  OnService([this] { Mgr()->Release(); });
+  Advance(5100);
+  EXPECT_EQ(1u, mp_->Count("Ev_MT_CodecGetBweStatus_Cmd"));
 }
 
 TEST_F(ChanMgrTest, ReleaseDisconnectsAndLeavesOneIdleStatusEach) {
