@@ -157,3 +157,90 @@ TEST_F(ChanMgrTest, ReleaseDisconnectsAndLeavesOneIdleStatusEach) {
 
 }  // namespace
 }  // namespace chantest
+
+namespace chantest {
+namespace {
+
+class ChanAddrTest : public ChanTest {};
+
+TEST_F(ChanAddrTest, AddressChangesReachTheNamedChannelOnly) {
+  StartChans();
+  Connect(mt::emChanRecvAudio, 0, 3, AudOffer({Aud(mt::emAG711a, 8)}));
+  struct Row {
+    const char* name;
+    s32 type, index;
+    bool reaches;
+  };
+  const Row rows[] = {{"receive audio 0", mt::emChanRecvAudio, 0, true},
+                      {"index 4 of a count of 1", mt::emChanRecvAudio, 4, false},
+                      {"type 12", 12, 0, false},
+                      {"negative type", -1, 0, false},
+                      {"negative index", mt::emChanRecvAudio, -65536, false}};
+  for (const Row& r : rows) {
+    const size_t from = CodecNum(mt::emAudMainDecoder, 0);
+    mt::TS32 type, index;
+    type.set_value(r.type);
+    index.set_value(r.index);
+    mt::TNetAddr lr = Addr("10.0.0.5", 7000), lc = Addr("10.0.0.5", 7001), pr = Addr("10.0.0.9", 8000),
+                 pc = Addr("10.0.0.9", 8001);
+    FromPa("Ev_Mtpa_ConfSetChanRcvAddr_Cmd", {&type, &index, &lr, &lc, &pr, &pc});
+    const std::vector<std::string> want =
+        r.reaches ? std::vector<std::string>{"SetChanRcvAddr", "IsNatTraversal"} : std::vector<std::string>{};
+    EXPECT_EQ(want, Codec(mt::emAudMainDecoder, 0, from)) << r.name;
+  }
+  const Got g = LastMp("Ev_MT_CodecSetChanRcvAddr_Cmd");
+  EXPECT_EQ(7000u, g.Body<mt::TNetAddr>(2)->port());
+  EXPECT_EQ(8001u, g.Body<mt::TNetAddr>(5)->port());
+  // NAT traversal: the stored local RTCP and peer RTCP, whatever the direction.
+  mt::TMtConfHandle h = Handle(mt::emChanRecvAudio, 0, 3);
+  FromPa("Ev_Mtpa_SetNatTraversal_Cmd", {&h});
+  const Got n = LastMp("Ev_MT_CodecIsNatTraversal_Cmd");
+  ASSERT_NE(nullptr, n.Body<mt::TNetAddr>(6));
+  EXPECT_TRUE(n.Body<mt::TBOOL32>(2)->value());
+  EXPECT_EQ(0u, n.Body<mt::TNetAddr>(3)->port());
+  EXPECT_EQ(7001u, n.Body<mt::TNetAddr>(4)->port());
+  EXPECT_EQ(8001u, n.Body<mt::TNetAddr>(6)->port());
+}
+
+TEST_F(ChanAddrTest, PcStatisticsAndActivationNeedAConnectedPcStream) {
+  StartChans();
+  mt::TVidEncStatistic stat;
+  stat.set_type(mt::emVidMainEncoder);
+  auto post = [&] {
+    mt::TVidEncStatistic s(stat);
+    CMtMsg m;
+    m.SetMsgId("Ev_MT_BLL_Conf_MtRePortPCEncStatis_Cmd");
+    m.SetSessionId(srvtest::Client::Session());
+    m.AddBody(&s);
+    ASSERT_EQ(0u, client().Post(m));
+    Settle();
+  };
+  post();
+  mt::TCodecStatistic all;
+  EXPECT_NE(0u, mtDscGetData("emMt_Rt_CodecStatistic", &all));
+  // A PC stream: open, connect, then the statistics land in the first dual-stream entry.
+  {
+    CMtMsg m;
+    m.SetMsgId("Ev_MT_BLL_Conf_PcAssStream_Cmd");
+    m.SetSessionId(srvtest::Client::Session());
+    mt::TBOOL32 b;
+    b.set_value(true);
+    mt::TNetAddr rtcp = Addr("10.0.0.7", 7001);
+    m.AddBody(&b);
+    m.AddBody(&rtcp);
+    ASSERT_EQ(0u, client().Post(m));
+    Settle();
+  }
+  Connect(mt::emChanSendAssVideo, 0, 70, VidOffer({Vid(mt::emVH264, 106, mt::emMtHD720p1280x720, 30)}));
+  post();
+  ASSERT_EQ(0u, mtDscGetData("emMt_Rt_CodecStatistic", &all));
+  ASSERT_EQ(1, all.ass_vid_enc_static_size());
+  EXPECT_EQ(mt::emVidAssEncoder, all.ass_vid_enc_static(0).type());
+  ApiBodies("Ev_MT_BLL_Conf_ChanActive_Cmd", {Val<mt::TBOOL32>(true)});
+  auto act = pa_->Named("Ev_Mtpa_ChanActive_Cmd");
+  ASSERT_EQ(1u, act.size());
+  EXPECT_EQ(70u, act[0].Body<mt::TMtConfHandle>(0)->chan());
+}
+
+}  // namespace
+}  // namespace chantest
