@@ -159,6 +159,7 @@ class CMtCall : public CMtServiceAbstractHandler {
     m_bAudioOnly = 0;
   }
   void SetProtocol(u32 dwProtocol) { m_emConfProtocol = dwProtocol; }
+  void SetPeerVendorForTest(u32 dwVendor) { m_dwPeerVendor = dwVendor; }
   void SetCapSets(const mt::TRpMtCap& tH323, const mt::TRpMtCap& tSip) {
     m_tCurH323Cap = tH323;
     m_tCurSipCap = tSip;

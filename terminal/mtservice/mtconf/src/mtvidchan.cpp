@@ -71,8 +71,9 @@ u32 CMtVidChan::OnChanConnected(CMtMsg* pcMsg, u32, u32) {
             m_tVidChanParam.frame_rate(), m_tVidChanParam.chan_max_bitrate(), m_tVidChanParam.h264_profile());
   PostChanAddrToMtmp();
   if (!StartSendRecvVideo()) return 1;
-  if (Mgr() != nullptr) Mgr()->NotifyMcLocAlias();
   SetChanState(mt::emChanConnected);
+  // After the state change, so that the list holds this channel too.
+  if (Mgr() != nullptr) Mgr()->NotifyMcLocAlias();
   if (IsSend() && m_pcCall != nullptr && m_pcCall->ConfCtrl() != nullptr) {
     m_pcCall->ConfCtrl()->OnSendStatusToPeer();
     m_pcCall->ConfCtrl()->OnVidChanConnected();

@@ -191,3 +191,68 @@ TEST_F(ChanAssVidTest, AnRtcCallOpensAtOnce) {
 
 }  // namespace
 }  // namespace chantest
+
+namespace chantest {
+namespace {
+
+class ChanVendorTest : public ChanTest {};
+
+TEST_F(ChanVendorTest, ASpeakerOnlyConferenceOfVendor2RefusesNonSpeakersAndLearnsAliases) {
+  struct Row {
+    const char* name;
+    u32 vendor;
+    mt::EmMtDualMode mode;
+    u32 speaker;  // ter_id; the terminal is 7
+    bool refused;
+  };
+  const Row rows[] = {
+      {"speaker only, not the speaker", 2, mt::MT_DUAL_MODE_SPEAKER, 9, true},
+      {"speaker only, the speaker", 2, mt::MT_DUAL_MODE_SPEAKER, 7, false},
+      {"everyone", 2, mt::MT_DUAL_MODE_EVERYONE, 9, false},
+      {"another vendor", 1, mt::MT_DUAL_MODE_SPEAKER, 9, false},
+  };
+  StartChans();
+  mt::TMtId self;
+  self.set_mcu_id(1);
+  self.set_ter_id(7);
+  FromPa("Ev_Mtpa_AssignTerId_Ntf", {&self});
+  for (const Row& r : rows) {
+    OnService([&r] {
+      CMtCall::Instance()->SetStateForTest(mt::emCallMCC);
+      CMtCall::Instance()->SetProtocol(mt::em323);
+      CMtCall::Instance()->SetPeerVendorForTest(r.vendor);
+    });
+    mt::TMtConfInfo info;
+    info.set_dual_mode(r.mode);
+    info.mutable_speaker()->set_mcu_id(1);
+    info.mutable_speaker()->set_ter_id(r.speaker);
+    FromPa("Ev_Mtpa_GetConfInfo_Rsp", {&info});
+    const size_t opens = pa_->Count("Ev_Mtpa_OpenAssStream_Cmd");
+    const size_t hints = client().Count("Ev_MT_BLL_SysHint_Ntf");
+    ApiBodies("Ev_MT_BLL_Conf_VideoAssStream_Cmd", {Val<mt::TBOOL32>(true)});
+    EXPECT_EQ(opens + (r.refused ? 0 : 1), pa_->Count("Ev_Mtpa_OpenAssStream_Cmd")) << r.name;
+    EXPECT_EQ(hints + (r.refused ? 1 : 0), client().Count("Ev_MT_BLL_SysHint_Ntf")) << r.name;
+    if (r.refused) {
+      EXPECT_EQ(mt::emHintNoOpenDSChnnlNonSpeaker,
+                client().Named("Ev_MT_BLL_SysHint_Ntf").back().Body<mt::TSysHint>(0)->hint_code());
+    }
+  }
+  // Vendor 2 in a conference: the send video's alias goes to the peer on
+  // connect and the empty list is not sent on disconnect.
+  Connect(mt::emChanSendVideo, 0, 1, VidOffer({Vid(mt::emVH264, 106, mt::emMtHD720p1280x720, 30)}));
+  OnService([] { CMtCall::Instance()->SetPeerVendorForTest(2); });
+  Disconnect(mt::emChanSendVideo, 0, 1);
+  EXPECT_EQ(0u, pa_->Count("Ev_Mtpa_NotifyPeerLocAlias_Cmd"));
+  Connect(mt::emChanSendVideo, 0, 2, VidOffer({Vid(mt::emVH264, 106, mt::emMtHD720p1280x720, 30)}));
+  auto alias = pa_->Named("Ev_Mtpa_NotifyPeerLocAlias_Cmd");
+  ASSERT_EQ(1u, alias.size());
+  const auto* list = alias[0].Body<mt::TRpMtLoc>(0);
+  ASSERT_EQ(1, list->mt_loc_size());
+  EXPECT_EQ("Chan0", list->mt_loc(0).stream_alias());
+  EXPECT_EQ(mt::emChannelSend, list->mt_loc(0).direct());
+  Disconnect(mt::emChanSendVideo, 0, 2);
+  EXPECT_EQ(1u, pa_->Count("Ev_Mtpa_NotifyPeerLocAlias_Cmd"));
+}
+
+}  // namespace
+}  // namespace chantest
