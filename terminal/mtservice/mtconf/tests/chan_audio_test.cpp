@@ -77,6 +77,26 @@ TEST_F(ChanAudioTest, EachCodecKeySeesTheConnectAndDisconnectOrder) {
   }
 }
 
+TEST_F(ChanAudioTest, AacCarriesItsChannelsRateAndBitrateToTheEncoder) {
+  StartChans();
+  mt::TAudChanParam a = Aud(mt::emAMpegAACLD, 102);
+  a.set_aac_chnl_num(mt::emCnNum2);
+  a.set_aac_samp_frq(static_cast<mt::EmAacSampFreq>(3));
+  a.set_aac_bitrate(128);
+  Connect(mt::emChanSendAudio, 0, 1, AudOffer({a}));
+  const auto* p = LastMp("Ev_MT_CodecSetAudEncParam_Cmd").Body<mt::TAudEncDecParam>(2);
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ(mt::emAMpegAACLD, p->aud_format());
+  EXPECT_EQ(mt::emCnNum2, p->aac_channel_num());
+  EXPECT_EQ(3, p->aac_sample_rate());
+  EXPECT_EQ(128u, p->aac_rate());
+  EXPECT_EQ(0u, mp_->Count("Ev_MT_CodecSetReverseG7221_Cmd"));
+  // The payload pair: the offered type and the format's static one.
+  const auto* pt = LastMp("Ev_MT_CodecSetDynamicPayload_Cmd").Body<mt::TDynamicPayload>(2);
+  ASSERT_NE(nullptr, pt);
+  EXPECT_EQ(102u, pt->mtkeyrmtactivept());
+}
+
 TEST_F(ChanAudioTest, ReceivePayloadsListTheOfferAndTheEncryptedForm) {
   struct Row {
     const char* name;

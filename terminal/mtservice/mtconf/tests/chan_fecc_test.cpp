@@ -56,6 +56,12 @@ TEST_F(ChanFeccTest, OpenChannelsAnnounceAndRegisterTheirStream) {
     EXPECT_EQ(mt::emChanConnected, t.chan_info(r.type).one_chan_info(r.index).chan_state()) << r.name;
     // Still connected: the send row after it announces again.
   }
+  // A second open of the connected send channel announces again.
+  pa_->Clear();
+  mt::TMtConfHandle again = Handle(mt::emChanSendFecc, 0, 31);
+  mt::TMtChanAddr a = ChanAddr();
+  FromPa("Ev_Mtpa_ChanConnected_Ntf", {&again, &a});
+  EXPECT_EQ(2u, pa_->Count("Ev_Mtpa_FeccMsg_Cmd"));
   Disconnect(mt::emChanRecvFecc, 1, 30);
   mt::TMutiChanDsInfo t;
   ASSERT_EQ(0u, mtDscGetData("emMt_Rt_ChanInfo", &t));
