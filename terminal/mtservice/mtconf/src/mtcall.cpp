@@ -172,7 +172,22 @@ void CMtCall::RegisterMsgHandlers() {
 
 // ---- Object ------------------------------------------------------------------------------
 
-CMtCall::CMtCall(CAbstractIns* pcIns) : CMtServiceAbstractHandler(pcIns) { ResetCallInfo(); }
+namespace {
+std::map<u32, u32>& ChanNumSeed() {
+  static std::map<u32, u32> s_mapSeed;
+  return s_mapSeed;
+}
+}  // namespace
+
+void CMtCall::SeedChanNumForTest(const std::map<u32, u32>& mapNum) {
+  std::lock_guard<std::mutex> g(g_cCallLock);
+  ChanNumSeed() = mapNum;
+}
+
+CMtCall::CMtCall(CAbstractIns* pcIns) : CMtServiceAbstractHandler(pcIns) {
+  m_mapChanNum = ChanNumSeed();
+  ResetCallInfo();
+}
 
 CMtCall::~CMtCall() {
   CMtChanMgr::DestroyInstance();
@@ -471,7 +486,7 @@ void CMtCall::ShowCallParam(const mt::TMtCallParam& tParam) {
 }
 
 void CMtCall::ShowChanMgr() {
-  if (m_pcChanMgr != nullptr) MtLogInfo(kTag, "%s", m_pcChanMgr->Show().c_str());
+  if (m_pcChanMgr != nullptr) m_pcChanMgr->Dump();
 }
 
 void CMtCall::ShowConfCtrl() {

@@ -131,6 +131,7 @@ class CMtCall : public CMtServiceAbstractHandler {
   void ClearCreateConf() { m_bCreateConf = 0; }
   BOOL32 IsPeerSupportSubConfList() const { return m_bPeerSupportSubConfList; }
   u32 GetConfProtocol() const { return m_emConfProtocol; }
+  u32 GetPeerVendor() const { return m_dwPeerVendor; }
   const mt::TRpMtAddr& CreateConfMtList() const { return m_tCreateConfMtList; }
   // Test seams for the in-conference control.
   void SetStateForTest(u32 dwState) { m_emCallState = dwState; }
@@ -143,6 +144,11 @@ class CMtCall : public CMtServiceAbstractHandler {
   const mt::TRpMtCap& CurSipCap() const { return m_tCurSipCap; }
   const mt::TRpMtCap& CapList() const { return m_tCapList; }
   CMtChanMgr* ChanMgr() const { return m_pcChanMgr; }
+  // The channel-count table (type to count). The product keeps it empty, so
+  // a call runs without channel objects; a test seeds it before the call
+  // object is made.
+  const std::map<u32, u32>& GetChanNum() const { return m_mapChanNum; }
+  static void SeedChanNumForTest(const std::map<u32, u32>& mapNum);
   CMtConfCtrl* ConfCtrl() const { return m_pcConfCtrl; }
   bool IsTimerArmed(u32 dwTimer) const;
   // Test seams: rates and protocol as a flow would leave them.
@@ -153,6 +159,7 @@ class CMtCall : public CMtServiceAbstractHandler {
     m_bAudioOnly = 0;
   }
   void SetProtocol(u32 dwProtocol) { m_emConfProtocol = dwProtocol; }
+  void SetPeerVendorForTest(u32 dwVendor) { m_dwPeerVendor = dwVendor; }
   void SetCapSets(const mt::TRpMtCap& tH323, const mt::TRpMtCap& tSip) {
     m_tCurH323Cap = tH323;
     m_tCurSipCap = tSip;

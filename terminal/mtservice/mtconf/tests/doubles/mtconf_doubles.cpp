@@ -135,7 +135,12 @@ std::vector<std::string> FakePa::TakenNames() {
           "Ev_Mtpa_StopCustomVMP_Req", "Ev_Mtpa_StopForceBroadcast_Cmd", "Ev_Mtpa_StopMix_Req", "Ev_Mtpa_StopVAC_Req",
           "Ev_Mtpa_StopVMP_Req", "Ev_Mtpa_SwitchBroadCastStyle_Cmd", "Ev_Mtpa_TerGetAllTerName_Req",
           "Ev_Mtpa_TerGetOhterTerName_Req", "Ev_Mtpa_TerGetTerStatus_Req", "Ev_Mtpa_WhoIsChair_Req",
-          "Ev_Mtpa_WithdrawChair_Cmd"};
+          "Ev_Mtpa_WithdrawChair_Cmd",
+          // The channels' commands.
+          "Ev_Mtpa_FlowControl_Cmd", "Ev_Mtpa_FlowControlIndition_Cmd", "Ev_Mtpa_RemoteLoop_Cmd",
+          "Ev_Mtpa_FeccMsg_Cmd", "Ev_Mtpa_FeccStreamId_Cmd", "Ev_Mtpa_IFrame_Request_Cmd",
+          "Ev_Mtpa_NotifyPeerLocAlias_Cmd", "Ev_Mtpa_OpenAssStream_Cmd", "Ev_Mtpa_CloseStream_Cmd",
+          "Ev_Mtpa_ChanActive_Cmd"};
 }
 
 FakePa::FakePa(u16 appId) : FakePeer(appId) { Subscribe(TakenNames()); }
@@ -232,7 +237,16 @@ std::vector<std::string> FakeMp::TakenNames() {
           "Ev_MT_CodecViewLocal_Cmd", "Ev_MT_CodecViewOther_Cmd", "Ev_MT_CodecSetAudOutVol_Cmd",
           "Ev_MT_CodecSetAudInVol_Cmd", "Ev_MT_BLL_CodecMute_Cmd", "Ev_MT_BLL_CodecQuiet_Cmd",
           "Ev_MT_CodecGetVidCapDevList_Cmd", "Ev_MT_CodecGetCameraParam_Req",
-          "Ev_MT_BLL_CodecSnapshot_Req"};
+          "Ev_MT_BLL_CodecSnapshot_Req",
+          // The channels' codec commands.
+          "Ev_MT_CodecSetChanSndAddr_Cmd", "Ev_MT_CodecSetChanRcvAddr_Cmd", "Ev_MT_CodecIsNatTraversal_Cmd",
+          "Ev_MT_CodecSetBitrate_Cmd", "Ev_MT_CodecSetSrtpCrypto_Cmd", "Ev_MT_CodecSetReverseG7221_Cmd",
+          "Ev_MT_CodecSetAudEncParam_Cmd", "Ev_MT_CodecSetAudDecParam_Cmd", "Ev_MT_CodecSetDynamicPayload_Cmd",
+          "Ev_MT_CodecSetRecvDynamicPayload_Cmd", "Ev_MT_CodecSetEncryptKey_Cmd", "Ev_MT_CodecChanStart_Cmd",
+          "Ev_MT_CodecChanStop_Cmd", "Ev_MT_CodecStopAudDec_Cmd", "Ev_MT_CodecGetBweStatus_Cmd",
+          "Ev_MT_CodecSetEncRes_Cmd", "Ev_MT_CodecSetEncFps_Cmd", "Ev_MT_CodecSetVidDecLostPackStrategy_Cmd",
+          "Ev_MT_CodecSetMaxDelay_Cmd", "Ev_MT_CodecSetVidEncParam_Cmd", "Ev_MT_CodecFastUpdate_Cmd",
+          "Ev_MT_Codec_AssSndSream_Status_Ntf"};
 }
 
 FakeMp::FakeMp(u16 appId) : FakePeer(appId) { Subscribe(TakenNames()); }
