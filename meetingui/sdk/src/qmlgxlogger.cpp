@@ -1,6 +1,7 @@
 #include "qmsdk/qmlgxlogger.h"
 
 
+#include <atomic>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -360,6 +361,15 @@ void QMLGXLogger::commitMonitorLevel(int64_t level, int64_t groupType,
 }
 
 void QMLGXLogger::routeB(const nlohmann::json& record, const std::string& topic) const {
+  const std::shared_ptr<const LogClient> client = logClient();
+  if (client->GetEndPoint().empty()) {
+    // A deployment without a log service: nothing to post to, and a post
+    // would only fail on name resolution off the caller's queue.
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+      QMLogInfo(kLgxModule, "no log service address set; client records are not posted");
+    return;
+  }
   LogGroup group(topic, std::string());
   Log log;
   for (auto it = record.begin(); it != record.end(); ++it) {
@@ -370,7 +380,6 @@ void QMLGXLogger::routeB(const nlohmann::json& record, const std::string& topic)
       log.PutContent(*number, it.key());
   }
   group.PutLog(log);
-  const std::shared_ptr<const LogClient> client = logClient();
   client->PostLog(std::move(group), kClientLogStore,
                   [](const std::optional<QMURLResponse>&, const std::optional<QMURLError>& error) {
                     if (error) QMLogWarn(kLgxModule, "%s", error->description.c_str());

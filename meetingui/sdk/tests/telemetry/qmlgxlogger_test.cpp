@@ -311,6 +311,23 @@ TEST_F(Routes, OtherInternalRecordsArePostedSignedToClientLog) {
   expectNoSecretLogged();
 }
 
+TEST_F(Routes, InternalRecordsWithoutALogServiceAddressAreNotPosted) {
+  const auto config = meetingConfig(true);
+  logger_.setMeetingConfig(config);
+  QMLGXLogger::setLogServiceSettings({});
+  logger_.commitMonitorLevel(3, 2, {{"value", "droppedWithoutAddress"}});
+  QMLGXLogger::setLogServiceSettings({endPoint(), kKeyId, kSecret, kProject});
+  logger_.commitMonitorLevel(3, 2, {{"value", "postedWithAddress"}});
+  ASSERT_TRUE(fake_.WaitForPosts(1, 20s));
+  ASSERT_TRUE(log_.settle());
+  const std::vector<cloudsim::LogServicePost> posts = fake_.Posts();
+  ASSERT_EQ(1u, posts.size());
+  ASSERT_EQ(1u, posts[0].logs.size());
+  EXPECT_EQ(std::optional<std::string>("postedWithAddress"),
+            cloudsim::FindParam(posts[0].logs[0], "value"));
+  EXPECT_EQ(0u, log_.count("resolve"));
+}
+
 TEST_F(Routes, ExternalRecordsAreTrackQueriesOfTheWholeRecord) {
   auto config = meetingConfig(false);
   config->setLgxInfo(lgxInfo());
