@@ -321,6 +321,8 @@ TEST_F(WindowJourney, AHostsReceiverRegistersItsRoomChannelAndSendsItsRecords) {
   s.meetingDomain = "127.0.0.1:" + std::to_string(signalling_->port());
   QMSDKMeetingApiSettings::set(s);
   open("receiver");
+  // Joined: a hang-up before the media session stands is nobody's.
+  ASSERT_TRUE(until([&] { return !impl().contentView()->isHidden(); }));
   ASSERT_TRUE(until([&] { return service().meetingChannelConnected(); }));
   ASSERT_TRUE(until([&] {
     for (const cloudsim::MeetingMessage& m : signalling_->BareFrames())
