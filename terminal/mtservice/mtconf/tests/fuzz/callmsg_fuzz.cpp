@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz_call.h"
 #include "mtcall.h"
 #include "mtdss/mtdss.h"
 #include "mtmsg/mtmsg.h"
@@ -37,36 +38,13 @@ std::unique_ptr<google::protobuf::Message> NewBody(uint8_t byType) {
   }
 }
 
-CMtCall* Call() {
-  static CMtCall* s_pcCall = [] {
-    TNexInitParam p;
-    NexInitParamSetDefault(&p);
-    NexInitEx(&p);
-    InitMtMsgLib();
-    MtDssSetDisabled(1);
-    CMtCall* pc = CMtCall::GetInstance(nullptr);
-    pc->InitCall();
-    return pc;
-  }();
-  return s_pcCall;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  CMtCall* pcCall = Call();
-  std::vector<std::unique_ptr<google::protobuf::Message>> vecBodies;
+  CMtCall* pcCall = mtconffuzz::FuzzCall();
   CMtMsg cMsg;
-  size_t i = 1;
-  while (i + 2 <= size && vecBodies.size() < 6) {
-    std::unique_ptr<google::protobuf::Message> pBody = NewBody(data[i]);
-    const size_t n = std::min<size_t>(data[i + 1], size - i - 2);
-    pBody->ParseFromArray(data + i + 2, static_cast<int>(n));
-    cMsg.AddBody(pBody.get());
-    vecBodies.push_back(std::move(pBody));
-    i += 2 + n;
-  }
+  const auto vecBodies = mtconffuzz::ReadBodies(data, size, 6, NewBody, &cMsg);
   const uint8_t byPick = data[0];
   if (byPick < MT_CALL_NAME_NUM * 6) {
     cMsg.SetMsgId(CMtCall::Names()[byPick % MT_CALL_NAME_NUM]);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz_call.h"
 #include "mtcall.h"
 #include "mtchanmgr.h"
 #include "mtdss/mtdss.h"
@@ -53,39 +54,20 @@ std::unique_ptr<google::protobuf::Message> NewBody(uint8_t byType) {
   }
 }
 
-CMtCall* Call() {
-  static CMtCall* s_pcCall = [] {
-    TNexInitParam p;
-    NexInitParamSetDefault(&p);
-    NexInitEx(&p);
-    InitMtMsgLib();
-    MtDssSetDisabled(1);
-    std::map<u32, u32> mapNum;
-    for (u32 t = 0; t < 10; t++) mapNum[t] = 1;
-    CMtCall::SeedChanNumForTest(mapNum);
-    CMtCall* pc = CMtCall::GetInstance(nullptr);
-    pc->InitCall();
-    return pc;
-  }();
-  return s_pcCall;
+std::map<u32, u32> OneChannelOfEachType() {
+  std::map<u32, u32> mapNum;
+  for (u32 t = 0; t < 10; t++) mapNum[t] = 1;
+  return mapNum;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  CMtCall* pcCall = Call();
-  std::vector<std::unique_ptr<google::protobuf::Message>> vecBodies;
+  static CMtCall* const s_pcCall = mtconffuzz::FuzzCall(OneChannelOfEachType());
+  CMtCall* pcCall = s_pcCall;
   CMtMsg cMsg;
-  size_t i = 1;
-  while (i + 2 <= size && vecBodies.size() < 8) {
-    std::unique_ptr<google::protobuf::Message> pBody = NewBody(data[i]);
-    const size_t n = std::min<size_t>(data[i + 1], size - i - 2);
-    pBody->ParseFromArray(data + i + 2, static_cast<int>(n));
-    cMsg.AddBody(pBody.get());
-    vecBodies.push_back(std::move(pBody));
-    i += 2 + n;
-  }
+  const auto vecBodies = mtconffuzz::ReadBodies(data, size, 8, NewBody, &cMsg);
   const uint8_t byPick = data[0];
   if (byPick < kNameNum * 6) {
     cMsg.SetMsgId(kNames[byPick % kNameNum]);
