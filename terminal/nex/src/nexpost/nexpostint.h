@@ -122,6 +122,7 @@ class CNodePool {
   TNexNodeRec* m_ptNodes = nullptr;  // index 1..max, 0 unused
   TNexListenNode m_atListen[NEX_MAX_LISTEN_NODE + 1];
   u32 m_dwMaxNodes = 0;
+  u32 m_dwNodeRoom = 0;  // records allocated past index 0
   u32 m_dwMaxDispatch = 0;
   u32 m_dwLastNode = 0;
   u32 m_dwLastListen = 0;
