@@ -62,8 +62,12 @@ class BridgeE2ETest : public ::testing::Test {
     peer_.reset();
     if (VtxMt_IsBSInited()) VtxMt_BSUninitalize();
     // The modules InitMtApi created live for the process: gone with the test.
-    if (VtxMt_DiagnoseIsCreated() != 0) EXPECT_EQ(0u, VtxMt_DiagnoseDestoryInstance());
-    if (VtxMt_MGIsCreated() != 0) EXPECT_EQ(0u, VtxMt_MGDestoryInstance());
+    if (VtxMt_DiagnoseIsCreated() != 0) {
+      EXPECT_EQ(0u, VtxMt_DiagnoseDestoryInstance());
+    }
+    if (VtxMt_MGIsCreated() != 0) {
+      EXPECT_EQ(0u, VtxMt_MGDestoryInstance());
+    }
     // Nothing when the stack is not started.
     E().MtStop();
     Drain();
