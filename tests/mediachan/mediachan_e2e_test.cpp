@@ -181,7 +181,10 @@ TEST_F(MediaChanE2ETest, APointToPointCallRunsItsChannels) {
     EXPECT_EQ(mt::emChanConnected, ds.chan_info(t).one_chan_info(0).chan_state()) << t;
   }
 
-  // The camera: zoom in on terminal 3 with the own label.
+  // The camera: zoom in on terminal 3 with the own label. What the connected
+  // camera-control channel announced has reached the adapter before its
+  // record is cleared.
+  pa_->Settle();
   pa_->Clear();
   ASSERT_EQ(0u, MediaE2eZoom(1, 3, 1));
   ASSERT_TRUE(pa_->Wait("Ev_Mtpa_FeccMsg_Cmd")) << "no camera command";
