@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "redact/log_escape.h"
 #include "http_stack/httpstack.h"
 #include "http_stack/lohttp.h"
 #include "http_stack/lohttpinner.h"
@@ -306,10 +307,13 @@ std::string HeadersForLog(const char* headers, uint64_t length) {
     const size_t colon = line.find(':');
     if (colon != std::string::npos &&
         loStrCaseCmp(Trim(line.substr(0, colon)).c_str(), "Set-Cookie") == 0) {
-      out += line.substr(0, colon + 1) + "\r\n";  // cookie values are session secrets
+      out += redact::escapeForLog(line.substr(0, colon + 1)) + "\r\n";  // cookie values are session secrets
       continue;
     }
-    out += line;
+    // The server's bytes, one escaped line each.
+    std::string_view text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    out += redact::escapeForLog(text) + "\r\n";
   }
   return out;
 }
