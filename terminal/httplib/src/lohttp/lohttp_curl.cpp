@@ -320,6 +320,13 @@ std::string HeadersForLog(const char* headers, uint64_t length) {
 
 int LoHttpEventCallback(int result, int64_t status, const char* body, uint64_t bodyLen,
                         const char* headers, uint64_t headersLen, void* context) {
+  // A reply cut off in its body or that cannot be decoded is none, whatever
+  // status its head gave.
+  if (result != 0 || loHttpEndCause() != kLoHttpEndReply) {
+    if (status != 0) SdkLogPrintf("status %lld taken as no reply: %s \n", static_cast<long long>(status),
+                                  loHttpEndName(loHttpEndCause()));
+    status = 0;
+  }
   SdkLogPrintf("Received header:\n%s\r\n", HeadersForLog(headers, headersLen).c_str());
   SdkLogPrintf("Received data:\n%llu\r\n", static_cast<unsigned long long>(bodyLen));
   const uint64_t ticket = reinterpret_cast<uint64_t>(context);
