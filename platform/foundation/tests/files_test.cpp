@@ -75,13 +75,16 @@ TEST(ReadFileLimited, KernelFilesAreReadByWhatTheyHoldNotTheSizeTheyReport) {
         << r.path << " (reports " << st.st_size << " bytes): " << error;
     EXPECT_FALSE(out.empty()) << r.path;
     // /proc/self/stat changes from read to read; the others do not.
-    if (std::string(r.path) != "/proc/self/stat") EXPECT_EQ(out, expected) << r.path;
+    if (std::string(r.path) != "/proc/self/stat") {
+      EXPECT_EQ(out, expected) << r.path;
+    }
     read++;
   }
   if (read == 0) GTEST_SKIP() << "neither /sys nor /proc is mounted here";
   std::string out;
-  if (access("/proc/self/maps", R_OK) == 0)
+  if (access("/proc/self/maps", R_OK) == 0) {
     EXPECT_EQ(readFileLimited("/proc/self/maps", 16, &out), FileStatus::kTooLarge);
+  }
 }
 
 }  // namespace

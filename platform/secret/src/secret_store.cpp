@@ -112,11 +112,9 @@ Result run(const std::function<void(GCancellable*, GAsyncReadyCallback, gpointer
   g_object_unref(w.result);
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
-  bool ended;
   {
     std::lock_guard<std::mutex> lock(c.mutex);
     c.live.erase(w.cancellable);
-    ended = c.ended;
   }
   const bool cancelled = g_cancellable_is_cancelled(w.cancellable);
   g_object_unref(w.cancellable);

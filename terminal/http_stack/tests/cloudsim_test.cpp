@@ -907,7 +907,9 @@ TEST_F(Client, NothingReachesStandardErrorItAllGoesToTheLog) {
   EXPECT_TRUE(dropped);
   const off_t size = lseek(file, 0, SEEK_END);
   std::string written(static_cast<size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) EXPECT_EQ(pread(file, &written[0], written.size(), 0), size);
+  if (size > 0) {
+    EXPECT_EQ(pread(file, &written[0], written.size(), 0), size);
+  }
   close(file);
   EXPECT_EQ("", written);
   std::lock_guard<std::mutex> lock(s_mutex);

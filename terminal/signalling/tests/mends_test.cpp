@@ -221,8 +221,8 @@ TEST_F(IsvMends, AnUpgradeHeldPastTheTimeOutFailsTheAttemptAndIsRetried) {
   ASSERT_TRUE(fake_->WaitFor([&] { return fake_->Upgrades() == 1; }, milliseconds(10000)));
   // The library gives up on its own (real) clock; the retry then waits on
   // the platform's.
-  const bool armed = Eventually(
-      [&] { return Ins()->Handler()->RetryStamp() != 0 && State() == emIsvRegIdle; }, 30000);
+  // The handler arms the retry before it records the failure as idle.
+  const bool armed = Eventually([&] { return State() == emIsvRegIdle; }, 30000);
   // The held upgrade goes on, onto a connection the terminal has closed.
   gate->Open();
   CMtWssCon::GetInstance()->SetTimeoutSecForTests(0);

@@ -216,10 +216,9 @@ int CWSSClient::OnClientEvent(lws* pWsi, int nReason, void* pIn, size_t) {
       return 0;
     }
     case LWS_CALLBACK_CLOSED_CLIENT_HTTP:
-    case LWS_CALLBACK_WSI_DESTROY:
       // The library ends a handshake it timed out (a server that holds the
-      // upgrade) with these and no connection error: still the attempt's
-      // one outcome.
+      // upgrade) with this and no connection error: still the attempt's one
+      // outcome.
       if (pcCtx != nullptr) pcCtx->EraseLive(pWsi);
       if (!bOurs || m_eAttempt != EAttempt::kConnecting) return 0;
       lwsl_err("CWSSClient::connect the handshake ended without an answer\n");

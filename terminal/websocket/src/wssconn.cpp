@@ -311,7 +311,6 @@ int CWSSConn::Callback(lws* pWsi, int nReason, void* pUser, void* pIn, size_t nL
   // set-up, vhost events) carry something else or nothing.
   switch (nReason) {
     case LWS_CALLBACK_CLOSED_CLIENT_HTTP:
-    case LWS_CALLBACK_WSI_DESTROY:
       if (pcCtx->IsServer()) return 0;
       break;
     case LWS_CALLBACK_ESTABLISHED:
@@ -377,7 +376,6 @@ int CWSSConn::Callback(lws* pWsi, int nReason, void* pUser, void* pIn, size_t nL
     case LWS_CALLBACK_CLIENT_ESTABLISHED:
     case LWS_CALLBACK_CLIENT_CLOSED:
     case LWS_CALLBACK_CLOSED_CLIENT_HTTP:
-    case LWS_CALLBACK_WSI_DESTROY:
       return pc->OnClientEvent(pWsi, nReason, pIn, nLen);
     case LWS_CALLBACK_CLOSED:
       lwsl_notice("LWS_CALLBACK_CLOSED %s:%d\n", pc->m_strPeerAddr.c_str(), pc->m_wPeerPort);
