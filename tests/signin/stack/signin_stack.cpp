@@ -133,6 +133,7 @@ bool SigninStack::Start(std::string* why) {
   po.accounts = accounts_;
   po.user = account_.user;
   po.password = account_.password;
+  po.hang_up_after_challenge = platform_hangs_up_;
   platform_.reset(new cloudsim::PlatformFake(ca_.get(), po));
   cloudsim::SignallingOptions so;
   so.accounts = accounts_;

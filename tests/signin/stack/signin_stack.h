@@ -59,6 +59,9 @@ class SigninStack {
   // Before Start: the scheme word of the access point's challenges
   // ("Digest" unless set).
   void SetApsChallengeWord(const std::string& word) { aps_challenge_word_ = word; }
+  // Before Start: the platform drops the connection of each digest
+  // challenge at the signed request that follows on it, unanswered.
+  void SetPlatformHangsUpAfterChallenge(bool on) { platform_hangs_up_ = on; }
   // Before Start: how the stack comes up, through a caller of MtSysStart
   // (StartStack unless set); 0 when every step started.
   void SetStart(std::function<int(nex::ManualClock&)> start) { start_ = std::move(start); }
@@ -113,6 +116,7 @@ class SigninStack {
  private:
   TestAccount account_;
   std::string aps_challenge_word_ = "Digest";
+  bool platform_hangs_up_ = false;
   std::function<int(nex::ManualClock&)> start_;
   std::unique_ptr<nimbotest::TempDir> root_;
   std::unique_ptr<cloudsim::TestCa> ca_;
