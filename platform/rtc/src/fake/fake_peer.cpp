@@ -232,15 +232,19 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
   }
 
   int SetLocalDescription(const std::string& text, int type, std::function<void(bool)> done) {
-    Rec("SetLocalDescription", {text, std::to_string(type)});
     const bool valid = sdp::LooksLikeSdp(text);
     auto self = shared_from_this();
     if (!Automatic()) {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (valid) local_ = text;
-      pending_.push_back(std::move(done));
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (valid) local_ = text;
+        pending_.push_back(std::move(done));
+      }
+      // Recorded once it is pending: a test that saw the call finishes it next.
+      Rec("SetLocalDescription", {text, std::to_string(type)});
       return valid ? 0 : -1;
     }
+    Rec("SetLocalDescription", {text, std::to_string(type)});
     if (!valid) {
       thread_.Post([self, done] {
         if (!self->released_.load() && done) done(false);
