@@ -6,7 +6,8 @@
 // (NIMBO_APS_HOST, NIMBO_APS_PORT, NIMBO_CA_FILE), and quits on SIGINT or
 // SIGTERM as from its menu, stopping the stack. Standard output carries its
 // own lines for the person who started it; the stack's traces go to the log
-// folder (NIMBO_LOG_STDOUT).
+// folder (NIMBO_LOG_STDOUT). "--version" prints the program's name and
+// version string and starts nothing.
 //
 // Only the thread that waits for the stop signals blocks them. A mask set
 // for the whole process would reach every program its threads start (the
@@ -198,6 +199,10 @@ void ChooseWindowSystem() {
 int main(int argc, char** argv) {
   // Line by line, so a reader of a pipe sees each line as it is printed.
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+    printf("%s %s\n", kProgram, appVersionString().c_str());
+    return 0;
+  }
 
   const shell::EnvLookup env = shell::ProcessEnv();
   const shell::StackRoots roots = shell::GetStackRoots(env);
