@@ -151,35 +151,6 @@ function(nimbo_exports target list)
   endif()
 endfunction()
 
-# Fails the configure when a shared library of the tree links a static one
-# (other than one its DELIVERABLE EMBEDS): the static library's objects, and
-# with them its state, would exist once inside the shared library and once
-# more in every program that links the static library beside it.
-function(nimbo_check_shared_links)
-  get_property(_libs GLOBAL PROPERTY NIMBO_LIBRARIES)
-  set(_bad "")
-  foreach(lib IN LISTS _libs)
-    get_target_property(_type ${lib} TYPE)
-    if(NOT _type STREQUAL "SHARED_LIBRARY")
-      continue()
-    endif()
-    get_property(_embeds TARGET ${lib} PROPERTY NIMBO_EMBEDS)
-    nimbo_direct_links(${lib} _deps)
-    foreach(dep IN LISTS _deps)
-      get_target_property(_dt ${dep} TYPE)
-      get_property(_tree TARGET ${dep} PROPERTY NIMBO_LAYER SET)
-      if(_tree AND _dt STREQUAL "STATIC_LIBRARY" AND NOT dep IN_LIST _embeds)
-        get_property(_f1 TARGET ${lib} PROPERTY NIMBO_FOLDER)
-        get_property(_f2 TARGET ${dep} PROPERTY NIMBO_FOLDER)
-        string(APPEND _bad "\n  ${lib} (${_f1}) links ${dep} (${_f2}): declare ${dep} SHARED")
-      endif()
-    endforeach()
-  endforeach()
-  if(_bad)
-    message(FATAL_ERROR "A shared library links a static one of the tree, which would exist twice in a process:${_bad}")
-  endif()
-endfunction()
-
 # nimbo_add_test(<name> SOURCES <files...> LIBS <libs...> [LABELS <labels...>] [TIMEOUT <s>]
 #                [INCLUDES <dirs...>] [DEFINITIONS <defs...>] [DEPENDS <targets...>]
 #                [PROPERTIES <prop> <value>...] [NO_UNITY])
@@ -295,9 +266,7 @@ endfunction()
 #                                   (hidden visibility); its folder installs its
 #                                   headers and pkg-config file
 #                                   A shared library links no static library of the
-#                                   tree (the configure stops): that one's objects
-#                                   would be copied into it and again into each
-#                                   program that links both
+#                                   tree (nimbo_check_layers stops the configure)
 #   SOURCES <files...>              implementation (src/ is a private include dir,
 #                                   include/ the public one, when they exist)
 #   PARTS <parts...>                or: the library is made of the parts declared
@@ -681,24 +650,40 @@ function(nimbo_direct_links target out)
 endfunction()
 
 # Fails the configure when a library declared with nimbo_library links one that
-# stands in a later (upper) folder of NIMBO_DIRS.
+# stands in a later (upper) folder of NIMBO_DIRS, and when a shared library
+# links a static one of the tree (other than one its DELIVERABLE EMBEDS): the
+# static library's objects, and with them its state, would exist once inside
+# the shared library and once more in every program that links it beside.
 function(nimbo_check_layers)
   get_property(_libs GLOBAL PROPERTY NIMBO_LIBRARIES)
   set(_bad "")
+  set(_twice "")
   foreach(lib IN LISTS _libs)
     get_property(_layer TARGET ${lib} PROPERTY NIMBO_LAYER)
+    get_target_property(_type ${lib} TYPE)
+    get_property(_embeds TARGET ${lib} PROPERTY NIMBO_EMBEDS)
     nimbo_direct_links(${lib} _deps)
     foreach(dep IN LISTS _deps)
       get_property(_dl TARGET ${dep} PROPERTY NIMBO_LAYER)
-      if(NOT "${_dl}" STREQUAL "" AND _dl GREATER _layer)
-        get_property(_f1 TARGET ${lib} PROPERTY NIMBO_FOLDER)
-        get_property(_f2 TARGET ${dep} PROPERTY NIMBO_FOLDER)
+      if("${_dl}" STREQUAL "")
+        continue()
+      endif()
+      get_property(_f1 TARGET ${lib} PROPERTY NIMBO_FOLDER)
+      get_property(_f2 TARGET ${dep} PROPERTY NIMBO_FOLDER)
+      if(_dl GREATER _layer)
         string(APPEND _bad "\n  ${lib} (${_f1}) links ${dep} (${_f2}), which stands above it")
+      endif()
+      get_target_property(_dt ${dep} TYPE)
+      if(_type STREQUAL "SHARED_LIBRARY" AND _dt STREQUAL "STATIC_LIBRARY" AND NOT dep IN_LIST _embeds)
+        string(APPEND _twice "\n  ${lib} (${_f1}) links ${dep} (${_f2}): declare ${dep} SHARED")
       endif()
     endforeach()
   endforeach()
   if(_bad)
     message(FATAL_ERROR "Layer order broken:${_bad}")
+  endif()
+  if(_twice)
+    message(FATAL_ERROR "A shared library links a static one of the tree, which would exist twice in a process:${_twice}")
   endif()
 endfunction()
 
@@ -720,7 +705,6 @@ macro(nimbo_add_folders)
     math(EXPR NIMBO_CURRENT_LAYER "${NIMBO_CURRENT_LAYER} + 1")
   endforeach()
   nimbo_check_layers()
-  nimbo_check_shared_links()
   nimbo_check_test_only_links(${ARGN})
   nimbo_setup_test_pch()
 endmacro()

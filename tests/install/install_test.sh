@@ -162,6 +162,11 @@ host_journey() {
   done
 
   mkdir -p "$work/home"
+  # Under the address checker WebEngine's own sized deletes and leaks are
+  # left out, as in the web view's tests (the example has no hook for them).
+  if [ -n "$sanflags" ]; then
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}new_delete_type_mismatch=0:detect_leaks=0"
+  fi
   local out=$work/host.out
   local rc=0
   (cd "$work" && env -u LD_LIBRARY_PATH HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" \
@@ -174,8 +179,8 @@ host_journey() {
     NIMBO_IT_MONITOR_URL="${got[it_monitor_url]}" NIMBO_IT_MONITOR_SALT="${got[it_monitor_salt]}" \
     timeout 240 "$work/host-build/host" "${got[meeting_uuid]}" "${got[member_uuid]}" \
       "${got[meeting_token]}" "${got[meeting_domain]}") >"$out" 2>"$work/host.err" || rc=$?
-  if [ "$rc" != 0 ] || ! grep -qx joined "$out" || ! grep -q "^member [^ ]" "$out" ||
-     ! grep -qx left "$out"; then
+  if [ "$rc" != 0 ] || ! grep -qx joined "$out" ||
+     ! grep -qE "^member [0-9a-f-]{36} [^ ]+ event [0-8]$" "$out" || ! grep -qx left "$out"; then
     echo "--- host (exit $rc):"; cat "$out"; echo "--- host's errors:"; tail -50 "$work/host.err"
     fail "the host did not join, read a member and leave"
   fi
