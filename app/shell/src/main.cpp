@@ -8,6 +8,8 @@
 // own lines for the person who started it; the stack's traces go to the log
 // folder (NIMBO_LOG_STDOUT). Without a session bus but with an X display it
 // runs one of its own for the password store, ended when it exits.
+// "--version" prints the program's name and version string and starts
+// nothing.
 //
 // Only the thread that waits for the stop signals blocks them. A mask set
 // for the whole process would reach every program its threads start (the
@@ -203,6 +205,10 @@ void ChooseWindowSystem() {
 int main(int argc, char** argv) {
   // Line by line, so a reader of a pipe sees each line as it is printed.
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+    printf("%s %s\n", kProgram, appVersionString().c_str());
+    return 0;
+  }
   // First, while no thread runs: it may set the environment.
   std::string busReason;
   switch (secret::provideSessionBus(&busReason)) {

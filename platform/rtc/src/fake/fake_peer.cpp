@@ -240,6 +240,7 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
         if (valid) local_ = text;
         pending_.push_back(std::move(done));
       }
+      // Recorded once it is pending: a test that saw the call finishes it next.
       Rec("SetLocalDescription", {text, std::to_string(type)});
       return valid ? 0 : -1;
     }
