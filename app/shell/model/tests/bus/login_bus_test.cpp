@@ -390,9 +390,12 @@ TEST_F(LoginBus, LosingTheNetworkWithThePanelInFrontSignsOutAndItsReturnSignsInA
   modules_.answerCsv = false;
   loop_.advance(LoginModel::kReloginDelay - std::chrono::milliseconds(1));
   EXPECT_EQ(Model().loginState(), kLoginStateLoggingOut);
+  const size_t before = blocks_.calls.size();
   loop_.advance(std::chrono::milliseconds(1));
   EXPECT_EQ(Model().loginState(), kLoginStateLoggingIn);
-  EXPECT_EQ(blocks_.calls.back(), "state 1");
+  // The sign-in it starts may already be answering on the stack's threads.
+  ASSERT_GT(blocks_.calls.size(), before);
+  EXPECT_EQ(blocks_.calls[before], "state 1");
   EXPECT_EQ(log_.Count("LoginModel reachabilityChanged currentStatus:0"), 1u);
   EXPECT_EQ(log_.Count("LoginModel reachabilityChanged currentStatus:1"), 1u);
 }
