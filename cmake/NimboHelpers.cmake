@@ -190,7 +190,9 @@ function(nimbo_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    # The tests run the fake media backend unless they choose another; the
+    # meeting library's entries choose webrtcbin when nothing is chosen.
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT NIMBO_RTC_BACKEND=fake LABELS "${T_LABELS}")
 endfunction()
 
 # nimbo_test_helper(<name> SHARED|PROGRAM|STATIC SOURCES <files...> [LIBS <targets...>]

@@ -4,6 +4,7 @@
 #include <QenMeetingUISDK/QenMeetingUISDK.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +115,25 @@ TEST(EntryInput, MissingOrMistypedCredentialsGetTheirErrorAndOpenNothing) {
     EXPECT_EQ(entry.meetingWindow(), nullptr);
     EXPECT_EQ(entry.delegate(), host);
   }
+}
+
+// A host that chose no media backend gets the program's real one; a choice
+// it made stays.
+TEST(EntryMedia, TheEntryChoosesWebrtcbinOnlyWhenTheProcessChoseNoBackend) {
+  const char* before = getenv("NIMBO_RTC_BACKEND");
+  const std::string kept = before != nullptr ? before : "";
+  for (const char* chosen : {"", "fake"}) {
+    SCOPED_TRACE(chosen);
+    if (*chosen == '\0') {
+      unsetenv("NIMBO_RTC_BACKEND");
+    } else {
+      setenv("NIMBO_RTC_BACKEND", chosen, 1);
+    }
+    QMUISDKMeetingMainWindow entry(nullptr, nullptr, std::make_shared<Host>());
+    ASSERT_NE(getenv("NIMBO_RTC_BACKEND"), nullptr);
+    EXPECT_STREQ(getenv("NIMBO_RTC_BACKEND"), *chosen == '\0' ? "gst" : chosen);
+  }
+  setenv("NIMBO_RTC_BACKEND", kept.c_str(), 1);
 }
 
 }  // namespace

@@ -79,6 +79,12 @@ program_checks() {
   done < <(resolved "$prefix/lib/libLorisAI.so")
   [[ $'\n'$(resolved "$prefix/lib/libQenMeetingUISDK.so") == *$'\n'"libnimbo_uikit.so $prefix/lib/"* ]] ||
     fail "libQenMeetingUISDK.so does not load the installed window kit"
+  # A host's meetings have real media: the webrtcbin backend of the install
+  # and GStreamer's webrtc library of the system.
+  [[ $'\n'$(resolved "$prefix/lib/libQenMeetingUISDK.so") == *$'\n'"libnimbo_rtc_gst.so $prefix/lib/"* ]] ||
+    fail "libQenMeetingUISDK.so does not load the installed webrtcbin backend"
+  [[ $(resolved "$prefix/lib/libQenMeetingUISDK.so") == *"libgstwebrtc-1.0.so"* ]] ||
+    fail "libQenMeetingUISDK.so does not load GStreamer's webrtc library"
 
   # The version, from the install folder with nothing of the build around.
   local version

@@ -61,15 +61,12 @@ constexpr char kProgram[] = "Nimbo_Qen_Mac";
 // Real media on GStreamer unless the setting names another backend; the
 // test build keeps the deterministic fake its journeys are written for.
 void ChooseRtcBackend() {
-  corvid::gst::InstallGstBackend();
 #ifdef NIMBO_TEST_DRIVE
   const char* fallback = "fake";
 #else
   const char* fallback = corvid::gst::kGstBackendName;
 #endif
-  const char* set = getenv(corvid::kBackendSetting);
-  if (set == nullptr || set[0] == '\0') setenv(corvid::kBackendSetting, fallback, 1);
-  printf("media: RTC backend %s\n", getenv(corvid::kBackendSetting));
+  printf("media: RTC backend %s\n", corvid::gst::UseBackendUnlessChosen(fallback));
 }
 
 sigset_t StopSignals() {

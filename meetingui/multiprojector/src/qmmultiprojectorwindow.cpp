@@ -20,6 +20,7 @@
 #include "qmviews/qmtoastmanager.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviews/qmwindowmanager.h"
+#include "rtcgst/gst_backend.h"
 
 namespace {
 
@@ -465,10 +466,23 @@ bool QMMultiProjectorWindowControllerImpl::windowShouldClose() {
 
 // ---- The exported entry.
 
+namespace {
+
+// A host's projection has real media unless the process chose a backend;
+// chosen before the controller makes its media.
+std::unique_ptr<QMMultiProjectorWindowControllerImpl> MakeControllerImpl(
+    const std::optional<std::string>& uuid, const std::optional<std::string>& clientMode, bool withAudio,
+    const std::optional<std::string>& projectId) {
+  corvid::gst::UseBackendUnlessChosen(corvid::gst::kGstBackendName);
+  return std::make_unique<QMMultiProjectorWindowControllerImpl>(uuid, clientMode, withAudio, projectId);
+}
+
+}  // namespace
+
 QMMultiProjectorWindowController::QMMultiProjectorWindowController(
     const std::optional<std::string>& nibName, const std::optional<std::string>& uuid,
     const std::optional<std::string>& clientMode, bool withAudio, const std::optional<std::string>& projectId)
-    : impl_(std::make_unique<QMMultiProjectorWindowControllerImpl>(uuid, clientMode, withAudio, projectId)) {
+    : impl_(MakeControllerImpl(uuid, clientMode, withAudio, projectId)) {
   (void)nibName;
 }
 

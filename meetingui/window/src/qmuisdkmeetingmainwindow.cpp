@@ -4,6 +4,7 @@
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 #include "qmwindow/qmuisdkmeetingwindow.h"
+#include "rtcgst/gst_backend.h"
 
 const double QenMeetingUISDKVersionNumber = 1.0;
 const unsigned char QenMeetingUISDKVersionString[] =
@@ -27,6 +28,8 @@ QMUISDKMeetingMainWindow::QMUISDKMeetingMainWindow(
     : meetingConfig_(std::make_shared<QMSDKMeetingConfigInternal>(meetingConfig)),
       guiConfig_(std::make_shared<QMUISDKGuiConfigInternal>(uiConfig)),
       delegate_(std::move(delegate)) {
+  // A host's meeting has real media unless the process chose a backend.
+  corvid::gst::UseBackendUnlessChosen(corvid::gst::kGstBackendName);
   meetingConfig_->setMeetingCode(guiConfig_->meetingCode());
 }
 

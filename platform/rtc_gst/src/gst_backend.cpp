@@ -300,5 +300,16 @@ backend::Backend& TheBackend() {
 
 void InstallGstBackend() { backend::Register(kGstBackendName, &TheBackend); }
 
+const char* UseBackendUnlessChosen(const char* fallback) {
+  InstallGstBackend();
+  // The environment is the setting's one store; a process chooses before its
+  // threads read it (the first entry or main), so setenv is not racing.
+  static std::mutex mu;
+  std::lock_guard<std::mutex> lock(mu);
+  const char* set = getenv(kBackendSetting);
+  if (set == nullptr || set[0] == '\0') setenv(kBackendSetting, fallback, 1);
+  return getenv(kBackendSetting);
+}
+
 }  // namespace gst
 }  // namespace corvid

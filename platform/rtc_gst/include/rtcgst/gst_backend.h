@@ -34,6 +34,12 @@ constexpr const char kTestMicrophoneId[] = "audiotestsrc";
 // Adds the backend to the surface's table; later calls do nothing.
 void InstallGstBackend();
 
+// Installs the backend and, when the process has not chosen one
+// (kBackendSetting unset or empty), chooses `fallback`. Returns the backend
+// chosen. The program and the meeting library's entries call it, so that a
+// host gets real media as the program does unless it asks for another.
+const char* UseBackendUnlessChosen(const char* fallback);
+
 }  // namespace gst
 }  // namespace corvid
 
