@@ -10,6 +10,8 @@
 
 #include "uikit/application.h"
 #include "uikit/controls.h"
+#include "uikit/desktop.h"
+#include "uikit/text_field.h"
 #include "uikit/view_controller.h"
 #include "uikittest/kit_test.h"
 
@@ -152,6 +154,83 @@ TEST(Window, ShowsTheApplicationsMainMenu) {
   w.setShowsMainMenu(false);
   EXPECT_EQ(w.findChild<QMenuBar*>(), nullptr);
   app->setMainMenu({});
+}
+
+}  // namespace
+
+namespace {
+
+// Without a window manager no title bar is drawn: the kit's close control
+// stands in for its close button, where the window has one.
+TEST(Window, WithoutAWindowManagerItsOwnCloseControlClosesIt) {
+  if (uikit::hasWindowManager()) GTEST_SKIP() << "a window manager draws the title bars here";
+  struct Case {
+    const char* name;
+    bool hideClose;
+    bool borderless;
+    bool control;
+  };
+  const Case cases[] = {
+      {"a plain window", false, false, true},
+      {"its close button hidden", true, false, false},
+      {"borderless", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uikittest::KitRunLoop loop;
+    View content;
+    content.resize(320, 200);
+    // Content filling the window, added before and after: the control stays on top.
+    Window w(Size{320, 200});
+    auto* backdrop = new View(&w);
+    backdrop->setGeometry(0, 0, 320, 200);
+    backdrop->setBackgroundColor(Color::white());
+    if (c.hideClose) w.setTitleBarButtonHidden(TitleBarButton::kClose, true);
+    w.setBorderless(c.borderless);
+    w.makeKeyAndOrderFront();
+    auto* later = new View(&w);
+    later->setGeometry(0, 0, 320, 200);
+    later->show();
+    loop.runUntilIdle();
+    int closes = 0;
+    w.setWillCloseHandler([&] { closes++; });
+    QWidget* control = w.closeControl();
+    ASSERT_EQ(control != nullptr, c.control);
+    if (control == nullptr) continue;
+    EXPECT_TRUE(control->isVisible());
+    // In the top right corner, inside the window, and nothing covers it.
+    EXPECT_GT(control->x(), 320 - 40);
+    EXPECT_LT(control->y(), 12);
+    EXPECT_EQ(w.childAt(control->geometry().center()), control);
+    uikittest::saveScreenshot(&w, uikittest::screenshotName("window-kit-close-control"));
+    uikittest::click(control);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(closes, 1);
+  }
+}
+
+TEST(Window, EscapeClosesAWindowThatAsksForIt) {
+  for (bool closes : {false, true}) {
+    SCOPED_TRACE(closes ? "closes on Escape" : "stays");
+    uikittest::KitRunLoop loop;
+    Window w(Size{300, 160});
+    auto* field = new TextField(&w);
+    field->setGeometry(20, 20, 200, 28);
+    w.setClosesOnEscape(closes);
+    w.makeKeyAndOrderFront();
+    loop.runUntilIdle();
+    int closed = 0;
+    w.setWillCloseHandler([&] { closed++; });
+    uikittest::typeText(field, "ab");
+    uikittest::pressKey(field, Qt::Key_Escape);
+    EXPECT_EQ(w.isVisible(), !closes);
+    EXPECT_EQ(closed, closes ? 1 : 0);
+    // Another key closes nothing.
+    if (!closes) {
+      uikittest::pressKey(field, Qt::Key_Return);
+      EXPECT_TRUE(w.isVisible());
+    }
+  }
 }
 
 }  // namespace

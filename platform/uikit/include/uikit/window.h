@@ -8,11 +8,19 @@
 // hints). A window movable by its background follows a drag that starts on
 // its background or a plain View rather than a control.
 //
+// Without a window manager (desktop.h) nothing draws a title bar: a window
+// with a title bar whose close button is not hidden then shows the kit's own
+// close control in its top right corner, above its content. Without a
+// compositor a transparent window is cut to what its views draw (the
+// pixels at least half opaque), unless its owner set a mask of its own.
+// A window that closes on Escape closes when Escape reaches it unused.
+//
 // REQUIRES: the main thread for everything.
 #ifndef UIKIT_WINDOW_H
 #define UIKIT_WINDOW_H
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -85,9 +93,21 @@ class Window : public QWidget {
   // Called when the window is closed (by the user or by close()).
   void setWillCloseHandler(std::function<void()> handler) { willClose_ = std::move(handler); }
 
+  // Escape pressed in the window (and not taken by a view in it) closes it,
+  // as the window manager's close does. Off by default.
+  void setClosesOnEscape(bool closes) { closesOnEscape_ = closes; }
+  bool closesOnEscape() const { return closesOnEscape_; }
+
+  // The kit's close control while it is shown, else null.
+  QWidget* closeControl() const;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   friend class BackgroundDrag;
@@ -97,6 +117,12 @@ class Window : public QWidget {
   void applyFlags();
   // The sheet shown on top, or null.
   QDialog* frontSheet();
+  // The kit's close control shown, placed and on top, or hidden.
+  void updateCloseControl();
+  // The shape of a transparent window without a compositor, on the next
+  // turn of the event loop.
+  void scheduleShape();
+  void updateShape();
 
   QVBoxLayout* layout_;
   QMenuBar* menuBar_ = nullptr;
@@ -112,6 +138,11 @@ class Window : public QWidget {
   Color background_ = Color::white();
   std::function<void()> willClose_;
   std::vector<QPointer<QDialog>> sheets_;
+  bool closesOnEscape_ = false;
+  QWidget* closeControl_ = nullptr;
+  bool shapeScheduled_ = false;
+  // The mask the kit set for the transparency, to tell it from an owner's.
+  QRegion kitMask_;
 };
 
 // The window that widget is in, when it is one of the kit's.
