@@ -431,6 +431,9 @@ void QMViewMemberViewController::setSubViewsHidden() {
 void QMViewMemberViewController::showCaptionView() {
   setBackgroundTransparent(true);
   if (!captionView->isHidden()) return;
+  // One pane at a time: the chat gives its place back first, so the one
+  // remembered view stays the panel's own content.
+  if (!webChatView->isHidden()) hiddenWebChatView();
   remember(videoListView->isHidden() ? static_cast<QWidget*>(searchView)
                                      : static_cast<QWidget*>(videoListView));
   captionView->show();
@@ -438,6 +441,12 @@ void QMViewMemberViewController::showCaptionView() {
 }
 
 void QMViewMemberViewController::showWebChatView() {
+  // The chat button opens the chat and, pressed again, closes it.
+  if (!webChatView->isHidden()) {
+    hiddenWebChatView();
+    return;
+  }
+  if (!captionView->isHidden()) hiddenCaptionView();
   setSubViewsHidden();
   setBackgroundTransparent(true);
   remember(videoListView);
