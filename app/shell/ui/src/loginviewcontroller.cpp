@@ -73,7 +73,8 @@ void LoginViewController::loadView() {
   root->resize(kWidth, 600);
 
   settingButton = shellstyle::LinkButton("设置", root);
-  settingButton->setFrame(Rect{kWidth - 70, 12, 56, 26});
+  // Clear of the close control the kit draws without a window manager.
+  settingButton->setFrame(Rect{kWidth - 96, 12, 56, 26});
   settingButton->setAction([this] { settingButtonClicked(); });
 
   loginImageView = new uikit::ImageView(root);
