@@ -646,13 +646,29 @@ TEST_F(MeetingWindowTest, FullScreenCarriesThePanelsHidesTheHubAndReturnsToTheWi
   EXPECT_EQ("closed", strip());
   EXPECT_EQ("conf_big_view_full_screen_normal", imageNameOf(big->fullScreenButton));
   EXPECT_EQ(QMViewsText("FULLSCREEN_TIPS"), big->fullScreenButton->toolTip().toStdString());
+  // It stays on the screen: where that frame does not fit, its top left
+  // corner, title bar and close dots included, is on the screen.
   uikit::Window* w = window_->window();
   const QRect screen = w->screen()->geometry();
+  const QRect usable = w->screen()->availableGeometry();
   uikit::Rect expected = uikit::rectFromBottomLeft(
       QMMeetingLayoutViewController::kWindowAfterFullScreen, screen.height());
-  EXPECT_EQ(QRect(expected.x + screen.x(), expected.y + screen.y(), expected.width,
-                  expected.height),
-            w->geometry());
+  const QRect partFrame(expected.x + screen.x(), expected.y + screen.y(), expected.width,
+                        expected.height);
+  EXPECT_EQ(w->size(), partFrame.size());
+  if (usable.contains(partFrame)) {
+    EXPECT_EQ(partFrame, w->geometry());
+  } else {
+    EXPECT_TRUE(usable.contains(w->geometry().topLeft())) << w->geometry().x() << "," << w->geometry().y();
+    EXPECT_TRUE(usable.contains(w->geometry().topLeft() + QPoint(80, 40)));
+  }
+  // No line of the windowed layout crosses the video in full screen.
+  layout_->fullscreenButtonPressed();
+  loop_.runUntilIdle();
+  EXPECT_TRUE(layout_->middleLine->isHidden());
+  layout_->fullscreenButtonPressed();
+  loop_.runUntilIdle();
+  EXPECT_FALSE(layout_->middleLine->isHidden());
   // Late: the panel's hide after the user already left only closes the
   // strip, and the chat page in the window changes nothing of full screen.
   layout_->hiddenMemberList();
