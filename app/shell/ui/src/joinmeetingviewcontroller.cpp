@@ -312,7 +312,7 @@ void JoinMeetingViewController::joinMeetingFailed(uint64_t code) {
         ShellLog("JoinMeetingViewController: a wrong-password answer with no password sheet up");
       }
       return;
-    case kNoMeeting:
+    case kTooManyTries:
       dismissPasswordSheet();
       showMeetingErrorLabelWithString(MeetingErrorText(code));
       return;

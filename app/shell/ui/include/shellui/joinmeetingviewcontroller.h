@@ -38,7 +38,7 @@ class JoinMeetingViewController : public NimboQenViewController,
   static constexpr size_t kMaxNumberCharacters = 15;
   static constexpr uint64_t kNeedPassword = 30337;
   static constexpr uint64_t kWrongPassword = 30327;
-  static constexpr uint64_t kNoMeeting = 30336;
+  static constexpr uint64_t kTooManyTries = 30336;
 
   JoinMeetingViewController();
   ~JoinMeetingViewController() override;
