@@ -421,6 +421,8 @@ nlohmann::json JoinMeetingViewController::meetingConfig(const QenJoinMeetingData
   m[QMUISDKMeetingConfigUserId] = data.userID;
   m[QMUISDKMeetingConfigMuteAudio] = microphoneButton->state() == uikit::ControlState::kOn ? 0 : 1;
   m[QMUISDKMeetingConfigMuteVideo] = cameraButton->state() == uikit::ControlState::kOn ? 0 : 1;
+  // The meeting speaks the program's own language, as its other windows do.
+  m[QMUISDKMeetingConfigLanguage] = kInterfaceLanguage;
   return m;
 }
 
@@ -439,6 +441,7 @@ void JoinMeetingViewController::joinMeeting(const QenJoinMeetingData& data) {
       {"QMUISDKMeetingConfigUserId", QMUISDKMeetingConfigUserId},
       {"QMUISDKMeetingConfigMuteAudio", QMUISDKMeetingConfigMuteAudio},
       {"QMUISDKMeetingConfigMuteVideo", QMUISDKMeetingConfigMuteVideo},
+      {"QMUISDKMeetingConfigLanguage", QMUISDKMeetingConfigLanguage},
   };
   for (const auto& [name, key] : kLogged) {
     const nlohmann::json& v = meeting.at(key);

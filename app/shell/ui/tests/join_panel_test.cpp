@@ -360,7 +360,9 @@ TEST_F(JoinPanel, TheMeetingEntryCarriesTheTwoDictionariesAndFollowsTheLibrary) 
   EXPECT_EQ(ui.at(QMUISDKGuiConfigMeetingCode), "05129000001");
   EXPECT_EQ(ui.at(QMUISDKGuiConfigMeetingTopic), "周会");
   const nlohmann::json m = vc->meetingConfig(d);
-  EXPECT_EQ(m.size(), 9u);
+  EXPECT_EQ(m.size(), 10u);
+  // The program's own language, for the meeting's windows.
+  EXPECT_EQ(m.at(QMUISDKMeetingConfigLanguage), "zh-Hans");
   EXPECT_EQ(m.at(QMUISDKMeetingConfigMuteAudio), 1);
   EXPECT_EQ(m.at(QMUISDKMeetingConfigMuteVideo), 0);
   EXPECT_EQ(m.at(QMUISDKMeetingConfigUserId), "");

@@ -39,6 +39,8 @@ class JoinMeetingViewController : public NimboQenViewController,
   static constexpr uint64_t kNeedPassword = 30337;
   static constexpr uint64_t kWrongPassword = 30327;
   static constexpr uint64_t kTooManyTries = 30336;
+  // The program's windows speak Chinese; the meeting it opens does too.
+  static constexpr const char* kInterfaceLanguage = "zh-Hans";
 
   JoinMeetingViewController();
   ~JoinMeetingViewController() override;
