@@ -11,14 +11,18 @@
 #include <chrono>
 
 #include "foundation/notification.h"
+#include "foundation/url_opener.h"
 #include "projection_fixture.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
+#include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmhostutils.h"
+#include "qmviews/qmmoreview.h"
 #include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmwindowmanager.h"
+#include "uikit/window.h"
 #include "uikittest/kit_test.h"
 
 namespace {
@@ -174,6 +178,40 @@ TEST(ProjectionEntry, TheViewerListAndTheMoreMenuDrawTheirRows) {
   EXPECT_FALSE(more.showAboutPanel().empty());
   view->show();
   h.shot(view, "multi-projector more menu");
+  // About opens the about panel with the projector's name; Escape closes it.
+  uikit::Window* about = QMAboutPanel::shared().window();
+  about->close();
+  uikittest::click(more.aboutButton);
+  ASSERT_TRUE(about->isVisible());
+  EXPECT_EQ(QMAboutPanel::shared().nameLabel()->stringValue(), QMBundleText("MULTIPROJECTOR_VORNIK"));
+  h.shot(about, "multi-projector about panel");
+  uikittest::pressKey(about, Qt::Key_Escape);
+  EXPECT_FALSE(about->isVisible());
+
+  // A staff member's help and feedback open their pages, in each language.
+  struct Opened : foundation::UrlOpener {
+    bool open(const std::string& url) override {
+      urls.push_back(url);
+      return true;
+    }
+    std::vector<std::string> urls;
+  } opened;
+  foundation::setUrlOpener(&opened);
+  QMClientConfigManager::sharedInstance().setIsStaff(true);
+  for (const char* language : {"en", "zh-Hans"}) {
+    QMBundleBridge::setLanguage(std::string(language));
+    QMMultiProjectorMoreViewController staff("QMMultiProjectorMoreViewController", nullptr);
+    staff.view()->show();
+    ASSERT_FALSE(staff.helpRoundView->isHidden());
+    uikittest::click(staff.helpGuidButton);
+    uikittest::click(staff.feedbackButton);
+  }
+  foundation::setUrlOpener(nullptr);
+  QMBundleBridge::setLanguage(std::nullopt);
+  QMClientConfigManager::sharedInstance().setIsStaff(false);
+  ASSERT_EQ(opened.urls.size(), 4u);
+  for (const std::string& url : opened.urls) EXPECT_TRUE(foundation::isOpenableUrl(url)) << url;
+  EXPECT_NE(opened.urls[0], opened.urls[1]) << "help and feedback are two pages";
 }
 
 }  // namespace
