@@ -921,6 +921,25 @@ TEST_F(MeetingWindowTest, TheWindowPassesEscapeAndItsEventsOnAndClosesOnTheClose
   uikittest::pressKey(focus, Qt::Key_A, Qt::NoModifier, "a");
   EXPECT_EQ(1, seen.others);
   focus->removeEventFilter(&seen);
+  // Escape in another window of the program closes that one, in the
+  // windowed layout and in full screen, which stays.
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full screen" : "windowed");
+    if (layout_->isFullScreen() != full) layout_->fullscreenButtonPressed();
+    loop_.runUntilIdle();
+    ASSERT_EQ(layout_->isFullScreen(), full);
+    uikit::Window other(uikit::Size{200, 120});
+    auto* inside = new QWidget(&other);
+    other.setClosesOnEscape(true);
+    other.makeKeyAndOrderFront();
+    loop_.runUntilIdle();
+    uikittest::pressKey(inside, Qt::Key_Escape);
+    EXPECT_FALSE(other.isVisible());
+    loop_.runUntilIdle();
+    EXPECT_EQ(layout_->isFullScreen(), full);
+  }
+  layout_->fullscreenButtonPressed();
+  EXPECT_TRUE(until([&] { return !layout_->isFullScreen(); }));
   // The desktop ending full screen restores the layout as well.
   layout_->fullscreenButtonPressed();
   loop_.runUntilIdle();

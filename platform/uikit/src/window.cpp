@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 
 #include "foundation/log.h"
@@ -262,8 +263,16 @@ void Window::makeKeyAndOrderFront() {
   UIKIT_REQUIRE_MAIN_THREAD();
   show();
   raise();
-  activateWindow();
+  if (takesKeyboard_) activateWindow();
   windowOrderedFront(this);
+}
+
+void Window::setTakesKeyboard(bool takes) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  if (takes == takesKeyboard_) return;
+  takesKeyboard_ = takes;
+  setAttribute(Qt::WA_ShowWithoutActivating, !takes);
+  applyFlags();
 }
 
 void Window::orderOut() {
@@ -283,6 +292,7 @@ void Window::applyFlags() {
   if (!(hiddenButtons_ & (1u << static_cast<unsigned>(TitleBarButton::kZoom))))
     f |= Qt::WindowMaximizeButtonHint;
   if (borderless_) f = Qt::Window | Qt::FramelessWindowHint;
+  if (!takesKeyboard_) f |= Qt::WindowDoesNotAcceptFocus;
   const bool shown = isVisible();
   setWindowFlags(f);  // hides a shown window
   if (shown) show();
@@ -363,6 +373,24 @@ void Window::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+void Window::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || hasWindowManager()) return;
+  const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+  const bool full = windowState() & Qt::WindowFullScreen;
+  if (full && !(before & Qt::WindowFullScreen)) {
+    QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (s == nullptr) return;
+    normalFrame_ = geometry();
+    // The window's own frame: the widget's would end the full-screen state.
+    if (QWindow* handle = windowHandle()) handle->setGeometry(s->geometry());
+    raise();
+  } else if (!full && (before & Qt::WindowFullScreen) && normalFrame_.isValid()) {
+    setGeometry(normalFrame_);
+    normalFrame_ = QRect();
+  }
 }
 
 bool Window::event(QEvent* event) {

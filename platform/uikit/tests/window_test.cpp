@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <functional>
 
 #include "uikit/application.h"
 #include "uikit/controls.h"
@@ -230,6 +233,81 @@ TEST(Window, EscapeClosesAWindowThatAsksForIt) {
       uikittest::pressKey(field, Qt::Key_Return);
       EXPECT_TRUE(w.isVisible());
     }
+  }
+}
+
+// Whatever has the keyboard in the window, a list to choose from, a
+// button or a field, Escape reaches the window.
+TEST(Window, EscapeFromTheWidgetWithTheKeyboardClosesTheWindow) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*(QWidget*)> make;
+  };
+  const Case cases[] = {
+      {"a list to choose from",
+       [](QWidget* parent) {
+         auto* c = new QComboBox(parent);
+         c->addItems({"one", "two"});
+         return c;
+       }},
+      {"a button", [](QWidget* parent) { return new QPushButton("Go", parent); }},
+      {"a text field", [](QWidget* parent) { return new TextField(parent); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uikittest::KitRunLoop loop;
+    Window w(Size{300, 160});
+    auto* page = new QWidget(&w);
+    page->setGeometry(0, 0, 300, 160);
+    QWidget* focused = c.make(page);
+    focused->setGeometry(20, 20, 200, 28);
+    focused->setFocusPolicy(Qt::StrongFocus);
+    w.setClosesOnEscape(true);
+    w.makeKeyAndOrderFront();
+    loop.runUntilIdle();
+    focused->setFocus();
+    uikittest::pressKey(focused, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+  }
+}
+
+// Full screen covers the window's screen, with or without a window manager,
+// and the window comes back where it was.
+TEST(Window, FullScreenCoversTheScreenAndComesBackWhereItWas) {
+  uikittest::KitRunLoop loop;
+  Window w(Size{300, 200});
+  w.makeKeyAndOrderFront();
+  w.setGeometry(60, 50, 300, 200);
+  loop.runUntil([&] { return w.geometry().topLeft() == QPoint(60, 50); }, 2000);
+  const QRect before = w.geometry();
+  const QRect screen = w.screen()->geometry();
+  w.showFullScreen();
+  EXPECT_TRUE(loop.runUntil([&] { return w.geometry() == screen; }, 2000))
+      << w.geometry().width() << "x" << w.geometry().height();
+  EXPECT_TRUE(w.windowState() & Qt::WindowFullScreen) << "covering the screen ended the full screen";
+  w.showNormal();
+  EXPECT_TRUE(loop.runUntil([&] { return w.geometry() == before; }, 2000))
+      << w.geometry().x() << "," << w.geometry().y() << " " << w.geometry().width() << "x" << w.geometry().height();
+}
+
+// A window that takes no keyboard (a tip, a strip beside another window)
+// shows without taking it from the window that has it; one that does
+// takes it.
+TEST(Window, OnlyAWindowThatTakesTheKeyboardTakesItWhenShown) {
+  if (uikittest::platformName() != "xcb") GTEST_SKIP() << "the offscreen platform gives every shown window the keyboard";
+  for (bool takes : {false, true}) {
+    SCOPED_TRACE(takes ? "takes the keyboard" : "takes none");
+    uikittest::KitRunLoop loop;
+    Window main(Size{300, 200});
+    main.makeKeyAndOrderFront();
+    ASSERT_TRUE(loop.runUntil([&] { return QApplication::activeWindow() == &main; }, 2000));
+    Window strip(Size{40, 120});
+    strip.setBorderless(true);
+    strip.setTakesKeyboard(takes);
+    strip.makeKeyAndOrderFront();
+    loop.runUntil([&] { return QApplication::activeWindow() == &strip; }, 500);
+    EXPECT_TRUE(strip.isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), takes ? static_cast<QWidget*>(&strip) : &main);
   }
 }
 

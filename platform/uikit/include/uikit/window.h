@@ -20,6 +20,7 @@
 #define UIKIT_WINDOW_H
 
 #include <QPointer>
+#include <QRect>
 #include <QRegion>
 #include <QWidget>
 #include <functional>
@@ -57,8 +58,14 @@ class Window : public QWidget {
 
   // Centres the window on its screen.
   void center();
-  // Shows it in front of the others and makes it take the keyboard.
+  // Shows it in front of the others and makes it take the keyboard, when
+  // it takes the keyboard at all.
   void makeKeyAndOrderFront();
+  // A window that never takes the keyboard (a tip, a strip beside another
+  // window): shown, it leaves the keyboard where it was. Takes it by
+  // default.
+  void setTakesKeyboard(bool takes);
+  bool takesKeyboard() const { return takesKeyboard_; }
   // Hides it without closing.
   void orderOut();
   bool isKeyWindow() const;
@@ -107,6 +114,9 @@ class Window : public QWidget {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Without a window manager, the kit sizes a full-screen window to its
+  // screen and puts it back where it was after.
+  void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
@@ -139,10 +149,13 @@ class Window : public QWidget {
   std::function<void()> willClose_;
   std::vector<QPointer<QDialog>> sheets_;
   bool closesOnEscape_ = false;
+  bool takesKeyboard_ = true;
   QWidget* closeControl_ = nullptr;
   bool shapeScheduled_ = false;
   // The mask the kit set for the transparency, to tell it from an owner's.
   QRegion kitMask_;
+  // Where the window was before the kit made it cover its screen.
+  QRect normalFrame_;
 };
 
 // The window that widget is in, when it is one of the kit's.
