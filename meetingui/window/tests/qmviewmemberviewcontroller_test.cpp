@@ -148,6 +148,14 @@ TEST_F(Panel, TheAddMemberRule) {
     if (!r.kept) {
       EXPECT_EQ(panel->viewAndMemberList->size(), QSize(224, 542));
     }
+    // The line stays under the tabs, wherever they are, and above the
+    // first tile.
+    const QRect tabs = panel->viewButton->geometry();
+    const QRect line = panel->topLine->geometry();
+    const QRect firstTile(panel->sView[0]->mapTo(panel->view(), QPoint(0, 0)), panel->sView[0]->size());
+    EXPECT_GE(line.top(), tabs.bottom()) << r.internal << r.staff << r.invite;
+    EXPECT_LT(line.bottom(), firstTile.top()) << r.internal << r.staff << r.invite;
+    EXPECT_LE(line.top() - tabs.bottom(), 6) << "the line left the tabs";
     EXPECT_EQ(panel->addMemberLabel->stringValue(),
               QMViewsText(r.internal ? "ADD_MEMBER_TIPS" : "ADD_MEMBER_TIPS_OUTER"));
     panel.reset();

@@ -264,7 +264,8 @@ void QMViewMemberViewController::layoutPanel() {
   qmwindow::place(viewButton, {12, tabsY, (w - 24) / 2, 28});
   qmwindow::place(listButton, {12 + (w - 24) / 2, tabsY, (w - 24) / 2, 28});
   qmwindow::place(redImageView, {w - 24, tabsY + 18, 8, 8});
-  qmwindow::place(topLine, {0, h - 88, w, 1});
+  // The line under the tabs goes up with them.
+  qmwindow::place(topLine, {0, h - 88 + (tabsRaised_ ? kShift : 0), w, 1});
   const bool compact = addMemberBackView->isHidden() && conferenceManager_->conferenceMode() == 0;
   const int pagesHeight = compact ? 542 : h - 132;
   qmwindow::place(viewAndMemberList, {0, listRaised_ ? kShift : 0, w, pagesHeight});
