@@ -30,6 +30,21 @@
 
 namespace uikit {
 
+// A view shown or hidden in a transparent window without a compositor
+// changes the window's shape.
+class ShapeFollower : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if (t != QEvent::Show && t != QEvent::Hide) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->isWindow()) return false;
+    auto* window = qobject_cast<Window*>(widget->window());
+    if (window != nullptr && window->background_.isClear() && !window->kitMask_.isEmpty()) window->scheduleShape();
+    return false;
+  }
+};
+
 // Moves a window by a drag that starts on its background.
 class BackgroundDrag : public QObject {
  protected:
@@ -200,6 +215,7 @@ Window::Window(Size contentSize) : QWidget(nullptr, Qt::Window) {
   applyFlags();
   setBackgroundColor(Color::white());
   applicationFilter<BackgroundDrag>();
+  applicationFilter<ShapeFollower>();
   // After the drag, so that a window under a sheet does not move either.
   applicationFilter<SheetBlock>();
 }
@@ -345,11 +361,14 @@ void Window::updateShape() {
   }
   QImage picture(size(), QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::transparent);
-  render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  // All that is drawn, not only what the last shape let through.
+  render(&picture, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
   // The pixels at least half opaque.
   QRegion region(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither)));
   // Nothing drawn yet: the window stays whole rather than vanish.
   if (region.isEmpty()) region = QRegion(rect());
+  // The same shape again sets nothing, so no drawing follows.
+  if (region == kitMask_ && mask() == kitMask_) return;
   kitMask_ = region;
   setMask(region);
 }
@@ -367,6 +386,17 @@ void Window::resizeEvent(QResizeEvent* event) {
 }
 
 void Window::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+      (windowState() & Qt::WindowFullScreen)) {
+    event->accept();
+    if (fullScreenExit_) {
+      const std::function<void()> exit = fullScreenExit_;
+      exit();
+    } else {
+      showNormal();
+    }
+    return;
+  }
   if (closesOnEscape_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     event->accept();
     close();
@@ -387,6 +417,7 @@ void Window::changeEvent(QEvent* event) {
     // The window's own frame: the widget's would end the full-screen state.
     if (QWindow* handle = windowHandle()) handle->setGeometry(s->geometry());
     raise();
+    raiseWindowsOnTop(this);
   } else if (!full && (before & Qt::WindowFullScreen) && normalFrame_.isValid()) {
     setGeometry(normalFrame_);
     normalFrame_ = QRect();
@@ -403,6 +434,7 @@ bool Window::event(QEvent* event) {
       if (closeControl_ != nullptr && !closeControl_->isHidden()) closeControl_->raise();
       if (background_.isClear()) scheduleShape();
       break;
+
     default:
       break;
   }

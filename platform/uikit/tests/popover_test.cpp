@@ -250,4 +250,39 @@ TEST(Window, WithoutACompositorATransparentWindowShowsWhatIsBehindItsViews) {
   EXPECT_EQ(dialog.mask(), QRegion(0, 0, 100, 120));
 }
 
+// A view shown later in a transparent window, with no change of the
+// window's size, is part of its shape at once: it is seen, not what is
+// behind.
+TEST(Window, WithoutACompositorAViewShownLaterInATransparentWindowIsSeen) {
+  if (uikittest::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run_under_xvfb.sh)";
+  if (uikit::hasCompositor()) GTEST_SKIP() << "a compositor blends the window itself";
+  Stage s;
+  s.window.setBackgroundColor(Color::rgb255(0x20, 0x60, 0xa0));
+  Window bar(Size{200, 160});
+  bar.setBorderless(true);
+  bar.setBackgroundColor(Color::clear());
+  auto* strip = new View(&bar);
+  strip->setGeometry(0, 0, 200, 40);
+  strip->setBackgroundColor(Color::white());
+  auto* panel = new View(&bar);
+  panel->setGeometry(0, 50, 200, 110);
+  panel->setBackgroundColor(Color::rgb255(0xff, 0, 0));
+  panel->hide();
+  bar.move(s.window.geometry().topLeft() + QPoint(20, 20));
+  bar.makeKeyAndOrderFront();
+  auto screenAt = [&](QPoint local) {
+    const QPoint g = bar.mapToGlobal(local);
+    return QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), 1, 1).toImage().pixel(0, 0) &
+           0xFFFFFF;
+  };
+  ASSERT_TRUE(s.loop.runUntil([&] { return screenAt(QPoint(100, 20)) == 0xFFFFFFu; }));
+  ASSERT_EQ(screenAt(QPoint(100, 100)), 0x2060a0u) << "the hidden panel is not part of the shape";
+  panel->show();
+  EXPECT_TRUE(s.loop.runUntil([&] { return screenAt(QPoint(100, 100)) == 0xFF0000u; }))
+      << std::hex << screenAt(QPoint(100, 100));
+  panel->hide();
+  EXPECT_TRUE(s.loop.runUntil([&] { return screenAt(QPoint(100, 100)) == 0x2060a0u; }))
+      << std::hex << screenAt(QPoint(100, 100));
+}
+
 }  // namespace

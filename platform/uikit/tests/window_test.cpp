@@ -311,4 +311,60 @@ TEST(Window, OnlyAWindowThatTakesTheKeyboardTakesItWhenShown) {
   }
 }
 
+// Escape in a full-screen window ends the full screen, as the desktop
+// does: the window's own exit when it has one, else the window shows normal.
+TEST(Window, EscapeEndsTheFullScreen) {
+  for (bool ownExit : {false, true}) {
+    SCOPED_TRACE(ownExit ? "its own exit" : "the kit's");
+    uikittest::KitRunLoop loop;
+    Window w(Size{300, 200});
+    auto* inside = new QWidget(&w);
+    w.makeKeyAndOrderFront();
+    w.showFullScreen();
+    ASSERT_TRUE(loop.runUntil([&] { return (w.windowState() & Qt::WindowFullScreen) != 0; }, 2000));
+    int exits = 0;
+    if (ownExit) w.setFullScreenExitHandler([&] {
+      ++exits;
+      w.showNormal();
+    });
+    uikittest::pressKey(inside, Qt::Key_Escape);
+    EXPECT_FALSE(w.windowState() & Qt::WindowFullScreen);
+    EXPECT_EQ(exits, ownExit ? 1 : 0);
+    EXPECT_TRUE(w.isVisible());
+    // A window not in full screen keeps its Escape for the rest.
+    uikittest::pressKey(inside, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(exits, ownExit ? 1 : 0);
+  }
+}
+
+// Without a window manager, a window that stays on top (a floating bar)
+// stays above a window going full screen.
+TEST(Window, AWindowOnTopStaysAboveAFullScreenOne) {
+  if (uikittest::platformName() != "xcb" || hasWindowManager())
+    GTEST_SKIP() << "the stacking of a bare X server";
+  uikittest::KitRunLoop loop;
+  Window main(Size{300, 200});
+  main.setBackgroundColor(Color::rgb255(0, 0, 255));
+  main.makeKeyAndOrderFront();
+  Window bar(Size{80, 40});
+  bar.setBorderless(true);
+  bar.setBackgroundColor(Color::rgb255(255, 0, 0));
+  bar.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  bar.setGeometry(400, 0, 80, 40);
+  bar.show();
+  main.showFullScreen();
+  const QRect screen = main.screen()->geometry();
+  ASSERT_TRUE(loop.runUntil([&] { return main.geometry() == screen; }, 2000));
+  QColor seen;
+  EXPECT_TRUE(loop.runUntil(
+      [&] {
+        uikittest::processEvents();
+        seen = main.screen()->grabWindow(0).toImage().pixelColor(440, 20);
+        return seen == QColor(255, 0, 0);
+      },
+      2000))
+      << seen.name().toStdString();
+}
+
 }  // namespace

@@ -100,6 +100,11 @@ class Window : public QWidget {
   // Called when the window is closed (by the user or by close()).
   void setWillCloseHandler(std::function<void()> handler) { willClose_ = std::move(handler); }
 
+  // Escape pressed in a full-screen window (and not taken by a view in it)
+  // ends its full screen, as the desktop does: handler ends it its own way;
+  // without one the window shows normal again.
+  void setFullScreenExitHandler(std::function<void()> handler) { fullScreenExit_ = std::move(handler); }
+
   // Escape pressed in the window (and not taken by a view in it) closes it,
   // as the window manager's close does. Off by default.
   void setClosesOnEscape(bool closes) { closesOnEscape_ = closes; }
@@ -121,6 +126,7 @@ class Window : public QWidget {
 
  private:
   friend class BackgroundDrag;
+  friend class ShapeFollower;
   friend class SheetBlock;
   friend void showSheet(Window* host, QDialog* sheet);
   friend void endSheet(QDialog* sheet);
@@ -147,6 +153,7 @@ class Window : public QWidget {
   std::vector<QPointer<Window>> children_;
   Color background_ = Color::white();
   std::function<void()> willClose_;
+  std::function<void()> fullScreenExit_;
   std::vector<QPointer<QDialog>> sheets_;
   bool closesOnEscape_ = false;
   bool takesKeyboard_ = true;
