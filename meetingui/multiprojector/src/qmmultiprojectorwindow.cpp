@@ -427,6 +427,8 @@ void QMMultiProjectorWindowControllerImpl::windowDidLoad() {
   hub_->setHooks(hubHooks);
   hubView_->setIsOpenAudioMeeting(service_->isOpenAudioMeetingForMultiProjector());
   window_->setWillCloseHandler(guard([this] { windowShouldClose(); }));
+  // Esc ends the full screen as the desktop's own exit does.
+  window_->setFullScreenExitHandler(guard([this] { setFullScreen(false); }));
   // The system sizes a full-screen window after the change: follow it.
   window_->setResizeHandler(guard([this] {
     if (fullScreen_) changeViewForFullScreen(true);
@@ -462,6 +464,8 @@ void QMMultiProjectorWindowControllerImpl::changeViewForFullScreen(bool full) {
   const int H = full ? window_->height() : kQMMultiProjectorNormalFrame.height;
   root_->setGeometry(0, 0, W, H);
   contentView_->setGeometry(0, 0, W, H);
+  // The title stays centred over the window as wide as it is.
+  meetingTitle_->setGeometry(120, 10, W - 240, 24);
   if (full) {
     videoView_->setGeometry(0, 0, W, H);
     bottemView_->hide();

@@ -30,7 +30,11 @@ struct Widgets : Projection {
     // The library's bundle puts in its own texts the first time it loads:
     // loaded now, the keys read as themselves again.
     QMParticipant::isEnglishInterface();
-    QMSetBundleTextLookup([](const std::string& key) { return key; });
+    const QMBundleTextLookup loaded = QMSetBundleTextLookup([](const std::string& key) { return key; });
+    // The bundle's own texts come back after the test.
+    if (!previousTexts) previousTexts = loaded;
+    // A tip an earlier test left keeps its text: the bar's first tip is new.
+    QMPopoverViewManager::sharedInstance()->closeMultiProjectorTipsHover();
     self("Me");
   }
   ~Widgets() { QMWindowManager::registerMultiProjectorFactory({}); }
