@@ -59,6 +59,7 @@ class JoinMeetingViewController : public NimboQenViewController,
   void joinMeetingFailed(uint64_t code);
   void showInputPasswordView();
   void showMeetingCalledViewWithMeetingName(const std::string& name, const std::string& e164);
+  void keepAlertClearOfInvitation();
   // The will-end alert for the model's block.
   void qenMeetingWillEnd(uint64_t seconds, bool experience);
   void qenMeetingInvited(const std::string& number, const std::string& name);
