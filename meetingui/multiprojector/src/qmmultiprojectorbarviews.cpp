@@ -108,6 +108,9 @@ QMMultiProjectorCallAllWidget::QMMultiProjectorCallAllWidget(QMMultiProjectorCal
   callOtherImageView = image(this, "conf_notification_multiprojector");
   callOtherTips = label(this, text("MULTIPROJECTOR_WHI"), kRegularFont, 12, hex("#1F3858", 0.6));
   callOtherTips->setWraps(true);
+  // Its frame reaches down over the tip line: the text starts at the icon's
+  // line and wraps downward, clear of the tip.
+  callOtherTips->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   notInRoomLabel =
       label(this, text("MULTIPROJECTOR_NOT_IN_ROOM"), kRegularFont, 12, hex("#000000", 0.8));
   notInRoomRoundView = new QMRoundView(this);
