@@ -408,6 +408,25 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
     }
   }
 
+  // Share: the share starts and shows its window (or the dialog that asks
+  // for the screen); the second press, or the dialog's answer, ends it.
+  {
+    QWidget* shown = pressForWindow(hud->deskShareButton, "share");
+    if (shown != nullptr) {
+      shot("share pressed");
+      if (QMToastDialogWindowController* d = frontDialog()) {
+        QAbstractButton* cancel = dialogButton(d, QMViewsText("CANCEL"));
+        uikittest::click(cancel != nullptr ? cancel : d->toastDialogView()->firstButton());
+      } else {
+        uikittest::click(hud->deskShareButton);
+        settle();
+        if (QMToastDialogWindowController* d = frontDialog()) d->toastDialogView()->firstButton()->click();
+      }
+      EXPECT_TRUE(until([&] { return !shown->isVisible(); }, 10000)) << "the share's window stayed";
+      settle();
+    }
+  }
+
   // Popovers of the strip and the bar's right end: content, then Escape;
   // a second opening closes by a press outside.
   struct Pop {
