@@ -257,7 +257,7 @@ class ControlsJourney : public ::testing::Test {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     const QImage image = screen->grabWindow(0).toImage();
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%02d", ++shots_);
     const std::string path =
         uikittest::screenshotDir() + "/controls journey " + part_ + " " + number + " " + name + ".png";
@@ -420,7 +420,7 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
       } else {
         uikittest::click(hud->deskShareButton);
         settle();
-        if (QMToastDialogWindowController* d = frontDialog()) d->toastDialogView()->firstButton()->click();
+        if (QMToastDialogWindowController* asked = frontDialog()) asked->toastDialogView()->firstButton()->click();
       }
       EXPECT_TRUE(until([&] { return !shown->isVisible(); }, 10000)) << "the share's window stayed";
       settle();
@@ -599,9 +599,10 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
   EXPECT_FALSE(textsIn(confirm).empty());
   EXPECT_FALSE(confirm->selectAllButton->text().isEmpty()) << "the select-all box has no text";
   // Clear of the sharing bar and its open panel.
-  if (QMMultiProjectorShareingWindowController* b = windows.shareingWindowController(); b != nullptr && b->isShown())
+  if (QMMultiProjectorShareingWindowController* b = windows.shareingWindowController(); b != nullptr && b->isShown()) {
     EXPECT_FALSE(windows.confirmWindowController()->window()->geometry().intersects(b->window()->geometry()))
         << "the confirmation covers the sharing bar";
+  }
   shot("share confirmation");
   ASSERT_FALSE(confirm->rows().empty());
   uikittest::click(confirm->rows()[0]->checkBox);

@@ -19,7 +19,7 @@ xcb_connection_t* xConnection() {
 xcb_window_t rootOf(xcb_connection_t* c) {
   const xcb_setup_t* setup = xcb_get_setup(c);
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-  return it.rem > 0 ? it.data->root : XCB_WINDOW_NONE;
+  return it.rem > 0 ? it.data->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
