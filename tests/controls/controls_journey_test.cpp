@@ -237,17 +237,7 @@ class ControlsJourney : public ::testing::Test {
   // Real media and real sockets beside the manual clock: the clock moves on
   // whenever the sockets kept the wait a moment.
   bool until(const std::function<bool()>& done, int ms = kWaitMs) {
-    for (int step = 0; step < ms / 100; ++step) {
-      const bool held = loop_.runUntil(
-          [&] {
-            uikittest::processEvents();
-            return done();
-          },
-          100);
-      if (held) return true;
-      loop_.advance(100ms);
-    }
-    return false;
+    return loop_.runUntilMovingTheClock(done, std::chrono::milliseconds(ms), 100ms);
   }
   void settle() { until([] { return false; }, 300); }
 
@@ -279,6 +269,20 @@ class ControlsJourney : public ::testing::Test {
     }, 10000);
     EXPECT_TRUE(opened) << what << " opened no window with content";
     return opened ? found : nullptr;
+  }
+  // Presses button for the dialog it asks, pictures it and answers cancel;
+  // false when no dialog with a cancel button came.
+  bool cancelledDialog(QWidget* button, const std::string& what) {
+    QWidget* dialogWindow = pressForWindow(button, what);
+    if (dialogWindow == nullptr) return false;
+    shot(what + " dialog");
+    QAbstractButton* cancel = dialogButton(frontDialog(), QMViewsText("CANCEL"));
+    EXPECT_NE(cancel, nullptr) << joined(textsIn(dialogWindow));
+    if (cancel == nullptr) return false;
+    uikittest::click(cancel);
+    const bool gone = until([&] { return frontDialog() == nullptr; }, 5000);
+    EXPECT_TRUE(gone) << what << ": cancel left the dialog up";
+    return gone;
   }
   // Closes w by Escape; true when it went.
   bool closedByEscape(QWidget* w, const std::string& what) {
@@ -544,15 +548,7 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
 
   // Leave: the dialog, cancelled by its cancel button; then leave for good.
   {
-    QWidget* dialogWindow = pressForWindow(hud->exitMeetingButton, "leave");
-    ASSERT_NE(dialogWindow, nullptr);
-    shot("leave dialog");
-    QMToastDialogWindowController* d = frontDialog();
-    ASSERT_NE(d, nullptr);
-    QAbstractButton* cancel = dialogButton(d, QMViewsText("CANCEL"));
-    ASSERT_NE(cancel, nullptr) << joined(textsIn(dialogWindow));
-    uikittest::click(cancel);
-    EXPECT_TRUE(until([&] { return frontDialog() == nullptr; }, 5000)) << "cancel left the dialog up";
+    ASSERT_TRUE(cancelledDialog(hud->exitMeetingButton, "leave"));
     ASSERT_FALSE(host_->has("finish 0"));
     ASSERT_NE(pressForWindow(hud->exitMeetingButton, "leave"), nullptr);
     QAbstractButton* leave = dialogButton(frontDialog(), QMViewsText("LEAVE_ROOM_TOAST_EXIT_MEETING"));
@@ -702,15 +698,7 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
   {
     QWidget* exitButton = mpHub->exitBackView->findChild<QAbstractButton*>();
     ASSERT_NE(exitButton, nullptr);
-    QWidget* leave = pressForWindow(exitButton, "the hub's exit");
-    ASSERT_NE(leave, nullptr);
-    shot("multi-projector leave dialog");
-    QMToastDialogWindowController* d = frontDialog();
-    ASSERT_NE(d, nullptr);
-    QAbstractButton* stay = dialogButton(d, QMViewsText("CANCEL"));
-    ASSERT_NE(stay, nullptr) << joined(textsIn(leave));
-    uikittest::click(stay);
-    EXPECT_TRUE(until([&] { return frontDialog() == nullptr; }, 5000));
+    EXPECT_TRUE(cancelledDialog(exitButton, "multi-projector leave"));
   }
 }
 
