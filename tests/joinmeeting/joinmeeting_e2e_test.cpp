@@ -111,6 +111,22 @@ void CheckRealMediaShot(const std::string& shots) {
                                    nimbotest::ReadFile(path)));
 }
 
+// The program's test build signed in as the demo account against the
+// banner's fakes, driving drive.
+std::vector<std::string> ProgramEnv(const std::map<std::string, std::string>& banner, const std::string& dir,
+                                    const std::string& drive) {
+  return {"XDG_CONFIG_HOME=" + dir + "/cfg", "XDG_STATE_HOME=" + dir + "/state", "HOME=" + dir,
+          "NIMBO_APS_HOST=127.0.0.1", "NIMBO_APS_PORT=" + banner.at("aps_port"), "NIMBO_CA_FILE=" + banner.at("ca_file"),
+          "NIMBO_MEETING_API_URL=" + banner.at("meeting_api_url"),
+          "NIMBO_MEETING_API_SIGNING_KEY=" + banner.at("meeting_api_signing_key"),
+          "NIMBO_MEETING_API_KEY=" + banner.at("meeting_api_key"),
+          "NIMBO_MEETING_API_SECRET=" + banner.at("meeting_api_secret"),
+          "NIMBO_IT_MONITOR_URL=" + banner.at("it_monitor_url"), "NIMBO_IT_MONITOR_SALT=" + banner.at("it_monitor_salt"),
+          "NIMBO_RESOLVE=" + banner.at("resolve"), "NIMBO_CONTENT_HOST=" + banner.at("page_host_url"),
+          "NIMBO_TEST_DRIVE=" + drive, "NIMBO_TEST_USER=" + banner.at("user"),
+          "NIMBO_TEST_PASSWORD=" + banner.at("password")};
+}
+
 // The journey; with real media the program is on the webrtcbin backend with
 // ICE on 127.0.0.1, cloudsim's real peer sends as the first camera member
 // and the drive holds the first meeting until the peer decoded a hundred
@@ -142,18 +158,9 @@ void JoinJourney(bool realMedia) {
     // The members' cameras show the fake media library's test pattern.
     media.push_back("NIMBO_RTC_TEST_PATTERN=1");
   }
-  std::vector<std::string> env = {
-       "XDG_CONFIG_HOME=" + dir + "/cfg", "XDG_STATE_HOME=" + dir + "/state", "HOME=" + dir,
-       "NIMBO_APS_HOST=127.0.0.1", "NIMBO_APS_PORT=" + banner.at("aps_port"), "NIMBO_CA_FILE=" + banner.at("ca_file"),
-       "NIMBO_MEETING_API_URL=" + banner.at("meeting_api_url"),
-       "NIMBO_MEETING_API_SIGNING_KEY=" + banner.at("meeting_api_signing_key"),
-       "NIMBO_MEETING_API_KEY=" + banner.at("meeting_api_key"),
-       "NIMBO_MEETING_API_SECRET=" + banner.at("meeting_api_secret"),
-       "NIMBO_IT_MONITOR_URL=" + banner.at("it_monitor_url"), "NIMBO_IT_MONITOR_SALT=" + banner.at("it_monitor_salt"),
-       "NIMBO_RESOLVE=" + banner.at("resolve"), "NIMBO_CONTENT_HOST=" + banner.at("page_host_url"),
-       "NIMBO_TEST_DRIVE=join", "NIMBO_TEST_USER=" + banner.at("user"),
-       "NIMBO_TEST_PASSWORD=" + banner.at("password"), "NIMBO_TEST_MEETING_NUMBER=" + number,
-       "NIMBO_TEST_MEETING_PASSWORD=" + meetingPassword, "NIMBO_SCREENSHOT_DIR=" + shots};
+  std::vector<std::string> env = ProgramEnv(banner, dir, "join");
+  env.insert(env.end(), {"NIMBO_TEST_MEETING_NUMBER=" + number, "NIMBO_TEST_MEETING_PASSWORD=" + meetingPassword,
+                         "NIMBO_SCREENSHOT_DIR=" + shots});
   // A camera and a microphone to join with.
   env.insert(env.end(), media.begin(), media.end());
   Program program;
@@ -246,5 +253,33 @@ TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithItsPasswordThenAnInvitationAndAW
 }
 
 TEST(JoinMeetingJourney, JoinsTheDemoMeetingWithRealMediaBothWays) { JoinJourney(true); }
+
+// The main panel's 发起会议 enters the account's own room, which asks its
+// holder for no password, and leaves it again through the hub.
+TEST(JoinMeetingJourney, TheMainPanelStartsTheAccountsOwnMeeting) {
+  nimbotest::TempDir tmp("own-meeting");
+  ASSERT_TRUE(tmp.ok());
+  const std::string dir = tmp.path();
+  Program sim;
+  ASSERT_TRUE(sim.Start({}, SHELL_CLOUDSIM_PATH, {"--aps", "--meeting"}));
+  const std::map<std::string, std::string> banner = ReadBanner(sim);
+  ASSERT_EQ(banner.count("personal_room_number"), 1u) << sim.output.All();
+  std::vector<std::string> env = ProgramEnv(banner, dir, "create");
+  env.insert(env.end(), {"NIMBO_RTC_TEST_DEVICES=1", "NIMBO_RTC_TEST_PATTERN=1", "NIMBO_SCREENSHOT_DIR=" + dir + "/shots"});
+  Program program;
+  ASSERT_TRUE(program.Start(env, SHELL_TEST_PROGRAM_PATH));
+  auto& out = program.output;
+  ASSERT_TRUE(out.WaitFor("test drive: main panel shown for demo", 120000)) << out.All();
+  ASSERT_TRUE(out.WaitFor("test drive: starting the own meeting", 30000)) << out.All();
+  EXPECT_TRUE(out.WaitFor("test drive: meeting entry made for " + banner.at("personal_room_number"), 60000))
+      << out.All();
+  ASSERT_TRUE(out.WaitFor("test drive: in the meeting", 60000)) << out.All();
+  EXPECT_TRUE(out.WaitFor("test drive: own meeting journey done", 60000)) << out.All();
+  EXPECT_TRUE(NoticesBecome(banner, 1, 1));
+  EXPECT_EQ(program.Wait(30000), 0) << out.All();
+  EXPECT_EQ(out.All().find("会议密码输入次数过多"), std::string::npos);
+  EXPECT_TRUE(IsPng(dir + "/shots/own meeting window.png"));
+  sim.Stop(SIGTERM);
+}
 
 }  // namespace

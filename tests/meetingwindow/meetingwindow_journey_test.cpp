@@ -393,17 +393,7 @@ class DemoMeetingJourney : public ::testing::Test {
   // have kept it waiting a moment.
   bool until(const std::function<bool()>& done) {
     using namespace std::chrono_literals;
-    for (int step = 0; step < kWaitMs / 100; ++step) {
-      const bool held = loop_.runUntil(
-          [&] {
-            uikittest::processEvents();
-            return done();
-          },
-          100);
-      if (held) return true;
-      loop_.advance(250ms);
-    }
-    return false;
+    return loop_.runUntilMovingTheClock(done, std::chrono::milliseconds(kWaitMs), 250ms);
   }
 
   // Who the main view and the tiles show, for a failure's message.

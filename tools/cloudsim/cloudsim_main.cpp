@@ -12,6 +12,9 @@
 //   user=<name> password=<password>  with --aps or --platform: the account
 //                         of the demo platform, the password random unless
 //                         $CLOUDSIM_ACCOUNT_PASSWORD gives one
+//   personal_room_number=<number>  with --aps or --platform: the account's
+//                         own meeting room, joined without a password (with
+//                         --meeting it is the demo meeting)
 //   meeting_domain=... resolve=...  with --meeting: the demo meeting (its
 //                         fakes, identities and keys: see meeting_demo.h)
 //   room_code=... p2p_script=... projection_service_url=...  with
@@ -65,6 +68,9 @@
 #include "cloudsim/projection_service.h"
 
 namespace {
+
+// The demo account's own meeting room.
+constexpr const char* kDemoVirtualRoom = "9100001";
 
 // Set by the signal handler and by the standard-input watcher, a thread.
 std::atomic<int> g_stop{0};
@@ -182,7 +188,7 @@ int main(int argc, char** argv) {
     if (platform) {
       const char* given = std::getenv("CLOUDSIM_ACCOUNT_PASSWORD");
       password = given != nullptr && *given != '\0' ? given : RandomPassword();
-      accounts->Add({"demo", password, "0512000000001", "demo@example.com", "demo", "", "9100001"});
+      accounts->Add({"demo", password, "0512000000001", "demo@example.com", "demo", "", kDemoVirtualRoom});
     }
     std::unique_ptr<cloudsim::PlatformFake> platform_fake;
     if (platform) {
@@ -240,6 +246,13 @@ int main(int argc, char** argv) {
     // (demo_cloud_meeting.h), pushed to on the control routes.
     const std::vector<cloudsim::CloudMeeting> cloud_store = cloudsim::DemoCloudMeetings(meeting_demo.get());
     for (const cloudsim::CloudMeeting& m : cloud_store) cloud_meetings.Add(m);
+    // The demo account's own room, which the main panel's 发起会议 starts.
+    if (platform) {
+      const cloudsim::CloudMeeting room =
+          cloudsim::DemoPersonalRoom(meeting_demo.get(), kDemoVirtualRoom, "demo");
+      cloud_meetings.Add(room);
+      std::printf("personal_room_number=%s\n", room.number.c_str());
+    }
     cloudsim::AddDemoCloudMeetingRoutes(server, cloud_meetings, signalling, cloud_store.front());
     std::printf("cloud_meeting_number=%s\ncloud_meeting_password=%s\n", cloud_store.front().number.c_str(),
                 cloud_store.front().password.c_str());

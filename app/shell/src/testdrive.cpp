@@ -419,6 +419,26 @@ void JoinJourney(QWidget* window) {
   });
 }
 
+// The main panel's 发起会议: the account's own room, joined without a
+// password; then leaving through the hub and quitting.
+void CreateJourney(QWidget* window) {
+  MasterViewController* master = MasterViewController::shareInstance();
+  JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
+  std::shared_ptr<QMUISDKMeetingMainWindow> before = panel->qenMeetingWindow();
+  printf("test drive: starting the own meeting\n");
+  master->createMeetingButton->click();
+  WaitForMeeting(before, [window](std::shared_ptr<QMUISDKMeetingMainWindow> entry) {
+    ShotSoon(entry->getMeetingMainWindow(), "own meeting window", [window, entry] {
+      LeaveMeeting(entry, [window] {
+        ShotSoon(window, "main panel after own meeting", [] {
+          printf("test drive: own meeting journey done\n");
+          Quit();
+        });
+      });
+    });
+  });
+}
+
 void WhenStarted(AppDelegate* delegate, int ticksLeft) {
   if (!delegate->serviceStartDone()) {
     if (ticksLeft > 0) After([delegate, ticksLeft] { WhenStarted(delegate, ticksLeft - 1); });
@@ -448,6 +468,8 @@ void WhenStarted(AppDelegate* delegate, int ticksLeft) {
     });
   } else if (drive == "join") {
     foundation::Queue::main().after(std::chrono::milliseconds(300), [] { Signin(&JoinJourney); });
+  } else if (drive == "create") {
+    foundation::Queue::main().after(std::chrono::milliseconds(300), [] { Signin(&CreateJourney); });
   } else if (!drive.empty()) {
     printf("test drive: unknown NIMBO_TEST_DRIVE=%s\n", drive.c_str());
   }

@@ -26,6 +26,9 @@
 //           screenshot of each window, and quits; when the meeting library
 //           opens its window, the will-end notice comes in the meeting
 //           instead and the drive quits from there.
+//   create  signs in the same way, presses the main panel's 发起会议, waits
+//           for the account's own meeting (no password), writes "own
+//           meeting window", leaves through the hub and quits.
 // Screenshots go to $NIMBO_SCREENSHOT_DIR or the build tree's screenshots
 // folder. Every step prints a "test drive:" line; the password never.
 //

@@ -1,7 +1,9 @@
 #include "qmmultiprojector/qmmultiprojectorbarviews.h"
 
+#include <QFontMetrics>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "foundation/notification.h"
@@ -106,6 +108,9 @@ QMMultiProjectorCallAllWidget::QMMultiProjectorCallAllWidget(QMMultiProjectorCal
   callOtherImageView = image(this, "conf_notification_multiprojector");
   callOtherTips = label(this, text("MULTIPROJECTOR_WHI"), kRegularFont, 12, hex("#1F3858", 0.6));
   callOtherTips->setWraps(true);
+  // Its frame reaches down over the tip line: the text starts at the icon's
+  // line and wraps downward, clear of the tip.
+  callOtherTips->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   notInRoomLabel =
       label(this, text("MULTIPROJECTOR_NOT_IN_ROOM"), kRegularFont, 12, hex("#000000", 0.8));
   notInRoomRoundView = new QMRoundView(this);
@@ -539,6 +544,16 @@ void QMMultiProjectorViewBarWidget::shareBarFrame() {
   place(stopShareButton, {0, 0, 68, 28});
 }
 
+// The name keeps its 49 points (a longer one ends in an ellipsis, whole in
+// its tool tip) and "is projecting" follows the name as drawn, up to the
+// member button, so the two never run into each other.
+void QMMultiProjectorViewBarWidget::placeSharingText() {
+  const QFontMetrics metrics(shareOwnTextField->font());
+  const int name = std::min(49, metrics.horizontalAdvance(shareOwnTextField->text()));
+  const int x = 60 + name + (name > 0 ? metrics.horizontalAdvance(QLatin1Char(' ')) : 0);
+  place(shareingTextField, {x, 30, std::min(100, 184 - x), 24});
+}
+
 void QMMultiProjectorViewBarWidget::refresh() {
   const uikit::Rect frame = bar_.frame();
   setFixedSize(frame.width, frame.height);
@@ -572,6 +587,7 @@ void QMMultiProjectorViewBarWidget::refresh() {
   setShown(memberButtonClickedImageView, !bar_.memberMarkHidden());
   setShown(callButtonClickedImageView, !bar_.callMarkHidden());
   shareOwnTextField->setStringValue(bar_.shareOwnText());
+  placeSharingText();
   shareTimerTextField->setStringValue(bar_.timerText());
   memberCountLabel->setStringValue(bar_.memberCountText());
   callAllButton->setToolTip(QString::fromStdString(bar_.callButtonToolTip()));

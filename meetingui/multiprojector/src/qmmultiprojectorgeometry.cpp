@@ -1,5 +1,6 @@
 #include "qmmultiprojector/qmmultiprojectorgeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -55,6 +56,47 @@ bool QMTopRuleDrops(std::optional<std::pair<int, int>> version) {
   const auto [major, minor] = *version;
   const bool newer = major > 10 || (major == 10 && minor > 12);
   return !newer;
+}
+
+namespace {
+bool meets(const uikit::Rect& a, const uikit::Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+bool inside(const uikit::Rect& r, const uikit::Rect& screen) {
+  return r.x >= screen.x && r.y >= screen.y && r.x + r.width <= screen.x + screen.width &&
+         r.y + r.height <= screen.y + screen.height;
+}
+int clamp(int v, int low, int high) { return high < low ? low : std::min(std::max(v, low), high); }
+long overlap(const uikit::Rect& a, const uikit::Rect& b) {
+  const long w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+  const long h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+}  // namespace
+
+uikit::Rect QMClearOfTheBar(uikit::Rect page, uikit::Rect bar, uikit::Rect screen, int gap) {
+  if (!meets(page, bar)) return page;
+  const int y = clamp(page.y, screen.y, screen.y + screen.height - page.height);
+  const int x = clamp(page.x, screen.x, screen.x + screen.width - page.width);
+  const uikit::Rect choices[] = {
+      {bar.x - gap - page.width, y, page.width, page.height},
+      {bar.x + bar.width + gap, y, page.width, page.height},
+      {x, bar.y + bar.height + gap, page.width, page.height},
+  };
+  for (const uikit::Rect& c : choices)
+    if (inside(c, screen) && !meets(c, bar)) return c;
+  // No room anywhere: on the screen, covering as little of the bar as it can.
+  uikit::Rect best = page;
+  long least = overlap(page, bar);
+  for (uikit::Rect c : choices) {
+    c.x = clamp(c.x, screen.x, screen.x + screen.width - c.width);
+    c.y = clamp(c.y, screen.y, screen.y + screen.height - c.height);
+    if (overlap(c, bar) < least) {
+      least = overlap(c, bar);
+      best = c;
+    }
+  }
+  return best;
 }
 
 uikit::Rect QMBarWindowFrame(bool centre, uikit::Rect screen, uikit::Rect window,

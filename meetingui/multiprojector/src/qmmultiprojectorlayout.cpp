@@ -73,7 +73,7 @@ std::string QMMultiProjectorTitle(bool audioOpen, bool shared, size_t listeners,
   return {};
 }
 
-const QMLeaveReasonRow kQMLeaveReasons[kQMLeaveReasonCount] = {
+const QMMultiProjectorLeaveReasonRow kQMLeaveReasons[kQMLeaveReasonCount] = {
     {0, "MULTIPROJECTOR_BY_KICK_TOAST_DIALOG", "MULTIPROJECTOR_BY_KICK_TOAST_DIALOG_MASTER"},
     {1, "LEAVE_MULTIPROJECTOR_BY_OTHER_CLIENT", "LEAVE_MULTIPROJECTOR_BY_OTHER_CLIENT"},
     {2, "LEAVE_ROOM_BY_SIGNAL_REGISTER_FAILED", "LEAVE_ROOM_BY_SIGNAL_REGISTER_FAILED"},
@@ -87,7 +87,7 @@ std::optional<std::string> QMLeaveReasonTitleKey(int64_t reason, bool sharing) {
     QMLogWarn(kLayoutLog, "leave reason %lld is unknown: no title", static_cast<long long>(reason));
     return std::nullopt;
   }
-  for (const QMLeaveReasonRow& row : kQMLeaveReasons)
+  for (const QMMultiProjectorLeaveReasonRow& row : kQMLeaveReasons)
     if (row.reason == reason) return std::string(sharing ? row.sharingTitleKey : row.titleKey);
   return std::nullopt;
 }

@@ -17,10 +17,12 @@
 #include "qmsdk/qmmessagemode.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmviewutils.h"
+#include "qmviews/qmmoreview.h"
 #include "qmviews/qmtoastmanager.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviews/qmwindowmanager.h"
 #include "rtcgst/gst_backend.h"
+#include "uikit/image_view.h"
 
 namespace {
 
@@ -93,15 +95,32 @@ QMMultiProjectorHubView::QMMultiProjectorHubView(QMMultiProjectorHubViewControll
   memberCountLabel = hubLabel(this, "", "PingFangSC-Medium", QMColorUtils::colorWithHex("#0079F2", 1));
   memberCountLabel->setStringValue("");
   moreButton = new NXFancyButton(this);
-  moreButton->setFancyTitleWithText("...", grey, std::nullopt);
+  moreButton->setObjectName("multiProjectorMoreButton");
+  moreButton->setImage(QMViewsImage("conf_multiprojector_hub_more"));
+  moreButton->setToolTip(QString::fromStdString(windowText("More_ToolTip")));
   memberButton = new NXFancyButton(this);
-  memberButton->setFancyTitleWithText("#", grey, std::nullopt);
+  memberButton->setObjectName("multiProjectorMemberButton");
+  memberButton->setImage(QMViewsImage("conf_multiprojector_hub_member"));
+  // The round buttons' pictures, centred in them.
+  auto picture = [](QMRoundView* round, const char* name) {
+    auto* v = new uikit::ImageView(round);
+    v->setImage(QMViewsImage(name));
+    v->setGeometry(8, 8, 24, 24);
+    v->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    return v;
+  };
+  shareImageView = picture(shareBackView, "conf_multiprojector_hub_share");
+  fullScreenImageView = picture(fullScreenBackView, "conf_multiprojector_hub_full_screen");
+  exitImageView = picture(exitBackView, "conf_multiprojector_hub_exit");
   topLine = new QMView(this);
   topLine->setBackgroundColor(QMColorUtils::colorWithHex("#BBC3CC", 1));
   QObject::connect(moreButton, &QPushButton::clicked, this, [&hub] { hub.moreButtonPressed(); });
   QObject::connect(memberButton, &QPushButton::clicked, this, [&hub] { hub.memberListButtonPressed(); });
   auto press = [this](QMRoundView* view, std::function<void()> action) {
     auto* button = new QPushButton(view);
+    button->setObjectName(view == shareBackView        ? "multiProjectorShareButton"
+                          : view == fullScreenBackView ? "multiProjectorFullScreenButton"
+                                                       : "multiProjectorExitButton");
     button->setFlat(true);
     button->setStyleSheet("background: transparent; border: none;");
     button->setGeometry(0, 0, 40, 40);
@@ -229,20 +248,25 @@ void QMMultiProjectorMoreViewController::updateSubViewLayout() {
 }
 
 void QMMultiProjectorMoreViewController::helpButtonPressed() {
-  // The deployment's help document; none is built in.
+  // The deployment's help document, a text of the library's bundle.
+  if (currentPopover()) currentPopover()->close();
   const std::string url = windowText("MULTIPROJECTOR_HELP_URL");
   if (!foundation::openUrl(url)) QMLogWarn(kWindowLog, "no help document to open");
 }
 
 void QMMultiProjectorMoreViewController::feedBackPressed() {
+  if (currentPopover()) currentPopover()->close();
   const std::string url = windowText("MULTIPROJECTOR_FEEDBACK_URL");
   if (!foundation::openUrl(url)) QMLogWarn(kWindowLog, "no feedback survey to open");
 }
 
 std::string QMMultiProjectorMoreViewController::showAboutPanel() {
-  // No system version to compare here: the newer-system branch.
+  // No system version to compare here: the newer-system branch, the panel
+  // with the projector's own name.
   const std::string name = windowText("MULTIPROJECTOR_VORNIK");
   QMLogInfo(kWindowLog, "about %s", name.c_str());
+  if (currentPopover()) currentPopover()->close();
+  QMAboutPanel::shared().orderFrontStandardAboutPanel(name);
   return name;
 }
 
@@ -323,7 +347,8 @@ void QMMultiProjectorWindowControllerImpl::windowDidLoad() {
   meetingTitle_->setAlignment(Qt::AlignCenter);
   meetingTitle_->setGeometry(120, 10, W - 240, 24);
   closeButton_ = new NXFancyButton(root_);
-  closeButton_->setFancyTitleWithText("x", QMColorUtils::colorWithHex("#1F3858", 0.6), std::nullopt);
+  closeButton_->setObjectName("multiProjectorCloseButton");
+  closeButton_->setImage(QMViewsImage("conf_search_page_close_normal"));
   closeButton_->setGeometry(12, 10, 24, 24);
   QObject::connect(closeButton_, &QPushButton::clicked, root_, [weakLayout] {
     if (auto l = weakLayout.lock()) l->closeButtonPressed();
@@ -403,6 +428,8 @@ void QMMultiProjectorWindowControllerImpl::windowDidLoad() {
   hub_->setHooks(hubHooks);
   hubView_->setIsOpenAudioMeeting(service_->isOpenAudioMeetingForMultiProjector());
   window_->setWillCloseHandler(guard([this] { windowShouldClose(); }));
+  // Esc ends the full screen as the desktop's own exit does.
+  window_->setFullScreenExitHandler(guard([this] { setFullScreen(false); }));
   // The system sizes a full-screen window after the change: follow it.
   window_->setResizeHandler(guard([this] {
     if (fullScreen_) changeViewForFullScreen(true);
@@ -438,18 +465,22 @@ void QMMultiProjectorWindowControllerImpl::changeViewForFullScreen(bool full) {
   const int H = full ? window_->height() : kQMMultiProjectorNormalFrame.height;
   root_->setGeometry(0, 0, W, H);
   contentView_->setGeometry(0, 0, W, H);
+  // The title stays centred over the window as wide as it is.
+  meetingTitle_->setGeometry(120, 10, W - 240, 24);
   if (full) {
     videoView_->setGeometry(0, 0, W, H);
     bottemView_->hide();
     hubView_->setParent(videoView_->hubView());
     videoView_->hubView()->show();
     hubView_->fullScreenLabel->setStringValue(windowText("EXIT_FULLSCREEN_TIPS"));
+    hubView_->fullScreenImageView->setImage(QMViewsImage("conf_multiprojector_hub_exit_full_screen"));
   } else {
     place(videoView_, kQMMultiProjectorVideoFrame, H);
     videoView_->hubView()->hide();
     bottemView_->show();
     hubView_->setParent(bottemView_);
     hubView_->fullScreenLabel->setStringValue(windowText("FULLSCREEN_TIPS"));
+    hubView_->fullScreenImageView->setImage(QMViewsImage("conf_multiprojector_hub_full_screen"));
   }
   QWidget* host = hubView_->parentWidget();
   hubView_->setGeometry(0, 0, host->width(), host->height());

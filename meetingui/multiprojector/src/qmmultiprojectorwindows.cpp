@@ -68,6 +68,7 @@ void QMMultiProjectorShareingWindowController::applyFrame() {
   applied_ = f;
   const QRect s = screenQtFrame();
   window()->setGeometry(f.x, s.y() + s.height() - f.y - f.height, f.width, f.height);
+  if (frameHandler_) frameHandler_();
 }
 
 void QMMultiProjectorShareingWindowController::setupView(
@@ -106,6 +107,7 @@ void QMMultiProjectorShareingWindowController::showWindow() {
   win->show();
   win->raise();
   level_ = kShownLevel;
+  if (frameHandler_) frameHandler_();
 }
 
 void QMMultiProjectorShareingWindowController::close() {
@@ -121,7 +123,10 @@ QMMultiProjectorWindows::QMMultiProjectorWindows(QMWindowManager& manager) : man
 
 void QMMultiProjectorWindows::showMultiProjectorView(
     const QMWindowManager::MultiProjectorManager& manager) {
-  if (!bar_) bar_ = std::make_unique<QMMultiProjectorShareingWindowController>();
+  if (!bar_) {
+    bar_ = std::make_unique<QMMultiProjectorShareingWindowController>();
+    bar_->setFrameHandler([this] { keepPagesClearOfTheBar(); });
+  }
   bar_->setupView(manager);
   bar_->updateView();
   bar_->showWindow();
@@ -146,6 +151,7 @@ void QMMultiProjectorWindows::showMultiProjectorInviteDialog(
   if (!inviteWindow_) inviteWindow_ = std::make_unique<QMMultiProjectorInviteWindowController>(*invite_);
   invite_->updateView();
   inviteWindow_->show();
+  keepPagesClearOfTheBar();
 }
 
 void QMMultiProjectorWindows::closeMultiProjectorInviteDialog() {
@@ -165,6 +171,23 @@ void QMMultiProjectorWindows::showMultiProjectorConfirmDialog(
   if (!confirmWindow_)
     confirmWindow_ = std::make_unique<QMMultiProjectorConfirmWindowController>(*confirm_);
   confirmWindow_->show();
+  keepPagesClearOfTheBar();
+}
+
+void QMMultiProjectorWindows::keepPagesClearOfTheBar() {
+  if (!bar_ || !bar_->isShown()) return;
+  QWidget* bar = bar_->window();
+  const QRect screen = screenQtFrame();
+  const uikit::Rect barFrame{bar->x(), bar->y(), bar->width(), bar->height()};
+  const uikit::Rect screenFrame{screen.x(), screen.y(), screen.width(), screen.height()};
+  for (uikit::WindowController* page : {static_cast<uikit::WindowController*>(inviteWindow_.get()),
+                                        static_cast<uikit::WindowController*>(confirmWindow_.get())}) {
+    if (page == nullptr || !page->isWindowLoaded() || !page->window()->isVisible()) continue;
+    QWidget* w = page->window();
+    const uikit::Rect clear =
+        QMClearOfTheBar(uikit::Rect{w->x(), w->y(), w->width(), w->height()}, barFrame, screenFrame);
+    if (clear.x != w->x() || clear.y != w->y()) w->move(clear.x, clear.y);
+  }
 }
 
 void QMMultiProjectorWindows::closeMultiProjectorConfirmDialog() {

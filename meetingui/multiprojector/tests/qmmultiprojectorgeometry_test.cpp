@@ -51,6 +51,34 @@ TEST(BarGeometry, PlacementKeepsTheTopOnAHeightChangeAndReturnsToTheScreenTopOth
             (Rect{1760, 846, 360, 54}));
 }
 
+// Top-left coordinates: the share confirmation (400 by 460) centred on the
+// screen, the sharing bar (360 wide) at the top with its call panel open.
+TEST(BarGeometry, APageWindowStepsAsideFromTheBarAndItsPanel) {
+  struct Case {
+    const char* name;
+    Rect screen;
+    Rect bar;
+    Rect page;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {"clear of the bar already: stays", {0, 0, 1280, 800}, {460, 0, 360, 337}, {440, 345, 400, 455},
+       {440, 345, 400, 455}},
+      {"beside it on the left", {0, 0, 1280, 800}, {460, 0, 360, 337}, {440, 170, 400, 460},
+       {48, 170, 400, 460}},
+      {"a bar near the left: on its right", {0, 0, 1280, 800}, {20, 0, 360, 337}, {40, 170, 400, 460},
+       {392, 170, 400, 460}},
+      {"narrow but tall: under it", {0, 0, 800, 1000}, {220, 0, 360, 337}, {200, 270, 400, 460},
+       {200, 349, 400, 460}},
+      {"no room at all: on screen, covering the least", {0, 0, 800, 600}, {220, 0, 360, 337},
+       {200, 70, 400, 460}, {0, 70, 400, 460}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QMClearOfTheBar(c.page, c.bar, c.screen), c.expected);
+  }
+}
+
 TEST(BarGeometry, OnlySystemsUpToTenTwelveDropTheBarAndThisPlatformDoesNot) {
   EXPECT_TRUE(QMTopRuleDrops(std::make_pair(10, 12)));
   EXPECT_TRUE(QMTopRuleDrops(std::make_pair(10, 9)));

@@ -30,7 +30,11 @@ struct Widgets : Projection {
     // The library's bundle puts in its own texts the first time it loads:
     // loaded now, the keys read as themselves again.
     QMParticipant::isEnglishInterface();
-    QMSetBundleTextLookup([](const std::string& key) { return key; });
+    const QMBundleTextLookup loaded = QMSetBundleTextLookup([](const std::string& key) { return key; });
+    // The bundle's own texts come back after the test.
+    if (!previousTexts) previousTexts = loaded;
+    // A tip an earlier test left keeps its text: the bar's first tip is new.
+    QMPopoverViewManager::sharedInstance()->closeMultiProjectorTipsHover();
     self("Me");
   }
   ~Widgets() { QMWindowManager::registerMultiProjectorFactory({}); }
@@ -174,11 +178,32 @@ TEST(ProjectionWidgets, TheMemberPanelAsksInThePopoverBeforeStoppingAndMutesOnly
       QMPopoverViewManager::sharedInstance()->existing(QMPopoverSlot::kMultiProjectorDialog));
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->currentPopover()->isShown());
-  EXPECT_EQ(dialog->currentPopover()->shownEdge(), uikit::RectEdge::kMaxX);
+  // To the right of the button, unless the screen ends there first.
+  const QRect anchor(row->inviteOrDeleteButton->mapToGlobal(QPoint(0, 0)), row->inviteOrDeleteButton->size());
+  const bool roomRight = anchor.right() + uikit::Popover::kArrowLength + dialog->view()->width() <
+                         mainScreen().right();
+  EXPECT_EQ(dialog->currentPopover()->shownEdge(),
+            roomRight ? uikit::RectEdge::kMaxX : uikit::RectEdge::kMinX);
   EXPECT_EQ(dialog->title(), "MULTIPROJECTOR_KICK_MEMBER_TITLE");
   EXPECT_TRUE(w.callsNamed("shareMultiScreenMemberForMemberUuid").empty());
-  dialog->firstButtonPressed();
+  // The popover shows the question and its two answers, whole, inside it.
+  const QMMultiProjectorTwoButtonCard& card = dialog->card();
+  QWidget* frame = dialog->currentPopover()->frameView();
+  ASSERT_NE(card.title, nullptr);
+  EXPECT_EQ(card.title->stringValue(), "MULTIPROJECTOR_KICK_MEMBER_TITLE");
+  EXPECT_EQ(card.desc->stringValue(), "MULTIPROJECTOR_KICK_MEMBER_DSCE_ROOM");
+  EXPECT_EQ(card.firstButtonLabel->titleText(), "MULTIPROJECTOR_CONFIRM_KICK");
+  EXPECT_EQ(card.secondButtonLabel->titleText(), "CANCEL");
+  for (QWidget* part : std::initializer_list<QWidget*>{card.title, card.desc, card.firstButtonLabel,
+                                                       card.secondButtonLabel}) {
+    EXPECT_TRUE(part->isVisible());
+    EXPECT_TRUE(frame->rect().contains(QRect(part->mapTo(frame, QPoint(0, 0)), part->size())));
+  }
+  EXPECT_GE(card.desc->height(), card.desc->heightForWidth(card.desc->width()));
+  w.shot(frame->window(), "member panel stop popover");
+  uikittest::click(card.firstButtonLabel);
   w.loop.runUntilIdle();
+  EXPECT_FALSE(dialog->currentPopover()->isShown());
   auto stops = w.callsNamed("shareMultiScreenMemberForMemberUuid");
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_EQ(stops[0].args["memberUuid"], "room-1");
@@ -192,6 +217,37 @@ TEST(ProjectionWidgets, TheMemberPanelAsksInThePopoverBeforeStoppingAndMutesOnly
   w.loop.runUntilIdle();
   EXPECT_FALSE(dialog->currentPopover()->isShown());
   EXPECT_EQ(dialog->title(), "MULTIPROJECTOR_KICK_MEMBER_TITLE");
+}
+
+// The room take-over popover: its question and answers in view; confirm
+// runs its handler and closes it, cancel only closes it.
+TEST(ProjectionWidgets, TheTakeOverPopoverShowsItsQuestionAndAnswers) {
+  Widgets w;
+  auto* bar = w.showBar();
+  ASSERT_NE(bar, nullptr);
+  auto* rob = dynamic_cast<QMMultiProjectorRobRoomViewController*>(
+      QMPopoverViewManager::sharedInstance()->multiProjectorRobRoomViewController());
+  ASSERT_NE(rob, nullptr);
+  int confirmed = 0;
+  for (bool confirm : {false, true}) {
+    rob->showTipsWithTitle("MULTIPROJECTOR_ROB_TITLE", "MULTIPROJECTOR_ROB_DESC", std::string("CONFIRM"),
+                           std::string("CANCEL"), [&] { confirmed++; });
+    rob->currentPopover()->showRelativeToRect(uikit::Rect{0, 0, 28, 28}, bar->barView()->showTipsButton,
+                                              uikit::RectEdge::kMaxY);
+    w.loop.runUntilIdle();
+    const QMMultiProjectorTwoButtonCard& card = rob->card();
+    ASSERT_TRUE(rob->currentPopover()->isShown());
+    EXPECT_TRUE(card.title->isVisible());
+    EXPECT_EQ(card.title->stringValue(), "MULTIPROJECTOR_ROB_TITLE");
+    EXPECT_EQ(card.desc->stringValue(), "MULTIPROJECTOR_ROB_DESC");
+    EXPECT_TRUE(card.firstButtonLabel->isVisible());
+    EXPECT_TRUE(card.secondButtonLabel->isVisible());
+    if (!confirm) w.shot(rob->currentPopover()->frameView()->window(), "take-over popover");
+    uikittest::click(confirm ? card.firstButtonLabel : card.secondButtonLabel);
+    w.loop.runUntilIdle();
+    EXPECT_FALSE(rob->currentPopover()->isShown());
+    EXPECT_EQ(confirmed, confirm ? 1 : 0);
+  }
 }
 
 // The outline row's controls by the member's state.

@@ -11,14 +11,18 @@
 #include <chrono>
 
 #include "foundation/notification.h"
+#include "foundation/url_opener.h"
 #include "projection_fixture.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
+#include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmhostutils.h"
+#include "qmviews/qmmoreview.h"
 #include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmwindowmanager.h"
+#include "uikit/window.h"
 #include "uikittest/kit_test.h"
 
 namespace {
@@ -121,13 +125,34 @@ TEST(ProjectionEntry, FullScreenAndBackGiveTheFramesAndTheScreenshots) {
   EXPECT_EQ(impl.videoView()->geometry().topLeft(), QPoint(0, 0));
   EXPECT_EQ(impl.videoView()->size(), impl.window()->size());
   EXPECT_FALSE(impl.videoView()->hubView()->isHidden());
+  // The title over the middle of the full screen.
+  const auto middleOf = [](const QWidget* w) { return w->x() + w->width() / 2; };
+  EXPECT_EQ(middleOf(impl.meetingTitle()), impl.window()->width() / 2);
   h.shot(impl.window(), "multi-projector full screen");
-  impl.layout().fullscreenButtonPressed();
-  h.loop.runUntilIdle();
-  EXPECT_FALSE(impl.isFullScreen());
-  EXPECT_EQ(impl.window()->geometry(), QRect(196, 240, 1056, 720));
-  EXPECT_EQ(impl.videoView()->geometry(), QRect(0, 44, 1056, 594));
-  EXPECT_TRUE(impl.bottemView()->isVisible());
+  // Left by the hub's button, then again by Escape, as the desktop's
+  // full screen is left. The sharing bar's tip, a transient popover, would
+  // take the first Escape: a press on the video closes it.
+  uikittest::click(impl.videoView());
+  for (bool byEscape : {false, true}) {
+    SCOPED_TRACE(byEscape ? "Escape" : "the hub's button");
+    if (!impl.isFullScreen()) {
+      impl.layout().fullscreenButtonPressed();
+      h.loop.runUntilIdle();
+      ASSERT_TRUE(impl.isFullScreen());
+    }
+    if (byEscape) {
+      uikittest::pressKey(impl.hubView()->fullScreenLabel, Qt::Key_Escape);
+    } else {
+      impl.layout().fullscreenButtonPressed();
+    }
+    h.loop.runUntilIdle();
+    EXPECT_FALSE(impl.isFullScreen());
+    EXPECT_FALSE(impl.window()->windowState() & Qt::WindowFullScreen);
+    EXPECT_EQ(impl.window()->geometry(), QRect(196, 240, 1056, 720));
+    EXPECT_EQ(impl.videoView()->geometry(), QRect(0, 44, 1056, 594));
+    EXPECT_EQ(middleOf(impl.meetingTitle()), 1056 / 2);
+    EXPECT_TRUE(impl.bottemView()->isVisible());
+  }
 
   impl.hub().leaveRoomButtonPressed();
   ASSERT_NE(h.dialog(), nullptr);
@@ -174,6 +199,46 @@ TEST(ProjectionEntry, TheViewerListAndTheMoreMenuDrawTheirRows) {
   EXPECT_FALSE(more.showAboutPanel().empty());
   view->show();
   h.shot(view, "multi-projector more menu");
+  // About opens the about panel with the projector's name; Escape closes it.
+  uikit::Window* about = QMAboutPanel::shared().window();
+  about->close();
+  uikittest::click(more.aboutButton);
+  ASSERT_TRUE(about->isVisible());
+  EXPECT_EQ(QMAboutPanel::shared().nameLabel()->stringValue(), QMBundleText("MULTIPROJECTOR_VORNIK"));
+  h.shot(about, "multi-projector about panel");
+  uikittest::pressKey(about, Qt::Key_Escape);
+  EXPECT_FALSE(about->isVisible());
+
+  // A staff member's help and feedback open their pages, in each language.
+  struct Opened : foundation::UrlOpener {
+    bool open(const std::string& url) override {
+      urls.push_back(url);
+      return true;
+    }
+    std::vector<std::string> urls;
+  } opened;
+  // The pages' addresses are the bundle's own texts, not the fixture's keys.
+  const auto bundle = QMBundleBridge::getQMBundleWithIdentifier(QMBundleBridge::kLibraryBundleIdentifier);
+  ASSERT_TRUE(bundle);
+  foundation::setUrlOpener(&opened);
+  QMClientConfigManager::sharedInstance().setIsStaff(true);
+  const QMBundleTextLookup fixtureTexts =
+      QMSetBundleTextLookup([bundle](const std::string& key) { return bundle->localizedStringForKey(key, ""); });
+  for (const char* language : {"en", "zh-Hans"}) {
+    QMBundleBridge::setLanguage(std::string(language));
+    QMMultiProjectorMoreViewController staff("QMMultiProjectorMoreViewController", nullptr);
+    staff.view()->show();
+    ASSERT_FALSE(staff.helpRoundView->isHidden());
+    uikittest::click(staff.helpGuidButton);
+    uikittest::click(staff.feedbackButton);
+  }
+  foundation::setUrlOpener(nullptr);
+  QMSetBundleTextLookup(fixtureTexts);
+  QMBundleBridge::setLanguage(std::nullopt);
+  QMClientConfigManager::sharedInstance().setIsStaff(false);
+  ASSERT_EQ(opened.urls.size(), 4u);
+  for (const std::string& url : opened.urls) EXPECT_TRUE(foundation::isOpenableUrl(url)) << url;
+  EXPECT_NE(opened.urls[0], opened.urls[1]) << "help and feedback are two pages";
 }
 
 }  // namespace

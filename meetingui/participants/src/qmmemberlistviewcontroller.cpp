@@ -865,6 +865,8 @@ void QMMemberListViewController::setupView() {
   const auto config = conferenceManager_ ? conferenceManager_->meetingConfig() : nullptr;
   if (config && config->isMeetingHostOpen()) requestTextButtonLabel_->setHidden(!master);
   layoutSubviews();
+  // Placed in a panel of another size, the tables follow it.
+  view()->setResizeHandler([this] { layoutSubviews(); });
   allMemberButtonPressed();
 }
 

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QResizeEvent>
 
 #include "qmparticipants/qmmembercellview.h"
 
@@ -34,7 +35,7 @@ void QMMemberTableView::setTableBackground(const QColor& color) {
 void QMMemberTableView::reloadData() {
   ++reloads_;
   const int wanted = count_ ? std::max(0, count_()) : 0;
-  const int width = std::max(viewport()->width(), QMMemberCellView::kRowWidth);
+  const int width = rowWidth();
   while (rows_.size() < static_cast<size_t>(wanted)) {
     auto* row = new QMMemberCellView(column_);
     row->installEventFilter(this);
@@ -55,6 +56,22 @@ void QMMemberTableView::reloadData() {
     }
   }
   shown_ = static_cast<size_t>(wanted);
+}
+
+// The rows take the visible width, so a panel narrower than the list's own
+// window (the meeting window's side panel) cuts none of their controls off;
+// before the first layout, the row's own width.
+int QMMemberTableView::rowWidth() const {
+  const int visible = viewport()->width();
+  return visible > 0 ? visible : QMMemberCellView::kRowWidth;
+}
+
+void QMMemberTableView::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  const int width = rowWidth();
+  if (column_->width() == width) return;
+  column_->resize(width, column_->height());
+  for (size_t i = 0; i < shown_; ++i) rows_[i]->resize(width, QMMemberCellView::kRowHeight);
 }
 
 void QMMemberTableView::reloadRow(int index) {

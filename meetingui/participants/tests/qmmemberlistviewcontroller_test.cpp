@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+
 #include <QCursor>
 #include <atomic>
 #include <mutex>
@@ -262,6 +264,32 @@ TEST(MemberList, RequestsNewestFirstWithoutDuplicatesAndTheRedDotForHostsOnly) {
   p.settle();
   EXPECT_TRUE(p.list->isShowAllMemberTab());
   EXPECT_TRUE(p.list->muteAllActionView()->isHidden());
+}
+
+// In a panel narrower than the list's own window (the meeting window's
+// side panel) the rows take the panel's width: nothing scrolls sideways and
+// each row's microphone stays whole inside the panel.
+TEST(MemberList, RowsFitAPanelNarrowerThanTheirWindow) {
+  Pane p;
+  p.meeting.self("me");
+  p.meeting.add({"u-a", "Ann"});
+  p.settle();
+  // As the side panel places the list.
+  p.list->view()->setGeometry(0, 0, 224, 560);
+  p.settle();
+  QMMemberTableView* table = p.list->onlineTableView();
+  ASSERT_GT(table->numberOfRows(), 0);
+  ASSERT_LE(table->width(), 224);
+  const int visible = table->viewport()->width();
+  for (int i = 0; i < table->numberOfRows(); ++i) {
+    SCOPED_TRACE(i);
+    QMMemberCellView* row = table->rowView(i);
+    EXPECT_LE(row->width(), visible);
+    QWidget* mic = row->microphoneView();
+    const QRect onTable(mic->mapTo(table->viewport(), QPoint(0, 0)), mic->size());
+    EXPECT_TRUE(table->viewport()->rect().contains(onTable)) << "the microphone is cut by the panel's edge";
+  }
+  EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
 }
 
 TEST(MemberList, AStatusChangeReloadsOneRowButNotThatOfAnOpenPopover) {

@@ -10,6 +10,7 @@
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmsdklogging.h"
+#include "uikit/image_view.h"
 
 // Outside any namespace, as Qt's resource registration wants.
 static void registerLibraryResources() { Q_INIT_RESOURCE(qmsdk_bundle); }
@@ -100,8 +101,10 @@ QImage QMBundle::imageForResource(const std::string& name) const {
   std::optional<std::string> path =
       name.find('.') != std::string::npos ? pathForResource(name, "") : std::nullopt;
   if (!path) path = pathForResource(name, "png");
+  // The library's own pictures are drawn as vectors (SVG sources).
+  if (!path) path = pathForResource(name, "svg");
   if (!path) return QImage();
-  QImage image(QString::fromStdString(*path));
+  QImage image = uikit::pictureFromFile(*path);
   if (image.isNull()) QMLogWarn(kBundleModule, "%s holds no picture", path->c_str());
   return image;
 }

@@ -1,5 +1,6 @@
 #include "qmviews/qmbuttons.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -62,9 +63,28 @@ void QMTitledButton::paintEvent(QPaintEvent*) {
   Qt::Alignment h = Qt::AlignHCenter;
   if (t.alignment == uikit::TextAlignment::kLeft) h = Qt::AlignLeft;
   if (t.alignment == uikit::TextAlignment::kRight) h = Qt::AlignRight;
-  // drawText takes the text as it is: no markup.
-  p.drawText(rect(), static_cast<int>(h | Qt::AlignVCenter | Qt::TextSingleLine),
-             QString::fromStdString(t.text));
+  // drawText takes the text as it is: no markup. A title too long for the
+  // button ends in an ellipsis, whole in the tool tip.
+  const QString full = QString::fromStdString(t.text);
+  const QFontMetrics metrics(t.font ? *t.font : font());
+  QString shown = full;
+  if (metrics.horizontalAdvance(full) > width()) {
+    shown = metrics.elidedText(full, Qt::ElideRight, width());
+    if (toolTip().isEmpty() || toolTip() == elidedToolTip_) {
+      elidedToolTip_ = full;
+      setToolTip(full);
+    }
+  } else if (!elidedToolTip_.isEmpty() && toolTip() == elidedToolTip_) {
+    setToolTip(QString());
+    elidedToolTip_.clear();
+  }
+  p.drawText(rect(), static_cast<int>(h | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+}
+
+int QMTitledButton::titleWidth() const {
+  if (!fancyTitle_) return 0;
+  const QFontMetrics metrics(fancyTitle_->font ? *fancyTitle_->font : font());
+  return metrics.horizontalAdvance(QString::fromStdString(fancyTitle_->text));
 }
 
 void QMTitledButton::enterEvent(QEnterEvent* event) {

@@ -1,5 +1,8 @@
 #include "qmviews/qmmeetingnoteviewcontroller.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "foundation/notification.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
@@ -75,10 +78,9 @@ constexpr ShiftRow kEnglishShifts[] = {
     {-5, 0, 0, 0},  {-5, 0, 0, 0},  {-5, 0, 0, 0},    {-5, 0, 0, 0}, {-8, 0, 20, 0},
 };
 
-uikit::Label* label(QWidget* parent, uikit::Rect frame, const std::string& text = std::string()) {
+uikit::Label* label(QWidget* parent, const std::string& text = std::string()) {
   auto* l = new uikit::Label(text, parent);
   l->setWordWrap(true);
-  uikit::setFrame(l, frame);
   return l;
 }
 
@@ -123,68 +125,144 @@ QMMeetingNoteViewController::~QMMeetingNoteViewController() {
 void QMMeetingNoteViewController::loadView() {
   auto* root = new QMView();
   root->setBackgroundColor(qmviews::hex("#FFFFFF", 1.0));
-  root->resize(kWidth, kHeight);
   setView(root);
 
-  meetingNoteTitle = label(root, {16, 14, 200, 20});
+  meetingNoteTitle = label(root);
   noteSettingButton = new NXFancyButton(root);
-  uikit::setFrame(noteSettingButton, {228, 12, 36, 24});
   noteSettingButton->setFancyTitleWithText("···", qmviews::hex("#1F3858", 0.6),
                                            QMFontUtils::fontWithName(qmviews::kRegularFont, 14));
   QObject::connect(noteSettingButton, &QPushButton::clicked, root, [this] { meetingNoteButtonPressed(); });
   closeButton = new NXFancyButton(root);
-  uikit::setFrame(closeButton, {268, 12, 24, 24});
+  closeButton->setObjectName("noteCloseButton");
   closeButton->setFancyTitleWithText("×", qmviews::hex("#1F3858", 0.6),
                                      QMFontUtils::fontWithName(qmviews::kRegularFont, 16));
   QObject::connect(closeButton, &QPushButton::clicked, root, [this] { closeButtonPressed(); });
 
   openMainView = new QMView(root);
   openMainView->setBackgroundColor(qmviews::hex("#FFFFFF", 1.0));
-  uikit::setFrame(openMainView, {0, 48, kWidth, kHeight - 48});
   labelView = new QMView(openMainView);
   labelView->setBackgroundColor(qmviews::hex("#FFFFFF", 1.0));
-  uikit::setFrame(labelView, {0, 0, kWidth, 236});
-  sublabelTitle = label(labelView, {24, 12, 252, 26});
-  sublabel1 = label(labelView, {24, 48, 252, 44});
-  sublabel2 = label(labelView, {24, 98, 252, 44});
-  subtips1 = label(labelView, {24, 152, 252, 32});
-  subtips2 = label(labelView, {24, 190, 252, 32});
+  sublabelTitle = label(labelView);
+  sublabel1 = label(labelView);
+  sublabel2 = label(labelView);
+  subtips1 = label(labelView);
+  subtips2 = label(labelView);
 
   openSubtitleView = new QMView(openMainView);
   openSubtitleView->setBackgroundColor(qmviews::hex("#FFFFFF", 1.0));
-  uikit::setFrame(openSubtitleView, {0, 244, kWidth, 110});
   sendMailCheckBox = new uikit::CheckBox("", openSubtitleView);
-  sendMailCheckBox->setFrame({24, 0, 20, 20});
-  sendMailLabel = label(openSubtitleView, {48, 0, 228, 20}, QMViewsText("NOTE_SEND_MAIL"));
+  sendMailLabel = label(openSubtitleView, QMViewsText("NOTE_SEND_MAIL"));
   acceptUserInterfaceBetterCheckBox = new uikit::CheckBox("", openSubtitleView);
-  acceptUserInterfaceBetterCheckBox->setFrame({24, 34, 20, 20});
-  acceptUserInterfaceBetterLabel = label(openSubtitleView, {48, 34, 110, 20}, QMViewsText("NOTE_ACCEPT_TRAIN"));
+  acceptUserInterfaceBetterLabel = label(openSubtitleView, QMViewsText("NOTE_ACCEPT_TRAIN"));
   acceptUserInterfaceBetterButton = new NXFancyButton(openSubtitleView);
-  uikit::setFrame(acceptUserInterfaceBetterButton, {160, 34, 116, 20});
   QObject::connect(acceptUserInterfaceBetterButton, &QPushButton::clicked, root,
                    [this] { betterPerformanceButtonPressed(); });
-  defaultLanguageLabel = label(openSubtitleView, {24, 72, 96, 20}, QMViewsText("NOTE_SPEAK_LANGUAGE"));
+  defaultLanguageLabel = label(openSubtitleView, QMViewsText("NOTE_SPEAK_LANGUAGE"));
   chineseButton = new uikit::RadioButton("", openSubtitleView);
   chineseButton->setAutoExclusive(false);
-  chineseButton->setFrame({128, 72, 20, 20});
   chineseButton->setAction([this] { chineseButtonPressed(); });
-  chineseLabel = label(openSubtitleView, {150, 72, 48, 20}, QMViewsText("NOTE_LANGUAGE_CHINESE"));
+  chineseLabel = label(openSubtitleView, QMViewsText("NOTE_LANGUAGE_CHINESE"));
   englishButton = new uikit::RadioButton("", openSubtitleView);
   englishButton->setAutoExclusive(false);
-  englishButton->setFrame({204, 72, 20, 20});
   englishButton->setAction([this] { englishButtonPressed(); });
-  englishLabel = label(openSubtitleView, {226, 72, 52, 20}, QMViewsText("NOTE_LANGUAGE_ENGLISH"));
+  englishLabel = label(openSubtitleView, QMViewsText("NOTE_LANGUAGE_ENGLISH"));
 
   openCaptionView = new QMView(openMainView);
-  uikit::setFrame(openCaptionView, {24, 372, 252, 40});
   openCaptionButton = new NXFancyButton(openCaptionView);
-  uikit::setFrame(openCaptionButton, {0, 0, 252, 40});
   QObject::connect(openCaptionButton, &QPushButton::clicked, root, [this] { openNoteButtonPressed(); });
 
   meetingNoteView = new QMMeetingCaptionView(root);
-  uikit::setFrame(meetingNoteView, {0, 48, kWidth, kHeight - 48});
   meetingNoteView->hide();
   noteSettingButton->hide();
+  // The pane fills the member panel, whatever its width; its texts wrap
+  // and are laid out in their own fonts.
+  styleTexts();
+  root->setResizeHandler([this] { layoutPane(); });
+  root->resize(kWidth, kHeight);
+  layoutPane();
+}
+
+void QMMeetingNoteViewController::styleTexts() {
+  for (const LabelStyleRow& row : kLabelStyles) {
+    uikit::Label* l = this->*row.outlet;
+    l->setTextColor(qmviews::hex(row.color, row.alpha));
+    l->setFont(QMFontUtils::fontWithName(row.font, row.size));
+    if (row.key != nullptr) l->setStringValue(QMViewsText(row.key));
+  }
+  acceptUserInterfaceBetterButton->setFancyTitleWithText(
+      QMViewsText("BETTER_PERFORMANCE"), qmviews::hex("#0179F2", 1.0),
+      QMFontUtils::fontWithName(qmviews::kRegularFont, 14), uikit::TextAlignment::kLeft);
+}
+
+void QMMeetingNoteViewController::layoutPane() {
+  QWidget* root = view();
+  const int w = root->width();
+  const int h = root->height();
+  const int inner = std::max(40, w - 2 * kMargin);
+  meetingNoteTitle->setGeometry(16, 14, std::max(0, w - 16 - 80), 20);
+  noteSettingButton->setGeometry(w - 72, 12, 36, 24);
+  closeButton->setGeometry(w - 32, 12, 24, 24);
+  openMainView->setGeometry(0, kHeaderHeight, w, std::max(0, h - kHeaderHeight));
+  meetingNoteView->setGeometry(0, kHeaderHeight, w, std::max(0, h - kHeaderHeight));
+
+  // The introduction, each text as tall as its lines at this width.
+  int y = 12;
+  const std::pair<uikit::Label*, int> intro[] = {
+      {sublabelTitle, 10}, {sublabel1, 6}, {sublabel2, 12}, {subtips1, 6}, {subtips2, 0}};
+  for (const auto& [l, gap] : intro) {
+    const int lh = std::max(l->heightForWidth(inner), l->fontMetrics().height());
+    l->setGeometry(kMargin, y, inner, lh);
+    y += lh + gap;
+  }
+  labelView->setGeometry(0, 0, w, y + 8);
+
+  // The options: a box or a radio button before each text; a text too
+  // long for its row goes on under it.
+  const int boxX = kMargin;
+  const int textX = kMargin + 24;
+  const int textWidth = std::max(40, w - textX - kMargin);
+  auto lineHeight = [](uikit::Label* l, int width) {
+    return std::max(20, l->heightForWidth(width));
+  };
+  int oy = 0;
+  sendMailCheckBox->setGeometry(boxX, oy, 20, 20);
+  int lh = lineHeight(sendMailLabel, textWidth);
+  sendMailLabel->setGeometry(textX, oy, textWidth, lh);
+  oy += lh + 14;
+  acceptUserInterfaceBetterCheckBox->setGeometry(boxX, oy, 20, 20);
+  const int trainWidth =
+      std::min(textWidth, acceptUserInterfaceBetterLabel->fontMetrics().horizontalAdvance(
+                              acceptUserInterfaceBetterLabel->text()) + 4);
+  lh = lineHeight(acceptUserInterfaceBetterLabel, trainWidth);
+  acceptUserInterfaceBetterLabel->setGeometry(textX, oy, trainWidth, lh);
+  const int linkWidth = acceptUserInterfaceBetterButton->titleWidth() + 4;
+  if (textX + trainWidth + 4 + linkWidth <= w - kMargin) {
+    acceptUserInterfaceBetterButton->setGeometry(textX + trainWidth + 4, oy, linkWidth, 20);
+    oy += lh + 14;
+  } else {
+    // Its own line, under the text where it fits there, else from the box.
+    oy += lh + 2;
+    const int linkX = linkWidth <= textWidth ? textX : boxX;
+    acceptUserInterfaceBetterButton->setGeometry(linkX, oy, std::min(linkWidth, w - linkX - kMargin / 2), 20);
+    oy += 20 + 14;
+  }
+  lh = lineHeight(defaultLanguageLabel, inner);
+  defaultLanguageLabel->setGeometry(boxX, oy, inner, lh);
+  oy += lh + 6;
+  int x = boxX + 4;
+  for (const auto& [radio, text] : {std::pair<uikit::RadioButton*, uikit::Label*>{chineseButton, chineseLabel},
+                                    {englishButton, englishLabel}}) {
+    radio->setGeometry(x, oy, 20, 20);
+    const int tw = text->fontMetrics().horizontalAdvance(text->text()) + 6;
+    text->setGeometry(x + 22, oy, tw, 20);
+    x += 22 + tw + 12;
+  }
+  oy += 20;
+  openSubtitleView->setGeometry(0, labelView->height() + 8, w, oy + 4);
+  openCaptionView->setGeometry(kMargin, openSubtitleView->y() + openSubtitleView->height() + 20, inner, 40);
+  openCaptionButton->setGeometry(0, 0, inner, 40);
+  // The English interface's shifts stay on the frames laid out anew.
+  for (int i = 0; i < loadEnViewCount_; ++i) applyEnglishShifts();
 }
 
 void QMMeetingNoteViewController::showView() { setupView(); }
@@ -199,15 +277,8 @@ void QMMeetingNoteViewController::setupView() {
 void QMMeetingNoteViewController::setupViewOnMain() {
   view();
   QMMeetingNoteManager::sharedInstance().initMeetingCaptionView(meetingNoteView);
-  for (const LabelStyleRow& row : kLabelStyles) {
-    uikit::Label* l = this->*row.outlet;
-    l->setTextColor(qmviews::hex(row.color, row.alpha));
-    l->setFont(QMFontUtils::fontWithName(row.font, row.size));
-    if (row.key != nullptr) l->setStringValue(QMViewsText(row.key));
-  }
-  acceptUserInterfaceBetterButton->setFancyTitleWithText(
-      QMViewsText("BETTER_PERFORMANCE"), qmviews::hex("#0179F2", 1.0),
-      QMFontUtils::fontWithName(qmviews::kRegularFont, 14), uikit::TextAlignment::kLeft);
+  styleTexts();
+  layoutPane();
 
   const bool english = QMViewsIsEnglish();
   if (!conferenceManager_->isOpenSummary()) {
@@ -350,6 +421,10 @@ void QMMeetingNoteViewController::updateSubViewLayoutForEnglishApp() {
   if (loadEnViewCount_ > 1) return;
   ++loadEnViewCount_;
   view();
+  applyEnglishShifts();
+}
+
+void QMMeetingNoteViewController::applyEnglishShifts() {
   for (size_t i = 0; i < sizeof(kEnglishShifts) / sizeof(kEnglishShifts[0]); ++i) {
     QWidget* w = widgetOf(*this, static_cast<int>(i));
     const ShiftRow& s = kEnglishShifts[i];

@@ -54,7 +54,9 @@ QMAboutPanel& QMAboutPanel::shared() {
 }
 
 std::unique_ptr<uikit::Window> QMAboutPanel::loadWindow() {
-  return std::make_unique<uikit::Window>(uikit::Size{280, 120});
+  auto window = std::make_unique<uikit::Window>(uikit::Size{280, 120});
+  window->setClosesOnEscape(true);
+  return window;
 }
 
 void QMAboutPanel::windowDidLoad() {
@@ -73,8 +75,12 @@ void QMAboutPanel::windowDidLoad() {
 }
 
 void QMAboutPanel::orderFrontStandardAboutPanel() {
+  orderFrontStandardAboutPanel(QCoreApplication::applicationName().toStdString());
+}
+
+void QMAboutPanel::orderFrontStandardAboutPanel(const std::string& applicationName) {
   window();
-  name_->setStringValue(QCoreApplication::applicationName().toStdString());
+  name_->setStringValue(applicationName);
   version_->setStringValue(QCoreApplication::applicationVersion().toStdString());
   window()->center();
   showWindow();

@@ -90,4 +90,6 @@ void QMToastSubtitleBetterWindowController::windowDidLoad() {
   view_->setCloseHandler(close_);
   win->setBorderless(true);
   win->setBackgroundColor(uikit::Color::clear());
+  // A notice beside the meeting: the keyboard stays with the meeting.
+  win->setTakesKeyboard(false);
 }

@@ -67,7 +67,10 @@ QMPreviewWindowController::~QMPreviewWindowController() {
 }
 
 std::unique_ptr<uikit::Window> QMPreviewWindowController::loadWindow() {
-  return std::make_unique<uikit::Window>(size_);
+  auto window = std::make_unique<uikit::Window>(size_);
+  // A settings window, not a modal one.
+  window->setClosesOnEscape(true);
+  return window;
 }
 
 void QMPreviewWindowController::buildPreviewPage(uikit::Rect rightFrame) {

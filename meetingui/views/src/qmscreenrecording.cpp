@@ -77,6 +77,8 @@ void QMScreenRecordingWindowController::windowDidLoad() {
   view_->setupView();
   win->setBorderless(true);
   win->setBackgroundColor(uikit::Color::clear());
+  // A notice beside the meeting: the keyboard stays with the meeting.
+  win->setTakesKeyboard(false);
 }
 
 // ---- The full-screen strip
@@ -124,4 +126,6 @@ void QMFullScreenShowHiddenWindowController::windowDidLoad() {
   view_->setupView();
   win->setBorderless(true);
   win->setBackgroundColor(uikit::Color::clear());
+  // Beside the full-screen meeting, which keeps the keyboard for its Esc.
+  win->setTakesKeyboard(false);
 }

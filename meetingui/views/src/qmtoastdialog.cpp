@@ -277,5 +277,7 @@ void QMToastTipsWindowController::setupView() {
   toastTipsView_->setupView();
   win->setBorderless(true);
   win->setBackgroundColor(uikit::Color::clear());
+  // A passing tip: the keyboard stays where it was.
+  win->setTakesKeyboard(false);
   toastTipsView_->setGeometry(0, 0, kWidth, kHeight);
 }

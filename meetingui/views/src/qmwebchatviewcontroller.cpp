@@ -1,5 +1,7 @@
 #include "qmviews/qmwebchatviewcontroller.h"
 
+#include <algorithm>
+
 #include "foundation/notification.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
@@ -72,20 +74,30 @@ QMWebChatViewController::~QMWebChatViewController() {
 void QMWebChatViewController::loadView() {
   auto* root = new QMView();
   root->setBackgroundColor(qmviews::hex("#FFFFFF", 1.0));
-  root->resize(300, 640);
   setView(root);
   headerView = new QMView(root);
-  headerView->setGeometry(0, 0, 300, kHeaderHeight);
   meetingWebChatTitle = new uikit::Label("", headerView);
-  meetingWebChatTitle->setGeometry(16, 12, 200, 24);
-  auto* close = new NXFancyButton(headerView);
-  close->setGeometry(268, 12, 24, 24);
-  close->setFancyTitleWithText("×", qmviews::hex("#1F3858", 0.6),
-                               QMFontUtils::fontWithName(qmviews::kRegularFont, 16));
-  QObject::connect(close, &QPushButton::clicked, root, [this] { closeButtonPressed(); });
+  closeButton = new NXFancyButton(headerView);
+  closeButton->setObjectName("webChatCloseButton");
+  closeButton->setFancyTitleWithText("×", qmviews::hex("#1F3858", 0.6),
+                                     QMFontUtils::fontWithName(qmviews::kRegularFont, 16));
+  QObject::connect(closeButton, &QPushButton::clicked, root, [this] { closeButtonPressed(); });
   webChatView = new QMWebChatView(root);
-  webChatView->setGeometry(0, kHeaderHeight, 300, 640 - kHeaderHeight);
   webChatView->hide();
+  // The pane fills the member panel, whatever its width.
+  root->setResizeHandler([this] { layoutPane(); });
+  root->resize(300, 640);
+  layoutPane();
+}
+
+void QMWebChatViewController::layoutPane() {
+  QWidget* root = view();
+  const int w = root->width();
+  const int h = root->height();
+  headerView->setGeometry(0, 0, w, kHeaderHeight);
+  meetingWebChatTitle->setGeometry(16, 12, std::max(0, w - 16 - 40), 24);
+  closeButton->setGeometry(w - 32, 12, 24, 24);
+  webChatView->setGeometry(0, kHeaderHeight, w, std::max(0, h - kHeaderHeight));
 }
 
 void QMWebChatViewController::setupView() {

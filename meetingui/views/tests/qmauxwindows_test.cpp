@@ -4,10 +4,12 @@
 // the conference service asks of them, with screenshots.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,43 @@ TEST(FullScreenStrip, ItsTwoPlacesAndItsPresses) {
   w.loop.runUntilIdle();
   EXPECT_FALSE(strip->isVisible());
   foundation::NotificationCenter::defaultCenter().removeObserver(&presses);
+}
+
+// The notices that come beside the meeting by themselves leave the
+// keyboard with the meeting window (its Esc ends the full screen): each is
+// shown and the meeting window keeps the keyboard.
+TEST(MeetingNotices, ShowWithoutTakingTheKeyboard) {
+  struct Notice {
+    const char* name;
+    std::function<void(QMWindowManager&)> show;
+    std::function<uikit::Window*(QMWindowManager&)> window;
+  };
+  const Notice notices[] = {
+      {"full-screen strip", [](QMWindowManager& m) { m.showFullScreenShowWindow(); },
+       [](QMWindowManager& m) { return m.fullScreenShowHiddenWindowController()->window(); }},
+      {"tip", [](QMWindowManager& m) { m.showToastTipsWindow(); },
+       [](QMWindowManager& m) { return m.toastTipsWindowController()->window(); }},
+      {"better-performance card", [](QMWindowManager& m) { m.showToastSubTitleBetterWindow(); },
+       [](QMWindowManager& m) { return m.toastSubtitleBetterWindowController()->window(); }},
+      {"screen-recording notice", [](QMWindowManager& m) { m.showScreenRecordingDialog(); },
+       [](QMWindowManager& m) { return m.screenRecordingWindowController()->window(); }},
+  };
+  for (const Notice& n : notices) {
+    SCOPED_TRACE(n.name);
+    AuxWindows w;
+    n.show(w.manager);
+    w.loop.runUntilIdle();
+    uikit::Window* notice = n.window(w.manager);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(notice->takesKeyboard());
+    // The offscreen platform gives every shown window the keyboard; on a
+    // real display the meeting keeps it.
+    if (uikittest::platformName() == "xcb") {
+      w.loop.runUntil([&] { return QApplication::activeWindow() == notice; }, 300);
+      EXPECT_EQ(QApplication::activeWindow(), &w.parent);
+    }
+  }
 }
 
 // ---- What the conference service asks

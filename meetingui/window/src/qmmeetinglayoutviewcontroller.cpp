@@ -1,5 +1,7 @@
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
 
+#include <algorithm>
+
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -130,6 +132,11 @@ uikit::Rect windowFrameOnScreen(const QWidget* window, uikit::Rect frame) {
   uikit::Rect r = uikit::rectFromBottomLeft(frame, area.height());
   r.x += area.x();
   r.y += area.y();
+  // On a screen too small for that frame its top left corner stays on the
+  // screen, title and close controls included.
+  const QRect usable = screen->availableGeometry();
+  r.x = std::clamp(r.x, usable.left(), std::max(usable.left(), usable.right() + 1 - r.width));
+  r.y = std::clamp(r.y, usable.top(), std::max(usable.top(), usable.bottom() + 1 - r.height));
   return r;
 }
 
@@ -1200,6 +1207,8 @@ void QMMeetingLayoutViewController::changeViewForFullScreen(bool fullScreen) {
     place(bigVideoView, {0, 0, meetingView->width(), meetingView->height()});
     bigVideoView->updateLayout();
     rightView->hide();
+    // The windowed layout's separator would cross the video.
+    middleLine->hide();
     bigVideoView->rightView->show();
     placePanel(bigVideoView->rightView);
     bottemView->hide();
@@ -1214,6 +1223,7 @@ void QMMeetingLayoutViewController::changeViewForFullScreen(bool fullScreen) {
     layoutWindowed();
     bigVideoView->rightView->hide();
     rightView->show();
+    middleLine->show();
     placePanel(rightView);
     if (viewMemberViewController_) viewMemberViewController_->hiddenView(false);
     bigVideoView->fullScreenButton->show();

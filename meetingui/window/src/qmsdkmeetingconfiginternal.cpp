@@ -41,6 +41,7 @@ constexpr QMConfigRow<F> kMeetingConfigRows[] = {
      &F::mainSpeakingDetectEnabled, 1},
     {QMSDKMeetingConfigUsingSDKChatModule, "usingSDKChatModule", K::kBoolean,
      &F::usingSDKChatModule, 1},
+    {QMSDKMeetingConfigLanguage, "language", K::kString, &F::language},
     // The conference service sets QMSDKVersion in its place.
     {nullptr, "sdkVersion", K::kSet, &F::sdkVersion, 0, "1.0.0"},
     // Copied from the interface options by the entry.

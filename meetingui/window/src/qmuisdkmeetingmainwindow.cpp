@@ -1,4 +1,5 @@
 #include "QenMeetingUISDK/QenMeetingUISDK.h"
+#include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
@@ -31,6 +32,16 @@ QMUISDKMeetingMainWindow::QMUISDKMeetingMainWindow(
   // A host's meeting has real media unless the process chose a backend.
   corvid::gst::UseBackendUnlessChosen(corvid::gst::kGstBackendName);
   meetingConfig_->setMeetingCode(guiConfig_->meetingCode());
+  // The host's language: its windows and the meeting's speak one.
+  if (const std::optional<std::string> language = meetingConfig_->language()) {
+    const std::string l = *language;
+    if (l.rfind("zh", 0) == 0)
+      QMBundleBridge::setLanguage(std::string("zh-Hans"));
+    else if (l.rfind("en", 0) == 0)
+      QMBundleBridge::setLanguage(std::string("en"));
+    else
+      QMLogWarn(kEntryTag, "language %s has no texts; the system's is used", l.c_str());
+  }
 }
 
 QMUISDKMeetingMainWindow::~QMUISDKMeetingMainWindow() {

@@ -193,9 +193,13 @@ void QMUISDKMeetingWindow::windowDidLoad() {
   w->setWillCloseHandler([this, alive] {
     if (!alive.expired()) windowWillClose();
   });
-  // Escape goes to the layout and no further; every other key goes on.
+  // Escape in this window goes to the layout and no further; Escape in
+  // another window (a settings window, a dialog, a popover) closes that
+  // one, and every other key goes on.
   eventMonitor_ = std::make_unique<uikit::KeyDownMonitor>([this, alive](const QKeyEvent& e) {
     if (alive.expired() || e.key() != Qt::Key_Escape) return true;
+    const QWidget* to = uikit::KeyDownMonitor::receiver();
+    if (to != nullptr && to->window() != window()) return true;
     if (layout_) layout_->escPressed();
     return false;
   });

@@ -38,7 +38,7 @@ const QMConfigRow<Fields>* rowOf(QMConfigTable<Fields> table, const std::string&
 TEST(ConfigTables, HoldEveryPropertyOnceInReadingOrder) {
   const auto meeting = QMSDKMeetingConfigTable();
   const auto gui = QMUISDKGuiConfigTable();
-  ASSERT_EQ(26u, meeting.count);
+  ASSERT_EQ(27u, meeting.count);
   ASSERT_EQ(10u, gui.count);
   std::set<std::string> properties;
   std::set<std::string> keys;
@@ -51,14 +51,15 @@ TEST(ConfigTables, HoldEveryPropertyOnceInReadingOrder) {
     }
   }
   // Every meeting key constant but "webRTCLogEnabled" is read.
-  EXPECT_EQ(20u, read);
+  EXPECT_EQ(21u, read);
   EXPECT_STREQ("clientAppId", meeting.rows[0].key);
   EXPECT_STREQ("lgxInfo", meeting.rows[1].key);
   EXPECT_STREQ("qenInternal", meeting.rows[8].key);
   EXPECT_STREQ("isQenInternal", meeting.rows[8].property);
   EXPECT_STREQ("backgroundBlurType", meeting.rows[16].key);
   EXPECT_STREQ("isMeetingHostOpen", meeting.rows[17].property);
-  EXPECT_STREQ("sdkVersion", meeting.rows[21].property);
+  EXPECT_STREQ("language", meeting.rows[21].key);
+  EXPECT_STREQ("sdkVersion", meeting.rows[22].property);
   EXPECT_STREQ("appLogo", gui.rows[0].key);
   EXPECT_STREQ("inviteMember", gui.rows[9].key);
   EXPECT_STREQ("meetingInviteMember", gui.rows[9].property);
@@ -167,7 +168,7 @@ TEST(MeetingConfig, MissingDictionaryGivesEveryDefault) {
       "muteVideo=NO allowNoMic=YES audioOnly=NO speakerEnabled=YES beautyEnabled=NO "
       "backgroundBlurEnabled=NO backgroundBlurType=1 isMeetingHostOpen=YES "
       "showBackgroundBlurModule=YES mainSpeakingDetectEnabled=YES usingSDKChatModule=YES "
-      "sdkVersion=\"1.0.0\" meetingCode=nil appointmentId=nil webRTCLogEnabled=NO "
+      "language=nil sdkVersion=\"1.0.0\" meetingCode=nil appointmentId=nil webRTCLogEnabled=NO "
       "iceDetection=nil}";
   const std::string expectedGui =
       "QMUISDKGuiConfigInternal{appLogo=nil logoBanner=nil meetingTopic=nil meetingTime=nil "
@@ -186,7 +187,8 @@ TEST(MeetingConfig, InitGivesEveryFieldAtZero) {
       "muteVideo=NO allowNoMic=NO audioOnly=NO speakerEnabled=NO beautyEnabled=NO "
       "backgroundBlurEnabled=NO backgroundBlurType=0 isMeetingHostOpen=NO "
       "showBackgroundBlurModule=NO mainSpeakingDetectEnabled=NO usingSDKChatModule=NO "
-      "sdkVersion=nil meetingCode=nil appointmentId=nil webRTCLogEnabled=NO iceDetection=nil}",
+      "language=nil sdkVersion=nil meetingCode=nil appointmentId=nil webRTCLogEnabled=NO "
+      "iceDetection=nil}",
       QMSDKMeetingConfigInternal().description());
 }
 
@@ -210,7 +212,8 @@ TEST(MeetingConfig, ReadsEveryKeyOfAFullDictionary) {
                     {"backgroundBlurType", 6},
                     {"showBackgroundBlurModule", 0},
                     {"mainSpeakingDetectEnabled", 0},
-                    {"usingSDKChatModule", 0}};
+                    {"usingSDKChatModule", 0},
+                    {"language", "zh-Hans"}};
   const QMSDKMeetingConfigInternal c(dic);
   EXPECT_EQ(
       "QMSDKMeetingConfigInternal{clientAppId=\"app\" lgxInfo={2 keys} meetingUUID=\"m-1\" "
@@ -219,8 +222,8 @@ TEST(MeetingConfig, ReadsEveryKeyOfAFullDictionary) {
       "allowNoMic=NO audioOnly=YES speakerEnabled=NO beautyEnabled=YES "
       "backgroundBlurEnabled=YES backgroundBlurType=6 isMeetingHostOpen=YES "
       "showBackgroundBlurModule=NO mainSpeakingDetectEnabled=NO usingSDKChatModule=NO "
-      "sdkVersion=\"1.0.0\" meetingCode=nil appointmentId=nil webRTCLogEnabled=NO "
-      "iceDetection=nil}",
+      "language=\"zh-Hans\" sdkVersion=\"1.0.0\" meetingCode=nil appointmentId=nil "
+      "webRTCLogEnabled=NO iceDetection=nil}",
       c.description());
   EXPECT_TRUE(c.meetingToken() == std::string(kConfigToken));
   EXPECT_EQ(json({{"a", json::array({1})}}), c.lgxInfo()->at("n"));

@@ -26,13 +26,16 @@
 #include "qmviews/qminteraction.h"
 #include "qmviews/qmmanagerservices.h"
 #include "qmviews/qmmeetingnotepopovers.h"
+#include "qmviews/qmmeetingsetting.h"
 #include "qmviews/qmpopoverviewmanager.h"
+#include "qmviews/qmsettingwindow.h"
 #include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmviewshost.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviews/qmwindowmanager.h"
 #include "qmwindow/qmmeetinghudview.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
+#include "uikit/desktop.h"
 #include "uikit/window.h"
 #include "windowtest/media_fixture.h"
 
@@ -571,6 +574,56 @@ TEST_F(Hub, NotesAndSettingsCloseTheirNewFeatureTipsFirst) {
   const auto ids = host->idsAfter(2);
   EXPECT_EQ(ids, (std::vector<std::string>{"hub-meetingNote-button", "hub-settings-button"}));
   EXPECT_EQ(host->mainIds(), (std::vector<std::string>{"hub-meetingNote-button"}));
+}
+
+// The strip's Settings button, for either kind of user, opens the meeting
+// settings at itself; their audio and video entry opens the settings
+// window, which leaves by its own close control or by Escape.
+TEST_F(Hub, TheStripsSettingsButtonOpensTheSettingsWhoseWindowCloses) {
+  QMViewsRegisterMeetingPopovers();
+  for (bool internal : {false, true}) {
+    SCOPED_TRACE(internal ? "internal" : "external");
+    QMPopoverViewManager::resetPopoverManager();
+    config_->setIsQenInternal(internal);
+    make();
+    hub->view()->show();
+    // The strip's right half on the screen, so the popover is not pushed
+    // back onto it.
+    window.move(-500, 100);
+    window.show();
+    loop_.runUntilIdle();
+    ASSERT_TRUE(hud->meetingSettingButton->isVisible());
+    uikittest::click(hud->meetingSettingButton);
+    auto* settings = dynamic_cast<QMMeetingSettingViewController*>(
+        QMPopoverViewManager::sharedInstance()->meetingSettingViewController());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->currentPopover()->isShown());
+    // At the strip's button, with its entries' texts.
+    const QRect strip(hud->meetingSettingButton->mapToGlobal(QPoint(0, 0)), hud->meetingSettingButton->size());
+    const QRect pop = settings->currentPopover()->frameView()->window()->geometry();
+    EXPECT_LE(std::abs(pop.center().x() - strip.center().x()), 2);
+    EXPECT_FALSE(settings->audioAndViewoSettingButton()->titleText().empty());
+    EXPECT_TRUE(settings->audioAndViewoSettingButton()->isVisible());
+    uikittest::click(settings->audioAndViewoSettingButton());
+    loop_.runUntilIdle();
+    QMSettingWindowController* av = QMWindowManager::sharedInstance()->settingWindowController();
+    ASSERT_NE(av, nullptr);
+    uikit::Window* w = av->window();
+    ASSERT_TRUE(w->isVisible());
+    if (!uikit::hasWindowManager()) {
+      ASSERT_NE(w->closeControl(), nullptr);
+      uikittest::click(w->closeControl());
+      EXPECT_FALSE(w->isVisible());
+      QMWindowManager::sharedInstance()->showSettingWindowWithConferenceManager(service_, nullptr);
+      loop_.runUntilIdle();
+      ASSERT_TRUE(w->isVisible());
+    }
+    uikittest::pressKey(w, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    hub.reset();
+  }
+  const auto ids = host->idsAfter(2);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), "hub-settings-button"), 2);
 }
 
 TEST_F(Hub, MeetingInformationAndDialInFillTheirPopovers) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -157,6 +159,32 @@ TEST_F(SmallView, NamesAndTheOwnTile) {
   EXPECT_EQ(tile->nameLabel->stringValue(), QMViewsText("SELF_TIPS"));
   loop_.runUntilIdle();
   EXPECT_TRUE(tile->networkStatusImageView->isHidden());
+}
+
+// The tile's white name stands out from its light-blue face: a dark edge
+// follows the letters, darker than the face itself.
+TEST_F(SmallView, TheWhiteNameReadsOnTheLightTile) {
+  Feed a = member("A", "Hugo");
+  bind(a);
+  tile->changeVideoAndImage(false);
+  loop_.runUntilIdle();
+  const QImage drawn = tile->grab().toImage();
+  // Where the letters are, with room for what sets them off.
+  const QRect label = tile->nameLabel->geometry();
+  const int advance = tile->nameLabel->fontMetrics().horizontalAdvance(tile->nameLabel->text());
+  const QRect name = QRect(label.left(), label.top(), advance + 4, label.height()).intersected(tile->rect());
+  ASSERT_FALSE(name.isEmpty());
+  const int face = qGray(drawn.pixel(tile->width() - 2, 2));
+  int white = 0;
+  int darker = 0;
+  for (int y = name.top(); y <= name.bottom(); ++y)
+    for (int x = name.left(); x <= name.right(); ++x) {
+      const int g = qGray(drawn.pixel(x, y));
+      if (g > 245) ++white;
+      if (g < face - 40) ++darker;
+    }
+  EXPECT_GT(white, 10) << "no white letters";
+  EXPECT_GT(darker, 10) << "nothing sets the white letters off the light face";
 }
 
 TEST_F(SmallView, NoVideoPlatesForSharesRoomsAndPeople) {

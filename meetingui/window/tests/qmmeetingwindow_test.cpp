@@ -646,13 +646,29 @@ TEST_F(MeetingWindowTest, FullScreenCarriesThePanelsHidesTheHubAndReturnsToTheWi
   EXPECT_EQ("closed", strip());
   EXPECT_EQ("conf_big_view_full_screen_normal", imageNameOf(big->fullScreenButton));
   EXPECT_EQ(QMViewsText("FULLSCREEN_TIPS"), big->fullScreenButton->toolTip().toStdString());
+  // It stays on the screen: where that frame does not fit, its top left
+  // corner, title bar and close dots included, is on the screen.
   uikit::Window* w = window_->window();
   const QRect screen = w->screen()->geometry();
+  const QRect usable = w->screen()->availableGeometry();
   uikit::Rect expected = uikit::rectFromBottomLeft(
       QMMeetingLayoutViewController::kWindowAfterFullScreen, screen.height());
-  EXPECT_EQ(QRect(expected.x + screen.x(), expected.y + screen.y(), expected.width,
-                  expected.height),
-            w->geometry());
+  const QRect partFrame(expected.x + screen.x(), expected.y + screen.y(), expected.width,
+                        expected.height);
+  EXPECT_EQ(w->size(), partFrame.size());
+  if (usable.contains(partFrame)) {
+    EXPECT_EQ(partFrame, w->geometry());
+  } else {
+    EXPECT_TRUE(usable.contains(w->geometry().topLeft())) << w->geometry().x() << "," << w->geometry().y();
+    EXPECT_TRUE(usable.contains(w->geometry().topLeft() + QPoint(80, 40)));
+  }
+  // No line of the windowed layout crosses the video in full screen.
+  layout_->fullscreenButtonPressed();
+  loop_.runUntilIdle();
+  EXPECT_TRUE(layout_->middleLine->isHidden());
+  layout_->fullscreenButtonPressed();
+  loop_.runUntilIdle();
+  EXPECT_FALSE(layout_->middleLine->isHidden());
   // Late: the panel's hide after the user already left only closes the
   // strip, and the chat page in the window changes nothing of full screen.
   layout_->hiddenMemberList();
@@ -905,6 +921,25 @@ TEST_F(MeetingWindowTest, TheWindowPassesEscapeAndItsEventsOnAndClosesOnTheClose
   uikittest::pressKey(focus, Qt::Key_A, Qt::NoModifier, "a");
   EXPECT_EQ(1, seen.others);
   focus->removeEventFilter(&seen);
+  // Escape in another window of the program closes that one, in the
+  // windowed layout and in full screen, which stays.
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full screen" : "windowed");
+    if (layout_->isFullScreen() != full) layout_->fullscreenButtonPressed();
+    loop_.runUntilIdle();
+    ASSERT_EQ(layout_->isFullScreen(), full);
+    uikit::Window other(uikit::Size{200, 120});
+    auto* inside = new QWidget(&other);
+    other.setClosesOnEscape(true);
+    other.makeKeyAndOrderFront();
+    loop_.runUntilIdle();
+    uikittest::pressKey(inside, Qt::Key_Escape);
+    EXPECT_FALSE(other.isVisible());
+    loop_.runUntilIdle();
+    EXPECT_EQ(layout_->isFullScreen(), full);
+  }
+  layout_->fullscreenButtonPressed();
+  EXPECT_TRUE(until([&] { return !layout_->isFullScreen(); }));
   // The desktop ending full screen restores the layout as well.
   layout_->fullscreenButtonPressed();
   loop_.runUntilIdle();

@@ -13,8 +13,10 @@
 #include "foundationtest/log_capture.h"
 #include "hostdoubles.h"
 #include "nimbotest/eventually.h"
+#include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
+#include "qmviews/qmviewtexts.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 #include "qmwindow/qmuisdkmeetingmainwindowinternal.h"
 #include "qmwindow/qmuisdkmeetingwindow.h"
@@ -58,6 +60,37 @@ TEST(Entry, ReadsBothDictionariesAndCopiesTheMeetingCode) {
   EXPECT_FALSE(defaults->meetingCode().has_value());
   EXPECT_EQ(nullptr, bare.getMeetingMainWindow());
   EXPECT_EQ(nullptr, bare.meetingWindow());
+}
+
+// The library speaks the language its host gives: the meeting window,
+// its alerts and settings with the host's own windows.
+TEST(Entry, TakesTheHostsLanguageForTheLibrarysTexts) {
+  QMBundleBridge::setLanguage(std::nullopt);
+  const std::string system = QMBundleBridge::language();
+  const struct {
+    json given;
+    const char* language;  // the library's afterwards; null: the system's
+  } cases[] = {
+      {"zh-Hans", "zh-Hans"}, {"zh", "zh-Hans"},  {"zh-CN", "zh-Hans"}, {"en", "en"},
+      {"en-GB", "en"},        {"fr", nullptr},    {5, nullptr},         {json(), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given.dump());
+    QMBundleBridge::setLanguage(std::nullopt);
+    json meeting = {{QMSDKMeetingConfigMeetingUUID, "m-1"}};
+    if (!c.given.is_null()) meeting[QMUISDKMeetingConfigLanguage] = c.given;
+    const QMUISDKMeetingMainWindow entry(json(), meeting, nullptr);
+    EXPECT_EQ(QMBundleBridge::language(), c.language != nullptr ? std::string(c.language) : system);
+  }
+  // A text of the meeting window in each.
+  QMBundleBridge::setLanguage(std::nullopt);
+  { const QMUISDKMeetingMainWindow zh(json(), json{{QMUISDKMeetingConfigLanguage, "zh-Hans"}}, nullptr); }
+  const std::string chinese = QMViewsText("SETTING_WINDOW_TITLE");
+  { const QMUISDKMeetingMainWindow en(json(), json{{QMUISDKMeetingConfigLanguage, "en"}}, nullptr); }
+  const std::string english = QMViewsText("SETTING_WINDOW_TITLE");
+  EXPECT_NE(chinese, english);
+  EXPECT_FALSE(chinese.empty());
+  QMBundleBridge::setLanguage(std::nullopt);
 }
 
 TEST(Entry, HoldsTheDelegateByOwnership) {

@@ -18,7 +18,10 @@
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
+#include "qmsdk/qmbundlebridge.h"
+#include "qmviews/qmmeetingnoteviewcontroller.h"
 #include "qmviews/qmviewtexts.h"
+#include "qmviews/qmwebchatviewcontroller.h"
 #include "qmwindow/qmmeetinghudview.h"
 #include "qmwindow/qmmeetingsmallview.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
@@ -145,6 +148,14 @@ TEST_F(Panel, TheAddMemberRule) {
     if (!r.kept) {
       EXPECT_EQ(panel->viewAndMemberList->size(), QSize(224, 542));
     }
+    // The line stays under the tabs, wherever they are, and above the
+    // first tile.
+    const QRect tabs = panel->viewButton->geometry();
+    const QRect line = panel->topLine->geometry();
+    const QRect firstTile(panel->sView[0]->mapTo(panel->view(), QPoint(0, 0)), panel->sView[0]->size());
+    EXPECT_GE(line.top(), tabs.bottom()) << r.internal << r.staff << r.invite;
+    EXPECT_LT(line.bottom(), firstTile.top()) << r.internal << r.staff << r.invite;
+    EXPECT_LE(line.top() - tabs.bottom(), 6) << "the line left the tabs";
     EXPECT_EQ(panel->addMemberLabel->stringValue(),
               QMViewsText(r.internal ? "ADD_MEMBER_TIPS" : "ADD_MEMBER_TIPS_OUTER"));
     panel.reset();
@@ -270,6 +281,88 @@ TEST_F(Panel, OverlayPanesRememberOneView) {
   panel->hiddenWebChatView();
   EXPECT_FALSE(panel->videoListView->isHidden());
   EXPECT_EQ(panel->smallAndMemberView->backgroundColor(), QMColorUtils::colorWithHex("#292929", 1));
+}
+
+// Every visible control of a pane lies inside the panel, so none is cut
+// off at its right edge, and every title fits its button and every
+// one-line text its label.
+std::vector<std::string> outsideThePanel(QWidget* pane, int panelWidth) {
+  std::vector<std::string> out;
+  for (QWidget* w : pane->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->width() == 0) continue;
+    const QRect r(w->mapTo(pane, QPoint(0, 0)), w->size());
+    const std::string name = w->metaObject()->className() + std::string(" ") + w->objectName().toStdString();
+    if (r.right() >= panelWidth) out.push_back(name);
+    if (auto* b = dynamic_cast<QMTitledButton*>(w); b != nullptr && b->titleWidth() > b->width())
+      out.push_back("cut title " + b->titleText());
+    if (auto* l = dynamic_cast<uikit::Label*>(w); l != nullptr && l->isElided())
+      out.push_back("cut text " + l->stringValue());
+  }
+  return out;
+}
+
+// The chat pane fills the panel's width with its close button on it; the
+// chat button opens and closes it, and the video strip comes back, also
+// after the notes took its place meanwhile.
+TEST_F(Panel, TheChatPaneFitsThePanelAndEveryWayOutBringsTheStripBack) {
+  config_->setUsingSDKChatModule(true);
+  make();
+  window.makeKeyAndOrderFront();
+  const int w = QMViewMemberViewController::kPanelWidth;
+  QMWebChatViewController* chat = panel->webChatViewController();
+  ASSERT_NE(chat, nullptr);
+  post("ShowWebChatView");
+  ASSERT_TRUE(chat->view()->isVisible());
+  EXPECT_EQ(chat->view()->width(), w);
+  EXPECT_EQ(outsideThePanel(chat->view(), w), std::vector<std::string>());
+  ASSERT_TRUE(chat->closeButton->isVisible());
+  uikittest::click(chat->closeButton);
+  EXPECT_TRUE(panel->webChatView->isHidden());
+  EXPECT_TRUE(panel->videoListView->isVisible());
+  // The chat button again: open, then closed by the same button.
+  post("ShowWebChatView");
+  EXPECT_TRUE(panel->webChatView->isVisible());
+  post("ShowWebChatView");
+  EXPECT_TRUE(panel->webChatView->isHidden());
+  EXPECT_TRUE(panel->videoListView->isVisible());
+  // Chat, then notes in its place, then the notes closed: the strip.
+  post("ShowWebChatView");
+  post("ShowCaptionView");
+  EXPECT_TRUE(panel->webChatView->isHidden());
+  EXPECT_TRUE(panel->captionView->isVisible());
+  QMMeetingNoteViewController* notes = panel->subTitleViewController();
+  EXPECT_EQ(outsideThePanel(notes->view(), w), std::vector<std::string>());
+  shoot(panel->view(), "side panel notes fitting");
+  uikittest::click(notes->closeButton);
+  EXPECT_TRUE(panel->captionView->isHidden());
+  EXPECT_TRUE(panel->videoListView->isVisible());
+  EXPECT_EQ(panel->originView(), nullptr);
+}
+
+// The notes' introduction wraps within the panel: no text is cut, in
+// either language.
+TEST_F(Panel, TheNotesIntroductionWrapsWithinThePanel) {
+  for (const char* language : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(language);
+    QMBundleBridge::setLanguage(std::string(language));
+    make();
+    panel->view()->show();
+    window.makeKeyAndOrderFront();
+    post("ShowCaptionView");
+    QMMeetingNoteViewController* notes = panel->subTitleViewController();
+    ASSERT_TRUE(notes->view()->isVisible());
+    for (uikit::Label* l : notes->view()->findChildren<uikit::Label*>()) {
+      if (!l->isVisible() || l->text().isEmpty()) continue;
+      const int needed = l->wordWrap() ? l->heightForWidth(l->width())
+                                       : l->fontMetrics().height();
+      EXPECT_GE(l->height(), needed) << l->text().toStdString();
+    }
+    EXPECT_EQ(outsideThePanel(notes->view(), QMViewMemberViewController::kPanelWidth),
+              std::vector<std::string>());
+    shoot(panel->view(), std::string("side panel notes ") + language);
+    panel.reset();
+  }
+  QMBundleBridge::setLanguage(std::nullopt);
 }
 
 TEST_F(Panel, TheFourTilesFollowTheSmallClients) {

@@ -1,9 +1,11 @@
 // Child windows and borderless windows of Window.
+#include <QApplication>
 #include <QMoveEvent>
 #include <QWindow>
 #include <algorithm>
 
 #include "kit_internal.h"
+#include "uikit/desktop.h"
 #include "uikit/main_thread.h"
 #include "uikit/window.h"
 
@@ -75,6 +77,15 @@ void Window::moveEvent(QMoveEvent* event) {
 void windowOrderedFront(Window* window) {
   linkTransient(window);
   raiseChildWindows(window);
+  raiseWindowsOnTop(window);
+}
+
+void raiseWindowsOnTop(const QWidget* except) {
+  // A window manager keeps them on top itself.
+  if (hasWindowManager()) return;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w != except && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)) w->raise();
+  }
 }
 
 void raiseChildWindows(Window* window) {

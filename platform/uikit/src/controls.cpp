@@ -82,7 +82,31 @@ void Label::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     paintLayer(painter);
   }
+  // A one-line text longer than the label ends in an ellipsis, the whole
+  // text in the tool tip, rather than being cut.
+  const QString full = text();
+  const QRect area = contentsRect();
+  const bool oneLine = textFormat() == Qt::PlainText && !wordWrap() && !full.contains('\n');
+  if (oneLine && fontMetrics().horizontalAdvance(full) > area.width()) {
+    if (toolTip().isEmpty() || toolTip() == elidedToolTip_) {
+      elidedToolTip_ = full;
+      setToolTip(full);
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(area, static_cast<int>(alignment() | Qt::TextSingleLine),
+                     fontMetrics().elidedText(full, Qt::ElideRight, area.width()));
+    return;
+  }
+  if (!elidedToolTip_.isEmpty() && toolTip() == elidedToolTip_) setToolTip(QString());
+  elidedToolTip_.clear();
   QLabel::paintEvent(event);
+}
+
+bool Label::isElided() const {
+  const bool oneLine = textFormat() == Qt::PlainText && !wordWrap() && !text().contains('\n');
+  return oneLine && fontMetrics().horizontalAdvance(text()) > contentsRect().width();
 }
 
 template <class QtButton>

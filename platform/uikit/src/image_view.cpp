@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QSvgRenderer>
 
 #include "foundation/log.h"
 #include "foundation/queue.h"
@@ -14,6 +15,31 @@
 #include "uikit/main_thread.h"
 
 namespace uikit {
+
+QImage pictureFromFile(const std::string& path, double scale) {
+  const QString name = toQString(path);
+  if (name.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+    QSvgRenderer svg(name);
+    const QSize size = svg.defaultSize();
+    if (!svg.isValid() || size.isEmpty()) {
+      foundation::logf(foundation::LogLevel::kWarning, "uikit: %s holds no vector picture", path.c_str());
+      return QImage();
+    }
+    const double s = scale > 0 ? scale : 1.0;
+    QImage image(QSize(qRound(size.width() * s), qRound(size.height() * s)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    svg.render(&painter);
+    painter.end();
+    image.setDevicePixelRatio(s);
+    return image;
+  }
+  QImage image(name);
+  if (image.isNull())
+    foundation::logf(foundation::LogLevel::kWarning, "uikit: %s holds no picture", path.c_str());
+  return image;
+}
 
 ImageView::ImageView(QWidget* parent) : QWidget(parent), Layer(this) { UIKIT_REQUIRE_MAIN_THREAD(); }
 

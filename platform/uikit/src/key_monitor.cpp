@@ -20,6 +20,8 @@ class KeyDownFilter : public QObject {
   static KeyDownFilter* shared() { return applicationFilter<KeyDownFilter>(); }
 
   std::vector<KeyDownMonitor*> monitors;
+  // The widget the press being offered to the handlers was sent to.
+  QPointer<QWidget> offeredTo;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -38,12 +40,19 @@ class KeyDownFilter : public QObject {
     const auto& key = *static_cast<QKeyEvent*>(event);
     // A handler may remove monitors, its own included.
     const std::vector<KeyDownMonitor*> now(monitors.rbegin(), monitors.rend());
+    const QPointer<QWidget> outer = offeredTo;
+    offeredTo = widget;
+    bool dropped = false;
     for (KeyDownMonitor* m : now) {
       if (std::find(monitors.begin(), monitors.end(), m) == monitors.end()) continue;
       const KeyDownMonitor::Handler handler = m->handler_;
-      if (handler && !handler(key)) return true;
+      if (handler && !handler(key)) {
+        dropped = true;
+        break;
+      }
     }
-    return false;
+    offeredTo = outer;
+    return dropped;
   }
 
  private:
@@ -59,6 +68,11 @@ KeyDownMonitor::KeyDownMonitor(Handler handler) : handler_(std::move(handler)) {
 KeyDownMonitor::~KeyDownMonitor() {
   if (KeyDownFilter* f = KeyDownFilter::shared())
     f->monitors.erase(std::remove(f->monitors.begin(), f->monitors.end(), this), f->monitors.end());
+}
+
+QWidget* KeyDownMonitor::receiver() {
+  KeyDownFilter* f = KeyDownFilter::shared();
+  return f != nullptr ? f->offeredTo.data() : nullptr;
 }
 
 int KeyDownMonitor::liveCount() {

@@ -31,6 +31,9 @@ Filter* applicationFilter() {
 
 // Raises the shown child windows of window, and theirs, above it.
 void raiseChildWindows(Window* window);
+// Without a window manager: raises the shown windows that stay on top
+// (Qt::WindowStaysOnTopHint) but except, above the others.
+void raiseWindowsOnTop(const QWidget* except = nullptr);
 // After window came to the front: keeps it above its parent, its children
 // above it.
 void windowOrderedFront(Window* window);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +13,7 @@
 
 #include "foundation/log.h"
 #include "kit_internal.h"
+#include "uikit/desktop.h"
 #include "uikit/main_thread.h"
 #include "uikit/view_controller.h"
 
@@ -73,14 +75,30 @@ class Popover::Frame : public QWidget {
   QPainterPath path_;
 };
 
-// Closes transient popovers on a press outside them.
+// Closes transient popovers on a press outside them, and the one shown last
+// on Escape (the key goes to the window under it: a popover never takes the
+// keyboard).
 class PopoverClicks : public QObject {
  public:
   static PopoverClicks* shared() { return applicationFilter<PopoverClicks>(); }
   std::vector<Popover*> popovers;
+  uint64_t shows = 0;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+      if (!qobject_cast<QWidget*>(watched)) return false;
+      Popover* last = nullptr;
+      for (Popover* p : popovers)
+        if (p->behavior() == PopoverBehavior::kTransient && p->isShown() &&
+            (last == nullptr || p->shownSerial_ > last->shownSerial_))
+          last = p;
+      if (last == nullptr) return false;
+      last->close();
+      return true;
+    }
     if (event->type() != QEvent::MouseButtonPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr) return false;
@@ -234,7 +252,14 @@ void Popover::showRelativeToRect(Rect rect, QWidget* view, RectEdge preferredEdg
   content->setGeometry(bodyRect);
   content->show();
   frame_->shape(bodyRect, edge, arrowAt);
+  // Without a compositor the window's transparent corners would show black:
+  // the window itself takes the frame's shape.
+  if (hasCompositor())
+    window_->clearMask();
+  else
+    window_->setMask(frame_->mask());
   frame_->show();
+  if (PopoverClicks* c = PopoverClicks::shared()) shownSerial_ = ++c->shows;
   window_->show();
   window_->raise();
   if (QWidget* top = view->window(); top != nullptr && top->windowHandle() != nullptr &&

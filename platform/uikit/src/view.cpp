@@ -78,6 +78,15 @@ bool View::handleKeyUp(Key key) {
   return true;
 }
 
+void View::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (resized_) {
+    // A copy: the handler may replace itself.
+    const std::function<void()> handler = resized_;
+    handler();
+  }
+}
+
 void View::setDefaultButton(PushButton* button) {
   UIKIT_REQUIRE_MAIN_THREAD();
   if (auto* old = defaultButton()) old->setDefault(false);

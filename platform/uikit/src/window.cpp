@@ -1,26 +1,49 @@
 #include "uikit/window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 
 #include "foundation/log.h"
 #include "kit_internal.h"
 #include "qt_convert.h"
 #include "uikit/application.h"
+#include "uikit/desktop.h"
 #include "uikit/image_view.h"
 #include "uikit/main_thread.h"
 #include "uikit/view_controller.h"
 
 namespace uikit {
+
+// A view shown or hidden in a transparent window without a compositor
+// changes the window's shape.
+class ShapeFollower : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if (t != QEvent::Show && t != QEvent::Hide) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->isWindow()) return false;
+    auto* window = qobject_cast<Window*>(widget->window());
+    if (window != nullptr && window->background_.isClear() && !window->kitMask_.isEmpty()) window->scheduleShape();
+    return false;
+  }
+};
 
 // Moves a window by a drag that starts on its background.
 class BackgroundDrag : public QObject {
@@ -118,6 +141,40 @@ class SheetBlock : public QObject {
   }
 };
 
+// The close control the kit draws where no title bar does: a grey disc
+// with a cross, darker under the pointer.
+class CloseControl : public QAbstractButton {
+ public:
+  static constexpr int kSize = 20;
+  static constexpr int kInset = 6;
+
+  explicit CloseControl(QWidget* parent) : QAbstractButton(parent) {
+    setObjectName("uikitCloseControl");
+    setFixedSize(kSize, kSize);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName("close");
+    setAttribute(Qt::WA_Hover, true);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool hot = underMouse() || isDown();
+    p.setPen(Qt::NoPen);
+    p.setBrush(hot ? QColor(0x1F, 0x38, 0x58, 0xC0) : QColor(0x1F, 0x38, 0x58, 0x40));
+    p.drawEllipse(QRectF(0.5, 0.5, kSize - 1, kSize - 1));
+    QPen cross(hot ? Qt::white : QColor(0x1F, 0x38, 0x58, 0xE0));
+    cross.setWidthF(1.6);
+    cross.setCapStyle(Qt::RoundCap);
+    p.setPen(cross);
+    const double a = kSize * 0.32, b = kSize * 0.68;
+    p.drawLine(QPointF(a, a), QPointF(b, b));
+    p.drawLine(QPointF(a, b), QPointF(b, a));
+  }
+};
+
 void showSheet(Window* host, QDialog* sheet) {
   UIKIT_REQUIRE_MAIN_THREAD();
   sheet->setWindowModality(Qt::NonModal);
@@ -158,6 +215,7 @@ Window::Window(Size contentSize) : QWidget(nullptr, Qt::Window) {
   applyFlags();
   setBackgroundColor(Color::white());
   applicationFilter<BackgroundDrag>();
+  applicationFilter<ShapeFollower>();
   // After the drag, so that a window under a sheet does not move either.
   applicationFilter<SheetBlock>();
 }
@@ -206,6 +264,7 @@ void Window::setContentViewController(ViewController* controller) {
   });
   layout_->addWidget(view);
   view->show();
+  updateCloseControl();
 }
 
 void Window::center() {
@@ -220,8 +279,16 @@ void Window::makeKeyAndOrderFront() {
   UIKIT_REQUIRE_MAIN_THREAD();
   show();
   raise();
-  activateWindow();
+  if (takesKeyboard_) activateWindow();
   windowOrderedFront(this);
+}
+
+void Window::setTakesKeyboard(bool takes) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  if (takes == takesKeyboard_) return;
+  takesKeyboard_ = takes;
+  setAttribute(Qt::WA_ShowWithoutActivating, !takes);
+  applyFlags();
 }
 
 void Window::orderOut() {
@@ -241,9 +308,137 @@ void Window::applyFlags() {
   if (!(hiddenButtons_ & (1u << static_cast<unsigned>(TitleBarButton::kZoom))))
     f |= Qt::WindowMaximizeButtonHint;
   if (borderless_) f = Qt::Window | Qt::FramelessWindowHint;
+  if (!takesKeyboard_) f |= Qt::WindowDoesNotAcceptFocus;
   const bool shown = isVisible();
   setWindowFlags(f);  // hides a shown window
   if (shown) show();
+  updateCloseControl();
+}
+
+QWidget* Window::closeControl() const {
+  return closeControl_ != nullptr && !closeControl_->isHidden() ? closeControl_ : nullptr;
+}
+
+void Window::updateCloseControl() {
+  const bool wanted = !borderless_ &&
+                      !(hiddenButtons_ & (1u << static_cast<unsigned>(TitleBarButton::kClose))) &&
+                      !hasWindowManager();
+  if (!wanted) {
+    if (closeControl_ != nullptr) closeControl_->hide();
+    return;
+  }
+  if (closeControl_ == nullptr) {
+    auto* control = new CloseControl(this);
+    QObject::connect(control, &QAbstractButton::clicked, this, [this] { close(); });
+    closeControl_ = control;
+  }
+  closeControl_->move(width() - CloseControl::kSize - CloseControl::kInset, CloseControl::kInset);
+  closeControl_->show();
+  closeControl_->raise();
+}
+
+void Window::scheduleShape() {
+  if (shapeScheduled_) return;
+  shapeScheduled_ = true;
+  QPointer<Window> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self == nullptr) return;
+    self->shapeScheduled_ = false;
+    self->updateShape();
+  });
+}
+
+void Window::updateShape() {
+  // A mask of the owner's stays; the kit replaces only its own.
+  const bool ownersMask = !mask().isEmpty() && mask() != kitMask_;
+  if (ownersMask) return;
+  if (!background_.isClear() || hasCompositor() || !isVisible() || width() <= 0 || height() <= 0) {
+    if (!kitMask_.isEmpty()) {
+      clearMask();
+      kitMask_ = QRegion();
+    }
+    return;
+  }
+  QImage picture(size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  // All that is drawn, not only what the last shape let through.
+  render(&picture, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
+  // The pixels at least half opaque.
+  QRegion region(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither)));
+  // Nothing drawn yet: the window stays whole rather than vanish.
+  if (region.isEmpty()) region = QRegion(rect());
+  // The same shape again sets nothing, so no drawing follows.
+  if (region == kitMask_ && mask() == kitMask_) return;
+  kitMask_ = region;
+  setMask(region);
+}
+
+void Window::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  updateCloseControl();
+  scheduleShape();
+}
+
+void Window::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateCloseControl();
+  scheduleShape();
+}
+
+void Window::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+      (windowState() & Qt::WindowFullScreen)) {
+    event->accept();
+    if (fullScreenExit_) {
+      const std::function<void()> exit = fullScreenExit_;
+      exit();
+    } else {
+      showNormal();
+    }
+    return;
+  }
+  if (closesOnEscape_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void Window::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || hasWindowManager()) return;
+  const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+  const bool full = windowState() & Qt::WindowFullScreen;
+  if (full && !(before & Qt::WindowFullScreen)) {
+    QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (s == nullptr) return;
+    normalFrame_ = geometry();
+    // The window's own frame: the widget's would end the full-screen state.
+    if (QWindow* handle = windowHandle()) handle->setGeometry(s->geometry());
+    raise();
+    raiseWindowsOnTop(this);
+  } else if (!full && (before & Qt::WindowFullScreen) && normalFrame_.isValid()) {
+    setGeometry(normalFrame_);
+    normalFrame_ = QRect();
+  }
+}
+
+bool Window::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::LayoutRequest:
+      // A view added later would cover the control; its drawing changes
+      // the shape.
+      if (closeControl_ != nullptr && !closeControl_->isHidden()) closeControl_->raise();
+      if (background_.isClear()) scheduleShape();
+      break;
+
+    default:
+      break;
+  }
+  return handled;
 }
 
 void Window::setTitleBarButtonHidden(TitleBarButton button, bool hidden) {
@@ -270,6 +465,7 @@ void Window::setBackgroundColor(Color color) {
     setAutoFillBackground(true);
   }
   update();
+  scheduleShape();
 }
 
 void Window::setShowsMainMenu(bool shows) {

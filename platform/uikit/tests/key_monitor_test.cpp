@@ -4,6 +4,8 @@
 
 #include <QKeyEvent>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "uikit/view.h"
 #include "uikit/window.h"
@@ -35,9 +37,11 @@ TEST(KeyMonitor, SeesEachPressOnceBeforeTheWidgetAndCanDropIt) {
   int seen = 0;
   bool passOn = true;
   std::string keys;
+  std::vector<QWidget*> receivers;
   KeyDownMonitor monitor([&](const QKeyEvent& e) {
     seen++;
     keys += e.text().toStdString();
+    receivers.push_back(KeyDownMonitor::receiver());
     return passOn;
   });
   uikittest::pressKey(inner, Qt::Key_A, Qt::NoModifier, "a");
@@ -51,6 +55,12 @@ TEST(KeyMonitor, SeesEachPressOnceBeforeTheWidgetAndCanDropIt) {
   EXPECT_EQ(seen, 3);
   EXPECT_EQ(inner->presses, 2);  // dropped before the widget
   EXPECT_EQ(keys, "ab");
+  // Each press names the widget it was sent to, not the ones it was
+  // offered to after; outside a handler there is none.
+  EXPECT_EQ(receivers, (std::vector<QWidget*>{inner, inner, inner}));
+  uikittest::pressKey(outer, Qt::Key_C, Qt::NoModifier, "c");
+  EXPECT_EQ(receivers.back(), outer);
+  EXPECT_EQ(KeyDownMonitor::receiver(), nullptr);
 }
 
 TEST(KeyMonitor, GoesWithItsOwnerAlsoFromInsideItsHandler) {

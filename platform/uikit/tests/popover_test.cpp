@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "uikit/controls.h"
+#include "uikit/desktop.h"
+#include "uikit/text_field.h"
 #include "uikit/view_controller.h"
 #include "uikit/window.h"
 #include "uikittest/kit_test.h"
@@ -151,6 +153,136 @@ TEST(Popover, ViewsBehindTheContentColourTheArrowToo) {
   EXPECT_EQ(img.pixel(tipX, 123) & 0xFFFFFF, 0x0179F2u);
   EXPECT_EQ(qAlpha(img.pixel(2, 127)), 0);
   EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);  // the rounded corner
+}
+
+TEST(Popover, EscapeClosesTheTransientOneShownLastAndGoesNoFurther) {
+  Stage s;
+  s.window.setClosesOnEscape(true);
+  auto* field = new TextField(&s.window);
+  field->setGeometry(10, 10, 120, 28);
+  field->show();
+  Content first, second, pinned;
+  Popover a, b, stays;
+  a.setContentViewController(&first);
+  b.setContentViewController(&second);
+  stays.setContentViewController(&pinned);
+  a.setBehavior(PopoverBehavior::kTransient);
+  b.setBehavior(PopoverBehavior::kTransient);
+  stays.setBehavior(PopoverBehavior::kApplicationDefined);
+  stays.showRelativeToRect(Rect{0, 0, 80, 30}, s.anchor, RectEdge::kMaxX);
+  a.showRelativeToRect(Rect{0, 0, 80, 30}, s.anchor, RectEdge::kMinY);
+  b.showRelativeToRect(Rect{0, 0, 80, 30}, s.anchor, RectEdge::kMaxY);
+  s.loop.runUntilIdle();
+  // The keyboard stays with the window; the key reaches the popovers there.
+  uikittest::pressKey(field, Qt::Key_Escape);
+  EXPECT_FALSE(b.isShown());
+  EXPECT_TRUE(a.isShown());
+  EXPECT_TRUE(s.window.isVisible()) << "the key closed a popover, not the window";
+  uikittest::pressKey(field, Qt::Key_Escape);
+  EXPECT_FALSE(a.isShown());
+  EXPECT_TRUE(stays.isShown());
+  EXPECT_TRUE(s.window.isVisible());
+  // With no transient popover left the window has the key.
+  uikittest::pressKey(field, Qt::Key_Escape);
+  EXPECT_FALSE(s.window.isVisible());
+  stays.close();
+}
+
+// On a bare X server nothing blends a window's transparent pixels: the
+// popover's corners and the sides of its arrow must show what is behind
+// them, not black.
+TEST(Popover, WithoutACompositorItsCornersShowWhatIsBehind) {
+  if (uikittest::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run_under_xvfb.sh)";
+  if (uikit::hasCompositor()) GTEST_SKIP() << "a compositor blends the corners here";
+  Stage s;
+  s.window.setBackgroundColor(Color::rgb255(0x20, 0x60, 0xa0));
+  Content content;
+  content.view()->setBackgroundColor(Color::white());
+  Popover p;
+  p.setContentViewController(&content);
+  p.showRelativeToRect(Rect{0, 0, 80, 30}, s.anchor, RectEdge::kMinY);
+  // Shown and drawn: the X server has the body's white.
+  QWidget* win = p.frameView()->window();
+  auto screenAt = [&](QPoint local) {
+    const QPoint g = win->mapToGlobal(local);
+    return QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), 1, 1).toImage().pixel(0, 0) &
+           0xFFFFFF;
+  };
+  ASSERT_TRUE(s.loop.runUntil([&] { return screenAt(QPoint(120, 60)) == 0xFFFFFFu; }));
+  const QImage shot = QGuiApplication::primaryScreen()
+                          ->grabWindow(0, win->x() - 10, win->y() - 10, win->width() + 20, win->height() + 20)
+                          .toImage();
+  shot.save(QString::fromStdString(uikittest::screenshotDir() + "/popover-on-bare-x.png"));
+  EXPECT_EQ(screenAt(QPoint(0, 0)), 0x2060a0u) << "the rounded corner";
+  EXPECT_EQ(screenAt(QPoint(2, 127)), 0x2060a0u) << "beside the arrow";
+  p.close();
+}
+
+// A transparent window's views are its shape there: the pixels its views
+// leave transparent show what is behind.
+TEST(Window, WithoutACompositorATransparentWindowShowsWhatIsBehindItsViews) {
+  if (uikittest::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run_under_xvfb.sh)";
+  if (uikit::hasCompositor()) GTEST_SKIP() << "a compositor blends the corners here";
+  Stage s;
+  s.window.setBackgroundColor(Color::rgb255(0x20, 0x60, 0xa0));
+  Window dialog(Size{200, 120});
+  dialog.setBorderless(true);
+  dialog.setBackgroundColor(Color::clear());
+  auto* card = new View(&dialog);
+  card->setGeometry(0, 0, 200, 120);
+  card->setBackgroundColor(Color::white());
+  card->setCornerRadius(16);
+  // Clear of the stage's button.
+  dialog.move(s.window.geometry().topLeft() + QPoint(20, 170));
+  dialog.makeKeyAndOrderFront();
+  auto screenAt = [&](QPoint local) {
+    const QPoint g = dialog.mapToGlobal(local);
+    return QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), 1, 1).toImage().pixel(0, 0) &
+           0xFFFFFF;
+  };
+  ASSERT_TRUE(s.loop.runUntil([&] { return screenAt(QPoint(100, 60)) == 0xFFFFFFu; }));
+  EXPECT_EQ(screenAt(QPoint(1, 1)), 0x2060a0u) << "the rounded corner";
+  EXPECT_EQ(screenAt(QPoint(198, 118)), 0x2060a0u) << "the rounded corner";
+  // A mask of the owner's stays as it is.
+  dialog.setMask(QRegion(0, 0, 100, 120));
+  dialog.resize(201, 120);
+  s.loop.runUntilIdle();
+  EXPECT_EQ(dialog.mask(), QRegion(0, 0, 100, 120));
+}
+
+// A view shown later in a transparent window, with no change of the
+// window's size, is part of its shape at once: it is seen, not what is
+// behind.
+TEST(Window, WithoutACompositorAViewShownLaterInATransparentWindowIsSeen) {
+  if (uikittest::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run_under_xvfb.sh)";
+  if (uikit::hasCompositor()) GTEST_SKIP() << "a compositor blends the window itself";
+  Stage s;
+  s.window.setBackgroundColor(Color::rgb255(0x20, 0x60, 0xa0));
+  Window bar(Size{200, 160});
+  bar.setBorderless(true);
+  bar.setBackgroundColor(Color::clear());
+  auto* strip = new View(&bar);
+  strip->setGeometry(0, 0, 200, 40);
+  strip->setBackgroundColor(Color::white());
+  auto* panel = new View(&bar);
+  panel->setGeometry(0, 50, 200, 110);
+  panel->setBackgroundColor(Color::rgb255(0xff, 0, 0));
+  panel->hide();
+  bar.move(s.window.geometry().topLeft() + QPoint(20, 20));
+  bar.makeKeyAndOrderFront();
+  auto screenAt = [&](QPoint local) {
+    const QPoint g = bar.mapToGlobal(local);
+    return QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), 1, 1).toImage().pixel(0, 0) &
+           0xFFFFFF;
+  };
+  ASSERT_TRUE(s.loop.runUntil([&] { return screenAt(QPoint(100, 20)) == 0xFFFFFFu; }));
+  ASSERT_EQ(screenAt(QPoint(100, 100)), 0x2060a0u) << "the hidden panel is not part of the shape";
+  panel->show();
+  EXPECT_TRUE(s.loop.runUntil([&] { return screenAt(QPoint(100, 100)) == 0xFF0000u; }))
+      << std::hex << screenAt(QPoint(100, 100));
+  panel->hide();
+  EXPECT_TRUE(s.loop.runUntil([&] { return screenAt(QPoint(100, 100)) == 0x2060a0u; }))
+      << std::hex << screenAt(QPoint(100, 100));
 }
 
 }  // namespace

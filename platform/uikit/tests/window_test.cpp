@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <functional>
 
 #include "uikit/application.h"
 #include "uikit/controls.h"
+#include "uikit/desktop.h"
+#include "uikit/text_field.h"
 #include "uikit/view_controller.h"
 #include "uikittest/kit_test.h"
 
@@ -152,6 +157,214 @@ TEST(Window, ShowsTheApplicationsMainMenu) {
   w.setShowsMainMenu(false);
   EXPECT_EQ(w.findChild<QMenuBar*>(), nullptr);
   app->setMainMenu({});
+}
+
+}  // namespace
+
+namespace {
+
+// Without a window manager no title bar is drawn: the kit's close control
+// stands in for its close button, where the window has one.
+TEST(Window, WithoutAWindowManagerItsOwnCloseControlClosesIt) {
+  if (uikit::hasWindowManager()) GTEST_SKIP() << "a window manager draws the title bars here";
+  struct Case {
+    const char* name;
+    bool hideClose;
+    bool borderless;
+    bool control;
+  };
+  const Case cases[] = {
+      {"a plain window", false, false, true},
+      {"its close button hidden", true, false, false},
+      {"borderless", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uikittest::KitRunLoop loop;
+    View content;
+    content.resize(320, 200);
+    // Content filling the window, added before and after: the control stays on top.
+    Window w(Size{320, 200});
+    auto* backdrop = new View(&w);
+    backdrop->setGeometry(0, 0, 320, 200);
+    backdrop->setBackgroundColor(Color::white());
+    if (c.hideClose) w.setTitleBarButtonHidden(TitleBarButton::kClose, true);
+    w.setBorderless(c.borderless);
+    w.makeKeyAndOrderFront();
+    auto* later = new View(&w);
+    later->setGeometry(0, 0, 320, 200);
+    later->show();
+    loop.runUntilIdle();
+    int closes = 0;
+    w.setWillCloseHandler([&] { closes++; });
+    QWidget* control = w.closeControl();
+    ASSERT_EQ(control != nullptr, c.control);
+    if (control == nullptr) continue;
+    EXPECT_TRUE(control->isVisible());
+    // In the top right corner, inside the window, and nothing covers it.
+    EXPECT_GT(control->x(), 320 - 40);
+    EXPECT_LT(control->y(), 12);
+    EXPECT_EQ(w.childAt(control->geometry().center()), control);
+    uikittest::saveScreenshot(&w, uikittest::screenshotName("window-kit-close-control"));
+    uikittest::click(control);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(closes, 1);
+  }
+}
+
+TEST(Window, EscapeClosesAWindowThatAsksForIt) {
+  for (bool closes : {false, true}) {
+    SCOPED_TRACE(closes ? "closes on Escape" : "stays");
+    uikittest::KitRunLoop loop;
+    Window w(Size{300, 160});
+    auto* field = new TextField(&w);
+    field->setGeometry(20, 20, 200, 28);
+    w.setClosesOnEscape(closes);
+    w.makeKeyAndOrderFront();
+    loop.runUntilIdle();
+    int closed = 0;
+    w.setWillCloseHandler([&] { closed++; });
+    uikittest::typeText(field, "ab");
+    uikittest::pressKey(field, Qt::Key_Escape);
+    EXPECT_EQ(w.isVisible(), !closes);
+    EXPECT_EQ(closed, closes ? 1 : 0);
+    // Another key closes nothing.
+    if (!closes) {
+      uikittest::pressKey(field, Qt::Key_Return);
+      EXPECT_TRUE(w.isVisible());
+    }
+  }
+}
+
+// Whatever has the keyboard in the window, a list to choose from, a
+// button or a field, Escape reaches the window.
+TEST(Window, EscapeFromTheWidgetWithTheKeyboardClosesTheWindow) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*(QWidget*)> make;
+  };
+  const Case cases[] = {
+      {"a list to choose from",
+       [](QWidget* parent) {
+         auto* c = new QComboBox(parent);
+         c->addItems({"one", "two"});
+         return c;
+       }},
+      {"a button", [](QWidget* parent) { return new QPushButton("Go", parent); }},
+      {"a text field", [](QWidget* parent) { return new TextField(parent); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uikittest::KitRunLoop loop;
+    Window w(Size{300, 160});
+    auto* page = new QWidget(&w);
+    page->setGeometry(0, 0, 300, 160);
+    QWidget* focused = c.make(page);
+    focused->setGeometry(20, 20, 200, 28);
+    focused->setFocusPolicy(Qt::StrongFocus);
+    w.setClosesOnEscape(true);
+    w.makeKeyAndOrderFront();
+    loop.runUntilIdle();
+    focused->setFocus();
+    uikittest::pressKey(focused, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+  }
+}
+
+// Full screen covers the window's screen, with or without a window manager,
+// and the window comes back where it was.
+TEST(Window, FullScreenCoversTheScreenAndComesBackWhereItWas) {
+  uikittest::KitRunLoop loop;
+  Window w(Size{300, 200});
+  w.makeKeyAndOrderFront();
+  w.setGeometry(60, 50, 300, 200);
+  loop.runUntil([&] { return w.geometry().topLeft() == QPoint(60, 50); }, 2000);
+  const QRect before = w.geometry();
+  const QRect screen = w.screen()->geometry();
+  w.showFullScreen();
+  EXPECT_TRUE(loop.runUntil([&] { return w.geometry() == screen; }, 2000))
+      << w.geometry().width() << "x" << w.geometry().height();
+  EXPECT_TRUE(w.windowState() & Qt::WindowFullScreen) << "covering the screen ended the full screen";
+  w.showNormal();
+  EXPECT_TRUE(loop.runUntil([&] { return w.geometry() == before; }, 2000))
+      << w.geometry().x() << "," << w.geometry().y() << " " << w.geometry().width() << "x" << w.geometry().height();
+}
+
+// A window that takes no keyboard (a tip, a strip beside another window)
+// shows without taking it from the window that has it; one that does
+// takes it.
+TEST(Window, OnlyAWindowThatTakesTheKeyboardTakesItWhenShown) {
+  if (uikittest::platformName() != "xcb") GTEST_SKIP() << "the offscreen platform gives every shown window the keyboard";
+  for (bool takes : {false, true}) {
+    SCOPED_TRACE(takes ? "takes the keyboard" : "takes none");
+    uikittest::KitRunLoop loop;
+    Window main(Size{300, 200});
+    main.makeKeyAndOrderFront();
+    ASSERT_TRUE(loop.runUntil([&] { return QApplication::activeWindow() == &main; }, 2000));
+    Window strip(Size{40, 120});
+    strip.setBorderless(true);
+    strip.setTakesKeyboard(takes);
+    strip.makeKeyAndOrderFront();
+    loop.runUntil([&] { return QApplication::activeWindow() == &strip; }, 500);
+    EXPECT_TRUE(strip.isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), takes ? static_cast<QWidget*>(&strip) : &main);
+  }
+}
+
+// Escape in a full-screen window ends the full screen, as the desktop
+// does: the window's own exit when it has one, else the window shows normal.
+TEST(Window, EscapeEndsTheFullScreen) {
+  for (bool ownExit : {false, true}) {
+    SCOPED_TRACE(ownExit ? "its own exit" : "the kit's");
+    uikittest::KitRunLoop loop;
+    Window w(Size{300, 200});
+    auto* inside = new QWidget(&w);
+    w.makeKeyAndOrderFront();
+    w.showFullScreen();
+    ASSERT_TRUE(loop.runUntil([&] { return (w.windowState() & Qt::WindowFullScreen) != 0; }, 2000));
+    int exits = 0;
+    if (ownExit) w.setFullScreenExitHandler([&] {
+      ++exits;
+      w.showNormal();
+    });
+    uikittest::pressKey(inside, Qt::Key_Escape);
+    EXPECT_FALSE(w.windowState() & Qt::WindowFullScreen);
+    EXPECT_EQ(exits, ownExit ? 1 : 0);
+    EXPECT_TRUE(w.isVisible());
+    // A window not in full screen keeps its Escape for the rest.
+    uikittest::pressKey(inside, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(exits, ownExit ? 1 : 0);
+  }
+}
+
+// Without a window manager, a window that stays on top (a floating bar)
+// stays above a window going full screen.
+TEST(Window, AWindowOnTopStaysAboveAFullScreenOne) {
+  if (uikittest::platformName() != "xcb" || hasWindowManager())
+    GTEST_SKIP() << "the stacking of a bare X server";
+  uikittest::KitRunLoop loop;
+  Window main(Size{300, 200});
+  main.setBackgroundColor(Color::rgb255(0, 0, 255));
+  main.makeKeyAndOrderFront();
+  Window bar(Size{80, 40});
+  bar.setBorderless(true);
+  bar.setBackgroundColor(Color::rgb255(255, 0, 0));
+  bar.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  bar.setGeometry(400, 0, 80, 40);
+  bar.show();
+  main.showFullScreen();
+  const QRect screen = main.screen()->geometry();
+  ASSERT_TRUE(loop.runUntil([&] { return main.geometry() == screen; }, 2000));
+  QColor seen;
+  EXPECT_TRUE(loop.runUntil(
+      [&] {
+        uikittest::processEvents();
+        seen = main.screen()->grabWindow(0).toImage().pixelColor(440, 20);
+        return seen == QColor(255, 0, 0);
+      },
+      2000))
+      << seen.name().toStdString();
 }
 
 }  // namespace

@@ -132,16 +132,19 @@ ProjectorMeeting::~ProjectorMeeting() {
   std::unique_ptr<QMRTCMediaConnection> connection;
   std::unique_ptr<PeriodicTimer> stats;
   std::unique_ptr<PeriodicTimer> reconnect;
+  std::unique_ptr<PeriodicTimer> connect;
   {
     std::lock_guard<std::mutex> lock(mu_);
     closed_ = true;
     connection = std::move(connection_);
     stats = std::move(statsTimer_);
     reconnect = std::move(reconnectTimer_);
+    connect = TakeConnectDeadlineLocked();
   }
-  // Both wait for a callback that is running: no timer thread enters later.
+  // Each waits for a callback that is running: no timer thread enters later.
   stats.reset();
   reconnect.reset();
+  connect.reset();
   // Waits for events still inside; it deletes the streams it owns.
   connection.reset();
   ownedStream_.reset();
@@ -171,6 +174,7 @@ void ProjectorMeeting::StartProjector(const json& request) {
     connection->SetLogService(ProjectorLogService::instance());
   }
   std::unique_ptr<QMRTCMediaConnection> previous;
+  std::unique_ptr<PeriodicTimer> previousDeadline;
   QMRTCMediaConnection* started;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -180,7 +184,16 @@ void ProjectorMeeting::StartProjector(const json& request) {
     previous = std::move(connection_);
     connection_ = std::move(connection);
     started = connection_.get();
+    previousDeadline = TakeConnectDeadlineLocked();
+    if (firstConnect_ && !closed_) {
+      auto deadline = std::make_unique<PeriodicTimer>();
+      const PeriodicTimer* id = deadline.get();
+      deadline->StartOnce(kReconnectDeadlineMs, [this, id] { OnConnectTimeout(id); });
+      connectTimer_ = std::move(deadline);
+      connectPending_ = true;
+    }
   }
+  previousDeadline.reset();
   previous.reset();
   // The manager serialises start and stop: the connection stays while this runs.
   started->Start(this);
@@ -191,6 +204,7 @@ void ProjectorMeeting::StopProjector() {
   std::unique_ptr<QMRTCMediaConnection> connection;
   std::unique_ptr<PeriodicTimer> stats;
   std::unique_ptr<PeriodicTimer> reconnect;
+  std::unique_ptr<PeriodicTimer> connect;
   QMRTCMediaStream* stream;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -198,12 +212,14 @@ void ProjectorMeeting::StopProjector() {
     stats = std::move(statsTimer_);
     reconnect = std::move(reconnectTimer_);
     reconnectPending_ = false;
+    connect = TakeConnectDeadlineLocked();
     stream = localStream_;
     localStream_ = nullptr;
   }
   if (connection) connection->SetStatsCallback(nullptr);
   stats.reset();
   reconnect.reset();
+  connect.reset();
   if (connection) {
     connection->Hangup();
     if (stream != nullptr) {
@@ -293,10 +309,13 @@ void ProjectorMeeting::HangUp(const char* text) {
               {r::kChainPoint, r::kRecvSignalHangup},
               {r::kValue, r::kTrackChainForProjector}}));
   QMRTCMediaConnection* connection;
+  std::unique_ptr<PeriodicTimer> connect;
   {
     std::lock_guard<std::mutex> lock(mu_);
     connection = connection_.get();
+    connect = TakeConnectDeadlineLocked();
   }
+  connect.reset();
   StopUploadMediaStats(connection);
   QMRTCMediaStream* stream;
   {
@@ -319,12 +338,14 @@ void ProjectorMeeting::MediaConnected() {
   bool first;
   bool cancelled = false;
   std::unique_ptr<PeriodicTimer> deadline;
+  std::unique_ptr<PeriodicTimer> connect;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (mediaConnected_) return;
     mediaConnected_ = true;
     first = firstConnect_;
     firstConnect_ = false;
+    connect = TakeConnectDeadlineLocked();
     if (reconnectTimer_) {
       cancelled = reconnectPending_;
       reconnectPending_ = false;
@@ -332,6 +353,7 @@ void ProjectorMeeting::MediaConnected() {
       if (cancelled) restartDeferred_ = false;
     }
   }
+  connect.reset();
   if (first) Report(kSuccessText, 0);
   deadline.reset();
   if (cancelled) Log(kInfo, kEvent, Marked({{r::kValue, r::kMediaReconnectSuccess}}));
@@ -360,6 +382,13 @@ void ProjectorMeeting::MediaFailed(const char* text) {
     return;
   }
   if (text == nullptr) return;
+  // Reported now: the first connection's deadline has nothing left to say.
+  std::unique_ptr<PeriodicTimer> connect;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    connect = TakeConnectDeadlineLocked();
+  }
+  connect.reset();
   json record = json::parse(text, nullptr, false);
   if (!record.is_object()) {
     LOG(ERROR) << "ICE failure text is no JSON object";
@@ -392,6 +421,24 @@ void ProjectorMeeting::OnReconnectTimeout(const PeriodicTimer* timer) {
     std::lock_guard<std::mutex> lock(mu_);
     if (reconnectTimer_.get() != timer || !reconnectPending_) return;
     reconnectPending_ = false;
+  }
+  Log(kError, kTopicError,
+      Marked({{r::kChainPoint, r::kMediaReconnectError}, {r::kValue, r::kIceError}}));
+  Report(kIceFailedText, -4);
+}
+
+std::unique_ptr<PeriodicTimer> ProjectorMeeting::TakeConnectDeadlineLocked() {
+  connectPending_ = false;
+  return std::move(connectTimer_);
+}
+
+void ProjectorMeeting::OnConnectTimeout(const PeriodicTimer* timer) {
+  {
+    // As the reconnect deadline: in place until taken, so that dropping it
+    // waits for this call.
+    std::lock_guard<std::mutex> lock(mu_);
+    if (connectTimer_.get() != timer || !connectPending_) return;
+    connectPending_ = false;
   }
   Log(kError, kTopicError,
       Marked({{r::kChainPoint, r::kMediaReconnectError}, {r::kValue, r::kIceError}}));
@@ -498,6 +545,11 @@ bool ProjectorMeeting::HasStatsTimer() const {
   std::lock_guard<std::mutex> lock(mu_);
   return statsTimer_ != nullptr;
 }
+bool ProjectorMeeting::HasConnectDeadline() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return connectTimer_ != nullptr && connectPending_;
+}
+
 bool ProjectorMeeting::HasReconnectDeadline() const {
   std::lock_guard<std::mutex> lock(mu_);
   return reconnectTimer_ != nullptr && reconnectPending_;

@@ -193,6 +193,50 @@ TEST_F(MeetingEventsTest, IceFailureBeforeAnyConnectionReportsEveryTime) {
   EXPECT_FALSE(projector->HasReconnectDeadline());
 }
 
+// A join whose media never comes (no ICE result at all, say an answer that
+// does not read) ends 15 seconds after the start with the ICE failure's
+// report, once; media that came in time or a failure already reported
+// leave the deadline nothing to say.
+TEST_F(MeetingEventsTest, TheFirstConnectionGetsFifteenSecondsToCome) {
+  Start(engine_test::MeetingInfo("wss://127.0.0.1:1/media"));
+  EXPECT_TRUE(projector->HasConnectDeadline());
+  clock.AdvanceMs(qmp::ProjectorMeeting::kReconnectDeadlineMs - 100);
+  EXPECT_EQ(reports.Count({-4, "ON_ERROR_ICE_FAILED"}), 0u);
+  clock.AdvanceMs(200);
+  ASSERT_TRUE(reports.Wait({-4, "ON_ERROR_ICE_FAILED"}));
+  EXPECT_TRUE(records.Wait({{"chainPoint", "media_reconnect_error"}, {"value", "iceError"},
+                            {"level", "error"}, {"topic", "error"}}));
+  clock.AdvanceMs(30000);
+  EXPECT_EQ(reports.Count({-4, "ON_ERROR_ICE_FAILED"}), 1u);
+  EXPECT_FALSE(projector->HasConnectDeadline());
+
+  const struct {
+    const char* name;
+    int32_t event;  // 0: the user's stop
+    const char* text;
+    size_t reports;  // -4 in all
+  } cases[] = {
+      {"connected at 5 s", 13, "{}", 0},
+      {"failed at 5 s", 14, R"({"errCode":"701"})", 1},
+      {"hung up at 5 s", 9, "{}", 0},
+      {"stopped at 5 s", 0, nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    projector.reset();
+    reports.all.Clear();
+    Start(engine_test::MeetingInfo("wss://127.0.0.1:1/media"));
+    clock.AdvanceMs(5000);
+    if (c.event == 0)
+      projector->StopProjector();
+    else
+      Fire(c.event, c.text);
+    EXPECT_FALSE(projector->HasConnectDeadline());
+    clock.AdvanceMs(20000);
+    EXPECT_EQ(reports.Count({-4, "ON_ERROR_ICE_FAILED"}), c.reports);
+  }
+}
+
 TEST_F(MeetingEventsTest, OnlyTheTextCode307ClosesTheSignallingChannel) {
   Start(engine_test::MeetingInfo("wss://127.0.0.1:1/media"));
   Fire(21, R"({"errCode":307,"errMsg":"number"})");

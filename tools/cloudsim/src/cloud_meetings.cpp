@@ -61,6 +61,9 @@ struct CloudMeetings::Impl {
   SignallingServer* server = nullptr;
   mutable std::mutex mu;
   std::map<std::string, CloudMeeting> meetings;
+  // Per meeting number: wrong passwords in a row, and the end of its lock.
+  std::map<std::string, int> wrong;
+  std::map<std::string, std::chrono::steady_clock::time_point> lockedUntil;
 
   void Push(const Poco::JSON::Object& obj) {
     SignallingServer* to = nullptr;
@@ -84,6 +87,7 @@ struct CloudMeetings::Impl {
     }
     CloudMeeting found;
     bool known = false;
+    int code = 0;
     {
       std::lock_guard<std::mutex> g(mu);
       auto it = meetings.find(number);
@@ -91,14 +95,24 @@ struct CloudMeetings::Impl {
         found = it->second;
         known = true;
       }
-    }
-    int code = 0;
-    if (!known) {
-      code = kNoMeeting;
-    } else if (!found.password.empty() && password.empty()) {
-      code = kNeedPassword;
-    } else if (password != found.password) {
-      code = kWrongPassword;
+      const auto now = std::chrono::steady_clock::now();
+      auto lock = lockedUntil.find(number);
+      if (lock != lockedUntil.end() && now >= lock->second) lockedUntil.erase(lock);
+      if (!known) {
+        code = kNoMeeting;
+      } else if (lockedUntil.count(number) != 0) {
+        code = kTooManyTries;
+      } else if (!found.password.empty() && password.empty()) {
+        code = kNeedPassword;
+      } else if (password != found.password) {
+        code = kWrongPassword;
+        if (++wrong[number] >= kMaxWrongPasswords) {
+          wrong.erase(number);
+          lockedUntil[number] = now + kLockTime;
+        }
+      } else {
+        wrong.erase(number);
+      }
     }
     link.SendText(CloudJoinReply(known ? &found : nullptr, code, req.seq));
   }

@@ -9,20 +9,35 @@ const DemoCloudMeetingRow kDemoCloudMeetings[] = {
 };
 const size_t kDemoCloudMeetingCount = sizeof(kDemoCloudMeetings) / sizeof(kDemoCloudMeetings[0]);
 
+namespace {
+
+// The demo meeting's credentials, when it runs.
+void UseDemoCredentials(const MeetingDemo* demo, CloudMeeting& m) {
+  if (demo == nullptr) return;
+  m.domain = demo->domain();
+  m.token = demo->token();
+  m.meeting_uuid = demo->meetingUuid();
+  m.member_uuid = demo->memberUuid();
+  m.user_id = demo->memberUuid();
+}
+
+}  // namespace
+
 std::vector<CloudMeeting> DemoCloudMeetings(const MeetingDemo* demo) {
   std::vector<CloudMeeting> out;
   for (const DemoCloudMeetingRow& row : kDemoCloudMeetings) {
     CloudMeeting m = MakeCloudMeeting(row.number, row.name);
-    if (demo != nullptr) {
-      m.domain = demo->domain();
-      m.token = demo->token();
-      m.meeting_uuid = demo->meetingUuid();
-      m.member_uuid = demo->memberUuid();
-      m.user_id = demo->memberUuid();
-    }
+    UseDemoCredentials(demo, m);
     out.push_back(m);
   }
   return out;
+}
+
+CloudMeeting DemoPersonalRoom(const MeetingDemo* demo, const std::string& number, const std::string& owner) {
+  CloudMeeting m = MakeCloudMeeting(number, owner + "的会议室");
+  m.password.clear();
+  UseDemoCredentials(demo, m);
+  return m;
 }
 
 namespace {

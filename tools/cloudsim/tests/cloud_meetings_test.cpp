@@ -82,6 +82,39 @@ TEST(CloudMeetings, AWrongMissingPasswordOrAnUnknownNumberIsRefusedWithoutCreden
   EXPECT_EQ(3u, fake.Requests("MT_CVS_CONF_JOIN_REQ").size());
 }
 
+// Each refusal has its own code: the number the client shows a text for.
+TEST(CloudMeetings, EachRefusalHasItsOwnCodeAndWrongPasswordsInARowLockTheMeeting) {
+  EXPECT_EQ(CloudMeetings::kNeedPassword, 30337);
+  EXPECT_EQ(CloudMeetings::kWrongPassword, 30327);
+  EXPECT_EQ(CloudMeetings::kTooManyTries, 30336);
+  EXPECT_EQ(CloudMeetings::kNoMeeting, 30338);
+  cloudsim::TestCa ca;
+  SignallingServer fake(&ca);
+  CloudMeetings meetings(&fake);
+  const CloudMeeting m = cloudsim::MakeCloudMeeting("0512111", "weekly");
+  const CloudMeeting other = cloudsim::MakeCloudMeeting("0512222", "daily");
+  meetings.Add(m);
+  meetings.Add(other);
+  MeetingLink link(ca, fake);
+  auto join = [&](const std::string& number, const std::string& password) {
+    link.Send(JoinText(number, password, "1"));
+    return link.ReceiveJson()->getValue<int>("error_code");
+  };
+  // A right password in between starts the count again.
+  for (int i = 0; i + 1 < CloudMeetings::kMaxWrongPasswords; ++i)
+    EXPECT_EQ(CloudMeetings::kWrongPassword, join("0512111", "x"));
+  EXPECT_EQ(0, join("0512111", m.password));
+  for (int i = 0; i + 1 < CloudMeetings::kMaxWrongPasswords; ++i)
+    EXPECT_EQ(CloudMeetings::kWrongPassword, join("0512111", "x"));
+  // The last wrong one is still told so; from then on the meeting is locked.
+  EXPECT_EQ(CloudMeetings::kWrongPassword, join("0512111", "x"));
+  EXPECT_EQ(CloudMeetings::kTooManyTries, join("0512111", m.password));
+  EXPECT_EQ(CloudMeetings::kTooManyTries, join("0512111", ""));
+  // Only that meeting.
+  EXPECT_EQ(0, join("0512222", other.password));
+  EXPECT_EQ(CloudMeetings::kNoMeeting, join("0512999", ""));
+}
+
 TEST(CloudMeetings, OtherRequestsAreRecordedAndPushesReachTheLink) {
   cloudsim::TestCa ca;
   SignallingServer fake(&ca);

@@ -1,5 +1,6 @@
 #include "shellui/joinmeetingviewcontroller.h"
 
+#include <QScreen>
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -312,7 +313,7 @@ void JoinMeetingViewController::joinMeetingFailed(uint64_t code) {
         ShellLog("JoinMeetingViewController: a wrong-password answer with no password sheet up");
       }
       return;
-    case kNoMeeting:
+    case kTooManyTries:
       dismissPasswordSheet();
       showMeetingErrorLabelWithString(MeetingErrorText(code));
       return;
@@ -364,10 +365,36 @@ void JoinMeetingViewController::showAlertWindow(const std::string& text) {
   if (!isShowAlertView_) {
     uikit::Window* w = meetingAlertWindowController->window();
     w->center();
+    keepAlertClearOfInvitation();
     w->makeKeyAndOrderFront();
     isShowAlertView_ = true;
   }
   meetingAlertViewController->showAlertViewWithString(text);
+}
+
+// Both windows centre themselves: a shown alert moves under the shown
+// invitation, or over it when there is no room below, so neither hides the
+// other.
+void JoinMeetingViewController::keepAlertClearOfInvitation() {
+  if (!meetingAlertWindowController->isWindowLoaded() || !meetingCalledWindowController->isWindowLoaded()) return;
+  uikit::Window* alert = meetingAlertWindowController->window();
+  uikit::Window* invitation = meetingCalledWindowController->window();
+  if (!invitation->isVisible()) return;
+  const QRect inv = invitation->frameGeometry();
+  const QRect a = alert->frameGeometry();
+  if (!a.intersects(inv)) return;
+  QScreen* screen = invitation->screen();
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+  constexpr int kGap = 12;
+  const int below = inv.bottom() + 1 + kGap;
+  const int above = inv.top() - kGap - a.height();
+  int y = a.top();
+  if (area.isNull() || below + a.height() <= area.bottom() + 1) {
+    y = below;
+  } else if (above >= area.top()) {
+    y = above;
+  }
+  alert->move(a.left(), y);
 }
 
 void JoinMeetingViewController::hideAlertView() {
@@ -389,6 +416,7 @@ void JoinMeetingViewController::showMeetingCalledViewWithMeetingName(const std::
   uikit::Window* w = meetingCalledWindowController->window();
   w->center();
   w->makeKeyAndOrderFront();
+  if (isShowAlertView_) keepAlertClearOfInvitation();
   MeetingCalledViewController* vc = MeetingCalledViewController::shareInstance();
   vc->initMeetingCalledViewWithMeetingName(name, e164);
   vc->delegate = this;
@@ -421,6 +449,8 @@ nlohmann::json JoinMeetingViewController::meetingConfig(const QenJoinMeetingData
   m[QMUISDKMeetingConfigUserId] = data.userID;
   m[QMUISDKMeetingConfigMuteAudio] = microphoneButton->state() == uikit::ControlState::kOn ? 0 : 1;
   m[QMUISDKMeetingConfigMuteVideo] = cameraButton->state() == uikit::ControlState::kOn ? 0 : 1;
+  // The meeting speaks the program's own language, as its other windows do.
+  m[QMUISDKMeetingConfigLanguage] = kInterfaceLanguage;
   return m;
 }
 
@@ -439,6 +469,7 @@ void JoinMeetingViewController::joinMeeting(const QenJoinMeetingData& data) {
       {"QMUISDKMeetingConfigUserId", QMUISDKMeetingConfigUserId},
       {"QMUISDKMeetingConfigMuteAudio", QMUISDKMeetingConfigMuteAudio},
       {"QMUISDKMeetingConfigMuteVideo", QMUISDKMeetingConfigMuteVideo},
+      {"QMUISDKMeetingConfigLanguage", QMUISDKMeetingConfigLanguage},
   };
   for (const auto& [name, key] : kLogged) {
     const nlohmann::json& v = meeting.at(key);

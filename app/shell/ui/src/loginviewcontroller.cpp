@@ -73,7 +73,8 @@ void LoginViewController::loadView() {
   root->resize(kWidth, 600);
 
   settingButton = shellstyle::LinkButton("设置", root);
-  settingButton->setFrame(Rect{kWidth - 70, 12, 56, 26});
+  // Clear of the close control the kit draws without a window manager.
+  settingButton->setFrame(Rect{kWidth - 96, 12, 56, 26});
   settingButton->setAction([this] { settingButtonClicked(); });
 
   loginImageView = new uikit::ImageView(root);
@@ -311,9 +312,11 @@ void LoginViewController::showLoginErrorLabelWithString(const std::string& text)
   loginErrorLabel->setStringValue(parts.first);
   secondLoginErrorLabel->setStringValue(parts.second);
   secondLoginErrorLabel->setHidden(parts.second.empty());
+  // Each text stays its whole time: an earlier text's hide does not cut it.
+  const uint64_t shown = ++errorShows_;
   std::weak_ptr<bool> alive = aliveToken();
-  foundation::Queue::main().after(kNoticeTime, [this, alive] {
-    if (alive.lock()) hiddenLoginErrorLabel();
+  foundation::Queue::main().after(kNoticeTime, [this, alive, shown] {
+    if (alive.lock() && shown == errorShows_) hiddenLoginErrorLabel();
   });
 }
 
@@ -517,8 +520,10 @@ void LoginViewController::setModelCallback() {
   loginModel_->loginStateBlock = [this, alive](int32_t state) {
     ShellOnMain(alive, [this, state] {
       if (state == kLoginStateLoggingIn && getIsOnMasterView()) masterViewController->showReConnectServerView();
-      // Sign-in at start without network: back to the idle face, and say why.
-      if (state == kLoginStateIdle && !getIsOnMasterView()) {
+      // Sign-in at start without network: back to the idle face, and say
+      // why. After an answered sign-in the form is idle already and keeps
+      // its error text.
+      if (state == kLoginStateIdle && !getIsOnMasterView() && !doingLoginLabel->isHidden()) {
         showPreLoginView();
         showNetworkNotice();
       }

@@ -110,7 +110,7 @@ void MasterViewController::setNameHeight(int height) {
 
 void MasterViewController::setSettingTop(int top) {
   settingTop_ = top;
-  settingButton->setFrame(Rect{kWidth - 70, top - 8, 56, 26});
+  settingButton->setFrame(Rect{kWidth - 96, top - 8, 56, 26});
 }
 
 void MasterViewController::initMasterView() { showLoginAccountName(); }

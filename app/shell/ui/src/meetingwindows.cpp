@@ -100,16 +100,18 @@ void MeetingCalledViewController::closeMeetingCalledView() {
   stopTimer();
 }
 
+// The window goes before the delegate hears: what the answer brings (the
+// password sheet of the join) is then alone on the screen.
 void MeetingCalledViewController::acceptButtonClicked() {
   ShellLog("接听按钮点击事件");
-  if (delegate != nullptr) delegate->meetingCalledViewController(this, true);
   closeMeetingCalledView();
+  if (delegate != nullptr) delegate->meetingCalledViewController(this, true);
 }
 
 void MeetingCalledViewController::rejectButtonClicked() {
   ShellLog("拒绝按钮点击事件");
-  if (delegate != nullptr) delegate->meetingCalledViewController(this, false);
   closeMeetingCalledView();
+  if (delegate != nullptr) delegate->meetingCalledViewController(this, false);
 }
 
 // ---- Password sheet ---------------------------------------------------------------------------

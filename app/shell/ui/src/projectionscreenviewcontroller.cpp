@@ -262,9 +262,11 @@ void ProjectionScreenViewController::showErrorLabelWithString(const std::string&
   errorLabel->setStringValue(text);
   errorLabel->show();
   errorImageView->show();
+  // Each text stays its whole time: an earlier text's hide does not cut it.
+  const uint64_t shown = ++errorShows_;
   std::weak_ptr<bool> alive = aliveToken();
-  foundation::Queue::main().after(std::chrono::milliseconds(2000), [this, alive] {
-    if (!alive.lock()) return;
+  foundation::Queue::main().after(kErrorTime, [this, alive, shown] {
+    if (!alive.lock() || shown != errorShows_) return;
     errorLabel->hide();
     errorImageView->hide();
     errorLabel->setStringValue("");

@@ -30,10 +30,10 @@ uikit::Label* Title(const std::string& text, QWidget* parent, Rect frame) {
 
 void SettingViewController::loadView() {
   auto* root = new uikit::View();
-  root->resize(420, 320);
+  root->resize(kWidth, kHeight);
 
   beforeLoginSettingView = new uikit::View(root);
-  beforeLoginSettingView->setFrame(Rect{0, 0, 420, 320});
+  beforeLoginSettingView->setFrame(Rect{0, 0, kWidth, kHeight});
   Title("服务器地址", beforeLoginSettingView, Rect{30, 24, 200, 22});
   autoButton = new uikit::RadioButton("自动获取", beforeLoginSettingView);
   autoButton->setFrame(Rect{30, 58, 120, 24});
@@ -43,13 +43,13 @@ void SettingViewController::loadView() {
   manulButton->setAction([this] { manulButtonClicked(); });
   serverAddressTextField = new uikit::TextField(beforeLoginSettingView);
   serverAddressTextField->setPlaceholder("请输入服务器地址");
-  serverAddressTextField->setFrame(Rect{30, 94, 270, 30});
+  serverAddressTextField->setFrame(Rect{30, 94, 250, 30});
   serverAddressTextField->setDelegate(this);
   saveButton = shellstyle::PrimaryButton("保存", beforeLoginSettingView);
-  saveButton->setFrame(Rect{312, 94, 78, 30});
+  saveButton->setFrame(Rect{292, 94, 78, 30});
   saveButton->setAction([this] { saveButtonClicked(); });
   firstSeparateLabel = new uikit::View(beforeLoginSettingView);
-  firstSeparateLabel->setFrame(Rect{30, 150, 360, 1});
+  firstSeparateLabel->setFrame(Rect{30, 150, 340, 1});
   Title("调试", beforeLoginSettingView, Rect{30, 170, 200, 22});
   telnetButton = new uikit::CheckBox("开启 telnet 调试控制台", beforeLoginSettingView);
   telnetButton->setFrame(Rect{30, 202, 300, 24});
@@ -57,19 +57,19 @@ void SettingViewController::loadView() {
   auto* hint = new uikit::Label("控制台只在本机回环地址上监听，需要已配置的用户名和密码。", beforeLoginSettingView);
   hint->setTextColor(shellstyle::kSubtleText);
   hint->setWraps(true);
-  hint->setFrame(Rect{52, 228, 340, 40});
+  hint->setFrame(Rect{52, 228, 318, 40});
 
   afterLoginSettingView = new uikit::View(root);
-  afterLoginSettingView->setFrame(Rect{0, 0, 420, 320});
+  afterLoginSettingView->setFrame(Rect{0, 0, kWidth, kHeight});
   Title("当前帐号", afterLoginSettingView, Rect{30, 24, 200, 22});
   accountInfoTextField = new uikit::TextField(afterLoginSettingView);
   accountInfoTextField->setEditable(false);
-  accountInfoTextField->setFrame(Rect{30, 56, 240, 30});
+  accountInfoTextField->setFrame(Rect{30, 56, 228, 30});
   logoutButton = shellstyle::SecondaryButton("退出登录", afterLoginSettingView);
-  logoutButton->setFrame(Rect{290, 56, 100, 30});
+  logoutButton->setFrame(Rect{270, 56, 100, 30});
   logoutButton->setAction([this] { logoutButtonClicked(); });
   separateLabel = new uikit::View(afterLoginSettingView);
-  separateLabel->setFrame(Rect{30, 112, 360, 1});
+  separateLabel->setFrame(Rect{30, 112, 340, 1});
   Title("调试", afterLoginSettingView, Rect{30, 132, 200, 22});
   afterLoginTelnetButton = new uikit::CheckBox("开启 telnet 调试控制台", afterLoginSettingView);
   afterLoginTelnetButton->setFrame(Rect{30, 164, 300, 24});

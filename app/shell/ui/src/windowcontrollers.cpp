@@ -41,6 +41,7 @@ void AboutWindowController::windowDidLoad() {
   aboutViewController = AboutViewController::shareInstance();
   window()->setContentViewController(aboutViewController);
   window()->setMovableByWindowBackground(true);
+  window()->setClosesOnEscape(true);
   HideButtons(window(), {uikit::TitleBarButton::kZoom, uikit::TitleBarButton::kMinimize});
 }
 
@@ -53,6 +54,7 @@ void SettingWindowController::windowDidLoad() {
   settingViewController = SettingViewController::shareInstance();
   window()->setContentViewController(settingViewController);
   window()->setMovableByWindowBackground(true);
+  window()->setClosesOnEscape(true);
   HideButtons(window(), {uikit::TitleBarButton::kZoom, uikit::TitleBarButton::kMinimize});
 }
 

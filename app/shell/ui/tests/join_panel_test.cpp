@@ -3,6 +3,7 @@
 // the texts), the will-end alert, invitations, and the meeting entry with
 // the library's callbacks, on the bus fixture with the join requests
 // recorded at the bridge.
+#include <QScreen>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -24,6 +25,9 @@ struct Sent {
   std::mutex mu;
   std::vector<std::pair<std::string, std::string>> joins;  // number, password
   std::vector<std::pair<std::string, int>> notices;        // number, state
+  // At each join: whether the window watched (when one is) was on screen.
+  QWidget* watched = nullptr;
+  std::vector<bool> watchedShownAtJoin;
 };
 Sent* g_sent = nullptr;
 
@@ -78,6 +82,7 @@ class JoinPanel : public ShellUi {
     ops.pf_VtxMt_JoinQenConfCmd = [](const TQenJoinConf_Api* p, u32) {
       std::lock_guard<std::mutex> g(g_sent->mu);
       g_sent->joins.emplace_back(p->achConfE164, p->achConfPwd);
+      if (g_sent->watched != nullptr) g_sent->watchedShownAtJoin.push_back(g_sent->watched->isVisible());
       return 0u;
     };
     ops.pf_VtxMt_NotifyCsvConfState = [](const char* number, BOOL32 state, u32) {
@@ -339,6 +344,47 @@ TEST_F(JoinPanel, InvitationsTickCloseOnTheSixtyFirstTickAndKeepTheFirst) {
   EXPECT_EQ(Joins().size(), 1u);
 }
 
+// Accepting an invitation takes its window away before the join goes out,
+// so the password sheet that may follow is alone on the screen; a will-end
+// alert that comes while an invitation is up stands beside it, not on it.
+TEST_F(JoinPanel, AnAcceptedInvitationIsGoneBeforeThePasswordSheetAndAnAlertLeavesItUncovered) {
+  JoinMeetingViewController* vc = OpenPanel();
+  MeetingCalledViewController* called = MeetingCalledViewController::shareInstance();
+  uikit::Window* invitation = MeetingCalledWindowController::shareInstance()->window();
+  PostInvitation("0512901", "周会");
+  Idle();
+  ASSERT_TRUE(invitation->isVisible());
+  // The join leaves while the invitation's window is already gone.
+  sent_.watched = invitation;
+  uikittest::click(called->acceptButton);
+  sent_.watched = nullptr;
+  ASSERT_EQ(Joins().size(), 1u);
+  EXPECT_EQ(sent_.watchedShownAtJoin, std::vector<bool>{false}) << "the invitation was still up when the join left";
+  PostJoinResult(false, 30337);
+  Idle();
+  ASSERT_TRUE(vc->isPasswordInputViewShow());
+  EXPECT_FALSE(invitation->isVisible());
+  uikittest::click(vc->passwordSheet->cancelButton);
+  Idle();
+
+  PostInvitation("0512902", "周会");
+  Idle();
+  ASSERT_TRUE(invitation->isVisible());
+  PostWillEnd(120, 0);
+  Idle();
+  ASSERT_TRUE(vc->isShowAlertView());
+  uikit::Window* alert = vc->meetingAlertViewController->view()->window() != nullptr
+                             ? uikit::windowOf(vc->meetingAlertViewController->view())
+                             : nullptr;
+  ASSERT_NE(alert, nullptr);
+  EXPECT_TRUE(alert->isVisible());
+  EXPECT_FALSE(alert->geometry().intersects(invitation->geometry()))
+      << "the alert covers the invitation";
+  EXPECT_TRUE(alert->screen()->availableGeometry().contains(alert->geometry()));
+  uikittest::click(vc->meetingAlertViewController->confirmButton);
+  uikittest::click(called->rejectButton);
+}
+
 TEST_F(JoinPanel, AnInvitationShowsBeforeThePanelWasEverOpened) {
   LoginViewController* login = OpenLogin();
   login->jumpToMasterView();
@@ -360,7 +406,9 @@ TEST_F(JoinPanel, TheMeetingEntryCarriesTheTwoDictionariesAndFollowsTheLibrary) 
   EXPECT_EQ(ui.at(QMUISDKGuiConfigMeetingCode), "05129000001");
   EXPECT_EQ(ui.at(QMUISDKGuiConfigMeetingTopic), "周会");
   const nlohmann::json m = vc->meetingConfig(d);
-  EXPECT_EQ(m.size(), 9u);
+  EXPECT_EQ(m.size(), 10u);
+  // The program's own language, for the meeting's windows.
+  EXPECT_EQ(m.at(QMUISDKMeetingConfigLanguage), "zh-Hans");
   EXPECT_EQ(m.at(QMUISDKMeetingConfigMuteAudio), 1);
   EXPECT_EQ(m.at(QMUISDKMeetingConfigMuteVideo), 0);
   EXPECT_EQ(m.at(QMUISDKMeetingConfigUserId), "");

@@ -252,6 +252,34 @@ TEST_F(LoginWindow, RefusalsShowTheirTextsAnd159ShowsNothing) {
   EXPECT_TRUE(Named("Ev_MT_BLL_LoginApsSvr_Cmd").empty());
 }
 
+// A refusal's text stays its two seconds after the sign-in ended (the
+// stack's return to its idle state takes nothing away and brings no network
+// notice), and a text shown later stays its own two seconds.
+TEST_F(LoginWindow, ARefusalsTextStaysTwoSecondsAndALaterTextItsOwn) {
+  using namespace std::chrono_literals;
+  LoginViewController* vc = OpenLogin();
+  apsOk_ = false;
+  apsHttp_ = 200;
+  apsCode_ = 22007;
+  vc->usernameTextField->setStringValue("zhangsan");
+  vc->passwordTextField->setStringValue("secret-1");
+  vc->loginButtonClicked();
+  ASSERT_TRUE(loop_.runUntil([&] { return vc->doingLoginLabel->isHidden(); })) << log_.Joined();
+  Idle();
+  ASSERT_EQ(vc->loginModel()->loginState(), kLoginStateIdle);
+  EXPECT_FALSE(vc->loginErrorLabel->isHidden());
+  EXPECT_EQ(vc->loginErrorLabel->stringValue(), "用户名或密码错误！");
+  EXPECT_TRUE(vc->disconnectServerView->isHidden()) << "the network is there";
+  loop_.advance(1500ms);
+  EXPECT_FALSE(vc->loginErrorLabel->isHidden());
+  vc->showLoginErrorLabelWithString("请输入密码！");
+  loop_.advance(600ms);
+  EXPECT_FALSE(vc->loginErrorLabel->isHidden()) << "the first text's hide cut the second";
+  EXPECT_EQ(vc->loginErrorLabel->stringValue(), "请输入密码！");
+  loop_.advance(1500ms);
+  EXPECT_TRUE(vc->loginErrorLabel->isHidden());
+}
+
 // A refused account token or platform login is an answer: the form leaves
 // its running face with the generic text at once, the clock never moved.
 TEST_F(LoginWindow, ARefusedTokenOrPlatformLoginShowsItsTextAtOnce) {

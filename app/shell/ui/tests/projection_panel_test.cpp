@@ -328,6 +328,47 @@ TEST_F(ProjectionPanel, FailedLookupsAndRefusedStartsReEnableTheButton) {
   EXPECT_EQ(destroys_.load(), 1);
 }
 
+// Tried one after the other, every failed lookup says so for its own two
+// seconds: an earlier failure's hide does not empty the line of a later one.
+TEST_F(ProjectionPanel, EachFailedLookupSaysSoForItsOwnTwoSeconds) {
+  using namespace std::chrono_literals;
+  const char* replies[] = {"",
+                           "null",
+                           "[]",
+                           "\"text\"",
+                           "{\"success\":",
+                           "<html><body>502 Bad Gateway</body></html>",
+                           R"({"success":"true","ip":"10.0.0.5"})",
+                           R"({"success":true,"ip":5})",
+                           R"({"success":false,"error_code":"1003"})",
+                           R"({"success":false,"error_code":1003})",
+                           R"({"success":false,"error_code":-1})",
+                           R"({"error_code":1003})"};
+  for (const char* reply : replies) {
+    SCOPED_TRACE(reply);
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      deviceReply_ = reply;
+    }
+    panel_->initProjectionScreenView();
+    TypeCode("abcd");
+    uikittest::click(panel_->startProjectionScreenButton);
+    ASSERT_TRUE(loop_.runUntil([&] { return panel_->startProjectionScreenButton->isEnabled(); }));
+    EXPECT_EQ(Title(), "开始投屏");
+    EXPECT_FALSE(panel_->errorLabel->isHidden());
+    EXPECT_EQ(panel_->errorLabel->stringValue(), "共享失败");
+    // The next try comes while this text is still up.
+    loop_.advance(1500ms);
+    EXPECT_FALSE(panel_->errorLabel->isHidden());
+  }
+  // The last one goes two seconds after it came.
+  loop_.advance(400ms);
+  EXPECT_FALSE(panel_->errorLabel->isHidden());
+  loop_.advance(200ms);
+  EXPECT_TRUE(panel_->errorLabel->isHidden());
+  EXPECT_EQ(creates_, 0);
+}
+
 TEST_F(ProjectionPanel, LeavingAsksWhileProjectingAndShowsTheSettingsButtonsAgain) {
   // Idle: it leaves at once, and the stop finds no facade.
   uikittest::click(panel_->backButton);

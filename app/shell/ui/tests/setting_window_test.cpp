@@ -6,6 +6,7 @@
 #include <QClipboard>
 
 #include "shelluitest.h"
+#include "uikit/desktop.h"
 
 namespace {
 
@@ -151,6 +152,38 @@ TEST_F(SettingWindow, LogoutDuringAMeetingIsRefusedWithAnAlert) {
   EXPECT_TRUE(NimboPadViewController::getIsOnMasterView());
   EXPECT_EQ(log_.Count("点击注销"), 0u);
   NimboQenModel::setIsInMeeting(false);
+}
+
+// Opened from the login window or from the main panel, the settings window
+// is no wider than they are and leaves by its own close control (there may
+// be no window manager to draw one) or by Escape.
+TEST_F(SettingWindow, OpensNoWiderThanItsWindowAndClosesByItsControlOrEscape) {
+  LoginViewController* login = OpenLogin();
+  uikit::Window* loginWindow = LoginWindowController::shareInstance()->window();
+  for (const char* way : {"control", "Escape"}) {
+    SCOPED_TRACE(way);
+    uikittest::click(login->settingButton);
+    loop_.runUntilIdle();
+    uikit::Window* w = SettingWindowController::shareInstance()->window();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_LE(w->width(), loginWindow->width());
+    // Every control of the face inside the window.
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+      if (!c->isVisible()) continue;
+      const QRect r(c->mapTo(w, QPoint(0, 0)), c->size());
+      EXPECT_TRUE(w->rect().contains(r)) << c->metaObject()->className();
+    }
+    if (std::string(way) == "control") {
+      QWidget* control = w->closeControl();
+      if (uikit::hasWindowManager()) GTEST_SKIP() << "a window manager draws the close button here";
+      ASSERT_NE(control, nullptr);
+      uikittest::click(control);
+    } else {
+      uikittest::pressKey(SettingViewController::shareInstance()->serverAddressTextField, Qt::Key_Escape);
+    }
+    loop_.runUntilIdle();
+    EXPECT_FALSE(w->isVisible());
+  }
 }
 
 }  // namespace

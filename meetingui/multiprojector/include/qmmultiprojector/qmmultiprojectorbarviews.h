@@ -190,6 +190,7 @@ class QMMultiProjectorViewBarWidget : public QMRoundView {
 
  private:
   void shareBarFrame();
+  void placeSharingText();
   QMMultiProjectorViewBar& bar_;
   QMMultiProjectorMemberListViewController* memberModel_ = nullptr;
 };

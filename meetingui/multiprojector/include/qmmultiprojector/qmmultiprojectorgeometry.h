@@ -54,6 +54,14 @@ std::optional<QMBarFrames> QMBarFramesFor(const QMBarVisibility& visible);
 bool QMTopRuleDrops(std::optional<std::pair<int, int>> systemVersion);
 inline constexpr int kQMTopRuleDrop = 24;
 
+// Where a floating page window (the invite page, the share confirmation)
+// stands so that it leaves the sharing bar and its open panel uncovered,
+// all in the screen's top-left coordinates: page where it is when it does
+// not meet bar; otherwise beside the bar, on the left when there is room,
+// else on the right, else under it, kept gap apart and on screen; when none
+// fits, the place on screen that covers the least of the bar.
+uikit::Rect QMClearOfTheBar(uikit::Rect page, uikit::Rect bar, uikit::Rect screen, int gap = 12);
+
 // The window's next frame for a bar of size barSize. centre: centred at the
 // top of screen. Otherwise x stays; a height change keeps the window's top
 // edge, an equal height returns to the top of the screen.

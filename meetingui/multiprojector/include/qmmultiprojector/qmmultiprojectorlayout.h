@@ -63,13 +63,13 @@ std::string QMMultiProjectorTitle(bool audioOpen, bool shared, size_t listeners,
                                   const std::string& waitText, const std::string& audioText);
 
 // ---- The leave reasons' dialog titles.
-struct QMLeaveReasonRow {
+struct QMMultiProjectorLeaveReasonRow {
   int64_t reason;
   const char* titleKey;        // while another member (or nobody) shares
   const char* sharingTitleKey; // while this computer shares
 };
 inline constexpr size_t kQMLeaveReasonCount = 6;
-extern const QMLeaveReasonRow kQMLeaveReasons[kQMLeaveReasonCount];
+extern const QMMultiProjectorLeaveReasonRow kQMLeaveReasons[kQMLeaveReasonCount];
 // The key of reason's title; nullopt (an empty title) for reasons 5 to 9
 // and for reasons outside 0 to 10, which are logged.
 std::optional<std::string> QMLeaveReasonTitleKey(int64_t reason, bool sharing);

@@ -15,8 +15,35 @@
 #include "qmviews/qmpopoverviewmanager.h"
 
 namespace uikit {
+class Label;
 class TextField;
 }
+class NXFancyButton;
+class QMRoundView;
+
+// The two-button card both confirmations show: a title, a description that
+// wraps, and two rounded buttons at the bottom right (the first rightmost).
+// Its height follows the texts; a button title too long for the button
+// ends in an ellipsis, whole in its tool tip.
+struct QMMultiProjectorTwoButtonCard {
+  static constexpr int kWidth = 320;
+  uikit::Label* title = nullptr;
+  uikit::Label* desc = nullptr;
+  QMRoundView* firstButtonRoundView = nullptr;
+  QMRoundView* secondButtonRoundView = nullptr;
+  NXFancyButton* firstButtonLabel = nullptr;
+  NXFancyButton* secondButtonLabel = nullptr;
+
+  // Builds the card in root (the controller's view).
+  void build(QWidget* root);
+  // The texts, then the card laid out for them.
+  void fill(const std::string& titleText, const std::string& descText, const std::string& first,
+            const std::string& second);
+  void layout();
+
+ private:
+  QWidget* root_ = nullptr;
+};
 
 class QMMultiProjectorDialogViewController : public QMPopoverContentViewController {
  public:
@@ -37,10 +64,16 @@ class QMMultiProjectorDialogViewController : public QMPopoverContentViewControll
   const std::string& desc() const { return desc_; }
   const std::string& firstButtonTitle() const { return first_; }
   const std::string& secondButtonTitle() const { return second_; }
+  // The view's outlets, once it has loaded.
+  const QMMultiProjectorTwoButtonCard& card() const { return card_; }
+
+ protected:
+  void loadView() override;
 
  private:
   std::string title_, desc_, first_, second_;
   Handler firstHandler_, secondHandler_;
+  QMMultiProjectorTwoButtonCard card_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
@@ -61,10 +94,17 @@ class QMMultiProjectorRobRoomViewController : public QMPopoverContentViewControl
   const std::string& title() const { return title_; }
   const std::string& confirmTitle() const { return first_; }
   const std::string& cancelTitle() const { return second_; }
+  // The view's outlets (descLabel, desc, the confirm and cancel buttons),
+  // once it has loaded.
+  const QMMultiProjectorTwoButtonCard& card() const { return card_; }
+
+ protected:
+  void loadView() override;
 
  private:
   std::string title_, desc_, first_, second_;
   Handler firstHandler_;
+  QMMultiProjectorTwoButtonCard card_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -43,6 +43,10 @@ class QMMultiProjectorWindow : public uikit::Window {
   std::function<void()> resized_;
 };
 
+namespace uikit {
+class ImageView;
+}
+
 class QMMultiProjectorHubView : public QMView {
  public:
   QMMultiProjectorHubView(QMMultiProjectorHubViewController& hub, QWidget* parent);
@@ -60,6 +64,10 @@ class QMMultiProjectorHubView : public QMView {
   NXFancyButton* moreButton = nullptr;
   NXFancyButton* memberButton = nullptr;
   QMView* topLine = nullptr;
+  // The round buttons' pictures.
+  uikit::ImageView* shareImageView = nullptr;
+  uikit::ImageView* fullScreenImageView = nullptr;
+  uikit::ImageView* exitImageView = nullptr;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

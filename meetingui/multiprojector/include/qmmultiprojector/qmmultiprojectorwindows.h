@@ -8,6 +8,7 @@
 #ifndef QMMULTIPROJECTOR_QMMULTIPROJECTORWINDOWS_H
 #define QMMULTIPROJECTOR_QMMULTIPROJECTORWINDOWS_H
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,9 @@ class QMMultiProjectorShareingWindowController : public uikit::WindowController 
   QMMultiProjectorViewBarWidget* barView() const { return view_; }
   bool isShown() const;
   int windowLevel() const { return level_; }
+  // Runs each time the window takes a new frame (a panel opens or closes,
+  // the bar shows).
+  void setFrameHandler(std::function<void()> handler) { frameHandler_ = std::move(handler); }
 
  protected:
   std::unique_ptr<uikit::Window> loadWindow() override;
@@ -57,6 +61,7 @@ class QMMultiProjectorShareingWindowController : public uikit::WindowController 
   bool dressed_ = false;
   int level_ = 24;
   std::optional<uikit::Rect> applied_;
+  std::function<void()> frameHandler_;
 };
 
 class QMMultiProjectorWindows : public QMWindowManager::MultiProjectorWindows {
@@ -84,6 +89,10 @@ class QMMultiProjectorWindows : public QMWindowManager::MultiProjectorWindows {
   bool isConfirmShown() const { return confirmWindow_ && confirmWindow_->isShown(); }
 
  private:
+  // The shown invite and confirmation windows move aside when they cover
+  // the shown sharing bar.
+  void keepPagesClearOfTheBar();
+
   QMWindowManager& manager_;
   std::unique_ptr<QMMultiProjectorShareingWindowController> bar_;
   std::unique_ptr<QMMultiProjectorInviteViewController> invite_;

@@ -41,8 +41,11 @@ class QMMemberTableView : public QScrollArea {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  int rowWidth() const;
+
   QWidget* column_;
   std::vector<QMMemberCellView*> rows_;
   size_t shown_ = 0;

@@ -53,6 +53,8 @@ struct QMSDKMeetingConfigFields {
   bool webRTCLogEnabled = false;
   std::optional<nlohmann::json> iceDetection;
   std::optional<std::string> sdkVersion;
+  // The host's interface language, for the library's texts and layouts.
+  std::optional<std::string> language;
 };
 
 class QMSDKMeetingConfigInternal : public QMConfigFields<QMSDKMeetingConfigFields> {
@@ -114,6 +116,8 @@ class QMSDKMeetingConfigInternal : public QMConfigFields<QMSDKMeetingConfigField
   void setIsMeetingHostOpen(bool v) { set(&Fields::isMeetingHostOpen, v); }
   bool usingSDKChatModule() const { return get(&Fields::usingSDKChatModule); }
   void setUsingSDKChatModule(bool v) { set(&Fields::usingSDKChatModule, v); }
+  std::optional<std::string> language() const { return get(&Fields::language); }
+  void setLanguage(std::optional<std::string> v) { set(&Fields::language, std::move(v)); }
   std::optional<std::string> userId() const { return get(&Fields::userId); }
   void setUserId(std::optional<std::string> v) { set(&Fields::userId, std::move(v)); }
   std::optional<std::string> userName() const { return get(&Fields::userName); }

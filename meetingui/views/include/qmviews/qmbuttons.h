@@ -52,6 +52,9 @@ class QMTitledButton : public QPushButton {
   const std::optional<QMFancyTitle>& fancyTitle() const { return fancyTitle_; }
   // The title as it shows (empty without one).
   std::string titleText() const { return fancyTitle_ ? fancyTitle_->text : std::string(); }
+  // The width the title needs in its font; a narrower button draws it cut
+  // with an ellipsis and shows it whole in its tool tip.
+  int titleWidth() const;
   // A picture drawn centred under the title, as the close buttons show
   // theirs; a null image shows none.
   void setImage(const QImage& image);
@@ -72,6 +75,7 @@ class QMTitledButton : public QPushButton {
  private:
   std::optional<QMFancyTitle> fancyTitle_;
   QImage image_;
+  QString elidedToolTip_;
 };
 
 class QMLinkButton : public QMTitledButton {

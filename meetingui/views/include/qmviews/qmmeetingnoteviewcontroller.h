@@ -30,9 +30,11 @@ class QMTimer;
 
 class QMMeetingNoteViewController : public uikit::ViewController {
  public:
-  // The pane's size as laid out.
+  // The pane's size until its holder sizes it; it lays itself out for any.
   static constexpr int kWidth = 300;
   static constexpr int kHeight = 640;
+  static constexpr int kHeaderHeight = 48;
+  static constexpr int kMargin = 24;
 
   QMMeetingNoteViewController(std::shared_ptr<QMConferenceManagerProtocol> conferenceManager,
                               std::function<void()> cancelHandler);
@@ -91,6 +93,10 @@ class QMMeetingNoteViewController : public uikit::ViewController {
  private:
   void setupViewOnMain();
   void translateOpen(const std::string& language);
+  // The pane's frames for its width, then the English shifts made so far.
+  void layoutPane();
+  void applyEnglishShifts();
+  void styleTexts();
 
   std::shared_ptr<QMConferenceManagerProtocol> conferenceManager_;
   std::function<void()> cancelHandler_;

@@ -35,6 +35,8 @@ class QMAboutPanel : public uikit::WindowController {
   // The process's panel, made on first use.
   static QMAboutPanel& shared();
   void orderFrontStandardAboutPanel();
+  // The same with the application's name given (the panel's option).
+  void orderFrontStandardAboutPanel(const std::string& applicationName);
   uikit::Label* nameLabel() const { return name_; }
   uikit::Label* versionLabel() const { return version_; }
 

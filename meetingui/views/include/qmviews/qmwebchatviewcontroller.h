@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "qmviews/qmbuttons.h"
 #include "qmviews/qmpageview.h"
 #include "qmviews/qmview.h"
 #include "uikit/controls.h"
@@ -48,11 +49,16 @@ class QMWebChatViewController : public uikit::ViewController {
   QMView* headerView = nullptr;
   QMWebChatView* webChatView = nullptr;
   uikit::Label* meetingWebChatTitle = nullptr;
+  NXFancyButton* closeButton = nullptr;
 
  protected:
   void loadView() override;
 
  private:
+  // The header across the pane's width, its close button at the right end,
+  // the page under it.
+  void layoutPane();
+
   std::shared_ptr<QMConferenceManagerProtocol> conferenceManager_;
   std::function<void()> cancelHandler_;
   ButtonClicked delegate_;

@@ -72,6 +72,10 @@ inline constexpr const char* QMUISDKMeetingConfigBackgroundBlurType = "backgroun
 inline constexpr const char* QMUISDKMeetingConfigMainSpeakingDetectEnabled =
     "mainSpeakingDetectEnabled";
 inline constexpr const char* QMUISDKMeetingConfigUsingSDKChatModule = "usingSDKChatModule";
+// The host's interface language ("zh-Hans" or "en"; "zh..." and "en..."
+// count as these): the meeting window, its alerts and settings speak it.
+// Missing: the system's language.
+inline constexpr const char* QMUISDKMeetingConfigLanguage = "language";
 
 // The same keys under their second name, and two that only this family has.
 inline constexpr const char* QMSDKMeetingConfigClientAppId = QMUISDKMeetingConfigClientAppId;
@@ -98,6 +102,7 @@ inline constexpr const char* QMSDKMeetingConfigMainSpeakingDetectEnabled =
     QMUISDKMeetingConfigMainSpeakingDetectEnabled;
 inline constexpr const char* QMSDKMeetingConfigUsingSDKChatModule =
     QMUISDKMeetingConfigUsingSDKChatModule;
+inline constexpr const char* QMSDKMeetingConfigLanguage = QMUISDKMeetingConfigLanguage;
 // YES for a user of the meeting service's own organisation.
 inline constexpr const char* QMSDKMeetingConfigQenInternal = "qenInternal";
 // Accepted and never read.
@@ -174,8 +179,9 @@ class QMSDK_EXPORT QMUISDKMeetingEventDelegate {
 class QMSDK_EXPORT QMUISDKMeetingMainWindow {
  public:
   // Reads both dictionaries (null: every default), copies the interface
-  // options' meetingCode into the meeting configuration and keeps the
-  // delegate. Never fails.
+  // options' meetingCode into the meeting configuration, takes the
+  // configuration's language as the library's and keeps the delegate.
+  // Never fails.
   QMUISDKMeetingMainWindow(const nlohmann::json& uiConfig, const nlohmann::json& meetingConfig,
                            std::shared_ptr<QMUISDKMeetingEventDelegate> delegate);
   // Releases the meeting window controller first.

@@ -108,6 +108,8 @@ class QMHubViewController : public uikit::ViewController {
   void interactionButtonPressed();
   void chatButtonPressed();
   void settingButtonPressed();
+  // The settings popover at sender, the button pressed.
+  void settingButtonPressed(QWidget* sender);
   void meetingInfoButtonPressed();
   void meetingControlButtonPressed();
   void phoneEnterButtonPressed();

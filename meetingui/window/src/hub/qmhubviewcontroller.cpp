@@ -286,6 +286,9 @@ void QMHubViewController::connectButtons() {
     auto method = handler;
     QObject::connect(button, &QPushButton::clicked, h, [this, method] { (this->*method)(); });
   }
+  // The strip's own settings button opens the same settings, at itself.
+  QObject::connect(h->meetingSettingButton, &QPushButton::clicked, h,
+                   [this, h] { settingButtonPressed(h->meetingSettingButton); });
 }
 
 void QMHubViewController::tellHost(const char* actionId) { QMWindowTellHost(delegate_, actionId); }
@@ -549,6 +552,10 @@ void QMHubViewController::chatButtonPressed() {
 }
 
 void QMHubViewController::settingButtonPressed() {
+  settingButtonPressed(hudView_ != nullptr ? static_cast<QWidget*>(hudView_->settingButton) : nullptr);
+}
+
+void QMHubViewController::settingButtonPressed(QWidget* sender) {
   if (leaving("settingButtonPressed")) return;
   auto* manager = QMPopoverViewManager::sharedInstance();
   auto& settings = UserPersistentData::sharedInstance();
@@ -562,7 +569,7 @@ void QMHubViewController::settingButtonPressed() {
     setting->setDelegate(QMViewsHostFor(delegate_));
     setting->setConferenceManager(conferenceManager_);
   }
-  if (hudView_ != nullptr) showPopover(content, hudView_->settingButton);
+  showPopover(content, sender);
   tellHost(QMUISDKActionId(QMUISDKAction::kHubSettings));
 }
 

@@ -264,7 +264,8 @@ void QMViewMemberViewController::layoutPanel() {
   qmwindow::place(viewButton, {12, tabsY, (w - 24) / 2, 28});
   qmwindow::place(listButton, {12 + (w - 24) / 2, tabsY, (w - 24) / 2, 28});
   qmwindow::place(redImageView, {w - 24, tabsY + 18, 8, 8});
-  qmwindow::place(topLine, {0, h - 88, w, 1});
+  // The line under the tabs goes up with them.
+  qmwindow::place(topLine, {0, h - 88 + (tabsRaised_ ? kShift : 0), w, 1});
   const bool compact = addMemberBackView->isHidden() && conferenceManager_->conferenceMode() == 0;
   const int pagesHeight = compact ? 542 : h - 132;
   qmwindow::place(viewAndMemberList, {0, listRaised_ ? kShift : 0, w, pagesHeight});
@@ -431,6 +432,9 @@ void QMViewMemberViewController::setSubViewsHidden() {
 void QMViewMemberViewController::showCaptionView() {
   setBackgroundTransparent(true);
   if (!captionView->isHidden()) return;
+  // One pane at a time: the chat gives its place back first, so the one
+  // remembered view stays the panel's own content.
+  if (!webChatView->isHidden()) hiddenWebChatView();
   remember(videoListView->isHidden() ? static_cast<QWidget*>(searchView)
                                      : static_cast<QWidget*>(videoListView));
   captionView->show();
@@ -438,6 +442,12 @@ void QMViewMemberViewController::showCaptionView() {
 }
 
 void QMViewMemberViewController::showWebChatView() {
+  // The chat button opens the chat and, pressed again, closes it.
+  if (!webChatView->isHidden()) {
+    hiddenWebChatView();
+    return;
+  }
+  if (!captionView->isHidden()) hiddenCaptionView();
   setSubViewsHidden();
   setBackgroundTransparent(true);
   remember(videoListView);

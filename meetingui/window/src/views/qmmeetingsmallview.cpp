@@ -1,5 +1,6 @@
 #include "qmwindow/qmmeetingsmallview.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QResizeEvent>
@@ -127,6 +128,12 @@ void QMMeetingSmallView::setupView() {
   roomLabel = plainLabel(avatarNameView, "PingFangSC-Regular", 12, white,
                          QMViewsText("IN_MEETING_TIPS"));
   nameLabel = plainLabel(this, "PingFangSC-Medium", 12, white);
+  // White on the light-blue face: a soft dark edge keeps the name readable.
+  auto* edge = new QGraphicsDropShadowEffect(nameLabel);
+  edge->setBlurRadius(4);
+  edge->setOffset(0, 1);
+  edge->setColor(QColor(0, 0, 0, 150));
+  nameLabel->setGraphicsEffect(edge);
   networkStatusImageView = new uikit::ImageView(this);
   networkStatusImageView->setImage(QMWindowImage("conf_network_signal_good"));
   beautyStatusImageView = new uikit::ImageView(this);

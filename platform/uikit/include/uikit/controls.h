@@ -27,6 +27,8 @@ enum class TextAlignment { kLeft, kCenter, kRight };
 // Texts in a font of a point size; bold when asked.
 void setFontSize(QWidget* widget, double points, bool bold = false);
 
+// A one-line text that does not fit ends in an ellipsis and shows whole in
+// the label's tool tip (unless the owner set a tool tip of its own).
 class Label : public QLabel, public Layer {
   Q_OBJECT
 
@@ -46,6 +48,9 @@ class Label : public QLabel, public Layer {
   void setLineSpacing(double pixels);
   double lineSpacing() const { return lineSpacing_; }
   void setWraps(bool wraps) { setWordWrap(wraps); }
+  // True when the text is too long for the label and drawn cut with an
+  // ellipsis.
+  bool isElided() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -54,6 +59,7 @@ class Label : public QLabel, public Layer {
   void render();
 
   std::string text_;
+  QString elidedToolTip_;
   bool underline_ = false;
   double lineSpacing_ = 0;
   TextAlignment alignment_ = TextAlignment::kLeft;

@@ -28,6 +28,12 @@ namespace uikit {
 
 enum class ImageScaling { kProportionally, kToFit, kNone };
 
+// The picture of a file: a vector picture (SVG) drawn at scale times its own
+// size, with that device pixel ratio, so that it stays sharp on the screen
+// and keeps its size for layouts; any other format decoded as it is. Null
+// (and a log line) for a file that holds no picture.
+QImage pictureFromFile(const std::string& path, double scale = 2.0);
+
 class ImageView : public QWidget, public Layer {
   Q_OBJECT
 

@@ -3,7 +3,8 @@
 // While a KeyDownMonitor lives, its handler sees every key press sent to a
 // widget of the application, once per press and before the widget does;
 // the handler's answer decides whether the press goes on (true) or is
-// dropped (false). Monitors made later see a press first. Destroying the
+// dropped (false); receiver() tells the handler which widget the press was
+// sent to. Monitors made later see a press first. Destroying the
 // monitor removes it, also from inside its own handler; a monitor owned by a
 // view thus goes with the view.
 //
@@ -14,6 +15,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QWidget;
 
 namespace uikit {
 
@@ -25,6 +27,10 @@ class KeyDownMonitor {
   ~KeyDownMonitor();
   KeyDownMonitor(const KeyDownMonitor&) = delete;
   KeyDownMonitor& operator=(const KeyDownMonitor&) = delete;
+
+  // The widget the press a handler is looking at was sent to; null
+  // outside a handler.
+  static QWidget* receiver();
 
   // How many monitors live now (tests).
   static int liveCount();

@@ -7,8 +7,8 @@
 // (the arrow on its top edge), kMaxY below it, kMinX to its left, kMaxX to
 // its right. When the preferred side leaves the screen and the opposite one
 // fits, the popover opens on the opposite side. A transient popover closes
-// when the user presses the mouse anywhere outside it; an
-// application-defined one stays until close().
+// when the user presses the mouse anywhere outside it, and on Escape (the
+// one shown last first); an application-defined one stays until close().
 //
 // The frame view fills the popover's borderless window and is the content
 // view's superview: it draws the body and the arrow in white and clips
@@ -23,6 +23,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -87,6 +88,7 @@ class Popover {
   Frame* frame_ = nullptr;  // in window_
   QPointer<QWidget> contentView_;
   std::function<void()> didClose_;
+  uint64_t shownSerial_ = 0;
 };
 
 }  // namespace uikit

@@ -51,13 +51,19 @@ class View : public QWidget, public Layer {
   void setDefaultButton(PushButton* button);
   PushButton* defaultButton() const;
 
+  // Called after each change of the view's size, to lay its subviews out
+  // for it. Empty for none.
+  void setResizeHandler(std::function<void()> handler) { resized_ = std::move(handler); }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   std::function<void(Key)> keyUp_;
+  std::function<void()> resized_;
   QPointer<QWidget> defaultButton_;
 };
 

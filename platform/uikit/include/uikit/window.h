@@ -8,11 +8,20 @@
 // hints). A window movable by its background follows a drag that starts on
 // its background or a plain View rather than a control.
 //
+// Without a window manager (desktop.h) nothing draws a title bar: a window
+// with a title bar whose close button is not hidden then shows the kit's own
+// close control in its top right corner, above its content. Without a
+// compositor a transparent window is cut to what its views draw (the
+// pixels at least half opaque), unless its owner set a mask of its own.
+// A window that closes on Escape closes when Escape reaches it unused.
+//
 // REQUIRES: the main thread for everything.
 #ifndef UIKIT_WINDOW_H
 #define UIKIT_WINDOW_H
 
 #include <QPointer>
+#include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -49,8 +58,14 @@ class Window : public QWidget {
 
   // Centres the window on its screen.
   void center();
-  // Shows it in front of the others and makes it take the keyboard.
+  // Shows it in front of the others and makes it take the keyboard, when
+  // it takes the keyboard at all.
   void makeKeyAndOrderFront();
+  // A window that never takes the keyboard (a tip, a strip beside another
+  // window): shown, it leaves the keyboard where it was. Takes it by
+  // default.
+  void setTakesKeyboard(bool takes);
+  bool takesKeyboard() const { return takesKeyboard_; }
   // Hides it without closing.
   void orderOut();
   bool isKeyWindow() const;
@@ -85,18 +100,45 @@ class Window : public QWidget {
   // Called when the window is closed (by the user or by close()).
   void setWillCloseHandler(std::function<void()> handler) { willClose_ = std::move(handler); }
 
+  // Escape pressed in a full-screen window (and not taken by a view in it)
+  // ends its full screen, as the desktop does: handler ends it its own way;
+  // without one the window shows normal again.
+  void setFullScreenExitHandler(std::function<void()> handler) { fullScreenExit_ = std::move(handler); }
+
+  // Escape pressed in the window (and not taken by a view in it) closes it,
+  // as the window manager's close does. Off by default.
+  void setClosesOnEscape(bool closes) { closesOnEscape_ = closes; }
+  bool closesOnEscape() const { return closesOnEscape_; }
+
+  // The kit's close control while it is shown, else null.
+  QWidget* closeControl() const;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  // Without a window manager, the kit sizes a full-screen window to its
+  // screen and puts it back where it was after.
+  void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   friend class BackgroundDrag;
+  friend class ShapeFollower;
   friend class SheetBlock;
   friend void showSheet(Window* host, QDialog* sheet);
   friend void endSheet(QDialog* sheet);
   void applyFlags();
   // The sheet shown on top, or null.
   QDialog* frontSheet();
+  // The kit's close control shown, placed and on top, or hidden.
+  void updateCloseControl();
+  // The shape of a transparent window without a compositor, on the next
+  // turn of the event loop.
+  void scheduleShape();
+  void updateShape();
 
   QVBoxLayout* layout_;
   QMenuBar* menuBar_ = nullptr;
@@ -111,7 +153,16 @@ class Window : public QWidget {
   std::vector<QPointer<Window>> children_;
   Color background_ = Color::white();
   std::function<void()> willClose_;
+  std::function<void()> fullScreenExit_;
   std::vector<QPointer<QDialog>> sheets_;
+  bool closesOnEscape_ = false;
+  bool takesKeyboard_ = true;
+  QWidget* closeControl_ = nullptr;
+  bool shapeScheduled_ = false;
+  // The mask the kit set for the transparency, to tell it from an owner's.
+  QRegion kitMask_;
+  // Where the window was before the kit made it cover its screen.
+  QRect normalFrame_;
 };
 
 // The window that widget is in, when it is one of the kit's.

@@ -25,6 +25,22 @@ void processEvents() {
 
 KitRunLoop::KitRunLoop() : foundationtest::TestRunLoop([] { processEvents(); }) {}
 
+bool KitRunLoop::runUntilMovingTheClock(const std::function<bool()>& done, std::chrono::milliseconds bound,
+                                        std::chrono::milliseconds step) {
+  constexpr int kWaitMs = 100;
+  for (int64_t waited = 0; waited < bound.count(); waited += kWaitMs) {
+    const bool held = runUntil(
+        [&] {
+          processEvents();
+          return done();
+        },
+        kWaitMs);
+    if (held) return true;
+    advance(step);
+  }
+  return false;
+}
+
 void typeText(QWidget* widget, const std::string& utf8) {
   if (QWidget* w = widget->window()) {
     w->activateWindow();

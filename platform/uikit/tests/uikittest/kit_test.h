@@ -11,6 +11,8 @@
 
 #include <QString>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +28,11 @@ void processEvents();
 class KitRunLoop : public foundationtest::TestRunLoop {
  public:
   KitRunLoop();
+  // For real sockets and media beside the manual clock: runs until done,
+  // moving the clock on by step whenever a tenth of a second passed without
+  // it; false after bound of such waits' worth of time.
+  bool runUntilMovingTheClock(const std::function<bool()>& done, std::chrono::milliseconds bound,
+                              std::chrono::milliseconds step);
 };
 
 // Gives widget the keyboard (its window activated), then types each

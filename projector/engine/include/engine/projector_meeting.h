@@ -3,6 +3,9 @@
 // screen once the signalling is connected, restarts ICE after a loss of
 // media and gives it 15 seconds to come back, runs the statistics upload
 // while media flows, and reports outcomes to the manager as (text, code).
+// The first connection gets the same 15 seconds: a join whose media never
+// comes (an answer that does not read, a peer that never answers) ends
+// with the ICE failure's report.
 //
 // Threads: StartProjector on the worker, StopProjector on the application's
 // thread, events on the connection's threads, the reconnect deadline and the
@@ -68,6 +71,7 @@ class ProjectorMeeting final : public Projector,
   bool HasConnection() const;
   bool HasStatsTimer() const;
   bool HasReconnectDeadline() const;
+  bool HasConnectDeadline() const;
   bool SignalOpen() const;
   bool RestartDeferred() const;
   QMRTCMediaSdk::QMRTCMediaConnection* ConnectionForTest();
@@ -79,6 +83,10 @@ class ProjectorMeeting final : public Projector,
   void MediaFailed(const char* text);
   void RestartIce();
   void OnReconnectTimeout(const PeriodicTimer* timer);
+  void OnConnectTimeout(const PeriodicTimer* timer);
+  // Takes the first connection's deadline out, for its owner to drop
+  // outside the lock.
+  std::unique_ptr<PeriodicTimer> TakeConnectDeadlineLocked();
   void HandleSignalingChannelState(const char* text);
   void StartUploadMediaStats();
   void StopUploadMediaStats(QMRTCMediaSdk::QMRTCMediaConnection* connection);
@@ -111,6 +119,8 @@ class ProjectorMeeting final : public Projector,
   std::unique_ptr<PeriodicTimer> statsTimer_;
   std::unique_ptr<PeriodicTimer> reconnectTimer_;
   bool reconnectPending_ = false;  // the deadline has not fired
+  std::unique_ptr<PeriodicTimer> connectTimer_;
+  bool connectPending_ = false;  // the first connection's deadline has not fired
   bool closed_ = false;            // destruction began: no new timers
 
 };

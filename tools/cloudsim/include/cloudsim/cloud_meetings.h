@@ -5,10 +5,13 @@
 // A join request ("MT_CVS_CONF_JOIN_REQ" with "conf_e164" and "conf_pwd") is
 // answered with "CVS_MT_CONF_JOIN_RSP" carrying the request's seq: success 1
 // and the meeting's credentials when the number is known and the password
-// matches; else success 0 with error code kNeedPassword (no password given
-// for a meeting that has one), kWrongPassword or kNoMeeting. The terminal's
-// other requests stay recorded by the server. On demand it pushes an
-// invitation, a meeting end and a warning before an end to every link.
+// matches; else success 0 with error code kNoMeeting (no such meeting),
+// kNeedPassword (no password given for a meeting that has one),
+// kWrongPassword, or kTooManyTries once kMaxWrongPasswords wrong passwords
+// came for the meeting in a row: then every join of it is refused so for
+// kLockTime, the right password included. The terminal's other requests stay
+// recorded by the server. On demand it pushes an invitation, a meeting end
+// and a warning before an end to every link.
 //
 // Thread safety: every public member may be called from any thread; the
 // object must outlive the server's links (Detach or destruction removes the
@@ -16,6 +19,7 @@
 #ifndef CLOUDSIM_CLOUD_MEETINGS_H
 #define CLOUDSIM_CLOUD_MEETINGS_H
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +50,10 @@ class CloudMeetings {
  public:
   static constexpr int kNeedPassword = 30337;
   static constexpr int kWrongPassword = 30327;
-  static constexpr int kNoMeeting = 30336;
+  static constexpr int kTooManyTries = 30336;
+  static constexpr int kNoMeeting = 30338;
+  static constexpr int kMaxWrongPasswords = 5;
+  static constexpr std::chrono::seconds kLockTime{60};
 
   // Takes the join requests of `server`.
   explicit CloudMeetings(SignallingServer* server);

@@ -40,6 +40,11 @@ constexpr int kDemoWillEndSeconds = 300;
 // The store's meetings; with demo, their credentials are the demo meeting's.
 std::vector<CloudMeeting> DemoCloudMeetings(const MeetingDemo* demo);
 
+// An account's own meeting room, the number its sign-in gives as its
+// virtual room: its holder starts it without a password. With demo, its
+// credentials are the demo meeting's.
+CloudMeeting DemoPersonalRoom(const MeetingDemo* demo, const std::string& number, const std::string& owner);
+
 // The control routes above, for `meeting` of `store`.
 void AddDemoCloudMeetingRoutes(HttpServer& server, CloudMeetings& store, SignallingServer& signalling,
                                const CloudMeeting& meeting);

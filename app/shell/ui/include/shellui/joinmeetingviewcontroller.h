@@ -38,7 +38,9 @@ class JoinMeetingViewController : public NimboQenViewController,
   static constexpr size_t kMaxNumberCharacters = 15;
   static constexpr uint64_t kNeedPassword = 30337;
   static constexpr uint64_t kWrongPassword = 30327;
-  static constexpr uint64_t kNoMeeting = 30336;
+  static constexpr uint64_t kTooManyTries = 30336;
+  // The program's windows speak Chinese; the meeting it opens does too.
+  static constexpr const char* kInterfaceLanguage = "zh-Hans";
 
   JoinMeetingViewController();
   ~JoinMeetingViewController() override;
@@ -57,6 +59,7 @@ class JoinMeetingViewController : public NimboQenViewController,
   void joinMeetingFailed(uint64_t code);
   void showInputPasswordView();
   void showMeetingCalledViewWithMeetingName(const std::string& name, const std::string& e164);
+  void keepAlertClearOfInvitation();
   // The will-end alert for the model's block.
   void qenMeetingWillEnd(uint64_t seconds, bool experience);
   void qenMeetingInvited(const std::string& number, const std::string& name);

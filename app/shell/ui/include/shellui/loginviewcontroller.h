@@ -121,6 +121,8 @@ class LoginViewController : public NimboQenViewController {
   int64_t countNumber_ = 0;
   std::string maxUserNameString_;
   bool passwordNoticePending_ = false;
+  // Counts the error texts shown, so only the last one's hide runs.
+  uint64_t errorShows_ = 0;
 };
 
 #endif  // SHELLUI_LOGINVIEWCONTROLLER_H

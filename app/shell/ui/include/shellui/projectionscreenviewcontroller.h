@@ -16,6 +16,7 @@
 #define SHELLUI_PROJECTIONSCREENVIEWCONTROLLER_H
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -56,6 +57,8 @@ class ProjectionScreenViewController : public NimboQenViewController, public uik
   };
   static const StateRow* stateRow(int state);
   static size_t stateRowCount();
+  // How long the error line stays.
+  static constexpr std::chrono::milliseconds kErrorTime{2000};
 
   ProjectionScreenViewController();
   ~ProjectionScreenViewController() override;
@@ -124,6 +127,8 @@ class ProjectionScreenViewController : public NimboQenViewController, public uik
   std::shared_ptr<std::atomic<uint64_t>> liveSerial_;
   // A lookup of this look runs; its answer is taken only then.
   bool resolving_ = false;
+  // Counts the error texts shown, so only the last one's hide runs.
+  uint64_t errorShows_ = 0;
 };
 
 #endif  // SHELLUI_PROJECTIONSCREENVIEWCONTROLLER_H

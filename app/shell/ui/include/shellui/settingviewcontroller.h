@@ -21,7 +21,10 @@ class SettingViewController : public NimboQenViewController, private uikit::Text
   UIKIT_SHARED_INSTANCE(SettingViewController)
   static constexpr size_t kAddressMax = 100;
 
-  uikit::Size preferredContentSize() const override { return uikit::Size{420, 320}; }
+  // No wider than the login window it opens over.
+  static constexpr int kWidth = 400;
+  static constexpr int kHeight = 320;
+  uikit::Size preferredContentSize() const override { return uikit::Size{kWidth, kHeight}; }
 
   void initSettingViewControllerWithLoginSuccess(bool signedIn);
   void setServerSettingState();

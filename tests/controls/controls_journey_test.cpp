@@ -1,0 +1,705 @@
+// Every control a person meets, pressed in turn on a bare X server (a
+// private Xvfb: no window manager, no compositor) with the webrtcbin
+// backend against cloudsim's loopback fakes and their real media peers:
+// first the meeting window of the demo meeting (hub, strip, side panel,
+// header), then the multi-projector window of a sender (hub, sharing bar,
+// its panels and popovers). Each press must show something: a window,
+// popover or pane with content, or a state the control itself shows; each
+// window opened is closed by its own control and by Escape. One picture of
+// the screen per control goes to the build's screenshots ("controls
+// journey ...").
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "QenMeetingUISDK/QMMultiProjectorWindowController.h"
+#include "QenMeetingUISDK/QenMeetingUISDK.h"
+#include "cloudsim/media_peer.h"
+#include "cloudsim/meeting_control.h"
+#include "cloudsim/meeting_demo.h"
+#include "cloudsim/multi_projector_demo.h"
+#include "cloudsim/page_host.h"
+#include "cloudsim/test_ca.h"
+#include "http_stack/lohttp.h"
+#include "meetingapi/demo_settings.h"
+#include "nimbotest/recorder.h"
+#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmdevicemanager.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmtestsettings.h"
+#include "qmmultiprojector/qmmultiprojectorbarviews.h"
+#include "qmmultiprojector/qmmultiprojectorconfirm.h"
+#include "qmmultiprojector/qmmultiprojectorending.h"
+#include "qmmultiprojector/qmmultiprojectorhub.h"
+#include "qmmultiprojector/qmmultiprojectorpopovers.h"
+#include "qmmultiprojector/qmmultiprojectortips.h"
+#include "qmmultiprojector/qmmultiprojectorview.h"
+#include "qmmultiprojector/qmmultiprojectorwindow.h"
+#include "qmmultiprojector/qmmultiprojectorwindows.h"
+#include "qmrtc/qmrtcmediavideorenderview.h"
+#include "qmsdk/qmbundlebridge.h"
+#include "qmsdk/qmbundletext.h"
+#include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmsdkmeetingapicontext.h"
+#include "qmsdk/qmsdknetworksettings.h"
+#include "qmviews/qmbuttons.h"
+#include "qmviews/qmmeetingnoteviewcontroller.h"
+#include "qmviews/qmmeetingsetting.h"
+#include "qmviews/qmmoreview.h"
+#include "qmviews/qmpageview.h"
+#include "qmviews/qmpopoverviewmanager.h"
+#include "qmviews/qmsettingwindow.h"
+#include "qmviews/qmtoastdialog.h"
+#include "qmviews/qmviewtexts.h"
+#include "qmviews/qmwebchatviewcontroller.h"
+#include "qmviews/qmwindowmanager.h"
+#include "qmwindow/qmhubviewcontroller.h"
+#include "qmwindow/qmmaccontrolview.h"
+#include "qmwindow/qmmeetingbigview.h"
+#include "qmwindow/qmmeetinghudview.h"
+#include "qmwindow/qmmeetinglayoutviewcontroller.h"
+#include "qmwindow/qmuisdkmeetingwindow.h"
+#include "qmwindow/qmviewmemberviewcontroller.h"
+#include "rtc/peer_connection.h"
+#include "rtcgst/gst_backend.h"
+#include "rtcmedia/media_provider.h"
+#include "uikit/controls.h"
+#include "uikit/desktop.h"
+#include "uikit/popover.h"
+#include "uikit/window.h"
+#include "uikittest/kit_test.h"
+#include "webview/webview.h"
+#include "webviewtest/sanitizer_options.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr int kWaitMs = 60000;
+
+class Host : public QMUISDKMeetingEventDelegate {
+ public:
+  void onMeetingJoined() override { reports.Add("joined"); }
+  void onMeetingFinish(int64_t code, const std::optional<std::string>&) override {
+    reports.Add("finish " + std::to_string(code));
+  }
+  void onError(int64_t code, const std::optional<std::string>&) override {
+    reports.Add("error " + std::to_string(code));
+  }
+  bool has(const std::string& r) const {
+    return reports.CountIf([&](const std::string& x) { return x == r; }) > 0;
+  }
+  nimbotest::Recorder<std::string> reports;
+};
+
+// The texts a widget shows: labels, buttons (their titles), lists.
+std::vector<std::string> textsIn(QWidget* root) {
+  std::vector<std::string> out;
+  QList<QWidget*> all = root->findChildren<QWidget*>();
+  all.push_back(root);
+  for (QWidget* w : all) {
+    if (!w->isVisible()) continue;
+    std::string t;
+    if (auto* l = dynamic_cast<QLabel*>(w)) t = l->text().toStdString();
+    if (auto* b = dynamic_cast<QMTitledButton*>(w)) t = b->titleText();
+    if (auto* b = dynamic_cast<QAbstractButton*>(w); b != nullptr && t.empty()) t = b->text().toStdString();
+    if (auto* c = dynamic_cast<QComboBox*>(w); c != nullptr && c->count() > 0) t = c->currentText().toStdString();
+    if (!t.empty()) out.push_back(t);
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) out += (out.empty() ? "" : " | ") + t;
+  return out;
+}
+
+// Why w is not on the screen: the first of it and its ancestors that is
+// hidden, by class and name.
+std::string hiddenBy(QWidget* w) {
+  for (QWidget* p = w; p != nullptr; p = p->parentWidget())
+    if (p->isHidden()) return std::string(p->metaObject()->className()) + " '" + p->objectName().toStdString() + "'";
+  return "nothing hidden";
+}
+
+// Whether the screen shows something in that part of widget other than a
+// plain colour: text, a field, a button.
+bool drawnOnScreen(QWidget* widget, const QRect& part) {
+  const QPoint at = widget->mapToGlobal(part.topLeft());
+  const QImage image =
+      QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), part.width(), part.height()).toImage();
+  if (image.isNull()) return false;
+  const QRgb first = image.pixel(0, 0);
+  int other = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != first) ++other;
+  return other > 40;
+}
+
+// The shown button of a dialog with the given title.
+QAbstractButton* dialogButton(QMToastDialogWindowController* d, const std::string& title) {
+  if (d == nullptr) return nullptr;
+  QMToastDialogView* v = d->toastDialogView();
+  for (QMRoundButton* b : {v->firstButton(), v->secondButton(), v->thirdButton()})
+    if (b != nullptr && b->isVisible() && b->titleText() == title) return b;
+  return nullptr;
+}
+
+std::set<QWidget*> shownWindows() {
+  std::set<QWidget*> out;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) out.insert(w);
+  return out;
+}
+
+// The windows shown now that were not before, with text in them.
+std::vector<QWidget*> newWindowsWithText(const std::set<QWidget*>& before) {
+  std::vector<QWidget*> out;
+  for (QWidget* w : shownWindows())
+    if (before.count(w) == 0 && !textsIn(w).empty()) out.push_back(w);
+  return out;
+}
+
+// Escape as a person presses it: to the widget with the keyboard, else the
+// active window, else the given window.
+void pressEscape(QWidget* fallback) {
+  QWidget* to = QApplication::focusWidget();
+  if (to == nullptr) to = QApplication::activeWindow();
+  if (to == nullptr) to = fallback;
+  uikittest::pressKey(to, Qt::Key_Escape);
+  uikittest::releaseKey(to, Qt::Key_Escape);
+}
+
+class ControlsJourney : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (uikittest::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run_under_xvfb.sh)";
+    ASSERT_FALSE(uikit::hasWindowManager()) << "the journey is the bare X server's";
+    setenv(corvid::kBackendSetting, corvid::gst::kGstBackendName, 1);
+    setenv(corvid::gst::kLocalAddressesSetting, "127.0.0.1", 1);
+    setenv(corvid::gst::kTestDevicesSetting, "1", 1);
+    corvid::gst::InstallGstBackend();
+    qmconferencetest::useTestSettings();
+    QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->Init();
+    QMDeviceManager::sharedInstance().updateAllDeviceName();
+    setenv("NIMBO_CONTENT_HOST", pages_.Url("").c_str(), 1);
+    shots_ = 0;
+  }
+  void TearDown() override {
+    // The projection's windows and its room channel and media go first, as
+    // the projection's own end takes them down.
+    QMWindowManager::sharedInstance()->closeMultiProjectorView();
+    if (mpController_) {
+      if (const std::shared_ptr<QMConferenceService> service = mpController_->impl().multiProjectorManager()) {
+        if (auto c = service->signalingChannel()) c->stopSignaling();
+        if (auto m = service->mediaConnection()) m->disconnect();
+      }
+    }
+    mpController_.reset();
+    loop_.runUntilIdle();
+    QMMultiProjectorEnding::shared().bind(nullptr);
+    entry_.reset();
+    loop_.runUntilIdle();
+    meetingPeer_.reset();
+    mpPeer_.reset();
+    if (demo_) demo_->Stop();
+    if (mp_) mp_->Stop();
+    auto* p = QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
+    p->ReleaseAll();
+    p->TakePeerConnection();
+    meetingapitest::clearDemoMeetingSettings();
+    QMBundleBridge::setLanguage(std::nullopt);
+    QMClientConfigManager::sharedInstance().setIsStaff(false);
+    unsetenv("NIMBO_CONTENT_HOST");
+    unsetenv(corvid::kBackendSetting);
+    loop_.runUntilIdle();
+  }
+
+  // Real media and real sockets beside the manual clock: the clock moves on
+  // whenever the sockets kept the wait a moment.
+  bool until(const std::function<bool()>& done, int ms = kWaitMs) {
+    return loop_.runUntilMovingTheClock(done, std::chrono::milliseconds(ms), 100ms);
+  }
+  void settle() { until([] { return false; }, 300); }
+
+  // The whole screen as a person sees it, numbered in the journey's order.
+  void shot(const std::string& name) {
+    uikittest::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QImage image = screen->grabWindow(0).toImage();
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", ++shots_);
+    const std::string path =
+        uikittest::screenshotDir() + "/controls journey " + part_ + " " + number + " " + name + ".png";
+    EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG")) << path;
+  }
+
+  // Presses button as a person would and waits for a new window with text
+  // in it; returns it (null on a failure, reported).
+  QWidget* pressForWindow(QWidget* button, const std::string& what) {
+    const std::set<QWidget*> before = shownWindows();
+    EXPECT_TRUE(button->isVisible()) << what << ": its button is not on the screen (hidden: " << hiddenBy(button)
+                                     << ")";
+    uikittest::click(button);
+    QWidget* found = nullptr;
+    const bool opened = until([&] {
+      const std::vector<QWidget*> fresh = newWindowsWithText(before);
+      found = fresh.empty() ? nullptr : fresh.back();
+      return found != nullptr;
+    }, 10000);
+    EXPECT_TRUE(opened) << what << " opened no window with content";
+    return opened ? found : nullptr;
+  }
+  // Presses button for the dialog it asks, pictures it and answers cancel;
+  // false when no dialog with a cancel button came.
+  bool cancelledDialog(QWidget* button, const std::string& what) {
+    QWidget* dialogWindow = pressForWindow(button, what);
+    if (dialogWindow == nullptr) return false;
+    shot(what + " dialog");
+    QAbstractButton* cancel = dialogButton(frontDialog(), QMViewsText("CANCEL"));
+    EXPECT_NE(cancel, nullptr) << joined(textsIn(dialogWindow));
+    if (cancel == nullptr) return false;
+    uikittest::click(cancel);
+    const bool gone = until([&] { return frontDialog() == nullptr; }, 5000);
+    EXPECT_TRUE(gone) << what << ": cancel left the dialog up";
+    return gone;
+  }
+  // Closes w by Escape; true when it went.
+  bool closedByEscape(QWidget* w, const std::string& what) {
+    pressEscape(w);
+    const bool gone = until([&] { return !w->isVisible(); }, 5000);
+    EXPECT_TRUE(gone) << what << " stayed after Escape";
+    return gone;
+  }
+  bool closedBy(QWidget* control, QWidget* w, const std::string& what) {
+    EXPECT_TRUE(control != nullptr && control->isVisible()) << what << " has no close control on the screen";
+    if (control == nullptr) return false;
+    uikittest::click(control);
+    const bool gone = until([&] { return !w->isVisible(); }, 5000);
+    EXPECT_TRUE(gone) << what << " stayed after its close control";
+    return gone;
+  }
+
+  static cloudsim::SafetyOptions safety() {
+    cloudsim::SafetyOptions safety;
+    safety.lifetime = std::chrono::milliseconds(0);
+    safety.idle_timeout = std::chrono::milliseconds(120000);
+    return safety;
+  }
+  // The dialog up now, if any.
+  static QMToastDialogWindowController* frontDialog() {
+    auto* c = QMWindowManager::sharedInstance()->toastDialogWindowController();
+    return c != nullptr && c->isShowDialog() ? c : nullptr;
+  }
+
+  uikittest::KitRunLoop loop_;
+  cloudsim::TestCa ca_;
+  cloudsim::PageHost pages_{ca_};
+  std::unique_ptr<cloudsim::MeetingDemo> demo_;
+  std::unique_ptr<cloudsim::MediaPeer> meetingPeer_;
+  std::unique_ptr<cloudsim::MultiProjectorDemo> mp_;
+  std::unique_ptr<cloudsim::MediaPeer> mpPeer_;
+  std::shared_ptr<Host> host_ = std::make_shared<Host>();
+  std::unique_ptr<QMUISDKMeetingMainWindow> entry_;
+  std::unique_ptr<QMMultiProjectorWindowController> mpController_;
+  int shots_ = 0;
+  std::string part_;  // the window the journey is in, for the pictures' names
+};
+
+// The chat page's document has its message box and send button, inside
+// the pane: nothing wider than it, the button within its bottom edge.
+bool chatPageReady(QMWebChatViewController* chat, nimbotest::Recorder<std::string>& answers) {
+  auto* page = dynamic_cast<webview::WebView*>(chat->webChatView->bridge()->widget());
+  if (page == nullptr) return false;
+  page->engineView()->page()->runJavaScript(
+      "(function () {"
+      "  var box = document.getElementById('box'), send = document.getElementById('sendButton');"
+      "  if (box === null || send === null) return 'not yet';"
+      "  var r = send.getBoundingClientRect();"
+      "  return document.documentElement.scrollWidth <= window.innerWidth && r.right <= window.innerWidth &&"
+      "         r.bottom <= window.innerHeight ? 'ready' : 'not yet';"
+      "})()",
+      [&answers](const QVariant& v) { answers.Add(v.toString().toStdString()); });
+  return answers.CountIf([](const std::string& a) { return a == "ready"; }) > 0;
+}
+
+// The meeting window of the demo meeting, as a host opens it.
+TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOpensCloses) {
+  part_ = "meeting";
+  demo_ = std::make_unique<cloudsim::MeetingDemo>(ca_, safety());
+  cloudsim::MediaPeerOptions peerOptions;
+  peerOptions.published_stream = cloudsim::kDemoCameraMembers[0].uuid;
+  meetingPeer_ = std::make_unique<cloudsim::MediaPeer>(&demo_->mediaProtocol(), peerOptions);
+  std::map<std::string, std::string> lines;
+  for (const auto& line : demo_->Lines()) lines[line.first] = line.second;
+  meetingapitest::useDemoMeetingSettings(lines, ca_.ca_file());
+  const json ui = {{QMUISDKGuiConfigMeetingTopic, "Demo meeting"}, {QMUISDKGuiConfigMeetingCode, "1001"}};
+  const json meeting = {{QMUISDKMeetingConfigMeetingUUID, lines.at("meeting_uuid")},
+                        {QMUISDKMeetingConfigMemberUUID, lines.at("member_uuid")},
+                        {QMUISDKMeetingConfigMeetingToken, lines.at("meeting_token")},
+                        {QMUISDKMeetingConfigMeetingDomain, lines.at("meeting_domain")},
+                        {QMUISDKMeetingConfigUserId, "demo-user"},
+                        {QMUISDKMeetingConfigMuteAudio, 0},
+                        {QMUISDKMeetingConfigMuteVideo, 0},
+                        {QMUISDKMeetingConfigLanguage, "zh-Hans"}};
+  entry_ = std::make_unique<QMUISDKMeetingMainWindow>(ui, meeting, host_);
+  entry_->joinMeeting();
+  std::shared_ptr<QMUISDKMeetingWindow> window = entry_->meetingWindow();
+  ASSERT_TRUE(window);
+  QMMeetingLayoutViewController* layout = window->meetingLayoutViewController();
+  ASSERT_TRUE(until([&] { return host_->has("joined") && layout->meetingView->isVisible(); }))
+      << joined(host_->reports.Snapshot());
+  uikit::Window* meetingWindow = window->window();
+  ASSERT_TRUE(meetingWindow->isVisible());
+  // A notice already up (no speaker, say) holds the one dialog place.
+  settle();
+  while (QMToastDialogWindowController* d = frontDialog()) {
+    shot("meeting notice");
+    d->toastDialogView()->firstButton()->click();
+    settle();
+  }
+  // The host's language: the meeting speaks Chinese.
+  EXPECT_EQ(QMBundleBridge::language(), "zh-Hans");
+  shot("meeting window");
+
+  QMHubViewController* hub = layout->hubViewController();
+  QMMeetingHUDView* hud = hub->hudView();
+  QMViewMemberViewController* panel = layout->viewMemberViewController();
+
+  // The strip's state buttons: each press shows its new state on itself.
+  struct Toggle {
+    const char* name;
+    NXFancyButton* button;
+    NXFancyButton* label;
+  };
+  const Toggle toggles[] = {{"speaker", hud->speakerButton, nullptr}};
+  for (const Toggle& t : toggles) {
+    SCOPED_TRACE(t.name);
+    const QImage picture = t.button->image();
+    const std::string label = t.label != nullptr ? t.label->titleText() : std::string();
+    ASSERT_TRUE(t.button->isVisible());
+    uikittest::click(t.button);
+    EXPECT_TRUE(until([&] {
+      return t.button->image() != picture || (t.label != nullptr && t.label->titleText() != label);
+    }, 10000)) << "the press changed nothing on the button";
+    shot(std::string(t.name) + " pressed");
+    uikittest::click(t.button);
+    EXPECT_TRUE(until([&] { return t.button->image() == picture; }, 10000)) << "the second press did not come back";
+    settle();
+    while (QMToastDialogWindowController* d = frontDialog()) {
+      d->toastDialogView()->firstButton()->click();
+      settle();
+    }
+  }
+
+  // Share: the share starts and shows its window (or the dialog that asks
+  // for the screen); the second press, or the dialog's answer, ends it.
+  {
+    QWidget* shown = pressForWindow(hud->deskShareButton, "share");
+    if (shown != nullptr) {
+      shot("share pressed");
+      if (QMToastDialogWindowController* d = frontDialog()) {
+        QAbstractButton* cancel = dialogButton(d, QMViewsText("CANCEL"));
+        uikittest::click(cancel != nullptr ? cancel : d->toastDialogView()->firstButton());
+      } else {
+        uikittest::click(hud->deskShareButton);
+        settle();
+        if (QMToastDialogWindowController* asked = frontDialog()) asked->toastDialogView()->firstButton()->click();
+      }
+      EXPECT_TRUE(until([&] { return !shown->isVisible(); }, 10000)) << "the share's window stayed";
+      settle();
+    }
+  }
+
+  // Popovers of the strip and the bar's right end: content, then Escape;
+  // a second opening closes by a press outside.
+  struct Pop {
+    const char* name;
+    QWidget* button;
+  };
+  const Pop pops[] = {{"reactions", hud->interactionButton},
+                      {"host tools", hud->meetingControlButton},
+                      {"meeting settings", hud->meetingSettingButton},
+                      {"small settings", hud->settingButton},
+                      {"meeting information", layout->headerView->meetingInfoButton}};
+  for (const Pop& p : pops) {
+    SCOPED_TRACE(p.name);
+    QWidget* pop = pressForWindow(p.button, p.name);
+    if (pop == nullptr) continue;
+    EXPECT_NE(uikit::Popover::frameViewOf(pop->findChild<QWidget*>()), nullptr) << "not a popover";
+    shot(p.name);
+    closedByEscape(pop, p.name);
+    QWidget* again = pressForWindow(p.button, p.name);
+    if (again == nullptr) continue;
+    uikittest::click(layout->bigVideoView);
+    EXPECT_TRUE(until([&] { return !again->isVisible(); }, 5000)) << p.name << " stayed after a press outside";
+  }
+
+  // The settings' audio and video entry: the settings window, closed by the
+  // kit's close control and by Escape.
+  {
+    QWidget* pop = pressForWindow(hud->meetingSettingButton, "meeting settings");
+    ASSERT_NE(pop, nullptr);
+    auto* settings = dynamic_cast<QMMeetingSettingViewController*>(
+        QMPopoverViewManager::sharedInstance()->meetingSettingViewController());
+    ASSERT_NE(settings, nullptr);
+    QWidget* avWindow = pressForWindow(settings->audioAndViewoSettingButton(), "audio and video settings");
+    ASSERT_NE(avWindow, nullptr);
+    EXPECT_FALSE(pop->isVisible()) << "the popover stayed over the settings window";
+    EXPECT_GE(avWindow->findChildren<QComboBox*>().size(), 3u);
+    shot("audio and video settings");
+    auto* w = dynamic_cast<uikit::Window*>(avWindow);
+    ASSERT_NE(w, nullptr);
+    closedBy(w->closeControl(), avWindow, "the settings window");
+    QMWindowManager::sharedInstance()->showSettingWindowWithConferenceManager(window->conferenceManager(), nullptr);
+    ASSERT_TRUE(until([&] { return avWindow->isVisible(); }, 5000));
+    closedByEscape(avWindow, "the settings window");
+  }
+
+  // The chat: its page with its message box and send button, in the panel;
+  // closed by its own button and by the chat button.
+  {
+    QMWebChatViewController* chat = panel->webChatViewController();
+    ASSERT_NE(chat, nullptr);
+    uikittest::click(hud->chatButton);
+    ASSERT_TRUE(until([&] { return chat->view()->isVisible(); }, 10000));
+    nimbotest::Recorder<std::string> answers;
+    EXPECT_TRUE(until([&] { return chatPageReady(chat, answers); }, 30000)) << "the chat page did not load";
+    // And it is on the screen: its message box and button at the bottom.
+    auto* page = dynamic_cast<webview::WebView*>(chat->webChatView->bridge()->widget());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(until([&] { return drawnOnScreen(page, QRect(0, page->height() - 50, page->width(), 50)); }, 20000))
+        << "the chat page's form is not drawn";
+    EXPECT_TRUE(chat->closeButton->isVisible());
+    EXPECT_LE(chat->closeButton->mapTo(meetingWindow, QPoint(chat->closeButton->width(), 0)).x(),
+              meetingWindow->width());
+    shot("chat");
+    uikittest::click(chat->closeButton);
+    EXPECT_TRUE(until([&] { return !chat->view()->isVisible() && panel->videoListView->isVisible(); }, 5000));
+    uikittest::click(hud->chatButton);
+    ASSERT_TRUE(until([&] { return chat->view()->isVisible(); }, 5000));
+    uikittest::click(hud->chatButton);
+    EXPECT_TRUE(until([&] { return !chat->view()->isVisible() && panel->videoListView->isVisible(); }, 5000));
+  }
+
+  // The notes, where the meeting offers them: the introduction, closed by
+  // its button.
+  if (!hud->captionViewButton->isHidden()) {
+    QMMeetingNoteViewController* notes = panel->subTitleViewController();
+    uikittest::click(hud->captionViewButton);
+    ASSERT_TRUE(until([&] { return notes->view()->isVisible(); }, 5000));
+    EXPECT_FALSE(textsIn(notes->view()).empty());
+    shot("notes");
+    closedBy(notes->closeButton, notes->view(), "the notes");
+  }
+
+  // The side panel's tabs and its add-member pane.
+  uikittest::click(panel->listButton);
+  EXPECT_TRUE(until([&] { return panel->memberView->isVisible() && !panel->smallView->isVisible(); }, 5000));
+  EXPECT_FALSE(textsIn(panel->memberView).empty());
+  shot("members tab");
+  uikittest::click(panel->viewButton);
+  EXPECT_TRUE(until([&] { return panel->smallView->isVisible(); }, 5000));
+  if (panel->addMemberButton->isVisible()) {
+    uikittest::click(panel->addMemberButton);
+    EXPECT_TRUE(until([&] { return !panel->videoListView->isVisible(); }, 5000));
+    shot("add member");
+    panel->closeInviteView();
+  }
+
+  // Full screen and Esc: back in the window, its top left on the screen.
+  {
+    QMMeetingBigView* big = layout->bigVideoView;
+    uikittest::click(big->fullScreenButton);
+    ASSERT_TRUE(until([&] { return layout->isFullScreen(); }, 5000));
+    const QRect screen = meetingWindow->screen()->geometry();
+    EXPECT_TRUE(until([&] { return meetingWindow->geometry() == screen; }, 5000))
+        << "full screen is not the screen: " << meetingWindow->geometry().width() << "x"
+        << meetingWindow->geometry().height() << "+" << meetingWindow->geometry().x() << "+"
+        << meetingWindow->geometry().y();
+    EXPECT_TRUE(layout->middleLine->isHidden());
+    shot("full screen");
+    pressEscape(meetingWindow);
+    ASSERT_TRUE(until([&] { return !layout->isFullScreen(); }, 5000));
+    EXPECT_TRUE(until([&] { return screen.contains(meetingWindow->geometry().topLeft()); }, 5000))
+        << meetingWindow->geometry().x() << "," << meetingWindow->geometry().y();
+    shot("back from full screen");
+  }
+
+  // Leave: the dialog, cancelled by its cancel button; then leave for good.
+  {
+    ASSERT_TRUE(cancelledDialog(hud->exitMeetingButton, "leave"));
+    ASSERT_FALSE(host_->has("finish 0"));
+    ASSERT_NE(pressForWindow(hud->exitMeetingButton, "leave"), nullptr);
+    QAbstractButton* leave = dialogButton(frontDialog(), QMViewsText("LEAVE_ROOM_TOAST_EXIT_MEETING"));
+    ASSERT_NE(leave, nullptr);
+    uikittest::click(leave);
+    ASSERT_TRUE(until([&] { return host_->has("finish 0"); })) << joined(host_->reports.Snapshot());
+    EXPECT_TRUE(until([&] { return window->isClosed(); }));
+  }
+}
+
+// The multi-projector window of a sender: its hub, the sharing bar, their
+// panels and popovers.
+TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhatItOpensCloses) {
+  part_ = "projector";
+  mp_ = std::make_unique<cloudsim::MultiProjectorDemo>(ca_, cloudsim::MultiProjectorDemo::Role::kSender, safety());
+  mpPeer_ = std::make_unique<cloudsim::MediaPeer>(&mp_->mediaProtocol());
+  std::map<std::string, std::string> mpLines;
+  for (const auto& line : mp_->Lines()) mpLines[line.first] = line.second;
+  QMSDKMeetingApiSettings s;
+  s.baseAddress = mpLines.at("mp_meeting_api_url");
+  s.signingKey = mpLines.at("mp_meeting_api_signing_key");
+  s.apiKey = mpLines.at("mp_meeting_api_key");
+  s.appSecret = mpLines.at("mp_meeting_api_secret");
+  s.itMonitorBaseAddress = mpLines.at("mp_it_monitor_url");
+  s.usageSalt = mpLines.at("mp_it_monitor_salt");
+  s.meetingDomain = mpLines.at("mp_meeting_domain");
+  QMSDKMeetingApiSettings::set(s);
+  // The deployment's HTTPS answers under the run's CA.
+  QMSDKNetworkSettings::setCaFile(ca_.ca_file());
+  loHttpSetCaFile(ca_.ca_file().c_str());
+  QMClientConfigManager::sharedInstance().setIsStaff(true);
+  mpController_ = std::make_unique<QMMultiProjectorWindowController>(
+      std::string("QMMultiProjectorWindowController"), mpLines.at("mp_meeting_uuid"), std::string("sender"), true,
+      mpLines.at("mp_project_id"));
+  mpController_->showWindow();
+  QMMultiProjectorWindowControllerImpl& impl = mpController_->impl();
+  ASSERT_TRUE(until([&] { return !impl.contentView()->isHidden(); })) << "the projection did not join";
+  auto& windows = *static_cast<QMMultiProjectorWindows*>(QMWindowManager::sharedInstance()->multiProjectorWindows());
+  shot("multi-projector window");
+
+  // The share confirmation with the busy room: take it over.
+  ASSERT_TRUE(until([&] { return windows.isConfirmShown(); }));
+  QMMultiProjectorConfirmPageWidget* confirm = windows.confirmWindowController()->pageView();
+  EXPECT_FALSE(textsIn(confirm).empty());
+  EXPECT_FALSE(confirm->selectAllButton->text().isEmpty()) << "the select-all box has no text";
+  // Clear of the sharing bar and its open panel.
+  if (QMMultiProjectorShareingWindowController* b = windows.shareingWindowController(); b != nullptr && b->isShown()) {
+    EXPECT_FALSE(windows.confirmWindowController()->window()->geometry().intersects(b->window()->geometry()))
+        << "the confirmation covers the sharing bar";
+  }
+  shot("share confirmation");
+  ASSERT_FALSE(confirm->rows().empty());
+  uikittest::click(confirm->rows()[0]->checkBox);
+  uikittest::click(confirm->confirmShareButton);
+  ASSERT_TRUE(until([&] { return !windows.isConfirmShown(); }, 10000));
+  QMMultiProjectorShareingWindowController* barController = windows.shareingWindowController();
+  ASSERT_NE(barController, nullptr);
+  ASSERT_TRUE(until([&] { return barController->isShown(); }));
+  QMMultiProjectorViewBarWidget* bar = barController->barView();
+  shot("sharing bar");
+
+  // The bar: its member panel, a member's add or stop popover, its call
+  // panel, its stop dialog; each closed again.
+  uikittest::click(bar->memberViewButton);
+  ASSERT_TRUE(until([&] { return bar->memberPanel != nullptr && bar->memberPanel->isVisible(); }, 10000));
+  EXPECT_FALSE(textsIn(bar->memberPanel).empty());
+  shot("sharing bar members");
+  for (size_t i = 0;; ++i) {
+    QMOutlineMemberView* row = bar->memberPanel->memberRow(i);
+    if (row == nullptr) break;
+    if (!row->inviteOrDeleteButton->isVisible()) continue;
+    QWidget* pop = pressForWindow(row->inviteOrDeleteButton, "a member's projection popover");
+    ASSERT_NE(pop, nullptr);
+    auto* dialog = dynamic_cast<QMMultiProjectorDialogViewController*>(
+        QMPopoverViewManager::sharedInstance()->multiProjectorDialogViewController());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->card().title->stringValue().empty());
+    EXPECT_TRUE(dialog->card().firstButtonLabel->isVisible());
+    shot("member projection popover");
+    closedByEscape(pop, "the member's popover");
+    break;
+  }
+  uikittest::click(bar->memberViewButton);
+  EXPECT_TRUE(until([&] { return !bar->memberPanel->isVisible(); }, 5000)) << "the member panel stayed";
+  uikittest::click(bar->callAllButton);
+  EXPECT_TRUE(until([&] { return bar->callAllView->isVisible(); }, 5000)) << "the call panel did not open";
+  EXPECT_FALSE(textsIn(bar->callAllView).empty());
+  {
+    // The explanation and the tip under it stay apart: clear rows between
+    // the tip's text and whatever is drawn above it (the icon aside).
+    QMMultiProjectorCallAllWidget* call = bar->callAllWithRoomView;
+    const QImage drawn = call->grab().toImage();
+    const QRect tip = call->callTipsLabel->geometry();
+    auto inked = [&](int y) {
+      for (int x = 44; x < std::min(drawn.width(), tip.right()); ++x)
+        if (qGray(drawn.pixel(x, y)) < 200) return true;
+      return false;
+    };
+    int first = tip.top();
+    while (first <= tip.bottom() && !inked(first)) ++first;
+    ASSERT_LE(first, tip.bottom()) << "the tip draws no text";
+    ASSERT_GE(first, 3);
+    EXPECT_FALSE(inked(first - 1) || inked(first - 2) || inked(first - 3))
+        << "the explanation touches the tip under it";
+  }
+  shot("sharing bar call panel");
+  uikittest::click(bar->callAllButton);
+  EXPECT_TRUE(until([&] { return !bar->callAllView->isVisible(); }, 5000));
+  uikittest::click(bar->stopShareButton);
+  EXPECT_TRUE(until([&] { return bar->dialogView->isVisible(); }, 5000)) << "the stop dialog did not open";
+  EXPECT_FALSE(textsIn(bar->dialogView).empty());
+  shot("sharing bar stop dialog");
+  closedBy(bar->dialogView->closeButton, bar->dialogView, "the stop dialog");
+
+  // The window's hub: member list, more (about, help, feedback), full
+  // screen, share, exit.
+  QMMultiProjectorHubView* mpHub = impl.hubView();
+  uikittest::click(mpHub->memberButton);
+  EXPECT_TRUE(until([&] { return impl.videoView()->memberView()->isVisible(); }, 5000));
+  shot("viewer list");
+  uikittest::click(mpHub->memberButton);
+  {
+    QWidget* more = pressForWindow(mpHub->moreButton, "more");
+    ASSERT_NE(more, nullptr);
+    shot("more menu");
+    auto* menu = dynamic_cast<QMMultiProjectorMoreViewController*>(
+        QMPopoverViewManager::sharedInstance()->multiProjectorMoreViewController());
+    ASSERT_NE(menu, nullptr);
+    QWidget* about = pressForWindow(menu->aboutButton, "about");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(QMAboutPanel::shared().nameLabel()->stringValue(), QMBundleText("MULTIPROJECTOR_VORNIK"));
+    shot("about");
+    closedByEscape(about, "the about panel");
+    ASSERT_NE(pressForWindow(mpHub->moreButton, "more"), nullptr);
+    closedByEscape(more, "the more menu");
+  }
+  {
+    QWidget* fullButton = mpHub->fullScreenBackView->findChild<QAbstractButton*>();
+    ASSERT_NE(fullButton, nullptr);
+    uikittest::click(fullButton);
+    ASSERT_TRUE(until([&] { return impl.isFullScreen(); }, 5000));
+    shot("multi-projector full screen");
+    pressEscape(impl.window());
+    EXPECT_TRUE(until([&] { return !impl.isFullScreen(); }, 5000)) << "Escape left the full screen on";
+    EXPECT_TRUE(impl.window()->screen()->geometry().contains(impl.window()->geometry().topLeft()));
+  }
+  {
+    QWidget* exitButton = mpHub->exitBackView->findChild<QAbstractButton*>();
+    ASSERT_NE(exitButton, nullptr);
+    EXPECT_TRUE(cancelledDialog(exitButton, "multi-projector leave"));
+  }
+}
+
+}  // namespace
