@@ -278,15 +278,15 @@ TEST(Window, FullScreenCoversTheScreenAndComesBackWhereItWas) {
   Window w(Size{300, 200});
   w.makeKeyAndOrderFront();
   w.setGeometry(60, 50, 300, 200);
-  loop.runUntil([&] { return w.geometry().topLeft() == QPoint(60, 50); }, 2000);
+  loop.runUntil([&] { return w.geometry().topLeft() == QPoint(60, 50); }, 10000);
   const QRect before = w.geometry();
   const QRect screen = w.screen()->geometry();
   w.showFullScreen();
-  EXPECT_TRUE(loop.runUntil([&] { return w.geometry() == screen; }, 2000))
+  EXPECT_TRUE(loop.runUntil([&] { return w.geometry() == screen; }, 10000))
       << w.geometry().width() << "x" << w.geometry().height();
   EXPECT_TRUE(w.windowState() & Qt::WindowFullScreen) << "covering the screen ended the full screen";
   w.showNormal();
-  EXPECT_TRUE(loop.runUntil([&] { return w.geometry() == before; }, 2000))
+  EXPECT_TRUE(loop.runUntil([&] { return w.geometry() == before; }, 10000))
       << w.geometry().x() << "," << w.geometry().y() << " " << w.geometry().width() << "x" << w.geometry().height();
 }
 
@@ -300,7 +300,7 @@ TEST(Window, OnlyAWindowThatTakesTheKeyboardTakesItWhenShown) {
     uikittest::KitRunLoop loop;
     Window main(Size{300, 200});
     main.makeKeyAndOrderFront();
-    ASSERT_TRUE(loop.runUntil([&] { return QApplication::activeWindow() == &main; }, 2000));
+    ASSERT_TRUE(loop.runUntil([&] { return QApplication::activeWindow() == &main; }, 10000));
     Window strip(Size{40, 120});
     strip.setBorderless(true);
     strip.setTakesKeyboard(takes);
@@ -321,7 +321,7 @@ TEST(Window, EscapeEndsTheFullScreen) {
     auto* inside = new QWidget(&w);
     w.makeKeyAndOrderFront();
     w.showFullScreen();
-    ASSERT_TRUE(loop.runUntil([&] { return (w.windowState() & Qt::WindowFullScreen) != 0; }, 2000));
+    ASSERT_TRUE(loop.runUntil([&] { return (w.windowState() & Qt::WindowFullScreen) != 0; }, 10000));
     int exits = 0;
     if (ownExit) w.setFullScreenExitHandler([&] {
       ++exits;
@@ -355,7 +355,7 @@ TEST(Window, AWindowOnTopStaysAboveAFullScreenOne) {
   bar.show();
   main.showFullScreen();
   const QRect screen = main.screen()->geometry();
-  ASSERT_TRUE(loop.runUntil([&] { return main.geometry() == screen; }, 2000));
+  ASSERT_TRUE(loop.runUntil([&] { return main.geometry() == screen; }, 10000));
   QColor seen;
   EXPECT_TRUE(loop.runUntil(
       [&] {

@@ -157,6 +157,8 @@ TEST_F(FwdE2ETest, CallFirewallLetsKnownContactsRingAndHangsUpStrangers) {
   }
   EXPECT_EQ(0u, client().Count("Ev_MT_BLL_Conf_CallMissed_Ntf"));
   pa_->Clear();
+  // The known calls' records may still be on their way to the book.
+  book.Settle();
   book.Clear();
   ASSERT_EQ(0u, pa_->PushIncoming(Caller("10.0.0.4", "7300", mt::emEndpointTypeMT, 512)));
   Settle();
