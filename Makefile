@@ -9,6 +9,9 @@ SANITIZE ?=
 CTEST_ARGS ?=
 # CI builds with WERROR=ON: warnings in our own code fail the build.
 WERROR ?= OFF
+# Debug information of every target in RelWithDebInfo (empty: -g); CI builds
+# with -g1, line tables only, the same machine code in less compile time.
+DEBUG_LEVEL ?=
 
 ifeq ($(strip $(SANITIZE)),)
 BUILD_DIR ?= build
@@ -45,7 +48,8 @@ deps:
 
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
-	  -DNIMBO_SANITIZE=$(SANITIZE) -DNIMBO_WERROR=$(WERROR) > $(BUILD_DIR).configure.log 2>&1 \
+	  -DNIMBO_SANITIZE=$(SANITIZE) -DNIMBO_WERROR=$(WERROR) -DNIMBO_DEBUG_LEVEL=$(DEBUG_LEVEL) \
+	  > $(BUILD_DIR).configure.log 2>&1 \
 	  || { cat $(BUILD_DIR).configure.log; exit 1; }
 
 build: configure

@@ -55,12 +55,14 @@ function(nimbo_unity target)
 endfunction()
 
 # In RelWithDebInfo the test programs' own sources get NIMBO_TEST_DEBUG_LEVEL
-# (after the build type's -g, so it wins): line tables serve the sanitizers'
-# reports and a backtrace at a fraction of full debug information's compile
-# time. The libraries they test keep the build type's level.
+# and NIMBO_TEST_OPT_LEVEL (after the build type's -g and -O2, so they win):
+# line tables serve the sanitizers' reports and a backtrace at a fraction of
+# full debug information's compile time, and -O1 compiles the test code in
+# about 0.7 of -O2's time. The libraries they test keep the build type's
+# levels.
 function(nimbo_test_debug_level target)
-  if(NIMBO_TEST_DEBUG_LEVEL AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${target} PRIVATE ${NIMBO_TEST_DEBUG_LEVEL})
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${target} PRIVATE ${NIMBO_TEST_DEBUG_LEVEL} ${NIMBO_TEST_OPT_LEVEL})
   endif()
 endfunction()
 
@@ -604,7 +606,11 @@ function(nimbo_add_fuzz name)
     set_property(GLOBAL APPEND PROPERTY NIMBO_FUZZ_TARGETS "fuzz_${name}=${F_CORPUS}=${_opts}")
     add_dependencies(nimbo_fuzz_all fuzz_${name})
   else()
-    add_executable(fuzz_${name} ${F_SOURCE} ${NIMBO_SOURCE_ROOT}/tests/support/src/fuzz_replay_main.cpp)
+    # The replay's main is compiled once (tests/support), the harness at the
+    # test programs' levels.
+    add_executable(fuzz_${name} ${F_SOURCE})
+    target_link_libraries(fuzz_${name} PRIVATE nimbo_fuzz_replay)
+    nimbo_test_debug_level(fuzz_${name})
     add_test(NAME Fuzz.${name} COMMAND fuzz_${name} ${F_CORPUS})
     set_tests_properties(Fuzz.${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
   endif()
