@@ -16,8 +16,10 @@
 #include <Poco/StreamCopier.h>
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -63,14 +65,19 @@ std::string Control(const std::map<std::string, std::string>& banner, const std:
 }
 
 // The notices cloudsim recorded come in after the program's own steps:
-// asks until they read "join=<join>\nquit=<quit>\n", for at most 30 s.
-bool NoticesBecome(const std::map<std::string, std::string>& banner, int join, int quit) {
-  const std::string want = "200 join=" + std::to_string(join) + "\nquit=" + std::to_string(quit) + "\n";
+// asks until they read "join=<join>\nquit=<q>\n" for one of quits, for at
+// most 30 s.
+bool NoticesBecome(const std::map<std::string, std::string>& banner, int join,
+                   std::initializer_list<int> quits) {
+  std::vector<std::string> wants;
+  for (int quit : quits)
+    wants.push_back("200 join=" + std::to_string(join) + "\nquit=" + std::to_string(quit) + "\n");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::string got;
-  while ((got = Control(banner, "GET", "/control/cloud-meeting/notices")) != want) {
+  while (std::find(wants.begin(), wants.end(),
+                   got = Control(banner, "GET", "/control/cloud-meeting/notices")) == wants.end()) {
     if (std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "notices: " << got << " wanted " << want;
+      ADD_FAILURE() << "notices: " << got << " wanted " << wants.front();
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -188,7 +195,12 @@ void JoinJourney(bool realMedia) {
   // join and the quit.
   ASSERT_TRUE(out.WaitFor("test drive: meeting window shown", 60000)) << out.All();
   ASSERT_TRUE(out.WaitFor("test drive: in the meeting", 60000)) << out.All();
-  EXPECT_TRUE(NoticesBecome(banner, 1, 0));
+  // Held with real media, the meeting has no quit yet; without, the drive
+  // goes on to leave at once, and its quit may be in already.
+  if (realMedia)
+    EXPECT_TRUE(NoticesBecome(banner, 1, {0}));
+  else
+    EXPECT_TRUE(NoticesBecome(banner, 1, {0, 1}));
   if (realMedia) {
     // The program's camera reaches the peer; then the drive shoots the
     // window with the member's video.
@@ -200,7 +212,7 @@ void JoinJourney(bool realMedia) {
     // Without a speaker the meeting says so first; the drive answers that
     // notice, then leaves through the hub, which ends the real media too.
     ASSERT_TRUE(out.WaitFor("test drive: left the meeting, the main panel is back", 60000)) << out.All();
-    EXPECT_TRUE(NoticesBecome(banner, 1, 1));
+    EXPECT_TRUE(NoticesBecome(banner, 1, {1}));
     EXPECT_EQ(program.Stop(SIGTERM, 30000), 0) << out.All();
     CheckRealMediaShot(shots);
     sim.Stop(SIGTERM);
@@ -208,7 +220,7 @@ void JoinJourney(bool realMedia) {
   }
   ASSERT_TRUE(out.WaitFor("test drive: leaving through the hub", 60000)) << out.All();
   ASSERT_TRUE(out.WaitFor("test drive: left the meeting, the main panel is back", 60000)) << out.All();
-  EXPECT_TRUE(NoticesBecome(banner, 1, 1));
+  EXPECT_TRUE(NoticesBecome(banner, 1, {1}));
 
   // A pushed invitation opens the same meeting, through the password sheet.
   ASSERT_TRUE(out.WaitFor("test drive: waiting for an invitation", 60000)) << out.All();
@@ -223,7 +235,7 @@ void JoinJourney(bool realMedia) {
   EXPECT_TRUE(out.WaitFor("test drive: will-end alert says 会议将在5分钟后结束", 60000)) << out.All();
   ASSERT_TRUE(out.WaitFor("test drive: left the meeting, the main panel is back", 60000)) << out.All();
   EXPECT_TRUE(out.WaitFor("test drive: join journey done", 60000)) << out.All();
-  EXPECT_TRUE(NoticesBecome(banner, 2, 2));
+  EXPECT_TRUE(NoticesBecome(banner, 2, {2}));
   EXPECT_EQ(program.Wait(30000), 0) << out.All();
 
   const std::string& all = out.All();

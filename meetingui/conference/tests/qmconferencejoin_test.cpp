@@ -123,10 +123,13 @@ TEST_F(Join, AnExternalUserRegistersThenWalksTheRoadOverTheChannelToTheMediaSide
 TEST_F(Join, AnInternalUserWalksTheRoadOverHttpWithAnIdleSecondChannel) {
   start(true);
   ASSERT_TRUE(untilMediaCreate());
+  // The switches and the dial-in numbers go out beside the road, which does
+  // not wait for them: each is waited for on its own.
   for (const char* path :
        {"/conference/api/v2/getSwitchConfig", "/conference/api/getClientConfig",
         "/conference/api/v2/getCallInNumberByLetter", "/conference/gbc/getIceServerList",
         "/conference/api/meetingInfo", "/conference/api/v2/detailAppointment"}) {
+    EXPECT_TRUE(runUntil([&] { return !api_->CallsTo(path).empty(); })) << path;
     EXPECT_EQ(api_->CallsTo(path).size(), 1u) << path;
   }
   EXPECT_TRUE(signalling_->Messages().empty());

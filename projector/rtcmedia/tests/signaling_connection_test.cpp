@@ -193,11 +193,14 @@ class SignalingTest : public rtcmedia_test::TrustedCaTest {
         10000));
   }
 
-  // Until a reconnect wait that has not fired yet is waiting on the clock.
-  void WaitForReconnectWait() {
+  // Until the n-th reconnect wait is waiting on the clock. The count tells
+  // it from the one before, whose call (the attempt that failed) may still
+  // be running and so has no call counted yet.
+  void WaitForReconnectWait(uint64_t n = 1) {
     ASSERT_TRUE(nimbotest::Eventually(
         [&] {
-          return sig_->HasTimer(Timer::kReconnectWait) &&
+          return sig_->TimerStarts(Timer::kReconnectWait) == n &&
+                 sig_->HasTimer(Timer::kReconnectWait) &&
                  sig_->TimerCalls(Timer::kReconnectWait) == 0 &&
                  sig_->TimerPasses(Timer::kReconnectWait) > 0;
         },
@@ -708,14 +711,14 @@ TEST_F(SignalingTest, AFailedConnectionRetriesAfterHalfASecondAndGivesUpAfterFiv
   EXPECT_TRUE(sig_->HasTimer(Timer::kGiveUp));
   // Five seconds later, the link still down: given up; the wait that runs
   // meanwhile sends no second 307.
-  WaitForReconnectWait();
+  WaitForReconnectWait(2);
   clock_.AdvanceMs(5000);
   ASSERT_TRUE(cb_.Wait("openState", 3));
   EXPECT_FALSE(cb_.Named("openState")[2].flag);
   ASSERT_TRUE(fake_->WaitFor([&] { return fake_->Upgrades() == 4; }, kWait));
   // The link comes back: open, registered, attached; the give-up went.
   fake_->RefuseUpgrades(0);
-  WaitForReconnectWait();
+  WaitForReconnectWait(3);
   EXPECT_EQ(2u, cb_.Named("status").size());
   clock_.AdvanceMs(500);
   ASSERT_TRUE(WaitSent("info", 1, "attach"));

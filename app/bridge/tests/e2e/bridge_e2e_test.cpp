@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,11 +126,18 @@ TEST_F(BridgeE2ETest, StartMtServicesAsksForEightServicesInOrderAndRestStarts) {
     vecNames.push_back(g.Body<mt::TString>()->value());
   }
   EXPECT_EQ((std::vector<std::string>{"agent", "misc", "mtmp", "rest", "im", "mtpa", "vod", "dcs"}), vecNames);
-  ASSERT_TRUE(notes.WaitFor(1));
+  // The configuration service's own start result may still come in after
+  // the start: the rest service's is looked for among them.
+  std::optional<foundation::Notification> rest;
+  ASSERT_TRUE(nimbotest::Eventually([&] {
+    for (size_t i = 0; i < notes.Size() && !rest; i++) {
+      const foundation::Notification n = notes.At(i);
+      if (std::strcmp("rest", Unbox<TSrvKeepLiveInfo_Api>(n, "TSrvKeepLiveInfo_Api").achSysAlias) == 0) rest = n;
+    }
+    return rest.has_value();
+  }));
   EXPECT_EQ(1, e2e::RestStarts());
-  const foundation::Notification n = notes.At(0);
-  EXPECT_EQ(1, n.value("BOOL32")->int32Value().value());
-  EXPECT_STREQ("rest", Unbox<TSrvKeepLiveInfo_Api>(n, "TSrvKeepLiveInfo_Api").achSysAlias);
+  EXPECT_EQ(1, rest->value("BOOL32")->int32Value().value());
 }
 
 TEST_F(BridgeE2ETest, ALongServiceNameReachesSystemControlCutTo63Characters) {

@@ -29,6 +29,7 @@
 #include "netreach/reachability.h"
 #include "nimbotest/recorder.h"
 #include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmdevicemanager.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmrtc/qmrtcmediasettingstore.h"
@@ -122,6 +123,9 @@ class JoinFixture : public ::testing::Test {
       if (auto m = service_->mediaConnection()) m->disconnect();
     }
     service_.reset();
+    // The device manager keeps the joined service until the next join; the
+    // next test starts without it.
+    QMDeviceManager::sharedInstance().reset();
     loop_.runUntilIdle();
     QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->ReleaseAll();
     QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->TakePeerConnection();

@@ -45,7 +45,13 @@ class MonitorRecord : public ::testing::Test {
     logger_.setComputerModel("MacBookPro16,1");
     logger_.setMeetingConfig(config_);
   }
-  ~MonitorRecord() override { logger_.setMeetingConfig(nullptr); }
+  // The logger is the process's: the module and the projection's id go back
+  // to none, as the other tests find them.
+  ~MonitorRecord() override {
+    logger_.setMeetingConfig(nullptr);
+    logger_.setLogModule("");
+    logger_.setProjectId("");
+  }
 
   QMLGXLogger& logger_ = QMLGXLogger::sharedInstance();
   datetimetest::DefaultZone zone_{"Asia/Shanghai"};

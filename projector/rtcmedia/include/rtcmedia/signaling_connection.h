@@ -163,9 +163,12 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   // For tests on a ManualClock: the passes of each timer's wait (0 without
   // that timer) and whether a give-up timer exists. After moving the clock a
   // test waits for a timer's passes to grow (it looked at the new time).
+  // TimerStarts counts the timers started in a slot, so a test can tell the
+  // one armed anew from the one whose call is still running.
   enum class Timer { kHeartbeat, kResend, kReconnectWait, kGiveUp };
   uint64_t TimerPasses(Timer timer);
   uint64_t TimerCalls(Timer timer);
+  uint64_t TimerStarts(Timer timer);
   bool HasTimer(Timer timer);
 
  private:
@@ -248,6 +251,7 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   std::unique_ptr<qmp::PeriodicTimer> resend_timer_;
   std::unique_ptr<qmp::PeriodicTimer> reconnect_timer_;
   std::unique_ptr<qmp::PeriodicTimer> give_up_timer_;
+  uint64_t timer_starts_[4] = {};  // by Timer, guarded by timer_mu_
   std::atomic<bool> closing_{false};  // Disconnect or destruction began
 };
 

@@ -645,6 +645,7 @@ bool QMRTCMediaSignalingConnection::StartTimer(Timer timer, int ms, bool periodi
       return false;
     }
     old = std::exchange(*Slot(timer), std::move(next));
+    ++timer_starts_[static_cast<size_t>(timer)];
   }
   // Outside the lock: Stop waits for a running callback, which may take it.
   if (old) old->Stop();
@@ -670,6 +671,11 @@ uint64_t QMRTCMediaSignalingConnection::TimerCalls(Timer timer) {
   std::lock_guard<std::mutex> g(timer_mu_);
   const auto& t = *Slot(timer);
   return t ? t->Calls() : 0;
+}
+
+uint64_t QMRTCMediaSignalingConnection::TimerStarts(Timer timer) {
+  std::lock_guard<std::mutex> g(timer_mu_);
+  return timer_starts_[static_cast<size_t>(timer)];
 }
 
 bool QMRTCMediaSignalingConnection::HasTimer(Timer timer) {

@@ -7,12 +7,12 @@
 // parameters are posted, and the tool waits for the agents to go idle.
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <ctime>
 
 #include "agent/agent_tool.h"
 #include "core/nexcore.h"
 #include "coretest/nexcoretest.h"
+#include "coretest/timer_passes.h"
 #include "nexlog/nexlog_internal.h"
 #include "nexlog/nextelnet_internal.h"
 #include "nimbotest/loopback.h"
@@ -28,19 +28,20 @@ u32 StateOf(u16 app, u16 ins) {
   return s;
 }
 
+// The expiries the timer task posted to the app. The app is not held
+// meanwhile: the timer task takes it to post.
+u32 TimersFired(u16 app) {
+  CApp* a = NexAppLookup(app);
+  const u32 n = a != nullptr ? a->GetTimerProcessedNum() : 0;
+  NexAppRelease(a);
+  return n;
+}
+
 std::string AppName(u16 app) {
   CApp* a = NexAppLookup(app);
   std::string name = a != nullptr && a->GetAppName() != nullptr ? a->GetAppName() : "";
   NexAppRelease(a);
   return name;
-}
-
-// Every message queued to the app so far has been taken.
-bool Settled(u16 app) {
-  CApp* a = NexAppLookup(app);
-  const bool settled = a == nullptr || a->GetMsgIncomeNum() == a->GetMsgProcessedNum();
-  NexAppRelease(a);
-  return settled;
 }
 
 class PlatformTest : public ::testing::Test {
@@ -55,13 +56,9 @@ class PlatformTest : public ::testing::Test {
 
   // Moves the clock in 10 ms steps (short real pauses between them) until
   // pred holds; false after maxMs of clock time.
-  // Before each step the apps of settle have taken every message queued to
-  // them, so what they stamp with the clock is stamped at the clock's time
-  // when it was sent.
-  bool Drive(const std::function<bool()>& pred, u32 maxMs = 5000, const std::vector<u16>& settle = {}) {
+  bool Drive(const std::function<bool()>& pred, u32 maxMs = 5000) {
     for (u32 moved = 0; moved <= maxMs; moved += 10) {
       if (pred()) return true;
-      Eventually([&] { return std::all_of(settle.begin(), settle.end(), Settled); }, 1000);
       clock_.AdvanceMs(10);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -102,10 +99,23 @@ class AgentTest : public PlatformTest {
       return StateOf(GETAPP(rcvIid), GETINS(rcvIid)) == 0 &&
              StateOf(GETAPP(sndIid), GETINS(sndIid)) == 0;
     };
-    if (plan.batches > 1)
-      ASSERT_TRUE(Drive(idle, 5000, {GETAPP(rcvIid), GETAPP(sndIid)}));
-    else
-      ASSERT_TRUE(Eventually(idle));
+    if (plan.batches > 1) {
+      // Each later batch waits on the sender's timer. The clock moves in
+      // 10 ms steps only while that timer is armed and not yet fired (each
+      // step once the timer task has posted what fell due), so a batch runs
+      // at the time it fell due, however slow the machine.
+      const u16 sender = GETAPP(sndIid);
+      for (u32 b = 1; b < plan.batches; b++) {
+        ASSERT_TRUE(Eventually([&] { return NexTimerCountApp(sender) > 0; }, 10000)) << "batch " << b;
+        const u32 fired = TimersFired(sender);
+        for (u32 moved = 0; TimersFired(sender) == fired && moved <= 5000; moved += 10) {
+          clock_.AdvanceMs(10);
+          ASSERT_TRUE(nextest::WaitTimerPasses());
+        }
+        ASSERT_NE(fired, TimersFired(sender)) << "batch " << b << " never fell due";
+      }
+    }
+    ASSERT_TRUE(Eventually(idle, 10000));
   }
 
   u16 port_ = 0;

@@ -1,11 +1,14 @@
 // The agents in a process of their own, started by NexAgentStart on a
 // platform that is not running yet; this process is the test tool on another
 // node. The peer is this test program started again, running only the
-// disabled peer test below; it reports its port through a pipe on fd 3.
-#include <fcntl.h>
+// disabled peer test below. Fd 3 of the peer is one end of a socket pair:
+// the peer writes its port line there, and the tool closes its end once it
+// is done, so the peer never has to catch a node of the tool's in passing.
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "agent/agent_tool.h"
 #include "nimbotest/peer_process.h"
@@ -39,12 +42,13 @@ TEST(AgentTwoProcess, ToolDrivesTheAgentsOfAnotherProcess) {
   p.dwMaxNodes = 8;
   ASSERT_TRUE(NexInitEx(&p));
   int fds[2];
-  ASSERT_EQ(0, pipe2(fds, O_CLOEXEC));
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds));
   pid_t pid = SpawnPeer(fds[1]);
   close(fds[1]);
+  // Closed on every way out, so the peer always learns the tool is done.
+  std::unique_ptr<int, void (*)(int*)> done(&fds[0], [](int* fd) { close(*fd); });
   ASSERT_GT(pid, 0);
   u16 port = ReadPort(fds[0], 20000);
-  close(fds[0]);
   Tool tool{port != 0 ? LoopbackConnect(port) : 0};
   if (tool.node == 0) {
     ReapPeer(pid, 1);
@@ -106,8 +110,9 @@ TEST(AgentTwoProcess, ToolDrivesTheAgentsOfAnotherProcess) {
   EXPECT_TRUE(
       Eventually([&] { return tool.Results(MAKEIID(kSvr, 9), NEX_AGENT_TEST_LOG)[0] == 1; }));
 
-  // The peer ends when its last node goes.
+  // The peer ends once the tool is done and its last node has gone.
   EXPECT_TRUE(NexDisconnectTcpNode(tool.node));
+  done.reset();
   EXPECT_EQ(0, ReapPeer(pid, 30000));
   NexQuit();
 }
@@ -120,10 +125,10 @@ TEST(AgentPeer, DISABLED_Run) {
   EXPECT_TRUE(IsNexInitd());
   std::string line = std::to_string(port) + "\n";
   EXPECT_EQ(static_cast<ssize_t>(line.size()), write(kPortFd, line.data(), line.size()));
-  close(kPortFd);
   ASSERT_NE(0u, port);
-  EXPECT_TRUE(Eventually([] { return NodesInUse() > 0; }, 20000));
-  EXPECT_TRUE(Eventually([] { return NodesInUse() == 0; }, 60000));
+  EXPECT_TRUE(nimbotest::TextReader(kPortFd).WaitClosed(60000));
+  close(kPortFd);
+  EXPECT_TRUE(Eventually([] { return NodesInUse() == 0; }, 30000));
   NexQuit();
 }
 
