@@ -23,16 +23,28 @@ constexpr const char kGstBackendName[] = "gst";
 constexpr const char kLocalAddressesSetting[] = "NIMBO_RTC_LOCAL_ADDRESSES";
 
 // When set non-empty, GetDevices lists the test devices below beside the real
-// ones, and an audio track uses the test tone in place of the default
-// microphone.
+// ones, an audio track uses the test tone in place of the default microphone
+// and remote audio plays into the test speaker. Set to "camera": the test
+// camera and speaker only, and no microphone at all (a computer without
+// one).
 constexpr const char kTestDevicesSetting[] = "NIMBO_RTC_TEST_DEVICES";
+// With the test tone: the whole seconds after which it delivers nothing more
+// (a microphone that hangs: the stream stays open); unset, it never stops.
+constexpr const char kTestMicrophoneStopsSetting[] = "NIMBO_RTC_TEST_MICROPHONE_STOPS";
 
-// Device ids that always open: a moving test pattern and a test tone.
+// Device ids that always open: a moving test pattern, a test tone and a
+// speaker that plays into nothing.
 constexpr const char kTestCameraId[] = "videotestsrc";
 constexpr const char kTestMicrophoneId[] = "audiotestsrc";
+constexpr const char kTestSpeakerId[] = "fakesink";
 
 // Adds the backend to the surface's table; later calls do nothing.
 void InstallGstBackend();
+
+// A released peer connection's pipeline comes down on a thread of its own,
+// after the release returned. Waits up to ms for every one to be down (with
+// its threads); false when some still run. For a process about to end.
+bool WaitForReleasedConnections(int ms);
 
 }  // namespace gst
 }  // namespace corvid
