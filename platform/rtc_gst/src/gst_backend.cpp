@@ -104,6 +104,8 @@ GstBusSyncReply OnMonitorMessage(GstBus*, GstMessage* message, gpointer) {
     }
     for (auto& w : watchers) w();
   }
+  // A sync handler that drops a message unrefs it.
+  gst_message_unref(message);
   return GST_BUS_DROP;
 }
 

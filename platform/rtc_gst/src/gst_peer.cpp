@@ -2003,8 +2003,16 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   // On the thread that posts: errors and warnings to the log, the
-  // microphone's level to its meter.
+  // microphone's level to its meter. Every message is dropped here, and a
+  // sync handler that drops one unrefs it: each holds its source, and one
+  // kept would keep the whole pipeline (and its threads) alive.
   static GstBusSyncReply OnBusThunk(GstBus*, GstMessage* message, gpointer) {
+    Look(message);
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+  }
+
+  static void Look(GstMessage* message) {
     const GstMessageType type = GST_MESSAGE_TYPE(message);
     if (type == GST_MESSAGE_ELEMENT) {
       const GstStructure* s = gst_message_get_structure(message);
@@ -2017,7 +2025,7 @@ class Core final : public std::enable_shared_from_this<Core> {
           (*meter)->atNs.store(gst_util_get_timestamp());
         }
       }
-      return GST_BUS_DROP;
+      return;
     }
     if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_WARNING) {
       GError* error = nullptr;
@@ -2033,7 +2041,6 @@ class Core final : public std::enable_shared_from_this<Core> {
       if (error != nullptr) g_error_free(error);
       g_free(debug);
     }
-    return GST_BUS_DROP;
   }
 
   const std::vector<IceServer> servers_;

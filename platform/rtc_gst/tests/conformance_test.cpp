@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -33,6 +34,22 @@ constexpr auto kCallBound = std::chrono::seconds(5);
 constexpr int64_t kWindow = 20;
 
 bool IsGst(const std::string& backend) { return backend == gst::kGstBackendName; }
+
+// The names of the process's threads, for a failure's message.
+std::string ThreadNames() {
+  std::string names;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/comm");
+      std::string name;
+      std::getline(in, name);
+      names += name + ", ";
+    }
+    closedir(d);
+  }
+  return names;
+}
 
 long ThreadCount() {
   long n = 0;
@@ -303,7 +320,31 @@ TEST_P(Conformance, TakingMediaOutBeforeNegotiationReturnsAtOnceAndLeavesNoThrea
     long now = 0;
     // GLib may keep two idle threads of its pool for later work.
     EXPECT_TRUE(partytest::Eventually([&] { return (now = ThreadCount()) <= before + 2; }, kBound))
-        << before << " threads before, " << now << " after";
+        << before << " threads before, " << now << " after: " << ThreadNames();
+  }
+}
+
+// A whole session (ICE, DTLS, the data channel open, media both ways) ends
+// with its connections: every thread it started goes.
+TEST_P(Conformance, AnEndedSessionLeavesNoThreads) {
+  const long before = ThreadCount();
+  Publish();
+  Negotiate();
+  ASSERT_TRUE(a_->WaitFor([&] {
+    for (int s : a_->channel) {
+      if (s == kDataChannelOpen) return true;
+    }
+    return false;
+  }));
+  EXPECT_EQ(pcA_->SendData("hello"), 0);
+  if (IsGst(backend_)) ASSERT_TRUE(b_->WaitFor([&] { return !b_->remoteTracks.empty(); }));
+  pcB_.reset();
+  pcA_.reset();
+  if (IsGst(backend_)) {
+    ASSERT_TRUE(gst::WaitForReleasedConnections(30000));
+    long now = 0;
+    EXPECT_TRUE(partytest::Eventually([&] { return (now = ThreadCount()) <= before + 2; }, kBound))
+        << before << " threads before, " << now << " after: " << ThreadNames();
   }
 }
 
