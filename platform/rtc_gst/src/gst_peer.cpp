@@ -26,6 +26,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -1786,7 +1787,7 @@ class Core final : public std::enable_shared_from_this<Core> {
                                [](gpointer data) { delete static_cast<SinkContext*>(data); });
   }
 
-  void DeliverStats(const std::vector<GstStatsRecord>& records) {
+  void DeliverStats(std::vector<GstStatsRecord> records) {
     const uint64_t now = gst_util_get_timestamp();
     StatsExtras extras;
     uint64_t sent = 0;
@@ -1795,10 +1796,12 @@ class Core final : public std::enable_shared_from_this<Core> {
     std::string sentAudio;
     std::string receivedVideo;
     std::vector<std::pair<guint, int>> levels;
+    std::vector<std::string> sending;  // the ssrcs of the local tracks sent
     {
       std::lock_guard<std::mutex> lock(mu_);
       for (const auto& t : videoTracks_) {
         if (t->released) continue;
+        if (!t->remote && t->linked) sending.push_back(std::to_string(t->ssrc));
         if (t->remote) {
           received += t->frames.load();
           if (receivedVideo.empty()) receivedVideo = t->label;
@@ -1809,6 +1812,7 @@ class Core final : public std::enable_shared_from_this<Core> {
       }
       for (const auto& t : audioTracks_) {
         if (t->released || !t->linked) continue;
+        sending.push_back(std::to_string(t->ssrc));
         if (sentAudio.empty()) sentAudio = t->label;
         // A source that stopped delivering reads 0.
         if (t->level != nullptr) {
@@ -1818,6 +1822,7 @@ class Core final : public std::enable_shared_from_this<Core> {
         }
       }
     }
+    KeepSentRecords(sending, &records);
     const double seconds =
         lastStatsAt_ != 0 && now > lastStatsAt_ ? (now - lastStatsAt_) / 1e9 : 0.0;
     auto rate = [&](uint64_t count, uint64_t last) {
@@ -1851,6 +1856,30 @@ class Core final : public std::enable_shared_from_this<Core> {
     extras.kindOf = [&](uint32_t ssrc, bool send) { return KindOfSsrc(send ? local : remote, ssrc); };
     auto report = std::make_shared<StatsReport>(MapStats(records, extras, ++statsCount_));
     Fire([&](RTCMediaCallback& cb) { cb.OnStatsReport(report); });
+  }
+
+  // A source that stops delivering (a microphone gone quiet, a camera
+  // muted) is forgotten by its RTP session after some seconds, and its
+  // "outbound-rtp" record goes with it; while its track is still sent, its
+  // last record stands in, so its counts stay there and stay still.
+  void KeepSentRecords(const std::vector<std::string>& sending,
+                       std::vector<GstStatsRecord>* records) {
+    std::map<std::string, GstStatsRecord> kept;
+    for (const GstStatsRecord& rec : *records) {
+      if (rec.type != "outbound-rtp") continue;
+      auto ssrc = rec.fields.find("ssrc");
+      if (ssrc == rec.fields.end()) continue;
+      if (std::find(sending.begin(), sending.end(), ssrc->second) != sending.end())
+        kept.emplace(ssrc->second, rec);
+    }
+    for (const std::string& ssrc : sending) {
+      if (kept.count(ssrc) != 0) continue;
+      auto last = lastSentRecords_.find(ssrc);
+      if (last == lastSentRecords_.end()) continue;
+      records->push_back(last->second);
+      kept.emplace(ssrc, last->second);
+    }
+    lastSentRecords_ = std::move(kept);
   }
 
   // Signal thunks: on GStreamer's threads; they read what the signal gives
@@ -2067,6 +2096,8 @@ class Core final : public std::enable_shared_from_this<Core> {
   uint64_t lastStatsAt_ = 0;
   uint64_t lastSent_ = 0;
   uint64_t lastReceived_ = 0;
+  // The statistics thread's: the last "outbound-rtp" record of each ssrc sent.
+  std::map<std::string, GstStatsRecord> lastSentRecords_;
 
   // Last: their threads end before the state above goes. The media thread's
   // last task is the teardown, which holds the connection to its end.

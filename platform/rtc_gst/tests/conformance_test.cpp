@@ -291,6 +291,36 @@ TEST_P(MediaConformance, EachOperationChangesExactlyWhatItSays) {
   }
 }
 
+// A microphone that stops delivering stays in the reports while it is sent,
+// its count standing still: webrtcbin's RTP session forgets a silent source
+// some ten seconds after its last packet, and the publish watchdog reads the
+// count that stands still.
+TEST_P(MediaConformance, AMicrophoneThatStopsDeliveringStaysInTheReportsWithItsCountStill) {
+  if (IsGst(backend_)) setenv(gst::kTestMicrophoneStopsSetting, "1", 1);
+  Publish();
+  Negotiate();
+  const Counts start = ReportUntil([](const Counts& c) { return c.video > 0 && c.audio > 0; });
+  ASSERT_GT(start.audio, 0);
+  StopMicrophone();
+  // Stopped once a window of video passed without audio.
+  Counts settled = Report();
+  for (int tries = 0; tries < 20; ++tries) {
+    const Counts later = ReportUntil([&](const Counts& c) { return c.video >= settled.video + kWindow; });
+    const bool still = later.audio == settled.audio;
+    settled = later;
+    if (still) break;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  Counts c = settled;
+  while (std::chrono::steady_clock::now() < until) {
+    const int64_t video = c.video;
+    c = ReportUntil([&](const Counts& r) { return r.video >= video + kWindow; });
+    ASSERT_GT(c.video, video) << "the camera stopped too";
+    ASSERT_EQ(c.audio, settled.audio) << "the stopped microphone's count";
+    ASSERT_EQ(c.level, 0) << "the stopped microphone's level";
+  }
+}
+
 // Before negotiation webrtcbin holds a new stream back in its sink pad;
 // taking the stream out then, and ending the connection, comes back at once
 // and leaves no thread behind.
