@@ -26,6 +26,19 @@
 //           screenshot of each window, and quits; when the meeting library
 //           opens its window, the will-end notice comes in the meeting
 //           instead and the drive quits from there.
+//   steps   signs in the same way, prints "ready for steps", then runs the
+//           commands a test appends to the file NIMBO_TEST_COMMANDS, one a
+//           line, in order (the file is read again every 100 ms): "join"
+//           (the join panel, NIMBO_TEST_MEETING_NUMBER, the right password,
+//           until in the meeting), "enter" (the same until the meeting window
+//           shows), "camera" and "microphone" (the tool bar's switches),
+//           "leave" (through the hub), "close" (the meeting window's close
+//           dot: the entering screen's, or the header's and its dialog),
+//           "samples <n>" (until the publish watchdog heard n samples of the
+//           statistics), "frames" (what the main view and the own tile drew)
+//           and "quit". Each ends with "test drive: step <n> ..." or "test
+//           drive: step <n> failed: ...", with the buttons' labels, the
+//           dialog on screen and the counts it read.
 // Screenshots go to $NIMBO_SCREENSHOT_DIR or the build tree's screenshots
 // folder. Every step prints a "test drive:" line; the password never.
 //
