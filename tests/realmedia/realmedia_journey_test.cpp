@@ -350,7 +350,7 @@ TEST_F(RealMediaMeetingJourney, TheCloseDotEndsTheEnteringScreenAndTheMeeting) {
 }
 
 // The stop signal in each state a person leaves the program in.
-enum class State { kMainPanel, kEntering, kInTheMeeting, kAfterTheMeeting };
+enum class State { kMainPanel, kEntering, kJustJoined, kInTheMeeting, kAfterTheMeeting };
 
 class StopSignal : public RealMediaMeetingJourney, public ::testing::WithParamInterface<State> {};
 
@@ -366,6 +366,11 @@ TEST_P(StopSignal, EndsTheProgramWithinThreeSeconds) {
       ASSERT_TRUE(PeerUntil([&](const Received& r) { return r.invites > invites; }));
       break;
     }
+    case State::kJustJoined:
+      // The media connection is still setting up (ICE, DTLS) on
+      // webrtcbin's threads.
+      Step("join");
+      break;
     case State::kInTheMeeting:
       JoinWithFramesBothWays();
       break;
@@ -378,14 +383,16 @@ TEST_P(StopSignal, EndsTheProgramWithinThreeSeconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, StopSignal,
-                         ::testing::Values(State::kMainPanel, State::kEntering, State::kInTheMeeting,
-                                           State::kAfterTheMeeting),
+                         ::testing::Values(State::kMainPanel, State::kEntering, State::kJustJoined,
+                                           State::kInTheMeeting, State::kAfterTheMeeting),
                          [](const ::testing::TestParamInfo<State>& info) {
                            switch (info.param) {
                              case State::kMainPanel:
                                return std::string("OnTheMainPanel");
                              case State::kEntering:
                                return std::string("OnTheEnteringScreen");
+                             case State::kJustJoined:
+                               return std::string("RightAfterTheJoin");
                              case State::kInTheMeeting:
                                return std::string("InTheMeeting");
                              case State::kAfterTheMeeting:

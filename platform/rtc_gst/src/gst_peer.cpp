@@ -2232,6 +2232,19 @@ bool WaitForReleasedConnections(int ms) {
   return t.cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return t.pending == 0; });
 }
 
+bool EndConnectionsForExit(int ms) {
+  std::vector<std::shared_ptr<Core>> live;
+  {
+    std::lock_guard<std::mutex> lock(PeersMutex());
+    for (auto& w : Peers()) {
+      if (auto c = w.lock()) live.push_back(c);
+    }
+  }
+  for (auto& c : live) c->Release();
+  live.clear();
+  return WaitForReleasedConnections(ms);
+}
+
 void NotifyDeviceChange() {
   std::vector<std::shared_ptr<Core>> live;
   {

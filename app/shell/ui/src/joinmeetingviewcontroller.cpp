@@ -466,6 +466,15 @@ void JoinMeetingViewController::showMainPanelWindow() {
   if (uikit::Window* w = LoginWindowController::shareInstance()->window()) w->makeKeyAndOrderFront();
 }
 
+void JoinMeetingViewController::endMeetingForQuit() {
+  if (!qenMeetingWindow_) return;
+  uikit::Window* w = qenMeetingWindow_->getMeetingMainWindow();
+  if (w != nullptr && w->isVisible()) {
+    ShellLog("endMeetingForQuit");
+    w->close();
+  }
+}
+
 void JoinMeetingViewController::onMeetingJoined() {
   ShellLog("onMeetingJoined");
   NimboQenModel::setIsInMeeting(true);

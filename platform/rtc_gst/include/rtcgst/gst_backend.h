@@ -46,6 +46,12 @@ void InstallGstBackend();
 // its threads); false when some still run. For a process about to end.
 bool WaitForReleasedConnections(int ms);
 
+// Releases every connection still open (its owner's later calls do
+// nothing) and waits up to ms for all to be down, as WaitForReleasedConnections.
+// For a process about to end: its exit handlers (OpenSSL's among them) must
+// not run under webrtcbin's threads.
+bool EndConnectionsForExit(int ms);
+
 }  // namespace gst
 }  // namespace corvid
 
