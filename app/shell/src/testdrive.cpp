@@ -532,8 +532,12 @@ std::string ButtonsLine() {
 }
 
 // From the main panel: the join panel, the number, the join and the right
-// password; then entered (the meeting window shown) or joined.
-void StepJoin(bool waitForJoined) {
+// password (the command's, else NIMBO_TEST_MEETING_NUMBER's and
+// NIMBO_TEST_MEETING_PASSWORD's); then entered (the meeting window shown)
+// or joined.
+void StepJoin(bool waitForJoined, std::string number, std::string password) {
+  if (number.empty()) number = Env("NIMBO_TEST_MEETING_NUMBER");
+  if (password.empty()) password = Env("NIMBO_TEST_MEETING_PASSWORD");
   MasterViewController* master = MasterViewController::shareInstance();
   JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
   if (NimboQenModel::getIsInMeeting()) {
@@ -541,13 +545,13 @@ void StepJoin(bool waitForJoined) {
     return;
   }
   master->joinMeetingButton->click();
-  TypeInto(panel->meetingNumberTextField, Env("NIMBO_TEST_MEETING_NUMBER"));
+  TypeInto(panel->meetingNumberTextField, number);
   std::shared_ptr<QMUISDKMeetingMainWindow> before = panel->qenMeetingWindow();
   panel->joinMeetingButton->click();
   WaitUntil([panel] { return panel->isPasswordInputViewShow(); }, kStepTicks,
-            [panel, before, waitForJoined] {
+            [panel, before, waitForJoined, password] {
               InputPasswordViewController* sheet = panel->passwordSheet;
-              TypeInto(sheet->inputPasswordTextField, Env("NIMBO_TEST_MEETING_PASSWORD"));
+              TypeInto(sheet->inputPasswordTextField, password);
               sheet->confirmButton->click();
               WaitUntil(
                   [panel, before] {
@@ -677,10 +681,11 @@ void RunStep(const std::string& line) {
   std::string command;
   in >> command;
   printf("test drive: step %zu: %s\n", TheSteps().done, line.c_str());
-  if (command == "join") {
-    StepJoin(true);
-  } else if (command == "enter") {
-    StepJoin(false);
+  if (command == "join" || command == "enter") {
+    std::string number;
+    std::string password;
+    in >> number >> password;
+    StepJoin(command == "join", number, password);
   } else if (command == "camera" || command == "microphone") {
     StepPress(command == "camera");
   } else if (command == "leave") {

@@ -28,15 +28,18 @@
 //           instead and the drive quits from there.
 //   steps   signs in the same way, prints "ready for steps", then runs the
 //           commands a test appends to the file NIMBO_TEST_COMMANDS, one a
-//           line, in order (the file is read again every 100 ms): "join"
-//           (the join panel, NIMBO_TEST_MEETING_NUMBER, the right password,
-//           until in the meeting), "enter" (the same until the meeting window
-//           shows), "camera" and "microphone" (the tool bar's switches),
-//           "leave" (through the hub), "close" (the meeting window's close
-//           dot: the entering screen's, or the header's and its dialog),
+//           line, in order (the file is read again every 100 ms): "join
+//           [<number> <password>]" (the join panel, the number, the password,
+//           by default NIMBO_TEST_MEETING_NUMBER's and
+//           NIMBO_TEST_MEETING_PASSWORD's, until in the meeting), "enter"
+//           (the same until the meeting window shows), "camera" and
+//           "microphone" (the tool bar's switches), "leave" (through the
+//           hub), "close" (the meeting window's close dot: the entering
+//           screen's, or the header's and its dialog), "settings" and
+//           "settings close" (the settings window from the settings menu),
 //           "samples <n>" (until the publish watchdog heard n samples of the
-//           statistics), "frames" (what the main view and the own tile drew)
-//           and "quit". Each ends with "test drive: step <n> ..." or "test
+//           statistics), "frames" (what the main view, the own tile and the
+//           settings preview drew) and "quit". Each ends with "test drive: step <n> ..." or "test
 //           drive: step <n> failed: ...", with the buttons' labels, the
 //           dialog on screen and the counts it read.
 // Screenshots go to $NIMBO_SCREENSHOT_DIR or the build tree's screenshots

@@ -126,6 +126,8 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
       publishing = false;
       held.clear();
     }
+    // A publish that waits for its side's caps gives up: the side is gone.
+    cv.notify_all();
     if (ch != nullptr) g_object_unref(ch);
     if (p != nullptr) {
       gst_element_set_state(p, GST_STATE_NULL);
@@ -268,8 +270,10 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
     gst_object_unref(pipe);
     // webrtcbin writes a sender's ssrc and msid lines only once its pad has
     // caps; without them the client could not tell whose stream it gets.
+    // A side torn down meanwhile (the peer ends, a rebuild) gets none.
     std::unique_lock<std::mutex> g(mu);
     cv.wait_for(g, std::chrono::seconds(5), [&] {
+      if (webrtc != w) return true;
       for (GstPad* pad : pads)
         if (!gst_pad_has_current_caps(pad)) return false;
       return true;
