@@ -64,7 +64,11 @@ std::string Env(const char* name) {
   return v != nullptr ? v : "";
 }
 
-void After(std::function<void()> fn) { foundation::Queue::main().after(kPoll, std::move(fn)); }
+// How often the drive looks again: kPoll, or less for a drive that times
+// what it sees (the bounds stay in ticks of kPoll).
+std::chrono::milliseconds g_poll = kPoll;
+
+void After(std::function<void()> fn) { foundation::Queue::main().after(g_poll, std::move(fn)); }
 
 void Quit() {
   if (uikit::Application* app = uikit::Application::shared()) app->terminate();
@@ -225,17 +229,24 @@ void Keyring() {
   printf("test drive: the password store %s\n", kept ? "kept the password" : "kept nothing");
 }
 
-// Polls cond every kPoll; then() once it holds, timeout() after ticks polls.
-void WaitUntil(std::function<bool()> cond, int ticks, std::function<void()> then, std::function<void()> timeout) {
+void WaitUntilDeadline(std::function<bool()> cond, std::chrono::steady_clock::time_point deadline,
+                       std::function<void()> then, std::function<void()> timeout) {
   if (cond()) {
     then();
     return;
   }
-  if (ticks <= 0) {
+  if (std::chrono::steady_clock::now() >= deadline) {
     timeout();
     return;
   }
-  After([cond, ticks, then, timeout] { WaitUntil(cond, ticks - 1, then, timeout); });
+  After([cond, deadline, then, timeout] { WaitUntilDeadline(cond, deadline, then, timeout); });
+}
+
+// Polls cond every g_poll; then() once it holds, timeout() when it did not
+// within ticks of kPoll.
+void WaitUntil(std::function<bool()> cond, int ticks, std::function<void()> then, std::function<void()> timeout) {
+  WaitUntilDeadline(std::move(cond), std::chrono::steady_clock::now() + ticks * kPoll, std::move(then),
+                    std::move(timeout));
 }
 
 void Fail(const std::string& what) {
@@ -442,6 +453,7 @@ struct Steps {
   std::string file;
   size_t done = 0;  // commands run (or running) so far
   std::shared_ptr<QMUISDKMeetingMainWindow> entry;
+  std::chrono::steady_clock::time_point mark = std::chrono::steady_clock::now();
 };
 Steps& TheSteps() {
   static auto* s = new Steps();
@@ -704,6 +716,26 @@ void RunStep(const std::string& line) {
     uint64_t n = 0;
     in >> n;
     StepSamples(n);
+  } else if (command == "mark") {
+    TheSteps().mark = std::chrono::steady_clock::now();
+    StepDone("mark");
+  } else if (command == "first-frame") {
+    // The main view's first decoded frame of the meeting joined last.
+    WaitUntil(
+        [] {
+          QMMeetingLayoutViewController* layout = Layout();
+          return layout != nullptr && layout->bigVideoView != nullptr &&
+                 layout->bigVideoView->rendererView() &&
+                 layout->bigVideoView->rendererView()->framesReceived() > 0;
+        },
+        kStepTicks,
+        [] {
+          const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - TheSteps().mark)
+                              .count();
+          StepDone("first-frame: " + std::to_string(ms) + " ms after the mark");
+        },
+        [] { StepFailed("first-frame: the main view drew no frame"); });
   } else if (command == "frames") {
     StepDone("frames: " + FramesLine() + "; dialog " + DialogTitle());
   } else if (command == "quit") {
@@ -766,6 +798,8 @@ void WhenStarted(AppDelegate* delegate, int ticksLeft) {
       Signin([](QWidget*) {
         printf("test drive: ready for steps\n");
         fflush(stdout);
+        // The steps are timed: a closer look from here on.
+        g_poll = std::chrono::milliseconds(10);
         NextStep();
       });
     });

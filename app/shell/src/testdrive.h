@@ -39,7 +39,9 @@
 //           "settings close" (the settings window from the settings menu),
 //           "samples <n>" (until the publish watchdog heard n samples of the
 //           statistics), "frames" (what the main view, the own tile and the
-//           settings preview drew) and "quit". Each ends with "test drive: step <n> ..." or "test
+//           settings preview drew), "mark" (a time mark), "first-frame"
+//           (until the main view drew a frame, with the milliseconds since
+//           the mark) and "quit"; they look every 10 ms. Each ends with "test drive: step <n> ..." or "test
 //           drive: step <n> failed: ...", with the buttons' labels, the
 //           dialog on screen and the counts it read.
 // Screenshots go to $NIMBO_SCREENSHOT_DIR or the build tree's screenshots
