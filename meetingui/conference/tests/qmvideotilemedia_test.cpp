@@ -14,6 +14,7 @@
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmrtc/qmrtcmediaconnection.h"
+#include "qmrtc/qmrtcmediasettingstore.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "registrydoubles/registry_fixture.h"
 #include "rtcfake/fake_rtc.h"
@@ -29,6 +30,8 @@ class MediaTiles : public registrydoubles::RegistryFixture {
  protected:
   MediaTiles() {
     corvid::fake::Reset();
+    // No media settings of an earlier meeting for the connections made here.
+    qmrtc::QMRTCMediaSettingStore::sharedInstance().reset();
     provider()->Init();
     provider()->CreatePeerConnection(nlohmann::json::array(), nullptr);
   }
