@@ -1,4 +1,6 @@
 # make test | make run | make bench   (SANITIZE=address,undefined or SANITIZE=thread)
+# make install PREFIX=<dir>: the program, the two libraries, their headers and
+# pkg-config files under <dir> (default /usr/local)
 # make run WHAT=multiprojector ROLE=sender|receiver: the multi-projector demo host
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -32,8 +34,9 @@ FUZZ_SECONDS ?= 60
 # host in the ROLE sender or receiver.
 WHAT ?=
 ROLE ?= sender
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test run bench fuzz clean
+.PHONY: all deps configure build test run bench fuzz install clean
 
 all: build
 
@@ -62,6 +65,9 @@ endif
 
 bench: build
 	@scripts/run-bench $(BUILD_DIR)
+
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # Each fuzz target runs FUZZ_SECONDS under libFuzzer with ASan and UBSan (clang).
 fuzz: deps

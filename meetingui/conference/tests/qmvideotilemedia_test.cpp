@@ -29,6 +29,8 @@ using registrydoubles::uuids;
 class MediaTiles : public registrydoubles::RegistryFixture {
  protected:
   MediaTiles() {
+    // The next connection applies no settings another test left.
+    qmrtc::QMRTCMediaSettingStore::sharedInstance().reset();
     corvid::fake::Reset();
     // No media settings of an earlier meeting for the connections made here.
     qmrtc::QMRTCMediaSettingStore::sharedInstance().reset();
