@@ -385,8 +385,8 @@ TEST_P(StopSignal, EndsTheProgramWithinThreeSeconds) {
 INSTANTIATE_TEST_SUITE_P(States, StopSignal,
                          ::testing::Values(State::kMainPanel, State::kEntering, State::kJustJoined,
                                            State::kInTheMeeting, State::kAfterTheMeeting),
-                         [](const ::testing::TestParamInfo<State>& info) {
-                           switch (info.param) {
+                         [](const ::testing::TestParamInfo<State>& row) {
+                           switch (row.param) {
                              case State::kMainPanel:
                                return std::string("OnTheMainPanel");
                              case State::kEntering:

@@ -215,9 +215,10 @@ TEST(RunApp, CtrlCEndsTheRunAndAllItStartedWithinThreeSecondsInEveryState) {
     ASSERT_TRUE(run.output.WaitFor("test drive: ready for steps", 120000)) << run.output.All();
     const int64_t invites = shelltest::CountIn(
         shelltest::Control(control, "GET", "/control/cloud-meeting/media"), "invites");
-    if (c.holdTheJoin)
+    if (c.holdTheJoin) {
       EXPECT_EQ(shelltest::Control(control, "POST", "/control/cloud-meeting/hold-next-invite"),
                 "200 held\n");
+    }
     int n = 0;
     for (std::string step : c.steps) {
       const size_t at = step.find("<join>");

@@ -297,7 +297,9 @@ TEST_P(JoinWithout, TheJoinGoesOnWithTheMissingDevicesNotice) {
   ASSERT_TRUE(untilJoined());
   EXPECT_EQ(dataSource_->leaveReasons.Count(), 0u);
   EXPECT_EQ(service_->isMicrophoneAvailable(), row.microphone);
-  if (row.dialog != nullptr) EXPECT_TRUE(dialogTitled(row.dialog));
+  if (row.dialog != nullptr) {
+    EXPECT_TRUE(dialogTitled(row.dialog));
+  }
   for (const char* other : {"NO_MICROPHONE_TIPS", "NO_SPEAKER_TIPS"}) {
     if (row.dialog != nullptr && std::string(other) == row.dialog) continue;
     for (const auto& call : services_->calls()) EXPECT_NE(call.args.value("title", ""), other);
@@ -321,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
         MissingDevice{"NoMicrophone", false, true, true, "NO_MICROPHONE_TIPS", nullptr},
         MissingDevice{"NoCamera", true, false, true, nullptr, "No Camera Device"},
         MissingDevice{"NoSpeaker", true, true, false, "NO_SPEAKER_TIPS", "No Speaker Device"}),
-    [](const ::testing::TestParamInfo<MissingDevice>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<MissingDevice>& p) { return p.param.name; });
 
 // The publisher's watchdog on what the media library reports, through the
 // whole chain: packets that move and a level above 1 raise nothing however

@@ -169,7 +169,7 @@ int PeakOf(const GstStructure* s) {
   int best = -1;
   // The element reports a GValueArray, whatever GLib thinks of the type.
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  if (G_VALUE_HOLDS(peak, G_TYPE_VALUE_ARRAY)) {
+  if (G_VALUE_HOLDS(peak, g_value_array_get_type())) {
     GValueArray* list = static_cast<GValueArray*>(g_value_get_boxed(peak));
     for (guint i = 0; list != nullptr && i < list->n_values; ++i) {
       const GValue* one = g_value_array_get_nth(list, i);

@@ -367,7 +367,9 @@ TEST_P(Conformance, AnEndedSessionLeavesNoThreads) {
     return false;
   }));
   EXPECT_EQ(pcA_->SendData("hello"), 0);
-  if (IsGst(backend_)) ASSERT_TRUE(b_->WaitFor([&] { return !b_->remoteTracks.empty(); }));
+  if (IsGst(backend_)) {
+    ASSERT_TRUE(b_->WaitFor([&] { return !b_->remoteTracks.empty(); }));
+  }
   pcB_.reset();
   pcA_.reset();
   if (IsGst(backend_)) {
@@ -380,9 +382,9 @@ TEST_P(Conformance, AnEndedSessionLeavesNoThreads) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, Conformance,
                          ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 INSTANTIATE_TEST_SUITE_P(Backends, MediaConformance,
                          ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 
 }  // namespace
