@@ -127,8 +127,28 @@ struct Graph {
 };
 
 using Ref = std::weak_ptr<Core>;
-void FreeRef(gpointer data, GClosure*) { delete static_cast<Ref*>(data); }
-void FreeRefNotify(gpointer data) { delete static_cast<Ref*>(data); }
+// The data of a handler GLib calls on its threads: made before the handler
+// is connected, read in the calls, freed once the last call ended. GLib
+// orders these through atomics the race checker cannot see; one lock around
+// the making, the reads and the free shows it the order.
+std::mutex& HandlerDataMutex() {
+  static std::mutex mu;
+  return mu;
+}
+template <typename T, typename... Args>
+T* NewHandlerData(Args&&... args) {
+  std::lock_guard<std::mutex> lock(HandlerDataMutex());
+  return new T{std::forward<Args>(args)...};
+}
+template <typename T>
+void FreeHandlerData(gpointer data) {
+  std::lock_guard<std::mutex> lock(HandlerDataMutex());
+  delete static_cast<T*>(data);
+}
+template <typename T>
+void FreeHandlerClosureData(gpointer data, GClosure*) {
+  FreeHandlerData<T>(data);
+}
 
 std::string Text(const gchar* s) { return s != nullptr ? std::string(s) : std::string(); }
 
@@ -868,11 +888,15 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   void Connect(GObject* obj, const char* signal, GCallback handler) {
-    g_signal_connect_data(obj, signal, handler, new Ref(weak_from_this()), FreeRef,
+    g_signal_connect_data(obj, signal, handler, NewHandlerData<Ref>(weak_from_this()),
+                          FreeHandlerClosureData<Ref>,
                           static_cast<GConnectFlags>(0));
   }
 
-  static std::shared_ptr<Core> Lock(gpointer data) { return static_cast<Ref*>(data)->lock(); }
+  static std::shared_ptr<Core> Lock(gpointer data) {
+    std::lock_guard<std::mutex> lock(HandlerDataMutex());
+    return static_cast<Ref*>(data)->lock();
+  }
 
   // After an ICE restart the old webrtcbin and channel may still speak while
   // they stop; only the current ones are heard.
@@ -979,12 +1003,13 @@ class Core final : public std::enable_shared_from_this<Core> {
     Connect(G_OBJECT(webrtc), "notify::ice-gathering-state",
             G_CALLBACK(&Core::OnGatheringThunk));
     Connect(G_OBJECT(webrtc), "on-data-channel", G_CALLBACK(&Core::OnDataChannelThunk));
-    auto* ctx = new PadContext{weak_from_this(), g};
+    auto* ctx = NewHandlerData<PadContext>(weak_from_this(), g);
     g_signal_connect_data(webrtc, "pad-added", G_CALLBACK(&Core::OnPadAddedThunk), ctx,
-                          [](gpointer data, GClosure*) { delete static_cast<PadContext*>(data); },
+                          FreeHandlerClosureData<PadContext>,
                           static_cast<GConnectFlags>(0));
     GstBus* bus = gst_element_get_bus(pipeline);
-    gst_bus_set_sync_handler(bus, &Core::OnBusThunk, new Ref(weak_from_this()), FreeRefNotify);
+    gst_bus_set_sync_handler(bus, &Core::OnBusThunk, NewHandlerData<Ref>(weak_from_this()),
+                             FreeHandlerData<Ref>);
     gst_object_unref(bus);
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
       foundation::log(LogLevel::kError, "RTC gst: the pipeline does not start");
@@ -1698,9 +1723,9 @@ class Core final : public std::enable_shared_from_this<Core> {
     }
     GstElement* decode = Make("decodebin");
     if (decode == nullptr) return;
-    auto* ctx = new RemoteContext{weak_from_this(), g, stream, trackId, mline};
+    auto* ctx = NewHandlerData<RemoteContext>(weak_from_this(), g, stream, trackId, mline);
     g_signal_connect_data(decode, "pad-added", G_CALLBACK(&Core::OnDecodedThunk), ctx,
-                          [](gpointer data, GClosure*) { delete static_cast<RemoteContext*>(data); },
+                          FreeHandlerClosureData<RemoteContext>,
                           static_cast<GConnectFlags>(0));
     Join(g, decode, pad);
   }
@@ -1771,20 +1796,25 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   void WatchAppsinkFor(GstElement* appsink, const std::shared_ptr<TrackData>& track) {
-    auto* ctx = new SinkContext{weak_from_this(), track};
+    auto* ctx = NewHandlerData<SinkContext>(weak_from_this(), track);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = [](GstAppSink* sink, gpointer data) {
       auto* c = static_cast<SinkContext*>(data);
       GstSample* sample = gst_app_sink_pull_sample(sink);
       if (sample == nullptr) return GST_FLOW_OK;
-      auto self = c->core.lock();
-      auto t = c->track.lock();
+      std::shared_ptr<Core> self;
+      std::shared_ptr<TrackData> t;
+      {
+        std::lock_guard<std::mutex> lock(HandlerDataMutex());
+        self = c->core.lock();
+        t = c->track.lock();
+      }
       if (self != nullptr && t != nullptr) self->OnSample(t, sample);
       gst_sample_unref(sample);
       return GST_FLOW_OK;
     };
     gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, ctx,
-                               [](gpointer data) { delete static_cast<SinkContext*>(data); });
+                               FreeHandlerData<SinkContext>);
   }
 
   void DeliverStats(std::vector<GstStatsRecord> records) {
@@ -2019,15 +2049,25 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   static void OnPadAddedThunk(GstElement* webrtc, GstPad* pad, gpointer data) {
     auto* ctx = static_cast<PadContext*>(data);
-    auto self = ctx->core.lock();
-    auto g = ctx->graph.lock();
+    std::shared_ptr<Core> self;
+    std::shared_ptr<Graph> g;
+    {
+      std::lock_guard<std::mutex> lock(HandlerDataMutex());
+      self = ctx->core.lock();
+      g = ctx->graph.lock();
+    }
     if (self != nullptr && g != nullptr && self->Current(webrtc)) self->OnPadAdded(pad, g);
   }
 
   static void OnDecodedThunk(GstElement*, GstPad* pad, gpointer data) {
     auto* ctx = static_cast<RemoteContext*>(data);
-    auto self = ctx->core.lock();
-    auto g = ctx->graph.lock();
+    std::shared_ptr<Core> self;
+    std::shared_ptr<Graph> g;
+    {
+      std::lock_guard<std::mutex> lock(HandlerDataMutex());
+      self = ctx->core.lock();
+      g = ctx->graph.lock();
+    }
     if (self != nullptr && g != nullptr) self->OnDecoded(pad, *ctx, g);
   }
 

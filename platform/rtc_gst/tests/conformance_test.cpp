@@ -286,6 +286,10 @@ TEST_P(MediaConformance, EachOperationChangesExactlyWhatItSays) {
     EXPECT_GE(last.level, 0) << "no level reported";
     pcB_.reset();
     pcA_.reset();
+    // The row's connections are down before the next row's setting.
+    if (IsGst(backend_)) {
+      EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
+    }
     unsetenv(gst::kTestMicrophoneStopsSetting);
     if (!IsGst(backend_)) fake::Reset();
   }

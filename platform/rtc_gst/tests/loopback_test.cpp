@@ -54,7 +54,12 @@ class GstLoopback : public ::testing::Test {
     ASSERT_NE(created_->state, kFactoryCreateFailed);
     ASSERT_NE(created_->factory, nullptr);
   }
-  void TearDown() override { unsetenv(kBackendSetting); }
+  // The test's connections come down on threads of their own, which read
+  // the environment: they end before it changes.
+  void TearDown() override {
+    EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
+    unsetenv(kBackendSetting);
+  }
 
   std::unique_ptr<FactoryCreateResult> created_;
 };
