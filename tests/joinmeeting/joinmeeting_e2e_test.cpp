@@ -9,11 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <Poco/Net/Context.h>
-#include <Poco/Net/HTTPRequest.h>
-#include <Poco/Net/HTTPResponse.h>
-#include <Poco/Net/HTTPSClientSession.h>
-#include <Poco/StreamCopier.h>
 #include <QImage>
 
 #include <algorithm>
@@ -29,40 +24,14 @@
 
 #include "nimbotest/files.h"
 #include "nimbotest/temp_dir.h"
+#include "cloudsim_control.h"
 #include "program_util.h"
 
 namespace {
 
+using shelltest::Control;
 using shelltest::Program;
-
-std::map<std::string, std::string> ReadBanner(Program& sim) {
-  std::map<std::string, std::string> got;
-  if (!sim.output.WaitFor("ready", 30000)) return got;
-  std::istringstream in(sim.output.All());
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos) got[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return got;
-}
-
-// One request to cloudsim's control routes, verified against its test CA.
-std::string Control(const std::map<std::string, std::string>& banner, const std::string& method,
-                    const std::string& path) {
-  Poco::Net::Context::Ptr context(new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", "",
-                                                         banner.at("ca_file"), Poco::Net::Context::VERIFY_STRICT));
-  Poco::Net::HTTPSClientSession session("127.0.0.1", static_cast<Poco::UInt16>(std::stoi(banner.at("port"))),
-                                        context);
-  Poco::Net::HTTPRequest request(method, path, Poco::Net::HTTPMessage::HTTP_1_1);
-  request.setContentLength(0);
-  session.sendRequest(request);
-  Poco::Net::HTTPResponse response;
-  std::istream& body = session.receiveResponse(response);
-  std::string text;
-  Poco::StreamCopier::copyToString(body, text);
-  return std::to_string(static_cast<int>(response.getStatus())) + " " + text;
-}
+using shelltest::ReadBanner;
 
 // The notices cloudsim recorded come in after the program's own steps:
 // asks until they read "join=<join>\nquit=<q>\n" for one of quits, for at

@@ -8,19 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <Poco/Net/Context.h>
-#include <Poco/Net/HTTPRequest.h>
-#include <Poco/Net/HTTPResponse.h>
-#include <Poco/Net/HTTPSClientSession.h>
-#include <Poco/StreamCopier.h>
-
 #include <chrono>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cloudsim_control.h"
 #include "nimbotest/files.h"
 #include "nimbotest/temp_dir.h"
 #include "program_util.h"
@@ -29,31 +23,10 @@ namespace {
 
 using shelltest::Program;
 
-std::map<std::string, std::string> HostBanner(Program& sim) {
-  std::map<std::string, std::string> got;
-  if (!sim.output.WaitFor("ready", 30000)) return got;
-  std::istringstream in(sim.output.All());
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos) got[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return got;
-}
-
 // cloudsim's account of what the client did, verified against its test CA.
 std::string Notices(const std::map<std::string, std::string>& banner) {
-  Poco::Net::Context::Ptr context(new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", "",
-                                                         banner.at("ca_file"), Poco::Net::Context::VERIFY_STRICT));
-  Poco::Net::HTTPSClientSession session("127.0.0.1", static_cast<Poco::UInt16>(std::stoi(banner.at("port"))),
-                                        context);
-  Poco::Net::HTTPRequest request("GET", "/control/multi-projector/notices", Poco::Net::HTTPMessage::HTTP_1_1);
-  session.sendRequest(request);
-  Poco::Net::HTTPResponse response;
-  std::istream& body = session.receiveResponse(response);
-  std::string text;
-  Poco::StreamCopier::copyToString(body, text);
-  return text;
+  const std::string answer = shelltest::Control(banner, "GET", "/control/multi-projector/notices");
+  return answer.substr(answer.find(' ') + 1);
 }
 
 // The count a notices line gives, 0 when it is missing.
@@ -90,7 +63,7 @@ TEST_P(HostDemo, JoinsThenPostsTheStopOnSigintAndQuitsOnTheCloseNotice) {
   const std::string dir = tmp.path();
   Program sim;
   ASSERT_TRUE(sim.Start({}, MP_CLOUDSIM_PATH, {"--multi-projector", role}));
-  const std::map<std::string, std::string> banner = HostBanner(sim);
+  const std::map<std::string, std::string> banner = shelltest::ReadBanner(sim);
   for (const char* key : {"port", "ca_file", "mp_meeting_uuid", "mp_project_id", "mp_meeting_domain",
                           "mp_meeting_api_url", "mp_meeting_api_signing_key", "mp_meeting_api_key",
                           "mp_meeting_api_secret", "mp_it_monitor_url", "mp_it_monitor_salt"})

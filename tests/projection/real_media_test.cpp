@@ -5,6 +5,7 @@
 // Runs under run_under_xvfb.sh; waits are bounded waits on events.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "foundation/log.h"
 #include "http_stack/lohttp.h"
 #include "nimbotest/eventually.h"
+#include "nimbotest/threads.h"
 #include "rtcfake/fake_rtc.h"
 #include "rtcgst/gst_backend.h"
 #include "rtcmedia/media_connection.h"
@@ -137,6 +139,19 @@ TEST_F(RealMediaProjection, TheScreenReachesTheMeetingsPeerAndResumesAfterAResta
         return false;
       },
       10000));
+  // The stopped projection's connection is down with its pipeline and
+  // threads (the peer's webrtcbin is no connection of ours).
+  EXPECT_TRUE(corvid::gst::WaitForReleasedConnections(30000));
+  std::string left;
+  EXPECT_TRUE(nimbotest::Eventually(
+      [&] {
+        left.clear();
+        for (const std::string& name : nimbotest::ThreadNames(getpid()))
+          if (name.rfind("rtcgst-", 0) == 0) left += name + " ";
+        return left.empty();
+      },
+      30000))
+      << "threads of the projection's connection: " << left;
   // The meeting's secrets never reached the engine log.
   EXPECT_FALSE(log.Has("pw-real-1"));
   EXPECT_FALSE(log.Has("mt-real-1"));

@@ -157,7 +157,9 @@ TEST_F(MediaConnectionEndToEnd, ProjectsAScreenThroughAWholeMeeting) {
     ASSERT_TRUE(report["video"].is_array()) << report;
     EXPECT_EQ(report["video"][0]["sendScreen"], true);
     EXPECT_EQ(report["video"][0]["trackId"], std::string("screen_") + kScreenId);
-    EXPECT_TRUE(report["video"][0]["bytesSent"].is_string());
+    // Counts are numbers, as their readers read them.
+    EXPECT_TRUE(report["video"][0]["bytesSent"].is_number_integer());
+    EXPECT_TRUE(report["video"][0]["ssrc"].is_string());
     EXPECT_TRUE(report["videoBwe"].is_object());
   }
 

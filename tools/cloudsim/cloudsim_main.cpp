@@ -28,7 +28,12 @@
 //                         --meeting and --real-media another one answers the
 //                         demo meeting's, sends as its first camera member
 //                         once subscribed and tells the frames it decodes of
-//                         the client's camera
+//                         the client's camera; GET /control/cloud-meeting/
+//                         media on the HTTPS fake's port answers
+//                         "frames=<n>\naudio_packets=<m>\ninvites=<i>\n",
+//                         what it received so far (decoded frames, audio
+//                         packets, offers to join), and POST .../hold-next-
+//                         invite leaves the next join's offer unanswered
 //   mp_role=... mp_meeting_uuid=... mp_meeting_api_url=...  with
 //                         --multi-projector sender|receiver: the projection
 //                         meeting of a multi-projector window and its fakes
@@ -236,11 +241,32 @@ int main(int argc, char** argv) {
       for (const auto& line : meeting_demo->Lines())
         std::printf("%s=%s\n", line.first.c_str(), line.second.c_str());
     }
-    std::unique_ptr<cloudsim::MediaPeer> meeting_peer;
+    std::shared_ptr<cloudsim::MediaPeer> meeting_peer;
     if (meeting_demo && real_media) {
       cloudsim::MediaPeerOptions po;
       po.published_stream = cloudsim::kDemoCameraMembers[0].uuid;
-      meeting_peer = std::make_unique<cloudsim::MediaPeer>(&meeting_demo->mediaProtocol(), po);
+      meeting_peer = std::make_shared<cloudsim::MediaPeer>(&meeting_demo->mediaProtocol(), po);
+      // What the peer received so far, for a test that watches the media,
+      // and a join that stays on its entering screen: the next offer is
+      // left unanswered.
+      std::weak_ptr<cloudsim::MediaPeer> watched = meeting_peer;
+      cloudsim::MediaProtocol* protocol = &meeting_demo->mediaProtocol();
+      server.Route("GET", "/control/cloud-meeting/media",
+                   [watched, protocol](const cloudsim::RecordedRequest&) {
+                     std::shared_ptr<cloudsim::MediaPeer> peer = watched.lock();
+                     if (peer == nullptr) return cloudsim::Response::Text(503, "no media peer\n");
+                     return cloudsim::Response::Text(
+                         200, "frames=" + std::to_string(peer->Frames()) + "\naudio_packets=" +
+                                  std::to_string(peer->AudioPackets()) + "\ninvites=" +
+                                  std::to_string(protocol->Requests("invite").size()) + "\n");
+                   });
+      server.Route("POST", "/control/cloud-meeting/hold-next-invite",
+                   [protocol](const cloudsim::RecordedRequest&) {
+                     cloudsim::MediaReplyStep hold;
+                     hold.kind = cloudsim::MediaReplyStep::kDrop;
+                     protocol->ScriptReplies("invite", {hold});
+                     return cloudsim::Response::Text(200, "held\n");
+                   });
     }
     // The cloud meeting store: with --meeting its meeting is the demo meeting
     // (demo_cloud_meeting.h), pushed to on the control routes.

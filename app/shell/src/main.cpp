@@ -57,6 +57,8 @@
 namespace {
 
 constexpr char kProgram[] = "Nimbo_Qen_Mac";
+// How long the media of the meetings may take to come down at the end.
+constexpr int kMediaEndMs = 2000;
 
 // Real media on GStreamer unless the setting names another backend; the
 // test build keeps the deterministic fake its journeys are written for.
@@ -293,6 +295,10 @@ int main(int argc, char** argv) {
 #endif
   printf("%s: started; stop with Ctrl-C or SIGTERM\n", kProgram);
   const int rc = app.run();
+  // The meetings and projections ended with the windows; what they left of
+  // their media comes down before the exit handlers run.
+  if (!corvid::gst::EndConnectionsForExit(kMediaEndMs))
+    printf("%s: the media did not end in time\n", kProgram);
   shellutil::setReachabilityProbe({});
   netreach::Monitor::shared().uninstallQt();
   if (stopResult.load() != 0) {

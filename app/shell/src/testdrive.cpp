@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QString>
@@ -13,8 +14,11 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/folders.h"
 #include "foundation/queue.h"
@@ -29,6 +33,19 @@
 #include "shellui/settingviewcontroller.h"
 #include "shellui/windowcontrollers.h"
 #include "uikit/application.h"
+#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmfeedclient.h"
+#include "qmrtc/qmrtcmediavideorenderview.h"
+#include "qmviews/qmbuttons.h"
+#include "qmwindow/qmhubviewcontroller.h"
+#include "qmwindow/qmloadingview.h"
+#include "qmwindow/qmmaccontrolview.h"
+#include "qmwindow/qmmeetingbigview.h"
+#include "qmwindow/qmmeetinghudview.h"
+#include "qmwindow/qmmeetinglayoutviewcontroller.h"
+#include "qmwindow/qmmeetingsmallview.h"
+#include "qmwindow/qmuisdkmeetingwindow.h"
+#include "qmwindow/qmviewmemberviewcontroller.h"
 #include "webviewtest/sanitizer_options.h"
 
 #ifndef SHELL_SCREENSHOT_DIR
@@ -47,7 +64,11 @@ std::string Env(const char* name) {
   return v != nullptr ? v : "";
 }
 
-void After(std::function<void()> fn) { foundation::Queue::main().after(kPoll, std::move(fn)); }
+// How often the drive looks again: kPoll, or less for a drive that times
+// what it sees (the bounds stay in ticks of kPoll).
+std::chrono::milliseconds g_poll = kPoll;
+
+void After(std::function<void()> fn) { foundation::Queue::main().after(g_poll, std::move(fn)); }
 
 void Quit() {
   if (uikit::Application* app = uikit::Application::shared()) app->terminate();
@@ -208,17 +229,24 @@ void Keyring() {
   printf("test drive: the password store %s\n", kept ? "kept the password" : "kept nothing");
 }
 
-// Polls cond every kPoll; then() once it holds, timeout() after ticks polls.
-void WaitUntil(std::function<bool()> cond, int ticks, std::function<void()> then, std::function<void()> timeout) {
+void WaitUntilDeadline(std::function<bool()> cond, std::chrono::steady_clock::time_point deadline,
+                       std::function<void()> then, std::function<void()> timeout) {
   if (cond()) {
     then();
     return;
   }
-  if (ticks <= 0) {
+  if (std::chrono::steady_clock::now() >= deadline) {
     timeout();
     return;
   }
-  After([cond, ticks, then, timeout] { WaitUntil(cond, ticks - 1, then, timeout); });
+  After([cond, deadline, then, timeout] { WaitUntilDeadline(cond, deadline, then, timeout); });
+}
+
+// Polls cond every g_poll; then() once it holds, timeout() when it did not
+// within ticks of kPoll.
+void WaitUntil(std::function<bool()> cond, int ticks, std::function<void()> then, std::function<void()> timeout) {
+  WaitUntilDeadline(std::move(cond), std::chrono::steady_clock::now() + ticks * kPoll, std::move(then),
+                    std::move(timeout));
 }
 
 void Fail(const std::string& what) {
@@ -439,6 +467,322 @@ void CreateJourney(QWidget* window) {
   });
 }
 
+// ---- steps: a test's commands, one at a time ----------------------------
+
+struct Steps {
+  std::string file;
+  size_t done = 0;  // commands run (or running) so far
+  std::shared_ptr<QMUISDKMeetingMainWindow> entry;
+  std::chrono::steady_clock::time_point mark = std::chrono::steady_clock::now();
+};
+Steps& TheSteps() {
+  static auto* s = new Steps();
+  return *s;
+}
+
+void NextStep();
+
+void StepDone(const std::string& what) {
+  printf("test drive: step %zu %s\n", TheSteps().done, what.c_str());
+  fflush(stdout);
+  After(&NextStep);
+}
+
+void StepFailed(const std::string& what) {
+  printf("test drive: step %zu failed: %s\n", TheSteps().done, what.c_str());
+  fflush(stdout);
+  After(&NextStep);
+}
+
+std::shared_ptr<QMUISDKMeetingWindow> MeetingWindowController() {
+  const auto& entry = TheSteps().entry;
+  return entry ? entry->meetingWindow() : nullptr;
+}
+
+QMMeetingLayoutViewController* Layout() {
+  auto w = MeetingWindowController();
+  return w ? w->meetingLayoutViewController() : nullptr;
+}
+
+std::shared_ptr<QMFeedClient> Publisher() {
+  auto w = MeetingWindowController();
+  return w && w->conferenceManager() ? w->conferenceManager()->publisher() : nullptr;
+}
+
+// The title of the meeting dialog on screen, or "none".
+std::string DialogTitle() {
+  for (QWidget* w : QApplication::allWidgets()) {
+    auto* title = qobject_cast<QLabel*>(w);
+    if (title != nullptr && title->objectName() == "dialogTitle" && title->isVisible()) {
+      return "\"" + title->text().toStdString() + "\"";
+    }
+  }
+  return "none";
+}
+
+// The widget of that name on screen, if any.
+QWidget* Shown(const char* name) {
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (w->objectName() == name && w->isVisible()) return w;
+  }
+  return nullptr;
+}
+
+// Frames the meeting window drew so far: of the main view and of the own tile.
+std::string FramesLine() {
+  QMMeetingLayoutViewController* layout = Layout();
+  uint64_t main = 0;
+  uint64_t self = 0;
+  bool selfShown = false;  // the own tile shows its picture, not the avatar
+  if (layout != nullptr && layout->bigVideoView != nullptr && layout->bigVideoView->rendererView()) {
+    main = layout->bigVideoView->rendererView()->framesReceived();
+  }
+  if (layout != nullptr && layout->viewMemberViewController() != nullptr) {
+    for (QMMeetingSmallView* tile : layout->viewMemberViewController()->smallViewArray()) {
+      if (tile != nullptr && tile->client() && tile->client()->isPublisher && tile->rendererView()) {
+        self += tile->rendererView()->framesReceived();
+        selfShown = selfShown || !tile->rendererView()->isHidden();
+      }
+    }
+  }
+  std::string line = "main view " + std::to_string(main) + " own tile " + std::to_string(self) +
+                     (selfShown ? " showing the camera" : " showing the avatar");
+  if (auto* preview = dynamic_cast<qmrtc::QMRTCMediaVideoRenderView*>(Shown("previewVideo"))) {
+    line += " settings preview " + std::to_string(preview->framesReceived());
+  }
+  return line;
+}
+
+std::string ButtonsLine() {
+  QMMeetingLayoutViewController* layout = Layout();
+  QMMeetingHUDView* hud = layout != nullptr && layout->hubViewController() != nullptr
+                              ? layout->hubViewController()->hudView()
+                              : nullptr;
+  if (hud == nullptr) return "no buttons";
+  return "camera button \"" + hud->closeVideoButtonLabel->titleText() + "\" microphone button \"" +
+         hud->muteButtonLabel->titleText() + "\"";
+}
+
+// From the main panel: the join panel, the number, the join and the right
+// password (the command's, else NIMBO_TEST_MEETING_NUMBER's and
+// NIMBO_TEST_MEETING_PASSWORD's); then entered (the meeting window shown)
+// or joined.
+void StepJoin(bool waitForJoined, std::string number, std::string password) {
+  if (number.empty()) number = Env("NIMBO_TEST_MEETING_NUMBER");
+  if (password.empty()) password = Env("NIMBO_TEST_MEETING_PASSWORD");
+  MasterViewController* master = MasterViewController::shareInstance();
+  JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
+  if (NimboQenModel::getIsInMeeting()) {
+    StepFailed("join: a meeting runs");
+    return;
+  }
+  master->joinMeetingButton->click();
+  TypeInto(panel->meetingNumberTextField, number);
+  std::shared_ptr<QMUISDKMeetingMainWindow> before = panel->qenMeetingWindow();
+  panel->joinMeetingButton->click();
+  WaitUntil([panel] { return panel->isPasswordInputViewShow(); }, kStepTicks,
+            [panel, before, waitForJoined, password] {
+              InputPasswordViewController* sheet = panel->passwordSheet;
+              TypeInto(sheet->inputPasswordTextField, password);
+              sheet->confirmButton->click();
+              WaitUntil(
+                  [panel, before] {
+                    auto e = panel->qenMeetingWindow();
+                    return e && e != before && e->getMeetingMainWindow() != nullptr &&
+                           e->getMeetingMainWindow()->isVisible();
+                  },
+                  kStepTicks,
+                  [panel, waitForJoined] {
+                    TheSteps().entry = panel->qenMeetingWindow();
+                    if (!waitForJoined) {
+                      StepDone("entering: the meeting window shows");
+                      return;
+                    }
+                    WaitUntil([] { return NimboQenModel::getIsInMeeting(); }, kStepTicks,
+                              [] { StepDone("join: in the meeting; " + ButtonsLine()); },
+                              [] { StepFailed("join: the meeting was not joined"); });
+                  },
+                  [] { StepFailed("join: no meeting window"); });
+            },
+            [] { StepFailed("join: no password sheet"); });
+}
+
+bool MainPanelBack() {
+  return !NimboQenModel::getIsInMeeting() && LoginWindowController::shareInstance()->window()->isVisible();
+}
+
+// The close dot of the meeting window: the entering screen's, else the
+// header's (which asks, as the leave button does).
+void StepClose() {
+  QMMeetingLayoutViewController* layout = Layout();
+  if (layout == nullptr) {
+    StepFailed("close: no meeting window");
+    return;
+  }
+  QMLoadingView* loading = layout->loadingView;
+  if (loading != nullptr && loading->isVisible() && loading->controlView != nullptr) {
+    printf("test drive: closing the entering screen\n");
+    loading->controlView->closeButton->click();
+  } else if (layout->headerView != nullptr && layout->headerView->controlView != nullptr) {
+    printf("test drive: closing the meeting window\n");
+    layout->headerView->controlView->closeButton->click();
+    WaitUntil([] { return DialogFirstButton() != nullptr; }, kStepTicks,
+              [] { DialogFirstButton()->click(); }, [] {});
+  }
+  WaitUntil(
+      [] {
+        auto w = TheSteps().entry ? TheSteps().entry->getMeetingMainWindow() : nullptr;
+        return w == nullptr || !w->isVisible();
+      },
+      kStepTicks,
+      [] {
+        WaitUntil(&MainPanelBack, kStepTicks,
+                  [] { StepDone("close: the meeting window is gone; the main panel is back"); },
+                  [] { StepDone("close: the meeting window is gone; the main panel stays hidden"); });
+      },
+      [] { StepFailed("close: the meeting window stayed"); });
+}
+
+void StepPress(bool camera) {
+  QMMeetingLayoutViewController* layout = Layout();
+  QMMeetingHUDView* hud = layout != nullptr && layout->hubViewController() != nullptr
+                              ? layout->hubViewController()->hudView()
+                              : nullptr;
+  if (hud == nullptr) {
+    StepFailed("press: no tool bar");
+    return;
+  }
+  const std::string before = ButtonsLine();
+  (camera ? hud->muteLocalVideoButton : hud->muteButton)->click();
+  // The switch's label follows the media's answer, a turn or more later.
+  const std::string what = camera ? "camera" : "microphone";
+  WaitUntil([before] { return ButtonsLine() != before; }, kStepTicks,
+            [what] { StepDone(what + ": " + ButtonsLine()); },
+            [what] { StepFailed(what + ": the button's label stayed; " + ButtonsLine()); });
+}
+
+// The settings window from the tool bar's settings menu, as a person opens
+// it; or closes it.
+void StepSettings(bool open) {
+  if (!open) {
+    QWidget* preview = Shown("previewVideo");
+    if (preview != nullptr) preview->window()->close();
+    WaitUntil([] { return Shown("previewVideo") == nullptr; }, kStepTicks,
+              [] { StepDone("settings: closed"); },
+              [] { StepFailed("settings: the window stayed"); });
+    return;
+  }
+  QMMeetingLayoutViewController* layout = Layout();
+  QMMeetingHUDView* hud = layout != nullptr && layout->hubViewController() != nullptr
+                              ? layout->hubViewController()->hudView()
+                              : nullptr;
+  if (hud == nullptr) {
+    StepFailed("settings: no tool bar");
+    return;
+  }
+  hud->settingButton->click();
+  WaitUntil([] { return Shown("avSettingButton") != nullptr; }, kStepTicks,
+            [] {
+              static_cast<QAbstractButton*>(Shown("avSettingButton"))->click();
+              WaitUntil([] { return Shown("previewVideo") != nullptr; }, kStepTicks,
+                        [] { StepDone("settings: " + FramesLine()); },
+                        [] { StepFailed("settings: the window did not show"); });
+            },
+            [] { StepFailed("settings: the menu did not show"); });
+}
+
+// Waits until the watchdog heard n samples of the meeting's statistics.
+void StepSamples(uint64_t n) {
+  WaitUntil(
+      [n] {
+        auto p = Publisher();
+        return p != nullptr && p->publishStatusUpdates() >= n;
+      },
+      static_cast<int>(n) * 20 + kStepTicks,
+      [] {
+        auto p = Publisher();
+        StepDone("samples: " + std::to_string(p->publishStatusUpdates()) + " level " +
+                 std::to_string(p->iLevel) + " packets " + std::to_string(p->packetsSent) +
+                 " dialog " + DialogTitle());
+      },
+      [] { StepFailed("samples: the statistics stopped"); });
+}
+
+void RunStep(const std::string& line) {
+  std::istringstream in(line);
+  std::string command;
+  in >> command;
+  printf("test drive: step %zu: %s\n", TheSteps().done, line.c_str());
+  if (command == "join" || command == "enter") {
+    std::string number;
+    std::string password;
+    in >> number >> password;
+    StepJoin(command == "join", number, password);
+  } else if (command == "camera" || command == "microphone") {
+    StepPress(command == "camera");
+  } else if (command == "leave") {
+    if (!TheSteps().entry) {
+      StepFailed("leave: no meeting");
+      return;
+    }
+    LeaveMeeting(TheSteps().entry, [] { StepDone("leave: the main panel is back"); });
+  } else if (command == "close") {
+    StepClose();
+  } else if (command == "settings") {
+    std::string what;
+    in >> what;
+    StepSettings(what != "close");
+  } else if (command == "samples") {
+    uint64_t n = 0;
+    in >> n;
+    StepSamples(n);
+  } else if (command == "mark") {
+    TheSteps().mark = std::chrono::steady_clock::now();
+    StepDone("mark");
+  } else if (command == "first-frame") {
+    // The main view's first decoded frame of the meeting joined last.
+    WaitUntil(
+        [] {
+          QMMeetingLayoutViewController* layout = Layout();
+          return layout != nullptr && layout->bigVideoView != nullptr &&
+                 layout->bigVideoView->rendererView() &&
+                 layout->bigVideoView->rendererView()->framesReceived() > 0;
+        },
+        kStepTicks,
+        [] {
+          const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - TheSteps().mark)
+                              .count();
+          StepDone("first-frame: " + std::to_string(ms) + " ms after the mark");
+        },
+        [] { StepFailed("first-frame: the main view drew no frame"); });
+  } else if (command == "frames") {
+    StepDone("frames: " + FramesLine() + "; dialog " + DialogTitle());
+  } else if (command == "quit") {
+    printf("test drive: step %zu quitting\n", TheSteps().done);
+    Quit();
+  } else {
+    StepFailed("unknown command " + command);
+  }
+}
+
+// Reads the command file again and runs the next whole line, if any.
+void NextStep() {
+  std::ifstream f(TheSteps().file);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(f, line)) {
+    if (f.eof()) break;  // not ended yet: the test is still writing it
+    lines.push_back(line);
+  }
+  if (lines.size() <= TheSteps().done) {
+    After(&NextStep);
+    return;
+  }
+  const std::string next = lines[TheSteps().done++];
+  RunStep(next);
+}
+
 void WhenStarted(AppDelegate* delegate, int ticksLeft) {
   if (!delegate->serviceStartDone()) {
     if (ticksLeft > 0) After([delegate, ticksLeft] { WhenStarted(delegate, ticksLeft - 1); });
@@ -470,6 +814,17 @@ void WhenStarted(AppDelegate* delegate, int ticksLeft) {
     foundation::Queue::main().after(std::chrono::milliseconds(300), [] { Signin(&JoinJourney); });
   } else if (drive == "create") {
     foundation::Queue::main().after(std::chrono::milliseconds(300), [] { Signin(&CreateJourney); });
+  } else if (drive == "steps") {
+    TheSteps().file = Env("NIMBO_TEST_COMMANDS");
+    foundation::Queue::main().after(std::chrono::milliseconds(300), [] {
+      Signin([](QWidget*) {
+        printf("test drive: ready for steps\n");
+        fflush(stdout);
+        // The steps are timed: a closer look from here on.
+        g_poll = std::chrono::milliseconds(10);
+        NextStep();
+      });
+    });
   } else if (!drive.empty()) {
     printf("test drive: unknown NIMBO_TEST_DRIVE=%s\n", drive.c_str());
   }

@@ -29,6 +29,24 @@
 //   create  signs in the same way, presses the main panel's 发起会议, waits
 //           for the account's own meeting (no password), writes "own
 //           meeting window", leaves through the hub and quits.
+//   steps   signs in the same way, prints "ready for steps", then runs the
+//           commands a test appends to the file NIMBO_TEST_COMMANDS, one a
+//           line, in order (the file is read again every 100 ms): "join
+//           [<number> <password>]" (the join panel, the number, the password,
+//           by default NIMBO_TEST_MEETING_NUMBER's and
+//           NIMBO_TEST_MEETING_PASSWORD's, until in the meeting), "enter"
+//           (the same until the meeting window shows), "camera" and
+//           "microphone" (the tool bar's switches), "leave" (through the
+//           hub), "close" (the meeting window's close dot: the entering
+//           screen's, or the header's and its dialog), "settings" and
+//           "settings close" (the settings window from the settings menu),
+//           "samples <n>" (until the publish watchdog heard n samples of the
+//           statistics), "frames" (what the main view, the own tile and the
+//           settings preview drew), "mark" (a time mark), "first-frame"
+//           (until the main view drew a frame, with the milliseconds since
+//           the mark) and "quit"; they look every 10 ms. Each ends with "test drive: step <n> ..." or "test
+//           drive: step <n> failed: ...", with the buttons' labels, the
+//           dialog on screen and the counts it read.
 // Screenshots go to $NIMBO_SCREENSHOT_DIR or the build tree's screenshots
 // folder. Every step prints a "test drive:" line; the password never.
 //

@@ -5,17 +5,22 @@
 // a person's projection by the printed demo code reaches cloudsim's media
 // peer as real media, and once the run ends, by Ctrl-C, by the window's
 // closing or by the program's own quit, no process it started is left and
-// its folder is gone.
+// its folder is gone; Ctrl-C does so within 3 s in every state of a
+// meeting on real media.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "cloudsim_control.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/files.h"
 #include "nimbotest/processes.h"
@@ -32,8 +37,51 @@ bool Installed(const char* program) {
   return false;
 }
 
+constexpr const char* kNeeded[] = {"Xvfb", "dbus-daemon", "gnome-keyring-daemon", "setsid"};
+
+// A build folder in dir as the script expects it, with the program's test
+// build in the program's place; false when one part could not be made.
+bool MakeBuildFolder(const std::string& dir) {
+  for (const char* sub : {"/build", "/build/app", "/build/app/shell", "/build/tools",
+                          "/build/tools/cloudsim", "/tmp"})
+    if (mkdir((dir + sub).c_str(), 0700) != 0) return false;
+  return symlink(SHELL_TEST_PROGRAM_PATH, (dir + "/build/app/shell/Nimbo_Qen_Mac").c_str()) == 0 &&
+         symlink(SHELL_CLOUDSIM_PATH, (dir + "/build/tools/cloudsim/cloudsim").c_str()) == 0;
+}
+
+// The run's environment: no desktop, the folders in dir, the drive, and the
+// mark every process of the run inherits.
+std::vector<std::string> RunEnv(const std::string& dir, const std::string& drive,
+                                const std::string& mark) {
+  std::vector<std::string> env = {"HOME=" + dir,
+                                  "XDG_CONFIG_HOME=" + dir + "/cfg",
+                                  "XDG_STATE_HOME=" + dir + "/state",
+                                  "TMPDIR=" + dir + "/tmp",
+                                  "QT_QPA_PLATFORM",
+                                  "XDG_RUNTIME_DIR",
+                                  "NIMBO_TEST_DRIVE=" + drive,
+                                  mark};
+  // libxkbcommon-x11 hands strndup buffers that are not NUL-terminated,
+  // which is allowed; AddressSanitizer's strict string checks would stop
+  // the program there.
+  if (const char* asan = getenv("ASAN_OPTIONS"))
+    env.push_back(std::string("ASAN_OPTIONS=") + asan + ":strict_string_checks=0");
+  return env;
+}
+
+// No run's folder is left in dir's temporary folder.
+void ExpectNoRunFolder(const std::string& dir) {
+  DIR* d = opendir((dir + "/tmp").c_str());
+  ASSERT_NE(d, nullptr);
+  std::vector<std::string> kept;
+  while (dirent* e = readdir(d))
+    if (std::string(e->d_name).rfind("nimbo-run.", 0) == 0) kept.push_back(e->d_name);
+  closedir(d);
+  EXPECT_TRUE(kept.empty()) << nimbotest::Lines(kept);
+}
+
 TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) {
-  for (const char* needed : {"Xvfb", "dbus-daemon", "gnome-keyring-daemon", "setsid"})
+  for (const char* needed : kNeeded)
     if (!Installed(needed)) GTEST_SKIP() << needed << " is not installed";
   struct Case {
     const char* drive;
@@ -54,23 +102,9 @@ TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) 
     nimbotest::TempDir tmp("shell-run-app");
     ASSERT_TRUE(tmp.ok());
     const std::string dir = tmp.path();
-    // A build folder as the script expects it.
-    for (const char* sub : {"/build", "/build/app", "/build/app/shell", "/build/tools",
-                            "/build/tools/cloudsim", "/tmp"})
-      ASSERT_EQ(mkdir((dir + sub).c_str(), 0700), 0);
-    ASSERT_EQ(symlink(SHELL_TEST_PROGRAM_PATH, (dir + "/build/app/shell/Nimbo_Qen_Mac").c_str()),
-              0);
-    ASSERT_EQ(symlink(SHELL_CLOUDSIM_PATH, (dir + "/build/tools/cloudsim/cloudsim").c_str()), 0);
+    ASSERT_TRUE(MakeBuildFolder(dir));
     const std::string mark = "RUN_APP_TEST_MARK=" + std::to_string(getpid()) + "-" + c.drive;
-
-    std::vector<std::string> env = {"HOME=" + dir,
-                                    "XDG_CONFIG_HOME=" + dir + "/cfg",
-                                    "XDG_STATE_HOME=" + dir + "/state",
-                                    "TMPDIR=" + dir + "/tmp",
-                                    "QT_QPA_PLATFORM",
-                                    "XDG_RUNTIME_DIR",
-                                    std::string("NIMBO_TEST_DRIVE=") + c.drive,
-                                    mark};
+    std::vector<std::string> env = RunEnv(dir, c.drive, mark);
     const std::string hold = dir + "/stop-now";
     if (projects) {
       // The program's own backend, which the test build leaves to a setting.
@@ -81,11 +115,6 @@ TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) 
                "NIMBO_RTC_BACKEND=gst"})
         env.push_back(e);
     }
-    // libxkbcommon-x11 hands strndup buffers that are not NUL-terminated,
-    // which is allowed; AddressSanitizer's strict string checks would stop
-    // the program there.
-    if (const char* asan = getenv("ASAN_OPTIONS"))
-      env.push_back(std::string("ASAN_OPTIONS=") + asan + ":strict_string_checks=0");
     Program run;
     // Its own session and process group, as a terminal's foreground job.
     ASSERT_TRUE(run.Start(env, "/usr/bin/setsid", {SHELL_RUN_APP_PATH, dir + "/build"}));
@@ -129,13 +158,106 @@ TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) 
         30000);
     EXPECT_TRUE(none) << "still running:\n" << nimbotest::Lines(left) << run.output.All();
     for (const std::string& p : left) kill(std::stoi(p), SIGKILL);
-    DIR* d = opendir((dir + "/tmp").c_str());
-    ASSERT_NE(d, nullptr);
-    std::vector<std::string> kept;
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name).rfind("nimbo-run.", 0) == 0) kept.push_back(e->d_name);
-    closedir(d);
-    EXPECT_TRUE(kept.empty()) << nimbotest::Lines(kept);
+    ExpectNoRunFolder(dir);
+  }
+}
+
+// Ctrl-C on `make run`'s terminal, in each state a person leaves the
+// program in, on real media: the program, cloudsim, Xvfb, the bus and the
+// keyring are all gone within 3 s, and so is the run's folder.
+TEST(RunApp, CtrlCEndsTheRunAndAllItStartedWithinThreeSecondsInEveryState) {
+  for (const char* needed : kNeeded)
+    if (!Installed(needed)) GTEST_SKIP() << needed << " is not installed";
+  struct Case {
+    const char* state;
+    std::vector<std::string> steps;  // "<join>" is the join with the run's meeting
+    bool holdTheJoin;                // the media server leaves the join's offer unanswered
+  } const cases[] = {
+      {"on the main panel", {}, false},
+      {"on the entering screen", {"enter <join>"}, true},
+      {"in the meeting", {"join <join>"}, false},
+      {"after the meeting", {"join <join>", "leave"}, false},
+  };
+  const std::string password = "Pw-run-app-4";
+  constexpr int kStopMs = 3000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    nimbotest::TempDir tmp("shell-run-app");
+    ASSERT_TRUE(tmp.ok());
+    const std::string dir = tmp.path();
+    ASSERT_TRUE(MakeBuildFolder(dir));
+    const std::string mark = "RUN_APP_TEST_MARK=" + std::to_string(getpid()) + "-steps";
+    const std::string commands = dir + "/commands";
+    ASSERT_TRUE(nimbotest::WriteFile(commands, ""));
+    std::vector<std::string> env = RunEnv(dir, "steps", mark);
+    for (const std::string& e : std::vector<std::string>{
+             "CLOUDSIM_ACCOUNT_PASSWORD=" + password, "NIMBO_TEST_USER=demo",
+             "NIMBO_TEST_PASSWORD=" + password, "NIMBO_TEST_COMMANDS=" + commands,
+             "NIMBO_RTC_BACKEND=gst"})
+      env.push_back(e);
+    Program run;
+    ASSERT_TRUE(run.Start(env, "/usr/bin/setsid", {SHELL_RUN_APP_PATH, dir + "/build"}));
+    // The meeting and cloudsim's control routes, as the run prints them.
+    const std::string number = "05129000001";
+    ASSERT_TRUE(run.output.WaitFor("run-app: cloud meeting to join: number " + number + ", password ",
+                                   30000))
+        << run.output.All();
+    const std::string join = number + " " + run.output.RestOfLine();
+    ASSERT_TRUE(run.output.WaitFor("curl --cacert ", 30000)) << run.output.All();
+    std::map<std::string, std::string> control;
+    {
+      const std::string rest = run.output.RestOfLine();
+      control["ca_file"] = rest.substr(0, rest.find(' '));
+      const size_t at = rest.find("https://127.0.0.1:");
+      ASSERT_NE(at, std::string::npos) << rest;
+      control["port"] = std::to_string(std::stoi(rest.substr(at + 18)));
+    }
+    ASSERT_TRUE(run.output.WaitFor("test drive: ready for steps", 120000)) << run.output.All();
+    const int64_t invites = shelltest::CountIn(
+        shelltest::Control(control, "GET", "/control/cloud-meeting/media"), "invites");
+    if (c.holdTheJoin) {
+      EXPECT_EQ(shelltest::Control(control, "POST", "/control/cloud-meeting/hold-next-invite"),
+                "200 held\n");
+    }
+    int n = 0;
+    for (std::string step : c.steps) {
+      const size_t at = step.find("<join>");
+      if (at != std::string::npos) step.replace(at, 6, join);
+      {
+        std::ofstream out(commands, std::ios::app);
+        out << step << "\n";
+      }
+      ASSERT_TRUE(run.output.WaitFor("test drive: step " + std::to_string(++n) + " ", 90000))
+          << run.output.All();
+      const std::string done = run.output.RestOfLine();
+      ASSERT_EQ(done.find("failed"), std::string::npos) << step << ": " << done;
+    }
+    if (c.holdTheJoin) {
+      // The offer is out and unanswered: the connection waits with its
+      // streams held back.
+      EXPECT_TRUE(nimbotest::Eventually(
+          [&] {
+            run.output.Drain(0);
+            return shelltest::CountIn(
+                       shelltest::Control(control, "GET", "/control/cloud-meeting/media"),
+                       "invites") > invites;
+          },
+          30000));
+    }
+    const auto pressed = std::chrono::steady_clock::now();
+    kill(-run.pid(), SIGINT);
+    EXPECT_EQ(run.Wait(kStopMs), 0) << run.output.All();
+    std::vector<std::string> left;
+    EXPECT_TRUE(nimbotest::Eventually(
+        [&] {
+          left = nimbotest::MarkedProcesses(mark);
+          return left.empty();
+        },
+        nimbotest::MsLeft(pressed + std::chrono::milliseconds(kStopMs))))
+        << "still running 3 s after Ctrl-C:\n"
+        << nimbotest::Lines(left) << run.output.All();
+    for (const std::string& p : left) kill(std::stoi(p), SIGKILL);
+    ExpectNoRunFolder(dir);
   }
 }
 

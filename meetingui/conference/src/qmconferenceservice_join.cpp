@@ -234,12 +234,8 @@ size_t QMConferenceService::clientConfigKeyCount() {
 
 QMConferenceService::CapturePermission QMConferenceService::DefaultCapturePermission() {
   CapturePermission p;
-  p.status = [](int32_t type) {
-    return qmrtc::QMRTCMediaDeviceManager::sharedInstance().getDeviceByType(type).empty() ? 2 : 3;
-  };
-  p.ask = [](int32_t type, std::function<void(bool)> answer) {
-    answer(!qmrtc::QMRTCMediaDeviceManager::sharedInstance().getDeviceByType(type).empty());
-  };
+  p.status = [](int32_t) { return 3; };
+  p.ask = [](int32_t, std::function<void(bool)> answer) { answer(true); };
   return p;
 }
 
@@ -1018,6 +1014,11 @@ void QMConferenceService::notifactionPublish() {
 void QMConferenceService::publisherLevelChanged(int32_t level) {
   if (!publisher_) return;
   QMFeedClient& p = *publisher_;
+  // Without a microphone there is no level to watch.
+  if (!p.hasAudioMedia()) {
+    p.noILevelCount = 0;
+    return;
+  }
   if (level > 1) {
     p.noILevelCount = 0;
     if (p.noILevelFlag) {
@@ -1037,6 +1038,12 @@ void QMConferenceService::publisherLevelChanged(int32_t level) {
 void QMConferenceService::publisherPacketsChanged(int64_t oldValue, int64_t newValue) {
   if (!publisher_) return;
   QMFeedClient& p = *publisher_;
+  // A muted or missing microphone sends nothing on purpose: only one that
+  // is on and still sends nothing is a fault.
+  if (!p.audioEnabled()) {
+    p.noAudioCount = 0;
+    return;
+  }
   if (oldValue != newValue) {
     p.noAudioCount = 0;
     if (p.noAudioFlag) {

@@ -7,6 +7,14 @@
 
 void QMFeedClient::setMediaStream(std::shared_ptr<qmrtc::QMRTCMediaStream> stream) {
   mediaStream_ = std::move(stream);
+  // The local user's flags are the stream's: a new local stream sends its
+  // microphone and camera, whatever the flags said while there was no media
+  // (a member list marks the local user muted then). Flags left muted over
+  // live tracks would make the first press of a switch turn on what is on.
+  if (isPublisher && mediaStream_ != nullptr && mediaStream_->isLocal()) {
+    audioMuted_ = false;
+    videoMuted_ = false;
+  }
 }
 
 void QMFeedClient::setAudioMuted(bool muted) {

@@ -9,9 +9,12 @@
 
 #include "foundationtest/log_capture.h"
 #include "nimbotest/eventually.h"
+#include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconferencetest/qmjoinfixture.h"
+#include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmbundletext.h"
+#include "rtcmedia/media_provider.h"
 #include "qmsdk/qmconferencesignalchannel.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
@@ -246,6 +249,143 @@ TEST_F(Join, ARefusedOrUnknownCapturePermissionLeavesWithItsReason) {
     ASSERT_EQ(source->leaveReasons.Count(), 1u);
     EXPECT_EQ(source->leaveReasons.Snapshot()[0], row.reason);
   }
+}
+
+// One device kind missing, the others there; Linux's own permission.
+struct MissingDevice {
+  const char* name;
+  bool microphone, camera, speaker;
+  const char* dialog;  // null: none
+  const char* error;   // the error 9 the window controller hears; null: none
+};
+
+class JoinWithout : public Join, public ::testing::WithParamInterface<MissingDevice> {
+ protected:
+  JoinWithout() {
+    const MissingDevice& row = GetParam();
+    corvid::fake::Options o = corvid::fake::GetOptions();
+    if (row.camera) o.devices.cameras = {{"Test camera", "cam-1"}};
+    if (row.microphone) {
+      o.devices.microphones = {{"Test microphone", "mic-1"}};
+      o.devices.defaultMicrophone = o.devices.microphones[0];
+    }
+    if (row.speaker) {
+      o.devices.speakers = {{"Test speaker", "spk-1"}};
+      o.devices.defaultSpeaker = o.devices.speakers[0];
+    }
+    // As the real library: no track of a device that is not there.
+    o.audioTrackFails = !row.microphone;
+    if (!row.camera) o.failingCameras = {"*"};
+    corvid::fake::SetOptions(o);
+    QMDeviceManager::sharedInstance().updateAllDeviceName();
+    permission_ = QMConferenceService::DefaultCapturePermission();
+  }
+  ~JoinWithout() override {
+    corvid::fake::SetOptions(corvid::fake::Options());
+    QMDeviceManager::sharedInstance().updateAllDeviceName();
+  }
+};
+
+TEST_P(JoinWithout, TheJoinGoesOnWithTheMissingDevicesNotice) {
+  const MissingDevice& row = GetParam();
+  // The device manager hears of the list on the main queue.
+  QMDeviceManager& devices = QMDeviceManager::sharedInstance();
+  ASSERT_TRUE(runUntil([&] {
+    devices.updateAllDeviceName();
+    return devices.audioInputDevice().empty() != row.microphone &&
+           devices.videoDevice().empty() != row.camera &&
+           devices.audioOutputDevice().empty() != row.speaker;
+  }));
+  start(false);
+  ASSERT_TRUE(untilJoined());
+  EXPECT_EQ(dataSource_->leaveReasons.Count(), 0u);
+  EXPECT_EQ(service_->isMicrophoneAvailable(), row.microphone);
+  if (row.dialog != nullptr) {
+    EXPECT_TRUE(dialogTitled(row.dialog));
+  }
+  for (const char* other : {"NO_MICROPHONE_TIPS", "NO_SPEAKER_TIPS"}) {
+    if (row.dialog != nullptr && std::string(other) == row.dialog) continue;
+    for (const auto& call : services_->calls()) EXPECT_NE(call.args.value("title", ""), other);
+  }
+  const size_t errors = delegate_->errors.CountIf([&](const qmconferencetest::JoinDelegate::Error& e) {
+    return e.code == 9 && row.error != nullptr && e.reason == row.error;
+  });
+  EXPECT_EQ(errors, row.error != nullptr ? 1u : 0u);
+  std::string reported;
+  for (const auto& e : delegate_->errors.Snapshot()) reported += std::to_string(e.code) + " " + e.reason + "; ";
+  EXPECT_EQ(delegate_->errors.Count(), row.error != nullptr ? 1u : 0u) << reported;
+  // What is there is sent.
+  ASSERT_NE(service_->publisher(), nullptr);
+  EXPECT_EQ(service_->publisher()->audioEnabled(), row.microphone);
+  EXPECT_EQ(service_->publisher()->videoEnabled(), row.camera);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, JoinWithout,
+    ::testing::Values(
+        MissingDevice{"NoMicrophone", false, true, true, "NO_MICROPHONE_TIPS", nullptr},
+        MissingDevice{"NoCamera", true, false, true, nullptr, "No Camera Device"},
+        MissingDevice{"NoSpeaker", true, true, false, "NO_SPEAKER_TIPS", "No Speaker Device"}),
+    [](const ::testing::TestParamInfo<MissingDevice>& p) { return p.param.name; });
+
+// The publisher's watchdog on what the media library reports, through the
+// whole chain: packets that move and a level above 1 raise nothing however
+// long; a microphone that stops delivering raises the "no audio" dialog
+// after ten samples, once; a muted one raises nothing.
+TEST_F(Join, TheAudioWatchdogFiresOnlyWhenTheMicrophoneStopsDelivering) {
+  corvid::fake::Options o = corvid::fake::GetOptions();
+  o.devices.cameras = {{"Test camera", "cam-1"}};
+  o.devices.microphones = {{"Test microphone", "mic-1"}};
+  o.devices.defaultMicrophone = o.devices.microphones[0];
+  o.devices.speakers = {{"Test speaker", "spk-1"}};
+  o.devices.defaultSpeaker = o.devices.speakers[0];
+  corvid::fake::SetOptions(o);
+  QMDeviceManager::sharedInstance().updateAllDeviceName();
+  start(false);
+  ASSERT_TRUE(untilJoined());
+  const QMConferenceService::Feed self = service_->publisher();
+  ASSERT_NE(self, nullptr);
+  ASSERT_TRUE(self->audioEnabled());
+  // One second of the clock, and the watchdog heard that second's sample.
+  auto sample = [&] {
+    const uint64_t heard = self->publishStatusUpdates();
+    loop_.advance(seconds(1));
+    return runUntil([&] { return self->publishStatusUpdates() > heard; });
+  };
+  auto noAudioDialogs = [&] {
+    size_t n = 0;
+    for (const auto& call : services_->calls()) {
+      if (call.args.value("title", "") == "ERROR_NOAUDIO_MSG") ++n;
+    }
+    return n;
+  };
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(sample()) << i;
+  EXPECT_EQ(noAudioDialogs(), 0u);
+  EXPECT_FALSE(self->noILevelFlag);
+  EXPECT_GT(self->packetsSent, 0);
+  EXPECT_EQ(self->iLevel, corvid::fake::kMicrophoneLevel);
+
+  o.microphoneStopped = true;
+  corvid::fake::SetOptions(o);
+  for (int i = 0; i < 9; ++i) ASSERT_TRUE(sample()) << i;
+  EXPECT_EQ(noAudioDialogs(), 0u);
+  ASSERT_TRUE(sample());
+  EXPECT_EQ(noAudioDialogs(), 1u);
+  EXPECT_EQ(self->iLevel, 0);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(sample());
+  EXPECT_EQ(noAudioDialogs(), 1u);
+
+  // It delivers again; then the user mutes it, which sends nothing either.
+  o.microphoneStopped = false;
+  corvid::fake::SetOptions(o);
+  ASSERT_TRUE(sample());
+  EXPECT_FALSE(self->noAudioFlag);
+  self->muteAudio(true, false);
+  for (int i = 0; i < 15; ++i) ASSERT_TRUE(sample()) << i;
+  EXPECT_EQ(noAudioDialogs(), 1u);
+  EXPECT_FALSE(self->noAudioFlag);
+  corvid::fake::SetOptions(corvid::fake::Options());
+  QMDeviceManager::sharedInstance().updateAllDeviceName();
 }
 
 TEST_F(Join, APermissionAnswerAfterTheServiceLeftIsDropped) {
@@ -499,10 +639,20 @@ TEST_F(JoinReaders, TheDetectionKeepsAtMostThreeOfEach) {
 }
 
 TEST_F(JoinReaders, TheAudioWatchdogRaisesOnceUntilTheLevelRises) {
+  corvid::fake::Reset();
+  auto* provider = QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
+  provider->Init();
+  provider->CreatePeerConnection(json::array(), nullptr);
   auto s = make(false);
   auto services = std::make_shared<QMRecordingServices>();
   s->setServices(services);
   auto feed = std::make_shared<QMFeedClient>();
+  feed->isPublisher = true;
+  // The watchdog watches a microphone that is there and on.
+  auto stream = qmrtc::QMRTCMediaStream::initWithMediaDictionary({{"audio", true}}, {});
+  stream->initStream();
+  feed->setMediaStream(stream);
+  ASSERT_TRUE(feed->audioEnabled());
   s->setPublisher(feed);
   s->notifactionPublish();
   int64_t sent = 0;
@@ -528,6 +678,22 @@ TEST_F(JoinReaders, TheAudioWatchdogRaisesOnceUntilTheLevelRises) {
   feed->updatePublishStatus(5, ++sent);
   EXPECT_FALSE(feed->noAudioFlag);
   EXPECT_EQ(feed->noAudioCount, 0);
+
+  // A muted microphone sends nothing on purpose.
+  feed->muteAudio(true, false);
+  for (int i = 0; i < 25; ++i) feed->updatePublishStatus(5, sent);
+  EXPECT_FALSE(feed->noAudioFlag);
+  EXPECT_EQ(services->dialogCount(), 1u);
+  feed->muteAudio(false, false);
+  // Without a microphone neither packets nor levels are watched.
+  feed->setMediaStream(nullptr);
+  for (int i = 0; i < 25; ++i) feed->updatePublishStatus(0, sent);
+  EXPECT_FALSE(feed->noAudioFlag);
+  EXPECT_FALSE(feed->noILevelFlag);
+  EXPECT_EQ(services->dialogCount(), 1u);
+  stream->close();
+  provider->ReleaseAll();
+  provider->TakePeerConnection();
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ class MediaTiles : public registrydoubles::RegistryFixture {
     // The next connection applies no settings another test left.
     qmrtc::QMRTCMediaSettingStore::sharedInstance().reset();
     corvid::fake::Reset();
+    // No media settings of an earlier meeting for the connections made here.
+    qmrtc::QMRTCMediaSettingStore::sharedInstance().reset();
     provider()->Init();
     provider()->CreatePeerConnection(nlohmann::json::array(), nullptr);
   }
@@ -194,6 +196,48 @@ TEST_F(MediaTiles, TheServerFollowsTheLocalCameraAndMicrophone) {
       member("SELF", 1, 1, {{"callState", {{"mute", 1}, {"extension", 1}, {"cellphone", 1}}}}));
   EXPECT_EQ(2u, api->count());
   EXPECT_TRUE(self->audioMuted());
+}
+
+// A member list that came before the local media left the local user's
+// flags muted; the camera and microphone the stream then sends are on, and
+// each switch changes exactly its own track, on the first press and in
+// every order.
+TEST_F(MediaTiles, TheLocalSwitchesChangeExactlyTheirOwnTrackAfterAMemberListWithoutMedia) {
+  Feed self = registrydoubles::joinPublisher(registry_, host_);
+  registry_.addParticipant(member("SELF", 1, 1, {{"callState", {{"hasVideo", 1}}}}));
+  ASSERT_TRUE(self->videoMuted());
+  ASSERT_TRUE(self->audioMuted());
+  self->setMediaStream(camera());
+  std::shared_ptr<corvid::fake::Peer> peer = corvid::fake::LastPeer();
+  const corvid::AudioTrackHandle microphone = provider()->GetAudioTrack();
+  const corvid::VideoTrackHandle cameraTrack = provider()->GetVideoTrack();
+  ASSERT_NE(microphone, nullptr);
+  ASSERT_NE(cameraTrack, nullptr);
+  EXPECT_TRUE(self->audioEnabled());
+  EXPECT_TRUE(self->videoEnabled());
+
+  // A press reads the feed as the buttons do and switches to the other state.
+  enum Press { kCamera, kMicrophone };
+  const struct {
+    Press press;
+    bool audioOn, videoOn;
+  } kSteps[] = {
+      {kCamera, true, false},      {kCamera, true, true},       {kMicrophone, false, true},
+      {kCamera, false, false},     {kMicrophone, true, false},  {kCamera, true, true},
+  };
+  int step = 0;
+  for (const auto& s : kSteps) {
+    SCOPED_TRACE(step++);
+    if (s.press == kCamera) {
+      self->muteVideo(self->videoEnabled(), false);
+    } else {
+      self->muteAudio(self->audioEnabled(), false);
+    }
+    EXPECT_EQ(s.audioOn, self->audioEnabled());
+    EXPECT_EQ(s.videoOn, self->videoEnabled());
+    EXPECT_EQ(!s.audioOn, peer->Muted(microphone));
+    EXPECT_EQ(!s.videoOn, peer->Muted(cameraTrack));
+  }
 }
 
 TEST_F(MediaTiles, TheMediaConnectionHearsTheOnlineCountAndTheCallStatus) {

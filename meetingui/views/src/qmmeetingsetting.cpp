@@ -134,6 +134,7 @@ void QMMeetingSettingViewController::loadView() {
 
   avSettingView_ = makeRow(page, kAvRow);
   audioAndViewoSettingButton_ = rowButton(avSettingView_);
+  audioAndViewoSettingButton_->setObjectName("avSettingButton");
 
   defaultEnterView_ = makeRow(page, kDefaultEnterRow);
   enterMeetingLabel_ = rowLabel(defaultEnterView_, QMViewsText("MEETING_SETTING_ENTER_MEETING"), 14,

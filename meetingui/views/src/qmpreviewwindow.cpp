@@ -95,6 +95,7 @@ void QMPreviewWindowController::buildPreviewPage(uikit::Rect rightFrame) {
   // Made at the size of rightView, as the page's first build gives it.
   auto* raw = new qmrtc::QMRTCMediaVideoRenderView(rightView_);
   raw->setGeometry(0, 0, rightFrame.width, rightFrame.height);
+  raw->setObjectName("previewVideo");
   QPointer<qmrtc::QMRTCMediaVideoRenderView> guard(raw);
   videoView_ = RenderView(raw, [guard](qmrtc::QMRTCMediaVideoRenderView*) { delete guard.data(); });
 }

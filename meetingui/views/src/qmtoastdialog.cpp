@@ -48,6 +48,8 @@ void QMToastDialogView::setupView() {
   infoImageView_ = new uikit::ImageView(this);
   infoImageView_->setImage(QMViewsImage("conf_dialog_warn"));
   title_ = cardLabel(this, 16, hex("#000000", 0.8));
+  // Named, so a host's test drive can read what the dialog says.
+  title_->setObjectName("dialogTitle");
   desc_ = cardLabel(this, 12, hex("#000000", 0.4));
   firstButton_ = new QMRoundButton(this);
   secondButton_ = new QMRoundButton(this);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "foundation/notification.h"
+#include "foundation/queue.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmhostutils.h"
@@ -41,6 +42,8 @@ std::optional<int64_t> lookUp(const QMCodeRow (&rows)[N], int64_t code) {
 
 // A missing microphone, camera or speaker: the meeting goes on without it.
 constexpr int64_t kMissingDeviceError = 9;
+// The finish of a user who left from the tool bar.
+constexpr int64_t kUserLeftFinish = 0;
 
 // Member events the host is told about.
 constexpr int64_t kLastMemberEvent = 8;
@@ -245,6 +248,8 @@ void QMUISDKMeetingWindow::onMeetingJoined() {
 }
 
 void QMUISDKMeetingWindow::onError(int64_t code, const std::optional<std::string>& reason) {
+  if (code != kMissingDeviceError || !(meetingConfig_ && meetingConfig_->allowNoMic()))
+    ended_ = true;
   if (auto host = hostError(code); host && delegate_) delegate_->onError(*host, reason);
   if (meetingConfig_ && meetingConfig_->allowNoMic()) {
     // The host decides. A missing device leaves the meeting running; any
@@ -258,6 +263,7 @@ void QMUISDKMeetingWindow::onError(int64_t code, const std::optional<std::string
 
 void QMUISDKMeetingWindow::onMeetingFinish(int64_t code,
                                            const std::optional<std::string>& reason) {
+  ended_ = true;
   closeOnMain();
   if (auto host = hostFinish(code); host && delegate_) delegate_->onMeetingFinish(*host, reason);
 }
@@ -287,11 +293,28 @@ void QMUISDKMeetingWindow::windowWillExitFullScreen() {
   if (layout_) layout_->exitFullScreen();
 }
 
+void QMUISDKMeetingWindow::tellHostTheUserLeft() {
+  if (ended_ || !delegate_ || (meetingConfig_ && meetingConfig_->isQenInternal())) return;
+  // A window closed by its close circle (the entering screen's, or the
+  // desktop's) ends the meeting without a report of its own. A report that
+  // follows the closing in the same turn (the tool bar's leave) is the one
+  // the host hears; otherwise the host hears that the user left, so that it
+  // does not wait for a meeting that is gone.
+  std::weak_ptr<QMUISDKMeetingWindow> weak = weak_from_this();
+  std::shared_ptr<QMUISDKMeetingEventDelegate> delegate = delegate_;
+  foundation::Queue::main().async([weak, delegate] {
+    auto self = weak.lock();
+    if (!self || self->ended_.exchange(true)) return;
+    if (auto host = hostFinish(kUserLeftFinish)) delegate->onMeetingFinish(*host, std::nullopt);
+  });
+}
+
 void QMUISDKMeetingWindow::windowWillClose() {
   if (willCloseRan_) return;
   willCloseRan_ = true;
   closed_ = true;
   if (conferenceManager_) conferenceManager_->leave();
+  tellHostTheUserLeft();
   // Nothing after the window: the sleep registration and the assertion go
   // with it.
   power_->unregisterForSleep();

@@ -9,9 +9,11 @@
 #include <QScreen>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/notification.h"
 #include "nimbotest/recorder.h"
@@ -35,6 +37,7 @@
 #include "qmviews/qmwindowmanager.h"
 #include "qmwindow/qmdisplaypower.h"
 #include "qmwindow/qmhubviewcontroller.h"
+#include "qmwindow/qmloadingview.h"
 #include "qmwindow/qmmeetingbigview.h"
 #include "qmwindow/qmmeetinghudview.h"
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
@@ -156,6 +159,68 @@ TEST_F(MeetingWindowTest, ErrorsCloseUnlessNoMicIsAllowedAndFinishesCloseFirst) 
   window_->onMeetingUserStatusChange(nullptr, 9);
   window_->onMeetingUserStatusChange(nullptr, 8);
   EXPECT_EQ(1u, host_->reports.CountIf([](const std::string& r) { return r.rfind("status", 0) == 0; }));
+}
+
+// However the window ends, the host hears once why: a close without a
+// report of its own is the user leaving.
+TEST_F(MeetingWindowTest, AWindowClosedWithoutAReportTellsTheHostTheUserLeftAndOtherwiseNothingMore) {
+  struct Case {
+    const char* what;
+    std::function<void()> end;
+    std::vector<std::string> heard;
+  };
+  const Case cases[] = {
+      {"the entering screen's close circle",
+       [this] { layout_->loadingView->closeButtonPressed(); },
+       {"finish 0 <none>"}},
+      {"the close notice", [] { QMHostUtils::closeApp(); }, {"finish 0 <none>"}},
+      {"the desktop closing the window",
+       [this] { window_->window()->close(); },
+       {"finish 0 <none>"}},
+      {"a leave whose finish follows the closing in the same turn",
+       [this] {
+         QMHostUtils::closeApp();
+         window_->onMeetingFinish(0, std::nullopt);
+       },
+       {"finish 0 <none>"}},
+      {"a finish", [this] { window_->onMeetingFinish(5, std::nullopt); },
+       {"finish 1 <none>"}},
+      {"a finish the host is not told",
+       [this] { window_->onMeetingFinish(2, std::nullopt); },
+       {}},
+      {"an error that ended the meeting, then the close circle",
+       [this] {
+         window_->onError(7, std::nullopt);
+         QMHostUtils::closeApp();
+       },
+       {"error 4 <none>"}},
+      {"a missing device's notice, then the close circle",
+       [this] {
+         window_->onError(9, std::string("No Microphone Device"));
+         QMHostUtils::closeApp();
+       },
+       {"error 3 No Microphone Device", "finish 0 <none>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_->reports.Clear();
+    make({});
+    window_->window()->setContentViewController(layout_);
+    window_->showWindow();
+    loop_.runUntilIdle();
+    c.end();
+    ASSERT_TRUE(until([&] { return window_->isClosed(); }));
+    loop_.runUntilIdle();
+    EXPECT_EQ(c.heard, host_->reports.Snapshot());
+  }
+  // An internal user's host hears the close notice itself.
+  host_->reports.Clear();
+  make({{"isQenInternal", true}});
+  window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
+  QMHostUtils::closeApp();
+  ASSERT_TRUE(until([&] { return window_->isClosed(); }));
+  loop_.runUntilIdle();
+  EXPECT_EQ(0u, host_->reports.Count());
 }
 
 TEST_F(MeetingWindowTest, EachLeaveReasonShowsItsDialogAndReportsOnItsAcknowledgement) {

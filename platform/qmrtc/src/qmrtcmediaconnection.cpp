@@ -242,15 +242,6 @@ std::shared_ptr<QMRTCMediaConnection> QMRTCMediaConnection::initWithConnectionPa
 QMRTCMediaConnection::~QMRTCMediaConnection() {
   if (!core_->inner) return;
   disconnect();
-  std::vector<std::shared_ptr<QMRTCMediaStream>> all;
-  {
-    std::lock_guard<std::mutex> lock(core_->mu);
-    for (auto& entry : core_->streams) all.push_back(entry.second);
-    core_->streams.clear();
-    core_->published.clear();
-  }
-  // The inner connection deletes its streams; the wrappers let go first.
-  for (auto& s : all) s->detach();
   core_->inner.reset();
 }
 
@@ -285,6 +276,18 @@ void QMRTCMediaConnection::disconnect() {
   core_->inner->StopLocalMedia();
   for (auto& s : published) unPublishStream(s);
   core_->inner->Disconnect();
+  // The meeting's media ends here, not when the last holder lets go: the
+  // inner connection deletes its streams (the wrappers let go first) and
+  // releases its peer connection, so the next meeting starts on a new one.
+  std::vector<std::shared_ptr<QMRTCMediaStream>> all;
+  {
+    std::lock_guard<std::mutex> lock(core_->mu);
+    for (auto& entry : core_->streams) all.push_back(entry.second);
+    core_->streams.clear();
+    core_->published.clear();
+  }
+  for (auto& s : all) s->detach();
+  core_->inner->Close();
 }
 
 void QMRTCMediaConnection::connectIceRestart() { core_->inner->Renegotiate(); }
@@ -301,6 +304,13 @@ void QMRTCMediaConnection::unsubscribe(const std::shared_ptr<QMRTCMediaStream>& 
 
 void QMRTCMediaConnection::publishStream(const std::shared_ptr<QMRTCMediaStream>& stream) {
   if (!stream || !stream->isLocal() || stream->handedOver()) return;
+  {
+    std::lock_guard<std::mutex> lock(core_->mu);
+    if (core_->disconnected) {
+      QMLogging(kQMLoggingLevelWarning, "publishStream after disconnect: not published");
+      return;
+    }
+  }
   sdk::QMRTCMediaStream* s = stream->inner();
   if (s == nullptr) {
     QMLogging(kQMLoggingLevelWarning, "publishStream: the stream was not made (initStream)");

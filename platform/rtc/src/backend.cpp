@@ -1,5 +1,6 @@
 #include "backend.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -72,6 +73,17 @@ VideoRenderer::~VideoRenderer() = default;
 RTCMediaCallback::~RTCMediaCallback() = default;
 PeerConnectionInterface::~PeerConnectionInterface() = default;
 PeerConnectionFactoryInterface::~PeerConnectionFactoryInterface() = default;
+
+StatsValue StatsValue::Real(std::string name, double number) {
+  StatsValue v;
+  v.name = std::move(name);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", number);
+  v.value = text;
+  v.type = kReal;
+  v.real = number;
+  return v;
+}
 P2PDsClientSessionCb::~P2PDsClientSessionCb() = default;
 
 void PeerConnectionFactoryInterface::SetFieldTrails(const std::string& trials) {

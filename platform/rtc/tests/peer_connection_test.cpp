@@ -219,10 +219,17 @@ TEST_F(PeerConnectionTest, StatsReportTheSentAndReceivedTracksByTheirSsrcs) {
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0],
             "ssrc ssrc_3000000000_send ssrc=3000000000 mediaType=audio trackId=audio_s1 "
-            "bytesSent=1000 packetsSent=10");
+            "bytesSent=1000 packetsSent=10 pktsSent=10 iLevel=6000");
   EXPECT_EQ(seen[1],
             "ssrc ssrc_3000000016_send ssrc=3000000016 mediaType=video trackId=video_s1 "
-            "bytesSent=1000 packetsSent=10");
+            "bytesSent=1000 packetsSent=10 pktsSent=10");
+  // Counts are numbers, ids and kinds texts, as the real library gives them.
+  for (const corvid::StatsEntry& e : report->entries) {
+    for (const corvid::StatsValue& v : e.values) {
+      const bool text = v.name == "ssrc" || v.name == "mediaType" || v.name == "trackId";
+      EXPECT_EQ(v.type, text ? corvid::StatsValue::kText : corvid::StatsValue::kInteger) << v.name;
+    }
+  }
   EXPECT_EQ(seen[2],
             "ssrc ssrc_1234567890_recv ssrc=1234567890 mediaType=video trackId=farvideo "
             "bytesRecv=1000 packetsRecv=10");

@@ -1,4 +1,5 @@
 // The backend row, the factory and the device monitor.
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -42,6 +43,9 @@ std::string Setting(const char* name) {
 }
 
 namespace {
+
+// The test devices' setting for a computer without a microphone.
+constexpr const char kNoMicrophone[] = "camera";
 
 // The process's device monitor; the devices it saw, by our id.
 struct Devices {
@@ -100,6 +104,8 @@ GstBusSyncReply OnMonitorMessage(GstBus*, GstMessage* message, gpointer) {
     }
     for (auto& w : watchers) w();
   }
+  // A sync handler that drops a message unrefs it.
+  gst_message_unref(message);
   return GST_BUS_DROP;
 }
 
@@ -145,6 +151,25 @@ std::string DisplayName(GstDevice* dev) {
   return out;
 }
 
+// A microphone whose device stops delivering: its buffers after the first
+// count go nowhere, and the stream stays open (no end of stream), as with a
+// device that hangs.
+void StopDeliveringAfter(GstElement* src, uint64_t count) {
+  GstPad* pad = gst_element_get_static_pad(src, "src");
+  auto* left = new std::atomic<uint64_t>(count);
+  gst_pad_add_probe(
+      pad, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo*, gpointer data) {
+        auto* n = static_cast<std::atomic<uint64_t>*>(data);
+        uint64_t was = n->load();
+        while (was > 0 && !n->compare_exchange_weak(was, was - 1)) {
+        }
+        return was > 0 ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+      },
+      left, [](gpointer data) { delete static_cast<std::atomic<uint64_t>*>(data); });
+  gst_object_unref(pad);
+}
+
 // Opens the source far enough to know the device is there.
 bool Opens(GstElement* source) {
   const GstStateChangeReturn r = gst_element_set_state(source, GST_STATE_READY);
@@ -156,11 +181,16 @@ bool Opens(GstElement* source) {
 
 void ListDevices(DeviceLists* out) {
   *out = DeviceLists();
-  const bool test = !Setting(kTestDevicesSetting).empty();
+  const std::string setting = Setting(kTestDevicesSetting);
+  const bool test = !setting.empty();
   if (test) {
     out->cameras.push_back({"Test pattern", kTestCameraId});
-    out->microphones.push_back({"Test tone", kTestMicrophoneId});
-    out->defaultMicrophone = out->microphones.front();
+    if (setting != kNoMicrophone) {
+      out->microphones.push_back({"Test tone", kTestMicrophoneId});
+      out->defaultMicrophone = out->microphones.front();
+    }
+    out->speakers.push_back({"Test speaker", kTestSpeakerId});
+    out->defaultSpeaker = out->speakers.front();
   }
   struct Kind {
     const char* klass;
@@ -215,9 +245,16 @@ GstElement* MakeCameraSource(const std::string& cameraId) {
 
 GstElement* MakeMicrophoneSource() {
   EnsureGstInit();
-  if (!Setting(kTestDevicesSetting).empty()) {
+  const std::string test = Setting(kTestDevicesSetting);
+  if (test == kNoMicrophone) return nullptr;
+  if (!test.empty()) {
     GstElement* src = gst_element_factory_make("audiotestsrc", nullptr);
-    if (src != nullptr) g_object_set(src, "is-live", TRUE, "wave", 0, "volume", 0.2, nullptr);
+    if (src == nullptr) return nullptr;
+    // Buffers of 10 ms.
+    g_object_set(src, "is-live", TRUE, "wave", 0, "volume", 0.2, "samplesperbuffer", 480, nullptr);
+    const std::string stops = Setting(kTestMicrophoneStopsSetting);
+    const long seconds = stops.empty() ? 0 : std::strtol(stops.c_str(), nullptr, 10);
+    if (seconds > 0 && seconds < 86400) StopDeliveringAfter(src, static_cast<uint64_t>(seconds) * 100);
     return src;
   }
   GstElement* src = gst_element_factory_make("pulsesrc", nullptr);

@@ -4,6 +4,14 @@
 // into appsinks. Every callback, completion and frame goes through one
 // serial thread per connection: webrtcbin's signals and promise replies only
 // copy what they carry and post, and nothing here waits for a promise.
+//
+// Everything that changes the pipeline (a track's bin in or out, an ICE
+// restart's new webrtcbin, the end) runs on the connection's media thread,
+// never on the caller's: a streaming thread may sit in webrtcbin's sink pad
+// (it holds a stream back until negotiation) or in one of our probes, and a
+// state change waits for it. The calls keep their own books and return at
+// once; the media thread does the GStreamer part in the order of the calls.
+// No lock of ours is held across a state change.
 #define GST_USE_UNSTABLE_API 1
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -14,7 +22,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -41,6 +53,12 @@ constexpr int kOpusPayload = 111;
 // Frames queued for the serial thread per track; later ones are dropped so a
 // slow renderer never piles up pictures.
 constexpr int kMaxQueuedFrames = 3;
+// The microphone's level is measured this often (ns).
+constexpr guint64 kLevelIntervalNs = 100 * GST_MSECOND;
+// The library's level scale: the loudest sample's magnitude in 16 bits.
+constexpr int kMaxLevel = 32767;
+// The key of a level element's meter.
+constexpr const char kMeterKey[] = "nimbo-level-meter";
 
 class Core;
 
@@ -48,6 +66,16 @@ struct Sink {
   VideoRenderer* renderer = nullptr;
   FrameFunction frames;
 };
+
+// The microphone's last measure: the loudest sample of its interval, on the
+// library's scale, and when it came (gst_util_get_timestamp). A measure
+// older than kLevelStaleNs means nothing was heard: a source that stopped
+// delivering.
+struct LevelMeter {
+  std::atomic<int> peak{0};
+  std::atomic<uint64_t> atNs{0};
+};
+constexpr uint64_t kLevelStaleNs = 5 * kLevelIntervalNs;
 
 // What audio and video tracks share.
 struct TrackData {
@@ -58,15 +86,20 @@ struct TrackData {
   bool remote = false;
   std::atomic<bool> released{false};
   bool muted = false;
-  GstElement* bin = nullptr;     // local: ours (a ref), in the pipeline while attached
-  GstElement* gate = nullptr;    // valve (video) or volume (audio)
-  GstPad* webrtcPad = nullptr;   // the webrtcbin sink pad while attached
-  std::string streamLabel;       // remote: the stream id the far side gives
-  int mline = -1;                // remote: its m-line
-  guint ssrc = 0;                // local: what the payloader stamps
+  GstElement* bin = nullptr;   // local: ours (a ref), in the pipeline while attached
+  GstElement* gate = nullptr;  // the valve before the encoder
+  // Under mu_: the track is sent (its stream published); the media thread
+  // puts the bin in or takes it out to match.
+  bool linked = false;
+  // The media thread's only: webrtcbin's sink pad (a ref) while attached.
+  GstPad* webrtcPad = nullptr;
+  std::string streamLabel;  // remote: the stream id the far side gives
+  int mline = -1;           // remote: its m-line
+  guint ssrc = 0;           // local: what the payloader stamps
+  std::shared_ptr<LevelMeter> level;  // local audio
   std::vector<Sink> sinks;
   std::atomic<size_t> sinkCount{0};  // sinks.size(), for the streaming threads
-  std::atomic<uint64_t> frames{0};  // encoded (local) or decoded (remote)
+  std::atomic<uint64_t> frames{0};   // encoded (local) or decoded (remote)
   std::atomic<int> queued{0};
 };
 
@@ -82,9 +115,40 @@ struct GstStream final : MediaStreamInterface {
   std::vector<std::shared_ptr<GstVideoTrack>> video;
 };
 
+// One pipeline with its webrtcbin. Streaming threads add the remote media's
+// elements to it under mu, and only while it is not closing; the media thread
+// sets closing before it takes the pipeline down, so nothing joins a
+// pipeline on its way out.
+struct Graph {
+  GstElement* pipeline = nullptr;  // a ref
+  GstElement* webrtc = nullptr;    // the pipeline's
+  std::mutex mu;
+  bool closing = false;
+};
+
 using Ref = std::weak_ptr<Core>;
-void FreeRef(gpointer data, GClosure*) { delete static_cast<Ref*>(data); }
-void FreeRefNotify(gpointer data) { delete static_cast<Ref*>(data); }
+// The data of a handler GLib calls on its threads: made before the handler
+// is connected, read in the calls, freed once the last call ended. GLib
+// orders these through atomics the race checker cannot see; one lock around
+// the making, the reads and the free shows it the order.
+std::mutex& HandlerDataMutex() {
+  static std::mutex mu;
+  return mu;
+}
+template <typename T, typename... Args>
+T* NewHandlerData(Args&&... args) {
+  std::lock_guard<std::mutex> lock(HandlerDataMutex());
+  return new T{std::forward<Args>(args)...};
+}
+template <typename T>
+void FreeHandlerData(gpointer data) {
+  std::lock_guard<std::mutex> lock(HandlerDataMutex());
+  delete static_cast<T*>(data);
+}
+template <typename T>
+void FreeHandlerClosureData(gpointer data, GClosure*) {
+  FreeHandlerData<T>(data);
+}
 
 std::string Text(const gchar* s) { return s != nullptr ? std::string(s) : std::string(); }
 
@@ -111,114 +175,110 @@ std::string ValueText(const GValue* v) {
   return out;
 }
 
+// A level in dB (0 the loudest) on the library's scale.
+int LevelFromDb(double db) {
+  if (!std::isfinite(db)) return 0;
+  const double v = kMaxLevel * std::pow(10.0, db / 20.0);
+  return static_cast<int>(std::lround(std::min<double>(kMaxLevel, std::max(0.0, v))));
+}
+
+// The loudest channel of a level element's message; -1 when it carries none.
+int PeakOf(const GstStructure* s) {
+  const GValue* peak = gst_structure_get_value(s, "peak");
+  if (peak == nullptr) return -1;
+  int best = -1;
+  // The element reports a GValueArray, whatever GLib thinks of the type.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  if (G_VALUE_HOLDS(peak, g_value_array_get_type())) {
+    GValueArray* list = static_cast<GValueArray*>(g_value_get_boxed(peak));
+    for (guint i = 0; list != nullptr && i < list->n_values; ++i) {
+      const GValue* one = g_value_array_get_nth(list, i);
+      if (one != nullptr && G_VALUE_HOLDS_DOUBLE(one)) {
+        best = std::max(best, LevelFromDb(g_value_get_double(one)));
+      }
+    }
+  }
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return best;
+}
+
+// Connections whose pipelines are still coming down, for the process's end.
+struct Teardowns {
+  std::mutex mu;
+  std::condition_variable cv;
+  int pending = 0;
+};
+Teardowns& PendingTeardowns() {
+  static auto* t = new Teardowns();
+  return *t;
+}
+
+GstPadProbeReturn DropAll(GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_DROP; }
+
 class Core final : public std::enable_shared_from_this<Core> {
  public:
   Core(std::vector<IceServer> servers, RTCMediaCallback* cb)
-      : servers_(std::move(servers)), cb_(cb), thread_("rtcgst-pc") {}
+      : servers_(std::move(servers)), cb_(cb), thread_("rtcgst-pc"), media_("rtcgst-media") {}
 
   ~Core() {
-    // Release ran on the owner's thread; what is left are plain refs.
+    // The teardown ran; what is left are plain refs.
     for (auto& t : videoTracks_) Drop(t.get());
     for (auto& t : audioTracks_) Drop(t.get());
   }
 
+  // A fresh pipeline with its webrtcbin, playing. Made on the caller's
+  // thread: nothing streams in it yet.
   bool Start() {
+    std::shared_ptr<Graph> g = MakeGraph();
+    if (g == nullptr) return false;
     std::lock_guard<std::mutex> lock(mu_);
-    return StartLocked();
-  }
-
-  // Under mu_: a pipeline with a fresh webrtcbin, playing.
-  bool StartLocked() {
-    pipeline_ = gst_pipeline_new(nullptr);
-    webrtc_ = Make("webrtcbin");
-    if (pipeline_ == nullptr || webrtc_ == nullptr) {
-      if (webrtc_ != nullptr) gst_object_unref(gst_object_ref_sink(webrtc_));
-      if (pipeline_ != nullptr) gst_object_unref(pipeline_);
-      pipeline_ = nullptr;
-      webrtc_ = nullptr;
-      return false;
-    }
-    g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
-    gst_bin_add(GST_BIN(pipeline_), webrtc_);
-    currentWebrtc_ = webrtc_;
-    for (const IceServer& s : servers_) {
-      IceUrlKind kind = IceUrlKind::kNone;
-      const std::string url = GstIceUrl(s, &kind);
-      if (kind == IceUrlKind::kStun) {
-        g_object_set(webrtc_, "stun-server", url.c_str(), nullptr);
-      } else if (kind == IceUrlKind::kTurn) {
-        gboolean ok = FALSE;
-        g_signal_emit_by_name(webrtc_, "add-turn-server", url.c_str(), &ok);
-        if (!ok) {
-          foundation::logf(LogLevel::kWarning, "RTC gst: TURN server %s refused",
-                           MaskedUrl(url).c_str());
-        }
-      } else {
-        foundation::logf(LogLevel::kWarning, "RTC gst: ICE server %s skipped",
-                         MaskedUrl(s.url).c_str());
-      }
-    }
-    ApplyLocalAddresses();
-    Connect(G_OBJECT(webrtc_), "on-ice-candidate", G_CALLBACK(&Core::OnIceCandidateThunk));
-    Connect(G_OBJECT(webrtc_), "notify::signaling-state", G_CALLBACK(&Core::OnSignalingThunk));
-    Connect(G_OBJECT(webrtc_), "notify::ice-connection-state", G_CALLBACK(&Core::OnIceStateThunk));
-    Connect(G_OBJECT(webrtc_), "notify::ice-gathering-state",
-            G_CALLBACK(&Core::OnGatheringThunk));
-    Connect(G_OBJECT(webrtc_), "on-data-channel", G_CALLBACK(&Core::OnDataChannelThunk));
-    Connect(G_OBJECT(webrtc_), "pad-added", G_CALLBACK(&Core::OnPadAddedThunk));
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, &Core::OnBusThunk, new Ref(weak_from_this()), FreeRefNotify);
-    gst_object_unref(bus);
-    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-      foundation::log(LogLevel::kError, "RTC gst: the pipeline does not start");
-      return false;
-    }
+    SetGraphLocked(g);
     return true;
   }
 
   // webrtcbin 1.22 cannot restart ICE: a second offer keeps ufrag, password
-  // and certificate.
-  // A restart builds a fresh webrtcbin for the same published tracks and
-  // data-channel label instead; the far side sees a new ufrag and password
-  // (GStreamer's DTLS keeps one certificate per process, so the fingerprint
-  // stays). False (and ICE reported failed) when the new one does not start.
-  bool Rebuild() {
-    GstElement* oldPipeline = nullptr;
+  // and certificate. A restart builds a fresh webrtcbin for the same
+  // published tracks and data-channel label instead; the far side sees a new
+  // ufrag and password (GStreamer's DTLS keeps one certificate per process,
+  // so the fingerprint stays). False (and ICE reported failed) when the new
+  // one does not start. On the media thread.
+  bool RebuildOnMedia() {
+    std::shared_ptr<Graph> old;
     GstWebRTCDataChannel* oldChannel = nullptr;
-    bool ok = false;
     std::vector<std::shared_ptr<GstVideoTrack>> dropped;
+    std::vector<TrackData*> tracks;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      for (auto& s : streams_) {
-        if (!s->published) continue;
-        for (auto& a : s->audio) Unlink(a.get());
-        for (auto& v : s->video) Unlink(v.get());
-      }
-      std::swap(oldPipeline, pipeline_);
+      old = graph_;
       std::swap(oldChannel, channel_);
-      webrtc_ = nullptr;
-      currentWebrtc_ = nullptr;
+      SetGraphLocked(nullptr);
       currentChannel_ = nullptr;
       localSections_.clear();
       remoteSections_.clear();
       candidateSections_.clear();
       dropped.swap(remoteTracks_);
       negotiationPending_ = false;
-      ok = StartLocked();
-      if (ok) {
-        for (auto& s : streams_) {
-          if (!s->published || s->released) continue;
-          for (auto& a : s->audio) Attach(a.get(), s->label);
-          for (auto& v : s->video) Attach(v.get(), s->label);
-        }
-      }
+      tracks = LocalTracksLocked();
     }
     for (auto& t : dropped) t->released = true;
     if (oldChannel != nullptr) g_object_unref(oldChannel);
-    if (oldPipeline != nullptr) {
-      gst_element_set_state(oldPipeline, GST_STATE_NULL);
-      gst_object_unref(oldPipeline);
+    // The old pipeline goes down with the bins in it; they come out after.
+    CloseGraph(old, tracks);
+    std::shared_ptr<Graph> fresh = MakeGraph();
+    std::vector<std::pair<TrackData*, std::string>> attach;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      SetGraphLocked(fresh);
+      if (fresh != nullptr) {
+        for (auto& s : streams_) {
+          if (!s->published || s->released) continue;
+          for (auto& a : s->audio) attach.emplace_back(a.get(), s->label);
+          for (auto& v : s->video) attach.emplace_back(v.get(), s->label);
+        }
+      }
     }
+    for (auto& [t, label] : attach) AttachOnMedia(t, label);
+    const bool ok = fresh != nullptr;
     // The new webrtcbin starts its ICE from "new".
     if (ok) Post([this] { reportedIce_ = kIceConnectionNew; });
     foundation::logf(ok ? LogLevel::kInfo : LogLevel::kError,
@@ -227,67 +287,60 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   // The owner let go: no callback runs after this returns (unless it is one
-  // of ours calling), the pipeline is down and every handle released.
+  // of ours calling), and every handle is released. The pipeline comes down
+  // on the media thread afterwards; this does not wait for it.
   void Release() {
-    released_.store(true);
+    if (released_.exchange(true)) return;
     thread_.Stop();
-    // Streaming threads take mu_; the pipeline stops with no lock held.
-    GstWebRTCDataChannel* channel = nullptr;
-    GstElement* pipeline = nullptr;
     {
+      std::lock_guard<std::recursive_mutex> frames(frameMu_);
       std::lock_guard<std::mutex> lock(mu_);
-      std::swap(channel, channel_);
-      std::swap(pipeline, pipeline_);
-      webrtc_ = nullptr;
-      currentWebrtc_ = nullptr;
-      currentChannel_ = nullptr;
+      for (auto& s : streams_) s->released = true;
+      for (auto& t : videoTracks_) {
+        t->released = true;
+        t->sinks.clear();
+        t->sinkCount = 0;
+      }
+      for (auto& t : audioTracks_) t->released = true;
     }
-    if (channel != nullptr) {
-      gst_webrtc_data_channel_close(channel);
-      g_object_unref(channel);
+    {
+      std::lock_guard<std::mutex> lock(PendingTeardowns().mu);
+      ++PendingTeardowns().pending;
     }
-    if (pipeline != nullptr) {
-      gst_element_set_state(pipeline, GST_STATE_NULL);
-      gst_object_unref(pipeline);
-    }
-    std::lock_guard<std::recursive_mutex> frames(frameMu_);
-    std::lock_guard<std::mutex> lock(mu_);
-    for (auto& s : streams_) s->released = true;
-    for (auto& t : videoTracks_) {
-      t->released = true;
-      t->sinks.clear();
-      t->sinkCount = 0;
-      t->webrtcPad = nullptr;
-    }
-    for (auto& t : audioTracks_) {
-      t->released = true;
-      t->webrtcPad = nullptr;
-    }
+    // The task holds the connection until the pipeline is down; its end is
+    // the connection's, on this thread, which then ends too.
+    std::shared_ptr<Core> self = shared_from_this();
+    media_.Post([self] { self->TeardownOnMedia(); });
   }
 
-  // Offers and answers.
+  // Offers and answers: webrtcbin's actions go through the media thread, so
+  // they come after the track changes called before them.
 
   int CreateOffer(const OfferAnswerOptions& o) {
     if (released_.load()) return -1;
-    bool negotiated = false;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      negotiated = !remoteSections_.empty();
-    }
-    if (o.iceRestart && negotiated && !Rebuild()) {
-      Post([this] {
-        Fire([](RTCMediaCallback& cb) { cb.OnIceConnectionChange(kIceConnectionFailed); });
-        Fire([](RTCMediaCallback& cb) { cb.onGetLocalDescriptionFailed(); });
-      });
-      return 0;
-    }
-    EnsureDataChannel();
-    return Create(false);
+    OnMedia([this, o] {
+      bool negotiated = false;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        negotiated = !remoteSections_.empty();
+      }
+      if (o.iceRestart && negotiated && !RebuildOnMedia()) {
+        Post([this] {
+          Fire([](RTCMediaCallback& cb) { cb.OnIceConnectionChange(kIceConnectionFailed); });
+          Fire([](RTCMediaCallback& cb) { cb.onGetLocalDescriptionFailed(); });
+        });
+        return;
+      }
+      EnsureDataChannelOnMedia();
+      Create(false);
+    });
+    return 0;
   }
 
   int CreateAnswer(const OfferAnswerOptions&) {
     if (released_.load()) return -1;
-    return Create(true);
+    OnMedia([this] { Create(true); });
+    return 0;
   }
 
   int SetLocalDescription(const std::string& text, int, std::function<void(bool)> done) {
@@ -301,34 +354,35 @@ class Core final : public std::enable_shared_from_this<Core> {
       });
       return -1;
     }
-    const bool answer = RawSignaling() == GST_WEBRTC_SIGNALING_STATE_HAVE_REMOTE_OFFER;
     {
       std::lock_guard<std::mutex> lock(mu_);
       localSections_ = ReadSections(text);
     }
-    GstWebRTCSessionDescription* desc = gst_webrtc_session_description_new(
-        answer ? GST_WEBRTC_SDP_TYPE_ANSWER : GST_WEBRTC_SDP_TYPE_OFFER, msg);
-    Ref ref = weak_from_this();
-    GstPromise* promise = NewPromise([ref, done](GstPromise* p) {
-      const bool ok = !HasError(p);
-      if (auto self = ref.lock()) {
-        self->Post([self, ok, done] {
-          if (!ok) foundation::log(LogLevel::kWarning, "RTC gst: local description refused");
-          if (done) done(ok);
-          if (ok) self->MaybeRenegotiate();
-        });
-      }
-    });
-    GstElement* w = Webrtc();
-    if (w == nullptr) {
+    auto held = std::shared_ptr<GstSDPMessage>(msg, gst_sdp_message_free);
+    OnMedia([this, held, done]() mutable {
+      GstElement* w = Webrtc();
+      if (w == nullptr) return;
+      const bool answer = RawSignaling(w) == GST_WEBRTC_SIGNALING_STATE_HAVE_REMOTE_OFFER;
+      GstSDPMessage* copy = nullptr;
+      gst_sdp_message_copy(held.get(), &copy);
+      GstWebRTCSessionDescription* desc = gst_webrtc_session_description_new(
+          answer ? GST_WEBRTC_SDP_TYPE_ANSWER : GST_WEBRTC_SDP_TYPE_OFFER, copy);
+      Ref ref = weak_from_this();
+      GstPromise* promise = NewPromise([ref, done](GstPromise* p) {
+        const bool ok = !HasError(p);
+        if (auto self = ref.lock()) {
+          self->Post([self, ok, done] {
+            if (!ok) foundation::log(LogLevel::kWarning, "RTC gst: local description refused");
+            if (done) done(ok);
+            if (ok) self->MaybeRenegotiate();
+          });
+        }
+      });
+      g_signal_emit_by_name(w, "set-local-description", desc, promise);
       gst_promise_unref(promise);
+      gst_object_unref(w);
       gst_webrtc_session_description_free(desc);
-      return -1;
-    }
-    g_signal_emit_by_name(w, "set-local-description", desc, promise);
-    gst_promise_unref(promise);
-    gst_object_unref(w);
-    gst_webrtc_session_description_free(desc);
+    });
     return 0;
   }
 
@@ -347,25 +401,27 @@ class Core final : public std::enable_shared_from_this<Core> {
       std::lock_guard<std::mutex> lock(mu_);
       candidateSections_ = sections;
     }
-    GstWebRTCSessionDescription* desc = gst_webrtc_session_description_new(
-        isAnswer ? GST_WEBRTC_SDP_TYPE_ANSWER : GST_WEBRTC_SDP_TYPE_OFFER, msg);
-    Ref ref = weak_from_this();
-    GstPromise* promise = NewPromise([ref, sections, isAnswer](GstPromise* p) {
-      const bool ok = !HasError(p);
-      if (auto self = ref.lock()) {
-        self->Post([self, ok, sections, isAnswer] { self->RemoteApplied(ok, sections, isAnswer); });
-      }
-    });
-    GstElement* w = Webrtc();
-    if (w == nullptr) {
+    auto held = std::shared_ptr<GstSDPMessage>(msg, gst_sdp_message_free);
+    OnMedia([this, held, sections, isAnswer] {
+      GstElement* w = Webrtc();
+      if (w == nullptr) return;
+      GstSDPMessage* copy = nullptr;
+      gst_sdp_message_copy(held.get(), &copy);
+      GstWebRTCSessionDescription* desc = gst_webrtc_session_description_new(
+          isAnswer ? GST_WEBRTC_SDP_TYPE_ANSWER : GST_WEBRTC_SDP_TYPE_OFFER, copy);
+      Ref ref = weak_from_this();
+      GstPromise* promise = NewPromise([ref, sections, isAnswer](GstPromise* p) {
+        const bool ok = !HasError(p);
+        if (auto self = ref.lock()) {
+          self->Post(
+              [self, ok, sections, isAnswer] { self->RemoteApplied(ok, sections, isAnswer); });
+        }
+      });
+      g_signal_emit_by_name(w, "set-remote-description", desc, promise);
       gst_promise_unref(promise);
+      gst_object_unref(w);
       gst_webrtc_session_description_free(desc);
-      return 0;
-    }
-    g_signal_emit_by_name(w, "set-remote-description", desc, promise);
-    gst_promise_unref(promise);
-    gst_object_unref(w);
-    gst_webrtc_session_description_free(desc);
+    });
     return 1;
   }
 
@@ -386,22 +442,27 @@ class Core final : public std::enable_shared_from_this<Core> {
                        mid.c_str(), index);
       return false;
     }
-    GstElement* w = Webrtc();
-    if (w == nullptr) return false;
-    g_signal_emit_by_name(w, "add-ice-candidate", static_cast<guint>(mline), text.c_str());
-    gst_object_unref(w);
+    OnMedia([this, mline, text] {
+      GstElement* w = Webrtc();
+      if (w == nullptr) return;
+      g_signal_emit_by_name(w, "add-ice-candidate", static_cast<guint>(mline), text.c_str());
+      gst_object_unref(w);
+    });
     return true;
   }
 
   // webrtcbin with a ref of the caller's, or null once released.
   GstElement* Webrtc() {
     std::lock_guard<std::mutex> lock(mu_);
-    return webrtc_ != nullptr ? GST_ELEMENT(gst_object_ref(webrtc_)) : nullptr;
+    return graph_ != nullptr ? GST_ELEMENT(gst_object_ref(graph_->webrtc)) : nullptr;
   }
 
   int GetSignalingState() {
     if (released_.load()) return kSignalingClosed;
-    return SignalingFromGst(RawSignaling());
+    GstElement* w = Webrtc();
+    const int state = RawSignaling(w);
+    if (w != nullptr) gst_object_unref(w);
+    return SignalingFromGst(state);
   }
 
   int SendData(const std::string& data) {
@@ -454,7 +515,10 @@ class Core final : public std::enable_shared_from_this<Core> {
     t->label = label;
     if (!BuildAudioBin(t.get(), src)) return nullptr;
     std::lock_guard<std::mutex> lock(mu_);
-    if (released_.load()) return nullptr;
+    if (released_.load()) {
+      Drop(t.get());
+      return nullptr;
+    }
     audioTracks_.push_back(t);
     return t;
   }
@@ -466,7 +530,10 @@ class Core final : public std::enable_shared_from_this<Core> {
     auto t = NewVideoTrack(label, false);
     if (!BuildVideoBin(t, src, width, height, frameRate)) return nullptr;
     std::lock_guard<std::mutex> lock(mu_);
-    if (released_.load()) return nullptr;
+    if (released_.load()) {
+      Drop(t.get());
+      return nullptr;
+    }
     if (sink != nullptr) {
       t->sinks.push_back({sink, [](VideoRenderer* r, std::unique_ptr<VideoFrame> f) {
                             r->OnFrame(f);
@@ -489,6 +556,7 @@ class Core final : public std::enable_shared_from_this<Core> {
     GstElement* src = Make("ximagesrc");
     if (src == nullptr) return nullptr;
     g_object_set(src, "show-pointer", argument == 1 ? TRUE : FALSE, "use-damage", FALSE, nullptr);
+    // Opened alone, in no pipeline: no stream runs through it yet.
     if (gst_element_set_state(src, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
       gst_element_set_state(src, GST_STATE_NULL);
       gst_object_unref(gst_object_ref_sink(src));
@@ -499,42 +567,51 @@ class Core final : public std::enable_shared_from_this<Core> {
     auto t = NewVideoTrack(label, true);
     if (!BuildVideoBin(t, src, 0, 0, frameRate > 0 ? frameRate : 15)) return nullptr;
     std::lock_guard<std::mutex> lock(mu_);
-    if (released_.load()) return nullptr;
+    if (released_.load()) {
+      Drop(t.get());
+      return nullptr;
+    }
     videoTracks_.push_back(t);
     return t;
   }
 
   int AddAudioTrack(const MediaStreamHandle& stream, const AudioTrackHandle& track) {
-    std::unique_lock<std::mutex> lock(mu_);
-    auto s = Usable(stream);
-    auto t = Usable(track);
-    if (s == nullptr || t == nullptr) return -1;
-    if (std::find(s->audio.begin(), s->audio.end(), t) != s->audio.end()) return 0;
-    s->audio.push_back(t);
-    if (s->published) {
-      Attach(t.get(), s->label);
-      lock.unlock();
-      NegotiationNeeded();
+    std::string label;
+    std::shared_ptr<GstAudioTrack> t;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto s = Usable(stream);
+      t = Usable(track);
+      if (s == nullptr || t == nullptr) return -1;
+      if (std::find(s->audio.begin(), s->audio.end(), t) != s->audio.end()) return 0;
+      s->audio.push_back(t);
+      if (!s->published) return 0;
+      t->linked = true;
+      label = s->label;
     }
+    AttachLater(t, label);
     return 0;
   }
 
   int AddVideoTrack(const MediaStreamHandle& stream, const VideoTrackHandle& track) {
-    std::unique_lock<std::mutex> lock(mu_);
-    auto s = Usable(stream);
-    auto t = Usable(track);
-    if (s == nullptr || t == nullptr || t->remote) return -1;
-    if (std::find(s->video.begin(), s->video.end(), t) != s->video.end()) return 0;
-    s->video.push_back(t);
-    const bool screen = t->screen;
-    if (s->published) {
-      Attach(t.get(), s->label);
-      lock.unlock();
-      NegotiationNeeded();
-    } else {
-      lock.unlock();
+    std::string label;
+    std::shared_ptr<GstVideoTrack> t;
+    bool published = false;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto s = Usable(stream);
+      t = Usable(track);
+      if (s == nullptr || t == nullptr || t->remote) return -1;
+      if (std::find(s->video.begin(), s->video.end(), t) != s->video.end()) return 0;
+      s->video.push_back(t);
+      published = s->published;
+      if (published) {
+        t->linked = true;
+        label = s->label;
+      }
     }
-    if (screen) Post([this] { Fire([](RTCMediaCallback& cb) { cb.OnAddProjectionTrackSuccess(); }); });
+    if (published) AttachLater(t, label);
+    if (t->screen) Post([this] { Fire([](RTCMediaCallback& cb) { cb.OnAddProjectionTrackSuccess(); }); });
     return 0;
   }
 
@@ -546,71 +623,90 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   int ReleaseAudioTrack(const AudioTrackHandle& track) {
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Usable(track);
-    if (t == nullptr) return -1;
-    Detach(t.get());
-    t->released = true;
+    std::shared_ptr<GstAudioTrack> t;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      t = Usable(track);
+      if (t == nullptr) return -1;
+      t->released = true;
+      t->linked = false;
+    }
+    DetachLater({t}, false);
     return 0;
   }
 
   int ReleaseVideoTrack(const VideoTrackHandle& track) {
-    std::lock_guard<std::recursive_mutex> frames(frameMu_);
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Usable(track);
-    if (t == nullptr) return -1;
-    if (!t->remote) Detach(t.get());
-    t->released = true;
-    t->sinks.clear();
-    t->sinkCount = 0;
+    std::shared_ptr<GstVideoTrack> t;
+    {
+      std::lock_guard<std::recursive_mutex> frames(frameMu_);
+      std::lock_guard<std::mutex> lock(mu_);
+      t = Usable(track);
+      if (t == nullptr) return -1;
+      t->released = true;
+      t->linked = false;
+      t->sinks.clear();
+      t->sinkCount = 0;
+    }
+    if (!t->remote) DetachLater({t}, false);
     return 0;
   }
 
   int AddStream(const MediaStreamHandle& stream) {
+    std::vector<std::shared_ptr<TrackData>> tracks;
+    std::string label;
     {
       std::lock_guard<std::mutex> lock(mu_);
       auto s = Usable(stream);
       if (s == nullptr) return -1;
       if (s->published) return 0;
       s->published = true;
-      for (auto& a : s->audio) Attach(a.get(), s->label);
-      for (auto& v : s->video) Attach(v.get(), s->label);
+      label = s->label;
+      for (auto& a : s->audio) tracks.push_back(a);
+      for (auto& v : s->video) tracks.push_back(v);
+      for (auto& t : tracks) t->linked = true;
     }
-    NegotiationNeeded();
+    OnMedia([this, tracks, label] {
+      for (auto& t : tracks) AttachOnMedia(t.get(), label);
+      NegotiationNeeded();
+    });
     return 0;
   }
 
   int RemoveStream(const MediaStreamHandle& stream) {
+    std::vector<std::shared_ptr<TrackData>> tracks;
     {
       std::lock_guard<std::mutex> lock(mu_);
       auto s = Mine(stream);
       if (s == nullptr || !s->published) return -1;
-      Unpublish(s.get());
+      tracks = UnpublishLocked(s.get());
     }
-    NegotiationNeeded();
+    DetachLater(tracks, true);
     return 0;
   }
 
   int ReleaseMediaStream(const MediaStreamHandle& stream) {
+    std::vector<std::shared_ptr<TrackData>> tracks;
     bool was = false;
     {
       std::lock_guard<std::mutex> lock(mu_);
       auto s = Usable(stream);
       if (s == nullptr) return -1;
       was = s->published;
-      if (was) Unpublish(s.get());
+      if (was) tracks = UnpublishLocked(s.get());
       s->released = true;
     }
-    if (was) NegotiationNeeded();
+    if (was) DetachLater(tracks, true);
     return 0;
   }
 
+  // A valve before the encoder: a muted track sends nothing at all, and the
+  // microphone's level and the camera's own picture go on.
   int MuteAudioTrack(const AudioTrackHandle& track, bool muted) {
     std::lock_guard<std::mutex> lock(mu_);
     auto t = Usable(track);
     if (t == nullptr) return -1;
     t->muted = muted;
-    if (t->gate != nullptr) g_object_set(t->gate, "mute", muted ? TRUE : FALSE, nullptr);
+    if (t->gate != nullptr) g_object_set(t->gate, "drop", muted ? TRUE : FALSE, nullptr);
     return 0;
   }
 
@@ -664,19 +760,27 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   int ReplaceVideoTrack(const VideoTrackHandle& track, const MediaStreamHandle& stream) {
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Usable(track);
-    auto s = Usable(stream);
-    if (t == nullptr || s == nullptr || t->remote || !s->published) return -1;
-    for (auto& old : s->video) {
-      if (old == t || old->webrtcPad == nullptr) continue;
-      GstPad* pad = static_cast<GstPad*>(gst_object_ref(old->webrtcPad));
-      Unlink(old.get());
-      LinkTo(t.get(), pad);
-      gst_object_unref(pad);
-      return 0;
+    std::shared_ptr<GstVideoTrack> t;
+    std::shared_ptr<GstVideoTrack> old;
+    std::string label;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      t = Usable(track);
+      auto s = Usable(stream);
+      if (t == nullptr || s == nullptr || t->remote || !s->published) return -1;
+      for (auto& v : s->video) {
+        if (v != t && v->linked) {
+          old = v;
+          break;
+        }
+      }
+      if (old == nullptr) return t->linked ? 0 : -1;
+      old->linked = false;
+      t->linked = true;
+      label = s->label;
     }
-    return t->webrtcPad != nullptr ? 0 : -1;
+    OnMedia([this, t, old, label] { ReplaceOnMedia(old.get(), t.get(), label); });
+    return 0;
   }
 
   int SetVideoEffects(const VideoTrackHandle& track, const VideoEffects&) {
@@ -690,40 +794,42 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   int GetStats() {
     if (released_.load()) return -1;
-    Ref ref = weak_from_this();
-    GstPromise* promise = NewPromise([ref](GstPromise* p) {
-      std::vector<GstStatsRecord> records;
-      const GstStructure* reply = gst_promise_get_reply(p);
-      if (reply != nullptr) {
-        const int n = gst_structure_n_fields(reply);
-        for (int i = 0; i < n; ++i) {
-          const gchar* name = gst_structure_nth_field_name(reply, i);
-          const GValue* v = gst_structure_get_value(reply, name);
-          if (v == nullptr || !G_VALUE_HOLDS(v, GST_TYPE_STRUCTURE)) continue;
-          const GstStructure* s = gst_value_get_structure(v);
-          GstStatsRecord rec;
-          rec.id = Text(name);
-          const int m = gst_structure_n_fields(s);
-          for (int j = 0; j < m; ++j) {
-            const gchar* field = gst_structure_nth_field_name(s, j);
-            rec.fields[field] = ValueText(gst_structure_get_value(s, field));
+    OnMedia([this] {
+      Ref ref = weak_from_this();
+      GstPromise* promise = NewPromise([ref](GstPromise* p) {
+        std::vector<GstStatsRecord> records;
+        const GstStructure* reply = gst_promise_get_reply(p);
+        if (reply != nullptr) {
+          const int n = gst_structure_n_fields(reply);
+          for (int i = 0; i < n; ++i) {
+            const gchar* name = gst_structure_nth_field_name(reply, i);
+            const GValue* v = gst_structure_get_value(reply, name);
+            if (v == nullptr || !G_VALUE_HOLDS(v, GST_TYPE_STRUCTURE)) continue;
+            const GstStructure* s = gst_value_get_structure(v);
+            GstStatsRecord rec;
+            rec.id = Text(name);
+            const int m = gst_structure_n_fields(s);
+            for (int j = 0; j < m; ++j) {
+              const gchar* field = gst_structure_nth_field_name(s, j);
+              rec.fields[field] = ValueText(gst_structure_get_value(s, field));
+            }
+            rec.type = rec.fields["type"];
+            records.push_back(std::move(rec));
           }
-          rec.type = rec.fields["type"];
-          records.push_back(std::move(rec));
         }
+        if (auto self = ref.lock()) {
+          self->Post([self, records] { self->DeliverStats(records); });
+        }
+      });
+      GstElement* w = Webrtc();
+      if (w == nullptr) {
+        gst_promise_unref(promise);
+        return;
       }
-      if (auto self = ref.lock()) {
-        self->Post([self, records] { self->DeliverStats(records); });
-      }
-    });
-    GstElement* w = Webrtc();
-    if (w == nullptr) {
+      g_signal_emit_by_name(w, "get-stats", nullptr, promise);
       gst_promise_unref(promise);
-      return -1;
-    }
-    g_signal_emit_by_name(w, "get-stats", nullptr, promise);
-    gst_promise_unref(promise);
-    gst_object_unref(w);
+      gst_object_unref(w);
+    });
     return 0;
   }
 
@@ -766,6 +872,15 @@ class Core final : public std::enable_shared_from_this<Core> {
     if (!released_.load()) thread_.Post(std::move(task));
   }
 
+  // Runs on the media thread after what was asked before; dropped once the
+  // connection is released.
+  void OnMedia(std::function<void()> task) {
+    if (released_.load()) return;
+    media_.Post([this, task = std::move(task)] {
+      if (!released_.load()) task();
+    });
+  }
+
   template <typename F>
   void Fire(F&& fire) {
     if (released_.load() || cb_ == nullptr) return;
@@ -773,11 +888,15 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   void Connect(GObject* obj, const char* signal, GCallback handler) {
-    g_signal_connect_data(obj, signal, handler, new Ref(weak_from_this()), FreeRef,
+    g_signal_connect_data(obj, signal, handler, NewHandlerData<Ref>(weak_from_this()),
+                          FreeHandlerClosureData<Ref>,
                           static_cast<GConnectFlags>(0));
   }
 
-  static std::shared_ptr<Core> Lock(gpointer data) { return static_cast<Ref*>(data)->lock(); }
+  static std::shared_ptr<Core> Lock(gpointer data) {
+    std::lock_guard<std::mutex> lock(HandlerDataMutex());
+    return static_cast<Ref*>(data)->lock();
+  }
 
   // After an ICE restart the old webrtcbin and channel may still speak while
   // they stop; only the current ones are heard.
@@ -823,18 +942,141 @@ class Core final : public std::enable_shared_from_this<Core> {
     return reply != nullptr && gst_structure_has_field(reply, "error");
   }
 
-  int RawSignaling() {
-    if (webrtc_ == nullptr) return GST_WEBRTC_SIGNALING_STATE_CLOSED;
+  static int RawSignaling(GstElement* webrtc) {
+    if (webrtc == nullptr) return GST_WEBRTC_SIGNALING_STATE_CLOSED;
     GstWebRTCSignalingState s = GST_WEBRTC_SIGNALING_STATE_CLOSED;
-    g_object_get(webrtc_, "signaling-state", &s, nullptr);
+    g_object_get(webrtc, "signaling-state", &s, nullptr);
     return static_cast<int>(s);
   }
 
-  void ApplyLocalAddresses() {
+  // Under mu_.
+  void SetGraphLocked(std::shared_ptr<Graph> g) {
+    graph_ = std::move(g);
+    currentWebrtc_ = graph_ != nullptr ? graph_->webrtc : nullptr;
+  }
+
+  // Under mu_: every local track of the connection.
+  std::vector<TrackData*> LocalTracksLocked() const {
+    std::vector<TrackData*> out;
+    for (const auto& a : audioTracks_) out.push_back(a.get());
+    for (const auto& v : videoTracks_) {
+      if (!v->remote) out.push_back(v.get());
+    }
+    return out;
+  }
+
+  // A pipeline with a fresh webrtcbin, playing; null when it does not start.
+  std::shared_ptr<Graph> MakeGraph() {
+    auto g = std::make_shared<Graph>();
+    GstElement* pipeline = gst_pipeline_new(nullptr);
+    GstElement* webrtc = Make("webrtcbin");
+    if (pipeline == nullptr || webrtc == nullptr) {
+      if (webrtc != nullptr) gst_object_unref(gst_object_ref_sink(webrtc));
+      if (pipeline != nullptr) gst_object_unref(pipeline);
+      return nullptr;
+    }
+    g->pipeline = pipeline;
+    g->webrtc = webrtc;
+    g_object_set(webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
+    gst_bin_add(GST_BIN(pipeline), webrtc);
+    for (const IceServer& s : servers_) {
+      IceUrlKind kind = IceUrlKind::kNone;
+      const std::string url = GstIceUrl(s, &kind);
+      if (kind == IceUrlKind::kStun) {
+        g_object_set(webrtc, "stun-server", url.c_str(), nullptr);
+      } else if (kind == IceUrlKind::kTurn) {
+        gboolean ok = FALSE;
+        g_signal_emit_by_name(webrtc, "add-turn-server", url.c_str(), &ok);
+        if (!ok) {
+          foundation::logf(LogLevel::kWarning, "RTC gst: TURN server %s refused",
+                           MaskedUrl(url).c_str());
+        }
+      } else {
+        foundation::logf(LogLevel::kWarning, "RTC gst: ICE server %s skipped",
+                         MaskedUrl(s.url).c_str());
+      }
+    }
+    ApplyLocalAddresses(webrtc);
+    Connect(G_OBJECT(webrtc), "on-ice-candidate", G_CALLBACK(&Core::OnIceCandidateThunk));
+    Connect(G_OBJECT(webrtc), "notify::signaling-state", G_CALLBACK(&Core::OnSignalingThunk));
+    Connect(G_OBJECT(webrtc), "notify::ice-connection-state", G_CALLBACK(&Core::OnIceStateThunk));
+    Connect(G_OBJECT(webrtc), "notify::ice-gathering-state",
+            G_CALLBACK(&Core::OnGatheringThunk));
+    Connect(G_OBJECT(webrtc), "on-data-channel", G_CALLBACK(&Core::OnDataChannelThunk));
+    auto* ctx = NewHandlerData<PadContext>(weak_from_this(), g);
+    g_signal_connect_data(webrtc, "pad-added", G_CALLBACK(&Core::OnPadAddedThunk), ctx,
+                          FreeHandlerClosureData<PadContext>,
+                          static_cast<GConnectFlags>(0));
+    GstBus* bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(bus, &Core::OnBusThunk, NewHandlerData<Ref>(weak_from_this()),
+                             FreeHandlerData<Ref>);
+    gst_object_unref(bus);
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+      foundation::log(LogLevel::kError, "RTC gst: the pipeline does not start");
+      gst_element_set_state(pipeline, GST_STATE_NULL);
+      gst_object_unref(pipeline);
+      return nullptr;
+    }
+    return g;
+  }
+
+  // On the media thread: the pipeline down and let go. Nothing joins it from
+  // here on; the bins of tracks leave it (they stay ours) and the pads of
+  // webrtcbin they held go with it.
+  static void CloseGraph(const std::shared_ptr<Graph>& g, const std::vector<TrackData*>& tracks) {
+    if (g == nullptr) return;
+    {
+      std::lock_guard<std::mutex> lock(g->mu);
+      g->closing = true;
+    }
+    // Every streaming thread stops here: webrtcbin's pads go flushing, which
+    // also lets go of a stream it held back.
+    gst_element_set_state(g->pipeline, GST_STATE_NULL);
+    for (TrackData* t : tracks) {
+      if (t->webrtcPad != nullptr) {
+        gst_object_unref(t->webrtcPad);
+        t->webrtcPad = nullptr;
+      }
+      if (t->bin != nullptr && GST_OBJECT_PARENT(t->bin) == GST_OBJECT(g->pipeline)) {
+        gst_bin_remove(GST_BIN(g->pipeline), t->bin);
+      }
+    }
+    gst_object_unref(g->pipeline);
+    g->pipeline = nullptr;
+    g->webrtc = nullptr;
+  }
+
+  // On the media thread, the connection's last task.
+  void TeardownOnMedia() {
+    std::shared_ptr<Graph> g;
+    GstWebRTCDataChannel* channel = nullptr;
+    std::vector<TrackData*> tracks;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      g = graph_;
+      SetGraphLocked(nullptr);
+      std::swap(channel, channel_);
+      currentChannel_ = nullptr;
+      tracks = LocalTracksLocked();
+    }
+    if (channel != nullptr) {
+      gst_webrtc_data_channel_close(channel);
+      g_object_unref(channel);
+    }
+    CloseGraph(g, tracks);
+    for (TrackData* t : tracks) Drop(t);
+    {
+      std::lock_guard<std::mutex> lock(PendingTeardowns().mu);
+      --PendingTeardowns().pending;
+    }
+    PendingTeardowns().cv.notify_all();
+  }
+
+  void ApplyLocalAddresses(GstElement* webrtc) {
     const std::string setting = Setting(kLocalAddressesSetting);
     if (setting.empty()) return;
     GstWebRTCICE* ice = nullptr;
-    g_object_get(webrtc_, "ice-agent", &ice, nullptr);
+    g_object_get(webrtc, "ice-agent", &ice, nullptr);
     if (ice == nullptr) return;
     NiceAgent* agent = nullptr;
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent") != nullptr) {
@@ -868,7 +1110,8 @@ class Core final : public std::enable_shared_from_this<Core> {
     gst_object_unref(ice);
   }
 
-  int Create(bool answer) {
+  // On the media thread.
+  void Create(bool answer) {
     Ref ref = weak_from_this();
     GstPromise* promise = NewPromise([ref, answer](GstPromise* p) {
       std::string text;
@@ -892,12 +1135,11 @@ class Core final : public std::enable_shared_from_this<Core> {
     GstElement* w = Webrtc();
     if (w == nullptr) {
       gst_promise_unref(promise);
-      return -1;
+      return;
     }
     g_signal_emit_by_name(w, answer ? "create-answer" : "create-offer", nullptr, promise);
     gst_promise_unref(promise);
     gst_object_unref(w);
-    return 0;
   }
 
   void Created(std::string text, bool answer) {
@@ -963,22 +1205,39 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   // On the serial thread.
   void MaybeRenegotiate() {
+    GstElement* w = Webrtc();
+    const int state = RawSignaling(w);
+    if (w != nullptr) gst_object_unref(w);
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (!negotiationPending_) return;
-      if (RawSignaling() != GST_WEBRTC_SIGNALING_STATE_STABLE) return;
+      if (state != GST_WEBRTC_SIGNALING_STATE_STABLE) return;
       negotiationPending_ = false;
     }
     Fire([](RTCMediaCallback& cb) { cb.OnRenegotiationNeeded(1); });
   }
 
-  void EnsureDataChannel() {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (channel_ != nullptr || webrtc_ == nullptr) return;
+  // On the media thread.
+  void EnsureDataChannelOnMedia() {
+    GstElement* w = Webrtc();
+    if (w == nullptr) return;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (channel_ != nullptr) {
+        gst_object_unref(w);
+        return;
+      }
+    }
     GstWebRTCDataChannel* ch = nullptr;
-    g_signal_emit_by_name(webrtc_, "create-data-channel", kDataChannelLabel, nullptr, &ch);
+    g_signal_emit_by_name(w, "create-data-channel", kDataChannelLabel, nullptr, &ch);
+    gst_object_unref(w);
     if (ch == nullptr) {
       foundation::log(LogLevel::kWarning, "RTC gst: no data channel");
+      return;
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    if (channel_ != nullptr) {
+      g_object_unref(ch);
       return;
     }
     TakeChannelLocked(ch);
@@ -1062,14 +1321,17 @@ class Core final : public std::enable_shared_from_this<Core> {
     return true;
   }
 
+  // The microphone's level is taken before the valve: a muted microphone
+  // still shows that it hears.
   bool BuildAudioBin(GstAudioTrack* t, GstElement* src) {
     GstElement* bin = gst_bin_new(nullptr);
     GstElement* convert = Make("audioconvert");
     GstElement* resample = Make("audioresample");
-    GstElement* volume = Make("volume");
+    GstElement* level = Make("level");
+    GstElement* valve = Make("valve");
     GstElement* enc = Make("opusenc");
     GstElement* pay = Make("rtpopuspay");
-    GstElement* all[] = {src, convert, resample, volume, enc, pay};
+    GstElement* all[] = {src, convert, resample, level, valve, enc, pay};
     for (GstElement* e : all) {
       if (e == nullptr) {
         for (GstElement* o : all) {
@@ -1079,12 +1341,16 @@ class Core final : public std::enable_shared_from_this<Core> {
         return false;
       }
     }
+    g_object_set(level, "interval", kLevelIntervalNs, "post-messages", TRUE, nullptr);
+    t->level = std::make_shared<LevelMeter>();
+    g_object_set_data_full(G_OBJECT(level), kMeterKey, new std::shared_ptr<LevelMeter>(t->level),
+                           [](gpointer data) { delete static_cast<std::shared_ptr<LevelMeter>*>(data); });
     // The format line tells the far side; the encoder is told here.
     g_object_set(enc, "bitrate", 16000, "inband-fec", TRUE, "dtx", TRUE, nullptr);
     t->ssrc = g_random_int();
     g_object_set(pay, "pt", kOpusPayload, "ssrc", t->ssrc, nullptr);
-    gst_bin_add_many(GST_BIN(bin), src, convert, resample, volume, enc, pay, nullptr);
-    if (!gst_element_link_many(src, convert, resample, volume, enc, pay, nullptr)) {
+    gst_bin_add_many(GST_BIN(bin), src, convert, resample, level, valve, enc, pay, nullptr);
+    if (!gst_element_link_many(src, convert, resample, level, valve, enc, pay, nullptr)) {
       foundation::log(LogLevel::kError, "RTC gst: audio track elements do not link");
       gst_object_unref(gst_object_ref_sink(bin));
       return false;
@@ -1093,7 +1359,7 @@ class Core final : public std::enable_shared_from_this<Core> {
     gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
     gst_object_unref(out);
     t->bin = GST_ELEMENT(gst_object_ref_sink(bin));
-    t->gate = volume;
+    t->gate = valve;
     return true;
   }
 
@@ -1110,10 +1376,44 @@ class Core final : public std::enable_shared_from_this<Core> {
     return caps;
   }
 
-  // Under mu_.
-  void Attach(TrackData* t, const std::string& streamLabel) {
-    if (t->bin == nullptr || t->webrtcPad != nullptr || pipeline_ == nullptr) return;
-    GstPad* pad = gst_element_request_pad_simple(webrtc_, "sink_%u");
+  // The track's bin into the pipeline, on the media thread and then in the
+  // order asked.
+  void AttachLater(const std::shared_ptr<TrackData>& t, const std::string& streamLabel) {
+    OnMedia([this, t, streamLabel] {
+      AttachOnMedia(t.get(), streamLabel);
+      NegotiationNeeded();
+    });
+  }
+
+  // The tracks' bins out, then, when renegotiate, a renegotiation.
+  void DetachLater(std::vector<std::shared_ptr<TrackData>> tracks, bool renegotiate) {
+    OnMedia([this, tracks, renegotiate] {
+      for (auto& t : tracks) DetachOnMedia(t.get());
+      if (renegotiate) NegotiationNeeded();
+    });
+  }
+
+  // Under mu_: the stream is no longer sent; its tracks come out.
+  std::vector<std::shared_ptr<TrackData>> UnpublishLocked(GstStream* s) {
+    std::vector<std::shared_ptr<TrackData>> tracks;
+    for (auto& a : s->audio) tracks.push_back(a);
+    for (auto& v : s->video) tracks.push_back(v);
+    for (auto& t : tracks) t->linked = false;
+    s->published = false;
+    return tracks;
+  }
+
+  // On the media thread: a new sink pad of webrtcbin for the track, unless
+  // the track was taken back meanwhile.
+  void AttachOnMedia(TrackData* t, const std::string& streamLabel) {
+    std::shared_ptr<Graph> g;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!t->linked || t->released) return;
+      g = graph_;
+    }
+    if (g == nullptr || t->bin == nullptr || t->webrtcPad != nullptr) return;
+    GstPad* pad = gst_element_request_pad_simple(g->webrtc, "sink_%u");
     if (pad == nullptr) {
       foundation::log(LogLevel::kError, "RTC gst: webrtcbin gives no sink pad");
       return;
@@ -1128,56 +1428,107 @@ class Core final : public std::enable_shared_from_this<Core> {
       gst_caps_unref(caps);
       gst_object_unref(tr);
     }
-    t->streamLabel = streamLabel;
-    LinkTo(t, pad);
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      t->streamLabel = streamLabel;
+    }
+    LinkOnMedia(g.get(), t, pad);
     gst_object_unref(pad);
   }
 
-  // Under mu_: puts the track's bin into the pipeline and onto pad.
-  void LinkTo(TrackData* t, GstPad* pad) {
-    if (t->bin == nullptr || pipeline_ == nullptr) return;
-    if (GST_OBJECT_PARENT(t->bin) == nullptr) gst_bin_add(GST_BIN(pipeline_), t->bin);
+  // On the media thread: the track's bin into the pipeline and onto pad.
+  static void LinkOnMedia(Graph* g, TrackData* t, GstPad* pad) {
+    if (GST_OBJECT_PARENT(t->bin) == nullptr) gst_bin_add(GST_BIN(g->pipeline), t->bin);
     GstPad* out = gst_element_get_static_pad(t->bin, "src");
     if (gst_pad_link(out, pad) != GST_PAD_LINK_OK) {
       foundation::log(LogLevel::kError, "RTC gst: track does not link to webrtcbin");
     }
     gst_object_unref(out);
-    t->webrtcPad = pad;
+    t->webrtcPad = static_cast<GstPad*>(gst_object_ref(pad));
     gst_element_sync_state_with_parent(t->bin);
   }
 
-  // Under mu_: takes the bin out of the pipeline, the pad stays.
-  void Unlink(TrackData* t) {
-    if (t->bin == nullptr || GST_OBJECT_PARENT(t->bin) == nullptr) {
-      t->webrtcPad = nullptr;
+  // On the media thread: the bin out of the pipeline and off its pad; the pad
+  // comes back (a ref), or null. Whatever the source still pushes is dropped
+  // quietly. With release webrtcbin's pad goes, and first lets go of the
+  // stream it holds back until negotiation (webrtcbin 1.22 blocks there and
+  // its release does not wake the streaming thread; a pad that stops wakes
+  // it); without, the pad must have carried the stream already.
+  static GstPad* UnlinkOnMedia(Graph* g, TrackData* t, bool release) {
+    GstPad* pad = t->webrtcPad;
+    t->webrtcPad = nullptr;
+    if (t->bin == nullptr || pad == nullptr) return pad;
+    GstPad* out = gst_element_get_static_pad(t->bin, "src");
+    const gulong probe = gst_pad_add_probe(
+        out, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        &DropAll, nullptr, nullptr);
+    if (release) gst_pad_set_active(pad, FALSE);
+    gst_pad_unlink(out, pad);
+    if (release && g != nullptr) {
+      gst_element_release_request_pad(g->webrtc, pad);
+      gst_object_unref(pad);
+      pad = nullptr;
+    }
+    gst_element_set_state(t->bin, GST_STATE_NULL);
+    if (g != nullptr && GST_OBJECT_PARENT(t->bin) == GST_OBJECT(g->pipeline)) {
+      gst_bin_remove(GST_BIN(g->pipeline), t->bin);
+    }
+    gst_pad_remove_probe(out, probe);
+    gst_object_unref(out);
+    return pad;
+  }
+
+  // On the media thread: the bin out and webrtcbin's pad given back.
+  void DetachOnMedia(TrackData* t) {
+    std::shared_ptr<Graph> g;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      g = graph_;
+    }
+    GstPad* left = UnlinkOnMedia(g.get(), t, true);
+    if (left != nullptr) gst_object_unref(left);
+  }
+
+  // On the media thread: next sent in old's place. A pad that carried media
+  // keeps its m-line, with no renegotiation; before that (webrtcbin still
+  // holds the stream back) the old one is given back and the new one takes
+  // a pad of its own.
+  void ReplaceOnMedia(TrackData* old, TrackData* next, const std::string& label) {
+    std::shared_ptr<Graph> g;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      g = graph_;
+    }
+    if (g == nullptr || old->webrtcPad == nullptr) {
+      AttachOnMedia(next, label);
+      NegotiationNeeded();
       return;
     }
-    GstPad* out = gst_element_get_static_pad(t->bin, "src");
-    GstPad* peer = gst_pad_get_peer(out);
-    if (peer != nullptr) {
-      gst_pad_unlink(out, peer);
-      gst_object_unref(peer);
+    bool negotiated = false;
+    GstWebRTCRTPTransceiver* tr = nullptr;
+    g_object_get(old->webrtcPad, "transceiver", &tr, nullptr);
+    if (tr != nullptr) {
+      GstWebRTCRTPTransceiverDirection current = GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE;
+      g_object_get(tr, "current-direction", &current, nullptr);
+      negotiated = current != GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE &&
+                   current != GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE;
+      gst_object_unref(tr);
     }
-    gst_object_unref(out);
-    gst_element_set_state(t->bin, GST_STATE_NULL);
-    gst_bin_remove(GST_BIN(pipeline_), t->bin);
-    t->webrtcPad = nullptr;
-  }
-
-  // Under mu_: the bin out and webrtcbin's pad given back.
-  void Detach(TrackData* t) {
-    if (t->webrtcPad == nullptr) return;
-    GstPad* pad = static_cast<GstPad*>(gst_object_ref(t->webrtcPad));
-    Unlink(t);
-    if (webrtc_ != nullptr) gst_element_release_request_pad(webrtc_, pad);
+    if (!negotiated) {
+      DetachOnMedia(old);
+      AttachOnMedia(next, label);
+      NegotiationNeeded();
+      return;
+    }
+    GstPad* pad = UnlinkOnMedia(g.get(), old, false);
+    if (pad == nullptr) return;
+    bool still = false;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      still = next->linked && !next->released;
+    }
+    if (still && next->bin != nullptr && next->webrtcPad == nullptr) LinkOnMedia(g.get(), next, pad);
     gst_object_unref(pad);
-  }
-
-  // Under mu_.
-  void Unpublish(GstStream* s) {
-    for (auto& a : s->audio) Detach(a.get());
-    for (auto& v : s->video) Detach(v.get());
-    s->published = false;
   }
 
   int RemoveTrack(const MediaStreamHandle& stream, const std::shared_ptr<TrackData>& track,
@@ -1207,14 +1558,15 @@ class Core final : public std::enable_shared_from_this<Core> {
       }
       if (!found) return -1;
       if (s->published) {
-        Detach(track.get());
+        track->linked = false;
         renegotiate = true;
       }
     }
-    if (renegotiate) NegotiationNeeded();
+    if (renegotiate) DetachLater({track}, true);
     return 0;
   }
 
+  // A track's bin left the pipeline (or never joined it): ours to end.
   static void Drop(TrackData* t) {
     if (t->bin != nullptr) {
       if (GST_OBJECT_PARENT(t->bin) == nullptr) gst_element_set_state(t->bin, GST_STATE_NULL);
@@ -1291,9 +1643,39 @@ class Core final : public std::enable_shared_from_this<Core> {
     }
   }
 
+  // What a handler of one pipeline's remote media knows.
+  struct PadContext {
+    Ref core;
+    std::weak_ptr<Graph> graph;
+  };
+  struct RemoteContext {
+    Ref core;
+    std::weak_ptr<Graph> graph;
+    std::string streamId;
+    std::string trackId;
+    int mline;
+  };
+
+  // Adds e to the graph's pipeline and starts it, unless the pipeline is on
+  // its way out (e is then dropped); true when added. On a streaming thread.
+  static bool Join(const std::shared_ptr<Graph>& g, GstElement* e, GstPad* from) {
+    std::lock_guard<std::mutex> lock(g->mu);
+    if (g->closing || g->pipeline == nullptr) {
+      gst_object_unref(gst_object_ref_sink(e));
+      return false;
+    }
+    gst_bin_add(GST_BIN(g->pipeline), e);
+    gst_element_sync_state_with_parent(e);
+    GstPad* in = gst_element_get_static_pad(e, "sink");
+    const bool linked = in != nullptr && gst_pad_link(from, in) == GST_PAD_LINK_OK;
+    if (in != nullptr) gst_object_unref(in);
+    if (!linked) foundation::log(LogLevel::kWarning, "RTC gst: remote media does not reach its decoder");
+    return true;
+  }
+
   // Remote media: each webrtcbin source pad goes through decodebin; video
   // ends in an appsink of a new remote track, audio is played.
-  void OnPadAdded(GstPad* pad) {
+  void OnPadAdded(GstPad* pad, const std::shared_ptr<Graph>& g) {
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
     gchar* msid = nullptr;
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "msid") != nullptr) {
@@ -1338,36 +1720,17 @@ class Core final : public std::enable_shared_from_this<Core> {
         if (!s.streamId.empty()) stream = s.streamId;
         trackId = s.trackId;
       }
-      if (pipeline_ == nullptr) return;
     }
     GstElement* decode = Make("decodebin");
     if (decode == nullptr) return;
-    auto* ctx = new RemoteContext{weak_from_this(), stream, trackId, mline};
+    auto* ctx = NewHandlerData<RemoteContext>(weak_from_this(), g, stream, trackId, mline);
     g_signal_connect_data(decode, "pad-added", G_CALLBACK(&Core::OnDecodedThunk), ctx,
-                          [](gpointer data, GClosure*) { delete static_cast<RemoteContext*>(data); },
+                          FreeHandlerClosureData<RemoteContext>,
                           static_cast<GConnectFlags>(0));
-    std::lock_guard<std::mutex> lock(mu_);
-    if (pipeline_ == nullptr) {
-      gst_object_unref(gst_object_ref_sink(decode));
-      return;
-    }
-    gst_bin_add(GST_BIN(pipeline_), decode);
-    gst_element_sync_state_with_parent(decode);
-    GstPad* in = gst_element_get_static_pad(decode, "sink");
-    if (gst_pad_link(pad, in) != GST_PAD_LINK_OK) {
-      foundation::log(LogLevel::kWarning, "RTC gst: remote media does not reach its decoder");
-    }
-    gst_object_unref(in);
+    Join(g, decode, pad);
   }
 
-  struct RemoteContext {
-    Ref core;
-    std::string streamId;
-    std::string trackId;
-    int mline;
-  };
-
-  void OnDecoded(GstPad* pad, const RemoteContext& ctx) {
+  void OnDecoded(GstPad* pad, const RemoteContext& ctx, const std::shared_ptr<Graph>& g) {
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
     const std::string name = caps != nullptr && gst_caps_get_size(caps) > 0
@@ -1394,18 +1757,14 @@ class Core final : public std::enable_shared_from_this<Core> {
       track->remote = true;
       track->streamLabel = ctx.streamId;
       track->mline = ctx.mline;
-      {
-        std::lock_guard<std::mutex> lock(mu_);
-        videoTracks_.push_back(track);
-        remoteTracks_.push_back(track);
-      }
       WatchAppsinkFor(appsink, track);
       last = queue;
     } else {
       GstElement* resample = Make("audioresample");
-      // No sound device (a headless test machine): the audio is decoded and
-      // dropped rather than failing the pipeline.
-      GstElement* sink = Make("autoaudiosink");
+      // The test speaker, or no sound device (a headless test machine): the
+      // audio is decoded and dropped rather than failing the pipeline.
+      const bool test = !Setting(kTestDevicesSetting).empty();
+      GstElement* sink = test ? nullptr : Make("autoaudiosink");
       if (sink != nullptr && gst_element_set_state(sink, GST_STATE_READY) ==
                                  GST_STATE_CHANGE_FAILURE) {
         gst_element_set_state(sink, GST_STATE_NULL);
@@ -1422,46 +1781,43 @@ class Core final : public std::enable_shared_from_this<Core> {
     GstPad* in = gst_element_get_static_pad(last, "sink");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
     gst_object_unref(in);
+    if (!Join(g, bin, pad) || track == nullptr) return;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (pipeline_ == nullptr) {
-        gst_object_unref(gst_object_ref_sink(bin));
-        return;
-      }
-      gst_bin_add(GST_BIN(pipeline_), bin);
-      gst_element_sync_state_with_parent(bin);
-      GstPad* binIn = gst_element_get_static_pad(bin, "sink");
-      gst_pad_link(pad, binIn);
-      gst_object_unref(binIn);
+      videoTracks_.push_back(track);
+      remoteTracks_.push_back(track);
     }
-    if (track != nullptr) {
-      auto self = shared_from_this();
-      const std::string stream = ctx.streamId;
-      Post([self, track, stream] {
-        VideoTrackHandle h = track;
-        self->Fire([&](RTCMediaCallback& cb) { cb.OnAddRemoteVideoTrack(h, stream); });
-      });
-    }
+    auto self = shared_from_this();
+    const std::string stream = ctx.streamId;
+    Post([self, track, stream] {
+      VideoTrackHandle h = track;
+      self->Fire([&](RTCMediaCallback& cb) { cb.OnAddRemoteVideoTrack(h, stream); });
+    });
   }
 
   void WatchAppsinkFor(GstElement* appsink, const std::shared_ptr<TrackData>& track) {
-    auto* ctx = new SinkContext{weak_from_this(), track};
+    auto* ctx = NewHandlerData<SinkContext>(weak_from_this(), track);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = [](GstAppSink* sink, gpointer data) {
       auto* c = static_cast<SinkContext*>(data);
       GstSample* sample = gst_app_sink_pull_sample(sink);
       if (sample == nullptr) return GST_FLOW_OK;
-      auto self = c->core.lock();
-      auto t = c->track.lock();
+      std::shared_ptr<Core> self;
+      std::shared_ptr<TrackData> t;
+      {
+        std::lock_guard<std::mutex> lock(HandlerDataMutex());
+        self = c->core.lock();
+        t = c->track.lock();
+      }
       if (self != nullptr && t != nullptr) self->OnSample(t, sample);
       gst_sample_unref(sample);
       return GST_FLOW_OK;
     };
     gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, ctx,
-                               [](gpointer data) { delete static_cast<SinkContext*>(data); });
+                               FreeHandlerData<SinkContext>);
   }
 
-  void DeliverStats(const std::vector<GstStatsRecord>& records) {
+  void DeliverStats(std::vector<GstStatsRecord> records) {
     const uint64_t now = gst_util_get_timestamp();
     StatsExtras extras;
     uint64_t sent = 0;
@@ -1469,22 +1825,34 @@ class Core final : public std::enable_shared_from_this<Core> {
     std::string sentVideo;
     std::string sentAudio;
     std::string receivedVideo;
+    std::vector<std::pair<guint, int>> levels;
+    std::vector<std::string> sending;  // the ssrcs of the local tracks sent
     {
       std::lock_guard<std::mutex> lock(mu_);
       for (const auto& t : videoTracks_) {
         if (t->released) continue;
+        if (!t->remote && t->linked) sending.push_back(std::to_string(t->ssrc));
         if (t->remote) {
           received += t->frames.load();
           if (receivedVideo.empty()) receivedVideo = t->label;
-        } else if (t->webrtcPad != nullptr) {
+        } else if (t->linked) {
           sent += t->frames.load();
           if (sentVideo.empty()) sentVideo = t->label;
         }
       }
       for (const auto& t : audioTracks_) {
-        if (!t->released && t->webrtcPad != nullptr && sentAudio.empty()) sentAudio = t->label;
+        if (t->released || !t->linked) continue;
+        sending.push_back(std::to_string(t->ssrc));
+        if (sentAudio.empty()) sentAudio = t->label;
+        // A source that stopped delivering reads 0.
+        if (t->level != nullptr) {
+          const uint64_t at = t->level->atNs.load();
+          const bool fresh = at != 0 && now >= at && now - at <= kLevelStaleNs;
+          levels.emplace_back(t->ssrc, fresh ? t->level->peak.load() : 0);
+        }
       }
     }
+    KeepSentRecords(sending, &records);
     const double seconds =
         lastStatsAt_ != 0 && now > lastStatsAt_ ? (now - lastStatsAt_) / 1e9 : 0.0;
     auto rate = [&](uint64_t count, uint64_t last) {
@@ -1502,6 +1870,12 @@ class Core final : public std::enable_shared_from_this<Core> {
       return std::string();
     };
     extras.frameRate = [&](const std::string&, bool send) { return send ? sentFr : recvFr; };
+    extras.audioLevel = [&](uint32_t ssrc) {
+      for (const auto& [s, level] : levels) {
+        if (s == ssrc) return level;
+      }
+      return -1;
+    };
     std::vector<SdpSection> local;
     std::vector<SdpSection> remote;
     {
@@ -1512,6 +1886,30 @@ class Core final : public std::enable_shared_from_this<Core> {
     extras.kindOf = [&](uint32_t ssrc, bool send) { return KindOfSsrc(send ? local : remote, ssrc); };
     auto report = std::make_shared<StatsReport>(MapStats(records, extras, ++statsCount_));
     Fire([&](RTCMediaCallback& cb) { cb.OnStatsReport(report); });
+  }
+
+  // A source that stops delivering (a microphone gone quiet, a camera
+  // muted) is forgotten by its RTP session after some seconds, and its
+  // "outbound-rtp" record goes with it; while its track is still sent, its
+  // last record stands in, so its counts stay there and stay still.
+  void KeepSentRecords(const std::vector<std::string>& sending,
+                       std::vector<GstStatsRecord>* records) {
+    std::map<std::string, GstStatsRecord> kept;
+    for (const GstStatsRecord& rec : *records) {
+      if (rec.type != "outbound-rtp") continue;
+      auto ssrc = rec.fields.find("ssrc");
+      if (ssrc == rec.fields.end()) continue;
+      if (std::find(sending.begin(), sending.end(), ssrc->second) != sending.end())
+        kept.emplace(ssrc->second, rec);
+    }
+    for (const std::string& ssrc : sending) {
+      if (kept.count(ssrc) != 0) continue;
+      auto last = lastSentRecords_.find(ssrc);
+      if (last == lastSentRecords_.end()) continue;
+      records->push_back(last->second);
+      kept.emplace(ssrc, last->second);
+    }
+    lastSentRecords_ = std::move(kept);
   }
 
   // Signal thunks: on GStreamer's threads; they read what the signal gives
@@ -1650,33 +2048,68 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   static void OnPadAddedThunk(GstElement* webrtc, GstPad* pad, gpointer data) {
-    auto self = Lock(data);
-    if (self != nullptr && self->Current(webrtc)) self->OnPadAdded(pad);
+    auto* ctx = static_cast<PadContext*>(data);
+    std::shared_ptr<Core> self;
+    std::shared_ptr<Graph> g;
+    {
+      std::lock_guard<std::mutex> lock(HandlerDataMutex());
+      self = ctx->core.lock();
+      g = ctx->graph.lock();
+    }
+    if (self != nullptr && g != nullptr && self->Current(webrtc)) self->OnPadAdded(pad, g);
   }
 
   static void OnDecodedThunk(GstElement*, GstPad* pad, gpointer data) {
     auto* ctx = static_cast<RemoteContext*>(data);
-    if (auto self = ctx->core.lock()) self->OnDecoded(pad, *ctx);
+    std::shared_ptr<Core> self;
+    std::shared_ptr<Graph> g;
+    {
+      std::lock_guard<std::mutex> lock(HandlerDataMutex());
+      self = ctx->core.lock();
+      g = ctx->graph.lock();
+    }
+    if (self != nullptr && g != nullptr) self->OnDecoded(pad, *ctx, g);
   }
 
+  // On the thread that posts: errors and warnings to the log, the
+  // microphone's level to its meter. Every message is dropped here, and a
+  // sync handler that drops one unrefs it: each holds its source, and one
+  // kept would keep the whole pipeline (and its threads) alive.
   static GstBusSyncReply OnBusThunk(GstBus*, GstMessage* message, gpointer) {
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR ||
-        GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING) {
+    Look(message);
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+  }
+
+  static void Look(GstMessage* message) {
+    const GstMessageType type = GST_MESSAGE_TYPE(message);
+    if (type == GST_MESSAGE_ELEMENT) {
+      const GstStructure* s = gst_message_get_structure(message);
+      if (s != nullptr && gst_structure_has_name(s, "level")) {
+        auto* meter = static_cast<std::shared_ptr<LevelMeter>*>(
+            g_object_get_data(G_OBJECT(GST_MESSAGE_SRC(message)), kMeterKey));
+        const int peak = PeakOf(s);
+        if (meter != nullptr && *meter != nullptr && peak >= 0) {
+          (*meter)->peak.store(peak);
+          (*meter)->atNs.store(gst_util_get_timestamp());
+        }
+      }
+      return;
+    }
+    if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_WARNING) {
       GError* error = nullptr;
       gchar* debug = nullptr;
-      if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+      if (type == GST_MESSAGE_ERROR) {
         gst_message_parse_error(message, &error, &debug);
       } else {
         gst_message_parse_warning(message, &error, &debug);
       }
-      foundation::logf(GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR ? LogLevel::kError
-                                                                      : LogLevel::kWarning,
+      foundation::logf(type == GST_MESSAGE_ERROR ? LogLevel::kError : LogLevel::kWarning,
                        "RTC gst: %s: %s", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)),
                        error != nullptr ? error->message : "");
       if (error != nullptr) g_error_free(error);
       g_free(debug);
     }
-    return GST_BUS_DROP;
   }
 
   const std::vector<IceServer> servers_;
@@ -1685,8 +2118,7 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   std::recursive_mutex frameMu_;
   mutable std::mutex mu_;
-  GstElement* pipeline_ = nullptr;
-  GstElement* webrtc_ = nullptr;
+  std::shared_ptr<Graph> graph_;
   GstWebRTCDataChannel* channel_ = nullptr;
   std::atomic<gpointer> currentWebrtc_{nullptr};
   std::atomic<gpointer> currentChannel_{nullptr};
@@ -1704,9 +2136,13 @@ class Core final : public std::enable_shared_from_this<Core> {
   uint64_t lastStatsAt_ = 0;
   uint64_t lastSent_ = 0;
   uint64_t lastReceived_ = 0;
+  // The statistics thread's: the last "outbound-rtp" record of each ssrc sent.
+  std::map<std::string, GstStatsRecord> lastSentRecords_;
 
-  // Last: its thread ends before the state above goes.
+  // Last: their threads end before the state above goes. The media thread's
+  // last task is the teardown, which holds the connection to its end.
   backend::SerialThread thread_;
+  backend::SerialThread media_;
 };
 
 std::mutex& PeersMutex() {
@@ -1828,6 +2264,25 @@ std::unique_ptr<PeerConnectionInterface> CreateGstPeerConnection(
   static std::once_flag watching;
   std::call_once(watching, [] { WatchDevices(&NotifyDeviceChange); });
   return std::make_unique<GstPeerConnection>(core);
+}
+
+bool WaitForReleasedConnections(int ms) {
+  Teardowns& t = PendingTeardowns();
+  std::unique_lock<std::mutex> lock(t.mu);
+  return t.cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return t.pending == 0; });
+}
+
+bool EndConnectionsForExit(int ms) {
+  std::vector<std::shared_ptr<Core>> live;
+  {
+    std::lock_guard<std::mutex> lock(PeersMutex());
+    for (auto& w : Peers()) {
+      if (auto c = w.lock()) live.push_back(c);
+    }
+  }
+  for (auto& c : live) c->Release();
+  live.clear();
+  return WaitForReleasedConnections(ms);
 }
 
 void NotifyDeviceChange() {

@@ -48,17 +48,18 @@ int DataChannelFromGst(int state) {
 const StatsRow kStatsRows[13] = {
     {"outbound-rtp", StatsSource::kSelf, "ssrc", "ssrc", StatsConversion::kText},
     {"outbound-rtp", StatsSource::kSelf, "kind", "mediaType", StatsConversion::kText},
-    {"outbound-rtp", StatsSource::kSelf, "bytes-sent", "bytesSent", StatsConversion::kText},
-    {"outbound-rtp", StatsSource::kSelf, "packets-sent", "packetsSent", StatsConversion::kText},
-    {"outbound-rtp", StatsSource::kSelf, "packets-sent", "pktsSent", StatsConversion::kText},
-    {"outbound-rtp", StatsSource::kRemote, "packets-lost", "packetsLost", StatsConversion::kText},
+    {"outbound-rtp", StatsSource::kSelf, "bytes-sent", "bytesSent", StatsConversion::kCount},
+    {"outbound-rtp", StatsSource::kSelf, "packets-sent", "packetsSent", StatsConversion::kCount},
+    {"outbound-rtp", StatsSource::kSelf, "packets-sent", "pktsSent", StatsConversion::kCount},
+    {"outbound-rtp", StatsSource::kRemote, "packets-lost", "packetsLost", StatsConversion::kCount},
     {"outbound-rtp", StatsSource::kRemote, "round-trip-time", "googRtt",
      StatsConversion::kSecondsToMs},
     {"inbound-rtp", StatsSource::kSelf, "ssrc", "ssrc", StatsConversion::kText},
     {"inbound-rtp", StatsSource::kSelf, "kind", "mediaType", StatsConversion::kText},
-    {"inbound-rtp", StatsSource::kSelf, "bytes-received", "bytesRecv", StatsConversion::kText},
-    {"inbound-rtp", StatsSource::kSelf, "packets-received", "packetsRecv", StatsConversion::kText},
-    {"inbound-rtp", StatsSource::kSelf, "packets-lost", "packetsLost", StatsConversion::kText},
+    {"inbound-rtp", StatsSource::kSelf, "bytes-received", "bytesRecv", StatsConversion::kCount},
+    {"inbound-rtp", StatsSource::kSelf, "packets-received", "packetsRecv",
+     StatsConversion::kCount},
+    {"inbound-rtp", StatsSource::kSelf, "packets-lost", "packetsLost", StatsConversion::kCount},
     {"inbound-rtp", StatsSource::kRemote, "round-trip-time", "googRtt",
      StatsConversion::kSecondsToMs},
 };
@@ -76,20 +77,30 @@ bool ReadSsrc(const std::string& text, uint32_t* out) {
   return true;
 }
 
-bool Convert(const std::string& in, StatsConversion conversion, std::string* out) {
+// The value of a row as the entry carries it; false when the field does not
+// read as the row wants.
+bool Convert(const std::string& name, const std::string& in, StatsConversion conversion,
+             StatsValue* out) {
   if (in.empty()) return false;
   if (conversion == StatsConversion::kText) {
-    *out = in;
+    *out = StatsValue::Text(name, in);
     return true;
   }
   errno = 0;
   char* end = nullptr;
+  if (conversion == StatsConversion::kCount) {
+    // Counters are unsigned; a lost count may be negative (RFC 3550).
+    const long long v = std::strtoll(in.c_str(), &end, 10);
+    if (errno != 0 || end == in.c_str() || *end != '\0') return false;
+    *out = StatsValue::Integer(name, v);
+    return true;
+  }
   const double seconds = std::strtod(in.c_str(), &end);
   if (errno != 0 || end == in.c_str() || !std::isfinite(seconds) || seconds < 0 ||
       seconds > 1e6) {
     return false;
   }
-  *out = std::to_string(static_cast<int64_t>(std::llround(seconds * 1000.0)));
+  *out = StatsValue::Integer(name, static_cast<int64_t>(std::llround(seconds * 1000.0)));
   return true;
 }
 
@@ -148,22 +159,27 @@ StatsReport MapStats(const std::vector<GstStatsRecord>& records, const StatsExtr
       const GstStatsRecord* from = row.source == StatsSource::kSelf ? &rec : remote;
       if (from == nullptr) continue;
       auto f = from->fields.find(row.gstField);
-      std::string value;
+      StatsValue value;
       if (std::string(row.gstField) == "kind") {
         if (kind.empty()) continue;
-        value = kind;
-      } else if (f == from->fields.end() || !Convert(f->second, row.conversion, &value)) {
+        value = StatsValue::Text(row.legacyName, kind);
+      } else if (f == from->fields.end() ||
+                 !Convert(row.legacyName, f->second, row.conversion, &value)) {
         continue;
       }
-      e.values.push_back({row.legacyName, value});
+      e.values.push_back(std::move(value));
     }
     if (extras.trackId) {
       const std::string track = extras.trackId(kind, send, ssrc);
-      if (!track.empty()) e.values.push_back({"trackId", track});
+      if (!track.empty()) e.values.push_back(StatsValue::Text("trackId", track));
     }
     if (extras.frameRate && kind == "video") {
       const int fr = extras.frameRate(kind, send);
-      if (fr >= 0) e.values.push_back({send ? "sentFR" : "inFR", std::to_string(fr)});
+      if (fr >= 0) e.values.push_back(StatsValue::Integer(send ? "sentFR" : "inFR", fr));
+    }
+    if (extras.audioLevel && send && kind == "audio") {
+      const int level = extras.audioLevel(ssrc);
+      if (level >= 0) e.values.push_back(StatsValue::Integer("iLevel", level));
     }
     report.entries.push_back(std::move(e));
   }

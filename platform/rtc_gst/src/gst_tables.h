@@ -47,7 +47,9 @@ struct GstStatsRecord {
 };
 
 enum class StatsSource { kSelf, kRemote };
-enum class StatsConversion { kText, kSecondsToMs };
+// kText: kept as text; kCount: a whole number (the entry carries it as a
+// number); kSecondsToMs: seconds as whole milliseconds.
+enum class StatsConversion { kText, kCount, kSecondsToMs };
 
 // One value of a legacy "ssrc" entry: from the record itself or from the
 // remote record it names ("remote-id", or the remote one of the same SSRC).
@@ -61,19 +63,23 @@ struct StatsRow {
 extern const StatsRow kStatsRows[13];
 
 // What the peer connection adds from its own counting: the track id of a
-// sent or received track of a kind ("audio", "video"; empty when unknown)
-// and the frame rate counted at the encoder or decoder (-1: none).
+// sent or received track of a kind ("audio", "video"; empty when unknown),
+// the frame rate counted at the encoder or decoder (-1: none) and the level
+// of a sent microphone (0 to 32767; -1: none).
 struct StatsExtras {
   // The kind the descriptions give a sent or received SSRC; empty: unknown.
   std::function<std::string(uint32_t ssrc, bool send)> kindOf;
   std::function<std::string(const std::string& kind, bool send, uint32_t ssrc)> trackId;
   std::function<int(const std::string& kind, bool send)> frameRate;
+  std::function<int(uint32_t ssrc)> audioLevel;
 };
 
 // The legacy report: one "ssrc" entry per outbound-rtp and inbound-rtp
 // record with an SSRC, ids "ssrc_<ssrc>_send" and "ssrc_<ssrc>_recv".
 // Records without a usable SSRC are left out; missing fields leave their
-// values out. word: the report's number, copied into each entry.
+// values out, and so do counts and times that are no numbers. Counts, times,
+// frame rates and the level ("iLevel", sent audio) are numbers, the rest
+// texts. word: the report's number, copied into each entry.
 StatsReport MapStats(const std::vector<GstStatsRecord>& records, const StatsExtras& extras,
                      int64_t word);
 

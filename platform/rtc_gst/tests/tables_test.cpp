@@ -45,6 +45,17 @@ std::string Value(const StatsEntry& e, const std::string& name) {
   return "<none>";
 }
 
+// How the value is carried: "text", "number" (whole), or "<none>".
+std::string Kind(const StatsEntry& e, const std::string& name) {
+  for (const StatsValue& v : e.values) {
+    if (v.name != name) continue;
+    if (v.type == StatsValue::kText) return "text";
+    if (v.type == StatsValue::kInteger && v.value == std::to_string(v.integer)) return "number";
+    return "other";
+  }
+  return "<none>";
+}
+
 TEST(GstTables, StatsBecomeLegacySsrcEntries) {
   ASSERT_EQ(sizeof(kStatsRows) / sizeof(kStatsRows[0]), 13u);
   std::vector<GstStatsRecord> records = {
@@ -73,6 +84,7 @@ TEST(GstTables, StatsBecomeLegacySsrcEntries) {
     return kind == "video" && send ? std::string("screen_s1") : std::string();
   };
   extras.frameRate = [](const std::string&, bool send) { return send ? 15 : -1; };
+  extras.audioLevel = [](uint32_t) { return 4000; };
   const StatsReport report = MapStats(records, extras, 7);
   ASSERT_EQ(report.entries.size(), 2u);
   const StatsEntry& send = report.entries[0];
@@ -96,6 +108,43 @@ TEST(GstTables, StatsBecomeLegacySsrcEntries) {
   EXPECT_EQ(Value(recv, "googRtt"), "<none>");
   EXPECT_EQ(Value(recv, "trackId"), "<none>");
   EXPECT_EQ(Value(recv, "inFR"), "<none>");
+  // The level is a sent microphone's only: the send entry is video here.
+  EXPECT_EQ(Value(send, "iLevel"), "<none>");
+
+  // Readers read counts, times and rates as numbers, ids and kinds as texts.
+  struct KindRow {
+    const StatsEntry* entry;
+    const char* name;
+    const char* kind;
+  };
+  const KindRow kinds[] = {
+      {&send, "ssrc", "text"},        {&send, "mediaType", "text"},   {&send, "trackId", "text"},
+      {&send, "bytesSent", "number"}, {&send, "packetsSent", "number"}, {&send, "pktsSent", "number"},
+      {&send, "packetsLost", "number"}, {&send, "googRtt", "number"}, {&send, "sentFR", "number"},
+      {&recv, "ssrc", "text"},        {&recv, "bytesRecv", "number"}, {&recv, "packetsRecv", "number"},
+  };
+  for (const KindRow& row : kinds) EXPECT_EQ(Kind(*row.entry, row.name), row.kind) << row.name;
+}
+
+TEST(GstTables, ASentMicrophoneCarriesItsLevelAndCountsThatAreNoNumbersAreLeftOut) {
+  std::vector<GstStatsRecord> records = {
+      {"o", "outbound-rtp",
+       {{"ssrc", "21"}, {"kind", "audio"}, {"packets-sent", "7"}, {"bytes-sent", "lots"}}},
+      {"i", "inbound-rtp", {{"ssrc", "22"}, {"kind", "audio"}, {"packets-received", "3x"}}},
+  };
+  StatsExtras extras;
+  extras.audioLevel = [](uint32_t ssrc) { return ssrc == 21 ? 812 : 5; };
+  const StatsReport report = MapStats(records, extras, 2);
+  ASSERT_EQ(report.entries.size(), 2u);
+  EXPECT_EQ(Value(report.entries[0], "iLevel"), "812");
+  EXPECT_EQ(Kind(report.entries[0], "iLevel"), "number");
+  EXPECT_EQ(Value(report.entries[0], "pktsSent"), "7");
+  EXPECT_EQ(Value(report.entries[0], "bytesSent"), "<none>");
+  EXPECT_EQ(Value(report.entries[1], "iLevel"), "<none>");
+  EXPECT_EQ(Value(report.entries[1], "packetsRecv"), "<none>");
+  // No level known: none is reported.
+  extras.audioLevel = [](uint32_t) { return -1; };
+  EXPECT_EQ(Value(MapStats(records, extras, 3).entries[0], "iLevel"), "<none>");
 }
 
 TEST(GstTables, RemoteRecordsPairBySsrcWithoutAnIdAndBadTimesAreLeftOut) {

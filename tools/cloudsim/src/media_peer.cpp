@@ -72,6 +72,7 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
   bool answer_out = false;
   std::vector<std::pair<guint, std::string>> held;  // our candidates before the answer went out
   uint64_t frames = 0;
+  uint64_t audio_packets = 0;
   GstSample* last = nullptr;
   int builds = 0;
   bool publishing = false;  // on the current side
@@ -125,6 +126,8 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
       publishing = false;
       held.clear();
     }
+    // A publish that waits for its side's caps gives up: the side is gone.
+    cv.notify_all();
     if (ch != nullptr) g_object_unref(ch);
     if (p != nullptr) {
       gst_element_set_state(p, GST_STATE_NULL);
@@ -267,8 +270,10 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
     gst_object_unref(pipe);
     // webrtcbin writes a sender's ssrc and msid lines only once its pad has
     // caps; without them the client could not tell whose stream it gets.
+    // A side torn down meanwhile (the peer ends, a rebuild) gets none.
     std::unique_lock<std::mutex> g(mu);
     cv.wait_for(g, std::chrono::seconds(5), [&] {
+      if (webrtc != w) return true;
       for (GstPad* pad : pads)
         if (!gst_pad_has_current_caps(pad)) return false;
       return true;
@@ -405,9 +410,25 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
     self->Note([&] { self->messages.push_back(t); });
   }
 
+  // Each buffer out of webrtcbin is one RTP packet of the stream.
+  static GstPadProbeReturn CountAudioPacket(GstPad*, GstPadProbeInfo*, gpointer data) {
+    if (auto self = Lock(data)) self->Note([&] { ++self->audio_packets; });
+    return GST_PAD_PROBE_OK;
+  }
+
   static void OnPad(GstElement* webrtc, GstPad* pad, gpointer data) {
     auto self = Lock(data);
     if (self == nullptr || GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+    GstCaps* rtp = gst_pad_get_current_caps(pad);
+    if (rtp == nullptr) rtp = gst_pad_query_caps(pad, nullptr);
+    const gchar* media = rtp != nullptr && gst_caps_get_size(rtp) > 0
+                             ? gst_structure_get_string(gst_caps_get_structure(rtp, 0), "media")
+                             : nullptr;
+    if (g_strcmp0(media, "audio") == 0) {
+      gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &Impl::CountAudioPacket,
+                        NewRef(self), [](gpointer d) { delete static_cast<Ref*>(d); });
+    }
+    if (rtp != nullptr) gst_caps_unref(rtp);
     GstElement* decode = gst_element_factory_make("decodebin", nullptr);
     self->Connect(decode, "pad-added", G_CALLBACK(&Impl::OnDecoded));
     GstElement* p = GST_ELEMENT(gst_element_get_parent(webrtc));
@@ -507,6 +528,16 @@ uint64_t MediaPeer::Frames() const {
 bool MediaPeer::WaitForFrames(uint64_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> g(impl_->mu);
   return impl_->cv.wait_for(g, timeout, [&] { return impl_->frames >= count; });
+}
+
+uint64_t MediaPeer::AudioPackets() const {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  return impl_->audio_packets;
+}
+
+bool MediaPeer::WaitForAudioPackets(uint64_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> g(impl_->mu);
+  return impl_->cv.wait_for(g, timeout, [&] { return impl_->audio_packets >= count; });
 }
 
 int MediaPeer::Builds() const {

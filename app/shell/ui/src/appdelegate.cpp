@@ -5,6 +5,7 @@
 #include "shellmodel/appsettings.h"
 #include "shellmodel/netstate.h"
 #include "shellmodel/shelllog.h"
+#include "shellui/joinmeetingviewcontroller.h"
 #include "shellui/loginviewcontroller.h"
 #include "shellui/settingviewcontroller.h"
 #include "shellui/windowcontrollers.h"
@@ -97,6 +98,7 @@ uikit::ApplicationDelegate::TerminateReply AppDelegate::applicationShouldTermina
 
 void AppDelegate::applicationWillTerminate() {
   ShellLog("applicationWillTerminate");
+  JoinMeetingViewController::shareInstance()->endMeetingForQuit();
   netstate::stopWatching();
   if (appDelegateModel_) appDelegateModel_->stopService();
 }

@@ -25,6 +25,9 @@ const Color kLineBlue = Color::rgb255(0, 140, 205);
 constexpr char kWillEndFormat[] = "会议将在%d分钟后结束";
 constexpr char kExperienceText[] = "会议召开时长已达45分钟，如议题未结束请重新召会或联系运营人员升级会议服务";
 constexpr char kPasswordTooLong[] = "会议密码过长，请重新输入";
+// The meeting library's public error of a missing device, after which the
+// meeting goes on (its allowNoMic is left at YES).
+constexpr int64_t kMeetingGoesOnError = 3;
 
 std::string MeetingErrorText(uint64_t code) {
   return shellutil::ErrorPlistUtil::meetingErrorID(code).value_or("加入会议失败");
@@ -494,6 +497,15 @@ void JoinMeetingViewController::showMainPanelWindow() {
   if (uikit::Window* w = LoginWindowController::shareInstance()->window()) w->makeKeyAndOrderFront();
 }
 
+void JoinMeetingViewController::endMeetingForQuit() {
+  if (!qenMeetingWindow_) return;
+  uikit::Window* w = qenMeetingWindow_->getMeetingMainWindow();
+  if (w != nullptr && w->isVisible()) {
+    ShellLog("endMeetingForQuit");
+    w->close();
+  }
+}
+
 void JoinMeetingViewController::onMeetingJoined() {
   ShellLog("onMeetingJoined");
   NimboQenModel::setIsInMeeting(true);
@@ -520,6 +532,10 @@ void JoinMeetingViewController::onMeetingFinish(int64_t code, const std::string&
 
 void JoinMeetingViewController::onError(int64_t code, const std::string& reason) {
   ShellLog("onError");
+  // A missing speaker, microphone or camera is a notice: the library keeps
+  // the meeting going without it, so the meeting window stays in front and
+  // the terminal stays in the meeting.
+  if (code == kMeetingGoesOnError) return;
   isJoiningMeeting_ = false;
   NimboQenModel::setIsInMeeting(false);
   // The signalling service was told the terminal is in; it leaves now.

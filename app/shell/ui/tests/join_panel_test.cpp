@@ -446,6 +446,13 @@ TEST_F(JoinPanel, TheMeetingEntryCarriesTheTwoDictionariesAndFollowsTheLibrary) 
   PostWillEnd(300, 0);
   Idle();
   EXPECT_TRUE(vc->isShowAlertView());
+  // A missing device is a notice: the meeting goes on in front, the terminal
+  // stays in it.
+  std::thread([events] { events->onError(3, std::string("No Speaker Device")); }).join();
+  Idle();
+  EXPECT_TRUE(NimboQenModel::getIsInMeeting());
+  EXPECT_EQ(Notices().size(), 1u);
+  EXPECT_TRUE(TheLoginWindow()->isHidden());
   // An error after the join tells the signalling service the terminal left.
   std::thread([events] { events->onError(8, std::string("ice")); }).join();
   Idle();

@@ -538,7 +538,9 @@ class QMConferenceService : public QMConferenceManagerProtocol,
     std::function<int(int32_t type)> status;
     std::function<void(int32_t type, std::function<void(bool granted)> answer)> ask;
   };
-  // Linux's own: authorised when a device of the type is listed, else denied.
+  // Linux's own: authorised. The desktop asks nothing before a program opens
+  // a camera or a microphone; a computer without one is not a refusal, and
+  // the device check reports the missing device while the join goes on.
   static CapturePermission DefaultCapturePermission();
   void setCapturePermission(CapturePermission permission);
   // YES on X11; on Wayland the desktop portal's ScreenCast answer.

@@ -51,6 +51,7 @@ class QMFeedClient : public std::enable_shared_from_this<QMFeedClient> {
   void setVideoMuted(bool muted);
   bool audioMuted() const { return audioMuted_; }
   bool videoMuted() const { return videoMuted_; }
+  // A local stream given to the local user resets both mutes: it sends.
   void setMediaStream(std::shared_ptr<qmrtc::QMRTCMediaStream> stream);
   const std::shared_ptr<qmrtc::QMRTCMediaStream>& mediaStream() const { return mediaStream_; }
   using RenderView = std::shared_ptr<qmrtc::QMRTCMediaVideoRenderView>;
@@ -165,7 +166,10 @@ class QMFeedClient : public std::enable_shared_from_this<QMFeedClient> {
     iLevel = level;
     packetsSent = sent;
     if (publishObserver_) publishObserver_(level, old, sent);
+    publishStatusUpdates_++;
   }
+  // Sets made so far (the watchdog heard each one before it counts).
+  uint64_t publishStatusUpdates() const { return publishStatusUpdates_; }
   int32_t noAudioCount = 0;
   bool noAudioFlag = false;
   int32_t noILevelCount = 0;
@@ -192,6 +196,7 @@ class QMFeedClient : public std::enable_shared_from_this<QMFeedClient> {
   std::optional<std::string> display_;
   std::optional<std::string> empId_;
   PublishObserver publishObserver_;
+  uint64_t publishStatusUpdates_ = 0;
   std::shared_ptr<qmrtc::QMRTCMediaStream> mediaStream_;
 };
 

@@ -9,6 +9,7 @@
 #ifndef QMWINDOW_QMUISDKMEETINGWINDOW_H
 #define QMWINDOW_QMUISDKMEETINGWINDOW_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -91,6 +92,7 @@ class QMUISDKMeetingWindow : public uikit::WindowController,
                        std::shared_ptr<QMUISDKMeetingEventDelegate> delegate);
   void build(std::shared_ptr<QMConferenceServices> services);
   void closeOnMain();
+  void tellHostTheUserLeft();
 
   std::shared_ptr<QMUISDKGuiConfigInternal> guiConfig_;
   std::shared_ptr<QMSDKMeetingConfigInternal> meetingConfig_;
@@ -101,6 +103,9 @@ class QMUISDKMeetingWindow : public uikit::WindowController,
   std::unique_ptr<uikit::KeyDownMonitor> eventMonitor_;
   bool closed_ = false;
   bool willCloseRan_ = false;
+  // A finish or an error that ends the meeting reached the window: the host
+  // was told (or, by the tables, is not to be told) why the meeting ended.
+  std::atomic<bool> ended_{false};
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

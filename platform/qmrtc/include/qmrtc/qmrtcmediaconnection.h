@@ -92,7 +92,11 @@ class QMRTCMediaConnection : public std::enable_shared_from_this<QMRTCMediaConne
   void connect();
   // Hangup, StopLocalMedia, RemoveLocalStream of every published stream,
   // Disconnect; once. The signalling closes with it, so the hang-up's
-  // answer (event 19) usually does not arrive.
+  // answer (event 19) usually does not arrive. Then the media ends: every
+  // stream is detached, no event follows, and the peer connection is
+  // released (its media stops and its threads end soon after, without this
+  // waiting for them); the connection does nothing more.
+  // REQUIRES: not from inside an event of this connection.
   void disconnect();
   void connectIceRestart();
 

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvid {
@@ -117,9 +118,41 @@ struct DeviceLists {
 
 // A statistics report. An entry of type "ssrc" carries the SSRC in its id
 // between a five-character prefix and a five-character suffix.
+//
+// A value is a text (ids, kinds, track ids) or a number the library counted
+// or measured; value holds the text, or the number in decimal, so a reader of
+// texts reads every value alike.
 struct StatsValue {
+  enum Type : int { kText = 0, kInteger = 1, kReal = 2, kBoolean = 3 };
   std::string name;
   std::string value;
+  Type type = kText;
+  int64_t integer = 0;  // kInteger, kBoolean (0 or 1)
+  double real = 0;      // kReal
+
+  static StatsValue Text(std::string name, std::string text) {
+    StatsValue v;
+    v.name = std::move(name);
+    v.value = std::move(text);
+    return v;
+  }
+  static StatsValue Integer(std::string name, int64_t number) {
+    StatsValue v;
+    v.name = std::move(name);
+    v.value = std::to_string(number);
+    v.type = kInteger;
+    v.integer = number;
+    return v;
+  }
+  static StatsValue Real(std::string name, double number);
+  static StatsValue Boolean(std::string name, bool flag) {
+    StatsValue v;
+    v.name = std::move(name);
+    v.value = flag ? "true" : "false";
+    v.type = kBoolean;
+    v.integer = flag ? 1 : 0;
+    return v;
+  }
 };
 struct StatsEntry {
   int64_t word = 0;  // the library's; nothing here reads it

@@ -25,6 +25,9 @@ struct FakeAudioTrack final : AudioTrackInterface {
   uint32_t ssrc = 0;
   bool muted = false;
   bool released = false;
+  // What went out, counted at each report.
+  int64_t packets = 0;
+  int64_t bytes = 0;
 };
 
 struct Sink {
@@ -42,6 +45,8 @@ struct FakeVideoTrack final : VideoTrackInterface {
   bool muted = false;
   bool released = false;
   std::vector<Sink> sinks;
+  int64_t packets = 0;
+  int64_t bytes = 0;
 };
 
 struct FakeStream final : MediaStreamInterface {
@@ -1044,52 +1049,67 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     MaybeRenegotiate();
   }
 
+  // Each report counts ten packets of 100 bytes for every track that sent
+  // since the last one: published, not muted, and for audio a microphone
+  // that still delivers. Received streams count ten a report.
   StatsReportHandle BuildStats() {
     auto report = std::make_shared<StatsReport>();
+    const bool microphoneStopped = World::Get().GetOptions().microphoneStopped;
     std::lock_guard<std::mutex> lock(mu_);
     const int64_t n = ++statsCount_;
-    auto entry = [&](const std::string& dir, uint32_t ssrc, const char* media,
-                     const std::string& track) {
+    auto entry = [&](bool send, uint32_t ssrc, const char* media, const std::string& track,
+                     int64_t bytes, int64_t packets) {
       StatsEntry e;
       e.word = n;
       e.type = "ssrc";
-      e.id = "ssrc_" + std::to_string(ssrc) + (dir == "send" ? "_send" : "_recv");
-      const std::string bytes = dir == "send" ? "bytesSent" : "bytesRecv";
-      const std::string packets = dir == "send" ? "packetsSent" : "packetsRecv";
-      e.values = {{"ssrc", std::to_string(ssrc)},
-                  {"mediaType", media},
-                  {"trackId", track},
-                  {bytes, std::to_string(1000 * n)},
-                  {packets, std::to_string(10 * n)}};
-      report->entries.push_back(e);
+      e.id = "ssrc_" + std::to_string(ssrc) + (send ? "_send" : "_recv");
+      e.values = {StatsValue::Text("ssrc", std::to_string(ssrc)),
+                  StatsValue::Text("mediaType", media), StatsValue::Text("trackId", track),
+                  StatsValue::Integer(send ? "bytesSent" : "bytesRecv", bytes),
+                  StatsValue::Integer(send ? "packetsSent" : "packetsRecv", packets)};
+      if (send) e.values.push_back(StatsValue::Integer("pktsSent", packets));
+      report->entries.push_back(std::move(e));
+      return &report->entries.back();
     };
     bool video = false;
     for (const Sent& s : SentTracks()) {
       if (s.audio != nullptr) {
-        entry("send", s.audio->ssrc, "audio", s.audio->label);
+        FakeAudioTrack& a = *s.audio;
+        if (!a.muted && !microphoneStopped) {
+          a.packets += 10;
+          a.bytes += 1000;
+        }
+        StatsEntry* e = entry(true, a.ssrc, "audio", a.label, a.bytes, a.packets);
+        e->values.push_back(
+            StatsValue::Integer("iLevel", microphoneStopped ? 0 : kMicrophoneLevel));
       } else {
-        entry("send", s.video->ssrc, "video", s.video->label);
+        FakeVideoTrack& v = *s.video;
+        if (!v.muted) {
+          v.packets += 10;
+          v.bytes += 1000;
+        }
+        entry(true, v.ssrc, "video", v.label, v.bytes, v.packets);
         video = true;
       }
     }
     for (const sdp::ParsedSection& p : remoteSections_) {
       if (p.kind != "audio" || p.rejected || !sdp::Sends(p.direction)) continue;
       for (const sdp::Sender& s : p.senders) {
-        if (s.ssrc != 0) entry("recv", s.ssrc, "audio", s.trackId);
+        if (s.ssrc != 0) entry(false, s.ssrc, "audio", s.trackId, 1000 * n, 10 * n);
       }
     }
     for (const RemoteTrack& r : remoteTracks_) {
-      if (r.track->ssrc != 0) entry("recv", r.track->ssrc, "video", r.trackId);
+      if (r.track->ssrc != 0) entry(false, r.track->ssrc, "video", r.trackId, 1000 * n, 10 * n);
     }
     if (video) {
       StatsEntry bwe;
       bwe.word = n;
       bwe.type = "VideoBwe";
       bwe.id = "bweforvideo";
-      bwe.values = {{"availableSendBandwidth", "1500000"},
-                    {"targetEncBitrate", "1200000"},
-                    {"actualEncBitrate", "1100000"},
-                    {"transmitBitrate", "1150000"}};
+      bwe.values = {StatsValue::Integer("availableSendBandwidth", 1500000),
+                    StatsValue::Integer("targetEncBitrate", 1200000),
+                    StatsValue::Integer("actualEncBitrate", 1100000),
+                    StatsValue::Integer("transmitBitrate", 1150000)};
       report->entries.push_back(bwe);
     }
     return report;

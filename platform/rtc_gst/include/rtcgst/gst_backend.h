@@ -23,13 +23,20 @@ constexpr const char kGstBackendName[] = "gst";
 constexpr const char kLocalAddressesSetting[] = "NIMBO_RTC_LOCAL_ADDRESSES";
 
 // When set non-empty, GetDevices lists the test devices below beside the real
-// ones, and an audio track uses the test tone in place of the default
-// microphone.
+// ones, an audio track uses the test tone in place of the default microphone
+// and remote audio plays into the test speaker. Set to "camera": the test
+// camera and speaker only, and no microphone at all (a computer without
+// one).
 constexpr const char kTestDevicesSetting[] = "NIMBO_RTC_TEST_DEVICES";
+// With the test tone: the whole seconds after which it delivers nothing more
+// (a microphone that hangs: the stream stays open); unset, it never stops.
+constexpr const char kTestMicrophoneStopsSetting[] = "NIMBO_RTC_TEST_MICROPHONE_STOPS";
 
-// Device ids that always open: a moving test pattern and a test tone.
+// Device ids that always open: a moving test pattern, a test tone and a
+// speaker that plays into nothing.
 constexpr const char kTestCameraId[] = "videotestsrc";
 constexpr const char kTestMicrophoneId[] = "audiotestsrc";
+constexpr const char kTestSpeakerId[] = "fakesink";
 
 // Adds the backend to the surface's table; later calls do nothing.
 void InstallGstBackend();
@@ -39,6 +46,17 @@ void InstallGstBackend();
 // chosen. The program and the meeting library's entries call it, so that a
 // host gets real media as the program does unless it asks for another.
 const char* UseBackendUnlessChosen(const char* fallback);
+
+// A released peer connection's pipeline comes down on a thread of its own,
+// after the release returned. Waits up to ms for every one to be down (with
+// its threads); false when some still run. For a process about to end.
+bool WaitForReleasedConnections(int ms);
+
+// Releases every connection still open (its owner's later calls do
+// nothing) and waits up to ms for all to be down, as WaitForReleasedConnections.
+// For a process about to end: its exit handlers (OpenSSL's among them) must
+// not run under webrtcbin's threads.
+bool EndConnectionsForExit(int ms);
 
 }  // namespace gst
 }  // namespace corvid

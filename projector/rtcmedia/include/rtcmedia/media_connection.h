@@ -110,6 +110,14 @@ class QMRTCMediaConnection : public QMRTCMediaSignalingConnectionCallback,
   // No more offers and statistics; the signalling sends "hangup".
   void Hangup();
   void Disconnect();
+  // The end of the connection's media: from here on no event reaches the
+  // owner and nothing of the library runs in it; the signalling is
+  // disconnected, the streams' renderers detached and the streams deleted,
+  // and the provider's peer connection, when it is this connection's, taken
+  // out and released (its pipeline comes down without the caller waiting for
+  // it). Every later operation does nothing. Once; destruction does it too.
+  // REQUIRES: not from inside an event of this connection.
+  void Close();
   // Releases the provider's screen track when it has a peer connection.
   void StopLocalMedia();
   // An offer with an ICE restart.
@@ -252,8 +260,12 @@ class QMRTCMediaConnection : public QMRTCMediaSignalingConnectionCallback,
   static void FreeStreams(std::vector<std::unique_ptr<QMRTCMediaStream>> streams);
   std::vector<std::unique_ptr<QMRTCMediaStream>> TakeAllStreams();
 
+  // Closed (Close ran): the public operations do nothing.
+  bool Closed() const { return closed_.load(); }
+
   const std::shared_ptr<CallGate> gate_;
   const std::shared_ptr<LibraryCallbackHub> hub_;
+  std::atomic<bool> closed_{false};
 
   std::mutex mu_;
   std::unique_ptr<QMRTCMediaTransport> transport_;

@@ -67,9 +67,12 @@ class QMRTCMediaprovider {
   // owned and must outlive the connection.
   PeerConnection CreatePeerConnection(const nlohmann::json& iceServers,
                                       corvid::RTCMediaCallback* callback);
-  // Hands the peer connection out and forgets it; the next
-  // CreatePeerConnection makes a new one.
+  // Hands the peer connection out and forgets it with the local media it
+  // made (streams and tracks); the next CreatePeerConnection makes a new one.
   PeerConnection TakePeerConnection();
+  // The same, only when the provider holds that connection: another one (a
+  // later meeting's) stays. Null otherwise.
+  PeerConnection TakePeerConnection(const std::weak_ptr<corvid::PeerConnectionInterface>& only);
 
   // The camera-and-microphone stream: *audio and *video ask for the tracks
   // and come back cleared for a track that could not be made. The camera
@@ -126,6 +129,8 @@ class QMRTCMediaprovider {
 
  private:
   QMRTCMediaprovider();
+  // Under mu_.
+  PeerConnection TakeLocked();
 
   std::mutex mu_;
   std::condition_variable created_;

@@ -100,6 +100,13 @@ QMRTCMediaConnection::QMRTCMediaConnection(const json& configuration, int32_t mo
 }
 
 QMRTCMediaConnection::~QMRTCMediaConnection() {
+  Close();
+  transport_.reset();
+  signaling_.reset();
+}
+
+void QMRTCMediaConnection::Close() {
+  if (closed_.exchange(true)) return;
   // Nothing runs in the connection from here on.
   gate_->Close();
   signaling_->Disconnect();
@@ -111,10 +118,9 @@ QMRTCMediaConnection::~QMRTCMediaConnection() {
     std::lock_guard<std::mutex> lock(mu_);
     ours = peerConnection_;
   }
-  ConnectionProvider()->TakePeerConnection().reset();
+  // Only this connection's: a later one's may be in the provider already.
+  ConnectionProvider()->TakePeerConnection(ours).reset();
   if (!ours.expired()) RetireHub(ours, hub_);
-  transport_.reset();
-  signaling_.reset();
 }
 
 // ---- events ----
@@ -166,6 +172,7 @@ bool QMRTCMediaConnection::Negotiating(corvid::PeerConnectionInterface* pc) {
 }
 
 void QMRTCMediaConnection::EnsurePeerConnection() {
+  if (Closed()) return;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (!peerConnection_.expired()) return;
@@ -177,6 +184,7 @@ void QMRTCMediaConnection::EnsurePeerConnection() {
 }
 
 void QMRTCMediaConnection::AddLocalStream(QMRTCMediaStream* stream) {
+  if (Closed()) return;
   if (stream == nullptr) return;
   EnsurePeerConnection();
   QMRTCMediaprovider::PeerConnection pc = ConnectionProvider()->GetPeerConnection();
@@ -194,6 +202,7 @@ void QMRTCMediaConnection::AddLocalStream(QMRTCMediaStream* stream) {
 }
 
 void QMRTCMediaConnection::RemoveLocalStream(QMRTCMediaStream* stream) {
+  if (Closed()) return;
   if (stream == nullptr) return;
   QMRTCMediaprovider::PeerConnection pc = ConnectionProvider()->GetPeerConnection();
   if (pc == nullptr) return;
@@ -215,6 +224,7 @@ void QMRTCMediaConnection::RemoveLocalStream(QMRTCMediaStream* stream) {
 }
 
 void QMRTCMediaConnection::subscribeStream(QMRTCMediaStream* stream) {
+  if (Closed()) return;
   if (stream == nullptr) return;
   if (stream->HasMedia()) {
     Raise(kConnEventStreamMediaAttached, stream);
@@ -225,6 +235,7 @@ void QMRTCMediaConnection::subscribeStream(QMRTCMediaStream* stream) {
 }
 
 void QMRTCMediaConnection::unsubscribeStream(QMRTCMediaStream* stream) {
+  if (Closed()) return;
   LOG(INFO) << "unsubscribeStream";
   if (stream == nullptr || stream->local()) return;
   SetLocalForStream(stream, false);
@@ -270,6 +281,7 @@ void QMRTCMediaConnection::SetLocalForStream(QMRTCMediaStream* stream, bool subs
 }
 
 void QMRTCMediaConnection::Hangup() {
+  if (Closed()) return;
   {
     std::lock_guard<std::mutex> lock(mu_);
     hungUp_ = true;
@@ -280,30 +292,36 @@ void QMRTCMediaConnection::Hangup() {
 void QMRTCMediaConnection::Disconnect() { signaling_->Disconnect(); }
 
 void QMRTCMediaConnection::StopLocalMedia() {
+  if (Closed()) return;
   if (ConnectionProvider()->GetPeerConnection() != nullptr) ConnectionProvider()->ReleaseScreen();
 }
 
 void QMRTCMediaConnection::Renegotiate() {
+  if (Closed()) return;
   if (ConnectionProvider()->GetPeerConnection() != nullptr)
     ConnectionProvider()->CreateOffer(IceRestartOptions());
 }
 
 void QMRTCMediaConnection::CreateOffer() {
+  if (Closed()) return;
   if (ConnectionProvider()->GetPeerConnection() != nullptr)
     ConnectionProvider()->CreateOffer(DefaultOptions());
 }
 
 void QMRTCMediaConnection::CreateAnswer() {
+  if (Closed()) return;
   if (ConnectionProvider()->GetPeerConnection() != nullptr)
     ConnectionProvider()->CreateAnswer(DefaultOptions());
 }
 
 void QMRTCMediaConnection::ModifyStream(QMRTCMediaStream* stream, bool video) {
+  if (Closed()) return;
   if (stream == nullptr) return;
   signaling_->SendModify("", {{"audio", true}, {"video", video}, {"streamId", stream->id()}});
 }
 
 void QMRTCMediaConnection::SwitchCamera(const MediaDevice& device) {
+  if (Closed()) return;
   std::string id;
   bool found = false;
   {
@@ -366,6 +384,7 @@ void QMRTCMediaConnection::FreeStreams(std::vector<std::unique_ptr<QMRTCMediaStr
 }
 
 void QMRTCMediaConnection::ClearStreams() {
+  if (Closed()) return;
   FreeStreams(TakeAllStreams());
   if (ConnectionProvider()->GetPeerConnection() != nullptr) ConnectionProvider()->ReleaseAll();
 }
@@ -380,6 +399,7 @@ void QMRTCMediaConnection::PurgeQueuesLocked(const QMRTCMediaStream* stream) {
 }
 
 corvid::VideoTrackHandle QMRTCMediaConnection::GetLocalVideoTrack() {
+  if (Closed()) return nullptr;
   return ConnectionProvider()->GetVideoTrack();
 }
 

@@ -1,4 +1,5 @@
 // The library's statistics report as one JSON value for the owner.
+#include <cmath>
 #include <string>
 
 #include "connection/connection_internal.h"
@@ -20,12 +21,26 @@ bool SsrcIn(const std::string& reportId, const std::string& description) {
   return key.empty() || description.find(key) != std::string::npos;
 }
 
-// The pairs that have both a name and a value, each value a string; a later
-// pair of a name overwrites an earlier one.
+// The pairs that have both a name and a value: a number the library counted
+// or measured as a number, a text as a string; a later pair of a name
+// overwrites an earlier one.
 void AddPairs(const corvid::StatsEntry& entry, json* object) {
   for (const corvid::StatsValue& v : entry.values) {
     if (v.name.empty() || v.value.empty()) continue;
-    (*object)[v.name] = v.value;
+    switch (v.type) {
+      case corvid::StatsValue::kInteger:
+        (*object)[v.name] = v.integer;
+        break;
+      case corvid::StatsValue::kReal:
+        if (std::isfinite(v.real)) (*object)[v.name] = v.real;
+        break;
+      case corvid::StatsValue::kBoolean:
+        (*object)[v.name] = v.integer != 0;
+        break;
+      default:
+        (*object)[v.name] = v.value;
+        break;
+    }
   }
 }
 
@@ -60,6 +75,7 @@ void QMRTCMediaConnection::SetStatsCallback(StatsCallback callback) {
 }
 
 void QMRTCMediaConnection::GetStats() {
+  if (Closed()) return;
   if (auto pc = QMRTCMediaprovider::GetInstance()->GetPeerConnection()) pc->GetStats();
 }
 

@@ -107,9 +107,26 @@ QMRTCMediaprovider::PeerConnection QMRTCMediaprovider::CreatePeerConnection(
   return pc_;
 }
 
+QMRTCMediaprovider::PeerConnection QMRTCMediaprovider::TakeLocked() {
+  localStream_ = nullptr;
+  screenStream_ = nullptr;
+  audioTrack_ = nullptr;
+  videoTrack_ = nullptr;
+  screenTrack_ = nullptr;
+  return std::move(pc_);
+}
+
 QMRTCMediaprovider::PeerConnection QMRTCMediaprovider::TakePeerConnection() {
   std::lock_guard<std::mutex> lock(mu_);
-  return std::move(pc_);
+  return TakeLocked();
+}
+
+QMRTCMediaprovider::PeerConnection QMRTCMediaprovider::TakePeerConnection(
+    const std::weak_ptr<corvid::PeerConnectionInterface>& only) {
+  PeerConnection wanted = only.lock();
+  std::lock_guard<std::mutex> lock(mu_);
+  if (wanted == nullptr || wanted != pc_) return nullptr;
+  return TakeLocked();
 }
 
 corvid::MediaStreamHandle QMRTCMediaprovider::CreateLocalStream(

@@ -2,8 +2,9 @@
 // (not through the program's RTC layer, so the two sides share no code). It
 // answers each "invite" and "modify" offer in the 200 response, trickles its
 // candidates as "info" requests once that answer went out, takes the
-// client's candidates, decodes and counts the video it receives, keeps the
-// client's data channel, acknowledges nothing itself and sends numbered
+// client's candidates, decodes and counts the video frames and the audio
+// packets it receives, keeps the client's data channel, acknowledges nothing
+// itself and sends numbered
 // "signal" commands on request. It answers "subscribe" and "unsubscribe"
 // offers too. With a published stream it sends as that member from its
 // first answer on (webrtcbin cannot turn a negotiated m-line from receiving
@@ -48,6 +49,9 @@ class MediaPeer {
   // Video frames decoded since the start (over every rebuild).
   uint64_t Frames() const;
   bool WaitForFrames(uint64_t count, std::chrono::milliseconds timeout) const;
+  // Audio RTP packets received since the start (over every rebuild).
+  uint64_t AudioPackets() const;
+  bool WaitForAudioPackets(uint64_t count, std::chrono::milliseconds timeout) const;
   // Sides built: 1 after the first offer, one more per ICE restart.
   int Builds() const;
   // True once the published stream's sources are linked to the current side.

@@ -70,6 +70,10 @@ class JoinMeetingViewController : public NimboQenViewController,
   nlohmann::json uiConfig(const QenJoinMeetingData& data) const;
   nlohmann::json meetingConfig(const QenJoinMeetingData& data) const;
 
+  // The program quits: a meeting window still open closes, so the meeting
+  // is left and its media ends before the program does.
+  void endMeetingForQuit();
+
   // The meeting library's events, on the main thread.
   void onMeetingJoined();
   void onMeetingFinish(int64_t code, const std::string& reason);

@@ -19,7 +19,9 @@
 //   renegotiation when the state is (or next becomes) stable. A remote
 //   description's video senders become remote tracks (OnAddRemoteVideoTrack,
 //   OnRemoveRemoteVideoTrack). GetStats delivers a report of the sent and
-//   received tracks.
+//   received tracks: a sent track counts packets while it is published and
+//   not muted (a muted track sends nothing, as the real backend's does), a
+//   sent microphone reports its level (iLevel).
 // - kScripted: the fake calls nothing by itself; results of calls come from
 //   the options, and the test fires callbacks through a Peer (on the peer
 //   connection's thread with Post, or on any thread through callback()).
@@ -47,6 +49,10 @@ enum class Mode { kScripted, kAutomatic };
 constexpr int kTestPatternWidth = 640;
 constexpr int kTestPatternHeight = 360;
 
+// The level a microphone reports in the statistics (iLevel, 0 to 32767)
+// while it delivers sound.
+constexpr int kMicrophoneLevel = 6000;
+
 struct Options {
   Mode mode = Mode::kAutomatic;
   // State of Create's result; kFactoryCreateFailed gives no factory.
@@ -68,6 +74,9 @@ struct Options {
   // The size of those frames (a far screen's picture, say 1280 x 1024).
   int remotePatternWidth = kTestPatternWidth;
   int remotePatternHeight = kTestPatternHeight;
+  // The microphones' sources deliver nothing (a device that stopped): sent
+  // audio stops counting packets and its level is 0.
+  bool microphoneStopped = false;
   // Results of the scripted mode.
   int setRemoteResult = 1;
   bool addIceCandidateResult = true;

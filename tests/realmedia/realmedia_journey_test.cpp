@@ -1,0 +1,421 @@
+// A person's meetings on real media: the program's test build on the
+// webrtcbin backend and a private X server (run_under_xvfb.sh), ICE on
+// 127.0.0.1, cloudsim's platform and demo meeting as `make run` starts them,
+// and cloudsim's real media peer, which sends as a member (a ball on blue
+// and a tone) and counts what it receives of the program (decoded frames,
+// audio packets). The test drives the windows through the test build's
+// "steps" drive and watches the peer through cloudsim's control routes:
+// frames both ways, the camera and microphone switches stopping exactly
+// their own media, a long meeting with no dialog, joining again, the close
+// dots, the stop signal in every state, and the threads a meeting leaves.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cloudsim_control.h"
+#include "nimbotest/eventually.h"
+#include "nimbotest/files.h"
+#include "nimbotest/temp_dir.h"
+#include "nimbotest/threads.h"
+#include "program_util.h"
+
+namespace {
+
+using shelltest::Control;
+using shelltest::CountIn;
+using shelltest::Program;
+using shelltest::ReadBanner;
+
+constexpr int kStepMs = 90000;
+// The stop signal ends the program within this, in any state.
+constexpr int kStopMs = 3000;
+// Threads a meeting may leave for good: GLib keeps two idle threads of its
+// pool for later work.
+constexpr long kThreadsKept = 2;
+
+long ThreadCount(pid_t pid) {
+  const std::string status = nimbotest::ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const size_t at = status.find("Threads:");
+  return at == std::string::npos ? -1 : std::stol(status.substr(at + 8));
+}
+
+// cloudsim and the program, signed in and waiting for steps.
+class RealMediaMeetingJourney : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (run_under_xvfb.sh)";
+    ASSERT_TRUE(tmp_.ok());
+  }
+
+  void TearDown() override {
+    if (program_.Running()) program_.Stop(SIGKILL, 10000);
+    if (sim_.Running()) sim_.Stop(SIGTERM, 10000);
+  }
+
+  // devices: the gst backend's test devices ("1": camera, microphone and
+  // speaker; "camera": no microphone at all).
+  // more: further settings of the program's environment.
+  void Start(const std::string& devices = "1", const std::vector<std::string>& more = {}) {
+    ASSERT_TRUE(sim_.Start({}, SHELL_CLOUDSIM_PATH, {"--aps", "--meeting", "--real-media"}));
+    banner_ = ReadBanner(sim_);
+    for (const char* key : {"port", "aps_port", "ca_file", "user", "password", "cloud_meeting_number",
+                            "cloud_meeting_password", "meeting_api_url", "resolve", "page_host_url"})
+      ASSERT_EQ(banner_.count(key), 1u) << key << " missing in " << sim_.output.All();
+    const std::string dir = tmp_.path();
+    commands_ = dir + "/commands";
+    ASSERT_TRUE(nimbotest::WriteFile(commands_, ""));
+    std::vector<std::string> env = {
+        "XDG_CONFIG_HOME=" + dir + "/cfg", "XDG_STATE_HOME=" + dir + "/state", "HOME=" + dir,
+        "NIMBO_APS_HOST=127.0.0.1", "NIMBO_APS_PORT=" + banner_.at("aps_port"),
+        "NIMBO_CA_FILE=" + banner_.at("ca_file"), "NIMBO_MEETING_API_URL=" + banner_.at("meeting_api_url"),
+        "NIMBO_MEETING_API_SIGNING_KEY=" + banner_.at("meeting_api_signing_key"),
+        "NIMBO_MEETING_API_KEY=" + banner_.at("meeting_api_key"),
+        "NIMBO_MEETING_API_SECRET=" + banner_.at("meeting_api_secret"),
+        "NIMBO_IT_MONITOR_URL=" + banner_.at("it_monitor_url"),
+        "NIMBO_IT_MONITOR_SALT=" + banner_.at("it_monitor_salt"), "NIMBO_RESOLVE=" + banner_.at("resolve"),
+        "NIMBO_CONTENT_HOST=" + banner_.at("page_host_url"), "NIMBO_TEST_DRIVE=steps",
+        "NIMBO_TEST_COMMANDS=" + commands_, "NIMBO_TEST_USER=" + banner_.at("user"),
+        "NIMBO_TEST_PASSWORD=" + banner_.at("password"),
+        "NIMBO_TEST_MEETING_NUMBER=" + banner_.at("cloud_meeting_number"),
+        "NIMBO_TEST_MEETING_PASSWORD=" + banner_.at("cloud_meeting_password"),
+        "NIMBO_SCREENSHOT_DIR=" + dir + "/shots", "NIMBO_RTC_BACKEND=gst",
+        "NIMBO_RTC_LOCAL_ADDRESSES=127.0.0.1", "NIMBO_RTC_TEST_DEVICES=" + devices, "QT_QPA_PLATFORM=xcb",
+        std::string("DISPLAY=") + getenv("DISPLAY")};
+    env.insert(env.end(), more.begin(), more.end());
+    ASSERT_TRUE(program_.Start(env, SHELL_TEST_PROGRAM_PATH));
+    ASSERT_TRUE(program_.output.WaitFor("test drive: ready for steps", 120000)) << program_.output.All();
+  }
+
+  // Runs the next command; the rest of its "step <n>" line, or "" when it
+  // failed or did not end in time.
+  std::string Step(const std::string& command) {
+    const int n = ++steps_;
+    {
+      std::ofstream out(commands_, std::ios::app);
+      out << command << "\n";
+      EXPECT_TRUE(out.good());
+    }
+    const std::string done = "test drive: step " + std::to_string(n) + " ";
+    if (!program_.output.WaitFor(done, kStepMs)) {
+      ADD_FAILURE() << command << " did not end: " << program_.output.All();
+      return std::string();
+    }
+    const std::string rest = program_.output.RestOfLine(kStepMs);
+    EXPECT_EQ(rest.find("failed"), std::string::npos) << command << ": " << rest;
+    return rest;
+  }
+
+  // What the peer received: frames and audio packets (and the offers).
+  struct Received {
+    int64_t frames = -1;
+    int64_t audio = -1;
+    int64_t invites = -1;
+  };
+  Received Peer() {
+    // Read on meanwhile, so a full pipe never holds the program up.
+    program_.output.Drain(0);
+    const std::string answer = Control(banner_, "GET", "/control/cloud-meeting/media");
+    return {CountIn(answer, "frames"), CountIn(answer, "audio_packets"), CountIn(answer, "invites")};
+  }
+  // Waits until what the peer received satisfies done.
+  bool PeerUntil(const std::function<bool(const Received&)>& done, int ms = kStepMs) {
+    return nimbotest::Eventually([&] { return done(Peer()); }, ms);
+  }
+
+  // Joins, and checks frames both ways: the peer decodes the program's
+  // camera, the program's main view draws the peer's.
+  // The join step's line (with the tool bar's labels) goes to *line.
+  void JoinWithFramesBothWays(std::string* line = nullptr) {
+    const Received before = Peer();
+    const std::string joined = Step("join");
+    if (line != nullptr) *line = joined;
+    ASSERT_NE(joined.find("in the meeting"), std::string::npos) << joined;
+    EXPECT_TRUE(PeerUntil([&](const Received& r) { return r.frames >= before.frames + 30; }))
+        << "the peer decodes no frames of the program's camera";
+    const std::string first = Step("frames");
+    ASSERT_TRUE(nimbotest::Eventually(
+        [&] {
+          const std::string later = Step("frames");
+          return Number(later, "main view") > Number(first, "main view") + 10;
+        },
+        kStepMs))
+        << "the main view draws none of the peer's frames";
+  }
+
+  // The settings window's preview shows the live camera: its frames go on.
+  void PreviewIsLive() {
+    const std::string opened = Step("settings");
+    ASSERT_NE(opened.find("settings preview"), std::string::npos) << opened;
+    EXPECT_TRUE(nimbotest::Eventually(
+        [&] {
+          const std::string later = Step("frames");
+          return Number(later, "settings preview") > Number(opened, "settings preview") + 10;
+        },
+        kStepMs))
+        << "the settings preview stands still";
+    Step("settings close");
+  }
+
+  // The number after "<label> " in a step's line; -1 without one.
+  static int64_t Number(const std::string& line, const std::string& label) {
+    const size_t at = line.find(label + " ");
+    if (at == std::string::npos) return -1;
+    return std::stoll(line.substr(at + label.size() + 1));
+  }
+  // The quoted text after "<label> " in a step's line.
+  static std::string Quoted(const std::string& line, const std::string& label) {
+    const size_t at = line.find(label + " \"");
+    if (at == std::string::npos) return "<none>";
+    const size_t from = at + label.size() + 2;
+    return line.substr(from, line.find('"', from) - from);
+  }
+
+  nimbotest::TempDir tmp_{"realmedia-journey"};
+  Program sim_;
+  Program program_;
+  std::map<std::string, std::string> banner_;
+  std::string commands_;
+  int steps_ = 0;
+};
+
+TEST_F(RealMediaMeetingJourney, FramesGoBothWaysAndEachSwitchStopsExactlyItsOwnMedia) {
+  Start();
+  std::string joined;
+  JoinWithFramesBothWays(&joined);
+  const std::string cameraOn = Quoted(joined, "camera button");
+  const std::string micOn = Quoted(joined, "microphone button");
+  // The own tile shows the camera from the first frame, before any switch.
+  const std::string shown = Step("frames");
+  EXPECT_GT(Number(shown, "own tile"), 0) << shown;
+  EXPECT_NE(shown.find("showing the camera"), std::string::npos) << shown;
+  // The settings window's preview shows the live camera: its frames go on.
+  PreviewIsLive();
+
+  // Stop video: within a second of audio the frames stop, the audio goes on.
+  std::string pressed = Step("camera");
+  const std::string cameraOff = Quoted(pressed, "camera button");
+  EXPECT_NE(cameraOff, cameraOn) << pressed;
+  EXPECT_EQ(Quoted(pressed, "microphone button"), micOn) << pressed;
+  const std::string off = Step("frames");
+  EXPECT_NE(off.find("showing the avatar"), std::string::npos) << off;
+  Received at = Peer();
+  ASSERT_TRUE(PeerUntil([&](const Received& r) { return r.audio >= at.audio + 50; }));
+  const Received settled = Peer();
+  ASSERT_TRUE(PeerUntil([&](const Received& r) { return r.audio >= settled.audio + 100; }));
+  EXPECT_EQ(Peer().frames, settled.frames) << "the camera still sends after Stop video";
+
+  // Start video again: the frames come back.
+  pressed = Step("camera");
+  EXPECT_EQ(Quoted(pressed, "camera button"), cameraOn) << pressed;
+  ASSERT_TRUE(PeerUntil([&](const Received& r) { return r.frames >= settled.frames + 20; }));
+  const std::string on = Step("frames");
+  EXPECT_NE(on.find("showing the camera"), std::string::npos) << on;
+
+  // Mute: within a second of video the audio stops, the frames go on.
+  pressed = Step("microphone");
+  EXPECT_NE(Quoted(pressed, "microphone button"), micOn) << pressed;
+  EXPECT_EQ(Quoted(pressed, "camera button"), cameraOn) << pressed;
+  at = Peer();
+  ASSERT_TRUE(PeerUntil([&](const Received& r) { return r.frames >= at.frames + 20; }));
+  const Received quiet = Peer();
+  ASSERT_TRUE(PeerUntil([&](const Received& r) { return r.frames >= quiet.frames + 40; }));
+  EXPECT_EQ(Peer().audio, quiet.audio) << "the microphone still sends after Mute";
+  pressed = Step("microphone");
+  EXPECT_EQ(Quoted(pressed, "microphone button"), micOn) << pressed;
+  ASSERT_TRUE(PeerUntil([&](const Received& r) { return r.audio >= quiet.audio + 50; }));
+
+  // Ninety seconds of statistics: the watchdog sees the microphone's level
+  // and packets, and no dialog comes up. The uploader samples on the
+  // program's own clock, once a real second.
+  const std::string samples = Step("samples 90");
+  EXPECT_NE(samples.find("dialog none"), std::string::npos) << samples;
+  EXPECT_GT(Number(samples, "level"), 1) << samples;
+  EXPECT_GT(Number(samples, "packets"), 0) << samples;
+
+  const std::string left = Step("leave");
+  EXPECT_NE(left.find("main panel is back"), std::string::npos) << left;
+  EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();
+}
+
+// A microphone that stops delivering (its source goes quiet three seconds
+// in, the device still there) is what the watchdog is for: ten samples
+// without a packet raise its dialog.
+TEST_F(RealMediaMeetingJourney, AMicrophoneThatStopsSendingRaisesTheNoAudioDialog) {
+  Start("1", {"NIMBO_RTC_TEST_MICROPHONE_STOPS=3"});
+  JoinWithFramesBothWays();
+  const Received at = Peer();
+  ASSERT_TRUE(PeerUntil([&](const Received& r) { return r.frames >= at.frames + 150; }));
+  const Received quiet = Peer();
+  ASSERT_TRUE(PeerUntil([&](const Received& r) { return r.frames >= quiet.frames + 30; }));
+  EXPECT_EQ(Peer().audio, quiet.audio) << "the stopped microphone still sends";
+  std::string samples;
+  EXPECT_TRUE(nimbotest::Eventually(
+      [&] {
+        samples = Step("samples 1");
+        return samples.find("dialog none") == std::string::npos;
+      },
+      kStepMs))
+      << samples;
+  EXPECT_EQ(Number(samples, "level"), 0) << samples;
+  EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();
+}
+
+// The threads of a meeting's media: its pipeline's streaming threads and
+// webrtcbin's, and the connection's own.
+bool IsMediaThread(const std::string& name) {
+  for (const char* prefix : {"webrtcbin", "rtcgst-", "nicesrc", "nicesink", "queue", "rtpjitterbuffer",
+                             "rtpsession", "dtls", "sctp", "SCTP", "audiotestsrc", "videotestsrc",
+                             "appsrc", "timer", "decodebin", "typefind", "level"}) {
+    if (name.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+std::string MediaThreads(pid_t pid) {
+  std::string out;
+  for (const std::string& name : nimbotest::ThreadNames(pid)) {
+    if (IsMediaThread(name)) out += name + ", ";
+  }
+  return out;
+}
+
+TEST_F(RealMediaMeetingJourney, JoinsAgainThreeTimesWithFramesBothWaysAndLeavesNoThreadsBehind) {
+  Start();
+  const long before = ThreadCount(program_.pid());
+  ASSERT_GT(before, 0);
+  long afterFirst = -1;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    JoinWithFramesBothWays();
+    const std::string shown = Step("frames");
+    EXPECT_NE(shown.find("showing the camera"), std::string::npos) << shown;
+    PreviewIsLive();
+    const std::string left = Step("leave");
+    EXPECT_NE(left.find("main panel is back"), std::string::npos) << left;
+    // Every pipeline and its threads are gone soon after the leave.
+    std::string media;
+    EXPECT_TRUE(nimbotest::Eventually(
+        [&] {
+          program_.output.Drain(0);
+          media = MediaThreads(program_.pid());
+          return media.empty();
+        },
+        30000))
+        << "media threads after the leave: " << media;
+    if (round == 0) afterFirst = ThreadCount(program_.pid());
+  }
+  // Nothing piles up meeting after meeting. The first meeting starts what
+  // lives for the process: the web panes' engine (its threads cannot be
+  // stopped within a process), GStreamer's clock thread, the worker pools.
+  long now = -1;
+  EXPECT_TRUE(nimbotest::Eventually(
+      [&] {
+        program_.output.Drain(0);
+        now = ThreadCount(program_.pid());
+        return now >= 0 && now <= afterFirst + kThreadsKept;
+      },
+      30000))
+      << before << " threads before the first join, " << afterFirst << " after the first leave, " << now
+      << " after the last (" << nimbotest::NameList(nimbotest::ThreadNames(program_.pid())) << ")";
+  EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();
+}
+
+TEST_F(RealMediaMeetingJourney, TheCloseDotEndsTheEnteringScreenAndTheMeeting) {
+  Start();
+  // The media server does not answer this join's offer: it stays entering,
+  // its streams held back by webrtcbin.
+  const int64_t invites = Peer().invites;
+  EXPECT_EQ(Control(banner_, "POST", "/control/cloud-meeting/hold-next-invite"), "200 held\n");
+  EXPECT_NE(Step("enter").find("the meeting window shows"), std::string::npos);
+  ASSERT_TRUE(PeerUntil([&](const Received& r) { return r.invites > invites; }));
+  std::string closed = Step("close");
+  EXPECT_NE(closed.find("the meeting window is gone; the main panel is back"), std::string::npos) << closed;
+
+  JoinWithFramesBothWays();
+  closed = Step("close");
+  EXPECT_NE(closed.find("the meeting window is gone; the main panel is back"), std::string::npos) << closed;
+  // And the next meeting works as the first.
+  JoinWithFramesBothWays();
+  EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();
+}
+
+// The stop signal in each state a person leaves the program in.
+enum class State { kMainPanel, kEntering, kJustJoined, kInTheMeeting, kAfterTheMeeting };
+
+class StopSignal : public RealMediaMeetingJourney, public ::testing::WithParamInterface<State> {};
+
+TEST_P(StopSignal, EndsTheProgramWithinThreeSeconds) {
+  Start();
+  switch (GetParam()) {
+    case State::kMainPanel:
+      break;
+    case State::kEntering: {
+      const int64_t invites = Peer().invites;
+      EXPECT_EQ(Control(banner_, "POST", "/control/cloud-meeting/hold-next-invite"), "200 held\n");
+      Step("enter");
+      ASSERT_TRUE(PeerUntil([&](const Received& r) { return r.invites > invites; }));
+      break;
+    }
+    case State::kJustJoined:
+      // The media connection is still setting up (ICE, DTLS) on
+      // webrtcbin's threads.
+      Step("join");
+      break;
+    case State::kInTheMeeting:
+      JoinWithFramesBothWays();
+      break;
+    case State::kAfterTheMeeting:
+      JoinWithFramesBothWays();
+      Step("leave");
+      break;
+  }
+  EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, StopSignal,
+                         ::testing::Values(State::kMainPanel, State::kEntering, State::kJustJoined,
+                                           State::kInTheMeeting, State::kAfterTheMeeting),
+                         [](const ::testing::TestParamInfo<State>& row) {
+                           switch (row.param) {
+                             case State::kMainPanel:
+                               return std::string("OnTheMainPanel");
+                             case State::kEntering:
+                               return std::string("OnTheEnteringScreen");
+                             case State::kJustJoined:
+                               return std::string("RightAfterTheJoin");
+                             case State::kInTheMeeting:
+                               return std::string("InTheMeeting");
+                             case State::kAfterTheMeeting:
+                               return std::string("AfterTheMeeting");
+                           }
+                           return std::string();
+                         });
+
+TEST_F(RealMediaMeetingJourney, AComputerWithoutAnyMicrophoneJoinsWithTheNoticeAndSendsItsCamera) {
+  Start("camera");
+  const Received before = Peer();
+  const std::string joined = Step("join");
+  ASSERT_NE(joined.find("in the meeting"), std::string::npos) << joined;
+  EXPECT_TRUE(PeerUntil([&](const Received& r) { return r.frames >= before.frames + 30; }));
+  // The notice is up (in the program's language) and the meeting goes on.
+  const std::string frames = Step("frames");
+  EXPECT_TRUE(frames.find("microphone") != std::string::npos ||
+              frames.find("麦克风") != std::string::npos)
+      << frames;
+  EXPECT_EQ(Peer().audio, before.audio) << "audio without a microphone";
+  const std::string left = Step("leave");
+  EXPECT_NE(left.find("main panel is back"), std::string::npos) << left;
+  EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();
+}
+
+}  // namespace
