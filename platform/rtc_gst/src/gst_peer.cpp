@@ -1064,7 +1064,9 @@ class Core final : public std::enable_shared_from_this<Core> {
       return;
     }
     const gboolean tcp = Setting(kIceTcpSetting).empty() ? FALSE : TRUE;
-    g_object_set(agent, "upnp", FALSE, "ice-tcp", tcp, nullptr);
+    // Keepalives as binding requests, which time out: a far side that died
+    // or froze fails ICE instead of leaving it connected for ever.
+    g_object_set(agent, "upnp", FALSE, "ice-tcp", tcp, "keepalive-conncheck", TRUE, nullptr);
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "ice-tcp") != nullptr) {
       g_object_set(ice, "ice-tcp", tcp, nullptr);
     }

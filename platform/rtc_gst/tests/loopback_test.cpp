@@ -122,6 +122,44 @@ bool IsTcpCandidate(const std::string& candidate) {
   return transport == "TCP" || transport == "tcp";
 }
 
+// Offer from a (with a test camera when video), answer from b, candidates
+// both ways, until a's data channel is open.
+void Call(PeerConnectionInterface* pcA, Party* pa, PeerConnectionInterface* pcB, Party* pb,
+          bool video) {
+  Party& a = *pa;
+  Party& b = *pb;
+  MediaStreamHandle stream = pcA->CreateLocalMediaStream("s");
+  if (video) {
+    VideoTrackHandle camera =
+        pcA->CreateVideoTrack("v", gst::kTestCameraId, 160, 120, 15, nullptr);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(pcA->AddVideoTrack(stream, camera), 0);
+  }
+  ASSERT_EQ(pcA->AddStream(stream), 0);
+  ASSERT_EQ(pcA->CreateOffer(OfferAnswerOptions()), 0);
+  ASSERT_TRUE(a.WaitFor([&] { return !a.descriptions.empty() || a.failures > 0; }));
+  const std::string offer = a.With([&] { return a.descriptions.front().second; });
+  ASSERT_EQ(pcA->SetLocalDescription(offer, 0, nullptr), 0);
+  ASSERT_EQ(pcB->SetRemoteDescription(offer, false) & 0xff, 1);
+  ASSERT_TRUE(b.WaitFor([&] { return !b.remoteResults.empty(); }));
+  a.ReadyForCandidates();
+  ASSERT_EQ(pcB->CreateAnswer(OfferAnswerOptions()), 0);
+  ASSERT_TRUE(b.WaitFor([&] { return !b.descriptions.empty() || b.failures > 0; }));
+  const std::string answer = b.With([&] { return b.descriptions.front().second; });
+  ASSERT_EQ(pcB->SetLocalDescription(answer, 0, nullptr), 0);
+  ASSERT_EQ(pcA->SetRemoteDescription(answer, true) & 0xff, 1);
+  ASSERT_TRUE(a.WaitFor([&] { return !a.remoteResults.empty(); }));
+  b.ReadyForCandidates();
+  auto open = [](const std::vector<int>& v) {
+    for (int x : v) {
+      if (x == kDataChannelOpen) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(a.WaitFor([&] { return open(a.channel); }));
+  if (video) ASSERT_TRUE(b.WaitFor([&] { return !b.remoteTracks.empty(); }));
+}
+
 class GstLoopback : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -510,33 +548,7 @@ TEST_F(GstLoopback, ACallHoldsNoSocketButItsUdpCandidates) {
   ASSERT_NE(pcB, nullptr);
   a.pc = pcA.get();
   b.pc = pcB.get();
-  MediaStreamHandle stream = pcA->CreateLocalMediaStream("s");
-  VideoTrackHandle camera = pcA->CreateVideoTrack("v", gst::kTestCameraId, 160, 120, 15, nullptr);
-  ASSERT_NE(camera, nullptr);
-  ASSERT_EQ(pcA->AddVideoTrack(stream, camera), 0);
-  ASSERT_EQ(pcA->AddStream(stream), 0);
-  ASSERT_EQ(pcA->CreateOffer(OfferAnswerOptions()), 0);
-  ASSERT_TRUE(a.WaitFor([&] { return !a.descriptions.empty() || a.failures > 0; }));
-  const std::string offer = a.With([&] { return a.descriptions.front().second; });
-  ASSERT_EQ(pcA->SetLocalDescription(offer, 0, nullptr), 0);
-  ASSERT_EQ(pcB->SetRemoteDescription(offer, false) & 0xff, 1);
-  ASSERT_TRUE(b.WaitFor([&] { return !b.remoteResults.empty(); }));
-  a.ReadyForCandidates();
-  ASSERT_EQ(pcB->CreateAnswer(OfferAnswerOptions()), 0);
-  ASSERT_TRUE(b.WaitFor([&] { return !b.descriptions.empty() || b.failures > 0; }));
-  const std::string answer = b.With([&] { return b.descriptions.front().second; });
-  ASSERT_EQ(pcB->SetLocalDescription(answer, 0, nullptr), 0);
-  ASSERT_EQ(pcA->SetRemoteDescription(answer, true) & 0xff, 1);
-  ASSERT_TRUE(a.WaitFor([&] { return !a.remoteResults.empty(); }));
-  b.ReadyForCandidates();
-  auto open = [](const std::vector<int>& v) {
-    for (int x : v) {
-      if (x == kDataChannelOpen) return true;
-    }
-    return false;
-  };
-  ASSERT_TRUE(a.WaitFor([&] { return open(a.channel); }));
-  ASSERT_TRUE(b.WaitFor([&] { return !b.remoteTracks.empty(); }));
+  ASSERT_NO_FATAL_FAILURE(Call(pcA.get(), &a, pcB.get(), &b, true));
 
   std::set<int> candidatePorts;
   for (Party* p : {&a, &b}) {
@@ -555,6 +567,47 @@ TEST_F(GstLoopback, ACallHoldsNoSocketButItsUdpCandidates) {
     EXPECT_EQ(s.address, "127.0.0.1") << s.Text();
     EXPECT_EQ(candidatePorts.count(s.port), 1u) << s.Text();
   }
+}
+
+// A far side that goes away without a word (killed, or frozen) fails ICE:
+// its keepalives go unanswered.
+TEST_F(GstLoopback, AFarSideThatVanishesFailsIce) {
+  Party a("a");
+  Party b("b");
+  a.other = &b;
+  b.other = &a;
+  auto pcA = created_->factory->CreatePeerConnection({}, &a, 0);
+  auto pcB = created_->factory->CreatePeerConnection({}, &b, 0);
+  ASSERT_NE(pcA, nullptr);
+  ASSERT_NE(pcB, nullptr);
+  a.pc = pcA.get();
+  b.pc = pcB.get();
+  ASSERT_NO_FATAL_FAILURE(Call(pcA.get(), &a, pcB.get(), &b, true));
+  // a hands b no candidate after b is gone.
+  ASSERT_TRUE(a.WaitFor([&] {
+    for (int s : a.gathering) {
+      if (s == kIceGatheringComplete) return true;
+    }
+    return false;
+  }));
+  pcB.reset();
+  ASSERT_TRUE(gst::WaitForReleasedConnections(30000));
+  // libnice's keepalive period and its binding request's retransmissions.
+  EXPECT_TRUE(partytest::Eventually(
+      [&] {
+        return a.With([&] {
+          for (int s : a.ice) {
+            if (s == kIceConnectionFailed) return true;
+          }
+          return false;
+        });
+      },
+      std::chrono::seconds(120)))
+      << a.With([&] {
+           std::string states;
+           for (int s : a.ice) states += std::to_string(s) + " ";
+           return states;
+         });
 }
 
 // Its setting turns ICE-TCP on: passive TCP candidates, on the local address.

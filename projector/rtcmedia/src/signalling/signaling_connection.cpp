@@ -110,7 +110,8 @@ QMRTCMediaSignalingConnection::QMRTCMediaSignalingConnection(
       own_sid_(OwnSessionId(bizInfo)),
       trace_id_(TraceId(bizInfo)),
       callback_(callback),
-      transport_(transport) {
+      transport_(transport),
+      jitter_(std::random_device{}()) {
   if (transport != nullptr) transport->SetMediaCallback(this);
 }
 
@@ -314,6 +315,13 @@ std::vector<std::string> QMRTCMediaSignalingConnection::PendingRequestIds() cons
 
 void QMRTCMediaSignalingConnection::OnTransportMessage(const json& message) {
   if (closing_.load()) return;
+  heard_ms_.store(nex::MonotonicMs());
+  keepalive_sent_ms_.store(0);
+  if (silent_.exchange(false)) {
+    LOG(INFO) << "vorlen speaks again";
+    StopGiveUpTimer();
+    Notify("OnSignalingOpenState", [](auto& cb) { cb.OnSignalingOpenState(true); });
+  }
   try {
     HandleMessage(message);
   } catch (const std::exception& e) {
@@ -546,15 +554,39 @@ void QMRTCMediaSignalingConnection::OnTransportStateChanged(QMRTCMediaTransport*
 
 void QMRTCMediaSignalingConnection::HandleStateChanged(int state) {
   switch (state) {
-    case kTransportClosed:
+    case kTransportClosed: {
       LOG(INFO) << "ws connect state is close, reconnect or not.";
-      if (ConnectTransport()) GiveUpRefused(true);
+      keepalive_sent_ms_.store(0);
+      // The first loss of a link reconnects at once; a link that keeps
+      // closing waits as a failed connection does.
+      bool atOnce;
+      {
+        std::lock_guard<std::mutex> g(backoff_mu_);
+        if (registered_ms_ != 0 && nex::MonotonicMs() - registered_ms_ >= kStableLinkMs) {
+          reconnected_at_once_ = false;
+          waits_ = 0;
+        }
+        registered_ms_ = 0;
+        atOnce = !reconnected_at_once_;
+        reconnected_at_once_ = true;
+      }
+      if (!atOnce) {
+        StartReconnectWait();
+      } else if (ConnectTransport()) {
+        GiveUpRefused(true);
+      }
       break;
+    }
     case kTransportOpen:
       StopGiveUpTimer();
       Notify("OnSignalingOpenState", [](auto& cb) { cb.OnSignalingOpenState(true); });
       break;
     case kTransportRegistered:
+      {
+        std::lock_guard<std::mutex> g(backoff_mu_);
+        registered_ms_ = std::max<uint64_t>(nex::MonotonicMs(), 1);
+      }
+      heard_ms_.store(nex::MonotonicMs());
       if (started_once_.load()) {
         SendInfo("attach", json::object());
       } else if (OnFirstRegistered()) {
@@ -714,12 +746,31 @@ void QMRTCMediaSignalingConnection::HeartbeatTick() {
     LOG(ERROR) << "heartbeat stop";
     return;
   }
+  int state = -1;
+  WithTransport([&](QMRTCMediaTransport* t) { state = t->state(); });
+  // Its answer is waited for: a server that stopped (frozen, or the path to
+  // it gone without a close) says nothing more.
+  if (state == kTransportRegistered && keepalive_sent_ms_.load() == 0)
+    keepalive_sent_ms_.store(std::max<uint64_t>(nex::MonotonicMs(), 1));
   SendInfo("keepalive", json::object());
+}
+
+void QMRTCMediaSignalingConnection::CheckServerHeard(uint64_t now) {
+  const uint64_t sent = keepalive_sent_ms_.load();
+  if (sent == 0 || now < sent || now - sent < static_cast<uint64_t>(kResendAfterMs)) return;
+  if (heard_ms_.load() >= sent) return;
+  keepalive_sent_ms_.store(0);
+  if (silent_.exchange(true)) return;
+  LOG(ERROR) << "vorlen left a keepalive unanswered for " << (now - sent) << " ms, link lost";
+  Notify("OnSignalingStatus",
+         [](auto& cb) { cb.OnSignalingStatus(Status("307", "Vorlen Ws Closed")); });
+  if (!HasTimer(Timer::kGiveUp)) StartGiveUpTimer(kGiveUpMs, false);
 }
 
 void QMRTCMediaSignalingConnection::ResendTick() {
   if (!heartbeat_running_.load()) return;
   const uint64_t now = nex::MonotonicMs();
+  CheckServerHeard(now);
   std::vector<Pending> due;
   {
     std::lock_guard<std::mutex> g(pending_mu_);
@@ -751,8 +802,21 @@ void QMRTCMediaSignalingConnection::ResendTick() {
   }
 }
 
+int QMRTCMediaSignalingConnection::NextReconnectWaitMs() {
+  std::lock_guard<std::mutex> g(backoff_mu_);
+  const int n = waits_++;
+  int wait = kReconnectWaitMs;
+  for (int i = 0; i < n && wait < kReconnectMaxWaitMs; ++i) wait *= 2;
+  wait = std::min(wait, kReconnectMaxWaitMs);
+  // The first wait is the plain half second; later ones spread out.
+  if (n > 0) wait += static_cast<int>(jitter_() % static_cast<unsigned>(wait / 4 + 1));
+  return wait;
+}
+
 void QMRTCMediaSignalingConnection::StartReconnectWait() {
-  StartTimer(Timer::kReconnectWait, kReconnectWaitMs, false,
+  const int wait = NextReconnectWaitMs();
+  LOG(INFO) << "vorlen reconnect in " << wait << " ms";
+  StartTimer(Timer::kReconnectWait, wait, false,
              [this] { Guarded("reconnect", [this] { ReconnectAfterWait(); }); });
 }
 
