@@ -782,6 +782,29 @@ TEST_F(SignalingTest, AServerSilentAfterAKeepaliveIsLostUntilItSpeaksAgain) {
   EXPECT_EQ(opened + 2, cb_.Named("openState").size());
 }
 
+// A hostile server's texts reach the log escaped: no terminal control, no
+// line of its own, no NUL, whatever field carries them.
+TEST_F(SignalingTest, TheServersTextsReachTheLogOnlyEscaped) {
+  Run(MeetingBizInfo());
+  const std::string forged = "\u001b]0;TITLE\u0007\u001b[31m\r\nFAKE LOG LINE: x\r\n";
+  const std::string nul = std::string("a") + '\0' + "b";
+  for (const json& m :
+       {json{{"topic", "media"}, {"response", true}, {"responseCode", 200},
+             {"messageType", forged}, {"requestId", forged + nul}},
+        json{{"topic", "media"}, {"messageType", "invite"}, {"requestId", forged},
+             {"body", {{"jsep", {{"type", forged}, {"sdp", 7}}}}}},
+        json{{"topic", "media"}, {"response", true}, {"responseCode", 200},
+             {"messageType", "invite"}, {"requestId", "r"},
+             {"body", {{"jsep", {{"type", "answer"}, {"sdp", "v=0" + forged}}}}}}})
+    fake_->PushText(m.dump());
+  Settle();
+  EXPECT_TRUE(rtcmedia_test::Wait(log_.lines, "FAKE LOG LINE", 3));
+  for (const std::string& l : log_.lines.Snapshot()) {
+    EXPECT_EQ(l.find_first_of(std::string("\x1b\x07\r\n", 4) + '\0'), std::string::npos) << l;
+    EXPECT_NE(l.rfind("FAKE LOG LINE", 0), 0u) << l;
+  }
+}
+
 TEST_F(SignalingTest, TheLinkOpeningInTimeCancelsTheGiveUp) {
   Run(MeetingBizInfo());
   fake_->RefuseUpgrades(1);

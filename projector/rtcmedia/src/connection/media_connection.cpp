@@ -9,6 +9,7 @@
 #include "rtcmedia/media_provider.h"
 #include "rtcutils/json_reads.h"
 #include "runtime/json_text.h"
+#include "redact/log_escape.h"
 
 namespace QMRTCMediaSdk {
 namespace {
@@ -693,7 +694,7 @@ void QMRTCMediaConnection::OnAddRemoteVideoTrack(const corvid::VideoTrackHandle&
                                                  const std::string& id) {
   Guarded("OnAddRemoteVideoTrack", [&] {
     LOG(INFO) << "OnAddRemoteVideoTrack"
-              << ",on add remote video track,track id " << id;
+              << ",on add remote video track,track id " << redact::escapeForLog(id);
     QMRTCMediaStream* known = nullptr;
     {
       std::lock_guard<std::mutex> lock(mu_);

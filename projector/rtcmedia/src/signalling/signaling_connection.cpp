@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "nex/nexclock.h"
+#include "redact/log_escape.h"
 #include "rtcmedia/sdpmodify.h"
 #include "rtcutils/json_read.h"
 #include "runtime/json_text.h"
@@ -153,7 +154,7 @@ void QMRTCMediaSignalingConnection::Notify(const char* what, F&& fn) {
   try {
     fn(*callback_);
   } catch (const std::exception& e) {
-    LOG(ERROR) << "signalling callback " << what << " threw, dropped: " << e.what();
+    LOG(ERROR) << "signalling callback " << what << " threw, dropped: " << redact::escapeForLog(e.what());
   } catch (...) {
     LOG(ERROR) << "signalling callback " << what << " threw, dropped";
   }
@@ -215,7 +216,7 @@ void QMRTCMediaSignalingConnection::SendMessage(const std::string& messageType, 
     requestId = RandomUuid();
     envelope = BuildEnvelope(requestId, messageType, std::move(body), false);
   } catch (const std::exception& e) {
-    LOG(ERROR) << "no " << messageType << " message for vorlen: " << e.what();
+    LOG(ERROR) << "no " << redact::escapeForLog(messageType) << " message for vorlen: " << e.what();
     return;
   }
   LOG(INFO) << "send message to vorlen, message_type:" << messageType
@@ -233,7 +234,7 @@ void QMRTCMediaSignalingConnection::SendEnvelope(const std::string& requestId, j
   const std::string text = qmp::CompactJson(envelope);
   if (text.empty() || text == "null") {
     // Nested past what is written (a response to a request that deep).
-    LOG(ERROR) << "vorlen message " << requestId << " cannot be written, dropped";
+    LOG(ERROR) << "vorlen message " << redact::escapeForLog(requestId) << " cannot be written, dropped";
     return;
   }
   const json record = {{"value", "sendMessageForProjector"},
@@ -260,7 +261,7 @@ void QMRTCMediaSignalingConnection::SendResponse(const std::string& messageType,
   try {
     envelope = BuildEnvelope(requestId, messageType, request, true);
   } catch (const std::exception& e) {
-    LOG(ERROR) << "no response to vorlen request " << requestId << ": " << e.what();
+    LOG(ERROR) << "no response to vorlen request " << redact::escapeForLog(requestId) << ": " << e.what();
     return;
   }
   SendEnvelope(requestId, std::move(envelope), false, 1);
@@ -325,7 +326,7 @@ void QMRTCMediaSignalingConnection::OnTransportMessage(const json& message) {
   try {
     HandleMessage(message);
   } catch (const std::exception& e) {
-    LOG(ERROR) << "vorlen message dropped: " << e.what();
+    LOG(ERROR) << "vorlen message dropped: " << redact::escapeForLog(e.what());
   } catch (...) {
     LOG(ERROR) << "vorlen message dropped";
   }
@@ -352,7 +353,7 @@ void QMRTCMediaSignalingConnection::HandleMessage(const json& message) {
   if (requestId == nullptr)
     LOG(WARNING) << "vorlen response without a string requestId";
   else if (!was_pending)
-    LOG(WARNING) << "vorlen response for no pending request, requestId:" << *requestId;
+    LOG(WARNING) << "vorlen response for no pending request, requestId:" << redact::escapeForLog(*requestId);
   HandleResponseMessage(message);
 }
 
@@ -372,7 +373,7 @@ void QMRTCMediaSignalingConnection::HandleResponseMessage(const json& message) {
   }
   const std::string type = jsonread::StringOr(message, "messageType");
   const int index = MessageTypeIndex(type);
-  LOG(INFO) << "messageType:" << type << ", iType:" << index;
+  LOG(INFO) << "messageType:" << redact::escapeForLog(type) << ", iType:" << index;
   if (index < 0) return;
   const MessageTypeRow& row = kMessageTypes[index];
   if (row.response_log != nullptr) {
@@ -415,7 +416,7 @@ void QMRTCMediaSignalingConnection::HandleRequestMessage(const json& message) {
     case RequestAction::kRemoteAnswer:
       if (jsonread::Member(message, "body") == nullptr) break;
       if (!ReadRequestJsep(message, &sdp, &sdpType)) {
-        LOG(ERROR) << "vorlen " << type << " request without jsep strings, not applied";
+        LOG(ERROR) << "vorlen " << redact::escapeForLog(type) << " request without jsep strings, not applied";
       } else if (action == RequestAction::kRemoteSdp) {
         Notify("GetRemoteSdp", [&](auto& cb) { cb.GetRemoteSdp(sdp, sdpType, message); });
       } else {
@@ -787,7 +788,8 @@ void QMRTCMediaSignalingConnection::ResendTick() {
   for (Pending& p : due) {
     if (p.sends >= kMaxSends) {
       const std::string type = jsonread::StringOr(p.envelope, "messageType");
-      LOG(ERROR) << "vorlen request " << p.request_id << " (" << type << ") unanswered after "
+      LOG(ERROR) << "vorlen request " << redact::escapeForLog(p.request_id) << " ("
+                 << redact::escapeForLog(type) << ") unanswered after "
                  << p.sends << " sends, given up";
       const json error = {{"messageType", type},
                           {"requestId", p.request_id},
