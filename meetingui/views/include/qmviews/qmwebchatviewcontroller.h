@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "qmviews/qmpagemessages.h"
 #include "qmviews/qmpageview.h"
 #include "qmviews/qmview.h"
 #include "uikit/controls.h"
@@ -56,6 +57,7 @@ class QMWebChatViewController : public uikit::ViewController {
   std::shared_ptr<QMConferenceManagerProtocol> conferenceManager_;
   std::function<void()> cancelHandler_;
   ButtonClicked delegate_;
+  QMChatSendPace pace_;  // the page's sends, on the main thread
   bool hasLoadWebView_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -512,11 +512,18 @@ void QMRTCMediaConnection::GetStreamChange(const json& message, bool added) {
       LOG(ERROR) << "newStream without a list of streams, dropped";
       return;
     }
+    size_t taken = 0;
     for (const json& element : streams) {
       if (!JsonMember(element, "id").is_string()) {
         LOG(ERROR) << "newStream entry without an id, skipped";
         continue;
       }
+      if (taken == kMaxStreamsAnnounced) {
+        LOG(ERROR) << "newStream of " << streams.size() << " entries: only the first "
+                   << kMaxStreamsAnnounced << " with an id taken, the rest ignored";
+        break;
+      }
+      ++taken;
       const std::string id = JsonText(element, "id");
       LOG(INFO) << "GetStreamChange"
                 << ", add, stream_id:" << qmp::MaskedJsonText(id);
