@@ -122,6 +122,20 @@ bool IsTcpCandidate(const std::string& candidate) {
   return transport == "TCP" || transport == "tcp";
 }
 
+// An offer (or answer) of from, set on both sides; then from's candidates
+// go to the other side.
+void Describe(PeerConnectionInterface* from, Party* f, PeerConnectionInterface* to, Party* t,
+              bool offer) {
+  ASSERT_EQ(offer ? from->CreateOffer(OfferAnswerOptions()) : from->CreateAnswer(OfferAnswerOptions()),
+            0);
+  ASSERT_TRUE(f->WaitFor([&] { return !f->descriptions.empty() || f->failures > 0; }));
+  const std::string sdp = f->With([&] { return f->descriptions.front().second; });
+  ASSERT_EQ(from->SetLocalDescription(sdp, 0, nullptr), 0);
+  ASSERT_EQ(to->SetRemoteDescription(sdp, !offer) & 0xff, 1);
+  ASSERT_TRUE(t->WaitFor([&] { return !t->remoteResults.empty(); }));
+  f->ReadyForCandidates();
+}
+
 // Offer from a (with a test camera when video), answer from b, candidates
 // both ways, until a's data channel is open.
 void Call(PeerConnectionInterface* pcA, Party* pa, PeerConnectionInterface* pcB, Party* pb,
@@ -136,20 +150,8 @@ void Call(PeerConnectionInterface* pcA, Party* pa, PeerConnectionInterface* pcB,
     ASSERT_EQ(pcA->AddVideoTrack(stream, camera), 0);
   }
   ASSERT_EQ(pcA->AddStream(stream), 0);
-  ASSERT_EQ(pcA->CreateOffer(OfferAnswerOptions()), 0);
-  ASSERT_TRUE(a.WaitFor([&] { return !a.descriptions.empty() || a.failures > 0; }));
-  const std::string offer = a.With([&] { return a.descriptions.front().second; });
-  ASSERT_EQ(pcA->SetLocalDescription(offer, 0, nullptr), 0);
-  ASSERT_EQ(pcB->SetRemoteDescription(offer, false) & 0xff, 1);
-  ASSERT_TRUE(b.WaitFor([&] { return !b.remoteResults.empty(); }));
-  a.ReadyForCandidates();
-  ASSERT_EQ(pcB->CreateAnswer(OfferAnswerOptions()), 0);
-  ASSERT_TRUE(b.WaitFor([&] { return !b.descriptions.empty() || b.failures > 0; }));
-  const std::string answer = b.With([&] { return b.descriptions.front().second; });
-  ASSERT_EQ(pcB->SetLocalDescription(answer, 0, nullptr), 0);
-  ASSERT_EQ(pcA->SetRemoteDescription(answer, true) & 0xff, 1);
-  ASSERT_TRUE(a.WaitFor([&] { return !a.remoteResults.empty(); }));
-  b.ReadyForCandidates();
+  ASSERT_NO_FATAL_FAILURE(Describe(pcA, &a, pcB, &b, true));
+  ASSERT_NO_FATAL_FAILURE(Describe(pcB, &b, pcA, &a, false));
   auto open = [](const std::vector<int>& v) {
     for (int x : v) {
       if (x == kDataChannelOpen) return true;
@@ -175,6 +177,30 @@ class GstLoopback : public ::testing::Test {
   void TearDown() override {
     unsetenv(kBackendSetting);
     unsetenv(gst::kIceTcpSetting);
+  }
+
+  // Two connections that hand each other their candidates; the connections
+  // go before their parties.
+  struct Pair {
+    Party a{"a"};
+    Party b{"b"};
+    std::unique_ptr<PeerConnectionInterface> pcA;
+    std::unique_ptr<PeerConnectionInterface> pcB;
+  };
+  void Open(Pair* p) {
+    p->a.other = &p->b;
+    p->b.other = &p->a;
+    p->pcA = created_->factory->CreatePeerConnection({}, &p->a, 0);
+    p->pcB = created_->factory->CreatePeerConnection({}, &p->b, 0);
+    ASSERT_NE(p->pcA, nullptr);
+    ASSERT_NE(p->pcB, nullptr);
+    p->a.pc = p->pcA.get();
+    p->b.pc = p->pcB.get();
+  }
+  // Opened and called (see Call).
+  void Connect(Pair* p, bool video) {
+    ASSERT_NO_FATAL_FAILURE(Open(p));
+    ASSERT_NO_FATAL_FAILURE(Call(p->pcA.get(), &p->a, p->pcB.get(), &p->b, video));
   }
 
   std::unique_ptr<FactoryCreateResult> created_;
@@ -448,35 +474,13 @@ TEST_F(GstLoopback, IceRestartOffersNewCredentialsAndMediaResumes) {
 // Without a track (a Wayland session has no screen to capture) the offer
 // carries the data channel alone, and ICE and the channel still come up.
 TEST_F(GstLoopback, AConnectionWithoutTracksStillConnectsAndTalks) {
-  Party a("a");
-  Party b("b");
-  a.other = &b;
-  b.other = &a;
-  auto pcA = created_->factory->CreatePeerConnection({}, &a, 0);
-  auto pcB = created_->factory->CreatePeerConnection({}, &b, 0);
-  ASSERT_NE(pcA, nullptr);
-  ASSERT_NE(pcB, nullptr);
-  a.pc = pcA.get();
-  b.pc = pcB.get();
-  MediaStreamHandle stream = pcA->CreateLocalMediaStream("empty");
-  EXPECT_EQ(pcA->AddStream(stream), 0);
-
-  ASSERT_EQ(pcA->CreateOffer(OfferAnswerOptions()), 0);
-  ASSERT_TRUE(a.WaitFor([&] { return !a.descriptions.empty() || a.failures > 0; }));
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(Connect(&p, false));
+  Party& a = p.a;
+  Party& b = p.b;
   const std::string offer = a.With([&] { return a.descriptions.front().second; });
   EXPECT_NE(offer.find("m=application"), std::string::npos) << offer;
   EXPECT_EQ(offer.find("m=video"), std::string::npos) << offer;
-  ASSERT_EQ(pcA->SetLocalDescription(offer, 0, nullptr), 0);
-  ASSERT_EQ(pcB->SetRemoteDescription(offer, false) & 0xff, 1);
-  ASSERT_TRUE(b.WaitFor([&] { return !b.remoteResults.empty(); }));
-  a.ReadyForCandidates();
-  ASSERT_EQ(pcB->CreateAnswer(OfferAnswerOptions()), 0);
-  ASSERT_TRUE(b.WaitFor([&] { return !b.descriptions.empty() || b.failures > 0; }));
-  const std::string answer = b.With([&] { return b.descriptions.front().second; });
-  ASSERT_EQ(pcB->SetLocalDescription(answer, 0, nullptr), 0);
-  ASSERT_EQ(pcA->SetRemoteDescription(answer, true) & 0xff, 1);
-  ASSERT_TRUE(a.WaitFor([&] { return !a.remoteResults.empty(); }));
-  b.ReadyForCandidates();
 
   auto connected = [](const std::vector<int>& v) {
     for (int x : v) {
@@ -484,14 +488,7 @@ TEST_F(GstLoopback, AConnectionWithoutTracksStillConnectsAndTalks) {
     }
     return false;
   };
-  auto open = [](const std::vector<int>& v) {
-    for (int x : v) {
-      if (x == kDataChannelOpen) return true;
-    }
-    return false;
-  };
-  ASSERT_TRUE(a.WaitFor([&] { return open(a.channel); }));
-  EXPECT_EQ(pcA->SendData("only data"), 0);
+  EXPECT_EQ(p.pcA->SendData("only data"), 0);
   EXPECT_TRUE(b.WaitFor([&] { return !b.messages.empty(); }));
   EXPECT_TRUE(a.WaitFor([&] { return connected(a.ice); }));
   EXPECT_TRUE(b.WaitFor([&] { return connected(b.ice); }));
@@ -538,17 +535,10 @@ TEST_F(GstLoopback, APeerGoneMidNegotiationLeavesEverythingDefined) {
 // candidates: no UPnP or SSDP socket, no multicast, no ICE-TCP listener.
 TEST_F(GstLoopback, ACallHoldsNoSocketButItsUdpCandidates) {
   ASSERT_TRUE(gst::WaitForReleasedConnections(30000));
-  Party a("a");
-  Party b("b");
-  a.other = &b;
-  b.other = &a;
-  auto pcA = created_->factory->CreatePeerConnection({}, &a, 0);
-  auto pcB = created_->factory->CreatePeerConnection({}, &b, 0);
-  ASSERT_NE(pcA, nullptr);
-  ASSERT_NE(pcB, nullptr);
-  a.pc = pcA.get();
-  b.pc = pcB.get();
-  ASSERT_NO_FATAL_FAILURE(Call(pcA.get(), &a, pcB.get(), &b, true));
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(Connect(&p, true));
+  Party& a = p.a;
+  Party& b = p.b;
 
   std::set<int> candidatePorts;
   for (Party* p : {&a, &b}) {
@@ -572,17 +562,9 @@ TEST_F(GstLoopback, ACallHoldsNoSocketButItsUdpCandidates) {
 // A far side that goes away without a word (killed, or frozen) fails ICE:
 // its keepalives go unanswered.
 TEST_F(GstLoopback, AFarSideThatVanishesFailsIce) {
-  Party a("a");
-  Party b("b");
-  a.other = &b;
-  b.other = &a;
-  auto pcA = created_->factory->CreatePeerConnection({}, &a, 0);
-  auto pcB = created_->factory->CreatePeerConnection({}, &b, 0);
-  ASSERT_NE(pcA, nullptr);
-  ASSERT_NE(pcB, nullptr);
-  a.pc = pcA.get();
-  b.pc = pcB.get();
-  ASSERT_NO_FATAL_FAILURE(Call(pcA.get(), &a, pcB.get(), &b, true));
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(Connect(&p, true));
+  Party& a = p.a;
   // a hands b no candidate after b is gone.
   ASSERT_TRUE(a.WaitFor([&] {
     for (int s : a.gathering) {
@@ -590,7 +572,7 @@ TEST_F(GstLoopback, AFarSideThatVanishesFailsIce) {
     }
     return false;
   }));
-  pcB.reset();
+  p.pcB.reset();
   ASSERT_TRUE(gst::WaitForReleasedConnections(30000));
   // libnice's keepalive period and its binding request's retransmissions.
   EXPECT_TRUE(partytest::Eventually(
