@@ -159,7 +159,9 @@ void Call(PeerConnectionInterface* pcA, Party* pa, PeerConnectionInterface* pcB,
     return false;
   };
   ASSERT_TRUE(a.WaitFor([&] { return open(a.channel); }));
-  if (video) ASSERT_TRUE(b.WaitFor([&] { return !b.remoteTracks.empty(); }));
+  if (video) {
+    ASSERT_TRUE(b.WaitFor([&] { return !b.remoteTracks.empty(); }));
+  }
 }
 
 class GstLoopback : public ::testing::Test {
@@ -541,9 +543,9 @@ TEST_F(GstLoopback, ACallHoldsNoSocketButItsUdpCandidates) {
   Party& b = p.b;
 
   std::set<int> candidatePorts;
-  for (Party* p : {&a, &b}) {
-    p->With([&] {
-      for (const std::string& c : p->candidates) {
+  for (Party* side : {&a, &b}) {
+    side->With([&] {
+      for (const std::string& c : side->candidates) {
         EXPECT_FALSE(IsTcpCandidate(c)) << c;
         candidatePorts.insert(CandidatePort(c));
       }
