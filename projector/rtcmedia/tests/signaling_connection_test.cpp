@@ -715,6 +715,7 @@ TEST_F(SignalingTest, AFailedConnectionRetriesAfterHalfASecondAndGivesUpAfterFiv
   ASSERT_TRUE(fake_->WaitFor([&] { return fake_->Upgrades() == 4; }, kWait));
   // The link comes back: open, registered, attached; the give-up went.
   fake_->RefuseUpgrades(0);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return sig_->ReconnectWaits() == 3; }, 10000));
   WaitForReconnectWait();
   EXPECT_EQ(2u, cb_.Named("status").size());
   // The third wait: 2 s and up to a quarter more.
@@ -736,7 +737,11 @@ TEST_F(SignalingTest, ALinkThatKeepsClosingBacksOffExponentiallyUpToTheCap) {
   fake_->DropLinks(true);
   ASSERT_TRUE(fake_->WaitFor([&] { return fake_->Upgrades() == 2; }, kWait));
   size_t upgrades = 2;
+  int waits = 0;
   for (int least : {500, 1000, 2000, 4000, 8000, 15000, 15000}) {
+    // The wait after the last attempt, not the one that made it.
+    ++waits;
+    ASSERT_TRUE(nimbotest::Eventually([&] { return sig_->ReconnectWaits() == waits; }, 10000));
     WaitForReconnectWait();
     EXPECT_EQ(upgrades, fake_->Upgrades());
     const uint64_t passes = sig_->TimerPasses(Timer::kReconnectWait);

@@ -176,6 +176,8 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   uint64_t TimerPasses(Timer timer);
   uint64_t TimerCalls(Timer timer);
   bool HasTimer(Timer timer);
+  // The reconnect waits started so far (each in place once counted).
+  int ReconnectWaits();
 
  private:
   struct Pending {
@@ -269,6 +271,7 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   int waits_ = 0;                     // waits taken since the last registration
   uint64_t registered_ms_ = 0;        // platform monotonic clock
   std::minstd_rand jitter_;
+  std::atomic<int> waits_started_{0};
 
   // The server's liveness, on the platform monotonic clock (ms).
   std::atomic<uint64_t> heard_ms_{0};           // the last message received

@@ -804,6 +804,8 @@ void QMRTCMediaSignalingConnection::ResendTick() {
   }
 }
 
+int QMRTCMediaSignalingConnection::ReconnectWaits() { return waits_started_.load(); }
+
 int QMRTCMediaSignalingConnection::NextReconnectWaitMs() {
   std::lock_guard<std::mutex> g(backoff_mu_);
   const int n = waits_++;
@@ -820,6 +822,7 @@ void QMRTCMediaSignalingConnection::StartReconnectWait() {
   LOG(INFO) << "vorlen reconnect in " << wait << " ms";
   StartTimer(Timer::kReconnectWait, wait, false,
              [this] { Guarded("reconnect", [this] { ReconnectAfterWait(); }); });
+  waits_started_.fetch_add(1);
 }
 
 void QMRTCMediaSignalingConnection::ReconnectAfterWait() {
