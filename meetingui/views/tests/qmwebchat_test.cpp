@@ -163,6 +163,8 @@ TEST_F(WebChatTest, BadPageDataSendsNothingAndNeitherDoesTheHttpApi) {
   EXPECT_EQ(1u, log.settledCount("the HTTP meeting API has no chat request; message dropped"));
   pane_->closeButtonPressed();
   EXPECT_EQ(1, cancelled_);
+  // The sends were told to the delegate (on the I/O queue) before the pane goes.
+  EXPECT_TRUE(nimbotest::Eventually([&] { return told_ == 2; }, 20000));
 }
 
 // A page that sends as fast as it can is cut to the pace of a person typing:
@@ -183,6 +185,8 @@ TEST_F(WebChatTest, APageFloodingTheChatIsCutToThePaceOfTyping) {
   loop_.clock().AdvanceMs(60000);
   for (int i = 0; i < 20; ++i) page().pageSends("sendMessage", R"({"text":"again"})");
   EXPECT_EQ(static_cast<size_t>(QMChatSendPace::kBurst) * 2 + 1, api_->count());
+  // Only what was sent is told to the delegate.
+  EXPECT_TRUE(nimbotest::Eventually([&] { return told_ == QMChatSendPace::kBurst * 2 + 1; }, 20000));
 }
 
 // ---- the native strip ----
