@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "qmsdkmasking.h"
 #include "qmsdkqueuedjob.h"
+#include "redact/log_escape.h"
 #include "redact/redact.h"
 
 namespace {
@@ -71,11 +72,11 @@ void queueLine(LineOp op, size_t tagSize, std::string line) {
   const LineOpRow& row = kLineOps[static_cast<int>(op)];
   const size_t headSize = strlen(row.letter) + 1 + tagSize + 2;
   const std::string_view msg = std::string_view(line).substr(headSize);
-  if (redact::mayHoldSecret(msg)) {
-    std::string masked = line.substr(0, headSize);
-    masked += redact::redactLine(msg);
-    line = std::move(masked);
-  }
+  // Masked, then escaped: whatever a server or a page put in the message,
+  // it stays one line and cannot drive the terminal.
+  std::string shown = line.substr(0, headSize);
+  shown += redact::escapeForLog(redact::mayHoldSecret(msg) ? redact::redactLine(msg) : std::string(msg));
+  line = std::move(shown);
   QMSDKQueuedJob::onIoQueue([&row, headSize, tagSize, line = std::move(line)] {
     if (const std::shared_ptr<QMSDKLoggerProtocol>& printer = printerSlot()) {
       ((*printer).*row.print)(line.substr(headSize - tagSize - 2, tagSize), line.substr(headSize));

@@ -152,6 +152,19 @@ TEST(SdkLogging, SecretsAreMaskedInEveryLine) {
   EXPECT_EQ(0u, log.count("p4ss"));
 }
 
+// A server's or a page's text in a message: one line, no terminal control.
+TEST(SdkLogging, TextFromOutsideComesEscapedOnOneLine) {
+  foundationtest::LogCapture log;
+  const std::string forged = std::string("\x1b]0;TITLE\x07\x1b[31mname\r\nFAKE LOG LINE: ") + '\0' + "x";
+  QMLogWarn("E", "member %s joined", forged.c_str());
+  QMSDKLogging(kQMSDKLogLevelInfo, "E", (std::string("reply \"a\\b\"\n") + forged).c_str());
+  waitForMarker(log, "escaped");
+  EXPECT_EQ(1u, log.count(R"(): member \x1b]0;TITLE\x07\x1b[31mname\r\nFAKE LOG LINE:  joined)"));
+  EXPECT_EQ(1u, log.count(R"(I/E: reply "a\\b"\n\x1b]0;TITLE\x07\x1b[31mname\r\nFAKE LOG LINE: )"));
+  EXPECT_EQ(0u, log.count("\x1b"));
+  EXPECT_EQ(0u, log.count("\n"));
+}
+
 TEST(SdkLogging, LongLinesAndTagsComeWholeAndThePrinterGetsTagAndMaskedTextApart) {
   foundationtest::LogCapture log;
   const std::string tag(300, 't');

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "nex/nexclock.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmviews_internal.h"
@@ -77,15 +78,34 @@ std::optional<std::string> QMPageMessageText(const std::string& data) {
   }
   const nlohmann::json message = nlohmann::json::parse(data, nullptr, false);
   if (message.is_discarded() || !message.is_object()) {
-    QMLogWarn(kPageLog, "page message is no JSON object; sending the empty text");
-    return std::string();
+    QMLogWarn(kPageLog, "page message is no JSON object; nothing sent");
+    return std::nullopt;
   }
   auto it = message.find("text");
-  if (it == message.end() || !it->is_string()) {
-    QMLogWarn(kPageLog, "page message has no text; sending the empty text");
-    return std::string();
+  if (it == message.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) {
+    QMLogWarn(kPageLog, "page message has no text; nothing sent");
+    return std::nullopt;
   }
   return it->get<std::string>();
+}
+
+bool QMChatSendPace::allow() {
+  const uint64_t now = nex::CurrentClock().MonotonicNs();
+  if (started_ && now > lastNs_) {
+    tokens_ = std::min<double>(kBurst, tokens_ + static_cast<double>(now - lastNs_) / kIntervalNs);
+  }
+  started_ = true;
+  lastNs_ = now;
+  if (tokens_ < 1) {
+    if (dropped_++ == 0) QMLogWarn(kPageLog, "chat messages come faster than anyone types; dropping");
+    return false;
+  }
+  tokens_ -= 1;
+  if (dropped_ > 0) {
+    QMLogWarn(kPageLog, "%zu chat messages of a flood dropped", dropped_);
+    dropped_ = 0;
+  }
+  return true;
 }
 
 std::optional<std::string> QMPageRecordText(const nlohmann::json& record) {

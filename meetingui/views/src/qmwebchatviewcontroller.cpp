@@ -146,6 +146,7 @@ void QMWebChatViewController::recvChatPlainTextMessage(const std::optional<nlohm
 }
 
 void QMWebChatViewController::recvChatMessage(const std::string& text) {
+  if (!pace_.allow()) return;
   const auto config = conferenceManager_->meetingConfig();
   const auto privilege = conferenceManager_->meetingPrivilege();
   const bool allowed = !(config && config->isMeetingHostOpen()) || conferenceManager_->isMaster() ||

@@ -43,20 +43,20 @@ TEST(PageEscape, BackslashFirstThenQuotesAndLineBreaks) {
   }
 }
 
-TEST(PageMessageReader, TakesTheTextOrTheEmptyTextAndDropsWhatIsTooBig) {
+TEST(PageMessageReader, TakesTheTextAndNothingWithoutOneOrTooBig) {
   struct Case {
     std::string data;
     std::optional<std::string> text;
   } cases[] = {
       {R"({"text":"hello"})", "hello"},
-      {R"({"text":"","other":1})", ""},
-      {"not json", ""},
-      {"[1,2]", ""},
-      {R"("text")", ""},
-      {R"({"nottext":"x"})", ""},
-      {R"({"text":5})", ""},
-      {R"({"text":{"a":"b"}})", ""},
-      {"", ""},
+      {R"({"text":"","other":1})", std::nullopt},
+      {"not json", std::nullopt},
+      {"[1,2]", std::nullopt},
+      {R"("text")", std::nullopt},
+      {R"({"nottext":"x"})", std::nullopt},
+      {R"({"text":5})", std::nullopt},
+      {R"({"text":{"a":"b"}})", std::nullopt},
+      {"", std::nullopt},
       {std::string(5000, '[') + std::string(5000, ']'), std::nullopt},
       {R"({"text":")" + std::string(kQMPageMessageMaxBytes, 'a') + "\"}", std::nullopt},
   };

@@ -147,12 +147,15 @@ TEST_F(WebChatTest, TheChatPrivilegeDecidesWhetherThePageTextIsSent) {
   }
 }
 
-TEST_F(WebChatTest, BadPageDataSendsTheEmptyTextAndTheHttpApiSendsNothing) {
-  page().pageSends("sendMessage", "not json");
+TEST_F(WebChatTest, BadPageDataSendsNothingAndNeitherDoesTheHttpApi) {
+  for (const std::string& data : {std::string("not json"), std::string("[1]"),
+                                  std::string(R"({"text":""})"), std::string(R"({"text":7})"),
+                                  std::string(5000, '[')})
+    page().pageSends("sendMessage", data);
+  EXPECT_EQ(0u, api_->count());
+  page().pageSends("sendMessage", R"({"text":"hello"})");
   ASSERT_EQ(1u, api_->count());
-  EXPECT_EQ("", api_->call(0).args["textContent"]);
-  page().pageSends("sendMessage", std::string(5000, '['));
-  EXPECT_EQ(1u, api_->count());
+  EXPECT_EQ("hello", api_->call(0).args["textContent"]);
 
   qmsdktest::SdkLog log;
   service_->setMeetingApi(std::make_shared<QMSDKMeetingHTTPApi>());
@@ -160,6 +163,30 @@ TEST_F(WebChatTest, BadPageDataSendsTheEmptyTextAndTheHttpApiSendsNothing) {
   EXPECT_EQ(1u, log.settledCount("the HTTP meeting API has no chat request; message dropped"));
   pane_->closeButtonPressed();
   EXPECT_EQ(1, cancelled_);
+  // The sends were told to the delegate (on the I/O queue) before the pane goes.
+  EXPECT_TRUE(nimbotest::Eventually([&] { return told_ == 2; }, 20000));
+}
+
+// A page that sends as fast as it can is cut to the pace of a person typing:
+// a short burst, then one a second.
+TEST_F(WebChatTest, APageFloodingTheChatIsCutToThePaceOfTyping) {
+  for (int i = 0; i < 200; ++i)
+    page().pageSends("sendMessage", R"({"text":"m)" + std::to_string(i) + "\"}");
+  ASSERT_EQ(static_cast<size_t>(QMChatSendPace::kBurst), api_->count());
+  EXPECT_EQ("m0", api_->call(0).args["textContent"]);
+  loop_.clock().AdvanceMs(999);
+  page().pageSends("sendMessage", R"({"text":"early"})");
+  EXPECT_EQ(static_cast<size_t>(QMChatSendPace::kBurst), api_->count());
+  loop_.clock().AdvanceMs(1);
+  page().pageSends("sendMessage", R"({"text":"later"})");
+  ASSERT_EQ(static_cast<size_t>(QMChatSendPace::kBurst) + 1, api_->count());
+  EXPECT_EQ("later", api_->call(QMChatSendPace::kBurst).args["textContent"]);
+  // A pause refills the burst, and no more.
+  loop_.clock().AdvanceMs(60000);
+  for (int i = 0; i < 20; ++i) page().pageSends("sendMessage", R"({"text":"again"})");
+  EXPECT_EQ(static_cast<size_t>(QMChatSendPace::kBurst) * 2 + 1, api_->count());
+  // Only what was sent is told to the delegate.
+  EXPECT_TRUE(nimbotest::Eventually([&] { return told_ == QMChatSendPace::kBurst * 2 + 1; }, 20000));
 }
 
 // ---- the native strip ----

@@ -996,7 +996,7 @@ class Core final : public std::enable_shared_from_this<Core> {
                          MaskedUrl(s.url).c_str());
       }
     }
-    ApplyLocalAddresses(webrtc);
+    ConfigureIceAgent(webrtc);
     Connect(G_OBJECT(webrtc), "on-ice-candidate", G_CALLBACK(&Core::OnIceCandidateThunk));
     Connect(G_OBJECT(webrtc), "notify::signaling-state", G_CALLBACK(&Core::OnSignalingThunk));
     Connect(G_OBJECT(webrtc), "notify::ice-connection-state", G_CALLBACK(&Core::OnIceStateThunk));
@@ -1072,9 +1072,10 @@ class Core final : public std::enable_shared_from_this<Core> {
     PendingTeardowns().cv.notify_all();
   }
 
-  void ApplyLocalAddresses(GstElement* webrtc) {
-    const std::string setting = Setting(kLocalAddressesSetting);
-    if (setting.empty()) return;
+  // The ICE agent keeps to what the connection needs: no UPnP port mapping
+  // (it multicasts on the LAN and opens router ports), no ICE-TCP listener
+  // unless its setting asks for one, and only the configured addresses.
+  void ConfigureIceAgent(GstElement* webrtc) {
     GstWebRTCICE* ice = nullptr;
     g_object_get(webrtc, "ice-agent", &ice, nullptr);
     if (ice == nullptr) return;
@@ -1083,10 +1084,25 @@ class Core final : public std::enable_shared_from_this<Core> {
       g_object_get(ice, "agent", &agent, nullptr);
     }
     if (agent == nullptr) {
-      foundation::log(LogLevel::kWarning, "RTC gst: no ICE agent to restrict to local addresses");
+      foundation::log(LogLevel::kWarning, "RTC gst: no ICE agent to configure");
       gst_object_unref(ice);
       return;
     }
+    const gboolean tcp = Setting(kIceTcpSetting).empty() ? FALSE : TRUE;
+    // Keepalives as binding requests, which time out: a far side that died
+    // or froze fails ICE instead of leaving it connected for ever.
+    g_object_set(agent, "upnp", FALSE, "ice-tcp", tcp, "keepalive-conncheck", TRUE, nullptr);
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "ice-tcp") != nullptr) {
+      g_object_set(ice, "ice-tcp", tcp, nullptr);
+    }
+    ApplyLocalAddresses(agent);
+    g_object_unref(agent);
+    gst_object_unref(ice);
+  }
+
+  static void ApplyLocalAddresses(NiceAgent* agent) {
+    const std::string setting = Setting(kLocalAddressesSetting);
+    if (setting.empty()) return;
     std::string item;
     for (size_t i = 0; i <= setting.size(); ++i) {
       const char c = i < setting.size() ? setting[i] : ',';
@@ -1106,8 +1122,6 @@ class Core final : public std::enable_shared_from_this<Core> {
       }
       item.clear();
     }
-    g_object_unref(agent);
-    gst_object_unref(ice);
   }
 
   // On the media thread.

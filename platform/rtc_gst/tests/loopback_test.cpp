@@ -5,8 +5,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,12 +49,128 @@ std::string ValueOf(const StatsEntry& e, const std::string& name) {
   return std::string();
 }
 
+// One internet socket of this process, as the kernel's tables give it.
+struct OwnSocket {
+  std::string table;    // "tcp", "udp", "tcp6" or "udp6"
+  std::string address;  // the local address, dotted or in hex for IPv6
+  int port = 0;
+  std::string Text() const { return table + " " + address + ":" + std::to_string(port); }
+};
+
+std::set<std::string> SocketInodes() {
+  std::set<std::string> inodes;
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return inodes;
+  while (dirent* e = readdir(dir)) {
+    char target[256] = {};
+    const std::string path = std::string("/proc/self/fd/") + e->d_name;
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string link(target, static_cast<size_t>(n));
+    if (link.rfind("socket:[", 0) == 0) inodes.insert(link.substr(8, link.size() - 9));
+  }
+  closedir(dir);
+  return inodes;
+}
+
+// Every TCP and UDP socket the process holds, from /proc/self/net matched
+// against the sockets among its open files.
+std::vector<OwnSocket> OwnSockets() {
+  const std::set<std::string> inodes = SocketInodes();
+  std::vector<OwnSocket> out;
+  for (const char* table : {"tcp", "udp", "tcp6", "udp6"}) {
+    std::ifstream in(std::string("/proc/self/net/") + table);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      std::istringstream row(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      row >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+          inode;
+      if (inodes.count(inode) == 0) continue;
+      OwnSocket s;
+      s.table = table;
+      const size_t colon = local.find(':');
+      const std::string hex = local.substr(0, colon);
+      s.port = static_cast<int>(std::stoul(local.substr(colon + 1), nullptr, 16));
+      if (hex.size() == 8) {
+        const unsigned long v = std::stoul(hex, nullptr, 16);  // in host (little-endian) order
+        s.address = std::to_string(v & 0xff) + "." + std::to_string((v >> 8) & 0xff) + "." +
+                    std::to_string((v >> 16) & 0xff) + "." + std::to_string((v >> 24) & 0xff);
+      } else {
+        s.address = hex;
+      }
+      out.push_back(s);
+    }
+  }
+  return out;
+}
+
+// The port of a candidate line ("candidate:1 1 UDP 2015363327 127.0.0.1 40383 typ host").
+int CandidatePort(const std::string& candidate) {
+  std::istringstream in(candidate);
+  std::string foundation, component, transport, priority, address;
+  int port = 0;
+  in >> foundation >> component >> transport >> priority >> address >> port;
+  return port;
+}
+
+bool IsTcpCandidate(const std::string& candidate) {
+  std::istringstream in(candidate);
+  std::string foundation, component, transport;
+  in >> foundation >> component >> transport;
+  return transport == "TCP" || transport == "tcp";
+}
+
+// An offer (or answer) of from, set on both sides; then from's candidates
+// go to the other side.
+void Describe(PeerConnectionInterface* from, Party* f, PeerConnectionInterface* to, Party* t,
+              bool offer) {
+  ASSERT_EQ(offer ? from->CreateOffer(OfferAnswerOptions()) : from->CreateAnswer(OfferAnswerOptions()),
+            0);
+  ASSERT_TRUE(f->WaitFor([&] { return !f->descriptions.empty() || f->failures > 0; }));
+  const std::string sdp = f->With([&] { return f->descriptions.front().second; });
+  ASSERT_EQ(from->SetLocalDescription(sdp, 0, nullptr), 0);
+  ASSERT_EQ(to->SetRemoteDescription(sdp, !offer) & 0xff, 1);
+  ASSERT_TRUE(t->WaitFor([&] { return !t->remoteResults.empty(); }));
+  f->ReadyForCandidates();
+}
+
+// Offer from a (with a test camera when video), answer from b, candidates
+// both ways, until a's data channel is open.
+void Call(PeerConnectionInterface* pcA, Party* pa, PeerConnectionInterface* pcB, Party* pb,
+          bool video) {
+  Party& a = *pa;
+  Party& b = *pb;
+  MediaStreamHandle stream = pcA->CreateLocalMediaStream("s");
+  if (video) {
+    VideoTrackHandle camera =
+        pcA->CreateVideoTrack("v", gst::kTestCameraId, 160, 120, 15, nullptr);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(pcA->AddVideoTrack(stream, camera), 0);
+  }
+  ASSERT_EQ(pcA->AddStream(stream), 0);
+  ASSERT_NO_FATAL_FAILURE(Describe(pcA, &a, pcB, &b, true));
+  ASSERT_NO_FATAL_FAILURE(Describe(pcB, &b, pcA, &a, false));
+  auto open = [](const std::vector<int>& v) {
+    for (int x : v) {
+      if (x == kDataChannelOpen) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(a.WaitFor([&] { return open(a.channel); }));
+  if (video) {
+    ASSERT_TRUE(b.WaitFor([&] { return !b.remoteTracks.empty(); }));
+  }
+}
+
 class GstLoopback : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv(kBackendSetting, gst::kGstBackendName, 1);
     setenv(gst::kLocalAddressesSetting, "127.0.0.1", 1);
     setenv(gst::kTestDevicesSetting, "1", 1);
+    unsetenv(gst::kIceTcpSetting);
     gst::InstallGstBackend();
     created_ = PeerConnectionFactoryInterface::Create();
     ASSERT_NE(created_->state, kFactoryCreateFailed);
@@ -59,6 +181,31 @@ class GstLoopback : public ::testing::Test {
   void TearDown() override {
     EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
     unsetenv(kBackendSetting);
+    unsetenv(gst::kIceTcpSetting);
+  }
+
+  // Two connections that hand each other their candidates; the connections
+  // go before their parties.
+  struct Pair {
+    Party a{"a"};
+    Party b{"b"};
+    std::unique_ptr<PeerConnectionInterface> pcA;
+    std::unique_ptr<PeerConnectionInterface> pcB;
+  };
+  void Open(Pair* p) {
+    p->a.other = &p->b;
+    p->b.other = &p->a;
+    p->pcA = created_->factory->CreatePeerConnection({}, &p->a, 0);
+    p->pcB = created_->factory->CreatePeerConnection({}, &p->b, 0);
+    ASSERT_NE(p->pcA, nullptr);
+    ASSERT_NE(p->pcB, nullptr);
+    p->a.pc = p->pcA.get();
+    p->b.pc = p->pcB.get();
+  }
+  // Opened and called (see Call).
+  void Connect(Pair* p, bool video) {
+    ASSERT_NO_FATAL_FAILURE(Open(p));
+    ASSERT_NO_FATAL_FAILURE(Call(p->pcA.get(), &p->a, p->pcB.get(), &p->b, video));
   }
 
   std::unique_ptr<FactoryCreateResult> created_;
@@ -332,35 +479,13 @@ TEST_F(GstLoopback, IceRestartOffersNewCredentialsAndMediaResumes) {
 // Without a track (a Wayland session has no screen to capture) the offer
 // carries the data channel alone, and ICE and the channel still come up.
 TEST_F(GstLoopback, AConnectionWithoutTracksStillConnectsAndTalks) {
-  Party a("a");
-  Party b("b");
-  a.other = &b;
-  b.other = &a;
-  auto pcA = created_->factory->CreatePeerConnection({}, &a, 0);
-  auto pcB = created_->factory->CreatePeerConnection({}, &b, 0);
-  ASSERT_NE(pcA, nullptr);
-  ASSERT_NE(pcB, nullptr);
-  a.pc = pcA.get();
-  b.pc = pcB.get();
-  MediaStreamHandle stream = pcA->CreateLocalMediaStream("empty");
-  EXPECT_EQ(pcA->AddStream(stream), 0);
-
-  ASSERT_EQ(pcA->CreateOffer(OfferAnswerOptions()), 0);
-  ASSERT_TRUE(a.WaitFor([&] { return !a.descriptions.empty() || a.failures > 0; }));
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(Connect(&p, false));
+  Party& a = p.a;
+  Party& b = p.b;
   const std::string offer = a.With([&] { return a.descriptions.front().second; });
   EXPECT_NE(offer.find("m=application"), std::string::npos) << offer;
   EXPECT_EQ(offer.find("m=video"), std::string::npos) << offer;
-  ASSERT_EQ(pcA->SetLocalDescription(offer, 0, nullptr), 0);
-  ASSERT_EQ(pcB->SetRemoteDescription(offer, false) & 0xff, 1);
-  ASSERT_TRUE(b.WaitFor([&] { return !b.remoteResults.empty(); }));
-  a.ReadyForCandidates();
-  ASSERT_EQ(pcB->CreateAnswer(OfferAnswerOptions()), 0);
-  ASSERT_TRUE(b.WaitFor([&] { return !b.descriptions.empty() || b.failures > 0; }));
-  const std::string answer = b.With([&] { return b.descriptions.front().second; });
-  ASSERT_EQ(pcB->SetLocalDescription(answer, 0, nullptr), 0);
-  ASSERT_EQ(pcA->SetRemoteDescription(answer, true) & 0xff, 1);
-  ASSERT_TRUE(a.WaitFor([&] { return !a.remoteResults.empty(); }));
-  b.ReadyForCandidates();
 
   auto connected = [](const std::vector<int>& v) {
     for (int x : v) {
@@ -368,14 +493,7 @@ TEST_F(GstLoopback, AConnectionWithoutTracksStillConnectsAndTalks) {
     }
     return false;
   };
-  auto open = [](const std::vector<int>& v) {
-    for (int x : v) {
-      if (x == kDataChannelOpen) return true;
-    }
-    return false;
-  };
-  ASSERT_TRUE(a.WaitFor([&] { return open(a.channel); }));
-  EXPECT_EQ(pcA->SendData("only data"), 0);
+  EXPECT_EQ(p.pcA->SendData("only data"), 0);
   EXPECT_TRUE(b.WaitFor([&] { return !b.messages.empty(); }));
   EXPECT_TRUE(a.WaitFor([&] { return connected(a.ice); }));
   EXPECT_TRUE(b.WaitFor([&] { return connected(b.ice); }));
@@ -416,6 +534,92 @@ TEST_F(GstLoopback, APeerGoneMidNegotiationLeavesEverythingDefined) {
   ASSERT_TRUE(c.WaitFor([&] { return !c.descriptions.empty(); }));
   EXPECT_EQ(a.With([&] { return a.descriptions.size() + a.signaling.size(); }), seenA);
   EXPECT_EQ(b.With([&] { return b.descriptions.size() + b.signaling.size(); }), seenB);
+}
+
+// During a call the process holds no socket but the UDP ones of its ICE
+// candidates: no UPnP or SSDP socket, no multicast, no ICE-TCP listener.
+TEST_F(GstLoopback, ACallHoldsNoSocketButItsUdpCandidates) {
+  ASSERT_TRUE(gst::WaitForReleasedConnections(30000));
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(Connect(&p, true));
+  Party& a = p.a;
+  Party& b = p.b;
+
+  std::set<int> candidatePorts;
+  for (Party* side : {&a, &b}) {
+    side->With([&] {
+      for (const std::string& c : side->candidates) {
+        EXPECT_FALSE(IsTcpCandidate(c)) << c;
+        candidatePorts.insert(CandidatePort(c));
+      }
+      return 0;
+    });
+  }
+  const std::vector<OwnSocket> sockets = OwnSockets();
+  EXPECT_FALSE(sockets.empty());
+  for (const OwnSocket& s : sockets) {
+    EXPECT_EQ(s.table, "udp") << s.Text();
+    EXPECT_EQ(s.address, "127.0.0.1") << s.Text();
+    EXPECT_EQ(candidatePorts.count(s.port), 1u) << s.Text();
+  }
+}
+
+// A far side that goes away without a word (killed, or frozen) fails ICE:
+// its keepalives go unanswered.
+TEST_F(GstLoopback, AFarSideThatVanishesFailsIce) {
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(Connect(&p, true));
+  Party& a = p.a;
+  // a hands b no candidate after b is gone.
+  ASSERT_TRUE(a.WaitFor([&] {
+    for (int s : a.gathering) {
+      if (s == kIceGatheringComplete) return true;
+    }
+    return false;
+  }));
+  p.pcB.reset();
+  ASSERT_TRUE(gst::WaitForReleasedConnections(30000));
+  // libnice's keepalive period and its binding request's retransmissions.
+  EXPECT_TRUE(partytest::Eventually(
+      [&] {
+        return a.With([&] {
+          for (int s : a.ice) {
+            if (s == kIceConnectionFailed) return true;
+          }
+          return false;
+        });
+      },
+      std::chrono::seconds(120)))
+      << a.With([&] {
+           std::string states;
+           for (int s : a.ice) states += std::to_string(s) + " ";
+           return states;
+         });
+}
+
+// Its setting turns ICE-TCP on: passive TCP candidates, on the local address.
+TEST_F(GstLoopback, TheIceTcpSettingGathersTcpCandidates) {
+  setenv(gst::kIceTcpSetting, "1", 1);
+  Party a("a");
+  auto pc = created_->factory->CreatePeerConnection({}, &a, 0);
+  ASSERT_NE(pc, nullptr);
+  a.pc = pc.get();
+  MediaStreamHandle stream = pc->CreateLocalMediaStream("s");
+  ASSERT_EQ(pc->AddStream(stream), 0);
+  ASSERT_EQ(pc->CreateOffer(OfferAnswerOptions()), 0);
+  ASSERT_TRUE(a.WaitFor([&] { return !a.descriptions.empty() || a.failures > 0; }));
+  const std::string offer = a.With([&] { return a.descriptions.front().second; });
+  ASSERT_EQ(pc->SetLocalDescription(offer, 0, nullptr), 0);
+  ASSERT_TRUE(a.WaitFor([&] {
+    for (const std::string& c : a.candidates) {
+      if (IsTcpCandidate(c)) return true;
+    }
+    return false;
+  }));
+  a.With([&] {
+    for (const std::string& c : a.candidates) EXPECT_NE(c.find(" 127.0.0.1 "), std::string::npos) << c;
+    return 0;
+  });
 }
 
 TEST_F(GstLoopback, ReleasedConnectionRefusesItsHandles) {

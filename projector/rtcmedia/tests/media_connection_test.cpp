@@ -321,6 +321,24 @@ TEST_F(MediaConnection, IceSettlesOnceAndFailsWith401BeforeAnd402After) {
             conn::FixedEventText(conn::kTextEndOfCandidates));
 }
 
+// A newStream of thousands: the first 64 with an id are taken, the rest are
+// not (entries without an id do not count).
+TEST_F(MediaConnection, ANewStreamOfTooManyTakesTheFirstSixtyFour) {
+  Scripted();
+  Connect();
+  json streams = json::array({{{"display", "no id"}}});
+  for (int i = 0; i < 5000; ++i) streams.push_back({{"id", "s" + std::to_string(i)}});
+  transport_->Deliver(ServerInfo("newStream", {{"streams", streams}}));
+  ASSERT_EQ(events_.Count(conn::kConnEventRemoteStreamAdded), QMRTCMediaConnection::kMaxStreamsAnnounced);
+  EXPECT_NE(connection_->FindStream("s63"), nullptr);
+  EXPECT_EQ(connection_->FindStream("s64"), nullptr);
+  // Later announcements are read as before.
+  transport_->Deliver(ServerInfo("newStream", {{"streams", {{{"id", "s64"}}}}}));
+  EXPECT_EQ(events_.Count(conn::kConnEventRemoteStreamAdded),
+            QMRTCMediaConnection::kMaxStreamsAnnounced + 1);
+  EXPECT_NE(connection_->FindStream("s64"), nullptr);
+}
+
 TEST_F(MediaConnection, RemoteStreamsComeWithTheirInfoAndGoWithTheirTrack) {
   Scripted();
   Connect();

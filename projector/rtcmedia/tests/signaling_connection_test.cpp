@@ -720,12 +720,95 @@ TEST_F(SignalingTest, AFailedConnectionRetriesAfterHalfASecondAndGivesUpAfterFiv
   fake_->RefuseUpgrades(0);
   WaitForReconnectWait(3);
   EXPECT_EQ(2u, cb_.Named("status").size());
-  clock_.AdvanceMs(500);
+  // The third wait: 2 s and up to a quarter more.
+  clock_.AdvanceMs(2500);
   ASSERT_TRUE(WaitSent("info", 1, "attach"));
   ASSERT_TRUE(cb_.Wait("openState", 4));
   EXPECT_TRUE(cb_.Named("openState")[3].flag);
   EXPECT_FALSE(sig_->HasTimer(Timer::kGiveUp));
   EXPECT_EQ(1u, Sent("create").size());
+}
+
+// A server that takes the link and closes it at once, again and again: the
+// first loss reconnects at once, then every attempt waits twice as long as
+// the one before (and up to a quarter more), up to the cap.
+TEST_F(SignalingTest, ALinkThatKeepsClosingBacksOffExponentiallyUpToTheCap) {
+  Run(MeetingBizInfo());
+  fake_->ScriptRegisters(std::vector<cloudsim::MediaRegisterStep>(
+      12, cloudsim::MediaRegisterStep{cloudsim::MediaRegisterStep::kClose}));
+  fake_->DropLinks(true);
+  ASSERT_TRUE(fake_->WaitFor([&] { return fake_->Upgrades() == 2; }, kWait));
+  size_t upgrades = 2;
+  uint64_t waits = 0;
+  for (int least : {500, 1000, 2000, 4000, 8000, 15000, 15000}) {
+    // The wait after the last attempt, not the one that made it.
+    ++waits;
+    WaitForReconnectWait(waits);
+    EXPECT_EQ(upgrades, fake_->Upgrades());
+    const uint64_t passes = sig_->TimerPasses(Timer::kReconnectWait);
+    clock_.AdvanceMs(least - 1);
+    ASSERT_TRUE(nimbotest::Eventually(
+        [&] { return sig_->TimerPasses(Timer::kReconnectWait) > passes; }, 10000));
+    EXPECT_EQ(upgrades, fake_->Upgrades()) << "before " << least << " ms";
+    clock_.AdvanceMs(least / 4 + 1);
+    ++upgrades;
+    ASSERT_TRUE(fake_->WaitFor([&] { return fake_->Upgrades() == upgrades; }, kWait))
+        << "after " << least << " ms and a quarter";
+  }
+}
+
+// A server that stops answering without closing the link: its silence after
+// a keepalive is a lost link (status 307, then closed after the give-up),
+// and its next word opens it again.
+TEST_F(SignalingTest, AServerSilentAfterAKeepaliveIsLostUntilItSpeaksAgain) {
+  Run(MeetingBizInfo());
+  const size_t opened = cb_.Named("openState").size();
+  media_->ScriptReplies("info", {{cloudsim::MediaReplyStep::kDrop, 0}});
+  Advance(30000);
+  ASSERT_TRUE(WaitSent("info", 1, "keepalive"));
+  Advance(4000);
+  EXPECT_EQ(1u, cb_.Named("status").size());
+  Advance(1000);
+  ASSERT_TRUE(cb_.Wait("status", 2));
+  EXPECT_EQ((json{{"errCode", "307"}, {"errMsg", "Vorlen Ws Closed"}}), cb_.Named("status")[1].data);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return sig_->HasTimer(Timer::kGiveUp); }, 10000));
+  EXPECT_EQ(opened, cb_.Named("openState").size());
+  clock_.AdvanceMs(5000);
+  ASSERT_TRUE(cb_.Wait("openState", opened + 1));
+  EXPECT_FALSE(cb_.Named("openState")[opened].flag);
+  Settle();
+  ASSERT_TRUE(cb_.Wait("openState", opened + 2));
+  EXPECT_TRUE(cb_.Named("openState")[opened + 1].flag);
+  // Answered keepalives from then on change nothing.
+  Advance(30000);
+  ASSERT_TRUE(WaitSent("info", 2, "keepalive"));
+  Settle();  // its answer came before the ring's
+  Advance(6000);
+  EXPECT_EQ(2u, cb_.Named("status").size());
+  EXPECT_EQ(opened + 2, cb_.Named("openState").size());
+}
+
+// A hostile server's texts reach the log escaped: no terminal control, no
+// line of its own, no NUL, whatever field carries them.
+TEST_F(SignalingTest, TheServersTextsReachTheLogOnlyEscaped) {
+  Run(MeetingBizInfo());
+  const std::string forged = "\u001b]0;TITLE\u0007\u001b[31m\r\nFAKE LOG LINE: x\r\n";
+  const std::string nul = std::string("a") + '\0' + "b";
+  for (const json& m :
+       {json{{"topic", "media"}, {"response", true}, {"responseCode", 200},
+             {"messageType", forged}, {"requestId", forged + nul}},
+        json{{"topic", "media"}, {"messageType", "invite"}, {"requestId", forged},
+             {"body", {{"jsep", {{"type", forged}, {"sdp", 7}}}}}},
+        json{{"topic", "media"}, {"response", true}, {"responseCode", 200},
+             {"messageType", "invite"}, {"requestId", "r"},
+             {"body", {{"jsep", {{"type", "answer"}, {"sdp", "v=0" + forged}}}}}}})
+    fake_->PushText(m.dump());
+  Settle();
+  EXPECT_TRUE(rtcmedia_test::Wait(log_.lines, "FAKE LOG LINE", 3));
+  for (const std::string& l : log_.lines.Snapshot()) {
+    EXPECT_EQ(l.find_first_of(std::string("\x1b\x07\r\n", 4) + '\0'), std::string::npos) << l;
+    EXPECT_NE(l.rfind("FAKE LOG LINE", 0), 0u) << l;
+  }
 }
 
 TEST_F(SignalingTest, TheLinkOpeningInTimeCancelsTheGiveUp) {

@@ -1,5 +1,7 @@
 #include "runtime/json_text.h"
 
+#include "redact/log_escape.h"
+
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -210,73 +212,7 @@ std::string MaskLexically(const std::string& t) {
   return out;
 }
 
-// Length of the well-formed UTF-8 prefix of the sequence at s[0], n bytes
-// left; *complete tells whether that prefix is a whole character.
-size_t Utf8Prefix(const unsigned char* s, size_t n, bool* complete) {
-  const unsigned char b = s[0];
-  size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b < 0x80) {
-    *complete = true;
-    return 1;
-  } else if (b >= 0xC2 && b <= 0xDF) {
-    need = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    need = 3;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    need = 4;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  } else {
-    *complete = false;
-    return 1;
-  }
-  size_t got = 1;
-  while (got < need && got < n) {
-    const unsigned char c = s[got];
-    if (c < (got == 1 ? lo : 0x80) || c > (got == 1 ? hi : 0xBF)) break;
-    got++;
-  }
-  *complete = got == need;
-  return got;
-}
 
-// Valid UTF-8, control characters escaped.
-std::string Printable(const std::string& t) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(t.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(t.data());
-  size_t i = 0;
-  while (i < t.size()) {
-    const unsigned char c = s[i];
-    if (c < 0x20 || c == 0x7f) {
-      if (c == '\n')
-        out += "\\n";
-      else if (c == '\r')
-        out += "\\r";
-      else if (c == '\t')
-        out += "\\t";
-      else {
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-      }
-      i++;
-      continue;
-    }
-    bool complete = false;
-    const size_t len = Utf8Prefix(s + i, t.size() - i, &complete);
-    if (complete)
-      out.append(t, i, len);
-    else
-      out += "\xEF\xBF\xBD";
-    i += len;
-  }
-  return out;
-}
 
 // Deepest bracket nesting outside strings, counted without recursion.
 bool TextWithinDepth(const std::string& t) {
@@ -334,7 +270,7 @@ std::string MaskedJsonText(const std::string& text) noexcept {
       json parsed = json::parse(text, nullptr, false);
       if (!parsed.is_discarded()) return MaskedJson(parsed);
     }
-    return HideSecretValues(Printable(MaskLexically(text)));
+    return redact::escapeForLog(HideSecretValues(MaskLexically(text)));
   } catch (...) {
     return std::string();
   }
@@ -342,7 +278,8 @@ std::string MaskedJsonText(const std::string& text) noexcept {
 
 std::string MaskedSdp(const std::string& sdp) noexcept {
   try {
-    return HideSecretValues(sdp);
+    // One line, whatever the far side put in it.
+    return redact::escapeForLog(HideSecretValues(sdp));
   } catch (...) {
     return std::string();
   }

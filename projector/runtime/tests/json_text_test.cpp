@@ -93,19 +93,19 @@ TEST(JsonText, ReceivedTextIsMaskedWhetherOrNotItParses) {
       {"bracketed secret, then a cut", R"({"accessToken":{"a":["}",1]},"n":1)",
        R"({"accessToken":"***","n":1)"},
       {"unclosed bracketed secret", R"({"authSign":[1,2)", R"({"authSign":"***")"},
-      {"escaped key", R"({"tok\u0065n":"s","x")", R"({"tok\u0065n":"***","x")"},
+      {"escaped key", R"({"tok\u0065n":"s","x")", R"({"tok\\u0065n":"***","x")"},
       {"escaped quote inside the secret", R"({"token":"a\"b","x")", R"({"token":"***","x")"},
       {"a key at the very end", R"({"token")", R"({"token")"},
       {"secret as a value is left", R"(["token","v")", R"(["token","v")"},
       {"empty secret value", R"({"token":,"a":1)", R"({"token":"***","a":1)"},
-      {"line breaks and controls escaped", "not json\r\n\x01", R"(not json\r\n\u0001)"},
-      {"invalid UTF-8 replaced", "x\xC3(\xE4\xBC", "x\xEF\xBF\xBD(\xEF\xBF\xBD"},
+      {"line breaks and controls escaped", "not json\r\n\x01\x1b]0;T\x07", R"(not json\r\n\x01\x1b]0;T\x07)"},
+      {"invalid UTF-8 shown as its bytes", "x\xC3(\xE4\xBC", R"(x\xc3(\xe4\xbc)"},
       {"valid non-ASCII kept", "\xE4\xBC\x9A{", "\xE4\xBC\x9A{"},
       {"too deep to parse", deep,
        std::string(qmp::kMaxJsonDepth + 1, '[') + R"({"token":"***"})" +
            std::string(qmp::kMaxJsonDepth + 1, ']')},
       {"a NUL does not end the text", std::string(R"({"a":1})") + '\0' + R"({"token":"t"})",
-       R"({"a":1}\u0000{"token":"***"})"},
+       R"({"a":1}\x00{"token":"***"})"},
       {"empty", "", ""},
   };
   for (const Case& c : cases) {
@@ -130,8 +130,9 @@ TEST(JsonText, IcePasswordsOfAnSdpAreHiddenInEveryLoggedForm) {
   const std::string sdp =
       "v=0\r\na=ice-ufrag:Ab12\r\na=ice-pwd:s3cr+t/Pass0123456789abcd\r\na=setup:actpass\r\n"
       "a=ice-pwd:other\n";
+  // One line: its line breaks escaped.
   EXPECT_EQ(qmp::MaskedSdp(sdp),
-            "v=0\r\na=ice-ufrag:Ab12\r\na=ice-pwd:***\r\na=setup:actpass\r\na=ice-pwd:***\n");
+            R"(v=0\r\na=ice-ufrag:Ab12\r\na=ice-pwd:***\r\na=setup:actpass\r\na=ice-pwd:***\n)");
   // Inside a message: parsed, and as a text that does not parse.
   const json invite = {{"body", {{"sdp", sdp}}}};
   EXPECT_EQ(qmp::MaskedJson(invite).find("s3cr+t"), std::string::npos);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 #include "foundation/queue.h"
@@ -199,11 +200,13 @@ Outcome outcomeOf(Transfer& t, CURLcode result) {
       t.url, status, type != nullptr ? std::optional<std::string>(type) : std::nullopt, t.reply);
 }
 
-// The one thread that drives every transfer, on a curl multi handle.
+// The one thread that drives every transfer, on a curl multi handle. It is
+// stopped and joined by an exit handler, before the static objects it
+// reads are destroyed and before OpenSSL's own exit clean-up.
 class Worker {
  public:
   static Worker& shared() {
-    // Never destroyed: its thread serves until the process ends.
+    // Never destroyed: the exit handler ends its thread, what it holds stays.
     static Worker* worker = new Worker();
     return *worker;
   }
@@ -211,6 +214,7 @@ class Worker {
   void add(std::unique_ptr<Transfer> t) {
     {
       std::lock_guard<std::mutex> lock(mu_);
+      if (stopped_) return;  // the process is ending: nobody waits for it
       adds_.push_back(std::move(t));
     }
     curl_multi_wakeup(multi_);
@@ -228,11 +232,41 @@ class Worker {
   Worker() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
-    std::thread([this] { run(); }).detach();
+    // What the thread reads exists before the exit handler is registered,
+    // so it is destroyed after the handler ran.
+    (void)QMHttpManager::acceptableContentTypes();
+    (void)nex::CurrentClock();
+    (void)foundation::Queue::main();
+    (void)foundation::Queue::global();
+    thread_ = std::thread([this] { run(); });
+    std::atexit(&Worker::stopAtExit);
+  }
+
+  static void stopAtExit() { shared().stop(); }
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (stopped_) return;
+      stopped_ = true;
+    }
+    curl_multi_wakeup(multi_);
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    // The transfers still under way end here, unanswered.
+    for (auto& entry : running_) curl_multi_remove_handle(multi_, entry.first);
+    running_.clear();
+    std::lock_guard<std::mutex> lock(mu_);
+    adds_.clear();
+  }
+
+  bool stopping() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return stopped_;
   }
 
   void run() {
-    for (;;) {
+    pthread_setname_np(pthread_self(), "qmhttp");
+    while (!stopping()) {
       std::vector<std::unique_ptr<Transfer>> adds;
       std::vector<uint64_t> timeouts;
       {
@@ -280,9 +314,11 @@ class Worker {
   }
 
   std::mutex mu_;
+  bool stopped_ = false;
   std::vector<std::unique_ptr<Transfer>> adds_;
   std::vector<uint64_t> timeouts_;
   CURLM* multi_ = nullptr;
+  std::thread thread_;
   std::map<CURL*, std::unique_ptr<Transfer>> running_;  // the worker's own
 };
 

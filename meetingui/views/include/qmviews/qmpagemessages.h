@@ -3,11 +3,12 @@
 // the serialiser of caption and chat records, the two page addresses, and
 // the native chat strip's cutting and bubble size.
 //
-// Thread safety: any thread; nothing here keeps state.
+// Thread safety: any thread; nothing here keeps state but QMChatSendPace.
 #ifndef QMVIEWS_QMPAGEMESSAGES_H
 #define QMVIEWS_QMPAGEMESSAGES_H
 
 #include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -24,11 +25,30 @@ inline constexpr int kQMPageMessageMaxDepth = 64;
 // and "n", carriage returns removed.
 std::string QMPageEscape(const std::string& text);
 
-// The "text" of a page's "sendMessage" data. Data over kQMPageMessageMaxBytes
-// or nested deeper than kQMPageMessageMaxDepth is dropped (nothing); data
-// that is not JSON, not an object, has no "text" or a "text" that is no
-// string gives the empty text. Each of these is logged.
+// The "text" of a page's "sendMessage" data; nothing (logged) for data over
+// kQMPageMessageMaxBytes or nested deeper than kQMPageMessageMaxDepth, and
+// for data that is not JSON, not an object, or has no "text", an empty one
+// or one that is no string: there is no message to send.
 std::optional<std::string> QMPageMessageText(const std::string& data);
+
+// Chat messages a page may send at the pace of a person typing: a burst of
+// kBurst, then one a second (on the platform clock). A flood beyond that is
+// cut: allow() says no, and the cut is logged once, with its count when
+// sending resumes.
+//
+// Thread safety: one thread at a time.
+class QMChatSendPace {
+ public:
+  static constexpr int kBurst = 5;
+  static constexpr uint64_t kIntervalNs = 1000000000ull;
+  bool allow();
+
+ private:
+  double tokens_ = kBurst;
+  uint64_t lastNs_ = 0;
+  bool started_ = false;
+  size_t dropped_ = 0;
+};
 
 // True when text's brackets (outside strings) nest at most maxDepth deep.
 // Used before parsing, whose recursion would otherwise follow any depth.

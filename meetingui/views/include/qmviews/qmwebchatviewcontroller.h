@@ -16,6 +16,7 @@
 #include <string>
 
 #include "qmviews/qmbuttons.h"
+#include "qmviews/qmpagemessages.h"
 #include "qmviews/qmpageview.h"
 #include "qmviews/qmview.h"
 #include "uikit/controls.h"
@@ -62,6 +63,7 @@ class QMWebChatViewController : public uikit::ViewController {
   std::shared_ptr<QMConferenceManagerProtocol> conferenceManager_;
   std::function<void()> cancelHandler_;
   ButtonClicked delegate_;
+  QMChatSendPace pace_;  // the page's sends, on the main thread
   bool hasLoadWebView_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

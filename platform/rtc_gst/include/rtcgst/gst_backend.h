@@ -22,6 +22,10 @@ constexpr const char kGstBackendName[] = "gst";
 // libnice does by default; tests and `make run` set 127.0.0.1.
 constexpr const char kLocalAddressesSetting[] = "NIMBO_RTC_LOCAL_ADDRESSES";
 
+// When set non-empty, ICE also gathers TCP candidates, each a listener on a
+// local address (an environment variable). Unset or empty: UDP only.
+constexpr const char kIceTcpSetting[] = "NIMBO_RTC_ICE_TCP";
+
 // When set non-empty, GetDevices lists the test devices below beside the real
 // ones, an audio track uses the test tone in place of the default microphone
 // and remote audio plays into the test speaker. Set to "camera": the test

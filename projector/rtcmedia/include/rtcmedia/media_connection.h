@@ -66,6 +66,9 @@ class QMRTCMediaConnection : public QMRTCMediaSignalingConnectionCallback,
   // The mode in which no "create" is sent: the first registration alone
   // connects.
   static constexpr int32_t kModeNoCreate = 2;
+  // The streams one "newStream" may announce: those after these are ignored
+  // (logged), so a server cannot make the meeting subscribe without end.
+  static constexpr size_t kMaxStreamsAnnounced = 64;
 
   using StatsCallback = std::function<void(const nlohmann::json& report)>;
 

@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,8 +83,10 @@ class QMRTCMediaSignalingConnectionCallback {
   // {"desc":"VorlenWsRegisteredSuccess"}, {"errCode":"511","errMsg":"Vorlen
   // Ws Register Failed"} or {"errCode":"307","errMsg":"Vorlen Ws Closed"}.
   virtual void OnSignalingStatus(const nlohmann::json& status) = 0;
-  // true when the link opens; false when it stayed down for 5 s after a
-  // failed connection, or at once when the server's URI is refused.
+  // true when the link opens, or when a server that fell silent speaks
+  // again; false when it stayed down for 5 s after a failed connection or
+  // after the server left a keepalive unanswered for kResendAfterMs, or at
+  // once when the server's URI is refused.
   virtual void OnSignalingOpenState(bool isOpen) = 0;
 
  protected:
@@ -99,7 +102,13 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   // ...until it was sent this often; then it is given up.
   static constexpr int kMaxSends = 6;
   static constexpr int kGiveUpResponseCode = 408;
+  // The first wait before connecting again; each further one without a
+  // registration in between doubles, up to kReconnectMaxWaitMs, plus up to
+  // a quarter of it at random (so that clients do not come back in step).
   static constexpr int kReconnectWaitMs = 500;
+  static constexpr int kReconnectMaxWaitMs = 15000;
+  // A registered link that lasted this long starts the back-off anew.
+  static constexpr int kStableLinkMs = 5000;
   static constexpr int kGiveUpMs = 5000;
   static constexpr int kRegisterFailedCause = 10001;
   static constexpr int kReconnectTimeoutCause = 10002;
@@ -202,6 +211,10 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   void ResendTick();
   void StartReconnectWait();
   void ReconnectAfterWait();
+  // The next wait of the back-off, counted as taken.
+  int NextReconnectWaitMs();
+  // A keepalive unanswered for kResendAfterMs: reported as a lost link.
+  void CheckServerHeard(uint64_t now);
   // reportClosed: the status "307" comes first.
   void StartGiveUpTimer(int delayMs, bool reportClosed);
   void GiveUp(bool reportClosed);
@@ -253,6 +266,18 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   std::unique_ptr<qmp::PeriodicTimer> give_up_timer_;
   uint64_t timer_starts_[4] = {};  // by Timer, guarded by timer_mu_
   std::atomic<bool> closing_{false};  // Disconnect or destruction began
+
+  // The back-off, guarded by backoff_mu_.
+  std::mutex backoff_mu_;
+  bool reconnected_at_once_ = false;  // the one immediate reconnect after a loss was used
+  int waits_ = 0;                     // waits taken since the last registration
+  uint64_t registered_ms_ = 0;        // platform monotonic clock
+  std::minstd_rand jitter_;
+
+  // The server's liveness, on the platform monotonic clock (ms).
+  std::atomic<uint64_t> heard_ms_{0};           // the last message received
+  std::atomic<uint64_t> keepalive_sent_ms_{0};  // the keepalive waiting to be answered, 0: none
+  std::atomic<bool> silent_{false};              // reported as lost for its silence
 };
 
 }  // namespace QMRTCMediaSdk

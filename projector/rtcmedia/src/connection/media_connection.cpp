@@ -9,6 +9,7 @@
 #include "rtcmedia/media_provider.h"
 #include "rtcutils/json_reads.h"
 #include "runtime/json_text.h"
+#include "redact/log_escape.h"
 
 namespace QMRTCMediaSdk {
 namespace {
@@ -511,11 +512,18 @@ void QMRTCMediaConnection::GetStreamChange(const json& message, bool added) {
       LOG(ERROR) << "newStream without a list of streams, dropped";
       return;
     }
+    size_t taken = 0;
     for (const json& element : streams) {
       if (!JsonMember(element, "id").is_string()) {
         LOG(ERROR) << "newStream entry without an id, skipped";
         continue;
       }
+      if (taken == kMaxStreamsAnnounced) {
+        LOG(ERROR) << "newStream of " << streams.size() << " entries: only the first "
+                   << kMaxStreamsAnnounced << " with an id taken, the rest ignored";
+        break;
+      }
+      ++taken;
       const std::string id = JsonText(element, "id");
       LOG(INFO) << "GetStreamChange"
                 << ", add, stream_id:" << qmp::MaskedJsonText(id);
@@ -693,7 +701,7 @@ void QMRTCMediaConnection::OnAddRemoteVideoTrack(const corvid::VideoTrackHandle&
                                                  const std::string& id) {
   Guarded("OnAddRemoteVideoTrack", [&] {
     LOG(INFO) << "OnAddRemoteVideoTrack"
-              << ",on add remote video track,track id " << id;
+              << ",on add remote video track,track id " << redact::escapeForLog(id);
     QMRTCMediaStream* known = nullptr;
     {
       std::lock_guard<std::mutex> lock(mu_);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "nex/nexclock.h"
+#include "redact/log_escape.h"
 #include "rtcmedia/sdpmodify.h"
 #include "rtcutils/json_read.h"
 #include "runtime/json_text.h"
@@ -110,7 +111,8 @@ QMRTCMediaSignalingConnection::QMRTCMediaSignalingConnection(
       own_sid_(OwnSessionId(bizInfo)),
       trace_id_(TraceId(bizInfo)),
       callback_(callback),
-      transport_(transport) {
+      transport_(transport),
+      jitter_(std::random_device{}()) {
   if (transport != nullptr) transport->SetMediaCallback(this);
 }
 
@@ -152,7 +154,7 @@ void QMRTCMediaSignalingConnection::Notify(const char* what, F&& fn) {
   try {
     fn(*callback_);
   } catch (const std::exception& e) {
-    LOG(ERROR) << "signalling callback " << what << " threw, dropped: " << e.what();
+    LOG(ERROR) << "signalling callback " << what << " threw, dropped: " << redact::escapeForLog(e.what());
   } catch (...) {
     LOG(ERROR) << "signalling callback " << what << " threw, dropped";
   }
@@ -214,7 +216,7 @@ void QMRTCMediaSignalingConnection::SendMessage(const std::string& messageType, 
     requestId = RandomUuid();
     envelope = BuildEnvelope(requestId, messageType, std::move(body), false);
   } catch (const std::exception& e) {
-    LOG(ERROR) << "no " << messageType << " message for vorlen: " << e.what();
+    LOG(ERROR) << "no " << redact::escapeForLog(messageType) << " message for vorlen: " << e.what();
     return;
   }
   LOG(INFO) << "send message to vorlen, message_type:" << messageType
@@ -232,7 +234,7 @@ void QMRTCMediaSignalingConnection::SendEnvelope(const std::string& requestId, j
   const std::string text = qmp::CompactJson(envelope);
   if (text.empty() || text == "null") {
     // Nested past what is written (a response to a request that deep).
-    LOG(ERROR) << "vorlen message " << requestId << " cannot be written, dropped";
+    LOG(ERROR) << "vorlen message " << redact::escapeForLog(requestId) << " cannot be written, dropped";
     return;
   }
   const json record = {{"value", "sendMessageForProjector"},
@@ -259,7 +261,7 @@ void QMRTCMediaSignalingConnection::SendResponse(const std::string& messageType,
   try {
     envelope = BuildEnvelope(requestId, messageType, request, true);
   } catch (const std::exception& e) {
-    LOG(ERROR) << "no response to vorlen request " << requestId << ": " << e.what();
+    LOG(ERROR) << "no response to vorlen request " << redact::escapeForLog(requestId) << ": " << e.what();
     return;
   }
   SendEnvelope(requestId, std::move(envelope), false, 1);
@@ -314,10 +316,17 @@ std::vector<std::string> QMRTCMediaSignalingConnection::PendingRequestIds() cons
 
 void QMRTCMediaSignalingConnection::OnTransportMessage(const json& message) {
   if (closing_.load()) return;
+  heard_ms_.store(nex::MonotonicMs());
+  keepalive_sent_ms_.store(0);
+  if (silent_.exchange(false)) {
+    LOG(INFO) << "vorlen speaks again";
+    StopGiveUpTimer();
+    Notify("OnSignalingOpenState", [](auto& cb) { cb.OnSignalingOpenState(true); });
+  }
   try {
     HandleMessage(message);
   } catch (const std::exception& e) {
-    LOG(ERROR) << "vorlen message dropped: " << e.what();
+    LOG(ERROR) << "vorlen message dropped: " << redact::escapeForLog(e.what());
   } catch (...) {
     LOG(ERROR) << "vorlen message dropped";
   }
@@ -344,7 +353,7 @@ void QMRTCMediaSignalingConnection::HandleMessage(const json& message) {
   if (requestId == nullptr)
     LOG(WARNING) << "vorlen response without a string requestId";
   else if (!was_pending)
-    LOG(WARNING) << "vorlen response for no pending request, requestId:" << *requestId;
+    LOG(WARNING) << "vorlen response for no pending request, requestId:" << redact::escapeForLog(*requestId);
   HandleResponseMessage(message);
 }
 
@@ -364,7 +373,7 @@ void QMRTCMediaSignalingConnection::HandleResponseMessage(const json& message) {
   }
   const std::string type = jsonread::StringOr(message, "messageType");
   const int index = MessageTypeIndex(type);
-  LOG(INFO) << "messageType:" << type << ", iType:" << index;
+  LOG(INFO) << "messageType:" << redact::escapeForLog(type) << ", iType:" << index;
   if (index < 0) return;
   const MessageTypeRow& row = kMessageTypes[index];
   if (row.response_log != nullptr) {
@@ -407,7 +416,7 @@ void QMRTCMediaSignalingConnection::HandleRequestMessage(const json& message) {
     case RequestAction::kRemoteAnswer:
       if (jsonread::Member(message, "body") == nullptr) break;
       if (!ReadRequestJsep(message, &sdp, &sdpType)) {
-        LOG(ERROR) << "vorlen " << type << " request without jsep strings, not applied";
+        LOG(ERROR) << "vorlen " << redact::escapeForLog(type) << " request without jsep strings, not applied";
       } else if (action == RequestAction::kRemoteSdp) {
         Notify("GetRemoteSdp", [&](auto& cb) { cb.GetRemoteSdp(sdp, sdpType, message); });
       } else {
@@ -546,15 +555,39 @@ void QMRTCMediaSignalingConnection::OnTransportStateChanged(QMRTCMediaTransport*
 
 void QMRTCMediaSignalingConnection::HandleStateChanged(int state) {
   switch (state) {
-    case kTransportClosed:
+    case kTransportClosed: {
       LOG(INFO) << "ws connect state is close, reconnect or not.";
-      if (ConnectTransport()) GiveUpRefused(true);
+      keepalive_sent_ms_.store(0);
+      // The first loss of a link reconnects at once; a link that keeps
+      // closing waits as a failed connection does.
+      bool atOnce;
+      {
+        std::lock_guard<std::mutex> g(backoff_mu_);
+        if (registered_ms_ != 0 && nex::MonotonicMs() - registered_ms_ >= kStableLinkMs) {
+          reconnected_at_once_ = false;
+          waits_ = 0;
+        }
+        registered_ms_ = 0;
+        atOnce = !reconnected_at_once_;
+        reconnected_at_once_ = true;
+      }
+      if (!atOnce) {
+        StartReconnectWait();
+      } else if (ConnectTransport()) {
+        GiveUpRefused(true);
+      }
       break;
+    }
     case kTransportOpen:
       StopGiveUpTimer();
       Notify("OnSignalingOpenState", [](auto& cb) { cb.OnSignalingOpenState(true); });
       break;
     case kTransportRegistered:
+      {
+        std::lock_guard<std::mutex> g(backoff_mu_);
+        registered_ms_ = std::max<uint64_t>(nex::MonotonicMs(), 1);
+      }
+      heard_ms_.store(nex::MonotonicMs());
       if (started_once_.load()) {
         SendInfo("attach", json::object());
       } else if (OnFirstRegistered()) {
@@ -720,12 +753,31 @@ void QMRTCMediaSignalingConnection::HeartbeatTick() {
     LOG(ERROR) << "heartbeat stop";
     return;
   }
+  int state = -1;
+  WithTransport([&](QMRTCMediaTransport* t) { state = t->state(); });
+  // Its answer is waited for: a server that stopped (frozen, or the path to
+  // it gone without a close) says nothing more.
+  if (state == kTransportRegistered && keepalive_sent_ms_.load() == 0)
+    keepalive_sent_ms_.store(std::max<uint64_t>(nex::MonotonicMs(), 1));
   SendInfo("keepalive", json::object());
+}
+
+void QMRTCMediaSignalingConnection::CheckServerHeard(uint64_t now) {
+  const uint64_t sent = keepalive_sent_ms_.load();
+  if (sent == 0 || now < sent || now - sent < static_cast<uint64_t>(kResendAfterMs)) return;
+  if (heard_ms_.load() >= sent) return;
+  keepalive_sent_ms_.store(0);
+  if (silent_.exchange(true)) return;
+  LOG(ERROR) << "vorlen left a keepalive unanswered for " << (now - sent) << " ms, link lost";
+  Notify("OnSignalingStatus",
+         [](auto& cb) { cb.OnSignalingStatus(Status("307", "Vorlen Ws Closed")); });
+  if (!HasTimer(Timer::kGiveUp)) StartGiveUpTimer(kGiveUpMs, false);
 }
 
 void QMRTCMediaSignalingConnection::ResendTick() {
   if (!heartbeat_running_.load()) return;
   const uint64_t now = nex::MonotonicMs();
+  CheckServerHeard(now);
   std::vector<Pending> due;
   {
     std::lock_guard<std::mutex> g(pending_mu_);
@@ -742,7 +794,8 @@ void QMRTCMediaSignalingConnection::ResendTick() {
   for (Pending& p : due) {
     if (p.sends >= kMaxSends) {
       const std::string type = jsonread::StringOr(p.envelope, "messageType");
-      LOG(ERROR) << "vorlen request " << p.request_id << " (" << type << ") unanswered after "
+      LOG(ERROR) << "vorlen request " << redact::escapeForLog(p.request_id) << " ("
+                 << redact::escapeForLog(type) << ") unanswered after "
                  << p.sends << " sends, given up";
       const json error = {{"messageType", type},
                           {"requestId", p.request_id},
@@ -757,8 +810,22 @@ void QMRTCMediaSignalingConnection::ResendTick() {
   }
 }
 
+
+int QMRTCMediaSignalingConnection::NextReconnectWaitMs() {
+  std::lock_guard<std::mutex> g(backoff_mu_);
+  const int n = waits_++;
+  int wait = kReconnectWaitMs;
+  for (int i = 0; i < n && wait < kReconnectMaxWaitMs; ++i) wait *= 2;
+  wait = std::min(wait, kReconnectMaxWaitMs);
+  // The first wait is the plain half second; later ones spread out.
+  if (n > 0) wait += static_cast<int>(jitter_() % static_cast<unsigned>(wait / 4 + 1));
+  return wait;
+}
+
 void QMRTCMediaSignalingConnection::StartReconnectWait() {
-  StartTimer(Timer::kReconnectWait, kReconnectWaitMs, false,
+  const int wait = NextReconnectWaitMs();
+  LOG(INFO) << "vorlen reconnect in " << wait << " ms";
+  StartTimer(Timer::kReconnectWait, wait, false,
              [this] { Guarded("reconnect", [this] { ReconnectAfterWait(); }); });
 }
 

@@ -48,7 +48,11 @@ QMRTCMediaTransportWebSocket::~QMRTCMediaTransportWebSocket() {
   // First, while every member the callbacks use is alive: no callback runs
   // once the timer is stopped and the websocket is gone.
   StopReconnectTimer();
-  websocket_.reset();
+  // Deleted while websocket_ still points at it: a callback already under
+  // way on the I/O thread (an opening that registers) is waited for by the
+  // destruction and must not find it gone.
+  delete websocket_.get();
+  (void)websocket_.release();
 }
 
 void QMRTCMediaTransportWebSocket::Connect() {

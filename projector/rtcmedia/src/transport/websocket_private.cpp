@@ -15,6 +15,7 @@
 #include <websocketpp/config/asio_client.hpp>
 
 #include "http_stack/sslAdapter.h"
+#include "redact/log_escape.h"
 
 namespace QMRTCMediaSdk {
 
@@ -156,7 +157,7 @@ struct WebSocketPrivate::Impl {
       server = server_header;
       error_reason = reason;
     }
-    LOG(ERROR) << "vorlen ws connection failed..., reason:" << reason;
+    LOG(ERROR) << "vorlen ws connection failed..., reason:" << redact::escapeForLog(reason);
     Deliver([&] { to->OnStateChanged(kStateFailed); });
   }
 
@@ -174,7 +175,7 @@ struct WebSocketPrivate::Impl {
     }
     LOG(INFO) << "vorlen ws connection close..., close code:("
               << websocketpp::close::status::get_string(con->get_remote_close_code())
-              << "),close resaon:" << reason;
+              << "),close resaon:" << redact::escapeForLog(reason);
     Deliver([&] { to->OnStateChanged(kStateClosed); });
   }
 
