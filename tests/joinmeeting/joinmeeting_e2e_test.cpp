@@ -256,7 +256,7 @@ TEST(JoinMeetingJourney, TheMainPanelStartsTheAccountsOwnMeeting) {
       << out.All();
   ASSERT_TRUE(out.WaitFor("test drive: in the meeting", 60000)) << out.All();
   EXPECT_TRUE(out.WaitFor("test drive: own meeting journey done", 60000)) << out.All();
-  EXPECT_TRUE(NoticesBecome(banner, 1, 1));
+  EXPECT_TRUE(NoticesBecome(banner, 1, {1}));
   EXPECT_EQ(program.Wait(30000), 0) << out.All();
   EXPECT_EQ(out.All().find("会议密码输入次数过多"), std::string::npos);
   EXPECT_TRUE(IsPng(dir + "/shots/own meeting window.png"));
