@@ -83,8 +83,37 @@ struct GstStream final : MediaStreamInterface {
 };
 
 using Ref = std::weak_ptr<Core>;
-void FreeRef(gpointer data, GClosure*) { delete static_cast<Ref*>(data); }
-void FreeRefNotify(gpointer data) { delete static_cast<Ref*>(data); }
+
+// The user data of the callbacks that run on GStreamer's threads. GLib hands
+// it to those threads, and back to the one that frees it, under futexes of
+// its own that the race checker cannot see; one lock, taken once the data is
+// made, around each read and before it is freed, says that order where the
+// checker sees it.
+std::mutex& HandoverMutex() {
+  static std::mutex mu;
+  return mu;
+}
+template <typename T>
+gpointer HandOver(T value) {
+  auto* held = new T(std::move(value));
+  std::lock_guard<std::mutex> lock(HandoverMutex());
+  return held;
+}
+// A copy: the callback works on it without the lock.
+template <typename T>
+T Handed(gpointer data) {
+  std::lock_guard<std::mutex> lock(HandoverMutex());
+  return *static_cast<const T*>(data);
+}
+template <typename T>
+void FreeHanded(gpointer data) {
+  { std::lock_guard<std::mutex> lock(HandoverMutex()); }
+  delete static_cast<T*>(data);
+}
+template <typename T>
+void FreeHandedClosure(gpointer data, GClosure*) {
+  FreeHanded<T>(data);
+}
 
 std::string Text(const gchar* s) { return s != nullptr ? std::string(s) : std::string(); }
 
@@ -167,7 +196,8 @@ class Core final : public std::enable_shared_from_this<Core> {
     Connect(G_OBJECT(webrtc_), "on-data-channel", G_CALLBACK(&Core::OnDataChannelThunk));
     Connect(G_OBJECT(webrtc_), "pad-added", G_CALLBACK(&Core::OnPadAddedThunk));
     GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, &Core::OnBusThunk, new Ref(weak_from_this()), FreeRefNotify);
+    gst_bus_set_sync_handler(bus, &Core::OnBusThunk, HandOver(Ref(weak_from_this())),
+                             &FreeHanded<Ref>);
     gst_object_unref(bus);
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
       foundation::log(LogLevel::kError, "RTC gst: the pipeline does not start");
@@ -773,11 +803,11 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   void Connect(GObject* obj, const char* signal, GCallback handler) {
-    g_signal_connect_data(obj, signal, handler, new Ref(weak_from_this()), FreeRef,
-                          static_cast<GConnectFlags>(0));
+    g_signal_connect_data(obj, signal, handler, HandOver(Ref(weak_from_this())),
+                          &FreeHandedClosure<Ref>, static_cast<GConnectFlags>(0));
   }
 
-  static std::shared_ptr<Core> Lock(gpointer data) { return static_cast<Ref*>(data)->lock(); }
+  static std::shared_ptr<Core> Lock(gpointer data) { return Handed<Ref>(data).lock(); }
 
   // After an ICE restart the old webrtcbin and channel may still speak while
   // they stop; only the current ones are heard.
@@ -791,29 +821,11 @@ class Core final : public std::enable_shared_from_this<Core> {
   // posts. The caller drops its reference once it handed the promise on:
   // webrtcbin keeps its own while the work is pending, and a promise it
   // drops without a reply (a webrtcbin closing) is freed with fn.
-  // GLib hands the promise to its threads under futexes the race checker
-  // cannot see; one lock that both sides already know makes what the caller
-  // did before the emit visible to the change function.
-  static std::mutex& Handover() {
-    static std::mutex mu;
-    return mu;
-  }
   static GstPromise* NewPromise(std::function<void(GstPromise*)> fn) {
-    std::function<void(GstPromise*)>* held = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(Handover());
-      held = new std::function<void(GstPromise*)>(std::move(fn));
-    }
+    using Change = std::function<void(GstPromise*)>;
     return gst_promise_new_with_change_func(
-        [](GstPromise* p, gpointer data) {
-          std::function<void(GstPromise*)> f;
-          {
-            std::lock_guard<std::mutex> lock(Handover());
-            f = *static_cast<std::function<void(GstPromise*)>*>(data);
-          }
-          f(p);
-        },
-        held, [](gpointer data) { delete static_cast<std::function<void(GstPromise*)>*>(data); });
+        [](GstPromise* p, gpointer data) { Handed<Change>(data)(p); }, HandOver(Change(std::move(fn))),
+        &FreeHanded<Change>);
   }
 
   // In a change function the result is decided: the wait only reads it.
@@ -1055,7 +1067,7 @@ class Core final : public std::enable_shared_from_this<Core> {
     GstPad* out = gst_element_get_static_pad(pay, "src");
     gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
     gst_object_unref(out);
-    CountFrames(enc, t.get());
+    CountFrames(enc, t);
     WatchAppsinkFor(appsink, t);
     t->bin = GST_ELEMENT(gst_object_ref_sink(bin));
     t->gate = valve;
@@ -1224,15 +1236,16 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   // Frames counted where the encoder hands them on.
-  void CountFrames(GstElement* enc, TrackData* t) {
+  void CountFrames(GstElement* enc, const std::shared_ptr<TrackData>& t) {
+    using Track = std::weak_ptr<TrackData>;
     GstPad* pad = gst_element_get_static_pad(enc, "src");
     gst_pad_add_probe(
         pad, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad*, GstPadProbeInfo*, gpointer data) {
-          static_cast<TrackData*>(data)->frames.fetch_add(1);
+          if (auto track = Handed<Track>(data).lock()) track->frames.fetch_add(1);
           return GST_PAD_PROBE_OK;
         },
-        t, nullptr);
+        HandOver(Track(t)), &FreeHanded<Track>);
     gst_object_unref(pad);
   }
 
@@ -1342,10 +1355,9 @@ class Core final : public std::enable_shared_from_this<Core> {
     }
     GstElement* decode = Make("decodebin");
     if (decode == nullptr) return;
-    auto* ctx = new RemoteContext{weak_from_this(), stream, trackId, mline};
-    g_signal_connect_data(decode, "pad-added", G_CALLBACK(&Core::OnDecodedThunk), ctx,
-                          [](gpointer data, GClosure*) { delete static_cast<RemoteContext*>(data); },
-                          static_cast<GConnectFlags>(0));
+    g_signal_connect_data(decode, "pad-added", G_CALLBACK(&Core::OnDecodedThunk),
+                          HandOver(RemoteContext{weak_from_this(), stream, trackId, mline}),
+                          &FreeHandedClosure<RemoteContext>, static_cast<GConnectFlags>(0));
     std::lock_guard<std::mutex> lock(mu_);
     if (pipeline_ == nullptr) {
       gst_object_unref(gst_object_ref_sink(decode));
@@ -1445,20 +1457,20 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   void WatchAppsinkFor(GstElement* appsink, const std::shared_ptr<TrackData>& track) {
-    auto* ctx = new SinkContext{weak_from_this(), track};
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = [](GstAppSink* sink, gpointer data) {
-      auto* c = static_cast<SinkContext*>(data);
       GstSample* sample = gst_app_sink_pull_sample(sink);
       if (sample == nullptr) return GST_FLOW_OK;
-      auto self = c->core.lock();
-      auto t = c->track.lock();
+      const SinkContext c = Handed<SinkContext>(data);
+      auto self = c.core.lock();
+      auto t = c.track.lock();
       if (self != nullptr && t != nullptr) self->OnSample(t, sample);
       gst_sample_unref(sample);
       return GST_FLOW_OK;
     };
-    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, ctx,
-                               [](gpointer data) { delete static_cast<SinkContext*>(data); });
+    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks,
+                               HandOver(SinkContext{weak_from_this(), track}),
+                               &FreeHanded<SinkContext>);
   }
 
   void DeliverStats(const std::vector<GstStatsRecord>& records) {
@@ -1655,8 +1667,8 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   static void OnDecodedThunk(GstElement*, GstPad* pad, gpointer data) {
-    auto* ctx = static_cast<RemoteContext*>(data);
-    if (auto self = ctx->core.lock()) self->OnDecoded(pad, *ctx);
+    const RemoteContext ctx = Handed<RemoteContext>(data);
+    if (auto self = ctx.core.lock()) self->OnDecoded(pad, ctx);
   }
 
   static GstBusSyncReply OnBusThunk(GstBus*, GstMessage* message, gpointer) {
