@@ -1,4 +1,6 @@
 # make test | make run | make bench   (SANITIZE=address,undefined or SANITIZE=thread)
+# make install PREFIX=<dir>: the program, the two libraries, their headers and
+# pkg-config files under <dir> (default /usr/local)
 # make run WHAT=multiprojector ROLE=sender|receiver: the multi-projector demo host
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -7,6 +9,9 @@ SANITIZE ?=
 CTEST_ARGS ?=
 # CI builds with WERROR=ON: warnings in our own code fail the build.
 WERROR ?= OFF
+# Debug information of every target in RelWithDebInfo (empty: -g); CI builds
+# with -g1, line tables only, the same machine code in less compile time.
+DEBUG_LEVEL ?=
 
 ifeq ($(strip $(SANITIZE)),)
 BUILD_DIR ?= build
@@ -32,8 +37,9 @@ FUZZ_SECONDS ?= 60
 # host in the ROLE sender or receiver.
 WHAT ?=
 ROLE ?= sender
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test run bench fuzz clean
+.PHONY: all deps configure build test run bench fuzz install clean
 
 all: build
 
@@ -42,7 +48,8 @@ deps:
 
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
-	  -DNIMBO_SANITIZE=$(SANITIZE) -DNIMBO_WERROR=$(WERROR) > $(BUILD_DIR).configure.log 2>&1 \
+	  -DNIMBO_SANITIZE=$(SANITIZE) -DNIMBO_WERROR=$(WERROR) -DNIMBO_DEBUG_LEVEL=$(DEBUG_LEVEL) \
+	  > $(BUILD_DIR).configure.log 2>&1 \
 	  || { cat $(BUILD_DIR).configure.log; exit 1; }
 
 build: configure
@@ -62,6 +69,9 @@ endif
 
 bench: build
 	@scripts/run-bench $(BUILD_DIR)
+
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # Each fuzz target runs FUZZ_SECONDS under libFuzzer with ASan and UBSan (clang).
 fuzz: deps

@@ -5,13 +5,17 @@
 // gives back, as every post must), the same traffic through a ZeroMQ inproc
 // PUSH/PULL pair and through asio posts to a strand.
 //
-// One iteration moves a batch of kBatch messages, split over the senders,
-// and waits until the receiver has seen all of them. Every message carries a
-// copy of its content (the platform and ZeroMQ copy into their own blocks;
-// the asio handler owns a vector). The other rows run first, so the
-// platform's median rows print their throughput as ratio_vs_floor,
-// ratio_vs_copy_floor, ratio_vs_zmq and ratio_vs_asio (above 1: the platform moves more messages
-// per second), each a median over a median.
+// One batch moves kBatch messages, split over the senders, and waits until
+// the receiver has seen all of them. Every message carries a copy of its
+// content (the platform and ZeroMQ copy into their own blocks; the asio
+// handler owns a vector). Every iteration moves one batch each way in turns
+// (which goes first rotates), each timed on its own, so that the two sides
+// of a ratio ran under the same load: the iteration's time is the
+// platform's batch, and ratio_vs_floor, ratio_vs_copy_floor, ratio_vs_zmq
+// and ratio_vs_asio are the median over the iterations of the other's time
+// over the platform's (above 1: the platform moves more messages per
+// second); a batch that a busy machine stalls moves one iteration's ratio,
+// not the repetition's.
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -20,13 +24,11 @@
 #include <asio.hpp>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <memory>
-#include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "bench_util.h"
@@ -94,18 +96,38 @@ class Crew {
   std::vector<std::thread> threads_;
 };
 
-// Reports what every row shows: messages and bytes per second.
-class RateMeter {
+// One way of moving a batch from the senders to one receiver; its threads
+// and sockets live as long as the object.
+class Lane {
  public:
-  RateMeter(benchmark::State& state, const char*) : state_(state) {}
-  void Finish() {
-    const int64_t msgs = static_cast<int64_t>(state_.iterations()) * kBatch;
-    state_.SetItemsProcessed(msgs);
-    state_.SetBytesProcessed(msgs * state_.range(0));
+  Lane(size_t size, int senders)
+      : size_(size), senders_(senders), per_(kBatch / static_cast<uint32_t>(senders)) {}
+  virtual ~Lane() = default;
+  Lane(const Lane&) = delete;
+  Lane& operator=(const Lane&) = delete;
+  // Seconds for one batch, from the start signal until the receiver has it
+  // all; negative when it failed (error() says why).
+  double Batch() {
+    if (error_ != nullptr) return -1;
+    const auto t0 = std::chrono::steady_clock::now();
+    arrivals_.Expect(static_cast<uint64_t>(per_) * static_cast<uint64_t>(senders_));
+    Start();
+    if (!arrivals_.Wait()) {
+      error_ = Lost();
+      return -1;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
+  const char* error() const { return error_; }
 
- private:
-  benchmark::State& state_;
+ protected:
+  virtual void Start() = 0;
+  virtual const char* Lost() = 0;
+  const size_t size_;
+  const int senders_;
+  const uint32_t per_;
+  bench::Arrivals arrivals_;
+  const char* error_ = nullptr;
 };
 
 // ---- The floors: 8-byte records through one pipe ----------------------------------
@@ -120,181 +142,173 @@ void* FloorRecord(bool copy, size_t size) {
   return block;
 }
 
-void PipeFloor(benchmark::State& state, bool copy) {
-  const size_t size = static_cast<size_t>(state.range(0));
-  const int senders = static_cast<int>(state.range(1));
-  const uint32_t per = kBatch / static_cast<uint32_t>(senders);
-  bench::Arrivals arrivals;
-  std::atomic<bool> noMemory{false};
-  // Records per read: the pipe's rate follows how often the reader sleeps.
-  std::atomic<uint64_t> reads{0};
-  std::atomic<uint64_t> records{0};
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    state.SkipWithError("pipe");
-    return;
+class PipeLane final : public Lane {
+ public:
+  PipeLane(size_t size, int senders, bool copy) : Lane(size, senders), copy_(copy) {
+    if (pipe2(fds_, O_CLOEXEC) != 0) {
+      error_ = "pipe";
+      return;
+    }
+    // Sized as the receiving app's mailbox is.
+    fcntl(fds_[1], F_SETPIPE_SZ, static_cast<int>(NexMaxQueueLenGet() * 8 * 1.1));
+    reader_ = std::thread([this] { Read(); });
+    crew_ = std::make_unique<Crew>(senders, nullptr, [this](int) { Write(); }, nullptr);
   }
-  // Sized as the receiving app's mailbox is.
-  fcntl(fds[1], F_SETPIPE_SZ, static_cast<int>(NexMaxQueueLenGet() * 8 * 1.1));
-  std::thread reader([&] {
+  ~PipeLane() override {
+    crew_.reset();
+    if (fds_[1] >= 0) close(fds_[1]);
+    if (reader_.joinable()) reader_.join();
+    if (fds_[0] >= 0) close(fds_[0]);
+  }
+  // Records per read: the pipe's rate follows how often the reader sleeps.
+  double PerRead() const {
+    const uint64_t r = reads_.load();
+    return r == 0 ? 0 : static_cast<double>(records_.load()) / static_cast<double>(r);
+  }
+
+ private:
+  void Start() override { crew_->Go(); }
+  const char* Lost() override { return noMemory_ ? "no memory for a block" : "records lost"; }
+  void Read() {
     void* recs[NEX_APP_RECV_BATCH];
     for (;;) {
-      ssize_t n = read(fds[0], recs, sizeof(recs));
+      ssize_t n = read(fds_[0], recs, sizeof(recs));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       const size_t got = static_cast<size_t>(n) / sizeof(void*);
-      if (copy)
+      if (copy_)
         for (size_t i = 0; i < got; i++) NexFreeMem(recs[i]);
-      reads.fetch_add(1, std::memory_order_relaxed);
-      records.fetch_add(got, std::memory_order_relaxed);
-      arrivals.Add(got);
+      reads_.fetch_add(1, std::memory_order_relaxed);
+      records_.fetch_add(got, std::memory_order_relaxed);
+      arrivals_.Add(got);
     }
-  });
-  {
-    Crew crew(senders, nullptr,
-              [&](int) {
-                for (uint32_t n = 0; n < per;) {
-                  void* rec = FloorRecord(copy, size);
-                  if (rec == nullptr) {
-                    noMemory = true;
-                    break;
-                  }
-                  ssize_t w;
-                  do {
-                    w = write(fds[1], &rec, sizeof(rec));
-                  } while (w < 0 && (errno == EINTR || errno == EAGAIN));
-                  if (w != static_cast<ssize_t>(sizeof(rec))) break;
-                  n++;
-                }
-              },
-              nullptr);
-    RateMeter meter(state, copy ? "copy floor" : "floor");
-    for (auto _ : state) {
-      arrivals.Expect(static_cast<uint64_t>(per) * static_cast<uint64_t>(senders));
-      crew.Go();
-      if (!arrivals.Wait()) {
-        state.SkipWithError(noMemory ? "no memory for a block" : "records lost");
+  }
+  void Write() {
+    for (uint32_t n = 0; n < per_;) {
+      void* rec = FloorRecord(copy_, size_);
+      if (rec == nullptr) {
+        noMemory_ = true;
         break;
       }
+      ssize_t w;
+      do {
+        w = write(fds_[1], &rec, sizeof(rec));
+      } while (w < 0 && (errno == EINTR || errno == EAGAIN));
+      if (w != static_cast<ssize_t>(sizeof(rec))) break;
+      n++;
     }
-    meter.Finish();
   }
-  close(fds[1]);
-  reader.join();
-  close(fds[0]);
-  if (reads.load() != 0)
-    state.counters["per_read"] = static_cast<double>(records.load()) / static_cast<double>(reads.load());
-}
-
-void BM_PipeFloor(benchmark::State& state) { PipeFloor(state, false); }
-void BM_PipeCopyFloor(benchmark::State& state) { PipeFloor(state, true); }
+  const bool copy_;
+  int fds_[2] = {-1, -1};
+  std::atomic<bool> noMemory_{false};
+  std::atomic<uint64_t> reads_{0};
+  std::atomic<uint64_t> records_{0};
+  std::thread reader_;
+  std::unique_ptr<Crew> crew_;
+};
 
 // ---- ZeroMQ inproc PUSH/PULL ----------------------------------------------------
 
-void BM_ZmqInprocPushPull(benchmark::State& state) {
-  const size_t size = static_cast<size_t>(state.range(0));
-  const int senders = static_cast<int>(state.range(1));
-  const uint32_t per = kBatch / static_cast<uint32_t>(senders);
-  bench::Arrivals arrivals;
-  void* ctx = zmq_ctx_new();
-  void* pull = zmq_socket(ctx, ZMQ_PULL);
-  if (pull == nullptr || zmq_bind(pull, "inproc://nimbo-bench") != 0) {
-    state.SkipWithError("zmq pull socket");
-    if (pull != nullptr) zmq_close(pull);
-    zmq_ctx_term(ctx);
-    return;
-  }
-  std::thread receiver([&] {
-    for (;;) {
-      zmq_msg_t msg;
-      zmq_msg_init(&msg);
-      int rc = zmq_msg_recv(&msg, pull, 0);
-      zmq_msg_close(&msg);
-      if (rc < 0) {
-        if (errno == EINTR) continue;
-        break;  // ETERM at the end
-      }
-      arrivals.Add();
+class ZmqLane final : public Lane {
+ public:
+  // Inproc names are the context's own.
+  static constexpr const char* kEndpoint = "inproc://nimbo-bench";
+  ZmqLane(size_t size, int senders)
+      : Lane(size, senders), push_(static_cast<size_t>(senders), nullptr) {
+    ctx_ = zmq_ctx_new();
+    void* pull = zmq_socket(ctx_, ZMQ_PULL);
+    if (pull == nullptr || zmq_bind(pull, kEndpoint) != 0) {
+      error_ = "zmq pull socket";
+      if (pull != nullptr) zmq_close(pull);
+      return;
     }
-    zmq_close(pull);
-  });
-  std::vector<void*> push(static_cast<size_t>(senders), nullptr);
-  std::atomic<int> ready{0};
-  {
-    Crew crew(
+    receiver_ = std::thread([this, pull] {
+      for (;;) {
+        zmq_msg_t msg;
+        zmq_msg_init(&msg);
+        int rc = zmq_msg_recv(&msg, pull, 0);
+        zmq_msg_close(&msg);
+        if (rc < 0) {
+          if (errno == EINTR) continue;
+          break;  // ETERM at the end
+        }
+        arrivals_.Add();
+      }
+      zmq_close(pull);
+    });
+    std::atomic<int> ready{0};
+    crew_ = std::make_unique<Crew>(
         senders,
-        [&](int i) {
-          void* s = zmq_socket(ctx, ZMQ_PUSH);
+        [this, &ready](int i) {
+          void* s = zmq_socket(ctx_, ZMQ_PUSH);
           int linger = 0;
           zmq_setsockopt(s, ZMQ_LINGER, &linger, sizeof(linger));
-          zmq_connect(s, "inproc://nimbo-bench");
-          push[static_cast<size_t>(i)] = s;
+          zmq_connect(s, kEndpoint);
+          push_[static_cast<size_t>(i)] = s;
           ready++;
         },
-        [&](int i) {
-          void* s = push[static_cast<size_t>(i)];
-          for (uint32_t n = 0; n < per;) {
-            if (zmq_send(s, Payload(), size, 0) >= 0)
+        [this](int i) {
+          void* s = push_[static_cast<size_t>(i)];
+          for (uint32_t n = 0; n < per_;) {
+            if (zmq_send(s, Payload(), size_, 0) >= 0)
               n++;
             else if (errno != EINTR)
               break;
           }
         },
-        [&](int i) { zmq_close(push[static_cast<size_t>(i)]); });
+        [this](int i) { zmq_close(push_[static_cast<size_t>(i)]); });
     while (ready.load() < senders) std::this_thread::yield();
-    RateMeter meter(state, "zmq");
-    for (auto _ : state) {
-      arrivals.Expect(static_cast<uint64_t>(per) * static_cast<uint64_t>(senders));
-      crew.Go();
-      if (!arrivals.Wait()) {
-        state.SkipWithError("zmq messages lost");
-        break;
-      }
-    }
-    meter.Finish();
   }
-  zmq_ctx_shutdown(ctx);
-  receiver.join();
-  zmq_ctx_term(ctx);
-}
+  ~ZmqLane() override {
+    crew_.reset();
+    zmq_ctx_shutdown(ctx_);
+    if (receiver_.joinable()) receiver_.join();
+    zmq_ctx_term(ctx_);
+  }
+
+ private:
+  void Start() override { crew_->Go(); }
+  const char* Lost() override { return "zmq messages lost"; }
+  void* ctx_ = nullptr;
+  std::vector<void*> push_;
+  std::thread receiver_;
+  std::unique_ptr<Crew> crew_;
+};
 
 // ---- asio post to a strand ------------------------------------------------------
 
-void BM_AsioStrandPost(benchmark::State& state) {
-  const size_t size = static_cast<size_t>(state.range(0));
-  const int senders = static_cast<int>(state.range(1));
-  const uint32_t per = kBatch / static_cast<uint32_t>(senders);
-  bench::Arrivals arrivals;
-  asio::io_context io;
-  auto work = asio::make_work_guard(io);
-  auto strand = asio::make_strand(io);
-  std::thread runner([&] { io.run(); });
-  {
-    Crew crew(senders, nullptr,
-              [&](int) {
-                for (uint32_t n = 0; n < per; n++) {
-                  std::vector<uint8_t> copy(Payload(), Payload() + size);
-                  asio::post(strand, [&arrivals, data = std::move(copy)] {
-                    benchmark::DoNotOptimize(data.data());
-                    arrivals.Add();
-                  });
-                }
-              },
-              nullptr);
-    RateMeter meter(state, "asio");
-    for (auto _ : state) {
-      arrivals.Expect(static_cast<uint64_t>(per) * static_cast<uint64_t>(senders));
-      crew.Go();
-      if (!arrivals.Wait()) {
-        state.SkipWithError("asio handlers lost");
-        break;
-      }
-    }
-    meter.Finish();
+class AsioLane final : public Lane {
+ public:
+  AsioLane(size_t size, int senders)
+      : Lane(size, senders), work_(asio::make_work_guard(io_)), strand_(asio::make_strand(io_)) {
+    runner_ = std::thread([this] { io_.run(); });
+    crew_ = std::make_unique<Crew>(senders, nullptr,
+                                   [this](int) {
+                                     for (uint32_t n = 0; n < per_; n++) {
+                                       std::vector<uint8_t> copy(Payload(), Payload() + size_);
+                                       asio::post(strand_, [this, data = std::move(copy)] {
+                                         benchmark::DoNotOptimize(data.data());
+                                         arrivals_.Add();
+                                       });
+                                     }
+                                   },
+                                   nullptr);
   }
-  work.reset();
-  runner.join();
-}
+  ~AsioLane() override {
+    crew_.reset();
+    work_.reset();
+    runner_.join();
+  }
+
+ private:
+  void Start() override { crew_->Go(); }
+  const char* Lost() override { return "asio handlers lost"; }
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  asio::strand<asio::io_context::executor_type> strand_;
+  std::thread runner_;
+  std::unique_ptr<Crew> crew_;
+};
 
 // ---- The platform: sender apps posting to a receiver app --------------------------
 
@@ -309,8 +323,10 @@ struct GoCmd {
   u32 size;
 };
 
+// What the apps reach: the arrivals of the lane that runs now, and the
+// posts the receiver's full queue turned away.
 struct NexPostState {
-  bench::Arrivals arrivals;
+  std::atomic<bench::Arrivals*> arrivals{nullptr};
   std::atomic<uint64_t> refused{0};
 };
 NexPostState& NexRun() {
@@ -321,7 +337,8 @@ NexPostState& NexRun() {
 class RecvIns : public CInstance {
  public:
   void InstanceEntry(CMessage* m) override {
-    if (m->event == kEvData) NexRun().arrivals.Add();
+    if (m->event != kEvData) return;
+    if (bench::Arrivals* a = NexRun().arrivals.load()) a->Add();
   }
 };
 
@@ -364,50 +381,79 @@ bool NexAppsReady() {
   return ready;
 }
 
-void BM_NexPost(benchmark::State& state) {
-  if (!NexAppsReady()) {
-    state.SkipWithError("apps not created");
-    return;
+class NexLane final : public Lane {
+ public:
+  NexLane(size_t size, int senders) : Lane(size, senders) {
+    if (!NexAppsReady()) {
+      error_ = "apps not created";
+      return;
+    }
+    NexRun().arrivals = &arrivals_;
   }
-  const GoCmd cmd{kBatch / static_cast<u32>(state.range(1)), static_cast<u32>(state.range(0))};
-  const int senders = static_cast<int>(state.range(1));
-  NexPostState& run = NexRun();
-  const uint64_t refusedBefore = run.refused.load();
-  RateMeter meter(state, "nex");
-  for (auto _ : state) {
-    run.arrivals.Expect(static_cast<uint64_t>(cmd.count) * static_cast<uint64_t>(senders));
-    for (int i = 0; i < senders; i++)
+  ~NexLane() override { NexRun().arrivals = nullptr; }
+
+ private:
+  void Start() override {
+    const GoCmd cmd{per_, static_cast<u32>(size_)};
+    for (int i = 0; i < senders_; i++)
       NexPost(MAKEIID(kFirstSendApp + i, 1), kEvGo, &cmd, sizeof(cmd));
-    if (!run.arrivals.Wait()) {
-      state.SkipWithError("posts lost");
+  }
+  const char* Lost() override { return "posts lost"; }
+};
+
+// ---- The rows ---------------------------------------------------------------------
+
+void BM_NexPost(benchmark::State& state) {
+  const size_t size = static_cast<size_t>(state.range(0));
+  const int senders = static_cast<int>(state.range(1));
+  NexLane nex(size, senders);
+  PipeLane floor(size, senders, false);
+  PipeLane copyFloor(size, senders, true);
+  ZmqLane zmq(size, senders);
+  AsioLane asio(size, senders);
+  Lane* const lanes[] = {&nex, &floor, &copyFloor, &zmq, &asio};
+  constexpr size_t kLanes = sizeof(lanes) / sizeof(lanes[0]);
+  // Per iteration, each other lane's time over the platform's.
+  std::vector<double> ratios[kLanes];
+  const uint64_t refusedBefore = NexRun().refused.load();
+  size_t turn = 0;
+  const char* failed = nullptr;
+  for (auto _ : state) {
+    double seconds[kLanes] = {};
+    for (size_t k = 0; k < kLanes && failed == nullptr; k++) {
+      const size_t i = (turn + k) % kLanes;
+      const double s = lanes[i]->Batch();
+      if (s < 0) failed = lanes[i]->error();
+      seconds[i] = s;
+    }
+    if (failed != nullptr) {
+      state.SkipWithError(failed);
       break;
     }
+    for (size_t i = 1; i < kLanes; i++) ratios[i].push_back(seconds[i] / seconds[0]);
+    turn++;
+    state.SetIterationTime(seconds[0]);
   }
-  meter.Finish();
-  state.counters["refused"] = static_cast<double>(run.refused.load() - refusedBefore);
+  if (failed != nullptr) return;
+  const int64_t msgs = static_cast<int64_t>(state.iterations()) * kBatch;
+  state.SetItemsProcessed(msgs);
+  state.SetBytesProcessed(msgs * state.range(0));
+  state.counters["ratio_vs_floor"] = bench::Percentile(&ratios[1], 50);
+  state.counters["ratio_vs_copy_floor"] = bench::Percentile(&ratios[2], 50);
+  state.counters["ratio_vs_zmq"] = bench::Percentile(&ratios[3], 50);
+  state.counters["ratio_vs_asio"] = bench::Percentile(&ratios[4], 50);
+  state.counters["floor_per_read"] = floor.PerRead();
+  state.counters["copy_per_read"] = copyFloor.PerRead();
+  state.counters["refused"] = static_cast<double>(NexRun().refused.load() - refusedBefore);
 }
 
-void PostArgs(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"bytes", "senders"});
-  for (int64_t bytes : {64, 4096})
-    for (int64_t senders : {1, kMaxSenders}) b->Args({bytes, senders});
-  b->UseRealTime()->MinTime(0.2)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-}
-
-// Registration order is run order: the platform's rows come last.
-BENCHMARK(BM_PipeFloor)->Apply(PostArgs);
-BENCHMARK(BM_PipeCopyFloor)->Apply(PostArgs);
-BENCHMARK(BM_ZmqInprocPushPull)->Apply(PostArgs);
-BENCHMARK(BM_AsioStrandPost)->Apply(PostArgs);
-BENCHMARK(BM_NexPost)->Apply(PostArgs);
-
-const bool g_ratios = [] {
-  bench::AddRatio("BM_NexPost", "BM_PipeFloor", "ratio_vs_floor", "items_per_second");
-  bench::AddRatio("BM_NexPost", "BM_PipeCopyFloor", "ratio_vs_copy_floor", "items_per_second");
-  bench::AddRatio("BM_NexPost", "BM_ZmqInprocPushPull", "ratio_vs_zmq", "items_per_second");
-  bench::AddRatio("BM_NexPost", "BM_AsioStrandPost", "ratio_vs_asio", "items_per_second");
-  return true;
-}();
+BENCHMARK(BM_NexPost)
+    ->ArgNames({"bytes", "senders"})
+    ->ArgsProduct({{64, 4096}, {1, kMaxSenders}})
+    ->UseManualTime()
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -55,12 +55,101 @@ function(nimbo_unity target)
 endfunction()
 
 # In RelWithDebInfo the test programs' own sources get NIMBO_TEST_DEBUG_LEVEL
-# (after the build type's -g, so it wins): line tables serve the sanitizers'
-# reports and a backtrace at a fraction of full debug information's compile
-# time. The libraries they test keep the build type's level.
+# and NIMBO_TEST_OPT_LEVEL (after the build type's -g and -O2, so they win):
+# line tables serve the sanitizers' reports and a backtrace at a fraction of
+# full debug information's compile time, and -O1 compiles the test code in
+# about 0.7 of -O2's time. The libraries they test keep the build type's
+# levels.
 function(nimbo_test_debug_level target)
-  if(NIMBO_TEST_DEBUG_LEVEL AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${target} PRIVATE ${NIMBO_TEST_DEBUG_LEVEL})
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${target} PRIVATE ${NIMBO_TEST_DEBUG_LEVEL} ${NIMBO_TEST_OPT_LEVEL})
+  endif()
+endfunction()
+
+# Where the install puts what (GNUInstallDirs' names when the top level
+# included it).
+function(nimbo_install_dir kind out)
+  if(DEFINED CMAKE_INSTALL_${kind}DIR)
+    set(${out} ${CMAKE_INSTALL_${kind}DIR} PARENT_SCOPE)
+  else()
+    string(TOLOWER ${kind} _d)
+    set(${out} ${_d} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# An installed program finds the tree's shared libraries relative to itself.
+function(nimbo_install_program target)
+  nimbo_install_dir(BIN _bin)
+  nimbo_install_dir(LIB _lib)
+  file(RELATIVE_PATH _rel /prefix/${_bin} /prefix/${_lib})
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${_rel}")
+  install(TARGETS ${target} RUNTIME DESTINATION ${_bin})
+endfunction()
+
+# The link and install shape of a SHARED or DELIVERABLE library (see
+# nimbo_library).
+function(nimbo_shared_library name deliverable)
+  nimbo_install_dir(LIB _lib)
+  if(deliverable)
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON)
+  else()
+    string(REGEX REPLACE "^nimbo_" "" _stem ${name})
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME nimbo_${_stem})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+      nimbo_install_dir(INCLUDE _inc)
+      install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/ DESTINATION ${_inc}/nimbo)
+    endif()
+  endif()
+  # Every symbol it uses is found in what it links. Clang's sanitizers keep
+  # their run-time in the program, so those builds cannot say so.
+  if(NOT (NIMBO_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+  # Installed side by side.
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${name} LIBRARY DESTINATION ${_lib})
+  set_property(TARGET ${name} PROPERTY NIMBO_SHARED ON)
+endfunction()
+
+# nimbo_exports(<deliverable> <list file> [TEST <ctest name>])
+# What a DELIVERABLE exports: the list names one symbol a line as nm -D
+# names it, or "C++ <name>" for a demangled C++ name (nm -DC), where a *
+# stands for any text; "#" lines are comments. The link's version script is
+# made from it (which also keeps the C++ library's template instances to the
+# library), and the test compares the library's dynamic symbols with it.
+function(nimbo_exports target list)
+  cmake_parse_arguments(E "" "TEST" "" ${ARGN})
+  file(STRINGS ${list} _exports REGEX "^[^#]")
+  set(_map "{\n  global:\n")
+  set(_cxx "")
+  foreach(_e IN LISTS _exports)
+    if(_e MATCHES "^C\\+\\+ (.+)$")
+      set(_name "${CMAKE_MATCH_1}")
+      # A quoted name is matched exactly, an unquoted one as a pattern.
+      if(_name MATCHES "\\*")
+        string(APPEND _cxx "      ${_name};\n")
+      else()
+        string(APPEND _cxx "      \"${_name}\";\n")
+      endif()
+    else()
+      string(APPEND _map "    ${_e};\n")
+    endif()
+  endforeach()
+  if(_cxx)
+    string(APPEND _map "    extern \"C++\" {\n${_cxx}    };\n")
+  endif()
+  string(APPEND _map "  local: *;\n};\n")
+  set(_file ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  file(CONFIGURE OUTPUT ${_file} CONTENT "${_map}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  target_link_options(${target} PRIVATE -Wl,--version-script=${_file})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_file})
+  if(E_TEST AND NIMBO_BUILD_TESTS)
+    add_test(NAME ${E_TEST}
+      COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DNM=${CMAKE_NM}
+        -DEXPECTED=${list} -P ${NIMBO_SOURCE_ROOT}/cmake/check_exports.cmake)
+    set_tests_properties(${E_TEST} PROPERTIES LABELS ${target} TIMEOUT 60)
   endif()
 endfunction()
 
@@ -167,7 +256,19 @@ endfunction()
 # ---------------------------------------------------------------------------
 # One way to declare a library, in the shape of CAF's component function:
 #
-# nimbo_library(<name> [INTERFACE] [SHARED]
+# nimbo_library(<name> [INTERFACE] [SHARED | DELIVERABLE]
+#   SHARED                          a shared library of the tree, libnimbo_<name>.so
+#                                   (<name> without a second nimbo_): every process
+#                                   that uses it holds one copy of its state, whether
+#                                   the program, a deliverable or a test links it.
+#                                   It exports everything, is installed into lib/
+#                                   and its include/ into include/nimbo/
+#   DELIVERABLE                     a shared library for hosts outside the tree,
+#                                   lib<name>.so, exporting only what its code marks
+#                                   (hidden visibility); its folder installs its
+#                                   headers and pkg-config file
+#                                   A shared library links no static library of the
+#                                   tree (nimbo_check_layers stops the configure)
 #   SOURCES <files...>              implementation (src/ is a private include dir,
 #                                   include/ the public one, when they exist)
 #   PARTS <parts...>                or: the library is made of the parts declared
@@ -175,6 +276,9 @@ endfunction()
 #                                   the test checks that they point down
 #   PUBLIC <targets...>             what users of <name> see
 #   PRIVATE <targets...>            what only <name>'s own sources use
+#   EMBEDS <targets...>             (DELIVERABLE) static libraries of the tree built
+#                                   into it, hidden: only for one that no program
+#                                   links beside it
 #   PRIVATE_INCLUDES <dirs...>
 #   NO_UNITY                        no unity build of the library, its parts, kit
 #                                   and test programs (see nimbo_unity)
@@ -207,8 +311,8 @@ endfunction()
 # The folder's position in NIMBO_DIRS is its layer; nimbo_check_layers() fails the
 # configure when a library links one declared in a later folder.
 function(nimbo_library name)
-  cmake_parse_arguments(L "INTERFACE;SHARED;TEST_AREAS;BENCH_EACH;NO_UNITY" "TEST_TIMEOUT;PARTS_TEST;FRAME_LIMIT"
-    "SOURCES;PARTS;PUBLIC;PRIVATE;PRIVATE_INCLUDES;TESTS;TEST_APART;TEST_LIBS;TEST_AREA_LIBS;TEST_INCLUDES;TEST_DEFINITIONS;TEST_DEPENDS;TEST_PROPERTIES;TEST_SUPPORT;TEST_SUPPORT_LIBS;TEST_SUPPORT_INCLUDES;TEST_SUPPORT_DEFINITIONS;BENCH;BENCH_LIBS;BENCH_INCLUDES;BENCH_SYSTEM_INCLUDES"
+  cmake_parse_arguments(L "INTERFACE;SHARED;DELIVERABLE;TEST_AREAS;BENCH_EACH;NO_UNITY" "TEST_TIMEOUT;PARTS_TEST;FRAME_LIMIT"
+    "SOURCES;PARTS;PUBLIC;PRIVATE;EMBEDS;PRIVATE_INCLUDES;TESTS;TEST_APART;TEST_LIBS;TEST_AREA_LIBS;TEST_INCLUDES;TEST_DEFINITIONS;TEST_DEPENDS;TEST_PROPERTIES;TEST_SUPPORT;TEST_SUPPORT_LIBS;TEST_SUPPORT_INCLUDES;TEST_SUPPORT_DEFINITIONS;BENCH;BENCH_LIBS;BENCH_INCLUDES;BENCH_SYSTEM_INCLUDES"
     ${ARGN})
   set(_dir ${CMAKE_CURRENT_SOURCE_DIR})
   if(L_INTERFACE)
@@ -238,8 +342,9 @@ function(nimbo_library name)
     if(NOT _srcs)
       message(FATAL_ERROR "nimbo_library(${name}): no SOURCES")
     endif()
-    if(L_SHARED)
+    if(L_SHARED OR L_DELIVERABLE)
       add_library(${name} SHARED ${_srcs})
+      nimbo_shared_library(${name} ${L_DELIVERABLE})
     else()
       add_library(${name} STATIC ${_srcs})
     endif()
@@ -252,7 +357,13 @@ function(nimbo_library name)
     if(L_PRIVATE_INCLUDES)
       target_include_directories(${name} PRIVATE ${L_PRIVATE_INCLUDES})
     endif()
-    target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+    target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE} ${L_EMBEDS})
+    if(L_EMBEDS)
+      if(NOT L_DELIVERABLE)
+        message(FATAL_ERROR "nimbo_library(${name}): only a DELIVERABLE EMBEDS static libraries")
+      endif()
+      set_property(TARGET ${name} PROPERTY NIMBO_EMBEDS ${L_EMBEDS})
+    endif()
     nimbo_warnings(${name})
     if(NOT L_NO_UNITY)
       nimbo_unity(${name})
@@ -495,7 +606,11 @@ function(nimbo_add_fuzz name)
     set_property(GLOBAL APPEND PROPERTY NIMBO_FUZZ_TARGETS "fuzz_${name}=${F_CORPUS}=${_opts}")
     add_dependencies(nimbo_fuzz_all fuzz_${name})
   else()
-    add_executable(fuzz_${name} ${F_SOURCE} ${NIMBO_SOURCE_ROOT}/tests/support/src/fuzz_replay_main.cpp)
+    # The replay's main is compiled once (tests/support), the harness at the
+    # test programs' levels.
+    add_executable(fuzz_${name} ${F_SOURCE})
+    target_link_libraries(fuzz_${name} PRIVATE nimbo_fuzz_replay)
+    nimbo_test_debug_level(fuzz_${name})
     add_test(NAME Fuzz.${name} COMMAND fuzz_${name} ${F_CORPUS})
     set_tests_properties(Fuzz.${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
   endif()
@@ -541,24 +656,40 @@ function(nimbo_direct_links target out)
 endfunction()
 
 # Fails the configure when a library declared with nimbo_library links one that
-# stands in a later (upper) folder of NIMBO_DIRS.
+# stands in a later (upper) folder of NIMBO_DIRS, and when a shared library
+# links a static one of the tree (other than one its DELIVERABLE EMBEDS): the
+# static library's objects, and with them its state, would exist once inside
+# the shared library and once more in every program that links it beside.
 function(nimbo_check_layers)
   get_property(_libs GLOBAL PROPERTY NIMBO_LIBRARIES)
   set(_bad "")
+  set(_twice "")
   foreach(lib IN LISTS _libs)
     get_property(_layer TARGET ${lib} PROPERTY NIMBO_LAYER)
+    get_target_property(_type ${lib} TYPE)
+    get_property(_embeds TARGET ${lib} PROPERTY NIMBO_EMBEDS)
     nimbo_direct_links(${lib} _deps)
     foreach(dep IN LISTS _deps)
       get_property(_dl TARGET ${dep} PROPERTY NIMBO_LAYER)
-      if(NOT "${_dl}" STREQUAL "" AND _dl GREATER _layer)
-        get_property(_f1 TARGET ${lib} PROPERTY NIMBO_FOLDER)
-        get_property(_f2 TARGET ${dep} PROPERTY NIMBO_FOLDER)
+      if("${_dl}" STREQUAL "")
+        continue()
+      endif()
+      get_property(_f1 TARGET ${lib} PROPERTY NIMBO_FOLDER)
+      get_property(_f2 TARGET ${dep} PROPERTY NIMBO_FOLDER)
+      if(_dl GREATER _layer)
         string(APPEND _bad "\n  ${lib} (${_f1}) links ${dep} (${_f2}), which stands above it")
+      endif()
+      get_target_property(_dt ${dep} TYPE)
+      if(_type STREQUAL "SHARED_LIBRARY" AND _dt STREQUAL "STATIC_LIBRARY" AND NOT dep IN_LIST _embeds)
+        string(APPEND _twice "\n  ${lib} (${_f1}) links ${dep} (${_f2}): declare ${dep} SHARED")
       endif()
     endforeach()
   endforeach()
   if(_bad)
     message(FATAL_ERROR "Layer order broken:${_bad}")
+  endif()
+  if(_twice)
+    message(FATAL_ERROR "A shared library links a static one of the tree, which would exist twice in a process:${_twice}")
   endif()
 endfunction()
 

@@ -5,7 +5,8 @@ set(expect_upward "Layer order broken:.*low \\(low\\) links high \\(high\\), whi
 set(expect_missing "NIMBO_DIRS lists absent, which has no CMakeLists.txt")
 set(expect_byhand "low declares the library loose by hand: use nimbo_library")
 set(expect_testonly "yet linked to their targets:.*high \\(high\\) links low_testsupport")
-foreach(variant clean upward missing byhand testonly)
+set(expect_sharedstatic "highshared \\(high\\) links lowstatic \\(low\\): declare lowstatic SHARED")
+foreach(variant clean upward missing byhand testonly sharedstatic)
   file(REMOVE_RECURSE ${WORK}/${variant})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${FIXTURE} -B ${WORK}/${variant}

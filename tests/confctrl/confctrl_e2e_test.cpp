@@ -117,10 +117,10 @@ class ConfCtrlE2ETest : public ::testing::Test {
     pa_->ScriptAcceptConnects(0, true);
     ASSERT_EQ(0u, ConfE2eJoin("7001", 1024, 1));
     // Connected to the conference, waiting for its multipoint start.
-    ASSERT_TRUE(stack_.AdvanceUntil([&] { return InState(7); }, 5000)) << "the conference's call did not connect: "
+    ASSERT_TRUE(nimbotest::Eventually([&] { return InState(7); }, kWaitMs)) << "the conference's call did not connect: "
                                                                         << States();
     ASSERT_EQ(0u, pa_->PostNew("Ev_Mtpa_MccStart_Ntf", {}));
-    ASSERT_TRUE(stack_.AdvanceUntil([&] { return InState(mt::emCallMCC); }, 5000)) << "no multipoint state: "
+    ASSERT_TRUE(nimbotest::Eventually([&] { return InState(mt::emCallMCC); }, kWaitMs)) << "no multipoint state: "
                                                                                   << States();
   }
   void Page(u32 state, u32 first, u32 num) {
@@ -205,7 +205,7 @@ TEST_F(ConfCtrlE2ETest, AThousandTerminalConferenceThroughTheEntryPoints) {
   });
   const size_t nAsked = pa_->Count("Ev_Mtpa_MakeMeChair_Req");
   ASSERT_EQ(0u, VtxMt_ApplyChairmanCmd(1));
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return Observer::Count(kEvChair) > 0; }, 2000)) << "no chair";
+  ASSERT_TRUE(nimbotest::Eventually([&] { return Observer::Count(kEvChair) > 0; }, kWaitMs)) << "no chair";
   EXPECT_EQ(nAsked + 1, pa_->Count("Ev_Mtpa_MakeMeChair_Req"));
 
   // ---- The picture composition --------------------------------------------------------------------------
@@ -243,10 +243,10 @@ TEST_F(ConfCtrlE2ETest, AThousandTerminalConferenceThroughTheEntryPoints) {
       if (const auto* p = g.Body<mt::TMtId>(0)) v.push_back(p->ter_id());
     return v;
   };
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return shown().size() >= 1; }, 1000)) << "the poll did not start";
-  stack_.Advance(5200);
-  stack_.Advance(5200);
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return shown().size() >= 4; }, 6000));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return shown().size() >= 1; }, kWaitMs)) << "the poll did not start";
+  // Each terminal shown arms the next turn: the clock moves once it is.
+  for (size_t n = 1; n < 4; n++) ASSERT_TRUE(stack_.AdvanceWhen([&] { return shown().size() >= n; }, 5200)) << n;
+  ASSERT_TRUE(nimbotest::Eventually([&] { return shown().size() >= 4; }, kWaitMs));
   const std::vector<u32> vecShown = shown();
   EXPECT_EQ((std::vector<u32>{3, 4, 5, 3}), std::vector<u32>(vecShown.begin(), vecShown.begin() + 4));
 

@@ -43,6 +43,7 @@ namespace {
 
 using apitest::Observer;
 using mtdoubles::Got;
+using signintest::kWaitMs;
 
 class DevicesE2ETest : public ::testing::Test {
  protected:
@@ -89,10 +90,10 @@ class DevicesE2ETest : public ::testing::Test {
 
 TEST_F(DevicesE2ETest, AMuteReachesTheMediaApplicationAndItsEchoIsCached) {
   ASSERT_EQ(0u, VtxMt_Mute_Cmd(1, 1));
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return mp_->Count("Ev_MT_CodecMute_Cmd") >= 1; }, 5000));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return mp_->Count("Ev_MT_CodecMute_Cmd") >= 1; }, kWaitMs));
   const Got g = mp_->Named("Ev_MT_CodecMute_Cmd").back();
   ASSERT_EQ(1u, g.bodies.size());
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return Observer::Count(2154) >= 1; }, 5000));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return Observer::Count(2154) >= 1; }, kWaitMs));
   EXPECT_EQ(1, Observer::Last(2154).As1<BOOL32>());
   BOOL32 b = 0;
   EXPECT_EQ(0u, VtxMt_GetMuteState(&b, 1));
@@ -111,7 +112,7 @@ TEST_F(DevicesE2ETest, TheCaptureDeviceListComesBackFromTheMediaApplicationCutTo
     out->Add(t);
   });
   ASSERT_EQ(0u, VtxMt_GetVidCapDevListCmd(1));
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return Observer::Count(2152) >= 1; }, 5000));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return Observer::Count(2152) >= 1; }, kWaitMs));
   EXPECT_EQ(1u, mp_->Count("Ev_MT_CodecGetVidCapDevList_Cmd"));
   const auto ev = Observer::Last(2152);
   ASSERT_EQ(sizeof(TDevInfoList_Api), ev.data1.size());
@@ -126,7 +127,7 @@ TEST_F(DevicesE2ETest, TheCaptureDeviceListComesBackFromTheMediaApplicationCutTo
 
 TEST_F(DevicesE2ETest, ACameraParameterAnswerFindsItsWayBackAlongTheRequestPath) {
   ASSERT_EQ(0u, VtxMt_CodecGetCameraParamReq(2, 1));
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return mp_->Count("Ev_MT_CodecGetCameraParam_Req") >= 1; }, 5000));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return mp_->Count("Ev_MT_CodecGetCameraParam_Req") >= 1; }, kWaitMs));
   const Got req = mp_->Named("Ev_MT_CodecGetCameraParam_Req").back();
   ASSERT_FALSE(req.path.empty());
   mt::TImageParam t;
@@ -139,7 +140,7 @@ TEST_F(DevicesE2ETest, ACameraParameterAnswerFindsItsWayBackAlongTheRequestPath)
   rsp.SetReqPath(req.path);
   rsp.AddBody(&t);
   ASSERT_EQ(0u, mp_->Post(rsp));
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return Observer::Count(2194) >= 1; }, 5000));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return Observer::Count(2194) >= 1; }, kWaitMs));
   const auto ev = Observer::Last(2194);
   EXPECT_EQ(12u, ev.len1);
   EXPECT_EQ(12u, ev.As1<TImageParam_Api>().dwVal);
@@ -147,7 +148,7 @@ TEST_F(DevicesE2ETest, ACameraParameterAnswerFindsItsWayBackAlongTheRequestPath)
 
 TEST_F(DevicesE2ETest, ASnapshotAnsweredByTheMediaApplicationRaisesItsEvent) {
   ASSERT_EQ(0u, DevicesTestSnapshotReq(1, 0, 1));
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return mp_->Count("Ev_MT_BLL_CodecSnapshot_Req") >= 1; }, 5000));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return mp_->Count("Ev_MT_BLL_CodecSnapshot_Req") >= 1; }, kWaitMs));
   const Got req = mp_->Named("Ev_MT_BLL_CodecSnapshot_Req").back();
   mt::TU32 result;
   result.set_value(0);
@@ -161,7 +162,7 @@ TEST_F(DevicesE2ETest, ASnapshotAnsweredByTheMediaApplicationRaisesItsEvent) {
   rsp.AddBody(&result);
   rsp.AddBody(&file);
   ASSERT_EQ(0u, mp_->Post(rsp));
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return Observer::Count(2161) >= 1; }, 5000));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return Observer::Count(2161) >= 1; }, kWaitMs));
   EXPECT_EQ(1u, Observer::Last(2161).session);
 }
 
@@ -169,7 +170,7 @@ TEST_F(DevicesE2ETest, TheMediaDoubleAnswersEverySnapshotRequestWithItsElevenMes
   mp_->AnswerSnapshots();
   const auto Do = [&](int nOp, const char* pchFile, u32 dwEvent, size_t nCount) {
     EXPECT_EQ(0u, DevicesTestSnapshotOp(nOp, pchFile, 1));
-    return stack_.AdvanceUntil([&] { return Observer::Count(dwEvent) >= nCount; }, 5000);
+    return nimbotest::Eventually([&] { return Observer::Count(dwEvent) >= nCount; }, kWaitMs);
   };
   const auto FileOf = [](const apitest::Event& e, size_t nAt) {
     TSnapshotFileInfo_Api t{};
@@ -261,7 +262,7 @@ TEST_F(DevicesE2ETest, TheRecordingServerLoginReachesTheFarServiceAndItsTokenCom
   std::snprintf(login.achUserName, sizeof login.achUserName, "%s", "viewer");
   std::snprintf(login.achPassword, sizeof login.achPassword, "%s", "VrsPw-4417");
   ASSERT_EQ(0u, VtxMt_VrsLoginCmd(&login, 1));
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return Observer::Count(2213) >= 1; }, 5000));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return Observer::Count(2213) >= 1; }, kWaitMs));
   const std::vector<Got> req = vod.Named("Ev_MT_VrsLogin_Cmd");
   ASSERT_EQ(1u, req.size());
   ASSERT_FALSE(req[0].path.empty());

@@ -40,6 +40,10 @@ namespace {
 
 using apitest::Observer;
 using mtdoubles::Got;
+using signintest::kWaitMs;
+
+// The estimation poll's period and a wheel step beyond.
+const u32 kPollMs = 5500;
 
 class MediaChanE2ETest : public ::testing::Test {
  protected:
@@ -137,7 +141,7 @@ class MediaChanE2ETest : public ::testing::Test {
 TEST_F(MediaChanE2ETest, APointToPointCallRunsItsChannels) {
   pa_->ScriptCallOut(0);
   ASSERT_EQ(0u, MediaE2eCall("10.1.2.3", 1024, mt::em323, 1));
-  ASSERT_TRUE(stack_.AdvanceUntil([] { return InState(mt::emCallP2P); }, 5000)) << "the call did not connect";
+  ASSERT_TRUE(nimbotest::Eventually([] { return InState(mt::emCallP2P); }, kWaitMs)) << "the call did not connect";
   mt::TMtId self;
   self.set_mcu_id(1);
   self.set_ter_id(7);
@@ -177,7 +181,10 @@ TEST_F(MediaChanE2ETest, APointToPointCallRunsItsChannels) {
     EXPECT_EQ(mt::emChanConnected, ds.chan_info(t).one_chan_info(0).chan_state()) << t;
   }
 
-  // The camera: zoom in on terminal 3 with the own label.
+  // The camera: zoom in on terminal 3 with the own label. What the connected
+  // camera-control channel announced has reached the adapter before its
+  // record is cleared.
+  pa_->Settle();
   pa_->Clear();
   ASSERT_EQ(0u, MediaE2eZoom(1, 3, 1));
   ASSERT_TRUE(pa_->Wait("Ev_Mtpa_FeccMsg_Cmd")) << "no camera command";
@@ -186,9 +193,12 @@ TEST_F(MediaChanE2ETest, APointToPointCallRunsItsChannels) {
   EXPECT_EQ(3u, fecc.Body<mt::TMtId>(1)->ter_id());
   EXPECT_EQ(7u, fecc.Body<mt::TMtId>(2)->ter_id());
 
-  // The poll the call armed at its connection, then the answers' own.
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return LastRate() == 300; }, 6000)) << "rate " << LastRate();
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return LastRate() == 200; }, 6000)) << "rate " << LastRate();
+  // The poll the call armed at its connection, then the one the first
+  // answer arms before the rate it sets goes out.
+  stack_.Advance(kPollMs);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return LastRate() == 300; }, kWaitMs)) << "rate " << LastRate();
+  ASSERT_TRUE(stack_.AdvanceWhen([&] { return LastRate() == 300; }, kPollMs));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return LastRate() == 200; }, kWaitMs)) << "rate " << LastRate();
 
   // The hang-up disconnects every channel and stops the poll.
   const size_t polls = mp_->Count("Ev_MT_CodecGetBweStatus_Cmd");
@@ -199,7 +209,7 @@ TEST_F(MediaChanE2ETest, APointToPointCallRunsItsChannels) {
     out->Add(why);
   });
   ASSERT_EQ(0u, MediaE2eHangup(1));
-  ASSERT_TRUE(stack_.AdvanceUntil([] { return InState(mt::emCallIdle); }, 3000)) << "the call did not end";
+  ASSERT_TRUE(nimbotest::Eventually([] { return InState(mt::emCallIdle); }, kWaitMs)) << "the call did not end";
   ASSERT_TRUE(stack_.SettleService());
   mp_->Settle();
   EXPECT_EQ("Ev_MT_CodecStopAudDec_Cmd", Tail(mp_->ByKey(mt::emAudMainDecoder, 0), 1).at(0));

@@ -41,7 +41,7 @@ class JourneyDelegate : public qmconferencetest::JoinDelegate {
  public:
   void onMeetingUserStatusChange(const std::shared_ptr<QMSDKMeetingUser>& user,
                                  int64_t event) override {
-    statuses.Add(user->uuid.value_or("-") + ":" + std::to_string(event));
+    statuses.Add(user->uuid().value_or("-") + ":" + std::to_string(event));
   }
   nimbotest::Recorder<std::string> statuses;
 };

@@ -26,6 +26,9 @@ using cloudsim::Response;
 using std::chrono::milliseconds;
 
 const char kChanged[] = "Ev_MT_BLL_SrvAddrsChanged_Ntf";
+// The service's line for a keep-alive reply that changes nothing; the
+// keep-alive is armed again in the same step.
+const char kUnchanged[] = "[APSKeepAliveCallBack] Nothing has changed!";
 
 std::vector<RecordedRequest> To(cloudsim::HttpServer& server, const std::string& path) {
   std::vector<RecordedRequest> out;
@@ -183,11 +186,15 @@ TEST_F(SigninAcceptanceTest, SignsInThenKeepsAliveReconnectsSignsInAgainAndLogsO
   EXPECT_NE(apsTokens.end(), std::find(apsTokens.begin(), apsTokens.end(), *kaToken));
   // The next one a period after the reply, which arrives in real time: the
   // clock moves on once the service has taken it.
-  ASSERT_TRUE(log_->Wait("[APSKeepAliveCallBack] Nothing has changed!", 1, kWaitMs)) << log_->All();
-  stack_.Advance(29000);
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return To(aps.http(), "/v5/aps/keepalive").size() == 2; },
-                                  4000));
+  ASSERT_TRUE(stack_.AdvanceWhen([&] { return log_->Count(kUnchanged) == 1; }, 29000))
+      << log_->All();
+  EXPECT_EQ(1u, To(aps.http(), "/v5/aps/keepalive").size());
+  stack_.Advance(1500);
+  ASSERT_TRUE(aps.http().WaitForRequests(2, milliseconds(kWaitMs)));
   EXPECT_EQ(2u, To(aps.http(), "/v5/aps/keepalive").size());
+  // Its reply is taken before the clock moves on: the next period counts
+  // from here.
+  ASSERT_TRUE(log_->Wait(kUnchanged, 2, kWaitMs)) << log_->All();
 
   // ---- Network loss and return: the link drops, 3000 ms later a new link ----------------------
   sig.DropLinks(false);
@@ -204,10 +211,11 @@ TEST_F(SigninAcceptanceTest, SignsInThenKeepsAliveReconnectsSignsInAgainAndLogsO
   EXPECT_EQ(2u, sig.Requests("MT_CVS_USER_REGIST_REQ").size());
 
   // ---- A failed keep-alive starts a new round --------------------------------------------------
+  // The period from the second reply ends in it (3500 ms went by above).
   aps.http().ClearRecords();
   aps.PushKeepAlive(Response::Text(500, "down"));
   stack_.Advance(29000);
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return session().Count(kResult) == 2; }, 4000));
+  ASSERT_TRUE(session().Wait(kResult, 2, kWaitMs));
   EXPECT_EQ(1u, To(aps.http(), "/v5/aps/keepalive").size());
   EXPECT_EQ(2u, To(aps.http(), "/aps/v1/login").size());
   const auto* again = session().Named(kResult)[1].Body<mt::TMtApsLoginErrcode>(0);
@@ -221,8 +229,11 @@ TEST_F(SigninAcceptanceTest, SignsInThenKeepsAliveReconnectsSignsInAgainAndLogsO
                                                                     platform.port()}},
                                             {"m_tSusAddrInfo", {"127.0.0.1", "", platform.port(),
                                                                 platform.port()}}})));
-  stack_.Advance(29000);
-  ASSERT_TRUE(stack_.AdvanceUntil([&] { return session().Count(kChanged) == 1; }, 4000));
+  // The new round's success arms the keep-alive again.
+  ASSERT_TRUE(stack_.AdvanceWhen([&] { return session().Count(kResult) == 2; }, 29000));
+  EXPECT_EQ(1u, To(aps.http(), "/v5/aps/keepalive").size());
+  stack_.Advance(1500);
+  ASSERT_TRUE(session().Wait(kChanged, 1, kWaitMs));
   const auto* changed = session().Named(kChanged)[0].Body<mt::TMTServerAddrs>(0);
   ASSERT_NE(nullptr, changed);
   ASSERT_EQ(1, changed->server_addr_size());

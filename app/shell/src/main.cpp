@@ -6,7 +6,10 @@
 // (NIMBO_APS_HOST, NIMBO_APS_PORT, NIMBO_CA_FILE), and quits on SIGINT or
 // SIGTERM as from its menu, stopping the stack. Standard output carries its
 // own lines for the person who started it; the stack's traces go to the log
-// folder (NIMBO_LOG_STDOUT).
+// folder (NIMBO_LOG_STDOUT). Without a session bus but with an X display it
+// runs one of its own for the password store, ended when it exits.
+// "--version" prints the program's name and version string and starts
+// nothing.
 //
 // Only the thread that waits for the stop signals blocks them. A mask set
 // for the whole process would reach every program its threads start (the
@@ -34,6 +37,7 @@
 #include "netreach/reachability.h"
 #include "rtc/peer_connection.h"
 #include "rtcgst/gst_backend.h"
+#include "secret/secret_store.h"
 #include "nex/nextelnet.h"
 #include "nex/nexvos.h"
 #include "shell/shellsettings.h"
@@ -93,6 +97,9 @@ void* WaitForStopSignals(void*) {
     int sig = 0;
     if (sigwait(&stop, &sig) != 0) continue;
     printf("%s: %s, stopping\n", kProgram, sig == SIGINT ? "SIGINT" : "SIGTERM");
+    // A password-store call may hold the main thread (the keyring's dialog
+    // waits for the person): it ends now, so the quit below is reached.
+    secret::endCalls();
     foundation::Queue::main().async([] {
       if (uikit::Application* a = uikit::Application::shared()) a->terminate();
     });
@@ -198,6 +205,24 @@ void ChooseWindowSystem() {
 int main(int argc, char** argv) {
   // Line by line, so a reader of a pipe sees each line as it is printed.
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+    printf("%s %s\n", kProgram, appVersionString().c_str());
+    return 0;
+  }
+  // First, while no thread runs: it may set the environment.
+  std::string busReason;
+  switch (secret::provideSessionBus(&busReason)) {
+    case secret::SessionBus::kOwn:
+      printf("password store: no session bus; one of the program's own runs until it ends\n");
+      break;
+    case secret::SessionBus::kFailed:
+      printf("password store: no session bus, and none could be started (%s); no password is remembered\n",
+             busReason.c_str());
+      break;
+    case secret::SessionBus::kTheSessions:
+    case secret::SessionBus::kNone:
+      break;
+  }
 
   const shell::EnvLookup env = shell::ProcessEnv();
   const shell::StackRoots roots = shell::GetStackRoots(env);

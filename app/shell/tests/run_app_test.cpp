@@ -18,6 +18,7 @@
 
 #include "nimbotest/eventually.h"
 #include "nimbotest/files.h"
+#include "nimbotest/processes.h"
 #include "nimbotest/temp_dir.h"
 #include "program_util.h"
 
@@ -29,37 +30,6 @@ bool Installed(const char* program) {
   for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
     if (access((std::string(dir) + program).c_str(), X_OK) == 0) return true;
   return false;
-}
-
-// The processes, other than zombies, whose environment holds mark: every
-// process the run started inherits it, daemons and the services the bus
-// starts included.
-std::vector<std::string> Marked(const std::string& mark) {
-  std::vector<std::string> found;
-  DIR* d = opendir("/proc");
-  if (d == nullptr) return found;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    const std::string proc = std::string("/proc/") + e->d_name;
-    const std::string env = nimbotest::ReadFile(proc + "/environ");
-    if (env.find(std::string(1, '\0') + mark + '\0') == std::string::npos &&
-        env.rfind(mark + '\0', 0) != 0)
-      continue;
-    const std::string status = nimbotest::ReadFile(proc + "/status");
-    if (status.find("\nState:\tZ") != std::string::npos) continue;
-    std::string cmd = nimbotest::ReadFile(proc + "/cmdline");
-    for (char& c : cmd)
-      if (c == '\0') c = ' ';
-    found.push_back(std::string(e->d_name) + " " + cmd);
-  }
-  closedir(d);
-  return found;
-}
-
-std::string Lines(const std::vector<std::string>& list) {
-  std::string out;
-  for (const std::string& s : list) out += s + "\n";
-  return out;
 }
 
 TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) {
@@ -153,11 +123,11 @@ TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) 
     std::vector<std::string> left;
     const bool none = nimbotest::Eventually(
         [&] {
-          left = Marked(mark);
+          left = nimbotest::MarkedProcesses(mark);
           return left.empty();
         },
         30000);
-    EXPECT_TRUE(none) << "still running:\n" << Lines(left) << run.output.All();
+    EXPECT_TRUE(none) << "still running:\n" << nimbotest::Lines(left) << run.output.All();
     for (const std::string& p : left) kill(std::stoi(p), SIGKILL);
     DIR* d = opendir((dir + "/tmp").c_str());
     ASSERT_NE(d, nullptr);
@@ -165,7 +135,7 @@ TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) 
     while (dirent* e = readdir(d))
       if (std::string(e->d_name).rfind("nimbo-run.", 0) == 0) kept.push_back(e->d_name);
     closedir(d);
-    EXPECT_TRUE(kept.empty()) << Lines(kept);
+    EXPECT_TRUE(kept.empty()) << nimbotest::Lines(kept);
   }
 }
 

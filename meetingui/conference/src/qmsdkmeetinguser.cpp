@@ -24,50 +24,53 @@ const StateField kStateFields[] = {
     {"multiScreen", &State::multiScreen},
 };
 
-using Text = std::optional<std::string>;
-// Texts both readers copy under the same name.
-struct TextField {
-  const char* key;
-  Text QMSDKMeetingUser::*user;
-  Text QMParticipant::*participant;
-};
-using U = QMSDKMeetingUser;
-using P = QMParticipant;
-const TextField kTextFields[] = {
-    {"memberUUID", &U::uuid, &P::memberUUID},
-    {"cellPhone", &U::cellPhone, &P::cellPhone},
-    {"deptName", &U::deptName, &P::deptName},
-    {"deptNameEn", &U::deptNameEn, &P::deptNameEn},
-    {"deptNameEnSplit", &U::deptNameEnSplit, &P::deptNameEnSplit},
-    {"email", &U::email, &P::email},
-    {"empId", &U::empId, &P::empId},
-    {"extensionPhone", &U::extensionPhone, &P::extensionPhone},
-    {"screenCode", &U::screenCode, &P::screenCode},
-    {"roomId", &U::roomId, &P::roomId},
-    {"roomName", &U::roomName, &P::roomName},
-    {"aliasName", &U::aliasName, &P::aliasName},
-    {"aliasNamePinYin", &U::aliasNamePinYin, &P::aliasNamePinYin},
-    {"lastName", &U::lastName, &P::lastName},
-    {"lastNamePinYin", &U::lastNamePinYin, &P::lastNamePinYin},
-    {"bu", &U::bu, &P::bu},
-    {"building", &U::building, &P::building},
-    {"floor", &U::floor, &P::floor},
-    {"jobName", &U::jobName, &P::jobName},
-    {"city", &U::city, &P::city},
-    {"country", &U::country, &P::country},
-};
-struct NumberField {
-  const char* key;
-  std::optional<int64_t> QMSDKMeetingUser::*user;
-  std::optional<int64_t> QMParticipant::*participant;
-};
-const NumberField kNumberFields[] = {
-    {"appointmentId", &U::appointmentId, &P::appointmentId},
-    {"joinType", &U::joinType, &P::joinType},
-    {"memberId", &U::memberId, &P::memberId},
-};
-
 }  // namespace
+
+// The fields both readers copy under the same name: the user's own, which
+// only a friend may point at, and the participant's.
+struct QMSDKMeetingUserFields {
+  using U = QMSDKMeetingUser;
+  using P = QMParticipant;
+  using Text = QMSDKMeetingUser::Text;
+  struct TextField {
+    const char* key;
+    Text U::*user;
+    Text P::*participant;
+  };
+  struct NumberField {
+    const char* key;
+    std::optional<int64_t> U::*user;
+    std::optional<int64_t> P::*participant;
+  };
+  static constexpr TextField kText[] = {
+      {"memberUUID", &U::uuid_, &P::memberUUID},
+      {"cellPhone", &U::cellPhone_, &P::cellPhone},
+      {"deptName", &U::deptName_, &P::deptName},
+      {"deptNameEn", &U::deptNameEn_, &P::deptNameEn},
+      {"deptNameEnSplit", &U::deptNameEnSplit_, &P::deptNameEnSplit},
+      {"email", &U::email_, &P::email},
+      {"empId", &U::empId_, &P::empId},
+      {"extensionPhone", &U::extensionPhone_, &P::extensionPhone},
+      {"screenCode", &U::screenCode_, &P::screenCode},
+      {"roomId", &U::roomId_, &P::roomId},
+      {"roomName", &U::roomName_, &P::roomName},
+      {"aliasName", &U::aliasName_, &P::aliasName},
+      {"aliasNamePinYin", &U::aliasNamePinYin_, &P::aliasNamePinYin},
+      {"lastName", &U::lastName_, &P::lastName},
+      {"lastNamePinYin", &U::lastNamePinYin_, &P::lastNamePinYin},
+      {"bu", &U::bu_, &P::bu},
+      {"building", &U::building_, &P::building},
+      {"floor", &U::floor_, &P::floor},
+      {"jobName", &U::jobName_, &P::jobName},
+      {"city", &U::city_, &P::city},
+      {"country", &U::country_, &P::country},
+  };
+  static constexpr NumberField kNumber[] = {
+      {"appointmentId", &U::appointmentId_, &P::appointmentId},
+      {"joinType", &U::joinType_, &P::joinType},
+      {"memberId", &U::memberId_, &P::memberId},
+  };
+};
 
 QMSDKMeetingUserCallState QMSDKMeetingUserCallState::callStateWithDictionary(
     const std::optional<nlohmann::json>& dictionary) {
@@ -87,40 +90,42 @@ void QMSDKMeetingUserCallState::reset() {
 }
 
 QMSDKMeetingUser::QMSDKMeetingUser(const QMParticipant& participant)
-    : name(participant.displayName()),
-      deptNameSplit(participant.deptNameSplit()),
-      userId(participant.userId),
-      memberType(static_cast<int32_t>(participant.memberType.value_or(0))),
-      roomType(participant.roomType.value_or(0)),
-      jobDesc(std::string()),
-      userAvatarUrl(std::string()),
-      nameEn_(participant.displayNamePinYin) {
-  for (const TextField& f : kTextFields) this->*f.user = participant.*f.participant;
-  for (const NumberField& f : kNumberFields) this->*f.user = participant.*f.participant;
+    : name_(participant.displayName()),
+      nameEn_(participant.displayNamePinYin),
+      deptNameSplit_(participant.deptNameSplit()),
+      userId_(participant.userId),
+      memberType_(static_cast<int32_t>(participant.memberType.value_or(0))),
+      roomType_(participant.roomType.value_or(0)),
+      jobDesc_(std::string()),
+      userAvatarUrl_(std::string()) {
+  using F = QMSDKMeetingUserFields;
+  for (const F::TextField& f : F::kText) this->*f.user = participant.*f.participant;
+  for (const F::NumberField& f : F::kNumber) this->*f.user = participant.*f.participant;
   if (const std::optional<QMCallState>& s = participant.callState) {
     // callType and multiScreen are not the participant's to give.
-    callState.cellphone = s->cellphone;
-    callState.extension = s->extension;
-    callState.hasVideo = s->hasVideo;
-    callState.mute = s->mute;
-    callState.online = s->online;
-    callState.ringing = s->ringing;
-    callState.vmute = s->vmute;
+    callState_.cellphone = s->cellphone;
+    callState_.extension = s->extension;
+    callState_.hasVideo = s->hasVideo;
+    callState_.mute = s->mute;
+    callState_.online = s->online;
+    callState_.ringing = s->ringing;
+    callState_.vmute = s->vmute;
   }
 }
 
 QMSDKMeetingUser::QMSDKMeetingUser(const nlohmann::json& dictionary)
-    : name(QM_stringForKey(dictionary, "displayName")),
-      deptNameSplit(QM_stringForKey(dictionary, "deptNameSplit")),
-      userId(QM_stringForKey(dictionary, "empId")),
-      memberType(QM_integerForKey(dictionary, "memberType")),
-      roomType(QM_integerForKey(dictionary, "roomType")),
-      jobDesc(QM_stringForKey(dictionary, "jobDesc")),
-      userAvatarUrl(QM_stringForKey(dictionary, "userAvatarUrl")),
-      callState(State::callStateWithDictionary(QM_objectForKey(dictionary, "callState"))),
-      nameEn_(QM_stringForKey(dictionary, "displayNamePinYin")) {
-  for (const TextField& f : kTextFields) this->*f.user = QM_stringForKey(dictionary, f.key);
-  for (const NumberField& f : kNumberFields) {
+    : name_(QM_stringForKey(dictionary, "displayName")),
+      nameEn_(QM_stringForKey(dictionary, "displayNamePinYin")),
+      deptNameSplit_(QM_stringForKey(dictionary, "deptNameSplit")),
+      userId_(QM_stringForKey(dictionary, "empId")),
+      memberType_(QM_integerForKey(dictionary, "memberType")),
+      roomType_(QM_integerForKey(dictionary, "roomType")),
+      jobDesc_(QM_stringForKey(dictionary, "jobDesc")),
+      userAvatarUrl_(QM_stringForKey(dictionary, "userAvatarUrl")),
+      callState_(State::callStateWithDictionary(QM_objectForKey(dictionary, "callState"))) {
+  using F = QMSDKMeetingUserFields;
+  for (const F::TextField& f : F::kText) this->*f.user = QM_stringForKey(dictionary, f.key);
+  for (const F::NumberField& f : F::kNumber) {
     this->*f.user = QMJSONModelNumber(dictionary, kUserRecord, f.key);
   }
 }

@@ -233,34 +233,34 @@ TEST(QMSDKMeetingUserTest, FromAParticipant) {
        {{"online", 1}, {"mute", 2}, {"multiScreen", 2}, {"cellphone", 1}, {"extension", -1}}}});
   p.deptName = "研发部";
   const QMSDKMeetingUser u(p);
-  EXPECT_EQ(u.uuid, "m-1");
-  EXPECT_EQ(u.name, "Zhang San");
+  EXPECT_EQ(u.uuid(), "m-1");
+  EXPECT_EQ(u.name(), "Zhang San");
   EXPECT_EQ(u.nameEn(), "Zhang San");
-  EXPECT_EQ(u.deptNameSplit, "R&D");
-  EXPECT_EQ(u.deptName, "研发部");
+  EXPECT_EQ(u.deptNameSplit(), "R&D");
+  EXPECT_EQ(u.deptName(), "研发部");
   EXPECT_FALSE(u.deptNameSplitEn().has_value());
-  EXPECT_EQ(u.userId, "U1");
-  EXPECT_EQ(u.empId, "E1");
-  EXPECT_EQ(u.memberType, 2);
-  EXPECT_EQ(u.roomType, 1);
-  EXPECT_EQ(u.jobDesc, "");
-  EXPECT_EQ(u.userAvatarUrl, "");
-  EXPECT_EQ(u.callState.online, 1);
-  EXPECT_EQ(u.callState.mute, 2);
-  EXPECT_EQ(u.callState.cellphone, 1);
-  EXPECT_EQ(u.callState.extension, -1);
-  EXPECT_EQ(u.callState.multiScreen, 0);
-  EXPECT_EQ(u.callState.callType, 0);
-  EXPECT_FALSE(u.displayName.has_value());
-  EXPECT_FALSE(u.status.has_value());
+  EXPECT_EQ(u.userId(), "U1");
+  EXPECT_EQ(u.empId(), "E1");
+  EXPECT_EQ(u.memberType(), 2);
+  EXPECT_EQ(u.roomType(), 1);
+  EXPECT_EQ(u.jobDesc(), "");
+  EXPECT_EQ(u.userAvatarUrl(), "");
+  EXPECT_EQ(u.callState().online, 1);
+  EXPECT_EQ(u.callState().mute, 2);
+  EXPECT_EQ(u.callState().cellphone, 1);
+  EXPECT_EQ(u.callState().extension, -1);
+  EXPECT_EQ(u.callState().multiScreen, 0);
+  EXPECT_EQ(u.callState().callType, 0);
+  EXPECT_FALSE(u.displayName().has_value());
+  EXPECT_FALSE(u.status().has_value());
 
   // Without a call state every code is 0, and the texts are still present.
   const QMSDKMeetingUser bare{QMParticipant()};
-  EXPECT_EQ(bare.callState.online, 0);
-  EXPECT_EQ(bare.callState.extension, 0);
-  EXPECT_EQ(bare.jobDesc, "");
-  EXPECT_EQ(bare.userAvatarUrl, "");
-  EXPECT_EQ(bare.memberType, 0);
+  EXPECT_EQ(bare.callState().online, 0);
+  EXPECT_EQ(bare.callState().extension, 0);
+  EXPECT_EQ(bare.jobDesc(), "");
+  EXPECT_EQ(bare.userAvatarUrl(), "");
+  EXPECT_EQ(bare.memberType(), 0);
 }
 
 TEST(QMSDKMeetingUserTest, FromADictionary) {
@@ -273,18 +273,18 @@ TEST(QMSDKMeetingUserTest, FromADictionary) {
                                 {"appointmentId", "4711"},
                                 {"memberId", 9},
                                 {"callState", {{"callType", 3}, {"online", "1"}}}});
-  EXPECT_EQ(u.uuid, "m-2");
-  EXPECT_FALSE(u.name.has_value());
-  EXPECT_EQ(u.userId, "E2");
-  EXPECT_EQ(u.empId, "E2");
-  EXPECT_EQ(u.memberType, 0);
-  EXPECT_EQ(u.roomType, 1);
-  EXPECT_EQ(u.jobDesc, "PM");
-  EXPECT_FALSE(u.userAvatarUrl.has_value());
-  EXPECT_EQ(u.appointmentId, 4711);
-  EXPECT_EQ(u.memberId, 9);
-  EXPECT_EQ(u.callState.callType, 3);
-  EXPECT_EQ(u.callState.online, 1);
+  EXPECT_EQ(u.uuid(), "m-2");
+  EXPECT_FALSE(u.name().has_value());
+  EXPECT_EQ(u.userId(), "E2");
+  EXPECT_EQ(u.empId(), "E2");
+  EXPECT_EQ(u.memberType(), 0);
+  EXPECT_EQ(u.roomType(), 1);
+  EXPECT_EQ(u.jobDesc(), "PM");
+  EXPECT_FALSE(u.userAvatarUrl().has_value());
+  EXPECT_EQ(u.appointmentId(), 4711);
+  EXPECT_EQ(u.memberId(), 9);
+  EXPECT_EQ(u.callState().callType, 3);
+  EXPECT_EQ(u.callState().online, 1);
 }
 
 TEST(QMSDKMeetingUserTest, CallStateOfNothingIsAllZeros) {

@@ -118,12 +118,19 @@ struct Options {
 
 class Dispatch : public ::testing::Test {
  protected:
-  void SetUp() override { qmconferencetest::useTestSettings(); }
+  void SetUp() override {
+    qmconferencetest::useTestSettings();
+    // The bundle's own lookup, which it installs once per process.
+    previousTexts_ = QMSetBundleTextLookup({});
+    QMSetBundleTextLookup(previousTexts_);
+  }
   void TearDown() override {
     service.reset();
-    QMSetBundleTextLookup({});
+    QMSetBundleTextLookup(previousTexts_);
     QMClientConfigManager::sharedInstance().setIsStaff(false);
   }
+
+  QMBundleTextLookup previousTexts_;
 
   // The local user "SELF" online, "A" and "B" online people, "R" an offline room.
   void make(Options o = {}) {

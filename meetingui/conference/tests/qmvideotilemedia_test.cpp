@@ -14,6 +14,7 @@
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmrtc/qmrtcmediaconnection.h"
+#include "qmrtc/qmrtcmediasettingstore.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "registrydoubles/registry_fixture.h"
 #include "rtcfake/fake_rtc.h"
@@ -28,6 +29,8 @@ using registrydoubles::uuids;
 class MediaTiles : public registrydoubles::RegistryFixture {
  protected:
   MediaTiles() {
+    // The next connection applies no settings another test left.
+    qmrtc::QMRTCMediaSettingStore::sharedInstance().reset();
     corvid::fake::Reset();
     provider()->Init();
     provider()->CreatePeerConnection(nlohmann::json::array(), nullptr);

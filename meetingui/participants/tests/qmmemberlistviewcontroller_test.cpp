@@ -533,7 +533,7 @@ TEST(MemberList, PinPostsLockMemberAndARightClickTellsTheHost) {
 
   uikittest::rightClick(row);
   ASSERT_TRUE(nimbotest::Eventually([&] { return p.delegate->users().size() == 1; }));
-  EXPECT_EQ(p.delegate->users()[0]->uuid, std::optional<std::string>("u-a"));
+  EXPECT_EQ(p.delegate->users()[0]->uuid(), std::optional<std::string>("u-a"));
 }
 
 TEST(MemberList, AHostWhoDoesNotAnswerIsNotCalled) {

@@ -1,5 +1,6 @@
 #include "qmsdk/qmdeviceinfoutils.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
@@ -13,27 +14,25 @@ namespace {
 constexpr const char* kDeviceModule = "QMDeviceInfoUtils";
 constexpr const char* kCpufreq = "/sys/devices/system/cpu/cpu0/cpufreq/";
 
-// The hardware figures by their second-level names; a row without a file is
-// one Linux does not give.
-struct InfoRow {
-  unsigned int name;
-  const char* cpufreqFile;  // kHz
-};
-constexpr InfoRow kInfoRows[] = {
-    {14, nullptr},             // the bus frequency
-    {15, "scaling_cur_freq"},  // the processor's current frequency
-};
+// The hardware figures by their second-level names.
+constexpr unsigned int kBusFrequency = 14;  // Linux gives none
+constexpr unsigned int kCpuFrequency = 15;
 
-// A cpufreq figure of cpu0 in hertz; nothing when Linux gives none.
-std::optional<uint64_t> cpufreqHz(const char* file) {
-  const std::optional<std::string> text = qmhost::readRootedFile(std::string(kCpufreq) + file, 256);
-  if (!text) return std::nullopt;
-  const std::optional<uint64_t> kHz = qmhost::parseNumber(*text);
-  if (!kHz || *kHz > std::numeric_limits<uint64_t>::max() / 1000) {
-    QMLogWarn(kDeviceModule, "cpu0's %s holds no frequency", file);
+// The processor's frequency in hertz: cpu0's highest cpufreq figure, else,
+// where the kernel runs no cpufreq driver (virtual machines), the clock
+// /proc/cpuinfo gives for the first processor; nothing when neither does.
+std::optional<uint64_t> processorHz() {
+  constexpr const char* kFile = "cpuinfo_max_freq";
+  if (const std::optional<std::string> text =
+          qmhost::readRootedFile(std::string(kCpufreq) + kFile, 256)) {
+    const std::optional<uint64_t> kHz = qmhost::parseNumber(*text);
+    if (kHz && *kHz != 0 && *kHz <= std::numeric_limits<uint64_t>::max() / 1000) return *kHz * 1000;
+    QMLogWarn(kDeviceModule, "cpu0's %s holds no frequency", kFile);
     return std::nullopt;
   }
-  return *kHz * 1000;
+  const std::optional<std::string> cpuinfo = qmhost::readRootedFile("/proc/cpuinfo", 4u << 20);
+  if (!cpuinfo) return std::nullopt;
+  return qmhost::parseCpuinfoHz(*cpuinfo);
 }
 
 std::optional<std::vector<qmhost::CpuTicks>> processors() {
@@ -73,23 +72,19 @@ float QMDeviceInfoUtils::getCPUUsage() {
 }
 
 int64_t QMDeviceInfoUtils::cpuMaxFrequency() {
-  const std::optional<uint64_t> hz = cpufreqHz("cpuinfo_max_freq");
+  const std::optional<uint64_t> hz = processorHz();
   if (!hz || *hz > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return 0;
   return static_cast<int64_t>(*hz);
 }
 
-float QMDeviceInfoUtils::cpuFrequency() { return sysInfo(15); }
+float QMDeviceInfoUtils::cpuFrequency() { return sysInfo(kCpuFrequency); }
 
-float QMDeviceInfoUtils::busFrequency() { return sysInfo(14); }
+float QMDeviceInfoUtils::busFrequency() { return sysInfo(kBusFrequency); }
 
 float QMDeviceInfoUtils::sysInfo(unsigned int name) {
-  for (const InfoRow& row : kInfoRows) {
-    if (row.name != name) continue;
-    if (row.cpufreqFile == nullptr) return 0;
-    const std::optional<uint64_t> hz = cpufreqHz(row.cpufreqFile);
-    if (!hz) return 0;
-    const uint64_t held = std::min<uint64_t>(*hz, std::numeric_limits<uint32_t>::max());
-    return static_cast<float>(static_cast<uint32_t>(held));
-  }
-  return 0;
+  if (name != kCpuFrequency) return 0;
+  const std::optional<uint64_t> hz = processorHz();
+  if (!hz) return 0;
+  const uint64_t held = std::min<uint64_t>(*hz, std::numeric_limits<uint32_t>::max());
+  return static_cast<float>(static_cast<uint32_t>(held));
 }

@@ -50,6 +50,49 @@ std::optional<std::string> defaultRouteInterface() {
   return foundation::defaultRouteInterface(*route);
 }
 
+std::optional<std::string> primaryInterface(const std::optional<std::string>& routeInterface,
+                                            const std::vector<foundation::Ipv4Address>& list) {
+  if (routeInterface) return routeInterface;
+  for (const foundation::Ipv4Address& a : list)
+    if (a.up && !a.loopback) return a.name;
+  return std::nullopt;
+}
+
+std::optional<uint64_t> parseCpuinfoHz(std::string_view text) {
+  std::optional<uint64_t> hz;
+  bool seen = false;
+  eachLine(text, [&](std::string_view line) {
+    if (seen) return;
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return;
+    std::string_view key = line.substr(0, colon);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+    if (key != "cpu MHz") return;
+    seen = true;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    const size_t dot = value.find('.');
+    const std::optional<uint64_t> whole = parseNumber(value.substr(0, dot));
+    if (!whole || *whole == 0 || *whole > 1000000) return;
+    // Up to six decimals of MHz are whole hertz.
+    uint64_t fraction = 0, scale = 1000000;
+    if (dot != std::string_view::npos) {
+      for (const char c : value.substr(dot + 1)) {
+        if (c < '0' || c > '9') {
+          if (c == ' ' || c == '\r') break;
+          return;
+        }
+        if (scale > 1) {
+          scale /= 10;
+          fraction += static_cast<uint64_t>(c - '0') * scale;
+        }
+      }
+    }
+    hz = *whole * 1000000 + fraction;
+  });
+  return hz;
+}
+
 std::vector<CpuTicks> parseProcStat(std::string_view text) {
   constexpr size_t kMaxProcessors = 8192;
   std::vector<CpuTicks> out;

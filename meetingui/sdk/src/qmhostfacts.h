@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/network.h"
+
 namespace qmhost {
 
 // A file under the root path: its content, at most limit bytes; nothing when
@@ -17,6 +19,15 @@ std::optional<std::string> readRootedFile(const std::string& path, size_t limit 
 
 // The default route's interface as the root's /proc/net/route gives it.
 std::optional<std::string> defaultRouteInterface();
+
+// The primary interface: routeInterface when given, else the first of the
+// list that is up, not loopback and has an address.
+std::optional<std::string> primaryInterface(const std::optional<std::string>& routeInterface,
+                                            const std::vector<foundation::Ipv4Address>& list);
+
+// The first "cpu MHz" line of a /proc/cpuinfo text in hertz; nothing when
+// there is none or it holds no positive number.
+std::optional<uint64_t> parseCpuinfoHz(std::string_view text);
 
 struct CpuTicks {
   uint64_t user = 0;

@@ -143,7 +143,8 @@ int QMHostUtils::systemBatteryLevel() {
 }
 
 std::optional<std::string> QMHostUtils::wiFiInterface() {
-  const std::optional<std::string> name = qmhost::defaultRouteInterface();
+  const std::optional<std::string> name =
+      qmhost::primaryInterface(qmhost::defaultRouteInterface(), foundation::ipv4Addresses());
   if (!name || !isPlainName(*name)) return std::nullopt;
   const std::optional<std::string> text =
       qmhost::readRootedFile("/sys/class/net/" + *name + "/address", 256);

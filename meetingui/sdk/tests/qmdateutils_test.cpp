@@ -29,7 +29,13 @@ constexpr double kDay = 86400;
 
 class DateUtils : public ::testing::Test {
  protected:
-  void TearDown() override { QMSetBundleTextLookup({}); }
+  // The bundle's own lookup, which it installs once per process, comes back.
+  void SetUp() override {
+    previousTexts_ = QMSetBundleTextLookup({});
+    QMSetBundleTextLookup(previousTexts_);
+  }
+  void TearDown() override { QMSetBundleTextLookup(previousTexts_); }
+  QMBundleTextLookup previousTexts_;
   static void useZone(const char* id) { datetimetest::DefaultZone::use(id); }
   static double at(const char* local) {
     return *QMDateUtils::stringToDate(local, "yyyy-MM-dd HH:mm");

@@ -4,10 +4,16 @@
 #include "qmsdk/qmhostutils.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <cmath>
 #include <thread>
 
@@ -133,16 +139,135 @@ TEST_F(HostFiles, ProcessorFiguresComeFromProcStatAndCpufreqInHertz) {
   EXPECT_FLOAT_EQ(usage[0], 0.6f);
   EXPECT_FLOAT_EQ(usage[1], 0.0f);
   EXPECT_FLOAT_EQ(QMDeviceInfoUtils::getCPUUsage(), 0.6f);
+  // One figure, the processor's, under both names.
   EXPECT_EQ(QMDeviceInfoUtils::cpuMaxFrequency(), 3600000000LL);
-  EXPECT_FLOAT_EQ(QMDeviceInfoUtils::cpuFrequency(), 2.4e9f);
+  EXPECT_FLOAT_EQ(QMDeviceInfoUtils::cpuFrequency(), 3.6e9f);
   EXPECT_EQ(QMDeviceInfoUtils::busFrequency(), 0) << "Linux gives none";
   EXPECT_EQ(QMDeviceInfoUtils::sysInfo(99), 0);
 
-  root_.Write("sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq", "5000000\n");
+  root_.Write("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "5000000\n");
   EXPECT_FLOAT_EQ(QMDeviceInfoUtils::cpuFrequency(), 4294967295.0f) << "held, not wrapped";
+  EXPECT_EQ(QMDeviceInfoUtils::cpuMaxFrequency(), 5000000000LL);
   root_.Write("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "fast\n");
   EXPECT_EQ(QMDeviceInfoUtils::cpuMaxFrequency(), 0);
   EXPECT_EQ(log_.settledCount("cpu0's cpuinfo_max_freq holds no frequency"), 1u);
+}
+
+// Without a cpufreq driver (virtual machines) the clock of the first
+// processor in /proc/cpuinfo.
+TEST_F(HostFiles, WithoutCpufreqTheFrequencyIsCpuinfosFirstClock) {
+  const struct {
+    const char* cpuinfo;
+    int64_t hz;
+  } kRows[] = {
+      {"processor\t: 0\nmodel name\t: AMD EPYC\ncpu MHz\t\t: 2596.122\n"
+       "processor\t: 1\ncpu MHz\t\t: 1800.000\n",
+       2596122000LL},
+      {"cpu MHz\t\t: 3000\n", 3000000000LL},
+      {"cpu MHz : 0.5\n", 0},
+      {"cpu MHz\t\t: fast\ncpu MHz\t\t: 2000.000\n", 0},
+      {"cpu MHz\t\t: 1234.5678901\n", 1234567890LL},
+      {"model name\t: ARM\nBogoMIPS\t: 50.00\n", 0},
+      {"", 0},
+  };
+  for (const auto& r : kRows) {
+    root_.Write("proc/cpuinfo", r.cpuinfo);
+    EXPECT_EQ(QMDeviceInfoUtils::cpuMaxFrequency(), r.hz) << r.cpuinfo;
+    EXPECT_FLOAT_EQ(QMDeviceInfoUtils::cpuFrequency(), static_cast<float>(r.hz)) << r.cpuinfo;
+  }
+  // cpufreq first.
+  root_.Write("proc/cpuinfo", "cpu MHz\t\t: 2596.122\n");
+  root_.Write("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "3600000\n");
+  EXPECT_EQ(QMDeviceInfoUtils::cpuMaxFrequency(), 3600000000LL);
+}
+
+TEST(HostPrimaryInterface, TheDefaultRoutesElseTheFirstUpNonLoopbackWithAnAddress) {
+  auto at = [](const char* name, bool up, bool loopback) {
+    foundation::Ipv4Address a;
+    a.name = name;
+    a.up = up;
+    a.loopback = loopback;
+    a.address = htonl(0x0A000001);
+    return a;
+  };
+  const std::vector<foundation::Ipv4Address> list = {at("lo", true, true), at("wlan0", false, false),
+                                                     at("eth1", true, false), at("eth2", true, false)};
+  EXPECT_EQ(qmhost::primaryInterface(std::string("eth0"), list), "eth0");
+  EXPECT_EQ(qmhost::primaryInterface(std::nullopt, list), "eth1");
+  EXPECT_EQ(qmhost::primaryInterface(std::nullopt, {at("lo", true, true)}), std::nullopt);
+  EXPECT_EQ(qmhost::primaryInterface(std::nullopt, {}), std::nullopt);
+}
+
+// The machine's own files, where it has them: sysfs reports a page for
+// each, whatever it holds.
+class HostRealFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { QMHostUtils::setRootPath(""); }
+  static std::optional<std::string> Read(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  qmsdktest::SdkLog log_;
+};
+
+TEST_F(HostRealFiles, TheHardwareAddressIsThePrimaryInterfacesAsTheKernelGivesIt) {
+  const std::optional<std::string> route = Read("/proc/net/route");
+  const std::optional<std::string> name = qmhost::primaryInterface(
+      route ? foundation::defaultRouteInterface(*route) : std::nullopt, foundation::ipv4Addresses());
+  if (!name) GTEST_SKIP() << "no default route and no interface up beyond loopback";
+  // The packet socket's view of the interface, apart from sysfs.
+  std::string expected;
+  ifaddrs* list = nullptr;
+  ASSERT_EQ(getifaddrs(&list), 0);
+  for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_PACKET || *name != i->ifa_name) continue;
+    const auto* ll = reinterpret_cast<const sockaddr_ll*>(i->ifa_addr);
+    if (ll->sll_halen != 6) continue;
+    char text[18];
+    snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", ll->sll_addr[0], ll->sll_addr[1],
+             ll->sll_addr[2], ll->sll_addr[3], ll->sll_addr[4], ll->sll_addr[5]);
+    expected = text;
+  }
+  freeifaddrs(list);
+  if (expected.empty() || expected == "00:00:00:00:00:00")
+    GTEST_SKIP() << *name << " has no six-byte hardware address";
+  EXPECT_EQ(QMHostUtils::wiFiInterface(), expected) << *name;
+}
+
+TEST_F(HostRealFiles, TheBatteryLevelIsTheKernelsCapacity) {
+  std::optional<std::string> capacity;
+  if (DIR* d = opendir("/sys/class/power_supply")) {
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+      const std::optional<std::string> type = Read("/sys/class/power_supply/" + n + "/type");
+      if (!type || type->rfind("Battery", 0) != 0) continue;
+      capacity = Read("/sys/class/power_supply/" + n + "/capacity");
+      break;
+    }
+  }
+  if (!capacity) GTEST_SKIP() << "this machine has no battery";
+  EXPECT_EQ(QMHostUtils::systemBatteryLevel(), std::stoi(*capacity));
+}
+
+TEST_F(HostRealFiles, TheProcessorFrequencyIsTheKernelsFigure) {
+  int64_t expected = 0;
+  if (const std::optional<std::string> kHz =
+          Read("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq")) {
+    expected = std::stoll(*kHz) * 1000;
+  } else if (const std::optional<std::string> cpuinfo = Read("/proc/cpuinfo")) {
+    const size_t at = cpuinfo->find("cpu MHz");
+    if (at != std::string::npos)
+      expected = std::llround(std::stod(cpuinfo->substr(cpuinfo->find(':', at) + 1)) * 1e6);
+  }
+  if (expected == 0) GTEST_SKIP() << "neither cpufreq nor /proc/cpuinfo gives a clock here";
+  EXPECT_NEAR(static_cast<double>(QMDeviceInfoUtils::cpuMaxFrequency()), static_cast<double>(expected),
+              1000.0);
+  EXPECT_GT(QMDeviceInfoUtils::cpuFrequency(), 0.0f);
 }
 
 TEST(HostJson, TextsKeepBlanksInStringsAndRefuseWhatIsNoObject) {

@@ -49,28 +49,24 @@ QMView* band(QWidget* parent) {
 }  // namespace
 
 void QMRegisterMeetingNotePopovers() {
-  static const bool registered = [] {
-    QMPopoverViewManager::registerFactory(
-        "QMMeetingNoteSettingViewController",
-        [](const std::string& nib, std::shared_ptr<QMBundle> bundle)
-            -> std::unique_ptr<QMPopoverContentViewController> {
-          return std::make_unique<QMMeetingNoteSettingViewController>(nib, std::move(bundle));
-        });
-    QMPopoverViewManager::registerFactory(
-        "QMMeetingNoteActionViewController",
-        [](const std::string& nib, std::shared_ptr<QMBundle> bundle)
-            -> std::unique_ptr<QMPopoverContentViewController> {
-          return std::make_unique<QMMeetingNoteActionViewController>(nib, std::move(bundle));
-        });
-    QMPopoverViewManager::registerFactory(
-        "QMMeetingNoteNewTipsViewController",
-        [](const std::string& nib, std::shared_ptr<QMBundle> bundle)
-            -> std::unique_ptr<QMPopoverContentViewController> {
-          return std::make_unique<QMMeetingNoteNewTipsViewController>(nib, std::move(bundle));
-        });
-    return true;
-  }();
-  (void)registered;
+  QMPopoverViewManager::registerFactory(
+      "QMMeetingNoteSettingViewController",
+      [](const std::string& nib, std::shared_ptr<QMBundle> bundle)
+          -> std::unique_ptr<QMPopoverContentViewController> {
+        return std::make_unique<QMMeetingNoteSettingViewController>(nib, std::move(bundle));
+      });
+  QMPopoverViewManager::registerFactory(
+      "QMMeetingNoteActionViewController",
+      [](const std::string& nib, std::shared_ptr<QMBundle> bundle)
+          -> std::unique_ptr<QMPopoverContentViewController> {
+        return std::make_unique<QMMeetingNoteActionViewController>(nib, std::move(bundle));
+      });
+  QMPopoverViewManager::registerFactory(
+      "QMMeetingNoteNewTipsViewController",
+      [](const std::string& nib, std::shared_ptr<QMBundle> bundle)
+          -> std::unique_ptr<QMPopoverContentViewController> {
+        return std::make_unique<QMMeetingNoteNewTipsViewController>(nib, std::move(bundle));
+      });
 }
 
 // ---- note settings ----

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "error_text.h"
@@ -44,16 +46,20 @@ FileStatus readFileLimited(const std::string& path, size_t limit, std::string* o
     close(fd);
     return FileStatus::kNotRegular;
   }
-  if (static_cast<uint64_t>(st.st_size) > limit) {
-    setError(error, path + ": " + std::to_string(st.st_size) + " bytes, more than " +
-                        std::to_string(limit));
-    close(fd);
-    return FileStatus::kTooLarge;
-  }
-  // One byte more than the limit, so a file that grew meanwhile still shows.
-  std::string data(limit + 1, '\0');
+  // The size reported is no bound: the kernel's pseudo-files give 0 (/proc)
+  // or a page (sysfs) whatever they hold, so only the bytes read count. A
+  // regular file's size merely sizes the first read. One byte more than the
+  // limit is asked for, so a file that holds more shows.
+  const size_t want = limit == SIZE_MAX ? limit : limit + 1;
+  const size_t hint = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 0;
+  std::string data;
+  data.resize(std::min(want, std::max<size_t>(hint, 4096)));
   size_t got = 0;
-  while (got < data.size()) {
+  for (;;) {
+    if (got == data.size()) {
+      if (got >= want) break;
+      data.resize(std::min(want, got * 2));
+    }
     const ssize_t n = read(fd, &data[got], data.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;

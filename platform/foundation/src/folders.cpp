@@ -1,5 +1,6 @@
 #include "foundation/folders.h"
 
+#include <dlfcn.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -44,15 +46,21 @@ std::string nimboFolder(const EnvLookup& env, const char* var, const char* fallb
   return base + "/nimbo";
 }
 
-bool runsFromBuildTree() {
-  char exe[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return false;
-  exe[n] = '\0';
-  char build[PATH_MAX];
-  if (realpath(FOUNDATION_BUILD_ROOT, build) == nullptr) return false;
-  const size_t len = strlen(build);
-  return strncmp(exe, build, len) == 0 && exe[len] == '/';
+// The folder this library was loaded from, resolved; empty when unknown.
+std::string loadedFrom() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&programDataRoot), &info) == 0 || info.dli_fname == nullptr)
+    return std::string();
+  char file[PATH_MAX];
+  if (realpath(info.dli_fname, file) == nullptr) return std::string();
+  return std::filesystem::path(file).parent_path().string();
+}
+
+bool isUnder(const std::string& path, const char* root) {
+  char resolved[PATH_MAX];
+  if (realpath(root, resolved) == nullptr) return false;
+  const size_t len = strlen(resolved);
+  return path.compare(0, len, resolved) == 0 && path.size() > len && path[len] == '/';
 }
 
 }  // namespace
@@ -85,8 +93,12 @@ std::string stateRoot(const EnvLookup& env) {
 std::string programDataRoot(const EnvLookup& env) {
   const char* dir = env("NIMBO_DATA_DIR");
   if (dir != nullptr && dir[0] == '/') return stripSlashes(dir);
-  return runsFromBuildTree() ? std::string(FOUNDATION_SOURCE_ROOT)
-                             : std::string(FOUNDATION_INSTALL_DATA_DIR);
+  const std::string lib = loadedFrom();
+  if (lib.empty()) return std::string();
+  if (isUnder(lib, FOUNDATION_BUILD_ROOT)) return std::string(FOUNDATION_SOURCE_ROOT);
+  // Installed: the data folder stands where the install put it, seen from
+  // the library folder, wherever the prefix was moved.
+  return (std::filesystem::path(lib) / FOUNDATION_DATA_FROM_LIBDIR).lexically_normal().string();
 }
 
 std::string programDataPath(const std::string& relative, const EnvLookup& env) {

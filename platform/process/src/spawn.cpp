@@ -1,5 +1,6 @@
 #include "process/spawn.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,6 +23,10 @@ Spawn::Spawn(const SpawnOptions& options) {
   int rc = posix_spawnattr_setsigmask(&attr_, &none);
   if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr_, &all);
   if (rc == 0) rc = posix_spawnattr_setflags(&attr_, flags);
+  if (options.quiet) {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+      if (rc == 0) rc = posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", O_RDWR, 0);
+  }
   if (rc == 0 && options.standardOutput >= 0)
     rc = posix_spawn_file_actions_adddup2(&actions_, options.standardOutput, STDOUT_FILENO);
   if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions_, 3);

@@ -114,6 +114,24 @@ TEST(Spawn, StandardOutputGoesWhereTheCallerSaysAndNothingElseOfOursIsInherited)
   EXPECT_EQ(out, "out\n0 1 2 3 ") << out;
 }
 
+TEST(Spawn, AQuietChildReadsAndWritesNothingOfOurs) {
+  nimbotest::TempDir tmp("spawn");
+  ASSERT_TRUE(tmp.ok());
+  const std::string links = tmp.Path("links");
+  process::SpawnOptions options;
+  options.quiet = true;
+  std::string sh = "/bin/sh", c = "-c",
+              script = "readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2 | cat >" + links +
+                       "; echo lost; echo lost >&2";
+  char* argv[] = {&sh[0], &c[0], &script[0], nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(process::spawn("/bin/sh", argv, nullptr, &pid, options), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(nimbotest::ReadFile(links), "/dev/null\n/dev/null\n/dev/null\n");
+}
+
 TEST(Spawn, FindProgramWalksTheAbsoluteEntriesOfPath) {
   nimbotest::TempDir tmp("findprogram");
   ASSERT_TRUE(tmp.ok());

@@ -437,21 +437,31 @@ TEST_F(MediaConnection, DevicesAreChosenByIdsTheListKnows) {
   options.devices.speakers = {{"Spk", "spk-1"}, {"Head", "spk-2"}};
   options.devices.defaultSpeaker = {"Spk", "spk-1"};
   options.devices.cameras = {{"Cam", "cam-1"}};
+  // The process's list keeps what earlier tests left (a list of the same
+  // length stays as it is): emptied first, then filled with these devices.
+  sdk::MediaDeviceList* list = sdk::MediaDeviceList::GetInstance();
+  list->Refresh();
+  ASSERT_EQ(list->SpeakerCount(), 0u);
   fake::Reset(options);
   Provider()->Init();
-  sdk::MediaDeviceList::GetInstance()->Refresh();
+  list->Refresh();
+  const std::vector<sdk::MediaDevice> speakers = list->Speakers();
+  ASSERT_EQ(speakers.size(), 2u);
+  const sdk::MediaDevice first = speakers[0];
+  const sdk::MediaDevice other = speakers[1];
   ASSERT_NE(Make(Param()), nullptr);
+  // Without a choice the first listed.
   EXPECT_EQ(connection_->getSpeakerDeviceStatus(),
-            json({{"micId", "mic-1"}, {"micName", "Mic"}, {"speakerId", "spk-1"},
-                  {"speakerName", "Spk"}, {"speakerMute", false}}));
-  EXPECT_TRUE(connection_->changeAudioOutputDevice("spk-2"));
+            json({{"micId", "mic-1"}, {"micName", "Mic"}, {"speakerId", first.id},
+                  {"speakerName", first.name}, {"speakerMute", false}}));
+  EXPECT_TRUE(connection_->changeAudioOutputDevice(other.id));
   EXPECT_FALSE(connection_->changeAudioOutputDevice("mic-1"));
   EXPECT_FALSE(connection_->changeAudioInputDevice("nope"));
   EXPECT_FALSE(connection_->changeVideoInputDevice("spk-1", 1280, 720));
   connection_->muteSpeaker(true);
   const json status = connection_->getSpeakerDeviceStatus();
-  EXPECT_EQ(status["speakerId"], "spk-2");
-  EXPECT_EQ(status["speakerName"], "Head");
+  EXPECT_EQ(status["speakerId"], other.id);
+  EXPECT_EQ(status["speakerName"], other.name);
   EXPECT_EQ(status["speakerMute"], true);
 }
 

@@ -3,8 +3,8 @@
 // backend (which decodes, so the receiving side's work is in the count too),
 // against the same source and encoder settings into fakesink in this
 // program. x_fakesink is the first's CPU per frame over the second's. Needs
-// an X display (run under platform/uikit/tests/run_under_xvfb.sh); without
-// one both are skipped.
+// an X display (`make bench` runs it on a private Xvfb); without one both are
+// skipped.
 #define GST_USE_UNSTABLE_API 1
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>

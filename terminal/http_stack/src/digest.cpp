@@ -113,6 +113,21 @@ namespace {
 
 bool IsWs(char c) { return c == ' ' || c == '\t'; }
 
+// Whether the comma-separated list holds the token "auth" (any case).
+bool QopOffersAuth(const std::string& list) {
+  size_t at = 0;
+  while (at <= list.size()) {
+    size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    size_t b = at, e = end;
+    while (b < e && IsWs(list[b])) ++b;
+    while (e > b && IsWs(list[e - 1])) --e;
+    if (e - b == 4 && loStrNCaseCmp(list.c_str() + b, "auth", 4) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 // Cut to the field like every text of the state; true when it had to be.
 bool TakeText(char* field, size_t size, const std::string& value) {
   NexStrCopyN(field, value.data(), value.size(), static_cast<u32>(size));
@@ -194,6 +209,8 @@ int loHttpParseDigestChallengeEx(const char* headers, uint64_t length, const cha
       value.assign(c + vs, i - vs);
     }
     pairs = true;
+    // qop offers a list ("auth,auth-int"): "auth" is the one answered.
+    if (name == "qop" && QopOffersAuth(value)) value = "auth";
     unsigned bit = 0;
     for (size_t k = 0; k < sizeof(texts) / sizeof(texts[0]); ++k) {
       if (name != texts[k].name) continue;

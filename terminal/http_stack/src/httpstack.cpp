@@ -562,7 +562,7 @@ bool AddRequest(CHttpTransferManager* manager, const CHttpRequest& request, void
         t->Step();
         return true;
       }
-      fprintf(stderr, "too many request, drop! \n");
+      SdkLogPrintf("too many request, drop! \n");
     } else {
       SdkLogPrintf("request refused: bad url %s \n", HttpUrlForLog(copy.m_strUrl).c_str());
     }

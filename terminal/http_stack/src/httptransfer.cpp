@@ -795,9 +795,25 @@ void CHttpTransfer::ReadResponse() {
 
 void CHttpTransfer::OnEventClose(int result) {
   SdkLogPrintf("CHttpTransfer::OnEventClose \n");
+  // Only the server's close: one of ours (a cancel, a time-out) has its cause.
+  const bool kept = m_dwServed > 0 && m_eState == TRANSFER_STATE_OK && m_nCloseCause < 0;
   std::string detail;
   const int cause = TakeCloseCause(&detail);
   CloseSocket();
+  // A server may close a kept-alive connection as our next request goes
+  // out on it (after a 401 challenge, say). When nothing of a reply came
+  // back the request is sent once more, on a new connection.
+  if (kept && !m_lstTransactions.empty()) {
+    CHttpTransaction* t = m_lstTransactions.front().get();
+    if (t->m_eState == TRANSACTION_STATE_REQUESTING && !t->m_bResentOnNewConnection &&
+        t->m_cResponse.GetProgressState() == PROGRESS_STATUS_LINE && t->m_cRawHeader.Size() == 0) {
+      SdkLogPrintf("the kept connection closed under a request: sent again on a new one \n");
+      t->m_bResentOnNewConnection = true;
+      t->m_eState = TRANSACTION_STATE_NONE;
+      Reconnect();
+      return;
+    }
+  }
   if (result != 0 ||
       (m_eState != TRANSFER_STATE_OK && m_eState != TRANSFER_STATE_WAITING_SERVER_CLOSE)) {
     EndAll(result, cause, detail);

@@ -2,6 +2,7 @@
 #include "http_stack/lohttp.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,18 +61,44 @@ bool Encode(char* buf, uint64_t room, uint64_t* written, const char* src, bool v
 
 namespace lohttp {
 
+namespace {
+
+// RFC 7230's tchar.
+bool IsToken(const std::string& v) {
+  if (v.empty()) return false;
+  for (const unsigned char c : v)
+    if (!isalnum(c) && strchr("!#$%&'*+-.^_`|~", c) == nullptr) return false;
+  return true;
+}
+
+std::string Quoted(const std::string& v) {
+  std::string out = "\"";
+  for (const char c : v) {
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+// A token where the header takes one; anything else a server sent is
+// quoted, so it cannot add parameters of its own.
+std::string TokenOrQuoted(const std::string& v) { return IsToken(v) ? v : Quoted(v); }
+
+}  // namespace
+
 std::string BuildDigestAuthorization(const TLoHttpDigest& d) {
-  char value[1024];
-  snprintf(value, sizeof(value),
-           "%s username=\"%s\", realm=\"%s\", nonce=\"%s\", uri=\"%s\", cnonce=\"%s\", "
-           "algorithm=%s, qop=%s, opaque=%s, nc=%s, response=\"%s\"",
-           Field(d.scheme, sizeof(d.scheme)).c_str(), Field(d.username, sizeof(d.username)).c_str(),
-           Field(d.realm, sizeof(d.realm)).c_str(), Field(d.nonce, sizeof(d.nonce)).c_str(),
-           Field(d.uri, sizeof(d.uri)).c_str(), Field(d.cnonce, sizeof(d.cnonce)).c_str(),
-           Field(d.algorithm, sizeof(d.algorithm)).c_str(), Field(d.qop, sizeof(d.qop)).c_str(),
-           Field(d.opaque, sizeof(d.opaque)).c_str(), Field(d.nc, sizeof(d.nc)).c_str(),
-           Field(d.response, sizeof(d.response)).c_str());
-  return value;
+  auto f = [](const char* field, size_t size) { return Field(field, size); };
+  return f(d.scheme, sizeof(d.scheme)) + " username=" + Quoted(f(d.username, sizeof(d.username))) +
+         ", realm=" + Quoted(f(d.realm, sizeof(d.realm))) +
+         ", nonce=" + Quoted(f(d.nonce, sizeof(d.nonce))) +
+         ", uri=" + Quoted(f(d.uri, sizeof(d.uri))) +
+         ", cnonce=" + Quoted(f(d.cnonce, sizeof(d.cnonce))) +
+         ", algorithm=" + TokenOrQuoted(f(d.algorithm, sizeof(d.algorithm))) +
+         ", qop=" + TokenOrQuoted(f(d.qop, sizeof(d.qop))) +
+         ", opaque=" + Quoted(f(d.opaque, sizeof(d.opaque))) +
+         ", nc=" + TokenOrQuoted(f(d.nc, sizeof(d.nc))) +
+         ", response=" + Quoted(f(d.response, sizeof(d.response)));
 }
 
 std::string BuildCookieText(const std::string& url, const TLoHttpCookieEntry* cookies,

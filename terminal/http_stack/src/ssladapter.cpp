@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "http_stack/lohttpinner.h"
 #include "nex/nexclock.h"
 
 namespace lmn_base {
@@ -48,7 +49,7 @@ SSL_CTX* CreateContext(const std::string& caFile) {
             SSL_CTX_set_cipher_list(ctx, kCipherList) == 1;
   if (ok && !caFile.empty()) {
     ok = SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr) == 1;
-    if (!ok) fprintf(stderr, "TLS: cannot load the CA file %s\n", caFile.c_str());
+    if (!ok) SdkLogPrintf("TLS: cannot load the CA file %s\n", caFile.c_str());
   }
   if (!ok) {
     ERR_clear_error();
@@ -134,7 +135,7 @@ int COpenSslAdapter::Connect(int64_t handle, const char* host, bool tolerate,
   m_bTolerate = tolerate;
   if (callbacks != nullptr) m_tCallbacks = *callbacks;
   if (tolerate)
-    fprintf(stderr, "TLS: the tolerate setting is on but ignored; the peer is verified\n");
+    SdkLogPrintf("TLS: the tolerate setting is on but ignored; the peer is verified\n");
 
   // Without a name to check, any trusted certificate would do: refuse.
   bool ok = m_pszHost != nullptr && m_pszHost[0] != '\0';
@@ -202,9 +203,9 @@ int COpenSslAdapter::SSLVerifyCallback(int preverifyOk, X509_STORE_CTX* ctx) {
   if (preverifyOk) return preverifyOk;
   int err = X509_STORE_CTX_get_error(ctx);
   if (err == X509_V_ERR_HOSTNAME_MISMATCH || err == X509_V_ERR_IP_ADDRESS_MISMATCH)
-    fprintf(stderr, "TLS post connection check failed\n");
+    SdkLogPrintf("TLS post connection check failed\n");
   else
-    fprintf(stderr, "TLS certificate check failed: %s\n", X509_verify_cert_error_string(err));
+    SdkLogPrintf("TLS certificate check failed: %s\n", X509_verify_cert_error_string(err));
   return 0;  // the tolerate setting never accepts a failed check
 }
 
@@ -221,7 +222,7 @@ int COpenSslAdapter::DoHandshake() {
     if (rc != 0 || m_nState != SSL_ADAPTER_HANDSHAKING || got == 0) break;
   }
   if (rc != 0) {
-    fprintf(stderr, "ContinueSSL error(%d) \n", rc);
+    SdkLogPrintf("ContinueSSL error(%d) \n", rc);
     m_nState = SSL_ADAPTER_FAILED;
     return SSL_ADAPTER_FAILED;
   }

@@ -807,6 +807,118 @@ TEST_F(Client, EachEndOfARequestNamesItsCause) {
   EXPECT_STREQ("", loHttpEndText());
 }
 
+// A server that closes its kept-alive connection right after a 401
+// challenge, without saying so, meets the signed request there: the
+// request goes out once more on a new connection, and only once.
+TEST_F(Client, ARequestOnAKeptConnectionTheServerClosedGoesOnceMoreOnANewOne) {
+  using cloudsim::ScriptStep;
+  const std::string challenge =
+      "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n"
+      "Content-Length: 0\r\n\r\n";
+  const struct {
+    const char* what;
+    int isPost;
+    const char* params;
+    bool secondAnswers;  // the new connection replies
+  } kCases[] = {
+      {"a GET, closed", 0, "", true},
+      // Its body unread, the server's close is a reset.
+      {"a POST, reset", 1, "user=alice&x=1", true},
+      {"a GET, closed twice", 0, "", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<cloudsim::Script> scripts = {
+        {ScriptStep::ReadUntil("\r\n\r\n"), ScriptStep::Send(challenge),
+         ScriptStep::ReadUntil("\r\n\r\n"), ScriptStep::Close()},
+        c.secondAnswers
+            ? cloudsim::Script{ScriptStep::ReadUntil("\r\n\r\n"),
+                               ScriptStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsigned"),
+                               ScriptStep::Close()}
+            : cloudsim::Script{ScriptStep::ReadUntil("\r\n\r\n"), ScriptStep::Close()},
+        {ScriptStep::Close()}};
+    cloudsim::ScriptServer server(scripts);
+    const Reply first = Call(server.Url("/login"), c.params, c.isPost);
+    EXPECT_EQ(401, first.status);
+    const Reply signed_ = Call(server.Url("/login"), c.params, c.isPost);
+    if (c.secondAnswers) {
+      EXPECT_EQ(0, signed_.result);
+      EXPECT_EQ(200, signed_.status);
+      EXPECT_EQ("signed", signed_.body);
+    } else {
+      EXPECT_EQ(kLoHttpEndClosed, signed_.end) << signed_.endText;
+    }
+    const auto records = server.Records();
+    ASSERT_EQ(2u, records.size());
+    EXPECT_NE(std::string::npos, records[1].received.find(c.isPost ? "POST /login" : "GET /login"))
+        << records[1].received;
+  }
+}
+
+// Nothing of the client writes to standard error: certificate refusals,
+// failed handshakes and a full queue go to its log.
+TEST_F(Client, NothingReachesStandardErrorItAllGoesToTheLog) {
+  cloudsim::TestCa ca;
+  loHttpSetCaFile(ca.ca_file().c_str());
+  std::vector<std::unique_ptr<cloudsim::HttpServer>> tls;
+  for (cloudsim::CertKind kind :
+       {cloudsim::CertKind::kUntrusted, cloudsim::CertKind::kExpired, cloudsim::CertKind::kWrongName})
+    tls.push_back(std::make_unique<cloudsim::HttpServer>(cloudsim::ServerOptions::Https(ca, kind)));
+  cloudsim::HttpServer slow;
+  Response drip = Response::Text(200, "slow reply");
+  drip.drip_ms = 600000;
+  slow.Route("GET", "/drip", drip);
+
+  static std::mutex s_mutex;
+  static std::vector<std::string> s_log;
+  {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_log.clear();
+  }
+  loHttpSetLogHook([](const char* line) {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_log.push_back(line);
+  });
+  char path[] = "/tmp/http-stderr-XXXXXX";
+  const int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  unlink(path);
+  fflush(stderr);
+  const int saved = dup(2);
+  ASSERT_EQ(2, dup2(file, 2));
+  for (const auto& server : tls) Call(server->Url("/x"));
+  std::vector<std::unique_ptr<Sink>> sinks;
+  for (int i = 0; i <= lohttp::kHttpMaxQueued + 1; i++) {
+    sinks.push_back(std::make_unique<Sink>());
+    loHttpRequest(slow.Url("/drip").c_str(), "", 0, &Sink::Callback, sinks.back().get(), nullptr, 0,
+                  nullptr);
+  }
+  const bool dropped = Eventually([&] {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    for (const std::string& l : s_log)
+      if (l.find("too many request, drop!") != std::string::npos) return true;
+    return false;
+  });
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  lohttp::HttpStackEnd();
+  loHttpSetLogHook(nullptr);
+  EXPECT_TRUE(dropped);
+  const off_t size = lseek(file, 0, SEEK_END);
+  std::string written(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    EXPECT_EQ(pread(file, &written[0], written.size(), 0), size);
+  }
+  close(file);
+  EXPECT_EQ("", written);
+  std::lock_guard<std::mutex> lock(s_mutex);
+  std::string all;
+  for (const std::string& l : s_log) all += l;
+  EXPECT_NE(all.find("TLS certificate check failed"), std::string::npos) << all;
+  EXPECT_NE(all.find("TLS post connection check failed"), std::string::npos) << all;
+}
+
 // Cancelling ends the requests of one context only: one still queued leaves
 // its connection alone, the one in flight closes its connection (the server
 // sees it go), and what waited behind goes out on a new one.

@@ -156,11 +156,38 @@ TEST(DigestChallenge, ReadsTheChallengeLine) {
   EXPECT_STREQ("a\"b\\c", d.realm);
 
   // over-long values are cut to the field
-  ASSERT_EQ(1, parse("WWW-Authenticate: Digest qop=\"auth,auth-int,more\", realm=\"" +
+  ASSERT_EQ(1, parse("WWW-Authenticate: Digest qop=\"auth-int,more\", realm=\"" +
                          std::string(300, 'R') + "\"\r\n",
                      &d));
-  EXPECT_STREQ("auth,aut", d.qop);
+  EXPECT_STREQ("auth-int", d.qop);
   EXPECT_EQ(64u, strlen(d.realm));
+}
+
+// qop offers a list; "auth" is answered wherever it stands in it.
+TEST(DigestChallenge, QopIsReadWholeAndAuthChosen) {
+  const struct {
+    const char* qop;
+    const char* chosen;
+    bool cut;
+  } kRows[] = {
+      {"qop=\"auth,auth-int\"", "auth", false},
+      {"qop=\"auth-int, auth\"", "auth", false},
+      {"qop=\"auth-int ,  AUTH ,x-other-long-one\"", "auth", false},
+      {"qop=auth", "auth", false},
+      {"qop=\"auth-int\"", "auth-int", false},
+      {"qop=\"authx,auth-int\"", "authx,au", true},
+  };
+  for (const auto& r : kRows) {
+    const std::string h = std::string("WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", ") + r.qop +
+                          ", algorithm=MD5\r\n";
+    TLoHttpDigest d;
+    memset(&d, 0, sizeof(d));
+    uint32_t faults = 0;
+    ASSERT_EQ(1, loHttpParseDigestChallengeEx(h.c_str(), h.size() + 1, "WWW-Authenticate: Digest", &d,
+                                              &faults));
+    EXPECT_STREQ(r.chosen, d.qop) << r.qop;
+    EXPECT_EQ(r.cut, (faults & kLoHttpDigestCut) != 0) << r.qop;
+  }
 }
 
 // One row per challenge a server may send: the scheme words, the ways of
@@ -364,12 +391,52 @@ TEST(DigestAuthorization, HeaderValueFormat) {
   std::string v = BuildDigestAuthorization(d);
   EXPECT_EQ(std::string("Digest username=\"alice\", realm=\"cloud\", nonce=\"nonce-1\", "
                         "uri=\"/api/v1/system/digest_login\", cnonce=\"") +
-                d.cnonce + "\", algorithm=MD5, qop=auth, opaque=opq, nc=00000001, response=\"" +
+                d.cnonce + "\", algorithm=MD5, qop=auth, opaque=\"opq\", nc=00000001, response=\"" +
                 d.response + "\"",
             v);
+  // No buffer of its own: a URI at its field's limit stays whole.
   memset(d.uri, 'u', sizeof(d.uri) - 1);
   d.uri[sizeof(d.uri) - 1] = '\0';
-  EXPECT_EQ(1023u, BuildDigestAuthorization(d).size());
+  v = BuildDigestAuthorization(d);
+  EXPECT_NE(v.find("uri=\"" + std::string(sizeof(d.uri) - 1, 'u') + "\""), std::string::npos);
+}
+
+// What a server sent goes back as data: quotes and backslashes escaped in
+// the quoted values, a non-token where a token goes quoted, so no value
+// closes its quotes or adds a parameter: read back, every value is the one
+// the server gave.
+TEST(DigestAuthorization, ValuesFromTheServerAreQuotedAndEscaped) {
+  const struct {
+    const char* challenge;
+    const char* expected;  // in the header
+  } kRows[] = {
+      {"realm=\"a\\\"b\\\\c\"", "realm=\"a\\\"b\\\\c\""},
+      {"nonce=\"n\\\", realm=\\\"evil\"", "nonce=\"n\\\", realm=\\\"evil\""},
+      {"opaque=\"o p,q\"", "opaque=\"o p,q\""},
+      {"algorithm=\"MD5, realm=evil\"", "algorithm=\"MD5, realm=evil\""},
+  };
+  for (const auto& r : kRows) {
+    const std::string h = std::string("WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", qop=auth, ") +
+                          "algorithm=MD5, " + r.challenge + "\r\n";
+    TLoHttpDigest d;
+    memset(&d, 0, sizeof(d));
+    ASSERT_EQ(1, loHttpParseDigestChallenge(h.c_str(), h.size() + 1, "WWW-Authenticate: Digest", &d));
+    strcpy(d.username, "alice");
+    strcpy(d.uri, "/x");
+    strcpy(d.scheme, "Digest");
+    CHttpTransfer::GenerateResponse(&d, "pw", "POST", 1, 0);
+    const std::string v = BuildDigestAuthorization(d);
+    EXPECT_NE(v.find(r.expected), std::string::npos) << v;
+    const std::string back = "Authorization: " + v + "\r\n";
+    TLoHttpDigest b;
+    memset(&b, 0, sizeof(b));
+    ASSERT_EQ(1, loHttpParseDigestChallenge(back.c_str(), back.size() + 1, "Authorization: Digest", &b));
+    EXPECT_STREQ(b.realm, d.realm) << v;
+    EXPECT_STREQ(b.nonce, d.nonce) << v;
+    EXPECT_STREQ(b.opaque, d.opaque) << v;
+    EXPECT_STREQ(b.algorithm, d.algorithm) << v;
+    EXPECT_STREQ(b.qop, "auth") << v;
+  }
 }
 
 }  // namespace

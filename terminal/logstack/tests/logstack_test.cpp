@@ -505,13 +505,17 @@ TEST(LogStack, FloodFromEightThreadsIsWrittenOrCounted) {
   LogStackRegModule(tag);
   LogStackSetFileOutput(1);
   const u32 before = LogStackFileDropCount();
+  // The files keep the lines of an earlier run in this process: this run's
+  // lines carry a mark of their own.
+  static int s_runs = 0;
+  const std::string mark = "flood" + std::to_string(++s_runs) + "-";
   constexpr int kThreads = 8;
   constexpr int kLines = 1500;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; t++) {
-    threads.emplace_back([t, &tag] {
+    threads.emplace_back([t, &tag, &mark] {
       for (int i = 0; i < kLines; i++) {
-        LogStackInfo(tag, "flood-" + std::to_string(t) + "-" + std::to_string(i) + "-end");
+        LogStackInfo(tag, mark + std::to_string(t) + "-" + std::to_string(i) + "-end");
       }
     });
   }
@@ -520,7 +524,7 @@ TEST(LogStack, FloodFromEightThreadsIsWrittenOrCounted) {
   ASSERT_TRUE(SyncFile(tag));
   const std::string all = AllFiles();
   size_t written = 0;
-  for (size_t pos = all.find("flood-"); pos != std::string::npos; pos = all.find("flood-", pos + 1))
+  for (size_t pos = all.find(mark); pos != std::string::npos; pos = all.find(mark, pos + 1))
     written++;
   const u32 dropped = LogStackFileDropCount() - before;
   EXPECT_EQ(static_cast<size_t>(kThreads * kLines), written + dropped);

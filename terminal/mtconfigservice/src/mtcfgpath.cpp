@@ -100,6 +100,20 @@ void MakeDir(const char* pchPath, bool bKeys) {
   }
 }
 
+// The rows below each root. REQUIRES: s.mu held.
+void MakeConfRows(TPathState& s) {
+  for (size_t i = 0; i < kDirNum; i++) {
+    MakeRow(s.aachDir[i], s.achConfRoot, kDirRows[i].pchRelative);
+  }
+  for (size_t i = 0; i < kFileNum; i++) {
+    MakeRow(s.aachFile[i], s.achConfRoot, kFileRows[i].pchRelative);
+  }
+}
+void MakeLogRows(TPathState& s) {
+  MakeRow(s.achLogDir, s.achLogRoot, kLogDirRow.pchRelative);
+  MakeRow(s.achLogFile, s.achLogRoot, kLogFileRow.pchRelative);
+}
+
 // Also what the utilities call once the table is installed there.
 void SetRoot(const char* pchPath, int nKind) {
   TPathState& s = State();
@@ -107,6 +121,14 @@ void SetRoot(const char* pchPath, int nKind) {
   char* pchRoot = nKind == 0 ? s.achConfRoot : s.achLogRoot;
   memset(pchRoot, 0, MTCFG_ROOT_DIR_MAX + 1);
   if (pchPath != nullptr) strncpy(pchRoot, pchPath, MTCFG_ROOT_DIR_MAX);
+  // Rows made already follow the new root, so that no lookup leads into
+  // the old one (the directories come with the next MtCfgMakePaths).
+  if (!s.bMade) return;
+  if (nKind == 0) {
+    MakeConfRows(s);
+  } else {
+    MakeLogRows(s);
+  }
 }
 
 }  // namespace
@@ -134,12 +156,8 @@ BOOL32 MtCfgMakePaths() {
   char achLogDir[MTCFG_PATH_MAX];
   {
     std::lock_guard<std::mutex> g(s.mu);
-    for (size_t i = 0; i < kDirNum; i++) MakeRow(s.aachDir[i], s.achConfRoot, kDirRows[i].pchRelative);
-    for (size_t i = 0; i < kFileNum; i++) {
-      MakeRow(s.aachFile[i], s.achConfRoot, kFileRows[i].pchRelative);
-    }
-    MakeRow(s.achLogDir, s.achLogRoot, kLogDirRow.pchRelative);
-    MakeRow(s.achLogFile, s.achLogRoot, kLogFileRow.pchRelative);
+    MakeConfRows(s);
+    MakeLogRows(s);
     s.bMade = true;
     memcpy(aachDir, s.aachDir, sizeof(aachDir));
     memcpy(achLogDir, s.achLogDir, sizeof(achLogDir));

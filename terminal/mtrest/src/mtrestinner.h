@@ -55,6 +55,13 @@ struct TRestReqContext {
   u32 m_bFullForm = 0;
 };
 void RestFreeContext(TRestReqContext* ptCtx);
+// The sign-in's own requests (account token, platform login) while they are
+// in flight: noted before the HTTP client has them, forgotten when their
+// context is freed. Any thread.
+void RestNoteSignInRequest(TRestReqContext* ptCtx);
+// Cancels the noted requests that have no reply yet (their connections
+// close with them); each is logged. Not with the HTTP stack's lock held.
+void RestCancelSignInRequests();
 
 // The whole route of msg (session string and every hop, all kept whole); the
 // hops are popped from msg. count receives the number of entries (at least 1).
@@ -477,6 +484,8 @@ class CMtRestMsgLoginHandler : public CMtRestAbstractHandler {
  private:
   void Login(CMtMsg* pcMsg, bool bFromBus);
   static u32 NextDelay(u32* pdwDelay);
+  // No platform address: logged out (or never signed in).
+  static bool SignedOut();
 
   mt::TMTMicroBlogLogin m_tLoginInfo;
   std::string* m_pReqPath = nullptr;

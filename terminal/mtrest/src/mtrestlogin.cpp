@@ -56,6 +56,11 @@ void CMtRestMsgLoginHandler::SubscribeMsg() {
   Subscribe(RestSubscribeNames(0), "[CMtRestMsgLoginHandler::SubscribeMsg] buffer size too small!");
 }
 
+bool CMtRestMsgLoginHandler::SignedOut() {
+  CRestLock cLock;
+  return RestAddr(mt::emPlatformAPI)[0] == '\0';
+}
+
 u32 CMtRestMsgLoginHandler::NextDelay(u32* pdwDelay) {
   const u32 dwNow = *pdwDelay;
   *pdwDelay = dwNow >= MT_REST_RETRY_MAX_MS / 2 ? MT_REST_RETRY_MAX_MS : dwNow * 2;
@@ -116,6 +121,9 @@ u32 CMtRestMsgLoginHandler::OnGetPlatformAccountTokenRsp(CMtMsg* pcMsg, u32, u32
     SetTimer(EV_REST_TIMER_GET_COMETD, MT_REST_COMETD_MS, 0);
     MtLogInfo(MT_REST_LOG_TAG,
               "[CMtRestMsgLoginHandler::OnGetPlatformAccountTokenRsp] set Ev_Rest_Timer_KeepPlatformSrvAlive .");
+  } else if (SignedOut()) {
+    // The answer of a request the logout ended: nothing to retry for.
+    MtLogInfo(MT_REST_LOG_TAG, "[CMtRestMsgLoginHandler::OnGetPlatformAccountTokenRsp] signed out, no retry");
   } else {
     SetTimer(EV_REST_TIMER_RETRY_TOKEN, NextDelay(&m_dwTokenDelay), 0);
   }
@@ -263,6 +271,10 @@ u32 CMtRestMsgLoginHandler::OnPlatformLoginResultNtf(CMtMsg* pcMsg, u32, u32) {
     return 1;
   }
   if (m_bLoginGaveUp) return 1;
+  if (SignedOut()) {
+    MtLogInfo(MT_REST_LOG_TAG, "[CMtRestMsgLoginHandler::OnPlatformLoginResultNtf] signed out, no retry");
+    return 1;
+  }
   if (ptErr->errorid() == 401) {
     m_bLoginGaveUp = true;
     MtLogWarn(MT_REST_LOG_TAG, "[CMtRestMsgLoginHandler::OnPlatformLoginResultNtf] credentials refused, no retry");
@@ -306,6 +318,9 @@ u32 CMtRestMsgLoginHandler::PlatformLogOutMsgHandler(CMtMsg*, u32, u32) {
   for (u32 dwTimer : {EV_REST_TIMER_RETRY_TOKEN, EV_REST_TIMER_RETRY_LOGIN, EV_REST_TIMER_GET_COMETD,
                       EV_REST_TIMER_KEEP_PLATFORM_ALIVE})
     KillTimer(dwTimer);
+  // A server that drips its reply would keep the connection until it is
+  // done; what it says now is stale anyway.
+  RestCancelSignInRequests();
   {
     CRestLock cLock;
     RestAddr(mt::emPlatformAPI)[0] = '\0';

@@ -10,6 +10,7 @@
 
 #include "http_stack/lohttp.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsgnames.h"
 #include "mtrest/mtrestreply.h"
 #include "mtrestinner.h"
 
@@ -417,6 +418,8 @@ u32 RestSendRow(const TRestRow& tRow, CMtMsg* pcMsg, TRestSendIn tIn) {
   MtLogInfo(MT_REST_LOG_TAG, "[RestSendRow] %s %s %s", strName.c_str(), tRow.m_bPost ? "POST" : "GET",
             strUrl.c_str());
   g_dwSent++;
+  if (strName == "Ev_MT_RestGetPlatformAccountToken_Req" || strName == mtmsgname::kRestPlatformApiLoginReq)
+    RestNoteSignInRequest(ptCtx);
   if (loHttpRequest(strUrl.c_str(), cText.Text(), tRow.m_bPost ? 1 : 0,
                     RestCallbackOf(static_cast<EmRestCallback>(nCb)), ptCtx, tCopy.ptCookies.get(),
                     MT_REST_COOKIE_NUM, tIn.m_ptDigest) != 0) {

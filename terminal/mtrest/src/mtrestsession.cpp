@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <mutex>
 
 #include "http_stack/lohttp.h"
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -37,8 +39,46 @@ std::string g_strPortraitPath;
 
 // ---- Context and routes ------------------------------------------------------------------
 
+namespace {
+
+std::mutex& SignInLock() {
+  static auto* s_pc = new std::mutex;
+  return *s_pc;
+}
+
+std::map<TRestReqContext*, std::string>& SignInRequests() {
+  static auto* s_pm = new std::map<TRestReqContext*, std::string>;
+  return *s_pm;
+}
+
+}  // namespace
+
+void RestNoteSignInRequest(TRestReqContext* ptCtx) {
+  std::lock_guard<std::mutex> g(SignInLock());
+  SignInRequests()[ptCtx] = ptCtx->m_strEventId;
+}
+
+void RestCancelSignInRequests() {
+  std::map<TRestReqContext*, std::string> mapLive;
+  {
+    std::lock_guard<std::mutex> g(SignInLock());
+    mapLive = SignInRequests();
+  }
+  // Only the pointer is compared: one freed meanwhile is no longer queued.
+  for (const auto& kv : mapLive) {
+    if (loHttpCancel(kv.first) == 0) continue;
+    MtLogWarn(MT_REST_LOG_TAG, "[RestCancelSignInRequests] no reply yet to the %s request: cancelled, its "
+              "connection closed",
+              kv.second == "Ev_MT_RestGetPlatformAccountToken_Req" ? "account token" : "platform login");
+  }
+}
+
 void RestFreeContext(TRestReqContext* ptCtx) {
   if (ptCtx == nullptr) return;
+  {
+    std::lock_guard<std::mutex> g(SignInLock());
+    SignInRequests().erase(ptCtx);
+  }
   delete[] ptCtx->m_pExtraData;
   if (ptCtx->m_bOwnReqPath != 0) delete[] ptCtx->m_pReqPath;
   delete ptCtx;

@@ -9,6 +9,7 @@
 #include "mtmsg/mtroutestr.h"
 #include "mtservice/mtservice.h"
 #include "mtsrvinner.h"
+#include "redact/log_escape.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
 
@@ -31,17 +32,7 @@ void SetMcOrPaUserData(CMtMsg* pcMsg) {
 
 }  // namespace
 
-std::string MtSrvLogName(const std::string& strName) {
-  std::string strOut;
-  size_t n = strName.size() < kLogNameMax ? strName.size() : kLogNameMax;
-  strOut.reserve(n);
-  for (size_t i = 0; i < n; i++) {
-    unsigned char c = static_cast<unsigned char>(strName[i]);
-    strOut.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
-  }
-  if (strName.size() > kLogNameMax) strOut += "...";
-  return strOut;
-}
+std::string MtSrvLogName(const std::string& strName) { return redact::escapeForLog(strName, kLogNameMax); }
 
 BOOL32 MtSrvEncodeAndPost(const CMtMsg& tMsg, u32 dwSrcIID, u32* pdwErr) {
   std::string strBuf;

@@ -174,7 +174,8 @@ TEST_F(ModulesTest, UntakenMessagesAreLoggedAndRequestsGetAnErrorAnswer) {
   }
   EXPECT_EQ(0u, client().Count("Ev_MT_SrvTestNobody_Ntf_Rsp"));
   EXPECT_TRUE(logs.Has("no module took Ev_MT_SrvTestNobody_Ntf"));
-  EXPECT_TRUE(logs.Has("no module took Ev_MT_Srv?Forged_Req"));
+  // The forged line break stays in its line, escaped.
+  EXPECT_TRUE(logs.Has("no module took Ev_MT_Srv\\nForged_Req"));
   EXPECT_FALSE(logs.Has("pw-hunter2"));
   // The application is still there and takes what a module takes.
   Drain();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "redact/log_escape.h"
 #include "mtconfigservice/mtcfgpath.h"
 #include "mtconfigservice/mtconfigservice.h"
 #include "mtdispatch/mtdispatch.h"
@@ -138,15 +139,7 @@ void RpcServerStop() { QuitRpcServer(); }
 
 void RpcClientInit(u16 wPort) { InitRpcClient(wPort); }
 
-std::string Printable(const std::string& strText, size_t nMax) {
-  std::string strOut = strText.substr(0, nMax);
-  for (char& c : strOut) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7f) c = '?';
-  }
-  if (strText.size() > nMax) strOut += "...";
-  return strOut;
-}
+std::string Printable(const std::string& strText, size_t nMax) { return redact::escapeForLog(strText, nMax); }
 
 }  // namespace mtsysctrl
 

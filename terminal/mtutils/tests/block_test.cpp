@@ -1,5 +1,6 @@
 // The blocked-task registry and its guard.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -117,7 +118,10 @@ TEST_F(BlockRegistry, GuardRegistersTheCallingTaskForItsScope) {
   EXPECT_EQ(g.UnReg(), 1u);
 }
 
-TEST_F(BlockRegistry, TaskNameTable) {
+// Fills the task-name table, which forgets no name for the life of the
+// process: run in a fresh copy of the program, so that no other test finds
+// it full.
+void FillTheTaskNameTable() {
   CBlockManage* m = CBlockManage::GetInstance();
   EXPECT_FALSE(m->RegTskIdName(1, nullptr));
   ASSERT_TRUE(m->RegTskIdName(7, "first"));
@@ -137,6 +141,12 @@ TEST_F(BlockRegistry, TaskNameTable) {
   MtShowAllTaskName();
   EXPECT_NE(g_printed.find("Num of Items:512\n"), std::string::npos);
   EXPECT_NE(g_printed.find("    tskId:00000007\n    tskName:renamed\n"), std::string::npos);
+  _exit(testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST_F(BlockRegistry, TaskNameTable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(FillTheTaskNameTable(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(BlockRegistry, ManyTasksRegisterAndShowAtOnce) {

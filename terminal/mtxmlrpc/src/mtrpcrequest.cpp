@@ -1,4 +1,5 @@
 // Header and body checks of the bounded XML-RPC server.
+#include "redact/log_escape.h"
 #include "mtrpcrequest.h"
 
 #include <arpa/inet.h>
@@ -245,13 +246,4 @@ EmMtRpcBody MtRpcCheckBody(const char* pchBody, size_t nLen, u32 dwMaxNesting, s
   return emMtRpcBodyOk;
 }
 
-std::string MtRpcLogText(const std::string& strText) {
-  constexpr size_t kMax = 64;
-  std::string out;
-  for (size_t i = 0; i < strText.size() && i < kMax; i++) {
-    const unsigned char c = static_cast<unsigned char>(strText[i]);
-    out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-  }
-  if (strText.size() > kMax) out += "...";
-  return out;
-}
+std::string MtRpcLogText(const std::string& strText) { return redact::escapeForLog(strText, 64); }

@@ -210,7 +210,13 @@ u32 CMtIsvHandler::OnWssState_Ntf(CMtMsg* pcMsg, u32, u32) {
     m_dwAcceptGen = 0;  // nothing more of this link
     return 1;
   }
-  if (nState == emIsvRegConnecting) Register(m_tSvrAddr, m_tRegInfo);
+  if (nState == emIsvRegConnecting) {
+    Register(m_tSvrAddr, m_tRegInfo);
+  } else if (nState == emIsvRegLoggedOut) {
+    // Logged out while it connected: nothing may stay open for it.
+    MtLogInfo(MT_ISV_LOG, "[CMtIsvHandler::OnWssState_Ntf] up after a logout: dropped");
+    CMtWssCon::GetInstance()->Disconnect();
+  }
   return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "redact/log_escape.h"
 #include "mtisvinner.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsgnames.h"
@@ -163,7 +164,8 @@ bool MtIsvReadServiceText(const char* pchData, size_t nLen, TMtIsvInbound* ptOut
     }
   }
   if (row == nullptr) {
-    MtLogWarn(MT_ISV_LOG, "[HandleWssMsg] msg_type %.64s not handled", strType.c_str());
+    MtLogWarn(MT_ISV_LOG, "[HandleWssMsg] msg_type %s not handled",
+              redact::escapeForLog(strType, 64).c_str());
     return false;
   }
   ptOut->strName = row->name;

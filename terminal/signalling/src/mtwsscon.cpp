@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "redact/log_escape.h"
 #include "http_stack/sslAdapter.h"
 #include "mtdispatch/mtdispatch.h"
 #include "mtisvinner.h"
@@ -18,7 +19,12 @@ namespace {
 // A worker thread is no instance: the platform's value for such a sender.
 constexpr u32 kNoInstance = 0xFFFB;
 
-void LibraryLogToModule(int, const char* pchLine) { MtLogInfo(MT_ISV_LOG, "%s", pchLine); }
+// The library's lines may quote what the service sent.
+void LibraryLogToModule(int, const char* pchLine) {
+  std::string_view line(pchLine != nullptr ? pchLine : "");
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+  MtLogInfo(MT_ISV_LOG, "%s", redact::escapeForLog(line).c_str());
+}
 
 void PostBool(const char* pchName, bool bValue, u32 dwGen) {
   mt::TBOOL32 t;
@@ -66,17 +72,21 @@ void CMtWssCon::ConnectWssServer(const std::string& strUrl) {
   tParam.m_nGid = -1;
   tParam.m_nUid = -1;
   tParam.m_bTls = TRUE;
-  tParam.m_nTimeoutSec = 0;
+  tParam.m_nTimeoutSec = m_nTimeoutSec;
   tParam.m_dwOptions = 0x20;  // no IPv6
   tParam.m_wPingInterval = 20;
   // The system store plus the CA file the HTTP client trusts.
   const std::string strCa = lmn_base::SslGetTrustCaFile();
   std::snprintf(tParam.m_achCaFile, sizeof(tParam.m_achCaFile), "%s", strCa.c_str());
   WssRouteLibraryLog(&LibraryLogToModule);
-  // The trust is fixed when a context is made: a changed CA setting needs a
-  // new one (no link is up while a connection is being started).
-  if (m_pcClient->context() != nullptr && strCa != m_strCaFile) m_pcClient->destroyContext();
+  // The trust and the time-out are fixed when a context is made: a changed
+  // one needs a new context (no link is up while a connection is being
+  // started).
+  if (m_pcClient->context() != nullptr &&
+      (strCa != m_strCaFile || m_nTimeoutSec != m_nContextTimeoutSec))
+    m_pcClient->destroyContext();
   m_strCaFile = strCa;
+  m_nContextTimeoutSec = m_nTimeoutSec;
   CWSSContext* pcCtx = m_pcClient->createContext(tParam, 4096, 4096);
   if (pcCtx == nullptr) {
     // Reported like a refused connection, so the handler's retry runs.

@@ -58,6 +58,16 @@ class IsvMends : public IsvTest {
     ASSERT_TRUE(fake_->WaitForRequests(kReg, before + 1, milliseconds(10000))) << "wait " << wait;
     ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf", results + 1));
   }
+  // A service in the fake's place that answers each websocket upgrade only
+  // once the gate opens.
+  std::shared_ptr<cloudsim::Gate> HoldUpgrades() {
+    auto gate = std::make_shared<cloudsim::Gate>();
+    cloudsim::SignallingOptions holding;
+    holding.hold_upgrades = gate;
+    fake_.reset(new cloudsim::SignallingServer(&ca_, holding));
+    fake_->AcceptToken("tok-1");
+    return gate;
+  }
   void Refusals(size_t n) {
     std::vector<RegistrationStep> steps(n, RegistrationStep{RegistrationStep::kRefuse, 4321});
     fake_->ScriptRegistrations(steps);
@@ -200,6 +210,49 @@ TEST_F(IsvMends, AContextThatCannotBeMadeIsAFailedConnectionAndIsRetried) {
   EXPECT_EQ(1u, fake_->Accepted());
 }
 
+// A service that takes the connection but holds the websocket upgrade past
+// the connect time-out: the attempt fails like any other, its retry is
+// armed and connects and registers once the service answers again.
+TEST_F(IsvMends, AnUpgradeHeldPastTheTimeOutFailsTheAttemptAndIsRetried) {
+  std::shared_ptr<cloudsim::Gate> gate = HoldUpgrades();
+  CMtWssCon::GetInstance()->SetTimeoutSecForTests(1);
+  Token("tok-1");
+  Login(fake_->port());
+  ASSERT_TRUE(fake_->WaitFor([&] { return fake_->Upgrades() == 1; }, milliseconds(10000)));
+  // The library gives up on its own (real) clock; the retry then waits on
+  // the platform's.
+  // The handler arms the retry before it records the failure as idle.
+  const bool armed = Eventually([&] { return State() == emIsvRegIdle; }, 30000);
+  // The held upgrade goes on, onto a connection the terminal has closed.
+  gate->Open();
+  CMtWssCon::GetInstance()->SetTimeoutSecForTests(0);
+  ASSERT_TRUE(armed) << "state " << State();
+  EXPECT_EQ(0u, rec_->Count("Ev_MtIsv_LoginRst_Ntf"));
+  Fire(3000);
+  ASSERT_TRUE(rec_->Wait("Ev_MtIsv_LoginRst_Ntf"));
+  EXPECT_TRUE(rec_->Named("Ev_MtIsv_LoginRst_Ntf")[0].Bool(0));
+  EXPECT_TRUE(WaitState(emIsvRegRegistered));
+}
+
+// A logout while the link is still being opened: once it is up it is
+// dropped, and nothing registers or retries.
+TEST_F(IsvMends, ALinkThatComesUpAfterALogoutIsDropped) {
+  std::shared_ptr<cloudsim::Gate> gate = HoldUpgrades();
+  Token("tok-1");
+  Login(fake_->port());
+  ASSERT_TRUE(fake_->WaitFor([&] { return fake_->Upgrades() == 1; }, milliseconds(10000)));
+  Logout();
+  ASSERT_TRUE(WaitState(emIsvRegLoggedOut));
+  gate->Open();
+  ASSERT_TRUE(fake_->WaitForLinks(1, milliseconds(10000)));
+  ASSERT_TRUE(fake_->WaitForOpenLinks(0, milliseconds(10000)));
+  ASSERT_TRUE(WaitState(emIsvRegIdle));
+  Fire(3000);
+  Settle();
+  EXPECT_EQ(1u, fake_->Accepted());
+  EXPECT_TRUE(fake_->Requests(kReg).empty());
+}
+
 // An expiry already queued when its timer was killed is stale: a retry's
 // after a logout reconnects and registers nothing, then or later, and a
 // reply wait's after the reply came drops no link. Each is replayed as the
@@ -242,6 +295,29 @@ TEST_F(IsvMends, AnExpiryQueuedBeforeItsTimerWasKilledDoesNothing) {
   EXPECT_EQ(emIsvRegRegistered, State());
   EXPECT_EQ(1u, fake_->OpenLinks());
   EXPECT_EQ(results, rec_->Count("Ev_MtIsv_LoginRst_Ntf"));
+}
+
+// What the service sends reaches the log escaped: its control characters
+// cannot forge a line or drive the terminal the log is read on.
+TEST_F(IsvMends, TheServicesTextReachesTheLogEscaped) {
+  lcprintfon();
+  lcdbgon(MT_ISV_LOG);
+  mtlogtest::LogLines log;
+  Register();
+  fake_->PushText(
+      "{\"msg_type\":\"X\\u001b]0;TITLE\\u0007\\r\\nFAKE LOG LINE: password=hunter2\\u0000\"}");
+  fake_->PushText("{\"msg_type\":\"CVS_MT_CONF_OUT_NTF\",\"conf_e164\":\"after\"}");
+  ASSERT_TRUE(rec_->Wait("Ev_MtIsv_ConfOut_Ntf"));
+  bool seen = false;
+  for (const auto& l : log.All()) {
+    for (const char c : l.text) {
+      const unsigned char b = static_cast<unsigned char>(c);
+      EXPECT_FALSE(b < 0x20 && b != '\n') << l.text;
+    }
+    EXPECT_EQ(std::string::npos, l.text.find("\nFAKE LOG LINE")) << l.text;
+    if (l.text.find("X\\x1b]0;TITLE\\x07\\r\\nFAKE LOG LINE: password=") != std::string::npos) seen = true;
+  }
+  EXPECT_TRUE(seen);
 }
 
 TEST_F(IsvMends, NoTokenOrMeetingCredentialInAnyLogLine) {

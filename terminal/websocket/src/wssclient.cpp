@@ -215,6 +215,18 @@ int CWSSClient::OnClientEvent(lws* pWsi, int nReason, void* pIn, size_t) {
         onConnectFailed();
       return 0;
     }
+    case LWS_CALLBACK_CLOSED_CLIENT_HTTP:
+      // The library ends a handshake it timed out (a server that holds the
+      // upgrade) with this and no connection error: still the attempt's one
+      // outcome.
+      if (pcCtx != nullptr) pcCtx->EraseLive(pWsi);
+      if (!bOurs || m_eAttempt != EAttempt::kConnecting) return 0;
+      lwsl_err("CWSSClient::connect the handshake ended without an answer\n");
+      Detach();
+      m_eAttempt = EAttempt::kIdle;
+      m_pAttemptWsi = nullptr;
+      Outcome(false);
+      return 0;
     default:
       return 0;
   }

@@ -310,6 +310,9 @@ int CWSSConn::Callback(lws* pWsi, int nReason, void* pUser, void* pIn, size_t nL
   // Only these carry the connection as their user pointer; others (TLS
   // set-up, vhost events) carry something else or nothing.
   switch (nReason) {
+    case LWS_CALLBACK_CLOSED_CLIENT_HTTP:
+      if (pcCtx->IsServer()) return 0;
+      break;
     case LWS_CALLBACK_ESTABLISHED:
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
     case LWS_CALLBACK_CLIENT_FILTER_PRE_ESTABLISH:
@@ -372,6 +375,7 @@ int CWSSConn::Callback(lws* pWsi, int nReason, void* pUser, void* pIn, size_t nL
     case LWS_CALLBACK_CLIENT_FILTER_PRE_ESTABLISH:
     case LWS_CALLBACK_CLIENT_ESTABLISHED:
     case LWS_CALLBACK_CLIENT_CLOSED:
+    case LWS_CALLBACK_CLOSED_CLIENT_HTTP:
       return pc->OnClientEvent(pWsi, nReason, pIn, nLen);
     case LWS_CALLBACK_CLOSED:
       lwsl_notice("LWS_CALLBACK_CLOSED %s:%d\n", pc->m_strPeerAddr.c_str(), pc->m_wPeerPort);

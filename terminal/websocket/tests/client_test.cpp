@@ -172,7 +172,8 @@ TEST_F(WssClientTest, RefusesServersWhoseCertificateDoesNotVerify) {
 }
 
 TEST_F(WssClientTest, AFailedConnectGivesExactlyOneOutcome) {
-  // A port nobody listens on, and a listener that never answers the upgrade.
+  // A port nobody listens on, a listener that never answers, an unknown
+  // name and a service that never answers the upgrade.
   int quiet = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(quiet, 0);
   sockaddr_in a{};
@@ -193,10 +194,17 @@ TEST_F(WssClientTest, AFailedConnectGivesExactlyOneOutcome) {
   const int closed_port = ntohs(b.sin_port);
   ::close(closed);
 
+  // A service that takes the connection and its TLS but holds the upgrade
+  // past the time-out.
+  cloudsim::SignallingOptions holding;
+  holding.hold_upgrades = std::make_shared<cloudsim::Gate>();
+  SignallingServer held(&ca_, holding);
+
   const std::string urls[] = {
       "ws://127.0.0.1:" + std::to_string(closed_port) + "/cvs/websocket/",
       "wss://127.0.0.1:" + std::to_string(quiet_port) + "/cvs/websocket/",
       "ws://name.invalid/cvs/websocket/",
+      held.Url(),
   };
   Seen seen;
   TestClient client(&seen);
@@ -213,7 +221,9 @@ TEST_F(WssClientTest, AFailedConnectGivesExactlyOneOutcome) {
     Eventually([&] { return ctx->Passes() >= passes + 2; }, 3000);
     EXPECT_EQ(outcomes, seen.Results()) << url;
   }
-  EXPECT_GE(outcomes, 2u);
+  EXPECT_GE(outcomes, 3u);
+  EXPECT_EQ(1u, held.Upgrades());
+  holding.hold_upgrades->Open();
   ::close(quiet);
 }
 

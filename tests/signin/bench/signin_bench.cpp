@@ -9,7 +9,8 @@
 //                       account token, the platform login, the account and
 //                       the signalling registration (and its logout, so the
 //                       next one registers anew).
-// Each reports ratio_vs_curl, its time over the reference's.
+// Each reports ratio_vs_curl, its time over the reference's. Real time sets
+// the iteration counts: the stack's time is mostly waits on its threads.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -20,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_ratio.h"
 #include "cloudsim/digest.h"
 #include "signin_stack.h"
 
@@ -86,8 +88,6 @@ bool CurlLogin(CURL* curl, const std::string& url, const std::string& ca,
   return ok && status == 200 && body.find("\"token\"") != std::string::npos;
 }
 
-double g_curlNs = 0;
-
 void BM_CurlTwoRequests(benchmark::State& state) {
   SigninStack& s = Stack();
   const std::string url = "https://127.0.0.1:" + std::to_string(s.aps().port()) + "/aps/v1/login";
@@ -128,30 +128,19 @@ void BM_SigninChain(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_CurlTwoRequests)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_SigninRound)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_SigninChain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CurlTwoRequests)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_SigninRound)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_SigninChain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  benchmark::Initialize(&argc, argv);
-  struct Reporter : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override {
-      std::vector<Run> copy = runs;
-      for (Run& r : copy) {
-        const double ns = r.GetAdjustedRealTime();
-        if (r.benchmark_name().rfind("BM_CurlTwoRequests", 0) == 0) g_curlNs = ns;
-        else if (g_curlNs > 0) r.counters["ratio_vs_curl"] = ns / g_curlNs;
-      }
-      ConsoleReporter::ReportRuns(copy);
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  bench::AddRatio("BM_SigninRound", "BM_CurlTwoRequests", "ratio_vs_curl", "real_time");
+  bench::AddRatio("BM_SigninChain", "BM_CurlTwoRequests", "ratio_vs_curl", "real_time");
+  const int rc = bench::RunWithRatios(argc, argv);
   // The stack is process-wide; it goes down before the clock it reads.
   Stack().Stop();
   curl_global_cleanup();
-  return 0;
+  return rc;
 }

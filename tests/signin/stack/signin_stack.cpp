@@ -15,6 +15,7 @@
 #include "mtsysctrl/mtsysctrl.h"
 #include "mtutils/mtaddr.h"
 #include "mtutils/mtsysdir.h"
+#include "nex/nexapp.h"
 #include "signalling/mtisv.h"
 #include "stack_fixture.h"
 #include "structcfg.pb.h"
@@ -29,7 +30,6 @@ namespace {
 using nimbotest::Eventually;
 
 const u32 kStepMs = 5000;
-const u32 kUntilStepMs = 1000;
 
 std::string RandomText() {
   unsigned char raw[12];
@@ -50,6 +50,15 @@ u32 Loopback() {
 }
 
 std::atomic<int> g_settle{0};
+
+// Expiries the timer task has handed to that application so far.
+u32 TimersFired(u16 appId) {
+  CApp* app = NexAppLookup(appId);
+  if (app == nullptr) return 0;
+  const u32 n = app->GetTimerProcessedNum();
+  NexAppRelease(app);
+  return n;
+}
 
 }  // namespace
 
@@ -124,6 +133,7 @@ bool SigninStack::Start(std::string* why) {
   po.accounts = accounts_;
   po.user = account_.user;
   po.password = account_.password;
+  po.hang_up_after_challenge = platform_hangs_up_;
   platform_.reset(new cloudsim::PlatformFake(ca_.get(), po));
   cloudsim::SignallingOptions so;
   so.accounts = accounts_;
@@ -271,26 +281,28 @@ bool SigninStack::SettleService() {
 void SigninStack::Advance(u32 ms) {
   for (u32 done = 0; done < ms;) {
     const u32 step = ms - done < kStepMs ? ms - done : kStepMs;
+    EXPECT_TRUE(SettleService());
     const u32 rest = MtRestPassCount();
     const u32 isv = isvtest::Handled();
+    const u32 restFired = TimersFired(MT_REST_APPID);
+    const u32 isvFired = TimersFired(MT_ISV_APPID);
     StackClock().AdvanceMs(step);
     done += step;
     EXPECT_TRUE(nextest::WaitTimerPasses());
     EXPECT_TRUE(SettleService());
-    // "rest" and "mtisv" take their timers when they have any due; a pass
-    // that does not come within a moment means there was none.
-    Eventually([&] { return MtRestPassCount() != rest; }, 5);
-    Eventually([&] { return !isvtest::InsExists() || isvtest::Handled() != isv; }, 5);
+    // Each expiry "rest" or "mtisv" was given is one pass of its instance.
+    const u32 toRest = TimersFired(MT_REST_APPID) - restFired;
+    const u32 toIsv = TimersFired(MT_ISV_APPID) - isvFired;
+    EXPECT_TRUE(Eventually([&] { return MtRestPassCount() - rest >= toRest; }, kWaitMs));
+    EXPECT_TRUE(Eventually(
+        [&] { return !isvtest::InsExists() || isvtest::Handled() - isv >= toIsv; }, kWaitMs));
   }
 }
 
-bool SigninStack::AdvanceUntil(const std::function<bool()>& cond, u32 maxMs) {
-  for (u32 done = 0; done < maxMs; done += kUntilStepMs) {
-    // What the last step set off (an HTTPS exchange) may take a moment.
-    if (Eventually(cond, 10)) return true;
-    Advance(kUntilStepMs);
-  }
-  return Eventually(cond, 2000);
+bool SigninStack::AdvanceWhen(const std::function<bool()>& armed, u32 ms) {
+  if (!Eventually(armed, kWaitMs)) return false;
+  Advance(ms);
+  return true;
 }
 
 std::vector<std::string> SigninStack::Names() const {

@@ -59,6 +59,9 @@ class SigninStack {
   // Before Start: the scheme word of the access point's challenges
   // ("Digest" unless set).
   void SetApsChallengeWord(const std::string& word) { aps_challenge_word_ = word; }
+  // Before Start: the platform drops the connection of each digest
+  // challenge at the signed request that follows on it, unanswered.
+  void SetPlatformHangsUpAfterChallenge(bool on) { platform_hangs_up_ = on; }
   // Before Start: how the stack comes up, through a caller of MtSysStart
   // (StartStack unless set); 0 when every step started.
   void SetStart(std::function<int(nex::ManualClock&)> start) { start_ = std::move(start); }
@@ -94,12 +97,18 @@ class SigninStack {
   // Returns once "mtservice" has handled everything posted to it before (a
   // request it has no module for comes back as an error answer).
   bool SettleService();
-  // Moves the clock on in steps, each followed by the timer task's passes
-  // and a settle of the service, "rest" and "mtisv".
+  // Moves the clock on in steps. Before each the service has handled what
+  // it has in hand, so a timer it arms on an answer the test has seen
+  // counts from the clock the test expects; after each, the timer task's
+  // passes, a settle of the service, and "rest" and "mtisv" have handled
+  // every expiry they were given.
   void Advance(u32 ms);
-  // Advance in steps until cond holds (checked after each step, bounded
-  // real-time waits included); false when maxMs of clock went by first.
-  bool AdvanceUntil(const std::function<bool()>& cond, u32 maxMs);
+  // Waits (real time, bounded) until armed holds, that is until the work
+  // that arms the timer the test is after has happened, then Advance(ms).
+  // False, with the clock left as it was, when armed did not come. A test
+  // never moves the clock while that work is still under way: the clock
+  // would run ahead of it and the timer would be armed late.
+  bool AdvanceWhen(const std::function<bool()>& armed, u32 ms);
 
   // What the session saw, in arrival order, by name.
   std::vector<std::string> Names() const;
@@ -107,6 +116,7 @@ class SigninStack {
  private:
   TestAccount account_;
   std::string aps_challenge_word_ = "Digest";
+  bool platform_hangs_up_ = false;
   std::function<int(nex::ManualClock&)> start_;
   std::unique_ptr<nimbotest::TempDir> root_;
   std::unique_ptr<cloudsim::TestCa> ca_;

@@ -273,6 +273,7 @@ struct HttpServer::Impl {
   uint64_t next_sequence = 1;
   std::set<uint64_t> waiting;         // connections between requests
   std::set<uint64_t> close_requested; // to close once idle (CloseIdleConnections)
+  std::set<uint64_t> hang_up_next;    // Response::hang_up_at_next_request
 
   // Last, so it stops (and joins every thread that uses the members above)
   // before they are destroyed.
@@ -491,6 +492,7 @@ bool HttpServer::Impl::ServeOne(Conn& c, uint64_t index, CloseReason* reason,
     }
   }
 
+  bool hang_up = false;
   {
     std::lock_guard<std::mutex> lock(mu);
     auto& rec = connections[c.id()];
@@ -498,8 +500,14 @@ bool HttpServer::Impl::ServeOne(Conn& c, uint64_t index, CloseReason* reason,
     req.sequence = next_sequence++;
     ++rec.requests;
     requests.push_back(req);
+    hang_up = hang_up_next.erase(c.id()) > 0;
   }
   cv.notify_all();
+  if (hang_up) {
+    c.Close();
+    *reason = CloseReason::kServerClosed;
+    return false;
+  }
 
   Handler handler = FindHandler(req.method, req.path);
   Response resp;
@@ -539,6 +547,10 @@ bool HttpServer::Impl::ServeOne(Conn& c, uint64_t index, CloseReason* reason,
     c.Reset();
     *reason = CloseReason::kServerClosed;
     return false;
+  }
+  if (resp.hang_up_at_next_request) {
+    std::lock_guard<std::mutex> lock(mu);
+    hang_up_next.insert(c.id());
   }
   auto conn_hdr = FindHeader(req.headers, "Connection");
   bool client_close = conn_hdr && EqualsNoCase(*conn_hdr, "close");

@@ -86,6 +86,12 @@ struct PlatformFake::Impl {
   std::map<std::string, Handler> scripts;
   PasswordCheck last_password;
 
+  Response Challenge(DigestChecker& checker) const {
+    Response r = checker.Challenge();
+    r.hang_up_at_next_request = options.hang_up_after_challenge;
+    return r;
+  }
+
   bool TokenOk(const RecordedRequest& r) const {
     auto t = FindParam(RequestParams(r), "account_token");
     if (!t) {
@@ -143,7 +149,7 @@ struct PlatformFake::Impl {
     }
     if (p == "/api/v1/system/digest_login") {
       const DigestVerdict verdict = v1_digest->Check(r);
-      if (!verdict.ok) return v1_digest->Challenge();
+      if (!verdict.ok) return Challenge(*v1_digest);
       const std::string user = verdict.params.at("username");
       Response ok = Response::Json(200, "{\"success\":true,\"username\":\"" + user +
                                             "\",\"token\":\"" + accounts->IssueToken(user) +
@@ -153,7 +159,7 @@ struct PlatformFake::Impl {
     }
     if (p == "/api5/slogin") {
       const DigestVerdict verdict = sm3_digest->Check(r);
-      if (!verdict.ok) return sm3_digest->Challenge();
+      if (!verdict.ok) return Challenge(*sm3_digest);
       Response ok = Xml(200, "<user><username>" + verdict.params.at("username") + "</username></user>");
       ok.headers.push_back(SetCookie("SSO", "sso-1", {"Path=/"}));
       return ok;

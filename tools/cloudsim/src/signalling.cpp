@@ -22,6 +22,7 @@ WebSocketFakeOptions HostOptions(const SignallingOptions& o) {
   h.cert = o.cert;
   h.path = o.path;
   h.answer_pings = o.answer_pings;
+  h.hold_upgrades = o.hold_upgrades;
   h.safety = o.safety;
   return h;
 }

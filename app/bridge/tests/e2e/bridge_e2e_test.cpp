@@ -15,6 +15,8 @@
 #include "api_test_util.h"
 #include "bridge/mtconfigctrl.h"
 #include "bridge/mtdevicectrls.h"
+#include "mtdiagnoseapi/mtdiagnoseapi.h"
+#include "mtmeetingmgrapi/mtmeetingmgrapi.h"
 #include "nex/nexclock.h"
 #include "nimbotest/temp_dir.h"
 #include "stack_e2e_util.h"
@@ -59,6 +61,13 @@ class BridgeE2ETest : public ::testing::Test {
   void TearDown() override {
     peer_.reset();
     if (VtxMt_IsBSInited()) VtxMt_BSUninitalize();
+    // The modules InitMtApi created live for the process: gone with the test.
+    if (VtxMt_DiagnoseIsCreated() != 0) {
+      EXPECT_EQ(0u, VtxMt_DiagnoseDestoryInstance());
+    }
+    if (VtxMt_MGIsCreated() != 0) {
+      EXPECT_EQ(0u, VtxMt_MGDestoryInstance());
+    }
     // Nothing when the stack is not started.
     E().MtStop();
     Drain();

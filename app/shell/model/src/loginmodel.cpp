@@ -68,6 +68,7 @@ std::optional<std::string> LoginFailText(uint64_t code) {
     case 159: return std::nullopt;
     case 161: return std::string("其他设备正在会议中，登录失败！");
     case kLoginFailNoConnection: return std::string("连接失败，请检查网络或服务器地址");
+    case kLoginFailAccountInfo: return std::string("账户信息读取失败，请稍后再试。");
     default: return std::string("登录失败，请稍后再试。");
   }
 }
@@ -105,9 +106,13 @@ LoginModel::LoginModel() : loginData_(std::make_shared<LoginData>()), alive_(std
   });
   MtcSubscribeEvent(6086, this, [this](const foundation::Notification& n) {
     ShellLog("restQueryUserInfo");
+    const auto error = Record<TRestErrorInfo_Api>(n, "TRestErrorInfo_Api");
     const foundation::Value* v = n.value("TMTWbParse_Velt_EntUser_Api");
-    if (v == nullptr || v->size() != sizeof(TMTWbParse_Velt_EntUser_Api)) {
-      ShellLog("LoginModel: notification %s without a usable TMTWbParse_Velt_EntUser_Api; ignored", n.name.c_str());
+    if (!error || error->dwErrorId != kRestSuccess || v == nullptr ||
+        v->size() != sizeof(TMTWbParse_Velt_EntUser_Api)) {
+      const int32_t id = error ? static_cast<int32_t>(error->dwErrorId) : -1;
+      ShellLog("LoginModel: the account information failed (error %d)", static_cast<int>(id));
+      onMain([this] { accountInfoFailed("the platform's reply could not be read"); });
       return;
     }
     // Too large for a block's copy: shared.
@@ -323,6 +328,7 @@ void LoginModel::apsLoginResult(const TMtApsLoginErrcode_Api& r) {
     if (e == nullptr) return;
     TMtPlatformApiAddr_Api addr{};
     e->GetConfigCtrl()->GetPlatformApiRt(&addr, kSession);
+    platformWaiting_ = true;
     e->GetMeetingCtrl()->RestGetPlatformAccountTokenReq(Dotted(addr.dwIp).c_str());
     return;
   }
@@ -347,6 +353,7 @@ void LoginModel::apsLoginResult(const TMtApsLoginErrcode_Api& r) {
 void LoginModel::restGetPlatformAccountToken(const TRestErrorInfo_Api& error) {
   if (staleResult()) return;
   if (error.dwErrorId != kRestSuccess) {
+    platformWaiting_ = false;
     ShellLog("平台tocken失败,dwErrorID:%d", static_cast<int>(error.dwErrorId));
     // A refusal is an answer: the time-out is for silence only.
     if (changeLoginState(kLoginStateLoggingIn, kLoginStateIdle)) loginFailed(kLoginFailGeneric);
@@ -376,6 +383,7 @@ void LoginModel::loginCsv() {
 
 void LoginModel::restPlatformApiLogin(const TRestErrorInfo_Api& error) {
   if (staleResult()) return;
+  platformWaiting_ = false;
   if (error.dwErrorId != kRestSuccess) {
     ShellLog("平台登录失败:%d", static_cast<int>(error.dwErrorId));
     NimboQenModel::setLoginPlatformApiSuccess(false);
@@ -389,6 +397,8 @@ void LoginModel::restPlatformApiLogin(const TRestErrorInfo_Api& error) {
   auto account = std::make_unique<TMTAccountManagerSystem_Api>();
   *account = TMTAccountManagerSystem_Api{};
   utf8text::Copy(account->achUserName, loginData_->userName, 64);
+  accountStep_ = AccountStep::kAsked;
+  csvSignedInWaiting_ = false;
   e->GetRmtContactCtrl()->RestGetAccountInfoReq(account.get(), kSession);
   loginCsv();
 }
@@ -406,21 +416,36 @@ void LoginModel::csvLoginResult(int32_t reason) {
     return;
   }
   if (reason == kRegSignedIn) {
-    ShellLog("csv登录成功");
-    if (loginResultBlock) loginResultBlock(true, 100);
-    stopLoginTimer();
-    saveLoginUserInformation();
-    if (loginState_ == kLoginStateIdle || loginState_ == kLoginStateLoggingIn) {
-      ShellLog("Login,ChangeLoginStates,oldState:%d,oldState1:%d,newState:%d", 1, 0, 3);
-      loginState_ = kLoginStateLoggedIn;
-    } else {
-      ShellLog("Login,ChangeLoginStates stop,oldState:%d,oldState1:%d,newState:%d", 1, loginState_, 3);
+    if (accountStep_ == AccountStep::kAsked) {
+      ShellLog("csv登录成功; the account information is awaited");
+      csvSignedInWaiting_ = true;
+      return;
     }
+    if (accountStep_ == AccountStep::kFailed) {
+      ShellLog("csv登录成功 after the sign-in failed; signed out");
+      logoutCsv();
+      return;
+    }
+    csvSignedIn();
     return;
   }
   ShellLog("csv登录失败,emRegFailedReason=%d,", reason);
+  csvSignedInWaiting_ = false;
   changeLoginState(kLoginStateLoggingIn, kLoginStateIdle);
   loginFailed(static_cast<uint64_t>(static_cast<uint32_t>(reason)));
+}
+
+void LoginModel::csvSignedIn() {
+  ShellLog("csv登录成功");
+  if (loginResultBlock) loginResultBlock(true, 100);
+  stopLoginTimer();
+  saveLoginUserInformation();
+  if (loginState_ == kLoginStateIdle || loginState_ == kLoginStateLoggingIn) {
+    ShellLog("Login,ChangeLoginStates,oldState:%d,oldState1:%d,newState:%d", 1, 0, 3);
+    loginState_ = kLoginStateLoggedIn;
+  } else {
+    ShellLog("Login,ChangeLoginStates stop,oldState:%d,oldState1:%d,newState:%d", 1, loginState_, 3);
+  }
 }
 
 void LoginModel::loginFailed(uint64_t code) {
@@ -452,27 +477,38 @@ void LoginModel::restGetAccountInfo(const TMTWbParse_Velt_EntUser_Api& info) {
   if (e == nullptr) return;
   TMTUserInfoFromAps_Api user{};
   e->GetConfigCtrl()->GetUserInfoFromApsRt(&user, kSession);
-  // Without its account the information could not be read (or was not
-  // there); it is optional, so the panel shows what the access point gave.
-  const bool unread = info.achStid[0] == '\0';
-  if (!unread && strncmp(user.achStid, info.achStid, sizeof user.achStid) != 0) return;
+  if (strncmp(user.achStid, info.achStid, sizeof user.achStid) != 0) {
+    accountInfoFailed("the account information is another account's");
+    return;
+  }
+  if (accountStep_ == AccountStep::kFailed) return;
+  accountStep_ = AccountStep::kRead;
   ShellLog("设置登录账户的详细信息");
   auto data = std::make_shared<ContactData>();
   translateMicroBlogInfo(info, data.get());
-  if (unread) {
-    ShellLog("LoginModel: the account information came without its account; the access point's shown");
-    auto fill = [](std::string* field, const std::string& aps) {
-      if (field->empty()) *field = aps;
-    };
-    fill(&data->stid, utf8text::FromArray(user.achStid));
-    fill(&data->account, utf8text::FromArray(user.achAccount));
-    fill(&data->email, utf8text::FromArray(user.achEmail));
-    fill(&data->e164, utf8text::FromArray(user.achE164));
-    fill(&data->jid, utf8text::FromArray(user.achJid));
-  }
   data->virtualRoomId = utf8text::FromArray(user.achVirtualRoomId);
   NimboQenModel::setLoginUserContactData(data);
   if (getLoginUserInfoBlock) getLoginUserInfoBlock(true);
+  if (csvSignedInWaiting_) {
+    csvSignedInWaiting_ = false;
+    if (!staleResult()) csvSignedIn();
+  }
+}
+
+void LoginModel::accountInfoFailed(const char* why) {
+  if (accountStep_ != AccountStep::kAsked) {
+    ShellLog("LoginModel: account information (%s) outside a sign-in; dropped", why);
+    return;
+  }
+  accountStep_ = AccountStep::kFailed;
+  csvSignedInWaiting_ = false;
+  ShellLog("账户信息读取失败: %s", why);
+  if (staleResult()) return;
+  if (!changeLoginState(kLoginStateLoggingIn, kLoginStateIdle)) return;
+  loginFailed(kLoginFailAccountInfo);
+  // Nothing retries the account information: behind the panel too the
+  // sign-in ends here, and what it opened with it.
+  if (!viewControllerIsFirstResponse()) logoutServers();
 }
 
 void LoginModel::receiveUserAnomalyNotify(int32_t) {
@@ -607,6 +643,14 @@ void LoginModel::loginTimeout() {
     ShellLog("LoginModel: no answer of the access point within the time-out; its request given up");
     if (CMtEntityCtrl* e = Entity()) e->GetLoginCtrl()->LogoutApsSvrCmd();
   }
+  // The token and platform-login steps the same: the platform's sign-out
+  // cancels a request of theirs still waiting.
+  if (platformWaiting_ && !viewControllerIsFirstResponse()) {
+    ShellLog("LoginModel: no answer of the platform within the time-out; its requests given up");
+    if (CMtEntityCtrl* e = Entity()) e->GetLoginCtrl()->RestPlatformAPILogOutCmd();
+    NimboQenModel::setLoginPlatformApiSuccess(false);
+  }
+  platformWaiting_ = false;
 }
 
 void LoginModel::reachabilityChanged(int32_t status) {

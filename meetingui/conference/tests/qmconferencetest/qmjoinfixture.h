@@ -126,6 +126,8 @@ class JoinFixture : public ::testing::Test {
     QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->ReleaseAll();
     QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->TakePeerConnection();
     QMClientConfigManager::sharedInstance().setIsStaff(false);
+    // The join's media settings are kept for the process's next connection.
+    qmrtc::QMRTCMediaSettingStore::sharedInstance().reset();
     QMSDKMeetingApiSettings::set(QMSDKMeetingApiSettings());
     QMSDKNetworkSettings::setCaFile(std::nullopt);
     loHttpSetCaFile(nullptr);

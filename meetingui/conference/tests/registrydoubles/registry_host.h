@@ -113,7 +113,7 @@ class RecordingDelegate : public QMSDKMeetingEventDelegate {
   void onMeetingUserStatusChange(const std::shared_ptr<QMSDKMeetingUser>& user,
                                  int64_t event) override {
     std::lock_guard<std::mutex> lock(mu_);
-    events_.push_back(user->uuid.value_or("-") + ":" + std::to_string(event));
+    events_.push_back(user->uuid().value_or("-") + ":" + std::to_string(event));
   }
   std::vector<std::string> events() const {
     std::lock_guard<std::mutex> lock(mu_);

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "qmsdk/qmexport.h"
+#include "QenMeetingUISDK/QMSDKExport.h"
 
 class QWidget;
 class QMMultiProjectorWindowControllerImpl;

@@ -43,9 +43,10 @@ class QMHostUtils {
   // The capacity (0 to 100) of the first battery of
   // /sys/class/power_supply, 100 without one.
   static int systemBatteryLevel();
-  // The hardware address of the default route's interface as six lower-case
-  // hexadecimal pairs joined by ':'; nothing without a default route or an
-  // address (an all-zero one included).
+  // The hardware address of the primary interface (the default route's,
+  // else the first that is up, not loopback and has an IPv4 address) as six
+  // lower-case hexadecimal pairs joined by ':'; nothing without such an
+  // interface or an address (an all-zero one included).
   static std::optional<std::string> wiFiInterface();
 
   // Compact JSON (blanks inside strings kept); nothing, with a log line,

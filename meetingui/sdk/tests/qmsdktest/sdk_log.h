@@ -17,6 +17,12 @@ namespace qmsdktest {
 
 class SdkLog : public foundationtest::LogCapture {
  public:
+  // Lines logged before, by an earlier test say, may still be on their way:
+  // they are written, and dropped, before this capture counts.
+  SdkLog() {
+    EXPECT_TRUE(settle());
+    clear();
+  }
   // Waits until every line logged so far has been written.
   bool settle(int ms = 20000) {
     static std::atomic<int> next{0};

@@ -23,7 +23,8 @@
 class QMConferenceManagerProtocol;
 class QMBundle;
 
-// Registers the three controllers' makers with the popover manager; once.
+// Registers the three controllers' makers with the popover manager, replacing
+// any earlier ones, as the other registrations do.
 void QMRegisterMeetingNotePopovers();
 
 class QMMeetingNoteSettingViewController : public QMPopoverContentViewController {

@@ -19,12 +19,12 @@
 #include <optional>
 #include <string>
 
-#include "qmsdk/qmexport.h"
+#include "QenMeetingUISDK/QMSDKExport.h"
+#include "QenMeetingUISDK/QMSDKMeetingUser.h"
 
 namespace uikit {
 class Window;
 }
-class QMSDKMeetingUser;
 class QMUISDKMeetingWindow;
 class QMUISDKPreMeetingWindow;
 class QMSDKMeetingConfigInternal;

@@ -21,7 +21,9 @@ enum class FileStatus {
 };
 
 // Reads the regular file at path whole into *out when it holds at most limit
-// bytes. *error says why otherwise.
+// bytes, counted as read: the kernel's pseudo-files (/proc, /sys) report
+// sizes that say nothing of their content, and are read like any other.
+// *error says why otherwise.
 FileStatus readFileLimited(const std::string& path, size_t limit, std::string* out,
                            std::string* error = nullptr);
 

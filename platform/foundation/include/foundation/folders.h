@@ -5,9 +5,11 @@
 // - state root: $XDG_STATE_HOME/nimbo, else <home>/.local/state/nimbo (logs,
 //   dumps, crash files);
 // - program data: read-only files shipped with the program, looked up by their
-//   path in the source tree: the source tree itself for a program run from
-//   its build tree, the install share folder (<prefix>/share/nimbo) otherwise,
-//   or $NIMBO_DATA_DIR when that is an absolute path.
+//   path in the source tree: the source tree itself while this library is
+//   loaded from its build tree, otherwise the install's share folder
+//   (<prefix>/share/nimbo, found from where the installed library is, so a
+//   moved prefix still finds it), or $NIMBO_DATA_DIR when that is an absolute
+//   path.
 // An XDG variable counts only when it holds an absolute path. <home> is $HOME
 // (absolute) or the user database's entry. A root is empty when there is no
 // home to fall back on. The roots are not created here: makePrivateFolder

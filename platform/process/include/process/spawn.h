@@ -29,6 +29,10 @@ struct SpawnOptions {
   // (the write end of a pipe its caller reads); the descriptor itself is not
   // inherited.
   int standardOutput = -1;
+  // Standard input, output and error on /dev/null (standardOutput still
+  // wins for output): a daemon of ours, and whatever it starts in turn,
+  // neither reads our terminal nor writes to it.
+  bool quiet = false;
 };
 
 class Spawn {

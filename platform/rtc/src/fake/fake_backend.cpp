@@ -19,11 +19,15 @@ class FakeFactory final : public PeerConnectionFactoryInterface {
     std::vector<std::string> args;
     std::string urls;
     for (const IceServer& s : servers) urls += (urls.empty() ? "" : " ") + s.url;
+    // Recorded once the connection is among the peers.
+    std::unique_ptr<PeerConnectionInterface> pc;
+    if (!World::Get().GetOptions().peerConnectionFails) {
+      pc = CreateFakePeerConnection(servers, callback);
+    }
     World::Get().Record(name_, "CreatePeerConnection",
                         {urls, std::to_string(servers.size()), callback != nullptr ? "callback" : "null",
                          std::to_string(options)});
-    if (World::Get().GetOptions().peerConnectionFails) return nullptr;
-    return CreateFakePeerConnection(servers, callback);
+    return pc;
   }
 
   void GetDevices(DeviceLists* out) override {

@@ -45,24 +45,26 @@ class CaptureCore final : public Capture, public std::enable_shared_from_this<Ca
   bool Destroyed() const override { return destroyed_.load(); }
 
   void Start(P2pStartArgs args) {
-    if (scripted_) {
-      World::Get().Record(name_, "startDesktopCapture",
-                          {std::to_string(args.linkNum), args.boxAddress, args.screenCode,
-                           args.ciscoRoom ? "1" : "0", args.boxAddressAgain, args.spareText,
-                           args.spareFlag ? "1" : "0", std::to_string(args.startMs),
-                           args.projectId, args.spare != nullptr ? "pointer" : "null",
-                           args.audioEnabled ? "1" : "0", args.forceMode ? "1" : "0"});
-    }
     // Deadlines count from the call, so a test may move the clock as soon as
     // the start has returned.
     const uint64_t now = nex::CurrentClock().MonotonicNs();
     std::optional<std::vector<P2pStep>> script = scripted_ ? FindScript() : std::nullopt;
+    std::vector<std::string> recorded;
+    if (scripted_) {
+      recorded = {std::to_string(args.linkNum), args.boxAddress, args.screenCode,
+                  args.ciscoRoom ? "1" : "0", args.boxAddressAgain, args.spareText,
+                  args.spareFlag ? "1" : "0", std::to_string(args.startMs),
+                  args.projectId, args.spare != nullptr ? "pointer" : "null",
+                  args.audioEnabled ? "1" : "0", args.forceMode ? "1" : "0"};
+    }
     uint64_t run;
     {
       std::lock_guard<std::mutex> lock(mu_);
       starts_.push_back(std::move(args));
       run = ++run_;
     }
+    // Recorded once Starts() has it.
+    if (scripted_) World::Get().Record(name_, "startDesktopCapture", std::move(recorded));
     auto self = shared_from_this();
     if (!script) {
       thread_.Post([self, run] { self->Report(run, kConnectFailed, kNil); });
@@ -76,10 +78,12 @@ class CaptureCore final : public Capture, public std::enable_shared_from_this<Ca
   }
 
   void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      ++stops_;
+      ++run_;  // what the running start had yet to say is dropped
+    }
     if (scripted_) World::Get().Record(name_, "stopDesktopCapture", {});
-    std::lock_guard<std::mutex> lock(mu_);
-    ++stops_;
-    ++run_;  // what the running start had yet to say is dropped
   }
 
   void Destroy() {

@@ -195,7 +195,6 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
 
   void Release() {
     released_.store(true);
-    Rec("Release", {});
     std::deque<std::function<void(bool)>> dropped;
     {
       std::lock_guard<std::recursive_mutex> frames(frameMu_);
@@ -210,6 +209,7 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
       dataOpen_ = false;
       dropped.swap(pending_);
     }
+    Rec("Release", {});
     thread_.Stop();
   }
 
@@ -232,15 +232,19 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
   }
 
   int SetLocalDescription(const std::string& text, int type, std::function<void(bool)> done) {
-    Rec("SetLocalDescription", {text, std::to_string(type)});
     const bool valid = sdp::LooksLikeSdp(text);
     auto self = shared_from_this();
     if (!Automatic()) {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (valid) local_ = text;
-      pending_.push_back(std::move(done));
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (valid) local_ = text;
+        pending_.push_back(std::move(done));
+      }
+      // Recorded once it is pending: a test that saw the call finishes it next.
+      Rec("SetLocalDescription", {text, std::to_string(type)});
       return valid ? 0 : -1;
     }
+    Rec("SetLocalDescription", {text, std::to_string(type)});
     if (!valid) {
       thread_.Post([self, done] {
         if (!self->released_.load() && done) done(false);
@@ -252,12 +256,15 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
   }
 
   int SetRemoteDescription(const std::string& text, bool isAnswer) {
-    Rec("SetRemoteDescription", {text, Flag(isAnswer)});
     if (!Automatic()) {
-      std::lock_guard<std::mutex> lock(mu_);
-      remote_ = text;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        remote_ = text;
+      }
+      Rec("SetRemoteDescription", {text, Flag(isAnswer)});
       return World::Get().GetOptions().setRemoteResult;
     }
+    Rec("SetRemoteDescription", {text, Flag(isAnswer)});
     if (!sdp::LooksLikeSdp(text)) return 0;
     auto self = shared_from_this();
     thread_.Post([self, text, isAnswer] { self->DoSetRemote(text, isAnswer); });
@@ -281,13 +288,18 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
   }
 
   MediaStreamHandle CreateLocalMediaStream(const std::string& label) {
-    Rec("CreateLocalMediaStream", {label});
     auto s = std::make_shared<FakeStream>();
     s->owner = this;
     s->label = label;
-    std::lock_guard<std::mutex> lock(mu_);
-    if (released_.load()) return nullptr;
-    streams_.push_back(s);
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (released_.load()) {
+        s = nullptr;
+      } else {
+        streams_.push_back(s);
+      }
+    }
+    Rec("CreateLocalMediaStream", {label});
     return s;
   }
 
@@ -296,44 +308,50 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     for (size_t i = 0; i < c.words.size(); ++i) {
       words += (i == 0 ? "" : ",") + std::to_string(c.words[i]);
     }
+    std::shared_ptr<FakeAudioTrack> t;
+    if (!World::Get().GetOptions().audioTrackFails) {
+      t = std::make_shared<FakeAudioTrack>();
+      t->owner = this;
+      t->label = label;
+      t->ssrc = World::Get().NextSsrc();
+      std::lock_guard<std::mutex> lock(mu_);
+      if (released_.load()) {
+        t = nullptr;
+      } else {
+        audioTracks_.push_back(t);
+      }
+    }
     Rec("CreateAudioTrack", {label, words});
-    if (World::Get().GetOptions().audioTrackFails) return nullptr;
-    auto t = std::make_shared<FakeAudioTrack>();
-    t->owner = this;
-    t->label = label;
-    t->ssrc = World::Get().NextSsrc();
-    std::lock_guard<std::mutex> lock(mu_);
-    if (released_.load()) return nullptr;
-    audioTracks_.push_back(t);
     return t;
   }
 
   VideoTrackHandle CreateVideoTrack(const std::string& label, const std::string& cameraId,
                                     int width, int height, int frameRate, VideoRenderer* sink) {
-    Rec("CreateVideoTrack", {label, cameraId, std::to_string(width), std::to_string(height),
-                             std::to_string(frameRate), sink != nullptr ? "sink" : "none"});
+    bool fails = false;
     for (const std::string& id : World::Get().GetOptions().failingCameras) {
-      if (id == "*" || id == cameraId) return nullptr;
+      fails = fails || id == "*" || id == cameraId;
     }
-    auto t = NewVideoTrack(label, false);
+    std::shared_ptr<FakeVideoTrack> t = fails ? nullptr : NewVideoTrack(label, false);
     if (t != nullptr && sink != nullptr) {
       std::lock_guard<std::mutex> lock(mu_);
       t->sinks.push_back({sink, [](VideoRenderer* r, std::unique_ptr<VideoFrame> f) {
                             r->OnFrame(f);
                           }});
     }
+    Rec("CreateVideoTrack", {label, cameraId, std::to_string(width), std::to_string(height),
+                             std::to_string(frameRate), sink != nullptr ? "sink" : "none"});
     return t;
   }
 
   VideoTrackHandle CreateScreenTrack(const std::string& label, int frameRate, int argument) {
+    std::shared_ptr<FakeVideoTrack> t =
+        World::Get().GetOptions().screenTrackFails ? nullptr : NewVideoTrack(label, true);
     Rec("CreateScreenTrack", {label, std::to_string(frameRate), std::to_string(argument)});
-    if (World::Get().GetOptions().screenTrackFails) return nullptr;
-    return NewVideoTrack(label, true);
+    return t;
   }
 
   int AddAudioTrack(const MediaStreamHandle& stream, const AudioTrackHandle& track) {
-    Rec("AddAudioTrack", {Tag(stream), Tag(track)});
-    return Change(stream, [&](FakeStream& s) {
+    return Change("AddAudioTrack", {Tag(stream), Tag(track)}, stream, [&](FakeStream& s) {
       auto t = Usable(track);
       if (t == nullptr) return false;
       for (const auto& a : s.audio) {
@@ -345,9 +363,8 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
   }
 
   int AddVideoTrack(const MediaStreamHandle& stream, const VideoTrackHandle& track) {
-    Rec("AddVideoTrack", {Tag(stream), Tag(track)});
     bool screen = false;
-    const int r = Change(stream, [&](FakeStream& s) {
+    const int r = Change("AddVideoTrack", {Tag(stream), Tag(track)}, stream, [&](FakeStream& s) {
       auto t = Usable(track);
       if (t == nullptr || t->remote) return false;
       for (const auto& v : s.video) {
@@ -364,44 +381,44 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
   }
 
   int RemoveAudioTrack(const MediaStreamHandle& stream, const AudioTrackHandle& track) {
-    Rec("RemoveAudioTrack", {Tag(stream), Tag(track)});
-    return Change(stream, [&](FakeStream& s) {
+    return Change("RemoveAudioTrack", {Tag(stream), Tag(track)}, stream, [&](FakeStream& s) {
       auto t = Mine(track);
       return t != nullptr && Erase(&s.audio, t);
     });
   }
 
   int RemoveVideoTrack(const MediaStreamHandle& stream, const VideoTrackHandle& track) {
-    Rec("RemoveVideoTrack", {Tag(stream), Tag(track)});
-    return Change(stream, [&](FakeStream& s) {
+    return Change("RemoveVideoTrack", {Tag(stream), Tag(track)}, stream, [&](FakeStream& s) {
       auto t = Mine(track);
       return t != nullptr && Erase(&s.video, t);
     });
   }
 
   int ReleaseAudioTrack(const AudioTrackHandle& track) {
-    Rec("ReleaseAudioTrack", {Tag(track)});
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Usable(track);
-    if (t == nullptr) return -1;
-    t->released = true;
-    return 0;
+    return Recorded("ReleaseAudioTrack", {Tag(track)}, [&] {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto t = Usable(track);
+      if (t == nullptr) return -1;
+      t->released = true;
+      return 0;
+    });
   }
 
   int ReleaseVideoTrack(const VideoTrackHandle& track) {
-    Rec("ReleaseVideoTrack", {Tag(track)});
-    std::lock_guard<std::recursive_mutex> frames(frameMu_);
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Usable(track);
-    if (t == nullptr) return -1;
-    t->released = true;
-    t->sinks.clear();
-    return 0;
+    return Recorded("ReleaseVideoTrack", {Tag(track)}, [&] {
+      std::lock_guard<std::recursive_mutex> frames(frameMu_);
+      std::lock_guard<std::mutex> lock(mu_);
+      auto t = Usable(track);
+      if (t == nullptr) return -1;
+      t->released = true;
+      t->sinks.clear();
+      return 0;
+    });
   }
 
   int AddStream(const MediaStreamHandle& stream) {
-    Rec("AddStream", {Tag(stream)});
-    {
+    bool added = false;
+    const int r = Recorded("AddStream", {Tag(stream)}, [&] {
       std::lock_guard<std::mutex> lock(mu_);
       auto s = Usable(stream);
       if (s == nullptr) return -1;
@@ -409,104 +426,116 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
         if (p == s) return 0;
       }
       published_.push_back(s);
-    }
-    NegotiationNeeded();
-    return 0;
+      added = true;
+      return 0;
+    });
+    if (added) NegotiationNeeded();
+    return r;
   }
 
   int RemoveStream(const MediaStreamHandle& stream) {
-    Rec("RemoveStream", {Tag(stream)});
-    {
+    const int r = Recorded("RemoveStream", {Tag(stream)}, [&] {
       std::lock_guard<std::mutex> lock(mu_);
       auto s = Mine(stream);
-      if (s == nullptr || !Erase(&published_, s)) return -1;
-    }
-    NegotiationNeeded();
-    return 0;
+      return s != nullptr && Erase(&published_, s) ? 0 : -1;
+    });
+    if (r == 0) NegotiationNeeded();
+    return r;
   }
 
   int ReleaseMediaStream(const MediaStreamHandle& stream) {
-    Rec("ReleaseMediaStream", {Tag(stream)});
     bool wasPublished = false;
-    {
+    const int r = Recorded("ReleaseMediaStream", {Tag(stream)}, [&] {
       std::lock_guard<std::mutex> lock(mu_);
       auto s = Usable(stream);
       if (s == nullptr) return -1;
       s->released = true;
       wasPublished = Erase(&published_, s);
-    }
+      return 0;
+    });
     if (wasPublished) NegotiationNeeded();
-    return 0;
+    return r;
   }
 
   int MuteAudioTrack(const AudioTrackHandle& track, bool muted) {
-    Rec("MuteAudioTrack", {Tag(track), Flag(muted)});
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Usable(track);
-    if (t == nullptr) return -1;
-    t->muted = muted;
-    return 0;
+    return Recorded("MuteAudioTrack", {Tag(track), Flag(muted)}, [&] {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto t = Usable(track);
+      if (t == nullptr) return -1;
+      t->muted = muted;
+      return 0;
+    });
   }
 
   int MuteVideoTrack(const VideoTrackHandle& track, bool muted) {
-    Rec("MuteVideoTrack", {Tag(track), Flag(muted)});
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Usable(track);
-    if (t == nullptr) return -1;
-    t->muted = muted;
-    return 0;
+    return Recorded("MuteVideoTrack", {Tag(track), Flag(muted)}, [&] {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto t = Usable(track);
+      if (t == nullptr) return -1;
+      t->muted = muted;
+      return 0;
+    });
   }
 
   int AddVideoSink(const VideoTrackHandle& track, FrameFunction frames, VideoRenderer* renderer) {
-    Rec("AddVideoSink", {Tag(track), renderer != nullptr ? "renderer" : "null"});
     const int result = World::Get().GetOptions().addSinkResult;
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Usable(track);
-    if (t == nullptr || renderer == nullptr || !frames) return -1;
-    if (result != 0) return result;
-    bool known = false;
-    for (Sink& s : t->sinks) {
-      if (s.renderer == renderer) {
-        s.frames = std::move(frames);
-        known = true;
-        break;
+    std::shared_ptr<FakeVideoTrack> patterned;
+    const std::string by = renderer != nullptr ? "renderer" : "null";
+    const int r = Recorded("AddVideoSink", {Tag(track), by}, [&] {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto t = Usable(track);
+      if (t == nullptr || renderer == nullptr || !frames) return -1;
+      if (result != 0) return result;
+      bool known = false;
+      for (Sink& s : t->sinks) {
+        if (s.renderer == renderer) {
+          s.frames = std::move(frames);
+          known = true;
+          break;
+        }
       }
-    }
-    if (!known) t->sinks.push_back({renderer, std::move(frames)});
-    if (t->remote && pattern_ && Automatic()) {
+      if (!known) t->sinks.push_back({renderer, std::move(frames)});
+      if (t->remote && pattern_ && Automatic()) patterned = t;
+      return 0;
+    });
+    if (patterned != nullptr) {
       // The far camera's next frame, to this sink alone: the others have
       // theirs already.
       auto self = shared_from_this();
-      VideoFrame frame = TestPattern(patternWidth_, patternHeight_, t->ssrc);
-      thread_.Post([self, t, renderer, frame] { self->Deliver(t, frame, renderer); });
+      VideoFrame frame = TestPattern(patternWidth_, patternHeight_, patterned->ssrc);
+      thread_.Post(
+          [self, patterned, renderer, frame] { self->Deliver(patterned, frame, renderer); });
     }
-    return 0;
+    return r;
   }
 
   int RemoveVideoSink(const VideoTrackHandle& track, VideoRenderer* renderer) {
-    Rec("RemoveVideoSink", {Tag(track), renderer != nullptr ? "renderer" : "null"});
-    // Waits for a frame on its way to the renderer, unless it is this thread's.
-    std::lock_guard<std::recursive_mutex> frames(frameMu_);
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Usable(track);
-    if (t == nullptr) return -1;
-    for (auto it = t->sinks.begin(); it != t->sinks.end(); ++it) {
-      if (it->renderer == renderer) {
-        t->sinks.erase(it);
-        return 0;
+    const std::string by = renderer != nullptr ? "renderer" : "null";
+    return Recorded("RemoveVideoSink", {Tag(track), by}, [&] {
+      // Waits for a frame on its way to the renderer, unless it is this thread's.
+      std::lock_guard<std::recursive_mutex> frames(frameMu_);
+      std::lock_guard<std::mutex> lock(mu_);
+      auto t = Usable(track);
+      if (t == nullptr) return -1;
+      for (auto it = t->sinks.begin(); it != t->sinks.end(); ++it) {
+        if (it->renderer == renderer) {
+          t->sinks.erase(it);
+          return 0;
+        }
       }
-    }
-    return -1;
+      return -1;
+    });
   }
 
   int RemoveAllVideoSinks(const VideoTrackHandle& track) {
-    Rec("RemoveAllVideoSinks", {Tag(track)});
-    std::lock_guard<std::recursive_mutex> frames(frameMu_);
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Usable(track);
-    if (t == nullptr) return -1;
-    t->sinks.clear();
-    return 0;
+    return Recorded("RemoveAllVideoSinks", {Tag(track)}, [&] {
+      std::lock_guard<std::recursive_mutex> frames(frameMu_);
+      std::lock_guard<std::mutex> lock(mu_);
+      auto t = Usable(track);
+      if (t == nullptr) return -1;
+      t->sinks.clear();
+      return 0;
+    });
   }
 
   int SetVideoEffects(const VideoTrackHandle& track, const VideoEffects& effects) {
@@ -519,24 +548,25 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
   }
 
   int ReplaceVideoTrack(const VideoTrackHandle& track, const MediaStreamHandle& stream) {
-    Rec("ReplaceVideoTrack", {Tag(track), Tag(stream)});
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Usable(track);
-    auto s = Usable(stream);
-    if (t == nullptr || s == nullptr || t->remote) return -1;
-    // The new track is sent in the old one's place and with its SSRCs, so
-    // what was negotiated still holds.
-    for (LocalSection& sec : sections_) {
-      if (sec.kind == "video" && sec.video != nullptr && sec.streamId == s->label) {
-        if (sec.video != t) {
-          t->ssrc = sec.video->ssrc;
-          t->rtxSsrc = sec.video->rtxSsrc;
-          sec.video = t;
+    return Recorded("ReplaceVideoTrack", {Tag(track), Tag(stream)}, [&] {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto t = Usable(track);
+      auto s = Usable(stream);
+      if (t == nullptr || s == nullptr || t->remote) return -1;
+      // The new track is sent in the old one's place and with its SSRCs, so
+      // what was negotiated still holds.
+      for (LocalSection& sec : sections_) {
+        if (sec.kind == "video" && sec.video != nullptr && sec.streamId == s->label) {
+          if (sec.video != t) {
+            t->ssrc = sec.video->ssrc;
+            t->rtxSsrc = sec.video->rtxSsrc;
+            sec.video = t;
+          }
+          return 0;
         }
-        return 0;
       }
-    }
-    return -1;
+      return -1;
+    });
   }
 
   int GetStats() {
@@ -576,6 +606,16 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
 
   void Rec(const char* op, std::vector<std::string> args) {
     World::Get().Record(name_, op, std::move(args));
+  }
+
+  // A call shows in the record once its effect is in place, so a test that
+  // waited for the call reads the state it left; what the call sets off on
+  // the connection's thread is posted after it is recorded.
+  template <typename Body>
+  auto Recorded(const char* op, std::vector<std::string> args, Body body) -> decltype(body()) {
+    auto result = body();
+    Rec(op, std::move(args));
+    return result;
   }
 
   static std::vector<std::string> OptionArgs(const OfferAnswerOptions& o) {
@@ -640,16 +680,18 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
   // Runs edit on a usable stream; a change to a published one asks for a
   // renegotiation.
   template <typename Edit>
-  int Change(const MediaStreamHandle& stream, Edit edit) {
+  int Change(const char* op, std::vector<std::string> args, const MediaStreamHandle& stream,
+             Edit edit) {
     bool published = false;
-    {
+    const int r = Recorded(op, std::move(args), [&] {
       std::lock_guard<std::mutex> lock(mu_);
       auto s = Usable(stream);
       if (s == nullptr || !edit(*s)) return -1;
       for (const auto& p : published_) published = published || p == s;
-    }
+      return 0;
+    });
     if (published) NegotiationNeeded();
-    return 0;
+    return r;
   }
 
   template <typename F>

@@ -2,21 +2,29 @@
 // secret per account name under a schema of the program's own. Nothing else
 // keeps a secret beyond the process.
 //
-// A call blocks on the session bus. A missing bus or service, a locked
-// keyring or any other refusal answers kUnavailable with the service's reason
-// in *reason (when given); reasons never hold the secret. Nothing here logs:
-// the caller says in its own log what it does without the store.
+// A call waits on the session bus, at most kCallLimit (a keyring may ask
+// the person for its password meanwhile), and never starts a bus itself: a
+// process without one (no DBUS_SESSION_BUS_ADDRESS, no $XDG_RUNTIME_DIR/bus)
+// answers kUnavailable at once unless provideSessionBus gave it one. A
+// missing bus or service, a locked keyring, no answer in time, endCalls or
+// any other refusal answers kUnavailable with the reason in *reason (when
+// given); reasons never hold the secret. Nothing here logs: the caller says
+// in its own log what it does without the store.
 //
-// Thread safety: a store may be used from any thread.
+// Thread safety: a store may be used from any thread; endCalls too.
 #ifndef SECRET_SECRET_STORE_H
 #define SECRET_SECRET_STORE_H
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 namespace secret {
 
 enum class Result { kOk, kNotFound, kUnavailable };
+
+// How long one call waits for the service, on the platform's clock.
+inline constexpr std::chrono::milliseconds kCallLimit{60000};
 
 class Store {
  public:
@@ -40,6 +48,29 @@ struct Schema {
 };
 
 std::unique_ptr<Store> makeSecretServiceStore(const Schema& schema);
+
+// For a program that is stopping: the calls under way, on every store, end
+// at once with kUnavailable, and so does every later call.
+void endCalls();
+
+enum class SessionBus {
+  kTheSessions,  // the process has one (the desktop's)
+  kOwn,          // it had none: one of its own now runs until it exits
+  kNone,         // it has none and needs none: no X display to start one for
+  kFailed,       // it had none and one could not be started (*reason says why)
+};
+
+// Without a session bus but with an X display, a library's first use of the
+// bus would start one for the display (dbus-launch), with the keyring and
+// accessibility daemons it then starts, and all would outlive the program.
+// This starts a private dbus-daemon instead, in a session of its own, and
+// names it in DBUS_SESSION_BUS_ADDRESS for the whole process; when the
+// process exits, it and every service it started (the keyring, its
+// prompter, the accessibility bus) are ended, and the calls under way first.
+// A process that already has a bus, or no X display, is left as it is.
+// REQUIRES: called once, before the process starts any thread (it sets the
+// environment).
+SessionBus provideSessionBus(std::string* reason = nullptr);
 
 }  // namespace secret
 

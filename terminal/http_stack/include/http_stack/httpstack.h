@@ -207,6 +207,8 @@ class CHttpTransaction {
   bool m_bOverrideBody = false;  // deliver m_sOverrideBody instead of the body
   std::string m_sOverrideBody;
   int m_nAttempts = 0;  // times the request was written
+  // Sent again once already because a kept-alive connection closed under it.
+  bool m_bResentOnNewConnection = false;
   int m_nEnd = kLoHttpEndReply;  // why it ended (ELoHttpEnd), and that in words
   std::string m_sEndText;
 };

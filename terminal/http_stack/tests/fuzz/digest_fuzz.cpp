@@ -1,7 +1,8 @@
 // WWW-Authenticate challenges from a server: read them under every scheme
 // word the callers ask for, then build the response and the Authorization
-// header from whatever was read, faults or not.
+// header from whatever was read, faults or not, and read that back.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -31,8 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)loHttpDigestFaultText(faults);
     strcpy(d.username, "user");
     strcpy(d.uri, "/api/v1/system/digest_login");
+    strcpy(d.scheme, caller.upperHex != 0 ? "Digest_SM3" : "Digest");
     CHttpTransfer::GenerateResponse(&d, "password", "POST", 7, caller.upperHex);
-    BuildDigestAuthorization(d);
+    // Whatever the server sent, the header reads back to the same values:
+    // none closed its quotes or added a parameter.
+    const std::string back = "Authorization: " + BuildDigestAuthorization(d) + "\r\n";
+    TLoHttpDigest b;
+    memset(&b, 0, sizeof(b));
+    if (!loHttpParseDigestChallenge(back.c_str(), back.size() + 1, "Authorization: Digest", &b))
+      abort();
+    if (strcmp(b.realm, d.realm) != 0 || strcmp(b.nonce, d.nonce) != 0 ||
+        strcmp(b.opaque, d.opaque) != 0 || strcmp(b.algorithm, d.algorithm) != 0)
+      abort();
   }
   return 0;
 }

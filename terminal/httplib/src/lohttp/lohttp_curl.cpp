@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "redact/log_escape.h"
 #include "http_stack/httpstack.h"
 #include "http_stack/lohttp.h"
 #include "http_stack/lohttpinner.h"
@@ -306,16 +307,26 @@ std::string HeadersForLog(const char* headers, uint64_t length) {
     const size_t colon = line.find(':');
     if (colon != std::string::npos &&
         loStrCaseCmp(Trim(line.substr(0, colon)).c_str(), "Set-Cookie") == 0) {
-      out += line.substr(0, colon + 1) + "\r\n";  // cookie values are session secrets
+      out += redact::escapeForLog(line.substr(0, colon + 1)) + "\r\n";  // cookie values are session secrets
       continue;
     }
-    out += line;
+    // The server's bytes, one escaped line each.
+    std::string_view text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    out += redact::escapeForLog(text) + "\r\n";
   }
   return out;
 }
 
 int LoHttpEventCallback(int result, int64_t status, const char* body, uint64_t bodyLen,
                         const char* headers, uint64_t headersLen, void* context) {
+  // A reply cut off in its body or that cannot be decoded is none, whatever
+  // status its head gave.
+  if (result != 0 || loHttpEndCause() != kLoHttpEndReply) {
+    if (status != 0) SdkLogPrintf("status %lld taken as no reply: %s \n", static_cast<long long>(status),
+                                  loHttpEndName(loHttpEndCause()));
+    status = 0;
+  }
   SdkLogPrintf("Received header:\n%s\r\n", HeadersForLog(headers, headersLen).c_str());
   SdkLogPrintf("Received data:\n%llu\r\n", static_cast<unsigned long long>(bodyLen));
   const uint64_t ticket = reinterpret_cast<uint64_t>(context);

@@ -337,6 +337,21 @@ TEST_F(Handle, FailedTransferStillDeliversAResponse) {
   loHttpHandleDestroy(h);
 }
 
+// A head of 200 with its body cut off is no reply either.
+TEST_F(Handle, AReplyCutOffInItsBodyIsNone) {
+  server.Route("GET", "/cut", [](const cloudsim::RecordedRequest&) {
+    Response r = Response::Raw("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"ok\":1}");
+    r.close = true;
+    return r;
+  });
+  Probe probe;
+  TLoHttpHandle* h = NewHandle(&probe, Url("/cut"), 0);
+  EXPECT_EQ(loHttpHandlePerformNotify(h, nullptr), 0);
+  ASSERT_TRUE(probe.WaitFor("state4"));
+  EXPECT_EQ(probe.Status(), 0);
+  loHttpHandleDestroy(h);
+}
+
 TEST_F(Handle, ReleaseRunsOnceAndFreesTheUploadForm) {
   static int releasedForms = 0;
   releasedForms = 0;

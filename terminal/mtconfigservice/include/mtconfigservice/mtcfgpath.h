@@ -4,7 +4,9 @@
 // Paths: the roots are set first (MtCfgSetRootDir, or MtSysCtrlSetRootDir of
 // the utilities once this table is installed there), then MtCfgMakePaths
 // builds every row as root + relative name and creates the directories.
-// Until then the lookups give the relative names. Directories that hold
+// Until then the lookups give the relative names; a root set again later
+// moves its rows at once (its directories come with the next
+// MtCfgMakePaths). Directories that hold
 // keys ("/conf/sec/" and below) are created, or tightened, to mode 0700;
 // the others get 0755. Directory ids and file ids are separate numbers.
 //

@@ -5,6 +5,9 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -28,19 +31,24 @@ using mtcfgtest::RunCommand;
 
 const bool g_printers_platform = mtcfgtest::UsePlatformEnv();
 
-// Runs first, before any test registers the table. The table stays
-// registered for the process, so only the first run of the program sees it
-// unregistered.
-TEST(ShowKeyTable, NothingIsFoundBeforeRegistration) {
-  static int s_runs = 0;
-  if (s_runs++ > 0) GTEST_SKIP() << "registered by the run before, in this process";
-  EXPECT_EQ(MtCfgFindShowKey("emMt_Cfg_Aec"), nullptr);
+// Before the table is registered, and twice after: in a fresh copy of the
+// program, as the table stays registered for the process.
+void LookUpBeforeAndAfterRegistration() {
+  const bool none = MtCfgFindShowKey("emMt_Cfg_Aec") == nullptr;
   Console console;
   CFuncShowKey::ShowKey("emMt_Cfg_Aec");
-  EXPECT_NE(console.Text().find("[CFuncShowKey::ShowKey]not find the showfunc!\n"), std::string::npos);
+  const bool said =
+      console.Text().find("[CFuncShowKey::ShowKey]not find the showfunc!\n") != std::string::npos;
   RegShowKeyFuncs();
   RegShowKeyFuncs();
-  EXPECT_NE(MtCfgFindShowKey("emMt_Cfg_Aec"), nullptr);
+  const bool found = MtCfgFindShowKey("emMt_Cfg_Aec") != nullptr;
+  if (!(none && said && found)) std::fprintf(stderr, "none %d said %d found %d\n", none, said, found);
+  _exit(none && said && found ? 0 : 1);
+}
+
+TEST(ShowKeyTable, NothingIsFoundBeforeRegistration) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(LookUpBeforeAndAfterRegistration(), ::testing::ExitedWithCode(0), "");
 }
 
 const TMtShowKeyRow* Row(const char* key) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "redact/log_escape.h"
 #include "httplib/wbParser.h"
 #include "httplib/xmlhelper.h"
 #include "mtlog/mtlog.h"
@@ -43,7 +44,7 @@ void EndLogin(const TRestReqContext* ptCtx, u32 dwCode) {
 void OnAccountTokenRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {
   bool bFound = false;
   std::string strToken = ChildText(ptRoot, "accountToken", &bFound);
-  if (!bFound) {
+  if (!bFound || !RestTokenTextOk(strToken)) {
     RestPostErrorReply(MT_REST_ERR_UNREADABLE, "Ev_MT_RestGetPlatformAccountToken_Rsp", mt::emPlatformAPI);
     return;
   }
@@ -300,7 +301,9 @@ void XmlErrorRoad(const TRestReqContext* ptCtx, const TiXmlElement* ptRoot, cons
   if (strRsp.empty()) return;
   const std::string strError = ChildText(ptRoot, "error");
   NexStrCopyN(tRec.error, strError.data(), strError.size());
-  MtLogInfo(MT_REST_LOG_TAG, "Get <code> = %s", tRec.codeText);
+  MtLogInfo(MT_REST_LOG_TAG, "Get <code> = %s",
+            redact::escapeForLog(std::string_view(tRec.codeText, strnlen(tRec.codeText, sizeof tRec.codeText)))
+                .c_str());
   if (strEvent == mtmsgname::kRestPlatformApiLoginReq) RestDigestLoginSucceeded();
   RestPostWbErrorReply(strRsp, tRec, ptCtx->m_eType);
 }
@@ -343,8 +346,9 @@ bool RestApiDispatchHas(const std::string& strEvent) {
   return false;
 }
 
-int ApiCallBack_(int /*result*/, int64_t status, const char* body, uint64_t bodyLen, const char* headers,
+int ApiCallBack_(int result, int64_t replyStatus, const char* body, uint64_t bodyLen, const char* headers,
                  uint64_t headersLen, void* context) {
+  const int64_t status = RestReplyStatus(result, replyStatus, "ApiCallBack_");
   if (status == 200 && headersLen != 0) RestReplySaveCookies(headers, headersLen);
   TRestCtxPtr ptCtx(static_cast<TRestReqContext*>(context));
   if (ptCtx == nullptr) {

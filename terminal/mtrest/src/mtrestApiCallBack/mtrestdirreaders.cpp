@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "redact/log_escape.h"
 #include "httplib/loTextConv.h"
 #include "httplib/xmlhelper.h"
 #include "mtlog/mtlog.h"
@@ -440,7 +441,7 @@ void OnSharedDirectoryVersionRsp(const TiXmlElement* ptRoot, const TRestReqConte
                        mt::emPlatformAPI);
   }
   MtLogInfo(MT_REST_LOG_TAG, "[OnSharedDirectoryVersionRsp] shared directory version:%s",
-            strKept.c_str());
+            redact::escapeForLog(strKept, 256).c_str());
 }
 
 void OnSharedDirectoryRsp(const TiXmlElement* ptRoot, const TRestReqContext*) {

@@ -21,6 +21,9 @@ namespace pb = google::protobuf;
 namespace {
 
 constexpr const char* kCaller = "ApiCallBack_Meeting";
+// The encoded user the account reply carries, with room to spare in a
+// message of the bus.
+constexpr size_t MT_REST_ACCOUNT_MAX = 16384;
 
 
 mt::TRestErrorInfo Ok() {
@@ -122,8 +125,8 @@ void AccountInfo(const Json::Value& tRoot, const TRestReqContext* ptCtx) {
   mt::TMTWbParse_Velt_EntUser tUser;
   const Json::Value& tData = RestJsonMember(tRoot, "result_data");
   const Json::Value& tObj = tData.isObject() ? RestJsonMember(tData, "user") : Json::Value::nullSingleton();
+  std::string strUnread;
   if (tObj.isObject()) {
-    std::string strUnread;
     for (const TMember& m : kMembers) {
       const Json::Value& v = RestJsonMember(tObj, m.pchJson);
       if (v.isString()) {
@@ -142,8 +145,18 @@ void AccountInfo(const Json::Value& tRoot, const TRestReqContext* ptCtx) {
     MtLogWarn(MT_REST_LOG_TAG, "[%s] account information without a user object: nothing of it read",
               kCaller);
   }
-  const mt::TRestErrorInfo tOk = Ok();
-  RestPostReply(ptCtx, false, "Ev_MT_RestGetAccountInfo_Rsp", {&tOk, &tUser});
+  // The account is shown by its name: without it the reply is no account
+  // information (whose account it is, the sign-in checks by the stid).
+  const bool bWhole = tObj.isObject() && !tUser.entname().empty() && tUser.ByteSizeLong() <= MT_REST_ACCOUNT_MAX;
+  mt::TRestErrorInfo tInfo = Ok();
+  if (!bWhole) {
+    MtLogWarn(MT_REST_LOG_TAG, "[%s] account information unreadable: answered as a failure", kCaller);
+    tInfo.set_errorid(MT_REST_ERR_UNREADABLE);
+    tInfo.set_apitype(mt::emPlatformAPI);
+    tInfo.set_errorinfo("the account information could not be read");
+    tUser.Clear();
+  }
+  RestPostReply(ptCtx, false, "Ev_MT_RestGetAccountInfo_Rsp", {&tInfo, &tUser});
 }
 
 void RunRow(const TEventRow& tRow, const Json::Value& tRoot, const TRestReqContext* ptCtx) {
@@ -153,7 +166,9 @@ void RunRow(const TEventRow& tRow, const Json::Value& tRoot, const TRestReqConte
   switch (tRow.eRow) {
     case emRowToken: {
       const Json::Value& v = RestJsonMember(tRoot, "account_token");
-      if (!v.isString()) {
+      if (!v.isString() || !RestTokenTextOk(v.asString())) {
+        MtLogWarn(MT_REST_LOG_TAG, "[%s] account token %s: answered as a failure", kCaller,
+                  v.isString() ? "not a token of at most 128 printable characters" : "missing");
         RestPostErrorReply(MT_REST_ERR_UNREADABLE, "Ev_MT_RestGetPlatformAccountToken_Rsp", mt::emPlatformAPI);
         return;
       }
@@ -167,6 +182,13 @@ void RunRow(const TEventRow& tRow, const Json::Value& tRoot, const TRestReqConte
     case emRowLogin: {
       mt::TString tUser = Text(RestJsonText(RestJsonMember(tRoot, "username")));
       mt::TString tToken = Text(RestJsonText(RestJsonMember(tRoot, "token")));
+      if (!RestTokenTextOk(tToken.value()) || tUser.value().size() > MT_REST_TOKEN_MAX) {
+        MtLogWarn(MT_REST_LOG_TAG, "[%s] platform login: no token of at most 128 printable characters, or a "
+                  "user name over 128 bytes: answered as a failure", kCaller);
+        RestDigestLoginSucceeded();  // the next login starts afresh
+        RestPostErrorReply(MT_REST_ERR_UNREADABLE, mtmsgname::kRestPlatformApiLoginRsp, mt::emPlatformAPI);
+        return;
+      }
       RestPostReply(ptCtx, false, mtmsgname::kRestPlatformApiLoginRsp, {&tOk, &tUser});
       RestDigestLoginSucceeded();
       RestPostReply(ptCtx, false, mtmsgname::kIsvTokenNtf, {&tToken});
@@ -339,8 +361,9 @@ bool RestMeetingEventHas(const std::string& strEvent) {
   return false;
 }
 
-int ApiCallBack_Meeting(int /*result*/, int64_t status, const char* body, uint64_t bodyLen, const char* headers,
+int ApiCallBack_Meeting(int result, int64_t replyStatus, const char* body, uint64_t bodyLen, const char* headers,
                         uint64_t headersLen, void* context) {
+  const int64_t status = RestReplyStatus(result, replyStatus, "ApiCallBack_Meeting");
   if (status == 200 && headersLen != 0) RestReplySaveCookies(headers, headersLen);
   TRestCtxPtr ptCtx(static_cast<TRestReqContext*>(context));
   if (ptCtx == nullptr) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+#include "http_stack/lohttp.h"
+#include "redact/log_escape.h"
 #include "httplib/loTextConv.h"
 #include "httplib/xmlhelper.h"
 #include "mtlog/mtlog.h"
@@ -249,6 +251,22 @@ void RestPostReply(const TRestReqContext* ptCtx, bool bRoute, const std::string&
   RestPostToDispatch(cMsg);
 }
 
+bool RestTokenTextOk(const std::string& strToken) {
+  if (strToken.empty() || strToken.size() > MT_REST_TOKEN_MAX) return false;
+  for (const char c : strToken)
+    if (c < 0x21 || c > 0x7e) return false;
+  return true;
+}
+
+int64_t RestReplyStatus(int result, int64_t status, const char* pchCaller) {
+  const ELoHttpEnd eEnd = loHttpEndCause();
+  if (result == 0 && eEnd == kLoHttpEndReply) return status;
+  MtLogError(MT_REST_LOG_TAG, "[%s] status %d but no whole reply (result %d): %s%s%s", pchCaller,
+             static_cast<int>(status), result, loHttpEndName(eEnd), loHttpEndText()[0] != '\0' ? ", " : "",
+             redact::escapeForLog(loHttpEndText(), 256).c_str());
+  return 0;
+}
+
 std::string RestLogBody(const char* body, uint64_t bodyLen, bool bJson) {
   if (body == nullptr || bodyLen == 0) return std::string();
   std::string strOut;
@@ -263,7 +281,7 @@ std::string RestLogBody(const char* body, uint64_t bodyLen, bool bJson) {
   }
   if (strOut.size() > MT_REST_LOG_BODY_MAX)
     strOut = strOut.substr(0, Utf8CutLength(strOut.data(), strOut.size(), MT_REST_LOG_BODY_MAX)) + "...";
-  return strOut;
+  return redact::escapeForLog(strOut);
 }
 
 bool RestAccountFromContext(const TRestReqContext* ptCtx, mt::TMTAccountManagerSystem* ptOut) {

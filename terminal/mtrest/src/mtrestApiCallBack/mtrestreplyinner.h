@@ -40,6 +40,18 @@ struct TRestXmlRelease {
 };
 typedef std::unique_ptr<TiXmlElement, TRestXmlRelease> TRestXmlPtr;
 
+// The status a completion callback acts on: the reply's, or 0 (no reply)
+// when the request ended without a whole, readable reply (cut off in its
+// body, not decodable, cancelled), whatever status its head gave. The
+// fault is logged under pchCaller. In the callback only (the end cause is
+// its own).
+int64_t RestReplyStatus(int result, int64_t status, const char* pchCaller);
+
+// An account token as the platform issues it: 1 to MT_REST_TOKEN_MAX bytes,
+// each printable ASCII and no blank. Anything else (a cut or binary text)
+// would be sent on as a wrong token.
+bool RestTokenTextOk(const std::string& strToken);
+
 // "_Req" -> "_Fin_Rsp"; "" when the name does not end "_Req".
 std::string RestFinName(const std::string& strReq);
 // Saves the cookies of a header block (any length, not NUL-terminated).

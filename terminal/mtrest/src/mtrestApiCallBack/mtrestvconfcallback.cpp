@@ -254,8 +254,9 @@ void PushReply(const TRestReqContext* ptCtx, const char* body, uint64_t bodyLen)
 
 }  // namespace
 
-int VConfApiCallBack_(int /*result*/, int64_t status, const char* body, uint64_t bodyLen, const char* headers,
+int VConfApiCallBack_(int result, int64_t replyStatus, const char* body, uint64_t bodyLen, const char* headers,
                       uint64_t headersLen, void* context) {
+  const int64_t status = RestReplyStatus(result, replyStatus, "VConfApiCallBack_");
   if (status == 200 && headersLen != 0) RestReplySaveCookies(headers, headersLen);
   TRestCtxPtr ptCtx(static_cast<TRestReqContext*>(context));
   if (ptCtx == nullptr) {
@@ -278,8 +279,9 @@ int VConfApiCallBack_(int /*result*/, int64_t status, const char* body, uint64_t
   return 0;
 }
 
-int PushApiCallBack_(int /*result*/, int64_t status, const char* body, uint64_t bodyLen, const char* headers,
+int PushApiCallBack_(int result, int64_t replyStatus, const char* body, uint64_t bodyLen, const char* headers,
                      uint64_t headersLen, void* context) {
+  const int64_t status = RestReplyStatus(result, replyStatus, "PushApiCallBack_");
   if (headersLen != 0) RestReplySaveCookies(headers, headersLen);
   TRestCtxPtr ptCtx(static_cast<TRestReqContext*>(context));
   if (ptCtx == nullptr) {

@@ -90,9 +90,11 @@ TEST_F(ApiCallBackTest, RoadsOfAReply) {
   EXPECT_TRUE(got_.All().empty());
 }
 
-TEST_F(ApiCallBackTest, AccountTokenIsStoredCutAndReplacedWhole) {
+// A token is stored whole or not at all: one over 128 bytes, or with a byte
+// no token has, would go on as another, wrong token.
+TEST_F(ApiCallBackTest, AccountTokenIsStoredWholeAndATokenThatDoesNotFitIsRefused) {
   Call(&ApiCallBack_, Ctx("Ev_MT_RestGetPlatformAccountToken_Req"), 200,
-       "<r><accountToken>" + Repeat('a', 200) + "</accountToken></r>");
+       "<r><accountToken>" + Repeat('a', 128) + "</accountToken></r>");
   Got g = got_.Last("Ev_MT_RestGetPlatformAccountToken_Rsp");
   EXPECT_EQ(1000u, g.ErrorId());
   ASSERT_NE(nullptr, g.Body<mt::TString>(1));
@@ -100,10 +102,14 @@ TEST_F(ApiCallBackTest, AccountTokenIsStoredCutAndReplacedWhole) {
   EXPECT_EQ(1u, RestLoginState().m_bAccountToken.load());
   Call(&ApiCallBack_, Ctx("Ev_MT_RestGetPlatformAccountToken_Req"), 200, "<r><accountToken>b2</accountToken></r>");
   EXPECT_EQ("b2", RestStoredAccountToken());
-  // Without one: 10000, and the token flag goes.
-  Call(&ApiCallBack_, Ctx("Ev_MT_RestGetPlatformAccountToken_Req"), 200, "<r/>");
-  EXPECT_EQ(10000u, got_.Last("Ev_MT_RestGetPlatformAccountToken_Rsp").ErrorId());
-  EXPECT_EQ(0u, RestLoginState().m_bAccountToken.load());
+  // Without one, or with one that does not fit: 10000, and the token flag goes.
+  for (const std::string& reply :
+       {std::string("<r/>"), "<r><accountToken>" + Repeat('a', 129) + "</accountToken></r>",
+        std::string("<r><accountToken>a b</accountToken></r>"), std::string("<r><accountToken></accountToken></r>")}) {
+    Call(&ApiCallBack_, Ctx("Ev_MT_RestGetPlatformAccountToken_Req"), 200, reply);
+    EXPECT_EQ(10000u, got_.Last("Ev_MT_RestGetPlatformAccountToken_Rsp").ErrorId()) << reply.substr(0, 40);
+    EXPECT_EQ(0u, RestLoginState().m_bAccountToken.load());
+  }
 }
 
 TEST_F(ApiCallBackTest, LoginReplySetsTheSessionAndTheDigestChallengeIsTakenOnce) {

@@ -95,6 +95,7 @@ TEST_F(ReplyE2eTest, AccountInformationAndPushServer) {
   GetToken();
   platform().Script("GET", "/api/v1/esb/account_info",
                     cloudsim::Response::Json(200, "{\"success\":true,\"result_data\":{\"user\":{\"account\":\"alice\","
+                                                  "\"stid\":\"st-1\",\"name\":\"Alice\","
                                                   "\"e164\":\"0512\",\"jid\":\"a@x\"}}}"));
   client().Subscribe({"Ev_MT_RestGetAccountInfo_Rsp"});
   mt::TMTAccountManagerSystem acc;
@@ -206,6 +207,16 @@ TEST_F(ReplyE2eTest, BadRepliesAreAnsweredAndTheStackKeepsServing) {
   cloudsim::Response cut = cloudsim::Response::Raw("H");
   cut.reset_after = true;
   platform().Script("GET", "/api/v1/mc/personal_templates/t1", cut);
+  ASSERT_EQ(0u, client().Request("Ev_MT_RestGetPerTemplateByID_Req", {&id}));
+  ASSERT_TRUE(client().Wait("Ev_MT_RestGetPerTemplateByID_Rsp", ++n));
+  EXPECT_EQ(0u, client().Last("Ev_MT_RestGetPerTemplateByID_Rsp").ErrorId());
+
+  // A reply cut off in its body is no reply, though its head said 200 and
+  // what came of the body reads as a success.
+  cloudsim::Response shortened = cloudsim::Response::Raw(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"success\":true}");
+  shortened.close = true;
+  platform().Script("GET", "/api/v1/mc/personal_templates/t1", shortened);
   ASSERT_EQ(0u, client().Request("Ev_MT_RestGetPerTemplateByID_Req", {&id}));
   ASSERT_TRUE(client().Wait("Ev_MT_RestGetPerTemplateByID_Rsp", ++n));
   EXPECT_EQ(0u, client().Last("Ev_MT_RestGetPerTemplateByID_Rsp").ErrorId());

@@ -193,8 +193,13 @@ TEST_F(MeetingCallBackTest, FailuresAndUnreadableReplies) {
 }
 
 TEST_F(MeetingCallBackTest, SignInRowsAndTheDigestChallenge) {
+  // A token that does not fit is refused, not cut.
   Reply("Ev_MT_RestGetPlatformAccountToken_Req", 200, "{\"success\":true,\"account_token\":\"" + Repeat('t', 200) + "\"}");
+  EXPECT_EQ(10000u, got_.Last("Ev_MT_RestGetPlatformAccountToken_Rsp").ErrorId());
+  EXPECT_EQ(0u, RestLoginState().m_bAccountToken.load());
+  Reply("Ev_MT_RestGetPlatformAccountToken_Req", 200, "{\"success\":true,\"account_token\":\"" + Repeat('t', 128) + "\"}");
   Got g = got_.Last("Ev_MT_RestGetPlatformAccountToken_Rsp");
+  ASSERT_NE(nullptr, g.Body<mt::TString>(1));
   EXPECT_EQ(Repeat('t', 128), g.Body<mt::TString>(1)->value());
   EXPECT_EQ("", g.session) << "sign-in replies go to the subscribers";
   EXPECT_EQ(1u, RestLoginState().m_bAccountToken.load());
@@ -238,41 +243,49 @@ TEST_F(MeetingCallBackTest, SignInRowsAndTheDigestChallenge) {
   EXPECT_TRUE(u->defaultuserdomainadmin());
   Reply("Ev_MT_RestGetAccountInfo_Req", 200, "{\"success\":true,\"result_data\":[]}");
   ASSERT_NE(nullptr, got_.Last("Ev_MT_RestGetAccountInfo_Rsp").Body<mt::TMTWbParse_Velt_EntUser>(1));
+  EXPECT_EQ(10000u, got_.Last("Ev_MT_RestGetAccountInfo_Rsp").ErrorId());
 }
 
-// The account information is optional: a reply that is short of it still
-// answers, with what could be read, and the log names what could not (the
-// names, never the values).
-TEST_F(MeetingCallBackTest, AnAccountInformationShortOfItsMembersAnswersWithWhatWasReadAndALogLine) {
+// An account information without the name of its user is no account
+// information: a failure (with an empty user), and the log names what could
+// not be read (the names, never the values). Other members of another type
+// are left empty.
+TEST_F(MeetingCallBackTest, AnAccountInformationShortOfItsUserIsAFailureWithALogLine) {
   const struct {
     const char* what;
     const char* body;
     const char* line;
-    const char* stid;
+    u32 id;
   } kCases[] = {
-      {"no result_data", "{\"success\":true}", "account information without a user object", ""},
-      {"no user", "{\"success\":true,\"result_data\":{}}", "account information without a user object", ""},
+      {"no result_data", "{\"success\":true}", "account information without a user object", 10000},
+      {"no user", "{\"success\":true,\"result_data\":{}}", "account information without a user object", 10000},
       {"user not an object", "{\"success\":true,\"result_data\":{\"user\":\"alice\"}}",
-       "account information without a user object", ""},
-      {"members of other types",
+       "account information without a user object", 10000},
+      {"a name of another type",
        "{\"success\":true,\"result_data\":{\"user\":{\"stid\":\"s1\",\"name\":[\"secret-name\"],"
        "\"e164\":512,\"jid\":null}}}",
-       "account information: e164, name not text, left empty", "s1"},
+       "account information: e164, name not text, left empty", 10000},
+      {"no name", "{\"success\":true,\"result_data\":{\"user\":{\"stid\":\"s1\"}}}",
+       "account information unreadable", 10000},
+      {"a number beside the name", "{\"success\":true,\"result_data\":{\"user\":{\"stid\":\"s\",\"name\":\"n\","
+       "\"e164\":512}}}", "account information: e164 not text, left empty", 1000},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     mtlogtest::LogLines log;
     Reply("Ev_MT_RestGetAccountInfo_Req", 200, c.body);
-    const auto* u = got_.Last("Ev_MT_RestGetAccountInfo_Rsp").Body<mt::TMTWbParse_Velt_EntUser>(1);
+    const Got g = got_.Last("Ev_MT_RestGetAccountInfo_Rsp");
+    EXPECT_EQ(c.id, g.ErrorId());
+    const auto* u = g.Body<mt::TMTWbParse_Velt_EntUser>(1);
     ASSERT_NE(nullptr, u);
-    EXPECT_EQ(c.stid, u->stid());
-    EXPECT_TRUE(u->entname().empty());
+    EXPECT_EQ(c.id == 1000 ? "s" : "", u->stid());
     EXPECT_TRUE(log.Has(c.line)) << log.Text();
     EXPECT_FALSE(log.Has("secret-name")) << log.Text();
   }
   mtlogtest::LogLines log;
   Reply("Ev_MT_RestGetAccountInfo_Req", 200,
         "{\"success\":true,\"result_data\":{\"user\":{\"stid\":\"s\",\"name\":\"n\"}}}");
+  EXPECT_EQ(1000u, got_.Last("Ev_MT_RestGetAccountInfo_Rsp").ErrorId());
   EXPECT_FALSE(log.Has("account information")) << log.Text();
 }
 

@@ -252,7 +252,8 @@ void NexDispatchMsgProcessedInc();
 // ---- Platform start and stop (called by the platform's init/quit) --------
 
 // Allocates and resets the node table; 0 for counts outside 1..10240. A
-// second call is a no-op that reports success (1).
+// call while the platform runs changes nothing and reports success (1); a
+// restarted platform takes the counts it is given.
 BOOL32 NexNodePoolCreate(u32 dwMaxNodes, u32 dwMaxDispatch);
 // Dispatch lock, mailbox "NexDispatchMailBox" and task "NexDispatchTask". 1/0.
 BOOL32 NexDispatchSysInit();

@@ -311,6 +311,9 @@ void TelnetServerUtil::Shutdown() {
     m_bCloseRequest = false;
   }
   m_bQuit = false;
+  // A failed login's pause ends with the daemon: it does not hold the
+  // greeting of the next start's first connection.
+  m_qwLoginNotBefore = 0;
   char now[32];
   TimeText(now, sizeof(now));
   int fd = m_nLastListen.exchange(-1);

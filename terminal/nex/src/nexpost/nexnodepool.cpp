@@ -72,16 +72,22 @@ bool CNodePool::Create(u32 maxNodes, u32 maxDispatch) {
     return false;
   }
   std::lock_guard<std::mutex> lk(m_lock);
-  if (m_ptNodes == nullptr) {
-    m_ptNodes = new (std::nothrow) TNexNodeRec[maxNodes + 1];
-    if (m_ptNodes == nullptr) {
+  const bool running = m_bDaemonRunning.load();
+  // A stopped platform starts again with the counts it is given; the table
+  // only grows, so that it stays where it is for a smaller count.
+  if (m_ptNodes == nullptr || (!running && maxNodes > m_dwNodeRoom)) {
+    TNexNodeRec* nodes = new (std::nothrow) TNexNodeRec[maxNodes + 1];
+    if (nodes == nullptr) {
       NexNodeLevelLog(1, "node mem alloc fail, node num[%d]\n", static_cast<int>(maxNodes));
       return false;
     }
+    delete[] m_ptNodes;
+    m_ptNodes = nodes;
+    m_dwNodeRoom = maxNodes;
+  }
+  if (!running) {
     m_dwMaxNodes = maxNodes;
     m_dwMaxDispatch = maxDispatch;
-  }
-  if (!m_bDaemonRunning.load()) {
     // A restarted platform starts from free records (the daemon closed the sockets).
     for (u32 i = 0; i <= m_dwMaxNodes; i++) {
       u32 gen = m_ptNodes[i].dwGen;
@@ -91,6 +97,9 @@ bool CNodePool::Create(u32 maxNodes, u32 maxDispatch) {
     for (auto& l : m_atListen) l.Reset();
     m_dwLastNode = 0;
     m_dwLastListen = 0;
+    // And with no disconnects counted, before the node manager's start.
+    m_wDiscTotal = 0;
+    for (auto& c : m_awDiscReason) c = 0;
   }
   return true;
 }

@@ -27,6 +27,7 @@ void NexNodeLevelLog(u8 level, const char* format, ...) __attribute__((format(pr
 void NexNodePrint(u32 scrn, u32 file, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // Standard output as well as the log (lines the platform also prints there).
 void NexNodeStdout(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Once it returns, the hook replaced is not running on any thread.
 void NexNodeLogHookSet(void (*fn)(const char* line, void* context), void* context);
 // Logs "%s | errcode : %d\n" with the text and errno.
 void NexNodeErrLog(const char* text, int err);
@@ -122,6 +123,7 @@ class CNodePool {
   TNexNodeRec* m_ptNodes = nullptr;  // index 1..max, 0 unused
   TNexListenNode m_atListen[NEX_MAX_LISTEN_NODE + 1];
   u32 m_dwMaxNodes = 0;
+  u32 m_dwNodeRoom = 0;  // records allocated past index 0
   u32 m_dwMaxDispatch = 0;
   u32 m_dwLastNode = 0;
   u32 m_dwLastListen = 0;

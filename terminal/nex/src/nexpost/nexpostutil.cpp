@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "nex/nexclock.h"
 #include "nex/nexlog.h"
@@ -18,19 +19,23 @@
 
 namespace {
 
-std::atomic<void (*)(const char*, void*)> g_logHook{nullptr};
-std::atomic<void*> g_logHookCtx{nullptr};
+// Held across a call of the hook: once the hook is replaced, the old one is
+// not running on any thread, and a hook never sees another hook's context.
+std::mutex g_logHookLock;
+void (*g_logHook)(const char*, void*) = nullptr;
+void* g_logHookCtx = nullptr;
 
 void Hook(const char* line) {
-  auto fn = g_logHook.load(std::memory_order_acquire);
-  if (fn != nullptr) fn(line, g_logHookCtx.load(std::memory_order_acquire));
+  std::lock_guard<std::mutex> guard(g_logHookLock);
+  if (g_logHook != nullptr) g_logHook(line, g_logHookCtx);
 }
 
 }  // namespace
 
 void NexNodeLogHookSet(void (*fn)(const char* line, void* context), void* context) {
-  g_logHookCtx.store(context, std::memory_order_release);
-  g_logHook.store(fn, std::memory_order_release);
+  std::lock_guard<std::mutex> guard(g_logHookLock);
+  g_logHook = fn;
+  g_logHookCtx = context;
 }
 
 void NexNodeLevelLog(u8 level, const char* format, ...) {

@@ -25,6 +25,10 @@ class Diag : public testing::Test {
 void Marker(int) {}
 
 TEST_F(Diag, CoreFileSwitchKeepsTheCoreLimitAndRestoresSigsegv) {
+  // A platform start turns the switch on and it stays so after the quit:
+  // off first, and back as it was at the end.
+  const bool wasOn = NexCoreFileIsOn();
+  if (wasOn) NexCoreFileSet(0);
   struct sigaction mine {};
   mine.sa_handler = Marker;
   sigemptyset(&mine.sa_mask);
@@ -55,6 +59,7 @@ TEST_F(Diag, CoreFileSwitchKeepsTheCoreLimitAndRestoresSigsegv) {
   EXPECT_NE(text.find("Generate core file disabled\n"), std::string::npos);
   EXPECT_NE(text.find("Generate core file already disabled\n"), std::string::npos);
   sigaction(SIGSEGV, &saved, nullptr);
+  if (wasOn) NexCoreFileSet(1);
 }
 
 TEST_F(Diag, OpenFileLimitIsRaisedNeverLoweredAndTheHardLimitStays) {

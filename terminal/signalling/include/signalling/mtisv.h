@@ -87,11 +87,17 @@ class CMtWssCon {
 
   // Tests: the client's worker context (null before the first attempt).
   CWSSClient* Client() { return m_pcClient.get(); }
+  // Tests: the websocket library's time-out, in seconds, of the attempts
+  // from the next one on (0, as at the start: the library's own, 20 s).
+  // Handler task, or while no attempt is under way.
+  void SetTimeoutSecForTests(int nSec) { m_nTimeoutSec = nSec; }
 
  private:
   CMtWssCon();
   std::unique_ptr<CWSSClient> m_pcClient;
   std::string m_strCaFile;  // the trust of the client's context
+  std::atomic<int> m_nTimeoutSec{0};  // for the next context
+  int m_nContextTimeoutSec = 0;  // of the client's context
   std::atomic<u32> m_dwGen{0};        // last attempt made (handler task writes)
   std::atomic<u32> m_dwLinkGen{0};    // attempt the worker serves now
 };

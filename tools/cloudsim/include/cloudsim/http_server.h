@@ -111,6 +111,10 @@ struct Response {
   std::string raw;
   // After writing, end the connection with a TCP reset instead of a close.
   bool reset_after = false;
+  // After writing, keep the connection without a word, then close it when
+  // the next request on it has come, unanswered: a server that dropped a
+  // kept-alive connection just as the client's next request went out.
+  bool hang_up_at_next_request = false;
 
   // Extension point for upgraded protocols (websocket later): when set, the
   // response (or `raw`) is written first, then the connection is handed to

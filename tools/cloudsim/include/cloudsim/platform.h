@@ -62,6 +62,9 @@ struct PlatformOptions {
                                                                 {"Kelvomar", "90571364"}};
   // Digest of /api/v1/system/digest_login: kMd5 or kSha256OpaqueUser.
   DigestVariant v1_digest = DigestVariant::kMd5;
+  // Each digest challenge keeps its connection without saying so, then
+  // drops it unanswered at the next request (the signed one).
+  bool hang_up_after_challenge = false;
   SafetyOptions safety;
 };
 

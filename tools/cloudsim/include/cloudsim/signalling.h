@@ -67,6 +67,9 @@ struct SignallingOptions {
   // Tokens it issued register (the store of the access-point and platform
   // fakes); null: only AcceptToken and the token check.
   std::shared_ptr<AccountStore> accounts;
+  // When set, every upgrade is answered only once the gate opens (within
+  // the idle limit), holding the terminal before its websocket is open.
+  std::shared_ptr<Gate> hold_upgrades;
   SafetyOptions safety;
 };
 

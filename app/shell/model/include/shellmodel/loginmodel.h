@@ -58,6 +58,10 @@ constexpr uint64_t kLoginFailCertWrongHost = 24003;
 constexpr uint64_t kLoginFailTls = 24004;
 constexpr uint64_t kLoginFailNoReply = 24005;
 constexpr uint64_t kLoginFailIncompleteReply = 24006;
+// The platform's account information did not come, or could not be read
+// (no user, no name, another account): the panel would not know whom it
+// shows.
+constexpr uint64_t kLoginFailAccountInfo = 24007;
 // The password fields of the terminal's records hold this many bytes.
 constexpr size_t kPasswordMaxBytes = 64;
 
@@ -141,7 +145,10 @@ class LoginModel : public NimboQenModel {
   void restGetPlatformAccountToken(const TRestErrorInfo_Api& error);
   void restPlatformApiLogin(const TRestErrorInfo_Api& error);
   void csvLoginResult(int32_t reason);
+  // The registration's success, once the account information is read too.
+  void csvSignedIn();
   void restGetAccountInfo(const TMTWbParse_Velt_EntUser_Api& info);
+  void accountInfoFailed(const char* why);
   void receiveUserAnomalyNotify(int32_t code);
   void reachabilityChanged(int32_t status);
 
@@ -157,8 +164,17 @@ class LoginModel : public NimboQenModel {
   // Whether the access point answered this sign-in; at the time-out a
   // request still waiting is given up.
   bool apsAnswered_ = false;
+  // The token or platform-login step waits on the platform: at the time-out
+  // its request is given up too.
+  bool platformWaiting_ = false;
   // Moves with every sign-in, so a lookup of an earlier one is dropped.
   uint64_t loginGeneration_ = 0;
+  // The account information of this sign-in: the registration's success is
+  // reported only once it is read, and a failure to read it fails the
+  // sign-in.
+  enum class AccountStep { kNone, kAsked, kRead, kFailed };
+  AccountStep accountStep_ = AccountStep::kNone;
+  bool csvSignedInWaiting_ = false;
   // Blocks queued on the main queue find the model gone through this.
   std::shared_ptr<bool> alive_;
 };

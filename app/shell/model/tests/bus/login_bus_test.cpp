@@ -228,17 +228,17 @@ TEST_F(LoginBus, AFailureSignsOutOfEveryServerWhenTheFormIsInFront) {
   }
 }
 
-// The account information is optional: one that came without its account
-// (unreadable, or no user in it) still gives the panel what the access
-// point knows, with a log line; another account's is not taken.
-TEST_F(LoginBus, AnAccountInformationWithoutItsAccountShowsTheAccessPointsFields) {
+// The panel shows whom it signed in: an account information without its
+// account (unreadable, or no user in it) or of another account fails the
+// sign-in with its own text instead of leaving a nameless panel.
+TEST_F(LoginBus, AnAccountInformationWithoutItsAccountFailsTheSignIn) {
   const struct {
     const char* stid;  // of the account information
     const char* name;
     bool taken;
   } cases[] = {
-      {"", "", true},
-      {"", "张三", true},
+      {"", "", false},
+      {"", "张三", false},
       {kStid, "张三", true},
       {"stid-other", "李四", false},
   };
@@ -249,22 +249,33 @@ TEST_F(LoginBus, AnAccountInformationWithoutItsAccountShowsTheAccessPointsFields
     log_.Clear();
     NimboQenModel::setLoginUserContactData(nullptr);
     modules_.answerAccount = false;
-    SignIn();
+    const size_t asked = modules_.Count("account zhangsan");
+    Fill();
+    Model().login(true, false);
+    ASSERT_TRUE(loop_.runUntil([&] { return modules_.Count("account zhangsan") > asked; })) << log_.Joined();
     RaiseAccount(c.stid, c.name);
+    if (c.taken) {
+      ASSERT_TRUE(WaitState(kLoginStateLoggedIn)) << log_.Joined();
+    } else {
+      ASSERT_TRUE(WaitBlock("result 0 24007")) << log_.Joined();
+    }
     Settle();
     auto contact = NimboQenModel::getLoginUserContactData();
     if (!c.taken) {
+      EXPECT_EQ(Model().loginState(), kLoginStateIdle);
       EXPECT_FALSE(contact);
       EXPECT_EQ(blocks_.Count("userinfo 1"), 0u);
+      EXPECT_EQ(blocks_.Count("result 0 24007"), 1u);
+      EXPECT_EQ(blocks_.Count("result 1 100"), 0u);
       continue;
     }
     ASSERT_TRUE(contact);
     EXPECT_EQ(blocks_.Count("userinfo 1"), 1u);
+    EXPECT_EQ(blocks_.Count("result 0 24007"), 0u);
     EXPECT_EQ(contact->stid, kStid);
     EXPECT_EQ(contact->name, c.name);
     EXPECT_EQ(contact->virtualRoomId, "9100001");
     EXPECT_EQ(contact->e164, "1234567890123");
-    EXPECT_EQ(log_.Count("the account information came without its account"), c.stid[0] == '\0' ? 1u : 0u);
   }
 }
 

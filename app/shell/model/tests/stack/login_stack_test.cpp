@@ -136,6 +136,22 @@ class LoginStack : public ::testing::Test {
   bool LoginAsked() {
     return loop_.runUntil([&] { return !stack_.aps().http().Requests().empty(); }, kWaitMs);
   }
+  static const char* DrippingPath(bool token) {
+    return token ? "/api/v1/system/token" : "/api/v1/system/digest_login";
+  }
+  // The platform got a request for path (the model runs on the loop).
+  bool PlatformAsked(const std::string& path) {
+    return loop_.runUntil(
+        [&] {
+          for (const cloudsim::RecordedRequest& r : stack_.platform().Requests())
+            if (r.path == path) return true;
+          return false;
+        },
+        kWaitMs);
+  }
+  void ExpectClosedByThePlatformsClient(uint64_t id) {
+    ASSERT_TRUE(stack_.platform().server().WaitForClosed(id, milliseconds(kWaitMs))) << log_.All();
+  }
   // The access point saw the client close that connection.
   void ExpectClosedByTheClient(uint64_t id) {
     cloudsim::HttpServer& http = stack_.aps().http();
@@ -170,6 +186,10 @@ enum class Fault {
   kApsNobodyListens,
   kApsDrips,
   kApsIncomplete,
+  kTokenOversized,
+  kTokenNotUtf8,
+  kTokenDrips,
+  kPlatformDrips,
 };
 
 constexpr char kTryLater[] = "登录失败，请稍后再试。";
@@ -213,6 +233,17 @@ const FailureCase kFailures[] = {
     // A success code alone is a failure, at once.
     {Fault::kApsIncomplete, "AccessPointSuccessWithoutServers", {"state 1", "result 0 24006"}, false, kTryLater,
      "a success reply without plat_api address"},
+    // A token no platform issues is refused once, not retried.
+    {Fault::kTokenOversized, "AccountTokenOfAMegabyte", {"state 1", "result 0 21000"}, false, kTryLater,
+     "account token not a token"},
+    {Fault::kTokenNotUtf8, "AccountTokenNotUtf8", {"state 1", "result 0 21000"}, false, kTryLater,
+     "account token not a token"},
+    // A byte a second is no answer: the login timer gives up on it, and its
+    // connection closes.
+    {Fault::kTokenDrips, "AccountTokenDrips", {"state 1", "result 0 21000"}, false, kTryLater,
+     "no reply yet to the account token request"},
+    {Fault::kPlatformDrips, "PlatformLoginDrips", {"state 1", "result 0 21000"}, false, kTryLater,
+     "no reply yet to the platform login request"},
 };
 
 // The code of a "result 0 <code>" call.
@@ -260,6 +291,28 @@ TEST_P(LoginStackFailure, TheWindowIsToldOnceAndNoServerHearsMore) {
     case Fault::kApsIncomplete:
       stack_.aps().PushLogin(cloudsim::Response::Json(200, "{\"m_dwErrorId\":0}"));
       break;
+    case Fault::kTokenOversized:
+      stack_.platform().Script("*", "/api/v1/system/token",
+                               cloudsim::Response::Json(200, "{\"success\":true,\"account_token\":\"" +
+                                                                 std::string(1 << 20, 't') + "\",\"more\":\"" +
+                                                                 std::string(1 << 20, 'm') + "\"}"));
+      break;
+    case Fault::kTokenNotUtf8:
+      stack_.platform().Script("*", "/api/v1/system/token",
+                               cloudsim::Response::Json(200, "{\"success\":true,\"account_token\":\"t\xff\xfe\xc0\"}"));
+      break;
+    case Fault::kTokenDrips: {
+      cloudsim::Response drip = cloudsim::Response::Json(200, "{\"success\":true,\"account_token\":\"t-drip\"}");
+      drip.drip_ms = 1000;
+      stack_.platform().Script("*", "/api/v1/system/token", drip);
+      break;
+    }
+    case Fault::kPlatformDrips: {
+      cloudsim::Response drip = cloudsim::Response::Json(200, "{\"success\":true}");
+      drip.drip_ms = 1000;
+      stack_.platform().Script("*", "/api/v1/system/digest_login", drip);
+      break;
+    }
   }
   model_->login(true, false);
   const std::string& reported = c.calls.back();
@@ -271,8 +324,11 @@ TEST_P(LoginStackFailure, TheWindowIsToldOnceAndNoServerHearsMore) {
     ASSERT_TRUE(log_.Wait(kConnecting, 1, kWaitMs)) << log_.All();
   } else if (c.fault == Fault::kApsDrips) {
     ASSERT_TRUE(LoginAsked()) << log_.All();
+  } else if (c.fault == Fault::kTokenDrips || c.fault == Fault::kPlatformDrips) {
+    ASSERT_TRUE(PlatformAsked(DrippingPath(c.fault == Fault::kTokenDrips))) << log_.All();
   }
-  const bool timed = c.fault == Fault::kAddress || c.fault == Fault::kSilence || c.fault == Fault::kApsDrips;
+  const bool timed = c.fault == Fault::kAddress || c.fault == Fault::kSilence || c.fault == Fault::kApsDrips ||
+                     c.fault == Fault::kTokenDrips || c.fault == Fault::kPlatformDrips;
   if (timed) {
     EXPECT_EQ(blocks_.Count(reported), 0u);
     Advance(LoginModel::kLoginTimeout.count() * 1000);
@@ -296,6 +352,10 @@ TEST_P(LoginStackFailure, TheWindowIsToldOnceAndNoServerHearsMore) {
   if (c.fault == Fault::kApsDrips) {
     // Given up, the request is gone with its connection, at the time-out.
     ExpectClosedByTheClient(stack_.aps().http().Requests().front().connection_id);
+  }
+  if (c.fault == Fault::kTokenDrips || c.fault == Fault::kPlatformDrips) {
+    for (const cloudsim::RecordedRequest& r : stack_.platform().Requests())
+      if (r.path == DrippingPath(c.fault == Fault::kTokenDrips)) ExpectClosedByThePlatformsClient(r.connection_id);
   }
   WaitSignedOut(c.fault != Fault::kAddress);
   if (other) other->http().ClearRecords();
@@ -335,24 +395,66 @@ TEST_F(LoginStack, BehindThePanelARetriedRegistrationSignsIn) {
   EXPECT_TRUE(stack_.aps().http().WaitForRequests(1, milliseconds(kWaitMs)));
 }
 
-// The account information is optional: a reply without its user still
-// signs in, and the panel has the room and account the access point gave,
-// with a line in each log saying what was missing.
-TEST_F(LoginStack, AnAccountInformationWithoutItsUserSignsInWithTheAccessPointsFields) {
-  stack_.platform().Script("*", "/api/v1/esb/account_info",
-                           cloudsim::Response::Json(200, "{\"success\":true,\"result_data\":{}}"));
-  shelltest::ShellLogLines shell;
+// An account information the panel could not show whom it is for is a
+// failed sign-in with its own line, in each way a reply can be broken; and
+// a registration that came first is not shown as signed in.
+struct AccountCase {
+  const char* name;
+  std::string body;
+};
+
+void PrintTo(const AccountCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginStackAccount : public LoginStack, public ::testing::WithParamInterface<AccountCase> {};
+
+TEST_P(LoginStackAccount, ABrokenAccountInformationFailsTheSignInWithItsText) {
+  stack_.platform().Script("*", "/api/v1/esb/account_info", cloudsim::Response::Json(200, GetParam().body));
+  model_->login(true, false);
+  ASSERT_TRUE(WaitBlock("result 0 24007")) << log_.All();
+  EXPECT_EQ(blocks_.calls, (std::vector<std::string>{"state 1", "result 0 24007"}));
+  EXPECT_EQ(LoginFailText(24007), std::optional<std::string>("账户信息读取失败，请稍后再试。"));
+  EXPECT_EQ(model_->loginState(), kLoginStateIdle);
+  EXPECT_FALSE(NimboQenModel::getLoginUserContactData());
+  WaitSignedOut(true);
+  // The registration's link was under way: it comes up, and is dropped.
+  ASSERT_TRUE(stack_.signalling().WaitForLinks(1, milliseconds(kWaitMs)));
+  ExpectNothingMore();
+}
+
+const AccountCase kAccountCases[] = {
+    {"NoUser", "{\"success\":true,\"result_data\":{}}"},
+    {"ResultNotAnObject", "{\"success\":true,\"result_data\":\"x\"}"},
+    {"NoName", "{\"success\":true,\"result_data\":{\"user\":{\"stid\":\"st-1\"}}}"},
+    {"ANameThatIsNoText", "{\"success\":true,\"result_data\":{\"user\":{\"stid\":\"st-1\",\"name\":5}}}"},
+    {"AnotherAccount", "{\"success\":true,\"result_data\":{\"user\":{\"stid\":\"st-9\",\"name\":\"Bob\"}}}"},
+    {"AMegabyteOfName", "{\"success\":true,\"result_data\":{\"user\":{\"stid\":\"st-1\",\"name\":\"" +
+                            std::string(1 << 20, 'n') + "\"}}}"},
+};
+
+INSTANTIATE_TEST_SUITE_P(BrokenReplies, LoginStackAccount, ::testing::ValuesIn(kAccountCases),
+                         [](const ::testing::TestParamInfo<AccountCase>& row) { return row.param.name; });
+
+// A platform that drops the kept-alive connection of its digest challenge
+// without saying so meets the signed login there: it goes once more on a
+// new connection and the sign-in goes through.
+class LoginStackHangingUp : public LoginStack {
+ protected:
+  void SetUp() override {
+    stack_.SetPlatformHangsUpAfterChallenge(true);
+    LoginStack::SetUp();
+  }
+};
+
+TEST_F(LoginStackHangingUp, TheSignedLoginGoesOnceMoreOnANewConnection) {
   model_->login(true, false);
   ASSERT_TRUE(WaitBlock("result 1 100")) << log_.All();
-  ASSERT_TRUE(WaitBlock("userinfo 1")) << log_.All();
-  auto contact = NimboQenModel::getLoginUserContactData();
-  ASSERT_TRUE(contact);
-  EXPECT_EQ(contact->virtualRoomId, "vr-1");
-  EXPECT_EQ(contact->stid, "st-1");
-  EXPECT_EQ(contact->e164, stack_.account().e164);
-  EXPECT_TRUE(contact->name.empty());
-  EXPECT_TRUE(log_.Has("account information without a user object")) << log_.All();
-  EXPECT_EQ(shell.Count("the account information came without its account"), 1u) << shell.Joined();
+  std::vector<cloudsim::RecordedRequest> logins;
+  for (const cloudsim::RecordedRequest& r : stack_.platform().Requests())
+    if (r.path == "/api/v1/system/digest_login") logins.push_back(r);
+  // The challenged one, the signed one the platform dropped, the signed one again.
+  ASSERT_EQ(logins.size(), 3u);
+  EXPECT_EQ(logins[0].connection_id, logins[1].connection_id);
+  EXPECT_NE(logins[1].connection_id, logins[2].connection_id);
   EXPECT_EQ(model_->loginState(), kLoginStateLoggedIn);
 }
 

@@ -1,4 +1,4 @@
-# Compares the symbols the meeting library defines for others (nm -D) with
+# Compares the symbols a deliverable defines for others (nm -D) with
 # the list of what it means to export. Run with -DLIBRARY, -DNM, -DEXPECTED.
 # A plain line of the list names one symbol exactly; a line "C++ <name>"
 # names demangled symbols (nm -DC), a * in it standing for any text. Every

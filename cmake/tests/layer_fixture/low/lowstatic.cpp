@@ -1,0 +1,1 @@
+// A source of the fixture; the fixture is only configured.
