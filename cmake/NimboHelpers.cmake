@@ -16,6 +16,19 @@ function(nimbo_setup_sanitizers)
   endif()
 endfunction()
 
+# Under the address checker, test programs that run the outside media and
+# TLS libraries (GStreamer, OpenSSL on its threads) record the whole stack of
+# each allocation: those libraries have no frame pointers, and only the full
+# unwinder gives a leak's stack the library function scripts/lsan.supp names.
+# It is slow, so only those programs use it: set NIMBO_TEST_FULL_UNWIND
+# around their nimbo_add_test, and name their plain add_test cases here.
+set(NIMBO_FULL_UNWIND_ENV "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+function(nimbo_full_unwind)
+  if(NIMBO_SANITIZE MATCHES "address")
+    set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT_MODIFICATION "${NIMBO_FULL_UNWIND_ENV}")
+  endif()
+endfunction()
+
 # The linker NIMBO_LINKER names, when it is installed (scripts/install-deps).
 function(nimbo_setup_linker)
   if(NOT NIMBO_LINKER)
@@ -187,12 +200,16 @@ function(nimbo_add_test name)
   nimbo_warnings(${name})
   nimbo_test_debug_level(${name})
   set_property(GLOBAL APPEND PROPERTY NIMBO_TEST_PROGRAMS ${name})
+  set(_unwind "")
+  if(NIMBO_TEST_FULL_UNWIND AND NIMBO_SANITIZE MATCHES "address")
+    set(_unwind ENVIRONMENT_MODIFICATION "${NIMBO_FULL_UNWIND_ENV}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     # The tests run the fake media backend unless they choose another; the
     # meeting library's entries choose webrtcbin when nothing is chosen.
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT NIMBO_RTC_BACKEND=fake LABELS "${T_LABELS}")
+    PROPERTIES ${_unwind} TIMEOUT ${T_TIMEOUT} ENVIRONMENT NIMBO_RTC_BACKEND=fake LABELS "${T_LABELS}")
 endfunction()
 
 # nimbo_test_helper(<name> SHARED|PROGRAM|STATIC SOURCES <files...> [LIBS <targets...>]

@@ -19,13 +19,18 @@ NO_STATE = ("typeinfo for ", "typeinfo name for ", "vtable for ", "VTT for ",
             "construction vtable for ")
 
 
+# Sections that are read-only once the program is loaded: a constant the
+# compiler keeps there (as the sanitizer builds do) holds no state.
+READ_ONLY = {".rodata", ".data.rel.ro"}
+
+
 def symbols(nm, path, demangle):
-    args = [nm, "--defined-only"] + (["-C"] if demangle else []) + [path]
+    args = [nm, "--defined-only", "--format=sysv"] + (["-C"] if demangle else []) + [path]
     out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
     for line in out.splitlines():
-        parts = line.split(" ", 2)
-        if len(parts) == 3:
-            yield parts[1], parts[2]
+        parts = [p.strip() for p in line.split("|")]
+        if len(parts) == 7 and parts[2] and parts[6] not in READ_ONLY:
+            yield parts[2], parts[0]
 
 
 LINKER_MARKERS = {"_edata", "_end", "_etext", "completed.0"}

@@ -1328,7 +1328,7 @@ class Core final : public std::enable_shared_from_this<Core> {
     GstPad* out = gst_element_get_static_pad(pay, "src");
     gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
     gst_object_unref(out);
-    CountFrames(enc, t.get());
+    CountFrames(enc, t);
     WatchAppsinkFor(appsink, t);
     t->bin = GST_ELEMENT(gst_object_ref_sink(bin));
     t->gate = valve;
@@ -1590,15 +1590,18 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   // Frames counted where the encoder hands them on.
-  void CountFrames(GstElement* enc, TrackData* t) {
+  // The probe outlives neither the pad nor, through the weak reference, a
+  // track that went while its pipeline still streams.
+  void CountFrames(GstElement* enc, const std::shared_ptr<TrackData>& t) {
+    using Track = std::weak_ptr<TrackData>;
     GstPad* pad = gst_element_get_static_pad(enc, "src");
     gst_pad_add_probe(
         pad, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad*, GstPadProbeInfo*, gpointer data) {
-          static_cast<TrackData*>(data)->frames.fetch_add(1);
+          if (auto track = static_cast<Track*>(data)->lock()) track->frames.fetch_add(1);
           return GST_PAD_PROBE_OK;
         },
-        t, nullptr);
+        new Track(t), [](gpointer data) { delete static_cast<Track*>(data); });
     gst_object_unref(pad);
   }
 

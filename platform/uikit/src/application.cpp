@@ -1,11 +1,16 @@
 #include "uikit/application.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cstdint>
 
 #include "foundation/log.h"
 #include "foundation/main_queue.h"
@@ -26,19 +31,45 @@ const QEvent::Type kDrainEvent = static_cast<QEvent::Type>(QEvent::registerEvent
 }  // namespace
 
 // Drains the main queue from the Qt event loop. Wake-ups from other threads
-// arrive as posted events; the next timer deadline, for a clock that runs by
-// itself, as a precise Qt timer used only to wake the loop (the deadline
-// itself is decided by the replaceable clock).
+// arrive through an event counter the loop watches; the next timer deadline,
+// for a clock that runs by itself, as a precise Qt timer used only to wake
+// the loop (the deadline itself is decided by the replaceable clock).
+// A wake-up never hands memory of the waking thread to the main thread: an
+// event made there would reach every application-wide event filter through
+// Qt's queue, whose locks the race checker cannot see. The counter's write
+// and read order the two threads where it can.
 class Application::Driver : public QObject {
  public:
-  Driver() {
+  Driver() : wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     wakeTimer_.setSingleShot(true);
     wakeTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&wakeTimer_, &QTimer::timeout, this, [this] { drain(); });
-    foundation::mainqueue::setWakeHandler(
-        [this] { QCoreApplication::postEvent(this, new QEvent(kDrainEvent)); });
+    if (wakeFd_ >= 0) {
+      wakeNotifier_ = std::make_unique<QSocketNotifier>(wakeFd_, QSocketNotifier::Read);
+      QObject::connect(wakeNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+        uint64_t wakes = 0;
+        (void)!::read(wakeFd_, &wakes, sizeof wakes);
+        drain();
+      });
+    } else {
+      foundation::log(foundation::LogLevel::kError,
+                      "uikit: no event counter for wake-ups; they go as posted events");
+    }
+    foundation::mainqueue::setWakeHandler([this] {
+      if (wakeFd_ < 0) {
+        QCoreApplication::postEvent(this, new QEvent(kDrainEvent));
+        return;
+      }
+      const uint64_t one = 1;
+      (void)!::write(wakeFd_, &one, sizeof one);
+    });
   }
-  ~Driver() override { foundation::mainqueue::setWakeHandler({}); }
+  ~Driver() override {
+    // No wake-up writes once the handler is replaced.
+    foundation::mainqueue::setWakeHandler({});
+    wakeNotifier_.reset();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+  }
 
   bool event(QEvent* e) override {
     if (e->type() != kDrainEvent) return QObject::event(e);
@@ -59,6 +90,8 @@ class Application::Driver : public QObject {
     wakeTimer_.start(static_cast<int>(std::min<uint64_t>(leftMs, 3600000)));
   }
 
+  const int wakeFd_;
+  std::unique_ptr<QSocketNotifier> wakeNotifier_;
   QTimer wakeTimer_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <thread>
 
@@ -83,6 +84,29 @@ TEST(Application, TellsTheDelegateWhenItBecomesActiveAndResigns) {
   emit qApp->applicationStateChanged(Qt::ApplicationInactive);
   EXPECT_FALSE(with.app->isActive());
   EXPECT_EQ(d.calls, (std::vector<std::string>{"resigned", "active", "resigned"}));
+}
+
+TEST(Application, WorkPostedFromOtherThreadsWakesTheQtEventLoop) {
+  // Only Qt's loop runs here, waiting for events: each post must wake it.
+  constexpr int kPosts = 20;
+  int ranOnMain = 0;
+  QEventLoop loop;
+  std::thread poster([&] {
+    for (int i = 0; i < kPosts; i++) {
+      foundation::Queue::main().async([&] {
+        if (foundation::isMainThread()) ranOnMain++;
+        if (ranOnMain == kPosts) loop.quit();
+      });
+    }
+  });
+  // A bound on the real wait, should a wake-up be lost.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &loop, [&] { loop.exit(1); });
+  guard.start(10000);
+  EXPECT_EQ(loop.exec(), 0);
+  poster.join();
+  EXPECT_EQ(ranOnMain, kPosts);
 }
 
 TEST(Application, TheQtEventLoopDrivesTheMainQueueOnTheReplaceableClock) {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <openssl/ssl.h>
+
 #include "http_stack/httpstack.h"
 #include "http_stack/lohttp.h"
 #include "http_stack/lohttpinner.h"
@@ -489,6 +491,11 @@ void HttpStackInit(loHttpCompletionCallback cb) {
     if (cb != nullptr) G().globalCallback.store(cb, std::memory_order_release);
     return;
   }
+  // OpenSSL registers its clean-up at exit when it is first started. Started
+  // here, before a caller registers the stack's end at exit, that clean-up
+  // runs after the loop thread is joined, and the thread's own OpenSSL state
+  // (its error queue and random generators) goes with the thread.
+  OPENSSL_init_ssl(0, nullptr);
   HttpStackLockInit();
   seliSetBeforeWait(&DeliverCompletions);
   if (!seliIsInit()) seliInit(8);

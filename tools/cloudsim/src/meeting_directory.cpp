@@ -161,9 +161,11 @@ struct MeetingDirectory::Impl {
       if (e.member_type == type && e.id == id) return &e;
     return nullptr;
   }
+  std::optional<MeetingApiReply> Answer(const MeetingApiCall& call);
+  Response Photo(const RecordedRequest& request);
 };
 
-MeetingDirectory::MeetingDirectory(MeetingDirectoryData data) : impl_(new Impl) {
+MeetingDirectory::MeetingDirectory(MeetingDirectoryData data) : impl_(std::make_shared<Impl>()) {
   impl_->data = std::move(data);
   for (const DirectoryEntry& e : impl_->data.entries)
     if (e.member_type == 2 && !e.answers) impl_->room_status[e.id] = "inothermeeting";
@@ -219,9 +221,13 @@ std::vector<RecordedRequest> MeetingDirectory::PhotoRequests() const {
 }
 
 std::optional<MeetingApiReply> MeetingDirectory::Answer(const MeetingApiCall& call) {
+  return impl_->Answer(call);
+}
+
+std::optional<MeetingApiReply> MeetingDirectory::Impl::Answer(const MeetingApiCall& call) {
   const std::string& path = call.request.path;
-  std::unique_lock<std::mutex> lock(impl_->mu);
-  const MeetingDirectoryData& d = impl_->data;
+  std::unique_lock<std::mutex> lock(mu);
+  const MeetingDirectoryData& d = data;
   if (path == "/conference/api/findMember") {
     const std::string keyword = FindParam(call.params, "keyword").value_or("");
     DirJson list = DirJson::array();
@@ -245,15 +251,15 @@ std::optional<MeetingApiReply> MeetingDirectory::Answer(const MeetingApiCall& ca
   if (path == "/conference/api/getRoomsStatus") {
     DirJson list = DirJson::array();
     for (const std::string& id : DirSplit(FindParam(call.params, "roomIds").value_or(""), ',')) {
-      auto it = impl_->room_status.find(id);
-      list.push_back({{"roomId", id}, {"status", it == impl_->room_status.end() ? "idle" : it->second}});
+      auto it = room_status.find(id);
+      list.push_back({{"roomId", id}, {"status", it == room_status.end() ? "idle" : it->second}});
     }
     return MeetingApiReply::Content(list.dump());
   }
   if (path == "/conference/api/callMeetingMember") {
     const std::string number = FindParam(call.params, "callnumber").value_or("");
-    auto it = impl_->call_codes.find(number);
-    if (it != impl_->call_codes.end()) return MeetingApiReply::ErrorCode(it->second, "call refused");
+    auto it = call_codes.find(number);
+    if (it != call_codes.end()) return MeetingApiReply::ErrorCode(it->second, "call refused");
     return MeetingApiReply::Content("{}");
   }
   if (path == "/conference/api/robRoom") return MeetingApiReply::Content("{}");
@@ -265,49 +271,66 @@ std::optional<MeetingApiReply> MeetingDirectory::Answer(const MeetingApiCall& ca
     const std::string status = FindParam(call.params, "status").value_or("");
     if (mute && status != "true" && status != "false")
       return MeetingApiReply::ErrorCode("400", "no status");
-    MeetingSignallingServer* signalling = impl_->signalling;
+    MeetingSignallingServer* to = signalling;
     lock.unlock();
-    if (signalling) {
+    if (to) {
       if (mute)
-        detail::PushMuteState(*signalling, uuid, status == "true");
+        detail::PushMuteState(*to, uuid, status == "true");
       else
-        detail::PushOffline(*signalling, uuid);
+        detail::PushOffline(*to, uuid);
     }
     return MeetingApiReply::Content("{}");
   }
   if (path == "/conference/api/addMember") {
-    DirJson data = DirJson::parse(FindParam(call.params, "data").value_or("{}"), nullptr, false);
-    if (!data.is_object()) data = DirJson::object();
+    DirJson added = DirJson::parse(FindParam(call.params, "data").value_or("{}"), nullptr, false);
+    if (!added.is_object()) added = DirJson::object();
     DirJson rooms = DirJson::array(), people = DirJson::array();
     std::vector<std::pair<std::string, int>> events;  // uuid, event id
-    const DirJson ids = data.value("roomIds", DirJson(""));
+    const DirJson ids = added.value("roomIds", DirJson(""));
     for (const std::string& id : DirSplit(ids.is_string() ? ids.get<std::string>() : "", ',')) {
-      const DirectoryEntry* e = impl_->Find(2, id);
+      const DirectoryEntry* e = Find(2, id);
       if (!e) continue;
       // A room busy elsewhere joins the list but does not ring.
-      rooms.push_back(DirJson::parse(RecordJson(*e, true, 0, e->answers ? 1 : 0)));
-      if (e->answers) events.emplace_back(MemberUuid(*e), 0);
+      rooms.push_back(
+          DirJson::parse(MeetingDirectory::RecordJson(*e, true, 0, e->answers ? 1 : 0)));
+      if (e->answers) events.emplace_back(MeetingDirectory::MemberUuid(*e), 0);
     }
-    const DirJson members = data.value("memberList", DirJson::array());
+    const DirJson members = added.value("memberList", DirJson::array());
     if (members.is_array()) {
       for (const DirJson& m : members) {
         if (!m.is_object()) continue;
         const DirJson emp = m.value("empId", DirJson(""));
-        const DirectoryEntry* e = emp.is_string() ? impl_->Find(1, emp.get<std::string>()) : nullptr;
+        const DirectoryEntry* e = emp.is_string() ? Find(1, emp.get<std::string>()) : nullptr;
         if (!e) continue;
-        people.push_back(DirJson::parse(RecordJson(*e, true, 1, 0)));
-        events.emplace_back(MemberUuid(*e), 1);
+        people.push_back(DirJson::parse(MeetingDirectory::RecordJson(*e, true, 1, 0)));
+        events.emplace_back(MeetingDirectory::MemberUuid(*e), 1);
       }
     }
-    MeetingSignallingServer* signalling = impl_->signalling;
+    MeetingSignallingServer* to = signalling;
     lock.unlock();
-    if (signalling && (!rooms.empty() || !people.empty())) {
-      signalling->PushEvent(20, "", DirJson{{"memberList", people}, {"roomList", rooms}}.dump());
-      for (const auto& [uuid, event] : events) signalling->PushEvent(event, uuid);
+    if (to && (!rooms.empty() || !people.empty())) {
+      to->PushEvent(20, "", DirJson{{"memberList", people}, {"roomList", rooms}}.dump());
+      for (const auto& [uuid, event] : events) to->PushEvent(event, uuid);
     }
     return MeetingApiReply::Content("{}");
   }
   return std::nullopt;
+}
+
+Response MeetingDirectory::Impl::Photo(const RecordedRequest& request) {
+  std::lock_guard<std::mutex> lock(mu);
+  photos.push_back(request);
+  const std::string name = request.path.substr(std::string(kPhotoPrefix).size());
+  const std::string suffix = ".360x360.jpg";
+  if (name.size() <= suffix.size() ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return Response::Text(404, "no such photo");
+  const std::string emp_id = name.substr(0, name.size() - suffix.size());
+  const Params query = ParseForm(request.query);
+  if (FindParam(query, "accessToken").value_or("") != data.photo_token)
+    return Response::Text(401, "bad token");
+  if (!Find(1, emp_id)) return Response::Text(404, "no such photo");
+  return Response::Text(200, DirBmp(emp_id), "image/bmp");
 }
 
 void MeetingDirectory::Attach(MeetingApiFake& api, MeetingSignallingServer* signalling) {
@@ -315,22 +338,18 @@ void MeetingDirectory::Attach(MeetingApiFake& api, MeetingSignallingServer* sign
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->signalling = signalling;
   }
-  api.SetAnswerer([this](const MeetingApiCall& call) { return Answer(call); });
-  Impl* impl = impl_.get();
-  api.server().Route("GET", std::string(kPhotoPrefix) + "*", [impl](const RecordedRequest& request) {
-    std::lock_guard<std::mutex> lock(impl->mu);
-    impl->photos.push_back(request);
-    const std::string name = request.path.substr(std::string(kPhotoPrefix).size());
-    const std::string suffix = ".360x360.jpg";
-    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-      return Response::Text(404, "no such photo");
-    const std::string emp_id = name.substr(0, name.size() - suffix.size());
-    const Params query = ParseForm(request.query);
-    if (FindParam(query, "accessToken").value_or("") != impl->data.photo_token)
-      return Response::Text(401, "bad token");
-    if (!impl->Find(1, emp_id)) return Response::Text(404, "no such photo");
-    return Response::Text(200, DirBmp(emp_id), "image/bmp");
+  // The server's threads may still answer once this object is gone: they
+  // reach the directory only while a request holds it.
+  std::weak_ptr<Impl> weak = impl_;
+  api.SetAnswerer([weak](const MeetingApiCall& call) -> std::optional<MeetingApiReply> {
+    if (std::shared_ptr<Impl> impl = weak.lock()) return impl->Answer(call);
+    return std::nullopt;
   });
+  api.server().Route("GET", std::string(kPhotoPrefix) + "*",
+                     [weak](const RecordedRequest& request) {
+                       if (std::shared_ptr<Impl> impl = weak.lock()) return impl->Photo(request);
+                       return Response::Text(404, "no such photo");
+                     });
 }
 
 }  // namespace cloudsim

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <condition_variable>
@@ -22,6 +23,7 @@
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/WebSocket.h>
+#include <Poco/ThreadPool.h>
 #include <Poco/URI.h>
 
 #include "net.h"
@@ -50,6 +52,10 @@ struct WebSocketFake::Host {
   std::string what;
   CertFiles cert;
   std::unique_ptr<Poco::Net::ServerSocket> socket;
+  // The server's connections run on a pool of the fake's own, which Stop
+  // joins: Poco's default pool keeps its threads to the end of the process,
+  // where a connection's last work would meet Poco's static pools going.
+  std::unique_ptr<Poco::ThreadPool> pool;
   std::unique_ptr<Poco::Net::HTTPServer> server;
   Handler handler;
   UpgradeCheck upgrade_check;
@@ -350,11 +356,14 @@ void WebSocketFake::Start(Handler handler, UpgradeCheck check) {
   host_->handler = std::move(handler);
   host_->upgrade_check = std::move(check);
   try {
+    const int threads = std::max(1, static_cast<int>(host_->options.safety.max_connections));
     auto* params = new Poco::Net::HTTPServerParams;
-    params->setMaxThreads(static_cast<int>(host_->options.safety.max_connections));
+    params->setMaxThreads(threads);
     params->setMaxQueued(64);
     params->setKeepAlive(false);
-    host_->server.reset(new Poco::Net::HTTPServer(new WsFactory(host_.get()), *host_->socket, params));
+    host_->pool = std::make_unique<Poco::ThreadPool>("cloudsim ws", 1, threads);
+    host_->server.reset(new Poco::Net::HTTPServer(new WsFactory(host_.get()), *host_->pool,
+                                                  *host_->socket, params));
     host_->server->start();
   } catch (const Poco::Exception& e) {
     throw std::runtime_error("cloudsim: " + host_->what + ": " + e.displayText());
@@ -367,6 +376,7 @@ void WebSocketFake::Stop() {
   // The links' threads see the flag within one poll.
   WaitForOpenLinks(0, std::chrono::milliseconds(5000));
   host_->server.reset();
+  if (host_->pool) host_->pool->joinAll();
 }
 
 uint16_t WebSocketFake::port() const { return host_->port; }

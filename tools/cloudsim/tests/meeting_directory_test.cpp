@@ -191,5 +191,24 @@ TEST(MeetingDirectory, PhotosNeedTheDirectorysToken) {
   EXPECT_EQ(bmp.size(), 54u + 36 * 36 * 3);
 }
 
+TEST(MeetingDirectory, GoneBeforeItsServerItServesNothingMore) {
+  // As a fixture whose directory goes before the servers of its base.
+  TestCa ca;
+  MeetingApiFake api(ca);
+  {
+    MeetingDirectory d;
+    d.Attach(api, nullptr);
+  }
+  cloudsim_test::TlsProbeOptions o;
+  o.ca_file = ca.ca_file();
+  o.check_ip = "127.0.0.1";
+  std::string reply;
+  cloudsim_test::TlsProbe(api.port(), o,
+                          "GET /qenwork_tfs/photo/10001.360x360.jpg?accessToken=demo-access-token "
+                          "HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+                          &reply);
+  EXPECT_EQ(reply.substr(0, reply.find("\r\n")), "HTTP/1.1 404 Not Found");
+}
+
 }  // namespace
 }  // namespace cloudsim

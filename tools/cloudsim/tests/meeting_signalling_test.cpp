@@ -7,14 +7,17 @@
 #include <Poco/JSON/Parser.h>
 #include <Poco/Net/WebSocket.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cloudsim/test_ca.h"
+#include "nimbotest/threads.h"
 #include "test_util.h"
 
 namespace meeting_fake_test {
@@ -202,6 +205,20 @@ TEST_F(MeetingFake, RefusesConnectionsUntilItsClockHasMovedOn) {
   cloudsim_test::WsLink link(ca_.ca_file(), fake.port(), kPath);
   EXPECT_TRUE(fake.WaitForLinks(1, milliseconds(10000)));
   EXPECT_EQ(3u, fake.Upgrades());
+}
+
+// Its connections run on threads of its own, gone once the fake is: none is
+// left to meet the end of the process.
+TEST_F(MeetingFake, LeavesNoThreadBehindOnceGone) {
+  // The race checker starts a thread of its own with a program's first one.
+  std::thread([] {}).join();
+  const size_t before = nimbotest::ThreadNames(getpid()).size();
+  {
+    MeetingSignallingServer fake(&ca_, Options());
+    cloudsim_test::WsLink link(ca_.ca_file(), fake.port(), kPath);
+    ASSERT_TRUE(fake.WaitForOpenLinks(1, milliseconds(10000)));
+  }
+  EXPECT_EQ(before, nimbotest::ThreadNames(getpid()).size());
 }
 
 }  // namespace meeting_fake_test

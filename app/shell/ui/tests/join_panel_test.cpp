@@ -16,6 +16,8 @@
 #include "shellui/joinmeetingviewcontroller.h"
 #include "shellutil/errorplistutil.h"
 #include "shelluitest.h"
+// A joined meeting opens the library's web panes (WebEngine).
+#include "webviewtest/sanitizer_options.h"
 
 namespace {
 

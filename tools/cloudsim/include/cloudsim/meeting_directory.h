@@ -86,8 +86,9 @@ class MeetingDirectory {
   MeetingDirectory& operator=(const MeetingDirectory&) = delete;
 
   // Answers api's directory paths and serves photos on its server; joins
-  // go to signalling (none: nobody joins). Both must outlive this object or
-  // be stopped first.
+  // go to signalling (none: nobody joins), which must outlive api's server
+  // or be stopped after it. This object may go first: requests then find no
+  // directory (no answer, no photo).
   void Attach(MeetingApiFake& api, MeetingSignallingServer* signalling);
 
   void SetRoomStatus(const std::string& room_id, const std::string& status);
@@ -114,7 +115,7 @@ class MeetingDirectory {
   struct Impl;
 
  private:
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace cloudsim
