@@ -76,13 +76,13 @@ void TelnetServerUtil::DrainWake() {
   }
 }
 
-void TelnetServerUtil::WaitWake(u32 ms) {
+void TelnetServerUtil::WaitWake() {
   if (m_anWake[0] < 0) {
-    NexDelay(ms);
+    NexDelay(kOffSleepMs);
     return;
   }
   pollfd pfd{m_anWake[0], POLLIN, 0};
-  if (poll(&pfd, 1, static_cast<int>(ms)) > 0) DrainWake();
+  if (poll(&pfd, 1, -1) > 0) DrainWake();
 }
 
 BOOL32 TelnetServerUtil::Init() {
@@ -637,7 +637,8 @@ void TelnetServerUtil::DaemonLoop() {
     }
     if (failed) break;
     if (off) {
-      WaitWake(kOffSleepMs);
+      // Whatever turns it on, closes or ends it wakes the daemon.
+      WaitWake();
       continue;
     }
 
@@ -730,6 +731,8 @@ void TelnetServerUtil::DaemonLoop() {
 }  // namespace nextel
 
 u64 NexTelnetDaemonPasses() { return nextel::g_qwDaemonPasses.load(); }
+
+void NexTelnetDaemonWake() { nextel::TelnetServerUtil::Instance().Wake(); }
 
 using namespace nextel;
 

@@ -16,7 +16,7 @@ namespace nextel {
 inline constexpr u8 kDaemonPriority = 70;
 inline constexpr u32 kDaemonStack = 204800;
 inline constexpr u32 kPollMs = 100;
-inline constexpr u32 kOffSleepMs = 160;
+inline constexpr u32 kOffSleepMs = 160;  // off, without the wake pipe
 inline constexpr u32 kDefaultPort = 2500;
 inline constexpr u32 kRecvChunk = 256;
 
@@ -76,14 +76,16 @@ class TelnetServerUtil {
   int ListenSock() const { return m_nListenA.load(); }
   int ClientSock() const { return m_nClient.load(); }
   void Stats(TNexTelnetStats* out) const;
+  // Wakes the daemon for a pass; any thread.
+  void Wake();
 
  private:
   TelnetServerUtil();
   static void* DaemonEntry(void* self);
   void DaemonLoop();
-  void Wake();
   void DrainWake();
-  void WaitWake(u32 ms);
+  // Sleeps until Wake (a short sleep without the wake pipe).
+  void WaitWake();
   // Under m_hLock.
   bool OnDaemon() const { return m_hTask != 0 && m_hTask == NexTaskSelf(); }
 

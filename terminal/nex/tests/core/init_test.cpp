@@ -86,7 +86,11 @@ TEST(NexInit, ConsoleSwitchFollowsTheStartCall) {
   ASSERT_TRUE(NexInitEx(&p));
   // The console's daemon has acted on the switch once it passed twice more.
   const u64 passes = NexTelnetDaemonPasses();
-  ASSERT_TRUE(Eventually([&] { return NexTelnetDaemonPasses() >= passes + 2; }));
+  ASSERT_TRUE(Eventually([&] {
+    if (NexTelnetDaemonPasses() >= passes + 2) return true;
+    NexTelnetDaemonWake();
+    return false;
+  }));
   EXPECT_EQ(NexTelnetPortGet(), NEX_TELNET_NO_PORT);
   NexQuit();
   ASSERT_TRUE(NexInit(0, 0, nullptr, 512, 1024));
