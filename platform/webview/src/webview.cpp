@@ -50,6 +50,15 @@ QWebEngineProfile* sharedProfile() {
   return profile;
 }
 
+// WebEngine draws through GL contexts shared with the application's, which
+// Qt makes only when asked before the application object exists; Qt offers
+// no later way. So the library asks as it loads: a process without web
+// views does not pay the GL driver for them.
+[[maybe_unused]] const bool kSharesGlContexts = [] {
+  if (QCoreApplication::instance() == nullptr) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  return true;
+}();
+
 void checkEnvironmentOnce() {
   static const bool checked = [] {
     if (sandboxDisabled()) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QVariant>
@@ -111,6 +112,11 @@ TEST(WebViewSandbox, IsOffOnlyWhenTheEnvironmentSaysSo) {
 // reaches the handler of its name only.
 // A web pane costs a page only once it loads, and a view of the page only
 // once it is seen.
+TEST(WebViewContexts, TheLibraryAsksForSharedGlContextsBeforeTheApplication) {
+  uikittest::KitRunLoop loop;
+  EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+}
+
 TEST_F(WebViewTest, APageIsMadeByTheFirstLoadAndItsViewByTheFirstShow) {
   EXPECT_EQ(nullptr, view_->findChild<QWebEngineView*>());
   EXPECT_EQ("", view_->currentAddress());
