@@ -32,18 +32,7 @@
 namespace {
 
 using shelltest::Program;
-
-std::map<std::string, std::string> ReadBanner(Program& sim) {
-  std::map<std::string, std::string> got;
-  if (!sim.output.WaitFor("ready", 30000)) return got;
-  std::istringstream in(sim.output.All());
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos) got[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return got;
-}
+using shelltest::ReadBanner;
 
 // One request to cloudsim's control routes, verified against its test CA.
 std::string Control(const std::map<std::string, std::string>& banner, const std::string& method,

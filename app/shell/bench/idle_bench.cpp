@@ -33,6 +33,7 @@
 namespace {
 
 using shelltest::Program;
+using shelltest::ReadBanner;
 
 int WindowSeconds() {
   const char* s = getenv("NIMBO_BENCH_IDLE_SECONDS");
@@ -142,23 +143,6 @@ void Bare(benchmark::State& state, bool shareGl) {
 
 void BM_IdleBareWindowSharedGl(benchmark::State& state) { Bare(state, true); }
 void BM_IdleBareWindow(benchmark::State& state) { Bare(state, false); }
-
-// The banner's "key=value" lines up to "ready".
-std::map<std::string, std::string> ReadBanner(Program& sim) {
-  std::map<std::string, std::string> got;
-  if (!sim.output.WaitFor("ready", 30000)) return got;
-  const std::string& text = sim.output.All();
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find('\n', at);
-    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos) got[line.substr(0, eq)] = line.substr(eq + 1);
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return got;
-}
 
 void BM_IdleProgram(benchmark::State& state) {
   for (auto _ : state) {
