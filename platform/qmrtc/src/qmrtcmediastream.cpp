@@ -5,7 +5,6 @@
 
 #include "qmrtc/qmlogging.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
-#include "render_sink.h"
 #include "rtcmedia/media_stream.h"
 
 namespace qmrtc {
@@ -82,16 +81,13 @@ struct QMRTCMediaStream::Inner : QMRTCMediaSdk::QMRTCMediaStreamEventCallback {
   std::unique_ptr<QMRTCMediaSdk::QMRTCMediaStream> owned;
   QMRTCMediaSdk::QMRTCMediaStream* stream = nullptr;
   std::set<QMRTCMediaVideoRenderView*> views;
-  // The library's one renderer for all the views; given while there is one.
-  std::shared_ptr<FrameFanout> fanout = std::make_shared<FrameFanout>();
   bool beauty = false;
   BackgroundBlur blur;
 
   // Under mu.
   void stopViews() {
-    if (!views.empty() && stream != nullptr) stream->RemoveRenderer(fanout.get());
     for (QMRTCMediaVideoRenderView* view : views) {
-      fanout->remove(view->sink().get());
+      if (stream != nullptr) stream->RemoveRenderer(view->renderer());
       view->setPlayingStream({});
       view->clearPicture();
     }
@@ -269,15 +265,12 @@ void QMRTCMediaStream::playWithView(QMRTCMediaVideoRenderView* view) {
   if (in_->views.count(view) != 0) return;
   // A remote stream feeds one renderer; the view it had stops.
   if (!in_->local) in_->stopViews();
-  if (in_->views.empty()) {
-    const size_t before = in_->stream->RendererCount();
-    in_->stream->AddRenderer(in_->fanout.get());
-    if (in_->stream->RendererCount() == before && in_->local) {
-      QMLogging(kQMLoggingLevelWarning, "playWithView: no renderer attached");
-      return;
-    }
+  const size_t before = in_->stream->RendererCount();
+  in_->stream->AddRenderer(view->renderer());
+  if (in_->stream->RendererCount() == before && in_->local) {
+    QMLogging(kQMLoggingLevelWarning, "playWithView: no renderer attached");
+    return;
   }
-  in_->fanout->add(view->sink());
   in_->views.insert(view);
   view->renderStreamId = in_->stream->id();
   view->setPlayingStream(weak_from_this());
@@ -289,9 +282,7 @@ void QMRTCMediaStream::stopPlayWithView(QMRTCMediaVideoRenderView* view) {
   if (view == nullptr) return;
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
   if (in_->views.erase(view) == 0) return;
-  if (in_->fanout->remove(view->sink().get()) && in_->stream != nullptr) {
-    in_->stream->RemoveRenderer(in_->fanout.get());
-  }
+  if (in_->stream != nullptr) in_->stream->RemoveRenderer(view->renderer());
   view->setPlayingStream({});
   view->clearPicture();
 }

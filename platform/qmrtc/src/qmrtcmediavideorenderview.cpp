@@ -9,7 +9,6 @@
 
 #include "foundation/queue.h"
 #include "qmrtc/qmrtcmediastream.h"
-#include "render_sink.h"
 #include "rtc/peer_connection.h"
 
 namespace qmrtc {
@@ -58,77 +57,67 @@ QImage toImage(const corvid::VideoFrame& frame) {
 
 }  // namespace
 
-void QMRTCMediaVideoRenderView::Sink::take(std::shared_ptr<SharedPicture> shared) {
-  bool post;
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    const uikit::Size now{shared->frame.width, shared->frame.height};
-    if (!(now == size)) sizeChanged = true;
-    size = now;
-    latest = std::move(shared);
-    received++;
-    picture++;
-    post = !repaintQueued;
-    repaintQueued = true;
-  }
-  if (post) repaintLater();
-}
+// Takes frames on the library's threads; the view reads the latest on the
+// main thread.
+struct QMRTCMediaVideoRenderView::Sink : corvid::VideoRenderer,
+                                         std::enable_shared_from_this<Sink> {
+  std::mutex mu;
+  std::shared_ptr<const corvid::VideoFrame> latest;
+  uikit::Size size;
+  uint64_t received = 0;
+  // Moves with every change of the picture: a frame taken or the picture
+  // cleared.
+  uint64_t picture = 0;
+  bool repaintQueued = false;
+  // The size changed since the main thread last looked.
+  bool sizeChanged = false;
+  // Set and cleared on the main thread only.
+  QMRTCMediaVideoRenderView* view = nullptr;
+  std::weak_ptr<QMRTCMediaStream> playing;
 
-void QMRTCMediaVideoRenderView::Sink::repaintLater() {
-  std::weak_ptr<Sink> weak = shared_from_this();
-  foundation::Queue::main().async([weak] {
-    std::shared_ptr<Sink> sink = weak.lock();
-    if (!sink) return;
-    bool changed;
-    uikit::Size now;
+  void OnFrame(std::unique_ptr<corvid::VideoFrame>& frame) override {
+    if (!frame) return;
+    bool post;
     {
-      std::lock_guard<std::mutex> lock(sink->mu);
-      sink->repaintQueued = false;
-      changed = sink->sizeChanged;
-      sink->sizeChanged = false;
-      now = sink->size;
+      std::lock_guard<std::mutex> lock(mu);
+      const uikit::Size now{frame->width, frame->height};
+      if (!(now == size)) sizeChanged = true;
+      size = now;
+      latest = std::move(frame);
+      received++;
+      picture++;
+      post = !repaintQueued;
+      repaintQueued = true;
     }
-    QMRTCMediaVideoRenderView* shown = sink->view;
-    if (shown == nullptr) return;
-    // A view nobody sees keeps the frame; its next draw shows the latest.
-    if (shown->isVisible()) shown->update();
-    if (changed && shown->layoutHandler_) {
-      // A copy: the handler may replace itself.
-      const LayoutPolicyHandler handler = shown->layoutHandler_;
-      handler(now, shown->policy_);
-    }
-  });
-}
-
-void FrameFanout::OnFrame(std::unique_ptr<corvid::VideoFrame>& frame) {
-  if (!frame) return;
-  std::vector<std::shared_ptr<QMRTCMediaVideoRenderView::Sink>> to;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    to = sinks_;
+    if (post) repaintLater();
   }
-  if (to.empty()) return;
-  auto shared = std::make_shared<SharedPicture>(std::move(*frame));
-  for (const auto& sink : to) sink->take(shared);
-}
 
-void FrameFanout::add(std::shared_ptr<QMRTCMediaVideoRenderView::Sink> sink) {
-  std::lock_guard<std::mutex> lock(mu_);
-  sinks_.push_back(std::move(sink));
-}
-
-bool FrameFanout::remove(const QMRTCMediaVideoRenderView::Sink* sink) {
-  std::lock_guard<std::mutex> lock(mu_);
-  sinks_.erase(std::remove_if(sinks_.begin(), sinks_.end(),
-                              [sink](const auto& s) { return s.get() == sink; }),
-               sinks_.end());
-  return sinks_.empty();
-}
-
-bool FrameFanout::empty() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return sinks_.empty();
-}
+  void repaintLater() {
+    std::weak_ptr<Sink> weak = shared_from_this();
+    foundation::Queue::main().async([weak] {
+      std::shared_ptr<Sink> sink = weak.lock();
+      if (!sink) return;
+      bool changed;
+      uikit::Size now;
+      {
+        std::lock_guard<std::mutex> lock(sink->mu);
+        sink->repaintQueued = false;
+        changed = sink->sizeChanged;
+        sink->sizeChanged = false;
+        now = sink->size;
+      }
+      QMRTCMediaVideoRenderView* shown = sink->view;
+      if (shown == nullptr) return;
+      // A view nobody sees keeps the frame; its next draw shows the latest.
+      if (shown->isVisible()) shown->update();
+      if (changed && shown->layoutHandler_) {
+        // A copy: the handler may replace itself.
+        const LayoutPolicyHandler handler = shown->layoutHandler_;
+        handler(now, shown->policy_);
+      }
+    });
+  }
+};
 
 QMRTCMediaVideoRenderView::QMRTCMediaVideoRenderView(QWidget* parent)
     : uikit::View(parent), sink_(std::make_shared<Sink>()) {
@@ -171,8 +160,6 @@ uint64_t QMRTCMediaVideoRenderView::framesReceived() const {
 
 corvid::VideoRenderer* QMRTCMediaVideoRenderView::renderer() { return sink_.get(); }
 
-std::shared_ptr<QMRTCMediaVideoRenderView::Sink> QMRTCMediaVideoRenderView::sink() const { return sink_; }
-
 void QMRTCMediaVideoRenderView::setPlayingStream(std::weak_ptr<QMRTCMediaStream> stream) {
   std::lock_guard<std::mutex> lock(sink_->mu);
   sink_->playing = std::move(stream);
@@ -211,10 +198,10 @@ QRect QMRTCMediaVideoRenderView::pictureRect(const QSize& picture) const {
 }
 
 void QMRTCMediaVideoRenderView::paintEvent(QPaintEvent*) {
-  // Each frame is converted once, at the first draw of any view that shows
-  // it, and scaled once for this view's size; later draws of the same frame
-  // (an overlay that repaints, an expose) only copy the scaled picture.
-  std::shared_ptr<SharedPicture> frame;
+  // Each frame is converted once, at the first draw that shows it, and
+  // scaled once for the view's size; later draws of the same frame (an
+  // overlay that repaints, an expose) only copy the scaled picture.
+  std::shared_ptr<const corvid::VideoFrame> frame;
   bool fresh = false;
   {
     std::lock_guard<std::mutex> lock(sink_->mu);
@@ -225,13 +212,9 @@ void QMRTCMediaVideoRenderView::paintEvent(QPaintEvent*) {
     }
   }
   if (fresh) {
-    if (frame && !frame->converted) {
-      frame->image = toImage(frame->frame);
-      frame->converted = true;
-      if (!frame->image.isNull()) converted_++;
-    }
-    picture_ = frame ? frame->image : QImage();
+    picture_ = frame ? toImage(*frame) : QImage();
     scaled_ = QImage();
+    if (!picture_.isNull()) converted_++;
   }
   QPainter painter(this);
   if (picture_.isNull() || width() <= 0 || height() <= 0) {

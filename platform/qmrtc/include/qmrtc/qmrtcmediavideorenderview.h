@@ -4,8 +4,7 @@
 // threads; the view keeps the latest and repaints on the main queue, once
 // per frame at most and only while it is visible (a hidden view draws the
 // latest frame when it shows). A frame is converted to a picture once, at
-// the first draw that shows it; the views a stream plays in share its frames
-// and their pictures.
+// the first draw that shows it.
 //
 // REQUIRES: the main thread for everything but the frames.
 #ifndef QMRTC_QMRTCMEDIAVIDEORENDERVIEW_H
@@ -58,8 +57,7 @@ class QMRTCMediaVideoRenderView : public uikit::View {
   uint64_t framesReceived() const;
   // Repaints done with a frame.
   uint64_t framesDrawn() const { return drawn_; }
-  // Frames this view converted to pictures for drawing (a frame several
-  // views show is converted by the first that draws it).
+  // Frames converted to pictures for drawing.
   uint64_t framesConverted() const { return converted_; }
 
   std::string renderStreamId;
@@ -67,11 +65,11 @@ class QMRTCMediaVideoRenderView : public uikit::View {
 
   // For the stream: the renderer its frames go to, and the stream playing.
   corvid::VideoRenderer* renderer();
-  struct Sink;
-  std::shared_ptr<Sink> sink() const;
   void setPlayingStream(std::weak_ptr<QMRTCMediaStream> stream);
   // Forgets the picture (the stream stopped).
   void clearPicture();
+
+  struct Sink;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -262,31 +262,6 @@ TEST_F(RenderViewDraws, AHiddenViewDrawsNothingAndShowsTheLatestFrameWhenShown) 
   EXPECT_GT(centre().blue(), 200);
 }
 
-// The camera shown twice (the preview and the own tile): the library feeds
-// one renderer, each frame reaches both views without a copy per view and
-// is converted once.
-TEST_F(RenderViewDraws, TwoViewsOfAStreamShareItsFramesAndTheirConversion) {
-  auto* second = new QMRTCMediaVideoRenderView(&window_);
-  second->setFrame(uikit::Rect{0, 0, 80, 45});
-  second->show();
-  camera_->playWithView(second);
-  EXPECT_EQ(peer_->SinkCount(track_), 1u);
-  deliver({kRed});
-  ASSERT_TRUE(loop_.runUntil([&] { return view_->framesDrawn() >= 1 && second->framesDrawn() >= 1; }, 10000));
-  EXPECT_EQ(second->framesReceived(), 1u);
-  EXPECT_EQ(view_->framesConverted() + second->framesConverted(), 1u);
-  EXPECT_GT(centre().red(), 200);
-  EXPECT_GT(second->grab().toImage().pixelColor(40, 22).red(), 200);
-  // One view stops: the other goes on; the last one's stop lets go.
-  camera_->stopPlayWithView(second);
-  EXPECT_EQ(peer_->SinkCount(track_), 1u);
-  deliver({kBlue});
-  ASSERT_TRUE(loop_.runUntil([&] { return centre().blue() > 200; }, 10000));
-  EXPECT_EQ(second->framesReceived(), 1u);
-  camera_->stopPlayWithView(view_);
-  EXPECT_EQ(peer_->SinkCount(track_), 0u);
-}
-
 TEST(RenderViewPolicy, RefusesAnUnknownLayoutPolicy) {
   QMRTCMediaVideoRenderView view;
   EXPECT_FALSE(view.setLayoutPolicy(3));
