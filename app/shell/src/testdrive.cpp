@@ -810,6 +810,13 @@ void WhenStarted(AppDelegate* delegate, int ticksLeft) {
     foundation::Queue::main().after(std::chrono::milliseconds(300), [] {
       Signin([](QWidget* window) { Project(window); });
     });
+  } else if (drive == "idle") {
+    foundation::Queue::main().after(std::chrono::milliseconds(300), [] {
+      Signin([](QWidget*) {
+        printf("test drive: idle at the main panel\n");
+        fflush(stdout);
+      });
+    });
   } else if (drive == "join") {
     foundation::Queue::main().after(std::chrono::milliseconds(300), [] { Signin(&JoinJourney); });
   } else if (drive == "create") {

@@ -18,6 +18,9 @@
 //           file NIMBO_TEST_PROJECTION_HOLD names exists (when it is set),
 //           stops, waits for the idle look, writes "projection journey
 //           idle", and quits.
+//   idle    signs in as signin does and stays at the main panel, doing
+//           nothing more ("test drive: idle at the main panel"), until the
+//           program is ended (the idle benchmark counts its wake-ups);
 //   join    signs in the same way, opens the join panel, types
 //           NIMBO_TEST_MEETING_NUMBER, joins, answers the password sheet
 //           with a wrong and then the right NIMBO_TEST_MEETING_PASSWORD,

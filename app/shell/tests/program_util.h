@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,23 @@ class Program {
   pid_t pid_ = -1;
   int out_ = -1;
 };
+
+// A program's banner: its "key=value" lines up to "ready" (cloudsim's).
+inline std::map<std::string, std::string> ReadBanner(Program& sim) {
+  std::map<std::string, std::string> got;
+  if (!sim.output.WaitFor("ready", 30000)) return got;
+  const std::string text = sim.output.All();
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) got[line.substr(0, eq)] = line.substr(eq + 1);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return got;
+}
 
 // Types a login into the console after its "Username:" and waits for what
 // should follow ("->" once logged in, "Username:" again after a refusal).

@@ -25,23 +25,7 @@
 namespace {
 
 using shelltest::Program;
-
-// The banner's "key=value" lines up to "ready".
-std::map<std::string, std::string> ReadBanner(Program& sim) {
-  std::map<std::string, std::string> got;
-  if (!sim.output.WaitFor("ready", 30000)) return got;
-  std::string text = sim.output.All();
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find('\n', at);
-    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos) got[line.substr(0, eq)] = line.substr(eq + 1);
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return got;
-}
+using shelltest::ReadBanner;
 
 bool IsPng(const std::string& path) {
   const std::string data = nimbotest::ReadFile(path);

@@ -6,8 +6,6 @@
 #include <atomic>
 
 #include <QVariant>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <chrono>
 #include <optional>
 
@@ -88,9 +86,7 @@ class WebPanesOnPages : public ::testing::Test {
   std::string evaluate(QMPageView* view, const std::string& script) {
     auto* web = static_cast<webview::WebView*>(view->bridge()->widget());
     std::optional<std::string> out;
-    web->engineView()->page()->runJavaScript(
-        QString::fromStdString("JSON.stringify(" + script + ")"),
-        [&out](const QVariant& v) { out = v.toString().toStdString(); });
+    web->runJavaScript("JSON.stringify(" + script + ")", [&out](const std::string& v) { out = v; });
     waitFor([&] { return out.has_value(); });
     return out.value_or("<no answer>");
   }

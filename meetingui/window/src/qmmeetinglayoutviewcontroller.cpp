@@ -1232,7 +1232,7 @@ void QMMeetingLayoutViewController::changeViewForFullScreen(bool fullScreen) {
     placeHub(bottemView);
     view()->setCornerRadius(5.0);
   }
-  bigVideoView->update();
+  bigVideoView->setNeedsDisplay();
   center.post(kViewDidEnterScreenMode, this);
 }
 

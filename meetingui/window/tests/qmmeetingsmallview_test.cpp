@@ -213,6 +213,33 @@ TEST_F(SmallView, NoVideoPlatesForSharesRoomsAndPeople) {
   EXPECT_TRUE(tile->rendererView()->isHidden());
 }
 
+TEST_F(SmallView, AnAvatarTileIsDrawnOnceHoweverOftenItsFeedChanges) {
+  Feed person = member("P", "Pat", 3);
+  bind(person);
+  post("AudioVideoChangeNotification", person);
+  loop_.runUntilIdle();
+  ASSERT_FALSE(tile->avatarImageView->isHidden());
+  ASSERT_FALSE(tile->avatarImageView->image().isNull());
+  const qint64 picture = tile->avatarImageView->image().cacheKey();
+  const int paints = tile->paintCount();
+  for (int i = 0; i < 3; i++) {
+    post("AudioVideoChangeNotification", person);
+    post("ReceiveVideoChangeNotification", person);
+    post("SpeakingChangeNotification", person);
+  }
+  loop_.runUntilIdle();
+  EXPECT_EQ(tile->paintCount(), paints);
+  EXPECT_EQ(tile->avatarImageView->image().cacheKey(), picture);
+  // Another member in the tile gets its own picture: it is loaded again.
+  Feed other = member("Q", "Quin", 3);
+  bind(other);
+  loop_.runUntilIdle();
+  const int rebound = tile->paintCount();
+  post("AudioVideoChangeNotification", other);
+  loop_.runUntilIdle();
+  EXPECT_GT(tile->paintCount(), rebound);
+}
+
 TEST_F(SmallView, VideoRulesOfTheOwnFeedsChanges) {
   service_->setIsVorlenMeeting(true);
   Feed share = member("screen-A", "Ann");

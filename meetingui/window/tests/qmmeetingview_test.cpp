@@ -7,6 +7,7 @@
 
 #include <QCursor>
 #include <QImage>
+#include <QWidget>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,41 @@ TEST(MeetingView, PaintsWhiteWithoutAColour) {
   view->setBackgroundColor(QMColorUtils::colorWithHex("#000000", 1.0));
   loop.runUntilIdle();
   EXPECT_EQ(view->grab().toImage().pixelColor(20, 15), QColor(Qt::black));
+}
+
+// Counts its layouts.
+class Laid : public Plain {
+ public:
+  using Plain::Plain;
+  void layoutSubviews() override { ++layouts; }
+  int layouts = 0;
+};
+
+TEST(MeetingView, AChildsRepaintDrawsTheViewWithoutLayingItOutAgain) {
+  uikittest::KitRunLoop loop;
+  uikit::Window window;
+  window.setContentSize(uikit::Size{80, 60});
+  auto* view = new Laid(&window);
+  view->setGeometry(0, 0, 80, 60);
+  auto* child = new QWidget(view);  // not opaque: its repaint draws the view under it
+  child->setGeometry(10, 10, 20, 20);
+  window.makeKeyAndOrderFront();
+  loop.runUntilIdle();
+  EXPECT_GE(view->layouts, 1);  // the first draw after the show lays out
+  const int layouts = view->layouts;
+  const int paints = view->paintCount();
+  for (int i = 0; i < 3; i++) child->repaint();
+  EXPECT_GE(view->paintCount(), paints + 3);
+  EXPECT_EQ(view->layouts, layouts);
+  // Its own redraw lays out, once however often it is asked before the draw.
+  view->setNeedsDisplay();
+  view->setNeedsDisplay();
+  ASSERT_TRUE(loop.runUntil([&] { return view->layouts > layouts; }));
+  loop.runUntilIdle();
+  EXPECT_EQ(view->layouts, layouts + 1);
+  // A resize lays out at once.
+  view->resize(70, 50);
+  EXPECT_EQ(view->layouts, layouts + 2);
 }
 
 TEST(MeetingView, TheTrackingAreaTellsAtOnceWhereThePointerIs) {

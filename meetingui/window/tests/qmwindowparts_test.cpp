@@ -4,8 +4,6 @@
 // close circle, and the rating page's bridge against the page host.
 #include <gtest/gtest.h>
 
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -270,9 +268,8 @@ class Rate : public Parts {
 
   std::string evaluate(const std::string& script) {
     std::optional<std::string> out;
-    view->rateWebView->engineView()->page()->runJavaScript(
-        QString::fromStdString("JSON.stringify(" + script + ")"),
-        [&out](const QVariant& v) { out = v.toString().toStdString(); });
+    view->rateWebView->runJavaScript("JSON.stringify(" + script + ")",
+                                     [&out](const std::string& v) { out = v; });
     loop_.runUntil([&] { return out.has_value(); }, kPageMs);
     return out.value_or("<no answer>");
   }

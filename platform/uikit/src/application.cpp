@@ -115,12 +115,9 @@ void fillMenuBar(QMenuBar* bar, const std::vector<Menu>& menus) {
 
 Application::Application(int& argc, char** argv) {
   foundation::mainqueue::bindToCurrentThread();
-  // A web view (platform/webview) needs contexts shared before the
-  // application object exists; it costs nothing without one.
-  if (QCoreApplication::instance() == nullptr) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    ownApp_ = std::make_unique<QApplication>(argc, argv);
-  }
+  // No shared GL contexts here: on a display without a GPU they load the
+  // software GL driver. The web view's library asks for them as it loads.
+  if (QCoreApplication::instance() == nullptr) ownApp_ = std::make_unique<QApplication>(argc, argv);
   gShared = this;
   driver_ = std::make_unique<Driver>();
   QApplication::setQuitOnLastWindowClosed(false);

@@ -42,6 +42,13 @@ struct WithDelegate {
   Application* app;
 };
 
+// Shared GL contexts load a GL driver at the start (a software one without
+// a GPU): an application without web views goes without them.
+TEST(Application, SharesNoGlContextsOfItsOwn) {
+  ASSERT_NE(Application::shared(), nullptr);
+  EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+}
+
 TEST(Application, TerminatesWhenTheDelegateSaysNowNotWhenItCancels) {
   Recording d;
   WithDelegate with(&d);

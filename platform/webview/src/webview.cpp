@@ -50,6 +50,15 @@ QWebEngineProfile* sharedProfile() {
   return profile;
 }
 
+// WebEngine draws through GL contexts shared with the application's, which
+// Qt makes only when asked before the application object exists; Qt offers
+// no later way. So the library asks as it loads: a process without web
+// views does not pay the GL driver for them.
+[[maybe_unused]] const bool kSharesGlContexts = [] {
+  if (QCoreApplication::instance() == nullptr) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  return true;
+}();
+
 void checkEnvironmentOnce() {
   static const bool checked = [] {
     if (sandboxDisabled()) {
@@ -172,11 +181,12 @@ void BridgeObject::reply(double id, const QJsonValue& value) {
 
 // ---- the view ----
 
-WebView::WebView(QWidget* parent) : uikit::View(parent) {
+WebView::WebView(QWidget* parent) : uikit::View(parent) {}
+
+void WebView::ensureEngine() {
+  if (page_ != nullptr) return;
   checkEnvironmentOnce();
-  engine_ = new QWebEngineView(this);
   page_ = new WebPage(sharedProfile(), this);
-  engine_->setPage(page_);
   bridgeObject_ = new BridgeObject(this);
   auto* channel = new QWebChannel(page_);
   channel->registerObject(QStringLiteral("nimboBridge"), bridgeObject_);
@@ -188,7 +198,20 @@ WebView::WebView(QWidget* parent) : uikit::View(parent) {
             loadStarted();
             reportFailure({currentAddress(), "the page's process ended (" + std::to_string(code) + ")"});
           });
+  if (isVisible()) ensureView();
+}
+
+void WebView::ensureView() {
+  if (engine_ != nullptr || page_ == nullptr) return;
+  engine_ = new QWebEngineView(this);
+  engine_->setPage(page_);
   engine_->setGeometry(rect());
+  engine_->show();
+}
+
+void WebView::showEvent(QShowEvent* event) {
+  uikit::View::showEvent(event);
+  ensureView();
 }
 
 WebView::~WebView() {
@@ -221,10 +244,23 @@ void WebView::loadRequest(const std::string& address) {
     return;
   }
   allowedOrigin_ = origin;
+  ensureEngine();
   page_->load(url);
 }
 
-std::string WebView::currentAddress() const { return page_->url().toString().toStdString(); }
+std::string WebView::currentAddress() const {
+  return page_ != nullptr ? page_->url().toString().toStdString() : std::string();
+}
+
+void WebView::runJavaScript(const std::string& script, std::function<void(const std::string&)> result) {
+  if (page_ == nullptr) return;
+  if (!result) {
+    page_->runJavaScript(QString::fromStdString(script));
+    return;
+  }
+  page_->runJavaScript(QString::fromStdString(script),
+                       [result](const QVariant& v) { result(v.toString().toStdString()); });
+}
 
 void WebView::addWindowProperty(const std::string& name) {
   for (const std::string& n : windowProperties_) {
@@ -235,14 +271,14 @@ void WebView::addWindowProperty(const std::string& name) {
 
 void WebView::resizeEvent(QResizeEvent* event) {
   uikit::View::resizeEvent(event);
-  engine_->setGeometry(rect());
+  if (engine_ != nullptr) engine_->setGeometry(rect());
 }
 
 bool WebView::originAllowed(const QUrl& url) const {
   return allowedOrigin_.has_value() && originOfUrl(url) == *allowedOrigin_;
 }
 
-bool WebView::documentAllowed() const { return originAllowed(page_->url()); }
+bool WebView::documentAllowed() const { return page_ != nullptr && originAllowed(page_->url()); }
 
 void WebView::pageSideReady() {
   if (!documentAllowed()) {
@@ -281,6 +317,7 @@ void WebView::setBridge(ScriptBridge* bridge) {
 }
 
 void WebView::invokePage(const std::string& name, const std::string& json, int64_t id) {
+  if (bridgeObject_ == nullptr) return;
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json));
   emit bridgeObject_->invoke(QString::fromStdString(name), doc.object(), static_cast<double>(id));
 }

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QVariant>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <cstdlib>
 #include <memory>
@@ -44,9 +44,8 @@ class WebViewTest : public ::testing::Test {
   // The page's value of script, as JSON text.
   std::string evaluate(const std::string& script) {
     std::optional<std::string> out;
-    view_->engineView()->page()->runJavaScript(
-        QString::fromStdString("JSON.stringify(" + script + ")"),
-        [&out](const QVariant& v) { out = v.toString().toStdString(); });
+    view_->runJavaScript("JSON.stringify(" + script + ")",
+                         [&out](const std::string& v) { out = v; });
     loop_.runUntil([&] { return out.has_value(); }, kPageMs);
     return out.value_or("<no answer>");
   }
@@ -111,6 +110,35 @@ TEST(WebViewSandbox, IsOffOnlyWhenTheEnvironmentSaysSo) {
 // Calls made before the page side is ready wait, in order; the page gets
 // them as objects, its answer reaches the reply callback, and a page call
 // reaches the handler of its name only.
+// A web pane costs a page only once it loads, and a view of the page only
+// once it is seen.
+TEST(WebViewContexts, TheLibraryAsksForSharedGlContextsBeforeTheApplication) {
+  uikittest::KitRunLoop loop;
+  EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+}
+
+TEST_F(WebViewTest, APageIsMadeByTheFirstLoadAndItsViewByTheFirstShow) {
+  EXPECT_EQ(nullptr, view_->findChild<QWebEngineView*>());
+  EXPECT_EQ("", view_->currentAddress());
+  bool ran = false;
+  view_->runJavaScript("1", [&](const std::string&) { ran = true; });
+  loop_.runUntilIdle();
+  EXPECT_FALSE(ran);
+
+  view_->hide();
+  const std::string url = host_.Url(cloudsim::PageHost::kChatRoomPath);
+  view_->loadRequest(url);
+  ASSERT_TRUE(waitFor([&] { return finished_ >= 1; }))
+      << (failures_.empty() ? "" : failures_[0].reason);
+  EXPECT_EQ(nullptr, view_->findChild<QWebEngineView*>());
+  EXPECT_EQ("2", evaluate("1 + 1"));
+  view_->show();
+  auto* engine = view_->findChild<QWebEngineView*>();
+  ASSERT_NE(nullptr, engine);
+  EXPECT_EQ(engine->geometry(), view_->rect());
+  EXPECT_EQ(url, view_->currentAddress());
+}
+
 TEST_F(WebViewTest, QueuedCallsReachThePageInOrderAndPageCallsReachTheirHandler) {
   bridge_ = webview::ScriptBridge::bridgeForWebView(view_.get());
   std::vector<std::string> sent;

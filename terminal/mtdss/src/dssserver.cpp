@@ -28,7 +28,6 @@ static_assert(MTDSS_RPC_HEADER_MAX == MTRPC_HEADER_MAX && MTDSS_RPC_BODY_MAX == 
               "the store documents the limits of its server");
 
 constexpr int kMaxBindAttempts = 10;
-constexpr double kServeSliceSec = 0.05;
 
 // ---- Methods -------------------------------------------------------------------------
 
@@ -241,8 +240,8 @@ void* DssRpcServerTask(void* /*pParam*/) {
   c.bBound.store(bound);
   c.cServer.EnableIntrospection();
   NexSemGive(c.hHandshake);
-  // Short slices, so that a stop is seen soon and overdue connections are closed.
-  while (bound && !c.bStop.load()) c.cServer.Serve(kServeSliceSec);
+  // Each pass waits for a request, a connection's time or the stop's wake.
+  while (bound && !c.bStop.load()) c.cServer.Serve(-1);
   return nullptr;
 }
 
@@ -263,6 +262,7 @@ bool StartTaskLocked(TDssServerCtrl& c) {
 void StopTaskLocked(TDssServerCtrl& c) {
   if (c.hTask == 0) return;
   c.bStop.store(true);
+  c.cServer.Wake();
   if (!NexTaskJoin(c.hTask, 5000)) {
     MtLogWarn(MTDSS_LOG_TAG, "[DSS]server task did not end, cancelled");
     NexTaskTerminate(c.hTask);

@@ -167,6 +167,7 @@ class CMtPortRpcServer {
   void Stop() {
     if (m_hTask == 0) return;
     m_bStop.store(true);
+    m_cServer.Wake();
     if (!NexTaskJoin(m_hTask, 5000)) NexTaskTerminate(m_hTask);
     m_hTask = 0;
     m_cServer.shutdown();
@@ -176,7 +177,7 @@ class CMtPortRpcServer {
   static void* TaskEntry(void* pParam) {
     auto* self = static_cast<CMtPortRpcServer*>(pParam);
     // Short waits so that a stop is seen soon; the dispatcher decides by events.
-    while (!self->m_bStop.load()) self->m_cServer.Serve(0.05);
+    while (!self->m_bStop.load()) self->m_cServer.Serve(-1);
     return nullptr;
   }
 

@@ -19,9 +19,6 @@
 
 namespace {
 
-// Real time of one serving pass: how soon the loop sees that it is to end.
-constexpr double kServePassSec = 0.05;
-
 // One per process, never destroyed: the task may still be ending at exit.
 struct TRpcServerSide {
   CMtRpcServer cServer{"RpcServer"};
@@ -71,7 +68,7 @@ void* RpcServerTask(void* /*pParam*/) {
   } else {
     NexSemGive(g_semRpc);
   }
-  while (!s.bExit.load()) s.cServer.Serve(kServePassSec);
+  while (!s.bExit.load()) s.cServer.Serve(-1);
   if (g_semRpc != nullptr) NexSemGive(g_semRpc);
   return nullptr;
 }
@@ -95,6 +92,7 @@ bool StartTaskLocked(TRpcServerSide& s) {
 void StopTaskLocked(TRpcServerSide& s) {
   if (s.hTask == 0) return;
   s.bExit.store(true);
+  s.cServer.Wake();
   NexSemTake(g_semRpc);
   // The task gives the semaphore as its last act: the join is short.
   while (!NexTaskJoin(s.hTask, 1000)) {

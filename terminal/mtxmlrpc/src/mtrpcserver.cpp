@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,6 +49,7 @@ class CMtRpcConnection : public XmlRpc::XmlRpcServerConnection {
   }
 
   unsigned handleEvent(unsigned /*eventType*/) override {
+    m_pcOwner->EndPass();
     Step s = kDone;
     if (_connectionState == READ_HEADER) {
       s = ReadHeader();
@@ -66,6 +68,7 @@ class CMtRpcConnection : public XmlRpc::XmlRpcServerConnection {
 
   // The time for the request under way (or the next one) ran out.
   bool Expired(u64 qwNowMs) const { return qwNowMs >= m_qwDeadlineMs; }
+  u64 DeadlineMs() const { return m_qwDeadlineMs; }
   // Whether bytes of a request came since the last answer.
   bool Started() const { return m_bStarted; }
   // A connection that was answered before and now holds the first bytes of
@@ -228,9 +231,45 @@ class CMtRpcConnection : public XmlRpc::XmlRpcServerConnection {
 
 // ---- Server --------------------------------------------------------------------------
 
-CMtRpcServer::CMtRpcServer(const char* pchName) : m_strName(pchName != nullptr ? pchName : "RpcServer") {}
+CMtRpcServer::CWake::CWake(CMtRpcServer* pcServer)
+    : XmlRpcSource(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_pcOwner(pcServer) {
+  setKeepOpen(true);
+}
 
-CMtRpcServer::~CMtRpcServer() { shutdown(); }
+CMtRpcServer::CWake::~CWake() {
+  if (getfd() >= 0) ::close(getfd());
+}
+
+unsigned CMtRpcServer::CWake::handleEvent(unsigned /*eventType*/) {
+  uint64_t n = 0;
+  if (read(getfd(), &n, sizeof(n)) == static_cast<ssize_t>(sizeof(n))) m_pcOwner->EndPass();
+  return XmlRpc::XmlRpcDispatch::ReadableEvent;
+}
+
+void CMtRpcServer::CWake::Signal() {
+  const uint64_t one = 1;
+  if (getfd() >= 0) (void)!write(getfd(), &one, sizeof(one));
+}
+
+CMtRpcServer::CMtRpcServer(const char* pchName) : m_strName(pchName != nullptr ? pchName : "RpcServer") {
+  // A clock moved by command (a test's) can make a connection's time run out.
+  m_qwClockWatch = nex::WatchClock([this] { Wake(); });
+}
+
+CMtRpcServer::~CMtRpcServer() {
+  nex::UnwatchClock(m_qwClockWatch);
+  shutdown();
+}
+
+void CMtRpcServer::Wake() { m_cWake.Signal(); }
+
+void CMtRpcServer::WatchWake() {
+  if (m_cWake.getfd() < 0) return;
+  for (auto& s : _disp._sources) {
+    if (s.getSource() == &m_cWake) return;
+  }
+  _disp.addSource(&m_cWake, XmlRpc::XmlRpcDispatch::ReadableEvent);
+}
 
 BOOL32 CMtRpcServer::BindLoopback(u16 wPort) {
   const int fd = NexSockListenOn(NexSockLoopbackOf(NexAddrAnyOf(AF_INET, wPort)), MTRPC_BACKLOG);
@@ -296,6 +335,7 @@ unsigned CMtRpcServer::acceptConnection() {
     }
     return XmlRpc::XmlRpcDispatch::ReadableEvent;
   }
+  EndPass();
   u32 uid = 0;
   const EmNexPeerUser user = NexSockPeerUser(fd, &uid);
   if (user != emNexPeerOwnUser) {
@@ -350,15 +390,30 @@ void CMtRpcServer::SweepExpired() {
   }
 }
 
+double CMtRpcServer::PassWait(double dSec) const {
+  // A clock that moves only when told wakes the pass through its watcher.
+  if (!nex::CurrentClock().RunsByItself()) return dSec;
+  const u64 now = nex::MonotonicMs();
+  u64 due = UINT64_MAX;
+  for (const auto& kv : m_mapConns) due = std::min(due, kv.second->DeadlineMs());
+  if (m_bAcceptPaused) due = std::min(due, m_qwAcceptPausedUntil);
+  if (due == UINT64_MAX) return dSec;
+  const double left = due > now ? static_cast<double>(due - now) / 1000.0 : 0.0;
+  return dSec < 0 ? left : std::min(dSec, left);
+}
+
 void CMtRpcServer::Serve(double dSec) {
   if (m_bAcceptPaused && nex::MonotonicMs() >= m_qwAcceptPausedUntil) {
     m_bAcceptPaused = false;
     _disp.setSourceEvents(this, XmlRpc::XmlRpcDispatch::ReadableEvent);
   }
+  WatchWake();
   if (_disp._sources.empty()) {
-    NexDelay(static_cast<u32>(dSec * 1000));
+    // No descriptor to wait on (the eventfd failed): a bounded sleep.
+    NexDelay(static_cast<u32>((dSec < 0 ? 0.05 : dSec) * 1000));
   } else {
-    work(dSec);
+    const double wait = PassWait(dSec);
+    if (wait != 0) work(wait);
   }
   SweepExpired();
   m_qwPasses++;

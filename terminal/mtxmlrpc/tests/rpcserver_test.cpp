@@ -64,12 +64,15 @@ class RpcServer : public testing::Test {
     server_->EnableIntrospection();
     ASSERT_TRUE(server_->BindLoopback(0));
     port_ = static_cast<u16>(server_->get_port());
+    // As the program serves: each pass waits for an event, a connection's
+    // time or the wake.
     task_ = std::thread([this] {
-      while (!stop_.load()) server_->Serve(0.02);
+      while (!stop_.load()) server_->Serve(-1);
     });
   }
   void TearDown() override {
     stop_ = true;
+    server_->Wake();
     if (task_.joinable()) task_.join();
     echo_.reset();
     throw_.reset();
@@ -77,10 +80,15 @@ class RpcServer : public testing::Test {
     NexSockPeerUidLookupSet(nullptr);
     scoped_.reset();
   }
-  // Lets the server task run n more passes, so that it saw the clock move.
+  // Lets the server task run n more passes, so that it saw the clock move;
+  // each look wakes it, as it sleeps while nothing happens.
   bool Passes(u64 n) {
     const u64 base = server_->Passes();
-    return nimbotest::Eventually([&] { return server_->Passes() >= base + n; });
+    return nimbotest::Eventually([&] {
+      if (server_->Passes() >= base + n) return true;
+      server_->Wake();
+      return false;
+    });
   }
   bool EchoWorks() { return Answered(Exchange(port_, Post(kEcho))); }
 
@@ -99,6 +107,26 @@ class RpcServerTimed : public RpcServer {
  protected:
   RpcServerTimed() { manual_ = true; }
 };
+
+// A serving loop sleeps until something happens: its stop is told by the
+// wake, which ends the pass under way or, given before, the next one.
+TEST(RpcServerWake, APassEndsOnTheWakeAlsoOneGivenBeforeIt) {
+  CMtRpcServer server("WakeRpc");
+  ASSERT_TRUE(server.BindLoopback(0));
+  server.Wake();
+  server.Serve(-1);
+  EXPECT_EQ(server.Passes(), 1u);
+  std::atomic<bool> stop{false};
+  std::thread task([&] {
+    do {
+      server.Serve(-1);
+    } while (!stop.load());
+  });
+  stop = true;
+  server.Wake();
+  task.join();
+  EXPECT_GE(server.Passes(), 2u);
+}
 
 TEST_F(RpcServer, RequestsThatWouldCrashOrReachTooFarGetDefinedAnswers) {
   mtlogtest::LogLines log;

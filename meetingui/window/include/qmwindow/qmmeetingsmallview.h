@@ -145,6 +145,9 @@ class QMMeetingSmallView : public QMMeetingView {
   bool videoRenderer_ = false;
   std::string micImage_;
   bool micAnimates_ = false;
+  // The member whose picture the avatar shows ("<empId>/<memberType>"),
+  // empty for the default one.
+  std::string avatarOf_;
   bool laying_ = false;
   uikit::TrackingArea* micTracking_ = nullptr;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

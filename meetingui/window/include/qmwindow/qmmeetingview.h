@@ -74,15 +74,22 @@ class QMMeetingView : public QMBaseView {
   uikit::ImageView* beautyStatusImageView = nullptr;
   uikit::ImageView* networkStatusImageView = nullptr;
 
-  // Redraw requests so far (tests).
+  // Redraw requests so far, the draws done and the layouts those draws ran
+  // (tests).
   int redrawCount() const { return redraws_; }
+  int paintCount() const { return paints_; }
+  int drawLayoutCount() const { return layouts_; }
+  // Asks for a redraw that lays the subviews out again.
+  void setNeedsDisplay() override;
 
  protected:
-  void setNeedsDisplay() override;
   // Fills the dirty rectangle with the background colour, white without one,
-  // then lays out (every draw re-places the subviews, as a resize does).
+  // then lays out when the draw is the view's own: the first after a show,
+  // or one setNeedsDisplay asked for (a resize lays out at once). A child's
+  // repaint over the view draws it without moving the subviews.
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   virtual void layoutSubviews() {}
   // The network icon's picture and tool tip for a score.
   void showNetScore(int64_t netScore);
@@ -105,6 +112,9 @@ class QMMeetingView : public QMBaseView {
   QMColor backgroundColor_;
   RenderView rendererView_;
   int redraws_ = 0;
+  int paints_ = 0;
+  int layouts_ = 0;
+  bool layoutPending_ = true;
 };
 
 #endif  // QMWINDOW_QMMEETINGVIEW_H

@@ -2,8 +2,6 @@
 
 #include <QPointer>
 #include <QPushButton>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmsdk/qmhostutils.h"
@@ -181,7 +179,7 @@ void QMMeetingRateView::setupView() {
 void QMMeetingRateView::windowObjectCleared() {
   QMLogInfo(kTag, "webview:didClearWindowObject");
   // Only the allowed origin's main frame gets here.
-  rateWebView->engineView()->page()->runJavaScript(QString::fromUtf8(kNativeShim));
+  rateWebView->runJavaScript(kNativeShim);
 }
 
 void QMMeetingRateView::loadWebViewWithUrl(const std::string& url) {

@@ -239,6 +239,7 @@ void QMMeetingSmallView::setClient(Feed client) {
       rendererView()->isVideoRenderer = false;
     }
     avatarImageView->setImage(QMWindowImage("conf_default_avatar"));
+    avatarOf_.clear();
   }
   client_ = std::move(client);
 }
@@ -311,11 +312,19 @@ void QMMeetingSmallView::changImageAndViewInternal(const Feed& f) {
     v->changeVideoAndImage(false);
     QMAvatorMember member{f->empId(),
                           f->participant ? f->participant->memberType.value_or(0) : 0};
+    // Every change of the feed comes here: the member's picture is fetched
+    // and drawn once, not again for each.
+    const std::string avatar = member.empId + "/" + std::to_string(member.memberType);
+    if (v->avatarOf_ == avatar) return;
+    v->avatarOf_ = avatar;
     QMAvatorImageUtils::loadAvatorImage(*v->avatarImageView, member);
   });
 }
 
 void QMMeetingSmallView::setMicrophoneImage(const char* name, bool animated) {
+  // The state is set again on every change of the feed: the same picture
+  // is neither read nor drawn again.
+  if (micImage_ == name && micAnimates_ == animated && !microphoneImageView->image().isNull()) return;
   micImage_ = name;
   micAnimates_ = animated;
   microphoneImageView->setImage(QMWindowImage(name));

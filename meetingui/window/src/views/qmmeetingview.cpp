@@ -25,6 +25,7 @@ QMMeetingView::~QMMeetingView() {
 
 void QMMeetingView::setNeedsDisplay() {
   ++redraws_;
+  layoutPending_ = true;
   update();
 }
 
@@ -34,7 +35,19 @@ void QMMeetingView::paintEvent(QPaintEvent* event) {
     p.fillRect(event->rect(), backgroundColor_ ? CGColor(*backgroundColor_) : QColor(Qt::white));
   }
   uikit::View::paintEvent(event);
+  ++paints_;
+  // Children that repaint over the view (a video frame, a picture, a text)
+  // paint it too; only its own redraws move the subviews, or every change
+  // of one would lay out all of them again.
+  if (!layoutPending_) return;
+  layoutPending_ = false;
+  ++layouts_;
   layoutSubviews();
+}
+
+void QMMeetingView::showEvent(QShowEvent* event) {
+  QMBaseView::showEvent(event);
+  layoutPending_ = true;
 }
 
 void QMMeetingView::resizeEvent(QResizeEvent* event) {

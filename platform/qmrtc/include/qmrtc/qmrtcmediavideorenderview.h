@@ -1,7 +1,10 @@
 // A stream's view: a window-kit view that draws the frames of the stream
 // playing in it (QMRTCMediaStream::playWithView), scaled by its layout
 // policy, black where no picture is. Frames arrive on the RTC library's
-// threads; the view keeps the latest and repaints on the main queue.
+// threads; the view keeps the latest and repaints on the main queue, once
+// per frame at most and only while it is visible (a hidden view draws the
+// latest frame when it shows). A frame is converted to a picture once, at
+// the first draw that shows it.
 //
 // REQUIRES: the main thread for everything but the frames.
 #ifndef QMRTC_QMRTCMEDIAVIDEORENDERVIEW_H
@@ -11,6 +14,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <QImage>
+#include <QRect>
 
 #include "uikit/geometry.h"
 #include "uikit/view.h"
@@ -51,6 +57,8 @@ class QMRTCMediaVideoRenderView : public uikit::View {
   uint64_t framesReceived() const;
   // Repaints done with a frame.
   uint64_t framesDrawn() const { return drawn_; }
+  // Frames converted to pictures for drawing.
+  uint64_t framesConverted() const { return converted_; }
 
   std::string renderStreamId;
   bool isVideoRenderer = true;
@@ -67,11 +75,20 @@ class QMRTCMediaVideoRenderView : public uikit::View {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Where a picture of that size goes in the view under the policy.
+  QRect pictureRect(const QSize& picture) const;
+
   std::shared_ptr<Sink> sink_;
   std::weak_ptr<QMRTCMediaStream> playing_;
   LayoutPolicyHandler layoutHandler_;
   int policy_ = kQMRTCVideoLayoutAspectFit;
   uint64_t drawn_ = 0;
+  uint64_t converted_ = 0;
+  // The picture of the sink's picture number pictureSeq_, and that picture
+  // scaled to where it was drawn last.
+  uint64_t pictureSeq_ = 0;
+  QImage picture_;
+  QImage scaled_;
 };
 
 }  // namespace qmrtc

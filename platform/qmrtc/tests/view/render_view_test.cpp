@@ -172,6 +172,96 @@ TEST_F(RenderView, TellsItsOwnerWhenTheVideoSizeChanges) {
   camera->close();
 }
 
+// One colour all over (I420).
+corvid::VideoFrame Flat(int width, int height, uint8_t y, uint8_t u, uint8_t v) {
+  corvid::VideoFrame frame;
+  frame.width = width;
+  frame.height = height;
+  const size_t luma = static_cast<size_t>(width * height);
+  const size_t chroma = static_cast<size_t>(((width + 1) / 2) * ((height + 1) / 2));
+  frame.data.assign(luma, y);
+  frame.data.insert(frame.data.end(), chroma, u);
+  frame.data.insert(frame.data.end(), chroma, v);
+  return frame;
+}
+
+// A shown window with one render view playing the fake camera.
+class RenderViewDraws : public RenderView {
+ protected:
+  void SetUp() override {
+    RenderView::SetUp();
+    camera_ = QMRTCMediaStream::initWithMediaDictionary({{"video", true}}, std::weak_ptr<States>());
+    camera_->initStream();
+    track_ = Provider()->GetVideoTrack();
+    view_ = new QMRTCMediaVideoRenderView(&window_);
+    view_->setFrame(uikit::Rect{0, 0, 160, 90});
+    window_.setContentSize(uikit::Size{160, 90});
+    window_.makeKeyAndOrderFront();
+    loop_.runUntilIdle();
+    camera_->playWithView(view_);
+  }
+  void TearDown() override {
+    camera_->stopPlayWithView(view_);
+    camera_->close();
+    RenderView::TearDown();
+  }
+  // Delivers the frames and waits until the view took them all.
+  void deliver(const std::vector<corvid::VideoFrame>& frames) {
+    const uint64_t received = view_->framesReceived();
+    for (const corvid::VideoFrame& f : frames) peer_->DeliverFrame(track_, f);
+    ASSERT_TRUE(peer_->WaitIdle());
+    ASSERT_TRUE(loop_.runUntil([&] { return view_->framesReceived() == received + frames.size(); }, 10000));
+  }
+  QColor centre() { return view_->grab().toImage().pixelColor(80, 45); }
+
+  uikit::Window window_;
+  std::shared_ptr<QMRTCMediaStream> camera_;
+  corvid::VideoTrackHandle track_;
+  QMRTCMediaVideoRenderView* view_ = nullptr;
+};
+
+const corvid::VideoFrame kRed = Flat(160, 90, 81, 90, 240);
+const corvid::VideoFrame kBlue = Flat(160, 90, 41, 240, 110);
+
+TEST_F(RenderViewDraws, EachFrameIsConvertedOnceHoweverOftenItIsDrawn) {
+  deliver({kRed});
+  ASSERT_TRUE(loop_.runUntil([&] { return view_->framesDrawn() >= 1; }, 10000));
+  EXPECT_GT(centre().red(), 200);
+  // Redraws of the same frame (an expose, an overlay) only copy the picture.
+  const uint64_t drawn = view_->framesDrawn();
+  for (int i = 0; i < 3; i++) view_->repaint();
+  EXPECT_GE(view_->framesDrawn(), drawn + 3);
+  EXPECT_EQ(view_->framesConverted(), 1u);
+  deliver({kBlue});
+  ASSERT_TRUE(loop_.runUntil([&] { return view_->framesConverted() == 2; }, 10000));
+  EXPECT_GT(centre().blue(), 200);
+}
+
+TEST_F(RenderViewDraws, FramesFasterThanTheDrawsAreDrawnAsTheLatestOnly) {
+  // The main thread is busy while three frames arrive: one draw shows the
+  // last, the others are never converted.
+  deliver({kRed, kRed, kBlue});
+  loop_.runUntilIdle();
+  EXPECT_EQ(view_->framesConverted(), 1u);
+  EXPECT_GT(centre().blue(), 200);
+}
+
+TEST_F(RenderViewDraws, AHiddenViewDrawsNothingAndShowsTheLatestFrameWhenShown) {
+  view_->setHidden(true);
+  loop_.runUntilIdle();
+  const uint64_t drawn = view_->framesDrawn();
+  deliver({kRed});
+  loop_.runUntilIdle();
+  deliver({kBlue});
+  loop_.runUntilIdle();
+  EXPECT_EQ(view_->framesDrawn(), drawn);
+  EXPECT_EQ(view_->framesConverted(), 0u);
+  view_->setHidden(false);
+  ASSERT_TRUE(loop_.runUntil([&] { return view_->framesDrawn() > drawn; }, 10000));
+  EXPECT_EQ(view_->framesConverted(), 1u);
+  EXPECT_GT(centre().blue(), 200);
+}
+
 TEST(RenderViewPolicy, RefusesAnUnknownLayoutPolicy) {
   QMRTCMediaVideoRenderView view;
   EXPECT_FALSE(view.setLayoutPolicy(3));

@@ -100,17 +100,23 @@ class WebView : public uikit::View {
   void addWindowProperty(const std::string& name);
   const std::vector<std::string>& windowProperties() const { return windowProperties_; }
 
-  // The WebEngine view inside, for tests that drive or inspect the page.
-  QWebEngineView* engineView() const { return engine_; }
+  // Runs script in the main frame of the page; result, when given, gets
+  // its value as text (a string as it is, a number in decimal, empty for
+  // nothing). Before the first load there is no page: nothing runs.
+  void runJavaScript(const std::string& script,
+                     std::function<void(const std::string&)> result = nullptr);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   friend class ScriptBridge;
   friend class WebPage;
   friend class BridgeObject;
 
+  void ensureEngine();
+  void ensureView();
   bool originAllowed(const QUrl& url) const;
   bool documentAllowed() const;
   void pageSideReady();

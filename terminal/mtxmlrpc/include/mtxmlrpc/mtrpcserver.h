@@ -28,13 +28,15 @@
 // one connection are served in order, also when several arrive in one write.
 //
 // Threads: a server object belongs to the task that serves it (Serve, bind,
-// shutdown); SetMaxConnections and the counters may be used from any task.
+// shutdown); Wake, SetMaxConnections and the counters may be used from any
+// task.
 // Log lines go under "MDL_RPCSERVER" (the caller registers the tag), each
 // beginning with the server's name in brackets.
 #ifndef MTXMLRPC_MTRPCSERVER_H
 #define MTXMLRPC_MTRPCSERVER_H
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -64,10 +66,13 @@ class CMtRpcServer : public XmlRpc::XmlRpcServer {
   // Listens on 127.0.0.1:wPort (0: the system picks; get_port() tells)
   // with a backlog of MTRPC_BACKLOG. TRUE when listening.
   BOOL32 BindLoopback(u16 wPort);
-  // One pass: waits at most dSec for events, serves what came and closes
-  // the connections whose time ran out. Returns at once after a short sleep
-  // when nothing is watched.
+  // One pass: waits for events, at most dSec (below 0: without that bound)
+  // and never past the time of the first connection that runs out, serves
+  // what came and closes the connections whose time ran out. A serving
+  // loop passes -1 and is ended by Wake: nothing wakes it while idle.
   void Serve(double dSec);
+  // Ends the pass under way at once, or the next one; any task.
+  void Wake();
   // The introspection methods "system.listMethods" (which lists what is
   // served: the library's own list names "system.multicall" too) and
   // "system.methodHelp".
@@ -95,6 +100,9 @@ class CMtRpcServer : public XmlRpc::XmlRpcServer {
 
   // Called by a connection as it ends.
   void removeConnection(XmlRpc::XmlRpcServerConnection* pcConn) override;
+  // Called by a connection that handled an event: the pass ends after it,
+  // so the next one waits for the connection's new time.
+  void EndPass() { _disp.exit(); }
 
  protected:
   unsigned acceptConnection() override;
@@ -102,6 +110,24 @@ class CMtRpcServer : public XmlRpc::XmlRpcServer {
 
  private:
   void SweepExpired();
+  // The wait of a pass in seconds (below 0: none), bounded by dSec and the
+  // first time that runs out.
+  double PassWait(double dSec) const;
+  void WatchWake();
+
+  // An eventfd in the dispatcher: a write ends the pass.
+  class CWake : public XmlRpc::XmlRpcSource {
+   public:
+    explicit CWake(CMtRpcServer* pcServer);
+    ~CWake() override;
+    unsigned handleEvent(unsigned eventType) override;
+    // Kept open across the server's shutdown, which closes every source.
+    void close() override {}
+    void Signal();
+
+   private:
+    CMtRpcServer* m_pcOwner;
+  };
 
   class CListMethods : public XmlRpc::XmlRpcServerMethod {
    public:
@@ -115,6 +141,8 @@ class CMtRpcServer : public XmlRpc::XmlRpcServer {
 
   std::string m_strName;
   CListMethods m_cListMethods{this};
+  CWake m_cWake{this};
+  uint64_t m_qwClockWatch = 0;
   // Keyed by the base: the key is still valid while the base destructor
   // reports the connection's end.
   std::map<XmlRpc::XmlRpcServerConnection*, CMtRpcConnection*> m_mapConns;

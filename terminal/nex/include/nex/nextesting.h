@@ -63,7 +63,9 @@ void NexTelnetPausesSet(const TNexTelnetPauses* ptPauses);
 u64 NexClockWaitReads();
 u64 NexGlobalSendWaitPasses();
 // Passes of the console daemon's loop: two more after a change of the
-// console's switch, and the daemon has acted on it.
+// console's switch, and the daemon has acted on it. The daemon runs only
+// while the console is on: it ends once it finds the console off.
 u64 NexTelnetDaemonPasses();
+BOOL32 NexTelnetDaemonRunning();
 
 #endif  // NEX_NEXTESTING_H

@@ -26,11 +26,18 @@ struct TNexTimerStats {
 void NexTimerStatsGet(TNexTimerStats* out);
 u64 NexTimerCurrentTick();   // the extended 64-bit tick
 // Passes of the timer task that ended with the wheel caught up with the
-// clock (a pass runs at most 513 steps of 100 ms; now and then it runs the
-// absolute timers too). A test that moved a ManualClock waits for two more:
-// the second began after the move, so every expiry due by then has been
-// posted. Any thread.
+// clock (a pass runs at most 513 steps of 100 ms, then the absolute timers
+// that are due). Between passes the task sleeps until the next step that has
+// a timer, or until a timer is armed earlier, the clock is moved by command
+// or replaced, or NexTimerKick. A test that moved a ManualClock kicks and
+// waits for two more: the second began after the move, so every expiry due
+// by then has been posted. Any thread.
 u32 NexTimerPassesRun();
+// Wakes the timer task for one more pass. Any thread.
+void NexTimerKick();
+// The extended tick the timer task sleeps until: 0 while it runs, ~0 while
+// it sleeps with no timer armed. Any thread.
+u64 NexTimerWakeTick();
 
 // Console commands.
 void NexTimerShow();

@@ -1,4 +1,6 @@
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -53,8 +55,10 @@ constexpr int kTvnSize = 64;
 constexpr u32 kZoneSize = 20480;
 constexpr u32 kMaxRetry = 100;
 constexpr u32 kMaxStepsPerRun = 513;
-constexpr u32 kAbsRunPasses = 300;
-constexpr u32 kAbsRunTicks = 600;   // also run the absolute list when the clock moved 6 s
+// The wall clock can be set while the task sleeps: with absolute timers
+// armed it looks again at least this often.
+constexpr u64 kAbsLookNs = 6000000000ull;
+constexpr u64 kNoStep = ~0ull;
 
 struct TimerQueue {
   std::timed_mutex lock;
@@ -77,6 +81,13 @@ struct TimerQueue {
   int cascSlot = 0;
   uintptr_t task = 0;
   std::atomic<bool> taskStop{false};
+  // The task sleeps on wake until the step it planned for (kNoStep: none
+  // due; 0 while it is awake and will look again itself), a timer armed for
+  // an earlier step, a move of the clock or the stop. REQUIRES: lock, for
+  // all three.
+  std::condition_variable_any wake;
+  u64 plannedStep = 0;
+  bool kicked = false;
 
   TimerQueue() {
     memset(zone1, 0, sizeof(zone1));
@@ -158,6 +169,13 @@ void ListDel(TNexTimerNode* n) {
   n->next = n->prev = nullptr;
 }
 
+// Wakes the task for a pass. REQUIRES: queue lock.
+void KickLocked() {
+  TimerQueue& q = Q();
+  q.kicked = true;
+  q.wake.notify_one();
+}
+
 // REQUIRES: queue lock.
 void Place(TNexTimerNode* n) {
   TimerQueue& q = Q();
@@ -187,6 +205,7 @@ void Place(TNexTimerNode* n) {
   if (level >= 2 && level == q.cascLevel && slot == q.cascSlot) slot = (slot + 1) % kTvnSize;
   TNexTimerNode* head = (level == 1) ? &q.tv1[slot] : &q.tvn[level - 2][slot];
   ListAppend(head, n);
+  if (d < q.plannedStep) KickLocked();
 }
 
 void Cascade(int level, int slot) {
@@ -366,26 +385,19 @@ void ZoneCheckPrint() {
   NexShowPrint("timer zone check finished\n");
 }
 
-u32 MsToNextStep(u32 maxMs);
+void SleepUntilDue();
 
 void TimerTask(void*) {
   TimerQueue& q = Q();
   uintptr_t self = NexCoreTaskSelf();
   NexTaskListAdd(self, self, "TimerTask");
-  u32 passes = 0;
-  u32 lastAbsTick = NexCoreTick();
   while (!NexIsShuttingDown() && !q.taskStop.load()) {
     const bool caughtUp = WheelRun();
-    u32 tick = NexCoreTick();
-    if (passes < kAbsRunPasses - 1 && tick - lastAbsTick < kAbsRunTicks) {
-      passes++;
-    } else {
-      AbsRun();
-      passes = 0;
-      lastAbsTick = tick;
+    AbsRun();
+    if (caughtUp) {
+      g_timerPasses.fetch_add(1);
+      SleepUntilDue();
     }
-    if (caughtUp) g_timerPasses.fetch_add(1);
-    NexCoreDelay(MsToNextStep(20));
   }
   NexTaskListDel(self);
 }
@@ -491,18 +503,59 @@ void ArmRelative(TNexTimerNode* n, u32 ms) {
   Place(n);
 }
 
-// Real milliseconds until the wheel's next step is due, at most maxMs: the
-// timer task wakes at the step instead of up to a pass later.
-u32 MsToNextStep(u32 maxMs) {
+// The first step from the wheel's base that has work: a slot of the first
+// level with nodes, or the next turn of the first level while the higher
+// ones hold nodes to cascade; kNoStep when no relative timer is armed.
+// REQUIRES: queue lock.
+u64 NextStepLocked() {
   TimerQueue& q = Q();
-  std::lock_guard<std::timed_mutex> guard(q.lock);
-  const u64 ns = nex::CurrentClock().MonotonicNs();
+  bool higher = false;
+  for (const auto& lv : q.tvn)
+    for (const auto& s : lv) higher = higher || s.next != &s;
+  for (u64 k = 0; k < static_cast<u64>(kTv1Size); k++) {
+    const u64 step = q.nBaseTick + k;
+    if (k > 0 && step % kTv1Size == 0 && higher) return step;
+    const TNexTimerNode& head = q.tv1[step % kTv1Size];
+    if (head.next != &head) return step;
+  }
+  return higher ? (q.nBaseTick / kTv1Size + 1) * kTv1Size : kNoStep;
+}
+
+// Sleeps until the next step with work is due by the clock, or for an
+// absolute timer's second, or until something wakes it. A clock that moves
+// only when told wakes it through its watcher instead of by real time.
+void SleepUntilDue() {
+  TimerQueue& q = Q();
+  std::unique_lock<std::timed_mutex> lock(q.lock);
+  if (q.kicked || q.taskStop.load() || NexIsShuttingDown()) {
+    q.kicked = false;
+    return;
+  }
+  const u64 step = NextStepLocked();
+  nex::Clock& clock = nex::CurrentClock();
+  const u64 ns = clock.MonotonicNs();
   const u64 now = ExtTickAt(static_cast<u32>(ns / kNsPerTick));
-  const u64 due = q.nBaseTick * 10;
-  if (due <= now) return 1;
-  const u64 waitNs = (due - now) * kNsPerTick - ns % kNsPerTick;
-  const u64 waitMs = (waitNs + 999999) / 1000000;
-  return waitMs < 1 ? 1 : waitMs > maxMs ? maxMs : static_cast<u32>(waitMs);
+  u64 waitNs = kNoStep;
+  if (step != kNoStep) {
+    const u64 due = step * 10;
+    waitNs = due > now ? (due - now) * kNsPerTick - ns % kNsPerTick : 0;
+  }
+  if (q.absList.next != &q.absList) {
+    const s64 wall = clock.WallNs();
+    const s64 dueNs = q.absList.next->absTime * 1000000000ll;
+    const u64 absNs = dueNs > wall ? static_cast<u64>(dueNs - wall) : 0;
+    waitNs = std::min(waitNs, std::min(absNs, kAbsLookNs));
+  }
+  if (waitNs == 0) return;
+  q.plannedStep = step;  // kNoStep too: any timer armed wakes it
+  auto woken = [&q] { return q.kicked || q.taskStop.load() || NexIsShuttingDown(); };
+  if (waitNs == kNoStep || !clock.RunsByItself()) {
+    q.wake.wait(lock, woken);
+  } else {
+    q.wake.wait_for(lock, std::chrono::nanoseconds(waitNs), woken);
+  }
+  q.plannedStep = 0;
+  q.kicked = false;
 }
 
 }  // namespace
@@ -562,6 +615,7 @@ u32 CInstance::SetAbsTimer(u32 timerId, u16 year, u8 month, u8 day, u8 hour, u8 
   TNexTimerNode* pos = q.absList.next;
   while (pos != &q.absList && pos->absTime <= n->absTime) pos = pos->next;
   ListAppend(pos, n);
+  if (q.absList.next == n && q.plannedStep != 0) KickLocked();
   RecordAdd(this, timerId, n);
   return 0;
 }
@@ -675,6 +729,9 @@ BOOL32 NexTimerSysInit() {
     memset(q.zone2, 0, sizeof(q.zone2));
   }
   q.taskStop = false;
+  // A clock moved by command (a test's) or replaced makes other steps due.
+  static const uint64_t watch = nex::WatchClock([] { NexTimerKick(); });
+  (void)watch;
   q.task = NexCoreTaskCreate(TimerTask, nullptr, "NexTimerTask", 40, 204800);
   return q.task != 0 ? TRUE : FALSE;
 }
@@ -682,6 +739,12 @@ BOOL32 NexTimerSysInit() {
 void NexTimerSysQuit() {
   TimerQueue& q = Q();
   q.taskStop = true;
+  NexTimerKick();
+}
+
+void NexTimerKick() {
+  std::lock_guard<std::timed_mutex> guard(Q().lock);
+  KickLocked();
 }
 
 uintptr_t NexTimerTaskHandle() { return Q().task; }
@@ -721,6 +784,13 @@ u64 NexTimerCurrentTick() {
 }
 
 u32 NexTimerPassesRun() { return g_timerPasses.load(); }
+
+u64 NexTimerWakeTick() {
+  TimerQueue& q = Q();
+  std::lock_guard<std::timed_mutex> guard(q.lock);
+  if (q.plannedStep == 0 || q.plannedStep == kNoStep) return q.plannedStep;
+  return q.plannedStep * 10;
+}
 
 void NexTimerZoneCheck() { ZoneCheckPrint(); }
 

@@ -76,29 +76,44 @@ void TelnetServerUtil::DrainWake() {
   }
 }
 
-void TelnetServerUtil::WaitWake(u32 ms) {
-  if (m_anWake[0] < 0) {
-    NexDelay(ms);
-    return;
-  }
-  pollfd pfd{m_anWake[0], POLLIN, 0};
-  if (poll(&pfd, 1, static_cast<int>(ms)) > 0) DrainWake();
-}
-
+// The daemon runs only while the console is on: it is started by the switch
+// and ends by itself once the console is off.
 BOOL32 TelnetServerUtil::Init() {
   CAutoLock lock(m_hLock);
-  if (m_hTask != 0) return TRUE;
+  if (m_bInited) return TRUE;
   m_bQuit = false;
+  m_bInited = true;
+  return TRUE;
+}
+
+bool TelnetServerUtil::EnsureDaemon() {
+  std::lock_guard<std::mutex> starting(m_daemonMu);
+  TASKHANDLE ended = 0;
+  {
+    CAutoLock lock(m_hLock);
+    if (!m_bInited || m_dwState == 0 || m_bQuit.load()) return true;
+    if (m_hTask != 0 && !m_bDaemonEnding) return true;
+    ended = m_hTask;
+    m_hTask = 0;
+  }
+  // One that found the console off is on its way out: it ends without the lock.
+  if (ended != 0) {
+    if (!NexTaskJoin(ended, 3000)) NexTaskTerminate(ended);
+    NexTaskListDel(ended);
+  }
   TASKHANDLE task = NexTaskCreate(DaemonEntry, "NexTeleDaemon", kDaemonPriority, kDaemonStack, this,
                                   NEX_TASK_JOINABLE, nullptr);
   if (task == 0) {
     NexLevelPrintf(1, "Nex: create task NexTeleDeamon fail\n");
-    NexLevelPrintf(1, "Nex: initial fail\n");
-    return FALSE;
+    CAutoLock lock(m_hLock);
+    m_dwState = 0;
+    return false;
   }
-  m_hTask = task;
   NexTaskListAdd(task, task, "NexTeleDeamon");
-  return TRUE;
+  CAutoLock lock(m_hLock);
+  m_hTask = task;
+  m_bDaemonEnding = false;
+  return true;
 }
 
 u32 TelnetServerUtil::SetAddr(const TNexNetAddr& addr) {
@@ -106,7 +121,7 @@ u32 TelnetServerUtil::SetAddr(const TNexNetAddr& addr) {
   char text[64] = {};
   NexAddrToStr(&addr, text, sizeof(text));
   NexStdoutPrintf("[nex][TelnetServerUtil::setAddr]%s@%u\n", text, static_cast<unsigned>(NexAddrPort(addr)));
-  if (m_hTask == 0 || m_dwState == 1) {
+  if (!m_bInited || m_dwState == 1) {
     NexStdoutPrintf("Nex telSvr: telnet has start or not init\n");
     return 1;
   }
@@ -120,7 +135,7 @@ u32 TelnetServerUtil::SetAddr(const TNexNetAddr& addr) {
 u32 TelnetServerUtil::SetTimeout(u32 seconds) {
   CAutoLock lock(m_hLock);
   NexStdoutPrintf("Nex telSvr: Timeout=%d \n", static_cast<int>(seconds));
-  if (m_hTask == 0 || m_dwState == 1) {
+  if (!m_bInited || m_dwState == 1) {
     NexStdoutPrintf("Nex telSvr: telnet has start or not init\n");
     return 1;
   }
@@ -136,7 +151,7 @@ u32 TelnetServerUtil::SetCallback(uintptr_t owner, const TNexTelSvrCbType* type,
   NexStdoutPrintf("Nex telSvr: callback=0x%x, callbacktype=%d \n",
          static_cast<unsigned>(reinterpret_cast<uintptr_t>(fn)),
          type != nullptr ? static_cast<int>(type->dwEventMask) : 0);
-  if (m_hTask == 0 || m_dwState == 1) {
+  if (!m_bInited || m_dwState == 1) {
     NexStdoutPrintf("Nex telSvr: telnet has start or not init\n");
     return 1;
   }
@@ -157,7 +172,7 @@ u32 TelnetServerUtil::SetState(u32 state) {
     CAutoLock lock(m_hLock);
     NexStdoutPrintf("Nex telSvr: CurrentState=%d,State=%d \n", static_cast<int>(m_dwState),
            static_cast<int>(state));
-    if (m_hTask == 0) {
+    if (!m_bInited) {
       NexStdoutPrintf("Nex telSvr: telnet not init\n");
       return 1;
     }
@@ -183,6 +198,7 @@ u32 TelnetServerUtil::SetState(u32 state) {
       return 1;
     }
   }
+  if (state == 1 && !EnsureDaemon()) return 1;
   Wake();
   // The sockets are gone when the call returns (the daemon answers within a pass).
   for (u32 i = 0; waitDaemon && i < 3000 && m_bDaemonRunning.load(); i++) {
@@ -283,6 +299,7 @@ BOOL32 TelnetServerUtil::Print(const char* text) {
 }
 
 void TelnetServerUtil::Shutdown() {
+  std::lock_guard<std::mutex> starting(m_daemonMu);
   TASKHANDLE task = 0;
   {
     CAutoLock lock(m_hLock);
@@ -306,6 +323,8 @@ void TelnetServerUtil::Shutdown() {
   {
     CAutoLock lock(m_hLock);
     m_hTask = 0;
+    m_bDaemonEnding = false;
+    m_bInited = false;
     m_dwState = 0;
     m_bRecreate = true;
     m_bCloseRequest = false;
@@ -623,11 +642,13 @@ void TelnetServerUtil::DaemonLoop() {
       }
       if (m_dwState == 0) {
         off = true;
+        m_bDaemonEnding = true;
       } else if (m_bRecreate) {
         if (!CreateListener(m_tAddr, false)) {
           m_bRecreate = false;
           m_dwState = 0;
           failed = true;
+          m_bDaemonEnding = true;
         } else {
           m_bRecreate = false;
           m_dwLastActivity = NexTickGet();
@@ -635,11 +656,8 @@ void TelnetServerUtil::DaemonLoop() {
       }
       idleTicks = m_dwIdleTicks;
     }
-    if (failed) break;
-    if (off) {
-      WaitWake(kOffSleepMs);
-      continue;
-    }
+    // Off: the daemon ends; the switch starts another.
+    if (failed || off) break;
 
     // Session changes happen between passes, never in the middle of a
     // session's input.
@@ -720,7 +738,7 @@ void TelnetServerUtil::DaemonLoop() {
     if (aIdx >= 0 && fds[aIdx].revents != 0) Accept(fds[aIdx].fd);
     if (bIdx >= 0 && fds[bIdx].revents != 0 && m_nListenB.load() == fds[bIdx].fd) Accept(fds[bIdx].fd);
   }
-  // Ending: by shutdown, or because no listener could be created.
+  // Ending: by shutdown, the console turned off, or no listener created.
   CloseClient();
   CloseListeners();
   m_dwCloseAck.fetch_add(1);
@@ -730,6 +748,8 @@ void TelnetServerUtil::DaemonLoop() {
 }  // namespace nextel
 
 u64 NexTelnetDaemonPasses() { return nextel::g_qwDaemonPasses.load(); }
+
+BOOL32 NexTelnetDaemonRunning() { return nextel::TelnetServerUtil::Instance().DaemonRunning() ? TRUE : FALSE; }
 
 using namespace nextel;
 

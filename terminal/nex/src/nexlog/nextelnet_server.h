@@ -16,7 +16,6 @@ namespace nextel {
 inline constexpr u8 kDaemonPriority = 70;
 inline constexpr u32 kDaemonStack = 204800;
 inline constexpr u32 kPollMs = 100;
-inline constexpr u32 kOffSleepMs = 160;
 inline constexpr u32 kDefaultPort = 2500;
 inline constexpr u32 kRecvChunk = 256;
 
@@ -76,14 +75,18 @@ class TelnetServerUtil {
   int ListenSock() const { return m_nListenA.load(); }
   int ClientSock() const { return m_nClient.load(); }
   void Stats(TNexTelnetStats* out) const;
+  // Wakes the daemon for a pass; any thread.
+  void Wake();
+  bool DaemonRunning() const { return m_bDaemonRunning.load(); }
 
  private:
   TelnetServerUtil();
   static void* DaemonEntry(void* self);
   void DaemonLoop();
-  void Wake();
+  // Starts the daemon when the console is on and none runs (joining one
+  // that ended); false when it could not be started.
+  bool EnsureDaemon();
   void DrainWake();
-  void WaitWake(u32 ms);
   // Under m_hLock.
   bool OnDaemon() const { return m_hTask != 0 && m_hTask == NexTaskSelf(); }
 
@@ -130,6 +133,8 @@ class TelnetServerUtil {
   u32 m_dwLastActivity = 0;
   u32 m_dwState = 0;
   TASKHANDLE m_hTask = 0;
+  bool m_bInited = false;
+  bool m_bDaemonEnding = false;  // the daemon found the console off and ends
   u32 m_dwPaceTicks = 0;
   u32 m_dwLastPace = 0;
 
@@ -146,6 +151,7 @@ class TelnetServerUtil {
   std::mutex m_clientMu;
   bool m_bMainLogOpen = false;  // under m_clientMu: the log may write to m_nClient
   int m_anWake[2] = {-1, -1};
+  std::mutex m_daemonMu;  // starts and joins of the daemon, before m_hLock
 
   std::mutex m_credMu;
   char m_achUser[NEX_TELNET_CRED_MAX + 1] = {};

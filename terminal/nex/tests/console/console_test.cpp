@@ -8,6 +8,7 @@
 #include "console/console_fixture.h"
 #include "nex/nexlog.h"
 #include "nex/nexshow.h"
+#include "nex/nextesting.h"
 #include "nex/nexvos.h"
 
 namespace {
@@ -505,6 +506,8 @@ TEST_F(Console, StopClosesTheSocketsBeforeItReturns) {
   EXPECT_EQ(NexTelnetClientSockGet(), -1);
   EXPECT_TRUE(c.WaitClosed());
   EXPECT_FALSE(NexTelnetPrint("nobody\n"));
+  // Off, the console has no thread.
+  EXPECT_TRUE(nimbotest::Eventually([] { return !NexTelnetDaemonRunning(); }));
   ASSERT_EQ(NexTelSvrStop(), 0u);  // already off
   ASSERT_EQ(NexTelSvrStart(), 0u);
   port_ = WaitPort();
@@ -519,8 +522,10 @@ TEST_F(Console, TheConsoleCanSwitchItselfOff) {
   EXPECT_TRUE(c.WaitClosed());
   for (int i = 0; i < 2000 && NexTelnetPortGet() != NEX_TELNET_NO_PORT; i++) NexDelay(1);
   EXPECT_EQ(NexTelnetPortGet(), NEX_TELNET_NO_PORT);
+  EXPECT_TRUE(nimbotest::Eventually([] { return !NexTelnetDaemonRunning(); }));
   ASSERT_EQ(NexTelSvrStart(), 0u);
   port_ = WaitPort();
+  EXPECT_TRUE(NexTelnetDaemonRunning());
   TelnetClient again;
   EXPECT_TRUE(Login(again));
 }

@@ -47,8 +47,9 @@ TEST(NexInit, StartTwiceStopTwiceAndStartAgain) {
   ASSERT_TRUE(NexInitEx(&p));
   EXPECT_TRUE(IsNexInitd());
   EXPECT_STREQ(NexModuleName(), "nex");
-  // Tasks enter the list when they run: the six of the platform.
-  ASSERT_TRUE(Eventually([] { return NexTaskListCount() >= 6; }));
+  // Tasks enter the list when they run: the five of the platform (the
+  // console's daemon runs only while the console is on).
+  ASSERT_TRUE(Eventually([] { return NexTaskListCount() >= 5; }));
   u32 tasks = NexTaskListCount();
   EXPECT_TRUE(NexAppExists(NEX_NODEMAN_APPID));
   ASSERT_TRUE(NexInitEx(&p));
@@ -84,14 +85,15 @@ TEST(NexInit, StartTwiceStopTwiceAndStartAgain) {
 TEST(NexInit, ConsoleSwitchFollowsTheStartCall) {
   TNexInitParam p = DefaultParam();
   ASSERT_TRUE(NexInitEx(&p));
-  // The console's daemon has acted on the switch once it passed twice more.
-  const u64 passes = NexTelnetDaemonPasses();
-  ASSERT_TRUE(Eventually([&] { return NexTelnetDaemonPasses() >= passes + 2; }));
+  // Off: no daemon runs and nothing listens.
+  EXPECT_FALSE(NexTelnetDaemonRunning());
   EXPECT_EQ(NexTelnetPortGet(), NEX_TELNET_NO_PORT);
   NexQuit();
   ASSERT_TRUE(NexInit(0, 0, nullptr, 512, 1024));
   EXPECT_TRUE(Eventually([] { return NexTelnetPortGet() != NEX_TELNET_NO_PORT; }));
+  EXPECT_TRUE(NexTelnetDaemonRunning());
   NexQuit();
+  EXPECT_FALSE(NexTelnetDaemonRunning());
 }
 
 class Stuck : public CInstance {

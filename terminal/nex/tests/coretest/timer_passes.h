@@ -14,7 +14,14 @@ namespace nextest {
 // (not running, or stuck).
 inline bool WaitTimerPasses(int ms = 5000) {
   const u32 before = NexTimerPassesRun();
-  return nimbotest::Eventually([&] { return NexTimerPassesRun() - before >= 2; }, ms);
+  // The task sleeps while nothing is due: each look asks for a pass.
+  return nimbotest::Eventually(
+      [&] {
+        if (NexTimerPassesRun() - before >= 2) return true;
+        NexTimerKick();
+        return false;
+      },
+      ms);
 }
 
 }  // namespace nextest

@@ -1,6 +1,6 @@
-// Timers on a ManualClock: the timer task still passes every 20 ms of real
-// time; the tests move the clock and wait (bounded, real) for the expiry, or
-// for the task's passes over the moved clock.
+// Timers on a ManualClock: the timer task sleeps until the clock is moved or
+// a timer is armed; the tests move the clock and wait (bounded, real) for
+// the expiry, or for the task's passes over the moved clock.
 #include <cstdlib>
 #include <ctime>
 
@@ -80,6 +80,38 @@ TEST_F(TimerTest, ExpiryComesWithinOneStepOfItsTime) {
     EXPECT_TRUE(app.rec().WaitEvent(id)) << "later than one step";
     id++;
   }
+}
+
+// Between passes the task sleeps until a step that has a timer (this one's
+// or the platform's own), never past the next one due.
+TEST_F(TimerTest, TheTaskSleepsUntilTheStepOfItsNextTimer) {
+  App<1> app(kApp);
+  CInstance* ins = app.Ins(1);
+  Settle();
+  auto asleepUntilAtMost = [](u64 last) {
+    return nimbotest::Eventually([&] {
+      const u64 wake = NexTimerWakeTick();
+      return wake != 0 && wake > NexTimerCurrentTick() && wake <= last;
+    });
+  };
+  ASSERT_EQ(ins->SetTimer(1, 5000), 0u);
+  const u64 due = NexTimerCurrentTick() + 500;
+  ASSERT_TRUE(asleepUntilAtMost(due + 10)) << NexTimerWakeTick() << " for " << due;
+  // A move of the clock wakes it for a pass; it sleeps again.
+  const u32 passes = NexTimerPassesRun();
+  clock_.AdvanceMs(2000);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return NexTimerPassesRun() != passes; }));
+  ASSERT_TRUE(asleepUntilAtMost(due + 10));
+  EXPECT_EQ(app.rec().CountEvent(1), 0u);
+  // A timer armed for earlier wakes it for its own step.
+  ASSERT_EQ(ins->SetTimer(2, 1000), 0u);
+  const u64 second = NexTimerCurrentTick() + 100;
+  ASSERT_TRUE(asleepUntilAtMost(second + 10));
+  clock_.AdvanceMs(1100);
+  ASSERT_TRUE(app.rec().WaitEvent(2));
+  ASSERT_TRUE(asleepUntilAtMost(due + 10));
+  clock_.AdvanceMs(2000);
+  ASSERT_TRUE(app.rec().WaitEvent(1));
 }
 
 TEST_F(TimerTest, SetAgainReplacesAndKillStops) {
