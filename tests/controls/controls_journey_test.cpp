@@ -331,7 +331,7 @@ class ControlsJourney : public ::testing::Test {
 bool chatPageReady(QMWebChatViewController* chat, nimbotest::Recorder<std::string>& answers) {
   auto* page = dynamic_cast<webview::WebView*>(chat->webChatView->bridge()->widget());
   if (page == nullptr) return false;
-  page->engineView()->page()->runJavaScript(
+  page->runJavaScript(
       "(function () {"
       "  var box = document.getElementById('box'), send = document.getElementById('sendButton');"
       "  if (box === null || send === null) return 'not yet';"
@@ -339,7 +339,7 @@ bool chatPageReady(QMWebChatViewController* chat, nimbotest::Recorder<std::strin
       "  return document.documentElement.scrollWidth <= window.innerWidth && r.right <= window.innerWidth &&"
       "         r.bottom <= window.innerHeight ? 'ready' : 'not yet';"
       "})()",
-      [&answers](const QVariant& v) { answers.Add(v.toString().toStdString()); });
+      [&answers](const std::string& v) { answers.Add(v); });
   return answers.CountIf([](const std::string& a) { return a == "ready"; }) > 0;
 }
 

@@ -1,5 +1,5 @@
-// cloudsim as a child process, for the program's journeys: its banner and
-// its control routes.
+// cloudsim as a child process, for the program's journeys: its control
+// routes (its banner: ReadBanner in program_util.h).
 #ifndef SHELL_TESTS_CLOUDSIM_CONTROL_H
 #define SHELL_TESTS_CLOUDSIM_CONTROL_H
 
@@ -11,26 +11,11 @@
 
 #include <cstdint>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "program_util.h"
 
 namespace shelltest {
-
-// The "key=value" lines cloudsim printed before "ready"; empty when it did
-// not get ready within 30 s.
-inline std::map<std::string, std::string> ReadBanner(Program& sim) {
-  std::map<std::string, std::string> got;
-  if (!sim.output.WaitFor("ready", 30000)) return got;
-  std::istringstream in(sim.output.All());
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos) got[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return got;
-}
 
 // One request to cloudsim's control routes, verified against its test CA:
 // "<status> <body>".
