@@ -1357,8 +1357,8 @@ class Core final : public std::enable_shared_from_this<Core> {
     }
     g_object_set(level, "interval", kLevelIntervalNs, "post-messages", TRUE, nullptr);
     t->level = std::make_shared<LevelMeter>();
-    g_object_set_data_full(G_OBJECT(level), kMeterKey, new std::shared_ptr<LevelMeter>(t->level),
-                           [](gpointer data) { delete static_cast<std::shared_ptr<LevelMeter>*>(data); });
+    g_object_set_data_full(G_OBJECT(level), kMeterKey, NewHandlerData<std::shared_ptr<LevelMeter>>(t->level),
+                           FreeHandlerData<std::shared_ptr<LevelMeter>>);
     // The format line tells the far side; the encoder is told here.
     g_object_set(enc, "bitrate", 16000, "inband-fec", TRUE, "dtx", TRUE, nullptr);
     t->ssrc = g_random_int();
@@ -1598,10 +1598,15 @@ class Core final : public std::enable_shared_from_this<Core> {
     gst_pad_add_probe(
         pad, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad*, GstPadProbeInfo*, gpointer data) {
-          if (auto track = static_cast<Track*>(data)->lock()) track->frames.fetch_add(1);
+          std::shared_ptr<TrackData> track;
+          {
+            std::lock_guard<std::mutex> lock(HandlerDataMutex());
+            track = static_cast<Track*>(data)->lock();
+          }
+          if (track) track->frames.fetch_add(1);
           return GST_PAD_PROBE_OK;
         },
-        new Track(t), [](gpointer data) { delete static_cast<Track*>(data); });
+        NewHandlerData<Track>(t), FreeHandlerData<Track>);
     gst_object_unref(pad);
   }
 
@@ -2103,12 +2108,17 @@ class Core final : public std::enable_shared_from_this<Core> {
     if (type == GST_MESSAGE_ELEMENT) {
       const GstStructure* s = gst_message_get_structure(message);
       if (s != nullptr && gst_structure_has_name(s, "level")) {
-        auto* meter = static_cast<std::shared_ptr<LevelMeter>*>(
-            g_object_get_data(G_OBJECT(GST_MESSAGE_SRC(message)), kMeterKey));
+        std::shared_ptr<LevelMeter> meter;
+        {
+          std::lock_guard<std::mutex> lock(HandlerDataMutex());
+          auto* held = static_cast<std::shared_ptr<LevelMeter>*>(
+              g_object_get_data(G_OBJECT(GST_MESSAGE_SRC(message)), kMeterKey));
+          if (held != nullptr) meter = *held;
+        }
         const int peak = PeakOf(s);
-        if (meter != nullptr && *meter != nullptr && peak >= 0) {
-          (*meter)->peak.store(peak);
-          (*meter)->atNs.store(gst_util_get_timestamp());
+        if (meter != nullptr && peak >= 0) {
+          meter->peak.store(peak);
+          meter->atNs.store(gst_util_get_timestamp());
         }
       }
       return;

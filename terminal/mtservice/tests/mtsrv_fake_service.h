@@ -44,6 +44,8 @@ class FakeFarService : public Client {
       Post(m);
     };
   }
+  // Its answers read the script: the task ends before the script goes.
+  ~FakeFarService() { Stop(); }
   // On strIn, answer strOut with the bodies fn builds (null: none).
   void Answer(const std::string& strIn, const std::string& strOut,
               std::function<Bodies(const Got&)> fn = nullptr, bool bKeepSession = false) {

@@ -111,7 +111,11 @@ class Client : public nimbotest::NamedRecorder<Got> {
   // Called on the client's task after each message was recorded; set it
   // before the client subscribes.
   std::function<void(const Got&)> onGot;
-  ~Client() { svc_.Stop(); }
+  ~Client() { Stop(); }
+  // Ends the client's task: no message is handled after it returns. A
+  // subclass whose onGot reads its own members calls it in its destructor,
+  // before those members go.
+  void Stop() { svc_.Stop(); }
   // The default client's address and session string.
   static u32 Iid() { return MAKEIID(SRVTEST_CLIENT_APPID, 1); }
   static std::string Session() {
