@@ -53,8 +53,16 @@ struct TRestReqContext {
   u16 m_wReqPathNum = 0;
   u32 m_bOwnReqPath = 0;
   u32 m_bFullForm = 0;
+  u32 m_bHandedOver = 0;  // counted in RestRequestsInFlight until freed
 };
 void RestFreeContext(TRestReqContext* ptCtx);
+// The context goes to the HTTP client now: counted until it is freed. Any thread.
+void RestNoteHandedOver(TRestReqContext* ptCtx);
+// For tests: requests handed to the HTTP client whose context is not freed
+// yet. The completion callback posts the answer before it frees the
+// context, so at 0 every answer of those requests is on its way to
+// dispatch. Tests that move the clock wait for it before the next move.
+u32 RestRequestsInFlight();
 // The sign-in's own requests (account token, platform login) while they are
 // in flight: noted before the HTTP client has them, forgotten when their
 // context is freed. Any thread.

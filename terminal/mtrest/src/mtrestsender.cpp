@@ -420,6 +420,8 @@ u32 RestSendRow(const TRestRow& tRow, CMtMsg* pcMsg, TRestSendIn tIn) {
   g_dwSent++;
   if (strName == "Ev_MT_RestGetPlatformAccountToken_Req" || strName == mtmsgname::kRestPlatformApiLoginReq)
     RestNoteSignInRequest(ptCtx);
+  // Before the call: the callback may run and free the context before it returns.
+  RestNoteHandedOver(ptCtx);
   if (loHttpRequest(strUrl.c_str(), cText.Text(), tRow.m_bPost ? 1 : 0,
                     RestCallbackOf(static_cast<EmRestCallback>(nCb)), ptCtx, tCopy.ptCookies.get(),
                     MT_REST_COOKIE_NUM, tIn.m_ptDigest) != 0) {

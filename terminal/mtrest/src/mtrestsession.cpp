@@ -51,7 +51,16 @@ std::map<TRestReqContext*, std::string>& SignInRequests() {
   return *s_pm;
 }
 
+std::atomic<u32> g_dwInFlight{0};
+
 }  // namespace
+
+void RestNoteHandedOver(TRestReqContext* ptCtx) {
+  ptCtx->m_bHandedOver = 1;
+  g_dwInFlight++;
+}
+
+u32 RestRequestsInFlight() { return g_dwInFlight.load(); }
 
 void RestNoteSignInRequest(TRestReqContext* ptCtx) {
   std::lock_guard<std::mutex> g(SignInLock());
@@ -79,6 +88,7 @@ void RestFreeContext(TRestReqContext* ptCtx) {
     std::lock_guard<std::mutex> g(SignInLock());
     SignInRequests().erase(ptCtx);
   }
+  if (ptCtx->m_bHandedOver != 0) g_dwInFlight--;
   delete[] ptCtx->m_pExtraData;
   if (ptCtx->m_bOwnReqPath != 0) delete[] ptCtx->m_pReqPath;
   delete ptCtx;

@@ -18,6 +18,7 @@
 
 #include "cloudsim/forms.h"
 #include "cloudsim/platform.h"
+#include "coretest/timer_passes.h"
 #include "dispatch_test_util.h"
 #include "http_stack/httpstack.h"
 #include "http_stack/lohttp.h"
@@ -146,6 +147,7 @@ class RestTest : public ::testing::Test {
     SetPlatform(0, true);
     RestSignInReset();
     RestSetCryptoFault(emCryptoOk);
+    RestSetPortraitPath("");
     client_.reset(new Client);
   }
   void TearDown() override {
@@ -198,21 +200,45 @@ class RestTest : public ::testing::Test {
   }
   // Moves the clock on in steps until cond holds (false after maxMs of
   // clock). Once a "rest" timer has fired the clock stands until the task
-  // has handled it and what it sent had a moment to arrive, so cond sees it
-  // at about the clock it was sent at and a timer re-armed then is not
-  // overtaken by the next steps.
+  // has handled it, what it sent has been answered and the answer handled
+  // too (Settle): cond sees what the server got at the clock it was sent at,
+  // and a timer re-armed by the answer is armed before the clock moves on.
+  // What "rest" posted may still be on its way to the client: a condition
+  // read there gets a moment more.
   bool AdvanceUntil(const std::function<bool()>& cond, u64 maxMs = 600000) {
     for (u64 done = 0; done <= maxMs; done += 50) {
       if (cond()) return true;
       const u32 timers = RestTimersFired();
-      const u32 passes = MtRestPassCount();
-      Advance(50);
+      UseManualClock().AdvanceMs(50);
+      // Every expiry due by now has been handed to "rest".
+      EXPECT_TRUE(nextest::WaitTimerPasses(10000));
       if (RestTimersFired() != timers) {
-        Eventually([&] { return MtRestPassCount() > passes; }, 2000);
-        if (Eventually(cond, 200)) return true;
+        Settle();
+        if (cond() || Eventually(cond, 200)) return true;
       }
     }
     return cond();
+  }
+  // Returns once "rest" has handled every message and expiry it had been
+  // given, no request it sent with the HTTP client is unanswered, and the
+  // answers have been handled as well (a digest answer may send one more).
+  void Settle() {
+    Drained();
+    while (RestRequestsInFlight() != 0) {
+      if (!Eventually([] { return RestRequestsInFlight() == 0; }, 10000)) {
+        ADD_FAILURE() << RestRequestsInFlight() << " requests still unanswered";
+        return;
+      }
+      Drained();
+    }
+  }
+  // Returns once "rest" has handled every message and expiry queued for it
+  // before: the portrait folder command goes through dispatch behind them.
+  void Drained() {
+    mt::TString folder;
+    folder.set_value("/drained/" + std::to_string(++drainRound_) + "/");
+    ASSERT_EQ(0u, client().Request("Ev_MT_RestSetPortraitPath_Cmd", {&folder}));
+    ASSERT_TRUE(Eventually([&] { return RestPortraitPath() == folder.value(); }, 10000));
   }
   // Expiries the timer task has handed to the "rest" app so far.
   static u32 RestTimersFired() {
@@ -251,6 +277,7 @@ class RestTest : public ::testing::Test {
   std::unique_ptr<cloudsim::PlatformFake> platform_;
   std::unique_ptr<Client> client_;
   std::unique_ptr<nex::ManualClock> clock_;
+  int drainRound_ = 0;
 };
 
 // Form or query parameters of a recorded request, in order.

@@ -15,15 +15,6 @@ class RestSessionTest : public RestTest {
     login.set_password(password);
     ASSERT_EQ(0u, client().Request("Ev_MT_RestPlatformAPILogin_Req", {&login}));
   }
-  // Returns once "rest" has handled every message dispatch gave it before:
-  // the portrait folder command goes through dispatch behind them.
-  void Drained() {
-    static int s_nRound = 0;
-    mt::TString folder;
-    folder.set_value("/drained/" + std::to_string(++s_nRound) + "/");
-    ASSERT_EQ(0u, client().Request("Ev_MT_RestSetPortraitPath_Cmd", {&folder}));
-    ASSERT_TRUE(Eventually([&] { return RestPortraitPath() == folder.value(); }));
-  }
   Got WaitLogin(size_t n = 1) {
     EXPECT_TRUE(client().Wait("Ev_MT_RestPlatformAPILogin_Rsp", n));
     return client().Last("Ev_MT_RestPlatformAPILogin_Rsp");
@@ -217,9 +208,13 @@ TEST_F(RestSessionTest, TokenRetriesDoubleUpToFiveMinutes) {
   // A granted token ends the retries and starts the next series from 10 s.
   platform().ClearScripts();
   Drained();
+  Advance(300000 - 1000);
+  EXPECT_EQ(8u, platform().RequestsTo("/api5/accountToken").size());
   ASSERT_TRUE(AdvanceUntil(
-      [&] { return client().Count("Ev_MT_RestGetPlatformAccountToken_Rsp") == 9; }, 303000));
+      [&] { return platform().RequestsTo("/api5/accountToken").size() == 9; }, 3000));
+  ASSERT_TRUE(client().Wait("Ev_MT_RestGetPlatformAccountToken_Rsp", 9));
   Drained();
+  EXPECT_EQ(9u, client().Count("Ev_MT_RestGetPlatformAccountToken_Rsp"));
   EXPECT_EQ(1000u, client().Last("Ev_MT_RestGetPlatformAccountToken_Rsp").ErrorId());
   const size_t n = platform().RequestsTo("/api5/accountToken").size();
   Advance(320000);
@@ -281,7 +276,9 @@ TEST_F(RestSessionTest, CometdFetchFollowsTheToken) {
   EXPECT_EQ(0u, Fetches());
   GetToken();
   Drained();
-  ASSERT_TRUE(AdvanceUntil([&] { return Fetches() == 1; }, 62000));
+  Advance(59000);
+  EXPECT_EQ(0u, Fetches());
+  ASSERT_TRUE(AdvanceUntil([&] { return Fetches() == 1; }, 3000));
   auto r = platform().RequestsTo(kPath)[0];
   EXPECT_EQ("GET", r.method);
   EXPECT_EQ((cloudsim::Params{{"stid", "obj-1"}, {"rankey", "obj-1RoomBar100"}}), ParamsOf(r))
@@ -296,8 +293,11 @@ TEST_F(RestSessionTest, CometdFetchFollowsTheToken) {
   CMtMsg expired;
   expired.SetMsgId("Ev_MT_RestUserTokenExpired_Ntf");
   ASSERT_EQ(0u, client().Post(expired));
+  Drained();
+  Advance(9000);
+  EXPECT_EQ(0u, platform().RequestsTo("/api5/accountToken").size());
   ASSERT_TRUE(
-      AdvanceUntil([&] { return platform().RequestsTo("/api5/accountToken").size() == 1; }, 12000));
+      AdvanceUntil([&] { return platform().RequestsTo("/api5/accountToken").size() == 1; }, 3000));
   ASSERT_TRUE(Eventually([] { return !RestStoredAccountToken().empty(); }));
   Drained();
   Advance(55000);

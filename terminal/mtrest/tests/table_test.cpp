@@ -209,12 +209,8 @@ TEST_F(RestLoginRowsTest, ReachThePlatformAsTheirRowsSay) {
   ASSERT_EQ(0u, client().Request("Ev_MT_RestPlatformAPILogin_Req", {&login}));
   ASSERT_EQ(0u, client().Request("Ev_MT_PushSrvLogin_Req", {&push}));
   ASSERT_EQ(0u, client().Request("Ev_MT_PushSrvLogout_Req", {&dev}));
-  // The heartbeat is armed when "rest" handles the token answer: the folder
-  // command behind it through dispatch says it has.
-  mt::TString folder;
-  folder.set_value("/drained/");
-  ASSERT_EQ(0u, client().Request("Ev_MT_RestSetPortraitPath_Cmd", {&folder}));
-  ASSERT_TRUE(Eventually([] { return RestPortraitPath() == "/drained/"; }));
+  // The heartbeat is armed when "rest" handles the token answer.
+  Drained();
   Advance(MT_REST_HEARTBEAT_MS - 1000);
   ASSERT_TRUE(AdvanceUntil(
       [&] { return !platform().RequestsTo("/api/v1/system/heartbeat").empty(); }, 5000));
