@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "nimbotest/eventually.h"
 #include "rtc/peer_connection.h"
 
 namespace corvid {
@@ -143,16 +144,10 @@ class CountingRenderer final : public VideoRenderer {
   size_t bytes = 0;
 };
 
-// Polls done every 10 ms until it holds or bound passed; done is asked once
-// more at the end.
+// The support library's poll, with the bound as a duration.
 template <typename F>
 bool Eventually(F done, std::chrono::milliseconds bound) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return done();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return nimbotest::Eventually(done, static_cast<int>(bound.count()));
 }
 
 }  // namespace partytest
