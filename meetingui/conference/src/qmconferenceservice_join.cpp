@@ -908,6 +908,11 @@ json QMConferenceService::buildConnectionParam() const {
 void QMConferenceService::createMediaConnection() {
   // The connection itself was made on the serial queue by startConnection.
   if (!mediaConnection_) return;
+  // The device manager chose the microphone and the speaker before the
+  // connection existed; the media starts on them.
+  auto& devices = QMDeviceManager::sharedInstance();
+  if (const auto& mic = devices.currentAudioInput()) changeAudioInputDevice(*mic);
+  if (const auto& speaker = devices.currentAudioOutput()) changeAudioOutputDevice(*speaker);
   if (UserPersistentData::sharedInstance().readEnableAecDumpFlag()) {
     mediaConnection_->setAecDumpFlagForTest(true);
   }

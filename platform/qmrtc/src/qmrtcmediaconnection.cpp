@@ -347,8 +347,11 @@ void QMRTCMediaConnection::unPublishStream(const std::shared_ptr<QMRTCMediaStrea
 }
 
 void QMRTCMediaConnection::muteSpeaker(bool muted) {
-  std::lock_guard<std::mutex> lock(core_->mu);
-  core_->speakerMuted = muted;
+  {
+    std::lock_guard<std::mutex> lock(core_->mu);
+    core_->speakerMuted = muted;
+  }
+  sdk::QMRTCMediaprovider::GetInstance()->SetPlayoutMuted(muted);
 }
 
 void QMRTCMediaConnection::enableHDVideo(const std::string& feedId) {
@@ -387,6 +390,11 @@ bool QMRTCMediaConnection::changeAudioInputDevice(const std::string& deviceId) {
     QMLogging(kQMLoggingLevelWarning, "changeAudioInputDevice: no microphone %s", deviceId.c_str());
     return false;
   }
+  if (!sdk::QMRTCMediaprovider::GetInstance()->SetRecordingDevice(deviceId)) {
+    QMLogging(kQMLoggingLevelWarning, "changeAudioInputDevice: microphone %s refused",
+              deviceId.c_str());
+    return false;
+  }
   std::lock_guard<std::mutex> lock(core_->mu);
   core_->micId = deviceId;
   return true;
@@ -395,6 +403,11 @@ bool QMRTCMediaConnection::changeAudioInputDevice(const std::string& deviceId) {
 bool QMRTCMediaConnection::changeAudioOutputDevice(const std::string& deviceId) {
   if (!sdk::MediaDeviceList::GetInstance()->Find(sdk::kMediaDeviceSpeaker, deviceId)) {
     QMLogging(kQMLoggingLevelWarning, "changeAudioOutputDevice: no speaker %s", deviceId.c_str());
+    return false;
+  }
+  if (!sdk::QMRTCMediaprovider::GetInstance()->SetPlayoutDevice(deviceId)) {
+    QMLogging(kQMLoggingLevelWarning, "changeAudioOutputDevice: speaker %s refused",
+              deviceId.c_str());
     return false;
   }
   std::lock_guard<std::mutex> lock(core_->mu);
@@ -430,9 +443,12 @@ json QMRTCMediaConnection::getSpeakerDeviceStatus() const {
     muted = core_->speakerMuted;
   }
   sdk::MediaDeviceList* list = sdk::MediaDeviceList::GetInstance();
-  // Without a choice the system's default (first listed) is in use.
+  // Without a choice, or once the chosen one went, the system's default
+  // (first listed) is in use.
   auto pick = [list](int32_t kind, const std::string& id) -> std::optional<sdk::MediaDevice> {
-    if (!id.empty()) return list->Find(kind, id);
+    if (!id.empty()) {
+      if (std::optional<sdk::MediaDevice> chosen = list->Find(kind, id)) return chosen;
+    }
     std::vector<sdk::MediaDevice> all =
         kind == sdk::kMediaDeviceMicrophone ? list->Microphones() : list->Speakers();
     if (all.empty()) return std::nullopt;

@@ -207,9 +207,19 @@ bool QMRTCMediaDeviceManager::startPlayingFile(const std::string& path) {
     QMLogging(kQMLoggingLevelWarning, "startPlayingFile: cannot read %s", path.c_str());
     return false;
   }
+  sdk::QMRTCMediaprovider* provider = sdk::QMRTCMediaprovider::GetInstance();
+  followList();
+  if (!provider->StartPlayout(path)) {
+    QMLogging(kQMLoggingLevelWarning, "startPlayingFile: %s does not play", path.c_str());
+    return false;
+  }
   std::lock_guard<std::mutex> lock(mu_);
   lastPlayed_ = path;
   return true;
+}
+
+void QMRTCMediaDeviceManager::stopPlayingFile() {
+  sdk::QMRTCMediaprovider::GetInstance()->StopPlayout();
 }
 
 std::string QMRTCMediaDeviceManager::lastPlayedFile() {

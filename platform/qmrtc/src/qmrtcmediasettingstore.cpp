@@ -128,6 +128,19 @@ void QMRTCMediaSettingStore::applyToNextConnection() const {
         break;
     }
   }
+  // Echo cancellation and the suppression of noise (the howling one's
+  // switch) reach the audio tracks; unset, they stay off.
+  auto on = [&values](const char* name) {
+    auto it = values.find(name);
+    return it != values.end() && it->second != 0;
+  };
+  const bool echo = on("AudioAec3");
+  const bool noise = on("HowlingSuppression");
+  if (!provider->SetAudioProcessing(echo, noise)) {
+    QMLogging(kQMLoggingLevelError,
+              "echo cancellation %d and noise suppression %d refused: no audio processing", echo,
+              noise);
+  }
 }
 
 void QMRTCMediaSettingStore::reset() {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "nimbotest/recorder.h"
 #include "qmrtc/qmlogging.h"
 #include "qmrtc/qmrtccommonwebrtcmsgmanager.h"
+#include "qmrtc/qmrtcmediasettingstore.h"
 #include "rtcfake/fake_rtc.h"
 #include "rtcmedia/media_provider.h"
 #include "rtcmedia/media_stream.h"
@@ -463,6 +465,62 @@ TEST_F(MediaConnection, DevicesAreChosenByIdsTheListKnows) {
   EXPECT_EQ(status["speakerId"], other.id);
   EXPECT_EQ(status["speakerName"], other.name);
   EXPECT_EQ(status["speakerMute"], true);
+  // The meeting's media takes them up when it starts, and follows each
+  // later change at once.
+  ASSERT_NE(Provider()->CreatePeerConnection(json::array(), nullptr), nullptr);
+  std::shared_ptr<fake::Peer> peer = fake::LastPeer();
+  EXPECT_EQ(peer->PlayoutDevice(), other.id);
+  EXPECT_TRUE(peer->PlayoutMuted());
+  connection_->muteSpeaker(false);
+  EXPECT_FALSE(peer->PlayoutMuted());
+  EXPECT_TRUE(connection_->changeAudioInputDevice("mic-1"));
+  EXPECT_EQ(peer->RecordingDevice(), "mic-1");
+  EXPECT_TRUE(connection_->changeAudioOutputDevice(first.id));
+  EXPECT_EQ(peer->PlayoutDevice(), first.id);
+  // Once the chosen one went, the status names the default.
+  EXPECT_TRUE(connection_->changeAudioOutputDevice(other.id));
+  fake::Options fewer = fake::GetOptions();
+  fewer.devices.speakers = {{first.name, first.id}};
+  fewer.devices.defaultSpeaker = {first.name, first.id};
+  fake::SetOptions(fewer);
+  list->Refresh();
+  EXPECT_EQ(connection_->getSpeakerDeviceStatus()["speakerId"], first.id);
+  EXPECT_EQ(peer->PlayoutDevice(), "");
+  Provider()->SetRecordingDevice("");
+  Provider()->SetPlayoutDevice("");
+}
+
+// The client configuration's echo cancellation and noise suppression reach
+// the audio tracks of the next connection; off when never set.
+TEST_F(MediaConnection, EchoCancellationAndNoiseSuppressionFollowTheConfiguration) {
+  const struct {
+    const char* name;
+    std::optional<bool> aec3;
+    std::optional<bool> howling;
+    bool echo;
+    bool noise;
+  } kCases[] = {
+      {"never set", std::nullopt, std::nullopt, false, false},
+      {"both on", true, true, true, true},
+      {"echo cancellation only", true, false, true, false},
+      {"noise suppression only", std::nullopt, true, false, true},
+  };
+  QMRTCMediaSettingStore& store = QMRTCMediaSettingStore::sharedInstance();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    store.reset();
+    if (c.aec3) store.setDefaultsForAudioAec3(*c.aec3);
+    if (c.howling) store.setDefaultsForHowlingSuppression(*c.howling);
+    ASSERT_NE(Make(Param()), nullptr);
+    ASSERT_NE(Provider()->CreatePeerConnection(json::array(), nullptr), nullptr);
+    std::shared_ptr<fake::Peer> peer = fake::LastPeer();
+    EXPECT_EQ(peer->EchoCancellation(), c.echo);
+    EXPECT_EQ(peer->NoiseSuppression(), c.noise);
+    connection_.reset();
+    Provider()->TakePeerConnection();
+  }
+  store.reset();
+  ASSERT_TRUE(Provider()->SetAudioProcessing(false, false));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -145,15 +146,61 @@ TEST(DeviceTransport, TheIdNamesHowADeviceIsAttached) {
   for (const auto& row : kRows) EXPECT_EQ(QMRTCMediaDeviceTransportForId(row.id), row.transport) << row.id;
 }
 
-TEST(DeviceFile, PlaysOnlyAFileItCanRead) {
+std::string Le(uint32_t v, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+  return out;
+}
+
+// A short 16-bit mono WAV file.
+std::string Wav() {
+  const std::string data(3200, '\x10');
+  return "RIFF" + Le(36 + static_cast<uint32_t>(data.size()), 4) + "WAVEfmt " + Le(16, 4) +
+         Le(1, 2) + Le(1, 2) + Le(16000, 4) + Le(32000, 4) + Le(2, 2) + Le(16, 2) + "data" +
+         Le(static_cast<uint32_t>(data.size()), 4) + data;
+}
+
+TEST(DeviceFile, PlaysAWavFileOnTheChosenSpeakerUntilStoppedAndRefusesWhatDoesNotDecode) {
+  fake::Options options;
+  options.devices.speakers = {{"Spk", "spk-1"}, {"Head", "spk-2"}};
+  options.devices.defaultSpeaker = {"Spk", "spk-1"};
+  fake::Reset(options);
+  QMRTCMediaSdk::QMRTCMediaprovider* provider = QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
+  ASSERT_TRUE(provider->Init());
   QMRTCMediaDeviceManager& manager = QMRTCMediaDeviceManager::sharedInstance();
-  EXPECT_FALSE(manager.startPlayingFile("/nonexistent/ring.wav"));
-  EXPECT_FALSE(manager.startPlayingFile(""));
-  const std::string path = testing::TempDir() + "qmrtc_ring.wav";
-  std::ofstream(path) << "RIFF";
-  EXPECT_TRUE(manager.startPlayingFile(path));
-  EXPECT_EQ(manager.lastPlayedFile(), path);
-  std::remove(path.c_str());
+  const std::string wav = testing::TempDir() + "qmrtc_ring.wav";
+  const std::string text = testing::TempDir() + "qmrtc_ring.txt";
+  std::ofstream(wav, std::ios::binary) << Wav();
+  std::ofstream(text) << "RIFF";
+  const struct {
+    const char* name;
+    std::string path;
+    bool plays;
+  } kCases[] = {
+      {"a file that is not there", "/nonexistent/ring.wav", false},
+      {"no path", "", false},
+      {"a file that does not decode", text, false},
+      {"a WAV file", wav, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const int started = fake::CurrentPlayout().started;
+    EXPECT_EQ(manager.startPlayingFile(c.path), c.plays);
+    EXPECT_EQ(fake::CurrentPlayout().started, started + (c.plays ? 1 : 0));
+    EXPECT_EQ(fake::CurrentPlayout().playing, c.plays);
+  }
+  EXPECT_EQ(manager.lastPlayedFile(), wav);
+  EXPECT_EQ(fake::CurrentPlayout().speakerId, "");
+  manager.stopPlayingFile();
+  EXPECT_FALSE(fake::CurrentPlayout().playing);
+  // On the speaker chosen.
+  ASSERT_TRUE(provider->SetPlayoutDevice("spk-2"));
+  EXPECT_TRUE(manager.startPlayingFile(wav));
+  EXPECT_EQ(fake::CurrentPlayout().speakerId, "spk-2");
+  manager.stopPlayingFile();
+  ASSERT_TRUE(provider->SetPlayoutDevice(""));
+  std::remove(wav.c_str());
+  std::remove(text.c_str());
 }
 
 }  // namespace

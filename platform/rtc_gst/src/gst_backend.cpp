@@ -9,6 +9,7 @@
 
 #include "backend.h"
 #include "foundation/log.h"
+#include "gst_audio.h"
 #include "gst_media.h"
 #include "rtcgst/gst_backend.h"
 
@@ -243,10 +244,30 @@ GstElement* MakeCameraSource(const std::string& cameraId) {
   return src;
 }
 
-GstElement* MakeMicrophoneSource() {
+GstElement* MakeDeviceElement(const char* klass, const std::string& id) {
+  EnsureGstInit();
+  GstElement* e = nullptr;
+  for (auto& [dev, devId] : DevicesOf(klass)) {
+    if (e == nullptr && devId == id) e = gst_device_create_element(dev, nullptr);
+    gst_object_unref(dev);
+  }
+  return e;
+}
+
+GstElement* MakeMicrophoneSource(const std::string& microphoneId) {
   EnsureGstInit();
   const std::string test = Setting(kTestDevicesSetting);
   if (test == kNoMicrophone) return nullptr;
+  if (!microphoneId.empty() && microphoneId != kTestMicrophoneId) {
+    GstElement* src = MakeDeviceElement("Audio/Source", microphoneId);
+    if (src != nullptr && !Opens(src)) {
+      foundation::logf(foundation::LogLevel::kWarning, "RTC gst: microphone \"%s\" does not open",
+                       microphoneId.c_str());
+      gst_object_unref(gst_object_ref_sink(src));
+      return nullptr;
+    }
+    return src;
+  }
   if (!test.empty()) {
     GstElement* src = gst_element_factory_make("audiotestsrc", nullptr);
     if (src == nullptr) return nullptr;
@@ -278,6 +299,10 @@ class GstFactory final : public PeerConnectionFactoryInterface {
   void GetDevices(DeviceLists* out) override {
     if (out != nullptr) ListDevices(out);
   }
+  int StartPlayout(const std::string& path, const std::string& speakerId) override {
+    return StartFilePlayout(path, speakerId);
+  }
+  void StopPlayout() override { StopFilePlayout(); }
 };
 
 // Field trials, configuration variables and the howling switch have no

@@ -32,7 +32,11 @@ void WatchDevices(std::function<void()> onChange);
 // A source element (floating) for a camera id or the default microphone;
 // null when the device is unknown or does not open.
 GstElement* MakeCameraSource(const std::string& cameraId);
-GstElement* MakeMicrophoneSource();
+// The microphone of that id (empty: the default).
+GstElement* MakeMicrophoneSource(const std::string& microphoneId = std::string());
+// The element of the monitor's device of that class and id (floating),
+// null when none has it.
+GstElement* MakeDeviceElement(const char* klass, const std::string& id);
 
 std::unique_ptr<PeerConnectionInterface> CreateGstPeerConnection(
     const std::vector<IceServer>& servers, RTCMediaCallback* callback);

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "gst_audio.h"
 #include "gst_media.h"
 #include "gst_sdp.h"
 #include "gst_tables.h"
@@ -224,6 +225,8 @@ class Core final : public std::enable_shared_from_this<Core> {
     // The teardown ran; what is left are plain refs.
     for (auto& t : videoTracks_) Drop(t.get());
     for (auto& t : audioTracks_) Drop(t.get());
+    for (Speaker& s : speakers_) gst_object_unref(s.bin);
+    if (echoProbe_ != nullptr) gst_object_unref(echoProbe_);
   }
 
   // A fresh pipeline with its webrtcbin, playing. Made on the caller's
@@ -508,7 +511,13 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   AudioTrackHandle CreateAudioTrack(const std::string& label, const MediaConstraints&) {
-    GstElement* src = MakeMicrophoneSource();
+    std::string microphone;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      microphone = microphoneId_;
+    }
+    GstElement* src = MakeMicrophoneSource(microphone);
+    if (src == nullptr && !microphone.empty()) src = MakeMicrophoneSource();
     if (src == nullptr) return nullptr;
     auto t = std::make_shared<GstAudioTrack>();
     t->owner = this;
@@ -792,6 +801,69 @@ class Core final : public std::enable_shared_from_this<Core> {
     return 0;
   }
 
+  // Sound. The choices are kept for what comes later; the media thread
+  // swaps the elements of what flows now.
+
+  int SetRecordingDevice(const std::string& id) {
+    if (released_.load()) return -1;
+    if (!MicrophoneListed(id)) {
+      foundation::logf(LogLevel::kWarning, "RTC gst: no microphone %s", id.c_str());
+      return -1;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      microphoneId_ = id;
+    }
+    OnMedia([this] { UseMicrophoneOnMedia(); });
+    return 0;
+  }
+
+  int SetPlayoutDevice(const std::string& id) {
+    if (released_.load()) return -1;
+    if (!SpeakerListed(id)) {
+      foundation::logf(LogLevel::kWarning, "RTC gst: no speaker %s", id.c_str());
+      return -1;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      speakerId_ = id;
+    }
+    OnMedia([this] { UseSpeakerOnMedia(); });
+    return 0;
+  }
+
+  int SetPlayoutMuted(bool muted) {
+    if (released_.load()) return -1;
+    std::lock_guard<std::mutex> lock(mu_);
+    playoutMuted_ = muted;
+    for (const Speaker& s : speakers_) {
+      if (s.graph.lock() == graph_) g_object_set(s.volume, "mute", muted ? TRUE : FALSE, nullptr);
+    }
+    return 0;
+  }
+
+  int SetAudioProcessing(bool echoCancellation, bool noiseSuppression) {
+    if (released_.load()) return -1;
+    if ((echoCancellation || noiseSuppression) && !HaveAudioProcessing()) {
+      foundation::log(LogLevel::kError,
+                      "RTC gst: webrtcdsp is missing: echo cancellation and noise suppression "
+                      "refused");
+      return -1;
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    echoCancellation_ = echoCancellation;
+    noiseSuppression_ = noiseSuppression;
+    if (echoCancellation && echoProbe_ == nullptr) {
+      // The canceller finds its probe by name, among every probe of the
+      // process.
+      static std::atomic<int> probes{0};
+      echoProbeName_ = "nimbo-echo-probe-" + std::to_string(++probes);
+      echoProbe_ = gst_element_factory_make("webrtcechoprobe", echoProbeName_.c_str());
+      if (echoProbe_ != nullptr) gst_object_ref_sink(echoProbe_);
+    }
+    return 0;
+  }
+
   int GetStats() {
     if (released_.load()) return -1;
     OnMedia([this] {
@@ -844,8 +916,37 @@ class Core final : public std::enable_shared_from_this<Core> {
     return t != nullptr ? t->label : std::string();
   }
 
+  // A chosen device that went gives way to the default before the notice.
   void DeviceChanged() {
-    Post([this] { Fire([](RTCMediaCallback& cb) { cb.OnDeviceChange(); }); });
+    if (released_.load()) return;
+    OnMedia([this] {
+      bool microphone = false;
+      bool speaker = false;
+      std::string micId, speakerId;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        micId = microphoneId_;
+        speakerId = speakerId_;
+      }
+      if (!MicrophoneListed(micId)) {
+        foundation::logf(LogLevel::kWarning,
+                         "RTC gst: microphone %s went; the default takes its place", micId.c_str());
+        microphone = true;
+      }
+      if (!SpeakerListed(speakerId)) {
+        foundation::logf(LogLevel::kWarning,
+                         "RTC gst: speaker %s went; the default takes its place", speakerId.c_str());
+        speaker = true;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (microphone && microphoneId_ == micId) microphoneId_.clear();
+        if (speaker && speakerId_ == speakerId) speakerId_.clear();
+      }
+      if (microphone) UseMicrophoneOnMedia();
+      if (speaker) UseSpeakerOnMedia();
+      Post([this] { Fire([](RTCMediaCallback& cb) { cb.OnDeviceChange(); }); });
+    });
   }
 
  private:
@@ -1341,11 +1442,12 @@ class Core final : public std::enable_shared_from_this<Core> {
     GstElement* bin = gst_bin_new(nullptr);
     GstElement* convert = Make("audioconvert");
     GstElement* resample = Make("audioresample");
+    GstElement* processing = MakeProcessing();
     GstElement* level = Make("level");
     GstElement* valve = Make("valve");
     GstElement* enc = Make("opusenc");
     GstElement* pay = Make("rtpopuspay");
-    GstElement* all[] = {src, convert, resample, level, valve, enc, pay};
+    GstElement* all[] = {src, convert, resample, processing, level, valve, enc, pay};
     for (GstElement* e : all) {
       if (e == nullptr) {
         for (GstElement* o : all) {
@@ -1363,8 +1465,11 @@ class Core final : public std::enable_shared_from_this<Core> {
     g_object_set(enc, "bitrate", 16000, "inband-fec", TRUE, "dtx", TRUE, nullptr);
     t->ssrc = g_random_int();
     g_object_set(pay, "pt", kOpusPayload, "ssrc", t->ssrc, nullptr);
-    gst_bin_add_many(GST_BIN(bin), src, convert, resample, level, valve, enc, pay, nullptr);
-    if (!gst_element_link_many(src, convert, resample, level, valve, enc, pay, nullptr)) {
+    gst_object_set_name(GST_OBJECT(src), kMicrophoneName);
+    gst_bin_add_many(GST_BIN(bin), src, convert, resample, processing, level, valve, enc, pay,
+                     nullptr);
+    if (!gst_element_link_many(src, convert, resample, processing, level, valve, enc, pay,
+                               nullptr)) {
       foundation::log(LogLevel::kError, "RTC gst: audio track elements do not link");
       gst_object_unref(gst_object_ref_sink(bin));
       return false;
@@ -1375,6 +1480,110 @@ class Core final : public std::enable_shared_from_this<Core> {
     t->bin = GST_ELEMENT(gst_object_ref_sink(bin));
     t->gate = valve;
     return true;
+  }
+
+  // The microphone's processing as switched for the tracks made now; a
+  // refused switch (no webrtcdsp) was never kept, so this only misses when
+  // the plugin went since.
+  GstElement* MakeProcessing() {
+    bool echo = false;
+    bool noise = false;
+    std::string probe;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      echo = echoCancellation_;
+      noise = noiseSuppression_;
+      probe = echoProbeName_;
+    }
+    GstElement* e = MakeAudioProcessing(echo, noise, probe);
+    return e != nullptr ? e : Make("identity");
+  }
+
+  // On a streaming thread: the speaker's end of a remote audio's bin, with
+  // the speaker chosen, the mute as set and the level it plays measured.
+  // The first one also feeds the echo canceller's probe.
+  bool AddSpeaker(GstElement* bin, GstElement* from, const std::shared_ptr<Graph>& g) {
+    // Those of an older pipeline are done with; their bins let go of the
+    // echo probe as they go.
+    std::vector<GstElement*> gone;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      for (auto it = speakers_.begin(); it != speakers_.end();) {
+        if (it->graph.lock() != graph_) {
+          gone.push_back(it->bin);
+          it = speakers_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (GstElement* e : gone) gst_object_unref(e);
+    std::string speaker;
+    GstElement* probe = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      speaker = speakerId_;
+      if (echoProbe_ != nullptr && probeGraph_.lock() != g &&
+          GST_OBJECT_PARENT(echoProbe_) == nullptr) {
+        probe = echoProbe_;
+        probeGraph_ = g;
+      }
+    }
+    GstElement* level = nullptr;
+    GstElement* volume = AddSpeakerPath(bin, from, probe, speaker, &level);
+    if (volume == nullptr) return false;
+    g_object_set(level, "interval", kLevelIntervalNs, "post-messages", TRUE, nullptr);
+    g_object_set_data_full(G_OBJECT(level), kMeterKey,
+                           NewHandlerData<std::shared_ptr<LevelMeter>>(playoutLevel_),
+                           FreeHandlerData<std::shared_ptr<LevelMeter>>);
+    std::lock_guard<std::mutex> lock(mu_);
+    // Under the lock: a mute set meanwhile holds.
+    g_object_set(volume, "mute", playoutMuted_ ? TRUE : FALSE, nullptr);
+    speakers_.push_back({g, GST_ELEMENT(gst_object_ref(bin)), volume});
+    return true;
+  }
+
+  // On the media thread: every audio track records from the microphone
+  // chosen, or the default when that one does not open.
+  void UseMicrophoneOnMedia() {
+    std::string id;
+    std::vector<std::shared_ptr<GstAudioTrack>> tracks;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      id = microphoneId_;
+      for (const auto& t : audioTracks_) {
+        if (!t->released && t->bin != nullptr) tracks.push_back(t);
+      }
+    }
+    for (const auto& t : tracks) {
+      GstElement* src = MakeMicrophoneSource(id);
+      if (src == nullptr && !id.empty()) src = MakeMicrophoneSource();
+      if (src == nullptr) {
+        foundation::log(LogLevel::kWarning, "RTC gst: no microphone opens; the track keeps its own");
+        continue;
+      }
+      SwapMicrophone(t->bin, src);
+    }
+  }
+
+  // On the media thread: every remote audio of the current pipeline plays
+  // on the speaker chosen.
+  void UseSpeakerOnMedia() {
+    std::string id;
+    std::vector<GstElement*> bins;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      id = speakerId_;
+      for (const Speaker& s : speakers_) {
+        if (s.graph.lock() == graph_) bins.push_back(GST_ELEMENT(gst_object_ref(s.bin)));
+      }
+    }
+    for (GstElement* bin : bins) {
+      GstElement* sink = MakeSpeakerSink(id);
+      if (sink == nullptr && !id.empty()) sink = MakeSpeakerSink(std::string());
+      if (sink != nullptr) SwapSpeaker(bin, sink);
+      gst_object_unref(bin);
+    }
   }
 
   // With the SSRC in them, the first offer already names it (a=ssrc), even
@@ -1782,22 +1991,10 @@ class Core final : public std::enable_shared_from_this<Core> {
       WatchAppsinkFor(appsink, track);
       last = queue;
     } else {
-      GstElement* resample = Make("audioresample");
-      // The test speaker, or no sound device (a headless test machine): the
-      // audio is decoded and dropped rather than failing the pipeline.
-      const bool test = !Setting(kTestDevicesSetting).empty();
-      GstElement* sink = test ? nullptr : Make("autoaudiosink");
-      if (sink != nullptr && gst_element_set_state(sink, GST_STATE_READY) ==
-                                 GST_STATE_CHANGE_FAILURE) {
-        gst_element_set_state(sink, GST_STATE_NULL);
-        gst_object_unref(gst_object_ref_sink(sink));
-        sink = nullptr;
-        foundation::log(LogLevel::kInfo, "RTC gst: no sound output; remote audio is dropped");
-      }
-      if (sink == nullptr) sink = Make("fakesink");
-      if (queue == nullptr || convert == nullptr || resample == nullptr || sink == nullptr) return;
-      gst_bin_add_many(GST_BIN(bin), queue, convert, resample, sink, nullptr);
-      gst_element_link_many(queue, convert, resample, sink, nullptr);
+      if (queue == nullptr || convert == nullptr) return;
+      gst_bin_add_many(GST_BIN(bin), queue, convert, nullptr);
+      gst_element_link(queue, convert);
+      if (!AddSpeaker(bin, convert, g)) return;
       last = queue;
     }
     GstPad* in = gst_element_get_static_pad(last, "sink");
@@ -1892,6 +2089,11 @@ class Core final : public std::enable_shared_from_this<Core> {
       return std::string();
     };
     extras.frameRate = [&](const std::string&, bool send) { return send ? sentFr : recvFr; };
+    const uint64_t playedAt = playoutLevel_->atNs.load();
+    const int played = playedAt != 0 && now >= playedAt && now - playedAt <= kLevelStaleNs
+                           ? playoutLevel_->peak.load()
+                           : 0;
+    extras.outputLevel = [played] { return played; };
     extras.audioLevel = [&](uint32_t ssrc) {
       for (const auto& [s, level] : levels) {
         if (s == ssrc) return level;
@@ -2166,6 +2368,27 @@ class Core final : public std::enable_shared_from_this<Core> {
   // The statistics thread's: the last "outbound-rtp" record of each ssrc sent.
   std::map<std::string, GstStatsRecord> lastSentRecords_;
 
+  // Sound, under mu_: the devices chosen (empty: the default), the
+  // speaker's mute, the processing of the tracks made next with the echo
+  // canceller's probe (a ref, made once echo cancellation is on), and the
+  // speaker's end of each remote audio (its bin a ref, its volume the
+  // bin's). What the speaker plays is measured into playoutLevel_.
+  struct Speaker {
+    std::weak_ptr<Graph> graph;
+    GstElement* bin;
+    GstElement* volume;
+  };
+  std::string microphoneId_;
+  std::string speakerId_;
+  bool playoutMuted_ = false;
+  bool echoCancellation_ = false;
+  bool noiseSuppression_ = false;
+  GstElement* echoProbe_ = nullptr;
+  std::string echoProbeName_;
+  std::weak_ptr<Graph> probeGraph_;  // the pipeline whose speaker has the probe
+  std::vector<Speaker> speakers_;
+  const std::shared_ptr<LevelMeter> playoutLevel_ = std::make_shared<LevelMeter>();
+
   // Last: their threads end before the state above goes. The media thread's
   // last task is the teardown, which holds the connection to its end.
   backend::SerialThread thread_;
@@ -2256,6 +2479,12 @@ class GstPeerConnection final : public PeerConnectionInterface {
   }
   int SetVideoEffects(const VideoTrackHandle& t, const VideoEffects& e) override {
     return core_->SetVideoEffects(t, e);
+  }
+  int SetRecordingDevice(const std::string& id) override { return core_->SetRecordingDevice(id); }
+  int SetPlayoutDevice(const std::string& id) override { return core_->SetPlayoutDevice(id); }
+  int SetPlayoutMuted(bool muted) override { return core_->SetPlayoutMuted(muted); }
+  int SetAudioProcessing(bool echo, bool noise) override {
+    return core_->SetAudioProcessing(echo, noise);
   }
   int GetStats() override { return core_->GetStats(); }
   void ReleaseStatsReport(const StatsReportHandle&) override {}

@@ -181,6 +181,10 @@ StatsReport MapStats(const std::vector<GstStatsRecord>& records, const StatsExtr
       const int level = extras.audioLevel(ssrc);
       if (level >= 0) e.values.push_back(StatsValue::Integer("iLevel", level));
     }
+    if (extras.outputLevel && !send && kind == "audio") {
+      const int level = extras.outputLevel();
+      if (level >= 0) e.values.push_back(StatsValue::Integer("audioOutputLevel", level));
+    }
     report.entries.push_back(std::move(e));
   }
   return report;

@@ -1,8 +1,10 @@
-// What the fake backend does, the webrtcbin backend does too: one table of
+// What the fake backend does, the webrtcbin backend does too: tables of
 // operations on a published camera and microphone and what the sender's
 // statistics then say (packets that go on or stop, the microphone's level),
-// run once per backend; and the calls that take media out return at once on
-// both, before negotiation as after it.
+// on the speaker that plays the far side (the level it plays, the device in
+// use) and on the sound files played, run once per backend; and the calls
+// that take media out return at once on both, before negotiation as after
+// it.
 #include <gtest/gtest.h>
 #include <dirent.h>
 
@@ -15,10 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "nimbotest/temp_dir.h"
 #include "party.h"
 #include "rtc/peer_connection.h"
 #include "rtcfake/fake_rtc.h"
 #include "rtcgst/gst_backend.h"
+#include "sound_devices.h"
 
 namespace {
 
@@ -26,6 +30,8 @@ using namespace corvid;
 
 using partytest::kBound;
 using partytest::Party;
+namespace sound = soundtest;
+
 
 // Calls that take media out come back within this (they wait for no
 // streaming thread).
@@ -103,8 +109,9 @@ class Conformance : public ::testing::TestWithParam<std::string> {
       setenv(gst::kTestDevicesSetting, "1", 1);
       gst::InstallGstBackend();
     } else {
-      fake::Reset();
+      ResetFake();
     }
+    ASSERT_TRUE(sound::kRegistered);
     created_ = PeerConnectionFactoryInterface::Create();
     ASSERT_NE(created_->factory, nullptr);
   }
@@ -162,7 +169,9 @@ class Conformance : public ::testing::TestWithParam<std::string> {
       answer = b_->With([&] { return b_->descriptions.back().second; });
       ASSERT_EQ(pcB_->SetLocalDescription(answer, 0, nullptr), 0);
     } else {
-      answer = fake::RemoteAnswerFor(offer);
+      // The far side sends its microphone, as the second webrtcbin plays
+      // this side's.
+      answer = fake::RemoteAnswerFor(offer, {{"far", "far-audio", 4242, true}});
     }
     ASSERT_EQ(pcA_->SetRemoteDescription(answer, true) & 0xff, 1);
     ASSERT_TRUE(a_->WaitFor([&] { return !a_->remoteResults.empty(); }));
@@ -173,6 +182,15 @@ class Conformance : public ::testing::TestWithParam<std::string> {
       }
       return false;
     }));
+  }
+
+  // The fake lists the sound devices the provider gives the webrtcbin
+  // backend, the quiet microphone hearing silence there too.
+  static void ResetFake() {
+    fake::Options o;
+    o.devices = sound::FakeLists();
+    o.silentMicrophones = {sound::kQuietMicrophone};
+    fake::Reset(o);
   }
 
   Counts Report() {
@@ -291,7 +309,7 @@ TEST_P(MediaConformance, EachOperationChangesExactlyWhatItSays) {
       EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
     }
     unsetenv(gst::kTestMicrophoneStopsSetting);
-    if (!IsGst(backend_)) fake::Reset();
+    if (!IsGst(backend_)) ResetFake();
   }
 }
 
@@ -384,10 +402,293 @@ TEST_P(Conformance, AnEndedSessionLeavesNoThreads) {
   }
 }
 
+
+// Choosing the microphone while the media flows: the track records from
+// the chosen device's element (a quiet one sends silence: packets go on, the
+// level falls), the default comes back when asked, and an unknown id is
+// refused with nothing changed.
+struct MicrophoneCase {
+  const char* name;
+  std::function<void(PeerConnectionInterface&)> act;
+  bool levelHeard;
+  const char* inUse;  // the test device recording afterwards, or none
+};
+
+TEST_P(MediaConformance, TheChosenMicrophoneRecordsAtOnce) {
+  const MicrophoneCase kCases[] = {
+      {"a quiet microphone chosen",
+       [](PeerConnectionInterface& pc) { EXPECT_EQ(pc.SetRecordingDevice(sound::kQuietMicrophone), 0); },
+       false, sound::kQuietMicrophone},
+      {"a quiet microphone, then the default again",
+       [](PeerConnectionInterface& pc) {
+         EXPECT_EQ(pc.SetRecordingDevice(sound::kQuietMicrophone), 0);
+         EXPECT_EQ(pc.SetRecordingDevice(""), 0);
+       },
+       true, nullptr},
+      {"an unknown microphone refused",
+       [](PeerConnectionInterface& pc) { EXPECT_EQ(pc.SetRecordingDevice("nimbo-no-such-microphone"), -1); },
+       true, nullptr},
+  };
+  for (const MicrophoneCase& row : kCases) {
+    SCOPED_TRACE(row.name);
+    Publish();
+    Negotiate();
+    const Counts start = ReportUntil([](const Counts& c) { return c.audio > 0 && c.level > 1; });
+    ASSERT_GT(start.level, 1);
+    row.act(*pcA_);
+    // The level of the device in use, while packets go on.
+    const Counts later = ReportUntil([&](const Counts& c) {
+      return c.audio >= start.audio + kWindow && (c.level > 1) == row.levelHeard;
+    });
+    EXPECT_EQ(later.level > 1, row.levelHeard) << "level " << later.level;
+    EXPECT_GE(later.audio, start.audio + kWindow) << "the microphone stopped sending";
+    if (IsGst(backend_)) {
+      sound::Counts& quiet = sound::CountsOf(sound::kQuietMicrophone);
+      if (row.inUse != nullptr) {
+        const uint64_t before = quiet.buffers.load();
+        EXPECT_TRUE(partytest::Eventually([&] { return quiet.buffers.load() > before + 10; }, kBound));
+      } else {
+        EXPECT_TRUE(partytest::Eventually([&] { return quiet.live.load() == 0; }, kBound))
+            << quiet.live.load() << " quiet microphones";
+      }
+    } else {
+      EXPECT_EQ(fake::LastPeer()->RecordingDevice(), row.inUse != nullptr ? row.inUse : "");
+    }
+    pcB_.reset();
+    pcA_.reset();
+    if (IsGst(backend_)) {
+      EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
+    }
+  }
+}
+
+// What the receiving side's speaker plays of the far side's microphone:
+// received packets and the level played.
+struct Heard {
+  int64_t packets = -1;
+  int64_t level = -1;
+};
+
+Heard HeardOf(const StatsReport& report) {
+  Heard h;
+  for (const StatsEntry& e : report.entries) {
+    if (e.type != "ssrc" || e.id.size() < 10 || e.id.compare(e.id.size() - 5, 5, "_recv") != 0)
+      continue;
+    bool audio = false;
+    for (const StatsValue& v : e.values) audio = audio || (v.name == "mediaType" && v.value == "audio");
+    if (!audio) continue;
+    h.packets = IntegerOf(e, "packetsRecv");
+    h.level = IntegerOf(e, "audioOutputLevel");
+  }
+  return h;
+}
+
+class SpeakerConformance : public Conformance {
+ public:
+  // The side that plays the far microphone: the second webrtcbin, or the
+  // fake itself with the far side of its answer.
+  Party& Listener() { return IsGst(backend_) ? *b_ : *a_; }
+  PeerConnectionInterface& ListenerPc() { return IsGst(backend_) ? *pcB_ : *pcA_; }
+
+  Heard Listen() {
+    Party& p = Listener();
+    const size_t before = p.With([&] { return p.reports.size(); });
+    EXPECT_EQ(ListenerPc().GetStats(), 0);
+    EXPECT_TRUE(p.WaitFor([&] { return p.reports.size() > before; }));
+    return HeardOf(*p.With([&] { return p.reports.back(); }));
+  }
+  Heard ListenUntil(const std::function<bool(const Heard&)>& done) {
+    const auto end = std::chrono::steady_clock::now() + kBound;
+    Heard h = Listen();
+    while (!done(h) && std::chrono::steady_clock::now() < end) h = Listen();
+    return h;
+  }
+
+  // The device in use is the chosen one (null: the default).
+  void ExpectSpeaker(const char* id) {
+    if (IsGst(backend_)) {
+      sound::Counts& counting = sound::CountsOf(sound::kCountingSpeaker);
+      if (id != nullptr) {
+        const uint64_t before = counting.buffers.load();
+        EXPECT_TRUE(partytest::Eventually([&] { return counting.buffers.load() > before + 10; }, kBound))
+            << "the counting speaker plays nothing";
+      } else {
+        EXPECT_TRUE(partytest::Eventually([&] { return counting.live.load() == 0; }, kBound))
+            << counting.live.load() << " counting speakers";
+      }
+    } else {
+      EXPECT_EQ(fake::LastPeer()->PlayoutDevice(), id != nullptr ? id : "");
+    }
+  }
+
+  // The chosen speaker is unplugged.
+  void UnplugSpeaker() {
+    if (IsGst(backend_)) {
+      sound::RemoveSpeaker();
+      return;
+    }
+    fake::Options o = fake::GetOptions();
+    o.devices.speakers.pop_back();
+    fake::SetOptions(o);
+  }
+};
+
+struct SpeakerCase {
+  const char* name;
+  std::function<void(SpeakerConformance&, PeerConnectionInterface&)> act;
+  bool heard;            // the level played is above 1
+  const char* speaker;   // the test device playing afterwards, or the default
+};
+
+TEST_P(SpeakerConformance, TheSpeakerPlaysTheFarSideAsItIsSet) {
+  const SpeakerCase kCases[] = {
+      {"playing", [](SpeakerConformance&, PeerConnectionInterface&) {}, true, nullptr},
+      {"muted",
+       [](SpeakerConformance&, PeerConnectionInterface& pc) { EXPECT_EQ(pc.SetPlayoutMuted(true), 0); },
+       false, nullptr},
+      {"muted, then unmuted",
+       [](SpeakerConformance&, PeerConnectionInterface& pc) {
+         EXPECT_EQ(pc.SetPlayoutMuted(true), 0);
+         EXPECT_EQ(pc.SetPlayoutMuted(false), 0);
+       },
+       true, nullptr},
+      {"another speaker chosen",
+       [](SpeakerConformance&, PeerConnectionInterface& pc) {
+         EXPECT_EQ(pc.SetPlayoutDevice(sound::kCountingSpeaker), 0);
+       },
+       true, sound::kCountingSpeaker},
+      {"muted, then another speaker chosen: still muted",
+       [](SpeakerConformance&, PeerConnectionInterface& pc) {
+         EXPECT_EQ(pc.SetPlayoutMuted(true), 0);
+         EXPECT_EQ(pc.SetPlayoutDevice(sound::kCountingSpeaker), 0);
+       },
+       false, sound::kCountingSpeaker},
+      {"another speaker, then the default again",
+       [](SpeakerConformance&, PeerConnectionInterface& pc) {
+         EXPECT_EQ(pc.SetPlayoutDevice(sound::kCountingSpeaker), 0);
+         EXPECT_EQ(pc.SetPlayoutDevice(""), 0);
+       },
+       true, nullptr},
+      {"an unknown speaker refused",
+       [](SpeakerConformance&, PeerConnectionInterface& pc) {
+         EXPECT_EQ(pc.SetPlayoutDevice("nimbo-no-such-speaker"), -1);
+       },
+       true, nullptr},
+  };
+  for (const SpeakerCase& row : kCases) {
+    SCOPED_TRACE(row.name);
+    Publish();
+    Negotiate();
+    const Heard start = ListenUntil([](const Heard& h) { return h.packets > 0 && h.level > 1; });
+    ASSERT_GT(start.level, 1) << "the far side is not heard";
+    row.act(*this, ListenerPc());
+    const Heard later = ListenUntil([&](const Heard& h) {
+      return h.packets >= start.packets + kWindow && (h.level > 1) == row.heard;
+    });
+    EXPECT_EQ(later.level > 1, row.heard) << "level " << later.level;
+    EXPECT_GE(later.packets, start.packets + kWindow) << "the far side stopped arriving";
+    ExpectSpeaker(row.speaker);
+    pcB_.reset();
+    pcA_.reset();
+    if (IsGst(backend_)) {
+      EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
+    }
+  }
+}
+
+// A speaker unplugged while it plays gives way to the default, and the
+// far side goes on being heard.
+TEST_P(SpeakerConformance, AnUnpluggedSpeakerGivesWayToTheDefault) {
+  Publish();
+  Negotiate();
+  ASSERT_GT(ListenUntil([](const Heard& h) { return h.level > 1; }).level, 1);
+  ASSERT_EQ(ListenerPc().SetPlayoutDevice(sound::kCountingSpeaker), 0);
+  ExpectSpeaker(sound::kCountingSpeaker);
+  const int changes = Listener().With([&] { return Listener().deviceChanges; });
+  UnplugSpeaker();
+  ExpectSpeaker(nullptr);
+  if (IsGst(backend_)) {
+    EXPECT_TRUE(Listener().WaitFor([&] { return Listener().deviceChanges > changes; }))
+        << "no device-change notice";
+  }
+  const Heard start = Listen();
+  const Heard later = ListenUntil([&](const Heard& h) {
+    return h.packets >= start.packets + kWindow && h.level > 1;
+  });
+  EXPECT_GT(later.level, 1);
+  pcB_.reset();
+  pcA_.reset();
+  if (IsGst(backend_)) {
+    EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
+    sound::AddSpeaker();
+  }
+}
+
+// A sound file played once on a speaker; refused when it does not decode
+// or the speaker is unknown.
+
+
+struct PlayoutCase {
+  const char* name;
+  const char* file;  // a file of the table's folder
+  const char* speaker;
+  bool plays;
+};
+
+TEST_P(Conformance, ASoundFilePlaysOnTheChosenSpeakerUntilItIsStopped) {
+  nimbotest::TempDir dir("nimbo-playout");
+  {
+    std::ofstream(dir.Path("tone.wav"), std::ios::binary) << sound::ToneWav(30);
+    std::ofstream(dir.Path("notes.txt")) << "not a sound";
+    std::ofstream(dir.Path("cut.wav"), std::ios::binary) << sound::ToneWav(1).substr(0, 30);
+  }
+  const PlayoutCase kCases[] = {
+      {"a WAV file on the counting speaker", "tone.wav", sound::kCountingSpeaker, true},
+      {"a text file", "notes.txt", sound::kCountingSpeaker, false},
+      {"a WAV file cut inside its header", "cut.wav", sound::kCountingSpeaker, false},
+      {"a file that is not there", "missing.wav", sound::kCountingSpeaker, false},
+      {"an unknown speaker", "tone.wav", "nimbo-no-such-speaker", false},
+  };
+  PeerConnectionFactoryInterface& factory = *created_->factory;
+  sound::Counts& counting = sound::CountsOf(sound::kCountingSpeaker);
+  for (const PlayoutCase& row : kCases) {
+    SCOPED_TRACE(row.name);
+    const uint64_t before = counting.buffers.load();
+    const int started = fake::CurrentPlayout().started;
+    ASSERT_EQ(factory.StartPlayout(dir.Path(row.file), row.speaker), row.plays ? 0 : -1);
+    if (IsGst(backend_)) {
+      if (row.plays) {
+        EXPECT_TRUE(partytest::Eventually([&] { return counting.buffers.load() > before + 5; }, kBound))
+            << "nothing played";
+      } else {
+        EXPECT_EQ(counting.live.load(), 0);
+      }
+    } else {
+      const fake::Playout p = fake::CurrentPlayout();
+      EXPECT_EQ(p.started, started + (row.plays ? 1 : 0));
+      if (row.plays) {
+        EXPECT_TRUE(p.playing);
+        EXPECT_EQ(p.speakerId, row.speaker);
+        EXPECT_EQ(p.path, dir.Path(row.file));
+      }
+    }
+    factory.StopPlayout();
+    if (IsGst(backend_)) {
+      EXPECT_TRUE(partytest::Eventually([&] { return counting.live.load() == 0; }, kBound))
+          << "the speaker still plays";
+    } else {
+      EXPECT_FALSE(fake::CurrentPlayout().playing);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Conformance,
                          ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 INSTANTIATE_TEST_SUITE_P(Backends, MediaConformance,
+                         ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
+                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, SpeakerConformance,
                          ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 

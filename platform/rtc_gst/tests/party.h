@@ -85,6 +85,7 @@ class Party final : public RTCMediaCallback {
     Note([&] { reports.push_back(report); });
   }
   void OnNotifyUiWebRtcMsg(int) override { Note([&] { ++uiMessages; }); }
+  void OnDeviceChange() override { Note([&] { ++deviceChanges; }); }
 
   std::vector<std::pair<std::string, std::string>> descriptions;
   int failures = 0;
@@ -99,6 +100,7 @@ class Party final : public RTCMediaCallback {
   std::vector<std::string> messages;
   std::vector<StatsReportHandle> reports;
   int uiMessages = 0;
+  int deviceChanges = 0;
 
  private:
   struct Candidate {

@@ -108,8 +108,8 @@ class QMRTCMediaConnection : public std::enable_shared_from_this<QMRTCMediaConne
   // The stream's media is released and the stream detached.
   void unPublishStream(const std::shared_ptr<QMRTCMediaStream>& stream);
 
-  // The speaker's mute, kept and reported by getSpeakerDeviceStatus: the
-  // RTC library has no output of its own to mute.
+  // Muted, the far side is no longer heard (the remote audio plays
+  // silent); reported by getSpeakerDeviceStatus.
   void muteSpeaker(bool muted);
   // High-definition video of that feed.
   void enableHDVideo(const std::string& feedId);
@@ -120,11 +120,12 @@ class QMRTCMediaConnection : public std::enable_shared_from_this<QMRTCMediaConne
   void videoStreamAction(bool main, bool small, bool hasScreen, bool screen);
   // A dictionary as compact JSON over the data channel.
   void sendData(const nlohmann::json& message);
-  // Devices by id; an id the device list does not know is refused
-  // (false, logged). The camera is switched on the local camera stream; the
-  // microphone and speaker choices are kept and reported by
-  // getSpeakerDeviceStatus, as the library records and plays on the
-  // system's own devices.
+  // Devices by id; an id the device list does not know, or one the RTC
+  // library refuses, is refused (false, logged). The camera is switched on
+  // the local camera stream; the microphone and the speaker at once on the
+  // media that flows, and they stay chosen for later meetings (a device
+  // that goes gives way to the default). getSpeakerDeviceStatus reports
+  // them.
   bool changeAudioInputDevice(const std::string& deviceId);
   bool changeAudioOutputDevice(const std::string& deviceId);
   bool changeVideoInputDevice(const std::string& deviceId, int width, int height);

@@ -79,9 +79,12 @@ class QMRTCMediaDeviceManager {
   // Asks the RTC library again: names follow, and plugged or removed
   // devices are told to the delegate.
   void updateAllDeviceName();
-  // Plays an audio file on the current speaker; false (logged) for a path
-  // that is no readable file. The last file played is kept.
+  // Plays a sound file (WAV) once on the speaker chosen, in place of one
+  // still playing; false (logged) for a path that is no readable file or a
+  // file that does not decode. The last file played is kept.
   bool startPlayingFile(const std::string& path);
+  // Ends the file playing, if any.
+  void stopPlayingFile();
   std::string lastPlayedFile();
 
   // Changes told so far (added and removed), for tests to wait on.

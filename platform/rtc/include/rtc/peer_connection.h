@@ -303,6 +303,24 @@ class PeerConnectionInterface {
   // remote, screen or released track.
   virtual int SetVideoEffects(const VideoTrackHandle& track, const VideoEffects& effects) = 0;
 
+  // Sound. A device id is one GetDevices lists; empty: the system's
+  // default. A choice applies at once, to the media already flowing as to
+  // what comes later, and is refused (-1, nothing changes) for an id that
+  // is not listed. When the chosen device goes away the default takes its
+  // place before OnDeviceChange is called.
+  // The microphone every audio track of the connection records from.
+  virtual int SetRecordingDevice(const std::string& deviceId) = 0;
+  // The speaker the remote audio plays on.
+  virtual int SetPlayoutDevice(const std::string& deviceId) = 0;
+  // Muted, the remote audio plays silent. What it plays is measured: every
+  // received audio entry of the statistics carries "audioOutputLevel"
+  // (0 to 32767, after the mute).
+  virtual int SetPlayoutMuted(bool muted) = 0;
+  // Echo cancellation (against what the speaker plays) and noise
+  // suppression of the audio tracks made from now on; -1 when the library
+  // has no audio processing to switch on (nothing changes).
+  virtual int SetAudioProcessing(bool echoCancellation, bool noiseSuppression) = 0;
+
   // Answered by OnStatsReport.
   virtual int GetStats() = 0;
   virtual void ReleaseStatsReport(const StatsReportHandle& report) = 0;
@@ -331,6 +349,12 @@ class PeerConnectionFactoryInterface {
   virtual std::unique_ptr<PeerConnectionInterface> CreatePeerConnection(
       const std::vector<IceServer>& servers, RTCMediaCallback* callback, int options) = 0;
   virtual void GetDevices(DeviceLists* out) = 0;
+  // Plays a sound file (a WAV file of PCM samples) once on a speaker
+  // (empty: the default), in place of one still playing; -1 for a file
+  // that does not decode or a speaker that is not listed. Returns at once.
+  virtual int StartPlayout(const std::string& path, const std::string& speakerId) = 0;
+  // Ends the file playing, if any.
+  virtual void StopPlayout() = 0;
 };
 
 struct FactoryCreateResult {

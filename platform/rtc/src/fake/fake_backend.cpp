@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fake/fake_world.h"
+#include "wav_header.h"
 
 namespace corvid {
 namespace fake {
@@ -32,17 +33,29 @@ class FakeFactory final : public PeerConnectionFactoryInterface {
 
   void GetDevices(DeviceLists* out) override {
     World::Get().Record(name_, "GetDevices", {});
-    if (out == nullptr) return;
-    *out = World::Get().GetOptions().devices;
-    const char* setting = getenv(kTestDevicesSetting);
-    const bool none = out->cameras.empty() && out->microphones.empty() && out->speakers.empty();
-    if (none && setting != nullptr && std::string(setting) == "1") {
-      out->cameras = {{"Test camera", "cam-1"}};
-      out->microphones = {{"Test microphone", "mic-1"}};
-      out->defaultMicrophone = out->microphones.front();
-      out->speakers = {{"Test speaker", "spk-1"}};
-      out->defaultSpeaker = out->speakers.front();
+    if (out != nullptr) *out = World::Get().Devices();
+  }
+
+  int StartPlayout(const std::string& path, const std::string& speakerId) override {
+    World::Get().Record(name_, "StartPlayout", {path, speakerId});
+    WavFormat format;
+    if (!ReadWavFile(path, &format) || !Listed(World::Get().Devices().speakers, speakerId)) {
+      return -1;
     }
+    Playout p = World::Get().GetPlayout();
+    p.path = path;
+    p.speakerId = speakerId;
+    p.playing = true;
+    ++p.started;
+    World::Get().SetPlayout(p);
+    return 0;
+  }
+
+  void StopPlayout() override {
+    World::Get().Record(name_, "StopPlayout", {});
+    Playout p = World::Get().GetPlayout();
+    p.playing = false;
+    World::Get().SetPlayout(p);
   }
 
  private:

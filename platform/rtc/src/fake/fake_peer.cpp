@@ -196,6 +196,30 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     return out;
   }
 
+  // A chosen device that is no longer listed has given way to the default.
+  std::string RecordingDevice() const override {
+    const DeviceLists devices = World::Get().Devices();
+    std::lock_guard<std::mutex> lock(mu_);
+    return Listed(devices.microphones, recordingDevice_) ? recordingDevice_ : std::string();
+  }
+  std::string PlayoutDevice() const override {
+    const DeviceLists devices = World::Get().Devices();
+    std::lock_guard<std::mutex> lock(mu_);
+    return Listed(devices.speakers, playoutDevice_) ? playoutDevice_ : std::string();
+  }
+  bool PlayoutMuted() const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return playoutMuted_;
+  }
+  bool EchoCancellation() const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return echoCancellation_;
+  }
+  bool NoiseSuppression() const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return noiseSuppression_;
+  }
+
   // The peer connection's operations.
 
   void Release() {
@@ -597,6 +621,43 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     std::lock_guard<std::mutex> lock(mu_);
     auto t = Mine(track);
     return t != nullptr ? t->label : std::string();
+  }
+
+  int SetRecordingDevice(const std::string& deviceId) {
+    const bool listed = Listed(World::Get().Devices().microphones, deviceId);
+    return Recorded("SetRecordingDevice", {deviceId}, [&] {
+      if (!listed) return -1;
+      std::lock_guard<std::mutex> lock(mu_);
+      recordingDevice_ = deviceId;
+      return 0;
+    });
+  }
+
+  int SetPlayoutDevice(const std::string& deviceId) {
+    const bool listed = Listed(World::Get().Devices().speakers, deviceId);
+    return Recorded("SetPlayoutDevice", {deviceId}, [&] {
+      if (!listed) return -1;
+      std::lock_guard<std::mutex> lock(mu_);
+      playoutDevice_ = deviceId;
+      return 0;
+    });
+  }
+
+  int SetPlayoutMuted(bool muted) {
+    return Recorded("SetPlayoutMuted", {Flag(muted)}, [&] {
+      std::lock_guard<std::mutex> lock(mu_);
+      playoutMuted_ = muted;
+      return 0;
+    });
+  }
+
+  int SetAudioProcessing(bool echoCancellation, bool noiseSuppression) {
+    return Recorded("SetAudioProcessing", {Flag(echoCancellation), Flag(noiseSuppression)}, [&] {
+      std::lock_guard<std::mutex> lock(mu_);
+      echoCancellation_ = echoCancellation;
+      noiseSuppression_ = noiseSuppression;
+      return 0;
+    });
   }
 
   std::string GetAudioTrackId(const AudioTrackHandle& track) {
@@ -1054,8 +1115,13 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
   // that still delivers. Received streams count ten a report.
   StatsReportHandle BuildStats() {
     auto report = std::make_shared<StatsReport>();
-    const bool microphoneStopped = World::Get().GetOptions().microphoneStopped;
+    const Options options = World::Get().GetOptions();
+    const bool microphoneStopped = options.microphoneStopped;
+    const std::string microphone = RecordingDevice();
     std::lock_guard<std::mutex> lock(mu_);
+    const std::vector<std::string>& silent = options.silentMicrophones;
+    const bool silence = microphoneStopped ||
+                         std::find(silent.begin(), silent.end(), microphone) != silent.end();
     const int64_t n = ++statsCount_;
     auto entry = [&](bool send, uint32_t ssrc, const char* media, const std::string& track,
                      int64_t bytes, int64_t packets) {
@@ -1080,8 +1146,7 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
           a.bytes += 1000;
         }
         StatsEntry* e = entry(true, a.ssrc, "audio", a.label, a.bytes, a.packets);
-        e->values.push_back(
-            StatsValue::Integer("iLevel", microphoneStopped ? 0 : kMicrophoneLevel));
+        e->values.push_back(StatsValue::Integer("iLevel", silence ? 0 : kMicrophoneLevel));
       } else {
         FakeVideoTrack& v = *s.video;
         if (!v.muted) {
@@ -1095,7 +1160,10 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     for (const sdp::ParsedSection& p : remoteSections_) {
       if (p.kind != "audio" || p.rejected || !sdp::Sends(p.direction)) continue;
       for (const sdp::Sender& s : p.senders) {
-        if (s.ssrc != 0) entry(false, s.ssrc, "audio", s.trackId, 1000 * n, 10 * n);
+        if (s.ssrc == 0) continue;
+        StatsEntry* e = entry(false, s.ssrc, "audio", s.trackId, 1000 * n, 10 * n);
+        e->values.push_back(
+            StatsValue::Integer("audioOutputLevel", playoutMuted_ ? 0 : kMicrophoneLevel));
       }
     }
     for (const RemoteTrack& r : remoteTracks_) {
@@ -1148,6 +1216,11 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
   bool dataOpen_ = false;
   uint64_t version_ = 1;
   int64_t statsCount_ = 0;
+  std::string recordingDevice_;
+  std::string playoutDevice_;
+  bool playoutMuted_ = false;
+  bool echoCancellation_ = false;
+  bool noiseSuppression_ = false;
 
   // Last: its thread stops before the state above goes.
   backend::SerialThread thread_;
@@ -1229,6 +1302,12 @@ class FakePeerConnection final : public PeerConnectionInterface {
   }
   int SetVideoEffects(const VideoTrackHandle& t, const VideoEffects& e) override {
     return core_->SetVideoEffects(t, e);
+  }
+  int SetRecordingDevice(const std::string& id) override { return core_->SetRecordingDevice(id); }
+  int SetPlayoutDevice(const std::string& id) override { return core_->SetPlayoutDevice(id); }
+  int SetPlayoutMuted(bool muted) override { return core_->SetPlayoutMuted(muted); }
+  int SetAudioProcessing(bool echo, bool noise) override {
+    return core_->SetAudioProcessing(echo, noise);
   }
   int GetStats() override { return core_->GetStats(); }
   void ReleaseStatsReport(const StatsReportHandle& r) override { core_->ReleaseStatsReport(r); }

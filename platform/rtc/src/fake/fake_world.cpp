@@ -1,6 +1,7 @@
 #include "fake/fake_world.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <utility>
 
 #include "fake/fake_sdp.h"
@@ -35,7 +36,42 @@ void World::Reset(const Options& options) {
   peers_.clear();
   captures_.clear();
   script_.reset();
+  playout_ = Playout();
 }
+
+DeviceLists World::Devices() {
+  DeviceLists out = GetOptions().devices;
+  const char* setting = getenv(kTestDevicesSetting);
+  const bool none = out.cameras.empty() && out.microphones.empty() && out.speakers.empty();
+  if (none && setting != nullptr && std::string(setting) == "1") {
+    out.cameras = {{"Test camera", "cam-1"}};
+    out.microphones = {{"Test microphone", "mic-1"}};
+    out.defaultMicrophone = out.microphones.front();
+    out.speakers = {{"Test speaker", "spk-1"}};
+    out.defaultSpeaker = out.speakers.front();
+  }
+  return out;
+}
+
+void World::SetPlayout(const Playout& playout) {
+  std::lock_guard<std::mutex> lock(mu_);
+  playout_ = playout;
+}
+
+Playout World::GetPlayout() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return playout_;
+}
+
+bool Listed(const std::vector<DeviceInfo>& devices, const std::string& id) {
+  if (id.empty()) return true;
+  for (const DeviceInfo& d : devices) {
+    if (d.id == id) return true;
+  }
+  return false;
+}
+
+Playout CurrentPlayout() { return World::Get().GetPlayout(); }
 
 void World::Record(const std::string& object, const std::string& name,
                    std::vector<std::string> args) {
@@ -190,26 +226,31 @@ sdp::Sender FarSender(const RemoteSender& r) {
 
 std::string RemoteAnswerFor(const std::string& offer, const std::vector<RemoteSender>& senders) {
   std::vector<sdp::Section> sections;
+  std::vector<RemoteSender> microphones;
+  std::vector<RemoteSender> cameras;
+  for (const RemoteSender& s : senders) (s.audio ? microphones : cameras).push_back(s);
   size_t next = 0;
+  size_t nextAudio = 0;
   for (const sdp::ParsedSection& p : sdp::Parse(offer)) {
     sdp::Section sec;
     sec.kind = p.kind;
     sec.rejected = p.rejected;
     sec.mid = p.mid;
-    const bool send = p.kind == "video" && !p.rejected && next < senders.size();
+    const bool audio = p.kind == "audio" && !p.rejected && nextAudio < microphones.size();
+    const bool send = audio || (p.kind == "video" && !p.rejected && next < cameras.size());
     sec.direction = sdp::AnswerDirection(p.direction, send);
     if (sdp::Sends(sec.direction) && send) {
       sec.hasSender = true;
-      sec.sender = FarSender(senders[next++]);
+      sec.sender = FarSender(audio ? microphones[nextAudio++] : cameras[next++]);
     }
     sections.push_back(sec);
   }
   // More streams than video sections: the rest share the last one that
   // sends, as the media server forwards every subscribed member there.
-  for (auto sec = sections.rbegin(); sec != sections.rend() && next < senders.size(); ++sec) {
+  for (auto sec = sections.rbegin(); sec != sections.rend() && next < cameras.size(); ++sec) {
     if (sec->kind != "video" || !sec->hasSender) continue;
-    while (next < senders.size() && sec->moreSenders.size() + 1 < sdp::kMaxSenders)
-      sec->moreSenders.push_back(FarSender(senders[next++]));
+    while (next < cameras.size() && sec->moreSenders.size() + 1 < sdp::kMaxSenders)
+      sec->moreSenders.push_back(FarSender(cameras[next++]));
   }
   return sdp::Write(FarSession("active"), sections);
 }

@@ -47,6 +47,12 @@ class World {
   void SetScript(std::optional<std::vector<P2pStep>> steps);
   std::optional<std::vector<P2pStep>> Script();
 
+  // What GetDevices reports: the options' devices, or the test devices
+  // that the setting asks for when the options list none.
+  DeviceLists Devices();
+  void SetPlayout(const Playout& playout);
+  Playout GetPlayout();
+
  private:
   std::mutex mu_;
   std::condition_variable cv_;
@@ -60,7 +66,11 @@ class World {
   std::vector<std::shared_ptr<Peer>> peers_;
   std::vector<std::shared_ptr<Capture>> captures_;
   std::optional<std::vector<P2pStep>> script_;
+  Playout playout_;
 };
+
+// Whether id names a device of the list; empty stands for the default.
+bool Listed(const std::vector<DeviceInfo>& devices, const std::string& id);
 
 // Made by the fake factory.
 std::unique_ptr<PeerConnectionInterface> CreateFakePeerConnection(

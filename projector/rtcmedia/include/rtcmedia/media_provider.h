@@ -111,6 +111,25 @@ class QMRTCMediaprovider {
   int RemoveAllVideoSinks(const corvid::VideoTrackHandle& track);
   // Leaves *out as it is without a factory.
   void GetDevices(corvid::DeviceLists* out);
+
+  // Sound. The microphone and speaker chosen (empty: the default) and the
+  // audio processing are the process's: each goes to the peer connection
+  // now and to every one made later. A device the library refuses is not
+  // kept (false). The speaker's mute is the meeting's: it goes to the peer
+  // connection made next too, and is off again once that one is taken.
+  bool SetRecordingDevice(const std::string& id);
+  bool SetPlayoutDevice(const std::string& id);
+  std::string RecordingDevice();
+  std::string PlayoutDevice();
+  void SetPlayoutMuted(bool muted);
+  bool PlayoutMuted();
+  // Echo cancellation and noise suppression of the audio tracks made from
+  // now on; false (logged, both kept off) when the library has none.
+  bool SetAudioProcessing(bool echoCancellation, bool noiseSuppression);
+  // A sound file, once, on the speaker chosen; false when the library
+  // refuses it (a file that does not decode).
+  bool StartPlayout(const std::string& path);
+  void StopPlayout();
   void SetConfigIntVar(int variable, int value);
   int GetConfigIntVar(int variable);
   // The track's id; empty for none or without a peer connection.
@@ -131,6 +150,7 @@ class QMRTCMediaprovider {
   QMRTCMediaprovider();
   // Under mu_.
   PeerConnection TakeLocked();
+  void ApplySound(corvid::PeerConnectionInterface* pc);
 
   std::mutex mu_;
   std::condition_variable created_;
@@ -146,6 +166,11 @@ class QMRTCMediaprovider {
   bool cmMeeting_ = false;
   int32_t mouseStreamFlag_ = 0;
   std::string fieldTrials_;
+  std::string recordingDevice_;
+  std::string playoutDevice_;
+  bool playoutMuted_ = false;
+  bool echoCancellation_ = false;
+  bool noiseSuppression_ = false;
 };
 
 }  // namespace QMRTCMediaSdk

@@ -100,6 +100,7 @@ QMRTCMediaprovider::PeerConnection QMRTCMediaprovider::CreatePeerConnection(
   const std::vector<corvid::IceServer> servers = ReadIceServers(iceServers);
   std::unique_ptr<corvid::PeerConnectionInterface> made =
       factory->CreatePeerConnection(servers, callback, 0);
+  if (made != nullptr) ApplySound(made.get());
   std::lock_guard<std::mutex> lock(mu_);
   creatingPc_ = false;
   pc_ = std::move(made);
@@ -107,7 +108,116 @@ QMRTCMediaprovider::PeerConnection QMRTCMediaprovider::CreatePeerConnection(
   return pc_;
 }
 
+// The sound choices on a new peer connection, before it makes any track: a
+// mute of the meeting made before it, and the process's devices (one that
+// went meanwhile is forgotten: the default plays) and processing.
+void QMRTCMediaprovider::ApplySound(corvid::PeerConnectionInterface* pc) {
+  std::string microphone, speaker;
+  bool echo, noise, muted;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    microphone = recordingDevice_;
+    speaker = playoutDevice_;
+    echo = echoCancellation_;
+    noise = noiseSuppression_;
+    muted = playoutMuted_;
+  }
+  if (muted) pc->SetPlayoutMuted(true);
+  if (!microphone.empty() && pc->SetRecordingDevice(microphone) != 0) {
+    LOG(WARNING) << "microphone " << microphone << " is gone; the default records";
+    std::lock_guard<std::mutex> lock(mu_);
+    if (recordingDevice_ == microphone) recordingDevice_.clear();
+  }
+  if (!speaker.empty() && pc->SetPlayoutDevice(speaker) != 0) {
+    LOG(WARNING) << "speaker " << speaker << " is gone; the default plays";
+    std::lock_guard<std::mutex> lock(mu_);
+    if (playoutDevice_ == speaker) playoutDevice_.clear();
+  }
+  if ((echo || noise) && pc->SetAudioProcessing(echo, noise) != 0) {
+    LOG(ERROR) << "echo cancellation and noise suppression refused: the library has none";
+  }
+}
+
+bool QMRTCMediaprovider::SetRecordingDevice(const std::string& id) {
+  PeerConnection pc = GetPeerConnection();
+  if (pc != nullptr && pc->SetRecordingDevice(id) != 0) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  recordingDevice_ = id;
+  return true;
+}
+
+bool QMRTCMediaprovider::SetPlayoutDevice(const std::string& id) {
+  PeerConnection pc = GetPeerConnection();
+  if (pc != nullptr && pc->SetPlayoutDevice(id) != 0) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  playoutDevice_ = id;
+  return true;
+}
+
+std::string QMRTCMediaprovider::RecordingDevice() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return recordingDevice_;
+}
+
+std::string QMRTCMediaprovider::PlayoutDevice() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return playoutDevice_;
+}
+
+void QMRTCMediaprovider::SetPlayoutMuted(bool muted) {
+  PeerConnection pc;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    playoutMuted_ = muted;
+    pc = pc_;
+  }
+  if (pc != nullptr) pc->SetPlayoutMuted(muted);
+}
+
+bool QMRTCMediaprovider::PlayoutMuted() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return playoutMuted_;
+}
+
+bool QMRTCMediaprovider::SetAudioProcessing(bool echoCancellation, bool noiseSuppression) {
+  PeerConnection pc = GetPeerConnection();
+  const bool on = echoCancellation || noiseSuppression;
+  const bool refused = pc != nullptr && pc->SetAudioProcessing(echoCancellation, noiseSuppression) != 0;
+  if (refused) {
+    LOG(ERROR) << "echo cancellation and noise suppression refused: the library has none";
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  echoCancellation_ = echoCancellation && !refused;
+  noiseSuppression_ = noiseSuppression && !refused;
+  return !(on && refused);
+}
+
+bool QMRTCMediaprovider::StartPlayout(const std::string& path) {
+  std::shared_ptr<corvid::PeerConnectionFactoryInterface> factory;
+  std::string speaker;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    factory = factory_;
+    speaker = playoutDevice_;
+  }
+  if (factory == nullptr) {
+    LOG(WARNING) << "no factory to play " << path;
+    return false;
+  }
+  return factory->StartPlayout(path, speaker) == 0;
+}
+
+void QMRTCMediaprovider::StopPlayout() {
+  std::shared_ptr<corvid::PeerConnectionFactoryInterface> factory;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    factory = factory_;
+  }
+  if (factory != nullptr) factory->StopPlayout();
+}
+
 QMRTCMediaprovider::PeerConnection QMRTCMediaprovider::TakeLocked() {
+  playoutMuted_ = false;
   localStream_ = nullptr;
   screenStream_ = nullptr;
   audioTrack_ = nullptr;

@@ -21,7 +21,11 @@
 //   OnRemoveRemoteVideoTrack). GetStats delivers a report of the sent and
 //   received tracks: a sent track counts packets while it is published and
 //   not muted (a muted track sends nothing, as the real backend's does), a
-//   sent microphone reports its level (iLevel).
+//   sent microphone reports its level (iLevel), and received audio the
+//   level its speaker plays (audioOutputLevel: 0 while the speaker is
+//   muted). Devices chosen (SetRecordingDevice, SetPlayoutDevice,
+//   StartPlayout) must be among those GetDevices lists, and a sound file
+//   must read as a WAV file, as with the real backend.
 // - kScripted: the fake calls nothing by itself; results of calls come from
 //   the options, and the test fires callbacks through a Peer (on the peer
 //   connection's thread with Post, or on any thread through callback()).
@@ -77,6 +81,9 @@ struct Options {
   // The microphones' sources deliver nothing (a device that stopped): sent
   // audio stops counting packets and its level is 0.
   bool microphoneStopped = false;
+  // Microphones (by id) that hear only silence: a track recording from one
+  // sends, and its level is 0.
+  std::vector<std::string> silentMicrophones;
   // Results of the scripted mode.
   int setRemoteResult = 1;
   bool addIceCandidateResult = true;
@@ -187,7 +194,24 @@ class Peer {
   virtual std::string Label(const VideoTrackHandle& track) const = 0;
   // The labels of the stream's tracks, audio first.
   virtual std::vector<std::string> TrackLabels(const MediaStreamHandle& stream) const = 0;
+  // The sound devices in use (empty: the default), the speaker's mute and
+  // the audio processing switched on for the tracks made next.
+  virtual std::string RecordingDevice() const = 0;
+  virtual std::string PlayoutDevice() const = 0;
+  virtual bool PlayoutMuted() const = 0;
+  virtual bool EchoCancellation() const = 0;
+  virtual bool NoiseSuppression() const = 0;
 };
+
+// The sound file StartPlayout plays: the last one accepted, its speaker,
+// and whether it still plays (until StopPlayout or the next start).
+struct Playout {
+  std::string path;
+  std::string speakerId;
+  bool playing = false;
+  int started = 0;
+};
+Playout CurrentPlayout();
 
 // A desktop capture the fake made.
 class Capture {
@@ -236,11 +260,14 @@ struct RemoteSender {
   std::string streamId;
   std::string trackId;
   uint32_t ssrc = 0;
+  // A microphone: it goes into an audio section in place of a video one.
+  bool audio = false;
 };
 // The far side's answer to an offer of the fake: one section per offered
-// one, in order, with the same mids; senders go into the video sections, one
-// each, in order, and those left over all into the last video section that
-// got one (as SSRC lines: several streams in one section).
+// one, in order, with the same mids; audio senders go into the audio
+// sections, one each; the others into the video sections, one each, in
+// order, and those left over all into the last video section that got one
+// (as SSRC lines: several streams in one section).
 std::string RemoteAnswerFor(const std::string& offer, const std::vector<RemoteSender>& senders = {});
 // An offer of the far side: audio, video and data, with the senders in the
 // video section.

@@ -1,0 +1,198 @@
+// The webrtcbin backend's own sound: a sound file ends by itself once
+// played, and echo cancellation and noise suppression are refused, with
+// nothing changed, when GStreamer's webrtcdsp is not installed; switched on,
+// the microphone still sends, and the noise suppressor quietens one that
+// hears only noise.
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "nimbotest/temp_dir.h"
+#include "party.h"
+#include "rtc/peer_connection.h"
+#include "rtcgst/gst_backend.h"
+#include "sound_devices.h"
+
+namespace {
+
+using namespace corvid;
+using partytest::kBound;
+using partytest::Party;
+namespace sound = soundtest;
+
+
+
+
+class GstAudio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sound::kRegistered);
+    setenv(kBackendSetting, gst::kGstBackendName, 1);
+    setenv(gst::kLocalAddressesSetting, "127.0.0.1", 1);
+    setenv(gst::kTestDevicesSetting, "1", 1);
+    gst::InstallGstBackend();
+    created_ = PeerConnectionFactoryInterface::Create();
+    ASSERT_NE(created_->factory, nullptr);
+  }
+  void TearDown() override {
+    pcB_.reset();
+    pcA_.reset();
+    EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
+    unsetenv(kBackendSetting);
+  }
+
+  // A's microphone, published and heard by B; A set up by prepare first.
+  void Connect(const std::function<void(PeerConnectionInterface&)>& prepare) {
+    a_ = std::make_unique<Party>("a");
+    b_ = std::make_unique<Party>("b");
+    pcA_ = created_->factory->CreatePeerConnection({}, a_.get(), 0);
+    pcB_ = created_->factory->CreatePeerConnection({}, b_.get(), 0);
+    ASSERT_NE(pcA_, nullptr);
+    ASSERT_NE(pcB_, nullptr);
+    a_->pc = pcA_.get();
+    b_->pc = pcB_.get();
+    a_->other = b_.get();
+    b_->other = a_.get();
+    prepare(*pcA_);
+    MediaStreamHandle stream = pcA_->CreateLocalMediaStream("streamS");
+    AudioTrackHandle microphone = pcA_->CreateAudioTrack("audio_streamS", MediaConstraints());
+    ASSERT_NE(microphone, nullptr);
+    ASSERT_EQ(pcA_->AddAudioTrack(stream, microphone), 0);
+    ASSERT_EQ(pcA_->AddStream(stream), 0);
+    ASSERT_TRUE(a_->WaitFor([&] { return a_->renegotiations > 0; }));
+    ASSERT_EQ(pcA_->CreateOffer(OfferAnswerOptions()), 0);
+    ASSERT_TRUE(a_->WaitFor([&] { return !a_->descriptions.empty(); }));
+    const std::string offer = a_->With([&] { return a_->descriptions.back().second; });
+    ASSERT_EQ(pcA_->SetLocalDescription(offer, 0, nullptr), 0);
+    ASSERT_EQ(pcB_->SetRemoteDescription(offer, false), 1);
+    ASSERT_TRUE(b_->WaitFor([&] { return !b_->remoteResults.empty(); }));
+    a_->ReadyForCandidates();
+    ASSERT_EQ(pcB_->CreateAnswer(OfferAnswerOptions()), 0);
+    ASSERT_TRUE(b_->WaitFor([&] { return !b_->descriptions.empty(); }));
+    const std::string answer = b_->With([&] { return b_->descriptions.back().second; });
+    ASSERT_EQ(pcB_->SetLocalDescription(answer, 0, nullptr), 0);
+    ASSERT_EQ(pcA_->SetRemoteDescription(answer, true) & 0xff, 1);
+    ASSERT_TRUE(a_->WaitFor([&] { return !a_->remoteResults.empty(); }));
+    b_->ReadyForCandidates();
+  }
+
+  // The sent microphone's level in A's next report.
+  int64_t Level() {
+    const size_t before = a_->With([&] { return a_->reports.size(); });
+    EXPECT_EQ(pcA_->GetStats(), 0);
+    EXPECT_TRUE(a_->WaitFor([&] { return a_->reports.size() > before; }));
+    auto report = a_->With([&] { return a_->reports.back(); });
+    for (const StatsEntry& e : report->entries) {
+      for (const StatsValue& v : e.values) {
+        if (v.name == "iLevel") return v.integer;
+      }
+    }
+    return -1;
+  }
+
+  std::unique_ptr<FactoryCreateResult> created_;
+  std::unique_ptr<Party> a_;
+  std::unique_ptr<Party> b_;
+  std::unique_ptr<PeerConnectionInterface> pcA_;
+  std::unique_ptr<PeerConnectionInterface> pcB_;
+};
+
+TEST_F(GstAudio, ASoundFileEndsByItselfOncePlayed) {
+  nimbotest::TempDir dir("nimbo-playout");
+  std::ofstream(dir.Path("ring.wav"), std::ios::binary) << sound::ToneWav(0.3);
+  sound::Counts& counting = sound::CountsOf(sound::kCountingSpeaker);
+  const uint64_t before = counting.buffers.load();
+  ASSERT_EQ(created_->factory->StartPlayout(dir.Path("ring.wav"), sound::kCountingSpeaker), 0);
+  EXPECT_TRUE(partytest::Eventually([&] { return counting.buffers.load() > before; }, kBound));
+  // No stop: the end of the file takes the speaker down.
+  EXPECT_TRUE(partytest::Eventually([&] { return counting.live.load() == 0; }, kBound));
+}
+
+// GStreamer's registry without webrtcdsp while the guard lives.
+class WithoutWebrtcdsp {
+ public:
+  WithoutWebrtcdsp() {
+    registry_ = gst_registry_get();
+    feature_ = gst_registry_lookup_feature(registry_, "webrtcdsp");
+    if (feature_ != nullptr) gst_registry_remove_feature(registry_, feature_);
+  }
+  ~WithoutWebrtcdsp() {
+    if (feature_ == nullptr) return;
+    gst_registry_add_feature(registry_, feature_);
+    gst_object_unref(feature_);
+  }
+  bool removed() const { return feature_ != nullptr; }
+
+ private:
+  GstRegistry* registry_ = nullptr;
+  GstPluginFeature* feature_ = nullptr;
+};
+
+TEST_F(GstAudio, ProcessingIsRefusedWithoutWebrtcdspAndTheMicrophoneStillSends) {
+  {
+    WithoutWebrtcdsp without;
+    ASSERT_TRUE(without.removed()) << "webrtcdsp is not installed";
+    Connect([](PeerConnectionInterface& pc) {
+      EXPECT_EQ(pc.SetAudioProcessing(true, false), -1);
+      EXPECT_EQ(pc.SetAudioProcessing(false, true), -1);
+      EXPECT_EQ(pc.SetAudioProcessing(true, true), -1);
+      EXPECT_EQ(pc.SetAudioProcessing(false, false), 0);
+    });
+  }
+  int64_t level = -1;
+  EXPECT_TRUE(partytest::Eventually([&] { return (level = Level()) > 1; }, kBound)) << level;
+}
+
+// With the processing in its path the microphone's tone still goes out and
+// is heard, each switch alone and both together.
+TEST_F(GstAudio, WithEchoCancellationOrNoiseSuppressionTheMicrophoneStillSends) {
+  const struct {
+    const char* name;
+    bool echo;
+    bool noise;
+  } kCases[] = {{"echo cancellation", true, false},
+                {"noise suppression", false, true},
+                {"both", true, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Connect([&](PeerConnectionInterface& pc) { EXPECT_EQ(pc.SetAudioProcessing(c.echo, c.noise), 0); });
+    int64_t level = -1;
+    EXPECT_TRUE(partytest::Eventually([&] { return (level = Level()) > 1; }, kBound)) << level;
+    pcB_.reset();
+    pcA_.reset();
+    ASSERT_TRUE(gst::WaitForReleasedConnections(30000));
+  }
+}
+
+// White noise is what a noise suppressor takes out: the level sent falls
+// well below what the same microphone sends without it.
+TEST_F(GstAudio, NoiseSuppressionQuietensAMicrophoneThatHearsOnlyNoise) {
+  auto connect = [&](bool suppress) {
+    Connect([&](PeerConnectionInterface& pc) {
+      EXPECT_EQ(pc.SetRecordingDevice(sound::kNoisyMicrophone), 0);
+      EXPECT_EQ(pc.SetAudioProcessing(false, suppress), 0);
+    });
+  };
+  connect(false);
+  int64_t plain = -1;
+  ASSERT_TRUE(partytest::Eventually([&] { return (plain = Level()) > 1; }, kBound));
+  pcB_.reset();
+  pcA_.reset();
+  ASSERT_TRUE(gst::WaitForReleasedConnections(30000));
+  connect(true);
+  int64_t suppressed = -1;
+  EXPECT_TRUE(partytest::Eventually(
+      [&] {
+        // 0 or less: nothing measured yet.
+        suppressed = Level();
+        return suppressed > 1 && suppressed * 2 < plain;
+      },
+      kBound))
+      << "plain " << plain << ", suppressed " << suppressed;
+}
+
+}  // namespace
