@@ -112,6 +112,7 @@ class FilePlayout : public std::enable_shared_from_this<FilePlayout> {
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
     GstElement* sink = MakeSpeakerSink(speakerId);
+    if (sink == nullptr && !speakerId.empty()) sink = MakeSpeakerSink(std::string());
     GstElement* all[] = {src, parse, convert, resample, sink};
     bool made = pipeline != nullptr;
     for (GstElement* e : all) made = made && e != nullptr;
@@ -214,7 +215,18 @@ GstElement* MakeSpeakerSink(const std::string& id) {
   EnsureGstInit();
   const bool test = !Setting(kTestDevicesSetting).empty();
   GstElement* sink = nullptr;
-  if (!id.empty() && id != kTestSpeakerId) return MakeDeviceElement("Audio/Sink", id);
+  if (!id.empty() && id != kTestSpeakerId) {
+    sink = MakeDeviceElement("Audio/Sink", id);
+    if (sink != nullptr &&
+        gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+      foundation::logf(LogLevel::kWarning, "RTC gst: speaker \"%s\" does not open", id.c_str());
+      gst_element_set_state(sink, GST_STATE_NULL);
+      gst_object_unref(gst_object_ref_sink(sink));
+      return nullptr;
+    }
+    if (sink != nullptr) gst_element_set_state(sink, GST_STATE_NULL);
+    return sink;
+  }
   // The test speaker, or no sound device (a headless machine): the audio
   // is played into nothing rather than failing the pipeline.
   if (!test && id.empty()) {

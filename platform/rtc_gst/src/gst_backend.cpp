@@ -178,6 +178,15 @@ bool Opens(GstElement* source) {
   return r != GST_STATE_CHANGE_FAILURE;
 }
 
+// The source, or null (logged) when its device does not open.
+GstElement* Opened(GstElement* source, const char* what, const std::string& id) {
+  if (source == nullptr || Opens(source)) return source;
+  foundation::logf(foundation::LogLevel::kWarning, "RTC gst: %s \"%s\" does not open", what,
+                   id.c_str());
+  gst_object_unref(gst_object_ref_sink(source));
+  return nullptr;
+}
+
 }  // namespace
 
 void ListDevices(DeviceLists* out) {
@@ -235,13 +244,7 @@ GstElement* MakeCameraSource(const std::string& cameraId) {
     if (src != nullptr) g_object_set(src, "device", cameraId.c_str(), nullptr);
   }
   if (src == nullptr && !cameraId.empty() && !Setting(kTestDevicesSetting).empty()) return nullptr;
-  if (src != nullptr && !Opens(src)) {
-    foundation::logf(foundation::LogLevel::kWarning, "RTC gst: camera \"%s\" does not open",
-                     cameraId.c_str());
-    gst_object_unref(gst_object_ref_sink(src));
-    return nullptr;
-  }
-  return src;
+  return Opened(src, "camera", cameraId);
 }
 
 GstElement* MakeDeviceElement(const char* klass, const std::string& id) {
@@ -259,14 +262,7 @@ GstElement* MakeMicrophoneSource(const std::string& microphoneId) {
   const std::string test = Setting(kTestDevicesSetting);
   if (test == kNoMicrophone) return nullptr;
   if (!microphoneId.empty() && microphoneId != kTestMicrophoneId) {
-    GstElement* src = MakeDeviceElement("Audio/Source", microphoneId);
-    if (src != nullptr && !Opens(src)) {
-      foundation::logf(foundation::LogLevel::kWarning, "RTC gst: microphone \"%s\" does not open",
-                       microphoneId.c_str());
-      gst_object_unref(gst_object_ref_sink(src));
-      return nullptr;
-    }
-    return src;
+    return Opened(MakeDeviceElement("Audio/Source", microphoneId), "microphone", microphoneId);
   }
   if (!test.empty()) {
     GstElement* src = gst_element_factory_make("audiotestsrc", nullptr);
