@@ -6,7 +6,8 @@
 // audio packets). The test drives the windows through the test build's
 // "steps" drive and watches the peer through cloudsim's control routes:
 // frames both ways, the camera and microphone switches stopping exactly
-// their own media, a long meeting with no dialog, joining again, the close
+// their own media, the speaker button silencing the far side, a long
+// meeting with no dialog, joining again, the close
 // dots, the stop signal in every state, and the threads a meeting leaves.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -242,6 +243,24 @@ TEST_F(RealMediaMeetingJourney, FramesGoBothWaysAndEachSwitchStopsExactlyItsOwnM
   EXPECT_GT(Number(samples, "level"), 1) << samples;
   EXPECT_GT(Number(samples, "packets"), 0) << samples;
 
+  const std::string left = Step("leave");
+  EXPECT_NE(left.find("main panel is back"), std::string::npos) << left;
+  EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();
+}
+
+// The tool bar's speaker button: the far side's tone is no longer played
+// (its packets still come), and the second press brings it back.
+TEST_F(RealMediaMeetingJourney, TheSpeakerButtonSilencesTheFarSideAndBringsItBack) {
+  Start();
+  JoinWithFramesBothWays();
+  const std::string heard = Step("heard loud");
+  EXPECT_NE(heard.find("heard: loud"), std::string::npos) << heard;
+  EXPECT_NE(Step("speaker").find("pressed"), std::string::npos);
+  const std::string muted = Step("heard quiet");
+  EXPECT_NE(muted.find("heard: quiet"), std::string::npos) << muted;
+  EXPECT_NE(Step("speaker").find("pressed"), std::string::npos);
+  const std::string again = Step("heard loud");
+  EXPECT_NE(again.find("heard: loud"), std::string::npos) << again;
   const std::string left = Step("leave");
   EXPECT_NE(left.find("main panel is back"), std::string::npos) << left;
   EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();

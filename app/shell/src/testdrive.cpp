@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,7 @@
 #include "uikit/application.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmrtc/qmrtcmediaconnection.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmviews/qmbuttons.h"
 #include "qmwindow/qmhubviewcontroller.h"
@@ -691,6 +694,90 @@ void StepSettings(bool open) {
             [] { StepFailed("settings: the menu did not show"); });
 }
 
+// The speaker button of the tool bar, as a person presses it.
+void StepSpeaker() {
+  QMMeetingLayoutViewController* layout = Layout();
+  QMMeetingHUDView* hud = layout != nullptr && layout->hubViewController() != nullptr
+                              ? layout->hubViewController()->hudView()
+                              : nullptr;
+  if (hud == nullptr || hud->speakerButton == nullptr) {
+    StepFailed("speaker: no tool bar");
+    return;
+  }
+  hud->speakerButton->click();
+  StepDone("speaker: pressed");
+}
+
+// What the speaker plays of the far side, from the meeting's statistics:
+// the level played and the packets received, the last answer's.
+struct Heard {
+  std::mutex mu;
+  bool asking = false;
+  int64_t level = -1;
+  int64_t packets = -1;
+};
+Heard& TheHeard() {
+  static auto* h = new Heard();
+  return *h;
+}
+
+// Asks for the next answer unless one is on its way.
+void AskHeard() {
+  auto w = MeetingWindowController();
+  auto connection = w && w->conferenceManager() ? w->conferenceManager()->mediaConnection() : nullptr;
+  if (!connection) return;
+  {
+    std::lock_guard<std::mutex> lock(TheHeard().mu);
+    if (TheHeard().asking) return;
+    TheHeard().asking = true;
+  }
+  connection->getStatusForMedia(nullptr, [](const nlohmann::json& report) {
+    int64_t level = -1;
+    int64_t packets = -1;
+    const auto audio = report.find("audio");
+    if (audio != report.end() && audio->is_array()) {
+      for (const nlohmann::json& e : *audio) {
+        if (!e.is_object() || !e.value("receiveAudio", false)) continue;
+        level = std::max(level, e.value("audioOutputLevel", int64_t{-1}));
+        packets = std::max(packets, e.value("packetsRecv", int64_t{-1}));
+      }
+    }
+    std::lock_guard<std::mutex> lock(TheHeard().mu);
+    TheHeard().asking = false;
+    TheHeard().level = level;
+    TheHeard().packets = packets;
+  });
+}
+
+// Waits until the speaker plays the far side loud (a level above 1) or
+// quiet (at most 1) while its packets keep coming (40 more than at the
+// first answer).
+void StepHeard(bool loud) {
+  {
+    std::lock_guard<std::mutex> lock(TheHeard().mu);
+    TheHeard().level = -1;
+    TheHeard().packets = -1;
+  }
+  auto first = std::make_shared<int64_t>(-1);
+  auto line = [] {
+    std::lock_guard<std::mutex> lock(TheHeard().mu);
+    return "level " + std::to_string(TheHeard().level) + " packets " +
+           std::to_string(TheHeard().packets);
+  };
+  WaitUntil(
+      [loud, first] {
+        AskHeard();
+        std::lock_guard<std::mutex> lock(TheHeard().mu);
+        const Heard& h = TheHeard();
+        if (h.packets < 0) return false;
+        if (*first < 0) *first = h.packets;
+        return h.packets >= *first + 40 && h.level >= 0 && (h.level > 1) == loud;
+      },
+      kStepTicks,
+      [loud, line] { StepDone(std::string("heard: ") + (loud ? "loud " : "quiet ") + line()); },
+      [line] { StepFailed("heard: " + line()); });
+}
+
 // Waits until the watchdog heard n samples of the meeting's statistics.
 void StepSamples(uint64_t n) {
   WaitUntil(
@@ -732,6 +819,12 @@ void RunStep(const std::string& line) {
     std::string what;
     in >> what;
     StepSettings(what != "close");
+  } else if (command == "speaker") {
+    StepSpeaker();
+  } else if (command == "heard") {
+    std::string how;
+    in >> how;
+    StepHeard(how != "quiet");
   } else if (command == "samples") {
     uint64_t n = 0;
     in >> n;

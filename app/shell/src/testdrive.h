@@ -44,7 +44,9 @@
 //           screen's, or the header's and its dialog), "settings" and
 //           "settings close" (the settings window from the settings menu),
 //           "samples <n>" (until the publish watchdog heard n samples of the
-//           statistics), "frames" (what the main view, the own tile and the
+//           statistics), "speaker" (the tool bar's speaker button), "heard
+//           loud" and "heard quiet" (until the speaker plays the far side
+//           above or at a level of 1 while its packets keep coming), "frames" (what the main view, the own tile and the
 //           settings preview drew), "mark" (a time mark), "first-frame"
 //           (until the main view drew a frame, with the milliseconds since
 //           the mark) and "quit"; they look every 10 ms. Each ends with "test drive: step <n> ..." or "test

@@ -801,6 +801,58 @@ class Core final : public std::enable_shared_from_this<Core> {
     return 0;
   }
 
+  int GetStats() {
+    if (released_.load()) return -1;
+    OnMedia([this] {
+      Ref ref = weak_from_this();
+      GstPromise* promise = NewPromise([ref](GstPromise* p) {
+        std::vector<GstStatsRecord> records;
+        const GstStructure* reply = gst_promise_get_reply(p);
+        if (reply != nullptr) {
+          const int n = gst_structure_n_fields(reply);
+          for (int i = 0; i < n; ++i) {
+            const gchar* name = gst_structure_nth_field_name(reply, i);
+            const GValue* v = gst_structure_get_value(reply, name);
+            if (v == nullptr || !G_VALUE_HOLDS(v, GST_TYPE_STRUCTURE)) continue;
+            const GstStructure* s = gst_value_get_structure(v);
+            GstStatsRecord rec;
+            rec.id = Text(name);
+            const int m = gst_structure_n_fields(s);
+            for (int j = 0; j < m; ++j) {
+              const gchar* field = gst_structure_nth_field_name(s, j);
+              rec.fields[field] = ValueText(gst_structure_get_value(s, field));
+            }
+            rec.type = rec.fields["type"];
+            records.push_back(std::move(rec));
+          }
+        }
+        if (auto self = ref.lock()) {
+          self->Post([self, records] { self->DeliverStats(records); });
+        }
+      });
+      GstElement* w = Webrtc();
+      if (w == nullptr) {
+        gst_promise_unref(promise);
+        return;
+      }
+      g_signal_emit_by_name(w, "get-stats", nullptr, promise);
+      gst_promise_unref(promise);
+      gst_object_unref(w);
+    });
+    return 0;
+  }
+
+  std::string GetVideoTrackId(const VideoTrackHandle& track) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Mine(track);
+    return t != nullptr ? t->label : std::string();
+  }
+  std::string GetAudioTrackId(const AudioTrackHandle& track) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Mine(track);
+    return t != nullptr ? t->label : std::string();
+  }
+
   // Sound. The choices are kept for what comes later; the media thread
   // swaps the elements of what flows now.
 
@@ -862,58 +914,6 @@ class Core final : public std::enable_shared_from_this<Core> {
       if (echoProbe_ != nullptr) gst_object_ref_sink(echoProbe_);
     }
     return 0;
-  }
-
-  int GetStats() {
-    if (released_.load()) return -1;
-    OnMedia([this] {
-      Ref ref = weak_from_this();
-      GstPromise* promise = NewPromise([ref](GstPromise* p) {
-        std::vector<GstStatsRecord> records;
-        const GstStructure* reply = gst_promise_get_reply(p);
-        if (reply != nullptr) {
-          const int n = gst_structure_n_fields(reply);
-          for (int i = 0; i < n; ++i) {
-            const gchar* name = gst_structure_nth_field_name(reply, i);
-            const GValue* v = gst_structure_get_value(reply, name);
-            if (v == nullptr || !G_VALUE_HOLDS(v, GST_TYPE_STRUCTURE)) continue;
-            const GstStructure* s = gst_value_get_structure(v);
-            GstStatsRecord rec;
-            rec.id = Text(name);
-            const int m = gst_structure_n_fields(s);
-            for (int j = 0; j < m; ++j) {
-              const gchar* field = gst_structure_nth_field_name(s, j);
-              rec.fields[field] = ValueText(gst_structure_get_value(s, field));
-            }
-            rec.type = rec.fields["type"];
-            records.push_back(std::move(rec));
-          }
-        }
-        if (auto self = ref.lock()) {
-          self->Post([self, records] { self->DeliverStats(records); });
-        }
-      });
-      GstElement* w = Webrtc();
-      if (w == nullptr) {
-        gst_promise_unref(promise);
-        return;
-      }
-      g_signal_emit_by_name(w, "get-stats", nullptr, promise);
-      gst_promise_unref(promise);
-      gst_object_unref(w);
-    });
-    return 0;
-  }
-
-  std::string GetVideoTrackId(const VideoTrackHandle& track) {
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Mine(track);
-    return t != nullptr ? t->label : std::string();
-  }
-  std::string GetAudioTrackId(const AudioTrackHandle& track) {
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Mine(track);
-    return t != nullptr ? t->label : std::string();
   }
 
   // A chosen device that went gives way to the default before the notice.

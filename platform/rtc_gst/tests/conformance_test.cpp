@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -521,15 +522,22 @@ class SpeakerConformance : public Conformance {
     }
   }
 
-  // The chosen speaker is unplugged.
-  void UnplugSpeaker() {
+  // A chosen device is unplugged, or plugged in again.
+  void Unplug(const std::string& id) {
     if (IsGst(backend_)) {
-      sound::RemoveSpeaker();
+      sound::RemoveDevice(id);
       return;
     }
     fake::Options o = fake::GetOptions();
-    o.devices.speakers.pop_back();
+    for (auto* list : {&o.devices.microphones, &o.devices.speakers}) {
+      list->erase(std::remove_if(list->begin(), list->end(),
+                                 [&](const DeviceInfo& d) { return d.id == id; }),
+                  list->end());
+    }
     fake::SetOptions(o);
+  }
+  void PlugIn(const std::string& id) {
+    if (IsGst(backend_)) sound::AddDevice(id);
   }
 };
 
@@ -596,31 +604,56 @@ TEST_P(SpeakerConformance, TheSpeakerPlaysTheFarSideAsItIsSet) {
   }
 }
 
-// A speaker unplugged while it plays gives way to the default, and the
-// far side goes on being heard.
-TEST_P(SpeakerConformance, AnUnpluggedSpeakerGivesWayToTheDefault) {
-  Publish();
-  Negotiate();
-  ASSERT_GT(ListenUntil([](const Heard& h) { return h.level > 1; }).level, 1);
-  ASSERT_EQ(ListenerPc().SetPlayoutDevice(sound::kCountingSpeaker), 0);
-  ExpectSpeaker(sound::kCountingSpeaker);
-  const int changes = Listener().With([&] { return Listener().deviceChanges; });
-  UnplugSpeaker();
-  ExpectSpeaker(nullptr);
-  if (IsGst(backend_)) {
-    EXPECT_TRUE(Listener().WaitFor([&] { return Listener().deviceChanges > changes; }))
-        << "no device-change notice";
-  }
-  const Heard start = Listen();
-  const Heard later = ListenUntil([&](const Heard& h) {
-    return h.packets >= start.packets + kWindow && h.level > 1;
-  });
-  EXPECT_GT(later.level, 1);
-  pcB_.reset();
-  pcA_.reset();
-  if (IsGst(backend_)) {
-    EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
-    sound::AddSpeaker();
+// A microphone or speaker unplugged while in use gives way to the default
+// (with the device-change notice), and the media goes on.
+TEST_P(SpeakerConformance, AnUnpluggedDeviceGivesWayToTheDefault) {
+  const struct {
+    const char* name;
+    const char* id;
+    bool microphone;
+  } kCases[] = {
+      {"the speaker", sound::kCountingSpeaker, false},
+      {"the microphone", sound::kQuietMicrophone, true},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    Publish();
+    Negotiate();
+    ASSERT_GT(ListenUntil([](const Heard& h) { return h.level > 1; }).level, 1);
+    if (row.microphone) {
+      ASSERT_EQ(pcA_->SetRecordingDevice(row.id), 0);
+      ASSERT_LE(ReportUntil([](const Counts& c) { return c.level >= 0 && c.level <= 1; }).level, 1)
+          << "the quiet microphone is not in use";
+    } else {
+      ASSERT_EQ(ListenerPc().SetPlayoutDevice(row.id), 0);
+      ExpectSpeaker(row.id);
+    }
+    Party& notified = row.microphone ? *a_ : Listener();
+    const int changes = notified.With([&] { return notified.deviceChanges; });
+    Unplug(row.id);
+    if (IsGst(backend_)) {
+      EXPECT_TRUE(notified.WaitFor([&] { return notified.deviceChanges > changes; }))
+          << "no device-change notice";
+      EXPECT_TRUE(partytest::Eventually([&] { return sound::CountsOf(row.id).live.load() == 0; }, kBound))
+          << "the unplugged device's element is still in use";
+    } else {
+      std::shared_ptr<fake::Peer> peer = fake::LastPeer();
+      EXPECT_EQ(row.microphone ? peer->RecordingDevice() : peer->PlayoutDevice(), "");
+    }
+    // The default's sound: the tone recorded, the far side heard.
+    EXPECT_GT(ReportUntil([](const Counts& c) { return c.level > 1; }).level, 1);
+    const Heard start = Listen();
+    EXPECT_GT(ListenUntil([&](const Heard& h) {
+                return h.packets >= start.packets + kWindow && h.level > 1;
+              }).level,
+              1);
+    pcB_.reset();
+    pcA_.reset();
+    if (IsGst(backend_)) {
+      EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
+    }
+    PlugIn(row.id);
+    if (!IsGst(backend_)) ResetFake();
   }
 }
 

@@ -152,20 +152,25 @@ inline std::string ToneWav(double seconds) {
          Le(static_cast<uint32_t>(data.size()), 4) + data;
 }
 
-// The counting speaker goes away, or comes back.
-inline void RemoveSpeaker() {
+// A device of the provider goes away, or comes back.
+inline void RemoveDevice(const std::string& id) {
   GstDeviceProvider* provider = gst_device_provider_factory_get_by_name(kProviderName);
   GList* devices = gst_device_provider_get_devices(provider);
   for (GList* l = devices; l != nullptr; l = l->next) {
-    if (IdOf(GST_DEVICE(l->data)) == kCountingSpeaker)
-      gst_device_provider_device_remove(provider, GST_DEVICE(l->data));
+    if (IdOf(GST_DEVICE(l->data)) == id) gst_device_provider_device_remove(provider, GST_DEVICE(l->data));
   }
   g_list_free_full(devices, gst_object_unref);
   gst_object_unref(provider);
 }
-inline void AddSpeaker() {
+inline void AddDevice(const std::string& id) {
   GstDeviceProvider* provider = gst_device_provider_factory_get_by_name(kProviderName);
-  gst_device_provider_device_add(provider, NewDevice(kCountingSpeaker, "Counting speaker", "Audio/Sink"));
+  if (id == kCountingSpeaker) {
+    gst_device_provider_device_add(provider, NewDevice(kCountingSpeaker, "Counting speaker", "Audio/Sink"));
+  } else {
+    gst_device_provider_device_add(
+        provider, NewDevice(id.c_str(), id == kQuietMicrophone ? "Quiet microphone" : "Noisy microphone",
+                            "Audio/Source"));
+  }
   gst_object_unref(provider);
 }
 

@@ -1,7 +1,9 @@
 // The webrtcbin backend of the RTC library surface (rtc/peer_connection.h):
 // peer connections on GStreamer's webrtcbin with ICE (libnice), DTLS, SRTP
-// and an SCTP data channel; the screen from ximagesrc, cameras and
-// microphones from v4l2src and pulsesrc, VP8 and Opus.
+// and an SCTP data channel; the screen from ximagesrc, cameras, microphones
+// and speakers as GStreamer's device monitor lists them (the defaults
+// v4l2src, pulsesrc and autoaudiosink), VP8 and Opus, echo cancellation and
+// noise suppression by webrtcdsp, and WAV files played through wavparse.
 //
 // It joins the surface as the backend named kGstBackendName once
 // InstallGstBackend has run; the surface's setting (kBackendSetting) then
