@@ -1523,11 +1523,14 @@ class Core final : public std::enable_shared_from_this<Core> {
     {
       std::lock_guard<std::mutex> lock(mu_);
       speaker = speakerId_;
-      if (echoProbe_ != nullptr && probeGraph_.lock() != g &&
-          GST_OBJECT_PARENT(echoProbe_) == nullptr) {
+      // Under its own lock: a streaming thread may be putting it in a bin.
+      GstObject* holder = echoProbe_ != nullptr ? gst_object_get_parent(GST_OBJECT(echoProbe_))
+                                                : nullptr;
+      if (echoProbe_ != nullptr && holder == nullptr && probeGraph_.lock() != g) {
         probe = echoProbe_;
         probeGraph_ = g;
       }
+      if (holder != nullptr) gst_object_unref(holder);
     }
     GstElement* level = nullptr;
     GstElement* volume = AddSpeakerPath(bin, from, probe, speaker, &level);

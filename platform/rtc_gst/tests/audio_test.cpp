@@ -45,7 +45,7 @@ class GstAudio : public ::testing::Test {
     unsetenv(kBackendSetting);
   }
 
-  // A's microphone, published and heard by B; A set up by prepare first.
+  // A's microphone, published and heard by B; both set up by prepare first.
   void Connect(const std::function<void(PeerConnectionInterface&)>& prepare) {
     a_ = std::make_unique<Party>("a");
     b_ = std::make_unique<Party>("b");
@@ -58,6 +58,7 @@ class GstAudio : public ::testing::Test {
     a_->other = b_.get();
     b_->other = a_.get();
     prepare(*pcA_);
+    prepare(*pcB_);
     MediaStreamHandle stream = pcA_->CreateLocalMediaStream("streamS");
     AudioTrackHandle microphone = pcA_->CreateAudioTrack("audio_streamS", MediaConstraints());
     ASSERT_NE(microphone, nullptr);
@@ -89,6 +90,20 @@ class GstAudio : public ::testing::Test {
     for (const StatsEntry& e : report->entries) {
       for (const StatsValue& v : e.values) {
         if (v.name == "iLevel") return v.integer;
+      }
+    }
+    return -1;
+  }
+
+  // The level B's speaker plays A at, in B's next report.
+  int64_t Played() {
+    const size_t before = b_->With([&] { return b_->reports.size(); });
+    EXPECT_EQ(pcB_->GetStats(), 0);
+    EXPECT_TRUE(b_->WaitFor([&] { return b_->reports.size() > before; }));
+    auto report = b_->With([&] { return b_->reports.back(); });
+    for (const StatsEntry& e : report->entries) {
+      for (const StatsValue& v : e.values) {
+        if (v.name == "audioOutputLevel") return v.integer;
       }
     }
     return -1;
@@ -147,8 +162,9 @@ TEST_F(GstAudio, ProcessingIsRefusedWithoutWebrtcdspAndTheMicrophoneStillSends) 
   EXPECT_TRUE(partytest::Eventually([&] { return (level = Level()) > 1; }, kBound)) << level;
 }
 
-// With the processing in its path the microphone's tone still goes out and
-// is heard, each switch alone and both together.
+// With the processing in the microphone's path (and the echo canceller's
+// probe in the speaker's) the tone still goes out and is played, each
+// switch alone and both together.
 TEST_F(GstAudio, WithEchoCancellationOrNoiseSuppressionTheMicrophoneStillSends) {
   const struct {
     const char* name;
@@ -162,6 +178,8 @@ TEST_F(GstAudio, WithEchoCancellationOrNoiseSuppressionTheMicrophoneStillSends) 
     Connect([&](PeerConnectionInterface& pc) { EXPECT_EQ(pc.SetAudioProcessing(c.echo, c.noise), 0); });
     int64_t level = -1;
     EXPECT_TRUE(partytest::Eventually([&] { return (level = Level()) > 1; }, kBound)) << level;
+    int64_t played = -1;
+    EXPECT_TRUE(partytest::Eventually([&] { return (played = Played()) > 1; }, kBound)) << played;
     pcB_.reset();
     pcA_.reset();
     ASSERT_TRUE(gst::WaitForReleasedConnections(30000));
