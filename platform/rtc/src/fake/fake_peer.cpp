@@ -198,14 +198,22 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
 
   // A chosen device that is no longer listed has given way to the default.
   std::string RecordingDevice() const override {
-    const DeviceLists devices = World::Get().Devices();
-    std::lock_guard<std::mutex> lock(mu_);
-    return Listed(devices.microphones, recordingDevice_) ? recordingDevice_ : std::string();
+    std::string chosen;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      chosen = recordingDevice_;
+    }
+    return chosen.empty() || Listed(World::Get().Devices().microphones, chosen) ? chosen
+                                                                               : std::string();
   }
   std::string PlayoutDevice() const override {
-    const DeviceLists devices = World::Get().Devices();
-    std::lock_guard<std::mutex> lock(mu_);
-    return Listed(devices.speakers, playoutDevice_) ? playoutDevice_ : std::string();
+    std::string chosen;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      chosen = playoutDevice_;
+    }
+    return chosen.empty() || Listed(World::Get().Devices().speakers, chosen) ? chosen
+                                                                            : std::string();
   }
   bool PlayoutMuted() const override {
     std::lock_guard<std::mutex> lock(mu_);
@@ -1117,7 +1125,8 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     auto report = std::make_shared<StatsReport>();
     const Options options = World::Get().GetOptions();
     const bool microphoneStopped = options.microphoneStopped;
-    const std::string microphone = RecordingDevice();
+    const std::string microphone =
+        options.silentMicrophones.empty() ? std::string() : RecordingDevice();
     std::lock_guard<std::mutex> lock(mu_);
     const std::vector<std::string>& silent = options.silentMicrophones;
     const bool silence = microphoneStopped ||

@@ -150,6 +150,7 @@ class QMRTCMediaprovider {
   QMRTCMediaprovider();
   // Under mu_.
   PeerConnection TakeLocked();
+  // The sound choices on a peer connection just made.
   void ApplySound(corvid::PeerConnectionInterface* pc);
 
   std::mutex mu_;

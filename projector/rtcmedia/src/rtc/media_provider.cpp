@@ -100,12 +100,18 @@ QMRTCMediaprovider::PeerConnection QMRTCMediaprovider::CreatePeerConnection(
   const std::vector<corvid::IceServer> servers = ReadIceServers(iceServers);
   std::unique_ptr<corvid::PeerConnectionInterface> made =
       factory->CreatePeerConnection(servers, callback, 0);
-  if (made != nullptr) ApplySound(made.get());
-  std::lock_guard<std::mutex> lock(mu_);
-  creatingPc_ = false;
-  pc_ = std::move(made);
-  created_.notify_all();
-  return pc_;
+  PeerConnection pc;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    creatingPc_ = false;
+    pc_ = std::move(made);
+    pc = pc_;
+    created_.notify_all();
+  }
+  // A choice made from here on reaches it directly; one made before is
+  // read here.
+  if (pc != nullptr) ApplySound(pc.get());
+  return pc;
 }
 
 // The sound choices on a new peer connection, before it makes any track: a
@@ -138,20 +144,36 @@ void QMRTCMediaprovider::ApplySound(corvid::PeerConnectionInterface* pc) {
   }
 }
 
+// Kept before the peer connection is asked, so that one being made reads it
+// (ApplySound); taken back when the library refuses it.
 bool QMRTCMediaprovider::SetRecordingDevice(const std::string& id) {
-  PeerConnection pc = GetPeerConnection();
-  if (pc != nullptr && pc->SetRecordingDevice(id) != 0) return false;
+  PeerConnection pc;
+  std::string before;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    before = recordingDevice_;
+    recordingDevice_ = id;
+    pc = pc_;
+  }
+  if (pc == nullptr || pc->SetRecordingDevice(id) == 0) return true;
   std::lock_guard<std::mutex> lock(mu_);
-  recordingDevice_ = id;
-  return true;
+  if (recordingDevice_ == id) recordingDevice_ = before;
+  return false;
 }
 
 bool QMRTCMediaprovider::SetPlayoutDevice(const std::string& id) {
-  PeerConnection pc = GetPeerConnection();
-  if (pc != nullptr && pc->SetPlayoutDevice(id) != 0) return false;
+  PeerConnection pc;
+  std::string before;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    before = playoutDevice_;
+    playoutDevice_ = id;
+    pc = pc_;
+  }
+  if (pc == nullptr || pc->SetPlayoutDevice(id) == 0) return true;
   std::lock_guard<std::mutex> lock(mu_);
-  playoutDevice_ = id;
-  return true;
+  if (playoutDevice_ == id) playoutDevice_ = before;
+  return false;
 }
 
 std::string QMRTCMediaprovider::RecordingDevice() {
@@ -180,16 +202,19 @@ bool QMRTCMediaprovider::PlayoutMuted() {
 }
 
 bool QMRTCMediaprovider::SetAudioProcessing(bool echoCancellation, bool noiseSuppression) {
-  PeerConnection pc = GetPeerConnection();
-  const bool on = echoCancellation || noiseSuppression;
-  const bool refused = pc != nullptr && pc->SetAudioProcessing(echoCancellation, noiseSuppression) != 0;
-  if (refused) {
-    LOG(ERROR) << "echo cancellation and noise suppression refused: the library has none";
+  PeerConnection pc;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    echoCancellation_ = echoCancellation;
+    noiseSuppression_ = noiseSuppression;
+    pc = pc_;
   }
+  if (pc == nullptr || pc->SetAudioProcessing(echoCancellation, noiseSuppression) == 0) return true;
+  LOG(ERROR) << "echo cancellation and noise suppression refused: the library has none";
   std::lock_guard<std::mutex> lock(mu_);
-  echoCancellation_ = echoCancellation && !refused;
-  noiseSuppression_ = noiseSuppression && !refused;
-  return !(on && refused);
+  echoCancellation_ = false;
+  noiseSuppression_ = false;
+  return false;
 }
 
 bool QMRTCMediaprovider::StartPlayout(const std::string& path) {
