@@ -856,33 +856,8 @@ class Core final : public std::enable_shared_from_this<Core> {
   // Sound. The choices are kept for what comes later; the media thread
   // swaps the elements of what flows now.
 
-  int SetRecordingDevice(const std::string& id) {
-    if (released_.load()) return -1;
-    if (!MicrophoneListed(id)) {
-      foundation::logf(LogLevel::kWarning, "RTC gst: no microphone %s", id.c_str());
-      return -1;
-    }
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      microphoneId_ = id;
-    }
-    OnMedia([this] { UseMicrophoneOnMedia(); });
-    return 0;
-  }
-
-  int SetPlayoutDevice(const std::string& id) {
-    if (released_.load()) return -1;
-    if (!SpeakerListed(id)) {
-      foundation::logf(LogLevel::kWarning, "RTC gst: no speaker %s", id.c_str());
-      return -1;
-    }
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      speakerId_ = id;
-    }
-    OnMedia([this] { UseSpeakerOnMedia(); });
-    return 0;
-  }
+  int SetRecordingDevice(const std::string& id) { return Choose(true, id); }
+  int SetPlayoutDevice(const std::string& id) { return Choose(false, id); }
 
   int SetPlayoutMuted(bool muted) {
     if (released_.load()) return -1;
@@ -1480,6 +1455,29 @@ class Core final : public std::enable_shared_from_this<Core> {
     t->bin = GST_ELEMENT(gst_object_ref_sink(bin));
     t->gate = valve;
     return true;
+  }
+
+  // A microphone (or speaker) chosen: kept, and swapped in on the media
+  // thread; -1 for an id not listed.
+  int Choose(bool microphone, const std::string& id) {
+    if (released_.load()) return -1;
+    if (!(microphone ? MicrophoneListed(id) : SpeakerListed(id))) {
+      foundation::logf(LogLevel::kWarning, "RTC gst: no %s %s",
+                       microphone ? "microphone" : "speaker", id.c_str());
+      return -1;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      (microphone ? microphoneId_ : speakerId_) = id;
+    }
+    OnMedia([this, microphone] {
+      if (microphone) {
+        UseMicrophoneOnMedia();
+      } else {
+        UseSpeakerOnMedia();
+      }
+    });
+    return 0;
   }
 
   // The microphone's processing as switched for the tracks made now; a

@@ -152,6 +152,10 @@ class QMRTCMediaprovider {
   PeerConnection TakeLocked();
   // The sound choices on a peer connection just made.
   void ApplySound(corvid::PeerConnectionInterface* pc);
+  // A device choice kept in *kept and applied with apply.
+  bool Choose(std::string QMRTCMediaprovider::*kept,
+              int (corvid::PeerConnectionInterface::*apply)(const std::string&),
+              const std::string& id);
 
   std::mutex mu_;
   std::condition_variable created_;

@@ -146,34 +146,31 @@ void QMRTCMediaprovider::ApplySound(corvid::PeerConnectionInterface* pc) {
 
 // Kept before the peer connection is asked, so that one being made reads it
 // (ApplySound); taken back when the library refuses it.
-bool QMRTCMediaprovider::SetRecordingDevice(const std::string& id) {
+bool QMRTCMediaprovider::Choose(std::string QMRTCMediaprovider::*kept,
+                                int (corvid::PeerConnectionInterface::*apply)(const std::string&),
+                                const std::string& id) {
   PeerConnection pc;
   std::string before;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    before = recordingDevice_;
-    recordingDevice_ = id;
+    before = this->*kept;
+    this->*kept = id;
     pc = pc_;
   }
-  if (pc == nullptr || pc->SetRecordingDevice(id) == 0) return true;
+  if (pc == nullptr || ((*pc).*apply)(id) == 0) return true;
   std::lock_guard<std::mutex> lock(mu_);
-  if (recordingDevice_ == id) recordingDevice_ = before;
+  if (this->*kept == id) this->*kept = before;
   return false;
 }
 
+bool QMRTCMediaprovider::SetRecordingDevice(const std::string& id) {
+  return Choose(&QMRTCMediaprovider::recordingDevice_,
+                &corvid::PeerConnectionInterface::SetRecordingDevice, id);
+}
+
 bool QMRTCMediaprovider::SetPlayoutDevice(const std::string& id) {
-  PeerConnection pc;
-  std::string before;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    before = playoutDevice_;
-    playoutDevice_ = id;
-    pc = pc_;
-  }
-  if (pc == nullptr || pc->SetPlayoutDevice(id) == 0) return true;
-  std::lock_guard<std::mutex> lock(mu_);
-  if (playoutDevice_ == id) playoutDevice_ = before;
-  return false;
+  return Choose(&QMRTCMediaprovider::playoutDevice_,
+                &corvid::PeerConnectionInterface::SetPlayoutDevice, id);
 }
 
 std::string QMRTCMediaprovider::RecordingDevice() {
