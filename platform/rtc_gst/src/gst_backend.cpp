@@ -215,11 +215,42 @@ void WatchDevices(std::function<void()> onChange) {
   TheDevices().watchers.push_back(std::move(onChange));
 }
 
+// The test camera playing a still picture, live: a bin of its own.
+static GstElement* MakePictureCamera(const std::string& picture) {
+  GstElement* bin = gst_bin_new(nullptr);
+  GstElement* file = gst_element_factory_make("filesrc", nullptr);
+  GstElement* decode = gst_element_factory_make("jpegdec", nullptr);
+  GstElement* freeze = gst_element_factory_make("imagefreeze", nullptr);
+  if (file == nullptr || decode == nullptr || freeze == nullptr) {
+    for (GstElement* e : {file, decode, freeze})
+      if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
+    gst_object_unref(gst_object_ref_sink(bin));
+    return nullptr;
+  }
+  g_object_set(file, "location", picture.c_str(), nullptr);
+  g_object_set(freeze, "is-live", TRUE, nullptr);
+  gst_bin_add_many(GST_BIN(bin), file, decode, freeze, nullptr);
+  if (!gst_element_link_many(file, decode, freeze, nullptr)) {
+    gst_object_unref(gst_object_ref_sink(bin));
+    return nullptr;
+  }
+  GstPad* out = gst_element_get_static_pad(freeze, "src");
+  gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
+  gst_object_unref(out);
+  return bin;
+}
+
 GstElement* MakeCameraSource(const std::string& cameraId) {
   EnsureGstInit();
+  if (cameraId == kTestCameraId && !Setting(kTestCameraPictureSetting).empty()) {
+    return MakePictureCamera(Setting(kTestCameraPictureSetting));
+  }
   if (cameraId == kTestCameraId) {
     GstElement* src = gst_element_factory_make("videotestsrc", nullptr);
-    if (src != nullptr) g_object_set(src, "is-live", TRUE, "pattern", 0, nullptr);
+    if (src == nullptr) return nullptr;
+    g_object_set(src, "is-live", TRUE, "pattern", 0, nullptr);
+    const std::string pattern = Setting(kTestCameraPatternSetting);
+    if (!pattern.empty()) gst_util_set_object_arg(G_OBJECT(src), "pattern", pattern.c_str());
     return src;
   }
   GstElement* src = nullptr;
@@ -280,8 +311,9 @@ class GstFactory final : public PeerConnectionFactoryInterface {
   }
 };
 
-// Field trials, configuration variables and the howling switch have no
-// meaning for webrtcbin; they are kept so a reader gets back what was set.
+// Field trials and the howling switch have no meaning for webrtcbin; they
+// are kept so a reader gets back what was set. Of the configuration
+// variables the encoders read their bitrates (kConfig...Kbps).
 class Gst final : public backend::Backend {
  public:
   void SetFieldTrials(const std::string& trials) override {
@@ -334,6 +366,8 @@ backend::Backend& TheBackend() {
 }
 
 }  // namespace
+
+int ConfigIntVar(int variable) { return TheBackend().GetConfigIntVar(variable); }
 
 void InstallGstBackend() { backend::Register(kGstBackendName, &TheBackend); }
 

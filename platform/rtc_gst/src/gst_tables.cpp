@@ -181,6 +181,10 @@ StatsReport MapStats(const std::vector<GstStatsRecord>& records, const StatsExtr
       const int level = extras.audioLevel(ssrc);
       if (level >= 0) e.values.push_back(StatsValue::Integer("iLevel", level));
     }
+    if (extras.targetBitrate && send) {
+      const int64_t target = extras.targetBitrate(ssrc);
+      if (target >= 0) e.values.push_back(StatsValue::Integer("targetEncBitrate", target));
+    }
     report.entries.push_back(std::move(e));
   }
   return report;

@@ -36,6 +36,14 @@ constexpr const char kTestDevicesSetting[] = "NIMBO_RTC_TEST_DEVICES";
 // (a microphone that hangs: the stream stays open); unset, it never stops.
 constexpr const char kTestMicrophoneStopsSetting[] = "NIMBO_RTC_TEST_MICROPHONE_STOPS";
 
+// A JPEG file the test camera plays as a still picture, live, in place of
+// its moving pattern (an environment variable, read when a camera opens).
+constexpr const char kTestCameraPictureSetting[] = "NIMBO_RTC_TEST_CAMERA_PICTURE";
+
+// The test camera's pattern by videotestsrc's name for it ("snow": a picture
+// no encoder can shrink, so what it sends is what its rate allows).
+constexpr const char kTestCameraPatternSetting[] = "NIMBO_RTC_TEST_CAMERA_PATTERN";
+
 // Device ids that always open: a moving test pattern, a test tone and a
 // speaker that plays into nothing.
 constexpr const char kTestCameraId[] = "videotestsrc";
