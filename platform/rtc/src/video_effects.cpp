@@ -137,6 +137,7 @@ std::string PictureRefusal(const std::string& path) {
 
 uint8_t Clamp(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
+// Two pixels share a chroma sample; the chroma terms are worked out once.
 void I420ToBgr(const uint8_t* y, int ys, const uint8_t* u, int us, const uint8_t* v, int vs,
                int w, int h, uint8_t* out) {
   for (int row = 0; row < h; ++row) {
@@ -144,14 +145,20 @@ void I420ToBgr(const uint8_t* y, int ys, const uint8_t* u, int us, const uint8_t
     const uint8_t* ur = u + static_cast<size_t>(row / 2) * us;
     const uint8_t* vr = v + static_cast<size_t>(row / 2) * vs;
     uint8_t* o = out + static_cast<size_t>(row) * w * 3;
-    for (int x = 0; x < w; ++x) {
-      const int c = 298 * (yr[x] - 16) + 128;
+    for (int x = 0; x < w; x += 2) {
       const int d = ur[x / 2] - 128;
       const int e = vr[x / 2] - 128;
-      o[0] = Clamp((c + 516 * d) >> 8);
-      o[1] = Clamp((c - 100 * d - 208 * e) >> 8);
-      o[2] = Clamp((c + 409 * e) >> 8);
-      o += 3;
+      const int bt = 516 * d;
+      const int gt = -100 * d - 208 * e;
+      const int rt = 409 * e;
+      const int n = x + 1 < w ? 2 : 1;
+      for (int k = 0; k < n; ++k) {
+        const int c = 298 * (yr[x + k] - 16) + 128;
+        o[0] = Clamp((c + bt) >> 8);
+        o[1] = Clamp((c + gt) >> 8);
+        o[2] = Clamp((c + rt) >> 8);
+        o += 3;
+      }
     }
   }
 }
@@ -165,30 +172,20 @@ void BgrToI420(const uint8_t* in, int w, int h, uint8_t* y, int ys, uint8_t* u, 
       yr[x] = static_cast<uint8_t>(((66 * p[2] + 129 * p[1] + 25 * p[0] + 128) >> 8) + 16);
     }
   }
+  const size_t line = static_cast<size_t>(w) * 3;
   for (int row = 0; row < (h + 1) / 2; ++row) {
-    const int r0 = row * 2;
-    const int r1 = std::min(r0 + 1, h - 1);
+    const uint8_t* p0 = in + static_cast<size_t>(row) * 2 * line;
+    const uint8_t* p1 = row * 2 + 1 < h ? p0 + line : p0;
     uint8_t* ur = u + static_cast<size_t>(row) * us;
     uint8_t* vr = v + static_cast<size_t>(row) * vs;
     for (int x = 0; x < (w + 1) / 2; ++x) {
-      const int c0 = x * 2;
-      const int c1 = std::min(c0 + 1, w - 1);
-      int b = 0;
-      int g = 0;
-      int r = 0;
-      for (int yy : {r0, r1}) {
-        for (int xx : {c0, c1}) {
-          const uint8_t* q = in + (static_cast<size_t>(yy) * w + xx) * 3;
-          b += q[0];
-          g += q[1];
-          r += q[2];
-        }
-      }
-      b = (b + 2) >> 2;
-      g = (g + 2) >> 2;
-      r = (r + 2) >> 2;
-      ur[x] = Clamp(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-      vr[x] = Clamp(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+      const size_t a = static_cast<size_t>(x) * 6;
+      const size_t b = x * 2 + 1 < w ? a + 3 : a;
+      const int bl = (p0[a] + p0[b] + p1[a] + p1[b] + 2) >> 2;
+      const int gr = (p0[a + 1] + p0[b + 1] + p1[a + 1] + p1[b + 1] + 2) >> 2;
+      const int rd = (p0[a + 2] + p0[b + 2] + p1[a + 2] + p1[b + 2] + 2) >> 2;
+      ur[x] = Clamp(((-38 * rd - 74 * gr + 112 * bl + 128) >> 8) + 128);
+      vr[x] = Clamp(((112 * rd - 94 * gr - 18 * bl + 128) >> 8) + 128);
     }
   }
 }

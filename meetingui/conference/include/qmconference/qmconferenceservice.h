@@ -625,6 +625,9 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   // The stream's ready report: the share feed or the publisher's stream,
   // then publishing. Other states only end a share that was starting.
   void handleStreamState(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream, int state);
+  // The camera's effects were refused (reason: the stream's message): a
+  // notice to the person, and without the effects' library the choice off.
+  void handleEffectsRefused(const std::string& reason);
   void handleCommonWebRtcMsg(int32_t type);
   // Processors enough for the blur, from the system's figures.
   static bool checkBackGroundBlurSupport();
