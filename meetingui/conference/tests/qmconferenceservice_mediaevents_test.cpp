@@ -19,7 +19,6 @@
 #include "nimbotest/eventually.h"
 #include "nimbotest/recorder.h"
 #include "qmconference/qmconferenceservice.h"
-#include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmrecordingservices.h"
@@ -304,52 +303,44 @@ TEST_F(MediaEventsTest, TheConnectedEventPublishesTheCameraStreamWithTheMuteChoi
 }
 
 // Camera effects the media layer refuses reach the person as a notice: a
-// background asked for at the start without the effects' library turns the
-// choice off; a refused picture leaves the choice to its window.
+// background asked for before the camera came, without the effects'
+// library, turns the choice off; a refused picture leaves the choice to its
+// window.
 TEST_F(MediaEventsTest, RefusedCameraEffectsBecomeANoticeAndAnUnavailableChoiceGoesOff) {
   char empty[] = "/tmp/nimbo-noeffects-XXXXXX";
   ASSERT_NE(mkdtemp(empty), nullptr);
   setenv(corvid::kEffectsFolderSetting, empty, 1);
-  std::shared_ptr<QMSDKMeetingConfigInternal> c = config(true);
-  c->setBackgroundBlurEnabled(true);
-  c->setBackgroundBlurType(0);
-  c->setBeautyEnabled(true);
-  start(c);
-  // A camera to blur.
-  fake::Options o = fake::GetOptions();
-  o.devices.cameras = {{"Test camera", "cam-1"}};
-  fake::SetOptions(o);
-  QMDeviceManager::sharedInstance().updateAllDeviceName();
-  service_->setIsShowBackgroundBlur(true);
-  service_->setIsSupportBackgroundBlur(true);
-  service_->rtcConnection(*connection_, 0, {});
-  loop_.runUntilIdle();
-  ASSERT_EQ(services_->count("generateCustomMessage"), 1u);
+  service_->meetingConfig()->setBackgroundBlurEnabled(true);
+  service_->meetingConfig()->setBackgroundBlurType(0);
+  service_->meetingConfig()->setBeautyEnabled(true);
+  std::shared_ptr<QMRTCMediaStream> camera = QMRTCMediaStream::initWithMediaDictionary(
+      {{"audio", true}, {"video", true}, {"QMRTCMedia-Video-Beauty", true}},
+      service_->mediaStreamDelegate());
+  ASSERT_TRUE(camera->setBackgroundBlur(true, qmrtc::kRTCVideoBlurModeBlur, std::nullopt));
+  camera->initStream();
+  ASSERT_TRUE(loop_.runUntil([&] { return services_->count("generateCustomMessage") >= 1; }));
   EXPECT_EQ(services_->last("generateCustomMessage").args["text"],
             QMBundleText("BACKGROUND_EFFECTS_UNAVAILABLE"));
   EXPECT_FALSE(service_->meetingConfig()->backgroundBlurEnabled());
   EXPECT_EQ(service_->meetingConfig()->backgroundBlurType(), -1);
   EXPECT_FALSE(service_->meetingConfig()->beautyEnabled());
-  ASSERT_NE(publisher_->mediaStream(), nullptr);
-  EXPECT_FALSE(publisher_->mediaStream()->backgroundBlur().enabled);
+  EXPECT_FALSE(camera->backgroundBlur().enabled);
+  EXPECT_FALSE(camera->beautyFlag());
   unsetenv(corvid::kEffectsFolderSetting);
   rmdir(empty);
 
   // With the library, a picture that is none is refused and said so.
   service_->meetingConfig()->setBackgroundBlurEnabled(true);
   service_->meetingConfig()->setBackgroundBlurType(0);
-  ASSERT_TRUE(publisher_->mediaStream()->setBackgroundBlur(true, qmrtc::kRTCVideoBlurModeBlur,
-                                                           std::nullopt));
-  EXPECT_FALSE(publisher_->mediaStream()->setBackgroundBlur(
-      true, qmrtc::kRTCVideoBlurModePicture, std::string("/nonexistent/background_9.jpg")));
-  loop_.runUntilIdle();
-  ASSERT_EQ(services_->count("generateCustomMessage"), 2u);
+  ASSERT_TRUE(camera->setBackgroundBlur(true, qmrtc::kRTCVideoBlurModeBlur, std::nullopt));
+  EXPECT_FALSE(camera->setBackgroundBlur(true, qmrtc::kRTCVideoBlurModePicture,
+                                         std::string("/nonexistent/background_9.jpg")));
+  ASSERT_TRUE(loop_.runUntil([&] { return services_->count("generateCustomMessage") >= 2; }));
   EXPECT_EQ(services_->last("generateCustomMessage").args["text"],
             QMBundleText("BACKGROUND_PICTURE_REFUSED"));
   EXPECT_TRUE(service_->meetingConfig()->backgroundBlurEnabled());
-  EXPECT_EQ(publisher_->mediaStream()->backgroundBlur().mode, qmrtc::kRTCVideoBlurModeBlur);
-  fake::SetOptions(fake::Options());
-  QMDeviceManager::sharedInstance().updateAllDeviceName();
+  EXPECT_EQ(camera->backgroundBlur().mode, qmrtc::kRTCVideoBlurModeBlur);
+  camera->close();
 }
 
 TEST_F(MediaEventsTest, AProjectionPublishesItsScreenOrAStreamWithoutMedia) {
