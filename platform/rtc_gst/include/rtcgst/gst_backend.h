@@ -12,6 +12,8 @@
 #ifndef RTCGST_GST_BACKEND_H
 #define RTCGST_GST_BACKEND_H
 
+#include <cstdint>
+
 namespace corvid {
 namespace gst {
 
@@ -35,6 +37,9 @@ constexpr const char kTestDevicesSetting[] = "NIMBO_RTC_TEST_DEVICES";
 // With the test tone: the whole seconds after which it delivers nothing more
 // (a microphone that hangs: the stream stays open); unset, it never stops.
 constexpr const char kTestMicrophoneStopsSetting[] = "NIMBO_RTC_TEST_MICROPHONE_STOPS";
+// How many such test tones have stopped delivering in this process so far,
+// for tests that wait for the source itself rather than for a time.
+uint64_t TestMicrophonesStopped();
 
 // Device ids that always open: a moving test pattern, a test tone and a
 // speaker that plays into nothing.
