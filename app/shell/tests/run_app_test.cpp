@@ -179,7 +179,13 @@ TEST(RunApp, CtrlCEndsTheRunAndAllItStartedWithinThreeSecondsInEveryState) {
       {"after the meeting", {"join <join>", "leave"}, false},
   };
   const std::string password = "Pw-run-app-4";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // Every instruction of the program, cloudsim and the script's helpers
+  // runs under the checker, several times slower.
+  constexpr int kStopMs = 3 * 3000;
+#else
   constexpr int kStopMs = 3000;
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     nimbotest::TempDir tmp("shell-run-app");
@@ -190,6 +196,11 @@ TEST(RunApp, CtrlCEndsTheRunAndAllItStartedWithinThreeSecondsInEveryState) {
     const std::string commands = dir + "/commands";
     ASSERT_TRUE(nimbotest::WriteFile(commands, ""));
     std::vector<std::string> env = RunEnv(dir, "steps", mark);
+    // This test times the stop. The leak checker's scan of the program's
+    // heap at exit is the checker's own cost, not the stop's; the journeys
+    // check the same program's leaks.
+    for (std::string& e : env)
+      if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
     for (const std::string& e : std::vector<std::string>{
              "CLOUDSIM_ACCOUNT_PASSWORD=" + password, "NIMBO_TEST_USER=demo",
              "NIMBO_TEST_PASSWORD=" + password, "NIMBO_TEST_COMMANDS=" + commands,
@@ -254,7 +265,7 @@ TEST(RunApp, CtrlCEndsTheRunAndAllItStartedWithinThreeSecondsInEveryState) {
           return left.empty();
         },
         nimbotest::MsLeft(pressed + std::chrono::milliseconds(kStopMs))))
-        << "still running 3 s after Ctrl-C:\n"
+        << "still running " << kStopMs << " ms after Ctrl-C:\n"
         << nimbotest::Lines(left) << run.output.All();
     for (const std::string& p : left) kill(std::stoi(p), SIGKILL);
     ExpectNoRunFolder(dir);

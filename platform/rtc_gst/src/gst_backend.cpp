@@ -154,19 +154,28 @@ std::string DisplayName(GstDevice* dev) {
 // A microphone whose device stops delivering: its buffers after the first
 // count go nowhere, and the stream stays open (no end of stream), as with a
 // device that hangs.
+std::atomic<uint64_t> g_testMicrophonesStopped{0};
+
+struct Delivering {
+  std::atomic<uint64_t> left;
+  std::atomic<bool> stopped{false};
+};
+
 void StopDeliveringAfter(GstElement* src, uint64_t count) {
   GstPad* pad = gst_element_get_static_pad(src, "src");
-  auto* left = new std::atomic<uint64_t>(count);
+  auto* d = new Delivering{{count}};
   gst_pad_add_probe(
       pad, GST_PAD_PROBE_TYPE_BUFFER,
       [](GstPad*, GstPadProbeInfo*, gpointer data) {
-        auto* n = static_cast<std::atomic<uint64_t>*>(data);
-        uint64_t was = n->load();
-        while (was > 0 && !n->compare_exchange_weak(was, was - 1)) {
+        auto* n = static_cast<Delivering*>(data);
+        uint64_t was = n->left.load();
+        while (was > 0 && !n->left.compare_exchange_weak(was, was - 1)) {
         }
-        return was > 0 ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+        if (was > 0) return GST_PAD_PROBE_OK;
+        if (!n->stopped.exchange(true)) g_testMicrophonesStopped.fetch_add(1);
+        return GST_PAD_PROBE_DROP;
       },
-      left, [](gpointer data) { delete static_cast<std::atomic<uint64_t>*>(data); });
+      d, [](gpointer data) { delete static_cast<Delivering*>(data); });
   gst_object_unref(pad);
 }
 
@@ -178,6 +187,8 @@ bool Opens(GstElement* source) {
 }
 
 }  // namespace
+
+uint64_t TestMicrophonesStopped() { return g_testMicrophonesStopped.load(); }
 
 void ListDevices(DeviceLists* out) {
   *out = DeviceLists();

@@ -232,12 +232,30 @@ const Act kNothing = [](Conformance&, PeerConnectionInterface&, const VideoTrack
 
 class MediaConformance : public Conformance {
  public:
+  // Returns once the source has stopped delivering.
   void StopMicrophone() {
-    if (IsGst(backend_)) return;  // its test tone ends by itself (set before it was made)
+    if (IsGst(backend_)) {
+      // Its test tone ends by itself (set before it was made): wait for the
+      // source's own last buffer, however slowly the pipeline runs.
+      EXPECT_TRUE(partytest::Eventually([&] { return gst::TestMicrophonesStopped() > stoppedBefore_; },
+                                        kBound))
+          << "the test tone never stopped";
+      return;
+    }
     fake::Options o = fake::GetOptions();
     o.microphoneStopped = true;
     fake::SetOptions(o);
   }
+  // Before the stopping microphone is made.
+  void WillStopMicrophone() {
+    if (IsGst(backend_)) {
+      stoppedBefore_ = gst::TestMicrophonesStopped();
+      setenv(gst::kTestMicrophoneStopsSetting, "1", 1);
+    }
+  }
+
+ private:
+  uint64_t stoppedBefore_ = 0;
 };
 
 TEST_P(MediaConformance, EachOperationChangesExactlyWhatItSays) {
@@ -268,7 +286,7 @@ TEST_P(MediaConformance, EachOperationChangesExactlyWhatItSays) {
   };
   for (const MediaCase& row : kCases) {
     SCOPED_TRACE(row.name);
-    if (IsGst(backend_) && row.stopsMicrophone) setenv(gst::kTestMicrophoneStopsSetting, "1", 1);
+    if (row.stopsMicrophone) WillStopMicrophone();
     Publish();
     Negotiate();
     // Both flow first.
@@ -288,8 +306,13 @@ TEST_P(MediaConformance, EachOperationChangesExactlyWhatItSays) {
       if (!videoStill && !audioStill) break;
       settled = later;
     }
-    const Counts last =
-        ReportUntil([&](const Counts& c) { return clockOf(c) >= clockOf(later) + kWindow; });
+    // Then a kind that sends grows and the level says what it should, waited
+    // for (a loaded machine starves one kind for a while), while a kind that
+    // stopped stays still for at least a window of the other.
+    const Counts last = ReportUntil([&](const Counts& c) {
+      return (!row.videoSends || c.video > later.video) && (!row.audioSends || c.audio > later.audio) &&
+             (c.level > 1) == row.levelHeard && clockOf(c) >= clockOf(later) + kWindow;
+    });
     EXPECT_EQ(last.video > later.video, row.videoSends) << later.video << " then " << last.video;
     EXPECT_EQ(last.audio > later.audio, row.audioSends) << later.audio << " then " << last.audio;
     EXPECT_EQ(last.level > 1, row.levelHeard) << "level " << last.level;
@@ -310,7 +333,7 @@ TEST_P(MediaConformance, EachOperationChangesExactlyWhatItSays) {
 // some ten seconds after its last packet, and the publish watchdog reads the
 // count that stands still.
 TEST_P(MediaConformance, AMicrophoneThatStopsDeliveringStaysInTheReportsWithItsCountStill) {
-  if (IsGst(backend_)) setenv(gst::kTestMicrophoneStopsSetting, "1", 1);
+  WillStopMicrophone();
   Publish();
   Negotiate();
   const Counts start = ReportUntil([](const Counts& c) { return c.video > 0 && c.audio > 0; });

@@ -12,6 +12,8 @@
 #ifndef RTCGST_GST_BACKEND_H
 #define RTCGST_GST_BACKEND_H
 
+#include <cstdint>
+
 namespace corvid {
 namespace gst {
 
@@ -35,6 +37,9 @@ constexpr const char kTestDevicesSetting[] = "NIMBO_RTC_TEST_DEVICES";
 // With the test tone: the whole seconds after which it delivers nothing more
 // (a microphone that hangs: the stream stays open); unset, it never stops.
 constexpr const char kTestMicrophoneStopsSetting[] = "NIMBO_RTC_TEST_MICROPHONE_STOPS";
+// How many such test tones have stopped delivering in this process so far,
+// for tests that wait for the source itself rather than for a time.
+uint64_t TestMicrophonesStopped();
 
 // A JPEG file the test camera plays as a still picture, live, in place of
 // its moving pattern (an environment variable, read when a camera opens).

@@ -21,6 +21,13 @@ namespace QMRTCMediaSdk {
 
 namespace {
 
+// OpenSSL registers its clean-up at exit when it is first started, and a
+// thread that ends after that clean-up keeps its OpenSSL state (error queue,
+// random generators) for good. Started as the library loads, the clean-up
+// runs after every owner of a connection has joined its I/O thread, however
+// late that owner was made.
+[[maybe_unused]] const bool kOpenSslStartedFirst = OPENSSL_init_ssl(0, nullptr) == 1;
+
 using Client = websocketpp::client<websocketpp::config::asio_tls_client>;
 using SslContext = asio::ssl::context;
 using ConnectionHdl = websocketpp::connection_hdl;
