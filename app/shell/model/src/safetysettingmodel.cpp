@@ -28,6 +28,9 @@ void SafetySettingModel::setUseTelnetDebug(bool on) {
     return;
   }
   if (on && !appSettings().consoleCredentialsConfigured) {
+    // The log keeps it with the shell's lines; the person reads why the
+    // console stays off.
+    ShellLog("telnet: no user name and password are configured for the debug console; it stays off");
     PersonPrintf("console: no user name and password are configured for the debug console; it stays off");
     if (TelnetResultBlock block = telnetResultBlock()) block(false);
     return;
