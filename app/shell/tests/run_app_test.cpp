@@ -386,6 +386,15 @@ TEST(RunApp, AWholeSessionPrintsOnlyThePersonsLines) {
   for (const char* part : {"HandleMsg:", "applicationDidFinishLaunching", "pchbuf="})
     EXPECT_NE(log.find(part), std::string::npos) << part;
   EXPECT_EQ(LinesWith(log, "applicationWillTerminate"), 1u);
+  // A normal session logs no error of ours and reads every box as the kind
+  // it holds.
+  std::vector<std::string> errors;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("[platform] error: ", 0) == 0 || (line.find("value: ") != std::string::npos &&
+                                                     line.find(", refused") != std::string::npos))
+      errors.push_back(line);
+  EXPECT_TRUE(errors.empty()) << nimbotest::Lines(errors);
 }
 
 }  // namespace
