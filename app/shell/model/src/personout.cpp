@@ -10,6 +10,19 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PERSONOUT_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PERSONOUT_SANITIZED 1
+#endif
+#endif
+#ifdef PERSONOUT_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+
+#include <cstdint>
+#endif
+
 namespace {
 
 std::mutex g_personMu;
@@ -66,6 +79,12 @@ bool PersonKeepTerminal(const std::string& logFile, std::string* error) {
     close(log);
     return false;
   }
+#ifdef PERSONOUT_SANITIZED
+  // A checker's report is read where the program was started (a test's
+  // output), not in a log that goes with its folder.
+  const int report = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (report >= 0) __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<uintptr_t>(report)));
+#endif
   fflush(stdout);
   fflush(stderr);
   if (dup2(log, STDOUT_FILENO) < 0 || dup2(log, STDERR_FILENO) < 0) {
