@@ -5,8 +5,9 @@
 // the stack at the access point and CA file the environment names
 // (NIMBO_APS_HOST, NIMBO_APS_PORT, NIMBO_CA_FILE), and quits on SIGINT or
 // SIGTERM as from its menu, stopping the stack. Standard output carries its
-// own lines for the person who started it; the stack's traces go to the log
-// folder (NIMBO_LOG_STDOUT). Without a session bus but with an X display it
+// own lines for the person who started it (shellmodel/personout.h);
+// everything else the process and its children print goes to the log
+// folder's stdout.txt (NIMBO_LOG_STDOUT). Without a session bus but with an X display it
 // runs one of its own for the password store, ended when it exits.
 // "--version" prints the program's name and version string and starts
 // nothing.
