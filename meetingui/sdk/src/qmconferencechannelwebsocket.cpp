@@ -14,10 +14,14 @@ namespace {
 constexpr char kChannelWsTag[] = "QMConferenceChannelWebSocket";
 
 // Lines the design writes through the media framework's log.
-#define QMChannelFrameworkLog(format, ...)                                            \
-  qmrtc::QMLogging(qmrtc::kQMLoggingLevelError, "(%s:%d %s): " format,                \
-                   qmrtc::QMLoggingFileName(__FILE__), __LINE__, __PRETTY_FUNCTION__, \
-                   ##__VA_ARGS__)
+#define QMChannelFrameworkLogAt(level, format, ...)                                   \
+  qmrtc::QMLogging((level), "(%s:%d %s): " format, qmrtc::QMLoggingFileName(__FILE__), \
+                   __LINE__, __PRETTY_FUNCTION__, ##__VA_ARGS__)
+#define QMChannelFrameworkLog(format, ...) \
+  QMChannelFrameworkLogAt(qmrtc::kQMLoggingLevelError, format, ##__VA_ARGS__)
+
+// A normal closure (ours when the meeting ends) is no error.
+constexpr int kNormalClosure = 1000;
 
 std::optional<std::string> serverUrl(const nlohmann::json& transportParam) {
   std::optional<std::string> url = QM_stringForKey(transportParam, "signalingServer");
@@ -155,8 +159,9 @@ void QMConferenceChannelWebSocket::webSocketDidFailWithError(qmrtc::QMRTCWebSock
 void QMConferenceChannelWebSocket::webSocketDidClose(qmrtc::QMRTCWebSocket& webSocket, int code,
                                                      const std::string& reason) {
   if (!isCurrent(webSocket)) return;
-  QMChannelFrameworkLog("%s websocket closed with code:%ld, reason:%s", bizType_.c_str(),
-                        static_cast<long>(code), reason.c_str());
+  QMChannelFrameworkLogAt(code == kNormalClosure ? qmrtc::kQMLoggingLevelInfo : qmrtc::kQMLoggingLevelError,
+                          "%s websocket closed with code:%ld, reason:%s", bizType_.c_str(),
+                          static_cast<long>(code), reason.c_str());
   setState(kStateClosed);
   onFailed();
 }

@@ -108,6 +108,16 @@ class SignalChannel : public ::testing::Test {
   bool logged(const std::string& part, size_t n = 1) {
     return nimbotest::Eventually([&] { return log_.count(part) >= n; }, 10000);
   }
+  // A log line at a level ("error", "info").
+  bool loggedAt(const std::string& level, const std::string& part) {
+    return nimbotest::Eventually(
+        [&] {
+          for (const std::string& l : log_.lines())
+            if (l.rfind(level + ": ", 0) == 0 && l.find(part) != std::string::npos) return true;
+          return false;
+        },
+        10000);
+  }
 
   foundationtest::TestRunLoop loop_;
   foundationtest::LogCapture log_;
@@ -195,7 +205,7 @@ TEST_F(SignalChannel,
   EXPECT_EQ(1u, registered_.Count());
   EXPECT_EQ((std::vector<std::string>{"true@queue", "false@main", "true@queue"}),
             delegate_->openStates.Snapshot());
-  EXPECT_TRUE(logged("ConferenceManagerWs websocket closed with code:1006, reason:"));
+  EXPECT_TRUE(loggedAt("error", "ConferenceManagerWs websocket closed with code:1006, reason:"));
   EXPECT_TRUE(logged("ConferenceManagerWs websocket closed imeditate reconnect", 11));
   EXPECT_TRUE(logged("ConferenceManagerWs trying to reconnect for  now", 12));
   // The heartbeat runs from the new registration.
@@ -358,6 +368,9 @@ TEST_F(SignalChannel, StoppingClosesWith1000ForGoodAndTheNextRegistrationIsAFirs
                                       static_cast<unsigned char>(f.payload[1])) +
                        " " + f.payload.substr(2));
   EXPECT_EQ(std::vector<std::string>{"1000 close by client"}, closes);
+  // Our own normal closure is told, not as an error.
+  EXPECT_TRUE(loggedAt("info", "websocket closed with code:1000"));
+  EXPECT_EQ(0u, log_.count("error: (qmconferencechannelwebsocket.cpp"));
   EXPECT_TRUE(ws().isClosed());
   EXPECT_FALSE(ws().isReconnectPending());
   EXPECT_FALSE(channel_->shouldHeartBeat());

@@ -257,7 +257,15 @@ WebSocketPrivate::~WebSocketPrivate() {
   impl->OnIoThread([impl, current] {
     websocketpp::lib::error_code ec;
     impl->endpoint.close(current, websocketpp::close::status::going_away, "", ec);
-    if (ec) LOG(ERROR) << "> Error closing ws connection" << ":" << ec.message();
+    if (!ec) return;
+    // No connection, or one the peer or an earlier close already ended, is
+    // the normal case: nothing went wrong.
+    const bool ended = ec == websocketpp::error::make_error_code(websocketpp::error::invalid_state) ||
+                       ec == websocketpp::error::make_error_code(websocketpp::error::bad_connection);
+    if (ended)
+      LOG(INFO) << "> Error closing ws connection" << ":" << ec.message();
+    else
+      LOG(ERROR) << "> Error closing ws connection" << ":" << ec.message();
   });
   impl_->endpoint.stop_perpetual();
   impl_->io_thread.join();
