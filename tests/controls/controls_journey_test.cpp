@@ -74,6 +74,7 @@
 #include "qmwindow/qmmeetingbigview.h"
 #include "qmwindow/qmmeetinghudview.h"
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
+#include "qmwindow/qmmeetingsmallview.h"
 #include "qmwindow/qmuisdkmeetingwindow.h"
 #include "qmwindow/qmviewmemberviewcontroller.h"
 #include "rtc/peer_connection.h"
@@ -386,30 +387,99 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
   QMMeetingHUDView* hud = hub->hudView();
   QMViewMemberViewController* panel = layout->viewMemberViewController();
 
-  // The strip's state buttons: each press shows its new state on itself.
-  struct Toggle {
+  // The own tile shows the camera once the local stream is there, and the
+  // peer receives both kinds of media; the switches are pressed only then.
+  auto ownTile = [&]() -> QMMeetingSmallView* {
+    for (QMMeetingSmallView* tile : panel->smallViewArray())
+      if (tile != nullptr && tile->client() && tile->client()->isPublisher) return tile;
+    return nullptr;
+  };
+  auto ownTileShowsCamera = [&] {
+    QMMeetingSmallView* tile = ownTile();
+    return tile != nullptr && tile->rendererView() && tile->rendererView()->isVisible();
+  };
+  ASSERT_TRUE(until(ownTileShowsCamera)) << "the own tile never showed the camera";
+  ASSERT_TRUE(until([&] { return meetingPeer_->Frames() >= 5 && meetingPeer_->AudioPackets() >= 25; }))
+      << "the peer receives no media of the program";
+
+  // Mute and Camera: each press shows its new state on the switch and stops
+  // exactly its own media at the peer (the other kind goes on); the second
+  // press brings both back.
+  struct Switch {
     const char* name;
     NXFancyButton* button;
     NXFancyButton* label;
+    bool camera;
   };
-  const Toggle toggles[] = {{"speaker", hud->speakerButton, nullptr}};
-  for (const Toggle& t : toggles) {
+  const Switch switches[] = {{"microphone", hud->muteButton, hud->muteButtonLabel, false},
+                             {"camera", hud->muteLocalVideoButton, hud->closeVideoButtonLabel, true}};
+  for (const Switch& t : switches) {
     SCOPED_TRACE(t.name);
+    auto stopped = [&] { return t.camera ? meetingPeer_->Frames() : meetingPeer_->AudioPackets(); };
+    auto goesOn = [&] { return t.camera ? meetingPeer_->AudioPackets() : meetingPeer_->Frames(); };
+    // What goes on counts the time: packets of 20 ms, frames at 15 a second.
+    const uint64_t span = t.camera ? 25 : 8;
     const QImage picture = t.button->image();
-    const std::string label = t.label != nullptr ? t.label->titleText() : std::string();
+    const std::string label = t.label->titleText();
     ASSERT_TRUE(t.button->isVisible());
     uikittest::click(t.button);
-    EXPECT_TRUE(until([&] {
-      return t.button->image() != picture || (t.label != nullptr && t.label->titleText() != label);
-    }, 10000)) << "the press changed nothing on the button";
+    EXPECT_TRUE(until([&] { return t.button->image() != picture && t.label->titleText() != label; }, 10000))
+        << "the press changed nothing on the switch: " << t.label->titleText();
+    // What was on its way when the switch turned arrives first.
+    const uint64_t from = goesOn();
+    ASSERT_TRUE(until([&] { return goesOn() >= from + span; })) << "the other media stopped too";
+    const uint64_t quiet = stopped();
+    const uint64_t later = goesOn();
+    ASSERT_TRUE(until([&] { return goesOn() >= later + span; })) << "the other media stopped too";
+    EXPECT_EQ(stopped(), quiet) << "the switch stopped nothing at the peer";
+    if (t.camera) {
+      EXPECT_TRUE(until([&] { return !ownTileShowsCamera(); }, 5000)) << "the own tile shows the camera";
+    }
     shot(std::string(t.name) + " pressed");
     uikittest::click(t.button);
-    EXPECT_TRUE(until([&] { return t.button->image() == picture; }, 10000)) << "the second press did not come back";
+    EXPECT_TRUE(until([&] { return t.button->image() == picture && t.label->titleText() == label; }, 10000))
+        << "the second press did not come back";
+    EXPECT_TRUE(until([&] { return stopped() >= quiet + span; })) << "the media did not come back";
+    if (t.camera) {
+      EXPECT_TRUE(until(ownTileShowsCamera, 5000)) << "the own tile shows no camera again";
+    }
+  }
+
+  // The speaker: each press shows its new state on itself.
+  {
+    const QImage picture = hud->speakerButton->image();
+    uikittest::click(hud->speakerButton);
+    EXPECT_TRUE(until([&] { return hud->speakerButton->image() != picture; }, 10000))
+        << "the press changed nothing on the speaker button";
+    shot("speaker pressed");
+    uikittest::click(hud->speakerButton);
+    EXPECT_TRUE(until([&] { return hud->speakerButton->image() == picture; }, 10000))
+        << "the second press did not come back";
     settle();
     while (QMToastDialogWindowController* d = frontDialog()) {
       d->toastDialogView()->firstButton()->click();
       settle();
     }
+  }
+
+  // The lock of the main view: the displayed member stays there, and the
+  // control says it unlocks; the second press lets go.
+  {
+    QMMeetingBigView* big = layout->bigVideoView;
+    auto shown = [&] { return big->lockAndUnlockLabel->text().toStdString(); };
+    const std::string lockText = shown();
+    ASSERT_TRUE(big->lockAndUnlockInBigButton->isVisible()) << hiddenBy(big->lockAndUnlockInBigButton);
+    const std::shared_ptr<QMConferenceService>& service = window->conferenceManager();
+    uikittest::click(big->lockAndUnlockInBigButton);
+    EXPECT_TRUE(until([&] {
+      return service->lockedClient() != nullptr && service->lockedClient() == service->displayingClient() &&
+             shown() != lockText;
+    }, 10000)) << "the lock took nothing: " << shown();
+    shot("lock pressed");
+    uikittest::click(big->lockAndUnlockInBigButton);
+    EXPECT_TRUE(until([&] {
+      return service->lockedClient() == nullptr && shown() == lockText;
+    }, 10000)) << "the second press did not unlock";
   }
 
   // Share: the share starts and shows its window (or the dialog that asks

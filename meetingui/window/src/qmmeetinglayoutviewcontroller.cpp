@@ -959,8 +959,9 @@ void QMMeetingLayoutViewController::checkLockTips(QMMeetingBigView* view) {
   Feed displaying = conferenceManager_->displayingClient();
   const bool locked = displaying && displaying->isLocked;
   if (view->lockAndUnlockLabel) {
-    view->lockAndUnlockLabel->setText(QString::fromStdString(
-        QMViewsText(locked ? "Unlock_Member_ToolTips" : "Lock_To_Big_View")));
+    // The control's press reads its state back from this text.
+    view->lockAndUnlockLabel->setStringValue(
+        QMViewsText(locked ? "Unlock_Member_ToolTips" : "Lock_To_Big_View"));
     view->lockAndUnlockLabel->setTextColor(qmwindow::hex("#FFFFFF"));
   }
   // Pinned: the accent colour; otherwise dark grey, darker under the pointer.
