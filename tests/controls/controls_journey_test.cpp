@@ -686,20 +686,92 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
   ASSERT_TRUE(until([&] { return bar->memberPanel != nullptr && bar->memberPanel->isVisible(); }, 10000));
   EXPECT_FALSE(textsIn(bar->memberPanel).empty());
   shot("sharing bar members");
-  for (size_t i = 0;; ++i) {
-    QMOutlineMemberView* row = bar->memberPanel->memberRow(i);
-    if (row == nullptr) break;
-    if (!row->inviteOrDeleteButton->isVisible()) continue;
-    QWidget* pop = pressForWindow(row->inviteOrDeleteButton, "a member's projection popover");
-    ASSERT_NE(pop, nullptr);
+  // The member actions, carried through from the panel: a room that does
+  // not receive is invited and moves to the receivers, a receiving one is
+  // stopped and moves out, and mute all mutes the phone legs. Each asks in
+  // a popover first, which closes by Escape and by its cancel.
+  {
+    QMMultiProjectorMemberPanelWidget* members = bar->memberPanel;
+    // The rows are built again on every change: found by name each time.
+    auto rowNamed = [&](const std::string& name) -> QMOutlineMemberView* {
+      for (size_t i = 0; i < members->rows().size(); ++i) {
+        QMOutlineMemberView* r = members->memberRow(i);
+        if (r != nullptr && r->name->stringValue() == name && r->isVisible()) return r;
+      }
+      return nullptr;
+    };
+    auto firstRoom = [&](bool receiving) -> std::string {
+      for (size_t i = 0; i < members->rows().size(); ++i) {
+        QMOutlineMemberView* r = members->memberRow(i);
+        if (r != nullptr && r->client() && !r->client()->isPublisher && r->inviteOrDeleteButton->isVisible() &&
+            r->client()->isMultiProjectorReceive() == receiving)
+          return r->name->stringValue();
+      }
+      return std::string();
+    };
     auto* dialog = dynamic_cast<QMMultiProjectorDialogViewController*>(
         QMPopoverViewManager::sharedInstance()->multiProjectorDialogViewController());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_FALSE(dialog->card().title->stringValue().empty());
-    EXPECT_TRUE(dialog->card().firstButtonLabel->isVisible());
-    shot("member projection popover");
-    closedByEscape(pop, "the member's popover");
-    break;
+    // Presses button for its popover and checks the popover's content.
+    auto popoverOf = [&](QWidget* button, const std::string& what) -> QWidget* {
+      QWidget* pop = pressForWindow(button, what);
+      if (pop == nullptr) return nullptr;
+      EXPECT_FALSE(dialog->card().title->stringValue().empty()) << what;
+      EXPECT_TRUE(dialog->card().firstButtonLabel->isVisible()) << what;
+      return pop;
+    };
+    // Asks, closes the popover both ways, asks again and confirms.
+    auto confirmed = [&](const std::function<QWidget*()>& button, const std::string& what) {
+      QWidget* pop = popoverOf(button(), what);
+      if (pop == nullptr) return false;
+      shot(what);
+      closedByEscape(pop, what);
+      pop = popoverOf(button(), what);
+      if (pop == nullptr) return false;
+      closedBy(dialog->card().secondButtonLabel, pop, what + " (cancelled)");
+      pop = popoverOf(button(), what);
+      if (pop == nullptr) return false;
+      uikittest::click(dialog->card().firstButtonLabel);
+      const bool gone = until([&] { return !pop->isVisible(); }, 5000);
+      EXPECT_TRUE(gone) << what << " stayed after its confirmation";
+      return gone;
+    };
+    auto receives = [&](const std::string& name) {
+      QMOutlineMemberView* r = rowNamed(name);
+      return r != nullptr && r->client()->isMultiProjectorReceive();
+    };
+
+    const std::string idle = firstRoom(false);
+    ASSERT_FALSE(idle.empty()) << "no room to invite: " << joined(textsIn(members));
+    const std::string idleLabel = rowNamed(idle)->inviteOrDeleteLabel->stringValue();
+    ASSERT_TRUE(confirmed([&] { return rowNamed(idle)->inviteOrDeleteButton; }, "member invite popover"));
+    EXPECT_TRUE(until([&] {
+      return receives(idle) && rowNamed(idle)->inviteOrDeleteLabel->stringValue() != idleLabel;
+    }, 10000)) << idle << " did not move to the receivers: " << joined(textsIn(members));
+    shot("member invited");
+
+    const std::string busy = firstRoom(true);
+    ASSERT_FALSE(busy.empty()) << "no receiving room: " << joined(textsIn(members));
+    const std::string busyLabel = rowNamed(busy)->inviteOrDeleteLabel->stringValue();
+    ASSERT_TRUE(confirmed([&] { return rowNamed(busy)->inviteOrDeleteButton; }, "member stop popover"));
+    EXPECT_TRUE(until([&] {
+      return !receives(busy) && rowNamed(busy) != nullptr &&
+             rowNamed(busy)->inviteOrDeleteLabel->stringValue() != busyLabel;
+    }, 10000)) << busy << " still receives: " << joined(textsIn(members));
+    shot("member stopped");
+
+    // The invited room came with its phone leg, so mute all can mute it.
+    QMOutlineMemberView* phoned = rowNamed(idle);
+    ASSERT_NE(phoned, nullptr);
+    ASSERT_TRUE(phoned->microphoneButton->isVisible()) << idle << " shows no microphone";
+    const QImage open = phoned->microphoneButton->image();
+    ASSERT_TRUE(members->muteAllButton()->isVisible());
+    ASSERT_TRUE(confirmed([&] { return members->muteAllButton(); }, "mute all popover"));
+    EXPECT_TRUE(until([&] {
+      QMOutlineMemberView* r = rowNamed(idle);
+      return r != nullptr && r->microphoneButton->isVisible() && r->microphoneButton->image() != open;
+    }, 10000)) << idle << "'s microphone does not show it muted";
+    shot("all muted");
   }
   uikittest::click(bar->memberViewButton);
   EXPECT_TRUE(until([&] { return !bar->memberPanel->isVisible(); }, 5000)) << "the member panel stayed";

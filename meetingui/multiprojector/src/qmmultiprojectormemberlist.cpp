@@ -50,8 +50,11 @@ QMMultiProjectorMemberListViewController::QMMultiProjectorMemberListViewControll
     });
   };
   auto& center = foundation::NotificationCenter::defaultCenter();
+  // A member's microphone changes its row too (mute all, a phone leg muted
+  // by the platform).
   for (const char* name : {"MeetingMemberUpdate", "MultiScreenStartEndNotification",
-                           "OnlineOfflineChangeNotification", "OpenAudioMeetingForMultiProjector"})
+                           "OnlineOfflineChangeNotification", "OpenAudioMeetingForMultiProjector",
+                           "AudioVideoChangeNotification"})
     center.addObserver(this, name, rebuild);
   outlineDataModel();
 }
