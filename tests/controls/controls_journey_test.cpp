@@ -36,6 +36,7 @@
 #include "cloudsim/multi_projector_demo.h"
 #include "cloudsim/page_host.h"
 #include "cloudsim/test_ca.h"
+#include "foundationtest/recording_url_opener.h"
 #include "http_stack/lohttp.h"
 #include "meetingapi/demo_settings.h"
 #include "nimbotest/recorder.h"
@@ -284,6 +285,14 @@ class ControlsJourney : public ::testing::Test {
     const bool gone = until([&] { return frontDialog() == nullptr; }, 5000);
     EXPECT_TRUE(gone) << what << ": cancel left the dialog up";
     return gone;
+  }
+  // Presses button for the dialog it asks and closes it by Escape.
+  void dialogClosedByEscape(QWidget* button, const std::string& what) {
+    QWidget* dialogWindow = pressForWindow(button, what);
+    if (dialogWindow == nullptr) return;
+    pressEscape(dialogWindow);
+    EXPECT_TRUE(until([&] { return frontDialog() == nullptr && !dialogWindow->isVisible(); }, 5000))
+        << what << ": the dialog stayed after Escape";
   }
   // Closes w by Escape; true when it went.
   bool closedByEscape(QWidget* w, const std::string& what) {
@@ -619,6 +628,7 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
   // Leave: the dialog, cancelled by its cancel button; then leave for good.
   {
     ASSERT_TRUE(cancelledDialog(hud->exitMeetingButton, "leave"));
+    dialogClosedByEscape(hud->exitMeetingButton, "leave");
     ASSERT_FALSE(host_->has("finish 0"));
     ASSERT_NE(pressForWindow(hud->exitMeetingButton, "leave"), nullptr);
     QAbstractButton* leave = dialogButton(frontDialog(), QMViewsText("LEAVE_ROOM_TOAST_EXIT_MEETING"));
@@ -823,7 +833,27 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(QMAboutPanel::shared().nameLabel()->stringValue(), QMBundleText("MULTIPROJECTOR_VORNIK"));
     shot("about");
+    auto* aboutWindow = dynamic_cast<uikit::Window*>(about);
+    ASSERT_NE(aboutWindow, nullptr);
+    closedBy(aboutWindow->closeControl(), about, "the about panel");
+    ASSERT_NE(pressForWindow(mpHub->moreButton, "more"), nullptr);
+    ASSERT_NE(pressForWindow(menu->aboutButton, "about"), nullptr);
     closedByEscape(about, "the about panel");
+    // Help and feedback: the menu goes and the page opens in the desktop's
+    // browser.
+    foundationtest::RecordingUrlOpener browser;
+    const std::pair<NXFancyButton*, const char*> pages[] = {{menu->helpGuidButton, "MULTIPROJECTOR_HELP_URL"},
+                                                            {menu->feedbackButton, "MULTIPROJECTOR_FEEDBACK_URL"}};
+    for (const auto& [button, key] : pages) {
+      SCOPED_TRACE(key);
+      ASSERT_NE(pressForWindow(mpHub->moreButton, "more"), nullptr);
+      ASSERT_TRUE(button->isVisible());
+      uikittest::click(button);
+      EXPECT_TRUE(until([&] { return !more->isVisible(); }, 5000)) << "the more menu stayed";
+      const std::vector<std::string> opened = browser.opened();
+      ASSERT_FALSE(opened.empty()) << "no page opened";
+      EXPECT_EQ(opened.back(), QMBundleText(key));
+    }
     ASSERT_NE(pressForWindow(mpHub->moreButton, "more"), nullptr);
     closedByEscape(more, "the more menu");
   }
@@ -841,6 +871,38 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
     QWidget* exitButton = mpHub->exitBackView->findChild<QAbstractButton*>();
     ASSERT_NE(exitButton, nullptr);
     EXPECT_TRUE(cancelledDialog(exitButton, "multi-projector leave"));
+    dialogClosedByEscape(exitButton, "multi-projector leave");
+  }
+
+  // The hub's Share: during the share it stops it (the bar goes and the
+  // label offers to share); pressed again it shares again, the bar back,
+  // and asks for the rooms that do not receive, which closes by its close
+  // control and by Escape.
+  {
+    QWidget* shareButton = mpHub->shareBackView->findChild<QAbstractButton*>();
+    ASSERT_NE(shareButton, nullptr);
+    auto label = [&] { return mpHub->shareScreenLabel->text().toStdString(); };
+    auto barShown = [&] {
+      QMMultiProjectorShareingWindowController* b = windows.shareingWindowController();
+      return b != nullptr && b->isShown();
+    };
+    const std::string sharing = label();
+    EXPECT_EQ(sharing, QMBundleText("MULTIPROJECTOR_STOP_IN_HUB"));
+    ASSERT_TRUE(shareButton->isVisible()) << hiddenBy(shareButton);
+    uikittest::click(shareButton);
+    EXPECT_TRUE(until([&] { return !barShown() && label() != sharing; }, 10000))
+        << "the hub's share did not stop the share: " << label();
+    shot("hub share stopped");
+    ASSERT_TRUE(until([&] { return shareButton->isVisible(); }, 5000)) << hiddenBy(shareButton);
+    uikittest::click(shareButton);
+    EXPECT_TRUE(until([&] { return barShown() && label() == sharing; }, 10000))
+        << "the hub's share did not share again: " << label();
+    ASSERT_TRUE(until([&] { return windows.isConfirmShown(); }, 10000)) << "no confirmation for the idle rooms";
+    shot("hub share again");
+    QMMultiProjectorConfirmPageWidget* again = windows.confirmWindowController()->pageView();
+    EXPECT_FALSE(again->rows().empty());
+    QWidget* confirmWindow = windows.confirmWindowController()->window();
+    closedBy(again->closeButton, confirmWindow, "the share confirmation");
   }
 }
 

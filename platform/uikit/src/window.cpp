@@ -397,6 +397,12 @@ void Window::keyPressEvent(QKeyEvent* event) {
     }
     return;
   }
+  if (escape_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    const std::function<void()> escape = escape_;
+    escape();
+    return;
+  }
   if (closesOnEscape_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     event->accept();
     close();
