@@ -546,6 +546,12 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
     ASSERT_NE(avWindow, nullptr);
     EXPECT_FALSE(pop->isVisible()) << "the popover stayed over the settings window";
     EXPECT_GE(avWindow->findChildren<QComboBox*>().size(), 3u);
+    // Its preview shows the camera.
+    auto* preview = avWindow->findChild<qmrtc::QMRTCMediaVideoRenderView*>("previewVideo");
+    ASSERT_NE(preview, nullptr);
+    const uint64_t framesThen = preview->framesReceived();
+    EXPECT_TRUE(until([&] { return preview->framesReceived() >= framesThen + 3; }, 20000))
+        << "the settings preview shows no camera";
     shot("audio and video settings");
     auto* w = dynamic_cast<uikit::Window*>(avWindow);
     ASSERT_NE(w, nullptr);
@@ -903,6 +909,12 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
     EXPECT_FALSE(again->rows().empty());
     QWidget* confirmWindow = windows.confirmWindowController()->window();
     closedBy(again->closeButton, confirmWindow, "the share confirmation");
+    // Once more, for Escape.
+    uikittest::click(shareButton);
+    ASSERT_TRUE(until([&] { return !barShown() && label() != sharing && shareButton->isVisible(); }, 10000));
+    uikittest::click(shareButton);
+    ASSERT_TRUE(until([&] { return windows.isConfirmShown(); }, 10000)) << "no confirmation for the idle rooms";
+    closedByEscape(windows.confirmWindowController()->window(), "the share confirmation");
   }
 }
 
