@@ -871,7 +871,9 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
     shot("multi-projector full screen");
     pressEscape(impl.window());
     EXPECT_TRUE(until([&] { return !impl.isFullScreen(); }, 5000)) << "Escape left the full screen on";
-    EXPECT_TRUE(impl.window()->screen()->geometry().contains(impl.window()->geometry().topLeft()));
+    // Back whole on the screen, its hub within reach.
+    EXPECT_TRUE(until([&] { return impl.window()->screen()->geometry().contains(impl.window()->geometry()); }, 5000))
+        << impl.window()->geometry().x() << "," << impl.window()->geometry().y();
   }
   {
     QWidget* exitButton = mpHub->exitBackView->findChild<QAbstractButton*>();

@@ -454,7 +454,7 @@ void QMMultiProjectorWindowControllerImpl::setFullScreen(bool full) {
     window_->showFullScreen();
   } else {
     window_->showNormal();
-    const Rect f = kQMMultiProjectorNormalFrame;
+    const Rect f = uikit::windowFrameOnScreen(window_.get(), kQMMultiProjectorNormalFrame);
     window_->setGeometry(f.x, f.y, f.width, f.height);
     layout_->exitFullScreen();
   }

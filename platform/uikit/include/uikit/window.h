@@ -173,6 +173,12 @@ class Window : public QWidget {
 // The window that widget is in, when it is one of the kit's.
 Window* windowOf(const QWidget* widget);
 
+// A window frame given from the bottom left of its screen (as the meeting
+// layouts are written) as a top-left frame on window's screen; on a screen
+// too small for it, its top left corner stays on the usable part, title and
+// close controls included.
+Rect windowFrameOnScreen(const QWidget* window, Rect frame);
+
 class WindowController {
  public:
   WindowController();
