@@ -629,6 +629,14 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
     EXPECT_TRUE(until([&] { return screen.contains(meetingWindow->geometry().topLeft()); }, 5000))
         << meetingWindow->geometry().x() << "," << meetingWindow->geometry().y();
     shot("back from full screen");
+    // And by its own button, which now leaves it.
+    uikittest::click(big->fullScreenButton);
+    ASSERT_TRUE(until([&] { return layout->isFullScreen(); }, 5000));
+    ASSERT_TRUE(until([&] { return big->fullScreenButton->isVisible(); }, 5000)) << hiddenBy(big->fullScreenButton);
+    uikittest::click(big->fullScreenButton);
+    EXPECT_TRUE(until([&] { return !layout->isFullScreen(); }, 5000)) << "the button left the full screen on";
+    EXPECT_TRUE(until([&] { return screen.contains(meetingWindow->geometry().topLeft()); }, 5000))
+        << meetingWindow->geometry().x() << "," << meetingWindow->geometry().y();
   }
 
   // Leave: the dialog, cancelled by its cancel button; then leave for good.
@@ -872,6 +880,14 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
     pressEscape(impl.window());
     EXPECT_TRUE(until([&] { return !impl.isFullScreen(); }, 5000)) << "Escape left the full screen on";
     // Back whole on the screen, its hub within reach.
+    EXPECT_TRUE(until([&] { return impl.window()->screen()->geometry().contains(impl.window()->geometry()); }, 5000))
+        << impl.window()->geometry().x() << "," << impl.window()->geometry().y();
+    // And by its own button, which now leaves it.
+    uikittest::click(fullButton);
+    ASSERT_TRUE(until([&] { return impl.isFullScreen(); }, 5000));
+    ASSERT_TRUE(until([&] { return fullButton->isVisible(); }, 5000)) << hiddenBy(fullButton);
+    uikittest::click(fullButton);
+    EXPECT_TRUE(until([&] { return !impl.isFullScreen(); }, 5000)) << "the button left the full screen on";
     EXPECT_TRUE(until([&] { return impl.window()->screen()->geometry().contains(impl.window()->geometry()); }, 5000))
         << impl.window()->geometry().x() << "," << impl.window()->geometry().y();
   }

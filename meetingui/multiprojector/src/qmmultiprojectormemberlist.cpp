@@ -50,11 +50,8 @@ QMMultiProjectorMemberListViewController::QMMultiProjectorMemberListViewControll
     });
   };
   auto& center = foundation::NotificationCenter::defaultCenter();
-  // A member's microphone changes its row too (mute all, a phone leg muted
-  // by the platform).
   for (const char* name : {"MeetingMemberUpdate", "MultiScreenStartEndNotification",
-                           "OnlineOfflineChangeNotification", "OpenAudioMeetingForMultiProjector",
-                           "AudioVideoChangeNotification"})
+                           "OnlineOfflineChangeNotification", "OpenAudioMeetingForMultiProjector"})
     center.addObserver(this, name, rebuild);
   outlineDataModel();
 }

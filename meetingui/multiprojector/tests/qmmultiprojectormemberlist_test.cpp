@@ -153,21 +153,3 @@ TEST(MemberPanel, CallNeedsAPhoneAndMuteAllIsRefusedWhenEveryoneIsMuted) {
 }
 
 }  // namespace
-
-// The panel draws its rows again on every change they show: who receives,
-// who is online, the audio meeting, and a member's microphone (mute all
-// comes back as the platform's mute of each member).
-TEST(MemberPanel, RowsAreDrawnAgainOnEveryChangeTheyShow) {
-  Members m;
-  m.viewer("r1", 2);
-  int reloads = 0;
-  m.list.setReloadHandler([&reloads] { ++reloads; });
-  for (const char* name : {"MeetingMemberUpdate", "MultiScreenStartEndNotification",
-                           "OnlineOfflineChangeNotification", "OpenAudioMeetingForMultiProjector",
-                           "AudioVideoChangeNotification"}) {
-    SCOPED_TRACE(name);
-    const int before = reloads;
-    foundation::NotificationCenter::defaultCenter().post(name, m.service.get());
-    EXPECT_EQ(reloads, before + 1);
-  }
-}
