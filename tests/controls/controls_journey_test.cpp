@@ -732,11 +732,13 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
       }
       return nullptr;
     };
-    auto firstRoom = [&](bool receiving) -> std::string {
+    // The first room but that one that receives or not as asked, with its
+    // invite or stop button shown.
+    auto firstRoom = [&](bool receiving, const std::string& but) -> std::string {
       for (size_t i = 0; i < members->rows().size(); ++i) {
         QMOutlineMemberView* r = members->memberRow(i);
         if (r != nullptr && r->client() && !r->client()->isPublisher && r->inviteOrDeleteButton->isVisible() &&
-            r->client()->isMultiProjectorReceive() == receiving)
+            r->client()->isMultiProjectorReceive() == receiving && r->name->stringValue() != but)
           return r->name->stringValue();
       }
       return std::string();
@@ -783,39 +785,37 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
       return r != nullptr && r->client()->isMultiProjectorReceive();
     };
 
-    // The rows are shown a moment after each rebuild.
-    std::string idle;
-    until([&] { return !(idle = firstRoom(false)).empty(); }, 10000);
-    ASSERT_FALSE(idle.empty()) << "no room to invite: " << joined(textsIn(members));
-    ASSERT_NE(rowNamed(idle), nullptr);
-    const std::string idleLabel = rowNamed(idle)->inviteOrDeleteLabel->stringValue();
-    ASSERT_TRUE(confirmed(
-        [&]() -> QWidget* {
-          QMOutlineMemberView* r = rowNamed(idle);
-          return r != nullptr ? r->inviteOrDeleteButton : nullptr;
-        },
-        "member invite popover"));
-    EXPECT_TRUE(until([&] {
-      return receives(idle) && rowNamed(idle)->inviteOrDeleteLabel->stringValue() != idleLabel;
-    }, 10000)) << idle << " did not move to the receivers: " << joined(textsIn(members));
-    shot("member invited");
-
-    std::string busy;
-    until([&] { return !(busy = firstRoom(true)).empty(); }, 10000);
-    ASSERT_FALSE(busy.empty()) << "no receiving room: " << joined(textsIn(members));
-    ASSERT_NE(rowNamed(busy), nullptr);
-    const std::string busyLabel = rowNamed(busy)->inviteOrDeleteLabel->stringValue();
-    ASSERT_TRUE(confirmed(
-        [&]() -> QWidget* {
-          QMOutlineMemberView* r = rowNamed(busy);
-          return r != nullptr ? r->inviteOrDeleteButton : nullptr;
-        },
-        "member stop popover"));
-    EXPECT_TRUE(until([&] {
-      return !receives(busy) && rowNamed(busy) != nullptr &&
-             rowNamed(busy)->inviteOrDeleteLabel->stringValue() != busyLabel;
-    }, 10000)) << busy << " still receives: " << joined(textsIn(members));
-    shot("member stopped");
+    // A room that does not receive is invited and moves to the receivers;
+    // then another, receiving, is stopped and moves out.
+    struct Move {
+      bool receiving;  // before the press
+      const char* popover;
+      const char* shot;
+    };
+    const Move moves[] = {{false, "member invite popover", "member invited"},
+                          {true, "member stop popover", "member stopped"}};
+    std::string idle;  // the invited room
+    for (const Move& m : moves) {
+      SCOPED_TRACE(m.popover);
+      // The rows are shown a moment after each rebuild.
+      std::string room;
+      until([&] { return !(room = firstRoom(m.receiving, idle)).empty(); }, 10000);
+      ASSERT_FALSE(room.empty()) << "no room for it: " << joined(textsIn(members));
+      ASSERT_NE(rowNamed(room), nullptr);
+      const std::string label = rowNamed(room)->inviteOrDeleteLabel->stringValue();
+      ASSERT_TRUE(confirmed(
+          [&]() -> QWidget* {
+            QMOutlineMemberView* r = rowNamed(room);
+            return r != nullptr ? r->inviteOrDeleteButton : nullptr;
+          },
+          m.popover));
+      EXPECT_TRUE(until([&] {
+        return rowNamed(room) != nullptr && receives(room) != m.receiving &&
+               rowNamed(room)->inviteOrDeleteLabel->stringValue() != label;
+      }, 10000)) << room << " did not move: " << joined(textsIn(members));
+      shot(m.shot);
+      if (!m.receiving) idle = room;
+    }
 
     // The invited room came with its phone leg, so mute all can mute it.
     ASSERT_TRUE(until([&] {
