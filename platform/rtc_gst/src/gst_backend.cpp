@@ -157,25 +157,40 @@ std::string DisplayName(GstDevice* dev) {
 std::atomic<uint64_t> g_testMicrophonesStopped{0};
 
 struct Delivering {
-  std::atomic<uint64_t> left;
-  std::atomic<bool> stopped{false};
+  uint64_t left;
+  bool stopped = false;
 };
+// GStreamer orders a probe's calls and its data's free through atomics the
+// race checker cannot see; this lock around the making, the calls and the
+// free shows it the order.
+std::mutex g_deliveringMu;
 
 void StopDeliveringAfter(GstElement* src, uint64_t count) {
   GstPad* pad = gst_element_get_static_pad(src, "src");
-  auto* d = new Delivering{{count}};
+  Delivering* d;
+  {
+    std::lock_guard<std::mutex> lock(g_deliveringMu);
+    d = new Delivering{count};
+  }
   gst_pad_add_probe(
       pad, GST_PAD_PROBE_TYPE_BUFFER,
       [](GstPad*, GstPadProbeInfo*, gpointer data) {
+        std::lock_guard<std::mutex> lock(g_deliveringMu);
         auto* n = static_cast<Delivering*>(data);
-        uint64_t was = n->left.load();
-        while (was > 0 && !n->left.compare_exchange_weak(was, was - 1)) {
+        if (n->left > 0) {
+          --n->left;
+          return GST_PAD_PROBE_OK;
         }
-        if (was > 0) return GST_PAD_PROBE_OK;
-        if (!n->stopped.exchange(true)) g_testMicrophonesStopped.fetch_add(1);
+        if (!n->stopped) {
+          n->stopped = true;
+          g_testMicrophonesStopped.fetch_add(1);
+        }
         return GST_PAD_PROBE_DROP;
       },
-      d, [](gpointer data) { delete static_cast<Delivering*>(data); });
+      d, [](gpointer data) {
+        std::lock_guard<std::mutex> lock(g_deliveringMu);
+        delete static_cast<Delivering*>(data);
+      });
   gst_object_unref(pad);
 }
 

@@ -61,11 +61,17 @@ std::string ThreadNames() {
   return names;
 }
 
+// The process's threads but GStreamer's system clock, which GStreamer makes
+// at the first clock wait and keeps for the process.
 long ThreadCount() {
   long n = 0;
   if (DIR* d = opendir("/proc/self/task")) {
     while (dirent* e = readdir(d)) {
-      if (e->d_name[0] != '.') ++n;
+      if (e->d_name[0] == '.') continue;
+      std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/comm");
+      std::string name;
+      std::getline(in, name);
+      if (name != "GstSystemClock") ++n;
     }
     closedir(d);
   }
