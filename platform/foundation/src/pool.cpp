@@ -35,20 +35,18 @@ void ThreadPool::stopAtExit() { instance().stop(); }
 void ThreadPool::stop() {
   // The timer thread hands its blocks to the workers: it goes first.
   TimerThread::stopIfStarted();
-  std::deque<std::function<void()>> left;
   std::vector<std::thread> workers;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (stopping_) return;
     stopping_ = true;
-    left.swap(jobs_);
+    // What is still queued stays, unrun, as the end of the process would
+    // have left it: run now it would meet the static objects made after the
+    // pool, which are gone by this time.
     queued_.store(0, std::memory_order_release);
     workers.swap(workers_);
   }
   cv_.notify_all();
-  // They would have run all the same; a serial queue's waiter gets its job.
-  for (std::function<void()>& job : left) job();
-  left.clear();
   const std::thread::id self = std::this_thread::get_id();
   const uint64_t deadline =
       nex::CurrentClock().MonotonicNs() + static_cast<uint64_t>(kExitWaitMs) * 1000000u;

@@ -101,11 +101,11 @@ class Intake {
 //
 // At exit (a handler registered when the pool is made, so it runs before the
 // static objects made earlier are destroyed) the timer thread is stopped,
-// then the jobs still waiting run on the exiting thread, each worker ends
-// after its job and is joined. One whose job does not return within
-// kExitWaitMs (on the platform clock; a job that waits for the exiting
-// thread) is left to the end of the process, with a log line. Jobs handed in
-// afterwards run at once on their caller's thread.
+// then each worker ends after its job and is joined; jobs still waiting are
+// kept, unrun. A worker whose job does not return within kExitWaitMs (on the
+// platform clock; a job that waits for the exiting thread) is left to the
+// end of the process, with a log line. Jobs handed in afterwards (by the
+// destructors still to run) run at once on their caller's thread.
 class ThreadPool {
  public:
   static constexpr int kMaxThreads = 64;
