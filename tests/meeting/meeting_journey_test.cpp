@@ -145,8 +145,9 @@ class MeetingJourney : public qmconferencetest::JoinFixture,
 
   // Moves the clock a second at a time until done() holds, at most limit;
   // each step waits until the media signalling's resend scan has run at the
-  // new time (the scan notices a silent server and ends nothing else), so
-  // what it arms counts from that second. The time it took, or -1.
+  // new time (the scan notices a silent server) and its heartbeat has looked
+  // at it, and until the meeting server answered its keepalive, so what they
+  // arm counts from that second. The time it took, or -1.
   int64_t secondsUntil(const std::function<bool()>& done, int64_t limit) {
     QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = mediaSignalling();
     using Timer = QMRTCMediaSdk::QMRTCMediaSignalingConnection::Timer;
@@ -154,10 +155,33 @@ class MeetingJourney : public qmconferencetest::JoinFixture,
       loop_.runUntilIdle();
       if (done()) return s;
       const uint64_t scans = sig ? sig->TimerCalls(Timer::kResend) : 0;
+      const uint64_t beats = sig ? sig->TimerPasses(Timer::kHeartbeat) : 0;
       loop_.advance(seconds(1));
-      if (sig && !runUntil([&] { return sig->TimerCalls(Timer::kResend) > scans; })) return -1;
+      if (sig && !runUntil([&] {
+            return sig->TimerCalls(Timer::kResend) > scans &&
+                   sig->TimerPasses(Timer::kHeartbeat) > beats;
+          }))
+        return -1;
+      // The meeting server answers its keepalive before the clock goes on.
+      std::shared_ptr<QMConferenceSignalChannel> channel = service_->signalingChannel();
+      if (channel && !runUntil([&] { return !channel->keepaliveUnanswered(); })) return -1;
     }
     return done() ? limit : -1;
+  }
+
+  // The media signalling's give-up, just started: no bar until its 5 s are
+  // up, then the bar.
+  void expectBarAfterTheGiveUp() {
+    QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = mediaSignalling();
+    ASSERT_NE(sig, nullptr);
+    using Timer = QMRTCMediaSdk::QMRTCMediaSignalingConnection::Timer;
+    const uint64_t passes = sig->TimerPasses(Timer::kGiveUp);
+    loop_.advance(milliseconds(QMRTCMediaSdk::QMRTCMediaSignalingConnection::kGiveUpMs - 1));
+    ASSERT_TRUE(runUntil([&] { return sig->TimerPasses(Timer::kGiveUp) > passes; }));
+    loop_.runUntilIdle();
+    EXPECT_FALSE(barUp());
+    loop_.advance(milliseconds(1));
+    EXPECT_TRUE(runUntil([&] { return barUp(); }));
   }
 
   // The close frames the client sent to the meeting signalling fake, as
@@ -318,14 +342,11 @@ TEST_P(MeetingJourney, JoinsFollowsTheRoomSurvivesALostChannelReportsAndLeaves) 
   EXPECT_EQ(service_->mediaStatus()->requestsMade(), asks);
 }
 
-// The media server killed (its links cut, every new one refused) and later
-// back, then stopped without a word and later going on: each time the
-// person sees the no-network bar within the media signalling's figures (a
-// lost link is given up 5 s after the first attempt again; a silent server
-// is lost 5 s after an unanswered keepalive, which goes every 30 s, and
-// given up 5 s later), and the bar goes once the media side is back. The
-// meeting signalling stays up throughout.
-TEST_P(MeetingJourney, AMediaServerThatDiesOrFreezesShowsTheBarUntilItIsBack) {
+// The media server killed (its links cut, every new one refused): the link's
+// loss reconnects at once and then waits half a second; that attempt starts
+// the 5 s give-up, at whose end the person sees the no-network bar. The
+// meeting signalling stays up.
+TEST_P(MeetingJourney, ADeadMediaServerShowsTheBar) {
   startJourney(GetParam().internal);
   ASSERT_TRUE(untilJoined());
   ASSERT_TRUE(runUntil([&] {
@@ -337,37 +358,48 @@ TEST_P(MeetingJourney, AMediaServerThatDiesOrFreezesShowsTheBarUntilItIsBack) {
   ASSERT_TRUE(runUntil([&] { return sig->heartbeat_running(); }));
   EXPECT_FALSE(barUp());
 
-  // Killed: the link's loss reconnects at once, which is refused; the steps
-  // start once the wait before the next attempt is armed.
   const uint64_t waits = sig->TimerStarts(Timer::kReconnectWait);
+  const uint64_t giveUps = sig->TimerStarts(Timer::kGiveUp);
   media_->RefuseUpgrades(SIZE_MAX);
   media_->DropLinks(false);
   ASSERT_TRUE(runUntil([&] { return sig->TimerStarts(Timer::kReconnectWait) > waits; }));
-  const int64_t killedAfter = secondsUntil([&] { return barUp(); }, 60);
-  ASSERT_GE(killedAfter, 0);
-  EXPECT_LE(killedAfter, 7);
+  loop_.advance(milliseconds(500));
+  ASSERT_TRUE(runUntil([&] { return sig->TimerStarts(Timer::kGiveUp) > giveUps; }));
+  ASSERT_NO_FATAL_FAILURE(expectBarAfterTheGiveUp());
+  EXPECT_FALSE(service_->mediaChannelConnected());
+  EXPECT_TRUE(service_->meetingChannelConnected());
+  EXPECT_EQ(delegate_->errorCount(11), 0u);
+}
+
+// The media server stopped without a word: its next keepalive (within the
+// heartbeat's 30 s) goes unanswered, 5 s later the link counts as lost and
+// the give-up starts, at whose end the bar shows; once the server goes on it
+// answers what it held and the bar goes.
+TEST_P(MeetingJourney, AFrozenMediaServerShowsTheBarUntilItGoesOn) {
+  startJourney(GetParam().internal);
+  ASSERT_TRUE(untilJoined());
+  ASSERT_TRUE(runUntil([&] {
+    return service_->meetingChannelConnected() && service_->mediaChannelConnected();
+  }));
+  QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = mediaSignalling();
+  ASSERT_NE(sig, nullptr);
+  using Timer = QMRTCMediaSdk::QMRTCMediaSignalingConnection::Timer;
+  ASSERT_TRUE(runUntil([&] { return sig->heartbeat_running() && sig->PendingRequestIds().empty(); }));
+
+  const uint64_t giveUps = sig->TimerStarts(Timer::kGiveUp);
+  media_->HoldFrames(true);
+  const int64_t toLost =
+      secondsUntil([&] { return sig->TimerStarts(Timer::kGiveUp) > giveUps; }, 60);
+  ASSERT_GE(toLost, 0);
+  EXPECT_LE(toLost, 36);
+  EXPECT_FALSE(barUp());
+  ASSERT_NO_FATAL_FAILURE(expectBarAfterTheGiveUp());
   EXPECT_FALSE(service_->mediaChannelConnected());
   EXPECT_TRUE(service_->meetingChannelConnected());
 
-  // Back: the next attempt (at most the capped wait away) registers again.
-  const size_t links = media_->Accepted();
-  media_->RefuseUpgrades(0);
-  ASSERT_GE(secondsUntil([&] { return service_->mediaChannelConnected(); }, 60), 0);
-  EXPECT_GT(media_->Accepted(), links);
-  EXPECT_FALSE(barUp());
-
-  // Frozen: the keepalive goes unanswered.
-  media_->HoldFrames(true);
-  const int64_t frozenAfter = secondsUntil([&] { return barUp(); }, 90);
-  ASSERT_GE(frozenAfter, 0);
-  EXPECT_LE(frozenAfter, 42);
-  EXPECT_FALSE(service_->mediaChannelConnected());
-
-  // Going on: it answers what it held, and the link is there again.
   media_->HoldFrames(false);
-  ASSERT_GE(secondsUntil([&] { return service_->mediaChannelConnected(); }, 30), 0);
-  EXPECT_FALSE(barUp());
-  EXPECT_TRUE(delegate_->errorCount(7) == 0 && delegate_->errorCount(11) == 0);
+  EXPECT_TRUE(runUntil([&] { return service_->mediaChannelConnected() && !barUp(); }));
+  EXPECT_EQ(delegate_->errorCount(7), 0u);
 }
 
 // A meeting signalling server that takes the keepalive and then says

@@ -298,6 +298,7 @@ void QMConferenceSignalChannel::keepAlive() {
   request.callbackable = false;
   // Any message counts as the answer: the server speaks, so it is there.
   const uint64_t receivedBefore = received_.load(std::memory_order_acquire);
+  keepaliveAt_.store(receivedBefore, std::memory_order_release);
   std::weak_ptr<QMConferenceSignalChannel> weak = weak_from_this();
   auto timer = std::make_unique<QMTimer>(kKeepaliveAnswerDelay, false, [weak, receivedBefore] {
     if (std::shared_ptr<QMConferenceSignalChannel> self = weak.lock())

@@ -131,6 +131,12 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   bool isFirstRegister() const { return isFirstRegister_.load(std::memory_order_acquire); }
   // How often the heartbeat has fired (tests wait on it).
   uint64_t heartBeatCount() const { return heartBeats_.load(std::memory_order_acquire); }
+  // Whether the last keepalive still waits for a word of the server (tests
+  // let it come before they move the clock on).
+  bool keepaliveUnanswered() const {
+    const uint64_t at = keepaliveAt_.load(std::memory_order_acquire);
+    return at != kNoKeepalive && received_.load(std::memory_order_acquire) <= at;
+  }
 
   // The websocket's reports (QMConferenceChannelDelegate).
   void didChangeState(int state) override;
@@ -171,6 +177,8 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   std::atomic<bool> shouldHeartBeat_{false};
   std::atomic<uint64_t> heartBeats_{0};
   std::atomic<uint64_t> received_{0};  // messages of the websocket so far
+  static constexpr uint64_t kNoKeepalive = UINT64_MAX;
+  std::atomic<uint64_t> keepaliveAt_{kNoKeepalive};  // received_ when the last keepalive went
 
   mutable std::mutex mu_;
   std::weak_ptr<QMConferenceSignalChannelDelegate> delegate_;  // guarded by mu_
