@@ -2,9 +2,7 @@
 // pool's workers must not run on while the exit handlers and static
 // destructors do. Each case runs in a child (this program again, on this one
 // test) that puts work on every kind of thread and then calls exit().
-#include <dirent.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,12 +14,11 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "foundation/queue.h"
 #include "nex/nexclock.h"
-
-extern char** environ;
+#include "nimbotest/peer_process.h"
+#include "nimbotest/threads.h"
 
 namespace {
 
@@ -29,23 +26,12 @@ constexpr char kChildSetting[] = "NIMBO_TEST_QUEUE_EXIT_CHILD";
 constexpr int kThreadAliveAtExit = 3;
 constexpr int kWorkNeverRan = 4;
 
-std::set<std::string> Threads() {
-  std::set<std::string> ids;
-  DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr) return ids;
-  while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] != '.') ids.insert(e->d_name);
-  }
-  closedir(dir);
-  return ids;
-}
-
 std::set<std::string>* gBefore = nullptr;
 
 // Registered before the queues' threads exist, so it runs after their own
 // exit handler and after every static object made later was destroyed.
 void FailIfAQueueThreadRuns() {
-  for (const std::string& id : Threads()) {
+  for (const std::string& id : nimbotest::ThreadIds(getpid())) {
     if (gBefore->count(id) == 0) _exit(kThreadAliveAtExit);
   }
 }
@@ -66,7 +52,7 @@ void LetTheBusyJobGo() {
 
 [[noreturn]] void RunChild(bool jobReturns) {
   if (jobReturns) std::atexit(&FailIfAQueueThreadRuns);
-  gBefore = new std::set<std::string>(Threads());
+  gBefore = new std::set<std::string>(nimbotest::ThreadIds(getpid()));
   // The timer thread: a block armed an hour away, and one that fires.
   foundation::Queue& global = foundation::Queue::global();
   global.armAt(nex::CurrentClock().MonotonicNs() + 3600ull * 1000000000ull, [] {});
@@ -97,23 +83,13 @@ void LetTheBusyJobGo() {
   std::exit(0);
 }
 
-// Runs this test in a child with the setting; the child's exit status.
+// Runs this test in a child with the setting; the child's exit status (-1
+// when it had to be killed after a minute, -2 when a signal ended it).
 int RunInChild(const std::string& mode) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.push_back(std::string(kChildSetting) + "=" + mode);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string self = "/proc/self/exe";
-  std::string filter = "--gtest_filter=QueueExit.NoQueueThreadRunsPastTheEndOfTheProgram";
-  char* argv[] = {self.data(), filter.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  if (!WIFEXITED(status)) return 1000 + WTERMSIG(status);
-  return WEXITSTATUS(status);
+  const pid_t pid = nimbotest::SpawnSelf("queue_exit_child",
+                                         "QueueExit.NoQueueThreadRunsPastTheEndOfTheProgram",
+                                         kChildSetting, mode);
+  return pid < 0 ? -3 : nimbotest::ReapPeer(pid, 60000);
 }
 
 TEST(QueueExit, NoQueueThreadRunsPastTheEndOfTheProgram) {
