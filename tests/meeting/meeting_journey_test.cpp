@@ -169,6 +169,20 @@ class MeetingJourney : public qmconferencetest::JoinFixture,
     return done() ? limit : -1;
   }
 
+  // Joined, both channels up and the media signalling's heartbeat running;
+  // no bar.
+  void joinWithBothChannels(QMRTCMediaSdk::QMRTCMediaSignalingConnection** sig) {
+    startJourney(GetParam().internal);
+    ASSERT_TRUE(untilJoined());
+    ASSERT_TRUE(runUntil([&] {
+      return service_->meetingChannelConnected() && service_->mediaChannelConnected();
+    }));
+    *sig = mediaSignalling();
+    ASSERT_NE(*sig, nullptr);
+    ASSERT_TRUE(runUntil([&] { return (*sig)->heartbeat_running(); }));
+    EXPECT_FALSE(barUp());
+  }
+
   // The media signalling's give-up, just started: no bar until its 5 s are
   // up, then the bar.
   void expectBarAfterTheGiveUp() {
@@ -347,16 +361,9 @@ TEST_P(MeetingJourney, JoinsFollowsTheRoomSurvivesALostChannelReportsAndLeaves) 
 // the 5 s give-up, at whose end the person sees the no-network bar. The
 // meeting signalling stays up.
 TEST_P(MeetingJourney, ADeadMediaServerShowsTheBar) {
-  startJourney(GetParam().internal);
-  ASSERT_TRUE(untilJoined());
-  ASSERT_TRUE(runUntil([&] {
-    return service_->meetingChannelConnected() && service_->mediaChannelConnected();
-  }));
-  QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = mediaSignalling();
-  ASSERT_NE(sig, nullptr);
+  QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = nullptr;
+  ASSERT_NO_FATAL_FAILURE(joinWithBothChannels(&sig));
   using Timer = QMRTCMediaSdk::QMRTCMediaSignalingConnection::Timer;
-  ASSERT_TRUE(runUntil([&] { return sig->heartbeat_running(); }));
-  EXPECT_FALSE(barUp());
 
   const uint64_t waits = sig->TimerStarts(Timer::kReconnectWait);
   const uint64_t giveUps = sig->TimerStarts(Timer::kGiveUp);
@@ -376,15 +383,9 @@ TEST_P(MeetingJourney, ADeadMediaServerShowsTheBar) {
 // the give-up starts, at whose end the bar shows; once the server goes on it
 // answers what it held and the bar goes.
 TEST_P(MeetingJourney, AFrozenMediaServerShowsTheBarUntilItGoesOn) {
-  startJourney(GetParam().internal);
-  ASSERT_TRUE(untilJoined());
-  ASSERT_TRUE(runUntil([&] {
-    return service_->meetingChannelConnected() && service_->mediaChannelConnected();
-  }));
-  QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = mediaSignalling();
-  ASSERT_NE(sig, nullptr);
+  QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = nullptr;
+  ASSERT_NO_FATAL_FAILURE(joinWithBothChannels(&sig));
   using Timer = QMRTCMediaSdk::QMRTCMediaSignalingConnection::Timer;
-  ASSERT_TRUE(runUntil([&] { return sig->heartbeat_running() && sig->PendingRequestIds().empty(); }));
 
   const uint64_t giveUps = sig->TimerStarts(Timer::kGiveUp);
   media_->HoldFrames(true);
