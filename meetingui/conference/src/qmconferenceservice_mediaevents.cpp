@@ -335,6 +335,10 @@ void QMConferenceService::handleStreamState(const std::shared_ptr<qmrtc::QMRTCMe
 
 void QMConferenceService::handleWebrtcUp() {
   enterRoomSuccess_ = true;
+  if (mediaPathLost_) {
+    mediaPathLost_ = false;
+    checkForNetworkStatus();
+  }
   stopEnterTimeoutCheck();
   displayClientAutomatically();
   if (auto source = dataSource()) source->enterRoomSuccess();

@@ -107,6 +107,21 @@ void QMConferenceChannelWebSocket::disconnect() {
     client->close(kCloseCode, kCloseReason);
 }
 
+void QMConferenceChannelWebSocket::dropSilentLink() {
+  if (isClosed()) return;
+  std::shared_ptr<qmrtc::QMRTCWebSocket> client;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    client = std::move(socket_);
+  }
+  if (!client) return;
+  QMLogWarn(kChannelWsTag, "%s websocket dropped: the server is silent", bizType_.c_str());
+  client->close(kCloseCode, kSilentCloseReason);
+  // Its end joins its I/O thread; it reports nothing any more.
+  client.reset();
+  onFailed();
+}
+
 std::weak_ptr<QMConferenceChannelDelegate> QMConferenceChannelWebSocket::appDelegate() const {
   std::lock_guard<std::mutex> lock(mu_);
   return appDelegate_;

@@ -676,8 +676,11 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void handleSignalError(const nlohmann::json& info);
   void handleSignalingChannelState(const nlohmann::json& info);
   // Both channels' states together: the permanent no-network bar, the
-  // pending ICE restart, error 11 before the room was entered.
+  // pending ICE restart, error 11 before the room was entered. The bar also
+  // shows while one channel is lost after it had been open, and while the
+  // entered meeting's media path has failed until it connects again.
   void checkForNetworkStatus();
+  bool mediaPathLost() const { return mediaPathLost_; }
   // Tears the meeting down in a fixed order and stops every timer of the
   // service; calls queued or arriving afterwards are dropped with a line.
   // Twice is harmless. Main thread.
@@ -755,6 +758,12 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   bool shouldIceRestart_ = false;
   bool mediaChannelConnected_ = false;
   bool meetingChannelConnected_ = false;
+  // A channel that was open once and is not now is lost (one not yet open
+  // is still coming up).
+  bool mediaChannelWasOpen_ = false;
+  bool meetingChannelWasOpen_ = false;
+  // ICE failed after the room was entered, until the media side is up again.
+  bool mediaPathLost_ = false;
   bool isSelfShareForMultiProjector_ = false;
   std::shared_ptr<QMTimer> enterMeetingTimeoutTimer_;
   std::optional<Date> showHowlingTime_;
