@@ -941,7 +941,10 @@ class Core final : public std::enable_shared_from_this<Core> {
           }
           f(p);
         },
-        held, [](gpointer data) { delete static_cast<std::function<void(GstPromise*)>*>(data); });
+        held, [](gpointer data) {
+          std::lock_guard<std::mutex> lock(Handover());
+          delete static_cast<std::function<void(GstPromise*)>*>(data);
+        });
   }
 
   // In a change function the result is decided: the wait only reads it.
