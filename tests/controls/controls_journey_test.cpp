@@ -36,6 +36,7 @@
 #include "cloudsim/multi_projector_demo.h"
 #include "cloudsim/page_host.h"
 #include "cloudsim/test_ca.h"
+#include "foundationtest/recording_url_opener.h"
 #include "http_stack/lohttp.h"
 #include "meetingapi/demo_settings.h"
 #include "nimbotest/recorder.h"
@@ -74,6 +75,7 @@
 #include "qmwindow/qmmeetingbigview.h"
 #include "qmwindow/qmmeetinghudview.h"
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
+#include "qmwindow/qmmeetingsmallview.h"
 #include "qmwindow/qmuisdkmeetingwindow.h"
 #include "qmwindow/qmviewmemberviewcontroller.h"
 #include "rtc/peer_connection.h"
@@ -284,9 +286,25 @@ class ControlsJourney : public ::testing::Test {
     EXPECT_TRUE(gone) << what << ": cancel left the dialog up";
     return gone;
   }
+  // Presses button for the dialog it asks and closes it by Escape.
+  void dialogClosedByEscape(QWidget* button, const std::string& what) {
+    QWidget* dialogWindow = pressForWindow(button, what);
+    if (dialogWindow == nullptr) return;
+    pressEscape(dialogWindow);
+    EXPECT_TRUE(until([&] { return frontDialog() == nullptr && !dialogWindow->isVisible(); }, 5000))
+        << what << ": the dialog stayed after Escape";
+  }
   // Closes w by Escape; true when it went.
   bool closedByEscape(QWidget* w, const std::string& what) {
-    pressEscape(w);
+    // Where another window still has the keyboard (a bare X server hands it
+    // over a moment after a show), the person's click into w comes first.
+    QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && active != w->window()) {
+      uikittest::pressKey(w, Qt::Key_Escape);
+      uikittest::releaseKey(w, Qt::Key_Escape);
+    } else {
+      pressEscape(w);
+    }
     const bool gone = until([&] { return !w->isVisible(); }, 5000);
     EXPECT_TRUE(gone) << what << " stayed after Escape";
     return gone;
@@ -386,30 +404,99 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
   QMMeetingHUDView* hud = hub->hudView();
   QMViewMemberViewController* panel = layout->viewMemberViewController();
 
-  // The strip's state buttons: each press shows its new state on itself.
-  struct Toggle {
+  // The own tile shows the camera once the local stream is there, and the
+  // peer receives both kinds of media; the switches are pressed only then.
+  auto ownTile = [&]() -> QMMeetingSmallView* {
+    for (QMMeetingSmallView* tile : panel->smallViewArray())
+      if (tile != nullptr && tile->client() && tile->client()->isPublisher) return tile;
+    return nullptr;
+  };
+  auto ownTileShowsCamera = [&] {
+    QMMeetingSmallView* tile = ownTile();
+    return tile != nullptr && tile->rendererView() && tile->rendererView()->isVisible();
+  };
+  ASSERT_TRUE(until(ownTileShowsCamera)) << "the own tile never showed the camera";
+  ASSERT_TRUE(until([&] { return meetingPeer_->Frames() >= 5 && meetingPeer_->AudioPackets() >= 25; }))
+      << "the peer receives no media of the program";
+
+  // Mute and Camera: each press shows its new state on the switch and stops
+  // exactly its own media at the peer (the other kind goes on); the second
+  // press brings both back.
+  struct Switch {
     const char* name;
     NXFancyButton* button;
     NXFancyButton* label;
+    bool camera;
   };
-  const Toggle toggles[] = {{"speaker", hud->speakerButton, nullptr}};
-  for (const Toggle& t : toggles) {
+  const Switch switches[] = {{"microphone", hud->muteButton, hud->muteButtonLabel, false},
+                             {"camera", hud->muteLocalVideoButton, hud->closeVideoButtonLabel, true}};
+  for (const Switch& t : switches) {
     SCOPED_TRACE(t.name);
+    auto stopped = [&] { return t.camera ? meetingPeer_->Frames() : meetingPeer_->AudioPackets(); };
+    auto goesOn = [&] { return t.camera ? meetingPeer_->AudioPackets() : meetingPeer_->Frames(); };
+    // What goes on counts the time: packets of 20 ms, frames at 15 a second.
+    const uint64_t span = t.camera ? 25 : 8;
     const QImage picture = t.button->image();
-    const std::string label = t.label != nullptr ? t.label->titleText() : std::string();
+    const std::string label = t.label->titleText();
     ASSERT_TRUE(t.button->isVisible());
     uikittest::click(t.button);
-    EXPECT_TRUE(until([&] {
-      return t.button->image() != picture || (t.label != nullptr && t.label->titleText() != label);
-    }, 10000)) << "the press changed nothing on the button";
+    EXPECT_TRUE(until([&] { return t.button->image() != picture && t.label->titleText() != label; }, 10000))
+        << "the press changed nothing on the switch: " << t.label->titleText();
+    // What was on its way when the switch turned arrives first.
+    const uint64_t from = goesOn();
+    ASSERT_TRUE(until([&] { return goesOn() >= from + span; })) << "the other media stopped too";
+    const uint64_t quiet = stopped();
+    const uint64_t later = goesOn();
+    ASSERT_TRUE(until([&] { return goesOn() >= later + span; })) << "the other media stopped too";
+    EXPECT_EQ(stopped(), quiet) << "the switch stopped nothing at the peer";
+    if (t.camera) {
+      EXPECT_TRUE(until([&] { return !ownTileShowsCamera(); }, 5000)) << "the own tile shows the camera";
+    }
     shot(std::string(t.name) + " pressed");
     uikittest::click(t.button);
-    EXPECT_TRUE(until([&] { return t.button->image() == picture; }, 10000)) << "the second press did not come back";
+    EXPECT_TRUE(until([&] { return t.button->image() == picture && t.label->titleText() == label; }, 10000))
+        << "the second press did not come back";
+    EXPECT_TRUE(until([&] { return stopped() >= quiet + span; })) << "the media did not come back";
+    if (t.camera) {
+      EXPECT_TRUE(until(ownTileShowsCamera, 5000)) << "the own tile shows no camera again";
+    }
+  }
+
+  // The speaker: each press shows its new state on itself.
+  {
+    const QImage picture = hud->speakerButton->image();
+    uikittest::click(hud->speakerButton);
+    EXPECT_TRUE(until([&] { return hud->speakerButton->image() != picture; }, 10000))
+        << "the press changed nothing on the speaker button";
+    shot("speaker pressed");
+    uikittest::click(hud->speakerButton);
+    EXPECT_TRUE(until([&] { return hud->speakerButton->image() == picture; }, 10000))
+        << "the second press did not come back";
     settle();
     while (QMToastDialogWindowController* d = frontDialog()) {
       d->toastDialogView()->firstButton()->click();
       settle();
     }
+  }
+
+  // The lock of the main view: the displayed member stays there, and the
+  // control says it unlocks; the second press lets go.
+  {
+    QMMeetingBigView* big = layout->bigVideoView;
+    auto shown = [&] { return big->lockAndUnlockLabel->text().toStdString(); };
+    const std::string lockText = shown();
+    ASSERT_TRUE(big->lockAndUnlockInBigButton->isVisible()) << hiddenBy(big->lockAndUnlockInBigButton);
+    const std::shared_ptr<QMConferenceService>& service = window->conferenceManager();
+    uikittest::click(big->lockAndUnlockInBigButton);
+    EXPECT_TRUE(until([&] {
+      return service->lockedClient() != nullptr && service->lockedClient() == service->displayingClient() &&
+             shown() != lockText;
+    }, 10000)) << "the lock took nothing: " << shown();
+    shot("lock pressed");
+    uikittest::click(big->lockAndUnlockInBigButton);
+    EXPECT_TRUE(until([&] {
+      return service->lockedClient() == nullptr && shown() == lockText;
+    }, 10000)) << "the second press did not unlock";
   }
 
   // Share: the share starts and shows its window (or the dialog that asks
@@ -467,6 +554,12 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
     ASSERT_NE(avWindow, nullptr);
     EXPECT_FALSE(pop->isVisible()) << "the popover stayed over the settings window";
     EXPECT_GE(avWindow->findChildren<QComboBox*>().size(), 3u);
+    // Its preview shows the camera.
+    auto* preview = avWindow->findChild<qmrtc::QMRTCMediaVideoRenderView*>("previewVideo");
+    ASSERT_NE(preview, nullptr);
+    const uint64_t framesThen = preview->framesReceived();
+    EXPECT_TRUE(until([&] { return preview->framesReceived() >= framesThen + 3; }, 20000))
+        << "the settings preview shows no camera";
     shot("audio and video settings");
     auto* w = dynamic_cast<uikit::Window*>(avWindow);
     ASSERT_NE(w, nullptr);
@@ -544,11 +637,20 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
     EXPECT_TRUE(until([&] { return screen.contains(meetingWindow->geometry().topLeft()); }, 5000))
         << meetingWindow->geometry().x() << "," << meetingWindow->geometry().y();
     shot("back from full screen");
+    // And by its own button, which now leaves it.
+    uikittest::click(big->fullScreenButton);
+    ASSERT_TRUE(until([&] { return layout->isFullScreen(); }, 5000));
+    ASSERT_TRUE(until([&] { return big->fullScreenButton->isVisible(); }, 5000)) << hiddenBy(big->fullScreenButton);
+    uikittest::click(big->fullScreenButton);
+    EXPECT_TRUE(until([&] { return !layout->isFullScreen(); }, 5000)) << "the button left the full screen on";
+    EXPECT_TRUE(until([&] { return screen.contains(meetingWindow->geometry().topLeft()); }, 5000))
+        << meetingWindow->geometry().x() << "," << meetingWindow->geometry().y();
   }
 
   // Leave: the dialog, cancelled by its cancel button; then leave for good.
   {
     ASSERT_TRUE(cancelledDialog(hud->exitMeetingButton, "leave"));
+    dialogClosedByEscape(hud->exitMeetingButton, "leave");
     ASSERT_FALSE(host_->has("finish 0"));
     ASSERT_NE(pressForWindow(hud->exitMeetingButton, "leave"), nullptr);
     QAbstractButton* leave = dialogButton(frontDialog(), QMViewsText("LEAVE_ROOM_TOAST_EXIT_MEETING"));
@@ -616,20 +718,118 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
   ASSERT_TRUE(until([&] { return bar->memberPanel != nullptr && bar->memberPanel->isVisible(); }, 10000));
   EXPECT_FALSE(textsIn(bar->memberPanel).empty());
   shot("sharing bar members");
-  for (size_t i = 0;; ++i) {
-    QMOutlineMemberView* row = bar->memberPanel->memberRow(i);
-    if (row == nullptr) break;
-    if (!row->inviteOrDeleteButton->isVisible()) continue;
-    QWidget* pop = pressForWindow(row->inviteOrDeleteButton, "a member's projection popover");
-    ASSERT_NE(pop, nullptr);
+  // The member actions, carried through from the panel: a room that does
+  // not receive is invited and moves to the receivers, a receiving one is
+  // stopped and moves out, and mute all mutes the phone legs. Each asks in
+  // a popover first, which closes by Escape and by its cancel.
+  {
+    QMMultiProjectorMemberPanelWidget* members = bar->memberPanel;
+    // The rows are built again on every change: found by name each time.
+    auto rowNamed = [&](const std::string& name) -> QMOutlineMemberView* {
+      for (size_t i = 0; i < members->rows().size(); ++i) {
+        QMOutlineMemberView* r = members->memberRow(i);
+        if (r != nullptr && r->name->stringValue() == name && r->isVisible()) return r;
+      }
+      return nullptr;
+    };
+    // The first room but that one that receives or not as asked, with its
+    // invite or stop button shown.
+    auto firstRoom = [&](bool receiving, const std::string& but) -> std::string {
+      for (size_t i = 0; i < members->rows().size(); ++i) {
+        QMOutlineMemberView* r = members->memberRow(i);
+        if (r != nullptr && r->client() && !r->client()->isPublisher && r->inviteOrDeleteButton->isVisible() &&
+            r->client()->isMultiProjectorReceive() == receiving && r->name->stringValue() != but)
+          return r->name->stringValue();
+      }
+      return std::string();
+    };
     auto* dialog = dynamic_cast<QMMultiProjectorDialogViewController*>(
         QMPopoverViewManager::sharedInstance()->multiProjectorDialogViewController());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_FALSE(dialog->card().title->stringValue().empty());
-    EXPECT_TRUE(dialog->card().firstButtonLabel->isVisible());
-    shot("member projection popover");
-    closedByEscape(pop, "the member's popover");
-    break;
+    // Presses button for its popover and checks the popover's content.
+    auto popoverOf = [&](QWidget* button, const std::string& what) -> QWidget* {
+      QWidget* pop = pressForWindow(button, what);
+      if (pop == nullptr) return nullptr;
+      EXPECT_FALSE(dialog->card().title->stringValue().empty()) << what;
+      EXPECT_TRUE(dialog->card().firstButtonLabel->isVisible()) << what;
+      return pop;
+    };
+    // Asks, closes the popover both ways, asks again and confirms.
+    auto confirmed = [&](const std::function<QWidget*()>& find, const std::string& what) {
+      // The rows are built again on changes: the button as shown now.
+      auto button = [&]() -> QWidget* {
+        QWidget* b = nullptr;
+        until([&] { return (b = find()) != nullptr; }, 10000);
+        return b;
+      };
+      if (button() == nullptr) {
+        ADD_FAILURE() << what << ": no button";
+        return false;
+      }
+      QWidget* pop = popoverOf(button(), what);
+      if (pop == nullptr) return false;
+      shot(what);
+      closedByEscape(pop, what);
+      pop = popoverOf(button(), what);
+      if (pop == nullptr) return false;
+      closedBy(dialog->card().secondButtonLabel, pop, what + " (cancelled)");
+      pop = popoverOf(button(), what);
+      if (pop == nullptr) return false;
+      uikittest::click(dialog->card().firstButtonLabel);
+      const bool gone = until([&] { return !pop->isVisible(); }, 5000);
+      EXPECT_TRUE(gone) << what << " stayed after its confirmation";
+      return gone;
+    };
+    auto receives = [&](const std::string& name) {
+      QMOutlineMemberView* r = rowNamed(name);
+      return r != nullptr && r->client()->isMultiProjectorReceive();
+    };
+
+    // A room that does not receive is invited and moves to the receivers;
+    // then another, receiving, is stopped and moves out.
+    struct Move {
+      bool receiving;  // before the press
+      const char* popover;
+      const char* shot;
+    };
+    const Move moves[] = {{false, "member invite popover", "member invited"},
+                          {true, "member stop popover", "member stopped"}};
+    std::string idle;  // the invited room
+    for (const Move& m : moves) {
+      SCOPED_TRACE(m.popover);
+      // The rows are shown a moment after each rebuild.
+      std::string room;
+      until([&] { return !(room = firstRoom(m.receiving, idle)).empty(); }, 10000);
+      ASSERT_FALSE(room.empty()) << "no room for it: " << joined(textsIn(members));
+      ASSERT_NE(rowNamed(room), nullptr);
+      const std::string label = rowNamed(room)->inviteOrDeleteLabel->stringValue();
+      ASSERT_TRUE(confirmed(
+          [&]() -> QWidget* {
+            QMOutlineMemberView* r = rowNamed(room);
+            return r != nullptr ? r->inviteOrDeleteButton : nullptr;
+          },
+          m.popover));
+      EXPECT_TRUE(until([&] {
+        return rowNamed(room) != nullptr && receives(room) != m.receiving &&
+               rowNamed(room)->inviteOrDeleteLabel->stringValue() != label;
+      }, 10000)) << room << " did not move: " << joined(textsIn(members));
+      shot(m.shot);
+      if (!m.receiving) idle = room;
+    }
+
+    // The invited room came with its phone leg, so mute all can mute it.
+    ASSERT_TRUE(until([&] {
+      QMOutlineMemberView* r = rowNamed(idle);
+      return r != nullptr && r->microphoneButton->isVisible();
+    }, 10000)) << idle << " shows no microphone";
+    const QImage open = rowNamed(idle)->microphoneButton->image();
+    ASSERT_TRUE(members->muteAllButton()->isVisible());
+    ASSERT_TRUE(confirmed([&]() -> QWidget* { return members->muteAllButton(); }, "mute all popover"));
+    EXPECT_TRUE(until([&] {
+      QMOutlineMemberView* r = rowNamed(idle);
+      return r != nullptr && r->microphoneButton->isVisible() && r->microphoneButton->image() != open;
+    }, 10000)) << idle << "'s microphone does not show it muted";
+    shot("all muted");
   }
   uikittest::click(bar->memberViewButton);
   EXPECT_TRUE(until([&] { return !bar->memberPanel->isVisible(); }, 5000)) << "the member panel stayed";
@@ -681,7 +881,27 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(QMAboutPanel::shared().nameLabel()->stringValue(), QMBundleText("MULTIPROJECTOR_VORNIK"));
     shot("about");
+    auto* aboutWindow = dynamic_cast<uikit::Window*>(about);
+    ASSERT_NE(aboutWindow, nullptr);
+    closedBy(aboutWindow->closeControl(), about, "the about panel");
+    ASSERT_NE(pressForWindow(mpHub->moreButton, "more"), nullptr);
+    ASSERT_NE(pressForWindow(menu->aboutButton, "about"), nullptr);
     closedByEscape(about, "the about panel");
+    // Help and feedback: the menu goes and the page opens in the desktop's
+    // browser.
+    foundationtest::RecordingUrlOpener browser;
+    const std::pair<NXFancyButton*, const char*> pages[] = {{menu->helpGuidButton, "MULTIPROJECTOR_HELP_URL"},
+                                                            {menu->feedbackButton, "MULTIPROJECTOR_FEEDBACK_URL"}};
+    for (const auto& [button, key] : pages) {
+      SCOPED_TRACE(key);
+      ASSERT_NE(pressForWindow(mpHub->moreButton, "more"), nullptr);
+      ASSERT_TRUE(button->isVisible());
+      uikittest::click(button);
+      EXPECT_TRUE(until([&] { return !more->isVisible(); }, 5000)) << "the more menu stayed";
+      const std::vector<std::string> opened = browser.opened();
+      ASSERT_FALSE(opened.empty()) << "no page opened";
+      EXPECT_EQ(opened.back(), QMBundleText(key));
+    }
     ASSERT_NE(pressForWindow(mpHub->moreButton, "more"), nullptr);
     closedByEscape(more, "the more menu");
   }
@@ -693,12 +913,73 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
     shot("multi-projector full screen");
     pressEscape(impl.window());
     EXPECT_TRUE(until([&] { return !impl.isFullScreen(); }, 5000)) << "Escape left the full screen on";
-    EXPECT_TRUE(impl.window()->screen()->geometry().contains(impl.window()->geometry().topLeft()));
+    // Back with its corner on the screen.
+    EXPECT_TRUE(until([&] { return impl.window()->screen()->geometry().contains(impl.window()->geometry().topLeft()); },
+                      5000))
+        << impl.window()->geometry().x() << "," << impl.window()->geometry().y();
+    // And by its own button, which now leaves it.
+    uikittest::click(fullButton);
+    ASSERT_TRUE(until([&] { return impl.isFullScreen(); }, 5000));
+    ASSERT_TRUE(until([&] { return fullButton->isVisible(); }, 5000)) << hiddenBy(fullButton);
+    uikittest::click(fullButton);
+    EXPECT_TRUE(until([&] { return !impl.isFullScreen(); }, 5000)) << "the button left the full screen on";
+    EXPECT_TRUE(until([&] { return impl.window()->screen()->geometry().contains(impl.window()->geometry().topLeft()); },
+                      5000))
+        << impl.window()->geometry().x() << "," << impl.window()->geometry().y();
   }
   {
     QWidget* exitButton = mpHub->exitBackView->findChild<QAbstractButton*>();
     ASSERT_NE(exitButton, nullptr);
     EXPECT_TRUE(cancelledDialog(exitButton, "multi-projector leave"));
+    dialogClosedByEscape(exitButton, "multi-projector leave");
+  }
+
+  // The hub's Share: during the share it stops it (the bar goes and the
+  // label offers to share); pressed again it shares again, the bar back,
+  // and asks for the rooms that do not receive, which closes by its close
+  // control and by Escape.
+  {
+    QWidget* shareButton = mpHub->shareBackView->findChild<QAbstractButton*>();
+    ASSERT_NE(shareButton, nullptr);
+    auto label = [&] { return mpHub->shareScreenLabel->text().toStdString(); };
+    auto barShown = [&] {
+      QMMultiProjectorShareingWindowController* b = windows.shareingWindowController();
+      return b != nullptr && b->isShown();
+    };
+    const std::string sharing = label();
+    EXPECT_EQ(sharing, QMBundleText("MULTIPROJECTOR_STOP_IN_HUB"));
+    ASSERT_TRUE(shareButton->isVisible()) << hiddenBy(shareButton);
+    uikittest::click(shareButton);
+    EXPECT_TRUE(until([&] { return !barShown() && label() != sharing; }, 10000))
+        << "the hub's share did not stop the share: " << label();
+    shot("hub share stopped");
+    ASSERT_TRUE(until([&] { return shareButton->isVisible(); }, 5000)) << hiddenBy(shareButton);
+    uikittest::click(shareButton);
+    EXPECT_TRUE(until([&] { return barShown() && label() == sharing; }, 10000))
+        << "the hub's share did not share again: " << label();
+    ASSERT_TRUE(until([&] { return windows.isConfirmShown(); }, 10000)) << "no confirmation for the idle rooms";
+    shot("hub share again");
+    QMMultiProjectorConfirmPageWidget* again = windows.confirmWindowController()->pageView();
+    EXPECT_FALSE(again->rows().empty());
+    QWidget* confirmWindow = windows.confirmWindowController()->window();
+    closedBy(again->closeButton, confirmWindow, "the share confirmation");
+    // Once more, for Escape: while sharing the hub is out of sight, so the
+    // share is paused from the bar's stop dialog, which brings the hub back.
+    QMMultiProjectorViewBarWidget* sharingBar = windows.shareingWindowController()->barView();
+    ASSERT_TRUE(sharingBar->stopShareButton->isVisible());
+    uikittest::click(sharingBar->stopShareButton);
+    ASSERT_TRUE(until([&] { return sharingBar->dialogView->isVisible(); }, 5000)) << "the stop dialog did not open";
+    QMRoundButton* pause = nullptr;
+    for (QMRoundButton* b : {sharingBar->dialogView->firstButton, sharingBar->dialogView->secondButton})
+      if (b->isVisible() && b->titleText() == QMBundleText("MULTIPROJECTOR_STOP_PROJECTOR_INTER")) pause = b;
+    ASSERT_NE(pause, nullptr) << joined(textsIn(sharingBar->dialogView));
+    uikittest::click(pause);
+    ASSERT_TRUE(until([&] { return !barShown() && label() != sharing && shareButton->isVisible(); }, 10000))
+        << "the pause left the share on: " << label() << (barShown() ? ", the bar shown" : "")
+        << (shareButton->isVisible() ? "" : ", the hub's share hidden by ") << hiddenBy(shareButton);
+    uikittest::click(shareButton);
+    ASSERT_TRUE(until([&] { return windows.isConfirmShown(); }, 10000)) << "no confirmation for the idle rooms";
+    closedByEscape(windows.confirmWindowController()->window(), "the share confirmation");
   }
 }
 

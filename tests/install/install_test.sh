@@ -124,11 +124,13 @@ build_host() {
       inside { print }' "$source/README.md" >"$src/$marker"
     [ -s "$src/$marker" ] || fail "README has no host example $marker"
   done
-  cp "$source/tests/install/data_root.cpp" "$src/"
+  cp "$source/tests/install/data_root.cpp" "$source/tests/install/effects_probe.cpp" "$src/"
   cat >>"$src/CMakeLists.txt" <<'EOF'
 pkg_check_modules(NIMBO_PLATFORM REQUIRED IMPORTED_TARGET nimbo-platform)
 add_executable(data_root data_root.cpp)
 target_link_libraries(data_root PRIVATE PkgConfig::NIMBO_PLATFORM)
+add_executable(effects_probe effects_probe.cpp)
+target_link_libraries(effects_probe PRIVATE PkgConfig::NIMBO_PLATFORM)
 EOF
   env -u PKG_CONFIG_PATH cmake -S "$src" -B "$work/host-build" -G Ninja \
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" \
@@ -146,6 +148,10 @@ host_journey() {
   local root
   root=$("$work/host-build/data_root")
   [ "$root" = "$prefix/share/nimbo" ] || fail "the installed platform looks for its data in \"$root\""
+  # The installed media layer finds libLorisAI and its model for the camera.
+  local effects
+  effects=$(env -u NIMBO_RTC_EFFECTS_DIR NIMBO_RTC_BACKEND=fake "$work/host-build/effects_probe")
+  [ "$effects" = 0 ] || fail "the installed media layer refuses the camera's blur ($effects)"
 
   mkfifo "$work/in" "$work/out"
   "$cloudsim" --meeting --stop-on-eof <"$work/in" >"$work/out" 2>"$work/cloudsim.err" &

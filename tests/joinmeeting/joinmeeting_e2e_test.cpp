@@ -88,7 +88,9 @@ void CheckRealMediaShot(const std::string& shots) {
 }
 
 // The program's test build signed in as the demo account against the
-// banner's fakes, driving drive.
+// banner's fakes, driving drive. Its log lines stay on standard output,
+// where the journeys read what the entry carried and what was never
+// written.
 std::vector<std::string> ProgramEnv(const std::map<std::string, std::string>& banner, const std::string& dir,
                                     const std::string& drive) {
   return {"XDG_CONFIG_HOME=" + dir + "/cfg", "XDG_STATE_HOME=" + dir + "/state", "HOME=" + dir,
@@ -100,7 +102,7 @@ std::vector<std::string> ProgramEnv(const std::map<std::string, std::string>& ba
           "NIMBO_IT_MONITOR_URL=" + banner.at("it_monitor_url"), "NIMBO_IT_MONITOR_SALT=" + banner.at("it_monitor_salt"),
           "NIMBO_RESOLVE=" + banner.at("resolve"), "NIMBO_CONTENT_HOST=" + banner.at("page_host_url"),
           "NIMBO_TEST_DRIVE=" + drive, "NIMBO_TEST_USER=" + banner.at("user"),
-          "NIMBO_TEST_PASSWORD=" + banner.at("password")};
+          "NIMBO_TEST_PASSWORD=" + banner.at("password"), "NIMBO_LOG_STDOUT=1"};
 }
 
 // The journey; with real media the program is on the webrtcbin backend with

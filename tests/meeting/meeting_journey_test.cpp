@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cloudsim/log_service.h"
+#include "connection_internal.h"
 #include "foundation/queue.h"
 #include "nimbotest/recorder.h"
 #include "qmconference/qmfeedclient.h"
@@ -23,6 +26,7 @@
 #include "qmsdk/qmsdknetworksettings.h"
 #include "qmsdk/qmutility.h"
 #include "registrydoubles/registry_host.h"
+#include "rtcmedia/signaling_connection.h"
 
 namespace {
 
@@ -118,6 +122,80 @@ class MeetingJourney : public qmconferencetest::JoinFixture,
       if (call.name == "showPermanentMessageWithType" && call.args.value("type", -1) == type) ++n;
     }
     return n;
+  }
+
+  // Whether the no-network bar is up: shown, and not closed since.
+  bool barUp() const {
+    bool up = false;
+    for (const auto& call : services_->calls()) {
+      if (call.args.value("type", -1) != 4) continue;
+      if (call.name == "showPermanentMessageWithType") up = true;
+      if (call.name == "closePermanentMessageWithType") up = false;
+    }
+    return up;
+  }
+
+  // The media signalling of the meeting's connection.
+  QMRTCMediaSdk::QMRTCMediaSignalingConnection* mediaSignalling() const {
+    auto connection = service_->mediaConnection();
+    if (!connection) return nullptr;
+    QMRTCMediaSdk::QMRTCMediaConnection* inner = qmrtc::QMRTCMediaConnectionAccess::inner(*connection);
+    return inner ? inner->signaling() : nullptr;
+  }
+
+  // Moves the clock a second at a time until done() holds, at most limit;
+  // each step waits until the media signalling's resend scan has run at the
+  // new time (the scan notices a silent server) and its heartbeat has looked
+  // at it, and until the meeting server answered its keepalive, so what they
+  // arm counts from that second. The time it took, or -1.
+  int64_t secondsUntil(const std::function<bool()>& done, int64_t limit) {
+    QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = mediaSignalling();
+    using Timer = QMRTCMediaSdk::QMRTCMediaSignalingConnection::Timer;
+    for (int64_t s = 0; s <= limit; ++s) {
+      loop_.runUntilIdle();
+      if (done()) return s;
+      const uint64_t scans = sig ? sig->TimerCalls(Timer::kResend) : 0;
+      const uint64_t beats = sig ? sig->TimerPasses(Timer::kHeartbeat) : 0;
+      loop_.advance(seconds(1));
+      if (sig && !runUntil([&] {
+            return sig->TimerCalls(Timer::kResend) > scans &&
+                   sig->TimerPasses(Timer::kHeartbeat) > beats;
+          }))
+        return -1;
+      // The meeting server answers its keepalive before the clock goes on.
+      std::shared_ptr<QMConferenceSignalChannel> channel = service_->signalingChannel();
+      if (channel && !runUntil([&] { return !channel->keepaliveUnanswered(); })) return -1;
+    }
+    return done() ? limit : -1;
+  }
+
+  // Joined, both channels up and the media signalling's heartbeat running;
+  // no bar.
+  void joinWithBothChannels(QMRTCMediaSdk::QMRTCMediaSignalingConnection** sig) {
+    startJourney(GetParam().internal);
+    ASSERT_TRUE(untilJoined());
+    ASSERT_TRUE(runUntil([&] {
+      return service_->meetingChannelConnected() && service_->mediaChannelConnected();
+    }));
+    *sig = mediaSignalling();
+    ASSERT_NE(*sig, nullptr);
+    ASSERT_TRUE(runUntil([&] { return (*sig)->heartbeat_running(); }));
+    EXPECT_FALSE(barUp());
+  }
+
+  // The media signalling's give-up, just started: no bar until its 5 s are
+  // up, then the bar.
+  void expectBarAfterTheGiveUp() {
+    QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = mediaSignalling();
+    ASSERT_NE(sig, nullptr);
+    using Timer = QMRTCMediaSdk::QMRTCMediaSignalingConnection::Timer;
+    const uint64_t passes = sig->TimerPasses(Timer::kGiveUp);
+    loop_.advance(milliseconds(QMRTCMediaSdk::QMRTCMediaSignalingConnection::kGiveUpMs - 1));
+    ASSERT_TRUE(runUntil([&] { return sig->TimerPasses(Timer::kGiveUp) > passes; }));
+    loop_.runUntilIdle();
+    EXPECT_FALSE(barUp());
+    loop_.advance(milliseconds(1));
+    EXPECT_TRUE(runUntil([&] { return barUp(); }));
   }
 
   // The close frames the client sent to the meeting signalling fake, as
@@ -221,7 +299,8 @@ TEST_P(MeetingJourney, JoinsFollowsTheRoomSurvivesALostChannelReportsAndLeaves) 
       loop_.runUntilIdle();
       EXPECT_EQ(service_->meetingChannelConnected(), elapsed < 5000);
       EXPECT_TRUE(service_->mediaChannelConnected());
-      EXPECT_EQ(shownBars(4), 0u);
+      // The person is told once the channel is reported lost.
+      EXPECT_EQ(shownBars(4), elapsed < 5000 ? 0u : 1u);
     }
   }
   EXPECT_EQ(openedAt, 6000);
@@ -239,7 +318,8 @@ TEST_P(MeetingJourney, JoinsFollowsTheRoomSurvivesALostChannelReportsAndLeaves) 
     EXPECT_TRUE(signalling_->WaitForMessages("register", registers + 1, milliseconds(kWaitMs)));
     EXPECT_TRUE(signalling_->WaitForMessages("memberlist", memberLists + 1, milliseconds(kWaitMs)));
   }
-  EXPECT_EQ(shownBars(4), 0u);
+  EXPECT_EQ(shownBars(4), 1u);
+  EXPECT_FALSE(barUp());
 
   // 5. Ten seconds of samples: the status records by the user's route.
   for (int i = 0; i < 10; i++) loop_.advance(seconds(1));
@@ -274,6 +354,101 @@ TEST_P(MeetingJourney, JoinsFollowsTheRoomSurvivesALostChannelReportsAndLeaves) 
   QMUtility::shareInstance().serialQueue().sync([] {});
   EXPECT_EQ(service_->hardWareStatus()->ticksRun(), ticks);
   EXPECT_EQ(service_->mediaStatus()->requestsMade(), asks);
+}
+
+// The media server killed (its links cut, every new one refused): the link's
+// loss reconnects at once and then waits half a second; that attempt starts
+// the 5 s give-up, at whose end the person sees the no-network bar. The
+// meeting signalling stays up.
+TEST_P(MeetingJourney, ADeadMediaServerShowsTheBar) {
+  QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = nullptr;
+  ASSERT_NO_FATAL_FAILURE(joinWithBothChannels(&sig));
+  using Timer = QMRTCMediaSdk::QMRTCMediaSignalingConnection::Timer;
+
+  const uint64_t waits = sig->TimerStarts(Timer::kReconnectWait);
+  const uint64_t giveUps = sig->TimerStarts(Timer::kGiveUp);
+  media_->RefuseUpgrades(SIZE_MAX);
+  media_->DropLinks(false);
+  ASSERT_TRUE(runUntil([&] { return sig->TimerStarts(Timer::kReconnectWait) > waits; }));
+  loop_.advance(milliseconds(500));
+  ASSERT_TRUE(runUntil([&] { return sig->TimerStarts(Timer::kGiveUp) > giveUps; }));
+  ASSERT_NO_FATAL_FAILURE(expectBarAfterTheGiveUp());
+  EXPECT_FALSE(service_->mediaChannelConnected());
+  EXPECT_TRUE(service_->meetingChannelConnected());
+  EXPECT_EQ(delegate_->errorCount(11), 0u);
+}
+
+// The media server stopped without a word: its next keepalive (within the
+// heartbeat's 30 s) goes unanswered, 5 s later the link counts as lost and
+// the give-up starts, at whose end the bar shows; once the server goes on it
+// answers what it held and the bar goes.
+TEST_P(MeetingJourney, AFrozenMediaServerShowsTheBarUntilItGoesOn) {
+  QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = nullptr;
+  ASSERT_NO_FATAL_FAILURE(joinWithBothChannels(&sig));
+  using Timer = QMRTCMediaSdk::QMRTCMediaSignalingConnection::Timer;
+
+  const uint64_t giveUps = sig->TimerStarts(Timer::kGiveUp);
+  media_->HoldFrames(true);
+  const int64_t toLost =
+      secondsUntil([&] { return sig->TimerStarts(Timer::kGiveUp) > giveUps; }, 60);
+  ASSERT_GE(toLost, 0);
+  EXPECT_LE(toLost, 36);
+  EXPECT_FALSE(barUp());
+  ASSERT_NO_FATAL_FAILURE(expectBarAfterTheGiveUp());
+  EXPECT_FALSE(service_->mediaChannelConnected());
+  EXPECT_TRUE(service_->meetingChannelConnected());
+
+  media_->HoldFrames(false);
+  EXPECT_TRUE(runUntil([&] { return service_->mediaChannelConnected() && !barUp(); }));
+  EXPECT_EQ(delegate_->errorCount(7), 0u);
+}
+
+// A meeting signalling server that takes the keepalive and then says
+// nothing: the link is dropped 5 s after the keepalive, reported lost 5 s
+// later with the bar, and once the server goes on the channel registers
+// again and the bar goes. Internal users' channel sends no keepalive.
+TEST_P(MeetingJourney, AMeetingServerThatHoldsItsFramesIsNoticed) {
+  if (GetParam().internal) GTEST_SKIP() << "an internal user's channel sends no keepalive";
+  startJourney(false);
+  ASSERT_TRUE(untilJoined());
+  ASSERT_TRUE(runUntil([&] {
+    return service_->meetingChannelConnected() && service_->mediaChannelConnected();
+  }));
+  std::shared_ptr<QMConferenceSignalChannel> channel = service_->signalingChannel();
+  ASSERT_NE(channel, nullptr);
+  ASSERT_TRUE(runUntil([&] {
+    return channel->signalingChannel()->state() == QMConferenceChannelWebSocket::kStateRegistered;
+  }));
+  const size_t registers = signalling_->Messages("register").size();
+  signalling_->HoldFrames(true);
+  // The heartbeat runs on the main queue: the loop's steps fire it in turn.
+  int64_t heldFor = -1;
+  for (int64_t half = 0; half <= 2 * 60; ++half) {
+    loop_.runUntilIdle();
+    if (barUp()) {
+      heldFor = half / 2;
+      break;
+    }
+    loop_.advance(milliseconds(500));
+  }
+  ASSERT_GE(heldFor, 0);
+  // A heartbeat interval, the keepalive's answer time and the channel check.
+  EXPECT_LE(heldFor, 41);
+  EXPECT_FALSE(service_->meetingChannelConnected());
+  EXPECT_TRUE(service_->mediaChannelConnected());
+
+  signalling_->HoldFrames(false);
+  for (int half = 0; half <= 2 * 60 && (barUp() || !service_->meetingChannelConnected()); ++half) {
+    // Each reconnect waits on the main queue; its attempt runs elsewhere.
+    ASSERT_TRUE(runUntil([&] {
+      auto ws = channel->signalingChannel();
+      return ws->isReconnectPending() || ws->state() >= QMConferenceChannelWebSocket::kStateOpen;
+    }));
+    loop_.advance(milliseconds(500));
+    loop_.runUntilIdle();
+  }
+  ASSERT_TRUE(runUntil([&] { return !barUp() && service_->meetingChannelConnected(); }));
+  EXPECT_TRUE(signalling_->WaitForMessages("register", registers + 1, milliseconds(kWaitMs)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, MeetingJourney,

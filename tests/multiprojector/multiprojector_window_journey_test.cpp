@@ -6,6 +6,8 @@
 // stopped by its host; a receiver is removed by the far side.
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -227,7 +229,16 @@ TEST_F(WindowJourney, ASenderFindsItsBusyRoomSharesAndIsStoppedByItsHost) {
   impl().layout().fullscreenButtonPressed();
   uikittest::processEvents();
   EXPECT_FALSE(impl().isFullScreen());
-  EXPECT_EQ(impl().window()->geometry(), QRect(196, 240, 1056, 720));
+  // The normal frame, its top left on the screen, and all of it where the
+  // screen is large enough.
+  EXPECT_EQ(impl().window()->size(), QSize(1056, 720));
+  {
+    const QRect usable = impl().window()->screen()->availableGeometry();
+    EXPECT_TRUE(usable.contains(impl().window()->geometry().topLeft()));
+    if (usable.width() >= 1056 && usable.height() >= 720) {
+      EXPECT_TRUE(usable.contains(impl().window()->geometry()));
+    }
+  }
   EXPECT_EQ(impl().videoView()->geometry(), QRect(0, 44, 1056, 594));
 
   // The sender shares from its entry on; the hub's button stops that at

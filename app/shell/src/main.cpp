@@ -5,8 +5,9 @@
 // the stack at the access point and CA file the environment names
 // (NIMBO_APS_HOST, NIMBO_APS_PORT, NIMBO_CA_FILE), and quits on SIGINT or
 // SIGTERM as from its menu, stopping the stack. Standard output carries its
-// own lines for the person who started it; the stack's traces go to the log
-// folder (NIMBO_LOG_STDOUT). Without a session bus but with an X display it
+// own lines for the person who started it (shellmodel/personout.h);
+// everything else the process and its children print goes to the log
+// folder's stdout.txt (NIMBO_LOG_STDOUT). Without a session bus but with an X display it
 // runs one of its own for the password store, ended when it exits.
 // "--version" prints the program's name and version string and starts
 // nothing.
@@ -43,6 +44,7 @@
 #include "shell/shellsettings.h"
 #include "shellmodel/appdelegatemodel.h"
 #include "shellmodel/appsettings.h"
+#include "shellmodel/personout.h"
 #include "shellmodel/projectionsettings.h"
 #include "shellmodel/shelllog.h"
 #include "shellui/appdelegate.h"
@@ -68,7 +70,7 @@ void ChooseRtcBackend() {
 #else
   const char* fallback = corvid::gst::kGstBackendName;
 #endif
-  printf("media: RTC backend %s\n", corvid::gst::UseBackendUnlessChosen(fallback));
+  PersonPrintf("media: RTC backend %s\n", corvid::gst::UseBackendUnlessChosen(fallback));
 }
 
 sigset_t StopSignals() {
@@ -92,10 +94,14 @@ void HandOnStopSignal(int sig) {
 void* WaitForStopSignals(void*) {
   pthread_setname_np(pthread_self(), "SignalWait");
   const sigset_t stop = StopSignals();
+  bool told = false;
   for (;;) {
     int sig = 0;
     if (sigwait(&stop, &sig) != 0) continue;
-    printf("%s: %s, stopping\n", kProgram, sig == SIGINT ? "SIGINT" : "SIGTERM");
+    // Ctrl-C under `make run` brings the terminal's SIGINT and the script's
+    // SIGTERM: the person reads of the stop once.
+    if (!told) PersonPrintf("%s: %s, stopping\n", kProgram, sig == SIGINT ? "SIGINT" : "SIGTERM");
+    told = true;
     // A password-store call may hold the main thread (the keyring's dialog
     // waits for the person): it ends now, so the quit below is reached.
     secret::endCalls();
@@ -125,7 +131,7 @@ bool StartSignalWaiter() {
 }
 
 void PrintNotes(const char* what, const std::vector<std::string>& notes) {
-  for (const std::string& note : notes) printf("%s: %s\n", what, note.c_str());
+  for (const std::string& note : notes) PersonPrintf("%s: %s\n", what, note.c_str());
 }
 
 // The console's user name and password and its loopback address; it is
@@ -133,7 +139,7 @@ void PrintNotes(const char* what, const std::vector<std::string>& notes) {
 void SetupConsole(shell::ConsoleSettings* console) {
   if (console->status == shell::ConsoleStatus::kOn &&
       !NexTelnetSetUser(console->credentials.user.c_str(), console->credentials.password.c_str())) {
-    printf("console: the credentials were not accepted; the console stays off\n");
+    PersonPrintf("console: the credentials were not accepted; the console stays off\n");
     console->status = shell::ConsoleStatus::kRefused;
   }
   // The console keeps its own copy.
@@ -145,10 +151,10 @@ void SetupConsole(shell::ConsoleSettings* console) {
   addr.tV4.sin_addr.s_addr = htonl(INADDR_ANY);
   NexTelSvrSetAddr(&addr);
   if (console->status == shell::ConsoleStatus::kOn)
-    printf("console: off; credentials from %s; the settings window's telnet switch turns it on\n",
+    PersonPrintf("console: off; credentials from %s; the settings window's telnet switch turns it on\n",
            console->source.c_str());
   else
-    printf("console: off\n");
+    PersonPrintf("console: off\n");
 }
 
 // The access point of the settings as the only configured one, with its
@@ -166,10 +172,10 @@ void ApplyAccessPoint(const shell::PlatformSettings& platform) {
   mtDscGetData("emMt_Cfg_ServerLoginPort", &ports);
   ports.set_https_port(platform.apsPort);
   if (mtDscSetData("emMt_Cfg_APSList", &list) != 0 || mtDscSetData("emMt_Cfg_ServerLoginPort", &ports) != 0) {
-    printf("platform: the access point could not be stored\n");
+    PersonPrintf("platform: the access point could not be stored\n");
     return;
   }
-  printf("platform: access point %s, login port %u\n", platform.apsHost.c_str(), platform.apsPort);
+  PersonPrintf("platform: access point %s, login port %u\n", platform.apsHost.c_str(), platform.apsPort);
 }
 
 // The stack's traces go to their file before anything of the stack prints.
@@ -180,11 +186,14 @@ void RouteTraces(const shell::LogSettings& logs) {
   const std::string folder = logs.traceFile.substr(0, logs.traceFile.rfind('/'));
   if (shell::MakePrivateDirs(folder, &error) && !NexStdoutSetFile(logs.traceFile.c_str()))
     error = strerror(errno);
+  // What the libraries, the media layer and the programs started later
+  // print goes there too; the person's lines keep the terminal.
+  if (error.empty() && !PersonKeepTerminal(logs.traceFile, &error)) NexStdoutSetFile(nullptr);
   if (!error.empty()) {
-    printf("log: %s cannot be written (%s); the traces stay here\n", logs.traceFile.c_str(), error.c_str());
+    PersonPrintf("log: %s cannot be written (%s); the traces stay here\n", logs.traceFile.c_str(), error.c_str());
     return;
   }
-  printf("%s: traces in %s (%s=1 prints them here)\n", kProgram, logs.traceFile.c_str(), shell::kEnvLogStdout);
+  PersonPrintf("%s: traces in %s (%s=1 prints them here)\n", kProgram, logs.traceFile.c_str(), shell::kEnvLogStdout);
 }
 
 // Without a display the window system cannot be reached; the program then
@@ -194,7 +203,7 @@ void ChooseWindowSystem() {
   const char* x = getenv("DISPLAY");
   const char* w = getenv("WAYLAND_DISPLAY");
   if ((x == nullptr || x[0] == '\0') && (w == nullptr || w[0] == '\0')) {
-    printf("%s: no display; the windows are drawn offscreen (run under Xvfb to see them)\n", kProgram);
+    PersonPrintf("%s: no display; the windows are drawn offscreen (run under Xvfb to see them)\n", kProgram);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
 }
@@ -205,17 +214,23 @@ int main(int argc, char** argv) {
   // Line by line, so a reader of a pipe sees each line as it is printed.
   setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-    printf("%s %s\n", kProgram, appVersionString().c_str());
+    PersonPrintf("%s %s\n", kProgram, appVersionString().c_str());
     return 0;
   }
-  // First, while no thread runs: it may set the environment.
+  // Before anything prints or starts a program that inherits the
+  // descriptors.
+  {
+    const shell::EnvLookup env = shell::ProcessEnv();
+    RouteTraces(shell::LoadLogSettings(env, shell::GetStackRoots(env)));
+  }
+  // While no thread runs: it may set the environment.
   std::string busReason;
   switch (secret::provideSessionBus(&busReason)) {
     case secret::SessionBus::kOwn:
-      printf("password store: no session bus; one of the program's own runs until it ends\n");
+      PersonPrintf("password store: no session bus; one of the program's own runs until it ends\n");
       break;
     case secret::SessionBus::kFailed:
-      printf("password store: no session bus, and none could be started (%s); no password is remembered\n",
+      PersonPrintf("password store: no session bus, and none could be started (%s); no password is remembered\n",
              busReason.c_str());
       break;
     case secret::SessionBus::kTheSessions:
@@ -225,7 +240,6 @@ int main(int argc, char** argv) {
 
   const shell::EnvLookup env = shell::ProcessEnv();
   const shell::StackRoots roots = shell::GetStackRoots(env);
-  RouteTraces(shell::LoadLogSettings(env, roots));
   shell::ConsoleSettings console = shell::LoadConsoleSettings(env);
   PrintNotes("console", console.notes);
   const shell::RpcSettings rpc = shell::LoadRpcSettings(env);
@@ -238,7 +252,7 @@ int main(int argc, char** argv) {
   PrintNotes("platform", platform.notes);
   if (!platform.caFile.empty()) {
     loHttpSetCaFile(platform.caFile.c_str());
-    printf("platform: trusting %s besides the system store\n", platform.caFile.c_str());
+    PersonPrintf("platform: trusting %s besides the system store\n", platform.caFile.c_str());
   }
   AppSettings settings = LoadAppSettings(foundation::processEnv());
   PrintNotes("settings", settings.notes);
@@ -251,7 +265,7 @@ int main(int argc, char** argv) {
   const ProjectionSettings projection = LoadProjectionSettings(foundation::processEnv());
   PrintNotes("projection", projection.notes);
   setProjectionSettings(projection);
-  printf("stack: configuration in %s, log in %s\n", roots.config.c_str(), roots.log.c_str());
+  PersonPrintf("stack: configuration in %s, log in %s\n", roots.config.c_str(), roots.log.c_str());
 
   ChooseWindowSystem();
   ChooseRtcBackend();
@@ -260,7 +274,7 @@ int main(int argc, char** argv) {
   // Reachability from Qt's network information; the shell refuses work only
   // while the network is known to be down.
   if (!netreach::Monitor::shared().installQt())
-    printf("network: no reachability backend; the network counts as reachable\n");
+    PersonPrintf("network: no reachability backend; the network counts as reachable\n");
   shellutil::setReachabilityProbe([] { return netreach::Monitor::shared().mayBeReachable() ? 1 : 0; });
 
   ShellStack stack = ShellStack::bridge();
@@ -286,25 +300,25 @@ int main(int argc, char** argv) {
   app.setDelegate(&delegate);
 
   if (!StartSignalWaiter()) {
-    fprintf(stderr, "%s: cannot wait for the stop signals\n", kProgram);
+    PersonPrintf("%s: cannot wait for the stop signals", kProgram);
     return 1;
   }
 
 #ifdef NIMBO_TEST_DRIVE
   StartTestDrive(&delegate);
 #endif
-  printf("%s: started; stop with Ctrl-C or SIGTERM\n", kProgram);
+  PersonPrintf("%s: started; stop with Ctrl-C or SIGTERM\n", kProgram);
   const int rc = app.run();
   // The meetings and projections ended with the windows; what they left of
   // their media comes down before the exit handlers run.
   if (!corvid::gst::EndConnectionsForExit(kMediaEndMs))
-    printf("%s: the media did not end in time\n", kProgram);
+    PersonPrintf("%s: the media did not end in time\n", kProgram);
   shellutil::setReachabilityProbe({});
   netreach::Monitor::shared().uninstallQt();
   if (stopResult.load() != 0) {
-    printf("%s: stopped, but a service did not end in time (see the log)\n", kProgram);
+    PersonPrintf("%s: stopped, but a service did not end in time (see the log)\n", kProgram);
     return 1;
   }
-  printf("%s: stopped\n", kProgram);
+  PersonPrintf("%s: stopped\n", kProgram);
   return rc;
 }

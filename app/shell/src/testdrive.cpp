@@ -26,6 +26,7 @@
 #include "foundation/queue.h"
 #include "shellmodel/nimboqenmodel.h"
 #include "shellmodel/passwordstore.h"
+#include "shellmodel/personout.h"
 #include "shellui/appdelegate.h"
 #include "QenMeetingUISDK/QenMeetingUISDK.h"
 #include "shellui/joinmeetingviewcontroller.h"
@@ -98,13 +99,13 @@ void Screenshot(QWidget* window, const std::string& name) {
   const std::string path = dir + "/" + name + ".png";
   QApplication::processEvents();
   if (window->grab().save(QString::fromStdString(path), "PNG"))
-    printf("test drive: screenshot \"%s\" in %s\n", name.c_str(), path.c_str());
+    PersonPrintf("test drive: screenshot \"%s\" in %s\n", name.c_str(), path.c_str());
   else
-    printf("test drive: the screenshot \"%s\" could not be written to %s\n", name.c_str(), path.c_str());
+    PersonPrintf("test drive: the screenshot \"%s\" could not be written to %s\n", name.c_str(), path.c_str());
 }
 
 void Telnet(AppDelegate* delegate) {
-  printf("test drive: ticking the settings window's telnet box\n");
+  PersonPrintf("test drive: ticking the settings window's telnet box\n");
   delegate->frontSettingWindow();
   delegate->settingViewController->telnetButton->click();
 }
@@ -114,7 +115,7 @@ void WaitForPanel(QWidget* window, int ticksLeft, std::function<void(QWidget*)> 
   MasterViewController* master = MasterViewController::shareInstance();
   if (NimboPadViewController::getIsOnMasterView() && !master->loginNameLabel->stringValue().empty() &&
       master->disconnectServerView->isHidden()) {
-    printf("test drive: main panel shown for %s, %s\n", master->loginNameLabel->stringValue().c_str(),
+    PersonPrintf("test drive: main panel shown for %s, %s\n", master->loginNameLabel->stringValue().c_str(),
            master->meetingNumberLabel->stringValue().c_str());
     // A moment for the layout before the picture.
     foundation::Queue::main().after(std::chrono::milliseconds(500), [window, then] {
@@ -128,11 +129,11 @@ void WaitForPanel(QWidget* window, int ticksLeft, std::function<void(QWidget*)> 
     return;
   }
   if (!login->loginErrorLabel->isHidden() && !login->loginErrorLabel->stringValue().empty()) {
-    printf("test drive: the login window says: %s%s\n", login->loginErrorLabel->stringValue().c_str(),
+    PersonPrintf("test drive: the login window says: %s%s\n", login->loginErrorLabel->stringValue().c_str(),
            login->secondLoginErrorLabel->stringValue().c_str());
   }
   if (ticksLeft <= 0) {
-    printf("test drive: the main panel did not show\n");
+    PersonPrintf("test drive: the main panel did not show\n");
     Screenshot(window, "main panel (not shown)");
     Quit();
     return;
@@ -150,7 +151,7 @@ void WaitProjection(QWidget* window, int ticksLeft, std::function<bool()> done, 
     return;
   }
   if (ticksLeft <= 0) {
-    printf("test drive: the panel did not reach %s; it says \"%s\"\n", what,
+    PersonPrintf("test drive: the panel did not reach %s; it says \"%s\"\n", what,
            panel->errorLabel->stringValue().c_str());
     Screenshot(window, std::string("projection journey (") + what + ")");
     Quit();
@@ -163,25 +164,29 @@ void StopProjection(QWidget* window, ProjectionScreenViewController* panel);
 
 // From the main panel: the projection panel, the code, the start; the
 // projecting look; the stop; the idle look.
-void Project(QWidget* window) {
+// The projection panel, the code typed, the start pressed.
+ProjectionScreenViewController* StartProjection(const std::string& code) {
   ProjectionScreenViewController* panel = ProjectionScreenViewController::shareInstance();
   MasterViewController::shareInstance()->projectionScreenButton->click();
-  const std::string code = Env("NIMBO_TEST_PROJECTION_CODE");
   for (size_t k = 0; k < 4 && k < code.size(); ++k) TypeInto(panel->inputTextFields[k], code.substr(k, 1));
-  printf("test drive: projection code typed\n");
+  PersonPrintf("test drive: projection code typed\n");
   panel->startProjectionScreenButton->click();
-  printf("test drive: the start button says %s\n", panel->startProjectionScreenButton->title().c_str());
+  return panel;
+}
+
+void Project(QWidget* window) {
+  ProjectionScreenViewController* panel = StartProjection(Env("NIMBO_TEST_PROJECTION_CODE"));
+  PersonPrintf("test drive: the start button says %s\n", panel->startProjectionScreenButton->title().c_str());
   auto projecting = [panel] { return panel->isProjectingScreen; };
   WaitProjection(window, kSigninTicks, projecting, "the projecting look", [window, panel] {
-    printf("test drive: projecting, the panel says %s\n", panel->projectionScreenLabel->stringValue().c_str());
+    PersonPrintf("test drive: projecting, the panel says %s\n", panel->projectionScreenLabel->stringValue().c_str());
     foundation::Queue::main().after(std::chrono::milliseconds(500), [window, panel] {
       Screenshot(window, "projection journey projecting");
       // A test that watches the media itself says when to stop, by making
       // the file NIMBO_TEST_PROJECTION_HOLD names.
       const std::string hold = Env("NIMBO_TEST_PROJECTION_HOLD");
       if (!hold.empty()) {
-        printf("test drive: holding the projection\n");
-        fflush(stdout);
+        PersonPrintf("test drive: holding the projection\n");
         auto released = [hold] { return access(hold.c_str(), F_OK) == 0; };
         WaitProjection(window, kSigninTicks, released, "the hold's end",
                        [window, panel] { StopProjection(window, panel); });
@@ -199,7 +204,7 @@ void StopProjection(QWidget* window, ProjectionScreenViewController* panel) {
     return !panel->isProjectingScreen && panel->startProjectionScreenButton->title() == "开始投屏";
   };
   WaitProjection(window, kSigninTicks, idle, "the idle look", [window, panel] {
-    printf("test drive: projection stopped, the panel says %s\n",
+    PersonPrintf("test drive: projection stopped, the panel says %s\n",
            panel->projectionScreenLabel->stringValue().c_str());
     Screenshot(window, "projection journey idle");
     Quit();
@@ -210,7 +215,7 @@ void Signin(std::function<void(QWidget*)> then = nullptr) {
   LoginViewController* login = LoginViewController::shareInstance();
   QWidget* window = LoginWindowController::shareInstance()->window();
   const std::string user = Env("NIMBO_TEST_USER");
-  printf("test drive: signing in as %s\n", user.c_str());
+  PersonPrintf("test drive: signing in as %s\n", user.c_str());
   login->usernameTextField->setStringValue("");
   login->passwordTextField->setStringValue("");
   TypeInto(login->usernameTextField, user);
@@ -229,7 +234,7 @@ void Keyring() {
   const bool kept = passwordStore().store(user, secret) == PasswordStore::Result::kOk &&
                     passwordStore().lookup(user, &back) == PasswordStore::Result::kOk && back == secret;
   passwordStore().erase(user);
-  printf("test drive: the password store %s\n", kept ? "kept the password" : "kept nothing");
+  PersonPrintf("test drive: the password store %s\n", kept ? "kept the password" : "kept nothing");
 }
 
 void WaitUntilDeadline(std::function<bool()> cond, std::chrono::steady_clock::time_point deadline,
@@ -253,7 +258,7 @@ void WaitUntil(std::function<bool()> cond, int ticks, std::function<void()> then
 }
 
 void Fail(const std::string& what) {
-  printf("test drive: %s\n", what.c_str());
+  PersonPrintf("test drive: %s\n", what.c_str());
   Quit();
 }
 
@@ -270,7 +275,7 @@ constexpr int kWindowTicks = 100;
 
 void JoinEnd() {
   ShotSoon(LoginWindowController::shareInstance()->window(), "main panel after meeting", [] {
-    printf("test drive: join journey done\n");
+    PersonPrintf("test drive: join journey done\n");
     Quit();
   });
 }
@@ -296,17 +301,17 @@ void LeaveMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> entry, std::function
     return;
   }
   if (QPushButton* notice = DialogFirstButton()) {
-    printf("test drive: answering a notice first\n");
+    PersonPrintf("test drive: answering a notice first\n");
     notice->click();
     WaitUntil([] { return DialogFirstButton() == nullptr; }, kStepTicks,
               [entry, then] { LeaveMeeting(entry, then); }, [] { Fail("a notice stayed up"); });
     return;
   }
-  printf("test drive: leaving through the hub\n");
+  PersonPrintf("test drive: leaving through the hub\n");
   leave->click();
   WaitUntil([] { return DialogFirstButton() != nullptr; }, kStepTicks,
             [then] {
-              printf("test drive: answering the leave dialog\n");
+              PersonPrintf("test drive: answering the leave dialog\n");
               DialogFirstButton()->click();
               WaitUntil(
                   [] {
@@ -315,7 +320,7 @@ void LeaveMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> entry, std::function
                   },
                   kStepTicks,
                   [then] {
-                    printf("test drive: left the meeting, the main panel is back\n");
+                    PersonPrintf("test drive: left the meeting, the main panel is back\n");
                     then();
                   },
                   [] { Fail("the main panel did not come back after the meeting"); });
@@ -330,14 +335,14 @@ void WaitForMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> before,
   JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
   WaitUntil([panel, before] { return panel->qenMeetingWindow() && panel->qenMeetingWindow() != before; }, kStepTicks,
             [panel, inMeeting] {
-              printf("test drive: meeting entry made for %s\n", panel->joinMeetingModel()->meetingE164().c_str());
+              PersonPrintf("test drive: meeting entry made for %s\n", panel->joinMeetingModel()->meetingE164().c_str());
               std::shared_ptr<QMUISDKMeetingMainWindow> entry = panel->qenMeetingWindow();
               WaitUntil([entry] { return entry->getMeetingMainWindow() != nullptr; }, kWindowTicks,
                         [entry, inMeeting] {
-                          printf("test drive: meeting window shown\n");
+                          PersonPrintf("test drive: meeting window shown\n");
                           WaitUntil([] { return NimboQenModel::getIsInMeeting(); }, kStepTicks,
                                     [entry, inMeeting] {
-                                      printf("test drive: in the meeting\n");
+                                      PersonPrintf("test drive: in the meeting\n");
                                       inMeeting(entry);
                                     },
                                     [] { Fail("the meeting was not joined"); });
@@ -350,11 +355,11 @@ void WaitForMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> before,
 // In the meeting of an invitation: the will-end notice, then leaving.
 void WaitForWillEnd(std::shared_ptr<QMUISDKMeetingMainWindow> entry) {
   JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
-  printf("test drive: waiting for a will-end notice\n");
+  PersonPrintf("test drive: waiting for a will-end notice\n");
   WaitUntil([panel] { return panel->isShowAlertView(); }, kStepTicks,
             [panel, entry] {
               MeetingAlertViewController* alert = panel->meetingAlertViewController;
-              printf("test drive: will-end alert says %s\n", alert->alertLabel->stringValue().c_str());
+              PersonPrintf("test drive: will-end alert says %s\n", alert->alertLabel->stringValue().c_str());
               ShotSoon(panel->meetingAlertWindowController->window(), "meeting will end alert", [alert, entry] {
                 alert->confirmButton->click();
                 LeaveMeeting(entry, &JoinEnd);
@@ -366,10 +371,10 @@ void WaitForWillEnd(std::shared_ptr<QMUISDKMeetingMainWindow> entry) {
 void WaitForInvitation() {
   JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
   MeetingCalledViewController* called = MeetingCalledViewController::shareInstance();
-  printf("test drive: waiting for an invitation\n");
+  PersonPrintf("test drive: waiting for an invitation\n");
   WaitUntil([called] { return called->isInviting(); }, kStepTicks,
             [panel, called] {
-              printf("test drive: invitation from %s\n", called->meetingNameLabe->stringValue().c_str());
+              PersonPrintf("test drive: invitation from %s\n", called->meetingNameLabe->stringValue().c_str());
               ShotSoon(panel->meetingCalledWindowController->window(), "meeting invitation", [panel, called] {
                 std::shared_ptr<QMUISDKMeetingMainWindow> before = panel->qenMeetingWindow();
                 called->acceptButton->click();
@@ -387,13 +392,13 @@ void AnswerPasswordSheet(std::function<void()> then) {
             [panel, then] {
               InputPasswordViewController* sheet = panel->passwordSheet;
               QWidget* sheetWindow = sheet->view()->window();
-              printf("test drive: password sheet shown\n");
+              PersonPrintf("test drive: password sheet shown\n");
               ShotSoon(sheetWindow, "meeting password sheet", [panel, sheet, sheetWindow, then] {
                 TypeInto(sheet->inputPasswordTextField, "0" + Env("NIMBO_TEST_MEETING_PASSWORD"));
                 sheet->confirmButton->click();
                 WaitUntil([sheet] { return !sheet->passwordErrorLabel->isHidden(); }, kStepTicks,
                           [panel, sheet, sheetWindow, then] {
-                            printf("test drive: password sheet says %s\n",
+                            PersonPrintf("test drive: password sheet says %s\n",
                                    sheet->passwordErrorLabel->stringValue().c_str());
                             ShotSoon(sheetWindow, "meeting password sheet error", [panel, sheet, then] {
                               sheet->deletePasswordButton->click();
@@ -418,8 +423,7 @@ void HoldMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> entry) {
     LeaveMeeting(entry, &WaitForInvitation);
     return;
   }
-  printf("test drive: holding the meeting\n");
-  fflush(stdout);
+  PersonPrintf("test drive: holding the meeting\n");
   WaitUntil([hold] { return access(hold.c_str(), F_OK) == 0; }, kSigninTicks,
             [entry] {
               ShotSoon(entry->getMeetingMainWindow(), "meeting window real media",
@@ -431,11 +435,11 @@ void HoldMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> entry) {
 void JoinJourney(QWidget* window) {
   MasterViewController* master = MasterViewController::shareInstance();
   JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
-  printf("test drive: opening the join panel\n");
+  PersonPrintf("test drive: opening the join panel\n");
   master->joinMeetingButton->click();
   ShotSoon(window, "join meeting panel", [window, panel] {
     TypeInto(panel->meetingNumberTextField, Env("NIMBO_TEST_MEETING_NUMBER"));
-    printf("test drive: number field shows %s\n", panel->meetingNumberTextField->stringValue().c_str());
+    PersonPrintf("test drive: number field shows %s\n", panel->meetingNumberTextField->stringValue().c_str());
     ShotSoon(window, "join meeting panel typed", [panel] {
       std::shared_ptr<QMUISDKMeetingMainWindow> before = panel->qenMeetingWindow();
       panel->joinMeetingButton->click();
@@ -456,13 +460,13 @@ void CreateJourney(QWidget* window) {
   MasterViewController* master = MasterViewController::shareInstance();
   JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
   std::shared_ptr<QMUISDKMeetingMainWindow> before = panel->qenMeetingWindow();
-  printf("test drive: starting the own meeting\n");
+  PersonPrintf("test drive: starting the own meeting\n");
   master->createMeetingButton->click();
   WaitForMeeting(before, [window](std::shared_ptr<QMUISDKMeetingMainWindow> entry) {
     ShotSoon(entry->getMeetingMainWindow(), "own meeting window", [window, entry] {
       LeaveMeeting(entry, [window] {
         ShotSoon(window, "main panel after own meeting", [] {
-          printf("test drive: own meeting journey done\n");
+          PersonPrintf("test drive: own meeting journey done\n");
           Quit();
         });
       });
@@ -486,14 +490,12 @@ Steps& TheSteps() {
 void NextStep();
 
 void StepDone(const std::string& what) {
-  printf("test drive: step %zu %s\n", TheSteps().done, what.c_str());
-  fflush(stdout);
+  PersonPrintf("test drive: step %zu %s\n", TheSteps().done, what.c_str());
   After(&NextStep);
 }
 
 void StepFailed(const std::string& what) {
-  printf("test drive: step %zu failed: %s\n", TheSteps().done, what.c_str());
-  fflush(stdout);
+  PersonPrintf("test drive: step %zu failed: %s\n", TheSteps().done, what.c_str());
   After(&NextStep);
 }
 
@@ -616,6 +618,30 @@ bool MainPanelBack() {
 
 // The close dot of the meeting window: the entering screen's, else the
 // header's (which asks, as the leave button does).
+// "project <code>": projecting; "stop-projecting": the idle look again.
+void StepProject(const std::string& code) {
+  ProjectionScreenViewController* panel = StartProjection(code);
+  WaitUntil([panel] { return panel->isProjectingScreen; }, kStepTicks,
+            [panel] { StepDone("project: the panel says " + panel->projectionScreenLabel->stringValue()); },
+            [panel] { StepFailed("project: the panel says " + panel->errorLabel->stringValue()); });
+}
+
+void StepStopProjecting() {
+  ProjectionScreenViewController* panel = ProjectionScreenViewController::shareInstance();
+  if (!panel->isProjectingScreen) {
+    StepFailed("stop-projecting: not projecting");
+    return;
+  }
+  panel->startProjectionScreenButton->click();
+  WaitUntil(
+      [panel] {
+        return !panel->isProjectingScreen && panel->startProjectionScreenButton->title() == "开始投屏";
+      },
+      kStepTicks,
+      [panel] { StepDone("stop-projecting: the panel says " + panel->projectionScreenLabel->stringValue()); },
+      [panel] { StepFailed("stop-projecting: the panel says " + panel->errorLabel->stringValue()); });
+}
+
 void StepClose() {
   QMMeetingLayoutViewController* layout = Layout();
   if (layout == nullptr) {
@@ -624,10 +650,10 @@ void StepClose() {
   }
   QMLoadingView* loading = layout->loadingView;
   if (loading != nullptr && loading->isVisible() && loading->controlView != nullptr) {
-    printf("test drive: closing the entering screen\n");
+    PersonPrintf("test drive: closing the entering screen\n");
     loading->controlView->closeButton->click();
   } else if (layout->headerView != nullptr && layout->headerView->controlView != nullptr) {
-    printf("test drive: closing the meeting window\n");
+    PersonPrintf("test drive: closing the meeting window\n");
     layout->headerView->controlView->closeButton->click();
     WaitUntil([] { return DialogFirstButton() != nullptr; }, kStepTicks,
               [] { DialogFirstButton()->click(); }, [] {});
@@ -799,7 +825,7 @@ void RunStep(const std::string& line) {
   std::istringstream in(line);
   std::string command;
   in >> command;
-  printf("test drive: step %zu: %s\n", TheSteps().done, line.c_str());
+  PersonPrintf("test drive: step %zu: %s\n", TheSteps().done, line.c_str());
   if (command == "join" || command == "enter") {
     std::string number;
     std::string password;
@@ -815,6 +841,12 @@ void RunStep(const std::string& line) {
     LeaveMeeting(TheSteps().entry, [] { StepDone("leave: the main panel is back"); });
   } else if (command == "close") {
     StepClose();
+  } else if (command == "project") {
+    std::string code;
+    in >> code;
+    StepProject(code);
+  } else if (command == "stop-projecting") {
+    StepStopProjecting();
   } else if (command == "settings") {
     std::string what;
     in >> what;
@@ -852,7 +884,7 @@ void RunStep(const std::string& line) {
   } else if (command == "frames") {
     StepDone("frames: " + FramesLine() + "; dialog " + DialogTitle());
   } else if (command == "quit") {
-    printf("test drive: step %zu quitting\n", TheSteps().done);
+    PersonPrintf("test drive: step %zu quitting\n", TheSteps().done);
     Quit();
   } else {
     StepFailed("unknown command " + command);
@@ -882,19 +914,19 @@ void WhenStarted(AppDelegate* delegate, int ticksLeft) {
     return;
   }
   if (!delegate->serviceStartResult().started) {
-    printf("test drive: the service did not start\n");
+    PersonPrintf("test drive: the service did not start\n");
     return;
   }
   const std::string drive = Env("NIMBO_TEST_DRIVE");
   if (drive == "telnet") {
     Telnet(delegate);
   } else if (drive == "link") {
-    printf("test drive: opening the help page\n");
+    PersonPrintf("test drive: opening the help page\n");
     delegate->stellonHelp();
   } else if (drive == "keyring") {
     Keyring();
   } else if (drive == "close") {
-    printf("test drive: closing the login window\n");
+    PersonPrintf("test drive: closing the login window\n");
     LoginWindowController::shareInstance()->window()->close();
   } else if (drive == "signin") {
     // The login window's own start-up (focus, picture) runs first.
@@ -906,8 +938,7 @@ void WhenStarted(AppDelegate* delegate, int ticksLeft) {
   } else if (drive == "idle") {
     foundation::Queue::main().after(std::chrono::milliseconds(300), [] {
       Signin([](QWidget*) {
-        printf("test drive: idle at the main panel\n");
-        fflush(stdout);
+        PersonPrintf("test drive: idle at the main panel\n");
       });
     });
   } else if (drive == "join") {
@@ -918,15 +949,14 @@ void WhenStarted(AppDelegate* delegate, int ticksLeft) {
     TheSteps().file = Env("NIMBO_TEST_COMMANDS");
     foundation::Queue::main().after(std::chrono::milliseconds(300), [] {
       Signin([](QWidget*) {
-        printf("test drive: ready for steps\n");
-        fflush(stdout);
+        PersonPrintf("test drive: ready for steps\n");
         // The steps are timed: a closer look from here on.
         g_poll = std::chrono::milliseconds(10);
         NextStep();
       });
     });
   } else if (!drive.empty()) {
-    printf("test drive: unknown NIMBO_TEST_DRIVE=%s\n", drive.c_str());
+    PersonPrintf("test drive: unknown NIMBO_TEST_DRIVE=%s\n", drive.c_str());
   }
 }
 

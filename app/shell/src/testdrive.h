@@ -49,11 +49,14 @@
 //           above or at a level of 1 while its packets keep coming), "frames" (what the main view, the own tile and the
 //           settings preview drew), "mark" (a time mark), "first-frame"
 //           (until the main view drew a frame, with the milliseconds since
-//           the mark) and "quit"; they look every 10 ms. Each ends with "test drive: step <n> ..." or "test
+//           the mark), "project <code>" (the projection panel, the code,
+//           the start, until projecting), "stop-projecting" (until the
+//           idle look) and "quit"; they look every 10 ms. Each ends with "test drive: step <n> ..." or "test
 //           drive: step <n> failed: ...", with the buttons' labels, the
 //           dialog on screen and the counts it read.
 // Screenshots go to $NIMBO_SCREENSHOT_DIR or the build tree's screenshots
-// folder. Every step prints a "test drive:" line; the password never.
+// folder. Every step prints a "test drive:" line, among the person's lines
+// (shellmodel/personout.h); the password never.
 //
 // The shipped program has none of this: its console is off at every start.
 #pragma once

@@ -99,6 +99,7 @@ TEST_F(ProgramTest, LogsInThroughTheConsoleWithTheFileCredentialsAndStopsOnSigte
   EXPECT_EQ(log.find("rest: RestStart/RestStop not found"), std::string::npos) << log;
   EXPECT_NE(log.find("[StopMtSysCtrl]..."), std::string::npos);
   EXPECT_EQ(log.find(password), std::string::npos);
+  EXPECT_EQ(nimbotest::ReadFile(dir_ + "/state/nimbo/log/stdout.txt").find(password), std::string::npos);
   EXPECT_TRUE(t.WaitClosed(3000));
 }
 

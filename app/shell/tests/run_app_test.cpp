@@ -6,7 +6,8 @@
 // peer as real media, and once the run ends, by Ctrl-C, by the window's
 // closing or by the program's own quit, no process it started is left and
 // its folder is gone; Ctrl-C does so within 3 s in every state of a
-// meeting on real media.
+// meeting on real media; and a whole session prints only the lines a
+// person reads, the rest going to the log folder.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,7 +182,13 @@ TEST(RunApp, CtrlCEndsTheRunAndAllItStartedWithinThreeSecondsInEveryState) {
       {"after the meeting", {"join <join>", "leave"}, false},
   };
   const std::string password = "Pw-run-app-4";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // Every instruction of the program, cloudsim and the script's helpers
+  // runs under the checker, several times slower.
+  constexpr int kStopMs = 3 * 3000;
+#else
   constexpr int kStopMs = 3000;
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     nimbotest::TempDir tmp("shell-run-app");
@@ -190,6 +199,11 @@ TEST(RunApp, CtrlCEndsTheRunAndAllItStartedWithinThreeSecondsInEveryState) {
     const std::string commands = dir + "/commands";
     ASSERT_TRUE(nimbotest::WriteFile(commands, ""));
     std::vector<std::string> env = RunEnv(dir, "steps", mark);
+    // This test times the stop. The leak checker's scan of the program's
+    // heap at exit is the checker's own cost, not the stop's; the journeys
+    // check the same program's leaks.
+    for (std::string& e : env)
+      if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
     for (const std::string& e : std::vector<std::string>{
              "CLOUDSIM_ACCOUNT_PASSWORD=" + password, "NIMBO_TEST_USER=demo",
              "NIMBO_TEST_PASSWORD=" + password, "NIMBO_TEST_COMMANDS=" + commands,
@@ -254,11 +268,144 @@ TEST(RunApp, CtrlCEndsTheRunAndAllItStartedWithinThreeSecondsInEveryState) {
           return left.empty();
         },
         nimbotest::MsLeft(pressed + std::chrono::milliseconds(kStopMs))))
-        << "still running 3 s after Ctrl-C:\n"
+        << "still running " << kStopMs << " ms after Ctrl-C:\n"
         << nimbotest::Lines(left) << run.output.All();
     for (const std::string& p : left) kill(std::stoi(p), SIGKILL);
     ExpectNoRunFolder(dir);
   }
+}
+
+// What a person reads on `make run`'s terminal: the script's lines, the
+// program's own (where it logs, its start and stop, the stack's, the
+// console's and the media's state, the settings it could not use), the
+// frame counts of cloudsim's media peers, and the test build's own drive.
+struct PersonLine {
+  const char* what;
+  const char* pattern;
+};
+constexpr PersonLine kPersonLines[] = {
+    {"the script", R"(^run-app: .+$)"},
+    {"the program's start, stop and log", R"(^Nimbo_Qen_Mac: .+$)"},
+    {"the stack", R"(^stack: .+$)"},
+    {"the console", R"(^console: .+$)"},
+    {"the media backend", R"(^media: RTC backend \w+$)"},
+    {"the access point and CA", R"(^platform: .+$)"},
+    {"settings that could not be used", R"(^(log|settings|projection|network|password store): .+$)"},
+    {"cloudsim's media peers", R"(^cloudsim: the (meeting's )?media peer decoded \d+ frames( in all)?$)"},
+    {"the test drive", R"(^test drive: .+$)"},
+};
+
+std::vector<std::string> NotForThePerson(const std::string& output) {
+  std::vector<std::regex> patterns;
+  for (const PersonLine& p : kPersonLines) patterns.emplace_back(p.pattern);
+  std::vector<std::string> others;
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) {
+    bool known = false;
+    for (const std::regex& r : patterns) known = known || std::regex_match(line, r);
+    if (!known) others.push_back(line);
+  }
+  return others;
+}
+
+size_t LinesWith(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) n += line.find(part) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+// A whole session under `make run`'s script, on real media, as a person
+// has it: sign-in, the demo meeting joined by its printed number and
+// password and left, a projection by the printed code, Ctrl-C. Standard
+// output and error carry only the person's lines, the stop is told once
+// and the program ends once; the developers' lines (the stack's traces,
+// the HTTP client's, the shell's log) are in the log file instead.
+TEST(RunApp, AWholeSessionPrintsOnlyThePersonsLines) {
+  for (const char* needed : kNeeded)
+    if (!Installed(needed)) GTEST_SKIP() << needed << " is not installed";
+  const std::string password = "Pw-run-app-5";
+  const std::string code = "QX4M";
+  nimbotest::TempDir tmp("shell-run-app");
+  ASSERT_TRUE(tmp.ok());
+  const std::string dir = tmp.path();
+  ASSERT_TRUE(MakeBuildFolder(dir));
+  const std::string mark = "RUN_APP_TEST_MARK=" + std::to_string(getpid()) + "-session";
+  const std::string commands = dir + "/commands";
+  ASSERT_TRUE(nimbotest::WriteFile(commands, ""));
+  std::vector<std::string> env = RunEnv(dir, "steps", mark);
+  for (const std::string& e : std::vector<std::string>{
+           "CLOUDSIM_ACCOUNT_PASSWORD=" + password, "CLOUDSIM_PROJECTION_CODE=" + code,
+           "NIMBO_TEST_USER=demo", "NIMBO_TEST_PASSWORD=" + password,
+           "NIMBO_TEST_COMMANDS=" + commands, "NIMBO_RTC_BACKEND=gst"})
+    env.push_back(e);
+  Program run;
+  ASSERT_TRUE(run.Start(env, "/usr/bin/setsid", {SHELL_RUN_APP_PATH, dir + "/build"}));
+  const std::string number = "05129000001";
+  ASSERT_TRUE(run.output.WaitFor("run-app: cloud meeting to join: number " + number + ", password ",
+                                 30000))
+      << run.output.All();
+  const std::string join = number + " " + run.output.RestOfLine();
+  ASSERT_TRUE(run.output.WaitFor("test drive: ready for steps", 120000)) << run.output.All();
+  // Each step, and before the next what its media brought: the program's
+  // camera decoded by the meeting's peer, its screen by the projection's.
+  const struct {
+    std::string step;
+    const char* media;
+  } steps[] = {
+      {"join " + join, "cloudsim: the meeting's media peer decoded "},
+      {"leave", nullptr},
+      {"project " + code, "cloudsim: the media peer decoded "},
+      {"stop-projecting", nullptr},
+  };
+  int n = 0;
+  for (const auto& s : steps) {
+    {
+      std::ofstream out(commands, std::ios::app);
+      out << s.step << "\n";
+    }
+    ASSERT_TRUE(run.output.WaitFor("test drive: step " + std::to_string(++n) + " ", 120000))
+        << run.output.All();
+    const std::string done = run.output.RestOfLine();
+    ASSERT_EQ(done.find("failed"), std::string::npos) << s.step << ": " << done;
+    if (s.media != nullptr) {
+      ASSERT_TRUE(run.output.WaitFor(s.media, 60000)) << run.output.All();
+    }
+  }
+  kill(-run.pid(), SIGINT);
+  EXPECT_EQ(run.Wait(60000), 0) << run.output.All();
+  std::vector<std::string> left;
+  EXPECT_TRUE(nimbotest::Eventually(
+      [&] {
+        left = nimbotest::MarkedProcesses(mark);
+        return left.empty();
+      },
+      30000))
+      << nimbotest::Lines(left);
+  for (const std::string& p : left) kill(std::stoi(p), SIGKILL);
+
+  const std::string& output = run.output.All();
+  const std::vector<std::string> others = NotForThePerson(output);
+  EXPECT_TRUE(others.empty()) << "not for the person:\n" << nimbotest::Lines(others);
+  EXPECT_EQ(LinesWith(output, ", stopping"), 1u) << output;
+  EXPECT_EQ(LinesWith(output, "Nimbo_Qen_Mac: stopped"), 1u) << output;
+  // The developers' lines went to the log file, from the stack, the shell
+  // and the HTTP client of the projection's code lookup.
+  const std::string log = nimbotest::ReadFile(dir + "/state/nimbo/log/stdout.txt");
+  for (const char* part : {"HandleMsg:", "applicationDidFinishLaunching", "pchbuf="})
+    EXPECT_NE(log.find(part), std::string::npos) << part;
+  EXPECT_EQ(LinesWith(log, "applicationWillTerminate"), 1u);
+  // A normal session logs no error of ours and reads every box as the kind
+  // it holds.
+  std::vector<std::string> errors;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("[platform] error: ", 0) == 0 || (line.find("value: ") != std::string::npos &&
+                                                     line.find(", refused") != std::string::npos))
+      errors.push_back(line);
+  EXPECT_TRUE(errors.empty()) << nimbotest::Lines(errors);
 }
 
 }  // namespace

@@ -71,8 +71,10 @@ TEST(SigninProgram, SignsInThroughTheLoginWindowAgainstCloudsimAndShowsTheMainPa
   const std::string& out = program.output.All();
   EXPECT_NE(out.find("Nimbo_Qen_Mac: stopped"), std::string::npos);
   EXPECT_EQ(out.find(banner.at("password")), std::string::npos) << "the password was printed";
-  const std::string log = nimbotest::ReadFile(dir + "/state/nimbo/log/mtlog.txt");
-  EXPECT_EQ(log.find(banner.at("password")), std::string::npos) << "the password is in the log";
+  for (const char* file : {"mtlog.txt", "stdout.txt"}) {
+    const std::string log = nimbotest::ReadFile(dir + "/state/nimbo/log/" + file);
+    EXPECT_EQ(log.find(banner.at("password")), std::string::npos) << "the password is in " << file;
+  }
   EXPECT_TRUE(IsPng(shots + "/login window.png"));
   EXPECT_TRUE(IsPng(shots + "/main panel.png"));
   // The pictures also go to the build tree's folder for people to look at.

@@ -163,7 +163,9 @@ void QMConferenceService::handleIceFailedWithInfo(const nlohmann::json& info) {
   if (isLeavingRoomBySelf_) return;
   if (enterRoomSuccess_) {
     enterRoomSuccess_ = false;
+    mediaPathLost_ = true;
     iceConnectionRestart();
+    checkForNetworkStatus();
     return;
   }
   commit(Record::kIceError, info);
@@ -280,6 +282,7 @@ void QMConferenceService::handleSignalingChannelState(const nlohmann::json& info
   if (!action->is_string() || action->get_ref<const std::string&>() != "networkAction") return;
   auto open = info.find("isOpen");
   mediaChannelConnected_ = open != info.end() && truthOf(*open);
+  if (mediaChannelConnected_) mediaChannelWasOpen_ = true;
   QMLogInfo(kLog, "Wss Channel State For Media: %d", mediaChannelConnected_ ? 1 : 0);
   if (!mediaChannelConnected_) commit(Record::kMediaWssClosed, info);
   checkForNetworkStatus();
@@ -289,6 +292,7 @@ void QMConferenceService::signalChannelOpenStateOnMain(bool open) {
   QMLogInfo(kLog, "Wss Channel State For Qenmeeting: %d", open ? 1 : 0);
   meetingChannelConnected_ = open;
   if (open) {
+    meetingChannelWasOpen_ = true;
     checkForNetworkStatus();
     return;
   }
@@ -301,10 +305,25 @@ void QMConferenceService::signalChannelOpenStateOnMain(bool open) {
 void QMConferenceService::checkForNetworkStatus() {
   if (mediaChannelConnected_ && meetingChannelConnected_) {
     checkForMeetingStatus();
-    services().closePermanentMessageWithType(QMConferenceServices::kPermanentMessageNoNetwork);
+    if (!mediaPathLost_) {
+      services().closePermanentMessageWithType(QMConferenceServices::kPermanentMessageNoNetwork);
+      return;
+    }
+  }
+  if (mediaChannelConnected_ || meetingChannelConnected_) {
+    // A dead or frozen media server, or a meeting server gone silent, while
+    // the other side still answers: the person is told, as when both are
+    // gone, but the meeting goes on waiting for it.
+    const bool lost = mediaPathLost_ || (mediaChannelWasOpen_ && !mediaChannelConnected_) ||
+                      (meetingChannelWasOpen_ && !meetingChannelConnected_);
+    if (lost && !isMultiProjectorSender()) {
+      QMLogWarn(kLog, "media %d (path %s), meeting channel %d: no-network bar",
+                mediaChannelConnected_ ? 1 : 0, mediaPathLost_ ? "lost" : "up",
+                meetingChannelConnected_ ? 1 : 0);
+      services().showPermanentMessageWithType(QMConferenceServices::kPermanentMessageNoNetwork);
+    }
     return;
   }
-  if (mediaChannelConnected_ || meetingChannelConnected_) return;
   commit(Record::kNetworkUnAvailable, nlohmann::json::object());
   if (isMultiProjectorSender()) {
     projectionFailureExit(-42);

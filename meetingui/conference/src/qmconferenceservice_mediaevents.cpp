@@ -13,6 +13,7 @@
 #include "qmrtc/qmrtcmediaconnection.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmbundlebridge.h"
+#include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmdeviceinfoutils.h"
 #include "qmsdk/qmhash.h"
@@ -268,9 +269,27 @@ void QMConferenceService::handleConnected() {
 }
 
 void QMConferenceService::streamStateOnMain(std::shared_ptr<qmrtc::QMRTCMediaStream> stream,
-                                            int state, const nlohmann::json&) {
+                                            int state, const nlohmann::json& info) {
   QMLogDebug(kMediaEventLog, "stream state %d", state);
+  if (state == qmrtc::kQMRTCStreamEffectsRefused) {
+    handleEffectsRefused(mediaText(info, "message"));
+    return;
+  }
   handleStreamState(stream, state);
+}
+
+void QMConferenceService::handleEffectsRefused(const std::string& reason) {
+  QMLogWarn(kMediaEventLog, "camera effects refused: %s", reason.c_str());
+  const bool picture = reason == qmrtc::kQMRTCEffectsBadPicture;
+  // Without the effects' library nothing of them applies; a refused picture
+  // leaves the background before, which its window keeps.
+  if (!picture) {
+    meetingConfig_->setBackgroundBlurEnabled(false);
+    meetingConfig_->setBackgroundBlurType(-1);
+    meetingConfig_->setBeautyEnabled(false);
+  }
+  services().generateCustomMessage(
+      QMBundleText(picture ? "BACKGROUND_PICTURE_REFUSED" : "BACKGROUND_EFFECTS_UNAVAILABLE"));
 }
 
 void QMConferenceService::handleStreamState(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream,
@@ -316,6 +335,10 @@ void QMConferenceService::handleStreamState(const std::shared_ptr<qmrtc::QMRTCMe
 
 void QMConferenceService::handleWebrtcUp() {
   enterRoomSuccess_ = true;
+  if (mediaPathLost_) {
+    mediaPathLost_ = false;
+    checkForNetworkStatus();
+  }
   stopEnterTimeoutCheck();
   displayClientAutomatically();
   if (auto source = dataSource()) source->enterRoomSuccess();

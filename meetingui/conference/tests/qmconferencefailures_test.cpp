@@ -333,10 +333,12 @@ TEST_F(FailuresTest, BothChannelsDecideTheNoNetworkBarAndErrorElevenOnlyBeforeEn
   EXPECT_EQ(services_->last("closePermanentMessageWithType").args["type"], 4);
 
   service_->handleSignalingChannelState({{"action", "networkAction"}, {"isOpen", false}});
-  EXPECT_EQ(bars(), std::make_pair(size_t{0}, size_t{1}));  // one channel left: nothing
+  // One channel left: the bar, no error yet.
+  EXPECT_EQ(bars(), std::make_pair(size_t{1}, size_t{1}));
+  EXPECT_TRUE(delegate_->errors.empty());
   service_->didGetConferenceSignalChannelOpenState(false);
   loop_.runUntilIdle();
-  EXPECT_EQ(bars(), std::make_pair(size_t{1}, size_t{1}));
+  EXPECT_EQ(bars(), std::make_pair(size_t{2}, size_t{1}));
   EXPECT_EQ(delegate_->errors, (std::vector<FailureTold>{{11, std::nullopt}}));
   // An internal user gets no dialog for the closed meeting channel.
   EXPECT_EQ(services_->dialogCount(), 0u);
@@ -348,8 +350,79 @@ TEST_F(FailuresTest, BothChannelsDecideTheNoNetworkBarAndErrorElevenOnlyBeforeEn
   // Entered: the bar, no error.
   service_->setEnterRoomSuccess(true);
   service_->checkForNetworkStatus();
-  EXPECT_EQ(bars(), std::make_pair(size_t{2}, size_t{1}));
+  EXPECT_EQ(bars(), std::make_pair(size_t{3}, size_t{1}));
   EXPECT_EQ(delegate_->errors.size(), 1u);
+}
+
+// One side lost while the other still answers: the bar shows once a channel
+// that had been open is lost, or once the entered meeting's ICE fails, and
+// goes when everything is up again; nothing else is told.
+TEST_F(FailuresTest, OneLostSideShowsTheBarUntilItIsBack) {
+  enum Step { kMediaOpen, kMediaLost, kMeetingOpen, kMeetingLost, kIceFailed, kMediaUp };
+  struct BarCase {
+    const char* name;
+    bool entered;
+    int64_t mode;
+    std::vector<Step> steps;
+    bool shownAfter;   // the bar's last word is show
+    bool closedAtEnd;  // a close came after the last show
+  };
+  const BarCase cases[] = {
+      {"a channel still coming up", false, 0, {kMeetingOpen}, false, false},
+      {"media coming up after the meeting", false, 0, {kMeetingOpen, kMediaOpen}, false, true},
+      {"media server gone", true, 0, {kMediaOpen, kMeetingOpen, kMediaLost}, true, false},
+      {"media server back", true, 0, {kMediaOpen, kMeetingOpen, kMediaLost, kMediaOpen}, true,
+       true},
+      {"meeting server gone", true, 0, {kMediaOpen, kMeetingOpen, kMeetingLost}, true, false},
+      {"meeting server back", true, 0,
+       {kMediaOpen, kMeetingOpen, kMeetingLost, kMeetingOpen}, true, true},
+      {"ICE gone after entering", true, 0, {kMediaOpen, kMeetingOpen, kIceFailed}, true, false},
+      {"ICE back", true, 0, {kMediaOpen, kMeetingOpen, kIceFailed, kMediaUp}, true, true},
+      {"ICE gone, then the media server", true, 0,
+       {kMediaOpen, kMeetingOpen, kIceFailed, kMediaLost, kMediaOpen}, true, false},
+      {"ICE gone before entering: a rejoin", false, 0, {kMediaOpen, kMeetingOpen, kIceFailed},
+       false, true},
+      {"the projection sender", true, 1, {kMediaOpen, kMeetingOpen, kMediaLost}, false, true},
+  };
+  for (const BarCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    make(true, c.mode);
+    services_->clear();
+    delegate_->errors.clear();
+    service_->setEnterRoomSuccess(c.entered);
+    for (Step step : c.steps) {
+      switch (step) {
+        case kMediaOpen:
+        case kMediaLost:
+          service_->handleSignalingChannelState(
+              {{"action", "networkAction"}, {"isOpen", step == kMediaOpen}});
+          break;
+        case kMeetingOpen:
+        case kMeetingLost:
+          service_->didGetConferenceSignalChannelOpenState(step == kMeetingOpen);
+          loop_.runUntilIdle();
+          break;
+        case kIceFailed:
+          service_->handleIceFailedWithInfo({{"errCode", "402"}});
+          break;
+        case kMediaUp:
+          service_->handleWebrtcUp();
+          break;
+      }
+    }
+    ptrdiff_t lastShow = -1;
+    ptrdiff_t lastClose = -1;
+    const auto calls = services_->calls();
+    for (size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i].args.value("type", -1) != 4) continue;
+      if (calls[i].name == "showPermanentMessageWithType") lastShow = static_cast<ptrdiff_t>(i);
+      if (calls[i].name == "closePermanentMessageWithType") lastClose = static_cast<ptrdiff_t>(i);
+    }
+    EXPECT_EQ(lastShow >= 0, c.shownAfter);
+    EXPECT_EQ(lastClose > lastShow, c.closedAtEnd);
+    EXPECT_TRUE(delegate_->errors.empty());
+    EXPECT_EQ(closeApps_, 0);
+  }
 }
 
 TEST_F(FailuresTest, MediaChannelStatesWithoutNetworkActionOnlyRecord) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "foundationtest/log_capture.h"
 #include "nimbotest/eventually.h"
@@ -15,6 +16,7 @@
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmbundletext.h"
 #include "rtcmedia/media_provider.h"
+#include "rtcmedia/signaling_connection.h"
 #include "qmsdk/qmconferencesignalchannel.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
@@ -202,7 +204,11 @@ TEST_F(Join, AMeetingInformationWithoutWhatTheMediaNeedsFailsAsUnavailable) {
 }
 
 TEST_F(Join, ASilentMediaSideLeavesWithReasonTenAfterNinetySeconds) {
-  protocol_->ScriptReplies("create", {drop()});
+  // Silent for every send: the client sends an unanswered create again
+  // 5 s later, and a leap of the clock would have the resend answered.
+  protocol_->ScriptReplies(
+      "create", std::vector<cloudsim::MediaReplyStep>(
+                    QMRTCMediaSdk::QMRTCMediaSignalingConnection::kMaxSends, drop()));
   start(false);
   ASSERT_TRUE(untilMediaCreate());
   loop_.advance(seconds(89));

@@ -3,6 +3,8 @@
 // the local streams it makes and publishes, the screen share, remote
 // shares, network states, howling notices, the records, and the controls.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +25,7 @@
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmrtc/qmrtcmediaconnection.h"
 #include "qmrtc/qmrtcmediastream.h"
+#include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmhash.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
@@ -297,6 +300,47 @@ TEST_F(MediaEventsTest, TheConnectedEventPublishesTheCameraStreamWithTheMuteChoi
     // No blur asked: the configuration says so for later.
     EXPECT_EQ(service_->meetingConfig()->backgroundBlurType(), -1);
   }
+}
+
+// Camera effects the media layer refuses reach the person as a notice: a
+// background asked for before the camera came, without the effects'
+// library, turns the choice off; a refused picture leaves the choice to its
+// window.
+TEST_F(MediaEventsTest, RefusedCameraEffectsBecomeANoticeAndAnUnavailableChoiceGoesOff) {
+  char empty[] = "/tmp/nimbo-noeffects-XXXXXX";
+  ASSERT_NE(mkdtemp(empty), nullptr);
+  setenv(corvid::kEffectsFolderSetting, empty, 1);
+  service_->meetingConfig()->setBackgroundBlurEnabled(true);
+  service_->meetingConfig()->setBackgroundBlurType(0);
+  service_->meetingConfig()->setBeautyEnabled(true);
+  std::shared_ptr<QMRTCMediaStream> camera = QMRTCMediaStream::initWithMediaDictionary(
+      {{"audio", true}, {"video", true}, {"QMRTCMedia-Video-Beauty", true}},
+      service_->mediaStreamDelegate());
+  ASSERT_TRUE(camera->setBackgroundBlur(true, qmrtc::kRTCVideoBlurModeBlur, std::nullopt));
+  camera->initStream();
+  ASSERT_TRUE(loop_.runUntil([&] { return services_->count("generateCustomMessage") >= 1; }));
+  EXPECT_EQ(services_->last("generateCustomMessage").args["text"],
+            QMBundleText("BACKGROUND_EFFECTS_UNAVAILABLE"));
+  EXPECT_FALSE(service_->meetingConfig()->backgroundBlurEnabled());
+  EXPECT_EQ(service_->meetingConfig()->backgroundBlurType(), -1);
+  EXPECT_FALSE(service_->meetingConfig()->beautyEnabled());
+  EXPECT_FALSE(camera->backgroundBlur().enabled);
+  EXPECT_FALSE(camera->beautyFlag());
+  unsetenv(corvid::kEffectsFolderSetting);
+  rmdir(empty);
+
+  // With the library, a picture that is none is refused and said so.
+  service_->meetingConfig()->setBackgroundBlurEnabled(true);
+  service_->meetingConfig()->setBackgroundBlurType(0);
+  ASSERT_TRUE(camera->setBackgroundBlur(true, qmrtc::kRTCVideoBlurModeBlur, std::nullopt));
+  EXPECT_FALSE(camera->setBackgroundBlur(true, qmrtc::kRTCVideoBlurModePicture,
+                                         std::string("/nonexistent/background_9.jpg")));
+  ASSERT_TRUE(loop_.runUntil([&] { return services_->count("generateCustomMessage") >= 2; }));
+  EXPECT_EQ(services_->last("generateCustomMessage").args["text"],
+            QMBundleText("BACKGROUND_PICTURE_REFUSED"));
+  EXPECT_TRUE(service_->meetingConfig()->backgroundBlurEnabled());
+  EXPECT_EQ(camera->backgroundBlur().mode, qmrtc::kRTCVideoBlurModeBlur);
+  camera->close();
 }
 
 TEST_F(MediaEventsTest, AProjectionPublishesItsScreenOrAStreamWithoutMedia) {

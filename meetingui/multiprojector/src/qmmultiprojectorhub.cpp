@@ -111,6 +111,8 @@ void Hub::startMProjectorForSender() {
   if (!service_ || !service_->isEnterMultiProjectorFromSender()) return;
   hubPost("DesktopSharing", this);
   QMWindowManager::sharedInstance()->showMultiProjectorViewWithManager(service_);
+  // The hub's share button says what its press does: it stops this share.
+  setShareLabel("MULTIPROJECTOR_STOP_IN_HUB");
 }
 
 void Hub::shareScreenButtonPressed() {

@@ -352,6 +352,8 @@ void QMMultiProjectorPageWindowController<Page, Widget>::windowDidLoad() {
   win->setBackgroundColor(uikit::Color::clear());
   win->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   win->setMovableByWindowBackground(true);
+  // Escape is the page's close button.
+  win->setEscapeHandler([this] { page_.closeButtonPressed(); });
   // Centred once; later shows keep the place the user left it at.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect s = screen->geometry();

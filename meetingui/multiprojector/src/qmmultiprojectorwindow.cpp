@@ -22,6 +22,7 @@
 #include "qmviews/qmviewtexts.h"
 #include "qmviews/qmwindowmanager.h"
 #include "rtcgst/gst_backend.h"
+#include "uikit/desktop.h"
 #include "uikit/image_view.h"
 
 namespace {
@@ -312,6 +313,10 @@ void QMMultiProjectorWindowControllerImpl::windowDidLoad() {
     std::weak_ptr<int> alive = alive_;
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, window_.get(),
                      [this, alive](Qt::ApplicationState state) {
+                       // Without a window manager the application loses the
+                       // keyboard whenever a window of its own goes, and
+                       // nothing would bring the window back.
+                       if (!uikit::hasWindowManager()) return;
                        if (alive.lock() && state != Qt::ApplicationActive && window_) window_->orderOut();
                      });
   }
@@ -454,7 +459,7 @@ void QMMultiProjectorWindowControllerImpl::setFullScreen(bool full) {
     window_->showFullScreen();
   } else {
     window_->showNormal();
-    const Rect f = kQMMultiProjectorNormalFrame;
+    const Rect f = uikit::windowFrameOnScreen(window_.get(), kQMMultiProjectorNormalFrame);
     window_->setGeometry(f.x, f.y, f.width, f.height);
     layout_->exitFullScreen();
   }

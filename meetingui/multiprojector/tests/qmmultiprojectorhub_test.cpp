@@ -89,6 +89,19 @@ TEST(ProjectionHub, EveryStartMakesANewProjectionIdAndReportsOne) {
   EXPECT_EQ(h.viewerChanges, 4);
 }
 
+// The share a sender enters with is stopped by the hub's share button,
+// which says so; a receiver's hub keeps its label.
+TEST(ProjectionHub, TheSendersFirstShareLetsTheHubOfferToStopIt) {
+  for (const bool receiver : {false, true}) {
+    SCOPED_TRACE(receiver ? "receiver" : "sender");
+    HubCase h(receiver);
+    const std::string before = h.hub->shareLabel();
+    h.hub->startMProjectorForSender();
+    h.loop.runUntilIdle();
+    EXPECT_EQ(h.hub->shareLabel(), receiver ? before : "MULTIPROJECTOR_STOP_IN_HUB");
+  }
+}
+
 TEST(ProjectionHub, AskingFirstSharesOnlyAtTheConfirmButton) {
   HubCase h;
   h.hub->shareAction(true);

@@ -148,7 +148,14 @@ TEST(ProjectionEntry, FullScreenAndBackGiveTheFramesAndTheScreenshots) {
     h.loop.runUntilIdle();
     EXPECT_FALSE(impl.isFullScreen());
     EXPECT_FALSE(impl.window()->windowState() & Qt::WindowFullScreen);
-    EXPECT_EQ(impl.window()->geometry(), QRect(196, 240, 1056, 720));
+    // The normal frame, its top left on the screen, and all of it where
+    // the screen is large enough.
+    EXPECT_EQ(impl.window()->size(), QSize(1056, 720));
+    const QRect usable = impl.window()->screen()->availableGeometry();
+    EXPECT_TRUE(usable.contains(impl.window()->geometry().topLeft()));
+    if (usable.width() >= 1056 && usable.height() >= 720) {
+      EXPECT_TRUE(usable.contains(impl.window()->geometry()));
+    }
     EXPECT_EQ(impl.videoView()->geometry(), QRect(0, 44, 1056, 594));
     EXPECT_EQ(middleOf(impl.meetingTitle()), 1056 / 2);
     EXPECT_TRUE(impl.bottemView()->isVisible());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "projection_fixture.h"
 #include "qmmultiprojector/qmmultiprojectorpopovers.h"
 #include "qmmultiprojector/qmmultiprojectortips.h"
@@ -154,3 +156,32 @@ TEST(ProjectionWindows, PopoverButtonsCallWhatTheyHaveAndCancelCallsNothing) {
 }
 
 }  // namespace
+
+// Escape closes the invite page and the confirmation as their close
+// buttons do: nothing is sent.
+TEST(ProjectionWindows, EscapeClosesTheInvitePageAndTheConfirmationSendingNothing) {
+  Windows w;
+  Feed room = w.add({"uuid-r1", "Room 1", 2});
+  w.manager.showMultiProjectorInviteDialogWithManager(w.service);
+  w.manager.showMultiProjectorConfirmDialogWithManager(w.service, {room}, true, false, false);
+  w.loop.runUntilIdle();
+  const size_t sent = w.api->count();
+  struct Page {
+    const char* name;
+    uikit::Window* window;
+    std::function<bool()> shown;
+  };
+  const Page pages[] = {
+      {"invite", w.windows().inviteWindowController()->window(), [&] { return w.windows().isInviteShown(); }},
+      {"confirmation", w.windows().confirmWindowController()->window(),
+       [&] { return w.windows().isConfirmShown(); }}};
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.name);
+    ASSERT_TRUE(p.shown());
+    uikittest::pressKey(p.window, Qt::Key_Escape);
+    uikittest::releaseKey(p.window, Qt::Key_Escape);
+    w.loop.runUntilIdle();
+    EXPECT_FALSE(p.shown());
+  }
+  EXPECT_EQ(w.api->count(), sent);
+}

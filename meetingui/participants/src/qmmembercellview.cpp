@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QVariant>
+#include <algorithm>
+#include <initializer_list>
 
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
@@ -127,11 +129,6 @@ void QMMemberCellView::layoutOutlets() {
   roomTips_->setGeometry(0, 20, 32, 12);
   ownRoundView_->setGeometry(36, h - 18, 24, 12);
   ownTips_->setGeometry(0, 0, 24, 12);
-  textColumn_->setGeometry(58, 0, w - 58 - 104, h);
-  name_->resize(textColumn_->width(), 18);
-  desc_->resize(textColumn_->width(), 16);
-  placeText(name_, nameOrigin_);
-  placeText(desc_, descOrigin_);
   hoverLine_->setGeometry(0, 0, 2, h);
   shareIconImage_->setGeometry(w - 128, (h - 16) / 2, 16, 16);
   const int button = 24;
@@ -154,6 +151,24 @@ void QMMemberCellView::layoutOutlets() {
   callStaffExtPhoneButton_->setGeometry(0, 0, 52, 22);
   callStaffLine_->setGeometry(52, 4, 1, 14);
   callDetailButton_->setGeometry(54, 0, 22, 22);
+  fitTextColumn();
+}
+
+// The name and the description end before the first control shown to
+// their right; a longer text ends in an ellipsis and shows whole in its
+// tool tip.
+void QMMemberCellView::fitTextColumn() {
+  int right = width() - 104;
+  for (QWidget* control : std::initializer_list<QWidget*>{lockButton_, shareIconImage_, microphoneView_,
+                                                          hangupBackView_, callStatus_, callStaffBackView_,
+                                                          callBackView_}) {
+    if (!control->isHidden()) right = std::min(right, control->x() - 4);
+  }
+  textColumn_->setGeometry(58, 0, std::max(0, right - 58), height());
+  name_->resize(textColumn_->width(), 18);
+  desc_->resize(textColumn_->width(), 16);
+  placeText(name_, nameOrigin_);
+  placeText(desc_, descOrigin_);
 }
 
 void QMMemberCellView::resizeEvent(QResizeEvent* event) {
@@ -199,11 +214,12 @@ void QMMemberCellView::showPicture() {
   }
 }
 
-void QMMemberCellView::showControlsOf(bool online) {
-  for (QWidget* control :
-       {static_cast<QWidget*>(microphoneView_), static_cast<QWidget*>(itemMoreView_),
-        static_cast<QWidget*>(lockButton_)})
+void QMMemberCellView::showControlsOf(bool online, bool hover) {
+  for (QWidget* control : {static_cast<QWidget*>(microphoneView_), static_cast<QWidget*>(itemMoreView_)})
     control->setVisible(online);
+  // The pin is offered under the pointer and stays shown on the pinned
+  // member, so the narrow row keeps its room for the name otherwise.
+  lockButton_->setVisible(online && (hover || (client_ && client_->isLocked)));
   if (!online) {
     hangupBackView_->hide();
     return;
@@ -223,7 +239,7 @@ void QMMemberCellView::mouseExited() {
   QMFeedClient& c = *client_;
   setBackgroundColor(hex("#292929"));
   showPicture();
-  showControlsOf(c.isOnline());
+  showControlsOf(c.isOnline(), false);
   if (c.isOnline()) {
     hangupBackView_->hide();
     name_->setStringValue(QMShortName(c.display(), QMNamePlace::kRowNormal));
@@ -250,6 +266,7 @@ void QMMemberCellView::mouseExited() {
   }
   showHostBadge();
   descStr();
+  fitTextColumn();
 }
 
 void QMMemberCellView::mouseEntered() {
@@ -264,7 +281,7 @@ void QMMemberCellView::mouseEntered() {
   else
     setMicrophoneImage(mayControl ? "conf_member_mic_normal_host" : "conf_member_mic_normal");
   setBackgroundColor(hex("#363636", 0.8));
-  showControlsOf(c.isOnline());
+  showControlsOf(c.isOnline(), true);
   if (c.isOnline()) {
     hangupBackView_->show();
     name_->setStringValue(QMShortName(c.display(), QMNamePlace::kRowHover));
@@ -300,6 +317,7 @@ void QMMemberCellView::mouseEntered() {
   }
   showHostBadge();
   descStr();
+  fitTextColumn();
 }
 
 void QMMemberCellView::showCallButton() {

@@ -113,15 +113,16 @@ TEST(MemberCellView, TheTwoLooksOfAnOnlineMember) {
   ASSERT_FALSE(f.row->callStaffBackView()->isHidden());
   Feed m = f.meeting.make({"u-1", "Abcdefghijklmn"});
   f.show(m);
-  const auto onlyOnlineControls = [&] {
+  // The pin under the pointer, or on the pinned member.
+  const auto onlyOnlineControls = [&](bool pin) {
     EXPECT_FALSE(f.row->microphoneView()->isHidden());
     EXPECT_FALSE(f.row->itemMoreView()->isHidden());
-    EXPECT_FALSE(f.row->lockButton()->isHidden());
+    EXPECT_EQ(f.row->lockButton()->isHidden(), !pin);
     EXPECT_TRUE(f.row->callStaffBackView()->isHidden());
     EXPECT_TRUE(f.row->callBackView()->isHidden());
     EXPECT_TRUE(f.row->callStatus()->isHidden());
   };
-  onlyOnlineControls();
+  onlyOnlineControls(false);
   EXPECT_EQ(f.row->name()->stringValue(), "Abcdefghijklmn");
   EXPECT_TRUE(f.row->hangupBackView()->isHidden());
   EXPECT_TRUE(f.row->desc()->isHidden());
@@ -136,7 +137,13 @@ TEST(MemberCellView, TheTwoLooksOfAnOnlineMember) {
   EXPECT_EQ(f.row->backgroundColor(), QMColor(QMColorUtils::colorWithHex("#363636", 0.8)));
   EXPECT_EQ(f.row->microphoneButton()->toolTip().toStdString(), QMParticipantsText("MUTE_MEMBER"));
   EXPECT_EQ(f.row->hangupButton()->toolTip().toStdString(), QMParticipantsText("HANGUP_TIPS"));
-  onlyOnlineControls();
+  onlyOnlineControls(true);
+  m->isLocked = true;
+  f.row->mouseExited();
+  onlyOnlineControls(true);
+  m->isLocked = false;
+  f.row->mouseExited();
+  onlyOnlineControls(false);
 
   // A host shows its badge; self shows two lines with its description.
   f.meeting.setHosts({"u-1"});

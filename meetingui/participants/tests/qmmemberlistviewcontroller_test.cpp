@@ -267,12 +267,14 @@ TEST(MemberList, RequestsNewestFirstWithoutDuplicatesAndTheRedDotForHostsOnly) {
 }
 
 // In a panel narrower than the list's own window (the meeting window's
-// side panel) the rows take the panel's width: nothing scrolls sideways and
-// each row's microphone stays whole inside the panel.
+// side panel) the rows take the panel's width: nothing scrolls sideways,
+// each row's microphone stays whole inside the panel, and a name ends
+// before the controls beside it, cut with its whole text in the tool tip.
 TEST(MemberList, RowsFitAPanelNarrowerThanTheirWindow) {
   Pane p;
   p.meeting.self("me");
   p.meeting.add({"u-a", "Ann"});
+  p.meeting.add({"u-p", "Phone Pat"});
   p.settle();
   // As the side panel places the list.
   p.list->view()->setGeometry(0, 0, 224, 560);
@@ -288,6 +290,15 @@ TEST(MemberList, RowsFitAPanelNarrowerThanTheirWindow) {
     QWidget* mic = row->microphoneView();
     const QRect onTable(mic->mapTo(table->viewport(), QPoint(0, 0)), mic->size());
     EXPECT_TRUE(table->viewport()->rect().contains(onTable)) << "the microphone is cut by the panel's edge";
+    uikit::Label* name = row->name();
+    const QRect nameOnRow(name->mapTo(row, QPoint(0, 0)), name->size());
+    for (QWidget* control : {static_cast<QWidget*>(row->lockButton()), mic}) {
+      if (control->isHidden()) continue;
+      EXPECT_LE(nameOnRow.right(), control->mapTo(row, QPoint(0, 0)).x()) << "the name runs under a control";
+    }
+    if (name->isElided()) {
+      EXPECT_EQ(name->toolTip().toStdString(), name->stringValue());
+    }
   }
   EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
 }

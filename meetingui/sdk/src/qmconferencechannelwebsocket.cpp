@@ -14,10 +14,14 @@ namespace {
 constexpr char kChannelWsTag[] = "QMConferenceChannelWebSocket";
 
 // Lines the design writes through the media framework's log.
-#define QMChannelFrameworkLog(format, ...)                                            \
-  qmrtc::QMLogging(qmrtc::kQMLoggingLevelError, "(%s:%d %s): " format,                \
-                   qmrtc::QMLoggingFileName(__FILE__), __LINE__, __PRETTY_FUNCTION__, \
-                   ##__VA_ARGS__)
+#define QMChannelFrameworkLogAt(level, format, ...)                                   \
+  qmrtc::QMLogging((level), "(%s:%d %s): " format, qmrtc::QMLoggingFileName(__FILE__), \
+                   __LINE__, __PRETTY_FUNCTION__, ##__VA_ARGS__)
+#define QMChannelFrameworkLog(format, ...) \
+  QMChannelFrameworkLogAt(qmrtc::kQMLoggingLevelError, format, ##__VA_ARGS__)
+
+// A normal closure (ours when the meeting ends) is no error.
+constexpr int kNormalClosure = 1000;
 
 std::optional<std::string> serverUrl(const nlohmann::json& transportParam) {
   std::optional<std::string> url = QM_stringForKey(transportParam, "signalingServer");
@@ -103,6 +107,21 @@ void QMConferenceChannelWebSocket::disconnect() {
     client->close(kCloseCode, kCloseReason);
 }
 
+void QMConferenceChannelWebSocket::dropSilentLink() {
+  if (isClosed()) return;
+  std::shared_ptr<qmrtc::QMRTCWebSocket> client;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    client = std::move(socket_);
+  }
+  if (!client) return;
+  QMLogWarn(kChannelWsTag, "%s websocket dropped: the server is silent", bizType_.c_str());
+  client->close(kCloseCode, kSilentCloseReason);
+  // Its end joins its I/O thread; it reports nothing any more.
+  client.reset();
+  onFailed();
+}
+
 std::weak_ptr<QMConferenceChannelDelegate> QMConferenceChannelWebSocket::appDelegate() const {
   std::lock_guard<std::mutex> lock(mu_);
   return appDelegate_;
@@ -155,8 +174,9 @@ void QMConferenceChannelWebSocket::webSocketDidFailWithError(qmrtc::QMRTCWebSock
 void QMConferenceChannelWebSocket::webSocketDidClose(qmrtc::QMRTCWebSocket& webSocket, int code,
                                                      const std::string& reason) {
   if (!isCurrent(webSocket)) return;
-  QMChannelFrameworkLog("%s websocket closed with code:%ld, reason:%s", bizType_.c_str(),
-                        static_cast<long>(code), reason.c_str());
+  QMChannelFrameworkLogAt(code == kNormalClosure ? qmrtc::kQMLoggingLevelInfo : qmrtc::kQMLoggingLevelError,
+                          "%s websocket closed with code:%ld, reason:%s", bizType_.c_str(),
+                          static_cast<long>(code), reason.c_str());
   setState(kStateClosed);
   onFailed();
 }

@@ -71,12 +71,15 @@ void QMConferenceSignalChannel::stopSignaling() {
 void QMConferenceSignalChannel::stopHeartBeat() {
   shouldHeartBeat_.store(false, std::memory_order_release);
   std::unique_ptr<QMTimer> timer;
+  std::unique_ptr<QMTimer> answer;
   {
     std::lock_guard<std::mutex> lock(mu_);
     timer = std::move(timerHeartBeat_);
+    answer = std::move(keepaliveAnswerTimer_);
   }
   // Stopped outside the lock: a stop waits for a firing under way.
   timer.reset();
+  answer.reset();
 }
 
 void QMConferenceSignalChannel::sendRequest(QMSDKApiChannelRequest request) {
@@ -185,6 +188,7 @@ void QMConferenceSignalChannel::didChangeState(int state) {
 }
 
 void QMConferenceSignalChannel::didReceiveAppMessage(const std::optional<nlohmann::json>& message) {
+  received_.fetch_add(1, std::memory_order_acq_rel);
   if (!message) {
     QMLogInfo(kSignalChannelTag, "recvMessage: (null)");
     // Read on, it would reach the delegate as event 0.
@@ -234,6 +238,12 @@ void QMConferenceSignalChannel::doRegisterInternal() {
 }
 
 void QMConferenceSignalChannel::onRegisterReply(const QMSDKApiChannelResponse& response) {
+  if (!response.response && response.responseCode == QMSDKApiChannelErrorTimeout) {
+    // The server took the link and then said nothing.
+    QMLogWarn(kSignalChannelTag, "register had no reply in time: link dropped");
+    signalingChannel_->dropSilentLink();
+    return;
+  }
   if (response.responseCode != kCodeSuccess) {
     QMLogInfo(kSignalChannelTag, "ApiChannel register failed. response = %zi",
               static_cast<ssize_t>(response.responseCode));
@@ -286,7 +296,32 @@ void QMConferenceSignalChannel::keepAlive() {
        {"version", "1"},
        {"token", textOrEmpty(meetingConfig_->meetingToken())}});
   request.callbackable = false;
+  // Any message counts as the answer: the server speaks, so it is there.
+  const uint64_t receivedBefore = received_.load(std::memory_order_acquire);
+  keepaliveAt_.store(receivedBefore, std::memory_order_release);
+  std::weak_ptr<QMConferenceSignalChannel> weak = weak_from_this();
+  auto timer = std::make_unique<QMTimer>(kKeepaliveAnswerDelay, false, [weak, receivedBefore] {
+    if (std::shared_ptr<QMConferenceSignalChannel> self = weak.lock())
+      self->checkKeepaliveAnswered(receivedBefore);
+  });
+  timer->startTimer();
+  std::unique_ptr<QMTimer> earlier;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    earlier = std::move(keepaliveAnswerTimer_);
+    keepaliveAnswerTimer_ = std::move(timer);
+  }
+  earlier.reset();
   sendRequest(std::move(request));
+}
+
+void QMConferenceSignalChannel::checkKeepaliveAnswered(uint64_t receivedBefore) {
+  if (!shouldHeartBeat()) return;
+  if (received_.load(std::memory_order_acquire) > receivedBefore) return;
+  if (signalingChannel_->state() < QMConferenceChannelWebSocket::kStateOpen) return;
+  QMLogWarn(kSignalChannelTag, "no word from the server %.0f s after a keepalive: link dropped",
+            kKeepaliveAnswerDelay);
+  signalingChannel_->dropSilentLink();
 }
 
 void QMConferenceSignalChannel::startChannelCheck() {

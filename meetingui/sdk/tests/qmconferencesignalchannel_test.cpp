@@ -108,6 +108,16 @@ class SignalChannel : public ::testing::Test {
   bool logged(const std::string& part, size_t n = 1) {
     return nimbotest::Eventually([&] { return log_.count(part) >= n; }, 10000);
   }
+  // A log line at a level ("error", "info").
+  bool loggedAt(const std::string& level, const std::string& part) {
+    return nimbotest::Eventually(
+        [&] {
+          for (const std::string& l : log_.lines())
+            if (l.rfind(level + ": ", 0) == 0 && l.find(part) != std::string::npos) return true;
+          return false;
+        },
+        10000);
+  }
 
   foundationtest::TestRunLoop loop_;
   foundationtest::LogCapture log_;
@@ -145,11 +155,17 @@ TEST_F(SignalChannel, RegistersInTheEnvelopeThenKeepsAliveEveryIntervalFromTheRe
   const json keepalive = parsed(fake_->Messages("info")[0]);
   EXPECT_EQ("media", keepalive["topic"]);
   EXPECT_EQ((json{{"type", "keepalive"}, {"version", "1"}, {"token", kToken}}), keepalive["body"]);
-  loop_.advance(milliseconds(60000));
-  EXPECT_EQ(3u, channel_->heartBeatCount());
-  ASSERT_TRUE(fake_->WaitForMessages("info", 3, milliseconds(10000)));
-  // Keepalive replies are not kept as requests: they come as events.
-  ASSERT_TRUE(delegate_->events.WaitCount(3, 10000));
+  // Each keepalive's answer is in before the clock moves on: one still
+  // unanswered 5 s later drops the link.
+  ASSERT_TRUE(delegate_->events.WaitCount(1, 10000));
+  for (size_t n = 2; n <= 3; ++n) {
+    loop_.advance(milliseconds(30000));
+    EXPECT_EQ(n, channel_->heartBeatCount());
+    ASSERT_TRUE(fake_->WaitForMessages("info", n, milliseconds(10000)));
+    // Keepalive replies are not kept as requests: they come as events.
+    ASSERT_TRUE(delegate_->events.WaitCount(n, 10000));
+  }
+  EXPECT_EQ(1u, ws().connectCount());
   EXPECT_EQ(0, delegate_->events.Snapshot()[0].messageType);
   EXPECT_TRUE(channel_->requestMapper().empty());
   EXPECT_EQ(1u, registered_.Count());
@@ -195,11 +211,60 @@ TEST_F(SignalChannel,
   EXPECT_EQ(1u, registered_.Count());
   EXPECT_EQ((std::vector<std::string>{"true@queue", "false@main", "true@queue"}),
             delegate_->openStates.Snapshot());
-  EXPECT_TRUE(logged("ConferenceManagerWs websocket closed with code:1006, reason:"));
+  EXPECT_TRUE(loggedAt("error", "ConferenceManagerWs websocket closed with code:1006, reason:"));
   EXPECT_TRUE(logged("ConferenceManagerWs websocket closed imeditate reconnect", 11));
   EXPECT_TRUE(logged("ConferenceManagerWs trying to reconnect for  now", 12));
   // The heartbeat runs from the new registration.
   EXPECT_TRUE(channel_->requestMapper().empty());
+}
+
+// A server that takes what the channel sends and says nothing: the link is
+// dropped as a failed one once the keepalive went 5 s unanswered, or once
+// the registration's reply is past its time-out; the outage is reported 5 s
+// later unless the link is back first, and the next link registers again.
+TEST_F(SignalChannel, AServerThatStopsAnsweringHasItsLinkDropped) {
+  cloudsim::MeetingReplyStep silence;
+  silence.kind = cloudsim::MeetingReplyStep::kSilence;
+  const struct {
+    const char* name;
+    const char* silent;  // the message type left unanswered
+    int64_t quietMs;     // from its sending, without a drop
+  } cases[] = {
+      {"keepalive", "info", 4999},
+      {"registration", "register", 29999},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    channel_.reset();
+    delegate_ = std::make_shared<Recording>();
+    registered_.Clear();
+    fake_->ClearRecords();
+    fake_->ScriptReplies(c.silent, {silence});
+    makeChannel();
+    channel_->startSignaling();
+    if (std::string(c.silent) == "info") {
+      ASSERT_TRUE(loop_.runUntil([&] { return registered_.Count() == 1; }, 20000));
+      loop_.advance(milliseconds(30000));
+    }
+    ASSERT_TRUE(fake_->WaitForMessages(c.silent, 1, milliseconds(10000)));
+    loop_.runUntilIdle();
+    loop_.advance(milliseconds(c.quietMs));
+    EXPECT_EQ(1u, ws().connectCount());
+    EXPECT_FALSE(ws().isReconnectPending());
+    loop_.advance(milliseconds(1));
+    ASSERT_TRUE(loop_.runUntil([&] { return ws().isReconnectPending(); }, 20000));
+    EXPECT_EQ(WS::kStateClosed, ws().state());
+    // The next link is answered: registered, and no outage to report.
+    loop_.advance(milliseconds(500));
+    ASSERT_TRUE(fake_->WaitForMessages("register", 2, milliseconds(20000)));
+    ASSERT_TRUE(loop_.runUntil([&] { return ws().state() == WS::kStateRegistered; }, 20000));
+    EXPECT_EQ(2u, ws().connectCount());
+    EXPECT_EQ(1u, registered_.Count());
+    loop_.advance(milliseconds(5000));
+    EXPECT_EQ(0u, delegate_->openStates.CountIf([](const std::string& s) {
+      return s.rfind("false@", 0) == 0;
+    }));
+  }
 }
 
 TEST_F(SignalChannel, AStaleTokenIsReportedAsError0AndNothingStarts) {
@@ -358,6 +423,9 @@ TEST_F(SignalChannel, StoppingClosesWith1000ForGoodAndTheNextRegistrationIsAFirs
                                       static_cast<unsigned char>(f.payload[1])) +
                        " " + f.payload.substr(2));
   EXPECT_EQ(std::vector<std::string>{"1000 close by client"}, closes);
+  // Our own normal closure is told, not as an error.
+  EXPECT_TRUE(loggedAt("info", "websocket closed with code:1000"));
+  EXPECT_EQ(0u, log_.count("error: (qmconferencechannelwebsocket.cpp"));
   EXPECT_TRUE(ws().isClosed());
   EXPECT_FALSE(ws().isReconnectPending());
   EXPECT_FALSE(channel_->shouldHeartBeat());

@@ -4,7 +4,6 @@
 // program again, on this one test), whose last exit handler looks for a
 // thread that the request started.
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "foundation/queue.h"
+#include "nimbotest/threads.h"
 #include "qmsdk/qmhttpmanager.h"
 
 extern char** environ;
@@ -31,23 +31,12 @@ constexpr char kChildSetting[] = "NIMBO_TEST_HTTP_EXIT_CHILD";
 constexpr int kWorkerAliveAtExit = 3;
 constexpr int kNoConnection = 4;
 
-std::set<std::string> Threads() {
-  std::set<std::string> ids;
-  DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr) return ids;
-  while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] != '.') ids.insert(e->d_name);
-  }
-  closedir(dir);
-  return ids;
-}
-
 std::set<std::string>* gBefore = nullptr;
 
 // Registered before the worker exists, so it runs after the worker's own
 // exit handler and after every static object made later was destroyed.
 void FailIfARequestThreadRuns() {
-  for (const std::string& id : Threads()) {
+  for (const std::string& id : nimbotest::ThreadIds(getpid())) {
     if (gBefore->count(id) == 0) _exit(kWorkerAliveAtExit);
   }
 }
@@ -61,7 +50,7 @@ void FailIfARequestThreadRuns() {
   foundation::Queue::global().disarm(
       foundation::Queue::global().armAt(UINT64_MAX, [] {}));
   (void)foundation::Queue::main();
-  gBefore = new std::set<std::string>(Threads());
+  gBefore = new std::set<std::string>(nimbotest::ThreadIds(getpid()));
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;

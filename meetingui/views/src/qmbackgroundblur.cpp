@@ -169,7 +169,26 @@ void QMBackgroundBlurCollectionViewController::tellStream(bool enabled, int mode
   const std::shared_ptr<QMFeedClient> publisher =
       conferenceManager_ ? conferenceManager_->publisher() : nullptr;
   if (!publisher || !publisher->mediaStream()) return;
-  publisher->mediaStream()->setBackgroundBlur(enabled, mode, path);
+  // A refusal reaches the person as the service's notice; the click undoes.
+  if (!publisher->mediaStream()->setBackgroundBlur(enabled, mode, path)) refused_ = true;
+}
+
+QMBackgroundBlurCollectionViewController::Choice QMBackgroundBlurCollectionViewController::choice()
+    const {
+  const std::shared_ptr<QMSDKMeetingConfigInternal> c = config();
+  if (!c) return {};
+  return {c->backgroundBlurEnabled(), c->backgroundBlurType()};
+}
+
+bool QMBackgroundBlurCollectionViewController::undoneIfRefused(const Choice& before) {
+  if (!refused_) return false;
+  refused_ = false;
+  if (const auto c = config()) {
+    c->setBackgroundBlurEnabled(before.enabled);
+    c->setBackgroundBlurType(before.type);
+  }
+  selectBackgroundType(before.enabled ? before.type : -1);
+  return true;
 }
 
 void QMBackgroundBlurCollectionViewController::stopBackgroundBlur() {
@@ -204,6 +223,7 @@ void QMBackgroundBlurCollectionViewController::selectBackground(
 }
 
 void QMBackgroundBlurCollectionViewController::backgroundNoneClicked() {
+  refused_ = false;
   stopBackgroundBlur();
   if (const auto c = config()) c->setBackgroundBlurType(-1);
   selectBackgroundType(-1);
@@ -211,7 +231,10 @@ void QMBackgroundBlurCollectionViewController::backgroundNoneClicked() {
 }
 
 void QMBackgroundBlurCollectionViewController::backgroundBlurClicked() {
+  const Choice before = choice();
+  refused_ = false;
   setBackgroundBlur();
+  if (undoneIfRefused(before)) return;
   if (const auto c = config()) c->setBackgroundBlurType(0);
   selectBackgroundType(0);
   tellHost(0);
@@ -220,9 +243,12 @@ void QMBackgroundBlurCollectionViewController::backgroundBlurClicked() {
 void QMBackgroundBlurCollectionViewController::backgroundPictureClicked(int n) {
   const QMBackgroundTypeRow* row = QMBackgroundTypeFor(n);
   if (!row || !row->picture) return;
+  const Choice before = choice();
+  refused_ = false;
   if (const auto c = config()) c->setBackgroundBlurType(n);
   selectBackgroundType(n);
   selectBackground(QMViewsResourceFile(row->picture, "jpg"));
+  if (undoneIfRefused(before)) return;
   tellHost(n);
 }
 

@@ -304,7 +304,12 @@ void QMMeetingSettingViewController::beautyCheckBoxClicked() {
   QMViewsCommitAction(
       {{"value", "beautyAction"}, {"status", on ? "open" : "close"}, {"stage", "setting"}});
   if (const std::shared_ptr<QMFeedClient> publisher = conferenceManager_->publisher()) {
-    if (publisher->mediaStream()) publisher->mediaStream()->setBeautyFlag(on);
+    // Refused (no effects' library): the service tells the person; the box
+    // shows what the camera has.
+    if (publisher->mediaStream() && !publisher->mediaStream()->setBeautyFlag(on)) {
+      config->setBeautyEnabled(!on);
+      beautyCheckBox_->setChecked(!on);
+    }
   }
   foundation::NotificationCenter::defaultCenter().post("BeautyChange");
 }

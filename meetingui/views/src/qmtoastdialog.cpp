@@ -119,6 +119,15 @@ void QMToastDialogView::thirdButtonPressed() {
   if (handler) handler();
 }
 
+void QMToastDialogView::cancelByEscape() {
+  for (QMRoundButton* b : {thirdButton_, secondButton_, firstButton_}) {
+    if (b != nullptr && !b->isHidden() && b->titleText() == QMViewsText("CANCEL")) {
+      b->click();
+      return;
+    }
+  }
+}
+
 // ---- The dialog's window
 
 QMToastDialogWindowController::QMToastDialogWindowController(const std::string& nibName,
@@ -144,6 +153,9 @@ std::unique_ptr<uikit::Window> QMToastDialogWindowController::loadWindow() {
       uikit::Size{QMToastDialogView::kWidth, QMToastDialogView::kHeight});
   window->setBorderless(true);
   window->setBackgroundColor(uikit::Color::clear());
+  window->setEscapeHandler([this] {
+    if (QMToastDialogView* view = toastDialogView()) view->cancelByEscape();
+  });
   return window;
 }
 

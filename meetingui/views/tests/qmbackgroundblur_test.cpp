@@ -4,12 +4,16 @@
 #include "qmviews/qmbackgroundblur.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <QFile>
+#include <functional>
 #include <QImage>
 #include <QPainter>
 
 #include "qmviewsmediafixture.h"
+#include "rtc/peer_connection.h"
 
 namespace {
 
@@ -132,6 +136,34 @@ TEST_F(BackgroundWindow, ClicksApplyRecordAndTellTheHost) {
             uikit::rectFromBottomLeft(uikit::frameOf(g->item(1)), h).x - 3);
 }
 
+// Without the effects' library a click is undone: the configuration and the
+// frame go back to the choice before, and the host hears no choice that the
+// camera does not have.
+TEST_F(BackgroundWindow, AClickTheStreamRefusesIsUndone) {
+  char empty[] = "/tmp/nimbo-noeffects-XXXXXX";
+  ASSERT_NE(mkdtemp(empty), nullptr);
+  setenv(corvid::kEffectsFolderSetting, empty, 1);
+  publish();
+  QMBackgroundBlurCollectionViewController* g = grid();
+  const int h = g->view()->height();
+  const auto framed = [&](int item) {
+    return uikit::rectFromBottomLeft(uikit::frameOf(g->itemBorder()), h).x ==
+           uikit::rectFromBottomLeft(uikit::frameOf(g->item(item)), h).x - 3;
+  };
+  const int64_t type = config_->backgroundBlurType();
+  for (const auto& click : std::vector<std::function<void()>>{
+           [&] { g->backgroundBlurClicked(); }, [&] { g->backgroundPictureClicked(2); }}) {
+    click();
+    EXPECT_FALSE(config_->backgroundBlurEnabled());
+    EXPECT_EQ(config_->backgroundBlurType(), type);
+    EXPECT_FALSE(told().enabled);
+    EXPECT_TRUE(framed(1));
+  }
+  EXPECT_TRUE(host_->blur.Snapshot().empty());
+  unsetenv(corvid::kEffectsFolderSetting);
+  rmdir(empty);
+}
+
 TEST_F(BackgroundWindow, WithoutAPublisherOnlyTheConfigurationTheRecordAndTheHostChange) {
   QMBackgroundBlurCollectionViewController* g = grid();
   g->backgroundPictureClicked(6);
@@ -149,20 +181,54 @@ TEST_F(BackgroundWindow, AHostThatDoesNotAnswerHearsNothing) {
   EXPECT_TRUE(told().enabled);
 }
 
-TEST_F(BackgroundWindow, ThePreviewShowsTheUnchangedCameraPicture) {
+// The preview shows what the meeting sees: the camera's photograph of a
+// person on a checkerboard with the board's pattern blurred away (the
+// person kept), then replaced by a picture, then as it came.
+TEST_F(BackgroundWindow, ThePreviewShowsTheEffectLive) {
   qmviewstest::ViewsLanguage language("en");
   publish();
   QMBackgroundBlurWindowController* w = show();
   EXPECT_TRUE(w->noVideoView()->isHidden());
+  QWidget* view = w->videoView().get();
+  const auto showFrame = [&] {
+    const uint64_t drawn = w->videoView()->framesDrawn();
+    deliverPicture(QMVIEWS_CAMERA_PICTURE);
+    return loop_.runUntil([&] { return w->videoView()->framesDrawn() > drawn; }, 20000);
+  };
+  ASSERT_TRUE(showFrame());
+  const uikit::Size size = w->videoView()->videoSize();
+  EXPECT_EQ(size, (uikit::Size{320, 240}));
+  // The two upper corners are the board, the middle above is the face.
+  const auto corners = [&] {
+    return (texture(view, size, 0, 0, 0.15, 0.2) + texture(view, size, 0.85, 0, 1, 0.2)) / 2;
+  };
+  const auto face = [&] { return texture(view, size, 0.38, 0.08, 0.56, 0.33); };
+  const double board = corners();
+  const double person = face();
+  ASSERT_GT(board, 10);
+  struct Row {
+    const char* name;
+    std::function<void()> click;
+    bool boardShows;
+  };
+  const Row kRows[] = {
+      {"blur", [&] { grid()->backgroundBlurClicked(); }, false},
+      {"picture 3", [&] { grid()->backgroundPictureClicked(3); }, false},
+      {"none", [&] { grid()->backgroundNoneClicked(); }, true},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    row.click();
+    ASSERT_TRUE(showFrame());
+    if (row.boardShows) {
+      EXPECT_GT(corners(), board * 0.6);
+    } else {
+      EXPECT_LT(corners(), board * 0.3);
+    }
+    EXPECT_GT(face(), person * 0.6) << "the person stays";
+  }
   grid()->backgroundBlurClicked();
-  deliverFrame(320, 180);
-  ASSERT_TRUE(loop_.runUntil([&] { return w->videoView()->framesDrawn() >= 1; }, 20000));
-  EXPECT_EQ(w->videoView()->videoSize(), (uikit::Size{320, 180}));
-  // The stream keeps the choice; the picture is the camera's as it came.
-  EXPECT_TRUE(showsBars(w->videoView().get()));
-  grid()->backgroundPictureClicked(3);
-  loop_.runUntilIdle();
-  EXPECT_TRUE(showsBars(w->videoView().get()));
+  ASSERT_TRUE(showFrame());
   EXPECT_EQ(w->window()->parentWindow(), &parent_);
   const std::string path = saveOverParent(w->window(), "background window");
   ASSERT_FALSE(path.empty());

@@ -5,6 +5,8 @@
 #include "qmviews/qmmeetingsetting.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "qmsdk/userpersistentdata.h"
 #include "qmviews/qmbackgroundblur.h"
 #include "qmviews/qmsettingwindow.h"
+#include "rtc/peer_connection.h"
 #include "qmviews/qmtoastmanager.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviewsmediafixture.h"
@@ -186,6 +189,23 @@ TEST_F(SettingPopover, TheBeautySwitchReachesTheConfigurationTheHostTheLogAndThe
   p->beautyCheckBoxClicked();
   EXPECT_TRUE(config_->beautyEnabled());
   EXPECT_EQ(beautyChanges_, 3);
+}
+
+// Without the effects' library the camera has no beautifier: the box and
+// the configuration stay off (the service tells the person why).
+TEST_F(SettingPopover, ABeautySwitchTheStreamRefusesStaysOff) {
+  char empty[] = "/tmp/nimbo-noeffects-XXXXXX";
+  ASSERT_NE(mkdtemp(empty), nullptr);
+  setenv(corvid::kEffectsFolderSetting, empty, 1);
+  publish();
+  service_->setIsShowBeauty(true);
+  auto p = popover(false, false);
+  uikittest::click(p->beautyCheckBox());
+  EXPECT_FALSE(config_->beautyEnabled());
+  EXPECT_FALSE(publisher_->mediaStream()->beautyFlag());
+  EXPECT_EQ(p->beautyCheckBox()->imageName(), "conf_check_off");
+  unsetenv(corvid::kEffectsFolderSetting);
+  rmdir(empty);
 }
 
 TEST_F(SettingPopover, TheEnterMeetingDefaultsStartOffAndFlip) {

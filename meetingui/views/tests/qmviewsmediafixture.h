@@ -195,6 +195,56 @@ class MediaMeeting : public ::testing::Test {
     peer_->DeliverFrame(provider()->GetVideoTrack(), frame);
   }
 
+  // The camera hands a photograph (I420 at its own size).
+  void deliverPicture(const std::string& file) {
+    const QImage picture = QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(picture.isNull()) << file;
+    corvid::VideoFrame frame;
+    frame.width = picture.width() & ~1;
+    frame.height = picture.height() & ~1;
+    const int w = frame.width;
+    const int h = frame.height;
+    frame.data.assign(static_cast<size_t>(w * h * 3 / 2), 128);
+    uint8_t* u = frame.data.data() + w * h;
+    uint8_t* v = u + (w / 2) * (h / 2);
+    for (int y = 0; y < h; y++) {
+      const uchar* row = picture.constScanLine(y);
+      for (int x = 0; x < w; x++) {
+        const int r = row[3 * x], g = row[3 * x + 1], b = row[3 * x + 2];
+        frame.data[y * w + x] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+        if (y % 2 == 0 && x % 2 == 0) {
+          u[(y / 2) * (w / 2) + x / 2] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+          v[(y / 2) * (w / 2) + x / 2] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+        }
+      }
+    }
+    peer_->DeliverFrame(provider()->GetVideoTrack(), frame);
+  }
+
+  // How much a box of the view's picture (fractions of the picture, which
+  // the view fits into itself keeping its shape) varies from pixel to pixel:
+  // a checkerboard much, its blur hardly.
+  static double texture(QWidget* view, uikit::Size picture, double x0, double y0, double x1,
+                        double y1) {
+    const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    const double scale = std::min(shot.width() / double(picture.width),
+                                  shot.height() / double(picture.height));
+    const double pw = picture.width * scale;
+    const double ph = picture.height * scale;
+    const double left = (shot.width() - pw) / 2;
+    const double top = (shot.height() - ph) / 2;
+    double sum = 0;
+    int n = 0;
+    for (int y = int(top + y0 * ph); y < int(top + y1 * ph); y++) {
+      const uchar* row = shot.constScanLine(y);
+      for (int x = int(left + x0 * pw); x + 1 < int(left + x1 * pw); x++) {
+        sum += std::abs(row[x] - row[x + 1]);
+        n++;
+      }
+    }
+    return n > 0 ? sum / n : 0;
+  }
+
   // The meeting window with window drawn where it stands, as a screenshot.
   std::string saveOverParent(QWidget* window, const std::string& name) {
     QImage image(parent_.size(), QImage::Format_ARGB32);

@@ -169,6 +169,49 @@ TEST(ToastDialog, RequestsWaitInOrderAndEachAnswerShowsTheNext) {
                                            "three second, showing four"}));
 }
 
+// Escape answers a dialog as its shown cancel does (the second or the
+// third button, with that closure); a dialog without one stays for its
+// answer.
+TEST(ToastDialog, EscapeIsTheShownCancelAndNothingWithoutOne) {
+  struct Case {
+    const char* name;
+    std::string second;
+    bool third;
+    const char* ran;  // the closure Escape runs, or null: the dialog stays
+  };
+  const Case cases[] = {{"cancel second", QMViewsText("CANCEL"), false, "second"},
+                        {"cancel third", "other", true, "third"},
+                        {"no cancel", "other", false, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Windows w;
+    std::vector<std::string> ran;
+    QMToastDialogRequest r;
+    r.title = c.name;
+    r.firstButtonText = "go";
+    r.secondButtonText = c.second;
+    r.showThirdButton = c.third;
+    r.firstBlock = [&ran] { ran.push_back("first"); };
+    r.secondBlock = [&ran] { ran.push_back("second"); };
+    r.thirdBlock = [&ran] { ran.push_back("third"); };
+    w.manager.showToastDialog(std::move(r));
+    w.loop.runUntilIdle();
+    ASSERT_TRUE(w.dialogs()->isShowDialog());
+    uikittest::pressKey(w.dialogs()->window(), Qt::Key_Escape);
+    uikittest::releaseKey(w.dialogs()->window(), Qt::Key_Escape);
+    w.loop.runUntilIdle();
+    if (c.ran == nullptr) {
+      EXPECT_TRUE(ran.empty());
+      EXPECT_TRUE(w.dialogs()->isShowDialog());
+      w.dialog()->firstButton()->click();
+      continue;
+    }
+    EXPECT_EQ(ran, std::vector<std::string>{c.ran});
+    EXPECT_FALSE(w.dialogs()->isShowDialog());
+    EXPECT_FALSE(w.dialogs()->window()->isVisible());
+  }
+}
+
 TEST(ToastDialog, DefaultsPlacementAndTheButtonlessRequest) {
   Windows w;
   QMToastDialogRequest r;

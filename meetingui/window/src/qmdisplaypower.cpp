@@ -29,6 +29,13 @@ constexpr int kCallTimeoutMs = 3000;
 
 std::atomic<int> connectionSerial{0};
 
+// What the system lacks (no system bus, no logind) stays so for the
+// process: it is told at the first meeting, not at every one.
+bool firstTime(std::atomic<bool>& told) { return !told.exchange(true); }
+std::atomic<bool> toldNoSystemBus{false};
+std::atomic<bool> toldRefusal{false};
+std::atomic<bool> toldRegisterFailed{false};
+
 // An inhibitor lock of logind: held while the descriptor is open.
 std::optional<QDBusUnixFileDescriptor> inhibit(QDBusConnection& bus, const char* what,
                                                const char* mode) {
@@ -39,8 +46,9 @@ std::optional<QDBusUnixFileDescriptor> inhibit(QDBusConnection& bus, const char*
   QDBusMessage answer = bus.call(call, QDBus::Block, kCallTimeoutMs);
   QDBusReply<QDBusUnixFileDescriptor> reply(answer);
   if (!reply.isValid() || !reply.value().isValid()) {
-    QMLogWarn(kTag, "logind %s inhibitor refused: %s", what,
-              reply.error().message().toStdString().c_str());
+    if (firstTime(toldRefusal))
+      QMLogInfo(kTag, "logind %s inhibitor refused: %s", what,
+                reply.error().message().toStdString().c_str());
     return std::nullopt;
   }
   return reply.value();
@@ -143,7 +151,7 @@ bool QMDisplayPower::createAssertion() {
   if (impl_->idle) return true;
   QDBusConnection& bus = impl_->systemBus();
   if (!bus.isConnected()) {
-    QMLogWarn(kTag, "no system bus: the display may sleep during the meeting");
+    if (firstTime(toldNoSystemBus)) QMLogInfo(kTag, "no system bus: the display may sleep during meetings");
   } else {
     impl_->idle = inhibit(bus, "idle", "block");
   }
@@ -179,7 +187,7 @@ bool QMDisplayPower::registerForSleep() {
     if (impl_->subscribed) impl_->sleepDelay = inhibit(bus, "sleep", "delay");
   }
   if (!impl_->subscribed || !impl_->sleepDelay) {
-    QMLogError(kTag, "%s", kRegisterFailed);
+    if (firstTime(toldRegisterFailed)) QMLogInfo(kTag, "%s", kRegisterFailed);
     unregisterForSleep();
     return false;
   }

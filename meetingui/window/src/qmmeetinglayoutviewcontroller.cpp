@@ -124,22 +124,6 @@ void showFullScreenMark(NXFancyButton* button, bool fullScreen) {
       QString::fromStdString(QMViewsText(fullScreen ? "EXIT_FULLSCREEN_TIPS" : "FULLSCREEN_TIPS")));
 }
 
-// A window frame from the bottom left of its screen, as the kit places it.
-uikit::Rect windowFrameOnScreen(const QWidget* window, uikit::Rect frame) {
-  const QScreen* screen = window->screen();
-  if (screen == nullptr) return frame;
-  const QRect area = screen->geometry();
-  uikit::Rect r = uikit::rectFromBottomLeft(frame, area.height());
-  r.x += area.x();
-  r.y += area.y();
-  // On a screen too small for that frame its top left corner stays on the
-  // screen, title and close controls included.
-  const QRect usable = screen->availableGeometry();
-  r.x = std::clamp(r.x, usable.left(), std::max(usable.left(), usable.right() + 1 - r.width));
-  r.y = std::clamp(r.y, usable.top(), std::max(usable.top(), usable.bottom() + 1 - r.height));
-  return r;
-}
-
 std::string encoded(const std::optional<std::string>& value) {
   return QString::fromStdString(value.value_or(""))
       .toUtf8()
@@ -959,8 +943,9 @@ void QMMeetingLayoutViewController::checkLockTips(QMMeetingBigView* view) {
   Feed displaying = conferenceManager_->displayingClient();
   const bool locked = displaying && displaying->isLocked;
   if (view->lockAndUnlockLabel) {
-    view->lockAndUnlockLabel->setText(QString::fromStdString(
-        QMViewsText(locked ? "Unlock_Member_ToolTips" : "Lock_To_Big_View")));
+    // The control's press reads its state back from this text.
+    view->lockAndUnlockLabel->setStringValue(
+        QMViewsText(locked ? "Unlock_Member_ToolTips" : "Lock_To_Big_View"));
     view->lockAndUnlockLabel->setTextColor(qmwindow::hex("#FFFFFF"));
   }
   // Pinned: the accent colour; otherwise dark grey, darker under the pointer.
@@ -1185,7 +1170,7 @@ void QMMeetingLayoutViewController::exitFullScreen() {
   QMWindowManager::sharedInstance()->closeFullScreenShowHiddenWindow();
   if (uikit::Window* window = isViewLoaded() ? uikit::windowOf(view()) : nullptr) {
     window->showNormal();
-    const uikit::Rect f = windowFrameOnScreen(window, kWindowAfterFullScreen);
+    const uikit::Rect f = uikit::windowFrameOnScreen(window, kWindowAfterFullScreen);
     window->setGeometry(f.x, f.y, f.width, f.height);
   }
   changeViewForFullScreen(false);

@@ -98,10 +98,19 @@ class Intake {
 // The workers behind every queue but the main one. Starts workers lazily up
 // to the number of processors (at least 2); a worker that declares a wait
 // (BlockingRegion) is replaced while work is waiting, up to kMaxThreads.
+//
+// At exit (a handler registered when the pool is made, so it runs before the
+// static objects made earlier are destroyed) the timer thread is stopped,
+// then each worker ends after its job and is joined; jobs still waiting are
+// kept, unrun. A worker whose job does not return within kExitWaitMs (on the
+// platform clock; a job that waits for the exiting thread) is left to the
+// end of the process, with a log line. Jobs handed in afterwards (by the
+// destructors still to run) run at once on their caller's thread.
 class ThreadPool {
  public:
   static constexpr int kMaxThreads = 64;
   static constexpr int kSpins = 2000;
+  static constexpr int kExitWaitMs = 2000;
   static ThreadPool& instance();
 
   void submit(std::function<void()> job);
@@ -111,9 +120,12 @@ class ThreadPool {
   void enterBlocking();
   void leaveBlocking();
   int threadCount();
+  // What the exit handler does; also callable before (tests). Idempotent.
+  void stop();
 
  private:
   ThreadPool();
+  static void stopAtExit();
   void spawnLocked();
   // Jobs left: a sleeper not yet called is woken, or with none a worker is
   // started. REQUIRES: mu_.
@@ -130,15 +142,23 @@ class ThreadPool {
   int idle_ = 0;
   int waking_ = 0;  // notified sleepers that have not woken yet
   int blocked_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+  std::vector<std::thread::id> ended_;  // workers out of their loop
+  std::condition_variable endedCv_;
 };
 
 // Fires armed blocks of every queue but the main one into their queues. One
 // thread, started on first use; it waits on a condition variable until the
 // next deadline (real time, for the host clock) or until the clock is moved
-// by command (a ManualClock), never in a sleep.
+// by command (a ManualClock), never in a sleep. It is stopped and joined at
+// exit (by a handler registered when it starts, and first by the pool's);
+// blocks armed afterwards never fire.
 class TimerThread {
  public:
   static TimerThread& instance();
+  // Stops it when it was started; nothing otherwise. Idempotent.
+  static void stopIfStarted();
 
   void arm(uint64_t id, uint64_t deadlineNs, std::shared_ptr<Queue> target, Queue::Block block);
   bool disarm(uint64_t id);
@@ -152,6 +172,7 @@ class TimerThread {
   TimerThread();
   void run();
   void clockMoved();
+  void stop();
 
   std::mutex mu_;
   std::condition_variable cv_;
@@ -162,6 +183,8 @@ class TimerThread {
   uint64_t lastDoneStart_ = 0;  // which pass finished last
   uint64_t passes_ = 0;
   int running_ = 0;  // fired blocks queued but not yet run
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 // A one-shot signal one thread waits for. A waiting pool worker is replaced

@@ -25,17 +25,44 @@ uint64_t deadlineAfter(std::chrono::nanoseconds delay) {
                                                         : now + d;
 }
 
+namespace {
+
+std::atomic<TimerThread*> gTimers{nullptr};
+
+}  // namespace
+
 TimerThread& TimerThread::instance() {
+  // Never destroyed: its thread ends at exit, what it holds stays.
   static auto* timers = new TimerThread();
   return *timers;
 }
 
+void TimerThread::stopIfStarted() {
+  if (TimerThread* timers = gTimers.load(std::memory_order_acquire)) timers->stop();
+}
+
 TimerThread::TimerThread() {
+  // The clock it reads exists before the exit handler is registered, so it
+  // is destroyed (if ever) after the handler ran.
+  (void)nex::CurrentClock();
   nex::WatchClock([this] { clockMoved(); });
+  thread_ = std::thread([this] { run(); });
   // Named before anyone can look for it in top -H or gdb.
-  std::thread t([this] { run(); });
-  pthread_setname_np(t.native_handle(), "QueueTimers");
-  t.detach();
+  pthread_setname_np(thread_.native_handle(), "QueueTimers");
+  gTimers.store(this, std::memory_order_release);
+  std::atexit(&TimerThread::stopIfStarted);
+}
+
+void TimerThread::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (stopping_) return;
+    stopping_ = true;
+    changed_ = true;
+  }
+  cv_.notify_one();
+  // exit() called from this thread's own work cannot wait for itself.
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
 void TimerThread::clockMoved() {
@@ -89,6 +116,10 @@ void TimerThread::run() {
   std::vector<Armed> due;
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
+    if (stopping_) {
+      seenCv_.notify_all();
+      return;
+    }
     changed_ = false;
     const uint64_t start = ++passStarts_;
     const uint64_t now = nowNs();

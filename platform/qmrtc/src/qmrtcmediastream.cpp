@@ -95,16 +95,25 @@ struct QMRTCMediaStream::Inner : QMRTCMediaSdk::QMRTCMediaStreamEventCallback {
   }
 
   // Under mu. The library keeps what it was told for the camera it has and
-  // the inner stream for any camera it switches to.
-  void applyEffects() {
-    if (stream == nullptr || !local) return;
+  // the inner stream for any camera it switches to. Its refusal, or empty.
+  std::optional<std::string> applyEffects() {
+    if (stream == nullptr || !local) return std::nullopt;
     corvid::VideoEffects effects;
     if (blur.enabled) {
       effects.background = blur.mode;
       if (blur.mode == kRTCVideoBlurModePicture && blur.path) effects.picturePath = *blur.path;
     }
     effects.beautifier = beauty;
-    stream->SetVideoEffects(effects);
+    const int result = stream->SetVideoEffects(effects);
+    if (result == corvid::kVideoEffectsUnavailable) return std::string(kQMRTCEffectsUnavailable);
+    if (result == corvid::kVideoEffectsBadPicture) return std::string(kQMRTCEffectsBadPicture);
+    return std::nullopt;
+  }
+
+  // Not under mu: the delegate may call the stream.
+  void tellRefused(const std::string& reason) {
+    QMLogging(kQMLoggingLevelWarning, "video effects refused: %s", reason.c_str());
+    OnStreamEvent(stream, kQMRTCStreamEffectsRefused, reason.c_str());
   }
 
   void OnStreamEvent(QMRTCMediaSdk::QMRTCMediaStream*, int code, const char* message) override {
@@ -162,8 +171,17 @@ void QMRTCMediaStream::initStream() {
   }
   // The outcome reaches the delegate from inside, before this returns.
   in_->stream->CreateLocal(in_.get(), description);
-  std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  if (in_->blur.enabled) in_->applyEffects();
+  std::optional<std::string> refused;
+  {
+    std::lock_guard<std::recursive_mutex> lock(in_->mu);
+    if (in_->blur.enabled || in_->beauty) refused = in_->applyEffects();
+    // What the camera could not take is not what it has.
+    if (refused) {
+      in_->blur = BackgroundBlur{};
+      if (*refused == kQMRTCEffectsUnavailable) in_->beauty = false;
+    }
+  }
+  if (refused) in_->tellRefused(*refused);
 }
 
 std::string QMRTCMediaStream::getID() const {
@@ -216,16 +234,31 @@ bool QMRTCMediaStream::setBackgroundBlur(bool enabled, int mode,
     QMLogging(kQMLoggingLevelWarning, "background blur mode %d refused", mode);
     return false;
   }
-  std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  in_->blur = BackgroundBlur{enabled, mode, backgroundPath};
-  in_->applyEffects();
-  return true;
+  std::optional<std::string> refused;
+  {
+    std::lock_guard<std::recursive_mutex> lock(in_->mu);
+    const BackgroundBlur before = in_->blur;
+    in_->blur = BackgroundBlur{enabled, mode, backgroundPath};
+    refused = in_->applyEffects();
+    if (refused) in_->blur = before;
+  }
+  if (!refused) return true;
+  in_->tellRefused(*refused);
+  return false;
 }
 
-void QMRTCMediaStream::setBeautyFlag(bool enabled) {
-  std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  in_->beauty = enabled;
-  in_->applyEffects();
+bool QMRTCMediaStream::setBeautyFlag(bool enabled) {
+  std::optional<std::string> refused;
+  {
+    std::lock_guard<std::recursive_mutex> lock(in_->mu);
+    const bool before = in_->beauty;
+    in_->beauty = enabled;
+    refused = in_->applyEffects();
+    if (refused) in_->beauty = before;
+  }
+  if (!refused) return true;
+  in_->tellRefused(*refused);
+  return false;
 }
 
 bool QMRTCMediaStream::beautyFlag() const {

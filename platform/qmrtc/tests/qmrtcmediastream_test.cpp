@@ -17,9 +17,15 @@ using namespace qmrtc;
 
 class StreamStateLog : public QMRTCMediaStreamDelegate {
  public:
-  void rtcStream(QMRTCMediaStream&, int state, const json&) override { states.push_back(state); }
+  void rtcStream(QMRTCMediaStream&, int state, const json& info) override {
+    states.push_back(state);
+    infos.push_back(info);
+  }
   std::vector<int> states;
+  std::vector<json> infos;
 };
+
+const std::string kPicture = std::string(QMRTC_TEST_DATA) + "/pictures/background.png";
 
 class MediaStream : public ProviderFixture {
  protected:
@@ -105,8 +111,7 @@ TEST_F(MediaStream, HandsTheBackgroundAndBeautifierToTheLibraryAndKeepsThemOverA
   } kRows[] = {
       {false, kRTCVideoBlurModePicture, std::nullopt, false, {camera, "0", "", "0"}},
       {true, kRTCVideoBlurModeBlur, std::nullopt, false, {camera, "1", "", "0"}},
-      {true, kRTCVideoBlurModePicture, std::string("/bg/background_2.jpg"), false,
-       {camera, "2", "/bg/background_2.jpg", "0"}},
+      {true, kRTCVideoBlurModePicture, kPicture, false, {camera, "2", kPicture, "0"}},
       {true, kRTCVideoBlurModePicture, std::nullopt, true, {camera, "2", "", "1"}},
       {false, kRTCVideoBlurModeNone, std::string("/bg/x.jpg"), true, {camera, "0", "", "1"}},
   };
@@ -115,6 +120,14 @@ TEST_F(MediaStream, HandsTheBackgroundAndBeautifierToTheLibraryAndKeepsThemOverA
     ASSERT_TRUE(stream->setBackgroundBlur(row.enabled, row.mode, row.path));
     EXPECT_EQ(last(), row.args) << row.mode << " " << row.enabled;
   }
+  // A picture the library refuses leaves what the stream had, and says so.
+  log_->states.clear();
+  EXPECT_FALSE(stream->setBackgroundBlur(true, kRTCVideoBlurModePicture,
+                                         std::string(QMRTC_TEST_DATA) + "/stun_reply"));
+  EXPECT_EQ(stream->backgroundBlur().mode, kRTCVideoBlurModeNone);
+  EXPECT_FALSE(stream->backgroundBlur().enabled);
+  ASSERT_EQ(log_->states, std::vector<int>{kQMRTCStreamEffectsRefused});
+  EXPECT_EQ(log_->infos.back()["message"], kQMRTCEffectsBadPicture);
   // A new camera gets what the stream was told last.
   ASSERT_TRUE(stream->setBackgroundBlur(true, kRTCVideoBlurModeBlur, std::nullopt));
   const size_t before = corvid::fake::CallCount("SetVideoEffects");

@@ -43,6 +43,12 @@ Backend* Current();
 // library must not); a name already known is left as it is.
 void Register(const char* name, Backend& (*get)());
 
+// The bitrate (kbit/s) a new track's encoder takes: the configured one when
+// it is sensible (1 to 100000), else fallback.
+inline int EncoderKbps(int configured, int fallback) {
+  return configured > 0 && configured <= 100000 ? configured : fallback;
+}
+
 // The fake (src/fake/).
 Backend& FakeBackend();
 // A capture that only reports a failed connection (-31), for a setting that

@@ -84,10 +84,19 @@ SerialThread::SerialThread(const std::string& name) : state_(std::make_shared<St
     std::lock_guard<std::mutex> lock(state->mu);
     state->threadId = thread.get_id();
   }
-  thread.detach();
+  thread_ = std::move(thread);
 }
 
-SerialThread::~SerialThread() { Stop(); }
+SerialThread::~SerialThread() {
+  Stop();
+  if (!thread_.joinable()) return;
+  // From inside its own task the thread ends after that task, by itself.
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
+}
 
 void SerialThread::Post(std::function<void()> task) { PostAt(0, std::move(task)); }
 
@@ -109,8 +118,9 @@ void SerialThread::Stop() {
       watchId = state_->watchId;
       state_->cv.notify_all();
     }
-    // The thread is detached: waiting for the running task is what a join
-    // would give, and from inside that task there is nothing to wait for.
+    // Waiting for the running task is what a join would give (the
+    // destructor joins), and from inside that task there is nothing to wait
+    // for.
     if (std::this_thread::get_id() != state_->threadId) {
       state_->cv.wait(lock, [this] { return !state_->running; });
     }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace corvid {
 namespace backend {
@@ -29,7 +30,8 @@ class SerialThread {
   // due earlier and those posted before it for the same time.
   void PostAt(uint64_t monoNs, std::function<void()> task);
   // Drops what is queued and ends the thread; waits for a running task
-  // unless called from it. Later posts are dropped.
+  // unless called from it. Later posts are dropped. The destructor also
+  // joins the thread (unless called from a task).
   void Stop();
   bool OnThread() const;
   // Waits up to realMs for a moment with no task due and none running.
@@ -45,6 +47,7 @@ class SerialThread {
  private:
   struct State;
   std::shared_ptr<State> state_;
+  std::thread thread_;
 };
 
 }  // namespace backend

@@ -219,10 +219,10 @@ TEST_F(PeerConnectionTest, StatsReportTheSentAndReceivedTracksByTheirSsrcs) {
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0],
             "ssrc ssrc_3000000000_send ssrc=3000000000 mediaType=audio trackId=audio_s1 "
-            "bytesSent=1000 packetsSent=10 pktsSent=10 iLevel=6000");
+            "bytesSent=1000 packetsSent=10 pktsSent=10 iLevel=6000 targetEncBitrate=16000");
   EXPECT_EQ(seen[1],
             "ssrc ssrc_3000000016_send ssrc=3000000016 mediaType=video trackId=video_s1 "
-            "bytesSent=1000 packetsSent=10 pktsSent=10");
+            "bytesSent=1000 packetsSent=10 pktsSent=10 targetEncBitrate=1000000");
   // Counts are numbers, ids and kinds texts, as the real library gives them.
   for (const corvid::StatsEntry& e : report->entries) {
     for (const corvid::StatsValue& v : e.values) {
@@ -234,6 +234,8 @@ TEST_F(PeerConnectionTest, StatsReportTheSentAndReceivedTracksByTheirSsrcs) {
             "ssrc ssrc_1234567890_recv ssrc=1234567890 mediaType=video trackId=farvideo "
             "bytesRecv=1000 packetsRecv=10");
   EXPECT_EQ(seen[3].substr(0, 20), "VideoBwe bweforvideo");
+  // The encoders' targets as they took them, not a figure of the fake's own.
+  EXPECT_NE(seen[3].find("targetEncBitrate=1000000"), std::string::npos) << seen[3];
   pc_->ReleaseStatsReport(report);
   ASSERT_EQ(fake::Calls("ReleaseStatsReport").size(), 1u);
   EXPECT_EQ(fake::Calls("ReleaseStatsReport")[0].args[0], "1");

@@ -155,19 +155,43 @@ std::string DisplayName(GstDevice* dev) {
 // A microphone whose device stops delivering: its buffers after the first
 // count go nowhere, and the stream stays open (no end of stream), as with a
 // device that hangs.
+std::atomic<uint64_t> g_testMicrophonesStopped{0};
+
+struct Delivering {
+  uint64_t left;
+  bool stopped = false;
+};
+// GStreamer orders a probe's calls and its data's free through atomics the
+// race checker cannot see; this lock around the making, the calls and the
+// free shows it the order.
+std::mutex g_deliveringMu;
+
 void StopDeliveringAfter(GstElement* src, uint64_t count) {
   GstPad* pad = gst_element_get_static_pad(src, "src");
-  auto* left = new std::atomic<uint64_t>(count);
+  Delivering* d;
+  {
+    std::lock_guard<std::mutex> lock(g_deliveringMu);
+    d = new Delivering{count};
+  }
   gst_pad_add_probe(
       pad, GST_PAD_PROBE_TYPE_BUFFER,
       [](GstPad*, GstPadProbeInfo*, gpointer data) {
-        auto* n = static_cast<std::atomic<uint64_t>*>(data);
-        uint64_t was = n->load();
-        while (was > 0 && !n->compare_exchange_weak(was, was - 1)) {
+        std::lock_guard<std::mutex> lock(g_deliveringMu);
+        auto* n = static_cast<Delivering*>(data);
+        if (n->left > 0) {
+          --n->left;
+          return GST_PAD_PROBE_OK;
         }
-        return was > 0 ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+        if (!n->stopped) {
+          n->stopped = true;
+          g_testMicrophonesStopped.fetch_add(1);
+        }
+        return GST_PAD_PROBE_DROP;
       },
-      left, [](gpointer data) { delete static_cast<std::atomic<uint64_t>*>(data); });
+      d, [](gpointer data) {
+        std::lock_guard<std::mutex> lock(g_deliveringMu);
+        delete static_cast<Delivering*>(data);
+      });
   gst_object_unref(pad);
 }
 
@@ -188,6 +212,8 @@ GstElement* Opened(GstElement* source, const char* what, const std::string& id) 
 }
 
 }  // namespace
+
+uint64_t TestMicrophonesStopped() { return g_testMicrophonesStopped.load(); }
 
 void ListDevices(DeviceLists* out) {
   *out = DeviceLists();
@@ -225,11 +251,42 @@ void WatchDevices(std::function<void()> onChange) {
   TheDevices().watchers.push_back(std::move(onChange));
 }
 
+// The test camera playing a still picture, live: a bin of its own.
+static GstElement* MakePictureCamera(const std::string& picture) {
+  GstElement* bin = gst_bin_new(nullptr);
+  GstElement* file = gst_element_factory_make("filesrc", nullptr);
+  GstElement* decode = gst_element_factory_make("jpegdec", nullptr);
+  GstElement* freeze = gst_element_factory_make("imagefreeze", nullptr);
+  if (file == nullptr || decode == nullptr || freeze == nullptr) {
+    for (GstElement* e : {file, decode, freeze})
+      if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
+    gst_object_unref(gst_object_ref_sink(bin));
+    return nullptr;
+  }
+  g_object_set(file, "location", picture.c_str(), nullptr);
+  g_object_set(freeze, "is-live", TRUE, nullptr);
+  gst_bin_add_many(GST_BIN(bin), file, decode, freeze, nullptr);
+  if (!gst_element_link_many(file, decode, freeze, nullptr)) {
+    gst_object_unref(gst_object_ref_sink(bin));
+    return nullptr;
+  }
+  GstPad* out = gst_element_get_static_pad(freeze, "src");
+  gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
+  gst_object_unref(out);
+  return bin;
+}
+
 GstElement* MakeCameraSource(const std::string& cameraId) {
   EnsureGstInit();
+  if (cameraId == kTestCameraId && !Setting(kTestCameraPictureSetting).empty()) {
+    return MakePictureCamera(Setting(kTestCameraPictureSetting));
+  }
   if (cameraId == kTestCameraId) {
     GstElement* src = gst_element_factory_make("videotestsrc", nullptr);
-    if (src != nullptr) g_object_set(src, "is-live", TRUE, "pattern", 0, nullptr);
+    if (src == nullptr) return nullptr;
+    g_object_set(src, "is-live", TRUE, "pattern", 0, nullptr);
+    const std::string pattern = Setting(kTestCameraPatternSetting);
+    if (!pattern.empty()) gst_util_set_object_arg(G_OBJECT(src), "pattern", pattern.c_str());
     return src;
   }
   GstElement* src = nullptr;
@@ -301,8 +358,9 @@ class GstFactory final : public PeerConnectionFactoryInterface {
   void StopPlayout() override { StopFilePlayout(); }
 };
 
-// Field trials, configuration variables and the howling switch have no
-// meaning for webrtcbin; they are kept so a reader gets back what was set.
+// Field trials and the howling switch have no meaning for webrtcbin; they
+// are kept so a reader gets back what was set. Of the configuration
+// variables the encoders read their bitrates (kConfig...Kbps).
 class Gst final : public backend::Backend {
  public:
   void SetFieldTrials(const std::string& trials) override {
@@ -355,6 +413,8 @@ backend::Backend& TheBackend() {
 }
 
 }  // namespace
+
+int ConfigIntVar(int variable) { return TheBackend().GetConfigIntVar(variable); }
 
 void InstallGstBackend() { backend::Register(kGstBackendName, &TheBackend); }
 

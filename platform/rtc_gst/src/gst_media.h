@@ -24,6 +24,8 @@ std::vector<std::string> MissingElements();
 
 // A setting read each time: the environment variable's text, empty when unset.
 std::string Setting(const char* name);
+// The backend's configuration variable (SetConfigIntVar); 0 when unset.
+int ConfigIntVar(int variable);
 
 // Devices from GstDeviceMonitor, started on first use. Each change runs
 // onChange (on a GStreamer thread; it must only post).

@@ -34,8 +34,10 @@
 #include <utility>
 #include <vector>
 
+#include "backend.h"
 #include "foundation/log.h"
 #include "gst_audio.h"
+#include "gst_effects.h"
 #include "gst_media.h"
 #include "gst_sdp.h"
 #include "gst_tables.h"
@@ -89,6 +91,7 @@ struct TrackData {
   bool muted = false;
   GstElement* bin = nullptr;   // local: ours (a ref), in the pipeline while attached
   GstElement* gate = nullptr;  // the valve before the encoder
+  int64_t targetBps = -1;  // local: what the encoder took as its bitrate
   // Under mu_: the track is sent (its stream published); the media thread
   // puts the bin in or takes it out to match.
   bool linked = false;
@@ -105,7 +108,10 @@ struct TrackData {
 };
 
 struct GstAudioTrack final : AudioTrackInterface, TrackData {};
-struct GstVideoTrack final : VideoTrackInterface, TrackData {};
+struct GstVideoTrack final : VideoTrackInterface, TrackData {
+  // A camera's background effects and beautifier (none for a screen).
+  std::shared_ptr<effects::Processor> effects;
+};
 
 struct GstStream final : MediaStreamInterface {
   const void* owner = nullptr;
@@ -792,13 +798,16 @@ class Core final : public std::enable_shared_from_this<Core> {
     return 0;
   }
 
-  int SetVideoEffects(const VideoTrackHandle& track, const VideoEffects&) {
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Usable(track);
-    if (t == nullptr || t->remote || t->screen) return -1;
-    // Background effects and the beautifier are the outside engine's; this
-    // backend sends the camera as it is.
-    return 0;
+  // The effects' library loads on the caller's thread, not under mu_.
+  int SetVideoEffects(const VideoTrackHandle& track, const VideoEffects& e) {
+    std::shared_ptr<effects::Processor> p;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto t = Usable(track);
+      if (t == nullptr || t->remote || t->screen || t->effects == nullptr) return -1;
+      p = t->effects;
+    }
+    return p->Configure(e);
   }
 
   int GetStats() {
@@ -1008,7 +1017,10 @@ class Core final : public std::enable_shared_from_this<Core> {
           }
           f(p);
         },
-        held, [](gpointer data) { delete static_cast<std::function<void(GstPromise*)>*>(data); });
+        held, [](gpointer data) {
+          std::lock_guard<std::mutex> lock(Handover());
+          delete static_cast<std::function<void(GstPromise*)>*>(data);
+        });
   }
 
   // In a change function the result is decided: the wait only reads it.
@@ -1386,8 +1398,12 @@ class Core final : public std::enable_shared_from_this<Core> {
     g_object_set(caps, "caps", raw, nullptr);
     gst_caps_unref(raw);
     g_object_set(enc, "deadline", G_GINT64_CONSTANT(1), "cpu-used", 8, "end-usage", 1,
-                 "target-bitrate", 1000000, "keyframe-max-dist", 60, "error-resilient", 1,
-                 nullptr);
+                 "target-bitrate", TargetKbps(t->screen ? kConfigScreenShareBottomKbps : kConfigCameraKbps,
+                                              t->screen ? kDefaultScreenKbps : kDefaultCameraKbps) * 1000,
+                 "keyframe-max-dist", 60, "error-resilient", 1, nullptr);
+    // A camera keeps to its rate when its picture needs more than the rate
+    // allows: the encoder drops frames, as real-time encoders do.
+    if (!t->screen) g_object_set(enc, "dropframe-threshold", 30, nullptr);
     t->ssrc = g_random_int();
     g_object_set(pay, "pt", kVp8Payload, "mtu", 1200, "ssrc", t->ssrc, nullptr);
     g_object_set(q2, "leaky", 2, "max-size-buffers", 2, nullptr);
@@ -1404,11 +1420,27 @@ class Core final : public std::enable_shared_from_this<Core> {
     GstPad* out = gst_element_get_static_pad(pay, "src");
     gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
     gst_object_unref(out);
+    if (!t->screen) {
+      t->effects = std::make_shared<effects::Processor>();
+      ApplyEffectsAfter(caps, t->effects);
+    }
     CountFrames(enc, t);
     WatchAppsinkFor(appsink, t);
     t->bin = GST_ELEMENT(gst_object_ref_sink(bin));
     t->gate = valve;
+    t->targetBps = EncoderTarget(enc, "target-bitrate");
     return true;
+  }
+
+  // The configured rate of a track's kind, read when the track is made.
+  static int TargetKbps(int variable, int fallback) {
+    return backend::EncoderKbps(ConfigIntVar(variable), fallback);
+  }
+  // What the encoder holds, as it took it.
+  static int64_t EncoderTarget(GstElement* enc, const char* property) {
+    gint bps = -1;
+    g_object_get(enc, property, &bps, nullptr);
+    return bps;
   }
 
   // The microphone's level is taken before the valve: a muted microphone
@@ -1437,7 +1469,8 @@ class Core final : public std::enable_shared_from_this<Core> {
     g_object_set_data_full(G_OBJECT(level), kMeterKey, NewHandlerData<std::shared_ptr<LevelMeter>>(t->level),
                            FreeHandlerData<std::shared_ptr<LevelMeter>>);
     // The format line tells the far side; the encoder is told here.
-    g_object_set(enc, "bitrate", 16000, "inband-fec", TRUE, "dtx", TRUE, nullptr);
+    g_object_set(enc, "bitrate", TargetKbps(kConfigAudioKbps, kDefaultAudioKbps) * 1000, "inband-fec",
+                 TRUE, "dtx", TRUE, nullptr);
     t->ssrc = g_random_int();
     g_object_set(pay, "pt", kOpusPayload, "ssrc", t->ssrc, nullptr);
     gst_object_set_name(GST_OBJECT(src), kMicrophoneName);
@@ -1454,6 +1487,7 @@ class Core final : public std::enable_shared_from_this<Core> {
     gst_object_unref(out);
     t->bin = GST_ELEMENT(gst_object_ref_sink(bin));
     t->gate = valve;
+    t->targetBps = EncoderTarget(enc, "bitrate");
     return true;
   }
 
@@ -2046,12 +2080,16 @@ class Core final : public std::enable_shared_from_this<Core> {
     std::string sentAudio;
     std::string receivedVideo;
     std::vector<std::pair<guint, int>> levels;
+    std::vector<std::pair<guint, int64_t>> targets;  // the encoders' bit/s
     std::vector<std::string> sending;  // the ssrcs of the local tracks sent
     {
       std::lock_guard<std::mutex> lock(mu_);
       for (const auto& t : videoTracks_) {
         if (t->released) continue;
-        if (!t->remote && t->linked) sending.push_back(std::to_string(t->ssrc));
+        if (!t->remote && t->linked) {
+          sending.push_back(std::to_string(t->ssrc));
+          targets.emplace_back(t->ssrc, t->targetBps);
+        }
         if (t->remote) {
           received += t->frames.load();
           if (receivedVideo.empty()) receivedVideo = t->label;
@@ -2063,6 +2101,7 @@ class Core final : public std::enable_shared_from_this<Core> {
       for (const auto& t : audioTracks_) {
         if (t->released || !t->linked) continue;
         sending.push_back(std::to_string(t->ssrc));
+        targets.emplace_back(t->ssrc, t->targetBps);
         if (sentAudio.empty()) sentAudio = t->label;
         // A source that stopped delivering reads 0.
         if (t->level != nullptr) {
@@ -2098,6 +2137,12 @@ class Core final : public std::enable_shared_from_this<Core> {
     extras.audioLevel = [&](uint32_t ssrc) {
       for (const auto& [s, level] : levels) {
         if (s == ssrc) return level;
+      }
+      return -1;
+    };
+    extras.targetBitrate = [&](uint32_t ssrc) -> int64_t {
+      for (const auto& [s, bps] : targets) {
+        if (s == ssrc) return bps;
       }
       return -1;
     };

@@ -185,6 +185,10 @@ StatsReport MapStats(const std::vector<GstStatsRecord>& records, const StatsExtr
       const int level = extras.outputLevel();
       if (level >= 0) e.values.push_back(StatsValue::Integer("audioOutputLevel", level));
     }
+    if (extras.targetBitrate && send) {
+      const int64_t target = extras.targetBitrate(ssrc);
+      if (target >= 0) e.values.push_back(StatsValue::Integer("targetEncBitrate", target));
+    }
     report.entries.push_back(std::move(e));
   }
   return report;

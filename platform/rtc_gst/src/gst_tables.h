@@ -75,14 +75,17 @@ struct StatsExtras {
   // The level the speaker plays (0 to 32767; -1: none), on every received
   // audio entry.
   std::function<int()> outputLevel;
+  // The encoder's target of a sent SSRC in bit/s ("targetEncBitrate"); -1:
+  // none.
+  std::function<int64_t(uint32_t ssrc)> targetBitrate;
 };
 
 // The legacy report: one "ssrc" entry per outbound-rtp and inbound-rtp
 // record with an SSRC, ids "ssrc_<ssrc>_send" and "ssrc_<ssrc>_recv".
 // Records without a usable SSRC are left out; missing fields leave their
 // values out, and so do counts and times that are no numbers. Counts, times,
-// frame rates and the levels ("iLevel", sent audio; "audioOutputLevel",
-// received audio) are numbers, the rest
+// frame rates, the levels ("iLevel", sent audio; "audioOutputLevel",
+// received audio) and the encoder's target are numbers, the rest
 // texts. word: the report's number, copied into each entry.
 StatsReport MapStats(const std::vector<GstStatsRecord>& records, const StatsExtras& extras,
                      int64_t word);

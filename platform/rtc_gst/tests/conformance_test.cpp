@@ -2,14 +2,21 @@
 // operations on a published camera and microphone and what the sender's
 // statistics then say (packets that go on or stop, the microphone's level),
 // on the speaker that plays the far side (the level it plays, the device in
-// use) and on the sound files played, run once per backend; and the calls
-// that take media out return at once on both, before negotiation as after
-// it.
+// use) and on the sound files played; the rates the encoders take; the
+// camera's effects in the pixels of its own sinks and, over webrtcbin, of the
+// far side's decoded picture; run once per backend; and the calls that take
+// media out return at once on both, before negotiation as after it.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -19,11 +26,13 @@
 #include <vector>
 
 #include "nimbotest/temp_dir.h"
+#include "gst_media.h"
 #include "party.h"
 #include "rtc/peer_connection.h"
 #include "rtcfake/fake_rtc.h"
 #include "rtcgst/gst_backend.h"
 #include "sound_devices.h"
+#include "video_effects.h"
 
 namespace {
 
@@ -58,11 +67,17 @@ std::string ThreadNames() {
   return names;
 }
 
+// The process's threads but GStreamer's system clock, which GStreamer makes
+// at the first clock wait and keeps for the process.
 long ThreadCount() {
   long n = 0;
   if (DIR* d = opendir("/proc/self/task")) {
     while (dirent* e = readdir(d)) {
-      if (e->d_name[0] != '.') ++n;
+      if (e->d_name[0] == '.') continue;
+      std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/comm");
+      std::string name;
+      std::getline(in, name);
+      if (name != "GstSystemClock") ++n;
     }
     closedir(d);
   }
@@ -241,12 +256,30 @@ const Act kNothing = [](Conformance&, PeerConnectionInterface&, const VideoTrack
 
 class MediaConformance : public Conformance {
  public:
+  // Returns once the source has stopped delivering.
   void StopMicrophone() {
-    if (IsGst(backend_)) return;  // its test tone ends by itself (set before it was made)
+    if (IsGst(backend_)) {
+      // Its test tone ends by itself (set before it was made): wait for the
+      // source's own last buffer, however slowly the pipeline runs.
+      EXPECT_TRUE(partytest::Eventually([&] { return gst::TestMicrophonesStopped() > stoppedBefore_; },
+                                        kBound))
+          << "the test tone never stopped";
+      return;
+    }
     fake::Options o = fake::GetOptions();
     o.microphoneStopped = true;
     fake::SetOptions(o);
   }
+  // Before the stopping microphone is made.
+  void WillStopMicrophone() {
+    if (IsGst(backend_)) {
+      stoppedBefore_ = gst::TestMicrophonesStopped();
+      setenv(gst::kTestMicrophoneStopsSetting, "1", 1);
+    }
+  }
+
+ private:
+  uint64_t stoppedBefore_ = 0;
 };
 
 TEST_P(MediaConformance, EachOperationChangesExactlyWhatItSays) {
@@ -277,7 +310,7 @@ TEST_P(MediaConformance, EachOperationChangesExactlyWhatItSays) {
   };
   for (const MediaCase& row : kCases) {
     SCOPED_TRACE(row.name);
-    if (IsGst(backend_) && row.stopsMicrophone) setenv(gst::kTestMicrophoneStopsSetting, "1", 1);
+    if (row.stopsMicrophone) WillStopMicrophone();
     Publish();
     Negotiate();
     // Both flow first.
@@ -297,8 +330,13 @@ TEST_P(MediaConformance, EachOperationChangesExactlyWhatItSays) {
       if (!videoStill && !audioStill) break;
       settled = later;
     }
-    const Counts last =
-        ReportUntil([&](const Counts& c) { return clockOf(c) >= clockOf(later) + kWindow; });
+    // Then a kind that sends grows and the level says what it should, waited
+    // for (a loaded machine starves one kind for a while), while a kind that
+    // stopped stays still for at least a window of the other.
+    const Counts last = ReportUntil([&](const Counts& c) {
+      return (!row.videoSends || c.video > later.video) && (!row.audioSends || c.audio > later.audio) &&
+             (c.level > 1) == row.levelHeard && clockOf(c) >= clockOf(later) + kWindow;
+    });
     EXPECT_EQ(last.video > later.video, row.videoSends) << later.video << " then " << last.video;
     EXPECT_EQ(last.audio > later.audio, row.audioSends) << later.audio << " then " << last.audio;
     EXPECT_EQ(last.level > 1, row.levelHeard) << "level " << last.level;
@@ -319,7 +357,7 @@ TEST_P(MediaConformance, EachOperationChangesExactlyWhatItSays) {
 // some ten seconds after its last packet, and the publish watchdog reads the
 // count that stands still.
 TEST_P(MediaConformance, AMicrophoneThatStopsDeliveringStaysInTheReportsWithItsCountStill) {
-  if (IsGst(backend_)) setenv(gst::kTestMicrophoneStopsSetting, "1", 1);
+  WillStopMicrophone();
   Publish();
   Negotiate();
   const Counts start = ReportUntil([](const Counts& c) { return c.video > 0 && c.audio > 0; });
@@ -647,6 +685,98 @@ TEST_P(SpeakerConformance, AnUnpluggedDeviceGivesWayToTheDefault) {
                 return h.packets >= start.packets + kWindow && h.level > 1;
               }).level,
               1);
+// ---- Encoder rates
+
+int64_t SentValue(const StatsReport& report, const std::string& kind, const std::string& name) {
+  for (const StatsEntry& e : report.entries) {
+    if (e.type != "ssrc" || e.id.size() < 10 || e.id.compare(e.id.size() - 5, 5, "_send") != 0)
+      continue;
+    for (const StatsValue& v : e.values) {
+      if (v.name == "mediaType" && v.value == kind) return IntegerOf(e, name);
+    }
+  }
+  return -1;
+}
+
+int64_t ReceivedVideoBytes(const StatsReport& report) {
+  for (const StatsEntry& e : report.entries) {
+    if (e.type != "ssrc" || e.id.size() < 10 || e.id.compare(e.id.size() - 5, 5, "_recv") != 0)
+      continue;
+    for (const StatsValue& v : e.values) {
+      if (v.name == "mediaType" && v.value == "video") return IntegerOf(e, "bytesRecv");
+    }
+  }
+  return -1;
+}
+
+bool Within(double measured, double wanted, double part) {
+  return measured >= wanted * (1 - part) && measured <= wanted * (1 + part);
+}
+
+class RateConformance : public Conformance {
+ protected:
+  void TearDown() override {
+    unsetenv(gst::kTestCameraPatternSetting);
+    Conformance::TearDown();
+  }
+  // The far side's video rate (bit/s) over a few seconds of its reports.
+  double FarVideoRate() {
+    auto report = [&] {
+      const size_t before = b_->With([&] { return b_->reports.size(); });
+      EXPECT_EQ(pcB_->GetStats(), 0);
+      EXPECT_TRUE(b_->WaitFor([&] { return b_->reports.size() > before; }));
+      return std::make_pair(std::chrono::steady_clock::now(),
+                            ReceivedVideoBytes(*b_->With([&] { return b_->reports.back(); })));
+    };
+    // The encoder's rate control settles first.
+    auto settled = report();
+    while (settled.second <= 0 || std::chrono::steady_clock::now() - settled.first < kSettle) {
+      if (std::chrono::steady_clock::now() - settled.first > kBound) return -1;
+      settled.second = report().second;
+    }
+    settled = report();
+    auto last = settled;
+    while (last.first - settled.first < kMeasure) last = report();
+    const double seconds = std::chrono::duration<double>(last.first - settled.first).count();
+    return 8.0 * static_cast<double>(last.second - settled.second) / seconds;
+  }
+  static constexpr auto kSettle = std::chrono::seconds(2);
+  static constexpr auto kMeasure = std::chrono::seconds(4);
+};
+
+// Each kind's encoder takes its own configured rate when its track is made:
+// the sender reports what its encoders took, and over webrtcbin the far side
+// receives the camera at that rate (a picture of noise, which no encoder
+// shrinks below what it is allowed).
+TEST_P(RateConformance, EachEncoderTakesTheRateConfiguredForItsKind) {
+  if (IsGst(backend_)) setenv(gst::kTestCameraPatternSetting, "snow", 1);
+  const struct {
+    const char* name;
+    int cameraKbps;
+    int audioKbps;
+    int64_t videoKbps;  // expected
+    int64_t opusKbps;
+  } kCases[] = {
+      {"nothing configured", 0, 0, kDefaultCameraKbps, kDefaultAudioKbps},
+      {"a low camera rate, a high microphone rate", 300, 48, 300, 48},
+      {"a high camera rate", 1800, 24, 1800, 24},
+      {"rates out of range", -5, 1000000, kDefaultCameraKbps, kDefaultAudioKbps},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    PeerConnectionFactoryInterface::SetConfigIntVar(kConfigCameraKbps, row.cameraKbps);
+    PeerConnectionFactoryInterface::SetConfigIntVar(kConfigAudioKbps, row.audioKbps);
+    Publish();
+    Negotiate();
+    ReportUntil([](const Counts& c) { return c.video > 0 && c.audio > 0; });
+    const StatsReport sent = *a_->With([&] { return a_->reports.back(); });
+    EXPECT_EQ(SentValue(sent, "video", "targetEncBitrate"), row.videoKbps * 1000);
+    EXPECT_EQ(SentValue(sent, "audio", "targetEncBitrate"), row.opusKbps * 1000);
+    if (IsGst(backend_)) {
+      const double rate = FarVideoRate();
+      EXPECT_TRUE(Within(rate, row.videoKbps * 1000.0, 0.2))
+          << "the far side received " << rate << " bit/s";
+    }
     pcB_.reset();
     pcA_.reset();
     if (IsGst(backend_)) {
@@ -711,7 +841,278 @@ TEST_P(Conformance, ASoundFilePlaysOnTheChosenSpeakerUntilItIsStopped) {
           << "the speaker still plays";
     } else {
       EXPECT_FALSE(fake::CurrentPlayout().playing);
+  }
+}
+
+// A screen's encoder takes the meeting service's screen rate, the camera's
+// its own; only where the backend can capture a screen (webrtcbin needs an X
+// display).
+TEST_P(RateConformance, AScreenTakesTheScreenRateAndTheCameraItsOwn) {
+  PeerConnectionFactoryInterface::SetConfigIntVar(kConfigScreenShareBottomKbps, 700);
+  PeerConnectionFactoryInterface::SetConfigIntVar(kConfigCameraKbps, 400);
+  a_ = std::make_unique<Party>("a");
+  pcA_ = created_->factory->CreatePeerConnection({}, a_.get(), 0);
+  ASSERT_NE(pcA_, nullptr);
+  a_->pc = pcA_.get();
+  VideoTrackHandle screen = pcA_->CreateScreenTrack("screen_s", 15, 0);
+  if (screen == nullptr) GTEST_SKIP() << "no screen to capture here";
+  stream_ = pcA_->CreateLocalMediaStream("screen_s");
+  ASSERT_EQ(pcA_->AddVideoTrack(stream_, screen), 0);
+  ASSERT_EQ(pcA_->AddStream(stream_), 0);
+  b_ = std::make_unique<Party>("b");
+  ASSERT_TRUE(a_->WaitFor([&] { return a_->renegotiations > 0; }));
+  Negotiate();
+  ReportUntil([](const Counts& c) { return c.video > 0; });
+  const StatsReport sent = *a_->With([&] { return a_->reports.back(); });
+  EXPECT_EQ(SentValue(sent, "video", "targetEncBitrate"), 700000);
+}
+
+// ---- Camera effects
+
+// A decoded or captured picture's texture in a box: the mean difference of
+// horizontally neighbouring luma values. A checkerboard has much; its blur
+// almost none.
+double Texture(const VideoFrame& f, int x0, int y0, int w, int h) {
+  double sum = 0;
+  int n = 0;
+  for (int y = y0; y < y0 + h && y < f.height; ++y) {
+    for (int x = x0; x + 1 < x0 + w && x + 1 < f.width; ++x) {
+      sum += std::abs(f.data[y * f.width + x] - f.data[y * f.width + x + 1]);
+      ++n;
     }
+  }
+  return n > 0 ? sum / n : 0;
+}
+
+// Keeps the last frame it was given and counts them.
+class KeepingRenderer final : public VideoRenderer {
+ public:
+  void OnFrame(std::unique_ptr<VideoFrame>& frame) override {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      ++frames;
+      last = *frame;
+    }
+    cv.notify_all();
+  }
+  int Count() {
+    std::lock_guard<std::mutex> lock(mu);
+    return frames;
+  }
+  // Waits until count frames came; the last one then.
+  bool FramesAfter(int count, VideoFrame* out) {
+    std::unique_lock<std::mutex> lock(mu);
+    if (!cv.wait_for(lock, kBound, [&] { return frames >= count; })) return false;
+    *out = last;
+    return true;
+  }
+  std::mutex mu;
+  std::condition_variable cv;
+  int frames = 0;
+  VideoFrame last;
+};
+
+const std::string kPersonPicture = std::string(RTC_GST_TEST_DATA) + "/camera/person_on_checks.jpg";
+constexpr int kPictureWidth = 320;
+constexpr int kPictureHeight = 240;
+
+// The photograph as the camera gives it (I420, the camera's size).
+VideoFrame DecodedPicture(const std::string& path) {
+  gst::EnsureGstInit();
+  VideoFrame frame;
+  const std::string description = "filesrc location=\"" + path +
+                                  "\" ! jpegdec ! videoconvert ! videoscale ! "
+                                  "video/x-raw,format=I420,width=320,height=240 ! appsink name=out";
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+  if (pipeline == nullptr) {
+    if (error != nullptr) g_error_free(error);
+    return frame;
+  }
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 30 * GST_SECOND);
+  if (sample != nullptr) {
+    GstMapInfo map;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+      frame.width = kPictureWidth;
+      frame.height = kPictureHeight;
+      frame.data.assign(map.data, map.data + map.size);
+      gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(sample);
+  }
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(sink);
+  gst_object_unref(pipeline);
+  return frame;
+}
+
+// The checkerboard's corners, and the face.
+struct Boxes {
+  double corners;
+  double face;
+};
+Boxes BoxesOf(const VideoFrame& f) {
+  return {(Texture(f, 0, 0, 48, 48) + Texture(f, 272, 0, 48, 48)) / 2, Texture(f, 120, 20, 60, 60)};
+}
+
+class EffectsConformance : public Conformance {
+ protected:
+  void SetUp() override {
+    Conformance::SetUp();
+    reference_ = DecodedPicture(kPersonPicture);
+    ASSERT_EQ(reference_.width, kPictureWidth);
+    if (IsGst(backend_)) setenv(gst::kTestCameraPictureSetting, kPersonPicture.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv(gst::kTestCameraPictureSetting);
+    unsetenv(kEffectsFolderSetting);
+    Conformance::TearDown();
+  }
+
+  // A's camera with a sink of its own (the preview) and, over webrtcbin,
+  // the far side's decoded picture.
+  void Start() {
+    Publish();
+    ASSERT_EQ(pcA_->AddVideoSink(
+                  camera_,
+                  [](VideoRenderer* r, std::unique_ptr<VideoFrame> f) { r->OnFrame(f); }, &local_),
+              0);
+    Negotiate();
+    if (IsGst(backend_)) {
+      ASSERT_TRUE(b_->WaitFor([&] { return !b_->remoteTracks.empty(); }));
+      const VideoTrackHandle far = b_->With([&] { return b_->remoteTracks[0]; });
+      ASSERT_EQ(pcB_->AddVideoSink(
+                    far, [](VideoRenderer* r, std::unique_ptr<VideoFrame> f) { r->OnFrame(f); },
+                    &far_),
+                0);
+    }
+  }
+
+  // What the preview and the far side show once the effects had some
+  // frames; the fake's camera is handed the photograph.
+  void Look(VideoFrame* local, VideoFrame* far) {
+    const int seen = local_.Count();
+    if (!IsGst(backend_)) {
+      for (int i = 0; i < 4; ++i) fake::LastPeer()->DeliverFrame(camera_, reference_);
+    }
+    ASSERT_TRUE(local_.FramesAfter(seen + 4, local));
+    if (IsGst(backend_)) {
+      ASSERT_TRUE(far_.FramesAfter(far_.Count() + 15, far));
+    }
+  }
+
+  VideoFrame reference_;
+  KeepingRenderer local_;
+  KeepingRenderer far_;
+};
+
+// The effects change the camera's own sinks and, over webrtcbin, what the
+// far side decodes: under blur or a plain picture the background's pattern
+// is gone and the person stays.
+TEST_P(EffectsConformance, TheBackgroundGoesAndThePersonStaysForThePreviewAndTheFarSide) {
+  const Boxes original = BoxesOf(reference_);
+  ASSERT_GT(original.corners, 20) << "the photograph has its pattern";
+  VideoEffects blur;
+  blur.background = VideoEffects::kBlur;
+  VideoEffects grey;
+  grey.background = VideoEffects::kPicture;
+  grey.picturePath = std::string(RTC_GST_TEST_DATA) + "/camera/grey.png";
+  VideoEffects none;
+  const struct {
+    const char* name;
+    VideoEffects effects;
+    bool patternKept;
+  } kCases[] = {
+      {"no effect", none, true},
+      {"blur", blur, false},
+      {"a plain picture", grey, false},
+      {"off again", none, true},
+  };
+  Start();
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(pcA_->SetVideoEffects(camera_, row.effects), 0);
+    VideoFrame local;
+    VideoFrame far;
+    Look(&local, &far);
+    std::vector<std::pair<const char*, const VideoFrame*>> seen = {{"preview", &local}};
+    if (IsGst(backend_)) seen.push_back({"far side", &far});
+    for (const auto& [where, frame] : seen) {
+      ASSERT_EQ(frame->width, kPictureWidth) << where;
+      const Boxes b = BoxesOf(*frame);
+      if (row.patternKept) {
+        EXPECT_GT(b.corners, original.corners * 0.5) << where;
+      } else {
+        EXPECT_LT(b.corners, original.corners * 0.2) << where;
+      }
+      EXPECT_GT(b.face, original.face * 0.5) << where << ": the person";
+    }
+  }
+}
+
+// Refused effects keep what the camera had: a picture that does not decode,
+// is too large or is no picture leaves the blur on; without the effects'
+// library or its model nothing is applied, and the camera goes on as it is.
+TEST_P(EffectsConformance, RefusedEffectsKeepWhatTheCameraHad) {
+  const Boxes original = BoxesOf(reference_);
+  const std::string loris = LORIS_TEST_DATA;
+  Start();
+  VideoEffects blur;
+  blur.background = VideoEffects::kBlur;
+  ASSERT_EQ(pcA_->SetVideoEffects(camera_, blur), 0);
+  const struct {
+    const char* name;
+    std::string path;
+  } kPictures[] = {
+      {"no picture", std::string(RTC_GST_TEST_DATA) + "/camera/ORIGIN.md"},
+      {"does not decode", loris + "/picture/truncated.jpg"},
+      {"too large", std::string(RTC_GST_TEST_DATA) + "/camera/too_large.png"},
+      {"a header beyond any size", loris + "/picture/huge_header.png"},
+      {"missing", "/nonexistent/background.jpg"},
+      {"a folder", loris},
+  };
+  for (const auto& row : kPictures) {
+    SCOPED_TRACE(row.name);
+    VideoEffects picture;
+    picture.background = VideoEffects::kPicture;
+    picture.picturePath = row.path;
+    EXPECT_EQ(pcA_->SetVideoEffects(camera_, picture), kVideoEffectsBadPicture);
+  }
+  VideoFrame local;
+  VideoFrame far;
+  Look(&local, &far);
+  EXPECT_LT(BoxesOf(local).corners, original.corners * 0.2) << "the blur stays";
+
+  // Without the library, or with it but without its model.
+  ASSERT_EQ(pcA_->SetVideoEffects(camera_, VideoEffects()), 0);
+  char empty[] = "/tmp/nimbo-effects-XXXXXX";
+  ASSERT_NE(mkdtemp(empty), nullptr);
+  const std::string withLibrary = std::string(empty) + "/lib";
+  ASSERT_EQ(mkdir(withLibrary.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(effects::Where().library.c_str(), (withLibrary + "/libLorisAI.so").c_str()), 0);
+  VideoEffects beauty;
+  beauty.beautifier = true;
+  for (const std::string& folder : {std::string(empty), withLibrary}) {
+    SCOPED_TRACE(folder);
+    setenv(kEffectsFolderSetting, folder.c_str(), 1);
+    EXPECT_EQ(pcA_->SetVideoEffects(camera_, blur), kVideoEffectsUnavailable);
+    if (folder == empty) {
+      EXPECT_EQ(pcA_->SetVideoEffects(camera_, beauty), kVideoEffectsUnavailable);
+    }
+    Look(&local, &far);
+    EXPECT_GT(BoxesOf(local).corners, original.corners * 0.5) << "the camera as it is";
+  }
+  unsetenv(kEffectsFolderSetting);
+  unlink((withLibrary + "/libLorisAI.so").c_str());
+  rmdir(withLibrary.c_str());
+  rmdir(empty);
+  // A screen or a remote track takes no effects.
+  if (IsGst(backend_)) {
+    const VideoTrackHandle remote = b_->With([&] { return b_->remoteTracks[0]; });
+    EXPECT_EQ(pcB_->SetVideoEffects(remote, blur), -1);
   }
 }
 
@@ -722,6 +1123,10 @@ INSTANTIATE_TEST_SUITE_P(Backends, MediaConformance,
                          ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 INSTANTIATE_TEST_SUITE_P(Backends, SpeakerConformance,
+INSTANTIATE_TEST_SUITE_P(Backends, RateConformance,
+                         ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
+                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, EffectsConformance,
                          ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 

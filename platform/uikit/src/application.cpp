@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <cstdint>
 
@@ -122,6 +123,7 @@ Application::Application(int& argc, char** argv) {
   driver_ = std::make_unique<Driver>();
   QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(qApp, &QApplication::lastWindowClosed, driver_.get(), [this] { terminate(); });
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, driver_.get(), [this] { ending_ = false; });
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, driver_.get(),
                    [this](Qt::ApplicationState s) { stateChanged(s == Qt::ApplicationActive); });
 }
@@ -152,6 +154,9 @@ bool Application::terminate() {
   UIKIT_REQUIRE_MAIN_THREAD();
   // A window the delegate closes while it is asked must not ask again.
   if (terminating_) return false;
+  // The loop is already told to end: a second stop signal, or the last
+  // window closing on the way out, finds it ending and asks nothing more.
+  if (ending_) return true;
   terminating_ = true;
   const bool cancel =
       delegate_ &&
@@ -160,7 +165,12 @@ bool Application::terminate() {
     foundation::log(foundation::LogLevel::kInfo, "uikit: termination cancelled by the delegate");
   } else {
     if (delegate_) delegate_->applicationWillTerminate();
-    QCoreApplication::exit(0);
+    // Outside a loop there is nothing to end (and an exit would make the
+    // next nested loop return at once); a later loop asks again.
+    if (QThread::currentThread()->loopLevel() > 0) {
+      ending_ = true;
+      QCoreApplication::exit(0);
+    }
   }
   terminating_ = false;
   return !cancel;

@@ -206,6 +206,19 @@ Window* windowOf(const QWidget* widget) {
   return qobject_cast<Window*>(widget->window());
 }
 
+Rect windowFrameOnScreen(const QWidget* window, Rect frame) {
+  const QScreen* screen = window != nullptr ? window->screen() : nullptr;
+  if (screen == nullptr) return frame;
+  const QRect area = screen->geometry();
+  Rect r = rectFromBottomLeft(frame, area.height());
+  r.x += area.x();
+  r.y += area.y();
+  const QRect usable = screen->availableGeometry();
+  r.x = std::clamp(r.x, usable.left(), std::max(usable.left(), usable.right() + 1 - r.width));
+  r.y = std::clamp(r.y, usable.top(), std::max(usable.top(), usable.bottom() + 1 - r.height));
+  return r;
+}
+
 Window::Window(Size contentSize) : QWidget(nullptr, Qt::Window) {
   UIKIT_REQUIRE_MAIN_THREAD();
   layout_ = new QVBoxLayout(this);
@@ -395,6 +408,12 @@ void Window::keyPressEvent(QKeyEvent* event) {
     } else {
       showNormal();
     }
+    return;
+  }
+  if (escape_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    const std::function<void()> escape = escape_;
+    escape();
     return;
   }
   if (closesOnEscape_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {

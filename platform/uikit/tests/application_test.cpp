@@ -78,6 +78,31 @@ TEST(Application, ClosingTheLastWindowInTheEventLoopAsksToTerminate) {
   EXPECT_EQ(ending, (std::vector<std::string>{"should terminate", "will terminate"}));
 }
 
+// A second stop while the loop ends (the other stop signal, the last window
+// closing on the way out) finds it ending: the delegate hears of the end
+// once; the next loop asks again.
+TEST(Application, AsksOnceWhileTheLoopEnds) {
+  Recording d;
+  WithDelegate with(&d);
+  bool second = false;
+  QTimer::singleShot(0, qApp, [&] {
+    with.app->terminate();
+    second = with.app->terminate();
+  });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  guard.start(10000);
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(second);
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"should terminate", "will terminate"}));
+  d.calls.clear();
+  QTimer::singleShot(0, qApp, [&] { with.app->terminate(); });
+  guard.start(10000);
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"should terminate", "will terminate"}));
+}
+
 TEST(Application, TellsTheDelegateWhenItBecomesActiveAndResigns) {
   Recording d;
   WithDelegate with(&d);

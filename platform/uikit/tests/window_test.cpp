@@ -236,6 +236,44 @@ TEST(Window, EscapeClosesAWindowThatAsksForIt) {
   }
 }
 
+// A window that answers Escape its own way gets the key instead of being
+// closed, also when it closes on Escape otherwise.
+TEST(Window, AnEscapeHandlerTakesEscapeInsteadOfTheClose) {
+  uikittest::KitRunLoop loop;
+  Window w(Size{300, 160});
+  auto* field = new TextField(&w);
+  field->setGeometry(20, 20, 200, 28);
+  w.setClosesOnEscape(true);
+  int answered = 0;
+  w.setEscapeHandler([&] { answered++; });
+  w.makeKeyAndOrderFront();
+  loop.runUntilIdle();
+  uikittest::pressKey(field, Qt::Key_Escape);
+  EXPECT_EQ(answered, 1);
+  EXPECT_TRUE(w.isVisible());
+  w.setEscapeHandler({});
+  uikittest::pressKey(field, Qt::Key_Escape);
+  EXPECT_EQ(answered, 1);
+  EXPECT_FALSE(w.isVisible());
+}
+
+// A frame from the bottom left of the screen lands there from the top
+// left; one too low or too large keeps its top left on the usable screen.
+TEST(Window, AFrameFromTheBottomLeftStaysOnTheScreen) {
+  uikittest::KitRunLoop loop;
+  Window w(Size{200, 100});
+  const QRect area = w.screen()->geometry();
+  const QRect usable = w.screen()->availableGeometry();
+  const Rect fits = windowFrameOnScreen(&w, Rect{10, 20, 200, 100});
+  EXPECT_EQ(fits, (Rect{area.x() + 10, area.y() + area.height() - 120, 200, 100}));
+  for (const Rect frame : {Rect{10, -500, 200, 100}, Rect{-50, 20, area.width() + 400, area.height() + 300}}) {
+    const Rect r = windowFrameOnScreen(&w, frame);
+    EXPECT_EQ(r.width, frame.width);
+    EXPECT_EQ(r.height, frame.height);
+    EXPECT_TRUE(usable.contains(QPoint(r.x, r.y))) << r.x << "," << r.y;
+  }
+}
+
 // Whatever has the keyboard in the window, a list to choose from, a
 // button or a field, Escape reaches the window.
 TEST(Window, EscapeFromTheWidgetWithTheKeyboardClosesTheWindow) {

@@ -170,9 +170,11 @@ TEST_F(WebSocketPrivateTest, RefusesUrisItCannotUseWithoutAnyState) {
   // Nothing to send on: logged only.
   ws->Send("lost");
   EXPECT_TRUE(log_.Has("Error sending message:"));
-  // Destruction without a connection: the close error is the normal case.
+  // Destruction without a connection: the close error is the normal case,
+  // told as such and not as an error.
   ws.reset();
   EXPECT_TRUE(log_.Has("> Error closing ws connection:"));
+  EXPECT_EQ(0u, rtcmedia_test::Count(log_.errors, "> Error closing ws connection:"));
   EXPECT_EQ(0u, owner.states.Count());
 }
 

@@ -93,10 +93,9 @@ bool PeriodicTimer::Launch(int ms, Callback callback, bool periodic) {
     state_->callback = nullptr;
     throw;
   }
-  if (periodic)
-    thread_ = std::move(t);
-  else
-    t.detach();
+  // A one-shot's thread too is joined by the timer's end (it ends soon after
+  // a Stop), so none runs on past its owner.
+  thread_ = std::move(t);
   return true;
 }
 

@@ -23,7 +23,10 @@ constexpr const char* kShare = "/conference/api/v2/shareMultiScreenMember";
 constexpr const char* kNotify = "/conference/api/v2/notifyMultiScreen";
 constexpr const char* kOpenAudio = "/conference/api/v2/openAudioForMultiScreen";
 constexpr const char* kRoomStatus = "/conference/api/v2/getStartMultiScreenRoomStatus";
+constexpr const char* kMute = "/conference/api/muteMeetingMember";
 
+constexpr int kMuted = 3;
+constexpr int kUnmuted = 4;
 constexpr int kJoined = 20;
 constexpr int kReceiveStart = 30;
 constexpr int kReceiveStop = 31;
@@ -56,6 +59,9 @@ struct MultiScreenFake::Impl {
   MeetingDirectory& directory;
   MeetingSignallingServer* signalling = nullptr;
   std::map<std::string, std::string> busy;  // room id -> code
+  // Members called into the audio: uuid -> their leg ("extension" of a
+  // room, "cellphone" of a person).
+  std::map<std::string, std::string> legs;
   bool hold = false;
   bool hold_status = false;
   std::condition_variable released;
@@ -190,6 +196,10 @@ std::optional<MeetingApiReply> MultiScreenFake::Answer(const MeetingApiCall& cal
       if (phone) {
         // The member again, with its phone leg connected.
         const bool room = uuid.rfind("room-", 0) == 0;
+        {
+          std::lock_guard<std::mutex> lock(impl_->mu);
+          impl_->legs[uuid] = room ? "extension" : "cellphone";
+        }
         MsJson record = {{"memberUUID", uuid},
                          {"memberType", room ? 2 : 1},
                          {"callState", {{"online", 1}, {room ? "extension" : "cellphone", 1}}}};
@@ -199,6 +209,23 @@ std::optional<MeetingApiReply> MultiScreenFake::Answer(const MeetingApiCall& cal
                         .dump());
       }
     }
+    return MeetingApiReply::Content("{}");
+  }
+  if (path == kMute) {
+    // A member on its phone leg: the mute comes back with the leg, as the
+    // member's whole call state; anybody else is the directory's.
+    const std::string uuid = FindParam(call.params, "member_uuid").value_or("");
+    const std::string status = FindParam(call.params, "status").value_or("");
+    std::string leg;
+    {
+      std::lock_guard<std::mutex> lock(impl_->mu);
+      auto it = impl_->legs.find(uuid);
+      if (it != impl_->legs.end()) leg = it->second;
+    }
+    if (leg.empty() || (status != "true" && status != "false")) return std::nullopt;
+    const bool muted = status == "true";
+    impl_->Push(muted ? kMuted : kUnmuted, uuid,
+                MsJson{{"callState", {{"online", 1}, {leg, 1}, {"mute", muted ? 1 : 0}}}}.dump());
     return MeetingApiReply::Content("{}");
   }
   if (path == kNotify) return MeetingApiReply::Content("{}");

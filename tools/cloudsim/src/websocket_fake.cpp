@@ -72,6 +72,7 @@ struct WebSocketFake::Host {
   size_t refuse_upgrades = 0;
   size_t accepted = 0;
   size_t pings = 0;
+  std::atomic<bool> held{false};
 
   void Record(uint64_t id, bool from_client, int flags, const std::string& payload) {
     std::lock_guard<std::mutex> g(mu);
@@ -121,6 +122,17 @@ struct WebSocketFake::Host {
     const auto end = std::chrono::steady_clock::now() + options.safety.idle_timeout;
     while (!gate->WaitOpen(std::chrono::milliseconds(20))) {
       if (stop.load() || std::chrono::steady_clock::now() > end) return false;
+    }
+    return true;
+  }
+
+  // False when the fake stops or the idle limit passes first.
+  bool WaitWhileHeld() const {
+    const auto end = std::chrono::steady_clock::now() + options.safety.idle_timeout;
+    std::unique_lock<std::mutex> g(mu);
+    while (held.load()) {
+      if (stop.load() || std::chrono::steady_clock::now() > end) return false;
+      cv.wait_for(g, std::chrono::milliseconds(20));
     }
     return true;
   }
@@ -207,10 +219,21 @@ struct WebSocketFake::Host {
     bool message_binary = false;
     auto last_rx = std::chrono::steady_clock::now();
     Poco::Buffer<char> buf(0);
+    // Whole messages read while held, for the handler once released.
+    std::vector<std::pair<bool, std::string>> held_messages;
     try {
       for (;;) {
         if (stop.load() || Expired()) break;
-        if (!SendQueued(ws, id)) break;
+        // Looked at again after each read: a frame sent once the hold was
+        // set is held, whenever this pass began.
+        if (!held.load()) {
+          bool open = true;
+          for (auto& [binary, whole] : held_messages) {
+            if (open) open = Deliver(ws, id, binary, whole);
+          }
+          held_messages.clear();
+          if (!open || !SendQueued(ws, id)) break;
+        }
         if (ws.available() <= 0 &&
             !ws.poll(Poco::Timespan(0, 10000), Poco::Net::Socket::SELECT_READ | Poco::Net::Socket::SELECT_ERROR)) {
           if (std::chrono::steady_clock::now() - last_rx > options.safety.idle_timeout) break;
@@ -225,7 +248,7 @@ struct WebSocketFake::Host {
         Record(id, true, flags, payload);
         const int op = flags & WebSocket::FRAME_OP_BITMASK;
         if (op == WebSocket::FRAME_OP_PING) {
-          if (!options.answer_pings) continue;
+          if (held.load() || !options.answer_pings) continue;
           {
             std::lock_guard<std::mutex> g(mu);
             ++pings;
@@ -246,8 +269,13 @@ struct WebSocketFake::Host {
           message += payload;
         }
         if ((flags & WebSocket::FRAME_FLAG_FIN) != 0) {
-          const std::string whole = std::move(message);
+          std::string whole = std::move(message);
           message.clear();
+          // Behind what is held, in order.
+          if (held.load() || !held_messages.empty()) {
+            held_messages.emplace_back(message_binary, std::move(whole));
+            continue;
+          }
           if (!Deliver(ws, id, message_binary, whole)) break;
         }
       }
@@ -295,7 +323,7 @@ class WsHandler : public Poco::Net::HTTPRequestHandler {
       response.send();
       return;
     }
-    if (!host_->WaitUpgradeGate()) return;
+    if (!host_->WaitUpgradeGate() || !host_->WaitWhileHeld()) return;
     const uint64_t id = host_->AddLink();
     try {
       WebSocket ws(request, response);
@@ -385,6 +413,12 @@ bool WebSocketFake::tls() const { return host_->options.tls; }
 std::string WebSocketFake::Url(const std::string& host) const {
   return std::string(host_->options.tls ? "wss://" : "ws://") + host + ":" +
          std::to_string(host_->port) + host_->options.path;
+}
+
+void WebSocketFake::HoldFrames(bool hold) {
+  std::lock_guard<std::mutex> g(host_->mu);
+  host_->held.store(hold);
+  host_->cv.notify_all();
 }
 
 void WebSocketFake::PushText(const std::string& text) {

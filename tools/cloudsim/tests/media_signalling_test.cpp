@@ -136,4 +136,47 @@ TEST(MediaSignalling, HoldsUpgradesUntilItsGateOpens) {
   EXPECT_EQ(1u, fake.Accepted());
 }
 
+// Held: what the client sends is read and recorded but nothing answers, a
+// push waits and a new link's upgrade waits; released, the held register is
+// answered, then the push goes, and the waiting link opens.
+TEST(MediaSignalling, HeldFramesWaitUntilReleased) {
+  cloudsim::TestCa ca;
+  MediaSignallingServer fake(&ca);
+  cloudsim_test::WsLink link(ca.ca_file(), fake.port(), "/");
+  link.SendText(Register("ws_meeting", "before"));
+  EXPECT_EQ("before", Json(link.Receive())->getValue<std::string>("requestId"));
+
+  fake.HoldFrames(true);
+  link.SendText(Register("ws_meeting", "held"));
+  link.Send("p", WebSocket::FRAME_FLAG_FIN | WebSocket::FRAME_OP_PING);
+  const auto fromClient = [&] {
+    size_t n = 0;
+    for (const cloudsim::WebSocketFrame& f : fake.Frames()) n += f.from_client ? 1 : 0;
+    return n;
+  };
+  ASSERT_TRUE(fake.WaitFor([&] { return fromClient() == 3; }, std::chrono::milliseconds(5000)));
+  fake.PushText("{\"pushed\":1}");
+  std::string second;
+  std::thread other([&] {
+    cloudsim_test::WsLink late(ca.ca_file(), fake.port(), "/");
+    late.SendText(Register("ws_meeting", "late"));
+    second = late.Receive();
+  });
+  ASSERT_TRUE(fake.WaitFor([&] { return fake.Upgrades() == 2; }, std::chrono::milliseconds(5000)));
+  EXPECT_EQ(1u, fake.Accepted());
+  EXPECT_TRUE(fake.Registers().size() == 1u);
+  EXPECT_EQ(0u, fake.PingsAnswered());
+  // Nothing went out since the first reply.
+  size_t toClient = 0;
+  for (const cloudsim::WebSocketFrame& f : fake.Frames()) toClient += f.from_client ? 0 : 1;
+  EXPECT_EQ(1u, toClient);
+
+  fake.HoldFrames(false);
+  EXPECT_EQ("held", Json(link.Receive())->getValue<std::string>("requestId"));
+  EXPECT_EQ(1, Json(link.Receive())->getValue<int>("pushed"));
+  other.join();
+  EXPECT_EQ("late", Json(second)->getValue<std::string>("requestId"));
+  EXPECT_EQ(3u, fake.Registers().size());
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "test_util.h"
@@ -99,6 +100,24 @@ TEST(MultiScreenFake, SharesStartTheScreenOrThePhoneLegAndStopsEndThem) {
   EXPECT_EQ(roomLeg["eventId"], 20);
   EXPECT_EQ(roomLeg["roomList"][0]["callState"]["extension"], 1);
   EXPECT_EQ(l.next()["memberList"][0]["callState"]["cellphone"], 1);
+  // A member on its leg is muted and unmuted with the leg kept.
+  for (const auto& [uuid, leg, status, event, mute] :
+       std::vector<std::tuple<std::string, std::string, std::string, int, int>>{
+           {"room-3101", "extension", "true", 3, 1},
+           {"staff-10002", "cellphone", "true", 3, 1},
+           {"room-3101", "extension", "false", 4, 0}}) {
+    SCOPED_TRACE(uuid + " " + status);
+    EXPECT_TRUE(l.projection.Answer(
+        MsCall("/conference/api/muteMeetingMember", {{"member_uuid", uuid}, {"status", status}})));
+    const nlohmann::json muted = l.next();
+    EXPECT_EQ(muted["eventId"], event);
+    EXPECT_EQ(muted["memberUUID"], uuid);
+    EXPECT_EQ(muted["callState"], nlohmann::json({{"online", 1}, {leg, 1}, {"mute", mute}}));
+  }
+  // Anybody without a leg, or a mute without its status, is left to the directory.
+  EXPECT_FALSE(l.projection.Answer(
+      MsCall("/conference/api/muteMeetingMember", {{"member_uuid", "room-3002"}, {"status", "true"}})));
+  EXPECT_FALSE(l.projection.Answer(MsCall("/conference/api/muteMeetingMember", {{"member_uuid", "room-3101"}})));
 
   EXPECT_TRUE(l.projection.Answer(MsCall("/conference/api/v2/shareMultiScreenMember",
                                        {{"targetMemberUUID", "room-3101"},

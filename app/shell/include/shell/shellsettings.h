@@ -125,7 +125,8 @@ PlatformSettings LoadPlatformSettings(const EnvLookup& env);
 
 // Where the stack's traces for a developer go (what the platform and the
 // services print: the console's and the platform's traces, the bus events'
-// lines): the file "stdout.txt" in the log folder ("log" under the log root),
+// lines; the program sends the rest of its output there too, but for the
+// person's lines): the file "stdout.txt" in the log folder ("log" under the log root),
 // emptied at each start, so standard output keeps what the person who
 // started the program reads; with NIMBO_LOG_STDOUT=1 standard output, as
 // before. Another value is left out with a note. Without a log root the

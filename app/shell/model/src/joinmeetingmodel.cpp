@@ -30,13 +30,20 @@ const foundation::Value* JoinEntry(const foundation::Notification& n, const char
   return v;
 }
 
-std::optional<uint32_t> JoinU32Of(const foundation::Notification& n, const char* key) {
+// The bridge boxes a BOOL32 as an int32 and a u32 as a uint32: each is read
+// as the kind it is.
+std::optional<uint32_t> JoinScalarOf(const foundation::Notification& n, const char* key,
+                                     foundation::Value::Kind kind) {
   const foundation::Value* v = JoinEntry(n, key);
   if (v == nullptr) return std::nullopt;
-  if (auto u = v->uint32Value()) return u;
-  if (auto i = v->int32Value()) return static_cast<uint32_t>(*i);
-  ShellLog("JoinMeetingModel: notification %s with an unusable %s; ignored", n.name.c_str(), key);
-  return std::nullopt;
+  std::optional<uint32_t> out;
+  if (kind == foundation::Value::Kind::kInt32) {
+    if (auto i = v->int32Value()) out = static_cast<uint32_t>(*i);
+  } else if (auto u = v->uint32Value()) {
+    out = u;
+  }
+  if (!out) ShellLog("JoinMeetingModel: notification %s with an unusable %s; ignored", n.name.c_str(), key);
+  return out;
 }
 
 CMtEntityCtrl* JoinEntity() {
@@ -96,7 +103,7 @@ JoinMeetingModel::JoinMeetingModel() : alive_(std::make_shared<bool>(true)) {
   });
   MtcSubscribeEvent(2218, this, [this](const foundation::Notification& n) {
     ShellLog("joinQenConfParamResult");
-    auto ok = JoinU32Of(n, "BOOL32");
+    auto ok = JoinScalarOf(n, "BOOL32", foundation::Value::Kind::kInt32);
     if (!ok) return;
     if (*ok != 0) {
       const foundation::Value* v = JoinEntry(n, "TQenJoinConfParam_Api");
@@ -109,7 +116,7 @@ JoinMeetingModel::JoinMeetingModel() : alive_(std::make_shared<bool>(true)) {
       onMain([this, shared] { joinQenConfParamResult(true, 0, shared); });
       return;
     }
-    const uint32_t code = JoinU32Of(n, "u32").value_or(0);
+    const uint32_t code = JoinScalarOf(n, "u32", foundation::Value::Kind::kUInt32).value_or(0);
     onMain([this, code] { joinQenConfParamResult(false, code, nullptr); });
   });
   MtcSubscribeEvent(2224, this, [this](const foundation::Notification& n) {

@@ -3,6 +3,7 @@
 #include "bridge/mtconfigctrl.h"
 #include "bridge/mtentityctrl.h"
 #include "shellmodel/appsettings.h"
+#include "shellmodel/personout.h"
 #include "shellmodel/shelllog.h"
 
 SafetySettingModel::SafetySettingModel() {
@@ -27,7 +28,10 @@ void SafetySettingModel::setUseTelnetDebug(bool on) {
     return;
   }
   if (on && !appSettings().consoleCredentialsConfigured) {
+    // The log keeps it with the shell's lines; the person reads why the
+    // console stays off.
     ShellLog("telnet: no user name and password are configured for the debug console; it stays off");
+    PersonPrintf("console: no user name and password are configured for the debug console; it stays off");
     if (TelnetResultBlock block = telnetResultBlock()) block(false);
     return;
   }

@@ -15,6 +15,7 @@
 #include "bridge/mtbrrecords.h"
 #include "bridge/mtentityctrl.h"
 #include "foundation/notification.h"
+#include "foundationtest/log_capture.h"
 #include "foundationtest/run_loop.h"
 #include "shellmodel/logindata.h"
 #include "shelltest/model_test.h"
@@ -152,6 +153,7 @@ TEST_F(JoinModel, JoinParametersReachTheResultBlockOnTheMainQueueInOrder) {
   TQenJoinConfParam_Api p{};
   Put(p.achConfUuid, "m-1");
   Put(p.achConfName, "周会");
+  foundationtest::LogCapture boxes;
   // From a bridge thread: a failure, then a success, then a record missing.
   std::thread([&] {
     Post("2218", {{"BOOL32", foundation::Value::int32(0)}, {"u32", foundation::Value::uint32(30337)}});
@@ -174,6 +176,8 @@ TEST_F(JoinModel, JoinParametersReachTheResultBlockOnTheMainQueueInOrder) {
   EXPECT_EQ(log_.Count("joinQenConfParamResult:fail=30337"), 1u);
   EXPECT_EQ(log_.Count("joinQenConfParamResult:success"), 1u);
   EXPECT_EQ(log_.Count("ignored"), 2u);
+  // Each box is read as the kind the bridge gave it.
+  EXPECT_EQ(boxes.count("refused"), 0u);
 }
 
 TEST_F(JoinModel, ACreatedConferenceIsJoinedOnlyOnSuccess) {

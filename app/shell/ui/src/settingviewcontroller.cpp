@@ -6,6 +6,7 @@
 #include "shellmodel/configfilecontroller.h"
 #include "shellmodel/logindata.h"
 #include "shellmodel/nimboqenmodel.h"
+#include "shellmodel/personout.h"
 #include "shellmodel/shelllog.h"
 #include "shellui/loginviewcontroller.h"
 #include "shellui/uistyle.h"
@@ -211,7 +212,10 @@ void SettingViewController::setModelCallback() {
       const ControlState state = on ? ControlState::kOn : ControlState::kOff;
       telnetButton->setState(state);
       afterLoginTelnetButton->setState(state);
-      if (on) reportConsolePort(50);
+      if (on)
+        reportConsolePort(50);
+      else
+        PersonPrintf("console: off");
     });
   });
 }
@@ -220,7 +224,7 @@ void SettingViewController::setModelCallback() {
 void SettingViewController::reportConsolePort(int triesLeft) {
   const u32 port = NexTelnetPortGet();
   if (port != NEX_TELNET_NO_PORT) {
-    ShellLog("console: telnet 127.0.0.1 %u", port);
+    PersonPrintf("console: telnet 127.0.0.1 %u", port);
     return;
   }
   if (triesLeft <= 0) return;

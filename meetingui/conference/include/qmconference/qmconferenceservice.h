@@ -625,6 +625,9 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   // The stream's ready report: the share feed or the publisher's stream,
   // then publishing. Other states only end a share that was starting.
   void handleStreamState(const std::shared_ptr<qmrtc::QMRTCMediaStream>& stream, int state);
+  // The camera's effects were refused (reason: the stream's message): a
+  // notice to the person, and without the effects' library the choice off.
+  void handleEffectsRefused(const std::string& reason);
   void handleCommonWebRtcMsg(int32_t type);
   // Processors enough for the blur, from the system's figures.
   static bool checkBackGroundBlurSupport();
@@ -673,8 +676,11 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void handleSignalError(const nlohmann::json& info);
   void handleSignalingChannelState(const nlohmann::json& info);
   // Both channels' states together: the permanent no-network bar, the
-  // pending ICE restart, error 11 before the room was entered.
+  // pending ICE restart, error 11 before the room was entered. The bar also
+  // shows while one channel is lost after it had been open, and while the
+  // entered meeting's media path has failed until it connects again.
   void checkForNetworkStatus();
+  bool mediaPathLost() const { return mediaPathLost_; }
   // Tears the meeting down in a fixed order and stops every timer of the
   // service; calls queued or arriving afterwards are dropped with a line.
   // Twice is harmless. Main thread.
@@ -752,6 +758,12 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   bool shouldIceRestart_ = false;
   bool mediaChannelConnected_ = false;
   bool meetingChannelConnected_ = false;
+  // A channel that was open once and is not now is lost (one not yet open
+  // is still coming up).
+  bool mediaChannelWasOpen_ = false;
+  bool meetingChannelWasOpen_ = false;
+  // ICE failed after the room was entered, until the media side is up again.
+  bool mediaPathLost_ = false;
   bool isSelfShareForMultiProjector_ = false;
   std::shared_ptr<QMTimer> enterMeetingTimeoutTimer_;
   std::optional<Date> showHowlingTime_;

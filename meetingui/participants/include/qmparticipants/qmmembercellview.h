@@ -96,12 +96,13 @@ class QMMemberCellView : public QMAVRowView {
  private:
   // An online member has the microphone, more-actions and pin controls, an
   // offline one the call controls; a recycled row never keeps the others.
-  void showControlsOf(bool online);
+  void showControlsOf(bool online, bool hover);
   void showPicture();
   void showHostBadge();
   void setMicrophoneImage(const std::string& name);
   void placeText(uikit::Label* label, uikit::Point origin);
   void layoutOutlets();
+  void fitTextColumn();
   std::shared_ptr<QMConferenceManagerProtocol> manager() const;
 
   std::shared_ptr<QMFeedClient> client_;

@@ -60,6 +60,7 @@ class QMConferenceChannelWebSocket
   static constexpr double kReconnectDelay = 0.5;
   static constexpr int kCloseCode = 1000;
   static constexpr const char* kCloseReason = "close by client";
+  static constexpr const char* kSilentCloseReason = "no answer";
 
   // The URL is transportParam's "signalingServer" text; bizType labels the
   // log lines.
@@ -79,6 +80,9 @@ class QMConferenceChannelWebSocket
   // log line when it cannot be written or the connection is not open.
   void sendMessage(const nlohmann::json& message);
   void disconnect();
+  // The server stopped answering on an open link: the link is closed and
+  // counts as failed (state 1, reconnect), its own late reports ignored.
+  void dropSilentLink();
 
   std::weak_ptr<QMConferenceChannelDelegate> appDelegate() const;
   void setAppDelegate(std::weak_ptr<QMConferenceChannelDelegate> appDelegate);

@@ -16,6 +16,12 @@
 // While signalling is started, a closed websocket arms a 5 s check that
 // reports open state false unless the websocket opens first.
 //
+// A server that stops answering without closing the link (a stopped
+// process, a path that lost its packets) is dropped as a failed link, so
+// the check above reports it and the websocket reconnects: when nothing at
+// all came kKeepaliveAnswerDelay after a keepalive, or when the
+// registration's reply did not come within its timeout.
+//
 // Requests wait in requestMapper for their reply at most their timeout (30 s
 // unless set) on the platform's clock; then the callback gets a response
 // with response false and code QMSDKApiChannelErrorTimeout, and a reply that
@@ -77,6 +83,7 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   static constexpr const char* kBizType = "ConferenceManagerWs";
   static constexpr double kDefaultHeatBeat = 30.0;
   static constexpr double kChannelCheckDelay = 5.0;
+  static constexpr double kKeepaliveAnswerDelay = 5.0;
   static constexpr int64_t kCodeSuccess = 200;
   static constexpr int64_t kCodeTokenInvalid = 91207;
 
@@ -124,6 +131,12 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   bool isFirstRegister() const { return isFirstRegister_.load(std::memory_order_acquire); }
   // How often the heartbeat has fired (tests wait on it).
   uint64_t heartBeatCount() const { return heartBeats_.load(std::memory_order_acquire); }
+  // Whether the last keepalive still waits for a word of the server (tests
+  // let it come before they move the clock on).
+  bool keepaliveUnanswered() const {
+    const uint64_t at = keepaliveAt_.load(std::memory_order_acquire);
+    return at != kNoKeepalive && received_.load(std::memory_order_acquire) <= at;
+  }
 
   // The websocket's reports (QMConferenceChannelDelegate).
   void didChangeState(int state) override;
@@ -141,6 +154,8 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   void startHeartBeatMessage();
   void heartBeat();
   void keepAlive();
+  // Drops the link unless a message came since the keepalive that armed it.
+  void checkKeepaliveAnswered(uint64_t receivedBefore);
   void startChannelCheck();
   void stopChannelCheck();
   void runRegisterBlockOnce();
@@ -161,6 +176,9 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   std::atomic<bool> isFirstRegister_{true};
   std::atomic<bool> shouldHeartBeat_{false};
   std::atomic<uint64_t> heartBeats_{0};
+  std::atomic<uint64_t> received_{0};  // messages of the websocket so far
+  static constexpr uint64_t kNoKeepalive = UINT64_MAX;
+  std::atomic<uint64_t> keepaliveAt_{kNoKeepalive};  // received_ when the last keepalive went
 
   mutable std::mutex mu_;
   std::weak_ptr<QMConferenceSignalChannelDelegate> delegate_;  // guarded by mu_
@@ -168,6 +186,7 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   std::optional<std::string> roomId_;                          // guarded by mu_
   std::unique_ptr<QMTimer> timerHeartBeat_;                    // guarded by mu_
   std::unique_ptr<QMTimer> channelCheckTimer_;                 // guarded by mu_
+  std::unique_ptr<QMTimer> keepaliveAnswerTimer_;              // guarded by mu_
 
   // One sweep armed on the websocket's queue at the earliest deadline, not
   // one timer a request: a round trip then costs no timer thread's wake.

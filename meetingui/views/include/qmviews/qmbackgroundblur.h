@@ -78,6 +78,16 @@ class QMBackgroundBlurCollectionViewController : public uikit::ViewController {
   void viewDidLoad() override;
 
  private:
+  // The configuration's choice, put back when the stream refused a click's.
+  struct Choice {
+    bool enabled = false;
+    int64_t type = -1;
+  };
+  Choice choice() const;
+  // True when the stream refused since the click began: the choice before
+  // is back and the frame on it.
+  bool undoneIfRefused(const Choice& before);
+  bool refused_ = false;
   std::shared_ptr<QMSDKMeetingConfigInternal> config() const;
   // The record of switching an effect on, or of changing it.
   void enableOrChange();

@@ -62,6 +62,9 @@ class QMToastDialogView : public QMRoundView {
   void firstButtonPressed();
   void secondButtonPressed();
   void thirdButtonPressed();
+  // Escape answers the dialog as its shown cancel button does; a dialog
+  // without one waits for its answer.
+  void cancelByEscape();
 
   // The title's point size for a text, with or without description.
   static double titleFontSize(const std::string& title, bool hasDescription, bool english);

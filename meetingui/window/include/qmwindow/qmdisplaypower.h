@@ -10,7 +10,8 @@
 // hears a sleep twice.
 //
 // Without a bus or logind, or with logind answering an error, the meeting
-// runs without the part that failed; the failure is logged.
+// runs without the part that failed; the failure is logged once per
+// process, at info level: the system lacks it, nothing went wrong.
 //
 // Thread safety: main thread only.
 #ifndef QMWINDOW_QMDISPLAYPOWER_H

@@ -35,13 +35,24 @@ class QMRTCMediaStreamDelegate {
  public:
   virtual ~QMRTCMediaStreamDelegate() = default;
   // state 0: the stream is ready (also when it could not make its media);
-  // 1: it could not be made; 2: its camera did not open. info: the inner
-  // stream's message ({"message": text}), or null.
+  // 1: it could not be made; 2: its camera did not open; 3
+  // (kQMRTCStreamEffectsRefused): the camera's effects were refused, on the
+  // thread that asked for them, {"message": kQMRTCEffectsUnavailable or
+  // kQMRTCEffectsBadPicture}. info: the inner stream's message ({"message":
+  // text}), or null.
   virtual void rtcStream(QMRTCMediaStream& stream, int state, const nlohmann::json& info) = 0;
 };
 
 // Background blur modes of setBackgroundBlur.
 enum : int { kRTCVideoBlurModeNone = 0, kRTCVideoBlurModeBlur = 1, kRTCVideoBlurModePicture = 2 };
+
+// The stream state of refused effects and its two messages: the effects'
+// library or model cannot be loaded (no effect nor beautifier applies), or
+// the background picture does not decode, is too large or is no picture (the
+// background before stays).
+enum : int { kQMRTCStreamEffectsRefused = 3 };
+constexpr const char kQMRTCEffectsUnavailable[] = "effects unavailable";
+constexpr const char kQMRTCEffectsBadPicture[] = "background picture refused";
 
 class QMRTCMediaStream : public std::enable_shared_from_this<QMRTCMediaStream> {
  public:
@@ -71,11 +82,13 @@ class QMRTCMediaStream : public std::enable_shared_from_this<QMRTCMediaStream> {
   std::string audioTrackId() const;
   std::string videoTrackId() const;
 
-  // Kept and applied to the camera's frames; false when the mode is not
-  // one of the three.
+  // Kept and applied to the camera's frames (kept for the camera to come
+  // while there is none); false when the mode is not one of the three or the
+  // library refused them (the choice before stays, and the delegate hears
+  // kQMRTCStreamEffectsRefused).
   bool setBackgroundBlur(bool enabled, int RTCVideoBlurMode,
                          const std::optional<std::string>& backgroundPath);
-  void setBeautyFlag(bool enabled);
+  bool setBeautyFlag(bool enabled);
   bool beautyFlag() const;
   struct BackgroundBlur {
     bool enabled = false;

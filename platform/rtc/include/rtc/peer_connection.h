@@ -77,6 +77,30 @@ enum DataChannelState : int {
 // FactoryCreateResult::state when Create failed.
 constexpr int kFactoryCreateFailed = 10;
 
+// Configuration variables (SetConfigIntVar) that the encoders of a track
+// read when the track is made: the target bitrate in kbit/s of a screen, of
+// a camera and of a microphone; 0 or unset takes the backend's default
+// (kDefault...Kbps). The screen's is the meeting service's bottom rate of a
+// shared screen.
+constexpr int kConfigScreenShareBottomKbps = 102;
+constexpr int kConfigCameraKbps = 112;
+constexpr int kConfigAudioKbps = 113;
+constexpr int kDefaultScreenKbps = 1000;
+constexpr int kDefaultCameraKbps = 1000;
+constexpr int kDefaultAudioKbps = 16;
+
+// SetVideoEffects' results besides 0 and -1: the effects' library or its
+// model cannot be loaded (the camera goes on as it was), or the background
+// picture does not decode, is too large or is no picture (the previous
+// background stays).
+constexpr int kVideoEffectsUnavailable = -2;
+constexpr int kVideoEffectsBadPicture = -3;
+
+// The folder that holds the effects' library (libLorisAI.so) and its model
+// in place of where the build or the install put them (an environment
+// variable, read at each load); for tests.
+constexpr const char kEffectsFolderSetting[] = "NIMBO_RTC_EFFECTS_DIR";
+
 struct IceServer {
   std::string username;
   std::string credential;
@@ -299,8 +323,10 @@ class PeerConnectionInterface {
   // Sends track in place of the stream's video track, with no renegotiation.
   virtual int ReplaceVideoTrack(const VideoTrackHandle& track, const MediaStreamHandle& stream) = 0;
 
-  // Applies to a local camera track from its next picture on; -1 for a
-  // remote, screen or released track.
+  // Applies to a local camera track from its next picture on, to what it
+  // sends and to its own sinks; -1 for a remote, screen or released track,
+  // kVideoEffectsUnavailable or kVideoEffectsBadPicture when refused (the
+  // effects before the call stay).
   virtual int SetVideoEffects(const VideoTrackHandle& track, const VideoEffects& effects) = 0;
 
   // Sound. A device id is one GetDevices lists; empty: the system's

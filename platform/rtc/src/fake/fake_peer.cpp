@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "backend.h"
 #include "fake/fake_sdp.h"
 #include "fake/fake_world.h"
 #include "serial_thread.h"
+#include "video_effects.h"
 
 namespace corvid {
 namespace fake {
@@ -25,6 +27,7 @@ struct FakeAudioTrack final : AudioTrackInterface {
   uint32_t ssrc = 0;
   bool muted = false;
   bool released = false;
+  int64_t targetBps = 0;  // the encoder's bitrate, taken when made
   // What went out, counted at each report.
   int64_t packets = 0;
   int64_t bytes = 0;
@@ -45,6 +48,9 @@ struct FakeVideoTrack final : VideoTrackInterface {
   bool muted = false;
   bool released = false;
   std::vector<Sink> sinks;
+  // A local camera's effects, as the real backend applies them.
+  std::shared_ptr<effects::Processor> effects;
+  int64_t targetBps = 0;  // the encoder's bitrate, taken when made
   int64_t packets = 0;
   int64_t bytes = 0;
 };
@@ -351,6 +357,7 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
       t->owner = this;
       t->label = label;
       t->ssrc = World::Get().NextSsrc();
+      t->targetBps = TargetBps(kConfigAudioKbps, kDefaultAudioKbps);
       std::lock_guard<std::mutex> lock(mu_);
       if (released_.load()) {
         t = nullptr;
@@ -578,10 +585,14 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
   int SetVideoEffects(const VideoTrackHandle& track, const VideoEffects& effects) {
     Rec("SetVideoEffects", {Tag(track), std::to_string(effects.background), effects.picturePath,
                             Flag(effects.beautifier)});
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Usable(track);
-    if (t == nullptr || t->remote || t->screen) return -1;
-    return 0;
+    std::shared_ptr<effects::Processor> p;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto t = Usable(track);
+      if (t == nullptr || t->remote || t->screen || t->effects == nullptr) return -1;
+      p = t->effects;
+    }
+    return p->Configure(effects);
   }
 
   int ReplaceVideoTrack(const VideoTrackHandle& track, const MediaStreamHandle& stream) {
@@ -738,6 +749,11 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     return false;
   }
 
+  static int64_t TargetBps(int variable, int fallback) {
+    return 1000 * static_cast<int64_t>(
+                      backend::EncoderKbps(World::Get().GetConfigIntVar(variable), fallback));
+  }
+
   std::shared_ptr<FakeVideoTrack> NewVideoTrack(const std::string& label, bool screen) {
     auto t = std::make_shared<FakeVideoTrack>();
     t->owner = this;
@@ -745,6 +761,9 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     t->screen = screen;
     t->ssrc = World::Get().NextSsrc();
     t->rtxSsrc = t->ssrc + 1;
+    t->targetBps = screen ? TargetBps(kConfigScreenShareBottomKbps, kDefaultScreenKbps)
+                          : TargetBps(kConfigCameraKbps, kDefaultCameraKbps);
+    if (!screen) t->effects = std::make_shared<effects::Processor>();
     std::lock_guard<std::mutex> lock(mu_);
     if (released_.load()) return nullptr;
     videoTracks_.push_back(t);
@@ -776,7 +795,8 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
 
   // To every sink of the track, or to the one of only (when it is still
   // attached).
-  void Deliver(const std::shared_ptr<FakeVideoTrack>& track, const VideoFrame& frame,
+  // A local camera's frame has its effects first.
+  void Deliver(const std::shared_ptr<FakeVideoTrack>& track, const VideoFrame& given,
                VideoRenderer* only = nullptr) {
     std::lock_guard<std::recursive_mutex> frames(frameMu_);
     std::vector<Sink> sinks;
@@ -786,9 +806,16 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
       for (const Sink& s : track->sinks)
         if (only == nullptr || s.renderer == only) sinks.push_back(s);
     }
+    VideoFrame processed;
+    const VideoFrame* frame = &given;
+    if (track->effects != nullptr && track->effects->Active()) {
+      processed = given;
+      track->effects->Apply(&processed);
+      frame = &processed;
+    }
     for (Sink& s : sinks) {
       if (released_.load()) return;
-      s.frames(s.renderer, std::make_unique<VideoFrame>(frame));
+      s.frames(s.renderer, std::make_unique<VideoFrame>(*frame));
     }
   }
 
@@ -1147,6 +1174,7 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
       return &report->entries.back();
     };
     bool video = false;
+    int64_t videoTarget = 0;
     for (const Sent& s : SentTracks()) {
       if (s.audio != nullptr) {
         FakeAudioTrack& a = *s.audio;
@@ -1156,13 +1184,16 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
         }
         StatsEntry* e = entry(true, a.ssrc, "audio", a.label, a.bytes, a.packets);
         e->values.push_back(StatsValue::Integer("iLevel", silence ? 0 : kMicrophoneLevel));
+        e->values.push_back(StatsValue::Integer("targetEncBitrate", a.targetBps));
       } else {
         FakeVideoTrack& v = *s.video;
         if (!v.muted) {
           v.packets += 10;
           v.bytes += 1000;
         }
-        entry(true, v.ssrc, "video", v.label, v.bytes, v.packets);
+        entry(true, v.ssrc, "video", v.label, v.bytes, v.packets)
+            ->values.push_back(StatsValue::Integer("targetEncBitrate", v.targetBps));
+        videoTarget += v.targetBps;
         video = true;
       }
     }
@@ -1183,10 +1214,10 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
       bwe.word = n;
       bwe.type = "VideoBwe";
       bwe.id = "bweforvideo";
-      bwe.values = {StatsValue::Integer("availableSendBandwidth", 1500000),
-                    StatsValue::Integer("targetEncBitrate", 1200000),
-                    StatsValue::Integer("actualEncBitrate", 1100000),
-                    StatsValue::Integer("transmitBitrate", 1150000)};
+      bwe.values = {StatsValue::Integer("availableSendBandwidth", std::max<int64_t>(1500000, videoTarget)),
+                    StatsValue::Integer("targetEncBitrate", videoTarget),
+                    StatsValue::Integer("actualEncBitrate", videoTarget),
+                    StatsValue::Integer("transmitBitrate", videoTarget)};
       report->entries.push_back(bwe);
     }
     return report;

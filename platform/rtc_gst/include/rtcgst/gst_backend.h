@@ -14,6 +14,8 @@
 #ifndef RTCGST_GST_BACKEND_H
 #define RTCGST_GST_BACKEND_H
 
+#include <cstdint>
+
 namespace corvid {
 namespace gst {
 
@@ -37,6 +39,17 @@ constexpr const char kTestDevicesSetting[] = "NIMBO_RTC_TEST_DEVICES";
 // With the test tone: the whole seconds after which it delivers nothing more
 // (a microphone that hangs: the stream stays open); unset, it never stops.
 constexpr const char kTestMicrophoneStopsSetting[] = "NIMBO_RTC_TEST_MICROPHONE_STOPS";
+// How many such test tones have stopped delivering in this process so far,
+// for tests that wait for the source itself rather than for a time.
+uint64_t TestMicrophonesStopped();
+
+// A JPEG file the test camera plays as a still picture, live, in place of
+// its moving pattern (an environment variable, read when a camera opens).
+constexpr const char kTestCameraPictureSetting[] = "NIMBO_RTC_TEST_CAMERA_PICTURE";
+
+// The test camera's pattern by videotestsrc's name for it ("snow": a picture
+// no encoder can shrink, so what it sends is what its rate allows).
+constexpr const char kTestCameraPatternSetting[] = "NIMBO_RTC_TEST_CAMERA_PATTERN";
 
 // Device ids that always open: a moving test pattern, a test tone and a
 // speaker that plays into nothing.

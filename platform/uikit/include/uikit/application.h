@@ -69,6 +69,8 @@ class Application {
   void finishLaunching();
   // Asks the delegate; on kNow calls applicationWillTerminate and ends the
   // loop. False when the delegate cancelled. Closing the last window asks too.
+  // Once the running loop is told to end, a further call asks nothing and
+  // returns true.
   bool terminate();
   bool isActive() const { return active_; }
 
@@ -87,6 +89,7 @@ class Application {
   bool launched_ = false;
   bool active_ = false;
   bool terminating_ = false;
+  bool ending_ = false;  // the running loop was told to end
 };
 
 }  // namespace uikit

@@ -109,6 +109,10 @@ class Window : public QWidget {
   // as the window manager's close does. Off by default.
   void setClosesOnEscape(bool closes) { closesOnEscape_ = closes; }
   bool closesOnEscape() const { return closesOnEscape_; }
+  // Escape pressed in the window (and not taken by a view in it) calls
+  // handler instead, for a window that answers it its own way (a dialog's
+  // cancel). Unset: the above.
+  void setEscapeHandler(std::function<void()> handler) { escape_ = std::move(handler); }
 
   // The kit's close control while it is shown, else null.
   QWidget* closeControl() const;
@@ -154,6 +158,7 @@ class Window : public QWidget {
   Color background_ = Color::white();
   std::function<void()> willClose_;
   std::function<void()> fullScreenExit_;
+  std::function<void()> escape_;
   std::vector<QPointer<QDialog>> sheets_;
   bool closesOnEscape_ = false;
   bool takesKeyboard_ = true;
@@ -167,6 +172,12 @@ class Window : public QWidget {
 
 // The window that widget is in, when it is one of the kit's.
 Window* windowOf(const QWidget* widget);
+
+// A window frame given from the bottom left of its screen (as the meeting
+// layouts are written) as a top-left frame on window's screen; on a screen
+// too small for it, its top left corner stays on the usable part, title and
+// close controls included.
+Rect windowFrameOnScreen(const QWidget* window, Rect frame);
 
 class WindowController {
  public:

@@ -75,10 +75,12 @@ class QMRTCMediaStream {
   // They act on the provider's tracks and return the new audio or video flag.
   bool MuteAudio(bool muted);
   bool MuteVideo(bool muted);
-  // A local camera stream keeps the effects and hands them to the library,
-  // now and for every camera it switches to; false when the library refused
-  // them (no camera yet: they apply to the next one).
-  bool SetVideoEffects(const corvid::VideoEffects& effects);
+  // A local camera stream hands the effects to the library and keeps them
+  // for every camera it switches to (no camera yet: they apply to the next
+  // one): 0. The library's refusal (corvid::kVideoEffectsUnavailable,
+  // kVideoEffectsBadPicture) keeps the effects before; -1 for a remote or
+  // screen stream.
+  int SetVideoEffects(const corvid::VideoEffects& effects);
   const corvid::VideoEffects& videoEffects() const { return effects_; }
 
   bool IsScreen() const { return screen_ || mtype_ == "screen"; }

@@ -275,7 +275,8 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   std::minstd_rand jitter_;
 
   // The server's liveness, on the platform monotonic clock (ms).
-  std::atomic<uint64_t> heard_ms_{0};           // the last message received
+  std::atomic<uint64_t> heard_{0};              // messages received (and registrations)
+  std::atomic<uint64_t> heard_at_keepalive_{0};  // heard_ when the keepalive went
   std::atomic<uint64_t> keepalive_sent_ms_{0};  // the keepalive waiting to be answered, 0: none
   std::atomic<bool> silent_{false};              // reported as lost for its silence
 };

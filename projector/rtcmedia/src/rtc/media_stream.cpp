@@ -193,10 +193,14 @@ bool QMRTCMediaStream::MuteAudio(bool muted) {
   return audio_;
 }
 
-bool QMRTCMediaStream::SetVideoEffects(const corvid::VideoEffects& effects) {
-  if (!local_ || IsScreen()) return false;
+int QMRTCMediaStream::SetVideoEffects(const corvid::VideoEffects& effects) {
+  if (!local_ || IsScreen()) return -1;
+  // Without a camera yet the library has nothing to refuse: kept for the next.
+  const int result = Provider()->SetVideoEffects(Provider()->GetVideoTrack(), effects);
+  if (result == corvid::kVideoEffectsUnavailable || result == corvid::kVideoEffectsBadPicture)
+    return result;
   effects_ = effects;
-  return Provider()->SetVideoEffects(Provider()->GetVideoTrack(), effects) == 0;
+  return 0;
 }
 
 bool QMRTCMediaStream::MuteVideo(bool muted) {

@@ -316,7 +316,7 @@ std::vector<std::string> QMRTCMediaSignalingConnection::PendingRequestIds() cons
 
 void QMRTCMediaSignalingConnection::OnTransportMessage(const json& message) {
   if (closing_.load()) return;
-  heard_ms_.store(nex::MonotonicMs());
+  heard_.fetch_add(1);
   keepalive_sent_ms_.store(0);
   if (silent_.exchange(false)) {
     LOG(INFO) << "vorlen speaks again";
@@ -579,6 +579,11 @@ void QMRTCMediaSignalingConnection::HandleStateChanged(int state) {
       break;
     }
     case kTransportOpen:
+      // A new link: the old one's silence says nothing about it, and its
+      // registration waits for an answer as a keepalive does.
+      silent_.store(false);
+      heard_at_keepalive_.store(heard_.load());
+      keepalive_sent_ms_.store(std::max<uint64_t>(nex::MonotonicMs(), 1));
       StopGiveUpTimer();
       Notify("OnSignalingOpenState", [](auto& cb) { cb.OnSignalingOpenState(true); });
       break;
@@ -587,7 +592,8 @@ void QMRTCMediaSignalingConnection::HandleStateChanged(int state) {
         std::lock_guard<std::mutex> g(backoff_mu_);
         registered_ms_ = std::max<uint64_t>(nex::MonotonicMs(), 1);
       }
-      heard_ms_.store(nex::MonotonicMs());
+      heard_.fetch_add(1);
+      keepalive_sent_ms_.store(0);  // the registration's answer
       if (started_once_.load()) {
         SendInfo("attach", json::object());
       } else if (OnFirstRegistered()) {
@@ -757,15 +763,24 @@ void QMRTCMediaSignalingConnection::HeartbeatTick() {
   WithTransport([&](QMRTCMediaTransport* t) { state = t->state(); });
   // Its answer is waited for: a server that stopped (frozen, or the path to
   // it gone without a close) says nothing more.
-  if (state == kTransportRegistered && keepalive_sent_ms_.load() == 0)
+  if (state == kTransportRegistered && keepalive_sent_ms_.load() == 0) {
+    heard_at_keepalive_.store(heard_.load());
     keepalive_sent_ms_.store(std::max<uint64_t>(nex::MonotonicMs(), 1));
+  }
   SendInfo("keepalive", json::object());
 }
 
 void QMRTCMediaSignalingConnection::CheckServerHeard(uint64_t now) {
   const uint64_t sent = keepalive_sent_ms_.load();
   if (sent == 0 || now < sent || now - sent < static_cast<uint64_t>(kResendAfterMs)) return;
-  if (heard_ms_.load() >= sent) return;
+  // Counted, not timed: a word in the same millisecond as the keepalive but
+  // before it is no answer.
+  if (heard_.load() > heard_at_keepalive_.load()) {
+    // Answered: the next keepalive is waited for anew.
+    uint64_t expected = sent;
+    keepalive_sent_ms_.compare_exchange_strong(expected, 0);
+    return;
+  }
   keepalive_sent_ms_.store(0);
   if (silent_.exchange(true)) return;
   LOG(ERROR) << "vorlen left a keepalive unanswered for " << (now - sent) << " ms, link lost";

@@ -21,6 +21,13 @@ namespace QMRTCMediaSdk {
 
 namespace {
 
+// OpenSSL registers its clean-up at exit when it is first started, and a
+// thread that ends after that clean-up keeps its OpenSSL state (error queue,
+// random generators) for good. Started as the library loads, the clean-up
+// runs after every owner of a connection has joined its I/O thread, however
+// late that owner was made.
+[[maybe_unused]] const bool kOpenSslStartedFirst = OPENSSL_init_ssl(0, nullptr) == 1;
+
 using Client = websocketpp::client<websocketpp::config::asio_tls_client>;
 using SslContext = asio::ssl::context;
 using ConnectionHdl = websocketpp::connection_hdl;
@@ -250,7 +257,15 @@ WebSocketPrivate::~WebSocketPrivate() {
   impl->OnIoThread([impl, current] {
     websocketpp::lib::error_code ec;
     impl->endpoint.close(current, websocketpp::close::status::going_away, "", ec);
-    if (ec) LOG(ERROR) << "> Error closing ws connection" << ":" << ec.message();
+    if (!ec) return;
+    // No connection, or one the peer or an earlier close already ended, is
+    // the normal case: nothing went wrong.
+    const bool ended = ec == websocketpp::error::make_error_code(websocketpp::error::invalid_state) ||
+                       ec == websocketpp::error::make_error_code(websocketpp::error::bad_connection);
+    if (ended)
+      LOG(INFO) << "> Error closing ws connection" << ":" << ec.message();
+    else
+      LOG(ERROR) << "> Error closing ws connection" << ":" << ec.message();
   });
   impl_->endpoint.stop_perpetual();
   impl_->io_thread.join();

@@ -5,15 +5,15 @@
 //
 // Periodic: the first call comes one interval after Start; each next one an
 // interval after the previous call returned. One-shot: the call comes on a
-// detached thread of its own, the delay after StartOnce; the timer object may
-// be destroyed at once after Stop, and that thread never touches it.
+// thread of its own, the delay after StartOnce; that thread never touches
+// the timer object.
 //
 // Thread safety: every method may be called from any thread. Once Stop
 // returns, the callback is not running on another thread and never starts
 // again; Stop from within the callback returns at once (the running call
 // finishes). So Stop must not be called while holding a lock that the
-// callback takes. The destructor stops the timer, then waits for a periodic
-// timer's thread to end (unless it runs on that thread itself).
+// callback takes. The destructor stops the timer, then waits for its thread
+// to end (unless it runs on that thread itself, which then ends by itself).
 //
 // Failure: Start and StartOnce throw std::system_error "thread constructor
 // failed" when no thread can be made, and return false (doing nothing) on a
@@ -56,7 +56,7 @@ class PeriodicTimer {
                   bool periodic);
 
   std::shared_ptr<State> state_;
-  std::thread thread_;  // the periodic thread; a one-shot's is detached
+  std::thread thread_;  // the timer's thread, joined by its end (unless it ends itself)
 };
 
 }  // namespace qmp

@@ -129,11 +129,13 @@ const TMtConfRow kRows[MT_CONF_ROW_NUM] = {
 const TMtConfRow* MtConfRows() { return kRows; }
 
 const TMtConfRow* MtConfRowOf(const std::string& strName) {
-  static const std::map<std::string, const TMtConfRow*> s_mapRows = [] {
-    std::map<std::string, const TMtConfRow*> m;
-    for (const TMtConfRow& t : kRows) m.emplace(t.pchName, &t);
+  // Never destroyed: the stack's task threads may still look a message up
+  // while the process runs its exit handlers.
+  static const std::map<std::string, const TMtConfRow*>* const s_mapRows = [] {
+    auto* m = new std::map<std::string, const TMtConfRow*>;
+    for (const TMtConfRow& t : kRows) m->emplace(t.pchName, &t);
     return m;
   }();
-  auto it = s_mapRows.find(strName);
-  return it != s_mapRows.end() ? it->second : nullptr;
+  auto it = s_mapRows->find(strName);
+  return it != s_mapRows->end() ? it->second : nullptr;
 }

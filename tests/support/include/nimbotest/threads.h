@@ -1,5 +1,5 @@
-// The names of a process's threads, for the checks that every thread of a
-// program is named.
+// The names and ids of a process's threads, for the checks that every
+// thread of a program is named and that none outlives the program.
 #ifndef NIMBOTEST_THREADS_H
 #define NIMBOTEST_THREADS_H
 
@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,18 @@ inline std::vector<std::string> ThreadNames(pid_t pid) {
   }
   closedir(dir);
   return names;
+}
+
+// The ids of a process's threads.
+inline std::set<std::string> ThreadIds(pid_t pid) {
+  std::set<std::string> ids;
+  DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+  if (dir == nullptr) return ids;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] != '.') ids.insert(e->d_name);
+  }
+  closedir(dir);
+  return ids;
 }
 
 // Whether no thread but the main one (and the runtime's own) carries the

@@ -88,6 +88,11 @@ class WebSocketFake {
   // The next `count` upgrade requests are answered 503 with no websocket, so
   // the client's connection attempt fails; SIZE_MAX refuses until changed.
   void RefuseUpgrades(size_t count);
+  // A server that stops without a word (a stopped process, or a path that
+  // lost its packets): while held, upgrades wait, messages are read and
+  // recorded but reach the handler only once released, pings go unanswered,
+  // and pushes and link drops wait. Released, it carries on in order.
+  void HoldFrames(bool hold);
 
   std::vector<WebSocketFrame> Frames() const;
   size_t Upgrades() const;   // upgrade requests received so far

@@ -239,11 +239,13 @@ const FailureCase kFailures[] = {
     {Fault::kTokenNotUtf8, "AccountTokenNotUtf8", {"state 1", "result 0 21000"}, false, kTryLater,
      "account token not a token"},
     // A byte a second is no answer: the login timer gives up on it, and its
-    // connection closes.
+    // connection closes. The HTTP layer's idle time-out is as long, so in the
+    // same clock step it may end the transfer first; either way the log says
+    // that no reply came.
     {Fault::kTokenDrips, "AccountTokenDrips", {"state 1", "result 0 21000"}, false, kTryLater,
-     "no reply yet to the account token request"},
+     "no reply"},
     {Fault::kPlatformDrips, "PlatformLoginDrips", {"state 1", "result 0 21000"}, false, kTryLater,
-     "no reply yet to the platform login request"},
+     "no reply"},
 };
 
 // The code of a "result 0 <code>" call.

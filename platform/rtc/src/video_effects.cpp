@@ -1,0 +1,359 @@
+#include "video_effects.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <utility>
+
+// Only its header reader is used here: the library decodes the picture.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "foundation/log.h"
+#include "loris/personseg.h"
+
+namespace corvid {
+namespace effects {
+
+using foundation::LogLevel;
+
+constexpr const char kLibraryName[] = "libLorisAI.so";
+// A background picture above these is refused before anything decodes it.
+constexpr long long kMaxPictureBytes = 32LL << 20;
+constexpr int kMaxPictureSide = 8192;
+constexpr long long kMaxPicturePixels = 40LL << 20;
+// The beautifier: a soft box blur mixed into the picture, a little lighter.
+constexpr int kBeautyRadius = 3;
+constexpr int kBeautyLift = 6;
+
+// The entry points of the library, as its C++ names give them; a member
+// function is called with the object first.
+struct Library {
+  using Ctor = void (*)(void* self, const char* model, int unused);
+  using Dtor = void (*)(void* self);
+  using SetBackground = int (*)(void* self, const char* path);
+  using Predict = int (*)(void* self, const unsigned char* frame, int w, int h,
+                          unsigned char* mask, int mode, unsigned char* out);
+  using Blur = int (*)(const unsigned char* src, unsigned char* dst, int w, int h, int channels,
+                       int radius);
+  std::string path;
+  Ctor ctor = nullptr;
+  Dtor dtor = nullptr;
+  SetBackground setBackground = nullptr;
+  Predict predict = nullptr;
+  Blur blur = nullptr;
+};
+
+namespace {
+
+std::mutex gLibrariesMu;
+// Loaded once per file and kept: a frame may still be inside one.
+std::map<std::string, Library*>& Libraries() {
+  static auto* libraries = new std::map<std::string, Library*>();
+  return *libraries;
+}
+
+const Library* Load(const std::string& path, std::string* why) {
+  std::lock_guard<std::mutex> lock(gLibrariesMu);
+  auto it = Libraries().find(path);
+  if (it != Libraries().end()) return it->second;
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* e = dlerror();
+    *why = e != nullptr ? e : "it does not open";
+    return nullptr;
+  }
+  auto lib = std::make_unique<Library>();
+  lib->path = path;
+  lib->ctor = reinterpret_cast<Library::Ctor>(dlsym(handle, "_ZN5loris9PersonSegC1EPKci"));
+  lib->dtor = reinterpret_cast<Library::Dtor>(dlsym(handle, "_ZN5loris9PersonSegD1Ev"));
+  lib->setBackground = reinterpret_cast<Library::SetBackground>(
+      dlsym(handle, "_ZN5loris9PersonSeg14set_backgroundEPKc"));
+  lib->predict =
+      reinterpret_cast<Library::Predict>(dlsym(handle, "_ZN5loris9PersonSeg11predict_rgbEPKhiiPhiS3_"));
+  lib->blur = reinterpret_cast<Library::Blur>(dlsym(handle, "_ZN5loris7BoxBlurEPKhPhiiii"));
+  if (lib->ctor == nullptr || lib->dtor == nullptr || lib->setBackground == nullptr ||
+      lib->predict == nullptr || lib->blur == nullptr) {
+    *why = "it lacks the segmentation functions";
+    dlclose(handle);
+    return nullptr;
+  }
+  Library* kept = lib.release();
+  Libraries()[path] = kept;
+  return kept;
+}
+
+std::string Parent(const std::string& file) {
+  return std::filesystem::path(file).parent_path().string();
+}
+
+// The folder this library was loaded from, resolved; empty when unknown.
+std::string LoadedFrom() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&Where), &info) == 0 || info.dli_fname == nullptr) return {};
+  char file[PATH_MAX];
+  if (realpath(info.dli_fname, file) == nullptr) return {};
+  return Parent(file);
+}
+
+bool IsUnder(const std::string& path, const char* root) {
+  char resolved[PATH_MAX];
+  if (realpath(root, resolved) == nullptr) return false;
+  const size_t len = strlen(resolved);
+  return path.compare(0, len, resolved) == 0 && path.size() > len && path[len] == '/';
+}
+
+// Why a background picture cannot be used, or empty when it can.
+std::string PictureRefusal(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "it is no file";
+  if (st.st_size <= 0) return "it is empty";
+  if (st.st_size > kMaxPictureBytes) return "the file is too large";
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return "it does not open";
+  int w = 0;
+  int h = 0;
+  int n = 0;
+  const int known = stbi_info_from_file(f, &w, &h, &n);
+  fclose(f);
+  if (!known) return "it is no picture";
+  if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide ||
+      static_cast<long long>(w) * h > kMaxPicturePixels) {
+    return "the picture is too large";
+  }
+  return {};
+}
+
+uint8_t Clamp(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// Two pixels share a chroma sample; the chroma terms are worked out once.
+void I420ToBgr(const uint8_t* y, int ys, const uint8_t* u, int us, const uint8_t* v, int vs,
+               int w, int h, uint8_t* out) {
+  for (int row = 0; row < h; ++row) {
+    const uint8_t* yr = y + static_cast<size_t>(row) * ys;
+    const uint8_t* ur = u + static_cast<size_t>(row / 2) * us;
+    const uint8_t* vr = v + static_cast<size_t>(row / 2) * vs;
+    uint8_t* o = out + static_cast<size_t>(row) * w * 3;
+    for (int x = 0; x < w; x += 2) {
+      const int d = ur[x / 2] - 128;
+      const int e = vr[x / 2] - 128;
+      const int bt = 516 * d;
+      const int gt = -100 * d - 208 * e;
+      const int rt = 409 * e;
+      const int n = x + 1 < w ? 2 : 1;
+      for (int k = 0; k < n; ++k) {
+        const int c = 298 * (yr[x + k] - 16) + 128;
+        o[0] = Clamp((c + bt) >> 8);
+        o[1] = Clamp((c + gt) >> 8);
+        o[2] = Clamp((c + rt) >> 8);
+        o += 3;
+      }
+    }
+  }
+}
+
+void BgrToI420(const uint8_t* in, int w, int h, uint8_t* y, int ys, uint8_t* u, int us,
+               uint8_t* v, int vs) {
+  for (int row = 0; row < h; ++row) {
+    const uint8_t* p = in + static_cast<size_t>(row) * w * 3;
+    uint8_t* yr = y + static_cast<size_t>(row) * ys;
+    for (int x = 0; x < w; ++x, p += 3) {
+      yr[x] = static_cast<uint8_t>(((66 * p[2] + 129 * p[1] + 25 * p[0] + 128) >> 8) + 16);
+    }
+  }
+  const size_t line = static_cast<size_t>(w) * 3;
+  for (int row = 0; row < (h + 1) / 2; ++row) {
+    const uint8_t* p0 = in + static_cast<size_t>(row) * 2 * line;
+    const uint8_t* p1 = row * 2 + 1 < h ? p0 + line : p0;
+    uint8_t* ur = u + static_cast<size_t>(row) * us;
+    uint8_t* vr = v + static_cast<size_t>(row) * vs;
+    for (int x = 0; x < (w + 1) / 2; ++x) {
+      const size_t a = static_cast<size_t>(x) * 6;
+      const size_t b = x * 2 + 1 < w ? a + 3 : a;
+      const int bl = (p0[a] + p0[b] + p1[a] + p1[b] + 2) >> 2;
+      const int gr = (p0[a + 1] + p0[b + 1] + p1[a + 1] + p1[b + 1] + 2) >> 2;
+      const int rd = (p0[a + 2] + p0[b + 2] + p1[a + 2] + p1[b + 2] + 2) >> 2;
+      ur[x] = Clamp(((-38 * rd - 74 * gr + 112 * bl + 128) >> 8) + 128);
+      vr[x] = Clamp(((112 * rd - 94 * gr - 18 * bl + 128) >> 8) + 128);
+    }
+  }
+}
+
+}  // namespace
+
+Place Where() {
+  const char* folder = getenv(kEffectsFolderSetting);
+  if (folder != nullptr && folder[0] == '/') {
+    return {std::string(folder) + "/" + kLibraryName, std::string(folder) + "/" + RTC_LORIS_MODEL_NAME};
+  }
+  const std::string lib = LoadedFrom();
+  if (!lib.empty() && IsUnder(lib, RTC_BUILD_ROOT)) {
+    return {std::string(RTC_LORIS_BUILD_DIR) + "/" + kLibraryName,
+            std::string(RTC_LORIS_BUILD_DIR) + "/" + RTC_LORIS_MODEL_NAME};
+  }
+  const std::filesystem::path base(lib);
+  return {(base / kLibraryName).string(),
+          (base / RTC_LORIS_MODEL_FROM_LIBDIR / RTC_LORIS_MODEL_NAME).lexically_normal().string()};
+}
+
+// One PersonSeg, made by the library in memory of ours.
+struct Processor::Seg {
+  const Library* lib = nullptr;
+  void* object = nullptr;
+  std::string model;
+  ~Seg() {
+    if (object == nullptr) return;
+    lib->dtor(object);
+    ::operator delete(object);
+  }
+  loris::PersonSeg* seg() const { return static_cast<loris::PersonSeg*>(object); }
+};
+
+Processor::Processor() = default;
+Processor::~Processor() = default;
+
+int Processor::Configure(const VideoEffects& effects) {
+  if (effects.background < VideoEffects::kNone || effects.background > VideoEffects::kPicture)
+    return -1;
+  const bool background = effects.background != VideoEffects::kNone;
+  if (!background && !effects.beautifier) {
+    std::lock_guard<std::mutex> lock(mu_);
+    effects_ = effects;
+    active_ = false;
+    return 0;
+  }
+  const Place place = Where();
+  std::string why;
+  const Library* lib = Load(place.library, &why);
+  if (lib == nullptr) {
+    foundation::logf(LogLevel::kError,
+                     "RTC effects: %s cannot be loaded (%s): background effects and beautifier "
+                     "refused",
+                     place.library.c_str(), why.c_str());
+    return kVideoEffectsUnavailable;
+  }
+  std::unique_ptr<Seg> fresh;
+  if (background) {
+    bool reuse = false;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      reuse = seg_ != nullptr && seg_->lib == lib && seg_->model == place.model;
+    }
+    if (!reuse) {
+      fresh = std::make_unique<Seg>();
+      fresh->lib = lib;
+      fresh->model = place.model;
+      void* memory = ::operator new(sizeof(loris::PersonSeg));
+      try {
+        lib->ctor(memory, place.model.c_str(), 0);
+      } catch (const std::exception& e) {
+        ::operator delete(memory);
+        foundation::logf(LogLevel::kError, "RTC effects: the segmentation does not start (%s)",
+                         e.what());
+        return kVideoEffectsUnavailable;
+      }
+      fresh->object = memory;
+      if (!fresh->seg()->ok()) {
+        foundation::logf(LogLevel::kError,
+                         "RTC effects: the model %s cannot be loaded (%s): background effects "
+                         "refused",
+                         place.model.c_str(), fresh->seg()->error().c_str());
+        return kVideoEffectsUnavailable;
+      }
+    }
+  }
+  if (effects.background == VideoEffects::kPicture && !effects.picturePath.empty()) {
+    std::string refusal = PictureRefusal(effects.picturePath);
+    if (refusal.empty()) {
+      int result;
+      if (fresh != nullptr) {
+        result = lib->setBackground(fresh->object, effects.picturePath.c_str());
+      } else {
+        // The track's own instance: its thread may be inside it.
+        std::lock_guard<std::mutex> lock(mu_);
+        result = lib->setBackground(seg_->object, effects.picturePath.c_str());
+      }
+      if (result != 0) refusal = "it does not decode";
+    }
+    if (!refusal.empty()) {
+      foundation::logf(LogLevel::kWarning,
+                       "RTC effects: background picture %s refused: %s; the background stays",
+                       effects.picturePath.c_str(), refusal.c_str());
+      return kVideoEffectsBadPicture;
+    }
+  }
+  std::unique_ptr<Seg> old;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (fresh != nullptr) {
+      old = std::move(seg_);
+      seg_ = std::move(fresh);
+      maskWidth_ = 0;
+      maskHeight_ = 0;
+    }
+    effects_ = effects;
+    effects_.picturePath.clear();
+    lib_ = lib;
+    active_ = true;
+  }
+  return 0;
+}
+
+void Processor::Apply(uint8_t* y, int yStride, uint8_t* u, int uStride, uint8_t* v, int vStride,
+                      int width, int height) {
+  if (!active_.load() || width < 2 || height < 2) return;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!active_.load()) return;
+  const size_t bytes = static_cast<size_t>(width) * height * 3;
+  bgr_.resize(bytes);
+  I420ToBgr(y, yStride, u, uStride, v, vStride, width, height, bgr_.data());
+  if (effects_.background != VideoEffects::kNone && seg_ != nullptr) {
+    if (maskWidth_ != width || maskHeight_ != height) {
+      mask_.assign(static_cast<size_t>(width) * height, 0);
+      maskWidth_ = width;
+      maskHeight_ = height;
+    }
+    out_.resize(bytes);
+    if (seg_->lib->predict(seg_->object, bgr_.data(), width, height, mask_.data(),
+                           effects_.background, out_.data()) == 0) {
+      bgr_.swap(out_);
+    }
+  }
+  if (effects_.beautifier) BeautifyLocked(width, height);
+  BgrToI420(bgr_.data(), width, height, y, yStride, u, uStride, v, vStride);
+}
+
+void Processor::Apply(VideoFrame* frame) {
+  const int w = frame->width;
+  const int h = frame->height;
+  const size_t cw = static_cast<size_t>((w + 1) / 2);
+  const size_t ch = static_cast<size_t>((h + 1) / 2);
+  if (w < 2 || h < 2 || frame->data.size() < static_cast<size_t>(w) * h + 2 * cw * ch) return;
+  uint8_t* y = frame->data.data();
+  uint8_t* u = y + static_cast<size_t>(w) * h;
+  uint8_t* v = u + cw * ch;
+  Apply(y, w, u, static_cast<int>(cw), v, static_cast<int>(cw), w, h);
+}
+
+void Processor::BeautifyLocked(int width, int height) {
+  if (lib_ == nullptr) return;
+  out_.resize(bgr_.size());
+  if (lib_->blur(bgr_.data(), out_.data(), width, height, 3, kBeautyRadius) != 0) return;
+  for (size_t i = 0; i < bgr_.size(); ++i) {
+    bgr_[i] = Clamp(((bgr_[i] + out_[i] + 1) >> 1) + kBeautyLift);
+  }
+}
+
+}  // namespace effects
+}  // namespace corvid

@@ -1,0 +1,23 @@
+// The camera's effects in a track's bin: every picture that leaves an
+// element (I420) goes through the track's processor, before the tee that
+// feeds the encoder and the track's own sinks, so the far side and the
+// preview see the same picture.
+#ifndef RTCGST_SRC_GST_EFFECTS_H
+#define RTCGST_SRC_GST_EFFECTS_H
+
+#include <gst/gst.h>
+
+#include <memory>
+
+#include "video_effects.h"
+
+namespace corvid {
+namespace gst {
+
+// The probe keeps the processor until the pad goes.
+void ApplyEffectsAfter(GstElement* element, std::shared_ptr<effects::Processor> processor);
+
+}  // namespace gst
+}  // namespace corvid
+
+#endif  // RTCGST_SRC_GST_EFFECTS_H
