@@ -87,8 +87,10 @@ SerialThread::SerialThread(const std::string& name) : state_(std::make_shared<St
   thread_ = std::move(thread);
 }
 
-SerialThread::~SerialThread() {
-  Stop();
+SerialThread::~SerialThread() { Stop(); }
+
+void SerialThread::EndThread() {
+  std::lock_guard<std::mutex> lock(threadMu_);
   if (!thread_.joinable()) return;
   // From inside its own task the thread ends after that task, by itself.
   if (thread_.get_id() == std::this_thread::get_id()) {
@@ -118,9 +120,8 @@ void SerialThread::Stop() {
       watchId = state_->watchId;
       state_->cv.notify_all();
     }
-    // Waiting for the running task is what a join would give (the
-    // destructor joins), and from inside that task there is nothing to wait
-    // for.
+    // Waiting for the running task before the join, and from inside that
+    // task there is nothing to wait for.
     if (std::this_thread::get_id() != state_->threadId) {
       state_->cv.wait(lock, [this] { return !state_->running; });
     }
@@ -128,6 +129,8 @@ void SerialThread::Stop() {
   if (watchId != 0) nex::UnwatchClock(watchId);
   // Dropped tasks may hold objects whose destructors post here again.
   dropped.clear();
+  // A stopped thread is joined at once: its owner may live on to the end.
+  EndThread();
 }
 
 bool SerialThread::OnThread() const {

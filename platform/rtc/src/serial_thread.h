@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -30,8 +31,8 @@ class SerialThread {
   // due earlier and those posted before it for the same time.
   void PostAt(uint64_t monoNs, std::function<void()> task);
   // Drops what is queued and ends the thread; waits for a running task
-  // unless called from it. Later posts are dropped. The destructor also
-  // joins the thread (unless called from a task).
+  // unless called from it, and joins the thread (from a task of its own:
+  // lets it end by itself). Later posts are dropped.
   void Stop();
   bool OnThread() const;
   // Waits up to realMs for a moment with no task due and none running.
@@ -46,7 +47,10 @@ class SerialThread {
 
  private:
   struct State;
+  void EndThread();
+
   std::shared_ptr<State> state_;
+  std::mutex threadMu_;
   std::thread thread_;
 };
 
