@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http_stack/seli.h"
@@ -91,6 +93,36 @@ TEST_F(SeliTest, SelectChecksItsTimeOut) {
   EXPECT_EQ(-1, liClose(3));
   EXPECT_EQ(-1, liClose(99));
   EXPECT_EQ(-1, seliInit(4));  // the table exists
+}
+
+// Wakes from many threads while the loop drains them: none is lost, so the
+// next one still ends a wait that has no limit but this test's bound (a wake
+// lost once would leave every later one lost, the stack's loop asleep for
+// good).
+TEST_F(SeliTest, NoWakeIsLostWhileTheLoopDrainsOthers) {
+  std::atomic<bool> stop{false};
+  std::thread loop([&] {
+    while (!stop.load()) seliSelectFor(50);
+  });
+  std::vector<std::thread> wakers;
+  for (int t = 0; t < 4; ++t) {
+    wakers.emplace_back([] {
+      for (int i = 0; i < 20000; ++i) seliWake();
+    });
+  }
+  for (std::thread& w : wakers) w.join();
+  stop.store(true);
+  loop.join();
+  // Whatever the flood left pending is taken first.
+  seliSelectFor(0);
+  seliWake();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(0, seliSelectFor(30000));
+  EXPECT_GT(seliLastPassEvents(), 0) << "the wake did not arrive; waited "
+                                     << std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count()
+                                     << " ms";
 }
 
 TEST_F(SeliTest, RefusedConnectEndsInClose) {
