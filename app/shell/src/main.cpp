@@ -43,6 +43,7 @@
 #include "shell/shellsettings.h"
 #include "shellmodel/appdelegatemodel.h"
 #include "shellmodel/appsettings.h"
+#include "shellmodel/netstate.h"
 #include "shellmodel/projectionsettings.h"
 #include "shellmodel/shelllog.h"
 #include "shellui/appdelegate.h"
@@ -262,6 +263,8 @@ int main(int argc, char** argv) {
   if (!netreach::Monitor::shared().installQt())
     printf("network: no reachability backend; the network counts as reachable\n");
   shellutil::setReachabilityProbe([] { return netreach::Monitor::shared().mayBeReachable() ? 1 : 0; });
+  const uint64_t reachabilityWord =
+      netreach::Monitor::shared().addObserver([](netreach::Status) { netstate::probeChanged(); });
 
   ShellStack stack = ShellStack::bridge();
   const ShellStack bridge = ShellStack::bridge();
@@ -299,6 +302,7 @@ int main(int argc, char** argv) {
   // their media comes down before the exit handlers run.
   if (!corvid::gst::EndConnectionsForExit(kMediaEndMs))
     printf("%s: the media did not end in time\n", kProgram);
+  netreach::Monitor::shared().removeObserver(reachabilityWord);
   shellutil::setReachabilityProbe({});
   netreach::Monitor::shared().uninstallQt();
   if (stopResult.load() != 0) {
