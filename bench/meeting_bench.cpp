@@ -29,6 +29,9 @@ namespace {
 
 constexpr const char* kSize = "640x360";
 constexpr int kSettleMs = 3000;
+// After a leave: the meeting's media comes down, and the program hands
+// back what it freed two seconds after the window went.
+constexpr int kLeftMs = 5000;
 constexpr int kJoins = 10;
 
 int Seconds() {
@@ -126,7 +129,7 @@ Figures Measure() {
       f.error = "join " + std::to_string(join) + " failed: " + m.Output();
       return f;
     }
-    if (m.Steps({"leave"}).empty() || m.Hold(kSettleMs) < 0) {
+    if (m.Steps({"leave"}).empty() || m.Hold(kLeftMs) < 0) {
       f.error = "leave " + std::to_string(join) + " failed: " + m.Output();
       return f;
     }

@@ -17,6 +17,7 @@
 // browser opened from a link), and those would then ignore the end of the
 // session; so the other threads keep them open, and a handler hands each
 // one on to the waiter.
+#include <malloc.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -203,6 +205,13 @@ void ChooseWindowSystem() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A meeting starts some forty media threads and ends them again. Each new
+  // thread got an allocator arena of its own, and what one meeting's threads
+  // had freed stayed in arenas the next meeting's threads did not take:
+  // memory grew by some 35 MB a meeting. Two arenas are taken again meeting
+  // after meeting. Set before any thread starts; the environment's setting
+  // wins.
+  if (getenv("MALLOC_ARENA_MAX") == nullptr) mallopt(M_ARENA_MAX, 2);
   // Line by line, so a reader of a pipe sees each line as it is printed.
   setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc == 2 && strcmp(argv[1], "--version") == 0) {
