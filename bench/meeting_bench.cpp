@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "meeting_driver.h"
+#include "program_bench.h"
 
 namespace {
 
@@ -34,17 +35,9 @@ constexpr int kSettleMs = 3000;
 constexpr int kLeftMs = 5000;
 constexpr int kJoins = 10;
 
-int Seconds() {
-  const char* s = getenv("NIMBO_BENCH_MEETING_SECONDS");
-  const int n = s != nullptr ? atoi(s) : 0;
-  return n > 0 ? n : 20;
-}
+int Seconds() { return bench::SecondsFromEnv("NIMBO_BENCH_MEETING_SECONDS", 20); }
 
-std::vector<std::string> DisplayEnv() {
-  const char* display = getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return {};
-  return {std::string("DISPLAY=") + display, "QT_QPA_PLATFORM=xcb"};
-}
+using bench::DisplayEnv;
 
 // The number after "<label> " in a step's line; -1 without one.
 double Number(const std::string& line, const std::string& label) {
