@@ -166,6 +166,8 @@ void DeliverCompletions() {
 thread_local bool t_networkThread = false;
 // The shortest sleep of the loop once a time-out fell due.
 constexpr int kMinPassMs = 20;
+// The loop's pass on a clock that moves only when told.
+constexpr int kManualClockPassMs = 200;
 
 void ReleaseHook() {
   if (!t_networkThread) DeliverCompletions();
@@ -189,13 +191,15 @@ class CStackCall {
 
 // How long the loop may sleep: until the next time-out falls due (an idle
 // connection's, a connect's), with no limit while none is armed; every new
-// piece of work wakes it. A clock moved by command wakes it through its
-// watcher, so it then waits for that alone.
+// piece of work wakes it. On a clock moved by command (a test's) it passes
+// every 200 ms as it always did, so a time-out due at the same moment as a
+// caller's own timer still comes after it.
 int PassWaitMs() {
+  if (!nex::CurrentClock().RunsByItself()) return kManualClockPassMs;
   std::lock_guard<HttpStackMutex> g(HttpStackLock());
   uint64_t due = seliNextDueMs();
   if (G().manager != nullptr) due = std::min(due, G().manager->NextTimeoutMs());
-  if (due == UINT64_MAX || !nex::CurrentClock().RunsByItself()) return -1;
+  if (due == UINT64_MAX) return -1;
   const uint64_t now = HttpStackNowMs();
   // A time-out due now was handled by the pass before; the floor keeps a
   // disagreement between the two from spinning.
@@ -206,8 +210,6 @@ int PassWaitMs() {
 void LoopThread() {
   pthread_setname_np(pthread_self(), "HttpStackLoop");
   t_networkThread = true;
-  static const uint64_t clockWatch = nex::WatchClock([] { seliWake(); });
-  (void)clockWatch;
   while (G().running.load(std::memory_order_acquire)) {
     // Completions ended by the last pass are delivered before the wait
     // (seliSetBeforeWait).

@@ -453,6 +453,9 @@ int liClose(int node) {
   if (n->fd >= 0 && close(n->fd) != 0 && errno != EINTR) return -1;
   n->fd = INVALID_SOCKET;
   ClearNode(*n);
+  // A poll that waits on the descriptor holds the socket open: the peer
+  // sees the close once the loop polls again without it.
+  seliWake();
   return 0;
 }
 
@@ -515,6 +518,7 @@ int liShutdown(int node) {
   if (n == nullptr || shutdown(n->fd, SHUT_WR) != 0) return -1;
   n->selectMask &= ~1;
   n->state = liStShutdown;
+  seliWake();  // the loop polls for other events now
   return 0;
 }
 
@@ -586,6 +590,7 @@ int liSetConnecting(int node, int on) {
   SeliNode* n = NodeAt(node);
   if (n == nullptr) return -1;
   n->state = on ? liStConnecting : liStConnected;
+  seliWake();  // a connect time-out starts or ends
   return 0;
 }
 

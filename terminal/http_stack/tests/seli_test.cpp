@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -123,6 +124,37 @@ TEST_F(SeliTest, NoWakeIsLostWhileTheLoopDrainsOthers) {
                                             std::chrono::steady_clock::now() - start)
                                             .count()
                                      << " ms";
+}
+
+// A node closed by another thread while the loop sleeps on it: the peer
+// sees the end at once, not when the loop happens to pass again (its poll
+// held the socket open).
+TEST_F(SeliTest, ACloseFromAnotherThreadReachesThePeerWhileTheLoopSleeps) {
+  RawListener listener;
+  int node = liOpen(liKindTcp, 0, 0, &Record, this, 0);
+  ASSERT_GE(node, 0);
+  ASSERT_EQ(0, liConnect(node, Loopback(), listener.port(), 6));
+  std::atomic<bool> stop{false};
+  std::thread loop([&] {
+    while (!stop.load()) seliSelectFor(-1);
+  });
+  const int peer = listener.Accept();
+  ASSERT_GE(peer, 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (liGetState(node) != liStConnected && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_EQ(liStConnected, liGetState(node));
+  ASSERT_EQ(0, liClose(node));
+  pollfd p{peer, POLLIN, 0};
+  if (poll(&p, 1, 30000) == 1) {
+    char c = 0;
+    EXPECT_EQ(0, read(peer, &c, 1));
+  } else {
+    ADD_FAILURE() << "the peer saw no end";
+  }
+  close(peer);
+  stop.store(true);
+  seliWake();
+  loop.join();
 }
 
 TEST_F(SeliTest, RefusedConnectEndsInClose) {
