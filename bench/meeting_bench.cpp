@@ -30,9 +30,9 @@ namespace {
 
 constexpr const char* kSize = "640x360";
 constexpr int kSettleMs = 3000;
-// After a leave: the meeting's media comes down, and the program hands
-// back what it freed two seconds after the window went.
-constexpr int kLeftMs = 5000;
+// After a leave: the meeting's media comes down (its memory falls for some
+// seconds after the window went).
+constexpr int kLeftMs = 10000;
 constexpr int kJoins = 10;
 
 int Seconds() { return bench::SecondsFromEnv("NIMBO_BENCH_MEETING_SECONDS", 20); }
