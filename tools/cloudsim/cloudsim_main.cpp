@@ -114,7 +114,21 @@ int main(int argc, char** argv) {
   bool real_media = false;  // --real-media: with --projection or --meeting, a real media peer answers
   bool stop_on_eof = false;
   std::string multi_projector;  // --multi-projector sender|receiver: the projection meeting of that side
+  // --video-size <w>x<h>: the size of the pictures the demo meeting's real media peer sends
+  int video_width = 320;
+  int video_height = 240;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--video-size") == 0) {
+      char end = 0;
+      if (i + 1 >= argc ||
+          std::sscanf(argv[i + 1], "%dx%d%c", &video_width, &video_height, &end) != 2 ||
+          video_width < 16 || video_height < 16 || video_width > 3840 || video_height > 2160) {
+        std::fprintf(stderr, "cloudsim: --video-size takes <width>x<height>\n");
+        return 2;
+      }
+      ++i;
+      continue;
+    }
     if (std::strcmp(argv[i], "--multi-projector") == 0) {
       if (i + 1 >= argc || (std::strcmp(argv[i + 1], "sender") != 0 && std::strcmp(argv[i + 1], "receiver") != 0)) {
         std::fprintf(stderr, "cloudsim: --multi-projector takes sender or receiver\n");
@@ -154,6 +168,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf("usage: cloudsim [--platform] [--aps] [--media] [--meeting] [--projection] [--real-media]\n"
                   "                [--multi-projector sender|receiver] [--stop-on-eof]\n"
+                  "                [--video-size <width>x<height>]\n"
                   "  starts the HTTPS fake on 127.0.0.1 with a fresh test CA,\n"
                   "  prints port=<port>, ca_file=<path> and the other fakes' ports,\n"
                   "  serves until SIGINT/SIGTERM (or the end of standard input)\n"
@@ -245,6 +260,8 @@ int main(int argc, char** argv) {
     if (meeting_demo && real_media) {
       cloudsim::MediaPeerOptions po;
       po.published_stream = cloudsim::kDemoCameraMembers[0].uuid;
+      po.video_width = video_width;
+      po.video_height = video_height;
       meeting_peer = std::make_shared<cloudsim::MediaPeer>(&meeting_demo->mediaProtocol(), po);
       // What the peer received so far, for a test that watches the media,
       // and a join that stays on its entering screen: the next offer is

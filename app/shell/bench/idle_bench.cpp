@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "program_bench.h"
 #include "nimbotest/temp_dir.h"
 #include "program_util.h"
 
@@ -35,17 +36,9 @@ namespace {
 using shelltest::Program;
 using shelltest::ReadBanner;
 
-int WindowSeconds() {
-  const char* s = getenv("NIMBO_BENCH_IDLE_SECONDS");
-  const int n = s != nullptr ? atoi(s) : 0;
-  return n > 0 ? n : 30;
-}
+int WindowSeconds() { return bench::SecondsFromEnv("NIMBO_BENCH_IDLE_SECONDS", 30); }
 
-std::vector<std::string> DisplayEnv() {
-  const char* display = getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return {};
-  return {std::string("DISPLAY=") + display, "QT_QPA_PLATFORM=xcb"};
-}
+using bench::DisplayEnv;
 
 // A line "Name:\t<number>" of a status file.
 uint64_t StatusField(const std::string& path, const std::string& name) {

@@ -18,6 +18,7 @@
 // browser opened from a link), and those would then ignore the end of the
 // session; so the other threads keep them open, and a handler hands each
 // one on to the waiter.
+#include <malloc.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -44,6 +46,7 @@
 #include "shell/shellsettings.h"
 #include "shellmodel/appdelegatemodel.h"
 #include "shellmodel/appsettings.h"
+#include "shellmodel/netstate.h"
 #include "shellmodel/personout.h"
 #include "shellmodel/projectionsettings.h"
 #include "shellmodel/shelllog.h"
@@ -211,6 +214,13 @@ void ChooseWindowSystem() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A meeting starts some forty media threads and ends them again. Each new
+  // thread got an allocator arena of its own, and what one meeting's threads
+  // had freed stayed in arenas the next meeting's threads did not take:
+  // memory grew by some 35 MB a meeting. Two arenas are taken again meeting
+  // after meeting. Set before any thread starts; the environment's setting
+  // wins.
+  if (getenv("MALLOC_ARENA_MAX") == nullptr) mallopt(M_ARENA_MAX, 2);
   // Line by line, so a reader of a pipe sees each line as it is printed.
   setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc == 2 && strcmp(argv[1], "--version") == 0) {
@@ -276,6 +286,8 @@ int main(int argc, char** argv) {
   if (!netreach::Monitor::shared().installQt())
     PersonPrintf("network: no reachability backend; the network counts as reachable\n");
   shellutil::setReachabilityProbe([] { return netreach::Monitor::shared().mayBeReachable() ? 1 : 0; });
+  const uint64_t reachabilityWord =
+      netreach::Monitor::shared().addObserver([](netreach::Status) { netstate::probeChanged(); });
 
   ShellStack stack = ShellStack::bridge();
   const ShellStack bridge = ShellStack::bridge();
@@ -313,6 +325,7 @@ int main(int argc, char** argv) {
   // their media comes down before the exit handlers run.
   if (!corvid::gst::EndConnectionsForExit(kMediaEndMs))
     PersonPrintf("%s: the media did not end in time\n", kProgram);
+  netreach::Monitor::shared().removeObserver(reachabilityWord);
   shellutil::setReachabilityProbe({});
   netreach::Monitor::shared().uninstallQt();
   if (stopResult.load() != 0) {

@@ -883,6 +883,27 @@ void RunStep(const std::string& line) {
         [] { StepFailed("first-frame: the main view drew no frame"); });
   } else if (command == "frames") {
     StepDone("frames: " + FramesLine() + "; dialog " + DialogTitle());
+  } else if (command == "tab") {
+    // The right-hand panel's tabs: "view" (the tiles) or "list" (the members).
+    std::string which;
+    in >> which;
+    QMMeetingLayoutViewController* layout = Layout();
+    QMViewMemberViewController* panel = layout != nullptr ? layout->viewMemberViewController() : nullptr;
+    if (panel == nullptr || (which != "view" && which != "list")) {
+      StepFailed("tab: no panel or no tab " + which);
+      return;
+    }
+    (which == "view" ? panel->viewButton : panel->listButton)->click();
+    QWidget* page = which == "view" ? static_cast<QWidget*>(panel->smallView) : panel->memberView;
+    WaitUntil([page] { return page->isVisible(); }, kStepTicks, [which] { StepDone("tab: " + which); },
+              [which] { StepFailed("tab: the " + which + " page did not show"); });
+  } else if (command == "hold") {
+    // Nothing for the given milliseconds, the command file unread meanwhile:
+    // what the program costs by itself is measured over this.
+    int ms = 0;
+    in >> ms;
+    foundation::Queue::main().after(std::chrono::milliseconds(std::max(ms, 0)),
+                                    [ms] { StepDone("hold: " + std::to_string(ms) + " ms"); });
   } else if (command == "quit") {
     PersonPrintf("test drive: step %zu quitting\n", TheSteps().done);
     Quit();

@@ -78,6 +78,11 @@ bool TextField::becomeFirstResponder() {
   return hasFocus();
 }
 
+void TextField::resignFirstResponder() {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  if (hasFocus()) clearFocus();
+}
+
 void TextField::focusInEvent(QFocusEvent* event) {
   refused_ = editable_ && delegate_ && !delegate_->textFieldShouldBeginEditing(*this);
   setReadOnly(!editable_ || refused_);

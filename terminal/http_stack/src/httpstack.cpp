@@ -4,7 +4,9 @@
 #include <pthread.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "http_stack/lohttp.h"
 #include "http_stack/lohttpinner.h"
 #include "http_stack/sslAdapter.h"
+#include "nex/nexclock.h"
 
 namespace lohttp {
 namespace {
@@ -161,6 +164,10 @@ void DeliverCompletions() {
 // The network thread delivers right before it waits (seliSetBeforeWait), so
 // that the thread it wakes with a callback finds the lock free.
 thread_local bool t_networkThread = false;
+// The shortest sleep of the loop once a time-out fell due.
+constexpr int kMinPassMs = 20;
+// The loop's pass on a clock that moves only when told.
+constexpr int kManualClockPassMs = 200;
 
 void ReleaseHook() {
   if (!t_networkThread) DeliverCompletions();
@@ -182,12 +189,31 @@ class CStackCall {
   CHttpTransferManager* m_pManager;
 };
 
+// How long the loop may sleep: until the next time-out falls due (an idle
+// connection's, a connect's), with no limit while none is armed; every new
+// piece of work wakes it. On a clock moved by command (a test's) it passes
+// every 200 ms as it always did, so a time-out due at the same moment as a
+// caller's own timer still comes after it.
+int PassWaitMs() {
+  if (!nex::CurrentClock().RunsByItself()) return kManualClockPassMs;
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
+  uint64_t due = seliNextDueMs();
+  if (G().manager != nullptr) due = std::min(due, G().manager->NextTimeoutMs());
+  if (due == UINT64_MAX) return -1;
+  const uint64_t now = HttpStackNowMs();
+  // A time-out due now was handled by the pass before; the floor keeps a
+  // disagreement between the two from spinning.
+  if (due <= now) return kMinPassMs;
+  return static_cast<int>(std::min<uint64_t>(due - now, INT32_MAX));
+}
+
 void LoopThread() {
   pthread_setname_np(pthread_self(), "HttpStackLoop");
   t_networkThread = true;
   while (G().running.load(std::memory_order_acquire)) {
-    int left = 200;
-    seliSelect(&left);
+    // Completions ended by the last pass are delivered before the wait
+    // (seliSetBeforeWait).
+    seliSelectFor(PassWaitMs());
     {
       std::lock_guard<HttpStackMutex> g(HttpStackLock());
       if (G().manager != nullptr) {
@@ -201,12 +227,6 @@ void LoopThread() {
       }
     }
     G().loopPasses.fetch_add(1, std::memory_order_release);
-    // Wait out the rest of the pass only when nothing happened; a wake-up
-    // (new request, finished look-up) ends the wait at once.
-    if (left > 0 && seliLastPassEvents() == 0) {
-      DeliverCompletions();
-      seliWait(left);
-    }
   }
   DeliverCompletions();
 }
@@ -217,7 +237,7 @@ void ResolverThread() {
     std::deque<TLookup> work;
     {
       std::unique_lock<std::mutex> lk(G().lookupMutex);
-      G().lookupCv.wait_for(lk, std::chrono::seconds(1), [] {
+      G().lookupCv.wait(lk, [] {
         return !G().pendingLookups.empty() || !G().running.load(std::memory_order_acquire);
       });
       if (!G().running.load(std::memory_order_acquire)) break;
@@ -432,6 +452,19 @@ void CHttpTransferManager::CheckIdleTimeout() {
   }
 }
 
+uint64_t CHttpTransferManager::NextTimeoutMs() const {
+  uint64_t due = UINT64_MAX;
+  for (const auto& up : m_lstTransfers) {
+    const CHttpTransfer* t = up.get();
+    // the transfers CheckIdleTimeout looks at
+    if (t->m_eState != TRANSFER_STATE_OK && t->m_eState != TRANSFER_STATE_WAITING_SERVER_CLOSE &&
+        t->m_eState != TRANSFER_STATE_TLS_HANDSHAKE)
+      continue;
+    due = std::min(due, t->m_qwLastActivity + kHttpIdleTimeoutMs);
+  }
+  return due;
+}
+
 void CHttpTransferManager::ProcessBufferedReads() {
   CStackCall call(this);
   for (auto& up : m_lstTransfers) {
@@ -517,7 +550,11 @@ CHttpTransferManager* HttpStackFindManager() {
 void HttpStackEnd() {
   std::lock_guard<std::mutex> ig(G().initMutex);
   if (!G().init) return;
-  G().running.store(false, std::memory_order_release);
+  {
+    // under the resolver's mutex, so its wait cannot miss the stop
+    std::lock_guard<std::mutex> lk(G().lookupMutex);
+    G().running.store(false, std::memory_order_release);
+  }
   G().lookupCv.notify_all();
   seliWake();
   G().loopThread->join();

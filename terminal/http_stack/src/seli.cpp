@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -68,13 +69,19 @@ Waker& W() {
   return *w;
 }
 
-// Takes every wake-up seen so far.
+// Takes every wake-up seen so far. The counter is read before the flag
+// clears: a wake that comes between the two finds the flag still set and
+// writes nothing, and its work, queued before it, is seen by the pass that
+// follows this drain. Cleared first, a wake in between would write, the read
+// take its write too, and the flag stay set with nothing to read: every
+// later wake would be lost.
 void DrainWake() {
+  if (W().fd >= 0) {
+    uint64_t count = 0;
+    ssize_t r = read(W().fd, &count, sizeof(count));
+    (void)r;  // nothing to read: already taken
+  }
   W().pending.store(false);
-  if (W().fd < 0) return;
-  uint64_t count = 0;
-  ssize_t r = read(W().fd, &count, sizeof(count));
-  (void)r;  // nothing to read: already taken
 }
 
 SeliNode* NodeAt(int node) {
@@ -446,6 +453,9 @@ int liClose(int node) {
   if (n->fd >= 0 && close(n->fd) != 0 && errno != EINTR) return -1;
   n->fd = INVALID_SOCKET;
   ClearNode(*n);
+  // A poll that waits on the descriptor holds the socket open: the peer
+  // sees the close once the loop polls again without it.
+  seliWake();
   return 0;
 }
 
@@ -508,6 +518,7 @@ int liShutdown(int node) {
   if (n == nullptr || shutdown(n->fd, SHUT_WR) != 0) return -1;
   n->selectMask &= ~1;
   n->state = liStShutdown;
+  seliWake();  // the loop polls for other events now
   return 0;
 }
 
@@ -579,6 +590,7 @@ int liSetConnecting(int node, int on) {
   SeliNode* n = NodeAt(node);
   if (n == nullptr) return -1;
   n->state = on ? liStConnecting : liStConnected;
+  seliWake();  // a connect time-out starts or ends
   return 0;
 }
 
@@ -624,24 +636,33 @@ int liConnectSock5(const liSock5Param* param) {
   return node;
 }
 
-int seliSelect(int* timeoutMs) {
-  if (timeoutMs == nullptr || *timeoutMs < 20 || *timeoutMs > 1000) return -1;
-  const int timeout = *timeoutMs;
+namespace {
+
+// One pass of the loop: waits up to timeout ms (-1: no limit) for socket
+// events or a wake-up and runs the callbacks; *left gets what is left of the
+// time-out (-1 without one). Without open sockets it returns at once unless
+// idle is set, when it waits on the wake-up alone.
+int SelectPass(int timeout, bool idle, int* left) {
   // What is left of the wait is real time: it only tells the caller how long
   // to sleep. Time-outs below read the stack clock.
   const auto start = std::chrono::steady_clock::now();
   auto leftover = [&]() {
+    if (timeout < 0) {
+      *left = -1;
+      return;
+    }
     auto el = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - start)
                   .count();
-    int64_t left = timeout - static_cast<int64_t>(el);
-    *timeoutMs = left > 0 ? static_cast<int>(left) : 0;
+    int64_t rest = timeout - static_cast<int64_t>(el);
+    *left = rest > 0 ? static_cast<int>(rest) : 0;
   };
   // Kept between passes (one loop thread): no allocation per pass.
   thread_local std::vector<pollfd> fds;
   thread_local std::vector<std::pair<int, uint32_t>> who;  // node and generation of each entry
   fds.clear();
   who.clear();
+  bool nothingToPoll = false;
   {
     std::lock_guard<HttpStackMutex> g(HttpStackLock());
     if (g_nodes == nullptr) return -1;
@@ -657,14 +678,23 @@ int seliSelect(int* timeoutMs) {
       fds.push_back(pollfd{n.fd, ev, 0});
       who.emplace_back(static_cast<int>(i), n.gen);
     }
-    if (fds.empty()) {
+    if (fds.empty() && (!idle || W().fd < 0)) {
       for (auto& n : *g_nodes) n.polled = 0;
-      leftover();
-      return 0;
+      nothingToPoll = true;
+    } else if (W().fd >= 0) {
+      fds.push_back(pollfd{W().fd, POLLIN, 0});
     }
-    if (W().fd >= 0) fds.push_back(pollfd{W().fd, POLLIN, 0});
   }
   void (*before)() = g_beforeWait.load(std::memory_order_acquire);
+  if (nothingToPoll) {
+    if (idle) {
+      // no wake descriptor either: a bounded sleep
+      if (before != nullptr) before();
+      seliWait(timeout);
+    }
+    leftover();
+    return 0;
+  }
   if (before != nullptr) before();
   int rc = poll(fds.data(), fds.size(), timeout);
   int result = (rc < 0 && errno != EINTR) ? -1 : 0;
@@ -698,6 +728,30 @@ int seliSelect(int* timeoutMs) {
   return result;
 }
 
+}  // namespace
+
+int seliSelect(int* timeoutMs) {
+  if (timeoutMs == nullptr || *timeoutMs < 20 || *timeoutMs > 1000) return -1;
+  return SelectPass(*timeoutMs, false, timeoutMs);
+}
+
+int seliSelectFor(int timeoutMs) {
+  int left = 0;
+  return SelectPass(timeoutMs < 0 ? -1 : timeoutMs, true, &left);
+}
+
+uint64_t seliNextDueMs() {
+  std::lock_guard<HttpStackMutex> g(HttpStackLock());
+  uint64_t due = UINT64_MAX;
+  if (g_nodes == nullptr) return due;
+  for (const SeliNode& n : *g_nodes) {
+    // the pass closes a connect once more than its time-out went by
+    if (n.inUse && !n.error && n.state == liStConnecting)
+      due = std::min(due, n.connStart + n.connTimeout + 1);
+  }
+  return due;
+}
+
 void seliWake() {
   Waker& w = W();
   if (w.fd < 0 || w.pending.exchange(true)) return;  // one is on its way
@@ -707,11 +761,13 @@ void seliWake() {
 }
 
 void seliWait(int ms) {
-  if (ms <= 0) return;
+  if (ms == 0) return;
+  if (ms < 0) ms = -1;
   Waker& w = W();
   pollfd p{w.fd, POLLIN, 0};
   if (w.fd < 0) {
-    poll(nullptr, 0, ms);
+    // no wake descriptor: a bounded sleep, the caller looks again
+    poll(nullptr, 0, ms < 0 ? 200 : ms);
     return;
   }
   if (poll(&p, 1, ms) > 0) DrainWake();

@@ -2,12 +2,15 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http_stack/seli.h"
@@ -91,6 +94,67 @@ TEST_F(SeliTest, SelectChecksItsTimeOut) {
   EXPECT_EQ(-1, liClose(3));
   EXPECT_EQ(-1, liClose(99));
   EXPECT_EQ(-1, seliInit(4));  // the table exists
+}
+
+// Wakes from many threads while the loop drains them: none is lost, so the
+// next one still ends a wait that has no limit but this test's bound (a wake
+// lost once would leave every later one lost, the stack's loop asleep for
+// good).
+TEST_F(SeliTest, NoWakeIsLostWhileTheLoopDrainsOthers) {
+  std::atomic<bool> stop{false};
+  std::thread loop([&] {
+    while (!stop.load()) seliSelectFor(50);
+  });
+  std::vector<std::thread> wakers;
+  for (int t = 0; t < 4; ++t) {
+    wakers.emplace_back([] {
+      for (int i = 0; i < 20000; ++i) seliWake();
+    });
+  }
+  for (std::thread& w : wakers) w.join();
+  stop.store(true);
+  loop.join();
+  // Whatever the flood left pending is taken first.
+  seliSelectFor(0);
+  seliWake();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(0, seliSelectFor(30000));
+  EXPECT_GT(seliLastPassEvents(), 0) << "the wake did not arrive; waited "
+                                     << std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count()
+                                     << " ms";
+}
+
+// A node closed by another thread while the loop sleeps on it: the peer
+// sees the end at once, not when the loop happens to pass again (its poll
+// held the socket open).
+TEST_F(SeliTest, ACloseFromAnotherThreadReachesThePeerWhileTheLoopSleeps) {
+  RawListener listener;
+  int node = liOpen(liKindTcp, 0, 0, &Record, this, 0);
+  ASSERT_GE(node, 0);
+  ASSERT_EQ(0, liConnect(node, Loopback(), listener.port(), 6));
+  std::atomic<bool> stop{false};
+  std::thread loop([&] {
+    while (!stop.load()) seliSelectFor(-1);
+  });
+  const int peer = listener.Accept();
+  ASSERT_GE(peer, 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (liGetState(node) != liStConnected && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_EQ(liStConnected, liGetState(node));
+  ASSERT_EQ(0, liClose(node));
+  pollfd p{peer, POLLIN, 0};
+  if (poll(&p, 1, 30000) == 1) {
+    char c = 0;
+    EXPECT_EQ(0, read(peer, &c, 1));
+  } else {
+    ADD_FAILURE() << "the peer saw no end";
+  }
+  close(peer);
+  stop.store(true);
+  seliWake();
+  loop.join();
 }
 
 TEST_F(SeliTest, RefusedConnectEndsInClose) {

@@ -59,6 +59,18 @@ const GstStructure* Await(GstPromise* p) {
 
 }  // namespace
 
+std::string MediaPeerVideoSource(int width, int height) {
+  return "pattern=ball background-color=0xff2060a0 ! video/x-raw,width=" + std::to_string(width) +
+         ",height=" + std::to_string(height) +
+         ",framerate=15/1 ! videoconvert ! vp8enc deadline=1 keyframe-max-dist=15 ! rtpvp8pay pt=100 ! "
+         "capsfilter caps=application/x-rtp,media=video,encoding-name=VP8,payload=100,clock-rate=90000";
+}
+
+std::string MediaPeerAudioSource() {
+  return "wave=sine ! audioconvert ! audioresample ! opusenc ! rtpopuspay pt=111 ! capsfilter "
+         "caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000";
+}
+
 struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
   MediaProtocol* protocol = nullptr;
   MediaPeerOptions options;
@@ -255,18 +267,11 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
     // ground, unlike the colour bars of the client's test camera, so a
     // picture tells the two apart.
     std::vector<GstPad*> pads;
-    const bool sent =
-        Source(pipe, w, video,
-               "videotestsrc is-live=true pattern=ball background-color=0xff2060a0 ! "
-               "video/x-raw,width=320,height=240,framerate=15/1 ! videoconvert ! "
-               "vp8enc deadline=1 keyframe-max-dist=15 ! rtpvp8pay pt=100 ! capsfilter caps="
-               "application/x-rtp,media=video,encoding-name=VP8,payload=100,clock-rate=90000",
-               &pads) &&
-        Source(pipe, w, audio,
-               "audiotestsrc is-live=true wave=sine ! audioconvert ! audioresample ! "
-               "opusenc ! rtpopuspay pt=111 ! capsfilter caps="
-               "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000",
-               &pads);
+    const std::string videoSource =
+        "videotestsrc is-live=true " + MediaPeerVideoSource(options.video_width, options.video_height);
+    const std::string audioSource = "audiotestsrc is-live=true " + MediaPeerAudioSource();
+    const bool sent = Source(pipe, w, video, videoSource.c_str(), &pads) &&
+                      Source(pipe, w, audio, audioSource.c_str(), &pads);
     gst_object_unref(pipe);
     // webrtcbin writes a sender's ssrc and msid lines only once its pad has
     // caps; without them the client could not tell whose stream it gets.

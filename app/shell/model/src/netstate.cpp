@@ -19,9 +19,22 @@ Resolver& Resolve() {
   static Resolver* r = new Resolver();
   return *r;
 }
-std::shared_ptr<foundation::Timer>& Watch() {
-  static auto* t = new std::shared_ptr<foundation::Timer>();
-  return *t;
+// The running watch: its timer (none when it asks only when told) and the
+// answer it saw last, read and written on the main queue.
+struct WatchState {
+  std::shared_ptr<foundation::Timer> timer;
+  std::shared_ptr<int> last;
+};
+WatchState& Watch() {
+  static auto* w = new WatchState();
+  return *w;
+}
+// Asks the probe and posts when its answer differs from *last.
+void Check(const std::shared_ptr<int>& last) {
+  const int now = isEnableNetwork() ? 1 : 0;
+  if (now == *last) return;
+  *last = now;
+  postReachabilityChanged(now != 0);
 }
 }  // namespace
 
@@ -46,25 +59,34 @@ void postReachabilityChanged(bool reachable) {
 void startWatching(std::chrono::milliseconds interval) {
   stopWatching();
   auto last = std::make_shared<int>(isEnableNetwork() ? 1 : 0);
-  std::shared_ptr<foundation::Timer> timer = foundation::Timer::schedule(
-      foundation::Queue::main(), interval, true,
-      [last](foundation::Timer&) {
-        const int now = isEnableNetwork() ? 1 : 0;
-        if (now == *last) return;
-        *last = now;
-        postReachabilityChanged(now != 0);
-      },
-      "reachability watch");
+  std::shared_ptr<foundation::Timer> timer;
+  if (interval.count() > 0)
+    timer = foundation::Timer::schedule(
+        foundation::Queue::main(), interval, true, [last](foundation::Timer&) { Check(last); },
+        "reachability watch");
   std::lock_guard<std::mutex> g(Mu());
-  Watch() = std::move(timer);
+  Watch().timer = std::move(timer);
+  Watch().last = std::move(last);
+}
+
+void probeChanged() {
+  foundation::Queue::main().async([] {
+    std::shared_ptr<int> last;
+    {
+      std::lock_guard<std::mutex> g(Mu());
+      last = Watch().last;
+    }
+    if (last) Check(last);
+  });
 }
 
 void stopWatching() {
   std::shared_ptr<foundation::Timer> timer;
   {
     std::lock_guard<std::mutex> g(Mu());
-    timer = std::move(Watch());
-    Watch().reset();
+    timer = std::move(Watch().timer);
+    Watch().timer.reset();
+    Watch().last.reset();
   }
   if (timer) timer->invalidate();
 }

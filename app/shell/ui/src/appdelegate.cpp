@@ -11,11 +11,6 @@
 #include "shellui/windowcontrollers.h"
 #include "uikit/shared.h"
 
-namespace {
-// How often the network's reachability is asked.
-constexpr std::chrono::seconds kNetworkWatchInterval{1};
-}  // namespace
-
 AppDelegate::AppDelegate() : alive_(std::make_shared<bool>(true)) {}
 
 AppDelegate::~AppDelegate() { alive_.reset(); }
@@ -26,7 +21,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   initWindow();
   startServiceAndAutoLogin();
   appDelegateModel_->initAppDelegateModel();
-  netstate::startWatching(kNetworkWatchInterval);
+  // Asked when the reachability monitor tells of a change (the program
+  // installs the probe and passes the monitor's word on), not on a clock.
+  netstate::startWatching(std::chrono::milliseconds(0));
 }
 
 void AppDelegate::initWindow() {

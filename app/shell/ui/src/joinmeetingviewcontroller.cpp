@@ -1,5 +1,7 @@
 #include "shellui/joinmeetingviewcontroller.h"
 
+#include <malloc.h>
+
 #include <QScreen>
 #include <algorithm>
 #include <chrono>
@@ -28,6 +30,16 @@ constexpr char kPasswordTooLong[] = "会议密码过长，请重新输入";
 // The meeting library's public error of a missing device, after which the
 // meeting goes on (its allowNoMic is left at YES).
 constexpr int64_t kMeetingGoesOnError = 3;
+
+// A meeting's media frees tens of MB as it comes down, in pieces the
+// allocator keeps unless the whole top of its heap is free: whether the
+// main panel then held 285 or 330 MB was chance. Once the meeting has come
+// down (its media ends shortly after the window), the free pages go back.
+constexpr std::chrono::seconds kReturnFreedMemoryAfter{3};
+
+void ReturnFreedMemoryLater() {
+  foundation::Queue::main().after(kReturnFreedMemoryAfter, [] { malloc_trim(0); });
+}
 
 std::string MeetingErrorText(uint64_t code) {
   return shellutil::ErrorPlistUtil::meetingErrorID(code).value_or("加入会议失败");
@@ -518,6 +530,7 @@ void JoinMeetingViewController::onMeetingJoined() {
 void JoinMeetingViewController::onMeetingFinish(int64_t code, const std::string& reason) {
   ShellLog("onMeetingFinish");
   NimboQenModel::setIsInMeeting(false);
+  ReturnFreedMemoryLater();
   isJoiningMeeting_ = false;
   meetingJoined_ = false;
   joinMeetingModel_->notifyCsvConfState(0);
@@ -538,6 +551,7 @@ void JoinMeetingViewController::onError(int64_t code, const std::string& reason)
   if (code == kMeetingGoesOnError) return;
   isJoiningMeeting_ = false;
   NimboQenModel::setIsInMeeting(false);
+  ReturnFreedMemoryLater();
   // The signalling service was told the terminal is in; it leaves now.
   if (meetingJoined_) joinMeetingModel_->notifyCsvConfState(0);
   meetingJoined_ = false;

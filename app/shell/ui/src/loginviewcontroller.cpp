@@ -565,6 +565,10 @@ void LoginViewController::jumpToMasterView() {
   }
   setIsOnMasterView(true);
   loginModel_->setViewControllerIsFirstResponse(false);
+  // The panel covers the form: its fields take no keys meanwhile (and a
+  // caret blinking under the panel would wake the program for nothing).
+  usernameTextField->resignFirstResponder();
+  passwordTextField->resignFirstResponder();
   SettingWindowController::shareInstance()->close();
 }
 

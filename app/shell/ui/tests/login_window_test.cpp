@@ -313,6 +313,9 @@ TEST_F(LoginWindow, SignsInToTheMainPanelAndTheUserLogsOutBack) {
   EXPECT_EQ(master->loginNameLabel->stringValue(), "张三");
   EXPECT_EQ(master->meetingNumberLabel->stringValue(), "专属会议室号9100001");
   EXPECT_TRUE(master->disconnectServerView->isHidden());
+  // The form under the panel takes no keys.
+  EXPECT_FALSE(vc->usernameTextField->isFirstResponder());
+  EXPECT_FALSE(vc->passwordTextField->isFirstResponder());
   uikittest::saveScreenshot(TheLoginWindow(), "main panel scripted");
   EXPECT_EQ(log_.Count("secret-1"), 0u);
   EXPECT_EQ(home_.passwords.Get("zhangsan"), "secret-1");

@@ -65,6 +65,8 @@ class TextField : public QLineEdit {
   void setPlaceholder(const std::string& utf8);
 
   bool becomeFirstResponder();
+  // Gives the keyboard focus up, if it has it; the window then has none.
+  void resignFirstResponder();
   bool isFirstResponder() const { return hasFocus(); }
   bool isEditing() const { return editing_; }
 

@@ -322,6 +322,9 @@ class CHttpTransferManager {
   void DumpDebugInfo();
   void ProcessResolvedNames();
   void CheckIdleTimeout();
+  // The stack clock's millisecond at which CheckIdleTimeout next has a
+  // connection to close; UINT64_MAX for none.
+  uint64_t NextTimeoutMs() const;
   // Reads replies that a TLS adapter still holds after a capped read.
   void ProcessBufferedReads();
   // Closes the least recently used keep-alive connection with nothing queued;

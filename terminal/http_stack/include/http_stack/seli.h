@@ -156,9 +156,18 @@ int seliSelect(int* timeoutMs);
 // A function seliSelect runs right before it waits, without the stack lock
 // (the stack delivers its completions there); null for none.
 void seliSetBeforeWait(void (*fn)());
-// Wakes a seliSelect or seliWait that is waiting; safe from any thread.
+// The stack's own loop pass: as seliSelect, but waits up to timeoutMs real
+// milliseconds (-1: with no limit) for socket events or seliWake, also
+// while no socket is open. Returns 0, or -1 without a table.
+int seliSelectFor(int timeoutMs);
+// The stack clock's millisecond at which the next connect time-out falls
+// due; UINT64_MAX when no node connects.
+uint64_t seliNextDueMs();
+// Wakes a seliSelect, seliSelectFor or seliWait that is waiting; safe from
+// any thread.
 void seliWake();
-// Waits up to ms real milliseconds or until seliWake is called.
+// Waits up to ms real milliseconds (a negative ms: with no limit) or until
+// seliWake is called.
 void seliWait(int ms);
 // Callbacks raised, queued writes made and wake-ups seen by the last
 // seliSelect pass (0: nothing happened, the caller may sleep).

@@ -1,7 +1,10 @@
 // The node manager "NexNodeMan" (app 122): once a second it counts every
 // node's heartbeat period down, pings silent nodes and drops those that stay
 // silent; it answers the pings and echo tests of its peers. Its tick is an
-// instance timer, so it follows the platform clock.
+// instance timer, so it follows the platform clock. While no node has a
+// period to count down it sleeps until the hourly banner, counting the
+// seconds it slept when it wakes; a node that may need counting wakes it
+// (NexNodeManNodeChanged).
 #include <cstring>
 #include <ctime>
 
@@ -16,6 +19,8 @@
 namespace {
 
 constexpr u16 kTimerTick = 1;
+// Our own post: a node may need counting again.
+constexpr u16 kEventNodeChanged = 2;
 constexpr u32 kTickMs = 1000;
 constexpr u32 kBannerTicks = 3601;
 constexpr u32 kNodeManIid = MAKEIID(NEX_NODEMAN_APPID, 1);
@@ -23,6 +28,10 @@ const char kNexVersion[] = "NEX.1.8.0.20140303";
 
 std::atomic<u32> g_statusDump{0};
 std::atomic<u32> g_ticksRun{0};
+// Set before the manager looks whether a node needs counting, cleared when
+// it ticks again: a node that starts needing it meanwhile sees it set and
+// wakes the manager, or the manager sees the node.
+std::atomic<bool> g_asleep{false};
 
 void PostToNodeMan(u32 node, u16 event, u32 srcid) {
   NexPost(kNodeManIid, event, nullptr, 0, node, srcid, 0, 2000);
@@ -34,7 +43,15 @@ class CNodeManInstance : public CInstance {
 
  private:
   void OnTick();
+  // Arms the next tick: in a second, or, with no node to count down,
+  // asleep until the banner.
+  void Arm();
+  // Wakes from the sleep: the seconds slept count for the banner, less the
+  // tick that may run now.
+  void Wake();
   u32 m_dwTick = 0;
+  bool m_bAsleep = false;
+  u64 m_qwSleptAtMs = 0;
 };
 
 typedef zTemplate<CNodeManInstance, 1, CAppNoData, 0> CNodeManApp;
@@ -50,6 +67,8 @@ void CNodeManInstance::InstanceEntry(CMessage* msg) {
   if (CurState() == 0) {
     if (msg->event != NEX_POWERON) return;
     m_dwTick = 0;
+    m_bAsleep = false;
+    g_asleep.store(false);
     p.ClearDiscStats();
     SetTimer(kTimerTick, kTickMs);
     NextState(1);
@@ -60,9 +79,17 @@ void CNodeManInstance::InstanceEntry(CMessage* msg) {
     case kTimerTick:
       // Only our own timer: an event 1 from a peer must not speed the scan up.
       if (msg->type != NEX_MSGTYPE_TIMEOUT || n != 0) return;
+      if (m_bAsleep) Wake();
       OnTick();
-      SetTimer(kTimerTick, kTickMs);
+      Arm();
       g_ticksRun++;  // after the re-arm: a waiter may move the clock on at once
+      return;
+    case kEventNodeChanged:
+      // Counted from here as a tick would have: the next tick in a second.
+      if (n != 0 || !m_bAsleep) return;
+      KillTimer(kTimerTick);
+      Wake();
+      Arm();
       return;
     case NEX_NETBRAECHO:
       // A peer whose checking we switched off gets no answers.
@@ -106,6 +133,32 @@ void Banner() {
   NexNodePrint(1, 1, "%s", kStars);
 }
 
+void CNodeManInstance::Arm() {
+  g_asleep.store(true);
+  if (NexNodePool().AnyNodeChecked()) {
+    m_bAsleep = false;
+    SetTimer(kTimerTick, kTickMs);
+    g_asleep.store(false);  // once the tick is armed: a test then moves the clock
+    return;
+  }
+  m_bAsleep = true;
+  m_qwSleptAtMs = nex::MonotonicMs();
+  // m_dwTick is below kBannerTicks after a tick: the banner's tick is at
+  // least one second away.
+  SetTimer(kTimerTick, (kBannerTicks - m_dwTick) * kTickMs);
+}
+
+void CNodeManInstance::Wake() {
+  m_bAsleep = false;
+  const u64 now = nex::MonotonicMs();
+  const u64 seconds = now > m_qwSleptAtMs ? (now - m_qwSleptAtMs) / kTickMs : 0;
+  if (seconds == 0) return;
+  // The ticks slept through less one (the timer's own tick runs next); the
+  // banner's at most.
+  const u64 tick = m_dwTick + seconds - 1;
+  m_dwTick = static_cast<u32>(tick < kBannerTicks - 1 ? tick : kBannerTicks - 1);
+}
+
 void CNodeManInstance::OnTick() {
   if (++m_dwTick >= kBannerTicks) {
     m_dwTick = 0;
@@ -115,6 +168,15 @@ void CNodeManInstance::OnTick() {
 }
 
 }  // namespace
+
+bool CNodePool::AnyNodeChecked() {
+  std::lock_guard<std::mutex> lk(m_lock);
+  for (u32 n = 1; n <= m_dwMaxNodes; n++) {
+    const TNexNodeRec& r = m_ptNodes[n];
+    if (r.dwInUse.load() && r.dwHbCheckOn.load() && r.wHbPeriod != 0 && r.wRawAppId.load() == 0) return true;
+  }
+  return false;
+}
 
 void CNodePool::CheckConnection() {
   std::unique_lock<std::mutex> lk(m_lock);
@@ -190,4 +252,10 @@ void NexNodeEchoTest(u32 dwNode) {
 }
 
 u32 NexNodeManTicksRun() { return g_ticksRun.load(); }
+
+bool NexNodeManAsleep() { return g_asleep.load(); }
+
+void NexNodeManNodeChanged() {
+  if (g_asleep.load()) PostToNodeMan(0, kEventNodeChanged, kNodeManIid);
+}
 void NexNodeManBanner() { Banner(); }

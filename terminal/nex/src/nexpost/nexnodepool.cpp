@@ -104,9 +104,24 @@ bool CNodePool::Create(u32 maxNodes, u32 maxDispatch) {
   return true;
 }
 
+namespace {
+
+// Tells the node manager of a change once the pool lock, taken after it, is
+// let go again.
+class TellNodeMan {
+ public:
+  ~TellNodeMan() {
+    if (changed) NexNodeManNodeChanged();
+  }
+  bool changed = false;
+};
+
+}  // namespace
+
 bool CNodePool::RegNodeSock(int sock, const TNexNetAddr& peer, u16 hbPeriod, u8 hbMiss,
                             u16 rawApp, u32* outNode) {
   if (sock < 0 || outNode == nullptr || m_ptNodes == nullptr) return false;
+  TellNodeMan tell;
   std::lock_guard<std::mutex> lk(m_lock);
   u32 next = (m_dwLastNode + 1) % (m_dwMaxNodes + 1);
   if (next == 0) next = 1;
@@ -137,6 +152,7 @@ bool CNodePool::RegNodeSock(int sock, const TNexNetAddr& peer, u16 hbPeriod, u8 
       r.dwInUse.store(1, std::memory_order_release);
       m_dwLastNode = next;
       *outNode = next;
+      tell.changed = r.wHbPeriod != 0;
       return true;
     }
     if (tries + 1 < m_dwMaxNodes) {
@@ -402,9 +418,11 @@ BOOL32 NexDisconnectAllTcpNode() {
 BOOL32 NexSetHBParam(u32 dwNode, u16 wHbPeriod, u8 byHbMiss) {
   CNodePool& p = NexNodePool();
   if (!p.ValidId(dwNode)) return FALSE;
+  TellNodeMan tell;
   std::lock_guard<std::mutex> lk(p.m_lock);
   TNexNodeRec& r = p.Node(dwNode);
   if (!r.dwInUse.load()) return FALSE;
+  tell.changed = wHbPeriod != 0;
   r.wHbPeriod = wHbPeriod;
   r.byHbMissMax = byHbMiss;
   r.wHbTick = 0;
@@ -418,10 +436,12 @@ static BOOL32 CheckSet(u32 dwNode, u32 value) {
     NexNodeLevelLog(1, "Nex: Node ID %d invalid.\n", static_cast<int>(dwNode));
     return FALSE;
   }
+  TellNodeMan tell;
   std::lock_guard<std::mutex> lk(p.m_lock);
   TNexNodeRec& r = p.Node(dwNode);
   if (!r.dwInUse.load()) return FALSE;
   r.dwHbCheckOn.store(value);
+  tell.changed = value != 0;
   return TRUE;
 }
 
@@ -447,10 +467,12 @@ BOOL32 NexNodeSetRawApp(u32 dwNode, u16 wAppId) {
     return TRUE;
   }
   if (!p.ValidId(dwNode)) return FALSE;
+  TellNodeMan tell;
   std::lock_guard<std::mutex> lk(p.m_lock);
   TNexNodeRec& r = p.Node(dwNode);
   if (!r.dwInUse.load()) return FALSE;
   r.wRawAppId.store(wAppId);
+  tell.changed = wAppId == 0;
   return TRUE;
 }
 

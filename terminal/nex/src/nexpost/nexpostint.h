@@ -109,6 +109,9 @@ class CNodePool {
   BOOL32 DisconnectNode(u32 node, u32 reason);
   // Heartbeat scan of the node manager (once a second).
   void CheckConnection();
+  // Whether the scan has a node to count down: one in use, checked, with a
+  // period and no raw-data app.
+  bool AnyNodeChecked();
   void ClearDiscStats();
 
   // Closing sockets the post daemon may be waiting on: shut down at once,
@@ -191,6 +194,12 @@ bool NexOnDaemonTask();
 
 // Node manager ticks run since the process started (tests wait on it).
 u32 NexNodeManTicksRun();
+// A node may have become one the node manager counts down (registered,
+// checked again, given a period): wakes the manager if it sleeps. Call
+// without the pool lock.
+void NexNodeManNodeChanged();
+// True while the node manager sleeps with nothing to count (tests wait on it).
+bool NexNodeManAsleep();
 // Writes the hourly banner now.
 void NexNodeManBanner();
 

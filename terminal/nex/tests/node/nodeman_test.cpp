@@ -138,13 +138,52 @@ TEST_F(NodeManTest, NodesWithoutHeartbeatAreNeverPinged) {
   ASSERT_TRUE(NexNodeCheckOff(nOff));
   ASSERT_TRUE(NexSetHBParam(nZero, 0, 3));
   ASSERT_TRUE(NexNodeSetRawApp(nRaw, kRecApp));
-  Tick(45);
+  // With nothing to count down the manager sleeps after its next tick; the
+  // clock goes on for 45 s.
+  Tick(1);
+  ASSERT_TRUE(Eventually([] { return NexNodeManAsleep(); }));
+  for (int i = 0; i < 44; i++) clock_.AdvanceMs(1100);
   EXPECT_TRUE(NexNodeIsUsed(nOff));
   EXPECT_TRUE(NexNodeIsUsed(nZero));
   EXPECT_TRUE(NexNodeIsUsed(nRaw));
   EXPECT_EQ(0, DrainPings(off, 50));
   EXPECT_EQ(0, DrainPings(zero, 50));
   EXPECT_EQ(0, DrainPings(raw, 50));
+}
+
+// Nothing to count down: the manager sleeps; a node that comes wakes it,
+// and its checks fall as they do for a node that came to a ticking manager.
+TEST_F(NodeManTest, WithNothingToCountItSleepsUntilANodeComes) {
+  Tick(1);
+  ASSERT_TRUE(Eventually([] { return NexNodeManAsleep(); }));
+  const u32 ticks = NexNodeManTicksRun();
+  clock_.AdvanceMs(120000);
+  u16 port = ListenLoopback();
+  ASSERT_NE(0, port);
+  WireClient c;
+  u32 node = Attach(c, port);
+  ASSERT_NE(0u, node);
+  ASSERT_TRUE(Eventually([] { return !NexNodeManAsleep(); })) << "the new node did not wake it";
+  EXPECT_EQ(ticks, NexNodeManTicksRun()) << "ticked while asleep";
+  Tick(39);
+  EXPECT_TRUE(NexNodeIsUsed(node));
+  EXPECT_EQ(3, DrainPings(c));
+  Tick(1);
+  EXPECT_TRUE(Eventually([&] { return !NexNodeIsUsed(node); }));
+}
+
+// Asleep, it still writes the banner on its hour.
+TEST_F(NodeManTest, AsleepItStillWritesTheHourlyBanner) {
+  LogCapture log;
+  NexStatusDumpSet(0);
+  Tick(1);
+  ASSERT_TRUE(Eventually([] { return NexNodeManAsleep(); }));
+  const u32 ticks = NexNodeManTicksRun();
+  EXPECT_FALSE(log.Has("Nex: current time and date:"));
+  clock_.AdvanceMs(3600 * 1000 + 100);  // a wheel step past its time
+  ASSERT_TRUE(Eventually([&] { return NexNodeManTicksRun() > ticks; }));
+  EXPECT_TRUE(log.WaitFor("Nex: current time and date:"));
+  EXPECT_EQ(ticks + 1, NexNodeManTicksRun());
 }
 
 TEST_F(NodeManTest, PingsAndEchoTestsAreAnswered) {

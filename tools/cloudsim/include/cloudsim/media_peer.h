@@ -37,7 +37,16 @@ struct MediaPeerOptions {
   // tone (Opus) on the offer's first video and audio m-lines, their msid
   // this id. "" sends nothing.
   std::string published_stream;
+  // The size of that stream's pictures (15 a second).
+  int video_width = 320;
+  int video_height = 240;
 };
+
+// The published stream's sources up to their RTP payloaders, as
+// gst_parse_bin_from_description takes them: the video at that size, and
+// the audio. A reference that decodes the same stream builds on them.
+std::string MediaPeerVideoSource(int width, int height);
+std::string MediaPeerAudioSource();
 
 class MediaPeer {
  public:

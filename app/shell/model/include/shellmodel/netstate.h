@@ -27,12 +27,16 @@ bool isEnableNetwork();
 // Posts the change from the main queue.
 void postReachabilityChanged(bool reachable);
 
-// Asks the probe every interval on the main queue and posts the change when
-// its answer differs from the one before (the first answer is taken as it
-// is, not posted). The probe runs on the main thread and must be quick.
-// Once more replaces the running watch; stopWatching ends it.
+// Asks the probe every interval on the main queue and whenever
+// probeChanged is called, and posts the change when its answer differs from
+// the one before (the first answer is taken as it is, not posted); an
+// interval of 0 asks only when told. The probe runs on the main thread and
+// must be quick. Once more replaces the running watch; stopWatching ends it.
 void startWatching(std::chrono::milliseconds interval);
 void stopWatching();
+// The probe's answer may have changed (its source said so): the watch, if
+// one runs, asks it on the main queue. Any thread.
+void probeChanged();
 
 // The first IPv4 address of a host name or dotted text, in network byte
 // order; 0 when it does not resolve. Blocks.

@@ -1,0 +1,165 @@
+// The program in a meeting on real media, for the benchmarks: its test build
+// (the webrtcbin backend, ICE on 127.0.0.1) against cloudsim's platform and
+// demo meeting as `make run` starts them, with the meeting's real media
+// peer sending as a member, driven through the test build's "steps" drive,
+// which does what a person does.
+#ifndef NIMBO_BENCH_MEETING_DRIVER_H
+#define NIMBO_BENCH_MEETING_DRIVER_H
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "nimbotest/files.h"
+#include "nimbotest/temp_dir.h"
+#include "program_util.h"
+
+namespace bench {
+
+// cloudsim and the program, signed in and waiting for steps.
+class MeetingDriver {
+ public:
+  static constexpr int kStepMs = 90000;
+
+  // simArgs: cloudsim's arguments beyond the meeting's; env: the program's
+  // settings beyond the meeting's (a display). False (with why) when either
+  // did not start.
+  bool Start(std::string* why, const std::vector<std::string>& simArgs = {},
+             const std::vector<std::string>& env = {}) {
+    if (!tmp_.ok()) return Fail(why, "no temporary folder");
+    std::vector<std::string> args = {"--aps", "--meeting", "--real-media"};
+    args.insert(args.end(), simArgs.begin(), simArgs.end());
+    if (!sim_.Start({}, SHELL_CLOUDSIM_PATH, args)) return Fail(why, "cloudsim did not start");
+    banner_ = shelltest::ReadBanner(sim_);
+    for (const char* key : {"aps_port", "ca_file", "user", "password", "cloud_meeting_number",
+                            "cloud_meeting_password", "meeting_api_url", "resolve", "page_host_url"})
+      if (banner_.count(key) == 0) return Fail(why, std::string("cloudsim printed no ") + key);
+    commands_ = tmp_.path() + "/commands";
+    if (!nimbotest::WriteFile(commands_, "")) return Fail(why, "no command file");
+    const std::string dir = tmp_.path();
+    std::vector<std::string> all = {
+        "XDG_CONFIG_HOME=" + dir + "/cfg", "XDG_STATE_HOME=" + dir + "/state", "HOME=" + dir,
+        "NIMBO_APS_HOST=127.0.0.1", "NIMBO_APS_PORT=" + banner_["aps_port"],
+        "NIMBO_CA_FILE=" + banner_["ca_file"], "NIMBO_MEETING_API_URL=" + banner_["meeting_api_url"],
+        "NIMBO_MEETING_API_SIGNING_KEY=" + banner_["meeting_api_signing_key"],
+        "NIMBO_MEETING_API_KEY=" + banner_["meeting_api_key"],
+        "NIMBO_MEETING_API_SECRET=" + banner_["meeting_api_secret"],
+        "NIMBO_IT_MONITOR_URL=" + banner_["it_monitor_url"],
+        "NIMBO_IT_MONITOR_SALT=" + banner_["it_monitor_salt"], "NIMBO_RESOLVE=" + banner_["resolve"],
+        "NIMBO_CONTENT_HOST=" + banner_["page_host_url"], "NIMBO_TEST_DRIVE=steps",
+        "NIMBO_TEST_COMMANDS=" + commands_, "NIMBO_TEST_USER=" + banner_["user"],
+        "NIMBO_TEST_PASSWORD=" + banner_["password"],
+        "NIMBO_TEST_MEETING_NUMBER=" + banner_["cloud_meeting_number"],
+        "NIMBO_TEST_MEETING_PASSWORD=" + banner_["cloud_meeting_password"],
+        "NIMBO_SCREENSHOT_DIR=" + dir + "/shots", "NIMBO_RTC_BACKEND=gst",
+        "NIMBO_RTC_LOCAL_ADDRESSES=127.0.0.1", "NIMBO_RTC_TEST_DEVICES=1"};
+    // WebEngine refuses to run as root with its sandbox.
+    if (getuid() == 0) all.push_back("QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox");
+    all.insert(all.end(), env.begin(), env.end());
+    if (!program_.Start(all, SHELL_TEST_PROGRAM_PATH)) return Fail(why, "the program did not start");
+    if (!program_.output.WaitFor("test drive: ready for steps", 120000))
+      return Fail(why, "the program did not sign in: " + program_.output.All());
+    return true;
+  }
+
+  ~MeetingDriver() {
+    if (program_.Running()) program_.Stop(SIGTERM, 10000);
+    if (sim_.Running()) sim_.Stop(SIGTERM, 10000);
+  }
+
+  // Runs the commands one after the other; the rest of the last one's
+  // "step <n>" line, or "" when one failed or did not end in time.
+  std::string Steps(const std::vector<std::string>& commands) {
+    {
+      std::ofstream out(commands_, std::ios::app);
+      for (const std::string& c : commands) out << c << "\n";
+    }
+    std::string rest;
+    for (size_t i = 0; i < commands.size(); ++i) {
+      if (!program_.output.WaitFor("test drive: step " + std::to_string(++steps_) + " ", kStepMs))
+        return std::string();
+      rest = program_.output.RestOfLine(kStepMs);
+      if (rest.find("failed") != std::string::npos) return std::string();
+    }
+    return rest;
+  }
+
+  // Lets the program be for ms (the "hold" step, during which the drive
+  // reads no commands) and measures its processor time meanwhile: the
+  // share of one processor it took; -1 when the step did not run.
+  double Hold(int ms) {
+    {
+      std::ofstream out(commands_, std::ios::app);
+      out << "hold " << ms << "\n";
+    }
+    const std::string step = "test drive: step " + std::to_string(++steps_);
+    if (!program_.output.WaitFor(step + ": hold", kStepMs)) return -1;
+    const double cpu0 = CpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!program_.output.WaitFor(step + " hold: ", ms + kStepMs)) return -1;
+    const double cpu1 = CpuSeconds();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    program_.output.RestOfLine(kStepMs);
+    return cpu0 < 0 || cpu1 < 0 || wall <= 0 ? -1 : (cpu1 - cpu0) / wall;
+  }
+
+  // The milliseconds of a "first-frame" step's line; -1 without them.
+  static double Ms(const std::string& line) {
+    const std::string label = "first-frame: ";
+    const size_t at = line.find(label);
+    return at == std::string::npos ? -1 : std::stod(line.substr(at + label.size()));
+  }
+
+  // The program's processor time so far (user and system, all threads), in
+  // seconds; -1 when it cannot be read.
+  double CpuSeconds() const {
+    std::ifstream in("/proc/" + std::to_string(program_.pid()) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // The fields after the name, which may hold blanks, in parentheses.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    // utime and stime are the 12th and 13th fields after the name.
+    for (int i = 1; i <= 13 && rest >> field; ++i)
+      if (i >= 12) ticks += std::strtod(field.c_str(), nullptr);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+
+  // The program's resident memory in MB; -1 when it cannot be read.
+  double RssMb() const {
+    std::ifstream in("/proc/" + std::to_string(program_.pid()) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return -1;
+  }
+
+  std::string Output() { return program_.output.All(); }
+
+ private:
+  static bool Fail(std::string* why, const std::string& what) {
+    *why = what;
+    return false;
+  }
+
+  nimbotest::TempDir tmp_{"bench-meeting"};
+  shelltest::Program sim_;
+  shelltest::Program program_;
+  std::map<std::string, std::string> banner_;
+  std::string commands_;
+  int steps_ = 0;
+};
+
+}  // namespace bench
+
+#endif  // NIMBO_BENCH_MEETING_DRIVER_H
