@@ -168,6 +168,17 @@ TEST_F(MediaChanE2ETest, APointToPointCallRunsItsChannels) {
 
   ConnectAll();
   if (HasFatalFailure()) return;
+  // The codec commands reach the media side's fake over its own link.
+  const auto started = [&](auto kind) {
+    const std::vector<std::string> last = Tail(mp_->ByKey(kind, 0), 1);
+    return !last.empty() && last[0] == "Ev_MT_CodecChanStart_Cmd";
+  };
+  ASSERT_TRUE(nimbotest::Eventually(
+      [&] {
+        return started(mt::emAudMainEncoder) && started(mt::emVidMainDecoder) && started(mt::emAudAssDecoder);
+      },
+      kWaitMs))
+      << "the channels' codecs did not all start";
   using V = std::vector<std::string>;
   EXPECT_EQ((V{"Ev_MT_CodecSetAudEncParam_Cmd", "Ev_MT_CodecSetDynamicPayload_Cmd", "Ev_MT_CodecChanStart_Cmd"}),
             Tail(mp_->ByKey(mt::emAudMainEncoder, 0), 3));

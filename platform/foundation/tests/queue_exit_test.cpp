@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "foundation/queue.h"
 #include "nex/nexclock.h"
@@ -52,6 +53,9 @@ void LetTheBusyJobGo() {
 
 [[noreturn]] void RunChild(bool jobReturns) {
   if (jobReturns) std::atexit(&FailIfAQueueThreadRuns);
+  // A thread made and joined first: a runtime's own helper threads (the race
+  // checker starts one at the first thread) already run when they are taken.
+  std::thread([] {}).join();
   gBefore = new std::set<std::string>(nimbotest::ThreadIds(getpid()));
   // The timer thread: a block armed an hour away, and one that fires.
   foundation::Queue& global = foundation::Queue::global();
