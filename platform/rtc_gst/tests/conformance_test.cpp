@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "nimbotest/temp_dir.h"
 #include "gst_media.h"
+#include "nimbotest/temp_dir.h"
 #include "party.h"
 #include "rtc/peer_connection.h"
 #include "rtcfake/fake_rtc.h"
@@ -41,7 +41,6 @@ using namespace corvid;
 using partytest::kBound;
 using partytest::Party;
 namespace sound = soundtest;
-
 
 // Calls that take media out come back within this (they wait for no
 // streaming thread).
@@ -441,7 +440,6 @@ TEST_P(Conformance, AnEndedSessionLeavesNoThreads) {
   }
 }
 
-
 // Choosing the microphone while the media flows: the track records from
 // the chosen device's element (a quiet one sends silence: packets go on, the
 // level falls), the default comes back when asked, and an unknown id is
@@ -685,6 +683,74 @@ TEST_P(SpeakerConformance, AnUnpluggedDeviceGivesWayToTheDefault) {
                 return h.packets >= start.packets + kWindow && h.level > 1;
               }).level,
               1);
+    pcB_.reset();
+    pcA_.reset();
+    if (IsGst(backend_)) {
+      EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
+    }
+    PlugIn(row.id);
+    if (!IsGst(backend_)) ResetFake();
+  }
+}
+
+// A sound file played once on a speaker; refused when it does not decode
+// or the speaker is unknown.
+
+
+struct PlayoutCase {
+  const char* name;
+  const char* file;  // a file of the table's folder
+  const char* speaker;
+  bool plays;
+};
+
+TEST_P(Conformance, ASoundFilePlaysOnTheChosenSpeakerUntilItIsStopped) {
+  nimbotest::TempDir dir("nimbo-playout");
+  {
+    std::ofstream(dir.Path("tone.wav"), std::ios::binary) << sound::ToneWav(30);
+    std::ofstream(dir.Path("notes.txt")) << "not a sound";
+    std::ofstream(dir.Path("cut.wav"), std::ios::binary) << sound::ToneWav(1).substr(0, 30);
+  }
+  const PlayoutCase kCases[] = {
+      {"a WAV file on the counting speaker", "tone.wav", sound::kCountingSpeaker, true},
+      {"a text file", "notes.txt", sound::kCountingSpeaker, false},
+      {"a WAV file cut inside its header", "cut.wav", sound::kCountingSpeaker, false},
+      {"a file that is not there", "missing.wav", sound::kCountingSpeaker, false},
+      {"an unknown speaker", "tone.wav", "nimbo-no-such-speaker", false},
+  };
+  PeerConnectionFactoryInterface& factory = *created_->factory;
+  sound::Counts& counting = sound::CountsOf(sound::kCountingSpeaker);
+  for (const PlayoutCase& row : kCases) {
+    SCOPED_TRACE(row.name);
+    const uint64_t before = counting.buffers.load();
+    const int started = fake::CurrentPlayout().started;
+    ASSERT_EQ(factory.StartPlayout(dir.Path(row.file), row.speaker), row.plays ? 0 : -1);
+    if (IsGst(backend_)) {
+      if (row.plays) {
+        EXPECT_TRUE(partytest::Eventually([&] { return counting.buffers.load() > before + 5; }, kBound))
+            << "nothing played";
+      } else {
+        EXPECT_EQ(counting.live.load(), 0);
+      }
+    } else {
+      const fake::Playout p = fake::CurrentPlayout();
+      EXPECT_EQ(p.started, started + (row.plays ? 1 : 0));
+      if (row.plays) {
+        EXPECT_TRUE(p.playing);
+        EXPECT_EQ(p.speakerId, row.speaker);
+        EXPECT_EQ(p.path, dir.Path(row.file));
+      }
+    }
+    factory.StopPlayout();
+    if (IsGst(backend_)) {
+      EXPECT_TRUE(partytest::Eventually([&] { return counting.live.load() == 0; }, kBound))
+          << "the speaker still plays";
+    } else {
+      EXPECT_FALSE(fake::CurrentPlayout().playing);
+    }
+  }
+}
+
 // ---- Encoder rates
 
 int64_t SentValue(const StatsReport& report, const std::string& kind, const std::string& name) {
@@ -782,65 +848,6 @@ TEST_P(RateConformance, EachEncoderTakesTheRateConfiguredForItsKind) {
     if (IsGst(backend_)) {
       EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
     }
-    PlugIn(row.id);
-    if (!IsGst(backend_)) ResetFake();
-  }
-}
-
-// A sound file played once on a speaker; refused when it does not decode
-// or the speaker is unknown.
-
-
-struct PlayoutCase {
-  const char* name;
-  const char* file;  // a file of the table's folder
-  const char* speaker;
-  bool plays;
-};
-
-TEST_P(Conformance, ASoundFilePlaysOnTheChosenSpeakerUntilItIsStopped) {
-  nimbotest::TempDir dir("nimbo-playout");
-  {
-    std::ofstream(dir.Path("tone.wav"), std::ios::binary) << sound::ToneWav(30);
-    std::ofstream(dir.Path("notes.txt")) << "not a sound";
-    std::ofstream(dir.Path("cut.wav"), std::ios::binary) << sound::ToneWav(1).substr(0, 30);
-  }
-  const PlayoutCase kCases[] = {
-      {"a WAV file on the counting speaker", "tone.wav", sound::kCountingSpeaker, true},
-      {"a text file", "notes.txt", sound::kCountingSpeaker, false},
-      {"a WAV file cut inside its header", "cut.wav", sound::kCountingSpeaker, false},
-      {"a file that is not there", "missing.wav", sound::kCountingSpeaker, false},
-      {"an unknown speaker", "tone.wav", "nimbo-no-such-speaker", false},
-  };
-  PeerConnectionFactoryInterface& factory = *created_->factory;
-  sound::Counts& counting = sound::CountsOf(sound::kCountingSpeaker);
-  for (const PlayoutCase& row : kCases) {
-    SCOPED_TRACE(row.name);
-    const uint64_t before = counting.buffers.load();
-    const int started = fake::CurrentPlayout().started;
-    ASSERT_EQ(factory.StartPlayout(dir.Path(row.file), row.speaker), row.plays ? 0 : -1);
-    if (IsGst(backend_)) {
-      if (row.plays) {
-        EXPECT_TRUE(partytest::Eventually([&] { return counting.buffers.load() > before + 5; }, kBound))
-            << "nothing played";
-      } else {
-        EXPECT_EQ(counting.live.load(), 0);
-      }
-    } else {
-      const fake::Playout p = fake::CurrentPlayout();
-      EXPECT_EQ(p.started, started + (row.plays ? 1 : 0));
-      if (row.plays) {
-        EXPECT_TRUE(p.playing);
-        EXPECT_EQ(p.speakerId, row.speaker);
-        EXPECT_EQ(p.path, dir.Path(row.file));
-      }
-    }
-    factory.StopPlayout();
-    if (IsGst(backend_)) {
-      EXPECT_TRUE(partytest::Eventually([&] { return counting.live.load() == 0; }, kBound))
-          << "the speaker still plays";
-    } else {
-      EXPECT_FALSE(fake::CurrentPlayout().playing);
   }
 }
 
@@ -1123,6 +1130,8 @@ INSTANTIATE_TEST_SUITE_P(Backends, MediaConformance,
                          ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 INSTANTIATE_TEST_SUITE_P(Backends, SpeakerConformance,
+                         ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
+                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 INSTANTIATE_TEST_SUITE_P(Backends, RateConformance,
                          ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
