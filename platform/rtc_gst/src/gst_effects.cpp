@@ -45,10 +45,13 @@ GstPadProbeReturn OnPicture(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   processor->Apply(plane(0), stride(0), plane(1), stride(1), plane(2), stride(2),
                    GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame));
   gst_video_frame_unmap(&frame);
+  PictureHandover();
   return GST_PAD_PROBE_OK;
 }
 
 }  // namespace
+
+void PictureHandover() { std::lock_guard<std::mutex> lock(HandoverMutex()); }
 
 void ApplyEffectsAfter(GstElement* element, std::shared_ptr<effects::Processor> processor) {
   GstPad* pad = gst_element_get_static_pad(element, "src");

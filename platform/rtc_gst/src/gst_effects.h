@@ -17,6 +17,11 @@ namespace gst {
 // The probe keeps the processor until the pad goes.
 void ApplyEffectsAfter(GstElement* element, std::shared_ptr<effects::Processor> processor);
 
+// GStreamer's queues hand a picture from the probe that wrote it to the sink
+// that reads it under futexes the race checker cannot see. The probe calls
+// this after writing and a sink before reading, which shows it the order.
+void PictureHandover();
+
 }  // namespace gst
 }  // namespace corvid
 

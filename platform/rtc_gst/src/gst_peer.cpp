@@ -1869,6 +1869,7 @@ class Core final : public std::enable_shared_from_this<Core> {
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstVideoInfo info;
     if (caps == nullptr || buffer == nullptr || !gst_video_info_from_caps(&info, caps)) return;
+    PictureHandover();
     GstVideoFrame vf;
     if (!gst_video_frame_map(&vf, &info, buffer, GST_MAP_READ)) return;
     auto frame = std::make_shared<VideoFrame>();
