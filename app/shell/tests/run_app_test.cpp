@@ -69,6 +69,10 @@ std::vector<std::string> RunEnv(const std::string& dir, const std::string& drive
   // the program there.
   if (const char* asan = getenv("ASAN_OPTIONS"))
     env.push_back(std::string("ASAN_OPTIONS=") + asan + ":strict_string_checks=0");
+  // The leak checker's count of the suppressions it used is its own line,
+  // not the program's; a leak it finds is still reported.
+  if (const char* lsan = getenv("LSAN_OPTIONS"))
+    env.push_back(std::string("LSAN_OPTIONS=") + lsan + ":print_suppressions=0");
   return env;
 }
 
