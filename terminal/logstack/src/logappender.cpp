@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <log4cplus/fileappender.h>
@@ -139,6 +141,22 @@ std::atomic<CApp*> g_pcFileApp{nullptr};
 std::atomic<u32> g_dwLinesWritten{0};
 u64 g_qwFirstPendingMs = 0;  // writer task only
 
+// Records handed to the writer's queue and records the writer took out of
+// it, so that a quit can wait for the lines logged before it: the platform
+// drops what is still queued once it shuts down.
+std::mutex g_cHandledMu;
+std::condition_variable g_cHandledCv;
+u32 g_dwRecordsPosted = 0;   // under g_cHandledMu
+u32 g_dwRecordsHandled = 0;  // likewise
+
+void CountHandled() {
+  {
+    std::lock_guard<std::mutex> g(g_cHandledMu);
+    g_dwRecordsHandled++;
+  }
+  g_cHandledCv.notify_all();
+}
+
 void FlushWriter() {
   CMtRollingFileAppender* pcRolling = g_pcRolling.load();
   if (pcRolling == nullptr) return;
@@ -248,6 +266,9 @@ CLogCatAppender::~CLogCatAppender() { destructorImpl(); }
 
 void CNexFileInstance::InstanceEntry(CMessage* pcMsg) {
   if (pcMsg == nullptr || pcMsg->event != LOGSTACK_FILE_EVENT) return;
+  struct TCount {
+    ~TCount() { CountHandled(); }
+  } tCount;
   if (pcMsg->length > LOGSTACK_RECORD_MAX || (pcMsg->length > 0 && pcMsg->content == nullptr)) {
     NexPrintf(1, 0, "[FileLog] record of %u bytes ignored\n", static_cast<u32>(pcMsg->length));
     return;
@@ -280,6 +301,21 @@ void CNexFileInstance::InstanceEntry(CMessage* pcMsg) {
 void CNexFileInstance::InstanceExit() { FlushWriter(); }
 
 u32 LogStackFileWrittenCount() { return g_dwLinesWritten.load(); }
+
+BOOL32 LogStackFileFlush(u32 dwWaitMs) {
+  std::unique_lock<std::mutex> g(g_cHandledMu);
+  const u32 dwTarget = g_dwRecordsPosted;
+  // Wrap-safe differences; a post refused meanwhile lowers what is owed.
+  return g_cHandledCv.wait_for(g, std::chrono::milliseconds(dwWaitMs),
+                               [dwTarget] {
+                                 const u32 dwOwed = static_cast<s32>(g_dwRecordsPosted - dwTarget) < 0
+                                                        ? g_dwRecordsPosted
+                                                        : dwTarget;
+                                 return static_cast<s32>(g_dwRecordsHandled - dwOwed) >= 0;
+                               })
+             ? TRUE
+             : FALSE;
+}
 
 void LogStackFormatLine(const log4cplus::spi::InternalLoggingEvent& tEvent, std::string& strLine) {
   // "[%-20.20c] %D{%Y/%m/%d %H:%M:%S,%q} [%t] %-5p - %m%n": a longer logger
@@ -354,6 +390,11 @@ void CLocalFileAppender::OpenFiles(const std::string& strPath, u32 dwMaxFileSize
 }
 
 void CLocalFileAppender::CreateWriter() {
+  {
+    // What an ended writer left in its queue is gone: nothing is owed.
+    std::lock_guard<std::mutex> g(g_cHandledMu);
+    g_dwRecordsHandled = g_dwRecordsPosted;
+  }
   m_bAppCreated = m_pcApp->CreateApp("FileLog", m_wAppId, kFileAppPriority, kFileAppQueue,
                                      kFileAppStack) == 0
                       ? TRUE
@@ -373,9 +414,20 @@ BOOL32 CLocalFileAppender::Restart(const std::string& strPath, u32 dwMaxFileSize
 CLocalFileAppender::~CLocalFileAppender() { destructorImpl(); }
 
 BOOL32 CLocalFileAppender::PostRecord(const char* pchRecord, u32 dwLen) {
-  return NexPost(MAKEIID(m_wAppId, 1), LOGSTACK_FILE_EVENT, pchRecord, static_cast<u16>(dwLen)) == 0
-             ? TRUE
-             : FALSE;
+  // Counted before the post, which the writer may take out before NexPost
+  // returns; a refused post is taken back.
+  {
+    std::lock_guard<std::mutex> g(g_cHandledMu);
+    g_dwRecordsPosted++;
+  }
+  if (NexPost(MAKEIID(m_wAppId, 1), LOGSTACK_FILE_EVENT, pchRecord, static_cast<u16>(dwLen)) == 0)
+    return TRUE;
+  {
+    std::lock_guard<std::mutex> g(g_cHandledMu);
+    g_dwRecordsPosted--;
+  }
+  g_cHandledCv.notify_all();
+  return FALSE;
 }
 
 BOOL32 CLocalFileAppender::WaitForRoomAndPost(const char* pchRecord, u32 dwLen) {

@@ -533,6 +533,31 @@ TEST(LogStack, FloodFromEightThreadsIsWrittenOrCounted) {
   }
 }
 
+// The platform drops what is still queued once it quits: a flush first
+// keeps a burst logged just before the quit, its last line included.
+TEST(LogStack, AFlushBeforeTheQuitKeepsEveryLineLoggedBeforeIt) {
+  const std::string tag = "MDL_QUIT";
+  LogStackRegModule(tag);
+  LogStackSetFileOutput(1);
+  static int s_runs = 0;
+  const std::string mark = "quit" + std::to_string(++s_runs) + "-";
+  const u32 before = LogStackFileDropCount();
+  constexpr int kLines = 1000;  // well inside the writer's queue
+  for (int i = 0; i < kLines; i++) LogStackInfo(tag, mark + std::to_string(i) + "-end");
+  ASSERT_EQ(1, LogStackWarn(tag, mark + "last"));
+  EXPECT_TRUE(LogStackFileFlush(20000));
+  NexQuit();
+  const std::string all = AllFiles();
+  size_t written = 0;
+  for (size_t pos = all.find(mark); pos != std::string::npos; pos = all.find(mark, pos + 1)) written++;
+  EXPECT_EQ(static_cast<size_t>(kLines + 1), written + (LogStackFileDropCount() - before));
+  EXPECT_NE(std::string::npos, all.find(mark + "last"));
+  ASSERT_TRUE(StartPlatform());
+  ASSERT_TRUE(LogStackInit(FileParam(g_strPath)));
+  // Nothing owed: returns at once.
+  EXPECT_TRUE(LogStackFileFlush(0));
+}
+
 TEST(LogStack, AStartAfterThePlatformStoppedBringsTheFileWriterBack) {
   const std::string tag = "MDL_RESTART";
   LogStackRegModule(tag);

@@ -159,6 +159,12 @@ void MtLogSetAllOn(int nOn) {
   LogStackSetFileOutput(static_cast<u32>(nOn));
 }
 
+BOOL32 MtLogFlush() {
+  // Longer than the platform's own wait for its tasks: a busy machine.
+  constexpr u32 kWaitMs = 3000;
+  return LogStackFileFlush(kWaitMs);
+}
+
 // ---- Level printers -------------------------------------------------------------------
 
 #define MT_LOG_DEFINE_PRINTER(name, gate, level)                                          \

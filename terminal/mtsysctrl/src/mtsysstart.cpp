@@ -424,6 +424,7 @@ s32 MtSysStop() {
   if (nRet != 0) MtLogError(kTag, "[MtSysStop] an application was still there after its waits");
   QuitDSS();
   if (g_bNexStartedHere) {
+    MtLogFlush();
     NexQuit();
     g_bNexStartedHere = false;
   }

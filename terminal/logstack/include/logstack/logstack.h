@@ -85,6 +85,11 @@ BOOL32 LogStackIsInfoOn(const std::string& strTag);
 // or the application is gone) since the start.
 u32 LogStackFileDropCount();
 
+// Waits up to dwWaitMs for the file writer to take every line handed to it
+// before the call; TRUE when it did. For a quit of the platform, which drops
+// what is still queued.
+BOOL32 LogStackFileFlush(u32 dwWaitMs);
+
 // Console commands (also callable directly; a null module means "every
 // registered module"). Refusals print their "[error]..." line and change
 // nothing. Each returns 0.

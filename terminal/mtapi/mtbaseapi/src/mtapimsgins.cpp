@@ -111,6 +111,7 @@ u32 MtApiAppQuitPlatform() {
   if (MtApiLockHeldByMe()) return 1;
   if (g_bNexOwned.exchange(1) == 0) {
     MtLogInfo(MT_API_LOG_TAG, "[mtbaseapi] MtApiAppStop Call NexQuit \n");
+    MtLogFlush();
     NexQuit();
   }
   return 0;

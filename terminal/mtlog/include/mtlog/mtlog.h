@@ -72,6 +72,9 @@ int MtLogRegModule(const std::string& strTag, const char* pchName, int nFlag);
 // The all-on flag (info lines of every tag) and the file output of the log
 // stack follow it. System control sets it from emMt_Cfg_Log.
 void MtLogSetAllOn(int nOn);
+// Before the platform quits: the lines logged so far reach the file writer
+// (bounded wait; FALSE when it ran out).
+BOOL32 MtLogFlush();
 
 // ---- Level printers -----------------------------------------------------------------
 // Plain form (tag, format, ...) and extended form (tag, extra, format, ...),
