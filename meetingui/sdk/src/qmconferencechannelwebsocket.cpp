@@ -164,6 +164,15 @@ void QMConferenceChannelWebSocket::webSocketDidReceiveMessage(qmrtc::QMRTCWebSoc
     to->didReceiveAppMessage(dict);
 }
 
+void QMConferenceChannelWebSocket::webSocketDidReceivePong(qmrtc::QMRTCWebSocket& webSocket) {
+  if (!isCurrent(webSocket)) return;
+  if (std::shared_ptr<QMConferenceChannelDelegate> to = appDelegate().lock()) to->didReceivePong();
+}
+
+void QMConferenceChannelWebSocket::sendPing() {
+  if (std::shared_ptr<qmrtc::QMRTCWebSocket> client = socket()) client->ping();
+}
+
 void QMConferenceChannelWebSocket::webSocketDidFailWithError(qmrtc::QMRTCWebSocket& webSocket,
                                                              const std::string& error) {
   if (!isCurrent(webSocket)) return;

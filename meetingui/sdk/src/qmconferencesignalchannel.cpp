@@ -71,14 +71,17 @@ void QMConferenceSignalChannel::stopSignaling() {
 void QMConferenceSignalChannel::stopHeartBeat() {
   shouldHeartBeat_.store(false, std::memory_order_release);
   std::unique_ptr<QMTimer> timer;
+  std::unique_ptr<QMTimer> ping;
   std::unique_ptr<QMTimer> answer;
   {
     std::lock_guard<std::mutex> lock(mu_);
     timer = std::move(timerHeartBeat_);
+    ping = std::move(timerPing_);
     answer = std::move(keepaliveAnswerTimer_);
   }
   // Stopped outside the lock: a stop waits for a firing under way.
   timer.reset();
+  ping.reset();
   answer.reset();
 }
 
@@ -213,6 +216,10 @@ void QMConferenceSignalChannel::didReceiveAppMessage(const std::optional<nlohman
         QMSignalingMessage(kQMSignalingMessageSourceChannel, *message));
 }
 
+void QMConferenceSignalChannel::didReceivePong() {
+  received_.fetch_add(1, std::memory_order_acq_rel);
+}
+
 void QMConferenceSignalChannel::doRegister() {
   nlohmann::json body = {{"token", textOrEmpty(meetingConfig_->meetingToken())}};
   if (meetingConfig_->userId() ==
@@ -235,6 +242,32 @@ void QMConferenceSignalChannel::doRegisterInternal() {
   nlohmann::json body = internalBody(kEventRegister);
   body["outerMember"] = QMClientConfigManager::sharedInstance().isStaff() ? 0 : 1;
   signalingChannel_->sendMessage({{"body", std::move(body)}});
+  // Nothing answers the bare frames: only a ping tells a server that holds
+  // its frames from a quiet one.
+  startPings();
+}
+
+void QMConferenceSignalChannel::startPings() {
+  std::weak_ptr<QMConferenceSignalChannel> weak = weak_from_this();
+  auto timer = std::make_unique<QMTimer>(heatBeatVal_, true, [weak] {
+    if (std::shared_ptr<QMConferenceSignalChannel> self = weak.lock()) self->pingServer();
+  });
+  timer->startTimer();
+  std::unique_ptr<QMTimer> earlier;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    earlier = std::move(timerPing_);
+    timerPing_ = std::move(timer);
+  }
+  earlier.reset();
+}
+
+void QMConferenceSignalChannel::pingServer() {
+  if (!shouldHeartBeat()) return;
+  if (signalingChannel_->state() < QMConferenceChannelWebSocket::kStateOpen) return;
+  pings_.fetch_add(1, std::memory_order_acq_rel);
+  armKeepaliveCheck();
+  signalingChannel_->sendPing();
 }
 
 void QMConferenceSignalChannel::onRegisterReply(const QMSDKApiChannelResponse& response) {
@@ -296,6 +329,11 @@ void QMConferenceSignalChannel::keepAlive() {
        {"version", "1"},
        {"token", textOrEmpty(meetingConfig_->meetingToken())}});
   request.callbackable = false;
+  armKeepaliveCheck();
+  sendRequest(std::move(request));
+}
+
+void QMConferenceSignalChannel::armKeepaliveCheck() {
   // Any message counts as the answer: the server speaks, so it is there.
   const uint64_t receivedBefore = received_.load(std::memory_order_acquire);
   keepaliveAt_.store(receivedBefore, std::memory_order_release);
@@ -312,14 +350,13 @@ void QMConferenceSignalChannel::keepAlive() {
     keepaliveAnswerTimer_ = std::move(timer);
   }
   earlier.reset();
-  sendRequest(std::move(request));
 }
 
 void QMConferenceSignalChannel::checkKeepaliveAnswered(uint64_t receivedBefore) {
   if (!shouldHeartBeat()) return;
   if (received_.load(std::memory_order_acquire) > receivedBefore) return;
   if (signalingChannel_->state() < QMConferenceChannelWebSocket::kStateOpen) return;
-  QMLogWarn(kSignalChannelTag, "no word from the server %.0f s after a keepalive: link dropped",
+  QMLogWarn(kSignalChannelTag, "no word from the server %.0f s after a keepalive or ping: link dropped",
             kKeepaliveAnswerDelay);
   signalingChannel_->dropSilentLink();
 }

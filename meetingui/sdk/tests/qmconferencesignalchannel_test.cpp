@@ -302,13 +302,59 @@ TEST_F(SignalChannel, InternalUsersRegisterBareAndSendNoKeepalive) {
                       {"eventId", 10001},
                       {"outerMember", staff ? 0 : 1}}}}),
               parsed(fake_->BareFrames()[0]));
-    loop_.advance(milliseconds(90000));
+    // 90 s, each ping's pong in before the clock moves on.
+    loop_.runUntilIdle();
+    for (uint64_t n = 1; n <= 3; n++) {
+      loop_.advance(milliseconds(30000));
+      ASSERT_TRUE(loop_.runUntil([&] { return channel_->pingCount() == n; }, 20000));
+      ASSERT_TRUE(loop_.runUntil([&] { return !channel_->keepaliveUnanswered(); }, 20000));
+    }
     EXPECT_EQ(WS::kStateOpen, ws().state());
     EXPECT_EQ(0u, channel_->heartBeatCount());
     EXPECT_EQ(0u, registered_.Count());
     EXPECT_EQ(1u, fake_->Messages().size());
     channel_->stopSignaling();
   }
+}
+
+// Nothing answers an internal user's bare frames, so the link is kept by
+// websocket pings: a server that answers them keeps it, one that holds its
+// frames has it dropped 5 s after the ping, and the next link registers
+// bare again.
+TEST_F(SignalChannel, InternalUsersPingAndDropALinkWhoseServerHoldsItsFrames) {
+  config_->setIsQenInternal(true);
+  makeChannel();
+  channel_->startSignaling();
+  ASSERT_TRUE(fake_->WaitFor([&] { return fake_->BareFrames().size() == 1; }, milliseconds(20000)));
+  loop_.runUntilIdle();
+  loop_.advance(milliseconds(29999));
+  EXPECT_EQ(0u, channel_->pingCount());
+  loop_.advance(milliseconds(1));
+  ASSERT_TRUE(loop_.runUntil([&] { return channel_->pingCount() == 1; }, 20000));
+  ASSERT_TRUE(fake_->WaitFor([&] { return fake_->PingsAnswered() == 1; }, milliseconds(20000)));
+  ASSERT_TRUE(loop_.runUntil([&] { return !channel_->keepaliveUnanswered(); }, 20000));
+  loop_.advance(milliseconds(5000));
+  EXPECT_EQ(1u, ws().connectCount());
+  EXPECT_FALSE(ws().isReconnectPending());
+
+  fake_->HoldFrames(true);
+  loop_.advance(milliseconds(25000));
+  ASSERT_TRUE(loop_.runUntil([&] { return channel_->pingCount() == 2; }, 20000));
+  loop_.advance(milliseconds(4999));
+  EXPECT_FALSE(ws().isReconnectPending());
+  loop_.advance(milliseconds(1));
+  ASSERT_TRUE(loop_.runUntil([&] { return ws().isReconnectPending(); }, 20000));
+  EXPECT_EQ(WS::kStateClosed, ws().state());
+  EXPECT_TRUE(logged("no word from the server 5 s after a keepalive or ping: link dropped"));
+
+  fake_->HoldFrames(false);
+  loop_.advance(milliseconds(500));
+  ASSERT_TRUE(fake_->WaitFor([&] { return fake_->BareFrames().size() == 2; }, milliseconds(20000)));
+  ASSERT_TRUE(loop_.runUntil([&] { return ws().state() == WS::kStateOpen; }, 20000));
+  EXPECT_EQ(2u, ws().connectCount());
+  // No keepalive message went at any time: the two registrations only.
+  EXPECT_EQ(2u, fake_->Messages().size());
+  channel_->stopSignaling();
 }
 
 TEST_F(SignalChannel, RequestsMeetTheirRepliesOrTheirTimeOutAndLateRepliesGoUnclaimed) {

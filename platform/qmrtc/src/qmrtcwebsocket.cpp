@@ -91,6 +91,12 @@ struct QMRTCWebSocket::Core final : QMRTCMediaSdk::TransportCallback {
       d.webSocketDidReceiveMessage(c, text);
     });
   }
+
+  void OnPong() override {
+    std::lock_guard<std::mutex> lock(mu);
+    if (ended) return;
+    postLocked([](QMRTCWebSocket& c, QMRTCWebSocketDelegate& d) { d.webSocketDidReceivePong(c); });
+  }
 };
 
 std::shared_ptr<QMRTCWebSocket> QMRTCWebSocket::initWithURL(const std::string& url) {
@@ -147,6 +153,15 @@ bool QMRTCWebSocket::send(const std::string& text) {
     }
   }
   core_->ws->Send(text);
+  return true;
+}
+
+bool QMRTCWebSocket::ping() {
+  {
+    std::lock_guard<std::mutex> lock(core_->mu);
+    if (core_->state != ReadyState::kOpen) return false;
+  }
+  core_->ws->Ping();
   return true;
 }
 

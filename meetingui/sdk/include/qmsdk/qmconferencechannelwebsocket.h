@@ -49,6 +49,8 @@ class QMConferenceChannelDelegate {
   virtual void didChangeState(int state) = 0;
   // On the websocket's queue: the parsed object, or nothing.
   virtual void didReceiveAppMessage(const std::optional<nlohmann::json>& message) = 0;
+  // On the websocket's queue: the server answered a ping.
+  virtual void didReceivePong() {}
 };
 
 class QMConferenceChannelWebSocket
@@ -80,6 +82,9 @@ class QMConferenceChannelWebSocket
   // log line when it cannot be written or the connection is not open.
   void sendMessage(const nlohmann::json& message);
   void disconnect();
+  // A websocket ping on the open link (nothing otherwise); its answer comes
+  // as didReceivePong.
+  void sendPing();
   // The server stopped answering on an open link: the link is closed and
   // counts as failed (state 1, reconnect), its own late reports ignored.
   void dropSilentLink();
@@ -106,6 +111,7 @@ class QMConferenceChannelWebSocket
                                  const std::string& error) override;
   void webSocketDidClose(qmrtc::QMRTCWebSocket& webSocket, int code,
                          const std::string& reason) override;
+  void webSocketDidReceivePong(qmrtc::QMRTCWebSocket& webSocket) override;
 
  private:
   bool isCurrent(const qmrtc::QMRTCWebSocket& webSocket) const;

@@ -11,7 +11,8 @@
 // registerBlock after the first registration and sends the member list
 // request after every later one. Reply 91207 (a stale meeting token) is
 // reported with didGetError(0). Internal users register with a bare object
-// that nothing answers: they stay in state 2 and send no keepalives.
+// that nothing answers: they stay in state 2 and send no keepalive message;
+// their link is kept by a websocket ping every heatBeatVal seconds instead.
 //
 // While signalling is started, a closed websocket arms a 5 s check that
 // reports open state false unless the websocket opens first.
@@ -19,8 +20,8 @@
 // A server that stops answering without closing the link (a stopped
 // process, a path that lost its packets) is dropped as a failed link, so
 // the check above reports it and the websocket reconnects: when nothing at
-// all came kKeepaliveAnswerDelay after a keepalive, or when the
-// registration's reply did not come within its timeout.
+// all came kKeepaliveAnswerDelay after a keepalive or a ping (its pong
+// counts), or when the registration's reply did not come within its timeout.
 //
 // Requests wait in requestMapper for their reply at most their timeout (30 s
 // unless set) on the platform's clock; then the callback gets a response
@@ -131,6 +132,8 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   bool isFirstRegister() const { return isFirstRegister_.load(std::memory_order_acquire); }
   // How often the heartbeat has fired (tests wait on it).
   uint64_t heartBeatCount() const { return heartBeats_.load(std::memory_order_acquire); }
+  // How many pings an internal user's link has sent.
+  uint64_t pingCount() const { return pings_.load(std::memory_order_acquire); }
   // Whether the last keepalive still waits for a word of the server (tests
   // let it come before they move the clock on).
   bool keepaliveUnanswered() const {
@@ -141,6 +144,7 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   // The websocket's reports (QMConferenceChannelDelegate).
   void didChangeState(int state) override;
   void didReceiveAppMessage(const std::optional<nlohmann::json>& message) override;
+  void didReceivePong() override;
 
  private:
   struct Pending {
@@ -154,6 +158,11 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   void startHeartBeatMessage();
   void heartBeat();
   void keepAlive();
+  // An internal user's link: a ping every heatBeatVal seconds while open.
+  void startPings();
+  void pingServer();
+  // Arms the check of the answer to a keepalive or ping about to go.
+  void armKeepaliveCheck();
   // Drops the link unless a message came since the keepalive that armed it.
   void checkKeepaliveAnswered(uint64_t receivedBefore);
   void startChannelCheck();
@@ -176,6 +185,7 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   std::atomic<bool> isFirstRegister_{true};
   std::atomic<bool> shouldHeartBeat_{false};
   std::atomic<uint64_t> heartBeats_{0};
+  std::atomic<uint64_t> pings_{0};
   std::atomic<uint64_t> received_{0};  // messages of the websocket so far
   static constexpr uint64_t kNoKeepalive = UINT64_MAX;
   std::atomic<uint64_t> keepaliveAt_{kNoKeepalive};  // received_ when the last keepalive went
@@ -185,6 +195,7 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   QMBlock registerBlock_;                                      // guarded by mu_
   std::optional<std::string> roomId_;                          // guarded by mu_
   std::unique_ptr<QMTimer> timerHeartBeat_;                    // guarded by mu_
+  std::unique_ptr<QMTimer> timerPing_;                         // guarded by mu_
   std::unique_ptr<QMTimer> channelCheckTimer_;                 // guarded by mu_
   std::unique_ptr<QMTimer> keepaliveAnswerTimer_;              // guarded by mu_
 

@@ -44,6 +44,8 @@ class QMRTCWebSocketDelegate {
   // frame came), or close() did.
   virtual void webSocketDidClose(QMRTCWebSocket& webSocket, int code,
                                  const std::string& reason) = 0;
+  // The peer answered a ping, in order with the messages.
+  virtual void webSocketDidReceivePong(QMRTCWebSocket&) {}
 };
 
 class QMRTCWebSocket : public std::enable_shared_from_this<QMRTCWebSocket> {
@@ -70,6 +72,9 @@ class QMRTCWebSocket : public std::enable_shared_from_this<QMRTCWebSocket> {
   // One text frame; false (logged, the text dropped) unless the connection
   // is open.
   bool send(const std::string& text);
+  // A ping frame, answered by webSocketDidReceivePong; false unless the
+  // connection is open.
+  bool ping();
   // Closes with code and reason (1000 and "" are the usual ones); the close
   // report follows. Nothing once the client has reported its end.
   void close(int code, const std::string& reason);

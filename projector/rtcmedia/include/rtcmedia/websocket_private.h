@@ -29,6 +29,8 @@ class TransportCallback {
   // A text frame's payload as it came; any other data frame as its bytes in
   // hex, each as two upper-case digits and a space ("01 AB ").
   virtual void OnMessage(const std::string& text) = 0;
+  // The peer answered a ping.
+  virtual void OnPong() {}
 };
 
 class WebSocketPrivate {
@@ -64,6 +66,9 @@ class WebSocketPrivate {
   // One text frame on the current connection, handed to the I/O thread in
   // call order; an error is logged only (at once without any connection).
   void Send(const std::string& text);
+  // An empty ping frame on the current connection, in order with Send; the
+  // answer comes as OnPong. Pings of the peer are answered by the library.
+  void Ping();
 
   // "", "Open", "Failed", "Closed" or "UserStop".
   std::string status() const;

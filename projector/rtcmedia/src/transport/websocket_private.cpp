@@ -202,6 +202,16 @@ struct WebSocketPrivate::Impl {
     });
   }
 
+  void OnWsPong() {
+    TransportCallback* to = nullptr;
+    {
+      std::lock_guard<std::mutex> g(mu);
+      to = Listener();
+    }
+    if (to == nullptr) return;
+    Deliver([&] { to->OnPong(); });
+  }
+
   // websocketpp writes a connection's state on the I/O thread without the
   // lock that close and send read it under, so those run there too.
   template <typename F>
@@ -309,6 +319,7 @@ int WebSocketPrivate::Connect(const std::string& uri) {
   con->set_close_handler([impl](ConnectionHdl h) { impl->OnClose(h); });
   con->set_message_handler(
       [impl](ConnectionHdl h, Client::message_ptr m) { impl->OnWsMessage(h, m); });
+  con->set_pong_handler([impl](ConnectionHdl, const std::string&) { impl->OnWsPong(); });
   impl_->endpoint.connect(con);
   return 0;
 }
@@ -351,6 +362,21 @@ void WebSocketPrivate::Send(const std::string& text) {
     websocketpp::lib::error_code ec;
     impl->endpoint.send(current, text, websocketpp::frame::opcode::text, ec);
     if (ec) LOG(ERROR) << "Error sending message:" << ec.message();
+  });
+}
+
+void WebSocketPrivate::Ping() {
+  ConnectionHdl current;
+  {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    current = impl_->current;
+  }
+  if (current.expired()) return;
+  Impl* impl = impl_.get();
+  impl->OnIoThread([impl, current] {
+    websocketpp::lib::error_code ec;
+    impl->endpoint.ping(current, "", ec);
+    if (ec) LOG(ERROR) << "Error sending ping:" << ec.message();
   });
 }
 
