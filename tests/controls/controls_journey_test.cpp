@@ -623,6 +623,7 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
   // Full screen and Esc: back in the window, its top left on the screen.
   {
     QMMeetingBigView* big = layout->bigVideoView;
+    const QSize normal = meetingWindow->size();
     uikittest::click(big->fullScreenButton);
     ASSERT_TRUE(until([&] { return layout->isFullScreen(); }, 5000));
     const QRect screen = meetingWindow->screen()->geometry();
@@ -634,8 +635,10 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
     shot("full screen");
     pressEscape(meetingWindow);
     ASSERT_TRUE(until([&] { return !layout->isFullScreen(); }, 5000));
-    EXPECT_TRUE(until([&] { return screen.contains(meetingWindow->geometry().topLeft()); }, 5000))
-        << meetingWindow->geometry().x() << "," << meetingWindow->geometry().y();
+    EXPECT_TRUE(until([&] {
+      return meetingWindow->size() == normal && screen.contains(meetingWindow->geometry().topLeft());
+    }, 5000)) << meetingWindow->geometry().x() << "," << meetingWindow->geometry().y() << " "
+              << meetingWindow->width() << "x" << meetingWindow->height();
     shot("back from full screen");
     // And by its own button, which now leaves it.
     uikittest::click(big->fullScreenButton);
@@ -643,8 +646,10 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
     ASSERT_TRUE(until([&] { return big->fullScreenButton->isVisible(); }, 5000)) << hiddenBy(big->fullScreenButton);
     uikittest::click(big->fullScreenButton);
     EXPECT_TRUE(until([&] { return !layout->isFullScreen(); }, 5000)) << "the button left the full screen on";
-    EXPECT_TRUE(until([&] { return screen.contains(meetingWindow->geometry().topLeft()); }, 5000))
-        << meetingWindow->geometry().x() << "," << meetingWindow->geometry().y();
+    EXPECT_TRUE(until([&] {
+      return meetingWindow->size() == normal && screen.contains(meetingWindow->geometry().topLeft());
+    }, 5000)) << meetingWindow->geometry().x() << "," << meetingWindow->geometry().y() << " "
+              << meetingWindow->width() << "x" << meetingWindow->height();
   }
 
   // Leave: the dialog, cancelled by its cancel button; then leave for good.
@@ -908,24 +913,27 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
   {
     QWidget* fullButton = mpHub->fullScreenBackView->findChild<QAbstractButton*>();
     ASSERT_NE(fullButton, nullptr);
+    const QSize normal = impl.window()->size();
+    auto back = [&] {
+      return impl.window()->size() == normal &&
+             impl.window()->screen()->geometry().contains(impl.window()->geometry().topLeft());
+    };
     uikittest::click(fullButton);
     ASSERT_TRUE(until([&] { return impl.isFullScreen(); }, 5000));
     shot("multi-projector full screen");
     pressEscape(impl.window());
     EXPECT_TRUE(until([&] { return !impl.isFullScreen(); }, 5000)) << "Escape left the full screen on";
-    // Back with its corner on the screen.
-    EXPECT_TRUE(until([&] { return impl.window()->screen()->geometry().contains(impl.window()->geometry().topLeft()); },
-                      5000))
-        << impl.window()->geometry().x() << "," << impl.window()->geometry().y();
+    // Back in its own size, with its corner on the screen.
+    EXPECT_TRUE(until(back, 5000)) << impl.window()->geometry().x() << "," << impl.window()->geometry().y() << " "
+                                   << impl.window()->width() << "x" << impl.window()->height();
     // And by its own button, which now leaves it.
     uikittest::click(fullButton);
     ASSERT_TRUE(until([&] { return impl.isFullScreen(); }, 5000));
     ASSERT_TRUE(until([&] { return fullButton->isVisible(); }, 5000)) << hiddenBy(fullButton);
     uikittest::click(fullButton);
     EXPECT_TRUE(until([&] { return !impl.isFullScreen(); }, 5000)) << "the button left the full screen on";
-    EXPECT_TRUE(until([&] { return impl.window()->screen()->geometry().contains(impl.window()->geometry().topLeft()); },
-                      5000))
-        << impl.window()->geometry().x() << "," << impl.window()->geometry().y();
+    EXPECT_TRUE(until(back, 5000)) << impl.window()->geometry().x() << "," << impl.window()->geometry().y() << " "
+                                   << impl.window()->width() << "x" << impl.window()->height();
   }
   {
     QWidget* exitButton = mpHub->exitBackView->findChild<QAbstractButton*>();

@@ -439,6 +439,10 @@ void Window::changeEvent(QEvent* event) {
     raiseWindowsOnTop(this);
   } else if (!full && (before & Qt::WindowFullScreen) && normalFrame_.isValid()) {
     setGeometry(normalFrame_);
+    // Left before the server's answer to the full frame came, the widget
+    // still has the normal frame and the line above asks nothing; the
+    // window's own frame is the full one, so this asks for the normal one.
+    if (QWindow* handle = windowHandle()) handle->setGeometry(normalFrame_);
     normalFrame_ = QRect();
   }
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <functional>
 
 #include "uikit/application.h"
@@ -324,6 +325,18 @@ TEST(Window, FullScreenCoversTheScreenAndComesBackWhereItWas) {
       << w.geometry().width() << "x" << w.geometry().height();
   EXPECT_TRUE(w.windowState() & Qt::WindowFullScreen) << "covering the screen ended the full screen";
   w.showNormal();
+  EXPECT_TRUE(loop.runUntil([&] { return w.geometry() == before; }, 10000))
+      << w.geometry().x() << "," << w.geometry().y() << " " << w.geometry().width() << "x" << w.geometry().height();
+  // Left at once, before the server answered the full frame. A window
+  // shown afterwards is exposed only after that answer was read (one
+  // connection, in order); then the window must be back all the same.
+  w.showFullScreen();
+  w.showNormal();
+  QWidget later;
+  later.setGeometry(0, 0, 20, 20);
+  later.show();
+  ASSERT_TRUE(loop.runUntil([&] { return later.windowHandle() != nullptr && later.windowHandle()->isExposed(); },
+                            10000));
   EXPECT_TRUE(loop.runUntil([&] { return w.geometry() == before; }, 10000))
       << w.geometry().x() << "," << w.geometry().y() << " " << w.geometry().width() << "x" << w.geometry().height();
 }
