@@ -20,6 +20,7 @@
 #include "qmmultiprojector/qmmultiprojectorwindows.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmhostutils.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "uikittest/kit_test.h"
 
@@ -42,7 +43,8 @@ class ProjectionJourney : public qmconferencetest::JoinFixture {
     // journey's pictures show them.
     QMParticipant::isEnglishInterface();
     foundation::NotificationCenter::defaultCenter().addObserver(
-        this, kQMHostUtilsCloseAppNotify, [this](const foundation::Notification&) { ++closes_; });
+        this, qmnotify::kQMHostUtilsCloseAppNotify,
+        [this](const foundation::Notification&) { ++closes_; });
   }
   ~ProjectionJourney() override {
     foundation::NotificationCenter::defaultCenter().removeObserver(this);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QScreen>
-
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -32,6 +31,7 @@
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmwindowmanager.h"
 #include "rtcfake/fake_rtc.h"
@@ -59,7 +59,7 @@ class WindowJourney : public qmconferencetest::JoinFixture {
     QMClientConfigManager::sharedInstance().setIsStaff(true);
     QMConferenceService::setScreenRecordingProbe([] { return true; });
     auto& center = foundation::NotificationCenter::defaultCenter();
-    center.addObserver(this, kQMHostUtilsCloseAppNotify,
+    center.addObserver(this, qmnotify::kQMHostUtilsCloseAppNotify,
                        [this](const foundation::Notification&) { ++closes_; });
     // The host's outlet: work statuses and, for a projection, the records.
     QMMessageMode::setMessageSink([messages = messages_](const std::string& text) {
@@ -256,7 +256,7 @@ TEST_F(WindowJourney, ASenderFindsItsBusyRoomSharesAndIsStoppedByItsHost) {
   ASSERT_TRUE(until([&] { return reports("1", started) == 1; }));
 
   // The host stops it: the end of sharing, status 31, one leave, one close.
-  foundation::NotificationCenter::defaultCenter().post("StopShareFromJS");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopShareFromJS);
   ASSERT_TRUE(until([&] { return api_->CallsTo(kShare).size() == 1; }));
   {
     const cloudsim::MeetingApiCall stop = api_->CallsTo(kShare)[0];
@@ -270,7 +270,7 @@ TEST_F(WindowJourney, ASenderFindsItsBusyRoomSharesAndIsStoppedByItsHost) {
   EXPECT_EQ(workStatuses(31), 1u);
   loop_.advance(seconds(25));
   uikittest::processEvents();
-  foundation::NotificationCenter::defaultCenter().post("StopShareFromJS");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopShareFromJS);
   loop_.advance(seconds(5));
   uikittest::processEvents();
   EXPECT_EQ(closes_, 1);

@@ -12,11 +12,12 @@
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmmultiprojector/qmmultiprojectorpopovers.h"
 #include "qmmultiprojector_internal.h"
-#include "qmviews/qmpopoverviewmanager.h"
-#include "uikit/popover.h"
 #include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmutility.h"
+#include "qmviews/qmpopoverviewmanager.h"
+#include "uikit/popover.h"
 
 using qmmultiprojector::hex;
 using qmmultiprojector::kMediumFont;
@@ -216,8 +217,8 @@ QMOutlineMemberView::QMOutlineMemberView(QWidget* parent) : QMView(parent) {
     });
   };
   auto& centre = foundation::NotificationCenter::defaultCenter();
-  for (const char* n : {"RingChangeNotification", "AudioVideoChangeNotification",
-                        "MultiScreenRejectNotification"})
+  for (const char* n : {qmnotify::kRingChangeNotification, qmnotify::kAudioVideoChangeNotification,
+                        qmnotify::kMultiScreenRejectNotification})
     centre.addObserver(this, n, update);
 }
 

@@ -11,6 +11,7 @@
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmutility.h"
@@ -64,9 +65,9 @@ void Hub::observe() {
   auto& center = foundation::NotificationCenter::defaultCenter();
   std::weak_ptr<Hub> weak = weak_from_this();
   const std::pair<const char*, void (Hub::*)()> rows[] = {
-      {"STOP_SHARE_INTERNAL", &Hub::stopShareAction},
-      {"STOP_SHARE_ALREADY", &Hub::shareScreenRob},
-      {"STOP_SHARE_ROB_ALREADY", &Hub::robTips},
+      {qmnotify::kStopShareInternal, &Hub::stopShareAction},
+      {qmnotify::kStopShareAlready, &Hub::shareScreenRob},
+      {qmnotify::kStopShareRobAlready, &Hub::robTips},
   };
   for (const auto& [name, handler] : rows) {
     center.addObserver(this, name, [weak, handler = handler](const foundation::Notification&) {
@@ -76,14 +77,16 @@ void Hub::observe() {
     });
   }
   // The audio meeting opening shows the exit group for the meeting's host.
-  center.addObserver(this, "OpenAudioMeetingForMultiProjector", [weak](const foundation::Notification&) {
-    QMPerformBlockOnMainThread([weak] {
-      auto self = weak.lock();
-      if (!self || !self->service_ || !self->service_->isOpenAudioMeetingForMultiProjector()) return;
-      if (!self->service_->isMaster()) return;
-      if (self->hooks_.openAudioMeeting) self->hooks_.openAudioMeeting(true);
-    });
-  });
+  center.addObserver(
+      this, qmnotify::kOpenAudioMeetingForMultiProjector, [weak](const foundation::Notification&) {
+        QMPerformBlockOnMainThread([weak] {
+          auto self = weak.lock();
+          if (!self || !self->service_ || !self->service_->isOpenAudioMeetingForMultiProjector())
+            return;
+          if (!self->service_->isMaster()) return;
+          if (self->hooks_.openAudioMeeting) self->hooks_.openAudioMeeting(true);
+        });
+      });
 }
 
 void Hub::setShareLabel(const char* key) {
@@ -109,7 +112,7 @@ void Hub::sendUsageReport(const char* type, const std::string& projectId) {
 
 void Hub::startMProjectorForSender() {
   if (!service_ || !service_->isEnterMultiProjectorFromSender()) return;
-  hubPost("DesktopSharing", this);
+  hubPost(qmnotify::kDesktopSharing, this);
   QMWindowManager::sharedInstance()->showMultiProjectorViewWithManager(service_);
   // The hub's share button says what its press does: it stops this share.
   setShareLabel("MULTIPROJECTOR_STOP_IN_HUB");
@@ -144,7 +147,7 @@ void Hub::shareAction(bool ask) {
 
 void Hub::shareActionInternal() {
   if (service_ && service_->isValidToVisitScreenRecording()) {
-    hubPost("DesktopSharing", this);
+    hubPost(qmnotify::kDesktopSharing, this);
     shartShareToSls();
     QMWindowManager::sharedInstance()->showMultiProjectorViewWithManager(service_);
     // No activation policies on this platform: the window stays as it is.
@@ -157,7 +160,7 @@ void Hub::shareActionInternal() {
     setShareLabel("MULTIPROJECTOR_STOP_IN_HUB");
     if (hooks_.orderOut) hooks_.orderOut();
   }
-  hubPost("MultiProjectorViewerChange", this);
+  hubPost(qmnotify::kMultiProjectorViewerChange, this);
 }
 
 void Hub::shartShareToSls() {
@@ -182,7 +185,7 @@ void Hub::stopShareAction() {
         int64_t(3), [](const std::optional<nlohmann::json>&) {},
         [](const std::optional<std::string>&, const std::optional<std::string>&) {});
   }
-  hubPost("MultiProjectorViewerChange", this);
+  hubPost(qmnotify::kMultiProjectorViewerChange, this);
 }
 
 void Hub::closeShareWindow() {
@@ -344,7 +347,8 @@ QMMultiProjectorViewerListViewController::QMMultiProjectorViewerListViewControll
       memberCountChange_(std::move(memberChange)),
       closeViewHandler_(std::move(closeHandler)) {
   std::weak_ptr<int> alive = alive_;
-  for (const char* name : {"MeetingMemberUpdate", "MultiProjectorViewerChange", "MultiScreenStartEndNotification"}) {
+  for (const char* name : {qmnotify::kMeetingMemberUpdate, qmnotify::kMultiProjectorViewerChange,
+                           qmnotify::kMultiScreenStartEndNotification}) {
     foundation::NotificationCenter::defaultCenter().addObserver(
         this, name, [this, alive](const foundation::Notification&) {
           QMPerformBlockOnMainThread([this, alive] {

@@ -7,6 +7,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmmultiprojector/qmmultiprojectorreplies.h"
 #include "qmsdk/qmbundletext.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmstringutils.h"
@@ -14,7 +15,6 @@
 
 namespace {
 constexpr const char* kInviteLog = QMMultiProjectorInviteViewController::kLog;
-constexpr const char* kInviteAudioOpened = "OpenAudioMeetingForMultiProjector";
 }  // namespace
 
 QMMultiProjectorInviteViewController::QMMultiProjectorInviteViewController(Manager manager)
@@ -23,7 +23,8 @@ QMMultiProjectorInviteViewController::QMMultiProjectorInviteViewController(Manag
   searchResults_.setClickBlock([this](const QMParticipant& entry) { inviteMember(entry); });
   std::weak_ptr<int> alive = alive_;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, kInviteAudioOpened, [this, alive](const foundation::Notification&) {
+      this, qmnotify::kOpenAudioMeetingForMultiProjector,
+      [this, alive](const foundation::Notification&) {
         QMPerformBlockOnMainThread([this, alive] {
           if (!alive.lock()) return;
           callOptionShown_ = true;
@@ -144,8 +145,8 @@ void QMMultiProjectorInviteViewController::inviteToShareButtonPressed() {
             QMLogInfo(kInviteLog, "invite member success");
           }
           foundation::UserInfo info{{"withAudio", foundation::Value::int8(withAudio ? 1 : 0)}};
-          foundation::NotificationCenter::defaultCenter().post("QMMultiProjectorInviteSuccess", this,
-                                                               std::move(info));
+          foundation::NotificationCenter::defaultCenter().post(
+              qmnotify::kQMMultiProjectorInviteSuccess, this, std::move(info));
         },
         [](const std::optional<std::string>& code, const std::optional<std::string>& message) {
           (void)code;

@@ -11,6 +11,7 @@
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmstringutils.h"
@@ -67,12 +68,12 @@ void Controller::onMain(std::function<void(Controller&)> work) {
 void Controller::observe() {
   auto& center = foundation::NotificationCenter::defaultCenter();
   const std::pair<const char*, void (Controller::*)()> rows[] = {
-      {"DesktopSharing", &Controller::willDesktopShareAction},
-      {"StopShareFromJS", &Controller::stopShareFromJs},
-      {"SystemWillSleep", &Controller::systemWillSleep},
-      {"GetAppointmentDetail", &Controller::updateAppointmentInfo},
-      {"OpenAudioMeetingForMultiProjector", &Controller::showWindowTitle},
-      {"OnlineOfflineChangeNotification", &Controller::showWindowTitle},
+      {qmnotify::kDesktopSharing, &Controller::willDesktopShareAction},
+      {qmnotify::kStopShareFromJS, &Controller::stopShareFromJs},
+      {qmnotify::kSystemWillSleep, &Controller::systemWillSleep},
+      {qmnotify::kGetAppointmentDetail, &Controller::updateAppointmentInfo},
+      {qmnotify::kOpenAudioMeetingForMultiProjector, &Controller::showWindowTitle},
+      {qmnotify::kOnlineOfflineChangeNotification, &Controller::showWindowTitle},
   };
   for (const auto& [name, handler] : rows) {
     center.addObserver(this, name, [this, handler = handler](const foundation::Notification&) {
@@ -224,14 +225,14 @@ void Controller::fullscreenButtonPressed() {
   if (hooks_.changeViewForFullScreen) hooks_.changeViewForFullScreen(true);
   if (service_ && QMToastManager::sharedInstance())
     QMToastManager::sharedInstance()->generateEscMessage(service_->publisher());
-  foundation::NotificationCenter::defaultCenter().post("viewDidEnterScreenMode", this);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kViewDidEnterScreenMode, this);
 }
 
 void Controller::exitFullScreen() {
   fullScreen_ = false;
   stopRightHiddenTimer();
   if (hooks_.changeViewForFullScreen) hooks_.changeViewForFullScreen(false);
-  foundation::NotificationCenter::defaultCenter().post("viewDidEnterScreenMode", this);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kViewDidEnterScreenMode, this);
 }
 
 void Controller::willDesktopShareAction() {
@@ -252,7 +253,7 @@ void Controller::mouseEnterForFullScreen() {
   if (!full) return;
   stopRightHiddenTimer();
   if (hooks_.hubShown) hooks_.hubShown(true);
-  foundation::NotificationCenter::defaultCenter().post("hubAndRightViewsShow", this);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kHubAndRightViewsShow, this);
 }
 
 void Controller::mouseExitForScreen() {

@@ -10,6 +10,7 @@
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmutility.h"
@@ -50,8 +51,9 @@ QMMultiProjectorMemberListViewController::QMMultiProjectorMemberListViewControll
     });
   };
   auto& center = foundation::NotificationCenter::defaultCenter();
-  for (const char* name : {"MeetingMemberUpdate", "MultiScreenStartEndNotification",
-                           "OnlineOfflineChangeNotification", "OpenAudioMeetingForMultiProjector"})
+  for (const char* name :
+       {qmnotify::kMeetingMemberUpdate, qmnotify::kMultiScreenStartEndNotification,
+        qmnotify::kOnlineOfflineChangeNotification, qmnotify::kOpenAudioMeetingForMultiProjector})
     center.addObserver(this, name, rebuild);
   outlineDataModel();
 }

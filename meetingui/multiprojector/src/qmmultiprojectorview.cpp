@@ -10,6 +10,7 @@
 #include "foundation/notification.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmbundletext.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewtexts.h"
@@ -57,7 +58,8 @@ QMMultiProjectorView::QMMultiProjectorView(QWidget* parent) : QMView(parent) {
   setBackgroundColor(QMColorUtils::colorWithHex("#0079F2", 0.1));
 
   auto& center = foundation::NotificationCenter::defaultCenter();
-  for (const char* name : {"viewDidEnterScreenMode", "hubAndRightViewsShow", "hubAndRightViewsHidden"}) {
+  for (const char* name : {qmnotify::kViewDidEnterScreenMode, qmnotify::kHubAndRightViewsShow,
+                           qmnotify::kHubAndRightViewsHidden}) {
     center.addObserver(this, name, [this, alive](const foundation::Notification&) {
       if (alive.lock()) updateLayout();
     });

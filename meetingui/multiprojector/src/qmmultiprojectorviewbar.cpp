@@ -15,6 +15,7 @@
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmstringutils.h"
@@ -28,8 +29,6 @@
 namespace {
 
 constexpr const char* kBarLog = QMMultiProjectorViewBar::kLog;
-constexpr const char* kBarInviteSuccess = "QMMultiProjectorInviteSuccess";
-constexpr const char* kBarAudioOpened = "OpenAudioMeetingForMultiProjector";
 
 std::string text(const char* key) { return QMBundleText(key); }
 
@@ -51,17 +50,19 @@ std::optional<bool> boolOf(const foundation::Value* v) {
 QMMultiProjectorViewBar::QMMultiProjectorViewBar() {
   auto& center = foundation::NotificationCenter::defaultCenter();
   std::weak_ptr<int> alive = alive_;
-  center.addObserver(this, kBarInviteSuccess, [this, alive](const foundation::Notification& note) {
-    auto copy = std::make_shared<foundation::Notification>(note);
-    QMPerformBlockOnMainThread([this, alive, copy] {
-      if (alive.lock()) onInviteSuccess(*copy);
-    });
-  });
-  center.addObserver(this, kBarAudioOpened, [this, alive](const foundation::Notification&) {
-    QMPerformBlockOnMainThread([this, alive] {
-      if (alive.lock()) onAudioOpened();
-    });
-  });
+  center.addObserver(this, qmnotify::kQMMultiProjectorInviteSuccess,
+                     [this, alive](const foundation::Notification& note) {
+                       auto copy = std::make_shared<foundation::Notification>(note);
+                       QMPerformBlockOnMainThread([this, alive, copy] {
+                         if (alive.lock()) onInviteSuccess(*copy);
+                       });
+                     });
+  center.addObserver(this, qmnotify::kOpenAudioMeetingForMultiProjector,
+                     [this, alive](const foundation::Notification&) {
+                       QMPerformBlockOnMainThread([this, alive] {
+                         if (alive.lock()) onAudioOpened();
+                       });
+                     });
   QMMultiProjectorEnding::shared().setEndingHook(this, [this] { stopTimer(); });
 }
 
@@ -259,7 +260,8 @@ void QMMultiProjectorViewBar::openAudioButtonPressed() {
         Manager manager = weakManager.lock();
         if (!alive.lock() || !manager) return;
         manager->setIsOpenAudioMeetingForMultiProjector(true);
-        foundation::NotificationCenter::defaultCenter().post(kBarAudioOpened);
+        foundation::NotificationCenter::defaultCenter().post(
+            qmnotify::kOpenAudioMeetingForMultiProjector);
         showCallAllDialog();
       },
       [](const std::optional<std::string>&, const std::optional<std::string>&) {
@@ -498,7 +500,7 @@ void QMMultiProjectorViewBar::pauseShare() {
   stopDialogIsShow_ = false;
   action("dialog-stop-share-pause");
   stopShareToLgx(false);
-  foundation::NotificationCenter::defaultCenter().post("STOP_SHARE_INTERNAL");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopShareInternal);
   auto api = manager_ ? manager_->meetingApi() : nullptr;
   if (!api) return;
   auto publisher = manager_->publisher();

@@ -15,6 +15,7 @@
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmhostutils.h"
+#include "qmsdk/qmnotificationnames.h"
 
 namespace projectiontest {
 
@@ -26,8 +27,9 @@ struct Projection : memberstest::Meeting {
     previousTexts = QMSetBundleTextLookup([](const std::string& key) { return key; });
     service->setAppointmentId(std::string("appt-1"));
     service->setProjectId(std::string("proj-1"));
-    for (const char* name : {kQMHostUtilsCloseAppNotify, "STOP_SHARE_INTERNAL",
-                             "OpenAudioMeetingForMultiProjector", "QMMultiProjectorInviteSuccess"}) {
+    for (const char* name :
+         {qmnotify::kQMHostUtilsCloseAppNotify, qmnotify::kStopShareInternal,
+          qmnotify::kOpenAudioMeetingForMultiProjector, qmnotify::kQMMultiProjectorInviteSuccess}) {
       foundation::NotificationCenter::defaultCenter().addObserver(
           this, name, [this, key = std::string(name)](const foundation::Notification&) { ++posted[key]; });
     }

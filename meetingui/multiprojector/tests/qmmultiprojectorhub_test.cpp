@@ -11,6 +11,7 @@
 #include "projection_fixture.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmwindowmanager.h"
 
@@ -34,7 +35,8 @@ struct HubCase : projectiontest::Projection {
     hooks.orderOut = [this] { ++orderedOut; };
     hub->setHooks(hooks);
     foundation::NotificationCenter::defaultCenter().addObserver(
-        this, "MultiProjectorViewerChange", [this](const foundation::Notification&) { ++viewerChanges; });
+        this, qmnotify::kMultiProjectorViewerChange,
+        [this](const foundation::Notification&) { ++viewerChanges; });
   }
   ~HubCase() {
     while (QMToastDialogView* d = dialog()) {
@@ -61,7 +63,7 @@ struct HubCase : projectiontest::Projection {
   }
   int closes() {
     loop.runUntilIdle();
-    return count(kQMHostUtilsCloseAppNotify);
+    return count(qmnotify::kQMHostUtilsCloseAppNotify);
   }
   std::shared_ptr<QMMultiProjectorHubViewController> hub;
   int workStatus = 0, fullScreens = 0, members = 0, mores = 0, orderedOut = 0, viewerChanges = 0;
@@ -115,7 +117,7 @@ TEST(ProjectionHub, AskingFirstSharesOnlyAtTheConfirmButton) {
 
 TEST(ProjectionHub, StopAndTheStoppedShareSendTheirStatuses) {
   HubCase h;
-  foundation::NotificationCenter::defaultCenter().post("STOP_SHARE_INTERNAL");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopShareInternal);
   h.loop.runUntilIdle();
   auto reports = h.callsNamed("notifyItMonitorForMultiProjectorWithType");
   ASSERT_EQ(reports.size(), 1u);
@@ -125,13 +127,13 @@ TEST(ProjectionHub, StopAndTheStoppedShareSendTheirStatuses) {
   EXPECT_EQ(statuses[0].args["status"], 3);
   EXPECT_EQ(h.hub->shareLabel(), "MULTIPROJECTOR_START_IN_HUB");
   // Stopped with no share left: status 6.
-  foundation::NotificationCenter::defaultCenter().post("STOP_SHARE_ALREADY");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopShareAlready);
   h.loop.runUntilIdle();
   statuses = h.callsNamed("notifyMultiScreenWithAppointmentId");
   ASSERT_EQ(statuses.size(), 2u);
   EXPECT_EQ(statuses[1].args["status"], 6);
   // Taken over by nobody known: no title, a report of the end.
-  foundation::NotificationCenter::defaultCenter().post("STOP_SHARE_ROB_ALREADY");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopShareRobAlready);
   ASSERT_NE(h.dialog(), nullptr);
   EXPECT_EQ(h.dialog()->title()->stringValue(), "");
   EXPECT_EQ(h.callsNamed("notifyItMonitorForMultiProjectorWithType").size(), 2u);
@@ -183,7 +185,8 @@ TEST(ProjectionHub, TheLeaveDialogEndsForAllOrOnlyLeavesAndItsThirdButtonDoesNot
     EXPECT_EQ(h.workStatus, 1);
     EXPECT_EQ(h.closes(), 0);
     h.loop.advance(milliseconds(2100));
-    ASSERT_TRUE(h.loop.runUntil([&] { return h.count(kQMHostUtilsCloseAppNotify) == 1; }));
+    ASSERT_TRUE(
+        h.loop.runUntil([&] { return h.count(qmnotify::kQMHostUtilsCloseAppNotify) == 1; }));
   }
   {
     HubCase h(true);
@@ -211,7 +214,7 @@ TEST(ViewerList, RowsFollowTheServiceAndAnEmptyListClearsAndReportsZero) {
   list.setReloadHandler([&] { ++reloads; });
   auto room = p.viewer("room-1", 2);
   p.viewer("p-1", 1);
-  foundation::NotificationCenter::defaultCenter().post("MultiProjectorViewerChange");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kMultiProjectorViewerChange);
   p.loop.runUntilIdle();
   ASSERT_FALSE(counts.empty());
   EXPECT_EQ(counts.back(), static_cast<int32_t>(list.numberOfRows()));

@@ -12,6 +12,7 @@
 #include "qmconference/qmconferenceitemmodel.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmwindowmanager.h"
 
@@ -65,7 +66,7 @@ struct Layout : projectiontest::Projection {
   }
   int closes() {
     loop.runUntilIdle();
-    return count(kQMHostUtilsCloseAppNotify);
+    return count(qmnotify::kQMHostUtilsCloseAppNotify);
   }
   std::shared_ptr<QMMultiProjectorLayoutViewController> controller;
   int workStatus31 = 0, kicked = 0, hubDialog = 0, shown = 0, senderStarts = 0, hidden = 0;
@@ -79,7 +80,7 @@ TEST(ProjectionEndings, HostStopEndsTheViewersThenLeavesAndClosesOnceAndASecondO
     Layout l;
     l.viewer("room-1", 2);
     l.viewer("p-1", 1);
-    post("StopShareFromJS");
+    post(qmnotify::kStopShareFromJS);
     EXPECT_TRUE(l.service->isStopMultiScreenStage());
     auto stops = l.callsNamed("shareMultiScreenMemberForMemberUuid");
     ASSERT_EQ(stops.size(), 1u);
@@ -91,7 +92,7 @@ TEST(ProjectionEndings, HostStopEndsTheViewersThenLeavesAndClosesOnceAndASecondO
     EXPECT_EQ(l.workStatus31, 1);
     EXPECT_TRUE(QMMultiProjectorEnding::shared().hasLeft());
     EXPECT_EQ(l.closes(), 1);
-    post("StopShareFromJS");
+    post(qmnotify::kStopShareFromJS);
     EXPECT_EQ(l.callsNamed("shareMultiScreenMemberForMemberUuid").size(), 1u);
     EXPECT_EQ(l.closes(), 1);
   }
@@ -100,19 +101,19 @@ TEST(ProjectionEndings, HostStopEndsTheViewersThenLeavesAndClosesOnceAndASecondO
 TEST(ProjectionEndings, SleepWhileWatchingShowsTheDialogAndAHostStopAfterItIsIgnored) {
   Layout l(true);
   l.viewer("room-1", 2);
-  post("SystemWillSleep");
+  post(qmnotify::kSystemWillSleep);
   EXPECT_TRUE(l.controller->isSleepStage());
   auto status = l.callsNamed("notifyMultiScreenWithAppointmentId");
   ASSERT_EQ(status.size(), 1u);
   EXPECT_EQ(status[0].args["status"], 4);
   ASSERT_NE(l.dialog(), nullptr);
   EXPECT_EQ(l.dialog()->title()->stringValue(), "SYSTEM_WILL_SLEEP_TIPS");
-  post("StopShareFromJS");
+  post(qmnotify::kStopShareFromJS);
   EXPECT_TRUE(l.callsNamed("shareMultiScreenMemberForMemberUuid").empty());
   l.loop.advance(milliseconds(19900));
   EXPECT_EQ(l.closes(), 0);
   l.loop.advance(milliseconds(200));
-  ASSERT_TRUE(l.loop.runUntil([&] { return l.count(kQMHostUtilsCloseAppNotify) == 1; }));
+  ASSERT_TRUE(l.loop.runUntil([&] { return l.count(qmnotify::kQMHostUtilsCloseAppNotify) == 1; }));
   l.dialog()->firstButton()->click();
   EXPECT_EQ(l.closes(), 1);
 }
@@ -171,7 +172,7 @@ TEST(ProjectionEndings, TheCloseButtonClosesAReceiverAtOnceAndASenderTwoSecondsL
   s.loop.advance(milliseconds(1900));
   EXPECT_EQ(s.closes(), 0);
   s.loop.advance(milliseconds(200));
-  ASSERT_TRUE(s.loop.runUntil([&] { return s.count(kQMHostUtilsCloseAppNotify) == 1; }));
+  ASSERT_TRUE(s.loop.runUntil([&] { return s.count(qmnotify::kQMHostUtilsCloseAppNotify) == 1; }));
   // Another ending now closes nothing more.
   s.controller->closeApp();
   s.controller->closeAbusolate();
@@ -217,14 +218,14 @@ TEST(ProjectionTitle, TheAppointmentsNameReachesTheTitleAndANamelessDetailChange
   auto hooks = QMMultiProjectorLayoutViewController::Hooks{};
   hooks.title = [&](const std::string& t) { shown = t; };
   l.controller->setHooks(hooks);
-  post("GetAppointmentDetail");
+  post(qmnotify::kGetAppointmentDetail);
   EXPECT_FALSE(l.controller->mprojectorTitle());
   auto detail = std::make_shared<QMConferenceItemModel>();
   l.service->setDetailAppointment(detail);
-  post("GetAppointmentDetail");
+  post(qmnotify::kGetAppointmentDetail);
   EXPECT_FALSE(l.controller->mprojectorTitle());
   detail->appointmentName = std::string("Weekly");
-  post("GetAppointmentDetail");
+  post(qmnotify::kGetAppointmentDetail);
   EXPECT_EQ(l.controller->mprojectorTitle(), "Weekly");
   EXPECT_EQ(shown, "MULTIPROJECTOR_WAIT_FOR_SHARE");
 }
@@ -245,14 +246,14 @@ TEST(ProjectionFullScreen, TheHubHidesOneSecondAfterThePointerLeavesAndAShareLea
   l.loop.advance(milliseconds(200));
   ASSERT_TRUE(l.loop.runUntil([&] { return !l.hub; }));
 
-  post("DesktopSharing");
+  post(qmnotify::kDesktopSharing);
   EXPECT_FALSE(l.full);
   l.loop.advance(milliseconds(900));
   EXPECT_EQ(l.hidden, 0);
   l.loop.advance(milliseconds(200));
   ASSERT_TRUE(l.loop.runUntil([&] { return l.hidden == 1; }));
   // Outside full screen a share changes nothing.
-  post("DesktopSharing");
+  post(qmnotify::kDesktopSharing);
   l.loop.advance(seconds(2));
   l.loop.runUntilIdle();
   EXPECT_EQ(l.hidden, 1);

@@ -6,6 +6,7 @@
 #include "qmmultiprojector/qmmultiprojectorconfirm.h"
 #include "qmmultiprojector/qmmultiprojectorinvite.h"
 #include "qmmultiprojector/qmmultiprojectorreplies.h"
+#include "qmsdk/qmnotificationnames.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST(InvitePage, InviteSendsTheRecordsClosesAtOnceAndHandsBusyRoomsToTheConfirma
   EXPECT_EQ(v.confirmed[0], busyRoom);
   EXPECT_EQ(*busyRoom->roomBusyStatusForMultiProjector, "-26");
   EXPECT_TRUE(v.confirmedAudio);
-  EXPECT_EQ(v.count("QMMultiProjectorInviteSuccess"), 1);
+  EXPECT_EQ(v.count(qmnotify::kQMMultiProjectorInviteSuccess), 1);
 
   // An empty reply: the notice, no confirmation.
   v.confirmed.clear();
@@ -194,7 +195,7 @@ TEST(InvitePage, InviteSendsTheRecordsClosesAtOnceAndHandsBusyRoomsToTheConfirma
   v.callsNamed("addMemberMultiScreenAppointmentId").back().success(nlohmann::json::array());
   v.loop.runUntilIdle();
   EXPECT_TRUE(v.confirmed.empty());
-  EXPECT_EQ(v.count("QMMultiProjectorInviteSuccess"), 2);
+  EXPECT_EQ(v.count(qmnotify::kQMMultiProjectorInviteSuccess), 2);
 }
 
 TEST(ProjectionReplies, BadInviteEntriesAndSearchRecordsGetDefinedResults) {
@@ -235,10 +236,11 @@ TEST(ProjectionSearch, LateRepliesAreDroppedPhonesLeftOutAndAnEmptyKeywordSendsN
   list.setClickBlock([&](const QMParticipant& e) { clicked.push_back(e.roomId.value_or("")); });
   p.posted.clear();
   foundation::NotificationCenter::defaultCenter().addObserver(
-      &list, "EndSearch", [&](const foundation::Notification&) { ++p.posted["EndSearch"]; });
+      &list, qmnotify::kEndSearch,
+      [&](const foundation::Notification&) { ++p.posted[qmnotify::kEndSearch]; });
   list.searchWithKeyword(std::string(""));
   EXPECT_EQ(p.api->count(), 0u);
-  EXPECT_EQ(p.posted["EndSearch"], 1);
+  EXPECT_EQ(p.posted[qmnotify::kEndSearch], 1);
 
   list.searchWithKeyword(std::string("ro"));
   list.searchWithKeyword(std::string("room"));

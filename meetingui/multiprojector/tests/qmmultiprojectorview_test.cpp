@@ -9,6 +9,7 @@
 
 #include "foundation/notification.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "uikit/window.h"
 #include "uikittest/kit_test.h"
 
@@ -37,11 +38,12 @@ TEST(ProjectionView, FullScreenIsTheWindowsStateSoRepeatedNoticesCannotDesynchro
   QMMultiProjectorView view;
   bool full = false;
   view.setFullScreenReader([&] { return full; });
-  for (int i = 0; i < 2; ++i) foundation::NotificationCenter::defaultCenter().post("viewDidEnterScreenMode");
+  for (int i = 0; i < 2; ++i)
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kViewDidEnterScreenMode);
   EXPECT_FALSE(view.isFullScreenMode());
   full = true;
-  foundation::NotificationCenter::defaultCenter().post("viewDidEnterScreenMode");
-  foundation::NotificationCenter::defaultCenter().post("viewDidEnterScreenMode");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kViewDidEnterScreenMode);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kViewDidEnterScreenMode);
   EXPECT_TRUE(view.isFullScreenMode());
   // Without a reader: the window's own state.
   QMMultiProjectorView plain;

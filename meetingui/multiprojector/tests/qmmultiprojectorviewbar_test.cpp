@@ -9,6 +9,7 @@
 
 #include "projection_fixture.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmviewutils.h"
 
 namespace {
@@ -138,7 +139,7 @@ TEST(SharingBar, CallButtonOpensTheAudioOnceAndAClosingPressSendsNothing) {
   EXPECT_EQ(b.bar.callButtonToolTip(), "MULTIPROJRECTOR_OPEN_AUDIO_TOOLTIPS");
   b.answer("openAudioForMultiProjector");
   EXPECT_TRUE(b.service->isOpenAudioMeetingForMultiProjector());
-  EXPECT_EQ(b.count("OpenAudioMeetingForMultiProjector"), 1);
+  EXPECT_EQ(b.count(qmnotify::kOpenAudioMeetingForMultiProjector), 1);
   EXPECT_EQ(b.bar.callButtonToolTip(), "MULTIPROJRECTOR_CALL_ALL_TOOLTIPS");
 
   // Closing press: nothing sent.
@@ -219,11 +220,11 @@ TEST(SharingBar, TipsCloseAfterThreeSecondsAndInvitationNoticesPickTheirType) {
   ASSERT_TRUE(b.loop.runUntil([&] { return b.bar.tipsHidden() == 1; }));
 
   auto& center = foundation::NotificationCenter::defaultCenter();
-  center.post("QMMultiProjectorInviteSuccess", nullptr,
+  center.post(qmnotify::kQMMultiProjectorInviteSuccess, nullptr,
               foundation::UserInfo{{"withAudio", foundation::Value::int8(1)}});
-  center.post("QMMultiProjectorInviteSuccess", nullptr,
+  center.post(qmnotify::kQMMultiProjectorInviteSuccess, nullptr,
               foundation::UserInfo{{"withAudio", foundation::Value::int8(0)}});
-  center.post("QMMultiProjectorInviteSuccess");
+  center.post(qmnotify::kQMMultiProjectorInviteSuccess);
   b.loop.runUntilIdle();
   ASSERT_EQ(b.tips.size(), 3u);
   EXPECT_EQ(b.tips[1].type, 2);
@@ -283,14 +284,15 @@ TEST(StopDialog, EndSendsOneReportTheMembersRequestLeavesAndClosesTwoSecondsLate
     EXPECT_FALSE(b.bar.isTimerRunning());
     b.loop.advance(milliseconds(1900));
     b.loop.runUntilIdle();
-    EXPECT_EQ(b.count(kQMHostUtilsCloseAppNotify), 0);
+    EXPECT_EQ(b.count(qmnotify::kQMHostUtilsCloseAppNotify), 0);
     b.loop.advance(milliseconds(200));
-    ASSERT_TRUE(b.loop.runUntil([&] { return b.count(kQMHostUtilsCloseAppNotify) == 1; }));
+    ASSERT_TRUE(
+        b.loop.runUntil([&] { return b.count(qmnotify::kQMHostUtilsCloseAppNotify) == 1; }));
     // A second ending closes nothing more.
     b.bar.closeAbusolate();
     b.bar.leaveRoom(true);
     b.loop.runUntilIdle();
-    EXPECT_EQ(b.count(kQMHostUtilsCloseAppNotify), 1);
+    EXPECT_EQ(b.count(qmnotify::kQMHostUtilsCloseAppNotify), 1);
   }
 }
 
@@ -306,7 +308,7 @@ TEST(StopDialog, EmptyViewerListFinishesAtOnceAndAReceiverLeavesAndClosesAtOnce)
   EXPECT_FALSE(QMMultiProjectorEnding::shared().isClosePending());
   b.loop.advance(seconds(3));
   b.loop.runUntilIdle();
-  EXPECT_EQ(b.count(kQMHostUtilsCloseAppNotify), 1);
+  EXPECT_EQ(b.count(qmnotify::kQMHostUtilsCloseAppNotify), 1);
 
   Bar r;
   r.service->setMultiProjectorReceive(true);
@@ -319,7 +321,7 @@ TEST(StopDialog, EmptyViewerListFinishesAtOnceAndAReceiverLeavesAndClosesAtOnce)
   r.answer("shareMultiScreenMemberForMemberUuid");
   r.loop.runUntilIdle();
   EXPECT_TRUE(QMMultiProjectorEnding::shared().hasLeft());
-  EXPECT_EQ(r.count(kQMHostUtilsCloseAppNotify), 1);
+  EXPECT_EQ(r.count(qmnotify::kQMHostUtilsCloseAppNotify), 1);
 }
 
 TEST(StopDialog, PauseReportsPausePostsTheStopAndSendsStatusSix) {
@@ -328,7 +330,7 @@ TEST(StopDialog, PauseReportsPausePostsTheStopAndSendsStatusSix) {
   b.bar.stopShareButtonPressed();
   b.bar.dialogView().secondButtonPressed();
   EXPECT_FALSE(b.bar.stopDialogIsShow());
-  EXPECT_EQ(b.count("STOP_SHARE_INTERNAL"), 1);
+  EXPECT_EQ(b.count(qmnotify::kStopShareInternal), 1);
   EXPECT_EQ(b.callsNamed("notifyItMonitorForMultiProjectorWithType").size(), 1u);
   EXPECT_TRUE(b.callsNamed("shareMultiScreenMemberForMemberUuid").empty());
   auto status = b.callsNamed("notifyMultiScreenWithAppointmentId");

@@ -19,6 +19,7 @@
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmhostutils.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmviews/qmmoreview.h"
 #include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmwindowmanager.h"
@@ -99,10 +100,10 @@ TEST(ProjectionEntry, TheWindowIsCentredOnTheWholeScreenAndClosingLeavesThenClos
   EXPECT_TRUE(controller->windowShouldClose());
   EXPECT_TRUE(QMMultiProjectorEnding::shared().hasLeft());
   h.loop.runUntilIdle();
-  EXPECT_EQ(h.count(kQMHostUtilsCloseAppNotify), 1);
+  EXPECT_EQ(h.count(qmnotify::kQMHostUtilsCloseAppNotify), 1);
   controller->windowShouldClose();
   h.loop.runUntilIdle();
-  EXPECT_EQ(h.count(kQMHostUtilsCloseAppNotify), 1);
+  EXPECT_EQ(h.count(qmnotify::kQMHostUtilsCloseAppNotify), 1);
 }
 
 TEST(ProjectionEntry, FullScreenAndBackGiveTheFramesAndTheScreenshots) {
