@@ -18,6 +18,7 @@
 #include "../tests/members_fixture.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmparticipants/qmmemberlistviewcontroller.h"
+#include "qmsdk/qmnotificationnames.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ void BM_MemberListNotifications(benchmark::State& state) {
   meeting.loop.runUntilIdle();
 
   const QMFeedsUserInfo everyone(QMFeedsUserInfo::kClientsKey, members);
-  const foundation::Notification update = notification("MeetingMemberUpdate", everyone, false);
+  const foundation::Notification update =
+      notification(qmnotify::kMeetingMemberUpdate, everyone, false);
   std::vector<std::unique_ptr<QMFeedsUserInfo>> singles;
   std::vector<foundation::Notification> changes;  // the nine in ten
   std::vector<int> kinds;                          // 0 ring/audio, 1 speaking/request
@@ -72,19 +74,19 @@ void BM_MemberListNotifications(benchmark::State& state) {
     const QMFeedsUserInfo& one = *singles.back();
     switch (i % 10) {
       case 1: case 2: case 3:
-        changes.push_back(notification("RingChangeNotification", one, false));
+        changes.push_back(notification(qmnotify::kRingChangeNotification, one, false));
         kinds.push_back(0);
         break;
       case 4: case 5: case 6:
-        changes.push_back(notification("AudioVideoChangeNotification", one, true));
+        changes.push_back(notification(qmnotify::kAudioVideoChangeNotification, one, true));
         kinds.push_back(0);
         break;
       case 7: case 8:
-        changes.push_back(notification("SpeakingChangeNotification", one, false));
+        changes.push_back(notification(qmnotify::kSpeakingChangeNotification, one, false));
         kinds.push_back(1);
         break;
       default:
-        changes.push_back(notification("MeetingPermissionRequest", one, false));
+        changes.push_back(notification(qmnotify::kMeetingPermissionRequest, one, false));
         kinds.push_back(1);
         break;
     }
@@ -115,9 +117,9 @@ void BM_MemberListNotifications(benchmark::State& state) {
       const int kind = kinds[next];
       next++;
       const Clock::time_point t0 = Clock::now();
-      if (n.name == "AudioVideoChangeNotification") {
+      if (n.name == qmnotify::kAudioVideoChangeNotification) {
         list->handleAudioChangeNotification(n);
-      } else if (n.name == "MeetingPermissionRequest") {
+      } else if (n.name == qmnotify::kMeetingPermissionRequest) {
         list->updateMeetingRequestMember(n);
       } else {
         list->updateMeetingMemberStatus(n);

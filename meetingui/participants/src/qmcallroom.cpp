@@ -8,10 +8,11 @@
 #include "foundation/notification.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmparticipants/qmparticipantstexts.h"
 #include "qmparticipants_internal.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmutility.h"
-#include "qmparticipants/qmparticipantstexts.h"
 
 using qmparticipants::typeface;
 using qmparticipants::hex;
@@ -19,8 +20,6 @@ using qmparticipants::kRegularFont;
 
 namespace {
 
-constexpr const char* kMemberUpdate = "MeetingMemberUpdate";
-constexpr const char* kOnlineOffline = "OnlineOfflineChangeNotification";
 constexpr int kRowHeight = 56;
 
 }  // namespace
@@ -70,8 +69,8 @@ QMCallRoomViewController::QMCallRoomViewController() {
       if (alive.lock()) reloadData();
     });
   };
-  centre.addObserver(this, kMemberUpdate, reload);
-  centre.addObserver(this, kOnlineOffline, reload);
+  centre.addObserver(this, qmnotify::kMeetingMemberUpdate, reload);
+  centre.addObserver(this, qmnotify::kOnlineOfflineChangeNotification, reload);
 }
 
 QMCallRoomViewController::~QMCallRoomViewController() {

@@ -8,6 +8,7 @@
 #include "qmparticipants/qmmemberroles.h"
 #include "qmparticipants/qmnamedimageview.h"
 #include "qmparticipants/qmparticipantstexts.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
@@ -196,7 +197,8 @@ void QMMeetingHostControlViewController::lockMeetingButtonPressed() {
 }
 
 void QMMeetingHostControlViewController::muteAllButtonPressed() {
-  foundation::NotificationCenter::defaultCenter().post(kMuteAllNotification, nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kMuteAllByMeetingPrivilegePanel,
+                                                       nullptr);
   currentPopover()->close();
 }
 

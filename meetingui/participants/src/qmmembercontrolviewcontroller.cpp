@@ -11,6 +11,7 @@
 #include "qmparticipants/qmmemberactions.h"
 #include "qmparticipants/qmmemberroles.h"
 #include "qmparticipants/qmparticipantstexts.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmutility.h"
@@ -102,11 +103,11 @@ void QMMeetingMemberControlViewController::setMemberControlView(
 
 void QMMeetingMemberControlViewController::followRole() {
   auto& center = foundation::NotificationCenter::defaultCenter();
-  center.removeObserver(this, QMConferenceService::kIsMasterChangeNotification);
+  center.removeObserver(this, qmnotify::kQMConferenceIsMasterChange);
   const QMConferenceManagerProtocol* service = conferenceManager_.get();
   if (!service) return;
   std::weak_ptr<int> alive = alive_;
-  center.addObserver(this, QMConferenceService::kIsMasterChangeNotification,
+  center.addObserver(this, qmnotify::kQMConferenceIsMasterChange,
                      [this, service, alive](const foundation::Notification& n) {
                        if (n.object != service) return;
                        foundation::Queue::main().async([this, alive] {

@@ -14,8 +14,8 @@
 #include "qmconference/qmsdkmeetinguser.h"
 #include "qmparticipants/qmallactionview.h"
 #include "qmparticipants/qmcallstaffviewcontroller.h"
-#include "qmparticipants/qmmembercellview.h"
 #include "qmparticipants/qmmemberactions.h"
+#include "qmparticipants/qmmembercellview.h"
 #include "qmparticipants/qmmembercontrolviewcontroller.h"
 #include "qmparticipants/qmmemberlisteventdelegate.h"
 #include "qmparticipants/qmmembernames.h"
@@ -23,7 +23,9 @@
 #include "qmparticipants/qmmembertableview.h"
 #include "qmparticipants/qmparticipantspopovers.h"
 #include "qmparticipants/qmparticipantstexts.h"
+#include "qmparticipants_internal.h"
 #include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
@@ -37,8 +39,6 @@
 #include "uikit/controls.h"
 #include "uikit/popover.h"
 #include "uikit/view.h"
-
-#include "qmparticipants_internal.h"
 
 namespace {
 
@@ -137,36 +137,38 @@ void QMMemberListViewController::observe() {
   auto& center = foundation::NotificationCenter::defaultCenter();
   // A posted feed is only readable during the post: the handlers copy it
   // before they hop.
-  center.addObserver(this, "MeetingMemberUpdate",
+  center.addObserver(this, qmnotify::kMeetingMemberUpdate,
                      [this](const foundation::Notification& n) { updateMeetingMember(n); });
-  center.addObserver(this, "OnlineOfflineChangeNotification",
+  center.addObserver(this, qmnotify::kOnlineOfflineChangeNotification,
                      [this](const foundation::Notification& n) { updateMeetingMember(n); });
-  center.addObserver(this, "MeetingPermissionRequest",
+  center.addObserver(this, qmnotify::kMeetingPermissionRequest,
                      [this](const foundation::Notification& n) { updateMeetingRequestMember(n); });
-  center.addObserver(this, "MeetingMemberRemoveAll", [this](const foundation::Notification&) {
-    onMain([this] { meetingMemberRemoveAll(); });
-  });
-  center.addObserver(this, "RingChangeNotification",
+  center.addObserver(
+      this, qmnotify::kMeetingMemberRemoveAll,
+      [this](const foundation::Notification&) { onMain([this] { meetingMemberRemoveAll(); }); });
+  center.addObserver(this, qmnotify::kRingChangeNotification,
                      [this](const foundation::Notification& n) { updateMeetingMemberStatus(n); });
   // The system version test takes its newest branch here: every supported
   // system reports speaking changes.
-  center.addObserver(this, "SpeakingChangeNotification",
+  center.addObserver(this, qmnotify::kSpeakingChangeNotification,
                      [this](const foundation::Notification& n) { updateMeetingMemberStatus(n); });
-  center.addObserver(this, "AudioVideoChangeNotification", [this](const foundation::Notification& n) {
-    handleAudioChangeNotification(n);
-  });
-  center.addObserver(this, "hangupMemberFromSmallView",
+  center.addObserver(
+      this, qmnotify::kAudioVideoChangeNotification,
+      [this](const foundation::Notification& n) { handleAudioChangeNotification(n); });
+  center.addObserver(this, qmnotify::kHangupMemberFromSmallView,
                      [this](const foundation::Notification& n) { hangupFromView(n); });
-  center.addObserver(this, "MuteAllByMeetingPrivilegePanel", [this](const foundation::Notification&) {
-    onMain([this] { muteAllByMeetingPrivilegePanel(); });
-  });
-  center.addObserver(this, "UpdateMeetingLockFlag", [this](const foundation::Notification&) {
-    foundation::Queue::main().async(whileAlive([this] { updateMeetingLockFlag(); }));
-  });
-  center.addObserver(this, "MeetingMasterUpdate",
+  center.addObserver(this, qmnotify::kMuteAllByMeetingPrivilegePanel,
+                     [this](const foundation::Notification&) {
+                       onMain([this] { muteAllByMeetingPrivilegePanel(); });
+                     });
+  center.addObserver(
+      this, qmnotify::kUpdateMeetingLockFlag, [this](const foundation::Notification&) {
+        foundation::Queue::main().async(whileAlive([this] { updateMeetingLockFlag(); }));
+      });
+  center.addObserver(this, qmnotify::kMeetingMasterUpdate,
                      [this](const foundation::Notification& n) { meetingMasterUpdate(n); });
   const QMConferenceManagerProtocol* service = conferenceManager_.get();
-  center.addObserver(this, QMConferenceService::kIsMasterChangeNotification,
+  center.addObserver(this, qmnotify::kQMConferenceIsMasterChange,
                      [this, service](const foundation::Notification& n) {
                        if (n.object != service) return;
                        const foundation::Value* now = n.value("new");
@@ -649,7 +651,8 @@ void QMMemberListViewController::lockButtonPressed(int row) {
   if (!c) return;
   {
     QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {c});
-    foundation::NotificationCenter::defaultCenter().post("lockMember", this, info.userInfo());
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kLockMember, this,
+                                                         info.userInfo());
   }
   QMMemberCellView* cell = onlineTable_ ? onlineTable_->rowView(row) : nullptr;
   if (!cell) return;

@@ -8,13 +8,14 @@
 
 #include "foundation/notification.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
+#include "qmparticipants/qmparticipantstexts.h"
 #include "qmparticipants_internal.h"
 #include "qmphotoloader.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmutility.h"
-#include "qmparticipants/qmparticipantstexts.h"
 #include "qmviews/qmviewtexts.h"
 
 using qmparticipants::codePoints;
@@ -293,7 +294,7 @@ void QMSearchResultsViewController::search() {
     clearRecentSearchData();
     return;
   }
-  foundation::NotificationCenter::defaultCenter().post("StartSearch");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStartSearch);
   const std::shared_ptr<QMSDKMeetingApiProtocol> api =
       conferenceManager_ ? conferenceManager_->meetingApi() : nullptr;
   if (!api) return;
@@ -336,7 +337,7 @@ void QMSearchResultsViewController::showResult() {
 }
 
 void QMSearchResultsViewController::clearRecentSearchData() {
-  foundation::NotificationCenter::defaultCenter().post("EndSearch");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kEndSearch);
   // Whatever is still on its way answers a list the user no longer sees.
   shownRequest_ = lastRequest_;
   searchFirstResultsArray_.clear();

@@ -11,6 +11,7 @@
 #include "foundation/notification.h"
 #include "qmparticipants/qmparticipants.h"
 #include "qmparticipantstest/invite_meeting.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmviews/qmwindowmanager.h"
 #include "uikit/window.h"
 #include "uikittest/kit_test.h"
@@ -106,7 +107,7 @@ TEST(CallRoom, ACallReachesEveryTickedRoomInSelectionOrderAndCloses) {
   // Room 303 starts to ring: it leaves the list at the next member notice,
   // and, ticked, is still called.
   m.setCallState("room-303", 0, 1);
-  foundation::NotificationCenter::defaultCenter().post("OnlineOfflineChangeNotification");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kOnlineOfflineChangeNotification);
   m.loop.runUntilIdle();
   EXPECT_EQ(list->numberOfRowsInTableView(), 2u);
   list->callButtonPressed();

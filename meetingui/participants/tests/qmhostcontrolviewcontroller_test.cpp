@@ -14,6 +14,7 @@
 #include "qmparticipants/qmmembercellview.h"
 #include "qmparticipants/qmparticipantspopovers.h"
 #include "qmparticipants/qmparticipantstexts.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmpopoverviewmanager.h"
@@ -111,7 +112,8 @@ TEST(HostControls, TheLockClosesAtOnceAndMuteAllPostsItsNotification) {
   int posted = 0;
   int owner = 0;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      &owner, "MuteAllByMeetingPrivilegePanel", [&](const foundation::Notification&) { ++posted; });
+      &owner, qmnotify::kMuteAllByMeetingPrivilegePanel,
+      [&](const foundation::Notification&) { ++posted; });
   h.open();
   h.controller->muteAllButtonPressed();
   foundation::NotificationCenter::defaultCenter().removeObserver(&owner);

@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QScrollBar>
-
 #include <QCursor>
+#include <QScrollBar>
 #include <atomic>
 #include <mutex>
 
@@ -23,6 +22,7 @@
 #include "qmparticipants/qmmemberlisteventdelegate.h"
 #include "qmparticipants/qmmembertableview.h"
 #include "qmparticipants/qmparticipantstexts.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmviewtexts.h"
 #include "uikit/window.h"
@@ -136,7 +136,7 @@ TEST(MemberList, SelfFirstThenHostsThenTheRestEachByCodeUnits) {
   EXPECT_EQ(p.names(), (std::vector<std::string>{"zed", "Xu", "Yan", "adam", "bob", "Bob"}));
   p.list->masterUpdate("u-nobody", true);
   EXPECT_EQ(p.list->rebuildCount(), rebuilds + 2);
-  foundation::NotificationCenter::defaultCenter().post("MeetingMasterUpdate", nullptr, {});
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kMeetingMasterUpdate, nullptr, {});
   p.settle();
   EXPECT_EQ(p.list->rebuildCount(), rebuilds + 2);
 
@@ -168,14 +168,15 @@ TEST(MemberList, MalformedNoticesChangeNoListAndSayWhy) {
   // A list notice whose feeds come under the wrong key, and entries that
   // are no feeds or have no participant.
   const QMFeedsUserInfo wrongKey(QMFeedsUserInfo::kClientKey, {ann});
-  post("MeetingMemberUpdate", wrongKey.userInfo());
+  post(qmnotify::kMeetingMemberUpdate, wrongKey.userInfo());
   Feed bare = p.meeting.make({"u-n", "Nils"});
   bare->participant.reset();
   const QMFeedsUserInfo broken(QMFeedsUserInfo::kClientsKey, {nullptr, bare});
-  post("OnlineOfflineChangeNotification", broken.userInfo());
+  post(qmnotify::kOnlineOfflineChangeNotification, broken.userInfo());
   // One-member notices without their member.
   for (const char* name :
-       {"MeetingPermissionRequest", "SpeakingChangeNotification", "AudioVideoChangeNotification"})
+       {qmnotify::kMeetingPermissionRequest, qmnotify::kSpeakingChangeNotification,
+        qmnotify::kAudioVideoChangeNotification})
     post(name, {});
   p.settle();
   EXPECT_EQ(p.names(), before);
@@ -210,8 +211,8 @@ TEST(MemberList, AnInternalMeetingListsOfflineMembersAndCountsThem) {
   // Online again: out of the offline list, into the online one.
   off->participant->callState->online = 1;
   QMFeedsUserInfo info(QMFeedsUserInfo::kClientsKey, {off});
-  foundation::NotificationCenter::defaultCenter().post("OnlineOfflineChangeNotification", nullptr,
-                                                       info.userInfo());
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kOnlineOfflineChangeNotification,
+                                                       nullptr, info.userInfo());
   p.settle();
   EXPECT_TRUE(p.list->offlineParticipants().empty());
   EXPECT_EQ(p.names(), (std::vector<std::string>{"me", "Olga", "Pia"}));
@@ -232,8 +233,8 @@ TEST(MemberList, RequestsNewestFirstWithoutDuplicatesAndTheRedDotForHostsOnly) {
   Feed b = p.meeting.add({"u-b", "Ben"});
   const auto request = [&](const Feed& f) {
     QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {f});
-    foundation::NotificationCenter::defaultCenter().post("MeetingPermissionRequest", nullptr,
-                                                         info.userInfo());
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kMeetingPermissionRequest,
+                                                         nullptr, info.userInfo());
     p.settle();
   };
   request(a);
@@ -317,23 +318,23 @@ TEST(MemberList, AStatusChangeReloadsOneRowButNotThatOfAnOpenPopover) {
     p.settle();
   };
   b->participant->callState->mute = 2;
-  ring(b, "SpeakingChangeNotification");
+  ring(b, qmnotify::kSpeakingChangeNotification);
   EXPECT_EQ(table->rowReloadCount(), 1u);
   EXPECT_EQ(table->rowView(2)->microphoneImageView()->imageName(), "speakGif");
   p.list->setPopoverIndex(2);
-  ring(b, "RingChangeNotification");
+  ring(b, qmnotify::kRingChangeNotification);
   EXPECT_EQ(table->rowReloadCount(), 1u);
   p.list->setPopoverIndex(-1);
   // An audio change needs its action key.
-  ring(b, "AudioVideoChangeNotification");
+  ring(b, qmnotify::kAudioVideoChangeNotification);
   EXPECT_EQ(table->rowReloadCount(), 1u);
   {
     foundation::UserInfo info = QMFeedsUserInfo(QMFeedsUserInfo::kClientKey, {a}).userInfo();
     QMFeedsUserInfo feeds(QMFeedsUserInfo::kClientKey, {a});
     foundation::UserInfo withAction = feeds.userInfo();
     withAction.emplace("audioAction", foundation::Value::int8(1));
-    foundation::NotificationCenter::defaultCenter().post("AudioVideoChangeNotification", nullptr,
-                                                         withAction);
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kAudioVideoChangeNotification,
+                                                         nullptr, withAction);
     p.settle();
   }
   EXPECT_EQ(table->rowReloadCount(), 2u);
@@ -341,15 +342,17 @@ TEST(MemberList, AStatusChangeReloadsOneRowButNotThatOfAnOpenPopover) {
 
   // In the request tab the row of the request list reloads.
   QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {b});
-  foundation::NotificationCenter::defaultCenter().post("MeetingPermissionRequest", nullptr, info.userInfo());
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kMeetingPermissionRequest, nullptr,
+                                                       info.userInfo());
   p.list->requestMemberButtonPressed();
   p.settle();
   p.list->setPopoverIndex(1);  // the online row of Ben: not the request row
-  ring(b, "RingChangeNotification");
+  ring(b, qmnotify::kRingChangeNotification);
   EXPECT_EQ(table->rowReloadCount(), 3u);
 
   foundationtest::LogCapture log;
-  foundation::NotificationCenter::defaultCenter().post("RingChangeNotification", nullptr, {});
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kRingChangeNotification, nullptr,
+                                                       {});
   EXPECT_TRUE(nimbotest::Eventually([&] { return log.count("RingChangeNotification without client") == 1; }));
 }
 
@@ -449,7 +452,8 @@ TEST(MemberList, MuteAllAsksFirstAndADisabledOneOpensNoDialog) {
   EXPECT_FALSE(p.list->muteAllActionView()->isHidden());
   EXPECT_FALSE(p.list->muteAllActionView()->isActionEnabled());
   EXPECT_EQ(p.list->muteAllActionView()->imageView()->imageName(), "conf_member_mute_all_disable_normal");
-  foundation::NotificationCenter::defaultCenter().post("MuteAllByMeetingPrivilegePanel", nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kMuteAllByMeetingPrivilegePanel,
+                                                       nullptr);
   p.settle();
   EXPECT_EQ(p.meeting.services->dialogCount(), 0u);
   ASSERT_TRUE(p.waitForIds(1));
@@ -559,10 +563,11 @@ TEST(MemberList, PinPostsLockMemberAndARightClickTellsTheHost) {
   p.settle();
   Feed posted;
   int object = 0;
-  foundation::NotificationCenter::defaultCenter().addObserver(&object, "lockMember", [&](const foundation::Notification& n) {
-    posted = QMFeedsUserInfo::client(n);
-    a->isLocked = true;  // as the layout pins it during the post
-  });
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      &object, qmnotify::kLockMember, [&](const foundation::Notification& n) {
+        posted = QMFeedsUserInfo::client(n);
+        a->isLocked = true;  // as the layout pins it during the post
+      });
   p.list->lockButtonPressed(1);
   foundation::NotificationCenter::defaultCenter().removeObserver(&object);
   EXPECT_EQ(posted, a);

@@ -13,6 +13,7 @@
 #include "qmparticipants/qminvite.h"
 #include "qmparticipants/qmparticipantstexts.h"
 #include "qmparticipantstest/invite_meeting.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdktest/sdk_log.h"
 #include "uikit/window.h"
 #include "uikittest/kit_test.h"
@@ -32,8 +33,10 @@ struct Search : InviteMeeting {
   int ended = 0;
   Search() {
     auto& centre = foundation::NotificationCenter::defaultCenter();
-    centre.addObserver(this, "StartSearch", [this](const foundation::Notification&) { ++started; });
-    centre.addObserver(this, "EndSearch", [this](const foundation::Notification&) { ++ended; });
+    centre.addObserver(this, qmnotify::kStartSearch,
+                       [this](const foundation::Notification&) { ++started; });
+    centre.addObserver(this, qmnotify::kEndSearch,
+                       [this](const foundation::Notification&) { ++ended; });
     window.setContentViewController(pane.get());
     window.makeKeyAndOrderFront();
     loop.runUntilIdle();

@@ -10,6 +10,7 @@
 #include "qmconference/qmfeedavatar.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
@@ -159,7 +160,7 @@ void QMEditorView::setupView() {
   seperatorLine->setBackgroundColor(qmviews::hex("#1577DA", 1.0));
   seperatorLine->hide();
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, "windowDidBecomeKey", [this, alive](const foundation::Notification&) {
+      this, qmnotify::kWindowDidBecomeKey, [this, alive](const foundation::Notification&) {
         QMPerformBlockOnMainThread([this, alive] {
           if (alive.lock()) hiddenTextView();
         });

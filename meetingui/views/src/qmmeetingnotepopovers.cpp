@@ -5,6 +5,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmutility.h"
@@ -210,7 +211,8 @@ void QMMeetingNoteSettingViewController::translateButtonPressed() {
   if (isOn(translateLanguageEnglishButton)) language = "en";
   foundation::UserInfo info;
   if (auto v = foundation::Value::text(language)) info.emplace("language", *v);
-  foundation::NotificationCenter::defaultCenter().post("MeetingNoteTranslateOpen", this, std::move(info));
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kMeetingNoteTranslateOpen, this,
+                                                       std::move(info));
 }
 
 void QMMeetingNoteSettingViewController::translateChineseButtonPressed() {
@@ -273,7 +275,7 @@ void QMMeetingNoteSettingViewController::stopNoteButtonPressed() {
 }
 
 void QMMeetingNoteSettingViewController::stopMeetingNoteInternal() {
-  foundation::NotificationCenter::defaultCenter().post("StopMeetingNoteAtion");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopMeetingNoteAtion);
   if (!conferenceManager_ || !conferenceManager_->meetingApi()) return;
   const auto publisher = conferenceManager_->publisher();
   std::weak_ptr<QMConferenceManagerProtocol> service = conferenceManager_;
@@ -281,7 +283,7 @@ void QMMeetingNoteSettingViewController::stopMeetingNoteInternal() {
       publisher ? publisher->participant.get() : nullptr,
       [service](const std::optional<nlohmann::json>&) {
         if (auto s = service.lock()) s->setIsOpenSummary(false);
-        foundation::NotificationCenter::defaultCenter().post("StopMeetingNote");
+        foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopMeetingNote);
         QMLogInfo(kSettingLog, "stopSummary success");
         QMLGXLogger::sharedInstance().commitMonitorLevel(
             QMLGXLogger::kLevelInfo, QMLGXLogger::kGroupAction,

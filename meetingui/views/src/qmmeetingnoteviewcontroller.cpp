@@ -8,6 +8,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmtimer.h"
@@ -96,20 +97,22 @@ QMMeetingNoteViewController::QMMeetingNoteViewController(
     if (alive.lock()) checkOnlySelf();
   });
   auto& center = foundation::NotificationCenter::defaultCenter();
-  center.addObserver(this, "GetAppointmentDetail", [this, alive](const foundation::Notification&) {
-    if (alive.lock()) setupView();
-  });
-  center.addObserver(this, "OnlineOfflineChangeNotification",
+  center.addObserver(this, qmnotify::kGetAppointmentDetail,
+                     [this, alive](const foundation::Notification&) {
+                       if (alive.lock()) setupView();
+                     });
+  center.addObserver(this, qmnotify::kOnlineOfflineChangeNotification,
                      [this, alive](const foundation::Notification&) {
                        if (alive.lock()) checkIsSelfInMeeting();
                      });
-  center.addObserver(this, "MeetingNoteTranslateOpen", [this, alive](const foundation::Notification& n) {
-    const foundation::Value* v = n.value("language");
-    const std::string language = v ? v->textValue().value_or(std::string()) : std::string();
-    QMPerformBlockOnMainThread([this, alive, language] {
-      if (alive.lock()) translateOpen(language);
-    });
-  });
+  center.addObserver(
+      this, qmnotify::kMeetingNoteTranslateOpen, [this, alive](const foundation::Notification& n) {
+        const foundation::Value* v = n.value("language");
+        const std::string language = v ? v->textValue().value_or(std::string()) : std::string();
+        QMPerformBlockOnMainThread([this, alive, language] {
+          if (alive.lock()) translateOpen(language);
+        });
+      });
 }
 
 QMMeetingNoteViewController::~QMMeetingNoteViewController() {
@@ -323,7 +326,7 @@ void QMMeetingNoteViewController::openNoteButtonPressed() {
   const bool sendMail = sendMailCheckBox->state() == uikit::ControlState::kOn;
   const bool isTrain = acceptUserInterfaceBetterCheckBox->state() == uikit::ControlState::kOn;
   QMMessageMode::sharedInstance().actionLog("meetingNote-start-button");
-  foundation::NotificationCenter::defaultCenter().post("StartMeetingNoteBySelf");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStartMeetingNoteBySelf);
   const auto publisher = conferenceManager_->publisher();
   const auto api = conferenceManager_->meetingApi();
   if (!api) return;

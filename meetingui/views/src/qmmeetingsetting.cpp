@@ -6,6 +6,7 @@
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmutility.h"
@@ -99,7 +100,7 @@ QMMeetingSettingViewController::QMMeetingSettingViewController(const std::string
     : QMPopoverContentViewController(nibName, bundle ? bundle : QMViewsBundle(),
                                      uikit::PopoverBehavior::kTransient) {
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, "SelfCellPhoneLeave",
+      this, qmnotify::kSelfCellPhoneLeave,
       [this, alive = std::weak_ptr<int>(alive_)](const foundation::Notification&) {
         QMPerformBlockOnMainThread([this, alive] {
           if (alive.lock()) updateCellPhoneLeaveTips();
@@ -311,7 +312,7 @@ void QMMeetingSettingViewController::beautyCheckBoxClicked() {
       beautyCheckBox_->setChecked(!on);
     }
   }
-  foundation::NotificationCenter::defaultCenter().post("BeautyChange");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kBeautyChange);
 }
 
 void QMMeetingSettingViewController::microphoneMuteCheckBoxClicked() {

@@ -9,6 +9,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmsdk/qmbundlebridge.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmutility.h"
 #include "qmviews/qmviewtexts.h"
@@ -46,7 +47,7 @@ QMPreviewWindowController::QMPreviewWindowController(uikit::Size size,
       delegate_(std::move(delegate)),
       size_(size) {
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, "AudioVideoChangeNotification",
+      this, qmnotify::kAudioVideoChangeNotification,
       [this, alive = std::weak_ptr<int>(alive_)](const foundation::Notification& n) {
         if (!n.userInfo || !n.value("videoAction")) return;
         // The feed reads back only during the post.

@@ -7,6 +7,7 @@
 #include "foundation/queue.h"
 #include "qmauxviews_internal.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmtimer.h"
@@ -123,7 +124,7 @@ QMSettingWindowController::QMSettingWindowController(const std::string& /*nibNam
     : QMPreviewWindowController(uikit::Size{kWidth, kHeight}, std::move(conferenceManager),
                                 nullptr) {
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, "DEVICE_CHANGE",
+      this, qmnotify::kDeviceChange,
       [this, alive = std::weak_ptr<int>(alive_)](const foundation::Notification&) {
         QMPerformBlockOnMainThread([this, alive] {
           if (alive.lock()) deviceChangeAction();

@@ -10,6 +10,7 @@
 #include "foundation/notification.h"
 #include "nex/nexclock.h"
 #include "qmauxviews_internal.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmtimer.h"
@@ -103,7 +104,7 @@ void QMShareNotifyDialogView::showIncrTimerLabel() {
 
 void QMShareNotifyDialogView::stopButtonPressed() {
   stopTimer();
-  foundation::NotificationCenter::defaultCenter().post("STOP_SHARE_INTERNAL");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopShareInternal);
   if (uikit::Window* win = uikit::windowOf(this)) win->close();
 }
 

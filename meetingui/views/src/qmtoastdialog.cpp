@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 
 #include "foundation/notification.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
@@ -136,7 +137,7 @@ QMToastDialogWindowController::QMToastDialogWindowController(const std::string& 
     : windows_(windows), parentWindow_(parentWindow) {
   (void)nibName;  // the window is built in code
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, kNetWorkAvaliable, [this](const foundation::Notification&) {
+      this, qmnotify::kNetWorkAvaliable, [this](const foundation::Notification&) {
         // Posted on the main thread; a post from elsewhere is handed over.
         QMPerformBlockOnMainThread([this, alive = std::weak_ptr<int>(alive_)] {
           if (alive.lock()) netWorkAvaliable();

@@ -7,6 +7,7 @@
 
 #include "foundation/notification.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
@@ -230,9 +231,8 @@ QMToastManager* QMToastManager::sharedInstance() { return uikit::shareInstance<Q
 QMToastManager::QMToastManager(QMWindowManager* windows)
     : windows_(windows ? windows : QMWindowManager::sharedInstance()) {
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, kToastMessageIncoming, [this](const foundation::Notification& note) {
-        toastMessageIncoming(note.userInfo.get());
-      });
+      this, qmnotify::kToastMessageIncoming,
+      [this](const foundation::Notification& note) { toastMessageIncoming(note.userInfo.get()); });
 }
 
 QMToastManager::~QMToastManager() {

@@ -7,6 +7,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
 #include "qmsdk/qmhostutils.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
@@ -49,18 +50,20 @@ QMWebChatViewController::QMWebChatViewController(
     : conferenceManager_(std::move(conferenceManager)), cancelHandler_(std::move(cancelHandler)) {
   std::weak_ptr<int> alive = alive_;
   auto& center = foundation::NotificationCenter::defaultCenter();
-  center.addObserver(this, "RecvChatPlainTextMessage", [this, alive](const foundation::Notification& n) {
-    std::optional<nlohmann::json> info;
-    if (n.userInfo) info = dictionaryOf(*n.userInfo);
-    QMPerformBlockOnMainThread([this, alive, info] {
-      if (alive.lock()) recvChatPlainTextMessage(info);
-    });
-  });
-  center.addObserver(this, "GetAppointmentDetail", [this, alive](const foundation::Notification&) {
-    QMPerformBlockOnMainThread([this, alive] {
-      if (alive.lock()) getAppointmentDetail();
-    });
-  });
+  center.addObserver(this, qmnotify::kRecvChatPlainTextMessage,
+                     [this, alive](const foundation::Notification& n) {
+                       std::optional<nlohmann::json> info;
+                       if (n.userInfo) info = dictionaryOf(*n.userInfo);
+                       QMPerformBlockOnMainThread([this, alive, info] {
+                         if (alive.lock()) recvChatPlainTextMessage(info);
+                       });
+                     });
+  center.addObserver(this, qmnotify::kGetAppointmentDetail,
+                     [this, alive](const foundation::Notification&) {
+                       QMPerformBlockOnMainThread([this, alive] {
+                         if (alive.lock()) getAppointmentDetail();
+                       });
+                     });
 }
 
 QMWebChatViewController::~QMWebChatViewController() {

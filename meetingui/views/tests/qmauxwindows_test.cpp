@@ -17,6 +17,7 @@
 #include "foundationtest/recording_url_opener.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmsdk/qmbundlebridge.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmviews/qminteraction.h"
 #include "qmviews/qmmanagerservices.h"
@@ -135,7 +136,7 @@ TEST(ShareNotification, TheBarSitsAtTheTopCountsAndStopsOnce) {
   AuxWindows w;
   int stops = 0;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      &stops, "STOP_SHARE_INTERNAL", [&](const foundation::Notification&) { ++stops; });
+      &stops, qmnotify::kStopShareInternal, [&](const foundation::Notification&) { ++stops; });
   w.manager.showShareNotifyWindowWithDisplayName(std::string("Alexandra Chen"));
   w.loop.runUntilIdle();
   QMShareNotifyWindowController* c = w.manager.shareNotifyWindowController();
@@ -246,7 +247,7 @@ TEST(FullScreenStrip, ItsTwoPlacesAndItsPresses) {
   const void* pressedBy = nullptr;
   int presses = 0;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      &presses, "FullScreenShowAndHiddenPressed", [&](const foundation::Notification& n) {
+      &presses, qmnotify::kFullScreenShowAndHiddenPressed, [&](const foundation::Notification& n) {
         ++presses;
         pressedBy = n.object;
       });

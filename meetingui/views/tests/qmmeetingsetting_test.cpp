@@ -14,13 +14,14 @@
 #include "foundation/notification.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/userpersistentdata.h"
 #include "qmviews/qmbackgroundblur.h"
 #include "qmviews/qmsettingwindow.h"
-#include "rtc/peer_connection.h"
 #include "qmviews/qmtoastmanager.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviewsmediafixture.h"
+#include "rtc/peer_connection.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ class SettingPopover : public qmviewstest::MediaMeeting {
           records->Add(nlohmann::json{{"level", level}, {"group", group}, {"params", params}});
         });
     foundation::NotificationCenter::defaultCenter().addObserver(
-        this, "BeautyChange", [this](const foundation::Notification&) { ++beautyChanges_; });
+        this, qmnotify::kBeautyChange,
+        [this](const foundation::Notification&) { ++beautyChanges_; });
   }
   void TearDown() override {
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
@@ -254,13 +256,13 @@ TEST_F(SettingPopover, TheCellPhoneButtonCallsUntilThePhoneLeaves) {
   p->changeAudioToCellPhoneButtonPressed();
   EXPECT_TRUE(p->currentPopover()->isShown());
   // While it is there, its leaving is not yet told.
-  foundation::NotificationCenter::defaultCenter().post("SelfCellPhoneLeave");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kSelfCellPhoneLeave);
   loop_.runUntilIdle();
   EXPECT_DOUBLE_EQ(button->fancyTitle()->color->alpha, 0.4);
   publisher_->participant->callState->cellphone = -1;
   // The phone left: ready again, also when told from another thread.
   std::thread([] {
-    foundation::NotificationCenter::defaultCenter().post("SelfCellPhoneLeave");
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kSelfCellPhoneLeave);
   }).join();
   ASSERT_TRUE(loop_.runUntil([&] { return button->fancyTitle()->color->alpha == 1.0; }));
   EXPECT_EQ(button->titleText(), QMViewsText("MEETING_SETTING_CELLPHONE_TIPS"));

@@ -6,6 +6,7 @@
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmsdk/qmbundlebridge.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmsdk/userpersistentdata.h"
 #include "qmviews/qmmeetingnotepopovers.h"
@@ -104,7 +105,7 @@ TEST_F(NotePopoversTest, TheTranslationSwitchGreysItsLanguagesAndTellsThePage) {
   EXPECT_EQ(1, closed_);
   std::vector<std::string> posted;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, "MeetingNoteTranslateOpen", [&](const foundation::Notification& n) {
+      this, qmnotify::kMeetingNoteTranslateOpen, [&](const foundation::Notification& n) {
         posted.push_back(n.value("language")->textValue().value_or("?"));
       });
   settings().translateButtonPressed();
@@ -140,7 +141,7 @@ TEST_F(NotePopoversTest, StoppingAsksFirstAndMarksTheStopAsOwnBeforeTheRequest) 
   open();
   std::vector<std::string> seen;
   auto& center = foundation::NotificationCenter::defaultCenter();
-  for (const char* name : {"StopMeetingNoteAtion", "StopMeetingNote"}) {
+  for (const char* name : {qmnotify::kStopMeetingNoteAtion, qmnotify::kStopMeetingNote}) {
     center.addObserver(this, name, [&, name](const foundation::Notification&) {
       seen.push_back(std::string(name) + "@" + std::to_string(api_->count()));
     });

@@ -12,6 +12,7 @@
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmsdk/qmbundlebridge.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmviews/qmmeetingnoteviewcontroller.h"
 #include "qmviews/qmpagemessages.h"
 #include "qmviewstest/fake_page_bridge.h"
@@ -97,7 +98,7 @@ TEST_F(NotesPaneTest, OpeningSendsTheOptionsAndLoadsThePageOnSuccess) {
   refresh();
   size_t callsAtStart = 99;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, "StartMeetingNoteBySelf",
+      this, qmnotify::kStartMeetingNoteBySelf,
       [&](const foundation::Notification&) { callsAtStart = api_->count(); });
   pane().acceptUserInterfaceBetterCheckBox->setState(uikit::ControlState::kOn);
   pane().englishButton->click();
@@ -133,16 +134,16 @@ TEST_F(NotesPaneTest, TheRunningPageLoadsOnceAndTakesMessagesOnlyAfterItsLoad) {
   service_->setIsOpenSummary(true);
   service_->setSummaryLanguage(std::string("zh"));
   pane();
-  post("GetAppointmentDetail");
+  post(qmnotify::kGetAppointmentDetail);
   ASSERT_EQ(1u, page().loads.size());
   EXPECT_NE(std::string::npos, page().loads[0].find("?translateLang=zh&speakLang=zh"));
   EXPECT_EQ(std::vector<std::string>{"qenmeetingMac"}, page().properties);
   QMMeetingNoteManager::sharedInstance().pushSubTitle({{"asrText", "early"}});
-  post("GetAppointmentDetail");
+  post(qmnotify::kGetAppointmentDetail);
   loop_.runUntilIdle();
   EXPECT_TRUE(page().calls.empty());
   page().finishLoad();
-  post("GetAppointmentDetail");
+  post(qmnotify::kGetAppointmentDetail);
   EXPECT_EQ(1u, page().loads.size());
   ASSERT_EQ(1u, page().calls.size());
   EXPECT_EQ("onScrollBottom", page().calls[0].action);
@@ -162,22 +163,22 @@ TEST_F(NotesPaneTest, TheAloneCheckTellsThePageOncePerAlonePeriod) {
   loop_.advance(std::chrono::milliseconds(100));
   ASSERT_EQ(1u, page().callsOf("onOnlySelfInMeeting").size());
   EXPECT_EQ("zh", page().callsOf("onOnlySelfInMeeting")[0].param);
-  post("OnlineOfflineChangeNotification");
+  post(qmnotify::kOnlineOfflineChangeNotification);
   loop_.advance(std::chrono::seconds(30));
   EXPECT_EQ(1u, page().callsOf("onOnlySelfInMeeting").size());
 
   service_->addParticipant(member("B", 1));
-  post("OnlineOfflineChangeNotification");
+  post(qmnotify::kOnlineOfflineChangeNotification);
   EXPECT_FALSE(pane().lastSelfInMeetingFlag());
   service_->addParticipant(member("B", 0));
-  post("OnlineOfflineChangeNotification");
+  post(qmnotify::kOnlineOfflineChangeNotification);
   loop_.advance(std::chrono::seconds(3));
   service_->addParticipant(member("B", 1));
-  post("OnlineOfflineChangeNotification");
+  post(qmnotify::kOnlineOfflineChangeNotification);
   loop_.advance(std::chrono::seconds(10));
   EXPECT_EQ(1u, page().callsOf("onOnlySelfInMeeting").size());
   service_->addParticipant(member("B", 0));
-  post("OnlineOfflineChangeNotification");
+  post(qmnotify::kOnlineOfflineChangeNotification);
   loop_.advance(std::chrono::seconds(5));
   EXPECT_EQ(2u, page().callsOf("onOnlySelfInMeeting").size());
 }

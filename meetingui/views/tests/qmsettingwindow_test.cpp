@@ -14,6 +14,7 @@
 #include "foundation/notification.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmrtc/qmrtcmediadevicemanager.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviewsmediafixture.h"
 
@@ -123,7 +124,9 @@ TEST_F(SettingWindow, PluggingAndUnpluggingRebuildsTheListsAndTheirSelection) {
             QMDeviceManager::sharedInstance().currentAudioInput()->deviceName);
   // A post from another thread rebuilds on the main thread.
   w->micPopUpButton()->clear();
-  std::thread([] { foundation::NotificationCenter::defaultCenter().post("DEVICE_CHANGE"); }).join();
+  std::thread([] {
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kDeviceChange);
+  }).join();
   ASSERT_TRUE(loop_.runUntil([&] { return w->micPopUpButton()->count() == 2; }));
 }
 
@@ -169,7 +172,7 @@ TEST_F(SettingWindow, ThePreviewShowsTheCameraAndAttachesOncePerMeeting) {
     QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {publisher_});
     foundation::UserInfo user = info.userInfo();
     user.emplace("videoAction", foundation::Value::int8(1));
-    foundation::NotificationCenter::defaultCenter().post("AudioVideoChangeNotification",
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kAudioVideoChangeNotification,
                                                          service_.get(), std::move(user));
     loop_.runUntilIdle();
   };

@@ -17,6 +17,7 @@
 #include "foundation/notification.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmsdk/qmbundlebridge.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmsdktest/sdk_log.h"
 #include "qmviews/qmmanagerservices.h"
@@ -354,8 +355,8 @@ TEST(ToastTips, LevelOneDialogLevelThreeNoticeAndBadInputDropped) {
   auto post = [](std::optional<std::string> message) {
     foundation::UserInfo info;
     if (message) info.emplace("message", *foundation::Value::text(*message));
-    foundation::NotificationCenter::defaultCenter().post(QMToastManager::kToastMessageIncoming,
-                                                         nullptr, info);
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kToastMessageIncoming, nullptr,
+                                                         info);
   };
   QMBundleBridge::setLanguage("en");
   post(R"({"errorCode":4001,"errorLevel":1,"errorMsgEn":"Locked","errorMsgZh":"已锁定"})");
@@ -371,7 +372,7 @@ TEST(ToastTips, LevelOneDialogLevelThreeNoticeAndBadInputDropped) {
   EXPECT_EQ(s.current(), "录制中");
   QMBundleBridge::setLanguage(std::nullopt);
 
-  foundation::NotificationCenter::defaultCenter().post(QMToastManager::kToastMessageIncoming);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kToastMessageIncoming);
   post(std::nullopt);
   post("[1]");
   post(R"({"errorLevel":"3","errorMsgZh":"x"})");

@@ -13,6 +13,7 @@
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmsdk/qmbundlebridge.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmsdktest/sdk_log.h"
@@ -85,8 +86,8 @@ TEST_F(WebChatTest, ThePageLoadsOnceAtEntryInTheLanguageOfTheLanguageText) {
   QMBundleBridge::setLanguage("en");
   EXPECT_EQ("https://c/p?lang=en", pane_->parseWebChatChatUrl("https://c/p"));
   QMBundleBridge::setLanguage("zh-Hans");
-  post("GetAppointmentDetail");
-  post("GetAppointmentDetail");
+  post(qmnotify::kGetAppointmentDetail);
+  post(qmnotify::kGetAppointmentDetail);
   ASSERT_EQ(1u, page().loads.size());
   EXPECT_EQ("https://cdn.test/it-service/kestrel-chatroom/0.0.1/index.html?lang=zh", page().loads[0]);
   EXPECT_EQ(std::vector<std::string>{"qenmeetingMac"}, page().properties);
@@ -101,8 +102,8 @@ TEST_F(WebChatTest, IncomingChatReachesThePageAsCompactJson) {
   info.emplace("type", *foundation::Value::text("plainText"));
   info.emplace("text", *foundation::Value::text("hi \"there\"\n"));
   info.emplace("originMemberName", *foundation::Value::text("Ada"));
-  post("RecvChatPlainTextMessage", info);
-  post("RecvChatPlainTextMessage");
+  post(qmnotify::kRecvChatPlainTextMessage, info);
+  post(qmnotify::kRecvChatPlainTextMessage);
   ASSERT_EQ(1u, page().calls.size());
   EXPECT_EQ("onReceive", page().calls[0].action);
   EXPECT_EQ(R"({"originMemberName":"Ada","text":"hi \"there\"\n","type":"plainText"})",

@@ -3,9 +3,8 @@
 // signalling (the chat), with screenshots of both.
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include <QVariant>
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -25,6 +24,7 @@
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmconferencesignalchannel.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdkmeetingapicontext.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
 #include "qmsdk/qmsdkmeetingwssapi.h"
@@ -186,8 +186,10 @@ TEST_F(WebPanesOnPages, ChatTypedInThePageReachesTheMeetingSignallingUnlessChatI
   info.emplace("type", *foundation::Value::text("plainText"));
   info.emplace("text", *foundation::Value::text("早上好"));
   info.emplace("originMemberName", *foundation::Value::text("Bo"));
-  foundation::NotificationCenter::defaultCenter().post("RecvChatPlainTextMessage", service_.get(), info);
-  foundation::NotificationCenter::defaultCenter().post("GetAppointmentDetail", service_.get());
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kRecvChatPlainTextMessage,
+                                                       service_.get(), info);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetAppointmentDetail,
+                                                       service_.get());
   QMPageView* page = chat_->webChatView;
   ASSERT_TRUE(waitFor([&] { return evaluate(page, "window.nimboReceived.length") == "1"; }));
   EXPECT_EQ("\"onReceive\"", evaluate(page, "window.nimboReceived[0].action"));

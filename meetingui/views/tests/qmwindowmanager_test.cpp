@@ -13,6 +13,7 @@
 
 #include "foundation/notification.h"
 #include "qmsdk/qmbundlebridge.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmenternamewindow.h"
 #include "qmviews/qmtoastdialog.h"
@@ -281,7 +282,7 @@ TEST(ToastDialog, NetworkBackEndsOnlyTheNetworkDialog) {
   auto& centre = foundation::NotificationCenter::defaultCenter();
   w.ask("ordinary");
   w.loop.runUntilIdle();
-  centre.post("NetWorkAvaliable");
+  centre.post(qmnotify::kNetWorkAvaliable);
   EXPECT_EQ(w.shownTitle(), "ordinary");
   EXPECT_TRUE(w.dialogs()->isShowDialog());
   w.ask(net);
@@ -289,7 +290,7 @@ TEST(ToastDialog, NetworkBackEndsOnlyTheNetworkDialog) {
   w.dialog()->firstButton()->click();
   EXPECT_EQ(w.shownTitle(), net);
   EXPECT_EQ(w.dialogs()->currentNetToastTitle(), net);
-  centre.post("NetWorkAvaliable");
+  centre.post(qmnotify::kNetWorkAvaliable);
   EXPECT_FALSE(w.dialogs()->isShowDialog());
   EXPECT_FALSE(w.dialogs()->window()->isVisible());
 
@@ -299,7 +300,7 @@ TEST(ToastDialog, NetworkBackEndsOnlyTheNetworkDialog) {
   w.loop.runUntilIdle();
   EXPECT_EQ(w.dialogs()->waitingCount(), 1u);
   EXPECT_EQ(w.shownTitle(), net);
-  EXPECT_EQ(centre.post("NetWorkAvaliable"), 1u);
+  EXPECT_EQ(centre.post(qmnotify::kNetWorkAvaliable), 1u);
   EXPECT_EQ(w.shownTitle(), "after");
   EXPECT_TRUE(w.dialogs()->window()->isVisible());
   EXPECT_FALSE(w.dialogs()->currentNetToastTitle());

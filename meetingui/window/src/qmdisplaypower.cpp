@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/notification.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 
 namespace {
@@ -121,8 +122,7 @@ struct QMDisplayPower::Impl {
     // Closing the descriptor lets the sleep go on.
     sleepDelay.reset();
     ++announcements;
-    foundation::NotificationCenter::defaultCenter().post(QMDisplayPower::kSystemWillSleep,
-                                                         nullptr);
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kSystemWillSleep, nullptr);
   }
 
   void disconnect() {

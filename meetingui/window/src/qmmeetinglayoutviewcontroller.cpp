@@ -1,13 +1,12 @@
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
 
-#include <algorithm>
-
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTextBoundaryFinder>
-#include <QVBoxLayout>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -18,37 +17,38 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
+#include "qmparticipants/qmmeetinghost.h"
+#include "qmparticipants/qmmeetinginfo.h"
+#include "qmparticipants/qmparticipants.h"
+#include "qmparticipants/qmparticipantspopovers.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
+#include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmdateutils.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
-#include "qmparticipants/qmmeetinghost.h"
-#include "qmparticipants/qmmeetinginfo.h"
-#include "qmparticipants/qmparticipants.h"
-#include "qmparticipants/qmparticipantspopovers.h"
-#include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/userpersistentdata.h"
 #include "qmviews/qminteraction.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmviewshost.h"
+#include "qmviews/qmviewtexts.h"
+#include "qmviews/qmwindowmanager.h"
 #include "qmwindow/qmhostadapters.h"
 #include "qmwindow/qmhubviewcontroller.h"
 #include "qmwindow/qmmeetinghudview.h"
-#include "qmwindow/qmviewmemberviewcontroller.h"
-#include "qmviews/qmviewtexts.h"
-#include "qmviews/qmwindowmanager.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
-#include "webview/webview.h"
+#include "qmwindow/qmviewmemberviewcontroller.h"
 #include "uikit/main_thread.h"
 #include "uikit/window.h"
 #include "views/qmwindowviews_internal.h"
+#include "webview/webview.h"
 
 using qmwindow::place;
 
@@ -164,27 +164,27 @@ void QMMeetingLayoutViewController::attach(
 using Layout = QMMeetingLayoutViewController;
 
 const QMLayoutObserverRow QMMeetingLayoutViewController::kObservers[kObserverCount] = {
-    {"RecvChatPlainTextMessage", &Layout::newChatMessageIncoming, true},
-    {"ChangeVideoDevice", &Layout::updateLocalContent, true},
-    {"BeautyChange", &Layout::updateLocalContent, true},
-    {"GetAppointmentDetail", &Layout::updateAppointmentInfo, true},
-    {"GetAppointmentRateUrl", &Layout::getAppointmentRateUrl, true},
-    {"ShowCaptionView", &Layout::showCaptionView, true},
-    {"ShowWebChatView", &Layout::showWebChatView, true},
-    {"OnlineOfflineChangeNotification", &Layout::onlineOfflineChangeStatus, true},
-    {"ReceiveVideoChangeNotification", &Layout::receiveVideoChangeStatus, false},
-    {"AudioVideoChangeNotification", &Layout::audioVideoChangeStatus, false},
-    {"UnmuteRequest", &Layout::unmuteRequest, false},
-    {"MeetingMemberNetStatusUpdate", &Layout::meetingMemberNetStatusUpdate, true},
-    {"GetConferenceMember", &Layout::getAppointmentMember, true},
-    {"ShowRatePage", &Layout::showRatePageNotification, true},
-    {"NetWorkUnAvaliable", &Layout::netWorkUnAvaliableNotification, true},
-    {"NetWorkAvaliable", &Layout::netWorkAvaliable, false},
-    {"lockMember", &Layout::lockAndUnlockMember, false},
-    {"UnlockMember", &Layout::unlockFromBigView, false},
-    {"LockClickMember", &Layout::lockClickedMember, false},
-    {"UpdateMeetingLockFlag", &Layout::meetingLockFlagUpdate, true},
-    {"FullScreenShowAndHiddenPressed", &Layout::fullScreenShowAndHiddenNotification, true},
+    {qmnotify::kRecvChatPlainTextMessage, &Layout::newChatMessageIncoming, true},
+    {qmnotify::kChangeVideoDevice, &Layout::updateLocalContent, true},
+    {qmnotify::kBeautyChange, &Layout::updateLocalContent, true},
+    {qmnotify::kGetAppointmentDetail, &Layout::updateAppointmentInfo, true},
+    {qmnotify::kGetAppointmentRateUrl, &Layout::getAppointmentRateUrl, true},
+    {qmnotify::kShowCaptionView, &Layout::showCaptionView, true},
+    {qmnotify::kShowWebChatView, &Layout::showWebChatView, true},
+    {qmnotify::kOnlineOfflineChangeNotification, &Layout::onlineOfflineChangeStatus, true},
+    {qmnotify::kReceiveVideoChangeNotification, &Layout::receiveVideoChangeStatus, false},
+    {qmnotify::kAudioVideoChangeNotification, &Layout::audioVideoChangeStatus, false},
+    {qmnotify::kUnmuteRequest, &Layout::unmuteRequest, false},
+    {qmnotify::kMeetingMemberNetStatusUpdate, &Layout::meetingMemberNetStatusUpdate, true},
+    {qmnotify::kGetConferenceMember, &Layout::getAppointmentMember, true},
+    {qmnotify::kShowRatePage, &Layout::showRatePageNotification, true},
+    {qmnotify::kNetWorkUnAvaliable, &Layout::netWorkUnAvaliableNotification, true},
+    {qmnotify::kNetWorkAvaliable, &Layout::netWorkAvaliable, false},
+    {qmnotify::kLockMember, &Layout::lockAndUnlockMember, false},
+    {qmnotify::kUnlockMember, &Layout::unlockFromBigView, false},
+    {qmnotify::kLockClickMember, &Layout::lockClickedMember, false},
+    {qmnotify::kUpdateMeetingLockFlag, &Layout::meetingLockFlagUpdate, true},
+    {qmnotify::kFullScreenShowAndHiddenPressed, &Layout::fullScreenShowAndHiddenNotification, true},
 };
 
 const QMJoinModeRow QMMeetingLayoutViewController::kJoinModes[kJoinModeCount] = {
@@ -225,7 +225,7 @@ void QMMeetingLayoutViewController::observeVideoMixingFlag() {
   std::weak_ptr<int> alive = alive_;
   const QMConferenceManagerProtocol* sender = conferenceManager_.get();
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, QMConferenceService::kPropertyChangeNotification,
+      this, qmnotify::kQMConferencePropertyChange,
       [this, alive, sender](const foundation::Notification& n) {
         if (alive.expired() || sender == nullptr || n.object != sender) return;
         const foundation::Value* key = n.value("key");
@@ -1199,7 +1199,7 @@ void QMMeetingLayoutViewController::changeViewForFullScreen(bool fullScreen) {
     bottemView->hide();
     bigVideoView->hubView->show();
     placeHub(bigVideoView->hubView);
-    center.post(kHubAndRightViewsShow, this);
+    center.post(qmnotify::kHubAndRightViewsShow, this);
     startRightHiddenTimer();
     view()->setCornerRadius(0);
   } else {
@@ -1218,7 +1218,7 @@ void QMMeetingLayoutViewController::changeViewForFullScreen(bool fullScreen) {
     view()->setCornerRadius(5.0);
   }
   bigVideoView->setNeedsDisplay();
-  center.post(kViewDidEnterScreenMode, this);
+  center.post(qmnotify::kViewDidEnterScreenMode, this);
 }
 
 void QMMeetingLayoutViewController::mouseEnterForFullScreen() {
@@ -1226,7 +1226,7 @@ void QMMeetingLayoutViewController::mouseEnterForFullScreen() {
   stopRightHiddenTimer();
   bigVideoView->hubView->show();
   bigVideoView->fullScreenButton->show();
-  foundation::NotificationCenter::defaultCenter().post(kHubAndRightViewsShow, this);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kHubAndRightViewsShow, this);
 }
 
 void QMMeetingLayoutViewController::mouseExitForScreen() {
@@ -1246,7 +1246,7 @@ void QMMeetingLayoutViewController::startRightHiddenTimer() {
     bigVideoView->hubView->hide();
     bigVideoView->fullScreenButton->hide();
     QMPopoverViewManager::sharedInstance()->closeHover();
-    foundation::NotificationCenter::defaultCenter().post(kHubAndRightViewsHidden, this);
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kHubAndRightViewsHidden, this);
   });
   timer_->startTimer();
 }

@@ -11,6 +11,7 @@
 #include "qmconference/qmconferenceservice.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmhostutils.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmutility.h"
@@ -212,7 +213,7 @@ void QMUISDKMeetingWindow::windowDidLoad() {
   power_->createAssertion();
   power_->registerForSleep();
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, kQMHostUtilsCloseAppNotify, [this, alive](const foundation::Notification&) {
+      this, qmnotify::kQMHostUtilsCloseAppNotify, [this, alive](const foundation::Notification&) {
         QMPerformBlockOnMainThread([this, alive] {
           if (!alive.expired()) closeWindow();
         });
@@ -278,16 +279,16 @@ void QMUISDKMeetingWindow::onMeetingUserStatusChange(const std::shared_ptr<QMSDK
 }
 
 void QMUISDKMeetingWindow::windowDidMove() {
-  foundation::NotificationCenter::defaultCenter().post("windowDidChangeMove", this);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kWindowDidChangeMove, this);
 }
 void QMUISDKMeetingWindow::windowDidChangeScreen() {
-  foundation::NotificationCenter::defaultCenter().post("windowDidChangeScreen", this);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kWindowDidChangeScreen, this);
 }
 void QMUISDKMeetingWindow::windowDidMiniaturize() {
-  foundation::NotificationCenter::defaultCenter().post("windowDidMiniaturize", this);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kWindowDidMiniaturize, this);
 }
 void QMUISDKMeetingWindow::windowDidDeMiniaturize() {
-  foundation::NotificationCenter::defaultCenter().post("windowDidDeMiniaturize", this);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kWindowDidDeMiniaturize, this);
 }
 void QMUISDKMeetingWindow::windowWillExitFullScreen() {
   if (layout_) layout_->exitFullScreen();

@@ -19,6 +19,7 @@
 #include "qmparticipants/qmmeetinginfo.h"
 #include "qmparticipants/qmparticipants.h"
 #include "qmsdk/qmhostutils.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmsdk/userpersistentdata.h"
@@ -104,11 +105,11 @@ class Hub : public windowtest::MediaFixture {
       records.push_back(params);
     });
     foundation::NotificationCenter::defaultCenter().addObserver(
-        this, "ShowRatePage", [this](const foundation::Notification&) { ratePages++; });
+        this, qmnotify::kShowRatePage, [this](const foundation::Notification&) { ratePages++; });
     foundation::NotificationCenter::defaultCenter().addObserver(
-        this, "ShowWebChatView", [this](const foundation::Notification&) { webChats++; });
+        this, qmnotify::kShowWebChatView, [this](const foundation::Notification&) { webChats++; });
     foundation::NotificationCenter::defaultCenter().addObserver(
-        this, "ShowCaptionView", [this](const foundation::Notification&) { captions++; });
+        this, qmnotify::kShowCaptionView, [this](const foundation::Notification&) { captions++; });
   }
   ~Hub() override {
     hub.reset();
@@ -227,7 +228,8 @@ TEST_F(Hub, TheBarsFirstLookAndTheRightHandControls) {
     // A move to another screen logs the line's frame, from any thread.
     qmsdktest::SdkLog log;
     std::thread poster([] {
-      foundation::NotificationCenter::defaultCenter().post("windowDidChangeScreen", nullptr);
+      foundation::NotificationCenter::defaultCenter().post(qmnotify::kWindowDidChangeScreen,
+                                                           nullptr);
     });
     poster.join();
     loop_.runUntilIdle();
@@ -389,7 +391,7 @@ TEST_F(Hub, MicrophoneMutesAndTheLookFollowsOnlyTheLocalFeed) {
   Feed other = member("B", "Bob");
   service_->addClient(other);
   QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {other});
-  post("AudioVideoChangeNotification", info.userInfo());
+  post(qmnotify::kAudioVideoChangeNotification, info.userInfo());
   EXPECT_EQ(imageNameOf(hud->muteButton), "conf_tool_audio_mute");
   // Unmuting with host control off runs at once.
   hub->muteButtonPressed();
@@ -744,8 +746,8 @@ TEST_F(Hub, EveryPressWhileLeavingIsLoggedAndDoesNothing) {
         &QMHubViewController::leaveMeetingButtonPressed}) {
     (hub.get()->*press)();
   }
-  post("WhistlingNoise", {});
-  post("SELF_WEAK_CLOSE_VIDEO", {});
+  post(qmnotify::kWhistlingNoise, {});
+  post(qmnotify::kSelfWeakCloseVideo, {});
   hub->leaveRoom(true);
   EXPECT_EQ(dialogs(), dialogsBefore);
   EXPECT_FALSE(me->audioMuted());
@@ -854,7 +856,8 @@ TEST_F(Hub, AnInternalUserLeavingClosesTheAppOnlyWhenAsked) {
   config_->setIsQenInternal(true);
   int closes = 0;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      &closes, kQMHostUtilsCloseAppNotify, [&](const foundation::Notification&) { closes++; });
+      &closes, qmnotify::kQMHostUtilsCloseAppNotify,
+      [&](const foundation::Notification&) { closes++; });
   for (bool asked : {false, true}) {
     service_ = std::make_shared<QMConferenceService>(config_, nullptr);
     service_->setServices(services_);
@@ -887,7 +890,7 @@ TEST_F(Hub, ShareNeedsScreenRecordingThenStartsAndStops) {
   EXPECT_EQ(services_->last("showShareNotifyWindowWithDisplayName").args["name"], me->qenName());
   EXPECT_EQ(hubTitle(hud->deskShareButtonLabel), QMViewsText("STOP_SHARE_HUB"));
   // The service ends the share: the notice closes and the label returns.
-  post("STOP_SHARE_ALREADY", {});
+  post(qmnotify::kStopShareAlready, {});
   EXPECT_EQ(services_->count("closeShareNotifyWindow"), 1u);
   EXPECT_EQ(hubTitle(hud->deskShareButtonLabel), QMViewsText("Share_Tips"));
   QMConferenceService::setScreenRecordingProbe(nullptr);
@@ -967,7 +970,7 @@ TEST_F(Hub, TheShareButtonStopsTheOwnShareOrTakesOverAnothers) {
     ASSERT_EQ(service_->sharedFeed(), r.share == kNone ? nullptr : share);
     make();
     if (r.libraryStops) {
-      post("STOP_SHARE_INTERNAL", {});
+      post(qmnotify::kStopShareInternal, {});
     } else {
       hub->shareButtonPressed();
     }
@@ -999,16 +1002,16 @@ TEST_F(Hub, TheHowlingPromptAtMostOncePer120Seconds) {
     services_->clear();
     self(false);
     make();
-    post("WhistlingNoise", {});
+    post(qmnotify::kWhistlingNoise, {});
     ASSERT_EQ(dialogs(), 1u);
     EXPECT_EQ(lastTitle(), QMViewsText("HOWLING_DETECTED_TIPS"));
     // While it shows the next is dropped.
-    post("RingToneDetected", {});
+    post(qmnotify::kRingToneDetected, {});
     EXPECT_EQ(dialogs(), 1u);
     ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kSecondButton));
     loop_.runUntilIdle();
     loop_.advance(seconds(r.gapSeconds));
-    post("RingToneDetected", {});
+    post(qmnotify::kRingToneDetected, {});
     EXPECT_EQ(dialogs(), r.prompts) << r.gapSeconds;
     hub.reset();
   }
@@ -1020,7 +1023,7 @@ TEST_F(Hub, ConfirmingTheHowlingPromptMutesMicrophoneAndSpeaker) {
   }
   Feed me = self(false);
   make();
-  post("WhistlingNoise", {});
+  post(qmnotify::kWhistlingNoise, {});
   ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kFirstButton));
   loop_.runUntilIdle();
   EXPECT_TRUE(me->audioMuted());
@@ -1031,14 +1034,14 @@ TEST_F(Hub, ConfirmingTheHowlingPromptMutesMicrophoneAndSpeaker) {
 TEST_F(Hub, TheWeakNetworkPromptOnceAtATime) {
   Feed me = self(false);
   make();
-  post("SELF_WEAK_CLOSE_VIDEO", {});
-  post("SELF_WEAK_CLOSE_VIDEO", {});
+  post(qmnotify::kSelfWeakCloseVideo, {});
+  post(qmnotify::kSelfWeakCloseVideo, {});
   ASSERT_EQ(dialogs(), 1u);
   EXPECT_EQ(lastTitle(), QMViewsText("SELF_WEAK_CLOSE_VIDEO"));
   ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kFirstButton));
   loop_.runUntilIdle();
   EXPECT_FALSE(me->videoEnabled());
-  post("SELF_WEAK_CLOSE_VIDEO", {});
+  post(qmnotify::kSelfWeakCloseVideo, {});
   EXPECT_EQ(dialogs(), 2u);
 }
 
@@ -1055,16 +1058,16 @@ TEST_F(Hub, TheHostChangeTableAndItsBadInput) {
   Feed bob = member("B", "Bob");
   service_->addClient(bob);
   make();
-  post("MeetingMasterUpdate", hubMasterInfo("B", foundation::Value::int8(1)));
+  post(qmnotify::kMeetingMasterUpdate, hubMasterInfo("B", foundation::Value::int8(1)));
   EXPECT_EQ(services_->count("generateMeetingMasterChange"), 1u);
-  post("MeetingMasterUpdate", hubMasterInfo("S", foundation::Value::int8(0)));
+  post(qmnotify::kMeetingMasterUpdate, hubMasterInfo("S", foundation::Value::int8(0)));
   EXPECT_EQ(lastTitle(), QMViewsText("MASTER_CYCLE_FOR_SELF"));
-  post("MeetingMasterUpdate", hubMasterInfo("B", foundation::Value::int8(0)));
+  post(qmnotify::kMeetingMasterUpdate, hubMasterInfo("B", foundation::Value::int8(0)));
   // Unknown members, a missing id, a text for isAdd, no user information.
-  post("MeetingMasterUpdate", hubMasterInfo("nobody", foundation::Value::int8(1)));
-  post("MeetingMasterUpdate", hubMasterInfo(std::nullopt, foundation::Value::int8(1)));
-  post("MeetingMasterUpdate", hubMasterInfo("B", foundation::Value::text("yes")));
-  foundation::NotificationCenter::defaultCenter().post("MeetingMasterUpdate", nullptr);
+  post(qmnotify::kMeetingMasterUpdate, hubMasterInfo("nobody", foundation::Value::int8(1)));
+  post(qmnotify::kMeetingMasterUpdate, hubMasterInfo(std::nullopt, foundation::Value::int8(1)));
+  post(qmnotify::kMeetingMasterUpdate, hubMasterInfo("B", foundation::Value::text("yes")));
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kMeetingMasterUpdate, nullptr);
   loop_.runUntilIdle();
   EXPECT_EQ(services_->count("generateMeetingMasterChange"), 1u);
   EXPECT_EQ(dialogs(), 1u);
@@ -1077,7 +1080,7 @@ TEST_F(Hub, TheNewHostTipsCloseAfterFiveSecondsAndTheNotesPopoverSaysWhoActed) {
   self(false);
   make();
   window.show();
-  post("MeetingMasterUpdate", hubMasterInfo("S", foundation::Value::int8(1)));
+  post(qmnotify::kMeetingMasterUpdate, hubMasterInfo("S", foundation::Value::int8(1)));
   auto* tips = QMPopoverViewManager::sharedInstance()->meetingHostChangeTipsViewController();
   ASSERT_TRUE(loop_.runUntil([&] { return tips->currentPopover()->isShown(); }));
   loop_.advance(milliseconds(4900));
@@ -1089,8 +1092,8 @@ TEST_F(Hub, TheNewHostTipsCloseAfterFiveSecondsAndTheNotesPopoverSaysWhoActed) {
     const char* name;
     int8_t start;
     const char* key;
-  } rows[] = {{"MeetingNoteSummaryStart", 1, "NOTE_OPEN_BY_MASTER"},
-              {"MeetingNoteSummaryStop", 0, "NOTE_CLOSE_BY_MASTER"}};
+  } rows[] = {{qmnotify::kMeetingNoteSummaryStart, 1, "NOTE_OPEN_BY_MASTER"},
+              {qmnotify::kMeetingNoteSummaryStop, 0, "NOTE_CLOSE_BY_MASTER"}};
   for (const Row& r : rows) {
     foundation::UserInfo info;
     info.emplace("start", foundation::Value::int8(r.start));
@@ -1112,9 +1115,9 @@ TEST_F(Hub, NoticesFromOtherThreadsAreHandledOnTheMainQueueInOrder) {
   make();
   std::thread poster([] {
     auto& center = foundation::NotificationCenter::defaultCenter();
-    center.post("SELF_WEAK_CLOSE_VIDEO", nullptr);
-    center.post("WhistlingNoise", nullptr);
-    center.post("SELF_WEAK_CLOSE_VIDEO", nullptr);
+    center.post(qmnotify::kSelfWeakCloseVideo, nullptr);
+    center.post(qmnotify::kWhistlingNoise, nullptr);
+    center.post(qmnotify::kSelfWeakCloseVideo, nullptr);
   });
   poster.join();
   ASSERT_TRUE(loop_.runUntil([&] { return dialogs() == 2u; }));
@@ -1160,16 +1163,18 @@ TEST_F(Hub, BadNoticesLeaveTheLookAlone) {
   make();
   loop_.runUntilIdle();
   const std::string before = imageNameOf(hud->muteButton);
-  foundation::NotificationCenter::defaultCenter().post("AudioVideoChangeNotification", nullptr);
-  foundation::NotificationCenter::defaultCenter().post("OnlineOfflineChangeNotification", nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kAudioVideoChangeNotification,
+                                                       nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kOnlineOfflineChangeNotification,
+                                                       nullptr);
   QMFeedsUserInfo empty(QMFeedsUserInfo::kClientsKey, {});
-  post("OnlineOfflineChangeNotification", empty.userInfo());
+  post(qmnotify::kOnlineOfflineChangeNotification, empty.userInfo());
   foundation::UserInfo notFeed;
   notFeed.emplace("client", foundation::Value::int32(3));
-  post("AudioVideoChangeNotification", notFeed);
+  post(qmnotify::kAudioVideoChangeNotification, notFeed);
   foundation::UserInfo start;
   start.emplace("start", *foundation::Value::text("1"));
-  post("MeetingNoteSummaryStart", start);
+  post(qmnotify::kMeetingNoteSummaryStart, start);
   EXPECT_EQ(imageNameOf(hud->muteButton), before);
 }
 

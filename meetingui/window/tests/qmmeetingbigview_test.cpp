@@ -17,6 +17,7 @@
 
 #include "foundation/notification.h"
 #include "qmconference/qmconferenceitemmodel.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviews/qmwindowmanager.h"
@@ -314,23 +315,23 @@ TEST_F(BigView, TheKeyMonitorDoesNotKeepTheViewAlive) {
 
 TEST_F(BigView, NotificationsToggleFullScreenAndTheHub) {
   auto& center = foundation::NotificationCenter::defaultCenter();
-  center.post("viewDidEnterScreenMode", nullptr);
+  center.post(qmnotify::kViewDidEnterScreenMode, nullptr);
   EXPECT_TRUE(view->isFullScreenMode());
-  center.post("hubAndRightViewsShow", nullptr);
+  center.post(qmnotify::kHubAndRightViewsShow, nullptr);
   EXPECT_TRUE(view->isShowHubView());
   EXPECT_EQ(designFrame(view->bottemView), (Rect{0, 82, 1000, 60}));
-  center.post("hubAndRightViewsHidden", nullptr);
+  center.post(qmnotify::kHubAndRightViewsHidden, nullptr);
   EXPECT_FALSE(view->isShowHubView());
-  center.post("viewDidEnterScreenMode", nullptr);
+  center.post(qmnotify::kViewDidEnterScreenMode, nullptr);
   EXPECT_FALSE(view->isFullScreenMode());
   EXPECT_EQ(designFrame(view->bottemView), (Rect{0, 0, 1000, 60}));
 
   // The layout notifications may come from any thread.
-  std::thread poster([&] { center.post("liveLayoutCellMode", nullptr); });
+  std::thread poster([&] { center.post(qmnotify::kLiveLayoutCellMode, nullptr); });
   poster.join();
   EXPECT_FALSE(view->cellMode());
   ASSERT_TRUE(loop_.runUntil([&] { return view->cellMode(); }));
-  std::thread poster2([&] { center.post("liveLayoutPiPMode", nullptr); });
+  std::thread poster2([&] { center.post(qmnotify::kLiveLayoutPiPMode, nullptr); });
   poster2.join();
   ASSERT_TRUE(loop_.runUntil([&] { return !view->cellMode(); }));
 }
@@ -338,7 +339,7 @@ TEST_F(BigView, NotificationsToggleFullScreenAndTheHub) {
 TEST_F(BigView, TheLockButtonPostsByItsLabel) {
   auto& center = foundation::NotificationCenter::defaultCenter();
   std::vector<std::string> posted;
-  for (const char* name : {QMMeetingBigView::kLockClickMember, QMMeetingBigView::kUnlockMember}) {
+  for (const char* name : {qmnotify::kLockClickMember, qmnotify::kUnlockMember}) {
     center.addObserver(this, name, [&posted, this](const foundation::Notification& n) {
       EXPECT_EQ(n.object, view);
       posted.push_back(n.name);
@@ -349,8 +350,9 @@ TEST_F(BigView, TheLockButtonPostsByItsLabel) {
   view->lockAndUnlockInBigButton->click();
   view->setLockStatus();
   view->unlockButtonPressed();
-  EXPECT_EQ(posted, (std::vector<std::string>{"LockClickMember", "UnlockMember", "LockClickMember",
-                                              "UnlockMember"}));
+  EXPECT_EQ(posted,
+            (std::vector<std::string>{qmnotify::kLockClickMember, qmnotify::kUnlockMember,
+                                      qmnotify::kLockClickMember, qmnotify::kUnlockMember}));
 }
 
 TEST_F(BigView, ItHandsItsFourStripsToTheToastManager) {
@@ -417,7 +419,7 @@ TEST_F(BigView, BadFeedsGiveADefinedLook) {
   view->checkNetStatus();
   view->changeVideoAndImage(true);
   // Notifications carrying anything.
-  foundation::NotificationCenter::defaultCenter().post("hubAndRightViewsShow", this,
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kHubAndRightViewsShow, this,
                                                        foundation::UserInfo{});
   EXPECT_TRUE(view->isShowHubView());
 }

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -21,8 +20,9 @@
 #include "foundation/notification.h"
 #include "hostdoubles.h"
 #include "qmconference/qmfeedsuserinfo.h"
-#include "qmsdk/qmsdkdispatcher.h"
 #include "qmparticipants/qmcallingimageview.h"
+#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdktest/sdk_log.h"
 #include "qmviews/qminteraction.h"
 #include "qmviews/qmviewtexts.h"
@@ -216,16 +216,16 @@ TEST_F(SmallView, NoVideoPlatesForSharesRoomsAndPeople) {
 TEST_F(SmallView, AnAvatarTileIsDrawnOnceHoweverOftenItsFeedChanges) {
   Feed person = member("P", "Pat", 3);
   bind(person);
-  post("AudioVideoChangeNotification", person);
+  post(qmnotify::kAudioVideoChangeNotification, person);
   loop_.runUntilIdle();
   ASSERT_FALSE(tile->avatarImageView->isHidden());
   ASSERT_FALSE(tile->avatarImageView->image().isNull());
   const qint64 picture = tile->avatarImageView->image().cacheKey();
   const int paints = tile->paintCount();
   for (int i = 0; i < 3; i++) {
-    post("AudioVideoChangeNotification", person);
-    post("ReceiveVideoChangeNotification", person);
-    post("SpeakingChangeNotification", person);
+    post(qmnotify::kAudioVideoChangeNotification, person);
+    post(qmnotify::kReceiveVideoChangeNotification, person);
+    post(qmnotify::kSpeakingChangeNotification, person);
   }
   loop_.runUntilIdle();
   EXPECT_EQ(tile->paintCount(), paints);
@@ -235,7 +235,7 @@ TEST_F(SmallView, AnAvatarTileIsDrawnOnceHoweverOftenItsFeedChanges) {
   bind(other);
   loop_.runUntilIdle();
   const int rebound = tile->paintCount();
-  post("AudioVideoChangeNotification", other);
+  post(qmnotify::kAudioVideoChangeNotification, other);
   loop_.runUntilIdle();
   EXPECT_GT(tile->paintCount(), rebound);
 }
@@ -246,7 +246,7 @@ TEST_F(SmallView, VideoRulesOfTheOwnFeedsChanges) {
   share->mtype = std::string("screen");
   share->setMediaStream(camera());
   bind(share);
-  post("AudioVideoChangeNotification", share);
+  post(qmnotify::kAudioVideoChangeNotification, share);
   loop_.runUntilIdle();
   EXPECT_TRUE(tile->rendererView()->isHidden());
   EXPECT_FALSE(tile->isVideoRenderer());
@@ -255,19 +255,20 @@ TEST_F(SmallView, VideoRulesOfTheOwnFeedsChanges) {
   a->setMediaStream(camera());
   a->isReceiveVideoByServer = false;
   bind(a);
-  post("ReceiveVideoChangeNotification", a);
+  post(qmnotify::kReceiveVideoChangeNotification, a);
   loop_.runUntilIdle();
   EXPECT_TRUE(tile->rendererView()->isHidden());
   // Another feed's change does nothing here; a notification without a feed
   // neither.
   a->isReceiveVideoByServer = true;
   Feed other = member("B", "Bo");
-  post("ReceiveVideoChangeNotification", other);
-  foundation::NotificationCenter::defaultCenter().post("ReceiveVideoChangeNotification", nullptr);
+  post(qmnotify::kReceiveVideoChangeNotification, other);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kReceiveVideoChangeNotification,
+                                                       nullptr);
   loop_.runUntilIdle();
   EXPECT_TRUE(tile->rendererView()->isHidden());
   // From another thread: the change waits for the main thread.
-  std::thread poster([&] { post("ReceiveVideoChangeNotification", a); });
+  std::thread poster([&] { post(qmnotify::kReceiveVideoChangeNotification, a); });
   poster.join();
   ASSERT_TRUE(loop_.runUntil([&] { return tile->isVideoRenderer(); }));
   EXPECT_FALSE(tile->rendererView()->isHidden());
@@ -324,7 +325,7 @@ TEST_F(SmallView, CallingShowsTheRingButNeverOnTheOwnTile) {
   Feed a = member("A", "Ann", 1, false);
   a->participant->callState->ringing = 1;
   bind(a);
-  post("RingChangeNotification", a);
+  post(qmnotify::kRingChangeNotification, a);
   loop_.runUntilIdle();
   EXPECT_TRUE(tile->microphoneView->isHidden());
   EXPECT_TRUE(tile->networkStatusImageView->isHidden());
@@ -335,7 +336,7 @@ TEST_F(SmallView, CallingShowsTheRingButNeverOnTheOwnTile) {
   self->isPublisher = true;
   self->participant->callState->ringing = 1;
   bind(self);
-  post("RingChangeNotification", self);
+  post(qmnotify::kRingChangeNotification, self);
   loop_.runUntilIdle();
   EXPECT_TRUE(tile->callingLabel->isHidden());
   EXPECT_TRUE(tile->callingImageView->isHidden());

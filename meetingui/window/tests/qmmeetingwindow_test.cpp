@@ -26,9 +26,10 @@
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
-#include "qmsdk/qmviewutils.h"
-#include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmhostutils.h"
+#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmsdkmeetingconfiginternal.h"
+#include "qmsdk/qmviewutils.h"
 #include "qmviews/qmonepersontoastview.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmscreenrecording.h"
@@ -41,9 +42,9 @@
 #include "qmwindow/qmmeetingbigview.h"
 #include "qmwindow/qmmeetinghudview.h"
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
-#include "qmwindow/qmviewmemberviewcontroller.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 #include "qmwindow/qmuisdkmeetingwindow.h"
+#include "qmwindow/qmviewmemberviewcontroller.h"
 #include "uikittest/kit_test.h"
 #include "windowtest/private_bus.h"
 
@@ -315,15 +316,15 @@ TEST_F(MeetingWindowTest, AnUnmuteRequestNamesTheMemberCutAtWholeCharacters) {
     ASSERT_TRUE(service->clientWithUUID(std::string(c.uuid))) << c.uuid;
     foundation::UserInfo info;
     info.emplace("originUuid", *foundation::Value::text(c.uuid));
-    foundation::NotificationCenter::defaultCenter().post("UnmuteRequest", nullptr, info);
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kUnmuteRequest, nullptr, info);
     EXPECT_EQ(c.title, lastDialogTitle()) << c.uuid;
   }
   // Unknown members, no user information or the wrong type: no dialog.
   const size_t dialogs = services_->dialogCount();
   foundation::UserInfo unknown;
   unknown.emplace("originUuid", *foundation::Value::text("nobody"));
-  foundation::NotificationCenter::defaultCenter().post("UnmuteRequest", nullptr, unknown);
-  foundation::NotificationCenter::defaultCenter().post("UnmuteRequest", nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kUnmuteRequest, nullptr, unknown);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kUnmuteRequest, nullptr);
   EXPECT_EQ(dialogs, services_->dialogCount());
 }
 
@@ -336,7 +337,8 @@ TEST_F(MeetingWindowTest, TheMemberListsPinButtonTogglesThePin) {
   ASSERT_TRUE(p1);
   auto press = [&] {
     QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {p1});
-    foundation::NotificationCenter::defaultCenter().post("lockMember", nullptr, info.userInfo());
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kLockMember, nullptr,
+                                                         info.userInfo());
     loop_.runUntilIdle();
   };
   press();
@@ -347,7 +349,7 @@ TEST_F(MeetingWindowTest, TheMemberListsPinButtonTogglesThePin) {
   EXPECT_FALSE(service->lockedFeed());
   EXPECT_FALSE(p1->isLocked);
   // Without a member nothing changes.
-  foundation::NotificationCenter::defaultCenter().post("lockMember", nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kLockMember, nullptr);
   EXPECT_FALSE(p1->isLocked);
 }
 
@@ -410,10 +412,11 @@ TEST_F(MeetingWindowTest, WithoutItsHostAHostedMeetingsMainViewNamesTheHostsAndB
 
 TEST(MeetingLayoutTables, ObserversAndJoinModesHaveTheirRows) {
   ASSERT_EQ(21u, std::size(QMMeetingLayoutViewController::kObservers));
-  EXPECT_STREQ("RecvChatPlainTextMessage", QMMeetingLayoutViewController::kObservers[0].name);
-  EXPECT_STREQ("GetAppointmentDetail", QMMeetingLayoutViewController::kObservers[3].name);
-  EXPECT_STREQ("GetConferenceMember", QMMeetingLayoutViewController::kObservers[12].name);
-  EXPECT_STREQ("FullScreenShowAndHiddenPressed",
+  EXPECT_STREQ(qmnotify::kRecvChatPlainTextMessage,
+               QMMeetingLayoutViewController::kObservers[0].name);
+  EXPECT_STREQ(qmnotify::kGetAppointmentDetail, QMMeetingLayoutViewController::kObservers[3].name);
+  EXPECT_STREQ(qmnotify::kGetConferenceMember, QMMeetingLayoutViewController::kObservers[12].name);
+  EXPECT_STREQ(qmnotify::kFullScreenShowAndHiddenPressed,
                QMMeetingLayoutViewController::kObservers[20].name);
   EXPECT_EQ(4u, std::size(QMMeetingLayoutViewController::kJoinModes));
   EXPECT_EQ("AudioAndVideo", QMMeetingLayoutViewController::joinMode(true, true));
@@ -429,7 +432,8 @@ TEST_F(MeetingWindowTest, EveryObservedNotificationHasItsHandler) {
         << row.name;
   // Posts without user information or from nobody in particular: no crash.
   for (const QMLayoutObserverRow& row : QMMeetingLayoutViewController::kObservers) {
-    if (std::string(row.name) == "NetWorkUnAvaliable" || std::string(row.name) == "ShowRatePage")
+    if (std::string(row.name) == qmnotify::kNetWorkUnAvaliable ||
+        std::string(row.name) == qmnotify::kShowRatePage)
       continue;
     foundation::NotificationCenter::defaultCenter().post(row.name, nullptr);
   }
@@ -466,7 +470,8 @@ TEST_F(MeetingWindowTest, TheJoiningScreenFollowsTheAppointmentAndTheJoinChoice)
     service->setDetailAppointment(appointment(
         {{"appointmentName", "Plan"}, {"password", "556677"}, {"meetingType", c.meetingType},
          {"starttimeGMT", 1700000000000}, {"endtimeGMT", 1700003600000}}));
-    foundation::NotificationCenter::defaultCenter().post("GetAppointmentDetail", service.get());
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetAppointmentDetail,
+                                                         service.get());
     loop_.runUntilIdle();
     QMLoadingView* loading = layout_->loadingView;
     const std::string what = std::string(c.label) + " " + (c.mode ? c.mode : "-");
@@ -492,14 +497,14 @@ TEST_F(MeetingWindowTest, TheJoiningScreenFollowsTheAppointmentAndTheJoinChoice)
   privilege->isLocked = true;
   window_->conferenceManager()->setMeetingPrivilege(privilege);
   window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
-  foundation::NotificationCenter::defaultCenter().post("GetAppointmentDetail", nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetAppointmentDetail, nullptr);
   loop_.runUntilIdle();
   EXPECT_EQ("Plan(" + QMViewsText("MEETING_PASSWORD_TIPS") + ":556677," +
                 QMViewsText("Unlock_Member_ToolTips") + ")",
             layout_->headerView->meetingTitle->text().toStdString());
   layout_->enterRoomSuccess();
   window_->conferenceManager()->setDetailAppointment(appointment({{"appointmentName", "Other"}}));
-  foundation::NotificationCenter::defaultCenter().post("GetAppointmentDetail", nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetAppointmentDetail, nullptr);
   loop_.runUntilIdle();
   EXPECT_EQ("Plan", layout_->loadingView->meetingTitleLabel->text().toStdString());
 }
@@ -510,10 +515,10 @@ TEST_F(MeetingWindowTest, AnAppointmentWithoutNameOrCodeOrDetailsLeavesTheTitle)
   service->meetingConfig()->setIsQenInternal(true);
   const std::string before = layout_->headerView->meetingTitle->text().toStdString();
   // No details yet: nothing to show.
-  foundation::NotificationCenter::defaultCenter().post("GetAppointmentDetail", nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetAppointmentDetail, nullptr);
   service->setDetailAppointment(
       appointment({{"appointmentName", ""}, {"memberList", json::array()}}));
-  foundation::NotificationCenter::defaultCenter().post("GetAppointmentDetail", nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetAppointmentDetail, nullptr);
   loop_.runUntilIdle();
   EXPECT_EQ(before, layout_->headerView->meetingTitle->text().toStdString());
   EXPECT_FALSE(layout_->appointmentTitleText(QMConferenceItemModel()));
@@ -525,7 +530,8 @@ TEST_F(MeetingWindowTest, ThePersonCountBeforeTheEntry) {
   auto service = window_->conferenceManager();
   QMLoadingView* loading = layout_->loadingView;
   auto count = [&] {
-    foundation::NotificationCenter::defaultCenter().post("GetConferenceMember", service.get());
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetConferenceMember,
+                                                         service.get());
     loop_.runUntilIdle();
   };
   count();
@@ -569,11 +575,13 @@ TEST_F(MeetingWindowTest, AChatMessageMarksTheHubWhileTheChatIsHidden) {
   uikit::View* chat = layout_->viewMemberViewController()->webChatView;
   ASSERT_NE(nullptr, chat);
   chat->show();
-  foundation::NotificationCenter::defaultCenter().post("RecvChatPlainTextMessage", nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kRecvChatPlainTextMessage,
+                                                       nullptr);
   loop_.runUntilIdle();
   EXPECT_TRUE(hud->messageRedDot->isHidden());
   chat->hide();
-  foundation::NotificationCenter::defaultCenter().post("RecvChatPlainTextMessage", nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kRecvChatPlainTextMessage,
+                                                       nullptr);
   loop_.runUntilIdle();
   EXPECT_FALSE(hud->messageRedDot->isHidden());
 }
@@ -617,9 +625,8 @@ TEST_F(MeetingWindowTest, FullScreenCarriesThePanelsHidesTheHubAndReturnsToTheWi
   loop_.runUntilIdle();
   std::vector<std::string> posts;
   auto& center = foundation::NotificationCenter::defaultCenter();
-  for (const char* name : {QMMeetingLayoutViewController::kHubAndRightViewsShow,
-                           QMMeetingLayoutViewController::kHubAndRightViewsHidden,
-                           QMMeetingLayoutViewController::kViewDidEnterScreenMode}) {
+  for (const char* name : {qmnotify::kHubAndRightViewsShow, qmnotify::kHubAndRightViewsHidden,
+                           qmnotify::kViewDidEnterScreenMode}) {
     center.addObserver(&posts, name,
                        [&posts, name](const foundation::Notification&) { posts.push_back(name); });
   }
@@ -649,8 +656,8 @@ TEST_F(MeetingWindowTest, FullScreenCarriesThePanelsHidesTheHubAndReturnsToTheWi
   EXPECT_EQ("conf_big_view_exit_screen_normal", imageNameOf(big->fullScreenButton));
   EXPECT_EQ(QMViewsText("EXIT_FULLSCREEN_TIPS"), big->fullScreenButton->toolTip().toStdString());
   // (The pointer's entry into the moved views may show the hub again.)
-  EXPECT_EQ(1, std::count(posts.begin(), posts.end(), "viewDidEnterScreenMode"));
-  EXPECT_EQ("hubAndRightViewsShow", posts.front());
+  EXPECT_EQ(1, std::count(posts.begin(), posts.end(), qmnotify::kViewDidEnterScreenMode));
+  EXPECT_EQ(qmnotify::kHubAndRightViewsShow, posts.front());
 
   // The hub stays while a popover is open when its second is up.
   layout_->meetingInfoButtonPressed();
@@ -665,16 +672,16 @@ TEST_F(MeetingWindowTest, FullScreenCarriesThePanelsHidesTheHubAndReturnsToTheWi
   EXPECT_EQ(QMFullScreenShowHiddenView::kShowImage, strip());
   EXPECT_FALSE(layout_->fullScreenMemberViewShow());
   // The strip's button shows the panel and hides it again.
-  post("FullScreenShowAndHiddenPressed");
+  post(qmnotify::kFullScreenShowAndHiddenPressed);
   EXPECT_FALSE(big->rightView->isHidden());
   EXPECT_TRUE(layout_->fullScreenMemberViewShow());
   EXPECT_EQ(QMFullScreenShowHiddenView::kShowAndHiddenImage, strip());
-  post("FullScreenShowAndHiddenPressed");
+  post(qmnotify::kFullScreenShowAndHiddenPressed);
   EXPECT_TRUE(big->rightView->isHidden());
   EXPECT_FALSE(layout_->fullScreenMemberViewShow());
   EXPECT_EQ(QMFullScreenShowHiddenView::kShowImage, strip());
   // The captions are in the panel: asking for them shows it.
-  post("ShowCaptionView");
+  post(qmnotify::kShowCaptionView);
   EXPECT_FALSE(big->rightView->isHidden());
   EXPECT_TRUE(layout_->fullScreenMemberViewShow());
 
@@ -689,7 +696,7 @@ TEST_F(MeetingWindowTest, FullScreenCarriesThePanelsHidesTheHubAndReturnsToTheWi
   loop_.advance(200ms);
   EXPECT_TRUE(big->hubView->isHidden());
   EXPECT_TRUE(big->fullScreenButton->isHidden());
-  EXPECT_EQ(std::vector<std::string>{"hubAndRightViewsHidden"}, posts);
+  EXPECT_EQ(std::vector<std::string>{qmnotify::kHubAndRightViewsHidden}, posts);
   layout_->mouseEnterForFullScreen();
   EXPECT_FALSE(big->hubView->isHidden());
   EXPECT_FALSE(big->fullScreenButton->isHidden());
@@ -737,7 +744,7 @@ TEST_F(MeetingWindowTest, FullScreenCarriesThePanelsHidesTheHubAndReturnsToTheWi
   // Late: the panel's hide after the user already left only closes the
   // strip, and the chat page in the window changes nothing of full screen.
   layout_->hiddenMemberList();
-  post("ShowWebChatView");
+  post(qmnotify::kShowWebChatView);
   EXPECT_EQ("closed", strip());
   EXPECT_FALSE(layout_->rightView->isHidden());
   center.removeObserver(&posts);
@@ -910,14 +917,14 @@ TEST_F(MeetingWindowTest, AnInternalUsersMeetingClosesAfterItsLeaveAndARoomFullO
   // The network-loss dialog: ignoring keeps the meeting, leaving closes it.
   services_->clear();
   make({});
-  foundation::NotificationCenter::defaultCenter().post("NetWorkUnAvaliable", nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kNetWorkUnAvaliable, nullptr);
   loop_.runUntilIdle();
   ASSERT_EQ(1u, services_->dialogCount());
   EXPECT_EQ(QMViewsText("NO_NETWEAK_TIPS"), lastDialogTitle());
   ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kFirstButton));
   loop_.runUntilIdle();
   EXPECT_FALSE(window_->isClosed());
-  foundation::NotificationCenter::defaultCenter().post("NetWorkUnAvaliable", nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kNetWorkUnAvaliable, nullptr);
   loop_.runUntilIdle();
   ASSERT_TRUE(services_->pressDialogButton(1, QMRecordingServices::kSecondButton));
   EXPECT_TRUE(until([&] { return window_->isClosed(); }));
@@ -1015,8 +1022,8 @@ TEST_F(MeetingWindowTest, TheWindowPassesEscapeAndItsEventsOnAndClosesOnTheClose
 
   std::vector<std::string> posts;
   auto& center = foundation::NotificationCenter::defaultCenter();
-  for (const char* name : {"windowDidChangeMove", "windowDidMiniaturize",
-                           "windowDidDeMiniaturize"}) {
+  for (const char* name : {qmnotify::kWindowDidChangeMove, qmnotify::kWindowDidMiniaturize,
+                           qmnotify::kWindowDidDeMiniaturize}) {
     center.addObserver(&posts, name, [&posts, name](const foundation::Notification& n) {
       posts.push_back(name);
     });
@@ -1026,9 +1033,9 @@ TEST_F(MeetingWindowTest, TheWindowPassesEscapeAndItsEventsOnAndClosesOnTheClose
   window_->window()->showNormal();
   loop_.runUntilIdle();
   uikittest::processEvents();
-  EXPECT_NE(posts.end(), std::find(posts.begin(), posts.end(), "windowDidChangeMove"));
-  EXPECT_NE(posts.end(), std::find(posts.begin(), posts.end(), "windowDidMiniaturize"));
-  EXPECT_NE(posts.end(), std::find(posts.begin(), posts.end(), "windowDidDeMiniaturize"));
+  EXPECT_NE(posts.end(), std::find(posts.begin(), posts.end(), qmnotify::kWindowDidChangeMove));
+  EXPECT_NE(posts.end(), std::find(posts.begin(), posts.end(), qmnotify::kWindowDidMiniaturize));
+  EXPECT_NE(posts.end(), std::find(posts.begin(), posts.end(), qmnotify::kWindowDidDeMiniaturize));
   center.removeObserver(&posts);
 
   // The library's close notice closes the window; the service leaves.
@@ -1043,7 +1050,7 @@ class DisplayPowerTest : public ::testing::Test {
   size_t posts() const { return *count_; }
   DisplayPowerTest() {
     foundation::NotificationCenter::defaultCenter().addObserver(
-        this, QMDisplayPower::kSystemWillSleep,
+        this, qmnotify::kSystemWillSleep,
         [count = count_](const foundation::Notification&) { ++*count; });
   }
   ~DisplayPowerTest() override {

@@ -14,11 +14,12 @@
 #include "hostdoubles.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
+#include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
-#include "qmsdk/qmbundlebridge.h"
 #include "qmviews/qmmeetingnoteviewcontroller.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviews/qmwebchatviewcontroller.h"
@@ -169,18 +170,18 @@ TEST_F(Panel, TabsTitlesAndTheRedDot) {
   EXPECT_FALSE(panel->smallView->isHidden());
   // A permission request while the view tab shows: the dot; the list tab
   // always hides it.
-  post("MeetingPermissionRequest");
+  post(qmnotify::kMeetingPermissionRequest);
   EXPECT_FALSE(panel->redImageView->isHidden());
   panel->listButtonPressed();
   EXPECT_TRUE(panel->redImageView->isHidden());
   EXPECT_FALSE(panel->memberView->isHidden());
   EXPECT_DOUBLE_EQ(panelAlpha(panel->listButton), 1.0);
-  post("MeetingPermissionRequest");
+  post(qmnotify::kMeetingPermissionRequest);
   EXPECT_TRUE(panel->redImageView->isHidden());
   panel->listButtonPressed();
   // Back to the view tab; losing the host role hides the dot.
   panel->smallViewButtonPressed();
-  post("MeetingPermissionRequest");
+  post(qmnotify::kMeetingPermissionRequest);
   ASSERT_FALSE(panel->redImageView->isHidden());
   service_->setIsMaster(true);
   loop_.runUntilIdle();
@@ -205,8 +206,8 @@ TEST_F(Panel, AMemberCountChangeKeepsTheInactiveListTitleDimmed) {
   service_->addClient(a);
   service_->addClient(b);
   QMFeedsUserInfo info(QMFeedsUserInfo::kClientsKey, {a, b});
-  foundation::NotificationCenter::defaultCenter().post("MeetingMemberUpdate", service_.get(),
-                                                       info.userInfo());
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kMeetingMemberUpdate,
+                                                       service_.get(), info.userInfo());
   ASSERT_TRUE(loop_.runUntil([&] { return panel->memberCount() > 0; }));
   loop_.runUntilIdle();
   EXPECT_EQ(panelTitle(panel->listButton),
@@ -262,20 +263,20 @@ TEST_F(Panel, OverlayPanesRememberOneView) {
   // Notes over the search pane remember the search pane.
   panel->inviteButtonPressed();
   ASSERT_FALSE(panel->searchView->isHidden());
-  post("ShowCaptionView");
+  post(qmnotify::kShowCaptionView);
   EXPECT_FALSE(panel->captionView->isHidden());
   EXPECT_EQ(panel->originView(), panel->searchView);
   EXPECT_EQ(panel->smallAndMemberView->backgroundColor(), QMColorUtils::colorWithHex("#FFFFFF", 0));
   // Asked again while open: nothing more is remembered.
-  post("ShowCaptionView");
+  post(qmnotify::kShowCaptionView);
   EXPECT_EQ(panel->originView(), panel->searchView);
-  post("StopMeetingNote");
+  post(qmnotify::kStopMeetingNote);
   EXPECT_TRUE(panel->captionView->isHidden());
   EXPECT_FALSE(panel->searchView->isHidden());
   EXPECT_EQ(panel->originView(), nullptr);
   panel->closeInviteView();
   // The web chat replaces the content and gives it back.
-  post("ShowWebChatView");
+  post(qmnotify::kShowWebChatView);
   EXPECT_FALSE(panel->webChatView->isHidden());
   EXPECT_TRUE(panel->videoListView->isHidden());
   panel->hiddenWebChatView();
@@ -311,7 +312,7 @@ TEST_F(Panel, TheChatPaneFitsThePanelAndEveryWayOutBringsTheStripBack) {
   const int w = QMViewMemberViewController::kPanelWidth;
   QMWebChatViewController* chat = panel->webChatViewController();
   ASSERT_NE(chat, nullptr);
-  post("ShowWebChatView");
+  post(qmnotify::kShowWebChatView);
   ASSERT_TRUE(chat->view()->isVisible());
   EXPECT_EQ(chat->view()->width(), w);
   EXPECT_EQ(outsideThePanel(chat->view(), w), std::vector<std::string>());
@@ -320,14 +321,14 @@ TEST_F(Panel, TheChatPaneFitsThePanelAndEveryWayOutBringsTheStripBack) {
   EXPECT_TRUE(panel->webChatView->isHidden());
   EXPECT_TRUE(panel->videoListView->isVisible());
   // The chat button again: open, then closed by the same button.
-  post("ShowWebChatView");
+  post(qmnotify::kShowWebChatView);
   EXPECT_TRUE(panel->webChatView->isVisible());
-  post("ShowWebChatView");
+  post(qmnotify::kShowWebChatView);
   EXPECT_TRUE(panel->webChatView->isHidden());
   EXPECT_TRUE(panel->videoListView->isVisible());
   // Chat, then notes in its place, then the notes closed: the strip.
-  post("ShowWebChatView");
-  post("ShowCaptionView");
+  post(qmnotify::kShowWebChatView);
+  post(qmnotify::kShowCaptionView);
   EXPECT_TRUE(panel->webChatView->isHidden());
   EXPECT_TRUE(panel->captionView->isVisible());
   QMMeetingNoteViewController* notes = panel->subTitleViewController();
@@ -348,7 +349,7 @@ TEST_F(Panel, TheNotesIntroductionWrapsWithinThePanel) {
     make();
     panel->view()->show();
     window.makeKeyAndOrderFront();
-    post("ShowCaptionView");
+    post(qmnotify::kShowCaptionView);
     QMMeetingNoteViewController* notes = panel->subTitleViewController();
     ASSERT_TRUE(notes->view()->isVisible());
     for (uikit::Label* l : notes->view()->findChildren<uikit::Label*>()) {
@@ -392,7 +393,7 @@ TEST_F(Panel, TheFourTilesFollowTheSmallClients) {
   }
   // No clients: every tile hidden without one.
   service_->setEnterRoomSuccess(false);
-  post("MeetingMemberUpdate");
+  post(qmnotify::kMeetingMemberUpdate);
   ASSERT_TRUE(loop_.runUntil([&] {
     for (auto* tile : panel->smallViewArray()) {
       if (!tile->isHidden() || tile->client() != nullptr) return false;
@@ -472,7 +473,7 @@ TEST_F(Panel, BindingAttachesTheRendererOnceAndReleaseDetachesIt) {
   QMFeedsUserInfo holder(QMFeedsUserInfo::kClientKey, {a});
   foundation::UserInfo info = holder.userInfo();
   info.emplace("videoAction", foundation::Value::int8(1));
-  post("AudioVideoChangeNotification", info);
+  post(qmnotify::kAudioVideoChangeNotification, info);
   EXPECT_EQ(a->isReceiveVideoByClient, a->hasRTCMedia() && a->videoEnabled());
   panel->releaseRenderView();
   EXPECT_TRUE(panel->smallViewArray().empty());
@@ -484,16 +485,17 @@ TEST_F(Panel, BindingAttachesTheRendererOnceAndReleaseDetachesIt) {
 
 TEST_F(Panel, BadNoticesAreIgnored) {
   make();
-  foundation::NotificationCenter::defaultCenter().post("MeetingMemberNetStatusUpdate", nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kMeetingMemberNetStatusUpdate,
+                                                       nullptr);
   foundation::UserInfo notFeed;
   notFeed.emplace("client", foundation::Value::int32(1));
-  post("MeetingMemberNetStatusUpdate", notFeed);
-  post("AudioVideoChangeNotification", notFeed);
+  post(qmnotify::kMeetingMemberNetStatusUpdate, notFeed);
+  post(qmnotify::kAudioVideoChangeNotification, notFeed);
   QMFeedsUserInfo none(QMFeedsUserInfo::kClientsKey, {});
-  post("OnlineOfflineChangeNotification", none.userInfo());
-  post("ChangeVideoDevice");
-  post("BeautyChange");
-  post("MeetingNoteSummaryStart");
+  post(qmnotify::kOnlineOfflineChangeNotification, none.userInfo());
+  post(qmnotify::kChangeVideoDevice);
+  post(qmnotify::kBeautyChange);
+  post(qmnotify::kMeetingNoteSummaryStart);
   EXPECT_TRUE(panel->captionView->isHidden());
 }
 
@@ -520,10 +522,10 @@ TEST_F(Panel, Screenshots) {
   panel->listButtonPressed();
   shoot(panel->view(), "member side panel list");
   panel->smallViewButtonPressed();
-  post("ShowCaptionView");
+  post(qmnotify::kShowCaptionView);
   shoot(panel->view(), "side panel notes");
   panel->hiddenCaptionView();
-  post("ShowWebChatView");
+  post(qmnotify::kShowWebChatView);
   shoot(panel->view(), "side panel web chat");
 }
 

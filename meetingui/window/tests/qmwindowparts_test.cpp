@@ -16,6 +16,7 @@
 #include "foundation/queue.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmwindow/qmloadingview.h"
@@ -224,7 +225,8 @@ TEST_F(Loading, TheRefreshStateAndANarrowView) {
 TEST_F(Loading, TheCloseCirclePostsTheCloseAppNotice) {
   int closes = 0;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, kQMHostUtilsCloseAppNotify, [&](const foundation::Notification&) { ++closes; });
+      this, qmnotify::kQMHostUtilsCloseAppNotify,
+      [&](const foundation::Notification&) { ++closes; });
   std::mutex mutex;
   std::vector<std::string> buttons;
   QMMessageMode::setMessageSink([&](const std::string& text) {

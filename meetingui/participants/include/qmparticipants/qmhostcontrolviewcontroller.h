@@ -43,7 +43,6 @@ extern const QMHostPermissionRow kQMHostPermissionRows[kQMHostPermissionRowCount
 class QMMeetingHostControlViewController : public QMPopoverContentViewController {
  public:
   static constexpr const char* kClassName = "QMMeetingHostControlViewController";
-  static constexpr const char* kMuteAllNotification = "MuteAllByMeetingPrivilegePanel";
   enum Row { kUnmute = 0, kCamera = 1, kShare = 2, kChat = 3 };
 
   QMMeetingHostControlViewController(const std::string& nibName, std::shared_ptr<QMBundle> bundle);

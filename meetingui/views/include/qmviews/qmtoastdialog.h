@@ -98,7 +98,6 @@ class QMToastDialogView : public QMRoundView {
 class QMToastDialogWindowController : public uikit::WindowController {
  public:
   static constexpr const char* kNibName = "QMToastDialogWindowController";
-  static constexpr const char* kNetWorkAvaliable = "NetWorkAvaliable";
 
   // Placement reads windows's current parent at every dialog; parentWindow
   // is kept for the owner. Not owned; windows outlives the controller.

@@ -175,7 +175,6 @@ class QMToastManager {
  public:
   using Feed = std::shared_ptr<QMFeedClient>;
   using Block = std::function<void()>;
-  static constexpr const char* kToastMessageIncoming = "ToastMessageIncoming";
   static constexpr double kShowSeconds = 3.0;
   // How far the network strip goes below the ordinary strip's place.
   static constexpr int kNetStripDrop = 40;

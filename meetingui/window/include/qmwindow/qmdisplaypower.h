@@ -21,7 +21,6 @@
 
 class QMDisplayPower {
  public:
-  static constexpr const char* kSystemWillSleep = "SystemWillSleep";
   static constexpr const char* kRegisterFailed = "IORegisterForSystemPower failed";
 
   QMDisplayPower();

@@ -42,8 +42,6 @@ class KeyDownMonitor;
 
 class QMMeetingBigView : public QMMeetingView {
  public:
-  static constexpr const char* kLockClickMember = "LockClickMember";
-  static constexpr const char* kUnlockMember = "UnlockMember";
   static constexpr double kMeetingTimerSeconds = 1.0;
   static constexpr double kIdleSeconds = 5.0;
 

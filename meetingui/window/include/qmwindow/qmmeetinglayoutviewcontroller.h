@@ -81,9 +81,6 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
   // bottom left.
   static constexpr uikit::Rect kWindowedBigView{0, 82, 1056, 594};
   static constexpr uikit::Rect kWindowAfterFullScreen{100, 150, 1280, 720};
-  static constexpr const char* kHubAndRightViewsShow = "hubAndRightViewsShow";
-  static constexpr const char* kHubAndRightViewsHidden = "hubAndRightViewsHidden";
-  static constexpr const char* kViewDidEnterScreenMode = "viewDidEnterScreenMode";
 
   static constexpr size_t kJoinModeCount = 4;
   static const QMJoinModeRow kJoinModes[kJoinModeCount];

@@ -16,6 +16,7 @@
 #include "qmparticipants/qmhostcontrolviewcontroller.h"
 #include "qmparticipants/qmmeetinginfo.h"
 #include "qmsdk/qmhostutils.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
 #include "qmsdk/qmstringutils.h"
@@ -155,35 +156,36 @@ void QMHubViewController::hop(Block block) { qmhub::hopWhileAlive(alive_, std::m
 
 void QMHubViewController::observe() {
   auto& center = foundation::NotificationCenter::defaultCenter();
-  center.addObserver(this, "STOP_SHARE_INTERNAL", [this](const foundation::Notification&) {
+  center.addObserver(this, qmnotify::kStopShareInternal, [this](const foundation::Notification&) {
     hop([this] { stopShareAction(); });
   });
-  center.addObserver(this, "STOP_SHARE_ALREADY", [this](const foundation::Notification&) {
+  center.addObserver(this, qmnotify::kStopShareAlready, [this](const foundation::Notification&) {
     hop([this] { closeShareWindow(); });
   });
-  center.addObserver(this, "WhistlingNoise", [this](const foundation::Notification&) {
+  center.addObserver(this, qmnotify::kWhistlingNoise, [this](const foundation::Notification&) {
     hop([this] { howlingInternalFunction(text("HOWLING_DETECTED_TIPS")); });
   });
-  center.addObserver(this, "RingToneDetected", [this](const foundation::Notification&) {
+  center.addObserver(this, qmnotify::kRingToneDetected, [this](const foundation::Notification&) {
     hop([this] { howlingInternalFunction(text("RINGTONE_DETECTED_TIPS")); });
   });
-  center.addObserver(this, "SELF_WEAK_CLOSE_VIDEO", [this](const foundation::Notification&) {
+  center.addObserver(this, qmnotify::kSelfWeakCloseVideo, [this](const foundation::Notification&) {
     hop([this] { selfWeakCloseVideo(); });
   });
-  center.addObserver(this, "MeetingMasterUpdate", [this](const foundation::Notification& n) {
-    if (n.userInfo == nullptr) return;
-    const foundation::Value* uuid = n.value("masterMemberUuid");
-    std::optional<std::string> id = uuid ? uuid->textValue() : std::nullopt;
-    std::optional<int64_t> isAdd = numberOf(n, "isAdd");
-    hop([this, id, isAdd] { meetingMasterUpdate(id, isAdd); });
-  });
-  center.addObserver(this, "AudioVideoChangeNotification",
+  center.addObserver(this, qmnotify::kMeetingMasterUpdate,
+                     [this](const foundation::Notification& n) {
+                       if (n.userInfo == nullptr) return;
+                       const foundation::Value* uuid = n.value("masterMemberUuid");
+                       std::optional<std::string> id = uuid ? uuid->textValue() : std::nullopt;
+                       std::optional<int64_t> isAdd = numberOf(n, "isAdd");
+                       hop([this, id, isAdd] { meetingMasterUpdate(id, isAdd); });
+                     });
+  center.addObserver(this, qmnotify::kAudioVideoChangeNotification,
                      [this](const foundation::Notification& n) {
                        if (n.userInfo == nullptr) return;
                        Feed feed = QMFeedsUserInfo::client(n);
                        hop([this, feed] { changeButtonStatusInternal(feed); });
                      });
-  center.addObserver(this, "OnlineOfflineChangeNotification",
+  center.addObserver(this, qmnotify::kOnlineOfflineChangeNotification,
                      [this](const foundation::Notification& n) {
                        if (n.userInfo == nullptr) return;
                        const auto feeds = QMFeedsUserInfo::feeds(n, QMFeedsUserInfo::kClientsKey);
@@ -191,7 +193,7 @@ void QMHubViewController::observe() {
                        Feed feed = feeds->front();
                        hop([this, feed] { changeButtonStatusInternal(feed); });
                      });
-  for (const char* name : {"MeetingNoteSummaryStart", "MeetingNoteSummaryStop"}) {
+  for (const char* name : {qmnotify::kMeetingNoteSummaryStart, qmnotify::kMeetingNoteSummaryStop}) {
     center.addObserver(this, name, [this](const foundation::Notification& n) {
       if (n.userInfo == nullptr) return;
       std::optional<int64_t> start = numberOf(n, "start");
@@ -207,13 +209,13 @@ void QMHubViewController::observe() {
 void QMHubViewController::startObserverValue() {
   auto& center = foundation::NotificationCenter::defaultCenter();
   const QMConferenceManagerProtocol* sender = conferenceManager_.get();
-  center.addObserver(this, QMConferenceService::kIsMasterChangeNotification,
+  center.addObserver(this, qmnotify::kQMConferenceIsMasterChange,
                      [this, sender](const foundation::Notification& n) {
                        if (n.object != sender) return;
                        const bool value = numberOf(n, "new").value_or(0) != 0;
                        hop([this, value] { masterChanged(value); });
                      });
-  center.addObserver(this, QMConferenceService::kPropertyChangeNotification,
+  center.addObserver(this, qmnotify::kQMConferencePropertyChange,
                      [this, sender](const foundation::Notification& n) {
                        if (n.object != sender) return;
                        const foundation::Value* key = n.value("key");
@@ -487,7 +489,7 @@ void QMHubViewController::muteButtonPressed() {
         false);
   }
   if (changed) {
-    postHubFeed("AudioVideoChangeNotification", this, feed, nullptr);
+    postHubFeed(qmnotify::kAudioVideoChangeNotification, this, feed, nullptr);
     conferenceManager_->setIsMuteInitStage(false);
   }
   tellHost(QMUISDKActionId(QMUISDKAction::kHubMute));
@@ -517,7 +519,7 @@ void QMHubViewController::videoButtonPressed() {
         QMHubBackViewLook(h->muteVideoBackView);
       }
     }
-    postHubFeed("AudioVideoChangeNotification", this, feed, "videoAction");
+    postHubFeed(qmnotify::kAudioVideoChangeNotification, this, feed, "videoAction");
   }
   tellHost(QMUISDKActionId(QMUISDKAction::kHubVideoMute));
 }
@@ -543,7 +545,7 @@ void QMHubViewController::chatButtonPressed() {
   if (leaving("chatButtonPressed")) return;
   const auto config = conferenceManager_->meetingConfig();
   if (config != nullptr && config->usingSDKChatModule()) {
-    foundation::NotificationCenter::defaultCenter().post("ShowWebChatView", nullptr);
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kShowWebChatView, nullptr);
     if (hudView_ != nullptr) hudView_->messageRedDot->hide();
   } else if (QMUISDKRespondsTo(delegate_, QMUISDKMeetingEventSelector::kOnChatButtonClicked)) {
     delegate_->onChatButtonClicked();
@@ -637,7 +639,7 @@ void QMHubViewController::captionViewButtonPressed() {
     auto* tips = QMPopoverViewManager::sharedInstance()->meetingNoteNewTipsViewController();
     if (tips->currentPopover() != nullptr) tips->currentPopover()->close();
   }
-  foundation::NotificationCenter::defaultCenter().post("ShowCaptionView", nullptr);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kShowCaptionView, nullptr);
   if (QMUISDKRespondsTo(delegate_, QMUISDKMeetingEventSelector::kOnInMeetingButtonClicked)) {
     delegate_->onInMeetingButtonClicked(QMUISDKActionId(QMUISDKAction::kHubMeetingNote));
   }

@@ -9,6 +9,7 @@
 #include "foundation/queue.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmviewutils.h"
@@ -108,7 +109,7 @@ QMMeetingHUDView::QMMeetingHUDView(QWidget* parent) : QMView(parent) {
   backColorInit();
   std::weak_ptr<int> alive = alive_;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, "windowDidChangeScreen", [this, alive](const foundation::Notification&) {
+      this, qmnotify::kWindowDidChangeScreen, [this, alive](const foundation::Notification&) {
         foundation::Queue::main().async([this, alive] {
           if (alive.lock()) changeScreenAction();
         });

@@ -16,6 +16,7 @@
 #include "qmparticipants/qmmemberlistviewcontroller.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
@@ -139,9 +140,9 @@ void QMViewMemberViewController::observe() {
       });
     });
   };
-  center.addObserver(this, "MeetingMemberUpdate", update);
-  center.addObserver(this, "OnlineOfflineChangeNotification", update);
-  center.addObserver(this, "MeetingMemberNetStatusUpdate",
+  center.addObserver(this, qmnotify::kMeetingMemberUpdate, update);
+  center.addObserver(this, qmnotify::kOnlineOfflineChangeNotification, update);
+  center.addObserver(this, qmnotify::kMeetingMemberNetStatusUpdate,
                      [this](const foundation::Notification& n) {
                        Feed client = n.userInfo ? QMFeedsUserInfo::client(n) : nullptr;
                        if (client == nullptr) return;
@@ -149,7 +150,7 @@ void QMViewMemberViewController::observe() {
                          if (auto* tile = meetingViewForClient(client)) tile->checkNetStatus();
                        });
                      });
-  for (const char* name : {"ChangeVideoDevice", "BeautyChange"}) {
+  for (const char* name : {qmnotify::kChangeVideoDevice, qmnotify::kBeautyChange}) {
     center.addObserver(this, name, [this](const foundation::Notification&) {
       hop([this] {
         if (smallViewArray_.empty()) return;
@@ -159,36 +160,37 @@ void QMViewMemberViewController::observe() {
       });
     });
   }
-  center.addObserver(this, "ShowCaptionView", [this](const foundation::Notification&) {
+  center.addObserver(this, qmnotify::kShowCaptionView, [this](const foundation::Notification&) {
     hop([this] { showCaptionView(); });
   });
-  center.addObserver(this, "ShowWebChatView", [this](const foundation::Notification&) {
+  center.addObserver(this, qmnotify::kShowWebChatView, [this](const foundation::Notification&) {
     hop([this] { showWebChatView(); });
   });
-  center.addObserver(this, "StopMeetingNote", [this](const foundation::Notification&) {
+  center.addObserver(this, qmnotify::kStopMeetingNote, [this](const foundation::Notification&) {
     hop([this] { hiddenCaptionView(); });
   });
-  for (const char* name : {"MeetingNoteSummaryStart", "MeetingNoteSummaryStop"}) {
+  for (const char* name : {qmnotify::kMeetingNoteSummaryStart, qmnotify::kMeetingNoteSummaryStop}) {
     center.addObserver(this, name, [this](const foundation::Notification&) {
       hop([this] {
         if (captionView != nullptr && !captionView->isHidden()) notes_->showView();
       });
     });
   }
-  center.addObserver(this, "AudioVideoChangeNotification",
+  center.addObserver(this, qmnotify::kAudioVideoChangeNotification,
                      [this](const foundation::Notification& n) {
                        if (n.userInfo == nullptr || n.value("videoAction") == nullptr) return;
                        Feed client = QMFeedsUserInfo::client(n);
                        if (client == nullptr) return;
                        hop([this, client] { audioVideoAction(client); });
                      });
-  center.addObserver(this, "MeetingPermissionRequest", [this](const foundation::Notification&) {
-    hop([this] {
-      if (smallView != nullptr && !smallView->isHidden()) redImageView->show();
-    });
-  });
+  center.addObserver(this, qmnotify::kMeetingPermissionRequest,
+                     [this](const foundation::Notification&) {
+                       hop([this] {
+                         if (smallView != nullptr && !smallView->isHidden()) redImageView->show();
+                       });
+                     });
   const QMConferenceManagerProtocol* sender = conferenceManager_.get();
-  center.addObserver(this, QMConferenceService::kIsMasterChangeNotification,
+  center.addObserver(this, qmnotify::kQMConferenceIsMasterChange,
                      [this, sender](const foundation::Notification& n) {
                        if (n.object != sender) return;
                        const foundation::Value* v = n.value("new");

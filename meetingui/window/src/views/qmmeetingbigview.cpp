@@ -12,6 +12,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
@@ -65,31 +66,36 @@ QMMeetingBigView::~QMMeetingBigView() {
 
 void QMMeetingBigView::observe() {
   auto& center = foundation::NotificationCenter::defaultCenter();
-  center.addObserver(this, "viewDidEnterScreenMode", [this](const foundation::Notification&) {
-    isFullScreenMode_ = !isFullScreenMode_;
-    updateLayout();
-  });
-  center.addObserver(this, "hubAndRightViewsShow", [this](const foundation::Notification&) {
-    isShowHubView_ = true;
-    updateLayout();
-  });
-  center.addObserver(this, "hubAndRightViewsHidden", [this](const foundation::Notification&) {
-    isShowHubView_ = false;
-    updateLayout();
-  });
+  center.addObserver(this, qmnotify::kViewDidEnterScreenMode,
+                     [this](const foundation::Notification&) {
+                       isFullScreenMode_ = !isFullScreenMode_;
+                       updateLayout();
+                     });
+  center.addObserver(this, qmnotify::kHubAndRightViewsShow,
+                     [this](const foundation::Notification&) {
+                       isShowHubView_ = true;
+                       updateLayout();
+                     });
+  center.addObserver(this, qmnotify::kHubAndRightViewsHidden,
+                     [this](const foundation::Notification&) {
+                       isShowHubView_ = false;
+                       updateLayout();
+                     });
   // From any thread: the switch waits for the main queue, and for the view.
   std::weak_ptr<int> alive = alive_;
   QPointer<QMMeetingBigView> weak(this);
-  center.addObserver(this, "liveLayoutPiPMode", [alive, weak](const foundation::Notification&) {
-    foundation::Queue::main().async([alive, weak] {
-      if (!alive.expired() && weak) weak->PipMode();
-    });
-  });
-  center.addObserver(this, "liveLayoutCellMode", [alive, weak](const foundation::Notification&) {
-    foundation::Queue::main().async([alive, weak] {
-      if (!alive.expired() && weak) weak->CellMode();
-    });
-  });
+  center.addObserver(this, qmnotify::kLiveLayoutPiPMode,
+                     [alive, weak](const foundation::Notification&) {
+                       foundation::Queue::main().async([alive, weak] {
+                         if (!alive.expired() && weak) weak->PipMode();
+                       });
+                     });
+  center.addObserver(this, qmnotify::kLiveLayoutCellMode,
+                     [alive, weak](const foundation::Notification&) {
+                       foundation::Queue::main().async([alive, weak] {
+                         if (!alive.expired() && weak) weak->CellMode();
+                       });
+                     });
 }
 
 void QMMeetingBigView::setupView() {
@@ -389,11 +395,11 @@ void QMMeetingBigView::switchDisplayMode() {
 }
 
 void QMMeetingBigView::setLockStatus() {
-  foundation::NotificationCenter::defaultCenter().post(kLockClickMember, this);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kLockClickMember, this);
 }
 
 void QMMeetingBigView::unlockButtonPressed() {
-  foundation::NotificationCenter::defaultCenter().post(kUnlockMember, this);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kUnlockMember, this);
 }
 
 void QMMeetingBigView::lockAndUnLock() {

@@ -7,24 +7,25 @@
 
 #include "foundation/notification.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
+#include "qmconference/qmconferenceservices.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeedsuserinfo.h"
+#include "qmparticipants/qmcallingimageview.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmavatorimageutils.h"
 #include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
-#include "qmconference/qmconferenceservices.h"
-#include "qmviews/qmviewtexts.h"
-#include "qmwindowviews_internal.h"
-#include "qmparticipants/qmcallingimageview.h"
 #include "qmviews/qminteraction.h"
+#include "qmviews/qmviewtexts.h"
 #include "qmwindow/qmuisdkhostevents.h"
 #include "qmwindow/qmvideolayout.h"
+#include "qmwindowviews_internal.h"
 
 using qmwindow::hex;
 
@@ -181,19 +182,19 @@ void QMMeetingSmallView::observe() {
       });
     };
   };
-  center.addObserver(this, "RingChangeNotification",
+  center.addObserver(this, qmnotify::kRingChangeNotification,
                      forOwnFeed([](QMMeetingSmallView* v, const Feed& f) {
                        v->microphoneView->setHidden(true);
                        v->networkStatusImageView->setHidden(true);
                        v->showCalling(f->isCalling() && !f->isPublisher);
                      }));
-  center.addObserver(this, "SpeakingChangeNotification",
+  center.addObserver(this, qmnotify::kSpeakingChangeNotification,
                      forOwnFeed([](QMMeetingSmallView* v, const Feed&) { v->changeBackView(); }));
   auto video = forOwnFeed([](QMMeetingSmallView* v, const Feed& f) {
     v->changImageAndViewInternal(f);
   });
-  center.addObserver(this, "AudioVideoChangeNotification", video);
-  center.addObserver(this, "ReceiveVideoChangeNotification", video);
+  center.addObserver(this, qmnotify::kAudioVideoChangeNotification, video);
+  center.addObserver(this, qmnotify::kReceiveVideoChangeNotification, video);
 }
 
 uikit::Rect QMMeetingSmallView::layoutVideoRenderView(uikit::Size videoSize) {
