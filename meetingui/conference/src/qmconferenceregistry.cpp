@@ -15,6 +15,7 @@
 #include "qmsdk/qmavatorimageutils.h"
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmimagecache.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmparticipant.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
@@ -163,11 +164,11 @@ void QMConferenceRegistry::addClients(const Feeds& feeds) {
 void QMConferenceRegistry::postMemberUpdate(const Feeds* added) const {
   auto& center = foundation::NotificationCenter::defaultCenter();
   if (added == nullptr) {
-    center.post(kMemberUpdateNotification, host_.notificationObject());
+    center.post(qmnotify::kMeetingMemberUpdate, host_.notificationObject());
     return;
   }
   QMFeedsUserInfo info(QMFeedsUserInfo::kClientsKey, *added);
-  center.post(kMemberUpdateNotification, host_.notificationObject(), info.userInfo());
+  center.post(qmnotify::kMeetingMemberUpdate, host_.notificationObject(), info.userInfo());
 }
 
 void QMConferenceRegistry::removeClient(const Feed& feed) {
@@ -201,7 +202,7 @@ void QMConferenceRegistry::removeAllClient() {
     participantsMapper_.clear();
   }
   host_.setPublisher(nullptr);
-  foundation::NotificationCenter::defaultCenter().post(kMemberRemoveAllNotification,
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kMeetingMemberRemoveAll,
                                                        host_.notificationObject());
   if (auto dataSource = host_.dataSource()) dataSource->clientRendererViewOnSmallScreen();
 }

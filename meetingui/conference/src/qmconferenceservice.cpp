@@ -10,8 +10,9 @@
 #include "qmrtc/qmlogging.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmlgxlogger.h"
-#include "qmsdk/qmsdkmeetingapicontext.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
+#include "qmsdk/qmsdkmeetingapicontext.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
 #include "qmsdk/qmsdkmeetingwssapi.h"
 #include "qmsdk/userpersistentdata.h"
@@ -209,20 +210,23 @@ void QMConferenceService::initState() {
 
   // Posts may come from any thread; the state changes on the main queue.
   auto& center = foundation::NotificationCenter::defaultCenter();
-  center.addObserver(this, "SystemWillSleep", [this](const foundation::Notification&) {
+  center.addObserver(this, qmnotify::kSystemWillSleep, [this](const foundation::Notification&) {
     performOnMain([this] { systemWillSleep(); });
   });
   if (meetingConfig_->isQenInternal()) {
-    center.addObserver(this, "QueryProjectorStatus", [this](const foundation::Notification& n) {
-      nlohmann::json info = projectorStatusInfo(n);
-      performOnMain([this, info] { queryProjectorStatus(info); });
-    });
-    center.addObserver(this, "StartMeetingNoteBySelf", [this](const foundation::Notification&) {
-      performOnMain([this] { startMeetingNoteBySelf_ = true; });
-    });
-    center.addObserver(this, "StopMeetingNoteAtion", [this](const foundation::Notification&) {
-      performOnMain([this] { stopMeetingNoteBySelf_ = true; });
-    });
+    center.addObserver(this, qmnotify::kQueryProjectorStatus,
+                       [this](const foundation::Notification& n) {
+                         nlohmann::json info = projectorStatusInfo(n);
+                         performOnMain([this, info] { queryProjectorStatus(info); });
+                       });
+    center.addObserver(this, qmnotify::kStartMeetingNoteBySelf,
+                       [this](const foundation::Notification&) {
+                         performOnMain([this] { startMeetingNoteBySelf_ = true; });
+                       });
+    center.addObserver(this, qmnotify::kStopMeetingNoteAtion,
+                       [this](const foundation::Notification&) {
+                         performOnMain([this] { stopMeetingNoteBySelf_ = true; });
+                       });
   }
 }
 
@@ -373,7 +377,7 @@ void QMConferenceService::changeVideoInputDevice(const Device& device) {
   if (!mediaConnection_) return;
   mediaConnection_->changeVideoInputDevice(device.deviceId, kSwitchedCameraWidth,
                                            kSwitchedCameraHeight);
-  foundation::NotificationCenter::defaultCenter().post("ChangeVideoDevice", this);
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kChangeVideoDevice, this);
 }
 
 void QMConferenceService::setIsMaster(bool v) {
@@ -384,8 +388,8 @@ void QMConferenceService::setIsMaster(bool v) {
   info.emplace("old", foundation::Value::int8(old ? 1 : 0));
   // Observers hold the service as its protocol.
   const QMConferenceManagerProtocol* sender = this;
-  foundation::NotificationCenter::defaultCenter().post(kIsMasterChangeNotification, sender,
-                                                       std::move(info));
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kQMConferenceIsMasterChange,
+                                                       sender, std::move(info));
 }
 
 void QMConferenceService::changeProperty(const char* key, bool& field, bool value) {
@@ -396,6 +400,6 @@ void QMConferenceService::changeProperty(const char* key, bool& field, bool valu
   info.emplace("new", foundation::Value::int8(value ? 1 : 0));
   info.emplace("old", foundation::Value::int8(old ? 1 : 0));
   const QMConferenceManagerProtocol* sender = this;
-  foundation::NotificationCenter::defaultCenter().post(kPropertyChangeNotification, sender,
-                                                       std::move(info));
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kQMConferencePropertyChange,
+                                                       sender, std::move(info));
 }

@@ -16,6 +16,7 @@
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmconferencesignalchannel.h"
 #include "qmsdk/qmdictionary.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 
 namespace {
@@ -36,7 +37,7 @@ void lockNotify(QMConferenceService& s, const nlohmann::json& data) {
   if (auto privilege = s.meetingPrivilege()) {
     privilege->isLocked = QM_boolForKey(data, "appointmentLockFlag");
   }
-  post("UpdateMeetingLockFlag", nullptr);
+  post(qmnotify::kUpdateMeetingLockFlag, nullptr);
 }
 
 void masterOnline(QMConferenceService& s, const nlohmann::json&) {
@@ -57,7 +58,7 @@ void masterUpdate(const std::string& uuid, bool isAdd) {
   foundation::UserInfo info;
   if (auto text = foundation::Value::text(uuid)) info.emplace("masterMemberUuid", *text);
   info.emplace("isAdd", foundation::Value::int8(isAdd ? 1 : 0));
-  post("MeetingMasterUpdate", nullptr, std::move(info));
+  post(qmnotify::kMeetingMasterUpdate, nullptr, std::move(info));
 }
 
 // The host of a set or recycle notice, with its uuid; nothing without one.
@@ -166,7 +167,7 @@ void permissionApply(QMConferenceService& s, const nlohmann::json& data) {
     feed->operationType = type;
   }
   QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {feed});
-  post("MeetingPermissionRequest", nullptr, info.userInfo());
+  post(qmnotify::kMeetingPermissionRequest, nullptr, info.userInfo());
 }
 
 struct RequestRow {
@@ -199,7 +200,7 @@ void summaryStarted(QMConferenceService& s, const nlohmann::json& body, const Fe
   }
   foundation::UserInfo info;
   info.emplace("start", foundation::Value::int8(1));
-  post("MeetingNoteSummaryStart", &s, std::move(info));
+  post(qmnotify::kMeetingNoteSummaryStart, &s, std::move(info));
 }
 
 void summaryStopped(QMConferenceService& s, const nlohmann::json&, const Feed&) {
@@ -212,7 +213,7 @@ void summaryStopped(QMConferenceService& s, const nlohmann::json&, const Feed&) 
   }
   foundation::UserInfo info;
   info.emplace("start", foundation::Value::int8(0));
-  post("MeetingNoteSummaryStop", &s, std::move(info));
+  post(qmnotify::kMeetingNoteSummaryStop, &s, std::move(info));
 }
 
 void postMultiScreen(QMConferenceService& s, const char* name, const Feed& member) {
@@ -238,7 +239,7 @@ void multiRejected(QMConferenceService& s, const nlohmann::json& body, const Fee
   member->isMultiScreenAccept = false;
   if (!body.is_object() || !body.contains("reasonCode")) return;
   member->multiProjectRejectCode = static_cast<int32_t>(QM_integerForKey(body, "reasonCode"));
-  postMultiScreen(s, "MultiScreenRejectNotification", member);
+  postMultiScreen(s, qmnotify::kMultiScreenRejectNotification, member);
 }
 
 // 30 to 33: the member starts or stops receiving or sending the projection.
@@ -268,7 +269,7 @@ void projectionRole(QMConferenceService& s, const nlohmann::json&, const Feed& m
     } else {
       clearMultiScreenState(member, row.endedState);
     }
-    postMultiScreen(s, "MultiScreenStartEndNotification", member);
+    postMultiScreen(s, qmnotify::kMultiScreenStartEndNotification, member);
   }
 }
 
@@ -281,12 +282,12 @@ void multiLeave(QMConferenceService& s, const nlohmann::json&, const Feed& membe
   }
   member->isMultiScreenSender = false;
   member->isMultiScreenReceive = false;
-  postMultiScreen(s, "MultiScreenStartEndNotification", member);
+  postMultiScreen(s, qmnotify::kMultiScreenStartEndNotification, member);
 }
 
 void multiAudioOpened(QMConferenceService& s, const nlohmann::json&, const Feed&) {
   s.setIsOpenAudioMeetingForMultiProjector(true);
-  post("OpenAudioMeetingForMultiProjector", nullptr);
+  post(qmnotify::kOpenAudioMeetingForMultiProjector, nullptr);
 }
 
 void chatMessage(QMConferenceService& s, const nlohmann::json& body, const Feed&) {
@@ -310,7 +311,7 @@ void chatMessage(QMConferenceService& s, const nlohmann::json& body, const Feed&
     if (origin && self && origin->uuid == self->uuid) return;
     nlohmann::json copy = body;
     copy["originMemberName"] = origin ? origin->display() : std::string();
-    post("RecvChatPlainTextMessage", &s, qmsignalling::userInfoOf(copy));
+    post(qmnotify::kRecvChatPlainTextMessage, &s, qmsignalling::userInfoOf(copy));
   }
 }
 
@@ -322,7 +323,7 @@ void unmuteRequest(QMConferenceService& s, const nlohmann::json& body, const Fee
   if (!hasSignalText(origin)) return;
   foundation::UserInfo info;
   if (auto text = foundation::Value::text(*origin)) info.emplace("originUuid", *text);
-  post("UnmuteRequest", &s, std::move(info));
+  post(qmnotify::kUnmuteRequest, &s, std::move(info));
 }
 
 // The member handlers by event id; ids not listed do nothing.
@@ -441,7 +442,7 @@ void QMConferenceService::handleWssConnectMessage(const QMSignalingMessage& mess
   handleAddMemberMessage(objectOrEmpty(message.messBody));
 
   if (!meetingConfig_->isQenInternal()) {
-    post("GetConferenceMember", this);
+    post(qmnotify::kGetConferenceMember, this);
     return;
   }
   if (isFirstWssConnect_) return;
@@ -472,5 +473,5 @@ void QMConferenceService::handleWssConnectMessage(const QMSignalingMessage& mess
     std::weak_ptr<QMConferenceManagerProtocol> manager = weak_from_this();
     performOnMain([this, manager] { services().showCallRoomDialogWithConferenceManager(manager); });
   }
-  post("GetConferenceMember", this);
+  post(qmnotify::kGetConferenceMember, this);
 }

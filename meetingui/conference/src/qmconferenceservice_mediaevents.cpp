@@ -19,6 +19,7 @@
 #include "qmsdk/qmhash.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmutility.h"
@@ -321,7 +322,7 @@ void QMConferenceService::handleStreamState(const std::shared_ptr<qmrtc::QMRTCMe
       publisher_->mtype = std::string("main");
       if (isMuteInitStage_) {
         publisher_->muteAudio(true, false);
-        postMediaFeed("AudioVideoChangeNotification", this, publisher_, true);
+        postMediaFeed(qmnotify::kAudioVideoChangeNotification, this, publisher_, true);
         muteSpeaker(!isSpeakerOpen_);
       }
       if (isEnterRoomAudioShouldMute_) publisher_->muteAudio(true, false);
@@ -451,7 +452,7 @@ void QMConferenceService::handleSubscribe(const std::shared_ptr<qmrtc::QMRTCMedi
   if (feed->isShareScreen()) {
     if (registry_->shareScreenLocalClient()) {
       stopShare();
-      foundation::NotificationCenter::defaultCenter().post("STOP_SHARE_ROB_ALREADY", this);
+      foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopShareRobAlready, this);
     }
     if (meetingConfig_->isQenInternal()) {
       const std::string display = feed->display();
@@ -526,12 +527,12 @@ void QMConferenceService::handleReceiveMemberStream(const std::string& memberUui
   if (!feed) return;
   if (feed->isPublisher) {
     if (!isReceive && feed->videoEnabled()) {
-      foundation::NotificationCenter::defaultCenter().post("SELF_WEAK_CLOSE_VIDEO", this);
+      foundation::NotificationCenter::defaultCenter().post(qmnotify::kSelfWeakCloseVideo, this);
     }
     return;
   }
   feed->isReceiveVideoByServer = isReceive;
-  postMediaFeed("ReceiveVideoChangeNotification", this, feed);
+  postMediaFeed(qmnotify::kReceiveVideoChangeNotification, this, feed);
 }
 
 void QMConferenceService::handleNetGrade(const nlohmann::json& info) {
@@ -539,7 +540,7 @@ void QMConferenceService::handleNetGrade(const nlohmann::json& info) {
   if (!feed) return;
   const int64_t grade = mediaInteger(info, "grade").value_or(0);
   feed->netScore = grade > 3 ? 4 : (grade < 2 ? 1 : grade);
-  postMediaFeed("MeetingMemberNetStatusUpdate", this, feed);
+  postMediaFeed(qmnotify::kMeetingMemberNetStatusUpdate, this, feed);
 }
 
 void QMConferenceService::handleNetWeak(const nlohmann::json& info) {
@@ -588,8 +589,8 @@ void QMConferenceService::handleCommonWebRtcMsg(int32_t type) {
   }
   showHowlingTime_ = now;
   const char* name = nullptr;
-  if (type == qmrtc::kQMRTCWebRtcMsgRingTone) name = "RingToneDetected";
-  if (type == qmrtc::kQMRTCWebRtcMsgHowling) name = "WhistlingNoise";
+  if (type == qmrtc::kQMRTCWebRtcMsgRingTone) name = qmnotify::kRingToneDetected;
+  if (type == qmrtc::kQMRTCWebRtcMsgHowling) name = qmnotify::kWhistlingNoise;
   if (name) foundation::NotificationCenter::defaultCenter().post(name, this);
 }
 

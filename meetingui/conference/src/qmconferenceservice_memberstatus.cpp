@@ -14,6 +14,7 @@
 #include "qmconferenceservice_signalling.h"
 #include "qmrtc/qmrtcmediaconnection.h"
 #include "qmsdk/qmdictionary.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
 
@@ -200,7 +201,7 @@ void QMConferenceService::handleRingMessage(const nlohmann::json&, const Feed& m
     member->multiProjectRejectCode = 0;
   }
   displayClientAutomatically();
-  postClient(*this, "RingChangeNotification", member);
+  postClient(*this, qmnotify::kRingChangeNotification, member);
 }
 
 void QMConferenceService::handleOnlineMessage(const nlohmann::json& body, const Feed& member) {
@@ -222,7 +223,7 @@ void QMConferenceService::handleOnlineMessage(const nlohmann::json& body, const 
     const QMCallState& now = *p.callState;
     if ((p.memberType == QMParticipant::kRoom && now.online == 1 && now.extension == 1) ||
         (p.memberType == QMParticipant::kPerson && now.online == 1 && now.cellphone == 1)) {
-      postClients(*this, "OnlineOfflineChangeNotification", member);
+      postClients(*this, qmnotify::kOnlineOfflineChangeNotification, member);
     }
   }
 
@@ -268,7 +269,7 @@ void QMConferenceService::handleOnlineMessage(const nlohmann::json& body, const 
   checkExtensionAndCellPhoneOnlineStatus();
   displayClientAutomatically();
   userStatus(*this, member, kEventOnline);
-  postClients(*this, "OnlineOfflineChangeNotification", member);
+  postClients(*this, qmnotify::kOnlineOfflineChangeNotification, member);
 }
 
 void QMConferenceService::handleOfflineMessage(const nlohmann::json& body, const Feed& member) {
@@ -280,7 +281,8 @@ void QMConferenceService::handleOfflineMessage(const nlohmann::json& body, const
 
   if (self) {
     if (!member->isOnline()) {
-      if (conferenceMode_ == 1) postClients(*this, "OnlineOfflineChangeNotification", member);
+      if (conferenceMode_ == 1)
+        postClients(*this, qmnotify::kOnlineOfflineChangeNotification, member);
       return;
     }
     const auto number = QM_stringForKey(body, "callNumber");
@@ -289,7 +291,7 @@ void QMConferenceService::handleOfflineMessage(const nlohmann::json& body, const
       callStateOf(member).cellphone = -1;
       member->muteAudio(true, true);
       services().generateMeetingCellPhoneOfflineMessage(member);
-      post("SelfCellPhoneLeave", this);
+      post(qmnotify::kSelfCellPhoneLeave, this);
     }
   }
 
@@ -301,7 +303,7 @@ void QMConferenceService::handleOfflineMessage(const nlohmann::json& body, const
       services().generateMeetingCellPhoneOfflineMessage(member);
       if (self) {
         member->muteAudio(true, true);
-        post("SelfCellPhoneLeave", this);
+        post(qmnotify::kSelfCellPhoneLeave, this);
       }
     } else if (phoneLeg(body, p.extensionPhone, 0)) {
       member->isExtensionEnter = false;
@@ -324,7 +326,7 @@ void QMConferenceService::handleAudioMuteMessage(const nlohmann::json& body, con
   takeOverAudio(*this, member, body, true);
   if (member->audioEnabled()) member->muteAudio(true, false);
   services().generateAudioMuteMessage(member);
-  postClient(*this, "AudioVideoChangeNotification", member, "audioAction");
+  postClient(*this, qmnotify::kAudioVideoChangeNotification, member, "audioAction");
   userStatus(*this, member, kEventAudioMute);
 }
 
@@ -337,7 +339,7 @@ void QMConferenceService::handleAudioUnMuteMessage(const nlohmann::json& body, c
     isMuteInitStage_ = false;
     isEnterRoomAudioShouldMute_ = false;
   }
-  postClient(*this, "AudioVideoChangeNotification", member, "audioAction");
+  postClient(*this, qmnotify::kAudioVideoChangeNotification, member, "audioAction");
   userStatus(*this, member, kEventAudioUnMute);
 }
 
@@ -345,7 +347,7 @@ void QMConferenceService::handleVideoMuteMessage(const nlohmann::json& body, con
   if (!memberUsable(member, "video mute")) return;
   takeOver(*this, member, body, TakeoverKind::kVideo);
   if (!isSelfFeed(*this, member) && member->videoEnabled()) member->muteVideo(true, false);
-  postClient(*this, "AudioVideoChangeNotification", member, "videoAction");
+  postClient(*this, qmnotify::kAudioVideoChangeNotification, member, "videoAction");
   userStatus(*this, member, kEventVideoMute);
 }
 
@@ -360,7 +362,7 @@ void QMConferenceService::handleVideoUnMuteMessage(const nlohmann::json& body, c
     member->isReceiveVideoByClient = true;
     if (mediaConnection_) mediaConnection_->streamVideo(member->mediaStream(), true);
   }
-  postClient(*this, "AudioVideoChangeNotification", member, "videoAction");
+  postClient(*this, qmnotify::kAudioVideoChangeNotification, member, "videoAction");
   userStatus(*this, member, kEventVideoUnMute);
 }
 
@@ -391,7 +393,7 @@ void QMConferenceService::handleKickMemberMessage(const nlohmann::json&, const F
   if (!memberUsable(member, "removal")) return;
   if (!isSelfFeed(*this, member) || isLeavingRoomBySelf_) return;
   hangupWithReason(0);
-  postClients(*this, "OnlineOfflineChangeNotification", member);
+  postClients(*this, qmnotify::kOnlineOfflineChangeNotification, member);
 }
 
 void QMConferenceService::handleAddMemberMessage(const nlohmann::json& body) {
@@ -452,20 +454,20 @@ void QMConferenceService::handleTipsMessage(const nlohmann::json& tips) {
   if (auto text = foundation::Value::text(qmsignalling::compactText(tips))) {
     info.emplace("message", *text);
   }
-  post("ToastMessageIncoming", this, std::move(info));
+  post(qmnotify::kToastMessageIncoming, this, std::move(info));
 }
 
 void QMConferenceService::checkExtensionAndCellPhoneOnlineStatus() {
   if (!publisher_ || !publisher_->isExtensionAndCellPhoneOnline()) return;
   if (publisher_->audioEnabled()) publisher_->muteAudio(true, false);
-  post("SelfCellPhoneEnter", this);
+  post(qmnotify::kSelfCellPhoneEnter, this);
 }
 
 void QMConferenceService::offlineMessageBalance(const Feed& feed) {
   const datetime::Date now = datetime::now();
   if (dueNow(offlineMessageNotificationTime_, !offlineMessageCacheArray_.empty(), now)) {
     offlineMessageNotificationTime_ = now;
-    postClients(*this, "OnlineOfflineChangeNotification", feed);
+    postClients(*this, qmnotify::kOnlineOfflineChangeNotification, feed);
     return;
   }
   if (offlineMessageCacheArray_.empty()) startOfflineMessageCheckTimer();
@@ -488,7 +490,7 @@ void QMConferenceService::checkOfflineState() {
     const Feed feed = offlineMessageCacheArray_.front();
     offlineMessageCacheArray_.erase(offlineMessageCacheArray_.begin());
     offlineMessageNotificationTime_ = datetime::now();
-    postClients(*this, "OnlineOfflineChangeNotification", feed);
+    postClients(*this, qmnotify::kOnlineOfflineChangeNotification, feed);
   }
   if (offlineMessageCacheArray_.empty()) stopOfflineMessageCheckTimer();
 }
@@ -497,7 +499,7 @@ void QMConferenceService::talkingMessageBalance(const Feed& feed, bool isTalking
   const datetime::Date now = datetime::now();
   if (dueNow(talkingMessageNotificationTime_, !talkingMessageCacheArray_.empty(), now)) {
     talkingMessageNotificationTime_ = now;
-    postClient(*this, "SpeakingChangeNotification", feed);
+    postClient(*this, qmnotify::kSpeakingChangeNotification, feed);
     return;
   }
   if (talkingMessageCacheArray_.empty()) startTalkingMessageCheckTimer();
@@ -534,7 +536,7 @@ void QMConferenceService::checkTalkingState() {
     talkingMessageCacheArray_.erase(talkingMessageCacheArray_.begin());
     talkingMessageCacheDic_.erase(feed->uuid);
     talkingMessageNotificationTime_ = datetime::now();
-    postClient(*this, "SpeakingChangeNotification", feed);
+    postClient(*this, qmnotify::kSpeakingChangeNotification, feed);
   }
   if (talkingMessageCacheArray_.empty()) stopTalkingMessageCheckTimer();
 }

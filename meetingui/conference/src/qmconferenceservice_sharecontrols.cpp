@@ -7,6 +7,7 @@
 #include "qmrtc/qmrtcmediaconnection.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 
 namespace {
@@ -50,9 +51,9 @@ void QMConferenceService::stopShare() {
   if (publisher_) publisher_->associcateShareFeed.reset();
   auto& center = foundation::NotificationCenter::defaultCenter();
   if (conferenceMode_ == 1) {
-    if (!isRefreshStage_) center.post("STOP_SHARE_ALREADY", this);
+    if (!isRefreshStage_) center.post(qmnotify::kStopShareAlready, this);
   } else if (conferenceMode_ == 0) {
-    center.post("STOP_SHARE_ALREADY", this);
+    center.post(qmnotify::kStopShareAlready, this);
     QMLGXLogger::sharedInstance().commitMonitorLevel(3, 1, {{"value", "endShare"}});
   }
   displayClientAutomatically();

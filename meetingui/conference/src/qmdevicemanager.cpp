@@ -6,6 +6,7 @@
 #include "foundation/notification.h"
 #include "foundation/queue.h"
 #include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/userpersistentdata.h"
 
@@ -198,7 +199,7 @@ void QMDeviceManager::deviceChangedOnMain(bool added, const qmrtc::QMRTCMediaDev
   } else {
     QMLogWarn(kDeviceLog, "device change of unknown type %d", device.deviceType);
   }
-  foundation::NotificationCenter::defaultCenter().post("DEVICE_CHANGE");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kDeviceChange);
 }
 
 void QMDeviceManager::IncomingCommonWebRtcMsg(int64_t code) {

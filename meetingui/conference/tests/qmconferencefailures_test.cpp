@@ -22,6 +22,7 @@
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
 
@@ -77,9 +78,9 @@ class FailuresTest : public ::testing::Test {
       }
     });
     auto& center = foundation::NotificationCenter::defaultCenter();
-    center.addObserver(this, kQMHostUtilsCloseAppNotify,
+    center.addObserver(this, qmnotify::kQMHostUtilsCloseAppNotify,
                        [this](const foundation::Notification&) { ++closeApps_; });
-    center.addObserver(this, "NetWorkUnAvaliable",
+    center.addObserver(this, qmnotify::kNetWorkUnAvaliable,
                        [this](const foundation::Notification&) { ++networkPosts_; });
   }
   ~FailuresTest() override {
@@ -502,7 +503,7 @@ TEST_F(FailuresTest, LeaveStopsEveryTimerDropsLaterCallsAndIsHarmlessTwice) {
   EXPECT_EQ(fired, 4);
   service_->addParticipant({{"memberUUID", "m-1"}, {"memberType", 1}});
   ASSERT_EQ(service_->participants().size(), 1u);
-  EXPECT_EQ(center.observerCount("QueryProjectorStatus"), 1u);
+  EXPECT_EQ(center.observerCount(qmnotify::kQueryProjectorStatus), 1u);
 
   bool queued = false;
   service_->performOnMain([&] { queued = true; });  // queued before leave
@@ -510,7 +511,7 @@ TEST_F(FailuresTest, LeaveStopsEveryTimerDropsLaterCallsAndIsHarmlessTwice) {
   EXPECT_TRUE(service_->isLeavingRoomBySelf());
   EXPECT_TRUE(service_->participants().empty());
   EXPECT_EQ(service_->signalingChannel(), nullptr);
-  EXPECT_EQ(center.observerCount("QueryProjectorStatus"), 0u);
+  EXPECT_EQ(center.observerCount(qmnotify::kQueryProjectorStatus), 0u);
   service_->didGetError(0);
   service_->handleQenmeetingSignalingMessage(QMSignalingMessage(1, json::object()));
   loop_.advance(std::chrono::seconds(120));
@@ -571,7 +572,7 @@ TEST_F(FailuresTest, AProjectorShowingTheShareInARoomMarksItAndUnpinsIt) {
   foundation::UserInfo info;
   info.emplace("isProjectorWorking", foundation::Value::int8(1));
   info.emplace("screenCodeList", *foundation::Value::text(R"([7, "ABC1"])"));
-  foundation::NotificationCenter::defaultCenter().post("QueryProjectorStatus", nullptr,
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kQueryProjectorStatus, nullptr,
                                                        info);
   loop_.runUntilIdle();
   EXPECT_TRUE(share->projectorBySelf);

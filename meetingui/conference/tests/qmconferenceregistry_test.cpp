@@ -17,6 +17,7 @@
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmsdk/qmavatorimageutils.h"
 #include "qmsdk/qmimagecache.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdktest/sdk_log.h"
 #include "registrydoubles/registry_fixture.h"
 
@@ -39,12 +40,11 @@ class FeedRegistry : public registrydoubles::RegistryFixture {
   FeedRegistry() {
     host_.eventDelegate = delegate_;
     auto& center = foundation::NotificationCenter::defaultCenter();
-    for (const char* name : {QMConferenceRegistry::kMemberUpdateNotification,
-                             QMConferenceRegistry::kMemberRemoveAllNotification}) {
+    for (const char* name : {qmnotify::kMeetingMemberUpdate, qmnotify::kMeetingMemberRemoveAll}) {
       center.addObserver(this, name, [this](const foundation::Notification& n) {
         if (n.object != &host_) return;
         observed_.names.push_back(n.name);
-        if (n.name != QMConferenceRegistry::kMemberUpdateNotification) return;
+        if (n.name != qmnotify::kMeetingMemberUpdate) return;
         auto feeds = QMFeedsUserInfo::feeds(n, QMFeedsUserInfo::kClientsKey);
         std::string text = feeds ? "[" : "none";
         if (feeds) {
@@ -79,7 +79,7 @@ TEST_F(FeedRegistry, MergesMembersIntoNewFeedsAndPostsTheAddedOnes) {
   EXPECT_TRUE(a->isOnline());
   EXPECT_FALSE(registry_.clientWithUUID("B")->isOnline());
   EXPECT_FALSE(host_.onlyPersonEnterRoom);
-  EXPECT_EQ((std::vector<std::string>{"MeetingMemberUpdate"}), observed_.names);
+  EXPECT_EQ((std::vector<std::string>{qmnotify::kMeetingMemberUpdate}), observed_.names);
   EXPECT_EQ((std::vector<std::string>{"[A,B,C]"}), observed_.clients);
   // An external user's host hears of every online member.
   EXPECT_EQ((std::vector<std::string>{"A:0", "C:0"}), delegate_->events());
@@ -225,7 +225,7 @@ TEST_F(FeedRegistry, RegistersEachUuidOnceAndStillPostsWhatWasAdded) {
 TEST_F(FeedRegistry, PostsWithTheLockReleasedSoObserversMayTakeItFromAnotherThread) {
   Feed seen;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      &seen, QMConferenceRegistry::kMemberUpdateNotification, [&](const foundation::Notification&) {
+      &seen, qmnotify::kMeetingMemberUpdate, [&](const foundation::Notification&) {
         // The layout's thread looks the feed up while the poster waits for it.
         auto lookup = std::async(std::launch::async, [&] { return registry_.clientWithUUID("A"); });
         if (lookup.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
@@ -241,12 +241,12 @@ TEST_F(FeedRegistry, PostsWithTheLockReleasedSoObserversMayTakeItFromAnotherThre
 TEST_F(FeedRegistry, TheFeedsOfANotificationReadOnlyDuringItsPost) {
   std::shared_ptr<const foundation::UserInfo> kept;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      &kept, QMConferenceRegistry::kMemberUpdateNotification,
+      &kept, qmnotify::kMeetingMemberUpdate,
       [&](const foundation::Notification& n) { kept = n.userInfo; });
   registry_.addClient(feed("A"));
   foundation::NotificationCenter::defaultCenter().removeObserver(&kept);
   ASSERT_TRUE(kept);
-  foundation::Notification late{"MeetingMemberUpdate", &host_, kept};
+  foundation::Notification late{qmnotify::kMeetingMemberUpdate, &host_, kept};
   EXPECT_FALSE(QMFeedsUserInfo::feeds(late, QMFeedsUserInfo::kClientsKey));
   EXPECT_FALSE(QMFeedsUserInfo::client(late));
 }
@@ -284,9 +284,10 @@ TEST_F(FeedRegistry, RemovingAllStopsTheShareRemovesEachFeedAndForgetsThePublish
   EXPECT_TRUE(registry_.participants().empty());
   EXPECT_FALSE(registry_.clientWithUUID("A"));
   EXPECT_FALSE(host_.publisherFeed);
-  EXPECT_EQ((std::vector<std::string>{"MeetingMemberUpdate", "MeetingMemberUpdate",
-                                      "MeetingMemberRemoveAll"}),
-            observed_.names);
+  EXPECT_EQ(
+      (std::vector<std::string>{qmnotify::kMeetingMemberUpdate, qmnotify::kMeetingMemberUpdate,
+                                qmnotify::kMeetingMemberRemoveAll}),
+      observed_.names);
   EXPECT_EQ((std::vector<std::string>{"small"}), layout_->calls());
 }
 

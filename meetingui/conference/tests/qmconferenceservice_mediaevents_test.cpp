@@ -29,6 +29,7 @@
 #include "qmsdk/qmhash.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "registrydoubles/registry_host.h"
 #include "rtcfake/fake_rtc.h"
@@ -97,9 +98,10 @@ class MediaEventsTest : public ::testing::Test {
       records->Add(json::parse(body["log"].get<std::string>(), nullptr, false));
     });
     for (const char* name :
-         {"STOP_SHARE_ALREADY", "STOP_SHARE_ROB_ALREADY", "SELF_WEAK_CLOSE_VIDEO",
-          "ReceiveVideoChangeNotification", "MeetingMemberNetStatusUpdate",
-          "AudioVideoChangeNotification", "WhistlingNoise", "RingToneDetected"}) {
+         {qmnotify::kStopShareAlready, qmnotify::kStopShareRobAlready,
+          qmnotify::kSelfWeakCloseVideo, qmnotify::kReceiveVideoChangeNotification,
+          qmnotify::kMeetingMemberNetStatusUpdate, qmnotify::kAudioVideoChangeNotification,
+          qmnotify::kWhistlingNoise, qmnotify::kRingToneDetected}) {
       foundation::NotificationCenter::defaultCenter().addObserver(
           this, name, [this, name](const foundation::Notification&) { ++posted_[name]; });
     }
@@ -293,7 +295,7 @@ TEST_F(MediaEventsTest, TheConnectedEventPublishesTheCameraStreamWithTheMuteChoi
     EXPECT_EQ(publisher_->mtype.value_or(""), "main");
     EXPECT_EQ(peer_->PublishedStreams().size(), 1u);
     EXPECT_EQ(publisher_->audioMuted(), row.audioMuted) << row.muteInit << row.audioShouldMute;
-    EXPECT_EQ(posted_["AudioVideoChangeNotification"], row.audioNotices);
+    EXPECT_EQ(posted_[qmnotify::kAudioVideoChangeNotification], row.audioNotices);
     EXPECT_EQ(connection_->getSpeakerDeviceStatus().value("speakerMute", false), row.speakerMuted);
     const std::vector<json> selected = recordsNamed("deviceSelected");
     ASSERT_EQ(selected.size(), 1u);
@@ -389,7 +391,7 @@ TEST_F(MediaEventsTest, TheShareStartsOnceAndStopsWithItsNotices) {
   EXPECT_EQ(service_->shareScreenLocalClient(), nullptr);
   EXPECT_EQ(service_->clientWithUUID(std::string("screen-me")), nullptr);
   EXPECT_EQ(publisher_->associcateShareFeed, nullptr);
-  EXPECT_EQ(posted_["STOP_SHARE_ALREADY"], 1);
+  EXPECT_EQ(posted_[qmnotify::kStopShareAlready], 1);
   EXPECT_EQ(recordsNamed("endShare").size(), 1u);
   const std::vector<std::string> told = services_->names();
   EXPECT_EQ(std::count(told.begin(), told.end(), "generateStopShareMessage"), 1);
@@ -397,7 +399,7 @@ TEST_F(MediaEventsTest, TheShareStartsOnceAndStopsWithItsNotices) {
   // Without a share: nothing at all.
   dataSource_->clear();
   service_->stopShare();
-  EXPECT_EQ(posted_["STOP_SHARE_ALREADY"], 1);
+  EXPECT_EQ(posted_[qmnotify::kStopShareAlready], 1);
   EXPECT_TRUE(dataSource_->calls().empty());
 
   // A new share may start once the last one stopped.
@@ -423,7 +425,7 @@ TEST_F(MediaEventsTest, AProjectionsShareStoppedDuringARejoinPostsNothing) {
     service_->setIsRefreshStage(row.refresh);
     service_->stopShare();
     EXPECT_EQ(service_->shareScreenLocalClient(), nullptr);
-    EXPECT_EQ(posted_["STOP_SHARE_ALREADY"], row.notices) << row.refresh;
+    EXPECT_EQ(posted_[qmnotify::kStopShareAlready], row.notices) << row.refresh;
     EXPECT_TRUE(recordsNamed("endShare").empty());
     api_ = std::make_shared<QMRecordingMeetingApi>();
   }
@@ -452,8 +454,8 @@ TEST_F(MediaEventsTest, ARemoteShareStopsTheLocalOneAndTakesTheMainView) {
   EXPECT_NE(share->participant, bob->participant);  // a copy
   EXPECT_EQ(service_->remoteShareScreenFeed(), share);
   EXPECT_EQ(service_->shareScreenLocalClient(), nullptr);
-  EXPECT_EQ(posted_["STOP_SHARE_ROB_ALREADY"], 1);
-  EXPECT_EQ(posted_["STOP_SHARE_ALREADY"], 1);
+  EXPECT_EQ(posted_[qmnotify::kStopShareRobAlready], 1);
+  EXPECT_EQ(posted_[qmnotify::kStopShareAlready], 1);
   EXPECT_EQ(service_->shareScreenCacheId().value_or(""), "screen-bob");
 
   // Gone again: the owner forgets it, the registry too.
@@ -488,7 +490,7 @@ TEST_F(MediaEventsTest, NetworkGradesAndWeakStatesReachTheFeed) {
     service_->handleMediaEvent(13, withDictionary({{"stream", "bob"}, {"grade", row.grade}}));
     EXPECT_EQ(bob->netScore, row.score) << row.grade;
   }
-  EXPECT_EQ(posted_["MeetingMemberNetStatusUpdate"], 8);
+  EXPECT_EQ(posted_[qmnotify::kMeetingMemberNetStatusUpdate], 8);
 
   const struct {
     json weak;
@@ -523,9 +525,9 @@ TEST_F(MediaEventsTest, NetworkGradesAndWeakStatesReachTheFeed) {
   // The server's video state of a member, and of the user's own camera.
   service_->handleMediaEvent(12, withText("bob"));
   EXPECT_FALSE(bob->isReceiveVideoByServer);
-  EXPECT_EQ(posted_["ReceiveVideoChangeNotification"], 1);
+  EXPECT_EQ(posted_[qmnotify::kReceiveVideoChangeNotification], 1);
   service_->handleMediaEvent(12, withText("nobody"));
-  EXPECT_EQ(posted_["ReceiveVideoChangeNotification"], 1);
+  EXPECT_EQ(posted_[qmnotify::kReceiveVideoChangeNotification], 1);
 }
 
 TEST_F(MediaEventsTest, HowlingNoticesWaitTwentySecondsAfterAnyNotice) {
@@ -534,16 +536,16 @@ TEST_F(MediaEventsTest, HowlingNoticesWaitTwentySecondsAfterAnyNotice) {
   service_->handleCommonWebRtcMsg(qmrtc::kQMRTCWebRtcMsgHowling);
   loop_.clock().AdvanceMs(10000);  // 20.0 s: still quiet
   service_->handleCommonWebRtcMsg(qmrtc::kQMRTCWebRtcMsgHowling);
-  EXPECT_EQ(posted_["WhistlingNoise"], 0);
+  EXPECT_EQ(posted_[qmnotify::kWhistlingNoise], 0);
   loop_.clock().AdvanceMs(1);
   service_->handleCommonWebRtcMsg(qmrtc::kQMRTCWebRtcMsgHowling);
-  EXPECT_EQ(posted_["WhistlingNoise"], 1);
+  EXPECT_EQ(posted_[qmnotify::kWhistlingNoise], 1);
   loop_.clock().AdvanceMs(5000);
   service_->handleCommonWebRtcMsg(qmrtc::kQMRTCWebRtcMsgRingTone);
-  EXPECT_EQ(posted_["RingToneDetected"], 0);
+  EXPECT_EQ(posted_[qmnotify::kRingToneDetected], 0);
   loop_.clock().AdvanceMs(20001);
   service_->handleCommonWebRtcMsg(qmrtc::kQMRTCWebRtcMsgRingTone);
-  EXPECT_EQ(posted_["RingToneDetected"], 1);
+  EXPECT_EQ(posted_[qmnotify::kRingToneDetected], 1);
   EXPECT_EQ(recordsNamed("howlingSuppression").size(), 6u);
 }
 
@@ -584,7 +586,7 @@ TEST_F(MediaEventsTest, AnExternalHostOpeningTheMeetingTellsTheServerOutsideARej
 
 TEST_F(MediaEventsTest, HangingUpGoesToTheLayoutUnlessTheUserLeavesAlready) {
   service_->hangupWithReason(6);
-  foundation::NotificationCenter::defaultCenter().post("SystemWillSleep");
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kSystemWillSleep);
   loop_.runUntilIdle();
   EXPECT_EQ(dataSource_->calls(), (std::vector<std::string>{"leave:6", "leave:4"}));
   service_->setIsLeavingRoomBySelf(true);

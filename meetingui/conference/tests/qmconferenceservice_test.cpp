@@ -20,6 +20,7 @@
 #include "qmrtc/qmrtccommonwebrtcmsgmanager.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
 #include "qmsdk/qmsdkmeetingwssapi.h"
@@ -70,14 +71,15 @@ TEST_F(ServiceTest, TheKindOfUserPicksTheMeetingApiAndTheStaffFlag) {
     EXPECT_FALSE(service->multiProjectorReceive());
     EXPECT_FALSE(service->projectId());
     // The internal-only observers come with an internal configuration.
-    EXPECT_EQ(foundation::NotificationCenter::defaultCenter().observerCount("QueryProjectorStatus"),
+    EXPECT_EQ(foundation::NotificationCenter::defaultCenter().observerCount(
+                  qmnotify::kQueryProjectorStatus),
               internal ? 1u : 0u);
   }
 }
 
 TEST_F(ServiceTest, TheProjectionEntryMakesAnInternalConfigurationAndNoMeetingApi) {
   auto& center = foundation::NotificationCenter::defaultCenter();
-  const size_t before = center.observerCount("StartMeetingNoteBySelf");
+  const size_t before = center.observerCount(qmnotify::kStartMeetingNoteBySelf);
   {
     auto service = std::make_shared<QMConferenceService>(std::string("room-9"), 1, true,
                                                          std::string("project-3"));
@@ -88,23 +90,23 @@ TEST_F(ServiceTest, TheProjectionEntryMakesAnInternalConfigurationAndNoMeetingAp
     EXPECT_EQ(service->conferenceMode(), 1);
     EXPECT_TRUE(service->multiProjectorReceive());
     EXPECT_EQ(service->projectId(), std::optional<std::string>("project-3"));
-    for (const char* name : {"SystemWillSleep", "QueryProjectorStatus", "StartMeetingNoteBySelf",
-                             "StopMeetingNoteAtion"}) {
+    for (const char* name : {qmnotify::kSystemWillSleep, qmnotify::kQueryProjectorStatus,
+                             qmnotify::kStartMeetingNoteBySelf, qmnotify::kStopMeetingNoteAtion}) {
       EXPECT_GE(center.observerCount(name), 1u) << name;
     }
-    EXPECT_EQ(center.observerCount("StartMeetingNoteBySelf"), before + 1);
+    EXPECT_EQ(center.observerCount(qmnotify::kStartMeetingNoteBySelf), before + 1);
 
     // Posted elsewhere, set on the main queue.
     std::thread([&] {
-      center.post("StartMeetingNoteBySelf");
-      center.post("StopMeetingNoteAtion");
+      center.post(qmnotify::kStartMeetingNoteBySelf);
+      center.post(qmnotify::kStopMeetingNoteAtion);
     }).join();
     EXPECT_FALSE(service->startMeetingNoteBySelf());
     loop.runUntilIdle();
     EXPECT_TRUE(service->startMeetingNoteBySelf());
     EXPECT_TRUE(service->stopMeetingNoteBySelf());
   }
-  EXPECT_EQ(center.observerCount("StartMeetingNoteBySelf"), before);
+  EXPECT_EQ(center.observerCount(qmnotify::kStartMeetingNoteBySelf), before);
 }
 
 TEST_F(ServiceTest, StartsWithTheInitialValuesOfItsFields) {
@@ -326,10 +328,11 @@ TEST_F(ServiceTest, FeedsReachTheMeetingApiAndTheServicesThroughTheirService) {
   service->setAppointmentId(std::string("42"));
   int updates = 0;
   auto& center = foundation::NotificationCenter::defaultCenter();
-  center.addObserver(&updates, "MeetingMemberUpdate", [&](const foundation::Notification& n) {
-    EXPECT_EQ(n.object, service.get());
-    ++updates;
-  });
+  center.addObserver(&updates, qmnotify::kMeetingMemberUpdate,
+                     [&](const foundation::Notification& n) {
+                       EXPECT_EQ(n.object, service.get());
+                       ++updates;
+                     });
 
   service->addParticipants(nlohmann::json::array({{{"memberUUID", "room-1"},
                                                    {"memberType", 2},

@@ -18,6 +18,7 @@
 #include "qmrtc/qmrtcmediaconnection.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "rtcfake/fake_rtc.h"
 #include "rtcmedia/media_provider.h"
@@ -77,7 +78,8 @@ class DeviceTest : public ::testing::Test {
     for (int type : {1, 2, 3}) settings_->writeDevice(std::nullopt, type);
     manager().reset();
     foundation::NotificationCenter::defaultCenter().addObserver(
-        this, "DEVICE_CHANGE", [this](const foundation::Notification&) { ++deviceChanges_; });
+        this, qmnotify::kDeviceChange,
+        [this](const foundation::Notification&) { ++deviceChanges_; });
   }
 
   void TearDown() override {
@@ -361,7 +363,7 @@ TEST_F(DeviceTest, TheServiceSwitchesItsMediaConnectionOnlyWhenItHasOne) {
   list({{"usb-cam-1", "usb-cam-2"}, {"usb-1"}, {"usb-out"}});
   int posted = 0;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      &posted, "ChangeVideoDevice", [&](const foundation::Notification& n) {
+      &posted, qmnotify::kChangeVideoDevice, [&](const foundation::Notification& n) {
         EXPECT_EQ(n.object, service_.get());
         ++posted;
       });

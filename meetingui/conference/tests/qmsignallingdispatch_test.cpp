@@ -29,6 +29,7 @@
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmconferencesignalchannel.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "registrydoubles/registry_host.h"
 
@@ -53,13 +54,15 @@ class Notes {
 
   Notes() {
     for (const char* name :
-         {"UpdateMeetingLockFlag", "MeetingMasterUpdate", "MeetingPermissionRequest",
-          "MeetingNoteSummaryStart", "MeetingNoteSummaryStop", "MultiScreenRejectNotification",
-          "MultiScreenStartEndNotification", "OpenAudioMeetingForMultiProjector",
-          "RecvChatPlainTextMessage", "UnmuteRequest", "GetConferenceMember",
-          "RingChangeNotification", "OnlineOfflineChangeNotification",
-          "AudioVideoChangeNotification", "SpeakingChangeNotification", "SelfCellPhoneLeave",
-          "SelfCellPhoneEnter", "ToastMessageIncoming"}) {
+         {qmnotify::kUpdateMeetingLockFlag, qmnotify::kMeetingMasterUpdate,
+          qmnotify::kMeetingPermissionRequest, qmnotify::kMeetingNoteSummaryStart,
+          qmnotify::kMeetingNoteSummaryStop, qmnotify::kMultiScreenRejectNotification,
+          qmnotify::kMultiScreenStartEndNotification, qmnotify::kOpenAudioMeetingForMultiProjector,
+          qmnotify::kRecvChatPlainTextMessage, qmnotify::kUnmuteRequest,
+          qmnotify::kGetConferenceMember, qmnotify::kRingChangeNotification,
+          qmnotify::kOnlineOfflineChangeNotification, qmnotify::kAudioVideoChangeNotification,
+          qmnotify::kSpeakingChangeNotification, qmnotify::kSelfCellPhoneLeave,
+          qmnotify::kSelfCellPhoneEnter, qmnotify::kToastMessageIncoming}) {
       foundation::NotificationCenter::defaultCenter().addObserver(
           this, name, [this](const foundation::Notification& n) {
             Note note{n.name, "", n.object, n.userInfo ? *n.userInfo : foundation::UserInfo()};
@@ -239,19 +242,19 @@ TEST_F(Dispatch, LockFlagHostsAndHostOnlineFollowTheirRequests) {
   service->setMeetingPrivilege(std::make_shared<QMSDKMeetingPrivilege>());
   request("appointmentlocknotify", {{"appointmentLockFlag", true}});
   EXPECT_TRUE(service->meetingPrivilege()->isLocked);
-  EXPECT_EQ(1u, notes.count("UpdateMeetingLockFlag"));
+  EXPECT_EQ(1u, notes.count(qmnotify::kUpdateMeetingLockFlag));
 
   const json host = {{"memberUUID", "A"}, {"displayName", "name A"}};
   request("appointmentmastersetnotify", {{"masterMemberInfo", host}});
   request("appointmentmastersetnotify", {{"masterMemberInfo", {{"displayName", "no uuid"}}}});
   EXPECT_EQ(json::array({host}), service->masterMemberList());
-  EXPECT_EQ("A", Notes::text(notes.last("MeetingMasterUpdate"), "masterMemberUuid"));
-  EXPECT_EQ(1, Notes::flag(notes.last("MeetingMasterUpdate"), "isAdd"));
+  EXPECT_EQ("A", Notes::text(notes.last(qmnotify::kMeetingMasterUpdate), "masterMemberUuid"));
+  EXPECT_EQ(1, Notes::flag(notes.last(qmnotify::kMeetingMasterUpdate), "isAdd"));
   EXPECT_TRUE(service->memberIsMaster("A"));
   request("appointmentmasterrecyclenotify", {{"masterMemberInfo", host}});
   EXPECT_EQ(json::array(), service->masterMemberList());
-  EXPECT_EQ(0, Notes::flag(notes.last("MeetingMasterUpdate"), "isAdd"));
-  EXPECT_EQ(2u, notes.count("MeetingMasterUpdate"));
+  EXPECT_EQ(0, Notes::flag(notes.last(qmnotify::kMeetingMasterUpdate), "isAdd"));
+  EXPECT_EQ(2u, notes.count(qmnotify::kMeetingMasterUpdate));
 
   // The first broadcast clears the main view for the automatic choice; the
   // second finds the host already seen.
@@ -337,17 +340,17 @@ TEST_F(Dispatch, SummaryStartAndStopPostUnlessTheUserStartedOrStoppedIt) {
   EXPECT_FALSE(service->startMeetingNoteBySelf());
   EXPECT_TRUE(notes.seen().empty());
   status(26, "", {{"lang", "zh"}});
-  EXPECT_EQ(1, Notes::flag(notes.last("MeetingNoteSummaryStart"), "start"));
-  EXPECT_EQ(service.get(), notes.last("MeetingNoteSummaryStart")->object);
+  EXPECT_EQ(1, Notes::flag(notes.last(qmnotify::kMeetingNoteSummaryStart), "start"));
+  EXPECT_EQ(service.get(), notes.last(qmnotify::kMeetingNoteSummaryStart)->object);
 
   status(27, "");
   EXPECT_FALSE(service->isOpenSummary());
   EXPECT_FALSE(service->summaryLanguage());
-  EXPECT_EQ(0, Notes::flag(notes.last("MeetingNoteSummaryStop"), "start"));
+  EXPECT_EQ(0, Notes::flag(notes.last(qmnotify::kMeetingNoteSummaryStop), "start"));
   service->setStopMeetingNoteBySelf(true);
   status(27, "");
   EXPECT_FALSE(service->stopMeetingNoteBySelf());
-  EXPECT_EQ(1u, notes.count("MeetingNoteSummaryStop"));
+  EXPECT_EQ(1u, notes.count(qmnotify::kMeetingNoteSummaryStop));
 }
 
 TEST_F(Dispatch, MultiRoomEventsChangeTheMembersProjectionState) {
@@ -392,7 +395,7 @@ TEST_F(Dispatch, MultiRoomEventsChangeTheMembersProjectionState) {
   notes.clear();
   for (int64_t id = 28; id <= 34; ++id) status(id, "", {{"reasonCode", 1}});
   status(35, "");
-  EXPECT_EQ(std::vector<std::string>{"OpenAudioMeetingForMultiProjector"}, notes.seen());
+  EXPECT_EQ(std::vector<std::string>{qmnotify::kOpenAudioMeetingForMultiProjector}, notes.seen());
   EXPECT_TRUE(service->isOpenAudioMeetingForMultiProjector());
 
   // The user leaving the projection hangs up, unless already leaving.
@@ -418,8 +421,8 @@ TEST_F(Dispatch, ChatGoesToTheOverlayOrTheChatAndUnmuteRequestsOnlyForTheUser) {
   status(200, "", {{"originMemberUUID", "SELF"}, {"type", "plainText"}, {"text", "mine"}});
   status(200, "", {{"originMemberUUID", "A"}, {"type", "question"}});
   status(200, "", {{"originMemberUUID", ""}, {"type", "plainText"}});
-  ASSERT_EQ(1u, notes.count("RecvChatPlainTextMessage"));
-  const Notes::Note* chat = notes.last("RecvChatPlainTextMessage");
+  ASSERT_EQ(1u, notes.count(qmnotify::kRecvChatPlainTextMessage));
+  const Notes::Note* chat = notes.last(qmnotify::kRecvChatPlainTextMessage);
   EXPECT_EQ("hi", Notes::text(chat, "text"));
   EXPECT_EQ("name A", Notes::text(chat, "originMemberName"));
   EXPECT_EQ(service.get(), chat->object);
@@ -427,8 +430,8 @@ TEST_F(Dispatch, ChatGoesToTheOverlayOrTheChatAndUnmuteRequestsOnlyForTheUser) {
   status(201, "", {{"targetMemberUUID", "A"}, {"originMemberUUID", "B"}});
   status(201, "", {{"targetMemberUUID", "SELF"}, {"originMemberUUID", ""}});
   status(201, "", {{"targetMemberUUID", "SELF"}, {"originMemberUUID", "B"}});
-  ASSERT_EQ(1u, notes.count("UnmuteRequest"));
-  EXPECT_EQ("B", Notes::text(notes.last("UnmuteRequest"), "originUuid"));
+  ASSERT_EQ(1u, notes.count(qmnotify::kUnmuteRequest));
+  EXPECT_EQ("B", Notes::text(notes.last(qmnotify::kUnmuteRequest), "originUuid"));
 }
 
 // ---- The member list at connection
@@ -447,7 +450,7 @@ TEST_F(Dispatch, MemberListAsksExternalUsersEveryTimeAndInternalUsersOnce) {
     status(22, "", body);
     EXPECT_NE(nullptr, feed("C"));
     EXPECT_NE(nullptr, feed("R2"));
-    EXPECT_EQ(internal ? 1u : 2u, notes.count("GetConferenceMember"));
+    EXPECT_EQ(internal ? 1u : 2u, notes.count(qmnotify::kGetConferenceMember));
     EXPECT_EQ(internal ? 1u : 0u, services->count("showCallRoomDialogWithConferenceManager"));
     EXPECT_TRUE(service->isFirstWssConnect() == internal);
   }
@@ -479,7 +482,7 @@ TEST_F(Dispatch, TheCallRoomOfferNeedsOfflineRoomsStaffAndAHostOrNoOneElse) {
     feed("R")->participant->callState->ringing = c.roomRinging ? 1 : 0;
     status(22, "");
     EXPECT_EQ(c.offers ? 1u : 0u, services->count("showCallRoomDialogWithConferenceManager"));
-    EXPECT_EQ(1u, notes.count("GetConferenceMember"));
+    EXPECT_EQ(1u, notes.count(qmnotify::kGetConferenceMember));
   }
 }
 
@@ -559,9 +562,10 @@ TEST_F(Dispatch, MuteMessagesMuteLocallyToastAndReachTheDelegate) {
   EXPECT_EQ((std::vector<std::string>{"A:2", "A:3", "A:4", "A:5"}), delegate->events());
   EXPECT_EQ((std::vector<std::string>{"generateAudioMuteMessage", "generateAudioUnMuteMessage"}),
             services->names());
-  ASSERT_EQ(4u, notes.count("AudioVideoChangeNotification"));
-  EXPECT_EQ(1, Notes::flag(notes.last("AudioVideoChangeNotification"), "videoAction"));
-  EXPECT_EQ(std::nullopt, Notes::flag(notes.last("AudioVideoChangeNotification"), "audioAction"));
+  ASSERT_EQ(4u, notes.count(qmnotify::kAudioVideoChangeNotification));
+  EXPECT_EQ(1, Notes::flag(notes.last(qmnotify::kAudioVideoChangeNotification), "videoAction"));
+  EXPECT_EQ(std::nullopt,
+            Notes::flag(notes.last(qmnotify::kAudioVideoChangeNotification), "audioAction"));
 
   // The user's unmute ends the entering mute.
   service->setIsMuteInitStage(true);
@@ -604,7 +608,7 @@ TEST_F(Dispatch, OfflineNotificationsLeaveOneEveryTwoSecondsOnTheMovedClock) {
 
   // The timer started with the first one waiting (B, at 300 ms).
   loop.advance(milliseconds(1699));
-  EXPECT_EQ(1u, notes.count("OnlineOfflineChangeNotification"));
+  EXPECT_EQ(1u, notes.count(qmnotify::kOnlineOfflineChangeNotification));
   loop.advance(milliseconds(1));
   ASSERT_TRUE(afterTicks(1));
   loop.advance(milliseconds(2000));
@@ -619,7 +623,7 @@ TEST_F(Dispatch, OfflineNotificationsLeaveOneEveryTwoSecondsOnTheMovedClock) {
 
   // Long after the last one, the next goes at once again.
   status(2, "SELF", {{"callState", {{"online", 1}}}, {"memberSource", "x"}});
-  EXPECT_EQ(4u, notes.count("OnlineOfflineChangeNotification"));
+  EXPECT_EQ(4u, notes.count(qmnotify::kOnlineOfflineChangeNotification));
 }
 
 TEST_F(Dispatch, LeaveEndsTheWaitingNotificationsAndLaterMessages) {
@@ -664,7 +668,7 @@ TEST_F(Dispatch, TheUsersOfflineWithoutBeingOnlinePostsOnlyInAProjection) {
     SCOPED_TRACE(mode);
     make(Options{true, true, mode, false});
     status(2, "SELF", {{"callState", {{"online", 0}}}});
-    EXPECT_EQ(mode == 1 ? 1u : 0u, notes.count("OnlineOfflineChangeNotification"));
+    EXPECT_EQ(mode == 1 ? 1u : 0u, notes.count(qmnotify::kOnlineOfflineChangeNotification));
     EXPECT_TRUE(delegate->events().empty());
     EXPECT_TRUE(service->offlineMessageCacheArray().empty());
     EXPECT_FALSE(service->offlineMessageNotificationTime());
@@ -689,7 +693,7 @@ TEST_F(Dispatch, PhoneLegsOfAnMcuMeeting) {
   // The user's cell-phone leg leaving mutes and tells the settings.
   status(2, "SELF", {{"memberSource", "FreeSWITCH"}, {"callNumber", "13900000000"}});
   EXPECT_EQ(-1, self->participant->callState->cellphone);
-  EXPECT_EQ(1u, notes.count("SelfCellPhoneLeave"));
+  EXPECT_EQ(1u, notes.count(qmnotify::kSelfCellPhoneLeave));
   EXPECT_EQ(1u, services->count("generateMeetingCellPhoneOfflineMessage"));
 }
 
@@ -765,9 +769,9 @@ TEST_F(Dispatch, TipsPostTheirDictionaryExceptErrorCode5003) {
   make();
   service->handleTipsMessage({{"errorCode", 5003}, {"errorMsgEn", "quiet"}});
   service->handleTipsMessage({{"errorCode", 4001}, {"errorMsgEn", "Locked"}});
-  ASSERT_EQ(1u, notes.count("ToastMessageIncoming"));
+  ASSERT_EQ(1u, notes.count(qmnotify::kToastMessageIncoming));
   EXPECT_EQ(json({{"errorCode", 4001}, {"errorMsgEn", "Locked"}}),
-            json::parse(*Notes::text(notes.last("ToastMessageIncoming"), "message")));
+            json::parse(*Notes::text(notes.last(qmnotify::kToastMessageIncoming), "message")));
 }
 
 TEST_F(Dispatch, BadEnvelopesGiveADefinedResultAndTheMeetingGoesOn) {

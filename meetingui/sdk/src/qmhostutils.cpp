@@ -24,6 +24,7 @@
 #include "qmhostfacts.h"
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmhostapplication.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmutility.h"
@@ -203,8 +204,9 @@ QImage QMHostUtils::resizeImage(const QImage& image, QSize size) {
 
 void QMHostUtils::closeApp() {
   removeDockItem(QMHostApplication::applicationId());
-  QMPerformBlockOnMainThread(
-      [] { foundation::NotificationCenter::defaultCenter().post(kQMHostUtilsCloseAppNotify); });
+  QMPerformBlockOnMainThread([] {
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kQMHostUtilsCloseAppNotify);
+  });
 }
 
 void QMHostUtils::removeDockItem(const std::string&) {}

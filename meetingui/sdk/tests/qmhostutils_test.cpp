@@ -25,6 +25,7 @@
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmdeviceinfoutils.h"
 #include "qmsdk/qmhostapplication.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdktest/sdk_log.h"
 
 namespace {
@@ -321,7 +322,7 @@ TEST(HostClose, CloseAppPostsOnTheMainThread) {
   std::atomic<bool> onMain{true};
   int owner = 0;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      &owner, kQMHostUtilsCloseAppNotify, [&](const foundation::Notification& n) {
+      &owner, qmnotify::kQMHostUtilsCloseAppNotify, [&](const foundation::Notification& n) {
         onMain = onMain && foundation::isMainThread();
         EXPECT_EQ(n.object, nullptr);
         EXPECT_EQ(n.userInfo, nullptr);

@@ -104,8 +104,6 @@ class QMConferenceRegistry {
   using Feed = std::shared_ptr<QMFeedClient>;
   using Feeds = std::vector<Feed>;
 
-  static constexpr const char* kMemberUpdateNotification = "MeetingMemberUpdate";
-  static constexpr const char* kMemberRemoveAllNotification = "MeetingMemberRemoveAll";
   // How long a clicked feed keeps the main view.
   static constexpr double kClickedFeedSeconds = 10.0;
   // Configuration variables of the media connection.

@@ -133,16 +133,14 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setProjectId(std::optional<std::string> v) override { projectId_ = std::move(v); }
   int64_t conferenceMode() const override { return conferenceMode_; }
   bool isMaster() const override { return isMaster_; }
-  // Every set posts kIsMasterChangeNotification (object: this service as
+  // Every set posts kQMConferenceIsMasterChange (object: this service as
   // its QMConferenceManagerProtocol;
   // "new" and "old" as 8-bit numbers), for the views that follow the role.
-  static constexpr const char* kIsMasterChangeNotification = "QMConferenceIsMasterChange";
   void setIsMaster(bool v) override;
   // Every set of isSpeakerOpen, isShowMeetingSummaryModule, isOpenSummary
-  // and videoMixingFlag posts kPropertyChangeNotification on the setter's
+  // and videoMixingFlag posts kQMConferencePropertyChange on the setter's
   // thread (object: this service as its QMConferenceManagerProtocol; "key"
   // the property's name, "new" and "old" as 8-bit numbers).
-  static constexpr const char* kPropertyChangeNotification = "QMConferencePropertyChange";
   static constexpr const char* kIsSpeakerOpenKey = "isSpeakerOpen";
   static constexpr const char* kIsShowMeetingSummaryModuleKey = "isShowMeetingSummaryModule";
   static constexpr const char* kIsOpenSummaryKey = "isOpenSummary";
@@ -178,7 +176,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   bool isVorlenMeeting() const override { return isVorlenMeeting_; }
   bool isVideoMeeting() const override { return isVideoMeeting_; }
   bool videoMixingFlag() const override { return videoMixingFlag_; }
-  // Posts kPropertyChangeNotification with kVideoMixingFlagKey.
+  // Posts kQMConferencePropertyChange with kVideoMixingFlagKey.
   void setVideoMixingFlag(bool v) override {
     changeProperty(kVideoMixingFlagKey, videoMixingFlag_, v);
   }

@@ -20,10 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmstringref.h"
-
-// Posted on the main thread by closeApp, without object or user info.
-inline constexpr char kQMHostUtilsCloseAppNotify[] = "QMHostUtilsCloseAppNotify";
 
 class QMHostUtils {
  public:
@@ -66,8 +64,9 @@ class QMHostUtils {
   // The part of a source of sourceSize that resizeImage draws from.
   static QRect resizeCrop(QSize sourceSize, QSize size);
 
-  // Posts kQMHostUtilsCloseAppNotify on the main thread (at once when on
-  // it), which the meeting window answers by closing.
+  // Posts kQMHostUtilsCloseAppNotify, without object or user info, on the
+  // main thread (at once when on it), which the meeting window answers by
+  // closing.
   static void closeApp();
   // There is no dock to clean on Linux: nothing happens.
   static void removeDockItem(const std::string& applicationName);

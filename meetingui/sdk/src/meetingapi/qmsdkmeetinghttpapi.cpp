@@ -1,6 +1,5 @@
 #include "qmsdk/qmsdkmeetinghttpapi.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmhash.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmrandom.h"
 #include "qmsdk/qmsdklogging.h"
 
@@ -374,7 +374,7 @@ void QMSDKMeetingHTTPApi::post(QMSDKMeetingApiOperation operation, const nlohman
         if (!failBlock) return;
         // A caller waits for its answer whatever the flag says.
         if (!state->netWorkAvaliable->load())
-          foundation::NotificationCenter::defaultCenter().post("NetWorkUnAvaliable");
+          foundation::NotificationCenter::defaultCenter().post(qmnotify::kNetWorkUnAvaliable);
         failBlock(std::to_string(error.code), std::string());
       });
 }

@@ -20,6 +20,7 @@
 #include "meetingapi/meeting_api_calls.h"
 #include "netreach/reachability.h"
 #include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdknetworksettings.h"
 #include "qmsdktest/sdk_log.h"
 
@@ -547,9 +548,9 @@ TEST_F(HttpApi, ATransportFailurePostsNetworkUnavailableWhileFlaggedAndAnswersTh
   int unavailable = 0;
   int available = 0;
   auto& center = foundation::NotificationCenter::defaultCenter();
-  center.addObserver(this, "NetWorkUnAvaliable",
+  center.addObserver(this, qmnotify::kNetWorkUnAvaliable,
                      [&](const foundation::Notification&) { unavailable++; });
-  center.addObserver(this, "NetWorkAvaliable",
+  center.addObserver(this, qmnotify::kNetWorkAvaliable,
                      [&](const foundation::Notification&) { available++; });
   fake_->Script("/conference/api/findMember",
                 cloudsim::MeetingApiReply::Raw(cloudsim::Response::Json(503, "{}")));

@@ -23,6 +23,7 @@
 #include "nex/nexclock.h"
 #include "nimbotest/recorder.h"
 #include "qmsdk/qmconferencesignalchannel.h"
+#include "qmsdk/qmnotificationnames.h"
 #include "qmsdktest/sdk_log.h"
 
 namespace wss_api_test {
@@ -447,7 +448,7 @@ TEST_F(WssApi, RepliesOtherThanAResponseWith200FailWithTheirCodeAndAnErrorRecord
   api_->setConferenceChannel(channel_);
   int unavailable = 0;
   auto& center = foundation::NotificationCenter::defaultCenter();
-  center.addObserver(this, "NetWorkUnAvaliable",
+  center.addObserver(this, qmnotify::kNetWorkUnAvaliable,
                      [&](const foundation::Notification&) { unavailable++; });
   EXPECT_FALSE(api_->isNetWorkAvailable());
 
@@ -561,7 +562,7 @@ TEST_F(WssApi, NothingIsSentBeforeAChannelIsStoredOrAfterItIsTakenAway) {
 TEST_F(WssApi, ReachabilitySetsAndClearsTheFlag) {
   int available = 0;
   auto& center = foundation::NotificationCenter::defaultCenter();
-  center.addObserver(this, "NetWorkAvaliable",
+  center.addObserver(this, qmnotify::kNetWorkAvaliable,
                      [&](const foundation::Notification&) { available++; });
   netreach::Monitor::shared().report(netreach::Status::kReachableViaWWAN);
   ASSERT_TRUE(loop_.runUntil([&] { return available == 1; }, kWaitMs));
