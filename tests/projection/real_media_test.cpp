@@ -25,6 +25,7 @@
 #include "foundation/log.h"
 #include "http_stack/lohttp.h"
 #include "nimbotest/eventually.h"
+#include "nimbotest/sockets.h"
 #include "nimbotest/threads.h"
 #include "rtcfake/fake_rtc.h"
 #include "rtcgst/gst_backend.h"
@@ -112,6 +113,9 @@ TEST_F(RealMediaProjection, TheScreenReachesTheMeetingsPeerAndResumesAfterAResta
         peer->WaitForDataMessage("\"response\":true,\"seq\":" + std::to_string(seq), kWait));
   }
   EXPECT_TRUE(peer->WriteLastFrame());
+  // Neither side of the call searches the LAN for a router: no SSDP socket
+  // (UPnP's port 1900) in the process, the meeting's peer included.
+  for (const nimbotest::OwnSocket& s : nimbotest::OwnSockets()) EXPECT_NE(s.port, 1900) << s.Text();
 
   // A restart mid-stream: the offer goes as "modify" with new credentials,
   // the peer builds its side again and the frames go on.

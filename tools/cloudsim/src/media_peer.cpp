@@ -156,13 +156,16 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
     gst_bin_add(GST_BIN(p), w);
     GstWebRTCICE* ice = nullptr;
     g_object_get(w, "ice-agent", &ice, nullptr);
-    if (ice != nullptr && !options.local_address.empty()) {
+    if (ice != nullptr) {
       NiceAgent* agent = nullptr;
       g_object_get(ice, "agent", &agent, nullptr);
       if (agent != nullptr) {
+        // A loopback fake: no UPnP (its SSDP search goes out on the LAN and
+        // its HTTP server takes a port) and no ICE-TCP listener.
+        g_object_set(agent, "upnp", FALSE, "ice-tcp", FALSE, nullptr);
         NiceAddress addr;
         nice_address_init(&addr);
-        if (nice_address_set_from_string(&addr, options.local_address.c_str())) {
+        if (!options.local_address.empty() && nice_address_set_from_string(&addr, options.local_address.c_str())) {
           nice_agent_add_local_address(agent, &addr);
         }
         g_object_unref(agent);
