@@ -2,6 +2,7 @@
 // order and exact texts, and a join that passes them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "foundationtest/log_capture.h"
 #include "hostdoubles.h"
 #include "nimbotest/eventually.h"
+#include "rtc/peer_connection.h"
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
@@ -33,13 +35,34 @@ constexpr const char* kNoMeetingId = "非法参数: 会议ID为空";
 constexpr const char* kNoUserId = "非法参数：用户ID为空";
 constexpr const char* kNoToken = "非法参数：会议Token为空";
 
+// An entry chooses the webrtcbin backend for a process that chose none, in
+// the environment: each test gives the next one the choice it found.
+class Entry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* set = getenv(corvid::kBackendSetting);
+    had_ = set != nullptr;
+    if (had_) before_ = set;
+  }
+  void TearDown() override {
+    if (had_)
+      setenv(corvid::kBackendSetting, before_.c_str(), 1);
+    else
+      unsetenv(corvid::kBackendSetting);
+  }
+
+ private:
+  bool had_ = false;
+  std::string before_;
+};
+
 // Every line logged before it has come out once it has: the log's queue is in order.
 void waitForMarker(foundationtest::LogCapture& log, const std::string& marker) {
   QMSDKLogging(kQMSDKLogLevelWarn, "Marker", marker.c_str());
   ASSERT_TRUE(nimbotest::Eventually([&] { return log.count("W/Marker: " + marker) == 1; }));
 }
 
-TEST(Entry, ReadsBothDictionariesAndCopiesTheMeetingCode) {
+TEST_F(Entry, ReadsBothDictionariesAndCopiesTheMeetingCode) {
   const QMUISDKMeetingMainWindow entry(
       json{{QMUISDKGuiConfigMeetingCode, "123 456"}, {QMUISDKGuiConfigInviteMember, 1}},
       json{{QMSDKMeetingConfigMeetingUUID, "m-1"},
@@ -64,7 +87,7 @@ TEST(Entry, ReadsBothDictionariesAndCopiesTheMeetingCode) {
 
 // The library speaks the language its host gives: the meeting window,
 // its alerts and settings with the host's own windows.
-TEST(Entry, TakesTheHostsLanguageForTheLibrarysTexts) {
+TEST_F(Entry, TakesTheHostsLanguageForTheLibrarysTexts) {
   QMBundleBridge::setLanguage(std::nullopt);
   const std::string system = QMBundleBridge::language();
   const struct {
@@ -93,7 +116,7 @@ TEST(Entry, TakesTheHostsLanguageForTheLibrarysTexts) {
   QMBundleBridge::setLanguage(std::nullopt);
 }
 
-TEST(Entry, HoldsTheDelegateByOwnership) {
+TEST_F(Entry, HoldsTheDelegateByOwnership) {
   auto host = std::make_shared<RequiredOnlyHost>();
   const std::weak_ptr<RequiredOnlyHost> watch = host;
   auto entry = std::make_unique<QMUISDKMeetingMainWindow>(json(), json(), std::move(host));
@@ -105,7 +128,7 @@ TEST(Entry, HoldsTheDelegateByOwnership) {
   EXPECT_TRUE(watch.expired());
 }
 
-TEST(Entry, CredentialChecksRunInOrderAndTheFirstFailingOneWins) {
+TEST_F(Entry, CredentialChecksRunInOrderAndTheFirstFailingOneWins) {
   const struct {
     const char* what;
     json meeting;
@@ -172,7 +195,7 @@ TEST(Entry, CredentialChecksRunInOrderAndTheFirstFailingOneWins) {
       std::string(kNoToken + 12, 14));
 }
 
-TEST(Entry, CredentialErrorsArriveOnTheThreadThatJoins) {
+TEST_F(Entry, CredentialErrorsArriveOnTheThreadThatJoins) {
   auto host = std::make_shared<RequiredOnlyHost>();
   QMUISDKMeetingMainWindow entry(json(), json{{"meetingUUID", "m"}}, host);
   std::thread::id joiner;
@@ -187,7 +210,7 @@ TEST(Entry, CredentialErrorsArriveOnTheThreadThatJoins) {
   EXPECT_EQ(kNoUserId, calls[0].reason);
 }
 
-TEST(Entry, AJoinThatPassesLogsOneMaskedLineAndOpensTheMeetingWindow) {
+TEST_F(Entry, AJoinThatPassesLogsOneMaskedLineAndOpensTheMeetingWindow) {
   foundationtest::LogCapture log;
   auto host = std::make_shared<RequiredOnlyHost>();
   QMUISDKMeetingMainWindow entry(
@@ -205,7 +228,7 @@ TEST(Entry, AJoinThatPassesLogsOneMaskedLineAndOpensTheMeetingWindow) {
   EXPECT_EQ(0u, log.count("pw-31337"));
 }
 
-TEST(Entry, ARefusedJoinWithoutADelegateOnlyLogs) {
+TEST_F(Entry, ARefusedJoinWithoutADelegateOnlyLogs) {
   foundationtest::LogCapture log;
   QMUISDKMeetingMainWindow entry(json(), json{{"meetingUUID", "m"}, {"userId", "e"}}, nullptr);
   entry.joinMeeting();
