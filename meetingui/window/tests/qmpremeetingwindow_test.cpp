@@ -5,6 +5,9 @@
 // closed when the window hides or closes.
 #include "qmwindow/qmpremeetingwindow.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,6 +18,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
+#include "rtc/peer_connection.h"
 #include "windowtest/media_fixture.h"
 
 namespace {
@@ -140,6 +144,23 @@ TEST_F(Preview, TheBeautyFlagFlipsAndReachesTheStream) {
   EXPECT_TRUE(shown->localMediaStream()->beautyFlag());
   shown->beautyButtonPressed();
   EXPECT_FALSE(shown->localMediaStream()->beautyFlag());
+}
+
+// Without the effects' library the beautifier is refused: the choice goes
+// off instead of showing on over an unchanged picture.
+TEST_F(Preview, ARefusedBeautifierLeavesTheChoiceOff) {
+  char empty[] = "/tmp/nimbo-noeffects-XXXXXX";
+  ASSERT_NE(mkdtemp(empty), nullptr);
+  setenv(corvid::kEffectsFolderSetting, empty, 1);
+  QMUISDKPreMeetingWindow preview;
+  preview.showWindow();
+  QMPreMeetingViewController* shown = preview.preMeetingViewController();
+  ASSERT_NE(shown->localMediaStream(), nullptr);
+  shown->preMeetingView()->beautyButton->click();
+  EXPECT_FALSE(shown->isOpenBeauty());
+  EXPECT_FALSE(shown->localMediaStream()->beautyFlag());
+  unsetenv(corvid::kEffectsFolderSetting);
+  rmdir(empty);
 }
 
 }  // namespace

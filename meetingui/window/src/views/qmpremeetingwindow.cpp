@@ -133,7 +133,8 @@ void QMPreMeetingViewController::streamState(
   localMediaStream_ = stream;
   if (localClient_ == nullptr) localClient_ = std::make_shared<QMFeedClient>();
   localClient_->setMediaStream(stream);
-  if (isOpenBeauty_) stream->setBeautyFlag(true);
+  // A refused beautifier is off: the flag says what the camera does.
+  if (isOpenBeauty_ && !stream->setBeautyFlag(true)) isOpenBeauty_ = false;
   std::weak_ptr<int> alive = alive_;
   foundation::Queue::main().async([this, alive] {
     if (!alive.expired()) startPreview();
@@ -162,7 +163,10 @@ void QMPreMeetingViewController::viewWillDisappear() {
 
 void QMPreMeetingViewController::beautyButtonPressed() {
   isOpenBeauty_ = !isOpenBeauty_;
-  if (localMediaStream_) localMediaStream_->setBeautyFlag(isOpenBeauty_);
+  if (localMediaStream_ && !localMediaStream_->setBeautyFlag(isOpenBeauty_) && isOpenBeauty_) {
+    QMLogWarn(kPreviewTag, "the beautifier was refused: it stays off");
+    isOpenBeauty_ = false;
+  }
 }
 
 void QMPreMeetingViewController::cameraChanged(int index) {
