@@ -76,6 +76,27 @@ std::vector<std::string> RunEnv(const std::string& dir, const std::string& drive
   return env;
 }
 
+// A run driven through the steps the test writes to dir/commands, signed in
+// as the demo account, on real media; extra holds the test's own settings.
+std::vector<std::string> StepsEnv(const std::string& dir, const std::string& mark, const std::string& password,
+                                  const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> env = RunEnv(dir, "steps", mark);
+  for (const std::string& e : std::vector<std::string>{
+           "CLOUDSIM_ACCOUNT_PASSWORD=" + password, "NIMBO_TEST_USER=demo", "NIMBO_TEST_PASSWORD=" + password,
+           "NIMBO_TEST_COMMANDS=" + dir + "/commands", "NIMBO_RTC_BACKEND=gst"})
+    env.push_back(e);
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+// "<number> <password>" of the cloud meeting the run prints, as a person
+// types them; empty when it printed none.
+std::string CloudMeetingToJoin(Program& run) {
+  const std::string number = "05129000001";
+  if (!run.output.WaitFor("run-app: cloud meeting to join: number " + number + ", password ", 30000)) return "";
+  return number + " " + run.output.RestOfLine();
+}
+
 // No run's folder is left in dir's temporary folder.
 void ExpectNoRunFolder(const std::string& dir) {
   DIR* d = opendir((dir + "/tmp").c_str());
@@ -202,25 +223,17 @@ TEST(RunApp, CtrlCEndsTheRunAndAllItStartedWithinThreeSecondsInEveryState) {
     const std::string mark = "RUN_APP_TEST_MARK=" + std::to_string(getpid()) + "-steps";
     const std::string commands = dir + "/commands";
     ASSERT_TRUE(nimbotest::WriteFile(commands, ""));
-    std::vector<std::string> env = RunEnv(dir, "steps", mark);
+    std::vector<std::string> env = StepsEnv(dir, mark, password);
     // This test times the stop. The leak checker's scan of the program's
     // heap at exit is the checker's own cost, not the stop's; the journeys
     // check the same program's leaks.
     for (std::string& e : env)
       if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":detect_leaks=0";
-    for (const std::string& e : std::vector<std::string>{
-             "CLOUDSIM_ACCOUNT_PASSWORD=" + password, "NIMBO_TEST_USER=demo",
-             "NIMBO_TEST_PASSWORD=" + password, "NIMBO_TEST_COMMANDS=" + commands,
-             "NIMBO_RTC_BACKEND=gst"})
-      env.push_back(e);
     Program run;
     ASSERT_TRUE(run.Start(env, "/usr/bin/setsid", {SHELL_RUN_APP_PATH, dir + "/build"}));
     // The meeting and cloudsim's control routes, as the run prints them.
-    const std::string number = "05129000001";
-    ASSERT_TRUE(run.output.WaitFor("run-app: cloud meeting to join: number " + number + ", password ",
-                                   30000))
-        << run.output.All();
-    const std::string join = number + " " + run.output.RestOfLine();
+    const std::string join = CloudMeetingToJoin(run);
+    ASSERT_FALSE(join.empty()) << run.output.All();
     ASSERT_TRUE(run.output.WaitFor("curl --cacert ", 30000)) << run.output.All();
     std::map<std::string, std::string> control;
     {
@@ -339,19 +352,11 @@ TEST(RunApp, AWholeSessionPrintsOnlyThePersonsLines) {
   const std::string mark = "RUN_APP_TEST_MARK=" + std::to_string(getpid()) + "-session";
   const std::string commands = dir + "/commands";
   ASSERT_TRUE(nimbotest::WriteFile(commands, ""));
-  std::vector<std::string> env = RunEnv(dir, "steps", mark);
-  for (const std::string& e : std::vector<std::string>{
-           "CLOUDSIM_ACCOUNT_PASSWORD=" + password, "CLOUDSIM_PROJECTION_CODE=" + code,
-           "NIMBO_TEST_USER=demo", "NIMBO_TEST_PASSWORD=" + password,
-           "NIMBO_TEST_COMMANDS=" + commands, "NIMBO_RTC_BACKEND=gst"})
-    env.push_back(e);
+  const std::vector<std::string> env = StepsEnv(dir, mark, password, {"CLOUDSIM_PROJECTION_CODE=" + code});
   Program run;
   ASSERT_TRUE(run.Start(env, "/usr/bin/setsid", {SHELL_RUN_APP_PATH, dir + "/build"}));
-  const std::string number = "05129000001";
-  ASSERT_TRUE(run.output.WaitFor("run-app: cloud meeting to join: number " + number + ", password ",
-                                 30000))
-      << run.output.All();
-  const std::string join = number + " " + run.output.RestOfLine();
+  const std::string join = CloudMeetingToJoin(run);
+  ASSERT_FALSE(join.empty()) << run.output.All();
   ASSERT_TRUE(run.output.WaitFor("test drive: ready for steps", 120000)) << run.output.All();
   // Each step, and before the next what its media brought: the program's
   // camera decoded by the meeting's peer, its screen by the projection's.

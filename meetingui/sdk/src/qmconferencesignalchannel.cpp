@@ -1,6 +1,7 @@
 #include "qmsdk/qmconferencesignalchannel.h"
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "foundation/queue.h"
@@ -248,18 +249,7 @@ void QMConferenceSignalChannel::doRegisterInternal() {
 }
 
 void QMConferenceSignalChannel::startPings() {
-  std::weak_ptr<QMConferenceSignalChannel> weak = weak_from_this();
-  auto timer = std::make_unique<QMTimer>(heatBeatVal_, true, [weak] {
-    if (std::shared_ptr<QMConferenceSignalChannel> self = weak.lock()) self->pingServer();
-  });
-  timer->startTimer();
-  std::unique_ptr<QMTimer> earlier;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    earlier = std::move(timerPing_);
-    timerPing_ = std::move(timer);
-  }
-  earlier.reset();
+  startTimerIn(timerPing_, heatBeatVal_, true, [](QMConferenceSignalChannel& self) { self.pingServer(); });
 }
 
 void QMConferenceSignalChannel::pingServer() {
@@ -293,17 +283,23 @@ void QMConferenceSignalChannel::onRegisterReply(const QMSDKApiChannelResponse& r
 }
 
 void QMConferenceSignalChannel::startHeartBeatMessage() {
+  startTimerIn(timerHeartBeat_, heatBeatVal_, true, [](QMConferenceSignalChannel& self) { self.heartBeat(); });
+}
+
+void QMConferenceSignalChannel::startTimerIn(std::unique_ptr<QMTimer>& slot, double seconds, bool repeats,
+                                             std::function<void(QMConferenceSignalChannel&)> fire) {
   std::weak_ptr<QMConferenceSignalChannel> weak = weak_from_this();
-  auto timer = std::make_unique<QMTimer>(heatBeatVal_, true, [weak] {
-    if (std::shared_ptr<QMConferenceSignalChannel> self = weak.lock()) self->heartBeat();
+  auto timer = std::make_unique<QMTimer>(seconds, repeats, [weak, fire = std::move(fire)] {
+    if (std::shared_ptr<QMConferenceSignalChannel> self = weak.lock()) fire(*self);
   });
   timer->startTimer();
   std::unique_ptr<QMTimer> earlier;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    earlier = std::move(timerHeartBeat_);
-    timerHeartBeat_ = std::move(timer);
+    earlier = std::move(slot);
+    slot = std::move(timer);
   }
+  // Stopped outside the lock: a stop waits for a firing under way.
   earlier.reset();
 }
 
@@ -337,19 +333,8 @@ void QMConferenceSignalChannel::armKeepaliveCheck() {
   // Any message counts as the answer: the server speaks, so it is there.
   const uint64_t receivedBefore = received_.load(std::memory_order_acquire);
   keepaliveAt_.store(receivedBefore, std::memory_order_release);
-  std::weak_ptr<QMConferenceSignalChannel> weak = weak_from_this();
-  auto timer = std::make_unique<QMTimer>(kKeepaliveAnswerDelay, false, [weak, receivedBefore] {
-    if (std::shared_ptr<QMConferenceSignalChannel> self = weak.lock())
-      self->checkKeepaliveAnswered(receivedBefore);
-  });
-  timer->startTimer();
-  std::unique_ptr<QMTimer> earlier;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    earlier = std::move(keepaliveAnswerTimer_);
-    keepaliveAnswerTimer_ = std::move(timer);
-  }
-  earlier.reset();
+  startTimerIn(keepaliveAnswerTimer_, kKeepaliveAnswerDelay, false,
+               [receivedBefore](QMConferenceSignalChannel& self) { self.checkKeepaliveAnswered(receivedBefore); });
 }
 
 void QMConferenceSignalChannel::checkKeepaliveAnswered(uint64_t receivedBefore) {

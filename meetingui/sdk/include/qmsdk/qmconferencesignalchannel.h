@@ -51,6 +51,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -163,6 +164,10 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   void pingServer();
   // Arms the check of the answer to a keepalive or ping about to go.
   void armKeepaliveCheck();
+  // Starts a timer in slot (a timer member, guarded by mu_) that calls fire
+  // while the channel lives, and stops the one it replaces.
+  void startTimerIn(std::unique_ptr<QMTimer>& slot, double seconds, bool repeats,
+                    std::function<void(QMConferenceSignalChannel&)> fire);
   // Drops the link unless a message came since the keepalive that armed it.
   void checkKeepaliveAnswered(uint64_t receivedBefore);
   void startChannelCheck();
