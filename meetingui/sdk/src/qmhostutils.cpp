@@ -24,7 +24,7 @@
 #include "qmhostfacts.h"
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmhostapplication.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmutility.h"
@@ -205,7 +205,7 @@ QImage QMHostUtils::resizeImage(const QImage& image, QSize size) {
 void QMHostUtils::closeApp() {
   removeDockItem(QMHostApplication::applicationId());
   QMPerformBlockOnMainThread([] {
-    foundation::NotificationCenter::defaultCenter().post(qmnotify::kQMHostUtilsCloseAppNotify);
+    qmnotify::post<qmnotify::QMHostUtilsCloseAppNotify>();
   });
 }
 

@@ -8,7 +8,7 @@
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmhttpmanager.h"
 #include "qmsdk/qmlgxlogger.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/userpersistentdata.h"
 
@@ -90,7 +90,7 @@ void QMSDKFollowReachability(std::shared_ptr<std::atomic<bool>> netWorkAvaliable
           case netreach::Status::kReachableViaWWAN:
           case netreach::Status::kReachableViaWiFi:
             flag->store(true);
-            foundation::NotificationCenter::defaultCenter().post(qmnotify::kNetWorkAvaliable);
+            qmnotify::post<qmnotify::NetWorkAvaliable>();
             break;
         }
       });

@@ -12,7 +12,7 @@
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmhash.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmrandom.h"
 #include "qmsdk/qmsdklogging.h"
 
@@ -374,7 +374,7 @@ void QMSDKMeetingHTTPApi::post(QMSDKMeetingApiOperation operation, const nlohman
         if (!failBlock) return;
         // A caller waits for its answer whatever the flag says.
         if (!state->netWorkAvaliable->load())
-          foundation::NotificationCenter::defaultCenter().post(qmnotify::kNetWorkUnAvaliable);
+          qmnotify::post<qmnotify::NetWorkUnAvaliable>();
         failBlock(std::to_string(error.code), std::string());
       });
 }
