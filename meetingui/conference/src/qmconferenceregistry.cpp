@@ -7,7 +7,7 @@
 #include "foundation/notification.h"
 #include "qmconference/qmconferenceservices.h"
 #include "qmconference/qmfeedclient.h"
-#include "qmconference/qmfeedsuserinfo.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
 #include "qmconference/qmsdkmeetinguser.h"
 #include "qmrtc/qmrtcmediaconnection.h"
@@ -15,7 +15,6 @@
 #include "qmsdk/qmavatorimageutils.h"
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmimagecache.h"
-#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmparticipant.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
@@ -162,13 +161,9 @@ void QMConferenceRegistry::addClients(const Feeds& feeds) {
 }
 
 void QMConferenceRegistry::postMemberUpdate(const Feeds* added) const {
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  if (added == nullptr) {
-    center.post(qmnotify::kMeetingMemberUpdate, host_.notificationObject());
-    return;
-  }
-  QMFeedsUserInfo info(QMFeedsUserInfo::kClientsKey, *added);
-  center.post(qmnotify::kMeetingMemberUpdate, host_.notificationObject(), info.userInfo());
+  qmnotify::MembersPayload payload;
+  if (added != nullptr) payload.clients = *added;
+  qmnotify::post<qmnotify::MeetingMemberUpdate>(payload, host_.notificationObject());
 }
 
 void QMConferenceRegistry::removeClient(const Feed& feed) {
@@ -202,8 +197,7 @@ void QMConferenceRegistry::removeAllClient() {
     participantsMapper_.clear();
   }
   host_.setPublisher(nullptr);
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kMeetingMemberRemoveAll,
-                                                       host_.notificationObject());
+  qmnotify::post<qmnotify::MeetingMemberRemoveAll>(host_.notificationObject());
   if (auto dataSource = host_.dataSource()) dataSource->clientRendererViewOnSmallScreen();
 }
 

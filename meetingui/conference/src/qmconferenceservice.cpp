@@ -10,7 +10,7 @@
 #include "qmrtc/qmlogging.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmlgxlogger.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapicontext.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
@@ -377,29 +377,20 @@ void QMConferenceService::changeVideoInputDevice(const Device& device) {
   if (!mediaConnection_) return;
   mediaConnection_->changeVideoInputDevice(device.deviceId, kSwitchedCameraWidth,
                                            kSwitchedCameraHeight);
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kChangeVideoDevice, this);
+  qmnotify::post<qmnotify::ChangeVideoDevice>(this);
 }
 
 void QMConferenceService::setIsMaster(bool v) {
   const bool old = isMaster_;
   isMaster_ = v;
-  foundation::UserInfo info;
-  info.emplace("new", foundation::Value::int8(v ? 1 : 0));
-  info.emplace("old", foundation::Value::int8(old ? 1 : 0));
   // Observers hold the service as its protocol.
   const QMConferenceManagerProtocol* sender = this;
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kQMConferenceIsMasterChange,
-                                                       sender, std::move(info));
+  qmnotify::post<qmnotify::QMConferenceIsMasterChange>({std::nullopt, v, old}, sender);
 }
 
 void QMConferenceService::changeProperty(const char* key, bool& field, bool value) {
   const bool old = field;
   field = value;
-  foundation::UserInfo info;
-  if (auto name = foundation::Value::text(key)) info.emplace("key", std::move(*name));
-  info.emplace("new", foundation::Value::int8(value ? 1 : 0));
-  info.emplace("old", foundation::Value::int8(old ? 1 : 0));
   const QMConferenceManagerProtocol* sender = this;
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kQMConferencePropertyChange,
-                                                       sender, std::move(info));
+  qmnotify::post<qmnotify::QMConferencePropertyChange>({key, value, old}, sender);
 }

@@ -9,21 +9,19 @@
 #include "foundation/notification.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
-#include "qmconference/qmfeedsuserinfo.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
 #include "qmconferenceservice_signalling.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmconferencesignalchannel.h"
 #include "qmsdk/qmdictionary.h"
-#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 
 namespace {
 
 using Feed = QMConferenceService::Feed;
 constexpr const char* kDispatchLog = qmsignalling::kSignallingLog;
-using qmsignalling::post;
 
 bool hasSignalText(const std::optional<std::string>& text) { return text && !text->empty(); }
 
@@ -37,7 +35,7 @@ void lockNotify(QMConferenceService& s, const nlohmann::json& data) {
   if (auto privilege = s.meetingPrivilege()) {
     privilege->isLocked = QM_boolForKey(data, "appointmentLockFlag");
   }
-  post(qmnotify::kUpdateMeetingLockFlag, nullptr);
+  qmnotify::post<qmnotify::UpdateMeetingLockFlag>();
 }
 
 void masterOnline(QMConferenceService& s, const nlohmann::json&) {
@@ -55,10 +53,7 @@ void appointmentPrivilege(QMConferenceService& s, const nlohmann::json& data) {
 }
 
 void masterUpdate(const std::string& uuid, bool isAdd) {
-  foundation::UserInfo info;
-  if (auto text = foundation::Value::text(uuid)) info.emplace("masterMemberUuid", *text);
-  info.emplace("isAdd", foundation::Value::int8(isAdd ? 1 : 0));
-  post(qmnotify::kMeetingMasterUpdate, nullptr, std::move(info));
+  qmnotify::post<qmnotify::MeetingMasterUpdate>({uuid, isAdd});
 }
 
 // The host of a set or recycle notice, with its uuid; nothing without one.
@@ -166,8 +161,7 @@ void permissionApply(QMConferenceService& s, const nlohmann::json& data) {
   } else {
     feed->operationType = type;
   }
-  QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {feed});
-  post(qmnotify::kMeetingPermissionRequest, nullptr, info.userInfo());
+  qmnotify::post<qmnotify::MeetingPermissionRequest>({feed});
 }
 
 struct RequestRow {
@@ -198,9 +192,7 @@ void summaryStarted(QMConferenceService& s, const nlohmann::json& body, const Fe
     s.setStartMeetingNoteBySelf(false);
     return;
   }
-  foundation::UserInfo info;
-  info.emplace("start", foundation::Value::int8(1));
-  post(qmnotify::kMeetingNoteSummaryStart, &s, std::move(info));
+  qmnotify::post<qmnotify::MeetingNoteSummaryStart>({true}, &s);
 }
 
 void summaryStopped(QMConferenceService& s, const nlohmann::json&, const Feed&) {
@@ -211,14 +203,7 @@ void summaryStopped(QMConferenceService& s, const nlohmann::json&, const Feed&) 
     s.setStopMeetingNoteBySelf(false);
     return;
   }
-  foundation::UserInfo info;
-  info.emplace("start", foundation::Value::int8(0));
-  post(qmnotify::kMeetingNoteSummaryStop, &s, std::move(info));
-}
-
-void postMultiScreen(QMConferenceService& s, const char* name, const Feed& member) {
-  QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {member});
-  post(name, &s, info.userInfo());
+  qmnotify::post<qmnotify::MeetingNoteSummaryStop>({false}, &s);
 }
 
 void clearMultiScreenState(const Feed& member, int64_t was) {
@@ -239,7 +224,7 @@ void multiRejected(QMConferenceService& s, const nlohmann::json& body, const Fee
   member->isMultiScreenAccept = false;
   if (!body.is_object() || !body.contains("reasonCode")) return;
   member->multiProjectRejectCode = static_cast<int32_t>(QM_integerForKey(body, "reasonCode"));
-  postMultiScreen(s, qmnotify::kMultiScreenRejectNotification, member);
+  qmnotify::post<qmnotify::MultiScreenRejectNotification>({member}, &s);
 }
 
 // 30 to 33: the member starts or stops receiving or sending the projection.
@@ -269,7 +254,7 @@ void projectionRole(QMConferenceService& s, const nlohmann::json&, const Feed& m
     } else {
       clearMultiScreenState(member, row.endedState);
     }
-    postMultiScreen(s, qmnotify::kMultiScreenStartEndNotification, member);
+    qmnotify::post<qmnotify::MultiScreenStartEndNotification>({member}, &s);
   }
 }
 
@@ -282,12 +267,12 @@ void multiLeave(QMConferenceService& s, const nlohmann::json&, const Feed& membe
   }
   member->isMultiScreenSender = false;
   member->isMultiScreenReceive = false;
-  postMultiScreen(s, qmnotify::kMultiScreenStartEndNotification, member);
+  qmnotify::post<qmnotify::MultiScreenStartEndNotification>({member}, &s);
 }
 
 void multiAudioOpened(QMConferenceService& s, const nlohmann::json&, const Feed&) {
   s.setIsOpenAudioMeetingForMultiProjector(true);
-  post(qmnotify::kOpenAudioMeetingForMultiProjector, nullptr);
+  qmnotify::post<qmnotify::OpenAudioMeetingForMultiProjector>();
 }
 
 void chatMessage(QMConferenceService& s, const nlohmann::json& body, const Feed&) {
@@ -311,7 +296,7 @@ void chatMessage(QMConferenceService& s, const nlohmann::json& body, const Feed&
     if (origin && self && origin->uuid == self->uuid) return;
     nlohmann::json copy = body;
     copy["originMemberName"] = origin ? origin->display() : std::string();
-    post(qmnotify::kRecvChatPlainTextMessage, &s, qmsignalling::userInfoOf(copy));
+    qmnotify::post<qmnotify::RecvChatPlainTextMessage>({qmsignalling::userInfoOf(copy)}, &s);
   }
 }
 
@@ -321,9 +306,7 @@ void unmuteRequest(QMConferenceService& s, const nlohmann::json& body, const Fee
   if (!target || !self || target->uuid != self->uuid) return;
   const auto origin = QM_stringForKey(body, "originMemberUUID");
   if (!hasSignalText(origin)) return;
-  foundation::UserInfo info;
-  if (auto text = foundation::Value::text(*origin)) info.emplace("originUuid", *text);
-  post(qmnotify::kUnmuteRequest, &s, std::move(info));
+  qmnotify::post<qmnotify::UnmuteRequest>({*origin}, &s);
 }
 
 // The member handlers by event id; ids not listed do nothing.
@@ -442,7 +425,7 @@ void QMConferenceService::handleWssConnectMessage(const QMSignalingMessage& mess
   handleAddMemberMessage(objectOrEmpty(message.messBody));
 
   if (!meetingConfig_->isQenInternal()) {
-    post(qmnotify::kGetConferenceMember, this);
+    qmnotify::post<qmnotify::GetConferenceMember>(this);
     return;
   }
   if (isFirstWssConnect_) return;
@@ -473,5 +456,5 @@ void QMConferenceService::handleWssConnectMessage(const QMSignalingMessage& mess
     std::weak_ptr<QMConferenceManagerProtocol> manager = weak_from_this();
     performOnMain([this, manager] { services().showCallRoomDialogWithConferenceManager(manager); });
   }
-  post(qmnotify::kGetConferenceMember, this);
+  qmnotify::post<qmnotify::GetConferenceMember>(this);
 }

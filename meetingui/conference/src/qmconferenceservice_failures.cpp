@@ -14,7 +14,7 @@
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmrandom.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
@@ -230,8 +230,7 @@ void QMConferenceService::handleHangupEventWithInfo(const nlohmann::json& info) 
     case 10002:
       commit(Record::kReconnectFailed, info);
       if (!isMultiProjectorSender()) {
-        foundation::NotificationCenter::defaultCenter().post(qmnotify::kNetWorkUnAvaliable,
-                                                             nullptr);
+        qmnotify::post<qmnotify::NetWorkUnAvaliable>();
         if (delegate_) delegate_->onError(7, std::nullopt);
       } else {
         projectionFailureExit(-42);

@@ -29,7 +29,7 @@
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmrandom.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
@@ -621,7 +621,7 @@ void QMConferenceService::meetingInfoArrived(const json& info) {
     }
     if (!meetingConfig_->isQenInternal()) isShowMeetingSummaryModule_ = false;
   }
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetAppointmentRateUrl, nullptr);
+  qmnotify::post<qmnotify::GetAppointmentRateUrl>();
   handleEnterMeeting(info);
 }
 
@@ -803,7 +803,7 @@ void QMConferenceService::handleEnterMeeting(const json& info) {
     getDetailAppointment();
     return;
   }
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetAppointmentDetail, this);
+  qmnotify::post<qmnotify::GetAppointmentDetail>(this);
   if (meetingConfig_->audioOnly()) isVideoMeeting_ = false;
   setSubBizType();
   isValidToVisitMicroPhone();
@@ -847,8 +847,7 @@ void QMConferenceService::getDetailAppointment() {
           self->muteInitStageObserved_ = true;
           self->isValidToVisitMicroPhone();
         }
-        foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetAppointmentDetail,
-                                                             self.get());
+        qmnotify::post<qmnotify::GetAppointmentDetail>(self.get());
       }),
       onMainFailure([weak](const std::optional<std::string>& code,
                            const std::optional<std::string>& message) {

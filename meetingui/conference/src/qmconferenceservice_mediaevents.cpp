@@ -9,7 +9,7 @@
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
-#include "qmconference/qmfeedsuserinfo.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmrtc/qmrtcmediaconnection.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmbundlebridge.h"
@@ -19,7 +19,6 @@
 #include "qmsdk/qmhash.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
-#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmutility.h"
@@ -74,14 +73,6 @@ std::optional<int64_t> mediaInteger(const nlohmann::json& object, const char* ke
     if (end != t.c_str() && *end == '\0') return n;
   }
   return std::nullopt;
-}
-
-void postMediaFeed(const char* name, const void* object, const QMConferenceService::Feed& feed,
-                  bool audioAction = false) {
-  QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {feed});
-  foundation::UserInfo userInfo = info.userInfo();
-  if (audioAction) userInfo.emplace("audioAction", foundation::Value::int8(1));
-  foundation::NotificationCenter::defaultCenter().post(name, object, std::move(userInfo));
 }
 
 // The device's entries of the "deviceSelected" record.
@@ -322,7 +313,7 @@ void QMConferenceService::handleStreamState(const std::shared_ptr<qmrtc::QMRTCMe
       publisher_->mtype = std::string("main");
       if (isMuteInitStage_) {
         publisher_->muteAudio(true, false);
-        postMediaFeed(qmnotify::kAudioVideoChangeNotification, this, publisher_, true);
+        qmnotify::post<qmnotify::AudioVideoChangeNotification>({publisher_, true, false}, this);
         muteSpeaker(!isSpeakerOpen_);
       }
       if (isEnterRoomAudioShouldMute_) publisher_->muteAudio(true, false);
@@ -452,7 +443,7 @@ void QMConferenceService::handleSubscribe(const std::shared_ptr<qmrtc::QMRTCMedi
   if (feed->isShareScreen()) {
     if (registry_->shareScreenLocalClient()) {
       stopShare();
-      foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopShareRobAlready, this);
+      qmnotify::post<qmnotify::StopShareRobAlready>(this);
     }
     if (meetingConfig_->isQenInternal()) {
       const std::string display = feed->display();
@@ -527,12 +518,12 @@ void QMConferenceService::handleReceiveMemberStream(const std::string& memberUui
   if (!feed) return;
   if (feed->isPublisher) {
     if (!isReceive && feed->videoEnabled()) {
-      foundation::NotificationCenter::defaultCenter().post(qmnotify::kSelfWeakCloseVideo, this);
+      qmnotify::post<qmnotify::SelfWeakCloseVideo>(this);
     }
     return;
   }
   feed->isReceiveVideoByServer = isReceive;
-  postMediaFeed(qmnotify::kReceiveVideoChangeNotification, this, feed);
+  qmnotify::post<qmnotify::ReceiveVideoChangeNotification>({feed}, this);
 }
 
 void QMConferenceService::handleNetGrade(const nlohmann::json& info) {
@@ -540,7 +531,7 @@ void QMConferenceService::handleNetGrade(const nlohmann::json& info) {
   if (!feed) return;
   const int64_t grade = mediaInteger(info, "grade").value_or(0);
   feed->netScore = grade > 3 ? 4 : (grade < 2 ? 1 : grade);
-  postMediaFeed(qmnotify::kMeetingMemberNetStatusUpdate, this, feed);
+  qmnotify::post<qmnotify::MeetingMemberNetStatusUpdate>({feed}, this);
 }
 
 void QMConferenceService::handleNetWeak(const nlohmann::json& info) {
@@ -588,10 +579,8 @@ void QMConferenceService::handleCommonWebRtcMsg(int32_t type) {
     return;
   }
   showHowlingTime_ = now;
-  const char* name = nullptr;
-  if (type == qmrtc::kQMRTCWebRtcMsgRingTone) name = qmnotify::kRingToneDetected;
-  if (type == qmrtc::kQMRTCWebRtcMsgHowling) name = qmnotify::kWhistlingNoise;
-  if (name) foundation::NotificationCenter::defaultCenter().post(name, this);
+  if (type == qmrtc::kQMRTCWebRtcMsgRingTone) qmnotify::post<qmnotify::RingToneDetected>(this);
+  if (type == qmrtc::kQMRTCWebRtcMsgHowling) qmnotify::post<qmnotify::WhistlingNoise>(this);
 }
 
 void QMConferenceService::didGetRTCLog(const std::string& log) {

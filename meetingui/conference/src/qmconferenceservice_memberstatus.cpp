@@ -9,12 +9,11 @@
 #include "foundation/notification.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
-#include "qmconference/qmfeedsuserinfo.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmconference/qmsdkmeetinguser.h"
 #include "qmconferenceservice_signalling.h"
 #include "qmrtc/qmrtcmediaconnection.h"
 #include "qmsdk/qmdictionary.h"
-#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
 
@@ -22,7 +21,6 @@ namespace {
 
 using Feed = QMConferenceService::Feed;
 constexpr const char* kMemberStatusLog = qmsignalling::kSignallingLog;
-using qmsignalling::post;
 
 constexpr double kBalanceInterval = 2.0;
 
@@ -130,19 +128,6 @@ std::optional<int64_t> phoneLeg(const nlohmann::json& body, const std::optional<
   return type;
 }
 
-void postClient(QMConferenceService& s, const char* name, const Feed& feed,
-                const char* flag = nullptr) {
-  QMFeedsUserInfo holder(QMFeedsUserInfo::kClientKey, {feed});
-  foundation::UserInfo info = holder.userInfo();
-  if (flag != nullptr) info.emplace(flag, foundation::Value::int8(1));
-  post(name, &s, std::move(info));
-}
-
-void postClients(QMConferenceService& s, const char* name, const Feed& feed) {
-  QMFeedsUserInfo holder(QMFeedsUserInfo::kClientsKey, {feed});
-  post(name, &s, holder.userInfo());
-}
-
 void userStatus(const QMConferenceService& s, const Feed& member, int64_t event) {
   if (const auto delegate = s.delegate()) {
     delegate->onMeetingUserStatusChange(std::make_shared<QMSDKMeetingUser>(*member->participant),
@@ -168,10 +153,6 @@ bool dueNow(const std::optional<datetime::Date>& last, bool waiting, datetime::D
 }  // namespace
 
 namespace qmsignalling {
-
-void post(const std::string& name, const void* object, foundation::UserInfo info) {
-  foundation::NotificationCenter::defaultCenter().post(name, object, std::move(info));
-}
 
 foundation::UserInfo userInfoOf(const nlohmann::json& dictionary) {
   foundation::UserInfo info;
@@ -201,7 +182,7 @@ void QMConferenceService::handleRingMessage(const nlohmann::json&, const Feed& m
     member->multiProjectRejectCode = 0;
   }
   displayClientAutomatically();
-  postClient(*this, qmnotify::kRingChangeNotification, member);
+  qmnotify::post<qmnotify::RingChangeNotification>({member}, this);
 }
 
 void QMConferenceService::handleOnlineMessage(const nlohmann::json& body, const Feed& member) {
@@ -223,7 +204,7 @@ void QMConferenceService::handleOnlineMessage(const nlohmann::json& body, const 
     const QMCallState& now = *p.callState;
     if ((p.memberType == QMParticipant::kRoom && now.online == 1 && now.extension == 1) ||
         (p.memberType == QMParticipant::kPerson && now.online == 1 && now.cellphone == 1)) {
-      postClients(*this, qmnotify::kOnlineOfflineChangeNotification, member);
+      qmnotify::post<qmnotify::OnlineOfflineChangeNotification>({Feeds{member}}, this);
     }
   }
 
@@ -269,7 +250,7 @@ void QMConferenceService::handleOnlineMessage(const nlohmann::json& body, const 
   checkExtensionAndCellPhoneOnlineStatus();
   displayClientAutomatically();
   userStatus(*this, member, kEventOnline);
-  postClients(*this, qmnotify::kOnlineOfflineChangeNotification, member);
+  qmnotify::post<qmnotify::OnlineOfflineChangeNotification>({Feeds{member}}, this);
 }
 
 void QMConferenceService::handleOfflineMessage(const nlohmann::json& body, const Feed& member) {
@@ -282,7 +263,7 @@ void QMConferenceService::handleOfflineMessage(const nlohmann::json& body, const
   if (self) {
     if (!member->isOnline()) {
       if (conferenceMode_ == 1)
-        postClients(*this, qmnotify::kOnlineOfflineChangeNotification, member);
+        qmnotify::post<qmnotify::OnlineOfflineChangeNotification>({Feeds{member}}, this);
       return;
     }
     const auto number = QM_stringForKey(body, "callNumber");
@@ -291,7 +272,7 @@ void QMConferenceService::handleOfflineMessage(const nlohmann::json& body, const
       callStateOf(member).cellphone = -1;
       member->muteAudio(true, true);
       services().generateMeetingCellPhoneOfflineMessage(member);
-      post(qmnotify::kSelfCellPhoneLeave, this);
+      qmnotify::post<qmnotify::SelfCellPhoneLeave>(this);
     }
   }
 
@@ -303,7 +284,7 @@ void QMConferenceService::handleOfflineMessage(const nlohmann::json& body, const
       services().generateMeetingCellPhoneOfflineMessage(member);
       if (self) {
         member->muteAudio(true, true);
-        post(qmnotify::kSelfCellPhoneLeave, this);
+        qmnotify::post<qmnotify::SelfCellPhoneLeave>(this);
       }
     } else if (phoneLeg(body, p.extensionPhone, 0)) {
       member->isExtensionEnter = false;
@@ -326,7 +307,7 @@ void QMConferenceService::handleAudioMuteMessage(const nlohmann::json& body, con
   takeOverAudio(*this, member, body, true);
   if (member->audioEnabled()) member->muteAudio(true, false);
   services().generateAudioMuteMessage(member);
-  postClient(*this, qmnotify::kAudioVideoChangeNotification, member, "audioAction");
+  qmnotify::post<qmnotify::AudioVideoChangeNotification>({member, true, false}, this);
   userStatus(*this, member, kEventAudioMute);
 }
 
@@ -339,7 +320,7 @@ void QMConferenceService::handleAudioUnMuteMessage(const nlohmann::json& body, c
     isMuteInitStage_ = false;
     isEnterRoomAudioShouldMute_ = false;
   }
-  postClient(*this, qmnotify::kAudioVideoChangeNotification, member, "audioAction");
+  qmnotify::post<qmnotify::AudioVideoChangeNotification>({member, true, false}, this);
   userStatus(*this, member, kEventAudioUnMute);
 }
 
@@ -347,7 +328,7 @@ void QMConferenceService::handleVideoMuteMessage(const nlohmann::json& body, con
   if (!memberUsable(member, "video mute")) return;
   takeOver(*this, member, body, TakeoverKind::kVideo);
   if (!isSelfFeed(*this, member) && member->videoEnabled()) member->muteVideo(true, false);
-  postClient(*this, qmnotify::kAudioVideoChangeNotification, member, "videoAction");
+  qmnotify::post<qmnotify::AudioVideoChangeNotification>({member, false, true}, this);
   userStatus(*this, member, kEventVideoMute);
 }
 
@@ -362,7 +343,7 @@ void QMConferenceService::handleVideoUnMuteMessage(const nlohmann::json& body, c
     member->isReceiveVideoByClient = true;
     if (mediaConnection_) mediaConnection_->streamVideo(member->mediaStream(), true);
   }
-  postClient(*this, qmnotify::kAudioVideoChangeNotification, member, "videoAction");
+  qmnotify::post<qmnotify::AudioVideoChangeNotification>({member, false, true}, this);
   userStatus(*this, member, kEventVideoUnMute);
 }
 
@@ -393,7 +374,7 @@ void QMConferenceService::handleKickMemberMessage(const nlohmann::json&, const F
   if (!memberUsable(member, "removal")) return;
   if (!isSelfFeed(*this, member) || isLeavingRoomBySelf_) return;
   hangupWithReason(0);
-  postClients(*this, qmnotify::kOnlineOfflineChangeNotification, member);
+  qmnotify::post<qmnotify::OnlineOfflineChangeNotification>({Feeds{member}}, this);
 }
 
 void QMConferenceService::handleAddMemberMessage(const nlohmann::json& body) {
@@ -450,24 +431,20 @@ void QMConferenceService::handleTipsMessage(const nlohmann::json& tips) {
       QM_integerForKey(tips, "errorCode") == 5003) {
     return;
   }
-  foundation::UserInfo info;
-  if (auto text = foundation::Value::text(qmsignalling::compactText(tips))) {
-    info.emplace("message", *text);
-  }
-  post(qmnotify::kToastMessageIncoming, this, std::move(info));
+  qmnotify::post<qmnotify::ToastMessageIncoming>({qmsignalling::compactText(tips)}, this);
 }
 
 void QMConferenceService::checkExtensionAndCellPhoneOnlineStatus() {
   if (!publisher_ || !publisher_->isExtensionAndCellPhoneOnline()) return;
   if (publisher_->audioEnabled()) publisher_->muteAudio(true, false);
-  post(qmnotify::kSelfCellPhoneEnter, this);
+  qmnotify::post<qmnotify::SelfCellPhoneEnter>(this);
 }
 
 void QMConferenceService::offlineMessageBalance(const Feed& feed) {
   const datetime::Date now = datetime::now();
   if (dueNow(offlineMessageNotificationTime_, !offlineMessageCacheArray_.empty(), now)) {
     offlineMessageNotificationTime_ = now;
-    postClients(*this, qmnotify::kOnlineOfflineChangeNotification, feed);
+    qmnotify::post<qmnotify::OnlineOfflineChangeNotification>({Feeds{feed}}, this);
     return;
   }
   if (offlineMessageCacheArray_.empty()) startOfflineMessageCheckTimer();
@@ -490,7 +467,7 @@ void QMConferenceService::checkOfflineState() {
     const Feed feed = offlineMessageCacheArray_.front();
     offlineMessageCacheArray_.erase(offlineMessageCacheArray_.begin());
     offlineMessageNotificationTime_ = datetime::now();
-    postClients(*this, qmnotify::kOnlineOfflineChangeNotification, feed);
+    qmnotify::post<qmnotify::OnlineOfflineChangeNotification>({Feeds{feed}}, this);
   }
   if (offlineMessageCacheArray_.empty()) stopOfflineMessageCheckTimer();
 }
@@ -499,7 +476,7 @@ void QMConferenceService::talkingMessageBalance(const Feed& feed, bool isTalking
   const datetime::Date now = datetime::now();
   if (dueNow(talkingMessageNotificationTime_, !talkingMessageCacheArray_.empty(), now)) {
     talkingMessageNotificationTime_ = now;
-    postClient(*this, qmnotify::kSpeakingChangeNotification, feed);
+    qmnotify::post<qmnotify::SpeakingChangeNotification>({feed}, this);
     return;
   }
   if (talkingMessageCacheArray_.empty()) startTalkingMessageCheckTimer();
@@ -536,7 +513,7 @@ void QMConferenceService::checkTalkingState() {
     talkingMessageCacheArray_.erase(talkingMessageCacheArray_.begin());
     talkingMessageCacheDic_.erase(feed->uuid);
     talkingMessageNotificationTime_ = datetime::now();
-    postClient(*this, qmnotify::kSpeakingChangeNotification, feed);
+    qmnotify::post<qmnotify::SpeakingChangeNotification>({feed}, this);
   }
   if (talkingMessageCacheArray_.empty()) stopTalkingMessageCheckTimer();
 }

@@ -7,7 +7,7 @@
 #include "qmrtc/qmrtcmediaconnection.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmlgxlogger.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 
 namespace {
@@ -49,11 +49,10 @@ void QMConferenceService::stopShare() {
   if (mediaConnection_) mediaConnection_->unPublishStream(share->mediaStream());
   registry_->removeClient(share);
   if (publisher_) publisher_->associcateShareFeed.reset();
-  auto& center = foundation::NotificationCenter::defaultCenter();
   if (conferenceMode_ == 1) {
-    if (!isRefreshStage_) center.post(qmnotify::kStopShareAlready, this);
+    if (!isRefreshStage_) qmnotify::post<qmnotify::StopShareAlready>(this);
   } else if (conferenceMode_ == 0) {
-    center.post(qmnotify::kStopShareAlready, this);
+    qmnotify::post<qmnotify::StopShareAlready>(this);
     QMLGXLogger::sharedInstance().commitMonitorLevel(3, 1, {{"value", "endShare"}});
   }
   displayClientAutomatically();

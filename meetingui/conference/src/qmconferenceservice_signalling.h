@@ -11,10 +11,6 @@ namespace qmsignalling {
 
 inline constexpr const char* kSignallingLog = "QMConferenceService";
 
-// Posts on the default centre.
-void post(const std::string& name, const void* object,
-          foundation::UserInfo info = foundation::UserInfo());
-
 // Compact JSON that never throws: bytes that are no UTF-8 are replaced.
 inline std::string compactText(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -6,7 +6,7 @@
 #include "foundation/notification.h"
 #include "foundation/queue.h"
 #include "qmsdk/qmlgxlogger.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/userpersistentdata.h"
 
@@ -199,7 +199,7 @@ void QMDeviceManager::deviceChangedOnMain(bool added, const qmrtc::QMRTCMediaDev
   } else {
     QMLogWarn(kDeviceLog, "device change of unknown type %d", device.deviceType);
   }
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kDeviceChange);
+  qmnotify::post<qmnotify::DeviceChange>();
 }
 
 void QMDeviceManager::IncomingCommonWebRtcMsg(int64_t code) {
