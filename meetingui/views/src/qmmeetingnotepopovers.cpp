@@ -5,7 +5,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmutility.h"
@@ -209,10 +209,7 @@ void QMMeetingNoteSettingViewController::translateButtonPressed() {
   std::string language;
   if (isOn(translateLanguageChineseButton)) language = "zh";
   if (isOn(translateLanguageEnglishButton)) language = "en";
-  foundation::UserInfo info;
-  if (auto v = foundation::Value::text(language)) info.emplace("language", *v);
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kMeetingNoteTranslateOpen, this,
-                                                       std::move(info));
+  qmnotify::post<qmnotify::MeetingNoteTranslateOpen>({language}, this);
 }
 
 void QMMeetingNoteSettingViewController::translateChineseButtonPressed() {
@@ -275,7 +272,7 @@ void QMMeetingNoteSettingViewController::stopNoteButtonPressed() {
 }
 
 void QMMeetingNoteSettingViewController::stopMeetingNoteInternal() {
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopMeetingNoteAtion);
+  qmnotify::post<qmnotify::StopMeetingNoteAtion>();
   if (!conferenceManager_ || !conferenceManager_->meetingApi()) return;
   const auto publisher = conferenceManager_->publisher();
   std::weak_ptr<QMConferenceManagerProtocol> service = conferenceManager_;
@@ -283,7 +280,7 @@ void QMMeetingNoteSettingViewController::stopMeetingNoteInternal() {
       publisher ? publisher->participant.get() : nullptr,
       [service](const std::optional<nlohmann::json>&) {
         if (auto s = service.lock()) s->setIsOpenSummary(false);
-        foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopMeetingNote);
+        qmnotify::post<qmnotify::StopMeetingNote>();
         QMLogInfo(kSettingLog, "stopSummary success");
         QMLGXLogger::sharedInstance().commitMonitorLevel(
             QMLGXLogger::kLevelInfo, QMLGXLogger::kGroupAction,

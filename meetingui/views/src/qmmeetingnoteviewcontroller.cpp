@@ -8,7 +8,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmtimer.h"
@@ -326,7 +326,7 @@ void QMMeetingNoteViewController::openNoteButtonPressed() {
   const bool sendMail = sendMailCheckBox->state() == uikit::ControlState::kOn;
   const bool isTrain = acceptUserInterfaceBetterCheckBox->state() == uikit::ControlState::kOn;
   QMMessageMode::sharedInstance().actionLog("meetingNote-start-button");
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStartMeetingNoteBySelf);
+  qmnotify::post<qmnotify::StartMeetingNoteBySelf>();
   const auto publisher = conferenceManager_->publisher();
   const auto api = conferenceManager_->meetingApi();
   if (!api) return;

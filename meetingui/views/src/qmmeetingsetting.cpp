@@ -6,7 +6,7 @@
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmmessagemode.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmutility.h"
@@ -312,7 +312,7 @@ void QMMeetingSettingViewController::beautyCheckBoxClicked() {
       beautyCheckBox_->setChecked(!on);
     }
   }
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kBeautyChange);
+  qmnotify::post<qmnotify::BeautyChange>();
 }
 
 void QMMeetingSettingViewController::microphoneMuteCheckBoxClicked() {

@@ -2,7 +2,7 @@
 
 #include "foundation/notification.h"
 #include "qmauxviews_internal.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewshost.h"
 #include "qmviews/qmviewtexts.h"
@@ -112,8 +112,7 @@ void QMFullScreenShowHiddenView::resizeEvent(QResizeEvent*) {
 void QMFullScreenShowHiddenView::showHiddenButtonPressed() {
   setImage(showList_ ? kShowImage : kShowAndHiddenImage);
   showList_ = !showList_;
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kFullScreenShowAndHiddenPressed,
-                                                       this);
+  qmnotify::post<qmnotify::FullScreenShowAndHiddenPressed>(this);
 }
 
 std::unique_ptr<uikit::Window> QMFullScreenShowHiddenWindowController::loadWindow() {

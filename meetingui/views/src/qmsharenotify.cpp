@@ -10,7 +10,7 @@
 #include "foundation/notification.h"
 #include "nex/nexclock.h"
 #include "qmauxviews_internal.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmtimer.h"
@@ -104,7 +104,7 @@ void QMShareNotifyDialogView::showIncrTimerLabel() {
 
 void QMShareNotifyDialogView::stopButtonPressed() {
   stopTimer();
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopShareInternal);
+  qmnotify::post<qmnotify::StopShareInternal>();
   if (uikit::Window* win = uikit::windowOf(this)) win->close();
 }
 
