@@ -11,7 +11,7 @@
 #include <string>
 
 #include "foundation/notification.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 
 namespace {
@@ -122,7 +122,7 @@ struct QMDisplayPower::Impl {
     // Closing the descriptor lets the sleep go on.
     sleepDelay.reset();
     ++announcements;
-    foundation::NotificationCenter::defaultCenter().post(qmnotify::kSystemWillSleep, nullptr);
+    qmnotify::post<qmnotify::SystemWillSleep>();
   }
 
   void disconnect() {

@@ -28,7 +28,7 @@
 #include "qmsdk/qmdateutils.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmlgxlogger.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
@@ -1185,7 +1185,6 @@ void QMMeetingLayoutViewController::escPressed() {
 }
 
 void QMMeetingLayoutViewController::changeViewForFullScreen(bool fullScreen) {
-  auto& center = foundation::NotificationCenter::defaultCenter();
   if (fullScreen) {
     uikit::setFrame(headerView, {0, 0, 0, 0});
     uikit::setFrame(meetingView, {0, 0, view()->width(), view()->height()});
@@ -1199,7 +1198,7 @@ void QMMeetingLayoutViewController::changeViewForFullScreen(bool fullScreen) {
     bottemView->hide();
     bigVideoView->hubView->show();
     placeHub(bigVideoView->hubView);
-    center.post(qmnotify::kHubAndRightViewsShow, this);
+    qmnotify::post<qmnotify::HubAndRightViewsShow>(this);
     startRightHiddenTimer();
     view()->setCornerRadius(0);
   } else {
@@ -1218,7 +1217,7 @@ void QMMeetingLayoutViewController::changeViewForFullScreen(bool fullScreen) {
     view()->setCornerRadius(5.0);
   }
   bigVideoView->setNeedsDisplay();
-  center.post(qmnotify::kViewDidEnterScreenMode, this);
+  qmnotify::post<qmnotify::ViewDidEnterScreenMode>(this);
 }
 
 void QMMeetingLayoutViewController::mouseEnterForFullScreen() {
@@ -1226,7 +1225,7 @@ void QMMeetingLayoutViewController::mouseEnterForFullScreen() {
   stopRightHiddenTimer();
   bigVideoView->hubView->show();
   bigVideoView->fullScreenButton->show();
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kHubAndRightViewsShow, this);
+  qmnotify::post<qmnotify::HubAndRightViewsShow>(this);
 }
 
 void QMMeetingLayoutViewController::mouseExitForScreen() {
@@ -1246,7 +1245,7 @@ void QMMeetingLayoutViewController::startRightHiddenTimer() {
     bigVideoView->hubView->hide();
     bigVideoView->fullScreenButton->hide();
     QMPopoverViewManager::sharedInstance()->closeHover();
-    foundation::NotificationCenter::defaultCenter().post(qmnotify::kHubAndRightViewsHidden, this);
+    qmnotify::post<qmnotify::HubAndRightViewsHidden>(this);
   });
   timer_->startTimer();
 }

@@ -11,7 +11,7 @@
 #include "qmconference/qmconferenceservice.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmhostutils.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmutility.h"
@@ -279,16 +279,16 @@ void QMUISDKMeetingWindow::onMeetingUserStatusChange(const std::shared_ptr<QMSDK
 }
 
 void QMUISDKMeetingWindow::windowDidMove() {
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kWindowDidChangeMove, this);
+  qmnotify::post<qmnotify::WindowDidChangeMove>(this);
 }
 void QMUISDKMeetingWindow::windowDidChangeScreen() {
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kWindowDidChangeScreen, this);
+  qmnotify::post<qmnotify::WindowDidChangeScreen>(this);
 }
 void QMUISDKMeetingWindow::windowDidMiniaturize() {
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kWindowDidMiniaturize, this);
+  qmnotify::post<qmnotify::WindowDidMiniaturize>(this);
 }
 void QMUISDKMeetingWindow::windowDidDeMiniaturize() {
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kWindowDidDeMiniaturize, this);
+  qmnotify::post<qmnotify::WindowDidDeMiniaturize>(this);
 }
 void QMUISDKMeetingWindow::windowWillExitFullScreen() {
   if (layout_) layout_->exitFullScreen();

@@ -9,7 +9,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmhub_internal.h"
 #include "qmsdk/qmhostutils.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmviewutils.h"
@@ -225,7 +225,7 @@ void QMHubViewController::leaveRoom(bool userInitiated) {
 
 void QMHubViewController::openRatePage() {
   QMWindowManager::sharedInstance()->closeFullScreenShowHiddenWindow();
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kShowRatePage, nullptr);
+  qmnotify::post<qmnotify::ShowRatePage>();
 }
 
 // ---- Prompts.

@@ -11,12 +11,13 @@
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmhub_internal.h"
 #include "qmparticipants/qmhostcontrolviewcontroller.h"
 #include "qmparticipants/qmmeetinginfo.h"
 #include "qmsdk/qmhostutils.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
 #include "qmsdk/qmstringutils.h"
@@ -72,13 +73,6 @@ using qmhub::kHubModule;
 using qmhub::numberOf;
 using qmhub::offers;
 using qmhub::text;
-
-void postHubFeed(const char* name, const void* sender, const Feed& feed, const char* flag) {
-  QMFeedsUserInfo holder(QMFeedsUserInfo::kClientKey, {feed});
-  foundation::UserInfo info = holder.userInfo();
-  if (flag != nullptr) info.emplace(flag, foundation::Value::int8(1));
-  foundation::NotificationCenter::defaultCenter().post(name, sender, std::move(info));
-}
 
 uikit::Rect hubBoundsOf(const QWidget* w) { return {0, 0, w->width(), w->height()}; }
 
@@ -489,7 +483,7 @@ void QMHubViewController::muteButtonPressed() {
         false);
   }
   if (changed) {
-    postHubFeed(qmnotify::kAudioVideoChangeNotification, this, feed, nullptr);
+    qmnotify::post<qmnotify::AudioVideoChangeNotification>({feed}, this);
     conferenceManager_->setIsMuteInitStage(false);
   }
   tellHost(QMUISDKActionId(QMUISDKAction::kHubMute));
@@ -519,7 +513,7 @@ void QMHubViewController::videoButtonPressed() {
         QMHubBackViewLook(h->muteVideoBackView);
       }
     }
-    postHubFeed(qmnotify::kAudioVideoChangeNotification, this, feed, "videoAction");
+    qmnotify::post<qmnotify::AudioVideoChangeNotification>({feed, false, true}, this);
   }
   tellHost(QMUISDKActionId(QMUISDKAction::kHubVideoMute));
 }
@@ -545,7 +539,7 @@ void QMHubViewController::chatButtonPressed() {
   if (leaving("chatButtonPressed")) return;
   const auto config = conferenceManager_->meetingConfig();
   if (config != nullptr && config->usingSDKChatModule()) {
-    foundation::NotificationCenter::defaultCenter().post(qmnotify::kShowWebChatView, nullptr);
+    qmnotify::post<qmnotify::ShowWebChatView>();
     if (hudView_ != nullptr) hudView_->messageRedDot->hide();
   } else if (QMUISDKRespondsTo(delegate_, QMUISDKMeetingEventSelector::kOnChatButtonClicked)) {
     delegate_->onChatButtonClicked();
@@ -639,7 +633,7 @@ void QMHubViewController::captionViewButtonPressed() {
     auto* tips = QMPopoverViewManager::sharedInstance()->meetingNoteNewTipsViewController();
     if (tips->currentPopover() != nullptr) tips->currentPopover()->close();
   }
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kShowCaptionView, nullptr);
+  qmnotify::post<qmnotify::ShowCaptionView>();
   if (QMUISDKRespondsTo(delegate_, QMUISDKMeetingEventSelector::kOnInMeetingButtonClicked)) {
     delegate_->onInMeetingButtonClicked(QMUISDKActionId(QMUISDKAction::kHubMeetingNote));
   }

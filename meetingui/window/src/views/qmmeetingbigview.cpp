@@ -12,7 +12,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmclientconfigmanager.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
@@ -395,11 +395,11 @@ void QMMeetingBigView::switchDisplayMode() {
 }
 
 void QMMeetingBigView::setLockStatus() {
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kLockClickMember, this);
+  qmnotify::post<qmnotify::LockClickMember>(this);
 }
 
 void QMMeetingBigView::unlockButtonPressed() {
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kUnlockMember, this);
+  qmnotify::post<qmnotify::UnlockMember>(this);
 }
 
 void QMMeetingBigView::lockAndUnLock() {
