@@ -8,7 +8,7 @@
 #include "qmparticipants/qmmemberroles.h"
 #include "qmparticipants/qmnamedimageview.h"
 #include "qmparticipants/qmparticipantstexts.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
@@ -197,8 +197,7 @@ void QMMeetingHostControlViewController::lockMeetingButtonPressed() {
 }
 
 void QMMeetingHostControlViewController::muteAllButtonPressed() {
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kMuteAllByMeetingPrivilegePanel,
-                                                       nullptr);
+  qmnotify::post<qmnotify::MuteAllByMeetingPrivilegePanel>();
   currentPopover()->close();
 }
 

@@ -9,6 +9,7 @@
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmconferenceservices.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
 #include "qmconference/qmsdkmeetinguser.h"
@@ -649,11 +650,7 @@ void QMMemberListViewController::itemMoreButtonPressed(int row) {
 void QMMemberListViewController::lockButtonPressed(int row) {
   const Feed c = clientWithIndexInternal(row);
   if (!c) return;
-  {
-    QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {c});
-    foundation::NotificationCenter::defaultCenter().post(qmnotify::kLockMember, this,
-                                                         info.userInfo());
-  }
+  qmnotify::post<qmnotify::LockMember>({c}, this);
   QMMemberCellView* cell = onlineTable_ ? onlineTable_->rowView(row) : nullptr;
   if (!cell) return;
   QMSetButtonImageNamed(cell->lockButton(), c->isLocked ? "conf_member_unlock" : "conf_member_lock");

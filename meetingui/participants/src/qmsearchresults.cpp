@@ -11,7 +11,7 @@
 #include "qmparticipants/qmparticipantstexts.h"
 #include "qmparticipants_internal.h"
 #include "qmphotoloader.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmstringutils.h"
@@ -294,7 +294,7 @@ void QMSearchResultsViewController::search() {
     clearRecentSearchData();
     return;
   }
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStartSearch);
+  qmnotify::post<qmnotify::StartSearch>();
   const std::shared_ptr<QMSDKMeetingApiProtocol> api =
       conferenceManager_ ? conferenceManager_->meetingApi() : nullptr;
   if (!api) return;
@@ -337,7 +337,7 @@ void QMSearchResultsViewController::showResult() {
 }
 
 void QMSearchResultsViewController::clearRecentSearchData() {
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kEndSearch);
+  qmnotify::post<qmnotify::EndSearch>();
   // Whatever is still on its way answers a list the user no longer sees.
   shownRequest_ = lastRequest_;
   searchFirstResultsArray_.clear();
