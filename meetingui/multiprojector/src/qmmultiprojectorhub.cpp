@@ -11,7 +11,7 @@
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmutility.h"
@@ -32,10 +32,6 @@ QMMultiProjectorEnding& hubEnding(const std::shared_ptr<QMConferenceService>& se
   QMMultiProjectorEnding& one = QMMultiProjectorEnding::shared();
   one.bind(service);
   return one;
-}
-
-void hubPost(const char* name, const void* object) {
-  foundation::NotificationCenter::defaultCenter().post(name, object);
 }
 
 }  // namespace
@@ -112,7 +108,7 @@ void Hub::sendUsageReport(const char* type, const std::string& projectId) {
 
 void Hub::startMProjectorForSender() {
   if (!service_ || !service_->isEnterMultiProjectorFromSender()) return;
-  hubPost(qmnotify::kDesktopSharing, this);
+  qmnotify::post<qmnotify::DesktopSharing>(this);
   QMWindowManager::sharedInstance()->showMultiProjectorViewWithManager(service_);
   // The hub's share button says what its press does: it stops this share.
   setShareLabel("MULTIPROJECTOR_STOP_IN_HUB");
@@ -147,7 +143,7 @@ void Hub::shareAction(bool ask) {
 
 void Hub::shareActionInternal() {
   if (service_ && service_->isValidToVisitScreenRecording()) {
-    hubPost(qmnotify::kDesktopSharing, this);
+    qmnotify::post<qmnotify::DesktopSharing>(this);
     shartShareToSls();
     QMWindowManager::sharedInstance()->showMultiProjectorViewWithManager(service_);
     // No activation policies on this platform: the window stays as it is.
@@ -160,7 +156,7 @@ void Hub::shareActionInternal() {
     setShareLabel("MULTIPROJECTOR_STOP_IN_HUB");
     if (hooks_.orderOut) hooks_.orderOut();
   }
-  hubPost(qmnotify::kMultiProjectorViewerChange, this);
+  qmnotify::post<qmnotify::MultiProjectorViewerChange>(this);
 }
 
 void Hub::shartShareToSls() {
@@ -185,7 +181,7 @@ void Hub::stopShareAction() {
         int64_t(3), [](const std::optional<nlohmann::json>&) {},
         [](const std::optional<std::string>&, const std::optional<std::string>&) {});
   }
-  hubPost(qmnotify::kMultiProjectorViewerChange, this);
+  qmnotify::post<qmnotify::MultiProjectorViewerChange>(this);
 }
 
 void Hub::closeShareWindow() {

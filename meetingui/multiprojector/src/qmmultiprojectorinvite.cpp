@@ -7,7 +7,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmmultiprojector/qmmultiprojectorreplies.h"
 #include "qmsdk/qmbundletext.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmstringutils.h"
@@ -144,9 +144,7 @@ void QMMultiProjectorInviteViewController::inviteToShareButtonPressed() {
           } else {
             QMLogInfo(kInviteLog, "invite member success");
           }
-          foundation::UserInfo info{{"withAudio", foundation::Value::int8(withAudio ? 1 : 0)}};
-          foundation::NotificationCenter::defaultCenter().post(
-              qmnotify::kQMMultiProjectorInviteSuccess, this, std::move(info));
+          qmnotify::post<qmnotify::QMMultiProjectorInviteSuccess>({withAudio}, this);
         },
         [](const std::optional<std::string>& code, const std::optional<std::string>& message) {
           (void)code;

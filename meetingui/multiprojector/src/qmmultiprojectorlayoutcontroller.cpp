@@ -11,7 +11,7 @@
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmstringutils.h"
@@ -225,14 +225,14 @@ void Controller::fullscreenButtonPressed() {
   if (hooks_.changeViewForFullScreen) hooks_.changeViewForFullScreen(true);
   if (service_ && QMToastManager::sharedInstance())
     QMToastManager::sharedInstance()->generateEscMessage(service_->publisher());
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kViewDidEnterScreenMode, this);
+  qmnotify::post<qmnotify::ViewDidEnterScreenMode>(this);
 }
 
 void Controller::exitFullScreen() {
   fullScreen_ = false;
   stopRightHiddenTimer();
   if (hooks_.changeViewForFullScreen) hooks_.changeViewForFullScreen(false);
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kViewDidEnterScreenMode, this);
+  qmnotify::post<qmnotify::ViewDidEnterScreenMode>(this);
 }
 
 void Controller::willDesktopShareAction() {
@@ -253,7 +253,7 @@ void Controller::mouseEnterForFullScreen() {
   if (!full) return;
   stopRightHiddenTimer();
   if (hooks_.hubShown) hooks_.hubShown(true);
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kHubAndRightViewsShow, this);
+  qmnotify::post<qmnotify::HubAndRightViewsShow>(this);
 }
 
 void Controller::mouseExitForScreen() {

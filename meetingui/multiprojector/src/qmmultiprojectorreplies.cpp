@@ -6,7 +6,7 @@
 #include "foundation/notification.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmsdk/qmbundletext.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmstringutils.h"
@@ -170,7 +170,7 @@ void QMMultiProjectorSearchResultViewController::searchWithKeyword(
   }
   auto api = manager_ ? manager_->meetingApi() : nullptr;
   if (!api) return;
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStartSearch);
+  qmnotify::post<qmnotify::StartSearch>();
   const uint64_t request = order_.nextRequest();
   std::weak_ptr<int> alive = alive_;
   api->findUserAndRoomWithKey(
@@ -191,7 +191,7 @@ void QMMultiProjectorSearchResultViewController::searchWithKeyword(
 }
 
 void QMMultiProjectorSearchResultViewController::clearRecentSearchData() {
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kEndSearch);
+  qmnotify::post<qmnotify::EndSearch>();
   results_.clear();
   noResultShown_ = false;
   order_.clear();

@@ -15,7 +15,7 @@
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmstringutils.h"
@@ -260,8 +260,7 @@ void QMMultiProjectorViewBar::openAudioButtonPressed() {
         Manager manager = weakManager.lock();
         if (!alive.lock() || !manager) return;
         manager->setIsOpenAudioMeetingForMultiProjector(true);
-        foundation::NotificationCenter::defaultCenter().post(
-            qmnotify::kOpenAudioMeetingForMultiProjector);
+        qmnotify::post<qmnotify::OpenAudioMeetingForMultiProjector>();
         showCallAllDialog();
       },
       [](const std::optional<std::string>&, const std::optional<std::string>&) {
@@ -500,7 +499,7 @@ void QMMultiProjectorViewBar::pauseShare() {
   stopDialogIsShow_ = false;
   action("dialog-stop-share-pause");
   stopShareToLgx(false);
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopShareInternal);
+  qmnotify::post<qmnotify::StopShareInternal>();
   auto api = manager_ ? manager_->meetingApi() : nullptr;
   if (!api) return;
   auto publisher = manager_->publisher();
