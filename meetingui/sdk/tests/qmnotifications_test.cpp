@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "foundation/queue.h"
 #include "foundationtest/run_loop.h"
@@ -90,7 +91,9 @@ TEST(TypedNotifications, PostTheWireFormAndReadItBack) {
   int sender = 0;
   const Case kCases[] = {
       {qmnotify::MeetingMasterUpdate::name,
-       [&] { qmnotify::post<qmnotify::MeetingMasterUpdate>({"u-7", true}, &sender); },
+       [&] {
+         qmnotify::post<qmnotify::MeetingMasterUpdate>({"u-7", true}, &sender);
+       },
        {{"masterMemberUuid", text("u-7")}, {"isAdd", Value::int8(1)}}},
       {qmnotify::ToastMessageIncoming::name,
        [&] { qmnotify::post<qmnotify::ToastMessageIncoming>({R"({"a":1})"}, &sender); },
@@ -125,7 +128,9 @@ TEST(TypedNotifications, PostTheWireFormAndReadItBack) {
        {{"text", text("hi")}, {"originMemberName", text("Ann")}}},
       // A text that is no UTF-8 cannot be boxed: its entry stays out.
       {qmnotify::MeetingMasterUpdate::name,
-       [&] { qmnotify::post<qmnotify::MeetingMasterUpdate>({"\xff\xfe", false}, &sender); },
+       [&] {
+         qmnotify::post<qmnotify::MeetingMasterUpdate>({"\xff\xfe", false}, &sender);
+       },
        {{"isAdd", Value::int8(0)}}},
   };
   for (const Case& c : kCases) {
@@ -184,6 +189,22 @@ TEST(TypedNotifications, ReadHostPostsByText) {
   center.post(qmnotify::kQueryProjectorStatus);
   EXPECT_EQ(status->isProjectorWorking, std::nullopt);
   EXPECT_EQ(status->screenCodeList, std::nullopt);
+
+  // A reader may tell a bare post from one without the entries it reads.
+  std::vector<std::optional<qmnotify::InviteSuccessPayload>> invites;
+  qmnotify::observeMaybe<qmnotify::QMMultiProjectorInviteSuccess>(
+      &owner,
+      [&](const std::optional<qmnotify::InviteSuccessPayload>& p) { invites.push_back(p); });
+  center.post(qmnotify::kQMMultiProjectorInviteSuccess);
+  center.post(qmnotify::kQMMultiProjectorInviteSuccess, nullptr, UserInfo{});
+  center.post(qmnotify::kQMMultiProjectorInviteSuccess, nullptr,
+              UserInfo{{"withAudio", Value::uint32(2)}});
+  ASSERT_EQ(invites.size(), 3u);
+  EXPECT_FALSE(invites[0]);
+  ASSERT_TRUE(invites[1]);
+  EXPECT_EQ(invites[1]->withAudio, std::nullopt);
+  ASSERT_TRUE(invites[2]);
+  EXPECT_EQ(invites[2]->withAudio, true);
 
   int bare = 0;
   qmnotify::observe<qmnotify::StopShareFromJS>(&owner, [&] { ++bare; });

@@ -188,13 +188,13 @@ void post(const void* sender = nullptr) {
 
 // Adds owner's handler for N (replacing one it had), as the centre's
 // addObserver. fn takes (const Payload&), (const Payload&, const void* sender)
-// or, for a notification without payload, nothing. False for a null owner.
+// or nothing (the payload is then not read). False for a null owner.
 template <class N, class Fn>
 bool observe(const void* owner, Fn fn) {
   using P = typename N::Payload;
   constexpr bool withSender = std::is_invocable_v<Fn&, const P&, const void*>;
   constexpr bool withPayload = std::is_invocable_v<Fn&, const P&>;
-  constexpr bool bare = std::is_same_v<P, NoPayload> && std::is_invocable_v<Fn&>;
+  constexpr bool bare = std::is_invocable_v<Fn&>;
   static_assert(withSender || withPayload || bare, "the handler does not take this payload");
   return foundation::NotificationCenter::defaultCenter().addObserver(
       owner, N::name, [fn = std::move(fn)](const foundation::Notification& n) mutable {
@@ -205,6 +205,24 @@ bool observe(const void* owner, Fn fn) {
         } else {
           fn();
         }
+      });
+}
+
+// The same payload-blind handler for each of Ns: fn takes nothing.
+template <class... Ns, class Fn>
+void observeEach(const void* owner, const Fn& fn) {
+  (observe<Ns>(owner, fn), ...);
+}
+
+// As observe, for a reader that tells a bare post by text apart from one
+// without the entries it reads: fn(const std::optional<Payload>&) gets none
+// when the post carried no user information at all.
+template <class N, class Fn>
+bool observeMaybe(const void* owner, Fn fn) {
+  using P = typename N::Payload;
+  return foundation::NotificationCenter::defaultCenter().addObserver(
+      owner, N::name, [fn = std::move(fn)](const foundation::Notification& n) mutable {
+        fn(n.userInfo ? std::optional<P>(P::read(n)) : std::nullopt);
       });
 }
 
