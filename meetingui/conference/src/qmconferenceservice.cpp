@@ -85,19 +85,13 @@ std::shared_ptr<QMConferenceServices> quietServices() {
   return quiet;
 }
 
-// "QueryProjectorStatus" carries its flag as an integer and its screen
-// codes as a JSON array text.
-nlohmann::json projectorStatusInfo(const foundation::Notification& n) {
+// The host's projector answer as the status record: its screen codes come
+// as a JSON array text.
+nlohmann::json projectorStatusInfo(const qmnotify::ProjectorStatusPayload& p) {
   nlohmann::json info = nlohmann::json::object();
-  if (const foundation::Value* v = n.value("isProjectorWorking")) {
-    if (auto i = v->int8Value()) info["isProjectorWorking"] = *i != 0;
-    if (auto i = v->int32Value()) info["isProjectorWorking"] = *i != 0;
-    if (auto i = v->int64Value()) info["isProjectorWorking"] = *i != 0;
-  }
-  if (const foundation::Value* v = n.value("screenCodeList")) {
-    if (auto text = v->textValue()) {
-      info["screenCodeList"] = nlohmann::json::parse(*text, nullptr, false);
-    }
+  if (p.isProjectorWorking) info["isProjectorWorking"] = *p.isProjectorWorking;
+  if (p.screenCodeList) {
+    info["screenCodeList"] = nlohmann::json::parse(*p.screenCodeList, nullptr, false);
   }
   return info;
 }
@@ -209,24 +203,18 @@ void QMConferenceService::initState() {
   }
 
   // Posts may come from any thread; the state changes on the main queue.
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  center.addObserver(this, qmnotify::kSystemWillSleep, [this](const foundation::Notification&) {
-    performOnMain([this] { systemWillSleep(); });
-  });
+  qmnotify::observe<qmnotify::SystemWillSleep>(
+      this, [this] { performOnMain([this] { systemWillSleep(); }); });
   if (meetingConfig_->isQenInternal()) {
-    center.addObserver(this, qmnotify::kQueryProjectorStatus,
-                       [this](const foundation::Notification& n) {
-                         nlohmann::json info = projectorStatusInfo(n);
-                         performOnMain([this, info] { queryProjectorStatus(info); });
-                       });
-    center.addObserver(this, qmnotify::kStartMeetingNoteBySelf,
-                       [this](const foundation::Notification&) {
-                         performOnMain([this] { startMeetingNoteBySelf_ = true; });
-                       });
-    center.addObserver(this, qmnotify::kStopMeetingNoteAtion,
-                       [this](const foundation::Notification&) {
-                         performOnMain([this] { stopMeetingNoteBySelf_ = true; });
-                       });
+    qmnotify::observe<qmnotify::QueryProjectorStatus>(
+        this, [this](const qmnotify::ProjectorStatusPayload& p) {
+          nlohmann::json info = projectorStatusInfo(p);
+          performOnMain([this, info] { queryProjectorStatus(info); });
+        });
+    qmnotify::observe<qmnotify::StartMeetingNoteBySelf>(
+        this, [this] { performOnMain([this] { startMeetingNoteBySelf_ = true; }); });
+    qmnotify::observe<qmnotify::StopMeetingNoteAtion>(
+        this, [this] { performOnMain([this] { stopMeetingNoteBySelf_ = true; }); });
   }
 }
 
