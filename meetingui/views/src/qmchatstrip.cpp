@@ -10,7 +10,7 @@
 #include "qmconference/qmfeedavatar.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmsdk/qmmessagemode.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
@@ -159,12 +159,11 @@ void QMEditorView::setupView() {
   seperatorLine = new QMView(chatView);
   seperatorLine->setBackgroundColor(qmviews::hex("#1577DA", 1.0));
   seperatorLine->hide();
-  foundation::NotificationCenter::defaultCenter().addObserver(
-      this, qmnotify::kWindowDidBecomeKey, [this, alive](const foundation::Notification&) {
-        QMPerformBlockOnMainThread([this, alive] {
-          if (alive.lock()) hiddenTextView();
-        });
-      });
+  qmnotify::observe<qmnotify::WindowDidBecomeKey>(this, [this, alive] {
+    QMPerformBlockOnMainThread([this, alive] {
+      if (alive.lock()) hiddenTextView();
+    });
+  });
   resize(328, 52);
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/notification.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
 #include "qmsdk/qmnotifications.h"
@@ -96,19 +97,15 @@ QMMeetingNoteViewController::QMMeetingNoteViewController(
   onlySelfTimer_ = std::make_unique<QMTimer>(kAloneSeconds, false, [this, alive] {
     if (alive.lock()) checkOnlySelf();
   });
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  center.addObserver(this, qmnotify::kGetAppointmentDetail,
-                     [this, alive](const foundation::Notification&) {
-                       if (alive.lock()) setupView();
-                     });
-  center.addObserver(this, qmnotify::kOnlineOfflineChangeNotification,
-                     [this, alive](const foundation::Notification&) {
-                       if (alive.lock()) checkIsSelfInMeeting();
-                     });
-  center.addObserver(
-      this, qmnotify::kMeetingNoteTranslateOpen, [this, alive](const foundation::Notification& n) {
-        const foundation::Value* v = n.value("language");
-        const std::string language = v ? v->textValue().value_or(std::string()) : std::string();
+  qmnotify::observe<qmnotify::GetAppointmentDetail>(this, [this, alive] {
+    if (alive.lock()) setupView();
+  });
+  qmnotify::observe<qmnotify::OnlineOfflineChangeNotification>(this, [this, alive] {
+    if (alive.lock()) checkIsSelfInMeeting();
+  });
+  qmnotify::observe<qmnotify::MeetingNoteTranslateOpen>(
+      this, [this, alive](const qmnotify::TranslatePayload& p) {
+        const std::string language = p.language.value_or(std::string());
         QMPerformBlockOnMainThread([this, alive, language] {
           if (alive.lock()) translateOpen(language);
         });

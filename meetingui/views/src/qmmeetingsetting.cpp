@@ -99,13 +99,11 @@ QMMeetingSettingViewController::QMMeetingSettingViewController(const std::string
                                                                std::shared_ptr<QMBundle> bundle)
     : QMPopoverContentViewController(nibName, bundle ? bundle : QMViewsBundle(),
                                      uikit::PopoverBehavior::kTransient) {
-  foundation::NotificationCenter::defaultCenter().addObserver(
-      this, qmnotify::kSelfCellPhoneLeave,
-      [this, alive = std::weak_ptr<int>(alive_)](const foundation::Notification&) {
-        QMPerformBlockOnMainThread([this, alive] {
-          if (alive.lock()) updateCellPhoneLeaveTips();
-        });
-      });
+  qmnotify::observe<qmnotify::SelfCellPhoneLeave>(this, [this, alive = std::weak_ptr<int>(alive_)] {
+    QMPerformBlockOnMainThread([this, alive] {
+      if (alive.lock()) updateCellPhoneLeaveTips();
+    });
+  });
 }
 
 QMMeetingSettingViewController::~QMMeetingSettingViewController() {

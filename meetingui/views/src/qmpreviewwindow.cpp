@@ -7,9 +7,9 @@
 #include "foundation/notification.h"
 #include "foundation/queue.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmsdk/qmbundlebridge.h"
-#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmutility.h"
 #include "qmviews/qmviewtexts.h"
@@ -46,12 +46,10 @@ QMPreviewWindowController::QMPreviewWindowController(uikit::Size size,
     : conferenceManager_(std::move(conferenceManager)),
       delegate_(std::move(delegate)),
       size_(size) {
-  foundation::NotificationCenter::defaultCenter().addObserver(
-      this, qmnotify::kAudioVideoChangeNotification,
-      [this, alive = std::weak_ptr<int>(alive_)](const foundation::Notification& n) {
-        if (!n.userInfo || !n.value("videoAction")) return;
-        // The feed reads back only during the post.
-        std::shared_ptr<QMFeedClient> client = QMFeedsUserInfo::client(n);
+  qmnotify::observe<qmnotify::AudioVideoChangeNotification>(
+      this, [this, alive = std::weak_ptr<int>(alive_)](const qmnotify::MemberMediaPayload& p) {
+        if (!p.videoAction) return;
+        std::shared_ptr<QMFeedClient> client = p.client;
         if (!client) return;
         foundation::Queue::main().async([this, alive, client] {
           if (alive.lock()) audioVideoChangeStatus(client, true);

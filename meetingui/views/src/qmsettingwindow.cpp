@@ -7,7 +7,7 @@
 #include "foundation/queue.h"
 #include "qmauxviews_internal.h"
 #include "qmconference/qmfeedclient.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmtimer.h"
@@ -123,13 +123,11 @@ QMSettingWindowController::QMSettingWindowController(const std::string& /*nibNam
                                                      ConferenceManager conferenceManager)
     : QMPreviewWindowController(uikit::Size{kWidth, kHeight}, std::move(conferenceManager),
                                 nullptr) {
-  foundation::NotificationCenter::defaultCenter().addObserver(
-      this, qmnotify::kDeviceChange,
-      [this, alive = std::weak_ptr<int>(alive_)](const foundation::Notification&) {
-        QMPerformBlockOnMainThread([this, alive] {
-          if (alive.lock()) deviceChangeAction();
-        });
-      });
+  qmnotify::observe<qmnotify::DeviceChange>(this, [this, alive = std::weak_ptr<int>(alive_)] {
+    QMPerformBlockOnMainThread([this, alive] {
+      if (alive.lock()) deviceChangeAction();
+    });
+  });
 }
 
 QMSettingWindowController::~QMSettingWindowController() {

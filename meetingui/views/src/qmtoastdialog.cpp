@@ -3,7 +3,7 @@
 #include <QResizeEvent>
 
 #include "foundation/notification.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
@@ -136,13 +136,12 @@ QMToastDialogWindowController::QMToastDialogWindowController(const std::string& 
                                                              QMWindowManager& windows)
     : windows_(windows), parentWindow_(parentWindow) {
   (void)nibName;  // the window is built in code
-  foundation::NotificationCenter::defaultCenter().addObserver(
-      this, qmnotify::kNetWorkAvaliable, [this](const foundation::Notification&) {
-        // Posted on the main thread; a post from elsewhere is handed over.
-        QMPerformBlockOnMainThread([this, alive = std::weak_ptr<int>(alive_)] {
-          if (alive.lock()) netWorkAvaliable();
-        });
-      });
+  qmnotify::observe<qmnotify::NetWorkAvaliable>(this, [this] {
+    // Posted on the main thread; a post from elsewhere is handed over.
+    QMPerformBlockOnMainThread([this, alive = std::weak_ptr<int>(alive_)] {
+      if (alive.lock()) netWorkAvaliable();
+    });
+  });
 }
 
 QMToastDialogWindowController::~QMToastDialogWindowController() {

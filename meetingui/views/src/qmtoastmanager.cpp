@@ -7,7 +7,7 @@
 
 #include "foundation/notification.h"
 #include "qmconference/qmfeedclient.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
@@ -178,14 +178,12 @@ const QMToastMakerRow kQMToastMakers[kQMToastMakerCount] = {
 
 // ---- The tips reader
 
-std::optional<QMTipsMessage> QMReadTipsMessage(const foundation::UserInfo* userInfo) {
-  if (!userInfo) {
+std::optional<QMTipsMessage> QMReadTipsMessage(const std::optional<qmnotify::ToastPayload>& notice) {
+  if (!notice) {
     QMLogWarn(qmviews::kModule, "a tips notification without user information; dropped");
     return std::nullopt;
   }
-  const auto found = userInfo->find("message");
-  const std::optional<std::string> text =
-      found == userInfo->end() ? std::nullopt : found->second.textValue();
+  const std::optional<std::string>& text = notice->message;
   if (!text) {
     QMLogWarn(qmviews::kModule, "a tips notification without a message text; dropped");
     return std::nullopt;
@@ -230,9 +228,8 @@ QMToastManager* QMToastManager::sharedInstance() { return uikit::shareInstance<Q
 
 QMToastManager::QMToastManager(QMWindowManager* windows)
     : windows_(windows ? windows : QMWindowManager::sharedInstance()) {
-  foundation::NotificationCenter::defaultCenter().addObserver(
-      this, qmnotify::kToastMessageIncoming,
-      [this](const foundation::Notification& note) { toastMessageIncoming(note.userInfo.get()); });
+  qmnotify::observeMaybe<qmnotify::ToastMessageIncoming>(
+      this, [this](const std::optional<qmnotify::ToastPayload>& p) { toastMessageIncoming(p); });
 }
 
 QMToastManager::~QMToastManager() {
@@ -497,8 +494,8 @@ void QMToastManager::showToastDialogWithTitle(
                                      std::move(thirdBlock));
 }
 
-void QMToastManager::toastMessageIncoming(const foundation::UserInfo* userInfo) {
-  const std::optional<QMTipsMessage> tips = QMReadTipsMessage(userInfo);
+void QMToastManager::toastMessageIncoming(const std::optional<qmnotify::ToastPayload>& payload) {
+  const std::optional<QMTipsMessage> tips = QMReadTipsMessage(payload);
   if (!tips) return;
   onMain([this, tips = *tips] {
     const std::optional<std::string>& text =

@@ -7,7 +7,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
 #include "qmsdk/qmhostutils.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
@@ -49,21 +49,19 @@ QMWebChatViewController::QMWebChatViewController(
     std::function<void()> cancelHandler)
     : conferenceManager_(std::move(conferenceManager)), cancelHandler_(std::move(cancelHandler)) {
   std::weak_ptr<int> alive = alive_;
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  center.addObserver(this, qmnotify::kRecvChatPlainTextMessage,
-                     [this, alive](const foundation::Notification& n) {
-                       std::optional<nlohmann::json> info;
-                       if (n.userInfo) info = dictionaryOf(*n.userInfo);
-                       QMPerformBlockOnMainThread([this, alive, info] {
-                         if (alive.lock()) recvChatPlainTextMessage(info);
-                       });
-                     });
-  center.addObserver(this, qmnotify::kGetAppointmentDetail,
-                     [this, alive](const foundation::Notification&) {
-                       QMPerformBlockOnMainThread([this, alive] {
-                         if (alive.lock()) getAppointmentDetail();
-                       });
-                     });
+  qmnotify::observe<qmnotify::RecvChatPlainTextMessage>(
+      this, [this, alive](const qmnotify::ChatMessagePayload& p) {
+        std::optional<nlohmann::json> info;
+        if (p.message) info = dictionaryOf(*p.message);
+        QMPerformBlockOnMainThread([this, alive, info] {
+          if (alive.lock()) recvChatPlainTextMessage(info);
+        });
+      });
+  qmnotify::observe<qmnotify::GetAppointmentDetail>(this, [this, alive] {
+    QMPerformBlockOnMainThread([this, alive] {
+      if (alive.lock()) getAppointmentDetail();
+    });
+  });
 }
 
 QMWebChatViewController::~QMWebChatViewController() {

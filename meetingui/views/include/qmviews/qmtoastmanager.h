@@ -34,7 +34,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/value.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmview.h"
@@ -164,12 +164,12 @@ struct QMTipsMessage {
   std::optional<std::string> errorMsgZh;
 };
 
-// Reads "message" of the notification's user information: the tips
-// dictionary as JSON text ({"errorCode", "errorLevel", "errorMsgEn",
-// "errorMsgZh"}). Nothing, with a log line, without user information, when
-// "message" is missing, no text or no JSON object, or "errorLevel" is no
+// Reads the tips notice's message: the tips dictionary as JSON text
+// ({"errorCode", "errorLevel", "errorMsgEn", "errorMsgZh"}). Nothing, with a
+// log line, for a notice without user information (none), when the message
+// is missing (no text on the wire) or no JSON object, or "errorLevel" is no
 // whole number; a text that is no string reads as missing (logged).
-std::optional<QMTipsMessage> QMReadTipsMessage(const foundation::UserInfo* userInfo);
+std::optional<QMTipsMessage> QMReadTipsMessage(const std::optional<qmnotify::ToastPayload>& notice);
 
 class QMToastManager {
  public:
@@ -310,7 +310,7 @@ class QMToastManager {
 
   // The service's tips: level 1 a dialog, level 3 a notice, in the text of
   // the interface's language.
-  void toastMessageIncoming(const foundation::UserInfo* userInfo);
+  void toastMessageIncoming(const std::optional<qmnotify::ToastPayload>& payload);
 
   // The state, for the owner. REQUIRES: the main thread.
   QMToastView* toastView() const { return toastView_; }

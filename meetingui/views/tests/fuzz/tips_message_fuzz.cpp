@@ -4,11 +4,13 @@
 // notification without user information or with "message" of another kind.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "foundation/log.h"
-#include "foundation/value.h"
+#include "foundation/notification.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmviews/qmtoastmanager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,22 +21,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)quiet;
   if (size == 0) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  foundation::Notification note;
+  note.name = qmnotify::ToastMessageIncoming::name;
   switch (data[0] % 4) {
     case 0:
-      if (QMReadTipsMessage(nullptr)) std::abort();
+      if (QMReadTipsMessage(std::nullopt)) std::abort();
       return 0;
     case 1: {
-      foundation::UserInfo info;
-      info.emplace("message", foundation::Value::int64(static_cast<int64_t>(size)));
-      if (QMReadTipsMessage(&info)) std::abort();
+      note.userInfo = std::make_shared<const foundation::UserInfo>(foundation::UserInfo{
+          {"message", foundation::Value::int64(static_cast<int64_t>(size))}});
+      if (QMReadTipsMessage(qmnotify::ToastPayload::read(note))) std::abort();
       return 0;
     }
     default: {
       foundation::UserInfo info;
       if (std::optional<foundation::Value> value = foundation::Value::text(text))
         info.emplace("message", *value);
-      const std::optional<QMTipsMessage> tips = QMReadTipsMessage(&info);
-      if (tips && info.empty()) std::abort();
+      const bool empty = info.empty();
+      note.userInfo = std::make_shared<const foundation::UserInfo>(std::move(info));
+      const std::optional<QMTipsMessage> tips = QMReadTipsMessage(qmnotify::ToastPayload::read(note));
+      if (tips && empty) std::abort();
       return 0;
     }
   }
