@@ -15,6 +15,7 @@
 #include "qmconference/qmconferenceitemmodel.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
 #include "qmparticipants/qmmeetinghost.h"
@@ -224,17 +225,14 @@ void QMMeetingLayoutViewController::observe() {
 void QMMeetingLayoutViewController::observeVideoMixingFlag() {
   std::weak_ptr<int> alive = alive_;
   const QMConferenceManagerProtocol* sender = conferenceManager_.get();
-  foundation::NotificationCenter::defaultCenter().addObserver(
-      this, qmnotify::kQMConferencePropertyChange,
-      [this, alive, sender](const foundation::Notification& n) {
-        if (alive.expired() || sender == nullptr || n.object != sender) return;
-        const foundation::Value* key = n.value("key");
-        if (!key || key->textValue().value_or("") != QMConferenceService::kVideoMixingFlagKey)
-          return;
-        const foundation::Value* value = n.value("new");
-        const bool shown = value && value->int8Value().value_or(0) != 0;
-        onMain([this, shown] { setHidden(bigVideoView ? bigVideoView->switchCellAndPipBigView
-                                                      : nullptr, !shown); });
+  qmnotify::observe<qmnotify::QMConferencePropertyChange>(
+      this, [this, alive, sender](const qmnotify::ChangePayload& p, const void* from) {
+        if (alive.expired() || sender == nullptr || from != sender) return;
+        if (p.key.value_or("") != QMConferenceService::kVideoMixingFlagKey) return;
+        const bool shown = p.newValue.value_or(false);
+        onMain([this, shown] {
+          setHidden(bigVideoView ? bigVideoView->switchCellAndPipBigView : nullptr, !shown);
+        });
       });
 }
 
@@ -276,7 +274,7 @@ void QMMeetingLayoutViewController::onlineOfflineChangeStatus(const foundation::
 }
 
 void QMMeetingLayoutViewController::receiveVideoChangeStatus(const foundation::Notification& n) {
-  Feed client = QMFeedsUserInfo::client(n);
+  Feed client = qmnotify::ReceiveVideoChangeNotification::Payload::read(n).client;
   if (!client) {
     QMLogWarn(kTag, "%s without a client: ignored", n.name.c_str());
     return;
@@ -285,7 +283,7 @@ void QMMeetingLayoutViewController::receiveVideoChangeStatus(const foundation::N
 }
 
 void QMMeetingLayoutViewController::audioVideoChangeStatus(const foundation::Notification& n) {
-  Feed client = QMFeedsUserInfo::client(n);
+  Feed client = qmnotify::AudioVideoChangeNotification::Payload::read(n).client;
   if (!client) {
     QMLogWarn(kTag, "%s without a client: ignored", n.name.c_str());
     return;
@@ -303,8 +301,7 @@ void QMMeetingLayoutViewController::audioVideoChangeStatus(const foundation::Not
 }
 
 void QMMeetingLayoutViewController::unmuteRequest(const foundation::Notification& n) {
-  const foundation::Value* origin = n.value("originUuid");
-  const std::optional<std::string> uuid = origin ? origin->textValue() : std::nullopt;
+  const std::optional<std::string> uuid = qmnotify::UnmuteRequest::Payload::read(n).originUuid;
   if (!uuid) {
     QMLogWarn(kTag, "UnmuteRequest without an originUuid text: ignored");
     return;
@@ -327,7 +324,7 @@ void QMMeetingLayoutViewController::netWorkUnAvaliableNotification(
 
 // Pins: the member list's button toggles, the main view's pin and unpin.
 void QMMeetingLayoutViewController::lockAndUnlockMember(const foundation::Notification& n) {
-  Feed client = QMFeedsUserInfo::client(n);
+  Feed client = qmnotify::LockMember::Payload::read(n).client;
   if (!client) {
     QMLogWarn(kTag, "lockMember without a client: ignored");
     return;

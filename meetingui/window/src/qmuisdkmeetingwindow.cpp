@@ -212,12 +212,11 @@ void QMUISDKMeetingWindow::windowDidLoad() {
     app->setPalette(app->style()->standardPalette());
   power_->createAssertion();
   power_->registerForSleep();
-  foundation::NotificationCenter::defaultCenter().addObserver(
-      this, qmnotify::kQMHostUtilsCloseAppNotify, [this, alive](const foundation::Notification&) {
-        QMPerformBlockOnMainThread([this, alive] {
-          if (!alive.expired()) closeWindow();
-        });
-      });
+  qmnotify::observe<qmnotify::QMHostUtilsCloseAppNotify>(this, [this, alive] {
+    QMPerformBlockOnMainThread([this, alive] {
+      if (!alive.expired()) closeWindow();
+    });
+  });
 }
 
 void QMUISDKMeetingWindow::joinMeeting() {
@@ -278,9 +277,7 @@ void QMUISDKMeetingWindow::onMeetingUserStatusChange(const std::shared_ptr<QMSDK
   delegate_->onMeetingUserStatusChange(user, event);
 }
 
-void QMUISDKMeetingWindow::windowDidMove() {
-  qmnotify::post<qmnotify::WindowDidChangeMove>(this);
-}
+void QMUISDKMeetingWindow::windowDidMove() { qmnotify::post<qmnotify::WindowDidChangeMove>(this); }
 void QMUISDKMeetingWindow::windowDidChangeScreen() {
   qmnotify::post<qmnotify::WindowDidChangeScreen>(this);
 }

@@ -176,9 +176,9 @@ class QMHubViewController : public uikit::ViewController {
   void howlingInternalFunction(const std::string& text);
   void showWhistlingNoiseDialogWithTitle(const std::string& text);
   void selfWeakCloseVideo();
-  void meetingMasterUpdate(const std::optional<std::string>& uuid, std::optional<int64_t> isAdd);
+  void meetingMasterUpdate(const std::optional<std::string>& uuid, std::optional<bool> isAdd);
   void closeNewMasterTips();
-  void meetingNoteAction(std::optional<int64_t> start);
+  void meetingNoteAction(std::optional<bool> start);
   void showMeetingNoteActionInternalWithMessage(const std::string& message);
   void masterChanged(bool isMaster);
   void summaryModuleChanged(bool shown);

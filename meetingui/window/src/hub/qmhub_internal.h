@@ -20,19 +20,6 @@ constexpr const char* kHubModule = "QMHubViewController";
 
 inline std::string text(const char* key) { return QMViewsText(key); }
 
-// A number under key, whatever its width; nothing for a missing entry or one
-// that is not a number.
-inline std::optional<int64_t> numberOf(const foundation::Notification& n, const char* key) {
-  const foundation::Value* v = n.value(key);
-  if (v == nullptr) return std::nullopt;
-  if (auto x = v->int8Value()) return *x;
-  if (auto x = v->int32Value()) return *x;
-  if (auto x = v->int64Value()) return *x;
-  if (auto x = v->uint32Value()) return static_cast<int64_t>(*x);
-  if (auto x = v->uint64Value()) return static_cast<int64_t>(*x);
-  return std::nullopt;
-}
-
 // Whether the API in use has a form of the operation: the HTTP one (an
 // internal user's) has no permission check, apply or reaction message, and
 // would call neither handler.

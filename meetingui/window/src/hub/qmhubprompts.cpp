@@ -286,7 +286,7 @@ void QMHubViewController::selfWeakCloseVideo() {
 }
 
 void QMHubViewController::meetingMasterUpdate(const std::optional<std::string>& uuid,
-                                              std::optional<int64_t> isAdd) {
+                                              std::optional<bool> isAdd) {
   if (!uuid) {
     QMSDKLogging(kQMSDKLogLevelInfo, kHubModule, "host change without a member uuid");
     return;
@@ -300,7 +300,7 @@ void QMHubViewController::meetingMasterUpdate(const std::optional<std::string>& 
     QMSDKLogging(kQMSDKLogLevelInfo, kHubModule, "host change without an isAdd number");
     return;
   }
-  if (*isAdd != 0) {
+  if (*isAdd) {
     if (!feed->isPublisher) {
       conferenceManager_->services().generateMeetingMasterChange(feed);
       return;
@@ -326,10 +326,10 @@ void QMHubViewController::closeNewMasterTips() {
   if (tips != nullptr && tips->currentPopover() != nullptr) tips->currentPopover()->close();
 }
 
-void QMHubViewController::meetingNoteAction(std::optional<int64_t> start) {
+void QMHubViewController::meetingNoteAction(std::optional<bool> start) {
   if (!start) return;
   showMeetingNoteActionInternalWithMessage(
-      text(*start != 0 ? "NOTE_OPEN_BY_MASTER" : "NOTE_CLOSE_BY_MASTER"));
+      text(*start ? "NOTE_OPEN_BY_MASTER" : "NOTE_CLOSE_BY_MASTER"));
 }
 
 void QMHubViewController::showMeetingNoteActionInternalWithMessage(const std::string& message) {

@@ -70,7 +70,6 @@ namespace {
 
 using Feed = std::shared_ptr<QMFeedClient>;
 using qmhub::kHubModule;
-using qmhub::numberOf;
 using qmhub::offers;
 using qmhub::text;
 
@@ -149,80 +148,64 @@ QMHubViewController::~QMHubViewController() {
 void QMHubViewController::hop(Block block) { qmhub::hopWhileAlive(alive_, std::move(block)); }
 
 void QMHubViewController::observe() {
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  center.addObserver(this, qmnotify::kStopShareInternal, [this](const foundation::Notification&) {
-    hop([this] { stopShareAction(); });
-  });
-  center.addObserver(this, qmnotify::kStopShareAlready, [this](const foundation::Notification&) {
-    hop([this] { closeShareWindow(); });
-  });
-  center.addObserver(this, qmnotify::kWhistlingNoise, [this](const foundation::Notification&) {
-    hop([this] { howlingInternalFunction(text("HOWLING_DETECTED_TIPS")); });
-  });
-  center.addObserver(this, qmnotify::kRingToneDetected, [this](const foundation::Notification&) {
-    hop([this] { howlingInternalFunction(text("RINGTONE_DETECTED_TIPS")); });
-  });
-  center.addObserver(this, qmnotify::kSelfWeakCloseVideo, [this](const foundation::Notification&) {
-    hop([this] { selfWeakCloseVideo(); });
-  });
-  center.addObserver(this, qmnotify::kMeetingMasterUpdate,
-                     [this](const foundation::Notification& n) {
-                       if (n.userInfo == nullptr) return;
-                       const foundation::Value* uuid = n.value("masterMemberUuid");
-                       std::optional<std::string> id = uuid ? uuid->textValue() : std::nullopt;
-                       std::optional<int64_t> isAdd = numberOf(n, "isAdd");
-                       hop([this, id, isAdd] { meetingMasterUpdate(id, isAdd); });
-                     });
-  center.addObserver(this, qmnotify::kAudioVideoChangeNotification,
-                     [this](const foundation::Notification& n) {
-                       if (n.userInfo == nullptr) return;
-                       Feed feed = QMFeedsUserInfo::client(n);
-                       hop([this, feed] { changeButtonStatusInternal(feed); });
-                     });
-  center.addObserver(this, qmnotify::kOnlineOfflineChangeNotification,
-                     [this](const foundation::Notification& n) {
-                       if (n.userInfo == nullptr) return;
-                       const auto feeds = QMFeedsUserInfo::feeds(n, QMFeedsUserInfo::kClientsKey);
-                       if (!feeds || feeds->empty()) return;
-                       Feed feed = feeds->front();
-                       hop([this, feed] { changeButtonStatusInternal(feed); });
-                     });
-  for (const char* name : {qmnotify::kMeetingNoteSummaryStart, qmnotify::kMeetingNoteSummaryStop}) {
-    center.addObserver(this, name, [this](const foundation::Notification& n) {
-      if (n.userInfo == nullptr) return;
-      std::optional<int64_t> start = numberOf(n, "start");
-      if (!start) {
-        QMSDKLogging(kQMSDKLogLevelInfo, kHubModule, "meeting note notice without a start number");
-        return;
-      }
-      hop([this, start] { meetingNoteAction(start); });
-    });
-  }
+  qmnotify::observe<qmnotify::StopShareInternal>(this,
+                                                 [this] { hop([this] { stopShareAction(); }); });
+  qmnotify::observe<qmnotify::StopShareAlready>(this,
+                                                [this] { hop([this] { closeShareWindow(); }); });
+  qmnotify::observe<qmnotify::WhistlingNoise>(
+      this, [this] { hop([this] { howlingInternalFunction(text("HOWLING_DETECTED_TIPS")); }); });
+  qmnotify::observe<qmnotify::RingToneDetected>(
+      this, [this] { hop([this] { howlingInternalFunction(text("RINGTONE_DETECTED_TIPS")); }); });
+  qmnotify::observe<qmnotify::SelfWeakCloseVideo>(
+      this, [this] { hop([this] { selfWeakCloseVideo(); }); });
+  qmnotify::observeMaybe<qmnotify::MeetingMasterUpdate>(
+      this, [this](const std::optional<qmnotify::MasterUpdatePayload>& p) {
+        if (!p) return;
+        hop([this, id = p->masterMemberUuid, isAdd = p->isAdd] { meetingMasterUpdate(id, isAdd); });
+      });
+  qmnotify::observeMaybe<qmnotify::AudioVideoChangeNotification>(
+      this, [this](const std::optional<qmnotify::MemberMediaPayload>& p) {
+        if (!p) return;
+        hop([this, feed = p->client] { changeButtonStatusInternal(feed); });
+      });
+  qmnotify::observe<qmnotify::OnlineOfflineChangeNotification>(
+      this, [this](const qmnotify::MembersPayload& p) {
+        if (!p.clients || p.clients->empty()) return;
+        hop([this, feed = p.clients->front()] { changeButtonStatusInternal(feed); });
+      });
+  auto noteAction = [this](const std::optional<qmnotify::SummaryPayload>& p) {
+    if (!p) return;
+    if (!p->start) {
+      QMSDKLogging(kQMSDKLogLevelInfo, kHubModule, "meeting note notice without a start number");
+      return;
+    }
+    hop([this, start = p->start] { meetingNoteAction(start); });
+  };
+  qmnotify::observeMaybe<qmnotify::MeetingNoteSummaryStart>(this, noteAction);
+  qmnotify::observeMaybe<qmnotify::MeetingNoteSummaryStop>(this, noteAction);
 }
 
 void QMHubViewController::startObserverValue() {
-  auto& center = foundation::NotificationCenter::defaultCenter();
   const QMConferenceManagerProtocol* sender = conferenceManager_.get();
-  center.addObserver(this, qmnotify::kQMConferenceIsMasterChange,
-                     [this, sender](const foundation::Notification& n) {
-                       if (n.object != sender) return;
-                       const bool value = numberOf(n, "new").value_or(0) != 0;
-                       hop([this, value] { masterChanged(value); });
-                     });
-  center.addObserver(this, qmnotify::kQMConferencePropertyChange,
-                     [this, sender](const foundation::Notification& n) {
-                       if (n.object != sender) return;
-                       const foundation::Value* key = n.value("key");
-                       const std::string name = key ? key->textValue().value_or("") : std::string();
-                       const bool value = numberOf(n, "new").value_or(0) != 0;
-                       if (name == QMConferenceService::kIsSpeakerOpenKey) {
-                         hop([this, value] { showSpeakerStatue(value); });
-                       } else if (name == QMConferenceService::kIsShowMeetingSummaryModuleKey) {
-                         hop([this, value] { summaryModuleChanged(value); });
-                       } else if (name == QMConferenceService::kIsOpenSummaryKey) {
-                         hop([this, value] { openSummaryChanged(value); });
-                       }
-                     });
+  qmnotify::observe<qmnotify::QMConferenceIsMasterChange>(
+      this, [this, sender](const qmnotify::ChangePayload& p, const void* from) {
+        if (from != sender) return;
+        const bool value = p.newValue.value_or(false);
+        hop([this, value] { masterChanged(value); });
+      });
+  qmnotify::observe<qmnotify::QMConferencePropertyChange>(
+      this, [this, sender](const qmnotify::ChangePayload& p, const void* from) {
+        if (from != sender) return;
+        const std::string name = p.key.value_or("");
+        const bool value = p.newValue.value_or(false);
+        if (name == QMConferenceService::kIsSpeakerOpenKey) {
+          hop([this, value] { showSpeakerStatue(value); });
+        } else if (name == QMConferenceService::kIsShowMeetingSummaryModuleKey) {
+          hop([this, value] { summaryModuleChanged(value); });
+        } else if (name == QMConferenceService::kIsOpenSummaryKey) {
+          hop([this, value] { openSummaryChanged(value); });
+        }
+      });
 }
 
 void QMHubViewController::loadView() {

@@ -9,7 +9,7 @@
 #include "foundation/queue.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmviewutils.h"
@@ -108,12 +108,11 @@ QMMeetingHUDView::QMMeetingHUDView(QWidget* parent) : QMView(parent) {
   textLabelInit();
   backColorInit();
   std::weak_ptr<int> alive = alive_;
-  foundation::NotificationCenter::defaultCenter().addObserver(
-      this, qmnotify::kWindowDidChangeScreen, [this, alive](const foundation::Notification&) {
-        foundation::Queue::main().async([this, alive] {
-          if (alive.lock()) changeScreenAction();
-        });
-      });
+  qmnotify::observe<qmnotify::WindowDidChangeScreen>(this, [this, alive] {
+    foundation::Queue::main().async([this, alive] {
+      if (alive.lock()) changeScreenAction();
+    });
+  });
 }
 
 QMMeetingHUDView::~QMMeetingHUDView() {

@@ -10,13 +10,13 @@
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedavatar.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmparticipants/qminvite.h"
 #include "qmparticipants/qminvitepage.h"
 #include "qmparticipants/qmmemberlistviewcontroller.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmclientconfigmanager.h"
-#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
@@ -131,75 +131,69 @@ void QMViewMemberViewController::tellHost(const char* actionId) {
 }
 
 void QMViewMemberViewController::observe() {
-  auto& center = foundation::NotificationCenter::defaultCenter();
   std::weak_ptr<int> alive = alive_;
-  auto update = [this, alive](const foundation::Notification&) {
+  auto update = [this, alive] {
     QMPerformBlockOnSerialQueue([this, alive] {
       foundation::Queue::main().async([this, alive] {
         if (alive.lock()) smallVideoRenderUpdate();
       });
     });
   };
-  center.addObserver(this, qmnotify::kMeetingMemberUpdate, update);
-  center.addObserver(this, qmnotify::kOnlineOfflineChangeNotification, update);
-  center.addObserver(this, qmnotify::kMeetingMemberNetStatusUpdate,
-                     [this](const foundation::Notification& n) {
-                       Feed client = n.userInfo ? QMFeedsUserInfo::client(n) : nullptr;
-                       if (client == nullptr) return;
-                       hop([this, client] {
-                         if (auto* tile = meetingViewForClient(client)) tile->checkNetStatus();
-                       });
-                     });
-  for (const char* name : {qmnotify::kChangeVideoDevice, qmnotify::kBeautyChange}) {
-    center.addObserver(this, name, [this](const foundation::Notification&) {
-      hop([this] {
-        if (smallViewArray_.empty()) return;
-        QMMeetingSmallView* first = smallViewArray_.front();
-        const Feed client = first->client();
-        if (client != nullptr && client->isPublisher) updateViewInternalFunction(client, first);
+  qmnotify::observe<qmnotify::MeetingMemberUpdate>(this, update);
+  qmnotify::observe<qmnotify::OnlineOfflineChangeNotification>(this, update);
+  qmnotify::observe<qmnotify::MeetingMemberNetStatusUpdate>(
+      this, [this](const qmnotify::MemberPayload& p) {
+        Feed client = p.client;
+        if (client == nullptr) return;
+        hop([this, client] {
+          if (auto* tile = meetingViewForClient(client)) tile->checkNetStatus();
+        });
       });
+  auto ownPicture = [this] {
+    hop([this] {
+      if (smallViewArray_.empty()) return;
+      QMMeetingSmallView* first = smallViewArray_.front();
+      const Feed client = first->client();
+      if (client != nullptr && client->isPublisher) updateViewInternalFunction(client, first);
     });
-  }
-  center.addObserver(this, qmnotify::kShowCaptionView, [this](const foundation::Notification&) {
-    hop([this] { showCaptionView(); });
-  });
-  center.addObserver(this, qmnotify::kShowWebChatView, [this](const foundation::Notification&) {
-    hop([this] { showWebChatView(); });
-  });
-  center.addObserver(this, qmnotify::kStopMeetingNote, [this](const foundation::Notification&) {
-    hop([this] { hiddenCaptionView(); });
-  });
-  for (const char* name : {qmnotify::kMeetingNoteSummaryStart, qmnotify::kMeetingNoteSummaryStop}) {
-    center.addObserver(this, name, [this](const foundation::Notification&) {
-      hop([this] {
-        if (captionView != nullptr && !captionView->isHidden()) notes_->showView();
+  };
+  qmnotify::observe<qmnotify::ChangeVideoDevice>(this, ownPicture);
+  qmnotify::observe<qmnotify::BeautyChange>(this, ownPicture);
+  qmnotify::observe<qmnotify::ShowCaptionView>(this,
+                                               [this] { hop([this] { showCaptionView(); }); });
+  qmnotify::observe<qmnotify::ShowWebChatView>(this,
+                                               [this] { hop([this] { showWebChatView(); }); });
+  qmnotify::observe<qmnotify::StopMeetingNote>(this,
+                                               [this] { hop([this] { hiddenCaptionView(); }); });
+  auto summary = [this] {
+    hop([this] {
+      if (captionView != nullptr && !captionView->isHidden()) notes_->showView();
+    });
+  };
+  qmnotify::observe<qmnotify::MeetingNoteSummaryStart>(this, summary);
+  qmnotify::observe<qmnotify::MeetingNoteSummaryStop>(this, summary);
+  qmnotify::observe<qmnotify::AudioVideoChangeNotification>(
+      this, [this](const qmnotify::MemberMediaPayload& p) {
+        if (!p.videoAction) return;
+        Feed client = p.client;
+        if (client == nullptr) return;
+        hop([this, client] { audioVideoAction(client); });
       });
+  qmnotify::observe<qmnotify::MeetingPermissionRequest>(this, [this] {
+    hop([this] {
+      if (smallView != nullptr && !smallView->isHidden()) redImageView->show();
     });
-  }
-  center.addObserver(this, qmnotify::kAudioVideoChangeNotification,
-                     [this](const foundation::Notification& n) {
-                       if (n.userInfo == nullptr || n.value("videoAction") == nullptr) return;
-                       Feed client = QMFeedsUserInfo::client(n);
-                       if (client == nullptr) return;
-                       hop([this, client] { audioVideoAction(client); });
-                     });
-  center.addObserver(this, qmnotify::kMeetingPermissionRequest,
-                     [this](const foundation::Notification&) {
-                       hop([this] {
-                         if (smallView != nullptr && !smallView->isHidden()) redImageView->show();
-                       });
-                     });
+  });
   const QMConferenceManagerProtocol* sender = conferenceManager_.get();
-  center.addObserver(this, qmnotify::kQMConferenceIsMasterChange,
-                     [this, sender](const foundation::Notification& n) {
-                       if (n.object != sender) return;
-                       const foundation::Value* v = n.value("new");
-                       const bool isMaster = v != nullptr && v->int8Value().value_or(0) != 0;
-                       if (isMaster) return;
-                       hop([this] {
-                         if (redImageView != nullptr) redImageView->hide();
-                       });
-                     });
+  qmnotify::observe<qmnotify::QMConferenceIsMasterChange>(
+      this, [this, sender](const qmnotify::ChangePayload& p, const void* from) {
+        if (from != sender) return;
+        const bool isMaster = p.newValue.value_or(false);
+        if (isMaster) return;
+        hop([this] {
+          if (redImageView != nullptr) redImageView->hide();
+        });
+      });
 }
 
 // ---- The interface file.

@@ -65,37 +65,31 @@ QMMeetingBigView::~QMMeetingBigView() {
 }
 
 void QMMeetingBigView::observe() {
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  center.addObserver(this, qmnotify::kViewDidEnterScreenMode,
-                     [this](const foundation::Notification&) {
-                       isFullScreenMode_ = !isFullScreenMode_;
-                       updateLayout();
-                     });
-  center.addObserver(this, qmnotify::kHubAndRightViewsShow,
-                     [this](const foundation::Notification&) {
-                       isShowHubView_ = true;
-                       updateLayout();
-                     });
-  center.addObserver(this, qmnotify::kHubAndRightViewsHidden,
-                     [this](const foundation::Notification&) {
-                       isShowHubView_ = false;
-                       updateLayout();
-                     });
+  qmnotify::observe<qmnotify::ViewDidEnterScreenMode>(this, [this] {
+    isFullScreenMode_ = !isFullScreenMode_;
+    updateLayout();
+  });
+  qmnotify::observe<qmnotify::HubAndRightViewsShow>(this, [this] {
+    isShowHubView_ = true;
+    updateLayout();
+  });
+  qmnotify::observe<qmnotify::HubAndRightViewsHidden>(this, [this] {
+    isShowHubView_ = false;
+    updateLayout();
+  });
   // From any thread: the switch waits for the main queue, and for the view.
   std::weak_ptr<int> alive = alive_;
   QPointer<QMMeetingBigView> weak(this);
-  center.addObserver(this, qmnotify::kLiveLayoutPiPMode,
-                     [alive, weak](const foundation::Notification&) {
-                       foundation::Queue::main().async([alive, weak] {
-                         if (!alive.expired() && weak) weak->PipMode();
-                       });
-                     });
-  center.addObserver(this, qmnotify::kLiveLayoutCellMode,
-                     [alive, weak](const foundation::Notification&) {
-                       foundation::Queue::main().async([alive, weak] {
-                         if (!alive.expired() && weak) weak->CellMode();
-                       });
-                     });
+  qmnotify::observe<qmnotify::LiveLayoutPiPMode>(this, [alive, weak] {
+    foundation::Queue::main().async([alive, weak] {
+      if (!alive.expired() && weak) weak->PipMode();
+    });
+  });
+  qmnotify::observe<qmnotify::LiveLayoutCellMode>(this, [alive, weak] {
+    foundation::Queue::main().async([alive, weak] {
+      if (!alive.expired() && weak) weak->CellMode();
+    });
+  });
 }
 
 void QMMeetingBigView::setupView() {
@@ -394,13 +388,9 @@ void QMMeetingBigView::switchDisplayMode() {
   updateLayout();
 }
 
-void QMMeetingBigView::setLockStatus() {
-  qmnotify::post<qmnotify::LockClickMember>(this);
-}
+void QMMeetingBigView::setLockStatus() { qmnotify::post<qmnotify::LockClickMember>(this); }
 
-void QMMeetingBigView::unlockButtonPressed() {
-  qmnotify::post<qmnotify::UnlockMember>(this);
-}
+void QMMeetingBigView::unlockButtonPressed() { qmnotify::post<qmnotify::UnlockMember>(this); }
 
 void QMMeetingBigView::lockAndUnLock() {
   if (lockAndUnlockLabel->stringValue() == QMViewsText("Lock_To_Big_View")) {

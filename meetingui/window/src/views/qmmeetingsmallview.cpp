@@ -9,12 +9,12 @@
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmconferenceservices.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmparticipants/qmcallingimageview.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmavatorimageutils.h"
 #include "qmsdk/qmclientconfigmanager.h"
-#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
@@ -165,14 +165,13 @@ void QMMeetingSmallView::setupView() {
 }
 
 void QMMeetingSmallView::observe() {
-  auto& center = foundation::NotificationCenter::defaultCenter();
   std::weak_ptr<int> alive = alive_;
   QPointer<QMMeetingSmallView> weak(this);
   // The poster's thread: the feed is read there, the work waits for the
   // main thread and for the tile.
   auto forOwnFeed = [alive, weak](std::function<void(QMMeetingSmallView*, const Feed&)> step) {
-    return [alive, weak, step](const foundation::Notification& n) {
-      Feed feed = QMFeedsUserInfo::client(n);
+    return [alive, weak, step](const auto& payload) {
+      Feed feed = payload.client;
       if (feed == nullptr) return;
       QMPerformBlockOnMainThread([alive, weak, step, feed] {
         if (alive.expired() || !weak) return;
@@ -182,19 +181,19 @@ void QMMeetingSmallView::observe() {
       });
     };
   };
-  center.addObserver(this, qmnotify::kRingChangeNotification,
-                     forOwnFeed([](QMMeetingSmallView* v, const Feed& f) {
-                       v->microphoneView->setHidden(true);
-                       v->networkStatusImageView->setHidden(true);
-                       v->showCalling(f->isCalling() && !f->isPublisher);
-                     }));
-  center.addObserver(this, qmnotify::kSpeakingChangeNotification,
-                     forOwnFeed([](QMMeetingSmallView* v, const Feed&) { v->changeBackView(); }));
+  qmnotify::observe<qmnotify::RingChangeNotification>(
+      this, forOwnFeed([](QMMeetingSmallView* v, const Feed& f) {
+        v->microphoneView->setHidden(true);
+        v->networkStatusImageView->setHidden(true);
+        v->showCalling(f->isCalling() && !f->isPublisher);
+      }));
+  qmnotify::observe<qmnotify::SpeakingChangeNotification>(
+      this, forOwnFeed([](QMMeetingSmallView* v, const Feed&) { v->changeBackView(); }));
   auto video = forOwnFeed([](QMMeetingSmallView* v, const Feed& f) {
     v->changImageAndViewInternal(f);
   });
-  center.addObserver(this, qmnotify::kAudioVideoChangeNotification, video);
-  center.addObserver(this, qmnotify::kReceiveVideoChangeNotification, video);
+  qmnotify::observe<qmnotify::AudioVideoChangeNotification>(this, video);
+  qmnotify::observe<qmnotify::ReceiveVideoChangeNotification>(this, video);
 }
 
 uikit::Rect QMMeetingSmallView::layoutVideoRenderView(uikit::Size videoSize) {
