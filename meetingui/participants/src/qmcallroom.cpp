@@ -8,9 +8,9 @@
 #include "foundation/notification.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmparticipants/qmparticipantstexts.h"
 #include "qmparticipants_internal.h"
-#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmutility.h"
 
@@ -63,14 +63,13 @@ void QMCallRoomCellView::mouseExited() { setBackgroundColor(uikit::Color::white(
 // ---- List
 
 QMCallRoomViewController::QMCallRoomViewController() {
-  foundation::NotificationCenter& centre = foundation::NotificationCenter::defaultCenter();
-  auto reload = [this, alive = std::weak_ptr<int>(alive_)](const foundation::Notification&) {
+  auto reload = [this, alive = std::weak_ptr<int>(alive_)] {
     QMPerformBlockOnMainThread([this, alive] {
       if (alive.lock()) reloadData();
     });
   };
-  centre.addObserver(this, qmnotify::kMeetingMemberUpdate, reload);
-  centre.addObserver(this, qmnotify::kOnlineOfflineChangeNotification, reload);
+  qmnotify::observe<qmnotify::MeetingMemberUpdate>(this, reload);
+  qmnotify::observe<qmnotify::OnlineOfflineChangeNotification>(this, reload);
 }
 
 QMCallRoomViewController::~QMCallRoomViewController() {

@@ -11,7 +11,7 @@
 #include "qmparticipants/qmmemberactions.h"
 #include "qmparticipants/qmmemberroles.h"
 #include "qmparticipants/qmparticipantstexts.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmutility.h"
@@ -102,18 +102,17 @@ void QMMeetingMemberControlViewController::setMemberControlView(
 }
 
 void QMMeetingMemberControlViewController::followRole() {
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  center.removeObserver(this, qmnotify::kQMConferenceIsMasterChange);
+  qmnotify::stopObserving<qmnotify::QMConferenceIsMasterChange>(this);
   const QMConferenceManagerProtocol* service = conferenceManager_.get();
   if (!service) return;
   std::weak_ptr<int> alive = alive_;
-  center.addObserver(this, qmnotify::kQMConferenceIsMasterChange,
-                     [this, service, alive](const foundation::Notification& n) {
-                       if (n.object != service) return;
-                       foundation::Queue::main().async([this, alive] {
-                         if (alive.lock()) updateSubviewLayout();
-                       });
-                     });
+  qmnotify::observe<qmnotify::QMConferenceIsMasterChange>(
+      this, [this, service, alive](const qmnotify::ChangePayload&, const void* from) {
+        if (from != service) return;
+        foundation::Queue::main().async([this, alive] {
+          if (alive.lock()) updateSubviewLayout();
+        });
+      });
 }
 
 int QMMeetingMemberControlViewController::chooseCase() const {

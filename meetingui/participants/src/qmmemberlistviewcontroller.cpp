@@ -26,7 +26,6 @@
 #include "qmparticipants/qmparticipantstexts.h"
 #include "qmparticipants_internal.h"
 #include "qmsdk/qmlgxlogger.h"
-#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
@@ -136,17 +135,16 @@ void QMMemberListViewController::onMain(std::function<void()> block) {
 
 void QMMemberListViewController::observe() {
   auto& center = foundation::NotificationCenter::defaultCenter();
-  // A posted feed is only readable during the post: the handlers copy it
-  // before they hop.
+  // The handlers take the notification itself (a caller may hold one) and
+  // read its payload during the post.
   center.addObserver(this, qmnotify::kMeetingMemberUpdate,
                      [this](const foundation::Notification& n) { updateMeetingMember(n); });
   center.addObserver(this, qmnotify::kOnlineOfflineChangeNotification,
                      [this](const foundation::Notification& n) { updateMeetingMember(n); });
   center.addObserver(this, qmnotify::kMeetingPermissionRequest,
                      [this](const foundation::Notification& n) { updateMeetingRequestMember(n); });
-  center.addObserver(
-      this, qmnotify::kMeetingMemberRemoveAll,
-      [this](const foundation::Notification&) { onMain([this] { meetingMemberRemoveAll(); }); });
+  qmnotify::observe<qmnotify::MeetingMemberRemoveAll>(
+      this, [this] { onMain([this] { meetingMemberRemoveAll(); }); });
   center.addObserver(this, qmnotify::kRingChangeNotification,
                      [this](const foundation::Notification& n) { updateMeetingMemberStatus(n); });
   // The system version test takes its newest branch here: every supported
@@ -158,25 +156,21 @@ void QMMemberListViewController::observe() {
       [this](const foundation::Notification& n) { handleAudioChangeNotification(n); });
   center.addObserver(this, qmnotify::kHangupMemberFromSmallView,
                      [this](const foundation::Notification& n) { hangupFromView(n); });
-  center.addObserver(this, qmnotify::kMuteAllByMeetingPrivilegePanel,
-                     [this](const foundation::Notification&) {
-                       onMain([this] { muteAllByMeetingPrivilegePanel(); });
-                     });
-  center.addObserver(
-      this, qmnotify::kUpdateMeetingLockFlag, [this](const foundation::Notification&) {
-        foundation::Queue::main().async(whileAlive([this] { updateMeetingLockFlag(); }));
-      });
+  qmnotify::observe<qmnotify::MuteAllByMeetingPrivilegePanel>(
+      this, [this] { onMain([this] { muteAllByMeetingPrivilegePanel(); }); });
+  qmnotify::observe<qmnotify::UpdateMeetingLockFlag>(this, [this] {
+    foundation::Queue::main().async(whileAlive([this] { updateMeetingLockFlag(); }));
+  });
   center.addObserver(this, qmnotify::kMeetingMasterUpdate,
                      [this](const foundation::Notification& n) { meetingMasterUpdate(n); });
   const QMConferenceManagerProtocol* service = conferenceManager_.get();
-  center.addObserver(this, qmnotify::kQMConferenceIsMasterChange,
-                     [this, service](const foundation::Notification& n) {
-                       if (n.object != service) return;
-                       const foundation::Value* now = n.value("new");
-                       const bool isMaster = now && now->int8Value().value_or(0) != 0;
-                       foundation::Queue::main().async(
-                           whileAlive([this, isMaster] { isMasterChanged(isMaster); }));
-                     });
+  qmnotify::observe<qmnotify::QMConferenceIsMasterChange>(
+      this, [this, service](const qmnotify::ChangePayload& p, const void* from) {
+        if (from != service) return;
+        const bool isMaster = p.newValue.value_or(false);
+        foundation::Queue::main().async(
+            whileAlive([this, isMaster] { isMasterChanged(isMaster); }));
+      });
 }
 
 // ---- Notifications
@@ -190,7 +184,7 @@ void QMMemberListViewController::updateMeetingMember(const foundation::Notificat
     });
     return;
   }
-  const auto clients = QMFeedsUserInfo::feeds(n, QMFeedsUserInfo::kClientsKey);
+  const auto clients = qmnotify::MembersPayload::read(n).clients;
   if (!clients) {
     QMLogWarn(kLog, "%s without clients", n.name.c_str());
     return;
@@ -281,11 +275,10 @@ void QMMemberListViewController::meetingMemberRemoveAll() {
 }
 
 void QMMemberListViewController::meetingMasterUpdate(const foundation::Notification& n) {
-  const foundation::Value* uuidValue = n.value("masterMemberUuid");
-  const auto uuid = uuidValue ? uuidValue->textValue() : std::nullopt;
+  const qmnotify::MasterUpdatePayload p = qmnotify::MasterUpdatePayload::read(n);
+  const auto& uuid = p.masterMemberUuid;
   if (!uuid) return;
-  const foundation::Value* add = n.value("isAdd");
-  const bool isAdd = add && add->int8Value().value_or(0) != 0;
+  const bool isAdd = p.isAdd.value_or(false);
   onMain([this, uuid = *uuid, isAdd] { masterUpdate(uuid, isAdd); });
 }
 
@@ -345,7 +338,7 @@ void QMMemberListViewController::scheduleReload() {
 }
 
 void QMMemberListViewController::updateMeetingRequestMember(const foundation::Notification& n) {
-  const Feed client = QMFeedsUserInfo::client(n);
+  const Feed client = qmnotify::MemberPayload::read(n).client;
   if (!client) {
     QMLogWarn(kLog, "%s without client", n.name.c_str());
     return;
@@ -370,7 +363,7 @@ void QMMemberListViewController::updateRequestMember(const Feed& client) {
 }
 
 void QMMemberListViewController::updateMeetingMemberStatus(const foundation::Notification& n) {
-  const Feed client = QMFeedsUserInfo::client(n);
+  const Feed client = qmnotify::MemberPayload::read(n).client;
   if (!client) {
     QMLogWarn(kLog, "%s without client", n.name.c_str());
     return;
@@ -394,8 +387,9 @@ void QMMemberListViewController::updateMemberStatus(const Feed& client) {
 }
 
 void QMMemberListViewController::handleAudioChangeNotification(const foundation::Notification& n) {
-  const Feed client = QMFeedsUserInfo::client(n);
-  if (!client || n.value("audioAction") == nullptr) return;
+  const qmnotify::MemberMediaPayload p = qmnotify::MemberMediaPayload::read(n);
+  const Feed& client = p.client;
+  if (!client || !p.audioAction) return;
   onMain([this, client] {
     checkMuteAllButtonStatus();
     updateMemberStatus(client);
@@ -403,7 +397,7 @@ void QMMemberListViewController::handleAudioChangeNotification(const foundation:
 }
 
 void QMMemberListViewController::hangupFromView(const foundation::Notification& n) {
-  const Feed client = QMFeedsUserInfo::client(n);
+  const Feed client = qmnotify::MemberPayload::read(n).client;
   if (!client) {
     QMLogWarn(kLog, "%s without client", n.name.c_str());
     return;
