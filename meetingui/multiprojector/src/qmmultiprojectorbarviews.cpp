@@ -9,11 +9,11 @@
 #include "foundation/notification.h"
 #include "qmconference/qmfeedavatar.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmmultiprojector/qmmultiprojectorpopovers.h"
 #include "qmmultiprojector_internal.h"
 #include "qmsdk/qmclientconfigmanager.h"
-#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmstringutils.h"
 #include "qmsdk/qmutility.h"
 #include "qmviews/qmpopoverviewmanager.h"
@@ -208,18 +208,17 @@ QMOutlineMemberView::QMOutlineMemberView(QWidget* parent) : QMView(parent) {
   place(callRejectLabel, {150, 22, 110, 20});
 
   std::weak_ptr<int> alive = alive_;
-  auto update = [this, alive](const foundation::Notification& note) {
-    std::shared_ptr<QMFeedClient> feed = QMFeedsUserInfo::client(note);
+  auto update = [this, alive](const auto& payload) {
+    const std::shared_ptr<QMFeedClient>& feed = payload.client;
     if (!feed) return;
     const std::string uuid = feed->uuid;
     QMPerformBlockOnMainThread([this, alive, uuid] {
       if (alive.lock() && client_ && client_->uuid == uuid) callingTips();
     });
   };
-  auto& centre = foundation::NotificationCenter::defaultCenter();
-  for (const char* n : {qmnotify::kRingChangeNotification, qmnotify::kAudioVideoChangeNotification,
-                        qmnotify::kMultiScreenRejectNotification})
-    centre.addObserver(this, n, update);
+  qmnotify::observe<qmnotify::RingChangeNotification>(this, update);
+  qmnotify::observe<qmnotify::AudioVideoChangeNotification>(this, update);
+  qmnotify::observe<qmnotify::MultiScreenRejectNotification>(this, update);
 }
 
 QMOutlineMemberView::~QMOutlineMemberView() {

@@ -6,6 +6,7 @@
 #include "foundation/notification.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmmultiprojector/qmmultiprojectorlayout.h"
 #include "qmsdk/qmbundletext.h"
@@ -58,31 +59,27 @@ Hub::~QMMultiProjectorHubViewController() {
 }
 
 void Hub::observe() {
-  auto& center = foundation::NotificationCenter::defaultCenter();
   std::weak_ptr<Hub> weak = weak_from_this();
-  const std::pair<const char*, void (Hub::*)()> rows[] = {
-      {qmnotify::kStopShareInternal, &Hub::stopShareAction},
-      {qmnotify::kStopShareAlready, &Hub::shareScreenRob},
-      {qmnotify::kStopShareRobAlready, &Hub::robTips},
-  };
-  for (const auto& [name, handler] : rows) {
-    center.addObserver(this, name, [weak, handler = handler](const foundation::Notification&) {
+  auto onMain = [weak](void (Hub::*handler)()) {
+    return [weak, handler] {
       QMPerformBlockOnMainThread([weak, handler] {
         if (auto self = weak.lock()) ((*self).*handler)();
       });
-    });
-  }
+    };
+  };
+  qmnotify::observe<qmnotify::StopShareInternal>(this, onMain(&Hub::stopShareAction));
+  qmnotify::observe<qmnotify::StopShareAlready>(this, onMain(&Hub::shareScreenRob));
+  qmnotify::observe<qmnotify::StopShareRobAlready>(this, onMain(&Hub::robTips));
   // The audio meeting opening shows the exit group for the meeting's host.
-  center.addObserver(
-      this, qmnotify::kOpenAudioMeetingForMultiProjector, [weak](const foundation::Notification&) {
-        QMPerformBlockOnMainThread([weak] {
-          auto self = weak.lock();
-          if (!self || !self->service_ || !self->service_->isOpenAudioMeetingForMultiProjector())
-            return;
-          if (!self->service_->isMaster()) return;
-          if (self->hooks_.openAudioMeeting) self->hooks_.openAudioMeeting(true);
-        });
-      });
+  qmnotify::observe<qmnotify::OpenAudioMeetingForMultiProjector>(this, [weak] {
+    QMPerformBlockOnMainThread([weak] {
+      auto self = weak.lock();
+      if (!self || !self->service_ || !self->service_->isOpenAudioMeetingForMultiProjector())
+        return;
+      if (!self->service_->isMaster()) return;
+      if (self->hooks_.openAudioMeeting) self->hooks_.openAudioMeeting(true);
+    });
+  });
 }
 
 void Hub::setShareLabel(const char* key) {
@@ -343,15 +340,12 @@ QMMultiProjectorViewerListViewController::QMMultiProjectorViewerListViewControll
       memberCountChange_(std::move(memberChange)),
       closeViewHandler_(std::move(closeHandler)) {
   std::weak_ptr<int> alive = alive_;
-  for (const char* name : {qmnotify::kMeetingMemberUpdate, qmnotify::kMultiProjectorViewerChange,
-                           qmnotify::kMultiScreenStartEndNotification}) {
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        this, name, [this, alive](const foundation::Notification&) {
-          QMPerformBlockOnMainThread([this, alive] {
-            if (alive.lock()) updateMeetingMember();
-          });
-        });
-  }
+  qmnotify::observeEach<qmnotify::MeetingMemberUpdate, qmnotify::MultiProjectorViewerChange,
+                        qmnotify::MultiScreenStartEndNotification>(this, [this, alive] {
+    QMPerformBlockOnMainThread([this, alive] {
+      if (alive.lock()) updateMeetingMember();
+    });
+  });
 }
 
 QMMultiProjectorViewerListViewController::~QMMultiProjectorViewerListViewController() {

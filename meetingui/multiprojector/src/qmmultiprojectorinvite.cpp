@@ -22,16 +22,14 @@ QMMultiProjectorInviteViewController::QMMultiProjectorInviteViewController(Manag
   searchResults_.setConferenceManager(manager_);
   searchResults_.setClickBlock([this](const QMParticipant& entry) { inviteMember(entry); });
   std::weak_ptr<int> alive = alive_;
-  foundation::NotificationCenter::defaultCenter().addObserver(
-      this, qmnotify::kOpenAudioMeetingForMultiProjector,
-      [this, alive](const foundation::Notification&) {
-        QMPerformBlockOnMainThread([this, alive] {
-          if (!alive.lock()) return;
-          callOptionShown_ = true;
-          callChecked_ = true;
-          changed();
-        });
-      });
+  qmnotify::observe<qmnotify::OpenAudioMeetingForMultiProjector>(this, [this, alive] {
+    QMPerformBlockOnMainThread([this, alive] {
+      if (!alive.lock()) return;
+      callOptionShown_ = true;
+      callChecked_ = true;
+      changed();
+    });
+  });
 }
 
 QMMultiProjectorInviteViewController::~QMMultiProjectorInviteViewController() {

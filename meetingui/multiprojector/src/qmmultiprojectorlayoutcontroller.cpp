@@ -7,6 +7,7 @@
 #include "qmconference/qmconferenceitemmodel.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmlgxlogger.h"
@@ -66,20 +67,16 @@ void Controller::onMain(std::function<void(Controller&)> work) {
 }
 
 void Controller::observe() {
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  const std::pair<const char*, void (Controller::*)()> rows[] = {
-      {qmnotify::kDesktopSharing, &Controller::willDesktopShareAction},
-      {qmnotify::kStopShareFromJS, &Controller::stopShareFromJs},
-      {qmnotify::kSystemWillSleep, &Controller::systemWillSleep},
-      {qmnotify::kGetAppointmentDetail, &Controller::updateAppointmentInfo},
-      {qmnotify::kOpenAudioMeetingForMultiProjector, &Controller::showWindowTitle},
-      {qmnotify::kOnlineOfflineChangeNotification, &Controller::showWindowTitle},
+  auto hop = [this](void (Controller::*handler)()) {
+    return [this, handler] { onMain([handler](Controller& self) { (self.*handler)(); }); };
   };
-  for (const auto& [name, handler] : rows) {
-    center.addObserver(this, name, [this, handler = handler](const foundation::Notification&) {
-      onMain([handler](Controller& self) { (self.*handler)(); });
-    });
-  }
+  qmnotify::observe<qmnotify::DesktopSharing>(this, hop(&Controller::willDesktopShareAction));
+  qmnotify::observe<qmnotify::StopShareFromJS>(this, hop(&Controller::stopShareFromJs));
+  qmnotify::observe<qmnotify::SystemWillSleep>(this, hop(&Controller::systemWillSleep));
+  qmnotify::observe<qmnotify::GetAppointmentDetail>(this, hop(&Controller::updateAppointmentInfo));
+  qmnotify::observeEach<qmnotify::OpenAudioMeetingForMultiProjector,
+                        qmnotify::OnlineOfflineChangeNotification>(
+      this, hop(&Controller::showWindowTitle));
 }
 
 bool Controller::isSender() const { return service_ && service_->isEnterMultiProjectorFromSender(); }

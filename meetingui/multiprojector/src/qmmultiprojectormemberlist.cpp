@@ -7,10 +7,10 @@
 #include "foundation/notification.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
-#include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmutility.h"
@@ -45,16 +45,14 @@ QMMultiProjectorMemberListViewController::QMMultiProjectorMemberListViewControll
     Manager manager, ChangeHandler change)
     : manager_(std::move(manager)), change_(std::move(change)) {
   std::weak_ptr<int> alive = alive_;
-  auto rebuild = [this, alive](const foundation::Notification&) {
+  auto rebuild = [this, alive] {
     QMPerformBlockOnMainThread([this, alive] {
       if (alive.lock()) outlineDataModel();
     });
   };
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  for (const char* name :
-       {qmnotify::kMeetingMemberUpdate, qmnotify::kMultiScreenStartEndNotification,
-        qmnotify::kOnlineOfflineChangeNotification, qmnotify::kOpenAudioMeetingForMultiProjector})
-    center.addObserver(this, name, rebuild);
+  qmnotify::observeEach<qmnotify::MeetingMemberUpdate, qmnotify::MultiScreenStartEndNotification,
+                        qmnotify::OnlineOfflineChangeNotification,
+                        qmnotify::OpenAudioMeetingForMultiProjector>(this, rebuild);
   outlineDataModel();
 }
 

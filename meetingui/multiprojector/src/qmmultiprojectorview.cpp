@@ -10,7 +10,7 @@
 #include "foundation/notification.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmbundletext.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewtexts.h"
@@ -57,13 +57,10 @@ QMMultiProjectorView::QMMultiProjectorView(QWidget* parent) : QMView(parent) {
   noPersonShareLabel_->hide();
   setBackgroundColor(QMColorUtils::colorWithHex("#0079F2", 0.1));
 
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  for (const char* name : {qmnotify::kViewDidEnterScreenMode, qmnotify::kHubAndRightViewsShow,
-                           qmnotify::kHubAndRightViewsHidden}) {
-    center.addObserver(this, name, [this, alive](const foundation::Notification&) {
-      if (alive.lock()) updateLayout();
-    });
-  }
+  qmnotify::observeEach<qmnotify::ViewDidEnterScreenMode, qmnotify::HubAndRightViewsShow,
+                        qmnotify::HubAndRightViewsHidden>(this, [this, alive] {
+    if (alive.lock()) updateLayout();
+  });
   // Every key press of the application counts as activity; it goes on.
   keyMonitor_ = std::make_unique<uikit::KeyDownMonitor>([this](const QKeyEvent&) {
     viewHandle();

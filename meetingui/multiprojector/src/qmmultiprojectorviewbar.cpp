@@ -34,35 +34,21 @@ std::string text(const char* key) { return QMBundleText(key); }
 
 void action(const char* name) { QMMessageMode::sharedInstance().actionLog(name); }
 
-// A boolean number as the notification carries it.
-std::optional<bool> boolOf(const foundation::Value* v) {
-  if (!v) return std::nullopt;
-  if (auto b = v->int8Value()) return *b != 0;
-  if (auto b = v->int32Value()) return *b != 0;
-  if (auto b = v->int64Value()) return *b != 0;
-  if (auto b = v->uint32Value()) return *b != 0;
-  if (auto b = v->uint64Value()) return *b != 0;
-  return std::nullopt;
-}
-
 }  // namespace
 
 QMMultiProjectorViewBar::QMMultiProjectorViewBar() {
-  auto& center = foundation::NotificationCenter::defaultCenter();
   std::weak_ptr<int> alive = alive_;
-  center.addObserver(this, qmnotify::kQMMultiProjectorInviteSuccess,
-                     [this, alive](const foundation::Notification& note) {
-                       auto copy = std::make_shared<foundation::Notification>(note);
-                       QMPerformBlockOnMainThread([this, alive, copy] {
-                         if (alive.lock()) onInviteSuccess(*copy);
-                       });
-                     });
-  center.addObserver(this, qmnotify::kOpenAudioMeetingForMultiProjector,
-                     [this, alive](const foundation::Notification&) {
-                       QMPerformBlockOnMainThread([this, alive] {
-                         if (alive.lock()) onAudioOpened();
-                       });
-                     });
+  qmnotify::observeMaybe<qmnotify::QMMultiProjectorInviteSuccess>(
+      this, [this, alive](const std::optional<qmnotify::InviteSuccessPayload>& invite) {
+        QMPerformBlockOnMainThread([this, alive, invite] {
+          if (alive.lock()) onInviteSuccess(invite);
+        });
+      });
+  qmnotify::observe<qmnotify::OpenAudioMeetingForMultiProjector>(this, [this, alive] {
+    QMPerformBlockOnMainThread([this, alive] {
+      if (alive.lock()) onAudioOpened();
+    });
+  });
   QMMultiProjectorEnding::shared().setEndingHook(this, [this] { stopTimer(); });
 }
 
@@ -371,9 +357,10 @@ void QMMultiProjectorViewBar::hiddenTips() {
   QMPopoverViewManager::sharedInstance()->closeMultiProjectorTipsHover();
 }
 
-void QMMultiProjectorViewBar::onInviteSuccess(const foundation::Notification& note) {
-  if (!note.userInfo) return;
-  const std::optional<bool> withAudio = boolOf(note.value("withAudio"));
+void QMMultiProjectorViewBar::onInviteSuccess(
+    const std::optional<qmnotify::InviteSuccessPayload>& invite) {
+  if (!invite) return;
+  const std::optional<bool> withAudio = invite->withAudio;
   if (!withAudio) {
     QMLogWarn(kBarLog, "invitation notice without a boolean withAudio");
   }

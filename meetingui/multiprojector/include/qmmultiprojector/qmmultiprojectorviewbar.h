@@ -25,14 +25,12 @@
 #include "qmmultiprojector/qmmultiprojectordialogs.h"
 #include "qmmultiprojector/qmmultiprojectorgeometry.h"
 #include "qmmultiprojector/qmmultiprojectormemberlist.h"
+#include "qmsdk/qmnotifications.h"
 #include "uikit/geometry.h"
 
 class QMConferenceManagerProtocol;
 class QWidget;
 class QMTimer;
-namespace foundation {
-struct Notification;
-}
 
 class QMMultiProjectorViewBar {
  public:
@@ -139,7 +137,7 @@ class QMMultiProjectorViewBar {
   void pauseShare();
   void finishEnd();
   void sendUsageReport(const char* failureLine);
-  void onInviteSuccess(const foundation::Notification& note);
+  void onInviteSuccess(const std::optional<qmnotify::InviteSuccessPayload>& invite);
   void onAudioOpened();
 
   Manager manager_;
