@@ -29,7 +29,7 @@
 #include "qmsdk/qmhash.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "registrydoubles/registry_host.h"
 #include "rtcfake/fake_rtc.h"
@@ -586,7 +586,7 @@ TEST_F(MediaEventsTest, AnExternalHostOpeningTheMeetingTellsTheServerOutsideARej
 
 TEST_F(MediaEventsTest, HangingUpGoesToTheLayoutUnlessTheUserLeavesAlready) {
   service_->hangupWithReason(6);
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kSystemWillSleep);
+  qmnotify::post<qmnotify::SystemWillSleep>();
   loop_.runUntilIdle();
   EXPECT_EQ(dataSource_->calls(), (std::vector<std::string>{"leave:6", "leave:4"}));
   service_->setIsLeavingRoomBySelf(true);

@@ -20,7 +20,7 @@
 #include "qmrtc/qmrtccommonwebrtcmsgmanager.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmlgxlogger.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
 #include "qmsdk/qmsdkmeetingwssapi.h"
@@ -98,8 +98,8 @@ TEST_F(ServiceTest, TheProjectionEntryMakesAnInternalConfigurationAndNoMeetingAp
 
     // Posted elsewhere, set on the main queue.
     std::thread([&] {
-      center.post(qmnotify::kStartMeetingNoteBySelf);
-      center.post(qmnotify::kStopMeetingNoteAtion);
+      qmnotify::post<qmnotify::StartMeetingNoteBySelf>();
+      qmnotify::post<qmnotify::StopMeetingNoteAtion>();
     }).join();
     EXPECT_FALSE(service->startMeetingNoteBySelf());
     loop.runUntilIdle();

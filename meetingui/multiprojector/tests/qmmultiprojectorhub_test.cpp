@@ -11,7 +11,7 @@
 #include "projection_fixture.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmsdk/qmmessagemode.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmwindowmanager.h"
 
@@ -117,7 +117,7 @@ TEST(ProjectionHub, AskingFirstSharesOnlyAtTheConfirmButton) {
 
 TEST(ProjectionHub, StopAndTheStoppedShareSendTheirStatuses) {
   HubCase h;
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopShareInternal);
+  qmnotify::post<qmnotify::StopShareInternal>();
   h.loop.runUntilIdle();
   auto reports = h.callsNamed("notifyItMonitorForMultiProjectorWithType");
   ASSERT_EQ(reports.size(), 1u);
@@ -127,13 +127,13 @@ TEST(ProjectionHub, StopAndTheStoppedShareSendTheirStatuses) {
   EXPECT_EQ(statuses[0].args["status"], 3);
   EXPECT_EQ(h.hub->shareLabel(), "MULTIPROJECTOR_START_IN_HUB");
   // Stopped with no share left: status 6.
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopShareAlready);
+  qmnotify::post<qmnotify::StopShareAlready>();
   h.loop.runUntilIdle();
   statuses = h.callsNamed("notifyMultiScreenWithAppointmentId");
   ASSERT_EQ(statuses.size(), 2u);
   EXPECT_EQ(statuses[1].args["status"], 6);
   // Taken over by nobody known: no title, a report of the end.
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kStopShareRobAlready);
+  qmnotify::post<qmnotify::StopShareRobAlready>();
   ASSERT_NE(h.dialog(), nullptr);
   EXPECT_EQ(h.dialog()->title()->stringValue(), "");
   EXPECT_EQ(h.callsNamed("notifyItMonitorForMultiProjectorWithType").size(), 2u);
@@ -214,7 +214,7 @@ TEST(ViewerList, RowsFollowTheServiceAndAnEmptyListClearsAndReportsZero) {
   list.setReloadHandler([&] { ++reloads; });
   auto room = p.viewer("room-1", 2);
   p.viewer("p-1", 1);
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kMultiProjectorViewerChange);
+  qmnotify::post<qmnotify::MultiProjectorViewerChange>();
   p.loop.runUntilIdle();
   ASSERT_FALSE(counts.empty());
   EXPECT_EQ(counts.back(), static_cast<int32_t>(list.numberOfRows()));

@@ -9,7 +9,7 @@
 
 #include "foundation/notification.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "uikit/window.h"
 #include "uikittest/kit_test.h"
 
@@ -38,12 +38,11 @@ TEST(ProjectionView, FullScreenIsTheWindowsStateSoRepeatedNoticesCannotDesynchro
   QMMultiProjectorView view;
   bool full = false;
   view.setFullScreenReader([&] { return full; });
-  for (int i = 0; i < 2; ++i)
-    foundation::NotificationCenter::defaultCenter().post(qmnotify::kViewDidEnterScreenMode);
+  for (int i = 0; i < 2; ++i) qmnotify::post<qmnotify::ViewDidEnterScreenMode>();
   EXPECT_FALSE(view.isFullScreenMode());
   full = true;
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kViewDidEnterScreenMode);
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kViewDidEnterScreenMode);
+  qmnotify::post<qmnotify::ViewDidEnterScreenMode>();
+  qmnotify::post<qmnotify::ViewDidEnterScreenMode>();
   EXPECT_TRUE(view.isFullScreenMode());
   // Without a reader: the window's own state.
   QMMultiProjectorView plain;

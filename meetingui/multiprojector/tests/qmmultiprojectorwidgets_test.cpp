@@ -15,7 +15,7 @@
 #include "qmmultiprojector/qmmultiprojectortips.h"
 #include "qmmultiprojector/qmmultiprojectorwindows.h"
 #include "qmsdk/qmclientconfigmanager.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "uikit/popover.h"
 #include "uikittest/kit_test.h"
@@ -336,8 +336,7 @@ TEST(ProjectionWidgets, TheInvitePagePicksFromTheSearchAndClosesOnInvite) {
   auto search = w.callsNamed("findUserAndRoomWithKey");
   ASSERT_EQ(search.size(), 1u);
   // A redraw while the reply is out keeps what was typed.
-  foundation::NotificationCenter::defaultCenter().post(
-      qmnotify::kOpenAudioMeetingForMultiProjector);
+  qmnotify::post<qmnotify::OpenAudioMeetingForMultiProjector>();
   w.loop.runUntilIdle();
   EXPECT_EQ(page->searchTextField->text().toStdString(), "room");
   search.back().success(nlohmann::json::parse(

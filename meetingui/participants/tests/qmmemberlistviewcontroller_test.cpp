@@ -22,7 +22,7 @@
 #include "qmparticipants/qmmemberlisteventdelegate.h"
 #include "qmparticipants/qmmembertableview.h"
 #include "qmparticipants/qmparticipantstexts.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmviewtexts.h"
 #include "uikit/window.h"
@@ -452,8 +452,7 @@ TEST(MemberList, MuteAllAsksFirstAndADisabledOneOpensNoDialog) {
   EXPECT_FALSE(p.list->muteAllActionView()->isHidden());
   EXPECT_FALSE(p.list->muteAllActionView()->isActionEnabled());
   EXPECT_EQ(p.list->muteAllActionView()->imageView()->imageName(), "conf_member_mute_all_disable_normal");
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kMuteAllByMeetingPrivilegePanel,
-                                                       nullptr);
+  qmnotify::post<qmnotify::MuteAllByMeetingPrivilegePanel>();
   p.settle();
   EXPECT_EQ(p.meeting.services->dialogCount(), 0u);
   ASSERT_TRUE(p.waitForIds(1));

@@ -14,7 +14,7 @@
 #include "foundation/notification.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmmessagemode.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/userpersistentdata.h"
 #include "qmviews/qmbackgroundblur.h"
 #include "qmviews/qmsettingwindow.h"
@@ -256,14 +256,12 @@ TEST_F(SettingPopover, TheCellPhoneButtonCallsUntilThePhoneLeaves) {
   p->changeAudioToCellPhoneButtonPressed();
   EXPECT_TRUE(p->currentPopover()->isShown());
   // While it is there, its leaving is not yet told.
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kSelfCellPhoneLeave);
+  qmnotify::post<qmnotify::SelfCellPhoneLeave>();
   loop_.runUntilIdle();
   EXPECT_DOUBLE_EQ(button->fancyTitle()->color->alpha, 0.4);
   publisher_->participant->callState->cellphone = -1;
   // The phone left: ready again, also when told from another thread.
-  std::thread([] {
-    foundation::NotificationCenter::defaultCenter().post(qmnotify::kSelfCellPhoneLeave);
-  }).join();
+  std::thread([] { qmnotify::post<qmnotify::SelfCellPhoneLeave>(); }).join();
   ASSERT_TRUE(loop_.runUntil([&] { return button->fancyTitle()->color->alpha == 1.0; }));
   EXPECT_EQ(button->titleText(), QMViewsText("MEETING_SETTING_CELLPHONE_TIPS"));
 }

@@ -14,7 +14,7 @@
 #include "foundation/notification.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmrtc/qmrtcmediadevicemanager.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviewsmediafixture.h"
 
@@ -124,9 +124,7 @@ TEST_F(SettingWindow, PluggingAndUnpluggingRebuildsTheListsAndTheirSelection) {
             QMDeviceManager::sharedInstance().currentAudioInput()->deviceName);
   // A post from another thread rebuilds on the main thread.
   w->micPopUpButton()->clear();
-  std::thread([] {
-    foundation::NotificationCenter::defaultCenter().post(qmnotify::kDeviceChange);
-  }).join();
+  std::thread([] { qmnotify::post<qmnotify::DeviceChange>(); }).join();
   ASSERT_TRUE(loop_.runUntil([&] { return w->micPopUpButton()->count() == 2; }));
 }
 

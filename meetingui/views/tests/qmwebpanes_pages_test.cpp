@@ -24,7 +24,7 @@
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmconferencesignalchannel.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdkmeetingapicontext.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
 #include "qmsdk/qmsdkmeetingwssapi.h"
@@ -188,8 +188,7 @@ TEST_F(WebPanesOnPages, ChatTypedInThePageReachesTheMeetingSignallingUnlessChatI
   info.emplace("originMemberName", *foundation::Value::text("Bo"));
   foundation::NotificationCenter::defaultCenter().post(qmnotify::kRecvChatPlainTextMessage,
                                                        service_.get(), info);
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetAppointmentDetail,
-                                                       service_.get());
+  qmnotify::post<qmnotify::GetAppointmentDetail>(service_.get());
   QMPageView* page = chat_->webChatView;
   ASSERT_TRUE(waitFor([&] { return evaluate(page, "window.nimboReceived.length") == "1"; }));
   EXPECT_EQ("\"onReceive\"", evaluate(page, "window.nimboReceived[0].action"));

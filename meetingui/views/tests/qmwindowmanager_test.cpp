@@ -13,7 +13,7 @@
 
 #include "foundation/notification.h"
 #include "qmsdk/qmbundlebridge.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmenternamewindow.h"
 #include "qmviews/qmtoastdialog.h"
@@ -282,7 +282,7 @@ TEST(ToastDialog, NetworkBackEndsOnlyTheNetworkDialog) {
   auto& centre = foundation::NotificationCenter::defaultCenter();
   w.ask("ordinary");
   w.loop.runUntilIdle();
-  centre.post(qmnotify::kNetWorkAvaliable);
+  qmnotify::post<qmnotify::NetWorkAvaliable>();
   EXPECT_EQ(w.shownTitle(), "ordinary");
   EXPECT_TRUE(w.dialogs()->isShowDialog());
   w.ask(net);
@@ -290,7 +290,7 @@ TEST(ToastDialog, NetworkBackEndsOnlyTheNetworkDialog) {
   w.dialog()->firstButton()->click();
   EXPECT_EQ(w.shownTitle(), net);
   EXPECT_EQ(w.dialogs()->currentNetToastTitle(), net);
-  centre.post(qmnotify::kNetWorkAvaliable);
+  qmnotify::post<qmnotify::NetWorkAvaliable>();
   EXPECT_FALSE(w.dialogs()->isShowDialog());
   EXPECT_FALSE(w.dialogs()->window()->isVisible());
 

@@ -19,7 +19,7 @@
 #include "qmparticipants/qmmeetinginfo.h"
 #include "qmparticipants/qmparticipants.h"
 #include "qmsdk/qmhostutils.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmsdk/userpersistentdata.h"
@@ -227,10 +227,7 @@ TEST_F(Hub, TheBarsFirstLookAndTheRightHandControls) {
   {
     // A move to another screen logs the line's frame, from any thread.
     qmsdktest::SdkLog log;
-    std::thread poster([] {
-      foundation::NotificationCenter::defaultCenter().post(qmnotify::kWindowDidChangeScreen,
-                                                           nullptr);
-    });
+    std::thread poster([] { qmnotify::post<qmnotify::WindowDidChangeScreen>(); });
     poster.join();
     loop_.runUntilIdle();
     EXPECT_EQ(log.settledCount("changeScreenAction"), 1u);
@@ -1114,10 +1111,9 @@ TEST_F(Hub, NoticesFromOtherThreadsAreHandledOnTheMainQueueInOrder) {
   service_->addClient(member("B", "Bob"));
   make();
   std::thread poster([] {
-    auto& center = foundation::NotificationCenter::defaultCenter();
-    center.post(qmnotify::kSelfWeakCloseVideo, nullptr);
-    center.post(qmnotify::kWhistlingNoise, nullptr);
-    center.post(qmnotify::kSelfWeakCloseVideo, nullptr);
+    qmnotify::post<qmnotify::SelfWeakCloseVideo>();
+    qmnotify::post<qmnotify::WhistlingNoise>();
+    qmnotify::post<qmnotify::SelfWeakCloseVideo>();
   });
   poster.join();
   ASSERT_TRUE(loop_.runUntil([&] { return dialogs() == 2u; }));

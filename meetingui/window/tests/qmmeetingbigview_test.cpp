@@ -17,7 +17,7 @@
 
 #include "foundation/notification.h"
 #include "qmconference/qmconferenceitemmodel.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviews/qmwindowmanager.h"
@@ -314,24 +314,23 @@ TEST_F(BigView, TheKeyMonitorDoesNotKeepTheViewAlive) {
 }
 
 TEST_F(BigView, NotificationsToggleFullScreenAndTheHub) {
-  auto& center = foundation::NotificationCenter::defaultCenter();
-  center.post(qmnotify::kViewDidEnterScreenMode, nullptr);
+  qmnotify::post<qmnotify::ViewDidEnterScreenMode>();
   EXPECT_TRUE(view->isFullScreenMode());
-  center.post(qmnotify::kHubAndRightViewsShow, nullptr);
+  qmnotify::post<qmnotify::HubAndRightViewsShow>();
   EXPECT_TRUE(view->isShowHubView());
   EXPECT_EQ(designFrame(view->bottemView), (Rect{0, 82, 1000, 60}));
-  center.post(qmnotify::kHubAndRightViewsHidden, nullptr);
+  qmnotify::post<qmnotify::HubAndRightViewsHidden>();
   EXPECT_FALSE(view->isShowHubView());
-  center.post(qmnotify::kViewDidEnterScreenMode, nullptr);
+  qmnotify::post<qmnotify::ViewDidEnterScreenMode>();
   EXPECT_FALSE(view->isFullScreenMode());
   EXPECT_EQ(designFrame(view->bottemView), (Rect{0, 0, 1000, 60}));
 
   // The layout notifications may come from any thread.
-  std::thread poster([&] { center.post(qmnotify::kLiveLayoutCellMode, nullptr); });
+  std::thread poster([&] { qmnotify::post<qmnotify::LiveLayoutCellMode>(); });
   poster.join();
   EXPECT_FALSE(view->cellMode());
   ASSERT_TRUE(loop_.runUntil([&] { return view->cellMode(); }));
-  std::thread poster2([&] { center.post(qmnotify::kLiveLayoutPiPMode, nullptr); });
+  std::thread poster2([&] { qmnotify::post<qmnotify::LiveLayoutPiPMode>(); });
   poster2.join();
   ASSERT_TRUE(loop_.runUntil([&] { return !view->cellMode(); }));
 }

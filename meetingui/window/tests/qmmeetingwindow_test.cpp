@@ -27,7 +27,7 @@
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmhostutils.h"
-#include "qmsdk/qmnotificationnames.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmonepersontoastview.h"
@@ -470,8 +470,7 @@ TEST_F(MeetingWindowTest, TheJoiningScreenFollowsTheAppointmentAndTheJoinChoice)
     service->setDetailAppointment(appointment(
         {{"appointmentName", "Plan"}, {"password", "556677"}, {"meetingType", c.meetingType},
          {"starttimeGMT", 1700000000000}, {"endtimeGMT", 1700003600000}}));
-    foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetAppointmentDetail,
-                                                         service.get());
+    qmnotify::post<qmnotify::GetAppointmentDetail>(service.get());
     loop_.runUntilIdle();
     QMLoadingView* loading = layout_->loadingView;
     const std::string what = std::string(c.label) + " " + (c.mode ? c.mode : "-");
@@ -497,14 +496,14 @@ TEST_F(MeetingWindowTest, TheJoiningScreenFollowsTheAppointmentAndTheJoinChoice)
   privilege->isLocked = true;
   window_->conferenceManager()->setMeetingPrivilege(privilege);
   window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetAppointmentDetail, nullptr);
+  qmnotify::post<qmnotify::GetAppointmentDetail>();
   loop_.runUntilIdle();
   EXPECT_EQ("Plan(" + QMViewsText("MEETING_PASSWORD_TIPS") + ":556677," +
                 QMViewsText("Unlock_Member_ToolTips") + ")",
             layout_->headerView->meetingTitle->text().toStdString());
   layout_->enterRoomSuccess();
   window_->conferenceManager()->setDetailAppointment(appointment({{"appointmentName", "Other"}}));
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetAppointmentDetail, nullptr);
+  qmnotify::post<qmnotify::GetAppointmentDetail>();
   loop_.runUntilIdle();
   EXPECT_EQ("Plan", layout_->loadingView->meetingTitleLabel->text().toStdString());
 }
@@ -515,10 +514,10 @@ TEST_F(MeetingWindowTest, AnAppointmentWithoutNameOrCodeOrDetailsLeavesTheTitle)
   service->meetingConfig()->setIsQenInternal(true);
   const std::string before = layout_->headerView->meetingTitle->text().toStdString();
   // No details yet: nothing to show.
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetAppointmentDetail, nullptr);
+  qmnotify::post<qmnotify::GetAppointmentDetail>();
   service->setDetailAppointment(
       appointment({{"appointmentName", ""}, {"memberList", json::array()}}));
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetAppointmentDetail, nullptr);
+  qmnotify::post<qmnotify::GetAppointmentDetail>();
   loop_.runUntilIdle();
   EXPECT_EQ(before, layout_->headerView->meetingTitle->text().toStdString());
   EXPECT_FALSE(layout_->appointmentTitleText(QMConferenceItemModel()));
@@ -530,8 +529,7 @@ TEST_F(MeetingWindowTest, ThePersonCountBeforeTheEntry) {
   auto service = window_->conferenceManager();
   QMLoadingView* loading = layout_->loadingView;
   auto count = [&] {
-    foundation::NotificationCenter::defaultCenter().post(qmnotify::kGetConferenceMember,
-                                                         service.get());
+    qmnotify::post<qmnotify::GetConferenceMember>(service.get());
     loop_.runUntilIdle();
   };
   count();
@@ -917,14 +915,14 @@ TEST_F(MeetingWindowTest, AnInternalUsersMeetingClosesAfterItsLeaveAndARoomFullO
   // The network-loss dialog: ignoring keeps the meeting, leaving closes it.
   services_->clear();
   make({});
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kNetWorkUnAvaliable, nullptr);
+  qmnotify::post<qmnotify::NetWorkUnAvaliable>();
   loop_.runUntilIdle();
   ASSERT_EQ(1u, services_->dialogCount());
   EXPECT_EQ(QMViewsText("NO_NETWEAK_TIPS"), lastDialogTitle());
   ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kFirstButton));
   loop_.runUntilIdle();
   EXPECT_FALSE(window_->isClosed());
-  foundation::NotificationCenter::defaultCenter().post(qmnotify::kNetWorkUnAvaliable, nullptr);
+  qmnotify::post<qmnotify::NetWorkUnAvaliable>();
   loop_.runUntilIdle();
   ASSERT_TRUE(services_->pressDialogButton(1, QMRecordingServices::kSecondButton));
   EXPECT_TRUE(until([&] { return window_->isClosed(); }));
