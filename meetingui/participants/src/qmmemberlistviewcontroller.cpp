@@ -184,7 +184,7 @@ void QMMemberListViewController::updateMeetingMember(const foundation::Notificat
     });
     return;
   }
-  const auto clients = qmnotify::MembersPayload::read(n).clients;
+  const auto clients = qmnotify::payloadOf<qmnotify::MembersPayload>(n).clients;
   if (!clients) {
     QMLogWarn(kLog, "%s without clients", n.name.c_str());
     return;
@@ -275,7 +275,7 @@ void QMMemberListViewController::meetingMemberRemoveAll() {
 }
 
 void QMMemberListViewController::meetingMasterUpdate(const foundation::Notification& n) {
-  const qmnotify::MasterUpdatePayload p = qmnotify::MasterUpdatePayload::read(n);
+  const qmnotify::MasterUpdatePayload p = qmnotify::payloadOf<qmnotify::MasterUpdatePayload>(n);
   const auto& uuid = p.masterMemberUuid;
   if (!uuid) return;
   const bool isAdd = p.isAdd.value_or(false);
@@ -338,7 +338,7 @@ void QMMemberListViewController::scheduleReload() {
 }
 
 void QMMemberListViewController::updateMeetingRequestMember(const foundation::Notification& n) {
-  const Feed client = qmnotify::MemberPayload::read(n).client;
+  const Feed client = qmnotify::payloadOf<qmnotify::MemberPayload>(n).client;
   if (!client) {
     QMLogWarn(kLog, "%s without client", n.name.c_str());
     return;
@@ -363,7 +363,7 @@ void QMMemberListViewController::updateRequestMember(const Feed& client) {
 }
 
 void QMMemberListViewController::updateMeetingMemberStatus(const foundation::Notification& n) {
-  const Feed client = qmnotify::MemberPayload::read(n).client;
+  const Feed client = qmnotify::payloadOf<qmnotify::MemberPayload>(n).client;
   if (!client) {
     QMLogWarn(kLog, "%s without client", n.name.c_str());
     return;
@@ -387,7 +387,7 @@ void QMMemberListViewController::updateMemberStatus(const Feed& client) {
 }
 
 void QMMemberListViewController::handleAudioChangeNotification(const foundation::Notification& n) {
-  const qmnotify::MemberMediaPayload p = qmnotify::MemberMediaPayload::read(n);
+  const qmnotify::MemberMediaPayload p = qmnotify::payloadOf<qmnotify::MemberMediaPayload>(n);
   const Feed& client = p.client;
   if (!client || !p.audioAction) return;
   onMain([this, client] {
@@ -397,7 +397,7 @@ void QMMemberListViewController::handleAudioChangeNotification(const foundation:
 }
 
 void QMMemberListViewController::hangupFromView(const foundation::Notification& n) {
-  const Feed client = qmnotify::MemberPayload::read(n).client;
+  const Feed client = qmnotify::payloadOf<qmnotify::MemberPayload>(n).client;
   if (!client) {
     QMLogWarn(kLog, "%s without client", n.name.c_str());
     return;

@@ -4,22 +4,6 @@
 
 namespace qmnotify {
 
-namespace {
-
-void putText(foundation::UserInfo& info, const char* key, const std::optional<std::string>& text) {
-  if (!text) return;
-  // Text that is no UTF-8 cannot be boxed; the entry stays out, as before.
-  if (auto v = foundation::Value::text(*text)) info.emplace(key, std::move(*v));
-}
-
-void putFlag(foundation::UserInfo& info, const char* key, const std::optional<bool>& flag) {
-  if (flag) info.emplace(key, foundation::Value::int8(*flag ? 1 : 0));
-}
-
-Wire wireOf(foundation::UserInfo info) { return {std::move(info), nullptr}; }
-
-}  // namespace
-
 std::optional<int64_t> integerOf(const foundation::Notification& n, const char* key) {
   const foundation::Value* v = n.value(key);
   if (v == nullptr) return std::nullopt;
@@ -52,88 +36,30 @@ std::optional<std::string> textOf(const foundation::Notification& n, const char*
   return v->textValue();
 }
 
-Wire ToastPayload::wire() const {
-  foundation::UserInfo info;
-  putText(info, "message", message);
-  return wireOf(std::move(info));
-}
-ToastPayload ToastPayload::read(const foundation::Notification& n) {
-  return {textOf(n, "message")};
-}
-
-Wire MasterUpdatePayload::wire() const {
-  foundation::UserInfo info;
-  putText(info, "masterMemberUuid", masterMemberUuid);
-  putFlag(info, "isAdd", isAdd);
-  return wireOf(std::move(info));
-}
-MasterUpdatePayload MasterUpdatePayload::read(const foundation::Notification& n) {
-  return {textOf(n, "masterMemberUuid"), flagOf(n, "isAdd")};
-}
-
-Wire UnmutePayload::wire() const {
-  foundation::UserInfo info;
-  putText(info, "originUuid", originUuid);
-  return wireOf(std::move(info));
-}
-UnmutePayload UnmutePayload::read(const foundation::Notification& n) {
-  return {textOf(n, "originUuid")};
-}
-
 ChatMessagePayload ChatMessagePayload::read(const foundation::Notification& n) {
   if (!n.userInfo) return {};
   return {*n.userInfo};
 }
 
-Wire SummaryPayload::wire() const {
-  foundation::UserInfo info;
-  putFlag(info, "start", start);
-  return wireOf(std::move(info));
-}
-SummaryPayload SummaryPayload::read(const foundation::Notification& n) {
-  return {flagOf(n, "start")};
-}
-
-Wire ChangePayload::wire() const {
-  foundation::UserInfo info;
-  putText(info, "key", key);
-  putFlag(info, "new", newValue);
-  putFlag(info, "old", oldValue);
-  return wireOf(std::move(info));
-}
-ChangePayload ChangePayload::read(const foundation::Notification& n) {
-  return {textOf(n, "key"), flagOf(n, "new"), flagOf(n, "old")};
-}
-
-Wire TranslatePayload::wire() const {
-  foundation::UserInfo info;
-  putText(info, "language", language);
-  return wireOf(std::move(info));
-}
-TranslatePayload TranslatePayload::read(const foundation::Notification& n) {
-  return {textOf(n, "language")};
-}
-
-Wire InviteSuccessPayload::wire() const {
-  foundation::UserInfo info;
-  putFlag(info, "withAudio", withAudio);
-  return wireOf(std::move(info));
-}
-InviteSuccessPayload InviteSuccessPayload::read(const foundation::Notification& n) {
-  return {flagOf(n, "withAudio")};
-}
-
-Wire ProjectorStatusPayload::wire() const {
-  foundation::UserInfo info;
-  putFlag(info, "isProjectorWorking", isProjectorWorking);
-  putText(info, "screenCodeList", screenCodeList);
-  return wireOf(std::move(info));
-}
-ProjectorStatusPayload ProjectorStatusPayload::read(const foundation::Notification& n) {
-  return {flagOf(n, "isProjectorWorking"), textOf(n, "screenCodeList")};
-}
-
 namespace detail {
+
+void put(foundation::UserInfo& info, const char* key, const std::optional<std::string>& text) {
+  if (!text) return;
+  // Text that is no UTF-8 cannot be boxed; the entry stays out.
+  if (auto v = foundation::Value::text(*text)) info.emplace(key, std::move(*v));
+}
+
+void put(foundation::UserInfo& info, const char* key, const std::optional<bool>& flag) {
+  if (flag) info.emplace(key, foundation::Value::int8(*flag ? 1 : 0));
+}
+
+void get(const foundation::Notification& n, const char* key, std::optional<std::string>& text) {
+  text = textOf(n, key);
+}
+
+void get(const foundation::Notification& n, const char* key, std::optional<bool>& flag) {
+  flag = flagOf(n, key);
+}
 
 void deliver(const char* name, const void* sender, const Wire& wire) {
   auto& center = foundation::NotificationCenter::defaultCenter();

@@ -149,7 +149,7 @@ TEST(TypedNotifications, PostTheWireFormAndReadItBack) {
   const void* from = nullptr;
   qmnotify::observe<qmnotify::QMConferencePropertyChange>(
       &owner, [&](const qmnotify::ChangePayload& p, const void* s) {
-        back = p.wire().userInfo;
+        back = qmnotify::wireOf(p).userInfo;
         from = s;
         EXPECT_EQ(p.key, "isMuted");
         EXPECT_EQ(p.newValue, false);

@@ -274,7 +274,7 @@ void QMMeetingLayoutViewController::onlineOfflineChangeStatus(const foundation::
 }
 
 void QMMeetingLayoutViewController::receiveVideoChangeStatus(const foundation::Notification& n) {
-  Feed client = qmnotify::ReceiveVideoChangeNotification::Payload::read(n).client;
+  Feed client = qmnotify::payloadOf<qmnotify::MemberPayload>(n).client;
   if (!client) {
     QMLogWarn(kTag, "%s without a client: ignored", n.name.c_str());
     return;
@@ -283,7 +283,7 @@ void QMMeetingLayoutViewController::receiveVideoChangeStatus(const foundation::N
 }
 
 void QMMeetingLayoutViewController::audioVideoChangeStatus(const foundation::Notification& n) {
-  Feed client = qmnotify::AudioVideoChangeNotification::Payload::read(n).client;
+  Feed client = qmnotify::payloadOf<qmnotify::MemberMediaPayload>(n).client;
   if (!client) {
     QMLogWarn(kTag, "%s without a client: ignored", n.name.c_str());
     return;
@@ -301,7 +301,7 @@ void QMMeetingLayoutViewController::audioVideoChangeStatus(const foundation::Not
 }
 
 void QMMeetingLayoutViewController::unmuteRequest(const foundation::Notification& n) {
-  const std::optional<std::string> uuid = qmnotify::UnmuteRequest::Payload::read(n).originUuid;
+  const std::optional<std::string> uuid = qmnotify::payloadOf<qmnotify::UnmutePayload>(n).originUuid;
   if (!uuid) {
     QMLogWarn(kTag, "UnmuteRequest without an originUuid text: ignored");
     return;
@@ -324,7 +324,7 @@ void QMMeetingLayoutViewController::netWorkUnAvaliableNotification(
 
 // Pins: the member list's button toggles, the main view's pin and unpin.
 void QMMeetingLayoutViewController::lockAndUnlockMember(const foundation::Notification& n) {
-  Feed client = qmnotify::LockMember::Payload::read(n).client;
+  Feed client = qmnotify::payloadOf<qmnotify::MemberPayload>(n).client;
   if (!client) {
     QMLogWarn(kTag, "lockMember without a client: ignored");
     return;

@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -56,33 +57,50 @@ std::optional<bool> flagOf(const foundation::Notification& n, const char* key);
 // The text entry under key (a text or character array), or nothing.
 std::optional<std::string> textOf(const foundation::Notification& n, const char* key);
 
-// ---- Payloads. Each makes its Wire and reads itself back from a post.
+// ---- Payloads. Most are a few optional entries, listed by entries() as
+// (key, member) rows: a text goes on the wire as a text (left out when it is
+// no UTF-8), a flag as an 8-bit 0 or 1, a missing field not at all, and each
+// reads back from any integer kind. The others make their own Wire (wire())
+// and read themselves back (read()).
+
+template <class P, class T>
+struct Entry {
+  const char* key;
+  std::optional<T> P::*member;
+};
+template <class P, class T>
+constexpr Entry<P, T> entry(const char* key, std::optional<T> P::*member) {
+  return {key, member};
+}
 
 struct NoPayload {
   Wire wire() const { return {}; }
   static NoPayload read(const foundation::Notification&) { return {}; }
 };
 
-// "message": the tips record as compact JSON text.
+// The tips record as compact JSON text.
 struct ToastPayload {
   std::optional<std::string> message;
-  Wire wire() const;
-  static ToastPayload read(const foundation::Notification& n);
+  static constexpr auto entries() {
+    return std::make_tuple(entry("message", &ToastPayload::message));
+  }
 };
 
-// "masterMemberUuid" (text), "isAdd" (flag).
 struct MasterUpdatePayload {
   std::optional<std::string> masterMemberUuid;
   std::optional<bool> isAdd;
-  Wire wire() const;
-  static MasterUpdatePayload read(const foundation::Notification& n);
+  static constexpr auto entries() {
+    return std::make_tuple(entry("masterMemberUuid", &MasterUpdatePayload::masterMemberUuid),
+                           entry("isAdd", &MasterUpdatePayload::isAdd));
+  }
 };
 
-// "originUuid": who asks the local member to unmute.
+// Who asks the local member to unmute.
 struct UnmutePayload {
   std::optional<std::string> originUuid;
-  Wire wire() const;
-  static UnmutePayload read(const foundation::Notification& n);
+  static constexpr auto entries() {
+    return std::make_tuple(entry("originUuid", &UnmutePayload::originUuid));
+  }
 };
 
 // The chat message's record entry by entry, as the signalling gave it
@@ -93,45 +111,90 @@ struct ChatMessagePayload {
   static ChatMessagePayload read(const foundation::Notification& n);
 };
 
-// "start": the summary started (1) or stopped (0).
+// The summary started (true) or stopped.
 struct SummaryPayload {
   std::optional<bool> start;
-  Wire wire() const;
-  static SummaryPayload read(const foundation::Notification& n);
+  static constexpr auto entries() {
+    return std::make_tuple(entry("start", &SummaryPayload::start));
+  }
 };
 
-// A flag of the conference service changed: "key" (the property's name;
-// none for the master flag), "new", "old".
+// A flag of the conference service changed: the property's name (none for
+// the master flag), its new and old value.
 struct ChangePayload {
   std::optional<std::string> key;
   std::optional<bool> newValue;
   std::optional<bool> oldValue;
-  Wire wire() const;
-  static ChangePayload read(const foundation::Notification& n);
+  static constexpr auto entries() {
+    return std::make_tuple(entry("key", &ChangePayload::key),
+                           entry("new", &ChangePayload::newValue),
+                           entry("old", &ChangePayload::oldValue));
+  }
 };
 
-// "language": the translation language the notes pane chose.
+// The translation language the notes pane chose.
 struct TranslatePayload {
   std::optional<std::string> language;
-  Wire wire() const;
-  static TranslatePayload read(const foundation::Notification& n);
+  static constexpr auto entries() {
+    return std::make_tuple(entry("language", &TranslatePayload::language));
+  }
 };
 
-// "withAudio": the invitation asked for the meeting's audio.
+// The invitation asked for the meeting's audio.
 struct InviteSuccessPayload {
   std::optional<bool> withAudio;
-  Wire wire() const;
-  static InviteSuccessPayload read(const foundation::Notification& n);
+  static constexpr auto entries() {
+    return std::make_tuple(entry("withAudio", &InviteSuccessPayload::withAudio));
+  }
 };
 
-// A host's projector answer: "isProjectorWorking" (an integer flag) and
-// "screenCodeList" (a JSON array as text).
+// A host's projector answer; the screen codes are a JSON array as text.
 struct ProjectorStatusPayload {
   std::optional<bool> isProjectorWorking;
   std::optional<std::string> screenCodeList;
-  Wire wire() const;
-  static ProjectorStatusPayload read(const foundation::Notification& n);
+  static constexpr auto entries() {
+    return std::make_tuple(entry("isProjectorWorking", &ProjectorStatusPayload::isProjectorWorking),
+                           entry("screenCodeList", &ProjectorStatusPayload::screenCodeList));
+  }
 };
+
+namespace detail {
+void put(foundation::UserInfo& info, const char* key, const std::optional<std::string>& text);
+void put(foundation::UserInfo& info, const char* key, const std::optional<bool>& flag);
+void get(const foundation::Notification& n, const char* key, std::optional<std::string>& text);
+void get(const foundation::Notification& n, const char* key, std::optional<bool>& flag);
+
+template <class P, class = void>
+struct HasEntries : std::false_type {};
+template <class P>
+struct HasEntries<P, std::void_t<decltype(P::entries())>> : std::true_type {};
+}  // namespace detail
+
+// The payload's wire form.
+template <class P>
+Wire wireOf(const P& payload) {
+  if constexpr (detail::HasEntries<P>::value) {
+    foundation::UserInfo info;
+    std::apply([&](const auto&... e) { (detail::put(info, e.key, payload.*(e.member)), ...); },
+               P::entries());
+    return {std::move(info), nullptr};
+  } else {
+    return payload.wire();
+  }
+}
+
+// The payload a post carries, read from its user information.
+template <class P>
+P payloadOf(const foundation::Notification& n) {
+  if constexpr (detail::HasEntries<P>::value) {
+    P payload;
+    std::apply([&](const auto&... e) { (detail::get(n, e.key, payload.*(e.member)), ...); },
+               P::entries());
+    return payload;
+  } else {
+    return P::read(n);
+  }
+}
 
 struct MemberPayload;
 struct MemberMediaPayload;
@@ -139,10 +202,10 @@ struct MembersPayload;
 
 // ---- The catalogue's rows as tag types, and the rows as data.
 
-#define QM_NOTIFICATION(tag, text, payload, delivery) \
-  struct tag {                                        \
-    static constexpr const char* name = text;         \
-    using Payload = payload;                          \
+#define QM_NOTIFICATION(tag, text, payload, delivery)     \
+  struct tag {                                            \
+    static constexpr const char* name = text;             \
+    using Payload = payload;                              \
     static constexpr Delivery queue = Delivery::delivery; \
   };
 #include "qmsdk/qmnotifications.def"
@@ -173,11 +236,11 @@ void post(const typename N::Payload& payload, const void* sender = nullptr) {
   if constexpr (N::queue == Delivery::kMain) {
     if (!detail::deliversOnMainHere()) {
       detail::queueOnMain(
-          [payload, sender] { detail::deliver(N::name, sender, payload.wire()); });
+          [payload, sender] { detail::deliver(N::name, sender, wireOf(payload)); });
       return;
     }
   }
-  detail::deliver(N::name, sender, payload.wire());
+  detail::deliver(N::name, sender, wireOf(payload));
 }
 
 // Posts a notification without payload.
@@ -199,9 +262,9 @@ bool observe(const void* owner, Fn fn) {
   return foundation::NotificationCenter::defaultCenter().addObserver(
       owner, N::name, [fn = std::move(fn)](const foundation::Notification& n) mutable {
         if constexpr (withSender) {
-          fn(P::read(n), n.object);
+          fn(payloadOf<P>(n), n.object);
         } else if constexpr (withPayload) {
-          fn(P::read(n));
+          fn(payloadOf<P>(n));
         } else {
           fn();
         }
@@ -222,7 +285,7 @@ bool observeMaybe(const void* owner, Fn fn) {
   using P = typename N::Payload;
   return foundation::NotificationCenter::defaultCenter().addObserver(
       owner, N::name, [fn = std::move(fn)](const foundation::Notification& n) mutable {
-        fn(n.userInfo ? std::optional<P>(P::read(n)) : std::nullopt);
+        fn(n.userInfo ? std::optional<P>(payloadOf<P>(n)) : std::nullopt);
       });
 }
 

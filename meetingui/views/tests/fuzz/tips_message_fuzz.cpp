@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1: {
       note.userInfo = std::make_shared<const foundation::UserInfo>(foundation::UserInfo{
           {"message", foundation::Value::int64(static_cast<int64_t>(size))}});
-      if (QMReadTipsMessage(qmnotify::ToastPayload::read(note))) std::abort();
+      if (QMReadTipsMessage(qmnotify::payloadOf<qmnotify::ToastPayload>(note))) std::abort();
       return 0;
     }
     default: {
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         info.emplace("message", *value);
       const bool empty = info.empty();
       note.userInfo = std::make_shared<const foundation::UserInfo>(std::move(info));
-      const std::optional<QMTipsMessage> tips = QMReadTipsMessage(qmnotify::ToastPayload::read(note));
+      const std::optional<QMTipsMessage> tips = QMReadTipsMessage(qmnotify::payloadOf<qmnotify::ToastPayload>(note));
       if (tips && empty) std::abort();
       return 0;
     }
