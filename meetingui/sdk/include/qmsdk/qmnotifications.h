@@ -3,7 +3,8 @@
 // qmnotify::AudioVideoChangeNotification, with its text, payload and
 // delivery.
 //
-//   qmnotify::post<qmnotify::ChangeVideoDevice>({}, this);
+//   qmnotify::post<qmnotify::ChangeVideoDevice>(this);
+//   qmnotify::post<qmnotify::UnmuteRequest>({originUuid}, this);
 //   qmnotify::observe<qmnotify::UnmuteRequest>(this, [](const qmnotify::UnmutePayload& p) {...});
 //
 // The notification centre stays the wire: a typed post posts the row's
