@@ -1,3 +1,9 @@
+// QMRTCMediaSdk::QMRTCMediaConnection, of the media connection layer
+// (media/connection), over the RTC library surface (media/rtc). The
+// projection drives it directly; the meeting library reaches it only through
+// the framework layer's class of the same name, qmrtc::QMRTCMediaConnection
+// (media/framework, qmrtc/qmrtcmediaconnection.h), which wraps it.
+//
 // The media connection of one meeting with the media server: it owns its
 // signalling connection and the websocket transport under it, drives the
 // media provider's peer connection, keeps the local and remote streams, runs

@@ -1,3 +1,9 @@
+// QMRTCMediaSdk::QMRTCMediaStream, of the media connection layer
+// (media/connection). The projection uses it directly; the meeting library
+// reaches it only through the framework layer's class of the same name,
+// qmrtc::QMRTCMediaStream (media/framework, qmrtc/qmrtcmediastream.h), which
+// wraps it.
+//
 // One media stream of a media connection: a local camera-and-microphone or
 // screen stream made through the media provider, or a remote stream the
 // server announced. It carries its track ids, mutes, switches the camera and

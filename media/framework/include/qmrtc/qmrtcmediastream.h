@@ -1,9 +1,13 @@
-// A media stream of the media framework: a local camera-and-microphone or
-// screen stream made from a media dictionary, or a remote stream that the
-// connection announced. It wraps one stream of the RTC media connection
-// (rtcmedia/media_stream.h), whose owner the connection becomes once the
-// stream is published; the wrapper forgets the inner stream when the
-// connection lets it go, and every call on it then does nothing.
+// qmrtc::QMRTCMediaStream, of the meeting library's media framework layer
+// (media/framework). It wraps the media connection layer's class of the same
+// name, QMRTCMediaSdk::QMRTCMediaStream (media/connection,
+// rtcmedia/media_stream.h); the meeting library sees only this one.
+//
+// A local camera-and-microphone or screen stream made from a media
+// dictionary, or a remote stream that the connection announced. The inner
+// connection becomes the inner stream's owner once the stream is published;
+// the wrapper forgets the inner stream when the connection lets it go, and
+// every call on it then does nothing.
 //
 // Thread safety: every member may be called from any thread; calls on one
 // stream are serialised. The delegate (held weakly) hears

@@ -1,6 +1,11 @@
-// The media connection of the media framework: one meeting's media over the
-// RTC media connection (rtcmedia/media_connection.h), the program's one
-// media stack. It passes its parameters through, maps every call onto the
+// qmrtc::QMRTCMediaConnection, of the meeting library's media framework
+// layer (media/framework). It wraps the media connection layer's class of
+// the same name, QMRTCMediaSdk::QMRTCMediaConnection (media/connection,
+// rtcmedia/media_connection.h), which the projection drives directly; the
+// meeting library sees only this one.
+//
+// One meeting's media over the inner connection, the program's one media
+// stack. It passes its parameters through, maps every call onto the
 // inner connection, and turns the inner connection's events into this
 // framework's numbered events (the table in qmrtcmediaconnection.cpp).
 //
