@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "foundation/notification.h"
 #include "qmconference/qmconferenceservices.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"

@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "foundation/notification.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"

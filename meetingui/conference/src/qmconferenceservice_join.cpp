@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/notification.h"
 #include "qmconference/qmconferenceitemmodel.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmdevicemanager.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "foundation/notification.h"
 #include "foundation/value.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmdevicemanager.h"

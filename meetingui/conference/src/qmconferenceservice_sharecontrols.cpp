@@ -1,7 +1,6 @@
 // The local screen share and the service's media controls.
 #include <utility>
 
-#include "foundation/notification.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmrtc/qmrtcmediaconnection.h"

@@ -3,7 +3,6 @@
 #include <mutex>
 #include <utility>
 
-#include "foundation/notification.h"
 #include "foundation/queue.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmnotifications.h"

@@ -10,7 +10,6 @@
 #include "qmconference/qmfeedavatar.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
-#include "qmconference/qmfeedsuserinfo.h"
 #include "qmmultiprojector/qmmultiprojectorpopovers.h"
 #include "qmmultiprojector_internal.h"
 #include "qmsdk/qmclientconfigmanager.h"

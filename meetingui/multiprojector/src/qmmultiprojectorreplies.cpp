@@ -3,7 +3,6 @@
 #include <set>
 #include <sstream>
 
-#include "foundation/notification.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmnotifications.h"

@@ -7,7 +7,6 @@
 
 #include <chrono>
 
-#include "foundation/notification.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmnotifications.h"
 #include "uikit/window.h"

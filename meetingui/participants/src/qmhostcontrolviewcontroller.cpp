@@ -2,7 +2,6 @@
 
 #include <QVariant>
 
-#include "foundation/notification.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmconferenceservices.h"
 #include "qmparticipants/qmmemberroles.h"

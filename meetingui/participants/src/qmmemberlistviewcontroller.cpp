@@ -10,7 +10,6 @@
 #include "qmconference/qmconferenceservices.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
-#include "qmconference/qmfeedsuserinfo.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
 #include "qmconference/qmsdkmeetinguser.h"
 #include "qmparticipants/qmallactionview.h"

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "foundation/notification.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmparticipants/qmparticipantstexts.h"
 #include "qmparticipants_internal.h"

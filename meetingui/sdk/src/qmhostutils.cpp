@@ -16,7 +16,6 @@
 #include <mutex>
 
 #include "foundation/network.h"
-#include "foundation/notification.h"
 #include "foundation/os_release.h"
 #include "foundation/queue.h"
 #include "foundation/value.h"

@@ -8,7 +8,6 @@
 #include "foundation/queue.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
-#include "qmconference/qmfeedsuserinfo.h"
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmutility.h"

@@ -1,6 +1,5 @@
 #include "qmviews/qmscreenrecording.h"
 
-#include "foundation/notification.h"
 #include "qmauxviews_internal.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmviewutils.h"

@@ -7,7 +7,6 @@
 #include <cinttypes>
 #include <cmath>
 
-#include "foundation/notification.h"
 #include "nex/nexclock.h"
 #include "qmauxviews_internal.h"
 #include "qmsdk/qmnotifications.h"

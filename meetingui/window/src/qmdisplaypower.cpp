@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "foundation/notification.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 

@@ -16,7 +16,6 @@
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
-#include "qmconference/qmfeedsuserinfo.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
 #include "qmparticipants/qmmeetinghost.h"
 #include "qmparticipants/qmmeetinginfo.h"

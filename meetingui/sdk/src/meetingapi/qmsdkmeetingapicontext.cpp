@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "foundation/log.h"
-#include "foundation/notification.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmhttpmanager.h"
 #include "qmsdk/qmlgxlogger.h"

@@ -6,7 +6,6 @@
 
 #include "crypto/crypto.h"
 #include "datetime/datetime.h"
-#include "foundation/notification.h"
 #include "meetingapi/qmsdkmeetingapifields.h"
 #include "nex/nexclock.h"
 #include "qmsdk/qmclientconfigmanager.h"

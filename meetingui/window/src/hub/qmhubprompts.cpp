@@ -4,7 +4,6 @@
 
 #include "../views/qmwindowviews_internal.h"
 #include "datetime/datetime.h"
-#include "foundation/notification.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmhub_internal.h"

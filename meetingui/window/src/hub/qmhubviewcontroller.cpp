@@ -12,7 +12,6 @@
 #include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
-#include "qmconference/qmfeedsuserinfo.h"
 #include "qmhub_internal.h"
 #include "qmparticipants/qmhostcontrolviewcontroller.h"
 #include "qmparticipants/qmmeetinginfo.h"

@@ -11,7 +11,6 @@
 #include "qmconference/qmfeedavatar.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
-#include "qmconference/qmfeedsuserinfo.h"
 #include "qmparticipants/qminvite.h"
 #include "qmparticipants/qminvitepage.h"
 #include "qmparticipants/qmmemberlistviewcontroller.h"

@@ -10,7 +10,6 @@
 #include "qmconference/qmconferenceservices.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
-#include "qmconference/qmfeedsuserinfo.h"
 #include "qmparticipants/qmcallingimageview.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmavatorimageutils.h"
