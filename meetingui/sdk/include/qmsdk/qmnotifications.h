@@ -256,18 +256,19 @@ void post(const void* sender = nullptr) {
 template <class N, class Fn>
 bool observe(const void* owner, Fn fn) {
   using P = typename N::Payload;
-  constexpr bool withSender = std::is_invocable_v<Fn&, const P&, const void*>;
-  constexpr bool withPayload = std::is_invocable_v<Fn&, const P&>;
-  constexpr bool bare = std::is_invocable_v<Fn&>;
-  static_assert(withSender || withPayload || bare, "the handler does not take this payload");
+  // Asked one after the other: a wrapper that forwards whatever it is given
+  // (a lifetime guard around a handler taking nothing) is tried with nothing
+  // first.
   return foundation::NotificationCenter::defaultCenter().addObserver(
       owner, N::name, [fn = std::move(fn)](const foundation::Notification& n) mutable {
-        if constexpr (withSender) {
-          fn(payloadOf<P>(n), n.object);
-        } else if constexpr (withPayload) {
+        if constexpr (std::is_invocable_v<Fn&>) {
+          fn();
+        } else if constexpr (std::is_invocable_v<Fn&, const P&>) {
           fn(payloadOf<P>(n));
         } else {
-          fn();
+          static_assert(std::is_invocable_v<Fn&, const P&, const void*>,
+                        "the handler does not take this payload");
+          fn(payloadOf<P>(n), n.object);
         }
       });
 }
