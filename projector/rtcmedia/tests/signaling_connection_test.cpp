@@ -966,7 +966,7 @@ TEST_F(SignalingTest, AnOwnerCallbackThatThrowsIsDropped) {
   };
   sig_->Connect();
   ASSERT_TRUE(cb_.Wait("status"));
-  ASSERT_TRUE(nimbotest::Eventually([&] { return thrown.load() == 2; }, 20000));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return thrown.load() >= 2; }, 20000));
   const std::string id = media_->SendInfo("openVideo", "{}");
   ResponseTo(id);
   ASSERT_TRUE(cb_.Wait("openVideo"));

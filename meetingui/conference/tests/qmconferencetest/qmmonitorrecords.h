@@ -4,12 +4,13 @@
 #ifndef QMCONFERENCETEST_QMMONITORRECORDS_H
 #define QMCONFERENCETEST_QMMONITORRECORDS_H
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "nimbotest/recorder.h"
 #include "qmsdk/qmlgxlogger.h"
@@ -45,7 +46,7 @@ class MonitorRecords {
   // The records whose "value" is value, once every earlier one has come.
   std::vector<nlohmann::json> named(const std::string& value) {
     std::vector<nlohmann::json> out;
-    if (!settle()) return out;
+    EXPECT_TRUE(settle());
     for (const nlohmann::json& r : records_->Snapshot()) {
       if (r.is_object() && r.value("value", "") == value) out.push_back(r);
     }
