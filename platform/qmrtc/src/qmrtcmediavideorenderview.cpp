@@ -193,6 +193,25 @@ void QMRTCMediaVideoRenderView::clearPicture() {
   if (post) sink_->repaintLater();
 }
 
+void QMRTCMediaVideoRenderView::showEvent(QShowEvent* event) {
+  uikit::View::showEvent(event);
+  tellStream();
+}
+
+void QMRTCMediaVideoRenderView::hideEvent(QHideEvent* event) {
+  uikit::View::hideEvent(event);
+  tellStream();
+}
+
+void QMRTCMediaVideoRenderView::tellStream() {
+  std::shared_ptr<QMRTCMediaStream> stream;
+  {
+    std::lock_guard<std::mutex> lock(sink_->mu);
+    stream = sink_->playing.lock();
+  }
+  if (stream) stream->viewShownOrHidden();
+}
+
 QRect QMRTCMediaVideoRenderView::pictureRect(const QSize& picture) const {
   const QSize view = size();
   QSize scaled = picture;

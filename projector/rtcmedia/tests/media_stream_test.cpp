@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,42 @@ TEST_F(StreamTest, TheFarSideWatchingNeverSendsACameraThePersonTurnedOff) {
   }
 }
 
+TEST_F(StreamTest, ACameraCapturesWhileItIsOnOrItsPictureIsSeen) {
+  pc_ = Connect();
+  QMRTCMediaStream s;
+  s.CreateLocal(&events_, json::parse(R"({"video":true,"local":true,"id":"c"})"));
+  auto* p = Provider();
+  // Made off, with no view yet.
+  EXPECT_TRUE(peer_->CapturePaused(p->GetVideoTrack()));
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool paused;
+  };
+  const Step kSteps[] = {
+      {"seen while off (a preview)", [&] { s.SetPictureSeen(true); }, false},
+      {"unseen while off", [&] { s.SetPictureSeen(false); }, true},
+      {"turned on", [&] { s.MuteVideo(false); }, false},
+      {"unwatched and unseen while on", [&] { s.SetVideoWatched(false); }, false},
+      {"turned off again", [&] { s.MuteVideo(true); }, true},
+      {"another camera while off", [&] { s.SwitchCamera("another"); }, true},
+      {"seen", [&] { s.SetPictureSeen(true); }, false},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    ASSERT_NE(p->GetVideoTrack(), nullptr);
+    EXPECT_EQ(peer_->CapturePaused(p->GetVideoTrack()), step.paused);
+  }
+  // A screen never pauses.
+  QMRTCMediaStream screen;
+  screen.CreateLocal(&events_, json::parse(R"({"screen":true,"local":true,"id":"scr"})"));
+  const size_t pauses = fake::CallCount("PauseVideoCapture");
+  screen.SetPictureSeen(false);
+  screen.MuteVideo(true);
+  EXPECT_EQ(fake::CallCount("PauseVideoCapture"), pauses);
+}
+
 TEST_F(StreamTest, ACameraThatDoesNotOpenReportsTwoThenZero) {
   fake::Options o;
   o.failingCameras = {"*"};
@@ -240,7 +277,7 @@ TEST_F(StreamTest, ALocalStreamIsPublishedAndReleasedARemoteOneNever) {
 TEST_F(StreamTest, RenderersOfALocalStreamSitOnTheCameraTrack) {
   pc_ = Connect();
   QMRTCMediaStream s;
-  s.CreateLocal(&events_, json::parse(R"({"video":true,"local":true})"));
+  s.CreateLocal(&events_, json::parse(R"({"video":true,"local":true,"enableVideo":true})"));
   auto camera = Provider()->GetVideoTrack();
   Renderer a, b;
   s.AddRenderer(&a);
@@ -321,7 +358,9 @@ TEST_F(StreamTest, ACameraSwitchReplacesTheTrackAndKeepsTheRenderers) {
   EXPECT_EQ(PeerCallsSince(mark),
             (std::vector<std::string>{"RemoveAllVideoSinks video_cs", "RemoveVideoTrack cs",
                                       "ReleaseVideoTrack video_cs", "CreateVideoTrack cameraTest",
-                                      "MuteVideoTrack cameraTest", "ReplaceVideoTrack cameraTest",
+                                      "MuteVideoTrack cameraTest",
+                                      // off, and nobody sees it: it captures nothing
+                                      "PauseVideoCapture cameraTest", "ReplaceVideoTrack cameraTest",
                                       "AddVideoTrack cs", "AddVideoSink cameraTest",
                                       "GetVideoTrackId cameraTest"}));
   EXPECT_EQ(fake::Calls("CreateVideoTrack").back().args[1], std::string(255, 'x'));

@@ -113,6 +113,8 @@ class QMRTCMediaStream : public std::enable_shared_from_this<QMRTCMediaStream> {
   void preVideoWithView(QMRTCMediaVideoRenderView* view);
   void stopPlayWithView(QMRTCMediaVideoRenderView* view);
   void stopPlay();
+  // A view of this stream was shown or hidden (on the main thread).
+  void viewShownOrHidden();
   // Stops every view, releases a local stream's media when the connection
   // does not hold it, and forgets the inner stream.
   void close();

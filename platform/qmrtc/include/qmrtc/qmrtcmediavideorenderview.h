@@ -74,8 +74,12 @@ class QMRTCMediaVideoRenderView : public uikit::View {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The stream learns whether its picture is seen.
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void tellStream();
   // Where a picture of that size goes in the view under the policy.
   QRect pictureRect(const QSize& picture) const;
 

@@ -291,6 +291,27 @@ TEST_F(RenderViewDraws, ANewSizeConvertsTheSameFrameAgainAtThatSize) {
   }
 }
 
+TEST_F(RenderViewDraws, ACameraTurnedOffCapturesOnlyWhileAViewOfItIsSeen) {
+  camera_->muteVideo(true);
+  EXPECT_FALSE(peer_->CapturePaused(track_)) << "its preview is seen";
+  view_->setHidden(true);
+  EXPECT_TRUE(peer_->CapturePaused(track_));
+  view_->setHidden(false);
+  EXPECT_FALSE(peer_->CapturePaused(track_));
+  // The window going away hides the view with it.
+  window_.orderOut();
+  loop_.runUntilIdle();
+  EXPECT_TRUE(peer_->CapturePaused(track_));
+  window_.makeKeyAndOrderFront();
+  loop_.runUntilIdle();
+  EXPECT_FALSE(peer_->CapturePaused(track_));
+  camera_->stopPlayWithView(view_);
+  EXPECT_TRUE(peer_->CapturePaused(track_));
+  camera_->muteVideo(false);
+  EXPECT_FALSE(peer_->CapturePaused(track_)) << "a camera that is on captures";
+  camera_->playWithView(view_);
+}
+
 TEST(RenderViewPolicy, RefusesAnUnknownLayoutPolicy) {
   QMRTCMediaVideoRenderView view;
   EXPECT_FALSE(view.setLayoutPolicy(3));

@@ -46,6 +46,7 @@ struct FakeVideoTrack final : VideoTrackInterface {
   uint32_t ssrc = 0;
   uint32_t rtxSsrc = 0;
   bool muted = false;
+  bool paused = false;  // a camera that captures nothing
   bool released = false;
   std::vector<Sink> sinks;
   // A local camera's effects, as the real backend applies them.
@@ -166,6 +167,11 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     std::lock_guard<std::mutex> lock(mu_);
     auto t = Mine(track);
     return t != nullptr && t->muted;
+  }
+  bool CapturePaused(const VideoTrackHandle& track) const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Mine(track);
+    return t != nullptr && t->paused;
   }
   bool IsReleased(const MediaStreamHandle& stream) const override {
     std::lock_guard<std::mutex> lock(mu_);
@@ -521,6 +527,16 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     });
   }
 
+  int PauseVideoCapture(const VideoTrackHandle& track, bool paused) {
+    return Recorded("PauseVideoCapture", {Tag(track), Flag(paused)}, [&] {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto t = Usable(track);
+      if (t == nullptr || t->remote || t->screen) return -1;
+      t->paused = paused;
+      return 0;
+    });
+  }
+
   int AddVideoSink(const VideoTrackHandle& track, FrameFunction frames, VideoRenderer* renderer) {
     const int result = World::Get().GetOptions().addSinkResult;
     std::shared_ptr<FakeVideoTrack> patterned;
@@ -802,7 +818,7 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     std::vector<Sink> sinks;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (track->released) return;
+      if (track->released || track->paused) return;
       for (const Sink& s : track->sinks)
         if (only == nullptr || s.renderer == only) sinks.push_back(s);
     }
@@ -1187,7 +1203,7 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
         e->values.push_back(StatsValue::Integer("targetEncBitrate", a.targetBps));
       } else {
         FakeVideoTrack& v = *s.video;
-        if (!v.muted) {
+        if (!v.muted && !v.paused) {
           v.packets += 10;
           v.bytes += 1000;
         }
@@ -1326,6 +1342,9 @@ class FakePeerConnection final : public PeerConnectionInterface {
   }
   int MuteVideoTrack(const VideoTrackHandle& t, bool muted) override {
     return core_->MuteVideoTrack(t, muted);
+  }
+  int PauseVideoCapture(const VideoTrackHandle& t, bool paused) override {
+    return core_->PauseVideoCapture(t, paused);
   }
   int AddVideoSink(const VideoTrackHandle& t, FrameFunction frames,
                    VideoRenderer* renderer) override {
