@@ -758,18 +758,45 @@ class Core final : public std::enable_shared_from_this<Core> {
   // into the pipeline later keeps a locked source as it is.
   void CaptureOnMedia(GstVideoTrack* t) {
     bool paused;
+    std::shared_ptr<Graph> g;
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (t->released) return;
       paused = t->paused;
+      g = graph_;
     }
     if (paused) {
       gst_element_set_locked_state(t->source, TRUE);
       gst_element_set_state(t->source, GST_STATE_NULL);
     } else {
       gst_element_set_locked_state(t->source, FALSE);
-      if (GST_OBJECT_PARENT(t->bin) != nullptr) gst_element_sync_state_with_parent(t->source);
+      if (g != nullptr && GST_OBJECT_PARENT(t->bin) == GST_OBJECT(g->pipeline)) {
+        StartSourceClockOnMedia(g->pipeline, t->source);
+        gst_element_sync_state_with_parent(t->source);
+      }
     }
+  }
+
+  // A camera's source counts its time afresh whenever it starts: a test
+  // source stamps its pictures from nought, and behind the pipeline's
+  // running time it would push every picture it missed at once. So its own
+  // clock starts now, and what it gives goes on at the pipeline's running
+  // time. Before the pipeline runs there is nothing to catch up with.
+  static void StartSourceClockOnMedia(GstElement* pipeline, GstElement* source) {
+    GstPad* out = gst_element_get_static_pad(source, "src");
+    GstClock* clock = GST_STATE(pipeline) == GST_STATE_PLAYING ? gst_element_get_clock(pipeline) : nullptr;
+    if (clock == nullptr) {
+      gst_element_set_start_time(source, 0);
+      if (out != nullptr) gst_pad_set_offset(out, 0);
+    } else {
+      const GstClockTime now = gst_clock_get_time(clock);
+      const GstClockTime base = gst_element_get_base_time(pipeline);
+      gst_object_unref(clock);
+      gst_element_set_start_time(source, GST_CLOCK_TIME_NONE);
+      gst_element_set_base_time(source, now);
+      if (out != nullptr) gst_pad_set_offset(out, now > base ? GST_CLOCK_DIFF(base, now) : 0);
+    }
+    if (out != nullptr) gst_object_unref(out);
   }
 
   int AddVideoSink(const VideoTrackHandle& track, FrameFunction frames, VideoRenderer* renderer) {
@@ -1742,6 +1769,10 @@ class Core final : public std::enable_shared_from_this<Core> {
     }
     gst_object_unref(out);
     t->webrtcPad = static_cast<GstPad*>(gst_object_ref(pad));
+    if (t->video && !t->screen && !t->remote) {
+      GstElement* source = static_cast<GstVideoTrack*>(t)->source;
+      if (source != nullptr && !gst_element_is_locked_state(source)) StartSourceClockOnMedia(g->pipeline, source);
+    }
     gst_element_sync_state_with_parent(t->bin);
   }
 
