@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,83 @@ TEST_F(StreamTest, ACameraStreamWithoutEnableFlagsMakesBothTracksMuted) {
   EXPECT_FALSE(peer_->Muted(p->GetAudioTrack()));
 }
 
+TEST_F(StreamTest, TheFarSideWatchingNeverSendsACameraThePersonTurnedOff) {
+  // Each row: the person's switch, then the far side's watching, then a
+  // camera switch; whether the camera track sends after each step.
+  struct Row {
+    const char* name;
+    bool personOff;
+    bool watched;
+    bool sendsAfterWatching;
+  };
+  const Row kRows[] = {
+      {"on and watched", false, true, true},
+      {"on and unwatched", false, false, false},
+      {"off and watched", true, true, false},
+      {"off and unwatched", true, false, false},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    pc_ = Connect();
+    QMRTCMediaStream s;
+    s.CreateLocal(&events_, json::parse(R"({"video":true,"local":true,"id":"w","enableVideo":true})"));
+    s.Publish();
+    auto* p = Provider();
+    ASSERT_FALSE(peer_->Muted(p->GetVideoTrack()));
+    s.MuteVideo(row.personOff);
+    s.SetVideoWatched(!row.watched);
+    s.SetVideoWatched(row.watched);
+    EXPECT_EQ(!peer_->Muted(p->GetVideoTrack()), row.sendsAfterWatching);
+    EXPECT_EQ(s.video(), !row.personOff);
+    // Another camera keeps both.
+    s.SwitchCamera("another");
+    ASSERT_NE(p->GetVideoTrack(), nullptr);
+    EXPECT_EQ(!peer_->Muted(p->GetVideoTrack()), row.sendsAfterWatching);
+    // The person's switch back on sends only while watched.
+    s.MuteVideo(false);
+    EXPECT_EQ(!peer_->Muted(p->GetVideoTrack()), row.watched);
+    s.ReleaseLocal();
+    pc_ = nullptr;
+    Start(corvid::fake::Options());
+  }
+}
+
+TEST_F(StreamTest, ACameraCapturesWhileItIsOnOrItsPictureIsSeen) {
+  pc_ = Connect();
+  QMRTCMediaStream s;
+  s.CreateLocal(&events_, json::parse(R"({"video":true,"local":true,"id":"c"})"));
+  auto* p = Provider();
+  // Made off, with no view yet.
+  EXPECT_TRUE(peer_->CapturePaused(p->GetVideoTrack()));
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool paused;
+  };
+  const Step kSteps[] = {
+      {"seen while off (a preview)", [&] { s.SetPictureSeen(true); }, false},
+      {"unseen while off", [&] { s.SetPictureSeen(false); }, true},
+      {"turned on", [&] { s.MuteVideo(false); }, false},
+      {"unwatched and unseen while on", [&] { s.SetVideoWatched(false); }, false},
+      {"turned off again", [&] { s.MuteVideo(true); }, true},
+      {"another camera while off", [&] { s.SwitchCamera("another"); }, true},
+      {"seen", [&] { s.SetPictureSeen(true); }, false},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    ASSERT_NE(p->GetVideoTrack(), nullptr);
+    EXPECT_EQ(peer_->CapturePaused(p->GetVideoTrack()), step.paused);
+  }
+  // A screen never pauses.
+  QMRTCMediaStream screen;
+  screen.CreateLocal(&events_, json::parse(R"({"screen":true,"local":true,"id":"scr"})"));
+  const size_t pauses = fake::CallCount("PauseVideoCapture");
+  screen.SetPictureSeen(false);
+  screen.MuteVideo(true);
+  EXPECT_EQ(fake::CallCount("PauseVideoCapture"), pauses);
+}
+
 TEST_F(StreamTest, ACameraThatDoesNotOpenReportsTwoThenZero) {
   fake::Options o;
   o.failingCameras = {"*"};
@@ -199,7 +277,7 @@ TEST_F(StreamTest, ALocalStreamIsPublishedAndReleasedARemoteOneNever) {
 TEST_F(StreamTest, RenderersOfALocalStreamSitOnTheCameraTrack) {
   pc_ = Connect();
   QMRTCMediaStream s;
-  s.CreateLocal(&events_, json::parse(R"({"video":true,"local":true})"));
+  s.CreateLocal(&events_, json::parse(R"({"video":true,"local":true,"enableVideo":true})"));
   auto camera = Provider()->GetVideoTrack();
   Renderer a, b;
   s.AddRenderer(&a);
@@ -280,7 +358,9 @@ TEST_F(StreamTest, ACameraSwitchReplacesTheTrackAndKeepsTheRenderers) {
   EXPECT_EQ(PeerCallsSince(mark),
             (std::vector<std::string>{"RemoveAllVideoSinks video_cs", "RemoveVideoTrack cs",
                                       "ReleaseVideoTrack video_cs", "CreateVideoTrack cameraTest",
-                                      "MuteVideoTrack cameraTest", "ReplaceVideoTrack cameraTest",
+                                      "MuteVideoTrack cameraTest",
+                                      // off, and nobody sees it: it captures nothing
+                                      "PauseVideoCapture cameraTest", "ReplaceVideoTrack cameraTest",
                                       "AddVideoTrack cs", "AddVideoSink cameraTest",
                                       "GetVideoTrackId cameraTest"}));
   EXPECT_EQ(fake::Calls("CreateVideoTrack").back().args[1], std::string(255, 'x'));

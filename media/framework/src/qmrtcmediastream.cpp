@@ -92,6 +92,17 @@ struct QMRTCMediaStream::Inner : QMRTCMediaSdk::QMRTCMediaStreamEventCallback {
       view->clearPicture();
     }
     views.clear();
+    tellSeen();
+  }
+
+  // Under mu, on the main thread (the views'): whether a view shows the
+  // local camera's picture, so a camera turned off that nobody sees stops
+  // capturing.
+  void tellSeen() {
+    if (stream == nullptr || !local) return;
+    bool seen = false;
+    for (QMRTCMediaVideoRenderView* view : views) seen = seen || view->isVisible();
+    stream->SetPictureSeen(seen);
   }
 
   // Under mu. The library keeps what it was told for the camera it has and
@@ -283,6 +294,12 @@ bool QMRTCMediaStream::muteVideo(bool muted) {
   return in_->stream->MuteVideo(muted);
 }
 
+void QMRTCMediaStream::setVideoWatched(bool watched) {
+  std::lock_guard<std::recursive_mutex> lock(in_->mu);
+  if (in_->stream == nullptr || !in_->local) return;
+  in_->stream->SetVideoWatched(watched);
+}
+
 void QMRTCMediaStream::isEnable(bool enabled) {
   muteAudio(!enabled);
   muteVideo(!enabled);
@@ -307,6 +324,7 @@ void QMRTCMediaStream::playWithView(QMRTCMediaVideoRenderView* view) {
   in_->views.insert(view);
   view->renderStreamId = in_->stream->id();
   view->setPlayingStream(weak_from_this());
+  in_->tellSeen();
 }
 
 void QMRTCMediaStream::preVideoWithView(QMRTCMediaVideoRenderView* view) { playWithView(view); }
@@ -318,6 +336,12 @@ void QMRTCMediaStream::stopPlayWithView(QMRTCMediaVideoRenderView* view) {
   if (in_->stream != nullptr) in_->stream->RemoveRenderer(view->renderer());
   view->setPlayingStream({});
   view->clearPicture();
+  in_->tellSeen();
+}
+
+void QMRTCMediaStream::viewShownOrHidden() {
+  std::lock_guard<std::recursive_mutex> lock(in_->mu);
+  in_->tellSeen();
 }
 
 void QMRTCMediaStream::stopPlay() {

@@ -76,6 +76,9 @@ class CorePeerConnection final : public PeerConnectionInterface {
   int MuteVideoTrack(const VideoTrackHandle& t, bool muted) override {
     return core_->MuteVideoTrack(t, muted);
   }
+  int PauseVideoCapture(const VideoTrackHandle& t, bool paused) override {
+    return core_->PauseVideoCapture(t, paused);
+  }
   int AddVideoSink(const VideoTrackHandle& t, FrameFunction frames,
                    VideoRenderer* renderer) override {
     return core_->AddVideoSink(t, std::move(frames), renderer);

@@ -112,6 +112,10 @@ struct GstAudioTrack final : AudioTrackInterface, TrackData {};
 struct GstVideoTrack final : VideoTrackInterface, TrackData {
   // A camera's background effects and beautifier (none for a screen).
   std::shared_ptr<effects::Processor> effects;
+  // A camera's source, in the bin; paused (under mu_) it is kept stopped,
+  // its device closed, whatever the pipeline's state.
+  GstElement* source = nullptr;
+  bool paused = false;
 };
 
 struct GstStream final : MediaStreamInterface {
@@ -728,6 +732,40 @@ class Core final : public std::enable_shared_from_this<Core> {
     t->muted = muted;
     if (t->gate != nullptr) g_object_set(t->gate, "drop", muted ? TRUE : FALSE, nullptr);
     return 0;
+  }
+
+  int PauseVideoCapture(const VideoTrackHandle& track, bool paused) {
+    std::shared_ptr<GstVideoTrack> t;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      t = Usable(track);
+      if (t == nullptr || t->remote || t->screen || t->source == nullptr) return -1;
+      if (t->paused == paused) return 0;
+      t->paused = paused;
+    }
+    // The source's state changes on the media thread, which also puts the
+    // bin in and out of the pipeline.
+    OnMedia([this, t] { CaptureOnMedia(t.get()); });
+    return 0;
+  }
+
+  // On the media thread: the camera's source stopped (its streaming thread
+  // joined, the device closed) or back at its bin's state. A bin that comes
+  // into the pipeline later keeps a locked source as it is.
+  void CaptureOnMedia(GstVideoTrack* t) {
+    bool paused;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (t->released) return;
+      paused = t->paused;
+    }
+    if (paused) {
+      gst_element_set_locked_state(t->source, TRUE);
+      gst_element_set_state(t->source, GST_STATE_NULL);
+    } else {
+      gst_element_set_locked_state(t->source, FALSE);
+      if (GST_OBJECT_PARENT(t->bin) != nullptr) gst_element_sync_state_with_parent(t->source);
+    }
   }
 
   int AddVideoSink(const VideoTrackHandle& track, FrameFunction frames, VideoRenderer* renderer) {
@@ -1422,6 +1460,7 @@ class Core final : public std::enable_shared_from_this<Core> {
     if (!t->screen) {
       t->effects = std::make_shared<effects::Processor>();
       ApplyEffectsAfter(caps, t->effects);
+      t->source = src;
     }
     CountFrames(enc, t);
     WatchAppsinkFor(appsink, t);

@@ -1123,6 +1123,65 @@ TEST_P(EffectsConformance, RefusedEffectsKeepWhatTheCameraHad) {
   }
 }
 
+// A paused camera captures nothing: nothing is sent and its own sink gets
+// no frame, until it resumes; then both go on. The fake's camera is handed
+// frames as a capture driver would.
+TEST_P(Conformance, APausedCameraCapturesAndSendsNothingUntilItResumes) {
+  Publish();
+  KeepingRenderer own;
+  ASSERT_EQ(pcA_->AddVideoSink(
+                camera_, [](VideoRenderer* r, std::unique_ptr<VideoFrame> f) { r->OnFrame(f); }, &own),
+            0);
+  Negotiate();
+  VideoFrame picture;
+  picture.width = 320;
+  picture.height = 240;
+  picture.data.assign(320 * 240 * 3 / 2, 128);
+  auto capture = [&] {
+    if (IsGst(backend_)) return;
+    for (int i = 0; i < 3; ++i) fake::LastPeer()->DeliverFrame(camera_, picture);
+    EXPECT_TRUE(fake::LastPeer()->WaitIdle());
+  };
+  const Counts start = ReportUntil([](const Counts& c) { return c.video > 0 && c.audio > 0; });
+  ASSERT_GT(start.video, 0);
+  capture();
+  VideoFrame seen;
+  ASSERT_TRUE(own.FramesAfter(1, &seen));
+
+  EXPECT_EQ(pcA_->PauseVideoCapture(camera_, true), 0);
+  EXPECT_EQ(pcA_->PauseVideoCapture(camera_, true), 0);
+  // What was on its way has arrived once a window of sound passed with
+  // neither the sent count nor the own frames moving.
+  Counts settled = Report();
+  int ownSettled = own.Count();
+  for (int tries = 0; tries < 20; ++tries) {
+    capture();
+    const Counts later = ReportUntil([&](const Counts& c) { return c.audio >= settled.audio + kWindow; });
+    const bool still = later.video == settled.video && own.Count() == ownSettled;
+    settled = later;
+    ownSettled = own.Count();
+    if (still) break;
+  }
+  capture();
+  const Counts paused = ReportUntil([&](const Counts& c) { return c.audio >= settled.audio + kWindow; });
+  EXPECT_EQ(paused.video, settled.video) << "a paused camera sends";
+  EXPECT_EQ(own.Count(), ownSettled) << "a paused camera gives its own sink frames";
+
+  EXPECT_EQ(pcA_->PauseVideoCapture(camera_, false), 0);
+  const int ownBefore = own.Count();
+  capture();
+  const Counts resumed = ReportUntil([&](const Counts& c) { return c.video > paused.video; });
+  EXPECT_GT(resumed.video, paused.video) << "the resumed camera sends nothing";
+  EXPECT_TRUE(own.FramesAfter(ownBefore + 1, &seen)) << "the resumed camera gives no frame";
+
+  // Only a local camera pauses.
+  EXPECT_EQ(pcA_->PauseVideoCapture(nullptr, true), -1);
+  if (IsGst(backend_)) {
+    const VideoTrackHandle remote = b_->With([&] { return b_->remoteTracks[0]; });
+    EXPECT_EQ(pcB_->PauseVideoCapture(remote, true), -1);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Conformance,
                          ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });

@@ -103,6 +103,7 @@ class QMRTCMediaprovider {
   int SendData(const std::string& data);
   void MuteAudioTrack(const corvid::AudioTrackHandle& track, bool muted);
   void MuteVideoTrack(const corvid::VideoTrackHandle& track, bool muted);
+  void PauseVideoCapture(const corvid::VideoTrackHandle& track, bool paused);
   // -1 for none or without a peer connection.
   int SetVideoEffects(const corvid::VideoTrackHandle& track, const corvid::VideoEffects& effects);
   int AddVideoSink(const corvid::VideoTrackHandle& track, corvid::FrameFunction frames,

@@ -81,6 +81,13 @@ class QMRTCMediaStream {
   // They act on the provider's tracks and return the new audio or video flag.
   bool MuteAudio(bool muted);
   bool MuteVideo(bool muted);
+  // Whether anyone on the far side watches the camera: an unwatched camera
+  // sends nothing, and watching never sends a camera its person turned off
+  // (MuteVideo holds over this).
+  void SetVideoWatched(bool watched);
+  // Whether the camera's own picture is shown here (a view of it is seen).
+  // A camera its person turned off that nobody here sees captures nothing.
+  void SetPictureSeen(bool seen);
   // A local camera stream hands the effects to the library and keeps them
   // for every camera it switches to (no camera yet: they apply to the next
   // one): 0. The library's refusal (corvid::kVideoEffectsUnavailable,
@@ -107,6 +114,8 @@ class QMRTCMediaStream {
 
  private:
   void Report(int code, const char* message);
+  // The camera captures while it is sent or its picture is seen.
+  void UpdateCapture(const corvid::VideoTrackHandle& track);
 
   bool video_ = false;
   bool audio_ = false;
@@ -115,6 +124,13 @@ class QMRTCMediaStream {
   bool enableVideo_ = false;
   bool enableAudio_ = false;
   bool enableBeautifier_ = false;
+  // The person's camera switch, and the far side's watching; the camera
+  // track sends only with both.
+  bool videoMuted_ = false;
+  bool watched_ = true;
+  bool pictureSeen_ = false;
+  // What the camera track was last told.
+  bool capturePaused_ = false;
   bool cmMeeting_ = false;
   int32_t mouseStreamFlag_ = 0;
   std::string micId_;

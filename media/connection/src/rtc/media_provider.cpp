@@ -414,6 +414,11 @@ void QMRTCMediaprovider::MuteVideoTrack(const corvid::VideoTrackHandle& track, b
   if (PeerConnection pc = GetPeerConnection()) pc->MuteVideoTrack(track, muted);
 }
 
+void QMRTCMediaprovider::PauseVideoCapture(const corvid::VideoTrackHandle& track, bool paused) {
+  if (track == nullptr) return;
+  if (PeerConnection pc = GetPeerConnection()) pc->PauseVideoCapture(track, paused);
+}
+
 int QMRTCMediaprovider::SetVideoEffects(const corvid::VideoTrackHandle& track,
                                         const corvid::VideoEffects& effects) {
   if (track == nullptr) return -1;

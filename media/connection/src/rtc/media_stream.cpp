@@ -55,6 +55,8 @@ void QMRTCMediaStream::ParseConfig(const nlohmann::json& description) {
     Read(description, "enableAudio", &enableAudio_);
     Read(description, "enableBeautifier", &enableBeautifier_);
   }
+  // A camera made without enableVideo starts muted (CreateLocalStream).
+  videoMuted_ = !enableVideo_;
 }
 
 void QMRTCMediaStream::SetSourceParams(int mouseStreamFlag, bool cmMeeting) {
@@ -98,6 +100,8 @@ void QMRTCMediaStream::CreateLocal(QMRTCMediaStreamEventCallback* callback,
     }
     if (corvid::VideoTrackHandle track = provider->GetVideoTrack()) {
       videoTrackId_ = provider->GetVideoTrackId(track);
+      capturePaused_ = false;
+      UpdateCapture(track);
     }
     audioTrackId_ = provider->GetAudioTrackId(provider->GetAudioTrack());
   }
@@ -142,7 +146,10 @@ void QMRTCMediaStream::SwitchCamera(const std::string& cameraId) {
     MediaDeviceList::GetInstance()->Refresh();
     return;
   }
-  if (!enableVideo_) pc->MuteVideoTrack(track, true);
+  // The new camera keeps the switch the person left the old one at.
+  if (videoMuted_ || !watched_) pc->MuteVideoTrack(track, true);
+  capturePaused_ = false;
+  UpdateCapture(track);
   pc->ReplaceVideoTrack(track, localStream_);
   pc->AddVideoTrack(localStream_, track);
   for (corvid::VideoRenderer* r : renderers_) pc->AddVideoSink(track, ToRenderer, r);
@@ -204,9 +211,29 @@ int QMRTCMediaStream::SetVideoEffects(const corvid::VideoEffects& effects) {
 }
 
 bool QMRTCMediaStream::MuteVideo(bool muted) {
-  Provider()->MuteVideoTrack(Provider()->GetVideoTrack(), muted);
+  videoMuted_ = muted;
+  Provider()->MuteVideoTrack(Provider()->GetVideoTrack(), muted || !watched_);
+  UpdateCapture(Provider()->GetVideoTrack());
   video_ = !muted;
   return video_;
+}
+
+void QMRTCMediaStream::SetVideoWatched(bool watched) {
+  watched_ = watched;
+  Provider()->MuteVideoTrack(Provider()->GetVideoTrack(), videoMuted_ || !watched);
+}
+
+void QMRTCMediaStream::SetPictureSeen(bool seen) {
+  pictureSeen_ = seen;
+  UpdateCapture(Provider()->GetVideoTrack());
+}
+
+void QMRTCMediaStream::UpdateCapture(const corvid::VideoTrackHandle& track) {
+  if (!local_ || IsScreen() || track == nullptr) return;
+  const bool paused = videoMuted_ && !pictureSeen_;
+  if (paused == capturePaused_) return;
+  capturePaused_ = paused;
+  Provider()->PauseVideoCapture(track, paused);
 }
 
 }  // namespace QMRTCMediaSdk

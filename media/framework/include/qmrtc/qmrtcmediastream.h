@@ -104,6 +104,9 @@ class QMRTCMediaStream : public std::enable_shared_from_this<QMRTCMediaStream> {
   // Mute the stream's own tracks; they return the new audio or video flag.
   bool muteAudio(bool muted);
   bool muteVideo(bool muted);
+  // The far side's watching of a local camera (see QMRTCMediaConnection::
+  // videoStreamAction); the person's muteVideo holds over it.
+  void setVideoWatched(bool watched);
   // Audio and video muted or not together.
   void isEnable(bool enabled);
 
@@ -114,6 +117,8 @@ class QMRTCMediaStream : public std::enable_shared_from_this<QMRTCMediaStream> {
   void preVideoWithView(QMRTCMediaVideoRenderView* view);
   void stopPlayWithView(QMRTCMediaVideoRenderView* view);
   void stopPlay();
+  // A view of this stream was shown or hidden (on the main thread).
+  void viewShownOrHidden();
   // Stops every view, releases a local stream's media when the connection
   // does not hold it, and forgets the inner stream.
   void close();

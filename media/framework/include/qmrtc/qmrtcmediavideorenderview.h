@@ -23,6 +23,7 @@
 
 namespace corvid {
 class VideoRenderer;
+struct VideoFrame;
 }
 
 namespace qmrtc {
@@ -73,8 +74,12 @@ class QMRTCMediaVideoRenderView : public uikit::View {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The stream learns whether its picture is seen.
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void tellStream();
   // Where a picture of that size goes in the view under the policy.
   QRect pictureRect(const QSize& picture) const;
 
@@ -84,11 +89,11 @@ class QMRTCMediaVideoRenderView : public uikit::View {
   int policy_ = kQMRTCVideoLayoutAspectFit;
   uint64_t drawn_ = 0;
   uint64_t converted_ = 0;
-  // The picture of the sink's picture number pictureSeq_, and that picture
-  // scaled to where it was drawn last.
+  // The frame of the sink's picture number pictureSeq_, and that frame as
+  // the picture drawn last, at its size.
   uint64_t pictureSeq_ = 0;
+  std::shared_ptr<const corvid::VideoFrame> frame_;
   QImage picture_;
-  QImage scaled_;
 };
 
 }  // namespace qmrtc

@@ -314,6 +314,10 @@ class PeerConnectionInterface {
   virtual int ReleaseMediaStream(const MediaStreamHandle& stream) = 0;
   virtual int MuteAudioTrack(const AudioTrackHandle& track, bool muted) = 0;
   virtual int MuteVideoTrack(const VideoTrackHandle& track, bool muted) = 0;
+  // A paused camera captures nothing (its device is closed): it sends
+  // nothing and its own sinks get no frame until it resumes. -1 for a
+  // remote, screen or released track.
+  virtual int PauseVideoCapture(const VideoTrackHandle& track, bool paused) = 0;
   // Sinks are keyed by renderer: once RemoveVideoSink or RemoveAllVideoSinks
   // has returned, the renderer gets no further frame.
   virtual int AddVideoSink(const VideoTrackHandle& track, FrameFunction frames,

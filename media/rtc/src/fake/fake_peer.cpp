@@ -47,6 +47,7 @@ struct FakeVideoTrack final : VideoTrackInterface {
   uint32_t ssrc = 0;
   uint32_t rtxSsrc = 0;
   bool muted = false;
+  bool paused = false;  // a camera that captures nothing
   bool released = false;
   std::vector<Sink> sinks;
   // A local camera's effects, as the real backend applies them.
@@ -167,6 +168,11 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     std::lock_guard<std::mutex> lock(mu_);
     auto t = Mine(track);
     return t != nullptr && t->muted;
+  }
+  bool CapturePaused(const VideoTrackHandle& track) const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Mine(track);
+    return t != nullptr && t->paused;
   }
   bool IsReleased(const MediaStreamHandle& stream) const override {
     std::lock_guard<std::mutex> lock(mu_);
@@ -522,6 +528,16 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     });
   }
 
+  int PauseVideoCapture(const VideoTrackHandle& track, bool paused) {
+    return Recorded("PauseVideoCapture", {Tag(track), Flag(paused)}, [&] {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto t = Usable(track);
+      if (t == nullptr || t->remote || t->screen) return -1;
+      t->paused = paused;
+      return 0;
+    });
+  }
+
   int AddVideoSink(const VideoTrackHandle& track, FrameFunction frames, VideoRenderer* renderer) {
     const int result = World::Get().GetOptions().addSinkResult;
     std::shared_ptr<FakeVideoTrack> patterned;
@@ -803,7 +819,7 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     std::vector<Sink> sinks;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (track->released) return;
+      if (track->released || track->paused) return;
       for (const Sink& s : track->sinks)
         if (only == nullptr || s.renderer == only) sinks.push_back(s);
     }
@@ -1188,7 +1204,7 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
         e->values.push_back(StatsValue::Integer("targetEncBitrate", a.targetBps));
       } else {
         FakeVideoTrack& v = *s.video;
-        if (!v.muted) {
+        if (!v.muted && !v.paused) {
           v.packets += 10;
           v.bytes += 1000;
         }

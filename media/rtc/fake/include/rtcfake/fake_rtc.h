@@ -185,6 +185,8 @@ class Peer {
   // Mute state of a track the connection made.
   virtual bool Muted(const AudioTrackHandle& track) const = 0;
   virtual bool Muted(const VideoTrackHandle& track) const = 0;
+  // The camera's capture is paused (PauseVideoCapture).
+  virtual bool CapturePaused(const VideoTrackHandle& track) const = 0;
   // Whether the library released the handle.
   virtual bool IsReleased(const MediaStreamHandle& stream) const = 0;
   virtual bool IsReleased(const AudioTrackHandle& track) const = 0;
