@@ -242,7 +242,7 @@ TEST_F(RenderViewDraws, AHiddenViewDrawsNothingAndShowsTheLatestFrameWhenShown) 
 TEST_F(RenderViewDraws, ANewSizeConvertsTheSameFrameAgainAtThatSize) {
   // Bars of an odd size: the picture is scaled in its planes and fills the
   // view's new size, each bar in its colour and place.
-  deliver({Bars(161, 91)});
+  deliver({rtctest::ColourBars(161, 91)});
   ASSERT_TRUE(loop_.runUntil([&] { return view_->framesDrawn() >= 1; }, 10000));
   EXPECT_EQ(view_->framesConverted(), 1u);
   view_->setFrame(uikit::Rect{0, 0, 320, 180});
