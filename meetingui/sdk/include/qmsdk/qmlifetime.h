@@ -22,8 +22,10 @@
 // std::weak_ptr to an owner held by shared_ptr; that owner is then held while
 // the block runs.
 //
-// Thread safety: a QMLifetime is ended by its owner (one thread); handles and
-// guarded callables may be copied, checked and called on any thread.
+// Thread safety: handles and guarded callables may be copied, checked and
+// called on any thread. The QMLifetime itself (handle(), guard(), end()) is
+// read and ended by its owner: take handles where the owner surely lives,
+// before the callback leaves for another thread.
 #ifndef QMSDK_QMLIFETIME_H
 #define QMSDK_QMLIFETIME_H
 
