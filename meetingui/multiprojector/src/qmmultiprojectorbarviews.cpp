@@ -207,13 +207,13 @@ QMOutlineMemberView::QMOutlineMemberView(QWidget* parent) : QMView(parent) {
   place(inviteCallingLabel, {150, 22, 110, 20});
   place(callRejectLabel, {150, 22, 110, 20});
 
-  std::weak_ptr<int> alive = alive_;
-  auto update = [this, alive](const foundation::Notification& note) {
+  const QMLifetimeHandle life = lifetime_;
+  auto update = [this, life](const foundation::Notification& note) {
     std::shared_ptr<QMFeedClient> feed = QMFeedsUserInfo::client(note);
     if (!feed) return;
     const std::string uuid = feed->uuid;
-    QMPerformBlockOnMainThread([this, alive, uuid] {
-      if (alive.lock() && client_ && client_->uuid == uuid) callingTips();
+    QMOnMain(life, [this, uuid] {
+      if (client_ && client_->uuid == uuid) callingTips();
     });
   };
   auto& centre = foundation::NotificationCenter::defaultCenter();

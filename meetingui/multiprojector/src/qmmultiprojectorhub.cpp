@@ -346,14 +346,12 @@ QMMultiProjectorViewerListViewController::QMMultiProjectorViewerListViewControll
     : service_(std::move(service)),
       memberCountChange_(std::move(memberChange)),
       closeViewHandler_(std::move(closeHandler)) {
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   for (const char* name : {qmnotify::kMeetingMemberUpdate, qmnotify::kMultiProjectorViewerChange,
                            qmnotify::kMultiScreenStartEndNotification}) {
     foundation::NotificationCenter::defaultCenter().addObserver(
-        this, name, [this, alive](const foundation::Notification&) {
-          QMPerformBlockOnMainThread([this, alive] {
-            if (alive.lock()) updateMeetingMember();
-          });
+        this, name, [this, life](const foundation::Notification&) {
+          QMOnMain(life, [this] { updateMeetingMember(); });
         });
   }
 }

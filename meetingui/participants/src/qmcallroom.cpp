@@ -64,10 +64,8 @@ void QMCallRoomCellView::mouseExited() { setBackgroundColor(uikit::Color::white(
 
 QMCallRoomViewController::QMCallRoomViewController() {
   foundation::NotificationCenter& centre = foundation::NotificationCenter::defaultCenter();
-  auto reload = [this, alive = std::weak_ptr<int>(alive_)](const foundation::Notification&) {
-    QMPerformBlockOnMainThread([this, alive] {
-      if (alive.lock()) reloadData();
-    });
+  auto reload = [this, life = lifetime_.handle()](const foundation::Notification&) {
+    QMOnMain(life, [this] { reloadData(); });
   };
   centre.addObserver(this, qmnotify::kMeetingMemberUpdate, reload);
   centre.addObserver(this, qmnotify::kOnlineOfflineChangeNotification, reload);
@@ -150,9 +148,7 @@ void QMCallRoomViewController::viewDidLoad() {
 void QMCallRoomViewController::setConferenceManager(
     const std::weak_ptr<QMConferenceManagerProtocol>& manager) {
   conferenceManager_ = manager;
-  QMPerformBlockOnMainThread([this, alive = std::weak_ptr<int>(alive_)] {
-    if (alive.lock()) reloadData();
-  });
+  QMOnMain(lifetime_, [this] { reloadData(); });
 }
 
 std::vector<QMCallRoomViewController::Feed> QMCallRoomViewController::rooms() const {

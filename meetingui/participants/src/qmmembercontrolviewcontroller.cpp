@@ -76,10 +76,7 @@ void setCheckImage(QMImageButton* box, bool on) {
 QMMeetingMemberControlViewController::QMMeetingMemberControlViewController(
     const std::string& nibName, std::shared_ptr<QMBundle> bundle)
     : QMPopoverContentViewController(nibName, std::move(bundle), uikit::PopoverBehavior::kTransient) {
-  std::weak_ptr<int> alive = alive_;
-  currentPopover()->setDidCloseHandler([this, alive] {
-    if (alive.lock()) popoverDidClose();
-  });
+  currentPopover()->setDidCloseHandler(lifetime_.guard([this] { popoverDidClose(); }));
 }
 
 QMMeetingMemberControlViewController::~QMMeetingMemberControlViewController() {
@@ -95,10 +92,7 @@ void QMMeetingMemberControlViewController::setMemberControlView(
   leaveHandler_ = std::move(leaveHandler);
   closeHandler_ = std::move(closeHandler);
   followRole();
-  std::weak_ptr<int> alive = alive_;
-  foundation::Queue::main().async([this, alive] {
-    if (alive.lock()) setCheckImages();
-  });
+  QMQueueOnMain(lifetime_, [this] { setCheckImages(); });
 }
 
 void QMMeetingMemberControlViewController::followRole() {
@@ -106,13 +100,11 @@ void QMMeetingMemberControlViewController::followRole() {
   center.removeObserver(this, qmnotify::kQMConferenceIsMasterChange);
   const QMConferenceManagerProtocol* service = conferenceManager_.get();
   if (!service) return;
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   center.addObserver(this, qmnotify::kQMConferenceIsMasterChange,
-                     [this, service, alive](const foundation::Notification& n) {
+                     [this, service, life](const foundation::Notification& n) {
                        if (n.object != service) return;
-                       foundation::Queue::main().async([this, alive] {
-                         if (alive.lock()) updateSubviewLayout();
-                       });
+                       QMQueueOnMain(life, [this] { updateSubviewLayout(); });
                      });
 }
 
@@ -133,9 +125,7 @@ int QMMeetingMemberControlViewController::chooseCase() const {
 }
 
 void QMMeetingMemberControlViewController::updateSubviewLayout() {
-  std::weak_ptr<int> alive = alive_;
-  foundation::Queue::main().async([this, alive] {
-    if (!alive.lock()) return;
+  QMQueueOnMain(lifetime_, [this] {
     int number = chooseCase();
     // No host or permission operation on the HTTP meeting API.
     if (conferenceManager_ && QMUsesHttpMeetingApi(*conferenceManager_)) {
@@ -277,17 +267,18 @@ void QMMeetingMemberControlViewController::permissionPressed(size_t row) {
   const std::shared_ptr<QMFeedClient> member = client_;
   QMSDKMemberPrivilege record = member->participant->memberPrivilege.value_or(QMSDKMemberPrivilege());
   const bool sent = !*flagOf(record, row);
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   std::weak_ptr<QMConferenceManagerProtocol> manager = conferenceManager_;
-  const auto success = [this, alive, manager, member, row, sent](const std::optional<nlohmann::json>&) {
+  const auto success = [this, life, manager, member, row,
+                        sent](const std::optional<nlohmann::json>&) {
     // Answers come on the channel's queue: the record and the look change
     // on the main queue, with the value that was sent.
-    QMPerformBlockOnMainThread([this, alive, manager, member, row, sent] {
+    QMPerformBlockOnMainThread([this, life, manager, member, row, sent] {
       if (!member->participant) return;
       auto& privilege = member->participant->memberPrivilege;
       if (!privilege) privilege = QMSDKMemberPrivilege();
       *flagOf(*privilege, row) = sent;
-      if (!alive.lock()) return;
+      if (!life.alive()) return;
       if (client_ != member || !currentPopover()->isShown()) {
         QMLogInfo(kMemberControlLog, "permission answer for %s after its popover closed", member->uuid.c_str());
         return;

@@ -120,15 +120,13 @@ QMEditorView::QMEditorView(QWidget* parent) : uikit::View(parent) {}
 
 QMEditorView::~QMEditorView() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
   if (timer_) timer_->stopTimer();
 }
 
 void QMEditorView::setupView() {
-  std::weak_ptr<int> alive = alive_;
-  timer_ = std::make_unique<QMTimer>(kFoldSeconds, false, [this, alive] {
-    if (alive.lock()) hiddenTextView();
-  });
+  const QMLifetimeHandle life = lifetime_;
+  timer_ = std::make_unique<QMTimer>(kFoldSeconds, false, life.guard([this] { hiddenTextView(); }));
   testChatButton = new NXFancyButton(this);
   testChatButton->setToolTip(QString::fromStdString(QMViewsText("CHAT_TOOLTIP")));
   testChatButton->setImage(QMViewsImage("conf_tool_chat_normal"));
@@ -160,10 +158,8 @@ void QMEditorView::setupView() {
   seperatorLine->setBackgroundColor(qmviews::hex("#1577DA", 1.0));
   seperatorLine->hide();
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, qmnotify::kWindowDidBecomeKey, [this, alive](const foundation::Notification&) {
-        QMPerformBlockOnMainThread([this, alive] {
-          if (alive.lock()) hiddenTextView();
-        });
+      this, qmnotify::kWindowDidBecomeKey, [this, life](const foundation::Notification&) {
+        QMOnMain(life, [this] { hiddenTextView(); });
       });
   resize(328, 52);
 }

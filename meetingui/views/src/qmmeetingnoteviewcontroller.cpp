@@ -92,32 +92,26 @@ QMMeetingNoteViewController::QMMeetingNoteViewController(
     std::function<void()> cancelHandler)
     : conferenceManager_(std::move(conferenceManager)), cancelHandler_(std::move(cancelHandler)) {
   QMRegisterMeetingNotePopovers();
-  std::weak_ptr<int> alive = alive_;
-  onlySelfTimer_ = std::make_unique<QMTimer>(kAloneSeconds, false, [this, alive] {
-    if (alive.lock()) checkOnlySelf();
-  });
+  const QMLifetimeHandle life = lifetime_;
+  onlySelfTimer_ =
+      std::make_unique<QMTimer>(kAloneSeconds, false, life.guard([this] { checkOnlySelf(); }));
   auto& center = foundation::NotificationCenter::defaultCenter();
   center.addObserver(this, qmnotify::kGetAppointmentDetail,
-                     [this, alive](const foundation::Notification&) {
-                       if (alive.lock()) setupView();
-                     });
-  center.addObserver(this, qmnotify::kOnlineOfflineChangeNotification,
-                     [this, alive](const foundation::Notification&) {
-                       if (alive.lock()) checkIsSelfInMeeting();
-                     });
+                     life.guard([this](const foundation::Notification&) { setupView(); }));
   center.addObserver(
-      this, qmnotify::kMeetingNoteTranslateOpen, [this, alive](const foundation::Notification& n) {
+      this, qmnotify::kOnlineOfflineChangeNotification,
+      life.guard([this](const foundation::Notification&) { checkIsSelfInMeeting(); }));
+  center.addObserver(
+      this, qmnotify::kMeetingNoteTranslateOpen, [this, life](const foundation::Notification& n) {
         const foundation::Value* v = n.value("language");
         const std::string language = v ? v->textValue().value_or(std::string()) : std::string();
-        QMPerformBlockOnMainThread([this, alive, language] {
-          if (alive.lock()) translateOpen(language);
-        });
+        QMOnMain(life, [this, language] { translateOpen(language); });
       });
 }
 
 QMMeetingNoteViewController::~QMMeetingNoteViewController() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
   onlySelfTimer_->stopTimer();
   if (meetingNoteView != nullptr &&
       QMMeetingNoteManager::sharedInstance().meetingCaptionView() == meetingNoteView) {
@@ -271,10 +265,7 @@ void QMMeetingNoteViewController::layoutPane() {
 void QMMeetingNoteViewController::showView() { setupView(); }
 
 void QMMeetingNoteViewController::setupView() {
-  std::weak_ptr<int> alive = alive_;
-  QMPerformBlockOnMainThread([this, alive] {
-    if (alive.lock()) setupViewOnMain();
-  });
+  QMOnMain(lifetime_, [this] { setupViewOnMain(); });
 }
 
 void QMMeetingNoteViewController::setupViewOnMain() {
@@ -312,10 +303,7 @@ void QMMeetingNoteViewController::setupViewOnMain() {
   const std::string address =
       QMNotesPageAddress(conferenceManager_->meetingSummaryRtShowUrl().value_or(std::string()),
                          english, conferenceManager_->summaryLanguage());
-  std::weak_ptr<int> alive = alive_;
-  meetingNoteView->loadWebViewWithUrl(address, [this, alive] {
-    if (alive.lock()) checkIsSelfInMeeting();
-  });
+  meetingNoteView->loadWebViewWithUrl(address, lifetime_.guard([this] { checkIsSelfInMeeting(); }));
   hasLoadWebView_ = true;
   if (english) updateSubViewLayoutForEnglishApp();
 }
@@ -330,11 +318,11 @@ void QMMeetingNoteViewController::openNoteButtonPressed() {
   const auto publisher = conferenceManager_->publisher();
   const auto api = conferenceManager_->meetingApi();
   if (!api) return;
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   std::weak_ptr<QMConferenceManagerProtocol> service = conferenceManager_;
   api->openSummaryWithAppointment(
       publisher ? publisher->participant.get() : nullptr, language, isTrain, sendMail,
-      [this, alive, service, language](const std::optional<nlohmann::json>& reply) {
+      [this, life, service, language](const std::optional<nlohmann::json>& reply) {
         if (auto s = service.lock()) {
           s->setIsOpenSummary(true);
           s->setSummaryLanguage(language);
@@ -342,7 +330,7 @@ void QMMeetingNoteViewController::openNoteButtonPressed() {
         QMLogInfo(kNoteLog, "openSummary success: %s",
                   reply ? reply->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str()
                         : "null");
-        if (alive.lock()) showView();
+        if (life.alive()) showView();
         QMLGXLogger::sharedInstance().commitMonitorLevel(
             QMLGXLogger::kLevelInfo, QMLGXLogger::kGroupAction,
             {{"value", "summaryAction"}, {"isOpen", true}});
@@ -397,9 +385,8 @@ void QMMeetingNoteViewController::checkIsSelfInMeeting() {
     return;
   }
   if (lastSelfInMeetingFlag_) return;
-  std::weak_ptr<int> alive = alive_;
-  QMPerformBlockOnMainThread([this, alive] {
-    if (!alive.lock() || !hasLoadWebView_ || lastSelfInMeetingFlag_) return;
+  QMOnMain(lifetime_, [this] {
+    if (!hasLoadWebView_ || lastSelfInMeetingFlag_) return;
     startOnlyCheck();
     lastSelfInMeetingFlag_ = true;
   });

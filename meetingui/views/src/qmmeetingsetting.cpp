@@ -101,10 +101,8 @@ QMMeetingSettingViewController::QMMeetingSettingViewController(const std::string
                                      uikit::PopoverBehavior::kTransient) {
   foundation::NotificationCenter::defaultCenter().addObserver(
       this, qmnotify::kSelfCellPhoneLeave,
-      [this, alive = std::weak_ptr<int>(alive_)](const foundation::Notification&) {
-        QMPerformBlockOnMainThread([this, alive] {
-          if (alive.lock()) updateCellPhoneLeaveTips();
-        });
+      [this, life = lifetime_.handle()](const foundation::Notification&) {
+        QMOnMain(life, [this] { updateCellPhoneLeaveTips(); });
       });
 }
 

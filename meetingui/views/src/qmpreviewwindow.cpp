@@ -48,20 +48,18 @@ QMPreviewWindowController::QMPreviewWindowController(uikit::Size size,
       size_(size) {
   foundation::NotificationCenter::defaultCenter().addObserver(
       this, qmnotify::kAudioVideoChangeNotification,
-      [this, alive = std::weak_ptr<int>(alive_)](const foundation::Notification& n) {
+      [this, life = lifetime_.handle()](const foundation::Notification& n) {
         if (!n.userInfo || !n.value("videoAction")) return;
         // The feed reads back only during the post.
         std::shared_ptr<QMFeedClient> client = QMFeedsUserInfo::client(n);
         if (!client) return;
-        foundation::Queue::main().async([this, alive, client] {
-          if (alive.lock()) audioVideoChangeStatus(client, true);
-        });
+        QMQueueOnMain(life, [this, client] { audioVideoChangeStatus(client, true); });
       });
 }
 
 QMPreviewWindowController::~QMPreviewWindowController() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
   // The render view goes with its window; the shared handle must not
   // delete it again.
   videoView_.reset();
@@ -128,8 +126,8 @@ void QMPreviewWindowController::showPreviewFor(bool videoOn) {
 }
 
 void QMPreviewWindowController::startPreview() {
-  foundation::Queue::main().async([this, alive = std::weak_ptr<int>(alive_)] {
-    if (!alive.lock() || !publisher_) return;
+  QMQueueOnMain(lifetime_, [this] {
+    if (!publisher_) return;
     publisher_->addRenderer(videoView_);
   });
 }

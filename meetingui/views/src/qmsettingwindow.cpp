@@ -125,16 +125,14 @@ QMSettingWindowController::QMSettingWindowController(const std::string& /*nibNam
                                 nullptr) {
   foundation::NotificationCenter::defaultCenter().addObserver(
       this, qmnotify::kDeviceChange,
-      [this, alive = std::weak_ptr<int>(alive_)](const foundation::Notification&) {
-        QMPerformBlockOnMainThread([this, alive] {
-          if (alive.lock()) deviceChangeAction();
-        });
+      [this, life = lifetime_.handle()](const foundation::Notification&) {
+        QMOnMain(life, [this] { deviceChangeAction(); });
       });
 }
 
 QMSettingWindowController::~QMSettingWindowController() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
   stopLevelTimer();
   if (isWindowLoaded()) window()->setWillCloseHandler({});
 }
@@ -222,11 +220,10 @@ void QMSettingWindowController::showSettingWithClient(const ConferenceManager& m
   showViewWithItem();
   if (iLevelProgress_) iLevelProgress_->setDoubleValue(0);
   stopLevelTimer();
-  iLevelTimer_ =
-      std::make_unique<QMTimer>(kLevelSeconds, true, [this, alive = std::weak_ptr<int>(alive_)] {
-        if (!alive.lock() || !iLevelProgress_) return;
-        iLevelProgress_->setDoubleValue(publisher_ ? static_cast<double>(publisher_->iLevel) : 0.0);
-      });
+  iLevelTimer_ = std::make_unique<QMTimer>(kLevelSeconds, true, [this, life = lifetime_.handle()] {
+    if (!life.alive() || !iLevelProgress_) return;
+    iLevelProgress_->setDoubleValue(publisher_ ? static_cast<double>(publisher_->iLevel) : 0.0);
+  });
   iLevelTimer_->startTimer();
 }
 
@@ -256,9 +253,7 @@ void QMSettingWindowController::cameraChanged(int index) {
     selectedVideoInput_ = device;
     devices.setCurrntVideoInput(*device);
     if (conferenceManager_ && conferenceManager_->isVideoMeeting()) {
-      QMPerformBlockOnMainThread([this, alive = std::weak_ptr<int>(alive_)] {
-        if (alive.lock()) showPreview(true);
-      });
+      QMOnMain(lifetime_, [this] { showPreview(true); });
     }
   }
   QMViewsTellHost(delegate(), "setting-switch-camera-button");

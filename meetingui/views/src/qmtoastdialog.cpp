@@ -139,9 +139,7 @@ QMToastDialogWindowController::QMToastDialogWindowController(const std::string& 
   foundation::NotificationCenter::defaultCenter().addObserver(
       this, qmnotify::kNetWorkAvaliable, [this](const foundation::Notification&) {
         // Posted on the main thread; a post from elsewhere is handed over.
-        QMPerformBlockOnMainThread([this, alive = std::weak_ptr<int>(alive_)] {
-          if (alive.lock()) netWorkAvaliable();
-        });
+        QMOnMain(lifetime_, [this] { netWorkAvaliable(); });
       });
 }
 

@@ -28,6 +28,7 @@
 #include "qmsdk/qmdateutils.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmsdklogging.h"
@@ -205,36 +206,37 @@ std::optional<std::string> QMMeetingLayoutViewController::joinMode(bool audioMut
 
 void QMMeetingLayoutViewController::observe() {
   auto& center = foundation::NotificationCenter::defaultCenter();
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   for (const QMLayoutObserverRow& row : kObservers) {
     const QMLayoutObserverRow* r = &row;
-    center.addObserver(this, row.name, [this, alive, r](const foundation::Notification& n) {
-      if (alive.expired()) return;
+    center.addObserver(this, row.name, [this, life, r](const foundation::Notification& n) {
+      if (!life.alive()) return;
       if (!r->onMain) {
         (this->*(r->handler))(n);
         return;
       }
       foundation::Notification copy = n;
-      onMain([this, r, copy] { (this->*(r->handler))(copy); });
+      QMOnMain(life, [this, r, copy] { (this->*(r->handler))(copy); });
     });
   }
   observeVideoMixingFlag();
 }
 
 void QMMeetingLayoutViewController::observeVideoMixingFlag() {
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   const QMConferenceManagerProtocol* sender = conferenceManager_.get();
   foundation::NotificationCenter::defaultCenter().addObserver(
       this, qmnotify::kQMConferencePropertyChange,
-      [this, alive, sender](const foundation::Notification& n) {
-        if (alive.expired() || sender == nullptr || n.object != sender) return;
+      [this, life, sender](const foundation::Notification& n) {
+        if (!life.alive() || sender == nullptr || n.object != sender) return;
         const foundation::Value* key = n.value("key");
         if (!key || key->textValue().value_or("") != QMConferenceService::kVideoMixingFlagKey)
           return;
         const foundation::Value* value = n.value("new");
         const bool shown = value && value->int8Value().value_or(0) != 0;
-        onMain([this, shown] { setHidden(bigVideoView ? bigVideoView->switchCellAndPipBigView
-                                                      : nullptr, !shown); });
+        QMOnMain(life, [this, shown] {
+          setHidden(bigVideoView ? bigVideoView->switchCellAndPipBigView : nullptr, !shown);
+        });
       });
 }
 
@@ -513,9 +515,9 @@ class LayoutRootView : public uikit::View {
 void QMMeetingLayoutViewController::loadView() {
   auto* root = new LayoutRootView();
   root->resize(kWindowWidth, kWindowHeight);
-  std::weak_ptr<int> alive = alive_;
-  root->resized = [this, alive] {
-    if (!alive.expired() && fullScreen_) fitFullScreen();
+  const QMLifetimeHandle life = lifetime_;
+  root->resized = [this, life] {
+    if (life.alive() && fullScreen_) fitFullScreen();
   };
   setView(root);
 }
@@ -643,19 +645,9 @@ bool QMMeetingLayoutViewController::isInternal() const {
   return config && config->isQenInternal();
 }
 
-void QMMeetingLayoutViewController::onMain(std::function<void()> block) {
-  std::weak_ptr<int> alive = alive_;
-  QMPerformBlockOnMainThread([alive, block = std::move(block)] {
-    if (!alive.expired()) block();
-  });
-}
-
 void QMMeetingLayoutViewController::afterOnMain(double seconds, std::function<void()> block) {
-  onMain([this, seconds, block = std::move(block)] {
-    std::weak_ptr<int> alive = alive_;
-    delayed_.push_back(std::make_unique<QMTimer>(seconds, false, [alive, block] {
-      if (!alive.expired()) block();
-    }));
+  QMOnMain(lifetime_, [this, seconds, block = std::move(block)] {
+    delayed_.push_back(std::make_unique<QMTimer>(seconds, false, lifetime_.guard(block)));
     delayed_.back()->startTimer();
   });
 }
@@ -685,7 +677,7 @@ void QMMeetingLayoutViewController::enterRoomSuccess() {
         show = online.empty() || (online.size() == 1 && online[0] && online[0]->isPublisher);
       }
       if (show) {
-        onMain([this, detail, oneMember] {
+        QMOnMain(lifetime_, [this, detail, oneMember] {
           if (bigVideoView == nullptr || bigVideoView->onePersonToastView == nullptr) return;
           bigVideoView->onePersonToastView->showToastWithMeetingInfo(
               detail, oneMember, [this, oneMember] {
@@ -718,11 +710,11 @@ void QMMeetingLayoutViewController::enterRoomSuccess() {
       }
     }
     isStartEnter_ = true;
-    onMain([this] {
+    QMOnMain(lifetime_, [this] {
       if (bigVideoView) bigVideoView->startTimer();
     });
   }
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (loadingView == nullptr) return;
     loadingView->hide();
     loadingView->hiddenMeetingInfoView();
@@ -744,13 +736,13 @@ void QMMeetingLayoutViewController::clientRendererViewOnSmallScreen() {
 }
 
 void QMMeetingLayoutViewController::callAllMember() {
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   conferenceManager_->services().showToastDialogWithTitle(
       QMViewsText("CALL_ALL_TOAST_DIALOG"), QMViewsText("CALL_ALL_TOAST_DIALOG_DESC"),
       QMViewsText("CONFIRM"), std::nullopt, QMViewsText("CANCEL"), std::nullopt, std::nullopt,
       std::nullopt, false,
-      [this, alive] {
-        if (alive.expired()) return;
+      [this, life] {
+        if (!life.alive()) return;
         for (const Feed& f : conferenceManager_->participantsWithOnline(false))
           if (f) f->makeConferenceCall();
       },
@@ -763,20 +755,20 @@ void QMMeetingLayoutViewController::unmuteRequestAction(const std::string& origi
     QMLogWarn(kTag, "UnmuteRequest from an unknown member: ignored");
     return;
   }
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   conferenceManager_->services().showToastDialogWithTitle(
       cutGraphemes(asker->display(), kUnmuteNameLength) + QMViewsText("UNMUTE_RECEIVE_TOAST"),
       std::nullopt, QMViewsText("UMMUTE_MEMBER"), std::nullopt, QMViewsText("UNMUTE_NOT_NOW"),
       std::nullopt, std::nullopt, std::nullopt, false,
-      [this, alive] {
-        if (alive.expired()) return;
+      [this, life] {
+        if (!life.alive()) return;
         if (Feed self = conferenceManager_->publisher()) self->muteAudio(false, true);
       },
       {}, {});
 }
 
 void QMMeetingLayoutViewController::refreshRoom() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (loadingView == nullptr) return;
     loadingView->show();
     meetingView->hide();
@@ -796,12 +788,12 @@ void QMMeetingLayoutViewController::clientRendererViewOnMainScreen(const Feed& f
     QMLogWarn(kTag, "clientRendererViewOnMainScreen without a client: ignored");
     return;
   }
-  onMain([this, feed] { clientRendererForView(feed, bigVideoView); });
+  QMOnMain(lifetime_, [this, feed] { clientRendererForView(feed, bigVideoView); });
 }
 
 void QMMeetingLayoutViewController::updateRendererViewContent(const Feed& feed) {
   if (!feed) return;
-  onMain([this, feed] {
+  QMOnMain(lifetime_, [this, feed] {
     if (bigVideoView == nullptr) return;
     const Feed& shown = bigVideoView->client();
     Feed displaying = conferenceManager_->displayingClient();
@@ -985,7 +977,7 @@ void QMMeetingLayoutViewController::leaveRoom(bool byUser) {
         3, 1, {{"value", "leaveRoom"}, {"cause", "User Click Leave"}});
   }
   // The service leaves on the main thread.
-  onMain([this, byUser] {
+  QMOnMain(lifetime_, [this, byUser] {
     if (conferenceManager_) conferenceManager_->leave();
     if (bigVideoView) bigVideoView->stopTimer();
     QMPopoverViewManager::sharedInstance()->closeHover();
@@ -1000,7 +992,7 @@ void QMMeetingLayoutViewController::leaveRoomWithReason(int64_t reason) {
   // to the window.
   if (conferenceManager_) leaveDelegate_ = conferenceManager_->delegate();
   leaveRoom(false);
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (isFullScreen()) fullscreenButtonPressed();
     showLeaveMeetingPage();
   });
@@ -1014,15 +1006,11 @@ void QMMeetingLayoutViewController::leaveRoomWithReason(int64_t reason) {
 
 void QMMeetingLayoutViewController::showLeaveDialog(int64_t reason) {
   const QMLeaveReasonRow* row = leaveReasonRow(reason);
-  std::weak_ptr<int> alive = alive_;
   conferenceManager_->services().showToastDialogWithTitle(
       row ? QMViewsText(row->titleKey) : std::string(), std::nullopt,
       QMViewsText("LEAVE_ROOM_BY_KICK_TOAST_KNOW"), std::nullopt, std::nullopt, std::nullopt,
       std::nullopt, std::nullopt, false,
-      [this, alive, reason] {
-        if (!alive.expired()) acknowledgeLeave(reason);
-      },
-      {}, {});
+      lifetime_.guard([this, reason] { acknowledgeLeave(reason); }), {}, {});
 }
 
 void QMMeetingLayoutViewController::acknowledgeLeave(int64_t reason) {
@@ -1040,21 +1028,21 @@ void QMMeetingLayoutViewController::acknowledgeLeave(int64_t reason) {
 }
 
 void QMMeetingLayoutViewController::showRoomFullDialog() {
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   conferenceManager_->services().showToastDialogWithTitle(
       QMViewsText("ROOM_FULL"), std::nullopt, QMViewsText("CONFIRM_YES"), std::nullopt,
       QMViewsText("CONFIRM_NO"), std::nullopt, std::nullopt, std::nullopt, false,
-      [this, alive] {
-        if (alive.expired()) return;
+      [this, life] {
+        if (!life.alive()) return;
         Feed publisher = conferenceManager_->publisher();
         if (!publisher) {
           QMHostUtils::closeApp();
           return;
         }
         publisher->makeCellPhoneCallWithSuccessBlock(
-            [this, alive](const std::optional<nlohmann::json>&) {
-              if (alive.expired()) return;
-              onMain([] { QMWindowManager::sharedInstance()->showToastTipsWindow(); });
+            [this, life](const std::optional<nlohmann::json>&) {
+              if (!life.alive()) return;
+              QMOnMain(life, [] { QMWindowManager::sharedInstance()->showToastTipsWindow(); });
               afterOnMain(kRoomFullCloseSeconds, [this] { closeApp(); });
             },
             [](const std::optional<std::string>&, const std::optional<std::string>&) {
@@ -1065,15 +1053,10 @@ void QMMeetingLayoutViewController::showRoomFullDialog() {
 }
 
 void QMMeetingLayoutViewController::netWorkUnAvaliable() {
-  std::weak_ptr<int> alive = alive_;
   conferenceManager_->services().showToastDialogWithTitle(
       QMViewsText("NO_NETWEAK_TIPS"), std::nullopt, QMViewsText("Ignore_tips"), std::nullopt,
-      QMViewsText("LEAVE_ROOM_BY_KICK_TOAST_KNOW"), std::nullopt, std::nullopt, std::nullopt,
-      false, {},
-      [this, alive] {
-        if (!alive.expired()) leaveRoom(true);
-      },
-      {});
+      QMViewsText("LEAVE_ROOM_BY_KICK_TOAST_KNOW"), std::nullopt, std::nullopt, std::nullopt, false,
+      {}, lifetime_.guard([this] { leaveRoom(true); }), {});
 }
 
 void QMMeetingLayoutViewController::openSetting(int64_t reason) {
@@ -1096,7 +1079,7 @@ void QMMeetingLayoutViewController::closeButtonPressed() {
 }
 
 void QMMeetingLayoutViewController::showLeaveMeetingPage() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (loadingView == nullptr) return;
     loadingView->hide();
     meetingView->hide();
@@ -1109,7 +1092,7 @@ void QMMeetingLayoutViewController::showLeaveMeetingPage() {
 }
 
 void QMMeetingLayoutViewController::showRatePage() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (loadingView == nullptr) return;
     loadingView->hide();
     meetingView->hide();
@@ -1179,7 +1162,7 @@ void QMMeetingLayoutViewController::exitFullScreen() {
 }
 
 void QMMeetingLayoutViewController::escPressed() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (isFullScreen()) fullscreenButtonPressed();
   });
 }
@@ -1230,7 +1213,7 @@ void QMMeetingLayoutViewController::mouseEnterForFullScreen() {
 }
 
 void QMMeetingLayoutViewController::mouseExitForScreen() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (!isFullScreen()) return;
     stopRightHiddenTimer();
     startRightHiddenTimer();
@@ -1239,9 +1222,9 @@ void QMMeetingLayoutViewController::mouseExitForScreen() {
 
 void QMMeetingLayoutViewController::startRightHiddenTimer() {
   stopRightHiddenTimer();
-  std::weak_ptr<int> alive = alive_;
-  timer_ = std::make_unique<QMTimer>(kAutoHideSeconds, false, [this, alive] {
-    if (alive.expired()) return;
+  const QMLifetimeHandle life = lifetime_;
+  timer_ = std::make_unique<QMTimer>(kAutoHideSeconds, false, [this, life] {
+    if (!life.alive()) return;
     if (!isFullScreen() || QMPopoverViewManager::sharedInstance()->isPopoverShow()) return;
     bigVideoView->hubView->hide();
     bigVideoView->fullScreenButton->hide();

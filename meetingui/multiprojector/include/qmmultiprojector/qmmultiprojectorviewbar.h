@@ -25,6 +25,7 @@
 #include "qmmultiprojector/qmmultiprojectordialogs.h"
 #include "qmmultiprojector/qmmultiprojectorgeometry.h"
 #include "qmmultiprojector/qmmultiprojectormemberlist.h"
+#include "qmsdk/qmlifetime.h"
 #include "uikit/geometry.h"
 
 class QMConferenceManagerProtocol;
@@ -183,7 +184,7 @@ class QMMultiProjectorViewBar {
   QMMultiProjectorCallAllView callAllWithRoomView_;
   std::string viewerUuids_;
   std::unique_ptr<QMMultiProjectorMemberListViewController> memberViewController_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMMULTIPROJECTOR_QMMULTIPROJECTORVIEWBAR_H

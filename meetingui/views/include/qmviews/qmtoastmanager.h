@@ -35,6 +35,7 @@
 #include <string>
 
 #include "foundation/value.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmtoastdialog.h"
 #include "qmviews/qmview.h"
@@ -325,7 +326,6 @@ class QMToastManager {
   bool isTimerRunning() const { return timer_ != nullptr; }
 
  private:
-  void onMain(Block block);
   void push(std::shared_ptr<QMToastMessage> message);
   void cacheMessage(std::shared_ptr<QMToastMessage> message);
   void showToastMessage(std::shared_ptr<QMToastMessage> message);
@@ -343,7 +343,7 @@ class QMToastManager {
   std::deque<std::shared_ptr<QMToastMessage>> messageArray_;
   int64_t currentPermanentMessageType_ = 0;
   std::shared_ptr<QMToastMessage> currentToastMessage_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMVIEWS_QMTOASTMANAGER_H

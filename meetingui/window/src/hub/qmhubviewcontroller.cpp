@@ -16,6 +16,7 @@
 #include "qmparticipants/qmhostcontrolviewcontroller.h"
 #include "qmparticipants/qmmeetinginfo.h"
 #include "qmsdk/qmhostutils.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
@@ -146,30 +147,28 @@ QMHubViewController::QMHubViewController(const std::string& /*nibName*/,
 
 QMHubViewController::~QMHubViewController() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
   if (isViewLoaded()) view()->hide();
   minWindowTimer_.reset();
   masterTipsTimer_.reset();
 }
 
-void QMHubViewController::hop(Block block) { qmhub::hopWhileAlive(alive_, std::move(block)); }
-
 void QMHubViewController::observe() {
   auto& center = foundation::NotificationCenter::defaultCenter();
   center.addObserver(this, qmnotify::kStopShareInternal, [this](const foundation::Notification&) {
-    hop([this] { stopShareAction(); });
+    QMQueueOnMain(lifetime_, [this] { stopShareAction(); });
   });
   center.addObserver(this, qmnotify::kStopShareAlready, [this](const foundation::Notification&) {
-    hop([this] { closeShareWindow(); });
+    QMQueueOnMain(lifetime_, [this] { closeShareWindow(); });
   });
   center.addObserver(this, qmnotify::kWhistlingNoise, [this](const foundation::Notification&) {
-    hop([this] { howlingInternalFunction(text("HOWLING_DETECTED_TIPS")); });
+    QMQueueOnMain(lifetime_, [this] { howlingInternalFunction(text("HOWLING_DETECTED_TIPS")); });
   });
   center.addObserver(this, qmnotify::kRingToneDetected, [this](const foundation::Notification&) {
-    hop([this] { howlingInternalFunction(text("RINGTONE_DETECTED_TIPS")); });
+    QMQueueOnMain(lifetime_, [this] { howlingInternalFunction(text("RINGTONE_DETECTED_TIPS")); });
   });
   center.addObserver(this, qmnotify::kSelfWeakCloseVideo, [this](const foundation::Notification&) {
-    hop([this] { selfWeakCloseVideo(); });
+    QMQueueOnMain(lifetime_, [this] { selfWeakCloseVideo(); });
   });
   center.addObserver(this, qmnotify::kMeetingMasterUpdate,
                      [this](const foundation::Notification& n) {
@@ -177,13 +176,14 @@ void QMHubViewController::observe() {
                        const foundation::Value* uuid = n.value("masterMemberUuid");
                        std::optional<std::string> id = uuid ? uuid->textValue() : std::nullopt;
                        std::optional<int64_t> isAdd = numberOf(n, "isAdd");
-                       hop([this, id, isAdd] { meetingMasterUpdate(id, isAdd); });
+                       QMQueueOnMain(lifetime_,
+                                     [this, id, isAdd] { meetingMasterUpdate(id, isAdd); });
                      });
   center.addObserver(this, qmnotify::kAudioVideoChangeNotification,
                      [this](const foundation::Notification& n) {
                        if (n.userInfo == nullptr) return;
                        Feed feed = QMFeedsUserInfo::client(n);
-                       hop([this, feed] { changeButtonStatusInternal(feed); });
+                       QMQueueOnMain(lifetime_, [this, feed] { changeButtonStatusInternal(feed); });
                      });
   center.addObserver(this, qmnotify::kOnlineOfflineChangeNotification,
                      [this](const foundation::Notification& n) {
@@ -191,7 +191,7 @@ void QMHubViewController::observe() {
                        const auto feeds = QMFeedsUserInfo::feeds(n, QMFeedsUserInfo::kClientsKey);
                        if (!feeds || feeds->empty()) return;
                        Feed feed = feeds->front();
-                       hop([this, feed] { changeButtonStatusInternal(feed); });
+                       QMQueueOnMain(lifetime_, [this, feed] { changeButtonStatusInternal(feed); });
                      });
   for (const char* name : {qmnotify::kMeetingNoteSummaryStart, qmnotify::kMeetingNoteSummaryStop}) {
     center.addObserver(this, name, [this](const foundation::Notification& n) {
@@ -201,7 +201,7 @@ void QMHubViewController::observe() {
         QMSDKLogging(kQMSDKLogLevelInfo, kHubModule, "meeting note notice without a start number");
         return;
       }
-      hop([this, start] { meetingNoteAction(start); });
+      QMQueueOnMain(lifetime_, [this, start] { meetingNoteAction(start); });
     });
   }
 }
@@ -213,7 +213,7 @@ void QMHubViewController::startObserverValue() {
                      [this, sender](const foundation::Notification& n) {
                        if (n.object != sender) return;
                        const bool value = numberOf(n, "new").value_or(0) != 0;
-                       hop([this, value] { masterChanged(value); });
+                       QMQueueOnMain(lifetime_, [this, value] { masterChanged(value); });
                      });
   center.addObserver(this, qmnotify::kQMConferencePropertyChange,
                      [this, sender](const foundation::Notification& n) {
@@ -222,11 +222,11 @@ void QMHubViewController::startObserverValue() {
                        const std::string name = key ? key->textValue().value_or("") : std::string();
                        const bool value = numberOf(n, "new").value_or(0) != 0;
                        if (name == QMConferenceService::kIsSpeakerOpenKey) {
-                         hop([this, value] { showSpeakerStatue(value); });
+                         QMQueueOnMain(lifetime_, [this, value] { showSpeakerStatue(value); });
                        } else if (name == QMConferenceService::kIsShowMeetingSummaryModuleKey) {
-                         hop([this, value] { summaryModuleChanged(value); });
+                         QMQueueOnMain(lifetime_, [this, value] { summaryModuleChanged(value); });
                        } else if (name == QMConferenceService::kIsOpenSummaryKey) {
-                         hop([this, value] { openSummaryChanged(value); });
+                         QMQueueOnMain(lifetime_, [this, value] { openSummaryChanged(value); });
                        }
                      });
 }
@@ -333,19 +333,19 @@ bool QMHubViewController::gate(QMHubGated which, Block action, bool onMain) {
               row.permissionType);
     return false;
   }
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   const std::string type = row.permissionType;
   api->permissionCheckWithType(
       type,
-      [alive, action, onMain](const std::optional<nlohmann::json>&) {
+      [life, action, onMain](const std::optional<nlohmann::json>&) {
         // The reply's thread may be any: the action runs on the main queue.
         (void)onMain;
-        qmhub::hopWhileAlive(alive, action);
+        QMQueueOnMain(life, action);
       },
-      [this, alive, which](const std::optional<std::string>& code,
-                           const std::optional<std::string>&) {
+      [this, life, which](const std::optional<std::string>& code,
+                          const std::optional<std::string>&) {
         if (code != std::optional<std::string>("94001")) return;
-        qmhub::hopWhileAlive(alive, [this, which] {
+        QMQueueOnMain(life, [this, which] {
           const QMHubGateRow& r = QMHubGateRowOf(which);
           std::weak_ptr<QMConferenceService> weak = conferenceManager_;
           const std::string permission = r.permissionType;

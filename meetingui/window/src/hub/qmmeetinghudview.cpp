@@ -107,12 +107,10 @@ QMMeetingHUDView::QMMeetingHUDView(QWidget* parent) : QMView(parent) {
   buildStrip();
   textLabelInit();
   backColorInit();
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   foundation::NotificationCenter::defaultCenter().addObserver(
-      this, qmnotify::kWindowDidChangeScreen, [this, alive](const foundation::Notification&) {
-        foundation::Queue::main().async([this, alive] {
-          if (alive.lock()) changeScreenAction();
-        });
+      this, qmnotify::kWindowDidChangeScreen, [this, life](const foundation::Notification&) {
+        QMQueueOnMain(life, [this] { changeScreenAction(); });
       });
 }
 
@@ -121,7 +119,7 @@ QMMeetingHUDView::~QMMeetingHUDView() {
   // the children's tracking areas.
   hide();
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
   repeatingTimer_.reset();
 }
 
@@ -303,10 +301,8 @@ void QMMeetingHUDView::resizeEvent(QResizeEvent* event) {
 
 void QMMeetingHUDView::startMeetingNoteProgress() {
   repeatingTimer_.reset();
-  std::weak_ptr<int> alive = alive_;
-  repeatingTimer_ = std::make_unique<QMTimer>(kNoteFrameSeconds, true, [this, alive] {
-    if (alive.lock()) animateMeetingNoteImage();
-  });
+  repeatingTimer_ = std::make_unique<QMTimer>(
+      kNoteFrameSeconds, true, lifetime_.guard([this] { animateMeetingNoteImage(); }));
   repeatingTimer_->startTimer();
   noteTimersStarted_++;
   meetingNoteProgressValue_ = 1;

@@ -16,6 +16,7 @@
 #include "qmparticipants/qmmemberlistviewcontroller.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmutility.h"
@@ -75,12 +76,11 @@ QMViewMemberViewController::QMViewMemberViewController(
     : conferenceManager_(std::move(conferenceManager)),
       guiConfig_(std::move(guiConfig)),
       delegate_(std::move(delegate)) {
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   memberList_ = std::make_unique<QMMemberListViewController>(
       conferenceManager_, std::move(leaveRoomByMemberList), QMMemberListHostFor(delegate_),
-      [this, alive](int64_t count) {
-        QMPerformBlockOnMainThread([this, alive, count] {
-          if (!alive.lock()) return;
+      [this, life](int64_t count) {
+        QMOnMain(life, [this, count] {
           memberCount_ = static_cast<int32_t>(count);
           if (listButton != nullptr) setListTitle(memberView->isHidden() ? 0.6 : 1.0);
         });
@@ -113,17 +113,10 @@ QMViewMemberViewController::QMViewMemberViewController(
 
 QMViewMemberViewController::~QMViewMemberViewController() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
   // Hidden while every view is whole: hiding sends the pointer's leave to
   // the tiles' tracking areas.
   if (isViewLoaded()) view()->hide();
-}
-
-void QMViewMemberViewController::hop(std::function<void()> block) {
-  std::weak_ptr<int> alive = alive_;
-  foundation::Queue::main().async([alive, block = std::move(block)] {
-    if (alive.lock()) block();
-  });
 }
 
 void QMViewMemberViewController::tellHost(const char* actionId) {
@@ -132,13 +125,10 @@ void QMViewMemberViewController::tellHost(const char* actionId) {
 
 void QMViewMemberViewController::observe() {
   auto& center = foundation::NotificationCenter::defaultCenter();
-  std::weak_ptr<int> alive = alive_;
-  auto update = [this, alive](const foundation::Notification&) {
-    QMPerformBlockOnSerialQueue([this, alive] {
-      foundation::Queue::main().async([this, alive] {
-        if (alive.lock()) smallVideoRenderUpdate();
-      });
-    });
+  const QMLifetimeHandle life = lifetime_;
+  auto update = [this, life](const foundation::Notification&) {
+    QMPerformBlockOnSerialQueue(
+        [this, life] { QMQueueOnMain(life, [this] { smallVideoRenderUpdate(); }); });
   };
   center.addObserver(this, qmnotify::kMeetingMemberUpdate, update);
   center.addObserver(this, qmnotify::kOnlineOfflineChangeNotification, update);
@@ -146,13 +136,13 @@ void QMViewMemberViewController::observe() {
                      [this](const foundation::Notification& n) {
                        Feed client = n.userInfo ? QMFeedsUserInfo::client(n) : nullptr;
                        if (client == nullptr) return;
-                       hop([this, client] {
+                       QMQueueOnMain(lifetime_, [this, client] {
                          if (auto* tile = meetingViewForClient(client)) tile->checkNetStatus();
                        });
                      });
   for (const char* name : {qmnotify::kChangeVideoDevice, qmnotify::kBeautyChange}) {
     center.addObserver(this, name, [this](const foundation::Notification&) {
-      hop([this] {
+      QMQueueOnMain(lifetime_, [this] {
         if (smallViewArray_.empty()) return;
         QMMeetingSmallView* first = smallViewArray_.front();
         const Feed client = first->client();
@@ -161,17 +151,17 @@ void QMViewMemberViewController::observe() {
     });
   }
   center.addObserver(this, qmnotify::kShowCaptionView, [this](const foundation::Notification&) {
-    hop([this] { showCaptionView(); });
+    QMQueueOnMain(lifetime_, [this] { showCaptionView(); });
   });
   center.addObserver(this, qmnotify::kShowWebChatView, [this](const foundation::Notification&) {
-    hop([this] { showWebChatView(); });
+    QMQueueOnMain(lifetime_, [this] { showWebChatView(); });
   });
   center.addObserver(this, qmnotify::kStopMeetingNote, [this](const foundation::Notification&) {
-    hop([this] { hiddenCaptionView(); });
+    QMQueueOnMain(lifetime_, [this] { hiddenCaptionView(); });
   });
   for (const char* name : {qmnotify::kMeetingNoteSummaryStart, qmnotify::kMeetingNoteSummaryStop}) {
     center.addObserver(this, name, [this](const foundation::Notification&) {
-      hop([this] {
+      QMQueueOnMain(lifetime_, [this] {
         if (captionView != nullptr && !captionView->isHidden()) notes_->showView();
       });
     });
@@ -181,11 +171,11 @@ void QMViewMemberViewController::observe() {
                        if (n.userInfo == nullptr || n.value("videoAction") == nullptr) return;
                        Feed client = QMFeedsUserInfo::client(n);
                        if (client == nullptr) return;
-                       hop([this, client] { audioVideoAction(client); });
+                       QMQueueOnMain(lifetime_, [this, client] { audioVideoAction(client); });
                      });
   center.addObserver(this, qmnotify::kMeetingPermissionRequest,
                      [this](const foundation::Notification&) {
-                       hop([this] {
+                       QMQueueOnMain(lifetime_, [this] {
                          if (smallView != nullptr && !smallView->isHidden()) redImageView->show();
                        });
                      });
@@ -196,7 +186,7 @@ void QMViewMemberViewController::observe() {
                        const foundation::Value* v = n.value("new");
                        const bool isMaster = v != nullptr && v->int8Value().value_or(0) != 0;
                        if (isMaster) return;
-                       hop([this] {
+                       QMQueueOnMain(lifetime_, [this] {
                          if (redImageView != nullptr) redImageView->hide();
                        });
                      });

@@ -82,18 +82,18 @@ void QMMeetingBigView::observe() {
                        updateLayout();
                      });
   // From any thread: the switch waits for the main queue, and for the view.
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   QPointer<QMMeetingBigView> weak(this);
   center.addObserver(this, qmnotify::kLiveLayoutPiPMode,
-                     [alive, weak](const foundation::Notification&) {
-                       foundation::Queue::main().async([alive, weak] {
-                         if (!alive.expired() && weak) weak->PipMode();
+                     [life, weak](const foundation::Notification&) {
+                       QMQueueOnMain(life, [weak] {
+                         if (weak) weak->PipMode();
                        });
                      });
   center.addObserver(this, qmnotify::kLiveLayoutCellMode,
-                     [alive, weak](const foundation::Notification&) {
-                       foundation::Queue::main().async([alive, weak] {
-                         if (!alive.expired() && weak) weak->CellMode();
+                     [life, weak](const foundation::Notification&) {
+                       QMQueueOnMain(life, [weak] {
+                         if (weak) weak->CellMode();
                        });
                      });
 }
