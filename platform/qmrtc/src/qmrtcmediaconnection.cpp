@@ -373,7 +373,7 @@ void QMRTCMediaConnection::videoStreamAction(bool main, bool small, bool hasScre
   QMLogging(kQMLoggingLevelInfo, "sub_video main=%d small=%d screen=%d (sharing %d)", main, small,
             screen, hasScreen);
   for (auto& s : published) {
-    if (!s->hasScreen() && !s->isFakeStream()) s->muteVideo(!(main || small));
+    if (!s->hasScreen() && !s->isFakeStream()) s->setVideoWatched(main || small);
   }
 }
 

@@ -283,6 +283,12 @@ bool QMRTCMediaStream::muteVideo(bool muted) {
   return in_->stream->MuteVideo(muted);
 }
 
+void QMRTCMediaStream::setVideoWatched(bool watched) {
+  std::lock_guard<std::recursive_mutex> lock(in_->mu);
+  if (in_->stream == nullptr || !in_->local) return;
+  in_->stream->SetVideoWatched(watched);
+}
+
 void QMRTCMediaStream::isEnable(bool enabled) {
   muteAudio(!enabled);
   muteVideo(!enabled);

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <vector>
+
+#include <libyuv.h>
 
 #include "foundation/queue.h"
 #include "qmrtc/qmrtcmediastream.h"
@@ -15,43 +18,54 @@ namespace qmrtc {
 
 namespace {
 
-inline uint8_t clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
-
-// An I420 frame as a picture (BT.601, studio range); a null image when the
-// planes do not fit. Two rows share a chroma row and two columns a chroma
-// sample, so each sample's terms are worked out once for four pixels.
-QImage toImage(const corvid::VideoFrame& frame) {
+// An I420 frame as a picture of the given size (BT.601, studio range); a
+// null image when the planes do not fit. A frame of another size is scaled
+// first, in its own planes (a third of the bytes of the picture), then
+// converted once at the size it is drawn at.
+QImage toImage(const corvid::VideoFrame& frame, const QSize& size) {
   const int w = frame.width;
   const int h = frame.height;
   if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return QImage();
-  const size_t cw = static_cast<size_t>((w + 1) / 2);
-  const size_t ch = static_cast<size_t>((h + 1) / 2);
+  if (size.width() <= 0 || size.height() <= 0 || size.width() > 16384 || size.height() > 16384)
+    return QImage();
+  const int cw = (w + 1) / 2;
+  const int ch = (h + 1) / 2;
   const size_t ySize = static_cast<size_t>(w) * static_cast<size_t>(h);
-  if (frame.data.size() < ySize + 2 * cw * ch) return QImage();
-  const uint8_t* yPlane = frame.data.data();
-  const uint8_t* uPlane = yPlane + ySize;
-  const uint8_t* vPlane = uPlane + cw * ch;
-  QImage image(w, h, QImage::Format_RGB32);
-  if (image.isNull()) return QImage();
-  for (int row = 0; row < h; row++) {
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(row));
-    const uint8_t* y = yPlane + static_cast<size_t>(row) * static_cast<size_t>(w);
-    const uint8_t* u = uPlane + static_cast<size_t>(row / 2) * cw;
-    const uint8_t* v = vPlane + static_cast<size_t>(row / 2) * cw;
-    for (int col = 0; col < w; col += 2) {
-      const int d = u[col / 2] - 128;
-      const int e = v[col / 2] - 128;
-      const int r = 409 * e + 128;
-      const int g = -100 * d - 208 * e + 128;
-      const int b = 516 * d + 128;
-      const int c0 = 298 * (y[col] - 16);
-      out[col] = qRgb(clamp255((c0 + r) >> 8), clamp255((c0 + g) >> 8), clamp255((c0 + b) >> 8));
-      if (col + 1 < w) {
-        const int c1 = 298 * (y[col + 1] - 16);
-        out[col + 1] = qRgb(clamp255((c1 + r) >> 8), clamp255((c1 + g) >> 8), clamp255((c1 + b) >> 8));
-      }
-    }
+  const size_t cSize = static_cast<size_t>(cw) * static_cast<size_t>(ch);
+  if (frame.data.size() < ySize + 2 * cSize) return QImage();
+  const uint8_t* y = frame.data.data();
+  const uint8_t* u = y + ySize;
+  const uint8_t* v = u + cSize;
+  int yStride = w;
+  int cStride = cw;
+  const int dw = size.width();
+  const int dh = size.height();
+  // Kept between frames: the main thread draws every view.
+  thread_local std::vector<uint8_t> scaled;
+  if (dw != w || dh != h) {
+    const int dcw = (dw + 1) / 2;
+    const int dch = (dh + 1) / 2;
+    const size_t dySize = static_cast<size_t>(dw) * static_cast<size_t>(dh);
+    const size_t dcSize = static_cast<size_t>(dcw) * static_cast<size_t>(dch);
+    scaled.resize(dySize + 2 * dcSize);
+    uint8_t* sy = scaled.data();
+    uint8_t* su = sy + dySize;
+    uint8_t* sv = su + dcSize;
+    if (libyuv::I420Scale(y, yStride, u, cStride, v, cStride, w, h, sy, dw, su, dcw, sv, dcw, dw, dh,
+                          libyuv::kFilterBilinear) != 0)
+      return QImage();
+    y = sy;
+    u = su;
+    v = sv;
+    yStride = dw;
+    cStride = dcw;
   }
+  QImage image(dw, dh, QImage::Format_RGB32);
+  if (image.isNull()) return QImage();
+  // The library's ARGB is the picture's 0xAARRGGBB word in memory order.
+  if (libyuv::I420ToARGB(y, yStride, u, cStride, v, cStride, image.bits(),
+                         static_cast<int>(image.bytesPerLine()), dw, dh) != 0)
+    return QImage();
   return image;
 }
 
@@ -198,43 +212,40 @@ QRect QMRTCMediaVideoRenderView::pictureRect(const QSize& picture) const {
 }
 
 void QMRTCMediaVideoRenderView::paintEvent(QPaintEvent*) {
-  // Each frame is converted once, at the first draw that shows it, and
-  // scaled once for the view's size; later draws of the same frame (an
-  // overlay that repaints, an expose) only copy the scaled picture.
-  std::shared_ptr<const corvid::VideoFrame> frame;
+  // Each frame is scaled and converted once, at the first draw that shows
+  // it, to the size it is drawn at; later draws of the same frame (an
+  // overlay that repaints, an expose) only copy that picture, and a new
+  // size converts the same frame again.
   bool fresh = false;
   {
     std::lock_guard<std::mutex> lock(sink_->mu);
     if (sink_->picture != pictureSeq_) {
       pictureSeq_ = sink_->picture;
-      frame = sink_->latest;
+      frame_ = sink_->latest;
       fresh = true;
     }
   }
-  if (fresh) {
-    picture_ = frame ? toImage(*frame) : QImage();
-    scaled_ = QImage();
-    if (!picture_.isNull()) converted_++;
-  }
+  if (fresh) picture_ = QImage();
   QPainter painter(this);
-  if (picture_.isNull() || width() <= 0 || height() <= 0) {
-    painter.fillRect(rect(), Qt::black);
-    return;
-  }
-  const QRect target = pictureRect(picture_.size());
+  const QRect target = frame_ && width() > 0 && height() > 0
+                           ? pictureRect(QSize(frame_->width, frame_->height))
+                           : QRect();
   if (target.isEmpty()) {
     painter.fillRect(rect(), Qt::black);
     return;
   }
-  if (scaled_.size() != target.size()) {
-    scaled_ = target.size() == picture_.size()
-                  ? picture_
-                  : picture_.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (picture_.size() != target.size()) {
+    picture_ = toImage(*frame_, target.size());
+    if (picture_.isNull()) {
+      painter.fillRect(rect(), Qt::black);
+      return;
+    }
+    converted_++;
   }
   // Only the bars around the picture are filled; the picture covers the rest.
   const QRegion bars = QRegion(rect()).subtracted(QRegion(target));
   for (const QRect& r : bars) painter.fillRect(r, Qt::black);
-  painter.drawImage(target.topLeft(), scaled_);
+  painter.drawImage(target.topLeft(), picture_);
   drawn_++;
 }
 

@@ -404,6 +404,12 @@ TEST_F(MediaConnection, CarriesAMeetingFromConnectToDisconnect) {
   EXPECT_TRUE(peer->Muted(Provider()->GetVideoTrack()));
   connection_->videoStreamAction(false, true, false, false);
   EXPECT_FALSE(peer->Muted(Provider()->GetVideoTrack()));
+  // A camera its person turned off stays off however the far side watches.
+  camera->muteVideo(true);
+  connection_->videoStreamAction(true, true, false, false);
+  EXPECT_TRUE(peer->Muted(Provider()->GetVideoTrack()));
+  camera->muteVideo(false);
+  EXPECT_FALSE(peer->Muted(Provider()->GetVideoTrack()));
 
   // Statistics, once per ask.
   nimbotest::Recorder<json> reports;

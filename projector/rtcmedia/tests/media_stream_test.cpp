@@ -152,6 +152,47 @@ TEST_F(StreamTest, ACameraStreamWithoutEnableFlagsMakesBothTracksMuted) {
   EXPECT_FALSE(peer_->Muted(p->GetAudioTrack()));
 }
 
+TEST_F(StreamTest, TheFarSideWatchingNeverSendsACameraThePersonTurnedOff) {
+  // Each row: the person's switch, then the far side's watching, then a
+  // camera switch; whether the camera track sends after each step.
+  struct Row {
+    const char* name;
+    bool personOff;
+    bool watched;
+    bool sendsAfterWatching;
+  };
+  const Row kRows[] = {
+      {"on and watched", false, true, true},
+      {"on and unwatched", false, false, false},
+      {"off and watched", true, true, false},
+      {"off and unwatched", true, false, false},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    pc_ = Connect();
+    QMRTCMediaStream s;
+    s.CreateLocal(&events_, json::parse(R"({"video":true,"local":true,"id":"w","enableVideo":true})"));
+    s.Publish();
+    auto* p = Provider();
+    ASSERT_FALSE(peer_->Muted(p->GetVideoTrack()));
+    s.MuteVideo(row.personOff);
+    s.SetVideoWatched(!row.watched);
+    s.SetVideoWatched(row.watched);
+    EXPECT_EQ(!peer_->Muted(p->GetVideoTrack()), row.sendsAfterWatching);
+    EXPECT_EQ(s.video(), !row.personOff);
+    // Another camera keeps both.
+    s.SwitchCamera("another");
+    ASSERT_NE(p->GetVideoTrack(), nullptr);
+    EXPECT_EQ(!peer_->Muted(p->GetVideoTrack()), row.sendsAfterWatching);
+    // The person's switch back on sends only while watched.
+    s.MuteVideo(false);
+    EXPECT_EQ(!peer_->Muted(p->GetVideoTrack()), row.watched);
+    s.ReleaseLocal();
+    pc_ = nullptr;
+    Start(corvid::fake::Options());
+  }
+}
+
 TEST_F(StreamTest, ACameraThatDoesNotOpenReportsTwoThenZero) {
   fake::Options o;
   o.failingCameras = {"*"};

@@ -100,6 +100,9 @@ class QMRTCMediaStream : public std::enable_shared_from_this<QMRTCMediaStream> {
   // Mute the stream's own tracks; they return the new audio or video flag.
   bool muteAudio(bool muted);
   bool muteVideo(bool muted);
+  // The far side's watching of a local camera (see QMRTCMediaConnection::
+  // videoStreamAction); the person's muteVideo holds over it.
+  void setVideoWatched(bool watched);
   // Audio and video muted or not together.
   void isEnable(bool enabled);
 

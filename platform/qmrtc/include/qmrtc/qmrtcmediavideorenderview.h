@@ -23,6 +23,7 @@
 
 namespace corvid {
 class VideoRenderer;
+struct VideoFrame;
 }
 
 namespace qmrtc {
@@ -84,11 +85,11 @@ class QMRTCMediaVideoRenderView : public uikit::View {
   int policy_ = kQMRTCVideoLayoutAspectFit;
   uint64_t drawn_ = 0;
   uint64_t converted_ = 0;
-  // The picture of the sink's picture number pictureSeq_, and that picture
-  // scaled to where it was drawn last.
+  // The frame of the sink's picture number pictureSeq_, and that frame as
+  // the picture drawn last, at its size.
   uint64_t pictureSeq_ = 0;
+  std::shared_ptr<const corvid::VideoFrame> frame_;
   QImage picture_;
-  QImage scaled_;
 };
 
 }  // namespace qmrtc

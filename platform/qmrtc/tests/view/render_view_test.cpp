@@ -262,6 +262,35 @@ TEST_F(RenderViewDraws, AHiddenViewDrawsNothingAndShowsTheLatestFrameWhenShown) 
   EXPECT_GT(centre().blue(), 200);
 }
 
+TEST_F(RenderViewDraws, ANewSizeConvertsTheSameFrameAgainAtThatSize) {
+  // Bars of an odd size: the picture is scaled in its planes and fills the
+  // view's new size, each bar in its colour and place.
+  deliver({Bars(161, 91)});
+  ASSERT_TRUE(loop_.runUntil([&] { return view_->framesDrawn() >= 1; }, 10000));
+  EXPECT_EQ(view_->framesConverted(), 1u);
+  view_->setFrame(uikit::Rect{0, 0, 320, 180});
+  window_.setContentSize(uikit::Size{320, 180});
+  ASSERT_TRUE(loop_.runUntil([&] { return view_->framesConverted() == 2; }, 10000));
+  const QImage shown = view_->grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(320, 180));
+  struct Bar {
+    int x;
+    QColor colour;
+  };
+  // White, green, red and blue, as BT.601 studio-range samples give them.
+  const Bar kBars[] = {{40, QColor(255, 255, 255)}, {120, QColor(0, 255, 0)},
+                       {200, QColor(255, 0, 0)}, {280, QColor(0, 0, 255)}};
+  for (const Bar& bar : kBars) {
+    for (int y : {2, 90, 177}) {
+      const QColor got = shown.pixelColor(bar.x, y);
+      SCOPED_TRACE(testing::Message() << "bar at " << bar.x << "," << y);
+      EXPECT_NEAR(got.red(), bar.colour.red(), 24);
+      EXPECT_NEAR(got.green(), bar.colour.green(), 24);
+      EXPECT_NEAR(got.blue(), bar.colour.blue(), 24);
+    }
+  }
+}
+
 TEST(RenderViewPolicy, RefusesAnUnknownLayoutPolicy) {
   QMRTCMediaVideoRenderView view;
   EXPECT_FALSE(view.setLayoutPolicy(3));

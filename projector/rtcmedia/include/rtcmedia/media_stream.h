@@ -75,6 +75,10 @@ class QMRTCMediaStream {
   // They act on the provider's tracks and return the new audio or video flag.
   bool MuteAudio(bool muted);
   bool MuteVideo(bool muted);
+  // Whether anyone on the far side watches the camera: an unwatched camera
+  // sends nothing, and watching never sends a camera its person turned off
+  // (MuteVideo holds over this).
+  void SetVideoWatched(bool watched);
   // A local camera stream hands the effects to the library and keeps them
   // for every camera it switches to (no camera yet: they apply to the next
   // one): 0. The library's refusal (corvid::kVideoEffectsUnavailable,
@@ -109,6 +113,10 @@ class QMRTCMediaStream {
   bool enableVideo_ = false;
   bool enableAudio_ = false;
   bool enableBeautifier_ = false;
+  // The person's camera switch, and the far side's watching; the camera
+  // track sends only with both.
+  bool videoMuted_ = false;
+  bool watched_ = true;
   bool cmMeeting_ = false;
   int32_t mouseStreamFlag_ = 0;
   std::string micId_;

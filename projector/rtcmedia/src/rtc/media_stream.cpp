@@ -55,6 +55,8 @@ void QMRTCMediaStream::ParseConfig(const nlohmann::json& description) {
     Read(description, "enableAudio", &enableAudio_);
     Read(description, "enableBeautifier", &enableBeautifier_);
   }
+  // A camera made without enableVideo starts muted (CreateLocalStream).
+  videoMuted_ = !enableVideo_;
 }
 
 void QMRTCMediaStream::SetSourceParams(int mouseStreamFlag, bool cmMeeting) {
@@ -142,7 +144,8 @@ void QMRTCMediaStream::SwitchCamera(const std::string& cameraId) {
     MediaDeviceList::GetInstance()->Refresh();
     return;
   }
-  if (!enableVideo_) pc->MuteVideoTrack(track, true);
+  // The new camera keeps the switch the person left the old one at.
+  if (videoMuted_ || !watched_) pc->MuteVideoTrack(track, true);
   pc->ReplaceVideoTrack(track, localStream_);
   pc->AddVideoTrack(localStream_, track);
   for (corvid::VideoRenderer* r : renderers_) pc->AddVideoSink(track, ToRenderer, r);
@@ -204,9 +207,15 @@ int QMRTCMediaStream::SetVideoEffects(const corvid::VideoEffects& effects) {
 }
 
 bool QMRTCMediaStream::MuteVideo(bool muted) {
-  Provider()->MuteVideoTrack(Provider()->GetVideoTrack(), muted);
+  videoMuted_ = muted;
+  Provider()->MuteVideoTrack(Provider()->GetVideoTrack(), muted || !watched_);
   video_ = !muted;
   return video_;
+}
+
+void QMRTCMediaStream::SetVideoWatched(bool watched) {
+  watched_ = watched;
+  Provider()->MuteVideoTrack(Provider()->GetVideoTrack(), videoMuted_ || !watched);
 }
 
 }  // namespace QMRTCMediaSdk
