@@ -70,11 +70,10 @@ void Hub::observe() {
       {qmnotify::kStopShareRobAlready, &Hub::robTips},
   };
   for (const auto& [name, handler] : rows) {
-    center.addObserver(this, name, [weak, handler = handler](const foundation::Notification&) {
-      QMPerformBlockOnMainThread([weak, handler] {
-        if (auto self = weak.lock()) ((*self).*handler)();
-      });
-    });
+    center.addObserver(this, name,
+                       [this, weak, handler = handler](const foundation::Notification&) {
+                         QMOnMain(weak, [this, handler] { (this->*handler)(); });
+                       });
   }
   // The audio meeting opening shows the exit group for the meeting's host.
   center.addObserver(
@@ -189,16 +188,13 @@ void Hub::stopShareAction() {
 }
 
 void Hub::closeShareWindow() {
-  std::weak_ptr<Hub> weak = weak_from_this();
-  QMPerformBlockOnMainThread([weak] {
-    auto self = weak.lock();
-    if (!self) return;
+  QMOnMain(weak_from_this(), [this] {
     QMWindowManager::sharedInstance()->closeMultiProjectorView();
-    if (!self->service_ || self->service_->isStopMultiScreenStage()) return;
-    if (self->hooks_.bringToFront) self->hooks_.bringToFront();
+    if (!service_ || service_->isStopMultiScreenStage()) return;
+    if (hooks_.bringToFront) hooks_.bringToFront();
     QMLogInfo(kHubLog, "activation policy regular: nothing to change here");
     QMLGXLogger::sharedInstance().setProjectId("");
-    self->setShareLabel("MULTIPROJECTOR_START_IN_HUB");
+    setShareLabel("MULTIPROJECTOR_START_IN_HUB");
   });
 }
 

@@ -223,10 +223,7 @@ void QMUISDKMeetingWindow::closeWindow() {
 }
 
 void QMUISDKMeetingWindow::closeOnMain() {
-  std::weak_ptr<QMUISDKMeetingWindow> weak = weak_from_this();
-  QMPerformBlockOnMainThread([weak] {
-    if (auto self = weak.lock()) self->closeWindow();
-  });
+  QMOnMain(weak_from_this(), [this] { closeWindow(); });
 }
 
 void QMUISDKMeetingWindow::onMeetingJoined() {
@@ -286,11 +283,9 @@ void QMUISDKMeetingWindow::tellHostTheUserLeft() {
   // follows the closing in the same turn (the tool bar's leave) is the one
   // the host hears; otherwise the host hears that the user left, so that it
   // does not wait for a meeting that is gone.
-  std::weak_ptr<QMUISDKMeetingWindow> weak = weak_from_this();
   std::shared_ptr<QMUISDKMeetingEventDelegate> delegate = delegate_;
-  foundation::Queue::main().async([weak, delegate] {
-    auto self = weak.lock();
-    if (!self || self->ended_.exchange(true)) return;
+  QMQueueOnMain(weak_from_this(), [this, delegate] {
+    if (ended_.exchange(true)) return;
     if (auto host = hostFinish(kUserLeftFinish)) delegate->onMeetingFinish(*host, std::nullopt);
   });
 }
