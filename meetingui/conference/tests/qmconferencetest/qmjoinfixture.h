@@ -1,7 +1,7 @@
 // A whole join, headless: the conference service on the test's ManualClock
 // against cloudsim's loopback fakes (meeting signalling for external users,
 // the meeting API over HTTPS for internal ones, a STUN responder, the media
-// signalling) and platform/rtc's fake media backend, with doubles of the
+// signalling) and media/rtc's fake media backend, with doubles of the
 // layout (the data source) and of the window controller (the delegate).
 //
 // A test picks the kind of user, scripts what it wants to differ from the

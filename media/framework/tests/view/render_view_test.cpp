@@ -1,0 +1,323 @@
+// The render view on the kit's offscreen application: a local camera
+// stream of the fake RTC library plays in it, the fake's frames are drawn
+// by the layout policy, and stopping leaves it black.
+#include "qmrtc/qmrtcmediavideorenderview.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qmrtc/qmrtcmediastream.h"
+#include "rtcfake/fake_rtc.h"
+#include "rtcmedia/media_provider.h"
+#include "uikit/window.h"
+#include "uikittest/kit_test.h"
+
+namespace {
+
+using namespace qmrtc;
+namespace fake = corvid::fake;
+namespace sdk = QMRTCMediaSdk;
+
+sdk::QMRTCMediaprovider* Provider() { return sdk::QMRTCMediaprovider::GetInstance(); }
+
+// Four upright colour bars (I420).
+corvid::VideoFrame Bars(int width, int height) {
+  corvid::VideoFrame frame;
+  frame.width = width;
+  frame.height = height;
+  const int cw = (width + 1) / 2;
+  const int ch = (height + 1) / 2;
+  frame.data.assign(static_cast<size_t>(width * height + 2 * cw * ch), 128);
+  const uint8_t kY[] = {235, 145, 81, 41};
+  const uint8_t kU[] = {128, 54, 90, 240};
+  const uint8_t kV[] = {128, 34, 240, 110};
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) frame.data[y * width + x] = kY[x * 4 / width];
+  uint8_t* u = frame.data.data() + width * height;
+  uint8_t* v = u + cw * ch;
+  for (int y = 0; y < ch; y++) {
+    for (int x = 0; x < cw; x++) {
+      u[y * cw + x] = kU[x * 4 / cw];
+      v[y * cw + x] = kV[x * 4 / cw];
+    }
+  }
+  return frame;
+}
+
+class States : public QMRTCMediaStreamDelegate {
+ public:
+  void rtcStream(QMRTCMediaStream&, int state, const nlohmann::json&) override { last = state; }
+  int last = -1;
+};
+
+class RenderView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::Reset();
+    Provider()->Init();
+    ASSERT_NE(Provider()->CreatePeerConnection(nlohmann::json::array(), &callback_), nullptr);
+    peer_ = fake::LastPeer();
+  }
+  void TearDown() override {
+    Provider()->ReleaseAll();
+    Provider()->TakePeerConnection();
+  }
+
+  corvid::RTCMediaCallback callback_;
+  std::shared_ptr<fake::Peer> peer_;
+  uikittest::KitRunLoop loop_;
+};
+
+TEST_F(RenderView, DrawsTheStreamsFramesByItsLayoutPolicy) {
+  auto states = std::make_shared<States>();
+  std::shared_ptr<QMRTCMediaStream> camera =
+      QMRTCMediaStream::initWithMediaDictionary({{"audio", true}, {"video", true}}, states);
+  camera->initStream();
+  ASSERT_EQ(states->last, 0);
+  ASSERT_TRUE(camera->hasRTCMedia());
+
+  uikit::Window window;
+  auto* view = new QMRTCMediaVideoRenderView(&window);
+  view->setFrame(uikit::Rect{0, 0, 320, 240});
+  window.setContentSize(uikit::Size{320, 240});
+  window.makeKeyAndOrderFront();
+  EXPECT_EQ(view->videoSize(), (uikit::Size{0, 0}));
+
+  camera->playWithView(view);
+  const corvid::VideoTrackHandle track = Provider()->GetVideoTrack();
+  ASSERT_EQ(peer_->SinkCount(track), 1u);
+  EXPECT_EQ(view->renderStreamId, camera->getID());
+  peer_->DeliverFrame(track, Bars(160, 90));
+  ASSERT_TRUE(loop_.runUntil([&] { return view->framesDrawn() >= 1; }, 10000));
+  EXPECT_EQ(view->videoSize(), (uikit::Size{160, 90}));
+
+  // Wider than the view: fitted it leaves bars above and below; filled it
+  // covers the view.
+  const QImage fitted = view->grab().toImage();
+  EXPECT_EQ(fitted.pixelColor(160, 5), QColor(Qt::black));
+  EXPECT_NE(fitted.pixelColor(160, 120), QColor(Qt::black));
+  ASSERT_TRUE(view->setLayoutPolicy(kQMRTCVideoLayoutAspectFill));
+  const QImage filled = view->grab().toImage();
+  EXPECT_NE(filled.pixelColor(160, 5), QColor(Qt::black));
+  const std::string shot =
+      uikittest::saveScreenshot(view, uikittest::screenshotName("render view"));
+  EXPECT_TRUE(uikittest::drewSomething(shot)) << shot;
+
+  // A frame whose planes do not fit is taken and drawn as black.
+  const uint64_t received = view->framesReceived();
+  corvid::VideoFrame broken = Bars(16, 16);
+  broken.data.resize(10);
+  peer_->DeliverFrame(track, broken);
+  ASSERT_TRUE(loop_.runUntil([&] { return view->framesReceived() == received + 1; }, 10000));
+  EXPECT_EQ(view->videoSize(), (uikit::Size{16, 16}));
+  EXPECT_EQ(view->grab().toImage().pixelColor(160, 120), QColor(Qt::black));
+
+  // Stopped: no sink, no picture.
+  camera->stopPlayWithView(view);
+  EXPECT_EQ(peer_->SinkCount(track), 0u);
+  EXPECT_EQ(view->videoSize(), (uikit::Size{0, 0}));
+  loop_.runUntilIdle();
+  const QImage stopped = view->grab().toImage();
+  EXPECT_EQ(stopped.pixelColor(160, 120), QColor(Qt::black));
+  camera->close();
+}
+
+TEST_F(RenderView, AViewThatGoesFirstLetsGoOfItsStream) {
+  std::shared_ptr<QMRTCMediaStream> camera =
+      QMRTCMediaStream::initWithMediaDictionary({{"video", true}}, std::weak_ptr<States>());
+  camera->initStream();
+  const corvid::VideoTrackHandle track = Provider()->GetVideoTrack();
+  {
+    QMRTCMediaVideoRenderView view;
+    camera->playWithView(&view);
+    ASSERT_EQ(peer_->SinkCount(track), 1u);
+  }
+  EXPECT_EQ(peer_->SinkCount(track), 0u);
+  // Frames after it went reach nobody.
+  peer_->DeliverFrame(track, Bars(32, 32));
+  EXPECT_TRUE(peer_->WaitIdle());
+  loop_.runUntilIdle();
+  camera->close();
+}
+
+TEST_F(RenderView, TellsItsOwnerWhenTheVideoSizeChanges) {
+  std::shared_ptr<QMRTCMediaStream> camera =
+      QMRTCMediaStream::initWithMediaDictionary({{"video", true}}, std::weak_ptr<States>());
+  camera->initStream();
+  const corvid::VideoTrackHandle track = Provider()->GetVideoTrack();
+  QMRTCMediaVideoRenderView view;
+  std::vector<std::pair<uikit::Size, int>> told;
+  view.setLayoutPolicy([&](uikit::Size size, int policy) { told.emplace_back(size, policy); });
+  ASSERT_TRUE(view.setLayoutPolicy(kQMRTCVideoLayoutAspectFill));
+  camera->playWithView(&view);
+  for (const auto& size : {uikit::Size{64, 36}, uikit::Size{64, 36}, uikit::Size{32, 32}}) {
+    const uint64_t received = view.framesReceived();
+    peer_->DeliverFrame(track, Bars(size.width, size.height));
+    ASSERT_TRUE(loop_.runUntil([&] { return view.framesReceived() == received + 1; }, 10000));
+    loop_.runUntilIdle();
+  }
+  camera->stopPlayWithView(&view);
+  loop_.runUntilIdle();
+  // The repeated size is not told again; the stop is.
+  const std::vector<std::pair<uikit::Size, int>> expected = {
+      {{64, 36}, kQMRTCVideoLayoutAspectFill},
+      {{32, 32}, kQMRTCVideoLayoutAspectFill},
+      {{0, 0}, kQMRTCVideoLayoutAspectFill}};
+  EXPECT_EQ(told, expected);
+  camera->close();
+}
+
+// One colour all over (I420).
+corvid::VideoFrame Flat(int width, int height, uint8_t y, uint8_t u, uint8_t v) {
+  corvid::VideoFrame frame;
+  frame.width = width;
+  frame.height = height;
+  const size_t luma = static_cast<size_t>(width * height);
+  const size_t chroma = static_cast<size_t>(((width + 1) / 2) * ((height + 1) / 2));
+  frame.data.assign(luma, y);
+  frame.data.insert(frame.data.end(), chroma, u);
+  frame.data.insert(frame.data.end(), chroma, v);
+  return frame;
+}
+
+// A shown window with one render view playing the fake camera.
+class RenderViewDraws : public RenderView {
+ protected:
+  void SetUp() override {
+    RenderView::SetUp();
+    camera_ = QMRTCMediaStream::initWithMediaDictionary({{"video", true}}, std::weak_ptr<States>());
+    camera_->initStream();
+    track_ = Provider()->GetVideoTrack();
+    view_ = new QMRTCMediaVideoRenderView(&window_);
+    view_->setFrame(uikit::Rect{0, 0, 160, 90});
+    window_.setContentSize(uikit::Size{160, 90});
+    window_.makeKeyAndOrderFront();
+    loop_.runUntilIdle();
+    camera_->playWithView(view_);
+  }
+  void TearDown() override {
+    camera_->stopPlayWithView(view_);
+    camera_->close();
+    RenderView::TearDown();
+  }
+  // Delivers the frames and waits until the view took them all.
+  void deliver(const std::vector<corvid::VideoFrame>& frames) {
+    const uint64_t received = view_->framesReceived();
+    for (const corvid::VideoFrame& f : frames) peer_->DeliverFrame(track_, f);
+    ASSERT_TRUE(peer_->WaitIdle());
+    ASSERT_TRUE(loop_.runUntil([&] { return view_->framesReceived() == received + frames.size(); }, 10000));
+  }
+  QColor centre() { return view_->grab().toImage().pixelColor(80, 45); }
+
+  uikit::Window window_;
+  std::shared_ptr<QMRTCMediaStream> camera_;
+  corvid::VideoTrackHandle track_;
+  QMRTCMediaVideoRenderView* view_ = nullptr;
+};
+
+const corvid::VideoFrame kRed = Flat(160, 90, 81, 90, 240);
+const corvid::VideoFrame kBlue = Flat(160, 90, 41, 240, 110);
+
+TEST_F(RenderViewDraws, EachFrameIsConvertedOnceHoweverOftenItIsDrawn) {
+  deliver({kRed});
+  ASSERT_TRUE(loop_.runUntil([&] { return view_->framesDrawn() >= 1; }, 10000));
+  EXPECT_GT(centre().red(), 200);
+  // Redraws of the same frame (an expose, an overlay) only copy the picture.
+  const uint64_t drawn = view_->framesDrawn();
+  for (int i = 0; i < 3; i++) view_->repaint();
+  EXPECT_GE(view_->framesDrawn(), drawn + 3);
+  EXPECT_EQ(view_->framesConverted(), 1u);
+  deliver({kBlue});
+  ASSERT_TRUE(loop_.runUntil([&] { return view_->framesConverted() == 2; }, 10000));
+  EXPECT_GT(centre().blue(), 200);
+}
+
+TEST_F(RenderViewDraws, FramesFasterThanTheDrawsAreDrawnAsTheLatestOnly) {
+  // The main thread is busy while three frames arrive: one draw shows the
+  // last, the others are never converted.
+  deliver({kRed, kRed, kBlue});
+  loop_.runUntilIdle();
+  EXPECT_EQ(view_->framesConverted(), 1u);
+  EXPECT_GT(centre().blue(), 200);
+}
+
+TEST_F(RenderViewDraws, AHiddenViewDrawsNothingAndShowsTheLatestFrameWhenShown) {
+  view_->setHidden(true);
+  loop_.runUntilIdle();
+  const uint64_t drawn = view_->framesDrawn();
+  deliver({kRed});
+  loop_.runUntilIdle();
+  deliver({kBlue});
+  loop_.runUntilIdle();
+  EXPECT_EQ(view_->framesDrawn(), drawn);
+  EXPECT_EQ(view_->framesConverted(), 0u);
+  view_->setHidden(false);
+  ASSERT_TRUE(loop_.runUntil([&] { return view_->framesDrawn() > drawn; }, 10000));
+  EXPECT_EQ(view_->framesConverted(), 1u);
+  EXPECT_GT(centre().blue(), 200);
+}
+
+TEST_F(RenderViewDraws, ANewSizeConvertsTheSameFrameAgainAtThatSize) {
+  // Bars of an odd size: the picture is scaled in its planes and fills the
+  // view's new size, each bar in its colour and place.
+  deliver({Bars(161, 91)});
+  ASSERT_TRUE(loop_.runUntil([&] { return view_->framesDrawn() >= 1; }, 10000));
+  EXPECT_EQ(view_->framesConverted(), 1u);
+  view_->setFrame(uikit::Rect{0, 0, 320, 180});
+  window_.setContentSize(uikit::Size{320, 180});
+  ASSERT_TRUE(loop_.runUntil([&] { return view_->framesConverted() == 2; }, 10000));
+  const QImage shown = view_->grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(320, 180));
+  struct Bar {
+    int x;
+    QColor colour;
+  };
+  // White, green, red and blue, as BT.601 studio-range samples give them.
+  const Bar kBars[] = {{40, QColor(255, 255, 255)}, {120, QColor(0, 255, 0)},
+                       {200, QColor(255, 0, 0)}, {280, QColor(0, 0, 255)}};
+  for (const Bar& bar : kBars) {
+    for (int y : {2, 90, 177}) {
+      const QColor got = shown.pixelColor(bar.x, y);
+      SCOPED_TRACE(testing::Message() << "bar at " << bar.x << "," << y);
+      EXPECT_NEAR(got.red(), bar.colour.red(), 24);
+      EXPECT_NEAR(got.green(), bar.colour.green(), 24);
+      EXPECT_NEAR(got.blue(), bar.colour.blue(), 24);
+    }
+  }
+}
+
+TEST_F(RenderViewDraws, ACameraTurnedOffCapturesOnlyWhileAViewOfItIsSeen) {
+  camera_->muteVideo(true);
+  EXPECT_FALSE(peer_->CapturePaused(track_)) << "its preview is seen";
+  view_->setHidden(true);
+  EXPECT_TRUE(peer_->CapturePaused(track_));
+  view_->setHidden(false);
+  EXPECT_FALSE(peer_->CapturePaused(track_));
+  // The window going away hides the view with it.
+  window_.orderOut();
+  loop_.runUntilIdle();
+  EXPECT_TRUE(peer_->CapturePaused(track_));
+  window_.makeKeyAndOrderFront();
+  loop_.runUntilIdle();
+  EXPECT_FALSE(peer_->CapturePaused(track_));
+  camera_->stopPlayWithView(view_);
+  EXPECT_TRUE(peer_->CapturePaused(track_));
+  camera_->muteVideo(false);
+  EXPECT_FALSE(peer_->CapturePaused(track_)) << "a camera that is on captures";
+  camera_->playWithView(view_);
+}
+
+TEST(RenderViewPolicy, RefusesAnUnknownLayoutPolicy) {
+  QMRTCMediaVideoRenderView view;
+  EXPECT_FALSE(view.setLayoutPolicy(3));
+  EXPECT_FALSE(view.setLayoutPolicy(-1));
+  EXPECT_TRUE(view.setLayoutPolicy(kQMRTCVideoLayoutScaleToFill));
+  EXPECT_EQ(view.layoutPolicy(), kQMRTCVideoLayoutScaleToFill);
+}
+
+}  // namespace
