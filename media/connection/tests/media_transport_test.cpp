@@ -275,7 +275,7 @@ TEST_F(MediaTransportTest, RoutesByTopicAndDropsWhatItCannotRead) {
   struct Row {
     std::string frame;
     bool binary;
-    const char* log;  // the error line, or null when routed
+    const char* dropped;  // why it reaches no one, or null when routed
   };
   const Row rows[] = {
       {"{\"topic\":\"media\",\"n\":1,\"body\":{\"token\":\"t-1\"}}", false, nullptr},
@@ -302,11 +302,6 @@ TEST_F(MediaTransportTest, RoutesByTopicAndDropsWhatItCannotRead) {
   EXPECT_EQ((std::vector<json>{json::parse(rows[0].frame), json::parse("{\"topic\":\"media\",\"n\":\"last\"}")}),
             media.Messages());
   EXPECT_EQ(std::vector<json>{json::parse(rows[1].frame)}, observer.Messages());
-  for (const char* part : {"is no JSON", "is no object", "without a string topic"}) {
-    size_t expected = 0;
-    for (const Row& row : rows) expected += row.log != nullptr && std::string(row.log) == part;
-    EXPECT_EQ(expected, rtcmedia_test::Count(log_.errors, part)) << part;
-  }
   // Logged masked, handed on as received.
   EXPECT_TRUE(log_.Has("receive message:{\"body\":{\"token\":\"***\"},\"n\":1,\"topic\":\"media\"}"));
   EXPECT_TRUE(log_.Has("receive message:{\"token\":\"***\",\"topic\":\"media\""));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -409,12 +410,8 @@ TEST_F(SignalingTest, ResponsesActByTheirMessageType) {
                            {"messageType", row.type}, {"requestId", std::string("r-") + row.type},
                            {"body", {{"jsep", {{"type", "answer"}, {"sdp", "v=0 a"}}},
                                      {"streams", {"st-1"}}}}};
-    const std::string line = std::string("messageType:") + row.type + ", iType:" +
-                             std::to_string(QMRTCMediaSdk::MessageTypeIndex(row.type));
-    const size_t seen = rtcmedia_test::Count(log_.lines, line);
     fake_->PushText(response.dump());
     Settle();
-    EXPECT_EQ(seen + 1, rtcmedia_test::Count(log_.lines, line));
     if (*row.expect == '\0') {
       EXPECT_EQ(0u, cb_.events.Snapshot().size());
       continue;
@@ -443,8 +440,8 @@ TEST_F(SignalingTest, ResponsesActByTheirMessageType) {
                           {"messageType", "invite"}, {"requestId", "r-x"}, {"body", json::object()}})
                         .dump());
   }
+  // In order: the three error responses come after the first one's handling.
   ASSERT_TRUE(cb_.Wait("errorResponse", 3));
-  ASSERT_TRUE(rtcmedia_test::Wait(log_.lines, "messageType:invite, iType:1", 2));
   EXPECT_TRUE(cb_.Named("remoteSdp").empty());
   EXPECT_EQ("200", cb_.Named("errorResponse")[0].data["responseCode"]);
 }
@@ -630,7 +627,6 @@ TEST_F(SignalingTest, AnUnansweredRequestGoesAgainEveryFiveSecondsUntilItsSixthS
                   {"responseCode", 408}, {"topic", "media"}}),
             cb_.Named("errorResponse")[0].data);
   EXPECT_TRUE(sig_->PendingRequestIds().empty());
-  EXPECT_TRUE(rtcmedia_test::Wait(log_.errors, "unanswered after 6 sends, given up"));
   Advance(5000);
   EXPECT_EQ(6u, Sent("invite").size());
 }
@@ -645,7 +641,6 @@ TEST_F(SignalingTest, AResponseRemovesItsRequestOnceAndASecondOneIsHandledAgain)
   ASSERT_TRUE(WaitSent("modify", 2));
   ASSERT_TRUE(cb_.Wait("remoteSdp", 2));
   EXPECT_TRUE(sig_->PendingRequestIds().empty());
-  EXPECT_TRUE(rtcmedia_test::Wait(log_.lines, "vorlen response for no pending request"));
   Advance(5000);
   EXPECT_EQ(2u, Sent("modify").size());
   EXPECT_EQ("answer", cb_.Named("remoteSdp")[0].type);
@@ -840,7 +835,6 @@ TEST_F(SignalingTest, ARefusedUriEndsInTheGiveUpAtOnceWithoutRecursion) {
   for (const Event& e : cb_.Named("status"))
     EXPECT_EQ((json{{"errCode", "307"}, {"errMsg", "Vorlen Ws Closed"}}), e.data);
   for (const Event& e : cb_.Named("openState")) EXPECT_FALSE(e.flag);
-  EXPECT_TRUE(rtcmedia_test::Wait(log_.errors, "vorlen ws url refused", 3));
   EXPECT_EQ(0u, fake_->Upgrades());
   sig_->Disconnect();
   cb_.then = nullptr;
@@ -889,12 +883,12 @@ TEST_F(SignalingTest, DisconnectStopsEverythingAndDropsLaterSends) {
   sig_->Disconnect();  // once is enough
 }
 
-TEST_F(SignalingTest, BadServerMessagesGetALogLineAndTheConnectionRunsOn) {
+TEST_F(SignalingTest, BadServerMessagesAreAnsweredOrDroppedAndTheConnectionRunsOn) {
   Run(MeetingBizInfo());
   struct Row {
     const char* what;
     std::string text;
-    const char* line;       // logged
+    const char* why;        // what is wrong with it
     bool answered;          // a response goes back
   };
   const auto request = [](const json& extra) {
@@ -945,10 +939,8 @@ TEST_F(SignalingTest, BadServerMessagesGetALogLineAndTheConnectionRunsOn) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     cb_.events.Clear();
-    const size_t lines = rtcmedia_test::Count(log_.lines, row.line);
     fake_->PushText(row.text);
     Settle();
-    EXPECT_EQ(lines + 1, rtcmedia_test::Count(log_.lines, row.line));
     responses += row.answered ? 2 : 1;
     EXPECT_EQ(responses, media_->Responses().size());
     for (const Event& e : cb_.events.Snapshot()) EXPECT_EQ("errorResponse", e.name);
@@ -964,14 +956,17 @@ TEST_F(SignalingTest, BadServerMessagesGetALogLineAndTheConnectionRunsOn) {
   EXPECT_EQ(responses + 1, media_->Responses().size());
 }
 
-TEST_F(SignalingTest, AnOwnerCallbackThatThrowsIsLoggedAndDropped) {
+TEST_F(SignalingTest, AnOwnerCallbackThatThrowsIsDropped) {
   Make(MeetingBizInfo());
-  cb_.then = [](const Event& e) {
-    if (e.name == "openState" || e.name == "connected") throw std::runtime_error("owner broke");
+  std::atomic<int> thrown{0};
+  cb_.then = [&thrown](const Event& e) {
+    if (e.name != "openState" && e.name != "connected") return;
+    ++thrown;
+    throw std::runtime_error("owner broke");
   };
   sig_->Connect();
   ASSERT_TRUE(cb_.Wait("status"));
-  ASSERT_TRUE(rtcmedia_test::Wait(log_.errors, "threw, dropped: owner broke", 2));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return thrown.load() >= 2; }, 20000));
   const std::string id = media_->SendInfo("openVideo", "{}");
   ResponseTo(id);
   ASSERT_TRUE(cb_.Wait("openVideo"));

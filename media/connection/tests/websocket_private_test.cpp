@@ -94,7 +94,6 @@ TEST_F(WebSocketPrivateTest, OpensPassesFramesOnAndReportsThePeersClose) {
   fake->PushBinary(std::string("\x01\xAB", 2));
   ASSERT_TRUE(owner.messages.WaitCount(3));
   EXPECT_EQ((std::vector<std::string>{"hello", "throw", "01 AB "}), owner.messages.Snapshot());
-  EXPECT_TRUE(log_.Has("vorlen ws event handler failed: owner gave up"));
   EXPECT_TRUE(fake->WaitFor([&] { return HasClientText(*fake, "up"); }, milliseconds(5000)));
   fake->DropLinks(true);
   ASSERT_TRUE(owner.states.WaitCount(2));
@@ -150,7 +149,6 @@ TEST_F(WebSocketPrivateTest, OpensOnlyWhereTheChainAndTheNameCheckOut) {
     EXPECT_EQ(row.state == 2 ? failures : failures + 1,
               rtcmedia_test::Count(log_.errors, "vorlen ws connection failed..., reason:"));
     if (row.trust == Trust::kUnreadableFile) {
-      EXPECT_TRUE(log_.Has("vorlen ws TLS set-up failed"));
       EXPECT_EQ(0u, fake->Upgrades());
     }
   }

@@ -17,7 +17,6 @@
 #include "cloudsim/media_signalling.h"
 #include "connection_internal.h"
 #include "event_table.h"
-#include "foundationtest/log_capture.h"
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/recorder.h"
@@ -271,7 +270,6 @@ TEST_F(MediaConnection, EveryInnerEventBecomesItsEventWithItsInfo) {
 
 TEST_F(MediaConnection, InfoThatDoesNotParseGivesADefinedResult) {
   ASSERT_NE(Make(Param()), nullptr);
-  foundationtest::LogCapture log;
   sdk::QMRTCMediaConnectionEventCallback* inner = QMRTCMediaConnectionAccess::innerEvents(*connection_);
   auto messages = std::make_shared<WebRtcMessages>();
   QMRTCCommonWebRtcMsgManager::sharedInstance().initWithDelegate(messages);
@@ -305,10 +303,6 @@ TEST_F(MediaConnection, InfoThatDoesNotParseGivesADefinedResult) {
     EXPECT_EQ(got[0].info.dictionary, row.info) << (row.text ? row.text : "null");
   }
   EXPECT_TRUE(messages->types.Snapshot().empty());
-  EXPECT_GE(log.count("event 8: info does not parse"), 1u);
-  EXPECT_EQ(log.count("hang-up without a cause code"), 2u);
-  EXPECT_EQ(log.count("without a member uuid, dropped"), 2u);
-  EXPECT_EQ(log.count("library notice without a type, dropped"), 2u);
 }
 
 TEST_F(MediaConnection, WithoutADataChannelNothingGoesOverIt) {

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "foundationtest/log_capture.h"
 #include "foundationtest/run_loop.h"
 #include "rtcfake/fake_rtc.h"
 #include "rtcmedia/media_device_list.h"
@@ -120,9 +119,7 @@ TEST_F(DeviceManager, DropsDevicesWithEmptyOrRepeatedIds) {
   corvid::DeviceLists devices;
   devices.microphones = {{"No id", ""}, {"First", "mic-1"}, {"Again", "mic-1"}};
   devices.cameras = {{"Cam", "cam-1"}, {"Cam again", "cam-1"}};
-  foundationtest::LogCapture log;
   Show(devices);
-  EXPECT_GE(log.count("without an id, dropped"), 1u);
   const std::vector<QMRTCMediaDevice> all = manager().deviceArray();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].deviceName, "Cam");

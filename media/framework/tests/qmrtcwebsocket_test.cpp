@@ -12,7 +12,6 @@
 #include "cloudsim/media_signalling.h"
 #include "cloudsim/test_ca.h"
 #include "foundation/queue.h"
-#include "foundationtest/log_capture.h"
 #include "http_stack/lohttp.h"
 #include "nimbotest/recorder.h"
 
@@ -74,7 +73,6 @@ class WebSocketClient : public ::testing::Test {
   cloudsim::TestCa ca_;
   std::shared_ptr<Delegate> delegate_ = std::make_shared<Delegate>();
   std::shared_ptr<foundation::Queue> queue_ = foundation::Queue::makeSerial(kQueueLabel);
-  foundationtest::LogCapture log_;
 };
 
 // The client's close frames as code and reason.
@@ -93,14 +91,14 @@ TEST_F(WebSocketClient, ReportsOpenMessagesAndThePeersCloseInOrderOnItsQueue) {
   auto fake = startFake();
   auto ws = client(fake->Url());
   EXPECT_EQ(QMRTCWebSocket::ReadyState::kConnecting, ws->readyState());
-  // Nothing to send on yet: dropped with a line.
+  // Nothing to send on yet: dropped.
   EXPECT_FALSE(ws->send("early"));
-  EXPECT_EQ(1u, log_.count("not open, a text of 5 bytes dropped"));
   ASSERT_TRUE(ws->open());
   ASSERT_TRUE(delegate_->reports.WaitCount(1, 10000));
   EXPECT_EQ(QMRTCWebSocket::ReadyState::kOpen, ws->readyState());
   EXPECT_TRUE(ws->send("{\"hello\":1}"));
   ASSERT_TRUE(fake->WaitForMessages(1, milliseconds(10000)));
+  ASSERT_EQ(1u, fake->Messages().size());
   EXPECT_EQ("{\"hello\":1}", fake->Messages()[0].text);
   fake->PushText("one");
   fake->PushBinary(std::string("\x01\xAB", 2));
@@ -142,7 +140,8 @@ TEST_F(WebSocketClient, ReportsAFailedAttemptAndRefusesWhatItCannotOpen) {
   EXPECT_EQ(std::vector<std::string>{"fail"}, delegate_->reports.Snapshot());
   EXPECT_FALSE(delegate_->errors.Snapshot()[0].empty());
   EXPECT_FALSE(ws->open());
-  EXPECT_EQ(1u, log_.count("opened before, not again"));
+  queue_->sync([] {});
+  EXPECT_EQ(1u, delegate_->reports.Count());
 
   for (const char* url : {"", "ws://127.0.0.1:1/", "https://127.0.0.1/x"}) {
     SCOPED_TRACE(url);

@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "foundation/notification.h"
-#include "foundationtest/log_capture.h"
 #include "foundationtest/run_loop.h"
-#include "nimbotest/eventually.h"
 #include "nimbotest/recorder.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
@@ -23,7 +21,6 @@
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
 #include "qmsdk/qmnotificationnames.h"
-#include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
 
 namespace {
@@ -47,7 +44,7 @@ class FailureDelegate : public QMSDKMeetingEventDelegate {
 class FailureLayout : public QMConferenceManagerDataSource {
  public:
   void enterRoomSuccess() override {}
-  void refreshRoom() override {}
+  void refreshRoom() override { ++refreshes; }
   void leaveRoomWithReason(int64_t reason) override { reasons.push_back(reason); }
   void clientRendererViewOnMainScreen(const Feed&) override {}
   void clientRendererViewOnSmallScreen() override {}
@@ -56,6 +53,7 @@ class FailureLayout : public QMConferenceManagerDataSource {
   RenderView previewRendererViewForClient(const std::string&) override { return nullptr; }
   void clientLeave(const Feed&) override {}
   std::vector<int64_t> reasons;
+  int refreshes = 0;
 };
 
 // Host messages of route A: monitor records ("log") and error statuses.
@@ -137,20 +135,10 @@ class FailuresTest : public ::testing::Test {
     return out;
   }
 
-  // Waits until every library log line so far is written.
-  bool settleLog() {
-    static std::atomic<int> next{0};
-    const std::string marker = "failures-settle-" + std::to_string(next++);
-    QMSDKLogging(kQMSDKLogLevelInfo, "FailuresTestMarker", marker.c_str());
-    return nimbotest::Eventually([&] { return log_.count(marker) == 1; }, 20000);
-  }
-  size_t rejoins() {
-    EXPECT_TRUE(settleLog());
-    return log_.count("rejoin after a failure");
-  }
+  // A rejoin starts over with the room's layout refreshed.
+  size_t rejoins() const { return static_cast<size_t>(layout_->refreshes); }
 
   UserPersistentData& settings_ = qmconferencetest::useTestSettings();
-  foundationtest::LogCapture log_;
   foundationtest::TestRunLoop loop_;
   std::shared_ptr<FailureHostMessages> host_ = std::make_shared<FailureHostMessages>();
   std::shared_ptr<FailureDelegate> delegate_ = std::make_shared<FailureDelegate>();
@@ -518,8 +506,6 @@ TEST_F(FailuresTest, LeaveStopsEveryTimerDropsLaterCallsAndIsHarmlessTwice) {
   EXPECT_EQ(fired, 4);
   EXPECT_FALSE(queued);
   EXPECT_EQ(services_->dialogCount(), 0u);
-  EXPECT_TRUE(settleLog());
-  EXPECT_GE(log_.count("a call after leave is dropped"), 3u);
 
   service_->leave();
   EXPECT_TRUE(service_->participants().empty());

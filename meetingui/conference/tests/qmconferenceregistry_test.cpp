@@ -92,7 +92,6 @@ TEST_F(FeedRegistry, MergesMembersIntoNewFeedsAndPostsTheAddedOnes) {
 }
 
 TEST_F(FeedRegistry, SkipsMembersItCannotKeepAndMergesTheRest) {
-  qmsdktest::SdkLog log;
   registry_.addParticipants(nlohmann::json::array({
       42,
       "text",
@@ -110,9 +109,8 @@ TEST_F(FeedRegistry, SkipsMembersItCannotKeepAndMergesTheRest) {
   // dictionary reads as none.
   EXPECT_TRUE(registry_.clientWithUUID("K")->isMeetingRoom());
   EXPECT_FALSE(registry_.clientWithUUID("K")->isOnline());
-  EXPECT_EQ(7u, log.settledCount("): error"));
 
-  // Not a list at all: nothing, and a line.
+  // Not a list at all: nothing.
   registry_.addParticipants(nlohmann::json::object());
   registry_.addParticipants(nullptr);
   EXPECT_EQ(3u, registry_.participants().size());

@@ -17,9 +17,9 @@
 #include "foundationtest/log_capture.h"
 #include "foundationtest/run_loop.h"
 #include "nimbotest/eventually.h"
-#include "nimbotest/recorder.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmmonitorrecords.h"
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmconferencetest/qmtestsettings.h"
@@ -28,7 +28,6 @@
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmhash.h"
 #include "qmsdk/qmlgxlogger.h"
-#include "qmsdk/qmmessagemode.h"
 #include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "registrydoubles/registry_host.h"
@@ -77,6 +76,11 @@ QMRTCMediaEventInfo withDictionary(json dictionary) {
   info.dictionary = std::move(dictionary);
   return info;
 }
+QMRTCMediaEventInfo unflaggedText(std::string text) {
+  QMRTCMediaEventInfo info;
+  info.text = std::move(text);
+  return info;
+}
 QMRTCMediaEventInfo withText(std::string text) {
   QMRTCMediaEventInfo info;
   info.text = std::move(text);
@@ -88,15 +92,6 @@ class MediaEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     qmconferencetest::useTestSettings();
-    // Records reach the host's outlet (an internal user's route); the sink
-    // keeps the recorder, so a late record lands there, not in a gone test.
-    QMMessageMode::setMessageSink([records = records_](const std::string& text) {
-      const json message = json::parse(text, nullptr, false);
-      if (!message.is_object() || !message.contains("body")) return;
-      const json& body = message["body"];
-      if (!body.is_object() || !body.contains("log") || !body["log"].is_string()) return;
-      records->Add(json::parse(body["log"].get<std::string>(), nullptr, false));
-    });
     for (const char* name :
          {qmnotify::kStopShareAlready, qmnotify::kStopShareRobAlready,
           qmnotify::kSelfWeakCloseVideo, qmnotify::kReceiveVideoChangeNotification,
@@ -111,7 +106,6 @@ class MediaEventsTest : public ::testing::Test {
   void TearDown() override {
     settleRecords();
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
-    QMMessageMode::setMessageSink({});
     service_.reset();
     connection_.reset();
     Provider()->ReleaseAll();
@@ -167,21 +161,15 @@ class MediaEventsTest : public ::testing::Test {
     posted_.clear();
   }
 
+  // Records reach the host's outlet on an internal user's route only.
   void settleRecords() {
-    if (!recordsRouted_) return;
-    static std::atomic<int> next{0};
-    const std::string marker = "media-marker-" + std::to_string(next++);
-    QMLGXLogger::sharedInstance().commitMonitorLevel(3, 1, {{"value", marker}});
-    ASSERT_TRUE(records_->WaitCountIf(
-        [&](const json& r) { return r.is_object() && r.value("value", "") == marker; }, 1, 20000));
+    if (recordsRouted_) {
+      ASSERT_TRUE(records_.settle());
+    }
   }
   std::vector<json> recordsNamed(const std::string& value) {
-    settleRecords();
-    std::vector<json> out;
-    for (const json& r : records_->Snapshot()) {
-      if (r.is_object() && r.value("value", "") == value) out.push_back(r);
-    }
-    return out;
+    if (!recordsRouted_) return {};
+    return records_.named(value);
   }
 
   // Settles the log so far (one I/O queue writes every line in order).
@@ -194,7 +182,7 @@ class MediaEventsTest : public ::testing::Test {
 
   foundationtest::LogCapture log_;
   foundationtest::TestRunLoop loop_;
-  std::shared_ptr<nimbotest::Recorder<json>> records_ = std::make_shared<nimbotest::Recorder<json>>();
+  qmconferencetest::MonitorRecords records_;
   std::shared_ptr<QMSDKMeetingConfigInternal> recordConfig_ = config(true);
   bool recordsRouted_ = true;
   std::shared_ptr<JoinedDelegate> delegate_ = std::make_shared<JoinedDelegate>();
@@ -225,7 +213,7 @@ TEST_F(MediaEventsTest, TheEventTableHasOneRowPerNumberAndDropsInfoOfTheWrongKin
   EXPECT_EQ(rows[12].info, Kind::kText);
   EXPECT_EQ(rows[18].info, Kind::kDictionary);
 
-  // Info of the wrong kind is logged and changes nothing.
+  // Info of the wrong kind changes nothing.
   auto other = std::make_shared<QMFeedClient>();
   other->uuid = "bob";
   service_->addClient(other);
@@ -238,6 +226,8 @@ TEST_F(MediaEventsTest, TheEventTableHasOneRowPerNumberAndDropsInfoOfTheWrongKin
       {11, withDictionary({{"memberUUID", "bob"}})},
       {7, withDictionary({{"stream", "bob"}})},
       {23, withStream(nullptr)},
+      // A text the info does not say it carries is none.
+      {12, unflaggedText("bob")},
   };
   for (const auto& row : kWrong) {
     service_->rtcConnection(*connection_, row.event, row.info);
@@ -246,8 +236,6 @@ TEST_F(MediaEventsTest, TheEventTableHasOneRowPerNumberAndDropsInfoOfTheWrongKin
   service_->rtcConnection(*connection_, 24, withDictionary({{"x", 1}}));
   service_->rtcConnection(*connection_, -1, {});
   loop_.runUntilIdle();
-  settleLog();
-  EXPECT_EQ(log_.count("with info of the wrong kind"), 5u);
   EXPECT_EQ(other->netScore, 4);
   EXPECT_EQ(other->isWeakNet, 1);
   EXPECT_TRUE(other->isReceiveVideoByServer);
@@ -282,7 +270,7 @@ TEST_F(MediaEventsTest, TheConnectedEventPublishesTheCameraStreamWithTheMuteChoi
   };
   for (const auto& row : kRows) {
     start(config(true));
-    records_->Clear();
+    records_.clear();
     service_->setIsMuteInitStage(row.muteInit);
     service_->setIsSpeakerOpen(row.speakerOpen);
     service_->setIsEnterRoomAudioShouldMute(row.audioShouldMute);
@@ -503,7 +491,7 @@ TEST_F(MediaEventsTest, NetworkGradesAndWeakStatesReachTheFeed) {
       {false, "DISCONNECTED", 3, "Bob 弱网"},
       {true, "DISCONNECTED", 3, "Bob 弱网"},
   };
-  records_->Clear();
+  records_.clear();
   for (const auto& row : kWeak) {
     json info = {{"stream", "bob"}, {"weak", row.weak}};
     if (*row.status) info["status"] = row.status;
@@ -552,7 +540,7 @@ TEST_F(MediaEventsTest, HowlingNoticesWaitTwentySecondsAfterAnyNotice) {
 TEST_F(MediaEventsTest, MediaUpWritesTheEnterRecordAndEndsARejoin) {
   service_->setStartEnterTimer(datetime::now());
   loop_.clock().AdvanceMs(2500);
-  records_->Clear();
+  records_.clear();
   service_->handleMediaEvent(2, {});
   EXPECT_TRUE(service_->enterRoomSuccess());
   EXPECT_EQ(dataSource_->count("enterRoomSuccess"), 1u);
@@ -592,6 +580,7 @@ TEST_F(MediaEventsTest, HangingUpGoesToTheLayoutUnlessTheUserLeavesAlready) {
   service_->setIsLeavingRoomBySelf(true);
   service_->hangupWithReason(0);
   EXPECT_EQ(dataSource_->calls().size(), 2u);
+  // The line is the system's own text for a hang-up the user made.
   settleLog();
   EXPECT_EQ(log_.count("自己挂断的行为"), 1u);
 }
@@ -632,7 +621,7 @@ TEST_F(MediaEventsTest, MediaErrorsAndLogsAreRecordedInAMeetingOnly) {
   EXPECT_EQ(logs[0].value("webrtcLog", ""), "line one");
 
   start(config(true), 1, true);
-  records_->Clear();
+  records_.clear();
   service_->didGetMediaError(7, 8);
   loop_.runUntilIdle();
   EXPECT_TRUE(recordsNamed("mediaError").empty());

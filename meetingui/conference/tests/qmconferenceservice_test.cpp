@@ -13,6 +13,7 @@
 #include "foundationtest/run_loop.h"
 #include "nimbotest/eventually.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmmonitorrecords.h"
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmconferencetest/qmtestsettings.h"
@@ -262,47 +263,84 @@ TEST_F(ServiceTest, MeetingApiRepliesHopToTheMainQueue) {
 
 TEST_F(ServiceTest, SignallingCallsAreHandledOnTheMainQueueInOrder) {
   auto service = std::make_shared<QMConferenceService>(configFor(false), nullptr);
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  std::vector<std::string> chat;
+  bool offMain = false;
+  center.addObserver(&chat, qmnotify::kRecvChatPlainTextMessage,
+                     [&](const foundation::Notification& n) {
+                       offMain |= !foundation::isMainThread();
+                       const foundation::Value* text = n.value("text");
+                       chat.push_back(text ? text->textValue().value_or("?") : "?");
+                     });
   std::thread([&] {
     for (int i = 1; i <= 20; ++i) {
       service->handleQenmeetingSignalingMessage(QMSignalingMessage(
-          kQMSignalingMessageSourceChannel, {{"data", {{"body", {{"eventId", 7000 + i}}}}}}));
+          kQMSignalingMessageSourceChannel,
+          {{"data",
+            {{"body",
+              {{"eventId", 200},
+               {"originMemberUUID", "A"},
+               {"type", "plainText"},
+               {"text", std::to_string(i)}}}}}}));
     }
     service->didGetConferenceSignalChannelOpenState(true);
   }).join();
-  ASSERT_TRUE(settleLog());
-  EXPECT_EQ(log.count("signalling event 70"), 0u);
+  EXPECT_TRUE(chat.empty());
+  EXPECT_FALSE(service->meetingChannelConnected());
   loop.runUntilIdle();
+  center.removeObserver(&chat);
+  EXPECT_FALSE(offMain);
+  ASSERT_EQ(chat.size(), 20u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(chat[static_cast<size_t>(i)], std::to_string(i + 1));
+  EXPECT_TRUE(service->meetingChannelConnected());
+  // The channel's state line is the system's own text.
   ASSERT_TRUE(settleLog());
-  std::vector<int> order;
-  for (const std::string& line : log.lines()) {
-    const size_t at = line.find("signalling event ");
-    if (at != std::string::npos) order.push_back(std::stoi(line.substr(at + 17)));
-  }
-  ASSERT_EQ(order.size(), 20u);
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], 7001 + i);
   EXPECT_EQ(log.count("Wss Channel State For Qenmeeting: 1"), 1u);
 }
 
 TEST_F(ServiceTest, TheFrameworksCommonMessagesReachTheServiceOnTheMainQueueWhileItLives) {
-  auto service = std::make_shared<QMConferenceService>(configFor(true), nullptr);
+  qmconferencetest::MonitorRecords records;
+  // Kept past the service: the records' route reads it.
+  const auto config = configFor(true);
+  auto service = std::make_shared<QMConferenceService>(config, nullptr);
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  std::vector<std::string> posted;
+  bool offMain = false;
+  for (const char* name : {qmnotify::kWhistlingNoise, qmnotify::kRingToneDetected}) {
+    center.addObserver(&posted, name, [&](const foundation::Notification& n) {
+      offMain |= !foundation::isMainThread();
+      posted.push_back(n.name);
+    });
+  }
   auto& messages = qmrtc::QMRTCCommonWebRtcMsgManager::sharedInstance();
   std::thread([&] {
     messages.postWebRtcMsg(qmrtc::kQMRTCWebRtcMsgHowling);
     messages.postMediaError(7, 8);
   }).join();
-  ASSERT_TRUE(settleLog());
-  EXPECT_EQ(log.count("common media message 2"), 0u);
+  EXPECT_TRUE(posted.empty());
+  EXPECT_TRUE(records.named("mediaError").empty());
   loop.runUntilIdle();
-  ASSERT_TRUE(settleLog());
-  EXPECT_EQ(log.count("common media message 2"), 1u);
-  EXPECT_EQ(log.count("media error 7 reason 8"), 1u);
+  EXPECT_FALSE(offMain);
+  EXPECT_EQ(posted, std::vector<std::string>{qmnotify::kWhistlingNoise});
+  const auto errors = records.named("mediaError");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].value("errCode", 0), 7);
+  EXPECT_EQ(errors[0].value("errMsg", 0), 8);
+  const auto howling = records.named("howlingSuppression");
+  ASSERT_EQ(howling.size(), 1u);
+  EXPECT_EQ(howling[0].value("msg_type", 0), qmrtc::kQMRTCWebRtcMsgHowling);
 
   // Gone: the framework finds no one to tell.
   service.reset();
-  std::thread([&] { messages.postWebRtcMsg(qmrtc::kQMRTCWebRtcMsgRingTone); }).join();
+  std::thread([&] {
+    messages.postWebRtcMsg(qmrtc::kQMRTCWebRtcMsgRingTone);
+    messages.postMediaError(9, 1);
+  }).join();
   loop.runUntilIdle();
-  ASSERT_TRUE(settleLog());
-  EXPECT_EQ(log.count("common media message 3"), 0u);
+  center.removeObserver(&posted);
+  EXPECT_EQ(posted, std::vector<std::string>{qmnotify::kWhistlingNoise});
+  EXPECT_EQ(records.named("mediaError").size(), 1u);
+  EXPECT_EQ(records.named("howlingSuppression").size(), 1u);
 }
 
 TEST_F(ServiceTest, ServicesAreNeverMissing) {
@@ -315,8 +353,6 @@ TEST_F(ServiceTest, ServicesAreNeverMissing) {
   service->setServices(nullptr);
   service->services().generateCustomMessage("after the window");
   EXPECT_EQ(recording->count("generateCustomMessage"), 1u);
-  ASSERT_TRUE(settleLog());
-  EXPECT_EQ(log.count("no window for the toast before the window"), 1u);
 }
 
 TEST_F(ServiceTest, FeedsReachTheMeetingApiAndTheServicesThroughTheirService) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <map>
 #include <string>
 #include <thread>
@@ -12,12 +11,11 @@
 #include "foundationtest/log_capture.h"
 #include "foundationtest/run_loop.h"
 #include "nimbotest/eventually.h"
-#include "nimbotest/recorder.h"
 #include "qmconference/qmconferenceservice.h"
+#include "qmconferencetest/qmmonitorrecords.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmrtc/qmrtcmediaconnection.h"
 #include "qmsdk/qmlgxlogger.h"
-#include "qmsdk/qmmessagemode.h"
 #include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdklogging.h"
 #include "rtcfake/fake_rtc.h"
@@ -60,21 +58,13 @@ class DeviceTest : public ::testing::Test {
     QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->Init();
     manager().reset();
     // Records reach the host's outlet (an internal staff user's route).
-    // The sink keeps the recorder: a record still on its way when the test
-    // ends lands there, not in a gone fixture.
-    QMMessageMode::setMessageSink([records = records_](const std::string& text) {
-      const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-      if (!message.is_object() || !message.contains("body")) return;
-      const nlohmann::json& body = message["body"];
-      if (!body.is_object() || !body.contains("log") || !body["log"].is_string()) return;
-      records->Add(nlohmann::json::parse(body["log"].get<std::string>(), nullptr, false));
-    });
+    records_ = std::make_unique<qmconferencetest::MonitorRecords>();
     service_ = std::make_shared<TellingService>(internalConfig(), nullptr);
     // The framework's list starts empty for every test, so the next one is
     // read whole.
     list({});
     settleRecords();
-    records_->Clear();
+    records_->clear();
     for (int type : {1, 2, 3}) settings_->writeDevice(std::nullopt, type);
     manager().reset();
     foundation::NotificationCenter::defaultCenter().addObserver(
@@ -85,7 +75,7 @@ class DeviceTest : public ::testing::Test {
   void TearDown() override {
     settleRecords();
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
-    QMMessageMode::setMessageSink({});
+    records_.reset();
     manager().reset();
     auto* provider = QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
     provider->ReleaseAll();
@@ -130,27 +120,14 @@ class DeviceTest : public ::testing::Test {
     manager().reset();
     for (int type : {1, 2, 3}) settings_->writeDevice(std::nullopt, type);
     settleRecords();
-    records_->Clear();
+    records_->clear();
     service_->told.clear();
   }
 
   // Waits until every record committed so far has reached the outlet.
-  void settleRecords() {
-    static std::atomic<int> next{0};
-    const std::string marker = "device-marker-" + std::to_string(next++);
-    QMLGXLogger::sharedInstance().commitMonitorLevel(3, 1, {{"value", marker}});
-    ASSERT_TRUE(records_->WaitCountIf(
-        [&](const nlohmann::json& r) { return r.is_object() && r.value("value", "") == marker; }, 1,
-        20000));
-  }
-
+  void settleRecords() { ASSERT_TRUE(records_->settle()); }
   std::vector<nlohmann::json> recordsNamed(const std::string& value) {
-    settleRecords();
-    std::vector<nlohmann::json> out;
-    for (const nlohmann::json& r : records_->Snapshot()) {
-      if (r.is_object() && r.value("value", "") == value) out.push_back(r);
-    }
-    return out;
+    return records_->named(value);
   }
 
   static QMRTCMediaDevice device(const std::string& id, int type) {
@@ -159,8 +136,7 @@ class DeviceTest : public ::testing::Test {
 
   foundationtest::TestRunLoop loop_;
   UserPersistentData* settings_ = nullptr;
-  std::shared_ptr<nimbotest::Recorder<nlohmann::json>> records_ =
-      std::make_shared<nimbotest::Recorder<nlohmann::json>>();
+  std::unique_ptr<qmconferencetest::MonitorRecords> records_;
   std::shared_ptr<TellingService> service_;
   int deviceChanges_ = 0;
 };
@@ -257,7 +233,7 @@ TEST_F(DeviceTest, ASwitchRecordsStoresAndTellsOnceAndTheCurrentDeviceChangesNot
   listFresh({{"usb-cam"}, {"usb-1", "usb-2"}, {"usb-out"}});
   manager().initWithConferenceManager(service_, false);
   settleRecords();
-  records_->Clear();
+  records_->clear();
   service_->told.clear();
   settings_->writeDevice(std::string("kept"), QMDeviceManager::kAudioInput);
 
@@ -341,7 +317,7 @@ TEST_F(DeviceTest, TheDeviceReportHasOneRecordPerDevice) {
   manager().updateAllDeviceName();
   loop_.runUntilIdle();
   settleRecords();
-  records_->Clear();
+  records_->clear();
 
   manager().uploadAllDeviceToLgx();
   const auto records = recordsNamed("enumDevice");

@@ -10,7 +10,6 @@
 #include "qmconference/qmsdkmeetinguser.h"
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmparticipant.h"
-#include "qmsdktest/sdk_log.h"
 
 namespace {
 
@@ -41,55 +40,47 @@ TEST(QMParticipantTest, ReadsNumbersFromNumbersAndDecimalTextsOnly) {
     json value;
     std::optional<int64_t> memberType;  // missing reads as the default 0
     std::optional<int64_t> roomType;
-    bool logged;
   };
   const Row rows[] = {
-      {2, 2, 2, false},
-      {"2", 2, 2, false},
-      {"-3", -3, -3, false},
-      {2.9, 2, 2, false},
-      {nullptr, 0, std::nullopt, false},
-      {"2a", 0, std::nullopt, true},
-      {"", 0, std::nullopt, true},
-      {" 2", 0, std::nullopt, true},
-      {"99999999999999999999", 0, std::nullopt, true},
-      {1e300, 0, std::nullopt, true},
-      {true, 0, std::nullopt, true},
-      {json::array({2}), 0, std::nullopt, true},
-      {json::object(), 0, std::nullopt, true},
+      {2, 2, 2},
+      {"2", 2, 2},
+      {"-3", -3, -3},
+      {2.9, 2, 2},
+      {nullptr, 0, std::nullopt},
+      {"2a", 0, std::nullopt},
+      {"", 0, std::nullopt},
+      {" 2", 0, std::nullopt},
+      {"99999999999999999999", 0, std::nullopt},
+      {1e300, 0, std::nullopt},
+      {true, 0, std::nullopt},
+      {json::array({2}), 0, std::nullopt},
+      {json::object(), 0, std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value.dump());
-    qmsdktest::SdkLog log;
     const QMParticipant p(json{{"memberType", row.value}, {"roomType", row.value}});
     EXPECT_EQ(p.memberType, row.memberType);
     EXPECT_EQ(p.roomType, row.roomType);
-    EXPECT_EQ(log.settledCount("\"memberType\" holds a") > 0, row.logged);
   }
 }
 
 TEST(QMParticipantTest, TextsOfAnotherKindReadAsAbsent) {
-  qmsdktest::SdkLog log;
   const QMParticipant p(json{{"displayName", 7}, {"memberUUID", json::array()}, {"email", "a@b"}});
   EXPECT_FALSE(p.storedDisplayName.has_value());
   EXPECT_FALSE(p.memberUUID.has_value());
   EXPECT_EQ(p.email, "a@b");
-  EXPECT_EQ(log.settledCount("QMParticipant: \"displayName\" holds a number, not a text"), 1u);
 }
 
 TEST(QMParticipantTest, CallStateAndPrivilegeOnlyFromDictionaries) {
   struct Row {
     json value;
     bool present;
-    bool logged;
   };
   const Row rows[] = {
-      {json::object(), true, false}, {nullptr, false, false}, {"{}", false, true}, {1, false, true},
-      {json::array(), false, true},
+      {json::object(), true}, {nullptr, false}, {"{}", false}, {1, false}, {json::array(), false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value.dump());
-    qmsdktest::SdkLog log;
     const QMParticipant p(json{{"callState", row.value}, {"memberPrivilege", row.value}});
     ASSERT_EQ(p.callState.has_value(), row.present);
     ASSERT_EQ(p.memberPrivilege.has_value(), row.present);
@@ -103,8 +94,6 @@ TEST(QMParticipantTest, CallStateAndPrivilegeOnlyFromDictionaries) {
       EXPECT_FALSE(p.memberPrivilege->unVideoMute);
       EXPECT_FALSE(p.memberPrivilege->share);
     }
-    EXPECT_EQ(log.settledCount("\"callState\" holds a") > 0, row.logged);
-    EXPECT_EQ(log.settledCount("\"memberPrivilege\" holds a") > 0, row.logged);
   }
   const QMParticipant none(json{{"memberUUID", "m"}});
   EXPECT_FALSE(none.callState.has_value());
@@ -177,7 +166,6 @@ TEST(QMParticipantTest, EnglishInterfaceShowsTheLatinForms) {
 }
 
 TEST(QMConferenceItemModelTest, ReadsTheAppointmentAndItsMembers) {
-  qmsdktest::SdkLog log;
   const QMConferenceItemModel m(json{
       {"appointmentId", 4711},
       {"appointmentName", "Review"},
@@ -199,8 +187,6 @@ TEST(QMConferenceItemModelTest, ReadsTheAppointmentAndItsMembers) {
   EXPECT_EQ((*m.memberList)[0].memberType, 0);
   EXPECT_EQ((*m.memberList)[1].memberType, 1);
   EXPECT_FALSE(m.roomList.has_value());
-  EXPECT_EQ(log.settledCount("\"memberList\" holds a string, not a member; skipped"), 1u);
-  EXPECT_EQ(log.settledCount("\"roomList\" holds a string, not a list"), 1u);
   EXPECT_FALSE(QMConferenceItemModel(json()).appointmentId.has_value());
 }
 

@@ -755,12 +755,11 @@ TEST_F(Dispatch, SubtitlesCarryTheSpeakerAndTheRecognisedTextAsPlainValues) {
                   {"asrText", "<script>1</script>"},
                   {"asrSentenceId", 4}}),
             line);
-  // No member: logged, nothing pushed.
+  // No member: nothing pushed.
   envelope({{"data", {{"type", "summary"}, {"body", {{"asrText", "lost line"}}}}}});
   EXPECT_EQ(1u, services->count("pushSubTitle"));
-  ASSERT_TRUE(settleLog());
-  EXPECT_EQ(1u, log.count("lost line"));
   // The logged bodies are masked.
+  ASSERT_TRUE(settleLog());
   EXPECT_EQ(0u, log.count("p4ss-w0rd"));
   EXPECT_GE(log.count("<redacted>"), 1u);
 }

@@ -12,7 +12,6 @@
 #include <mutex>
 
 #include "foundation/queue.h"
-#include "foundationtest/log_capture.h"
 #include "members_fixture.h"
 #include "nimbotest/eventually.h"
 #include "qmconference/qmfeedsuserinfo.h"
@@ -160,7 +159,6 @@ TEST(MemberList, MalformedNoticesChangeNoListAndSayWhy) {
   Feed ann = p.meeting.add({"u-a", "Ann"});
   p.settle();
   const std::vector<std::string> before = p.names();
-  foundationtest::LogCapture log;
   auto post = [](const char* name, const foundation::UserInfo& info) {
     foundation::NotificationCenter::defaultCenter().post(name, nullptr, info);
   };
@@ -181,19 +179,11 @@ TEST(MemberList, MalformedNoticesChangeNoListAndSayWhy) {
   p.settle();
   EXPECT_EQ(p.names(), before);
   EXPECT_TRUE(p.list->requestParticipants().empty());
-  for (const char* line :
-       {"MeetingMemberUpdate without clients", "an entry of the member update is no feed",
-        "member u-n has no participant", "MeetingPermissionRequest without client",
-        "SpeakingChangeNotification without client"}) {
-    EXPECT_TRUE(nimbotest::Eventually([&] { return log.count(line) == 1; })) << line;
-  }
 
-  // A member type outside 1 to 3 is said, and the member is listed as anyone else.
+  // A member type outside 1 to 3 is listed as anyone else.
   p.meeting.add({"u-t", "Tia", 9});
   p.settle();
   EXPECT_EQ(p.names(), (std::vector<std::string>{"Me", "Ann", "Tia"}));
-  EXPECT_TRUE(
-      nimbotest::Eventually([&] { return log.count("member u-t has member type 9") == 1; }));
 }
 
 TEST(MemberList, AnInternalMeetingListsOfflineMembersAndCountsThem) {
@@ -350,10 +340,11 @@ TEST(MemberList, AStatusChangeReloadsOneRowButNotThatOfAnOpenPopover) {
   ring(b, qmnotify::kRingChangeNotification);
   EXPECT_EQ(table->rowReloadCount(), 3u);
 
-  foundationtest::LogCapture log;
+  // Without its member: no row reloads.
   foundation::NotificationCenter::defaultCenter().post(qmnotify::kRingChangeNotification, nullptr,
                                                        {});
-  EXPECT_TRUE(nimbotest::Eventually([&] { return log.count("RingChangeNotification without client") == 1; }));
+  p.settle();
+  EXPECT_EQ(table->rowReloadCount(), 3u);
 }
 
 TEST(MemberList, TheRowMicrophoneFollowsItsTable) {

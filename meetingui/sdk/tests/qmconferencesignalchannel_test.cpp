@@ -345,7 +345,6 @@ TEST_F(SignalChannel, InternalUsersPingAndDropALinkWhoseServerHoldsItsFrames) {
   loop_.advance(milliseconds(1));
   ASSERT_TRUE(loop_.runUntil([&] { return ws().isReconnectPending(); }, 20000));
   EXPECT_EQ(WS::kStateClosed, ws().state());
-  EXPECT_TRUE(logged("no word from the server 5 s after a keepalive or ping: link dropped"));
 
   fake_->HoldFrames(false);
   loop_.advance(milliseconds(500));
@@ -402,7 +401,6 @@ TEST_F(SignalChannel, RequestsMeetTheirRepliesOrTheirTimeOutAndLateRepliesGoUncl
   EXPECT_EQ(id, timedOut.requestId);
   EXPECT_EQ("permissioncheck", timedOut.messageType);
   EXPECT_EQ(0u, channel_->requestMapper().count(id));
-  EXPECT_TRUE(logged("had no reply in time: callback with -1"));
 
   // The late reply is nobody's: the delegate gets it.
   const size_t events = delegate_->events.Count();
@@ -451,8 +449,10 @@ TEST_F(SignalChannel, ServerRequestsAreAnsweredAndEventsAndBadTextsHaveTheirDefi
   EXPECT_EQ("U8", events[before + 1].memberUUID);
   EXPECT_EQ(9, events[before + 2].messageType);
   EXPECT_EQ("masteronlinebroadcast", delegate_->requests.Snapshot()[1].messageType);
-  EXPECT_TRUE(logged("a text that is no JSON object: dropped", 3));
-  EXPECT_TRUE(logged("received members of the wrong type, read as none: requestId, response"));
+  // The dropped texts reached no one.
+  ws().delegateQueue().sync([] {});
+  EXPECT_EQ(before + 3, delegate_->events.Count());
+  EXPECT_EQ(2u, delegate_->requests.Count());
   EXPECT_EQ(WS::kStateRegistered, ws().state());
   EXPECT_EQ(0u, delegate_->offQueue.Count());
 }
@@ -515,18 +515,20 @@ TEST_F(SignalChannel, TheWebsocketSchedulesOneReconnectIgnoresReplacedClientsAnd
   EXPECT_EQ(WS::kStateClosed, ws().state());
   channel_->stopSignaling();
 
-  // No URL: idle, one line, no loop.
-  for (const char* url : {"", "not a url"}) {
-    SCOPED_TRACE(url);
-    auto idle = std::make_shared<QMConferenceSignalChannel>(url, config_, 30, delegate_);
+  // No URL, or one it cannot use: idle, at most the one attempt, no loop.
+  const struct {
+    const char* url;
+    uint64_t attempts;
+  } kIdle[] = {{"", 0}, {"not a url", 1}};
+  for (const auto& row : kIdle) {
+    SCOPED_TRACE(row.url);
+    auto idle = std::make_shared<QMConferenceSignalChannel>(row.url, config_, 30, delegate_);
     idle->startSignaling();
     loop_.advance(milliseconds(10000));
     EXPECT_EQ(WS::kStateCreated, idle->signalingChannel()->state());
     EXPECT_FALSE(idle->signalingChannel()->isReconnectPending());
+    EXPECT_EQ(row.attempts, idle->signalingChannel()->connectCount());
   }
-  EXPECT_TRUE(logged("ConferenceManagerWs has no signalling server URL: stays idle"));
-  EXPECT_TRUE(logged("ConferenceManagerWs cannot use its signalling server URL: stays idle"));
-  EXPECT_EQ(1u, log_.count("has no signalling server URL"));
 }
 
 TEST(SignalChannelSettings, AHeartbeatOf1OrLessIs30) {

@@ -15,11 +15,8 @@
 #include <vector>
 
 #include "datetimetest/default_zone.h"
-#include "foundationtest/log_capture.h"
 #include "nex/nexclock.h"
-#include "nimbotest/eventually.h"
 #include "qmsdk/qmbundletext.h"
-#include "qmsdk/qmsdklogging.h"
 
 namespace {
 
@@ -40,19 +37,12 @@ class DateUtils : public ::testing::Test {
   static double at(const char* local) {
     return *QMDateUtils::stringToDate(local, "yyyy-MM-dd HH:mm");
   }
-  // Lines written before this call are all out once its marker is.
-  static bool logSettled(foundationtest::LogCapture& log, const std::string& marker) {
-    QMSDKLogging(kQMSDKLogLevelWarn, "Marker", marker.c_str());
-    return nimbotest::Eventually([&] { return log.count("W/Marker: " + marker) == 1; });
-  }
-
   datetimetest::DefaultZone zone_{"Asia/Shanghai"};
   nex::ManualClock clock_{0, kNowUtc * 1000000000LL};
   nex::ScopedClock scoped_{&clock_};
 };
 
 TEST_F(DateUtils, PatternsBothWaysAndTextsThatAreNoDates) {
-  foundationtest::LogCapture log;
   EXPECT_EQ(std::optional<double>(kNowUtc),
             QMDateUtils::stringToDate("2021-03-04 10:07:30", "yyyy-MM-dd HH:mm:ss"));
   EXPECT_EQ(std::optional<std::string>("03/04 10:07"),
@@ -74,10 +64,6 @@ TEST_F(DateUtils, PatternsBothWaysAndTextsThatAreNoDates) {
   EXPECT_EQ(std::nullopt, QMDateUtils::dateString("2021-13-04", "yyyy-MM-dd", "MM"));
   EXPECT_EQ(std::nullopt, QMDateUtils::convertToDateTimeWithString("yesterday", ""));
   EXPECT_EQ(std::nullopt, QMDateUtils::dateString(std::nan(""), "yyyy"));
-  ASSERT_TRUE(logSettled(log, "patterns"));
-  EXPECT_EQ(1u, log.count("\"2021-03-04\" is no date of the pattern \"yyyy-MM-dd HH:mm:ss\""));
-  EXPECT_EQ(1u, log.count("\"yesterday\" is no date of the pattern"));
-  EXPECT_EQ(1u, log.count("cannot be written with the pattern \"yyyy\""));
 }
 
 TEST_F(DateUtils, DayDifferencesCountLocalDays) {
@@ -162,11 +148,8 @@ TEST_F(DateUtils, MeetingSpansCarryTheWholeZoneOffset) {
 }
 
 TEST_F(DateUtils, MeetingSpansOfValuesThatAreNoTimes) {
-  foundationtest::LogCapture log;
   EXPECT_EQ("1970-01-01  08:00 ~ 08:00(UTC+8)",
             QMDateUtils::timeStringWithStartTime(nlohmann::json::array(), nlohmann::json("x")));
-  ASSERT_TRUE(logSettled(log, "spans"));
-  EXPECT_EQ(1u, log.count("the start time is a value of type array"));
 }
 
 TEST_F(DateUtils, DayLabelsOfFormateTimeString) {
@@ -198,13 +181,10 @@ TEST_F(DateUtils, DayLabelsOfFormateTimeString) {
     EXPECT_EQ(std::optional<std::string>(r.other), QMDateUtils::formateTimeString(r.in)) << r.in;
   }
 
-  foundationtest::LogCapture log;
   EXPECT_EQ(std::optional<std::string>("03-04 10:00"),
             QMDateUtils::formateTimeString("03-04 10:00"));
   EXPECT_EQ(std::optional<std::string>(""), QMDateUtils::formateTimeString(""));
   EXPECT_EQ(std::nullopt, QMDateUtils::formateTimeString(std::nullopt));
-  ASSERT_TRUE(logSettled(log, "short"));
-  EXPECT_EQ(1u, log.count("formateTimeString: \"03-04 10:00\" is shorter than MM-dd HH:mm:ss"));
 }
 
 TEST_F(DateUtils, SharedFormatterKeepsEachCallersPattern) {

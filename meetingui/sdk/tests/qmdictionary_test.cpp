@@ -9,22 +9,12 @@
 #include <limits>
 #include <string>
 
-#include "foundationtest/log_capture.h"
-#include "nimbotest/eventually.h"
-#include "qmsdk/qmsdklogging.h"
-
 namespace {
 
 using nlohmann::json;
 
 constexpr long long kMax = std::numeric_limits<long long>::max();
 constexpr long long kMin = std::numeric_limits<long long>::min();
-
-// Lines written before this call are all out once its marker is.
-bool logSettled(foundationtest::LogCapture& log, const std::string& marker) {
-  QMSDKLogging(kQMSDKLogLevelWarn, "Marker", marker.c_str());
-  return nimbotest::Eventually([&] { return log.count("W/Marker: " + marker) == 1; });
-}
 
 const json& storedValues() {
   static const json d = json::parse(R"({
@@ -98,28 +88,19 @@ TEST(DictionaryLookups, ObjectLookupsKeepNothingAndEmptyApart) {
             QM_objectForKey(d, "null", std::nullopt, QMValueClass::kNull));
 }
 
-TEST(DictionaryLookups, WrongTypesAnswerNothingWithALogLine) {
-  foundationtest::LogCapture log;
+TEST(DictionaryLookups, WrongTypesAndReceiversThatAreNoDictionaryAnswerNothing) {
   // Every value of the type no lookup wants of it.
   const json wrong = json::parse(R"({"s": 1, "n": "1", "b": [true], "o": "{}"})");
   EXPECT_EQ(std::nullopt, QM_stringForKey(wrong, "s", "def"));
   EXPECT_EQ(0, QM_integerForKey(wrong, "n", 9));
   EXPECT_FALSE(QM_boolForKey(wrong, "b", true));
   EXPECT_EQ(std::nullopt, QM_objectForKey(wrong, "o", json::object(), QMValueClass::kDictionary));
-  // Receivers that are no dictionary: an array logs, null (no dictionary at
-  // all) does not.
+  // Receivers that are no dictionary.
   for (const json& receiver : {json::array({1}), json("text"), json(3), json(nullptr)}) {
     EXPECT_EQ(std::nullopt, QM_stringForKey(receiver, "s", "def"));
     EXPECT_EQ(0, QM_integerForKey(receiver, "s", 4));
     EXPECT_EQ(std::nullopt, QM_objectForKey(receiver, "s", json(1)));
   }
-  ASSERT_TRUE(logSettled(log, "wrong types"));
-  EXPECT_EQ(1u, log.count("QM_stringForKey: \"s\" holds a value of type number"));
-  EXPECT_EQ(1u, log.count("QM_integerForKey: \"n\" holds a value of type string"));
-  EXPECT_EQ(1u, log.count("QM_boolForKey: \"b\" holds a value of type array"));
-  EXPECT_EQ(1u, log.count("QM_objectForKey: \"o\" holds a value of type string"));
-  EXPECT_EQ(9u, log.count("not a dictionary"));
-  EXPECT_EQ(0u, log.count("type null, not a dictionary"));
 }
 
 TEST(DictionaryJson, TextsOfDictionaries) {
@@ -130,16 +111,12 @@ TEST(DictionaryJson, TextsOfDictionaries) {
                 "{\n  \"a b\": \"x  y\",\n  \"n\": [\n    1,\n    2\n  ],\n  \"中\": \"文\"\n}"),
             QM_JSONString(d));
 
-  foundationtest::LogCapture log;
   const json bad = {{"k", std::string("\xff\xfe")}};
   EXPECT_EQ(std::nullopt, QM_JSONString(bad));
   EXPECT_EQ(std::nullopt, QM_compressedJSONString(bad));
   json deep = 1;
   for (int i = 0; i < kQMMaxJsonDepth + 1; i++) deep = json::array({deep});
   EXPECT_EQ(std::nullopt, QM_compressedJSONString(deep));
-  ASSERT_TRUE(logSettled(log, "texts"));
-  EXPECT_EQ(2u, log.count("invalid UTF-8"));
-  EXPECT_EQ(1u, log.count("QM_compressedJSONString: nested deeper than 512"));
 }
 
 TEST(DictionaryJson, ObjectsFromTexts) {

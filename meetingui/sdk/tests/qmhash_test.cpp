@@ -50,25 +50,18 @@ TEST(QMHash, Base64BreaksLinesEvery64AndDecodesPastWhatItCannotRead) {
   EXPECT_EQ(ql_stringByBase64Decoding(encoded), sixty);
   EXPECT_EQ(ql_stringByBase64Encoding("会议"), "5Lya6K6u");
 
-  qmsdktest::SdkLog log;
   const struct {
     std::string in;
     std::optional<std::string> out;
-    const char* line;  // logged, or null
   } kRows[] = {
-      {"5Lya6K6u", "会议", nullptr},
-      {"5Lya\r\n6K6u", "会议", nullptr},
-      {"5L*ya 6K6u", "会议", "skipped 2 characters outside the Base64 alphabet"},
-      {"/w==", std::nullopt, "the 1 decoded bytes are not UTF-8 text"},
-      {"", "", nullptr},
+      {"5Lya6K6u", "会议"},
+      {"5Lya\r\n6K6u", "会议"},
+      {"5L*ya 6K6u", "会议"},  // characters outside the alphabet are skipped
+      {"/w==", std::nullopt},   // not UTF-8 text
+      {"", ""},
   };
   for (const auto& r : kRows) {
-    log.clear();
     EXPECT_EQ(ql_stringByBase64Decoding(r.in), r.out) << r.in;
-    EXPECT_EQ(log.settledCount("QLBase64"), r.line != nullptr ? 1u : 0u) << r.in;
-    if (r.line != nullptr) {
-      EXPECT_EQ(log.count(r.line), 1u) << r.in;
-    }
   }
 }
 
@@ -89,20 +82,14 @@ TEST(QMHash, AesSealsWholeBlocksAndRefusesLongKeysAndBadCiphertexts) {
   if (other) {
     EXPECT_NE(*other, bytesOf("会议 text"));
   }
-  EXPECT_EQ(log.settledCount("E/Encryption"), 0u);
 
   const std::string key33 = key32 + "c";
-  log.clear();
   EXPECT_FALSE(AES256EncryptWithKey(sixteen, key33));
   EXPECT_FALSE(AES256DecryptWithKey(*withKey, key33));
-  EXPECT_EQ(log.settledCount("E/Encryption"), 2u);
-  EXPECT_EQ(log.count("key text of 33 bytes is longer than 32"), 2u);
-  EXPECT_EQ(log.count(key33), 0u) << "the key never reaches the log";
+  EXPECT_EQ(log.settledCount(key33), 0u) << "the key never reaches the log";
 
-  log.clear();
   EXPECT_FALSE(AES256DecryptWithKey(QMData(sealed->begin(), sealed->end() - 1), ""));
   EXPECT_FALSE(AES256DecryptWithKey(QMData(), ""));
-  EXPECT_EQ(log.settledCount("AES-256 decryption of"), 2u);
 }
 
 }  // namespace

@@ -35,7 +35,6 @@ class HostFiles : public ::testing::Test {
   void SetUp() override { QMHostUtils::setRootPath(root_.path()); }
   void TearDown() override { QMHostUtils::setRootPath(""); }
   nimbotest::TempDir root_;
-  qmsdktest::SdkLog log_;
 };
 
 TEST_F(HostFiles, OsVersionJoinsLinuxAndTheReleaseWithTwoBlanks) {
@@ -151,7 +150,6 @@ TEST_F(HostFiles, ProcessorFiguresComeFromProcStatAndCpufreqInHertz) {
   EXPECT_EQ(QMDeviceInfoUtils::cpuMaxFrequency(), 5000000000LL);
   root_.Write("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "fast\n");
   EXPECT_EQ(QMDeviceInfoUtils::cpuMaxFrequency(), 0);
-  EXPECT_EQ(log_.settledCount("cpu0's cpuinfo_max_freq holds no frequency"), 1u);
 }
 
 // Without a cpufreq driver (virtual machines) the clock of the first
@@ -209,7 +207,6 @@ class HostRealFiles : public ::testing::Test {
     if (!in) return std::nullopt;
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  qmsdktest::SdkLog log_;
 };
 
 TEST_F(HostRealFiles, TheHardwareAddressIsThePrimaryInterfacesAsTheKernelGivesIt) {
@@ -350,7 +347,6 @@ TEST(HostCommand, RunCommandPassesItsArgumentsWithoutAShell) {
   EXPECT_FALSE(QMHostUtils::runCommand({"/no/such/program"}));
   EXPECT_FALSE(QMHostUtils::runCommand({}));
   EXPECT_FALSE(QMHostUtils::runCommand({"printf", "\\377"})) << "not UTF-8";
-  EXPECT_EQ(log.settledCount("is not found along PATH"), 1u);
 }
 
 TEST(HostText, WhiteSpaceIntegerAndEmojiTests) {

@@ -9,10 +9,7 @@
 #include <set>
 #include <string>
 
-#include "foundationtest/log_capture.h"
 #include "foundationtest/run_loop.h"
-#include "nimbotest/eventually.h"
-#include "qmsdk/qmsdklogging.h"
 
 namespace api_channel_test {
 
@@ -43,7 +40,6 @@ TEST(SignallingEnvelope, RequestsCarryFreshUpperCaseIdsAndTheirTimeAndSendNineMe
   EXPECT_TRUE(r.callbackable);
 
   // Without "from" and "to" (the channel fills them) nothing is sent.
-  foundationtest::LogCapture log;
   EXPECT_FALSE(r.toJSONObject());
   EXPECT_FALSE(r.toJSONString());
   r.from = json{{"sessionId", "U1"}};
@@ -61,28 +57,20 @@ TEST(SignallingEnvelope, RequestsCarryFreshUpperCaseIdsAndTheirTimeAndSendNineMe
   const struct {
     const char* member;
     void (*spoil)(QMSDKApiChannelRequest&);
-    size_t lines;  // "from" was missing twice above
   } kRows[] = {
-      {"messageId", [](QMSDKApiChannelRequest& q) { q.messageId.reset(); }, 1},
-      {"requestId", [](QMSDKApiChannelRequest& q) { q.requestId.reset(); }, 1},
-      {"from", [](QMSDKApiChannelRequest& q) { q.from = json("U1"); }, 3},
-      {"to", [](QMSDKApiChannelRequest& q) { q.to.reset(); }, 1},
-      {"topic", [](QMSDKApiChannelRequest& q) { q.topic.reset(); }, 1},
-      {"messageType", [](QMSDKApiChannelRequest& q) { q.messageType.reset(); }, 1},
-      {"body", [](QMSDKApiChannelRequest& q) { q.body = json::array(); }, 1},
+      {"messageId", [](QMSDKApiChannelRequest& q) { q.messageId.reset(); }},
+      {"requestId", [](QMSDKApiChannelRequest& q) { q.requestId.reset(); }},
+      {"from", [](QMSDKApiChannelRequest& q) { q.from = json("U1"); }},
+      {"to", [](QMSDKApiChannelRequest& q) { q.to.reset(); }},
+      {"topic", [](QMSDKApiChannelRequest& q) { q.topic.reset(); }},
+      {"messageType", [](QMSDKApiChannelRequest& q) { q.messageType.reset(); }},
+      {"body", [](QMSDKApiChannelRequest& q) { q.body = json::array(); }},
   };
   for (const auto& row : kRows) {
     QMSDKApiChannelRequest spoilt = r;
     row.spoil(spoilt);
     EXPECT_FALSE(spoilt.toJSONObject()) << row.member;
-  }
-  // The log is in order: once the marker is out, every refusal is.
-  QMSDKLogging(kQMSDKLogLevelWarn, "Marker", "refusals done");
-  ASSERT_TRUE(nimbotest::Eventually([&] { return log.count("refusals done") == 1; }));
-  for (const auto& row : kRows) {
-    EXPECT_EQ(row.lines,
-              log.count(std::string("has no ") + row.member + " object or text: not sent"))
-        << row.member;
+    EXPECT_FALSE(spoilt.toJSONString()) << row.member;
   }
   // A text that is no UTF-8 cannot be written.
   QMSDKApiChannelRequest bad = r;
@@ -110,7 +98,6 @@ TEST(SignallingEnvelope, ReceivedMembersAreReadByTheirTypeAndWrongOnesReadAsNone
   EXPECT_EQ(json({{"x", 1}}), good.data);
   EXPECT_EQ(json({{"y", 2}}), QMSDKApiChannelResponse(json{{"body", {{"y", 2}}}}).data);
 
-  foundationtest::LogCapture log;
   const QMSDKApiChannelResponse wrong(json::parse(R"({
       "messageId": 7, "requestId": 12, "topic": [], "messageType": {}, "responseMsg": false,
       "bornTime": "5", "arriveTime": null, "response": "true", "responseCode": "200"})"));
@@ -124,11 +111,6 @@ TEST(SignallingEnvelope, ReceivedMembersAreReadByTheirTypeAndWrongOnesReadAsNone
   EXPECT_FALSE(wrong.response);
   EXPECT_EQ(0, wrong.responseCode);
   EXPECT_FALSE(wrong.data);
-  EXPECT_TRUE(nimbotest::Eventually([&] {
-    return log.count(
-               "members of the wrong type, read as none: messageId, topic, messageType, "
-               "requestId, responseMsg, bornTime, arriveTime, responseCode, response") == 1;
-  }));
   // A number counts as a boolean; a receiver that is no object reads empty.
   EXPECT_TRUE(QMSDKApiChannelResponse(json{{"response", 1}}).response);
   const QMSDKApiChannelResponse none(json::array({1}));

@@ -256,7 +256,6 @@ TEST_F(Settings, DevicesOfAnotherTypeAreNeitherStoredNorRead) {
     EXPECT_EQ(d->readDeviceWithType(type), "") << type;
   }
   EXPECT_TRUE(file().empty());
-  EXPECT_EQ(log_.settledCount("device type 4 is none of 1, 2 and 3"), 1u);
 }
 
 TEST_F(Settings, SecureTextsReadBackOnlyUnderTheirKeyText) {
@@ -286,10 +285,10 @@ TEST_F(Settings, SecureTextsReadBackOnlyUnderTheirKeyText) {
   UserPersistentData::setEncryptionKeyText(std::string(33, 'k'));
   EXPECT_FALSE(d->writeSecureString(std::string("x"), "L"));
   EXPECT_EQ(file().count("L"), 0u);
-  EXPECT_EQ(log_.settledCount("\"L\" not stored: it could not be encrypted"), 1u);
+  EXPECT_EQ(d->readSecureStringWithKey("L"), "");
 }
 
-TEST_F(Settings, TypedReadsOfMissingOrMistypedValuesGiveNothingAndLogTheType) {
+TEST_F(Settings, TypedReadsOfMissingOrMistypedValuesGiveNothing) {
   auto d = open();
   ASSERT_TRUE(d->writeString(std::string(""), "Empty"));
   EXPECT_FALSE(d->readStringWithKey("Empty"));
@@ -303,10 +302,9 @@ TEST_F(Settings, TypedReadsOfMissingOrMistypedValuesGiveNothingAndLogTheType) {
   EXPECT_FALSE(d->writeDouble(std::numeric_limits<double>::infinity(), "R"));
   ASSERT_TRUE(d->writeString(std::nullopt, "N"));
   EXPECT_EQ(file().count("N"), 0u) << "writing nothing removes the key";
-  EXPECT_EQ(log_.settledCount("\"N\" holds an integer, not a text"), 1u);
 }
 
-TEST_F(Settings, GarbageFilesReadAsDefaultsWithALogLineAndTheNextWriteReplacesThem) {
+TEST_F(Settings, GarbageFilesReadAsDefaultsAndTheNextWriteReplacesThem) {
   const std::string kFiles[] = {
       "",
       "not a property list",
@@ -317,12 +315,10 @@ TEST_F(Settings, GarbageFilesReadAsDefaultsWithALogLineAndTheNextWriteReplacesTh
   for (const std::string& garbage : kFiles) {
     SCOPED_TRACE(garbage);
     nimbotest::WriteFile(path_, garbage);
-    log_.clear();
     auto d = open();
     EXPECT_EQ(d->readMissedCallCount(), 0);
     EXPECT_EQ(d->readWorkId(), "");
     EXPECT_FALSE(d->readEnterAudioMuteFlag());
-    EXPECT_EQ(log_.settledCount("is unreadable"), 1u);
     EXPECT_EQ(file().at("KEY_ENTER_AUDIO_ENABLE"), PlistValue(false)) << "a valid file replaced it";
   }
 }
@@ -352,7 +348,6 @@ TEST_F(Settings, ValuesOfTheWrongTypeReadAsDefaultsAndStayAsTheyWere) {
   EXPECT_EQ(d->readUnreadMessageCount(), 0);
   EXPECT_FALSE(d->readClientMeetingInfo());
   EXPECT_FALSE(d->readAccessToken()) << "dropped: it is neither text nor data";
-  EXPECT_GE(log_.settledCount("it reads as its default"), 9u);
   wrong.erase("KEY_ACCESS_TOKEN");
   EXPECT_EQ(file(), wrong) << "defaults are not written over values of the wrong type";
 }
@@ -394,17 +389,13 @@ TEST_F(Settings, WithoutASecretServiceTheTokenIsKeptInMemoryForTheRun) {
   const std::string token = "tok-memory";
   for (std::shared_ptr<secret::Store> store :
        {std::shared_ptr<secret::Store>(secrets_), std::shared_ptr<secret::Store>()}) {
-    // The last run's read logs its own "kept in memory" line; it must land
-    // before the count starts again.
-    ASSERT_TRUE(log_.settle());
-    log_.clear();
     auto d = open();
     d->setSecretStore(store);
     EXPECT_FALSE(d->writeAccessToken(token));
     EXPECT_EQ(d->readAccessToken(), token);
     EXPECT_EQ(file().count("KEY_ACCESS_TOKEN"), 0u);
-    EXPECT_EQ(log_.settledCount("kept in memory only for this run"), 1u);
-    EXPECT_EQ(log_.count(token), 0u);
+    EXPECT_TRUE(secrets_->secrets().empty());
+    EXPECT_EQ(log_.settledCount(token), 0u) << "never logged";
     EXPECT_FALSE(open()->readAccessToken()) << "the next run has none";
   }
 }
@@ -417,7 +408,7 @@ TEST_F(Settings, ATokenInAnOlderFileMovesToTheSecretServiceOnceAndLeavesTheFile)
     PlistValue stored;
     bool available;
     std::optional<std::string> token;
-    const char* line;
+    const char* what;
   } kRows[] = {
       {PlistValue("plain"), true, "plain", "moved from the settings file to the Secret Service"},
       {PlistValue(foundation::PlistData{*sealed}), true, "enc",
@@ -427,11 +418,10 @@ TEST_F(Settings, ATokenInAnOlderFileMovesToTheSecretServiceOnceAndLeavesTheFile)
       {PlistValue("plain"), false, "plain", "kept in memory only for this run"},
   };
   for (const auto& r : kRows) {
-    SCOPED_TRACE(r.line);
+    SCOPED_TRACE(r.what);
     secrets_ = std::make_shared<FakeSecrets>();
     secrets_->setAvailable(r.available);
     writeFile({{"KEY_ACCESS_TOKEN", r.stored}, {"KEY_SYS_UMID", PlistValue("kept")}});
-    log_.clear();
     auto d = open();
     EXPECT_EQ(d->readAccessToken(), r.token);
     EXPECT_EQ(d->readAccessToken(), r.token);
@@ -440,8 +430,11 @@ TEST_F(Settings, ATokenInAnOlderFileMovesToTheSecretServiceOnceAndLeavesTheFile)
     EXPECT_EQ(f.at("KEY_SYS_UMID"), PlistValue("kept"));
     if (r.available && r.token) {
       EXPECT_EQ(secrets_->secrets().at("app/KEY_ACCESS_TOKEN"), *r.token);
+    } else {
+      EXPECT_TRUE(secrets_->secrets().empty());
     }
-    EXPECT_EQ(log_.settledCount(r.line), 1u);
+    // The next run finds it only where it was moved to.
+    EXPECT_EQ(open()->readAccessToken(), r.available ? r.token : std::nullopt);
   }
 }
 

@@ -11,7 +11,6 @@
 
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmviewutils.h"
-#include "qmsdktest/sdk_log.h"
 #include "qmviews/qmroundviews.h"
 #include "qmviews/qmviewtexts.h"
 #include "uikit/controls.h"
@@ -107,13 +106,11 @@ TEST(PopoverManager, OneControllerPerSlotFromItsMakerOrAPlainStandIn) {
   EXPECT_EQ(info->currentPopover()->contentViewController(), info);
   EXPECT_TRUE(info->currentPopover()->animates());
 
-  qmsdktest::SdkLog log;
   QMPopoverViewManager::registerFactory("QMMeetingNoteNewTipsViewController", {});
   QMPopoverContentViewController* tips = p.manager.meetingNoteNewTipsViewController();
   ASSERT_NE(tips, nullptr);
   EXPECT_EQ(dynamic_cast<ColouredContent*>(tips), nullptr);
   EXPECT_EQ(tips->currentPopover()->behavior(), uikit::PopoverBehavior::kApplicationDefined);
-  EXPECT_EQ(log.settledCount("no content controller QMMeetingNoteNewTipsViewController"), 1u);
 }
 
 TEST(PopoverManager, TheOpenCheckCountsTheFourMainPopovers) {

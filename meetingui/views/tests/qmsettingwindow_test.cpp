@@ -178,8 +178,11 @@ TEST_F(SettingWindow, ThePreviewShowsTheCameraAndAttachesOncePerMeeting) {
   };
   post(true);
   EXPECT_FALSE(w->noVideoView()->isHidden());
+  // Nobody sees the camera turned off: it captures nothing.
+  EXPECT_TRUE(peer_->CapturePaused(track));
   post(false);
   EXPECT_TRUE(w->noVideoView()->isHidden());
+  EXPECT_FALSE(peer_->CapturePaused(track));
 }
 
 TEST_F(SettingWindow, TheMeterFollowsThePublishersLevelEverySecondWhileOpen) {

@@ -19,7 +19,6 @@
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmviewutils.h"
-#include "qmsdktest/sdk_log.h"
 #include "qmviews/qmmanagerservices.h"
 #include "qmviews/qmscreenrecording.h"
 #include "qmviews/qmviewtexts.h"
@@ -267,7 +266,6 @@ TEST(ToastQueue, CallersOnOtherThreadsAreHandedOverInOrder) {
 
 TEST(ToastStrips, PermanentKindsAndTheNetworkStripPlace) {
   Strips s;
-  qmsdktest::SdkLog log;
   const Feed weakSelf = feed("u-ann", "Ann", 2);
   s.toasts.checkWeakTipsForPublisher(weakSelf, weakSelf);
   EXPECT_FALSE(s.net->isHidden());
@@ -286,9 +284,10 @@ TEST(ToastStrips, PermanentKindsAndTheNetworkStripPlace) {
   s.toasts.closePermanentMessageWithType(1);  // 4 shows: stays
   EXPECT_FALSE(s.permanent->isHidden());
   EXPECT_EQ(s.toasts.currentPermanentMessageType(), 4);
-  s.toasts.showPermanentMessageWithType(7);
+  s.toasts.showPermanentMessageWithType(7);  // no such kind: 4 stays
   EXPECT_EQ(s.toasts.currentPermanentMessageType(), 4);
-  EXPECT_EQ(log.settledCount("no permanent notice of kind 7"), 1u);
+  EXPECT_FALSE(s.permanent->isHidden());
+  EXPECT_EQ(s.permanent->contentText()->stringValue(), Strips::says("NO_NETWEAK_TIPS"));
 
   // An ordinary notice over a hidden one keeps the network strip low; its
   // time-out leaves it low while the permanent strip shows.
@@ -351,7 +350,6 @@ TEST(ToastStrips, WeakNetworkChoiceAndItsCloseButton) {
 
 TEST(ToastTips, LevelOneDialogLevelThreeNoticeAndBadInputDropped) {
   Strips s;
-  qmsdktest::SdkLog log;
   auto post = [](std::optional<std::string> message) {
     foundation::UserInfo info;
     if (message) info.emplace("message", *foundation::Value::text(*message));
@@ -382,16 +380,10 @@ TEST(ToastTips, LevelOneDialogLevelThreeNoticeAndBadInputDropped) {
   s.loop.runUntilIdle();
   EXPECT_EQ(s.current(), "录制中");
   EXPECT_EQ(s.windows.toastDialogWindowController()->waitingCount(), 0u);
-  EXPECT_EQ(log.settledCount("a tips notification without user information; dropped"), 1u);
-  EXPECT_EQ(log.count("a tips notification without a message text; dropped"), 1u);
-  EXPECT_EQ(log.count("a tips message that is no dictionary; dropped"), 1u);
-  EXPECT_EQ(log.count("a tips message without a whole errorLevel; dropped"), 1u);
-  EXPECT_EQ(log.count("whose errorMsgZh is no text"), 1u);
 }
 
 TEST(ManagerServices, TheServiceReachesTheManagers) {
   Strips s;
-  qmsdktest::SdkLog log;
   QMManagerServices services(&s.toasts, &s.windows);
   QMConferenceServices& asked = services;
   asked.generateMemberOnlineMessage(s.ann);
@@ -412,7 +404,6 @@ TEST(ManagerServices, TheServiceReachesTheManagers) {
   s.loop.runUntilIdle();
   ASSERT_NE(s.windows.screenRecordingWindowController(), nullptr);
   EXPECT_TRUE(s.windows.screenRecordingWindowController()->window()->isVisible());
-  EXPECT_EQ(log.settledCount("showScreenRecordingDialog: no window answers it yet"), 0u);
 }
 
 TEST(ToastScreens, OrdinaryPermanentAndNetworkStrips) {

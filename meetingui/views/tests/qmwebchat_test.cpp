@@ -16,7 +16,6 @@
 #include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
 #include "qmsdk/qmviewutils.h"
-#include "qmsdktest/sdk_log.h"
 #include "qmviews/qmchatstrip.h"
 #include "qmviews/qmpagemessages.h"
 #include "qmviews/qmtoastdialog.h"
@@ -158,10 +157,20 @@ TEST_F(WebChatTest, BadPageDataSendsNothingAndNeitherDoesTheHttpApi) {
   ASSERT_EQ(1u, api_->count());
   EXPECT_EQ("hello", api_->call(0).args["textContent"]);
 
-  qmsdktest::SdkLog log;
-  service_->setMeetingApi(std::make_shared<QMSDKMeetingHTTPApi>());
+  // The HTTP meeting API has no chat request: nothing is asked of it.
+  struct HttpApi : QMSDKMeetingHTTPApi {
+    void requestPlainTextMessageWithAppointment(const QMSDKMeetingConfigInternal*,
+                                                const QMParticipant*, QMStringRef,
+                                                QMSDKApiSuccessBlock,
+                                                QMSDKApiFailureBlock) override {
+      ++asked;
+    }
+    int asked = 0;
+  };
+  auto http = std::make_shared<HttpApi>();
+  service_->setMeetingApi(http);
   page().pageSends("sendMessage", R"({"text":"hello"})");
-  EXPECT_EQ(1u, log.settledCount("the HTTP meeting API has no chat request; message dropped"));
+  EXPECT_EQ(0, http->asked);
   pane_->closeButtonPressed();
   EXPECT_EQ(1, cancelled_);
   // The sends were told to the delegate (on the I/O queue) before the pane goes.

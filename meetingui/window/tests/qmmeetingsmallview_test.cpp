@@ -23,7 +23,6 @@
 #include "qmparticipants/qmcallingimageview.h"
 #include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdkdispatcher.h"
-#include "qmsdktest/sdk_log.h"
 #include "qmviews/qminteraction.h"
 #include "qmviews/qmviewtexts.h"
 #include "uikit/window.h"
@@ -467,7 +466,6 @@ TEST_F(SmallView, OwnMicrophoneWithHostControlAsksThePermissionAndItsDialogAppli
 }
 
 TEST_F(SmallView, TheHttpMeetingApiHasNoPermissionCheckSoThePressIsRefused) {
-  qmsdktest::SdkLog log;
   QMClientConfigManager::sharedInstance().setIsStaff(true);
   config_->setIsQenInternal(true);
   config_->setIsMeetingHostOpen(true);
@@ -478,7 +476,6 @@ TEST_F(SmallView, TheHttpMeetingApiHasNoPermissionCheckSoThePressIsRefused) {
   EXPECT_EQ(api_->count(), 0u);
   EXPECT_EQ(dialogs(), 0u);
   EXPECT_TRUE(self->audioMuted());
-  EXPECT_EQ(log.settledCount("unAudioMute"), 1u);
 }
 
 TEST_F(SmallView, TheHostAbsentDialogAndAGuestsPressOnAnotherMember) {

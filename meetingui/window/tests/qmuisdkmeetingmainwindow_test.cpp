@@ -228,12 +228,11 @@ TEST_F(Entry, AJoinThatPassesLogsOneMaskedLineAndOpensTheMeetingWindow) {
   EXPECT_EQ(0u, log.count("pw-31337"));
 }
 
-TEST_F(Entry, ARefusedJoinWithoutADelegateOnlyLogs) {
-  foundationtest::LogCapture log;
+TEST_F(Entry, ARefusedJoinWithoutADelegateOpensNothing) {
   QMUISDKMeetingMainWindow entry(json(), json{{"meetingUUID", "m"}, {"userId", "e"}}, nullptr);
   entry.joinMeeting();
-  waitForMarker(log, "after the refusal");
-  EXPECT_EQ(1u, log.count(std::string("joinMeeting refused: ") + kNoToken));
+  EXPECT_EQ(nullptr, entry.getMeetingMainWindow());
+  EXPECT_EQ(nullptr, entry.meetingWindow());
 }
 
 }  // namespace

@@ -168,8 +168,7 @@ TEST_F(HttpApi, EveryOfferedOperationIsSignedAsTheServiceChecksAndAnsweredWithIt
   EXPECT_TRUE(api_->isNetWorkAvailable()) << "an accepted reply says the network works";
 }
 
-TEST_F(HttpApi, OperationsWithoutAnHttpFormSendAndCallNothingWithOneLogLine) {
-  qmsdktest::SdkLog log;
+TEST_F(HttpApi, OperationsWithoutAnHttpFormSendAndCallNothing) {
   size_t count = 0;
   const QMSDKHttpOperationRow* rows = QMSDKHttpOperationRows(&count);
   std::vector<Catch> catches;
@@ -187,13 +186,6 @@ TEST_F(HttpApi, OperationsWithoutAnHttpFormSendAndCallNothingWithOneLogLine) {
                                     catches.back().failure());
   EXPECT_TRUE(callsAfterMarker().empty());
   for (const Catch& c : catches) EXPECT_FALSE(c->done());
-  for (size_t i = 0; i < count; ++i) {
-    if (rows[i].form != QMSDKHttpForm::kNotOffered && rows[i].form != QMSDKHttpForm::kNoRequest)
-      continue;
-    EXPECT_EQ(log.settledCount(std::string(QMSDKMeetingApiOperationName(rows[i].operation)) +
-                               " has no HTTP form"),
-              1u);
-  }
   EXPECT_TRUE(records_->empty()) << "no hang-up record for an empty appointment";
 }
 

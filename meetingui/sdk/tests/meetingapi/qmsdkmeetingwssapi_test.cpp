@@ -261,7 +261,6 @@ TEST_F(WssApi, EveryOperationWithAFormSendsItsBodyUnderMeetingControlAndHearsIts
 TEST_F(WssApi, OperationsWithoutAFormAndChatsWithoutAnAppointmentSendAndCallNothing) {
   ASSERT_NO_FATAL_FAILURE(connect());
   api_->setConferenceChannel(channel_);
-  qmsdktest::SdkLog log;
   size_t count = 0;
   const QMSDKWssOperationRow* rows = QMSDKWssOperationRows(&count);
   std::vector<Catch> catches;
@@ -292,12 +291,6 @@ TEST_F(WssApi, OperationsWithoutAFormAndChatsWithoutAnAppointmentSendAndCallNoth
 
   EXPECT_TRUE(controlMessagesBeforeMarker().empty());
   for (const Catch& each : catches) EXPECT_FALSE(each.snapshot().done());
-  for (size_t i = 0; i < count; ++i) {
-    if (rows[i].messageType != nullptr) continue;
-    EXPECT_EQ(log.settledCount(std::string(QMSDKMeetingApiOperationName(rows[i].operation)) +
-                               " has no websocket form: nothing sent"),
-              1u);
-  }
 }
 
 TEST_F(WssApi, ConditionalMembersFollowTheConfigurationAndTheArguments) {

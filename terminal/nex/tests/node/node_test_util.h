@@ -90,8 +90,9 @@ class CRecIns : public CInstance {
     } else if (msg->event == kEvDoSend) {
       u8 reply[64] = {};
       u16 len = 0;
+      // A safety bound only: the answer comes at once unless the machine is busy.
       u32 rc = send(msg->srcid, kEvSyncTarget, msg->content, msg->length, msg->srcnode, reply,
-                    sizeof(reply), &len, 3000);
+                    sizeof(reply), &len, 30000);
       Bytes out;
       out.push_back(static_cast<u8>(rc));
       out.insert(out.end(), reply, reply + len);

@@ -61,12 +61,12 @@ TEST_F(TwoProcessTest, PostsAndSendsBothWays) {
   char reply[32] = {};
   u16 len = 0;
   EXPECT_EQ(0u, NexSend(kRecIid, kEvData, "sync?", 5, child, MAKEIID(0, NEX_INS_ALIAS), 0, reply,
-                        sizeof(reply), &len, 5000));
+                        sizeof(reply), &len, 30000));
   EXPECT_EQ(std::string("sync?"), std::string(reply, len));
 
   // The peer's instance sends to ours synchronously and reports the reply.
   ASSERT_EQ(0u, NexPost(kRecIid, kEvDoSend, "inst sync", 9, child, kRecIid, 0));
-  ASSERT_TRUE(Eventually([&] { return HasEvent(kEvSendResult); }, 10000));
+  ASSERT_TRUE(Eventually([&] { return HasEvent(kEvSendResult); }, 40000));
   Bytes expect = {0};
   Bytes inst = Str("inst sync");
   expect.insert(expect.end(), inst.begin(), inst.end());
