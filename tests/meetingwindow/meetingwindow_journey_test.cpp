@@ -217,7 +217,7 @@ class MeetingWindowJourney : public qmconferencetest::JoinFixture {
       auto peer = corvid::fake::LastPeer();
       auto renderer = layout_->bigVideoView->rendererView();
       if (!peer || !renderer) return false;
-      peer->DeliverFrame(provider->GetVideoTrack(), windowtest::Bars(640, 360));
+      peer->DeliverFrame(provider->GetVideoTrack(), windowtest::ColourBars(640, 360));
       uikittest::processEvents();
       return renderer->framesDrawn() > 0;
     });

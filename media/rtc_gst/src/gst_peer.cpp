@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "core_peer_connection.h"
 #include "foundation/log.h"
 #include "gst_audio.h"
 #include "gst_effects.h"
@@ -718,18 +719,13 @@ class Core final : public std::enable_shared_from_this<Core> {
     return 0;
   }
 
+  int MuteAudioTrack(const AudioTrackHandle& track, bool muted) { return MuteTrack(track, muted); }
+  int MuteVideoTrack(const VideoTrackHandle& track, bool muted) { return MuteTrack(track, muted); }
+
   // A valve before the encoder: a muted track sends nothing at all, and the
   // microphone's level and the camera's own picture go on.
-  int MuteAudioTrack(const AudioTrackHandle& track, bool muted) {
-    std::lock_guard<std::mutex> lock(mu_);
-    auto t = Usable(track);
-    if (t == nullptr) return -1;
-    t->muted = muted;
-    if (t->gate != nullptr) g_object_set(t->gate, "drop", muted ? TRUE : FALSE, nullptr);
-    return 0;
-  }
-
-  int MuteVideoTrack(const VideoTrackHandle& track, bool muted) {
+  template <class Handle>
+  int MuteTrack(const Handle& track, bool muted) {
     std::lock_guard<std::mutex> lock(mu_);
     auto t = Usable(track);
     if (t == nullptr) return -1;
@@ -758,18 +754,45 @@ class Core final : public std::enable_shared_from_this<Core> {
   // into the pipeline later keeps a locked source as it is.
   void CaptureOnMedia(GstVideoTrack* t) {
     bool paused;
+    std::shared_ptr<Graph> g;
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (t->released) return;
       paused = t->paused;
+      g = graph_;
     }
     if (paused) {
       gst_element_set_locked_state(t->source, TRUE);
       gst_element_set_state(t->source, GST_STATE_NULL);
     } else {
       gst_element_set_locked_state(t->source, FALSE);
-      if (GST_OBJECT_PARENT(t->bin) != nullptr) gst_element_sync_state_with_parent(t->source);
+      if (g != nullptr && GST_OBJECT_PARENT(t->bin) == GST_OBJECT(g->pipeline)) {
+        StartSourceClockOnMedia(g->pipeline, t->source);
+        gst_element_sync_state_with_parent(t->source);
+      }
     }
+  }
+
+  // A camera's source counts its time afresh whenever it starts: a test
+  // source stamps its pictures from nought, and behind the pipeline's
+  // running time it would push every picture it missed at once. So its own
+  // clock starts now, and what it gives goes on at the pipeline's running
+  // time. Before the pipeline runs there is nothing to catch up with.
+  static void StartSourceClockOnMedia(GstElement* pipeline, GstElement* source) {
+    GstPad* out = gst_element_get_static_pad(source, "src");
+    GstClock* clock = GST_STATE(pipeline) == GST_STATE_PLAYING ? gst_element_get_clock(pipeline) : nullptr;
+    if (clock == nullptr) {
+      gst_element_set_start_time(source, 0);
+      if (out != nullptr) gst_pad_set_offset(out, 0);
+    } else {
+      const GstClockTime now = gst_clock_get_time(clock);
+      const GstClockTime base = gst_element_get_base_time(pipeline);
+      gst_object_unref(clock);
+      gst_element_set_start_time(source, GST_CLOCK_TIME_NONE);
+      gst_element_set_base_time(source, now);
+      if (out != nullptr) gst_pad_set_offset(out, now > base ? GST_CLOCK_DIFF(base, now) : 0);
+    }
+    if (out != nullptr) gst_object_unref(out);
   }
 
   int AddVideoSink(const VideoTrackHandle& track, FrameFunction frames, VideoRenderer* renderer) {
@@ -847,6 +870,9 @@ class Core final : public std::enable_shared_from_this<Core> {
     }
     return p->Configure(e);
   }
+
+  // A report is handed over as values; nothing is held for it.
+  void ReleaseStatsReport(const StatsReportHandle&) {}
 
   int GetStats() {
     if (released_.load()) return -1;
@@ -1742,6 +1768,10 @@ class Core final : public std::enable_shared_from_this<Core> {
     }
     gst_object_unref(out);
     t->webrtcPad = static_cast<GstPad*>(gst_object_ref(pad));
+    if (t->video && !t->screen && !t->remote) {
+      GstElement* source = static_cast<GstVideoTrack*>(t)->source;
+      if (source != nullptr && !gst_element_is_locked_state(source)) StartSourceClockOnMedia(g->pipeline, source);
+    }
     gst_element_sync_state_with_parent(t->bin);
   }
 
@@ -2490,104 +2520,6 @@ std::vector<std::weak_ptr<Core>>& Peers() {
   return *peers;
 }
 
-class GstPeerConnection final : public PeerConnectionInterface {
- public:
-  explicit GstPeerConnection(std::shared_ptr<Core> core) : core_(std::move(core)) {}
-  ~GstPeerConnection() override { core_->Release(); }
-
-  int CreateOffer(const OfferAnswerOptions& o) override { return core_->CreateOffer(o); }
-  int CreateAnswer(const OfferAnswerOptions& o) override { return core_->CreateAnswer(o); }
-  int SetLocalDescription(const std::string& sdp, int type,
-                          std::function<void(bool)> done) override {
-    return core_->SetLocalDescription(sdp, type, std::move(done));
-  }
-  int SetRemoteDescription(const std::string& sdp, bool isAnswer) override {
-    return core_->SetRemoteDescription(sdp, isAnswer);
-  }
-  bool AddIceCandidate(const std::string& c, const std::string& mid, int index) override {
-    return core_->AddIceCandidate(c, mid, index);
-  }
-  int GetSignalingState() override { return core_->GetSignalingState(); }
-  int SendData(const std::string& data) override { return core_->SendData(data); }
-  MediaStreamHandle CreateLocalMediaStream(const std::string& label) override {
-    return core_->CreateLocalMediaStream(label);
-  }
-  AudioTrackHandle CreateAudioTrack(const std::string& label,
-                                    const MediaConstraints& constraints) override {
-    return core_->CreateAudioTrack(label, constraints);
-  }
-  VideoTrackHandle CreateVideoTrack(const std::string& label, const std::string& cameraId,
-                                    int width, int height, int frameRate,
-                                    VideoRenderer* sink) override {
-    return core_->CreateVideoTrack(label, cameraId, width, height, frameRate, sink);
-  }
-  VideoTrackHandle CreateScreenTrack(const std::string& label, int frameRate,
-                                     int argument) override {
-    return core_->CreateScreenTrack(label, frameRate, argument);
-  }
-  int AddAudioTrack(const MediaStreamHandle& s, const AudioTrackHandle& t) override {
-    return core_->AddAudioTrack(s, t);
-  }
-  int AddVideoTrack(const MediaStreamHandle& s, const VideoTrackHandle& t) override {
-    return core_->AddVideoTrack(s, t);
-  }
-  int RemoveAudioTrack(const MediaStreamHandle& s, const AudioTrackHandle& t) override {
-    return core_->RemoveAudioTrack(s, t);
-  }
-  int RemoveVideoTrack(const MediaStreamHandle& s, const VideoTrackHandle& t) override {
-    return core_->RemoveVideoTrack(s, t);
-  }
-  int ReleaseAudioTrack(const AudioTrackHandle& t) override { return core_->ReleaseAudioTrack(t); }
-  int ReleaseVideoTrack(const VideoTrackHandle& t) override { return core_->ReleaseVideoTrack(t); }
-  int AddStream(const MediaStreamHandle& s) override { return core_->AddStream(s); }
-  int RemoveStream(const MediaStreamHandle& s) override { return core_->RemoveStream(s); }
-  int ReleaseMediaStream(const MediaStreamHandle& s) override {
-    return core_->ReleaseMediaStream(s);
-  }
-  int MuteAudioTrack(const AudioTrackHandle& t, bool muted) override {
-    return core_->MuteAudioTrack(t, muted);
-  }
-  int PauseVideoCapture(const VideoTrackHandle& t, bool paused) override {
-    return core_->PauseVideoCapture(t, paused);
-  }
-  int MuteVideoTrack(const VideoTrackHandle& t, bool muted) override {
-    return core_->MuteVideoTrack(t, muted);
-  }
-  int AddVideoSink(const VideoTrackHandle& t, FrameFunction frames,
-                   VideoRenderer* renderer) override {
-    return core_->AddVideoSink(t, std::move(frames), renderer);
-  }
-  int RemoveVideoSink(const VideoTrackHandle& t, VideoRenderer* renderer) override {
-    return core_->RemoveVideoSink(t, renderer);
-  }
-  int RemoveAllVideoSinks(const VideoTrackHandle& t) override {
-    return core_->RemoveAllVideoSinks(t);
-  }
-  int ReplaceVideoTrack(const VideoTrackHandle& t, const MediaStreamHandle& s) override {
-    return core_->ReplaceVideoTrack(t, s);
-  }
-  int SetVideoEffects(const VideoTrackHandle& t, const VideoEffects& e) override {
-    return core_->SetVideoEffects(t, e);
-  }
-  int SetRecordingDevice(const std::string& id) override { return core_->SetRecordingDevice(id); }
-  int SetPlayoutDevice(const std::string& id) override { return core_->SetPlayoutDevice(id); }
-  int SetPlayoutMuted(bool muted) override { return core_->SetPlayoutMuted(muted); }
-  int SetAudioProcessing(bool echo, bool noise) override {
-    return core_->SetAudioProcessing(echo, noise);
-  }
-  int GetStats() override { return core_->GetStats(); }
-  void ReleaseStatsReport(const StatsReportHandle&) override {}
-  std::string GetVideoTrackId(const VideoTrackHandle& t) override {
-    return core_->GetVideoTrackId(t);
-  }
-  std::string GetAudioTrackId(const AudioTrackHandle& t) override {
-    return core_->GetAudioTrackId(t);
-  }
-
- private:
-  std::shared_ptr<Core> core_;
-};
-
 }  // namespace
 
 std::unique_ptr<PeerConnectionInterface> CreateGstPeerConnection(
@@ -2608,7 +2540,7 @@ std::unique_ptr<PeerConnectionInterface> CreateGstPeerConnection(
   }
   static std::once_flag watching;
   std::call_once(watching, [] { WatchDevices(&NotifyDeviceChange); });
-  return std::make_unique<GstPeerConnection>(core);
+  return std::make_unique<backend::CorePeerConnection<Core>>(core);
 }
 
 bool WaitForReleasedConnections(int ms) {

@@ -1163,16 +1163,28 @@ TEST_P(Conformance, APausedCameraCapturesAndSendsNothingUntilItResumes) {
     if (still) break;
   }
   capture();
-  const Counts paused = ReportUntil([&](const Counts& c) { return c.audio >= settled.audio + kWindow; });
+  // Paused for a while, so a camera that made up for the time on resuming
+  // would show it.
+  const Counts paused =
+      ReportUntil([&](const Counts& c) { return c.audio >= settled.audio + 4 * kWindow; });
   EXPECT_EQ(paused.video, settled.video) << "a paused camera sends";
   EXPECT_EQ(own.Count(), ownSettled) << "a paused camera gives its own sink frames";
 
   EXPECT_EQ(pcA_->PauseVideoCapture(camera_, false), 0);
   const int ownBefore = own.Count();
+  const auto resumedAt = std::chrono::steady_clock::now();
   capture();
   const Counts resumed = ReportUntil([&](const Counts& c) { return c.video > paused.video; });
   EXPECT_GT(resumed.video, paused.video) << "the resumed camera sends nothing";
   EXPECT_TRUE(own.FramesAfter(ownBefore + 1, &seen)) << "the resumed camera gives no frame";
+  if (IsGst(backend_)) {
+    // At its own pace from the moment it resumed: 15 pictures take a second
+    // (a busy machine only makes that longer), not the burst of all it
+    // missed while paused.
+    ASSERT_TRUE(own.FramesAfter(ownBefore + 15, &seen));
+    EXPECT_GE(std::chrono::steady_clock::now() - resumedAt, std::chrono::milliseconds(700))
+        << "the resumed camera made up for the time it was paused";
+  }
 
   // Only a local camera pauses.
   EXPECT_EQ(pcA_->PauseVideoCapture(nullptr, true), -1);

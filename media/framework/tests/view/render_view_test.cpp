@@ -14,6 +14,7 @@
 #include "qmrtc/qmrtcmediastream.h"
 #include "rtcfake/fake_rtc.h"
 #include "rtcmedia/media_provider.h"
+#include "rtctest/colour_bars.h"
 #include "uikit/window.h"
 #include "uikittest/kit_test.h"
 
@@ -24,30 +25,6 @@ namespace fake = corvid::fake;
 namespace sdk = QMRTCMediaSdk;
 
 sdk::QMRTCMediaprovider* Provider() { return sdk::QMRTCMediaprovider::GetInstance(); }
-
-// Four upright colour bars (I420).
-corvid::VideoFrame Bars(int width, int height) {
-  corvid::VideoFrame frame;
-  frame.width = width;
-  frame.height = height;
-  const int cw = (width + 1) / 2;
-  const int ch = (height + 1) / 2;
-  frame.data.assign(static_cast<size_t>(width * height + 2 * cw * ch), 128);
-  const uint8_t kY[] = {235, 145, 81, 41};
-  const uint8_t kU[] = {128, 54, 90, 240};
-  const uint8_t kV[] = {128, 34, 240, 110};
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) frame.data[y * width + x] = kY[x * 4 / width];
-  uint8_t* u = frame.data.data() + width * height;
-  uint8_t* v = u + cw * ch;
-  for (int y = 0; y < ch; y++) {
-    for (int x = 0; x < cw; x++) {
-      u[y * cw + x] = kU[x * 4 / cw];
-      v[y * cw + x] = kV[x * 4 / cw];
-    }
-  }
-  return frame;
-}
 
 class States : public QMRTCMediaStreamDelegate {
  public:
@@ -92,7 +69,7 @@ TEST_F(RenderView, DrawsTheStreamsFramesByItsLayoutPolicy) {
   const corvid::VideoTrackHandle track = Provider()->GetVideoTrack();
   ASSERT_EQ(peer_->SinkCount(track), 1u);
   EXPECT_EQ(view->renderStreamId, camera->getID());
-  peer_->DeliverFrame(track, Bars(160, 90));
+  peer_->DeliverFrame(track, rtctest::ColourBars(160, 90));
   ASSERT_TRUE(loop_.runUntil([&] { return view->framesDrawn() >= 1; }, 10000));
   EXPECT_EQ(view->videoSize(), (uikit::Size{160, 90}));
 
@@ -110,7 +87,7 @@ TEST_F(RenderView, DrawsTheStreamsFramesByItsLayoutPolicy) {
 
   // A frame whose planes do not fit is taken and drawn as black.
   const uint64_t received = view->framesReceived();
-  corvid::VideoFrame broken = Bars(16, 16);
+  corvid::VideoFrame broken = rtctest::ColourBars(16, 16);
   broken.data.resize(10);
   peer_->DeliverFrame(track, broken);
   ASSERT_TRUE(loop_.runUntil([&] { return view->framesReceived() == received + 1; }, 10000));
@@ -139,7 +116,7 @@ TEST_F(RenderView, AViewThatGoesFirstLetsGoOfItsStream) {
   }
   EXPECT_EQ(peer_->SinkCount(track), 0u);
   // Frames after it went reach nobody.
-  peer_->DeliverFrame(track, Bars(32, 32));
+  peer_->DeliverFrame(track, rtctest::ColourBars(32, 32));
   EXPECT_TRUE(peer_->WaitIdle());
   loop_.runUntilIdle();
   camera->close();
@@ -157,7 +134,7 @@ TEST_F(RenderView, TellsItsOwnerWhenTheVideoSizeChanges) {
   camera->playWithView(&view);
   for (const auto& size : {uikit::Size{64, 36}, uikit::Size{64, 36}, uikit::Size{32, 32}}) {
     const uint64_t received = view.framesReceived();
-    peer_->DeliverFrame(track, Bars(size.width, size.height));
+    peer_->DeliverFrame(track, rtctest::ColourBars(size.width, size.height));
     ASSERT_TRUE(loop_.runUntil([&] { return view.framesReceived() == received + 1; }, 10000));
     loop_.runUntilIdle();
   }
@@ -265,7 +242,7 @@ TEST_F(RenderViewDraws, AHiddenViewDrawsNothingAndShowsTheLatestFrameWhenShown) 
 TEST_F(RenderViewDraws, ANewSizeConvertsTheSameFrameAgainAtThatSize) {
   // Bars of an odd size: the picture is scaled in its planes and fills the
   // view's new size, each bar in its colour and place.
-  deliver({Bars(161, 91)});
+  deliver({rtctest::ColourBars(161, 91)});
   ASSERT_TRUE(loop_.runUntil([&] { return view_->framesDrawn() >= 1; }, 10000));
   EXPECT_EQ(view_->framesConverted(), 1u);
   view_->setFrame(uikit::Rect{0, 0, 320, 180});

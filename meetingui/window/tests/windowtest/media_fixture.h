@@ -22,6 +22,7 @@
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "rtcfake/fake_rtc.h"
 #include "rtcmedia/media_provider.h"
+#include "rtctest/colour_bars.h"
 #include "uikittest/kit_test.h"
 
 namespace windowtest {
@@ -34,28 +35,7 @@ inline uikit::Rect designFrame(const QWidget* w) {
 }
 
 // Four upright colour bars (I420) of the given size.
-inline corvid::VideoFrame Bars(int width, int height) {
-  corvid::VideoFrame frame;
-  frame.width = width;
-  frame.height = height;
-  const int cw = (width + 1) / 2;
-  const int ch = (height + 1) / 2;
-  frame.data.assign(static_cast<size_t>(width * height + 2 * cw * ch), 128);
-  const uint8_t kY[] = {235, 145, 81, 41};
-  const uint8_t kU[] = {128, 54, 90, 240};
-  const uint8_t kV[] = {128, 34, 240, 110};
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) frame.data[y * width + x] = kY[x * 4 / width];
-  uint8_t* u = frame.data.data() + width * height;
-  uint8_t* v = u + cw * ch;
-  for (int y = 0; y < ch; y++) {
-    for (int x = 0; x < cw; x++) {
-      u[y * cw + x] = kU[x * 4 / cw];
-      v[y * cw + x] = kV[x * 4 / cw];
-    }
-  }
-  return frame;
-}
+using rtctest::ColourBars;
 
 class MediaFixture : public ::testing::Test {
  protected:
@@ -106,7 +86,7 @@ class MediaFixture : public ::testing::Test {
   // view drew it.
   bool deliver(qmrtc::QMRTCMediaVideoRenderView& view, int width, int height) {
     const uint64_t drawn = view.framesDrawn();
-    peer_->DeliverFrame(provider()->GetVideoTrack(), Bars(width, height));
+    peer_->DeliverFrame(provider()->GetVideoTrack(), ColourBars(width, height));
     return loop_.runUntil(
         [&] {
           return view.framesDrawn() > drawn &&
