@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "foundation/notification.h"
-#include "foundation/queue.h"
 #include "qmrtc/qmlogging.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapicontext.h"
@@ -231,11 +231,8 @@ void QMConferenceService::performOnMain(std::function<void()> block) {
   if (!block) return;
   // Always queued, also on the main thread: a call never overtakes one
   // handed over before it.
-  std::weak_ptr<QMConferenceService> weak = weak_from_this();
-  foundation::Queue::main().async([weak, block = std::move(block)] {
-    auto self = weak.lock();
-    if (!self) return;
-    if (self->hasLeft_) {
+  QMQueueOnMain(weak_from_this(), [this, block = std::move(block)] {
+    if (hasLeft_) {
       QMLogInfo(kServiceLog, "a call after leave is dropped");
       return;
     }

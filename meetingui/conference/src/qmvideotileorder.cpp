@@ -40,10 +40,8 @@ void QMConferenceRegistry::clickedClientFeed(const Feed& feed) {
 
 void QMConferenceRegistry::startClickedFeedTimer() {
   // The host keeps the timer and may outlive the registry.
-  std::weak_ptr<bool> alive = alive_;
-  auto timer = std::make_shared<QMTimer>(kClickedFeedSeconds, false, [this, alive] {
-    if (alive.lock()) clickedFeedTimerFired();
-  });
+  auto timer = std::make_shared<QMTimer>(kClickedFeedSeconds, false,
+                                         lifetime_.guard([this] { clickedFeedTimerFired(); }));
   host_.setClickedFeedTimer(timer);
   timer->startTimer();
 }

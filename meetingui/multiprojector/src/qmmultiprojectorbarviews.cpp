@@ -206,13 +206,13 @@ QMOutlineMemberView::QMOutlineMemberView(QWidget* parent) : QMView(parent) {
   place(inviteCallingLabel, {150, 22, 110, 20});
   place(callRejectLabel, {150, 22, 110, 20});
 
-  std::weak_ptr<int> alive = alive_;
-  auto update = [this, alive](const auto& payload) {
+  const QMLifetimeHandle life = lifetime_;
+  auto update = [this, life](const auto& payload) {
     const std::shared_ptr<QMFeedClient>& feed = payload.client;
     if (!feed) return;
     const std::string uuid = feed->uuid;
-    QMPerformBlockOnMainThread([this, alive, uuid] {
-      if (alive.lock() && client_ && client_->uuid == uuid) callingTips();
+    QMOnMain(life, [this, uuid] {
+      if (client_ && client_->uuid == uuid) callingTips();
     });
   };
   qmnotify::observe<qmnotify::RingChangeNotification>(this, update);

@@ -60,12 +60,8 @@ Hub::~QMMultiProjectorHubViewController() {
 
 void Hub::observe() {
   std::weak_ptr<Hub> weak = weak_from_this();
-  auto onMain = [weak](void (Hub::*handler)()) {
-    return [weak, handler] {
-      QMPerformBlockOnMainThread([weak, handler] {
-        if (auto self = weak.lock()) ((*self).*handler)();
-      });
-    };
+  auto onMain = [this, weak](void (Hub::*handler)()) {
+    return [this, weak, handler] { QMOnMain(weak, [this, handler] { (this->*handler)(); }); };
   };
   qmnotify::observe<qmnotify::StopShareInternal>(this, onMain(&Hub::stopShareAction));
   qmnotify::observe<qmnotify::StopShareAlready>(this, onMain(&Hub::shareScreenRob));
@@ -182,16 +178,13 @@ void Hub::stopShareAction() {
 }
 
 void Hub::closeShareWindow() {
-  std::weak_ptr<Hub> weak = weak_from_this();
-  QMPerformBlockOnMainThread([weak] {
-    auto self = weak.lock();
-    if (!self) return;
+  QMOnMain(weak_from_this(), [this] {
     QMWindowManager::sharedInstance()->closeMultiProjectorView();
-    if (!self->service_ || self->service_->isStopMultiScreenStage()) return;
-    if (self->hooks_.bringToFront) self->hooks_.bringToFront();
+    if (!service_ || service_->isStopMultiScreenStage()) return;
+    if (hooks_.bringToFront) hooks_.bringToFront();
     QMLogInfo(kHubLog, "activation policy regular: nothing to change here");
     QMLGXLogger::sharedInstance().setProjectId("");
-    self->setShareLabel("MULTIPROJECTOR_START_IN_HUB");
+    setShareLabel("MULTIPROJECTOR_START_IN_HUB");
   });
 }
 
@@ -339,13 +332,10 @@ QMMultiProjectorViewerListViewController::QMMultiProjectorViewerListViewControll
     : service_(std::move(service)),
       memberCountChange_(std::move(memberChange)),
       closeViewHandler_(std::move(closeHandler)) {
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   qmnotify::observeEach<qmnotify::MeetingMemberUpdate, qmnotify::MultiProjectorViewerChange,
-                        qmnotify::MultiScreenStartEndNotification>(this, [this, alive] {
-    QMPerformBlockOnMainThread([this, alive] {
-      if (alive.lock()) updateMeetingMember();
-    });
-  });
+                        qmnotify::MultiScreenStartEndNotification>(
+      this, [this, life] { QMOnMain(life, [this] { updateMeetingMember(); }); });
 }
 
 QMMultiProjectorViewerListViewController::~QMMultiProjectorViewerListViewController() {

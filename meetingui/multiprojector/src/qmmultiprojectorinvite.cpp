@@ -21,10 +21,9 @@ QMMultiProjectorInviteViewController::QMMultiProjectorInviteViewController(Manag
     : manager_(std::move(manager)) {
   searchResults_.setConferenceManager(manager_);
   searchResults_.setClickBlock([this](const QMParticipant& entry) { inviteMember(entry); });
-  std::weak_ptr<int> alive = alive_;
-  qmnotify::observe<qmnotify::OpenAudioMeetingForMultiProjector>(this, [this, alive] {
-    QMPerformBlockOnMainThread([this, alive] {
-      if (!alive.lock()) return;
+  const QMLifetimeHandle life = lifetime_;
+  qmnotify::observe<qmnotify::OpenAudioMeetingForMultiProjector>(this, [this, life] {
+    QMOnMain(life, [this] {
       callOptionShown_ = true;
       callChecked_ = true;
       changed();
@@ -34,7 +33,7 @@ QMMultiProjectorInviteViewController::QMMultiProjectorInviteViewController(Manag
 
 QMMultiProjectorInviteViewController::~QMMultiProjectorInviteViewController() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
 }
 
 void QMMultiProjectorInviteViewController::updateView() {
@@ -130,12 +129,12 @@ void QMMultiProjectorInviteViewController::inviteToShareButtonPressed() {
   const bool withAudio = manager_->isOpenAudioMeetingForMultiProjector() && callChecked_;
   auto api = manager_->meetingApi();
   if (api) {
-    std::weak_ptr<int> alive = alive_;
+    const QMLifetimeHandle life = lifetime_;
     api->addMemberMultiScreenAppointmentId(
         manager_->appointmentId(), withAudio, records,
-        [this, alive, withAudio](const std::optional<nlohmann::json>& data) {
+        [this, life, withAudio](const std::optional<nlohmann::json>& data) {
           QMLogInfo(kInviteLog, "addMemberMultiScreen call success");
-          if (!alive.lock()) return;
+          if (!life.alive()) return;
           const bool listed = data && data->is_array() && !data->empty();
           if (listed) {
             notRecvMember(data, withAudio);

@@ -11,6 +11,7 @@
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmmessagemode.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
@@ -59,16 +60,11 @@ Controller::~QMMultiProjectorLayoutViewController() {
   if (hideWindow_) hideWindow_->stopTimer();
 }
 
-void Controller::onMain(std::function<void(Controller&)> work) {
-  std::weak_ptr<Controller> weak = weak_from_this();
-  QMPerformBlockOnMainThread([weak, work = std::move(work)] {
-    if (auto self = weak.lock()) work(*self);
-  });
-}
-
 void Controller::observe() {
   auto hop = [this](void (Controller::*handler)()) {
-    return [this, handler] { onMain([handler](Controller& self) { (self.*handler)(); }); };
+    return [this, handler] {
+      QMOnMain(weak_from_this(), [this, handler] { (this->*handler)(); });
+    };
   };
   qmnotify::observe<qmnotify::DesktopSharing>(this, hop(&Controller::willDesktopShareAction));
   qmnotify::observe<qmnotify::StopShareFromJS>(this, hop(&Controller::stopShareFromJs));
@@ -117,11 +113,11 @@ void Controller::updateAppointmentInfo() {
 // ---- Rendering.
 
 void Controller::clientRendererViewOnMainScreen(const Feed& feed) {
-  onMain([feed](Controller& self) { self.clientRendererForView(feed); });
+  QMOnMain(weak_from_this(), [this, feed] { clientRendererForView(feed); });
 }
 
 void Controller::updateRendererViewContent(const Feed& feed) {
-  onMain([feed](Controller& self) { self.clientRendererForView(feed); });
+  QMOnMain(weak_from_this(), [this, feed] { clientRendererForView(feed); });
 }
 
 Controller::RenderView Controller::rendererViewForClient(const std::string&) { return rendererView_; }
@@ -177,10 +173,10 @@ void Controller::clientRendererForView(const Feed& feed) {
 
 void Controller::enterRoomSuccess() {
   QMLogInfo(kLog, "enterRoom success");
-  onMain([](Controller& self) {
-    if (self.hooks_.contentShown) self.hooks_.contentShown();
-    if (self.hooks_.startMProjectorForSender) self.hooks_.startMProjectorForSender();
-    if (self.isSender()) self.checkForNotReceiveMember();
+  QMOnMain(weak_from_this(), [this] {
+    if (hooks_.contentShown) hooks_.contentShown();
+    if (hooks_.startMProjectorForSender) hooks_.startMProjectorForSender();
+    if (isSender()) checkForNotReceiveMember();
   });
 }
 
@@ -254,11 +250,11 @@ void Controller::mouseEnterForFullScreen() {
 }
 
 void Controller::mouseExitForScreen() {
-  onMain([](Controller& self) {
-    const bool full = self.hooks_.isFullScreen ? self.hooks_.isFullScreen() : self.fullScreen_;
+  QMOnMain(weak_from_this(), [this] {
+    const bool full = hooks_.isFullScreen ? hooks_.isFullScreen() : fullScreen_;
     if (!full) return;
-    self.stopRightHiddenTimer();
-    self.startRightHiddenTimer();
+    stopRightHiddenTimer();
+    startRightHiddenTimer();
   });
 }
 
@@ -288,8 +284,8 @@ void Controller::memberButtonPressed() {
 }
 
 void Controller::changeMemberCountLabel(int count) {
-  onMain([count](Controller& self) {
-    if (self.hooks_.memberCount) self.hooks_.memberCount(count);
+  QMOnMain(weak_from_this(), [this, count] {
+    if (hooks_.memberCount) hooks_.memberCount(count);
   });
 }
 
@@ -414,30 +410,30 @@ void Controller::showEndDialog(const std::string& title) {
                                      std::nullopt, false, close, {}, {});
   }
   // The button and the timer both end here; closeApp runs its work once.
-  onMain([close](Controller& self) {
-    if (self.dialogClose_) return;
-    self.dialogClose_ = std::make_unique<QMTimer>(kQMMultiProjectorDialogClose, false, close);
-    self.dialogClose_->startTimer();
+  QMOnMain(weak_from_this(), [this, close] {
+    if (dialogClose_) return;
+    dialogClose_ = std::make_unique<QMTimer>(kQMMultiProjectorDialogClose, false, close);
+    dialogClose_->startTimer();
   });
 }
 
 void Controller::showSystemSleepDialog() { showEndDialog(text("SYSTEM_WILL_SLEEP_TIPS")); }
 
 void Controller::leaveRoomWithReason(int64_t reason) {
-  onMain([reason](Controller& self) {
-    auto& service = self.service_;
+  QMOnMain(weak_from_this(), [this, reason] {
+    auto& service = service_;
     if (!service) return;
     if (reason == 0 && !service->isStopMultiScreenStage()) {
-      if (self.isSharingSelf()) {
-        self.sendProjectionEndReport();
-        self.commit(QMProjectionEndRecord::kByOtherSharing);
+      if (isSharingSelf()) {
+        sendProjectionEndReport();
+        commit(QMProjectionEndRecord::kByOtherSharing);
       } else {
-        self.sendWatcherStatus("notify multiscreen for exit look success",
-                               "notify multiscreen for exit look failed", {});
-        self.commit(QMProjectionEndRecord::kByOtherWatching);
+        sendWatcherStatus("notify multiscreen for exit look success",
+                          "notify multiscreen for exit look failed", {});
+        commit(QMProjectionEndRecord::kByOtherWatching);
       }
     }
-    self.kickMemberByOther(reason);
+    kickMemberByOther(reason);
     ending(service).leaveOnce();
   });
 }

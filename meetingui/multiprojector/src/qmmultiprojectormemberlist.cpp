@@ -44,11 +44,9 @@ void QMMultiProjectorPopoverDialog::secondButtonPressed() {
 QMMultiProjectorMemberListViewController::QMMultiProjectorMemberListViewController(
     Manager manager, ChangeHandler change)
     : manager_(std::move(manager)), change_(std::move(change)) {
-  std::weak_ptr<int> alive = alive_;
-  auto rebuild = [this, alive] {
-    QMPerformBlockOnMainThread([this, alive] {
-      if (alive.lock()) outlineDataModel();
-    });
+  const QMLifetimeHandle life = lifetime_;
+  auto rebuild = [this, life] {
+    QMOnMain(life, [this] { outlineDataModel(); });
   };
   qmnotify::observeEach<qmnotify::MeetingMemberUpdate, qmnotify::MultiScreenStartEndNotification,
                         qmnotify::OnlineOfflineChangeNotification,
@@ -58,7 +56,7 @@ QMMultiProjectorMemberListViewController::QMMultiProjectorMemberListViewControll
 
 QMMultiProjectorMemberListViewController::~QMMultiProjectorMemberListViewController() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
 }
 
 void QMMultiProjectorMemberListViewController::outlineDataModel() {
@@ -147,10 +145,11 @@ void QMMultiProjectorMemberListViewController::share(const Feed& feed, int64_t t
                                                      bool openAudio, bool resetRinging) {
   auto api = manager_ ? manager_->meetingApi() : nullptr;
   if (!api) return;
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   api->shareMultiScreenMemberForMemberUuid(
       feed->uuid, type, enableShare, enableCall,
-      [this, alive, feed, invite, openAudio, resetRinging](const std::optional<nlohmann::json>& data) {
+      [this, life, feed, invite, openAudio,
+       resetRinging](const std::optional<nlohmann::json>& data) {
         if (!invite) {
           QMLogInfo(kListLog, "hangup share screen and audio meeting");
           if (resetRinging && feed->participant && feed->participant->callState)
@@ -173,7 +172,7 @@ void QMMultiProjectorMemberListViewController::share(const Feed& feed, int64_t t
           QMLogWarn(kListLog, "invite reply with an unreadable errorCode");
           return;
         }
-        if (!alive.lock()) return;
+        if (!life.alive()) return;
         feed->roomBusyStatusForMultiProjector = text;
         if (confirm_) confirm_({feed}, openAudio);
       },

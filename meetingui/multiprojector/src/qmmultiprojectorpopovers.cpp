@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "qmsdk/qmbundletext.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmbuttons.h"
@@ -14,14 +15,6 @@
 #include "uikit/text_field.h"
 
 namespace {
-
-// Runs block on the main thread while alive lives.
-void onMainWhile(const std::shared_ptr<int>& alive, std::function<void()> block) {
-  std::weak_ptr<int> weak = alive;
-  QMPerformBlockOnMainThread([weak, block = std::move(block)] {
-    if (weak.lock()) block();
-  });
-}
 
 void closePopover(QMPopoverContentViewController& controller) {
   if (controller.currentPopover()) controller.currentPopover()->close();
@@ -120,7 +113,7 @@ void QMMultiProjectorDialogViewController::showDialogWithTitle(
     const std::optional<std::string>& title, const std::optional<std::string>& desc,
     const std::optional<std::string>& firstTitle, const std::optional<std::string>& secondTitle,
     Handler first, Handler second) {
-  onMainWhile(alive_, [=] {
+  QMOnMain(lifetime_, [=] {
     title_ = title.value_or("");
     desc_ = desc.value_or("");
     first_ = firstTitle.value_or("");
@@ -159,7 +152,7 @@ void QMMultiProjectorRobRoomViewController::loadView() {
 void QMMultiProjectorRobRoomViewController::showTipsWithTitle(
     const std::string& title, const std::string& desc, const std::optional<std::string>& firstTitle,
     const std::optional<std::string>& secondTitle, Handler first) {
-  onMainWhile(alive_, [=] {
+  QMOnMain(lifetime_, [=] {
     title_ = title;
     desc_ = desc;
     first_ = firstTitle.value_or("");

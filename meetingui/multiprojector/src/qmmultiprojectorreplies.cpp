@@ -157,7 +157,7 @@ QMMultiProjectorSearchResultViewController::QMMultiProjectorSearchResultViewCont
     : manager_(std::move(manager)) {}
 
 QMMultiProjectorSearchResultViewController::~QMMultiProjectorSearchResultViewController() {
-  alive_.reset();
+  lifetime_.end();
 }
 
 void QMMultiProjectorSearchResultViewController::searchWithKeyword(
@@ -171,20 +171,20 @@ void QMMultiProjectorSearchResultViewController::searchWithKeyword(
   if (!api) return;
   qmnotify::post<qmnotify::StartSearch>();
   const uint64_t request = order_.nextRequest();
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   api->findUserAndRoomWithKey(
       *keyword_,
-      [this, alive, request](const std::optional<nlohmann::json>& data) {
-        if (!alive.lock() || !order_.accept(request)) return;
+      [this, life, request](const std::optional<nlohmann::json>& data) {
+        if (!life.alive() || !order_.accept(request)) return;
         results_ = QMProjectionSearchEntries(data);
         noResultShown_ = results_.empty();
         if (reload_) reload_();
       },
-      [this, alive, request](const std::optional<std::string>& code,
-                             const std::optional<std::string>& message) {
+      [this, life, request](const std::optional<std::string>& code,
+                            const std::optional<std::string>& message) {
         QMLogError(kLog, "search failed with error code : %s, %s", code.value_or("").c_str(),
                    message.value_or("").c_str());
-        if (!alive.lock() || !order_.accept(request)) return;
+        if (!life.alive() || !order_.accept(request)) return;
         clearRecentSearchData();
       });
 }

@@ -35,10 +35,8 @@ QMMultiProjectorView::QMMultiProjectorView(QWidget* parent) : QMView(parent) {
   QPointer<qmrtc::QMRTCMediaVideoRenderView> kept(renderer);
   rendererView_ = std::shared_ptr<qmrtc::QMRTCMediaVideoRenderView>(
       renderer, [kept](qmrtc::QMRTCMediaVideoRenderView*) { delete kept.data(); });
-  std::weak_ptr<int> alive = alive_;
-  rendererView_->setLayoutPolicy([this, alive](uikit::Size, int) {
-    if (alive.lock()) updateLayout();
-  });
+  const QMLifetimeHandle life = lifetime_;
+  rendererView_->setLayoutPolicy(life.guard([this](uikit::Size, int) { updateLayout(); }));
   memberView_ = new QMView(this);
   memberView_->hide();
   topBlackView_ = blackView(this);
@@ -58,9 +56,8 @@ QMMultiProjectorView::QMMultiProjectorView(QWidget* parent) : QMView(parent) {
   setBackgroundColor(QMColorUtils::colorWithHex("#0079F2", 0.1));
 
   qmnotify::observeEach<qmnotify::ViewDidEnterScreenMode, qmnotify::HubAndRightViewsShow,
-                        qmnotify::HubAndRightViewsHidden>(this, [this, alive] {
-    if (alive.lock()) updateLayout();
-  });
+                        qmnotify::HubAndRightViewsHidden>(this,
+                                                          life.guard([this] { updateLayout(); }));
   // Every key press of the application counts as activity; it goes on.
   keyMonitor_ = std::make_unique<uikit::KeyDownMonitor>([this](const QKeyEvent&) {
     viewHandle();
@@ -156,9 +153,9 @@ void QMMultiProjectorView::viewHandle() {
 
 void QMMultiProjectorView::startRightHiddenTimer() {
   stopRightHiddenTimer();
-  std::weak_ptr<int> alive = alive_;
-  timer_ = std::make_unique<QMTimer>(kQMProjectionViewHideDelay, false, [this, alive] {
-    if (!alive.lock()) return;
+  const QMLifetimeHandle life = lifetime_;
+  timer_ = std::make_unique<QMTimer>(kQMProjectionViewHideDelay, false, [this, life] {
+    if (!life.alive()) return;
     ++hideTimerFires_;
     if (mouseExitHandler_) mouseExitHandler_();
   });

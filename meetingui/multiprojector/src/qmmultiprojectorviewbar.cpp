@@ -37,25 +37,20 @@ void action(const char* name) { QMMessageMode::sharedInstance().actionLog(name);
 }  // namespace
 
 QMMultiProjectorViewBar::QMMultiProjectorViewBar() {
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   qmnotify::observeMaybe<qmnotify::QMMultiProjectorInviteSuccess>(
-      this, [this, alive](const std::optional<qmnotify::InviteSuccessPayload>& invite) {
-        QMPerformBlockOnMainThread([this, alive, invite] {
-          if (alive.lock()) onInviteSuccess(invite);
-        });
+      this, [this, life](const std::optional<qmnotify::InviteSuccessPayload>& invite) {
+        QMOnMain(life, [this, invite] { onInviteSuccess(invite); });
       });
-  qmnotify::observe<qmnotify::OpenAudioMeetingForMultiProjector>(this, [this, alive] {
-    QMPerformBlockOnMainThread([this, alive] {
-      if (alive.lock()) onAudioOpened();
-    });
-  });
+  qmnotify::observe<qmnotify::OpenAudioMeetingForMultiProjector>(
+      this, [this, life] { QMOnMain(life, [this] { onAudioOpened(); }); });
   QMMultiProjectorEnding::shared().setEndingHook(this, [this] { stopTimer(); });
 }
 
 QMMultiProjectorViewBar::~QMMultiProjectorViewBar() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
   QMMultiProjectorEnding::shared().removeEndingHook(this);
-  alive_.reset();
+  lifetime_.end();
   stopTimer();
   for (auto& tip : tipTimers_) tip.timer->stopTimer();
 }
@@ -73,14 +68,10 @@ void QMMultiProjectorViewBar::setupViewWithProjectorManager(const Manager& manag
   memberCountLabelChange(
       manager_ ? int64_t(manager_->screenReceiveOtheMembersForMultiProjector().size()) : 0);
   if (!memberViewController_ || memberViewController_->manager() != manager_) {
-    std::weak_ptr<int> alive = alive_;
+    const QMLifetimeHandle life = lifetime_;
     memberViewController_ = std::make_unique<QMMultiProjectorMemberListViewController>(
-        manager_, [this, alive](int32_t count) {
-          if (alive.lock()) memberCountLabelChange(count);
-        });
-    memberViewController_->setInviteHandler([this, alive] {
-      if (alive.lock()) hiddenMemberView();
-    });
+        manager_, life.guard([this](int32_t count) { memberCountLabelChange(count); }));
+    memberViewController_->setInviteHandler(life.guard([this] { hiddenMemberView(); }));
     memberViewController_->setInviteShower([](const Manager& service) {
       QMWindowManager::sharedInstance()->showMultiProjectorInviteDialogWithManager(service);
     });
@@ -151,10 +142,8 @@ void QMMultiProjectorViewBar::resetViewToInit() {
 void QMMultiProjectorViewBar::startTimer() {
   if (shareTimer_) stopTimer();
   if (!startNs_) startNs_ = nex::CurrentClock().MonotonicNs();
-  std::weak_ptr<int> alive = alive_;
-  shareTimer_ = std::make_unique<QMTimer>(1.0, true, [this, alive] {
-    if (alive.lock()) showIncrTimerLabel();
-  });
+  shareTimer_ =
+      std::make_unique<QMTimer>(1.0, true, lifetime_.guard([this] { showIncrTimerLabel(); }));
   shareTimer_->startTimer();
 }
 
@@ -237,14 +226,14 @@ void QMMultiProjectorViewBar::openAudioButtonPressed() {
     QMLogWarn(kBarLog, "open audio meeting failed");
     return;
   }
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   // Weak: the API keeps its handlers, and the service keeps the API.
   std::weak_ptr<QMConferenceManagerProtocol> weakManager = manager_;
   api->openAudioForMultiProjector(
       manager_->appointmentId(),
-      [this, alive, weakManager](const std::optional<nlohmann::json>&) {
+      [this, life, weakManager](const std::optional<nlohmann::json>&) {
         Manager manager = weakManager.lock();
-        if (!alive.lock() || !manager) return;
+        if (!life.alive() || !manager) return;
         manager->setIsOpenAudioMeetingForMultiProjector(true);
         qmnotify::post<qmnotify::OpenAudioMeetingForMultiProjector>();
         showCallAllDialog();
@@ -307,12 +296,12 @@ void QMMultiProjectorViewBar::callAllMember(bool withSelf) {
   auto api = manager_->meetingApi();
   if (!api) return;
   const int count = int(list.size());
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   api->shareMultiScreenMemberForMemberUuid(
       QMMultiProjectorJoinUuids(list), int64_t(1), false, true,
-      [this, alive, count](const std::optional<nlohmann::json>&) {
+      [this, life, count](const std::optional<nlohmann::json>&) {
         QMLogInfo(kBarLog, "call All Member Success");
-        if (!alive.lock()) return;
+        if (!life.alive()) return;
         showTipsWithType(1, text("MULTIPROJECTOR_CALL_HAS_SENT_FIRST") + std::to_string(count) +
                                 text("MULTIPROJECTOR_CALL_HAS_SENT_Second"));
       },
@@ -342,11 +331,11 @@ void QMMultiProjectorViewBar::showTipsWithType(int64_t type, const std::string& 
   tipTimers_.erase(std::remove_if(tipTimers_.begin(), tipTimers_.end(),
                                   [](const TipTimer& t) { return *t.fired; }),
                    tipTimers_.end());
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   auto fired = std::make_shared<bool>(false);
-  auto timer = std::make_unique<QMTimer>(kTipsSeconds, false, [this, alive, fired] {
+  auto timer = std::make_unique<QMTimer>(kTipsSeconds, false, [this, life, fired] {
     *fired = true;
-    if (alive.lock()) hiddenTips();
+    if (life.alive()) hiddenTips();
   });
   timer->startTimer();
   tipTimers_.push_back(TipTimer{std::move(timer), fired});
@@ -454,10 +443,10 @@ void QMMultiProjectorViewBar::endShare(bool withAudio) {
     finishEnd();
     return;
   }
-  std::weak_ptr<int> alive = alive_;
-  auto finish = [this, alive](const char* line) {
+  const QMLifetimeHandle life = lifetime_;
+  auto finish = [this, life](const char* line) {
     QMLogInfo(kBarLog, "%s", line);
-    if (alive.lock()) finishEnd();
+    if (life.alive()) finishEnd();
   };
   api->shareMultiScreenMemberForMemberUuid(
       viewerUuids_, int64_t(2), true, withAudio,

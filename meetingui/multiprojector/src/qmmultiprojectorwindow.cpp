@@ -310,14 +310,15 @@ void QMMultiProjectorWindowControllerImpl::windowDidLoad() {
                                                           : std::optional<std::string>(std::string()));
   hidesOnDeactivate_ = sender;
   if (sender) {
-    std::weak_ptr<int> alive = alive_;
+    const QMLifetimeHandle life = lifetime_;
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, window_.get(),
-                     [this, alive](Qt::ApplicationState state) {
+                     [this, life](Qt::ApplicationState state) {
                        // Without a window manager the application loses the
                        // keyboard whenever a window of its own goes, and
                        // nothing would bring the window back.
                        if (!uikit::hasWindowManager()) return;
-                       if (alive.lock() && state != Qt::ApplicationActive && window_) window_->orderOut();
+                       if (life.alive() && state != Qt::ApplicationActive && window_)
+                         window_->orderOut();
                      });
   }
   service_->setOpenAudioFromJSForMultiProjector(openAudioInit_);
@@ -379,24 +380,16 @@ void QMMultiProjectorWindowControllerImpl::windowDidLoad() {
   loadingView_->setGeometry(0, 44, W, H - 44);
   meetingTitle_->raise();
   closeButton_->raise();
-  viewerList_->setReloadHandler([this, alive = std::weak_ptr<int>(alive_)] {
-    if (alive.lock()) viewerListView_->reloadData();
-  });
+  viewerList_->setReloadHandler(lifetime_.guard([this] { viewerListView_->reloadData(); }));
 
   QMMultiProjectorLayoutViewController::Hooks hooks;
-  std::weak_ptr<int> alive = alive_;
-  auto guard = [alive](auto f) {
-    return [alive, f](auto&&... args) {
-      if (alive.lock()) f(std::forward<decltype(args)>(args)...);
-    };
-  };
-  hooks.contentShown = guard([this] {
+  hooks.contentShown = lifetime_.guard([this] {
     loadingView_->hide();
     contentView_->show();
     meetingTitle_->raise();
     closeButton_->raise();
   });
-  hooks.title = guard([this](const std::string& t) { meetingTitle_->setStringValue(t); });
+  hooks.title = lifetime_.guard([this](const std::string& t) { meetingTitle_->setStringValue(t); });
   hooks.startMProjectorForSender = [hub = std::weak_ptr<QMMultiProjectorHubViewController>(hub_)] {
     if (auto h = hub.lock()) h->startMProjectorForSender();
   };
@@ -406,24 +399,29 @@ void QMMultiProjectorWindowControllerImpl::windowDidLoad() {
   hooks.leaveRoomWithDialog = [hub = std::weak_ptr<QMMultiProjectorHubViewController>(hub_)] {
     if (auto h = hub.lock()) h->leaveRoomWithDialog();
   };
-  hooks.isFullScreen = [this, alive] { return alive.lock() && isFullScreen(); };
-  hooks.toggleFullScreen = guard([this] { setFullScreen(!isFullScreen()); });
-  hooks.changeViewForFullScreen = guard([this](bool full) { changeViewForFullScreen(full); });
-  hooks.hideWindow = guard([this] { window_->orderOut(); });
-  hooks.hubShown = guard([this](bool shown) { videoView_->hubView()->setHidden(!shown); });
-  hooks.memberCount = guard([this](int n) { hubView_->memberCountLabel->setStringValue(std::to_string(n)); });
-  hooks.toggleMemberList = guard([this] {
+  hooks.isFullScreen = [this, life = lifetime_.handle()] { return life.alive() && isFullScreen(); };
+  hooks.toggleFullScreen = lifetime_.guard([this] { setFullScreen(!isFullScreen()); });
+  hooks.changeViewForFullScreen =
+      lifetime_.guard([this](bool full) { changeViewForFullScreen(full); });
+  hooks.hideWindow = lifetime_.guard([this] { window_->orderOut(); });
+  hooks.hubShown =
+      lifetime_.guard([this](bool shown) { videoView_->hubView()->setHidden(!shown); });
+  hooks.memberCount = lifetime_.guard(
+      [this](int n) { hubView_->memberCountLabel->setStringValue(std::to_string(n)); });
+  hooks.toggleMemberList = lifetime_.guard([this] {
     QWidget* member = videoView_->memberView();
     member->setHidden(!member->isHidden());
   });
   layout_->setHooks(hooks);
   layout_->setRendererView(videoView_->rendererView());
   QMMultiProjectorHubViewController::Hooks hubHooks;
-  hubHooks.shareLabel = guard([this](const std::string& t) { hubView_->shareScreenLabel->setStringValue(t); });
-  hubHooks.openAudioMeeting = guard([this](bool open) { hubView_->setIsOpenAudioMeeting(open); });
-  hubHooks.orderOut = guard([this] { window_->orderOut(); });
-  hubHooks.bringToFront = guard([this] { window_->makeKeyAndOrderFront(); });
-  hubHooks.showMore = guard([this] {
+  hubHooks.shareLabel = lifetime_.guard(
+      [this](const std::string& t) { hubView_->shareScreenLabel->setStringValue(t); });
+  hubHooks.openAudioMeeting =
+      lifetime_.guard([this](bool open) { hubView_->setIsOpenAudioMeeting(open); });
+  hubHooks.orderOut = lifetime_.guard([this] { window_->orderOut(); });
+  hubHooks.bringToFront = lifetime_.guard([this] { window_->makeKeyAndOrderFront(); });
+  hubHooks.showMore = lifetime_.guard([this] {
     auto* more = QMPopoverViewManager::sharedInstance()->multiProjectorMoreViewController();
     if (more && more->currentPopover())
       more->currentPopover()->showRelativeToRect(
@@ -432,11 +430,11 @@ void QMMultiProjectorWindowControllerImpl::windowDidLoad() {
   });
   hub_->setHooks(hubHooks);
   hubView_->setIsOpenAudioMeeting(service_->isOpenAudioMeetingForMultiProjector());
-  window_->setWillCloseHandler(guard([this] { windowShouldClose(); }));
+  window_->setWillCloseHandler(lifetime_.guard([this] { windowShouldClose(); }));
   // Esc ends the full screen as the desktop's own exit does.
-  window_->setFullScreenExitHandler(guard([this] { setFullScreen(false); }));
+  window_->setFullScreenExitHandler(lifetime_.guard([this] { setFullScreen(false); }));
   // The system sizes a full-screen window after the change: follow it.
-  window_->setResizeHandler(guard([this] {
+  window_->setResizeHandler(lifetime_.guard([this] {
     if (fullScreen_) changeViewForFullScreen(true);
   }));
   layout_->showWindowTitle();

@@ -63,10 +63,8 @@ void QMCallRoomCellView::mouseExited() { setBackgroundColor(uikit::Color::white(
 // ---- List
 
 QMCallRoomViewController::QMCallRoomViewController() {
-  auto reload = [this, alive = std::weak_ptr<int>(alive_)] {
-    QMPerformBlockOnMainThread([this, alive] {
-      if (alive.lock()) reloadData();
-    });
+  auto reload = [this, life = lifetime_.handle()] {
+    QMOnMain(life, [this] { reloadData(); });
   };
   qmnotify::observe<qmnotify::MeetingMemberUpdate>(this, reload);
   qmnotify::observe<qmnotify::OnlineOfflineChangeNotification>(this, reload);
@@ -149,9 +147,7 @@ void QMCallRoomViewController::viewDidLoad() {
 void QMCallRoomViewController::setConferenceManager(
     const std::weak_ptr<QMConferenceManagerProtocol>& manager) {
   conferenceManager_ = manager;
-  QMPerformBlockOnMainThread([this, alive = std::weak_ptr<int>(alive_)] {
-    if (alive.lock()) reloadData();
-  });
+  QMOnMain(lifetime_, [this] { reloadData(); });
 }
 
 std::vector<QMCallRoomViewController::Feed> QMCallRoomViewController::rooms() const {

@@ -31,10 +31,7 @@ void styleChoiceLabel(uikit::Label* label, Color color, double size) {
 QMCallStaffViewController::QMCallStaffViewController(const std::string& nibName,
                                                      std::shared_ptr<QMBundle> bundle)
     : QMPopoverContentViewController(nibName, std::move(bundle), uikit::PopoverBehavior::kTransient) {
-  std::weak_ptr<int> alive = alive_;
-  currentPopover()->setDidCloseHandler([this, alive] {
-    if (alive.lock()) popoverDidClose();
-  });
+  currentPopover()->setDidCloseHandler(lifetime_.guard([this] { popoverDidClose(); }));
 }
 
 void QMCallStaffViewController::callExtensionButtonPressed() {

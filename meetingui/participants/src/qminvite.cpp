@@ -450,23 +450,18 @@ void QMInviteViewController::comfirmAddButtonPressed() {
 
   if (const std::shared_ptr<QMSDKMeetingApiProtocol> api =
           conferenceManager_ ? conferenceManager_->meetingApi() : nullptr) {
-    const std::weak_ptr<int> alive = alive_;
+    const QMLifetimeHandle life = lifetime_;
     api->addMeetingMemberWithAppointment(
         appointmentNumber(conferenceManager_->appointmentId()), invitedArray_,
-        [this, alive, roomIds](const std::optional<nlohmann::json>&) {
-          QMPerformBlockOnMainThread([this, alive, roomIds] {
-            if (!alive.lock()) return;
+        [this, life, roomIds](const std::optional<nlohmann::json>&) {
+          QMOnMain(life, [this, life, roomIds] {
             foundation::Queue::main().after(
                 std::chrono::milliseconds(static_cast<int>(kRoomStatusDelay * 1000)),
-                [this, alive, roomIds] {
-                  if (alive.lock()) findRoomStatus(roomIds);
-                });
+                life.guard([this, roomIds] { findRoomStatus(roomIds); }));
             setMemberCallStatus(1);
             foundation::Queue::main().after(
                 std::chrono::milliseconds(static_cast<int>(kCallStatusResetDelay * 1000)),
-                [this, alive] {
-                  if (alive.lock()) setMemberCallStatus(-1);
-                });
+                life.guard([this] { setMemberCallStatus(-1); }));
           });
         },
         {});
@@ -516,13 +511,11 @@ void QMInviteViewController::findRoomStatus(const std::vector<std::string>& room
   if (rooms.empty()) return;
   const std::shared_ptr<QMSDKMeetingApiProtocol> api = conferenceManager_->meetingApi();
   if (!api) return;
-  const std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   api->getMeetingRoomStatusWithAppointment(
       appointmentNumber(conferenceManager_->appointmentId()), rooms,
-      [this, alive](const std::optional<nlohmann::json>& data) {
-        QMPerformBlockOnMainThread([this, alive, data] {
-          if (alive.lock()) roomStatusTipsForMessageBox(data);
-        });
+      [this, life](const std::optional<nlohmann::json>& data) {
+        QMOnMain(life, [this, data] { roomStatusTipsForMessageBox(data); });
       },
       {});
 }

@@ -76,10 +76,7 @@ void setCheckImage(QMImageButton* box, bool on) {
 QMMeetingMemberControlViewController::QMMeetingMemberControlViewController(
     const std::string& nibName, std::shared_ptr<QMBundle> bundle)
     : QMPopoverContentViewController(nibName, std::move(bundle), uikit::PopoverBehavior::kTransient) {
-  std::weak_ptr<int> alive = alive_;
-  currentPopover()->setDidCloseHandler([this, alive] {
-    if (alive.lock()) popoverDidClose();
-  });
+  currentPopover()->setDidCloseHandler(lifetime_.guard([this] { popoverDidClose(); }));
 }
 
 QMMeetingMemberControlViewController::~QMMeetingMemberControlViewController() {
@@ -95,23 +92,18 @@ void QMMeetingMemberControlViewController::setMemberControlView(
   leaveHandler_ = std::move(leaveHandler);
   closeHandler_ = std::move(closeHandler);
   followRole();
-  std::weak_ptr<int> alive = alive_;
-  foundation::Queue::main().async([this, alive] {
-    if (alive.lock()) setCheckImages();
-  });
+  QMQueueOnMain(lifetime_, [this] { setCheckImages(); });
 }
 
 void QMMeetingMemberControlViewController::followRole() {
   qmnotify::stopObserving<qmnotify::QMConferenceIsMasterChange>(this);
   const QMConferenceManagerProtocol* service = conferenceManager_.get();
   if (!service) return;
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   qmnotify::observe<qmnotify::QMConferenceIsMasterChange>(
-      this, [this, service, alive](const qmnotify::ChangePayload&, const void* from) {
+      this, [this, service, life](const qmnotify::ChangePayload&, const void* from) {
         if (from != service) return;
-        foundation::Queue::main().async([this, alive] {
-          if (alive.lock()) updateSubviewLayout();
-        });
+        QMQueueOnMain(life, [this] { updateSubviewLayout(); });
       });
 }
 
@@ -132,9 +124,7 @@ int QMMeetingMemberControlViewController::chooseCase() const {
 }
 
 void QMMeetingMemberControlViewController::updateSubviewLayout() {
-  std::weak_ptr<int> alive = alive_;
-  foundation::Queue::main().async([this, alive] {
-    if (!alive.lock()) return;
+  QMQueueOnMain(lifetime_, [this] {
     int number = chooseCase();
     // No host or permission operation on the HTTP meeting API.
     if (conferenceManager_ && QMUsesHttpMeetingApi(*conferenceManager_)) {
@@ -276,17 +266,18 @@ void QMMeetingMemberControlViewController::permissionPressed(size_t row) {
   const std::shared_ptr<QMFeedClient> member = client_;
   QMSDKMemberPrivilege record = member->participant->memberPrivilege.value_or(QMSDKMemberPrivilege());
   const bool sent = !*flagOf(record, row);
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   std::weak_ptr<QMConferenceManagerProtocol> manager = conferenceManager_;
-  const auto success = [this, alive, manager, member, row, sent](const std::optional<nlohmann::json>&) {
+  const auto success = [this, life, manager, member, row,
+                        sent](const std::optional<nlohmann::json>&) {
     // Answers come on the channel's queue: the record and the look change
     // on the main queue, with the value that was sent.
-    QMPerformBlockOnMainThread([this, alive, manager, member, row, sent] {
+    QMPerformBlockOnMainThread([this, life, manager, member, row, sent] {
       if (!member->participant) return;
       auto& privilege = member->participant->memberPrivilege;
       if (!privilege) privilege = QMSDKMemberPrivilege();
       *flagOf(*privilege, row) = sent;
-      if (!alive.lock()) return;
+      if (!life.alive()) return;
       if (client_ != member || !currentPopover()->isShown()) {
         QMLogInfo(kMemberControlLog, "permission answer for %s after its popover closed", member->uuid.c_str());
         return;

@@ -25,6 +25,7 @@
 #include "qmparticipants/qmparticipantstexts.h"
 #include "qmparticipants_internal.h"
 #include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
@@ -81,8 +82,6 @@ int indexOf(const Feeds& list, const std::string& uuid) {
   return -1;
 }
 
-bool isMainThread() { return foundation::Queue::main().isCurrent(); }
-
 }  // namespace
 
 QMMicrophoneAction QMChooseMicrophoneAction(const QMMicrophoneCase& c) {
@@ -120,18 +119,6 @@ bool QMMemberListViewController::isInternal() const {
   return conferenceManager_ && QMUsesHttpMeetingApi(*conferenceManager_);
 }
 
-std::function<void()> QMMemberListViewController::whileAlive(std::function<void()> block) const {
-  std::weak_ptr<int> alive = alive_;
-  return [alive, block = std::move(block)] {
-    if (alive.lock()) block();
-  };
-}
-
-void QMMemberListViewController::onMain(std::function<void()> block) {
-  if (isMainThread()) return block();
-  foundation::Queue::main().async(whileAlive(std::move(block)));
-}
-
 void QMMemberListViewController::observe() {
   auto& center = foundation::NotificationCenter::defaultCenter();
   // The handlers take the notification itself (a caller may hold one) and
@@ -143,7 +130,7 @@ void QMMemberListViewController::observe() {
   center.addObserver(this, qmnotify::kMeetingPermissionRequest,
                      [this](const foundation::Notification& n) { updateMeetingRequestMember(n); });
   qmnotify::observe<qmnotify::MeetingMemberRemoveAll>(
-      this, [this] { onMain([this] { meetingMemberRemoveAll(); }); });
+      this, [this] { QMOnMain(lifetime_, [this] { meetingMemberRemoveAll(); }); });
   center.addObserver(this, qmnotify::kRingChangeNotification,
                      [this](const foundation::Notification& n) { updateMeetingMemberStatus(n); });
   // The system version test takes its newest branch here: every supported
@@ -156,10 +143,9 @@ void QMMemberListViewController::observe() {
   center.addObserver(this, qmnotify::kHangupMemberFromSmallView,
                      [this](const foundation::Notification& n) { hangupFromView(n); });
   qmnotify::observe<qmnotify::MuteAllByMeetingPrivilegePanel>(
-      this, [this] { onMain([this] { muteAllByMeetingPrivilegePanel(); }); });
-  qmnotify::observe<qmnotify::UpdateMeetingLockFlag>(this, [this] {
-    foundation::Queue::main().async(whileAlive([this] { updateMeetingLockFlag(); }));
-  });
+      this, [this] { QMOnMain(lifetime_, [this] { muteAllByMeetingPrivilegePanel(); }); });
+  qmnotify::observe<qmnotify::UpdateMeetingLockFlag>(
+      this, [this] { QMQueueOnMain(lifetime_, [this] { updateMeetingLockFlag(); }); });
   center.addObserver(this, qmnotify::kMeetingMasterUpdate,
                      [this](const foundation::Notification& n) { meetingMasterUpdate(n); });
   const QMConferenceManagerProtocol* service = conferenceManager_.get();
@@ -167,8 +153,7 @@ void QMMemberListViewController::observe() {
       this, [this, service](const qmnotify::ChangePayload& p, const void* from) {
         if (from != service) return;
         const bool isMaster = p.newValue.value_or(false);
-        foundation::Queue::main().async(
-            whileAlive([this, isMaster] { isMasterChanged(isMaster); }));
+        QMQueueOnMain(lifetime_, [this, isMaster] { isMasterChanged(isMaster); });
       });
 }
 
@@ -178,7 +163,7 @@ void QMMemberListViewController::updateMeetingMember(const foundation::Notificat
   if (!n.userInfo) {
     // A member taken out of the meeting comes without a list: whoever the
     // service no longer holds leaves the lists.
-    onMain([this] {
+    QMOnMain(lifetime_, [this] {
       if (pruneLeftMembers()) reloadTableViewForMemberUpdate();
     });
     return;
@@ -189,7 +174,7 @@ void QMMemberListViewController::updateMeetingMember(const foundation::Notificat
     return;
   }
   Feeds copy = *clients;
-  onMain([this, copy = std::move(copy)] {
+  QMOnMain(lifetime_, [this, copy = std::move(copy)] {
     fileMembers(copy);
     reloadTableViewForMemberUpdate();
   });
@@ -278,7 +263,7 @@ void QMMemberListViewController::meetingMasterUpdate(const foundation::Notificat
   const auto& uuid = p.masterMemberUuid;
   if (!uuid) return;
   const bool isAdd = p.isAdd.value_or(false);
-  onMain([this, uuid = *uuid, isAdd] { masterUpdate(uuid, isAdd); });
+  QMOnMain(lifetime_, [this, uuid = *uuid, isAdd] { masterUpdate(uuid, isAdd); });
 }
 
 void QMMemberListViewController::masterUpdate(const std::string& uuid, bool isAdd) {
@@ -317,7 +302,7 @@ void QMMemberListViewController::reloadTableViewForMemberUpdate() {
 void QMMemberListViewController::scheduleReload() {
   if (!isViewLoaded() || reloadPending_) return;
   reloadPending_ = true;
-  foundation::Queue::main().async(whileAlive([this] {
+  QMQueueOnMain(lifetime_, [this] {
     reloadPending_ = false;
     const bool internal = isInternal();
     if (QWidget* pane = view(); pane->parentWidget() && !pane->parentWidget()->isHidden()) {
@@ -333,7 +318,7 @@ void QMMemberListViewController::scheduleReload() {
       offlineView_->hide();
     }
     layoutSubviews();
-  }));
+  });
 }
 
 void QMMemberListViewController::updateMeetingRequestMember(const foundation::Notification& n) {
@@ -342,7 +327,7 @@ void QMMemberListViewController::updateMeetingRequestMember(const foundation::No
     QMLogWarn(kLog, "%s without client", n.name.c_str());
     return;
   }
-  onMain([this, client] { updateRequestMember(client); });
+  QMOnMain(lifetime_, [this, client] { updateRequestMember(client); });
 }
 
 void QMMemberListViewController::updateRequestMember(const Feed& client) {
@@ -354,11 +339,11 @@ void QMMemberListViewController::updateRequestMember(const Feed& client) {
   requests_.insert(requests_.begin(), client);
   if (!isViewLoaded()) return;
   if (!isShowAllMemberTab_) scheduleReload();
-  foundation::Queue::main().async(whileAlive([this] {
+  QMQueueOnMain(lifetime_, [this] {
     if (isShowAllMemberTab_ && conferenceManager_ && conferenceManager_->isMaster()) {
       requestRedImageView_->show();
     }
-  }));
+  });
 }
 
 void QMMemberListViewController::updateMeetingMemberStatus(const foundation::Notification& n) {
@@ -367,7 +352,7 @@ void QMMemberListViewController::updateMeetingMemberStatus(const foundation::Not
     QMLogWarn(kLog, "%s without client", n.name.c_str());
     return;
   }
-  onMain([this, client] { updateMemberStatus(client); });
+  QMOnMain(lifetime_, [this, client] { updateMemberStatus(client); });
 }
 
 void QMMemberListViewController::updateMemberStatus(const Feed& client) {
@@ -382,14 +367,14 @@ void QMMemberListViewController::updateMemberStatus(const Feed& client) {
   // The row of an open popover keeps its anchor.
   if (row < 0 || (table == onlineTable_ && row == popoverIndex_)) return;
   if (!isViewLoaded()) return;
-  foundation::Queue::main().async(whileAlive([table, row] { table->reloadRow(row); }));
+  QMQueueOnMain(lifetime_, [table, row] { table->reloadRow(row); });
 }
 
 void QMMemberListViewController::handleAudioChangeNotification(const foundation::Notification& n) {
   const qmnotify::MemberMediaPayload p = qmnotify::payloadOf<qmnotify::MemberMediaPayload>(n);
   const Feed& client = p.client;
   if (!client || !p.audioAction) return;
-  onMain([this, client] {
+  QMOnMain(lifetime_, [this, client] {
     checkMuteAllButtonStatus();
     updateMemberStatus(client);
   });
@@ -401,7 +386,7 @@ void QMMemberListViewController::hangupFromView(const foundation::Notification& 
     QMLogWarn(kLog, "%s without client", n.name.c_str());
     return;
   }
-  onMain([this, client] { hangupMemberInternal(client); });
+  QMOnMain(lifetime_, [this, client] { hangupMemberInternal(client); });
 }
 
 void QMMemberListViewController::muteAllByMeetingPrivilegePanel() { muteAllButtonPressed(); }
@@ -457,7 +442,7 @@ void QMMemberListViewController::muteAllButtonPressed() {
   if (muteAllActionView_ && muteAllActionView_->isActionEnabled()) {
     muteAllActionView_->pressed();
     showDialog("MUTE_ALL_TOAST_DIALOG", nullptr, "MUTE_ALL_TOAST_DIALOG_DESC",
-               "MUTE_ALL_PERSON_TIPS", "CANCEL", whileAlive([this] {
+               "MUTE_ALL_PERSON_TIPS", "CANCEL", lifetime_.guard([this] {
                  QMLGXLogger::sharedInstance().commitMonitorLevel(3, 1, {{"value", "muteAll"}});
                  const Feeds copy = online_;
                  for (const Feed& c : copy) {
@@ -476,12 +461,11 @@ void QMMemberListViewController::muteClient(const Feed& client) {
 }
 
 void QMMemberListViewController::unmuteRequest(const Feed& client) {
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   const auto self = this;
   client->ummuteRequestWithSuccessBlock(
-      [alive, self](const std::optional<nlohmann::json>&) {
-        QMPerformBlockOnMainThread([alive, self] {
-          if (!alive.lock()) return;
+      [life, self](const std::optional<nlohmann::json>&) {
+        QMOnMain(life, [self] {
           self->showDialog("UNMUTE_REQUEST_DIALOG", nullptr, nullptr, "BETTER_PERFORMANCE_GOT_IT",
                            nullptr, {});
         });
@@ -592,20 +576,17 @@ void QMMemberListViewController::askPermissionToUnmute(const Feed& self) {
     QMLogInfo(kLog, "no permission check on this meeting API; the microphone stays off");
     return;
   }
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   const auto list = this;
   const bool toServer = !(self->isExtensionAndCellPhoneOnline() && QMMemberMuteOf(*self) != 1);
   api->permissionCheckWithType(
       std::string("unAudioMute"),
-      [alive, self, toServer](const std::optional<nlohmann::json>&) {
-        QMPerformBlockOnMainThread([alive, self, toServer] {
-          if (alive.lock()) self->muteAudio(false, toServer);
-        });
+      [life, self, toServer](const std::optional<nlohmann::json>&) {
+        QMOnMain(life, [self, toServer] { self->muteAudio(false, toServer); });
       },
-      [alive, list](const std::optional<std::string>& code, const std::optional<std::string>&) {
+      [life, list](const std::optional<std::string>& code, const std::optional<std::string>&) {
         if (code != std::optional<std::string>("94001")) return;
-        QMPerformBlockOnMainThread([alive, list] {
-          if (!alive.lock()) return;
+        QMOnMain(life, [list] {
           std::weak_ptr<QMConferenceManagerProtocol> manager = list->conferenceManager_;
           list->showDialog("MSATER_IN_MEETING_TOAST_CAN_NOT_OPEN_MIC", nullptr,
                            "MSATER_IN_MEETING_TOAST_CAN_NOT_OPEN_MIC_DESC", "SEND_BULLET_MESSAGE",
@@ -630,7 +611,7 @@ void QMMemberListViewController::itemMoreButtonPressed(int row) {
       QMPopoverViewManager::sharedInstance()->meetingMemberControlViewController());
   if (!controller) return;
   controller->setMemberControlView(conferenceManager_, c, leaveHandler_,
-                                   whileAlive([this] { popoverIndex_ = -1; }));
+                                   lifetime_.guard([this] { popoverIndex_ = -1; }));
   popoverIndex_ = row;
   controller->updateSubviewLayout();
   QMMemberCellView* cell = onlineTable_->rowView(row);
@@ -654,7 +635,7 @@ void QMMemberListViewController::lockButtonPressed(int row) {
 void QMMemberListViewController::callAllButtonPressed() {
   if (callAllActionView_) callAllActionView_->pressed();
   showDialog("CALL_ALL_TOAST_DIALOG", nullptr, "CALL_ALL_TOAST_DIALOG_DESC", "CALL_ALL_MEMBER_TIPS",
-             "CANCEL", whileAlive([this] {
+             "CANCEL", lifetime_.guard([this] {
                QMLGXLogger::sharedInstance().commitMonitorLevel(3, 1, {{"value", "callAll"}});
                const Feeds copy = offline_;
                for (const Feed& c : copy) c->makeConferenceCall();
@@ -668,8 +649,9 @@ void QMMemberListViewController::setMemberCallStatus() {
   if (service) service->setMemberCallStatus(1);
   lastCallStatus_ = 1;
   ++callStatusCount_;
-  auto timer = std::make_shared<QMTimer>(kCallStatusSeconds, false, whileAlive([this] {
-    if (auto* s = dynamic_cast<QMConferenceService*>(conferenceManager_.get())) s->setMemberCallStatus(-1);
+  auto timer = std::make_shared<QMTimer>(kCallStatusSeconds, false, lifetime_.guard([this] {
+    if (auto* s = dynamic_cast<QMConferenceService*>(conferenceManager_.get()))
+      s->setMemberCallStatus(-1);
     lastCallStatus_ = -1;
     ++callStatusCount_;
   }));
@@ -681,7 +663,7 @@ void QMMemberListViewController::pauseButton(QWidget* button) {
   if (!button) return;
   button->setEnabled(false);
   QPointer<QWidget> guard(button);
-  auto timer = std::make_shared<QMTimer>(kCallButtonPause, false, whileAlive([guard] {
+  auto timer = std::make_shared<QMTimer>(kCallButtonPause, false, lifetime_.guard([guard] {
     if (guard) guard->setEnabled(true);
   }));
   timer->startTimer();

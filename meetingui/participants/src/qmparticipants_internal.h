@@ -63,11 +63,6 @@ uikit::Label* rowLabel(QWidget* parent, const uikit::Color& colour, double size,
 // "room" text on it (*tips).
 QMRoundView* roomBadge(QWidget* parent, uikit::Label** tips);
 
-// A guard that blocks hopping to the main queue may test after its owner
-// has gone.
-using Alive = std::shared_ptr<int>;
-inline Alive makeAlive() { return std::make_shared<int>(0); }
-
 }  // namespace qmparticipants
 
 #endif  // QMPARTICIPANTS_SRC_QMPARTICIPANTS_INTERNAL_H

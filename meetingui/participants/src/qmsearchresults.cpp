@@ -267,16 +267,14 @@ void QMSearchResultsViewController::showRecentContacts() {
 std::pair<QMSDKApiSuccessBlock, QMSDKApiFailureBlock> QMSearchResultsViewController::nextRequest(
     const char* what) {
   const uint64_t request = ++lastRequest_;
-  const std::weak_ptr<int> alive = alive_;
-  return {[this, alive, request](const std::optional<nlohmann::json>& data) {
-            QMPerformBlockOnMainThread([this, alive, request, data] {
-              if (alive.lock()) replied(request, data);
-            });
+  const QMLifetimeHandle life = lifetime_;
+  return {[this, life, request](const std::optional<nlohmann::json>& data) {
+            QMOnMain(life, [this, request, data] { replied(request, data); });
           },
-          [this, alive, request, what](const std::optional<std::string>& code,
-                                       const std::optional<std::string>& message) {
-            QMPerformBlockOnMainThread([this, alive, request, what, code, message] {
-              if (alive.lock()) failed(request, what, code, message);
+          [this, life, request, what](const std::optional<std::string>& code,
+                                      const std::optional<std::string>& message) {
+            QMOnMain(life, [this, request, what, code, message] {
+              failed(request, what, code, message);
             });
           }};
 }
@@ -327,8 +325,7 @@ void QMSearchResultsViewController::failed(uint64_t request, const char* what,
 }
 
 void QMSearchResultsViewController::showResult() {
-  QMPerformBlockOnMainThread([this, alive = std::weak_ptr<int>(alive_)] {
-    if (!alive.lock()) return;
+  QMOnMain(lifetime_, [this] {
     view();
     noResultLabel_->setHidden(!searchFirstResultsArray_.empty());
     reloadData();

@@ -242,10 +242,11 @@ void QMConferenceSignalChannel::doRegister() {
 void QMConferenceSignalChannel::doRegisterInternal() {
   nlohmann::json body = internalBody(kEventRegister);
   body["outerMember"] = QMClientConfigManager::sharedInstance().isStaff() ? 0 : 1;
-  signalingChannel_->sendMessage({{"body", std::move(body)}});
   // Nothing answers the bare frames: only a ping tells a server that holds
-  // its frames from a quiet one.
+  // its frames from a quiet one. Armed before the frame goes, so the
+  // heartbeat counts from a moment that anyone who sees the frame has passed.
   startPings();
+  signalingChannel_->sendMessage({{"body", std::move(body)}});
 }
 
 void QMConferenceSignalChannel::startPings() {

@@ -1,4 +1,5 @@
 // The window manager's part for the meeting's settings and small windows.
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmutility.h"
 #include "qmviews/qmbackgroundblur.h"
 #include "qmviews/qmperformancebetter.h"
@@ -24,7 +25,7 @@ QMWindowManager::AuxWindows& QMWindowManager::aux() {
 // ---- The settings window
 
 void QMWindowManager::settingVideoViewInitWithConferenceManager(ConferenceManager manager) {
-  onMain([this, manager] {
+  QMOnMain(lifetime_, [this, manager] {
     AuxWindows& a = aux();
     if (a.settings) return;
     a.settings =
@@ -35,7 +36,7 @@ void QMWindowManager::settingVideoViewInitWithConferenceManager(ConferenceManage
 
 void QMWindowManager::showSettingWindowWithConferenceManager(ConferenceManager manager,
                                                              HostDelegate delegate) {
-  onMain([this, manager, delegate] {
+  QMOnMain(lifetime_, [this, manager, delegate] {
     settingVideoViewInitWithConferenceManager(manager);
     QMSettingWindowController& c = *aux().settings;
     c.setDelegate(delegate);
@@ -45,7 +46,7 @@ void QMWindowManager::showSettingWindowWithConferenceManager(ConferenceManager m
 }
 
 void QMWindowManager::closeSettingWindow() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (aux_ && aux_->settings) aux_->settings->window()->close();
   });
 }
@@ -58,7 +59,7 @@ QMSettingWindowController* QMWindowManager::settingWindowController() const {
 
 void QMWindowManager::settingBackgroundBlurWindowInitWithConferenceManager(
     ConferenceManager manager, HostDelegate eventDelegate) {
-  onMain([this, manager, eventDelegate] {
+  QMOnMain(lifetime_, [this, manager, eventDelegate] {
     AuxWindows& a = aux();
     if (a.background) return;
     a.background = std::make_unique<QMBackgroundBlurWindowController>(
@@ -70,7 +71,7 @@ void QMWindowManager::settingBackgroundBlurWindowInitWithConferenceManager(
 
 void QMWindowManager::showBackgroundBlurWindowWithConferenceManager(ConferenceManager manager,
                                                                     HostDelegate eventDelegate) {
-  onMain([this, manager, eventDelegate] {
+  QMOnMain(lifetime_, [this, manager, eventDelegate] {
     settingBackgroundBlurWindowInitWithConferenceManager(manager, eventDelegate);
     QMBackgroundBlurWindowController& c = *aux().background;
     c.showBackgroundBlurWithClient(manager);
@@ -79,7 +80,7 @@ void QMWindowManager::showBackgroundBlurWindowWithConferenceManager(ConferenceMa
 }
 
 void QMWindowManager::closeBackgroundBlurWindow() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (aux_ && aux_->background) aux_->background->window()->close();
   });
 }
@@ -91,7 +92,7 @@ QMBackgroundBlurWindowController* QMWindowManager::backgroundBlurWindowControlle
 // ---- The better-performance window
 
 void QMWindowManager::showToastSubTitleBetterWindow() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     AuxWindows& a = aux();
     if (!a.better) {
       a.better = std::make_unique<QMToastSubtitleBetterWindowController>(
@@ -102,7 +103,7 @@ void QMWindowManager::showToastSubTitleBetterWindow() {
 }
 
 void QMWindowManager::closeToastSubTitleBetterWindow() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (aux_ && aux_->better) aux_->better->window()->close();
   });
 }
@@ -116,7 +117,7 @@ QMToastSubtitleBetterWindowController* QMWindowManager::toastSubtitleBetterWindo
 
 void QMWindowManager::showShareNotifyWindowWithDisplayName(
     const std::optional<std::string>& displayName) {
-  onMain([this, displayName] {
+  QMOnMain(lifetime_, [this, displayName] {
     AuxWindows& a = aux();
     if (!a.share) {
       a.share = std::make_unique<QMShareNotifyWindowController>(
@@ -130,7 +131,7 @@ void QMWindowManager::showShareNotifyWindowWithDisplayName(
 }
 
 void QMWindowManager::closeShareNotifyWindow() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (aux_ && aux_->share) aux_->share->window()->close();
   });
 }
@@ -142,7 +143,7 @@ QMShareNotifyWindowController* QMWindowManager::shareNotifyWindowController() co
 // ---- The screen-recording permission window
 
 void QMWindowManager::showScreenRecordingDialog() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     AuxWindows& a = aux();
     if (!a.recording) a.recording = std::make_unique<QMScreenRecordingWindowController>();
     attachedShow(*a.recording);
@@ -150,7 +151,7 @@ void QMWindowManager::showScreenRecordingDialog() {
 }
 
 void QMWindowManager::closeScreenRecordingDialog() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (aux_ && aux_->recording) aux_->recording->window()->close();
   });
 }
@@ -173,7 +174,7 @@ QMFullScreenShowHiddenWindowController& stripOf(
 }  // namespace
 
 void QMWindowManager::showFullScreenHiddenWindow(int32_t h) {
-  onMain([this, h] {
+  QMOnMain(lifetime_, [this, h] {
     QMFullScreenShowHiddenWindowController& c = stripOf(aux().strip);
     c.fullScreenShowHiddenView()->setImage(QMFullScreenShowHiddenView::kShowImage);
     const uikit::Rect p = windowFrame(parentWindow_);
@@ -185,7 +186,7 @@ void QMWindowManager::showFullScreenHiddenWindow(int32_t h) {
 }
 
 void QMWindowManager::showFullScreenShowWindow() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     QMFullScreenShowHiddenWindowController& c = stripOf(aux().strip);
     c.fullScreenShowHiddenView()->setImage(QMFullScreenShowHiddenView::kShowAndHiddenImage);
     const uikit::Rect p = windowFrame(parentWindow_);
@@ -194,7 +195,7 @@ void QMWindowManager::showFullScreenShowWindow() {
 }
 
 void QMWindowManager::closeFullScreenShowHiddenWindow() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (aux_ && aux_->strip) aux_->strip->window()->close();
   });
 }

@@ -120,15 +120,13 @@ QMEditorView::QMEditorView(QWidget* parent) : uikit::View(parent) {}
 
 QMEditorView::~QMEditorView() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
   if (timer_) timer_->stopTimer();
 }
 
 void QMEditorView::setupView() {
-  std::weak_ptr<int> alive = alive_;
-  timer_ = std::make_unique<QMTimer>(kFoldSeconds, false, [this, alive] {
-    if (alive.lock()) hiddenTextView();
-  });
+  const QMLifetimeHandle life = lifetime_;
+  timer_ = std::make_unique<QMTimer>(kFoldSeconds, false, life.guard([this] { hiddenTextView(); }));
   testChatButton = new NXFancyButton(this);
   testChatButton->setToolTip(QString::fromStdString(QMViewsText("CHAT_TOOLTIP")));
   testChatButton->setImage(QMViewsImage("conf_tool_chat_normal"));
@@ -159,11 +157,8 @@ void QMEditorView::setupView() {
   seperatorLine = new QMView(chatView);
   seperatorLine->setBackgroundColor(qmviews::hex("#1577DA", 1.0));
   seperatorLine->hide();
-  qmnotify::observe<qmnotify::WindowDidBecomeKey>(this, [this, alive] {
-    QMPerformBlockOnMainThread([this, alive] {
-      if (alive.lock()) hiddenTextView();
-    });
-  });
+  qmnotify::observe<qmnotify::WindowDidBecomeKey>(
+      this, [this, life] { QMOnMain(life, [this] { hiddenTextView(); }); });
   resize(328, 52);
 }
 

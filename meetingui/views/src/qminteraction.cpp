@@ -145,7 +145,7 @@ QMInteractionManager* QMInteractionManager::sharedInstance() {
 
 QMInteractionManager::QMInteractionManager() = default;
 QMInteractionManager::~QMInteractionManager() {
-  alive_.reset();
+  lifetime_.end();
   std::lock_guard<std::mutex> lock(timerMutex_);
   displayTimer_.reset();
 }
@@ -203,9 +203,7 @@ void QMInteractionManager::startTimer() {
   std::lock_guard<std::mutex> lock(timerMutex_);
   if (displayTimer_) displayTimer_->stopTimer();
   displayTimer_ = std::make_unique<QMTimer>(kShowSeconds, false,
-                                            [this, alive = std::weak_ptr<int>(alive_)] {
-                                              if (alive.lock()) messageShowTimeOut();
-                                            });
+                                            lifetime_.guard([this] { messageShowTimeOut(); }));
   displayTimer_->startTimer();
 }
 
@@ -215,9 +213,7 @@ std::vector<QMInteractionMessage> QMInteractionManager::messages() const {
 }
 
 void QMInteractionManager::showInteractionMessage() {
-  QMPerformBlockOnMainThread([this, alive = std::weak_ptr<int>(alive_)] {
-    if (alive.lock()) redrawOnMain();
-  });
+  QMOnMain(lifetime_, [this] { redrawOnMain(); });
 }
 
 void QMInteractionManager::redrawOnMain() {
@@ -259,8 +255,7 @@ void QMInteractionManager::showEmojiWithMessageView(QMInteractionMessageView* vi
 }
 
 void QMInteractionManager::setInteractionViewHidden(bool hidden) {
-  QMPerformBlockOnMainThread([this, hidden, alive = std::weak_ptr<int>(alive_)] {
-    if (!alive.lock()) return;
+  QMOnMain(lifetime_, [this, hidden] {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (interactionView_) interactionView_->setHidden(hidden);
   });
@@ -299,9 +294,7 @@ void QMInteractionManager::sendPiece(std::shared_ptr<std::vector<std::string>> p
   if (index + 1 >= pieces->size()) return;
   foundation::Queue::main().after(
       std::chrono::milliseconds(static_cast<int64_t>(kPieceSeconds * 1000)),
-      [this, pieces, index, alive = std::weak_ptr<int>(alive_)] {
-        if (alive.lock()) sendPiece(pieces, index + 1);
-      });
+      lifetime_.guard([this, pieces, index] { sendPiece(pieces, index + 1); }));
 }
 
 // ---- The reaction popover

@@ -78,7 +78,7 @@ QMMeetingNoteSettingViewController::QMMeetingNoteSettingViewController(
 
 QMMeetingNoteSettingViewController::~QMMeetingNoteSettingViewController() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
 }
 
 void QMMeetingNoteSettingViewController::loadView() {
@@ -260,15 +260,10 @@ void QMMeetingNoteSettingViewController::selectSpeakerLanguageInternal() {
 
 void QMMeetingNoteSettingViewController::stopNoteButtonPressed() {
   QMMessageMode::sharedInstance().actionLog("meetingNote-stop-button");
-  std::weak_ptr<int> alive = alive_;
   QMToastManager::sharedInstance()->showToastDialogWithTitle(
       QMViewsText("STOP_NOTE_TITLE"), QMViewsText("STOP_NOTE_DESC"), QMViewsText("STOP_NOTE"),
       uikit::Color::rgb(1, 0, 0), QMViewsText("CANCEL"), std::nullopt, std::nullopt, std::nullopt,
-      false,
-      [this, alive] {
-        if (alive.lock()) stopMeetingNoteInternal();
-      },
-      [] {}, nullptr);
+      false, lifetime_.guard([this] { stopMeetingNoteInternal(); }), [] {}, nullptr);
 }
 
 void QMMeetingNoteSettingViewController::stopMeetingNoteInternal() {
@@ -317,16 +312,11 @@ void QMMeetingNoteActionViewController::viewDidLoad() {
   backView->setBackgroundColor(qmviews::hex("#0079F2", 1.0));
   noteMessage->setFont(QMFontUtils::fontWithName(qmviews::kRegularFont, 14));
   noteMessage->setTextColor(qmviews::hex("#FFFFFF", 1.0));
-  std::weak_ptr<int> alive = alive_;
-  QMPerformBlockOnMainThread([this, alive] {
-    if (alive.lock()) showMeetingNoteInternal();
-  });
+  QMOnMain(lifetime_, [this] { showMeetingNoteInternal(); });
 }
 
 void QMMeetingNoteActionViewController::setMessage(const std::optional<std::string>& message) {
-  std::weak_ptr<int> alive = alive_;
-  QMPerformBlockOnMainThread([this, alive, message] {
-    if (!alive.lock()) return;
+  QMOnMain(lifetime_, [this, message] {
     message_ = message;
     view();
     noteMessage->setStringValue(message.value_or(std::string()));

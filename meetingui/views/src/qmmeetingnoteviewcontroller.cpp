@@ -93,28 +93,22 @@ QMMeetingNoteViewController::QMMeetingNoteViewController(
     std::function<void()> cancelHandler)
     : conferenceManager_(std::move(conferenceManager)), cancelHandler_(std::move(cancelHandler)) {
   QMRegisterMeetingNotePopovers();
-  std::weak_ptr<int> alive = alive_;
-  onlySelfTimer_ = std::make_unique<QMTimer>(kAloneSeconds, false, [this, alive] {
-    if (alive.lock()) checkOnlySelf();
-  });
-  qmnotify::observe<qmnotify::GetAppointmentDetail>(this, [this, alive] {
-    if (alive.lock()) setupView();
-  });
-  qmnotify::observe<qmnotify::OnlineOfflineChangeNotification>(this, [this, alive] {
-    if (alive.lock()) checkIsSelfInMeeting();
-  });
+  const QMLifetimeHandle life = lifetime_;
+  onlySelfTimer_ =
+      std::make_unique<QMTimer>(kAloneSeconds, false, life.guard([this] { checkOnlySelf(); }));
+  qmnotify::observe<qmnotify::GetAppointmentDetail>(this, life.guard([this] { setupView(); }));
+  qmnotify::observe<qmnotify::OnlineOfflineChangeNotification>(
+      this, life.guard([this] { checkIsSelfInMeeting(); }));
   qmnotify::observe<qmnotify::MeetingNoteTranslateOpen>(
-      this, [this, alive](const qmnotify::TranslatePayload& p) {
+      this, [this, life](const qmnotify::TranslatePayload& p) {
         const std::string language = p.language.value_or(std::string());
-        QMPerformBlockOnMainThread([this, alive, language] {
-          if (alive.lock()) translateOpen(language);
-        });
+        QMOnMain(life, [this, language] { translateOpen(language); });
       });
 }
 
 QMMeetingNoteViewController::~QMMeetingNoteViewController() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
   onlySelfTimer_->stopTimer();
   if (meetingNoteView != nullptr &&
       QMMeetingNoteManager::sharedInstance().meetingCaptionView() == meetingNoteView) {
@@ -268,10 +262,7 @@ void QMMeetingNoteViewController::layoutPane() {
 void QMMeetingNoteViewController::showView() { setupView(); }
 
 void QMMeetingNoteViewController::setupView() {
-  std::weak_ptr<int> alive = alive_;
-  QMPerformBlockOnMainThread([this, alive] {
-    if (alive.lock()) setupViewOnMain();
-  });
+  QMOnMain(lifetime_, [this] { setupViewOnMain(); });
 }
 
 void QMMeetingNoteViewController::setupViewOnMain() {
@@ -309,10 +300,7 @@ void QMMeetingNoteViewController::setupViewOnMain() {
   const std::string address =
       QMNotesPageAddress(conferenceManager_->meetingSummaryRtShowUrl().value_or(std::string()),
                          english, conferenceManager_->summaryLanguage());
-  std::weak_ptr<int> alive = alive_;
-  meetingNoteView->loadWebViewWithUrl(address, [this, alive] {
-    if (alive.lock()) checkIsSelfInMeeting();
-  });
+  meetingNoteView->loadWebViewWithUrl(address, lifetime_.guard([this] { checkIsSelfInMeeting(); }));
   hasLoadWebView_ = true;
   if (english) updateSubViewLayoutForEnglishApp();
 }
@@ -327,11 +315,11 @@ void QMMeetingNoteViewController::openNoteButtonPressed() {
   const auto publisher = conferenceManager_->publisher();
   const auto api = conferenceManager_->meetingApi();
   if (!api) return;
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   std::weak_ptr<QMConferenceManagerProtocol> service = conferenceManager_;
   api->openSummaryWithAppointment(
       publisher ? publisher->participant.get() : nullptr, language, isTrain, sendMail,
-      [this, alive, service, language](const std::optional<nlohmann::json>& reply) {
+      [this, life, service, language](const std::optional<nlohmann::json>& reply) {
         if (auto s = service.lock()) {
           s->setIsOpenSummary(true);
           s->setSummaryLanguage(language);
@@ -339,7 +327,7 @@ void QMMeetingNoteViewController::openNoteButtonPressed() {
         QMLogInfo(kNoteLog, "openSummary success: %s",
                   reply ? reply->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str()
                         : "null");
-        if (alive.lock()) showView();
+        if (life.alive()) showView();
         QMLGXLogger::sharedInstance().commitMonitorLevel(
             QMLGXLogger::kLevelInfo, QMLGXLogger::kGroupAction,
             {{"value", "summaryAction"}, {"isOpen", true}});
@@ -394,9 +382,8 @@ void QMMeetingNoteViewController::checkIsSelfInMeeting() {
     return;
   }
   if (lastSelfInMeetingFlag_) return;
-  std::weak_ptr<int> alive = alive_;
-  QMPerformBlockOnMainThread([this, alive] {
-    if (!alive.lock() || !hasLoadWebView_ || lastSelfInMeetingFlag_) return;
+  QMOnMain(lifetime_, [this] {
+    if (!hasLoadWebView_ || lastSelfInMeetingFlag_) return;
     startOnlyCheck();
     lastSelfInMeetingFlag_ = true;
   });

@@ -99,10 +99,8 @@ QMMeetingSettingViewController::QMMeetingSettingViewController(const std::string
                                                                std::shared_ptr<QMBundle> bundle)
     : QMPopoverContentViewController(nibName, bundle ? bundle : QMViewsBundle(),
                                      uikit::PopoverBehavior::kTransient) {
-  qmnotify::observe<qmnotify::SelfCellPhoneLeave>(this, [this, alive = std::weak_ptr<int>(alive_)] {
-    QMPerformBlockOnMainThread([this, alive] {
-      if (alive.lock()) updateCellPhoneLeaveTips();
-    });
+  qmnotify::observe<qmnotify::SelfCellPhoneLeave>(this, [this, life = lifetime_.handle()] {
+    QMOnMain(life, [this] { updateCellPhoneLeaveTips(); });
   });
 }
 

@@ -128,10 +128,9 @@ void QMOnePersonToastView::showToastWithMeetingInfo(
 }
 
 void QMOnePersonToastView::hiddenToastView() {
-  std::weak_ptr<int> alive = alive_;
   QPointer<QMOnePersonToastView> weak(this);
-  QMPerformBlockOnMainThread([alive, weak] {
-    if (!alive.expired() && weak) weak->setHidden(true);
+  QMOnMain(lifetime_, [weak] {
+    if (weak) weak->setHidden(true);
   });
 }
 

@@ -140,8 +140,7 @@ bool QMPopoverViewManager::isPopoverShow() const {
 }
 
 void QMPopoverViewManager::closeHover() {
-  foundation::Queue::main().async([this, alive = std::weak_ptr<int>(alive_)] {
-    if (!alive.lock()) return;
+  QMQueueOnMain(lifetime_, [this] {
     for (const QMPopoverSlotRow& row : kQMPopoverSlots) {
       if (!row.closedByCloseHover) continue;
       if (Controller* held = existing(row.slot)) held->currentPopover()->close();

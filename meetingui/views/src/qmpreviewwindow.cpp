@@ -46,19 +46,17 @@ QMPreviewWindowController::QMPreviewWindowController(uikit::Size size,
       delegate_(std::move(delegate)),
       size_(size) {
   qmnotify::observe<qmnotify::AudioVideoChangeNotification>(
-      this, [this, alive = std::weak_ptr<int>(alive_)](const qmnotify::MemberMediaPayload& p) {
+      this, [this, life = lifetime_.handle()](const qmnotify::MemberMediaPayload& p) {
         if (!p.videoAction) return;
         std::shared_ptr<QMFeedClient> client = p.client;
         if (!client) return;
-        foundation::Queue::main().async([this, alive, client] {
-          if (alive.lock()) audioVideoChangeStatus(client, true);
-        });
+        QMQueueOnMain(life, [this, client] { audioVideoChangeStatus(client, true); });
       });
 }
 
 QMPreviewWindowController::~QMPreviewWindowController() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
   // The render view goes with its window; the shared handle must not
   // delete it again.
   videoView_.reset();
@@ -125,8 +123,8 @@ void QMPreviewWindowController::showPreviewFor(bool videoOn) {
 }
 
 void QMPreviewWindowController::startPreview() {
-  foundation::Queue::main().async([this, alive = std::weak_ptr<int>(alive_)] {
-    if (!alive.lock() || !publisher_) return;
+  QMQueueOnMain(lifetime_, [this] {
+    if (!publisher_) return;
     publisher_->addRenderer(videoView_);
   });
 }

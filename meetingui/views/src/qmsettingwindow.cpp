@@ -123,16 +123,14 @@ QMSettingWindowController::QMSettingWindowController(const std::string& /*nibNam
                                                      ConferenceManager conferenceManager)
     : QMPreviewWindowController(uikit::Size{kWidth, kHeight}, std::move(conferenceManager),
                                 nullptr) {
-  qmnotify::observe<qmnotify::DeviceChange>(this, [this, alive = std::weak_ptr<int>(alive_)] {
-    QMPerformBlockOnMainThread([this, alive] {
-      if (alive.lock()) deviceChangeAction();
-    });
+  qmnotify::observe<qmnotify::DeviceChange>(this, [this, life = lifetime_.handle()] {
+    QMOnMain(life, [this] { deviceChangeAction(); });
   });
 }
 
 QMSettingWindowController::~QMSettingWindowController() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
   stopLevelTimer();
   if (isWindowLoaded()) window()->setWillCloseHandler({});
 }
@@ -220,11 +218,10 @@ void QMSettingWindowController::showSettingWithClient(const ConferenceManager& m
   showViewWithItem();
   if (iLevelProgress_) iLevelProgress_->setDoubleValue(0);
   stopLevelTimer();
-  iLevelTimer_ =
-      std::make_unique<QMTimer>(kLevelSeconds, true, [this, alive = std::weak_ptr<int>(alive_)] {
-        if (!alive.lock() || !iLevelProgress_) return;
-        iLevelProgress_->setDoubleValue(publisher_ ? static_cast<double>(publisher_->iLevel) : 0.0);
-      });
+  iLevelTimer_ = std::make_unique<QMTimer>(kLevelSeconds, true, [this, life = lifetime_.handle()] {
+    if (!life.alive() || !iLevelProgress_) return;
+    iLevelProgress_->setDoubleValue(publisher_ ? static_cast<double>(publisher_->iLevel) : 0.0);
+  });
   iLevelTimer_->startTimer();
 }
 
@@ -254,9 +251,7 @@ void QMSettingWindowController::cameraChanged(int index) {
     selectedVideoInput_ = device;
     devices.setCurrntVideoInput(*device);
     if (conferenceManager_ && conferenceManager_->isVideoMeeting()) {
-      QMPerformBlockOnMainThread([this, alive = std::weak_ptr<int>(alive_)] {
-        if (alive.lock()) showPreview(true);
-      });
+      QMOnMain(lifetime_, [this] { showPreview(true); });
     }
   }
   QMViewsTellHost(delegate(), "setting-switch-camera-button");

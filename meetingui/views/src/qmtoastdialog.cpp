@@ -138,9 +138,7 @@ QMToastDialogWindowController::QMToastDialogWindowController(const std::string& 
   (void)nibName;  // the window is built in code
   qmnotify::observe<qmnotify::NetWorkAvaliable>(this, [this] {
     // Posted on the main thread; a post from elsewhere is handed over.
-    QMPerformBlockOnMainThread([this, alive = std::weak_ptr<int>(alive_)] {
-      if (alive.lock()) netWorkAvaliable();
-    });
+    QMOnMain(lifetime_, [this] { netWorkAvaliable(); });
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/notification.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
@@ -236,12 +237,6 @@ QMToastManager::~QMToastManager() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void QMToastManager::onMain(Block block) {
-  QMPerformBlockOnMainThread([alive = std::weak_ptr<int>(alive_), block = std::move(block)] {
-    if (alive.lock()) block();
-  });
-}
-
 void QMToastManager::initToastView(QMToastView* view) {
   UIKIT_REQUIRE_MAIN_THREAD();
   toastView_ = view;
@@ -256,9 +251,7 @@ void QMToastManager::initPermanentToastView(QMToastView* view) {
   UIKIT_REQUIRE_MAIN_THREAD();
   permanentToastView_ = view;
   if (view) {
-    view->completeHandler = [this, alive = std::weak_ptr<int>(alive_)] {
-      if (alive.lock()) layoutToastView();
-    };
+    view->completeHandler = lifetime_.guard([this] { layoutToastView(); });
   }
 }
 
@@ -270,7 +263,7 @@ void QMToastManager::initOnPersonToastView(QWidget* view) {
 void QMToastManager::generate(QMToastMaker maker, const Feed& feed, const std::string& text) {
   const QMToastMakerRow& row = kQMToastMakers[static_cast<size_t>(maker)];
   // The texts are read on the main thread, where the feed's state lives.
-  onMain([this, &row, feed, text] {
+  QMOnMain(lifetime_, [this, &row, feed, text] {
     const std::string keyText = row.key ? QMViewsText(row.key) : std::string();
     const std::string display = feed ? feed->display() : std::string();
     std::string message;
@@ -304,7 +297,7 @@ void QMToastManager::pushToastMessage(std::shared_ptr<QMToastMessage> message) {
     QMLogWarn(qmviews::kModule, "no notice to show; dropped");
     return;
   }
-  onMain([this, message = std::move(message)]() mutable { push(std::move(message)); });
+  QMOnMain(lifetime_, [this, message = std::move(message)]() mutable { push(std::move(message)); });
 }
 
 void QMToastManager::push(std::shared_ptr<QMToastMessage> n) {
@@ -336,9 +329,7 @@ void QMToastManager::showToastMessage(std::shared_ptr<QMToastMessage> message) {
   currentToastMessage_ = message;
   if (timer_) timer_->stopTimer();
   timer_ = std::make_unique<QMTimer>(kShowSeconds, false,
-                                     [this, alive = std::weak_ptr<int>(alive_)] {
-                                       if (alive.lock()) messageShowTimeOut();
-                                     });
+                                     lifetime_.guard([this] { messageShowTimeOut(); }));
   timer_->startTimer();
   QMToastView* strip = toastView_;
   if (!strip) return;
@@ -377,7 +368,7 @@ void QMToastManager::moveNetStrip(bool lowered) {
 }
 
 void QMToastManager::layoutToastView() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (!toastView_ || !netToastView_) return;
     if (toastView_->isHidden()) {
       if (shows(netToastView_)) moveNetStrip(false);
@@ -390,7 +381,7 @@ void QMToastManager::layoutToastView() {
 // ---- The permanent strip
 
 void QMToastManager::showPermanentMessageWithType(int64_t type) {
-  onMain([this, type] {
+  QMOnMain(lifetime_, [this, type] {
     const char* key = type == 1   ? "CLOSE_SPEAKER_AND_MIC_TIPS"
                       : type == 2 ? "CLOSE_MIC_TIPS"
                       : type == 3 ? "NO_LEVEL_NOT_CHANGE"
@@ -418,7 +409,7 @@ void QMToastManager::showPermanentMessageWithType(int64_t type) {
 }
 
 void QMToastManager::closePermanentMessageWithType(int64_t type) {
-  onMain([this, type] {
+  QMOnMain(lifetime_, [this, type] {
     if (type != currentPermanentMessageType_) return;
     currentPermanentMessageType_ = 0;
     if (permanentToastView_) permanentToastView_->setHidden(true);
@@ -428,7 +419,7 @@ void QMToastManager::closePermanentMessageWithType(int64_t type) {
 // ---- The network strip
 
 void QMToastManager::checkWeakTipsForPublisher(const Feed& publisher, const Feed& mainFeed) {
-  onMain([this, publisher, mainFeed] {
+  QMOnMain(lifetime_, [this, publisher, mainFeed] {
     const int64_t own = publisher ? publisher->isWeakNet : 1;
     const bool mainIsSelf = publisher && mainFeed && !publisher->uuid.empty() &&
                             publisher->uuid == mainFeed->uuid;
@@ -456,7 +447,7 @@ void QMToastManager::checkWeakTipsForPublisher(const Feed& publisher, const Feed
 }
 
 void QMToastManager::showNetWeakTipsWithString(const std::string& text, const Feed& client) {
-  onMain([this, text, client] {
+  QMOnMain(lifetime_, [this, text, client] {
     QMToastView* strip = netToastView_;
     if (!strip) return;
     strip->setHidden(false);
@@ -497,7 +488,7 @@ void QMToastManager::showToastDialogWithTitle(
 void QMToastManager::toastMessageIncoming(const std::optional<qmnotify::ToastPayload>& payload) {
   const std::optional<QMTipsMessage> tips = QMReadTipsMessage(payload);
   if (!tips) return;
-  onMain([this, tips = *tips] {
+  QMOnMain(lifetime_, [this, tips = *tips] {
     const std::optional<std::string>& text =
         QMViewsIsEnglish() ? tips.errorMsgEn : tips.errorMsgZh;
     if (tips.errorLevel == 1 && text && !text->empty()) {

@@ -48,25 +48,20 @@ QMWebChatViewController::QMWebChatViewController(
     std::shared_ptr<QMConferenceManagerProtocol> conferenceManager,
     std::function<void()> cancelHandler)
     : conferenceManager_(std::move(conferenceManager)), cancelHandler_(std::move(cancelHandler)) {
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   qmnotify::observe<qmnotify::RecvChatPlainTextMessage>(
-      this, [this, alive](const qmnotify::ChatMessagePayload& p) {
+      this, [this, life](const qmnotify::ChatMessagePayload& p) {
         std::optional<nlohmann::json> info;
         if (p.message) info = dictionaryOf(*p.message);
-        QMPerformBlockOnMainThread([this, alive, info] {
-          if (alive.lock()) recvChatPlainTextMessage(info);
-        });
+        QMOnMain(life, [this, info] { recvChatPlainTextMessage(info); });
       });
-  qmnotify::observe<qmnotify::GetAppointmentDetail>(this, [this, alive] {
-    QMPerformBlockOnMainThread([this, alive] {
-      if (alive.lock()) getAppointmentDetail();
-    });
-  });
+  qmnotify::observe<qmnotify::GetAppointmentDetail>(
+      this, [this, life] { QMOnMain(life, [this] { getAppointmentDetail(); }); });
 }
 
 QMWebChatViewController::~QMWebChatViewController() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
   if (webChatView != nullptr && QMWebChatManager::sharedInstance().meetingWebChatView() == webChatView) {
     QMWebChatManager::sharedInstance().initWebChatView(nullptr);
   }
@@ -102,18 +97,15 @@ void QMWebChatViewController::layoutPane() {
 }
 
 void QMWebChatViewController::setupView() {
-  std::weak_ptr<int> alive = alive_;
-  QMPerformBlockOnMainThread([this, alive] {
-    if (!alive.lock()) return;
+  QMOnMain(lifetime_, [this] {
     view();
     headerView->setBackgroundColor(qmviews::hex("#FFFFFF", 1.0));
     meetingWebChatTitle->setTextColor(qmviews::hex("#000000", 1.0));
     meetingWebChatTitle->setFont(QMFontUtils::fontWithName(qmviews::kRegularFont, 16));
     meetingWebChatTitle->setStringValue(QMViewsText("HUBVIEW_CHAT_TIPS"));
     QMWebChatManager::sharedInstance().initWebChatView(webChatView);
-    webChatView->setRecvChatMsgHandler([this, alive](const std::string& text) {
-      if (alive.lock()) recvChatMessage(text);
-    });
+    webChatView->setRecvChatMsgHandler(
+        lifetime_.guard([this](const std::string& text) { recvChatMessage(text); }));
     webChatView->show();
   });
 }

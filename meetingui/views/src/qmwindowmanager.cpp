@@ -1,6 +1,7 @@
 #include "qmviews/qmwindowmanager.h"
 
 #include "foundation/queue.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/userpersistentdata.h"
@@ -21,12 +22,6 @@ QMWindowManager::QMWindowManager(NameStore store) : store_(std::move(store)) {
 }
 
 QMWindowManager::~QMWindowManager() = default;
-
-void QMWindowManager::onMain(Block block) {
-  QMPerformBlockOnMainThread([alive = std::weak_ptr<int>(alive_), block = std::move(block)] {
-    if (alive.lock()) block();
-  });
-}
 
 void QMWindowManager::parentWindowInit(uikit::Window* window) {
   UIKIT_REQUIRE_MAIN_THREAD();
@@ -62,8 +57,7 @@ void QMWindowManager::showToastDialog(QMToastDialogRequest request) {
   // Always queued, so a dialog asked for from a dialog's closure shows after
   // that closure's dialog has gone.
   auto shared = std::make_shared<QMToastDialogRequest>(std::move(request));
-  foundation::Queue::main().async([this, alive = std::weak_ptr<int>(alive_), shared] {
-    if (!alive.lock()) return;
+  QMQueueOnMain(lifetime_, [this, shared] {
     if (!toastDialogWindowController_) {
       toastDialogWindowController_ = std::make_unique<QMToastDialogWindowController>(
           QMToastDialogWindowController::kNibName, parentWindow_, *this);
@@ -87,7 +81,7 @@ void QMWindowManager::showToastDialogWithTitle(
 }
 
 void QMWindowManager::closeToastDialog() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (toastDialogWindowController_) toastDialogWindowController_->window()->close();
   });
 }
@@ -95,7 +89,7 @@ void QMWindowManager::closeToastDialog() {
 // ---- The phone call-in tip
 
 void QMWindowManager::showToastTipsWindow() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (!toastTipsWindowController_) {
       toastTipsWindowController_ =
           std::make_unique<QMToastTipsWindowController>(QMToastTipsWindowController::kNibName);
@@ -105,7 +99,7 @@ void QMWindowManager::showToastTipsWindow() {
 }
 
 void QMWindowManager::closeToastTipsWindow() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (toastTipsWindowController_) toastTipsWindowController_->window()->close();
   });
 }
@@ -113,7 +107,7 @@ void QMWindowManager::closeToastTipsWindow() {
 // ---- The enter-name window
 
 void QMWindowManager::showEnterNameDialogWithCompletionHandler(Block completion) {
-  onMain([this, completion = std::move(completion)]() mutable {
+  QMOnMain(lifetime_, [this, completion = std::move(completion)]() mutable {
     pendingNames_.push_back(std::move(completion));
     if (pendingNames_.size() > 1) return;  // the window is up: the same answer serves
     if (!enterNameWindowController_) {
@@ -135,7 +129,7 @@ void QMWindowManager::showEnterNameDialogWithCompletionHandler(Block completion)
 }
 
 void QMWindowManager::closeEnterNameDialog() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (enterNameWindowController_) enterNameWindowController_->cancelButtonPressed();
   });
 }
@@ -157,7 +151,7 @@ void QMWindowManager::registerCallRoomFactory(CallRoomFactory factory) {
 }
 
 void QMWindowManager::showCallRoomDialogWithConferenceManager(const CallRoomManager& manager) {
-  onMain([this, manager] {
+  QMOnMain(lifetime_, [this, manager] {
     if (!callRoomWindowController_) {
       const CallRoomFactory& factory = callRoomFactory();
       if (!factory) {
@@ -174,7 +168,7 @@ void QMWindowManager::showCallRoomDialogWithConferenceManager(const CallRoomMana
 }
 
 void QMWindowManager::closeCallRoomWindow() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (callRoomWindowController_ && callRoomWindowController_->isWindowLoaded()) {
       callRoomWindowController_->window()->close();
     }
@@ -208,26 +202,27 @@ QMWindowManager::MultiProjectorWindows* QMWindowManager::makeMultiProjectorWindo
 }
 
 void QMWindowManager::showMultiProjectorViewWithManager(const MultiProjectorManager& manager) {
-  onMain([this, manager] {
+  QMOnMain(lifetime_, [this, manager] {
     if (auto* windows = makeMultiProjectorWindows()) windows->showMultiProjectorView(manager);
   });
 }
 
 void QMWindowManager::closeMultiProjectorView() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (multiProjectorWindows_) multiProjectorWindows_->closeMultiProjectorView();
   });
 }
 
 void QMWindowManager::showMultiProjectorInviteDialogWithManager(
     const MultiProjectorManager& manager) {
-  onMain([this, manager] {
-    if (auto* windows = makeMultiProjectorWindows()) windows->showMultiProjectorInviteDialog(manager);
+  QMOnMain(lifetime_, [this, manager] {
+    if (auto* windows = makeMultiProjectorWindows())
+      windows->showMultiProjectorInviteDialog(manager);
   });
 }
 
 void QMWindowManager::closeMultiProjectorInviteDialog() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (multiProjectorWindows_) multiProjectorWindows_->closeMultiProjectorInviteDialog();
   });
 }
@@ -235,7 +230,7 @@ void QMWindowManager::closeMultiProjectorInviteDialog() {
 void QMWindowManager::showMultiProjectorConfirmDialogWithManager(
     const MultiProjectorManager& manager, const MultiProjectorFeeds& list,
     bool shouleSelectedDefault, bool isRoomBusyStatus, bool isOpenAudio) {
-  onMain([=] {
+  QMOnMain(lifetime_, [=] {
     if (auto* windows = makeMultiProjectorWindows()) {
       windows->showMultiProjectorConfirmDialog(manager, list, shouleSelectedDefault,
                                                isRoomBusyStatus, isOpenAudio);
@@ -244,7 +239,7 @@ void QMWindowManager::showMultiProjectorConfirmDialogWithManager(
 }
 
 void QMWindowManager::closeMultiProjectorConfirmDialog() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (multiProjectorWindows_) multiProjectorWindows_->closeMultiProjectorConfirmDialog();
   });
 }

@@ -28,6 +28,7 @@
 #include "qmsdk/qmdateutils.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmlgxlogger.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmsdklogging.h"
@@ -205,31 +206,31 @@ std::optional<std::string> QMMeetingLayoutViewController::joinMode(bool audioMut
 
 void QMMeetingLayoutViewController::observe() {
   auto& center = foundation::NotificationCenter::defaultCenter();
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   for (const QMLayoutObserverRow& row : kObservers) {
     const QMLayoutObserverRow* r = &row;
-    center.addObserver(this, row.name, [this, alive, r](const foundation::Notification& n) {
-      if (alive.expired()) return;
+    center.addObserver(this, row.name, [this, life, r](const foundation::Notification& n) {
+      if (!life.alive()) return;
       if (!r->onMain) {
         (this->*(r->handler))(n);
         return;
       }
       foundation::Notification copy = n;
-      onMain([this, r, copy] { (this->*(r->handler))(copy); });
+      QMOnMain(life, [this, r, copy] { (this->*(r->handler))(copy); });
     });
   }
   observeVideoMixingFlag();
 }
 
 void QMMeetingLayoutViewController::observeVideoMixingFlag() {
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   const QMConferenceManagerProtocol* sender = conferenceManager_.get();
   qmnotify::observe<qmnotify::QMConferencePropertyChange>(
-      this, [this, alive, sender](const qmnotify::ChangePayload& p, const void* from) {
-        if (alive.expired() || sender == nullptr || from != sender) return;
+      this, [this, life, sender](const qmnotify::ChangePayload& p, const void* from) {
+        if (!life.alive() || sender == nullptr || from != sender) return;
         if (p.key.value_or("") != QMConferenceService::kVideoMixingFlagKey) return;
         const bool shown = p.newValue.value_or(false);
-        onMain([this, shown] {
+        QMOnMain(life, [this, shown] {
           setHidden(bigVideoView ? bigVideoView->switchCellAndPipBigView : nullptr, !shown);
         });
       });
@@ -509,9 +510,9 @@ class LayoutRootView : public uikit::View {
 void QMMeetingLayoutViewController::loadView() {
   auto* root = new LayoutRootView();
   root->resize(kWindowWidth, kWindowHeight);
-  std::weak_ptr<int> alive = alive_;
-  root->resized = [this, alive] {
-    if (!alive.expired() && fullScreen_) fitFullScreen();
+  const QMLifetimeHandle life = lifetime_;
+  root->resized = [this, life] {
+    if (life.alive() && fullScreen_) fitFullScreen();
   };
   setView(root);
 }
@@ -639,19 +640,9 @@ bool QMMeetingLayoutViewController::isInternal() const {
   return config && config->isQenInternal();
 }
 
-void QMMeetingLayoutViewController::onMain(std::function<void()> block) {
-  std::weak_ptr<int> alive = alive_;
-  QMPerformBlockOnMainThread([alive, block = std::move(block)] {
-    if (!alive.expired()) block();
-  });
-}
-
 void QMMeetingLayoutViewController::afterOnMain(double seconds, std::function<void()> block) {
-  onMain([this, seconds, block = std::move(block)] {
-    std::weak_ptr<int> alive = alive_;
-    delayed_.push_back(std::make_unique<QMTimer>(seconds, false, [alive, block] {
-      if (!alive.expired()) block();
-    }));
+  QMOnMain(lifetime_, [this, seconds, block = std::move(block)] {
+    delayed_.push_back(std::make_unique<QMTimer>(seconds, false, lifetime_.guard(block)));
     delayed_.back()->startTimer();
   });
 }
@@ -681,7 +672,7 @@ void QMMeetingLayoutViewController::enterRoomSuccess() {
         show = online.empty() || (online.size() == 1 && online[0] && online[0]->isPublisher);
       }
       if (show) {
-        onMain([this, detail, oneMember] {
+        QMOnMain(lifetime_, [this, detail, oneMember] {
           if (bigVideoView == nullptr || bigVideoView->onePersonToastView == nullptr) return;
           bigVideoView->onePersonToastView->showToastWithMeetingInfo(
               detail, oneMember, [this, oneMember] {
@@ -714,11 +705,11 @@ void QMMeetingLayoutViewController::enterRoomSuccess() {
       }
     }
     isStartEnter_ = true;
-    onMain([this] {
+    QMOnMain(lifetime_, [this] {
       if (bigVideoView) bigVideoView->startTimer();
     });
   }
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (loadingView == nullptr) return;
     loadingView->hide();
     loadingView->hiddenMeetingInfoView();
@@ -740,13 +731,13 @@ void QMMeetingLayoutViewController::clientRendererViewOnSmallScreen() {
 }
 
 void QMMeetingLayoutViewController::callAllMember() {
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   conferenceManager_->services().showToastDialogWithTitle(
       QMViewsText("CALL_ALL_TOAST_DIALOG"), QMViewsText("CALL_ALL_TOAST_DIALOG_DESC"),
       QMViewsText("CONFIRM"), std::nullopt, QMViewsText("CANCEL"), std::nullopt, std::nullopt,
       std::nullopt, false,
-      [this, alive] {
-        if (alive.expired()) return;
+      [this, life] {
+        if (!life.alive()) return;
         for (const Feed& f : conferenceManager_->participantsWithOnline(false))
           if (f) f->makeConferenceCall();
       },
@@ -759,20 +750,20 @@ void QMMeetingLayoutViewController::unmuteRequestAction(const std::string& origi
     QMLogWarn(kTag, "UnmuteRequest from an unknown member: ignored");
     return;
   }
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   conferenceManager_->services().showToastDialogWithTitle(
       cutGraphemes(asker->display(), kUnmuteNameLength) + QMViewsText("UNMUTE_RECEIVE_TOAST"),
       std::nullopt, QMViewsText("UMMUTE_MEMBER"), std::nullopt, QMViewsText("UNMUTE_NOT_NOW"),
       std::nullopt, std::nullopt, std::nullopt, false,
-      [this, alive] {
-        if (alive.expired()) return;
+      [this, life] {
+        if (!life.alive()) return;
         if (Feed self = conferenceManager_->publisher()) self->muteAudio(false, true);
       },
       {}, {});
 }
 
 void QMMeetingLayoutViewController::refreshRoom() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (loadingView == nullptr) return;
     loadingView->show();
     meetingView->hide();
@@ -792,12 +783,12 @@ void QMMeetingLayoutViewController::clientRendererViewOnMainScreen(const Feed& f
     QMLogWarn(kTag, "clientRendererViewOnMainScreen without a client: ignored");
     return;
   }
-  onMain([this, feed] { clientRendererForView(feed, bigVideoView); });
+  QMOnMain(lifetime_, [this, feed] { clientRendererForView(feed, bigVideoView); });
 }
 
 void QMMeetingLayoutViewController::updateRendererViewContent(const Feed& feed) {
   if (!feed) return;
-  onMain([this, feed] {
+  QMOnMain(lifetime_, [this, feed] {
     if (bigVideoView == nullptr) return;
     const Feed& shown = bigVideoView->client();
     Feed displaying = conferenceManager_->displayingClient();
@@ -981,7 +972,7 @@ void QMMeetingLayoutViewController::leaveRoom(bool byUser) {
         3, 1, {{"value", "leaveRoom"}, {"cause", "User Click Leave"}});
   }
   // The service leaves on the main thread.
-  onMain([this, byUser] {
+  QMOnMain(lifetime_, [this, byUser] {
     if (conferenceManager_) conferenceManager_->leave();
     if (bigVideoView) bigVideoView->stopTimer();
     QMPopoverViewManager::sharedInstance()->closeHover();
@@ -996,7 +987,7 @@ void QMMeetingLayoutViewController::leaveRoomWithReason(int64_t reason) {
   // to the window.
   if (conferenceManager_) leaveDelegate_ = conferenceManager_->delegate();
   leaveRoom(false);
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (isFullScreen()) fullscreenButtonPressed();
     showLeaveMeetingPage();
   });
@@ -1010,15 +1001,11 @@ void QMMeetingLayoutViewController::leaveRoomWithReason(int64_t reason) {
 
 void QMMeetingLayoutViewController::showLeaveDialog(int64_t reason) {
   const QMLeaveReasonRow* row = leaveReasonRow(reason);
-  std::weak_ptr<int> alive = alive_;
   conferenceManager_->services().showToastDialogWithTitle(
       row ? QMViewsText(row->titleKey) : std::string(), std::nullopt,
       QMViewsText("LEAVE_ROOM_BY_KICK_TOAST_KNOW"), std::nullopt, std::nullopt, std::nullopt,
       std::nullopt, std::nullopt, false,
-      [this, alive, reason] {
-        if (!alive.expired()) acknowledgeLeave(reason);
-      },
-      {}, {});
+      lifetime_.guard([this, reason] { acknowledgeLeave(reason); }), {}, {});
 }
 
 void QMMeetingLayoutViewController::acknowledgeLeave(int64_t reason) {
@@ -1036,21 +1023,21 @@ void QMMeetingLayoutViewController::acknowledgeLeave(int64_t reason) {
 }
 
 void QMMeetingLayoutViewController::showRoomFullDialog() {
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   conferenceManager_->services().showToastDialogWithTitle(
       QMViewsText("ROOM_FULL"), std::nullopt, QMViewsText("CONFIRM_YES"), std::nullopt,
       QMViewsText("CONFIRM_NO"), std::nullopt, std::nullopt, std::nullopt, false,
-      [this, alive] {
-        if (alive.expired()) return;
+      [this, life] {
+        if (!life.alive()) return;
         Feed publisher = conferenceManager_->publisher();
         if (!publisher) {
           QMHostUtils::closeApp();
           return;
         }
         publisher->makeCellPhoneCallWithSuccessBlock(
-            [this, alive](const std::optional<nlohmann::json>&) {
-              if (alive.expired()) return;
-              onMain([] { QMWindowManager::sharedInstance()->showToastTipsWindow(); });
+            [this, life](const std::optional<nlohmann::json>&) {
+              if (!life.alive()) return;
+              QMOnMain(life, [] { QMWindowManager::sharedInstance()->showToastTipsWindow(); });
               afterOnMain(kRoomFullCloseSeconds, [this] { closeApp(); });
             },
             [](const std::optional<std::string>&, const std::optional<std::string>&) {
@@ -1061,15 +1048,10 @@ void QMMeetingLayoutViewController::showRoomFullDialog() {
 }
 
 void QMMeetingLayoutViewController::netWorkUnAvaliable() {
-  std::weak_ptr<int> alive = alive_;
   conferenceManager_->services().showToastDialogWithTitle(
       QMViewsText("NO_NETWEAK_TIPS"), std::nullopt, QMViewsText("Ignore_tips"), std::nullopt,
-      QMViewsText("LEAVE_ROOM_BY_KICK_TOAST_KNOW"), std::nullopt, std::nullopt, std::nullopt,
-      false, {},
-      [this, alive] {
-        if (!alive.expired()) leaveRoom(true);
-      },
-      {});
+      QMViewsText("LEAVE_ROOM_BY_KICK_TOAST_KNOW"), std::nullopt, std::nullopt, std::nullopt, false,
+      {}, lifetime_.guard([this] { leaveRoom(true); }), {});
 }
 
 void QMMeetingLayoutViewController::openSetting(int64_t reason) {
@@ -1092,7 +1074,7 @@ void QMMeetingLayoutViewController::closeButtonPressed() {
 }
 
 void QMMeetingLayoutViewController::showLeaveMeetingPage() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (loadingView == nullptr) return;
     loadingView->hide();
     meetingView->hide();
@@ -1105,7 +1087,7 @@ void QMMeetingLayoutViewController::showLeaveMeetingPage() {
 }
 
 void QMMeetingLayoutViewController::showRatePage() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (loadingView == nullptr) return;
     loadingView->hide();
     meetingView->hide();
@@ -1175,7 +1157,7 @@ void QMMeetingLayoutViewController::exitFullScreen() {
 }
 
 void QMMeetingLayoutViewController::escPressed() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (isFullScreen()) fullscreenButtonPressed();
   });
 }
@@ -1225,7 +1207,7 @@ void QMMeetingLayoutViewController::mouseEnterForFullScreen() {
 }
 
 void QMMeetingLayoutViewController::mouseExitForScreen() {
-  onMain([this] {
+  QMOnMain(lifetime_, [this] {
     if (!isFullScreen()) return;
     stopRightHiddenTimer();
     startRightHiddenTimer();
@@ -1234,9 +1216,9 @@ void QMMeetingLayoutViewController::mouseExitForScreen() {
 
 void QMMeetingLayoutViewController::startRightHiddenTimer() {
   stopRightHiddenTimer();
-  std::weak_ptr<int> alive = alive_;
-  timer_ = std::make_unique<QMTimer>(kAutoHideSeconds, false, [this, alive] {
-    if (alive.expired()) return;
+  const QMLifetimeHandle life = lifetime_;
+  timer_ = std::make_unique<QMTimer>(kAutoHideSeconds, false, [this, life] {
+    if (!life.alive()) return;
     if (!isFullScreen() || QMPopoverViewManager::sharedInstance()->isPopoverShow()) return;
     bigVideoView->hubView->hide();
     bigVideoView->fullScreenButton->hide();

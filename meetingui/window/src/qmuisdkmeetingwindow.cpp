@@ -169,22 +169,12 @@ QMUISDKMeetingWindow::~QMUISDKMeetingWindow() {
 
 std::unique_ptr<uikit::Window> QMUISDKMeetingWindow::loadWindow() {
   auto window = std::make_unique<QMMainWindow>();
-  std::weak_ptr<int> alive = alive_;
-  window->moved = [this, alive] {
-    if (!alive.expired()) windowDidMove();
-  };
-  window->screenChanged = [this, alive] {
-    if (!alive.expired()) windowDidChangeScreen();
-  };
-  window->miniaturized = [this, alive] {
-    if (!alive.expired()) windowDidMiniaturize();
-  };
-  window->deMiniaturized = [this, alive] {
-    if (!alive.expired()) windowDidDeMiniaturize();
-  };
-  window->leftFullScreen = [this, alive] {
-    if (!alive.expired()) windowWillExitFullScreen();
-  };
+  const QMLifetimeHandle life = lifetime_;
+  window->moved = life.guard([this] { windowDidMove(); });
+  window->screenChanged = life.guard([this] { windowDidChangeScreen(); });
+  window->miniaturized = life.guard([this] { windowDidMiniaturize(); });
+  window->deMiniaturized = life.guard([this] { windowDidDeMiniaturize(); });
+  window->leftFullScreen = life.guard([this] { windowWillExitFullScreen(); });
   return window;
 }
 
@@ -193,15 +183,13 @@ void QMUISDKMeetingWindow::windowDidLoad() {
   w->setBackgroundColor(uikit::Color::white());
   w->setBorderless(true);
   w->setMovableByWindowBackground(true);
-  std::weak_ptr<int> alive = alive_;
-  w->setWillCloseHandler([this, alive] {
-    if (!alive.expired()) windowWillClose();
-  });
+  const QMLifetimeHandle life = lifetime_;
+  w->setWillCloseHandler(life.guard([this] { windowWillClose(); }));
   // Escape in this window goes to the layout and no further; Escape in
   // another window (a settings window, a dialog, a popover) closes that
   // one, and every other key goes on.
-  eventMonitor_ = std::make_unique<uikit::KeyDownMonitor>([this, alive](const QKeyEvent& e) {
-    if (alive.expired() || e.key() != Qt::Key_Escape) return true;
+  eventMonitor_ = std::make_unique<uikit::KeyDownMonitor>([this, life](const QKeyEvent& e) {
+    if (!life.alive() || e.key() != Qt::Key_Escape) return true;
     const QWidget* to = uikit::KeyDownMonitor::receiver();
     if (to != nullptr && to->window() != window()) return true;
     if (layout_) layout_->escPressed();
@@ -212,11 +200,8 @@ void QMUISDKMeetingWindow::windowDidLoad() {
     app->setPalette(app->style()->standardPalette());
   power_->createAssertion();
   power_->registerForSleep();
-  qmnotify::observe<qmnotify::QMHostUtilsCloseAppNotify>(this, [this, alive] {
-    QMPerformBlockOnMainThread([this, alive] {
-      if (!alive.expired()) closeWindow();
-    });
-  });
+  qmnotify::observe<qmnotify::QMHostUtilsCloseAppNotify>(
+      this, [this, life] { QMOnMain(life, [this] { closeWindow(); }); });
 }
 
 void QMUISDKMeetingWindow::joinMeeting() {
@@ -237,10 +222,7 @@ void QMUISDKMeetingWindow::closeWindow() {
 }
 
 void QMUISDKMeetingWindow::closeOnMain() {
-  std::weak_ptr<QMUISDKMeetingWindow> weak = weak_from_this();
-  QMPerformBlockOnMainThread([weak] {
-    if (auto self = weak.lock()) self->closeWindow();
-  });
+  QMOnMain(weak_from_this(), [this] { closeWindow(); });
 }
 
 void QMUISDKMeetingWindow::onMeetingJoined() {
@@ -298,11 +280,9 @@ void QMUISDKMeetingWindow::tellHostTheUserLeft() {
   // follows the closing in the same turn (the tool bar's leave) is the one
   // the host hears; otherwise the host hears that the user left, so that it
   // does not wait for a meeting that is gone.
-  std::weak_ptr<QMUISDKMeetingWindow> weak = weak_from_this();
   std::shared_ptr<QMUISDKMeetingEventDelegate> delegate = delegate_;
-  foundation::Queue::main().async([weak, delegate] {
-    auto self = weak.lock();
-    if (!self || self->ended_.exchange(true)) return;
+  QMQueueOnMain(weak_from_this(), [this, delegate] {
+    if (ended_.exchange(true)) return;
     if (auto host = hostFinish(kUserLeftFinish)) delegate->onMeetingFinish(*host, std::nullopt);
   });
 }

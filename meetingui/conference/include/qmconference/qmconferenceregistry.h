@@ -36,6 +36,7 @@
 
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmsdk/qmlifetime.h"
 
 class QMTimer;
 struct QMSDKMeetingPrivilege;
@@ -209,7 +210,7 @@ class QMConferenceRegistry {
   QMConferenceRegistryHost& host_;
   // Gone with the registry: a clicked-feed timer the host still holds then
   // does nothing.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  QMLifetime lifetime_;
 
   mutable std::recursive_mutex mutex_;
   Feeds participants_;                                        // guarded by mutex_

@@ -18,6 +18,7 @@
 #include "qmmultiprojector/qmmultiprojectordialogs.h"
 #include "qmmultiprojector/qmmultiprojectormemberlist.h"
 #include "qmmultiprojector/qmmultiprojectorviewbar.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmview.h"
 #include "uikit/controls.h"
@@ -108,7 +109,7 @@ class QMOutlineMemberView : public QMView {
 
  private:
   std::shared_ptr<QMFeedClient> client_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 class QMOutlineHeaderView : public QMView {

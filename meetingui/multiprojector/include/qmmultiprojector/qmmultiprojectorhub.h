@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "qmsdk/qmlifetime.h"
+
 class QMConferenceService;
 class QMFeedClient;
 
@@ -112,7 +114,7 @@ class QMMultiProjectorViewerListViewController {
   std::function<void()> closeViewHandler_;
   std::function<void()> reload_;
   std::vector<std::shared_ptr<QMFeedClient>> participants_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMMULTIPROJECTOR_QMMULTIPROJECTORHUB_H

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "qmmultiprojector/qmmultiprojectorreplies.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmparticipant.h"
 
 class QMConferenceManagerProtocol;
@@ -97,7 +98,7 @@ class QMMultiProjectorInviteViewController {
   bool callChecked_ = false;
   std::optional<std::string> message_;
   QMMultiProjectorSearchResultViewController searchResults_{nullptr};
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMMULTIPROJECTOR_QMMULTIPROJECTORINVITE_H

@@ -117,7 +117,6 @@ class QMMultiProjectorLayoutViewController
  private:
   explicit QMMultiProjectorLayoutViewController(std::shared_ptr<QMConferenceService> service);
   void observe();
-  void onMain(std::function<void(QMMultiProjectorLayoutViewController&)> work);
   bool isSender() const;
   bool isSharingSelf() const;
   void sendProjectionEndReport();

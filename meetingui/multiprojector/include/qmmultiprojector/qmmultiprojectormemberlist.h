@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "qmsdk/qmlifetime.h"
 #include "uikit/geometry.h"
 
 class QMConferenceManagerProtocol;
@@ -114,7 +115,7 @@ class QMMultiProjectorMemberListViewController {
   std::vector<std::string> firstUuids_;
   QMMultiProjectorPopoverDialog dialog_;
   int rebuilds_ = 0;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMMULTIPROJECTOR_QMMULTIPROJECTORMEMBERLIST_H

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmpopoverviewmanager.h"
 
 namespace uikit {
@@ -74,7 +75,7 @@ class QMMultiProjectorDialogViewController : public QMPopoverContentViewControll
   std::string title_, desc_, first_, second_;
   Handler firstHandler_, secondHandler_;
   QMMultiProjectorTwoButtonCard card_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 class QMMultiProjectorRobRoomViewController : public QMPopoverContentViewController {
@@ -105,7 +106,7 @@ class QMMultiProjectorRobRoomViewController : public QMPopoverContentViewControl
   std::string title_, desc_, first_, second_;
   Handler firstHandler_;
   QMMultiProjectorTwoButtonCard card_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 class QMMultiProjectorCallDescViewController : public QMPopoverContentViewController {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qmparticipants/qmsearchresults.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmparticipant.h"
 
 // ---- Room statuses: which can be taken over, and the text they show.
@@ -99,7 +100,7 @@ class QMMultiProjectorSearchResultViewController {
   std::vector<QMParticipant> results_;
   bool noResultShown_ = false;
   QMSearchReplyOrder order_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 // ---- uuid lists of requests: split at ",", empty and repeated entries

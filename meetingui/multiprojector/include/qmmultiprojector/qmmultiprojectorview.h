@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "qmmultiprojector/qmmultiprojectorlayout.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmview.h"
 #include "uikit/controls.h"
 #include "uikit/image_view.h"
@@ -85,7 +86,7 @@ class QMMultiProjectorView : public QMView {
   std::function<bool()> fullScreen_;
   std::unique_ptr<QMTimer> timer_;
   std::unique_ptr<uikit::KeyDownMonitor> keyMonitor_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
   bool isVideo16With9_ = true;
   bool rendererHidden_ = false;
   int hideTimerFires_ = 0;

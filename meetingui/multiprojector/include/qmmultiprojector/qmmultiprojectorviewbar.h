@@ -25,6 +25,7 @@
 #include "qmmultiprojector/qmmultiprojectordialogs.h"
 #include "qmmultiprojector/qmmultiprojectorgeometry.h"
 #include "qmmultiprojector/qmmultiprojectormemberlist.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmnotifications.h"
 #include "uikit/geometry.h"
 
@@ -181,7 +182,7 @@ class QMMultiProjectorViewBar {
   QMMultiProjectorCallAllView callAllWithRoomView_;
   std::string viewerUuids_;
   std::unique_ptr<QMMultiProjectorMemberListViewController> memberViewController_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMMULTIPROJECTOR_QMMULTIPROJECTORVIEWBAR_H

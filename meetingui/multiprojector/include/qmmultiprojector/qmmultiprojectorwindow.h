@@ -18,6 +18,7 @@
 #include "qmmultiprojector/qmmultiprojectorhub.h"
 #include "qmmultiprojector/qmmultiprojectorlayoutcontroller.h"
 #include "qmmultiprojector/qmmultiprojectorview.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmroundviews.h"
@@ -171,7 +172,7 @@ class QMMultiProjectorWindowControllerImpl {
   QMMultiProjectorView* videoView_ = nullptr;
   QMMultiProjectorHubView* hubView_ = nullptr;
   QMMultiProjectorViewerListView* viewerListView_ = nullptr;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMMULTIPROJECTOR_QMMULTIPROJECTORWINDOW_H

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "qmparticipants/qmavrowview.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmroundviews.h"
 #include "qmviews/qmview.h"
@@ -118,7 +119,7 @@ class QMCallRoomViewController : public uikit::ViewController {
   uikit::CheckBox* selectAllButton_ = nullptr;
   QMRoundView* callView_ = nullptr;
   NXFancyButton* callButton_ = nullptr;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 class QMCallRoomWindowController : public QMWindowManager::CallRoomWindowController {

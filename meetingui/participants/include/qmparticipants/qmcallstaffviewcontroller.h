@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmpopoverviewmanager.h"
 
 class QMFeedClient;
@@ -54,7 +55,7 @@ class QMCallStaffViewController : public QMPopoverContentViewController {
 
   std::shared_ptr<QMFeedClient> client_;
   QPointer<QMImageButton> detailButton_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
   QMRoundBox* callStaffLine_ = nullptr;
   QMRoundView* callExtensionView_ = nullptr;
   QMRoundView* callCellPhoneView_ = nullptr;

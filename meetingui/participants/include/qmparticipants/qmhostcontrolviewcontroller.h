@@ -16,6 +16,7 @@
 #include <string>
 
 #include "qmconference/qmsdkmeetingprivilege.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmpopoverviewmanager.h"
 
 class QMConferenceManagerProtocol;
@@ -84,7 +85,7 @@ class QMMeetingHostControlViewController : public QMPopoverContentViewController
   void showLock(bool locked);
 
   std::shared_ptr<QMConferenceManagerProtocol> conferenceManager_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
   uikit::Size size_{295, 282};
 
   std::array<NXFancyButton*, 4> checkButtons_{};

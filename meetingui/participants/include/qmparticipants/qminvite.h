@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "qmparticipants/qmsearchresults.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmparticipant.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmroundviews.h"
@@ -137,7 +138,7 @@ class QMInviteViewController : public uikit::ViewController, public QMSearchFiel
   QMRoundView* confirmArea_ = nullptr;
   QMRoundButton* confirmButton_ = nullptr;
   QMRoundButton* cancelButton_ = nullptr;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMPARTICIPANTS_QMINVITE_H

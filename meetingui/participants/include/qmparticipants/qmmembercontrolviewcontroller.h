@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmpopoverviewmanager.h"
 
 class QMFeedClient;
@@ -121,7 +122,7 @@ class QMMeetingMemberControlViewController : public QMPopoverContentViewControll
   std::shared_ptr<QMFeedClient> client_;
   std::function<void()> leaveHandler_;
   std::function<void()> closeHandler_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
   int shownCase_ = 0;
   uikit::Size size_{kWidth, 50};
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "foundation/notification.h"
+#include "qmsdk/qmlifetime.h"
 #include "uikit/view_controller.h"
 
 class QMFeedClient;
@@ -159,10 +160,6 @@ class QMMemberListViewController : public uikit::ViewController {
 
  private:
   void observe();
-  // Runs block on the main queue while the pane lives; at once when already
-  // on the main thread.
-  void onMain(std::function<void()> block);
-  std::function<void()> whileAlive(std::function<void()> block) const;
   void tellDelegate(const std::string& actionId);
   void setupView();
   void setupRow(QMMemberCellView& row, bool offline);
@@ -184,7 +181,7 @@ class QMMemberListViewController : public uikit::ViewController {
   std::function<void()> leaveHandler_;
   std::shared_ptr<QMMemberListEventDelegate> delegate_;
   std::function<void(int64_t)> memberChangeHandler_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 
   Feeds online_;
   Feeds masters_;

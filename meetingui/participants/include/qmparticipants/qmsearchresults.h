@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "qmparticipants/qmavrowview.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmparticipant.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmviews/qmroundviews.h"
@@ -172,7 +173,7 @@ class QMSearchResultsViewController : public uikit::ViewController {
   QWidget* rowsHost_ = nullptr;
   QVBoxLayout* rowsLayout_ = nullptr;
   std::vector<QMSearchResultCellView*> cells_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMPARTICIPANTS_QMSEARCHRESULTS_H

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmroundviews.h"
 #include "qmviews/qmview.h"
@@ -115,7 +116,7 @@ class QMEditorView : public uikit::View {
   void titleSendButton(bool hasText);
 
   std::unique_ptr<QMTimer> timer_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 class QMMessageView : public QMRoundBox {

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "qmconference/qmconferenceservices.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmview.h"
@@ -179,7 +180,7 @@ class QMInteractionManager {
   ChatSender sender_;
   std::mutex timerMutex_;
   std::unique_ptr<QMTimer> displayTimer_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 // The reaction popover: five buttons, each telling the host, calling the

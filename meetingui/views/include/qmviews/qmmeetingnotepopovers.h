@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmroundviews.h"
@@ -91,7 +92,7 @@ class QMMeetingNoteSettingViewController : public QMPopoverContentViewController
   LanguageHandler translateLanguageChangeHandler_;
   LanguageHandler speakerLanguageChangeHandler_;
   std::function<void()> translateCloseHandler_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 class QMMeetingNoteActionViewController : public QMPopoverContentViewController {
@@ -116,7 +117,7 @@ class QMMeetingNoteActionViewController : public QMPopoverContentViewController 
   void updateSubviewLayout();
 
   std::optional<std::string> message_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 class QMMeetingNoteNewTipsViewController : public QMPopoverContentViewController {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmpageview.h"
 #include "qmviews/qmview.h"
@@ -104,7 +105,7 @@ class QMMeetingNoteViewController : public uikit::ViewController {
   std::atomic<bool> lastSelfInMeetingFlag_{false};
   int loadEnViewCount_ = 0;
   std::unique_ptr<QMTimer> onlySelfTimer_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMVIEWS_QMMEETINGNOTEVIEWCONTROLLER_H

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "qmconference/qmconferencemanagerprotocol.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmroundviews.h"
@@ -124,7 +125,7 @@ class QMMeetingSettingViewController : public QMPopoverContentViewController {
   uikit::Label* videoOpenLabel_ = nullptr;
   uikit::Label* autoSummaryLabel_ = nullptr;
   uikit::Label* summaryStatus_ = nullptr;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 class QMMeetingSettingNewTipsViewController : public QMPopoverContentViewController {

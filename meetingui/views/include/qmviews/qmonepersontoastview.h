@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmview.h"
 #include "uikit/controls.h"
@@ -80,7 +81,7 @@ class QMOnePersonToastView : public QMView {
   std::shared_ptr<QMConferenceItemModel> meetingInfo_;
   bool isOneMember_ = false;
   QMToastManager* toasts_ = nullptr;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMVIEWS_QMONEPERSONTOASTVIEW_H

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "qmsdk/qmlifetime.h"
 #include "uikit/popover.h"
 #include "uikit/view_controller.h"
 
@@ -161,7 +162,7 @@ class QMPopoverViewManager {
 
  private:
   std::array<std::unique_ptr<Controller>, kQMPopoverSlotCount> slots_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMVIEWS_QMPOPOVERVIEWMANAGER_H

@@ -21,6 +21,7 @@
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmview.h"
 #include "qmviews/qmviewshost.h"
 #include "uikit/window.h"
@@ -87,7 +88,7 @@ class QMPreviewWindowController : public uikit::WindowController,
   uikit::View* rightView_ = nullptr;
   QMView* noVideoView_ = nullptr;
   QMRoundView* noVideoRoundView_ = nullptr;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMVIEWS_QMPREVIEWWINDOW_H

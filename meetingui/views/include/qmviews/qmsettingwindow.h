@@ -22,6 +22,7 @@
 #include <string>
 
 #include "qmconference/qmdevicemanager.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmpreviewwindow.h"
 #include "uikit/controls.h"
@@ -160,7 +161,7 @@ class QMSettingWindowController : public QMPreviewWindowController {
   uikit::Label* videoLabel_ = nullptr;
   NXFancyButton* testSpeakerButton_ = nullptr;
   QMProgressIndictor* iLevelProgress_ = nullptr;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMVIEWS_QMSETTINGWINDOW_H

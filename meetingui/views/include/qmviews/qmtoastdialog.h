@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmview.h"
 #include "uikit/controls.h"
@@ -129,7 +130,7 @@ class QMToastDialogWindowController : public uikit::WindowController {
   std::deque<QMToastDialogRequest> toastDialogArray_;
   bool isShowDialog_ = false;
   std::optional<std::string> currentNetToastTitle_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 class QMToastTipsView : public QMRoundView {

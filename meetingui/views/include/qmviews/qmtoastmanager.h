@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmtoastdialog.h"
@@ -325,7 +326,6 @@ class QMToastManager {
   bool isTimerRunning() const { return timer_ != nullptr; }
 
  private:
-  void onMain(Block block);
   void push(std::shared_ptr<QMToastMessage> message);
   void cacheMessage(std::shared_ptr<QMToastMessage> message);
   void showToastMessage(std::shared_ptr<QMToastMessage> message);
@@ -343,7 +343,7 @@ class QMToastManager {
   std::deque<std::shared_ptr<QMToastMessage>> messageArray_;
   int64_t currentPermanentMessageType_ = 0;
   std::shared_ptr<QMToastMessage> currentToastMessage_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMVIEWS_QMTOASTMANAGER_H

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmpagemessages.h"
 #include "qmviews/qmpageview.h"
@@ -65,7 +66,7 @@ class QMWebChatViewController : public uikit::ViewController {
   ButtonClicked delegate_;
   QMChatSendPace pace_;  // the page's sends, on the main thread
   bool hasLoadWebView_ = false;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMVIEWS_QMWEBCHATVIEWCONTROLLER_H

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmtoastdialog.h"
 #include "uikit/geometry.h"
 #include "uikit/shared.h"
@@ -95,9 +96,6 @@ class QMWindowManager {
   static void setWindowOrigin(uikit::Window* window, uikit::Point origin);
 
  private:
-  // Runs block on the main thread while this manager lives.
-  void onMain(Block block);
-
   NameStore store_;
   QPointer<uikit::Window> parentWindow_;
   std::unique_ptr<QMToastDialogWindowController> toastDialogWindowController_;
@@ -105,7 +103,7 @@ class QMWindowManager {
   std::unique_ptr<QMEnterNameWindowController> enterNameWindowController_;
   // The completions waiting for the enter-name window's one answer.
   std::vector<Block> pendingNames_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 
   // ---- The meeting's settings, background, better-performance,
   // share-notice, screen-recording and full-screen windows (defined in

@@ -41,6 +41,7 @@
 
 #include "QenMeetingUISDK/QenMeetingUISDK.h"
 #include "datetime/datetime.h"
+#include "qmsdk/qmlifetime.h"
 #include "uikit/image_view.h"
 #include "uikit/view_controller.h"
 
@@ -151,9 +152,6 @@ class QMHubViewController : public uikit::ViewController {
   void connectButtons();
   void startObserverValue();
   void observe();
-  // Queues block on the main queue behind every earlier hop; it runs only
-  // while the hub lives.
-  void hop(Block block);
   void tellHost(const char* actionId);
   // True (and a log line) once the hub has left.
   bool leaving(const char* what) const;
@@ -201,7 +199,7 @@ class QMHubViewController : public uikit::ViewController {
   std::optional<datetime::Date> show5003ErrorTime_;
   std::unique_ptr<QMTimer> minWindowTimer_;
   std::unique_ptr<QMTimer> masterTipsTimer_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMWINDOW_QMHUBVIEWCONTROLLER_H

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qminteraction.h"
 #include "qmviews/qmonepersontoastview.h"
@@ -170,7 +171,7 @@ class QMMeetingBigView : public QMMeetingView {
   std::vector<TextRun> nameRuns_;
   int layouts_ = 0;
   bool laying_ = false;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMWINDOW_QMMEETINGBIGVIEW_H

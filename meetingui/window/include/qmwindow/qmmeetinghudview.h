@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmview.h"
 #include "uikit/controls.h"
@@ -130,7 +131,7 @@ class QMMeetingHUDView : public QMView {
   int meetingNoteProgressValue_ = 1;
   int noteTimersStarted_ = 0;
   // Guards the timer's block after the display is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMWINDOW_QMMEETINGHUDVIEW_H

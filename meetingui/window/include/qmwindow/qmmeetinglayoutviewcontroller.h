@@ -21,6 +21,7 @@
 #include "QenMeetingUISDK/QenMeetingUISDK.h"
 #include "foundation/notification.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmview.h"
 #include "qmwindow/qmloadingview.h"
 #include "qmwindow/qmmaccontrolview.h"
@@ -228,8 +229,6 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
   void checkLockTips(QMMeetingBigView* view);
   bool showHostAbsence(QMMeetingBigView* view, bool refresh);
   void bindStreamOf(const Feed& client, QMMeetingBigView* view);
-  // Runs block on the main thread while this controller lives.
-  void onMain(std::function<void()> block);
   // The panel pinned to the four edges of host; the hub sized to host.
   void placePanel(QWidget* host);
   void placeHub(QWidget* host);
@@ -248,7 +247,7 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
   std::string renderString_;
   std::optional<std::string> rateUrl_;
   std::shared_ptr<QMSDKMeetingEventDelegate> leaveDelegate_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMWINDOW_QMMEETINGLAYOUTVIEWCONTROLLER_H

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "QenMeetingUISDK/QenMeetingUISDK.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmwindow/qmmeetingview.h"
 
@@ -150,7 +151,7 @@ class QMMeetingSmallView : public QMMeetingView {
   std::string avatarOf_;
   bool laying_ = false;
   uikit::TrackingArea* micTracking_ = nullptr;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMWINDOW_QMMEETINGSMALLVIEW_H

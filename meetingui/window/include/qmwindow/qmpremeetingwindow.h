@@ -22,6 +22,7 @@
 #include <string>
 
 #include "qmrtc/qmrtcmediastream.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmview.h"
 #include "qmwindow/qmmaccontrolview.h"
@@ -98,7 +99,7 @@ class QMPreMeetingViewController : public uikit::ViewController {
   std::shared_ptr<qmrtc::QMRTCMediaStream> localMediaStream_;
   std::shared_ptr<QMFeedClient> localClient_;
   bool isOpenBeauty_ = false;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 class QMUISDKPreMeetingWindow : public uikit::WindowController {

@@ -17,6 +17,7 @@
 
 #include "QenMeetingUISDK/QenMeetingUISDK.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
+#include "qmsdk/qmlifetime.h"
 #include "uikit/window.h"
 
 class QMConferenceService;
@@ -106,7 +107,7 @@ class QMUISDKMeetingWindow : public uikit::WindowController,
   // A finish or an error that ends the meeting reached the window: the host
   // was told (or, by the tables, is not to be told) why the meeting ended.
   std::atomic<bool> ended_{false};
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMWINDOW_QMUISDKMEETINGWINDOW_H

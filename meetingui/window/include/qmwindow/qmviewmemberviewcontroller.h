@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "QenMeetingUISDK/QenMeetingUISDK.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmview.h"
 #include "uikit/controls.h"
@@ -128,7 +129,6 @@ class QMViewMemberViewController : public uikit::ViewController {
   void awakeFromNib();
   void setupView();
   void observe();
-  void hop(std::function<void()> block);
   void tellHost(const char* actionId);
   void setListTitle(double alpha);
   void setViewTitle(double alpha);
@@ -154,7 +154,7 @@ class QMViewMemberViewController : public uikit::ViewController {
   QWidget* originView_ = nullptr;
   bool tabsRaised_ = false;
   bool listRaised_ = false;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QMLifetime lifetime_;
 };
 
 #endif  // QMWINDOW_QMVIEWMEMBERVIEWCONTROLLER_H

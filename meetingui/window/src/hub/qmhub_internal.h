@@ -3,13 +3,11 @@
 #define QMWINDOW_SRC_HUB_QMHUB_INTERNAL_H
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "foundation/notification.h"
-#include "foundation/queue.h"
 #include "qmsdk/qmsdkmeetingapiprotocol.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
 #include "qmviews/qmviewtexts.h"
@@ -29,15 +27,6 @@ inline bool offers(const std::shared_ptr<QMSDKMeetingApiProtocol>& api, bool int
   if (dynamic_cast<QMSDKMeetingHTTPApi*>(api.get()) == nullptr) return true;
   const QMSDKHttpForm form = QMSDKHttpOperationRowOf(op).form;
   return form != QMSDKHttpForm::kNotOffered && form != QMSDKHttpForm::kNoRequest;
-}
-
-// Queues block on the main queue, behind every earlier hop, to run there
-// only while alive still lives. Any thread: nothing of the owner is read
-// before the block runs on the main thread.
-inline void hopWhileAlive(std::weak_ptr<int> alive, std::function<void()> block) {
-  foundation::Queue::main().async([alive = std::move(alive), block = std::move(block)] {
-    if (alive.lock()) block();
-  });
 }
 
 }  // namespace qmhub

@@ -8,6 +8,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmhub_internal.h"
 #include "qmsdk/qmhostutils.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
@@ -51,7 +52,8 @@ void QMHubViewController::shareButtonPressed() {
 void QMHubViewController::shareAction() {
   // The share starts on the main queue, also when the gate lets it at once.
   gate(
-      QMHubGated::kShare, [this] { hop([this] { shareInternalFunction(); }); }, true);
+      QMHubGated::kShare, [this] { QMQueueOnMain(lifetime_, [this] { shareInternalFunction(); }); },
+      true);
 }
 
 void QMHubViewController::shareInternalFunction() {
@@ -68,10 +70,8 @@ void QMHubViewController::shareInternalFunction() {
   QWidget* window = windowWidget();
   if (window != nullptr && mn_isFullScreen(*window)) {
     if (exitFullScreenHandler_) exitFullScreenHandler_();
-    std::weak_ptr<int> alive = alive_;
-    minWindowTimer_ = std::make_unique<QMTimer>(kMinWindowDelaySeconds, false, [this, alive] {
-      if (alive.lock()) minWindow();
-    });
+    minWindowTimer_ = std::make_unique<QMTimer>(kMinWindowDelaySeconds, false,
+                                                lifetime_.guard([this] { minWindow(); }));
     minWindowTimer_->startTimer();
   } else {
     minWindow();
@@ -105,11 +105,11 @@ void QMHubViewController::leaveMeetingButtonPressed() {
   selfLeaveRoomDialogIsShow_ = true;
   if (hudView_ != nullptr) hudView_->exitBackView->mouseClick();
   const size_t online = conferenceManager_->participantsWithOnline(true).size();
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   // Every button first closes the guard; the hub may be gone by the press.
-  auto button = [this, alive](Block then) {
-    return [this, alive, then = std::move(then)] {
-      if (!alive.lock()) return;
+  auto button = [this, life](Block then) {
+    return [this, life, then = std::move(then)] {
+      if (!life.alive()) return;
       selfLeaveRoomDialogIsShow_ = false;
       if (then) then();
     };
@@ -164,17 +164,17 @@ void QMHubViewController::finishForEveryone() {
     return;
   }
   conferenceManager_->setIsLeavingRoomBySelf(true);
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   api->finishAppointmentWithConfig(
       config.get(),
-      [this, alive](const std::optional<nlohmann::json>&) {
-        qmhub::hopWhileAlive(alive, [this] {
+      [this, life](const std::optional<nlohmann::json>&) {
+        QMQueueOnMain(life, [this] {
           leaveRoom(true);
           finishReport(8);
         });
       },
-      [this, alive](const std::optional<std::string>&, const std::optional<std::string>&) {
-        qmhub::hopWhileAlive(alive, [this] {
+      [this, life](const std::optional<std::string>&, const std::optional<std::string>&) {
+        QMQueueOnMain(life, [this] {
           leaveRoom(true);
           finishReport(0);
         });
@@ -248,40 +248,34 @@ void QMHubViewController::howlingInternalFunction(const std::string& title) {
 void QMHubViewController::showWhistlingNoiseDialogWithTitle(const std::string& title) {
   QMLogInfo(kHubModule, "show Whistling Noise Dialog");
   whistlingNoiseDialogIsShow_ = true;
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   dialog(
       title, std::nullopt, text("CONFIRM_YES"),
-      [this, alive] {
-        if (!alive.lock()) return;
+      [this, life] {
+        if (!life.alive()) return;
         const auto publisher = conferenceManager_->publisher();
         if (publisher != nullptr && publisher->audioEnabled()) muteButtonPressed();
         conferenceManager_->setIsSpeakerOpen(false);
         conferenceManager_->muteSpeaker(true);
         whistlingNoiseDialogIsShow_ = false;
       },
-      text("CONFIRM_NO"),
-      [this, alive] {
-        if (alive.lock()) whistlingNoiseDialogIsShow_ = false;
-      });
+      text("CONFIRM_NO"), life.guard([this] { whistlingNoiseDialogIsShow_ = false; }));
 }
 
 void QMHubViewController::selfWeakCloseVideo() {
   if (leaving("selfWeakCloseVideo")) return;
   if (selfCloseVideoDialogIsShow_) return;
   selfCloseVideoDialogIsShow_ = true;
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   dialog(
       text("SELF_WEAK_CLOSE_VIDEO"), std::nullopt, text("Close_Video_Tips"),
-      [this, alive] {
-        if (!alive.lock()) return;
+      [this, life] {
+        if (!life.alive()) return;
         selfCloseVideoDialogIsShow_ = false;
         if (const auto publisher = conferenceManager_->publisher())
           publisher->muteVideo(true, true);
       },
-      text("Ignore_tips"),
-      [this, alive] {
-        if (alive.lock()) selfCloseVideoDialogIsShow_ = false;
-      });
+      text("Ignore_tips"), life.guard([this] { selfCloseVideoDialogIsShow_ = false; }));
 }
 
 void QMHubViewController::meetingMasterUpdate(const std::optional<std::string>& uuid,
@@ -310,10 +304,8 @@ void QMHubViewController::meetingMasterUpdate(const std::optional<std::string>& 
       return;
     }
     showPopover(tips, hudView_->meetingControlButton);
-    std::weak_ptr<int> alive = alive_;
-    masterTipsTimer_ = std::make_unique<QMTimer>(kMasterTipsSeconds, false, [this, alive] {
-      if (alive.lock()) closeNewMasterTips();
-    });
+    masterTipsTimer_ = std::make_unique<QMTimer>(kMasterTipsSeconds, false,
+                                                 lifetime_.guard([this] { closeNewMasterTips(); }));
     masterTipsTimer_->startTimer();
   } else if (feed->isPublisher) {
     dialog(text("MASTER_CYCLE_FOR_SELF"), std::nullopt, text("CONFIRM_OK"), nullptr);

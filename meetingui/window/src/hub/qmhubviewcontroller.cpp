@@ -16,6 +16,7 @@
 #include "qmparticipants/qmhostcontrolviewcontroller.h"
 #include "qmparticipants/qmmeetinginfo.h"
 #include "qmsdk/qmhostutils.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
@@ -138,39 +139,42 @@ QMHubViewController::QMHubViewController(const std::string& /*nibName*/,
 
 QMHubViewController::~QMHubViewController() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
   if (isViewLoaded()) view()->hide();
   minWindowTimer_.reset();
   masterTipsTimer_.reset();
 }
 
-void QMHubViewController::hop(Block block) { qmhub::hopWhileAlive(alive_, std::move(block)); }
-
 void QMHubViewController::observe() {
-  qmnotify::observe<qmnotify::StopShareInternal>(this,
-                                                 [this] { hop([this] { stopShareAction(); }); });
-  qmnotify::observe<qmnotify::StopShareAlready>(this,
-                                                [this] { hop([this] { closeShareWindow(); }); });
-  qmnotify::observe<qmnotify::WhistlingNoise>(
-      this, [this] { hop([this] { howlingInternalFunction(text("HOWLING_DETECTED_TIPS")); }); });
-  qmnotify::observe<qmnotify::RingToneDetected>(
-      this, [this] { hop([this] { howlingInternalFunction(text("RINGTONE_DETECTED_TIPS")); }); });
+  qmnotify::observe<qmnotify::StopShareInternal>(
+      this, [this] { QMQueueOnMain(lifetime_, [this] { stopShareAction(); }); });
+  qmnotify::observe<qmnotify::StopShareAlready>(
+      this, [this] { QMQueueOnMain(lifetime_, [this] { closeShareWindow(); }); });
+  qmnotify::observe<qmnotify::WhistlingNoise>(this, [this] {
+    QMQueueOnMain(lifetime_, [this] { howlingInternalFunction(text("HOWLING_DETECTED_TIPS")); });
+  });
+  qmnotify::observe<qmnotify::RingToneDetected>(this, [this] {
+    QMQueueOnMain(lifetime_, [this] { howlingInternalFunction(text("RINGTONE_DETECTED_TIPS")); });
+  });
   qmnotify::observe<qmnotify::SelfWeakCloseVideo>(
-      this, [this] { hop([this] { selfWeakCloseVideo(); }); });
+      this, [this] { QMQueueOnMain(lifetime_, [this] { selfWeakCloseVideo(); }); });
   qmnotify::observeMaybe<qmnotify::MeetingMasterUpdate>(
       this, [this](const std::optional<qmnotify::MasterUpdatePayload>& p) {
         if (!p) return;
-        hop([this, id = p->masterMemberUuid, isAdd = p->isAdd] { meetingMasterUpdate(id, isAdd); });
+        QMQueueOnMain(lifetime_, [this, id = p->masterMemberUuid, isAdd = p->isAdd] {
+          meetingMasterUpdate(id, isAdd);
+        });
       });
   qmnotify::observeMaybe<qmnotify::AudioVideoChangeNotification>(
       this, [this](const std::optional<qmnotify::MemberMediaPayload>& p) {
         if (!p) return;
-        hop([this, feed = p->client] { changeButtonStatusInternal(feed); });
+        QMQueueOnMain(lifetime_, [this, feed = p->client] { changeButtonStatusInternal(feed); });
       });
   qmnotify::observe<qmnotify::OnlineOfflineChangeNotification>(
       this, [this](const qmnotify::MembersPayload& p) {
         if (!p.clients || p.clients->empty()) return;
-        hop([this, feed = p.clients->front()] { changeButtonStatusInternal(feed); });
+        QMQueueOnMain(lifetime_,
+                      [this, feed = p.clients->front()] { changeButtonStatusInternal(feed); });
       });
   auto noteAction = [this](const std::optional<qmnotify::SummaryPayload>& p) {
     if (!p) return;
@@ -178,7 +182,7 @@ void QMHubViewController::observe() {
       QMSDKLogging(kQMSDKLogLevelInfo, kHubModule, "meeting note notice without a start number");
       return;
     }
-    hop([this, start = p->start] { meetingNoteAction(start); });
+    QMQueueOnMain(lifetime_, [this, start = p->start] { meetingNoteAction(start); });
   };
   qmnotify::observeMaybe<qmnotify::MeetingNoteSummaryStart>(this, noteAction);
   qmnotify::observeMaybe<qmnotify::MeetingNoteSummaryStop>(this, noteAction);
@@ -190,7 +194,7 @@ void QMHubViewController::startObserverValue() {
       this, [this, sender](const qmnotify::ChangePayload& p, const void* from) {
         if (from != sender) return;
         const bool value = p.newValue.value_or(false);
-        hop([this, value] { masterChanged(value); });
+        QMQueueOnMain(lifetime_, [this, value] { masterChanged(value); });
       });
   qmnotify::observe<qmnotify::QMConferencePropertyChange>(
       this, [this, sender](const qmnotify::ChangePayload& p, const void* from) {
@@ -198,11 +202,11 @@ void QMHubViewController::startObserverValue() {
         const std::string name = p.key.value_or("");
         const bool value = p.newValue.value_or(false);
         if (name == QMConferenceService::kIsSpeakerOpenKey) {
-          hop([this, value] { showSpeakerStatue(value); });
+          QMQueueOnMain(lifetime_, [this, value] { showSpeakerStatue(value); });
         } else if (name == QMConferenceService::kIsShowMeetingSummaryModuleKey) {
-          hop([this, value] { summaryModuleChanged(value); });
+          QMQueueOnMain(lifetime_, [this, value] { summaryModuleChanged(value); });
         } else if (name == QMConferenceService::kIsOpenSummaryKey) {
-          hop([this, value] { openSummaryChanged(value); });
+          QMQueueOnMain(lifetime_, [this, value] { openSummaryChanged(value); });
         }
       });
 }
@@ -309,19 +313,19 @@ bool QMHubViewController::gate(QMHubGated which, Block action, bool onMain) {
               row.permissionType);
     return false;
   }
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   const std::string type = row.permissionType;
   api->permissionCheckWithType(
       type,
-      [alive, action, onMain](const std::optional<nlohmann::json>&) {
+      [life, action, onMain](const std::optional<nlohmann::json>&) {
         // The reply's thread may be any: the action runs on the main queue.
         (void)onMain;
-        qmhub::hopWhileAlive(alive, action);
+        QMQueueOnMain(life, action);
       },
-      [this, alive, which](const std::optional<std::string>& code,
-                           const std::optional<std::string>&) {
+      [this, life, which](const std::optional<std::string>& code,
+                          const std::optional<std::string>&) {
         if (code != std::optional<std::string>("94001")) return;
-        qmhub::hopWhileAlive(alive, [this, which] {
+        QMQueueOnMain(life, [this, which] {
           const QMHubGateRow& r = QMHubGateRowOf(which);
           std::weak_ptr<QMConferenceService> weak = conferenceManager_;
           const std::string permission = r.permissionType;

@@ -107,12 +107,9 @@ QMMeetingHUDView::QMMeetingHUDView(QWidget* parent) : QMView(parent) {
   buildStrip();
   textLabelInit();
   backColorInit();
-  std::weak_ptr<int> alive = alive_;
-  qmnotify::observe<qmnotify::WindowDidChangeScreen>(this, [this, alive] {
-    foundation::Queue::main().async([this, alive] {
-      if (alive.lock()) changeScreenAction();
-    });
-  });
+  const QMLifetimeHandle life = lifetime_;
+  qmnotify::observe<qmnotify::WindowDidChangeScreen>(
+      this, [this, life] { QMQueueOnMain(life, [this] { changeScreenAction(); }); });
 }
 
 QMMeetingHUDView::~QMMeetingHUDView() {
@@ -120,7 +117,7 @@ QMMeetingHUDView::~QMMeetingHUDView() {
   // the children's tracking areas.
   hide();
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
   repeatingTimer_.reset();
 }
 
@@ -302,10 +299,8 @@ void QMMeetingHUDView::resizeEvent(QResizeEvent* event) {
 
 void QMMeetingHUDView::startMeetingNoteProgress() {
   repeatingTimer_.reset();
-  std::weak_ptr<int> alive = alive_;
-  repeatingTimer_ = std::make_unique<QMTimer>(kNoteFrameSeconds, true, [this, alive] {
-    if (alive.lock()) animateMeetingNoteImage();
-  });
+  repeatingTimer_ = std::make_unique<QMTimer>(
+      kNoteFrameSeconds, true, lifetime_.guard([this] { animateMeetingNoteImage(); }));
   repeatingTimer_->startTimer();
   noteTimersStarted_++;
   meetingNoteProgressValue_ = 1;

@@ -16,6 +16,7 @@
 #include "qmparticipants/qmmemberlistviewcontroller.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmclientconfigmanager.h"
+#include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
@@ -74,12 +75,11 @@ QMViewMemberViewController::QMViewMemberViewController(
     : conferenceManager_(std::move(conferenceManager)),
       guiConfig_(std::move(guiConfig)),
       delegate_(std::move(delegate)) {
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   memberList_ = std::make_unique<QMMemberListViewController>(
       conferenceManager_, std::move(leaveRoomByMemberList), QMMemberListHostFor(delegate_),
-      [this, alive](int64_t count) {
-        QMPerformBlockOnMainThread([this, alive, count] {
-          if (!alive.lock()) return;
+      [this, life](int64_t count) {
+        QMOnMain(life, [this, count] {
           memberCount_ = static_cast<int32_t>(count);
           if (listButton != nullptr) setListTitle(memberView->isHidden() ? 0.6 : 1.0);
         });
@@ -112,17 +112,10 @@ QMViewMemberViewController::QMViewMemberViewController(
 
 QMViewMemberViewController::~QMViewMemberViewController() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
-  alive_.reset();
+  lifetime_.end();
   // Hidden while every view is whole: hiding sends the pointer's leave to
   // the tiles' tracking areas.
   if (isViewLoaded()) view()->hide();
-}
-
-void QMViewMemberViewController::hop(std::function<void()> block) {
-  std::weak_ptr<int> alive = alive_;
-  foundation::Queue::main().async([alive, block = std::move(block)] {
-    if (alive.lock()) block();
-  });
 }
 
 void QMViewMemberViewController::tellHost(const char* actionId) {
@@ -130,13 +123,10 @@ void QMViewMemberViewController::tellHost(const char* actionId) {
 }
 
 void QMViewMemberViewController::observe() {
-  std::weak_ptr<int> alive = alive_;
-  auto update = [this, alive] {
-    QMPerformBlockOnSerialQueue([this, alive] {
-      foundation::Queue::main().async([this, alive] {
-        if (alive.lock()) smallVideoRenderUpdate();
-      });
-    });
+  const QMLifetimeHandle life = lifetime_;
+  auto update = [this, life] {
+    QMPerformBlockOnSerialQueue(
+        [this, life] { QMQueueOnMain(life, [this] { smallVideoRenderUpdate(); }); });
   };
   qmnotify::observe<qmnotify::MeetingMemberUpdate>(this, update);
   qmnotify::observe<qmnotify::OnlineOfflineChangeNotification>(this, update);
@@ -144,12 +134,12 @@ void QMViewMemberViewController::observe() {
       this, [this](const qmnotify::MemberPayload& p) {
         Feed client = p.client;
         if (client == nullptr) return;
-        hop([this, client] {
+        QMQueueOnMain(lifetime_, [this, client] {
           if (auto* tile = meetingViewForClient(client)) tile->checkNetStatus();
         });
       });
   auto ownPicture = [this] {
-    hop([this] {
+    QMQueueOnMain(lifetime_, [this] {
       if (smallViewArray_.empty()) return;
       QMMeetingSmallView* first = smallViewArray_.front();
       const Feed client = first->client();
@@ -158,14 +148,14 @@ void QMViewMemberViewController::observe() {
   };
   qmnotify::observe<qmnotify::ChangeVideoDevice>(this, ownPicture);
   qmnotify::observe<qmnotify::BeautyChange>(this, ownPicture);
-  qmnotify::observe<qmnotify::ShowCaptionView>(this,
-                                               [this] { hop([this] { showCaptionView(); }); });
-  qmnotify::observe<qmnotify::ShowWebChatView>(this,
-                                               [this] { hop([this] { showWebChatView(); }); });
-  qmnotify::observe<qmnotify::StopMeetingNote>(this,
-                                               [this] { hop([this] { hiddenCaptionView(); }); });
+  qmnotify::observe<qmnotify::ShowCaptionView>(
+      this, [this] { QMQueueOnMain(lifetime_, [this] { showCaptionView(); }); });
+  qmnotify::observe<qmnotify::ShowWebChatView>(
+      this, [this] { QMQueueOnMain(lifetime_, [this] { showWebChatView(); }); });
+  qmnotify::observe<qmnotify::StopMeetingNote>(
+      this, [this] { QMQueueOnMain(lifetime_, [this] { hiddenCaptionView(); }); });
   auto summary = [this] {
-    hop([this] {
+    QMQueueOnMain(lifetime_, [this] {
       if (captionView != nullptr && !captionView->isHidden()) notes_->showView();
     });
   };
@@ -176,10 +166,10 @@ void QMViewMemberViewController::observe() {
         if (!p.videoAction) return;
         Feed client = p.client;
         if (client == nullptr) return;
-        hop([this, client] { audioVideoAction(client); });
+        QMQueueOnMain(lifetime_, [this, client] { audioVideoAction(client); });
       });
   qmnotify::observe<qmnotify::MeetingPermissionRequest>(this, [this] {
-    hop([this] {
+    QMQueueOnMain(lifetime_, [this] {
       if (smallView != nullptr && !smallView->isHidden()) redImageView->show();
     });
   });
@@ -187,9 +177,8 @@ void QMViewMemberViewController::observe() {
   qmnotify::observe<qmnotify::QMConferenceIsMasterChange>(
       this, [this, sender](const qmnotify::ChangePayload& p, const void* from) {
         if (from != sender) return;
-        const bool isMaster = p.newValue.value_or(false);
-        if (isMaster) return;
-        hop([this] {
+        if (p.newValue.value_or(false)) return;
+        QMQueueOnMain(lifetime_, [this] {
           if (redImageView != nullptr) redImageView->hide();
         });
       });

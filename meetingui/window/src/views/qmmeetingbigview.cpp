@@ -78,16 +78,16 @@ void QMMeetingBigView::observe() {
     updateLayout();
   });
   // From any thread: the switch waits for the main queue, and for the view.
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   QPointer<QMMeetingBigView> weak(this);
-  qmnotify::observe<qmnotify::LiveLayoutPiPMode>(this, [alive, weak] {
-    foundation::Queue::main().async([alive, weak] {
-      if (!alive.expired() && weak) weak->PipMode();
+  qmnotify::observe<qmnotify::LiveLayoutPiPMode>(this, [life, weak] {
+    QMQueueOnMain(life, [weak] {
+      if (weak) weak->PipMode();
     });
   });
-  qmnotify::observe<qmnotify::LiveLayoutCellMode>(this, [alive, weak] {
-    foundation::Queue::main().async([alive, weak] {
-      if (!alive.expired() && weak) weak->CellMode();
+  qmnotify::observe<qmnotify::LiveLayoutCellMode>(this, [life, weak] {
+    QMQueueOnMain(life, [weak] {
+      if (weak) weak->CellMode();
     });
   });
 }

@@ -164,16 +164,16 @@ void QMMeetingSmallView::setupView() {
 }
 
 void QMMeetingSmallView::observe() {
-  std::weak_ptr<int> alive = alive_;
+  const QMLifetimeHandle life = lifetime_;
   QPointer<QMMeetingSmallView> weak(this);
   // The poster's thread: the feed is read there, the work waits for the
   // main thread and for the tile.
-  auto forOwnFeed = [alive, weak](std::function<void(QMMeetingSmallView*, const Feed&)> step) {
-    return [alive, weak, step](const auto& payload) {
+  auto forOwnFeed = [life, weak](std::function<void(QMMeetingSmallView*, const Feed&)> step) {
+    return [life, weak, step](const auto& payload) {
       Feed feed = payload.client;
       if (feed == nullptr) return;
-      QMPerformBlockOnMainThread([alive, weak, step, feed] {
-        if (alive.expired() || !weak) return;
+      QMOnMain(life, [weak, step, feed] {
+        if (!weak) return;
         const Feed& own = weak->client();
         if (own == nullptr || own->uuid != feed->uuid) return;
         step(weak.data(), feed);

@@ -49,11 +49,11 @@ void QMPreMeetingView::resizeEvent(QResizeEvent* event) {
 struct QMPreMeetingViewController::StreamDelegate : qmrtc::QMRTCMediaStreamDelegate {
   explicit StreamDelegate(QMPreMeetingViewController* c) : controller(c) {}
   void rtcStream(qmrtc::QMRTCMediaStream& stream, int state, const nlohmann::json&) override {
-    std::weak_ptr<int> alive = controller->alive_;
+    const QMLifetimeHandle life = controller->lifetime_;
     std::weak_ptr<qmrtc::QMRTCMediaStream> weakStream = stream.shared_from_this();
     QMPreMeetingViewController* c = controller;
-    auto report = [alive, weakStream, c, state] {
-      if (alive.expired()) return;
+    auto report = [life, weakStream, c, state] {
+      if (!life.alive()) return;
       if (auto s = weakStream.lock()) c->streamState(s, state);
     };
     if (foundation::Queue::current() == &foundation::Queue::main()) {
@@ -69,7 +69,7 @@ QMPreMeetingViewController::QMPreMeetingViewController()
     : delegate_(std::make_shared<StreamDelegate>(this)) {}
 
 QMPreMeetingViewController::~QMPreMeetingViewController() {
-  alive_.reset();
+  lifetime_.end();
   stopPreview();
 }
 
@@ -135,10 +135,7 @@ void QMPreMeetingViewController::streamState(
   localClient_->setMediaStream(stream);
   // A refused beautifier is off: the flag says what the camera does.
   if (isOpenBeauty_ && !stream->setBeautyFlag(true)) isOpenBeauty_ = false;
-  std::weak_ptr<int> alive = alive_;
-  foundation::Queue::main().async([this, alive] {
-    if (!alive.expired()) startPreview();
-  });
+  QMQueueOnMain(lifetime_, [this] { startPreview(); });
 }
 
 void QMPreMeetingViewController::startPreview() {
