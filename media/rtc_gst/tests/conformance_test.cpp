@@ -1132,6 +1132,14 @@ TEST_P(Conformance, APausedCameraCapturesAndSendsNothingUntilItResumes) {
   ASSERT_EQ(pcA_->AddVideoSink(
                 camera_, [](VideoRenderer* r, std::unique_ptr<VideoFrame> f) { r->OnFrame(f); }, &own),
             0);
+  // The sink goes before the renderer, however the test ends: once removed
+  // it gets no further frame.
+  struct Detach {
+    PeerConnectionInterface* pc;
+    VideoTrackHandle track;
+    VideoRenderer* renderer;
+    ~Detach() { pc->RemoveVideoSink(track, renderer); }
+  } detach{pcA_.get(), camera_, &own};
   Negotiate();
   VideoFrame picture;
   picture.width = 320;

@@ -196,11 +196,10 @@ void QMConferenceChannelWebSocket::onFailed() {
   if (isClosed()) return;
   setState(kStateClosed);
   QMLogInfo(kChannelWsTag, "%s trying to reconnect for  now", bizType_.c_str());
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (reconnectPending_) return;
-    reconnectPending_ = true;
-  }
+  std::lock_guard<std::mutex> pending(mu_);
+  if (reconnectPending_) return;
+  // Armed before it shows as pending, so whoever sees it pending finds the
+  // delay already counting; the lock keeps the timer from clearing it first.
   std::weak_ptr<QMConferenceChannelWebSocket> weak = weak_from_this();
   foundation::Queue::main().after(durationOfSeconds(kReconnectDelay), [weak] {
     std::shared_ptr<QMConferenceChannelWebSocket> self = weak.lock();
@@ -211,4 +210,5 @@ void QMConferenceChannelWebSocket::onFailed() {
     }
     self->connect();
   });
+  reconnectPending_ = true;
 }
