@@ -102,7 +102,7 @@ void QMConferenceService::updateRendererViewContent(const Feed& feed) {
 }
 
 void QMConferenceService::hangupWithReason(int64_t reason) {
-  if (isLeavingRoomBySelf_) {
+  if (stage_.isLeavingRoomBySelf) {
     QMLogInfo(kShareLog, "自己挂断的行为");
     return;
   }
