@@ -338,10 +338,8 @@ void QMConferenceService::handleVideoUnMuteMessage(const nlohmann::json& body, c
   const bool self = isSelfFeed(*this, member);
   if (!self && !member->videoEnabled()) member->muteVideo(false, false);
   if (self) changeAudioVideo([&](auto& st) { st.isEnterRoomVideoShouldMute = false; });
-  if (displayingClient_ && displayingClient_->uuid == member->uuid && member->hasRTCMedia() &&
-      !member->isReceiveVideoByClient) {
-    member->isReceiveVideoByClient = true;
-    if (mediaConnection_) mediaConnection_->streamVideo(member->mediaStream(), true);
+  if (displayingClient_ && displayingClient_->uuid == member->uuid && member->hasRTCMedia()) {
+    receiveVideoOf(member);
   }
   qmnotify::post<qmnotify::AudioVideoChangeNotification>({member, false, true}, this);
   userStatus(*this, member, kEventVideoUnMute);

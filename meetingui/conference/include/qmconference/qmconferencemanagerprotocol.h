@@ -147,6 +147,9 @@ class QMConferenceManagerProtocol {
   // The meeting API accepted the host's change of a meeting-wide right or
   // of the lock: the record (made when there is none) takes the value.
   virtual void changeMeetingPrivilege(bool QMSDKMeetingPrivilege::*flag, bool value) = 0;
+  // A tile shows the feed: its video is asked for once (nothing more
+  // without a media connection).
+  virtual void receiveVideoOf(const Feed& feed) = 0;
   // The media connection's member call status (1 while calling, -1 after).
   virtual void setMemberCallStatus(int32_t status) = 0;
 

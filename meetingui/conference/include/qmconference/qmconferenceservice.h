@@ -188,6 +188,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   }
   void changeMeetingPrivilege(bool QMSDKMeetingPrivilege::*flag, bool value) override;
   void setMemberCallStatus(int32_t status) override { registry_->setMemberCallStatus(status); }
+  void receiveVideoOf(const Feed& feed) override;
 
   bool isSpeakerOpen() const override { return audioVideo_.isSpeakerOpen; }
   void setIsSpeakerOpen(bool v) override;
