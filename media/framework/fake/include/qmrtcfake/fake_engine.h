@@ -41,6 +41,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qmrtc/qmrtcmediaengine.h"
@@ -53,8 +54,11 @@ namespace qmrtcfake {
 // call's values by name (a stream by its "streamId"); stream: the stream
 // given, if any.
 struct Call {
+  Call(std::string callName, nlohmann::json callArgs = nlohmann::json::object(),
+       std::shared_ptr<qmrtc::QMRTCMediaStream> callStream = nullptr)
+      : name(std::move(callName)), args(std::move(callArgs)), stream(std::move(callStream)) {}
   std::string name;
-  nlohmann::json args = nlohmann::json::object();
+  nlohmann::json args;
   std::shared_ptr<qmrtc::QMRTCMediaStream> stream;
 };
 
