@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cloudsim/log_service.h"
-#include "connection_internal.h"
+#include "connection_engine.h"
 #include "foundation/queue.h"
 #include "nimbotest/recorder.h"
 #include "qmconference/qmfeedclient.h"
@@ -139,7 +139,8 @@ class MeetingJourney : public qmconferencetest::JoinFixture,
   QMRTCMediaSdk::QMRTCMediaSignalingConnection* mediaSignalling() const {
     auto connection = service_->mediaConnection();
     if (!connection) return nullptr;
-    QMRTCMediaSdk::QMRTCMediaConnection* inner = qmrtc::QMRTCMediaConnectionAccess::inner(*connection);
+    qmrtc::ConnectionCore* core = qmrtc::ConnectionCore::of(*connection);
+    QMRTCMediaSdk::QMRTCMediaConnection* inner = core ? core->inner() : nullptr;
     return inner ? inner->signaling() : nullptr;
   }
 

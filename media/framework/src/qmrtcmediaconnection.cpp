@@ -1,202 +1,51 @@
 #include "qmrtc/qmrtcmediaconnection.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <deque>
-#include <map>
 #include <mutex>
-#include <optional>
 #include <utility>
-#include <vector>
 
-#include "connection_internal.h"
-#include "event_table.h"
 #include "qmrtc/qmlogging.h"
-#include "qmrtc/qmrtccommonwebrtcmsgmanager.h"
+#include "qmrtc/qmrtcmediaengine.h"
 #include "qmrtc/qmrtcmediasettingstore.h"
-#include "rtcmedia/media_connection.h"
-#include "rtcmedia/media_device_list.h"
-#include "rtcmedia/media_provider.h"
 
 namespace qmrtc {
 
-namespace sdk = QMRTCMediaSdk;
 using nlohmann::json;
 
 namespace {
 
-json parsedText(const void* data, int32_t code) {
-  const char* text = static_cast<const char*>(data);
-  if (text == nullptr) return json::object();
-  json parsed = json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) {
-    QMLogging(kQMLoggingLevelWarning, "event %d: info does not parse", code);
-    return json::object();
-  }
-  return parsed;
-}
-
-const json& member(const json& object, const char* key) {
+const json& paramMember(const json& object, const char* key) {
   static const json kNull;
   if (!object.is_object()) return kNull;
   auto it = object.find(key);
   return it != object.end() ? *it : kNull;
 }
 
-// The message's body when it has one, else the message itself.
-const json& bodyOf(const json& message) {
-  const json& body = member(message, "body");
-  return body.is_object() ? body : message;
-}
-
-std::optional<int64_t> integerOf(const json& value) {
-  if (value.is_number_integer()) return value.get<int64_t>();
-  if (value.is_number_float()) return static_cast<int64_t>(value.get<double>());
-  if (value.is_string()) {
-    const std::string& s = value.get_ref<const std::string&>();
-    char* end = nullptr;
-    errno = 0;
-    const long long n = strtoll(s.c_str(), &end, 10);
-    if (!s.empty() && end != nullptr && *end == '\0' && errno == 0) return n;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
-struct QMRTCMediaConnection::Core : sdk::QMRTCMediaConnectionEventCallback {
+struct QMRTCMediaConnection::Owner {
   QMRTCMediaConnection* self = nullptr;
   std::weak_ptr<QMRTCMediaConnectionEventDelegate> delegate;
   json param;
-  std::unique_ptr<sdk::QMRTCMediaConnection> inner;
+  bool dataChannel = true;
+  // The engine that made the core; the core, set once at making.
+  std::shared_ptr<QMRTCMediaEngine> engine;
+  std::unique_ptr<QMRTCMediaConnectionCore> core;
 
   mutable std::mutex mu;
   bool connected = false;
   bool disconnected = false;
-  bool speakerMuted = false;
   bool aecDump = false;
-  bool dataChannel = true;
-  std::string micId;
-  std::string speakerId;
-  // Every stream this connection told of or was given, by its inner stream.
-  std::map<const sdk::QMRTCMediaStream*, std::shared_ptr<QMRTCMediaStream>> streams;
-  std::vector<std::shared_ptr<QMRTCMediaStream>> published;
-  std::deque<std::function<void(const json&)>> statsWaiting;
-
-  std::shared_ptr<QMRTCMediaStream> streamFor(sdk::QMRTCMediaStream* s) {
-    if (s == nullptr) return nullptr;
-    std::lock_guard<std::mutex> lock(mu);
-    auto it = streams.find(s);
-    if (it != streams.end()) return it->second;
-    std::shared_ptr<QMRTCMediaStream> wrapped = QMRTCMediaStream::wrapRemote(s);
-    streams.emplace(s, wrapped);
-    return wrapped;
-  }
-
-  std::shared_ptr<QMRTCMediaStream> forget(const sdk::QMRTCMediaStream* s) {
-    std::lock_guard<std::mutex> lock(mu);
-    auto it = streams.find(s);
-    if (it == streams.end()) return nullptr;
-    std::shared_ptr<QMRTCMediaStream> out = std::move(it->second);
-    streams.erase(it);
-    for (auto p = published.begin(); p != published.end(); ++p) {
-      if (*p == out) {
-        published.erase(p);
-        break;
-      }
-    }
-    return out;
-  }
 
   void tell(int event, const QMRTCMediaEventInfo& info) {
+    // Without openDataChannel this side does not report what comes over it.
+    if (event == kQMRTCEventDataChannelMessage && !dataChannel) return;
     std::shared_ptr<QMRTCMediaConnectionEventDelegate> d = delegate.lock();
     if (d) d->rtcConnection(*self, event, info);
   }
-
-  void OnConnectionEvent(int32_t code, void* data) override {
-    const EventRow* row = findEventRow(code);
-    if (row == nullptr) return;
-    if (row->to == kQMRTCEventDataChannelMessage && !dataChannel) return;
-    QMRTCMediaEventInfo info;
-    std::shared_ptr<QMRTCMediaStream> gone;
-    switch (row->info) {
-      case EventInfo::kNone:
-        break;
-      case EventInfo::kStream:
-        info.stream = streamFor(static_cast<sdk::QMRTCMediaStream*>(data));
-        break;
-      case EventInfo::kStreamGone:
-        info.stream = streamFor(static_cast<sdk::QMRTCMediaStream*>(data));
-        gone = info.stream;
-        break;
-      case EventInfo::kDictionary:
-        info.dictionary = parsedText(data, code);
-        break;
-      case EventInfo::kMemberUuid: {
-        const json message = parsedText(data, code);
-        const json& uuid = member(bodyOf(message), "memberUUID");
-        if (!uuid.is_string()) {
-          QMLogging(kQMLoggingLevelWarning, "event %d without a member uuid, dropped", code);
-          return;
-        }
-        info.text = uuid.get<std::string>();
-        info.hasText = true;
-        break;
-      }
-      case EventInfo::kCauseCode: {
-        info.dictionary = json::object();
-        const json message = parsedText(data, code);
-        const std::optional<int64_t> cause = integerOf(member(bodyOf(message), "causeCode"));
-        if (cause) {
-          info.dictionary["causeCode"] = *cause;
-        } else {
-          QMLogging(kQMLoggingLevelWarning, "hang-up without a cause code");
-        }
-        break;
-      }
-      case EventInfo::kNetGrade: {
-        const auto* grade = static_cast<const sdk::QMRTCNetGrade*>(data);
-        if (grade == nullptr) return;
-        info.dictionary = {{"stream", grade->stream}, {"grade", grade->grade}};
-        break;
-      }
-      case EventInfo::kNetWeak: {
-        const auto* weak = static_cast<const sdk::QMRTCNetWeak*>(data);
-        if (weak == nullptr) return;
-        info.dictionary = {{"stream", weak->stream}, {"weak", weak->weak}, {"status", weak->status}};
-        break;
-      }
-      case EventInfo::kWebRtcMsg: {
-        const json message = parsedText(data, code);
-        const std::optional<int64_t> type = integerOf(member(message, "type"));
-        if (!type || *type < INT32_MIN || *type > INT32_MAX) {
-          QMLogging(kQMLoggingLevelWarning, "library notice without a type, dropped");
-          return;
-        }
-        QMRTCCommonWebRtcMsgManager::sharedInstance().postWebRtcMsg(static_cast<int32_t>(*type));
-        return;
-      }
-    }
-    tell(row->to, info);
-    // The inner stream is deleted once this returns.
-    if (gone) {
-      forget(gone->inner());
-      gone->detach();
-    }
-  }
-
-  void onStats(const json& report) {
-    std::deque<std::function<void(const json&)>> waiting;
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      waiting.swap(statsWaiting);
-    }
-    for (auto& completion : waiting) completion(report);
-  }
 };
 
-QMRTCMediaConnection::QMRTCMediaConnection() : core_(std::make_unique<Core>()) {
-  core_->self = this;
+QMRTCMediaConnection::QMRTCMediaConnection() : owner_(std::make_unique<Owner>()) {
+  owner_->self = this;
 }
 
 std::shared_ptr<QMRTCMediaConnection> QMRTCMediaConnection::initWithConnectionParam(
@@ -217,282 +66,152 @@ std::shared_ptr<QMRTCMediaConnection> QMRTCMediaConnection::initWithConnectionPa
   if (!reg.contains("topic")) reg["topic"] = "ws_meeting";
   if (!reg.contains("is_cm_meeting")) reg["is_cm_meeting"] = false;
 
-  std::shared_ptr<QMRTCMediaConnection> c(new QMRTCMediaConnection());
-  c->core_->delegate = std::move(delegate);
-  c->core_->param = passed;
-  c->core_->dataChannel = openDataChannel;
-  // Settings the client configuration gave reach the library before the
-  // provider makes its factory for this connection.
-  QMRTCMediaSettingStore::sharedInstance().applyToNextConnection();
-  sdk::QMRTCMediaprovider::GetInstance()->Init();
-  try {
-    // The library always negotiates its channel; without openDataChannel
-    // this side neither sends on it nor reports what comes over it.
-    c->core_->inner =
-        std::make_unique<sdk::QMRTCMediaConnection>(passed, mode, false, useSimulcast, nullptr);
-  } catch (const std::exception& e) {
-    QMLogging(kQMLoggingLevelError, "media connection refused its parameters: %s", e.what());
+  std::shared_ptr<QMRTCMediaEngine> engine = QMRTCMediaEngine::current();
+  if (!engine) {
+    QMLogging(kQMLoggingLevelError, "no media engine installed: connection refused");
     return nullptr;
   }
-  Core* core = c->core_.get();
-  c->core_->inner->SetStatsCallback([core](const json& report) { core->onStats(report); });
+  std::shared_ptr<QMRTCMediaConnection> c(new QMRTCMediaConnection());
+  Owner& o = *c->owner_;
+  o.delegate = std::move(delegate);
+  o.param = passed;
+  o.dataChannel = openDataChannel;
+  o.engine = engine;
+  // Settings the client configuration gave reach the engine before it
+  // makes this connection.
+  QMRTCMediaSettingStore::sharedInstance().applyToNextConnection();
+  Owner* owner = c->owner_.get();
+  o.core = engine->makeConnection(
+      *c, passed, mode, openDataChannel, useSimulcast,
+      [owner](int event, const QMRTCMediaEventInfo& info) { owner->tell(event, info); });
+  if (!o.core) return nullptr;
   return c;
 }
 
 QMRTCMediaConnection::~QMRTCMediaConnection() {
-  if (!core_->inner) return;
+  if (!owner_->core) return;
   disconnect();
-  core_->inner.reset();
+  owner_->core.reset();
 }
 
-const json& QMRTCMediaConnection::connectionParam() const { return core_->param; }
+const json& QMRTCMediaConnection::connectionParam() const { return owner_->param; }
+
+QMRTCMediaConnectionCore* QMRTCMediaConnection::core() const { return owner_->core.get(); }
 
 void QMRTCMediaConnection::connect() {
   {
-    std::lock_guard<std::mutex> lock(core_->mu);
-    if (core_->connected || core_->disconnected) return;
-    core_->connected = true;
+    std::lock_guard<std::mutex> lock(owner_->mu);
+    if (owner_->connected || owner_->disconnected) return;
+    owner_->connected = true;
   }
-  const json& sid = member(member(core_->param, "bizInfo"), "mediaSid");
+  const json& sid = paramMember(paramMember(owner_->param, "bizInfo"), "mediaSid");
   if (sid.is_string()) {
     QMRTCMediaEventInfo info;
     info.dictionary = {{"mediaSessionId", sid}};
-    core_->tell(kQMRTCEventMediaSession, info);
+    owner_->tell(kQMRTCEventMediaSession, info);
   } else {
     QMLogging(kQMLoggingLevelWarning, "bizInfo has no mediaSid: no media session id");
   }
-  core_->inner->Start(core_.get());
+  owner_->core->connect();
 }
 
 void QMRTCMediaConnection::disconnect() {
-  std::vector<std::shared_ptr<QMRTCMediaStream>> published;
   {
-    std::lock_guard<std::mutex> lock(core_->mu);
-    if (core_->disconnected) return;
-    core_->disconnected = true;
-    published = core_->published;
+    std::lock_guard<std::mutex> lock(owner_->mu);
+    if (owner_->disconnected) return;
+    owner_->disconnected = true;
   }
-  core_->inner->Hangup();
-  core_->inner->StopLocalMedia();
-  for (auto& s : published) unPublishStream(s);
-  core_->inner->Disconnect();
-  // The meeting's media ends here, not when the last holder lets go: the
-  // inner connection deletes its streams (the wrappers let go first) and
-  // releases its peer connection, so the next meeting starts on a new one.
-  std::vector<std::shared_ptr<QMRTCMediaStream>> all;
-  {
-    std::lock_guard<std::mutex> lock(core_->mu);
-    for (auto& entry : core_->streams) all.push_back(entry.second);
-    core_->streams.clear();
-    core_->published.clear();
-  }
-  for (auto& s : all) s->detach();
-  core_->inner->Close();
+  owner_->core->disconnect();
 }
 
-void QMRTCMediaConnection::connectIceRestart() { core_->inner->Renegotiate(); }
+void QMRTCMediaConnection::connectIceRestart() { owner_->core->connectIceRestart(); }
 
 void QMRTCMediaConnection::subscribe(const std::shared_ptr<QMRTCMediaStream>& stream) {
-  if (!stream || stream->inner() == nullptr) return;
-  core_->inner->subscribeStream(stream->inner());
+  if (stream) owner_->core->subscribe(stream);
 }
 
 void QMRTCMediaConnection::unsubscribe(const std::shared_ptr<QMRTCMediaStream>& stream) {
-  if (!stream || stream->inner() == nullptr) return;
-  core_->inner->unsubscribeStream(stream->inner());
+  if (stream) owner_->core->unsubscribe(stream);
 }
 
 void QMRTCMediaConnection::publishStream(const std::shared_ptr<QMRTCMediaStream>& stream) {
-  if (!stream || !stream->isLocal() || stream->handedOver()) return;
+  if (!stream || !stream->isLocal()) return;
   {
-    std::lock_guard<std::mutex> lock(core_->mu);
-    if (core_->disconnected) {
+    std::lock_guard<std::mutex> lock(owner_->mu);
+    if (owner_->disconnected) {
       QMLogging(kQMLoggingLevelWarning, "publishStream after disconnect: not published");
       return;
     }
   }
-  sdk::QMRTCMediaStream* s = stream->inner();
-  if (s == nullptr) {
-    QMLogging(kQMLoggingLevelWarning, "publishStream: the stream was not made (initStream)");
-    return;
-  }
-  core_->inner->EnsurePeerConnection();
-  if (sdk::QMRTCMediaprovider::GetInstance()->GetPeerConnection() == nullptr) {
-    QMLogging(kQMLoggingLevelError, "publishStream: no peer connection");
-    return;
-  }
-  // A stream filed under that id stays; this one would be nobody's.
-  if (core_->inner->FindStream(s->id()) != nullptr) {
-    QMLogging(kQMLoggingLevelError, "publishStream: a stream %s is published already",
-              s->id().c_str());
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(core_->mu);
-    core_->streams[s] = stream;
-    core_->published.push_back(stream);
-  }
-  stream->handOver();
-  core_->inner->AddLocalStream(s);
+  owner_->core->publishStream(stream);
 }
 
 void QMRTCMediaConnection::unPublishStream(const std::shared_ptr<QMRTCMediaStream>& stream) {
-  if (!stream || !stream->handedOver() || !stream->isLocal()) return;
-  sdk::QMRTCMediaStream* s = stream->inner();
-  if (s == nullptr) return;
-  if (!core_->forget(s)) return;
-  // Views go before the inner stream is deleted.
-  stream->detach();
-  core_->inner->RemoveLocalStream(s);
+  if (stream && stream->isLocal()) owner_->core->unPublishStream(stream);
 }
 
-void QMRTCMediaConnection::muteSpeaker(bool muted) {
-  {
-    std::lock_guard<std::mutex> lock(core_->mu);
-    core_->speakerMuted = muted;
-  }
-  sdk::QMRTCMediaprovider::GetInstance()->SetPlayoutMuted(muted);
-}
+void QMRTCMediaConnection::muteSpeaker(bool muted) { owner_->core->muteSpeaker(muted); }
 
 void QMRTCMediaConnection::enableHDVideo(const std::string& feedId) {
-  core_->inner->RequestHdVideo(feedId);
+  owner_->core->enableHDVideo(feedId);
 }
 
 void QMRTCMediaConnection::streamVideo(const std::shared_ptr<QMRTCMediaStream>& stream,
                                        bool enabled) {
-  if (!stream || stream->inner() == nullptr) return;
-  core_->inner->ModifyStream(stream->inner(), enabled);
+  if (stream) owner_->core->streamVideo(stream, enabled);
 }
 
 void QMRTCMediaConnection::videoStreamAction(bool main, bool small, bool hasScreen, bool screen) {
-  std::vector<std::shared_ptr<QMRTCMediaStream>> published;
-  {
-    std::lock_guard<std::mutex> lock(core_->mu);
-    published = core_->published;
-  }
   QMLogging(kQMLoggingLevelInfo, "sub_video main=%d small=%d screen=%d (sharing %d)", main, small,
             screen, hasScreen);
-  for (auto& s : published) {
-    if (!s->hasScreen() && !s->isFakeStream()) s->setVideoWatched(main || small);
-  }
+  owner_->core->videoStreamAction(main, small, hasScreen, screen);
 }
 
 void QMRTCMediaConnection::sendData(const json& message) {
-  if (!core_->dataChannel) {
+  if (!owner_->dataChannel) {
     QMLogging(kQMLoggingLevelWarning, "sendData: the connection has no data channel");
     return;
   }
-  core_->inner->SendDataChannelText(message.dump(-1, ' ', false, json::error_handler_t::replace));
+  owner_->core->sendData(message);
 }
 
 bool QMRTCMediaConnection::changeAudioInputDevice(const std::string& deviceId) {
-  if (!sdk::MediaDeviceList::GetInstance()->Find(sdk::kMediaDeviceMicrophone, deviceId)) {
-    QMLogging(kQMLoggingLevelWarning, "changeAudioInputDevice: no microphone %s", deviceId.c_str());
-    return false;
-  }
-  if (!sdk::QMRTCMediaprovider::GetInstance()->SetRecordingDevice(deviceId)) {
-    QMLogging(kQMLoggingLevelWarning, "changeAudioInputDevice: microphone %s refused",
-              deviceId.c_str());
-    return false;
-  }
-  std::lock_guard<std::mutex> lock(core_->mu);
-  core_->micId = deviceId;
-  return true;
+  return owner_->core->changeAudioInputDevice(deviceId);
 }
 
 bool QMRTCMediaConnection::changeAudioOutputDevice(const std::string& deviceId) {
-  if (!sdk::MediaDeviceList::GetInstance()->Find(sdk::kMediaDeviceSpeaker, deviceId)) {
-    QMLogging(kQMLoggingLevelWarning, "changeAudioOutputDevice: no speaker %s", deviceId.c_str());
-    return false;
-  }
-  if (!sdk::QMRTCMediaprovider::GetInstance()->SetPlayoutDevice(deviceId)) {
-    QMLogging(kQMLoggingLevelWarning, "changeAudioOutputDevice: speaker %s refused",
-              deviceId.c_str());
-    return false;
-  }
-  std::lock_guard<std::mutex> lock(core_->mu);
-  core_->speakerId = deviceId;
-  return true;
+  return owner_->core->changeAudioOutputDevice(deviceId);
 }
 
 bool QMRTCMediaConnection::changeVideoInputDevice(const std::string& deviceId, int width,
                                                   int height) {
-  std::optional<sdk::MediaDevice> camera =
-      sdk::MediaDeviceList::GetInstance()->Find(sdk::kMediaDeviceCamera, deviceId);
-  if (!camera) {
-    QMLogging(kQMLoggingLevelWarning, "changeVideoInputDevice: no camera %s", deviceId.c_str());
-    return false;
-  }
-  // The camera always opens at the library's one format.
-  QMLogging(kQMLoggingLevelInfo, "changeVideoInputDevice %dx%d", width, height);
-  core_->inner->SwitchCamera(*camera);
-  return true;
+  return owner_->core->changeVideoInputDevice(deviceId, width, height);
 }
 
 void QMRTCMediaConnection::setConfigIntVar(int variable, int value) {
-  core_->inner->SetConfigIntVar(variable, value);
+  owner_->core->setConfigIntVar(variable, value);
 }
 
 json QMRTCMediaConnection::getSpeakerDeviceStatus() const {
-  std::string mic, speaker;
-  bool muted;
-  {
-    std::lock_guard<std::mutex> lock(core_->mu);
-    mic = core_->micId;
-    speaker = core_->speakerId;
-    muted = core_->speakerMuted;
-  }
-  sdk::MediaDeviceList* list = sdk::MediaDeviceList::GetInstance();
-  // Without a choice, or once the chosen one went, the system's default
-  // (first listed) is in use.
-  auto pick = [list](int32_t kind, const std::string& id) -> std::optional<sdk::MediaDevice> {
-    if (!id.empty()) {
-      if (std::optional<sdk::MediaDevice> chosen = list->Find(kind, id)) return chosen;
-    }
-    std::vector<sdk::MediaDevice> all =
-        kind == sdk::kMediaDeviceMicrophone ? list->Microphones() : list->Speakers();
-    if (all.empty()) return std::nullopt;
-    return all.front();
-  };
-  const std::optional<sdk::MediaDevice> m = pick(sdk::kMediaDeviceMicrophone, mic);
-  const std::optional<sdk::MediaDevice> s = pick(sdk::kMediaDeviceSpeaker, speaker);
-  return {{"micId", m ? m->id : ""},
-          {"micName", m ? m->name : ""},
-          {"speakerId", s ? s->id : ""},
-          {"speakerName", s ? s->name : ""},
-          {"speakerMute", muted}};
+  return owner_->core->getSpeakerDeviceStatus();
 }
 
-void QMRTCMediaConnection::getStatusForMedia(const std::shared_ptr<QMRTCMediaStream>&,
+void QMRTCMediaConnection::getStatusForMedia(const std::shared_ptr<QMRTCMediaStream>& stream,
                                              std::function<void(const json&)> completion) {
-  if (!completion) return;
-  {
-    std::lock_guard<std::mutex> lock(core_->mu);
-    core_->statsWaiting.push_back(std::move(completion));
-  }
-  core_->inner->GetStats();
+  if (completion) owner_->core->getStatusForMedia(stream, std::move(completion));
 }
 
 void QMRTCMediaConnection::setAecDumpFlagForTest(bool enabled) {
   {
-    std::lock_guard<std::mutex> lock(core_->mu);
-    core_->aecDump = enabled;
+    std::lock_guard<std::mutex> lock(owner_->mu);
+    owner_->aecDump = enabled;
   }
   QMRTCMediaSettingStore::sharedInstance().setWebrtcFileRunning(enabled);
 }
 
 bool QMRTCMediaConnection::aecDumpFlagForTest() const {
-  std::lock_guard<std::mutex> lock(core_->mu);
-  return core_->aecDump;
-}
-
-sdk::QMRTCMediaConnectionEventCallback* QMRTCMediaConnectionAccess::innerEvents(
-    QMRTCMediaConnection& c) {
-  return c.core_.get();
-}
-
-sdk::QMRTCMediaConnection* QMRTCMediaConnectionAccess::inner(QMRTCMediaConnection& c) {
-  return c.core_->inner.get();
+  std::lock_guard<std::mutex> lock(owner_->mu);
+  return owner_->aecDump;
 }
 
 }  // namespace qmrtc

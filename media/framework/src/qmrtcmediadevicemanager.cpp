@@ -6,26 +6,11 @@
 
 #include "foundation/queue.h"
 #include "qmrtc/qmlogging.h"
-#include "rtcmedia/media_device_list.h"
-#include "rtcmedia/media_provider.h"
+#include "qmrtc/qmrtcmediaengine.h"
 
 namespace qmrtc {
 
-namespace sdk = QMRTCMediaSdk;
-
 namespace {
-
-// The device list's kinds as this framework's types (its microphone and
-// speaker numbers are the other way round).
-struct KindRow {
-  int32_t kind;
-  int32_t type;
-};
-constexpr KindRow kKinds[] = {
-    {sdk::kMediaDeviceCamera, kQMRTCMediaDeviceCamera},
-    {sdk::kMediaDeviceSpeaker, kQMRTCMediaDeviceAudioOutput},
-    {sdk::kMediaDeviceMicrophone, kQMRTCMediaDeviceAudioInput},
-};
 
 // What a device id (the sound server's node name, a camera's bus path) says
 // of how the device is attached; the first row whose text the id holds wins.
@@ -55,16 +40,8 @@ std::string lower(std::string s) {
   return s;
 }
 
-std::vector<sdk::MediaDevice> listed(sdk::MediaDeviceList* list, int32_t kind) {
-  switch (kind) {
-    case sdk::kMediaDeviceCamera:
-      return list->Cameras();
-    case sdk::kMediaDeviceSpeaker:
-      return list->Speakers();
-    default:
-      return list->Microphones();
-  }
-}
+constexpr int32_t kTypes[] = {kQMRTCMediaDeviceCamera, kQMRTCMediaDeviceAudioOutput,
+                              kQMRTCMediaDeviceAudioInput};
 
 }  // namespace
 
@@ -97,41 +74,43 @@ void QMRTCMediaDeviceManager::initWithDelegate(
 }
 
 void QMRTCMediaDeviceManager::followList() {
+  std::shared_ptr<QMRTCMediaEngine> engine = QMRTCMediaEngine::current();
   {
     std::lock_guard<std::mutex> lock(mu_);
-    if (following_) return;
-    following_ = true;
+    if (followed_.lock() == engine) return;
+    followed_ = engine;
   }
-  // The list asks the library through the provider's factory, which may
-  // not exist yet this early in a meeting; then the list starts empty.
-  sdk::QMRTCMediaprovider::GetInstance()->Init();
-  sdk::MediaDeviceList::GetInstance()->Refresh();
+  if (!engine) {
+    QMLogging(kQMLoggingLevelWarning, "no media engine installed: no device is listed");
+    return;
+  }
+  engine->refreshDevices();
   // The known devices before the first report, so the first refresh
   // compares with what was there.
   compareWithList();
-  sdk::MediaDeviceList::GetInstance()->SetCallback(
-      [this](int, const sdk::MediaDevice*) { compareWithList(); });
+  engine->followDevices([this] { compareWithList(); });
 }
 
 // Reads the list, keeps each device's transport, and tells the delegate of
 // what came and went since the last reading.
 void QMRTCMediaDeviceManager::compareWithList() {
-  sdk::MediaDeviceList* list = sdk::MediaDeviceList::GetInstance();
+  std::shared_ptr<QMRTCMediaEngine> engine = QMRTCMediaEngine::current();
   std::vector<QMRTCMediaDevice> now;
-  for (const KindRow& k : kKinds) {
+  for (const int32_t type : kTypes) {
     std::set<std::string> seen;
-    for (const sdk::MediaDevice& d : listed(list, k.kind)) {
+    if (!engine) break;
+    for (const QMRTCEngineDevice& d : engine->devices(type)) {
       if (d.id.empty()) {
         QMLogging(kQMLoggingLevelWarning, "device \"%s\" of type %d without an id, dropped",
-                  d.name.c_str(), k.type);
+                  d.name.c_str(), type);
         continue;
       }
       if (!seen.insert(d.id).second) {
         QMLogging(kQMLoggingLevelWarning, "device %s of type %d listed twice, dropped",
-                  d.id.c_str(), k.type);
+                  d.id.c_str(), type);
         continue;
       }
-      now.push_back({d.id, d.name, k.type, QMRTCMediaDeviceTransportForId(d.id)});
+      now.push_back({d.id, d.name, type, QMRTCMediaDeviceTransportForId(d.id)});
     }
   }
   std::vector<std::pair<bool, QMRTCMediaDevice>> changes;
@@ -196,7 +175,8 @@ std::optional<QMRTCMediaDevice> QMRTCMediaDeviceManager::getDeviceById(const std
 
 void QMRTCMediaDeviceManager::updateAllDeviceName() {
   followList();
-  sdk::MediaDeviceList::GetInstance()->Refresh();
+  if (std::shared_ptr<QMRTCMediaEngine> engine = QMRTCMediaEngine::current())
+    engine->refreshDevices();
   // Names of devices whose count stayed the same come with this reading.
   compareWithList();
 }
@@ -207,9 +187,9 @@ bool QMRTCMediaDeviceManager::startPlayingFile(const std::string& path) {
     QMLogging(kQMLoggingLevelWarning, "startPlayingFile: cannot read %s", path.c_str());
     return false;
   }
-  sdk::QMRTCMediaprovider* provider = sdk::QMRTCMediaprovider::GetInstance();
   followList();
-  if (!provider->StartPlayout(path)) {
+  std::shared_ptr<QMRTCMediaEngine> engine = QMRTCMediaEngine::current();
+  if (!engine || !engine->startPlayingFile(path)) {
     QMLogging(kQMLoggingLevelWarning, "startPlayingFile: %s does not play", path.c_str());
     return false;
   }
@@ -219,7 +199,8 @@ bool QMRTCMediaDeviceManager::startPlayingFile(const std::string& path) {
 }
 
 void QMRTCMediaDeviceManager::stopPlayingFile() {
-  sdk::QMRTCMediaprovider::GetInstance()->StopPlayout();
+  if (std::shared_ptr<QMRTCMediaEngine> engine = QMRTCMediaEngine::current())
+    engine->stopPlayingFile();
 }
 
 std::string QMRTCMediaDeviceManager::lastPlayedFile() {

@@ -1,53 +1,11 @@
 #include "qmrtc/qmrtcmediasettingstore.h"
 
-#include <cmath>
 #include <fstream>
 
 #include "qmrtc/qmlogging.h"
-#include "rtcmedia/media_provider.h"
+#include "qmrtc/qmrtcmediaengine.h"
 
 namespace qmrtc {
-
-namespace {
-
-enum class Reach {
-  kHowlingTrial,   // the field trial of howling suppression
-  kBweTrial,       // the allocator's trial that leaves the share's bitrate alone
-  kConfigVar,      // the library's configuration variable, as a whole number
-  kConfigVarMilli, // the same, in thousandths
-};
-
-// One row per setting: its name (the setter's without "setDefaultsFor"),
-// how it reaches the library, and the configuration variable it takes.
-struct SettingRow {
-  const char* name;
-  Reach reach;
-  int variable;
-};
-constexpr SettingRow kSettings[] = {
-    {"VideoMacUseH264HwDecoder", Reach::kConfigVar, 101},
-    {"HowlingSuppression", Reach::kHowlingTrial, 0},
-    {"ScreenShareBwe", Reach::kBweTrial, 0},
-    {"ScreenShareBottomKbps", Reach::kConfigVar, 102},
-    {"AudioAec3", Reach::kConfigVar, 103},
-    {"OpusPacketLostUp", Reach::kConfigVarMilli, 104},
-    {"LoadingBackgroundBlur", Reach::kConfigVar, 105},
-    {"NetEqMaxPackets", Reach::kConfigVar, 106},
-    {"EnableCloseVideo", Reach::kConfigVar, 107},
-    {"HowingDetectionCount", Reach::kConfigVar, 108},
-    {"HowingMsgCount", Reach::kConfigVar, 109},
-    {"HowingSuppressionCount", Reach::kConfigVar, 110},
-    {"MacMicVolume", Reach::kConfigVar, 111},
-};
-
-int clampedInt(double v) {
-  if (!std::isfinite(v)) return 0;
-  if (v > 2147483647.0) return 2147483647;
-  if (v < -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(std::lround(v));
-}
-
-}  // namespace
 
 QMRTCMediaSettingStore& QMRTCMediaSettingStore::sharedInstance() {
   static auto* store = new QMRTCMediaSettingStore();
@@ -108,39 +66,8 @@ void QMRTCMediaSettingStore::applyToNextConnection() const {
     std::lock_guard<std::mutex> lock(mu_);
     values = values_;
   }
-  QMRTCMediaSdk::QMRTCMediaprovider* provider = QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
-  for (const SettingRow& row : kSettings) {
-    auto it = values.find(row.name);
-    if (it == values.end()) continue;
-    const double v = it->second;
-    switch (row.reach) {
-      case Reach::kHowlingTrial:
-        QMRTCMediaSdk::RTCOptions::GetInstance().SetHowlingSuppression(v != 0);
-        break;
-      case Reach::kBweTrial:
-        QMRTCMediaSdk::RTCOptions::GetInstance().SetAllocatorIgnoresBwe(v != 0);
-        break;
-      case Reach::kConfigVar:
-        provider->SetConfigIntVar(row.variable, clampedInt(v));
-        break;
-      case Reach::kConfigVarMilli:
-        provider->SetConfigIntVar(row.variable, clampedInt(v * 1000));
-        break;
-    }
-  }
-  // Echo cancellation and the suppression of noise (the howling one's
-  // switch) reach the audio tracks; unset, they stay off.
-  auto on = [&values](const char* name) {
-    auto it = values.find(name);
-    return it != values.end() && it->second != 0;
-  };
-  const bool echo = on("AudioAec3");
-  const bool noise = on("HowlingSuppression");
-  if (!provider->SetAudioProcessing(echo, noise)) {
-    QMLogging(kQMLoggingLevelError,
-              "echo cancellation %d and noise suppression %d refused: no audio processing", echo,
-              noise);
-  }
+  if (std::shared_ptr<QMRTCMediaEngine> engine = QMRTCMediaEngine::current())
+    engine->applySettings(values);
 }
 
 void QMRTCMediaSettingStore::reset() {

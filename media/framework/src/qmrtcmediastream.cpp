@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "qmrtc/qmlogging.h"
+#include "qmrtc/qmrtcmediaengine.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
-#include "rtcmedia/media_stream.h"
 
 namespace qmrtc {
 
@@ -70,16 +70,16 @@ bool flag(const nlohmann::json& media, const char* key) {
 
 }  // namespace
 
-struct QMRTCMediaStream::Inner : QMRTCMediaSdk::QMRTCMediaStreamEventCallback {
+struct QMRTCMediaStream::Inner {
   mutable std::recursive_mutex mu;
   QMRTCMediaStream* self = nullptr;
   nlohmann::json media = nlohmann::json::object();
   std::weak_ptr<QMRTCMediaStreamDelegate> delegate;
   bool local = false;
   bool initialised = false;
-  bool handedOver = false;
-  std::unique_ptr<QMRTCMediaSdk::QMRTCMediaStream> owned;
-  QMRTCMediaSdk::QMRTCMediaStream* stream = nullptr;
+  // The engine that made the core; the core, set once at making.
+  std::shared_ptr<QMRTCMediaEngine> engine;
+  std::unique_ptr<QMRTCMediaStreamCore> core;
   std::set<QMRTCMediaVideoRenderView*> views;
   bool beauty = false;
   BackgroundBlur blur;
@@ -87,7 +87,7 @@ struct QMRTCMediaStream::Inner : QMRTCMediaSdk::QMRTCMediaStreamEventCallback {
   // Under mu.
   void stopViews() {
     for (QMRTCMediaVideoRenderView* view : views) {
-      if (stream != nullptr) stream->RemoveRenderer(view->renderer());
+      if (core) core->removeView(view);
       view->setPlayingStream({});
       view->clearPicture();
     }
@@ -99,40 +99,28 @@ struct QMRTCMediaStream::Inner : QMRTCMediaSdk::QMRTCMediaStreamEventCallback {
   // local camera's picture, so a camera turned off that nobody sees stops
   // capturing.
   void tellSeen() {
-    if (stream == nullptr || !local) return;
+    if (!core || !local) return;
     bool seen = false;
     for (QMRTCMediaVideoRenderView* view : views) seen = seen || view->isVisible();
-    stream->SetPictureSeen(seen);
+    core->setPictureSeen(seen);
   }
 
-  // Under mu. The library keeps what it was told for the camera it has and
-  // the inner stream for any camera it switches to. Its refusal, or empty.
+  // Under mu. The core keeps what it was told for the camera it has and for
+  // any camera it switches to. Its refusal, or empty.
   std::optional<std::string> applyEffects() {
-    if (stream == nullptr || !local) return std::nullopt;
-    corvid::VideoEffects effects;
-    if (blur.enabled) {
-      effects.background = blur.mode;
-      if (blur.mode == kRTCVideoBlurModePicture && blur.path) effects.picturePath = *blur.path;
-    }
-    effects.beautifier = beauty;
-    const int result = stream->SetVideoEffects(effects);
-    if (result == corvid::kVideoEffectsUnavailable) return std::string(kQMRTCEffectsUnavailable);
-    if (result == corvid::kVideoEffectsBadPicture) return std::string(kQMRTCEffectsBadPicture);
-    return std::nullopt;
+    if (!core || !local) return std::nullopt;
+    return core->applyEffects(blur, beauty);
   }
 
   // Not under mu: the delegate may call the stream.
-  void tellRefused(const std::string& reason) {
-    QMLogging(kQMLoggingLevelWarning, "video effects refused: %s", reason.c_str());
-    OnStreamEvent(stream, kQMRTCStreamEffectsRefused, reason.c_str());
+  void tell(int state, const nlohmann::json& info) {
+    std::shared_ptr<QMRTCMediaStreamDelegate> d = delegate.lock();
+    if (d) d->rtcStream(*self, state, info);
   }
 
-  void OnStreamEvent(QMRTCMediaSdk::QMRTCMediaStream*, int code, const char* message) override {
-    std::shared_ptr<QMRTCMediaStreamDelegate> d = delegate.lock();
-    if (!d) return;
-    nlohmann::json info;
-    if (message != nullptr) info = {{"message", message}};
-    d->rtcStream(*self, code, info);
+  void tellRefused(const std::string& reason) {
+    QMLogging(kQMLoggingLevelWarning, "video effects refused: %s", reason.c_str());
+    tell(kQMRTCStreamEffectsRefused, {{"message", reason}});
   }
 };
 
@@ -143,45 +131,47 @@ QMRTCMediaStream::~QMRTCMediaStream() { close(); }
 std::shared_ptr<QMRTCMediaStream> QMRTCMediaStream::initWithMediaDictionary(
     const nlohmann::json& media, std::weak_ptr<QMRTCMediaStreamDelegate> delegate) {
   std::shared_ptr<QMRTCMediaStream> s(new QMRTCMediaStream());
-  s->in_->media = checkedMedia(media);
-  s->in_->delegate = std::move(delegate);
-  s->in_->local = true;
-  s->in_->beauty = flag(s->in_->media, "QMRTCMedia-Video-Beauty");
+  Inner& in = *s->in_;
+  in.media = checkedMedia(media);
+  in.delegate = std::move(delegate);
+  in.local = true;
+  in.beauty = flag(in.media, "QMRTCMedia-Video-Beauty");
+  in.engine = QMRTCMediaEngine::current();
+  if (in.engine) {
+    in.core = in.engine->makeLocalStream(
+        *s, in.media, [self = s.get()](int state, const nlohmann::json& info) {
+          self->in_->tell(state, info);
+        });
+  } else {
+    QMLogging(kQMLoggingLevelError, "no media engine installed: the stream has no media");
+  }
   return s;
 }
 
-std::shared_ptr<QMRTCMediaStream> QMRTCMediaStream::wrapRemote(
-    QMRTCMediaSdk::QMRTCMediaStream* inner) {
+std::shared_ptr<QMRTCMediaStream> QMRTCMediaStream::withCore(
+    std::unique_ptr<QMRTCMediaStreamCore> core) {
   std::shared_ptr<QMRTCMediaStream> s(new QMRTCMediaStream());
-  s->in_->stream = inner;
   s->in_->initialised = true;
-  s->in_->handedOver = true;
+  s->in_->engine = QMRTCMediaEngine::current();
+  s->in_->core = std::move(core);
   return s;
 }
+
+QMRTCMediaStreamCore* QMRTCMediaStream::core() const { return in_->core.get(); }
 
 void QMRTCMediaStream::initStream() {
-  nlohmann::json description;
   {
     std::lock_guard<std::recursive_mutex> lock(in_->mu);
     if (!in_->local || in_->initialised) return;
     in_->initialised = true;
-    const nlohmann::json& m = in_->media;
-    const bool screen = flag(m, "screen");
-    description = {{"local", true},
-                   {"audio", flag(m, "audio")},
-                   {"video", flag(m, "video")},
-                   {"screen", screen},
-                   {"enableAudio", true},
-                   {"enableVideo", true},
-                   {"enableBeautifier", in_->beauty},
-                   {"mtype", screen ? "screen" : "main"}};
-    for (const char* key : {"cameraId", "micId", "display", "id"})
-      if (m.contains(key)) description[key] = m[key];
-    in_->owned = std::make_unique<QMRTCMediaSdk::QMRTCMediaStream>();
-    in_->stream = in_->owned.get();
+  }
+  if (!in_->core) {
+    QMLogging(kQMLoggingLevelError, "initStream: no media engine, the stream cannot be made");
+    in_->tell(1, {{"message", "no media engine"}});
+    return;
   }
   // The outcome reaches the delegate from inside, before this returns.
-  in_->stream->CreateLocal(in_.get(), description);
+  in_->core->initStream();
   std::optional<std::string> refused;
   {
     std::lock_guard<std::recursive_mutex> lock(in_->mu);
@@ -197,21 +187,27 @@ void QMRTCMediaStream::initStream() {
 
 std::string QMRTCMediaStream::getID() const {
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  if (in_->stream != nullptr) return in_->stream->id();
+  if (in_->core) {
+    if (std::optional<std::string> id = in_->core->id()) return *id;
+  }
   auto it = in_->media.find("id");
   return it != in_->media.end() ? it->get<std::string>() : std::string();
 }
 
 std::string QMRTCMediaStream::display() const {
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  if (in_->stream != nullptr) return in_->stream->display();
+  if (in_->core) {
+    if (std::optional<std::string> display = in_->core->display()) return *display;
+  }
   auto it = in_->media.find("display");
   return it != in_->media.end() ? it->get<std::string>() : std::string();
 }
 
 bool QMRTCMediaStream::hasScreen() const {
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  if (in_->stream != nullptr) return in_->stream->IsScreen();
+  if (in_->core) {
+    if (std::optional<bool> screen = in_->core->isScreen()) return *screen;
+  }
   return flag(in_->media, "screen");
 }
 
@@ -224,19 +220,19 @@ bool QMRTCMediaStream::isFakeStream() const {
 
 bool QMRTCMediaStream::hasRTCMedia() const {
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  return in_->stream != nullptr && in_->stream->HasMedia();
+  return in_->core && in_->core->hasMedia();
 }
 
 bool QMRTCMediaStream::isLocal() const { return in_->local; }
 
 std::string QMRTCMediaStream::audioTrackId() const {
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  return in_->stream != nullptr ? in_->stream->audioTrackId() : std::string();
+  return in_->core ? in_->core->audioTrackId() : std::string();
 }
 
 std::string QMRTCMediaStream::videoTrackId() const {
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  return in_->stream != nullptr ? in_->stream->videoTrackId() : std::string();
+  return in_->core ? in_->core->videoTrackId() : std::string();
 }
 
 bool QMRTCMediaStream::setBackgroundBlur(bool enabled, int mode,
@@ -284,20 +280,20 @@ QMRTCMediaStream::BackgroundBlur QMRTCMediaStream::backgroundBlur() const {
 
 bool QMRTCMediaStream::muteAudio(bool muted) {
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  if (in_->stream == nullptr || !in_->local) return !muted;
-  return in_->stream->MuteAudio(muted);
+  if (!in_->core || !in_->local) return !muted;
+  return in_->core->muteAudio(muted);
 }
 
 bool QMRTCMediaStream::muteVideo(bool muted) {
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  if (in_->stream == nullptr || !in_->local) return !muted;
-  return in_->stream->MuteVideo(muted);
+  if (!in_->core || !in_->local) return !muted;
+  return in_->core->muteVideo(muted);
 }
 
 void QMRTCMediaStream::setVideoWatched(bool watched) {
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  if (in_->stream == nullptr || !in_->local) return;
-  in_->stream->SetVideoWatched(watched);
+  if (!in_->core || !in_->local) return;
+  in_->core->setVideoWatched(watched);
 }
 
 void QMRTCMediaStream::isEnable(bool enabled) {
@@ -308,21 +304,19 @@ void QMRTCMediaStream::isEnable(bool enabled) {
 void QMRTCMediaStream::playWithView(QMRTCMediaVideoRenderView* view) {
   if (view == nullptr) return;
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  if (in_->stream == nullptr) {
+  if (!in_->core) {
     QMLogging(kQMLoggingLevelWarning, "playWithView: the stream has no media");
     return;
   }
   if (in_->views.count(view) != 0) return;
   // A remote stream feeds one renderer; the view it had stops.
   if (!in_->local) in_->stopViews();
-  const size_t before = in_->stream->RendererCount();
-  in_->stream->AddRenderer(view->renderer());
-  if (in_->stream->RendererCount() == before && in_->local) {
+  if (!in_->core->addView(view)) {
     QMLogging(kQMLoggingLevelWarning, "playWithView: no renderer attached");
     return;
   }
   in_->views.insert(view);
-  view->renderStreamId = in_->stream->id();
+  view->renderStreamId = getID();
   view->setPlayingStream(weak_from_this());
   in_->tellSeen();
 }
@@ -333,7 +327,7 @@ void QMRTCMediaStream::stopPlayWithView(QMRTCMediaVideoRenderView* view) {
   if (view == nullptr) return;
   std::lock_guard<std::recursive_mutex> lock(in_->mu);
   if (in_->views.erase(view) == 0) return;
-  if (in_->stream != nullptr) in_->stream->RemoveRenderer(view->renderer());
+  if (in_->core) in_->core->removeView(view);
   view->setPlayingStream({});
   view->clearPicture();
   in_->tellSeen();
@@ -351,35 +345,8 @@ void QMRTCMediaStream::stopPlay() {
 
 void QMRTCMediaStream::close() {
   stopPlay();
-  std::unique_ptr<QMRTCMediaSdk::QMRTCMediaStream> owned;
-  {
-    std::lock_guard<std::recursive_mutex> lock(in_->mu);
-    owned = std::move(in_->owned);
-    in_->stream = nullptr;
-  }
-  if (owned) owned->ReleaseLocal();
-}
-
-QMRTCMediaSdk::QMRTCMediaStream* QMRTCMediaStream::inner() const {
-  std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  return in_->stream;
-}
-
-void QMRTCMediaStream::handOver() {
-  std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  in_->handedOver = true;
-  (void)in_->owned.release();
-}
-
-bool QMRTCMediaStream::handedOver() const {
-  std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  return in_->handedOver;
-}
-
-void QMRTCMediaStream::detach() {
-  std::lock_guard<std::recursive_mutex> lock(in_->mu);
-  in_->stopViews();
-  in_->stream = nullptr;
+  // The core is set once at making, so it is called without the lock.
+  if (in_->core) in_->core->close();
 }
 
 }  // namespace qmrtc

@@ -6,29 +6,28 @@
 
 #include "foundation/queue.h"
 #include "qmrtc/qmlogging.h"
-#include "rtcmedia/websocket_private.h"
+#include "qmrtc/qmrtcmediaengine.h"
 
 namespace qmrtc {
 
-using QMRTCMediaSdk::WebSocketPrivate;
-
-// The websocket's owner: turns its states into reports on the delegate
-// queue. Owns the websocket, which calls into it from the I/O thread until
-// the websocket's end has joined that thread.
-struct QMRTCWebSocket::Core final : QMRTCMediaSdk::TransportCallback {
+// The client's state: turns the core's reports into reports on the delegate
+// queue. Owns the core, which reports from its I/O thread until the core's
+// end has joined that thread.
+struct QMRTCWebSocket::Owner {
   using Report = std::function<void(QMRTCWebSocket&, QMRTCWebSocketDelegate&)>;
 
-  Core() : queue(std::shared_ptr<foundation::Queue>(&foundation::Queue::main(), [](auto*) {})) {}
-  ~Core() override { ws.reset(); }
+  Owner() : queue(std::shared_ptr<foundation::Queue>(&foundation::Queue::main(), [](auto*) {})) {}
+  // The core goes first: it reports into this until it is gone.
+  ~Owner() { ws.reset(); }
 
   mutable std::mutex mu;
   std::weak_ptr<QMRTCWebSocket> self;              // guarded by mu; set by open
   std::weak_ptr<QMRTCWebSocketDelegate> delegate;  // guarded by mu
   std::shared_ptr<foundation::Queue> queue;        // guarded by mu
-  ReadyState state = ReadyState::kConnecting;      // guarded by mu
   bool opened = false;                             // guarded by mu: open() was called
   bool ended = false;                              // guarded by mu: failure or close reported
-  std::unique_ptr<WebSocketPrivate> ws;
+  std::shared_ptr<QMRTCMediaEngine> engine;
+  std::unique_ptr<QMRTCWebSocketCore> ws;          // set once at making
 
   // Queues report for the delegate. REQUIRES: mu held.
   void postLocked(Report report) {
@@ -38,64 +37,46 @@ struct QMRTCWebSocket::Core final : QMRTCMediaSdk::TransportCallback {
       if (!client) return;
       std::shared_ptr<QMRTCWebSocketDelegate> to;
       {
-        std::lock_guard<std::mutex> lock(client->core_->mu);
-        to = client->core_->delegate.lock();
+        std::lock_guard<std::mutex> lock(client->owner_->mu);
+        to = client->owner_->delegate.lock();
       }
       if (to) report(*client, *to);
     });
   }
 
-  // Marks the end once; false when it was reported already. REQUIRES: mu held.
-  bool endLocked() {
-    if (ended) return false;
-    ended = true;
-    state = ReadyState::kClosed;
-    return true;
-  }
-
-  void OnStateChanged(int s) override {
+  // Queues report unless the end was reported; end: this report is the end.
+  void post(Report report, bool end) {
     std::lock_guard<std::mutex> lock(mu);
     if (ended) return;
-    switch (s) {
-      case WebSocketPrivate::kStateOpen:
-        state = ReadyState::kOpen;
-        postLocked([](QMRTCWebSocket& c, QMRTCWebSocketDelegate& d) { d.webSocketDidOpen(c); });
-        return;
-      case WebSocketPrivate::kStateFailed: {
-        endLocked();
-        const std::string error = ws->error_reason();
-        postLocked([error](QMRTCWebSocket& c, QMRTCWebSocketDelegate& d) {
-          d.webSocketDidFailWithError(c, error);
-        });
-        return;
-      }
-      case WebSocketPrivate::kStateClosed: {
-        endLocked();
-        const int code = ws->close_code();
-        const std::string reason = ws->error_reason();
-        postLocked([code, reason](QMRTCWebSocket& c, QMRTCWebSocketDelegate& d) {
-          d.webSocketDidClose(c, code, reason);
-        });
-        return;
-      }
-      default:
-        QMLogging(kQMLoggingLevelWarning, "QMRTCWebSocket: unknown websocket state %d", s);
-        return;
-    }
+    if (end) ended = true;
+    postLocked(std::move(report));
   }
 
-  void OnMessage(const std::string& text) override {
-    std::lock_guard<std::mutex> lock(mu);
-    if (ended) return;
-    postLocked([text](QMRTCWebSocket& c, QMRTCWebSocketDelegate& d) {
-      d.webSocketDidReceiveMessage(c, text);
-    });
-  }
-
-  void OnPong() override {
-    std::lock_guard<std::mutex> lock(mu);
-    if (ended) return;
-    postLocked([](QMRTCWebSocket& c, QMRTCWebSocketDelegate& d) { d.webSocketDidReceivePong(c); });
+  QMRTCWebSocketReports reports() {
+    QMRTCWebSocketReports r;
+    r.opened = [this] {
+      post([](QMRTCWebSocket& c, QMRTCWebSocketDelegate& d) { d.webSocketDidOpen(c); }, false);
+    };
+    r.received = [this](const std::string& text) {
+      post([text](QMRTCWebSocket& c,
+                  QMRTCWebSocketDelegate& d) { d.webSocketDidReceiveMessage(c, text); },
+           false);
+    };
+    r.failed = [this](const std::string& error) {
+      post([error](QMRTCWebSocket& c,
+                   QMRTCWebSocketDelegate& d) { d.webSocketDidFailWithError(c, error); },
+           true);
+    };
+    r.closed = [this](int code, const std::string& reason) {
+      post([code, reason](QMRTCWebSocket& c,
+                          QMRTCWebSocketDelegate& d) { d.webSocketDidClose(c, code, reason); },
+           true);
+    };
+    r.pong = [this] {
+      post([](QMRTCWebSocket& c, QMRTCWebSocketDelegate& d) { d.webSocketDidReceivePong(c); },
+           false);
+    };
+    return r;
   }
 };
 
@@ -103,15 +84,16 @@ std::shared_ptr<QMRTCWebSocket> QMRTCWebSocket::initWithURL(const std::string& u
   return std::shared_ptr<QMRTCWebSocket>(new QMRTCWebSocket(url));
 }
 
-QMRTCWebSocket::QMRTCWebSocket(const std::string& url) : url_(url), core_(new Core) {
-  core_->ws = std::make_unique<WebSocketPrivate>(core_.get());
+QMRTCWebSocket::QMRTCWebSocket(const std::string& url) : url_(url), owner_(new Owner) {
+  owner_->engine = QMRTCMediaEngine::current();
+  if (owner_->engine) owner_->ws = owner_->engine->makeWebSocket(url_, owner_->reports());
 }
 
 QMRTCWebSocket::~QMRTCWebSocket() = default;
 
 void QMRTCWebSocket::setDelegate(std::weak_ptr<QMRTCWebSocketDelegate> delegate) {
-  std::lock_guard<std::mutex> lock(core_->mu);
-  core_->delegate = std::move(delegate);
+  std::lock_guard<std::mutex> lock(owner_->mu);
+  owner_->delegate = std::move(delegate);
 }
 
 void QMRTCWebSocket::setDelegateQueue(std::shared_ptr<foundation::Queue> queue) {
@@ -119,68 +101,67 @@ void QMRTCWebSocket::setDelegateQueue(std::shared_ptr<foundation::Queue> queue) 
     QMLogging(kQMLoggingLevelWarning, "QMRTCWebSocket: no delegate queue given, kept the last");
     return;
   }
-  std::lock_guard<std::mutex> lock(core_->mu);
-  core_->queue = std::move(queue);
+  std::lock_guard<std::mutex> lock(owner_->mu);
+  owner_->queue = std::move(queue);
 }
 
 bool QMRTCWebSocket::open() {
   {
-    std::lock_guard<std::mutex> lock(core_->mu);
-    if (core_->opened) {
+    std::lock_guard<std::mutex> lock(owner_->mu);
+    if (owner_->opened) {
       QMLogging(kQMLoggingLevelWarning, "QMRTCWebSocket: opened before, not again");
       return false;
     }
-    core_->opened = true;
-    core_->self = weak_from_this();
+    owner_->opened = true;
+    owner_->self = weak_from_this();
   }
-  // The websocket may report from its I/O thread before Connect returns.
-  if (core_->ws->Connect(url_) != 0) {
+  if (!owner_->ws) {
+    QMLogging(kQMLoggingLevelError, "QMRTCWebSocket: no media engine installed, not opened");
+  } else if (owner_->ws->open()) {
+    // The core may report from its I/O thread before open returns.
+    return true;
+  } else {
     QMLogging(kQMLoggingLevelError, "QMRTCWebSocket: cannot connect to this URL");
-    std::lock_guard<std::mutex> lock(core_->mu);
-    core_->endLocked();
-    return false;
   }
-  return true;
+  std::lock_guard<std::mutex> lock(owner_->mu);
+  owner_->ended = true;
+  return false;
 }
 
 bool QMRTCWebSocket::send(const std::string& text) {
-  {
-    std::lock_guard<std::mutex> lock(core_->mu);
-    if (core_->state != ReadyState::kOpen) {
-      QMLogging(kQMLoggingLevelWarning, "QMRTCWebSocket: not open, a text of %zu bytes dropped",
-                text.size());
-      return false;
-    }
+  if (readyState() != ReadyState::kOpen) {
+    QMLogging(kQMLoggingLevelWarning, "QMRTCWebSocket: not open, a text of %zu bytes dropped",
+              text.size());
+    return false;
   }
-  core_->ws->Send(text);
-  return true;
+  return owner_->ws->send(text);
 }
 
 bool QMRTCWebSocket::ping() {
-  {
-    std::lock_guard<std::mutex> lock(core_->mu);
-    if (core_->state != ReadyState::kOpen) return false;
-  }
-  core_->ws->Ping();
-  return true;
+  if (readyState() != ReadyState::kOpen) return false;
+  return owner_->ws->ping();
 }
 
 void QMRTCWebSocket::close(int code, const std::string& reason) {
   {
-    std::lock_guard<std::mutex> lock(core_->mu);
-    if (!core_->endLocked()) return;
+    std::lock_guard<std::mutex> lock(owner_->mu);
+    if (owner_->ended) return;
+    owner_->ended = true;
   }
-  // The websocket reports nothing more after this; the close is ours to tell.
-  core_->ws->Disconnect(static_cast<uint16_t>(code), reason);
-  std::lock_guard<std::mutex> lock(core_->mu);
-  core_->postLocked([code, reason](QMRTCWebSocket& c, QMRTCWebSocketDelegate& d) {
+  // The core reports nothing more after this; the close is ours to tell.
+  if (owner_->ws) owner_->ws->close(code, reason);
+  std::lock_guard<std::mutex> lock(owner_->mu);
+  owner_->postLocked([code, reason](QMRTCWebSocket& c, QMRTCWebSocketDelegate& d) {
     d.webSocketDidClose(c, code, reason);
   });
 }
 
 QMRTCWebSocket::ReadyState QMRTCWebSocket::readyState() const {
-  std::lock_guard<std::mutex> lock(core_->mu);
-  return core_->state;
+  {
+    std::lock_guard<std::mutex> lock(owner_->mu);
+    if (owner_->ended || !owner_->ws) return ReadyState::kClosed;
+  }
+  return owner_->ws->readyState();
 }
 
 }  // namespace qmrtc

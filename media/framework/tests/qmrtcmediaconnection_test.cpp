@@ -15,7 +15,7 @@
 
 #include "cloudsim/media_protocol.h"
 #include "cloudsim/media_signalling.h"
-#include "connection_internal.h"
+#include "connection_engine.h"
 #include "event_table.h"
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
@@ -177,7 +177,7 @@ TEST(MediaConnectionEvents, TableHasItsRowsAndMapsTheNamedOnes) {
 // gets and its info.
 TEST_F(MediaConnection, EveryInnerEventBecomesItsEventWithItsInfo) {
   ASSERT_NE(Make(Param()), nullptr);
-  sdk::QMRTCMediaConnectionEventCallback* inner = QMRTCMediaConnectionAccess::innerEvents(*connection_);
+  sdk::QMRTCMediaConnectionEventCallback* inner = static_cast<sdk::QMRTCMediaConnectionEventCallback*>(ConnectionCore::of(*connection_));
   auto messages = std::make_shared<WebRtcMessages>();
   QMRTCCommonWebRtcMsgManager::sharedInstance().initWithDelegate(messages);
 
@@ -238,7 +238,7 @@ TEST_F(MediaConnection, EveryInnerEventBecomesItsEventWithItsInfo) {
       case EventInfo::kStreamGone:
         // Detached once told: the inner stream goes after the call.
         ASSERT_NE(got.info.stream, nullptr);
-        EXPECT_EQ(got.info.stream->inner(), nullptr);
+        EXPECT_EQ(ConnectionStreamCore::innerOf(*got.info.stream), nullptr);
         break;
       case EventInfo::kDictionary:
         EXPECT_EQ(got.info.dictionary, json::parse(dictionary));
@@ -270,7 +270,7 @@ TEST_F(MediaConnection, EveryInnerEventBecomesItsEventWithItsInfo) {
 
 TEST_F(MediaConnection, InfoThatDoesNotParseGivesADefinedResult) {
   ASSERT_NE(Make(Param()), nullptr);
-  sdk::QMRTCMediaConnectionEventCallback* inner = QMRTCMediaConnectionAccess::innerEvents(*connection_);
+  sdk::QMRTCMediaConnectionEventCallback* inner = static_cast<sdk::QMRTCMediaConnectionEventCallback*>(ConnectionCore::of(*connection_));
   auto messages = std::make_shared<WebRtcMessages>();
   QMRTCCommonWebRtcMsgManager::sharedInstance().initWithDelegate(messages);
   const struct {
@@ -307,7 +307,7 @@ TEST_F(MediaConnection, InfoThatDoesNotParseGivesADefinedResult) {
 
 TEST_F(MediaConnection, WithoutADataChannelNothingGoesOverIt) {
   ASSERT_NE(Make(Param(), false), nullptr);
-  QMRTCMediaConnectionAccess::innerEvents(*connection_)
+  static_cast<sdk::QMRTCMediaConnectionEventCallback*>(ConnectionCore::of(*connection_))
       ->OnConnectionEvent(8, const_cast<char*>(R"({"type":"signal"})"));
   connection_->sendData({{"type", "chatMsg"}});
   EXPECT_TRUE(events_->got.Snapshot().empty());
@@ -365,7 +365,7 @@ TEST_F(MediaConnection, CarriesAMeetingFromConnectToDisconnect) {
   ASSERT_TRUE(protocol.WaitForRequests("unsubscribe", 1, kWait));
   ASSERT_TRUE(events_->Wait(kQMRTCEventStreamUnsubscribed));
   EXPECT_EQ(events_->Of(kQMRTCEventStreamUnsubscribed)[0].info.stream, far);
-  ASSERT_TRUE(nimbotest::Eventually([&] { return far->inner() == nullptr; }, 10000));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return ConnectionStreamCore::innerOf(*far) == nullptr; }, 10000));
   EXPECT_FALSE(far->hasRTCMedia());
   connection_->subscribe(far);  // nothing: the stream is gone
   EXPECT_EQ(protocol.Requests("subscribe").size(), 1u);
@@ -424,7 +424,7 @@ TEST_F(MediaConnection, CarriesAMeetingFromConnectToDisconnect) {
   // The end: the hang-up sent, the stream's media released.
   connection_->disconnect();
   ASSERT_TRUE(protocol.WaitForRequests("hangup", 1, kWait));
-  EXPECT_EQ(camera->inner(), nullptr);
+  EXPECT_EQ(ConnectionStreamCore::innerOf(*camera), nullptr);
   connection_->disconnect();  // once
   EXPECT_EQ(protocol.Requests("hangup").size(), 1u);
   connection_.reset();

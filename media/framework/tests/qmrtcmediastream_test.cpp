@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "connection_engine.h"
 #include "provider_fixture.h"
 #include "rtcfake/fake_rtc.h"
 
@@ -60,7 +61,7 @@ TEST_F(MediaStream, ReadsTheDictionaryByTypeAndReportsItsMaking) {
     stream->initStream();  // once
     EXPECT_EQ(log_->states, row.states) << row.media;
     stream->close();
-    EXPECT_EQ(stream->inner(), nullptr);
+    EXPECT_EQ(ConnectionStreamCore::innerOf(*stream), nullptr);
     Clear();
     Connect();
   }
@@ -131,7 +132,7 @@ TEST_F(MediaStream, HandsTheBackgroundAndBeautifierToTheLibraryAndKeepsThemOverA
   // A new camera gets what the stream was told last.
   ASSERT_TRUE(stream->setBackgroundBlur(true, kRTCVideoBlurModeBlur, std::nullopt));
   const size_t before = corvid::fake::CallCount("SetVideoEffects");
-  stream->inner()->SwitchCamera("camera-2");
+  ConnectionStreamCore::innerOf(*stream)->SwitchCamera("camera-2");
   ASSERT_EQ(corvid::fake::CallCount("SetVideoEffects"), before + 1);
   const std::vector<std::string> switched = last();
   ASSERT_EQ(switched.size(), 4u);

@@ -1,13 +1,13 @@
 // qmrtc::QMRTCMediaConnection, of the meeting library's media framework
-// layer (media/framework). It wraps the media connection layer's class of
-// the same name, QMRTCMediaSdk::QMRTCMediaConnection (media/connection,
-// rtcmedia/media_connection.h), which the projection drives directly; the
-// meeting library sees only this one.
+// layer (media/framework); the meeting library sees only this one.
 //
-// One meeting's media over the inner connection, the program's one media
-// stack. It passes its parameters through, maps every call onto the
-// inner connection, and turns the inner connection's events into this
-// framework's numbered events (the table in qmrtcmediaconnection.cpp).
+// One meeting's media over a core the media engine makes
+// (qmrtc/qmrtcmediaengine.h). It checks and completes its parameters and
+// hands every call to the core, whose events it passes on as this
+// framework's numbered events. The program's engine is the media
+// connection layer's connection of the same name (namespace
+// QMRTCMediaSdk, which the projection drives directly); its event table
+// maps that connection's events onto these.
 //
 // Events reach rtcConnection:didHandleEvent:eventInfo: of the delegate (held
 // weakly) on the thread that raised them inside the media stack (its I/O
@@ -32,6 +32,8 @@
 namespace qmrtc {
 
 class QMRTCMediaConnection;
+class QMRTCMediaConnectionCore;
+class QMRTCMediaEngine;
 
 // What comes with an event: a stream (5, 6, 7, 9), a text (11 and 12: a
 // member uuid), a dictionary (3, 4, 13 to 15, 18, 20, 21, 23), or nothing.
@@ -74,7 +76,6 @@ enum QMRTCMediaConnectionEvent : int {
 
 class QMRTCMediaConnection : public std::enable_shared_from_this<QMRTCMediaConnection> {
  public:
-  struct Core;
 
   // param: {"iceServices", "rtcWsRegInfo", "bizInfo", ...} handed to the
   // inner connection as given, with "topic" "ws_meeting" and
@@ -82,7 +83,7 @@ class QMRTCMediaConnection : public std::enable_shared_from_this<QMRTCMediaConne
   // inner connection's. transport: 0, the inner connection's own websocket
   // transport (the only one). Nothing connects until connect. Null (logged)
   // when the parameters cannot be used (no "bizInfo" "traceId", wrong
-  // types).
+  // types) or no media engine is installed.
   static std::shared_ptr<QMRTCMediaConnection> initWithConnectionParam(
       const nlohmann::json& param, int mode, int transport, bool openDataChannel,
       bool useSimulcast, std::weak_ptr<QMRTCMediaConnectionEventDelegate> delegate);
@@ -149,10 +150,13 @@ class QMRTCMediaConnection : public std::enable_shared_from_this<QMRTCMediaConne
   // The parameters as handed to the inner connection.
   const nlohmann::json& connectionParam() const;
 
+  // For engines: the core of this connection.
+  QMRTCMediaConnectionCore* core() const;
+
  private:
-  friend struct QMRTCMediaConnectionAccess;
+  struct Owner;
   QMRTCMediaConnection();
-  std::unique_ptr<Core> core_;
+  std::unique_ptr<Owner> owner_;
 };
 
 }  // namespace qmrtc

@@ -1,8 +1,8 @@
-// The framework's shared device manager over the RTC media connection's
-// device list (rtcmedia/media_device_list.h): cameras, speakers and
-// microphones as device records, with a transport type read from the
-// device's id (the table in qmrtcmediadevicemanager.cpp) and kept for as
-// long as the device stays listed.
+// The framework's shared device manager over the media engine's devices
+// (qmrtc/qmrtcmediaengine.h): cameras, speakers and microphones as device
+// records, with a transport type read from the device's id (the table in
+// qmrtcmediadevicemanager.cpp) and kept for as long as the device stays
+// listed.
 //
 // Changes: after each refresh of the list the manager compares the ids it
 // knew with those listed now and tells its delegate (held weakly) of every
@@ -23,6 +23,8 @@
 #include <vector>
 
 namespace qmrtc {
+
+class QMRTCMediaEngine;
 
 // Device types of this framework.
 enum QMRTCMediaDeviceType : int32_t {
@@ -100,7 +102,8 @@ class QMRTCMediaDeviceManager {
   std::vector<QMRTCMediaDevice> devices_;
   std::string lastPlayed_;
   uint64_t told_ = 0;
-  bool following_ = false;
+  // The engine whose devices are followed.
+  std::weak_ptr<QMRTCMediaEngine> followed_;
   bool read_ = false;
 };
 

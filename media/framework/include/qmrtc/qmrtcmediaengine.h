@@ -7,8 +7,9 @@
 // setting store's values) and hand the rest to the cores the engine makes.
 //
 // Install the engine before the first framework object is made; objects
-// keep the engine that made them. Without one, connections and websockets
-// are refused (null, logged), streams have no media and no device is listed.
+// keep the engine that made them. Without one, connections are refused
+// (null, logged), websockets never open (logged), streams have no media and
+// no device is listed.
 //
 // Thread safety: install and current may be called from any thread; a core
 // is called as its owner is (see the owners' headers).
@@ -67,8 +68,11 @@ class QMRTCMediaStreamCore {
   virtual void close() = 0;
 };
 
-// One meeting's media: the owner's calls past its own checks. Events go to
-// the tell given at making, on whatever thread the engine raises them.
+// One meeting's media: the owner's calls past its own checks (a stream
+// given is never null; publish and unpublish get local streams only, publish
+// none after disconnect). An engine reaches its own core of a connection
+// through QMRTCMediaConnection::core(). Events go to the tell given at
+// making, on whatever thread the engine raises them.
 class QMRTCMediaConnectionCore {
  public:
   virtual ~QMRTCMediaConnectionCore() = default;

@@ -1,7 +1,7 @@
 // The framework's shared media settings: values the meeting's client
-// configuration sets, kept for the next media connection, which applies
-// them when it is made (the table in qmrtcmediasettingstore.cpp says how
-// each reaches the RTC library). A setting never set is not applied.
+// configuration sets, kept for the next media connection, which hands them
+// to the media engine when it is made (the engine's table says how each
+// reaches its library). A setting never set is not applied.
 //
 // Thread safety: any thread.
 #ifndef QMRTC_QMRTCMEDIASETTINGSTORE_H
@@ -35,7 +35,7 @@ class QMRTCMediaSettingStore {
   // The value kept under a setting's name (the setter's name without
   // "setDefaultsFor"), as a number (true 1, false 0); none when never set.
   std::optional<double> valueFor(const std::string& name) const;
-  // Hands every kept value to the RTC library; the media connection calls
+  // Hands every kept value to the media engine; the media connection calls
   // it when it is made.
   void applyToNextConnection() const;
   // Forgets every value (tests).

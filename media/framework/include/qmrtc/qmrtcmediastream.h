@@ -1,13 +1,13 @@
 // qmrtc::QMRTCMediaStream, of the meeting library's media framework layer
-// (media/framework). It wraps the media connection layer's class of the same
-// name, QMRTCMediaSdk::QMRTCMediaStream (media/connection,
-// rtcmedia/media_stream.h); the meeting library sees only this one.
+// (media/framework); the meeting library sees only this one. Its media is a
+// core the media engine makes (qmrtc/qmrtcmediaengine.h): the program's
+// engine wraps the media connection layer's stream of the same name.
 //
 // A local camera-and-microphone or screen stream made from a media
-// dictionary, or a remote stream that the connection announced. The inner
-// connection becomes the inner stream's owner once the stream is published;
-// the wrapper forgets the inner stream when the connection lets it go, and
-// every call on it then does nothing.
+// dictionary, or a remote stream that the connection announced. The
+// connection becomes the media's owner once the stream is published; the
+// stream forgets its media when the connection lets it go, and every call
+// on it then does nothing.
 //
 // Thread safety: every member may be called from any thread; calls on one
 // stream are serialised. The delegate (held weakly) hears
@@ -22,16 +22,11 @@
 #include <optional>
 #include <string>
 
-namespace QMRTCMediaSdk {
-class QMRTCMediaStream;
-}
-namespace corvid {
-class VideoRenderer;
-}
-
 namespace qmrtc {
 
+class QMRTCMediaEngine;
 class QMRTCMediaStream;
+class QMRTCMediaStreamCore;
 class QMRTCMediaVideoRenderView;
 class QMRTCMediaConnection;
 
@@ -123,18 +118,12 @@ class QMRTCMediaStream : public std::enable_shared_from_this<QMRTCMediaStream> {
   // does not hold it, and forgets the inner stream.
   void close();
 
-  // For the connection and the render view.
+  // For engines: a remote stream around a core of the engine's, and the
+  // core of a stream (null when it was made without an engine).
+  static std::shared_ptr<QMRTCMediaStream> withCore(std::unique_ptr<QMRTCMediaStreamCore> core);
+  QMRTCMediaStreamCore* core() const;
+
   struct Inner;
-  // A remote stream of the connection around its inner stream.
-  static std::shared_ptr<QMRTCMediaStream> wrapRemote(QMRTCMediaSdk::QMRTCMediaStream* inner);
-  // The inner stream while the wrapper knows it; null after it was let go.
-  QMRTCMediaSdk::QMRTCMediaStream* inner() const;
-  // The connection owns the inner stream from now on (published).
-  void handOver();
-  bool handedOver() const;
-  // The connection deleted the inner stream (unpublished, gone, or the
-  // connection ended): views stop, the wrapper forgets it.
-  void detach();
 
  private:
   QMRTCMediaStream();

@@ -1,7 +1,8 @@
 // The media framework's websocket client: one wss connection per client, on
-// the RTC media connection's TLS websocket (rtcmedia/websocket_private.h),
-// whose I/O thread the client owns. TLS always verifies: the chain against
-// the system trust store plus the program's CA file, and the server's name.
+// a core the media engine makes (the program's engine: the media connection
+// layer's TLS websocket, whose I/O thread the client owns). TLS always
+// verifies: the chain against the system trust store plus the program's CA
+// file, and the server's name.
 //
 // A client is made for a URL, given a delegate (held weakly) and a queue for
 // its reports, and opened once. Reports, in order, on that queue: open, then
@@ -53,7 +54,8 @@ class QMRTCWebSocket : public std::enable_shared_from_this<QMRTCWebSocket> {
   enum class ReadyState { kConnecting, kOpen, kClosed };
 
   // A client for url; nothing connects until open(). Reports need the
-  // client held by a shared pointer.
+  // client held by a shared pointer. Without a media engine installed the
+  // client never opens (open() is false, logged).
   static std::shared_ptr<QMRTCWebSocket> initWithURL(const std::string& url);
   // Closes a connection still open with 1001 and joins the I/O thread.
   ~QMRTCWebSocket();
@@ -81,13 +83,12 @@ class QMRTCWebSocket : public std::enable_shared_from_this<QMRTCWebSocket> {
 
   ReadyState readyState() const;
 
-  struct Core;
-
  private:
+  struct Owner;
   explicit QMRTCWebSocket(const std::string& url);
 
   const std::string url_;
-  std::unique_ptr<Core> core_;
+  std::unique_ptr<Owner> owner_;
 };
 
 }  // namespace qmrtc

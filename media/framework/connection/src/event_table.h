@@ -1,8 +1,8 @@
 // The media connection's event table: which event of the RTC media
 // connection becomes which event of this framework, and what its info is
 // made of.
-#ifndef QMRTC_SRC_EVENT_TABLE_H
-#define QMRTC_SRC_EVENT_TABLE_H
+#ifndef QMRTC_CONNECTION_SRC_EVENT_TABLE_H
+#define QMRTC_CONNECTION_SRC_EVENT_TABLE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -34,4 +34,4 @@ const EventRow* findEventRow(int32_t from);
 
 }  // namespace qmrtc
 
-#endif  // QMRTC_SRC_EVENT_TABLE_H
+#endif  // QMRTC_CONNECTION_SRC_EVENT_TABLE_H

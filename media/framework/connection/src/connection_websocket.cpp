@@ -1,0 +1,58 @@
+#include <utility>
+
+#include "connection_engine.h"
+#include "qmrtc/qmlogging.h"
+
+namespace qmrtc {
+
+using QMRTCMediaSdk::WebSocketPrivate;
+
+ConnectionWebSocketCore::ConnectionWebSocketCore(std::string url, QMRTCWebSocketReports reports)
+    : url_(std::move(url)),
+      reports_(std::move(reports)),
+      ws_(std::make_unique<WebSocketPrivate>(static_cast<QMRTCMediaSdk::TransportCallback*>(this))) {}
+
+ConnectionWebSocketCore::~ConnectionWebSocketCore() { ws_.reset(); }
+
+bool ConnectionWebSocketCore::open() { return ws_->Connect(url_) == 0; }
+
+bool ConnectionWebSocketCore::send(const std::string& text) {
+  ws_->Send(text);
+  return true;
+}
+
+bool ConnectionWebSocketCore::ping() {
+  ws_->Ping();
+  return true;
+}
+
+void ConnectionWebSocketCore::close(int code, const std::string& reason) {
+  state_ = QMRTCWebSocket::ReadyState::kClosed;
+  ws_->Disconnect(static_cast<uint16_t>(code), reason);
+}
+
+void ConnectionWebSocketCore::OnStateChanged(int s) {
+  switch (s) {
+    case WebSocketPrivate::kStateOpen:
+      state_ = QMRTCWebSocket::ReadyState::kOpen;
+      reports_.opened();
+      return;
+    case WebSocketPrivate::kStateFailed:
+      state_ = QMRTCWebSocket::ReadyState::kClosed;
+      reports_.failed(ws_->error_reason());
+      return;
+    case WebSocketPrivate::kStateClosed:
+      state_ = QMRTCWebSocket::ReadyState::kClosed;
+      reports_.closed(ws_->close_code(), ws_->error_reason());
+      return;
+    default:
+      QMLogging(kQMLoggingLevelWarning, "QMRTCWebSocket: unknown websocket state %d", s);
+      return;
+  }
+}
+
+void ConnectionWebSocketCore::OnMessage(const std::string& text) { reports_.received(text); }
+
+void ConnectionWebSocketCore::OnPong() { reports_.pong(); }
+
+}  // namespace qmrtc
