@@ -755,6 +755,16 @@ std::shared_ptr<FakeEngine> FakeEngine::install() {
   return *engine;
 }
 
+ScopedFakeEngine::ScopedFakeEngine()
+    : before_(qmrtc::QMRTCMediaEngine::current()), engine_(FakeEngine::install()) {
+  engine_->reset();
+}
+
+ScopedFakeEngine::~ScopedFakeEngine() {
+  engine_->reset();
+  qmrtc::QMRTCMediaEngine::install(before_);
+}
+
 void FakeEngine::reset() {
   std::shared_ptr<corvid::PeerConnectionInterface> pc;
   {

@@ -247,6 +247,23 @@ class FakeEngine : public qmrtc::QMRTCMediaEngine,
   WebSocketMaker webSocketMaker_;
 };
 
+// The process's fake installed and reset while it lives; then reset again
+// and the engine installed before is back, so the other tests of a program
+// keep theirs.
+class ScopedFakeEngine {
+ public:
+  ScopedFakeEngine();
+  ~ScopedFakeEngine();
+  ScopedFakeEngine(const ScopedFakeEngine&) = delete;
+  ScopedFakeEngine& operator=(const ScopedFakeEngine&) = delete;
+  FakeEngine* operator->() const { return engine_.get(); }
+  const std::shared_ptr<FakeEngine>& engine() const { return engine_; }
+
+ private:
+  std::shared_ptr<qmrtc::QMRTCMediaEngine> before_;
+  std::shared_ptr<FakeEngine> engine_;
+};
+
 }  // namespace qmrtcfake
 
 #endif  // QMRTCFAKE_FAKE_ENGINE_H
