@@ -648,22 +648,12 @@ class ConnectionCore : public qmrtc::QMRTCMediaConnectionCore {
   }
 
   bool changeAudioInputDevice(const std::string& deviceId) override {
-    const bool accepted = listed(qmrtc::kQMRTCMediaDeviceAudioInput, deviceId);
-    if (accepted) {
-      std::lock_guard<std::mutex> lock(s_->mu_);
-      s_->micId_ = deviceId;
-    }
-    s_->log_.add({"changeAudioInputDevice", {{"deviceId", deviceId}, {"accepted", accepted}}});
-    return accepted;
+    return chooseSound("changeAudioInputDevice", qmrtc::kQMRTCMediaDeviceAudioInput,
+                       &FakeConnection::micId_, deviceId);
   }
   bool changeAudioOutputDevice(const std::string& deviceId) override {
-    const bool accepted = listed(qmrtc::kQMRTCMediaDeviceAudioOutput, deviceId);
-    if (accepted) {
-      std::lock_guard<std::mutex> lock(s_->mu_);
-      s_->speakerId_ = deviceId;
-    }
-    s_->log_.add({"changeAudioOutputDevice", {{"deviceId", deviceId}, {"accepted", accepted}}});
-    return accepted;
+    return chooseSound("changeAudioOutputDevice", qmrtc::kQMRTCMediaDeviceAudioOutput,
+                       &FakeConnection::speakerId_, deviceId);
   }
   // The published camera switches to it.
   bool changeVideoInputDevice(const std::string& deviceId, int width, int height) override {
@@ -727,6 +717,18 @@ class ConnectionCore : public qmrtc::QMRTCMediaConnectionCore {
     for (const auto& d : engine_->devices(type))
       if (d.id == id) return true;
     return false;
+  }
+
+  // A microphone or speaker listed is kept in *kept.
+  bool chooseSound(const char* call, int32_t type, std::string FakeConnection::*kept,
+                   const std::string& deviceId) {
+    const bool accepted = listed(type, deviceId);
+    if (accepted) {
+      std::lock_guard<std::mutex> lock(s_->mu_);
+      (*s_).*kept = deviceId;
+    }
+    s_->log_.add({call, {{"deviceId", deviceId}, {"accepted", accepted}}});
+    return accepted;
   }
 
   // The meeting's media ends: published streams are released.
