@@ -149,9 +149,9 @@ struct FakeEngine::Media {
 // as the connection engine's do.
 class LocalStream : public qmrtc::QMRTCMediaStreamCore {
  public:
-  LocalStream(std::shared_ptr<FakeEngine::Media> media, const json& dictionary,
-              qmrtc::QMRTCMediaEngine::StreamTell tell)
-      : media_(std::move(media)), dictionary_(dictionary), tell_(std::move(tell)) {
+  LocalStream(QMRTCMediaStream& owner, std::shared_ptr<FakeEngine::Media> media,
+              const json& dictionary, qmrtc::QMRTCMediaEngine::StreamTell tell)
+      : owner_(&owner), media_(std::move(media)), dictionary_(dictionary), tell_(std::move(tell)) {
     id_ = dictionary_.contains("id") ? text(dictionary_, "id") : media_->nextId();
     display_ = text(dictionary_, "display");
     screen_ = flag(dictionary_, "screen");
@@ -279,7 +279,7 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
   bool addView(qmrtc::QMRTCMediaVideoRenderView* view) override {
     std::lock_guard<std::mutex> lock(mu_);
     auto pc = media_->current();
-    if (view == nullptr || !pc || !stream_) return false;
+    if (view == nullptr || !pc || !stream_ || detaching_) return false;
     if (views_.count(view) != 0) return true;
     if (pc->AddVideoSink(media_->currentCamera(), toRenderer, view->renderer()) != 0) return false;
     views_.insert(view);
@@ -313,10 +313,19 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
     pc->AddStream(stream_);
     return true;
   }
-  // The connection let the media go: views stop, the media is released.
+  // The connection let the media go: the owner's views stop, the media is
+  // released.
   void letGo() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!stream_) return;
+      // No view joins while the owner stops them.
+      detaching_ = true;
+    }
+    owner_->stopPlay();
     std::lock_guard<std::mutex> lock(mu_);
     held_ = false;
+    detaching_ = false;
     releaseLocked();
   }
   // The camera of the device id in place of the one the engine has; one
@@ -366,11 +375,9 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
   void releaseLocked() {
     if (!stream_) return;
     auto pc = media_->current();
-    for (qmrtc::QMRTCMediaVideoRenderView* v : views_) {
+    // The owner stopped its views before; what is left comes off.
+    for (qmrtc::QMRTCMediaVideoRenderView* v : views_)
       if (pc) pc->RemoveVideoSink(media_->currentCamera(), v->renderer());
-      v->setPlayingStream({});
-      v->clearPicture();
-    }
     views_.clear();
     if (pc) {
       pc->RemoveStream(stream_);
@@ -379,6 +386,7 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
     stream_ = nullptr;
   }
 
+  QMRTCMediaStream* const owner_;
   const std::shared_ptr<FakeEngine::Media> media_;
   const json dictionary_;
   const qmrtc::QMRTCMediaEngine::StreamTell tell_;
@@ -397,6 +405,7 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
   bool pictureSeen_ = false;
   bool capturePaused_ = false;
   bool held_ = false;
+  bool detaching_ = false;
   corvid::VideoEffects effects_;
 };
 
@@ -404,6 +413,8 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
 class RemoteStream : public qmrtc::QMRTCMediaStreamCore {
  public:
   explicit RemoteStream(RemoteStreamSpec spec) : spec_(std::move(spec)) {}
+  // Set once, before the stream is handed out.
+  void setOwner(QMRTCMediaStream* owner) { owner_ = owner; }
 
   void initStream() override {}
   std::optional<std::string> id() const override { return spec_.id; }
@@ -427,7 +438,7 @@ class RemoteStream : public qmrtc::QMRTCMediaStreamCore {
   // A remote stream feeds one view.
   bool addView(qmrtc::QMRTCMediaVideoRenderView* view) override {
     std::lock_guard<std::mutex> lock(mu_);
-    if (view == nullptr || gone_) return false;
+    if (view == nullptr || gone_ || detaching_) return false;
     views_.clear();
     views_.insert(view);
     return true;
@@ -451,13 +462,17 @@ class RemoteStream : public qmrtc::QMRTCMediaStreamCore {
     }
     return views_.size();
   }
+  // The owner's views stop; the stream has no media from then on.
   void goAway() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (gone_) return;
+      detaching_ = true;
+    }
+    owner_->stopPlay();
     std::lock_guard<std::mutex> lock(mu_);
     gone_ = true;
-    for (qmrtc::QMRTCMediaVideoRenderView* v : views_) {
-      v->setPlayingStream({});
-      v->clearPicture();
-    }
+    detaching_ = false;
     views_.clear();
   }
   size_t views() const {
@@ -467,9 +482,11 @@ class RemoteStream : public qmrtc::QMRTCMediaStreamCore {
 
  private:
   const RemoteStreamSpec spec_;
+  QMRTCMediaStream* owner_ = nullptr;
   mutable std::mutex mu_;
   std::set<qmrtc::QMRTCMediaVideoRenderView*> views_;
   bool gone_ = false;
+  bool detaching_ = false;
 };
 
 namespace {
@@ -815,7 +832,11 @@ std::shared_ptr<QMRTCMediaStream> FakeEngine::remoteStream(const RemoteStreamSpe
   if (s.id.empty()) s.id = media_->nextId();
   if (s.videoTrackId.empty()) s.videoTrackId = "video_" + s.id;
   if (s.audioTrackId.empty()) s.audioTrackId = "audio_" + s.id;
-  return QMRTCMediaStream::withCore(std::make_unique<RemoteStream>(std::move(s)));
+  auto core = std::make_unique<RemoteStream>(std::move(s));
+  RemoteStream* raw = core.get();
+  std::shared_ptr<QMRTCMediaStream> stream = QMRTCMediaStream::withCore(std::move(core));
+  raw->setOwner(stream.get());
+  return stream;
 }
 
 size_t FakeEngine::deliverFrame(const std::shared_ptr<QMRTCMediaStream>& remote,
@@ -882,10 +903,10 @@ std::unique_ptr<qmrtc::QMRTCMediaConnectionCore> FakeEngine::makeConnection(
   return std::make_unique<ConnectionCore>(shared_from_this(), std::move(script));
 }
 
-std::unique_ptr<qmrtc::QMRTCMediaStreamCore> FakeEngine::makeLocalStream(QMRTCMediaStream&,
+std::unique_ptr<qmrtc::QMRTCMediaStreamCore> FakeEngine::makeLocalStream(QMRTCMediaStream& owner,
                                                                          const json& media,
                                                                          StreamTell tell) {
-  return std::make_unique<LocalStream>(media_, media, std::move(tell));
+  return std::make_unique<LocalStream>(owner, media_, media, std::move(tell));
 }
 
 std::unique_ptr<qmrtc::QMRTCWebSocketCore> FakeEngine::makeWebSocket(

@@ -52,14 +52,14 @@ namespace qmrtcfake {
 
 // One call the framework made into a connection or the engine. args: the
 // call's values by name (a stream by its "streamId"); stream: the stream
-// given, if any.
+// given, if any (held weakly: the record keeps no stream alive).
 struct Call {
   Call(std::string callName, nlohmann::json callArgs = nlohmann::json::object(),
-       std::shared_ptr<qmrtc::QMRTCMediaStream> callStream = nullptr)
-      : name(std::move(callName)), args(std::move(callArgs)), stream(std::move(callStream)) {}
+       const std::shared_ptr<qmrtc::QMRTCMediaStream>& callStream = nullptr)
+      : name(std::move(callName)), args(std::move(callArgs)), stream(callStream) {}
   std::string name;
   nlohmann::json args;
-  std::shared_ptr<qmrtc::QMRTCMediaStream> stream;
+  std::weak_ptr<qmrtc::QMRTCMediaStream> stream;
 };
 
 // A record of calls that a test can wait on.
