@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "foundation/notification.h"
+#include "qmconference/qmsdkmeetingprivilege.h"
 #include "qmrtc/qmlogging.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmlgxlogger.h"
@@ -173,8 +174,8 @@ QMConferenceService::QMConferenceService(std::optional<std::string> conferenceId
                                          bool isReceive, std::optional<std::string> projectId)
     : multiProjectorReceive_(isReceive),
       conferenceMode_(mode),
-      projectId_(std::move(projectId)),
       conferenceId_(std::move(conferenceId)) {
+  multiProjector_.projectId = std::move(projectId);
   initState();
 }
 
@@ -373,9 +374,48 @@ void QMConferenceService::setIsMaster(bool v) {
   qmnotify::post<qmnotify::QMConferenceIsMasterChange>({std::nullopt, v, old}, sender);
 }
 
-void QMConferenceService::changeProperty(const char* key, bool& field, bool value) {
-  const bool old = field;
-  field = value;
+void QMConferenceService::postPropertyChange(const char* key, bool value, bool old) {
   const QMConferenceManagerProtocol* sender = this;
   qmnotify::post<qmnotify::QMConferencePropertyChange>({key, value, old}, sender);
+}
+
+void QMConferenceService::setIsSpeakerOpen(bool v) {
+  setKeyedFlag<qmnotify::QMConferenceAudioVideoChange>(
+      audioVideo_, &QMConferenceAudioVideo::isSpeakerOpen, kIsSpeakerOpenKey, v);
+}
+
+void QMConferenceService::setVideoMixingFlag(bool v) {
+  setKeyedFlag<qmnotify::QMConferenceLayoutChange>(
+      layout_, &QMConferenceLayoutFlags::videoMixingFlag, kVideoMixingFlagKey, v);
+}
+
+void QMConferenceService::setIsShowMeetingSummaryModule(bool v) {
+  setKeyedFlag<qmnotify::QMConferenceSummaryChange>(
+      summary_, &QMConferenceSummaryState::isShowMeetingSummaryModule,
+      kIsShowMeetingSummaryModuleKey, v);
+}
+
+void QMConferenceService::setIsOpenSummary(bool v) {
+  setKeyedFlag<qmnotify::QMConferenceSummaryChange>(
+      summary_, &QMConferenceSummaryState::isOpenSummary, kIsOpenSummaryKey, v);
+}
+
+void QMConferenceService::setProjectId(std::optional<std::string> v) {
+  changeMultiProjector([&v](QMMultiProjectorState& s) { s.projectId = std::move(v); });
+}
+
+void QMConferenceService::switchSpeaker(bool open) {
+  setIsSpeakerOpen(open);
+  muteSpeaker(!open);
+}
+
+void QMConferenceService::multiProjectorAudioMeetingOpened() {
+  setIsOpenAudioMeetingForMultiProjector(true);
+  qmnotify::post<qmnotify::OpenAudioMeetingForMultiProjector>();
+}
+
+void QMConferenceService::changeMeetingPrivilege(bool QMSDKMeetingPrivilege::*flag, bool value) {
+  if (flag == nullptr) return;
+  if (!meetingPrivilege_) meetingPrivilege_ = std::make_shared<QMSDKMeetingPrivilege>();
+  (*meetingPrivilege_).*flag = value;
 }

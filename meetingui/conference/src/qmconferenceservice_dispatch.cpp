@@ -270,8 +270,7 @@ void multiLeave(QMConferenceService& s, const nlohmann::json&, const Feed& membe
 }
 
 void multiAudioOpened(QMConferenceService& s, const nlohmann::json&, const Feed&) {
-  s.setIsOpenAudioMeetingForMultiProjector(true);
-  qmnotify::post<qmnotify::OpenAudioMeetingForMultiProjector>();
+  s.multiProjectorAudioMeetingOpened();
 }
 
 void chatMessage(QMConferenceService& s, const nlohmann::json& body, const Feed&) {
@@ -437,7 +436,8 @@ void QMConferenceService::handleWssConnectMessage(const QMSignalingMessage& mess
         alone = false;
       }
     }
-    if (isEnterMultiProjectorFromSender()) isOnlyPersonFromEnterForMultiProjector_ = alone;
+    if (isEnterMultiProjectorFromSender())
+      changeMultiProjector([&](auto& st) { st.isOnlyPersonFromEnterForMultiProjector = alone; });
     return;
   }
   bool alone = true;

@@ -161,7 +161,7 @@ void QMConferenceService::rejoinAfterFailure() {
 }
 
 void QMConferenceService::handleIceFailedWithInfo(const nlohmann::json& info) {
-  if (isLeavingRoomBySelf_) return;
+  if (stage_.isLeavingRoomBySelf) return;
   if (enterRoomSuccess_) {
     enterRoomSuccess_ = false;
     mediaPathLost_ = true;
@@ -181,7 +181,7 @@ void QMConferenceService::handleIceFailedWithInfo(const nlohmann::json& info) {
 }
 
 void QMConferenceService::handleMediaSignalErrorWithInfo(const nlohmann::json& info) {
-  if (isLeavingRoomBySelf_ || !isVorlenMeeting_) return;
+  if (stage_.isLeavingRoomBySelf || !isVorlenMeeting_) return;
   commit(Record::kMediaSignalError, info);
   if (enterRoomSuccess_) iceConnectionRestart();
 }
@@ -212,7 +212,7 @@ void QMConferenceService::handleHangupEventWithInfo(const nlohmann::json& info) 
       } else {
         if (meetingApi_) {
           meetingApi_->notifyItMonitorForMultiProjectorWithType(
-              "1", projectId_.value_or(""), appointmentId_.value_or(""), "0",
+              "1", multiProjector_.projectId.value_or(""), appointmentId_.value_or(""), "0",
               [](const std::optional<nlohmann::json>&) {
                 QMLogInfo(kLog, "projection monitor sent");
               },
@@ -237,7 +237,7 @@ void QMConferenceService::handleHangupEventWithInfo(const nlohmann::json& info) 
       }
       break;
     case 200:
-      if (!isLeavingRoomBySelf_) hangupWithReason(0);
+      if (!stage_.isLeavingRoomBySelf) hangupWithReason(0);
       break;
     default:
       break;
@@ -266,7 +266,7 @@ void QMConferenceService::handleSignalError(const nlohmann::json& info) {
 }
 
 void QMConferenceService::handleSignalingChannelState(const nlohmann::json& info) {
-  if (isLeavingRoomBySelf_) return;
+  if (stage_.isLeavingRoomBySelf) return;
   if (!info.is_object()) {
     QMLogWarn(kLog, "media channel state without dictionary");
     return;
@@ -391,7 +391,7 @@ void QMConferenceService::stopServiceTimers() {
 void QMConferenceService::leave() {
   QMLogInfo(kLog, "leave");
   hasLeft_ = true;
-  isLeavingRoomBySelf_ = true;
+  changeStage([&](auto& st) { st.isLeavingRoomBySelf = true; });
   stopServiceTimers();
   stopShare();
   if (mediaConnection_) mediaConnection_->disconnect();

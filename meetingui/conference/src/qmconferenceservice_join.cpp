@@ -295,7 +295,7 @@ void QMConferenceService::checkCapturePermission(int32_t type, const char* lineN
 
 void QMConferenceService::afterPermission(bool granted, int32_t type) {
   const bool audio = type == qmrtc::kQMRTCMediaDeviceAudioInput;
-  if (isLeavingRoomBySelf_) {
+  if (stage_.isLeavingRoomBySelf) {
     QMLogInfo(kJoinLog, "permission answer while leaving");
     return;
   }
@@ -351,7 +351,8 @@ void QMConferenceService::getConfig() {
   } else {
     QMLGXLogger::sharedInstance().setLogModule("projector");
     QMMessageMode::sharedInstance().setLogModuleFlag(false);
-    if (!multiProjectorReceive_) QMLGXLogger::sharedInstance().setProjectId(projectId_.value_or(""));
+    if (!multiProjectorReceive_)
+      QMLGXLogger::sharedInstance().setProjectId(multiProjector_.projectId.value_or(""));
   }
   QMLogInfo(kJoinLog, "enter conference:%s", conferenceId_.value_or("").c_str());
 
@@ -363,12 +364,14 @@ void QMConferenceService::getConfig() {
     auto self = weak.lock();
     if (!self || !data) return;
     const json& v = member(*data, "meeting_transcription");
-    if (!v.is_null()) self->isShowMeetingSummaryModule_ = asBool(v);
+    if (!v.is_null())
+      self->changeSummary([&](auto& st) { st.isShowMeetingSummaryModule = asBool(v); });
   });
   auto onSwitchFail = onMainFailure([weak](const std::optional<std::string>&,
                                            const std::optional<std::string>& message) {
     QMLogWarn(kJoinLog, "getSwitchConfig error %s", message.value_or("").c_str());
-    if (auto self = weak.lock()) self->isShowMeetingSummaryModule_ = false;
+    if (auto self = weak.lock())
+      self->changeSummary([&](auto& st) { st.isShowMeetingSummaryModule = false; });
   });
   auto onConfig = onMainSuccess([weak](const std::optional<json>& data) {
     if (auto self = weak.lock()) {
@@ -599,26 +602,28 @@ void QMConferenceService::meetingInfoArrived(const json& info) {
     const json& masterEmp = member(info, "masterEmpId");
     isMaster_ = !masterEmp.is_null() && empId_ && textOf(masterEmp) == *empId_;
   }
-  videoMixingFlag_ = asBool(member(info, "videoMixingFlag"));
+  changeLayout([&](auto& st) { st.videoMixingFlag = asBool(member(info, "videoMixingFlag")); });
 
   if (conferenceMode_ == 0) {
-    if (nonZero(member(info, "mcuAppointmentId"))) {
-      isShowMeetingSummaryModule_ = false;
-    } else if (isShowMeetingSummaryModule_) {
-      const json& show = member(info, "showSummaryModule");
-      if (!show.is_null()) {
-        isShowMeetingSummaryModule_ = asBool(show);
-      } else {
-        isShowMeetingSummaryModule_ =
-            UserPersistentData::sharedInstance().readUserEmpType().value_or("") == "正式";
+    changeSummary([&](QMConferenceSummaryState& st) {
+      if (nonZero(member(info, "mcuAppointmentId"))) {
+        st.isShowMeetingSummaryModule = false;
+      } else if (st.isShowMeetingSummaryModule) {
+        const json& show = member(info, "showSummaryModule");
+        if (!show.is_null()) {
+          st.isShowMeetingSummaryModule = asBool(show);
+        } else {
+          st.isShowMeetingSummaryModule =
+              UserPersistentData::sharedInstance().readUserEmpType().value_or("") == "正式";
+        }
+        if (st.isShowMeetingSummaryModule) {
+          const std::string language = stringOr(member(info, "summaryLanguage"));
+          st.isOpenSummary = !language.empty();
+          if (st.isOpenSummary) st.summaryLanguage = language;
+        }
       }
-      if (isShowMeetingSummaryModule_) {
-        const std::string language = stringOr(member(info, "summaryLanguage"));
-        isOpenSummary_ = !language.empty();
-        if (isOpenSummary_) summaryLanguage_ = language;
-      }
-    }
-    if (!meetingConfig_->isQenInternal()) isShowMeetingSummaryModule_ = false;
+      if (!meetingConfig_->isQenInternal()) st.isShowMeetingSummaryModule = false;
+    });
   }
   qmnotify::post<qmnotify::GetAppointmentRateUrl>();
   handleEnterMeeting(info);
@@ -663,7 +668,7 @@ void QMConferenceService::projectionStartFailed(bool networkDown) {
                  {"errorMsgZh", "获取服务器信息失败、请重新投屏。"}};
   if (meetingApi_) {
     meetingApi_->notifyItMonitorForMultiProjectorWithType(
-        "1", projectId_, appointmentId_, "0",
+        "1", multiProjector_.projectId, appointmentId_, "0",
         [](const std::optional<json>&) {
           QMLogInfo(kJoinLog, "notify itmonitor projector start failed success");
         },
@@ -728,7 +733,7 @@ void QMConferenceService::initRtcWsRegInfo(const json& info) {
 void QMConferenceService::setSubBizType() {
   if (conferenceMode_ == 1) {
     bizInfo_["subBizType"] = "mprojector";
-  } else if (isVideoMeeting_ && videoMixingFlag_) {
+  } else if (isVideoMeeting_ && layout_.videoMixingFlag) {
     bizInfo_["subBizType"] = "videoinlive";
   } else {
     bizInfo_["subBizType"] = isVideoMeeting_ ? "video" : "audio";
@@ -750,9 +755,11 @@ void QMConferenceService::checkBeautyIsAvailable() {
     }
   }
   if (!parts.empty()) {
-    isShowBeauty_ = std::find(parts.begin(), parts.end(), model) == parts.end();
+    changeAudioVideo([&](auto& st) {
+      st.isShowBeauty = std::find(parts.begin(), parts.end(), model) == parts.end();
+    });
   } else if (!meetingConfig_->isQenInternal()) {
-    isShowBeauty_ = true;
+    changeAudioVideo([&](auto& st) { st.isShowBeauty = true; });
   }
 }
 
@@ -778,15 +785,17 @@ void QMConferenceService::handleEnterMeeting(const json& info) {
   if (conferenceMode_ == 0) {
     checkBeautyIsAvailable();
     if (!isRefreshStage_) {
-      if (meetingConfig_->muteAudio()) isEnterRoomAudioShouldMute_ = true;
-      if (meetingConfig_->muteVideo()) isEnterRoomVideoShouldMute_ = true;
-      if (isMasterNotInMeeting()) {
-        isEnterRoomAudioShouldMute_ = true;
-        isEnterRoomVideoShouldMute_ = true;
-      } else if (meetingConfig_->isMeetingHostOpen() && meetingPrivilege_) {
-        if (!meetingPrivilege_->unAudioMute) isEnterRoomAudioShouldMute_ = true;
-        if (!meetingPrivilege_->unVideoMute) isEnterRoomVideoShouldMute_ = true;
-      }
+      changeAudioVideo([&](QMConferenceAudioVideo& st) {
+        if (meetingConfig_->muteAudio()) st.isEnterRoomAudioShouldMute = true;
+        if (meetingConfig_->muteVideo()) st.isEnterRoomVideoShouldMute = true;
+        if (isMasterNotInMeeting()) {
+          st.isEnterRoomAudioShouldMute = true;
+          st.isEnterRoomVideoShouldMute = true;
+        } else if (meetingConfig_->isMeetingHostOpen() && meetingPrivilege_) {
+          if (!meetingPrivilege_->unAudioMute) st.isEnterRoomAudioShouldMute = true;
+          if (!meetingPrivilege_->unVideoMute) st.isEnterRoomVideoShouldMute = true;
+        }
+      });
     }
   }
   addParticipant(member(info, "memberInfo"));
@@ -822,8 +831,12 @@ void QMConferenceService::getDetailAppointment() {
         }
         auto detail = self->detailAppointment_;
         if (self->conferenceMode_ == 1 && detail && detail->isScreen) {
-          if (*detail->isScreen == 1) self->isOpenAudioMeetingForMultiProjector_ = false;
-          if (*detail->isScreen == 2) self->isOpenAudioMeetingForMultiProjector_ = true;
+          if (*detail->isScreen == 1)
+            self->changeMultiProjector(
+                [&](auto& st) { st.isOpenAudioMeetingForMultiProjector = false; });
+          if (*detail->isScreen == 2)
+            self->changeMultiProjector(
+                [&](auto& st) { st.isOpenAudioMeetingForMultiProjector = true; });
         }
         if (QM_integerForKey(reply.is_object() ? reply : json::object(), "meetingType") ==
             QMConferenceItemModel::kAudioMeetingType) {
@@ -838,8 +851,8 @@ void QMConferenceService::getDetailAppointment() {
             self->isFirstEnterStage_ = false;
             if (detail && detail->roomList && !detail->roomList->empty() && detail->masterEmpId &&
                 self->empId_ && *detail->masterEmpId == *self->empId_) {
-              self->isSpeakerOpen_ = false;
-              self->isMuteInitStage_ = true;
+              self->changeAudioVideo([&](auto& st) { st.isSpeakerOpen = false; });
+              self->changeStage([&](auto& st) { st.isMuteInitStage = true; });
               self->services().showPermanentMessageWithType(1);
             }
           }
@@ -1080,8 +1093,8 @@ void QMConferenceService::publisherPacketsChanged(int64_t oldValue, int64_t newV
 }
 
 void QMConferenceService::setIsMuteInitStage(bool v) {
-  const bool ended = isMuteInitStage_ && !v;
-  isMuteInitStage_ = v;
+  const bool ended = stage_.isMuteInitStage && !v;
+  changeStage([&](auto& st) { st.isMuteInitStage = v; });
   if (ended && muteInitStageObserved_) services().closePermanentMessageWithType(1);
 }
 
@@ -1089,8 +1102,10 @@ void QMConferenceService::setIsMuteInitStage(bool v) {
 
 void QMConferenceService::refresh() {
   if (publisher_) {
-    isEnterRoomAudioShouldMute_ = !publisher_->audioEnabled();
-    isEnterRoomVideoShouldMute_ = !publisher_->videoEnabled();
+    changeAudioVideo([&](QMConferenceAudioVideo& st) {
+      st.isEnterRoomAudioShouldMute = !publisher_->audioEnabled();
+      st.isEnterRoomVideoShouldMute = !publisher_->videoEnabled();
+    });
   }
   QMLogInfo(kJoinLog, "refresh meeting");
   enterRoomSuccess_ = false;

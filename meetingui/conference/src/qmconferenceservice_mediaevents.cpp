@@ -214,14 +214,15 @@ void QMConferenceService::handleConnected() {
     media["vWidth"] = kCameraWidth;
     media["vHeight"] = kCameraHeight;
     bool beauty = false;
-    if (isShowBeauty_ && meetingConfig_->beautyEnabled()) {
+    if (audioVideo_.isShowBeauty && meetingConfig_->beautyEnabled()) {
       beauty = QMClientConfigManager::sharedInstance().isStaff() || !meetingConfig_->isQenInternal();
       if (beauty) commitMediaRecord(3, 1, {{"value", "beautyAction"}, {"status", "open"},
                                       {"stage", "entermeeting"}});
     }
     media["QMRTCMedia-Video-Beauty"] = beauty;
     media["QMRTCMedia-Video-BackgroundBlur"] = meetingConfig_->backgroundBlurEnabled() &&
-                                               isShowBackgroundBlur_ && isSupportBackgroundBlur_;
+                                               audioVideo_.isShowBackgroundBlur &&
+                                               audioVideo_.isSupportBackgroundBlur;
   }
   const QMDeviceManager::Device& mic = devices.currentAudioInput();
   if (mic) {
@@ -239,8 +240,8 @@ void QMConferenceService::handleConnected() {
       qmrtc::QMRTCMediaStream::initWithMediaDictionary(media, mediaStreamDelegate());
   stream->initStream();
 
-  if (meetingConfig_->backgroundBlurEnabled() && isShowBackgroundBlur_ &&
-      isSupportBackgroundBlur_) {
+  if (meetingConfig_->backgroundBlurEnabled() && audioVideo_.isShowBackgroundBlur &&
+      audioVideo_.isSupportBackgroundBlur) {
     const int64_t type = meetingConfig_->backgroundBlurType();
     if (type == 0) {
       stream->setBackgroundBlur(true, qmrtc::kRTCVideoBlurModeBlur, std::nullopt);
@@ -310,13 +311,13 @@ void QMConferenceService::handleStreamState(const std::shared_ptr<qmrtc::QMRTCMe
     } else if (publisher_) {
       publisher_->setMediaStream(stream);
       publisher_->mtype = std::string("main");
-      if (isMuteInitStage_) {
+      if (stage_.isMuteInitStage) {
         publisher_->muteAudio(true, false);
         qmnotify::post<qmnotify::AudioVideoChangeNotification>({publisher_, true, false}, this);
-        muteSpeaker(!isSpeakerOpen_);
+        muteSpeaker(!audioVideo_.isSpeakerOpen);
       }
-      if (isEnterRoomAudioShouldMute_) publisher_->muteAudio(true, false);
-      if (isEnterRoomVideoShouldMute_) publisher_->muteVideo(true, false);
+      if (audioVideo_.isEnterRoomAudioShouldMute) publisher_->muteAudio(true, false);
+      if (audioVideo_.isEnterRoomVideoShouldMute) publisher_->muteVideo(true, false);
     } else {
       QMLogWarn(kMediaEventLog, "a camera stream ready without a publisher");
     }
@@ -379,7 +380,7 @@ void QMConferenceService::writeEnterRoomRecord() {
     value = multiProjectorReceive_ ? "projectWatchSuccess" : "projectSuccess";
     if (!multiProjectorReceive_ && meetingApi_) {
       meetingApi_->notifyItMonitorForMultiProjectorWithType(
-          "1", projectId_, appointmentId_, "1",
+          "1", multiProjector_.projectId, appointmentId_, "1",
           [](const std::optional<nlohmann::json>&) {
             QMLogInfo(kMediaEventLog, "projection monitor told");
           },

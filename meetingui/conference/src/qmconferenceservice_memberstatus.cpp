@@ -222,13 +222,13 @@ void QMConferenceService::handleOnlineMessage(const nlohmann::json& body, const 
   if (p.callState && p.callState->online == 1) {
     const QMCallState& now = *p.callState;
     if (self) {
-      if (isMuteInitStage_) member->muteAudio(true, true);
-      if (isEnterRoomAudioShouldMute_) {
-        isEnterRoomAudioShouldMute_ = false;
+      if (stage_.isMuteInitStage) member->muteAudio(true, true);
+      if (audioVideo_.isEnterRoomAudioShouldMute) {
+        changeAudioVideo([&](auto& st) { st.isEnterRoomAudioShouldMute = false; });
         if (!member->audioEnabled()) member->muteAudio(true, true);
       }
-      if (isEnterRoomVideoShouldMute_) {
-        isEnterRoomVideoShouldMute_ = false;
+      if (audioVideo_.isEnterRoomVideoShouldMute) {
+        changeAudioVideo([&](auto& st) { st.isEnterRoomVideoShouldMute = false; });
         if (!member->videoEnabled()) member->muteVideo(true, true);
       }
     } else {
@@ -238,7 +238,7 @@ void QMConferenceService::handleOnlineMessage(const nlohmann::json& body, const 
         member->muteVideo(now.vmute != 0, false);
       }
       member->muteAudio(now.mute == 1, false);
-      isOnlyPersonEnterRoom_ = false;
+      changeStage([&](auto& st) { st.isOnlyPersonEnterRoom = false; });
     }
   }
 
@@ -317,8 +317,8 @@ void QMConferenceService::handleAudioUnMuteMessage(const nlohmann::json& body, c
   if (!member->audioEnabled()) member->muteAudio(false, false);
   services().generateAudioUnMuteMessage(member);
   if (isSelfFeed(*this, member)) {
-    isMuteInitStage_ = false;
-    isEnterRoomAudioShouldMute_ = false;
+    changeStage([&](auto& st) { st.isMuteInitStage = false; });
+    changeAudioVideo([&](auto& st) { st.isEnterRoomAudioShouldMute = false; });
   }
   qmnotify::post<qmnotify::AudioVideoChangeNotification>({member, true, false}, this);
   userStatus(*this, member, kEventAudioUnMute);
@@ -337,11 +337,9 @@ void QMConferenceService::handleVideoUnMuteMessage(const nlohmann::json& body, c
   takeOver(*this, member, body, TakeoverKind::kVideo);
   const bool self = isSelfFeed(*this, member);
   if (!self && !member->videoEnabled()) member->muteVideo(false, false);
-  if (self) isEnterRoomVideoShouldMute_ = false;
-  if (displayingClient_ && displayingClient_->uuid == member->uuid && member->hasRTCMedia() &&
-      !member->isReceiveVideoByClient) {
-    member->isReceiveVideoByClient = true;
-    if (mediaConnection_) mediaConnection_->streamVideo(member->mediaStream(), true);
+  if (self) changeAudioVideo([&](auto& st) { st.isEnterRoomVideoShouldMute = false; });
+  if (displayingClient_ && displayingClient_->uuid == member->uuid && member->hasRTCMedia()) {
+    receiveVideoOf(member);
   }
   qmnotify::post<qmnotify::AudioVideoChangeNotification>({member, false, true}, this);
   userStatus(*this, member, kEventVideoUnMute);
@@ -372,7 +370,7 @@ void QMConferenceService::handleFloorChangeMessage(const nlohmann::json&, const 
 
 void QMConferenceService::handleKickMemberMessage(const nlohmann::json&, const Feed& member) {
   if (!memberUsable(member, "removal")) return;
-  if (!isSelfFeed(*this, member) || isLeavingRoomBySelf_) return;
+  if (!isSelfFeed(*this, member) || stage_.isLeavingRoomBySelf) return;
   hangupWithReason(0);
   qmnotify::post<qmnotify::OnlineOfflineChangeNotification>({Feeds{member}}, this);
 }

@@ -72,6 +72,12 @@ void QMConferenceService::streamVideo(const Feed& feed, bool enabled) {
   mediaConnection_->streamVideo(feed->mediaStream(), enabled);
 }
 
+void QMConferenceService::receiveVideoOf(const Feed& feed) {
+  if (!feed || feed->isReceiveVideoByClient) return;
+  feed->isReceiveVideoByClient = true;
+  streamVideo(feed, true);
+}
+
 void QMConferenceService::sendChatMessage(const std::string& text) {
   if (!mediaConnection_) return;
   mediaConnection_->sendData(
@@ -102,7 +108,7 @@ void QMConferenceService::updateRendererViewContent(const Feed& feed) {
 }
 
 void QMConferenceService::hangupWithReason(int64_t reason) {
-  if (isLeavingRoomBySelf_) {
+  if (stage_.isLeavingRoomBySelf) {
     QMLogInfo(kShareLog, "自己挂断的行为");
     return;
   }

@@ -233,7 +233,7 @@ void Hub::leaveRoomButtonPressed() {
   auto endForAll = [weak] {
     auto self = weak.lock();
     if (!self || !self->service_) return;
-    self->service_->setIsStopMultiScreenStage(true);
+    self->service_->beginMultiScreenEnding();
     const std::string members =
         QMMultiProjectorMemberList(self->service_->participantsWithMultiProjector());
     auto api = self->service_->meetingApi();
@@ -255,7 +255,7 @@ void Hub::leaveRoomButtonPressed() {
   auto leaveOnly = [weak] {
     auto self = weak.lock();
     if (!self || !self->service_) return;
-    self->service_->setIsStopMultiScreenStage(true);
+    self->service_->beginMultiScreenEnding();
     auto api = self->service_->meetingApi();
     if (!api) {
       self->finishLeave();

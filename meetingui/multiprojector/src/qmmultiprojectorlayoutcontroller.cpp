@@ -357,7 +357,7 @@ void Controller::stopShareFromJs() {
     leaveRoom(true);
     return;
   }
-  service_->setIsStopMultiScreenStage(true);
+  service_->beginMultiScreenEnding();
   if (isSharingSelf()) sendProjectionEndReport();
   stopShareForViewers([this] {
     if (isSender()) QMMessageMode::sharedInstance().notifyWorkStatus(kEndWorkStatus);
@@ -369,7 +369,7 @@ void Controller::stopShareFromJs() {
 void Controller::systemWillSleep() {
   QMLogInfo(kLog, "get system sleep notification");
   if (!service_) return;
-  service_->setIsStopMultiScreenStage(true);
+  service_->beginMultiScreenEnding();
   isSleepStage_ = true;
   auto publisher = service_->publisher();
   const bool sharing = publisher && publisher->associcateShareFeed;
@@ -454,9 +454,9 @@ void Controller::closeButtonPressed() {
   }
   commit(QMProjectionEndRecord::kCloseButton);
   ending(service_).leaveOnce();
-  sendWatcherStatus("notify multiscreen for exit look success", "notify multiscreen for exit look failed",
-                    [this] {
-                      service_->setIsStopMultiScreenStage(true);
+  sendWatcherStatus("notify multiscreen for exit look success",
+                    "notify multiscreen for exit look failed", [this] {
+                      service_->beginMultiScreenEnding();
                       if (!isSender()) {
                         ending(service_).closeNow();
                         return;
@@ -479,7 +479,7 @@ void Controller::closeApp() {
   QMMultiProjectorEnding& one = ending(service_);
   if (dialogClose_) dialogClose_->stopTimer();
   if (one.hasClosed()) return;
-  if (service_) service_->setIsStopMultiScreenStage(true);
+  if (service_) service_->beginMultiScreenEnding();
   if (isSender()) QMMessageMode::sharedInstance().notifyWorkStatus(kEndWorkStatus);
   one.closeNow();
 }

@@ -234,8 +234,7 @@ void QMMultiProjectorViewBar::openAudioButtonPressed() {
       [this, life, weakManager](const std::optional<nlohmann::json>&) {
         Manager manager = weakManager.lock();
         if (!life.alive() || !manager) return;
-        manager->setIsOpenAudioMeetingForMultiProjector(true);
-        qmnotify::post<qmnotify::OpenAudioMeetingForMultiProjector>();
+        manager->multiProjectorAudioMeetingOpened();
         showCallAllDialog();
       },
       [](const std::optional<std::string>&, const std::optional<std::string>&) {
@@ -432,11 +431,11 @@ void QMMultiProjectorViewBar::endShare(bool withAudio) {
   if (!manager_) return;
   // One usage report for the end: stopShareToLgx sends it.
   if (withAudio) {
-    manager_->setIsStopMultiScreenStage(true);
+    manager_->beginMultiScreenEnding();
     stopShareToLgx(true);
   } else {
     stopShareToLgx(true);
-    manager_->setIsStopMultiScreenStage(true);
+    manager_->beginMultiScreenEnding();
   }
   auto api = manager_->meetingApi();
   if (!StringUtils::isNotEmpty(viewerUuids_) || !api) {
@@ -460,7 +459,7 @@ void QMMultiProjectorViewBar::endShare(bool withAudio) {
 
 void QMMultiProjectorViewBar::finishEnd() {
   if (!manager_) return;
-  manager_->setIsStopMultiScreenStage(true);
+  manager_->beginMultiScreenEnding();
   if (!manager_->isEnterMultiProjectorFromSender()) {
     leaveRoom(true);
     return;

@@ -321,7 +321,7 @@ void QMMultiProjectorWindowControllerImpl::windowDidLoad() {
                          window_->orderOut();
                      });
   }
-  service_->setOpenAudioFromJSForMultiProjector(openAudioInit_);
+  service_->hostAsksAudioMeetingForMultiProjector(openAudioInit_);
   layout_ = QMMultiProjectorLayoutViewController::create(service_);
   std::weak_ptr<QMMultiProjectorLayoutViewController> weakLayout = layout_;
   hub_ = QMMultiProjectorHubViewController::create(

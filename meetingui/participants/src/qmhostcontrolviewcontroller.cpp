@@ -152,12 +152,7 @@ void QMMeetingHostControlViewController::togglePermission(size_t row) {
         QMPerformBlockOnMainThread([manager, row, sent] {
           const auto service = manager.lock();
           if (!service) return;
-          auto privilege = service->meetingPrivilege();
-          if (!privilege) {
-            privilege = std::make_shared<QMSDKMeetingPrivilege>();
-            service->setMeetingPrivilege(privilege);
-          }
-          (*privilege).*(kQMHostPermissionRows[row].flag) = sent;
+          service->changeMeetingPrivilege(kQMHostPermissionRows[row].flag, sent);
           if (kQMHostPermissionRows[row].refreshesMembers) service->updateMeetingMemberPrivilege();
         });
       },
@@ -182,12 +177,7 @@ void QMMeetingHostControlViewController::lockMeetingButtonPressed() {
         QMPerformBlockOnMainThread([manager, sent] {
           const auto service = manager.lock();
           if (!service) return;
-          auto privilege = service->meetingPrivilege();
-          if (!privilege) {
-            privilege = std::make_shared<QMSDKMeetingPrivilege>();
-            service->setMeetingPrivilege(privilege);
-          }
-          privilege->isLocked = sent;
+          service->changeMeetingPrivilege(&QMSDKMeetingPrivilege::isLocked, sent);
         });
       },
       [](const std::optional<std::string>&, const std::optional<std::string>&) {});

@@ -487,8 +487,7 @@ void QMInviteViewController::setMemberCallStatus(int32_t status) {
     callStatusSink_(status);
     return;
   }
-  if (auto service = std::dynamic_pointer_cast<QMConferenceService>(conferenceManager_))
-    service->setMemberCallStatus(status);
+  if (conferenceManager_) conferenceManager_->setMemberCallStatus(status);
 }
 
 void QMInviteViewController::hiddenInviteView() {

@@ -645,13 +645,11 @@ void QMMemberListViewController::callAllButtonPressed() {
 }
 
 void QMMemberListViewController::setMemberCallStatus() {
-  auto* service = dynamic_cast<QMConferenceService*>(conferenceManager_.get());
-  if (service) service->setMemberCallStatus(1);
+  if (conferenceManager_) conferenceManager_->setMemberCallStatus(1);
   lastCallStatus_ = 1;
   ++callStatusCount_;
   auto timer = std::make_shared<QMTimer>(kCallStatusSeconds, false, lifetime_.guard([this] {
-    if (auto* s = dynamic_cast<QMConferenceService*>(conferenceManager_.get()))
-      s->setMemberCallStatus(-1);
+    if (conferenceManager_) conferenceManager_->setMemberCallStatus(-1);
     lastCallStatus_ = -1;
     ++callStatusCount_;
   }));

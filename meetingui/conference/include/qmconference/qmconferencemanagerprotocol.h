@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "qmconference/qmconferencestate.h"
 #include "qmrtc/qmrtcmediadevicemanager.h"
 
 class QMFeedClient;
@@ -114,6 +115,43 @@ class QMConferenceManagerProtocol {
   virtual std::optional<nlohmann::json> phoneDailInList() const = 0;
   virtual std::optional<nlohmann::json> iceServers() const = 0;
   virtual std::shared_ptr<qmrtc::QMRTCMediaConnection> mediaConnection() const = 0;
+
+  // The state values, each with its change notification (see
+  // qmconferencestate.h); the flags below read them one by one.
+  virtual QMConferenceStage stage() const = 0;
+  virtual QMConferenceAudioVideo audioVideo() const = 0;
+  virtual QMConferenceLayoutFlags layoutFlags() const = 0;
+  virtual QMConferenceSummaryState summary() const = 0;
+  virtual QMMultiProjectorState multiProjector() const = 0;
+
+  // What the person did, as the views report it: the service changes its
+  // state (and the media's) and posts the change. Views change the state
+  // through these and the setters the meeting's rules give them
+  // (setIsShowCellInVideoMixingMeeting, setProjectId, setIsOpenSummary,
+  // setSummaryLanguage), never through the other setters, which are the
+  // service's own.
+  // The person touched microphone or speaker: the entry's mute stage ends.
+  virtual void endMuteInitStage() = 0;
+  // The person opened or closed the speaker: the switch and the media.
+  virtual void switchSpeaker(bool open) = 0;
+  // The person leaves by own action (finishing the meeting for all).
+  virtual void startLeavingBySelf() = 0;
+  // An ending of the multi-room projection has started.
+  virtual void beginMultiScreenEnding() = 0;
+  // The projection's audio meeting opened at the person's request (posts
+  // "OpenAudioMeetingForMultiProjector").
+  virtual void multiProjectorAudioMeetingOpened() = 0;
+  // The host asked, when it opened the projection window, for the audio
+  // meeting (or not).
+  virtual void hostAsksAudioMeetingForMultiProjector(bool asks) = 0;
+  // The meeting API accepted the host's change of a meeting-wide right or
+  // of the lock: the record (made when there is none) takes the value.
+  virtual void changeMeetingPrivilege(bool QMSDKMeetingPrivilege::*flag, bool value) = 0;
+  // A tile shows the feed: its video is asked for once (nothing more
+  // without a media connection).
+  virtual void receiveVideoOf(const Feed& feed) = 0;
+  // The media connection's member call status (1 while calling, -1 after).
+  virtual void setMemberCallStatus(int32_t status) = 0;
 
   // Media and room states.
   virtual bool isSpeakerOpen() const = 0;

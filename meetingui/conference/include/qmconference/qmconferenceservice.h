@@ -129,8 +129,8 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setAppointmentId(std::optional<std::string> v) override { appointmentId_ = std::move(v); }
   std::optional<std::string> uuid() const override { return uuid_; }
   void setUuid(std::optional<std::string> v) override { uuid_ = std::move(v); }
-  std::optional<std::string> projectId() const override { return projectId_; }
-  void setProjectId(std::optional<std::string> v) override { projectId_ = std::move(v); }
+  std::optional<std::string> projectId() const override { return multiProjector_.projectId; }
+  void setProjectId(std::optional<std::string> v) override;
   int64_t conferenceMode() const override { return conferenceMode_; }
   bool isMaster() const override { return isMaster_; }
   // Every set posts kQMConferenceIsMasterChange (object: this service as
@@ -140,7 +140,8 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   // Every set of isSpeakerOpen, isShowMeetingSummaryModule, isOpenSummary
   // and videoMixingFlag posts kQMConferencePropertyChange on the setter's
   // thread (object: this service as its QMConferenceManagerProtocol; "key"
-  // the property's name, "new" and "old" as 8-bit numbers).
+  // the property's name, "new" and "old" as 8-bit numbers), after the state
+  // value's own change notification, which only a real change posts.
   static constexpr const char* kIsSpeakerOpenKey = "isSpeakerOpen";
   static constexpr const char* kIsShowMeetingSummaryModuleKey = "isShowMeetingSummaryModule";
   static constexpr const char* kIsOpenSummaryKey = "isOpenSummary";
@@ -166,65 +167,110 @@ class QMConferenceService : public QMConferenceManagerProtocol,
     return mediaConnection_;
   }
 
-  bool isSpeakerOpen() const override { return isSpeakerOpen_; }
-  void setIsSpeakerOpen(bool v) override { changeProperty(kIsSpeakerOpenKey, isSpeakerOpen_, v); }
-  bool isLeavingRoomBySelf() const override { return isLeavingRoomBySelf_; }
-  void setIsLeavingRoomBySelf(bool v) override { isLeavingRoomBySelf_ = v; }
-  bool isMuteInitStage() const override { return isMuteInitStage_; }
+  // The state values (qmconference/qmconferencestate.h); the getters and
+  // setters below read and write through them.
+  QMConferenceStage stage() const override { return stage_; }
+  QMConferenceAudioVideo audioVideo() const override { return audioVideo_; }
+  QMConferenceLayoutFlags layoutFlags() const override { return layout_; }
+  QMConferenceSummaryState summary() const override { return summary_; }
+  QMMultiProjectorState multiProjector() const override { return multiProjector_; }
+
+  // The views' commands.
+  void endMuteInitStage() override { setIsMuteInitStage(false); }
+  void switchSpeaker(bool open) override;
+  void startLeavingBySelf() override { setIsLeavingRoomBySelf(true); }
+  void beginMultiScreenEnding() override { setIsStopMultiScreenStage(true); }
+  // Also posts "OpenAudioMeetingForMultiProjector", as the server's word
+  // that the audio meeting opened does.
+  void multiProjectorAudioMeetingOpened() override;
+  void hostAsksAudioMeetingForMultiProjector(bool asks) override {
+    setOpenAudioFromJSForMultiProjector(asks);
+  }
+  void changeMeetingPrivilege(bool QMSDKMeetingPrivilege::*flag, bool value) override;
+  void setMemberCallStatus(int32_t status) override { registry_->setMemberCallStatus(status); }
+  void receiveVideoOf(const Feed& feed) override;
+
+  bool isSpeakerOpen() const override { return audioVideo_.isSpeakerOpen; }
+  void setIsSpeakerOpen(bool v) override;
+  bool isLeavingRoomBySelf() const override { return stage_.isLeavingRoomBySelf; }
+  void setIsLeavingRoomBySelf(bool v) override {
+    changeStage([v](QMConferenceStage& s) { s.isLeavingRoomBySelf = v; });
+  }
+  bool isMuteInitStage() const override { return stage_.isMuteInitStage; }
   // Leaving the mute stage closes its notice once the detail was read.
   void setIsMuteInitStage(bool v) override;
   bool isVorlenMeeting() const override { return isVorlenMeeting_; }
   bool isVideoMeeting() const override { return isVideoMeeting_; }
-  bool videoMixingFlag() const override { return videoMixingFlag_; }
+  bool videoMixingFlag() const override { return layout_.videoMixingFlag; }
   // Posts kQMConferencePropertyChange with kVideoMixingFlagKey.
-  void setVideoMixingFlag(bool v) override {
-    changeProperty(kVideoMixingFlagKey, videoMixingFlag_, v);
+  void setVideoMixingFlag(bool v) override;
+  bool isShowCellInVideoMixingMeeting() const override {
+    return layout_.isShowCellInVideoMixingMeeting;
   }
-  bool isShowCellInVideoMixingMeeting() const override { return isShowCellInVideoMixingMeeting_; }
-  void setIsShowCellInVideoMixingMeeting(bool v) override { isShowCellInVideoMixingMeeting_ = v; }
+  void setIsShowCellInVideoMixingMeeting(bool v) override {
+    changeLayout([v](QMConferenceLayoutFlags& s) { s.isShowCellInVideoMixingMeeting = v; });
+  }
   bool isShowRate() const override { return isShowRate_; }
-  bool isShowBeauty() const override { return isShowBeauty_; }
-  void setIsShowBeauty(bool v) override { isShowBeauty_ = v; }
-  bool isShowBackgroundBlur() const override { return isShowBackgroundBlur_; }
-  void setIsShowBackgroundBlur(bool v) override { isShowBackgroundBlur_ = v; }
-  bool isSupportBackgroundBlur() const override { return isSupportBackgroundBlur_; }
-  void setIsSupportBackgroundBlur(bool v) override { isSupportBackgroundBlur_ = v; }
-  bool isEnterRoomAudioShouldMute() const override { return isEnterRoomAudioShouldMute_; }
-  void setIsEnterRoomAudioShouldMute(bool v) override { isEnterRoomAudioShouldMute_ = v; }
-  bool isEnterRoomVideoShouldMute() const override { return isEnterRoomVideoShouldMute_; }
-  void setIsEnterRoomVideoShouldMute(bool v) override { isEnterRoomVideoShouldMute_ = v; }
-  bool isOnlyPersonEnterRoom() const override { return isOnlyPersonEnterRoom_; }
-  void setIsOnlyPersonEnterRoom(bool v) override { isOnlyPersonEnterRoom_ = v; }
-  bool isShowMeetingSummaryModule() const override { return isShowMeetingSummaryModule_; }
-  void setIsShowMeetingSummaryModule(bool v) override {
-    changeProperty(kIsShowMeetingSummaryModuleKey, isShowMeetingSummaryModule_, v);
+  bool isShowBeauty() const override { return audioVideo_.isShowBeauty; }
+  void setIsShowBeauty(bool v) override {
+    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isShowBeauty = v; });
   }
-  bool isOpenSummary() const override { return isOpenSummary_; }
-  void setIsOpenSummary(bool v) override { changeProperty(kIsOpenSummaryKey, isOpenSummary_, v); }
+  bool isShowBackgroundBlur() const override { return audioVideo_.isShowBackgroundBlur; }
+  void setIsShowBackgroundBlur(bool v) override {
+    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isShowBackgroundBlur = v; });
+  }
+  bool isSupportBackgroundBlur() const override { return audioVideo_.isSupportBackgroundBlur; }
+  void setIsSupportBackgroundBlur(bool v) override {
+    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isSupportBackgroundBlur = v; });
+  }
+  bool isEnterRoomAudioShouldMute() const override {
+    return audioVideo_.isEnterRoomAudioShouldMute;
+  }
+  void setIsEnterRoomAudioShouldMute(bool v) override {
+    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isEnterRoomAudioShouldMute = v; });
+  }
+  bool isEnterRoomVideoShouldMute() const override {
+    return audioVideo_.isEnterRoomVideoShouldMute;
+  }
+  void setIsEnterRoomVideoShouldMute(bool v) override {
+    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isEnterRoomVideoShouldMute = v; });
+  }
+  bool isOnlyPersonEnterRoom() const override { return stage_.isOnlyPersonEnterRoom; }
+  void setIsOnlyPersonEnterRoom(bool v) override {
+    changeStage([v](QMConferenceStage& s) { s.isOnlyPersonEnterRoom = v; });
+  }
+  bool isShowMeetingSummaryModule() const override { return summary_.isShowMeetingSummaryModule; }
+  void setIsShowMeetingSummaryModule(bool v) override;
+  bool isOpenSummary() const override { return summary_.isOpenSummary; }
+  void setIsOpenSummary(bool v) override;
   bool isOpenAudioMeetingForMultiProjector() const override {
-    return isOpenAudioMeetingForMultiProjector_;
+    return multiProjector_.isOpenAudioMeetingForMultiProjector;
   }
   void setIsOpenAudioMeetingForMultiProjector(bool v) override {
-    isOpenAudioMeetingForMultiProjector_ = v;
+    changeMultiProjector(
+        [v](QMMultiProjectorState& s) { s.isOpenAudioMeetingForMultiProjector = v; });
   }
   bool openAudioFromJSForMultiProjector() const override {
-    return openAudioFromJSForMultiProjector_;
+    return multiProjector_.openAudioFromJSForMultiProjector;
   }
   void setOpenAudioFromJSForMultiProjector(bool v) override {
-    openAudioFromJSForMultiProjector_ = v;
+    changeMultiProjector([v](QMMultiProjectorState& s) { s.openAudioFromJSForMultiProjector = v; });
   }
-  bool isStopMultiScreenStage() const override { return isStopMultiScreenStage_; }
-  void setIsStopMultiScreenStage(bool v) override { isStopMultiScreenStage_ = v; }
+  bool isStopMultiScreenStage() const override { return multiProjector_.isStopMultiScreenStage; }
+  void setIsStopMultiScreenStage(bool v) override {
+    changeMultiProjector([v](QMMultiProjectorState& s) { s.isStopMultiScreenStage = v; });
+  }
   bool isOnlyPersonFromEnterForMultiProjector() const override {
-    return isOnlyPersonFromEnterForMultiProjector_;
+    return multiProjector_.isOnlyPersonFromEnterForMultiProjector;
   }
   void setIsOnlyPersonFromEnterForMultiProjector(bool v) override {
-    isOnlyPersonFromEnterForMultiProjector_ = v;
+    changeMultiProjector(
+        [v](QMMultiProjectorState& s) { s.isOnlyPersonFromEnterForMultiProjector = v; });
   }
 
-  std::optional<std::string> summaryLanguage() const override { return summaryLanguage_; }
+  std::optional<std::string> summaryLanguage() const override { return summary_.summaryLanguage; }
   void setSummaryLanguage(std::optional<std::string> v) override {
-    summaryLanguage_ = std::move(v);
+    changeSummary([&v](QMConferenceSummaryState& s) { s.summaryLanguage = std::move(v); });
   }
   std::optional<std::string> meetingRateUrl() const override { return meetingRateUrl_; }
   std::optional<std::string> meetingSummaryRtShowUrl() const override {
@@ -647,7 +693,6 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void sendChatMessage(const std::string& text);
   bool checkMicphoneAvailable() const { return isMicrophoneAvailable_; }
   void checkForMeetingStatus();
-  void setMemberCallStatus(int32_t status) { registry_->setMemberCallStatus(status); }
   // Handed to the data source; null views without one.
   QMConferenceManagerDataSource::RenderView rendererViewForClient(const Feed& feed);
   QMConferenceManagerDataSource::RenderView previewRendererViewForClient(const Feed& feed);
@@ -657,7 +702,49 @@ class QMConferenceService : public QMConferenceManagerProtocol,
 
  private:
   void writeEnterRoomRecord();
-  void changeProperty(const char* key, bool& field, bool value);
+  // The one place each state value changes: edit works on a copy, and a
+  // copy that differs replaces the value and posts N with it (object: this
+  // service as its QMConferenceManagerProtocol).
+  template <class N, class S, class Edit>
+  void changeState(S& state, Edit&& edit) {
+    S next = state;
+    edit(next);
+    if (next == state) return;
+    state = std::move(next);
+    typename N::Payload payload;
+    payload.value = state;
+    const QMConferenceManagerProtocol* sender = this;
+    qmnotify::post<N>(payload, sender);
+  }
+  template <class Edit>
+  void changeStage(Edit&& edit) {
+    changeState<qmnotify::QMConferenceStageChange>(stage_, edit);
+  }
+  template <class Edit>
+  void changeAudioVideo(Edit&& edit) {
+    changeState<qmnotify::QMConferenceAudioVideoChange>(audioVideo_, edit);
+  }
+  template <class Edit>
+  void changeLayout(Edit&& edit) {
+    changeState<qmnotify::QMConferenceLayoutChange>(layout_, edit);
+  }
+  template <class Edit>
+  void changeSummary(Edit&& edit) {
+    changeState<qmnotify::QMConferenceSummaryChange>(summary_, edit);
+  }
+  template <class Edit>
+  void changeMultiProjector(Edit&& edit) {
+    changeState<qmnotify::QMMultiProjectorStateChange>(multiProjector_, edit);
+  }
+  // A flag followed by key: its value's change, then the key's notice,
+  // which every set posts.
+  template <class N, class S>
+  void setKeyedFlag(S& state, bool S::*flag, const char* key, bool value) {
+    const bool old = state.*flag;
+    changeState<N>(state, [&](S& st) { st.*flag = value; });
+    postPropertyChange(key, value, old);
+  }
+  void postPropertyChange(const char* key, bool value, bool old);
   // The share stream made and not yet ready or failed.
   std::shared_ptr<qmrtc::QMRTCMediaStream> startingShare_;
 
@@ -789,35 +876,21 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   std::shared_ptr<QMTimer> offlineMessageCheckTimer_;
   bool masterInMeeting_ = false;
   Feed qenmcuFeed_;
-  bool isSpeakerOpen_ = true;
-  bool isLeavingRoomBySelf_ = false;
-  bool isMuteInitStage_ = false;
-  bool isOnlyPersonEnterRoom_ = true;
-  bool isShowBeauty_ = false;
-  bool isEnterRoomAudioShouldMute_ = false;
-  bool isEnterRoomVideoShouldMute_ = false;
-  bool isShowMeetingSummaryModule_ = false;
-  bool isOpenSummary_ = false;
-  bool isOpenAudioMeetingForMultiProjector_ = false;
-  bool openAudioFromJSForMultiProjector_ = false;
-  bool isStopMultiScreenStage_ = false;
-  bool isOnlyPersonFromEnterForMultiProjector_ = false;
   bool isMaster_ = false;
-  bool isShowCellInVideoMixingMeeting_ = false;
-  bool videoMixingFlag_ = false;
-  bool isShowBackgroundBlur_ = false;
-  bool isSupportBackgroundBlur_ = true;
+  QMConferenceStage stage_;
+  QMConferenceAudioVideo audioVideo_;
+  QMConferenceLayoutFlags layout_;
+  QMConferenceSummaryState summary_;
+  QMMultiProjectorState multiProjector_;
   std::optional<std::string> appointmentId_;
   std::optional<nlohmann::json> iceServers_;
   Feed publisher_;
   Feed displayingClient_;
   std::optional<std::string> uuid_;
   std::weak_ptr<QMConferenceManagerDataSource> dataSource_;
-  std::optional<std::string> summaryLanguage_;
   std::optional<std::string> meetingSummaryRtShowUrl_;
   std::optional<std::string> meetingWebChatUrl_;
   int64_t conferenceMode_ = 0;
-  std::optional<std::string> projectId_;
   std::shared_ptr<QMSDKMeetingConfigInternal> meetingConfig_;
   std::shared_ptr<QMSDKMeetingApiProtocol> meetingApi_;
   std::shared_ptr<QMSDKMeetingEventDelegate> delegate_;

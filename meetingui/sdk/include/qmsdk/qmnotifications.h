@@ -21,7 +21,8 @@
 //
 // The member payloads (MemberPayload, MemberMediaPayload, MembersPayload)
 // hold conference feeds and are defined in qmconference/qmfeednotifications.h;
-// post or observe them with that header included.
+// post or observe them with that header included. The conference service's
+// state payloads are in qmconference/qmconferencestate.h.
 //
 // Thread safety: any thread, as the notification centre.
 #ifndef QMSDK_QMNOTIFICATIONS_H
@@ -200,6 +201,11 @@ P payloadOf(const foundation::Notification& n) {
 struct MemberPayload;
 struct MemberMediaPayload;
 struct MembersPayload;
+struct ConferenceStagePayload;
+struct ConferenceAudioVideoPayload;
+struct ConferenceLayoutPayload;
+struct ConferenceSummaryPayload;
+struct MultiProjectorStatePayload;
 
 // ---- The catalogue's rows as tag types, and the rows as data.
 

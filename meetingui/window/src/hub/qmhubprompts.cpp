@@ -163,7 +163,7 @@ void QMHubViewController::finishForEveryone() {
     finishReport(0);
     return;
   }
-  conferenceManager_->setIsLeavingRoomBySelf(true);
+  conferenceManager_->startLeavingBySelf();
   const QMLifetimeHandle life = lifetime_;
   api->finishAppointmentWithConfig(
       config.get(),
@@ -255,8 +255,7 @@ void QMHubViewController::showWhistlingNoiseDialogWithTitle(const std::string& t
         if (!life.alive()) return;
         const auto publisher = conferenceManager_->publisher();
         if (publisher != nullptr && publisher->audioEnabled()) muteButtonPressed();
-        conferenceManager_->setIsSpeakerOpen(false);
-        conferenceManager_->muteSpeaker(true);
+        conferenceManager_->switchSpeaker(false);
         whistlingNoiseDialogIsShow_ = false;
       },
       text("CONFIRM_NO"), life.guard([this] { whistlingNoiseDialogIsShow_ = false; }));

@@ -470,7 +470,7 @@ void QMHubViewController::muteButtonPressed() {
   }
   if (changed) {
     qmnotify::post<qmnotify::AudioVideoChangeNotification>({feed}, this);
-    conferenceManager_->setIsMuteInitStage(false);
+    conferenceManager_->endMuteInitStage();
   }
   tellHost(QMUISDKActionId(QMUISDKAction::kHubMute));
 }
@@ -507,10 +507,8 @@ void QMHubViewController::videoButtonPressed() {
 void QMHubViewController::speakerButtonPressed() {
   if (leaving("speakerButtonPressed")) return;
   if (hudView_ != nullptr) hudView_->sperakerBackView->mouseClick();
-  conferenceManager_->setIsMuteInitStage(false);
-  const bool open = !conferenceManager_->isSpeakerOpen();
-  conferenceManager_->setIsSpeakerOpen(open);
-  conferenceManager_->muteSpeaker(!open);
+  conferenceManager_->endMuteInitStage();
+  conferenceManager_->switchSpeaker(!conferenceManager_->isSpeakerOpen());
   tellHost(QMUISDKActionId(QMUISDKAction::kHubSpeaker));
 }
 

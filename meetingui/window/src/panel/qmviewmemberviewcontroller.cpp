@@ -572,11 +572,10 @@ void QMViewMemberViewController::updateRendererViewContent(const Feed& client) {
 
 void QMViewMemberViewController::audioVideoAction(const Feed& client) {
   if (meetingViewForClient(client) == nullptr || !client->hasRTCMedia() ||
-      !client->videoEnabled() || client->isReceiveVideoByClient) {
+      !client->videoEnabled()) {
     return;
   }
-  client->isReceiveVideoByClient = true;
-  conferenceManager_->streamVideo(client, true);
+  conferenceManager_->receiveVideoOf(client);
 }
 
 void QMViewMemberViewController::releaseRenderView() {
