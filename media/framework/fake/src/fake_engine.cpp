@@ -164,6 +164,8 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
     const json none;
     {
       std::lock_guard<std::mutex> lock(mu_);
+      if (known_) return;
+      known_ = true;
       const bool audio = flag(dictionary_, "audio");
       const bool video = flag(dictionary_, "video");
       if (screen_ && video) {
@@ -218,20 +220,32 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
     tell_(0, none);
   }
 
-  std::optional<std::string> id() const override { return id_; }
-  std::optional<std::string> display() const override { return display_; }
-  std::optional<bool> isScreen() const override { return screen_; }
+  // Before initStream and once closed or let go the stream knows nothing of
+  // its media, as the connection engine's: the owner answers from its
+  // dictionary.
+  std::optional<std::string> id() const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return known_ ? std::optional<std::string>(id_) : std::nullopt;
+  }
+  std::optional<std::string> display() const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return known_ ? std::optional<std::string>(display_) : std::nullopt;
+  }
+  std::optional<bool> isScreen() const override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return known_ ? std::optional<bool>(screen_) : std::nullopt;
+  }
   bool hasMedia() const override {
     std::lock_guard<std::mutex> lock(mu_);
-    return stream_ != nullptr;
+    return known_ && stream_ != nullptr;
   }
   std::string audioTrackId() const override {
     std::lock_guard<std::mutex> lock(mu_);
-    return audioTrackId_;
+    return known_ ? audioTrackId_ : std::string();
   }
   std::string videoTrackId() const override {
     std::lock_guard<std::mutex> lock(mu_);
-    return videoTrackId_;
+    return known_ ? videoTrackId_ : std::string();
   }
 
   std::optional<std::string> applyEffects(const QMRTCMediaStream::BackgroundBlur& blur,
@@ -244,7 +258,7 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
     effects.beautifier = beauty;
     std::lock_guard<std::mutex> lock(mu_);
     auto pc = media_->current();
-    if (screen_ || !stream_ || !pc) return std::nullopt;
+    if (!known_ || screen_ || !stream_ || !pc) return std::nullopt;
     // Without a camera yet the library has nothing to refuse: kept for the next.
     const int result = pc->SetVideoEffects(media_->currentCamera(), effects);
     if (result == corvid::kVideoEffectsUnavailable) return std::string(qmrtc::kQMRTCEffectsUnavailable);
@@ -255,12 +269,14 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
 
   bool muteAudio(bool muted) override {
     std::lock_guard<std::mutex> lock(mu_);
+    if (!known_) return !muted;
     if (auto pc = media_->current()) pc->MuteAudioTrack(media_->currentMicrophone(), muted);
     return !muted;
   }
 
   bool muteVideo(bool muted) override {
     std::lock_guard<std::mutex> lock(mu_);
+    if (!known_) return !muted;
     videoMuted_ = muted;
     if (auto pc = media_->current()) {
       const corvid::VideoTrackHandle camera = media_->currentCamera();
@@ -272,6 +288,7 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
 
   void setVideoWatched(bool watched) override {
     std::lock_guard<std::mutex> lock(mu_);
+    if (!known_) return;
     watched_ = watched;
     if (auto pc = media_->current()) pc->MuteVideoTrack(media_->currentCamera(), videoMuted_ || !watched);
   }
@@ -279,7 +296,7 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
   bool addView(qmrtc::QMRTCMediaVideoRenderView* view) override {
     std::lock_guard<std::mutex> lock(mu_);
     auto pc = media_->current();
-    if (view == nullptr || !pc || !stream_ || detaching_) return false;
+    if (view == nullptr || !pc || !known_ || !stream_ || detaching_) return false;
     if (views_.count(view) != 0) return true;
     if (pc->AddVideoSink(media_->currentCamera(), toRenderer, view->renderer()) != 0) return false;
     views_.insert(view);
@@ -294,12 +311,15 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
 
   void setPictureSeen(bool seen) override {
     std::lock_guard<std::mutex> lock(mu_);
+    if (!known_) return;
     pictureSeen_ = seen;
     if (auto pc = media_->current()) updateCaptureLocked(pc, media_->currentCamera());
   }
 
+  // A published stream's media stays with the connection.
   void close() override {
     std::lock_guard<std::mutex> lock(mu_);
+    known_ = false;
     if (!held_) releaseLocked();
   }
 
@@ -308,7 +328,7 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
   bool hold() {
     std::lock_guard<std::mutex> lock(mu_);
     auto pc = media_->current();
-    if (!stream_ || held_ || !pc) return false;
+    if (!known_ || !stream_ || held_ || !pc) return false;
     held_ = true;
     pc->AddStream(stream_);
     return true;
@@ -316,17 +336,25 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
   // The connection let the media go: the owner's views stop, the media is
   // released.
   void letGo() {
+    bool views;
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (!stream_) return;
       // No view joins while the owner stops them.
       detaching_ = true;
+      views = known_;
     }
-    owner_->stopPlay();
+    if (views) owner_->stopPlay();
     std::lock_guard<std::mutex> lock(mu_);
     held_ = false;
     detaching_ = false;
+    known_ = false;
     releaseLocked();
+  }
+  // Closed (or let go): the connection no longer finds it to unpublish.
+  bool known() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return known_;
   }
   // The camera of the device id in place of the one the engine has; one
   // that does not open leaves the engine without a camera.
@@ -406,6 +434,8 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
   bool capturePaused_ = false;
   bool held_ = false;
   bool detaching_ = false;
+  // Made by initStream and neither closed nor let go.
+  bool known_ = false;
   corvid::VideoEffects effects_;
 };
 
@@ -622,15 +652,17 @@ class ConnectionCore : public qmrtc::QMRTCMediaConnectionCore {
 
   void unPublishStream(const std::shared_ptr<QMRTCMediaStream>& stream) override {
     bool held = false;
+    LocalStream* local = localOf(stream);
     {
       std::lock_guard<std::mutex> lock(s_->mu_);
       auto it = std::find(s_->published_.begin(), s_->published_.end(), stream);
-      if (it != s_->published_.end()) {
+      // A closed stream is not found: its media stays until the connection ends.
+      if (it != s_->published_.end() && local != nullptr && local->known()) {
         s_->published_.erase(it);
         held = true;
       }
     }
-    if (held) localOf(stream)->letGo();
+    if (held) local->letGo();
     s_->log_.add({"unPublishStream", streamArgs(stream), stream});
   }
 

@@ -200,10 +200,15 @@ struct ConformanceCase {
 };
 
 const ConformanceCase kCases[] = {
-    // The stream is ready (state 0) with a camera and a microphone track of
-    // the RTC library, the camera labelled by the stream's id.
+    // Before initStream a stream has nothing but its dictionary; then it is
+    // ready (state 0) with a camera and a microphone track of the RTC
+    // library, the camera labelled by the stream's id.
     {"a camera stream is made",
      [](CaseBench& t) {
+       auto unmade = QMRTCMediaStream::initWithMediaDictionary({{"video", true}}, t.states);
+       EXPECT_EQ(unmade->getID(), "");
+       EXPECT_FALSE(unmade->hasRTCMedia());
+       EXPECT_TRUE(unmade->videoTrackId().empty());
        auto camera = t.makeCamera();
        EXPECT_EQ(t.states->states, std::vector<int>{0});
        EXPECT_TRUE(camera->hasRTCMedia());
@@ -277,6 +282,25 @@ const ConformanceCase kCases[] = {
        EXPECT_FALSE(camera->hasRTCMedia());
        EXPECT_EQ(t.engine.peer()->SinkCount(t.engine.camera()), 0u);
        EXPECT_FALSE(t.viewTakes());
+     }},
+    // Closed, a stream lets go of its media, but a published one's stays
+    // on the RTC connection, which holds it.
+    {"a closed stream lets go of what no connection holds",
+     [](CaseBench& t) {
+       auto camera = t.makeCamera();
+       camera->playWithView(t.view);
+       camera->close();
+       EXPECT_FALSE(camera->hasRTCMedia());
+       EXPECT_EQ(t.engine.peer()->SinkCount(t.engine.camera()), 0u);
+       auto second = QMRTCMediaStream::initWithMediaDictionary({{"video", true}}, t.states);
+       second->initStream();
+       auto connection = t.makeConnection();
+       ASSERT_NE(connection, nullptr);
+       connection->publishStream(second);
+       const std::string id = second->getID();
+       second->close();
+       EXPECT_FALSE(second->hasRTCMedia());
+       EXPECT_EQ(t.engine.peer()->PublishedStreams(), std::vector<std::string>{id});
      }},
     // Devices are chosen by the ids listed; another is refused. The status
     // reports the choice, the first listed where none was made, and the
