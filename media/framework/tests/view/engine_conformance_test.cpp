@@ -302,6 +302,28 @@ const ConformanceCase kCases[] = {
        EXPECT_FALSE(second->hasRTCMedia());
        EXPECT_EQ(t.engine.peer()->PublishedStreams(), std::vector<std::string>{id});
      }},
+    // What the server watches of a published camera reaches its track: its
+    // video goes while the main or the small picture is watched; a
+    // configuration variable reaches the RTC library.
+    {"watching and configuration reach the RTC library",
+     [](CaseBench& t) {
+       auto camera = t.makeCamera();
+       auto connection = t.makeConnection();
+       ASSERT_NE(connection, nullptr);
+       connection->publishStream(camera);
+       const corvid::VideoTrackHandle track = t.engine.camera();
+       connection->videoStreamAction(false, false, false, false);
+       EXPECT_TRUE(t.engine.peer()->Muted(track));
+       connection->videoStreamAction(false, true, false, false);
+       EXPECT_FALSE(t.engine.peer()->Muted(track));
+       // The person's switch holds over the watching.
+       camera->muteVideo(true);
+       connection->videoStreamAction(true, true, false, false);
+       EXPECT_TRUE(t.engine.peer()->Muted(track));
+       connection->setConfigIntVar(corvid::kConfigCameraKbps, 640);
+       EXPECT_EQ(corvid::PeerConnectionFactoryInterface::GetConfigIntVar(corvid::kConfigCameraKbps),
+                 640);
+     }},
     // Devices are chosen by the ids listed; another is refused. The status
     // reports the choice, the first listed where none was made, and the
     // speaker's mute.
