@@ -9,22 +9,26 @@
 //   at a time (a stream's calls reach the camera made last). A test hands
 //   frames to camera() through peer() (or deliverCameraFrame); views draw
 //   them, effects, mutes and pauses reach the track as on the connection
-//   engine. reset() releases them; the next local stream makes a new peer
-//   connection under the RTC fake's options of that moment.
+//   engine. A stream knows its id and media from initStream until it is
+//   closed, and a published one's media stays with the connection, as
+//   there. reset() releases them; the next local stream makes a new peer
+//   connection under the RTC fake's options of that moment. A fixture
+//   installs the fake with ScopedFakeEngine.
 // - Connections are scripted: every call is recorded on the connection's
 //   FakeConnection, which the test also uses to raise the framework's
 //   events (kQMRTCEvent*) on the thread it calls from, and to answer
 //   statistics requests. Nothing connects by itself; no thread is started
 //   beyond the RTC surface's own.
 // - Remote streams are made by the test (remoteStream) and announced with
-//   an event; deliverFrame hands their views a frame on the caller's thread.
+//   an event; deliverFrame hands their views a frame on the caller's
+//   thread; raising kQMRTCEventStreamUnsubscribed with one drops it.
 // - Devices are the lists the test sets; a device change of a connection
 //   is refused for an id not listed. A file played goes to the RTC fake's
 //   playout (corvid::fake::CurrentPlayout), which refuses what is no sound
 //   file, as the real library does.
 // - Websockets are refused (null core) unless the test sets a maker.
 //
-// The conformance table (media/framework/tests/engine_conformance_test.cpp)
+// The conformance table (media/framework/tests/view/engine_conformance_test.cpp)
 // runs the operations the meeting library relies on on this engine and on
 // the connection engine alike.
 //
