@@ -216,9 +216,10 @@ TEST_F(SwitchRpc, RestartAndQuitWaitForTheTask) {
     InitRpcClient(port);
     EXPECT_EQ(RPC_FreeUsedPort(mt::TMTPortPairAllocRspInfo()), MTRPC_OK) << round;
     QuitRpcServer();
-    // The task has ended and the socket is closed.
-    EXPECT_EQ(ServerTasks(), 0) << round;
+    // The task has ended and the socket is closed. A joined thread can stay
+    // listed under /proc a moment after the join returned.
     EXPECT_FALSE(Listening(port)) << round;
+    EXPECT_TRUE(nimbotest::Eventually([] { return ServerTasks() == 0; }, 20000)) << round;
   }
 }
 
