@@ -17,9 +17,8 @@
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmrtc/qmrtcmediastream.h"
+#include "qmrtcfake/fake_engine.h"
 #include "qmsdk/qmbundletext.h"
-#include "rtcfake/fake_rtc.h"
-#include "rtcmedia/media_provider.h"
 
 namespace {
 
@@ -184,10 +183,7 @@ TEST_F(JoinReaders, TheDetectionKeepsAtMostThreeOfEach) {
 }
 
 TEST_F(JoinReaders, TheAudioWatchdogRaisesOnceUntilTheLevelRises) {
-  corvid::fake::Reset();
-  auto* provider = QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
-  provider->Init();
-  provider->CreatePeerConnection(json::array(), nullptr);
+  qmrtcfake::ScopedFakeEngine engine;
   auto s = make(false);
   auto services = std::make_shared<QMRecordingServices>();
   s->setServices(services);
@@ -237,8 +233,6 @@ TEST_F(JoinReaders, TheAudioWatchdogRaisesOnceUntilTheLevelRises) {
   EXPECT_FALSE(feed->noILevelFlag);
   EXPECT_EQ(services->dialogCount(), 1u);
   stream->close();
-  provider->ReleaseAll();
-  provider->TakePeerConnection();
 }
 
 }  // namespace
