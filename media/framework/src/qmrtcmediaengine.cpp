@@ -3,8 +3,6 @@
 #include <mutex>
 #include <utility>
 
-#include "qmrtc/qmrtcconnectionengine.h"
-
 namespace qmrtc {
 
 namespace {
@@ -29,9 +27,7 @@ void QMRTCMediaEngine::install(std::shared_ptr<QMRTCMediaEngine> engine) {
 
 std::shared_ptr<QMRTCMediaEngine> QMRTCMediaEngine::current() {
   std::lock_guard<std::mutex> lock(engineMu());
-  std::shared_ptr<QMRTCMediaEngine>& engine = installedEngine();
-  if (!engine) engine = makeConnectionEngine();
-  return engine;
+  return installedEngine();
 }
 
 }  // namespace qmrtc

@@ -1,7 +1,9 @@
-// The service's side of its media connection, driven through the event
-// delegate and the fake RTC library (no meeting joined): the event table,
-// the local streams it makes and publishes, the screen share, remote
-// shares, network states, howling notices, the records, and the controls.
+// The service's side of its media connection on the media framework's fake
+// engine (no meeting joined), driven through the event delegate and the fake
+// connection's events, seen in the calls the connection records and the
+// local tracks on the RTC fake: the event table, the local streams it makes
+// and publishes, the screen share, remote shares, network states, howling
+// notices, the records, and the controls.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmrtc/qmrtcmediaconnection.h"
 #include "qmrtc/qmrtcmediastream.h"
+#include "qmrtcfake/fake_engine.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmhash.h"
 #include "qmsdk/qmlgxlogger.h"
@@ -32,7 +35,6 @@
 #include "qmsdk/qmsdklogging.h"
 #include "registrydoubles/registry_host.h"
 #include "rtcfake/fake_rtc.h"
-#include "rtcmedia/media_provider.h"
 
 namespace {
 
@@ -41,10 +43,6 @@ using qmrtc::QMRTCMediaEventInfo;
 using qmrtc::QMRTCMediaStream;
 namespace fake = corvid::fake;
 using Feed = QMConferenceService::Feed;
-
-QMRTCMediaSdk::QMRTCMediaprovider* Provider() {
-  return QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
-}
 
 class JoinedDelegate : public QMSDKMeetingEventDelegate {
  public:
@@ -108,8 +106,6 @@ class MediaEventsTest : public ::testing::Test {
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
     service_.reset();
     connection_.reset();
-    Provider()->ReleaseAll();
-    Provider()->TakePeerConnection();
   }
 
   static std::shared_ptr<QMSDKMeetingConfigInternal> config(bool internal) {
@@ -119,18 +115,14 @@ class MediaEventsTest : public ::testing::Test {
     return c;
   }
 
-  // A fresh fake library with a peer connection, and a service with its
-  // media connection (not connected) and its publisher "me".
+  // A fresh fake engine, and a service with its media connection (not
+  // connected) and its publisher "me".
   void start(std::shared_ptr<QMSDKMeetingConfigInternal> c, int64_t mode = 0,
              bool receive = false) {
     service_.reset();
     connection_.reset();
-    Provider()->ReleaseAll();
-    Provider()->TakePeerConnection();
+    engine_->reset();
     fake::Reset();
-    Provider()->Init();
-    Provider()->CreatePeerConnection(json::array(), nullptr);
-    peer_ = fake::LastPeer();
     if (mode == 0) {
       service_ = std::make_shared<QMConferenceService>(std::move(c), delegate_);
     } else {
@@ -147,6 +139,8 @@ class MediaEventsTest : public ::testing::Test {
     connection_ = qmrtc::QMRTCMediaConnection::initWithConnectionParam(
         connectionParam(), 1, 0, true, false, service_->mediaEventDelegate());
     ASSERT_NE(connection_, nullptr);
+    media_ = engine_->lastConnection();
+    ASSERT_NE(media_, nullptr);
     service_->setMediaConnection(connection_);
     publisher_ = std::make_shared<QMFeedClient>();
     publisher_->uuid = "me";
@@ -190,7 +184,9 @@ class MediaEventsTest : public ::testing::Test {
       std::make_shared<registrydoubles::ScriptedDataSource>();
   std::shared_ptr<QMRecordingServices> services_ = std::make_shared<QMRecordingServices>();
   std::shared_ptr<QMRecordingMeetingApi> api_ = std::make_shared<QMRecordingMeetingApi>();
-  std::shared_ptr<fake::Peer> peer_;
+  qmrtcfake::ScopedFakeEngine engine_;
+  // connection_'s side in the engine: what the service asked of it.
+  std::shared_ptr<qmrtcfake::FakeConnection> media_;
   std::shared_ptr<qmrtc::QMRTCMediaConnection> connection_;
   std::shared_ptr<QMConferenceService> service_;
   Feed publisher_;
@@ -275,13 +271,14 @@ TEST_F(MediaEventsTest, TheConnectedEventPublishesTheCameraStreamWithTheMuteChoi
     service_->setIsSpeakerOpen(row.speakerOpen);
     service_->setIsEnterRoomAudioShouldMute(row.audioShouldMute);
     const int joined = delegate_->joined;
-    service_->rtcConnection(*connection_, 0, {});
+    ASSERT_TRUE(media_->raise(qmrtc::kQMRTCEventConnected));
     loop_.runUntilIdle();
     EXPECT_EQ(delegate_->joined, joined + 1);
     ASSERT_NE(publisher_->mediaStream(), nullptr);
     EXPECT_FALSE(publisher_->mediaStream()->hasScreen());
     EXPECT_EQ(publisher_->mtype.value_or(""), "main");
-    EXPECT_EQ(peer_->PublishedStreams().size(), 1u);
+    ASSERT_EQ(media_->published().size(), 1u);
+    EXPECT_EQ(media_->published()[0], publisher_->mediaStream());
     EXPECT_EQ(publisher_->audioMuted(), row.audioMuted) << row.muteInit << row.audioShouldMute;
     EXPECT_EQ(posted_[qmnotify::kAudioVideoChangeNotification], row.audioNotices);
     EXPECT_EQ(connection_->getSpeakerDeviceStatus().value("speakerMute", false), row.speakerMuted);
@@ -350,7 +347,7 @@ TEST_F(MediaEventsTest, AProjectionPublishesItsScreenOrAStreamWithoutMedia) {
     service_->handleMediaEvent(0, {});
     loop_.runUntilIdle();
     EXPECT_EQ(fake::CallCount("CreateScreenTrack"), row.screens);
-    EXPECT_EQ(peer_->PublishedStreams().size(), 1u);
+    EXPECT_EQ(media_->published().size(), 1u);
     // Neither becomes the publisher's camera stream.
     EXPECT_EQ(publisher_->mediaStream(), nullptr);
     EXPECT_EQ(service_->shareScreenLocalClient() != nullptr, row.screens == 1);
@@ -372,7 +369,7 @@ TEST_F(MediaEventsTest, TheShareStartsOnceAndStopsWithItsNotices) {
   EXPECT_EQ(share->participant, publisher_->participant);
   EXPECT_EQ(publisher_->associcateShareFeed, share);
   EXPECT_EQ(service_->sharedFeed(), share);
-  EXPECT_EQ(peer_->PublishedStreams().size(), 1u);
+  EXPECT_EQ(media_->published().size(), 1u);
   EXPECT_EQ(recordsNamed("share").size(), 1u);
 
   service_->stopShare();
@@ -590,10 +587,14 @@ TEST_F(MediaEventsTest, ControlsActOnTheConnectionAndNothingWithoutOne) {
   bob->uuid = "bob";
   service_->enableHDVideo(bob);
   EXPECT_TRUE(bob->isReceiveVideoByClient);
+  ASSERT_EQ(media_->calls("enableHDVideo").size(), 1u);
+  EXPECT_EQ(media_->calls("enableHDVideo")[0].args.value("feedId", ""), "bob");
   service_->muteSpeaker(true);
   EXPECT_TRUE(connection_->getSpeakerDeviceStatus().value("speakerMute", false));
+  EXPECT_TRUE(media_->speakerMuted());
 
   service_->setMediaConnection(nullptr);
+  const size_t asked = media_->log().calls().size();
   auto carol = std::make_shared<QMFeedClient>();
   service_->enableHDVideo(carol);
   EXPECT_FALSE(carol->isReceiveVideoByClient);
@@ -602,8 +603,9 @@ TEST_F(MediaEventsTest, ControlsActOnTheConnectionAndNothingWithoutOne) {
   service_->streamVideo(bob, false);
   service_->desktopShare();  // no connection needed to make it; publishing waits
   loop_.runUntilIdle();
-  EXPECT_TRUE(connection_->getSpeakerDeviceStatus().value("speakerMute", false));
-  EXPECT_TRUE(peer_->PublishedStreams().empty());
+  EXPECT_TRUE(media_->speakerMuted());
+  EXPECT_TRUE(media_->published().empty());
+  EXPECT_EQ(media_->log().calls().size(), asked);
   EXPECT_TRUE(service_->checkMicphoneAvailable());
 }
 

@@ -8,22 +8,18 @@
 #include <vector>
 
 #include "foundation/notification.h"
-#include "foundationtest/log_capture.h"
 #include "foundationtest/run_loop.h"
-#include "nimbotest/eventually.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconferencetest/qmmonitorrecords.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmrtc/qmrtcmediaconnection.h"
+#include "qmrtc/qmrtcmediadevicemanager.h"
+#include "qmrtcfake/fake_engine.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmnotificationnames.h"
-#include "qmsdk/qmsdklogging.h"
-#include "rtcfake/fake_rtc.h"
-#include "rtcmedia/media_provider.h"
 
 namespace {
 
-namespace fake = corvid::fake;
 using qmrtc::QMRTCMediaDevice;
 
 // The service as the device manager sees it: every switch it is told of,
@@ -54,8 +50,6 @@ class DeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings_ = &qmconferencetest::useTestSettings();
-    fake::Reset();
-    QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->Init();
     manager().reset();
     // Records reach the host's outlet (an internal staff user's route).
     records_ = std::make_unique<qmconferencetest::MonitorRecords>();
@@ -77,9 +71,6 @@ class DeviceTest : public ::testing::Test {
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
     records_.reset();
     manager().reset();
-    auto* provider = QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
-    provider->ReleaseAll();
-    provider->TakePeerConnection();
   }
 
   static std::shared_ptr<QMSDKMeetingConfigInternal> internalConfig() {
@@ -91,24 +82,18 @@ class DeviceTest : public ::testing::Test {
 
   static QMDeviceManager& manager() { return QMDeviceManager::sharedInstance(); }
 
-  // The library reports these devices from now on; the framework reads them
-  // and tells its changes on the main queue. A refresh puts the devices it
-  // did not know first, the library's last one foremost: the library lists
-  // them backwards, so that after an empty list they stand in the order
-  // given here.
+  // The engine lists these devices from now on, in this order (as the
+  // media library does, a device that came is given first); the framework
+  // reads them and tells its changes on the main queue.
   void list(const Listed& l) {
     auto make = [](const std::vector<std::string>& ids) {
-      std::vector<corvid::DeviceInfo> out;
-      for (auto it = ids.rbegin(); it != ids.rend(); ++it) out.push_back({"n" + *it, *it});
+      std::vector<qmrtc::QMRTCEngineDevice> out;
+      for (const std::string& id : ids) out.push_back({id, "n" + id});
       return out;
     };
-    fake::Options o = fake::GetOptions();
-    o.devices.cameras = make(l.cameras);
-    o.devices.microphones = make(l.mics);
-    o.devices.defaultMicrophone = {};
-    o.devices.speakers = make(l.speakers);
-    o.devices.defaultSpeaker = {};
-    fake::SetOptions(o);
+    engine_->setDevices(qmrtc::kQMRTCMediaDeviceCamera, make(l.cameras));
+    engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioInput, make(l.mics));
+    engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioOutput, make(l.speakers));
     manager().updateAllDeviceName();
     loop_.runUntilIdle();
   }
@@ -135,6 +120,7 @@ class DeviceTest : public ::testing::Test {
   }
 
   foundationtest::TestRunLoop loop_;
+  qmrtcfake::ScopedFakeEngine engine_;
   UserPersistentData* settings_ = nullptr;
   std::unique_ptr<qmconferencetest::MonitorRecords> records_;
   std::shared_ptr<TellingService> service_;
@@ -268,7 +254,7 @@ TEST_F(DeviceTest, PluggedAndRemovedDevicesSwitchOnTheMainQueue) {
   deviceChanges_ = 0;
 
   // Plugged in: the new microphone becomes current (and is listed first).
-  list({{"usb-cam"}, {"usb-1", "usb-2", "usb-3", "bluez_input.9"}, {"usb-out"}});
+  list({{"usb-cam"}, {"bluez_input.9", "usb-1", "usb-2", "usb-3"}, {"usb-out"}});
   EXPECT_EQ(manager().currentAudioInput()->deviceId, "bluez_input.9");
   EXPECT_EQ(service_->told, std::vector<std::string>{"in:bluez_input.9"});
   EXPECT_EQ(settings_->readDeviceWithType(QMDeviceManager::kAudioInput),
@@ -278,14 +264,14 @@ TEST_F(DeviceTest, PluggedAndRemovedDevicesSwitchOnTheMainQueue) {
   // Removed though not current: the first listed one is chosen.
   manager().setCurrentAudioInput(*manager().deviceById("usb-3", QMDeviceManager::kAudioInput));
   service_->told.clear();
-  list({{"usb-cam"}, {"usb-1", "usb-3", "bluez_input.9"}, {"usb-out"}});
+  list({{"usb-cam"}, {"bluez_input.9", "usb-1", "usb-3"}, {"usb-out"}});
   EXPECT_EQ(manager().currentAudioInput()->deviceId, "bluez_input.9");
   EXPECT_EQ(service_->told, std::vector<std::string>{"in:bluez_input.9"});
   EXPECT_EQ(deviceChanges_, 2);
 
   // The camera goes: none is left, the current one stays as it was.
   service_->told.clear();
-  list({{}, {"usb-1", "usb-3", "bluez_input.9"}, {"usb-out"}});
+  list({{}, {"bluez_input.9", "usb-1", "usb-3"}, {"usb-out"}});
   EXPECT_EQ(manager().currntVideoInput()->deviceId, "usb-cam");
   EXPECT_TRUE(service_->told.empty());
   EXPECT_EQ(deviceChanges_, 3);
@@ -309,11 +295,10 @@ TEST_F(DeviceTest, AReportFromAnotherThreadWaitsForTheMainQueue) {
 }
 
 TEST_F(DeviceTest, TheDeviceReportHasOneRecordPerDevice) {
-  fake::Options o = fake::GetOptions();
-  o.devices.cameras = {{"Cam", "usb-cam"}};
-  o.devices.microphones = {{"", "bluez_input.1"}};
-  o.devices.speakers = {{"Out", "virtual-out"}, {"Twice", "virtual-out"}, {"No id", ""}};
-  fake::SetOptions(o);
+  engine_->setDevices(qmrtc::kQMRTCMediaDeviceCamera, {{"usb-cam", "Cam"}});
+  engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioInput, {{"bluez_input.1", ""}});
+  engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioOutput,
+                      {{"virtual-out", "Out"}, {"virtual-out", "Twice"}, {"", "No id"}});
   manager().updateAllDeviceName();
   loop_.runUntilIdle();
   settleRecords();
@@ -343,7 +328,6 @@ TEST_F(DeviceTest, TheServiceSwitchesItsMediaConnectionOnlyWhenItHasOne) {
         EXPECT_EQ(n.object, service_.get());
         ++posted;
       });
-  foundationtest::LogCapture log;
   const QMRTCMediaDevice camera = device("usb-cam-2", QMDeviceManager::kVideoInput);
   service_->changeVideoInputDevice(camera);
   service_->changeAudioInputDevice(device("usb-1", QMDeviceManager::kAudioInput));
@@ -358,12 +342,20 @@ TEST_F(DeviceTest, TheServiceSwitchesItsMediaConnectionOnlyWhenItHasOne) {
        {"iceServices", nlohmann::json::array()}},
       0, 0, true, false, service_->mediaEventDelegate());
   ASSERT_NE(connection, nullptr);
+  const std::shared_ptr<qmrtcfake::FakeConnection> media = engine_->lastConnection();
+  ASSERT_NE(media, nullptr);
+  EXPECT_TRUE(media->log().calls().empty());
   service_->setMediaConnection(connection);
   service_->changeVideoInputDevice(camera);
   EXPECT_EQ(posted, 1);
-  QMSDKLogging(kQMSDKLogLevelInfo, "DeviceTestMarker", "switch done");
-  ASSERT_TRUE(nimbotest::Eventually([&] { return log.count("switch done") == 1; }, 20000));
-  EXPECT_EQ(log.count("changeVideoInputDevice 1280x720"), 1u);
+  // The camera opens in the meeting's size.
+  ASSERT_TRUE(media->waitForCalls("changeVideoInputDevice", 1));
+  const std::vector<qmrtcfake::Call> switched = media->calls("changeVideoInputDevice");
+  ASSERT_EQ(switched.size(), 1u);
+  EXPECT_EQ(switched[0].args.value("deviceId", ""), "usb-cam-2");
+  EXPECT_EQ(switched[0].args.value("width", 0), 1280);
+  EXPECT_EQ(switched[0].args.value("height", 0), 720);
+  EXPECT_TRUE(switched[0].args.value("accepted", false));
   foundation::NotificationCenter::defaultCenter().removeObserver(&posted);
   service_->setMediaConnection(nullptr);
 }

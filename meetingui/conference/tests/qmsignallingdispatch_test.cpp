@@ -1,36 +1,22 @@
 // The service as the signal channel's delegate: envelopes as the channel
 // delivers them, the server's requests, status messages by event id and the
-// member handlers they lead to, the two balances on the moved clock, and one
-// trip through the channel and the meeting signalling fake.
+// member handlers they lead to and the two balances on the moved clock (the
+// trip through the channel is in loopback/qmsignallingchannel_test.cpp).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "cloudsim/meeting_signalling.h"
-#include "cloudsim/test_ca.h"
-#include "foundation/notification.h"
-#include "foundationtest/log_capture.h"
-#include "foundationtest/run_loop.h"
-#include "http_stack/lohttp.h"
-#include "nex/nexclock.h"
-#include "nimbotest/eventually.h"
+#include <nlohmann/json.hpp>
+
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
-#include "qmconference/qmfeedsuserinfo.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
-#include "qmconferencetest/qmrecordingmeetingapi.h"
-#include "qmconferencetest/qmrecordingservices.h"
-#include "qmconferencetest/qmtestsettings.h"
-#include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmclientconfigmanager.h"
-#include "qmsdk/qmconferencesignalchannel.h"
 #include "qmsdk/qmnotificationnames.h"
-#include "qmsdk/qmsdklogging.h"
+#include "registrydoubles/dispatch_fixture.h"
 #include "registrydoubles/registry_host.h"
 
 namespace signalling_dispatch_test {
@@ -40,179 +26,10 @@ using registrydoubles::member;
 using std::chrono::milliseconds;
 using Feed = QMConferenceService::Feed;
 
-// Every notification the dispatch and the handlers post, as
-// "name:uuid,uuid" (the feeds under "client" or "clients") with the other
-// user information kept by name.
-class Notes {
- public:
-  struct Note {
-    std::string name;
-    std::string feeds;
-    const void* object = nullptr;
-    foundation::UserInfo info;
-  };
+using Notes = registrydoubles::DispatchNotes;
+using Options = registrydoubles::DispatchOptions;
 
-  Notes() {
-    for (const char* name :
-         {qmnotify::kUpdateMeetingLockFlag, qmnotify::kMeetingMasterUpdate,
-          qmnotify::kMeetingPermissionRequest, qmnotify::kMeetingNoteSummaryStart,
-          qmnotify::kMeetingNoteSummaryStop, qmnotify::kMultiScreenRejectNotification,
-          qmnotify::kMultiScreenStartEndNotification, qmnotify::kOpenAudioMeetingForMultiProjector,
-          qmnotify::kRecvChatPlainTextMessage, qmnotify::kUnmuteRequest,
-          qmnotify::kGetConferenceMember, qmnotify::kRingChangeNotification,
-          qmnotify::kOnlineOfflineChangeNotification, qmnotify::kAudioVideoChangeNotification,
-          qmnotify::kSpeakingChangeNotification, qmnotify::kSelfCellPhoneLeave,
-          qmnotify::kSelfCellPhoneEnter, qmnotify::kToastMessageIncoming}) {
-      foundation::NotificationCenter::defaultCenter().addObserver(
-          this, name, [this](const foundation::Notification& n) {
-            Note note{n.name, "", n.object, n.userInfo ? *n.userInfo : foundation::UserInfo()};
-            for (const char* key : {QMFeedsUserInfo::kClientKey, QMFeedsUserInfo::kClientsKey}) {
-              if (auto feeds = QMFeedsUserInfo::feeds(n, key)) {
-                for (const Feed& f : *feeds) {
-                  note.feeds += (note.feeds.empty() ? "" : ",") + (f ? f->uuid : "-");
-                }
-              }
-            }
-            notes_.push_back(std::move(note));
-          });
-    }
-  }
-  ~Notes() { foundation::NotificationCenter::defaultCenter().removeObserver(this); }
-
-  // "name" or "name:feeds" in order.
-  std::vector<std::string> seen() const {
-    std::vector<std::string> out;
-    for (const Note& n : notes_) out.push_back(n.feeds.empty() ? n.name : n.name + ":" + n.feeds);
-    return out;
-  }
-  size_t count(const std::string& name) const {
-    size_t k = 0;
-    for (const Note& n : notes_) k += n.name == name ? 1 : 0;
-    return k;
-  }
-  const Note* last(const std::string& name) const {
-    for (auto it = notes_.rbegin(); it != notes_.rend(); ++it) {
-      if (it->name == name) return &*it;
-    }
-    return nullptr;
-  }
-  static std::optional<std::string> text(const Note* n, const std::string& key) {
-    if (n == nullptr) return std::nullopt;
-    auto it = n->info.find(key);
-    return it == n->info.end() ? std::nullopt : it->second.textValue();
-  }
-  static std::optional<int8_t> flag(const Note* n, const std::string& key) {
-    if (n == nullptr) return std::nullopt;
-    auto it = n->info.find(key);
-    return it == n->info.end() ? std::nullopt : it->second.int8Value();
-  }
-  void clear() { notes_.clear(); }
-
- private:
-  std::vector<Note> notes_;  // the main thread's: every post here is on it
-};
-
-struct Options {
-  bool internal = false;
-  bool vorlen = true;
-  int64_t mode = 0;
-  bool hostOpen = false;
-};
-
-class Dispatch : public ::testing::Test {
- protected:
-  void SetUp() override {
-    qmconferencetest::useTestSettings();
-    // The bundle's own lookup, which it installs once per process.
-    previousTexts_ = QMSetBundleTextLookup({});
-    QMSetBundleTextLookup(previousTexts_);
-  }
-  void TearDown() override {
-    service.reset();
-    QMSetBundleTextLookup(previousTexts_);
-    QMClientConfigManager::sharedInstance().setIsStaff(false);
-  }
-
-  QMBundleTextLookup previousTexts_;
-
-  // The local user "SELF" online, "A" and "B" online people, "R" an offline room.
-  void make(Options o = {}) {
-    if (o.mode == 1) {
-      service = std::make_shared<QMConferenceService>(std::string("room-1"), 1, false,
-                                                      std::string("project-1"));
-      service->setDelegate(delegate);
-    } else {
-      auto config = std::make_shared<QMSDKMeetingConfigInternal>();
-      config->setMeetingUUID(std::string("meeting-1"));
-      config->setIsQenInternal(o.internal);
-      config->setIsMeetingHostOpen(o.hostOpen);
-      service = std::make_shared<QMConferenceService>(config, delegate);
-    }
-    service->setMeetingApi(api);
-    service->setServices(services);
-    service->setDataSource(layout);
-    service->setIsVorlenMeeting(o.vorlen);
-    self = std::make_shared<QMFeedClient>();
-    self->uuid = "SELF";
-    self->isPublisher = true;
-    self->conferenceManager = service;
-    self->participant = std::make_shared<QMParticipant>(member("SELF", 1, 1));
-    service->addClient(self);
-    service->setPublisher(self);
-    service->addParticipants(
-        json::array({member("A", 1, 1), member("B", 1, 1), member("R", 2, 0)}));
-    loop.runUntilIdle();
-    // What the setup itself reported is not the test's.
-    delegate = std::make_shared<registrydoubles::RecordingDelegate>();
-    service->setDelegate(delegate);
-    services->clear();
-    layout->clear();
-    notes.clear();
-  }
-
-  Feed feed(const std::string& uuid) { return service->clientWithUUID(uuid); }
-
-  // A status message as the channel hands it over.
-  void status(int64_t eventId, const std::string& memberUuid, json body = json::object()) {
-    body["eventId"] = eventId;
-    body["memberUUID"] = memberUuid;
-    envelope(json{{"topic", "meeting_status"}, {"data", {{"type", "status"}, {"body", body}}}});
-  }
-  void envelope(const json& e) {
-    service->handleQenmeetingSignalingMessage(
-        QMSignalingMessage(kQMSignalingMessageSourceChannel, e));
-    loop.runUntilIdle();
-  }
-  void request(const std::string& type, json data) {
-    json e = {{"messageId", "m-1"},
-              {"topic", "meeting_control"},
-              {"messageType", type},
-              {"response", false},
-              {"data", std::move(data)}};
-    service->handleQenmeetingRequestMessage(QMSDKApiChannelResponse(e));
-    loop.runUntilIdle();
-  }
-
-  // Writes a marker and waits until the SDK log has written every line so far.
-  bool settleLog() {
-    static int next = 0;
-    const std::string marker = "dispatch-settle-" + std::to_string(next++);
-    QMSDKLogging(kQMSDKLogLevelInfo, "DispatchTest", marker.c_str());
-    return nimbotest::Eventually([&] { return log.count(marker) == 1; }, 20000);
-  }
-
-  foundationtest::LogCapture log;
-  foundationtest::TestRunLoop loop;
-  Notes notes;
-  std::shared_ptr<QMRecordingServices> services = std::make_shared<QMRecordingServices>();
-  std::shared_ptr<QMRecordingMeetingApi> api = std::make_shared<QMRecordingMeetingApi>();
-  std::shared_ptr<registrydoubles::ScriptedDataSource> layout =
-      std::make_shared<registrydoubles::ScriptedDataSource>();
-  std::shared_ptr<registrydoubles::RecordingDelegate> delegate =
-      std::make_shared<registrydoubles::RecordingDelegate>();
-  std::shared_ptr<QMConferenceService> service;
-  Feed self;
-};
+class Dispatch : public registrydoubles::DispatchFixture {};
 
 // ---- The tables
 
@@ -814,53 +631,6 @@ TEST_F(Dispatch, BadEnvelopesGiveADefinedResultAndTheMeetingGoesOn) {
   service->setDelegate(delegate);
   status(5, "B");
   EXPECT_EQ(std::vector<std::string>{"B:6"}, delegate->events());
-}
-
-// ---- Through the channel
-
-class DispatchOverTheChannel : public Dispatch {};
-
-TEST_F(DispatchOverTheChannel, AnsweredRequestsAreAnsweredFirstAndEventsArrive) {
-  cloudsim::TestCa ca;
-  loHttpSetCaFile(ca.ca_file().c_str());
-  cloudsim::MeetingSignallingOptions o;
-  o.tokens = {"token-1"};
-  o.safety.clock_ms = [] { return nex::MonotonicMs(); };
-  cloudsim::MeetingSignallingServer fake(&ca, o);
-
-  make();
-  auto config = service->meetingConfig();
-  config->setMemberUUID(std::string("SELF"));
-  config->setMeetingToken(std::string("token-1"));
-  config->setAppointmentId(std::string("1001"));
-  auto channel = std::make_shared<QMConferenceSignalChannel>(
-      fake.Url(), config, 30, std::weak_ptr<QMConferenceSignalChannelDelegate>(service));
-  // Set on the channel's queue.
-  std::atomic<bool> registered{false};
-  channel->setRegisterBlock([&registered] { registered = true; });
-  service->setSignalingChannel(channel);
-  channel->startSignaling();
-  ASSERT_TRUE(loop.runUntil([&] { return registered.load(); }, 20000));
-
-  service->setMeetingPrivilege(std::make_shared<QMSDKMeetingPrivilege>());
-  fake.PushRequest("appointmentlocknotify", R"({"appointmentLockFlag":true})");
-  fake.PushRequest("permissionapplymasternotify", R"({"memberUUID":"A","operationType":"share"})");
-  fake.PushEvent(3, "A", R"({"callState":{"online":1,"mute":1}})");
-  ASSERT_TRUE(loop.runUntil([&] { return delegate->events().size() == 1; }, 20000));
-  ASSERT_TRUE(fake.WaitFor([&] { return fake.Responses().size() == 1; }, milliseconds(10000)));
-  const json answer = json::parse(fake.Responses()[0].text);
-  EXPECT_EQ("permissionapplymasternotify", answer["messageType"]);
-  EXPECT_EQ(200, answer["responseCode"]);
-  EXPECT_EQ(json({{"sessionId", "SELF"}}), answer["from"]);
-  EXPECT_TRUE(service->meetingPrivilege()->isLocked);
-  EXPECT_EQ(std::optional<std::string>("share"), feed("A")->operationType);
-  EXPECT_EQ(std::vector<std::string>{"A:2"}, delegate->events());
-
-  channel->stopSignaling();
-  service->setSignalingChannel(nullptr);
-  channel.reset();
-  loop.runUntilIdle();
-  loHttpSetCaFile(nullptr);
 }
 
 }  // namespace signalling_dispatch_test

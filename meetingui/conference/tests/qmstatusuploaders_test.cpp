@@ -23,12 +23,11 @@
 #include "qmconference/qmhardwarestatusservice.h"
 #include "qmconference/qmmediastatusservice.h"
 #include "qmconferencetest/qmtestsettings.h"
+#include "qmrtcfake/fake_engine.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmlgxlogger.h"
 #include "qmsdk/qmmessagemode.h"
 #include "qmsdk/qmutility.h"
-#include "rtcfake/fake_rtc.h"
-#include "rtcmedia/media_provider.h"
 
 namespace {
 
@@ -425,12 +424,9 @@ TEST(StatusUploaders, TheServiceStartsAndStopsBoth) {
 }
 
 // The samples' own path is covered above; here the ticks reach a media
-// connection through the main queue. Without a peer (nobody listens at the
-// signalling address) the connection never answers.
+// connection through the main queue. The connection never answers.
 TEST(StatusUploaders, EachSecondAsksTheServicesMediaConnectionUntilStopped) {
-  corvid::fake::Reset();
-  auto* provider = QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
-  provider->Init();
+  qmrtcfake::ScopedFakeEngine engine;
   {
     foundationtest::TestRunLoop loop;
     auto config = std::make_shared<QMSDKMeetingConfigInternal>();
@@ -450,6 +446,8 @@ TEST(StatusUploaders, EachSecondAsksTheServicesMediaConnectionUntilStopped) {
          {"iceServices", json::array()}},
         1, 0, false, false, {}));
     ASSERT_TRUE(service->mediaConnection());
+    const std::shared_ptr<qmrtcfake::FakeConnection> media = engine->lastConnection();
+    ASSERT_NE(media, nullptr);
     service->startStatusUploaders();
     auto uploader = service->mediaStatus();
     for (uint64_t i = 1; i <= 3; i++) {
@@ -461,12 +459,11 @@ TEST(StatusUploaders, EachSecondAsksTheServicesMediaConnectionUntilStopped) {
     QMUtility::shareInstance().serialQueue().sync([] {});
     loop.runUntilIdle();
     EXPECT_EQ(uploader->requestsMade(), 3u);
+    EXPECT_EQ(media->calls("getStatusForMedia").size(), 3u);
     EXPECT_EQ(uploader->samplesTaken(), 0u);
     service.reset();
     loop.runUntilIdle();
   }
-  provider->ReleaseAll();
-  provider->TakePeerConnection();
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The main view and the tiles on feeds with media (camera streams of the
-// fake media library): which feeds are received and which stop, the
+// media framework's fake engine, on the RTC fake): which feeds are received and which stop, the
 // high-definition request of the main view, the remote share and its
 // owner, the video-mixing tiles, and the local user's mutes that the server
 // follows.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "foundationtest/run_loop.h"
 #include "qmconference/qmconferenceregistry.h"
@@ -16,9 +18,9 @@
 #include "qmrtc/qmrtcmediaconnection.h"
 #include "qmrtc/qmrtcmediasettingstore.h"
 #include "qmrtc/qmrtcmediastream.h"
+#include "qmrtcfake/fake_engine.h"
 #include "registrydoubles/registry_fixture.h"
 #include "rtcfake/fake_rtc.h"
-#include "rtcmedia/media_provider.h"
 
 namespace {
 
@@ -31,19 +33,9 @@ class MediaTiles : public registrydoubles::RegistryFixture {
   MediaTiles() {
     // The next connection applies no settings another test left.
     qmrtc::QMRTCMediaSettingStore::sharedInstance().reset();
-    corvid::fake::Reset();
-    // No media settings of an earlier meeting for the connections made here.
-    qmrtc::QMRTCMediaSettingStore::sharedInstance().reset();
-    provider()->Init();
-    provider()->CreatePeerConnection(nlohmann::json::array(), nullptr);
   }
-  ~MediaTiles() override {
-    provider()->ReleaseAll();
-    provider()->TakePeerConnection();
-  }
-  static QMRTCMediaSdk::QMRTCMediaprovider* provider() {
-    return QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
-  }
+
+  qmrtcfake::ScopedFakeEngine engine_;
 
   // A camera stream with its tracks.
   static std::shared_ptr<qmrtc::QMRTCMediaStream> camera() {
@@ -208,9 +200,10 @@ TEST_F(MediaTiles, TheLocalSwitchesChangeExactlyTheirOwnTrackAfterAMemberListWit
   ASSERT_TRUE(self->videoMuted());
   ASSERT_TRUE(self->audioMuted());
   self->setMediaStream(camera());
-  std::shared_ptr<corvid::fake::Peer> peer = corvid::fake::LastPeer();
-  const corvid::AudioTrackHandle microphone = provider()->GetAudioTrack();
-  const corvid::VideoTrackHandle cameraTrack = provider()->GetVideoTrack();
+  std::shared_ptr<corvid::fake::Peer> peer = engine_->peer();
+  ASSERT_NE(peer, nullptr);
+  const corvid::AudioTrackHandle microphone = engine_->microphone();
+  const corvid::VideoTrackHandle cameraTrack = engine_->camera();
   ASSERT_NE(microphone, nullptr);
   ASSERT_NE(cameraTrack, nullptr);
   EXPECT_TRUE(self->audioEnabled());
@@ -255,14 +248,17 @@ TEST_F(MediaTiles, TheMediaConnectionHearsTheOnlineCountAndTheCallStatus) {
        {"iceServices", nlohmann::json::array()}},
       1, 0, false, false, {});
   ASSERT_TRUE(host_.connection);
+  const std::shared_ptr<qmrtcfake::FakeConnection> media = engine_->lastConnection();
+  ASSERT_NE(media, nullptr);
   joinSelf();
   join("A");
   join("R", 2);
   join("OFF", 1, 0);
-  auto told = [] {
+  auto told = [&media] {
     std::vector<std::string> out;
-    for (const auto& call : corvid::fake::Calls("SetConfigIntVar")) {
-      out.push_back(call.args.at(0) + "=" + call.args.at(1));
+    for (const qmrtcfake::Call& call : media->calls("setConfigIntVar")) {
+      out.push_back(std::to_string(call.args.value("variable", -1)) + "=" +
+                    std::to_string(call.args.value("value", -1)));
     }
     return out;
   };

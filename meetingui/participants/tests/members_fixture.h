@@ -16,6 +16,7 @@
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmparticipants/qmmemberroles.h"
+#include "qmrtcfake/fake_engine.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "foundationtest/run_loop.h"
 #include "uikittest/kit_test.h"
@@ -98,6 +99,8 @@ class MeetingOn {
     return names;
   }
 
+  // First made and last gone: the meeting's streams are made on it.
+  qmrtcfake::ScopedFakeEngine media;
   Loop loop;
   std::shared_ptr<QMSDKMeetingConfigInternal> config;
   std::shared_ptr<QMRecordingServices> services = std::make_shared<QMRecordingServices>();

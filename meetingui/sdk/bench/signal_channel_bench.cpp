@@ -19,6 +19,7 @@
 #include "cloudsim/test_ca.h"
 #include "foundation/queue.h"
 #include "http_stack/lohttp.h"
+#include "qmrtc/qmrtcconnectionengine.h"
 #include "qmrtc/qmrtcwebsocket.h"
 #include "qmsdk/qmconferencesignalchannel.h"
 
@@ -80,6 +81,7 @@ QMSDKApiChannelRequest benchRequest() {
 }
 
 void BM_ChannelRoundTrips(benchmark::State& state) {
+  qmrtc::installConnectionEngine();
   cloudsim::TestCa ca;
   loHttpSetCaFile(ca.ca_file().c_str());
   cloudsim::MeetingSignallingOptions options;

@@ -145,8 +145,9 @@ TEST_F(SettingWindow, ThePreviewShowsTheCameraAndAttachesOncePerMeeting) {
   EXPECT_TRUE(w->noVideoView()->isHidden());
   EXPECT_FALSE(w->rightView()->isHidden());
   EXPECT_TRUE(w->videoIsRender());
-  const corvid::VideoTrackHandle track = provider()->GetVideoTrack();
-  EXPECT_EQ(peer_->SinkCount(track), 1u);
+  const corvid::VideoTrackHandle track = cameraTrack();
+  const std::shared_ptr<fake::Peer> rtc = peer();
+  EXPECT_EQ(rtc->SinkCount(track), 1u);
   deliverFrame();
   ASSERT_TRUE(loop_.runUntil([&] { return w->videoView()->framesDrawn() >= 1; }, 20000));
   EXPECT_EQ(w->videoView()->videoSize(), (uikit::Size{160, 90}));
@@ -157,13 +158,13 @@ TEST_F(SettingWindow, ThePreviewShowsTheCameraAndAttachesOncePerMeeting) {
   EXPECT_EQ(fake::CallCount("AddVideoSink"), plays);
   // Another meeting attaches again.
   publisher_->mediaStream()->stopPlayWithView(w->videoView().get());
-  ASSERT_EQ(peer_->SinkCount(track), 0u);
+  ASSERT_EQ(rtc->SinkCount(track), 0u);
   show();
-  EXPECT_EQ(peer_->SinkCount(track), 0u);
+  EXPECT_EQ(rtc->SinkCount(track), 0u);
   auto other = std::make_shared<qmviewstest::MeetingService>(config_, nullptr);
   other->setPublisher(publisher_);
   w = show(other);
-  EXPECT_EQ(peer_->SinkCount(track), 1u);
+  EXPECT_EQ(rtc->SinkCount(track), 1u);
   // The camera turned off and on again.
   auto post = [&](bool muted) {
     publisher_->setVideoMuted(muted);
@@ -177,10 +178,10 @@ TEST_F(SettingWindow, ThePreviewShowsTheCameraAndAttachesOncePerMeeting) {
   post(true);
   EXPECT_FALSE(w->noVideoView()->isHidden());
   // Nobody sees the camera turned off: it captures nothing.
-  EXPECT_TRUE(peer_->CapturePaused(track));
+  EXPECT_TRUE(rtc->CapturePaused(track));
   post(false);
   EXPECT_TRUE(w->noVideoView()->isHidden());
-  EXPECT_FALSE(peer_->CapturePaused(track));
+  EXPECT_FALSE(rtc->CapturePaused(track));
 }
 
 TEST_F(SettingWindow, TheMeterFollowsThePublishersLevelEverySecondWhileOpen) {

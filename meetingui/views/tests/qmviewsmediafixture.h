@@ -1,8 +1,9 @@
 // A meeting for the settings windows' tests, on the offscreen kit and the
 // ManualClock: the conference service with a local publisher whose camera
-// stream comes from the fake media backend (frames of a test pattern on
-// request), the device manager over the fake's device lists, a meeting
-// window as the window manager's parent, and the host's button presses.
+// stream comes from the media framework's fake engine (frames of a test
+// pattern on request), the device manager over the devices the fake lists,
+// a meeting window as the window manager's parent, and the host's button
+// presses.
 #ifndef QMVIEWS_TESTS_QMVIEWSMEDIAFIXTURE_H
 #define QMVIEWS_TESTS_QMVIEWSMEDIAFIXTURE_H
 
@@ -27,9 +28,9 @@
 #include "qmsdk/qmsdkdispatcher.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmviews/qmviewshost.h"
+#include "qmrtcfake/fake_engine.h"
 #include "qmviews/qmwindowmanager.h"
 #include "rtcfake/fake_rtc.h"
-#include "rtcmedia/media_provider.h"
 #include "uikit/window.h"
 #include "uikittest/kit_test.h"
 
@@ -71,23 +72,18 @@ struct ViewsLanguage {
   ~ViewsLanguage() { QMBundleBridge::setLanguage(std::nullopt); }
 };
 
-// Device lists of the fake by id; a device's name is "n" + id unless named.
+// Device lists of the fake, each device as {name, id}.
 struct DeviceSet {
   std::vector<corvid::DeviceInfo> cameras, mics, speakers;
 };
 
 class MediaMeeting : public ::testing::Test {
  protected:
-  static QMRTCMediaSdk::QMRTCMediaprovider* provider() {
-    return QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
-  }
-
   void SetUp() override {
     qmconferencetest::useTestSettings();
     fake::Reset();
-    provider()->Init();
-    ASSERT_NE(provider()->CreatePeerConnection(nlohmann::json::array(), &callback_), nullptr);
-    peer_ = fake::LastPeer();
+    installed_ = std::make_unique<qmrtcfake::ScopedFakeEngine>();
+    engine_ = installed_->engine();
     config_ = std::make_shared<QMSDKMeetingConfigInternal>();
     config_->setMeetingUUID(std::string("meeting-v"));
     service_ = std::make_shared<MeetingService>(config_, nullptr);
@@ -108,31 +104,31 @@ class MediaMeeting : public ::testing::Test {
     if (publisher_) publisher_->close();
     loop_.runUntilIdle();
     QMDeviceManager::sharedInstance().reset();
-    provider()->ReleaseAll();
-    provider()->TakePeerConnection();
+    installed_.reset();
   }
 
-  // The fake lists these devices from now on (given in the order wanted).
+  // The fake lists these devices from now on, in this order. From empty
+  // lists every device comes as added, in that order.
   void devices(const DeviceSet& set) {
-    // From an empty list the library's next one is read whole, in order.
-    fake::Options empty = fake::GetOptions();
-    empty.devices = corvid::DeviceLists{};
-    fake::SetOptions(empty);
-    QMDeviceManager::sharedInstance().updateAllDeviceName();
-    loop_.runUntilIdle();
-    auto backwards = [](std::vector<corvid::DeviceInfo> v) {
-      return std::vector<corvid::DeviceInfo>(v.rbegin(), v.rend());
+    auto list = [this](const DeviceSet& lists) {
+      auto listed = [](const std::vector<corvid::DeviceInfo>& in) {
+        std::vector<qmrtc::QMRTCEngineDevice> out;
+        for (const corvid::DeviceInfo& d : in) out.push_back({d.id, d.name});
+        return out;
+      };
+      engine_->setDevices(qmrtc::kQMRTCMediaDeviceCamera, listed(lists.cameras));
+      engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioInput, listed(lists.mics));
+      engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioOutput, listed(lists.speakers));
+      QMDeviceManager::sharedInstance().updateAllDeviceName();
+      loop_.runUntilIdle();
     };
-    fake::Options o = fake::GetOptions();
-    o.devices.cameras = backwards(set.cameras);
-    o.devices.microphones = backwards(set.mics);
-    o.devices.defaultMicrophone = {};
-    o.devices.speakers = backwards(set.speakers);
-    o.devices.defaultSpeaker = {};
-    fake::SetOptions(o);
-    QMDeviceManager::sharedInstance().updateAllDeviceName();
-    loop_.runUntilIdle();
+    list(DeviceSet{});
+    list(set);
   }
+
+  // The publisher's camera track and the RTC peer connection it is on.
+  corvid::VideoTrackHandle cameraTrack() const { return engine_->camera(); }
+  std::shared_ptr<fake::Peer> peer() const { return engine_->peer(); }
 
   // The local publisher with a camera of the fake.
   void publish(bool video = true) {
@@ -192,7 +188,7 @@ class MediaMeeting : public ::testing::Test {
         v[y * cw + x] = kBars[bar(std::min(2 * x, width - 1))][2];
       }
     }
-    peer_->DeliverFrame(provider()->GetVideoTrack(), frame);
+    engine_->deliverCameraFrame(frame);
   }
 
   // The camera hands a photograph (I420 at its own size).
@@ -218,7 +214,7 @@ class MediaMeeting : public ::testing::Test {
         }
       }
     }
-    peer_->DeliverFrame(provider()->GetVideoTrack(), frame);
+    engine_->deliverCameraFrame(frame);
   }
 
   // How much a box of the view's picture (fractions of the picture, which
@@ -258,8 +254,8 @@ class MediaMeeting : public ::testing::Test {
   }
 
   uikittest::KitRunLoop loop_;
-  corvid::RTCMediaCallback callback_;
-  std::shared_ptr<fake::Peer> peer_;
+  std::unique_ptr<qmrtcfake::ScopedFakeEngine> installed_;
+  std::shared_ptr<qmrtcfake::FakeEngine> engine_;
   std::shared_ptr<QMSDKMeetingConfigInternal> config_;
   std::shared_ptr<MeetingService> service_;
   std::shared_ptr<QMFeedClient> publisher_;

@@ -97,7 +97,7 @@ class HubFinishRecorder : public QMSDKMeetingEventDelegate {
 class Hub : public windowtest::MediaFixture {
  protected:
   Hub() {
-    microphones({{"Mic", "mic-1"}});
+    microphones({{"mic-1", "Mic"}});
     service_->setDelegate(finishes);
     service_->setIsVideoMeeting(true);
     QMViewsSetRecordObserver([this](int64_t, int64_t, const nlohmann::json& params) {
@@ -118,10 +118,8 @@ class Hub : public windowtest::MediaFixture {
     QMViewsSetRecordObserver(nullptr);
     QMSDKDispatcher::syncRunOnMainQueueWithoutDeadlocking([] {});
   }
-  void microphones(std::vector<corvid::DeviceInfo> list) {
-    auto o = corvid::fake::GetOptions();
-    o.devices.microphones = std::move(list);
-    corvid::fake::SetOptions(o);
+  void microphones(std::vector<qmrtc::QMRTCEngineDevice> list) {
+    engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioInput, std::move(list));
     QMDeviceManager::sharedInstance().updateAllDeviceName();
     loop_.runUntilIdle();
   }

@@ -130,7 +130,7 @@ TEST_F(SmallView, BindingAnotherFeedDetachesTheOldOnesVideo) {
   EXPECT_TRUE(tile->isVideoRenderer());
   EXPECT_FALSE(tile->rendererView()->isHidden());
   ASSERT_TRUE(deliver(*tile->rendererView(), 640, 360));
-  EXPECT_EQ(peer_->SinkCount(provider()->GetVideoTrack()), 1u);
+  EXPECT_EQ(peer()->SinkCount(cameraTrack()), 1u);
   // The same uuid again keeps the video.
   Feed again = member("A", "Ann");
   tile->setClient(again);
@@ -139,7 +139,7 @@ TEST_F(SmallView, BindingAnotherFeedDetachesTheOldOnesVideo) {
   Feed b = member("B", "Bo");
   tile->setClient(b);
   EXPECT_FALSE(tile->isVideoRenderer());
-  EXPECT_EQ(peer_->SinkCount(provider()->GetVideoTrack()), 0u);
+  EXPECT_EQ(peer()->SinkCount(cameraTrack()), 0u);
 }
 
 TEST_F(SmallView, NamesAndTheOwnTile) {

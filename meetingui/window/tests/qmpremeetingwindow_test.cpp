@@ -40,12 +40,11 @@ class Preview : public windowtest::MediaFixture {
   // These cameras (and one microphone and speaker) from now on, the first
   // current.
   void cameras(const std::vector<std::string>& ids) {
-    fake::Options o = fake::GetOptions();
-    o.devices.cameras.clear();
-    for (auto it = ids.rbegin(); it != ids.rend(); ++it) o.devices.cameras.push_back({"n" + *it, *it});
-    o.devices.microphones = {{"Mic", "mic-1"}};
-    o.devices.speakers = {{"Out", "out-1"}};
-    fake::SetOptions(o);
+    std::vector<qmrtc::QMRTCEngineDevice> named;
+    for (const std::string& id : ids) named.push_back({id, "n" + id});
+    engine_->setDevices(qmrtc::kQMRTCMediaDeviceCamera, named);
+    engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioInput, {{"mic-1", "Mic"}});
+    engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioOutput, {{"out-1", "Out"}});
     devices().updateAllDeviceName();
     loop_.runUntilIdle();
     devices().reset();
@@ -93,8 +92,10 @@ TEST_F(Preview, ShowsTheCameraAndClosesItWhenTheWindowGoes) {
   EXPECT_EQ(view->cameraPopUpButton->currentText().toStdString(),
             devices().currntVideoInput()->deviceName);
   // The picture is attached from the main queue once the stream is ready.
-  const corvid::VideoTrackHandle track = provider()->GetVideoTrack();
-  ASSERT_TRUE(loop_.runUntil([&] { return peer_->SinkCount(track) == 1; }));
+  ASSERT_TRUE(loop_.runUntil([&] { return cameraTrack() != nullptr; }));
+  const corvid::VideoTrackHandle track = cameraTrack();
+  const std::shared_ptr<fake::Peer> rtc = peer();
+  ASSERT_TRUE(loop_.runUntil([&] { return rtc->SinkCount(track) == 1; }));
   ASSERT_TRUE(deliver(*view->rendererView(), 1280, 720));
   EXPECT_EQ(designFrame(view->cameraPopUpButton).y, view->height() - 80);
   EXPECT_EQ(designFrame(view->controlView).y, view->height() - 27);
@@ -104,7 +105,7 @@ TEST_F(Preview, ShowsTheCameraAndClosesItWhenTheWindowGoes) {
   window->hide();
   loop_.runUntilIdle();
   EXPECT_EQ(controller->localMediaStream(), nullptr);
-  EXPECT_EQ(peer_->SinkCount(track), 0u);
+  EXPECT_EQ(rtc->SinkCount(track), 0u);
   // Shown again, it opens a new one.
   preview.showWindow();
   loop_.runUntilIdle();

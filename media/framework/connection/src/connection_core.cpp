@@ -296,34 +296,44 @@ void ConnectionCore::sendData(const json& message) {
   inner_->SendDataChannelText(message.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
-bool ConnectionCore::changeAudioInputDevice(const std::string& deviceId) {
-  if (!sdk::MediaDeviceList::GetInstance()->Find(sdk::kMediaDeviceMicrophone, deviceId)) {
-    QMLogging(kQMLoggingLevelWarning, "changeAudioInputDevice: no microphone %s", deviceId.c_str());
+// The microphone or the speaker, by id, for the media that flows and later
+// meetings.
+struct ConnectionCore::AudioDeviceRow {
+  const char* call;
+  const char* noun;
+  int32_t kind;
+  bool (sdk::QMRTCMediaprovider::*set)(const std::string&);
+  std::string ConnectionCore::*chosen;
+};
+
+bool ConnectionCore::changeAudioDevice(const AudioDeviceRow& row, const std::string& deviceId) {
+  if (!sdk::MediaDeviceList::GetInstance()->Find(row.kind, deviceId)) {
+    QMLogging(kQMLoggingLevelWarning, "%s: no %s %s", row.call, row.noun, deviceId.c_str());
     return false;
   }
-  if (!sdk::QMRTCMediaprovider::GetInstance()->SetRecordingDevice(deviceId)) {
-    QMLogging(kQMLoggingLevelWarning, "changeAudioInputDevice: microphone %s refused",
-              deviceId.c_str());
+  if (!(sdk::QMRTCMediaprovider::GetInstance()->*row.set)(deviceId)) {
+    QMLogging(kQMLoggingLevelWarning, "%s: %s %s refused", row.call, row.noun, deviceId.c_str());
     return false;
   }
   std::lock_guard<std::mutex> lock(mu_);
-  micId_ = deviceId;
+  this->*row.chosen = deviceId;
   return true;
 }
 
+bool ConnectionCore::changeAudioInputDevice(const std::string& deviceId) {
+  static const AudioDeviceRow kMicrophone = {"changeAudioInputDevice", "microphone",
+                                             sdk::kMediaDeviceMicrophone,
+                                             &sdk::QMRTCMediaprovider::SetRecordingDevice,
+                                             &ConnectionCore::micId_};
+  return changeAudioDevice(kMicrophone, deviceId);
+}
+
 bool ConnectionCore::changeAudioOutputDevice(const std::string& deviceId) {
-  if (!sdk::MediaDeviceList::GetInstance()->Find(sdk::kMediaDeviceSpeaker, deviceId)) {
-    QMLogging(kQMLoggingLevelWarning, "changeAudioOutputDevice: no speaker %s", deviceId.c_str());
-    return false;
-  }
-  if (!sdk::QMRTCMediaprovider::GetInstance()->SetPlayoutDevice(deviceId)) {
-    QMLogging(kQMLoggingLevelWarning, "changeAudioOutputDevice: speaker %s refused",
-              deviceId.c_str());
-    return false;
-  }
-  std::lock_guard<std::mutex> lock(mu_);
-  speakerId_ = deviceId;
-  return true;
+  static const AudioDeviceRow kSpeaker = {"changeAudioOutputDevice", "speaker",
+                                          sdk::kMediaDeviceSpeaker,
+                                          &sdk::QMRTCMediaprovider::SetPlayoutDevice,
+                                          &ConnectionCore::speakerId_};
+  return changeAudioDevice(kSpeaker, deviceId);
 }
 
 bool ConnectionCore::changeVideoInputDevice(const std::string& deviceId, int width, int height) {

@@ -124,6 +124,8 @@ class ConnectionCore final : public QMRTCMediaConnectionCore,
   std::shared_ptr<QMRTCMediaStream> streamFor(QMRTCMediaSdk::QMRTCMediaStream* s);
   std::shared_ptr<QMRTCMediaStream> forget(const QMRTCMediaSdk::QMRTCMediaStream* s);
   void onStats(const nlohmann::json& report);
+  struct AudioDeviceRow;
+  bool changeAudioDevice(const AudioDeviceRow& row, const std::string& deviceId);
 
   const QMRTCMediaEngine::ConnectionTell tell_;
   std::unique_ptr<QMRTCMediaSdk::QMRTCMediaConnection> inner_;

@@ -70,7 +70,8 @@ class QMRTCMediaStreamCore {
 
 // One meeting's media: the owner's calls past its own checks (a stream
 // given is never null; publish and unpublish get local streams only, publish
-// none after disconnect). An engine reaches its own core of a connection
+// none after disconnect; without openDataChannel no sendData comes and the
+// owner drops event 15). An engine reaches its own core of a connection
 // through QMRTCMediaConnection::core(). Events go to the tell given at
 // making, on whatever thread the engine raises them.
 class QMRTCMediaConnectionCore {

@@ -123,9 +123,8 @@ class QMRTCMediaStream : public std::enable_shared_from_this<QMRTCMediaStream> {
   static std::shared_ptr<QMRTCMediaStream> withCore(std::unique_ptr<QMRTCMediaStreamCore> core);
   QMRTCMediaStreamCore* core() const;
 
-  struct Inner;
-
  private:
+  struct Inner;
   QMRTCMediaStream();
   std::unique_ptr<Inner> in_;
 };

@@ -1,7 +1,7 @@
-// The window views' tests on the kit's offscreen application with the fake
-// media library: camera streams whose frames the test hands in at a size
-// it chooses (four colour bars), feeds on a real conference service, and
-// screenshots.
+// The window views' tests on the kit's offscreen application with the media
+// framework's fake engine: camera streams whose frames the test hands in at
+// a size it chooses (four colour bars), feeds on a real conference service,
+// and screenshots.
 #ifndef WINDOWTEST_MEDIA_FIXTURE_H
 #define WINDOWTEST_MEDIA_FIXTURE_H
 
@@ -19,9 +19,9 @@
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
+#include "qmrtcfake/fake_engine.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "rtcfake/fake_rtc.h"
-#include "rtcmedia/media_provider.h"
 #include "rtctest/colour_bars.h"
 #include "uikittest/kit_test.h"
 
@@ -41,9 +41,6 @@ class MediaFixture : public ::testing::Test {
  protected:
   MediaFixture() {
     corvid::fake::Reset();
-    provider()->Init();
-    provider()->CreatePeerConnection(nlohmann::json::array(), &callback_);
-    peer_ = corvid::fake::LastPeer();
     QMBundleBridge::setLanguage(std::string("en"));
     config_->setIsQenInternal(false);
     service_->setServices(services_);
@@ -51,15 +48,13 @@ class MediaFixture : public ::testing::Test {
   }
   ~MediaFixture() override {
     service_.reset();
-    provider()->ReleaseAll();
-    provider()->TakePeerConnection();
     loop_.runUntilIdle();
     QMClientConfigManager::sharedInstance().setIsStaff(false);
     QMBundleBridge::setLanguage(std::nullopt);
   }
-  static QMRTCMediaSdk::QMRTCMediaprovider* provider() {
-    return QMRTCMediaSdk::QMRTCMediaprovider::GetInstance();
-  }
+  // The camera track made last and the RTC peer connection it is on.
+  corvid::VideoTrackHandle cameraTrack() const { return engine_->camera(); }
+  std::shared_ptr<corvid::fake::Peer> peer() const { return engine_->peer(); }
   // A camera stream with its tracks.
   static std::shared_ptr<qmrtc::QMRTCMediaStream> camera() {
     auto stream =
@@ -86,7 +81,7 @@ class MediaFixture : public ::testing::Test {
   // view drew it.
   bool deliver(qmrtc::QMRTCMediaVideoRenderView& view, int width, int height) {
     const uint64_t drawn = view.framesDrawn();
-    peer_->DeliverFrame(provider()->GetVideoTrack(), ColourBars(width, height));
+    engine_->deliverCameraFrame(ColourBars(width, height));
     return loop_.runUntil(
         [&] {
           return view.framesDrawn() > drawn &&
@@ -100,9 +95,10 @@ class MediaFixture : public ::testing::Test {
     EXPECT_TRUE(uikittest::drewSomething(path)) << name;
   }
 
+  // Installed before the service below makes anything, and put back last.
+  qmrtcfake::ScopedFakeEngine installed_;
+  const std::shared_ptr<qmrtcfake::FakeEngine> engine_ = installed_.engine();
   uikittest::KitRunLoop loop_;
-  corvid::RTCMediaCallback callback_;
-  std::shared_ptr<corvid::fake::Peer> peer_;
   std::shared_ptr<QMSDKMeetingConfigInternal> config_ =
       std::make_shared<QMSDKMeetingConfigInternal>();
   std::shared_ptr<QMRecordingServices> services_ = std::make_shared<QMRecordingServices>();
