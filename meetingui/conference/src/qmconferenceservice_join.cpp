@@ -364,14 +364,12 @@ void QMConferenceService::getConfig() {
     auto self = weak.lock();
     if (!self || !data) return;
     const json& v = member(*data, "meeting_transcription");
-    if (!v.is_null())
-      self->changeSummary([&](auto& st) { st.isShowMeetingSummaryModule = asBool(v); });
+    if (!v.is_null()) self->setIsShowMeetingSummaryModule(asBool(v));
   });
   auto onSwitchFail = onMainFailure([weak](const std::optional<std::string>&,
                                            const std::optional<std::string>& message) {
     QMLogWarn(kJoinLog, "getSwitchConfig error %s", message.value_or("").c_str());
-    if (auto self = weak.lock())
-      self->changeSummary([&](auto& st) { st.isShowMeetingSummaryModule = false; });
+    if (auto self = weak.lock()) self->setIsShowMeetingSummaryModule(false);
   });
   auto onConfig = onMainSuccess([weak](const std::optional<json>& data) {
     if (auto self = weak.lock()) {
@@ -602,28 +600,28 @@ void QMConferenceService::meetingInfoArrived(const json& info) {
     const json& masterEmp = member(info, "masterEmpId");
     isMaster_ = !masterEmp.is_null() && empId_ && textOf(masterEmp) == *empId_;
   }
-  changeLayout([&](auto& st) { st.videoMixingFlag = asBool(member(info, "videoMixingFlag")); });
+  // Through the setters: the views follow these flags by their keyed notice.
+  setVideoMixingFlag(asBool(member(info, "videoMixingFlag")));
 
   if (conferenceMode_ == 0) {
-    changeSummary([&](QMConferenceSummaryState& st) {
-      if (nonZero(member(info, "mcuAppointmentId"))) {
-        st.isShowMeetingSummaryModule = false;
-      } else if (st.isShowMeetingSummaryModule) {
-        const json& show = member(info, "showSummaryModule");
-        if (!show.is_null()) {
-          st.isShowMeetingSummaryModule = asBool(show);
-        } else {
-          st.isShowMeetingSummaryModule =
-              UserPersistentData::sharedInstance().readUserEmpType().value_or("") == "正式";
-        }
-        if (st.isShowMeetingSummaryModule) {
-          const std::string language = stringOr(member(info, "summaryLanguage"));
-          st.isOpenSummary = !language.empty();
-          if (st.isOpenSummary) st.summaryLanguage = language;
-        }
-      }
-      if (!meetingConfig_->isQenInternal()) st.isShowMeetingSummaryModule = false;
-    });
+    bool offered = summary_.isShowMeetingSummaryModule;
+    std::optional<std::string> language;
+    if (nonZero(member(info, "mcuAppointmentId"))) {
+      offered = false;
+    } else if (offered) {
+      const json& show = member(info, "showSummaryModule");
+      offered = !show.is_null()
+                    ? asBool(show)
+                    : UserPersistentData::sharedInstance().readUserEmpType().value_or("") ==
+                          "正式";
+      if (offered) language = stringOr(member(info, "summaryLanguage"));
+    }
+    if (!meetingConfig_->isQenInternal()) offered = false;
+    setIsShowMeetingSummaryModule(offered);
+    if (language) {
+      if (!language->empty()) setSummaryLanguage(*language);
+      setIsOpenSummary(!language->empty());
+    }
   }
   qmnotify::post<qmnotify::GetAppointmentRateUrl>();
   handleEnterMeeting(info);
@@ -851,7 +849,7 @@ void QMConferenceService::getDetailAppointment() {
             self->isFirstEnterStage_ = false;
             if (detail && detail->roomList && !detail->roomList->empty() && detail->masterEmpId &&
                 self->empId_ && *detail->masterEmpId == *self->empId_) {
-              self->changeAudioVideo([&](auto& st) { st.isSpeakerOpen = false; });
+              self->setIsSpeakerOpen(false);
               self->changeStage([&](auto& st) { st.isMuteInitStage = true; });
               self->services().showPermanentMessageWithType(1);
             }
