@@ -43,6 +43,11 @@ void initCurl() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// libcurl asks to be set up before other threads run: the TLS library it
+// starts keeps what its set-up made on the thread that did it, so that is
+// the main thread, not a worker parked until the process ends.
+const bool kCurlReady = (initCurl(), true);
+
 QMURLErrorCode codeOf(CURLcode rc, const Exchange& x) {
   if (x.tooLarge) return QMURLErrorCode::kTooLarge;
   if (x.pastDeadline) return QMURLErrorCode::kTimedOut;
