@@ -10,21 +10,12 @@
 #include "connection_engine.h"
 #include "provider_fixture.h"
 #include "rtcfake/fake_rtc.h"
+#include "stream_state_log.h"
 
 namespace {
 
 using nlohmann::json;
 using namespace qmrtc;
-
-class StreamStateLog : public QMRTCMediaStreamDelegate {
- public:
-  void rtcStream(QMRTCMediaStream&, int state, const json& info) override {
-    states.push_back(state);
-    infos.push_back(info);
-  }
-  std::vector<int> states;
-  std::vector<json> infos;
-};
 
 const std::string kPicture = std::string(QMRTC_TEST_DATA) + "/pictures/background.png";
 

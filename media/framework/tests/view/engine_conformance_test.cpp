@@ -25,6 +25,7 @@
 #include "rtctest/colour_bars.h"
 #include "uikit/window.h"
 #include "uikittest/kit_test.h"
+#include "../stream_state_log.h"
 
 namespace {
 
@@ -34,16 +35,6 @@ namespace fake = corvid::fake;
 namespace sdk = QMRTCMediaSdk;
 
 sdk::QMRTCMediaprovider* ConnectionProvider() { return sdk::QMRTCMediaprovider::GetInstance(); }
-
-class StreamStateLog : public QMRTCMediaStreamDelegate {
- public:
-  void rtcStream(QMRTCMediaStream&, int state, const json& info) override {
-    states.push_back(state);
-    infos.push_back(info);
-  }
-  std::vector<int> states;
-  std::vector<json> infos;
-};
 
 class QuietEvents : public QMRTCMediaConnectionEventDelegate {
  public:
