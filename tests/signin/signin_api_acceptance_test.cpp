@@ -220,6 +220,9 @@ TEST_F(SigninApiAcceptanceTest, SignsInThroughTheApiThenReconnectsMeetsAnAnomaly
   EXPECT_EQ("6,100", RegResults().back());
   EXPECT_EQ(2u, sig.Accepted());
   EXPECT_EQ(2u, sig.Requests(kRegist).size());
+  // The sign-in's result reaches the session after the observer's; the
+  // counts below start from it.
+  ASSERT_TRUE(session().Wait(kIsvResult, 3, kWaitMs)) << "no result of the sign-in after the drop";
 
   // ---- An account anomaly: the sign-in module logs in to the platform again, and the
   // ---- client signs in with each fresh token, which the service refuses -----------------------
