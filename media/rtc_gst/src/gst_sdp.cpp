@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "foundation/percent_encoding.h"
+
 namespace corvid {
 namespace gst {
 namespace {
@@ -171,23 +173,6 @@ std::string AddMsidSemantic(const std::string& sdp, const std::string& streamId)
   return sdp.substr(0, at + 1) + line + sdp.substr(at + 1);
 }
 
-std::string PercentEncode(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string GstIceUrl(const IceServer& server, IceUrlKind* kind) {
   *kind = IceUrlKind::kNone;
   const std::string& url = server.url;
@@ -212,7 +197,7 @@ std::string GstIceUrl(const IceServer& server, IceUrlKind* kind) {
     return "stun://" + hostPort;
   }
   *kind = IceUrlKind::kTurn;
-  return scheme + "://" + PercentEncode(server.username) + ":" + PercentEncode(server.credential) +
+  return scheme + "://" + foundation::percentEncode(server.username) + ":" + foundation::percentEncode(server.credential) +
          "@" + rest;
 }
 

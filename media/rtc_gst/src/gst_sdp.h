@@ -69,7 +69,6 @@ enum class IceUrlKind { kNone, kStun, kTurn };
 // "turn(s)://user:password@host:port" with user and password
 // percent-encoded, any "?transport=" kept. kNone for anything else.
 std::string GstIceUrl(const IceServer& server, IceUrlKind* kind);
-std::string PercentEncode(const std::string& text);
 
 // Copies for the log: user information of a URL and ICE passwords of a
 // description replaced by "***".

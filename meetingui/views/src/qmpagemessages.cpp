@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/percent_encoding.h"
 #include "nex/nexclock.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmstringutils.h"
@@ -125,30 +126,13 @@ std::optional<std::string> QMPageRecordText(const nlohmann::json& record) {
   }
 }
 
-std::string QMUrlQueryEncode(const std::string& value) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : value) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
-
 std::string QMNotesPageAddress(const std::string& base, bool englishInterface,
                                const std::optional<std::string>& speakLanguage) {
   const std::string interface = englishInterface ? "en" : "zh";
   const std::string speak =
       speakLanguage && !speakLanguage->empty() ? *speakLanguage : interface;
-  return base + "?translateLang=" + QMUrlQueryEncode(interface) +
-         "&speakLang=" + QMUrlQueryEncode(speak);
+  return base + "?translateLang=" + foundation::percentEncode(interface) +
+         "&speakLang=" + foundation::percentEncode(speak);
 }
 
 std::string QMChatPageAddress(const std::string& base, const std::string& languageText) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/percent_encoding.h"
 #include "http_stack/httpstack.h"
 #include "http_stack/lohttp.h"
 
@@ -59,23 +60,6 @@ bool ConsumerParams(char (&params)[kLookupTextMax]) {
   params[0] = '\0';
   const std::string key = GetLookupSettings().consumerKey;
   return loHttpAppendParam(params, sizeof(params), "oauth_consumer_key", key.c_str()) == 0;
-}
-
-std::string EncodeSegment(const std::string& code) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : code) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 void SendTokenRequest(const char* host, int port, const TLoHttpDigest* digest) {
@@ -157,7 +141,7 @@ void CRestService::GetDeviceIpByScreenCode(const char* host, int port, const cha
   params[0] = '\0';
   const std::string screenCode = code != nullptr ? code : "";
   if (!UsableHost(host) || token == nullptr || !IsUsableScreenCode(screenCode) ||
-      !BuildUrl(url, host, port, kDevicePath, EncodeSegment(screenCode)) ||
+      !BuildUrl(url, host, port, kDevicePath, foundation::percentEncode(screenCode)) ||
       loHttpAppendParam(params, sizeof(params), "account_token", token) != 0) {
     Print("[CRestService::GetDeviceIpByScreenCode] request refused: no usable host, code or token\n");
     Deliver(kLookupTokenError, nullptr, 0);

@@ -59,9 +59,6 @@ bool QMJsonDepthWithin(const std::string& text, int maxDepth);
 // kQMPageMessageMaxDepth or holds text that is not UTF-8.
 std::optional<std::string> QMPageRecordText(const nlohmann::json& record);
 
-// A URL's query value, percent-encoded (all but A-Z a-z 0-9 - . _ ~).
-std::string QMUrlQueryEncode(const std::string& value);
-
 // The caption page: base "?translateLang=" the interface language ("en" or
 // "zh") "&speakLang=" the spoken language; a missing or empty spoken
 // language is the interface's. Values are encoded.
