@@ -21,4 +21,9 @@ TEST(PercentEncode, KeepsOnlyTheUnreservedBytes) {
   for (const Case& c : cases) EXPECT_EQ(foundation::percentEncode(c.in), c.out) << c.in;
 }
 
+TEST(PercentEncode, KeepsTheBytesAskedForAndNoOthers) {
+  EXPECT_EQ(foundation::percentEncode("a@b c/d", "@"), "a@b%20c%2Fd");
+  EXPECT_EQ(foundation::percentEncode(std::string("a\0b", 3), "@"), "a%00b");
+}
+
 }  // namespace

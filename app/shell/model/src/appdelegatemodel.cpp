@@ -10,6 +10,7 @@
 #include "bridge/mtentityctrl.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
+#include "foundation/percent_encoding.h"
 #include "foundation/url_opener.h"
 #include "nex/nexdiag.h"
 #include "nex/nexvos.h"
@@ -52,22 +53,6 @@ bool UsableRoot(const std::string& path, const char* what, std::string* reason) 
     return false;
   }
   return true;
-}
-
-// RFC 3986 unreserved characters stay, everything else is escaped.
-std::string Escape(const std::string& text, const char* keep = "") {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || (c != 0 && strchr(keep, c) != nullptr)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -211,7 +196,8 @@ std::string AppDelegateModel::crashMailUrl(const std::string& recipient, const s
   std::string body = report.substr(0, utf8text::PrefixLength(report, kCrashMailBodyMax));
   if (body.size() < report.size()) body += "\n…";
   body += "\n\n崩溃文件: " + crashFilePath;
-  return "mailto:" + Escape(recipient, "@") + "?cc=&bcc=&subject=" + Escape("崩溃日志") + "&body=" + Escape(body);
+  return "mailto:" + foundation::percentEncode(recipient, "@") + "?cc=&bcc=&subject=" +
+         foundation::percentEncode("崩溃日志") + "&body=" + foundation::percentEncode(body);
 }
 
 bool AppDelegateModel::offerCrashMail() {
