@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datetime/datetime.h"
+#include "foundation/percent_encoding.h"
 #include "foundation/queue.h"
 #include "qmkeptdateformatter.h"
 #include "qmsdk/qmclientconfigmanager.h"
@@ -148,22 +149,6 @@ std::optional<std::string> numberText(const nlohmann::json& value) {
   return std::nullopt;
 }
 
-void percentEncode(const std::string& text, std::string* out) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == '?';
-    if (plain) {
-      out->push_back(ch);
-    } else {
-      out->push_back('%');
-      out->push_back(kHex[c >> 4]);
-      out->push_back(kHex[c & 15]);
-    }
-  }
-}
-
 void appendQueryPairs(const std::string& name, const nlohmann::json& value, std::string* out) {
   if (value.is_object()) {
     for (auto it = value.begin(); it != value.end(); ++it)
@@ -175,11 +160,12 @@ void appendQueryPairs(const std::string& name, const nlohmann::json& value, std:
     return;
   }
   if (!out->empty()) out->push_back('&');
-  percentEncode(name, out);
+  // "/" and "?" may stand unescaped in a query.
+  *out += foundation::percentEncode(name, "/?");
   out->push_back('=');
   const std::string text =
       value.is_string() ? value.get<std::string>() : numberText(value).value_or(std::string());
-  percentEncode(text, out);
+  *out += foundation::percentEncode(text, "/?");
 }
 
 struct SettingsSlot {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "foundation/percent_encoding.h"
 #include "http_stack/lohttp.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsgnames.h"
@@ -58,20 +59,7 @@ s64 RestFieldNum(const pb::Message& tMsg, const char* pchField) {
   }
 }
 
-std::string RestPathSegment(const std::string& strText) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string strOut;
-  for (unsigned char c : strText) {
-    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      strOut.push_back(static_cast<char>(c));
-    } else {
-      strOut.push_back('%');
-      strOut.push_back(kHex[c >> 4]);
-      strOut.push_back(kHex[c & 15]);
-    }
-  }
-  return strOut;
-}
+std::string RestPathSegment(const std::string& strText) { return foundation::percentEncode(strText); }
 
 // ---- Parameter text --------------------------------------------------------------------
 
