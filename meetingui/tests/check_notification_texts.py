@@ -96,23 +96,28 @@ def literals(source):
             i += 1
 
 
-def offences(root, dirs, catalogue, texts):
-    found = []
+def source_files(root, dirs, suffixes=SOURCE_SUFFIXES):
+    """Yields the path of each source under each of dirs (relative to root),
+    in a stable order."""
     for d in dirs:
         for base, _, files in os.walk(os.path.join(root, d)):
             for name in sorted(files):
-                if not name.endswith(SOURCE_SUFFIXES):
-                    continue
-                path = os.path.join(base, name)
-                if os.path.samefile(path, catalogue):
-                    continue
-                rel = os.path.relpath(path, root)
-                allowed, _ = ALLOWED.get(rel, (set(), ""))
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    source = f.read()
-                for line, text in literals(source):
-                    if text in texts and allowed is not None and text not in allowed:
-                        found.append(f"{rel}:{line}: \"{text}\"")
+                if name.endswith(suffixes):
+                    yield os.path.join(base, name)
+
+
+def offences(root, dirs, catalogue, texts):
+    found = []
+    for path in source_files(root, dirs):
+        if os.path.samefile(path, catalogue):
+            continue
+        rel = os.path.relpath(path, root)
+        allowed, _ = ALLOWED.get(rel, (set(), ""))
+        with open(path, encoding="utf-8", errors="replace") as f:
+            source = f.read()
+        for line, text in literals(source):
+            if text in texts and allowed is not None and text not in allowed:
+                found.append(f"{rel}:{line}: \"{text}\"")
     return found
 
 

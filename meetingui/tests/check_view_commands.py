@@ -13,6 +13,8 @@ import os
 import re
 import sys
 
+from check_notification_texts import source_files
+
 # Setters that are themselves the commands a view is given, with the
 # person's action each stands for.
 COMMANDS = {
@@ -45,17 +47,12 @@ def main():
     header, root, dirs = sys.argv[1], sys.argv[2], sys.argv[3:]
     call = re.compile(r"\b(" + "|".join(sorted(setters(header))) + r")\s*\(")
     found = []
-    for d in dirs:
-        for base, _, files in os.walk(os.path.join(root, d)):
-            for name in sorted(files):
-                if not name.endswith(SOURCE_SUFFIXES):
-                    continue
-                path = os.path.join(base, name)
-                with open(path, encoding="utf-8") as f:
-                    source = COMMENT.sub(lambda m: "\n" * m.group(0).count("\n"), f.read())
-                for m in call.finditer(source):
-                    line = source.count("\n", 0, m.start()) + 1
-                    found.append(f"{os.path.relpath(path, root)}:{line}: {m.group(1)}")
+    for path in source_files(root, dirs, SOURCE_SUFFIXES):
+        with open(path, encoding="utf-8") as f:
+            source = COMMENT.sub(lambda m: "\n" * m.group(0).count("\n"), f.read())
+        for m in call.finditer(source):
+            line = source.count("\n", 0, m.start()) + 1
+            found.append(f"{os.path.relpath(path, root)}:{line}: {m.group(1)}")
     for f in found:
         print(f"{f}: a view writes the service's state; call a command of the service")
     return 1 if found else 0
