@@ -442,22 +442,22 @@ class LocalStream : public qmrtc::QMRTCMediaStreamCore {
 // A remote stream the test made; its frames come from the test.
 class RemoteStream : public qmrtc::QMRTCMediaStreamCore {
  public:
-  explicit RemoteStream(RemoteStreamSpec spec) : spec_(std::move(spec)) {}
+  explicit RemoteStream(RemoteStreamInfo info) : info_(std::move(info)) {}
   // Set once, before the stream is handed out.
   void setOwner(QMRTCMediaStream* owner) { owner_ = owner; }
 
   void initStream() override {}
-  std::optional<std::string> id() const override { return spec_.id; }
-  std::optional<std::string> display() const override { return spec_.display; }
-  std::optional<bool> isScreen() const override { return spec_.screen; }
+  std::optional<std::string> id() const override { return info_.id; }
+  std::optional<std::string> display() const override { return info_.display; }
+  std::optional<bool> isScreen() const override { return info_.screen; }
   bool hasMedia() const override {
     std::lock_guard<std::mutex> lock(mu_);
     return !gone_;
   }
-  std::string audioTrackId() const override { return spec_.audioTrackId; }
+  std::string audioTrackId() const override { return info_.audioTrackId; }
   std::string videoTrackId() const override {
     std::lock_guard<std::mutex> lock(mu_);
-    return gone_ ? std::string() : spec_.videoTrackId;
+    return gone_ ? std::string() : info_.videoTrackId;
   }
   std::optional<std::string> applyEffects(const QMRTCMediaStream::BackgroundBlur&, bool) override {
     return std::nullopt;
@@ -511,7 +511,7 @@ class RemoteStream : public qmrtc::QMRTCMediaStreamCore {
   }
 
  private:
-  const RemoteStreamSpec spec_;
+  const RemoteStreamInfo info_;
   QMRTCMediaStream* owner_ = nullptr;
   mutable std::mutex mu_;
   std::set<qmrtc::QMRTCMediaVideoRenderView*> views_;
@@ -859,8 +859,8 @@ bool FakeEngine::deliverCameraFrame(const corvid::VideoFrame& frame) const {
   return true;
 }
 
-std::shared_ptr<QMRTCMediaStream> FakeEngine::remoteStream(const RemoteStreamSpec& spec) {
-  RemoteStreamSpec s = spec;
+std::shared_ptr<QMRTCMediaStream> FakeEngine::remoteStream(const RemoteStreamInfo& info) {
+  RemoteStreamInfo s = info;
   if (s.id.empty()) s.id = media_->nextId();
   if (s.videoTrackId.empty()) s.videoTrackId = "video_" + s.id;
   if (s.audioTrackId.empty()) s.audioTrackId = "audio_" + s.id;

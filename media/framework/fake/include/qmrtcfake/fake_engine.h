@@ -149,7 +149,7 @@ class FakeConnection {
 };
 
 // What a remote stream the test makes carries.
-struct RemoteStreamSpec {
+struct RemoteStreamInfo {
   std::string id;
   std::string display;
   bool screen = false;
@@ -187,7 +187,7 @@ class FakeEngine : public qmrtc::QMRTCMediaEngine,
   // kQMRTCEventStreamAdded). Its views take the frames deliverFrame hands
   // them; remoteGone makes it a stream without media, as when the server
   // drops it.
-  std::shared_ptr<qmrtc::QMRTCMediaStream> remoteStream(const RemoteStreamSpec& spec);
+  std::shared_ptr<qmrtc::QMRTCMediaStream> remoteStream(const RemoteStreamInfo& info);
   // The number of views the frame reached; 0 for a stream of no fake.
   static size_t deliverFrame(const std::shared_ptr<qmrtc::QMRTCMediaStream>& remote,
                              const corvid::VideoFrame& frame);
