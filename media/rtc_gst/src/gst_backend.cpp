@@ -12,6 +12,7 @@
 #include "gst_audio.h"
 #include "gst_media.h"
 #include "rtcgst/gst_backend.h"
+#include "serial_thread.h"
 
 namespace corvid {
 namespace gst {
@@ -48,11 +49,21 @@ namespace {
 // The test devices' setting for a computer without a microphone.
 constexpr const char kNoMicrophone[] = "camera";
 
-// The process's device monitor; the devices it saw, by our id.
+// The process's device monitor and who follows its changes. A provider
+// announces devices from a thread of its own, also while the monitor starts
+// (PulseAudio's does), so no lock of ours is held across a call into the
+// monitor that may wait for that thread, and its messages are only handed
+// to a thread of ours, which tells the watchers.
 struct Devices {
-  std::mutex mu;
+  // Held while the monitor is made and started; nothing a provider's thread
+  // runs takes it.
+  std::mutex startMu;
   GstDeviceMonitor* monitor = nullptr;
+  std::mutex watchMu;
   std::vector<std::function<void()>> watchers;
+  // A told change not yet passed on; later ones before it runs join it.
+  std::atomic<bool> pending{false};
+  backend::SerialThread notices{"rtcgst-devices"};
 };
 
 Devices& TheDevices() {
@@ -94,25 +105,32 @@ bool IsDefault(GstDevice* device) {
   return def != FALSE;
 }
 
+// On a provider's thread: passes the change on and returns at once.
 GstBusSyncReply OnMonitorMessage(GstBus*, GstMessage* message, gpointer) {
   const GstMessageType t = GST_MESSAGE_TYPE(message);
-  if (t == GST_MESSAGE_DEVICE_ADDED || t == GST_MESSAGE_DEVICE_REMOVED ||
-      t == GST_MESSAGE_DEVICE_CHANGED) {
-    std::vector<std::function<void()>> watchers;
-    {
-      std::lock_guard<std::mutex> lock(TheDevices().mu);
-      watchers = TheDevices().watchers;
-    }
-    for (auto& w : watchers) w();
+  if ((t == GST_MESSAGE_DEVICE_ADDED || t == GST_MESSAGE_DEVICE_REMOVED ||
+       t == GST_MESSAGE_DEVICE_CHANGED) &&
+      !TheDevices().pending.exchange(true)) {
+    TheDevices().notices.Post([] {
+      Devices& d = TheDevices();
+      d.pending.store(false);
+      std::vector<std::function<void()>> watchers;
+      {
+        std::lock_guard<std::mutex> lock(d.watchMu);
+        watchers = d.watchers;
+      }
+      for (auto& w : watchers) w();
+    });
   }
   // A sync handler that drops a message unrefs it.
   gst_message_unref(message);
   return GST_BUS_DROP;
 }
 
-// Under TheDevices().mu.
-GstDeviceMonitor* MonitorLocked() {
+// The monitor, started on first use.
+GstDeviceMonitor* Monitor() {
   Devices& d = TheDevices();
+  std::lock_guard<std::mutex> lock(d.startMu);
   if (d.monitor != nullptr) return d.monitor;
   EnsureGstInit();
   d.monitor = gst_device_monitor_new();
@@ -131,8 +149,7 @@ GstDeviceMonitor* MonitorLocked() {
 // The devices of a class, with the id each gets; the caller unrefs them.
 std::vector<std::pair<GstDevice*, std::string>> DevicesOf(const char* klass) {
   std::vector<std::pair<GstDevice*, std::string>> out;
-  std::lock_guard<std::mutex> lock(TheDevices().mu);
-  GList* list = gst_device_monitor_get_devices(MonitorLocked());
+  GList* list = gst_device_monitor_get_devices(Monitor());
   for (GList* l = list; l != nullptr; l = l->next) {
     GstDevice* dev = GST_DEVICE(l->data);
     if (gst_device_has_classes(dev, klass)) {
@@ -246,9 +263,11 @@ void ListDevices(DeviceLists* out) {
 }
 
 void WatchDevices(std::function<void()> onChange) {
-  std::lock_guard<std::mutex> lock(TheDevices().mu);
-  MonitorLocked();
-  TheDevices().watchers.push_back(std::move(onChange));
+  {
+    std::lock_guard<std::mutex> lock(TheDevices().watchMu);
+    TheDevices().watchers.push_back(std::move(onChange));
+  }
+  Monitor();
 }
 
 // The test camera playing a still picture, live: a bin of its own.
