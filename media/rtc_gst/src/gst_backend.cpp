@@ -63,7 +63,8 @@ struct Devices {
   std::vector<std::function<void()>> watchers;
   // A told change not yet passed on; later ones before it runs join it.
   std::atomic<bool> pending{false};
-  backend::SerialThread notices{"rtcgst-devices"};
+  // For the process, as GStreamer's clock thread: not one of a connection's.
+  backend::SerialThread notices{"devicewatch"};
 };
 
 Devices& TheDevices() {
