@@ -20,6 +20,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -59,6 +60,7 @@
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmsdkmeetingapicontext.h"
 #include "qmsdk/qmsdknetworksettings.h"
+#include "qmviews/qmbackgroundblur.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmmeetingnoteviewcontroller.h"
 #include "qmviews/qmmeetingsetting.h"
@@ -191,6 +193,58 @@ void pressEscape(QWidget* fallback) {
   uikittest::releaseKey(to, Qt::Key_Escape);
 }
 
+// A box of a picture, in fractions of its width and height.
+struct Box {
+  double x0, y0, x1, y1;
+};
+// The photograph's two upper corners (the checkerboard) and the face.
+constexpr Box kCorners[] = {{0, 0, 0.15, 0.2}, {0.85, 0, 1, 0.2}};
+constexpr Box kFace = {0.38, 0.08, 0.56, 0.33};
+
+// How much a box of the frame varies from pixel to pixel of the camera's
+// picture (grey levels; a frame sent larger is measured at the camera's
+// 320 wide): a checkerboard much, a smooth picture hardly.
+double texture(const cloudsim::MediaPeerFrame& f, const Box& b) {
+  double sum = 0;
+  int n = 0;
+  const int step = std::max(1, f.width / 320);
+  const auto grey = [&](int x, int y) {
+    const uint8_t* p = f.rgb.data() + (static_cast<size_t>(y) * f.width + x) * 3;
+    return (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000.0;
+  };
+  for (int y = int(b.y0 * f.height); y < int(b.y1 * f.height); ++y)
+    for (int x = int(b.x0 * f.width); x + step < int(b.x1 * f.width); x += step, ++n)
+      sum += std::abs(grey(x, y) - grey(x + step, y));
+  return n > 0 ? sum / n : 0;
+}
+double cornersTexture(const cloudsim::MediaPeerFrame& f) {
+  return (texture(f, kCorners[0]) + texture(f, kCorners[1])) / 2;
+}
+// The mean colour of a box of the frame, and of the same box of a picture.
+QColor meanColour(const cloudsim::MediaPeerFrame& f, const Box& b) {
+  double sum[3] = {0, 0, 0};
+  int n = 0;
+  for (int y = int(b.y0 * f.height); y < int(b.y1 * f.height); ++y)
+    for (int x = int(b.x0 * f.width); x < int(b.x1 * f.width); ++x, ++n)
+      for (int k = 0; k < 3; ++k) sum[k] += f.rgb[(static_cast<size_t>(y) * f.width + x) * 3 + k];
+  if (n == 0) return QColor();
+  return QColor(int(sum[0] / n), int(sum[1] / n), int(sum[2] / n));
+}
+cloudsim::MediaPeerFrame frameOf(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  cloudsim::MediaPeerFrame f;
+  f.width = rgb.width();
+  f.height = rgb.height();
+  for (int y = 0; y < rgb.height(); ++y)
+    f.rgb.insert(f.rgb.end(), rgb.constScanLine(y), rgb.constScanLine(y) + rgb.width() * 3);
+  return f;
+}
+bool near(const QColor& a, const QColor& b, int within) {
+  return std::abs(a.red() - b.red()) <= within && std::abs(a.green() - b.green()) <= within &&
+         std::abs(a.blue() - b.blue()) <= within;
+}
+std::string colourText(const QColor& c) { return c.name().toStdString(); }
+
 class ControlsJourney : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -199,6 +253,7 @@ class ControlsJourney : public ::testing::Test {
     setenv(corvid::kBackendSetting, corvid::gst::kGstBackendName, 1);
     setenv(corvid::gst::kLocalAddressesSetting, "127.0.0.1", 1);
     setenv(corvid::gst::kTestDevicesSetting, "1", 1);
+    setenv(corvid::gst::kTestCameraPictureSetting, CONTROLS_CAMERA_PICTURE, 1);
     corvid::gst::InstallGstBackend();
     qmconferencetest::useTestSettings();
     QMRTCMediaSdk::QMRTCMediaprovider::GetInstance()->Init();
@@ -233,6 +288,7 @@ class ControlsJourney : public ::testing::Test {
     QMClientConfigManager::sharedInstance().setIsStaff(false);
     unsetenv("NIMBO_CONTENT_HOST");
     unsetenv(corvid::kBackendSetting);
+    unsetenv(corvid::gst::kTestCameraPictureSetting);
     loop_.runUntilIdle();
   }
 
@@ -253,6 +309,15 @@ class ControlsJourney : public ::testing::Test {
     std::snprintf(number, sizeof number, "%02d", ++shots_);
     const std::string path =
         uikittest::screenshotDir() + "/controls journey " + part_ + " " + number + " " + name + ".png";
+    EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG")) << path;
+  }
+
+  // What the far side decoded last, beside the screen's pictures.
+  void farShot(const cloudsim::MediaPeerFrame& f, const std::string& name) {
+    if (f.width == 0) return;
+    const QImage image(f.rgb.data(), f.width, f.height, f.width * 3, QImage::Format_RGB888);
+    const std::string path =
+        uikittest::screenshotDir() + "/controls journey " + part_ + " far side " + name + ".png";
     EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG")) << path;
   }
 
@@ -567,6 +632,96 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
     QMWindowManager::sharedInstance()->showSettingWindowWithConferenceManager(window->conferenceManager(), nullptr);
     ASSERT_TRUE(until([&] { return avWindow->isVisible(); }, 5000));
     closedByEscape(avWindow, "the settings window");
+  }
+
+  // The settings' background entry: the background window. Each picture
+  // tile, clicked where a person clicks it (on its picture, through the X
+  // server), frames itself and puts its picture behind the person at the
+  // far side: the checkerboard around the person goes, the picture's
+  // colours come, the person stays. None brings the room back. The window
+  // closes by its close control and by Escape.
+  {
+    QWidget* pop = pressForWindow(hud->meetingSettingButton, "meeting settings");
+    ASSERT_NE(pop, nullptr);
+    auto* settings = dynamic_cast<QMMeetingSettingViewController*>(
+        QMPopoverViewManager::sharedInstance()->meetingSettingViewController());
+    ASSERT_NE(settings, nullptr);
+    NXFancyButton* entry = settings->backGroundBlurButton();
+    ASSERT_TRUE(entry->isVisible()) << "no background entry: " << hiddenBy(entry);
+    ASSERT_TRUE(entry->isEnabled()) << "the background entry is greyed out";
+    EXPECT_TRUE(settings->beautyCheckBox()->isEnabled()) << "the beauty box is greyed out";
+    QWidget* bgWindow = pressForWindow(entry, "background settings");
+    ASSERT_NE(bgWindow, nullptr);
+    QMBackgroundBlurWindowController* background =
+        QMWindowManager::sharedInstance()->backgroundBlurWindowController();
+    ASSERT_NE(background, nullptr);
+    QMBackgroundBlurCollectionViewController* grid = background->collectionViewController();
+    const std::shared_ptr<QMConferenceService>& service = window->conferenceManager();
+    auto framed = [&](int k) {
+      const QRect ring = grid->itemBorder()->geometry();
+      const QRect item = grid->item(k)->geometry();
+      return ring.center() == item.center();
+    };
+    // The far side's picture once frames decoded after now.
+    auto farFrame = [&] {
+      const uint64_t from = meetingPeer_->Frames();
+      EXPECT_TRUE(until([&] { return meetingPeer_->Frames() >= from + 5; }))
+          << "the far side gets no frames";
+      return meetingPeer_->LastFrame();
+    };
+    const cloudsim::MediaPeerFrame room = farFrame();
+    ASSERT_GT(room.width, 0);
+    farShot(room, "room");
+    const double checks = cornersTexture(room);
+    const double person = texture(room, kFace);
+    ASSERT_GT(checks, 20) << "the far side shows no checkerboard around the person";
+    for (int k = 3; k <= 8; ++k) {
+      const QMBackgroundTypeRow& row = kQMBackgroundTypeRows[k - 1];
+      SCOPED_TRACE(row.item);
+      ASSERT_TRUE(grid->image(k)->isVisible()) << hiddenBy(grid->image(k));
+      ASSERT_TRUE(uikittest::clickOnScreen(grid->image(k))) << "the click reached no window";
+      EXPECT_TRUE(until([&] { return framed(k); }, 5000)) << "the ring stayed";
+      const std::optional<std::string> told =
+          service->publisher()->mediaStream()->backgroundBlur().path;
+      ASSERT_TRUE(told) << "the camera was told no picture";
+      EXPECT_NE(told->find(std::string(row.picture) + ".jpg"), std::string::npos) << *told;
+      const QImage picture(QString::fromStdString(*told));
+      ASSERT_FALSE(picture.isNull()) << *told;
+      // The picture fills the frame, stretched to it; the effects' library
+      // lays it mirrored left to right, so either way round.
+      const cloudsim::MediaPeerFrame expected = frameOf(picture.scaled(room.width, room.height));
+      const QColor left = meanColour(expected, kCorners[0]);
+      const QColor right = meanColour(expected, kCorners[1]);
+      cloudsim::MediaPeerFrame seen;
+      const bool changed = until([&] {
+        seen = meetingPeer_->LastFrame();
+        if (seen.width != room.width || cornersTexture(seen) >= checks * 0.3) return false;
+        const QColor a = meanColour(seen, kCorners[0]);
+        const QColor b = meanColour(seen, kCorners[1]);
+        return (near(a, left, 40) && near(b, right, 40)) ||
+               (near(a, right, 40) && near(b, left, 40));
+      }, 30000);
+      EXPECT_TRUE(changed) << "the far side's background: " << colourText(meanColour(seen, kCorners[0])) << " "
+                           << colourText(meanColour(seen, kCorners[1])) << ", texture " << cornersTexture(seen)
+                           << "; the picture's: " << colourText(meanColour(expected, kCorners[0])) << " "
+                           << colourText(meanColour(expected, kCorners[1]));
+      EXPECT_GT(texture(seen, kFace), person * 0.5) << "the person went too";
+      if (k == 3 || k == 8) {
+        shot(std::string("background ") + row.picture);
+        farShot(seen, row.picture);
+      }
+    }
+    ASSERT_TRUE(uikittest::clickOnScreen(grid->image(1)));
+    EXPECT_TRUE(until([&] { return framed(1); }, 5000)) << "the ring stayed";
+    EXPECT_TRUE(until([&] { return cornersTexture(meetingPeer_->LastFrame()) > checks * 0.6; }, 30000))
+        << "None did not bring the room back at the far side";
+    shot("background none");
+    auto* w = dynamic_cast<uikit::Window*>(bgWindow);
+    ASSERT_NE(w, nullptr);
+    closedBy(w->closeControl(), bgWindow, "the background window");
+    QMWindowManager::sharedInstance()->showBackgroundBlurWindowWithConferenceManager(service, nullptr);
+    ASSERT_TRUE(until([&] { return bgWindow->isVisible(); }, 5000));
+    closedByEscape(bgWindow, "the background window");
   }
 
   // The chat: its page with its message box and send button, in the panel;

@@ -753,9 +753,12 @@ void QMConferenceService::checkBeautyIsAvailable() {
     }
   }
   if (!parts.empty()) {
-    changeAudioVideo([&](auto& st) {
-      st.isShowBeauty = std::find(parts.begin(), parts.end(), model) == parts.end();
+    // An empty entry ("" or "A,,B") names no model, not the one a computer
+    // without a readable model reports as "".
+    const bool listed = std::any_of(parts.begin(), parts.end(), [&](const std::string& part) {
+      return !part.empty() && part == model;
     });
+    changeAudioVideo([&](auto& st) { st.isShowBeauty = !listed; });
   } else if (!meetingConfig_->isQenInternal()) {
     changeAudioVideo([&](auto& st) { st.isShowBeauty = true; });
   }

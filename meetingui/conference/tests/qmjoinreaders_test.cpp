@@ -4,7 +4,10 @@
 // detection and the publisher's audio watchdog.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +19,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmconferencetest/qmtestsettings.h"
+#include "qmrtc/qmrtcmediasettingstore.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmrtcfake/fake_engine.h"
 #include "qmsdk/qmbundletext.h"
@@ -118,6 +122,53 @@ TEST_F(JoinReaders, TheProjectionsMemberUuidIsKeptPerMeetingAtMostFiftyOneDeep) 
   EXPECT_EQ(now[0]["meetingUUID"], "m-1");
   EXPECT_EQ(now[50], json({{"meetingUUID", "m-new"}, {"memberUUID", *fresh->uuid()}}));
   settings.writeClientMeetingInfo(std::nullopt);
+}
+
+// The not-supported list names whole models; an empty entry names none, so
+// an empty list or a stray comma never hides beauty from a computer whose
+// model reads "" (none readable). Without a list only external users get it.
+TEST_F(JoinReaders, BeautyIsHiddenOnlyForAModelTheListNames) {
+  char folder[] = "/tmp/nimbo-model-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/product_name";
+  qmrtc::QMRTCMediaSettingStore& store = qmrtc::QMRTCMediaSettingStore::sharedInstance();
+  store.setComputerModelPathForTest(file);
+  const struct {
+    std::optional<std::string> list;
+    const char* model;
+    bool internalShows;
+    bool externalShows;
+  } kRows[] = {
+      {std::string(""), "", true, true},
+      {std::string(""), "Desk 5", true, true},
+      {std::string(","), "", true, true},
+      {std::string("A,,B"), "", true, true},
+      {std::string("A,,B"), "B", false, false},
+      {std::string("A,B,"), "A", false, false},
+      {std::string("Desk 5,Desk 6"), "Desk 5", false, false},
+      {std::string("Desk 5"), "Desk 55", true, true},
+      {std::nullopt, "", false, true},
+      {std::nullopt, "Desk 5", false, true},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(std::string(row.list ? "\"" + *row.list + "\"" : "no list") + " on \"" +
+                 row.model + "\"");
+    {
+      std::ofstream out(file, std::ios::trunc);
+      out << row.model << "\n";
+    }
+    ASSERT_EQ(store.getComputerModel(), row.model);
+    for (bool internal : {true, false}) {
+      auto s = make(internal);
+      s->applyClientConfig(row.list ? json{{"beautifierNotSupported", *row.list}} : json::object());
+      s->checkBeautyIsAvailable();
+      EXPECT_EQ(s->isShowBeauty(), internal ? row.internalShows : row.externalShows)
+          << (internal ? "internal" : "external");
+    }
+  }
+  store.setComputerModelPathForTest("/sys/class/dmi/id/product_name");
+  unlink(file.c_str());
+  rmdir(folder);
 }
 
 TEST_F(JoinReaders, ScreenRecordingIsAllowedOnX11AndAskedOfTheProbeWhenSet) {

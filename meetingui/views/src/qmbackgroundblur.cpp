@@ -81,6 +81,9 @@ void QMBackgroundBlurCollectionViewController::loadView() {
     auto* picture = new uikit::ImageView(item);
     picture->setScaling(uikit::ImageScaling::kToFit);
     picture->setGeometry(0, 0, kItemWidth, kItemHeight);
+    // Drawn above the item's button, the picture must not take the click
+    // that the button answers.
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* button = new NXFancyButton(item);
     button->setGeometry(0, 0, kItemWidth, kItemHeight);
     const int64_t type = kQMBackgroundTypeRows[k].type;

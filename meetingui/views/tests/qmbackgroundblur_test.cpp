@@ -12,12 +12,16 @@
 #include <QImage>
 #include <QPainter>
 
+#include "qmsdk/qmbundletext.h"
+#include "qmviews/qmmanagerservices.h"
+#include "qmviews/qmtoastmanager.h"
 #include "qmviewsmediafixture.h"
 #include "rtc/peer_connection.h"
 
 namespace {
 
 using qmviewstest::HostRecorder;
+namespace fake = corvid::fake;
 
 class BackgroundWindow : public qmviewstest::MediaMeeting {
  protected:
@@ -47,6 +51,13 @@ class BackgroundWindow : public qmviewstest::MediaMeeting {
     auto r = records_->Snapshot();
     records_->Clear();
     return r;
+  }
+  // Whether the ring frames grid item k (1 to 8).
+  static bool framed(QMBackgroundBlurCollectionViewController* g, int k) {
+    const int h = g->view()->height();
+    const uikit::Rect ring = uikit::rectFromBottomLeft(uikit::frameOf(g->itemBorder()), h);
+    const uikit::Rect item = uikit::rectFromBottomLeft(uikit::frameOf(g->item(k)), h);
+    return ring.x == item.x - 3 && ring.y == item.y - 3;
   }
   std::shared_ptr<HostRecorder> host_ = std::make_shared<HostRecorder>();
   std::shared_ptr<nimbotest::Recorder<nlohmann::json>> records_ =
@@ -134,6 +145,132 @@ TEST_F(BackgroundWindow, ClicksApplyRecordAndTellTheHost) {
   const int h = g->view()->height();
   EXPECT_EQ(uikit::rectFromBottomLeft(uikit::frameOf(g->itemBorder()), h).x,
             uikit::rectFromBottomLeft(uikit::frameOf(g->item(1)), h).x - 3);
+}
+
+// Each tile, clicked where a person clicks it (on its picture, through the
+// window's own hit-testing): the button under the picture answers, the ring
+// moves onto the tile, the camera is given the tile's effect (the engine
+// records it) and the host hears the type.
+TEST_F(BackgroundWindow, EachTileTakesAClickOnItsPicture) {
+  publish();
+  QMBackgroundBlurWindowController* w = show();
+  QMBackgroundBlurCollectionViewController* g = w->collectionViewController();
+  // From the last picture back to none, so every click moves the ring.
+  std::vector<int64_t> heard;
+  for (int k = 8; k >= 1; --k) {
+    const QMBackgroundTypeRow& row = kQMBackgroundTypeRows[k - 1];
+    SCOPED_TRACE(row.item);
+    const size_t calls = fake::CallCount("SetVideoEffects");
+    ASSERT_TRUE(uikittest::clickOnScreen(g->image(k)));
+    EXPECT_TRUE(framed(g, k));
+    EXPECT_EQ(config_->backgroundBlurEnabled(), row.enabled);
+    EXPECT_EQ(config_->backgroundBlurType(), row.type);
+    EXPECT_EQ(told().enabled, row.enabled);
+    EXPECT_EQ(told().mode, row.mode);
+    const std::vector<fake::Call> effects = fake::Calls("SetVideoEffects");
+    ASSERT_EQ(effects.size(), calls + 1);
+    // The engine's background: none (0), blur (1) or picture (2), and the
+    // picture's file.
+    const std::vector<std::string>& args = effects.back().args;
+    ASSERT_GE(args.size(), 3u);
+    EXPECT_EQ(args[1], std::to_string(row.enabled ? row.mode : 0));
+    if (row.picture) {
+      ASSERT_TRUE(told().path);
+      EXPECT_EQ(args[2], *told().path);
+      EXPECT_NE(args[2].find(std::string(row.picture) + ".jpg"), std::string::npos);
+    } else {
+      EXPECT_EQ(args[2], "");
+    }
+    heard.push_back(row.type);
+    if (k == 5) {
+      const uint64_t drawn = w->videoView()->framesDrawn();
+      deliverPicture(QMVIEWS_CAMERA_PICTURE);
+      ASSERT_TRUE(loop_.runUntil([&] { return w->videoView()->framesDrawn() > drawn; }, 20000));
+      const std::string path =
+          saveOverParent(w->window(), "background window after a picture click");
+      ASSERT_FALSE(path.empty());
+      EXPECT_TRUE(uikittest::drewSomething(path));
+    }
+  }
+  EXPECT_EQ(host_->blur.Snapshot(), heard);
+}
+
+// The service's notice of refused effects, on a strip of the meeting.
+class RefusedEffects : public qmrtc::QMRTCMediaStreamDelegate {
+ public:
+  explicit RefusedEffects(std::weak_ptr<qmrtc::QMRTCMediaStreamDelegate> service)
+      : service_(std::move(service)) {}
+  void rtcStream(qmrtc::QMRTCMediaStream& stream, int state, const nlohmann::json& info) override {
+    if (state != qmrtc::kQMRTCStreamEffectsRefused) return;
+    if (auto s = service_.lock()) s->rtcStream(stream, state, info);
+  }
+
+ private:
+  std::weak_ptr<qmrtc::QMRTCMediaStreamDelegate> service_;
+};
+
+// A picture file the camera cannot use: the bundle's copy on disk holds
+// something else until the guard goes.
+class BrokenPicture {
+ public:
+  explicit BrokenPicture(const std::string& path) : file_(QString::fromStdString(path)) {
+    if (!file_.open(QIODevice::ReadOnly)) return;
+    bytes_ = file_.readAll();
+    file_.close();
+    file_.setPermissions(file_.permissions() | QFileDevice::WriteOwner);
+    broken_ = write("no picture here");
+  }
+  ~BrokenPicture() {
+    if (broken_) write(bytes_);
+  }
+  bool broken() const { return broken_; }
+
+ private:
+  bool write(const QByteArray& bytes) {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const bool ok = file_.write(bytes) == bytes.size();
+    file_.close();
+    return ok;
+  }
+  QFile file_;
+  QByteArray bytes_;
+  bool broken_ = false;
+};
+
+// A picture the camera refuses leaves the choice before, the ring on it
+// and the host unaware, and the meeting says why.
+TEST_F(BackgroundWindow, ARefusedPictureKeepsTheChoiceBeforeAndTheMeetingSaysWhy) {
+  QMToastManager toasts(&windows_);
+  auto* strip = new QMToastView(&parent_);
+  strip->setupView();
+  strip->setGeometry(320, 20, 360, 40);
+  strip->setHidden(true);
+  toasts.initToastView(strip);
+  service_->setServices(std::make_shared<QMManagerServices>(&toasts, &windows_));
+  // The service lets go of the strip's manager before it goes.
+  const std::shared_ptr<void> quiet(nullptr, [this](void*) { service_->setServices(nullptr); });
+  auto forward = std::make_shared<RefusedEffects>(service_->mediaStreamDelegate());
+  publish(true, forward);
+  QMBackgroundBlurCollectionViewController* g = grid();
+  ASSERT_TRUE(uikittest::clickOnScreen(g->image(2)));
+  ASSERT_TRUE(told().enabled);
+  const std::optional<std::string> path = QMViewsResourceFile("background_4", "jpg");
+  ASSERT_TRUE(path);
+  BrokenPicture broken(*path);
+  ASSERT_TRUE(broken.broken());
+  ASSERT_TRUE(uikittest::clickOnScreen(g->image(6)));
+  EXPECT_TRUE(framed(g, 2));
+  EXPECT_TRUE(config_->backgroundBlurEnabled());
+  EXPECT_EQ(config_->backgroundBlurType(), 0);
+  EXPECT_EQ(told().mode, qmrtc::kRTCVideoBlurModeBlur);
+  EXPECT_EQ(host_->blur.Snapshot(), (std::vector<int64_t>{0}));
+  EXPECT_TRUE(loop_.runUntil(
+      [&] {
+        return toasts.currentToastMessage() &&
+               toasts.currentToastMessage()->text() == QMBundleText("BACKGROUND_PICTURE_REFUSED");
+      },
+      5000));
+  EXPECT_FALSE(strip->isHidden());
 }
 
 // Without the effects' library a click is undone: the configuration and the

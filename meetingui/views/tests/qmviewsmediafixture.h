@@ -130,13 +130,14 @@ class MediaMeeting : public ::testing::Test {
   corvid::VideoTrackHandle cameraTrack() const { return engine_->camera(); }
   std::shared_ptr<fake::Peer> peer() const { return engine_->peer(); }
 
-  // The local publisher with a camera of the fake.
-  void publish(bool video = true) {
+  // The local publisher with a camera of the fake; the stream reports to
+  // delegate.
+  void publish(bool video = true, std::weak_ptr<qmrtc::QMRTCMediaStreamDelegate> delegate = {}) {
     publisher_ = std::make_shared<QMFeedClient>();
     publisher_->isPublisher = true;
     publisher_->setDisplay(std::string("Me"));
     auto stream = qmrtc::QMRTCMediaStream::initWithMediaDictionary(
-        {{"audio", true}, {"video", video}}, std::weak_ptr<qmrtc::QMRTCMediaStreamDelegate>());
+        {{"audio", true}, {"video", video}}, std::move(delegate));
     stream->initStream();
     publisher_->setMediaStream(stream);
     service_->setPublisher(publisher_);

@@ -12,6 +12,7 @@
 #include <gst/webrtc/webrtc.h>
 #include <nice/agent.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
@@ -645,6 +646,38 @@ bool MediaPeer::WriteLastFrame() const {
   }
   gst_sample_unref(out);
   return ok;
+}
+
+MediaPeerFrame MediaPeer::LastFrame() const {
+  GstSample* sample = nullptr;
+  {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    if (impl_->last == nullptr) return {};
+    sample = gst_sample_ref(impl_->last);
+  }
+  MediaPeerFrame frame;
+  GstVideoInfo info;
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstCaps* caps = gst_sample_get_caps(sample);
+  GstVideoFrame mapped;
+  if (buffer != nullptr && caps != nullptr && gst_video_info_from_caps(&info, caps) &&
+      GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_RGB &&
+      gst_video_frame_map(&mapped, &info, buffer, GST_MAP_READ)) {
+    const int width = GST_VIDEO_FRAME_WIDTH(&mapped);
+    const int height = GST_VIDEO_FRAME_HEIGHT(&mapped);
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0);
+    const auto* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0));
+    frame.width = width;
+    frame.height = height;
+    frame.rgb.resize(static_cast<size_t>(width) * height * 3);
+    // Rows of the decoder's stride, packed.
+    for (int y = 0; y < height; ++y)
+      std::copy_n(data + static_cast<size_t>(y) * stride, static_cast<size_t>(width) * 3,
+                  frame.rgb.data() + static_cast<size_t>(y) * width * 3);
+    gst_video_frame_unmap(&mapped);
+  }
+  gst_sample_unref(sample);
+  return frame;
 }
 
 }  // namespace cloudsim

@@ -290,6 +290,7 @@ std::unique_ptr<MeetingControlFake> StartDemoMeetingControl(MeetingSignallingSer
                   R"("masterOnlineFlag":1,"masterMemberUUID":")" +
                       self_uuid + R"(","masterMemberInfoList":[)" + host_list + "]" +
                       (media_info.empty() ? "" : "," + media_info) + "}");
+  server.SetReply("getclientconfig", kDemoClientConfig);
   MeetingControlOptions options;
   options.hosts = hosts;
   options.host_limit = 4;

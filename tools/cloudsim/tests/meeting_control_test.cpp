@@ -173,6 +173,13 @@ TEST(MeetingControl, TheDemoMeetingHasSixMembersThreeHostsAndRoomForOneMore) {
   EXPECT_EQ(3u, info->getArray("masterMemberInfoList")->size());
   EXPECT_EQ(1001, info->getValue<int>("appointmentId"));
   EXPECT_FALSE(info->has("rtcserverWsUrl"));
+  // Its client configuration offers the background effects and lists no
+  // model without beauty.
+  ASSERT_EQ(200, self.Ask("getclientconfig", "{}"));
+  Object::Ptr client = self.reply->getObject("data");
+  ASSERT_FALSE(client.isNull());
+  EXPECT_TRUE(client->getValue<bool>("backgroundBlurSupported"));
+  EXPECT_EQ("", client->getValue<std::string>("beautifierNotSupported"));
   // With the room's media the information names it too.
   auto media = cloudsim::StartDemoMeetingControl(fake, "SELF-1", R"("rtcZone":"demo")");
   ASSERT_EQ(200, self.Ask("meetinginfo", "{}"));

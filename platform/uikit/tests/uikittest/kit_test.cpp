@@ -9,10 +9,15 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QTest>
+#include <QWindow>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include "foundation/folders.h"
 
@@ -94,6 +99,82 @@ void click(QWidget* widget) {
 void rightClick(QWidget* widget) {
   QTest::mouseClick(widget, Qt::RightButton);
   processEvents();
+}
+
+namespace {
+
+// Notes a mouse button release that reached any window of the program.
+class ReleaseWatch : public QObject {
+ public:
+  ReleaseWatch() { QCoreApplication::instance()->installEventFilter(this); }
+  ~ReleaseWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool seen() const { return seen_; }
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease && target->isWindowType()) seen_ = true;
+    return false;
+  }
+
+ private:
+  bool seen_ = false;
+};
+
+// Runs Qt's events until done, for at most bound of real time.
+bool eventsUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    processEvents();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return done();
+    // The X server's answer comes through Qt's reader thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// The pointer to root position (x, y), then the left button down and up,
+// all through XTEST; true once the server has taken all three.
+bool fakeLeftClick(xcb_connection_t* c, int x, int y) {
+  const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(c, &xcb_test_id);
+  if (xtest == nullptr || !xtest->present) return false;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (screen == nullptr) return false;
+  const auto rx = static_cast<int16_t>(x);
+  const auto ry = static_cast<int16_t>(y);
+  xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root, rx, ry, 0);
+  xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  const xcb_void_cookie_t up =
+      xcb_test_fake_input_checked(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_generic_error_t* error = xcb_request_check(c, up);
+  if (error == nullptr) return true;
+  free(error);
+  return false;
+}
+
+}  // namespace
+
+bool clickOnScreen(QWidget* widget) {
+  QWidget* top = widget->window();
+  QWindow* window = top->windowHandle();
+  if (window == nullptr) return false;
+  const QPoint inWindow = widget->mapTo(top, aim(widget));
+  ReleaseWatch watch;
+  if (QGuiApplication::platformName() == "xcb") {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) return false;
+    // A window the server has not mapped yet takes no pointer.
+    if (!eventsUntil([window] { return window->isExposed(); }, std::chrono::seconds(10)))
+      return false;
+    const QPointF at = QPointF(top->mapToGlobal(inWindow)) * top->devicePixelRatioF();
+    if (!fakeLeftClick(x11->connection(), static_cast<int>(std::lround(at.x())),
+                       static_cast<int>(std::lround(at.y()))))
+      return false;
+  } else {
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow);
+  }
+  const bool released = eventsUntil([&watch] { return watch.seen(); }, std::chrono::seconds(10));
+  processEvents();
+  return released;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // Helpers for offscreen window tests: a run loop that also runs Qt's events,
-// typing, clicks and keys, the front alert, and screenshots.
+// typing, clicks (straight to a widget, or where it is on the screen) and
+// keys, the front alert, and screenshots.
 //
 // The test program's main (test_main.cpp, linked from this library) selects
 // the offscreen platform when QT_QPA_PLATFORM is not set, makes the kit's
@@ -41,8 +42,19 @@ void typeText(QWidget* widget, const std::string& utf8);
 void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               const QString& text = QString());
 void releaseKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Sends the left-button press and release straight to widget: a widget
+// stacked over it never matters.
 void click(QWidget* widget);
 void rightClick(QWidget* widget);
+// Clicks where widget's centre is on the screen, as a person's mouse does:
+// on xcb through the X server's XTEST extension (the window on top at that
+// point takes it), on other platforms through widget's top-level QWindow at
+// that point, so Qt's own hit-testing picks the widget on top there. Either
+// way a widget above widget at its centre takes the click, not widget.
+// Waits (a generous real-time bound) until a window of the program had the
+// release; false when none did, the window has no native window yet, or the
+// X server lacks XTEST.
+bool clickOnScreen(QWidget* widget);
 
 // Asks widget's window to close as the window manager's close button does
 // (on X, a WM_DELETE_WINDOW message to it); Qt delivers it later, from its

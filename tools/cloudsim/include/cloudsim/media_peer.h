@@ -48,6 +48,13 @@ struct MediaPeerOptions {
 std::string MediaPeerVideoSource(int width, int height);
 std::string MediaPeerAudioSource();
 
+// A decoded video frame: rows of packed RGB, 3 bytes a pixel, no padding.
+struct MediaPeerFrame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+};
+
 class MediaPeer {
  public:
   MediaPeer(MediaProtocol* protocol, MediaPeerOptions options = MediaPeerOptions());
@@ -77,6 +84,8 @@ class MediaPeer {
   // The last decoded frame as PNG in the screenshots folder; false without
   // a frame or a folder.
   bool WriteLastFrame() const;
+  // The last decoded frame; width 0 before the first.
+  MediaPeerFrame LastFrame() const;
 
   struct Impl;
 

@@ -89,11 +89,18 @@ class MeetingControlFake {
 // The demo meeting's members on server: self_uuid ("demo", a host), two
 // more hosts with their cameras on (kDemoCameraMembers), a phone member and
 // two others (one speaking), the meeting information naming the hosts
-// (with media_info, JSON members without the braces, added to it), and the
-// fake answering their control requests with a limit of four hosts.
+// (with media_info, JSON members without the braces, added to it), the
+// client configuration kDemoClientConfig, and the fake answering their
+// control requests with a limit of four hosts.
 std::unique_ptr<MeetingControlFake> StartDemoMeetingControl(MeetingSignallingServer& server,
                                                             const std::string& self_uuid,
                                                             const std::string& media_info = "");
+
+// The demo meeting's client configuration ("getclientconfig"): the
+// background effects offered, and an empty list of models without beauty,
+// as the service sends it.
+inline constexpr char kDemoClientConfig[] =
+    R"({"backgroundBlurSupported":true,"beautifierNotSupported":""})";
 
 // The demo members whose cameras send: uuid and display name.
 struct DemoCameraMember {
