@@ -443,7 +443,7 @@ TEST_F(Hub, TheHostControlGateForMicrophoneCameraAndShare) {
   EXPECT_FALSE(services_->pressDialogButton(3, QMRecordingServices::kFirstButton));
   EXPECT_EQ(api_->count(), 2u);
   // Another code: nothing. A grant from a reply thread opens it on the main
-  // queue, and the look waits for the next notice.
+  // queue, and the look follows it, with no word from the server.
   hub->muteButtonPressed();
   api_->call(2).failure(std::string("1"), std::nullopt);
   loop_.runUntilIdle();
@@ -452,7 +452,9 @@ TEST_F(Hub, TheHostControlGateForMicrophoneCameraAndShare) {
   std::thread grant([&] { api_->call(3).success(std::nullopt); });
   grant.join();
   ASSERT_TRUE(loop_.runUntil([&] { return !me->audioMuted(); }));
-  EXPECT_EQ(imageNameOf(hud->muteButton), "conf_tool_audio_mute");  // first look, unchanged
+  ASSERT_TRUE(
+      loop_.runUntil([&] { return imageNameOf(hud->muteButton) == "conf_tool_audio_normal"; }));
+  EXPECT_EQ(hubTitle(hud->muteButtonLabel), QMViewsText("Microphone_Tips"));
   const auto ids = host->idsAfter(6);
   EXPECT_EQ(std::count(ids.begin(), ids.end(), "hub-mute-button"), 4);
   EXPECT_EQ(std::count(ids.begin(), ids.end(), "hub-video-mute-button"), 1);
