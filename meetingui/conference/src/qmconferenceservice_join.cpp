@@ -971,6 +971,13 @@ void QMConferenceService::checkDeviceManager() {
     if (delegate_) delegate_->onError(9, std::string("No Camera Device"));
     lgx.commitMonitorLevel(5, 3,
                            {{"value", "mediaError"}, {"errCode", "606"}, {"errMsg", "No Camera"}});
+    // The person learns it as of the other devices; an audio meeting sends
+    // no camera anyway.
+    if (isVideoMeeting_) {
+      services().showToastDialogWithTitle(text("NO_CAMERA_TIPS"), std::nullopt, text("CONFIRM"),
+                                          std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                          std::nullopt, false, [] {}, {}, {});
+    }
   }
   devices.uploadAllDeviceToLgx();
 }

@@ -309,15 +309,19 @@ void QMConferenceService::handleStreamState(const std::shared_ptr<qmrtc::QMRTCMe
         }
       }
     } else if (publisher_) {
+      // The views hear of the stream once, with the entry's choices taken
+      // on: nothing they draw shows the microphone or camera on before.
+      holdingPublisherMedia_ = true;
       publisher_->setMediaStream(stream);
       publisher_->mtype = std::string("main");
       if (stage_.isMuteInitStage) {
         publisher_->muteAudio(true, false);
-        qmnotify::post<qmnotify::AudioVideoChangeNotification>({publisher_, true, false}, this);
         muteSpeaker(!audioVideo_.isSpeakerOpen);
       }
       if (audioVideo_.isEnterRoomAudioShouldMute) publisher_->muteAudio(true, false);
       if (audioVideo_.isEnterRoomVideoShouldMute) publisher_->muteVideo(true, false);
+      holdingPublisherMedia_ = false;
+      qmnotify::post<qmnotify::AudioVideoChangeNotification>({publisher_, true, true}, this);
     } else {
       QMLogWarn(kMediaEventLog, "a camera stream ready without a publisher");
     }

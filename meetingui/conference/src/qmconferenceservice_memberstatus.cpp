@@ -222,13 +222,17 @@ void QMConferenceService::handleOnlineMessage(const nlohmann::json& body, const 
   if (p.callState && p.callState->online == 1) {
     const QMCallState& now = *p.callState;
     if (self) {
+      // Online before the local stream is ready: the server hears the
+      // entry's mutes now, and the choices stay for the stream to take on
+      // (a new stream sends whatever its feed said before).
+      const bool streamed = member->mediaStream() != nullptr && member->mediaStream()->isLocal();
       if (stage_.isMuteInitStage) member->muteAudio(true, true);
       if (audioVideo_.isEnterRoomAudioShouldMute) {
-        changeAudioVideo([&](auto& st) { st.isEnterRoomAudioShouldMute = false; });
+        if (streamed) changeAudioVideo([&](auto& st) { st.isEnterRoomAudioShouldMute = false; });
         if (!member->audioEnabled()) member->muteAudio(true, true);
       }
       if (audioVideo_.isEnterRoomVideoShouldMute) {
-        changeAudioVideo([&](auto& st) { st.isEnterRoomVideoShouldMute = false; });
+        if (streamed) changeAudioVideo([&](auto& st) { st.isEnterRoomVideoShouldMute = false; });
         if (!member->videoEnabled()) member->muteVideo(true, true);
       }
     } else {

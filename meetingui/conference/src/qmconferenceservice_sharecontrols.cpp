@@ -2,7 +2,9 @@
 #include <utility>
 
 #include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmrtc/qmrtcmediaconnection.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmlgxlogger.h"
@@ -61,6 +63,42 @@ void QMConferenceService::noAudioVideoStream() {
   std::shared_ptr<qmrtc::QMRTCMediaStream> stream = qmrtc::QMRTCMediaStream::initWithMediaDictionary(
       {{"fakeStream", true}}, mediaStreamDelegate());
   stream->initStream();
+}
+
+QMLocalMedia QMConferenceService::localMedia() const {
+  QMDeviceManager& devices = QMDeviceManager::sharedInstance();
+  const std::shared_ptr<qmrtc::QMRTCMediaStream> stream =
+      publisher_ ? publisher_->mediaStream() : nullptr;
+  const bool made = stream != nullptr && stream->isLocal();
+  QMLocalMedia media;
+  // The media library makes no track of a device that is not there: once
+  // the stream is made, its tracks say what can send.
+  media.microphonePresent = isMicrophoneAvailable_ && !devices.audioInputDevice().empty() &&
+                            (!made || publisher_->hasAudioMedia());
+  // An audio meeting's stream has no camera track whatever the computer has.
+  media.cameraPresent =
+      !devices.videoDevice().empty() && (!made || !isVideoMeeting_ || publisher_->hasVideoMedia());
+  if (made) {
+    media.microphoneOn = media.microphonePresent && publisher_->audioEnabled();
+    media.cameraOn = media.cameraPresent && isVideoMeeting_ && publisher_->videoEnabled();
+    return media;
+  }
+  // What the ready stream will take on (handleStreamState); a rejoin keeps
+  // the person's choices rather than the join's options.
+  const bool configured = !isRefreshStage_ && meetingConfig_ != nullptr;
+  const bool audioMuted = audioVideo_.isEnterRoomAudioShouldMute || stage_.isMuteInitStage ||
+                          (configured && meetingConfig_->muteAudio());
+  const bool videoMuted =
+      audioVideo_.isEnterRoomVideoShouldMute || (configured && meetingConfig_->muteVideo());
+  media.microphoneOn = media.microphonePresent && !audioMuted;
+  media.cameraOn = media.cameraPresent && isVideoMeeting_ && !videoMuted;
+  return media;
+}
+
+void QMConferenceService::publisherMediaChanged(const QMFeedClient& feed, bool audio, bool video) {
+  if (publisher_ == nullptr || &feed != publisher_.get()) return;
+  if (holdingPublisherMedia_) return;
+  qmnotify::post<qmnotify::AudioVideoChangeNotification>({publisher_, audio, video}, this);
 }
 
 void QMConferenceService::muteSpeaker(bool muted) {

@@ -48,8 +48,11 @@ QMFeedClient::QMFeedClient() = default;
 QMFeedClient::~QMFeedClient() { stopAllRender(); }
 
 void QMFeedClient::close() {
+  const bool audio = audioEnabled();
+  const bool video = videoEnabled();
   closeStream();
   mediaStream_.reset();
+  ownMediaMoved(audio, video);
   isWeakNet = 1;
   netScore = 4;
   noAudioCount = 0;
@@ -163,6 +166,19 @@ bool QMFeedClient::audioEnabled() const {
 
 bool QMFeedClient::videoEnabled() const {
   return isPublisher ? streamEnables("video") : !videoMuted_;
+}
+
+int64_t QMFeedClient::shownMute() const {
+  const QMCallState* s = callState();
+  const int64_t server = s != nullptr ? s->mute : 0;
+  if (!isPublisher || isShareScreen()) return server;
+  bool on = audioEnabled();
+  if (const auto manager = conferenceManager.lock();
+      manager && manager->publisher().get() == this) {
+    on = manager->localMedia().microphoneOn;
+  }
+  if (!on) return 1;
+  return server == 2 ? 2 : 0;
 }
 
 // Member actions.

@@ -1,11 +1,23 @@
 // The feed's calls on its stream and render views.
 #include <cstring>
 
+#include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 
+void QMFeedClient::ownMediaMoved(bool audioBefore, bool videoBefore) {
+  if (!isPublisher) return;
+  const bool audio = audioEnabled() != audioBefore;
+  const bool video = videoEnabled() != videoBefore;
+  if (!audio && !video) return;
+  if (const auto manager = conferenceManager.lock())
+    manager->publisherMediaChanged(*this, audio, video);
+}
+
 void QMFeedClient::setMediaStream(std::shared_ptr<qmrtc::QMRTCMediaStream> stream) {
+  const bool audio = audioEnabled();
+  const bool video = videoEnabled();
   mediaStream_ = std::move(stream);
   // The local user's flags are the stream's: a new local stream sends its
   // microphone and camera, whatever the flags said while there was no media
@@ -15,16 +27,23 @@ void QMFeedClient::setMediaStream(std::shared_ptr<qmrtc::QMRTCMediaStream> strea
     audioMuted_ = false;
     videoMuted_ = false;
   }
+  ownMediaMoved(audio, video);
 }
 
 void QMFeedClient::setAudioMuted(bool muted) {
+  const bool audio = audioEnabled();
+  const bool video = videoEnabled();
   audioMuted_ = muted;
   if (mediaStream_ != nullptr) mediaStream_->muteAudio(muted);
+  ownMediaMoved(audio, video);
 }
 
 void QMFeedClient::setVideoMuted(bool muted) {
+  const bool audio = audioEnabled();
+  const bool video = videoEnabled();
   videoMuted_ = muted;
   if (mediaStream_ != nullptr) mediaStream_->muteVideo(muted);
+  ownMediaMoved(audio, video);
 }
 
 bool QMFeedClient::hasRTCMedia() const {

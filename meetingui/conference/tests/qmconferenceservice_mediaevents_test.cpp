@@ -20,7 +20,9 @@
 #include "foundationtest/run_loop.h"
 #include "nimbotest/eventually.h"
 #include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmconferencetest/qmmonitorrecords.h"
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmrecordingservices.h"
@@ -260,9 +262,10 @@ TEST_F(MediaEventsTest, TheConnectedEventPublishesTheCameraStreamWithTheMuteChoi
     int audioNotices;
     bool speakerMuted;
   } kRows[] = {
-      {false, true, false, false, 0, false},
+      // The views hear of the ready stream once, with what it took on.
+      {false, true, false, false, 1, false},
       {true, false, false, true, 1, true},
-      {false, true, true, true, 0, false},
+      {false, true, true, true, 1, false},
   };
   for (const auto& row : kRows) {
     start(config(true));
@@ -287,6 +290,95 @@ TEST_F(MediaEventsTest, TheConnectedEventPublishesTheCameraStreamWithTheMuteChoi
     // No blur asked: the configuration says so for later.
     EXPECT_EQ(service_->meetingConfig()->backgroundBlurType(), -1);
   }
+}
+
+// The views hear of every change of the local user's own microphone and
+// camera, whoever makes it, once, with what moved: the ready stream's
+// entry mutes, a switch, a grant that came later; an unchanged switch and
+// another member's change tell nothing.
+TEST_F(MediaEventsTest, TheOwnMicrophoneAndCameraChangesReachTheViewsOnceEach) {
+  engine_->setDevices(qmrtc::kQMRTCMediaDeviceCamera, {{"cam-1", "Camera"}});
+  engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioInput, {{"mic-1", "Mic"}});
+  QMDeviceManager::sharedInstance().updateAllDeviceName();
+  start(config(true));
+  std::vector<qmnotify::MemberMediaPayload> heard;
+  qmnotify::observe<qmnotify::AudioVideoChangeNotification>(
+      &heard, [&heard](const qmnotify::MemberMediaPayload& p) { heard.push_back(p); });
+  auto takeHeard = [&] {
+    loop_.runUntilIdle();
+    std::vector<std::string> out;
+    for (const auto& p : heard) {
+      out.push_back((p.client == publisher_ ? std::string("self") : std::string("other")) +
+                    (p.audioAction ? " audio" : "") + (p.videoAction ? " video" : ""));
+    }
+    heard.clear();
+    return out;
+  };
+  service_->setIsEnterRoomVideoShouldMute(true);
+  ASSERT_TRUE(media_->raise(qmrtc::kQMRTCEventConnected));
+  loop_.runUntilIdle();
+  EXPECT_EQ(takeHeard(), std::vector<std::string>{"self audio video"});
+  EXPECT_TRUE(publisher_->audioEnabled());
+  EXPECT_FALSE(publisher_->videoEnabled());
+  EXPECT_TRUE(engine_->peer()->Muted(engine_->camera()));
+  const QMLocalMedia ready = service_->localMedia();
+  EXPECT_TRUE(ready.microphonePresent && ready.microphoneOn && ready.cameraPresent);
+  EXPECT_FALSE(ready.cameraOn);
+
+  publisher_->muteAudio(true, false);
+  publisher_->muteAudio(true, false);
+  EXPECT_EQ(takeHeard(), std::vector<std::string>{"self audio"});
+  publisher_->setVideoMuted(false);
+  EXPECT_EQ(takeHeard(), std::vector<std::string>{"self video"});
+  EXPECT_TRUE(service_->localMedia().cameraOn);
+  EXPECT_FALSE(service_->localMedia().microphoneOn);
+  // A member's own switches are the server's news, told by its handlers.
+  Feed other = std::make_shared<QMFeedClient>();
+  other->uuid = "other";
+  other->conferenceManager = service_;
+  service_->addClient(other);
+  other->muteAudio(true, false);
+  EXPECT_TRUE(takeHeard().empty());
+  foundation::NotificationCenter::defaultCenter().removeObserver(&heard);
+  engine_->setDevices(qmrtc::kQMRTCMediaDeviceCamera, {});
+  engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioInput, {});
+  QMDeviceManager::sharedInstance().updateAllDeviceName();
+}
+
+// The server may say the local user is online before the local stream is
+// ready: it hears the entry's mutes then, and the stream still takes them
+// on, so what the join chose is what sends.
+TEST_F(MediaEventsTest, AnOnlineMessageBeforeTheStreamLeavesTheEntrysMutesForIt) {
+  engine_->setDevices(qmrtc::kQMRTCMediaDeviceCamera, {{"cam-1", "Camera"}});
+  QMDeviceManager::sharedInstance().updateAllDeviceName();
+  start(config(false));
+  service_->setUuid(std::string("me"));
+  service_->setIsEnterRoomAudioShouldMute(true);
+  service_->setIsEnterRoomVideoShouldMute(true);
+  const json online = {{"callState", {{"online", 1}, {"mute", 0}, {"vmute", 0}}}};
+  service_->handleOnlineMessage(online, publisher_);
+  loop_.runUntilIdle();
+  std::vector<std::string> sent;
+  for (const auto& c : api_->calls())
+    sent.push_back(c.name + (c.args.value("status", false) ? " on" : " off"));
+  // "status" is the mute: the server hears both muted.
+  EXPECT_EQ(sent, (std::vector<std::string>{"muteMemberWithAppointment on",
+                                            "vmuteMemberWithAppointment on"}));
+  EXPECT_TRUE(service_->isEnterRoomAudioShouldMute());
+  EXPECT_TRUE(service_->isEnterRoomVideoShouldMute());
+  ASSERT_TRUE(media_->raise(qmrtc::kQMRTCEventConnected));
+  loop_.runUntilIdle();
+  EXPECT_FALSE(publisher_->audioEnabled());
+  EXPECT_FALSE(publisher_->videoEnabled());
+  EXPECT_TRUE(engine_->peer()->Muted(engine_->microphone()));
+  EXPECT_TRUE(engine_->peer()->Muted(engine_->camera()));
+  // Once the stream sends, an online message ends the entry's choices.
+  service_->handleOnlineMessage(online, publisher_);
+  EXPECT_FALSE(service_->isEnterRoomAudioShouldMute());
+  EXPECT_FALSE(service_->isEnterRoomVideoShouldMute());
+  EXPECT_FALSE(publisher_->audioEnabled());
+  engine_->setDevices(qmrtc::kQMRTCMediaDeviceCamera, {});
+  QMDeviceManager::sharedInstance().updateAllDeviceName();
 }
 
 // Camera effects the media layer refuses reach the person as a notice: a

@@ -16,7 +16,7 @@ TEST(ConferenceTexts, TheServicesDialogAndPromptKeysHaveTextsInBothLanguages) {
   // meeting-information failures, the share and privilege prompts, the
   // room-call dialogs.
   const char* kKeys[] = {
-      "NO_MICROPHONE_TIPS",  "NO_SPEAKER_TIPS",         "CONFIRM",
+      "NO_MICROPHONE_TIPS",  "NO_SPEAKER_TIPS",         "NO_CAMERA_TIPS", "CONFIRM",
       "CONFIRM_OK",          "LEAVE_ROOM_BY_KICK_TOAST_KNOW", "ERROR_MEETING_NOT_FOUND",
       "ERROR_MEETING_ENDED", "ERROR_MEETING_PARAM_INVALID",  "ERROR_MEETING_RTC_TOKEN",
       "NO_NETWEAK_TIPS",     "SERVER_UNAVLIABLE",       "STOP_SHARE_ALREADY",

@@ -249,13 +249,8 @@ void QMMemberCellView::mouseExited() {
     placeText(name_, nameOrigin_);
     placeText(desc_, descOrigin_);
     callExtPhoneButton_->hide();
-    const int64_t mute = QMMemberMuteOf(c);
-    if (c.isPublisher) {
-      if (!QMFeedAudioOn(c))
-        setMicrophoneImage("conf_member_mic_mute");
-      else
-        setMicrophoneImage(mute == 2 ? "speakGif" : "conf_member_mic_normal");
-    } else if (mute == 1) {
+    const int64_t mute = QMMemberShownMute(c);
+    if (mute == 1) {
       setMicrophoneImage("conf_member_mic_mute");
     } else {
       setMicrophoneImage(mute == 2 ? "speakGif" : "conf_member_mic_normal");
@@ -273,7 +268,7 @@ void QMMemberCellView::mouseEntered() {
   if (!client_) return;
   QMFeedClient& c = *client_;
   const bool mayControl = userMayControlMember();
-  const int64_t mute = QMMemberMuteOf(c);
+  const int64_t mute = QMMemberShownMute(c);
   if (mute == 1)
     setMicrophoneImage(mayControl ? "conf_member_mic_mute_host" : "conf_member_mic_mute");
   else if (mute == 2)

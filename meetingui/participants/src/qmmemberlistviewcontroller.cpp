@@ -527,8 +527,14 @@ void QMMemberListViewController::microButtonPressed(int row) {
   if (!c || !conferenceManager_) return;
   const Feed self = conferenceManager_->publisher();
   const auto config = conferenceManager_->meetingConfig();
+  if (c->isPublisher && !conferenceManager_->localMedia().microphonePresent) {
+    // The own microphone is not there: the press says why nothing happens.
+    conferenceManager_->services().generateCustomMessage(QMParticipantsText("NO_MICROPHONE_TIPS"));
+    tellDelegate("list-mute-button");
+    return;
+  }
   QMMicrophoneCase input;
-  input.mute = QMMemberMuteOf(*c);
+  input.mute = QMMemberShownMute(*c);
   input.isSelf = c->isPublisher;
   input.isHost = conferenceManager_->isMaster();
   input.hostOpen = config && config->isMeetingHostOpen();

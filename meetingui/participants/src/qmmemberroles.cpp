@@ -65,7 +65,9 @@ bool QMFeedAudioOn(const QMFeedClient& client) {
     std::lock_guard<std::mutex> lock(readerMutex());
     reader = audioReader();
   }
-  return reader ? reader(client) : client.audioEnabled();
+  if (reader) return reader(client);
+  if (client.isPublisher && !client.isShareScreen()) return client.shownMute() != 1;
+  return client.audioEnabled();
 }
 
 void QMSetFeedAudioReader(std::function<bool(const QMFeedClient&)> reader) {
@@ -76,4 +78,11 @@ void QMSetFeedAudioReader(std::function<bool(const QMFeedClient&)> reader) {
 int64_t QMMemberMuteOf(const QMFeedClient& client) {
   return client.participant && client.participant->callState ? client.participant->callState->mute
                                                              : 0;
+}
+
+int64_t QMMemberShownMute(const QMFeedClient& client) {
+  const int64_t mute = QMMemberMuteOf(client);
+  if (!client.isPublisher || client.isShareScreen()) return mute;
+  if (!QMFeedAudioOn(client)) return 1;
+  return mute == 2 ? 2 : 0;
 }

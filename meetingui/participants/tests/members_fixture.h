@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "foundationtest/run_loop.h"
 #include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
 #include "qmconferencetest/qmrecordingmeetingapi.h"
@@ -18,7 +20,6 @@
 #include "qmparticipants/qmmemberroles.h"
 #include "qmrtcfake/fake_engine.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
-#include "foundationtest/run_loop.h"
 #include "uikittest/kit_test.h"
 
 namespace memberstest {
@@ -52,8 +53,13 @@ class MeetingOn {
     QMSetFeedAudioReader([this](const QMFeedClient& c) {
       return c.isPublisher ? selfAudioOn : c.audioEnabled();
     });
+    // The computer has a microphone: the own one is there to switch.
+    media->setDevices(qmrtc::kQMRTCMediaDeviceAudioInput, {{"mic-1", "Test microphone"}});
+    QMDeviceManager::sharedInstance().updateAllDeviceName();
   }
   ~MeetingOn() {
+    media->setDevices(qmrtc::kQMRTCMediaDeviceAudioInput, {});
+    QMDeviceManager::sharedInstance().updateAllDeviceName();
     QMSetFeedAudioReader({});
     service->leave();
     loop.runUntilIdle();

@@ -85,7 +85,10 @@ TEST(MemberCellView, NamesAndMicrophonePicturesOfBothLooks) {
       {false, 7, false, true, true, "conf_member_mic_normal", "conf_member_mic_normal_host"},
       {true, 0, true, false, true, "conf_member_mic_normal", "conf_member_mic_normal_host"},
       {true, 2, true, false, true, "speakGif", "speakGif"},
-      {true, 2, false, false, true, "conf_member_mic_mute", "speakGif"},
+      // The own microphone is off, whatever the server last heard.
+      {true, 2, false, false, true, "conf_member_mic_mute", "conf_member_mic_mute_host"},
+      {true, 0, false, false, true, "conf_member_mic_mute", "conf_member_mic_mute_host"},
+      {true, 1, true, false, true, "conf_member_mic_normal", "conf_member_mic_normal_host"},
       {true, 1, false, false, true, "conf_member_mic_mute", "conf_member_mic_mute_host"},
   };
   RowFixture f;
@@ -149,6 +152,7 @@ TEST(MemberCellView, TheTwoLooksOfAnOnlineMember) {
   f.meeting.setHosts({"u-1"});
   f.row->mouseExited();
   EXPECT_FALSE(f.row->ownRoundView()->isHidden());
+  f.meeting.selfAudioOn = true;
   Feed me = f.meeting.self("Me");
   f.show(me);
   EXPECT_EQ(f.row->nameOrigin().y, 30);
@@ -157,6 +161,12 @@ TEST(MemberCellView, TheTwoLooksOfAnOnlineMember) {
   f.row->mouseEntered();
   EXPECT_EQ(f.row->hangupButton()->toolTip().toStdString(), QMParticipantsText("HANGUP_TIPS_SELF"));
   EXPECT_EQ(f.row->microphoneButton()->toolTip().toStdString(), QMParticipantsText("MUTA_MEMBER_SELF"));
+  // Its own microphone off while the server holds it open: the tip offers
+  // what a press does.
+  f.meeting.selfAudioOn = false;
+  f.row->mouseEntered();
+  EXPECT_EQ(f.row->microphoneButton()->toolTip().toStdString(),
+            QMParticipantsText("UMMUTE_MEMBER"));
 
   // A room shows its badge instead of a picture.
   Feed room = f.meeting.make({"u-r", "Room 1", 2});

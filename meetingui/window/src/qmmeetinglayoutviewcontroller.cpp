@@ -711,6 +711,9 @@ void QMMeetingLayoutViewController::enterRoomSuccess() {
   }
   QMOnMain(lifetime_, [this] {
     if (loadingView == nullptr) return;
+    // The bar's first frame shows the own microphone and camera as they are.
+    if (hubViewController_)
+      hubViewController_->changeButtonStatusInternal(conferenceManager_->publisher());
     loadingView->hide();
     loadingView->hiddenMeetingInfoView();
     meetingView->show();

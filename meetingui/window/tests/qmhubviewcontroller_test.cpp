@@ -97,6 +97,8 @@ class HubFinishRecorder : public QMSDKMeetingEventDelegate {
 class Hub : public windowtest::MediaFixture {
  protected:
   Hub() {
+    // The computer's camera: the local feed's stream below sends from it.
+    engine_->setDevices(qmrtc::kQMRTCMediaDeviceCamera, {{"cam-1", "Camera"}});
     microphones({{"mic-1", "Mic"}});
     service_->setDelegate(finishes);
     service_->setIsVideoMeeting(true);
@@ -113,6 +115,7 @@ class Hub : public windowtest::MediaFixture {
   }
   ~Hub() override {
     hub.reset();
+    engine_->setDevices(qmrtc::kQMRTCMediaDeviceCamera, {});
     microphones({});
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
     QMViewsSetRecordObserver(nullptr);
@@ -316,8 +319,11 @@ TEST_F(Hub, TheFirstMicrophoneLookBeforeAndAfterTheLocalFeed) {
   service_->setIsMicrophoneAvailable(false);
   service_->setIsVideoMeeting(false);
   view.setConferenceManager(service_);
+  // Not there: dimmed, as the look refresh shows it, and its tip says so.
   EXPECT_EQ(imageNameOf(view.muteButton), "conf_tool_audio_mute");
-  EXPECT_EQ(hubTitle(view.muteButtonLabel), QMViewsText("UMMUTE_MEMBER"));
+  EXPECT_EQ(hubTitle(view.muteButtonLabel), QMViewsText("Microphone_Tips"));
+  EXPECT_DOUBLE_EQ(hubAlpha(view.muteButtonLabel), 0.2);
+  EXPECT_EQ(view.muteButton->toolTip().toStdString(), QMViewsText("NO_MICROPHONE_TIPS"));
   EXPECT_EQ(imageNameOf(view.muteLocalVideoButton), "conf_video_disabled");
   EXPECT_DOUBLE_EQ(hubAlpha(view.closeVideoButtonLabel), 0.2);
 }
@@ -401,6 +407,9 @@ TEST_F(Hub, WithoutAMicrophoneThePressIsIgnoredAndTheLookDimmed) {
   make();
   hub->muteButtonPressed();
   EXPECT_FALSE(me->audioMuted());
+  // The press says why nothing happens.
+  EXPECT_EQ(services_->last("generateCustomMessage").args.value("text", ""),
+            QMViewsText("NO_MICROPHONE_TIPS"));
   hub->moreButtonPressed();
   EXPECT_EQ(host->idsAfter(1), (std::vector<std::string>{"hub-more-button"}));
   hub->changeButtonStatusInternal(me);
@@ -443,7 +452,7 @@ TEST_F(Hub, TheHostControlGateForMicrophoneCameraAndShare) {
   EXPECT_FALSE(services_->pressDialogButton(3, QMRecordingServices::kFirstButton));
   EXPECT_EQ(api_->count(), 2u);
   // Another code: nothing. A grant from a reply thread opens it on the main
-  // queue, and the look waits for the next notice.
+  // queue, and the look follows it, with no word from the server.
   hub->muteButtonPressed();
   api_->call(2).failure(std::string("1"), std::nullopt);
   loop_.runUntilIdle();
@@ -452,7 +461,9 @@ TEST_F(Hub, TheHostControlGateForMicrophoneCameraAndShare) {
   std::thread grant([&] { api_->call(3).success(std::nullopt); });
   grant.join();
   ASSERT_TRUE(loop_.runUntil([&] { return !me->audioMuted(); }));
-  EXPECT_EQ(imageNameOf(hud->muteButton), "conf_tool_audio_mute");  // first look, unchanged
+  ASSERT_TRUE(
+      loop_.runUntil([&] { return imageNameOf(hud->muteButton) == "conf_tool_audio_normal"; }));
+  EXPECT_EQ(hubTitle(hud->muteButtonLabel), QMViewsText("Microphone_Tips"));
   const auto ids = host->idsAfter(6);
   EXPECT_EQ(std::count(ids.begin(), ids.end(), "hub-mute-button"), 4);
   EXPECT_EQ(std::count(ids.begin(), ids.end(), "hub-video-mute-button"), 1);

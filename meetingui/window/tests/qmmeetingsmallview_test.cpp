@@ -19,6 +19,7 @@
 
 #include "foundation/notification.h"
 #include "hostdoubles.h"
+#include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmparticipants/qmcallingimageview.h"
 #include "qmsdk/qmnotificationnames.h"
@@ -71,6 +72,9 @@ class ButtonHost : public windowtest::RequiredOnlyHost {
 class SmallView : public windowtest::MediaFixture {
  protected:
   SmallView() {
+    // The computer's microphone: the own one is there to switch.
+    engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioInput, {{"mic-1", "Mic"}});
+    QMDeviceManager::sharedInstance().updateAllDeviceName();
     window.setContentSize(uikit::Size{200, 130});
     tile->setGeometry(0, 0, 160, 120);
     tile->setConferenceManager(service_);
@@ -79,7 +83,11 @@ class SmallView : public windowtest::MediaFixture {
     window.makeKeyAndOrderFront();
     loop_.runUntilIdle();
   }
-  ~SmallView() override { QMSDKDispatcher::syncRunOnMainQueueWithoutDeadlocking([] {}); }
+  ~SmallView() override {
+    QMSDKDispatcher::syncRunOnMainQueueWithoutDeadlocking([] {});
+    engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioInput, {});
+    QMDeviceManager::sharedInstance().updateAllDeviceName();
+  }
 
   void bind(const Feed& f) {
     tile->setClient(f);
@@ -286,7 +294,10 @@ TEST_F(SmallView, MicrophoneStateAndHoverImages) {
       {false, false, 0, "conf_member_mic_normal", "conf_member_mic_normal_host", "MUTE_MEMBER"},
       {false, false, 1, "conf_member_mic_mute", "conf_member_mic_mute_host", "UMMUTE_MEMBER"},
       {false, false, 2, "speakGif", "speakGif", "MUTE_MEMBER"},
-      {true, true, 0, "conf_member_mic_mute", "conf_member_mic_normal_host", "MUTA_MEMBER_SELF"},
+      // The own microphone closed while the server still holds it open:
+      // the hover and the tip are the own microphone's, what a press does.
+      {true, true, 0, "conf_member_mic_mute", "conf_member_mic_mute_host", "UMMUTE_MEMBER"},
+      {true, true, 2, "conf_member_mic_mute", "conf_member_mic_mute_host", "UMMUTE_MEMBER"},
       {true, false, 2, "speakGif", "speakGif", "MUTA_MEMBER_SELF"},
       {true, false, 0, "conf_member_mic_normal", "conf_member_mic_normal_host", "MUTA_MEMBER_SELF"},
   };

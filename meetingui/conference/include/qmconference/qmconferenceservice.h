@@ -189,6 +189,10 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void changeMeetingPrivilege(bool QMSDKMeetingPrivilege::*flag, bool value) override;
   void setMemberCallStatus(int32_t status) override { registry_->setMemberCallStatus(status); }
   void receiveVideoOf(const Feed& feed) override;
+  QMLocalMedia localMedia() const override;
+  // Posts "AudioVideoChangeNotification" for the publisher with the flags
+  // of what moved; the stream's ready report posts once for all it applied.
+  void publisherMediaChanged(const QMFeedClient& feed, bool audio, bool video) override;
 
   bool isSpeakerOpen() const override { return audioVideo_.isSpeakerOpen; }
   void setIsSpeakerOpen(bool v) override;
@@ -747,6 +751,9 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void postPropertyChange(const char* key, bool value, bool old);
   // The share stream made and not yet ready or failed.
   std::shared_ptr<qmrtc::QMRTCMediaStream> startingShare_;
+  // The publisher's changes are told once, after the ready stream took on
+  // the entry's choices.
+  bool holdingPublisherMedia_ = false;
 
  public:
   // Connection failures, hang-up causes, network status, leave and the small queries.

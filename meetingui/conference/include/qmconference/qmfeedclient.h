@@ -46,7 +46,9 @@ class QMFeedClient : public std::enable_shared_from_this<QMFeedClient> {
   QMFeedClient(const QMFeedClient&) = delete;
   QMFeedClient& operator=(const QMFeedClient&) = delete;
 
-  // Local media control: nothing goes to the server.
+  // Local media control: nothing goes to the server. The local user's feed
+  // tells its conference manager when its own microphone or camera goes on
+  // or off by this or by a new stream (publisherMediaChanged).
   void setAudioMuted(bool muted);
   void setVideoMuted(bool muted);
   bool audioMuted() const { return audioMuted_; }
@@ -123,6 +125,12 @@ class QMFeedClient : public std::enable_shared_from_this<QMFeedClient> {
   bool hasRTCMedia() const;
   bool hasVideoMedia() const;
   bool hasAudioMedia() const;
+  // The microphone as the views show it and their presses act on it: 1
+  // closed, 2 speaking, 0 open. A member's is the server's call state; the
+  // local user's own is its own microphone (the conference manager's
+  // localMedia when this is its publisher), which the server's echo only
+  // follows or never brings, speaking as the server hears it.
+  int64_t shownMute() const;
 
   void setDisplay(std::optional<std::string> value) { display_ = std::move(value); }
   void setEmpId(std::optional<std::string> value) { empId_ = std::move(value); }
@@ -188,6 +196,9 @@ class QMFeedClient : public std::enable_shared_from_this<QMFeedClient> {
                             const std::string& display);
   // The stream's part of close and of the enabled states.
   void closeStream();
+  // The local user's audioEnabled and videoEnabled were these before a
+  // change: the manager hears which of them moved.
+  void ownMediaMoved(bool audioBefore, bool videoBefore);
   bool streamEnables(const char* kind) const;
 
   bool audioMuted_ = false;

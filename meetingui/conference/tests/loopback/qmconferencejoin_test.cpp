@@ -308,7 +308,7 @@ TEST_P(JoinWithout, TheJoinGoesOnWithTheMissingDevicesNotice) {
   if (row.dialog != nullptr) {
     EXPECT_TRUE(dialogTitled(row.dialog));
   }
-  for (const char* other : {"NO_MICROPHONE_TIPS", "NO_SPEAKER_TIPS"}) {
+  for (const char* other : {"NO_MICROPHONE_TIPS", "NO_SPEAKER_TIPS", "NO_CAMERA_TIPS"}) {
     if (row.dialog != nullptr && std::string(other) == row.dialog) continue;
     for (const auto& call : services_->calls()) EXPECT_NE(call.args.value("title", ""), other);
   }
@@ -323,13 +323,19 @@ TEST_P(JoinWithout, TheJoinGoesOnWithTheMissingDevicesNotice) {
   ASSERT_NE(service_->publisher(), nullptr);
   EXPECT_EQ(service_->publisher()->audioEnabled(), row.microphone);
   EXPECT_EQ(service_->publisher()->videoEnabled(), row.camera);
+  // And what the views are told of the own devices.
+  const QMLocalMedia own = service_->localMedia();
+  EXPECT_EQ(own.microphonePresent, row.microphone);
+  EXPECT_EQ(own.microphoneOn, row.microphone);
+  EXPECT_EQ(own.cameraPresent, row.camera);
+  EXPECT_EQ(own.cameraOn, row.camera);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, JoinWithout,
     ::testing::Values(
         MissingDevice{"NoMicrophone", false, true, true, "NO_MICROPHONE_TIPS", nullptr},
-        MissingDevice{"NoCamera", true, false, true, nullptr, "No Camera Device"},
+        MissingDevice{"NoCamera", true, false, true, "NO_CAMERA_TIPS", "No Camera Device"},
         MissingDevice{"NoSpeaker", true, true, false, "NO_SPEAKER_TIPS", "No Speaker Device"}),
     [](const ::testing::TestParamInfo<MissingDevice>& p) { return p.param.name; });
 

@@ -107,6 +107,8 @@ class QMMemberListViewController : public uikit::ViewController {
   void allMemberButtonPressed();
   void requestMemberButtonPressed();
   void rowClicked(int row);
+  // The own row acts on the own microphone as it shows it; one the
+  // computer lacks only shows the notice that says so.
   void microButtonPressed(int row);
   void hangupButtonPressed(int row);
   void itemMoreButtonPressed(int row);

@@ -29,10 +29,15 @@ std::string QMRequestTimeText(int64_t applyTimeMs);
 class QMFeedClient;
 int64_t QMMemberMuteOf(const QMFeedClient& client);
 
-// Whether the member's audio is on (its feed's audioEnabled). A test
-// without media streams answers for the local feed through the reader;
-// an empty reader restores the feed's own answer.
+// Whether the member's audio is on (its feed's audioEnabled; the local
+// user's own microphone as its feed shows it, shownMute). A test without
+// media streams answers for the local feed through the reader; an empty
+// reader restores the feed's own answer.
 bool QMFeedAudioOn(const QMFeedClient& client);
 void QMSetFeedAudioReader(std::function<bool(const QMFeedClient&)> reader);
+// The microphone a row shows and its press acts on: the call-state mute
+// for a member; for the local user 1 while its own microphone is off,
+// whatever the server last said, else 2 while speaking, else 0.
+int64_t QMMemberShownMute(const QMFeedClient& client);
 
 #endif  // QMPARTICIPANTS_QMMEMBERROLES_H

@@ -103,6 +103,9 @@ class QMHubViewController : public uikit::ViewController {
   bool showRate() const { return showRate_; }
 
   // Presses (main thread). muteButtonPressed also serves the howling prompt.
+  // A press on the microphone or camera the computer lacks changes nothing
+  // and shows the notice that says so (the microphone's tells the host
+  // nothing either).
   void muteButtonPressed();
   void videoButtonPressed();
   void speakerButtonPressed();
@@ -123,7 +126,8 @@ class QMHubViewController : public uikit::ViewController {
 
   // The look of the speaker (open or closed), with its toast and record.
   void showSpeakerStatue(bool open);
-  // The microphone and camera look, when feed is the local one.
+  // The microphone and camera look, when feed is the local one: the own
+  // media as the service answers it (localMedia), not the server's echo.
   void changeButtonStatusInternal(const std::shared_ptr<QMFeedClient>& feed);
   void loadNewSettingTips();
   void loadNewMeetingNoteTips();

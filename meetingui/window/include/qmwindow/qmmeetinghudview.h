@@ -27,6 +27,7 @@
 #include "uikit/image_view.h"
 
 class QMConferenceService;
+struct QMLocalMedia;
 class QMTimer;
 class QPushButton;
 
@@ -51,6 +52,10 @@ class QMMeetingHUDView : public QMView {
 
   // Kept weakly. Not null: applies the first microphone and camera look.
   void setConferenceManager(const std::shared_ptr<QMConferenceService>& manager);
+  // The microphone and camera buttons with their labels and back views as
+  // the own media is (a missing device dimmed, its tool tip saying so); the
+  // camera is disabled outside a video meeting.
+  void showLocalMedia(const QMLocalMedia& media, bool videoMeeting);
   std::shared_ptr<QMConferenceService> conferenceManager() const {
     return conferenceManager_.lock();
   }

@@ -1,7 +1,9 @@
 // One tile of the strip of small videos: a feed's video, or its avatar, room
 // plate or share plate; the name (the own tile shows the "SELF_TIPS" text);
-// the microphone control, which shows the member's state, changes under the
-// pointer and mutes, opens or asks to open when pressed; the network and
+// the microphone control, which shows the member's state (the own tile the
+// own microphone, not the server's echo of it), changes under the pointer
+// and mutes, opens or asks to open when pressed (the own one the computer
+// lacks only says so); the network and
 // beauty icons; and while the member is being called, the calling label and
 // the ringing animation.
 //

@@ -9,7 +9,6 @@
 #include "foundation/notification.h"
 #include "foundation/queue.h"
 #include "qmconference/qmconferenceservice.h"
-#include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
 #include "qmhub_internal.h"
@@ -357,29 +356,7 @@ void QMHubViewController::changeButtonStatusInternal(const Feed& feed) {
       hudView_ == nullptr) {
     return;
   }
-  QMMeetingHUDView* h = hudView_;
-  if (QMDeviceManager::sharedInstance().audioInputDevice().empty()) {
-    QMSetButtonImage(h->muteButton, "conf_tool_audio_mute");
-    QMHubLabelLook(h->muteButtonLabel, text("Microphone_Tips"), 0.2);
-  } else if (feed->audioEnabled() && conferenceManager_->checkMicphoneAvailable()) {
-    QMSetButtonImage(h->muteButton, "conf_tool_audio_normal");
-    QMHubLabelLook(h->muteButtonLabel, text("Microphone_Tips"), 0.6);
-  } else {
-    QMSetButtonImage(h->muteButton, "conf_tool_audio_mute");
-    QMHubLabelLook(h->muteButtonLabel, text("UMMUTE_MEMBER"), 0.6);
-  }
-  if (!conferenceManager_->isVideoMeeting()) {
-    QMSetButtonImage(h->muteLocalVideoButton, "conf_video_disabled");
-    QMHubLabelLook(h->closeVideoButtonLabel, text("Open_Camera_Tips"), 0.2);
-  } else if (feed->videoEnabled()) {
-    QMSetButtonImage(h->muteLocalVideoButton, "conf_tool_camera_normal");
-    QMHubLabelLook(h->closeVideoButtonLabel, text("Close_Camera_Tips"), 0.6);
-  } else {
-    QMSetButtonImage(h->muteLocalVideoButton, "conf_tool_camera_mute");
-    QMHubLabelLook(h->closeVideoButtonLabel, text("Open_Camera_Tips"), 0.6);
-  }
-  QMHubBackViewLook(h->muteBackView);
-  QMHubBackViewLook(h->muteVideoBackView);
+  hudView_->showLocalMedia(conferenceManager_->localMedia(), conferenceManager_->isVideoMeeting());
 }
 
 void QMHubViewController::showSpeakerStatue(bool open) {
@@ -442,7 +419,11 @@ void QMHubViewController::loadNewMeetingNoteTips() {
 
 void QMHubViewController::muteButtonPressed() {
   if (leaving("muteButtonPressed")) return;
-  if (QMDeviceManager::sharedInstance().audioInputDevice().empty()) return;
+  if (!conferenceManager_->localMedia().microphonePresent) {
+    // Nothing to switch: the press says why.
+    conferenceManager_->services().generateCustomMessage(text("NO_MICROPHONE_TIPS"));
+    return;
+  }
   if (hudView_ != nullptr) hudView_->muteBackView->mouseClick();
   const Feed feed = conferenceManager_->publisher();
   if (feed == nullptr) {
@@ -478,7 +459,10 @@ void QMHubViewController::muteButtonPressed() {
 void QMHubViewController::videoButtonPressed() {
   if (leaving("videoButtonPressed")) return;
   const Feed feed = conferenceManager_->publisher();
-  if (conferenceManager_->isVideoMeeting() && feed != nullptr && hudView_ != nullptr) {
+  if (conferenceManager_->isVideoMeeting() && feed != nullptr && hudView_ != nullptr &&
+      !conferenceManager_->localMedia().cameraPresent) {
+    conferenceManager_->services().generateCustomMessage(text("NO_CAMERA_TIPS"));
+  } else if (conferenceManager_->isVideoMeeting() && feed != nullptr && hudView_ != nullptr) {
     hudView_->muteVideoBackView->mouseClick();
     QMMeetingHUDView* h = hudView_;
     if (feed->videoEnabled()) {

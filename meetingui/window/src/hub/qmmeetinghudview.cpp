@@ -227,20 +227,42 @@ void QMMeetingHUDView::backColorInit() {
 void QMMeetingHUDView::setConferenceManager(const std::shared_ptr<QMConferenceService>& manager) {
   conferenceManager_ = manager;
   if (manager == nullptr) return;
-  if (manager->isVideoMeeting()) {
-    QMHubLabelLook(closeVideoButtonLabel, QMViewsText("Close_Camera_Tips"), 0.6);
-    QMSetButtonImage(muteLocalVideoButton, "conf_tool_camera_normal");
+  showLocalMedia(manager->localMedia(), manager->isVideoMeeting());
+}
+
+void QMMeetingHUDView::showLocalMedia(const QMLocalMedia& media, bool videoMeeting) {
+  // A missing device's button says so where the pointer rests on it.
+  auto tip = [](QWidget* w, const char* key) {
+    w->setToolTip(key != nullptr ? QString::fromStdString(QMViewsText(key)) : QString());
+  };
+  const char* noMicrophone = media.microphonePresent ? nullptr : "NO_MICROPHONE_TIPS";
+  if (!media.microphonePresent) {
+    QMSetButtonImage(muteButton, "conf_tool_audio_mute");
+    QMHubLabelLook(muteButtonLabel, QMViewsText("Microphone_Tips"), 0.2);
+  } else if (media.microphoneOn) {
+    QMSetButtonImage(muteButton, "conf_tool_audio_normal");
+    QMHubLabelLook(muteButtonLabel, QMViewsText("Microphone_Tips"), 0.6);
   } else {
-    QMHubLabelLook(closeVideoButtonLabel, QMViewsText("Open_Camera_Tips"), 0.2);
-    QMSetButtonImage(muteLocalVideoButton, "conf_video_disabled");
+    QMSetButtonImage(muteButton, "conf_tool_audio_mute");
+    QMHubLabelLook(muteButtonLabel, QMViewsText("UMMUTE_MEMBER"), 0.6);
   }
-  QMHubBackViewLook(muteVideoBackView);
-  const auto publisher = manager->publisher();
-  const bool muted =
-      !manager->checkMicphoneAvailable() || (publisher != nullptr && !publisher->audioEnabled());
-  QMSetButtonImage(muteButton, muted ? "conf_tool_audio_mute" : "conf_tool_audio_normal");
-  QMHubLabelLook(muteButtonLabel, QMViewsText(muted ? "UMMUTE_MEMBER" : "Microphone_Tips"), 0.6);
+  tip(muteButton, noMicrophone);
+  tip(muteButtonLabel, noMicrophone);
+  const char* noCamera = videoMeeting && !media.cameraPresent ? "NO_CAMERA_TIPS" : nullptr;
+  if (!videoMeeting || !media.cameraPresent) {
+    QMSetButtonImage(muteLocalVideoButton, "conf_video_disabled");
+    QMHubLabelLook(closeVideoButtonLabel, QMViewsText("Open_Camera_Tips"), 0.2);
+  } else if (media.cameraOn) {
+    QMSetButtonImage(muteLocalVideoButton, "conf_tool_camera_normal");
+    QMHubLabelLook(closeVideoButtonLabel, QMViewsText("Close_Camera_Tips"), 0.6);
+  } else {
+    QMSetButtonImage(muteLocalVideoButton, "conf_tool_camera_mute");
+    QMHubLabelLook(closeVideoButtonLabel, QMViewsText("Open_Camera_Tips"), 0.6);
+  }
+  tip(muteLocalVideoButton, noCamera);
+  tip(closeVideoButtonLabel, noCamera);
   QMHubBackViewLook(muteBackView);
+  QMHubBackViewLook(muteVideoBackView);
 }
 
 void QMMeetingHUDView::updateButtonFrame() {

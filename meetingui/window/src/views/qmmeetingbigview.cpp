@@ -274,8 +274,7 @@ void QMMeetingBigView::setName(const std::optional<std::string>& name) {
     return;
   }
   nameLabel->setHidden(false);
-  const bool muted = client_ && client_->participant && client_->participant->callState &&
-                     client_->participant->callState->mute == 1;
+  const bool muted = client_ && client_->shownMute() == 1;
   if (muted) {
     nameRuns_ = {{client_->display() + " ", hex("#FFFFFF")},
                  {QMViewsText("Mute_In_Big_View"), hex("#FF6F00")}};

@@ -50,6 +50,10 @@ int64_t muteOf(const QMFeedClient* feed) {
   return call ? call->mute : 0;
 }
 
+// What the tile shows and its press acts on (the local user's own
+// microphone, not the server's echo of it).
+int64_t shownMuteOf(const QMFeedClient* feed) { return feed ? feed->shownMute() : 0; }
+
 bool isRoom(const QMFeedClient* feed) {
   return feed && feed->participant && feed->participant->memberType == 2;
 }
@@ -340,20 +344,13 @@ void QMMeetingSmallView::changeBackView() {
     if (!weak || weak->client_ == nullptr) return;
     QMMeetingSmallView* v = weak.data();
     const QMFeedClient& f = *v->client_;
-    const int64_t mute = muteOf(&f);
+    const int64_t mute = shownMuteOf(&f);
     if (f.isOnline()) {
       v->microphoneView->setHidden(false);
-      if (!f.isPublisher) {
-        if (mute == 0) v->setMicrophoneImage("conf_member_mic_normal", false);
-        if (mute == 1) v->setMicrophoneImage("conf_member_mic_mute", false);
-        if (mute == 2) v->setMicrophoneImage("speakGif", true);
-      } else if (!f.audioEnabled()) {
-        v->setMicrophoneImage("conf_member_mic_mute", false);
-      } else if (mute == 2) {
-        v->setMicrophoneImage("speakGif", true);
-      } else {
-        v->setMicrophoneImage("conf_member_mic_normal", false);
-      }
+      // Any other value leaves a member's picture as it was.
+      if (mute == 0) v->setMicrophoneImage("conf_member_mic_normal", false);
+      if (mute == 1) v->setMicrophoneImage("conf_member_mic_mute", false);
+      if (mute == 2) v->setMicrophoneImage("speakGif", true);
       std::string tip = mute == 1      ? QMViewsText("UMMUTE_MEMBER")
                         : f.isPublisher ? QMViewsText("MUTA_MEMBER_SELF")
                                         : QMViewsText("MUTE_MEMBER");
@@ -380,7 +377,7 @@ void QMMeetingSmallView::microphoneEntered() {
   auto config = manager ? manager->meetingConfig() : nullptr;
   const bool may = (manager && manager->isMaster()) || client_->isPublisher ||
                    !(config && config->isMeetingHostOpen());
-  const int64_t mute = muteOf(client_.get());
+  const int64_t mute = shownMuteOf(client_.get());
   if (mute == 1) {
     setMicrophoneImage(may ? "conf_member_mic_mute_host" : "conf_member_mic_mute", false);
   } else if (mute == 2) {
@@ -392,7 +389,7 @@ void QMMeetingSmallView::microphoneEntered() {
 
 void QMMeetingSmallView::microphoneExited() {
   if (client_ == nullptr) return;
-  const int64_t mute = muteOf(client_.get());
+  const int64_t mute = shownMuteOf(client_.get());
   if (mute == 1) {
     setMicrophoneImage("conf_member_mic_mute", false);
   } else if (mute == 2) {
@@ -444,11 +441,17 @@ void QMMeetingSmallView::muteButtonPressed() {
   auto manager = conferenceManager();
   auto config = manager ? manager->meetingConfig() : nullptr;
   Feed self = manager ? manager->publisher() : nullptr;
+  const bool own = client_->isPublisher && !client_->isShareScreen();
+  if (own && manager && !manager->localMedia().microphonePresent) {
+    manager->services().generateCustomMessage(QMViewsText("NO_MICROPHONE_TIPS"));
+    changeBackView();
+    return;
+  }
   QMMuteFacts facts;
   facts.staff = QMClientConfigManager::sharedInstance().isStaff();
   facts.internal = config && config->isQenInternal();
   facts.publisher = client_->isPublisher;
-  facts.muted = muteOf(client_.get()) == 1;
+  facts.muted = shownMuteOf(client_.get()) == 1;
   facts.bothPhones = client_->isExtensionAndCellPhoneOnline();
   facts.selfAudioOn = self && self->audioEnabled();
   facts.mayOpen = !(config && config->isMeetingHostOpen()) || (manager && manager->isMaster());
