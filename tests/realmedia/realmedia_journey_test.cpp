@@ -26,6 +26,7 @@
 #include "cloudsim_control.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/files.h"
+#include "nimbotest/pulse_server.h"
 #include "nimbotest/temp_dir.h"
 #include "nimbotest/threads.h"
 #include "program_util.h"
@@ -64,9 +65,13 @@ class RealMediaMeetingJourney : public ::testing::Test {
   }
 
   // devices: the gst backend's test devices ("1": camera, microphone and
-  // speaker; "camera": no microphone at all).
+  // speaker; "camera": no microphone at all), beside the devices of a sound
+  // server of the test's own, as a desktop has one (two speakers whose
+  // monitors are microphones).
   // more: further settings of the program's environment.
   void Start(const std::string& devices = "1", const std::vector<std::string>& more = {}) {
+    pulse_ = std::make_unique<nimbotest::PulseServer>(tmp_.Path("pulse"));
+    ASSERT_TRUE(pulse_->ok()) << pulse_->error();
     ASSERT_TRUE(sim_.Start({}, SHELL_CLOUDSIM_PATH, {"--aps", "--meeting", "--real-media"}));
     banner_ = ReadBanner(sim_);
     for (const char* key : {"port", "aps_port", "ca_file", "user", "password", "cloud_meeting_number",
@@ -92,6 +97,7 @@ class RealMediaMeetingJourney : public ::testing::Test {
         "NIMBO_SCREENSHOT_DIR=" + dir + "/shots", "NIMBO_RTC_BACKEND=gst",
         "NIMBO_RTC_LOCAL_ADDRESSES=127.0.0.1", "NIMBO_RTC_TEST_DEVICES=" + devices, "QT_QPA_PLATFORM=xcb",
         std::string("DISPLAY=") + getenv("DISPLAY")};
+    env.insert(env.end(), pulse_->Env().begin(), pulse_->Env().end());
     env.insert(env.end(), more.begin(), more.end());
     ASSERT_TRUE(program_.Start(env, SHELL_TEST_PROGRAM_PATH));
     ASSERT_TRUE(program_.output.WaitFor("test drive: ready for steps", 120000)) << program_.output.All();
@@ -182,6 +188,7 @@ class RealMediaMeetingJourney : public ::testing::Test {
   }
 
   nimbotest::TempDir tmp_{"realmedia-journey"};
+  std::unique_ptr<nimbotest::PulseServer> pulse_;
   Program sim_;
   Program program_;
   std::map<std::string, std::string> banner_;
