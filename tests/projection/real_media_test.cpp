@@ -204,7 +204,10 @@ TEST_F(RealMediaProjection, InAWaylandSessionTheMeetingConnectsWithoutTheScreen)
   ASSERT_TRUE(projector->StartProjector(engine_test::UsualRequest().dump()));
   EXPECT_TRUE(WaitEvent({110, "ON_NATIVE_NORMAL_ROOM_MCU"}));
   ASSERT_TRUE(protocol->WaitForRequests("invite", 1, kWait));
-  EXPECT_EQ(protocol->LastOffer().find("m=video"), std::string::npos);
+  // Nothing is sent: its m-lines only receive.
+  const std::string offer = protocol->LastOffer();
+  EXPECT_EQ(offer.find("a=sendrecv"), std::string::npos) << offer;
+  EXPECT_EQ(offer.find("a=ssrc:"), std::string::npos) << offer;
   EXPECT_TRUE(WaitEvent({0, "success_projection"}));
   EXPECT_EQ(projector->StopProjector(), 0);
   qmp::DestroyProjector();
