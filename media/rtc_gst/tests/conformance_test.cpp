@@ -133,6 +133,11 @@ class Conformance : public ::testing::TestWithParam<std::string> {
     ASSERT_TRUE(sound::kRegistered);
     created_ = PeerConnectionFactoryInterface::Create();
     ASSERT_NE(created_->factory, nullptr);
+    // The process's device monitor starts here, with the sound server's
+    // thread of its provider: they live for the process, and a test that
+    // counts the threads it leaves counts from them on.
+    DeviceLists lists;
+    created_->factory->GetDevices(&lists);
   }
   void TearDown() override {
     pcB_.reset();
@@ -1257,6 +1262,34 @@ const char* Name(MLine m) {
 
 // The far side's tone (the test tone: a sine of 440 Hz).
 constexpr double kToneHz = 440;
+
+// A tone in a recording: its level (dB of full scale) and its share of the
+// sound (its level less the whole's, dB; 0 when it is all there is), the
+// medians over blocks of 50 ms, so a tone that skips or drifts a little on
+// its way still reads whole.
+struct ToneHeard {
+  double dbfs = -120;
+  double share = -120;
+};
+ToneHeard ToneIn(const std::vector<int16_t>& pcm, int rate, double hz) {
+  const size_t block = static_cast<size_t>(rate / 20);
+  std::vector<double> levels;
+  std::vector<double> shares;
+  for (size_t at = 0; at + block <= pcm.size(); at += block) {
+    const std::vector<int16_t> part(pcm.begin() + at, pcm.begin() + at + block);
+    const double tone = nimbotest::ToneDbfs(part, rate, hz);
+    levels.push_back(tone);
+    shares.push_back(tone - nimbotest::Measure(part, rate).rmsDbfs);
+  }
+  ToneHeard heard;
+  if (levels.empty()) return heard;
+  std::sort(levels.begin(), levels.end());
+  std::sort(shares.begin(), shares.end());
+  heard.dbfs = levels[levels.size() / 2];
+  heard.share = shares[shares.size() / 2];
+  return heard;
+}
+
 // The sound server's speaker this side plays on over webrtcbin.
 constexpr char kPulseSpeaker[] = "SpeakerA";
 
@@ -1412,10 +1445,10 @@ class ReceiveConformance : public Conformance {
     return drawn;
   }
 
-  // Over webrtcbin: what the sound server's speaker plays, until the tone
-  // is loud there (or the bound passed); its measure.
-  nimbotest::SoundMeasure SpeakerUntilTone() {
-    nimbotest::SoundMeasure m;
+  // Over webrtcbin: the far side's tone at the sound server's speaker, once
+  // it is loud there (or the bound passed).
+  ToneHeard SpeakerUntilTone() {
+    ToneHeard tone;
     const auto end = std::chrono::steady_clock::now() + kBound;
     do {
       std::vector<int16_t> pcm =
@@ -1425,10 +1458,9 @@ class ReceiveConformance : public Conformance {
       const auto first =
           std::find_if(pcm.begin(), pcm.end(), [](int16_t v) { return std::abs(v) > 64; });
       pcm.erase(pcm.begin(), first);
-      m = nimbotest::Measure(pcm, 48000);
-      if (pcm.size() > 4800 && nimbotest::ToneDbfs(pcm, 48000, kToneHz) > -35) break;
-    } while (std::chrono::steady_clock::now() < end);
-    return m;
+      tone = ToneIn(pcm, 48000, kToneHz);
+    } while (tone.dbfs <= -35 && std::chrono::steady_clock::now() < end);
+    return tone;
   }
 };
 
@@ -1485,9 +1517,10 @@ TEST_P(ReceiveConformance, AComputerWithoutDevicesReceivesAudioAndVideo) {
           HeardUntil([&](const Heard& h) { return h.packets >= start.packets + kWindow; });
       EXPECT_GE(later.packets, start.packets + kWindow) << "the far side's tone stopped";
       if (IsGst(backend_)) {
-        const nimbotest::SoundMeasure m = SpeakerUntilTone();
-        EXPECT_GT(m.rmsDbfs, -35) << "the speaker is silent";
-        EXPECT_NEAR(m.frequencyHz, kToneHz, kToneHz * 0.1) << "the speaker plays something else";
+        const ToneHeard tone = SpeakerUntilTone();
+        EXPECT_GT(tone.dbfs, -35) << "the speaker does not play the far side's tone";
+        // And it is what plays there: nearly all of the sound is the tone.
+        EXPECT_GT(tone.share, -6) << "the speaker plays more than the far side's tone";
       }
     } else {
       EXPECT_EQ(start.packets, -1) << "audio arrives without an m-line for it";
