@@ -40,6 +40,7 @@
 #include "foundationtest/recording_url_opener.h"
 #include "http_stack/lohttp.h"
 #include "meetingapi/demo_settings.h"
+#include "nimbotest/pulse_server.h"
 #include "nimbotest/recorder.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmdevicemanager.h"
@@ -250,6 +251,8 @@ class ControlsJourney : public ::testing::Test {
   void SetUp() override {
     if (uikittest::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run_under_xvfb.sh)";
     ASSERT_FALSE(uikit::hasWindowManager()) << "the journey is the bare X server's";
+    // A desktop's sound server, for the whole program.
+    ASSERT_TRUE(nimbotest::ProcessSoundServer().ok()) << nimbotest::ProcessSoundServer().error();
     setenv(corvid::kBackendSetting, corvid::gst::kGstBackendName, 1);
     setenv(corvid::gst::kLocalAddressesSetting, "127.0.0.1", 1);
     setenv(corvid::gst::kTestDevicesSetting, "1", 1);

@@ -25,6 +25,7 @@
 #include "foundation/log.h"
 #include "http_stack/lohttp.h"
 #include "nimbotest/eventually.h"
+#include "nimbotest/pulse_server.h"
 #include "nimbotest/sockets.h"
 #include "nimbotest/threads.h"
 #include "rtcfake/fake_rtc.h"
@@ -45,6 +46,8 @@ class RealMediaProjection : public engine_test::EngineTest {
  protected:
   void SetUp() override {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (run_under_xvfb.sh)";
+    // A desktop's sound server, for the whole program.
+    ASSERT_TRUE(nimbotest::ProcessSoundServer().ok()) << nimbotest::ProcessSoundServer().error();
     setenv(corvid::kBackendSetting, corvid::gst::kGstBackendName, 1);
     setenv(corvid::gst::kLocalAddressesSetting, "127.0.0.1", 1);
     corvid::gst::InstallGstBackend();
@@ -201,7 +204,10 @@ TEST_F(RealMediaProjection, InAWaylandSessionTheMeetingConnectsWithoutTheScreen)
   ASSERT_TRUE(projector->StartProjector(engine_test::UsualRequest().dump()));
   EXPECT_TRUE(WaitEvent({110, "ON_NATIVE_NORMAL_ROOM_MCU"}));
   ASSERT_TRUE(protocol->WaitForRequests("invite", 1, kWait));
-  EXPECT_EQ(protocol->LastOffer().find("m=video"), std::string::npos);
+  // Nothing is sent: its m-lines only receive.
+  const std::string offer = protocol->LastOffer();
+  EXPECT_EQ(offer.find("a=sendrecv"), std::string::npos) << offer;
+  EXPECT_EQ(offer.find("a=ssrc:"), std::string::npos) << offer;
   EXPECT_TRUE(WaitEvent({0, "success_projection"}));
   EXPECT_EQ(projector->StopProjector(), 0);
   qmp::DestroyProjector();

@@ -8,24 +8,30 @@
 // frames both ways, the camera and microphone switches stopping exactly
 // their own media, the speaker button silencing the far side, a long
 // meeting with no dialog, joining again, the close
-// dots, the stop signal in every state, and the threads a meeting leaves.
+// dots, the stop signal in every state, the threads a meeting leaves, and a
+// computer without a microphone, a camera or both that still sees and hears
+// the far side (its tone recorded at the sound server's speakers).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "cloudsim_control.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/files.h"
+#include "nimbotest/pulse_server.h"
 #include "nimbotest/temp_dir.h"
 #include "nimbotest/threads.h"
 #include "program_util.h"
@@ -64,9 +70,14 @@ class RealMediaMeetingJourney : public ::testing::Test {
   }
 
   // devices: the gst backend's test devices ("1": camera, microphone and
-  // speaker; "camera": no microphone at all).
+  // speaker; "camera": no microphone at all; "microphone": no camera at all;
+  // "": none), beside the devices of a sound server of the test's own, as a
+  // desktop has one (two speakers whose monitors are microphones). But for
+  // "1" the program plays on the sound server's speakers.
   // more: further settings of the program's environment.
   void Start(const std::string& devices = "1", const std::vector<std::string>& more = {}) {
+    pulse_ = std::make_unique<nimbotest::PulseServer>(tmp_.Path("pulse"));
+    ASSERT_TRUE(pulse_->ok()) << pulse_->error();
     ASSERT_TRUE(sim_.Start({}, SHELL_CLOUDSIM_PATH, {"--aps", "--meeting", "--real-media"}));
     banner_ = ReadBanner(sim_);
     for (const char* key : {"port", "aps_port", "ca_file", "user", "password", "cloud_meeting_number",
@@ -92,6 +103,7 @@ class RealMediaMeetingJourney : public ::testing::Test {
         "NIMBO_SCREENSHOT_DIR=" + dir + "/shots", "NIMBO_RTC_BACKEND=gst",
         "NIMBO_RTC_LOCAL_ADDRESSES=127.0.0.1", "NIMBO_RTC_TEST_DEVICES=" + devices, "QT_QPA_PLATFORM=xcb",
         std::string("DISPLAY=") + getenv("DISPLAY")};
+    env.insert(env.end(), pulse_->Env().begin(), pulse_->Env().end());
     env.insert(env.end(), more.begin(), more.end());
     ASSERT_TRUE(program_.Start(env, SHELL_TEST_PROGRAM_PATH));
     ASSERT_TRUE(program_.output.WaitFor("test drive: ready for steps", 120000)) << program_.output.All();
@@ -182,6 +194,7 @@ class RealMediaMeetingJourney : public ::testing::Test {
   }
 
   nimbotest::TempDir tmp_{"realmedia-journey"};
+  std::unique_ptr<nimbotest::PulseServer> pulse_;
   Program sim_;
   Program program_;
   std::map<std::string, std::string> banner_;
@@ -436,5 +449,122 @@ TEST_F(RealMediaMeetingJourney, AComputerWithoutAnyMicrophoneJoinsWithTheNoticeA
   EXPECT_NE(left.find("main panel is back"), std::string::npos) << left;
   EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();
 }
+
+// The tone cloudsim's media peer sends (audiotestsrc's sine).
+constexpr double kPeerToneHz = 440;
+
+// A tone in a recording: its level (dB of full scale) and its share of the
+// sound (its level less the whole's, dB; 0 when it is all there is), the
+// medians over blocks of 50 ms, so a tone that skips or drifts a little on
+// its way still reads whole.
+struct ToneHeard {
+  double dbfs = -120;
+  double share = -120;
+};
+ToneHeard ToneIn(const std::vector<int16_t>& pcm, int rate, double hz) {
+  const size_t block = static_cast<size_t>(rate / 20);
+  std::vector<double> levels;
+  std::vector<double> shares;
+  for (size_t at = 0; at + block <= pcm.size(); at += block) {
+    const std::vector<int16_t> part(pcm.begin() + at, pcm.begin() + at + block);
+    const double tone = nimbotest::ToneDbfs(part, rate, hz);
+    levels.push_back(tone);
+    shares.push_back(tone - nimbotest::Measure(part, rate).rmsDbfs);
+  }
+  ToneHeard heard;
+  if (levels.empty()) return heard;
+  std::sort(levels.begin(), levels.end());
+  std::sort(shares.begin(), shares.end());
+  heard.dbfs = levels[levels.size() / 2];
+  heard.share = shares[shares.size() / 2];
+  return heard;
+}
+
+// A computer without a microphone, without a camera or without both (the
+// sound server's devices alone) joins: the far side's ball is drawn in the
+// main view and its tone reaches the program's speaker, a speaker of the
+// sound server, where its monitor hears it; the peer gets only what the
+// computer has.
+struct Without {
+  const char* name;
+  const char* devices;  // the test devices' setting
+  bool camera;
+  bool microphone;
+};
+
+void PrintTo(const Without& row, std::ostream* os) { *os << row.name; }
+
+class WithoutDevices : public RealMediaMeetingJourney,
+                       public ::testing::WithParamInterface<Without> {
+ protected:
+  // The far side's tone at the louder of the two speakers' monitors.
+  ToneHeard ToneAtTheSpeakers() {
+    ToneHeard best;
+    for (const char* speaker : {"SpeakerA", "SpeakerB"}) {
+      std::vector<int16_t> pcm = pulse_->Record(std::string(speaker) + ".monitor", 600);
+      // The recording's start may be the silence before the server's first
+      // buffer.
+      const auto first =
+          std::find_if(pcm.begin(), pcm.end(), [](int16_t v) { return std::abs(v) > 64; });
+      pcm.erase(pcm.begin(), first);
+      const ToneHeard tone = ToneIn(pcm, 48000, kPeerToneHz);
+      if (tone.dbfs > best.dbfs) best = tone;
+    }
+    return best;
+  }
+};
+
+TEST_P(WithoutDevices, TheFarSideIsSeenAndHeardAndOnlyWhatTheComputerHasIsSent) {
+  const Without& row = GetParam();
+  Start(row.devices);
+  const Received before = Peer();
+  const std::string joined = Step("join");
+  ASSERT_NE(joined.find("in the meeting"), std::string::npos) << joined;
+  // The far side's picture is drawn in the main view.
+  const std::string first = Step("frames");
+  ASSERT_TRUE(nimbotest::Eventually(
+      [&] { return Number(Step("frames"), "main view") > Number(first, "main view") + 10; },
+      kStepMs))
+      << "the main view draws none of the peer's frames";
+  // Its tone reaches the program's speaker.
+  ToneHeard tone;
+  EXPECT_TRUE(
+      nimbotest::Eventually([&] { return (tone = ToneAtTheSpeakers()).dbfs > -35; }, kStepMs))
+      << "the peer's tone at the speakers: " << tone.dbfs << " dBFS";
+  // And it is what plays there: nearly all of the sound is the tone.
+  EXPECT_GT(tone.share, -6) << "the speaker plays more than the peer's tone";
+  // What the computer has reaches the peer; what it lacks sends nothing
+  // while the main view draws the peer's picture on.
+  if (row.camera) {
+    EXPECT_TRUE(PeerUntil([&](const Received& r) { return r.frames >= before.frames + 30; }))
+        << "the peer decodes no frames of the program's camera";
+  }
+  if (row.microphone) {
+    EXPECT_TRUE(PeerUntil([&](const Received& r) { return r.audio >= before.audio + 50; }))
+        << "the peer gets no audio of the program's microphone";
+  }
+  const std::string mark = Step("frames");
+  ASSERT_TRUE(nimbotest::Eventually(
+      [&] { return Number(Step("frames"), "main view") > Number(mark, "main view") + 30; },
+      kStepMs));
+  const Received after = Peer();
+  if (!row.camera) {
+    EXPECT_EQ(after.frames, before.frames) << "frames without a camera";
+  }
+  if (!row.microphone) {
+    EXPECT_EQ(after.audio, before.audio) << "audio without a microphone";
+  }
+  const std::string left = Step("leave");
+  EXPECT_NE(left.find("main panel is back"), std::string::npos) << left;
+  EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Computers, WithoutDevices,
+                         ::testing::Values(Without{"WithoutAMicrophone", "camera", true, false},
+                                           Without{"WithoutACamera", "microphone", false, true},
+                                           Without{"WithoutBoth", "", false, false}),
+                         [](const ::testing::TestParamInfo<Without>& row) {
+                           return std::string(row.param.name);
+                         });
 
 }  // namespace

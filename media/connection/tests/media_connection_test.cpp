@@ -139,6 +139,55 @@ TEST_F(MediaConnection, TheFirstDescriptionGoesOutAsInviteAndEveryLaterOneAsModi
   EXPECT_TRUE(transport_->Sent("answer").empty());
 }
 
+// The m-line of a kind in a description, from its "m=" line to the next.
+std::string MLineOf(const std::string& sdp, const std::string& kind) {
+  const size_t at = sdp.find("\r\nm=" + kind + " ");
+  if (at == std::string::npos) return std::string();
+  const size_t end = sdp.find("\r\nm=", at + 2);
+  return sdp.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// A computer where no camera and no microphone opens: its camera stream is
+// still made (without a track), published and offered, and the offer asks
+// for the far side's audio and video, which then come.
+TEST_F(MediaConnection, AStreamWithoutDevicesIsPublishedAndItsOfferReceivesAudioAndVideo) {
+  fake::Options o;
+  o.failingCameras = {"*"};
+  o.audioTrackFails = true;
+  Start(o);
+  Connect();
+  QMRTCMediaStream* main = CreateLocal({{"id", "main-1"},
+                                        {"audio", true},
+                                        {"video", true},
+                                        {"local", true},
+                                        {"mtype", "main"},
+                                        {"enableAudio", true},
+                                        {"enableVideo", true}});
+  EXPECT_TRUE(main->HasMedia());
+  EXPECT_FALSE(main->audio());
+  EXPECT_FALSE(main->video());
+  connection_->AddLocalStream(main);
+  ASSERT_TRUE(transport_->WaitSent("invite"));
+  const json invite = transport_->Sent("invite")[0];
+  const std::string offer = invite["body"]["jsep"]["sdp"];
+  EXPECT_EQ(fake::CallCount("AddStream"), 1u);
+  for (const char* kind : {"audio", "video"}) {
+    const std::string m = MLineOf(offer, kind);
+    EXPECT_NE(m.find("a=recvonly"), std::string::npos) << kind << " in " << offer;
+    EXPECT_EQ(m.find("a=ssrc:"), std::string::npos) << kind << " in " << offer;
+  }
+
+  // The far side sends its microphone and camera there.
+  transport_->Deliver(ResponseTo(
+      invite, 200,
+      Jsep("answer", fake::RemoteAnswerFor(offer, {{"far-1", "far-video", 4242},
+                                                   {"far-1", "far-audio", 4244, true}}))));
+  ASSERT_TRUE(events_.Wait(conn::kConnEventIceConnected));
+  ASSERT_TRUE(events_.Wait(conn::kConnEventRemoteStreamAdded));
+  EXPECT_EQ(events_.Of(conn::kConnEventRemoteStreamAdded)[0].streamId, "far-1");
+  EXPECT_TRUE(connection_->FindStream("far-1")->HasMedia());
+}
+
 TEST_F(MediaConnection, RenegotiationIsAskedForWithALocalStreamBeforeTheHangupOnly) {
   Scripted();
   Connect();

@@ -213,7 +213,7 @@ bool SpeakerListed(const std::string& id) {
 
 GstElement* MakeSpeakerSink(const std::string& id) {
   EnsureGstInit();
-  const bool test = !Setting(kTestDevicesSetting).empty();
+  const bool test = TestSpeakerInUse();
   GstElement* sink = nullptr;
   if (!id.empty() && id != kTestSpeakerId) {
     sink = MakeDeviceElement("Audio/Sink", id);

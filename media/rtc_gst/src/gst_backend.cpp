@@ -46,8 +46,10 @@ std::string Setting(const char* name) {
 
 namespace {
 
-// The test devices' setting for a computer without a microphone.
+// The test devices' settings for a computer without a microphone and for
+// one without a camera.
 constexpr const char kNoMicrophone[] = "camera";
+constexpr const char kNoCamera[] = "microphone";
 
 // The process's device monitor and who follows its changes. A provider
 // announces devices from a thread of its own, also while the monitor starts
@@ -233,18 +235,26 @@ GstElement* Opened(GstElement* source, const char* what, const std::string& id) 
 
 uint64_t TestMicrophonesStopped() { return g_testMicrophonesStopped.load(); }
 
+bool TestSpeakerInUse() {
+  const std::string setting = Setting(kTestDevicesSetting);
+  return !setting.empty() && setting != kNoMicrophone && setting != kNoCamera;
+}
+
 void ListDevices(DeviceLists* out) {
   *out = DeviceLists();
   const std::string setting = Setting(kTestDevicesSetting);
   const bool test = !setting.empty();
+  const bool testSpeaker = TestSpeakerInUse();
   if (test) {
-    out->cameras.push_back({"Test pattern", kTestCameraId});
+    if (setting != kNoCamera) out->cameras.push_back({"Test pattern", kTestCameraId});
     if (setting != kNoMicrophone) {
       out->microphones.push_back({"Test tone", kTestMicrophoneId});
       out->defaultMicrophone = out->microphones.front();
     }
-    out->speakers.push_back({"Test speaker", kTestSpeakerId});
-    out->defaultSpeaker = out->speakers.front();
+    if (testSpeaker) {
+      out->speakers.push_back({"Test speaker", kTestSpeakerId});
+      out->defaultSpeaker = out->speakers.front();
+    }
   }
   struct Kind {
     const char* klass;
@@ -257,7 +267,8 @@ void ListDevices(DeviceLists* out) {
     for (auto& [dev, id] : DevicesOf(k.klass)) {
       DeviceInfo info{DisplayName(dev), id};
       k.list->push_back(info);
-      if (k.def != nullptr && IsDefault(dev) && !test) *k.def = info;
+      const bool testDefault = k.list == &out->speakers ? testSpeaker : test;
+      if (k.def != nullptr && IsDefault(dev) && !testDefault) *k.def = info;
       gst_object_unref(dev);
     }
   }
@@ -298,6 +309,7 @@ static GstElement* MakePictureCamera(const std::string& picture) {
 
 GstElement* MakeCameraSource(const std::string& cameraId) {
   EnsureGstInit();
+  if (Setting(kTestDevicesSetting) == kNoCamera) return nullptr;
   if (cameraId == kTestCameraId && !Setting(kTestCameraPictureSetting).empty()) {
     return MakePictureCamera(Setting(kTestCameraPictureSetting));
   }

@@ -27,6 +27,10 @@ std::string Setting(const char* name);
 // The backend's configuration variable (SetConfigIntVar); 0 when unset.
 int ConfigIntVar(int variable);
 
+// Whether the test speaker stands for the speakers (kTestDevicesSetting
+// "1"): remote audio then plays into nothing unless a device is chosen.
+bool TestSpeakerInUse();
+
 // Devices from GstDeviceMonitor, started on first use. Each change runs
 // onChange (on a GStreamer thread; it must only post).
 void ListDevices(DeviceLists* out);

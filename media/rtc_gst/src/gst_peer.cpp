@@ -136,6 +136,9 @@ struct Graph {
   GstElement* webrtc = nullptr;    // the pipeline's
   std::mutex mu;
   bool closing = false;
+  // The media thread's only: the kinds (audio, video) that have an m-line of
+  // ours in this webrtcbin. webrtcbin keeps every m-line it made.
+  bool mlines[2] = {false, false};
 };
 
 using Ref = std::weak_ptr<Core>;
@@ -345,6 +348,7 @@ class Core final : public std::enable_shared_from_this<Core> {
         });
         return;
       }
+      ReceiveOnMedia(o);
       EnsureDataChannelOnMedia();
       Create(false);
     });
@@ -1687,7 +1691,8 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   // With the SSRC in them, the first offer already names it (a=ssrc), even
-  // before the encoder produced anything.
+  // before the encoder produced anything; 0: none (an m-line that only
+  // receives).
   static GstCaps* RtpCaps(bool video, guint ssrc) {
     GstCaps* caps = video ? gst_caps_from_string(
                                 "application/x-rtp,media=video,encoding-name=VP8,payload=100,"
@@ -1695,8 +1700,52 @@ class Core final : public std::enable_shared_from_this<Core> {
                           : gst_caps_from_string(
                                 "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,"
                                 "clock-rate=48000,encoding-params=(string)2");
-    gst_caps_set_simple(caps, "ssrc", G_TYPE_UINT, ssrc, nullptr);
+    if (ssrc != 0) gst_caps_set_simple(caps, "ssrc", G_TYPE_UINT, ssrc, nullptr);
     return caps;
+  }
+
+  // On the media thread, before an offer: a kind the options ask to receive
+  // (its word not 0) that has no m-line yet gets one that only receives, so
+  // the far side can send it to a computer without that device. Made once:
+  // webrtcbin 1.22 cannot turn a negotiated m-line from receiving to sending
+  // ("transceiver direction changes are not implemented") and gives no sink
+  // pad a receive-only transceiver, so a track of that kind sent later takes
+  // an m-line of its own, at the end, with a renegotiation.
+  void ReceiveOnMedia(const OfferAnswerOptions& o) {
+    std::shared_ptr<Graph> g;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      g = graph_;
+    }
+    if (g == nullptr) return;
+    // Those webrtcbin made for a remote offer count too.
+    bool have[2] = {g->mlines[0], g->mlines[1]};
+    GArray* all = nullptr;
+    g_signal_emit_by_name(g->webrtc, "get-transceivers", &all);
+    for (guint i = 0; all != nullptr && i < all->len; ++i) {
+      GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
+      g_object_get(g_array_index(all, GstWebRTCRTPTransceiver*, i), "kind", &kind, nullptr);
+      if (kind == GST_WEBRTC_KIND_AUDIO) have[0] = true;
+      if (kind == GST_WEBRTC_KIND_VIDEO) have[1] = true;
+    }
+    if (all != nullptr) g_array_unref(all);
+    // By kind, audio first; the options give the word for video first.
+    const int32_t wanted[2] = {o.word2, o.word1};
+    for (int video = 0; video < 2; ++video) {
+      if (wanted[video] == 0 || have[video]) continue;
+      GstCaps* caps = RtpCaps(video == 1, 0);
+      GstWebRTCRTPTransceiver* tr = nullptr;
+      g_signal_emit_by_name(g->webrtc, "add-transceiver",
+                            GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps, &tr);
+      gst_caps_unref(caps);
+      if (tr == nullptr) {
+        foundation::logf(LogLevel::kWarning, "RTC gst: no %s m-line to receive on",
+                         video == 1 ? "video" : "audio");
+        continue;
+      }
+      gst_object_unref(tr);
+      g->mlines[video] = true;
+    }
   }
 
   // The track's bin into the pipeline, on the media thread and then in the
@@ -1755,6 +1804,7 @@ class Core final : public std::enable_shared_from_this<Core> {
       std::lock_guard<std::mutex> lock(mu_);
       t->streamLabel = streamLabel;
     }
+    g->mlines[t->video ? 1 : 0] = true;
     LinkOnMedia(g.get(), t, pad);
     gst_object_unref(pad);
   }

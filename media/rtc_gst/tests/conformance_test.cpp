@@ -4,7 +4,10 @@
 // on the speaker that plays the far side (the level it plays, the device in
 // use) and on the sound files played; the rates the encoders take; the
 // camera's effects in the pixels of its own sinks and, over webrtcbin, of the
-// far side's decoded picture; run once per backend; and the calls that take
+// far side's decoded picture; what an offer holds of each kind and what a
+// computer without a microphone, a camera or both receives of the far side
+// (its picture drawn, its tone played and, over webrtcbin, heard at the
+// sound server's speaker); run once per backend; and the calls that take
 // media out return at once on both, before negotiation as after it.
 #include <gtest/gtest.h>
 #include <dirent.h>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "gst_media.h"
+#include "nimbotest/pulse_server.h"
 #include "nimbotest/temp_dir.h"
 #include "party.h"
 #include "rtc/peer_connection.h"
@@ -129,6 +133,11 @@ class Conformance : public ::testing::TestWithParam<std::string> {
     ASSERT_TRUE(sound::kRegistered);
     created_ = PeerConnectionFactoryInterface::Create();
     ASSERT_NE(created_->factory, nullptr);
+    // The process's device monitor starts here, with the sound server's
+    // thread of its provider: they live for the process, and a test that
+    // counts the threads it leaves counts from them on.
+    DeviceLists lists;
+    created_->factory->GetDevices(&lists);
   }
   void TearDown() override {
     pcB_.reset();
@@ -1202,6 +1211,396 @@ TEST_P(Conformance, APausedCameraCapturesAndSendsNothingUntilItResumes) {
   }
 }
 
+// ---- A computer without devices
+
+// The first m-line of a kind in a description: none, one that only
+// receives, or one that sends.
+enum class MLine { kNone, kReceives, kSends };
+
+std::string MLineText(const std::string& sdp, const std::string& kind, size_t from = 0) {
+  const size_t at = sdp.find("\nm=" + kind + " ", from);
+  if (at == std::string::npos) return std::string();
+  const size_t end = sdp.find("\nm=", at + 1);
+  return sdp.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+MLine FirstMLine(const std::string& sdp, const std::string& kind) {
+  const std::string m = MLineText(sdp, kind);
+  if (m.empty()) return MLine::kNone;
+  if (m.find("a=recvonly") != std::string::npos) return MLine::kReceives;
+  if (m.find("a=sendrecv") != std::string::npos || m.find("a=sendonly") != std::string::npos)
+    return MLine::kSends;
+  return MLine::kNone;
+}
+
+size_t MLineCount(const std::string& sdp, const std::string& kind) {
+  size_t n = 0;
+  for (size_t at = sdp.find("\nm=" + kind + " "); at != std::string::npos;
+       at = sdp.find("\nm=" + kind + " ", at + 1))
+    ++n;
+  return n;
+}
+
+// Each m-line's kind and mid, in order.
+std::vector<std::string> Mids(const std::string& sdp) {
+  std::vector<std::string> out;
+  for (size_t at = sdp.find("\nm="); at != std::string::npos; at = sdp.find("\nm=", at + 1)) {
+    const std::string kind = sdp.substr(at + 3, sdp.find(' ', at) - at - 3);
+    const size_t mid = sdp.find("a=mid:", at);
+    const size_t next = sdp.find("\nm=", at + 1);
+    out.push_back(kind + ":" +
+                  (mid != std::string::npos && mid < next
+                       ? sdp.substr(mid + 6, sdp.find_first_of("\r\n", mid) - mid - 6)
+                       : std::string()));
+  }
+  return out;
+}
+
+const char* Name(MLine m) {
+  return m == MLine::kNone ? "none" : m == MLine::kReceives ? "receives" : "sends";
+}
+
+// The far side's tone (the test tone: a sine of 440 Hz).
+constexpr double kToneHz = 440;
+
+// A tone in a recording: its level (dB of full scale) and its share of the
+// sound (its level less the whole's, dB; 0 when it is all there is), the
+// medians over blocks of 50 ms, so a tone that skips or drifts a little on
+// its way still reads whole.
+struct ToneHeard {
+  double dbfs = -120;
+  double share = -120;
+};
+ToneHeard ToneIn(const std::vector<int16_t>& pcm, int rate, double hz) {
+  const size_t block = static_cast<size_t>(rate / 20);
+  std::vector<double> levels;
+  std::vector<double> shares;
+  for (size_t at = 0; at + block <= pcm.size(); at += block) {
+    const std::vector<int16_t> part(pcm.begin() + at, pcm.begin() + at + block);
+    const double tone = nimbotest::ToneDbfs(part, rate, hz);
+    levels.push_back(tone);
+    shares.push_back(tone - nimbotest::Measure(part, rate).rmsDbfs);
+  }
+  ToneHeard heard;
+  if (levels.empty()) return heard;
+  std::sort(levels.begin(), levels.end());
+  std::sort(shares.begin(), shares.end());
+  heard.dbfs = levels[levels.size() / 2];
+  heard.share = shares[shares.size() / 2];
+  return heard;
+}
+
+// The sound server's speaker this side plays on over webrtcbin.
+constexpr char kPulseSpeaker[] = "SpeakerA";
+
+// The sound server of the whole program, up before the device monitor
+// starts, so the monitor lists its speakers.
+class SoundServerEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(nimbotest::ProcessSoundServer().ok()) << nimbotest::ProcessSoundServer().error();
+  }
+};
+::testing::Environment* const kSoundServer =
+    ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
+
+class ReceiveConformance : public Conformance {
+ protected:
+  // This side's stream, with the devices it has, published.
+  void PublishWith(bool microphone, bool camera) {
+    pcB_.reset();
+    pcA_.reset();
+    if (IsGst(backend_)) {
+      EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
+    }
+    a_ = std::make_unique<Party>("a");
+    b_ = std::make_unique<Party>("b");
+    pcA_ = created_->factory->CreatePeerConnection({}, a_.get(), 0);
+    ASSERT_NE(pcA_, nullptr);
+    a_->pc = pcA_.get();
+    stream_ = pcA_->CreateLocalMediaStream("streamC");
+    camera_ = nullptr;
+    microphone_ = nullptr;
+    if (camera) {
+      camera_ = pcA_->CreateVideoTrack("video_streamC", gst::kTestCameraId, 320, 240, 15, nullptr);
+      ASSERT_NE(camera_, nullptr);
+      ASSERT_EQ(pcA_->AddVideoTrack(stream_, camera_), 0);
+    }
+    if (microphone) {
+      microphone_ = pcA_->CreateAudioTrack("audio_streamC", MediaConstraints());
+      ASSERT_NE(microphone_, nullptr);
+      ASSERT_EQ(pcA_->AddAudioTrack(stream_, microphone_), 0);
+    }
+    ASSERT_EQ(pcA_->AddStream(stream_), 0);
+    ASSERT_TRUE(a_->WaitFor([&] { return a_->renegotiations > 0; }));
+    // Over webrtcbin the far side is heard on a speaker of the sound server.
+    if (IsGst(backend_)) {
+      ASSERT_EQ(pcA_->SetPlayoutDevice(PulseSpeakerId()), 0);
+    }
+  }
+
+  // The sound server's speaker as the device list names it.
+  std::string PulseSpeakerId() {
+    DeviceLists lists;
+    created_->factory->GetDevices(&lists);
+    for (const DeviceInfo& d : lists.speakers) {
+      if (d.id.find(kPulseSpeaker) != std::string::npos) return d.id;
+    }
+    ADD_FAILURE() << "the sound server's speaker is not listed";
+    return std::string();
+  }
+
+  // A's offer with the options, set; returned.
+  std::string Offer(const OfferAnswerOptions& o) {
+    const size_t before = a_->With([&] { return a_->descriptions.size(); });
+    EXPECT_EQ(pcA_->CreateOffer(o), 0);
+    EXPECT_TRUE(a_->WaitFor([&] { return a_->descriptions.size() > before; }));
+    const std::string offer = a_->With([&] {
+      return a_->descriptions.size() > before ? a_->descriptions.back().second : std::string();
+    });
+    EXPECT_EQ(pcA_->SetLocalDescription(offer, 0, nullptr), 0);
+    return offer;
+  }
+
+  // The far side answers A's offer, sending its tone and picture where the
+  // offer lets it: a second webrtcbin with the test camera and tone, or
+  // the fake's far side. Then connected.
+  void FarSideAnswers(const std::string& offer) {
+    const size_t results = a_->With([&] { return a_->remoteResults.size(); });
+    std::string answer;
+    if (IsGst(backend_)) {
+      if (pcB_ == nullptr) {
+        a_->other = b_.get();
+        b_->other = a_.get();
+        pcB_ = created_->factory->CreatePeerConnection({}, b_.get(), 0);
+        ASSERT_NE(pcB_, nullptr);
+        b_->pc = pcB_.get();
+        MediaStreamHandle far = pcB_->CreateLocalMediaStream("far");
+        VideoTrackHandle picture =
+            pcB_->CreateVideoTrack("far-video", gst::kTestCameraId, 320, 240, 15, nullptr);
+        AudioTrackHandle tone = pcB_->CreateAudioTrack("far-audio", MediaConstraints());
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(tone, nullptr);
+        ASSERT_EQ(pcB_->AddAudioTrack(far, tone), 0);
+        ASSERT_EQ(pcB_->AddVideoTrack(far, picture), 0);
+        ASSERT_EQ(pcB_->AddStream(far), 0);
+      }
+      const size_t farResults = b_->With([&] { return b_->remoteResults.size(); });
+      const size_t farDescriptions = b_->With([&] { return b_->descriptions.size(); });
+      ASSERT_EQ(pcB_->SetRemoteDescription(offer, false), 1);
+      ASSERT_TRUE(b_->WaitFor([&] { return b_->remoteResults.size() > farResults; }));
+      ASSERT_TRUE(b_->With([&] { return b_->remoteResults.back(); }));
+      a_->ReadyForCandidates();
+      ASSERT_EQ(pcB_->CreateAnswer(OfferAnswerOptions()), 0);
+      ASSERT_TRUE(b_->WaitFor([&] { return b_->descriptions.size() > farDescriptions; }));
+      answer = b_->With([&] { return b_->descriptions.back().second; });
+      ASSERT_EQ(pcB_->SetLocalDescription(answer, 0, nullptr), 0);
+    } else {
+      answer = fake::RemoteAnswerFor(
+          offer, {{"far", "far-audio", 4242, true}, {"far", "far-video", 4244}});
+    }
+    ASSERT_EQ(pcA_->SetRemoteDescription(answer, true) & 0xff, 1);
+    ASSERT_TRUE(a_->WaitFor([&] { return a_->remoteResults.size() > results; }));
+    ASSERT_TRUE(a_->With([&] { return a_->remoteResults.back(); })) << answer;
+    if (IsGst(backend_)) b_->ReadyForCandidates();
+    ASSERT_TRUE(a_->WaitFor([&] {
+      for (int s : a_->ice) {
+        if (s == kIceConnectionConnected || s == kIceConnectionCompleted) return true;
+      }
+      return false;
+    }));
+  }
+
+  // A's received audio, once it satisfies done (or the last report).
+  Heard HeardUntil(const std::function<bool(const Heard&)>& done) {
+    auto listen = [&] {
+      const size_t before = a_->With([&] { return a_->reports.size(); });
+      EXPECT_EQ(pcA_->GetStats(), 0);
+      EXPECT_TRUE(a_->WaitFor([&] { return a_->reports.size() > before; }));
+      return HeardOf(*a_->With([&] { return a_->reports.back(); }));
+    };
+    const auto end = std::chrono::steady_clock::now() + kBound;
+    Heard h = listen();
+    while (!done(h) && std::chrono::steady_clock::now() < end) h = listen();
+    return h;
+  }
+
+  // The far side's picture reaches a renderer of A's remote track (the
+  // fake's far camera is handed frames as a capture driver would).
+  bool PictureDrawn(KeepingRenderer* renderer) {
+    if (!a_->WaitFor([&] { return !a_->remoteTracks.empty(); })) return false;
+    const VideoTrackHandle far = a_->With([&] { return a_->remoteTracks.front(); });
+    EXPECT_EQ(
+        pcA_->AddVideoSink(
+            far, [](VideoRenderer* r, std::unique_ptr<VideoFrame> f) { r->OnFrame(f); }, renderer),
+        0);
+    if (!IsGst(backend_)) {
+      for (int i = 0; i < 10; ++i)
+        fake::LastPeer()->DeliverFrame(far, fake::TestPattern(320, 240, 1));
+    }
+    VideoFrame frame;
+    const bool drawn = renderer->FramesAfter(10, &frame);
+    EXPECT_EQ(frame.width, 320);
+    pcA_->RemoveVideoSink(far, renderer);
+    return drawn;
+  }
+
+  // Over webrtcbin: the far side's tone at the sound server's speaker, once
+  // it is loud there (or the bound passed).
+  ToneHeard SpeakerUntilTone() {
+    ToneHeard tone;
+    const auto end = std::chrono::steady_clock::now() + kBound;
+    do {
+      std::vector<int16_t> pcm =
+          nimbotest::ProcessSoundServer().Record(std::string(kPulseSpeaker) + ".monitor", 600);
+      // The recording's start may be the silence before the server's first
+      // buffer.
+      const auto first =
+          std::find_if(pcm.begin(), pcm.end(), [](int16_t v) { return std::abs(v) > 64; });
+      pcm.erase(pcm.begin(), first);
+      tone = ToneIn(pcm, 48000, kToneHz);
+    } while (tone.dbfs <= -35 && std::chrono::steady_clock::now() < end);
+    return tone;
+  }
+};
+
+// A computer without a microphone, without a camera or without both still
+// offers to receive what the options ask for: its offer holds audio and
+// video (receive-only where it sends nothing), the far side sends its tone
+// and picture there, and this side draws the picture and plays the tone
+// (the level played, and over webrtcbin the tone at the sound server's
+// speaker), while it sends only what it has. A word of 0 asks for nothing.
+TEST_P(ReceiveConformance, AComputerWithoutDevicesReceivesAudioAndVideo) {
+  const struct {
+    const char* name;
+    bool microphone;
+    bool camera;
+    int32_t receiveVideo;  // the options' words, in the library's order
+    int32_t receiveAudio;
+    MLine audio;
+    MLine video;
+  } kCases[] = {
+      {"without devices", false, false, -1, -1, MLine::kReceives, MLine::kReceives},
+      {"without a microphone", false, true, -1, -1, MLine::kReceives, MLine::kSends},
+      {"without a camera, with the ICE restart's words", true, false, 1, 1, MLine::kSends,
+       MLine::kReceives},
+      {"without devices, video not asked for", false, false, 0, -1, MLine::kReceives, MLine::kNone},
+      {"without devices, nothing asked for", false, false, 0, 0, MLine::kNone, MLine::kNone},
+      {"with both, nothing asked for", true, true, 0, 0, MLine::kSends, MLine::kSends},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(PublishWith(row.microphone, row.camera));
+    OfferAnswerOptions o;
+    o.word1 = row.receiveVideo;
+    o.word2 = row.receiveAudio;
+    const std::string offer = Offer(o);
+    EXPECT_EQ(Name(FirstMLine(offer, "audio")), Name(row.audio)) << offer;
+    EXPECT_EQ(Name(FirstMLine(offer, "video")), Name(row.video)) << offer;
+    EXPECT_LE(MLineCount(offer, "audio"), 1u) << offer;
+    EXPECT_LE(MLineCount(offer, "video"), 1u) << offer;
+    EXPECT_EQ(MLineCount(offer, "application"), 1u) << offer;
+    ASSERT_NO_FATAL_FAILURE(FarSideAnswers(offer));
+
+    // The far side's picture is drawn where the offer lets it come.
+    KeepingRenderer far;
+    if (row.video != MLine::kNone) {
+      EXPECT_TRUE(PictureDrawn(&far)) << "the far side's picture";
+    }
+    // Its tone is played: packets come and the level played is above 1.
+    const Heard start = HeardUntil([&](const Heard& h) {
+      return row.audio == MLine::kNone || (h.packets > 0 && h.level > 1);
+    });
+    if (row.audio != MLine::kNone) {
+      EXPECT_GT(start.level, 1) << "the far side's tone is not played";
+      const Heard later =
+          HeardUntil([&](const Heard& h) { return h.packets >= start.packets + kWindow; });
+      EXPECT_GE(later.packets, start.packets + kWindow) << "the far side's tone stopped";
+      if (IsGst(backend_)) {
+        const ToneHeard tone = SpeakerUntilTone();
+        EXPECT_GT(tone.dbfs, -35) << "the speaker does not play the far side's tone";
+        // And it is what plays there: nearly all of the sound is the tone.
+        EXPECT_GT(tone.share, -6) << "the speaker plays more than the far side's tone";
+      }
+    } else {
+      EXPECT_EQ(start.packets, -1) << "audio arrives without an m-line for it";
+    }
+    // What this side sends is what it has.
+    const Counts sent = ReportUntil([&](const Counts& c) {
+      return (!row.microphone || c.audio > 0) && (!row.camera || c.video > 0);
+    });
+    EXPECT_EQ(sent.audio > 0, row.microphone) << sent.audio;
+    EXPECT_EQ(sent.video > 0, row.camera) << sent.video;
+    if (row.video == MLine::kNone) {
+      EXPECT_TRUE(a_->With([&] { return a_->remoteTracks.empty(); }))
+          << "video arrives without an m-line for it";
+    }
+    pcB_.reset();
+    pcA_.reset();
+    if (IsGst(backend_)) {
+      EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
+    }
+  }
+  if (IsGst(backend_)) {
+    const nimbotest::SoundMeasure after = nimbotest::Measure(
+        nimbotest::ProcessSoundServer().Record(std::string(kPulseSpeaker) + ".monitor", 500),
+        48000);
+    EXPECT_LT(after.rmsDbfs, -60) << "the speaker still plays after the connections went";
+  }
+}
+
+// A microphone that comes after the first negotiation is sent on an m-line
+// of its own (webrtcbin cannot turn the receiving one to sending), with a
+// renegotiation; the far side then hears it, and this side still hears the
+// far side's tone on the first one.
+TEST_P(ReceiveConformance, AMicrophoneSentLaterGetsAnMLineOfItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(PublishWith(false, true));
+  const std::string first = Offer(OfferAnswerOptions());
+  ASSERT_EQ(Name(FirstMLine(first, "audio")), Name(MLine::kReceives)) << first;
+  ASSERT_NO_FATAL_FAILURE(FarSideAnswers(first));
+  ASSERT_GT(HeardUntil([](const Heard& h) { return h.level > 1; }).level, 1);
+
+  const int asked = a_->With([&] { return a_->renegotiations; });
+  microphone_ = pcA_->CreateAudioTrack("audio_streamC", MediaConstraints());
+  ASSERT_NE(microphone_, nullptr);
+  ASSERT_EQ(pcA_->AddAudioTrack(stream_, microphone_), 0);
+  ASSERT_TRUE(a_->WaitFor([&] { return a_->renegotiations > asked; })) << "no renegotiation";
+  const std::string second = Offer(OfferAnswerOptions());
+  EXPECT_EQ(MLineCount(second, "audio"), 2u) << second;
+  EXPECT_EQ(Name(FirstMLine(second, "audio")), Name(MLine::kReceives)) << second;
+  const size_t last = second.rfind("\nm=");
+  EXPECT_EQ(second.compare(last, 9, "\nm=audio "), 0)
+      << "the new m-line is not the last: " << second;
+  EXPECT_NE(second.find("a=sendrecv", last), std::string::npos) << second;
+  const std::vector<std::string> midsBefore = Mids(first);
+  const std::vector<std::string> midsAfter = Mids(second);
+  ASSERT_EQ(midsAfter.size(), midsBefore.size() + 1) << second;
+  EXPECT_TRUE(std::equal(midsBefore.begin(), midsBefore.end(), midsAfter.begin()))
+      << "the m-lines before moved";
+  ASSERT_NO_FATAL_FAILURE(FarSideAnswers(second));
+
+  // The microphone is sent, and over webrtcbin the far side hears it.
+  const Counts sent = ReportUntil([](const Counts& c) { return c.audio > 0; });
+  EXPECT_GT(sent.audio, 0);
+  if (IsGst(backend_)) {
+    Heard far;
+    const auto end = std::chrono::steady_clock::now() + kBound;
+    do {
+      const size_t before = b_->With([&] { return b_->reports.size(); });
+      ASSERT_EQ(pcB_->GetStats(), 0);
+      ASSERT_TRUE(b_->WaitFor([&] { return b_->reports.size() > before; }));
+      far = HeardOf(*b_->With([&] { return b_->reports.back(); }));
+    } while ((far.packets <= 0 || far.level <= 1) && std::chrono::steady_clock::now() < end);
+    EXPECT_GT(far.packets, 0) << "the far side gets nothing of the microphone";
+    EXPECT_GT(far.level, 1) << "the far side hears the microphone silent";
+  }
+  const Heard start = HeardUntil([](const Heard& h) { return h.packets > 0; });
+  const Heard later = HeardUntil(
+      [&](const Heard& h) { return h.packets >= start.packets + kWindow && h.level > 1; });
+  EXPECT_GE(later.packets, start.packets + kWindow) << "the far side's tone stopped";
+  EXPECT_GT(later.level, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Conformance,
                          ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
@@ -1214,6 +1613,11 @@ INSTANTIATE_TEST_SUITE_P(Backends, SpeakerConformance,
 INSTANTIATE_TEST_SUITE_P(Backends, RateConformance,
                          ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, ReceiveConformance,
+                         ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
+                         [](const ::testing::TestParamInfo<std::string>& row) {
+                           return row.param;
+                         });
 INSTANTIATE_TEST_SUITE_P(Backends, EffectsConformance,
                          ::testing::Values(std::string("fake"), std::string(gst::kGstBackendName)),
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });

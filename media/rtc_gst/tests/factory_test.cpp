@@ -92,19 +92,50 @@ TEST(GstFactory, TestDevicesAreListedOnlyWhenTheSettingAsks) {
     }
     return false;
   };
-  unsetenv(gst::kTestDevicesSetting);
-  DeviceLists plain;
-  result->factory->GetDevices(&plain);
-  EXPECT_FALSE(listed(plain.cameras, gst::kTestCameraId));
-  EXPECT_FALSE(listed(plain.microphones, gst::kTestMicrophoneId));
-  setenv(gst::kTestDevicesSetting, "1", 1);
-  DeviceLists test;
-  result->factory->GetDevices(&test);
-  ASSERT_FALSE(test.cameras.empty());
-  EXPECT_EQ(test.cameras.front().id, gst::kTestCameraId);
-  ASSERT_FALSE(test.microphones.empty());
-  EXPECT_EQ(test.microphones.front().id, gst::kTestMicrophoneId);
-  EXPECT_EQ(test.defaultMicrophone.id, gst::kTestMicrophoneId);
+  // What each setting lists of the test devices; without the test speaker
+  // the speakers are the computer's own.
+  const struct {
+    const char* setting;  // null: unset
+    bool camera;
+    bool microphone;
+    bool speaker;
+  } kCases[] = {
+      {nullptr, false, false, false},
+      {"1", true, true, true},
+      {"camera", true, false, false},
+      {"microphone", false, true, false},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.setting != nullptr ? row.setting : "unset");
+    if (row.setting != nullptr) {
+      setenv(gst::kTestDevicesSetting, row.setting, 1);
+    } else {
+      unsetenv(gst::kTestDevicesSetting);
+    }
+    DeviceLists lists;
+    result->factory->GetDevices(&lists);
+    EXPECT_EQ(listed(lists.cameras, gst::kTestCameraId), row.camera);
+    EXPECT_EQ(listed(lists.microphones, gst::kTestMicrophoneId), row.microphone);
+    EXPECT_EQ(listed(lists.speakers, gst::kTestSpeakerId), row.speaker);
+    if (row.camera) {
+      EXPECT_EQ(lists.cameras.front().id, gst::kTestCameraId);
+    }
+    if (row.microphone) {
+      EXPECT_EQ(lists.microphones.front().id, gst::kTestMicrophoneId);
+      EXPECT_EQ(lists.defaultMicrophone.id, gst::kTestMicrophoneId);
+    }
+    EXPECT_EQ(lists.defaultSpeaker.id == gst::kTestSpeakerId, row.speaker);
+    // What is not listed does not open either.
+    auto pc = result->factory->CreatePeerConnection({}, nullptr, 0);
+    ASSERT_NE(pc, nullptr);
+    if (row.setting != nullptr) {
+      EXPECT_EQ(pc->CreateVideoTrack("v", gst::kTestCameraId, 160, 120, 15, nullptr) != nullptr,
+                row.camera);
+      EXPECT_EQ(pc->CreateAudioTrack("a", MediaConstraints()) != nullptr, row.microphone);
+    }
+    pc.reset();
+    EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
+  }
   unsetenv(gst::kTestDevicesSetting);
   unsetenv(kBackendSetting);
 }

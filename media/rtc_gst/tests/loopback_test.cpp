@@ -71,9 +71,8 @@ bool IsTcpCandidate(const std::string& candidate) {
 // An offer (or answer) of from, set on both sides; then from's candidates
 // go to the other side.
 void Describe(PeerConnectionInterface* from, Party* f, PeerConnectionInterface* to, Party* t,
-              bool offer) {
-  ASSERT_EQ(offer ? from->CreateOffer(OfferAnswerOptions()) : from->CreateAnswer(OfferAnswerOptions()),
-            0);
+              bool offer, const OfferAnswerOptions& options = OfferAnswerOptions()) {
+  ASSERT_EQ(offer ? from->CreateOffer(options) : from->CreateAnswer(OfferAnswerOptions()), 0);
   ASSERT_TRUE(f->WaitFor([&] { return !f->descriptions.empty() || f->failures > 0; }));
   const std::string sdp = f->With([&] { return f->descriptions.front().second; });
   ASSERT_EQ(from->SetLocalDescription(sdp, 0, nullptr), 0);
@@ -85,7 +84,7 @@ void Describe(PeerConnectionInterface* from, Party* f, PeerConnectionInterface* 
 // Offer from a (with a test camera when video), answer from b, candidates
 // both ways, until a's data channel is open.
 void Call(PeerConnectionInterface* pcA, Party* pa, PeerConnectionInterface* pcB, Party* pb,
-          bool video) {
+          bool video, const OfferAnswerOptions& options = OfferAnswerOptions()) {
   Party& a = *pa;
   Party& b = *pb;
   MediaStreamHandle stream = pcA->CreateLocalMediaStream("s");
@@ -96,7 +95,7 @@ void Call(PeerConnectionInterface* pcA, Party* pa, PeerConnectionInterface* pcB,
     ASSERT_EQ(pcA->AddVideoTrack(stream, camera), 0);
   }
   ASSERT_EQ(pcA->AddStream(stream), 0);
-  ASSERT_NO_FATAL_FAILURE(Describe(pcA, &a, pcB, &b, true));
+  ASSERT_NO_FATAL_FAILURE(Describe(pcA, &a, pcB, &b, true, options));
   ASSERT_NO_FATAL_FAILURE(Describe(pcB, &b, pcA, &a, false));
   auto open = [](const std::vector<int>& v) {
     for (int x : v) {
@@ -149,9 +148,9 @@ class GstLoopback : public ::testing::Test {
     p->b.pc = p->pcB.get();
   }
   // Opened and called (see Call).
-  void Connect(Pair* p, bool video) {
+  void Connect(Pair* p, bool video, const OfferAnswerOptions& options = OfferAnswerOptions()) {
     ASSERT_NO_FATAL_FAILURE(Open(p));
-    ASSERT_NO_FATAL_FAILURE(Call(p->pcA.get(), &p->a, p->pcB.get(), &p->b, video));
+    ASSERT_NO_FATAL_FAILURE(Call(p->pcA.get(), &p->a, p->pcB.get(), &p->b, video, options));
   }
 
   std::unique_ptr<FactoryCreateResult> created_;
@@ -423,26 +422,49 @@ TEST_F(GstLoopback, IceRestartOffersNewCredentialsAndMediaResumes) {
 // destroyed with an offer of its own on the way: defined states, no
 // callback after the destruction.
 // Without a track (a Wayland session has no screen to capture) the offer
-// carries the data channel alone, and ICE and the channel still come up.
+// holds m-lines that only receive beside the data channel, or, asked to
+// receive nothing, the data channel alone; either way ICE and the channel
+// still come up.
 TEST_F(GstLoopback, AConnectionWithoutTracksStillConnectsAndTalks) {
-  Pair p;
-  ASSERT_NO_FATAL_FAILURE(Connect(&p, false));
-  Party& a = p.a;
-  Party& b = p.b;
-  const std::string offer = a.With([&] { return a.descriptions.front().second; });
-  EXPECT_NE(offer.find("m=application"), std::string::npos) << offer;
-  EXPECT_EQ(offer.find("m=video"), std::string::npos) << offer;
-
-  auto connected = [](const std::vector<int>& v) {
-    for (int x : v) {
-      if (x == kIceConnectionConnected || x == kIceConnectionCompleted) return true;
-    }
-    return false;
+  OfferAnswerOptions nothing;
+  nothing.word1 = 0;
+  nothing.word2 = 0;
+  const struct {
+    const char* name;
+    OfferAnswerOptions options;
+    bool receives;
+  } kCases[] = {
+      {"asked to receive audio and video", OfferAnswerOptions(), true},
+      {"asked to receive nothing", nothing, false},
   };
-  EXPECT_EQ(p.pcA->SendData("only data"), 0);
-  EXPECT_TRUE(b.WaitFor([&] { return !b.messages.empty(); }));
-  EXPECT_TRUE(a.WaitFor([&] { return connected(a.ice); }));
-  EXPECT_TRUE(b.WaitFor([&] { return connected(b.ice); }));
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    Pair p;
+    ASSERT_NO_FATAL_FAILURE(Connect(&p, false, row.options));
+    Party& a = p.a;
+    Party& b = p.b;
+    const std::string offer = a.With([&] { return a.descriptions.front().second; });
+    EXPECT_NE(offer.find("m=application"), std::string::npos) << offer;
+    for (const char* kind : {"m=audio", "m=video"}) {
+      const size_t at = offer.find(kind);
+      EXPECT_EQ(at != std::string::npos, row.receives) << offer;
+      if (at != std::string::npos) {
+        EXPECT_NE(offer.find("a=recvonly", at), std::string::npos) << offer;
+      }
+    }
+    EXPECT_EQ(offer.find("a=sendrecv"), std::string::npos) << offer;
+
+    auto connected = [](const std::vector<int>& v) {
+      for (int x : v) {
+        if (x == kIceConnectionConnected || x == kIceConnectionCompleted) return true;
+      }
+      return false;
+    };
+    EXPECT_EQ(p.pcA->SendData("only data"), 0);
+    EXPECT_TRUE(b.WaitFor([&] { return !b.messages.empty(); }));
+    EXPECT_TRUE(a.WaitFor([&] { return connected(a.ice); }));
+    EXPECT_TRUE(b.WaitFor([&] { return connected(b.ice); }));
+  }
 }
 
 TEST_F(GstLoopback, APeerGoneMidNegotiationLeavesEverythingDefined) {

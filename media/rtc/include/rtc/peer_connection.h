@@ -108,10 +108,16 @@ struct IceServer {
 };
 
 // Options of an offer or answer request: two words and four flags whose
-// meaning is the library's, except the ICE-restart switch.
+// meaning is the library's, except the ICE-restart switch and the two words.
+// The words are "offer to receive video" and "offer to receive audio", -1
+// undefined. An offer holds an m-line for every track sent and, for a kind
+// whose word is not 0 and that has no m-line yet, one that only receives
+// (made once, kept for later offers); 0 asks for none. A track of that kind
+// sent later gets an m-line of its own: a receiving one never turns to
+// sending. Answers follow the offer's m-lines.
 struct OfferAnswerOptions {
-  int32_t word1 = -1;
-  int32_t word2 = -1;
+  int32_t word1 = -1;  // offer to receive video
+  int32_t word2 = -1;  // offer to receive audio
   bool flag1 = true;
   bool iceRestart = false;
   bool flag3 = true;

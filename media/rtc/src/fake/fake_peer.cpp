@@ -70,6 +70,9 @@ struct LocalSection {
   std::string kind;
   std::string mid;
   bool rejected = false;
+  // Made to receive a kind nothing sends: no track ever takes it (the real
+  // backend cannot turn a negotiated m-line from receiving to sending).
+  bool receiveOnly = false;
   std::string offered;  // the far side's direction, in an answer
   std::shared_ptr<FakeAudioTrack> audio;
   std::shared_ptr<FakeVideoTrack> video;
@@ -912,7 +915,7 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
       const std::string kind = s.audio != nullptr ? "audio" : "video";
       for (LocalSection& sec : sections_) {
         if (placed) break;
-        if (sec.kind == kind && !sec.rejected && !sec.HasTrack()) {
+        if (sec.kind == kind && !sec.rejected && !sec.receiveOnly && !sec.HasTrack()) {
           sec.audio = s.audio;
           sec.video = s.video;
           sec.streamId = s.streamId;
@@ -943,8 +946,13 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     return s;
   }
 
-  // The description this side would set now (under mu_).
-  std::string BuildLocal(bool answer) {
+  // The description this side would set now (under mu_). An offer has a
+  // section for every track sent, in the order they were sent, and one that
+  // only receives for each kind the options ask for (its word not 0) that
+  // has none yet; the first offer ends with the data section. Sections stay
+  // for later offers, and a track sent later takes a free one of its kind
+  // that once sent, or a new one at the end.
+  std::string BuildLocal(bool answer, const OfferAnswerOptions& o) {
     if (answer) {
       std::vector<LocalSection> next;
       for (const sdp::ParsedSection& p : remoteSections_) {
@@ -960,24 +968,29 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
       }
       sections_ = next;
       AssignTracks(false);
-    } else if (sections_.empty()) {
-      std::vector<Sent> sent = SentTracks();
-      size_t audio = 0;
-      size_t video = 0;
-      for (const Sent& s : sent) (s.audio != nullptr ? audio : video)++;
-      auto add = [this](const char* kind) {
+    } else {
+      const bool first = sections_.empty();
+      for (LocalSection& sec : sections_) sec.offered.clear();
+      AssignTracks(true);
+      // Audio first, as the real backend makes them; the options give the
+      // word for video first.
+      for (const auto& [kind, word] :
+           {std::make_pair("audio", o.word2), std::make_pair("video", o.word1)}) {
+        bool have = false;
+        for (const LocalSection& sec : sections_) have = have || sec.kind == kind;
+        if (word == 0 || have) continue;
         LocalSection sec;
         sec.kind = kind;
         sec.mid = std::to_string(sections_.size());
+        sec.receiveOnly = true;
         sections_.push_back(sec);
-      };
-      for (size_t i = 0; i < std::max<size_t>(audio, 1); ++i) add("audio");
-      for (size_t i = 0; i < std::max<size_t>(video, 1); ++i) add("video");
-      add("application");
-      AssignTracks(false);
-    } else {
-      for (LocalSection& sec : sections_) sec.offered.clear();
-      AssignTracks(true);
+      }
+      if (first) {
+        LocalSection data;
+        data.kind = "application";
+        data.mid = std::to_string(sections_.size());
+        sections_.push_back(data);
+      }
     }
     std::vector<sdp::Section> out;
     for (const LocalSection& sec : sections_) {
@@ -1008,7 +1021,7 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
                               : (state == kSignalingStable || state == kSignalingHaveLocalOffer);
       if (can) {
         if (o.iceRestart) ++iceGeneration_;
-        text = BuildLocal(answer);
+        text = BuildLocal(answer, o);
       }
     }
     if (text.empty()) {

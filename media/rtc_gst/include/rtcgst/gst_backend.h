@@ -33,8 +33,10 @@ constexpr const char kIceTcpSetting[] = "NIMBO_RTC_ICE_TCP";
 // When set non-empty, GetDevices lists the test devices below beside the real
 // ones, an audio track uses the test tone in place of the default microphone
 // and remote audio plays into the test speaker. Set to "camera": the test
-// camera and speaker only, and no microphone at all (a computer without
-// one).
+// camera only, and no microphone at all (a computer without one); set to
+// "microphone": the test tone only, and no camera at all (a computer
+// without one). With these two the speakers are the computer's own (its
+// sound server's), as there.
 constexpr const char kTestDevicesSetting[] = "NIMBO_RTC_TEST_DEVICES";
 // With the test tone: the whole seconds after which it delivers nothing more
 // (a microphone that hangs: the stream stays open); unset, it never stops.

@@ -35,6 +35,7 @@
 
 #include "nimbotest/eventually.h"
 #include "nimbotest/files.h"
+#include "nimbotest/temp_dir.h"
 
 namespace nimbotest {
 
@@ -323,6 +324,18 @@ class PulseServer {
   pid_t pid_ = -1;
   std::string error_;
 };
+
+// One server for the whole test program, started at the first call and
+// exported into the process's environment (before the process's device
+// monitor starts, so it follows this server from its first listing); it
+// ends with the program. For programs that run the media in-process.
+inline PulseServer& ProcessSoundServer() {
+  static TempDir dir("nimbo-pulse");
+  static PulseServer server(dir.Path("pulse"));
+  static const bool exported = server.ok() && (server.Export(), true);
+  (void)exported;
+  return server;
+}
 
 }  // namespace nimbotest
 
