@@ -8,11 +8,13 @@
 // frames both ways, the camera and microphone switches stopping exactly
 // their own media, the speaker button silencing the far side, a long
 // meeting with no dialog, joining again, the close
-// dots, the stop signal in every state, the threads a meeting leaves, and a
+// dots, the stop signal in every state, the threads a meeting leaves, the
+// sound server's microphone closed at each leave, ten meetings a run, and a
 // computer without a microphone, a camera or both that still sees and hears
 // the far side (its tone recorded at the sound server's speakers).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +51,11 @@ constexpr int kStopMs = 3000;
 // Threads a meeting may leave for good: GLib keeps two idle threads of its
 // pool for later work.
 constexpr long kThreadsKept = 2;
+// A leave closes the microphone and the camera within this, counted from
+// the main panel's return.
+constexpr int kDevicesClosedMs = 1000;
+// The sound server's own microphone (a source, no speaker's monitor).
+constexpr const char kServerMicrophone[] = "Microphone";
 
 long ThreadCount(pid_t pid) {
   const std::string status = nimbotest::ReadFile("/proc/" + std::to_string(pid) + "/status");
@@ -76,8 +83,7 @@ class RealMediaMeetingJourney : public ::testing::Test {
   // "1" the program plays on the sound server's speakers.
   // more: further settings of the program's environment.
   void Start(const std::string& devices = "1", const std::vector<std::string>& more = {}) {
-    pulse_ = std::make_unique<nimbotest::PulseServer>(tmp_.Path("pulse"));
-    ASSERT_TRUE(pulse_->ok()) << pulse_->error();
+    ASSERT_NO_FATAL_FAILURE(StartSoundServer());
     ASSERT_TRUE(sim_.Start({}, SHELL_CLOUDSIM_PATH, {"--aps", "--meeting", "--real-media"}));
     banner_ = ReadBanner(sim_);
     for (const char* key : {"port", "aps_port", "ca_file", "user", "password", "cloud_meeting_number",
@@ -108,6 +114,31 @@ class RealMediaMeetingJourney : public ::testing::Test {
     ASSERT_TRUE(program_.Start(env, SHELL_TEST_PROGRAM_PATH));
     ASSERT_TRUE(program_.output.WaitFor("test drive: ready for steps", 120000)) << program_.output.All();
   }
+
+  // The sound server, unless the test started it before Start.
+  void StartSoundServer() {
+    if (pulse_ == nullptr) pulse_ = std::make_unique<nimbotest::PulseServer>(tmp_.Path("pulse"));
+    ASSERT_TRUE(pulse_->ok()) << pulse_->error();
+  }
+
+  // Before Start: the sound server gets a microphone of its own, and the
+  // program records from it, as a person's choice of an earlier run that
+  // its settings remember (the test tone stays listed beside it).
+  void UseTheSoundServersMicrophone() {
+    ASSERT_NO_FATAL_FAILURE(StartSoundServer());
+    const nimbotest::CommandResult loaded = pulse_->Pactl(
+        {"load-module", "module-sine-source", std::string("source_name=") + kServerMicrophone});
+    ASSERT_EQ(loaded.status, 0) << loaded.out;
+    const std::string settings = tmp_.path() + "/cfg/nimbo";
+    ASSERT_EQ(mkdir((tmp_.path() + "/cfg").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
+    ASSERT_TRUE(nimbotest::WriteFile(settings + "/QenMeetingUISDK.plist",
+                                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+                                     "<dict>\n\t<key>KEY_DEV_AUDIOINPUT</key>\n\t<string>" +
+                                         std::string(kServerMicrophone) + "</string>\n</dict>\n</plist>\n"));
+  }
+  // The program's streams recording from the sound server now.
+  size_t Recording() const { return pulse_->Count("source-outputs"); }
 
   // Runs the next command; the rest of its "step <n>" line, or "" when it
   // failed or did not end in time.
@@ -307,7 +338,7 @@ TEST_F(RealMediaMeetingJourney, AMicrophoneThatStopsSendingRaisesTheNoAudioDialo
 bool IsMediaThread(const std::string& name) {
   for (const char* prefix : {"webrtcbin", "rtcgst-", "nicesrc", "nicesink", "queue", "rtpjitterbuffer",
                              "rtpsession", "dtls", "sctp", "SCTP", "audiotestsrc", "videotestsrc",
-                             "appsrc", "timer", "decodebin", "typefind", "level"}) {
+                             "appsrc", "timer", "decodebin", "typefind", "level", "microphone"}) {
     if (name.rfind(prefix, 0) == 0) return true;
   }
   return false;
@@ -359,6 +390,107 @@ TEST_F(RealMediaMeetingJourney, JoinsAgainThreeTimesWithFramesBothWaysAndLeavesN
       30000))
       << before << " threads before the first join, " << afterFirst << " after the first leave, " << now
       << " after the last (" << nimbotest::NameList(nimbotest::ThreadNames(program_.pid())) << ")";
+  EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();
+}
+
+// The threads of the meeting's sources: the microphone's (the backend
+// names its source so) and the test camera's.
+std::string SourceThreads(pid_t pid) {
+  std::string out;
+  for (const std::string& name : nimbotest::ThreadNames(pid)) {
+    if (name.rfind("microphone", 0) == 0 || name.rfind("videotestsrc", 0) == 0) out += name + ", ";
+  }
+  return out;
+}
+
+// A leave closes the microphone and the camera at once: within a second of
+// the main panel's return the sound server holds no stream of the program
+// and the sources' threads are gone, whether the meeting's media flowed or
+// was still setting up (ICE, DTLS) when the person left.
+enum class LeaveAt { kWithMediaFlowing, kRightAfterTheJoin };
+
+class LeaveClosesTheDevices : public RealMediaMeetingJourney,
+                              public ::testing::WithParamInterface<LeaveAt> {};
+
+TEST_P(LeaveClosesTheDevices, TheMicrophoneAndTheCameraWithinASecond) {
+  ASSERT_NO_FATAL_FAILURE(UseTheSoundServersMicrophone());
+  Start();
+  if (GetParam() == LeaveAt::kWithMediaFlowing) {
+    ASSERT_NO_FATAL_FAILURE(JoinWithFramesBothWays());
+  } else {
+    const std::string joined = Step("join");
+    ASSERT_NE(joined.find("in the meeting"), std::string::npos) << joined;
+  }
+  // The meeting records from the server's microphone and runs the camera.
+  ASSERT_TRUE(nimbotest::Eventually([&] { return Recording() == 1; }, kStepMs))
+      << Recording() << " streams record from the sound server";
+  ASSERT_TRUE(nimbotest::Eventually(
+      [&] {
+        const std::string sources = SourceThreads(program_.pid());
+        return sources.find("microphone") != std::string::npos &&
+               sources.find("videotestsrc") != std::string::npos;
+      },
+      kStepMs))
+      << SourceThreads(program_.pid());
+
+  const std::string left = Step("leave");
+  const auto back = std::chrono::steady_clock::now();
+  EXPECT_NE(left.find("main panel is back"), std::string::npos) << left;
+  size_t recording = 0;
+  std::string sources;
+  const bool closed = nimbotest::Eventually(
+      [&] {
+        recording = Recording();
+        sources = SourceThreads(program_.pid());
+        return recording == 0 && sources.empty();
+      },
+      kDevicesClosedMs);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back).count();
+  EXPECT_TRUE(closed) << ms << " ms after the main panel came back: " << recording
+                      << " streams record from the sound server; source threads: " << sources;
+  EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaves, LeaveClosesTheDevices,
+                         ::testing::Values(LeaveAt::kWithMediaFlowing, LeaveAt::kRightAfterTheJoin),
+                         [](const ::testing::TestParamInfo<LeaveAt>& row) {
+                           return std::string(row.param == LeaveAt::kWithMediaFlowing ? "WithMediaFlowing"
+                                                                                     : "RightAfterTheJoin");
+                         });
+
+// Ten meetings in one run on the sound server's microphone: the first and
+// the tenth alike start recording from it (one stream, none left of an
+// earlier meeting) with frames both ways, and each leave closes it and the
+// camera.
+TEST_F(RealMediaMeetingJourney, TheFirstAndTheTenthMeetingOfARunStartOnTheSoundServersMicrophone) {
+  ASSERT_NO_FATAL_FAILURE(UseTheSoundServersMicrophone());
+  Start();
+  for (int meeting = 1; meeting <= 10; ++meeting) {
+    SCOPED_TRACE(meeting);
+    ASSERT_NO_FATAL_FAILURE(JoinWithFramesBothWays());
+    size_t recording = 0;
+    EXPECT_TRUE(nimbotest::Eventually(
+        [&] {
+          recording = Recording();
+          return recording == 1;
+        },
+        kStepMs))
+        << recording << " streams record from the sound server";
+    const std::string left = Step("leave");
+    ASSERT_NE(left.find("main panel is back"), std::string::npos) << left;
+    std::string sources;
+    EXPECT_TRUE(nimbotest::Eventually(
+        [&] {
+          program_.output.Drain(0);
+          recording = Recording();
+          sources = SourceThreads(program_.pid());
+          return recording == 0 && sources.empty();
+        },
+        kStepMs))
+        << recording << " streams record from the sound server after the leave; source threads: "
+        << sources;
+  }
   EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();
 }
 

@@ -42,6 +42,7 @@
 #include "gst_media.h"
 #include "gst_sdp.h"
 #include "gst_tables.h"
+#include "gst_threads.h"
 #include "rtcgst/gst_backend.h"
 #include "serial_thread.h"
 
@@ -2462,7 +2463,8 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   // On the thread that posts: errors and warnings to the log, the
-  // microphone's level to its meter. Every message is dropped here, and a
+  // microphone's level to its meter, each new streaming task onto a thread
+  // of its own (gst_threads.h). Every message is dropped here, and a
   // sync handler that drops one unrefs it: each holds its source, and one
   // kept would keep the whole pipeline (and its threads) alive.
   static GstBusSyncReply OnBusThunk(GstBus*, GstMessage* message, gpointer) {
@@ -2473,6 +2475,10 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   static void Look(GstMessage* message) {
     const GstMessageType type = GST_MESSAGE_TYPE(message);
+    if (type == GST_MESSAGE_STREAM_STATUS) {
+      UseOwnThreads(message);
+      return;
+    }
     if (type == GST_MESSAGE_ELEMENT) {
       const GstStructure* s = gst_message_get_structure(message);
       if (s != nullptr && gst_structure_has_name(s, "level")) {
