@@ -41,6 +41,7 @@
 #include "qmrtc/qmrtcmediaconnection.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmviews/qmbuttons.h"
+#include "qmviews/qmtoastmanager.h"
 #include "qmwindow/qmhubviewcontroller.h"
 #include "qmwindow/qmloadingview.h"
 #include "qmwindow/qmmaccontrolview.h"
@@ -883,6 +884,16 @@ void RunStep(const std::string& line) {
         [] { StepFailed("first-frame: the main view drew no frame"); });
   } else if (command == "frames") {
     StepDone("frames: " + FramesLine() + "; dialog " + DialogTitle());
+  } else if (command == "bar") {
+    // The meeting's no-network bar: the main view's permanent strip, shown
+    // with the no-network text (in either language of the program).
+    QMMeetingLayoutViewController* layout = Layout();
+    QMToastView* strip = layout != nullptr && layout->bigVideoView != nullptr
+                             ? layout->bigVideoView->toastPermanentView
+                             : nullptr;
+    const std::string text = strip != nullptr && strip->isVisible() ? strip->contentText()->stringValue() : "";
+    const bool up = text == "No network connection" || text == "网络不可用，请检查网络连接";
+    StepDone(std::string("bar: ") + (up ? "no network" : "none"));
   } else if (command == "tab") {
     // The right-hand panel's tabs: "view" (the tiles) or "list" (the members).
     std::string which;
