@@ -449,6 +449,7 @@ TEST_F(RealMediaMeetingJourney, AComputerWithoutAnyMicrophoneJoinsWithTheNoticeA
 class FrozenCloud : public RealMediaMeetingJourney {
  protected:
   static constexpr int64_t kAnswerMs = 100;
+  static constexpr int64_t kClickEveryMs = 100;
 
   void TearDown() override {
     if (frozen_ && sim_.Running()) kill(sim_.pid(), SIGCONT);
@@ -468,16 +469,22 @@ class FrozenCloud : public RealMediaMeetingJourney {
     return line;
   }
 
-  // Clicks a tab and asks for the bar, over and over, for ms; whether the
-  // bar was up at some time (and the last answer on it).
+  // Clicks a tab and asks for the bar, ten times a second as a busy person
+  // would, for ms; whether the bar was up at some time (and the last answer
+  // on it).
   bool ClickAndWatchTheBar(int64_t ms, std::string* lastBar) {
     bool seen = false;
     const auto from = std::chrono::steady_clock::now();
     const auto end = from + std::chrono::milliseconds(ms);
     for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
+      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClickEveryMs);
       const std::string tab = TimedStep(n % 2 == 0 ? "tab list" : "tab view");
       if (tab.empty()) return seen;
       *lastBar = TimedStep("bar");
+      // The program's output read meanwhile, up to the next click.
+      program_.output.Drain(static_cast<int>(std::max<int64_t>(
+          0, std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now())
+                 .count())));
       if (!seen && lastBar->find("bar: no network") != std::string::npos) {
         seen = true;
         barAfterMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from)
@@ -504,8 +511,12 @@ class FrozenCloud : public RealMediaMeetingJourney {
     // Back: the bar goes, and frames go both ways again.
     const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStepMs);
     while (bar.find("bar: none") == std::string::npos && std::chrono::steady_clock::now() < back) {
+      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClickEveryMs);
       if (TimedStep("tab view").empty()) break;
       bar = TimedStep("bar");
+      program_.output.Drain(static_cast<int>(std::max<int64_t>(
+          0, std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now())
+                 .count())));
     }
     EXPECT_NE(bar.find("bar: none"), std::string::npos) << "the bar stays after the cloud went on";
     const Received before = Peer();

@@ -480,6 +480,7 @@ void CreateJourney(QWidget* window) {
 struct Steps {
   std::string file;
   size_t done = 0;  // commands run (or running) so far
+  std::streamoff read = 0;  // bytes of the file taken as whole lines so far
   std::shared_ptr<QMUISDKMeetingMainWindow> entry;
   std::chrono::steady_clock::time_point mark = std::chrono::steady_clock::now();
 };
@@ -925,19 +926,18 @@ void RunStep(const std::string& line) {
 
 // Reads the command file again and runs the next whole line, if any.
 void NextStep() {
+  // From where the last whole line ended: a long drive's file is not read
+  // again from its start every tick.
   std::ifstream f(TheSteps().file);
-  std::vector<std::string> lines;
+  f.seekg(TheSteps().read);
   std::string line;
-  while (std::getline(f, line)) {
-    if (f.eof()) break;  // not ended yet: the test is still writing it
-    lines.push_back(line);
-  }
-  if (lines.size() <= TheSteps().done) {
+  if (!f || !std::getline(f, line) || f.eof()) {  // none yet, or not ended yet
     After(&NextStep);
     return;
   }
-  const std::string next = lines[TheSteps().done++];
-  RunStep(next);
+  TheSteps().read += static_cast<std::streamoff>(line.size()) + 1;
+  TheSteps().done++;
+  RunStep(line);
 }
 
 void WhenStarted(AppDelegate* delegate, int ticksLeft) {

@@ -344,7 +344,7 @@ void QMConferenceSignalChannel::checkPingAnswered(uint64_t pongsBefore, uint64_t
   if (!shouldHeartBeat()) return;
   if (pongs_.load(std::memory_order_acquire) > pongsBefore) return;
   if (signalingChannel_->state() < QMConferenceChannelWebSocket::kStateOpen) return;
-  QMLogWarn(kSignalChannelTag, "no pong %.0f s after a ping on link %llu: link dropped",
+  QMLogWarn(kSignalChannelTag, "no pong %.0f s after a ping on link %llu",
             kPingAnswerDelay, static_cast<unsigned long long>(link));
   signalingChannel_->dropSilentLink(link);
 }
