@@ -33,7 +33,11 @@
 //                         "frames=<n>\naudio_packets=<m>\ninvites=<i>\n",
 //                         what it received so far (decoded frames, audio
 //                         packets, offers to join), and POST .../hold-next-
-//                         invite leaves the next join's offer unanswered
+//                         invite leaves the next join's offer unanswered;
+//                         with --meeting POST /control/cloud-meeting/storm
+//                         (?seconds=N, 25 unless given) has the demo
+//                         meeting's signalling close every link at once for
+//                         that long
 //   mp_role=... mp_meeting_uuid=... mp_meeting_api_url=...  with
 //                         --multi-projector sender|receiver: the projection
 //                         meeting of a multi-projector window and its fakes
@@ -255,6 +259,7 @@ int main(int argc, char** argv) {
       meeting_demo = std::make_unique<cloudsim::MeetingDemo>(ca, mo);
       for (const auto& line : meeting_demo->Lines())
         std::printf("%s=%s\n", line.first.c_str(), line.second.c_str());
+      cloudsim::AddDemoMeetingStormRoute(server, meeting_demo->signalling());
     }
     std::shared_ptr<cloudsim::MediaPeer> meeting_peer;
     if (meeting_demo && real_media) {

@@ -41,6 +41,7 @@
 #include "qmrtc/qmrtcmediaconnection.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmviews/qmbuttons.h"
+#include "qmviews/qmtoastmanager.h"
 #include "qmwindow/qmhubviewcontroller.h"
 #include "qmwindow/qmloadingview.h"
 #include "qmwindow/qmmaccontrolview.h"
@@ -479,6 +480,7 @@ void CreateJourney(QWidget* window) {
 struct Steps {
   std::string file;
   size_t done = 0;  // commands run (or running) so far
+  std::streamoff read = 0;  // bytes of the file taken as whole lines so far
   std::shared_ptr<QMUISDKMeetingMainWindow> entry;
   std::chrono::steady_clock::time_point mark = std::chrono::steady_clock::now();
 };
@@ -883,6 +885,16 @@ void RunStep(const std::string& line) {
         [] { StepFailed("first-frame: the main view drew no frame"); });
   } else if (command == "frames") {
     StepDone("frames: " + FramesLine() + "; dialog " + DialogTitle());
+  } else if (command == "bar") {
+    // The meeting's no-network bar: the main view's permanent strip, shown
+    // with the no-network text (in either language of the program).
+    QMMeetingLayoutViewController* layout = Layout();
+    QMToastView* strip = layout != nullptr && layout->bigVideoView != nullptr
+                             ? layout->bigVideoView->toastPermanentView
+                             : nullptr;
+    const std::string text = strip != nullptr && strip->isVisible() ? strip->contentText()->stringValue() : "";
+    const bool up = text == "No network connection" || text == "网络不可用，请检查网络连接";
+    StepDone(std::string("bar: ") + (up ? "no network" : "none"));
   } else if (command == "tab") {
     // The right-hand panel's tabs: "view" (the tiles) or "list" (the members).
     std::string which;
@@ -914,19 +926,18 @@ void RunStep(const std::string& line) {
 
 // Reads the command file again and runs the next whole line, if any.
 void NextStep() {
+  // From where the last whole line ended: a long drive's file is not read
+  // again from its start every tick.
   std::ifstream f(TheSteps().file);
-  std::vector<std::string> lines;
+  f.seekg(TheSteps().read);
   std::string line;
-  while (std::getline(f, line)) {
-    if (f.eof()) break;  // not ended yet: the test is still writing it
-    lines.push_back(line);
-  }
-  if (lines.size() <= TheSteps().done) {
+  if (!f || !std::getline(f, line) || f.eof()) {  // none yet, or not ended yet
     After(&NextStep);
     return;
   }
-  const std::string next = lines[TheSteps().done++];
-  RunStep(next);
+  TheSteps().read += static_cast<std::streamoff>(line.size()) + 1;
+  TheSteps().done++;
+  RunStep(line);
 }
 
 void WhenStarted(AppDelegate* delegate, int ticksLeft) {

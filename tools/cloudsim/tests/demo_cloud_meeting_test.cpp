@@ -12,6 +12,7 @@
 #include "cloudsim/demo_cloud_meeting.h"
 #include "cloudsim/http_server.h"
 #include "cloudsim/meeting_demo.h"
+#include "cloudsim/meeting_signalling.h"
 #include "cloudsim/signalling.h"
 #include "cloudsim/test_ca.h"
 #include "test_util.h"
@@ -90,6 +91,44 @@ TEST(DemoCloudMeeting, TheControlRoutesPushToTheLinksAndCountTheNotices) {
   const std::string notices = Ask(server, "GET", "/control/cloud-meeting/notices");
   EXPECT_NE(notices.find("join=1\nquit=0\n"), std::string::npos) << notices;
   store.Detach();
+}
+
+// The storm route: the meeting signalling's open links closed, and every
+// new one at once for the time asked, then served again.
+TEST(DemoCloudMeeting, TheStormRouteClosesEveryMeetingLinkForAWhile) {
+  cloudsim::TestCa ca;
+  uint64_t now = 1000;
+  cloudsim::MeetingSignallingOptions o;
+  o.safety.clock_ms = [&now] { return now; };
+  cloudsim::MeetingSignallingServer meeting(&ca, o);
+  cloudsim::HttpServer server;
+  cloudsim::AddDemoMeetingStormRoute(server, meeting);
+  const std::string path = "/qencloudmeeting/websocket/channelwithauth";
+  cloudsim_test::WsLink open(ca.ca_file(), meeting.port(), path);
+  ASSERT_TRUE(meeting.WaitForOpenLinks(1, std::chrono::seconds(10)));
+  for (const char* bad : {"?seconds=x", "?seconds=-1", "?seconds=601"})
+    EXPECT_NE(Ask(server, "POST", std::string("/control/cloud-meeting/storm") + bad).find("400"), std::string::npos)
+        << bad;
+  EXPECT_NE(Ask(server, "POST", "/control/cloud-meeting/storm").find("storm for 25 s"), std::string::npos);
+  // The link that was open goes first.
+  int closed = 0;
+  open.Receive(&closed);
+  EXPECT_EQ(closed, Poco::Net::WebSocket::FRAME_OP_CLOSE);
+  {
+    cloudsim_test::WsLink stormed(ca.ca_file(), meeting.port(), path);
+    int op = 0;
+    stormed.Receive(&op);
+    EXPECT_EQ(op, Poco::Net::WebSocket::FRAME_OP_CLOSE);
+  }
+  EXPECT_EQ(meeting.Stormed(), 1u);
+  now += 25000;
+  cloudsim_test::WsLink served(ca.ca_file(), meeting.port(), path);
+  served.SendText(R"({"messageId":"m","requestId":"r","topic":"media","messageType":"info","body":{}})");
+  int op = 0;
+  EXPECT_NE(served.Receive(&op).find("\"responseCode\":200"), std::string::npos);
+  EXPECT_EQ(op, Poco::Net::WebSocket::FRAME_OP_TEXT);
+  EXPECT_EQ(meeting.Stormed(), 1u);
+  meeting.Stop();
 }
 
 }  // namespace

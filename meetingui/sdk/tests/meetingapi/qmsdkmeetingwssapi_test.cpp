@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -522,7 +523,12 @@ TEST_F(WssApi, ARequestWithoutAReplyWaitsForTheChannelToGiveUp) {
   Catch c;
   api_->permissionApply("share", c.success(), c.failure());
   ASSERT_TRUE(fake_->WaitForMessages("permissionapply", 1, milliseconds(kWaitMs)));
-  loop_.advance(milliseconds(29999));
+  // A second at a time, each ping of the channel answered before the clock
+  // goes on.
+  for (int ms = 0; ms < 29999; ms += 1000) {
+    loop_.advance(milliseconds(std::min(1000, 29999 - ms)));
+    ASSERT_TRUE(loop_.runUntil([&] { return !channel_->pingUnanswered(); }, kWaitMs));
+  }
   channel_->signalingChannel()->delegateQueue().sync([] {});
   EXPECT_FALSE(c.snapshot().done());
   loop_.advance(milliseconds(1));
