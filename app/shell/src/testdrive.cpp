@@ -54,6 +54,7 @@
 #include "qmwindow/qmmeetingsmallview.h"
 #include "qmwindow/qmuisdkmeetingwindow.h"
 #include "qmwindow/qmviewmemberviewcontroller.h"
+#include "webview/webview.h"
 #include "webviewtest/sanitizer_options.h"
 
 #ifndef SHELL_SCREENSHOT_DIR
@@ -960,6 +961,24 @@ void RunStep(const std::string& line) {
     uint64_t n = 0;
     in >> n;
     StepSamples(n);
+  } else if (command == "web-engine") {
+    // Starts the web panes' engine, which the first meeting would start: a
+    // page of the content host in a view that stays for the process.
+    static webview::WebView* view = new webview::WebView();
+    const auto start = std::chrono::steady_clock::now();
+    auto once = std::make_shared<bool>(false);
+    auto done = [start, once](const std::string& how) {
+      if (*once) return;
+      *once = true;
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      StepDone("web-engine: started in " + std::to_string(ms) + " ms" + how);
+    };
+    view->setFinishLoadHandler([done] { done(""); });
+    view->setLoadFailedHandler([done](const webview::LoadFailure& f) { done(", the page did not load: " + f.reason); });
+    // Trusting what a meeting's page view trusts: the program's CA file.
+    webview::WebView::setTrustedCaFile(Env("NIMBO_CA_FILE"));
+    view->loadRequest(Env("NIMBO_CONTENT_HOST") + "/it-service/qenmeeting-evaluate/index.html");
   } else if (command == "mark") {
     TheSteps().mark = std::chrono::steady_clock::now();
     StepDone("mark");
