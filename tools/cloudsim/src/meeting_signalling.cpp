@@ -44,8 +44,8 @@ constexpr ControlRow kControlRows[] = {
     {"permissionapply", "{}"},
     {"getclientconfig", "{}"},
     {"getswitchconfig", "{}"},
-    {"geticeserverlist",
-     R"({"iceServerList":[{"urls":["turn:127.0.0.1:3478"],"username":"demo","credential":"demo"}]})"},
+    // No server: none is served here (a demo names its own with SetReply).
+    {"geticeserverlist", R"({"iceServerList":[]})"},
     {"chat", "{}"},
 };
 constexpr char kRegister[] = "register";

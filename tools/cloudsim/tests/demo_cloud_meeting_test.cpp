@@ -1,8 +1,14 @@
 // The demo cloud meeting: the store's table, its credentials taken from the
 // demo meeting's fakes, and the control routes that push to the signalling
 // links and count the terminal's in-meeting notices.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <string>
 
 #include <Poco/JSON/Object.h>
@@ -46,6 +52,48 @@ TEST(DemoCloudMeeting, TheStoreIsItsTableWithTheDemoMeetingsCredentials) {
   EXPECT_FALSE(store[0].password.empty());
   // A password of its own each run.
   EXPECT_NE(store[0].password, cloudsim::DemoCloudMeetings(&demo)[0].password);
+  demo.Stop();
+}
+
+// One STUN binding request to 127.0.0.1:port; true when a binding success
+// comes back within 10 s.
+bool StunAnswers(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const uint8_t request[20] = {0x00, 0x01, 0x00, 0x00, 0x21, 0x12, 0xa4, 0x42, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  bool answered = false;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+      send(fd, request, sizeof request, 0) == static_cast<ssize_t>(sizeof request)) {
+    pollfd p{fd, POLLIN, 0};
+    uint8_t reply[1500];
+    answered = poll(&p, 1, 10000) == 1 && recv(fd, reply, sizeof reply, 0) >= 20 && reply[0] == 0x01 &&
+               reply[1] == 0x01;
+  }
+  close(fd);
+  return answered;
+}
+
+// The ICE list the join asks for names what the demo serves: its room's STUN
+// responder answers there.
+TEST(DemoCloudMeeting, TheJoinsIceListNamesTheStunResponderTheDemoRuns) {
+  cloudsim::TestCa ca;
+  cloudsim::MeetingDemo demo(ca);
+  cloudsim_test::WsLink link(ca.ca_file(), demo.signalling().port(),
+                             "/qencloudmeeting/websocket/channelwithauth");
+  link.SendText(R"({"messageId":"m-ice","requestId":"ice","topic":"meeting_control",)"
+                R"("messageType":"geticeserverlist","from":{"sessionId":"U1"},"body":{}})");
+  Poco::JSON::Object::Ptr reply =
+      Poco::JSON::Parser().parse(link.Receive()).extract<Poco::JSON::Object::Ptr>();
+  Poco::JSON::Array::Ptr list = reply->getObject("data")->getArray("iceServerList");
+  ASSERT_FALSE(list.isNull());
+  ASSERT_EQ(list->size(), 1u);
+  const std::string url = list->getObject(0)->getArray("urls")->getElement<std::string>(0);
+  const std::string prefix = "stun:127.0.0.1:";
+  ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+  EXPECT_TRUE(StunAnswers(static_cast<uint16_t>(std::stoi(url.substr(prefix.size()))))) << url;
   demo.Stop();
 }
 

@@ -222,9 +222,7 @@ TEST_F(WssApi, EveryOperationWithAFormSendsItsBodyUnderMeetingControlAndHearsIts
   // The fake's data for its two rows that carry some; {} for the rest.
   const std::map<Op, json> data = {
       {Op::kGetMeetingInfo, {{"appointmentId", 1001}, {"meetingTitle", "Demo meeting"}}},
-      {Op::kGetIceServerList,
-       json::array(
-           {{{"urls", {"turn:127.0.0.1:3478"}}, {"username", "demo"}, {"credential", "demo"}}})},
+      {Op::kGetIceServerList, json::array()},
   };
 
   size_t count = 0;
