@@ -146,10 +146,11 @@ class MeetingJourney : public qmconferencetest::JoinFixture,
 
   // Moves the clock a second at a time until done() holds, at most limit;
   // each step waits until the media signalling's resend scan has run at the
-  // new time (the scan notices a silent server) and its heartbeat has looked
-  // at it, and until the meeting server answered its keepalive, so what they
-  // arm counts from that second. The time it took, or -1.
-  int64_t secondsUntil(const std::function<bool()>& done, int64_t limit) {
+  // new time (the scan notices a silent server, and pings) and its heartbeat
+  // has looked at it, and until the meeting server answered its ping and,
+  // unless mediaHolds, the media server its own, so what they arm counts
+  // from that second. The time it took, or -1.
+  int64_t secondsUntil(const std::function<bool()>& done, int64_t limit, bool mediaHolds = false) {
     QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = mediaSignalling();
     using Timer = QMRTCMediaSdk::QMRTCMediaSignalingConnection::Timer;
     for (int64_t s = 0; s <= limit; ++s) {
@@ -160,12 +161,13 @@ class MeetingJourney : public qmconferencetest::JoinFixture,
       loop_.advance(seconds(1));
       if (sig && !runUntil([&] {
             return sig->TimerCalls(Timer::kResend) > scans &&
-                   sig->TimerPasses(Timer::kHeartbeat) > beats;
+                   sig->TimerPasses(Timer::kHeartbeat) > beats &&
+                   (mediaHolds || !sig->ping_unanswered());
           }))
         return -1;
-      // The meeting server answers its keepalive before the clock goes on.
+      // The meeting server answers its ping before the clock goes on.
       std::shared_ptr<QMConferenceSignalChannel> channel = service_->signalingChannel();
-      if (channel && !runUntil([&] { return !channel->keepaliveUnanswered(); })) return -1;
+      if (channel && !runUntil([&] { return !channel->pingUnanswered(); })) return -1;
     }
     return done() ? limit : -1;
   }
@@ -275,8 +277,9 @@ TEST_P(MeetingJourney, JoinsFollowsTheRoomSurvivesALostChannelReportsAndLeaves) 
   EXPECT_TRUE(service_->clientWithUUID(std::string("P2"))->audioMuted());
   EXPECT_FALSE(service_->clientWithUUID(std::string("P1"))->isOnline());
 
-  // 4. The link cut and refused: the reconnects fail; after 5 s the service
-  //    sees the channel closed, with no bar while the media side is open.
+  // 4. The link cut and refused: the reconnects fail, each after a longer
+  //    wait; after 5 s the service sees the channel closed, with no bar
+  //    while the media side is open.
   const size_t memberLists = signalling_->Messages("memberlist").size();
   const size_t listAsksBefore = listAsks();
   // The fake's refusal runs on real time: ended by hand once 6 s have passed
@@ -294,6 +297,9 @@ TEST_P(MeetingJourney, JoinsFollowsTheRoomSurvivesALostChannelReportsAndLeaves) 
     ASSERT_TRUE(runUntil([&] {
       return ws->isReconnectPending() || ws->state() >= QMConferenceChannelWebSocket::kStateOpen;
     }));
+    // The media server answers its pings before the clock goes on.
+    QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = mediaSignalling();
+    ASSERT_TRUE(sig == nullptr || runUntil([&] { return !sig->ping_unanswered(); }));
     if (ws->state() >= QMConferenceChannelWebSocket::kStateOpen) {
       openedAt = elapsed;
     } else {
@@ -304,8 +310,11 @@ TEST_P(MeetingJourney, JoinsFollowsTheRoomSurvivesALostChannelReportsAndLeaves) 
       EXPECT_EQ(shownBars(4), elapsed < 5000 ? 0u : 1u);
     }
   }
-  EXPECT_EQ(openedAt, 6000);
-  EXPECT_EQ(signalling_->Refused(), 11u);
+  // The reconnects back off (0.5 s, then 1, 2 and 4 s, each but the first
+  // up to a quarter longer): the first one after the refusal ended opens.
+  EXPECT_GE(openedAt, 7500);
+  EXPECT_LE(openedAt, 9500);
+  EXPECT_EQ(signalling_->Refused(), 3u);
 
   //    Accepted again: the channel registers and asks for the member list.
   ASSERT_TRUE(runUntil(
@@ -323,7 +332,8 @@ TEST_P(MeetingJourney, JoinsFollowsTheRoomSurvivesALostChannelReportsAndLeaves) 
   EXPECT_FALSE(barUp());
 
   // 5. Ten seconds of samples: the status records by the user's route.
-  for (int i = 0; i < 10; i++) loop_.advance(seconds(1));
+  ASSERT_EQ(secondsUntil([] { return false; }, 9), -1) << "the links went down";
+  ASSERT_TRUE(service_->meetingChannelConnected() && service_->mediaChannelConnected());
   ASSERT_TRUE(runUntil([&] { return recordsOf("hardwareStatus") >= 1; }));
   ASSERT_TRUE(runUntil([&] { return recordsOf("mediaStatus") >= 1; }));
 
@@ -379,8 +389,8 @@ TEST_P(MeetingJourney, ADeadMediaServerShowsTheBar) {
   EXPECT_EQ(delegate_->errorCount(11), 0u);
 }
 
-// The media server stopped without a word: its next keepalive (within the
-// heartbeat's 30 s) goes unanswered, 5 s later the link counts as lost and
+// The media server stopped without a word: its next ping (within 10 s) goes
+// unanswered, 5 s later the link counts as lost and
 // the give-up starts, at whose end the bar shows; once the server goes on it
 // answers what it held and the bar goes.
 TEST_P(MeetingJourney, AFrozenMediaServerShowsTheBarUntilItGoesOn) {
@@ -391,9 +401,10 @@ TEST_P(MeetingJourney, AFrozenMediaServerShowsTheBarUntilItGoesOn) {
   const uint64_t giveUps = sig->TimerStarts(Timer::kGiveUp);
   media_->HoldFrames(true);
   const int64_t toLost =
-      secondsUntil([&] { return sig->TimerStarts(Timer::kGiveUp) > giveUps; }, 60);
+      secondsUntil([&] { return sig->TimerStarts(Timer::kGiveUp) > giveUps; }, 60, true);
   ASSERT_GE(toLost, 0);
-  EXPECT_LE(toLost, 36);
+  // A ping interval and its pong's time.
+  EXPECT_LE(toLost, 16);
   EXPECT_FALSE(barUp());
   ASSERT_NO_FATAL_FAILURE(expectBarAfterTheGiveUp());
   EXPECT_FALSE(service_->mediaChannelConnected());
@@ -404,12 +415,12 @@ TEST_P(MeetingJourney, AFrozenMediaServerShowsTheBarUntilItGoesOn) {
   EXPECT_EQ(delegate_->errorCount(7), 0u);
 }
 
-// A meeting signalling server that takes the keepalive and then says
-// nothing: the link is dropped 5 s after the keepalive, reported lost 5 s
+// A meeting signalling server that holds its frames: the channel's next
+// ping goes unanswered, the link is dropped 5 s after it, reported lost 5 s
 // later with the bar, and once the server goes on the channel registers
-// again and the bar goes. Internal users' channel sends no keepalive.
+// again and the bar goes.
 TEST_P(MeetingJourney, AMeetingServerThatHoldsItsFramesIsNoticed) {
-  if (GetParam().internal) GTEST_SKIP() << "an internal user's channel sends no keepalive";
+  if (GetParam().internal) GTEST_SKIP() << "an internal user registers without a reply";
   startJourney(false);
   ASSERT_TRUE(untilJoined());
   ASSERT_TRUE(runUntil([&] {
@@ -422,7 +433,10 @@ TEST_P(MeetingJourney, AMeetingServerThatHoldsItsFramesIsNoticed) {
   }));
   const size_t registers = signalling_->Messages("register").size();
   signalling_->HoldFrames(true);
-  // The heartbeat runs on the main queue: the loop's steps fire it in turn.
+  // The pings run on the main queue: the loop's steps fire them in turn.
+  // The media server answers its own before the clock goes on.
+  QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = mediaSignalling();
+  ASSERT_NE(sig, nullptr);
   int64_t heldFor = -1;
   for (int64_t half = 0; half <= 2 * 60; ++half) {
     loop_.runUntilIdle();
@@ -431,10 +445,11 @@ TEST_P(MeetingJourney, AMeetingServerThatHoldsItsFramesIsNoticed) {
       break;
     }
     loop_.advance(milliseconds(500));
+    ASSERT_TRUE(runUntil([&] { return !sig->ping_unanswered(); }));
   }
   ASSERT_GE(heldFor, 0);
-  // A heartbeat interval, the keepalive's answer time and the channel check.
-  EXPECT_LE(heldFor, 41);
+  // A ping interval, the pong's time and the channel check.
+  EXPECT_LE(heldFor, 21);
   EXPECT_FALSE(service_->meetingChannelConnected());
   EXPECT_TRUE(service_->mediaChannelConnected());
 

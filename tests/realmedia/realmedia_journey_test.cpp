@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -698,5 +699,117 @@ INSTANTIATE_TEST_SUITE_P(Computers, WithoutDevices,
                          [](const ::testing::TestParamInfo<Without>& row) {
                            return std::string(row.param.name);
                          });
+
+// cloudsim's process stopped (SIGSTOP) in the middle of a meeting, as a
+// meeting cloud that freezes or a path that goes silent: every server of
+// the meeting (signalling, media signalling, the media peer) stops without
+// closing anything. The window answers each click (the members panel's
+// tabs, by the drive) within 100 ms throughout, the meeting shows its
+// no-network bar, and once the process goes on (SIGCONT) the bar goes and
+// frames go both ways again.
+class FrozenCloud : public RealMediaMeetingJourney {
+ protected:
+  static constexpr int64_t kAnswerMs = 100;
+  static constexpr int64_t kClickEveryMs = 100;
+
+  void TearDown() override {
+    if (frozen_ && sim_.Running()) kill(sim_.pid(), SIGCONT);
+    RealMediaMeetingJourney::TearDown();
+  }
+
+  // Runs a step and times its answer from here: the command written, its
+  // line read.
+  std::string TimedStep(const std::string& command) {
+    const auto from = std::chrono::steady_clock::now();
+    const std::string line = Step(command);
+    const int64_t ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count();
+    slowest_ = std::max(slowest_, ms);
+    ++answers_;
+    if (ms >= kAnswerMs && late_.size() < 10) late_.push_back(command + ": " + std::to_string(ms) + " ms");
+    return line;
+  }
+
+  // Clicks a tab and asks for the bar, ten times a second as a busy person
+  // would, for ms; whether the bar was up at some time (and the last answer
+  // on it).
+  bool ClickAndWatchTheBar(int64_t ms, std::string* lastBar) {
+    bool seen = false;
+    const auto from = std::chrono::steady_clock::now();
+    const auto end = from + std::chrono::milliseconds(ms);
+    for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
+      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClickEveryMs);
+      const std::string tab = TimedStep(n % 2 == 0 ? "tab list" : "tab view");
+      if (tab.empty()) return seen;
+      *lastBar = TimedStep("bar");
+      // The program's output read meanwhile, up to the next click.
+      program_.output.Drain(static_cast<int>(std::max<int64_t>(
+          0, std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now())
+                 .count())));
+      if (!seen && lastBar->find("bar: no network") != std::string::npos) {
+        seen = true;
+        barAfterMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from)
+                          .count();
+      }
+    }
+    return seen;
+  }
+
+  void FreezeTheCloudFor(int64_t seconds) {
+    Start();
+    JoinWithFramesBothWays();
+    ASSERT_NE(Step("tab list").find("tab: list"), std::string::npos);
+    std::string bar = Step("bar");
+    ASSERT_NE(bar.find("bar: none"), std::string::npos) << bar;
+
+    ASSERT_EQ(kill(sim_.pid(), SIGSTOP), 0);
+    frozen_ = true;
+    const bool barShown = ClickAndWatchTheBar(seconds * 1000, &bar);
+    ASSERT_EQ(kill(sim_.pid(), SIGCONT), 0);
+    frozen_ = false;
+    EXPECT_TRUE(barShown) << "no no-network bar in " << seconds << " s of a frozen cloud";
+
+    // Back: the bar goes, and frames go both ways again.
+    const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStepMs);
+    while (bar.find("bar: none") == std::string::npos && std::chrono::steady_clock::now() < back) {
+      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClickEveryMs);
+      if (TimedStep("tab view").empty()) break;
+      bar = TimedStep("bar");
+      program_.output.Drain(static_cast<int>(std::max<int64_t>(
+          0, std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now())
+                 .count())));
+    }
+    EXPECT_NE(bar.find("bar: none"), std::string::npos) << "the bar stays after the cloud went on";
+    const Received before = Peer();
+    EXPECT_TRUE(PeerUntil([&](const Received& r) { return r.frames >= before.frames + 30; }))
+        << "the peer decodes no frames of the program's camera after the freeze";
+    const std::string first = Step("frames");
+    EXPECT_TRUE(nimbotest::Eventually(
+        [&] { return Number(Step("frames"), "main view") > Number(first, "main view") + 10; }, kStepMs))
+        << "the main view draws none of the peer's frames after the freeze";
+
+    std::printf("%zu answers of the window, the slowest in %lld ms; the bar %lld ms into the freeze\n", answers_,
+                static_cast<long long>(slowest_), static_cast<long long>(barAfterMs_));
+    EXPECT_TRUE(late_.empty()) << answers_ << " answers, the slowest in " << slowest_
+                               << " ms; late: " << testing::PrintToString(late_);
+    const std::string left = Step("leave");
+    EXPECT_NE(left.find("main panel is back"), std::string::npos) << left;
+    EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();
+  }
+
+  bool frozen_ = false;
+  int64_t barAfterMs_ = -1;
+  int64_t slowest_ = 0;
+  size_t answers_ = 0;
+  std::vector<std::string> late_;
+};
+
+TEST_F(FrozenCloud, FortySecondsFrozenLeaveTheWindowAnsweringAndTheMeetingComesBack) {
+  FreezeTheCloudFor(40);
+}
+
+TEST_F(FrozenCloud, TwoMinutesFrozenLeaveTheWindowAnsweringAndTheMeetingComesBack) {
+  FreezeTheCloudFor(120);
+}
 
 }  // namespace

@@ -269,17 +269,26 @@ TEST_F(SigninAcceptanceTest, SignsInThenKeepsAliveReconnectsSignsInAgainAndLogsO
   }
 }
 
-// The access point challenges with the access-point login's own word,
-// "Digest_MD5": the login answers it and the whole road signs in.
-class SigninDigestMd5Test : public SigninAcceptanceTest {
+// The access point challenges with each algorithm, and with the
+// access-point login's own word "Digest_MD5": the login answers it as the
+// access point reads it (literally, opaque bare) and the whole road signs in.
+struct DigestRow {
+  const char* word;
+  cloudsim::ApsDigest digest;
+  const char* algorithm;
+};
+
+class SigninDigestTest : public SigninAcceptanceTest,
+                         public ::testing::WithParamInterface<DigestRow> {
  protected:
   void SetUp() override {
-    stack_.SetApsChallengeWord("Digest_MD5");
+    stack_.SetApsChallengeWord(GetParam().word);
+    stack_.SetApsDigest(GetParam().digest);
     SigninAcceptanceTest::SetUp();
   }
 };
 
-TEST_F(SigninDigestMd5Test, SignsInAgainstAnAccessPointThatChallengesWithDigestMd5) {
+TEST_P(SigninDigestTest, SignsInAgainstTheAccessPointsChallenge) {
   SignIn();
   const auto* err = session().Named(kResult)[0].Body<mt::TMtApsLoginErrcode>(0);
   ASSERT_NE(nullptr, err);
@@ -287,17 +296,30 @@ TEST_F(SigninDigestMd5Test, SignsInAgainstAnAccessPointThatChallengesWithDigestM
   EXPECT_EQ(0u, err->aps_errcode());
   EXPECT_EQ(std::vector<u32>{mt::emLogin_Succ}, States(session(), mt::emAPS));
   const std::string challenge = stack_.aps().ChallengeHeader();
-  EXPECT_EQ(0u, challenge.find("Digest_MD5 ")) << challenge;
+  EXPECT_EQ(0u, challenge.find(std::string(GetParam().word) + " ")) << challenge;
   const auto logins = To(stack_.aps().http(), "/aps/v1/login");
   ASSERT_EQ(2u, logins.size());
   EXPECT_FALSE(logins[0].Header("Authorization").has_value());
   std::string why;
   EXPECT_TRUE(stack_.aps().DigestOk(logins[1], &why)) << why;
-  EXPECT_NE(std::string::npos, logins[1].Header("Authorization")->find("algorithm=MD5"));
+  EXPECT_NE(std::string::npos, logins[1].Header("Authorization")->find(
+                                   std::string("algorithm=") + GetParam().algorithm + ","));
   const Got reg = session().Named(kIsvResult)[0];
   ASSERT_NE(nullptr, reg.Body<mt::TBOOL32>(0));
   EXPECT_TRUE(reg.Body<mt::TBOOL32>(0)->value());
 }
+
+INSTANTIATE_TEST_SUITE_P(Algorithms, SigninDigestTest,
+                         ::testing::Values(DigestRow{"Digest_MD5", cloudsim::ApsDigest::kMd5, "MD5"},
+                                           DigestRow{"Digest", cloudsim::ApsDigest::kSha256,
+                                                     "SHA-256"},
+                                           DigestRow{"Digest", cloudsim::ApsDigest::kSm3, "SM3"}),
+                         [](const ::testing::TestParamInfo<DigestRow>& row) {
+                           return std::string(row.param.word) + "_" +
+                                  (row.param.digest == cloudsim::ApsDigest::kMd5      ? "MD5"
+                                   : row.param.digest == cloudsim::ApsDigest::kSha256 ? "SHA256"
+                                                                                      : "SM3");
+                         });
 
 }  // namespace
 }  // namespace signintest

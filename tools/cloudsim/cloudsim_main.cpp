@@ -8,7 +8,12 @@
 //                         to this HTTPS fake (sus) and to the signalling fake
 //                         (cvs)
 //   media_port=<port>     with --media: the media signalling fake (wss, any
-//                         path), which answers register frames
+//                         path), which answers register frames; with
+//                         --real-media also a meeting on it (media_url=,
+//                         media_meeting_password=, media_meeting_token=,
+//                         random) whose real media peer answers the offers
+//                         and tells its decoded frame count on stderr: a
+//                         process of its own that a test can stop or kill
 //   user=<name> password=<password>  with --aps or --platform: the account
 //                         of the demo platform, the password random unless
 //                         $CLOUDSIM_ACCOUNT_PASSWORD gives one
@@ -33,7 +38,11 @@
 //                         "frames=<n>\naudio_packets=<m>\ninvites=<i>\n",
 //                         what it received so far (decoded frames, audio
 //                         packets, offers to join), and POST .../hold-next-
-//                         invite leaves the next join's offer unanswered
+//                         invite leaves the next join's offer unanswered;
+//                         with --meeting POST /control/cloud-meeting/storm
+//                         (?seconds=N, 25 unless given) has the demo
+//                         meeting's signalling close every link at once for
+//                         that long
 //   mp_role=... mp_meeting_uuid=... mp_meeting_api_url=...  with
 //                         --multi-projector sender|receiver: the projection
 //                         meeting of a multi-projector window and its fakes
@@ -66,6 +75,7 @@
 #include "cloudsim/demo_cloud_meeting.h"
 #include "cloudsim/platform.h"
 #include "cloudsim/media_peer.h"
+#include "cloudsim/media_protocol.h"
 #include "cloudsim/meeting_control.h"
 #include "cloudsim/meeting_demo.h"
 #include "cloudsim/multi_projector_demo.h"
@@ -111,7 +121,7 @@ int main(int argc, char** argv) {
   bool media = false;     // --media: the media signalling fake
   bool meeting = false;   // --meeting: the demo meeting's fakes
   bool projection = false;  // --projection: the projection demo room (with the platform fake)
-  bool real_media = false;  // --real-media: with --projection or --meeting, a real media peer answers
+  bool real_media = false;  // --real-media: with --projection, --meeting or --media, a real media peer answers
   bool stop_on_eof = false;
   std::string multi_projector;  // --multi-projector sender|receiver: the projection meeting of that side
   // --video-size <w>x<h>: the size of the pictures the demo meeting's real media peer sends
@@ -246,6 +256,20 @@ int main(int argc, char** argv) {
       media_fake = std::make_unique<cloudsim::MediaSignallingServer>(&ca, mo);
       std::printf("media_port=%u\n", static_cast<unsigned>(media_fake->port()));
     }
+    std::unique_ptr<cloudsim::MediaProtocol> media_fake_protocol;
+    std::unique_ptr<cloudsim::MediaPeer> media_fake_peer;
+    if (media_fake && real_media) {
+      media_fake_protocol = std::make_unique<cloudsim::MediaProtocol>(media_fake.get());
+      cloudsim::MediaMeeting m;
+      m.password = RandomPassword();
+      m.token = RandomPassword();
+      media_fake_protocol->SetMeeting(m);
+      cloudsim::MediaPeerOptions po;
+      if (const char* shots = std::getenv("NIMBO_SCREENSHOT_DIR")) po.screenshots_dir = shots;
+      media_fake_peer = std::make_unique<cloudsim::MediaPeer>(media_fake_protocol.get(), po);
+      std::printf("media_url=%s\nmedia_meeting_password=%s\nmedia_meeting_token=%s\n",
+                  media_fake->Url().c_str(), m.password.c_str(), m.token.c_str());
+    }
     std::unique_ptr<cloudsim::MeetingDemo> meeting_demo;
     if (meeting) {
       cloudsim::SafetyOptions mo;
@@ -255,6 +279,7 @@ int main(int argc, char** argv) {
       meeting_demo = std::make_unique<cloudsim::MeetingDemo>(ca, mo);
       for (const auto& line : meeting_demo->Lines())
         std::printf("%s=%s\n", line.first.c_str(), line.second.c_str());
+      cloudsim::AddDemoMeetingStormRoute(server, meeting_demo->signalling());
     }
     std::shared_ptr<cloudsim::MediaPeer> meeting_peer;
     if (meeting_demo && real_media) {
@@ -349,12 +374,18 @@ int main(int argc, char** argv) {
     if (stop_on_eof) std::thread(&WatchStdin).detach();
     uint64_t frames_told = 0;
     uint64_t meeting_frames_told = 0;
+    uint64_t media_frames_told = 0;
     while (g_stop == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       if (meeting_peer && meeting_peer->Frames() >= meeting_frames_told + 100) {
         meeting_frames_told = meeting_peer->Frames();
         std::fprintf(stderr, "cloudsim: the meeting's media peer decoded %llu frames\n",
                      static_cast<unsigned long long>(meeting_frames_told));
+      }
+      if (media_fake_peer && media_fake_peer->Frames() >= media_frames_told + 100) {
+        media_frames_told = media_fake_peer->Frames();
+        std::fprintf(stderr, "cloudsim: the media fake's peer decoded %llu frames\n",
+                     static_cast<unsigned long long>(media_frames_told));
       }
       // The real peer's count, told once per hundred frames.
       if (media_peer && media_peer->Frames() >= frames_told + 100) {
@@ -374,6 +405,8 @@ int main(int argc, char** argv) {
                    static_cast<unsigned long long>(meeting_peer->Frames()));
       meeting_peer.reset();
     }
+    media_fake_peer.reset();
+    media_fake_protocol.reset();
     if (meeting_demo) meeting_demo->Stop();
     if (multi_projector_demo) multi_projector_demo->Stop();
     projection_service.reset();

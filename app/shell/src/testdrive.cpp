@@ -5,14 +5,18 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +45,7 @@
 #include "qmrtc/qmrtcmediaconnection.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmviews/qmbuttons.h"
+#include "qmviews/qmtoastmanager.h"
 #include "qmwindow/qmhubviewcontroller.h"
 #include "qmwindow/qmloadingview.h"
 #include "qmwindow/qmmaccontrolview.h"
@@ -50,6 +55,7 @@
 #include "qmwindow/qmmeetingsmallview.h"
 #include "qmwindow/qmuisdkmeetingwindow.h"
 #include "qmwindow/qmviewmemberviewcontroller.h"
+#include "webview/webview.h"
 #include "webviewtest/sanitizer_options.h"
 
 #ifndef SHELL_SCREENSHOT_DIR
@@ -479,6 +485,7 @@ void CreateJourney(QWidget* window) {
 struct Steps {
   std::string file;
   size_t done = 0;  // commands run (or running) so far
+  std::streamoff read = 0;  // bytes of the file taken as whole lines so far
   std::shared_ptr<QMUISDKMeetingMainWindow> entry;
   std::chrono::steady_clock::time_point mark = std::chrono::steady_clock::now();
 };
@@ -625,6 +632,97 @@ void StepProject(const std::string& code) {
             [panel] { StepDone("project: the panel says " + panel->projectionScreenLabel->stringValue()); },
             [panel] { StepFailed("project: the panel says " + panel->errorLabel->stringValue()); });
 }
+
+// "watch-panel <ms>": for ms, a thread of the drive clicks the panel's
+// start button every 50 ms with the right button (which presses nothing),
+// as a person who wants to see whether the window still moves, and at each
+// click the window takes it looks at what the panel says, and takes the
+// panel's picture when an error line first shows. (A left click on a label
+// would start a drag of the window, which keeps the click.) Done with the clicks answered, the slowest answer, and each change
+// of what the panel said ("label|button|error line") with its time since
+// the start.
+class PanelWatch : public QObject {
+ public:
+  explicit PanelWatch(ProjectionScreenViewController* panel) : panel_(panel) {}
+
+  void Start(int ms) {
+    start_ = std::chrono::steady_clock::now();
+    Look(0);
+    panel_->startProjectionScreenButton->installEventFilter(this);
+    QObject* target = panel_->startProjectionScreenButton;
+    clicker_ = std::thread([this, target, ms] {
+      const auto end = start_ + std::chrono::milliseconds(ms);
+      while (std::chrono::steady_clock::now() < end) {
+        {
+          std::lock_guard<std::mutex> lock(mu_);
+          posted_.push_back(std::chrono::steady_clock::now());
+        }
+        const QPointF at(4, 4);
+        QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::RightButton,
+                                                            Qt::RightButton, Qt::NoModifier));
+        QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, at, at, Qt::RightButton,
+                                                            Qt::NoButton, Qt::NoModifier));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      foundation::Queue::main().async([this] { Finish(); });
+    });
+  }
+
+ private:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonRelease) return false;
+    const auto now = std::chrono::steady_clock::now();
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!posted_.empty()) {
+        slowestMs_ = std::max<int64_t>(
+            slowestMs_,
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - posted_.front()).count());
+        posted_.pop_front();
+        ++answered_;
+      }
+    }
+    Look(std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count());
+    return false;
+  }
+
+  void Look(int64_t ms) {
+    const std::string error = panel_->errorLabel->isHidden() ? "" : panel_->errorLabel->stringValue();
+    const std::string seen = panel_->projectionScreenLabel->stringValue() + "|" +
+                             panel_->startProjectionScreenButton->title() + "|" + error;
+    if (seen == lastSeen_) return;
+    lastSeen_ = seen;
+    changes_ += "; " + std::to_string(ms) + " ms " + seen;
+    if (!error.empty() && !shot_) {
+      shot_ = true;
+      Screenshot(panel_->view()->window(), "projection panel with its error line");
+    }
+  }
+
+  void Finish() {
+    clicker_.join();
+    panel_->startProjectionScreenButton->removeEventFilter(this);
+    size_t left;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      left = posted_.size();
+    }
+    StepDone("watch-panel: " + std::to_string(answered_ + left) + " clicks, " + std::to_string(answered_) +
+             " answered, slowest " + std::to_string(slowestMs_) + " ms; panel" + changes_);
+    deleteLater();
+  }
+
+  ProjectionScreenViewController* const panel_;
+  std::chrono::steady_clock::time_point start_;
+  std::thread clicker_;
+  std::mutex mu_;
+  std::deque<std::chrono::steady_clock::time_point> posted_;  // guarded by mu_
+  size_t answered_ = 0;                                       // the rest on the main thread
+  int64_t slowestMs_ = 0;
+  std::string lastSeen_;
+  std::string changes_;
+  bool shot_ = false;
+};
 
 void StepStopProjecting() {
   ProjectionScreenViewController* panel = ProjectionScreenViewController::shareInstance();
@@ -847,6 +945,10 @@ void RunStep(const std::string& line) {
     StepProject(code);
   } else if (command == "stop-projecting") {
     StepStopProjecting();
+  } else if (command == "watch-panel") {
+    int ms = 0;
+    in >> ms;
+    (new PanelWatch(ProjectionScreenViewController::shareInstance()))->Start(std::max(ms, 0));
   } else if (command == "settings") {
     std::string what;
     in >> what;
@@ -861,6 +963,24 @@ void RunStep(const std::string& line) {
     uint64_t n = 0;
     in >> n;
     StepSamples(n);
+  } else if (command == "web-engine") {
+    // Starts the web panes' engine, which the first meeting would start: a
+    // page of the content host in a view that stays for the process.
+    static webview::WebView* view = new webview::WebView();
+    const auto start = std::chrono::steady_clock::now();
+    auto once = std::make_shared<bool>(false);
+    auto done = [start, once](const std::string& how) {
+      if (*once) return;
+      *once = true;
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      StepDone("web-engine: started in " + std::to_string(ms) + " ms" + how);
+    };
+    view->setFinishLoadHandler([done] { done(""); });
+    view->setLoadFailedHandler([done](const webview::LoadFailure& f) { done(", the page did not load: " + f.reason); });
+    // Trusting what a meeting's page view trusts: the program's CA file.
+    webview::WebView::setTrustedCaFile(Env("NIMBO_CA_FILE"));
+    view->loadRequest(Env("NIMBO_CONTENT_HOST") + "/it-service/qenmeeting-evaluate/index.html");
   } else if (command == "mark") {
     TheSteps().mark = std::chrono::steady_clock::now();
     StepDone("mark");
@@ -883,6 +1003,16 @@ void RunStep(const std::string& line) {
         [] { StepFailed("first-frame: the main view drew no frame"); });
   } else if (command == "frames") {
     StepDone("frames: " + FramesLine() + "; dialog " + DialogTitle());
+  } else if (command == "bar") {
+    // The meeting's no-network bar: the main view's permanent strip, shown
+    // with the no-network text (in either language of the program).
+    QMMeetingLayoutViewController* layout = Layout();
+    QMToastView* strip = layout != nullptr && layout->bigVideoView != nullptr
+                             ? layout->bigVideoView->toastPermanentView
+                             : nullptr;
+    const std::string text = strip != nullptr && strip->isVisible() ? strip->contentText()->stringValue() : "";
+    const bool up = text == "No network connection" || text == "网络不可用，请检查网络连接";
+    StepDone(std::string("bar: ") + (up ? "no network" : "none"));
   } else if (command == "tab") {
     // The right-hand panel's tabs: "view" (the tiles) or "list" (the members).
     std::string which;
@@ -914,19 +1044,18 @@ void RunStep(const std::string& line) {
 
 // Reads the command file again and runs the next whole line, if any.
 void NextStep() {
+  // From where the last whole line ended: a long drive's file is not read
+  // again from its start every tick.
   std::ifstream f(TheSteps().file);
-  std::vector<std::string> lines;
+  f.seekg(TheSteps().read);
   std::string line;
-  while (std::getline(f, line)) {
-    if (f.eof()) break;  // not ended yet: the test is still writing it
-    lines.push_back(line);
-  }
-  if (lines.size() <= TheSteps().done) {
+  if (!f || !std::getline(f, line) || f.eof()) {  // none yet, or not ended yet
     After(&NextStep);
     return;
   }
-  const std::string next = lines[TheSteps().done++];
-  RunStep(next);
+  TheSteps().read += static_cast<std::streamoff>(line.size()) + 1;
+  TheSteps().done++;
+  RunStep(line);
 }
 
 void WhenStarted(AppDelegate* delegate, int ticksLeft) {

@@ -181,7 +181,8 @@ class SignalingTest : public rtcmedia_test::TrustedCaTest {
   }
 
   // Moves the clock and waits until both periodic timers have looked at the
-  // new time (and so have done what became due).
+  // new time (and so have done what became due), and, unless the fake holds
+  // its frames, until a ping that went has its pong.
   void Advance(uint64_t ms) {
     const uint64_t heartbeat = sig_->TimerPasses(Timer::kHeartbeat);
     const uint64_t resend = sig_->TimerPasses(Timer::kResend);
@@ -189,7 +190,8 @@ class SignalingTest : public rtcmedia_test::TrustedCaTest {
     ASSERT_TRUE(nimbotest::Eventually(
         [&] {
           return sig_->TimerPasses(Timer::kHeartbeat) > heartbeat &&
-                 sig_->TimerPasses(Timer::kResend) > resend;
+                 sig_->TimerPasses(Timer::kResend) > resend &&
+                 (holding_ || !sig_->ping_unanswered());
         },
         10000));
   }
@@ -234,6 +236,7 @@ class SignalingTest : public rtcmedia_test::TrustedCaTest {
 
   nex::ManualClock clock_;
   nex::ScopedClock scoped_;
+  bool holding_ = false;  // the fake holds its frames: no pong comes
   Records records_;
   RecordingCallback cb_;
   std::unique_ptr<cloudsim::MediaSignallingServer> fake_;
@@ -752,15 +755,25 @@ TEST_F(SignalingTest, ALinkThatKeepsClosingBacksOffExponentiallyUpToTheCap) {
   }
 }
 
-// A server that stops answering without closing the link: its silence after
-// a keepalive is a lost link (status 307, then closed after the give-up),
-// and its next word opens it again.
-TEST_F(SignalingTest, AServerSilentAfterAKeepaliveIsLostUntilItSpeaksAgain) {
+// A server that stops answering without closing the link: its silence
+// after a ping is a lost link (status 307, then closed after the give-up),
+// and its next word opens it again. A server that answers its pings but no
+// keepalive is there, a whole ten-minute meeting long.
+TEST_F(SignalingTest, AServerSilentAfterAPingIsLostUntilItSpeaksAgain) {
   Run(MeetingBizInfo());
   const size_t opened = cb_.Named("openState").size();
-  media_->ScriptReplies("info", {{cloudsim::MediaReplyStep::kDrop, 0}});
-  Advance(30000);
-  ASSERT_TRUE(WaitSent("info", 1, "keepalive"));
+  media_->ScriptReplies("info", std::vector<cloudsim::MediaReplyStep>(
+                                    30, cloudsim::MediaReplyStep{cloudsim::MediaReplyStep::kDrop, 0}));
+  for (int s = 0; s < 600; s += 5) ASSERT_NO_FATAL_FAILURE(Advance(5000));
+  ASSERT_TRUE(WaitSent("info", 20, "keepalive"));
+  EXPECT_EQ(60u, sig_->pings());
+  EXPECT_EQ(1u, cb_.Named("status").size());
+  EXPECT_EQ(opened, cb_.Named("openState").size());
+
+  holding_ = true;
+  fake_->HoldFrames(true);
+  const uint64_t pings = sig_->pings();
+  while (sig_->pings() == pings) ASSERT_NO_FATAL_FAILURE(Advance(1000));
   Advance(4000);
   EXPECT_EQ(1u, cb_.Named("status").size());
   Advance(1000);
@@ -771,13 +784,13 @@ TEST_F(SignalingTest, AServerSilentAfterAKeepaliveIsLostUntilItSpeaksAgain) {
   clock_.AdvanceMs(5000);
   ASSERT_TRUE(cb_.Wait("openState", opened + 1));
   EXPECT_FALSE(cb_.Named("openState")[opened].flag);
+  fake_->HoldFrames(false);
+  holding_ = false;
   Settle();
   ASSERT_TRUE(cb_.Wait("openState", opened + 2));
   EXPECT_TRUE(cb_.Named("openState")[opened + 1].flag);
-  // Answered keepalives from then on change nothing.
+  // Answered pings from then on change nothing.
   Advance(30000);
-  ASSERT_TRUE(WaitSent("info", 2, "keepalive"));
-  Settle();  // its answer came before the ring's
   Advance(6000);
   EXPECT_EQ(2u, cb_.Named("status").size());
   EXPECT_EQ(opened + 2, cb_.Named("openState").size());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "cloudsim/media_signalling.h"
+#include "nex/nexclock.h"
+#include "nimbotest/eventually.h"
 #include "nimbotest/recorder.h"
 #include "transport_test_util.h"
 
@@ -168,10 +171,11 @@ TEST_F(WebSocketPrivateTest, RefusesUrisItCannotUseWithoutAnyState) {
   // Nothing to send on: logged only.
   ws->Send("lost");
   EXPECT_TRUE(log_.Has("Error sending message:"));
-  // Destruction without a connection: the close error is the normal case,
-  // told as such and not as an error.
+  // Destruction without a connection: the close error (on the I/O thread,
+  // after the end returned) is the normal case, told as such and not as an
+  // error.
   ws.reset();
-  EXPECT_TRUE(log_.Has("> Error closing ws connection:"));
+  EXPECT_TRUE(rtcmedia_test::Wait(log_.lines, "> Error closing ws connection:"));
   EXPECT_EQ(0u, rtcmedia_test::Count(log_.errors, "> Error closing ws connection:"));
   EXPECT_EQ(0u, owner.states.Count());
 }
@@ -215,7 +219,7 @@ TEST_F(WebSocketPrivateTest, DisconnectWhileConnectingSilencesTheLaterOutcome) {
     } else {
       a.fake->Stop();
     }
-    a.ws.reset();  // joins the I/O thread: every event has run
+    a.ws.reset();  // an event under way has run; none starts after
     EXPECT_EQ(0u, a.owner.states.Count());
     EXPECT_FALSE(log_.Has("> Error initiating close:"));
   }
@@ -224,15 +228,47 @@ TEST_F(WebSocketPrivateTest, DisconnectWhileConnectingSilencesTheLaterOutcome) {
 TEST_F(WebSocketPrivateTest, DestroyedWhileConnectingClosesTheLateOpenWith1001) {
   Attempt a;
   ASSERT_NO_FATAL_FAILURE(Start(&a, true));
-  std::thread destroy([&] { a.ws.reset(); });
-  // The destructor found nothing open to close; the open comes after it.
-  const bool closed_nothing = rtcmedia_test::Wait(log_.lines, "> Error closing ws connection:");
+  a.ws.reset();
+  // The end found nothing open to close; the open comes after it, within the
+  // close's deadline.
+  ASSERT_TRUE(rtcmedia_test::Wait(log_.lines, "> Error closing ws connection:"));
   a.gate->Open();
-  destroy.join();
-  ASSERT_TRUE(closed_nothing);
+  ASSERT_TRUE(a.fake->WaitFor([&] { return !ClientCloseCodes(*a.fake).empty(); }, milliseconds(10000)));
   ASSERT_TRUE(a.fake->WaitForOpenLinks(0, milliseconds(10000)));
   EXPECT_EQ(std::vector<int>{1001}, ClientCloseCodes(*a.fake));
   EXPECT_EQ(0u, a.owner.states.Count());
+}
+
+// A peer whose process stopped answers neither the close frame nor the TLS
+// shutdown: the object's end returns all the same, and its close is cut at
+// the deadline, whatever the peer does meanwhile.
+TEST_F(WebSocketPrivateTest, ItsEndWaitsForNoFrozenPeerAndTheCloseIsCutAtItsDeadline) {
+  nex::ManualClock clock;
+  nex::ScopedClock scoped(&clock);
+  for (bool open : {true, false}) {
+    SCOPED_TRACE(open ? "open" : "still connecting");
+    Attempt a;
+    ASSERT_NO_FATAL_FAILURE(Start(&a, !open));
+    if (open) a.ws->Send("before the freeze");
+    a.fake->Freeze(true);
+    std::atomic<bool> ended{false};
+    std::thread destroy([&] {
+      a.ws.reset();
+      ended.store(true);
+    });
+    const bool returned = nimbotest::Eventually([&] { return ended.load(); }, 20000);
+    EXPECT_TRUE(returned) << "the end waited for the frozen peer";
+    if (returned) {
+      const size_t cuts = rtcmedia_test::Count(log_.lines, "connection cut");
+      clock.AdvanceMs(WebSocketPrivate::kCloseDeadlineMs);
+      EXPECT_TRUE(rtcmedia_test::Wait(log_.lines, "connection cut", cuts + 1));
+    }
+    a.fake->Freeze(false);
+    if (a.gate) a.gate->Open();
+    destroy.join();
+    EXPECT_TRUE(a.fake->WaitForOpenLinks(0, milliseconds(10000)));
+    EXPECT_EQ(open ? std::vector<int>{2} : std::vector<int>{}, a.owner.states.Snapshot());
+  }
 }
 
 TEST_F(WebSocketPrivateTest, ClosesTheConnectionOnAMessageOverItsLimit) {

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -115,6 +117,35 @@ std::string addressText(const sockaddr_storage& a) {
   return text;
 }
 
+// The error a connected UDP socket holds, read and so cleared: an ICMP
+// port unreachable comes back as ECONNREFUSED. 0 when there is none.
+int takeSocketError(int fd) {
+  int error = 0;
+  socklen_t len = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return errno;
+  return error;
+}
+
+// Whether a socket error means the server cannot answer (nothing listens,
+// no route): the wait for it ends. Any other error is dropped.
+bool endsTheWait(const Server& server, int error) {
+  switch (error) {
+    case 0:  // reported without an error to read: nothing more will come
+    case ECONNREFUSED:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case ENETDOWN:
+      QMLogging(kQMLoggingLevelInfo, "turn detect: %s unreachable: %s", server.url.c_str(),
+                error != 0 ? strerror(error) : "socket error");
+      return true;
+    default:
+      QMLogging(kQMLoggingLevelInfo, "turn detect: %s: %s dropped", server.url.c_str(),
+                strerror(error));
+      return false;
+  }
+}
+
 }  // namespace
 
 struct QMRTCMediaLocalTurnDetect::Run {
@@ -161,7 +192,11 @@ struct QMRTCMediaLocalTurnDetect::Run {
     const uint64_t deadlineNs = sentNs + kServerWaitMs * 1000000ull;
     waits->fetch_add(1);
     if (send(fd, request.data(), request.size(), 0) < 0) {
-      QMLogging(kQMLoggingLevelWarning, "turn detect: send to %s failed", server.url.c_str());
+      // Nothing went out, so nothing can come back.
+      QMLogging(kQMLoggingLevelWarning, "turn detect: send to %s failed: %s", server.url.c_str(),
+                strerror(errno));
+      close(fd);
+      return false;
     }
     bool answered = false;
     while (!answered && !stopping()) {
@@ -169,10 +204,27 @@ struct QMRTCMediaLocalTurnDetect::Run {
       const uint64_t nowNs = nex::CurrentClock().MonotonicNs();
       if (nowNs >= deadlineNs) break;
       pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, kPollMs) <= 0 || (p.revents & POLLIN) == 0) continue;
+      const int ready = poll(&p, 1, kPollMs);
+      if (ready < 0 && errno != EINTR) {
+        QMLogging(kQMLoggingLevelWarning, "turn detect: poll failed: %s", strerror(errno));
+        break;
+      }
+      if (ready <= 0) continue;
+      if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (p.revents & POLLIN) == 0) {
+        // A socket error stays reported until it is read; left there, poll
+        // would return at once again and again.
+        if (endsTheWait(server, takeSocketError(fd))) break;
+        continue;
+      }
+      if ((p.revents & POLLIN) == 0) continue;
       uint8_t buf[1500];
       const ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n < 0) continue;
+      if (n < 0) {
+        // recv hands over a pending error too (and clears it).
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK && endsTheWait(server, errno))
+          break;
+        continue;
+      }
       const StunReadResult r =
           stunReadBindingReply(buf, static_cast<size_t>(n), transaction, mapped);
       if (r == StunReadResult::kOk) {

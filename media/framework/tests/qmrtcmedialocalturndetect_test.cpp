@@ -3,7 +3,12 @@
 // saved replies of its fuzz corpus.
 #include "qmrtc/qmrtcmedialocalturndetect.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -31,14 +36,41 @@ struct Outcome {
   json publicIps;
   json rtts;
   std::string localIp;
+  // The detection thread's own use, read in its completion.
+  double cpuMs = 0;
+  long sleeps = 0;  // voluntary context switches: waits that slept
 };
+
+Outcome WithThreadUsage(Outcome o) {
+  rusage u{};
+  if (getrusage(RUSAGE_THREAD, &u) == 0) {
+    o.cpuMs = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+              (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    o.sleeps = u.ru_nvcsw;
+  }
+  return o;
+}
+
+// A loopback UDP port nothing listens on: a datagram to it comes back as
+// an ICMP port unreachable.
+uint16_t RefusedPort() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  close(fd);
+  return ntohs(a.sin_port);
+}
 
 class TurnDetect : public ::testing::Test {
  protected:
   bool Detect(const json& services) {
     return detect_.detectLocalTurnServerWithIceServices(
         services, [this](const json& ips, const json& rtts, const std::string& local) {
-          outcomes_.Add(Outcome{ips, rtts, local});
+          outcomes_.Add(WithThreadUsage(Outcome{ips, rtts, local}));
         });
   }
   // The detection thread has looked at the clock since it was moved.
@@ -82,6 +114,39 @@ TEST_F(TurnDetect, AsksEachServerInTurnGivingEachTwoSecondsOfTheClock) {
   EXPECT_EQ(got.localIp, "127.0.0.1");
   // Once only.
   EXPECT_FALSE(Detect(json::array()));
+}
+
+// A connected UDP socket reports a refused port at once, and reports it
+// again at every look until its error is read: the wait ends there, with
+// the clock not moved at all, and the next server is asked.
+TEST_F(TurnDetect, ARefusedPortEndsItsWaitAtOnceWithAlmostNoProcessorTime) {
+  StunServer answering;
+  answering.SetMappedAddress("203.0.113.10", 40002);
+  const std::string refused = "stun:127.0.0.1:" + std::to_string(RefusedPort());
+  ASSERT_TRUE(Detect({{"iceServers", {{{"url", refused}}, {{"url", answering.Url()}}}}}));
+  const Outcome got = Result();
+  EXPECT_EQ(got.publicIps, json::array({{{"ip", "203.0.113.10"}, {"port", 40002}}}));
+  EXPECT_EQ(detect_.waitsStarted(), 2u);
+  // A few looks, not one per spin of a loop.
+  EXPECT_LT(detect_.passes(), 10u);
+  EXPECT_LT(got.cpuMs, 100.0);
+}
+
+// A server that says nothing is waited for its whole bound, asleep
+// between the looks at the clock.
+TEST_F(TurnDetect, ASilentPortIsWaitedForItsBoundAsleep) {
+  StunServer silent;
+  silent.ScriptReplies({StunReply::kSilent});
+  ASSERT_TRUE(Detect({{"iceServers", {{{"url", silent.Url()}}}}}));
+  ASSERT_TRUE(silent.WaitForRequests(1, kReplyWait));
+  ASSERT_TRUE(nimbotest::Eventually([&] { return detect_.passes() >= 20; }, 10000));
+  EXPECT_EQ(outcomes_.Count(), 0u);
+  clock_.AdvanceMs(2000);
+  const Outcome got = Result();
+  EXPECT_EQ(got.publicIps, json::array());
+  const uint64_t passes = detect_.passes();
+  EXPECT_GE(got.sleeps, static_cast<long>(passes / 2)) << passes << " passes";
+  EXPECT_LT(got.cpuMs, 100.0) << passes << " passes";
 }
 
 TEST_F(TurnDetect, BrokenRepliesAreDroppedAndTheServerCountsAsSilent) {

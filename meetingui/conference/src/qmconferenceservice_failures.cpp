@@ -331,7 +331,9 @@ void QMConferenceService::checkForNetworkStatus() {
     return;
   }
   services().showPermanentMessageWithType(QMConferenceServices::kPermanentMessageNoNetwork);
-  if (!enterRoomSuccess_ && delegate_) delegate_->onError(11, std::nullopt);
+  // Only before the room was entered: a meeting whose ICE failed after it
+  // (enterRoomSuccess_ cleared until media flows again) waits for its path.
+  if (!enterRoomSuccess_ && !mediaPathLost_ && delegate_) delegate_->onError(11, std::nullopt);
 }
 
 void QMConferenceService::signalErrorOnMain(int64_t code) {

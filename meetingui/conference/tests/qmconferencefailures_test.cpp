@@ -371,6 +371,14 @@ TEST_F(FailuresTest, OneLostSideShowsTheBarUntilItIsBack) {
        {kMediaOpen, kMeetingOpen, kIceFailed, kMediaLost, kMediaOpen}, true, false},
       {"ICE gone before entering: a rejoin", false, 0, {kMediaOpen, kMeetingOpen, kIceFailed},
        false, true},
+      // A frozen cloud: both servers silent, then ICE's consent runs out too.
+      // The meeting was entered: it waits, and comes back with them.
+      {"both servers gone, then ICE", true, 0,
+       {kMediaOpen, kMeetingOpen, kMediaLost, kMeetingLost, kIceFailed, kMeetingLost}, true, false},
+      {"both servers and ICE back", true, 0,
+       {kMediaOpen, kMeetingOpen, kMediaLost, kMeetingLost, kIceFailed, kMediaOpen, kMeetingOpen,
+        kMediaUp},
+       true, true},
       {"the projection sender", true, 1, {kMediaOpen, kMeetingOpen, kMediaLost}, false, true},
   };
   for (const BarCase& c : cases) {

@@ -1,9 +1,11 @@
 #include "qmsdk/qmconferencechannelwebsocket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
 #include "foundation/queue.h"
+#include "nex/nexclock.h"
 #include "qmduration.h"
 #include "qmrtc/qmlogging.h"
 #include "qmsdk/qmdictionary.h"
@@ -37,7 +39,8 @@ QMConferenceChannelWebSocket::QMConferenceChannelWebSocket(
     : bizType_(std::move(bizType)),
       url_(serverUrl(transportParam)),
       queue_(foundation::Queue::makeSerial(kQueueLabel)),
-      appDelegate_(std::move(appDelegate)) {}
+      appDelegate_(std::move(appDelegate)),
+      jitter_(std::random_device()()) {}
 
 QMConferenceChannelWebSocket::~QMConferenceChannelWebSocket() = default;
 
@@ -72,14 +75,15 @@ void QMConferenceChannelWebSocket::connect() {
     std::lock_guard<std::mutex> lock(mu_);
     replaced = std::move(socket_);
     socket_ = client;
+    link_ = connects_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    openedAtMs_ = 0;
   }
-  connects_.fetch_add(1, std::memory_order_acq_rel);
   if (!client->open()) {
     // The same URL would be refused again: no loop of attempts.
     QMLogInfo(kChannelWsTag, "%s cannot use its signalling server URL: stays idle",
               bizType_.c_str());
   }
-  // Its end joins its I/O thread; it reports nothing any more.
+  // It reports nothing any more; its close ends off this thread.
   replaced.reset();
 }
 
@@ -107,19 +111,34 @@ void QMConferenceChannelWebSocket::disconnect() {
     client->close(kCloseCode, kCloseReason);
 }
 
-void QMConferenceChannelWebSocket::dropSilentLink() {
+void QMConferenceChannelWebSocket::dropSilentLink(uint64_t link) {
   if (isClosed()) return;
   std::shared_ptr<qmrtc::QMRTCWebSocket> client;
   {
     std::lock_guard<std::mutex> lock(mu_);
+    if (link != link_ || state() < kStateOpen) {
+      QMLogInfo(kChannelWsTag, "%s link %llu is not the open one: not dropped", bizType_.c_str(),
+                static_cast<unsigned long long>(link));
+      return;
+    }
     client = std::move(socket_);
   }
   if (!client) return;
   QMLogWarn(kChannelWsTag, "%s websocket dropped: the server is silent", bizType_.c_str());
   client->close(kCloseCode, kSilentCloseReason);
-  // Its end joins its I/O thread; it reports nothing any more.
+  // It reports nothing any more; its close ends off this thread.
   client.reset();
   onFailed();
+}
+
+uint64_t QMConferenceChannelWebSocket::linkId() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return link_;
+}
+
+double QMConferenceChannelWebSocket::lastReconnectDelay() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return lastDelay_;
 }
 
 std::weak_ptr<QMConferenceChannelDelegate> QMConferenceChannelWebSocket::appDelegate() const {
@@ -151,7 +170,11 @@ bool QMConferenceChannelWebSocket::isCurrent(const qmrtc::QMRTCWebSocket& webSoc
 }
 
 void QMConferenceChannelWebSocket::webSocketDidOpen(qmrtc::QMRTCWebSocket& webSocket) {
-  if (!isCurrent(webSocket)) return;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (socket_.get() != &webSocket) return;
+    openedAtMs_ = std::max<uint64_t>(nex::MonotonicMs(), 1);
+  }
   setState(kStateOpen);
   QMLogInfo(kChannelWsTag, "%s websocket did open", bizType_.c_str());
 }
@@ -197,11 +220,18 @@ void QMConferenceChannelWebSocket::onFailed() {
   setState(kStateClosed);
   QMLogInfo(kChannelWsTag, "%s trying to reconnect for  now", bizType_.c_str());
   std::lock_guard<std::mutex> pending(mu_);
+  // A link that stayed up ends the run of failures.
+  if (openedAtMs_ != 0 &&
+      nex::MonotonicMs() - openedAtMs_ >= static_cast<uint64_t>(kStableLinkSeconds * 1000))
+    waits_ = 0;
+  openedAtMs_ = 0;
   if (reconnectPending_) return;
+  const double delay = nextReconnectDelayLocked();
+  QMLogInfo(kChannelWsTag, "%s reconnects in %.3f s", bizType_.c_str(), delay);
   // Armed before it shows as pending, so whoever sees it pending finds the
   // delay already counting; the lock keeps the timer from clearing it first.
   std::weak_ptr<QMConferenceChannelWebSocket> weak = weak_from_this();
-  foundation::Queue::main().after(durationOfSeconds(kReconnectDelay), [weak] {
+  foundation::Queue::main().after(durationOfSeconds(delay), [weak] {
     std::shared_ptr<QMConferenceChannelWebSocket> self = weak.lock();
     if (!self) return;
     {
@@ -211,4 +241,15 @@ void QMConferenceChannelWebSocket::onFailed() {
     self->connect();
   });
   reconnectPending_ = true;
+}
+
+double QMConferenceChannelWebSocket::nextReconnectDelayLocked() {
+  const int n = waits_++;
+  double delay = kReconnectDelay;
+  for (int i = 0; i < n && delay < kReconnectMaxDelay; ++i) delay *= 2;
+  delay = std::min(delay, kReconnectMaxDelay);
+  // The first wait is the plain half second; later ones spread out.
+  if (n > 0) delay += std::uniform_real_distribution<double>(0, delay / 4)(jitter_);
+  lastDelay_ = delay;
+  return delay;
 }

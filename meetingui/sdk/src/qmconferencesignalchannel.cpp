@@ -78,7 +78,7 @@ void QMConferenceSignalChannel::stopHeartBeat() {
     std::lock_guard<std::mutex> lock(mu_);
     timer = std::move(timerHeartBeat_);
     ping = std::move(timerPing_);
-    answer = std::move(keepaliveAnswerTimer_);
+    answer = std::move(pingAnswerTimer_);
   }
   // Stopped outside the lock: a stop waits for a firing under way.
   timer.reset();
@@ -173,6 +173,9 @@ void QMConferenceSignalChannel::didChangeState(int state) {
       if (std::shared_ptr<QMConferenceSignalChannelDelegate> to = delegate().lock())
         to->didGetConferenceSignalChannelOpenState(true);
       if (signalingChannel_->state() == QMConferenceChannelWebSocket::kStateRegistered) return;
+      // Armed before the registration goes, so the pings count from a moment
+      // that anyone who sees the registration has passed.
+      if (shouldHeartBeat()) startPings();
       if (meetingConfig_->isQenInternal()) {
         doRegisterInternal();
       } else {
@@ -192,7 +195,6 @@ void QMConferenceSignalChannel::didChangeState(int state) {
 }
 
 void QMConferenceSignalChannel::didReceiveAppMessage(const std::optional<nlohmann::json>& message) {
-  received_.fetch_add(1, std::memory_order_acq_rel);
   if (!message) {
     QMLogInfo(kSignalChannelTag, "recvMessage: (null)");
     // Read on, it would reach the delegate as event 0.
@@ -218,7 +220,7 @@ void QMConferenceSignalChannel::didReceiveAppMessage(const std::optional<nlohman
 }
 
 void QMConferenceSignalChannel::didReceivePong() {
-  received_.fetch_add(1, std::memory_order_acq_rel);
+  pongs_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void QMConferenceSignalChannel::doRegister() {
@@ -232,9 +234,10 @@ void QMConferenceSignalChannel::doRegister() {
   QMSDKApiChannelRequest request =
       QMSDKApiChannelRequest::requestWithTopic(QMSDKApiChannelTopicWS, "register", std::move(body));
   std::weak_ptr<QMConferenceSignalChannel> weak = weak_from_this();
-  request.callback = [weak](const QMSDKApiChannelResponse& response) {
+  const uint64_t link = signalingChannel_->linkId();
+  request.callback = [weak, link](const QMSDKApiChannelResponse& response) {
     if (std::shared_ptr<QMConferenceSignalChannel> self = weak.lock())
-      self->onRegisterReply(response);
+      self->onRegisterReply(response, link);
   };
   sendRequest(std::move(request));
 }
@@ -242,30 +245,29 @@ void QMConferenceSignalChannel::doRegister() {
 void QMConferenceSignalChannel::doRegisterInternal() {
   nlohmann::json body = internalBody(kEventRegister);
   body["outerMember"] = QMClientConfigManager::sharedInstance().isStaff() ? 0 : 1;
-  // Nothing answers the bare frames: only a ping tells a server that holds
-  // its frames from a quiet one. Armed before the frame goes, so the
-  // heartbeat counts from a moment that anyone who sees the frame has passed.
-  startPings();
   signalingChannel_->sendMessage({{"body", std::move(body)}});
 }
 
 void QMConferenceSignalChannel::startPings() {
-  startTimerIn(timerPing_, heatBeatVal_, true, [](QMConferenceSignalChannel& self) { self.pingServer(); });
+  startTimerIn(timerPing_, kPingInterval, true, [](QMConferenceSignalChannel& self) { self.pingServer(); });
 }
 
 void QMConferenceSignalChannel::pingServer() {
   if (!shouldHeartBeat()) return;
   if (signalingChannel_->state() < QMConferenceChannelWebSocket::kStateOpen) return;
   pings_.fetch_add(1, std::memory_order_acq_rel);
-  armKeepaliveCheck();
+  armPingCheck();
   signalingChannel_->sendPing();
 }
 
-void QMConferenceSignalChannel::onRegisterReply(const QMSDKApiChannelResponse& response) {
+void QMConferenceSignalChannel::onRegisterReply(const QMSDKApiChannelResponse& response,
+                                                uint64_t link) {
   if (!response.response && response.responseCode == QMSDKApiChannelErrorTimeout) {
-    // The server took the link and then said nothing.
-    QMLogWarn(kSignalChannelTag, "register had no reply in time: link dropped");
-    signalingChannel_->dropSilentLink();
+    // The server took the link and then said nothing; a link that is gone
+    // since says nothing about the one now up.
+    QMLogWarn(kSignalChannelTag, "register on link %llu had no reply in time",
+              static_cast<unsigned long long>(link));
+    signalingChannel_->dropSilentLink(link);
     return;
   }
   if (response.responseCode != kCodeSuccess) {
@@ -326,25 +328,25 @@ void QMConferenceSignalChannel::keepAlive() {
        {"version", "1"},
        {"token", textOrEmpty(meetingConfig_->meetingToken())}});
   request.callbackable = false;
-  armKeepaliveCheck();
+  // Its answer tells nothing (a server need not send one): the pings do.
   sendRequest(std::move(request));
 }
 
-void QMConferenceSignalChannel::armKeepaliveCheck() {
-  // Any message counts as the answer: the server speaks, so it is there.
-  const uint64_t receivedBefore = received_.load(std::memory_order_acquire);
-  keepaliveAt_.store(receivedBefore, std::memory_order_release);
-  startTimerIn(keepaliveAnswerTimer_, kKeepaliveAnswerDelay, false,
-               [receivedBefore](QMConferenceSignalChannel& self) { self.checkKeepaliveAnswered(receivedBefore); });
+void QMConferenceSignalChannel::armPingCheck() {
+  const uint64_t pongsBefore = pongs_.load(std::memory_order_acquire);
+  const uint64_t link = signalingChannel_->linkId();
+  pingAt_.store(pongsBefore, std::memory_order_release);
+  startTimerIn(pingAnswerTimer_, kPingAnswerDelay, false,
+               [pongsBefore, link](QMConferenceSignalChannel& self) { self.checkPingAnswered(pongsBefore, link); });
 }
 
-void QMConferenceSignalChannel::checkKeepaliveAnswered(uint64_t receivedBefore) {
+void QMConferenceSignalChannel::checkPingAnswered(uint64_t pongsBefore, uint64_t link) {
   if (!shouldHeartBeat()) return;
-  if (received_.load(std::memory_order_acquire) > receivedBefore) return;
+  if (pongs_.load(std::memory_order_acquire) > pongsBefore) return;
   if (signalingChannel_->state() < QMConferenceChannelWebSocket::kStateOpen) return;
-  QMLogWarn(kSignalChannelTag, "no word from the server %.0f s after a keepalive or ping: link dropped",
-            kKeepaliveAnswerDelay);
-  signalingChannel_->dropSilentLink();
+  QMLogWarn(kSignalChannelTag, "no pong %.0f s after a ping on link %llu",
+            kPingAnswerDelay, static_cast<unsigned long long>(link));
+  signalingChannel_->dropSilentLink(link);
 }
 
 void QMConferenceSignalChannel::startChannelCheck() {

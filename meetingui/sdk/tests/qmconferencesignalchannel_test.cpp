@@ -1,6 +1,7 @@
 // The signal channel and its websocket against the meeting signalling fake
-// over loopback sockets, on a moved clock: registration, keepalive, a drop
-// with refused reconnects, the member list, request matching and time-outs,
+// over loopback sockets, on a moved clock: registration, keepalive and
+// ping, a drop with refused reconnects and their back-off, a storm of closed
+// links, silent servers, the member list, request matching and time-outs,
 // the server's requests and events, the close for good, and what the
 // websocket ignores.
 #include "qmsdk/qmconferencesignalchannel.h"
@@ -22,6 +23,7 @@
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
 #include "nimbotest/recorder.h"
+#include "qmduration.h"
 #include "qmsdk/qmclientconfigmanager.h"
 
 namespace signal_channel_test {
@@ -104,6 +106,24 @@ class SignalChannel : public ::testing::Test {
 
   WS& ws() { return *channel_->signalingChannel(); }
 
+  // Moves the clock on a second at a time, each ping's pong in before the
+  // clock goes on (one missing 5 s after its ping drops the link).
+  void advanceAnswered(milliseconds by) {
+    while (by.count() > 0) {
+      const milliseconds step = std::min(by, milliseconds(1000));
+      loop_.advance(step);
+      by -= step;
+      ASSERT_TRUE(loop_.runUntil([&] { return !channel_->pingUnanswered(); }, 20000));
+    }
+  }
+  // The pings the fake got.
+  size_t pingFrames() const {
+    size_t n = 0;
+    for (const cloudsim::WebSocketFrame& f : fake_->Frames())
+      if (f.from_client && f.opcode == 9) ++n;
+    return n;
+  }
+
   // A log line (the SDK log writes on its own queue).
   bool logged(const std::string& part, size_t n = 1) {
     return nimbotest::Eventually([&] { return log_.count(part) >= n; }, 10000);
@@ -147,24 +167,28 @@ TEST_F(SignalChannel, RegistersInTheEnvelopeThenKeepsAliveEveryIntervalFromTheRe
   EXPECT_EQ(reg["bornTime"], reg["arriveTime"]);
   EXPECT_TRUE(channel_->requestMapper().empty());
 
-  loop_.advance(milliseconds(29999));
+  // A ping every 10 s from the opening, each pong in before the clock moves
+  // on (one missing 5 s later drops the link).
+  advanceAnswered(milliseconds(29999));
   EXPECT_EQ(0u, channel_->heartBeatCount());
-  loop_.advance(milliseconds(1));
+  EXPECT_EQ(2u, channel_->pingCount());
+  advanceAnswered(milliseconds(1));
   EXPECT_EQ(1u, channel_->heartBeatCount());
   ASSERT_TRUE(fake_->WaitForMessages("info", 1, milliseconds(10000)));
   const json keepalive = parsed(fake_->Messages("info")[0]);
   EXPECT_EQ("media", keepalive["topic"]);
   EXPECT_EQ((json{{"type", "keepalive"}, {"version", "1"}, {"token", kToken}}), keepalive["body"]);
-  // Each keepalive's answer is in before the clock moves on: one still
-  // unanswered 5 s later drops the link.
+  EXPECT_EQ(3u, channel_->pingCount());
   ASSERT_TRUE(delegate_->events.WaitCount(1, 10000));
   for (size_t n = 2; n <= 3; ++n) {
-    loop_.advance(milliseconds(30000));
+    advanceAnswered(milliseconds(30000));
     EXPECT_EQ(n, channel_->heartBeatCount());
+    EXPECT_EQ(3 * n, channel_->pingCount());
     ASSERT_TRUE(fake_->WaitForMessages("info", n, milliseconds(10000)));
     // Keepalive replies are not kept as requests: they come as events.
     ASSERT_TRUE(delegate_->events.WaitCount(n, 10000));
   }
+  EXPECT_EQ(9u, fake_->PingsAnswered());
   EXPECT_EQ(1u, ws().connectCount());
   EXPECT_EQ(0, delegate_->events.Snapshot()[0].messageType);
   EXPECT_TRUE(channel_->requestMapper().empty());
@@ -177,30 +201,45 @@ TEST_F(SignalChannel, RegistersInTheEnvelopeThenKeepsAliveEveryIntervalFromTheRe
     EXPECT_EQ(std::string::npos, line.find(kToken)) << line;
 }
 
-TEST_F(SignalChannel,
-       ADropWithRefusedReconnectsReportsClosedAfter5sThenReregistersAndListsMembers) {
+// A lost link with its reconnects refused: each wait twice the last (0.5 s,
+// 1 s, 2 s ... up to 15 s, and later ones up to a quarter longer at random),
+// one report of the outage 5 s in; once the server takes the link the
+// channel registers again and lists the members, and a link that stayed up
+// starts the waits anew.
+TEST_F(SignalChannel, ADropWithRefusedReconnectsBacksOffReportsClosedOnceThenReregisters) {
   ASSERT_NO_FATAL_FAILURE(startRegistered());
-  fake_->RefuseConnectionsFor(milliseconds(6000));
+  fake_->RefuseConnectionsFor(milliseconds(60000));
   fake_->DropLinks(false);
   ASSERT_TRUE(loop_.runUntil([&] { return ws().isReconnectPending(); }, 20000));
   EXPECT_EQ(WS::kStateClosed, ws().state());
-  int openedAt = -1;
-  for (int elapsed = 500; elapsed <= 10000 && openedAt < 0; elapsed += 500) {
-    SCOPED_TRACE(elapsed);
+  // The connect that a wait ends in, just after it and not just before.
+  auto waitEndsInAConnect = [&](double least) {
+    const double wait = ws().lastReconnectDelay();
+    EXPECT_GE(wait, least);
+    EXPECT_LE(wait, least * 1.25);
     const uint64_t connects = ws().connectCount();
-    loop_.advance(milliseconds(500));
+    loop_.advance(durationOfSeconds(wait) - milliseconds(1));
+    EXPECT_EQ(connects, ws().connectCount());
+    loop_.advance(milliseconds(2));
     EXPECT_EQ(connects + 1, ws().connectCount());
-    ASSERT_TRUE(loop_.runUntil(
-        [&] { return ws().isReconnectPending() || ws().state() >= WS::kStateOpen; }, 20000));
+  };
+  double elapsed = 0;
+  for (double least : {0.5, 1.0, 2.0, 4.0, 8.0, 15.0, 15.0}) {
+    SCOPED_TRACE(least);
+    elapsed += ws().lastReconnectDelay();
+    ASSERT_NO_FATAL_FAILURE(waitEndsInAConnect(least));
+    ASSERT_TRUE(loop_.runUntil([&] { return ws().isReconnectPending(); }, 20000));
     // One report of the outage, 5 s after it began.
-    EXPECT_EQ(elapsed >= 5000 ? 1u : 0u, delegate_->openStates.CountIf([](const std::string& s) {
+    EXPECT_EQ(elapsed >= 5 ? 1u : 0u, delegate_->openStates.CountIf([](const std::string& s) {
       return s == "false@main";
     }));
-    if (ws().state() >= WS::kStateOpen) openedAt = elapsed;
   }
-  EXPECT_EQ(6000, openedAt);
-  EXPECT_EQ(11u, fake_->Refused());
-  // Registered again: the member list, not the register block.
+  EXPECT_EQ(7u, fake_->Refused());
+
+  // Served again: registered anew, the member list, not the register block.
+  fake_->RefuseConnectionsFor(milliseconds(0));
+  loop_.advance(durationOfSeconds(ws().lastReconnectDelay()));
+  ASSERT_TRUE(loop_.runUntil([&] { return ws().state() == WS::kStateRegistered; }, 20000));
   ASSERT_TRUE(fake_->WaitForMessages("memberlist", 1, milliseconds(20000)));
   const json list = parsed(fake_->Messages("memberlist")[0]);
   EXPECT_EQ("meeting_status", list["topic"]);
@@ -212,26 +251,73 @@ TEST_F(SignalChannel,
   EXPECT_EQ((std::vector<std::string>{"true@queue", "false@main", "true@queue"}),
             delegate_->openStates.Snapshot());
   EXPECT_TRUE(loggedAt("error", "ConferenceManagerWs websocket closed with code:1006, reason:"));
-  EXPECT_TRUE(logged("ConferenceManagerWs websocket closed imeditate reconnect", 11));
-  EXPECT_TRUE(logged("ConferenceManagerWs trying to reconnect for  now", 12));
-  // The heartbeat runs from the new registration.
+  EXPECT_TRUE(logged("ConferenceManagerWs websocket closed imeditate reconnect", 7));
+  EXPECT_TRUE(logged("ConferenceManagerWs trying to reconnect for  now", 8));
   EXPECT_TRUE(channel_->requestMapper().empty());
+
+  // The link stayed up: the next loss waits the first half second again.
+  loop_.advance(durationOfSeconds(WS::kStableLinkSeconds));
+  fake_->DropLinks(false);
+  ASSERT_TRUE(loop_.runUntil([&] { return ws().isReconnectPending(); }, 20000));
+  ASSERT_NO_FATAL_FAILURE(waitEndsInAConnect(0.5));
+  ASSERT_TRUE(loop_.runUntil([&] { return ws().state() == WS::kStateRegistered; }, 20000));
 }
 
-// A server that takes what the channel sends and says nothing: the link is
-// dropped as a failed one once the keepalive went 5 s unanswered, or once
-// the registration's reply is past its time-out; the outage is reported 5 s
-// later unless the link is back first, and the next link registers again.
+// A server that accepts every link and closes it at once, for 25 s, then
+// serves: the channel comes back ever later (a handful of links, not one
+// every half second), and the first link that registers is kept, though
+// the registrations of the stormed links time out meanwhile.
+TEST_F(SignalChannel, AfterAStormOfClosedLinksTheFirstHealthyLinkIsKept) {
+  fake_->StormFor(milliseconds(25000));
+  makeChannel();
+  channel_->startSignaling();
+  const uint64_t start = nex::MonotonicMs();
+  // Each stormed link ends in a reconnect that waits; the clock is moved to
+  // its end, until a link registers.
+  for (int n = 0; n < 20 && ws().state() != WS::kStateRegistered; ++n) {
+    ASSERT_TRUE(loop_.runUntil(
+        [&] { return ws().isReconnectPending() || ws().state() == WS::kStateRegistered; }, 20000));
+    if (ws().state() == WS::kStateRegistered) break;
+    const uint64_t connects = ws().connectCount();
+    loop_.advance(durationOfSeconds(ws().lastReconnectDelay()));
+    ASSERT_EQ(connects + 1, ws().connectCount());
+  }
+  ASSERT_TRUE(loop_.runUntil([&] { return registered_.Count() == 1; }, 20000));
+  const uint64_t registeredAt = nex::MonotonicMs() - start;
+  const uint64_t kept = ws().linkId();
+  EXPECT_GE(registeredAt, 25000u);
+  EXPECT_EQ(6u, fake_->Stormed());
+  EXPECT_EQ(7u, ws().connectCount());
+  // Registrations went out on stormed links that closed before a reply.
+  EXPECT_FALSE(channel_->requestMapper().empty());
+
+  // A minute on: the stormed links' registrations time out, the heartbeat
+  // pings the kept link, and it stays.
+  advanceAnswered(milliseconds(65000));
+  EXPECT_TRUE(channel_->requestMapper().empty());
+  EXPECT_TRUE(logged("had no reply in time"));
+  EXPECT_EQ(kept, ws().linkId());
+  EXPECT_EQ(WS::kStateRegistered, ws().state());
+  EXPECT_FALSE(ws().isReconnectPending());
+  EXPECT_EQ(7u, fake_->Accepted());
+  EXPECT_EQ(0u, log_.count("dropped: the server is silent"));
+}
+
+// A server that stops answering without closing the link: the link is
+// dropped as a failed one once a ping went 5 s without its pong (the server
+// holds its frames), or once the registration's reply is past its time-out;
+// the outage is reported 5 s later unless the link is back first, and the
+// next link registers again.
 TEST_F(SignalChannel, AServerThatStopsAnsweringHasItsLinkDropped) {
   cloudsim::MeetingReplyStep silence;
   silence.kind = cloudsim::MeetingReplyStep::kSilence;
   const struct {
     const char* name;
-    const char* silent;  // the message type left unanswered
-    int64_t quietMs;     // from its sending, without a drop
+    bool holds;          // the server holds its frames once registered
+    int64_t quietMs;     // from the ping or the registration, without a drop
   } cases[] = {
-      {"keepalive", "info", 4999},
-      {"registration", "register", 29999},
+      {"ping", true, 4999},
+      {"registration", false, 29999},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,22 +325,29 @@ TEST_F(SignalChannel, AServerThatStopsAnsweringHasItsLinkDropped) {
     delegate_ = std::make_shared<Recording>();
     registered_.Clear();
     fake_->ClearRecords();
-    fake_->ScriptReplies(c.silent, {silence});
+    if (!c.holds) fake_->ScriptReplies("register", {silence});
     makeChannel();
     channel_->startSignaling();
-    if (std::string(c.silent) == "info") {
+    if (c.holds) {
       ASSERT_TRUE(loop_.runUntil([&] { return registered_.Count() == 1; }, 20000));
-      loop_.advance(milliseconds(30000));
+      fake_->HoldFrames(true);
+      loop_.advance(durationOfSeconds(QMConferenceSignalChannel::kPingInterval));
+      EXPECT_EQ(1u, channel_->pingCount());
+      ASSERT_TRUE(fake_->WaitFor([&] { return pingFrames() == 1; }, milliseconds(10000)));
+      loop_.runUntilIdle();
+      loop_.advance(milliseconds(c.quietMs));
+    } else {
+      ASSERT_TRUE(fake_->WaitForMessages("register", 1, milliseconds(10000)));
+      // The pings meanwhile are answered.
+      advanceAnswered(milliseconds(c.quietMs));
     }
-    ASSERT_TRUE(fake_->WaitForMessages(c.silent, 1, milliseconds(10000)));
-    loop_.runUntilIdle();
-    loop_.advance(milliseconds(c.quietMs));
     EXPECT_EQ(1u, ws().connectCount());
     EXPECT_FALSE(ws().isReconnectPending());
     loop_.advance(milliseconds(1));
     ASSERT_TRUE(loop_.runUntil([&] { return ws().isReconnectPending(); }, 20000));
     EXPECT_EQ(WS::kStateClosed, ws().state());
     // The next link is answered: registered, and no outage to report.
+    fake_->HoldFrames(false);
     loop_.advance(milliseconds(500));
     ASSERT_TRUE(fake_->WaitForMessages("register", 2, milliseconds(20000)));
     ASSERT_TRUE(loop_.runUntil([&] { return ws().state() == WS::kStateRegistered; }, 20000));
@@ -265,6 +358,29 @@ TEST_F(SignalChannel, AServerThatStopsAnsweringHasItsLinkDropped) {
       return s.rfind("false@", 0) == 0;
     }));
   }
+}
+
+// A server that answers every ping and no keepalive keeps its link for a
+// whole ten-minute meeting: a keepalive's answer is no sign of life.
+TEST_F(SignalChannel, AServerThatAnswersPingsButNoKeepaliveKeepsItsLinkAllMeetingLong) {
+  cloudsim::MeetingReplyStep silence;
+  silence.kind = cloudsim::MeetingReplyStep::kSilence;
+  fake_->ScriptReplies("info", std::vector<cloudsim::MeetingReplyStep>(30, silence));
+  ASSERT_NO_FATAL_FAILURE(startRegistered());
+  for (uint64_t beat = 1; beat <= 20; ++beat) {
+    SCOPED_TRACE(beat);
+    ASSERT_NO_FATAL_FAILURE(advanceAnswered(milliseconds(30000)));
+    ASSERT_EQ(3 * beat, channel_->pingCount());
+    ASSERT_TRUE(fake_->WaitForMessages("info", beat, milliseconds(10000)));
+  }
+  advanceAnswered(milliseconds(5000));
+  EXPECT_EQ(1u, ws().connectCount());
+  EXPECT_EQ(WS::kStateRegistered, ws().state());
+  EXPECT_FALSE(ws().isReconnectPending());
+  EXPECT_EQ(60u, fake_->PingsAnswered());
+  EXPECT_EQ(0u, delegate_->events.Count()) << "a keepalive was answered";
+  EXPECT_EQ(std::vector<std::string>{"true@queue"}, delegate_->openStates.Snapshot());
+  EXPECT_EQ(1u, fake_->Accepted());
 }
 
 TEST_F(SignalChannel, AStaleTokenIsReportedAsError0AndNothingStarts) {
@@ -279,7 +395,7 @@ TEST_F(SignalChannel, AStaleTokenIsReportedAsError0AndNothingStarts) {
       (json{{"token", "stale"}, {"userId", "-1"}, {"meetingUUID", "MU1"}, {"userName", "Ann"}}),
       body);
   EXPECT_TRUE(logged("ApiChannel register failed. response = 91207"));
-  loop_.advance(milliseconds(120000));
+  advanceAnswered(milliseconds(120000));
   EXPECT_EQ(WS::kStateOpen, ws().state());
   EXPECT_EQ(0u, channel_->heartBeatCount());
   EXPECT_EQ(0u, registered_.Count());
@@ -302,12 +418,12 @@ TEST_F(SignalChannel, InternalUsersRegisterBareAndSendNoKeepalive) {
                       {"eventId", 10001},
                       {"outerMember", staff ? 0 : 1}}}}),
               parsed(fake_->BareFrames()[0]));
-    // 90 s, each ping's pong in before the clock moves on.
+    // 30 s, each ping's pong in before the clock moves on.
     loop_.runUntilIdle();
     for (uint64_t n = 1; n <= 3; n++) {
-      loop_.advance(milliseconds(30000));
+      loop_.advance(milliseconds(10000));
       ASSERT_TRUE(loop_.runUntil([&] { return channel_->pingCount() == n; }, 20000));
-      ASSERT_TRUE(loop_.runUntil([&] { return !channel_->keepaliveUnanswered(); }, 20000));
+      ASSERT_TRUE(loop_.runUntil([&] { return !channel_->pingUnanswered(); }, 20000));
     }
     EXPECT_EQ(WS::kStateOpen, ws().state());
     EXPECT_EQ(0u, channel_->heartBeatCount());
@@ -327,18 +443,18 @@ TEST_F(SignalChannel, InternalUsersPingAndDropALinkWhoseServerHoldsItsFrames) {
   channel_->startSignaling();
   ASSERT_TRUE(fake_->WaitFor([&] { return fake_->BareFrames().size() == 1; }, milliseconds(20000)));
   loop_.runUntilIdle();
-  loop_.advance(milliseconds(29999));
+  loop_.advance(milliseconds(9999));
   EXPECT_EQ(0u, channel_->pingCount());
   loop_.advance(milliseconds(1));
   ASSERT_TRUE(loop_.runUntil([&] { return channel_->pingCount() == 1; }, 20000));
   ASSERT_TRUE(fake_->WaitFor([&] { return fake_->PingsAnswered() == 1; }, milliseconds(20000)));
-  ASSERT_TRUE(loop_.runUntil([&] { return !channel_->keepaliveUnanswered(); }, 20000));
+  ASSERT_TRUE(loop_.runUntil([&] { return !channel_->pingUnanswered(); }, 20000));
   loop_.advance(milliseconds(5000));
   EXPECT_EQ(1u, ws().connectCount());
   EXPECT_FALSE(ws().isReconnectPending());
 
   fake_->HoldFrames(true);
-  loop_.advance(milliseconds(25000));
+  loop_.advance(milliseconds(5000));
   ASSERT_TRUE(loop_.runUntil([&] { return channel_->pingCount() == 2; }, 20000));
   loop_.advance(milliseconds(4999));
   EXPECT_FALSE(ws().isReconnectPending());
@@ -390,7 +506,7 @@ TEST_F(SignalChannel, RequestsMeetTheirRepliesOrTheirTimeOutAndLateRepliesGoUncl
   const std::string id = send(QMSDKApiChannelTopicControl, "permissioncheck");
   ASSERT_TRUE(fake_->WaitForMessages("permissioncheck", 1, milliseconds(10000)));
   EXPECT_EQ(1u, channel_->requestMapper().count(id));
-  loop_.advance(milliseconds(29999));
+  advanceAnswered(milliseconds(29999));
   ws().delegateQueue().sync([] {});
   EXPECT_EQ(2u, replies.Count());
   loop_.advance(milliseconds(1));

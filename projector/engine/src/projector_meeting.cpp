@@ -314,6 +314,7 @@ void ProjectorMeeting::HangUp(const char* text) {
     std::lock_guard<std::mutex> lock(mu_);
     connection = connection_.get();
     connect = TakeConnectDeadlineLocked();
+    hungUp_ = true;
   }
   connect.reset();
   StopUploadMediaStats(connection);
@@ -469,11 +470,32 @@ void ProjectorMeeting::HandleSignalingChannelState(const char* text) {
   const bool open = isOpen->get<bool>();
   bool reopened;
   bool deferred;
+  bool lost = false;
+  std::unique_ptr<PeriodicTimer> deadline;
   {
     std::lock_guard<std::mutex> lock(mu_);
     reopened = open && !signalOpen_;
     signalOpen_ = open;
     deferred = restartDeferred_;
+    if (open) {
+      linkLost_ = false;
+    } else if (!firstConnect_ && !hungUp_ && !linkLost_ && !closed_) {
+      // The link to the media server stayed down past the signalling's
+      // give-up: the server is gone or stopped, its media with it. Said
+      // now, when a meeting would show its no-network bar; a media
+      // deadline still running has nothing left to say.
+      linkLost_ = true;
+      lost = true;
+      reconnectPending_ = false;
+      deadline = std::move(reconnectTimer_);
+    }
+  }
+  deadline.reset();
+  if (lost) {
+    Log(kError, kTopicError,
+        Marked({{r::kChainPoint, r::kMediaReconnectError}, {r::kValue, r::kIceError}}));
+    Report(kIceFailedText, -4);
+    return;
   }
   if (!reopened) return;
   Log(kInfo, kEvent, Marked({{r::kValue, r::kSignalReconnectSuccess}}));

@@ -257,6 +257,60 @@ TEST_F(MeetingEventsTest, OnlyTheTextCode307ClosesTheSignallingChannel) {
   EXPECT_EQ(records.Count({{"value", "iceRestart"}}), 0u);
 }
 
+// The signalling's give-up says the link to the media server stayed down
+// (a server killed, frozen or out of reach): a connected projection ends
+// with the ICE failure's report at once, once per loss; a loss the link
+// came back from within the give-up says nothing.
+TEST_F(MeetingEventsTest, ALinkDownPastTheGiveUpEndsAConnectedProjectionAtOnce) {
+  const char kLost[] = R"({"action":"networkAction","isOpen":false})";
+  const char kBack[] = R"({"action":"networkAction","isOpen":true})";
+  const char kClosed[] = R"({"errCode":"307","errMsg":"Vorlen Ws Closed"})";
+  Start(engine_test::MeetingInfo("wss://127.0.0.1:1/media"));
+  Fire(13, "{}");
+  ASSERT_TRUE(reports.Wait({0, "meeting-projector-success"}));
+  Fire(21, kClosed);
+  Fire(21, kBack);
+  EXPECT_EQ(reports.Count({-4, "ON_ERROR_ICE_FAILED"}), 0u);
+  Fire(21, kClosed);
+  Fire(21, kLost);
+  EXPECT_EQ(reports.Count({-4, "ON_ERROR_ICE_FAILED"}), 1u);
+  EXPECT_EQ(records.Count({{"chainPoint", "media_reconnect_error"}, {"value", "iceError"},
+                           {"level", "error"}, {"topic", "error"}, {"projectMode", "native_meeting"}}),
+            1u);
+  Fire(21, kLost);  // the give-up again after a failed reconnect: the same loss
+  EXPECT_EQ(reports.Count({-4, "ON_ERROR_ICE_FAILED"}), 1u);
+  Fire(21, kBack);
+  Fire(21, kLost);
+  EXPECT_EQ(reports.Count({-4, "ON_ERROR_ICE_FAILED"}), 2u);
+
+  const struct {
+    const char* name;
+    std::vector<std::pair<int32_t, const char*>> before;  // events before the loss
+    size_t atOnce;                                        // -4 at the loss
+    size_t inAll;                                         // -4 once the deadlines are over
+  } cases[] = {
+      {"before the first connection: its deadline decides", {}, 0, 1},
+      {"media lost before: its deadline is over", {{13, "{}"}, {14, R"({"errCode":"702"})"}}, 1, 1},
+      {"after the far side's hang-up", {{13, "{}"}, {9, "{}"}}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    projector.reset();
+    reports.all.Clear();
+    Start(engine_test::MeetingInfo("wss://127.0.0.1:1/media"));
+    for (const auto& e : c.before) Fire(e.first, e.second);
+    Fire(21, kLost);
+    EXPECT_EQ(reports.Count({-4, "ON_ERROR_ICE_FAILED"}), c.atOnce);
+    EXPECT_FALSE(projector->HasReconnectDeadline());
+    clock.AdvanceMs(qmp::ProjectorMeeting::kReconnectDeadlineMs + 1000);
+    if (c.inAll > c.atOnce) {
+      ASSERT_TRUE(reports.Wait({-4, "ON_ERROR_ICE_FAILED"}));
+    }
+    clock.AdvanceMs(qmp::ProjectorMeeting::kReconnectDeadlineMs + 1000);
+    EXPECT_EQ(reports.Count({-4, "ON_ERROR_ICE_FAILED"}), c.inAll);
+  }
+}
+
 TEST_F(MeetingEventsTest, AScreenOfAnotherPartyWhileConnectedEndsTheProjection) {
   Start(engine_test::MeetingInfo("wss://127.0.0.1:1/media"));
   conn::QMRTCMediaStream screen, camera;

@@ -2,7 +2,6 @@
 #include "http_stack/lohttp.h"
 
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -63,14 +62,6 @@ namespace lohttp {
 
 namespace {
 
-// RFC 7230's tchar.
-bool IsToken(const std::string& v) {
-  if (v.empty()) return false;
-  for (const unsigned char c : v)
-    if (!isalnum(c) && strchr("!#$%&'*+-.^_`|~", c) == nullptr) return false;
-  return true;
-}
-
 std::string Quoted(const std::string& v) {
   std::string out = "\"";
   for (const char c : v) {
@@ -81,9 +72,19 @@ std::string Quoted(const std::string& v) {
   return out;
 }
 
-// A token where the header takes one; anything else a server sent is
-// quoted, so it cannot add parameters of its own.
-std::string TokenOrQuoted(const std::string& v) { return IsToken(v) ? v : Quoted(v); }
+// algorithm, qop, opaque and nc go bare: the servers read them so, and with
+// SHA-256 a quoted opaque would open A1 with the quotes. A reader takes a
+// bare value up to the next blank or comma, so a server's value holding
+// one (or a quote, or opening with "=", which runs into the name) could
+// end early and add parameters of its own: only such a value is quoted.
+bool ReadsAsOneValue(const std::string& v) {
+  if (!v.empty() && v[0] == '=') return false;
+  for (const unsigned char c : v)
+    if (c <= 0x20 || c == 0x7f || c == ',' || c == '"') return false;
+  return true;
+}
+
+std::string Bare(const std::string& v) { return ReadsAsOneValue(v) ? v : Quoted(v); }
 
 }  // namespace
 
@@ -94,10 +95,9 @@ std::string BuildDigestAuthorization(const TLoHttpDigest& d) {
          ", nonce=" + Quoted(f(d.nonce, sizeof(d.nonce))) +
          ", uri=" + Quoted(f(d.uri, sizeof(d.uri))) +
          ", cnonce=" + Quoted(f(d.cnonce, sizeof(d.cnonce))) +
-         ", algorithm=" + TokenOrQuoted(f(d.algorithm, sizeof(d.algorithm))) +
-         ", qop=" + TokenOrQuoted(f(d.qop, sizeof(d.qop))) +
-         ", opaque=" + Quoted(f(d.opaque, sizeof(d.opaque))) +
-         ", nc=" + TokenOrQuoted(f(d.nc, sizeof(d.nc))) +
+         ", algorithm=" + Bare(f(d.algorithm, sizeof(d.algorithm))) +
+         ", qop=" + Bare(f(d.qop, sizeof(d.qop))) + ", opaque=" + Bare(f(d.opaque, sizeof(d.opaque))) +
+         ", nc=" + Bare(f(d.nc, sizeof(d.nc))) +
          ", response=" + Quoted(f(d.response, sizeof(d.response)));
 }
 

@@ -9,10 +9,11 @@
 
 namespace lohttp {
 
-// The Authorization value of a digest state, whole: the quoted values
-// (username, realm, nonce, uri, cnonce, opaque, response) with '"' and '\\'
-// escaped, the tokens (algorithm, qop, nc) as they are unless they are no
-// token, then quoted too.
+// The Authorization value of a digest state, whole: username, realm, nonce,
+// uri, cnonce and response quoted with '"' and '\\' escaped; algorithm, qop,
+// opaque and nc bare, unless a value would not read back as one (a blank,
+// a control byte, a comma or a quote in it, or a leading "="): then quoted
+// too.
 std::string BuildDigestAuthorization(const TLoHttpDigest& digest);
 // The Cookie value for url: at most 4 cookies of the entries whose path is the
 // URL path's first segment or "/", and whose host is empty or the URL's host.

@@ -1,11 +1,15 @@
 // Digest challenges and responses: RFC vectors, the platform's SHA-256 and
-// SM3 variants, and what may reach the log.
+// SM3 variants, the header as the access point reads it, and what may
+// reach the log.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cloudsim/aps_accounts.h"
+#include "cloudsim/aps_server.h"
+#include "cloudsim/test_ca.h"
 #include "digest_internal.h"
 #include "http_stack/httpstack.h"
 #include "http_stack/lohttp.h"
@@ -391,7 +395,7 @@ TEST(DigestAuthorization, HeaderValueFormat) {
   std::string v = BuildDigestAuthorization(d);
   EXPECT_EQ(std::string("Digest username=\"alice\", realm=\"cloud\", nonce=\"nonce-1\", "
                         "uri=\"/api/v1/system/digest_login\", cnonce=\"") +
-                d.cnonce + "\", algorithm=MD5, qop=auth, opaque=\"opq\", nc=00000001, response=\"" +
+                d.cnonce + "\", algorithm=MD5, qop=auth, opaque=opq, nc=00000001, response=\"" +
                 d.response + "\"",
             v);
   // No buffer of its own: a URI at its field's limit stays whole.
@@ -402,9 +406,9 @@ TEST(DigestAuthorization, HeaderValueFormat) {
 }
 
 // What a server sent goes back as data: quotes and backslashes escaped in
-// the quoted values, a non-token where a token goes quoted, so no value
-// closes its quotes or adds a parameter: read back, every value is the one
-// the server gave.
+// the quoted values, a value that would not read as one where the header
+// has it bare goes quoted, so no value closes its quotes or adds a
+// parameter: read back, every value is the one the server gave.
 TEST(DigestAuthorization, ValuesFromTheServerAreQuotedAndEscaped) {
   const struct {
     const char* challenge;
@@ -413,6 +417,9 @@ TEST(DigestAuthorization, ValuesFromTheServerAreQuotedAndEscaped) {
       {"realm=\"a\\\"b\\\\c\"", "realm=\"a\\\"b\\\\c\""},
       {"nonce=\"n\\\", realm=\\\"evil\"", "nonce=\"n\\\", realm=\\\"evil\""},
       {"opaque=\"o p,q\"", "opaque=\"o p,q\""},
+      {"opaque=\"=x\"", "opaque=\"=x\""},
+      // Not a token but one value: bare, as the servers read it.
+      {"opaque=\"b64/+x==\"", "opaque=b64/+x==, "},
       {"algorithm=\"MD5, realm=evil\"", "algorithm=\"MD5, realm=evil\""},
   };
   for (const auto& r : kRows) {
@@ -436,6 +443,60 @@ TEST(DigestAuthorization, ValuesFromTheServerAreQuotedAndEscaped) {
     EXPECT_STREQ(b.opaque, d.opaque) << v;
     EXPECT_STREQ(b.algorithm, d.algorithm) << v;
     EXPECT_STREQ(b.qop, "auth") << v;
+  }
+}
+
+// The header as the access point reads it, literally in the client's
+// format: each algorithm, and the access-point login's own challenge word,
+// answered with what the challenge gave. A quoted opaque would open A1 of
+// SHA-256 with its quotes, and would not be the opaque the server sent.
+TEST(DigestAuthorization, TheAccessPointReadingTheFormatLiterallyAcceptsIt) {
+  cloudsim::TestCa ca;
+  auto accounts = std::make_shared<cloudsim::AccountStore>();
+  accounts->Add({"alice", "Pw-aps-1", "0512", "a@x", "alice", "", ""});
+  const struct {
+    cloudsim::ApsDigest digest;
+    const char* word;
+  } kRows[] = {
+      {cloudsim::ApsDigest::kMd5, "Digest"},
+      {cloudsim::ApsDigest::kSha256, "Digest"},
+      {cloudsim::ApsDigest::kSm3, "Digest"},
+      {cloudsim::ApsDigest::kMd5, "Digest_MD5"},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(row.digest)) + " " + row.word);
+    cloudsim::ApsOptions o;
+    o.accounts = accounts;
+    o.digest = row.digest;
+    o.challenge_word = row.word;
+    cloudsim::ApsServer aps(ca, o);
+    const std::string headers = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " +
+                                aps.ChallengeHeader() + "\r\nContent-Length: 0\r\n\r\n";
+    TLoHttpDigest d;
+    memset(&d, 0, sizeof(d));
+    const std::string prefix = std::string("WWW-Authenticate: ") + row.word;
+    ASSERT_EQ(1, loHttpParseDigestChallenge(headers.c_str(), headers.size() + 1, prefix.c_str(), &d));
+    cloudsim::RecordedRequest login;
+    login.method = "POST";
+    login.path = "/aps/v1/login";
+    login.body = "username=alice&version=5.0.1";
+    strcpy(d.username, "alice");
+    strcpy(d.uri, (login.path + "?" + login.body).c_str());
+    strcpy(d.scheme, "Digest");
+    for (int i = 0; i < 16; ++i) d.cnonce[i] = static_cast<char>(0x30 + i);
+    CHttpTransfer::GenerateResponse(&d, "Pw-aps-1", "POST", 1, 0);
+    const std::string v = BuildDigestAuthorization(d);
+    login.headers.push_back({"Authorization", v});
+    std::string why;
+    EXPECT_TRUE(aps.DigestOk(login, &why)) << why << "\n" << v;
+    EXPECT_NE(v.find(std::string(", opaque=") + d.opaque + ", "), std::string::npos) << v;
+
+    // The same header with a wrong password is refused: the check is real.
+    TLoHttpDigest wrong = d;
+    for (int i = 0; i < 16; ++i) wrong.cnonce[i] = static_cast<char>(0x30 + i);
+    CHttpTransfer::GenerateResponse(&wrong, "Pw-aps-2", "POST", 1, 0);
+    login.headers.back().value = BuildDigestAuthorization(wrong);
+    EXPECT_FALSE(aps.DigestOk(login, &why));
   }
 }
 

@@ -145,6 +145,7 @@ bool SigninStack::Start(std::string* why) {
   ao.cvs = {"127.0.0.1", "", signalling_->port(), signalling_->port()};
   ao.keepalive_seconds = 30;
   ao.challenge_word = aps_challenge_word_;
+  ao.digest = aps_digest_;
   // A dripped reply goes at the stack's pace.
   ao.server.safety.clock_ms = [] { return StackClock().MonotonicNs() / 1000000; };
   aps_options_ = ao;

@@ -59,6 +59,9 @@ class SigninStack {
   // Before Start: the scheme word of the access point's challenges
   // ("Digest" unless set).
   void SetApsChallengeWord(const std::string& word) { aps_challenge_word_ = word; }
+  // Before Start: the algorithm of the access point's challenges (MD5
+  // unless set).
+  void SetApsDigest(cloudsim::ApsDigest digest) { aps_digest_ = digest; }
   // Before Start: the platform drops the connection of each digest
   // challenge at the signed request that follows on it, unanswered.
   void SetPlatformHangsUpAfterChallenge(bool on) { platform_hangs_up_ = on; }
@@ -116,6 +119,7 @@ class SigninStack {
  private:
   TestAccount account_;
   std::string aps_challenge_word_ = "Digest";
+  cloudsim::ApsDigest aps_digest_ = cloudsim::ApsDigest::kMd5;
   bool platform_hangs_up_ = false;
   std::function<int(nex::ManualClock&)> start_;
   std::unique_ptr<nimbotest::TempDir> root_;

@@ -11,10 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <Poco/Exception.h>
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
-#include <Poco/Net/HTTPAuthenticationParams.h>
 
 #include "cloudsim/digest.h"
 #include "cloudsim/forms.h"
@@ -147,16 +145,12 @@ struct ApsServer::Impl {
     };
     auto auth = req.Header("Authorization");
     if (!auth) return fail("no Authorization");
-    const std::string value = *auth;
-    const size_t space = value.find(' ');
-    if (space == std::string::npos || value.substr(0, space) != "Digest") return fail("scheme");
+    std::string scheme;
     std::map<std::string, std::string> p;
-    try {
-      Poco::Net::HTTPAuthenticationParams params(value.substr(space + 1));
-      for (const auto& [name, val] : params) p[name] = val;
-    } catch (const Poco::Exception& e) {
-      return fail("unreadable: " + e.displayText());
-    }
+    std::string unreadable;
+    if (!ReadDigestAuthorization(*auth, &scheme, &p, &unreadable))
+      return fail("unreadable: " + unreadable);
+    if (scheme != "Digest") return fail("scheme");
     const std::string user = p["username"];
     const Params form = RequestParams(req);
     const auto form_user = FindParam(form, "username");

@@ -1,5 +1,6 @@
 #include "cloudsim/demo_cloud_meeting.h"
 
+#include <chrono>
 #include <cstdlib>
 
 namespace cloudsim {
@@ -83,6 +84,21 @@ void AddDemoCloudMeetingRoutes(HttpServer& server, CloudMeetings& store, Signall
     const size_t join = sig->Requests("MT_CVS_CONF_JOIN_NTF").size();
     const size_t quit = sig->Requests("MT_CVS_CONF_QUIT_NTF").size();
     return Response::Text(200, "join=" + std::to_string(join) + "\nquit=" + std::to_string(quit) + "\n");
+  });
+}
+
+void AddDemoMeetingStormRoute(HttpServer& server, MeetingSignallingServer& signalling) {
+  MeetingSignallingServer* sig = &signalling;
+  server.Route("POST", "/control/cloud-meeting/storm", [sig](const RecordedRequest& r) {
+    long seconds = kDemoStormSeconds;
+    const std::string given = QueryValue(r.query, "seconds");
+    if (!given.empty()) {
+      char* end = nullptr;
+      seconds = std::strtol(given.c_str(), &end, 10);
+      if (end == nullptr || *end != '\0' || seconds < 0 || seconds > 600) return Response::Text(400, "bad seconds\n");
+    }
+    sig->StormFor(std::chrono::seconds(seconds));
+    return Response::Text(200, "storm for " + std::to_string(seconds) + " s\n");
   });
 }
 

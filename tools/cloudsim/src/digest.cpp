@@ -6,9 +6,6 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <Poco/Exception.h>
-#include <Poco/Net/HTTPAuthenticationParams.h>
-
 #include "net.h"
 
 namespace cloudsim {
@@ -38,7 +35,43 @@ const char* AlgorithmOf(DigestVariant v) {
   return "MD5";
 }
 
+// The items in the order the client writes them, and which it quotes.
+constexpr struct {
+  const char* name;
+  bool quoted;
+} kAuthorizationItems[] = {
+    {"username", true},   {"realm", true}, {"nonce", true},  {"uri", true}, {"cnonce", true},
+    {"algorithm", false}, {"qop", false},  {"opaque", false}, {"nc", false}, {"response", true},
+};
+
 }  // namespace
+
+bool ReadDigestAuthorization(const std::string& value, std::string* scheme,
+                             std::map<std::string, std::string>* params, std::string* why) {
+  auto fail = [why](const std::string& w) {
+    if (why != nullptr) *why = w;
+    return false;
+  };
+  const size_t space = value.find(' ');
+  if (space == std::string::npos || space == 0) return fail("no scheme word");
+  *scheme = value.substr(0, space);
+  size_t at = space;
+  bool first = true;
+  for (const auto& item : kAuthorizationItems) {
+    const std::string opens =
+        std::string(first ? " " : ", ") + item.name + "=" + (item.quoted ? "\"" : "");
+    first = false;
+    if (value.compare(at, opens.size(), opens) != 0)
+      return fail("no \"" + opens + "\" at " + std::to_string(at));
+    at += opens.size();
+    const size_t end = value.find(item.quoted ? '"' : ',', at);
+    if (end == std::string::npos) return fail(std::string("no end of ") + item.name);
+    (*params)[item.name] = value.substr(at, end - at);
+    at = item.quoted ? end + 1 : end;
+  }
+  if (at != value.size()) return fail("text after the response");
+  return true;
+}
 
 std::string DigestHex(const std::string& algorithm, const std::string& data, bool upper) {
   EVP_MD* md = EVP_MD_fetch(nullptr, algorithm.c_str(), nullptr);
@@ -137,22 +170,13 @@ struct DigestChecker::State {
       v.reason = "no Authorization header";
       return v;
     }
-    std::string value = detail::Trim(*auth);
-    size_t space = value.find(' ');
-    v.scheme = value.substr(0, space);
+    std::string why;
+    if (!ReadDigestAuthorization(detail::Trim(*auth), &v.scheme, &v.params, &why)) {
+      v.reason = "unreadable parameters: " + why;
+      return v;
+    }
     if (!detail::EqualsNoCase(v.scheme, options.scheme)) {
       v.reason = "scheme " + v.scheme + ", expected " + options.scheme;
-      return v;
-    }
-    if (space == std::string::npos) {
-      v.reason = "no parameters";
-      return v;
-    }
-    try {
-      Poco::Net::HTTPAuthenticationParams params(value.substr(space + 1));
-      for (const auto& [name, val] : params) v.params[name] = val;
-    } catch (const Poco::Exception& e) {
-      v.reason = "unreadable parameters: " + e.displayText();
       return v;
     }
     auto get = [&](const char* name) {

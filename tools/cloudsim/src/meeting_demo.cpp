@@ -41,6 +41,10 @@ struct MeetingDemo::Impl {
         log_service(ca, LogOptions(log_key_id, log_key_secret, safety)),
         stun(safety),
         media(&ca, MediaOptions(safety)) {
+    // The join's ICE list names the room's own STUN responder, which
+    // answers the client's reachability check before the meeting.
+    signalling.SetReply("geticeserverlist", R"({"iceServerList":[{"urls":[")" + stun.Url() +
+                                                R"("],"username":"demo","credential":"demo"}]})");
     MediaMeeting meeting;
     meeting.token = token;
     media_protocol.SetMeeting(meeting);

@@ -44,8 +44,8 @@ constexpr ControlRow kControlRows[] = {
     {"permissionapply", "{}"},
     {"getclientconfig", "{}"},
     {"getswitchconfig", "{}"},
-    {"geticeserverlist",
-     R"({"iceServerList":[{"urls":["turn:127.0.0.1:3478"],"username":"demo","credential":"demo"}]})"},
+    // No server: none is served here (a demo names its own with SetReply).
+    {"geticeserverlist", R"({"iceServerList":[]})"},
     {"chat", "{}"},
 };
 constexpr char kRegister[] = "register";
@@ -148,6 +148,8 @@ struct MeetingSignallingServer::Impl {
   uint64_t sent = 0;
   uint64_t refuse_until_ms = 0;
   size_t refused = 0;
+  uint64_t storm_until_ms = 0;
+  size_t stormed = 0;
   std::function<void()> notify;  // wakes the fake's waits
   MeetingSignallingServer::Answerer answerer;
   MeetingSignallingServer::BareFrameHandler bare_handler;
@@ -286,6 +288,15 @@ struct MeetingSignallingServer::Impl {
     ++refused;
     return 503;
   }
+
+  // True while a storm lasts.
+  bool CloseAtOnce() {
+    const uint64_t now = clock();
+    std::lock_guard<std::mutex> g(mu);
+    if (now >= storm_until_ms) return false;
+    ++stormed;
+    return true;
+  }
 };
 
 MeetingSignallingServer::MeetingSignallingServer(TestCa* ca, MeetingSignallingOptions options)
@@ -294,7 +305,7 @@ MeetingSignallingServer::MeetingSignallingServer(TestCa* ca, MeetingSignallingOp
   impl_->notify = [this] { NotifyWaiters(); };
   Start([this](WebSocketLink& link, bool binary,
                const std::string& text) { impl_->OnMessage(link, binary, text); },
-        [this] { return impl_->CheckUpgrade(); });
+        [this] { return impl_->CheckUpgrade(); }, [this] { return impl_->CloseAtOnce(); });
 }
 
 MeetingSignallingServer::~MeetingSignallingServer() { Stop(); }
@@ -388,6 +399,21 @@ void MeetingSignallingServer::RefuseConnectionsFor(std::chrono::milliseconds dur
 size_t MeetingSignallingServer::Refused() const {
   std::lock_guard<std::mutex> g(impl_->mu);
   return impl_->refused;
+}
+
+void MeetingSignallingServer::StormFor(std::chrono::milliseconds duration) {
+  const uint64_t now = impl_->clock();
+  {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->storm_until_ms = now + static_cast<uint64_t>(duration.count() > 0 ? duration.count() : 0);
+  }
+  // The links open now go first.
+  if (duration.count() > 0) DropLinks(true);
+}
+
+size_t MeetingSignallingServer::Stormed() const {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  return impl_->stormed;
 }
 
 std::vector<MeetingMessage> MeetingSignallingServer::Messages() const {

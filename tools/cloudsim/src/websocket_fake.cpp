@@ -73,6 +73,8 @@ struct WebSocketFake::Host {
   size_t accepted = 0;
   size_t pings = 0;
   std::atomic<bool> held{false};
+  std::atomic<bool> frozen{false};
+  std::function<bool()> close_at_once;
 
   void Record(uint64_t id, bool from_client, int flags, const std::string& payload) {
     std::lock_guard<std::mutex> g(mu);
@@ -132,6 +134,16 @@ struct WebSocketFake::Host {
     std::unique_lock<std::mutex> g(mu);
     while (held.load()) {
       if (stop.load() || std::chrono::steady_clock::now() > end) return false;
+      cv.wait_for(g, std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // Waits while frozen; false when the fake stops first.
+  bool WaitWhileFrozen() const {
+    std::unique_lock<std::mutex> g(mu);
+    while (frozen.load()) {
+      if (stop.load()) return false;
       cv.wait_for(g, std::chrono::milliseconds(20));
     }
     return true;
@@ -222,8 +234,17 @@ struct WebSocketFake::Host {
     // Whole messages read while held, for the handler once released.
     std::vector<std::pair<bool, std::string>> held_messages;
     try {
+      if (close_at_once && close_at_once()) {
+        CloseGracefully(ws, id);
+        RemoveLink(id);
+        return;
+      }
       for (;;) {
         if (stop.load() || Expired()) break;
+        if (frozen.load()) {
+          if (!WaitWhileFrozen()) break;
+          last_rx = std::chrono::steady_clock::now();
+        }
         // Looked at again after each read: a frame sent once the hold was
         // set is held, whenever this pass began.
         if (!held.load()) {
@@ -323,7 +344,7 @@ class WsHandler : public Poco::Net::HTTPRequestHandler {
       response.send();
       return;
     }
-    if (!host_->WaitUpgradeGate() || !host_->WaitWhileHeld()) return;
+    if (!host_->WaitUpgradeGate() || !host_->WaitWhileHeld() || !host_->WaitWhileFrozen()) return;
     const uint64_t id = host_->AddLink();
     try {
       WebSocket ws(request, response);
@@ -380,9 +401,10 @@ WebSocketFake::WebSocketFake(TestCa* ca, const WebSocketFakeOptions& options,
 
 WebSocketFake::~WebSocketFake() { Stop(); }
 
-void WebSocketFake::Start(Handler handler, UpgradeCheck check) {
+void WebSocketFake::Start(Handler handler, UpgradeCheck check, CloseCheck close_at_once) {
   host_->handler = std::move(handler);
   host_->upgrade_check = std::move(check);
+  host_->close_at_once = std::move(close_at_once);
   try {
     const int threads = std::max(1, static_cast<int>(host_->options.safety.max_connections));
     auto* params = new Poco::Net::HTTPServerParams;
@@ -418,6 +440,12 @@ std::string WebSocketFake::Url(const std::string& host) const {
 void WebSocketFake::HoldFrames(bool hold) {
   std::lock_guard<std::mutex> g(host_->mu);
   host_->held.store(hold);
+  host_->cv.notify_all();
+}
+
+void WebSocketFake::Freeze(bool frozen) {
+  std::lock_guard<std::mutex> g(host_->mu);
+  host_->frozen.store(frozen);
   host_->cv.notify_all();
 }
 

@@ -23,6 +23,7 @@ struct Signed {
   std::string user = "alice";
   std::string password = "secret";
   std::string nonce;  // "" = the challenge's
+  bool quote_opaque = false;  // as RFC 7616 writes it, not the platform's format
 };
 
 cloudsim::RecordedRequest SignedLogin(const std::string& challenge, ApsDigest digest,
@@ -49,7 +50,8 @@ cloudsim::RecordedRequest SignedLogin(const std::string& challenge, ApsDigest di
                        "Digest username=\"" + s.user + "\", realm=\"" + Param(challenge, "realm") +
                            "\", nonce=\"" + nonce + "\", uri=\"" + uri +
                            "\", cnonce=\"0a1b2c3d4e5f60718293a4b5c6d7e8f9\", algorithm=" +
-                           Param(challenge, "algorithm") + ", qop=auth, opaque=" + opaque +
+                           Param(challenge, "algorithm") + ", qop=auth, opaque=" +
+                           (s.quote_opaque ? "\"" + opaque + "\"" : opaque) +
                            ", nc=" + s.nc + ", response=\"" + response + "\""});
   return r;
 }
@@ -88,6 +90,7 @@ TEST(ApsFake, ChecksEachDigestAlgorithmWithTheUriAsSent) {
         {{"", "00000001", "alice", "wrong", ""}, "wrong password"},
         {{"", "00000001", "alice", "secret", "feedfeed"}, "nonce never issued"},
         {{"", "00000001", "bob", "secret", ""}, "unknown user"},
+        {{"", "00000001", "alice", "secret", "", true}, "opaque quoted"},
     };
     for (const Bad& b : bad) {
       EXPECT_FALSE(aps.DigestOk(SignedLogin(ch, d, b.s), &why)) << b.what;

@@ -143,6 +143,8 @@ TEST(DigestTest, AcceptsCorrectAnswersAndRefusesEachWrongPart) {
       {"realm", [](Answer& a, const DigestOptions&) { a.realm = "other"; }},
       {"nonce", [](Answer& a, const DigestOptions&) { a.nonce = "feedfeed"; }},
       {"opaque", [](Answer& a, const DigestOptions&) { a.opaque = "changed"; }},
+      // Read literally, the quotes are part of the value.
+      {"opaque quoted", [](Answer& a, const DigestOptions&) { a.opaque = "\"" + a.opaque + "\""; }},
       {"scheme",
        [](Answer& a, const DigestOptions& o) {
          a.scheme = o.scheme == "Digest" ? "Digest_SM3" : "Digest";

@@ -131,7 +131,8 @@ TEST_F(MeetingFake, AnswersEachControlTypeFromItsRowAndFollowsItsScript) {
     EXPECT_EQ(200, r.code) << t;
   }
   link.SendText(Request("ice", "meeting_control", "geticeserverlist"));
-  EXPECT_EQ(1u, Read(link).data->getArray("iceServerList")->size());
+  // It serves no STUN or TURN server, so its list names none.
+  EXPECT_EQ(0u, Read(link).data->getArray("iceServerList")->size());
   link.SendText(Request("u1", "meeting_control", "nosuchtype"));
   EXPECT_EQ(404, Read(link).code);
   fake.SetReply("nosuchtype", R"({"added":true})");

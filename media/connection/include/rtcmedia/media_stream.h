@@ -111,6 +111,9 @@ class QMRTCMediaStream {
   const std::string& videoTrackId() const { return videoTrackId_; }
   const std::string& audioTrackId() const { return audioTrackId_; }
   size_t RendererCount() const { return renderers_.size(); }
+  // A remote stream whose track was replaced (the connection renegotiated):
+  // its renderers leave the old track for the new one. Nothing otherwise.
+  void RebindRenderers();
 
  private:
   void Report(int code, const char* message);
@@ -144,6 +147,7 @@ class QMRTCMediaStream {
   corvid::VideoEffects effects_;
   corvid::MediaStreamHandle localStream_;
   corvid::VideoTrackHandle remoteTrack_;
+  corvid::VideoTrackHandle sinkTrack_;  // the remote track the renderers draw
   QMRTCMediaStreamEventCallback* callback_ = nullptr;
   std::unordered_set<corvid::VideoRenderer*> renderers_;
   std::string videoTrackId_;

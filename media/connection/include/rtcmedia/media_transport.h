@@ -51,6 +51,8 @@ class QMRTCMediaTransportMediaCallback : public QMRTCMediaTransportStateCallback
                                            const nlohmann::json& info) = 0;
   // A received message (an object with a string "topic").
   virtual void OnTransportMessage(const nlohmann::json& message) = 0;
+  // The server answered a Ping.
+  virtual void OnTransportPong(QMRTCMediaTransport* /*transport*/) {}
 };
 
 class QMRTCMediaTransport {
@@ -69,6 +71,9 @@ class QMRTCMediaTransport {
   // A client-side close after which the transport stays silent and
   // Connect does nothing.
   virtual void Disconnect() = 0;
+  // A websocket ping on the current link, in order with Send (nothing
+  // without one); the server's pong comes as OnTransportPong.
+  virtual void Ping() {}
 
   // A QMRTCMediaTransportState.
   int state() const { return state_.load(); }
@@ -115,10 +120,12 @@ class QMRTCMediaTransportWebSocket : public QMRTCMediaTransport, public Transpor
   void Send(const std::string& text, int unused) override;
   void Connect() override;
   void Disconnect() override;
+  void Ping() override;
 
   // TransportCallback, called on the websocket's I/O thread.
   void OnStateChanged(int state) override;
   void OnMessage(const std::string& text) override;
+  void OnPong() override;
 
   // Reconnect supervision: a one-shot of kReconnectTimeoutMs on the platform
   // clock that reports OnTransportReconnectTimeout (info null) to the media

@@ -6,6 +6,11 @@
 // (giving it up after its sixth send with a 408 error response), reconnects
 // the transport and reports what happens to its owner. It owns no media.
 //
+// Whether the server is there is told by a websocket ping every
+// kPingIntervalMs from the registration: a pong within kResendAfterMs, which
+// every websocket server gives, not the keepalive's own answer, which a
+// server need not send. A registration is waited for the same time.
+//
 // Thread safety: every public method may be called from any thread, also
 // from inside a callback. The transport's four callbacks come on its I/O
 // thread (the reconnect time-out on its timer's thread); the keepalive, the
@@ -84,9 +89,10 @@ class QMRTCMediaSignalingConnectionCallback {
   // Ws Register Failed"} or {"errCode":"307","errMsg":"Vorlen Ws Closed"}.
   virtual void OnSignalingStatus(const nlohmann::json& status) = 0;
   // true when the link opens, or when a server that fell silent speaks
-  // again; false when it stayed down for 5 s after a failed connection or
-  // after the server left a keepalive unanswered for kResendAfterMs, or at
-  // once when the server's URI is refused.
+  // again (a message or a pong); false when it stayed down for 5 s after a
+  // failed connection or after the server left a ping or the registration
+  // unanswered for kResendAfterMs, or at once when the server's URI is
+  // refused.
   virtual void OnSignalingOpenState(bool isOpen) = 0;
 
  protected:
@@ -96,6 +102,7 @@ class QMRTCMediaSignalingConnectionCallback {
 class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
  public:
   static constexpr int kHeartbeatMs = 30000;
+  static constexpr int kPingIntervalMs = 10000;
   static constexpr int kResendTickMs = 1000;
   // A request unanswered this long goes out again...
   static constexpr int kResendAfterMs = 5000;
@@ -161,6 +168,15 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   void OnTransportReconnectTimeout(QMRTCMediaTransport* transport,
                                    const nlohmann::json& info) override;
   void OnTransportMessage(const nlohmann::json& message) override;
+  void OnTransportPong(QMRTCMediaTransport* transport) override;
+
+  // Pings sent and pongs received, and whether the last ping still waits
+  // for its pong (tests let it come before they move the clock on).
+  uint64_t pings() const { return pings_.load(); }
+  uint64_t pongs() const { return pongs_.load(); }
+  bool ping_unanswered() const {
+    return ping_sent_ms_.load() != 0 && pongs_.load() == pongs_at_ping_.load();
+  }
 
   const std::string& own_session_id() const { return own_sid_; }
   bool conference_mode() const { return cm_meeting_; }
@@ -213,8 +229,13 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   void ReconnectAfterWait();
   // The next wait of the back-off, counted as taken.
   int NextReconnectWaitMs();
-  // A keepalive unanswered for kResendAfterMs: reported as a lost link.
+  // A ping or the registration unanswered for kResendAfterMs: reported as a
+  // lost link.
   void CheckServerHeard(uint64_t now);
+  // The server spoke (a message or a pong): a silent link is back.
+  void Heard();
+  // A ping when kPingIntervalMs have passed since the last one.
+  void PingWhenDue(uint64_t now);
   // reportClosed: the status "307" comes first.
   void StartGiveUpTimer(int delayMs, bool reportClosed);
   void GiveUp(bool reportClosed);
@@ -275,10 +296,13 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   std::minstd_rand jitter_;
 
   // The server's liveness, on the platform monotonic clock (ms).
-  std::atomic<uint64_t> heard_{0};              // messages received (and registrations)
-  std::atomic<uint64_t> heard_at_keepalive_{0};  // heard_ when the keepalive went
-  std::atomic<uint64_t> keepalive_sent_ms_{0};  // the keepalive waiting to be answered, 0: none
-  std::atomic<bool> silent_{false};              // reported as lost for its silence
+  std::atomic<uint64_t> register_sent_ms_{0};  // the registration waiting for its answer, 0: none
+  std::atomic<uint64_t> pings_{0};
+  std::atomic<uint64_t> pongs_{0};
+  std::atomic<uint64_t> pongs_at_ping_{0};    // pongs_ when the ping went
+  std::atomic<uint64_t> ping_sent_ms_{0};     // the ping waiting for its pong, 0: none
+  std::atomic<uint64_t> pinged_ms_{0};        // the last ping (or the registration), 0: none
+  std::atomic<bool> silent_{false};            // reported as lost for its silence
 };
 
 }  // namespace QMRTCMediaSdk

@@ -8,8 +8,8 @@
 //
 // Thread safety: Connect, Send and Disconnect may be called from any thread,
 // also from inside an owner callback. The owner's callbacks run on the I/O
-// thread, one at a time. The destructor joins the I/O thread: never destroy
-// the object on it.
+// thread, one at a time. The destructor waits only for a callback under way,
+// never for the peer: never destroy the object from inside a callback.
 #ifndef RTCMEDIA_WEBSOCKET_PRIVATE_H
 #define RTCMEDIA_WEBSOCKET_PRIVATE_H
 
@@ -40,13 +40,19 @@ class WebSocketPrivate {
   static constexpr int kStateFailed = 5;
   // A larger message closes the connection (code 1009): state 1.
   static constexpr size_t kMaxMessageBytes = 1024 * 1024;
+  // After the object's end, its close (the close handshake, the TLS
+  // shutdown) has this long on the platform clock; then its connections are
+  // cut, whatever the peer does.
+  static constexpr int kCloseDeadlineMs = 5000;
 
   // Starts the I/O thread; nothing connects yet. owner (not owned) must
   // outlive the object. Throws the library's error when the event loop
   // cannot be set up.
   explicit WebSocketPrivate(TransportCallback* owner);
-  // Clears the owner (no further callbacks), closes the current connection
-  // with 1001 and joins the I/O thread.
+  // Clears the owner (no further callbacks; one under way is waited for)
+  // and returns: the current connection is closed with 1001 and the I/O
+  // thread joined off the caller's thread, within kCloseDeadlineMs (at
+  // exit, at once).
   ~WebSocketPrivate();
   WebSocketPrivate(const WebSocketPrivate&) = delete;
   WebSocketPrivate& operator=(const WebSocketPrivate&) = delete;

@@ -162,8 +162,9 @@ void QMRTCMediaStream::SwitchCamera(const std::string& cameraId) {
 
 void QMRTCMediaStream::AddRenderer(corvid::VideoRenderer* renderer) {
   QMRTCMediaprovider* provider = Provider();
-  if (renderer == nullptr || provider->GetPeerConnection() == nullptr ||
-      renderers_.count(renderer) != 0) {
+  if (renderer == nullptr || provider->GetPeerConnection() == nullptr) return;
+  if (renderers_.count(renderer) != 0) {
+    RebindRenderers();
     return;
   }
   int result;
@@ -172,6 +173,7 @@ void QMRTCMediaStream::AddRenderer(corvid::VideoRenderer* renderer) {
   } else {
     RemoveAllRenderers();
     result = provider->AddVideoSink(remoteTrack_, ToRenderer, renderer);
+    if (result == 0) sinkTrack_ = remoteTrack_;
   }
   if (result == 0) renderers_.insert(renderer);
 }
@@ -179,7 +181,7 @@ void QMRTCMediaStream::AddRenderer(corvid::VideoRenderer* renderer) {
 void QMRTCMediaStream::RemoveRenderer(corvid::VideoRenderer* renderer) {
   QMRTCMediaprovider* provider = Provider();
   if (renderer == nullptr || provider->GetPeerConnection() == nullptr) return;
-  const corvid::VideoTrackHandle track = local_ ? provider->GetVideoTrack() : remoteTrack_;
+  const corvid::VideoTrackHandle track = local_ ? provider->GetVideoTrack() : sinkTrack_;
   if (provider->RemoveVideoSink(track, renderer) != 0) return;
   renderers_.erase(renderer);
 }
@@ -189,9 +191,25 @@ void QMRTCMediaStream::RemoveAllRenderers() {
   if (provider->GetPeerConnection() != nullptr) {
     // A local screen stream keeps its renderers.
     if (local_ && IsScreen()) return;
-    provider->RemoveAllVideoSinks(local_ ? provider->GetVideoTrack() : remoteTrack_);
+    provider->RemoveAllVideoSinks(local_ ? provider->GetVideoTrack() : sinkTrack_);
   }
   renderers_.clear();
+}
+
+void QMRTCMediaStream::RebindRenderers() {
+  if (local_ || renderers_.empty() || sinkTrack_ == remoteTrack_) return;
+  QMRTCMediaprovider* provider = Provider();
+  if (provider->GetPeerConnection() == nullptr) return;
+  // The old track draws nothing any more; the picture comes on the new one.
+  provider->RemoveAllVideoSinks(sinkTrack_);
+  sinkTrack_ = remoteTrack_;
+  for (auto it = renderers_.begin(); it != renderers_.end();) {
+    if (provider->AddVideoSink(remoteTrack_, ToRenderer, *it) == 0) {
+      ++it;
+    } else {
+      it = renderers_.erase(it);
+    }
+  }
 }
 
 bool QMRTCMediaStream::MuteAudio(bool muted) {

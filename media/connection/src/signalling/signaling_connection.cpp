@@ -316,13 +316,9 @@ std::vector<std::string> QMRTCMediaSignalingConnection::PendingRequestIds() cons
 
 void QMRTCMediaSignalingConnection::OnTransportMessage(const json& message) {
   if (closing_.load()) return;
-  heard_.fetch_add(1);
-  keepalive_sent_ms_.store(0);
-  if (silent_.exchange(false)) {
-    LOG(INFO) << "vorlen speaks again";
-    StopGiveUpTimer();
-    Notify("OnSignalingOpenState", [](auto& cb) { cb.OnSignalingOpenState(true); });
-  }
+  // Any message answers the registration's wait.
+  register_sent_ms_.store(0);
+  Heard();
   try {
     HandleMessage(message);
   } catch (const std::exception& e) {
@@ -330,6 +326,19 @@ void QMRTCMediaSignalingConnection::OnTransportMessage(const json& message) {
   } catch (...) {
     LOG(ERROR) << "vorlen message dropped";
   }
+}
+
+void QMRTCMediaSignalingConnection::OnTransportPong(QMRTCMediaTransport*) {
+  if (closing_.load()) return;
+  pongs_.fetch_add(1);
+  Heard();
+}
+
+void QMRTCMediaSignalingConnection::Heard() {
+  if (!silent_.exchange(false)) return;
+  LOG(INFO) << "vorlen speaks again";
+  StopGiveUpTimer();
+  Notify("OnSignalingOpenState", [](auto& cb) { cb.OnSignalingOpenState(true); });
 }
 
 void QMRTCMediaSignalingConnection::HandleMessage(const json& message) {
@@ -557,7 +566,9 @@ void QMRTCMediaSignalingConnection::HandleStateChanged(int state) {
   switch (state) {
     case kTransportClosed: {
       LOG(INFO) << "ws connect state is close, reconnect or not.";
-      keepalive_sent_ms_.store(0);
+      register_sent_ms_.store(0);
+      ping_sent_ms_.store(0);
+      pinged_ms_.store(0);
       // The first loss of a link reconnects at once; a link that keeps
       // closing waits as a failed connection does.
       bool atOnce;
@@ -580,10 +591,10 @@ void QMRTCMediaSignalingConnection::HandleStateChanged(int state) {
     }
     case kTransportOpen:
       // A new link: the old one's silence says nothing about it, and its
-      // registration waits for an answer as a keepalive does.
+      // registration waits for an answer as a ping does.
       silent_.store(false);
-      heard_at_keepalive_.store(heard_.load());
-      keepalive_sent_ms_.store(std::max<uint64_t>(nex::MonotonicMs(), 1));
+      ping_sent_ms_.store(0);
+      register_sent_ms_.store(std::max<uint64_t>(nex::MonotonicMs(), 1));
       StopGiveUpTimer();
       Notify("OnSignalingOpenState", [](auto& cb) { cb.OnSignalingOpenState(true); });
       break;
@@ -592,8 +603,8 @@ void QMRTCMediaSignalingConnection::HandleStateChanged(int state) {
         std::lock_guard<std::mutex> g(backoff_mu_);
         registered_ms_ = std::max<uint64_t>(nex::MonotonicMs(), 1);
       }
-      heard_.fetch_add(1);
-      keepalive_sent_ms_.store(0);  // the registration's answer
+      register_sent_ms_.store(0);  // the registration's answer
+      pinged_ms_.store(std::max<uint64_t>(nex::MonotonicMs(), 1));
       if (started_once_.load()) {
         SendInfo("attach", json::object());
       } else if (OnFirstRegistered()) {
@@ -759,31 +770,53 @@ void QMRTCMediaSignalingConnection::HeartbeatTick() {
     LOG(ERROR) << "heartbeat stop";
     return;
   }
-  int state = -1;
-  WithTransport([&](QMRTCMediaTransport* t) { state = t->state(); });
-  // Its answer is waited for: a server that stopped (frozen, or the path to
-  // it gone without a close) says nothing more.
-  if (state == kTransportRegistered && keepalive_sent_ms_.load() == 0) {
-    heard_at_keepalive_.store(heard_.load());
-    keepalive_sent_ms_.store(std::max<uint64_t>(nex::MonotonicMs(), 1));
-  }
+  // Its answer is not waited for (a server need not give one): the pings
+  // tell whether the server is there.
   SendInfo("keepalive", json::object());
 }
 
+void QMRTCMediaSignalingConnection::PingWhenDue(uint64_t now) {
+  const uint64_t last = pinged_ms_.load();
+  if (last == 0 || now < last || now - last < static_cast<uint64_t>(kPingIntervalMs)) return;
+  // A server that stopped (frozen, or the path to it gone without a close)
+  // says nothing more: not even a pong.
+  WithTransport([&](QMRTCMediaTransport* t) {
+    if (t->state() != kTransportRegistered) return;
+    pinged_ms_.store(now);
+    if (ping_sent_ms_.load() == 0) {
+      pongs_at_ping_.store(pongs_.load());
+      ping_sent_ms_.store(std::max<uint64_t>(now, 1));
+    }
+    pings_.fetch_add(1);
+    t->Ping();
+  });
+}
+
 void QMRTCMediaSignalingConnection::CheckServerHeard(uint64_t now) {
-  const uint64_t sent = keepalive_sent_ms_.load();
-  if (sent == 0 || now < sent || now - sent < static_cast<uint64_t>(kResendAfterMs)) return;
-  // Counted, not timed: a word in the same millisecond as the keepalive but
-  // before it is no answer.
-  if (heard_.load() > heard_at_keepalive_.load()) {
-    // Answered: the next keepalive is waited for anew.
-    uint64_t expected = sent;
-    keepalive_sent_ms_.compare_exchange_strong(expected, 0);
-    return;
+  const char* unanswered = nullptr;
+  uint64_t since = 0;
+  const uint64_t registered = register_sent_ms_.load();
+  if (registered != 0 && now >= registered &&
+      now - registered >= static_cast<uint64_t>(kResendAfterMs)) {
+    unanswered = "its registration";
+    since = registered;
+    register_sent_ms_.store(0);
   }
-  keepalive_sent_ms_.store(0);
+  const uint64_t pinged = ping_sent_ms_.load();
+  if (pinged != 0 && now >= pinged && now - pinged >= static_cast<uint64_t>(kResendAfterMs)) {
+    uint64_t expected = pinged;
+    ping_sent_ms_.compare_exchange_strong(expected, 0);
+    // Counted, not timed: a pong in the same millisecond as the ping but
+    // before it is no answer.
+    if (pongs_.load() == pongs_at_ping_.load()) {
+      unanswered = "a ping";
+      since = pinged;
+    }
+  }
+  if (unanswered == nullptr) return;
   if (silent_.exchange(true)) return;
-  LOG(ERROR) << "vorlen left a keepalive unanswered for " << (now - sent) << " ms, link lost";
+  LOG(ERROR) << "vorlen left " << unanswered << " unanswered for " << (now - since)
+             << " ms, link lost";
   Notify("OnSignalingStatus",
          [](auto& cb) { cb.OnSignalingStatus(Status("307", "Vorlen Ws Closed")); });
   if (!HasTimer(Timer::kGiveUp)) StartGiveUpTimer(kGiveUpMs, false);
@@ -793,6 +826,7 @@ void QMRTCMediaSignalingConnection::ResendTick() {
   if (!heartbeat_running_.load()) return;
   const uint64_t now = nex::MonotonicMs();
   CheckServerHeard(now);
+  PingWhenDue(now);
   std::vector<Pending> due;
   {
     std::lock_guard<std::mutex> g(pending_mu_);

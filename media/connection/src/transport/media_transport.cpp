@@ -72,6 +72,16 @@ void QMRTCMediaTransportWebSocket::Send(const std::string& text, int) {
   websocket_->Send(text);
 }
 
+void QMRTCMediaTransportWebSocket::Ping() {
+  if (stopped_by_user_.load()) return;
+  websocket_->Ping();
+}
+
+void QMRTCMediaTransportWebSocket::OnPong() {
+  if (stopped_by_user_.load()) return;
+  if (QMRTCMediaTransportMediaCallback* cb = media_callback()) cb->OnTransportPong(this);
+}
+
 void QMRTCMediaTransportWebSocket::Notify(int state) {
   if (QMRTCMediaTransportMediaCallback* cb = state_callback()) cb->OnTransportStateChanged(this, state);
   if (QMRTCMediaTransportMediaCallback* cb = media_callback()) cb->OnTransportStateChanged(this, state);

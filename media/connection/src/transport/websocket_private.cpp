@@ -1,11 +1,18 @@
 #include "rtcmedia/websocket_private.h"
 
 #include <arpa/inet.h>
+#include <pthread.h>
 #include <glog/logging.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <exception>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -15,7 +22,9 @@
 #include <websocketpp/config/asio_client.hpp>
 
 #include "http_stack/sslAdapter.h"
+#include "nex/nexclock.h"
 #include "redact/log_escape.h"
+#include "runtime/signal_event.h"
 
 namespace QMRTCMediaSdk {
 
@@ -24,8 +33,8 @@ namespace {
 // OpenSSL registers its clean-up at exit when it is first started, and a
 // thread that ends after that clean-up keeps its OpenSSL state (error queue,
 // random generators) for good. Started as the library loads, the clean-up
-// runs after every owner of a connection has joined its I/O thread, however
-// late that owner was made.
+// runs after the reaper's exit handler (below) has joined every I/O thread,
+// however late its object was made.
 [[maybe_unused]] const bool kOpenSslStartedFirst = OPENSSL_init_ssl(0, nullptr) == 1;
 
 using Client = websocketpp::client<websocketpp::config::asio_tls_client>;
@@ -59,6 +68,31 @@ void Check(int result, const char* what) {
   if (result != 1) throw std::system_error(std::make_error_code(std::errc::protocol_error), what);
 }
 
+// The trust store every connection verifies against: the system's plus the
+// CA file the program trusts, loaded once for that file and shared (each
+// caller gets a reference of its own). Reading the system's takes tens of
+// milliseconds, too long for each connect of a caller on the main thread.
+// Null when it cannot be loaded.
+X509_STORE* SharedTrustStore(const std::string& ca_file) {
+  static std::mutex* mu = new std::mutex;
+  static X509_STORE* store = nullptr;     // guarded by *mu
+  static std::string* loaded_for = new std::string;  // guarded by *mu
+  std::lock_guard<std::mutex> g(*mu);
+  if (store == nullptr || *loaded_for != ca_file) {
+    X509_STORE* fresh = X509_STORE_new();
+    if (fresh == nullptr || X509_STORE_set_default_paths(fresh) != 1 ||
+        (!ca_file.empty() && X509_STORE_load_file(fresh, ca_file.c_str()) != 1)) {
+      X509_STORE_free(fresh);
+      return nullptr;
+    }
+    X509_STORE_free(store);
+    store = fresh;
+    *loaded_for = ca_file;
+  }
+  X509_STORE_up_ref(store);
+  return store;
+}
+
 }  // namespace
 
 struct WebSocketPrivate::Impl {
@@ -76,11 +110,22 @@ struct WebSocketPrivate::Impl {
   std::string server;        // guarded by mu
   std::string error_reason;  // guarded by mu
   uint16_t close_code = websocketpp::close::status::abnormal_close;  // guarded by mu
+  int delivering = 0;                 // guarded by mu: events running in the owner
+  std::condition_variable delivered;  // with mu: delivering went to 0
+  std::atomic<bool> ended{false};     // the I/O thread has left its loop
 
   // The owner to tell about an event, or null once the events are ignored.
   // REQUIRES: mu held.
   TransportCallback* Listener() const {
     return status == kUserStop ? nullptr : owner;
+  }
+
+  // Counts an event under way in the owner, so that the object's end can
+  // wait for it. REQUIRES: mu held.
+  TransportCallback* EnterLocked() {
+    TransportCallback* to = Listener();
+    if (to != nullptr) ++delivering;
+    return to;
   }
 
   // The library asks for the context inside get_connection, on the thread in
@@ -93,9 +138,10 @@ struct WebSocketPrivate::Impl {
                        SslContext::no_compression);
       SSL_CTX* native = ctx->native_handle();
       Check(SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION), "minimum TLS version");
-      ctx->set_default_verify_paths();
-      const std::string ca_file = lmn_base::SslGetTrustCaFile();
-      if (!ca_file.empty()) ctx->load_verify_file(ca_file);
+      X509_STORE* trust = SharedTrustStore(lmn_base::SslGetTrustCaFile());
+      if (trust == nullptr) throw std::system_error(std::make_error_code(std::errc::protocol_error), "trust store");
+      // The context takes over this reference.
+      SSL_CTX_set_cert_store(native, trust);
       ctx->set_verify_mode(asio::ssl::verify_peer);
       // The library reports any refusal as "TLS handshake failed": say why.
       ctx->set_verify_callback([](bool preverified, asio::ssl::verify_context& vc) {
@@ -129,7 +175,7 @@ struct WebSocketPrivate::Impl {
     bool going_away = false;
     {
       std::lock_guard<std::mutex> g(mu);
-      to = Listener();
+      to = EnterLocked();
       going_away = owner == nullptr;
       if (to != nullptr) {
         status = kOpen;
@@ -158,7 +204,7 @@ struct WebSocketPrivate::Impl {
     TransportCallback* to = nullptr;
     {
       std::lock_guard<std::mutex> g(mu);
-      to = Listener();
+      to = EnterLocked();
       if (to == nullptr) return;
       status = kFailed;
       server = server_header;
@@ -174,7 +220,7 @@ struct WebSocketPrivate::Impl {
     TransportCallback* to = nullptr;
     {
       std::lock_guard<std::mutex> g(mu);
-      to = Listener();
+      to = EnterLocked();
       if (to == nullptr) return;
       status = kClosed;
       error_reason = reason = con->get_remote_close_reason();
@@ -190,7 +236,7 @@ struct WebSocketPrivate::Impl {
     TransportCallback* to = nullptr;
     {
       std::lock_guard<std::mutex> g(mu);
-      to = Listener();
+      to = EnterLocked();
     }
     if (to == nullptr) return;
     Deliver([&] {
@@ -206,7 +252,7 @@ struct WebSocketPrivate::Impl {
     TransportCallback* to = nullptr;
     {
       std::lock_guard<std::mutex> g(mu);
-      to = Listener();
+      to = EnterLocked();
     }
     if (to == nullptr) return;
     Deliver([&] { to->OnPong(); });
@@ -219,28 +265,157 @@ struct WebSocketPrivate::Impl {
     asio::post(endpoint.get_io_service(), std::forward<F>(call));
   }
 
-  // An owner that throws must not take the connection or the event loop
-  // down with it.
+  // Runs an event that EnterLocked counted. An owner that throws must not
+  // take the connection or the event loop down with it.
   template <typename F>
-  static void Deliver(F&& call) {
+  void Deliver(F&& call) {
     try {
       call();
     } catch (const std::exception& e) {
       LOG(ERROR) << "vorlen ws event handler failed: " << e.what();
     }
+    std::lock_guard<std::mutex> g(mu);
+    if (--delivering == 0) delivered.notify_all();
+  }
+
+  void Run();
+};
+
+namespace {
+
+// Ends what the destroyed objects leave: each one's close runs on its I/O
+// thread, which this joins once the close is done, or stops at the close's
+// deadline (its sockets then close with the event loop, unanswered). So no
+// object's end waits for a peer, on the main thread or any other.
+//
+// At exit the objects still closing are cut at once and joined, before the
+// static objects their threads read and OpenSSL's clean-up go.
+class Reaper {
+ public:
+  static Reaper& Shared() {
+    // Never destroyed: its thread may still wait when the statics go.
+    static Reaper* reaper = new Reaper();
+    return *reaper;
+  }
+
+  void Add(std::unique_ptr<WebSocketPrivate::Impl> impl, uint64_t deadline_ns) {
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      if (!exiting_) {
+        jobs_.push_back(Job{std::move(impl), deadline_ns});
+        ++pending_;
+      }
+    }
+    if (impl) {
+      // Not taken: the process is ending, nothing waits any more.
+      impl->endpoint.stop();
+      End(std::move(impl), false, false);
+      return;
+    }
+    wake_.Set();
+  }
+
+  // An I/O thread left its loop.
+  void Wake() { wake_.Set(); }
+
+ private:
+  struct Job {
+    std::unique_ptr<WebSocketPrivate::Impl> impl;
+    uint64_t deadline_ns = 0;
+  };
+
+  Reaper() {
+    // What the thread reads exists before the exit handler is registered,
+    // so it is destroyed after the handler ran.
+    (void)nex::CurrentClock();
+    thread_ = std::thread([this] { Run(); });
+    thread_.detach();
+    std::atexit(&Reaper::CutAtExit);
+  }
+
+  static void CutAtExit() { Shared().CutAll(); }
+
+  void CutAll() {
+    std::unique_lock<std::mutex> g(mu_);
+    exiting_ = true;
+    for (Job& job : jobs_) {
+      job.deadline_ns = 0;
+      job.impl->endpoint.stop();
+    }
+    wake_.Set();
+    done_.wait(g, [this] { return pending_ == 0; });
+  }
+
+  // tell: the log may still be written (not at exit).
+  static void End(std::unique_ptr<WebSocketPrivate::Impl> impl, bool cut, bool tell) {
+    if (cut) {
+      if (tell) {
+        LOG(WARNING) << "vorlen ws close not done within " << WebSocketPrivate::kCloseDeadlineMs
+                     << " ms: connection cut";
+      }
+      impl->endpoint.stop();
+    }
+    if (impl->io_thread.joinable()) impl->io_thread.join();
+    // The endpoint's sockets close with it.
+    impl.reset();
   }
 
   void Run() {
+    pthread_setname_np(pthread_self(), "vorlen-ws-reap");
     for (;;) {
-      try {
-        endpoint.run();
-        return;
-      } catch (const std::exception& e) {
-        LOG(ERROR) << "vorlen ws event loop: " << e.what();
+      std::vector<Job> due;
+      uint64_t next = qmp::SignalEvent::kNoDeadline;
+      bool tell = true;
+      {
+        std::unique_lock<std::mutex> g(mu_);
+        // Done at exit: parked for good, before the clock and the log go.
+        if (exiting_ && jobs_.empty()) parked_.wait(g, [] { return false; });
+        tell = !exiting_;
+        const uint64_t now = nex::CurrentClock().MonotonicNs();
+        for (auto it = jobs_.begin(); it != jobs_.end();) {
+          if (it->impl->ended.load() || it->deadline_ns <= now) {
+            due.push_back(std::move(*it));
+            it = jobs_.erase(it);
+          } else {
+            next = std::min(next, it->deadline_ns);
+            ++it;
+          }
+        }
       }
+      for (Job& job : due) {
+        const bool cut = !job.impl->ended.load();
+        End(std::move(job.impl), cut, tell);
+        std::lock_guard<std::mutex> g(mu_);
+        if (--pending_ == 0) done_.notify_all();
+      }
+      if (due.empty()) wake_.WaitUntil(next);
     }
   }
+
+  std::mutex mu_;
+  std::condition_variable done_;  // with mu_: pending_ went to 0
+  std::condition_variable parked_;
+  std::list<Job> jobs_;           // guarded by mu_
+  size_t pending_ = 0;            // guarded by mu_: jobs not yet ended
+  bool exiting_ = false;          // guarded by mu_
+  qmp::SignalEvent wake_{false, false};
+  std::thread thread_;
 };
+
+}  // namespace
+
+void WebSocketPrivate::Impl::Run() {
+  for (;;) {
+    try {
+      endpoint.run();
+      break;
+    } catch (const std::exception& e) {
+      LOG(ERROR) << "vorlen ws event loop: " << e.what();
+    }
+  }
+  ended.store(true);
+  Reaper::Shared().Wake();
+}
 
 WebSocketPrivate::WebSocketPrivate(TransportCallback* owner) : impl_(new Impl(owner)) {
   Client& ep = impl_->endpoint;
@@ -258,9 +433,13 @@ WebSocketPrivate::WebSocketPrivate(TransportCallback* owner) : impl_(new Impl(ow
 WebSocketPrivate::~WebSocketPrivate() {
   ConnectionHdl current;
   {
-    std::lock_guard<std::mutex> g(impl_->mu);
+    std::unique_lock<std::mutex> g(impl_->mu);
     impl_->owner = nullptr;
     current = impl_->current;
+    // An event under way finishes first (never one of the I/O thread
+    // itself, where this would wait for its own caller).
+    if (std::this_thread::get_id() != impl_->io_thread.get_id())
+      impl_->delivered.wait(g, [&] { return impl_->delivering == 0; });
   }
   // Queued before the loop may end, so it runs before the join returns.
   Impl* impl = impl_.get();
@@ -278,7 +457,10 @@ WebSocketPrivate::~WebSocketPrivate() {
       LOG(ERROR) << "> Error closing ws connection" << ":" << ec.message();
   });
   impl_->endpoint.stop_perpetual();
-  impl_->io_thread.join();
+  // The close and the thread's end are waited for off this thread.
+  const uint64_t deadline =
+      nex::CurrentClock().MonotonicNs() + static_cast<uint64_t>(kCloseDeadlineMs) * 1000000u;
+  Reaper::Shared().Add(std::move(impl_), deadline);
 }
 
 int WebSocketPrivate::Connect(const std::string& uri) {

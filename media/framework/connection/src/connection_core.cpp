@@ -111,6 +111,11 @@ void ConnectionCore::OnConnectionEvent(int32_t code, void* data) {
       break;
     case EventInfo::kStream:
       info.stream = streamFor(static_cast<sdk::QMRTCMediaStream*>(data));
+      // A known remote stream with new media (after a renegotiation): its
+      // views move to the new track before anyone hears of it.
+      if (code == sdk::kConnEventStreamMediaAttached && info.stream) {
+        if (ConnectionStreamCore* core = ConnectionStreamCore::of(*info.stream)) core->trackReplaced();
+      }
       break;
     case EventInfo::kStreamGone:
       info.stream = streamFor(static_cast<sdk::QMRTCMediaStream*>(data));

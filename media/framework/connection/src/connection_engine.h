@@ -59,6 +59,8 @@ class ConnectionStreamCore final : public QMRTCMediaStreamCore,
   void removeView(QMRTCMediaVideoRenderView* view) override;
   void setPictureSeen(bool seen) override;
   void close() override;
+  // The connection gave the remote stream a new track: its views draw that.
+  void trackReplaced();
 
   QMRTCMediaSdk::QMRTCMediaStream* inner() const;
   // The connection owns the inner stream from now on (published).
@@ -146,7 +148,8 @@ class ConnectionWebSocketCore final : public QMRTCWebSocketCore,
                                       private QMRTCMediaSdk::TransportCallback {
  public:
   ConnectionWebSocketCore(std::string url, QMRTCWebSocketReports reports);
-  // Joins the I/O thread; no report after this.
+  // Waits for a report under way only, not for the peer; no report after
+  // this.
   ~ConnectionWebSocketCore() override;
 
   bool open() override;

@@ -155,6 +155,11 @@ void ConnectionStreamCore::removeView(QMRTCMediaVideoRenderView* view) {
   if (stream_ != nullptr) stream_->RemoveRenderer(view->renderer());
 }
 
+void ConnectionStreamCore::trackReplaced() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (stream_ != nullptr && !local_) stream_->RebindRenderers();
+}
+
 void ConnectionStreamCore::setPictureSeen(bool seen) {
   std::lock_guard<std::mutex> lock(mu_);
   if (stream_ == nullptr || !local_) return;

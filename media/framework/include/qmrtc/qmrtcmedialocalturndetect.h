@@ -1,7 +1,9 @@
 // Detects how this computer reaches the meeting's ICE servers before a
 // meeting: one STUN binding request per server over UDP, one server after
-// the other, each given 2 s on the platform's replaceable clock. What comes
-// back: the public addresses the servers saw (XOR-MAPPED-ADDRESS), the
+// the other, each given 2 s on the platform's replaceable clock; a server
+// that cannot answer (its port refused, no route to it) is left at once,
+// the socket's error read and dropped. The wait sleeps between looks at the
+// clock. What comes back: the public addresses the servers saw (XOR-MAPPED-ADDRESS), the
 // round-trip times in milliseconds, and the local address the requests
 // left from.
 //

@@ -13,8 +13,10 @@
 // dropped.
 //
 // Thread safety: every member may be called from any thread. Reports never
-// run on the I/O thread, so a delegate may drop the client from a report
-// (the client's end joins its I/O thread).
+// run on the I/O thread, so a delegate may drop the client from a report.
+// Dropping a client never waits for its peer: its close and its I/O thread
+// end off the caller's thread, cut at the connection layer's close deadline
+// when the peer does not answer.
 #ifndef QMRTC_QMRTCWEBSOCKET_H
 #define QMRTC_QMRTCWEBSOCKET_H
 
@@ -57,7 +59,8 @@ class QMRTCWebSocket : public std::enable_shared_from_this<QMRTCWebSocket> {
   // client held by a shared pointer. Without a media engine installed the
   // client never opens (open() is false, logged).
   static std::shared_ptr<QMRTCWebSocket> initWithURL(const std::string& url);
-  // Closes a connection still open with 1001 and joins the I/O thread.
+  // Closes a connection still open with 1001, off this thread; no report
+  // after this.
   ~QMRTCWebSocket();
   QMRTCWebSocket(const QMRTCWebSocket&) = delete;
   QMRTCWebSocket& operator=(const QMRTCWebSocket&) = delete;

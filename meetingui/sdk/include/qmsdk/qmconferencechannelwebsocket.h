@@ -15,8 +15,17 @@
 //   "com.qenmeeting.conferencechannel.ws"; a report of a client that connect
 //   has replaced since is ignored.
 // - After a failure or a close: state 1 and, unless disconnect was called,
-//   connect on the main queue 0.5 s later (on the platform's clock). One
-//   reconnect is pending at a time, however many reports come.
+//   connect on the main queue after a wait on the platform's clock: 0.5 s
+//   first, then twice the last one for each further failure, up to 15 s,
+//   plus up to a quarter of it at random (so that clients do not come back
+//   in step). A link that stayed open kStableLinkSeconds starts the waits
+//   anew. One reconnect is pending at a time, however many reports come.
+// - Every connect makes a new link, numbered from 1 (linkId); what a link's
+//   owner decides about a link (dropSilentLink) names the link, so a verdict
+//   on an earlier one never ends the current one.
+// - A replaced or dropped client is let go at once; its close and its I/O
+//   thread end off the caller's thread, within the close deadline of the
+//   media framework's websocket.
 // - disconnect closes for good with 1000 "close by client"; its close report
 //   still sets state 1, and later connect calls do nothing.
 // - A received text that is no JSON object reaches the delegate as nothing.
@@ -33,6 +42,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "qmrtc/qmrtcwebsocket.h"
@@ -60,6 +70,8 @@ class QMConferenceChannelWebSocket
   enum : int { kStateCreated = 0, kStateClosed = 1, kStateOpen = 2, kStateRegistered = 3 };
   static constexpr const char* kQueueLabel = "com.qenmeeting.conferencechannel.ws";
   static constexpr double kReconnectDelay = 0.5;
+  static constexpr double kReconnectMaxDelay = 15.0;
+  static constexpr double kStableLinkSeconds = 5.0;
   static constexpr int kCloseCode = 1000;
   static constexpr const char* kCloseReason = "close by client";
   static constexpr const char* kSilentCloseReason = "no answer";
@@ -85,9 +97,12 @@ class QMConferenceChannelWebSocket
   // A websocket ping on the open link (nothing otherwise); its answer comes
   // as didReceivePong.
   void sendPing();
-  // The server stopped answering on an open link: the link is closed and
+  // The server stopped answering on the open link `link`: it is closed and
   // counts as failed (state 1, reconnect), its own late reports ignored.
-  void dropSilentLink();
+  // Nothing when `link` is no longer the current link or is not open.
+  void dropSilentLink(uint64_t link);
+  // The number of the current link (0 before the first connect).
+  uint64_t linkId() const;
 
   std::weak_ptr<QMConferenceChannelDelegate> appDelegate() const;
   void setAppDelegate(std::weak_ptr<QMConferenceChannelDelegate> appDelegate);
@@ -102,6 +117,8 @@ class QMConferenceChannelWebSocket
   // client (tests wait on these).
   bool isReconnectPending() const;
   uint64_t connectCount() const { return connects_.load(std::memory_order_acquire); }
+  // The wait of the last reconnect armed, in seconds (0 before any).
+  double lastReconnectDelay() const;
 
   // The client's reports (QMRTCWebSocketDelegate).
   void webSocketDidOpen(qmrtc::QMRTCWebSocket& webSocket) override;
@@ -116,6 +133,8 @@ class QMConferenceChannelWebSocket
  private:
   bool isCurrent(const qmrtc::QMRTCWebSocket& webSocket) const;
   void onFailed();
+  // The next wait of the back-off, counted as taken. REQUIRES: mu_ held.
+  double nextReconnectDelayLocked();
 
   const std::string bizType_;
   const std::optional<std::string> url_;
@@ -127,7 +146,12 @@ class QMConferenceChannelWebSocket
   mutable std::mutex mu_;
   std::weak_ptr<QMConferenceChannelDelegate> appDelegate_;  // guarded by mu_
   std::shared_ptr<qmrtc::QMRTCWebSocket> socket_;           // guarded by mu_
+  uint64_t link_ = 0;                                       // guarded by mu_: socket_'s number
+  uint64_t openedAtMs_ = 0;                                 // guarded by mu_: 0 unless open
   bool reconnectPending_ = false;                           // guarded by mu_
+  int waits_ = 0;                                           // guarded by mu_: since a stable link
+  double lastDelay_ = 0;                                    // guarded by mu_
+  std::minstd_rand jitter_;                                 // guarded by mu_
 };
 
 #endif  // QMSDK_QMCONFERENCECHANNELWEBSOCKET_H

@@ -11,17 +11,22 @@
 // registerBlock after the first registration and sends the member list
 // request after every later one. Reply 91207 (a stale meeting token) is
 // reported with didGetError(0). Internal users register with a bare object
-// that nothing answers: they stay in state 2 and send no keepalive message;
-// their link is kept by a websocket ping every heatBeatVal seconds instead.
+// that nothing answers: they stay in state 2 and send no keepalive message.
+// Every open link, of either kind of user, carries a websocket ping every
+// kPingInterval seconds from its opening.
 //
 // While signalling is started, a closed websocket arms a 5 s check that
 // reports open state false unless the websocket opens first.
 //
-// A server that stops answering without closing the link (a stopped
-// process, a path that lost its packets) is dropped as a failed link, so
-// the check above reports it and the websocket reconnects: when nothing at
-// all came kKeepaliveAnswerDelay after a keepalive or a ping (its pong
-// counts), or when the registration's reply did not come within its timeout.
+// Whether the server is there is told by the websocket's ping and pong,
+// which every websocket server answers, not by answers to keepalives, which
+// a server need not send. A server that stops answering without closing the
+// link (a stopped process, a path that lost its packets) is dropped as a
+// failed link, so the check above reports it and the websocket reconnects:
+// when no pong came kPingAnswerDelay after a ping, or when the
+// registration's reply did not come within its timeout. Either verdict is
+// about the link the ping or the registration went out on; a later link is
+// left alone.
 //
 // Requests wait in requestMapper for their reply at most their timeout (30 s
 // unless set) on the platform's clock; then the callback gets a response
@@ -85,7 +90,8 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   static constexpr const char* kBizType = "ConferenceManagerWs";
   static constexpr double kDefaultHeatBeat = 30.0;
   static constexpr double kChannelCheckDelay = 5.0;
-  static constexpr double kKeepaliveAnswerDelay = 5.0;
+  static constexpr double kPingInterval = 10.0;
+  static constexpr double kPingAnswerDelay = 5.0;
   static constexpr int64_t kCodeSuccess = 200;
   static constexpr int64_t kCodeTokenInvalid = 91207;
 
@@ -133,13 +139,13 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   bool isFirstRegister() const { return isFirstRegister_.load(std::memory_order_acquire); }
   // How often the heartbeat has fired (tests wait on it).
   uint64_t heartBeatCount() const { return heartBeats_.load(std::memory_order_acquire); }
-  // How many pings an internal user's link has sent.
+  // How many pings went out.
   uint64_t pingCount() const { return pings_.load(std::memory_order_acquire); }
-  // Whether the last keepalive still waits for a word of the server (tests
-  // let it come before they move the clock on).
-  bool keepaliveUnanswered() const {
-    const uint64_t at = keepaliveAt_.load(std::memory_order_acquire);
-    return at != kNoKeepalive && received_.load(std::memory_order_acquire) <= at;
+  // Whether the last ping still waits for its pong (tests let it come
+  // before they move the clock on).
+  bool pingUnanswered() const {
+    const uint64_t at = pingAt_.load(std::memory_order_acquire);
+    return at != kNoPing && pongs_.load(std::memory_order_acquire) <= at;
   }
 
   // The websocket's reports (QMConferenceChannelDelegate).
@@ -155,21 +161,23 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
 
   void doRegister();
   void doRegisterInternal();
-  void onRegisterReply(const QMSDKApiChannelResponse& response);
+  // link: the websocket's link the registration went out on.
+  void onRegisterReply(const QMSDKApiChannelResponse& response, uint64_t link);
   void startHeartBeatMessage();
   void heartBeat();
   void keepAlive();
-  // An internal user's link: a ping every heatBeatVal seconds while open.
+  // A ping every kPingInterval seconds while the link is open.
   void startPings();
+  // A ping on the open link, with the check of its pong.
   void pingServer();
-  // Arms the check of the answer to a keepalive or ping about to go.
-  void armKeepaliveCheck();
+  // Arms the check of the pong to a ping about to go.
+  void armPingCheck();
   // Starts a timer in slot (a timer member, guarded by mu_) that calls fire
   // while the channel lives, and stops the one it replaces.
   void startTimerIn(std::unique_ptr<QMTimer>& slot, double seconds, bool repeats,
                     std::function<void(QMConferenceSignalChannel&)> fire);
-  // Drops the link unless a message came since the keepalive that armed it.
-  void checkKeepaliveAnswered(uint64_t receivedBefore);
+  // Drops link unless a pong came since the ping that armed the check.
+  void checkPingAnswered(uint64_t pongsBefore, uint64_t link);
   void startChannelCheck();
   void stopChannelCheck();
   void runRegisterBlockOnce();
@@ -191,9 +199,9 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   std::atomic<bool> shouldHeartBeat_{false};
   std::atomic<uint64_t> heartBeats_{0};
   std::atomic<uint64_t> pings_{0};
-  std::atomic<uint64_t> received_{0};  // messages of the websocket so far
-  static constexpr uint64_t kNoKeepalive = UINT64_MAX;
-  std::atomic<uint64_t> keepaliveAt_{kNoKeepalive};  // received_ when the last keepalive went
+  std::atomic<uint64_t> pongs_{0};  // pongs of the websocket so far
+  static constexpr uint64_t kNoPing = UINT64_MAX;
+  std::atomic<uint64_t> pingAt_{kNoPing};  // pongs_ when the last ping went
 
   mutable std::mutex mu_;
   std::weak_ptr<QMConferenceSignalChannelDelegate> delegate_;  // guarded by mu_
@@ -202,7 +210,7 @@ class QMConferenceSignalChannel : public QMConferenceChannelDelegate,
   std::unique_ptr<QMTimer> timerHeartBeat_;                    // guarded by mu_
   std::unique_ptr<QMTimer> timerPing_;                         // guarded by mu_
   std::unique_ptr<QMTimer> channelCheckTimer_;                 // guarded by mu_
-  std::unique_ptr<QMTimer> keepaliveAnswerTimer_;              // guarded by mu_
+  std::unique_ptr<QMTimer> pingAnswerTimer_;                   // guarded by mu_
 
   // One sweep armed on the websocket's queue at the earliest deadline, not
   // one timer a request: a round trip then costs no timer thread's wake.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -221,9 +222,7 @@ TEST_F(WssApi, EveryOperationWithAFormSendsItsBodyUnderMeetingControlAndHearsIts
   // The fake's data for its two rows that carry some; {} for the rest.
   const std::map<Op, json> data = {
       {Op::kGetMeetingInfo, {{"appointmentId", 1001}, {"meetingTitle", "Demo meeting"}}},
-      {Op::kGetIceServerList,
-       json::array(
-           {{{"urls", {"turn:127.0.0.1:3478"}}, {"username", "demo"}, {"credential", "demo"}}})},
+      {Op::kGetIceServerList, json::array()},
   };
 
   size_t count = 0;
@@ -522,7 +521,12 @@ TEST_F(WssApi, ARequestWithoutAReplyWaitsForTheChannelToGiveUp) {
   Catch c;
   api_->permissionApply("share", c.success(), c.failure());
   ASSERT_TRUE(fake_->WaitForMessages("permissionapply", 1, milliseconds(kWaitMs)));
-  loop_.advance(milliseconds(29999));
+  // A second at a time, each ping of the channel answered before the clock
+  // goes on.
+  for (int ms = 0; ms < 29999; ms += 1000) {
+    loop_.advance(milliseconds(std::min(1000, 29999 - ms)));
+    ASSERT_TRUE(loop_.runUntil([&] { return !channel_->pingUnanswered(); }, kWaitMs));
+  }
   channel_->signalingChannel()->delegateQueue().sync([] {});
   EXPECT_FALSE(c.snapshot().done());
   loop_.advance(milliseconds(1));

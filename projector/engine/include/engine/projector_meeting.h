@@ -5,7 +5,10 @@
 // while media flows, and reports outcomes to the manager as (text, code).
 // The first connection gets the same 15 seconds: a join whose media never
 // comes (an answer that does not read, a peer that never answers) ends
-// with the ICE failure's report.
+// with the ICE failure's report. Once connected, a signalling link to the
+// media server that stays down past the signalling's give-up (the server
+// killed, frozen, or out of reach) ends it with that report at once: the
+// media went with the server, and ICE alone may take a minute to notice.
 //
 // Threads: StartProjector on the worker, StopProjector on the application's
 // thread, events on the connection's threads, the reconnect deadline and the
@@ -121,6 +124,8 @@ class ProjectorMeeting final : public Projector,
   bool reconnectPending_ = false;  // the deadline has not fired
   std::unique_ptr<PeriodicTimer> connectTimer_;
   bool connectPending_ = false;  // the first connection's deadline has not fired
+  bool hungUp_ = false;          // the hang-up sequence ran
+  bool linkLost_ = false;        // the link's loss was reported; cleared when it reopens
   bool closed_ = false;            // destruction began: no new timers
 
 };

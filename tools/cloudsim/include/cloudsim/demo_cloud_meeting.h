@@ -12,6 +12,11 @@
 //   GET  /control/cloud-meeting/notices   "join=<n>\nquit=<n>\n": how many
 //                                         "MT_CVS_CONF_JOIN_NTF" and
 //                                         "MT_CVS_CONF_QUIT_NTF" arrived
+//   POST /control/cloud-meeting/storm     with the demo meeting's fakes: its
+//                                         signalling closes its links, and
+//                                         every new one at once, for 25 s
+//                                         (or ?seconds=N, up to 600), then
+//                                         serves again
 //
 // Thread safety: as the fakes'; the objects passed must outlive the routes.
 #ifndef CLOUDSIM_DEMO_CLOUD_MEETING_H
@@ -23,6 +28,7 @@
 #include "cloudsim/cloud_meetings.h"
 #include "cloudsim/http_server.h"
 #include "cloudsim/meeting_demo.h"
+#include "cloudsim/meeting_signalling.h"
 #include "cloudsim/signalling.h"
 
 namespace cloudsim {
@@ -36,6 +42,7 @@ extern const DemoCloudMeetingRow kDemoCloudMeetings[];
 extern const size_t kDemoCloudMeetingCount;
 
 constexpr int kDemoWillEndSeconds = 300;
+constexpr int kDemoStormSeconds = 25;
 
 // The store's meetings; with demo, their credentials are the demo meeting's.
 std::vector<CloudMeeting> DemoCloudMeetings(const MeetingDemo* demo);
@@ -48,6 +55,8 @@ CloudMeeting DemoPersonalRoom(const MeetingDemo* demo, const std::string& number
 // The control routes above, for `meeting` of `store`.
 void AddDemoCloudMeetingRoutes(HttpServer& server, CloudMeetings& store, SignallingServer& signalling,
                                const CloudMeeting& meeting);
+// The storm route above, on the demo meeting's signalling.
+void AddDemoMeetingStormRoute(HttpServer& server, MeetingSignallingServer& signalling);
 
 }  // namespace cloudsim
 

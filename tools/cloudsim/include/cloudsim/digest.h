@@ -7,8 +7,9 @@
 //                     text (HA1, HA2, response) in upper case
 // In all three: HA2 = H(method:uri) and
 // response = H(HA1:nonce:nc:cnonce:qop:HA2), lower-case hex unless upper_hex.
-// The checker reads the Authorization header with Poco's parameter reader
-// and hashes with OpenSSL (MD5, SHA-256, SM3).
+// The checker reads the Authorization header as the platform's servers do,
+// literally in the terminal's format (ReadDigestAuthorization), and hashes
+// with OpenSSL (MD5, SHA-256, SM3).
 //
 //   DigestChecker digest(DigestOptions::Md5("alice", "secret"));
 //   server.Route("POST", "/login", digest.Protect(Response::Text(200, "ok")));
@@ -65,6 +66,17 @@ struct DigestVerdict {
   std::map<std::string, std::string> params;  // as parsed from Authorization
   std::string expected_response;              // what the checker computed
 };
+
+// Reads an Authorization value the way the platform's servers do: literally
+// in the one format the terminal's client writes,
+//   <scheme> username="..", realm="..", nonce="..", uri="..", cnonce="..",
+//   algorithm=.., qop=.., opaque=.., nc=.., response=".."
+// (one line, ", " between the items): a quoted value runs to the next '"'
+// and is taken as it stands (no unescaping), a bare one to the next ','.
+// So a value quoted where the format has it bare keeps its quotes. False,
+// with why, when the text departs from the format.
+bool ReadDigestAuthorization(const std::string& value, std::string* scheme,
+                             std::map<std::string, std::string>* params, std::string* why);
 
 // Hex of the digest of `data` with "MD5", "SHA-256" or "SM3"; throws
 // std::runtime_error for another name.

@@ -22,9 +22,9 @@
 // link). Objects without a messageType (internal users' bare frames) and
 // the client's responses to server requests are recorded, not answered.
 //
-// The fake pushes events and server requests, drops links (DropLinks) and
-// refuses connections for a while (HTTP 503 to the upgrade), on the clock of
-// options.safety.clock_ms. Every frame both ways and every message received
+// The fake pushes events and server requests, drops links (DropLinks),
+// refuses connections for a while (HTTP 503 to the upgrade) and closes every
+// new link for a while (a storm), on the clock of options.safety.clock_ms. Every frame both ways and every message received
 // is recorded.
 //
 // Thread safety: every public member may be called from any thread.
@@ -125,6 +125,12 @@ class MeetingSignallingServer : public WebSocketFake {
   // ends a refusal at once).
   void RefuseConnectionsFor(std::chrono::milliseconds duration);
   size_t Refused() const;
+  // A storm: the open links are closed (a close frame), and every new link
+  // is upgraded and closed at once (before the client's first message is
+  // read) until the clock has moved on by duration (0 ends a storm at
+  // once); then links are served again.
+  void StormFor(std::chrono::milliseconds duration);
+  size_t Stormed() const;
 
   std::vector<MeetingMessage> Messages() const;
   std::vector<MeetingMessage> Messages(const std::string& message_type) const;

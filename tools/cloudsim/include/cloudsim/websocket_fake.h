@@ -93,6 +93,11 @@ class WebSocketFake {
   // recorded but reach the handler only once released, pings go unanswered,
   // and pushes and link drops wait. Released, it carries on in order.
   void HoldFrames(bool hold);
+  // A stopped server process: while frozen, no link reads or writes a byte
+  // (no frame, no close frame, no TLS alert; the kernel still takes what
+  // the client sends until its buffers fill) and upgrades wait. Thawed, it
+  // carries on where it stood.
+  void Freeze(bool frozen);
 
   std::vector<WebSocketFrame> Frames() const;
   size_t Upgrades() const;   // upgrade requests received so far
@@ -114,12 +119,15 @@ class WebSocketFake {
   // upgrades, any other value is the HTTP status the request is refused
   // with.
   using UpgradeCheck = std::function<int()>;
+  // Asked once a link is open: true closes it at once with a close frame,
+  // before anything of the client is read.
+  using CloseCheck = std::function<bool()>;
   // Binds at once; links are served from Start on. `what` names the fake in
   // error texts.
   WebSocketFake(TestCa* ca, const WebSocketFakeOptions& options, const std::string& what);
   // Called once, at the end of the derived constructor (the handler may use
   // the derived object's members).
-  void Start(Handler handler, UpgradeCheck check = UpgradeCheck());
+  void Start(Handler handler, UpgradeCheck check = UpgradeCheck(), CloseCheck close_at_once = CloseCheck());
   void ClearFrames();
   // Wakes the waits after the derived fake recorded something.
   void NotifyWaiters();
