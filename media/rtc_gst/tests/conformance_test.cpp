@@ -208,6 +208,15 @@ class Conformance : public ::testing::TestWithParam<std::string> {
     fake::Reset(o);
   }
 
+  // The threads before a session: the device monitor and the threads of its
+  // providers (the sound server's mainloop) live for the process, as
+  // GStreamer's clock does, so they are started first.
+  long ThreadsOfTheProcess() {
+    DeviceLists lists;
+    created_->factory->GetDevices(&lists);
+    return ThreadCount();
+  }
+
   Counts Report() {
     const size_t before = a_->With([&] { return a_->reports.size(); });
     EXPECT_EQ(pcA_->GetStats(), 0);
@@ -385,7 +394,7 @@ TEST_P(MediaConformance, AMicrophoneThatStopsDeliveringStaysInTheReportsWithItsC
 // taking the stream out then, and ending the connection, comes back at once
 // and leaves no thread behind.
 TEST_P(Conformance, TakingMediaOutBeforeNegotiationReturnsAtOnceAndLeavesNoThreads) {
-  const long before = ThreadCount();
+  const long before = ThreadsOfTheProcess();
   Publish();
   ASSERT_EQ(pcA_->CreateOffer(OfferAnswerOptions()), 0);
   ASSERT_TRUE(a_->WaitFor([&] { return !a_->descriptions.empty(); }));
@@ -417,7 +426,7 @@ TEST_P(Conformance, TakingMediaOutBeforeNegotiationReturnsAtOnceAndLeavesNoThrea
 // A whole session (ICE, DTLS, the data channel open, media both ways) ends
 // with its connections: every thread it started goes.
 TEST_P(Conformance, AnEndedSessionLeavesNoThreads) {
-  const long before = ThreadCount();
+  const long before = ThreadsOfTheProcess();
   Publish();
   Negotiate();
   ASSERT_TRUE(a_->WaitFor([&] {
