@@ -29,6 +29,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cloudsim_control.h"
@@ -565,6 +566,107 @@ INSTANTIATE_TEST_SUITE_P(States, StopSignal,
                            }
                            return std::string();
                          });
+
+// The sound server's streams (`pactl list short sink-inputs` or
+// source-outputs) into or out of the devices of those names.
+std::vector<std::string> StreamsOn(const nimbotest::PulseServer& pulse, const std::string& what,
+                                   const std::vector<std::string>& devices) {
+  // "<index>\t<name>\t..." of each sink or source; "<index>\t<device index>\t..." of each stream.
+  auto rows = [&](const std::string& list) {
+    std::vector<std::vector<std::string>> out;
+    const nimbotest::CommandResult r = pulse.Pactl({"list", "short", list});
+    size_t at = 0;
+    while (r.status == 0 && at < r.out.size()) {
+      size_t end = r.out.find('\n', at);
+      if (end == std::string::npos) end = r.out.size();
+      std::vector<std::string> fields;
+      size_t from = at;
+      while (from <= end) {
+        const size_t tab = std::min(r.out.find('\t', from), end);
+        fields.push_back(r.out.substr(from, tab - from));
+        from = tab + 1;
+      }
+      out.push_back(fields);
+      at = end + 1;
+    }
+    return out;
+  };
+  const bool sinks = what == "sink-inputs";
+  std::vector<std::string> indexes;
+  for (const auto& device : rows(sinks ? "sinks" : "sources")) {
+    if (device.size() > 1 &&
+        std::find(devices.begin(), devices.end(), device[1]) != devices.end()) {
+      indexes.push_back(device[0]);
+    }
+  }
+  std::vector<std::string> streams;
+  for (const auto& stream : rows(what)) {
+    if (stream.size() > 1 &&
+        std::find(indexes.begin(), indexes.end(), stream[1]) != indexes.end()) {
+      streams.push_back(stream[0]);
+    }
+  }
+  return streams;
+}
+
+// Speakers plugged in and taken out during a meeting (null sinks of the
+// sound server, each with its monitor), one at a time and then three
+// within a few milliseconds, twenty times: the program takes each new
+// speaker and plays on it, but never its monitor as the microphone (the
+// test tone stays what it sends: nothing records from the sound server at
+// all); the peer keeps decoding the camera and receiving the microphone,
+// and the program lives on.
+TEST_F(RealMediaMeetingJourney,
+       SpeakersComingAndGoingDuringAMeetingNeverMakeAMonitorTheMicrophone) {
+  Start();
+  JoinWithFramesBothWays();
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::string> names;
+    for (int i = 0; i < (round < 10 ? 1 : 3); ++i) {
+      names.push_back("NimboPlugged" + std::to_string(round) + static_cast<char>('a' + i));
+    }
+    std::vector<int> modules(names.size(), -1);
+    {
+      std::vector<std::thread> loads;
+      for (size_t i = 0; i < names.size(); ++i) {
+        loads.emplace_back([&, i] { modules[i] = pulse_->LoadNullSink(names[i]); });
+      }
+      for (std::thread& t : loads) t.join();
+    }
+    for (int m : modules) ASSERT_GE(m, 0);
+    std::vector<std::string> monitors;
+    for (const std::string& n : names) monitors.push_back(n + ".monitor");
+    // The program took a new speaker: it plays on one of them.
+    EXPECT_TRUE(nimbotest::Eventually(
+        [&] { return !StreamsOn(*pulse_, "sink-inputs", names).empty(); }, kStepMs))
+        << "the program plays on none of " << nimbotest::NameList(names);
+    const Received at = Peer();
+    EXPECT_TRUE(PeerUntil([&](const Received& r) {
+      return r.frames >= at.frames + 10 && r.audio >= at.audio + 25;
+    })) << "the peer stopped receiving";
+    EXPECT_TRUE(StreamsOn(*pulse_, "source-outputs", monitors).empty())
+        << "a monitor records as the microphone";
+    EXPECT_EQ(pulse_->Count("source-outputs"), 0u) << pulse_->Pactl({"list", "source-outputs"}).out;
+    {
+      std::vector<std::thread> unloads;
+      for (int m : modules) unloads.emplace_back([this, m] { EXPECT_TRUE(pulse_->Unload(m)); });
+      for (std::thread& t : unloads) t.join();
+    }
+    const Received after = Peer();
+    EXPECT_TRUE(PeerUntil([&](const Received& r) {
+      return r.frames >= after.frames + 10 && r.audio >= after.audio + 25;
+    })) << "the peer stopped receiving once the speaker went";
+    EXPECT_EQ(pulse_->Count("source-outputs"), 0u) << pulse_->Pactl({"list", "source-outputs"}).out;
+    ASSERT_TRUE(program_.Running()) << program_.output.All();
+    if (HasFailure()) break;
+  }
+  const std::string shown = Step("frames");
+  EXPECT_NE(shown.find("showing the camera"), std::string::npos) << shown;
+  const std::string left = Step("leave");
+  EXPECT_NE(left.find("main panel is back"), std::string::npos) << left;
+  EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();
+}
 
 TEST_F(RealMediaMeetingJourney, AComputerWithoutAnyMicrophoneJoinsWithTheNoticeAndSendsItsCamera) {
   Start("camera");

@@ -35,49 +35,201 @@ std::mutex& ProbeDataMutex() {
   return mu;
 }
 
-struct SwapData {
-  GstElement* bin;   // a ref
-  GstElement* next;  // a ref
+// ---- Swapping a device's element while media flows.
+//
+// A swap holds the pad where the device's element meets the rest of its
+// bin (the microphone's own source pad; the pad before the speaker) and
+// changes the elements on the connection's media thread, never in a
+// streaming thread's callback. One probe does the holding: it fires when the
+// pad is idle (at once when no thread pushes through it, else as the push
+// under way returns) and then for every buffer, which it keeps waiting at
+// the pad until the probe goes. Its first call only posts the swap's end to
+// the media thread. By then the pad's streaming thread stands outside every
+// element after the pad: a microphone's in its source, reading the device,
+// or waiting at the pad; a speaker's upstream waiting at the pad with its
+// next buffer. No idle moment comes while a thread is stuck further down
+// (webrtcbin holds a stream back until negotiation), so the swap waits for
+// that rather than the media thread.
+//
+// The old element is then locked out of the bin's own state changes (a sink
+// going to PLAYING elsewhere in the pipeline makes the bin set every child's
+// state again, from a thread of GStreamer's, which would start a stopped
+// source again), set to NULL, which for a source also ends its streaming
+// thread (its unlock ends the read, the pad going flushing wakes a buffer
+// waiting at it, and the stop joins the thread), and only then unlinked and
+// taken out: no element is let go of while it runs. The new one goes in
+// where it was (a speaker playing before it is linked); for a speaker the
+// waiting buffer then goes on into it, after the stream's sticky events.
+//
+// One swap per bin and kind is under way at a time; a device chosen while
+// one waits takes the place of the one waiting to go in.
+
+constexpr char kPendingMicrophone[] = "nimbo-pending-microphone";
+constexpr char kPendingSpeaker[] = "nimbo-pending-speaker";
+
+// Kept on the bin (its data) while the swap waits; the media thread's only.
+struct PendingSwap {
+  GstElement* next = nullptr;  // a ref; in the NULL state, in no bin
+  GstPad* held = nullptr;      // a ref: the pad the probe holds
+  gulong probe = 0;
 };
 
-void FreeSwapData(gpointer data) {
+void FreePendingSwap(gpointer data) {
   std::lock_guard<std::mutex> lock(ProbeDataMutex());
-  auto* d = static_cast<SwapData*>(data);
-  gst_object_unref(d->bin);
-  gst_object_unref(d->next);
-  delete d;
+  auto* p = static_cast<PendingSwap*>(data);
+  if (p->next != nullptr) gst_object_unref(p->next);
+  if (p->held != nullptr) gst_object_unref(p->held);
+  delete p;
 }
 
-GstPadProbeReturn DropBuffers(GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_DROP; }
+// The holding probe's data: the bin by a weak reference (the probe sits on a
+// pad inside it), what posts to the media thread, and the swap's end.
+struct HoldCall {
+  MediaPost post;
+  GWeakRef bin;
+  void (*finish)(GstElement* bin) = nullptr;
+  bool fired = false;
+};
 
-// In the idle probe of the pad before the speaker: nothing flows through it
-// while this runs.
-GstPadProbeReturn SwapSpeakerWhileIdle(GstPad* up, GstPadProbeInfo*, gpointer data) {
-  SwapData d{};
+void FreeHoldCall(gpointer data) {
+  std::lock_guard<std::mutex> lock(ProbeDataMutex());
+  auto* c = static_cast<HoldCall*>(data);
+  g_weak_ref_clear(&c->bin);
+  delete c;
+}
+
+// On the media thread or a streaming thread: the first call posts the
+// swap's end; every call keeps what comes waiting.
+GstPadProbeReturn OnHeld(GstPad*, GstPadProbeInfo*, gpointer data) {
+  MediaPost post;
+  void (*finish)(GstElement*) = nullptr;
+  GstElement* bin = nullptr;
   {
     std::lock_guard<std::mutex> lock(ProbeDataMutex());
-    d = *static_cast<SwapData*>(data);
+    auto* c = static_cast<HoldCall*>(data);
+    if (c->fired) return GST_PAD_PROBE_OK;
+    c->fired = true;
+    post = c->post;
+    finish = c->finish;
+    bin = static_cast<GstElement*>(g_weak_ref_get(&c->bin));
   }
-  GstElement* old = gst_bin_get_by_name(GST_BIN(d.bin), kSpeakerName);
-  if (old != nullptr) {
-    GstPad* in = gst_element_get_static_pad(old, "sink");
-    if (in != nullptr) {
-      gst_pad_unlink(up, in);
-      gst_object_unref(in);
+  if (bin != nullptr) {
+    std::shared_ptr<GstElement> held(bin, [](GstElement* e) { gst_object_unref(e); });
+    post([held, finish] { finish(held.get()); });
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+// The swap's data on the bin, the probe on pad; next (a ref) is taken.
+void BeginSwap(GstElement* bin, const char* key, GstElement* next, GstPad* pad,
+               const MediaPost& post, void (*finish)(GstElement*)) {
+  auto* p = new PendingSwap{next, GST_PAD(gst_object_ref(pad)), 0};
+  HoldCall* call = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(ProbeDataMutex());
+    call = new HoldCall{post, {}, finish, false};
+    g_weak_ref_init(&call->bin, bin);
+  }
+  g_object_set_data_full(G_OBJECT(bin), key, p, &FreePendingSwap);
+  // The probe may fire here and now; its end runs later on this thread,
+  // when the id is kept.
+  constexpr auto kHold =
+      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_IDLE | GST_PAD_PROBE_TYPE_BLOCK |
+                                   GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST);
+  p->probe = gst_pad_add_probe(pad, kHold, &OnHeld, call, &FreeHoldCall);
+}
+
+// A swap already waits: next takes the place of its element. True then.
+bool ReplaceWaiting(GstElement* bin, const char* key, GstElement* next) {
+  auto* p = static_cast<PendingSwap*>(g_object_get_data(G_OBJECT(bin), key));
+  if (p == nullptr) return false;
+  std::swap(p->next, next);
+  gst_object_unref(next);
+  return true;
+}
+
+// What the bin's waiting swap holds, taken from it: the element to go in
+// and the held pad (refs), and the probe's id. False when none waits.
+bool TakeWaiting(GstElement* bin, const char* key, GstElement** next, GstPad** held,
+                 gulong* probe) {
+  auto* p = static_cast<PendingSwap*>(g_object_get_data(G_OBJECT(bin), key));
+  if (p == nullptr) return false;
+  *next = std::exchange(p->next, nullptr);
+  *held = std::exchange(p->held, nullptr);
+  *probe = p->probe;
+  g_object_set_data(G_OBJECT(bin), key, nullptr);
+  return true;
+}
+
+// The old element out: kept from the bin's state changes, stopped, then
+// unlinked from peer (its pad out) and taken from the bin.
+void TakeOut(GstElement* bin, GstElement* old, GstPad* out, GstPad* peer, bool source) {
+  gst_element_set_locked_state(old, TRUE);
+  gst_element_set_state(old, GST_STATE_NULL);
+  if (peer != nullptr) {
+    if (source) {
+      gst_pad_unlink(out, peer);
+    } else {
+      gst_pad_unlink(peer, out);
     }
-    gst_element_set_state(old, GST_STATE_NULL);
-    gst_bin_remove(GST_BIN(d.bin), old);
+  }
+  gst_bin_remove(GST_BIN(bin), old);
+}
+
+// On the media thread, the source pad of the old microphone held idle.
+void FinishMicrophoneSwap(GstElement* bin) {
+  GstElement* next = nullptr;
+  GstPad* held = nullptr;
+  gulong probe = 0;
+  if (!TakeWaiting(bin, kPendingMicrophone, &next, &held, &probe)) return;
+  GstPad* peer = gst_pad_get_peer(held);
+  GstElement* old = gst_pad_get_parent_element(held);
+  if (old != nullptr) {
+    TakeOut(bin, old, held, peer, true);
     gst_object_unref(old);
   }
-  gst_object_set_name(GST_OBJECT(d.next), kSpeakerName);
-  gst_bin_add(GST_BIN(d.bin), d.next);
-  GstPad* in = gst_element_get_static_pad(d.next, "sink");
-  if (in == nullptr || gst_pad_link(up, in) != GST_PAD_LINK_OK) {
-    foundation::log(LogLevel::kError, "RTC gst: the speaker does not link");
+  // Stopped, its pad lets nothing through any more.
+  gst_pad_remove_probe(held, probe);
+  gst_object_unref(held);
+  gst_object_set_name(GST_OBJECT(next), kMicrophoneName);
+  gst_bin_add(GST_BIN(bin), next);
+  GstPad* src = gst_element_get_static_pad(next, "src");
+  if (src == nullptr || peer == nullptr || gst_pad_link(src, peer) != GST_PAD_LINK_OK) {
+    foundation::log(LogLevel::kError, "RTC gst: the microphone does not link");
+  }
+  if (src != nullptr) gst_object_unref(src);
+  if (peer != nullptr) gst_object_unref(peer);
+  gst_element_sync_state_with_parent(next);
+  gst_object_unref(next);
+}
+
+// On the media thread, the pad before the old speaker held idle.
+void FinishSpeakerSwap(GstElement* bin) {
+  GstElement* next = nullptr;
+  GstPad* up = nullptr;
+  gulong probe = 0;
+  if (!TakeWaiting(bin, kPendingSpeaker, &next, &up, &probe)) return;
+  GstPad* in = gst_pad_get_peer(up);
+  GstElement* old = in != nullptr ? gst_pad_get_parent_element(in) : nullptr;
+  if (old != nullptr) {
+    TakeOut(bin, old, in, up, false);
+    gst_object_unref(old);
   }
   if (in != nullptr) gst_object_unref(in);
-  gst_element_sync_state_with_parent(d.next);
-  return GST_PAD_PROBE_REMOVE;
+  // Playing before it is linked: the stream's sticky events, sent ahead of
+  // the waiting buffer (or by a query meanwhile), find its pad active.
+  gst_object_set_name(GST_OBJECT(next), kSpeakerName);
+  gst_bin_add(GST_BIN(bin), next);
+  gst_element_sync_state_with_parent(next);
+  GstPad* sink = gst_element_get_static_pad(next, "sink");
+  if (sink == nullptr || gst_pad_link(up, sink) != GST_PAD_LINK_OK) {
+    foundation::log(LogLevel::kError, "RTC gst: the speaker does not link");
+  }
+  if (sink != nullptr) gst_object_unref(sink);
+  gst_object_unref(next);
+  // What waited at the pad goes on into the new speaker.
+  gst_pad_remove_probe(up, probe);
+  gst_object_unref(up);
 }
 
 // One file playing: its pipeline, made, run and taken down on its own
@@ -231,9 +383,11 @@ GstElement* MakeSpeakerSink(const std::string& id) {
   // is played into nothing rather than failing the pipeline.
   if (!test && id.empty()) {
     sink = gst_element_factory_make("autoaudiosink", nullptr);
-    if (sink != nullptr &&
-        gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
-      gst_element_set_state(sink, GST_STATE_NULL);
+    const bool opens =
+        sink != nullptr && gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    // Back in NULL either way: whoever takes it may also let go of it.
+    if (sink != nullptr) gst_element_set_state(sink, GST_STATE_NULL);
+    if (sink != nullptr && !opens) {
       gst_object_unref(gst_object_ref_sink(sink));
       sink = nullptr;
       foundation::log(LogLevel::kInfo, "RTC gst: no sound output; the audio is dropped");
@@ -329,42 +483,35 @@ GstElement* AddSpeakerPath(GstElement* bin, GstElement* from, GstElement* echoPr
   return volume;
 }
 
-bool SwapMicrophone(GstElement* bin, GstElement* next) {
+bool SwapMicrophone(GstElement* bin, GstElement* next, const MediaPost& onMedia) {
   gst_object_ref_sink(next);
   GstElement* old = gst_bin_get_by_name(GST_BIN(bin), kMicrophoneName);
   if (old == nullptr) {
     gst_object_unref(next);
     return false;
   }
+  if (ReplaceWaiting(bin, kPendingMicrophone, next)) {
+    gst_object_unref(old);
+    return true;
+  }
   GstPad* out = gst_element_get_static_pad(old, "src");
-  GstPad* peer = out != nullptr ? gst_pad_get_peer(out) : nullptr;
-  if (out != nullptr) {
-    gst_pad_add_probe(out,
-                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK |
-                                                   GST_PAD_PROBE_TYPE_BUFFER |
-                                                   GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                      &DropBuffers, nullptr, nullptr);
-    if (peer != nullptr) gst_pad_unlink(out, peer);
-    gst_object_unref(out);
-  }
-  gst_element_set_state(old, GST_STATE_NULL);
-  gst_bin_remove(GST_BIN(bin), old);
   gst_object_unref(old);
-  gst_object_set_name(GST_OBJECT(next), kMicrophoneName);
-  gst_bin_add(GST_BIN(bin), next);
-  GstPad* src = gst_element_get_static_pad(next, "src");
-  if (src == nullptr || peer == nullptr || gst_pad_link(src, peer) != GST_PAD_LINK_OK) {
-    foundation::log(LogLevel::kError, "RTC gst: the microphone does not link");
+  if (out == nullptr) {
+    gst_object_unref(next);
+    return false;
   }
-  if (src != nullptr) gst_object_unref(src);
-  if (peer != nullptr) gst_object_unref(peer);
-  gst_element_sync_state_with_parent(next);
-  gst_object_unref(next);
+  BeginSwap(bin, kPendingMicrophone, next, out, onMedia, &FinishMicrophoneSwap);
+  gst_object_unref(out);
   return true;
 }
 
-bool SwapSpeaker(GstElement* bin, GstElement* next) {
+bool SwapSpeaker(GstElement* bin, GstElement* next, const MediaPost& onMedia) {
   gst_object_ref_sink(next);
+  // Joining a playing pipeline, a sink that waited for a first buffer would
+  // take the whole pipeline through PAUSED again, and its time with it.
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(next), "async") != nullptr) {
+    g_object_set(next, "async", FALSE, nullptr);
+  }
   GstElement* old = gst_bin_get_by_name(GST_BIN(bin), kSpeakerName);
   GstPad* in = old != nullptr ? gst_element_get_static_pad(old, "sink") : nullptr;
   GstPad* up = in != nullptr ? gst_pad_get_peer(in) : nullptr;
@@ -374,12 +521,9 @@ bool SwapSpeaker(GstElement* bin, GstElement* next) {
     gst_object_unref(next);
     return false;
   }
-  SwapData* data = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(ProbeDataMutex());
-    data = new SwapData{GST_ELEMENT(gst_object_ref(bin)), next};
+  if (!ReplaceWaiting(bin, kPendingSpeaker, next)) {
+    BeginSwap(bin, kPendingSpeaker, next, up, onMedia, &FinishSpeakerSwap);
   }
-  gst_pad_add_probe(up, GST_PAD_PROBE_TYPE_IDLE, &SwapSpeakerWhileIdle, data, &FreeSwapData);
   gst_object_unref(up);
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <gst/gst.h>
 
+#include <functional>
 #include <string>
 
 namespace corvid {
@@ -42,13 +43,20 @@ GstElement* MakeAudioProcessing(bool echoCancellation, bool noiseSuppression,
 GstElement* AddSpeakerPath(GstElement* bin, GstElement* from, GstElement* echoProbe,
                            const std::string& speakerId, GstElement** level);
 
-// On the media thread: the bin's element named name is replaced by next
-// (floating, taken), linked where the old one was. A speaker is swapped
-// while its pad is idle, from inside a blocking probe; a microphone's
-// buffers are dropped quietly while it goes. False (next dropped) when the
-// bin has no such element.
-bool SwapMicrophone(GstElement* bin, GstElement* next);
-bool SwapSpeaker(GstElement* bin, GstElement* next);
+// Runs a task on the connection's media thread after what is queued there
+// (or drops it once the connection is gone). Callable from any thread.
+using MediaPost = std::function<void(std::function<void()>)>;
+
+// On the media thread: the bin's microphone (or speaker) is replaced by next
+// (floating, taken), linked where the old one was. The call returns at once;
+// the swap ends in a task through onMedia once the old element's pad is
+// idle (at once when nothing flows, else after the push under way), and
+// the old element is stopped before it leaves the bin: no element is let
+// go of while it runs, and no streaming thread waits on the swap. A second
+// swap before the first ended replaces the element waiting to go in. False
+// (next dropped) when the bin has no such element.
+bool SwapMicrophone(GstElement* bin, GstElement* next, const MediaPost& onMedia);
+bool SwapSpeaker(GstElement* bin, GstElement* next, const MediaPost& onMedia);
 
 // A sound file played once on a speaker, in place of one that plays; -1
 // (logged) for a file that does not read as a WAV file or a speaker not

@@ -108,6 +108,22 @@ bool IsDefault(GstDevice* device) {
   return def != FALSE;
 }
 
+// A sink's monitor: a source that hears what a speaker plays, listed as a
+// microphone a person may pick but never the default one, or the far side
+// hears itself. PulseAudio's provider gives it the class "monitor"; its
+// name ends in ".monitor" (pactl's "SpeakerA.monitor").
+bool IsMonitor(GstDevice* device, const std::string& id) {
+  bool monitor = false;
+  if (GstStructure* props = gst_device_get_properties(device)) {
+    const gchar* klass = gst_structure_get_string(props, "device.class");
+    monitor = klass != nullptr && std::string(klass) == "monitor";
+    gst_structure_free(props);
+  }
+  constexpr char kSuffix[] = ".monitor";
+  constexpr size_t kLength = sizeof kSuffix - 1;
+  return monitor || (id.size() > kLength && id.compare(id.size() - kLength, kLength, kSuffix) == 0);
+}
+
 // On a provider's thread: passes the change on and returns at once.
 GstBusSyncReply OnMonitorMessage(GstBus*, GstMessage* message, gpointer) {
   const GstMessageType t = GST_MESSAGE_TYPE(message);
@@ -231,6 +247,32 @@ GstElement* Opened(GstElement* source, const char* what, const std::string& id) 
   return nullptr;
 }
 
+// The monitor's microphones, the real ones first, each sink's monitor after
+// them (in the monitor's order within each); with the default one (-1:
+// none), which is the sound server's default unless that is a monitor, then
+// the first real one. The caller unrefs the devices.
+struct Microphones {
+  std::vector<std::pair<GstDevice*, std::string>> devices;
+  int byDefault = -1;
+};
+
+Microphones ListMicrophones() {
+  Microphones out;
+  std::vector<std::pair<GstDevice*, std::string>> monitors;
+  int serverDefault = -1;
+  for (auto& [dev, id] : DevicesOf("Audio/Source")) {
+    if (IsMonitor(dev, id)) {
+      monitors.emplace_back(dev, id);
+      continue;
+    }
+    if (serverDefault < 0 && IsDefault(dev)) serverDefault = static_cast<int>(out.devices.size());
+    out.devices.emplace_back(dev, id);
+  }
+  if (!out.devices.empty()) out.byDefault = serverDefault >= 0 ? serverDefault : 0;
+  out.devices.insert(out.devices.end(), monitors.begin(), monitors.end());
+  return out;
+}
+
 }  // namespace
 
 uint64_t TestMicrophonesStopped() { return g_testMicrophonesStopped.load(); }
@@ -256,21 +298,23 @@ void ListDevices(DeviceLists* out) {
       out->defaultSpeaker = out->speakers.front();
     }
   }
-  struct Kind {
-    const char* klass;
-    std::vector<DeviceInfo>* list;
-    DeviceInfo* def;
-  };
-  for (const Kind& k : {Kind{"Video/Source", &out->cameras, nullptr},
-                        Kind{"Audio/Source", &out->microphones, &out->defaultMicrophone},
-                        Kind{"Audio/Sink", &out->speakers, &out->defaultSpeaker}}) {
-    for (auto& [dev, id] : DevicesOf(k.klass)) {
-      DeviceInfo info{DisplayName(dev), id};
-      k.list->push_back(info);
-      const bool testDefault = k.list == &out->speakers ? testSpeaker : test;
-      if (k.def != nullptr && IsDefault(dev) && !testDefault) *k.def = info;
-      gst_object_unref(dev);
-    }
+  for (auto& [dev, id] : DevicesOf("Video/Source")) {
+    out->cameras.push_back({DisplayName(dev), id});
+    gst_object_unref(dev);
+  }
+  Microphones microphones = ListMicrophones();
+  for (size_t i = 0; i < microphones.devices.size(); ++i) {
+    GstDevice* dev = microphones.devices[i].first;
+    const DeviceInfo info{DisplayName(dev), microphones.devices[i].second};
+    out->microphones.push_back(info);
+    if (!test && static_cast<int>(i) == microphones.byDefault) out->defaultMicrophone = info;
+    gst_object_unref(dev);
+  }
+  for (auto& [dev, id] : DevicesOf("Audio/Sink")) {
+    const DeviceInfo info{DisplayName(dev), id};
+    out->speakers.push_back(info);
+    if (IsDefault(dev) && !testSpeaker) out->defaultSpeaker = info;
+    gst_object_unref(dev);
   }
 }
 
@@ -363,13 +407,22 @@ GstElement* MakeMicrophoneSource(const std::string& microphoneId) {
     if (seconds > 0 && seconds < 86400) StopDeliveringAfter(src, static_cast<uint64_t>(seconds) * 100);
     return src;
   }
-  GstElement* src = gst_element_factory_make("pulsesrc", nullptr);
-  if (src != nullptr && !Opens(src)) {
+  // The default one as listed, by its own element: the sound server's
+  // default source may be a monitor, which is no microphone to take.
+  Microphones microphones = ListMicrophones();
+  GstElement* src = nullptr;
+  std::string id;
+  if (microphones.byDefault >= 0) {
+    const auto& chosen = microphones.devices[static_cast<size_t>(microphones.byDefault)];
+    id = chosen.second;
+    src = gst_device_create_element(chosen.first, nullptr);
+  }
+  for (auto& [dev, devId] : microphones.devices) gst_object_unref(dev);
+  if (src == nullptr) {
     foundation::log(foundation::LogLevel::kWarning, "RTC gst: no microphone opens");
-    gst_object_unref(gst_object_ref_sink(src));
     return nullptr;
   }
-  return src;
+  return Opened(src, "microphone", id);
 }
 
 namespace {

@@ -32,13 +32,16 @@ int ConfigIntVar(int variable);
 bool TestSpeakerInUse();
 
 // Devices from GstDeviceMonitor, started on first use. Each change runs
-// onChange (on a GStreamer thread; it must only post).
+// onChange (on a GStreamer thread; it must only post). A sink's monitor is
+// listed among the microphones after every real one and is never the
+// default microphone.
 void ListDevices(DeviceLists* out);
 void WatchDevices(std::function<void()> onChange);
 // A source element (floating) for a camera id or the default microphone;
 // null when the device is unknown or does not open.
 GstElement* MakeCameraSource(const std::string& cameraId);
-// The microphone of that id (empty: the default).
+// The microphone of that id (empty: the default, never a monitor; null
+// when only monitors are there).
 GstElement* MakeMicrophoneSource(const std::string& microphoneId = std::string());
 // The element of the monitor's device of that class and id (floating),
 // null when none has it.

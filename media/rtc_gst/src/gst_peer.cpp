@@ -998,7 +998,9 @@ class Core final : public std::enable_shared_from_this<Core> {
       }
       if (microphone) UseMicrophoneOnMedia();
       if (speaker) UseSpeakerOnMedia();
-      Post([this] { Fire([](RTCMediaCallback& cb) { cb.OnDeviceChange(); }); });
+      // After the swaps' ends that are due already (a pad that was idle).
+      OnMedia(
+          [this] { Post([this] { Fire([](RTCMediaCallback& cb) { cb.OnDeviceChange(); }); }); });
     });
   }
 
@@ -1134,6 +1136,11 @@ class Core final : public std::enable_shared_from_this<Core> {
     }
     g->pipeline = pipeline;
     g->webrtc = webrtc;
+    // Not a sound device's clock: a microphone or speaker that goes would
+    // take the pipeline's time with it.
+    GstClock* clock = gst_system_clock_obtain();
+    gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
+    gst_object_unref(clock);
     g_object_set(webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
     gst_bin_add(GST_BIN(pipeline), webrtc);
     for (const IceServer& s : servers_) {
@@ -1667,8 +1674,23 @@ class Core final : public std::enable_shared_from_this<Core> {
         foundation::log(LogLevel::kWarning, "RTC gst: no microphone opens; the track keeps its own");
         continue;
       }
-      SwapMicrophone(t->bin, src);
+      SwapMicrophone(t->bin, src, MediaPoster());
     }
+  }
+
+  // The listed default speaker (empty: none listed).
+  static std::string DefaultSpeakerId() {
+    DeviceLists lists;
+    ListDevices(&lists);
+    return lists.defaultSpeaker.id;
+  }
+
+  // What posts a swap's end to this connection's media thread.
+  MediaPost MediaPoster() {
+    Ref ref = weak_from_this();
+    return [ref](std::function<void()> task) {
+      if (auto self = ref.lock()) self->OnMedia(std::move(task));
+    };
   }
 
   // On the media thread: every remote audio of the current pipeline plays
@@ -1683,10 +1705,14 @@ class Core final : public std::enable_shared_from_this<Core> {
         if (s.graph.lock() == graph_) bins.push_back(GST_ELEMENT(gst_object_ref(s.bin)));
       }
     }
+    // The default by its device's own element, as a chosen one: the
+    // default's bin (autoaudiosink) waits for a first buffer before it
+    // plays, which a sink joining a playing pipeline must not.
+    if (id.empty() && !bins.empty()) id = DefaultSpeakerId();
     for (GstElement* bin : bins) {
       GstElement* sink = MakeSpeakerSink(id);
       if (sink == nullptr && !id.empty()) sink = MakeSpeakerSink(std::string());
-      if (sink != nullptr) SwapSpeaker(bin, sink);
+      if (sink != nullptr) SwapSpeaker(bin, sink, MediaPoster());
       gst_object_unref(bin);
     }
   }

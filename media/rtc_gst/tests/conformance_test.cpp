@@ -148,6 +148,7 @@ class Conformance : public ::testing::TestWithParam<std::string> {
     } else {
       fake::Reset();
     }
+    Unplug();
     unsetenv(kBackendSetting);
   }
 
@@ -217,6 +218,67 @@ class Conformance : public ::testing::TestWithParam<std::string> {
     fake::Reset(o);
   }
 
+ public:
+  // A speaker plugged in while media flows, its monitor with it (a sink of
+  // the sound server, or the fake's lists grown by both), as a desktop gets
+  // one. Every live connection hears of it; the devices in use stay.
+  void PlugInMidCall() {
+    const int changesA = a_->With([&] { return a_->deviceChanges; });
+    const int changesB = b_->With([&] { return b_->deviceChanges; });
+    if (IsGst(backend_)) {
+      nimbotest::PulseServer& pulse = nimbotest::ProcessSoundServer();
+      ASSERT_TRUE(pulse.ok()) << pulse.error();
+      const int module = pulse.LoadNullSink(kPlugged);
+      ASSERT_GE(module, 0);
+      plugged_.push_back(module);
+    } else {
+      fake::Options o = fake::GetOptions();
+      o.devices.speakers.push_back({"Plugged speaker", kPlugged});
+      o.devices.microphones.push_back(
+          {"Monitor of Plugged speaker", std::string(kPlugged) + ".monitor"});
+      fake::SetOptions(o);
+    }
+    EXPECT_TRUE(a_->WaitFor([&] { return a_->deviceChanges > changesA; }))
+        << "no device-change notice";
+    if (IsGst(backend_)) {
+      EXPECT_TRUE(b_->WaitFor([&] { return b_->deviceChanges > changesB; }))
+          << "the far side heard nothing";
+    }
+    DeviceLists lists;
+    created_->factory->GetDevices(&lists);
+    auto listed = [](const std::vector<DeviceInfo>& devices, const std::string& id) {
+      return std::any_of(devices.begin(), devices.end(),
+                         [&](const DeviceInfo& d) { return d.id == id; });
+    };
+    EXPECT_TRUE(listed(lists.speakers, kPlugged));
+    EXPECT_TRUE(listed(lists.microphones, std::string(kPlugged) + ".monitor"));
+    if (IsGst(backend_)) {
+      // The test devices stay in use: nothing plays to or records from the
+      // sound server.
+      nimbotest::PulseServer& pulse = nimbotest::ProcessSoundServer();
+      EXPECT_EQ(pulse.Count("sink-inputs"), 0u);
+      EXPECT_EQ(pulse.Count("source-outputs"), 0u);
+    } else {
+      EXPECT_EQ(fake::LastPeer()->RecordingDevice(), "");
+      EXPECT_EQ(fake::LastPeer()->PlayoutDevice(), "");
+    }
+  }
+  // What PlugInMidCall plugged in, taken out again.
+  void Unplug() {
+    for (int module : plugged_) nimbotest::ProcessSoundServer().Unload(module);
+    plugged_.clear();
+  }
+
+ protected:
+  // The threads before a session: the device monitor and the threads of its
+  // providers (the sound server's mainloop) live for the process, as
+  // GStreamer's clock does, so they are started first.
+  long ThreadsOfTheProcess() {
+    DeviceLists lists;
+    created_->factory->GetDevices(&lists);
+    return ThreadCount();
+  }
+
   Counts Report() {
     const size_t before = a_->With([&] { return a_->reports.size(); });
     EXPECT_EQ(pcA_->GetStats(), 0);
@@ -233,8 +295,11 @@ class Conformance : public ::testing::TestWithParam<std::string> {
     return c;
   }
 
+  static constexpr char kPlugged[] = "NimboPluggedMidCall";
+
   std::string backend_;
   std::unique_ptr<FactoryCreateResult> created_;
+  std::vector<int> plugged_;  // modules of the sound server
   // Made afresh by Publish; each outlives its connection.
   std::unique_ptr<Party> a_;
   std::unique_ptr<Party> b_;
@@ -311,10 +376,15 @@ TEST_P(MediaConformance, EachOperationChangesExactlyWhatItSays) {
        },
        false, true, true, true},
       {"the microphone stops delivering",
-       [](Conformance& c, PeerConnectionInterface&, const VideoTrackHandle&, const AudioTrackHandle&) {
-         static_cast<MediaConformance&>(c).StopMicrophone();
-       },
+       [](Conformance& c, PeerConnectionInterface&, const VideoTrackHandle&,
+          const AudioTrackHandle&) { static_cast<MediaConformance&>(c).StopMicrophone(); },
        true, true, false, false},
+      // The new speaker's monitor is silent: a microphone switched to it
+      // would send no level.
+      {"a device plugged in mid-call",
+       [](Conformance& c, PeerConnectionInterface&, const VideoTrackHandle&,
+          const AudioTrackHandle&) { c.PlugInMidCall(); },
+       false, true, true, true},
   };
   for (const MediaCase& row : kCases) {
     SCOPED_TRACE(row.name);
@@ -356,6 +426,7 @@ TEST_P(MediaConformance, EachOperationChangesExactlyWhatItSays) {
       EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
     }
     unsetenv(gst::kTestMicrophoneStopsSetting);
+    Unplug();
     if (!IsGst(backend_)) ResetFake();
   }
 }
@@ -394,7 +465,7 @@ TEST_P(MediaConformance, AMicrophoneThatStopsDeliveringStaysInTheReportsWithItsC
 // taking the stream out then, and ending the connection, comes back at once
 // and leaves no thread behind.
 TEST_P(Conformance, TakingMediaOutBeforeNegotiationReturnsAtOnceAndLeavesNoThreads) {
-  const long before = ThreadCount();
+  const long before = ThreadsOfTheProcess();
   Publish();
   ASSERT_EQ(pcA_->CreateOffer(OfferAnswerOptions()), 0);
   ASSERT_TRUE(a_->WaitFor([&] { return !a_->descriptions.empty(); }));
@@ -426,7 +497,7 @@ TEST_P(Conformance, TakingMediaOutBeforeNegotiationReturnsAtOnceAndLeavesNoThrea
 // A whole session (ICE, DTLS, the data channel open, media both ways) ends
 // with its connections: every thread it started goes.
 TEST_P(Conformance, AnEndedSessionLeavesNoThreads) {
-  const long before = ThreadCount();
+  const long before = ThreadsOfTheProcess();
   Publish();
   Negotiate();
   ASSERT_TRUE(a_->WaitFor([&] {
@@ -1292,17 +1363,6 @@ ToneHeard ToneIn(const std::vector<int16_t>& pcm, int rate, double hz) {
 
 // The sound server's speaker this side plays on over webrtcbin.
 constexpr char kPulseSpeaker[] = "SpeakerA";
-
-// The sound server of the whole program, up before the device monitor
-// starts, so the monitor lists its speakers.
-class SoundServerEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_TRUE(nimbotest::ProcessSoundServer().ok()) << nimbotest::ProcessSoundServer().error();
-  }
-};
-::testing::Environment* const kSoundServer =
-    ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
 
 class ReceiveConformance : public Conformance {
  protected:

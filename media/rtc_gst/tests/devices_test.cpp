@@ -1,23 +1,30 @@
 // Devices through GstDeviceMonitor: a camera a provider of this program
 // announces is listed under its path, and its coming and going reach every
-// live peer connection as OnDeviceChange.
+// live peer connection as OnDeviceChange; and sound devices of the sound
+// server plugged in and taken out while a call's media flows, its
+// microphones and speakers swapped as they come.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "nimbotest/pulse_server.h"
+#include "party.h"
 #include "rtc/peer_connection.h"
 #include "rtcgst/gst_backend.h"
 
 namespace {
 
 using namespace corvid;
+using partytest::Party;
 
 constexpr char kProviderName[] = "nimbotestcameras";
 constexpr char kCameraPath[] = "/dev/nimbo-test-camera";
@@ -114,6 +121,310 @@ TEST(GstDevices, ACameraComingAndGoingIsListedAndReachesEveryConnection) {
   pcA.reset();
   pcB.reset();
   unsetenv(kBackendSetting);
+}
+
+// GLib's criticals (and warnings, for a failure's message) while it lives:
+// GStreamer reports an element disposed while it runs, or a pad unlinked
+// in use, that way.
+class GLibMessages {
+ public:
+  GLibMessages() { g_log_set_default_handler(&GLibMessages::Handle, this); }
+  ~GLibMessages() { g_log_set_default_handler(g_log_default_handler, nullptr); }
+  GLibMessages(const GLibMessages&) = delete;
+  GLibMessages& operator=(const GLibMessages&) = delete;
+
+  int criticals() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return criticals_;
+  }
+  std::string text() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return text_;
+  }
+
+ private:
+  static void Handle(const gchar* domain, GLogLevelFlags level, const gchar* message,
+                     gpointer data) {
+    auto* self = static_cast<GLibMessages*>(data);
+    if ((level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0) {
+      std::lock_guard<std::mutex> lock(self->mu_);
+      if ((level & G_LOG_LEVEL_CRITICAL) != 0) ++self->criticals_;
+      self->text_ += std::string(domain != nullptr ? domain : "") + ": " +
+                     (message != nullptr ? message : "") + "\n";
+    }
+    g_log_default_handler(domain, level, message, nullptr);
+  }
+
+  std::mutex mu_;
+  int criticals_ = 0;
+  std::string text_;
+};
+
+// What one side's statistics say of the audio: received packets and the
+// level its speaker plays them at, and the level its microphone sends.
+struct Audio {
+  int64_t received = -1;
+  int64_t played = -1;
+  int64_t sent = -1;
+};
+
+int64_t IntegerIn(const StatsEntry& e, const std::string& name) {
+  for (const StatsValue& v : e.values) {
+    if (v.name == name && v.type == StatsValue::kInteger) return v.integer;
+  }
+  return -1;
+}
+
+Audio AudioOf(const StatsReport& report) {
+  Audio a;
+  for (const StatsEntry& e : report.entries) {
+    if (e.type != "ssrc") continue;
+    bool audio = false;
+    for (const StatsValue& v : e.values)
+      audio = audio || (v.name == "mediaType" && v.value == "audio");
+    if (!audio) continue;
+    const bool received = e.id.size() > 5 && e.id.compare(e.id.size() - 5, 5, "_recv") == 0;
+    if (received) {
+      a.received = std::max(a.received, IntegerIn(e, "packetsRecv"));
+      a.played = std::max(a.played, IntegerIn(e, "audioOutputLevel"));
+    } else {
+      a.sent = std::max(a.sent, IntegerIn(e, "iLevel"));
+    }
+  }
+  return a;
+}
+
+// Two connections of the process in a call, each sending a microphone of
+// the sound server that hears a tone of its own, and playing the other's on
+// a speaker of the server. The microphones are the monitors of sinks that
+// only the tones play to, picked by hand as a person may pick one
+// (PulseAudio's sine source hands out seconds at a time, as no microphone
+// does).
+class GstPlugging : public ::testing::Test {
+ protected:
+  static constexpr double kToneHz[2] = {440, 660};
+
+  void SetUp() override {
+    pulse_ = &nimbotest::ProcessSoundServer();
+    ASSERT_TRUE(pulse_->ok()) << pulse_->error();
+    setenv(kBackendSetting, gst::kGstBackendName, 1);
+    setenv(gst::kLocalAddressesSetting, "127.0.0.1", 1);
+    unsetenv(gst::kTestDevicesSetting);
+    gst::InstallGstBackend();
+    created_ = PeerConnectionFactoryInterface::Create();
+    ASSERT_NE(created_->factory, nullptr);
+    // Where the default plays, whatever sinks come.
+    ASSERT_EQ(pulse_->Pactl({"set-default-sink", "SpeakerA"}).status, 0);
+    for (int i = 0; i < 2; ++i) {
+      const int sink = pulse_->LoadNullSink(ToneSink(i));
+      ASSERT_GE(sink, 0);
+      tones_.push_back(sink);
+      const nimbotest::CommandResult r =
+          pulse_->Pactl({"load-module", "module-sine", "sink=" + ToneSink(i),
+                         "frequency=" + std::to_string(static_cast<int>(kToneHz[i]))});
+      ASSERT_EQ(r.status, 0) << r.out;
+      tones_.push_back(std::atoi(r.out.c_str()));
+      // A null sink renders seconds at a time until a reader asks for less:
+      // one that stays keeps a microphone swapped in from waiting for that.
+      GError* error = nullptr;
+      GstElement* keeper = gst_parse_launch(
+          ("pulsesrc device=" + Tone(i) + " ! fakesink sync=false").c_str(), &error);
+      ASSERT_NE(keeper, nullptr) << (error != nullptr ? error->message : "");
+      keepers_.push_back(keeper);
+      ASSERT_NE(gst_element_set_state(keeper, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    }
+  }
+  void TearDown() override {
+    pcA_.reset();
+    pcB_.reset();
+    EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
+    for (GstElement* keeper : keepers_) {
+      gst_element_set_state(keeper, GST_STATE_NULL);
+      gst_object_unref(keeper);
+    }
+    for (auto m = tones_.rbegin(); m != tones_.rend(); ++m) pulse_->Unload(*m);
+    unsetenv(kBackendSetting);
+  }
+
+  static std::string ToneSink(int i) { return std::string("NimboTone") + (i == 0 ? "A" : "B"); }
+  // The microphone that hears tone i.
+  static std::string Tone(int i) { return ToneSink(i) + ".monitor"; }
+
+  // pc's choice, once the monitor lists the device (a fresh one comes a
+  // moment after pactl returns).
+  static bool Choose(PeerConnectionInterface* pc, bool microphone, const std::string& id) {
+    return partytest::Eventually(
+        [&] { return (microphone ? pc->SetRecordingDevice(id) : pc->SetPlayoutDevice(id)) == 0; },
+        partytest::kBound);
+  }
+
+  // A records tone a and plays on speakerA, B the other way; both publish
+  // their microphones in the one offer and answer.
+  void Call(int a, const std::string& speakerA, const std::string& speakerB) {
+    a_.other = &b_;
+    b_.other = &a_;
+    pcA_ = created_->factory->CreatePeerConnection({}, &a_, 0);
+    pcB_ = created_->factory->CreatePeerConnection({}, &b_, 0);
+    ASSERT_NE(pcA_, nullptr);
+    ASSERT_NE(pcB_, nullptr);
+    a_.pc = pcA_.get();
+    b_.pc = pcB_.get();
+    ASSERT_TRUE(Choose(pcA_.get(), true, Tone(a)));
+    ASSERT_TRUE(Choose(pcB_.get(), true, Tone(1 - a)));
+    ASSERT_TRUE(Choose(pcA_.get(), false, speakerA));
+    ASSERT_TRUE(Choose(pcB_.get(), false, speakerB));
+    for (auto [pc, party, label] :
+         {std::make_tuple(pcA_.get(), &a_, "sa"), std::make_tuple(pcB_.get(), &b_, "sb")}) {
+      MediaStreamHandle stream = pc->CreateLocalMediaStream(label);
+      AudioTrackHandle microphone =
+          pc->CreateAudioTrack(std::string("audio_") + label, MediaConstraints());
+      ASSERT_NE(microphone, nullptr);
+      ASSERT_EQ(pc->AddAudioTrack(stream, microphone), 0);
+      ASSERT_EQ(pc->AddStream(stream), 0);
+      ASSERT_TRUE(party->WaitFor([&] { return party->renegotiations > 0; }));
+    }
+    ASSERT_EQ(pcA_->CreateOffer(OfferAnswerOptions()), 0);
+    ASSERT_TRUE(a_.WaitFor([&] { return !a_.descriptions.empty(); }));
+    const std::string offer = a_.With([&] { return a_.descriptions.back().second; });
+    ASSERT_EQ(pcA_->SetLocalDescription(offer, 0, nullptr), 0);
+    ASSERT_EQ(pcB_->SetRemoteDescription(offer, false), 1);
+    ASSERT_TRUE(b_.WaitFor([&] { return !b_.remoteResults.empty(); }));
+    a_.ReadyForCandidates();
+    ASSERT_EQ(pcB_->CreateAnswer(OfferAnswerOptions()), 0);
+    ASSERT_TRUE(b_.WaitFor([&] { return !b_.descriptions.empty(); }));
+    const std::string answer = b_.With([&] { return b_.descriptions.back().second; });
+    ASSERT_EQ(pcB_->SetLocalDescription(answer, 0, nullptr), 0);
+    ASSERT_EQ(pcA_->SetRemoteDescription(answer, true) & 0xff, 1);
+    ASSERT_TRUE(a_.WaitFor([&] { return !a_.remoteResults.empty(); }));
+    b_.ReadyForCandidates();
+  }
+
+  Audio Report(Party& party, PeerConnectionInterface* pc) {
+    const size_t before = party.With([&] { return party.reports.size(); });
+    EXPECT_EQ(pc->GetStats(), 0);
+    EXPECT_TRUE(party.WaitFor([&] { return party.reports.size() > before; }));
+    return AudioOf(*party.With([&] { return party.reports.back(); }));
+  }
+
+  // Both sides go on: each receives 20 more packets of the other's
+  // microphone and plays them above silence, and each sends its own above
+  // silence.
+  bool MediaGoesOn(std::string* why) {
+    const Audio startA = Report(a_, pcA_.get());
+    const Audio startB = Report(b_, pcB_.get());
+    Audio a, b;
+    const bool on = partytest::Eventually(
+        [&] {
+          a = Report(a_, pcA_.get());
+          b = Report(b_, pcB_.get());
+          return a.received >= startA.received + 20 && b.received >= startB.received + 20 &&
+                 a.played > 1 && b.played > 1 && a.sent > 1 && b.sent > 1;
+        },
+        partytest::kBound);
+    *why = "A received " + std::to_string(startA.received) + " then " + std::to_string(a.received) +
+           ", played " + std::to_string(a.played) + ", sent " + std::to_string(a.sent) +
+           "; B received " + std::to_string(startB.received) + " then " +
+           std::to_string(b.received) + ", played " + std::to_string(b.played) + ", sent " +
+           std::to_string(b.sent);
+    return on;
+  }
+
+  // Each sink plays its tone: heard at its monitor, all recorded at once.
+  struct Played {
+    std::string sink;
+    double hz;
+    double dbfs = -120;
+  };
+  bool Heard(std::vector<Played>* played, std::string* why) {
+    const bool heard = partytest::Eventually(
+        [&] {
+          std::vector<std::thread> recordings;
+          for (Played& p : *played) {
+            recordings.emplace_back([this, &p] {
+              p.dbfs = nimbotest::ToneDbfs(pulse_->Record(p.sink + ".monitor", 300), 48000, p.hz);
+            });
+          }
+          for (std::thread& t : recordings) t.join();
+          return std::all_of(played->begin(), played->end(),
+                             [](const Played& p) { return p.dbfs > -35; });
+        },
+        partytest::kBound);
+    why->clear();
+    for (const Played& p : *played) *why += p.sink + " " + std::to_string(p.dbfs) + " dBFS; ";
+    return heard;
+  }
+
+  // Null sinks of these names, loaded (or taken out) at once: several within
+  // a few milliseconds.
+  std::vector<int> Plug(const std::vector<std::string>& names) {
+    std::vector<int> modules(names.size(), -1);
+    std::vector<std::thread> loads;
+    for (size_t i = 0; i < names.size(); ++i) {
+      loads.emplace_back([&, i] { modules[i] = pulse_->LoadNullSink(names[i]); });
+    }
+    for (std::thread& t : loads) t.join();
+    return modules;
+  }
+  void Unplug(const std::vector<int>& modules) {
+    std::vector<std::thread> unloads;
+    for (int m : modules) unloads.emplace_back([this, m] { EXPECT_TRUE(pulse_->Unload(m)); });
+    for (std::thread& t : unloads) t.join();
+  }
+
+  nimbotest::PulseServer* pulse_ = nullptr;
+  std::unique_ptr<FactoryCreateResult> created_;
+  std::vector<int> tones_;
+  std::vector<GstElement*> keepers_;
+  Party a_{"a"};
+  Party b_{"b"};
+  std::unique_ptr<PeerConnectionInterface> pcA_;
+  std::unique_ptr<PeerConnectionInterface> pcB_;
+};
+
+constexpr double GstPlugging::kToneHz[2];
+
+// Twenty times a speaker is plugged in (alone, or three within a few
+// milliseconds) and both connections at once take it as their speaker and
+// swap their microphones, as a device manager that follows plugged devices
+// does; then it is taken out and they fall back to the default. Nothing
+// crashes, GLib reports nothing critical, the far side keeps receiving each
+// microphone above silence, and each speaker is heard at the monitor of the
+// sink chosen.
+TEST_F(GstPlugging, SpeakersComingAndGoingWhileMediaFlowsAreSwappedSafelyAndHeard) {
+  GLibMessages glib;
+  ASSERT_NO_FATAL_FAILURE(Call(0, "SpeakerA", "SpeakerB"));
+  std::string why;
+  ASSERT_TRUE(MediaGoesOn(&why)) << why;
+  // B plays A's tone, A plays B's.
+  std::vector<Played> played = {{"SpeakerB", kToneHz[0]}, {"SpeakerA", kToneHz[1]}};
+  EXPECT_TRUE(Heard(&played, &why)) << why;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::string> names;
+    for (int i = 0; i < (round % 2 == 1 ? 3 : 1); ++i) {
+      names.push_back("NimboPlugged" + std::to_string(round) + static_cast<char>('a' + i));
+    }
+    const std::vector<int> modules = Plug(names);
+    for (int m : modules) ASSERT_GE(m, 0);
+    // Microphones change places; each speaker is a new one, swapped in the
+    // same moment as its connection's microphone.
+    const int a = (round + 1) % 2;
+    ASSERT_TRUE(Choose(pcA_.get(), false, names.front()));
+    ASSERT_TRUE(Choose(pcA_.get(), true, Tone(a)));
+    ASSERT_TRUE(Choose(pcB_.get(), false, names.back()));
+    ASSERT_TRUE(Choose(pcB_.get(), true, Tone(1 - a)));
+    EXPECT_TRUE(MediaGoesOn(&why)) << why;
+    played = {{names.back(), kToneHz[a]}, {names.front(), kToneHz[1 - a]}};
+    EXPECT_TRUE(Heard(&played, &why)) << "B's speaker first, then A's: " << why;
+    // Out again while in use: the default speaker takes over.
+    Unplug(modules);
+    EXPECT_TRUE(MediaGoesOn(&why)) << why;
+    if (HasFailure()) break;
+  }
+  // The default speaker is the server's default sink: both play there.
+  played = {{"SpeakerA", kToneHz[0]}, {"SpeakerA", kToneHz[1]}};
+  EXPECT_TRUE(Heard(&played, &why)) << why;
+  EXPECT_EQ(glib.criticals(), 0) << glib.text();
 }
 
 }  // namespace

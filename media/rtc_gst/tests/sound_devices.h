@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "rtc/peer_connection.h"
 
@@ -172,6 +173,47 @@ inline void AddDevice(const std::string& id) {
                             "Audio/Source"));
   }
   gst_object_unref(provider);
+}
+
+// A provider that announces its camera as PulseAudio's provider announces
+// its devices: from a thread of its own while it starts, and its start
+// waits for that thread before it returns. Whoever lists devices first
+// starts the process's monitor, and with it this start.
+constexpr char kAnnouncingProviderName[] = "nimbotestannouncing";
+constexpr char kAnnouncedCamera[] = "/dev/nimbo-announced-camera";
+
+inline gboolean StartAnnouncing(GstDeviceProvider* provider) {
+  std::thread announcer([provider] {
+    GstStructure* props =
+        gst_structure_new("props", "device.path", G_TYPE_STRING, kAnnouncedCamera, nullptr);
+    GstCaps* caps = gst_caps_new_empty_simple("video/x-raw");
+    auto* camera =
+        GST_DEVICE(g_object_new(DeviceType(), "display-name", "Announced camera", "device-class",
+                                "Video/Source", "caps", caps, "properties", props, nullptr));
+    gst_caps_unref(caps);
+    gst_structure_free(props);
+    gst_device_provider_device_add(provider, camera);
+  });
+  announcer.join();
+  return TRUE;
+}
+
+// Registers it; before the process's monitor starts.
+inline bool RegisterAnnouncingProvider() {
+  gst_init(nullptr, nullptr);
+  const GType type = g_type_register_static_simple(
+      GST_TYPE_DEVICE_PROVIDER, "NimboTestAnnouncingProvider", sizeof(GstDeviceProviderClass),
+      [](gpointer klass, gpointer) {
+        auto* provider = GST_DEVICE_PROVIDER_CLASS(klass);
+        provider->start = StartAnnouncing;
+        provider->stop = [](GstDeviceProvider*) {};
+        gst_device_provider_class_set_static_metadata(provider, "Nimbo announcing test provider",
+                                                      "Video/Source", "Announces while it starts",
+                                                      "Nimbo");
+      },
+      sizeof(GstDeviceProvider), nullptr, static_cast<GTypeFlags>(0));
+  return gst_device_provider_register(nullptr, kAnnouncingProviderName, GST_RANK_PRIMARY, type) !=
+         FALSE;
 }
 
 // The same devices as the fake lists them.

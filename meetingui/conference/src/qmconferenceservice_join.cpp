@@ -937,7 +937,8 @@ void QMConferenceService::createMediaConnection() {
 void QMConferenceService::checkDeviceManager() {
   auto& devices = QMDeviceManager::sharedInstance();
   devices.initWithConferenceManager(shared_from_this(), autoSwitchBlueToothDeviceForMac_);
-  const bool inputs = !devices.audioInputDevice().empty();
+  // A sink's monitor alone is no microphone.
+  const bool inputs = devices.hasMicrophone();
   const bool outputs = !devices.audioOutputDevice().empty();
   auto& lgx = QMLGXLogger::sharedInstance();
   if (inputs && !outputs) {

@@ -1,5 +1,6 @@
 #include "qmconference/qmdevicemanager.h"
 
+#include <cctype>
 #include <mutex>
 #include <utility>
 
@@ -96,18 +97,44 @@ void QMDeviceManager::initWithConferenceManager(
 
 QMDeviceManager::Device QMDeviceManager::startChoiceOfAudio(
     const Kind& kind, const std::optional<std::string>& remembered) const {
+  const Devices listed = FrameworkDevices::sharedInstance().getDeviceByType(kind.type);
   if (autoSwitchBlueToothDevice_) {
-    if (Device bluetooth = deviceByType(kind.type, kTransportBluetooth)) return bluetooth;
+    for (const qmrtc::QMRTCMediaDevice& d : listed) {
+      if (d.transportType == kTransportBluetooth && choosable(d)) return d;
+    }
   }
   if (kind.builtInHeadset) {
     if (Device headset = deviceById(kind.builtInHeadset, kind.type)) return headset;
   }
   if (remembered) {
     if (Device known = deviceById(*remembered, kind.type)) {
-      if (known->transportType != kTransportNeverRestored) return known;
+      if (known->transportType != kTransportNeverRestored && choosable(*known)) return known;
     }
   }
-  return firstOf(FrameworkDevices::sharedInstance().getDeviceByType(kind.type));
+  return firstChoosable(kind);
+}
+
+bool QMDeviceManager::isMonitorSource(const qmrtc::QMRTCMediaDevice& device) {
+  if (device.deviceType != kAudioInput) return false;
+  std::string id = device.deviceId;
+  for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return id.find("monitor") != std::string::npos;
+}
+
+bool QMDeviceManager::choosable(const qmrtc::QMRTCMediaDevice& device) {
+  return !isMonitorSource(device);
+}
+
+QMDeviceManager::Device QMDeviceManager::firstChoosable(const Kind& kind) const {
+  for (const qmrtc::QMRTCMediaDevice& d :
+       FrameworkDevices::sharedInstance().getDeviceByType(kind.type)) {
+    if (choosable(d)) return d;
+  }
+  return std::nullopt;
+}
+
+bool QMDeviceManager::hasMicrophone() const {
+  return firstChoosable(kindOf(kAudioInputSlot)).has_value();
 }
 
 void QMDeviceManager::setCurrentAudioInput(const qmrtc::QMRTCMediaDevice& device) {
@@ -190,9 +217,11 @@ void QMDeviceManager::mediaDeviceChangeForAdd(bool added, const qmrtc::QMRTCMedi
 
 void QMDeviceManager::deviceChangedOnMain(bool added, const qmrtc::QMRTCMediaDevice& device) {
   if (const Kind* kind = kindOfType(device.deviceType)) {
+    // A speaker plugged in brings its monitor along: the speaker is taken,
+    // the monitor left to a person's choice.
     if (added) {
-      switchTo(*kind, device);
-    } else if (Device first = firstOf(FrameworkDevices::sharedInstance().getDeviceByType(kind->type))) {
+      if (choosable(device)) switchTo(*kind, device);
+    } else if (Device first = firstChoosable(*kind)) {
       switchTo(*kind, *first);
     }
   } else {

@@ -191,6 +191,97 @@ TEST_F(DeviceTest, TheStartChoiceFollowsBluetoothTheHeadsetAndTheRememberedDevic
   }
 }
 
+// A sink's monitor hears what a speaker plays: no choice of the manager's
+// takes it as the microphone, whatever the rule (first listed, remembered,
+// Bluetooth, of any transport), though a person may pick it.
+TEST_F(DeviceTest, AMonitorIsNeverTheMicrophoneByTheStartChoice) {
+  const struct {
+    const char* what;
+    std::vector<std::string> mics;
+    bool bluetooth;
+    std::optional<std::string> remembered;
+    std::optional<std::string> chosen;
+  } kRows[] = {
+      {"a monitor listed first",
+       {"SpeakerA.monitor", "usb-1"},
+       false,
+       std::nullopt,
+       std::string("usb-1")},
+      {"only monitors",
+       {"SpeakerA.monitor", "SpeakerB.monitor"},
+       false,
+       std::nullopt,
+       std::nullopt},
+      {"a remembered monitor of a USB speaker",
+       {"alsa_output.usb-Desk.analog-stereo.monitor", "usb-2"},
+       false,
+       std::string("alsa_output.usb-Desk.analog-stereo.monitor"),
+       std::string("usb-2")},
+      {"a Bluetooth speaker's monitor preferred",
+       {"bluez_sink.AA.a2dp_sink.monitor", "usb-1", "bluez_input.AA"},
+       true,
+       std::nullopt,
+       std::string("bluez_input.AA")},
+  };
+  for (const auto& r : kRows) {
+    SCOPED_TRACE(r.what);
+    list({});
+    listFresh({{}, r.mics, {"usb-out"}});
+    settings_->writeDevice(r.remembered, QMDeviceManager::kAudioInput);
+    manager().initWithConferenceManager(service_, r.bluetooth);
+    const auto& current = manager().currentAudioInput();
+    ASSERT_EQ(current.has_value(), r.chosen.has_value());
+    EXPECT_EQ(manager().hasMicrophone(), r.chosen.has_value());
+    if (r.chosen) {
+      EXPECT_EQ(current->deviceId, *r.chosen);
+    } else {
+      EXPECT_TRUE(recordsNamed("switchAudioInputDevice").empty());
+    }
+    for (const std::string& told : service_->told)
+      EXPECT_EQ(told.find("monitor"), std::string::npos) << told;
+  }
+
+  // Picked by a person, a monitor records.
+  listFresh({{}, {"usb-1", "SpeakerA.monitor"}, {"usb-out"}});
+  manager().initWithConferenceManager(service_, false);
+  service_->told.clear();
+  manager().setCurrentAudioInput(
+      *manager().deviceById("SpeakerA.monitor", QMDeviceManager::kAudioInput));
+  EXPECT_EQ(manager().currentAudioInput()->deviceId, "SpeakerA.monitor");
+  EXPECT_EQ(service_->told, std::vector<std::string>{"in:SpeakerA.monitor"});
+}
+
+// A speaker plugged in comes with its monitor: the speaker is taken, the
+// monitor is not; taken out again, the speaker gives way to the first
+// listed and the microphone stays. A removed microphone gives way to the
+// first listed one that is no monitor, or to none.
+TEST_F(DeviceTest, APluggedSpeakerIsTakenAndItsMonitorLeftAlone) {
+  listFresh({{}, {"usb-1"}, {"usb-out"}});
+  manager().initWithConferenceManager(service_, false);
+  service_->told.clear();
+  deviceChanges_ = 0;
+
+  list({{}, {"Plugged.monitor", "usb-1"}, {"Plugged", "usb-out"}});
+  EXPECT_EQ(manager().currentAudioOutput()->deviceId, "Plugged");
+  EXPECT_EQ(manager().currentAudioInput()->deviceId, "usb-1");
+  EXPECT_EQ(service_->told, std::vector<std::string>{"out:Plugged"});
+  EXPECT_EQ(deviceChanges_, 2);
+
+  service_->told.clear();
+  list({{}, {"usb-1"}, {"usb-out"}});
+  EXPECT_EQ(manager().currentAudioOutput()->deviceId, "usb-out");
+  EXPECT_EQ(manager().currentAudioInput()->deviceId, "usb-1");
+  EXPECT_EQ(service_->told, std::vector<std::string>{"out:usb-out"});
+
+  // The microphone goes with a monitor left: none is taken.
+  service_->told.clear();
+  list({{}, {"Plugged.monitor", "usb-1"}, {"Plugged", "usb-out"}});
+  service_->told.clear();
+  list({{}, {"Plugged.monitor"}, {"Plugged", "usb-out"}});
+  EXPECT_TRUE(service_->told.empty());
+  EXPECT_FALSE(manager().hasMicrophone());
+}
+
 TEST_F(DeviceTest, SpeakersFollowTheSameRulesAndCamerasTheRememberedOne) {
   listFresh({{"usb-cam-1", "usb-cam-2"},
              {"usb-mic"},

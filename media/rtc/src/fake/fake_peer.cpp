@@ -212,6 +212,21 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     return out;
   }
 
+  // The listed devices changed: a chosen one no longer listed gives way to
+  // the default (and stays given way should it come back), then the
+  // connection hears of it, as from the real backend's device monitor.
+  void DevicesChanged() {
+    const DeviceLists devices = World::Get().Devices();
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!Listed(devices.microphones, recordingDevice_)) recordingDevice_.clear();
+      if (!Listed(devices.speakers, playoutDevice_)) playoutDevice_.clear();
+    }
+    if (mode_ != Mode::kAutomatic) return;
+    auto self = shared_from_this();
+    thread_.Post([self] { self->Fire([](RTCMediaCallback& cb) { cb.OnDeviceChange(); }); });
+  }
+
   // A chosen device that is no longer listed has given way to the default.
   std::string RecordingDevice() const override {
     std::string chosen;
@@ -1329,6 +1344,12 @@ VideoFrame TestPattern(int width, int height, uint32_t seed) {
     }
   }
   return frame;
+}
+
+void TellDevicesChanged(const std::shared_ptr<Peer>& peer) {
+  if (auto core = std::dynamic_pointer_cast<PeerCore>(peer)) {
+    if (!core->Released()) core->DevicesChanged();
+  }
 }
 
 std::unique_ptr<PeerConnectionInterface> CreateFakePeerConnection(

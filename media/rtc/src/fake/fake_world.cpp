@@ -20,9 +20,34 @@ Options World::GetOptions() {
   return options_;
 }
 
+namespace {
+
+bool SameDevices(const std::vector<DeviceInfo>& a, const std::vector<DeviceInfo>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].id != b[i].id || a[i].name != b[i].name) return false;
+  }
+  return true;
+}
+
+bool SameLists(const DeviceLists& a, const DeviceLists& b) {
+  return SameDevices(a.cameras, b.cameras) && SameDevices(a.microphones, b.microphones) &&
+         SameDevices(a.speakers, b.speakers) && a.defaultMicrophone.id == b.defaultMicrophone.id &&
+         a.defaultSpeaker.id == b.defaultSpeaker.id;
+}
+
+}  // namespace
+
 void World::SetOptions(const Options& options) {
-  std::lock_guard<std::mutex> lock(mu_);
-  options_ = options;
+  std::vector<std::shared_ptr<Peer>> peers;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    // A device plugged in or taken out reaches every connection, as the
+    // real backend's device monitor tells them.
+    if (!SameLists(options_.devices, options.devices)) peers = peers_;
+    options_ = options;
+  }
+  for (const auto& peer : peers) TellDevicesChanged(peer);
 }
 
 void World::Reset(const Options& options) {

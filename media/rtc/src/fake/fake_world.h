@@ -72,6 +72,11 @@ class World {
 // Whether id names a device of the list; empty stands for the default.
 bool Listed(const std::vector<DeviceInfo>& devices, const std::string& id);
 
+// The listed devices changed: the connection's chosen devices no longer
+// listed give way to the default, and (automatic mode) it is told
+// OnDeviceChange on its thread. Nothing for a released one.
+void TellDevicesChanged(const std::shared_ptr<Peer>& peer);
+
 // Made by the fake factory.
 std::unique_ptr<PeerConnectionInterface> CreateFakePeerConnection(
     const std::vector<IceServer>& servers, RTCMediaCallback* callback);

@@ -10,6 +10,12 @@
 // no call to the service. Otherwise it records once, stores the device,
 // remembers its id and tells the service once.
 //
+// A sink's monitor (an audio input whose id holds "monitor", as
+// PulseAudio's "<sink>.monitor") hears what a speaker plays: it is a
+// microphone only when a person picks it (setCurrentAudioInput), never by
+// a choice of this manager's (the start-up choice, a plugged or removed
+// device), or the far side would hear itself.
+//
 // Threads: main thread only for every operation but the framework's
 // callbacks, which hop to the main queue in arrival order before they
 // switch, so a switch from the settings window and one from a plugged
@@ -62,6 +68,11 @@ class QMDeviceManager : public qmrtc::QMRTCMediaDeviceChangeEventDelegate {
   }
   bool autoSwitchBlueToothDevice() const { return autoSwitchBlueToothDevice_; }
 
+  // An audio input that is a sink's monitor.
+  static bool isMonitorSource(const qmrtc::QMRTCMediaDevice& device);
+  // A listed audio input that is no sink's monitor: a microphone to take.
+  bool hasMicrophone() const;
+
   // The framework's lists, in its order.
   Devices audioInputDevice() const;
   Devices audioOutputDevice() const;
@@ -99,6 +110,10 @@ class QMDeviceManager : public qmrtc::QMRTCMediaDeviceChangeEventDelegate {
   void switchTo(const Kind& kind, const qmrtc::QMRTCMediaDevice& device);
   // The start-up rule of a microphone or a speaker.
   Device startChoiceOfAudio(const Kind& kind, const std::optional<std::string>& remembered) const;
+  // Whether this manager may take the device by itself: not a monitor.
+  static bool choosable(const qmrtc::QMRTCMediaDevice& device);
+  // The first listed device of the kind it may take by itself.
+  Device firstChoosable(const Kind& kind) const;
   void deviceChangedOnMain(bool added, const qmrtc::QMRTCMediaDevice& device);
 
   std::shared_ptr<QMConferenceManagerProtocol> conferenceManager_;

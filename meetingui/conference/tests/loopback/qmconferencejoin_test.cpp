@@ -262,6 +262,8 @@ struct MissingDevice {
   bool microphone, camera, speaker;
   const char* dialog;  // null: none
   const char* error;   // the error 9 the window controller hears; null: none
+  // Without a microphone, the speaker's monitor is listed among them.
+  bool monitor = false;
 };
 
 class JoinWithout : public Join, public ::testing::WithParamInterface<MissingDevice> {
@@ -273,6 +275,9 @@ class JoinWithout : public Join, public ::testing::WithParamInterface<MissingDev
     if (row.microphone) {
       o.devices.microphones = {{"Test microphone", "mic-1"}};
       o.devices.defaultMicrophone = o.devices.microphones[0];
+    } else if (row.monitor) {
+      // As the real library lists it: no default microphone.
+      o.devices.microphones = {{"Monitor of Test speaker", "spk-1.monitor"}};
     }
     if (row.speaker) {
       o.devices.speakers = {{"Test speaker", "spk-1"}};
@@ -297,7 +302,7 @@ TEST_P(JoinWithout, TheJoinGoesOnWithTheMissingDevicesNotice) {
   QMDeviceManager& devices = QMDeviceManager::sharedInstance();
   ASSERT_TRUE(runUntil([&] {
     devices.updateAllDeviceName();
-    return devices.audioInputDevice().empty() != row.microphone &&
+    return devices.audioInputDevice().empty() != (row.microphone || row.monitor) &&
            devices.videoDevice().empty() != row.camera &&
            devices.audioOutputDevice().empty() != row.speaker;
   }));
@@ -336,7 +341,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MissingDevice{"NoMicrophone", false, true, true, "NO_MICROPHONE_TIPS", nullptr},
         MissingDevice{"NoCamera", true, false, true, "NO_CAMERA_TIPS", "No Camera Device"},
-        MissingDevice{"NoSpeaker", true, true, false, "NO_SPEAKER_TIPS", "No Speaker Device"}),
+        MissingDevice{"NoSpeaker", true, true, false, "NO_SPEAKER_TIPS", "No Speaker Device"},
+        MissingDevice{"OnlyTheSpeakersMonitor", false, true, true, "NO_MICROPHONE_TIPS", nullptr,
+                      true}),
     [](const ::testing::TestParamInfo<MissingDevice>& p) { return p.param.name; });
 
 // The publisher's watchdog on what the media library reports, through the

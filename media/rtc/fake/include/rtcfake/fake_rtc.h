@@ -25,7 +25,12 @@
 //   level its speaker plays (audioOutputLevel: 0 while the speaker is
 //   muted). Devices chosen (SetRecordingDevice, SetPlayoutDevice,
 //   StartPlayout) must be among those GetDevices lists, and a sound file
-//   must read as a WAV file, as with the real backend.
+//   must read as a WAV file, as with the real backend. A change of the
+//   options' devices (SetOptions) is a device plugged in or taken out: a
+//   chosen device no longer listed gives way to the default, in both modes,
+//   and every live connection is told OnDeviceChange; the devices in use
+//   stay as they are otherwise (the real backend switches to no device that
+//   comes).
 // - kScripted: the fake calls nothing by itself; results of calls come from
 //   the options, and the test fires callbacks through a Peer (on the peer
 //   connection's thread with Post, or on any thread through callback()).
