@@ -427,4 +427,36 @@ TEST_F(GstPlugging, SpeakersComingAndGoingWhileMediaFlowsAreSwappedSafelyAndHear
   EXPECT_EQ(glib.criticals(), 0) << glib.text();
 }
 
+// The microphone in use unplugged with no other microphone left, the sound
+// server's default source being the monitor of the speaker A plays B on: A
+// must not record that, or B hears itself; the packets go on.
+TEST_F(GstPlugging, AMicrophoneUnpluggedWithNoneLeftNeverRecordsASpeakersMonitor) {
+  ASSERT_EQ(pulse_->Pactl({"set-default-source", "SpeakerA.monitor"}).status, 0);
+  ASSERT_NO_FATAL_FAILURE(Call(0, "SpeakerA", "SpeakerB"));
+  std::string why;
+  ASSERT_TRUE(MediaGoesOn(&why)) << why;
+  std::vector<Played> played = {{"SpeakerB", kToneHz[0]}, {"SpeakerA", kToneHz[1]}};
+  ASSERT_TRUE(Heard(&played, &why)) << why;
+  // A's microphone goes: its tone, then the sink whose monitor it was.
+  ASSERT_TRUE(pulse_->Unload(tones_[1]));
+  ASSERT_TRUE(pulse_->Unload(tones_[0]));
+  double own = 0, gone = 0;
+  const bool quiet = partytest::Eventually(
+      [&] {
+        const std::vector<int16_t> heard = pulse_->Record("SpeakerB.monitor", 500);
+        own = nimbotest::ToneDbfs(heard, 48000, kToneHz[1]);
+        gone = nimbotest::ToneDbfs(heard, 48000, kToneHz[0]);
+        return own < -60 && gone < -60;
+      },
+      partytest::kBound);
+  EXPECT_TRUE(quiet) << "B's speaker plays B's own tone at " << own << " dBFS and A's old one at "
+                     << gone << " dBFS";
+  // A still sends and still plays B.
+  const Audio before = Report(b_, pcB_.get());
+  EXPECT_TRUE(partytest::Eventually(
+      [&] { return Report(b_, pcB_.get()).received >= before.received + 20; }, partytest::kBound));
+  played = {{"SpeakerA", kToneHz[1]}};
+  EXPECT_TRUE(Heard(&played, &why)) << why;
+}
+
 }  // namespace
