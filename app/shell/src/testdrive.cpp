@@ -296,6 +296,8 @@ QPushButton* DialogFirstButton() {
   return nullptr;
 }
 
+std::string DialogTitle();
+
 // Leaves through the hub's leave button and the leave of its dialog; then()
 // once the main panel is back. A notice already up (no speaker, say) holds
 // the one dialog place, so it is answered first, as a person would.
@@ -307,10 +309,14 @@ void LeaveMeeting(std::shared_ptr<QMUISDKMeetingMainWindow> entry, std::function
     return;
   }
   if (QPushButton* notice = DialogFirstButton()) {
-    PersonPrintf("test drive: answering a notice first\n");
+    // Another notice may wait for the place this one leaves (no camera and
+    // no microphone): that one is answered next.
+    const std::string title = DialogTitle();
+    PersonPrintf("test drive: answering a notice first: %s\n", title.c_str());
     notice->click();
-    WaitUntil([] { return DialogFirstButton() == nullptr; }, kStepTicks,
-              [entry, then] { LeaveMeeting(entry, then); }, [] { Fail("a notice stayed up"); });
+    WaitUntil([title] { return DialogFirstButton() == nullptr || DialogTitle() != title; }, kStepTicks,
+              [entry, then] { LeaveMeeting(entry, then); },
+              [title] { Fail("a notice stayed up: " + title); });
     return;
   }
   PersonPrintf("test drive: leaving through the hub\n");

@@ -187,6 +187,15 @@ struct WebSocketFake::Host {
     return true;
   }
 
+  void AnswerPing(WebSocket& ws, uint64_t id, const std::string& payload) {
+    {
+      std::lock_guard<std::mutex> g(mu);
+      ++pings;
+      cv.notify_all();
+    }
+    Send(ws, id, payload, WebSocket::FRAME_FLAG_FIN | WebSocket::FRAME_OP_PONG);
+  }
+
   // False when the handler ended the link.
   bool Deliver(WebSocket& ws, uint64_t id, bool binary, const std::string& message) {
     HandlerLink link(this, ws, id);
@@ -231,8 +240,12 @@ struct WebSocketFake::Host {
     bool message_binary = false;
     auto last_rx = std::chrono::steady_clock::now();
     Poco::Buffer<char> buf(0);
-    // Whole messages read while held, for the handler once released.
-    std::vector<std::pair<bool, std::string>> held_messages;
+    // Whole messages and pings read while held, for once released.
+    struct Held {
+      int op;
+      std::string data;
+    };
+    std::vector<Held> held_messages;
     try {
       if (close_at_once && close_at_once()) {
         CloseGracefully(ws, id);
@@ -249,8 +262,13 @@ struct WebSocketFake::Host {
         // set is held, whenever this pass began.
         if (!held.load()) {
           bool open = true;
-          for (auto& [binary, whole] : held_messages) {
-            if (open) open = Deliver(ws, id, binary, whole);
+          for (Held& h : held_messages) {
+            if (!open) break;
+            if (h.op == WebSocket::FRAME_OP_PING) {
+              AnswerPing(ws, id, h.data);
+            } else {
+              open = Deliver(ws, id, h.op == WebSocket::FRAME_OP_BINARY, h.data);
+            }
           }
           held_messages.clear();
           if (!open || !SendQueued(ws, id)) break;
@@ -269,13 +287,13 @@ struct WebSocketFake::Host {
         Record(id, true, flags, payload);
         const int op = flags & WebSocket::FRAME_OP_BITMASK;
         if (op == WebSocket::FRAME_OP_PING) {
-          if (held.load() || !options.answer_pings) continue;
-          {
-            std::lock_guard<std::mutex> g(mu);
-            ++pings;
-            cv.notify_all();
+          if (!options.answer_pings) continue;
+          // A stopped server's socket keeps the ping until it reads again.
+          if (held.load() || !held_messages.empty()) {
+            held_messages.push_back({op, payload});
+            continue;
           }
-          Send(ws, id, payload, WebSocket::FRAME_FLAG_FIN | WebSocket::FRAME_OP_PONG);
+          AnswerPing(ws, id, payload);
           continue;
         }
         if (op == WebSocket::FRAME_OP_CLOSE) {
@@ -294,7 +312,8 @@ struct WebSocketFake::Host {
           message.clear();
           // Behind what is held, in order.
           if (held.load() || !held_messages.empty()) {
-            held_messages.emplace_back(message_binary, std::move(whole));
+            held_messages.push_back(
+                {message_binary ? WebSocket::FRAME_OP_BINARY : WebSocket::FRAME_OP_TEXT, std::move(whole)});
             continue;
           }
           if (!Deliver(ws, id, message_binary, whole)) break;

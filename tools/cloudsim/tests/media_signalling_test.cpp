@@ -137,8 +137,8 @@ TEST(MediaSignalling, HoldsUpgradesUntilItsGateOpens) {
 }
 
 // Held: what the client sends is read and recorded but nothing answers, a
-// push waits and a new link's upgrade waits; released, the held register is
-// answered, then the push goes, and the waiting link opens.
+// push waits and a new link's upgrade waits; released, the held register and
+// ping are answered, then the push goes, and the waiting link opens.
 TEST(MediaSignalling, HeldFramesWaitUntilReleased) {
   cloudsim::TestCa ca;
   MediaSignallingServer fake(&ca);
@@ -173,7 +173,11 @@ TEST(MediaSignalling, HeldFramesWaitUntilReleased) {
 
   fake.HoldFrames(false);
   EXPECT_EQ("held", Json(link.Receive())->getValue<std::string>("requestId"));
+  int op = 0;
+  EXPECT_EQ("p", link.Receive(&op));
+  EXPECT_EQ(WebSocket::FRAME_OP_PONG, op);
   EXPECT_EQ(1, Json(link.Receive())->getValue<int>("pushed"));
+  EXPECT_EQ(1u, fake.PingsAnswered());
   other.join();
   EXPECT_EQ("late", Json(second)->getValue<std::string>("requestId"));
   EXPECT_EQ(3u, fake.Registers().size());

@@ -90,8 +90,9 @@ class WebSocketFake {
   void RefuseUpgrades(size_t count);
   // A server that stops without a word (a stopped process, or a path that
   // lost its packets): while held, upgrades wait, messages are read and
-  // recorded but reach the handler only once released, pings go unanswered,
-  // and pushes and link drops wait. Released, it carries on in order.
+  // recorded but reach the handler only once released, pings are answered
+  // only then, and pushes and link drops wait. Released, it carries on in
+  // order.
   void HoldFrames(bool hold);
   // A stopped server process: while frozen, no link reads or writes a byte
   // (no frame, no close frame, no TLS alert; the kernel still takes what
