@@ -79,8 +79,10 @@ QMMemberCellView::QMMemberCellView(QWidget* parent)
       callStaffLine_(new QMRoundBox(callStaffBackView_)),
       callDetailButton_(new QMImageButton(callStaffBackView_)) {
   resize(kRowWidth, kRowHeight);
-  // The microphone picture lies under a transparent button.
+  // The microphone and more pictures lie under their transparent buttons,
+  // which take the clicks.
   microphoneImageView_->lower();
+  itemMoreImageView_->lower();
   // Nothing here is a pressable place of its own but the buttons.
   hangupTransprantButton_->lower();
   callCellPhoneButton_->hide();

@@ -92,7 +92,7 @@ void QMMeetingMemberControlViewController::setMemberControlView(
   leaveHandler_ = std::move(leaveHandler);
   closeHandler_ = std::move(closeHandler);
   followRole();
-  QMQueueOnMain(lifetime_, [this] { setCheckImages(); });
+  QMOnMain(lifetime_, [this] { setCheckImages(); });
 }
 
 void QMMeetingMemberControlViewController::followRole() {
@@ -124,7 +124,7 @@ int QMMeetingMemberControlViewController::chooseCase() const {
 }
 
 void QMMeetingMemberControlViewController::updateSubviewLayout() {
-  QMQueueOnMain(lifetime_, [this] {
+  QMOnMain(lifetime_, [this] {
     int number = chooseCase();
     // No host or permission operation on the HTTP meeting API.
     if (conferenceManager_ && QMUsesHttpMeetingApi(*conferenceManager_)) {
@@ -177,10 +177,16 @@ void QMMeetingMemberControlViewController::applyCase(const QMMemberControlCase& 
     hostButton_->setFancyTitleWithText(QMParticipantsText(c.hostTitle), hex("#1F3858", 1.0), font,
                                        uikit::TextAlignment::kLeft);
   }
-  if (currentPopover()->isShown()) {
-    // The popover follows its content's new size.
-    if (QWidget* frame = currentPopover()->frameView()) frame->adjustSize();
-  }
+  // An open popover keeps the size it was shown at: shown again at its
+  // anchor, it takes the new one.
+  if (currentPopover()->isShown() && anchor_) showPopoverAt(anchor_);
+}
+
+void QMMeetingMemberControlViewController::showPopoverAt(QWidget* anchor) {
+  if (anchor == nullptr) return;
+  anchor_ = anchor;
+  currentPopover()->showRelativeToRect(uikit::Rect{0, 0, anchor->width(), anchor->height()}, anchor,
+                                       uikit::RectEdge::kMaxY);
 }
 
 void QMMeetingMemberControlViewController::setCheckImages() {

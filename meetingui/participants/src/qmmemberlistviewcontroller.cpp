@@ -622,9 +622,7 @@ void QMMemberListViewController::itemMoreButtonPressed(int row) {
   controller->updateSubviewLayout();
   QMMemberCellView* cell = onlineTable_->rowView(row);
   QWidget* anchor = cell ? static_cast<QWidget*>(cell->itemMoreButton()) : onlineTable_;
-  controller->currentPopover()->showRelativeToRect(
-      uikit::Rect{0, 0, anchor->width(), anchor->height()},
-      anchor, uikit::RectEdge::kMaxY);
+  controller->showPopoverAt(anchor);
 }
 
 void QMMemberListViewController::lockButtonPressed(int row) {

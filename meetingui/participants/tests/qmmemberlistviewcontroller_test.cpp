@@ -18,12 +18,15 @@
 #include "qmconference/qmsdkmeetinguser.h"
 #include "qmparticipants/qmallactionview.h"
 #include "qmparticipants/qmmembercellview.h"
+#include "qmparticipants/qmmembercontrolviewcontroller.h"
 #include "qmparticipants/qmmemberlisteventdelegate.h"
 #include "qmparticipants/qmmembertableview.h"
+#include "qmparticipants/qmparticipantspopovers.h"
 #include "qmparticipants/qmparticipantstexts.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmviewtexts.h"
+#include "uikit/popover.h"
 #include "uikit/window.h"
 
 namespace {
@@ -582,6 +585,84 @@ TEST(MemberList, AHostWhoDoesNotAnswerIsNotCalled) {
   QMSDKDispatcher::asyncRunOnIoQueue([&] { marker = true; });
   ASSERT_TRUE(nimbotest::Eventually([&] { return marker.load(); }));
   EXPECT_TRUE(p.delegate->ids().empty());
+}
+
+// The more button takes a click where a person clicks it (the topmost
+// widget at its centre gets it), and its popover opens at once at the size
+// of the member's items, all of them inside it: the own row, another
+// member's as host and as participant.
+TEST(MemberList, TheMoreButtonTakesAPersonsClickAndItsPopoverShowsEveryItem) {
+  Pane p;
+  QMRegisterParticipantsPopovers();
+  p.meeting.self("me");
+  p.meeting.add({"u-m", "Mia"});
+  p.settle();
+  auto* controls = dynamic_cast<QMMeetingMemberControlViewController*>(
+      QMPopoverViewManager::sharedInstance()->meetingMemberControlViewController());
+  ASSERT_NE(controls, nullptr);
+  const struct {
+    const char* what;
+    int row;
+    bool host;
+    int shownCase;
+    int height;
+  } kCases[] = {
+      {"another member, as host", 1, true, 6, 290},
+      {"the own row", 0, true, 1, 100},
+      {"another member, as participant", 1, false, 7, 50},
+      {"another member, as host again", 1, true, 6, 290},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    p.meeting.service->setIsMaster(c.host);
+    p.settle();
+    QMMemberCellView* row = p.list->onlineTableView()->rowView(c.row);
+    ASSERT_NE(row, nullptr);
+    NXFancyButton* more = row->itemMoreButton();
+    ASSERT_TRUE(more->isVisible());
+    const QPoint centre = more->mapTo(&p.window, more->rect().center());
+    QWidget* under = p.window.childAt(centre);
+    EXPECT_EQ(under, more) << "the click lands on " << (under ? under->metaObject()->className() : "nothing");
+    ASSERT_TRUE(uikittest::clickOnScreen(more));
+    uikit::Popover* popover = controls->currentPopover();
+    ASSERT_TRUE(popover->isShown()) << "the more button opened nothing";
+    EXPECT_EQ(p.list->popoverIndex(), c.row);
+    EXPECT_EQ(controls->shownCase(), c.shownCase);
+    // Its window is the items' size from the first frame, with the arrow.
+    QWidget* frame = popover->frameView()->window();
+    EXPECT_EQ(frame->size(), QSize(246, c.height + uikit::Popover::kArrowLength));
+    const QRect inside = frame->geometry();
+    for (QWidget* item : std::initializer_list<QWidget*>{controls->pinToBigVideoView(), controls->hangupView(),
+                                                         controls->transferToHostView(),
+                                                         controls->avControlView()}) {
+      if (item->isHidden()) continue;
+      const QRect at(item->mapToGlobal(QPoint(0, 0)), item->size());
+      EXPECT_TRUE(inside.contains(at)) << item->metaObject()->className() << " lies outside the popover";
+    }
+    p.settle();
+    EXPECT_EQ(frame->size(), QSize(246, c.height + uikit::Popover::kArrowLength));
+    if (c.shownCase == 6) {
+      EXPECT_TRUE(uikittest::drewSomething(
+          uikittest::saveScreenshot(frame, uikittest::screenshotName("member control popover host"))));
+    }
+    popover->close();
+    EXPECT_EQ(p.list->popoverIndex(), -1);
+  }
+  // Open while the role goes: the popover takes the items' new size at its
+  // button.
+  p.meeting.service->setIsMaster(true);
+  p.settle();
+  NXFancyButton* more = p.list->onlineTableView()->rowView(1)->itemMoreButton();
+  ASSERT_TRUE(uikittest::clickOnScreen(more));
+  QWidget* frame = controls->currentPopover()->frameView()->window();
+  ASSERT_EQ(frame->height(), 290 + uikit::Popover::kArrowLength);
+  p.meeting.service->setIsMaster(false);
+  p.settle();
+  EXPECT_EQ(controls->shownCase(), 7);
+  EXPECT_TRUE(controls->currentPopover()->isShown());
+  EXPECT_EQ(frame->size(), QSize(246, 50 + uikit::Popover::kArrowLength));
+  EXPECT_LE(std::abs(frame->geometry().center().x() - more->mapToGlobal(more->rect().center()).x()), 1);
+  controls->currentPopover()->close();
 }
 
 }  // namespace

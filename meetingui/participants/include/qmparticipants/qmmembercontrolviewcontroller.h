@@ -15,6 +15,8 @@
 #ifndef QMPARTICIPANTS_QMMEMBERCONTROLVIEWCONTROLLER_H
 #define QMPARTICIPANTS_QMMEMBERCONTROLVIEWCONTROLLER_H
 
+#include <QPointer>
+#include <QWidget>
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -76,8 +78,13 @@ class QMMeetingMemberControlViewController : public QMPopoverContentViewControll
   void setMemberControlView(std::shared_ptr<QMConferenceManagerProtocol> conferenceManager,
                             std::shared_ptr<QMFeedClient> client, std::function<void()> leaveHandler,
                             std::function<void()> closeHandler);
-  // Chooses the items and the size, on the main queue.
+  // Chooses the items and the size: at once on the main thread, so a
+  // popover shown next opens at its size; from another thread on the main
+  // queue. An open popover takes the new size at its anchor.
   void updateSubviewLayout();
+  // Shows the popover below anchor's bounds and keeps anchor for later
+  // changes of size; the member list's way to open it.
+  void showPopoverAt(QWidget* anchor);
   // The case the member and the role give now (1 to 7).
   int chooseCase() const;
 
@@ -123,6 +130,7 @@ class QMMeetingMemberControlViewController : public QMPopoverContentViewControll
   std::function<void()> leaveHandler_;
   std::function<void()> closeHandler_;
   QMLifetime lifetime_;
+  QPointer<QWidget> anchor_;
   int shownCase_ = 0;
   uikit::Size size_{kWidth, 50};
 
