@@ -549,16 +549,20 @@ void QMMemberListViewController::microButtonPressed(int row) {
     case QMMicrophoneAction::kNothing:
       break;
     case QMMicrophoneAction::kMuteMember:
-      c->muteAudio(true, true);
+      if (c->isPublisher) {
+        QMSwitchOwnMicrophone(*conferenceManager_, *c, true, true);
+      } else {
+        c->muteAudio(true, true);
+      }
       break;
     case QMMicrophoneAction::kUnmuteCellPhone:
       c->unmuteCellPhoneWhenExtensionCellphoneBothOnline();
       break;
     case QMMicrophoneAction::kMuteSelf:
-      if (self) self->muteAudio(true, !selfLegs);
+      if (self) QMSwitchOwnMicrophone(*conferenceManager_, *self, true, !selfLegs);
       break;
     case QMMicrophoneAction::kUnmuteSelf:
-      if (self) self->muteAudio(false, toServer);
+      if (self) QMSwitchOwnMicrophone(*conferenceManager_, *self, false, toServer);
       break;
     case QMMicrophoneAction::kNoHostDialog:
       showDialog("MSATER_NOT_IN_MEETING_TOAST_CAN_NOT_OPEN_MIC", nullptr, nullptr,
@@ -587,8 +591,11 @@ void QMMemberListViewController::askPermissionToUnmute(const Feed& self) {
   const bool toServer = !(self->isExtensionAndCellPhoneOnline() && QMMemberMuteOf(*self) != 1);
   api->permissionCheckWithType(
       std::string("unAudioMute"),
-      [life, self, toServer](const std::optional<nlohmann::json>&) {
-        QMOnMain(life, [self, toServer] { self->muteAudio(false, toServer); });
+      [life, self, manager = std::weak_ptr<QMConferenceManagerProtocol>(conferenceManager_),
+       toServer](const std::optional<nlohmann::json>&) {
+        QMOnMain(life, [self, manager, toServer] {
+          if (const auto m = manager.lock()) QMSwitchOwnMicrophone(*m, *self, false, toServer);
+        });
       },
       [life, list](const std::optional<std::string>& code, const std::optional<std::string>&) {
         if (code != std::optional<std::string>("94001")) return;

@@ -6,6 +6,7 @@
 
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
@@ -85,4 +86,15 @@ int64_t QMMemberShownMute(const QMFeedClient& client) {
   if (!client.isPublisher || client.isShareScreen()) return mute;
   if (!QMFeedAudioOn(client)) return 1;
   return mute == 2 ? 2 : 0;
+}
+
+void QMSwitchOwnMicrophone(QMConferenceManagerProtocol& service, QMFeedClient& own, bool muted,
+                           bool toServer) {
+  own.muteAudio(muted, toServer);
+  const auto stream = own.mediaStream();
+  if (stream != nullptr && stream->isLocal()) return;
+  // Without a stream the feed's flag is dropped when the stream comes: the
+  // entry's choice is what the stream takes on.
+  service.setIsEnterRoomAudioShouldMute(muted);
+  service.publisherMediaChanged(own, true, false);
 }

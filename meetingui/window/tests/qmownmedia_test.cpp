@@ -534,6 +534,53 @@ TEST_F(OwnMediaWindow, AGrantThatArrivesLaterShowsWithoutTheServersEcho) {
   EXPECT_EQ(sent("permissionCheckWithType"), 2u);
 }
 
+// A press before the local stream is ready turns what the bar shows: the
+// server hears the microphone muted, and the stream comes with it muted,
+// as bar, tile and row show it; the next press opens it again.
+TEST_F(OwnMediaWindow, APressBeforeTheStreamIsReadyTurnsWhatTheBarShows) {
+  devices(true, true);
+  open(true, true);
+  service_->setUuid(std::string(kSelf));
+  service_->setAppointmentId(std::string("770011"));
+  service_->handleEnterMeeting(
+      {{"roomid", "770011"},
+       {"rtcZone", "zone-1"},
+       {"memberInfo",
+        {{"memberUUID", kSelf},
+         {"memberType", 1},
+         {"empId", "1024"},
+         {"displayName", "Me"},
+         {"callState", {{"online", 1}, {"mute", 0}, {"vmute", 0}, {"hasVideo", 1}}}}}});
+  ASSERT_TRUE(loop_.runUntil([&] { return engine_->lastConnection() != nullptr; }, 20000));
+  media_ = engine_->lastConnection();
+  ASSERT_TRUE(loop_.runUntil([&] { return media_->log().count("connect") >= 1; }, 20000));
+  loop_.runUntilIdle();
+  OwnExpect e{true, true, true, true};
+  expectBar(shown(), e);
+  QMMeetingHUDView* hud = layout_->hubViewController()->hudView();
+  uikittest::click(hud->muteButton);
+  loop_.runUntilIdle();
+  ASSERT_EQ(sent("muteMemberWithAppointment"), 1u);
+  EXPECT_EQ(api_->calls().back().args.value("status", false), true) << "the press unmuted";
+  e.microphoneOn = false;
+  expectBar(shown(), e);
+  // The stream comes and the meeting shows.
+  media_->raise(qmrtc::kQMRTCEventConnected);
+  ASSERT_TRUE(loop_.runUntil([&] { return !media_->published().empty(); }, 20000));
+  media_->raise(qmrtc::kQMRTCEventWebrtcUp);
+  ASSERT_TRUE(loop_.runUntil([&] { return layout_->meetingView->isVisibleTo(layout_->view()); }, 20000));
+  ASSERT_TRUE(settlesTo(e));
+  expectShows(shown(), e, "stream ready");
+  expectMedia(e, "stream ready");
+  uikittest::click(hud->muteButton);
+  e.microphoneOn = true;
+  ASSERT_TRUE(settlesTo(e));
+  EXPECT_EQ(sent("muteMemberWithAppointment"), 2u);
+  EXPECT_EQ(api_->calls().back().args.value("status", true), false);
+  expectShows(shown(), e, "opened again");
+  expectMedia(e, "opened again");
+}
+
 // The server's member status, when it comes, leaves what the views show as
 // the local media is.
 TEST_F(OwnMediaWindow, TheServersEchoChangesNothingShown) {

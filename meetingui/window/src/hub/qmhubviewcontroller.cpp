@@ -14,6 +14,7 @@
 #include "qmhub_internal.h"
 #include "qmparticipants/qmhostcontrolviewcontroller.h"
 #include "qmparticipants/qmmeetinginfo.h"
+#include "qmparticipants/qmmemberroles.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmnotifications.h"
@@ -431,27 +432,35 @@ void QMHubViewController::muteButtonPressed() {
     tellHost(QMUISDKActionId(QMUISDKAction::kHubMute));
     return;
   }
+  // The press turns what the bar shows, which is what the tile and the row
+  // show too.
+  const bool on = conferenceManager_->localMedia().microphoneOn;
   bool toServer = true;
   if (feed->isExtensionAndCellPhoneOnline()) {
     const auto& call = feed->participant ? feed->participant->callState : std::nullopt;
-    toServer = !feed->audioEnabled() && call && call->mute == 1;
+    toServer = !on && call && call->mute == 1;
   }
   bool changed = false;
-  if (feed->audioEnabled()) {
-    feed->muteAudio(true, toServer);
+  if (on) {
+    QMSwitchOwnMicrophone(*conferenceManager_, *feed, true, toServer);
     changed = true;
   } else {
     std::weak_ptr<QMFeedClient> weak = feed;
+    std::weak_ptr<QMConferenceService> manager = conferenceManager_;
     changed = gate(
         QMHubGated::kUnmute,
-        [weak, toServer] {
-          if (auto f = weak.lock()) f->muteAudio(false, toServer);
+        [weak, manager, toServer] {
+          const auto f = weak.lock();
+          const auto m = manager.lock();
+          if (f && m) QMSwitchOwnMicrophone(*m, *f, false, toServer);
         },
         false);
   }
   if (changed) {
-    qmnotify::post<qmnotify::AudioVideoChangeNotification>({feed}, this);
     conferenceManager_->endMuteInitStage();
+    // The own row and tile take the state the bar shows, the init stage
+    // ended.
+    qmnotify::post<qmnotify::AudioVideoChangeNotification>({feed, true, false}, this);
   }
   tellHost(QMUISDKActionId(QMUISDKAction::kHubMute));
 }

@@ -11,6 +11,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
 #include "qmparticipants/qmcallingimageview.h"
+#include "qmparticipants/qmmemberroles.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmavatorimageutils.h"
 #include "qmsdk/qmclientconfigmanager.h"
@@ -453,7 +454,8 @@ void QMMeetingSmallView::muteButtonPressed() {
   facts.publisher = client_->isPublisher;
   facts.muted = shownMuteOf(client_.get()) == 1;
   facts.bothPhones = client_->isExtensionAndCellPhoneOnline();
-  facts.selfAudioOn = self && self->audioEnabled();
+  // The own microphone as the bar and the tile show it.
+  facts.selfAudioOn = self && manager->localMedia().microphoneOn;
   facts.mayOpen = !(config && config->isMeetingHostOpen()) || (manager && manager->isMaster());
   facts.hostAbsent = manager && manager->isMasterNotInMeeting();
   const QMMutePress press = QMMutePressFor(facts);
@@ -474,10 +476,10 @@ void QMMeetingSmallView::muteButtonPressed() {
       client_->unmuteCellPhoneWhenExtensionCellphoneBothOnline();
       break;
     case QMMutePress::kMuteSelf:
-      self->muteAudio(true, toServer);
+      QMSwitchOwnMicrophone(*manager, *self, true, toServer);
       break;
     case QMMutePress::kOpenSelf:
-      self->muteAudio(false, toServer);
+      QMSwitchOwnMicrophone(*manager, *self, false, toServer);
       break;
     case QMMutePress::kHostAbsentDialog:
       manager->services().showToastDialogWithTitle(
@@ -497,10 +499,12 @@ void QMMeetingSmallView::muteButtonPressed() {
       std::weak_ptr<QMConferenceManagerProtocol> weakManager = manager;
       api->permissionCheckWithType(
           "unAudioMute",
-          [weakSelf, toServer](const std::optional<nlohmann::json>&) {
+          [weakSelf, weakManager, toServer](const std::optional<nlohmann::json>&) {
             // The reply thread: the feed is the main queue's.
-            QMPerformBlockOnMainThread([weakSelf, toServer] {
-              if (auto p = weakSelf.lock()) p->muteAudio(false, toServer);
+            QMPerformBlockOnMainThread([weakSelf, weakManager, toServer] {
+              const auto p = weakSelf.lock();
+              const auto m = weakManager.lock();
+              if (p && m) QMSwitchOwnMicrophone(*m, *p, false, toServer);
             });
           },
           [weakApi, weakManager](const std::optional<std::string>& code,
