@@ -373,7 +373,9 @@ void QMMemberListViewController::updateMemberStatus(const Feed& client) {
 void QMMemberListViewController::handleAudioChangeNotification(const foundation::Notification& n) {
   const qmnotify::MemberMediaPayload p = qmnotify::payloadOf<qmnotify::MemberMediaPayload>(n);
   const Feed& client = p.client;
-  if (!client || !p.audioAction) return;
+  // The own row follows every change the bar follows: the own microphone is
+  // read from the local media, which may move with the camera's news too.
+  if (!client || (!p.audioAction && !client->isPublisher)) return;
   QMOnMain(lifetime_, [this, client] {
     checkMuteAllButtonStatus();
     updateMemberStatus(client);

@@ -14,6 +14,7 @@
 #include "foundation/queue.h"
 #include "members_fixture.h"
 #include "nimbotest/eventually.h"
+#include "qmconference/qmfeednotifications.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmconference/qmsdkmeetinguser.h"
 #include "qmparticipants/qmallactionview.h"
@@ -348,6 +349,27 @@ TEST(MemberList, AStatusChangeReloadsOneRowButNotThatOfAnOpenPopover) {
                                                        {});
   p.settle();
   EXPECT_EQ(table->rowReloadCount(), 3u);
+}
+
+// The own row shows the own microphone whatever news of the local media
+// came (the bar's refreshes), another member's only on audio news.
+TEST(MemberList, TheOwnRowFollowsEveryNewsOfTheLocalMedia) {
+  Pane p;
+  Feed self = p.meeting.self("me");
+  Feed a = p.meeting.add({"u-a", "Ann"});
+  p.meeting.selfAudioOn = true;
+  p.settle();
+  QMMemberTableView* table = p.list->onlineTableView();
+  ASSERT_EQ(table->rowView(0)->client(), self);
+  EXPECT_EQ(table->rowView(0)->microphoneImageView()->imageName(), "conf_member_mic_normal");
+  p.meeting.selfAudioOn = false;
+  a->participant->callState->mute = 1;
+  for (const Feed& f : {self, a}) {
+    qmnotify::post<qmnotify::AudioVideoChangeNotification>({f, false, true}, nullptr);
+  }
+  p.settle();
+  EXPECT_EQ(table->rowView(0)->microphoneImageView()->imageName(), "conf_member_mic_mute");
+  EXPECT_EQ(table->rowView(1)->microphoneImageView()->imageName(), "conf_member_mic_normal");
 }
 
 TEST(MemberList, TheRowMicrophoneFollowsItsTable) {
