@@ -55,6 +55,10 @@
 #include "qmmultiprojector/qmmultiprojectorview.h"
 #include "qmmultiprojector/qmmultiprojectorwindow.h"
 #include "qmmultiprojector/qmmultiprojectorwindows.h"
+#include "qmparticipants/qmmembercellview.h"
+#include "qmparticipants/qmmembercontrolviewcontroller.h"
+#include "qmparticipants/qmmemberlistviewcontroller.h"
+#include "qmparticipants/qmmembertableview.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmbundletext.h"
@@ -453,8 +457,61 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
   std::shared_ptr<QMUISDKMeetingWindow> window = entry_->meetingWindow();
   ASSERT_TRUE(window);
   QMMeetingLayoutViewController* layout = window->meetingLayoutViewController();
-  ASSERT_TRUE(until([&] { return host_->has("joined") && layout->meetingView->isVisible(); }))
-      << joined(host_->reports.Snapshot());
+  QMHubViewController* hub = layout->hubViewController();
+  QMMeetingHUDView* hud = hub->hudView();
+  QMViewMemberViewController* panel = layout->viewMemberViewController();
+  QMMemberListViewController* members = panel->memberListViewController();
+  auto ownTile = [&]() -> QMMeetingSmallView* {
+    for (QMMeetingSmallView* tile : panel->smallViewArray())
+      if (tile != nullptr && tile->client() && tile->client()->isPublisher) return tile;
+    return nullptr;
+  };
+  auto rowNamed = [&](const std::string& name) -> QMMemberCellView* {
+    QMMemberTableView* table = members->onlineTableView();
+    for (int i = 0; i < table->numberOfRows(); ++i) {
+      QMMemberCellView* r = table->rowView(i);
+      if (r != nullptr && r->client() && r->client()->display() == name) return r;
+    }
+    return nullptr;
+  };
+  auto ownRow = [&]() -> QMMemberCellView* {
+    QMMemberTableView* table = members->onlineTableView();
+    QMMemberCellView* r = table->numberOfRows() > 0 ? table->rowView(0) : nullptr;
+    return r != nullptr && r->client() && r->client()->isPublisher ? r : nullptr;
+  };
+  // The own microphone as the bar, the own tile and the own row show it:
+  // "on", "off", or "-" for a view not made yet.
+  auto pictureSays = [](const std::string& image) {
+    return image.empty() ? "-" : image.find("mute") != std::string::npos ? "off" : "on";
+  };
+  auto ownMicrophone = [&]() -> std::vector<std::string> {
+    QMMeetingSmallView* tile = ownTile();
+    QMMemberCellView* row = ownRow();
+    return {pictureSays(imageNameOf(hud->muteButton)),
+            tile != nullptr ? pictureSays(tile->microphoneImageName()) : "-",
+            row != nullptr ? pictureSays(row->microphoneImageView()->imageName()) : "-"};
+  };
+  auto agree = [](const std::vector<std::string>& says) {
+    std::string seen;
+    for (const std::string& s : says) {
+      if (s == "-") continue;
+      if (!seen.empty() && s != seen) return false;
+      seen = s;
+    }
+    return true;
+  };
+  // Every look of the meeting, from its first frame: the views never
+  // disagree on the own microphone.
+  std::vector<std::string> disagreements;
+  auto sampleOwn = [&] {
+    if (!layout->meetingView->isVisible()) return;
+    const std::vector<std::string> says = ownMicrophone();
+    if (!agree(says) && disagreements.size() < 5) disagreements.push_back(joined(says));
+  };
+  ASSERT_TRUE(until([&] {
+    sampleOwn();
+    return host_->has("joined") && layout->meetingView->isVisible();
+  })) << joined(host_->reports.Snapshot());
   uikit::Window* meetingWindow = window->window();
   ASSERT_TRUE(meetingWindow->isVisible());
   // A notice already up (no speaker, say) holds the one dialog place.
@@ -468,24 +525,36 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
   EXPECT_EQ(QMBundleBridge::language(), "zh-Hans");
   shot("meeting window");
 
-  QMHubViewController* hub = layout->hubViewController();
-  QMMeetingHUDView* hud = hub->hudView();
-  QMViewMemberViewController* panel = layout->viewMemberViewController();
-
   // The own tile shows the camera once the local stream is there, and the
   // peer receives both kinds of media; the switches are pressed only then.
-  auto ownTile = [&]() -> QMMeetingSmallView* {
-    for (QMMeetingSmallView* tile : panel->smallViewArray())
-      if (tile != nullptr && tile->client() && tile->client()->isPublisher) return tile;
-    return nullptr;
-  };
   auto ownTileShowsCamera = [&] {
     QMMeetingSmallView* tile = ownTile();
     return tile != nullptr && tile->rendererView() && tile->rendererView()->isVisible();
   };
-  ASSERT_TRUE(until(ownTileShowsCamera)) << "the own tile never showed the camera";
-  ASSERT_TRUE(until([&] { return meetingPeer_->Frames() >= 5 && meetingPeer_->AudioPackets() >= 25; }))
-      << "the peer receives no media of the program";
+  ASSERT_TRUE(until([&] {
+    sampleOwn();
+    return ownTileShowsCamera();
+  })) << "the own tile never showed the camera";
+  ASSERT_TRUE(until([&] {
+    sampleOwn();
+    return meetingPeer_->Frames() >= 5 && meetingPeer_->AudioPackets() >= 25 && ownRow() != nullptr;
+  })) << "the peer receives no media of the program, or the own row never came";
+  EXPECT_TRUE(disagreements.empty()) << "bar, tile and row disagree on the own microphone: "
+                                     << joined(disagreements);
+  // The join sends the microphone: all three say so.
+  EXPECT_EQ(ownMicrophone(), (std::vector<std::string>{"on", "on", "on"}));
+  // The mute requests the server had for the own member, as "true"/"false".
+  const std::string selfUuid = lines.at("member_uuid");
+  auto ownMuteSent = [&]() -> std::vector<std::string> {
+    std::vector<std::string> out;
+    for (const cloudsim::MeetingMessage& m : demo_->signalling().Messages("mute")) {
+      const json body = json::parse(m.body_json, nullptr, false);
+      if (!body.is_object() || body.value("memberUuid", "") != selfUuid) continue;
+      const json& status = body.contains("status") ? body["status"] : json();
+      out.push_back(status.is_string() ? status.get<std::string>() : status.dump());
+    }
+    return out;
+  };
 
   // Mute and Camera: each press shows its new state on the switch and stops
   // exactly its own media at the peer (the other kind goes on); the second
@@ -519,6 +588,12 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
     EXPECT_EQ(stopped(), quiet) << "the switch stopped nothing at the peer";
     if (t.camera) {
       EXPECT_TRUE(until([&] { return !ownTileShowsCamera(); }, 5000)) << "the own tile shows the camera";
+    } else {
+      // The server hears the own microphone muted, and bar, tile and row
+      // all show it off.
+      EXPECT_TRUE(until([&] { return ownMicrophone() == std::vector<std::string>{"off", "off", "off"}; }, 10000))
+          << joined(ownMicrophone());
+      EXPECT_EQ(ownMuteSent(), std::vector<std::string>{"true"});
     }
     shot(std::string(t.name) + " pressed");
     uikittest::click(t.button);
@@ -527,6 +602,10 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
     EXPECT_TRUE(until([&] { return stopped() >= quiet + span; })) << "the media did not come back";
     if (t.camera) {
       EXPECT_TRUE(until(ownTileShowsCamera, 5000)) << "the own tile shows no camera again";
+    } else {
+      EXPECT_TRUE(until([&] { return ownMicrophone() == std::vector<std::string>{"on", "on", "on"}; }, 10000))
+          << joined(ownMicrophone());
+      EXPECT_EQ(ownMuteSent(), (std::vector<std::string>{"true", "false"}));
     }
   }
 
@@ -769,6 +848,173 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
   EXPECT_TRUE(until([&] { return panel->memberView->isVisible() && !panel->smallView->isVisible(); }, 5000));
   EXPECT_FALSE(textsIn(panel->memberView).empty());
   shot("members tab");
+
+  // The member rows as the host. A more button, clicked where a person
+  // clicks it, opens the member's popover; each control of it and of the
+  // row sends its request with the member's own id, the server answers
+  // and pushes the change, and the row or the popover shows it.
+  {
+    auto* controls = dynamic_cast<QMMeetingMemberControlViewController*>(
+        QMPopoverViewManager::sharedInstance()->meetingMemberControlViewController());
+    ASSERT_NE(controls, nullptr);
+    uikit::Popover* popover = controls->currentPopover();
+    const std::string otto = "demo-otto";
+    auto ottoRow = [&] { return rowNamed("Otto"); };
+    // Requests of a type whose body names uuid under key.
+    auto sentFor = [&](const std::string& type, const std::string& key, const std::string& uuid) {
+      size_t n = 0;
+      for (const cloudsim::MeetingMessage& m : demo_->signalling().Messages(type)) {
+        const json body = json::parse(m.body_json, nullptr, false);
+        if (body.is_object() && body.contains(key) && body[key] == uuid) ++n;
+      }
+      return n;
+    };
+    auto openFor = [&](const std::function<QMMemberCellView*()>& row, int shownCase, const std::string& what) {
+      QMMemberCellView* r = nullptr;
+      until([&] { return (r = row()) != nullptr && r->itemMoreButton()->isVisible(); }, 10000);
+      if (r == nullptr) {
+        ADD_FAILURE() << what << ": no row with a more button";
+        return false;
+      }
+      EXPECT_TRUE(uikittest::clickOnScreen(r->itemMoreButton())) << what;
+      const bool shown = until([&] { return popover->isShown(); }, 5000);
+      EXPECT_TRUE(shown) << what << ": the more button opened nothing";
+      if (!shown) return false;
+      EXPECT_EQ(controls->shownCase(), shownCase) << what;
+      EXPECT_FALSE(textsIn(popover->frameView()->window()).empty()) << what;
+      return true;
+    };
+    // Confirms the dialog a control asks, by its first button.
+    auto confirmed = [&](QWidget* control, const std::string& what) {
+      if (pressForWindow(control, what) == nullptr) return false;
+      shot(what + " dialog");
+      QMToastDialogWindowController* d = frontDialog();
+      if (d == nullptr) return false;
+      uikittest::click(d->toastDialogView()->firstButton());
+      return until([&] { return frontDialog() == nullptr; }, 5000);
+    };
+
+    // The own row: pin and leave, nothing else.
+    ASSERT_TRUE(openFor(ownRow, 1, "own row"));
+    shot("own member control");
+    closedByEscape(popover->frameView()->window(), "the own member control");
+
+    // Otto's: pin, make host, hang-up and his three permissions. Each box
+    // sends its key for him and turns once the server answered.
+    ASSERT_TRUE(openFor(ottoRow, 6, "Otto's row"));
+    shot("member control");
+    for (size_t k = 0; k < kQMMemberPermissionRowCount; ++k) {
+      SCOPED_TRACE(kQMMemberPermissionRows[k].key);
+      const std::string before = QMButtonImageName(controls->checkBox(k));
+      const size_t was = sentFor("memberprivilegeupdate", "memberUUID", otto);
+      ASSERT_TRUE(uikittest::clickOnScreen(controls->checkBox(k)));
+      EXPECT_TRUE(until([&] {
+        return sentFor("memberprivilegeupdate", "memberUUID", otto) == was + 1 &&
+               QMButtonImageName(controls->checkBox(k)) != before;
+      }, 10000)) << "the permission was not sent for Otto or its box did not turn";
+    }
+    shot("member permissions");
+    // Make host: the server's notice puts the host badge on his row.
+    ASSERT_TRUE(confirmed(controls->transferToHostButton(), "make host"));
+    EXPECT_TRUE(until([&] {
+      return sentFor("appointmentmasterset", "masterMemberUUID", otto) == 1 && ottoRow() != nullptr &&
+             !ottoRow()->ownRoundView()->isHidden();
+    }, 10000)) << "Otto was not made host";
+    shot("member made host");
+    // A host of the meeting's creator: revoked from his popover.
+    popover->close();
+    ASSERT_TRUE(openFor(ottoRow, 2, "Otto's row as host"));
+    ASSERT_TRUE(confirmed(controls->transferToHostButton(), "revoke host"));
+    EXPECT_TRUE(until([&] {
+      return sentFor("appointmentmasterrecycle", "masterMemberUUID", otto) == 1 && ottoRow() != nullptr &&
+             ottoRow()->ownRoundView()->isHidden();
+    }, 10000)) << "Otto is still host";
+    popover->close();
+    // His row's microphone mutes him; the server's event shows it.
+    ASSERT_NE(ottoRow(), nullptr);
+    ASSERT_TRUE(uikittest::clickOnScreen(ottoRow()->microphoneButton()));
+    EXPECT_TRUE(until([&] {
+      return sentFor("mute", "memberUuid", otto) == 1 && ottoRow() != nullptr &&
+             std::string(pictureSays(ottoRow()->microphoneImageView()->imageName())) == "off";
+    }, 10000)) << "Otto's microphone was not muted";
+    shot("member muted");
+    // As a participant: the server takes the host role from the local
+    // member. Otto's and a host's popovers offer only the pin, which pins
+    // locally; the own row's microphone still mutes and opens the own
+    // microphone, sent for the own member; hanging Otto up is asked and
+    // sent, and refused, so his row stays.
+    {
+      const std::shared_ptr<QMConferenceService>& service = window->conferenceManager();
+      demo_->control().SetHost(selfUuid, false);
+      ASSERT_TRUE(until([&] { return !service->isMaster() && ownRow() != nullptr && ownRow()->ownRoundView()->isHidden(); },
+                        10000))
+          << "the server's word left the local member host";
+      // Which the meeting says in a notice of its own.
+      EXPECT_TRUE(until([&] { return frontDialog() != nullptr; }, 5000)) << "no notice of the lost host role";
+      shot("host role taken");
+      while (QMToastDialogWindowController* d = frontDialog()) {
+        uikittest::click(d->toastDialogView()->firstButton());
+        settle();
+      }
+      ASSERT_TRUE(openFor(ottoRow, 7, "Otto's row as participant"));
+      shot("member control as participant");
+      ASSERT_TRUE(uikittest::clickOnScreen(controls->pinToBigVideoButton()));
+      EXPECT_TRUE(until([&] {
+        return !popover->isShown() && service->lockedClient() != nullptr && service->lockedClient()->uuid == otto;
+      }, 10000)) << "the pin did not pin Otto";
+      service->lockClientFeed(service->lockedClient());
+      ASSERT_TRUE(openFor(ownRow, 1, "own row as participant"));
+      closedByEscape(popover->frameView()->window(), "the own member control as participant");
+      // The own row's microphone mutes at once, sent for the own member; in
+      // a meeting under host control opening it again asks the server,
+      // which refuses while hosts are in: its dialog, and the microphone
+      // stays off.
+      const size_t muted = ownMuteSent().size();
+      ASSERT_TRUE(uikittest::clickOnScreen(ownRow()->microphoneButton()));
+      EXPECT_TRUE(until([&] { return ownMicrophone() == std::vector<std::string>{"off", "off", "off"}; }, 10000))
+          << joined(ownMicrophone());
+      EXPECT_TRUE(until([&] { return ownMuteSent().size() == muted + 1; }, 10000));
+      EXPECT_EQ(ownMuteSent().back(), "true");
+      const size_t checks = demo_->signalling().Messages("permissioncheck").size();
+      ASSERT_TRUE(uikittest::clickOnScreen(ownRow()->microphoneButton()));
+      EXPECT_TRUE(until([&] {
+        return demo_->signalling().Messages("permissioncheck").size() == checks + 1 && frontDialog() != nullptr;
+      }, 10000)) << "no refused check and its dialog";
+      shot("own unmute refused");
+      if (QMToastDialogWindowController* d = frontDialog()) {
+        uikittest::click(d->toastDialogView()->secondButton());
+        EXPECT_TRUE(until([&] { return frontDialog() == nullptr; }, 5000));
+      }
+      settle();
+      EXPECT_EQ(ownMicrophone(), (std::vector<std::string>{"off", "off", "off"}));
+      EXPECT_EQ(ownMuteSent().size(), muted + 1);
+      // The row's hang-up shows under the pointer.
+      ASSERT_NE(ottoRow(), nullptr);
+      ASSERT_TRUE(uikittest::clickOnScreen(ottoRow()));
+      ASSERT_TRUE(until([&] { return ottoRow() != nullptr && ottoRow()->hangupButton()->isVisible(); }, 5000))
+          << hiddenBy(ottoRow()->hangupButton());
+      ASSERT_TRUE(confirmed(ottoRow()->hangupButton(), "hang up member as participant"));
+      EXPECT_TRUE(until([&] { return sentFor("hangup", "memberUuid", otto) == 1; }, 10000)) << "nothing was sent";
+      settle();
+      EXPECT_NE(ottoRow(), nullptr) << "a refused hang-up took Otto's row";
+      // The host role comes back for the rest of the journey.
+      demo_->control().SetHost(selfUuid, true);
+      ASSERT_TRUE(until([&] { return service->isMaster() && !ownRow()->ownRoundView()->isHidden(); }, 10000))
+          << "the local member is not host again";
+      // A host opens the own microphone at once.
+      ASSERT_TRUE(uikittest::clickOnScreen(ownRow()->microphoneButton()));
+      EXPECT_TRUE(until([&] { return ownMicrophone() == std::vector<std::string>{"on", "on", "on"}; }, 10000))
+          << joined(ownMicrophone());
+      EXPECT_TRUE(until([&] { return ownMuteSent().size() == muted + 2; }, 10000));
+      EXPECT_EQ(ownMuteSent().back(), "false");
+    }
+    // Hang-up from his popover: asked, sent for him, and his row goes.
+    ASSERT_TRUE(openFor(ottoRow, 6, "Otto's row again"));
+    ASSERT_TRUE(confirmed(controls->hangupButton(), "hang up member"));
+    EXPECT_TRUE(until([&] { return sentFor("hangup", "memberUuid", otto) == 2 && ottoRow() == nullptr; }, 10000))
+        << "Otto was not hung up";
+    shot("member hung up");
+  }
   uikittest::click(panel->viewButton);
   EXPECT_TRUE(until([&] { return panel->smallView->isVisible(); }, 5000));
   if (panel->addMemberButton->isVisible()) {

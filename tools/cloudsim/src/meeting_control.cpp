@@ -231,6 +231,33 @@ std::vector<std::string> MeetingControlFake::AnsweredTypes() {
   return out;
 }
 
+void MeetingControlFake::SetHost(const std::string& member_uuid, bool host) {
+  std::function<void()> push;
+  {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    Impl& i = *impl_;
+    if (i.IsHostLocked(member_uuid) == host) return;
+    const bool toClient = i.sessions.count(member_uuid) != 0;
+    if (host) {
+      i.hosts.push_back(member_uuid);
+      Object::Ptr confirm = new Object;
+      confirm->set("appointmentPrivilege", i.privilege);
+      confirm->set("memberPrivilegeList", Poco::JSON::Array::Ptr(new Poco::JSON::Array));
+      push = [impl = impl_, member_uuid, toClient, confirm] {
+        impl->Notice("appointmentmastersetnotify", Impl::MasterInfo(member_uuid));
+        if (toClient) impl->Notice("appointmentmastersetconfirm", confirm);
+      };
+    } else {
+      i.hosts.erase(std::remove(i.hosts.begin(), i.hosts.end(), member_uuid), i.hosts.end());
+      push = [impl = impl_, member_uuid, toClient] {
+        impl->Notice("appointmentmasterrecyclenotify", Impl::MasterInfo(member_uuid));
+        if (toClient) impl->Notice("appointmentmasterrecycleconfirm", new Object);
+      };
+    }
+  }
+  push();
+}
+
 std::vector<std::string> MeetingControlFake::Hosts() const {
   std::lock_guard<std::mutex> g(impl_->mu);
   return impl_->hosts;

@@ -128,6 +128,7 @@ ItMonitorFake& MeetingDemo::monitor() { return impl_->monitor; }
 MeetingSignallingServer& MeetingDemo::signalling() { return impl_->signalling; }
 LogServiceFake& MeetingDemo::logService() { return impl_->log_service; }
 MediaProtocol& MeetingDemo::mediaProtocol() { return impl_->media_protocol; }
+MeetingControlFake& MeetingDemo::control() { return *impl_->control; }
 const std::string& MeetingDemo::token() const { return impl_->token; }
 const std::string& MeetingDemo::meetingUuid() const { return impl_->meeting_uuid; }
 const std::string& MeetingDemo::memberUuid() const { return impl_->member_uuid; }

@@ -150,6 +150,37 @@ TEST(MeetingControl, AHostChangesStateAndTheNoticesFollow) {
   EXPECT_EQ(200, host.Ask("permissioncheck", R"({"operationType":"unAudioMute"})"));
 }
 
+// The service's own host change: the role goes and comes back with the
+// notices a request pushes, the confirm to the member itself, and the
+// requests it may make follow.
+TEST(MeetingControl, TheServiceTakesAndGivesTheHostRoleOfItsOwn) {
+  cloudsim::TestCa ca;
+  MeetingSignallingServer fake(&ca);
+  MeetingControlOptions o;
+  o.hosts = {"H1"};
+  MeetingControlFake control(fake, o);
+  Link host(ca, fake, "H1");
+  EXPECT_EQ(200, host.Ask("mute", R"({"memberUuid":"P1","status":"true"})"));
+  host.Notice("event:3");
+  control.SetHost("H1", false);
+  EXPECT_EQ("H1", host.Notice("appointmentmasterrecyclenotify")
+                      ->getObject("masterMemberInfo")
+                      ->getValue<std::string>("memberUUID"));
+  host.Notice("appointmentmasterrecycleconfirm");
+  EXPECT_TRUE(control.Hosts().empty());
+  EXPECT_EQ(MeetingControlFake::kNotHost, host.Ask("hangup", R"({"memberUuid":"P1","type":"ALL"})"));
+  // Again: nothing changes, nothing is pushed (the next notice is the set's).
+  control.SetHost("H1", false);
+  control.SetHost("H1", true);
+  EXPECT_EQ("H1", host.Notice("appointmentmastersetnotify")
+                      ->getObject("masterMemberInfo")
+                      ->getValue<std::string>("memberUUID"));
+  EXPECT_TRUE(host.Notice("appointmentmastersetconfirm")->has("appointmentPrivilege"));
+  EXPECT_TRUE(host.notices.empty());
+  EXPECT_EQ(std::vector<std::string>{"H1"}, control.Hosts());
+  EXPECT_EQ(200, host.Ask("hangup", R"({"memberUuid":"P1","type":"ALL"})"));
+}
+
 TEST(MeetingControl, TheDemoMeetingHasSixMembersThreeHostsAndRoomForOneMore) {
   cloudsim::TestCa ca;
   MeetingSignallingServer fake(&ca);

@@ -25,7 +25,8 @@
 //   "appointmentmasterrecyclenotify" {"masterMemberInfo":{"memberUUID"}},
 //   and the "...confirm" when the member is one of the fake's clients
 //   (a session id it has seen).
-// Every request is recorded with the code it got.
+// Every request is recorded with the code it got; SetHost changes the host
+// list from the service's side.
 //
 // Thread safety: every public member may be called from any thread.
 #ifndef CLOUDSIM_MEETING_CONTROL_H
@@ -71,6 +72,10 @@ class MeetingControlFake {
   static std::vector<std::string> AnsweredTypes();
 
   std::vector<std::string> Hosts() const;
+  // A host change the service makes of its own (another host's word): the
+  // host list takes it and the same notices go out as for a request, the
+  // "...confirm" to the member when it is one of the fake's clients.
+  void SetHost(const std::string& member_uuid, bool host);
   // The meeting-wide privileges as a JSON object, and the lock.
   std::string PrivilegeJson() const;
   bool Locked() const;

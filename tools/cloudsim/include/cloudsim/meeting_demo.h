@@ -32,6 +32,7 @@
 namespace cloudsim {
 
 class MediaProtocol;
+class MeetingControlFake;
 
 class MeetingDemo {
  public:
@@ -56,6 +57,8 @@ class MeetingDemo {
   // The room's media protocol, for a real media peer (media_peer.h) to
   // answer its offers; the members' streams are kDemoCameraMembers.
   MediaProtocol& mediaProtocol();
+  // The members' host roles and control requests on the signalling fake.
+  MeetingControlFake& control();
 
   const std::string& token() const;
   const std::string& meetingUuid() const;
