@@ -543,17 +543,31 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
                                      << joined(disagreements);
   // The join sends the microphone: all three say so.
   EXPECT_EQ(ownMicrophone(), (std::vector<std::string>{"on", "on", "on"}));
-  // The mute requests the server had for the own member, as "true"/"false".
+  // A member operation names the member and its meeting, the demo's 1001.
+  auto ofMeeting = [](const json& body) {
+    if (!body.contains("appointmentId")) return true;
+    const json& id = body["appointmentId"];
+    return (id.is_string() ? id.get<std::string>() : id.dump()) == "1001";
+  };
+  // The mute (or video mute) requests the server had for the own member,
+  // as "true"/"false".
   const std::string selfUuid = lines.at("member_uuid");
-  auto ownMuteSent = [&]() -> std::vector<std::string> {
+  auto ownSwitchSent = [&](const std::string& type) -> std::vector<std::string> {
     std::vector<std::string> out;
-    for (const cloudsim::MeetingMessage& m : demo_->signalling().Messages("mute")) {
+    for (const cloudsim::MeetingMessage& m : demo_->signalling().Messages(type)) {
       const json body = json::parse(m.body_json, nullptr, false);
-      if (!body.is_object() || body.value("memberUuid", "") != selfUuid) continue;
+      if (!body.is_object() || body.value("memberUuid", "") != selfUuid || !ofMeeting(body)) continue;
       const json& status = body.contains("status") ? body["status"] : json();
       out.push_back(status.is_string() ? status.get<std::string>() : status.dump());
     }
     return out;
+  };
+  auto ownMuteSent = [&] { return ownSwitchSent("mute"); };
+  // What went, for the failures' messages.
+  auto bodiesOf = [&](const std::string& type) {
+    std::vector<std::string> out;
+    for (const cloudsim::MeetingMessage& m : demo_->signalling().Messages(type)) out.push_back(m.body_json);
+    return joined(out);
   };
 
   // Mute and Camera: each press shows its new state on the switch and stops
@@ -588,12 +602,14 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
     EXPECT_EQ(stopped(), quiet) << "the switch stopped nothing at the peer";
     if (t.camera) {
       EXPECT_TRUE(until([&] { return !ownTileShowsCamera(); }, 5000)) << "the own tile shows the camera";
+      EXPECT_TRUE(until([&] { return ownSwitchSent("vmute") == std::vector<std::string>{"true"}; }, 10000))
+          << joined(ownSwitchSent("vmute"));
     } else {
       // The server hears the own microphone muted, and bar, tile and row
       // all show it off.
       EXPECT_TRUE(until([&] { return ownMicrophone() == std::vector<std::string>{"off", "off", "off"}; }, 10000))
           << joined(ownMicrophone());
-      EXPECT_EQ(ownMuteSent(), std::vector<std::string>{"true"});
+      EXPECT_EQ(ownMuteSent(), std::vector<std::string>{"true"}) << bodiesOf("mute");
     }
     shot(std::string(t.name) + " pressed");
     uikittest::click(t.button);
@@ -602,6 +618,8 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
     EXPECT_TRUE(until([&] { return stopped() >= quiet + span; })) << "the media did not come back";
     if (t.camera) {
       EXPECT_TRUE(until(ownTileShowsCamera, 5000)) << "the own tile shows no camera again";
+      EXPECT_TRUE(until([&] { return ownSwitchSent("vmute") == std::vector<std::string>{"true", "false"}; }, 10000))
+          << joined(ownSwitchSent("vmute"));
     } else {
       EXPECT_TRUE(until([&] { return ownMicrophone() == std::vector<std::string>{"on", "on", "on"}; }, 10000))
           << joined(ownMicrophone());
@@ -865,7 +883,7 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
       size_t n = 0;
       for (const cloudsim::MeetingMessage& m : demo_->signalling().Messages(type)) {
         const json body = json::parse(m.body_json, nullptr, false);
-        if (body.is_object() && body.contains(key) && body[key] == uuid) ++n;
+        if (body.is_object() && body.contains(key) && body[key] == uuid && ofMeeting(body)) ++n;
       }
       return n;
     };

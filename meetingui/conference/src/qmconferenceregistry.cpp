@@ -2,6 +2,7 @@
 // member-list queries and privileges.
 #include "qmconference/qmconferenceregistry.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "qmconference/qmconferenceservices.h"
@@ -69,6 +70,14 @@ void QMConferenceRegistry::addParticipants(const nlohmann::json& members) {
       continue;
     }
     auto record = std::make_shared<QMParticipant>(dictionary);
+    // A record the server sent without its meeting (the meeting
+    // information's own member) is of this meeting: its operations name it.
+    if (record->appointmentId.value_or(0) == 0) {
+      const std::optional<std::string> meeting = host_.appointmentId();
+      char* end = nullptr;
+      const long long id = meeting ? std::strtoll(meeting->c_str(), &end, 10) : 0;
+      if (meeting && !meeting->empty() && end != nullptr && *end == '\0' && id > 0) record->appointmentId = id;
+    }
     // A member without uuid can be neither found nor registered.
     if (!registrymerge::notEmpty(record->memberUUID)) {
       QMLogError(registrymerge::kModule, "error");

@@ -91,6 +91,32 @@ TEST_F(FeedRegistry, MergesMembersIntoNewFeedsAndPostsTheAddedOnes) {
   EXPECT_EQ(1u, observed_.names.size());
 }
 
+// A record the server sent without its meeting is of this meeting, so the
+// member operations name it; a record's own meeting stays, and a meeting
+// id that is no number is given to none.
+TEST_F(FeedRegistry, ARecordWithoutItsMeetingTakesTheMeetingsId) {
+  const struct {
+    const char* meeting;
+    nlohmann::json extra;
+    int64_t expected;
+  } kRows[] = {
+      {"770011", nlohmann::json::object(), 770011},
+      {"770011", {{"appointmentId", 5}}, 5},
+      {"A-1", nlohmann::json::object(), 0},
+      {"", nlohmann::json::object(), 0},
+  };
+  int n = 0;
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.meeting);
+    host_.appointment = std::string(row.meeting);
+    const std::string uuid = "M" + std::to_string(++n);
+    registry_.addParticipants(nlohmann::json::array({member(uuid, 1, 1, row.extra)}));
+    Feed f = registry_.clientWithUUID(uuid);
+    ASSERT_TRUE(f && f->participant);
+    EXPECT_EQ(f->participant->appointmentId.value_or(0), row.expected);
+  }
+}
+
 TEST_F(FeedRegistry, SkipsMembersItCannotKeepAndMergesTheRest) {
   registry_.addParticipants(nlohmann::json::array({
       42,
