@@ -76,7 +76,8 @@ void QMConferenceRegistry::addParticipants(const nlohmann::json& members) {
       const std::optional<std::string> meeting = host_.appointmentId();
       char* end = nullptr;
       const long long id = meeting ? std::strtoll(meeting->c_str(), &end, 10) : 0;
-      if (meeting && !meeting->empty() && end != nullptr && *end == '\0' && id > 0) record->appointmentId = id;
+      if (meeting && !meeting->empty() && end != nullptr && *end == '\0' && id > 0)
+        record->appointmentId = id;
     }
     // A member without uuid can be neither found nor registered.
     if (!registrymerge::notEmpty(record->memberUUID)) {

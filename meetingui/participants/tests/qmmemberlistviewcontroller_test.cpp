@@ -644,7 +644,8 @@ TEST(MemberList, TheMoreButtonTakesAPersonsClickAndItsPopoverShowsEveryItem) {
     ASSERT_TRUE(more->isVisible());
     const QPoint centre = more->mapTo(&p.window, more->rect().center());
     QWidget* under = p.window.childAt(centre);
-    EXPECT_EQ(under, more) << "the click lands on " << (under ? under->metaObject()->className() : "nothing");
+    EXPECT_EQ(under, more) << "the click lands on "
+                           << (under ? under->metaObject()->className() : "nothing");
     ASSERT_TRUE(uikittest::clickOnScreen(more));
     uikit::Popover* popover = controls->currentPopover();
     ASSERT_TRUE(popover->isShown()) << "the more button opened nothing";
@@ -654,18 +655,19 @@ TEST(MemberList, TheMoreButtonTakesAPersonsClickAndItsPopoverShowsEveryItem) {
     QWidget* frame = popover->frameView()->window();
     EXPECT_EQ(frame->size(), QSize(246, c.height + uikit::Popover::kArrowLength));
     const QRect inside = frame->geometry();
-    for (QWidget* item : std::initializer_list<QWidget*>{controls->pinToBigVideoView(), controls->hangupView(),
-                                                         controls->transferToHostView(),
-                                                         controls->avControlView()}) {
+    for (QWidget* item : std::initializer_list<QWidget*>{
+             controls->pinToBigVideoView(), controls->hangupView(), controls->transferToHostView(),
+             controls->avControlView()}) {
       if (item->isHidden()) continue;
       const QRect at(item->mapToGlobal(QPoint(0, 0)), item->size());
-      EXPECT_TRUE(inside.contains(at)) << item->metaObject()->className() << " lies outside the popover";
+      EXPECT_TRUE(inside.contains(at))
+          << item->metaObject()->className() << " lies outside the popover";
     }
     p.settle();
     EXPECT_EQ(frame->size(), QSize(246, c.height + uikit::Popover::kArrowLength));
     if (c.shownCase == 6) {
-      EXPECT_TRUE(uikittest::drewSomething(
-          uikittest::saveScreenshot(frame, uikittest::screenshotName("member control popover host"))));
+      EXPECT_TRUE(uikittest::drewSomething(uikittest::saveScreenshot(
+          frame, uikittest::screenshotName("member control popover host"))));
     }
     popover->close();
     EXPECT_EQ(p.list->popoverIndex(), -1);
@@ -683,7 +685,8 @@ TEST(MemberList, TheMoreButtonTakesAPersonsClickAndItsPopoverShowsEveryItem) {
   EXPECT_EQ(controls->shownCase(), 7);
   EXPECT_TRUE(controls->currentPopover()->isShown());
   EXPECT_EQ(frame->size(), QSize(246, 50 + uikit::Popover::kArrowLength));
-  EXPECT_LE(std::abs(frame->geometry().center().x() - more->mapToGlobal(more->rect().center()).x()), 1);
+  EXPECT_LE(std::abs(frame->geometry().center().x() - more->mapToGlobal(more->rect().center()).x()),
+            1);
   controls->currentPopover()->close();
 }
 

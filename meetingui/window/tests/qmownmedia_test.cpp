@@ -568,7 +568,8 @@ TEST_F(OwnMediaWindow, APressBeforeTheStreamIsReadyTurnsWhatTheBarShows) {
   media_->raise(qmrtc::kQMRTCEventConnected);
   ASSERT_TRUE(loop_.runUntil([&] { return !media_->published().empty(); }, 20000));
   media_->raise(qmrtc::kQMRTCEventWebrtcUp);
-  ASSERT_TRUE(loop_.runUntil([&] { return layout_->meetingView->isVisibleTo(layout_->view()); }, 20000));
+  ASSERT_TRUE(
+      loop_.runUntil([&] { return layout_->meetingView->isVisibleTo(layout_->view()); }, 20000));
   ASSERT_TRUE(settlesTo(e));
   expectShows(shown(), e, "stream ready");
   expectMedia(e, "stream ready");

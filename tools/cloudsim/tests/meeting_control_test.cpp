@@ -168,7 +168,8 @@ TEST(MeetingControl, TheServiceTakesAndGivesTheHostRoleOfItsOwn) {
                       ->getValue<std::string>("memberUUID"));
   host.Notice("appointmentmasterrecycleconfirm");
   EXPECT_TRUE(control.Hosts().empty());
-  EXPECT_EQ(MeetingControlFake::kNotHost, host.Ask("hangup", R"({"memberUuid":"P1","type":"ALL"})"));
+  EXPECT_EQ(MeetingControlFake::kNotHost,
+            host.Ask("hangup", R"({"memberUuid":"P1","type":"ALL"})"));
   // Again: nothing changes, nothing is pushed (the next notice is the set's).
   control.SetHost("H1", false);
   control.SetHost("H1", true);
