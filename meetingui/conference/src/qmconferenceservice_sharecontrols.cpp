@@ -101,6 +101,15 @@ void QMConferenceService::publisherMediaChanged(const QMFeedClient& feed, bool a
   qmnotify::post<qmnotify::AudioVideoChangeNotification>({publisher_, audio, video}, this);
 }
 
+void QMConferenceService::ownMicrophoneChosen(bool muted) {
+  if (publisher_ == nullptr) return;
+  const std::shared_ptr<qmrtc::QMRTCMediaStream> stream = publisher_->mediaStream();
+  if (stream != nullptr && stream->isLocal()) return;
+  // The feed's flag goes when the stream comes; the entry's choice stays.
+  changeAudioVideo([muted](QMConferenceAudioVideo& s) { s.isEnterRoomAudioShouldMute = muted; });
+  publisherMediaChanged(*publisher_, true, false);
+}
+
 void QMConferenceService::muteSpeaker(bool muted) {
   if (mediaConnection_) mediaConnection_->muteSpeaker(muted);
 }

@@ -6,7 +6,6 @@
 
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
-#include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
@@ -91,10 +90,5 @@ int64_t QMMemberShownMute(const QMFeedClient& client) {
 void QMSwitchOwnMicrophone(QMConferenceManagerProtocol& service, QMFeedClient& own, bool muted,
                            bool toServer) {
   own.muteAudio(muted, toServer);
-  const auto stream = own.mediaStream();
-  if (stream != nullptr && stream->isLocal()) return;
-  // Without a stream the feed's flag is dropped when the stream comes: the
-  // entry's choice is what the stream takes on.
-  service.setIsEnterRoomAudioShouldMute(muted);
-  service.publisherMediaChanged(own, true, false);
+  if (service.publisher().get() == &own) service.ownMicrophoneChosen(muted);
 }

@@ -172,6 +172,11 @@ class QMConferenceManagerProtocol {
   // server's word, the stream's arrival): the service tells the views,
   // which show it without waiting for the server to echo it.
   virtual void publisherMediaChanged(const QMFeedClient& feed, bool audio, bool video) = 0;
+  // The person switched the own microphone (the local feed's muteAudio
+  // done) before the local stream is ready: the stream takes the choice on
+  // when it comes, and the views hear of it now. Nothing once the stream is
+  // made or without a local feed.
+  virtual void ownMicrophoneChosen(bool muted) = 0;
 
   // Media and room states.
   virtual bool isSpeakerOpen() const = 0;

@@ -193,6 +193,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   // Posts "AudioVideoChangeNotification" for the publisher with the flags
   // of what moved; the stream's ready report posts once for all it applied.
   void publisherMediaChanged(const QMFeedClient& feed, bool audio, bool video) override;
+  void ownMicrophoneChosen(bool muted) override;
 
   bool isSpeakerOpen() const override { return audioVideo_.isSpeakerOpen; }
   void setIsSpeakerOpen(bool v) override;

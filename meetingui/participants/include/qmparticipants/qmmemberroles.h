@@ -40,9 +40,8 @@ void QMSetFeedAudioReader(std::function<bool(const QMFeedClient&)> reader);
 // whatever the server last said, else 2 while speaking, else 0.
 int64_t QMMemberShownMute(const QMFeedClient& client);
 // The person switches the own microphone (own is the service's local feed):
-// the feed's muteAudio; before the local stream is ready the choice is also
-// kept for the stream, which takes it on when it comes, and the views hear
-// of it as they do of a switch of the stream.
+// the feed's muteAudio, and the service keeps the choice for a local stream
+// not made yet (ownMicrophoneChosen).
 void QMSwitchOwnMicrophone(QMConferenceManagerProtocol& service, QMFeedClient& own, bool muted,
                            bool toServer);
 
