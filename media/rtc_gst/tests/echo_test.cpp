@@ -264,15 +264,21 @@ class GstEcho : public ::testing::Test {
   int plugged_ = -1;  // a sink's module the test loaded
 };
 
-// The near side moves to a speaker plugged in mid-call, its microphone
-// with it (the new speaker's monitor): the canceller hears the new speaker
-// as it heard the first.
+// The speaker swapped mid-call, for a fresh one of the same device and then
+// for one plugged in (the microphone moving with it to its monitor): the
+// canceller hears each new speaker as it heard the first, and each plays.
 TEST_F(GstEcho, TheFarSidesToneComesBackCancelledAndTheNearVoiceStillGoesOut) {
   ASSERT_NO_FATAL_FAILURE(StartVoice());
   const Heard off = Uncancelled();
   ASSERT_GT(off.echo, -40) << Text(off);
   ASSERT_NO_FATAL_FAILURE(Call(true, 1));
   ExpectCancelled(ListenUntil([&](const Heard& h) { return Cancelled(h, off); }), off);
+
+  {
+    SCOPED_TRACE("the speaker swapped for the same device");
+    ASSERT_EQ(pcNear_->SetPlayoutDevice(kNearSpeaker), 0);
+    ExpectCancelled(ListenUntil([&](const Heard& h) { return Cancelled(h, off); }), off);
+  }
 
   plugged_ = pulse_->LoadNullSink(kPluggedSpeaker);
   ASSERT_GE(plugged_, 0);
