@@ -64,8 +64,9 @@ using MediaPost = std::function<void(std::function<void()>)>;
 // idle (at once when nothing flows, else after the push under way), and
 // the old element is stopped before it leaves the bin: no element is let
 // go of while it runs, and no streaming thread waits on the swap. A second
-// swap before the first ended replaces the element waiting to go in. False
-// (next dropped) when the bin has no such element.
+// swap before the first ended replaces the element waiting to go in; a new
+// speaker starts with the latency the old one was given. False (next
+// dropped) when the bin has no such element.
 bool SwapMicrophone(GstElement* bin, GstElement* next, const MediaPost& onMedia);
 bool SwapSpeaker(GstElement* bin, GstElement* next, const MediaPost& onMedia);
 
