@@ -11,6 +11,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmmultiprojector/qmmultiprojectortips.h"
+#include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmmessagemode.h"
@@ -521,6 +522,12 @@ QMMultiProjectorWindowController::QMMultiProjectorWindowController(
 }
 
 QMMultiProjectorWindowController::~QMMultiProjectorWindowController() = default;
+
+bool QMMultiProjectorWindowController::setLanguage(const std::string& language) {
+  if (QMBundleBridge::setHostLanguage(language)) return true;
+  QMLogWarn(kWindowLog, "language %s has no texts; left as it was", language.c_str());
+  return false;
+}
 
 QWidget* QMMultiProjectorWindowController::window() const { return impl_->window(); }
 

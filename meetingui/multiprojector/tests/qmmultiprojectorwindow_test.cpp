@@ -167,6 +167,36 @@ TEST(ProjectionEntry, FullScreenAndBackGiveTheFramesAndTheScreenshots) {
   h.shot(h.dialog()->window(), "multi-projector leave dialog");
 }
 
+// The window speaks the host's language, whatever the system's is; a
+// language without texts leaves it.
+TEST(ProjectionEntry, TheWindowSpeaksTheHostsLanguage) {
+  Host h;
+  const auto bundle = QMBundleBridge::getQMBundleWithIdentifier(QMBundleBridge::kLibraryBundleIdentifier);
+  ASSERT_TRUE(bundle);
+  const QMBundleTextLookup fixtureTexts =
+      QMSetBundleTextLookup([bundle](const std::string& key) { return bundle->localizedStringForKey(key, ""); });
+  const struct {
+    const char* language;
+    bool known;
+    const char *end, *more;
+  } cases[] = {
+      {"zh_CN", true, "结束", "更多"},
+      {"en-GB", true, "End", "More"},
+      {"fr", false, "End", "More"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    EXPECT_EQ(c.known, QMMultiProjectorWindowController::setLanguage(c.language));
+    auto controller = h.open("sender");
+    QMMultiProjectorHubView* hub = controller->impl().hubView();
+    EXPECT_EQ(c.end, hub->exitMeetingLabel->stringValue());
+    EXPECT_EQ(c.more, hub->moreButton->toolTip().toStdString());
+    if (c.known) h.shot(controller->impl().window(), (std::string("multi-projector window ") + c.language).c_str());
+  }
+  QMSetBundleTextLookup(fixtureTexts);
+  QMBundleBridge::setLanguage(std::nullopt);
+}
+
 TEST(ProjectionEntry, TheViewerListAndTheMoreMenuDrawTheirRows) {
   Host h;
   auto controller = h.open("receiver");
