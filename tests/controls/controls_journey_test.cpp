@@ -1051,20 +1051,30 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
     ASSERT_NE(pressForWindow(menu->aboutButton, "about"), nullptr);
     closedByEscape(about, "the about panel");
     // Help and feedback: the menu goes and the page opens in the desktop's
-    // browser.
+    // browser, at the more menu's settings: cloudsim's pages, as make run
+    // sets them.
     foundationtest::RecordingUrlOpener browser;
-    const std::pair<NXFancyButton*, const char*> pages[] = {{menu->helpGuidButton, "MULTIPROJECTOR_HELP_URL"},
-                                                            {menu->feedbackButton, "MULTIPROJECTOR_FEEDBACK_URL"}};
-    for (const auto& [button, key] : pages) {
-      SCOPED_TRACE(key);
+    const QMMoreMenuSettings before = QMMoreMenuSettings::current();
+    QMMoreMenuSettings::set({pages_.Url(cloudsim::PageHost::kHelpGuidePath),
+                             pages_.Url(cloudsim::PageHost::kFeedbackEnglishPath),
+                             pages_.Url(cloudsim::PageHost::kFeedbackPath)});
+    const std::string feedback = QMBundleText("Language") == "english"
+                                     ? pages_.Url(cloudsim::PageHost::kFeedbackEnglishPath)
+                                     : pages_.Url(cloudsim::PageHost::kFeedbackPath);
+    const std::pair<NXFancyButton*, std::string> pages[] = {
+        {menu->helpGuidButton, pages_.Url(cloudsim::PageHost::kHelpGuidePath)},
+        {menu->feedbackButton, feedback}};
+    for (const auto& [button, address] : pages) {
+      SCOPED_TRACE(address);
       ASSERT_NE(pressForWindow(mpHub->moreButton, "more"), nullptr);
       ASSERT_TRUE(button->isVisible());
       uikittest::click(button);
       EXPECT_TRUE(until([&] { return !more->isVisible(); }, 5000)) << "the more menu stayed";
       const std::vector<std::string> opened = browser.opened();
       ASSERT_FALSE(opened.empty()) << "no page opened";
-      EXPECT_EQ(opened.back(), QMBundleText(key));
+      EXPECT_EQ(opened.back(), address);
     }
+    QMMoreMenuSettings::set(before);
     ASSERT_NE(pressForWindow(mpHub->moreButton, "more"), nullptr);
     closedByEscape(more, "the more menu");
   }

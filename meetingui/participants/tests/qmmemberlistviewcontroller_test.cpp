@@ -21,6 +21,7 @@
 #include "qmparticipants/qmmemberlisteventdelegate.h"
 #include "qmparticipants/qmmembertableview.h"
 #include "qmparticipants/qmparticipantstexts.h"
+#include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmviewtexts.h"
@@ -214,6 +215,29 @@ TEST(MemberList, AnInternalMeetingListsOfflineMembersAndCountsThem) {
   p.list->meetingMemberRemoveAll();
   EXPECT_TRUE(p.list->offlineParticipants().empty());
   EXPECT_EQ(p.counts.back(), 1);
+}
+
+// The join announces the user's own record before it marks it as the
+// user's: once marked, it leaves "Not joined", though the meeting never
+// says it is online.
+TEST(MemberList, TheUsersOwnRecordLeavesTheOfflineListOnceItIsTheUsers) {
+  QMBundleBridge::setLanguage(std::string("en"));
+  Pane p(true);
+  Feed own = p.meeting.add({"u-own", "Me", 1, false});
+  p.meeting.add({"u-o", "Olga", 1, false});
+  p.settle();
+  ASSERT_EQ(p.list->offlineParticipants().size(), 2u);
+  own->isPublisher = true;
+  p.meeting.service->setPublisher(own);
+  QMFeedsUserInfo info(QMFeedsUserInfo::kClientsKey, {own});
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kOnlineOfflineChangeNotification,
+                                                       nullptr, info.userInfo());
+  p.settle();
+  ASSERT_EQ(p.list->offlineParticipants().size(), 1u);
+  EXPECT_EQ(p.list->offlineParticipants()[0]->uuid, "u-o");
+  EXPECT_EQ(p.list->offlineTableView()->numberOfRows(), 1);
+  EXPECT_EQ(p.list->offlineTextButtonLabel()->stringValue(), "Not joined(1)");
+  QMBundleBridge::setLanguage(std::nullopt);
 }
 
 TEST(MemberList, RequestsNewestFirstWithoutDuplicatesAndTheRedDotForHostsOnly) {
