@@ -421,6 +421,7 @@ void Window::keyPressEvent(QKeyEvent* event) {
     close();
     return;
   }
+  if (pressDefaultButton(this, event)) return;
   QWidget::keyPressEvent(event);
 }
 
