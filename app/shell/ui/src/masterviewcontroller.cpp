@@ -198,7 +198,8 @@ void MasterViewController::projectionScreenButtonClicked() {
 void MasterViewController::settingButtonClicked() {
   SettingWindowController* wc = SettingWindowController::shareInstance();
   SettingViewController* vc = SettingViewController::shareInstance();
-  wc->window()->center();
+  // Beside the panel, whose buttons it would cover in the middle.
+  wc->window()->placeBeside(view()->window());
   wc->window()->makeKeyAndOrderFront();
   vc->initSettingViewControllerWithLoginSuccess(true);
 }
