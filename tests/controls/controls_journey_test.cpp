@@ -1032,11 +1032,21 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
   uikittest::click(mpHub->memberButton);
   EXPECT_TRUE(until([&] { return impl.videoView()->memberView()->isVisible(); }, 5000));
   shot("viewer list");
+  // The sharing member's status stands whole beside the name.
+  for (uikit::Label* status : impl.viewerListView()->shareIcons) {
+    if (!status->isHidden()) {
+      EXPECT_FALSE(status->isElided()) << status->stringValue();
+    }
+  }
   uikittest::click(mpHub->memberButton);
   {
     QWidget* more = pressForWindow(mpHub->moreButton, "more");
     ASSERT_NE(more, nullptr);
     shot("more menu");
+    // Opened from the window's corner, the menu stays inside the window.
+    const QRect window = impl.window()->geometry();
+    EXPECT_GE(more->geometry().left(), window.left());
+    EXPECT_LE(more->geometry().right(), window.right());
     auto* menu = dynamic_cast<QMMultiProjectorMoreViewController*>(
         QMPopoverViewManager::sharedInstance()->multiProjectorMoreViewController());
     ASSERT_NE(menu, nullptr);

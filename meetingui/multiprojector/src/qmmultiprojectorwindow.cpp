@@ -198,11 +198,14 @@ void QMMultiProjectorViewerListView::reloadData() {
     auto* name = new uikit::Label(row->feed->display(), view);
     name->setFont(QMFontUtils::fontWithName("PingFangSC-Regular", 14));
     name->setTextColor(QMColorUtils::colorWithHex("#1F3858", 1));
-    name->setGeometry(16, 12, 170, 24);
     auto* icon = new uikit::Label(windowText("MULTIPROJECTOR_SHARING_ICON"), view);
     icon->setTextColor(QMColorUtils::colorWithHex("#0079F2", 1));
-    icon->setGeometry(190, 12, 40, 24);
+    // The status takes the room its text needs, up to half the row, and the
+    // name ends before it: a longer word ("sharing") is not cut.
+    const int status = std::clamp(icon->fontMetrics().horizontalAdvance(icon->text()) + 2, 40, 112);
+    icon->setGeometry(230 - status, 12, status, 24);
     icon->setHidden(!row->shareIcon);
+    name->setGeometry(16, 12, row->shareIcon ? std::min(170, 230 - status - 4 - 16) : 170, 24);
     view->show();
     rows.push_back(view);
     shareIcons.push_back(icon);

@@ -314,8 +314,22 @@ TEST(MemberList, RowsFitAPanelNarrowerThanTheirWindow) {
     if (name->isElided()) {
       EXPECT_EQ(name->toolTip().toStdString(), name->stringValue());
     }
+    // At rest a name of a few letters is whole.
+    EXPECT_FALSE(name->isElided()) << name->stringValue();
   }
   EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+  uikittest::saveScreenshot(p.list->view(), "member list side panel width");
+  // Under the pointer the hang-up button comes and the microphone makes
+  // room for it; the name ends before both.
+  QMMemberCellView* row = table->rowView(table->numberOfRows() - 1);
+  row->mouseEntered();
+  ASSERT_FALSE(row->hangupBackView()->isHidden());
+  const QRect mic(row->microphoneView()->mapTo(row, QPoint(0, 0)), row->microphoneView()->size());
+  const QRect hangup(row->hangupBackView()->mapTo(row, QPoint(0, 0)), row->hangupBackView()->size());
+  EXPECT_FALSE(mic.intersects(hangup));
+  EXPECT_LE(row->name()->mapTo(row, QPoint(row->name()->width(), 0)).x(), mic.x());
+  row->mouseExited();
+  EXPECT_FALSE(row->name()->isElided());
 }
 
 TEST(MemberList, AStatusChangeReloadsOneRowButNotThatOfAnOpenPopover) {
