@@ -1296,11 +1296,21 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
   uikittest::click(mpHub->memberButton);
   EXPECT_TRUE(until([&] { return impl.videoView()->memberView()->isVisible(); }, 5000));
   shot("viewer list");
+  // The sharing member's status stands whole beside the name.
+  for (uikit::Label* status : impl.viewerListView()->shareIcons) {
+    if (!status->isHidden()) {
+      EXPECT_FALSE(status->isElided()) << status->stringValue();
+    }
+  }
   uikittest::click(mpHub->memberButton);
   {
     QWidget* more = pressForWindow(mpHub->moreButton, "more");
     ASSERT_NE(more, nullptr);
     shot("more menu");
+    // Opened from the window's corner, the menu stays inside the window.
+    const QRect window = impl.window()->geometry();
+    EXPECT_GE(more->geometry().left(), window.left());
+    EXPECT_LE(more->geometry().right(), window.right());
     auto* menu = dynamic_cast<QMMultiProjectorMoreViewController*>(
         QMPopoverViewManager::sharedInstance()->multiProjectorMoreViewController());
     ASSERT_NE(menu, nullptr);
@@ -1315,20 +1325,30 @@ TEST_F(ControlsJourney, EveryControlOfTheSendersProjectionShowsWhatItDoesAndWhat
     ASSERT_NE(pressForWindow(menu->aboutButton, "about"), nullptr);
     closedByEscape(about, "the about panel");
     // Help and feedback: the menu goes and the page opens in the desktop's
-    // browser.
+    // browser, at the more menu's settings: cloudsim's pages, as make run
+    // sets them.
     foundationtest::RecordingUrlOpener browser;
-    const std::pair<NXFancyButton*, const char*> pages[] = {{menu->helpGuidButton, "MULTIPROJECTOR_HELP_URL"},
-                                                            {menu->feedbackButton, "MULTIPROJECTOR_FEEDBACK_URL"}};
-    for (const auto& [button, key] : pages) {
-      SCOPED_TRACE(key);
+    const QMMoreMenuSettings before = QMMoreMenuSettings::current();
+    QMMoreMenuSettings::set({pages_.Url(cloudsim::PageHost::kHelpGuidePath),
+                             pages_.Url(cloudsim::PageHost::kFeedbackEnglishPath),
+                             pages_.Url(cloudsim::PageHost::kFeedbackPath)});
+    const std::string feedback = QMBundleText("Language") == "english"
+                                     ? pages_.Url(cloudsim::PageHost::kFeedbackEnglishPath)
+                                     : pages_.Url(cloudsim::PageHost::kFeedbackPath);
+    const std::pair<NXFancyButton*, std::string> pages[] = {
+        {menu->helpGuidButton, pages_.Url(cloudsim::PageHost::kHelpGuidePath)},
+        {menu->feedbackButton, feedback}};
+    for (const auto& [button, address] : pages) {
+      SCOPED_TRACE(address);
       ASSERT_NE(pressForWindow(mpHub->moreButton, "more"), nullptr);
       ASSERT_TRUE(button->isVisible());
       uikittest::click(button);
       EXPECT_TRUE(until([&] { return !more->isVisible(); }, 5000)) << "the more menu stayed";
       const std::vector<std::string> opened = browser.opened();
       ASSERT_FALSE(opened.empty()) << "no page opened";
-      EXPECT_EQ(opened.back(), QMBundleText(key));
+      EXPECT_EQ(opened.back(), address);
     }
+    QMMoreMenuSettings::set(before);
     ASSERT_NE(pressForWindow(mpHub->moreButton, "more"), nullptr);
     closedByEscape(more, "the more menu");
   }

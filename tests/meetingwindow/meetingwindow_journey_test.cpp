@@ -309,9 +309,9 @@ TEST_F(MeetingWindowJourney, AnInternalUsersTitleAndJoiningScreenComeFromTheAppo
   ASSERT_TRUE(joined());
   // The appointment's name with its meeting code, not the host's topic.
   EXPECT_EQ(layout_->headerView->meetingTitle->text().toStdString(),
-            "Weekly plan(" + QMViewsText("MEETING_PASSWORD_TIPS") + ":770011)");
+            "Weekly plan(Password:770011)");
   EXPECT_EQ(layout_->loadingView->meetingTitleLabel->text().toStdString(), "Weekly plan");
-  EXPECT_NE(layout_->loadingView->timePasswordLabel->text().toStdString().find(": 770011"),
+  EXPECT_NE(layout_->loadingView->timePasswordLabel->text().toStdString().find(" Password: 770011"),
             std::string::npos);
 }
 

@@ -324,10 +324,11 @@ int main(int argc, char** argv) {
     cloudsim::AddDemoCloudMeetingRoutes(server, cloud_meetings, signalling, cloud_store.front());
     std::printf("cloud_meeting_number=%s\ncloud_meeting_password=%s\n", cloud_store.front().number.c_str(),
                 cloud_store.front().password.c_str());
-    // With --meeting also the web panes' test pages (page_host.h), printed
-    // as page_host_url=https://127.0.0.1:<port>.
+    // With --meeting also the web panes' test pages (page_host.h), and with
+    // --multi-projector the more menu's help and feedback pages, printed as
+    // page_host_url=https://127.0.0.1:<port>.
     std::unique_ptr<cloudsim::PageHost> page_host;
-    if (meeting) {
+    if (meeting || !multi_projector.empty()) {
       cloudsim::SafetyOptions po;
       po.lifetime = std::chrono::milliseconds(0);
       page_host = std::make_unique<cloudsim::PageHost>(ca, po);

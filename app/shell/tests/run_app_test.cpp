@@ -171,6 +171,28 @@ TEST(RunApp, WithoutADesktopTheRunHasItsOwnBusAndKeyringAndLeavesNothingBehind) 
       EXPECT_TRUE(nimbotest::WriteFile(hold, "stop\n"));
     }
     EXPECT_TRUE(run.output.WaitFor(c.driveSays, 60000)) << run.output.All();
+    // The printed way to look at the display takes a picture of the windows
+    // on it while the program runs (no ASSERT here: the run must still end).
+    if (c.ctrlC) {
+      std::smatch m;
+      const std::string all = run.output.All();
+      const std::regex printed(R"(Xvfb display (:\d+) \((\S+display-picture) :\d+ screen\.png takes)");
+      const bool found = std::regex_search(all, m, printed);
+      EXPECT_TRUE(found) << all;
+      Program picture;
+      const std::string png = dir + "/screen.png";
+      if (found && picture.Start({}, m[2].str().c_str(), {m[1].str(), png})) {
+        EXPECT_EQ(picture.Wait(30000), 0) << picture.output.All();
+        EXPECT_TRUE(std::regex_search(picture.output.All(), std::regex("display-picture: [1-9][0-9]* windows in ")))
+            << picture.output.All();
+        std::ifstream file(png, std::ios::binary);
+        std::string head(8, '\0');
+        file.read(&head[0], 8);
+        EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+      } else {
+        ADD_FAILURE() << "display-picture did not start";
+      }
+    }
     if (c.ctrlC) kill(-run.pid(), SIGINT);
     EXPECT_EQ(run.Wait(60000), 0) << run.output.All();
     if (projects) {

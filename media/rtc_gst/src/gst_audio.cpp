@@ -3,6 +3,9 @@
 // flows, and the playing of a sound file on a pipeline of its own.
 #include "gst_audio.h"
 
+#include <gst/app/gstappsrc.h>
+#include <gst/base/gstbasesink.h>
+
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -203,6 +206,23 @@ void FinishMicrophoneSwap(GstElement* bin) {
   gst_object_unref(next);
 }
 
+// The latency a speaker (a sink, or a bin with one) was given; none when
+// it never was.
+GstClockTime ConfiguredLatency(GstElement* speaker) {
+  if (GST_IS_BASE_SINK(speaker)) return gst_base_sink_get_latency(GST_BASE_SINK(speaker));
+  GstClockTime latency = GST_CLOCK_TIME_NONE;
+  if (!GST_IS_BIN(speaker)) return latency;
+  GstIterator* it = gst_bin_iterate_sinks(GST_BIN(speaker));
+  GValue item = G_VALUE_INIT;
+  while (!GST_CLOCK_TIME_IS_VALID(latency) && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    latency = ConfiguredLatency(GST_ELEMENT(g_value_get_object(&item)));
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  return latency;
+}
+
 // On the media thread, the pad before the old speaker held idle.
 void FinishSpeakerSwap(GstElement* bin) {
   GstElement* next = nullptr;
@@ -211,7 +231,9 @@ void FinishSpeakerSwap(GstElement* bin) {
   if (!TakeWaiting(bin, kPendingSpeaker, &next, &up, &probe)) return;
   GstPad* in = gst_pad_get_peer(up);
   GstElement* old = in != nullptr ? gst_pad_get_parent_element(in) : nullptr;
+  GstClockTime latency = GST_CLOCK_TIME_NONE;
   if (old != nullptr) {
+    latency = ConfiguredLatency(old);
     TakeOut(bin, old, in, up, false);
     gst_object_unref(old);
   }
@@ -225,6 +247,11 @@ void FinishSpeakerSwap(GstElement* bin) {
   if (sink == nullptr || gst_pad_link(up, sink) != GST_PAD_LINK_OK) {
     foundation::log(LogLevel::kError, "RTC gst: the speaker does not link");
   }
+  // Joined without prerolling, the new speaker never learns the pipeline's
+  // latency: with none it takes every sample of a live stream as late (by
+  // the jitter buffer's latency, about what its ring buffer holds) and
+  // drops it. It gets the old one's.
+  if (GST_CLOCK_TIME_IS_VALID(latency)) gst_element_send_event(next, gst_event_new_latency(latency));
   if (sink != nullptr) gst_object_unref(sink);
   gst_object_unref(next);
   // What waited at the pad goes on into the new speaker.
@@ -347,6 +374,110 @@ void FilePlayout::Finished() {
   End();
 }
 
+// How far ahead of the microphone's moment the probe hands the canceller
+// what the speaker plays, the canceller holding it back as long (the probe
+// reports it as the echo's delay). Measured through a null sink's monitor:
+// with 20 to 50 ms a noise's echo fell by 35 dB in the first second and a
+// tone's by 60 dB; with 0 the noise's fell slowly or not at all, and with
+// the jitter buffer's 200 ms not at all.
+constexpr GstClockTime kEchoLeadNs = 30 * GST_MSECOND;
+
+// The mix as the speaker gets it, handed on to the echo probe's own branch.
+struct Reference {
+  GstElement* source;  // a ref
+  GstSegment segment;
+};
+
+void FreeReference(gpointer data) {
+  std::lock_guard<std::mutex> lock(ProbeDataMutex());
+  auto* r = static_cast<Reference*>(data);
+  gst_object_unref(r->source);
+  delete r;
+}
+
+// On the mix's streaming thread: its format, and each buffer stamped with
+// its running time; never waits.
+GstPadProbeReturn CopyToReference(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  GstElement* source = nullptr;  // lives as long as the probe does
+  GstCaps* caps = nullptr;
+  GstBuffer* copy = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(ProbeDataMutex());
+    auto* r = static_cast<Reference*>(data);
+    source = r->source;
+    if ((GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) != 0) {
+      GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+      if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+        gst_event_parse_caps(event, &caps);
+        gst_caps_ref(caps);
+      } else if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+        gst_event_copy_segment(event, &r->segment);
+      }
+    } else if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+               buffer != nullptr && r->segment.format == GST_FORMAT_TIME) {
+      const GstClockTime at =
+          gst_segment_to_running_time(&r->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+      if (GST_CLOCK_TIME_IS_VALID(at)) {
+        copy = gst_buffer_copy(buffer);
+        GST_BUFFER_PTS(copy) = at;
+        GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
+      }
+    }
+  }
+  if (caps != nullptr) {
+    gst_app_src_set_caps(GST_APP_SRC(source), caps);
+    gst_caps_unref(caps);
+  }
+  if (copy != nullptr) gst_app_src_push_buffer(GST_APP_SRC(source), copy);
+  return GST_PAD_PROBE_OK;
+}
+
+// The echo probe in a branch of its own beside the speaker's, fed a copy of
+// what after (in bin) gives the speaker. The probe reports its upstream
+// latency to the canceller as the echo's delay and hands over, for each
+// moment the microphone heard, what plays that much later. Inline after the
+// mix, that latency is the jitter buffer's, 200 ms: more than the mix gets
+// ahead of the speaker (the speaker's buffer holds it back, and so does the
+// mixer while it waits for a remote audio gone quiet), so the canceller
+// compared with silence. Here upstream is a source of kEchoLeadNs; the
+// probe's sink passes it the pipeline's latency, by which the speaker
+// plays. False (the probe left unparented) when an element is missing or
+// they do not link.
+bool AddEchoReference(GstElement* bin, GstElement* after, GstElement* echoProbe) {
+  GstElement* source = gst_element_factory_make("appsrc", nullptr);
+  GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+  if (source == nullptr || sink == nullptr) {
+    for (GstElement* e : {source, sink}) {
+      if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
+    }
+    return false;
+  }
+  // Not live: a live source in the speaker's bin would keep its sink from
+  // ever prerolling. A stalled branch drops the oldest.
+  g_object_set(source, "is-live", FALSE, "format", GST_FORMAT_TIME, "min-latency",
+               static_cast<gint64>(kEchoLeadNs), "emit-signals", FALSE, "block", FALSE, "max-time",
+               static_cast<guint64>(GST_SECOND), "leaky-type", GST_APP_LEAKY_TYPE_DOWNSTREAM, nullptr);
+  g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+  gst_bin_add_many(GST_BIN(bin), source, echoProbe, sink, nullptr);
+  if (!gst_element_link_many(source, echoProbe, sink, nullptr)) {
+    for (GstElement* e : {source, echoProbe, sink}) gst_bin_remove(GST_BIN(bin), e);
+    return false;
+  }
+  GstPad* out = gst_element_get_static_pad(after, "src");
+  Reference* r = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(ProbeDataMutex());
+    r = new Reference{GST_ELEMENT(gst_object_ref(source)), GstSegment()};
+    gst_segment_init(&r->segment, GST_FORMAT_UNDEFINED);
+  }
+  gst_pad_add_probe(out,
+                    static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                                 GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                    &CopyToReference, r, &FreeReference);
+  gst_object_unref(out);
+  return true;
+}
+
 }  // namespace
 
 bool MicrophoneListed(const std::string& id) {
@@ -432,6 +563,12 @@ GstElement* MakeAudioProcessing(bool echoCancellation, bool noiseSuppression,
   g_object_set(dsp, "echo-cancel", echoCancellation ? TRUE : FALSE, "noise-suppression",
                noiseSuppression ? TRUE : FALSE, "gain-control", FALSE, "probe",
                probeName.c_str(), nullptr);
+  // The probe hands over the speaker's sound by its timestamps, aligned to
+  // the microphone's; the extended filter covers what a sound server's
+  // buffers add. Left to find the delay itself, the canceller gave up on
+  // one longer than a few tens of milliseconds, which a speaker's buffer
+  // alone exceeds.
+  g_object_set(dsp, "delay-agnostic", FALSE, "extended-filter", TRUE, nullptr);
   gst_bin_add_many(GST_BIN(bin), caps, dsp, nullptr);
   gst_element_link(caps, dsp);
   GstPad* in = gst_element_get_static_pad(caps, "sink");
@@ -443,42 +580,78 @@ GstElement* MakeAudioProcessing(bool echoCancellation, bool noiseSuppression,
   return bin;
 }
 
-GstElement* AddSpeakerPath(GstElement* bin, GstElement* from, GstElement* echoProbe,
-                           const std::string& speakerId, GstElement** level) {
+GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId) {
+  GstElement* bin = gst_bin_new(nullptr);
+  GstElement* mixer = gst_element_factory_make("audiomixer", kSpeakerMixerName);
+  GstElement* caps = gst_element_factory_make("capsfilter", nullptr);
+  GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
   GstElement* resample = gst_element_factory_make("audioresample", nullptr);
-  GstElement* volume = gst_element_factory_make("volume", nullptr);
-  GstElement* meter = gst_element_factory_make("level", nullptr);
-  GstElement* caps = echoProbe != nullptr ? gst_element_factory_make("capsfilter", nullptr) : nullptr;
-  GstElement* after = echoProbe != nullptr ? gst_element_factory_make("audioconvert", nullptr) : nullptr;
   GstElement* speaker = MakeSpeakerSink(speakerId);
   if (speaker == nullptr && !speakerId.empty()) {
     foundation::logf(LogLevel::kWarning, "RTC gst: speaker \"%s\" does not open; the default plays",
                      speakerId.c_str());
     speaker = MakeSpeakerSink(std::string());
   }
-  const bool probe = echoProbe != nullptr;
-  if (resample == nullptr || volume == nullptr || meter == nullptr || speaker == nullptr ||
-      (probe && (caps == nullptr || after == nullptr))) {
-    for (GstElement* e : {resample, volume, meter, caps, after, speaker}) {
+  if (bin == nullptr || mixer == nullptr || caps == nullptr || convert == nullptr ||
+      resample == nullptr || speaker == nullptr) {
+    for (GstElement* e : {bin, mixer, caps, convert, resample, speaker}) {
       if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
     }
     return nullptr;
   }
+  // Live, as its inputs are: a remote audio that stops delivering holds up
+  // none of the others for longer than its jitter buffer's latency, one not
+  // yet heard from is not waited for, and the mix starts with the first
+  // one's first sound.
+  g_object_set(mixer, "ignore-inactive-pads", TRUE, "start-time-selection", 1 /* first */, nullptr);
+  // The canceller's format.
+  GstCaps* raw = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,layout=interleaved");
+  g_object_set(caps, "caps", raw, nullptr);
+  gst_caps_unref(raw);
   gst_object_set_name(GST_OBJECT(speaker), kSpeakerName);
-  gst_bin_add_many(GST_BIN(bin), resample, volume, meter, nullptr);
-  bool linked = gst_element_link_many(from, resample, volume, meter, nullptr);
-  GstElement* last = meter;
-  if (probe) {
-    GstCaps* raw = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,layout=interleaved");
-    g_object_set(caps, "caps", raw, nullptr);
-    gst_caps_unref(raw);
-    gst_bin_add_many(GST_BIN(bin), caps, echoProbe, after, nullptr);
-    linked = linked && gst_element_link_many(meter, caps, echoProbe, after, nullptr);
-    last = after;
+  gst_bin_add_many(GST_BIN(bin), mixer, caps, convert, resample, speaker, nullptr);
+  if (!gst_element_link_many(mixer, caps, convert, resample, speaker, nullptr)) {
+    foundation::log(LogLevel::kError, "RTC gst: the speaker's elements do not link");
+    gst_object_unref(gst_object_ref_sink(bin));
+    return nullptr;
   }
-  gst_bin_add(GST_BIN(bin), speaker);
-  linked = linked && gst_element_link(last, speaker);
-  if (!linked) foundation::log(LogLevel::kError, "RTC gst: the speaker's elements do not link");
+  if (echoProbe != nullptr && !AddEchoReference(bin, caps, echoProbe)) {
+    foundation::log(LogLevel::kWarning, "RTC gst: the echo probe does not hear the speaker");
+  }
+  return bin;
+}
+
+GstPad* AddSpeakerInput(GstElement* speakerBin) {
+  GstElement* mixer = gst_bin_get_by_name(GST_BIN(speakerBin), kSpeakerMixerName);
+  if (mixer == nullptr) return nullptr;
+  GstPad* in = gst_element_request_pad_simple(mixer, "sink_%u");
+  gst_object_unref(mixer);
+  if (in == nullptr) return nullptr;
+  GstPad* ghost = gst_ghost_pad_new(nullptr, in);
+  gst_object_unref(in);
+  if (ghost == nullptr) return nullptr;
+  gst_pad_set_active(ghost, TRUE);
+  if (!gst_element_add_pad(speakerBin, ghost)) return nullptr;
+  return ghost;
+}
+
+GstElement* AddSpeakerPath(GstElement* bin, GstElement* from, GstElement** level) {
+  GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+  GstElement* volume = gst_element_factory_make("volume", nullptr);
+  GstElement* meter = gst_element_factory_make("level", nullptr);
+  if (resample == nullptr || volume == nullptr || meter == nullptr) {
+    for (GstElement* e : {resample, volume, meter}) {
+      if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
+    }
+    return nullptr;
+  }
+  gst_bin_add_many(GST_BIN(bin), resample, volume, meter, nullptr);
+  if (!gst_element_link_many(from, resample, volume, meter, nullptr)) {
+    foundation::log(LogLevel::kError, "RTC gst: the speaker's elements do not link");
+  }
+  GstPad* out = gst_element_get_static_pad(meter, "src");
+  gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
+  gst_object_unref(out);
   *level = meter;
   return volume;
 }

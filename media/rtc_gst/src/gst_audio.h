@@ -1,4 +1,4 @@
-// Inside the webrtcbin backend: sound devices, the speaker's path of the
+// Inside the webrtcbin backend: sound devices, the speaker's mix of the
 // remote audio, swapping a device's element while media flows, audio
 // processing and the playing of sound files.
 #ifndef RTCGST_SRC_GST_AUDIO_H
@@ -24,9 +24,11 @@ GstElement* MakeSpeakerSink(const std::string& id);
 // The names the speaker's and the microphone's elements have in their bins.
 constexpr const char kSpeakerName[] = "speaker";
 constexpr const char kMicrophoneName[] = "microphone";
+// The speaker bin's mixer.
+constexpr const char kSpeakerMixerName[] = "speakermix";
 
 // GStreamer's echo canceller and noise suppressor (webrtcdsp, with
-// webrtcechoprobe on the speaker's path) is installed.
+// webrtcechoprobe in the speaker bin) is installed.
 bool HaveAudioProcessing();
 
 // The microphone's processing before its encoder (floating): webrtcdsp
@@ -35,13 +37,22 @@ bool HaveAudioProcessing();
 // neither is; null when webrtcdsp is missing.
 GstElement* MakeAudioProcessing(bool echoCancellation, bool noiseSuppression,
                                 const std::string& probeName);
-// The speaker's end of the remote audio, added to bin after from: volume
-// (returned; the bin's), level (*level; its meter set by the caller),
-// the echo probe when given (floating or unparented; the bin takes it)
-// and the speaker of that id (or the default when it does not open).
-// Null when an element is missing.
-GstElement* AddSpeakerPath(GstElement* bin, GstElement* from, GstElement* echoProbe,
-                           const std::string& speakerId, GstElement** level);
+// The speaker of a pipeline, floating: a bin that mixes every remote audio
+// (AddSpeakerInput) and plays the mix on the speaker of that id (or the
+// default when it does not open), with the echo probe when given (floating
+// or unparented; the bin takes it) hearing that mix in a branch of its own.
+// Its speaker element (kSpeakerName) has one upstream pad, for SwapSpeaker.
+// Null when an element is missing or they do not link; the probe is then,
+// or when its branch cannot be made, left unparented.
+GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId);
+// A new input of the speaker bin's mixer: a pad of the bin (the bin's), or
+// null when the mixer gives none.
+GstPad* AddSpeakerInput(GstElement* speakerBin);
+// One remote audio's way to the speaker, added to bin after from: volume
+// (returned; the bin's), level (*level; its meter set by the caller), ending
+// in the bin's pad "src" for an input of the speaker bin. Null when an
+// element is missing.
+GstElement* AddSpeakerPath(GstElement* bin, GstElement* from, GstElement** level);
 
 // Runs a task on the connection's media thread after what is queued there
 // (or drops it once the connection is gone). Callable from any thread.
@@ -53,8 +64,9 @@ using MediaPost = std::function<void(std::function<void()>)>;
 // idle (at once when nothing flows, else after the push under way), and
 // the old element is stopped before it leaves the bin: no element is let
 // go of while it runs, and no streaming thread waits on the swap. A second
-// swap before the first ended replaces the element waiting to go in. False
-// (next dropped) when the bin has no such element.
+// swap before the first ended replaces the element waiting to go in; a new
+// speaker starts with the latency the old one was given. False (next
+// dropped) when the bin has no such element.
 bool SwapMicrophone(GstElement* bin, GstElement* next, const MediaPost& onMedia);
 bool SwapSpeaker(GstElement* bin, GstElement* next, const MediaPost& onMedia);
 

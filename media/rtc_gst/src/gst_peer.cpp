@@ -140,6 +140,10 @@ struct Graph {
   // The media thread's only: the kinds (audio, video) that have an m-line of
   // ours in this webrtcbin. webrtcbin keeps every m-line it made.
   bool mlines[2] = {false, false};
+  // Under mu: the speaker bin (a ref, in the pipeline), made with the first
+  // remote audio, and the connection's echo probe when it holds it.
+  GstElement* speaker = nullptr;
+  GstElement* probe = nullptr;
 };
 
 using Ref = std::weak_ptr<Core>;
@@ -958,14 +962,7 @@ class Core final : public std::enable_shared_from_this<Core> {
     std::lock_guard<std::mutex> lock(mu_);
     echoCancellation_ = echoCancellation;
     noiseSuppression_ = noiseSuppression;
-    if (echoCancellation && echoProbe_ == nullptr) {
-      // The canceller finds its probe by name, among every probe of the
-      // process.
-      static std::atomic<int> probes{0};
-      echoProbeName_ = "nimbo-echo-probe-" + std::to_string(++probes);
-      echoProbe_ = gst_element_factory_make("webrtcechoprobe", echoProbeName_.c_str());
-      if (echoProbe_ != nullptr) gst_object_ref_sink(echoProbe_);
-    }
+    if (echoCancellation) MakeEchoProbeLocked();
     return 0;
   }
 
@@ -1196,6 +1193,17 @@ class Core final : public std::enable_shared_from_this<Core> {
     // Every streaming thread stops here: webrtcbin's pads go flushing, which
     // also lets go of a stream it held back.
     gst_element_set_state(g->pipeline, GST_STATE_NULL);
+    // The echo probe is the connection's: free for the next pipeline's
+    // speaker, however long this one lingers.
+    GstElement* speaker = nullptr;
+    GstElement* probe = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(g->mu);
+      std::swap(speaker, g->speaker);
+      std::swap(probe, g->probe);
+    }
+    if (speaker != nullptr && probe != nullptr) gst_bin_remove(GST_BIN(speaker), probe);
+    if (speaker != nullptr) gst_object_unref(speaker);
     for (TrackData* t : tracks) {
       if (t->webrtcPad != nullptr) {
         gst_object_unref(t->webrtcPad);
@@ -1591,6 +1599,16 @@ class Core final : public std::enable_shared_from_this<Core> {
     return 0;
   }
 
+  // Under mu_: the connection's echo probe, made once. The canceller finds
+  // it by name, among every probe of the process.
+  void MakeEchoProbeLocked() {
+    if (echoProbe_ != nullptr) return;
+    static std::atomic<int> probes{0};
+    echoProbeName_ = "nimbo-echo-probe-" + std::to_string(++probes);
+    echoProbe_ = gst_element_factory_make("webrtcechoprobe", echoProbeName_.c_str());
+    if (echoProbe_ != nullptr) gst_object_ref_sink(echoProbe_);
+  }
+
   // The microphone's processing as switched for the tracks made now; a
   // refused switch (no webrtcdsp) was never kept, so this only misses when
   // the plugin went since.
@@ -1608,12 +1626,10 @@ class Core final : public std::enable_shared_from_this<Core> {
     return e != nullptr ? e : Make("identity");
   }
 
-  // On a streaming thread: the speaker's end of a remote audio's bin, with
-  // the speaker chosen, the mute as set and the level it plays measured.
-  // The first one also feeds the echo canceller's probe.
+  // On a streaming thread: a remote audio's way to the speaker, ending in
+  // bin's "src" pad, with the mute as set and the level it plays measured.
   bool AddSpeaker(GstElement* bin, GstElement* from, const std::shared_ptr<Graph>& g) {
-    // Those of an older pipeline are done with; their bins let go of the
-    // echo probe as they go.
+    // Those of an older pipeline are done with.
     std::vector<GstElement*> gone;
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -1627,22 +1643,8 @@ class Core final : public std::enable_shared_from_this<Core> {
       }
     }
     for (GstElement* e : gone) gst_object_unref(e);
-    std::string speaker;
-    GstElement* probe = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      speaker = speakerId_;
-      // Under its own lock: a streaming thread may be putting it in a bin.
-      GstObject* holder = echoProbe_ != nullptr ? gst_object_get_parent(GST_OBJECT(echoProbe_))
-                                                : nullptr;
-      if (echoProbe_ != nullptr && holder == nullptr && probeGraph_.lock() != g) {
-        probe = echoProbe_;
-        probeGraph_ = g;
-      }
-      if (holder != nullptr) gst_object_unref(holder);
-    }
     GstElement* level = nullptr;
-    GstElement* volume = AddSpeakerPath(bin, from, probe, speaker, &level);
+    GstElement* volume = AddSpeakerPath(bin, from, &level);
     if (volume == nullptr) return false;
     g_object_set(level, "interval", kLevelIntervalNs, "post-messages", TRUE, nullptr);
     g_object_set_data_full(G_OBJECT(level), kMeterKey,
@@ -1652,6 +1654,65 @@ class Core final : public std::enable_shared_from_this<Core> {
     // Under the lock: a mute set meanwhile holds.
     g_object_set(volume, "mute", playoutMuted_ ? TRUE : FALSE, nullptr);
     speakers_.push_back({g, GST_ELEMENT(gst_object_ref(bin)), volume});
+    return true;
+  }
+
+  // On a streaming thread, under g->mu: the pipeline's speaker bin, made
+  // with its first remote audio on the speaker chosen. Every remote audio
+  // plays through its one mixer, so the echo probe in it (whenever
+  // webrtcdsp is installed, so that a canceller switched on later finds it
+  // hearing) hears all that the speaker plays. Null when it cannot be made.
+  GstElement* SpeakerBinLocked(const std::shared_ptr<Graph>& g) {
+    if (g->speaker != nullptr) return g->speaker;
+    std::string id;
+    GstElement* probe = nullptr;
+    const bool processing = HaveAudioProcessing();
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      id = speakerId_;
+      if (processing) MakeEchoProbeLocked();
+      probe = echoProbe_;
+    }
+    // Under its own lock: the last pipeline let go of it when it closed.
+    GstObject* holder = probe != nullptr ? gst_object_get_parent(GST_OBJECT(probe)) : nullptr;
+    if (holder != nullptr) {
+      foundation::log(LogLevel::kWarning, "RTC gst: the echo probe is still in use; no echo cancellation");
+      gst_object_unref(holder);
+      probe = nullptr;
+    }
+    GstElement* speaker = MakeSpeakerBin(probe, id);
+    if (speaker == nullptr) return nullptr;
+    gst_object_ref_sink(speaker);
+    gst_bin_add(GST_BIN(g->pipeline), speaker);
+    g->speaker = speaker;
+    g->probe = probe != nullptr && gst_object_has_as_parent(GST_OBJECT(probe), GST_OBJECT(speaker))
+                   ? probe
+                   : nullptr;
+    gst_element_sync_state_with_parent(speaker);
+    return speaker;
+  }
+
+  // On a streaming thread: a remote audio's bin (from AddSpeaker) joins the
+  // pipeline and the speaker's mixer, unless the pipeline is on its way out
+  // (bin is then dropped), and from feeds it; true when it joined.
+  bool JoinSpeaker(const std::shared_ptr<Graph>& g, GstElement* bin, GstPad* from) {
+    std::lock_guard<std::mutex> lock(g->mu);
+    GstElement* speaker = g->closing || g->pipeline == nullptr ? nullptr : SpeakerBinLocked(g);
+    GstPad* input = speaker != nullptr ? AddSpeakerInput(speaker) : nullptr;
+    if (input == nullptr) {
+      if (speaker != nullptr) foundation::log(LogLevel::kError, "RTC gst: the speaker takes no more audio");
+      gst_object_unref(gst_object_ref_sink(bin));
+      return false;
+    }
+    gst_bin_add(GST_BIN(g->pipeline), bin);
+    GstPad* out = gst_element_get_static_pad(bin, "src");
+    bool linked = out != nullptr && gst_pad_link(out, input) == GST_PAD_LINK_OK;
+    if (out != nullptr) gst_object_unref(out);
+    gst_element_sync_state_with_parent(bin);
+    GstPad* in = gst_element_get_static_pad(bin, "sink");
+    linked = linked && in != nullptr && gst_pad_link(from, in) == GST_PAD_LINK_OK;
+    if (in != nullptr) gst_object_unref(in);
+    if (!linked) foundation::log(LogLevel::kWarning, "RTC gst: remote audio does not reach the speaker");
     return true;
   }
 
@@ -1693,28 +1754,30 @@ class Core final : public std::enable_shared_from_this<Core> {
     };
   }
 
-  // On the media thread: every remote audio of the current pipeline plays
-  // on the speaker chosen.
+  // On the media thread: the current pipeline's speaker (the one all its
+  // remote audio plays on) is the one chosen.
   void UseSpeakerOnMedia() {
     std::string id;
-    std::vector<GstElement*> bins;
+    std::shared_ptr<Graph> g;
     {
       std::lock_guard<std::mutex> lock(mu_);
       id = speakerId_;
-      for (const Speaker& s : speakers_) {
-        if (s.graph.lock() == graph_) bins.push_back(GST_ELEMENT(gst_object_ref(s.bin)));
-      }
+      g = graph_;
     }
+    GstElement* bin = nullptr;
+    if (g != nullptr) {
+      std::lock_guard<std::mutex> lock(g->mu);
+      if (g->speaker != nullptr && !g->closing) bin = GST_ELEMENT(gst_object_ref(g->speaker));
+    }
+    if (bin == nullptr) return;
     // The default by its device's own element, as a chosen one: the
     // default's bin (autoaudiosink) waits for a first buffer before it
     // plays, which a sink joining a playing pipeline must not.
-    if (id.empty() && !bins.empty()) id = DefaultSpeakerId();
-    for (GstElement* bin : bins) {
-      GstElement* sink = MakeSpeakerSink(id);
-      if (sink == nullptr && !id.empty()) sink = MakeSpeakerSink(std::string());
-      if (sink != nullptr) SwapSpeaker(bin, sink, MediaPoster());
-      gst_object_unref(bin);
-    }
+    if (id.empty()) id = DefaultSpeakerId();
+    GstElement* sink = MakeSpeakerSink(id);
+    if (sink == nullptr && !id.empty()) sink = MakeSpeakerSink(std::string());
+    if (sink != nullptr) SwapSpeaker(bin, sink, MediaPoster());
+    gst_object_unref(bin);
   }
 
   // With the SSRC in them, the first offer already names it (a=ssrc), even
@@ -2182,6 +2245,10 @@ class Core final : public std::enable_shared_from_this<Core> {
     GstPad* in = gst_element_get_static_pad(last, "sink");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
     gst_object_unref(in);
+    if (!video) {
+      JoinSpeaker(g, bin, pad);
+      return;
+    }
     if (!Join(g, bin, pad) || track == nullptr) return;
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -2568,8 +2635,9 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   // Sound, under mu_: the devices chosen (empty: the default), the
   // speaker's mute, the processing of the tracks made next with the echo
-  // canceller's probe (a ref, made once echo cancellation is on), and the
-  // speaker's end of each remote audio (its bin a ref, its volume the
+  // canceller's probe (a ref, made once echo cancellation is on or a
+  // speaker bin is made; the current pipeline's speaker bin holds it), and
+  // each remote audio's way to the speaker (its bin a ref, its volume the
   // bin's). What the speaker plays is measured into playoutLevel_.
   struct Speaker {
     std::weak_ptr<Graph> graph;
@@ -2583,7 +2651,6 @@ class Core final : public std::enable_shared_from_this<Core> {
   bool noiseSuppression_ = false;
   GstElement* echoProbe_ = nullptr;
   std::string echoProbeName_;
-  std::weak_ptr<Graph> probeGraph_;  // the pipeline whose speaker has the probe
   std::vector<Speaker> speakers_;
   const std::shared_ptr<LevelMeter> playoutLevel_ = std::make_shared<LevelMeter>();
 

@@ -2,8 +2,10 @@
 
 #include <pthread.h>
 
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace corvid {
 namespace gst {
@@ -14,12 +16,27 @@ struct Run {
   std::thread thread;
 };
 
+// GStreamer hands the id to the joining thread under futexes the race
+// checker cannot see; this lock shows it the hand-over.
+std::mutex& TaskHandoverMutex() {
+  static auto* mu = new std::mutex();
+  return *mu;
+}
+
+std::thread Take(Run* run) {
+  std::lock_guard<std::mutex> lock(TaskHandoverMutex());
+  std::thread thread = std::move(run->thread);
+  delete run;
+  return thread;
+}
+
 void Prepare(GstTaskPool*, GError**) {}
 void Cleanup(GstTaskPool*) {}
 
 gpointer Push(GstTaskPool*, GstTaskPoolFunction func, gpointer data, GError** error) {
   auto* run = new Run();
   try {
+    std::lock_guard<std::mutex> lock(TaskHandoverMutex());
     run->thread = std::thread([func, data] {
       // Until the task names it after its pad.
       pthread_setname_np(pthread_self(), "rtcgst-task");
@@ -38,20 +55,20 @@ gpointer Push(GstTaskPool*, GstTaskPoolFunction func, gpointer data, GError** er
 void Join(GstTaskPool*, gpointer id) {
   auto* run = static_cast<Run*>(id);
   if (run == nullptr) return;
-  if (run->thread.get_id() == std::this_thread::get_id()) {
-    run->thread.detach();
-  } else if (run->thread.joinable()) {
-    run->thread.join();
+  std::thread thread = Take(run);
+  if (thread.get_id() == std::this_thread::get_id()) {
+    thread.detach();
+  } else if (thread.joinable()) {
+    thread.join();
   }
-  delete run;
 }
 
 // A task that is never joined: its thread ends by itself.
 void DisposeHandle(GstTaskPool*, gpointer id) {
   auto* run = static_cast<Run*>(id);
   if (run == nullptr) return;
-  if (run->thread.joinable()) run->thread.detach();
-  delete run;
+  std::thread thread = Take(run);
+  if (thread.joinable()) thread.detach();
 }
 
 void ClassInit(gpointer klass, gpointer) {

@@ -189,8 +189,8 @@ QMDeviceManager::Device QMDeviceManager::deviceByType(int type, int32_t transpor
 
 void QMDeviceManager::updateAllDeviceName() { FrameworkDevices::sharedInstance().updateAllDeviceName(); }
 
-void QMDeviceManager::startPlayingFile(const std::string& path) {
-  FrameworkDevices::sharedInstance().startPlayingFile(path);
+bool QMDeviceManager::startPlayingFile(const std::string& path) {
+  return FrameworkDevices::sharedInstance().startPlayingFile(path);
 }
 
 void QMDeviceManager::uploadAllDeviceToLgx() const {

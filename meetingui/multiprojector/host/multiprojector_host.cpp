@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
 
   if (const char* ca = std::getenv("NIMBO_CA_FILE"); ca != nullptr && ca[0] == '/') loHttpSetCaFile(ca);
   uikit::Application app(argc, argv);
+  // The program's interface language, which its meeting windows speak too.
+  QMMultiProjectorWindowController::setLanguage("zh-Hans");
   auto controller = std::make_unique<QMMultiProjectorWindowController>(
       std::string("QMMultiProjectorWindowController"), uuid, mode, withAudio, projectId);
   const int owner = 0;

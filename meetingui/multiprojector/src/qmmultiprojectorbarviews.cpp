@@ -483,8 +483,8 @@ QMMultiProjectorViewBarWidget::QMMultiProjectorViewBarWidget(QMMultiProjectorVie
   shareBarIconBackView->setBackgroundColor(hex("#FFFFFF", 0.12), hex("#FFFFFF", 0.12), 90);
   shareImageIcon = image(shareBarIconBackView, "conf_share_notify_icon");
   shareOwnTextField = label(strip, std::string(), kRegularFont, 14, hex("#FFFFFF", 0.8));
-  shareingTextField =
-      label(strip, text("MULTIPROJECTOR_IN_PROJECTORING"), kRegularFont, 14, hex("#FFFFFF", 0.8));
+  shareingTextField = label(strip, text("MULTIPROJECTOR_IN_PROJECTORING"), kRegularFont, kSharingTextSize,
+                            hex("#FFFFFF", 0.8));
   shareTimerTextField = label(strip, "00:00:00", kRegularFont, 14, hex("#FFFFFF", 0.4));
   showMemberBackView = new QWidget(strip);
   showCallBackView = new QWidget(strip);
@@ -545,12 +545,20 @@ void QMMultiProjectorViewBarWidget::shareBarFrame() {
 
 // The name keeps its 49 points (a longer one ends in an ellipsis, whole in
 // its tool tip) and "is projecting" follows the name as drawn, up to the
-// member button, so the two never run into each other.
+// member button, so the two never run into each other. A status longer than
+// its room (the English one) is drawn a little smaller rather than cut.
 void QMMultiProjectorViewBarWidget::placeSharingText() {
   const QFontMetrics metrics(shareOwnTextField->font());
   const int name = std::min(49, metrics.horizontalAdvance(shareOwnTextField->text()));
   const int x = 60 + name + (name > 0 ? metrics.horizontalAdvance(QLatin1Char(' ')) : 0);
-  place(shareingTextField, {x, 30, std::min(100, 184 - x), 24});
+  const int room = std::min(100, 184 - x);
+  QFont font = shareingTextField->font();
+  for (int size = kSharingTextSize; size >= kSharingTextSmallest; --size) {
+    font.setPixelSize(size);
+    if (QFontMetrics(font).horizontalAdvance(shareingTextField->text()) <= room) break;
+  }
+  if (font != shareingTextField->font()) shareingTextField->setFont(font);
+  place(shareingTextField, {x, 30, room, 24});
 }
 
 void QMMultiProjectorViewBarWidget::refresh() {

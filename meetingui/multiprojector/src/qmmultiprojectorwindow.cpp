@@ -7,11 +7,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "foundation/url_opener.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmmultiprojector/qmmultiprojectortips.h"
+#include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmmessagemode.h"
@@ -19,6 +19,7 @@
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmmoreview.h"
 #include "qmviews/qmtoastmanager.h"
+#include "qmviews/qmviewshost.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviews/qmwindowmanager.h"
 #include "rtcgst/gst_backend.h"
@@ -197,11 +198,14 @@ void QMMultiProjectorViewerListView::reloadData() {
     auto* name = new uikit::Label(row->feed->display(), view);
     name->setFont(QMFontUtils::fontWithName("PingFangSC-Regular", 14));
     name->setTextColor(QMColorUtils::colorWithHex("#1F3858", 1));
-    name->setGeometry(16, 12, 170, 24);
     auto* icon = new uikit::Label(windowText("MULTIPROJECTOR_SHARING_ICON"), view);
     icon->setTextColor(QMColorUtils::colorWithHex("#0079F2", 1));
-    icon->setGeometry(190, 12, 40, 24);
+    // The status takes the room its text needs, up to half the row, and the
+    // name ends before it: a longer word ("sharing") is not cut.
+    const int status = std::clamp(icon->fontMetrics().horizontalAdvance(icon->text()) + 2, 40, 112);
+    icon->setGeometry(230 - status, 12, status, 24);
     icon->setHidden(!row->shareIcon);
+    name->setGeometry(16, 12, row->shareIcon ? std::min(170, 230 - status - 4 - 16) : 170, 24);
     view->show();
     rows.push_back(view);
     shareIcons.push_back(icon);
@@ -248,17 +252,17 @@ void QMMultiProjectorMoreViewController::updateSubViewLayout() {
   view()->update();
 }
 
+// The deployment's addresses are the meeting window's more menu's settings.
 void QMMultiProjectorMoreViewController::helpButtonPressed() {
-  // The deployment's help document, a text of the library's bundle.
   if (currentPopover()) currentPopover()->close();
-  const std::string url = windowText("MULTIPROJECTOR_HELP_URL");
-  if (!foundation::openUrl(url)) QMLogWarn(kWindowLog, "no help document to open");
+  QMViewsOpenURL(QMMoreMenuSettings::current().helpGuideAddress);
 }
 
 void QMMultiProjectorMoreViewController::feedBackPressed() {
   if (currentPopover()) currentPopover()->close();
-  const std::string url = windowText("MULTIPROJECTOR_FEEDBACK_URL");
-  if (!foundation::openUrl(url)) QMLogWarn(kWindowLog, "no feedback survey to open");
+  const QMMoreMenuSettings settings = QMMoreMenuSettings::current();
+  QMViewsOpenURL(windowText("Language") == "english" ? settings.feedbackAddressEnglish
+                                                     : settings.feedbackAddressOther);
 }
 
 std::string QMMultiProjectorMoreViewController::showAboutPanel() {
@@ -521,6 +525,12 @@ QMMultiProjectorWindowController::QMMultiProjectorWindowController(
 }
 
 QMMultiProjectorWindowController::~QMMultiProjectorWindowController() = default;
+
+bool QMMultiProjectorWindowController::setLanguage(const std::string& language) {
+  if (QMBundleBridge::setHostLanguage(language)) return true;
+  QMLogWarn(kWindowLog, "language %s has no texts; left as it was", language.c_str());
+  return false;
+}
 
 QWidget* QMMultiProjectorWindowController::window() const { return impl_->window(); }
 

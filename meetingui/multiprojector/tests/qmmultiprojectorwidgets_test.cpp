@@ -141,6 +141,30 @@ TEST(ProjectionWidgets, TheBarsWindowSitsAtTheTopCentreFloatingAndGrowsDownFromI
   EXPECT_FALSE(c->isShown());
 }
 
+// The status after the name is drawn whole up to the member button: smaller
+// when it is long, never cut.
+TEST(ProjectionWidgets, TheSharingStatusStandsWholeBesideTheName) {
+  Widgets w;
+  auto* c = w.showBar();
+  ASSERT_NE(c, nullptr);
+  QMMultiProjectorViewBarWidget* bar = c->barView();
+  struct Case {
+    const char* status;
+    bool smaller;
+  };
+  for (const Case& k : {Case{"正在投屏", false}, Case{"is projecting", false}, Case{"is projecting now", true}}) {
+    SCOPED_TRACE(k.status);
+    bar->shareingTextField->setStringValue(k.status);
+    bar->refresh();
+    EXPECT_FALSE(bar->shareingTextField->isElided());
+    EXPECT_LE(bar->shareingTextField->geometry().right(), bar->showMemberBackView->geometry().left());
+    EXPECT_GT(bar->shareingTextField->geometry().left(), bar->shareOwnTextField->geometry().left());
+    const int size = bar->shareingTextField->font().pixelSize();
+    EXPECT_EQ(size < QMMultiProjectorViewBarWidget::kSharingTextSize, k.smaller) << size;
+    EXPECT_GE(size, QMMultiProjectorViewBarWidget::kSharingTextSmallest);
+  }
+}
+
 TEST(ProjectionWidgets, TheBarsTimerAndTheTipDrawOnTheClock) {
   Widgets w;
   auto* c = w.showBar();

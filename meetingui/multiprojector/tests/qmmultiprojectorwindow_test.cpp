@@ -167,6 +167,36 @@ TEST(ProjectionEntry, FullScreenAndBackGiveTheFramesAndTheScreenshots) {
   h.shot(h.dialog()->window(), "multi-projector leave dialog");
 }
 
+// The window speaks the host's language, whatever the system's is; a
+// language without texts leaves it.
+TEST(ProjectionEntry, TheWindowSpeaksTheHostsLanguage) {
+  Host h;
+  const auto bundle = QMBundleBridge::getQMBundleWithIdentifier(QMBundleBridge::kLibraryBundleIdentifier);
+  ASSERT_TRUE(bundle);
+  const QMBundleTextLookup fixtureTexts =
+      QMSetBundleTextLookup([bundle](const std::string& key) { return bundle->localizedStringForKey(key, ""); });
+  const struct {
+    const char* language;
+    bool known;
+    const char *end, *more;
+  } cases[] = {
+      {"zh_CN", true, "结束", "更多"},
+      {"en-GB", true, "End", "More"},
+      {"fr", false, "End", "More"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    EXPECT_EQ(c.known, QMMultiProjectorWindowController::setLanguage(c.language));
+    auto controller = h.open("sender");
+    QMMultiProjectorHubView* hub = controller->impl().hubView();
+    EXPECT_EQ(c.end, hub->exitMeetingLabel->stringValue());
+    EXPECT_EQ(c.more, hub->moreButton->toolTip().toStdString());
+    if (c.known) h.shot(controller->impl().window(), (std::string("multi-projector window ") + c.language).c_str());
+  }
+  QMSetBundleTextLookup(fixtureTexts);
+  QMBundleBridge::setLanguage(std::nullopt);
+}
+
 TEST(ProjectionEntry, TheViewerListAndTheMoreMenuDrawTheirRows) {
   Host h;
   auto controller = h.open("receiver");
@@ -217,7 +247,8 @@ TEST(ProjectionEntry, TheViewerListAndTheMoreMenuDrawTheirRows) {
   uikittest::pressKey(about, Qt::Key_Escape);
   EXPECT_FALSE(about->isVisible());
 
-  // A staff member's help and feedback open their pages, in each language.
+  // A staff member's help and feedback open the pages the meeting window's
+  // more menu opens: the same settings, the feedback page by language.
   struct Opened : foundation::UrlOpener {
     bool open(const std::string& url) override {
       urls.push_back(url);
@@ -225,11 +256,14 @@ TEST(ProjectionEntry, TheViewerListAndTheMoreMenuDrawTheirRows) {
     }
     std::vector<std::string> urls;
   } opened;
-  // The pages' addresses are the bundle's own texts, not the fixture's keys.
+  // The language comes from the bundle's own texts, not the fixture's keys.
   const auto bundle = QMBundleBridge::getQMBundleWithIdentifier(QMBundleBridge::kLibraryBundleIdentifier);
   ASSERT_TRUE(bundle);
   foundation::setUrlOpener(&opened);
   QMClientConfigManager::sharedInstance().setIsStaff(true);
+  const QMMoreMenuSettings before = QMMoreMenuSettings::current();
+  QMMoreMenuSettings::set({"https://127.0.0.1:4443/help/index.html", "https://127.0.0.1:4443/feedback/en.html",
+                           "https://127.0.0.1:4443/feedback/zh.html"});
   const QMBundleTextLookup fixtureTexts =
       QMSetBundleTextLookup([bundle](const std::string& key) { return bundle->localizedStringForKey(key, ""); });
   for (const char* language : {"en", "zh-Hans"}) {
@@ -240,13 +274,23 @@ TEST(ProjectionEntry, TheViewerListAndTheMoreMenuDrawTheirRows) {
     uikittest::click(staff.helpGuidButton);
     uikittest::click(staff.feedbackButton);
   }
+  // With nothing set nothing opens.
+  QMMoreMenuSettings::set({});
+  {
+    QMMultiProjectorMoreViewController staff("QMMultiProjectorMoreViewController", nullptr);
+    staff.view()->show();
+    uikittest::click(staff.helpGuidButton);
+    uikittest::click(staff.feedbackButton);
+  }
+  QMMoreMenuSettings::set(before);
   foundation::setUrlOpener(nullptr);
   QMSetBundleTextLookup(fixtureTexts);
   QMBundleBridge::setLanguage(std::nullopt);
   QMClientConfigManager::sharedInstance().setIsStaff(false);
-  ASSERT_EQ(opened.urls.size(), 4u);
-  for (const std::string& url : opened.urls) EXPECT_TRUE(foundation::isOpenableUrl(url)) << url;
-  EXPECT_NE(opened.urls[0], opened.urls[1]) << "help and feedback are two pages";
+  EXPECT_EQ(opened.urls, (std::vector<std::string>{"https://127.0.0.1:4443/help/index.html",
+                                                   "https://127.0.0.1:4443/feedback/en.html",
+                                                   "https://127.0.0.1:4443/help/index.html",
+                                                   "https://127.0.0.1:4443/feedback/zh.html"}));
 }
 
 }  // namespace

@@ -160,7 +160,10 @@ void QMMemberCellView::layoutOutlets() {
 // their right; a longer text ends in an ellipsis and shows whole in its
 // tool tip.
 void QMMemberCellView::fitTextColumn() {
-  int right = width() - 104;
+  // The microphone stands next to the more button while the hang-up button
+  // is away, so the narrow side panel keeps a whole name beside it.
+  microphoneView_->move(hangupBackView_->isHidden() ? hangupBackView_->x() : width() - 104, microphoneView_->y());
+  int right = microphoneView_->x() - 4;
   for (QWidget* control : std::initializer_list<QWidget*>{lockButton_, shareIconImage_, microphoneView_,
                                                           hangupBackView_, callStatus_, callStaffBackView_,
                                                           callBackView_}) {

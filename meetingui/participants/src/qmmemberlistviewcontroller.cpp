@@ -192,7 +192,15 @@ void QMMemberListViewController::fileMembers(const Feeds& clients) {
       QMLogWarn(kLog, "an entry of the member update is no feed");
       continue;
     }
-    if (c->isPublisher || c->isShareScreen() || c->isFreeSwitchFeed()) continue;
+    if (c->isPublisher) {
+      // The join may file the user's record before marking it the user's;
+      // the user has a row of its own and is never "not joined".
+      removeFrom(masters_, mastersDic_, c->uuid);
+      removeFrom(participants_, participantsDic_, c->uuid);
+      removeFrom(offline_, offlineDic_, c->uuid);
+      continue;
+    }
+    if (c->isShareScreen() || c->isFreeSwitchFeed()) continue;
     if (!c->participant) {
       QMLogWarn(kLog, "member %s has no participant", c->uuid.c_str());
       continue;

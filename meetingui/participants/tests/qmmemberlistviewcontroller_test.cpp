@@ -24,6 +24,7 @@
 #include "qmparticipants/qmmembertableview.h"
 #include "qmparticipants/qmparticipantspopovers.h"
 #include "qmparticipants/qmparticipantstexts.h"
+#include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmviewtexts.h"
@@ -220,6 +221,29 @@ TEST(MemberList, AnInternalMeetingListsOfflineMembersAndCountsThem) {
   EXPECT_EQ(p.counts.back(), 1);
 }
 
+// The join announces the user's own record before it marks it as the
+// user's: once marked, it leaves "Not joined", though the meeting never
+// says it is online.
+TEST(MemberList, TheUsersOwnRecordLeavesTheOfflineListOnceItIsTheUsers) {
+  QMBundleBridge::setLanguage(std::string("en"));
+  Pane p(true);
+  Feed own = p.meeting.add({"u-own", "Me", 1, false});
+  p.meeting.add({"u-o", "Olga", 1, false});
+  p.settle();
+  ASSERT_EQ(p.list->offlineParticipants().size(), 2u);
+  own->isPublisher = true;
+  p.meeting.service->setPublisher(own);
+  QMFeedsUserInfo info(QMFeedsUserInfo::kClientsKey, {own});
+  foundation::NotificationCenter::defaultCenter().post(qmnotify::kOnlineOfflineChangeNotification,
+                                                       nullptr, info.userInfo());
+  p.settle();
+  ASSERT_EQ(p.list->offlineParticipants().size(), 1u);
+  EXPECT_EQ(p.list->offlineParticipants()[0]->uuid, "u-o");
+  EXPECT_EQ(p.list->offlineTableView()->numberOfRows(), 1);
+  EXPECT_EQ(p.list->offlineTextButtonLabel()->stringValue(), "Not joined(1)");
+  QMBundleBridge::setLanguage(std::nullopt);
+}
+
 TEST(MemberList, RequestsNewestFirstWithoutDuplicatesAndTheRedDotForHostsOnly) {
   Pane p;
   p.meeting.self("me");
@@ -294,8 +318,22 @@ TEST(MemberList, RowsFitAPanelNarrowerThanTheirWindow) {
     if (name->isElided()) {
       EXPECT_EQ(name->toolTip().toStdString(), name->stringValue());
     }
+    // At rest a name of a few letters is whole.
+    EXPECT_FALSE(name->isElided()) << name->stringValue();
   }
   EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+  uikittest::saveScreenshot(p.list->view(), "member list side panel width");
+  // Under the pointer the hang-up button comes and the microphone makes
+  // room for it; the name ends before both.
+  QMMemberCellView* row = table->rowView(table->numberOfRows() - 1);
+  row->mouseEntered();
+  ASSERT_FALSE(row->hangupBackView()->isHidden());
+  const QRect mic(row->microphoneView()->mapTo(row, QPoint(0, 0)), row->microphoneView()->size());
+  const QRect hangup(row->hangupBackView()->mapTo(row, QPoint(0, 0)), row->hangupBackView()->size());
+  EXPECT_FALSE(mic.intersects(hangup));
+  EXPECT_LE(row->name()->mapTo(row, QPoint(row->name()->width(), 0)).x(), mic.x());
+  row->mouseExited();
+  EXPECT_FALSE(row->name()->isElided());
 }
 
 TEST(MemberList, AStatusChangeReloadsOneRowButNotThatOfAnOpenPopover) {

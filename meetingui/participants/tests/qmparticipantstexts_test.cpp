@@ -43,7 +43,7 @@ TEST(TextTables, TheChineseTablesHaveEveryKeyAndSpeakChinese) {
   const Table tables[] = {
       {"QMParticipants", {}},
       {"QMViews", {"MEETING_SETTING_BEAUTY_BADGE"}},
-      {"Localizable", {"MULTIPROJECTOR_HELP_URL", "MULTIPROJECTOR_FEEDBACK_URL"}},
+      {"Localizable", {}},
   };
   for (const Table& t : tables) {
     SCOPED_TRACE(t.name);

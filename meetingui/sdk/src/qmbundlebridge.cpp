@@ -143,6 +143,17 @@ void QMBundleBridge::setLanguage(const std::optional<std::string>& language) {
   l.chosen = language;
 }
 
+bool QMBundleBridge::setHostLanguage(const std::string& language) {
+  if (language.rfind("zh", 0) == 0) {
+    setLanguage(std::string("zh-Hans"));
+  } else if (language.rfind("en", 0) == 0) {
+    setLanguage(std::string(kDefaultLanguage));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 std::string QMBundleBridge::language() {
   {
     Language& l = languageSetting();

@@ -1,5 +1,6 @@
 #include "qmviews/qmsettingwindow.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <cmath>
 
@@ -157,6 +158,11 @@ void QMSettingWindowController::windowDidLoad() {
                                             QMFontUtils::fontWithName("PingFangSC-Regular", 12),
                                             uikit::TextAlignment::kLeft);
   uikit::setFrame(testSpeakerButton_, {24, 172, 160, 20});
+  testSpeakerPlayingView_ = new QMSpeakerGifImageView(page);
+  const int testText = QFontMetrics(QMFontUtils::fontWithName("PingFangSC-Regular", 12))
+                           .horizontalAdvance(QString::fromStdString(QMViewsText("TEST_SPEAKER_TIPS")));
+  uikit::setFrame(testSpeakerPlayingView_, {24 + std::min(testText, 150) + 6, 175, 14, 14});
+  testSpeakerPlayingView_->hide();
   videoSettingLabel_ =
       styledLabel(page, QMViewsText("SETTING_VIDEO"), kSectionStyle, {24, 206, 240, 22});
   videoLabel_ = styledLabel(page, QMViewsText("SETTING_CAMERA"), kFieldStyle, {24, 236, 240, 18});
@@ -174,6 +180,7 @@ void QMSettingWindowController::windowDidLoad() {
   // The meter stops with the window; the next show starts it again.
   win->setWillCloseHandler([this] {
     stopLevelTimer();
+    hideTestSoundPlaying();
     publisher_.reset();
   });
 }
@@ -276,10 +283,26 @@ void QMSettingWindowController::speakerChanged(int index) {
 }
 
 void QMSettingWindowController::testButtonPressed() {
-  if (StringUtils::isNotEmpty(audioFilePath_)) {
-    QMDeviceManager::sharedInstance().startPlayingFile(audioFilePath_);
+  if (StringUtils::isNotEmpty(audioFilePath_) &&
+      QMDeviceManager::sharedInstance().startPlayingFile(audioFilePath_)) {
+    showTestSoundPlaying();
   }
   QMViewsTellHost(delegate(), "setting-test-speak-button");
+}
+
+// A press during the sign starts its time again, as the bell starts again.
+void QMSettingWindowController::showTestSoundPlaying() {
+  if (!testSpeakerPlayingView_) return;
+  testSpeakerPlayingView_->show();
+  testSoundTimer_ = std::make_unique<QMTimer>(kTestSoundShowSeconds, false, lifetime_.guard([this] {
+    if (testSpeakerPlayingView_) testSpeakerPlayingView_->hide();
+  }));
+  testSoundTimer_->startTimer();
+}
+
+void QMSettingWindowController::hideTestSoundPlaying() {
+  if (testSoundTimer_) testSoundTimer_->stopTimer();
+  if (testSpeakerPlayingView_) testSpeakerPlayingView_->hide();
 }
 
 void QMSettingWindowController::changeMenuItemColor() {

@@ -107,6 +107,45 @@ TEST_F(SettingWindow, ChoicesSwitchTheDeviceAndEveryListTellsTheHost) {
   EXPECT_EQ(bell.read(4), QByteArray("RIFF"));
 }
 
+// Pressed, the speaker test shows beside its text that it plays, for the
+// bell's time; a second press starts that time again; closing ends it.
+TEST_F(SettingWindow, TheSpeakerTestShowsThatItPlays) {
+  qmviewstest::ViewsLanguage language("en");
+  publish();
+  QMSettingWindowController* w = show();
+  QMSpeakerGifImageView* sign = w->testSpeakerPlayingView();
+  ASSERT_NE(sign, nullptr);
+  EXPECT_TRUE(sign->isHidden());
+  w->testButtonPressed();
+  ASSERT_EQ(qmrtc::QMRTCMediaDeviceManager::sharedInstance().lastPlayedFile(), w->audioFilePath());
+  EXPECT_FALSE(sign->isHidden());
+  EXPECT_TRUE(sign->isAnimating());
+  loop_.advance(milliseconds(90));
+  EXPECT_FALSE(sign->frameName().empty()) << "a frame is drawn";
+  // Beside the text, under nothing else.
+  const QFontMetrics metrics(w->testSpeakerButton()->font());
+  EXPECT_GT(sign->geometry().left(), w->testSpeakerButton()->geometry().left() +
+                                         metrics.horizontalAdvance(w->testSpeakerButton()->text()));
+  EXPECT_FALSE(sign->geometry().intersects(w->speakerPopUpButton()->geometry()));
+  const std::string path = saveOverParent(w->window(), "meeting settings window speaker test");
+  EXPECT_TRUE(uikittest::drewSomething(path));
+
+  loop_.advance(milliseconds(900));
+  w->testButtonPressed();
+  loop_.advance(milliseconds(1000));
+  EXPECT_FALSE(sign->isHidden()) << "the second press's time";
+  loop_.advance(milliseconds(600));
+  EXPECT_TRUE(sign->isHidden());
+  EXPECT_FALSE(sign->isAnimating());
+
+  w->testButtonPressed();
+  EXPECT_FALSE(sign->isHidden());
+  w->window()->close();
+  loop_.runUntilIdle();
+  EXPECT_TRUE(sign->isHidden());
+  EXPECT_FALSE(sign->isAnimating());
+}
+
 TEST_F(SettingWindow, PluggingAndUnpluggingRebuildsTheListsAndTheirSelection) {
   publish();
   QMSettingWindowController* w = show();

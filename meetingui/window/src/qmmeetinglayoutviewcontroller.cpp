@@ -21,6 +21,7 @@
 #include "qmparticipants/qmmeetinginfo.h"
 #include "qmparticipants/qmparticipants.h"
 #include "qmparticipants/qmparticipantspopovers.h"
+#include "qmparticipants/qmparticipantstexts.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmbundlebridge.h"
@@ -735,14 +736,23 @@ void QMMeetingLayoutViewController::clientRendererViewOnSmallScreen() {
 
 void QMMeetingLayoutViewController::callAllMember() {
   const QMLifetimeHandle life = lifetime_;
+  // The call-all texts belong to the member pane's table.
   conferenceManager_->services().showToastDialogWithTitle(
-      QMViewsText("CALL_ALL_TOAST_DIALOG"), QMViewsText("CALL_ALL_TOAST_DIALOG_DESC"),
-      QMViewsText("CONFIRM"), std::nullopt, QMViewsText("CANCEL"), std::nullopt, std::nullopt,
-      std::nullopt, false,
+      QMParticipantsText("CALL_ALL_TOAST_DIALOG"), QMParticipantsText("CALL_ALL_TOAST_DIALOG_DESC"),
+      QMParticipantsText("CONFIRM"), std::nullopt, QMParticipantsText("CANCEL"), std::nullopt,
+      std::nullopt, std::nullopt, false,
       [this, life] {
         if (!life.alive()) return;
-        for (const Feed& f : conferenceManager_->participantsWithOnline(false))
-          if (f) f->makeConferenceCall();
+        // The user is in the meeting whatever the member list says of its
+        // own record (or of a second record of the same employee): never
+        // ring the user's own phone.
+        const Feed self = conferenceManager_->publisher();
+        const std::string selfEmployee = self ? self->empId() : std::string();
+        for (const Feed& f : conferenceManager_->participantsWithOnline(false)) {
+          if (!f || f->isPublisher || (self && f->uuid == self->uuid)) continue;
+          if (!selfEmployee.empty() && f->empId() == selfEmployee) continue;
+          f->makeConferenceCall();
+        }
       },
       {}, {});
 }

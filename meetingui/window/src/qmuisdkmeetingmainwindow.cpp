@@ -34,13 +34,8 @@ QMUISDKMeetingMainWindow::QMUISDKMeetingMainWindow(
   meetingConfig_->setMeetingCode(guiConfig_->meetingCode());
   // The host's language: its windows and the meeting's speak one.
   if (const std::optional<std::string> language = meetingConfig_->language()) {
-    const std::string l = *language;
-    if (l.rfind("zh", 0) == 0)
-      QMBundleBridge::setLanguage(std::string("zh-Hans"));
-    else if (l.rfind("en", 0) == 0)
-      QMBundleBridge::setLanguage(std::string("en"));
-    else
-      QMLogWarn(kEntryTag, "language %s has no texts; the system's is used", l.c_str());
+    if (!QMBundleBridge::setHostLanguage(*language))
+      QMLogWarn(kEntryTag, "language %s has no texts; the system's is used", language->c_str());
   }
 }
 

@@ -447,6 +447,7 @@ std::shared_ptr<QMConferenceItemModel> appointment(json fields) {
 }
 
 TEST_F(MeetingWindowTest, TheJoiningScreenFollowsTheAppointmentAndTheJoinChoice) {
+  QMBundleBridge::setLanguage(std::string("en"));
   const struct {
     bool internal;
     int64_t meetingType;
@@ -481,11 +482,10 @@ TEST_F(MeetingWindowTest, TheJoiningScreenFollowsTheAppointmentAndTheJoinChoice)
     EXPECT_FALSE(loading->loadingView2->isHidden());
     if (c.internal) {
       // The internal title carries the meeting code from the appointment.
-      EXPECT_EQ("Plan(" + QMViewsText("MEETING_PASSWORD_TIPS") + ":556677)",
-                layout_->headerView->meetingTitle->text().toStdString());
+      EXPECT_EQ("Plan(Password:556677)", layout_->headerView->meetingTitle->text().toStdString());
       EXPECT_EQ("Plan", loading->meetingTitleLabel->text().toStdString());
       EXPECT_NE(std::string::npos,
-                loading->timePasswordLabel->text().toStdString().find(": 556677"));
+                loading->timePasswordLabel->text().toStdString().find(" Password: 556677"));
     } else {
       EXPECT_EQ("Weekly(ID:123)", layout_->headerView->meetingTitle->text().toStdString());
       EXPECT_EQ("Weekly", loading->meetingTitleLabel->text().toStdString());
@@ -498,9 +498,14 @@ TEST_F(MeetingWindowTest, TheJoiningScreenFollowsTheAppointmentAndTheJoinChoice)
   window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
   qmnotify::post<qmnotify::GetAppointmentDetail>();
   loop_.runUntilIdle();
-  EXPECT_EQ("Plan(" + QMViewsText("MEETING_PASSWORD_TIPS") + ":556677," +
-                QMViewsText("Unlock_Member_ToolTips") + ")",
-            layout_->headerView->meetingTitle->text().toStdString());
+  EXPECT_EQ("Plan(Password:556677,Unpin)", layout_->headerView->meetingTitle->text().toStdString());
+  QMBundleBridge::setLanguage(std::string("zh-Hans"));
+  qmnotify::post<qmnotify::GetAppointmentDetail>();
+  loop_.runUntilIdle();
+  EXPECT_EQ("Plan(密码:556677,取消锁定)", layout_->headerView->meetingTitle->text().toStdString());
+  EXPECT_NE(std::string::npos,
+            layout_->loadingView->timePasswordLabel->text().toStdString().find(" 密码: 556677"));
+  QMBundleBridge::setLanguage(std::nullopt);
   layout_->enterRoomSuccess();
   window_->conferenceManager()->setDetailAppointment(appointment({{"appointmentName", "Other"}}));
   qmnotify::post<qmnotify::GetAppointmentDetail>();
@@ -542,17 +547,14 @@ TEST_F(MeetingWindowTest, ThePersonCountBeforeTheEntry) {
   EXPECT_TRUE(loading->noPersonLabel->isHidden());
   EXPECT_FALSE(loading->avatorView->isHidden());
   // English puts a space before the verb; the singular for one person.
-  EXPECT_EQ(QMViewsText("ALREADY_TIPS") + "1 " + QMViewsText("HAS_ENTERING_TIPS_1"),
-            loading->personCountLabel->text().toStdString());
+  EXPECT_EQ("In the meeting: 1 person", loading->personCountLabel->text().toStdString());
   service->addParticipants(json::array(
       {{{"memberUUID", "P2"}, {"displayName", "Sam"}, {"memberType", 1},
         {"callState", {{"online", 1}}}}}));
   count();
-  EXPECT_EQ(QMViewsText("ALREADY_TIPS") + "2 " + QMViewsText("HAS_ENTERING_TIPS_MORE"),
-            loading->personCountLabel->text().toStdString());
+  EXPECT_EQ("In the meeting: 2 people", loading->personCountLabel->text().toStdString());
   QMBundleBridge::setLanguage(std::string("zh-Hans"));
-  EXPECT_EQ(QMViewsText("ALREADY_TIPS") + "2" + QMViewsText("HAS_ENTERING_TIPS_MORE"),
-            QMMeetingLayoutViewController::personCountText(2));
+  EXPECT_EQ("已有2人入会", QMMeetingLayoutViewController::personCountText(2));
   QMBundleBridge::setLanguage(std::string("en"));
   // After the entry the count stays as it was.
   layout_->enterRoomSuccess();
@@ -560,8 +562,7 @@ TEST_F(MeetingWindowTest, ThePersonCountBeforeTheEntry) {
       {{{"memberUUID", "P3"}, {"displayName", "Kim"}, {"memberType", 1},
         {"callState", {{"online", 1}}}}}));
   count();
-  EXPECT_EQ(QMViewsText("ALREADY_TIPS") + "2 " + QMViewsText("HAS_ENTERING_TIPS_MORE"),
-            loading->personCountLabel->text().toStdString());
+  EXPECT_EQ("In the meeting: 2 people", loading->personCountLabel->text().toStdString());
   QMBundleBridge::setLanguage(std::nullopt);
 }
 
@@ -833,6 +834,93 @@ TEST_F(MeetingWindowTest, TheFirstEntryPromptsWhenAloneOrRestrictedAndLaterEntri
     EXPECT_TRUE(layout_->meetingView->isVisibleTo(layout_->view()));
     EXPECT_TRUE(layout_->bigVideoView->isTimerRunning());
   }
+}
+
+TEST_F(MeetingWindowTest, TheAlonePromptsCallLinkAsksInBothLanguagesAndCallsOnlyTheAbsentOthers) {
+  // The dialog's texts as the tables hold them, not as a lookup gives them.
+  const struct {
+    const char* language;
+    const char *title, *desc, *confirm, *cancel;
+  } languages[] = {
+      {"en", "Call every offline member?", "Everyone not in the meeting will be called.", "OK",
+       "Cancel"},
+      {"zh-Hans", "呼叫所有未入会成员？", "将呼叫所有未入会的成员。", "确定", "取消"},
+  };
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.language);
+    QMBundleBridge::setLanguage(std::string(l.language));
+    services_->clear();
+    make({});
+    auto service = window_->conferenceManager();
+    service->meetingConfig()->setIsQenInternal(true);
+    QMClientConfigManager::sharedInstance().setIsStaff(true);
+    service->setMasterInMeeting(true);
+    auto api = std::make_shared<QMRecordingMeetingApi>();
+    service->setMeetingApi(api);
+    // The user's own record, never marked online, and a second record of
+    // the same employee, beside two absent members with phones.
+    service->addParticipants(json::array(
+        {{{"memberUUID", "self"}, {"displayName", "Me"}, {"memberType", 1},
+          {"cellPhone", "13800000000"}, {"empId", "1024"}},
+         {{"memberUUID", "self-again"}, {"displayName", "Me"}, {"memberType", 1},
+          {"cellPhone", "13800000000"}, {"empId", "1024"}},
+         {{"memberUUID", "P1"}, {"displayName", "Pat"}, {"memberType", 1},
+          {"extensionPhone", "2001"}},
+         {{"memberUUID", "R1"}, {"displayName", "Room"}, {"memberType", 2},
+          {"cellPhone", "13900000000"}}}));
+    service->setPublisher(service->clientWithUUID(std::string("self")));
+    service->publisher()->isPublisher = true;
+    service->setDetailAppointment(appointment({{"memberList", json::array()}}));
+    window_->window()->setContentViewController(layout_);
+    window_->showWindow();
+    layout_->enterRoomSuccess();
+    layout_->clientRendererViewOnMainScreen(service->publisher());
+    loop_.runUntilIdle();
+    QMMeetingBigView* big = layout_->bigVideoView;
+    QMOnePersonToastView* toast = big->onePersonToastView;
+    ASSERT_FALSE(toast->isHidden());
+    ASSERT_FALSE(toast->isOneMember());
+    ASSERT_TRUE(toast->addMemberButton->isVisibleTo(toast));
+    // The prompt stays until someone comes: it leaves the name, the timer
+    // and the pin control readable.
+    auto inBig = [&](QWidget* w) { return QRect(w->mapTo(big, QPoint(0, 0)), w->size()); };
+    for (QWidget* w : {static_cast<QWidget*>(big->nameLabel), static_cast<QWidget*>(big->timerLabel),
+                       static_cast<QWidget*>(big->lockAndUnlockInBigView)})
+      EXPECT_FALSE(inBig(toast).intersects(inBig(w))) << w->metaObject()->className();
+    uikittest::processEvents();
+    const std::string shot = uikittest::saveScreenshot(
+        window_->window(),
+        uikittest::screenshotName(std::string("meeting window alone prompt ") + l.language));
+    EXPECT_TRUE(uikittest::drewSomething(shot));
+    // A member who came in since is not called.
+    service->addParticipants(json::array({{{"memberUUID", "P2"},
+                                           {"displayName", "Sam"},
+                                           {"memberType", 1},
+                                           {"cellPhone", "13700000000"},
+                                           {"callState", {{"online", 1}}}}}));
+    uikittest::click(toast->addMemberButton);
+    loop_.runUntilIdle();
+    ASSERT_EQ(1u, services_->dialogCount());
+    const json args = services_->last("showToastDialogWithTitle").args;
+    EXPECT_EQ(l.title, args.value("title", ""));
+    EXPECT_EQ(l.desc, args.value("desc", ""));
+    EXPECT_EQ(l.confirm, args.value("firstButtonText", ""));
+    EXPECT_EQ(l.cancel, args.value("secondButtonText", ""));
+    EXPECT_EQ(0u, api->count());
+    ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kFirstButton));
+    loop_.runUntilIdle();
+    std::vector<std::string> called;
+    for (size_t i = 0; i < api->count(); ++i) {
+      const QMRecordingMeetingApi::Call call = api->call(i);
+      if (call.name != "callMeetingMemberWithAppointment") continue;
+      called.push_back(call.args.value("participant", "") + " " +
+                       call.args.value("callNumber", ""));
+    }
+    // Rooms first, then the others in order; never the user, never the
+    // present member.
+    EXPECT_EQ((std::vector<std::string>{"R1 13900000000", "P1 2001"}), called);
+  }
+  QMBundleBridge::setLanguage(std::nullopt);
 }
 
 TEST_F(MeetingWindowTest, AnInternalUsersMeetingClosesAfterItsLeaveAndARoomFullOffersAPhoneCall) {

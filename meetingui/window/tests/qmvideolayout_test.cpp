@@ -119,8 +119,12 @@ TEST(VideoLayout, TheToastStripsShareOnePlaceUntilTheOrdinaryOneShows) {
   QMBigViewFrames quiet = QMBigViewLayout(area, s);
   const Rect top{0, 591, 1000, 40};
   EXPECT_EQ(quiet.toast, top);
-  EXPECT_EQ(quiet.onePersonToast, top);
   EXPECT_EQ(quiet.permanentToast, top);
+  // The alone prompt, which stays, lies below the name, the timer and the
+  // pin control.
+  EXPECT_EQ(quiet.onePersonToast, (Rect{0, 551, 1000, 40}));
+  for (const Rect& r : {quiet.name, quiet.timer, quiet.lock, quiet.layoutSwitch, quiet.network})
+    EXPECT_LE(quiet.onePersonToast.y + quiet.onePersonToast.height, r.y) << r.x;
   EXPECT_EQ(quiet.netToast, top);
   s.toastShown = true;
   EXPECT_EQ(QMBigViewLayout(area, s).netToast, (Rect{0, 551, 1000, 40}));

@@ -86,6 +86,8 @@ bool Alert::beginSheet(Window* window, Completion completion) {
   for (int i = static_cast<int>(buttons_.size()) - 1; i >= 0; i--) {
     auto* button = new QPushButton(toQString(buttons_[static_cast<size_t>(i)]), dialog);
     button->setObjectName(QString("uikitAlertButton%1").arg(i));
+    // Return presses the first button wherever the focus is, never another.
+    button->setAutoDefault(false);
     if (i == 0) button->setDefault(true);
     QObject::connect(button, &QPushButton::clicked, dialog, [weak, i] {
       if (auto self = weak.lock()) self->pressButton(i);

@@ -135,7 +135,12 @@ template class Button<QPushButton>;
 template class Button<QCheckBox>;
 template class Button<QRadioButton>;
 
-PushButton::PushButton(const std::string& title, QWidget* parent) : Button(title, parent) {}
+// Never Qt's auto-default: in a dialog Qt would make the first button in the
+// focus chain (a field's clear button) take Return. Return presses only the
+// default button a view names; a focused button takes Space.
+PushButton::PushButton(const std::string& title, QWidget* parent) : Button(title, parent) {
+  setAutoDefault(false);
+}
 
 void PushButton::setToggles(bool toggles) {
   UIKIT_REQUIRE_MAIN_THREAD();

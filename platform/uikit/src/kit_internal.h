@@ -9,6 +9,7 @@
 
 #include "uikit/application.h"
 
+class QKeyEvent;
 class QMenuBar;
 
 namespace uikit {
@@ -40,6 +41,12 @@ void windowOrderedFront(Window* window);
 
 void fillMenuBar(QMenuBar* bar, const std::vector<Menu>& menus);
 
+// Return or keypad Enter that no view of window took presses the shown
+// default button a view of window names (View::setDefaultButton); a
+// disabled one takes the key and does nothing. False, the event left alone,
+// for another key or when window has no shown default button.
+bool pressDefaultButton(QWidget* window, QKeyEvent* event);
+
 // Ends the sheets and alerts shown over window (it is closing).
 void endSheetsOf(Window* window);
 
@@ -64,6 +71,9 @@ class SheetHost : public QDialog {
  public slots:
   // Only dismissal ends a sheet; Escape does not.
   void reject() override {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   ViewController* owner_;

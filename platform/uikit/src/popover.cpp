@@ -228,8 +228,16 @@ void Popover::showRelativeToRect(Rect rect, QWidget* view, RectEdge preferredEdg
       frame = other;
     }
   }
-  // Along the edge the popover stays on screen; the arrow keeps to the anchor.
+  // Along the edge the popover stays inside the anchor's window, when it
+  // fits there, and on screen; the arrow keeps to the anchor.
   const bool vertical = edge == RectEdge::kMinY || edge == RectEdge::kMaxY;
+  if (const QWidget* top = view->window(); top != nullptr && top != view) {
+    const QRect inside = top->geometry();
+    if (vertical && frame.width() <= inside.width())
+      frame.moveLeft(std::clamp(frame.left(), inside.left(), inside.right() + 1 - frame.width()));
+    if (!vertical && frame.height() <= inside.height())
+      frame.moveTop(std::clamp(frame.top(), inside.top(), inside.bottom() + 1 - frame.height()));
+  }
   if (area.isValid()) {
     if (vertical && frame.width() <= area.width())
       frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()));

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "kit_internal.h"
 #include "uikit/controls.h"
 #include "uikit/main_thread.h"
 #include "uikit/tracking.h"
@@ -106,6 +107,20 @@ void View::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+bool pressDefaultButton(QWidget* window, QKeyEvent* event) {
+  Key key;
+  if (!keyOf(event, &key) || key == Key::kBackspace) return false;
+  // The modifiers a plain Return or keypad Enter carries, no others.
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  for (PushButton* button : window->findChildren<PushButton*>()) {
+    if (!button->isDefault() || !button->isVisibleTo(window) || button->window() != window) continue;
+    event->accept();
+    if (button->isEnabled()) button->click();
+    return true;
+  }
+  return false;
 }
 
 void View::keyReleaseEvent(QKeyEvent* event) {

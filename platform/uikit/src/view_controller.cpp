@@ -1,6 +1,7 @@
 #include "uikit/view_controller.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "foundation/log.h"
@@ -40,6 +41,17 @@ SheetHost::SheetHost(Window* host, ViewController* owner, ViewController* sheet)
   layout->addWidget(view);
   view->show();
   resize(size.width, size.height);
+}
+
+// The kit's rule rather than QDialog's, which would press the focused
+// button or the first one in the focus chain.
+void SheetHost::keyPressEvent(QKeyEvent* event) {
+  if (pressDefaultButton(this, event)) return;
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void endSheetsOf(Window* window) {

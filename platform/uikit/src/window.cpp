@@ -288,6 +288,27 @@ void Window::center() {
   move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
+void Window::placeBeside(const QWidget* other, int gap) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  QScreen* s = other != nullptr ? other->screen() : nullptr;
+  if (other == nullptr || !other->isVisible() || s == nullptr) {
+    center();
+    return;
+  }
+  const QRect area = s->availableGeometry();
+  const QRect beside = other->frameGeometry();
+  // Our own frame's extra (a title bar) counts in the room we need.
+  const QSize frame = frameGeometry().size().expandedTo(size());
+  const int y = std::clamp(beside.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+  if (beside.right() + 1 + gap + frame.width() <= area.right() + 1) {
+    move(beside.right() + 1 + gap, y);
+  } else if (beside.left() - gap - frame.width() >= area.left()) {
+    move(beside.left() - gap - frame.width(), y);
+  } else {
+    center();
+  }
+}
+
 void Window::makeKeyAndOrderFront() {
   UIKIT_REQUIRE_MAIN_THREAD();
   show();
@@ -421,6 +442,7 @@ void Window::keyPressEvent(QKeyEvent* event) {
     close();
     return;
   }
+  if (pressDefaultButton(this, event)) return;
   QWidget::keyPressEvent(event);
 }
 

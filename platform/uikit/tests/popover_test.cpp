@@ -98,6 +98,47 @@ TEST(Popover, OpensOnTheOtherSideWhenThePreferredOneLeavesTheScreen) {
   EXPECT_GE(p.frameView()->window()->geometry().top(), area.top());
 }
 
+// An anchor in a window's corner (a more button): the popover slides along
+// its side to stay inside the window, its arrow still at the anchor.
+TEST(Popover, StaysInsideItsAnchorsWindowAlongItsSide) {
+  Stage s;
+  Content content;
+  Popover p;
+  p.setContentViewController(&content);
+  struct Case {
+    const char* name;
+    int anchorX, anchorY;
+    RectEdge edge;
+  };
+  const Case cases[] = {
+      {"bottom right, above", 360, 270, RectEdge::kMinY},
+      {"top left, below", 20, 0, RectEdge::kMaxY},
+      {"bottom right, to the left", 320, 270, RectEdge::kMinX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.anchor->setGeometry(c.anchorX, c.anchorY, 20, 10);
+    p.showRelativeToRect(Rect{0, 0, 20, 10}, s.anchor, c.edge);
+    s.loop.runUntilIdle();
+    ASSERT_EQ(p.shownEdge(), c.edge);
+    const QRect g = p.frameView()->window()->geometry();
+    const QRect w = s.window.geometry();
+    if (c.edge == RectEdge::kMinY || c.edge == RectEdge::kMaxY) {
+      EXPECT_GE(g.left(), w.left());
+      EXPECT_LE(g.right(), w.right());
+    } else {
+      EXPECT_GE(g.top(), w.top());
+      EXPECT_LE(g.bottom(), w.bottom());
+    }
+    // The arrow, drawn in the frame's shape, still points at the anchor.
+    const QRect a = s.anchorOnScreen();
+    const QPoint nearTip = c.edge == RectEdge::kMinY   ? QPoint(a.center().x(), g.bottom() - 3)
+                           : c.edge == RectEdge::kMaxY ? QPoint(a.center().x(), g.top() + 3)
+                                                       : QPoint(g.right() - 3, a.center().y());
+    EXPECT_TRUE(p.frameView()->mask().contains(nearTip - g.topLeft())) << "the arrow left the anchor";
+  }
+}
+
 TEST(Popover, TransientClosesOnAClickElsewhereApplicationDefinedStays) {
   Stage s;
   auto* elsewhere = new PushButton("别处", &s.window);

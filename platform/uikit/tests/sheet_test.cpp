@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QPushButton>
 #include <QWindow>
 
 #include "uikit/alert.h"
@@ -158,3 +159,112 @@ TEST(Sheet, TheWindowManagersCloseReachesTheWindowAndEndsTheSheetWithIt) {
 }
 
 }  // namespace
+
+// A password form: a field, its clear button first in the focus chain, and a
+// confirm button named default in a view beside the field's, not above it.
+class ConfirmForm : public ViewController {
+ public:
+  TextField* field = nullptr;
+  PushButton* clear = nullptr;
+  PushButton* confirm = nullptr;
+  int clears = 0;
+  int confirms = 0;
+
+ protected:
+  void loadView() override {
+    auto* v = new View();
+    v->resize(320, 160);
+    auto* entry = new View(v);
+    entry->setFrame(Rect{0, 0, 320, 60});
+    field = new TextField(entry);
+    field->setFrame(Rect{20, 20, 200, 28});
+    clear = new PushButton("×", entry);
+    clear->setFrame(Rect{230, 22, 24, 24});
+    clear->setAction([this] {
+      clears++;
+      field->setStringValue("");
+    });
+    auto* buttons = new View(v);
+    buttons->setFrame(Rect{0, 80, 320, 60});
+    confirm = new PushButton("确定", buttons);
+    confirm->setFrame(Rect{20, 10, 120, 32});
+    confirm->setAction([this] { confirms++; });
+    buttons->setDefaultButton(confirm);
+    setView(v);
+  }
+  Size preferredContentSize() const override { return Size{320, 160}; }
+};
+
+TEST(Sheet, ReturnPressesTheDefaultButtonNeverTheFocusedOrFirstOne) {
+  enum class Where { kSheet, kWindow };
+  enum class Focus { kField, kClearButton };
+  struct Case {
+    const char* name;
+    Where where;
+    Focus focus;
+    bool confirmEnabled;
+    int confirms;
+  };
+  const Case cases[] = {
+      {"sheet, in the field", Where::kSheet, Focus::kField, true, 1},
+      {"sheet, on the clear button", Where::kSheet, Focus::kClearButton, true, 1},
+      {"sheet, default disabled", Where::kSheet, Focus::kField, false, 0},
+      {"window, in the field", Where::kWindow, Focus::kField, true, 1},
+      {"window, on the clear button", Where::kWindow, Focus::kClearButton, true, 1},
+      {"window, default disabled", Where::kWindow, Focus::kField, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uikittest::KitRunLoop loop;
+    SheetForm form;
+    ConfirmForm confirm;
+    Window window;
+    window.setContentViewController(c.where == Where::kSheet ? static_cast<ViewController*>(&form)
+                                                             : &confirm);
+    window.makeKeyAndOrderFront();
+    loop.runUntilIdle();
+    if (c.where == Where::kSheet) {
+      ASSERT_TRUE(form.presentAsSheet(&confirm));
+    }
+    loop.runUntilIdle();
+    confirm.confirm->setEnabled(c.confirmEnabled);
+    uikittest::typeText(confirm.field, "2468");
+    QWidget* target = c.focus == Focus::kField ? static_cast<QWidget*>(confirm.field) : confirm.clear;
+    target->setFocus();
+    uikittest::pressKey(target, Qt::Key_Return);
+    uikittest::pressKey(target, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(confirm.confirms, 2 * c.confirms);
+    EXPECT_EQ(confirm.clears, 0);
+    EXPECT_EQ(confirm.field->stringValue(), "2468");
+    // Space still presses the focused button.
+    if (c.focus == Focus::kClearButton) {
+      uikittest::pressKey(confirm.clear, Qt::Key_Space, Qt::NoModifier, " ");
+      uikittest::releaseKey(confirm.clear, Qt::Key_Space);
+      EXPECT_EQ(confirm.clears, 1);
+    }
+    if (c.where == Where::kSheet) form.dismissViewController(&confirm);
+    loop.runUntilIdle();
+  }
+}
+
+TEST(Sheet, ReturnInAnAlertPressesItsFirstButtonWhereverTheFocusIs) {
+  uikittest::KitRunLoop loop;
+  SheetForm form;
+  Window window;
+  window.setContentViewController(&form);
+  window.makeKeyAndOrderFront();
+  loop.runUntilIdle();
+  auto alert = Alert::make();
+  alert->setMessageText("退出登录");
+  alert->addButton("确定");
+  alert->addButton("取消");
+  int answer = -1;
+  ASSERT_TRUE(alert->beginSheet(&window, [&](int button) { answer = button; }));
+  loop.runUntilIdle();
+  auto* cancel = alert->dialog()->findChild<QPushButton*>("uikitAlertButton1");
+  ASSERT_NE(cancel, nullptr);
+  cancel->setFocus();
+  uikittest::pressKey(cancel, Qt::Key_Return);
+  loop.runUntilIdle();
+  EXPECT_EQ(answer, 0);
+}

@@ -260,6 +260,43 @@ TEST(Window, AnEscapeHandlerTakesEscapeInsteadOfTheClose) {
 
 // A frame from the bottom left of the screen lands there from the top
 // left; one too low or too large keeps its top left on the usable screen.
+TEST(Window, PlacedBesideAnotherItCoversNoneOfIt) {
+  uikittest::KitRunLoop loop;
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  enum class Side { kRight, kLeft, kCentre };
+  struct Case {
+    const char* name;
+    int panelX;      // from the usable area's left
+    int panelWidth;  // 0: the whole usable width
+    Side side;
+  };
+  const Case cases[] = {
+      {"room on the right", 20, 200, Side::kRight},
+      {"panel at the right edge", -1, 200, Side::kLeft},
+      {"panel as wide as the screen", 0, 0, Side::kCentre},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int width = c.panelWidth > 0 ? c.panelWidth : area.width();
+    Window panel(Size{width, 300});
+    panel.move(area.left() + (c.panelX >= 0 ? c.panelX : area.width() - width), area.top() + 10);
+    panel.makeKeyAndOrderFront();
+    Window settings(Size{200, 120});
+    settings.placeBeside(&panel);
+    settings.makeKeyAndOrderFront();
+    loop.runUntilIdle();
+    const QRect p = panel.frameGeometry(), w = settings.frameGeometry();
+    if (c.side == Side::kCentre) {
+      EXPECT_LE(std::abs(w.center().x() - area.center().x()), 1);
+      continue;
+    }
+    EXPECT_FALSE(p.intersects(w)) << "panel " << p.x() << "+" << p.width() << ", window " << w.x();
+    EXPECT_EQ(c.side == Side::kRight, w.left() > p.right());
+    EXPECT_TRUE(area.contains(w)) << w.x() << "," << w.y();
+    EXPECT_EQ(w.top(), p.top());
+  }
+}
+
 TEST(Window, AFrameFromTheBottomLeftStaysOnTheScreen) {
   uikittest::KitRunLoop loop;
   Window w(Size{200, 100});

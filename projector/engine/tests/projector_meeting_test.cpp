@@ -441,14 +441,20 @@ TEST_F(MeetingMediaTest, MediaGetsFifteenSecondsToComeBackWhileTheChannelOwesARe
   // The channel back: the owed restart goes out after its record.
   const size_t offers = protocol->Requests().size();
   Fire(21, R"({"isOpen":true})");
-  const auto all = records.all.Snapshot();
-  size_t reopened = all.size(), restarted = all.size();
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (engine_test::Records::Has(all[i], {{"value", "signalReconnectSuccess"}})) reopened = i;
-    if (engine_test::Records::Has(all[i], {{"value", "iceRestart"}})) restarted = i;
-  }
-  ASSERT_LT(reopened, all.size());
-  ASSERT_LT(restarted, all.size());
+  // Both records come from the engine's own thread.
+  size_t reopened = 0, restarted = 0;
+  ASSERT_TRUE(nimbotest::Eventually(
+      [&] {
+        const auto all = records.all.Snapshot();
+        reopened = restarted = all.size();
+        for (size_t i = 0; i < all.size(); ++i) {
+          if (engine_test::Records::Has(all[i], {{"value", "signalReconnectSuccess"}})) reopened = i;
+          if (engine_test::Records::Has(all[i], {{"value", "iceRestart"}})) restarted = i;
+        }
+        return reopened < all.size() && restarted < all.size();
+      },
+      10000))
+      << "the channel's reopening or the owed restart was never recorded";
   EXPECT_LT(reopened, restarted);
   EXPECT_TRUE(nimbotest::Eventually([&] { return protocol->Requests().size() > offers; }, 10000));
 }

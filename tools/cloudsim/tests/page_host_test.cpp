@@ -36,8 +36,9 @@ Fetched Get(cloudsim::TestCa& ca, const cloudsim::PageHost& host, const std::str
 
 }  // namespace
 
-// Both pages the meeting's panes load, over TLS of the test CA, each using
-// the bridge's page side; every row names an embedded file of its own.
+// The pages the meeting's panes load, over TLS of the test CA, each using
+// the bridge's page side, and the more menus' help and feedback pages;
+// every row names an embedded file of its own.
 TEST(PageHost, ServesEachPageOfItsTableOverTls) {
   ASSERT_GE(cloudsim::kPageRowCount, 2u);
   EXPECT_STREQ("/it-service/qenmeeting-subtitle/0.0.5/index.html", cloudsim::kPageRows[0].path);
@@ -52,8 +53,16 @@ TEST(PageHost, ServesEachPageOfItsTableOverTls) {
     EXPECT_EQ(200, f.status) << row.path;
     EXPECT_EQ("text/html; charset=utf-8", f.type) << row.path;
     EXPECT_EQ(*cloudsim::PageFile(row.file), f.body) << row.path;
-    EXPECT_NE(std::string::npos, f.body.find("nimboBridge.registerHandler('msgInvoke'")) << row.path;
+    // The more menus' pages open in a browser, without the bridge.
+    const bool browserPage = std::string(row.path) == cloudsim::PageHost::kHelpGuidePath ||
+                             std::string(row.path) == cloudsim::PageHost::kFeedbackEnglishPath ||
+                             std::string(row.path) == cloudsim::PageHost::kFeedbackPath;
+    if (!browserPage) {
+      EXPECT_NE(std::string::npos, f.body.find("nimboBridge.registerHandler('msgInvoke'")) << row.path;
+    }
   }
+  EXPECT_NE(std::string::npos, Get(ca, host, cloudsim::PageHost::kFeedbackEnglishPath).body.find("lang=\"en\""));
+  EXPECT_NE(std::string::npos, Get(ca, host, cloudsim::PageHost::kFeedbackPath).body.find("意见反馈"));
   EXPECT_NE(std::string::npos,
             Get(ca, host, cloudsim::PageHost::kChatRoomPath).body.find("'sendMessage'"));
   EXPECT_EQ(404, Get(ca, host, "/it-service/other/index.html").status);

@@ -89,6 +89,7 @@ void CheckUpdateViewController::loadView() {
   confirmButton = new uikit::PushButton("确定", contentView);
   confirmButton->setFrame(Rect{90, 126, 100, 32});
   confirmButton->setAction([this] { confirmButtonClicked(); });
+  root->setDefaultButton(confirmButton);
   setView(root);
 }
 

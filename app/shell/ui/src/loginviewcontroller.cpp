@@ -448,7 +448,8 @@ void LoginViewController::projectionScreenButtonClicekd() {
 
 void LoginViewController::settingButtonClicked() {
   SettingWindowController* wc = SettingWindowController::shareInstance();
-  wc->window()->center();
+  // Beside the panel, whose buttons it would cover in the middle.
+  wc->window()->placeBeside(view()->window());
   wc->window()->makeKeyAndOrderFront();
   SettingViewController::shareInstance()->initSettingViewControllerWithLoginSuccess(false);
 }

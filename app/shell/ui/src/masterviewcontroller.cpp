@@ -113,7 +113,21 @@ void MasterViewController::setSettingTop(int top) {
   settingButton->setFrame(Rect{kWidth - 96, top - 8, 56, 26});
 }
 
-void MasterViewController::initMasterView() { showLoginAccountName(); }
+// Signed in again, the panel starts bare: a join or projection view left on
+// it at the sign-out goes, and the settings button comes back.
+void MasterViewController::initMasterView() {
+  view();
+  if (uikit::hasSharedInstance<JoinMeetingViewController>()) {
+    JoinMeetingViewController* join = JoinMeetingViewController::shareInstance();
+    if (join->isViewLoaded() && join->view()->hasSuperview()) join->backButtonClicked();
+  }
+  if (uikit::hasSharedInstance<ProjectionScreenViewController>()) {
+    ProjectionScreenViewController* projection = ProjectionScreenViewController::shareInstance();
+    if (projection->isViewLoaded() && projection->view()->hasSuperview()) projection->exitProjectionScreenView();
+  }
+  settingButton->show();
+  showLoginAccountName();
+}
 
 void MasterViewController::showLoginAccountName() {
   view();
@@ -184,7 +198,8 @@ void MasterViewController::projectionScreenButtonClicked() {
 void MasterViewController::settingButtonClicked() {
   SettingWindowController* wc = SettingWindowController::shareInstance();
   SettingViewController* vc = SettingViewController::shareInstance();
-  wc->window()->center();
+  // Beside the panel, whose buttons it would cover in the middle.
+  wc->window()->placeBeside(view()->window());
   wc->window()->makeKeyAndOrderFront();
   vc->initSettingViewControllerWithLoginSuccess(true);
 }

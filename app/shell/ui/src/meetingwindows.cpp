@@ -147,6 +147,7 @@ void InputPasswordViewController::loadView() {
   confirmButton = new uikit::PushButton("确定", inputPasswordView);
   confirmButton->setFrame(Rect{190, 160, 130, 36});
   confirmButton->setAction([this] { confirmButtonClicked(); });
+  root->setDefaultButton(confirmButton);
   setView(root);
 }
 
@@ -227,6 +228,7 @@ void MeetingAlertViewController::loadView() {
   confirmButton = new uikit::PushButton("确定", root);
   confirmButton->setFrame(Rect{120, 108, 120, 30});
   confirmButton->setAction([this] { confirmButtonClicekd(); });
+  root->setDefaultButton(confirmButton);
   setView(root);
 }
 

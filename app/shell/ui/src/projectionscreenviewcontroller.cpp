@@ -30,6 +30,9 @@ constexpr char kStartTitle[] = "开始投屏";
 constexpr char kResolvingTitle[] = "投屏中...";
 constexpr char kStopTitle[] = "停止投屏";
 constexpr char kShareFailed[] = "共享失败";
+// The platform's answer for a code no room shows.
+constexpr int64_t kUnknownCodeError = 1003;
+constexpr char kUnknownCode[] = "投屏码无效，请核对后重新输入";
 constexpr char kTryLater[] = "共享失败,请稍后再试";
 
 using Reaction = ProjectionScreenViewController::Reaction;
@@ -192,7 +195,7 @@ void ProjectionScreenViewController::setModelCallback() {
         return;
       }
       ShellLog("getIpByCode failed, error code %lld", static_cast<long long>(errorCode));
-      failStart();
+      failStart(errorCode == kUnknownCodeError ? kUnknownCode : kShareFailed);
     });
   };
 }
@@ -294,7 +297,13 @@ void ProjectionScreenViewController::textFieldDidChange(uikit::TextField& field)
   const int k = indexOf(&field);
   if (k < 0) return;
   showErrorLabelWithString("");
-  const std::string text = field.stringValue();
+  std::string text = field.stringValue();
+  // A room shows its code in capitals and the platform knows it only so:
+  // a letter typed small goes into the box as the room shows it.
+  const std::string typed = text;
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (text != typed) field.setStringValue(text);
   if (shellutil::NPVerifyUtil::isPasswordString(text)) {
     inputStrings[k] = text;
   } else {
@@ -364,10 +373,10 @@ void ProjectionScreenViewController::startProjectionScreenButtonClicked() {
   foundation::Queue::global().async([model, code] { model->getIpByCode(code); });
 }
 
-void ProjectionScreenViewController::failStart() {
+void ProjectionScreenViewController::failStart(const char* text) {
   stopProjector();
   showNotProjectionScreenView();
-  showErrorLabelWithString(kShareFailed);
+  showErrorLabelWithString(text);
   startProjectionScreenButton->setEnabled(true);
   startProjectionScreenButton->setTitle(kStartTitle);
 }
@@ -407,7 +416,7 @@ void ProjectionScreenViewController::startProjector(const std::optional<std::str
     text = request.dump();
   } catch (const nlohmann::json::exception& e) {
     ShellLog("投屏失败：无法转化成json，%s", e.what());
-    failStart();
+    failStart(kShareFailed);
     return;
   }
   // projector_id becomes the meeting's access token in the engine.
@@ -439,7 +448,7 @@ void ProjectionScreenViewController::startProjector(const std::optional<std::str
   qmProjector = facade.create ? facade.create(serviceTable(), nullptr, stateCallback) : nullptr;
   if (qmProjector == nullptr || !qmProjector->StartProjector(text)) {
     ShellLog("StartProjector refused the request");
-    failStart();
+    failStart(kShareFailed);
   }
 }
 

@@ -240,6 +240,26 @@ TEST_F(JoinPanel, TheJoinResultsLeadThroughThePasswordSheet) {
             shellutil::ErrorPlistUtil::meetingErrorID(30336).value_or("加入会议失败"));
 }
 
+TEST_F(JoinPanel, ReturnInThePasswordSheetConfirmsAndNeverClears) {
+  JoinMeetingViewController* vc = OpenPanel();
+  vc->joinMeetingModel()->joinQenMeeting("05129000001");
+  PostJoinResult(false, 30337);
+  Idle();
+  ASSERT_TRUE(vc->isPasswordInputViewShow());
+  InputPasswordViewController* sheet = vc->passwordSheet;
+  // An empty field: Return sends nothing.
+  uikittest::pressKey(sheet->inputPasswordTextField, Qt::Key_Return);
+  uikittest::releaseKey(sheet->inputPasswordTextField, Qt::Key_Return);
+  EXPECT_EQ(Joins().size(), 1u);
+  uikittest::typeText(sheet->inputPasswordTextField, "2468");
+  uikittest::pressKey(sheet->inputPasswordTextField, Qt::Key_Return);
+  uikittest::releaseKey(sheet->inputPasswordTextField, Qt::Key_Return);
+  ASSERT_EQ(Joins().size(), 2u);
+  EXPECT_EQ(Joins()[1], std::make_pair(std::string("05129000001"), std::string("2468")));
+  EXPECT_EQ(sheet->inputPasswordTextField->stringValue(), "2468");
+  EXPECT_FALSE(sheet->deletePasswordButton->isHidden());
+}
+
 TEST_F(JoinPanel, CancellingThePasswordSheetPassesAnEmptyPasswordAndSendsNothing) {
   JoinMeetingViewController* vc = OpenPanel();
   vc->joinMeetingModel()->joinQenMeeting("05129000001");

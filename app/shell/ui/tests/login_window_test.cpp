@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "shellui/joinmeetingviewcontroller.h"
+#include "shellui/projectionscreenviewcontroller.h"
 #include "shelluitest.h"
 #include "uikit/application.h"
 
@@ -336,6 +338,46 @@ TEST_F(LoginWindow, SignsInToTheMainPanelAndTheUserLogsOutBack) {
   EXPECT_TRUE(vc->passwordTextField->isFirstResponder());
   EXPECT_TRUE(vc->loginButton->isEnabled());
   EXPECT_FALSE(SettingWindowController::shareInstance()->window()->isVisible());
+}
+
+TEST_F(LoginWindow, SigningInAgainStartsFromTheBareMainPanel) {
+  LoginViewController* vc = OpenLogin();
+  uikittest::typeText(vc->usernameTextField, "zhangsan");
+  uikittest::typeText(vc->passwordTextField, "secret-1");
+  for (const char* left : {"join panel", "projection panel"}) {
+    SCOPED_TRACE(left);
+    uikittest::click(vc->loginButton);
+    ASSERT_TRUE(WaitPanel()) << log_.Joined();
+    Idle();
+    MasterViewController* master = vc->masterViewController;
+    uikit::View* panel = std::string(left) == "join panel"
+                             ? JoinMeetingViewController::shareInstance()->view()
+                             : ProjectionScreenViewController::shareInstance()->view();
+    if (std::string(left) == "join panel")
+      uikittest::click(master->joinMeetingButton);
+    else
+      uikittest::click(master->projectionScreenButton);
+    ASSERT_EQ(panel->parentWidget(), master->view());
+    EXPECT_TRUE(master->settingButton->isHidden());
+    // Logged out from the menu's settings window with the panel open.
+    uikittest::click(OpenSettings(true)->logoutButton);
+    ASSERT_TRUE(loop_.runUntil([] { return !NimboPadViewController::getIsOnMasterView(); })) << log_.Joined();
+    Idle();
+    // Not remembered: typed again.
+    vc->passwordTextField->setStringValue("");
+    uikittest::typeText(vc->passwordTextField, "secret-1");
+    uikittest::click(vc->loginButton);
+    ASSERT_TRUE(WaitPanel()) << log_.Joined();
+    Idle();
+    EXPECT_FALSE(panel->hasSuperview());
+    EXPECT_FALSE(master->settingButton->isHidden());
+    EXPECT_TRUE(master->joinMeetingButton->isVisible());
+    uikittest::click(OpenSettings(true)->logoutButton);
+    ASSERT_TRUE(loop_.runUntil([] { return !NimboPadViewController::getIsOnMasterView(); })) << log_.Joined();
+    Idle();
+    vc->passwordTextField->setStringValue("");
+    uikittest::typeText(vc->passwordTextField, "secret-1");
+  }
 }
 
 TEST_F(LoginWindow, APasswordTheStoreCannotKeepIsSaidOnceWhenTheFormIsBack) {

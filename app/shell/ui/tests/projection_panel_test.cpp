@@ -18,6 +18,8 @@
 namespace {
 
 using shelluitest::ShellUi;
+// What the panel says for a code the platform does not know (error 1003).
+constexpr char kUnknownCode[] = "投屏码无效，请核对后重新输入";
 using nlohmann::json;
 using Panel = ProjectionScreenViewController;
 
@@ -136,7 +138,7 @@ TEST_F(ProjectionPanel, TheCodeIsTypedBoxByBoxAndOnlyOneAllowedCharacterEach) {
 
   // A second character, and characters outside the set, are refused.
   uikittest::typeText(panel_->inputTextFields[1], "x");
-  EXPECT_EQ(panel_->inputTextFields[1]->stringValue(), "b");
+  EXPECT_EQ(panel_->inputTextFields[1]->stringValue(), "B");
   EXPECT_EQ(panel_->firstResponderTextField, panel_->inputTextFields[2]);
   panel_->initProjectionScreenView();
   for (const char* bad : {"-", "中", " ", "#"}) {
@@ -188,7 +190,8 @@ TEST_F(ProjectionPanel, AStartSendsTheRequestAndTheTableAndFollowsTheStatesUntil
   EXPECT_EQ(Title(), "投屏中...");
   EXPECT_FALSE(panel_->startProjectionScreenButton->isEnabled());
   ASSERT_TRUE(loop_.runUntil([&] { return creates_ == 1; }));
-  EXPECT_EQ(log_.Count("projectionScreenID = abcd"), 1u);
+  // Typed small, the code goes as the room shows it.
+  EXPECT_EQ(log_.Count("projectionScreenID = ABCD"), 1u);
   {
     std::lock_guard<std::mutex> g(projector_.mu);
     ASSERT_EQ(projector_.requests.size(), 1u);
@@ -199,11 +202,11 @@ TEST_F(ProjectionPanel, AStartSendsTheRequestAndTheTableAndFollowsTheStatesUntil
     EXPECT_EQ(r["startProjectorTimeMs"], 1700000000123LL);
     EXPECT_EQ(r["projector_id"], "8c1e2d9b04a7f3e56d2b19c80e4f7a3d61c5b092");
     EXPECT_EQ(r["ip_list"], json::array({"10.0.0.5"}));
-    EXPECT_EQ(r["code_list"], json::array({"abcd"}));
+    EXPECT_EQ(r["code_list"], json::array({"ABCD"}));
     EXPECT_EQ(r["emplId"], "");
     EXPECT_EQ(r.size(), 9u);
   }
-  EXPECT_EQ(codes_, std::vector<std::string>{"abcd"});
+  EXPECT_EQ(codes_, std::vector<std::string>{"ABCD"});
   ASSERT_EQ(urls_.size(), 5u);
   EXPECT_EQ(urls_.count(3), 0u);
   EXPECT_EQ(urls_[0], "https://meeting.nimbo.example/qenmeeting/web/changevideoscreen?");
@@ -297,9 +300,12 @@ TEST_F(ProjectionPanel, EachStateOfTheTableHasItsReaction) {
 }
 
 TEST_F(ProjectionPanel, FailedLookupsAndRefusedStartsReEnableTheButton) {
-  const char* replies[] = {R"({"success":false,"error_code":1003})", R"({"success":false})",
-                           R"({"success":true})", "not json"};
-  for (const char* reply : replies) {
+  const std::pair<const char*, const char*> replies[] = {
+      {R"({"success":false,"error_code":1003})", kUnknownCode},
+      {R"({"success":false})", "共享失败"},
+      {R"({"success":true})", "共享失败"},
+      {"not json", "共享失败"}};
+  for (const auto& [reply, text] : replies) {
     SCOPED_TRACE(reply);
     {
       std::lock_guard<std::mutex> g(mu_);
@@ -310,7 +316,7 @@ TEST_F(ProjectionPanel, FailedLookupsAndRefusedStartsReEnableTheButton) {
     uikittest::click(panel_->startProjectionScreenButton);
     ASSERT_TRUE(loop_.runUntil([&] { return panel_->startProjectionScreenButton->isEnabled(); }));
     EXPECT_EQ(Title(), "开始投屏");
-    EXPECT_EQ(panel_->errorLabel->stringValue(), "共享失败");
+    EXPECT_EQ(panel_->errorLabel->stringValue(), text);
   }
   EXPECT_EQ(creates_, 0);
 
@@ -345,6 +351,7 @@ TEST_F(ProjectionPanel, EachFailedLookupSaysSoForItsOwnTwoSeconds) {
                            R"({"success":false,"error_code":-1})",
                            R"({"error_code":1003})"};
   for (const char* reply : replies) {
+    const bool unknownCode = std::string(reply).find("\"error_code\":1003") != std::string::npos;
     SCOPED_TRACE(reply);
     {
       std::lock_guard<std::mutex> g(mu_);
@@ -356,7 +363,7 @@ TEST_F(ProjectionPanel, EachFailedLookupSaysSoForItsOwnTwoSeconds) {
     ASSERT_TRUE(loop_.runUntil([&] { return panel_->startProjectionScreenButton->isEnabled(); }));
     EXPECT_EQ(Title(), "开始投屏");
     EXPECT_FALSE(panel_->errorLabel->isHidden());
-    EXPECT_EQ(panel_->errorLabel->stringValue(), "共享失败");
+    EXPECT_EQ(panel_->errorLabel->stringValue(), unknownCode ? kUnknownCode : "共享失败");
     // The next try comes while this text is still up.
     loop_.advance(1500ms);
     EXPECT_FALSE(panel_->errorLabel->isHidden());

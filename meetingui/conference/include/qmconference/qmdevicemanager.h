@@ -81,7 +81,9 @@ class QMDeviceManager : public qmrtc::QMRTCMediaDeviceChangeEventDelegate {
   Device deviceById(const std::string& deviceId, int type) const;
   Device deviceByType(int type, int32_t transport) const;
   void updateAllDeviceName();
-  void startPlayingFile(const std::string& path);
+  // Plays a sound file once on the current speaker; false (logged by the
+  // framework) when it does not play.
+  bool startPlayingFile(const std::string& path);
 
   // One record per device: "enumDevice" with its name and id when not
   // empty, its kind ("audioInput", "audioOutput", "camera"; none for another

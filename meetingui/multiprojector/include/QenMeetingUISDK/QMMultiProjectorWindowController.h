@@ -32,6 +32,12 @@ class QMSDK_EXPORT QMMultiProjectorWindowController {
   QMMultiProjectorWindowController(const QMMultiProjectorWindowController&) = delete;
   QMMultiProjectorWindowController& operator=(const QMMultiProjectorWindowController&) = delete;
 
+  // The host's interface language ("zh-Hans" or "en"; "zh..." and "en..."
+  // count as these), as a meeting configuration's "language" gives it: the
+  // window, its dialogs and popovers speak it. Until set, the system's.
+  // False, and nothing changes, for a language without texts.
+  static bool setLanguage(const std::string& language);
+
   QWidget* window() const;
   void showWindow();
   // What closing the window does: leave, then the close notice.

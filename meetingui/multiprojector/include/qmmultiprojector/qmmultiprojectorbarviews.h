@@ -155,6 +155,11 @@ class QMMultiProjectorMemberPanelWidget : public QMView {
 
 class QMMultiProjectorViewBarWidget : public QMRoundView {
  public:
+  // The status after the name ("is projecting"): its size, and the smallest
+  // it is drawn at to fit beside a name.
+  static constexpr int kSharingTextSize = 14;
+  static constexpr int kSharingTextSmallest = 11;
+
   // Draws bar and hands it its presses; bar must outlive the widget.
   QMMultiProjectorViewBarWidget(QMMultiProjectorViewBar& bar, QWidget* parent = nullptr);
   ~QMMultiProjectorViewBarWidget() override;

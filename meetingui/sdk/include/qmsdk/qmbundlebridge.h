@@ -70,6 +70,9 @@ class QMBundleBridge {
   // system's language (Chinese: "zh-Hans", else "en").
   static void setLanguage(const std::optional<std::string>& language);
   static std::string language();
+  // A host's interface language: "zh..." is "zh-Hans", "en..." is "en";
+  // false, and nothing changes, for any other.
+  static bool setHostLanguage(const std::string& language);
 
   QMBundleBridge() = delete;
 };

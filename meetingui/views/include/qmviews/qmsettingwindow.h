@@ -108,6 +108,9 @@ class QMSettingWindowController : public QMPreviewWindowController {
   static constexpr int kWidth = 640;
   static constexpr int kHeight = 380;
   static constexpr double kLevelSeconds = 1.0;
+  // How long the speaker test shows that it plays: the bell's length and a
+  // little more, so that the sign is seen.
+  static constexpr double kTestSoundShowSeconds = 1.5;
 
   QMSettingWindowController(const std::string& nibName, ConferenceManager conferenceManager);
   ~QMSettingWindowController() override;
@@ -128,6 +131,8 @@ class QMSettingWindowController : public QMPreviewWindowController {
   QComboBox* cameraPopUpButton() const { return cameraPopUpButton_; }
   QMProgressIndictor* iLevelProgress() const { return iLevelProgress_; }
   NXFancyButton* testSpeakerButton() const { return testSpeakerButton_; }
+  // Shown (animating) beside the test button while its bell plays.
+  QMSpeakerGifImageView* testSpeakerPlayingView() const { return testSpeakerPlayingView_; }
   uikit::Label* settingTextField() const { return settingTextField_; }
   const std::string& audioFilePath() const { return audioFilePath_; }
   bool isLevelTimerRunning() const { return iLevelTimer_ != nullptr; }
@@ -141,6 +146,8 @@ class QMSettingWindowController : public QMPreviewWindowController {
  private:
   void deviceChangeAction();
   void stopLevelTimer();
+  void showTestSoundPlaying();
+  void hideTestSoundPlaying();
   // Fills list with devices and selects the first item named as current.
   static void fillList(QComboBox* list, const QMDeviceManager::Devices& devices,
                        const QMDeviceManager::Device& current);
@@ -160,6 +167,8 @@ class QMSettingWindowController : public QMPreviewWindowController {
   uikit::Label* videoSettingLabel_ = nullptr;
   uikit::Label* videoLabel_ = nullptr;
   NXFancyButton* testSpeakerButton_ = nullptr;
+  QMSpeakerGifImageView* testSpeakerPlayingView_ = nullptr;
+  std::unique_ptr<QMTimer> testSoundTimer_;
   QMProgressIndictor* iLevelProgress_ = nullptr;
   QMLifetime lifetime_;
 };

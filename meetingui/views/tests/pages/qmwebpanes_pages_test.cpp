@@ -192,6 +192,9 @@ TEST_F(WebPanesOnPages, ChatTypedInThePageReachesTheMeetingSignallingUnlessChatI
   QMPageView* page = chat_->webChatView;
   ASSERT_TRUE(waitFor([&] { return evaluate(page, "window.nimboReceived.length") == "1"; }));
   EXPECT_EQ("\"onReceive\"", evaluate(page, "window.nimboReceived[0].action"));
+  // The page speaks the window's language: Chinese here.
+  EXPECT_EQ("\"说点什么\"", evaluate(page, "document.getElementById('box').placeholder"));
+  EXPECT_EQ("\"发送\"", evaluate(page, "document.getElementById('sendButton').textContent"));
 
   const std::string type = "document.getElementById('box').value = 'hello room', "
                            "document.getElementById('sendButton').click(), 1";
@@ -216,6 +219,22 @@ TEST_F(WebPanesOnPages, ChatTypedInThePageReachesTheMeetingSignallingUnlessChatI
   EXPECT_EQ(1u, signalling.Messages("chat").size());
   QMWindowManager::sharedInstance()->toastDialogWindowController()->toastDialogView()->firstButtonPressed();
   loop_.runUntilIdle();
+}
+
+// An English window's chat page is English.
+TEST_F(WebPanesOnPages, AnEnglishWindowsChatPageSpeaksEnglish) {
+  QMBundleBridge::setLanguage("en");
+  service_->setMeetingWebChatUrl(pages_.Url(cloudsim::PageHost::kChatRoomPath));
+  chat_ = std::make_unique<QMWebChatViewController>(service_, nullptr);
+  chat_->setupView();
+  loop_.runUntilIdle();
+  qmnotify::post<qmnotify::GetAppointmentDetail>(service_.get());
+  QMPageView* page = chat_->webChatView;
+  const std::string button = "document.getElementById('sendButton') ? "
+                             "document.getElementById('sendButton').textContent : ''";
+  ASSERT_TRUE(waitFor([&] { return evaluate(page, button) == "\"Send\""; }));
+  EXPECT_EQ(pages_.Url(cloudsim::PageHost::kChatRoomPath) + "?lang=en", address(page));
+  EXPECT_EQ("\"Say something\"", evaluate(page, "document.getElementById('box').placeholder"));
 }
 
 }  // namespace

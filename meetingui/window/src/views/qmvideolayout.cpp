@@ -119,7 +119,9 @@ QMBigViewFrames QMBigViewLayout(const QMVideoArea& a, const QMBigViewState& s) {
   f.masterNotInMeeting = rect(0, 300, W, 42);
   f.masterName = rect(0, 260, W, 30);
   f.toast = rect(0, t - 40, W, 40);
-  f.onePersonToast = f.toast;
+  // The alone prompt stays up until someone comes: it sits below the top
+  // row, so the name, the timer and the pin control stay readable.
+  f.onePersonToast = rect(0, t - 80, W, 40);
   f.permanentToast = f.toast;
   f.netToast = s.toastShown ? rect(0, t - 80, W, 40) : f.toast;
   f.bottomBlack = {0, 0, a.w, m};

@@ -6,7 +6,9 @@
 // kit's top-left coordinates: kMinY puts the popover above the rectangle
 // (the arrow on its top edge), kMaxY below it, kMinX to its left, kMaxX to
 // its right. When the preferred side leaves the screen and the opposite one
-// fits, the popover opens on the opposite side. A transient popover closes
+// fits, the popover opens on the opposite side. Along its side it is moved
+// to stay inside the anchor's window (when it fits) and on the screen, its
+// arrow still at the anchor. A transient popover closes
 // when the user presses the mouse anywhere outside it, and on Escape (the
 // one shown last first); an application-defined one stays until close().
 //

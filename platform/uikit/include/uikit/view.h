@@ -47,7 +47,9 @@ class View : public QWidget, public Layer {
   // The view's default button: Return or keypad Enter pressed in this view,
   // or in a subview that does not take the key itself (a text field does
   // not), clicks it while it is enabled and shown; a held key clicks once.
-  // Null for none. Not owned.
+  // The window or sheet the view is in does the same for a Return no view
+  // took (one pressed beside this view). No other button ever takes Return,
+  // the focused one included (Space presses that). Null for none. Not owned.
   void setDefaultButton(PushButton* button);
   PushButton* defaultButton() const;
 

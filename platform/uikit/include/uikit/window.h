@@ -58,6 +58,11 @@ class Window : public QWidget {
 
   // Centres the window on its screen.
   void center();
+  // Puts the window beside other, its top at other's top (kept on the
+  // screen), so that it covers none of it: to the right when the usable
+  // part of other's screen has room there, else to the left, else centred
+  // on the screen. With no other shown, centred.
+  void placeBeside(const QWidget* other, int gap = 12);
   // Shows it in front of the others and makes it take the keyboard, when
   // it takes the keyboard at all.
   void makeKeyAndOrderFront();

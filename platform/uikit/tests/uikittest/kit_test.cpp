@@ -9,12 +9,12 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -123,12 +123,15 @@ class ReleaseWatch : public QObject {
 // Runs Qt's events until done, for at most bound of real time.
 bool eventsUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
   const auto end = std::chrono::steady_clock::now() + bound;
+  // The X server's answer comes through Qt's reader thread as an event; the
+  // timer wakes the wait for one to look at the bound.
+  QTimer wake;
+  wake.start(10);
   for (;;) {
     processEvents();
     if (done()) return true;
     if (std::chrono::steady_clock::now() >= end) return done();
-    // The X server's answer comes through Qt's reader thread.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
 }
 

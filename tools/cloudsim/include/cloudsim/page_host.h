@@ -42,6 +42,10 @@ class PageHost {
   static constexpr const char* kChatRoomPath = "/it-service/kestrel-chatroom/0.0.1/index.html";
   // The after-meeting rating page; it answers through window.native.ocMethod.
   static constexpr const char* kRatePath = "/it-service/qenmeeting-evaluate/index.html";
+  // The more menus' help guide and feedback survey (English and Chinese).
+  static constexpr const char* kHelpGuidePath = "/help/index.html";
+  static constexpr const char* kFeedbackEnglishPath = "/feedback/en.html";
+  static constexpr const char* kFeedbackPath = "/feedback/zh.html";
 
   explicit PageHost(TestCa& ca, SafetyOptions safety = SafetyOptions());
   ~PageHost();

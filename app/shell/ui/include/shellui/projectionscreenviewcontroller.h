@@ -118,7 +118,8 @@ class ProjectionScreenViewController : public NimboQenViewController, public uik
   void showProjectionScreenAuthorityAlert();
   void onState(int state);
   void react(const StateRow& row, int state);
-  void failStart();
+  // Back to the idle look with text on the error line.
+  void failStart(const char* text);
   uikit::Window* hostWindow();
   void showSettingButtons(bool shown);
 
