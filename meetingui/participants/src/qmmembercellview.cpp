@@ -135,10 +135,13 @@ void QMMemberCellView::layoutOutlets() {
   shareIconImage_->setGeometry(w - 128, (h - 16) / 2, 16, 16);
   const int button = 24;
   const int y = (h - button) / 2;
-  microphoneView_->setGeometry(w - 104, y, button, button);
+  // The microphone keeps its place beside the more button, and the hang-up
+  // button comes to their left under the pointer: no control moves under
+  // the pointer, and the resting row leaves the name the room of both.
+  microphoneView_->setGeometry(w - 76, y, button, button);
   microphoneButton_->setGeometry(0, 0, button, button);
   microphoneImageView_->setGeometry(0, 0, button, button);
-  hangupBackView_->setGeometry(w - 76, y, button, button);
+  hangupBackView_->setGeometry(w - 104, y, button, button);
   hangupButton_->setGeometry(0, 0, button, button);
   hangupTransprantButton_->setGeometry(0, 0, button, button);
   itemMoreView_->setGeometry(w - 48, y, button, button);
@@ -160,9 +163,6 @@ void QMMemberCellView::layoutOutlets() {
 // their right; a longer text ends in an ellipsis and shows whole in its
 // tool tip.
 void QMMemberCellView::fitTextColumn() {
-  // The microphone stands next to the more button while the hang-up button
-  // is away, so the narrow side panel keeps a whole name beside it.
-  microphoneView_->move(hangupBackView_->isHidden() ? hangupBackView_->x() : width() - 104, microphoneView_->y());
   int right = microphoneView_->x() - 4;
   for (QWidget* control : std::initializer_list<QWidget*>{lockButton_, shareIconImage_, microphoneView_,
                                                           hangupBackView_, callStatus_, callStaffBackView_,

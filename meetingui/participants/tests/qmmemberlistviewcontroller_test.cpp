@@ -323,15 +323,18 @@ TEST(MemberList, RowsFitAPanelNarrowerThanTheirWindow) {
   }
   EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
   uikittest::saveScreenshot(p.list->view(), "member list side panel width");
-  // Under the pointer the hang-up button comes and the microphone makes
-  // room for it; the name ends before both.
+  // Under the pointer the hang-up button comes beside the microphone, which
+  // stays where the pointer found it (a press aimed at it never lands on
+  // the hang-up); the name ends before both.
   QMMemberCellView* row = table->rowView(table->numberOfRows() - 1);
+  const QRect resting(row->microphoneView()->mapTo(row, QPoint(0, 0)), row->microphoneView()->size());
   row->mouseEntered();
   ASSERT_FALSE(row->hangupBackView()->isHidden());
   const QRect mic(row->microphoneView()->mapTo(row, QPoint(0, 0)), row->microphoneView()->size());
   const QRect hangup(row->hangupBackView()->mapTo(row, QPoint(0, 0)), row->hangupBackView()->size());
+  EXPECT_EQ(mic, resting);
   EXPECT_FALSE(mic.intersects(hangup));
-  EXPECT_LE(row->name()->mapTo(row, QPoint(row->name()->width(), 0)).x(), mic.x());
+  EXPECT_LE(row->name()->mapTo(row, QPoint(row->name()->width(), 0)).x(), std::min(mic.x(), hangup.x()));
   row->mouseExited();
   EXPECT_FALSE(row->name()->isElided());
 }
@@ -723,8 +726,10 @@ TEST(MemberList, TheMoreButtonTakesAPersonsClickAndItsPopoverShowsEveryItem) {
   EXPECT_EQ(controls->shownCase(), 7);
   EXPECT_TRUE(controls->currentPopover()->isShown());
   EXPECT_EQ(frame->size(), QSize(246, 50 + uikit::Popover::kArrowLength));
-  EXPECT_LE(std::abs(frame->geometry().center().x() - more->mapToGlobal(more->rect().center()).x()),
-            1);
+  // Still at its button (slid along its side to stay inside the window).
+  const int button = more->mapToGlobal(more->rect().center()).x();
+  EXPECT_TRUE(frame->geometry().left() < button && button < frame->geometry().right())
+      << frame->geometry().left() << ".." << frame->geometry().right() << " vs " << button;
   controls->currentPopover()->close();
 }
 
