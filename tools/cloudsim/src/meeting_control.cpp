@@ -45,6 +45,7 @@ struct Row {
 constexpr Row kRows[] = {
     {"permissioncheck", false},        {"permissionapply", false},
     {"askmute", true},                 {"mute", true},
+    {"vmute", true},
     {"hangup", true},                  {"appointmentprivilegeupdate", true},
     {"appointmentlockupdate", true},   {"memberprivilegeupdate", true},
     {"appointmentmasterset", true},    {"appointmentmasterrecycle", true},
@@ -85,13 +86,13 @@ struct MeetingControlFake::Impl {
               MeetingReplyStep* step, std::function<void()>* after) {
     const std::string& type = m.message_type;
     const bool host = IsHostLocked(from);
-    const std::string target = type == "mute" || type == "hangup" || type == "askmute"
+    const std::string target = type == "mute" || type == "vmute" || type == "hangup" || type == "askmute"
                                    ? detail::JsonStringMember(body, "memberUuid")
                                    : detail::JsonStringMember(body, "masterMemberUUID");
     const Row* row = nullptr;
     for (const Row& r : kRows)
       if (type == r.type) row = &r;
-    const bool onSelf = (type == "mute" || type == "hangup") && target == from;
+    const bool onSelf = (type == "mute" || type == "vmute" || type == "hangup") && target == from;
     if (row->hostOnly && !host && !onSelf) {
       step->code = kNotHost;
       step->msg = "not a host of the meeting";
@@ -122,6 +123,11 @@ struct MeetingControlFake::Impl {
       const bool muted = Flag(body, "status");
       mute_states[target] = muted ? "true" : "false";
       *after = [this, target, muted] { detail::PushMuteState(*server, target, muted); };
+      return;
+    }
+    if (type == "vmute") {
+      const bool muted = Flag(body, "status");
+      *after = [this, target, muted] { detail::PushVideoMuteState(*server, target, muted); };
       return;
     }
     if (type == "hangup") {

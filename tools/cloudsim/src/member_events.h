@@ -13,6 +13,8 @@ namespace cloudsim::detail {
 constexpr int kEventOffline = 2;
 constexpr int kEventMuted = 3;
 constexpr int kEventUnmuted = 4;
+constexpr int kEventVideoMuted = 8;
+constexpr int kEventVideoUnmuted = 9;
 
 // The member is still in the call, its microphone now muted or open.
 inline void PushMuteState(MeetingSignallingServer& server, const std::string& member_uuid,
@@ -20,6 +22,14 @@ inline void PushMuteState(MeetingSignallingServer& server, const std::string& me
   server.PushEvent(
       muted ? kEventMuted : kEventUnmuted, member_uuid,
       muted ? R"({"callState":{"online":1,"mute":1}})" : R"({"callState":{"online":1,"mute":0}})");
+}
+
+// The member is still in the call, its camera now stopped or sending.
+inline void PushVideoMuteState(MeetingSignallingServer& server, const std::string& member_uuid,
+                               bool muted) {
+  server.PushEvent(
+      muted ? kEventVideoMuted : kEventVideoUnmuted, member_uuid,
+      muted ? R"({"callState":{"online":1,"vmute":1}})" : R"({"callState":{"online":1,"vmute":0}})");
 }
 
 // Every call leg of the member has ended.

@@ -76,13 +76,14 @@ TEST(MeetingControl, HostOnlyRequestsFromANonHostAreRefused) {
   o.hosts = {"H1"};
   MeetingControlFake control(fake, o);
   Link guest(ca, fake, "G1");
-  EXPECT_EQ(10u, MeetingControlFake::AnsweredTypes().size());
+  EXPECT_EQ(11u, MeetingControlFake::AnsweredTypes().size());
   const struct {
     const char* type;
     const char* body;
   } kRows[] = {
       {"askmute", R"({"memberUuid":"P1","status":"false"})"},
       {"mute", R"({"memberUuid":"P1","status":"true"})"},
+      {"vmute", R"({"memberUuid":"P1","status":"true"})"},
       {"hangup", R"({"memberUuid":"P1","type":"ALL"})"},
       {"appointmentprivilegeupdate", R"({"appointmentPrivilege":{"unAudioMute":1}})"},
       {"appointmentlockupdate", R"({"appointmentLockFlag":true})"},
@@ -101,7 +102,7 @@ TEST(MeetingControl, HostOnlyRequestsFromANonHostAreRefused) {
   Object::Ptr apply = guest.Notice("permissionapplymasternotify");
   EXPECT_EQ("G1", apply->getValue<std::string>("memberUUID"));
   EXPECT_GT(apply->getValue<int64_t>("applyTime"), 0);
-  EXPECT_EQ(11u, control.Requests().size());
+  EXPECT_EQ(12u, control.Requests().size());
 }
 
 TEST(MeetingControl, AHostChangesStateAndTheNoticesFollow) {
@@ -117,6 +118,14 @@ TEST(MeetingControl, AHostChangesStateAndTheNoticesFollow) {
   Object::Ptr muted = host.Notice("event:3");
   EXPECT_EQ("P1", muted->getObject("body")->getValue<std::string>("memberUUID"));
   EXPECT_EQ(1, muted->getObject("body")->getObject("callState")->getValue<int>("mute"));
+  // The camera likewise: stopped, then sending again.
+  for (const auto& [status, event, vmute] :
+       {std::make_tuple("true", "event:8", 1), std::make_tuple("false", "event:9", 0)}) {
+    EXPECT_EQ(200, host.Ask("vmute", std::string(R"({"memberUuid":"P1","status":")") + status + "\"}"));
+    Object::Ptr video = host.Notice(event);
+    EXPECT_EQ("P1", video->getObject("body")->getValue<std::string>("memberUUID"));
+    EXPECT_EQ(vmute, video->getObject("body")->getObject("callState")->getValue<int>("vmute"));
+  }
 
   EXPECT_EQ(200, host.Ask("appointmentprivilegeupdate", R"({"appointmentPrivilege":{"unAudioMute":1}})"));
   EXPECT_EQ(1, host.Notice("appointmentprivilegebroadcast")

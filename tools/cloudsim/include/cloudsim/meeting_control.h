@@ -9,9 +9,10 @@
 //   kNotHost ("94001").
 // - "permissionapply" {"operationType"}: 200 and a
 //   "permissionapplymasternotify" {"memberUUID","operationType","applyTime"}.
-// - "askmute", and "mute" / "hangup" of another member: host only (else
-//   kNotHost). "mute" {"memberUuid","status":"true"/"false"} stores the state
-//   and pushes status event 3 (muted) or 4 (unmuted) with the call state;
+// - "askmute", and "mute" / "vmute" / "hangup" of another member: host only
+//   (else kNotHost). "mute" {"memberUuid","status":"true"/"false"} stores the
+//   state and pushes status event 3 (muted) or 4 (unmuted) with the call
+//   state; "vmute" pushes event 8 (camera stopped) or 9 (sending);
 //   "hangup" pushes event 2 (offline).
 // - "appointmentprivilegeupdate" {"appointmentPrivilege":{k:v}}: host only;
 //   stores and pushes "appointmentprivilegebroadcast" with the same object.
