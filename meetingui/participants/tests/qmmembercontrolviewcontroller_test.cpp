@@ -12,6 +12,7 @@
 #include "qmparticipants/qmmembercellview.h"
 #include "qmparticipants/qmparticipantspopovers.h"
 #include "qmparticipants/qmparticipantstexts.h"
+#include "qmsdk/qmbundlebridge.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmview.h"
 #include "qmviews/qmviewtexts.h"
@@ -99,6 +100,31 @@ TEST(MemberControls, TheSevenCasesWithTheirItemsPlacesAndHeights) {
   c.meeting.service->setIsMaster(false);
   c.meeting.loop.runUntilIdle();
   EXPECT_EQ(c.controller->shownCase(), 7);
+}
+
+// The permission rows' texts show whole in either language, at the kit's
+// default font (the popover's labels are made in the language of the
+// moment it first loads).
+TEST(MemberControls, ThePermissionTextsShowWholeInEitherLanguage) {
+  for (const char* language : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(language);
+    QMBundleBridge::setLanguage(std::string(language));
+    {
+      Controls c;
+      c.meeting.service->setIsMaster(true);
+      c.open(c.meeting.make({"u-m", "Mia"}));
+      ASSERT_EQ(c.controller->shownCase(), 6);
+      for (size_t k = 0; k < kQMMemberPermissionRowCount; ++k) {
+        uikit::Label* label = c.controller->checkLabel(k);
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->isElided()) << label->stringValue();
+        EXPECT_LE(label->mapTo(label->window(), QPoint(label->width(), 0)).x(),
+                  c.controller->currentPopover()->frameView()->window()->width());
+      }
+      c.controller->currentPopover()->close();
+    }
+  }
+  QMBundleBridge::setLanguage(std::nullopt);
 }
 
 TEST(MemberControls, PinOnlyPinsAndSelfLeavesWithoutADialog) {
