@@ -80,8 +80,9 @@ int FirstSet(const unsigned char* m, int from, int end) {
   return x;
 }
 
-// The first zero byte at or after from (below end), or end. The bit trick
-// can flag bytes above a zero byte, never below the first one.
+// The first zero byte at or after from (below end), or end. The borrow of
+// the bit trick may flag bytes after a zero byte (little-endian), never one
+// before the first.
 int FirstClear(const unsigned char* m, int from, int end) {
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
   constexpr uint64_t kHighs = 0x8080808080808080ULL;
