@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <opencv2/core.hpp>
 
 #include "loris/image.h"
 
@@ -312,10 +313,36 @@ int BoxBlur(const unsigned char* src, unsigned char* dst, int width, int height,
   const size_t plane = static_cast<size_t>(width) * static_cast<size_t>(height);
   // Planes beyond a terabyte are not asked of the allocator at all.
   if (plane > (size_t{1} << 40)) return kBlurNoMemory;
+  const size_t step = static_cast<size_t>(channels);
+  if (step <= 4 && plane <= static_cast<size_t>(std::numeric_limits<int>::max())) {
+    // OpenCV's vector split and merge in place of the per-byte gather and
+    // scatter: all planes at once, then one blur per plane.
+    auto planes = TryAlloc<unsigned char>(plane * step * 2);
+    if (!planes) return kBlurNoMemory;
+    try {
+      const cv::Mat image(height, width, CV_8UC(channels), const_cast<unsigned char*>(src));
+      cv::Mat split[4];
+      cv::Mat blurred[4];
+      for (size_t c = 0; c < step; ++c) {
+        split[c] = cv::Mat(height, width, CV_8UC1, planes.get() + c * plane);
+        blurred[c] = cv::Mat(height, width, CV_8UC1, planes.get() + (step + c) * plane);
+      }
+      cv::split(image, split);
+      for (size_t c = 0; c < step; ++c) {
+        const uint8_t result =
+            IM_BoxBlur_SSE(split[c].data, blurred[c].data, width, height, width, radius);
+        if (result != kBlurDone) return result;
+      }
+      cv::Mat to(height, width, CV_8UC(channels), dst);
+      cv::merge(blurred, step, to);
+    } catch (const cv::Exception&) {
+      return kBlurNoMemory;
+    }
+    return kBlurDone;
+  }
   auto in = TryAlloc<unsigned char>(plane);
   auto out = TryAlloc<unsigned char>(plane);
   if (!in || !out) return kBlurNoMemory;
-  const size_t step = static_cast<size_t>(channels);
   for (size_t c = 0; c < step; ++c) {
     for (size_t i = 0; i < plane; ++i) in[i] = src[i * step + c];
     const uint8_t result = IM_BoxBlur_SSE(in.get(), out.get(), width, height, width, radius);

@@ -1,5 +1,7 @@
 #include "loris/personseg.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -7,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "loris/image.h"
 #include "segmodel.h"
@@ -63,11 +67,43 @@ bool ReadModelFile(const char* path, std::vector<uint8_t>* bytes, std::string* e
   return true;
 }
 
+// The first byte at or after from (below end) that is non-zero, or end;
+// eight bytes a look.
+int FirstSet(const unsigned char* m, int from, int end) {
+  int x = from;
+  for (; x + 8 <= end; x += 8) {
+    uint64_t v;
+    std::memcpy(&v, m + x, 8);
+    if (v != 0) return x + __builtin_ctzll(v) / 8;
+  }
+  while (x < end && m[x] == 0) ++x;
+  return x;
+}
+
+// The first zero byte at or after from (below end), or end. The borrow of
+// the bit trick may flag bytes after a zero byte (little-endian), never one
+// before the first.
+int FirstClear(const unsigned char* m, int from, int end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  int x = from;
+  for (; x + 8 <= end; x += 8) {
+    uint64_t v;
+    std::memcpy(&v, m + x, 8);
+    const uint64_t zeros = (v - kOnes) & ~v & kHighs;
+    if (zeros != 0) return x + __builtin_ctzll(zeros) / 8;
+  }
+  while (x < end && m[x] != 0) ++x;
+  return x;
+}
+
 // Frame over background into out, row by row: runs of kMinRun or more mask
 // bytes are the person, ramped over four pixels at each end. Each output
-// byte is written once.
+// byte is written once; background may be out itself (then its bytes stay
+// where no person is).
 void bitwisemask(const unsigned char* frame, const unsigned char* background, unsigned char* out,
                  const unsigned char* mask, int w, int h) {
+  const bool inPlace = background == out;
   for (int y = h - 1; y >= 0; --y) {
     const size_t row = static_cast<size_t>(y) * w;
     const unsigned char* f = frame + row * 3;
@@ -76,6 +112,9 @@ void bitwisemask(const unsigned char* frame, const unsigned char* background, un
     const unsigned char* m = mask + row;
     auto copy = [o](const unsigned char* src, int from, int to) {
       if (to > from) std::memcpy(o + from * 3, src + from * 3, static_cast<size_t>(to - from) * 3);
+    };
+    auto copyBackground = [&](int from, int to) {
+      if (!inPlace) copy(b, from, to);
     };
     auto blend = [&](int x, int k) {
       for (int c = 0; c < 3; ++c) {
@@ -86,15 +125,13 @@ void bitwisemask(const unsigned char* frame, const unsigned char* background, un
     int done = 0;  // pixels before this one are written
     int pos = 0;
     while (pos < w) {
-      int s = pos;
-      while (s < w && m[s] == 0) ++s;
+      const int s = FirstSet(m, pos, w);
       if (s >= w) break;
-      int e = s;
-      while (e < w && m[e] != 0) ++e;
+      int e = FirstClear(m, s, w);
       if (e - s >= kMinRun) {
         if (e == w) e = w - 1;
         if (e - s >= kMinRun) {
-          copy(b, done, s);
+          copyBackground(done, s);
           for (int k = 0; k < 4; ++k) {
             blend(s + k, kRamp[k]);
             blend(e - k, kRamp[k]);
@@ -105,8 +142,30 @@ void bitwisemask(const unsigned char* frame, const unsigned char* background, un
       }
       pos = e + 1;
     }
-    copy(b, done, w);
+    copyBackground(done, w);
   }
+}
+
+// mask = 128 where src is above 64, else 0, as OpenCV's threshold gives it.
+void Threshold(const unsigned char* src, unsigned char* mask, size_t n) {
+  const cv::Mat in(1, static_cast<int>(n), CV_8UC1, const_cast<unsigned char*>(src));
+  cv::Mat to(1, static_cast<int>(n), CV_8UC1, mask);
+  cv::threshold(in, to, 64, 128, cv::THRESH_BINARY);
+}
+
+// smoothed = (smoothed + fresh) / 2 truncated: the rounded-up average of the
+// vector unit, less one where the sum is odd.
+void AverageDown(unsigned char* smoothed, const unsigned char* fresh, size_t n) {
+  size_t i = 0;
+  const __m128i one = _mm_set1_epi8(1);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(smoothed + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fresh + i));
+    const __m128i odd = _mm_and_si128(_mm_xor_si128(a, b), one);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(smoothed + i),
+                     _mm_sub_epi8(_mm_avg_epu8(a, b), odd));
+  }
+  for (; i < n; ++i) smoothed[i] = static_cast<unsigned char>((smoothed[i] + fresh[i]) >> 1);
 }
 
 }  // namespace
@@ -266,6 +325,12 @@ int PersonSeg::predict_rgb(const unsigned char* frame, int w, int h, unsigned ch
   // A new geometry starts the masks afresh: the old ones belong to
   // another frame size.
   const bool resized = w != last_w_ || h != last_h_;
+  const bool blurred = mode == 1 || (mode == 2 && !background_set_);
+  // The blur is scaled straight into out and the person laid over it,
+  // unless out shares bytes with the frame.
+  const uintptr_t frameAt = reinterpret_cast<uintptr_t>(frame);
+  const uintptr_t outAt = reinterpret_cast<uintptr_t>(out);
+  const bool shared = outAt < frameAt + pixels * 3 && frameAt < outAt + pixels * 3;
   try {
     if (mode == 2 && background_set_ && (pic_w_ != w || pic_h_ != h)) {
       std::vector<unsigned char> scaled(pixels * 3, 0);
@@ -274,7 +339,7 @@ int PersonSeg::predict_rgb(const unsigned char* frame, int w, int h, unsigned ch
       pic_w_ = w;
       pic_h_ = h;
     }
-    if (mode == 1 || (mode == 2 && !background_set_)) large_blur_.resize(pixels * 3);
+    if (blurred && shared) large_blur_.resize(pixels * 3);
     if (resized) {
       frame_mask_.assign(pixels, 0);
       smoothed_.assign(pixels, 0);
@@ -319,22 +384,19 @@ int PersonSeg::predict_rgb(const unsigned char* frame, int w, int h, unsigned ch
     UpdateEdges();
     ResizeByte(small_mask_.data(), frame_mask_.data(), W_, H_, W_, w, h, w, 1, 0);
     if (count < kFastCount) {
-      for (size_t i = 0; i < pixels; ++i) {
-        smoothed_[i] = static_cast<unsigned char>((smoothed_[i] + frame_mask_[i]) >> 1);
-        mask[i] = smoothed_[i] > 64 ? 128 : 0;
-      }
+      AverageDown(smoothed_.data(), frame_mask_.data(), pixels);
+      Threshold(smoothed_.data(), mask, pixels);
     } else {
-      for (size_t i = 0; i < pixels; ++i) {
-        mask[i] = frame_mask_[i] > 64 ? 128 : 0;
-        smoothed_[i] = frame_mask_[i];
-      }
+      Threshold(frame_mask_.data(), mask, pixels);
+      std::memcpy(smoothed_.data(), frame_mask_.data(), pixels);
     }
   }
 
-  if (mode == 1 || (mode == 2 && !background_set_)) {
+  if (blurred) {
     BoxBlur(scaled_.data(), small_blur_.data(), W_, H_, 3, kBlurRadius);
-    ResizeByte(small_blur_.data(), large_blur_.data(), W_, H_, W_ * 3, w, h, w * 3, 3, 0);
-    bitwisemask(frame, large_blur_.data(), out, mask, w, h);
+    unsigned char* background = shared ? large_blur_.data() : out;
+    ResizeByte(small_blur_.data(), background, W_, H_, W_ * 3, w, h, w * 3, 3, 0);
+    bitwisemask(frame, background, out, mask, w, h);
   } else if (mode == 2) {
     bitwisemask(frame, background_.data(), out, mask, w, h);
   }

@@ -137,15 +137,21 @@ TEST(BoxBlur, AFlatPlaneStaysFlatAndAOnePixelColumnIsUnchanged) {
 
 TEST(BoxBlur, InterleavedImagesBlurEachChannelOnItsOwn) {
   const int w = 45, h = 27;
-  const Plane src = Random(w * h * 3, 11);
-  Plane dst(src.size());
-  ASSERT_EQ(loris::BoxBlur(src.data(), dst.data(), w, h, 3, 15), 0);
-  for (int c = 0; c < 3; ++c) {
-    Plane plane(w * h);
-    for (int i = 0; i < w * h; ++i) plane[i] = src[i * 3 + c];
-    const Plane want = ReferenceBlur(plane, w, h, w, 15);
-    for (int i = 0; i < w * h; ++i) ASSERT_EQ(dst[i * 3 + c], want[i]) << c << " " << i;
+  // Two to four channels go through OpenCV's split and merge, five the
+  // gather and scatter of one plane at a time.
+  for (int channels : {2, 3, 4, 5}) {
+    const Plane image = Random(w * h * channels, 7 + channels);
+    Plane blurred(image.size());
+    ASSERT_EQ(loris::BoxBlur(image.data(), blurred.data(), w, h, channels, 15), 0);
+    for (int c = 0; c < channels; ++c) {
+      Plane plane(w * h);
+      for (int i = 0; i < w * h; ++i) plane[i] = image[i * channels + c];
+      const Plane want = ReferenceBlur(plane, w, h, w, 15);
+      for (int i = 0; i < w * h; ++i)
+        ASSERT_EQ(blurred[i * channels + c], want[i]) << channels << " " << c << " " << i;
+    }
   }
+  const Plane src = Random(w * h * 3, 11);
   // One channel: the plane's own result.
   Plane one(w * h);
   EXPECT_EQ(loris::BoxBlur(src.data(), one.data(), w, h, 1, 0), loris::kBlurBadSize);

@@ -127,6 +127,23 @@ TEST(PersonSegDecision, MotionNearTheSilhouetteDecidesAndTheCountPicksTheMask) {
   }
 }
 
+// The running average truncates: 65 then 64 averages to 64, which is no
+// person, where a rounded average would give 65. The frame's size is the
+// model's and no multiple of sixteen, so every byte's own value shows.
+TEST(PersonSegMask, TheSmoothedMaskAveragesDownBeforeTheCut) {
+  constexpr int W = 61, H = 7;
+  Rig rig(W, H, [](int run, int, int) { return Logit((run < 3 ? 65.5 : 64.5) / 128); });
+  const Bytes still = Uniform(W, H, 80, 80, 80);
+  Bytes mask(W * H), out(W * H * 3);
+  for (int call = 0; call < 3; ++call)
+    rig.seg->predict_rgb(still.data(), W, H, mask.data(), 3, out.data());
+  EXPECT_EQ(mask, Bytes(W * H, 128)) << "65 is taken as it is";
+  for (int call = 3; call <= 20; ++call)
+    rig.seg->predict_rgb(still.data(), W, H, mask.data(), 3, out.data());
+  EXPECT_EQ(rig.record->runs, 4);
+  EXPECT_EQ(mask, Bytes(W * H, 0));
+}
+
 // Person probabilities below the 63 cut leave no silhouette: no motion counts.
 TEST(PersonSegDecision, FaintPersonValuesMakeNoSilhouette) {
   constexpr int W = 64, H = 36;
@@ -275,6 +292,29 @@ TEST(PersonSegCompose, RunsOfNineOrMoreAreRampedAtBothEnds) {
         const int expect = f == 128 ? F[c] : (f == 0 ? B[c] : blend(c, f));
         ASSERT_EQ(out[(y * w + x) * 3 + c], expect) << "row " << y << " column " << x;
       }
+}
+
+// A host may hand the frame's own bytes as out: the blur then cannot be
+// scaled into out first, and the picture is the one a separate out gets.
+TEST(PersonSegCompose, AFrameComposedInPlaceEqualsOneComposedApart) {
+  const int w = 48, h = 30;
+  Bytes frame(w * h * 3);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<unsigned char>(i * 37 % 251);
+  auto band = [](int, int x, int) { return x > 6 && x < 18 ? kPerson : kBackground; };
+  for (int mode : {1, 2}) {
+    Rig apart(24, 15, band);
+    Rig inPlace(24, 15, band);
+    Bytes maskApart(w * h), maskInPlace(w * h), out(w * h * 3, 0);
+    Bytes same = frame;
+    for (int call = 0; call < 4; ++call) {
+      ASSERT_EQ(apart.seg->predict_rgb(frame.data(), w, h, maskApart.data(), mode, out.data()), 0);
+      same = frame;
+      ASSERT_EQ(inPlace.seg->predict_rgb(same.data(), w, h, maskInPlace.data(), mode, same.data()),
+                0);
+    }
+    EXPECT_EQ(same, out) << mode;
+    EXPECT_NE(out, frame) << mode;
+  }
 }
 
 TEST(PersonSegCompose, ModesOtherThanBlurAndReplaceOnlyUpdateTheMask) {

@@ -20,6 +20,9 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include <libyuv/convert.h>
+#include <libyuv/convert_argb.h>
+
 #include "foundation/log.h"
 #include "loris/personseg.h"
 
@@ -137,60 +140,18 @@ std::string PictureRefusal(const std::string& path) {
 
 uint8_t Clamp(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-// Two pixels share a chroma sample; the chroma terms are worked out once.
-void I420ToBgr(const uint8_t* y, int ys, const uint8_t* u, int us, const uint8_t* v, int vs,
-               int w, int h, uint8_t* out) {
-  for (int row = 0; row < h; ++row) {
-    const uint8_t* yr = y + static_cast<size_t>(row) * ys;
-    const uint8_t* ur = u + static_cast<size_t>(row / 2) * us;
-    const uint8_t* vr = v + static_cast<size_t>(row / 2) * vs;
-    uint8_t* o = out + static_cast<size_t>(row) * w * 3;
-    for (int x = 0; x < w; x += 2) {
-      const int d = ur[x / 2] - 128;
-      const int e = vr[x / 2] - 128;
-      const int bt = 516 * d;
-      const int gt = -100 * d - 208 * e;
-      const int rt = 409 * e;
-      const int n = x + 1 < w ? 2 : 1;
-      for (int k = 0; k < n; ++k) {
-        const int c = 298 * (yr[x + k] - 16) + 128;
-        o[0] = Clamp((c + bt) >> 8);
-        o[1] = Clamp((c + gt) >> 8);
-        o[2] = Clamp((c + rt) >> 8);
-        o += 3;
-      }
-    }
-  }
-}
-
-void BgrToI420(const uint8_t* in, int w, int h, uint8_t* y, int ys, uint8_t* u, int us,
-               uint8_t* v, int vs) {
-  for (int row = 0; row < h; ++row) {
-    const uint8_t* p = in + static_cast<size_t>(row) * w * 3;
-    uint8_t* yr = y + static_cast<size_t>(row) * ys;
-    for (int x = 0; x < w; ++x, p += 3) {
-      yr[x] = static_cast<uint8_t>(((66 * p[2] + 129 * p[1] + 25 * p[0] + 128) >> 8) + 16);
-    }
-  }
-  const size_t line = static_cast<size_t>(w) * 3;
-  for (int row = 0; row < (h + 1) / 2; ++row) {
-    const uint8_t* p0 = in + static_cast<size_t>(row) * 2 * line;
-    const uint8_t* p1 = row * 2 + 1 < h ? p0 + line : p0;
-    uint8_t* ur = u + static_cast<size_t>(row) * us;
-    uint8_t* vr = v + static_cast<size_t>(row) * vs;
-    for (int x = 0; x < (w + 1) / 2; ++x) {
-      const size_t a = static_cast<size_t>(x) * 6;
-      const size_t b = x * 2 + 1 < w ? a + 3 : a;
-      const int bl = (p0[a] + p0[b] + p1[a] + p1[b] + 2) >> 2;
-      const int gr = (p0[a + 1] + p0[b + 1] + p1[a + 1] + p1[b + 1] + 2) >> 2;
-      const int rd = (p0[a + 2] + p0[b + 2] + p1[a + 2] + p1[b + 2] + 2) >> 2;
-      ur[x] = Clamp(((-38 * rd - 74 * gr + 112 * bl + 128) >> 8) + 128);
-      vr[x] = Clamp(((112 * rd - 94 * gr - 18 * bl + 128) >> 8) + 128);
-    }
-  }
-}
-
 }  // namespace
+
+// libyuv's RGB24 is B, G, R in memory, the order the segmentation takes.
+void I420ToBgr(const uint8_t* y, int yStride, const uint8_t* u, int uStride, const uint8_t* v,
+               int vStride, int width, int height, uint8_t* bgr) {
+  libyuv::I420ToRGB24(y, yStride, u, uStride, v, vStride, bgr, width * 3, width, height);
+}
+
+void BgrToI420(const uint8_t* bgr, int width, int height, uint8_t* y, int yStride, uint8_t* u,
+               int uStride, uint8_t* v, int vStride) {
+  libyuv::RGB24ToI420(bgr, width * 3, y, yStride, u, uStride, v, vStride, width, height);
+}
 
 Place Where() {
   const char* folder = getenv(kEffectsFolderSetting);

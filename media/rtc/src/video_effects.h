@@ -35,6 +35,14 @@ Place Where();
 
 struct Library;
 
+// The conversions the effects work through, studio range: I420 planes to
+// packed B, G, R bytes (rows of width * 3) and back. Any width and height of
+// at least 1; odd sizes take the last chroma sample whole.
+void I420ToBgr(const uint8_t* y, int yStride, const uint8_t* u, int uStride, const uint8_t* v,
+               int vStride, int width, int height, uint8_t* bgr);
+void BgrToI420(const uint8_t* bgr, int width, int height, uint8_t* y, int yStride, uint8_t* u,
+               int uStride, uint8_t* v, int vStride);
+
 class Processor {
  public:
   Processor();
