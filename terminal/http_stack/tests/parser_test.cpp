@@ -92,6 +92,10 @@ TEST(ParseUrl, SplitsSchemeHostPortAndPath) {
       {"http://host/p#frag", "host", 80, "/p", 1, 0},
       {"http://host: 81/", "host", 81, "/", 1, 0},
       {"HTTP://host/", "HTTP", 80, "//host/", 1, 0},  // the scheme test is exact
+      // what follows "#" never splits the rest
+      {"http://h#x/y", "h", 80, "/", 0, 0},
+      {"http://h:81#frag:99/", "h", 81, "/", 0, 0},
+      {"http://h:8080?q#f", "h", 8080, "/?q", 0, 0},
   };
   for (const Row& r : rows) {
     std::string host, path;
