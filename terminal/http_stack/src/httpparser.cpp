@@ -25,6 +25,9 @@ std::string Lowered(std::string s) {
 
 bool IEquals(const std::string& a, const char* b) { return loStrCaseCmp(a.c_str(), b) == 0; }
 
+// What loStrTrim takes off a text's ends.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // Unsigned decimal of only digits; false on anything else or overflow.
 bool ReadDecimal(const std::string& s, uint64_t* out) {
   if (s.empty() || s.size() > 19) return false;
@@ -232,8 +235,17 @@ int CHttpResponse::ParseStatusLine(const std::string& line) {
 int CHttpResponse::ParseHeaderLine(const std::string& line) {
   size_t colon = line.find(':');
   if (colon == std::string::npos) return 0;
-  std::string name = Lowered(loStrTrim(line.substr(0, colon)));
-  std::string value = loStrTrim(line.substr(colon + 1));
+  // Trimmed in place: a reply's every line passes here.
+  size_t nb = 0, ne = colon;
+  while (nb < ne && IsBlank(line[nb])) ++nb;
+  while (ne > nb && IsBlank(line[ne - 1])) --ne;
+  std::string name(line, nb, ne - nb);
+  for (auto& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  size_t vb = colon + 1, ve = line.size();
+  while (vb < ve && IsBlank(line[vb])) ++vb;
+  while (ve > vb && IsBlank(line[ve - 1])) --ve;
+  std::string value(line, vb, ve - vb);
   if (name.empty()) return 0;
   if (++m_dwHeaderLines > m_tLimits.maxHeaderLines) return 0;
   if (name == "transfer-encoding") {
