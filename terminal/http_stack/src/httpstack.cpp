@@ -139,7 +139,10 @@ void DeliverCompletions() {
   std::lock_guard<std::mutex> cl(G().completionMutex);
   t_delivering = true;
   std::vector<CHttpTransferManager::TPending>& batch = G().delivering;
-  for (;;) {
+  for (bool first = true;; first = false) {
+    // Looked at without the lock first: the thread a callback woke is
+    // likely in the stack right now, and whoever queues next delivers it.
+    if (!first && G().completionsQueued.load() == 0) break;
     {
       std::lock_guard<HttpStackMutex> g(HttpStackLock());
       batch.swap(G().completions);
@@ -415,10 +418,14 @@ void CHttpTransferManager::DumpDebugInfo() {
 
 void CHttpTransferManager::ProcessResolvedNames() {
   CStackCall call(this);
+  {
+    // most passes have none: no list is made for them
+    std::lock_guard<std::mutex> lk(G().lookupMutex);
+    if (G().finishedLookups.empty()) return;
+  }
   std::deque<TLookup> done;
   {
     std::lock_guard<std::mutex> lk(G().lookupMutex);
-    if (G().finishedLookups.empty()) return;
     done.swap(G().finishedLookups);
   }
   for (auto& up : m_lstTransfers) {
