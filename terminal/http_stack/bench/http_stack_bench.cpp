@@ -71,23 +71,36 @@ Env& E() {
 
 // ---- our client ----------------------------------------------------------------------
 
-// Waits for a number of completions; woken once, by the last one.
+// Waits for a number of completions; woken once, by the last one. It lives
+// as long as its case and is set up again for each round (Expect), so the
+// last callback can wake the caller after letting go of the mutex: a waiter
+// woken under the mutex would sleep once more on it.
 struct Waiter {
-  explicit Waiter(int n) : target(n) {}
   std::mutex mu;
   std::condition_variable cv;
-  const int target;
+  int target = 0;
   int done = 0;
   uint64_t bytes = 0;
   int bad = 0;
+  void Expect(int n) {
+    std::lock_guard<std::mutex> g(mu);
+    target = n;
+    done = 0;
+    bytes = 0;
+    bad = 0;
+  }
   static int Callback(int result, int64_t status, const char*, uint64_t len, const char*,
                       uint64_t, void* ctx) {
     auto* w = static_cast<Waiter*>(ctx);
-    std::lock_guard<std::mutex> g(w->mu);
-    ++w->done;
-    w->bytes += len;
-    if (result != 0 || status != 200) ++w->bad;
-    if (w->done >= w->target) w->cv.notify_one();
+    bool last;
+    {
+      std::lock_guard<std::mutex> g(w->mu);
+      ++w->done;
+      w->bytes += len;
+      if (result != 0 || status != 200) ++w->bad;
+      last = w->done == w->target;
+    }
+    if (last) w->cv.notify_one();
     return 0;
   }
   void Wait() {
@@ -134,9 +147,10 @@ double Seconds(Clock::time_point t0) {
 // 200 sequential GETs over the kept-alive connection.
 double OursKeepAlive(bool* ok) {
   const std::string url = E().plain->Url("/small");
+  static Waiter w;
   const auto t0 = Clock::now();
   for (int i = 0; i < 200; ++i) {
-    Waiter w(1);
+    w.Expect(1);
     OursGet(url, &w);
     w.Wait();
     if (w.bad) *ok = false;
@@ -154,8 +168,9 @@ double CurlKeepAlive(CURL* c, bool* ok) {
 
 // One GET to each of the eight servers at once, over kept-alive connections.
 double OursEight(const std::vector<std::string>& urls, bool* ok) {
+  static Waiter w;
   const auto t0 = Clock::now();
-  Waiter w(8);
+  w.Expect(8);
   for (const std::string& url : urls) OursGet(url, &w);
   w.Wait();
   if (w.bad) *ok = false;
@@ -181,8 +196,9 @@ double CurlEight(CURLM* m, const std::vector<CURL*>& handles, bool* ok) {
 double OursColdTls(bool* ok) {
   const std::string url = E().secure->Url("/small", "localhost");
   loHttpCloseAll();  // no connection to reuse
+  static Waiter w;
   const auto t0 = Clock::now();
-  Waiter w(1);
+  w.Expect(1);
   OursGet(url, &w);
   w.Wait();
   if (w.bad) *ok = false;
@@ -204,8 +220,9 @@ double CurlColdTls(bool* ok) {
 // A 10 MB body, gzip and chunked.
 double OursBig(bool* ok) {
   const std::string url = E().plain->Url("/big");
+  static Waiter w;
   const auto t0 = Clock::now();
-  Waiter w(1);
+  w.Expect(1);
   OursGet(url, &w);
   w.Wait();
   if (w.bad || w.bytes != E().bigText.size()) *ok = false;

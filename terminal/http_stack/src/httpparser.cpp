@@ -25,6 +25,9 @@ std::string Lowered(std::string s) {
 
 bool IEquals(const std::string& a, const char* b) { return loStrCaseCmp(a.c_str(), b) == 0; }
 
+// What loStrTrim takes off a text's ends.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // Unsigned decimal of only digits; false on anything else or overflow.
 bool ReadDecimal(const std::string& s, uint64_t* out) {
   if (s.empty() || s.size() > 19) return false;
@@ -93,58 +96,61 @@ void CHttpRequest::RemoveHeader(const std::string& name) {
 
 // ---- URL -----------------------------------------------------------------------------
 
+// Reads positions of url only; the texts asked for are the only ones made
+// (every request is split a few times on its way out).
 int ParseUrl(const std::string& url, std::string* host, uint16_t* port, std::string* path,
              int* hasPath, int* tls) {
-  std::string rest;
+  size_t begin = 0;
   int isTls = 0;
   uint16_t defPort = 80;
   if (url.compare(0, 7, "http://") == 0) {
-    rest = url.substr(7);
+    begin = 7;
   } else if (url.compare(0, 8, "https://") == 0) {
-    rest = url.substr(8);
+    begin = 8;
     isTls = 1;
     defPort = 443;
-  } else {
-    rest = url;
   }
   // The fragment is never sent.
-  size_t hash = rest.find('#');
-  if (hash != std::string::npos) rest.erase(hash);
-  size_t end = rest.find_first_of("/?");
-  std::string authority = end == std::string::npos ? rest : rest.substr(0, end);
-  std::string p;
-  int present = 0;
-  if (end == std::string::npos) {
-    p = "/";
-  } else if (rest[end] == '?') {
-    p = "/" + rest.substr(end);
-  } else {
-    p = rest.substr(end);
-    present = 1;
-  }
-  std::string h = authority;
+  size_t stop = url.find('#', begin);
+  if (stop == std::string::npos) stop = url.size();
+  size_t end = url.find_first_of("/?", begin);
+  if (end != std::string::npos && end >= stop) end = std::string::npos;
+  const size_t authorityEnd = end == std::string::npos ? stop : end;
+  size_t colon = url.find(':', begin);
+  if (colon != std::string::npos && colon >= authorityEnd) colon = std::string::npos;
   uint16_t pt = defPort;
-  size_t colon = authority.find(':');
   int rc = 0;
   if (colon != std::string::npos) {
-    h = authority.substr(0, colon);
-    std::string num = authority.substr(colon + 1);
-    size_t b = 0;
-    while (b < num.size() && num[b] == ' ') ++b;
-    num = num.substr(b);
-    uint64_t v = 0;
-    if (num.empty()) {
-      pt = defPort;
-    } else if (ReadDecimal(num, &v) && v >= 1 && v <= 65535) {
-      pt = static_cast<uint16_t>(v);
-    } else {
-      rc = -1;
+    size_t b = colon + 1;
+    while (b < authorityEnd && url[b] == ' ') ++b;
+    const size_t digits = authorityEnd - b;
+    if (digits != 0) {
+      uint64_t v = 0;
+      bool ok = digits <= 19;
+      for (size_t i = b; ok && i < authorityEnd; ++i) {
+        const char c = url[i];
+        if (c < '0' || c > '9') ok = false;
+        else v = v * 10 + static_cast<uint64_t>(c - '0');
+      }
+      if (ok && v >= 1 && v <= 65535)
+        pt = static_cast<uint16_t>(v);
+      else
+        rc = -1;
     }
   }
-  if (host) *host = h;
+  if (host) host->assign(url, begin, (colon != std::string::npos ? colon : authorityEnd) - begin);
   if (port) *port = pt;
-  if (path) *path = p;
-  if (hasPath) *hasPath = present;
+  if (path) {
+    if (end == std::string::npos) {
+      *path = "/";
+    } else if (url[end] == '?') {
+      path->assign(1, '/');
+      path->append(url, end, stop - end);
+    } else {
+      path->assign(url, end, stop - end);
+    }
+  }
+  if (hasPath) *hasPath = end != std::string::npos && url[end] == '/' ? 1 : 0;
   if (tls) *tls = isTls;
   return rc;
 }
@@ -229,8 +235,17 @@ int CHttpResponse::ParseStatusLine(const std::string& line) {
 int CHttpResponse::ParseHeaderLine(const std::string& line) {
   size_t colon = line.find(':');
   if (colon == std::string::npos) return 0;
-  std::string name = Lowered(loStrTrim(line.substr(0, colon)));
-  std::string value = loStrTrim(line.substr(colon + 1));
+  // Trimmed in place: a reply's every line passes here.
+  size_t nb = 0, ne = colon;
+  while (nb < ne && IsBlank(line[nb])) ++nb;
+  while (ne > nb && IsBlank(line[ne - 1])) --ne;
+  std::string name(line, nb, ne - nb);
+  for (auto& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  size_t vb = colon + 1, ve = line.size();
+  while (vb < ve && IsBlank(line[vb])) ++vb;
+  while (ve > vb && IsBlank(line[ve - 1])) --ve;
+  std::string value(line, vb, ve - vb);
   if (name.empty()) return 0;
   if (++m_dwHeaderLines > m_tLimits.maxHeaderLines) return 0;
   if (name == "transfer-encoding") {

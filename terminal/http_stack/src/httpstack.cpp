@@ -54,10 +54,13 @@ struct TStackGlobals {
   std::atomic<uint64_t> loopPasses{0};
   // Ended transactions waiting for their callbacks (under the stack lock);
   // the count is read without it.
-  std::deque<CHttpTransferManager::TPending> completions;
+  std::vector<CHttpTransferManager::TPending> completions;
   std::atomic<uint64_t> completionsQueued{0};
   // Callbacks run one at a time under this mutex, never under the stack lock.
   std::mutex completionMutex;
+  // The batch being delivered (under completionMutex): swapped with
+  // completions, so neither side allocates once both have grown.
+  std::vector<CHttpTransferManager::TPending> delivering;
 };
 
 TStackGlobals& G() {
@@ -89,9 +92,9 @@ uint64_t DottedQuad(const std::string& host) {
   return kHttpIpUnknown;
 }
 
-bool AddressMatches(const TPeerAddr& have, const std::string& host, uint16_t port) {
+// want: DottedQuad(host), read once by the caller for all transfers.
+bool AddressMatches(const TPeerAddr& have, const std::string& host, uint64_t want, uint16_t port) {
   if (have.m_wPort != port) return false;
-  uint64_t want = DottedQuad(host);
   if (have.m_dwServerIp != kHttpIpUnknown && have.m_dwServerIp == want) return true;
   return have.m_strHost == host;
 }
@@ -135,8 +138,11 @@ void DeliverCompletions() {
   if (G().completionsQueued.load() == 0) return;
   std::lock_guard<std::mutex> cl(G().completionMutex);
   t_delivering = true;
-  for (;;) {
-    std::deque<CHttpTransferManager::TPending> batch;
+  std::vector<CHttpTransferManager::TPending>& batch = G().delivering;
+  for (bool first = true;; first = false) {
+    // Looked at without the lock first: the thread a callback woke is
+    // likely in the stack right now, and whoever queues next delivers it.
+    if (!first && G().completionsQueued.load() == 0) break;
     {
       std::lock_guard<HttpStackMutex> g(HttpStackLock());
       batch.swap(G().completions);
@@ -157,6 +163,7 @@ void DeliverCompletions() {
          t->m_cRawHeader.Data(), t->m_cRawHeader.Size(), t->m_pContext);
       t_ending = nullptr;
     }
+    batch.clear();
   }
   t_delivering = false;
 }
@@ -221,9 +228,11 @@ void LoopThread() {
         G().manager->ProcessResolvedNames();
         G().manager->CheckIdleTimeout();
         G().manager->ProcessBufferedReads();
-        std::deque<TPendingRequest> work;
-        work.swap(G().pendingRequests);
-        for (auto& p : work) AddRequest(G().manager, p.request, p.context);
+        if (!G().pendingRequests.empty()) {
+          std::deque<TPendingRequest> work;
+          work.swap(G().pendingRequests);
+          for (auto& p : work) AddRequest(G().manager, std::move(p.request), p.context);
+        }
       }
     }
     G().loopPasses.fetch_add(1, std::memory_order_release);
@@ -283,6 +292,8 @@ CHttpTransfer* CHttpTransferManager::FindGeneric(int mode, const std::string& pe
   // destination; a plain HTTP proxy connection serves any.
   const bool tunnel = mode == HTTP_PROXY_SOCKS5 || (mode == HTTP_PROXY_HTTP && tls);
   CHttpTransfer* idle = nullptr;
+  const uint64_t peerIp = DottedQuad(peerHost);
+  const uint64_t destIp = tunnel ? DottedQuad(destHost) : kHttpIpUnknown;
   for (auto& up : m_lstTransfers) {
     CHttpTransfer* t = up.get();
     if (t->m_eState == TRANSFER_STATE_IDLE) {
@@ -290,19 +301,19 @@ CHttpTransfer* CHttpTransferManager::FindGeneric(int mode, const std::string& pe
       continue;
     }
     if (t->m_nProxyMode != mode || (t->m_bTls != 0) != tls) continue;
-    if (!AddressMatches(t->m_cPeerAddr, peerHost, peerPort)) continue;
+    if (!AddressMatches(t->m_cPeerAddr, peerHost, peerIp, peerPort)) continue;
     if (mode == HTTP_PROXY_SOCKS5 &&
         (t->m_strSock5User != user || t->m_strSock5Password != password))
       continue;
     if (mode == HTTP_PROXY_HTTP &&
         (t->m_strProxyUser != user || t->m_strProxyPassword != password))
       continue;
-    if (tunnel && !AddressMatches(t->m_cDestAddr, destHost, destPort)) continue;
+    if (tunnel && !AddressMatches(t->m_cDestAddr, destHost, destIp, destPort)) continue;
     return t;
   }
   CHttpTransfer* t = idle != nullptr ? idle : NewTransfer();
   t->m_nProxyMode = mode;
-  t->m_cPeerAddr.m_dwServerIp = DottedQuad(peerHost);
+  t->m_cPeerAddr.m_dwServerIp = peerIp;
   t->m_cPeerAddr.m_wPort = peerPort;
   t->m_cPeerAddr.m_strHost = peerHost;
   t->m_cDestAddr = TPeerAddr();
@@ -407,12 +418,16 @@ void CHttpTransferManager::DumpDebugInfo() {
 
 void CHttpTransferManager::ProcessResolvedNames() {
   CStackCall call(this);
+  {
+    // most passes have none: no list is made for them
+    std::lock_guard<std::mutex> lk(G().lookupMutex);
+    if (G().finishedLookups.empty()) return;
+  }
   std::deque<TLookup> done;
   {
     std::lock_guard<std::mutex> lk(G().lookupMutex);
     done.swap(G().finishedLookups);
   }
-  if (done.empty()) return;
   for (auto& up : m_lstTransfers) {
     CHttpTransfer* t = up.get();
     const bool peer = t->m_eState == TRANSFER_STATE_GETTING_HOST_NAME;
@@ -585,10 +600,10 @@ void HttpStackEnd() {
   G().init.store(false, std::memory_order_release);
 }
 
-bool AddRequest(CHttpTransferManager* manager, const CHttpRequest& request, void* context) {
+bool AddRequest(CHttpTransferManager* manager, CHttpRequest request, void* context) {
   if (manager == nullptr) manager = HttpStackGetManager();
   CStackCall call(manager);
-  CHttpRequest copy = request;
+  CHttpRequest& copy = request;
   if (RequestIsWritable(copy)) {
     std::string host, path;
     int hasPath = 0;
@@ -602,7 +617,7 @@ bool AddRequest(CHttpTransferManager* manager, const CHttpRequest& request, void
     CHttpTransfer* t = manager->RouteRequest(copy, copy.m_strUrl);
     if (t != nullptr) {
       if (t->TransactionCount() < static_cast<size_t>(kHttpMaxQueued)) {
-        t->AppendTransaction(copy, context);
+        t->AppendTransaction(std::move(copy), context);
         t->Step();
         return true;
       }

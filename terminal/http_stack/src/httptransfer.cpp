@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "http_stack/httpstack.h"
 #include "http_stack/lohttpinner.h"
@@ -40,7 +41,11 @@ std::string DottedQuadText(uint64_t ip) {
   return loIpToStr(buf, sizeof(buf), static_cast<uint32_t>(ip));
 }
 
-bool HasCrLf(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+bool HasCrLf(const std::string& s) {
+  for (const char c : s)
+    if (c == '\r' || c == '\n') return true;
+  return false;
+}
 
 struct TOrigin {
   std::string host;
@@ -109,6 +114,9 @@ const char* TransactionStateName(int state) {
 CHttpTransaction::CHttpTransaction(const CHttpRequest& request, void* context)
     : m_cRequest(request), m_pContext(context) {}
 
+CHttpTransaction::CHttpTransaction(CHttpRequest&& request, void* context)
+    : m_cRequest(std::move(request)), m_pContext(context) {}
+
 const std::string& CHttpTransaction::CurrentUrl() const {
   return m_sRedirectUrl.empty() ? m_cRequest.m_strUrl : m_sRedirectUrl;
 }
@@ -137,7 +145,8 @@ bool PartFieldOk(const std::string& s) { return s.find_first_of("\r\n\"") == std
 }  // namespace
 
 TWire BuildWire(CHttpTransaction* t, int transferProxyMode, bool transferTls,
-                const std::string& proxyUser, const std::string& proxyPassword) {
+                const std::string& proxyUser, const std::string& proxyPassword,
+                bool withLogHead) {
   TWire w;
   CHttpRequest& req = t->m_cRequest;
   const std::string& url = t->CurrentUrl();
@@ -149,13 +158,15 @@ TWire BuildWire(CHttpTransaction* t, int transferProxyMode, bool transferTls,
     w.ok = false;
     return w;
   }
-  std::string hostHeader = host;
-  if (port != (tls ? 443 : 80)) hostHeader += ":" + std::to_string(port);
+  std::string hostHeader = std::move(host);
+  if (port != (tls ? 443 : 80)) {
+    hostHeader += ':';
+    hostHeader += std::to_string(port);
+  }
   const bool viaProxy = req.m_nProxyMode == HTTP_PROXY_HTTP || req.m_nProxyMode == HTTP_PROXY_SOCKS5;
   // A plain request through an HTTP proxy names the whole URL; https goes
   // through a CONNECT tunnel and looks like a direct request.
   const bool absoluteForm = transferProxyMode == HTTP_PROXY_HTTP && !transferTls;
-  std::string target = absoluteForm ? "http://" + hostHeader + path : path;
 
   req.SetHeader("Host", hostHeader);
   const char* connName = viaProxy ? "Proxy-Connection" : "Connection";
@@ -185,22 +196,40 @@ TWire BuildWire(CHttpTransaction* t, int transferProxyMode, bool transferTls,
   }
   req.SetHeader("Accept-Encoding", "gzip, deflate");
 
+  // One buffer of the right size: the head is written once per request.
+  size_t size = 64 + hostHeader.size() + path.size() + url.size() + t->m_sLastUrl.size() +
+                (req.m_bMultipart ? 0 : req.m_strBody.size());
+  for (const auto& h : req.m_lstHeaders) size += h.first.size() + h.second.size() + 4;
+  w.head.reserve(size);
   const char* method = req.eMethod == HTTP_METHOD_POST ? "POST" : "GET";
-  w.head = std::string(method) + " " + target + " HTTP/1.1\r\n";
-  w.logHead = std::string(method) + " " + HttpUrlForLog(target) + " HTTP/1.1\r\n";
+  w.head += method;
+  w.head += ' ';
+  if (absoluteForm) {
+    w.head += "http://";
+    w.head += hostHeader;
+  }
+  w.head += path;
+  w.head += " HTTP/1.1\r\n";
+  if (withLogHead) {
+    w.logHead = std::string(method) + " " +
+                HttpUrlForLog(absoluteForm ? "http://" + hostHeader + path : path) + " HTTP/1.1\r\n";
+  }
   for (const auto& h : req.m_lstHeaders) {
     if (h.first.empty() || HasCrLf(h.first) || HasCrLf(h.second) ||
         h.first.find(':') != std::string::npos) {
       w.ok = false;
       return w;
     }
-    std::string line = h.first + ": " + h.second + "\r\n";
-    w.head += line;
-    if (loStrCaseCmp(h.first.c_str(), "Authorization") == 0 ||
+    const size_t start = w.head.size();
+    w.head += h.first;
+    w.head += ": ";
+    w.head += h.second;
+    w.head += "\r\n";
+    if (!withLogHead || loStrCaseCmp(h.first.c_str(), "Authorization") == 0 ||
         loStrCaseCmp(h.first.c_str(), "Proxy-Authorization") == 0 ||
         loStrCaseCmp(h.first.c_str(), "Cookie") == 0)
       continue;
-    w.logHead += line;
+    w.logHead.append(w.head, start, std::string::npos);
   }
   if (redirect && !t->m_sLastUrl.empty()) {
     // another origin learns where we came from, not the query (tokens travel there)
@@ -211,7 +240,7 @@ TWire BuildWire(CHttpTransaction* t, int transferProxyMode, bool transferTls,
       return w;
     }
     w.head += "Referer: " + referer + "\r\n";
-    w.logHead += "Referer: " + HttpUrlForLog(referer) + "\r\n";
+    if (withLogHead) w.logHead += "Referer: " + HttpUrlForLog(referer) + "\r\n";
   }
   if (absoluteForm && !(proxyUser.empty() && proxyPassword.empty())) {
     std::string cred = proxyUser + ":" + proxyPassword;
@@ -222,7 +251,7 @@ TWire BuildWire(CHttpTransaction* t, int transferProxyMode, bool transferTls,
     w.head += std::string("Proxy-Authorization: Basic ") + b64 + "\r\n";
   }
   w.head += "\r\n";
-  w.logHead += "\r\n";
+  if (withLogHead) w.logHead += "\r\n";
   if (!req.m_bMultipart) w.head += req.m_strBody;
   return w;
 }
@@ -247,6 +276,10 @@ bool CHttpTransfer::HasInFlight() const {
 
 void CHttpTransfer::AppendTransaction(const CHttpRequest& request, void* context) {
   m_lstTransactions.push_back(std::make_unique<CHttpTransaction>(request, context));
+}
+
+void CHttpTransfer::AppendTransaction(CHttpRequest&& request, void* context) {
+  m_lstTransactions.push_back(std::make_unique<CHttpTransaction>(std::move(request), context));
 }
 
 void CHttpTransfer::AppendTransaction(std::unique_ptr<CHttpTransaction> transaction) {
@@ -576,7 +609,8 @@ void CHttpTransfer::BeginTransaction(CHttpTransaction* t) {
     Step();
     return;
   }
-  TWire w = BuildWire(t, m_nProxyMode, m_bTls != 0, m_strProxyUser, m_strProxyPassword);
+  const bool logOn = SdkLogOn();
+  TWire w = BuildWire(t, m_nProxyMode, m_bTls != 0, m_strProxyUser, m_strProxyPassword, logOn);
   if (!w.ok) {
     CompleteFront(-1, kLoHttpEndRefused);
     Step();
@@ -634,7 +668,7 @@ void CHttpTransfer::BeginTransaction(CHttpTransaction* t) {
       return;
     }
   }
-  SdkLogPrintf("Send request\r\n%s", w.logHead.c_str());
+  if (logOn) SdkLogPrintf("Send request\r\n%s", w.logHead.c_str());
   t->m_sLastUrl = t->CurrentUrl();
   t->m_cResponse.Reset();
   t->m_cRawHeader.Reset();

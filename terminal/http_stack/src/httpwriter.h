@@ -21,9 +21,11 @@ struct TWire {
 // Sets Host, Connection (or Proxy-Connection), Content-Length, Content-Type
 // (multipart) and Accept-Encoding in the transaction's request and builds the
 // text for its current URL. The transfer's proxy mode and TLS flag decide the
-// request-target form and the Basic proxy credentials.
+// request-target form and the Basic proxy credentials. logHead is left empty
+// unless withLogHead.
 TWire BuildWire(CHttpTransaction* t, int transferProxyMode, bool transferTls,
-                const std::string& proxyUser, const std::string& proxyPassword);
+                const std::string& proxyUser, const std::string& proxyPassword,
+                bool withLogHead = true);
 
 }  // namespace lohttp
 

@@ -37,6 +37,8 @@ void SetSdkLogHook(SdkLogHook hook) { g_logHook.store(hook, std::memory_order_re
 
 void loHttpSetLogHook(SdkLogHook hook) { SetSdkLogHook(hook); }
 
+bool SdkLogOn() { return g_logHook.load(std::memory_order_acquire) != nullptr; }
+
 void SdkLogPrintf(const char* fmt, ...) {
   SdkLogHook hook = g_logHook.load(std::memory_order_acquire);
   if (hook == nullptr) return;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "http_stack/httpstack.h"
 #include "http_stack/sslAdapter.h"
@@ -204,7 +205,7 @@ int loHttpRequest(const char* url, const char* params, int isPost,
   if (cookies != nullptr)
     req.AppendHeader("Cookie", lohttp::BuildCookieText(req.m_strUrl, cookies, cookieCount));
   if (!lohttp::HttpStackIsInit()) loHttpInit();
-  lohttp::AddRequest(lohttp::HttpStackGetManager(), req, context);
+  lohttp::AddRequest(lohttp::HttpStackGetManager(), std::move(req), context);
   return 0;
 }
 

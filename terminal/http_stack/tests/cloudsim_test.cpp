@@ -1225,6 +1225,31 @@ TEST_F(Client, CallbacksRunOutsideTheStackLock) {
   EXPECT_EQ("ok", st.second.At(0).body);
 }
 
+// A request that a callback makes and the stack refuses at once ends while
+// the callbacks are being delivered: it is delivered in the same round, not
+// left for the loop's next pass (a minute away on an idle connection).
+TEST_F(Client, ARequestRefusedInsideACallbackEndsInTheSameDelivery) {
+  cloudsim::HttpServer server;
+  server.Route("GET", "/*", Response::Text(200, "ok"));
+  ASSERT_EQ(200, Call(server.Url("/warm")).status);  // the connection stays, idle
+  struct TState {
+    Sink refused;
+    std::atomic<int> calls{0};
+  } st;
+  auto cb = [](int, int64_t, const char*, uint64_t, const char*, uint64_t, void* ctx) -> int {
+    auto* s = static_cast<TState*>(ctx);
+    loHttpRequest("http://h.test:99999/x", "", 0, &Sink::Callback, &s->refused, nullptr, 0,
+                  nullptr);
+    s->calls++;
+    return 0;
+  };
+  ASSERT_EQ(0, loHttpRequest(server.Url("/first").c_str(), "", 0, cb, &st, nullptr, 0, nullptr));
+  ASSERT_TRUE(st.refused.Wait(1));
+  EXPECT_EQ(1, st.calls.load());
+  EXPECT_EQ(-1, st.refused.At(0).result);
+  EXPECT_EQ(kLoHttpEndRefused, st.refused.At(0).end);
+}
+
 // Sequential GETs over a kept-alive connection: the caller's thread writes
 // each request, and the network thread wakes once per reply (its loop makes
 // one pass per GET, plus the passes its 200 ms wait runs out on).

@@ -92,6 +92,10 @@ TEST(ParseUrl, SplitsSchemeHostPortAndPath) {
       {"http://host/p#frag", "host", 80, "/p", 1, 0},
       {"http://host: 81/", "host", 81, "/", 1, 0},
       {"HTTP://host/", "HTTP", 80, "//host/", 1, 0},  // the scheme test is exact
+      // what follows "#" never splits the rest
+      {"http://h#x/y", "h", 80, "/", 0, 0},
+      {"http://h:81#frag:99/", "h", 81, "/", 0, 0},
+      {"http://h:8080?q#f", "h", 8080, "/?q", 0, 0},
   };
   for (const Row& r : rows) {
     std::string host, path;
@@ -131,6 +135,12 @@ TEST(ResponseParser, ReadsCountedChunkedAndCloseDelimitedBodies) {
   ASSERT_EQ(1u, c.headers.size());
   EXPECT_EQ("x-a", c.headers[0].first);
   EXPECT_EQ("spaced value", c.headers[0].second);
+  // blanks around a name go too, so the name is still known
+  Outcome named = FeedWhole("HTTP/1.1 200 OK\r\nContent-LENGTH\t : 2\r\n\r\nok");
+  EXPECT_EQ(PROGRESS_OK, named.progress);
+  EXPECT_EQ("ok", named.body);
+  ASSERT_EQ(1u, named.headers.size());
+  EXPECT_EQ("content-length", named.headers[0].first);
 
   Outcome d = FeedWhole("HTTP/1.1 204 No Content\r\nServer: x\r\n\r\n");
   EXPECT_EQ(PROGRESS_OK, d.progress);  // no body after 204

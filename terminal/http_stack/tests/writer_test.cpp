@@ -54,6 +54,34 @@ TEST(RequestWriter, CallerHeadersKeepTheirPlace) {
   EXPECT_NE(std::string::npos, w.logHead.find("Connection: close"));
 }
 
+// With the log off the log text is not built; what goes out stays the same.
+TEST(RequestWriter, WritesTheSameHeadWhenTheLogIsOff) {
+  struct Case {
+    const char* url;
+    int method;
+    int proxyMode;
+    bool tls;
+    const char* user;
+  };
+  const Case cases[] = {
+      {"http://10.0.0.5/p", HTTP_METHOD_POST, HTTP_PROXY_NONE, false, ""},
+      {"https://h.example:8443/q?x=1", HTTP_METHOD_GET, HTTP_PROXY_NONE, true, ""},
+      {"http://h.example:81/q?token=t", HTTP_METHOD_GET, HTTP_PROXY_HTTP, false, "user"},
+  };
+  for (const Case& c : cases) {
+    CHttpRequest req(c.url, c.method, c.method == HTTP_METHOD_POST ? "a=1" : "", 0, nullptr);
+    req.SetHeader("Authorization", "Digest secret-response");
+    CHttpTransaction logged(req, nullptr);
+    CHttpTransaction quiet(req, nullptr);
+    TWire on = BuildWire(&logged, c.proxyMode, c.tls, c.user, "pass");
+    TWire off = BuildWire(&quiet, c.proxyMode, c.tls, c.user, "pass", false);
+    ASSERT_TRUE(on.ok && off.ok) << c.url;
+    EXPECT_EQ(on.head, off.head) << c.url;
+    EXPECT_FALSE(on.logHead.empty()) << c.url;
+    EXPECT_TRUE(off.logHead.empty()) << c.url;
+  }
+}
+
 TEST(RequestWriter, RefusesHeadersThatWouldSplitTheHead) {
   for (const char* bad : {"a\r\nInjected: 1", "a\nb", "a\rb"}) {
     CHttpRequest req("http://h/p", HTTP_METHOD_GET, "", 0, nullptr);

@@ -191,6 +191,7 @@ struct TPeerAddr {
 class CHttpTransaction {
  public:
   CHttpTransaction(const CHttpRequest& request, void* context);
+  CHttpTransaction(CHttpRequest&& request, void* context);
   void PrintDebugInfo(std::string* out) const;
   // The URL to write next: the redirect target once there is one.
   const std::string& CurrentUrl() const;
@@ -234,6 +235,7 @@ class CHttpTransfer {
   void PrintDebugInfo(std::string* out) const;
 
   void AppendTransaction(const CHttpRequest& request, void* context);
+  void AppendTransaction(CHttpRequest&& request, void* context);
   void AppendTransaction(std::unique_ptr<CHttpTransaction> transaction);
   // Ends this transfer's requests of that context (see loHttpCancel); the
   // number ended.
@@ -376,7 +378,8 @@ loHttpCompletionCallback HttpStackGlobalCallback();
 // Queues a request on the transfer for its server. False when it was refused
 // (bad URL, CR or LF in a header) or dropped (1000 requests already queued on
 // that connection); such a request has already been ended with result -1.
-bool AddRequest(CHttpTransferManager* manager, const CHttpRequest& request, void* context);
+// Taken by value: a caller that hands over its record saves the copy.
+bool AddRequest(CHttpTransferManager* manager, CHttpRequest request, void* context);
 // Hands a copy to the network thread, which passes it to AddRequest.
 void HttpStackQueueRequest(const CHttpRequest& request, void* context);
 // A GET of url without callback and without the queue limit; true.

@@ -21,6 +21,8 @@ void loHttpSetLogHook(SdkLogHook hook);
 // hook, local time of the replaceable wall clock. Without a hook nothing is
 // formatted. Never log secrets through it.
 void SdkLogPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Whether a hook is installed: a line that takes work to build is built only then.
+bool SdkLogOn();
 
 // Base64 of RFC 4648 with padding; no NUL written. 0, or -1 when a pointer is
 // null or the capacity (*outLen on entry) is too small.
