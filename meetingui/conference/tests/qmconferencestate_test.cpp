@@ -174,13 +174,13 @@ TEST_F(ConferenceStateTest, EachChangePostsItsNewValueOnceAndAnEqualOneNothing) 
 // A view holds the service, or its protocol: through neither does a state
 // value's setter compile, and the values read as const. (Each detector is
 // false when the call is ill-formed, also for a private member.)
-#define QM_CAN_CALL(Name, Arg)                                                       \
-  template <class T, class = void>                                                  \
-  struct CanCall_##Name : std::false_type {};                                       \
-  template <class T>                                                                \
-  struct CanCall_##Name<T, std::void_t<decltype(std::declval<T&>().Name(Arg))>>     \
-      : std::true_type {};                                                          \
-  static_assert(!CanCall_##Name<QMConferenceService>::value, #Name " is open");    \
+#define QM_CAN_CALL(Name, Arg)                                                                     \
+  template <class T, class = void>                                                                 \
+  struct CanCall_##Name : std::false_type {};                                                      \
+  template <class T>                                                                               \
+  struct CanCall_##Name<T, std::void_t<decltype(std::declval<T&>().Name(Arg))>> : std::true_type { \
+  };                                                                                               \
+  static_assert(!CanCall_##Name<QMConferenceService>::value, #Name " is open");                    \
   static_assert(!CanCall_##Name<QMConferenceManagerProtocol>::value, #Name " is open");
 QM_CAN_CALL(setIsLeavingRoomBySelf, true)
 QM_CAN_CALL(setIsMuteInitStage, true)
