@@ -553,6 +553,29 @@ TEST_F(Hub, TheSpeakerFlipsWithItsToastImageAndRecord) {
   EXPECT_TRUE(hasRecord("speakerUnmute"));
 }
 
+// The hub follows whole values: a change of another field of the same value
+// leaves the speaker's toast and look and the notes' look as they are.
+TEST_F(Hub, OtherFieldsOfAValueLeaveTheSpeakerAndNotesLooksAlone) {
+  self(false);
+  make();
+  hub->speakerButtonPressed();
+  QMConferenceStateWriter writer(*service_);
+  writer.setIsOpenSummary(true);
+  ASSERT_TRUE(loop_.runUntil([&] { return hud->isMeetingNoteProgressRunning(); }));
+  ASSERT_EQ(services_->count("generateSpeakerMuteMessage"), 1u);
+  hud->captionViewButton->setToolTip("as the person left it");
+
+  writer.setIsShowBeauty(true);
+  writer.setIsEnterRoomAudioShouldMute(true);
+  writer.setSummaryLanguage(std::string("en"));
+  loop_.runUntilIdle();
+  EXPECT_EQ(services_->count("generateSpeakerMuteMessage"), 1u);
+  EXPECT_EQ(services_->count("generateSpeakerUnMuteMessage"), 0u);
+  EXPECT_EQ(imageNameOf(hud->speakerButton), "conf_tool_speaker_mute");
+  EXPECT_EQ(hud->captionViewButton->toolTip().toStdString(), "as the person left it");
+  EXPECT_TRUE(hud->isMeetingNoteProgressRunning());
+}
+
 TEST_F(Hub, ChatWithTheLibrarysModuleOrTheHosts) {
   host->chat = true;
   config_->setUsingSDKChatModule(true);
