@@ -221,11 +221,13 @@ void QMHubViewController::startObserverValue() {
         }
       });
   // A set that repeats a value posts nothing, so the notes button starts
-  // where the service's offer is, not at the display's own look: a meeting
+  // where the service's notes are, not at the display's own look: a meeting
   // whose answer withholds the notes never shows it.
-  QMQueueOnMain(lifetime_, [this, shown = summary.isShowMeetingSummaryModule] {
-    summaryModuleChanged(shown);
-  });
+  QMQueueOnMain(lifetime_,
+                [this, shown = summary.isShowMeetingSummaryModule, open = summary.isOpenSummary] {
+                  summaryModuleChanged(shown);
+                  openSummaryChanged(open);
+                });
 }
 
 void QMHubViewController::loadView() {
