@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
 """Fails when a C++ string literal spells a catalogued notification text
 outside the catalogue: code posts and observes through the typed functions
-(or the constants the catalogue makes), so a text is written once.
+(or the constants the catalogue makes), so a text is written once. Fails
+too when a call of the notification centre (post, addObserver,
+removeObserver, observerCount on the default centre, a centre variable or
+QMUISDKNotificationCenter) names a notification by a literal the catalogue
+does not hold: a name nobody posts, or nobody observes.
 
 check_notification_texts.py <catalogue.def> <root> <dir>...
-Scans every C++ source under each <dir> (relative to <root>); comments are
-skipped, so a header may name a text to its readers.
+Scans every C++ source under each <dir> (relative to <root>), the checks'
+own fixtures (meetingui/tests/data) left out; comments are skipped, so a
+header may name a text to its readers. A name held in a variable is not
+seen; the typed functions and the constants need no check, the compiler
+knows them.
 """
 import os
 import re
@@ -30,6 +37,8 @@ ALLOWED = {
 }
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc", ".def")
+# The checks' fixtures, which hold faults on purpose.
+FIXTURES = os.path.join("meetingui", "tests", "data") + os.sep
 ROW = re.compile(r'^\s*QM_NOTIFICATION\(\s*\w+\s*,\s*"([^"]*)"', re.M)
 
 
@@ -96,6 +105,91 @@ def literals(source):
             i += 1
 
 
+# The centre's calls that take a notification's name, and which argument.
+CENTRE_CALLS = {"post": 0, "addObserver": 1, "removeObserver": 1, "observerCount": 0}
+CENTRE_VARIABLE = (r"(?:NotificationCenter\s*&\s*(\w+))|"
+                   r"(?:\b(\w+)\s*=\s*[\w:]*defaultCenter\s*\(\s*\))")
+CALL = re.compile(r"\b(" + "|".join(CENTRE_CALLS) + r")\s*\(")
+
+
+def strip_comments(source):
+    """The source with comments blanked (newlines kept), literals intact."""
+    out, i, n = [], 0, len(source)
+    for m in re.finditer(r'//[^\n]*|/\*.*?\*/|R"(\w*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|'
+                         r"'(?:\\.|[^'\\\n])*'", source, re.S):
+        text = m.group(0)
+        out.append(source[i:m.start()])
+        if text.startswith("//") or text.startswith("/*"):
+            out.append("\n" * text.count("\n"))
+        else:
+            out.append(text)
+        i = m.end()
+    out.append(source[i:n])
+    return "".join(out)
+
+
+def arguments(source, open_paren):
+    """The top-level arguments of the call whose "(" is at open_paren, as
+    (start, text) pairs."""
+    args, depth, start, i = [], 0, open_paren + 1, open_paren + 1
+    literal = re.compile(r'R"(\w*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+    while i < len(source):
+        c = source[i]
+        if c in "\"'" or (c == "R" and source.startswith('R"', i)):
+            m = literal.match(source, i)
+            if m:
+                i = m.end()
+                continue
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            if depth == 0:
+                args.append((start, source[start:i]))
+                return args
+            depth -= 1
+        elif c == "," and depth == 0:
+            args.append((start, source[start:i]))
+            start = i + 1
+        i += 1
+    return args
+
+
+def receiver_is_centre(source, at, centres):
+    """True when the call at position at is made on a notification centre."""
+    before = source[:at].rstrip()
+    if before.endswith("QMUISDKNotificationCenter::"):
+        return True
+    for op in (".", "->"):
+        if before.endswith(op):
+            head = before[: -len(op)].rstrip()
+            if re.search(r"defaultCenter\s*\(\s*\)$", head):
+                return True
+            m = re.search(r"(\w+)$", head)
+            return bool(m and m.group(1) in centres)
+    return False
+
+
+NAME_LITERAL = re.compile(r'^\s*(?:std::string\s*\(\s*)?"((?:\\.|[^"\\])*)"\s*\)?\s*$')
+
+
+def unknown_names(source, texts):
+    """Yields (line, name) of each centre call naming a notification by a
+    literal that is not in texts."""
+    code = strip_comments(source)
+    centres = {a or b for a, b in re.findall(CENTRE_VARIABLE, code)}
+    for m in CALL.finditer(code):
+        if not receiver_is_centre(code, m.start(), centres):
+            continue
+        args = arguments(code, m.end() - 1)
+        index = CENTRE_CALLS[m.group(1)]
+        if index >= len(args):
+            continue
+        start, text = args[index]
+        name = NAME_LITERAL.match(text)
+        if name and name.group(1) not in texts:
+            yield code.count("\n", 0, start) + 1, name.group(1)
+
+
 def source_files(root, dirs, suffixes=SOURCE_SUFFIXES):
     """Yields the path of each source under each of dirs (relative to root),
     in a stable order."""
@@ -107,18 +201,26 @@ def source_files(root, dirs, suffixes=SOURCE_SUFFIXES):
 
 
 def offences(root, dirs, catalogue, texts):
+    """The spelt texts and the unknown names, each a line to print."""
     found = []
     for path in source_files(root, dirs):
         if os.path.samefile(path, catalogue):
             continue
         rel = os.path.relpath(path, root)
+        if rel.startswith(FIXTURES):
+            continue
         allowed, _ = ALLOWED.get(rel, (set(), ""))
         with open(path, encoding="utf-8", errors="replace") as f:
             source = f.read()
         for line, text in literals(source):
             if text in texts and allowed is not None and text not in allowed:
-                found.append(f"{rel}:{line}: \"{text}\"")
+                found.append(f"{rel}:{line}: \"{text}\" spells a notification's text; "
+                             "use qmnotify's typed functions or constant")
+        for line, name in unknown_names(source, texts):
+            found.append(f"{rel}:{line}: \"{name}\" is no notification of the catalogue; "
+                         "add its row or use qmnotify's typed functions")
     return found
+
 
 
 def main(argv):
@@ -128,10 +230,11 @@ def main(argv):
     texts = catalogued_texts(catalogue)
     found = offences(root, dirs, catalogue, texts)
     for f in found:
-        print(f"{f} spells a notification's text; use qmnotify's typed functions or constant")
+        print(f)
     if found:
         return 1
-    print(f"check_notification_texts: {len(texts)} texts, none spelt outside the catalogue")
+    print(f"check_notification_texts: {len(texts)} texts, none spelt outside the catalogue, "
+          "no unknown name")
     return 0
 
 

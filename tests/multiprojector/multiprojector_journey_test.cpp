@@ -14,6 +14,7 @@
 #include "cloudsim/multi_screen.h"
 #include "foundation/notification.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmconferencetest/qmjoinfixture.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmmultiprojector/qmmultiprojectortips.h"
@@ -95,7 +96,7 @@ TEST_F(ProjectionJourney, ASenderInvitesTakesOverCallsAndEndsTheProjection) {
   ASSERT_TRUE(untilJoined());
   ASSERT_TRUE(until([&] { return service_->meetingChannelConnected(); }));
   service_->setAppointmentId(std::string("770011"));
-  service_->setProjectId(std::string("project-1"));
+  QMConferenceStateWriter(*service_).setProjectId(std::string("project-1"));
 
   // 1. The bar at the top of the screen with the first tip.
   QMWindowManager* wm = QMWindowManager::sharedInstance();
@@ -164,7 +165,8 @@ TEST_F(ProjectionJourney, ASenderInvitesTakesOverCallsAndEndsTheProjection) {
 
   // 4. Open the audio and call everybody in.
   view->callAllButton->click();
-  ASSERT_TRUE(until([&] { return service_->isOpenAudioMeetingForMultiProjector(); }));
+  ASSERT_TRUE(
+      until([&] { return service_->multiProjector().isOpenAudioMeetingForMultiProjector; }));
   ASSERT_TRUE(until([&] { return QMMultiProjectorShown(view->callAllWithRoomView); }));
   EXPECT_EQ(c->window()->height(), 337);
   shot(c->window(), "sharing bar call panel");

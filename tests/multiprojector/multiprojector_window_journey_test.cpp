@@ -246,10 +246,10 @@ TEST_F(WindowJourney, ASenderFindsItsBusyRoomSharesAndIsStoppedByItsHost) {
   ASSERT_TRUE(until([&] { return service().shareScreenLocalClient() != nullptr; }));
   impl().hub().shareScreenButtonPressed();
   ASSERT_TRUE(until([&] { return service().shareScreenLocalClient() == nullptr; }));
-  const std::string before = service().projectId().value_or("");
+  const std::string before = service().multiProjector().projectId.value_or("");
   impl().hub().shareScreenButtonPressed();
   ASSERT_TRUE(until([&] { return service().shareScreenLocalClient() != nullptr; }));
-  const std::string started = service().projectId().value_or("");
+  const std::string started = service().multiProjector().projectId.value_or("");
   EXPECT_NE(started, before);
   EXPECT_NE(started, "project-1");
   EXPECT_FALSE(started.empty());

@@ -371,37 +371,7 @@ void QMConferenceService::setIsMaster(bool v) {
   isMaster_ = v;
   // Observers hold the service as its protocol.
   const QMConferenceManagerProtocol* sender = this;
-  qmnotify::post<qmnotify::QMConferenceIsMasterChange>({std::nullopt, v, old}, sender);
-}
-
-void QMConferenceService::postPropertyChange(const char* key, bool value, bool old) {
-  const QMConferenceManagerProtocol* sender = this;
-  qmnotify::post<qmnotify::QMConferencePropertyChange>({key, value, old}, sender);
-}
-
-void QMConferenceService::setIsSpeakerOpen(bool v) {
-  setKeyedFlag<qmnotify::QMConferenceAudioVideoChange>(
-      audioVideo_, &QMConferenceAudioVideo::isSpeakerOpen, kIsSpeakerOpenKey, v);
-}
-
-void QMConferenceService::setVideoMixingFlag(bool v) {
-  setKeyedFlag<qmnotify::QMConferenceLayoutChange>(
-      layout_, &QMConferenceLayoutFlags::videoMixingFlag, kVideoMixingFlagKey, v);
-}
-
-void QMConferenceService::setIsShowMeetingSummaryModule(bool v) {
-  setKeyedFlag<qmnotify::QMConferenceSummaryChange>(
-      summary_, &QMConferenceSummaryState::isShowMeetingSummaryModule,
-      kIsShowMeetingSummaryModuleKey, v);
-}
-
-void QMConferenceService::setIsOpenSummary(bool v) {
-  setKeyedFlag<qmnotify::QMConferenceSummaryChange>(
-      summary_, &QMConferenceSummaryState::isOpenSummary, kIsOpenSummaryKey, v);
-}
-
-void QMConferenceService::setProjectId(std::optional<std::string> v) {
-  changeMultiProjector([&v](QMMultiProjectorState& s) { s.projectId = std::move(v); });
+  qmnotify::post<qmnotify::QMConferenceIsMasterChange>({v, old}, sender);
 }
 
 void QMConferenceService::switchSpeaker(bool open) {

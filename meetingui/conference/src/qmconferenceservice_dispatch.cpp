@@ -184,9 +184,9 @@ constexpr RequestRow kRequestRows[] = {
 // ---- Status messages beyond the member handlers
 
 void summaryStarted(QMConferenceService& s, const nlohmann::json& body, const Feed&) {
-  if (!s.isShowMeetingSummaryModule()) return;
-  s.setIsOpenSummary(true);
-  s.setSummaryLanguage(QM_stringForKey(body, "lang"));
+  if (!s.summary().isShowMeetingSummaryModule) return;
+  s.switchSummary(true);
+  s.chooseSummaryLanguage(QM_stringForKey(body, "lang"));
   if (s.startMeetingNoteBySelf()) {
     s.setStartMeetingNoteBySelf(false);
     return;
@@ -195,9 +195,9 @@ void summaryStarted(QMConferenceService& s, const nlohmann::json& body, const Fe
 }
 
 void summaryStopped(QMConferenceService& s, const nlohmann::json&, const Feed&) {
-  if (!s.isShowMeetingSummaryModule()) return;
-  s.setIsOpenSummary(false);
-  s.setSummaryLanguage(std::nullopt);
+  if (!s.summary().isShowMeetingSummaryModule) return;
+  s.switchSummary(false);
+  s.chooseSummaryLanguage(std::nullopt);
   if (s.stopMeetingNoteBySelf()) {
     s.setStopMeetingNoteBySelf(false);
     return;
@@ -261,7 +261,7 @@ void multiLeave(QMConferenceService& s, const nlohmann::json&, const Feed& membe
   if (!member) return;
   const Feed self = s.publisher();
   if (self && self->uuid == member->uuid) {
-    if (!s.isLeavingRoomBySelf()) s.hangupWithReason(0);
+    if (!s.stage().isLeavingRoomBySelf) s.hangupWithReason(0);
     return;
   }
   member->isMultiScreenSender = false;

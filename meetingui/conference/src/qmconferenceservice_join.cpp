@@ -39,6 +39,13 @@
 // qmscreenrecordingportal.cpp
 bool QMScreenCastPortalAllowsMonitors();
 
+// The rows below are no members; the service lets them write its state.
+struct QMClientConfigRules {
+  static void offerBackgroundBlur(QMConferenceService& s, bool offered) {
+    s.setIsShowBackgroundBlur(offered);
+  }
+};
+
 namespace {
 
 using nlohmann::json;
@@ -155,9 +162,9 @@ const ClientConfigRow kClientConfigRows[] = {
      }},
     {"backgroundBlurSupported", Scope::kAll,
      [](QMConferenceService& s, const json&, const json& v) {
-       s.setIsShowBackgroundBlur(asBool(v));
-       store().setDefaultsForLoadingBackgroundBlur(s.isShowBackgroundBlur() &&
-                                                   s.isSupportBackgroundBlur());
+       QMClientConfigRules::offerBackgroundBlur(s, asBool(v));
+       store().setDefaultsForLoadingBackgroundBlur(s.audioVideo().isShowBackgroundBlur &&
+                                                   s.audioVideo().isSupportBackgroundBlur);
      }},
     {"ajbMaxPackets", Scope::kAll,
      [](QMConferenceService&, const json&, const json& v) {

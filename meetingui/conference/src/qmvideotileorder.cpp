@@ -78,7 +78,8 @@ void QMConferenceRegistry::displayClientAutomatically() {
     } else if (shows(locked)) {
       chosen = locked;
     } else if ((chosen = shareScreenRemoteClient())) {
-    } else if (!(host_.videoMixingFlag() && host_.isShowCellInVideoMixingMeeting())) {
+    } else if (!(host_.layoutFlags().videoMixingFlag &&
+                 host_.layoutFlags().isShowCellInVideoMixingMeeting)) {
       chosen = floorChangeClient();
       if (!chosen) chosen = roomClient();
       if (!chosen) chosen = defaultClient();
@@ -149,7 +150,7 @@ QMConferenceRegistry::Feeds QMConferenceRegistry::smallClients() {
     if (connection && feed->mediaStream()) connection->streamVideo(feed->mediaStream(), false);
   };
 
-  if (host_.videoMixingFlag() && host_.isShowCellInVideoMixingMeeting()) {
+  if (host_.layoutFlags().videoMixingFlag && host_.layoutFlags().isShowCellInVideoMixingMeeting) {
     auto addPresent = [&](const Feed& feed) {
       if (feed) add(feed);
     };

@@ -13,6 +13,7 @@
 #include "nimbotest/recorder.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmconferencetest/qmtestsettings.h"
@@ -184,7 +185,7 @@ TEST_F(FailuresTest, HangupCausesLeaveReportOrRejoinAsTheirCodeSays) {
     layout_->reasons.clear();
     networkPosts_ = 0;
     service_->setEnterRoomSuccess(c.entered);
-    service_->setIsLeavingRoomBySelf(c.leavingBySelf);
+    QMConferenceStateWriter(*service_).setIsLeavingRoomBySelf(c.leavingBySelf);
     recordsOf("");
     host_->records.Clear();
     service_->handleHangupEventWithInfo(c.info);
@@ -256,7 +257,7 @@ TEST_F(FailuresTest, IceFailureRejoinsOnceBeforeEnteringThenEndsTheMeeting) {
   EXPECT_FALSE(service_->enterRoomSuccess());
   EXPECT_EQ(recordsOf("iceError").size(), 2u);
 
-  service_->setIsLeavingRoomBySelf(true);
+  QMConferenceStateWriter(*service_).setIsLeavingRoomBySelf(true);
   service_->setIsRefreshStage(false);
   service_->handleIceFailedWithInfo(json::object());
   EXPECT_EQ(recordsOf("iceError").size(), 2u);
@@ -432,7 +433,7 @@ TEST_F(FailuresTest, MediaChannelStatesWithoutNetworkActionOnlyRecord) {
   EXPECT_TRUE(service_->mediaChannelConnected());
   EXPECT_EQ(recordsOf("VorlenWsError").size(), 1u);
   EXPECT_EQ(recordsOf("VorlenWsAction").size(), 1u);
-  service_->setIsLeavingRoomBySelf(true);
+  QMConferenceStateWriter(*service_).setIsLeavingRoomBySelf(true);
   service_->handleSignalingChannelState({{"action", "networkAction"}, {"isOpen", false}});
   EXPECT_TRUE(service_->mediaChannelConnected());
 }
@@ -504,7 +505,7 @@ TEST_F(FailuresTest, LeaveStopsEveryTimerDropsLaterCallsAndIsHarmlessTwice) {
   bool queued = false;
   service_->performOnMain([&] { queued = true; });  // queued before leave
   service_->leave();
-  EXPECT_TRUE(service_->isLeavingRoomBySelf());
+  EXPECT_TRUE(service_->stage().isLeavingRoomBySelf);
   EXPECT_TRUE(service_->participants().empty());
   EXPECT_EQ(service_->signalingChannel(), nullptr);
   EXPECT_EQ(center.observerCount(qmnotify::kQueryProjectorStatus), 0u);

@@ -23,6 +23,7 @@
 #include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmconferencetest/qmmonitorrecords.h"
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmrecordingservices.h"
@@ -270,9 +271,9 @@ TEST_F(MediaEventsTest, TheConnectedEventPublishesTheCameraStreamWithTheMuteChoi
   for (const auto& row : kRows) {
     start(config(true));
     records_.clear();
-    service_->setIsMuteInitStage(row.muteInit);
-    service_->setIsSpeakerOpen(row.speakerOpen);
-    service_->setIsEnterRoomAudioShouldMute(row.audioShouldMute);
+    QMConferenceStateWriter(*service_).setIsMuteInitStage(row.muteInit);
+    QMConferenceStateWriter(*service_).setIsSpeakerOpen(row.speakerOpen);
+    QMConferenceStateWriter(*service_).setIsEnterRoomAudioShouldMute(row.audioShouldMute);
     const int joined = delegate_->joined;
     ASSERT_TRUE(media_->raise(qmrtc::kQMRTCEventConnected));
     loop_.runUntilIdle();
@@ -314,7 +315,7 @@ TEST_F(MediaEventsTest, TheOwnMicrophoneAndCameraChangesReachTheViewsOnceEach) {
     heard.clear();
     return out;
   };
-  service_->setIsEnterRoomVideoShouldMute(true);
+  QMConferenceStateWriter(*service_).setIsEnterRoomVideoShouldMute(true);
   ASSERT_TRUE(media_->raise(qmrtc::kQMRTCEventConnected));
   loop_.runUntilIdle();
   EXPECT_EQ(takeHeard(), std::vector<std::string>{"self audio video"});
@@ -353,8 +354,8 @@ TEST_F(MediaEventsTest, AnOnlineMessageBeforeTheStreamLeavesTheEntrysMutesForIt)
   QMDeviceManager::sharedInstance().updateAllDeviceName();
   start(config(false));
   service_->setUuid(std::string("me"));
-  service_->setIsEnterRoomAudioShouldMute(true);
-  service_->setIsEnterRoomVideoShouldMute(true);
+  QMConferenceStateWriter(*service_).setIsEnterRoomAudioShouldMute(true);
+  QMConferenceStateWriter(*service_).setIsEnterRoomVideoShouldMute(true);
   const json online = {{"callState", {{"online", 1}, {"mute", 0}, {"vmute", 0}}}};
   service_->handleOnlineMessage(online, publisher_);
   loop_.runUntilIdle();
@@ -364,8 +365,8 @@ TEST_F(MediaEventsTest, AnOnlineMessageBeforeTheStreamLeavesTheEntrysMutesForIt)
   // "status" is the mute: the server hears both muted.
   EXPECT_EQ(sent, (std::vector<std::string>{"muteMemberWithAppointment on",
                                             "vmuteMemberWithAppointment on"}));
-  EXPECT_TRUE(service_->isEnterRoomAudioShouldMute());
-  EXPECT_TRUE(service_->isEnterRoomVideoShouldMute());
+  EXPECT_TRUE(service_->audioVideo().isEnterRoomAudioShouldMute);
+  EXPECT_TRUE(service_->audioVideo().isEnterRoomVideoShouldMute);
   ASSERT_TRUE(media_->raise(qmrtc::kQMRTCEventConnected));
   loop_.runUntilIdle();
   EXPECT_FALSE(publisher_->audioEnabled());
@@ -374,8 +375,8 @@ TEST_F(MediaEventsTest, AnOnlineMessageBeforeTheStreamLeavesTheEntrysMutesForIt)
   EXPECT_TRUE(engine_->peer()->Muted(engine_->camera()));
   // Once the stream sends, an online message ends the entry's choices.
   service_->handleOnlineMessage(online, publisher_);
-  EXPECT_FALSE(service_->isEnterRoomAudioShouldMute());
-  EXPECT_FALSE(service_->isEnterRoomVideoShouldMute());
+  EXPECT_FALSE(service_->audioVideo().isEnterRoomAudioShouldMute);
+  EXPECT_FALSE(service_->audioVideo().isEnterRoomVideoShouldMute);
   EXPECT_FALSE(publisher_->audioEnabled());
   engine_->setDevices(qmrtc::kQMRTCMediaDeviceCamera, {});
   QMDeviceManager::sharedInstance().updateAllDeviceName();
@@ -666,7 +667,7 @@ TEST_F(MediaEventsTest, HangingUpGoesToTheLayoutUnlessTheUserLeavesAlready) {
   qmnotify::post<qmnotify::SystemWillSleep>();
   loop_.runUntilIdle();
   EXPECT_EQ(dataSource_->calls(), (std::vector<std::string>{"leave:6", "leave:4"}));
-  service_->setIsLeavingRoomBySelf(true);
+  QMConferenceStateWriter(*service_).setIsLeavingRoomBySelf(true);
   service_->hangupWithReason(0);
   EXPECT_EQ(dataSource_->calls().size(), 2u);
   // The line is the system's own text for a hang-up the user made.

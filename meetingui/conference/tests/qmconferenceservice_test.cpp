@@ -70,7 +70,7 @@ TEST_F(ServiceTest, TheKindOfUserPicksTheMeetingApiAndTheStaffFlag) {
     EXPECT_EQ(service->conferenceId(), std::optional<std::string>("meeting-1"));
     EXPECT_EQ(service->conferenceMode(), 0);
     EXPECT_FALSE(service->multiProjectorReceive());
-    EXPECT_FALSE(service->projectId());
+    EXPECT_FALSE(service->multiProjector().projectId);
     // The internal-only observers come with an internal configuration.
     EXPECT_EQ(foundation::NotificationCenter::defaultCenter().observerCount(
                   qmnotify::kQueryProjectorStatus),
@@ -90,7 +90,7 @@ TEST_F(ServiceTest, TheProjectionEntryMakesAnInternalConfigurationAndNoMeetingAp
     EXPECT_EQ(service->meetingApi(), nullptr);
     EXPECT_EQ(service->conferenceMode(), 1);
     EXPECT_TRUE(service->multiProjectorReceive());
-    EXPECT_EQ(service->projectId(), std::optional<std::string>("project-3"));
+    EXPECT_EQ(service->multiProjector().projectId, std::optional<std::string>("project-3"));
     for (const char* name : {qmnotify::kSystemWillSleep, qmnotify::kQueryProjectorStatus,
                              qmnotify::kStartMeetingNoteBySelf, qmnotify::kStopMeetingNoteAtion}) {
       EXPECT_GE(center.observerCount(name), 1u) << name;
@@ -114,10 +114,10 @@ TEST_F(ServiceTest, StartsWithTheInitialValuesOfItsFields) {
   qmconferencetest::useTestSettings().writeWorkId(std::string("00042"));
   auto service = std::make_shared<QMConferenceService>(configFor(true), nullptr);
   EXPECT_EQ(service->empId(), std::optional<std::string>("42"));
-  EXPECT_TRUE(service->isSupportBackgroundBlur());
-  EXPECT_FALSE(service->isShowBackgroundBlur());
-  EXPECT_TRUE(service->isSpeakerOpen());
-  EXPECT_TRUE(service->isOnlyPersonEnterRoom());
+  EXPECT_TRUE(service->audioVideo().isSupportBackgroundBlur);
+  EXPECT_FALSE(service->audioVideo().isShowBackgroundBlur);
+  EXPECT_TRUE(service->audioVideo().isSpeakerOpen);
+  EXPECT_TRUE(service->stage().isOnlyPersonEnterRoom);
   EXPECT_TRUE(service->isVorlenMeeting());
   EXPECT_TRUE(service->isVideoMeeting());
   EXPECT_TRUE(service->isShowRate());

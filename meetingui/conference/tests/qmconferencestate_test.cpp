@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "foundationtest/run_loop.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmsdk/qmnotifications.h"
 
@@ -90,7 +92,8 @@ class ConferenceStateTest : public ::testing::Test {
   foundationtest::TestRunLoop loop;
 };
 
-// Every setter and command of the views' state changes its value once: one
+// Every command of the views and every write of the service's own rules
+// changes its value once: one
 // notification of its own kind with the new value, none of the others, and
 // nothing when the same change comes again.
 TEST_F(ConferenceStateTest, EachChangePostsItsNewValueOnceAndAnEqualOneNothing) {
@@ -102,46 +105,55 @@ TEST_F(ConferenceStateTest, EachChangePostsItsNewValueOnceAndAnEqualOneNothing) 
     std::function<bool(const S&)> changed;
   };
   const Case kCases[] = {
-      {"mute stage", kStage, [](S& s) { s.setIsMuteInitStage(true); },
-       [](const S& s) { return s.isMuteInitStage(); }},
+      {"mute stage", kStage, [](S& s) { QMConferenceStateWriter(s).setIsMuteInitStage(true); },
+       [](const S& s) { return s.stage().isMuteInitStage; }},
       {"leaving by self", kStage, [](S& s) { s.startLeavingBySelf(); },
-       [](const S& s) { return s.isLeavingRoomBySelf(); }},
-      {"not alone at entry", kStage, [](S& s) { s.setIsOnlyPersonEnterRoom(false); },
-       [](const S& s) { return !s.isOnlyPersonEnterRoom(); }},
+       [](const S& s) { return s.stage().isLeavingRoomBySelf; }},
+      {"not alone at entry", kStage,
+       [](S& s) { QMConferenceStateWriter(s).setIsOnlyPersonEnterRoom(false); },
+       [](const S& s) { return !s.stage().isOnlyPersonEnterRoom; }},
       {"speaker closed", kAudioVideo, [](S& s) { s.switchSpeaker(false); },
-       [](const S& s) { return !s.isSpeakerOpen(); }},
-      {"enter muted", kAudioVideo, [](S& s) { s.setIsEnterRoomAudioShouldMute(true); },
-       [](const S& s) { return s.isEnterRoomAudioShouldMute(); }},
-      {"enter without camera", kAudioVideo, [](S& s) { s.setIsEnterRoomVideoShouldMute(true); },
-       [](const S& s) { return s.isEnterRoomVideoShouldMute(); }},
-      {"beauty offered", kAudioVideo, [](S& s) { s.setIsShowBeauty(true); },
-       [](const S& s) { return s.isShowBeauty(); }},
-      {"blur offered", kAudioVideo, [](S& s) { s.setIsShowBackgroundBlur(true); },
-       [](const S& s) { return s.isShowBackgroundBlur(); }},
-      {"blur unsupported", kAudioVideo, [](S& s) { s.setIsSupportBackgroundBlur(false); },
-       [](const S& s) { return !s.isSupportBackgroundBlur(); }},
-      {"video mixing", kLayout, [](S& s) { s.setVideoMixingFlag(true); },
-       [](const S& s) { return s.videoMixingFlag(); }},
-      {"tiles chosen", kLayout, [](S& s) { s.setIsShowCellInVideoMixingMeeting(true); },
-       [](const S& s) { return s.isShowCellInVideoMixingMeeting(); }},
-      {"notes offered", kSummary, [](S& s) { s.setIsShowMeetingSummaryModule(true); },
-       [](const S& s) { return s.isShowMeetingSummaryModule(); }},
-      {"notes running", kSummary, [](S& s) { s.setIsOpenSummary(true); },
-       [](const S& s) { return s.isOpenSummary(); }},
-      {"notes language", kSummary, [](S& s) { s.setSummaryLanguage(std::string("en")); },
-       [](const S& s) { return s.summaryLanguage() == std::optional<std::string>("en"); }},
-      {"projection id", kMultiProjector, [](S& s) { s.setProjectId(std::string("p-1")); },
-       [](const S& s) { return s.projectId() == std::optional<std::string>("p-1"); }},
+       [](const S& s) { return !s.audioVideo().isSpeakerOpen; }},
+      {"enter muted", kAudioVideo,
+       [](S& s) { QMConferenceStateWriter(s).setIsEnterRoomAudioShouldMute(true); },
+       [](const S& s) { return s.audioVideo().isEnterRoomAudioShouldMute; }},
+      {"enter without camera", kAudioVideo,
+       [](S& s) { QMConferenceStateWriter(s).setIsEnterRoomVideoShouldMute(true); },
+       [](const S& s) { return s.audioVideo().isEnterRoomVideoShouldMute; }},
+      {"beauty offered", kAudioVideo,
+       [](S& s) { QMConferenceStateWriter(s).setIsShowBeauty(true); },
+       [](const S& s) { return s.audioVideo().isShowBeauty; }},
+      {"blur offered", kAudioVideo,
+       [](S& s) { QMConferenceStateWriter(s).setIsShowBackgroundBlur(true); },
+       [](const S& s) { return s.audioVideo().isShowBackgroundBlur; }},
+      {"blur unsupported", kAudioVideo,
+       [](S& s) { QMConferenceStateWriter(s).setIsSupportBackgroundBlur(false); },
+       [](const S& s) { return !s.audioVideo().isSupportBackgroundBlur; }},
+      {"video mixing", kLayout, [](S& s) { QMConferenceStateWriter(s).setVideoMixingFlag(true); },
+       [](const S& s) { return s.layoutFlags().videoMixingFlag; }},
+      {"tiles chosen", kLayout, [](S& s) { s.showCellsInVideoMixingMeeting(true); },
+       [](const S& s) { return s.layoutFlags().isShowCellInVideoMixingMeeting; }},
+      {"notes offered", kSummary,
+       [](S& s) { QMConferenceStateWriter(s).setIsShowMeetingSummaryModule(true); },
+       [](const S& s) { return s.summary().isShowMeetingSummaryModule; }},
+      {"notes running", kSummary, [](S& s) { s.switchSummary(true); },
+       [](const S& s) { return s.summary().isOpenSummary; }},
+      {"notes language", kSummary, [](S& s) { s.chooseSummaryLanguage(std::string("en")); },
+       [](const S& s) { return s.summary().summaryLanguage == std::optional<std::string>("en"); }},
+      {"projection id", kMultiProjector, [](S& s) { s.projectionStarted(std::string("p-1")); },
+       [](const S& s) {
+         return s.multiProjector().projectId == std::optional<std::string>("p-1");
+       }},
       {"ending started", kMultiProjector, [](S& s) { s.beginMultiScreenEnding(); },
-       [](const S& s) { return s.isStopMultiScreenStage(); }},
+       [](const S& s) { return s.multiProjector().isStopMultiScreenStage; }},
       {"audio meeting opened", kMultiProjector, [](S& s) { s.multiProjectorAudioMeetingOpened(); },
-       [](const S& s) { return s.isOpenAudioMeetingForMultiProjector(); }},
+       [](const S& s) { return s.multiProjector().isOpenAudioMeetingForMultiProjector; }},
       {"host asks audio", kMultiProjector,
        [](S& s) { s.hostAsksAudioMeetingForMultiProjector(true); },
-       [](const S& s) { return s.openAudioFromJSForMultiProjector(); }},
+       [](const S& s) { return s.multiProjector().openAudioFromJSForMultiProjector; }},
       {"alone from entry", kMultiProjector,
-       [](S& s) { s.setIsOnlyPersonFromEnterForMultiProjector(true); },
-       [](const S& s) { return s.isOnlyPersonFromEnterForMultiProjector(); }},
+       [](S& s) { QMConferenceStateWriter(s).setIsOnlyPersonFromEnterForMultiProjector(true); },
+       [](const S& s) { return s.multiProjector().isOnlyPersonFromEnterForMultiProjector; }},
   };
   for (const Case& c : kCases) {
     auto service = makeService();
@@ -159,31 +171,48 @@ TEST_F(ConferenceStateTest, EachChangePostsItsNewValueOnceAndAnEqualOneNothing) 
   }
 }
 
-// The flags the views follow by key keep their notice on every set, also an
-// equal one, while their state value speaks only of a change.
-TEST_F(ConferenceStateTest, KeyedNoticesComeWithEverySetTheValueOnlyWithAChange) {
-  auto service = makeService();
-  const QMConferenceManagerProtocol* sender = service.get();
-  StateEar ear(sender);
-  std::vector<std::pair<std::string, bool>> keyed;
-  const int owner = 0;
-  qmnotify::observe<qmnotify::QMConferencePropertyChange>(
-      &owner, [&](const qmnotify::ChangePayload& p, const void* from) {
-        if (from == sender) keyed.emplace_back(p.key.value_or(""), p.newValue.value_or(false));
-      });
-  service->setIsSpeakerOpen(true);  // as it was
-  service->setIsSpeakerOpen(false);
-  service->setIsOpenSummary(false);  // as it was
-  const std::vector<std::pair<std::string, bool>> want = {
-      {QMConferenceService::kIsSpeakerOpenKey, true},
-      {QMConferenceService::kIsSpeakerOpenKey, false},
-      {QMConferenceService::kIsOpenSummaryKey, false}};
-  EXPECT_EQ(keyed, want);
-  EXPECT_EQ(ear.heard[kAudioVideo], 1);
-  EXPECT_FALSE(ear.audioVideo.isSpeakerOpen);
-  EXPECT_EQ(ear.heard[kSummary], 0);
-  qmnotify::stopObserving<qmnotify::QMConferencePropertyChange>(&owner);
-}
+// A view holds the service, or its protocol: through neither does a state
+// value's setter compile, and the values read as const. (Each detector is
+// false when the call is ill-formed, also for a private member.)
+#define QM_CAN_CALL(Name, Arg)                                                                     \
+  template <class T, class = void>                                                                 \
+  struct CanCall_##Name : std::false_type {};                                                      \
+  template <class T>                                                                               \
+  struct CanCall_##Name<T, std::void_t<decltype(std::declval<T&>().Name(Arg))>> : std::true_type { \
+  };                                                                                               \
+  static_assert(!CanCall_##Name<QMConferenceService>::value, #Name " is open");                    \
+  static_assert(!CanCall_##Name<QMConferenceManagerProtocol>::value, #Name " is open");
+QM_CAN_CALL(setIsLeavingRoomBySelf, true)
+QM_CAN_CALL(setIsMuteInitStage, true)
+QM_CAN_CALL(setIsOnlyPersonEnterRoom, true)
+QM_CAN_CALL(setIsSpeakerOpen, true)
+QM_CAN_CALL(setIsEnterRoomAudioShouldMute, true)
+QM_CAN_CALL(setIsEnterRoomVideoShouldMute, true)
+QM_CAN_CALL(setIsShowBeauty, true)
+QM_CAN_CALL(setIsShowBackgroundBlur, true)
+QM_CAN_CALL(setIsSupportBackgroundBlur, true)
+QM_CAN_CALL(setVideoMixingFlag, true)
+QM_CAN_CALL(setIsShowCellInVideoMixingMeeting, true)
+QM_CAN_CALL(setIsShowMeetingSummaryModule, true)
+QM_CAN_CALL(setIsOpenSummary, true)
+QM_CAN_CALL(setSummaryLanguage, std::optional<std::string>())
+QM_CAN_CALL(setProjectId, std::optional<std::string>())
+QM_CAN_CALL(setIsOpenAudioMeetingForMultiProjector, true)
+QM_CAN_CALL(setOpenAudioFromJSForMultiProjector, true)
+QM_CAN_CALL(setIsStopMultiScreenStage, true)
+QM_CAN_CALL(setIsOnlyPersonFromEnterForMultiProjector, true)
+#undef QM_CAN_CALL
+static_assert(std::is_same_v<decltype(std::declval<QMConferenceService&>().audioVideo()),
+                             const QMConferenceAudioVideo&>);
+static_assert(std::is_same_v<decltype(std::declval<QMConferenceManagerProtocol&>().stage()),
+                             const QMConferenceStage&>);
+// The detector sees an open member: the service's commands.
+template <class T, class = void>
+struct CanSwitchSpeaker : std::false_type {};
+template <class T>
+struct CanSwitchSpeaker<T, std::void_t<decltype(std::declval<T&>().switchSpeaker(true))>>
+    : std::true_type {};
+static_assert(CanSwitchSpeaker<QMConferenceManagerProtocol>::value);
 
 // On the wire a value is its fields by name, so a host reads it by text and
 // a post by text reads back as the value (missing fields at their defaults).

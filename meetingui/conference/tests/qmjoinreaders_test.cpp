@@ -162,7 +162,7 @@ TEST_F(JoinReaders, BeautyIsHiddenOnlyForAModelTheListNames) {
       auto s = make(internal);
       s->applyClientConfig(row.list ? json{{"beautifierNotSupported", *row.list}} : json::object());
       s->checkBeautyIsAvailable();
-      EXPECT_EQ(s->isShowBeauty(), internal ? row.internalShows : row.externalShows)
+      EXPECT_EQ(s->audioVideo().isShowBeauty, internal ? row.internalShows : row.externalShows)
           << (internal ? "internal" : "external");
     }
   }

@@ -6,14 +6,14 @@
 
 #include <chrono>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmnotificationnames.h"
 #include "registrydoubles/dispatch_fixture.h"
@@ -149,11 +149,11 @@ TEST_F(Dispatch, SummaryStartAndStopPostUnlessTheUserStartedOrStoppedIt) {
   make();
   status(26, "", {{"lang", "en"}});
   EXPECT_TRUE(notes.seen().empty());  // the module is not shown
-  service->setIsShowMeetingSummaryModule(true);
+  QMConferenceStateWriter(*service).setIsShowMeetingSummaryModule(true);
   service->setStartMeetingNoteBySelf(true);
   status(26, "", {{"lang", "en"}});
-  EXPECT_TRUE(service->isOpenSummary());
-  EXPECT_EQ(std::optional<std::string>("en"), service->summaryLanguage());
+  EXPECT_TRUE(service->summary().isOpenSummary);
+  EXPECT_EQ(std::optional<std::string>("en"), service->summary().summaryLanguage);
   EXPECT_FALSE(service->startMeetingNoteBySelf());
   EXPECT_TRUE(notes.seen().empty());
   status(26, "", {{"lang", "zh"}});
@@ -161,8 +161,8 @@ TEST_F(Dispatch, SummaryStartAndStopPostUnlessTheUserStartedOrStoppedIt) {
   EXPECT_EQ(service.get(), notes.last(qmnotify::kMeetingNoteSummaryStart)->object);
 
   status(27, "");
-  EXPECT_FALSE(service->isOpenSummary());
-  EXPECT_FALSE(service->summaryLanguage());
+  EXPECT_FALSE(service->summary().isOpenSummary);
+  EXPECT_FALSE(service->summary().summaryLanguage);
   EXPECT_EQ(0, Notes::flag(notes.last(qmnotify::kMeetingNoteSummaryStop), "start"));
   service->setStopMeetingNoteBySelf(true);
   status(27, "");
@@ -213,11 +213,11 @@ TEST_F(Dispatch, MultiRoomEventsChangeTheMembersProjectionState) {
   for (int64_t id = 28; id <= 34; ++id) status(id, "", {{"reasonCode", 1}});
   status(35, "");
   EXPECT_EQ(std::vector<std::string>{qmnotify::kOpenAudioMeetingForMultiProjector}, notes.seen());
-  EXPECT_TRUE(service->isOpenAudioMeetingForMultiProjector());
+  EXPECT_TRUE(service->multiProjector().isOpenAudioMeetingForMultiProjector);
 
   // The user leaving the projection hangs up, unless already leaving.
   status(34, "SELF");
-  service->setIsLeavingRoomBySelf(true);
+  QMConferenceStateWriter(*service).setIsLeavingRoomBySelf(true);
   status(34, "SELF");
   EXPECT_EQ(1u, layout->count("leave:0"));
 }
@@ -319,7 +319,7 @@ TEST_F(Dispatch, OnlineAndOfflineReachTheDelegateTheToastsAndTheRegistry) {
   EXPECT_EQ((std::vector<std::string>{"OnlineOfflineChangeNotification:A",
                                       "OnlineOfflineChangeNotification:A"}),
             notes.seen());
-  EXPECT_FALSE(service->isOnlyPersonEnterRoom());
+  EXPECT_FALSE(service->stage().isOnlyPersonEnterRoom);
 
   // Without a member (an empty uuid, or one no feed has) nothing happens.
   status(1, "", {{"callState", {{"online", 1}}}});
@@ -385,14 +385,14 @@ TEST_F(Dispatch, MuteMessagesMuteLocallyToastAndReachTheDelegate) {
             Notes::flag(notes.last(qmnotify::kAudioVideoChangeNotification), "audioAction"));
 
   // The user's unmute ends the entering mute.
-  service->setIsMuteInitStage(true);
-  service->setIsEnterRoomAudioShouldMute(true);
-  service->setIsEnterRoomVideoShouldMute(true);
+  QMConferenceStateWriter(*service).setIsMuteInitStage(true);
+  QMConferenceStateWriter(*service).setIsEnterRoomAudioShouldMute(true);
+  QMConferenceStateWriter(*service).setIsEnterRoomVideoShouldMute(true);
   status(4, "SELF", {{"callState", {{"online", 1}}}});
   status(9, "SELF", {{"callState", {{"online", 1}}}});
-  EXPECT_FALSE(service->isMuteInitStage());
-  EXPECT_FALSE(service->isEnterRoomAudioShouldMute());
-  EXPECT_FALSE(service->isEnterRoomVideoShouldMute());
+  EXPECT_FALSE(service->stage().isMuteInitStage);
+  EXPECT_FALSE(service->audioVideo().isEnterRoomAudioShouldMute);
+  EXPECT_FALSE(service->audioVideo().isEnterRoomVideoShouldMute);
 }
 
 TEST_F(Dispatch, SpeakingAndFloorChangeReachTheDelegate) {
@@ -535,7 +535,7 @@ TEST_F(Dispatch, RemovalDeletionAndTheMeetingsEndHangUpTheUser) {
   status(25, "");
   EXPECT_EQ(3u, layout->count("leave:0"));
 
-  service->setIsLeavingRoomBySelf(true);
+  QMConferenceStateWriter(*service).setIsLeavingRoomBySelf(true);
   status(25, "");
   status(10, "SELF");
   EXPECT_EQ(3u, layout->count("leave:0"));

@@ -70,7 +70,8 @@ void Hub::observe() {
   qmnotify::observe<qmnotify::OpenAudioMeetingForMultiProjector>(this, [weak] {
     QMPerformBlockOnMainThread([weak] {
       auto self = weak.lock();
-      if (!self || !self->service_ || !self->service_->isOpenAudioMeetingForMultiProjector())
+      if (!self || !self->service_ ||
+          !self->service_->multiProjector().isOpenAudioMeetingForMultiProjector)
         return;
       if (!self->service_->isMaster()) return;
       if (self->hooks_.openAudioMeeting) self->hooks_.openAudioMeeting(true);
@@ -154,7 +155,7 @@ void Hub::shareActionInternal() {
 
 void Hub::shartShareToSls() {
   const std::string projectId = QMLGXLogger::createUUID();
-  service_->setProjectId(projectId);
+  service_->projectionStarted(projectId);
   QMLGXLogger::sharedInstance().setProjectId(projectId);
   QMLGXLogger::sharedInstance().commitMonitorLevel(3, 1, {{"value", "projectSuccess"}});
   sendUsageReport("1", projectId);
@@ -165,7 +166,7 @@ void Hub::stopShareAction() {
   auto shared = service_->sharedFeed();
   if (shared && shared->isPublisher) service_->stopShare();
   closeShareWindow();
-  sendUsageReport("2", service_->projectId().value_or(""));
+  sendUsageReport("2", service_->multiProjector().projectId.value_or(""));
   setShareLabel("MULTIPROJECTOR_START_IN_HUB");
   if (auto api = service_->meetingApi()) {
     auto publisher = service_->publisher();
@@ -180,7 +181,7 @@ void Hub::stopShareAction() {
 void Hub::closeShareWindow() {
   QMOnMain(weak_from_this(), [this] {
     QMWindowManager::sharedInstance()->closeMultiProjectorView();
-    if (!service_ || service_->isStopMultiScreenStage()) return;
+    if (!service_ || service_->multiProjector().isStopMultiScreenStage) return;
     if (hooks_.bringToFront) hooks_.bringToFront();
     QMLogInfo(kHubLog, "activation policy regular: nothing to change here");
     QMLGXLogger::sharedInstance().setProjectId("");
@@ -214,7 +215,7 @@ void Hub::robTips() {
     robPerson = shared->display();
     title = robPerson + " " + hubText("MULTIPROJECTOR_SHARE_ROB");
   }
-  sendUsageReport("2", service_->projectId().value_or(""));
+  sendUsageReport("2", service_->multiProjector().projectId.value_or(""));
   auto& lgx = QMLGXLogger::sharedInstance();
   lgx.commitMonitorLevel(3, 1,
                          {{"value", "projectEnd"}, {"desc", "pause"}, {"reason", "seize"}, {"robPerson", robPerson}});

@@ -37,7 +37,7 @@ QMMultiProjectorInviteViewController::~QMMultiProjectorInviteViewController() {
 }
 
 void QMMultiProjectorInviteViewController::updateView() {
-  const bool open = manager_ && manager_->isOpenAudioMeetingForMultiProjector();
+  const bool open = manager_ && manager_->multiProjector().isOpenAudioMeetingForMultiProjector;
   callOptionShown_ = open;
   if (open) callChecked_ = true;
   invited_.clear();
@@ -126,7 +126,8 @@ void QMMultiProjectorInviteViewController::inviteToShareButtonPressed() {
   nlohmann::json records = nlohmann::json::array();
   for (const QMParticipant& entry : invited_)
     if (auto record = memberRecord(entry)) records.push_back(*record);
-  const bool withAudio = manager_->isOpenAudioMeetingForMultiProjector() && callChecked_;
+  const bool withAudio =
+      manager_->multiProjector().isOpenAudioMeetingForMultiProjector && callChecked_;
   auto api = manager_->meetingApi();
   if (api) {
     const QMLifetimeHandle life = lifetime_;

@@ -89,9 +89,10 @@ void Controller::showWindowTitle() {
   if (!service_) return;
   const bool shared = service_->sharedFeed() != nullptr;
   const size_t listeners = service_->audioOnlineMembersForMultiProjectorWithSelf(true).size();
-  title_ = QMMultiProjectorTitle(service_->isOpenAudioMeetingForMultiProjector(), shared, listeners,
-                                 mprojectorTitle_, text("MULTIPROJECTOR_WAIT_FOR_SHARE"),
-                                 text("MULTIPROJECTOR_AUDIO_MEETING_IS_OPEN"));
+  title_ =
+      QMMultiProjectorTitle(service_->multiProjector().isOpenAudioMeetingForMultiProjector, shared,
+                            listeners, mprojectorTitle_, text("MULTIPROJECTOR_WAIT_FOR_SHARE"),
+                            text("MULTIPROJECTOR_AUDIO_MEETING_IS_OPEN"));
   if (hooks_.title) hooks_.title(title_);
 }
 
@@ -295,7 +296,7 @@ void Controller::sendProjectionEndReport() {
   auto api = service_ ? service_->meetingApi() : nullptr;
   if (!api) return;
   api->notifyItMonitorForMultiProjectorWithType(
-      "2", service_->projectId(), service_->appointmentId(), "1",
+      "2", service_->multiProjector().projectId, service_->appointmentId(), "1",
       [](const std::optional<nlohmann::json>&) {
         QMLogInfo(kLog, "notify itmonitor projector end success");
       },
@@ -353,7 +354,7 @@ void Controller::commit(QMProjectionEndRecord which) {
 void Controller::stopShareFromJs() {
   if (isSleepStage_) return;
   if (!service_) return;
-  if (service_->isStopMultiScreenStage()) {
+  if (service_->multiProjector().isStopMultiScreenStage) {
     leaveRoom(true);
     return;
   }
@@ -423,7 +424,7 @@ void Controller::leaveRoomWithReason(int64_t reason) {
   QMOnMain(weak_from_this(), [this, reason] {
     auto& service = service_;
     if (!service) return;
-    if (reason == 0 && !service->isStopMultiScreenStage()) {
+    if (reason == 0 && !service->multiProjector().isStopMultiScreenStage) {
       if (isSharingSelf()) {
         sendProjectionEndReport();
         commit(QMProjectionEndRecord::kByOtherSharing);
@@ -439,7 +440,7 @@ void Controller::leaveRoomWithReason(int64_t reason) {
 }
 
 void Controller::kickMemberByOther(int64_t reason) {
-  if (!service_ || service_->isStopMultiScreenStage()) return;
+  if (!service_ || service_->multiProjector().isStopMultiScreenStage) return;
   if (hooks_.isKickByOthers) hooks_.isKickByOthers();
   const auto key = QMLeaveReasonTitleKey(reason, isSharingSelf());
   showEndDialog(key ? text(key->c_str()) : std::string());
@@ -448,7 +449,7 @@ void Controller::kickMemberByOther(int64_t reason) {
 void Controller::closeButtonPressed() {
   action("viewer-close-button");
   if (!service_) return;
-  if (isSender() && service_->isOpenAudioMeetingForMultiProjector()) {
+  if (isSender() && service_->multiProjector().isOpenAudioMeetingForMultiProjector) {
     if (hooks_.leaveRoomWithDialog) hooks_.leaveRoomWithDialog();
     return;
   }

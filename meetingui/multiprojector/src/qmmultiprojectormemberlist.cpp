@@ -189,7 +189,7 @@ void QMMultiProjectorMemberListViewController::addOrDeleteShareButtonPressed(siz
   if (!manager_) return;
   const bool receiving = feed->isMultiProjectorReceive();
   const bool memberAudio = feed->isMultiProjectorAudioOpen();
-  const bool meetingAudio = manager_->isOpenAudioMeetingForMultiProjector();
+  const bool meetingAudio = manager_->multiProjector().isOpenAudioMeetingForMultiProjector;
   const bool person = feed->participant && feed->participant->memberType.value_or(0) == 1;
   QMMultiProjectorPopoverDialog d;
   Manager manager = manager_;
@@ -230,7 +230,7 @@ void QMMultiProjectorMemberListViewController::addOrDeleteShareButtonPressed(siz
         d.secondButtonTitle = listText("CANCEL");
       }
       d.firstButtonHandler = [this, feed, manager] {
-        const bool audio = manager->isOpenAudioMeetingForMultiProjector();
+        const bool audio = manager->multiProjector().isOpenAudioMeetingForMultiProjector;
         share(feed, 1, true, audio && !feed->isMultiProjectorAudioOpen(), true, audio, false);
       };
       const std::string second = d.secondButtonTitle;
@@ -290,7 +290,7 @@ void QMMultiProjectorMemberListViewController::addMemberButtonPressed() {
 }
 
 bool QMMultiProjectorMemberListViewController::bottomBarShown() const {
-  return manager_ && manager_->isOpenAudioMeetingForMultiProjector();
+  return manager_ && manager_->multiProjector().isOpenAudioMeetingForMultiProjector;
 }
 
 uikit::Rect QMMultiProjectorMemberListViewController::memberViewFrame() const {

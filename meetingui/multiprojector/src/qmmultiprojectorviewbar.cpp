@@ -62,7 +62,7 @@ void QMMultiProjectorViewBar::setupViewWithProjectorManager(const Manager& manag
   hasShowCallDialogInit_ = firstShowTips_ = callDialogIsShow_ = stopDialogIsShow_ = false;
   auto publisher = manager_ ? manager_->publisher() : nullptr;
   shareOwnText_ = publisher ? publisher->qenName() : "";
-  const bool audioOpen = manager_ && manager_->isOpenAudioMeetingForMultiProjector();
+  const bool audioOpen = manager_ && manager_->multiProjector().isOpenAudioMeetingForMultiProjector;
   callButtonToolTip_ = text(audioOpen ? "MULTIPROJRECTOR_CALL_ALL_TOOLTIPS"
                                       : "MULTIPROJRECTOR_OPEN_AUDIO_TOOLTIPS");
   memberCountLabelChange(
@@ -122,16 +122,18 @@ void QMMultiProjectorViewBar::hidePanelsFor(bool member, bool call, bool stop, b
 void QMMultiProjectorViewBar::resetViewToInit() {
   if (!memberViewHidden_ || stopVisible()) hidePanelsFor(true, false, true, true);
   const bool sender = manager_ && manager_->isEnterMultiProjectorFromSender();
-  if (sender && manager_->openAudioFromJSForMultiProjector() && !hasShowCallDialogInit_) {
+  if (sender && manager_->multiProjector().openAudioFromJSForMultiProjector &&
+      !hasShowCallDialogInit_) {
     hasShowCallDialogInit_ = true;
-    if (!manager_->isOnlyPersonFromEnterForMultiProjector()) openAudioButtonPressed();
+    if (!manager_->multiProjector().isOnlyPersonFromEnterForMultiProjector)
+      openAudioButtonPressed();
   } else if (!callAllViewHidden_) {
     hidePanelsFor(false, true, false, true);
   }
   if (sender && !firstShowTips_) {
     firstShowTips_ = true;
-    if (manager_->isOnlyPersonFromEnterForMultiProjector() &&
-        manager_->isOpenAudioMeetingForMultiProjector()) {
+    if (manager_->multiProjector().isOnlyPersonFromEnterForMultiProjector &&
+        manager_->multiProjector().isOpenAudioMeetingForMultiProjector) {
       showTipsWithType(3, text("MULTIPROJECTOR_CALL_AND_INVITE_HAS_SENT_INIT"));
     } else {
       showTipsWithType(0, text("MULTIPROJECTOR_INVITE_HAS_SENT"));
@@ -217,7 +219,7 @@ void QMMultiProjectorViewBar::openAudioButtonPressed() {
   changed();
   // A press that closes the panel asks for nothing.
   if (!opened || !manager_) return;
-  if (manager_->isOpenAudioMeetingForMultiProjector()) {
+  if (manager_->multiProjector().isOpenAudioMeetingForMultiProjector) {
     showCallAllDialog();
     return;
   }
@@ -386,7 +388,8 @@ void QMMultiProjectorViewBar::stopShareButtonPressed() {
     dialogView_.hidden = wasShown;
     updateViewSize(false);
   }
-  const bool withAudio = manager_ && manager_->isOpenAudioMeetingForMultiProjector() &&
+  const bool withAudio = manager_ &&
+                         manager_->multiProjector().isOpenAudioMeetingForMultiProjector &&
                          !manager_->audioOnlineMembersForMultiProjectorWithSelf(true).empty();
   const uikit::Color white = QMColorUtils::colorWithHex("#FFFFFF", 1.0);
   dialogView_.showDialogWithTitle(
@@ -411,7 +414,7 @@ void QMMultiProjectorViewBar::sendUsageReport(const char* failureLine) {
   if (!api) return;
   const std::string failure = failureLine;
   api->notifyItMonitorForMultiProjectorWithType(
-      "2", manager_->projectId(), manager_->appointmentId(), "1",
+      "2", manager_->multiProjector().projectId, manager_->appointmentId(), "1",
       [](const std::optional<nlohmann::json>&) {
         QMLogInfo(kBarLog, "notify itmonitor projector end success");
       },

@@ -433,7 +433,7 @@ void QMMultiProjectorWindowControllerImpl::windowDidLoad() {
           uikit::RectEdge::kMinY);
   });
   hub_->setHooks(hubHooks);
-  hubView_->setIsOpenAudioMeeting(service_->isOpenAudioMeetingForMultiProjector());
+  hubView_->setIsOpenAudioMeeting(service_->multiProjector().isOpenAudioMeetingForMultiProjector);
   window_->setWillCloseHandler(lifetime_.guard([this] { windowShouldClose(); }));
   // Esc ends the full screen as the desktop's own exit does.
   window_->setFullScreenExitHandler(lifetime_.guard([this] { setFullScreen(false); }));

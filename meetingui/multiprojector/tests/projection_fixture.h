@@ -12,6 +12,7 @@
 
 #include "foundation/notification.h"
 #include "members_fixture.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmhostutils.h"
@@ -26,7 +27,7 @@ struct Projection : memberstest::Meeting {
   Projection() {
     previousTexts = QMSetBundleTextLookup([](const std::string& key) { return key; });
     service->setAppointmentId(std::string("appt-1"));
-    service->setProjectId(std::string("proj-1"));
+    QMConferenceStateWriter(*service).setProjectId(std::string("proj-1"));
     for (const char* name :
          {qmnotify::kQMHostUtilsCloseAppNotify, qmnotify::kStopShareInternal,
           qmnotify::kOpenAudioMeetingForMultiProjector, qmnotify::kQMMultiProjectorInviteSuccess}) {

@@ -76,8 +76,8 @@ TEST(ProjectionHub, EveryStartMakesANewProjectionIdAndReportsOne) {
   for (int i = 0; i < 2; ++i) {
     h.hub->shareActionInternal();
     h.loop.runUntilIdle();
-    ASSERT_TRUE(h.service->projectId());
-    ids.insert(*h.service->projectId());
+    ASSERT_TRUE(h.service->multiProjector().projectId);
+    ids.insert(*h.service->multiProjector().projectId);
     EXPECT_EQ(h.hub->shareLabel(), "MULTIPROJECTOR_STOP_IN_HUB");
     h.hub->stopShareAction();
     h.loop.runUntilIdle();
@@ -166,7 +166,7 @@ TEST(ProjectionHub, TheLeaveDialogEndsForAllOrOnlyLeavesAndItsThirdButtonDoesNot
     h.dialog()->thirdButton()->click();
     h.loop.runUntilIdle();
     EXPECT_TRUE(h.api->calls().empty());
-    EXPECT_FALSE(h.service->isStopMultiScreenStage());
+    EXPECT_FALSE(h.service->multiProjector().isStopMultiScreenStage);
   }
   {
     HubCase h;
@@ -175,7 +175,7 @@ TEST(ProjectionHub, TheLeaveDialogEndsForAllOrOnlyLeavesAndItsThirdButtonDoesNot
     h.hub->leaveRoomButtonPressed();
     h.dialog()->firstButton()->click();
     h.loop.runUntilIdle();
-    EXPECT_TRUE(h.service->isStopMultiScreenStage());
+    EXPECT_TRUE(h.service->multiProjector().isStopMultiScreenStage);
     auto stops = h.callsNamed("shareMultiScreenMemberForMemberUuid");
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].args["memberUuid"], "room-1,p-1");

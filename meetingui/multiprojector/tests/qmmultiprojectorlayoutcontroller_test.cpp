@@ -10,6 +10,7 @@
 #include "foundation/notification.h"
 #include "projection_fixture.h"
 #include "qmconference/qmconferenceitemmodel.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmsdk/qmmessagemode.h"
 #include "qmsdk/qmnotificationnames.h"
@@ -81,7 +82,7 @@ TEST(ProjectionEndings, HostStopEndsTheViewersThenLeavesAndClosesOnceAndASecondO
     l.viewer("room-1", 2);
     l.viewer("p-1", 1);
     post(qmnotify::kStopShareFromJS);
-    EXPECT_TRUE(l.service->isStopMultiScreenStage());
+    EXPECT_TRUE(l.service->multiProjector().isStopMultiScreenStage);
     auto stops = l.callsNamed("shareMultiScreenMemberForMemberUuid");
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].args["memberUuid"], "room-1,p-1");
@@ -145,7 +146,7 @@ TEST(ProjectionEndings, EachLeaveReasonTitlesItsDialogAndOnlyReasonZeroReports) 
 
 TEST(ProjectionEndings, AReasonDuringAnEndingOnlyLeaves) {
   Layout l(true);
-  l.service->setIsStopMultiScreenStage(true);
+  QMConferenceStateWriter(*l.service).setIsStopMultiScreenStage(true);
   l.controller->leaveRoomWithReason(0);
   l.loop.runUntilIdle();
   EXPECT_TRUE(l.api->calls().empty());
@@ -161,7 +162,7 @@ TEST(ProjectionEndings, TheCloseButtonClosesAReceiverAtOnceAndASenderTwoSecondsL
     r.controller->closeButtonPressed();
     EXPECT_TRUE(QMMultiProjectorEnding::shared().hasLeft());
     r.answer("notifyMultiScreenWithAppointmentId", ok);
-    EXPECT_TRUE(r.service->isStopMultiScreenStage());
+    EXPECT_TRUE(r.service->multiProjector().isStopMultiScreenStage);
     EXPECT_EQ(r.closes(), 1);
     EXPECT_EQ(r.workStatus31, 0);
   }
@@ -182,7 +183,7 @@ TEST(ProjectionEndings, TheCloseButtonClosesAReceiverAtOnceAndASenderTwoSecondsL
 
 TEST(ProjectionEndings, ASenderWithTheAudioMeetingOpenHandsTheCloseToTheHub) {
   Layout l;
-  l.service->setIsOpenAudioMeetingForMultiProjector(true);
+  QMConferenceStateWriter(*l.service).setIsOpenAudioMeetingForMultiProjector(true);
   l.controller->closeButtonPressed();
   EXPECT_EQ(l.hubDialog, 1);
   EXPECT_TRUE(l.api->calls().empty());

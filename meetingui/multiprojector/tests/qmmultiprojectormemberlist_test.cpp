@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "projection_fixture.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST(MemberPanel, EachShareCaseShowsItsDialogAndSendsItsRequest) {
   EXPECT_EQ(List::shareCaseFor(false, false, true), List::ShareCase::kD);
 
   Members m;
-  m.service->setIsOpenAudioMeetingForMultiProjector(true);
+  QMConferenceStateWriter(*m.service).setIsOpenAudioMeetingForMultiProjector(true);
   Feed ringing = m.viewer("rx", 2);
   ringing->participant->callState->ringing = 1;
   Feed idle = m.add({"room-d", "D", 2});
@@ -113,7 +114,7 @@ TEST(MemberPanel, EachShareCaseShowsItsDialogAndSendsItsRequest) {
   EXPECT_FALSE(m.confirmedAudio);
 
   // C: the cancel button does nothing.
-  m.service->setIsOpenAudioMeetingForMultiProjector(false);
+  QMConferenceStateWriter(*m.service).setIsOpenAudioMeetingForMultiProjector(false);
   const size_t sent = m.api->count();
   m.list.addOrDeleteShareButtonPressed(3);
   EXPECT_EQ(m.list.dialog().title, "MULTIPROJECTOR_INVITE_MEMBER_TITLE_ROOM");
@@ -124,7 +125,7 @@ TEST(MemberPanel, EachShareCaseShowsItsDialogAndSendsItsRequest) {
 
 TEST(MemberPanel, CallNeedsAPhoneAndMuteAllIsRefusedWhenEveryoneIsMuted) {
   Members m;
-  m.service->setIsOpenAudioMeetingForMultiProjector(true);
+  QMConferenceStateWriter(*m.service).setIsOpenAudioMeetingForMultiProjector(true);
   Feed noPhone = m.add({"p1", "P1", 1});
   Feed phone = m.add({"p2", "P2", 1});
   phone->participant->cellPhone = "123";
@@ -137,7 +138,7 @@ TEST(MemberPanel, CallNeedsAPhoneAndMuteAllIsRefusedWhenEveryoneIsMuted) {
   EXPECT_EQ(calls[0].args["memberUuid"], "p2");
 
   EXPECT_EQ(m.list.memberViewFrame(), (uikit::Rect{0, 50, 360, 319}));
-  m.service->setIsOpenAudioMeetingForMultiProjector(false);
+  QMConferenceStateWriter(*m.service).setIsOpenAudioMeetingForMultiProjector(false);
   EXPECT_EQ(m.list.memberViewFrame(), (uikit::Rect{0, 0, 360, 369}));
 
   // Nobody with audio online: refused, no dialog.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "projection_fixture.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmmultiprojector/qmmultiprojectorconfirm.h"
 #include "qmmultiprojector/qmmultiprojectorinvite.h"
 #include "qmmultiprojector/qmmultiprojectorreplies.h"
@@ -164,7 +165,7 @@ TEST(InvitePage, PicksRefuseRepeatsMembersAndTheTwoHundredthEntry) {
 TEST(InvitePage, InviteSendsTheRecordsClosesAtOnceAndHandsBusyRoomsToTheConfirmation) {
   Invite v;
   Feed busyRoom = v.add({"uuid-r2", "Room 2", 2});
-  v.service->setIsOpenAudioMeetingForMultiProjector(true);
+  QMConferenceStateWriter(*v.service).setIsOpenAudioMeetingForMultiProjector(true);
   v.page.updateView();
   EXPECT_TRUE(v.page.callOptionShown());
   EXPECT_TRUE(v.page.callChecked());

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "projection_fixture.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmviewutils.h"
@@ -102,7 +103,7 @@ TEST(SharingBar, TimerCountsOnTheClockAndSurvivesACloseAndShow) {
 TEST(SharingBar, FirstShowingShowsOneTipAndTheAutomaticCallPanelOnce) {
   Bar b;
   b.viewer("room-1", 2);
-  b.service->setOpenAudioFromJSForMultiProjector(true);
+  QMConferenceStateWriter(*b.service).setOpenAudioFromJSForMultiProjector(true);
   b.show();
   ASSERT_EQ(b.tips.size(), 1u);
   EXPECT_EQ(b.tips[0].type, 0);
@@ -116,9 +117,9 @@ TEST(SharingBar, FirstShowingShowsOneTipAndTheAutomaticCallPanelOnce) {
 
   // Only persons with audio open: type 3.
   Bar p;
-  p.service->setIsOnlyPersonFromEnterForMultiProjector(true);
-  p.service->setIsOpenAudioMeetingForMultiProjector(true);
-  p.service->setOpenAudioFromJSForMultiProjector(true);
+  QMConferenceStateWriter(*p.service).setIsOnlyPersonFromEnterForMultiProjector(true);
+  QMConferenceStateWriter(*p.service).setIsOpenAudioMeetingForMultiProjector(true);
+  QMConferenceStateWriter(*p.service).setOpenAudioFromJSForMultiProjector(true);
   p.show();
   ASSERT_EQ(p.tips.size(), 1u);
   EXPECT_EQ(p.tips[0].type, 3);
@@ -138,7 +139,7 @@ TEST(SharingBar, CallButtonOpensTheAudioOnceAndAClosingPressSendsNothing) {
   EXPECT_EQ(b.callsNamed("openAudioForMultiProjector")[0].args["appointmentId"], "appt-1");
   EXPECT_EQ(b.bar.callButtonToolTip(), "MULTIPROJRECTOR_OPEN_AUDIO_TOOLTIPS");
   b.answer("openAudioForMultiProjector");
-  EXPECT_TRUE(b.service->isOpenAudioMeetingForMultiProjector());
+  EXPECT_TRUE(b.service->multiProjector().isOpenAudioMeetingForMultiProjector);
   EXPECT_EQ(b.count(qmnotify::kOpenAudioMeetingForMultiProjector), 1);
   EXPECT_EQ(b.bar.callButtonToolTip(), "MULTIPROJRECTOR_CALL_ALL_TOOLTIPS");
 
@@ -167,13 +168,13 @@ TEST(SharingBar, CallButtonOpensTheAudioOnceAndAClosingPressSendsNothing) {
   EXPECT_EQ(b.tips.back().message, "MULTIPROJECTOR_CALL_HAS_SENT_FIRST2MULTIPROJECTOR_CALL_HAS_SENT_Second");
 
   // The audio closing again keeps the call-all tool tip.
-  b.service->setIsOpenAudioMeetingForMultiProjector(false);
+  QMConferenceStateWriter(*b.service).setIsOpenAudioMeetingForMultiProjector(false);
   EXPECT_EQ(b.bar.callButtonToolTip(), "MULTIPROJRECTOR_CALL_ALL_TOOLTIPS");
 }
 
 TEST(SharingBar, CallAllCountsTheUuidsAndSendsNothingForNobody) {
   Bar b;
-  b.service->setIsOpenAudioMeetingForMultiProjector(true);
+  QMConferenceStateWriter(*b.service).setIsOpenAudioMeetingForMultiProjector(true);
   b.viewer("p-1", 1);
   b.viewer("p-2", 1);
   b.viewer("p-3", 1);
@@ -235,7 +236,7 @@ TEST(SharingBar, TipsCloseAfterThreeSecondsAndInvitationNoticesPickTheirType) {
 TEST(StopDialog, VariantFollowsOnlineAudioAndPressingTwiceFoldsItBack) {
   Bar b;
   b.viewer("room-1", 2);
-  b.service->setIsOpenAudioMeetingForMultiProjector(true);
+  QMConferenceStateWriter(*b.service).setIsOpenAudioMeetingForMultiProjector(true);
   b.bar.stopShareButtonPressed();
   EXPECT_FALSE(b.bar.dialogView().hidden);
   EXPECT_EQ(b.bar.dialogView().desc, "MULTIPROJECTOR_STOP_PROJECTOR_NO_DESC_AUDIO");
@@ -262,10 +263,10 @@ TEST(StopDialog, EndSendsOneReportTheMembersRequestLeavesAndClosesTwoSecondsLate
     Bar b;
     b.viewer("room-1", 2);
     b.viewer("p-1", 1, true);
-    b.service->setIsOpenAudioMeetingForMultiProjector(true);
+    QMConferenceStateWriter(*b.service).setIsOpenAudioMeetingForMultiProjector(true);
     b.bar.stopShareButtonPressed();
     b.bar.dialogView().firstButtonPressed();
-    EXPECT_TRUE(b.service->isStopMultiScreenStage());
+    EXPECT_TRUE(b.service->multiProjector().isStopMultiScreenStage);
     auto reports = b.callsNamed("notifyItMonitorForMultiProjectorWithType");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].args["type"], "2");

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "projection_fixture.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmmultiprojector/qmmultiprojectorbarviews.h"
 #include "qmmultiprojector/qmmultiprojectorpages.h"
 #include "qmmultiprojector/qmmultiprojectorpopovers.h"
@@ -235,7 +236,7 @@ TEST(ProjectionWidgets, TheMemberPanelAsksInThePopoverBeforeStoppingAndMutesOnly
   EXPECT_EQ(stops[0].args["type"], 2);
 
   // Nobody's audio to mute: mute all asks nothing.
-  w.service->setIsOpenAudioMeetingForMultiProjector(true);
+  QMConferenceStateWriter(*w.service).setIsOpenAudioMeetingForMultiProjector(true);
   bar->memberPanel->reloadData();
   EXPECT_TRUE(QMMultiProjectorShown(bar->memberPanel->bottomBar()));
   bar->memberPanel->muteAllButton()->click();
@@ -343,7 +344,7 @@ TEST(ProjectionWidgets, OutlineRowsShowTheControlsTheMembersStateAllows) {
 
 TEST(ProjectionWidgets, TheInvitePagePicksFromTheSearchAndClosesOnInvite) {
   Widgets w;
-  w.service->setIsOpenAudioMeetingForMultiProjector(true);
+  QMConferenceStateWriter(*w.service).setIsOpenAudioMeetingForMultiProjector(true);
   w.manager.showMultiProjectorInviteDialogWithManager(w.service);
   w.loop.runUntilIdle();
   ASSERT_TRUE(w.windows().isInviteShown());

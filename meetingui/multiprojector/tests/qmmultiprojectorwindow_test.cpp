@@ -79,7 +79,8 @@ TEST(ProjectionEntry, OnlySenderPassesTheProjectIdAndHidesWhenInactive) {
     ASSERT_FALSE(h.prepared.empty());
     EXPECT_EQ(h.prepared.back(), impl.multiProjectorManager());
     EXPECT_EQ(impl.multiProjectorManager()->isEnterMultiProjectorFromSender(), c.sender);
-    EXPECT_EQ(impl.multiProjectorManager()->projectId(), c.sender ? "host-proj" : "");
+    EXPECT_EQ(impl.multiProjectorManager()->multiProjector().projectId,
+              c.sender ? "host-proj" : "");
     EXPECT_EQ(impl.hidesOnDeactivate(), c.sender);
     EXPECT_TRUE(impl.window()->isBorderless());
     EXPECT_FALSE(impl.window()->isVisible());
@@ -94,7 +95,10 @@ TEST(ProjectionEntry, TheWindowIsCentredOnTheWholeScreenAndClosingLeavesThenClos
   const QRect s = screen->geometry();
   QWidget* w = controller->window();
   EXPECT_EQ(w->pos(), QPoint(s.x() + (s.width() - 1056) / 2, s.y() + (s.height() - 720) / 2));
-  EXPECT_TRUE(controller->impl().multiProjectorManager()->openAudioFromJSForMultiProjector());
+  EXPECT_TRUE(controller->impl()
+                  .multiProjectorManager()
+                  ->multiProjector()
+                  .openAudioFromJSForMultiProjector);
   controller->showWindow();
   h.loop.runUntilIdle();
   EXPECT_TRUE(controller->windowShouldClose());

@@ -51,7 +51,7 @@ TEST(NotificationCatalogue, HoldsEachTextOnceWithItsPayloadAndQueue) {
     EXPECT_TRUE(texts.insert(row.name).second) << row.name;
     EXPECT_FALSE(std::string_view(row.name).empty());
   }
-  EXPECT_EQ(std::size(qmnotify::kCatalogue), 74u);
+  EXPECT_EQ(std::size(qmnotify::kCatalogue), 73u);
 
   // Written out by hand, so the table cannot vouch for itself.
   struct Row {
@@ -64,7 +64,7 @@ TEST(NotificationCatalogue, HoldsEachTextOnceWithItsPayloadAndQueue) {
       {"DEVICE_CHANGE", "NoPayload", qmnotify::Delivery::kMain},
       {"lockMember", "MemberPayload", qmnotify::Delivery::kMain},
       {"StopMeetingNoteAtion", "NoPayload", qmnotify::Delivery::kMain},
-      {"QMConferencePropertyChange", "ChangePayload", qmnotify::Delivery::kMain},
+      {"QMConferenceIsMasterChange", "ChangePayload", qmnotify::Delivery::kMain},
       {"StopShareFromJS", "NoPayload", qmnotify::Delivery::kPoster},
       {"QueryProjectorStatus", "ProjectorStatusPayload", qmnotify::Delivery::kPoster},
   };
@@ -98,14 +98,9 @@ TEST(TypedNotifications, PostTheWireFormAndReadItBack) {
       {qmnotify::ToastMessageIncoming::name,
        [&] { qmnotify::post<qmnotify::ToastMessageIncoming>({R"({"a":1})"}, &sender); },
        {{"message", text(R"({"a":1})")}}},
-      {qmnotify::QMConferencePropertyChange::name,
-       [&] {
-         qmnotify::post<qmnotify::QMConferencePropertyChange>({"isLocked", true, false}, &sender);
-       },
-       {{"key", text("isLocked")}, {"new", Value::int8(1)}, {"old", Value::int8(0)}}},
       {qmnotify::QMConferenceIsMasterChange::name,
        [&] {
-         qmnotify::post<qmnotify::QMConferenceIsMasterChange>({std::nullopt, false, true}, &sender);
+         qmnotify::post<qmnotify::QMConferenceIsMasterChange>({false, true}, &sender);
        },
        {{"new", Value::int8(0)}, {"old", Value::int8(1)}}},
       {qmnotify::MeetingNoteSummaryStop::name,
@@ -147,22 +142,20 @@ TEST(TypedNotifications, PostTheWireFormAndReadItBack) {
   int owner = 0;
   std::optional<UserInfo> back;
   const void* from = nullptr;
-  qmnotify::observe<qmnotify::QMConferencePropertyChange>(
+  qmnotify::observe<qmnotify::QMConferenceIsMasterChange>(
       &owner, [&](const qmnotify::ChangePayload& p, const void* s) {
         back = qmnotify::wireOf(p).userInfo;
         from = s;
-        EXPECT_EQ(p.key, "isMuted");
         EXPECT_EQ(p.newValue, false);
         EXPECT_EQ(p.oldValue, true);
       });
-  qmnotify::post<qmnotify::QMConferencePropertyChange>({"isMuted", false, true}, &sender);
+  qmnotify::post<qmnotify::QMConferenceIsMasterChange>({false, true}, &sender);
   EXPECT_EQ(from, &sender);
   ASSERT_TRUE(back);
-  EXPECT_EQ(*back, (UserInfo{{"key", text("isMuted")}, {"new", Value::int8(0)},
-                             {"old", Value::int8(1)}}));
-  qmnotify::stopObserving<qmnotify::QMConferencePropertyChange>(&owner);
+  EXPECT_EQ(*back, (UserInfo{{"new", Value::int8(0)}, {"old", Value::int8(1)}}));
+  qmnotify::stopObserving<qmnotify::QMConferenceIsMasterChange>(&owner);
   back.reset();
-  qmnotify::post<qmnotify::QMConferencePropertyChange>({"isMuted", true, false}, &sender);
+  qmnotify::post<qmnotify::QMConferenceIsMasterChange>({true, false}, &sender);
   EXPECT_FALSE(back) << "removed";
 }
 

@@ -166,7 +166,7 @@ void QMMeetingNoteSettingViewController::setupView() {
     }
   }
   const std::optional<std::string> spoken =
-      conferenceManager_ ? conferenceManager_->summaryLanguage() : std::nullopt;
+      conferenceManager_ ? conferenceManager_->summary().summaryLanguage : std::nullopt;
   if (spoken == std::optional<std::string>("zh")) {
     qmviews::setRadioOn(selectSpeakerChineseButton, selectSpeakerEnglishButton);
   } else {
@@ -250,7 +250,7 @@ void QMMeetingNoteSettingViewController::selectSpeakerLanguageInternal() {
       publisher ? publisher->participant.get() : nullptr, language,
       [service, language, changed](const std::optional<nlohmann::json>&) {
         QMLogInfo(kSettingLog, "changeMemberSummaryLang success");
-        if (auto s = service.lock()) s->setSummaryLanguage(language);
+        if (auto s = service.lock()) s->chooseSummaryLanguage(language);
         if (changed) changed(language);
       },
       [](const std::optional<std::string>&, const std::optional<std::string>&) {
@@ -274,7 +274,7 @@ void QMMeetingNoteSettingViewController::stopMeetingNoteInternal() {
   conferenceManager_->meetingApi()->stopSummaryWithAppointment(
       publisher ? publisher->participant.get() : nullptr,
       [service](const std::optional<nlohmann::json>&) {
-        if (auto s = service.lock()) s->setIsOpenSummary(false);
+        if (auto s = service.lock()) s->switchSummary(false);
         qmnotify::post<qmnotify::StopMeetingNote>();
         QMLogInfo(kSettingLog, "stopSummary success");
         QMLGXLogger::sharedInstance().commitMonitorLevel(

@@ -272,7 +272,7 @@ void QMMeetingNoteViewController::setupViewOnMain() {
   layoutPane();
 
   const bool english = QMViewsIsEnglish();
-  if (!conferenceManager_->isOpenSummary()) {
+  if (!conferenceManager_->summary().isOpenSummary) {
     openMainView->show();
     noteSettingButton->hide();
     meetingNoteView->hide();
@@ -299,7 +299,7 @@ void QMMeetingNoteViewController::setupViewOnMain() {
   }
   const std::string address =
       QMNotesPageAddress(conferenceManager_->meetingSummaryRtShowUrl().value_or(std::string()),
-                         english, conferenceManager_->summaryLanguage());
+                         english, conferenceManager_->summary().summaryLanguage);
   meetingNoteView->loadWebViewWithUrl(address, lifetime_.guard([this] { checkIsSelfInMeeting(); }));
   hasLoadWebView_ = true;
   if (english) updateSubViewLayoutForEnglishApp();
@@ -321,8 +321,8 @@ void QMMeetingNoteViewController::openNoteButtonPressed() {
       publisher ? publisher->participant.get() : nullptr, language, isTrain, sendMail,
       [this, life, service, language](const std::optional<nlohmann::json>& reply) {
         if (auto s = service.lock()) {
-          s->setIsOpenSummary(true);
-          s->setSummaryLanguage(language);
+          s->switchSummary(true);
+          s->chooseSummaryLanguage(language);
         }
         QMLogInfo(kNoteLog, "openSummary success: %s",
                   reply ? reply->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str()

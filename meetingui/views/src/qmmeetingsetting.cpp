@@ -214,7 +214,7 @@ void QMMeetingSettingViewController::setupView() {
     const uikit::Rect f = uikit::frameOf(beautyBackView_);
     uikit::setFrame(beautyBackView_, {f.x - 30, f.y, f.width, f.height});
   }
-  const bool open = conferenceManager_ && conferenceManager_->isOpenSummary();
+  const bool open = conferenceManager_ && conferenceManager_->summary().isOpenSummary;
   autoSummaryLabel_->setStringValue(
       QMViewsText(open ? "MEETING_SETTING_SUMMARY_OPEN" : "MEETING_SETTING_SUMMARY_NOT_OPEN"));
   UserPersistentData& stored = UserPersistentData::sharedInstance();
@@ -231,8 +231,8 @@ void QMMeetingSettingViewController::setCellPhoneTitle(double alpha) {
 void QMMeetingSettingViewController::updateBeautyLabel() {
   const std::shared_ptr<QMConferenceManagerProtocol>& cm = conferenceManager_;
   const std::shared_ptr<QMFeedClient> publisher = cm ? cm->publisher() : nullptr;
-  const bool usable =
-      cm && cm->isShowBeauty() && publisher && publisher->videoEnabled() && cm->isVideoMeeting();
+  const bool usable = cm && cm->audioVideo().isShowBeauty && publisher &&
+                      publisher->videoEnabled() && cm->isVideoMeeting();
   const std::shared_ptr<QMSDKMeetingConfigInternal> config = cm ? cm->meetingConfig() : nullptr;
   videoBeautyLabel_->setTextColor(hex("#1F3858", usable ? 1 : 0.4));
   beautyCheckBox_->setEnabled(usable);
@@ -258,8 +258,8 @@ void QMMeetingSettingViewController::updateSubviewLayout() {
     placeRow(avSettingView_, 0, kAvRow.height);
   } else {
     defaultEnterView_->hide();
-    const bool background =
-        config && config->showBackgroundBlurModule() && conferenceManager_->isShowBackgroundBlur();
+    const bool background = config && config->showBackgroundBlurModule() &&
+                            conferenceManager_->audioVideo().isShowBackgroundBlur;
     backgroundBlurView_->setVisible(background);
     if (background) {
       height = 145;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "foundation/notification.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmmessagemode.h"
 #include "qmsdk/qmnotifications.h"
@@ -98,7 +99,7 @@ TEST_F(SettingPopover, TheRowsAndSizeFollowTheKindOfUser) {
   };
   for (const Case& c : cases) {
     config_->setShowBackgroundBlurModule(c.backgroundModule);
-    service_->setIsShowBackgroundBlur(c.backgroundModule);
+    QMConferenceStateWriter(*service_).setIsShowBackgroundBlur(c.backgroundModule);
     auto p = popover(c.internal, c.staff);
     EXPECT_EQ(p->view()->width(), 246);
     EXPECT_EQ(p->view()->height(), c.height);
@@ -134,7 +135,7 @@ TEST_F(SettingPopover, TheRowsAndSizeFollowTheKindOfUser) {
 
 TEST_F(SettingPopover, BeautyIsUsableOnlyWithVideoAndTheBackgroundButtonFollows) {
   publish();
-  service_->setIsShowBeauty(true);
+  QMConferenceStateWriter(*service_).setIsShowBeauty(true);
   config_->setBeautyEnabled(true);
   auto p = popover(false, false);
   EXPECT_TRUE(p->beautyCheckBox()->isEnabled());
@@ -158,14 +159,14 @@ TEST_F(SettingPopover, BeautyIsUsableOnlyWithVideoAndTheBackgroundButtonFollows)
   p->setConferenceManager(service_);
   EXPECT_FALSE(p->beautyCheckBox()->isEnabled());
   service_->videoMeeting = true;
-  service_->setIsShowBeauty(false);
+  QMConferenceStateWriter(*service_).setIsShowBeauty(false);
   p->setConferenceManager(service_);
   EXPECT_FALSE(p->beautyCheckBox()->isEnabled());
 }
 
 TEST_F(SettingPopover, TheBeautySwitchReachesTheConfigurationTheHostTheLogAndTheStream) {
   publish();
-  service_->setIsShowBeauty(true);
+  QMConferenceStateWriter(*service_).setIsShowBeauty(true);
   auto p = popover(false, false);
   uikittest::click(p->beautyCheckBox());
   EXPECT_TRUE(config_->beautyEnabled());
@@ -200,7 +201,7 @@ TEST_F(SettingPopover, ABeautySwitchTheStreamRefusesStaysOff) {
   ASSERT_NE(mkdtemp(empty), nullptr);
   setenv(corvid::kEffectsFolderSetting, empty, 1);
   publish();
-  service_->setIsShowBeauty(true);
+  QMConferenceStateWriter(*service_).setIsShowBeauty(true);
   auto p = popover(false, false);
   uikittest::click(p->beautyCheckBox());
   EXPECT_FALSE(config_->beautyEnabled());

@@ -3,6 +3,7 @@
 
 #include "foundation/notification.h"
 #include "qmconference/qmconferenceservice.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmsdk/qmbundlebridge.h"
@@ -26,7 +27,7 @@ class NotePopoversTest : public ::testing::Test {
     auto config = std::make_shared<QMSDKMeetingConfigInternal>();
     service_ = std::make_shared<QMConferenceService>(config, nullptr);
     service_->setMeetingApi(api_);
-    service_->setIsOpenSummary(true);
+    QMConferenceStateWriter(*service_).setIsOpenSummary(true);
   }
   void TearDown() override {
     QMPopoverViewManager::resetPopoverManager();
@@ -75,7 +76,7 @@ TEST_F(NotePopoversTest, TheFirstOpeningShowsTheServiceLanguageAndTheFixedBands)
     bool chinese;
   } cases[] = {{std::string("zh"), true}, {std::string("en"), false}, {std::nullopt, false}};
   for (const Case& c : cases) {
-    service_->setSummaryLanguage(c.spoken);
+    QMConferenceStateWriter(*service_).setSummaryLanguage(c.spoken);
     open();
     EXPECT_EQ(c.chinese, settings().selectSpeakerChineseButton->state() == uikit::ControlState::kOn);
     EXPECT_EQ(!c.chinese, settings().selectSpeakerEnglishButton->state() == uikit::ControlState::kOn);
@@ -120,7 +121,7 @@ TEST_F(NotePopoversTest, TheTranslationSwitchGreysItsLanguagesAndTellsThePage) {
 // A refused change keeps the new choice until the next opening re-reads
 // the service; an accepted one changes the service and tells the page.
 TEST_F(NotePopoversTest, TheSpokenLanguageChangesOnlyWhenTheServerAccepts) {
-  service_->setSummaryLanguage(std::string("zh"));
+  QMConferenceStateWriter(*service_).setSummaryLanguage(std::string("zh"));
   open();
   settings().selectSpeakerEnglishButtonPressed();
   ASSERT_EQ(1u, api_->count());
@@ -131,7 +132,7 @@ TEST_F(NotePopoversTest, TheSpokenLanguageChangesOnlyWhenTheServerAccepts) {
   EXPECT_EQ(uikit::ControlState::kOn, settings().selectSpeakerChineseButton->state());
   settings().selectSpeakerEnglishButtonPressed();
   api_->call(1).success(nlohmann::json::object());
-  EXPECT_EQ(std::optional<std::string>("en"), service_->summaryLanguage());
+  EXPECT_EQ(std::optional<std::string>("en"), service_->summary().summaryLanguage);
   EXPECT_EQ(std::vector<std::string>{"en"}, spoken_);
 }
 
@@ -163,7 +164,7 @@ TEST_F(NotePopoversTest, StoppingAsksFirstAndMarksTheStopAsOwnBeforeTheRequest) 
   api_->call(0).success(std::nullopt);
   center.removeObserver(this);
   EXPECT_EQ((std::vector<std::string>{"StopMeetingNoteAtion@0", "StopMeetingNote@1"}), seen);
-  EXPECT_FALSE(service_->isOpenSummary());
+  EXPECT_FALSE(service_->summary().isOpenSummary);
 }
 
 TEST_F(NotePopoversTest, TheActionPopoverColoursItsDotAndTakesTheEnglishSize) {
@@ -199,7 +200,7 @@ TEST_F(NotePopoversTest, TheTipsCloseButtonStoresItsFlag) {
 }
 
 TEST_F(NotePopoversTest, ScreenshotsOfTheThree) {
-  service_->setSummaryLanguage(std::string("zh"));
+  QMConferenceStateWriter(*service_).setSummaryLanguage(std::string("zh"));
   open();
   QMPopoverViewManager* m = QMPopoverViewManager::sharedInstance();
   auto* action = dynamic_cast<QMMeetingNoteActionViewController*>(m->meetingNoteActionViewController());

@@ -9,6 +9,7 @@
 #include "foundation/notification.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmsdk/qmbundlebridge.h"
@@ -113,14 +114,14 @@ TEST_F(NotesPaneTest, OpeningSendsTheOptionsAndLoadsThePageOnSuccess) {
             open.args);
   open.failure(std::string("500"), std::string("no"));
   loop_.runUntilIdle();
-  EXPECT_FALSE(service_->isOpenSummary());
+  EXPECT_FALSE(service_->summary().isOpenSummary);
   EXPECT_TRUE(page().loads.empty());
 
   pane().openNoteButtonPressed();
   api_->call(1).success(nlohmann::json::object());
   loop_.runUntilIdle();
-  EXPECT_TRUE(service_->isOpenSummary());
-  EXPECT_EQ(std::optional<std::string>("en"), service_->summaryLanguage());
+  EXPECT_TRUE(service_->summary().isOpenSummary);
+  EXPECT_EQ(std::optional<std::string>("en"), service_->summary().summaryLanguage);
   EXPECT_TRUE(pane().openMainView->isHidden());
   EXPECT_FALSE(pane().noteSettingButton->isHidden());
   EXPECT_EQ(std::vector<std::string>{"https://cdn.test/it-service/qenmeeting-subtitle/0.0.5/"
@@ -131,8 +132,8 @@ TEST_F(NotesPaneTest, OpeningSendsTheOptionsAndLoadsThePageOnSuccess) {
 // Running at entry: one load, page messages only after it finished, later
 // entries scroll the page.
 TEST_F(NotesPaneTest, TheRunningPageLoadsOnceAndTakesMessagesOnlyAfterItsLoad) {
-  service_->setIsOpenSummary(true);
-  service_->setSummaryLanguage(std::string("zh"));
+  QMConferenceStateWriter(*service_).setIsOpenSummary(true);
+  QMConferenceStateWriter(*service_).setSummaryLanguage(std::string("zh"));
   pane();
   post(qmnotify::kGetAppointmentDetail);
   ASSERT_EQ(1u, page().loads.size());
@@ -153,7 +154,7 @@ TEST_F(NotesPaneTest, TheRunningPageLoadsOnceAndTakesMessagesOnlyAfterItsLoad) {
 // Alone for 5 s after the load: the page hears it once; a member coming
 // online within the 5 s cancels it, a member leaving again re-arms it.
 TEST_F(NotesPaneTest, TheAloneCheckTellsThePageOncePerAlonePeriod) {
-  service_->setIsOpenSummary(true);
+  QMConferenceStateWriter(*service_).setIsOpenSummary(true);
   refresh();
   page().finishLoad();
   loop_.runUntilIdle();
@@ -185,7 +186,7 @@ TEST_F(NotesPaneTest, TheAloneCheckTellsThePageOncePerAlonePeriod) {
 
 // A failed load shows the failed face; its retry loads the same address.
 TEST_F(NotesPaneTest, AFailedLoadOffersARetryOfTheSameAddress) {
-  service_->setIsOpenSummary(true);
+  QMConferenceStateWriter(*service_).setIsOpenSummary(true);
   refresh();
   QMMeetingCaptionView* view = pane().meetingNoteView;
   EXPECT_TRUE(view->failedView()->isHidden());
@@ -202,7 +203,7 @@ TEST_F(NotesPaneTest, AFailedLoadOffersARetryOfTheSameAddress) {
 // The caption page's messages: fixed "zh" parameters and escaped languages;
 // records from another thread reach it as pretty JSON, unescaped.
 TEST_F(NotesPaneTest, ThePageMessagesCarryTheirParametersAndRecordsComeFromAnyThread) {
-  service_->setIsOpenSummary(true);
+  QMConferenceStateWriter(*service_).setIsOpenSummary(true);
   refresh();
   page().finishLoad();
   QMMeetingCaptionView* view = pane().meetingNoteView;

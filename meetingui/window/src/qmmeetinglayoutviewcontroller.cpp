@@ -226,13 +226,14 @@ void QMMeetingLayoutViewController::observe() {
 void QMMeetingLayoutViewController::observeVideoMixingFlag() {
   const QMLifetimeHandle life = lifetime_;
   const QMConferenceManagerProtocol* sender = conferenceManager_.get();
-  qmnotify::observe<qmnotify::QMConferencePropertyChange>(
-      this, [this, life, sender](const qmnotify::ChangePayload& p, const void* from) {
-        if (!life.alive() || sender == nullptr || from != sender) return;
-        if (p.key.value_or("") != QMConferenceService::kVideoMixingFlagKey) return;
-        const bool shown = p.newValue.value_or(false);
-        QMOnMain(life, [this, shown] {
-          setHidden(bigVideoView ? bigVideoView->switchCellAndPipBigView : nullptr, !shown);
+  if (sender == nullptr) return;
+  qmnotify::observe<qmnotify::QMConferenceLayoutChange>(
+      this, [this, life, sender, shown = conferenceManager_->layoutFlags().videoMixingFlag](
+                const qmnotify::ConferenceLayoutPayload& p, const void* from) mutable {
+        if (!life.alive() || from != sender || p.value.videoMixingFlag == shown) return;
+        shown = p.value.videoMixingFlag;
+        QMOnMain(life, [this, value = shown] {
+          setHidden(bigVideoView ? bigVideoView->switchCellAndPipBigView : nullptr, !value);
         });
       });
 }
@@ -570,21 +571,22 @@ void QMMeetingLayoutViewController::setupView() {
   bigVideoView->mouseExitHandler = [this] { mouseExitForScreen(); };
   bigVideoView->mouseSetLayoutCellHandler = [this] {
     bigVideoView->CellMode();
-    conferenceManager_->setIsShowCellInVideoMixingMeeting(true);
+    conferenceManager_->showCellsInVideoMixingMeeting(true);
     conferenceManager_->lockClientFeed(nullptr);
     conferenceManager_->clickedClientFeed(nullptr);
   };
   bigVideoView->mouseSetLayoutPipHandler = [this] {
     bigVideoView->PipMode();
-    conferenceManager_->setIsShowCellInVideoMixingMeeting(false);
+    conferenceManager_->showCellsInVideoMixingMeeting(false);
     conferenceManager_->lockClientFeed(nullptr);
     conferenceManager_->clickedClientFeed(nullptr);
   };
   bigVideoView->PipMode();
-  conferenceManager_->setIsShowCellInVideoMixingMeeting(false);
+  conferenceManager_->showCellsInVideoMixingMeeting(false);
   // No feed renders into the main view yet.
   if (bigVideoView->rendererView()) bigVideoView->rendererView()->isVideoRenderer = false;
-  setHidden(bigVideoView->switchCellAndPipBigView, !conferenceManager_->videoMixingFlag());
+  setHidden(bigVideoView->switchCellAndPipBigView,
+            !conferenceManager_->layoutFlags().videoMixingFlag);
 
   hubViewController_ = std::make_unique<QMHubViewController>(
       QMHubViewController::kNibName, libraryBundle(), conferenceManager_, bigVideoView, guiConfig_,
@@ -857,7 +859,7 @@ bool QMMeetingLayoutViewController::showHostAbsence(QMMeetingBigView* view, bool
     if (w) w->show();
   setHidden(view->masterNotInMeetingLabel, true);
   setHidden(view->masterNameLabel, true);
-  setHidden(view->switchCellAndPipBigView, !conferenceManager_->videoMixingFlag());
+  setHidden(view->switchCellAndPipBigView, !conferenceManager_->layoutFlags().videoMixingFlag);
   return false;
 }
 
@@ -895,7 +897,7 @@ void QMMeetingLayoutViewController::clientRendererForView(const Feed& client,
     renderer->isVideoRenderer = false;
   }
   view->setClient(client);
-  if (client->isShareScreen() || conferenceManager_->isShowCellInVideoMixingMeeting()) {
+  if (client->isShareScreen() || conferenceManager_->layoutFlags().isShowCellInVideoMixingMeeting) {
     setHidden(view->nameLabel, true);
     setHidden(view->timerLabel, true);
   } else {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hostdoubles.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmwindow/qmhubviewcontroller.h"
 #include "qmwindow/qmmeetinghudview.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
@@ -69,7 +70,7 @@ TEST_F(HubFlags, TheNotesButtonFollowsTheSwitchesAnswer) {
   };
   for (const Case& c : kCases) {
     // The opposite look first, as a view's own change leaves it.
-    service_->setIsShowMeetingSummaryModule(!c.shown);
+    QMConferenceStateWriter(*service_).setIsShowMeetingSummaryModule(!c.shown);
     ASSERT_TRUE(loop_.runUntil([&] { return captionShown() == !c.shown; }, 20000)) << c.name;
 
     const QMRecordingMeetingApi::Call call = askSwitches();
@@ -80,7 +81,7 @@ TEST_F(HubFlags, TheNotesButtonFollowsTheSwitchesAnswer) {
       call.failure(std::string("500"), std::string("busy"));
     }
     EXPECT_TRUE(loop_.runUntil([&] { return captionShown() == c.shown; }, 20000)) << c.name;
-    EXPECT_EQ(service_->isShowMeetingSummaryModule(), c.shown) << c.name;
+    EXPECT_EQ(service_->summary().isShowMeetingSummaryModule, c.shown) << c.name;
   }
 }
 

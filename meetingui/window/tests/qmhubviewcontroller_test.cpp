@@ -16,6 +16,7 @@
 #include "qmconference/qmconferenceitemmodel.h"
 #include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedsuserinfo.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmparticipants/qmmeetinginfo.h"
 #include "qmparticipants/qmparticipants.h"
 #include "qmsdk/qmhostutils.h"
@@ -367,11 +368,11 @@ TEST_F(Hub, PropertyObserversMakeNoFirstCallAndFollowChanges) {
   config_->setIsMeetingHostOpen(false);
   service_->setIsMaster(true);
   ASSERT_TRUE(loop_.runUntil([&] { return !hud->meetingControlButton->isEnabled(); }));
-  service_->setIsShowMeetingSummaryModule(false);
+  QMConferenceStateWriter(*service_).setIsShowMeetingSummaryModule(false);
   ASSERT_TRUE(loop_.runUntil([&] { return hud->captionViewButton->isHidden(); }));
-  service_->setIsOpenSummary(true);
+  QMConferenceStateWriter(*service_).setIsOpenSummary(true);
   ASSERT_TRUE(loop_.runUntil([&] { return hud->isMeetingNoteProgressRunning(); }));
-  service_->setIsOpenSummary(false);
+  QMConferenceStateWriter(*service_).setIsOpenSummary(false);
   ASSERT_TRUE(loop_.runUntil([&] { return !hud->isMeetingNoteProgressRunning(); }));
   EXPECT_EQ(imageNameOf(hud->captionViewButton), "conf_caption_not_open");
 }
@@ -387,7 +388,7 @@ TEST_F(Hub, MicrophoneMutesAndTheLookFollowsOnlyTheLocalFeed) {
   ASSERT_TRUE(
       loop_.runUntil([&] { return imageNameOf(hud->muteButton) == "conf_tool_audio_mute"; }));
   EXPECT_EQ(hubTitle(hud->muteButtonLabel), QMViewsText("UMMUTE_MEMBER"));
-  EXPECT_FALSE(service_->isMuteInitStage());
+  EXPECT_FALSE(service_->stage().isMuteInitStage);
   // Another member's change leaves the look alone.
   Feed other = member("B", "Bob");
   service_->addClient(other);
@@ -538,9 +539,9 @@ TEST_F(Hub, TheCameraTurnsOffAndOn) {
 TEST_F(Hub, TheSpeakerFlipsWithItsToastImageAndRecord) {
   self(false);
   make();
-  ASSERT_TRUE(service_->isSpeakerOpen());
+  ASSERT_TRUE(service_->audioVideo().isSpeakerOpen);
   hub->speakerButtonPressed();
-  EXPECT_FALSE(service_->isSpeakerOpen());
+  EXPECT_FALSE(service_->audioVideo().isSpeakerOpen);
   ASSERT_TRUE(
       loop_.runUntil([&] { return imageNameOf(hud->speakerButton) == "conf_tool_speaker_mute"; }));
   EXPECT_EQ(services_->count("generateSpeakerMuteMessage"), 1u);
@@ -550,6 +551,29 @@ TEST_F(Hub, TheSpeakerFlipsWithItsToastImageAndRecord) {
       [&] { return imageNameOf(hud->speakerButton) == "conf_tool_speaker_normal"; }));
   EXPECT_EQ(services_->count("generateSpeakerUnMuteMessage"), 1u);
   EXPECT_TRUE(hasRecord("speakerUnmute"));
+}
+
+// The hub follows whole values: a change of another field of the same value
+// leaves the speaker's toast and look and the notes' look as they are.
+TEST_F(Hub, OtherFieldsOfAValueLeaveTheSpeakerAndNotesLooksAlone) {
+  self(false);
+  make();
+  hub->speakerButtonPressed();
+  QMConferenceStateWriter writer(*service_);
+  writer.setIsOpenSummary(true);
+  ASSERT_TRUE(loop_.runUntil([&] { return hud->isMeetingNoteProgressRunning(); }));
+  ASSERT_EQ(services_->count("generateSpeakerMuteMessage"), 1u);
+  hud->captionViewButton->setToolTip("as the person left it");
+
+  writer.setIsShowBeauty(true);
+  writer.setIsEnterRoomAudioShouldMute(true);
+  writer.setSummaryLanguage(std::string("en"));
+  loop_.runUntilIdle();
+  EXPECT_EQ(services_->count("generateSpeakerMuteMessage"), 1u);
+  EXPECT_EQ(services_->count("generateSpeakerUnMuteMessage"), 0u);
+  EXPECT_EQ(imageNameOf(hud->speakerButton), "conf_tool_speaker_mute");
+  EXPECT_EQ(hud->captionViewButton->toolTip().toStdString(), "as the person left it");
+  EXPECT_TRUE(hud->isMeetingNoteProgressRunning());
 }
 
 TEST_F(Hub, ChatWithTheLibrarysModuleOrTheHosts) {
@@ -814,7 +838,7 @@ TEST_F(Hub, FinishForEveryone) {
       EXPECT_EQ(api_->count(), before) << r.name;
     } else {
       ASSERT_EQ(api_->count(), before + 1) << r.name;
-      EXPECT_TRUE(service_->isLeavingRoomBySelf()) << r.name;
+      EXPECT_TRUE(service_->stage().isLeavingRoomBySelf) << r.name;
       EXPECT_FALSE(service_->hasLeft()) << r.name;
       const auto call = api_->call(before);
       std::thread reply([&] {
@@ -1033,7 +1057,7 @@ TEST_F(Hub, ConfirmingTheHowlingPromptMutesMicrophoneAndSpeaker) {
   ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kFirstButton));
   loop_.runUntilIdle();
   EXPECT_TRUE(me->audioMuted());
-  EXPECT_FALSE(service_->isSpeakerOpen());
+  EXPECT_FALSE(service_->audioVideo().isSpeakerOpen);
   EXPECT_FALSE(hub->whistlingNoiseDialogIsShow());
 }
 

@@ -22,6 +22,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmsdk/qmbundlebridge.h"
@@ -590,10 +591,10 @@ TEST_F(MeetingWindowTest, TheLayoutSwitchFollowsTheVideoMixingFlag) {
   QWidget* sw = layout_->bigVideoView->switchCellAndPipBigView;
   ASSERT_NE(nullptr, sw);
   EXPECT_TRUE(sw->isHidden());
-  window_->conferenceManager()->setVideoMixingFlag(true);
+  QMConferenceStateWriter(*window_->conferenceManager()).setVideoMixingFlag(true);
   loop_.runUntilIdle();
   EXPECT_FALSE(sw->isHidden());
-  window_->conferenceManager()->setVideoMixingFlag(false);
+  QMConferenceStateWriter(*window_->conferenceManager()).setVideoMixingFlag(false);
   loop_.runUntilIdle();
   EXPECT_TRUE(sw->isHidden());
 }

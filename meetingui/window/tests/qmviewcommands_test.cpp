@@ -76,19 +76,20 @@ TEST_F(ViewCommandsTest, EachControlChangesTheServicesStateThroughACommand) {
        [](QMMeetingLayoutViewController& l) { l.bigVideoView->mouseSetLayoutCellHandler(); },
        [](ViewCommandsTest& t) {
          return t.layout && t.layout->isShowCellInVideoMixingMeeting &&
-                t.service_->isShowCellInVideoMixingMeeting();
+                t.service_->layoutFlags().isShowCellInVideoMixingMeeting;
        }},
       {"the picture-in-picture button after the tiles",
        [](QMMeetingLayoutViewController& l) { l.bigVideoView->mouseSetLayoutCellHandler(); },
        [](QMMeetingLayoutViewController& l) { l.bigVideoView->mouseSetLayoutPipHandler(); },
        [](ViewCommandsTest& t) {
          return t.layout && !t.layout->isShowCellInVideoMixingMeeting &&
-                !t.service_->isShowCellInVideoMixingMeeting();
+                !t.service_->layoutFlags().isShowCellInVideoMixingMeeting;
        }},
       {"the speaker button", nullptr,
        [](QMMeetingLayoutViewController& l) { l.hubViewController()->speakerButtonPressed(); },
        [](ViewCommandsTest& t) {
-         return t.audioVideo && !t.audioVideo->isSpeakerOpen && !t.service_->isSpeakerOpen();
+         return t.audioVideo && !t.audioVideo->isSpeakerOpen &&
+                !t.service_->audioVideo().isSpeakerOpen;
        }},
   };
   for (const Case& c : kCases) {

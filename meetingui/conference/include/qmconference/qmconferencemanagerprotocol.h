@@ -110,8 +110,6 @@ class QMConferenceManagerProtocol {
   virtual void setAppointmentId(std::optional<std::string> appointmentId) = 0;
   virtual std::optional<std::string> uuid() const = 0;
   virtual void setUuid(std::optional<std::string> uuid) = 0;
-  virtual std::optional<std::string> projectId() const = 0;
-  virtual void setProjectId(std::optional<std::string> projectId) = 0;
   // 0 a meeting, 1 a multi-room projection.
   virtual int64_t conferenceMode() const = 0;
   virtual bool isMaster() const = 0;
@@ -129,19 +127,16 @@ class QMConferenceManagerProtocol {
   virtual std::shared_ptr<qmrtc::QMRTCMediaConnection> mediaConnection() const = 0;
 
   // The state values, each with its change notification (see
-  // qmconferencestate.h); the flags below read them one by one.
-  virtual QMConferenceStage stage() const = 0;
-  virtual QMConferenceAudioVideo audioVideo() const = 0;
-  virtual QMConferenceLayoutFlags layoutFlags() const = 0;
-  virtual QMConferenceSummaryState summary() const = 0;
-  virtual QMMultiProjectorState multiProjector() const = 0;
+  // qmconferencestate.h). Views read them here and follow the
+  // notifications; they change them only through the commands below, which
+  // say what the person did: the service changes its state (and the
+  // media's) and posts the change.
+  virtual const QMConferenceStage& stage() const = 0;
+  virtual const QMConferenceAudioVideo& audioVideo() const = 0;
+  virtual const QMConferenceLayoutFlags& layoutFlags() const = 0;
+  virtual const QMConferenceSummaryState& summary() const = 0;
+  virtual const QMMultiProjectorState& multiProjector() const = 0;
 
-  // What the person did, as the views report it: the service changes its
-  // state (and the media's) and posts the change. Views change the state
-  // through these and the setters the meeting's rules give them
-  // (setIsShowCellInVideoMixingMeeting, setProjectId, setIsOpenSummary,
-  // setSummaryLanguage), never through the other setters, which are the
-  // service's own.
   // The person touched microphone or speaker: the entry's mute stage ends.
   virtual void endMuteInitStage() = 0;
   // The person opened or closed the speaker: the switch and the media.
@@ -162,6 +157,17 @@ class QMConferenceManagerProtocol {
   // A tile shows the feed: its video is asked for once (nothing more
   // without a media connection).
   virtual void receiveVideoOf(const Feed& feed) = 0;
+  // The person chose the tiles (true) or picture-in-picture of a
+  // video-mixing meeting.
+  virtual void showCellsInVideoMixingMeeting(bool cells) = 0;
+  // The notes started (true) or stopped, as the notes pane or the server's
+  // word tells.
+  virtual void switchSummary(bool open) = 0;
+  // The notes' language the person chose; none when it is cleared.
+  virtual void chooseSummaryLanguage(std::optional<std::string> language) = 0;
+  // The projection window started sharing under projectId (monitor records
+  // carry it).
+  virtual void projectionStarted(std::optional<std::string> projectId) = 0;
   // The media connection's member call status (1 while calling, -1 after).
   virtual void setMemberCallStatus(int32_t status) = 0;
 
@@ -178,48 +184,12 @@ class QMConferenceManagerProtocol {
   // made or without a local feed.
   virtual void ownMicrophoneChosen(bool muted) = 0;
 
-  // Media and room states.
-  virtual bool isSpeakerOpen() const = 0;
-  virtual void setIsSpeakerOpen(bool value) = 0;
-  virtual bool isLeavingRoomBySelf() const = 0;
-  virtual void setIsLeavingRoomBySelf(bool value) = 0;
-  virtual bool isMuteInitStage() const = 0;
-  virtual void setIsMuteInitStage(bool value) = 0;
+  // The meeting's kind and the rating page's offer.
   virtual bool isVorlenMeeting() const = 0;
   virtual bool isVideoMeeting() const = 0;
-  virtual bool videoMixingFlag() const = 0;
-  virtual void setVideoMixingFlag(bool value) = 0;
-  virtual bool isShowCellInVideoMixingMeeting() const = 0;
-  virtual void setIsShowCellInVideoMixingMeeting(bool value) = 0;
   virtual bool isShowRate() const = 0;
-  virtual bool isShowBeauty() const = 0;
-  virtual void setIsShowBeauty(bool value) = 0;
-  virtual bool isShowBackgroundBlur() const = 0;
-  virtual void setIsShowBackgroundBlur(bool value) = 0;
-  virtual bool isSupportBackgroundBlur() const = 0;
-  virtual void setIsSupportBackgroundBlur(bool value) = 0;
-  virtual bool isEnterRoomAudioShouldMute() const = 0;
-  virtual void setIsEnterRoomAudioShouldMute(bool value) = 0;
-  virtual bool isEnterRoomVideoShouldMute() const = 0;
-  virtual void setIsEnterRoomVideoShouldMute(bool value) = 0;
-  virtual bool isOnlyPersonEnterRoom() const = 0;
-  virtual void setIsOnlyPersonEnterRoom(bool value) = 0;
-  virtual bool isShowMeetingSummaryModule() const = 0;
-  virtual void setIsShowMeetingSummaryModule(bool value) = 0;
-  virtual bool isOpenSummary() const = 0;
-  virtual void setIsOpenSummary(bool value) = 0;
-  virtual bool isOpenAudioMeetingForMultiProjector() const = 0;
-  virtual void setIsOpenAudioMeetingForMultiProjector(bool value) = 0;
-  virtual bool openAudioFromJSForMultiProjector() const = 0;
-  virtual void setOpenAudioFromJSForMultiProjector(bool value) = 0;
-  virtual bool isStopMultiScreenStage() const = 0;
-  virtual void setIsStopMultiScreenStage(bool value) = 0;
-  virtual bool isOnlyPersonFromEnterForMultiProjector() const = 0;
-  virtual void setIsOnlyPersonFromEnterForMultiProjector(bool value) = 0;
 
   // Pages.
-  virtual std::optional<std::string> summaryLanguage() const = 0;
-  virtual void setSummaryLanguage(std::optional<std::string> language) = 0;
   virtual std::optional<std::string> meetingRateUrl() const = 0;
   virtual std::optional<std::string> meetingSummaryRtShowUrl() const = 0;
   virtual void setMeetingSummaryRtShowUrl(std::optional<std::string> url) = 0;

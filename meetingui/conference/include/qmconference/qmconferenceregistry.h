@@ -65,8 +65,7 @@ class QMConferenceRegistryHost {
 
   virtual int64_t conferenceMode() const = 0;
   virtual bool isVorlenMeeting() const = 0;
-  virtual bool videoMixingFlag() const = 0;
-  virtual bool isShowCellInVideoMixingMeeting() const = 0;
+  virtual const QMConferenceLayoutFlags& layoutFlags() const = 0;
   virtual void setIsShowCellInVideoMixingMeeting(bool value) = 0;
   virtual bool isMaster() const = 0;
   virtual void setIsOnlyPersonEnterRoom(bool value) = 0;

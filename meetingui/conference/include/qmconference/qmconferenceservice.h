@@ -129,23 +129,12 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void setAppointmentId(std::optional<std::string> v) override { appointmentId_ = std::move(v); }
   std::optional<std::string> uuid() const override { return uuid_; }
   void setUuid(std::optional<std::string> v) override { uuid_ = std::move(v); }
-  std::optional<std::string> projectId() const override { return multiProjector_.projectId; }
-  void setProjectId(std::optional<std::string> v) override;
   int64_t conferenceMode() const override { return conferenceMode_; }
   bool isMaster() const override { return isMaster_; }
   // Every set posts kQMConferenceIsMasterChange (object: this service as
   // its QMConferenceManagerProtocol;
   // "new" and "old" as 8-bit numbers), for the views that follow the role.
   void setIsMaster(bool v) override;
-  // Every set of isSpeakerOpen, isShowMeetingSummaryModule, isOpenSummary
-  // and videoMixingFlag posts kQMConferencePropertyChange on the setter's
-  // thread (object: this service as its QMConferenceManagerProtocol; "key"
-  // the property's name, "new" and "old" as 8-bit numbers), after the state
-  // value's own change notification, which only a real change posts.
-  static constexpr const char* kIsSpeakerOpenKey = "isSpeakerOpen";
-  static constexpr const char* kIsShowMeetingSummaryModuleKey = "isShowMeetingSummaryModule";
-  static constexpr const char* kIsOpenSummaryKey = "isOpenSummary";
-  static constexpr const char* kVideoMixingFlagKey = "videoMixingFlag";
   std::optional<std::string> meetingCreatorUuid() const override { return meetingCreatorUuid_; }
   void setMeetingCreatorUuid(std::optional<std::string> v) override {
     meetingCreatorUuid_ = std::move(v);
@@ -167,13 +156,14 @@ class QMConferenceService : public QMConferenceManagerProtocol,
     return mediaConnection_;
   }
 
-  // The state values (qmconference/qmconferencestate.h); the getters and
-  // setters below read and write through them.
-  QMConferenceStage stage() const override { return stage_; }
-  QMConferenceAudioVideo audioVideo() const override { return audioVideo_; }
-  QMConferenceLayoutFlags layoutFlags() const override { return layout_; }
-  QMConferenceSummaryState summary() const override { return summary_; }
-  QMMultiProjectorState multiProjector() const override { return multiProjector_; }
+  // The state values (qmconference/qmconferencestate.h). Only the service
+  // writes them: its rules through the private setters below, the views
+  // through the commands.
+  const QMConferenceStage& stage() const override { return stage_; }
+  const QMConferenceAudioVideo& audioVideo() const override { return audioVideo_; }
+  const QMConferenceLayoutFlags& layoutFlags() const override { return layout_; }
+  const QMConferenceSummaryState& summary() const override { return summary_; }
+  const QMMultiProjectorState& multiProjector() const override { return multiProjector_; }
 
   // The views' commands.
   void endMuteInitStage() override { setIsMuteInitStage(false); }
@@ -187,6 +177,16 @@ class QMConferenceService : public QMConferenceManagerProtocol,
     setOpenAudioFromJSForMultiProjector(asks);
   }
   void changeMeetingPrivilege(bool QMSDKMeetingPrivilege::*flag, bool value) override;
+  void showCellsInVideoMixingMeeting(bool cells) override {
+    setIsShowCellInVideoMixingMeeting(cells);
+  }
+  void switchSummary(bool open) override { setIsOpenSummary(open); }
+  void chooseSummaryLanguage(std::optional<std::string> language) override {
+    setSummaryLanguage(std::move(language));
+  }
+  void projectionStarted(std::optional<std::string> projectId) override {
+    setProjectId(std::move(projectId));
+  }
   void setMemberCallStatus(int32_t status) override { registry_->setMemberCallStatus(status); }
   void receiveVideoOf(const Feed& feed) override;
   QMLocalMedia localMedia() const override;
@@ -195,88 +195,10 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void publisherMediaChanged(const QMFeedClient& feed, bool audio, bool video) override;
   void ownMicrophoneChosen(bool muted) override;
 
-  bool isSpeakerOpen() const override { return audioVideo_.isSpeakerOpen; }
-  void setIsSpeakerOpen(bool v) override;
-  bool isLeavingRoomBySelf() const override { return stage_.isLeavingRoomBySelf; }
-  void setIsLeavingRoomBySelf(bool v) override {
-    changeStage([v](QMConferenceStage& s) { s.isLeavingRoomBySelf = v; });
-  }
-  bool isMuteInitStage() const override { return stage_.isMuteInitStage; }
-  // Leaving the mute stage closes its notice once the detail was read.
-  void setIsMuteInitStage(bool v) override;
   bool isVorlenMeeting() const override { return isVorlenMeeting_; }
   bool isVideoMeeting() const override { return isVideoMeeting_; }
-  bool videoMixingFlag() const override { return layout_.videoMixingFlag; }
-  // Posts kQMConferencePropertyChange with kVideoMixingFlagKey.
-  void setVideoMixingFlag(bool v) override;
-  bool isShowCellInVideoMixingMeeting() const override {
-    return layout_.isShowCellInVideoMixingMeeting;
-  }
-  void setIsShowCellInVideoMixingMeeting(bool v) override {
-    changeLayout([v](QMConferenceLayoutFlags& s) { s.isShowCellInVideoMixingMeeting = v; });
-  }
   bool isShowRate() const override { return isShowRate_; }
-  bool isShowBeauty() const override { return audioVideo_.isShowBeauty; }
-  void setIsShowBeauty(bool v) override {
-    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isShowBeauty = v; });
-  }
-  bool isShowBackgroundBlur() const override { return audioVideo_.isShowBackgroundBlur; }
-  void setIsShowBackgroundBlur(bool v) override {
-    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isShowBackgroundBlur = v; });
-  }
-  bool isSupportBackgroundBlur() const override { return audioVideo_.isSupportBackgroundBlur; }
-  void setIsSupportBackgroundBlur(bool v) override {
-    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isSupportBackgroundBlur = v; });
-  }
-  bool isEnterRoomAudioShouldMute() const override {
-    return audioVideo_.isEnterRoomAudioShouldMute;
-  }
-  void setIsEnterRoomAudioShouldMute(bool v) override {
-    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isEnterRoomAudioShouldMute = v; });
-  }
-  bool isEnterRoomVideoShouldMute() const override {
-    return audioVideo_.isEnterRoomVideoShouldMute;
-  }
-  void setIsEnterRoomVideoShouldMute(bool v) override {
-    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isEnterRoomVideoShouldMute = v; });
-  }
-  bool isOnlyPersonEnterRoom() const override { return stage_.isOnlyPersonEnterRoom; }
-  void setIsOnlyPersonEnterRoom(bool v) override {
-    changeStage([v](QMConferenceStage& s) { s.isOnlyPersonEnterRoom = v; });
-  }
-  bool isShowMeetingSummaryModule() const override { return summary_.isShowMeetingSummaryModule; }
-  void setIsShowMeetingSummaryModule(bool v) override;
-  bool isOpenSummary() const override { return summary_.isOpenSummary; }
-  void setIsOpenSummary(bool v) override;
-  bool isOpenAudioMeetingForMultiProjector() const override {
-    return multiProjector_.isOpenAudioMeetingForMultiProjector;
-  }
-  void setIsOpenAudioMeetingForMultiProjector(bool v) override {
-    changeMultiProjector(
-        [v](QMMultiProjectorState& s) { s.isOpenAudioMeetingForMultiProjector = v; });
-  }
-  bool openAudioFromJSForMultiProjector() const override {
-    return multiProjector_.openAudioFromJSForMultiProjector;
-  }
-  void setOpenAudioFromJSForMultiProjector(bool v) override {
-    changeMultiProjector([v](QMMultiProjectorState& s) { s.openAudioFromJSForMultiProjector = v; });
-  }
-  bool isStopMultiScreenStage() const override { return multiProjector_.isStopMultiScreenStage; }
-  void setIsStopMultiScreenStage(bool v) override {
-    changeMultiProjector([v](QMMultiProjectorState& s) { s.isStopMultiScreenStage = v; });
-  }
-  bool isOnlyPersonFromEnterForMultiProjector() const override {
-    return multiProjector_.isOnlyPersonFromEnterForMultiProjector;
-  }
-  void setIsOnlyPersonFromEnterForMultiProjector(bool v) override {
-    changeMultiProjector(
-        [v](QMMultiProjectorState& s) { s.isOnlyPersonFromEnterForMultiProjector = v; });
-  }
 
-  std::optional<std::string> summaryLanguage() const override { return summary_.summaryLanguage; }
-  void setSummaryLanguage(std::optional<std::string> v) override {
-    changeSummary([&v](QMConferenceSummaryState& s) { s.summaryLanguage = std::move(v); });
-  }
   std::optional<std::string> meetingRateUrl() const override { return meetingRateUrl_; }
   std::optional<std::string> meetingSummaryRtShowUrl() const override {
     return meetingSummaryRtShowUrl_;
@@ -741,15 +663,71 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void changeMultiProjector(Edit&& edit) {
     changeState<qmnotify::QMMultiProjectorStateChange>(multiProjector_, edit);
   }
-  // A flag followed by key: its value's change, then the key's notice,
-  // which every set posts.
-  template <class N, class S>
-  void setKeyedFlag(S& state, bool S::*flag, const char* key, bool value) {
-    const bool old = state.*flag;
-    changeState<N>(state, [&](S& st) { st.*flag = value; });
-    postPropertyChange(key, value, old);
+  // The service's own writes of its state values, each through the value's
+  // one change; views use the commands. Tests reach them through
+  // QMConferenceStateWriter (qmconferencetest/qmconferencestatewriter.h).
+  friend class QMConferenceStateWriter;
+  // The client configuration's table (qmconferenceservice_join.cpp) writes
+  // the camera effects' offer.
+  friend struct QMClientConfigRules;
+  void setIsLeavingRoomBySelf(bool v) {
+    changeStage([v](QMConferenceStage& s) { s.isLeavingRoomBySelf = v; });
   }
-  void postPropertyChange(const char* key, bool value, bool old);
+  // Leaving the mute stage closes its notice once the detail was read.
+  void setIsMuteInitStage(bool v);
+  void setIsOnlyPersonEnterRoom(bool v) override {
+    changeStage([v](QMConferenceStage& s) { s.isOnlyPersonEnterRoom = v; });
+  }
+  void setIsSpeakerOpen(bool v) {
+    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isSpeakerOpen = v; });
+  }
+  void setIsShowBeauty(bool v) {
+    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isShowBeauty = v; });
+  }
+  void setIsShowBackgroundBlur(bool v) {
+    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isShowBackgroundBlur = v; });
+  }
+  void setIsSupportBackgroundBlur(bool v) {
+    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isSupportBackgroundBlur = v; });
+  }
+  void setIsEnterRoomAudioShouldMute(bool v) {
+    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isEnterRoomAudioShouldMute = v; });
+  }
+  void setIsEnterRoomVideoShouldMute(bool v) {
+    changeAudioVideo([v](QMConferenceAudioVideo& s) { s.isEnterRoomVideoShouldMute = v; });
+  }
+  void setVideoMixingFlag(bool v) {
+    changeLayout([v](QMConferenceLayoutFlags& s) { s.videoMixingFlag = v; });
+  }
+  void setIsShowCellInVideoMixingMeeting(bool v) override {
+    changeLayout([v](QMConferenceLayoutFlags& s) { s.isShowCellInVideoMixingMeeting = v; });
+  }
+  void setIsShowMeetingSummaryModule(bool v) {
+    changeSummary([v](QMConferenceSummaryState& s) { s.isShowMeetingSummaryModule = v; });
+  }
+  void setIsOpenSummary(bool v) {
+    changeSummary([v](QMConferenceSummaryState& s) { s.isOpenSummary = v; });
+  }
+  void setSummaryLanguage(std::optional<std::string> v) {
+    changeSummary([&v](QMConferenceSummaryState& s) { s.summaryLanguage = std::move(v); });
+  }
+  void setProjectId(std::optional<std::string> v) {
+    changeMultiProjector([&v](QMMultiProjectorState& s) { s.projectId = std::move(v); });
+  }
+  void setIsOpenAudioMeetingForMultiProjector(bool v) {
+    changeMultiProjector(
+        [v](QMMultiProjectorState& s) { s.isOpenAudioMeetingForMultiProjector = v; });
+  }
+  void setOpenAudioFromJSForMultiProjector(bool v) {
+    changeMultiProjector([v](QMMultiProjectorState& s) { s.openAudioFromJSForMultiProjector = v; });
+  }
+  void setIsStopMultiScreenStage(bool v) {
+    changeMultiProjector([v](QMMultiProjectorState& s) { s.isStopMultiScreenStage = v; });
+  }
+  void setIsOnlyPersonFromEnterForMultiProjector(bool v) {
+    changeMultiProjector(
+        [v](QMMultiProjectorState& s) { s.isOnlyPersonFromEnterForMultiProjector = v; });
+  }
   // The share stream made and not yet ready or failed.
   std::shared_ptr<qmrtc::QMRTCMediaStream> startingShare_;
   // The publisher's changes are told once, after the ready stream took on

@@ -12,6 +12,7 @@
 #include "foundationtest/run_loop.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmsdk/qmconferencesignalchannel.h"
 #include "registrydoubles/registry_host.h"
 
@@ -31,7 +32,7 @@ std::shared_ptr<QMConferenceService> makeService(uint8_t flags) {
     service = std::make_shared<QMConferenceService>(config, nullptr);
   }
   service->setIsVorlenMeeting((flags & 2) == 0);
-  service->setIsShowMeetingSummaryModule(true);
+  QMConferenceStateWriter(*service).setIsShowMeetingSummaryModule(true);
   auto self = std::make_shared<QMFeedClient>();
   self->uuid = "SELF";
   self->isPublisher = true;

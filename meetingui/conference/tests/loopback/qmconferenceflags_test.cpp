@@ -1,13 +1,15 @@
-// The flags the views follow by key (the hub's speaker and notes buttons,
+// The state values the views follow (the hub's speaker and notes buttons,
 // the layout's tiles/picture-in-picture switch) reach them when the join's
-// answers change them, not only when a view sets them.
+// answers change them, not only when a view's command does.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "foundation/notification.h"
+#include "qmconference/qmconferencestate.h"
 #include "qmconferencetest/qmjoinfixture.h"
 #include "qmsdk/qmnotifications.h"
 
@@ -17,29 +19,45 @@ using nlohmann::json;
 using qmconferencetest::JoinFixture;
 using Reply = cloudsim::MeetingApiReply;
 
-// Follows the service's keyed notices as a view does: each key's last new
-// value, from the look the view starts with.
-class KeyedFollower {
+// Follows the service's state notifications as a view does: the last value
+// each carried, from the value the view starts with.
+class StateFollower {
  public:
-  explicit KeyedFollower(const QMConferenceManagerProtocol* service) {
-    qmnotify::observe<qmnotify::QMConferencePropertyChange>(
-        this, [this, service](const qmnotify::ChangePayload& p, const void* from) {
-          if (from != service) return;
-          std::lock_guard<std::mutex> lock(mutex_);
-          followed_[p.key.value_or("")] = p.newValue.value_or(false);
-        });
+  explicit StateFollower(const QMConferenceService& service)
+      : audioVideo_(service.audioVideo()),
+        layout_(service.layoutFlags()),
+        summary_(service.summary()) {
+    const QMConferenceManagerProtocol* sender = &service;
+    follow<qmnotify::QMConferenceAudioVideoChange>(sender, audioVideo_);
+    follow<qmnotify::QMConferenceLayoutChange>(sender, layout_);
+    follow<qmnotify::QMConferenceSummaryChange>(sender, summary_);
   }
-  ~KeyedFollower() { qmnotify::stopObserving<qmnotify::QMConferencePropertyChange>(this); }
+  ~StateFollower() { foundation::NotificationCenter::defaultCenter().removeObserver(this); }
 
-  bool followed(const std::string& key, bool initial) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = followed_.find(key);
-    return it == followed_.end() ? initial : it->second;
-  }
+  QMConferenceAudioVideo audioVideo() const { return read(audioVideo_); }
+  QMConferenceLayoutFlags layout() const { return read(layout_); }
+  QMConferenceSummaryState summary() const { return read(summary_); }
 
  private:
+  template <class N, class S>
+  void follow(const QMConferenceManagerProtocol* sender, S& last) {
+    qmnotify::observe<N>(this,
+                         [this, sender, &last](const typename N::Payload& p, const void* from) {
+                           if (from != sender) return;
+                           std::lock_guard<std::mutex> lock(mutex_);
+                           last = p.value;
+                         });
+  }
+  template <class S>
+  S read(const S& value) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return value;
+  }
+
   mutable std::mutex mutex_;
-  std::map<std::string, bool> followed_;
+  QMConferenceAudioVideo audioVideo_;
+  QMConferenceLayoutFlags layout_;
+  QMConferenceSummaryState summary_;
 };
 
 class JoinFlags : public JoinFixture {
@@ -70,10 +88,10 @@ class JoinFlags : public JoinFixture {
 // An internal user hosting a meeting with rooms joins a video-mixing meeting
 // that offers notes: the switches and the meeting information offer the
 // notes, the meeting information says it mixes, the detail closes the
-// host's speaker. Each view that follows a key ends where the service is.
+// host's speaker. Each view that follows a value ends where the service is.
 // (The switches come beside the road, before or after the meeting
 // information; the notes are offered either way.)
-TEST_F(JoinFlags, TheJoinsAnswersReachTheViewsThatFollowTheirKeys) {
+TEST_F(JoinFlags, TheJoinsAnswersReachTheViewsThatFollowTheValues) {
   answerInternalUser({{"meeting_transcription", true}},
                      {{"videoMixingFlag", true},
                       {"showSummaryModule", true},
@@ -81,28 +99,19 @@ TEST_F(JoinFlags, TheJoinsAnswersReachTheViewsThatFollowTheirKeys) {
                      {{"masterEmpId", "1024"},
                       {"roomList", json::array({{{"memberUUID", "room-1"}, {"memberType", 2}}})}});
   start(true);
-  const KeyedFollower views(service_.get());
+  const StateFollower views(*service_);
   ASSERT_TRUE(runUntil([&] {
-    return service_->isShowMeetingSummaryModule() && service_->videoMixingFlag() &&
-           !service_->isSpeakerOpen();
+    return service_->summary().isShowMeetingSummaryModule &&
+           service_->layoutFlags().videoMixingFlag && !service_->audioVideo().isSpeakerOpen;
   }));
-  EXPECT_TRUE(service_->isMuteInitStage());
+  EXPECT_TRUE(service_->stage().isMuteInitStage);
 
-  struct Key {
-    const char* key;
-    bool initial;  // before any notice: the service's first value
-    bool now;
-  };
-  const Key kKeys[] = {
-      {QMConferenceService::kIsShowMeetingSummaryModuleKey, false,
-       service_->isShowMeetingSummaryModule()},
-      {QMConferenceService::kIsOpenSummaryKey, false, service_->isOpenSummary()},
-      {QMConferenceService::kVideoMixingFlagKey, false, service_->videoMixingFlag()},
-      {QMConferenceService::kIsSpeakerOpenKey, true, service_->isSpeakerOpen()}};
-  for (const Key& k : kKeys) EXPECT_EQ(views.followed(k.key, k.initial), k.now) << k.key;
+  EXPECT_TRUE(views.audioVideo() == service_->audioVideo());
+  EXPECT_TRUE(views.layout() == service_->layoutFlags());
+  EXPECT_TRUE(views.summary() == service_->summary());
   // Notes that run at entry run in their language.
-  if (service_->isOpenSummary()) {
-    EXPECT_EQ(service_->summaryLanguage(), std::optional<std::string>("zh"));
+  if (service_->summary().isOpenSummary) {
+    EXPECT_EQ(service_->summary().summaryLanguage, std::optional<std::string>("zh"));
   }
 }
 

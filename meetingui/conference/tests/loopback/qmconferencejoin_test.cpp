@@ -11,14 +11,15 @@
 #include "nimbotest/eventually.h"
 #include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmconferencetest/qmjoinfixture.h"
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmbundletext.h"
-#include "rtcmedia/media_provider.h"
-#include "rtcmedia/signaling_connection.h"
 #include "qmsdk/qmconferencesignalchannel.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
+#include "rtcmedia/media_provider.h"
+#include "rtcmedia/signaling_connection.h"
 
 namespace {
 
@@ -146,10 +147,10 @@ TEST_F(Join, AnInternalUserWalksTheRoadOverHttpWithAnIdleSecondChannel) {
   EXPECT_EQ(service_->phoneDailInList(), json::array());
   ASSERT_TRUE(untilJoined());
   // After the detail the service watches its mute stage's end.
-  service_->setIsMuteInitStage(true);
-  service_->setIsMuteInitStage(true);
+  QMConferenceStateWriter(*service_).setIsMuteInitStage(true);
+  QMConferenceStateWriter(*service_).setIsMuteInitStage(true);
   EXPECT_EQ(services_->count("closePermanentMessageWithType"), 0u);
-  service_->setIsMuteInitStage(false);
+  QMConferenceStateWriter(*service_).setIsMuteInitStage(false);
   EXPECT_EQ(services_->count("closePermanentMessageWithType"), 1u);
 }
 
@@ -436,14 +437,14 @@ TEST_F(Join, ARefreshRunsTheRoadAgainWithoutMuteDecisionOrTimeOut) {
   EXPECT_EQ(dataSource_->count("refreshRoom"), 1u);
   EXPECT_EQ(service_->publisher(), nullptr);
   // The mute choices are the user's, not the configuration's.
-  EXPECT_TRUE(service_->isEnterRoomAudioShouldMute());
-  EXPECT_EQ(service_->isEnterRoomVideoShouldMute(), videoOff);
+  EXPECT_TRUE(service_->audioVideo().isEnterRoomAudioShouldMute);
+  EXPECT_EQ(service_->audioVideo().isEnterRoomVideoShouldMute, videoOff);
 
   ASSERT_TRUE(untilMediaCreate(2));
   EXPECT_EQ(signalling_->Messages("register").size(), 2u);
   EXPECT_EQ(signalling_->Messages("meetinginfo").size(), 2u);
-  EXPECT_TRUE(service_->isEnterRoomAudioShouldMute());
-  EXPECT_EQ(service_->isEnterRoomVideoShouldMute(), videoOff);
+  EXPECT_TRUE(service_->audioVideo().isEnterRoomAudioShouldMute);
+  EXPECT_EQ(service_->audioVideo().isEnterRoomVideoShouldMute, videoOff);
   EXPECT_EQ(service_->enterMeetingTimeoutTimer(), nullptr);
   ASSERT_TRUE(runUntil([&] { return dataSource_->count("enterRoomSuccess") == 2; }));
   EXPECT_FALSE(service_->isRefreshStage());

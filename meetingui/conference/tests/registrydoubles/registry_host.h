@@ -147,8 +147,12 @@ class RegistryHost : public QMConferenceRegistryHost {
   std::optional<std::string> appointmentId() const override { return appointment; }
   int64_t conferenceMode() const override { return mode; }
   bool isVorlenMeeting() const override { return vorlen; }
-  bool videoMixingFlag() const override { return videoMixing; }
-  bool isShowCellInVideoMixingMeeting() const override { return showCells; }
+  // Made from the two flags below at each read.
+  const QMConferenceLayoutFlags& layoutFlags() const override {
+    layoutFlags_.videoMixingFlag = videoMixing;
+    layoutFlags_.isShowCellInVideoMixingMeeting = showCells;
+    return layoutFlags_;
+  }
   void setIsShowCellInVideoMixingMeeting(bool value) override { showCells = value; }
   bool isMaster() const override { return master; }
   void setIsOnlyPersonEnterRoom(bool value) override { onlyPersonEnterRoom = value; }
@@ -208,6 +212,7 @@ class RegistryHost : public QMConferenceRegistryHost {
 
  private:
   mutable QuietServices quiet_;
+  mutable QMConferenceLayoutFlags layoutFlags_;
 };
 
 // The feeds' uuids, "-" for a null one.

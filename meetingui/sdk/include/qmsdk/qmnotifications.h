@@ -121,15 +121,13 @@ struct SummaryPayload {
   }
 };
 
-// A flag of the conference service changed: the property's name (none for
-// the master flag), its new and old value.
+// A flag of the conference service changed (the master role): its new and
+// old value.
 struct ChangePayload {
-  std::optional<std::string> key;
   std::optional<bool> newValue;
   std::optional<bool> oldValue;
   static constexpr auto entries() {
-    return std::make_tuple(entry("key", &ChangePayload::key),
-                           entry("new", &ChangePayload::newValue),
+    return std::make_tuple(entry("new", &ChangePayload::newValue),
                            entry("old", &ChangePayload::oldValue));
   }
 };

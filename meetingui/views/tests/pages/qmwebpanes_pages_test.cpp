@@ -141,7 +141,7 @@ TEST_F(WebPanesOnPages, NotesOpenThroughTheMeetingApiAndTheCaptionPageGetsRecord
   shoot(notes_->view(), nullptr, "notes pane");
   notes_->englishButton->click();
   notes_->openNoteButtonPressed();
-  ASSERT_TRUE(waitFor([&] { return service_->isOpenSummary(); }));
+  ASSERT_TRUE(waitFor([&] { return service_->summary().isOpenSummary; }));
   const std::vector<cloudsim::MeetingApiCall> calls = api.CallsTo("/conference/api/v3/openSummary");
   ASSERT_EQ(1u, calls.size());
   QMPageView* page = notes_->meetingNoteView;

@@ -210,7 +210,7 @@ void QMHubViewController::leaveRoom(bool userInitiated) {
   if (bigVideoView_) bigVideoView_->stopTimer();
   const auto config = conferenceManager_->meetingConfig();
   if (config != nullptr && config->isQenInternal()) {
-    if (conferenceManager_->isShowRate() && !conferenceManager_->isOnlyPersonEnterRoom()) {
+    if (conferenceManager_->isShowRate() && !conferenceManager_->stage().isOnlyPersonEnterRoom) {
       openRatePage();
     } else if (userInitiated) {
       QMHostUtils::closeApp();
@@ -232,7 +232,8 @@ void QMHubViewController::openRatePage() {
 void QMHubViewController::howlingInternalFunction(const std::string& title) {
   if (leaving("howlingInternalFunction")) return;
   const auto publisher = conferenceManager_->publisher();
-  if (publisher == nullptr || !publisher->audioEnabled() || !conferenceManager_->isSpeakerOpen()) {
+  if (publisher == nullptr || !publisher->audioEnabled() ||
+      !conferenceManager_->audioVideo().isSpeakerOpen) {
     return;
   }
   if (whistlingNoiseDialogIsShow_) {

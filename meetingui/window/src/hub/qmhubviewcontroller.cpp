@@ -196,19 +196,39 @@ void QMHubViewController::startObserverValue() {
         const bool value = p.newValue.value_or(false);
         QMQueueOnMain(lifetime_, [this, value] { masterChanged(value); });
       });
-  qmnotify::observe<qmnotify::QMConferencePropertyChange>(
-      this, [this, sender](const qmnotify::ChangePayload& p, const void* from) {
+  if (conferenceManager_ == nullptr) return;
+  // A value's notification carries it whole: the look follows the fields it
+  // shows, each when it changed.
+  qmnotify::observe<qmnotify::QMConferenceAudioVideoChange>(
+      this, [this, sender, open = conferenceManager_->audioVideo().isSpeakerOpen](
+                const qmnotify::ConferenceAudioVideoPayload& p, const void* from) mutable {
+        if (from != sender || p.value.isSpeakerOpen == open) return;
+        open = p.value.isSpeakerOpen;
+        QMQueueOnMain(lifetime_, [this, value = open] { showSpeakerStatue(value); });
+      });
+  const QMConferenceSummaryState& summary = conferenceManager_->summary();
+  qmnotify::observe<qmnotify::QMConferenceSummaryChange>(
+      this,
+      [this, sender, shown = summary.isShowMeetingSummaryModule, open = summary.isOpenSummary](
+          const qmnotify::ConferenceSummaryPayload& p, const void* from) mutable {
         if (from != sender) return;
-        const std::string name = p.key.value_or("");
-        const bool value = p.newValue.value_or(false);
-        if (name == QMConferenceService::kIsSpeakerOpenKey) {
-          QMQueueOnMain(lifetime_, [this, value] { showSpeakerStatue(value); });
-        } else if (name == QMConferenceService::kIsShowMeetingSummaryModuleKey) {
-          QMQueueOnMain(lifetime_, [this, value] { summaryModuleChanged(value); });
-        } else if (name == QMConferenceService::kIsOpenSummaryKey) {
-          QMQueueOnMain(lifetime_, [this, value] { openSummaryChanged(value); });
+        if (p.value.isShowMeetingSummaryModule != shown) {
+          shown = p.value.isShowMeetingSummaryModule;
+          QMQueueOnMain(lifetime_, [this, value = shown] { summaryModuleChanged(value); });
+        }
+        if (p.value.isOpenSummary != open) {
+          open = p.value.isOpenSummary;
+          QMQueueOnMain(lifetime_, [this, value = open] { openSummaryChanged(value); });
         }
       });
+  // A set that repeats a value posts nothing, so the notes button starts
+  // where the service's notes are, not at the display's own look: a meeting
+  // whose answer withholds the notes never shows it.
+  QMQueueOnMain(lifetime_,
+                [this, shown = summary.isShowMeetingSummaryModule, open = summary.isOpenSummary] {
+                  summaryModuleChanged(shown);
+                  openSummaryChanged(open);
+                });
 }
 
 void QMHubViewController::loadView() {
@@ -501,7 +521,7 @@ void QMHubViewController::speakerButtonPressed() {
   if (leaving("speakerButtonPressed")) return;
   if (hudView_ != nullptr) hudView_->sperakerBackView->mouseClick();
   conferenceManager_->endMuteInitStage();
-  conferenceManager_->switchSpeaker(!conferenceManager_->isSpeakerOpen());
+  conferenceManager_->switchSpeaker(!conferenceManager_->audioVideo().isSpeakerOpen);
   tellHost(QMUISDKActionId(QMUISDKAction::kHubSpeaker));
 }
 
