@@ -119,8 +119,17 @@ class MeetingDriver {
 
   // The program's processor time so far (user and system, all threads), in
   // seconds; -1 when it cannot be read.
-  double CpuSeconds() const {
-    std::ifstream in("/proc/" + std::to_string(program_.pid()) + "/stat");
+  double CpuSeconds() const { return StatSeconds("/proc/" + std::to_string(program_.pid()) + "/stat"); }
+
+  // The same of its main thread alone.
+  double MainThreadCpuSeconds() const {
+    const std::string pid = std::to_string(program_.pid());
+    return StatSeconds("/proc/" + pid + "/task/" + pid + "/stat");
+  }
+
+  // utime + stime of a stat file, in seconds; -1 when it cannot be read.
+  static double StatSeconds(const std::string& path) {
+    std::ifstream in(path);
     std::string stat;
     std::getline(in, stat);
     // The fields after the name, which may hold blanks, in parentheses.
@@ -145,6 +154,8 @@ class MeetingDriver {
   }
 
   std::string Output() { return program_.output.All(); }
+  // cloudsim's banner (its control port and CA file, for its control routes).
+  const std::map<std::string, std::string>& Banner() const { return banner_; }
 
  private:
   static bool Fail(std::string* why, const std::string& what) {

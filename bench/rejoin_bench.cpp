@@ -16,6 +16,31 @@
 //                         leave, the same for a join again (the median,
 //                         again_ms, also the row's time), and x_first =
 //                         again_ms / first_join_ms.
+//   BM_JoinMainThreadCpu  the demo meeting joined and left once, then,
+//                         kRounds times, a join again from its click to the
+//                         main view's first decoded frame and kSettleMs on:
+//                         the program's main thread's processor time
+//                         meanwhile, less the meeting's own over as long
+//                         after (the median, main_cpu_ms), the join's time
+//                         to its first frame (join_ms), all its threads'
+//                         processor time the same way (process_cpu_ms) and
+//                         x_join = main_cpu_ms / join_ms. With 200 members
+//                         (/members:200) the same, which shows what grows
+//                         with them.
+//   BM_MemberEventCpu     in the 200 members' meeting: the main thread's
+//                         processor time over kEventSeconds with cloudsim
+//                         pushing a member's mute and unmute at 20 a second
+//                         and over as long without, in turns, kTurns each;
+//                         event_ms, the medians' difference over the events
+//                         pushed, and quiet_share, the main thread's share
+//                         without them.
+//   BM_MemoryAfterFirstMeeting  resident memory at the main panel after the
+//                         sign-in settled (before_mb) and after the first
+//                         meeting was left and its media came down
+//                         (after_mb), and x_before = after_mb / before_mb;
+//                         beside them engine_mb, what starting the web
+//                         panes' engine alone adds at the main panel.
+// The three run on $DISPLAY when there is one (`make bench` gives it Xvfb).
 // The first join also starts what lives for the process (the web panes'
 // engine, GStreamer's plugins and clock), so the again rounds have less to
 // do; a leave that left the last meeting's media or threads behind, or a
@@ -23,14 +48,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "cloudsim_control.h"
 #include "meeting_driver.h"
+#include "program_bench.h"
 
 namespace {
 
@@ -118,6 +147,185 @@ void BM_JoinAgainToFirstFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_JoinAgainToFirstFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[v.size() / 2];
+}
+
+// The demo meeting with `members` in all (its own six and fillers).
+bool StartWithMembers(Meeting& meeting, int members, std::string* why) {
+  if (!meeting.Start(why, {}, bench::DisplayEnv())) return false;
+  if (members <= 6) return true;
+  const std::string answer = shelltest::Control(
+      meeting.Banner(), "POST", "/control/cloud-meeting/members?count=" + std::to_string(members - 6));
+  if (answer.rfind("200 ", 0) == 0) return true;
+  *why = "cloudsim added no members: " + answer;
+  return false;
+}
+
+// After the first frame a join still fills its panes (the member list, the
+// appointment, the pages): the join's processor time runs until kSettleMs
+// after it, less what the meeting itself takes over as long again.
+constexpr int kSettleMs = 3000;
+
+// A join from its click to the main view's first frame: its milliseconds,
+// and the main thread's and all threads' processor time it took. False
+// when it drew no frame.
+bool TimedJoin(Meeting& meeting, double* joinMs, double* mainMs, double* allMs) {
+  const std::string settle = "hold " + std::to_string(kSettleMs);
+  const double main0 = meeting.MainThreadCpuSeconds();
+  const double all0 = meeting.CpuSeconds();
+  *joinMs = Meeting::Ms(meeting.Steps({"mark", "join", "first-frame"}));
+  if (*joinMs < 0 || meeting.Steps({settle}).empty()) return false;
+  const double main1 = meeting.MainThreadCpuSeconds();
+  const double all1 = meeting.CpuSeconds();
+  if (meeting.Steps({settle}).empty()) return false;
+  const double main2 = meeting.MainThreadCpuSeconds();
+  const double all2 = meeting.CpuSeconds();
+  *mainMs = ((main1 - main0) - (main2 - main1)) * 1000.0;
+  *allMs = ((all1 - all0) - (all2 - all1)) * 1000.0;
+  return main0 >= 0 && all0 >= 0;
+}
+
+void BM_JoinMainThreadCpu(benchmark::State& state) {
+  for (auto _ : state) {
+    Meeting meeting;
+    std::string why;
+    if (!StartWithMembers(meeting, static_cast<int>(state.range(0)), &why)) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    if (Meeting::Ms(meeting.Steps({"join", "first-frame"})) < 0 || meeting.Steps({"leave"}).empty()) {
+      state.SkipWithError(("the first meeting failed: " + meeting.Output()).c_str());
+      return;
+    }
+    std::vector<double> joins, mains, alls;
+    for (int round = 0; round < kRounds; ++round) {
+      double join = 0, main = 0, all = 0;
+      if (!TimedJoin(meeting, &join, &main, &all) || meeting.Steps({"leave"}).empty()) {
+        state.SkipWithError(("a join again failed: " + meeting.Output()).c_str());
+        return;
+      }
+      joins.push_back(join);
+      mains.push_back(main);
+      alls.push_back(all);
+    }
+    const double main = Median(mains);
+    const double join = Median(joins);
+    state.SetIterationTime(main / 1000.0);
+    state.counters["main_cpu_ms"] = main;
+    state.counters["main_cpu_max_ms"] = *std::max_element(mains.begin(), mains.end());
+    state.counters["join_ms"] = join;
+    state.counters["process_cpu_ms"] = Median(alls);
+    state.counters["x_join"] = join > 0 ? main / join : 0;
+  }
+}
+BENCHMARK(BM_JoinMainThreadCpu)->ArgName("members")->Arg(6)->Arg(200)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+constexpr int kEventSeconds = 10;
+constexpr int kEventsPerSecond = 20;
+constexpr int kTurns = 3;
+
+// The main thread's processor seconds over kEventSeconds, cloudsim pushing
+// mutes and unmutes of one member meanwhile when push is set (the count
+// pushed in *pushed); -1 when a push failed.
+double EventWindow(Meeting& meeting, bool push, int* pushed) {
+  const auto period = std::chrono::milliseconds(1000 / kEventsPerSecond);
+  const double cpu0 = meeting.MainThreadCpuSeconds();
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto end = t0 + std::chrono::seconds(kEventSeconds);
+  *pushed = 0;
+  for (auto next = t0; next < end; next += period) {
+    std::this_thread::sleep_until(next);
+    if (!push) continue;
+    const std::string path = std::string("/control/cloud-meeting/mute?member=demo-extra-1&muted=") +
+                             (*pushed % 2 == 0 ? "1" : "0");
+    if (shelltest::Control(meeting.Banner(), "POST", path).rfind("200 ", 0) != 0) return -1;
+    ++*pushed;
+  }
+  std::this_thread::sleep_until(end);
+  const double cpu1 = meeting.MainThreadCpuSeconds();
+  return cpu0 < 0 || cpu1 < 0 ? -1 : cpu1 - cpu0;
+}
+
+void BM_MemberEventCpu(benchmark::State& state) {
+  for (auto _ : state) {
+    Meeting meeting;
+    std::string why;
+    if (!StartWithMembers(meeting, 200, &why)) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    if (Meeting::Ms(meeting.Steps({"join", "first-frame"})) < 0 ||
+        meeting.Steps({"camera", "microphone"}).empty() || meeting.Hold(3000) < 0) {
+      state.SkipWithError(("the join failed: " + meeting.Output()).c_str());
+      return;
+    }
+    std::vector<double> quiet, busy;
+    int events = 0;
+    for (int turn = 0; turn < kTurns; ++turn) {
+      int none = 0;
+      const double q = EventWindow(meeting, false, &none);
+      const double b = EventWindow(meeting, true, &events);
+      if (q < 0 || b < 0) {
+        state.SkipWithError("cloudsim did not push the events");
+        return;
+      }
+      quiet.push_back(q);
+      busy.push_back(b);
+    }
+    const double perEvent = (Median(busy) - Median(quiet)) * 1000.0 / std::max(events, 1);
+    state.SetIterationTime(std::max(perEvent, 0.0) / 1000.0);
+    state.counters["event_ms"] = perEvent;
+    state.counters["events"] = events;
+    state.counters["quiet_share"] = Median(quiet) / kEventSeconds;
+    state.counters["busy_share"] = Median(busy) / kEventSeconds;
+  }
+}
+BENCHMARK(BM_MemberEventCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// After a leave: the meeting's media comes down (its memory falls for some
+// seconds after the window went).
+constexpr int kLeftMs = 10000;
+
+void BM_MemoryAfterFirstMeeting(benchmark::State& state) {
+  for (auto _ : state) {
+    Meeting meeting;
+    std::string why;
+    if (!meeting.Start(&why, {}, bench::DisplayEnv())) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    if (meeting.Hold(kLeftMs) < 0) {
+      state.SkipWithError("no hold at the main panel");
+      return;
+    }
+    const double before = meeting.RssMb();
+    if (Meeting::Ms(meeting.Steps({"join", "first-frame"})) < 0 || meeting.Steps({"leave"}).empty() ||
+        meeting.Hold(kLeftMs) < 0) {
+      state.SkipWithError(("the first meeting failed: " + meeting.Output()).c_str());
+      return;
+    }
+    const double after = meeting.RssMb();
+    // What the web panes' engine alone leaves, in a program of its own that
+    // starts it at the main panel and meets no meeting.
+    Meeting engineOnly;
+    double engine = -1;
+    if (engineOnly.Start(&why, {}, bench::DisplayEnv()) && engineOnly.Hold(kLeftMs) >= 0) {
+      const double bare = engineOnly.RssMb();
+      if (WebEngineMs(engineOnly.Steps({"web-engine"})) >= 0 && engineOnly.Hold(kLeftMs) >= 0)
+        engine = engineOnly.RssMb() - bare;
+    }
+    state.SetIterationTime(0.001);
+    state.counters["engine_mb"] = engine;
+    state.counters["before_mb"] = before;
+    state.counters["after_mb"] = after;
+    state.counters["x_before"] = before > 0 ? after / before : 0;
+  }
+}
+BENCHMARK(BM_MemoryAfterFirstMeeting)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -280,6 +280,7 @@ int main(int argc, char** argv) {
       for (const auto& line : meeting_demo->Lines())
         std::printf("%s=%s\n", line.first.c_str(), line.second.c_str());
       cloudsim::AddDemoMeetingStormRoute(server, meeting_demo->signalling());
+      cloudsim::AddDemoMemberEventRoutes(server, meeting_demo->signalling());
     }
     std::shared_ptr<cloudsim::MediaPeer> meeting_peer;
     if (meeting_demo && real_media) {

@@ -98,6 +98,20 @@ std::optional<std::string> QMBundle::pathForResource(const std::string& name,
 }
 
 QImage QMBundle::imageForResource(const std::string& name) const {
+  // Views set the same few pictures over and over (each tile, row and
+  // button state); an SVG drawn anew each time costs the main thread.
+  const std::string key = QMBundleBridge::language() + "/" + name;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = images_.find(key);
+    if (it != images_.end()) return it->second;
+  }
+  QImage image = loadImage(name);
+  std::lock_guard<std::mutex> g(mutex_);
+  return images_.emplace(key, std::move(image)).first->second;
+}
+
+QImage QMBundle::loadImage(const std::string& name) const {
   std::optional<std::string> path =
       name.find('.') != std::string::npos ? pathForResource(name, "") : std::nullopt;
   if (!path) path = pathForResource(name, "png");

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
 
 #include "qmsdk/qmsdklogging.h"
 
@@ -57,12 +59,31 @@ uikit::Color QMColorUtils::colorWithHex(const std::string& hex, double alpha) {
                            (n & 0xFF) / 255.0, alpha);
 }
 
-QFont QMFontUtils::fontWithName(const std::string& name, double size) {
+namespace {
+
+// The family a design's font name resolves to, asked of fontconfig once per
+// name: every label of every row and tile asks again, and each answer walks
+// fontconfig's aliases. The program adds no fonts while it runs.
+QString resolvedFamily(const std::string& name) {
+  static std::mutex mutex;
+  static std::map<std::string, QString>* families = new std::map<std::string, QString>();
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    auto it = families->find(name);
+    if (it != families->end()) return it->second;
+  }
   QString family = toQString(name);
-  if (!QFontDatabase::hasFamily(family)) family = QString::fromLatin1(kFallbackFamily);
+  if (!QFontDatabase::hasFamily(family)) family = QString::fromLatin1(QMFontUtils::kFallbackFamily);
   if (!QFontDatabase::hasFamily(family))
     family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-  QFont font(family);
+  std::lock_guard<std::mutex> g(mutex);
+  return families->emplace(name, family).first->second;
+}
+
+}  // namespace
+
+QFont QMFontUtils::fontWithName(const std::string& name, double size) {
+  QFont font(resolvedFamily(name));
   // The library's sizes are in the design's points, one per logical pixel of
   // its fixed frames; a Qt point is 4/3 of that at 96 dpi, and the texts
   // would overrun their frames.

@@ -34,9 +34,21 @@ std::string& caFileSlot() {
   return path;
 }
 
-// Off the record: the panes' pages leave nothing on disk.
-QWebEngineProfile* sharedProfile() {
+QPointer<QWebEngineProfile>& profileSlot() {
   static QPointer<QWebEngineProfile> profile;
+  return profile;
+}
+// Pages of the shared profile alive; main thread only.
+int& livePages() {
+  static int pages = 0;
+  return pages;
+}
+
+// Off the record: the panes' pages leave nothing on disk. Made for the first
+// page and let go after the last (a meeting's panes go with its window), so
+// its storage and network context do not stay for the program's life.
+QWebEngineProfile* sharedProfile() {
+  QPointer<QWebEngineProfile>& profile = profileSlot();
   if (profile.isNull()) {
     profile = new QWebEngineProfile(QCoreApplication::instance());
     QWebEngineScript script;
@@ -187,6 +199,7 @@ void WebView::ensureEngine() {
   if (page_ != nullptr) return;
   checkEnvironmentOnce();
   page_ = new WebPage(sharedProfile(), this);
+  ++livePages();
   bridgeObject_ = new BridgeObject(this);
   auto* channel = new QWebChannel(page_);
   channel->registerObject(QStringLiteral("nimboBridge"), bridgeObject_);
@@ -217,8 +230,17 @@ void WebView::showEvent(QShowEvent* event) {
 WebView::~WebView() {
   if (bridge_ != nullptr) bridge_->view_ = nullptr;
   // The page goes before its view, and both before the profile.
+  const bool hadPage = page_ != nullptr;
   delete page_;
   delete engine_;
+  if (hadPage && --livePages() == 0 && !profileSlot().isNull()) {
+    // Out of the slot first: a page made before the deletion runs gets a
+    // profile of its own.
+    // Deleted from the queue, not inside whatever engine call let the view go.
+    QPointer<QWebEngineProfile> last = profileSlot();
+    profileSlot().clear();
+    QTimer::singleShot(0, QCoreApplication::instance(), [last] { delete last.data(); });
+  }
 }
 
 void WebView::setTrustedCaFile(const std::string& path) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWebEngineProfile>
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -137,6 +139,35 @@ TEST_F(WebViewTest, APageIsMadeByTheFirstLoadAndItsViewByTheFirstShow) {
   ASSERT_NE(nullptr, engine);
   EXPECT_EQ(engine->geometry(), view_->rect());
   EXPECT_EQ(url, view_->currentAddress());
+}
+
+// The pages' profile lives while a page does: two views share it, it goes
+// after the last view, and a view after that loads with a new one.
+TEST_F(WebViewTest, TheProfileGoesWithTheLastPageAndComesBackForTheNext) {
+  const auto profiles = [] { return QCoreApplication::instance()->findChildren<QWebEngineProfile*>().size(); };
+  const std::string url = host_.Url(cloudsim::PageHost::kChatRoomPath);
+  view_->loadRequest(url);
+  ASSERT_TRUE(waitFor([&] { return finished_ >= 1; })) << (failures_.empty() ? "" : failures_[0].reason);
+  auto other = std::make_unique<webview::WebView>();
+  int otherFinished = 0;
+  other->setFinishLoadHandler([&] { ++otherFinished; });
+  other->loadRequest(url);
+  ASSERT_TRUE(waitFor([&] { return otherFinished >= 1; }));
+  EXPECT_EQ(profiles(), 1);
+  other.reset();
+  loop_.runUntilIdle();
+  EXPECT_EQ(profiles(), 1);
+  EXPECT_EQ("2", evaluate("1 + 1"));
+
+  view_.reset();
+  EXPECT_TRUE(waitFor([&] { return profiles() == 0; }));
+  // The next page gets a profile of its own.
+  view_ = std::make_unique<webview::WebView>();
+  view_->setFinishLoadHandler([this] { ++finished_; });
+  view_->loadRequest(url);
+  ASSERT_TRUE(waitFor([&] { return finished_ >= 2; }));
+  EXPECT_EQ(profiles(), 1);
+  EXPECT_EQ("2", evaluate("1 + 1"));
 }
 
 TEST_F(WebViewTest, QueuedCallsReachThePageInOrderAndPageCallsReachTheirHandler) {

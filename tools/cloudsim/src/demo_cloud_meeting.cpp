@@ -1,7 +1,12 @@
 #include "cloudsim/demo_cloud_meeting.h"
 
+#include <atomic>
+#include <cctype>
 #include <chrono>
+#include <memory>
 #include <cstdlib>
+
+#include "member_events.h"
 
 namespace cloudsim {
 
@@ -99,6 +104,38 @@ void AddDemoMeetingStormRoute(HttpServer& server, MeetingSignallingServer& signa
     }
     sig->StormFor(std::chrono::seconds(seconds));
     return Response::Text(200, "storm for " + std::to_string(seconds) + " s\n");
+  });
+}
+
+void AddDemoMemberEventRoutes(HttpServer& server, MeetingSignallingServer& signalling) {
+  MeetingSignallingServer* sig = &signalling;
+  auto added = std::make_shared<std::atomic<long>>(0);
+  server.Route("POST", "/control/cloud-meeting/members", [sig, added](const RecordedRequest& r) {
+    char* end = nullptr;
+    const std::string given = QueryValue(r.query, "count");
+    const long count = std::strtol(given.c_str(), &end, 10);
+    if (given.empty() || end == nullptr || *end != '\0' || count < 0 || count > 1000)
+      return Response::Text(400, "bad count\n");
+    std::string list;
+    const long first = added->fetch_add(count) + 1;
+    for (long i = first; i < first + count; ++i) {
+      const std::string n = std::to_string(i);
+      list += (list.empty() ? "" : ",") + std::string(R"({"memberUUID":"demo-extra-)") + n +
+              R"(","memberType":1,"displayName":"Member )" + n + R"(","callState":{"online":1}})";
+    }
+    sig->AddMembers("[" + list + "]");
+    return Response::Text(200, "members " + std::to_string(first + count - 1) + "\n");
+  });
+  server.Route("POST", "/control/cloud-meeting/mute", [sig](const RecordedRequest& r) {
+    const std::string member = QueryValue(r.query, "member");
+    const std::string muted = QueryValue(r.query, "muted");
+    if (member.empty() || member.size() > 128 || (muted != "0" && muted != "1"))
+      return Response::Text(400, "bad member or muted\n");
+    for (char c : member)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+        return Response::Text(400, "bad member\n");
+    detail::PushMuteState(*sig, member, muted == "1");
+    return Response::Text(200, "pushed\n");
   });
 }
 

@@ -179,4 +179,45 @@ TEST(DemoCloudMeeting, TheStormRouteClosesEveryMeetingLinkForAWhile) {
   meeting.Stop();
 }
 
+// The member routes: more members in the list a join reads, and a mute
+// pushed to the open links as the host's would be; bad queries refused.
+TEST(DemoCloudMeeting, TheMemberRoutesGrowTheListAndPushMuteStates) {
+  cloudsim::TestCa ca;
+  cloudsim::MeetingSignallingServer meeting(&ca);
+  meeting.SetMemberList(R"([{"memberUUID":"self","memberType":1,"displayName":"demo"}])");
+  cloudsim::HttpServer server;
+  cloudsim::AddDemoMemberEventRoutes(server, meeting);
+  for (const char* bad : {"members", "members?count=x", "members?count=-1", "members?count=1001",
+                          "mute?member=a&muted=2", "mute?muted=1", "mute?member=a%22b&muted=1"})
+    EXPECT_NE(Ask(server, "POST", std::string("/control/cloud-meeting/") + bad).find("400"), std::string::npos)
+        << bad;
+  EXPECT_NE(Ask(server, "POST", "/control/cloud-meeting/members?count=2").find("members 2"), std::string::npos);
+  EXPECT_NE(Ask(server, "POST", "/control/cloud-meeting/members?count=3").find("members 5"), std::string::npos);
+
+  const std::string path = "/qencloudmeeting/websocket/channelwithauth";
+  cloudsim_test::WsLink link(ca.ca_file(), meeting.port(), path);
+  ASSERT_TRUE(meeting.WaitForOpenLinks(1, std::chrono::seconds(10)));
+  link.SendText(R"({"messageId":"m","requestId":"l1","topic":"meeting_status","messageType":"memberlist","from":{"sessionId":"U1"},"body":{}})");
+  int op = 0;
+  Poco::JSON::Object::Ptr reply =
+      Poco::JSON::Parser().parse(link.Receive(&op)).extract<Poco::JSON::Object::Ptr>();
+  Poco::JSON::Array::Ptr list = reply->getObject("data")->getObject("body")->getArray("memberList");
+  ASSERT_EQ(list->size(), 6u);
+  EXPECT_EQ(list->getObject(5)->getValue<std::string>("memberUUID"), "demo-extra-5");
+  EXPECT_EQ(list->getObject(5)->getValue<std::string>("displayName"), "Member 5");
+
+  for (const char* muted : {"1", "0"}) {
+    EXPECT_NE(Ask(server, "POST", std::string("/control/cloud-meeting/mute?member=demo-extra-2&muted=") + muted)
+                  .find("pushed"),
+              std::string::npos);
+    Poco::JSON::Object::Ptr event =
+        Poco::JSON::Parser().parse(link.Receive(&op)).extract<Poco::JSON::Object::Ptr>();
+    Poco::JSON::Object::Ptr body = event->getObject("data")->getObject("body");
+    EXPECT_EQ(body->getValue<std::string>("memberUUID"), "demo-extra-2");
+    EXPECT_EQ(body->getValue<int>("eventId"), muted[0] == '1' ? 3 : 4);
+    EXPECT_EQ(body->getObject("callState")->getValue<int>("mute"), muted[0] == '1' ? 1 : 0);
+  }
+  meeting.Stop();
+}
+
 }  // namespace

@@ -34,7 +34,8 @@ class QMBundle {
   std::string localizedStringForKey(const std::string& key, const std::string& value,
                                     const std::string& table = std::string()) const;
   // The picture "<name>.png" (or name as given, with its extension); null
-  // when there is none.
+  // when there is none. Read once per language and kept: a bundle's files
+  // do not change while the program runs. Any thread.
   QImage imageForResource(const std::string& name) const;
   // The path of "<name>.<type>" in the bundle, its images/ or the language
   // folder in use; nothing when there is none.
@@ -45,11 +46,13 @@ class QMBundle {
   using Table = std::map<std::string, std::string>;
   // The table of one language, read once.
   const Table& table(const std::string& language, const std::string& name) const;
+  QImage loadImage(const std::string& name) const;
 
   const std::string identifier_;
   const std::string path_;
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::unique_ptr<const Table>> tables_;  // by "<language>/<table>"
+  mutable std::map<std::string, QImage> images_;                        // by "<language>/<name>"
 };
 
 class QMBundleBridge {

@@ -7,12 +7,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmbundletext.h"
+#include "nimbotest/temp_dir.h"
 #include "qmsdktest/sdk_log.h"
 #include "uikit/text_field.h"
 #include "uikit/view.h"
@@ -67,6 +69,28 @@ TEST(Bundle, ABundleByNameIsAFolderOfTheProgramsData) {
   EXPECT_EQ(folder->localizedStringForKey("Language", ""), "english");
   QMBundleBridge::setLanguage(std::nullopt);
   EXPECT_EQ(folder->imageForResource("conf_outer_icon").size(), QSize(60, 60));
+}
+
+// Views ask for the same pictures again and again: a picture is read once
+// per language and the same one given back after, whatever its file does.
+TEST(Bundle, APictureIsReadOncePerLanguageAndSharedAfter) {
+  nimbotest::TempDir dir("bundle-pictures");
+  ASSERT_TRUE(dir.ok());
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.path() + "/images")));
+  const QString file = QString::fromStdString(dir.path() + "/images/dot.png");
+  ASSERT_TRUE(QImage(8, 8, QImage::Format_ARGB32).save(file));
+  const QMBundle bundle("test.pictures", dir.path());
+  QMBundleBridge::setLanguage(std::string("en"));
+  const QImage first = bundle.imageForResource("dot");
+  ASSERT_EQ(first.size(), QSize(8, 8));
+  ASSERT_TRUE(QImage(16, 16, QImage::Format_ARGB32).save(file));
+  const QImage again = bundle.imageForResource("dot");
+  EXPECT_EQ(again.size(), QSize(8, 8));
+  EXPECT_EQ(again.cacheKey(), first.cacheKey());
+  // Another language may have pictures of its own: read for it anew.
+  QMBundleBridge::setLanguage(std::string("zh-Hans"));
+  EXPECT_EQ(bundle.imageForResource("dot").size(), QSize(16, 16));
+  QMBundleBridge::setLanguage(std::nullopt);
 }
 
 TEST(Colors, HexTextsGiveTheirBytesOver255) {

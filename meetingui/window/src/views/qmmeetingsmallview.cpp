@@ -1,7 +1,7 @@
 #include "qmwindow/qmmeetingsmallview.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 
@@ -32,6 +32,38 @@ using qmwindow::hex;
 namespace {
 
 constexpr const char* kTag = "QMMeetingSmallView";
+
+// A one-line label that draws a soft dark edge under its letters itself. A
+// graphics effect would do the same, but each of its draws renders the
+// label through QWidget::render, which walks every widget of the window
+// (each member row too) on every video frame of the tile.
+class EdgedLabel : public uikit::Label {
+ public:
+  using uikit::Label::Label;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const QRect area = contentsRect();
+    const QString full = text();
+    const QString shown = fontMetrics().horizontalAdvance(full) > area.width()
+                              ? fontMetrics().elidedText(full, Qt::ElideRight, area.width())
+                              : full;
+    QPainter painter(this);
+    painter.setFont(font());
+    const int flags = static_cast<int>(alignment() | Qt::TextSingleLine);
+    // Below the letters and spread a pixel to each side, fading outwards.
+    struct Edge {
+      int dx, dy, alpha;
+    };
+    constexpr Edge kEdges[] = {{0, 1, 110}, {-1, 1, 60}, {1, 1, 60}, {0, 2, 60}, {-1, 0, 30}, {1, 0, 30}};
+    for (const Edge& e : kEdges) {
+      painter.setPen(QColor(0, 0, 0, e.alpha));
+      painter.drawText(area.translated(e.dx, e.dy), flags, shown);
+    }
+    painter.end();
+    uikit::Label::paintEvent(event);
+  }
+};
 
 using I = QMIf;
 
@@ -132,13 +164,12 @@ void QMMeetingSmallView::setupView() {
   shareLabel->setHidden(true);
   roomLabel = plainLabel(avatarNameView, "PingFangSC-Regular", 12, white,
                          QMViewsText("IN_MEETING_TIPS"));
-  nameLabel = plainLabel(this, "PingFangSC-Medium", 12, white);
   // White on the light-blue face: a soft dark edge keeps the name readable.
-  auto* edge = new QGraphicsDropShadowEffect(nameLabel);
-  edge->setBlurRadius(4);
-  edge->setOffset(0, 1);
-  edge->setColor(QColor(0, 0, 0, 150));
-  nameLabel->setGraphicsEffect(edge);
+  nameLabel = new EdgedLabel(std::string(), this);
+  nameLabel->setFont(QMFontUtils::fontWithName("PingFangSC-Medium", 12));
+  nameLabel->setTextColor(white);
+  nameLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+  nameLabel->setAutoFillBackground(false);
   networkStatusImageView = new uikit::ImageView(this);
   networkStatusImageView->setImage(QMWindowImage("conf_network_signal_good"));
   beautyStatusImageView = new uikit::ImageView(this);

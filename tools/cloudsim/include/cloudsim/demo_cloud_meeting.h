@@ -17,6 +17,13 @@
 //                                         every new one at once, for 25 s
 //                                         (or ?seconds=N, up to 600), then
 //                                         serves again
+//   POST /control/cloud-meeting/members?count=N  with the demo meeting's
+//                                         fakes: N more members (N <= 1000,
+//                                         "demo-extra-<i>", "Member <i>") in
+//                                         the list a join reads
+//   POST /control/cloud-meeting/mute?member=<uuid>&muted=0|1  pushes the
+//                                         member's microphone state, as a
+//                                         host's mute does, to every link
 //
 // Thread safety: as the fakes'; the objects passed must outlive the routes.
 #ifndef CLOUDSIM_DEMO_CLOUD_MEETING_H
@@ -57,6 +64,8 @@ void AddDemoCloudMeetingRoutes(HttpServer& server, CloudMeetings& store, Signall
                                const CloudMeeting& meeting);
 // The storm route above, on the demo meeting's signalling.
 void AddDemoMeetingStormRoute(HttpServer& server, MeetingSignallingServer& signalling);
+// The members and mute routes above, on the demo meeting's signalling.
+void AddDemoMemberEventRoutes(HttpServer& server, MeetingSignallingServer& signalling);
 
 }  // namespace cloudsim
 
