@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "http_stack/httpstack.h"
+#include "foundation/url.h"
 #include "http_stack/lohttpinner.h"
 
 namespace lohttp {
@@ -95,51 +97,44 @@ void CHttpRequest::RemoveHeader(const std::string& name) {
 
 int ParseUrl(const std::string& url, std::string* host, uint16_t* port, std::string* path,
              int* hasPath, int* tls) {
-  std::string rest;
+  // The scheme test is exact: anything else is the rest of a plain http URL.
   int isTls = 0;
   uint16_t defPort = 80;
+  std::string rest = url;
   if (url.compare(0, 7, "http://") == 0) {
     rest = url.substr(7);
   } else if (url.compare(0, 8, "https://") == 0) {
     rest = url.substr(8);
     isTls = 1;
     defPort = 443;
-  } else {
-    rest = url;
   }
-  // The fragment is never sent.
-  size_t hash = rest.find('#');
-  if (hash != std::string::npos) rest.erase(hash);
-  size_t end = rest.find_first_of("/?");
-  std::string authority = end == std::string::npos ? rest : rest.substr(0, end);
-  std::string p;
-  int present = 0;
-  if (end == std::string::npos) {
-    p = "/";
-  } else if (rest[end] == '?') {
-    p = "/" + rest.substr(end);
-  } else {
-    p = rest.substr(end);
-    present = 1;
-  }
-  std::string h = authority;
+  std::optional<foundation::Url> parts = foundation::parseUrl("//" + rest);
+  int rc = parts ? 0 : -1;
+  std::string h;
   uint16_t pt = defPort;
-  size_t colon = authority.find(':');
-  int rc = 0;
-  if (colon != std::string::npos) {
-    h = authority.substr(0, colon);
-    std::string num = authority.substr(colon + 1);
-    size_t b = 0;
-    while (b < num.size() && num[b] == ' ') ++b;
-    num = num.substr(b);
-    uint64_t v = 0;
-    if (num.empty()) {
-      pt = defPort;
-    } else if (ReadDecimal(num, &v) && v >= 1 && v <= 65535) {
-      pt = static_cast<uint16_t>(v);
-    } else {
-      rc = -1;
+  std::string p = "/";
+  int present = 0;
+  if (parts) {
+    const foundation::UrlAuthority& a = parts->authority;
+    // Neither credentials nor IP literals go into a request of this stack.
+    if (a.hasUserInfo || a.ipLiteral) rc = -1;
+    h = a.host;
+    // The port may follow its ":" after spaces.
+    const size_t digits = a.port.find_first_not_of(' ');
+    if (digits != std::string::npos) {
+      const std::optional<uint16_t> number = foundation::urlPortNumber(a.port.substr(digits));
+      if (number) {
+        pt = *number;
+      } else {
+        rc = -1;
+      }
     }
+    // The fragment is never sent; the query stays with the path.
+    if (!parts->path.empty()) {
+      p = parts->path;
+      present = 1;
+    }
+    if (parts->hasQuery) p += "?" + parts->query;
   }
   if (host) *host = h;
   if (port) *port = pt;
