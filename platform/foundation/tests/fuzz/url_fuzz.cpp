@@ -1,23 +1,14 @@
 // Any text through the URL splitter: the parts it gives put back together
 // are the text again (the scheme in lower case), and a port number it reads
 // is one the port text spells.
+#include <strings.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "foundation/url.h"
-
-namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -40,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (url->hasQuery) whole += "?" + url->query;
   if (url->hasFragment) whole += "#" + url->fragment;
   const size_t schemeEnd = url->scheme.empty() ? 0 : url->scheme.size() + 1;
-  if (whole.size() != size || lower(text.substr(0, schemeEnd)) != whole.substr(0, schemeEnd) ||
+  if (whole.size() != size || strncasecmp(text.data(), whole.data(), schemeEnd) != 0 ||
       text.substr(schemeEnd) != std::string_view(whole).substr(schemeEnd))
     __builtin_trap();
   return 0;
