@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "foundation/url.h"
 #include "nex/nexclock.h"
 #include "qmrtc/qmlogging.h"
 #include "stun_message.h"
@@ -49,29 +51,15 @@ bool parseServer(const std::string& url, Server* out) {
       return false;
     rest.resize(query);
   }
-  std::string host = rest;
+  const std::optional<foundation::UrlAuthority> authority = foundation::parseAuthority(rest);
+  if (!authority || authority->host.empty() || authority->hasUserInfo) return false;
   std::string port = "3478";
-  if (!rest.empty() && rest[0] == '[') {
-    const size_t close = rest.find(']');
-    if (close == std::string::npos) return false;
-    host = rest.substr(1, close - 1);
-    if (close + 1 < rest.size()) {
-      if (rest[close + 1] != ':') return false;
-      port = rest.substr(close + 2);
-    }
-  } else {
-    const size_t colon = rest.rfind(':');
-    if (colon != std::string::npos) {
-      host = rest.substr(0, colon);
-      port = rest.substr(colon + 1);
-    }
+  if (authority->hasPort) {
+    const std::optional<uint16_t> number = foundation::urlPortNumber(authority->port);
+    if (!number) return false;
+    port = std::to_string(*number);
   }
-  if (host.empty() || port.empty() || port.size() > 5 ||
-      port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) == 0 ||
-      std::stoi(port) > 65535) {
-    return false;
-  }
-  *out = Server{url, host, port};
+  *out = Server{url, authority->host, port};
   return true;
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "foundation/percent_encoding.h"
+#include "foundation/url.h"
 
 namespace corvid {
 namespace gst {
@@ -188,7 +190,11 @@ std::string GstIceUrl(const IceServer& server, IceUrlKind* kind) {
   if (scheme.empty()) return std::string();
   if (StartsWith(rest, "//")) rest = rest.substr(2);
   const std::string hostPort = rest.substr(0, rest.find('?'));
-  if (hostPort.empty() || hostPort.find('@') != std::string::npos) return std::string();
+  // Credentials go in from the server's fields only, never from its address.
+  const std::optional<foundation::UrlAuthority> authority = foundation::parseAuthority(hostPort);
+  if (!authority || authority->host.empty() || authority->hasUserInfo ||
+      (authority->hasPort && !foundation::urlPortNumber(authority->port)))
+    return std::string();
   for (char c : rest) {
     if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return std::string();
   }

@@ -67,7 +67,9 @@ std::string AddMsidSemantic(const std::string& sdp, const std::string& streamId)
 enum class IceUrlKind { kNone, kStun, kTurn };
 // "stun:host:port" gives "stun://host:port"; "turn:" and "turns:" give
 // "turn(s)://user:password@host:port" with user and password
-// percent-encoded, any "?transport=" kept. kNone for anything else.
+// percent-encoded, any "?transport=" kept. kNone for anything else, and for
+// an address with no host, with credentials of its own or a port outside
+// 1..65535.
 std::string GstIceUrl(const IceServer& server, IceUrlKind* kind);
 
 // Copies for the log: user information of a URL and ICE passwords of a

@@ -105,6 +105,9 @@ TEST(GstSdp, IceUrlsTakeWebrtcbinsFormWithEncodedCredentials) {
       {{"u", "p", "http://x"}, IceUrlKind::kNone, ""},
       {{"u", "p", "turn:evil@x:1"}, IceUrlKind::kNone, ""},
       {{"u", "p", "stun:"}, IceUrlKind::kNone, ""},
+      {{"", "", "stun://[::1]:3478"}, IceUrlKind::kStun, "stun://[::1]:3478"},
+      {{"", "", "stun:h:0"}, IceUrlKind::kNone, ""},
+      {{"", "", "stun:[::1"}, IceUrlKind::kNone, ""},
   };
   for (const Case& c : cases) {
     IceUrlKind kind = IceUrlKind::kStun;

@@ -1,7 +1,6 @@
 #include "qmsdk/qmavatorimageutils.h"
 
-#include <curl/curl.h>
-
+#include "foundation/percent_encoding.h"
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmhostsetting.h"
@@ -35,15 +34,6 @@ QMHostSetting& photoHost() {
   return *h;
 }
 
-// Every byte but the unreserved ones escaped, upper-case hex.
-std::string percentEncoded(const std::string& text) {
-  char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
-  if (escaped == nullptr) return std::string();
-  std::string out(escaped);
-  curl_free(escaped);
-  return out;
-}
-
 }  // namespace
 
 QMAvatorImageUtils::Action QMAvatorImageUtils::actionFor(bool staff, int64_t memberType) {
@@ -68,8 +58,8 @@ std::optional<std::string> QMAvatorImageUtils::photoURL(const std::string& empId
                                                         const std::string& token) {
   const std::string host = internalPhotoHost();
   if (host.empty()) return std::nullopt;
-  return "https://" + host + "/qenwork_tfs/photo/" + percentEncoded(empId) +
-         ".360x360.jpg?accessToken=" + percentEncoded(token);
+  return "https://" + host + "/qenwork_tfs/photo/" + foundation::percentEncode(empId) +
+         ".360x360.jpg?accessToken=" + foundation::percentEncode(token);
 }
 
 void QMAvatorImageUtils::loadAvatorImage(uikit::ImageView& view, const QMAvatorMember& member) {

@@ -2,10 +2,12 @@
 
 #include <zlib.h>
 
+#include <optional>
 #include <utility>
 
 #include "datetime/datetime.h"
 #include "foundation/queue.h"
+#include "foundation/url.h"
 #include "nex/nexclock.h"
 #include "qmkeptdateformatter.h"
 #include "qmsdk/qmdictionary.h"
@@ -30,20 +32,10 @@ constexpr const char* kSignedHeaders[] = {
     "x-log-compresstype", "x-log-signaturemethod",
 };
 
-bool startsWithNoCase(const std::string& text, const char* prefix) {
-  size_t i = 0;
-  for (; prefix[i] != '\0'; i++) {
-    if (i >= text.size()) return false;
-    const char a = text[i];
-    const char lower = (a >= 'A' && a <= 'Z') ? static_cast<char>(a - 'A' + 'a') : a;
-    if (lower != prefix[i]) return false;
-  }
-  return true;
-}
-
 std::string withoutScheme(std::string endPoint) {
-  if (startsWithNoCase(endPoint, "http://")) return endPoint.substr(7);
-  if (startsWithNoCase(endPoint, "https://")) return endPoint.substr(8);
+  const std::optional<foundation::Url> url = foundation::parseUrl(endPoint);
+  if (url && url->hasAuthority && (url->scheme == "http" || url->scheme == "https"))
+    return endPoint.substr(url->scheme.size() + 3);
   return endPoint;
 }
 

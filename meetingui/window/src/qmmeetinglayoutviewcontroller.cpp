@@ -4,13 +4,13 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTextBoundaryFinder>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
 #include <utility>
 
 #include "foundation/notification.h"
+#include "foundation/percent_encoding.h"
 #include "foundation/url_opener.h"
 #include "qmconference/qmconferenceitemmodel.h"
 #include "qmconference/qmconferenceservice.h"
@@ -127,10 +127,7 @@ void showFullScreenMark(NXFancyButton* button, bool fullScreen) {
 }
 
 std::string encoded(const std::optional<std::string>& value) {
-  return QString::fromStdString(value.value_or(""))
-      .toUtf8()
-      .toPercentEncoding()
-      .toStdString();
+  return foundation::percentEncode(value.value_or(""));
 }
 
 }  // namespace

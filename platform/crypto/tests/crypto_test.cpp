@@ -57,9 +57,13 @@ TEST(Crypto, Base64EncodesWithPaddingAndBreaksLinesBetweenLinesOnly) {
   const struct {
     const char* in;
     const char* out;
-  } kRows[] = {{"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
-               {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"foobar", "Zm9vYmFy"}};
-  for (const auto& r : kRows) EXPECT_EQ(base64Encode(r.in), r.out) << r.in;
+  } kRows[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
+               {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+               {"foobar", "Zm9vYmFy"}, {"\xFF\xFE\xFD", "//79"}, {"\xFB\xFF", "+/8="}};
+  for (const auto& r : kRows) {
+    EXPECT_EQ(base64Encode(r.in), r.out) << r.in;
+    EXPECT_EQ(text(base64Decode(r.out)), r.in) << r.out;
+  }
 
   const std::string sixty(60, 'a');  // 80 characters of Base64
   const std::string lines =
@@ -82,6 +86,7 @@ TEST(Crypto, Base64DecodeSkipsWhatIsOutsideTheAlphabetAndStopsAtPadding) {
       {"Zm9vYmFy", "foobar", 0},
       {"Zm9v\r\nYmFy", "foobar", 0},
       {"Zm 9v*Ym\tFy", "foobar", 3},
+      {"VGhl IHF1\r\naWNr IGJy\nb3du", "The quick brown", 2},
       {"Zm8=", "fo", 0},
       {"Zm8=Zm9v", "fo", 0},  // the first pad ends the data
       {"Zg", "f", 0},         // padding may be missing

@@ -9,7 +9,7 @@ std::string percentEncode(std::string_view text, std::string_view keep) {
   for (unsigned char c : text) {
     const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                        c == '-' || c == '.' || c == '_' || c == '~' ||
-                       keep.find(static_cast<char>(c)) != std::string_view::npos;
+                       (c != 0 && keep.find(static_cast<char>(c)) != std::string_view::npos);
     if (plain) {
       out += static_cast<char>(c);
     } else {

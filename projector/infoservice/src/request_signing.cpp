@@ -1,6 +1,5 @@
 #include "infoservice/request_signing.h"
 
-#include <Poco/Base64Encoder.h>
 #include <Poco/Crypto/DigestEngine.h>
 #include <Poco/DigestEngine.h>
 #include <Poco/HMACEngine.h>
@@ -9,8 +8,8 @@
 #include <time.h>
 
 #include <mutex>
-#include <sstream>
 
+#include "crypto/crypto.h"
 #include "nex/nexclock.h"
 
 namespace qmp {
@@ -42,16 +41,6 @@ struct CaseLess {
     return strcasecmp(a.c_str(), b.c_str()) < 0;
   }
 };
-
-std::string Base64(const Poco::DigestEngine::Digest& bytes) {
-  std::ostringstream out;
-  Poco::Base64Encoder encoder(out);
-  encoder.rdbuf()->setLineLength(0);
-  encoder.write(reinterpret_cast<const char*>(bytes.data()),
-                static_cast<std::streamsize>(bytes.size()));
-  encoder.close();
-  return out.str();
-}
 
 }  // namespace
 
@@ -143,7 +132,8 @@ void AddHmacAuthHeaders(HeaderSet& headers, int64_t nowUs, const std::string& me
   const std::string toSign = method + "\n" + timestamp + "\n" + nonce + "\n" + path + "\n" + body;
   Poco::HMACEngine<SHA256Engine> hmac(s.hmacSecret);
   hmac.update(toSign);
-  headers.emplace("X-Hmac-Auth-Signature", Base64(hmac.digest()));
+  const Poco::DigestEngine::Digest& mac = hmac.digest();
+  headers.emplace("X-Hmac-Auth-Signature", crypto::base64Encode(mac.data(), mac.size()));
 }
 
 }  // namespace qmp

@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "http_stack/httpstack.h"
+#include "foundation/url.h"
 #include "http_stack/lohttpinner.h"
 
 namespace lohttp {
@@ -100,57 +102,49 @@ void CHttpRequest::RemoveHeader(const std::string& name) {
 // (every request is split a few times on its way out).
 int ParseUrl(const std::string& url, std::string* host, uint16_t* port, std::string* path,
              int* hasPath, int* tls) {
-  size_t begin = 0;
+  // The scheme test is exact: anything else is the rest of a plain http URL.
   int isTls = 0;
   uint16_t defPort = 80;
+  std::string rest = url;
   if (url.compare(0, 7, "http://") == 0) {
-    begin = 7;
+    rest = url.substr(7);
   } else if (url.compare(0, 8, "https://") == 0) {
-    begin = 8;
+    rest = url.substr(8);
     isTls = 1;
     defPort = 443;
   }
-  // The fragment is never sent.
-  size_t stop = url.find('#', begin);
-  if (stop == std::string::npos) stop = url.size();
-  size_t end = url.find_first_of("/?", begin);
-  if (end != std::string::npos && end >= stop) end = std::string::npos;
-  const size_t authorityEnd = end == std::string::npos ? stop : end;
-  size_t colon = url.find(':', begin);
-  if (colon != std::string::npos && colon >= authorityEnd) colon = std::string::npos;
+  std::optional<foundation::Url> parts = foundation::parseUrl("//" + rest);
+  int rc = parts ? 0 : -1;
+  std::string h;
   uint16_t pt = defPort;
-  int rc = 0;
-  if (colon != std::string::npos) {
-    size_t b = colon + 1;
-    while (b < authorityEnd && url[b] == ' ') ++b;
-    const size_t digits = authorityEnd - b;
-    if (digits != 0) {
-      uint64_t v = 0;
-      bool ok = digits <= 19;
-      for (size_t i = b; ok && i < authorityEnd; ++i) {
-        const char c = url[i];
-        if (c < '0' || c > '9') ok = false;
-        else v = v * 10 + static_cast<uint64_t>(c - '0');
-      }
-      if (ok && v >= 1 && v <= 65535)
-        pt = static_cast<uint16_t>(v);
-      else
+  std::string p = "/";
+  int present = 0;
+  if (parts) {
+    const foundation::UrlAuthority& a = parts->authority;
+    // Neither credentials nor IP literals go into a request of this stack.
+    if (a.hasUserInfo || a.ipLiteral) rc = -1;
+    h = a.host;
+    // The port may follow its ":" after spaces.
+    const size_t digits = a.port.find_first_not_of(' ');
+    if (digits != std::string::npos) {
+      const std::optional<uint16_t> number = foundation::urlPortNumber(a.port.substr(digits));
+      if (number) {
+        pt = *number;
+      } else {
         rc = -1;
+      }
     }
+    // The fragment is never sent; the query stays with the path.
+    if (!parts->path.empty()) {
+      p = parts->path;
+      present = 1;
+    }
+    if (parts->hasQuery) p += "?" + parts->query;
   }
-  if (host) host->assign(url, begin, (colon != std::string::npos ? colon : authorityEnd) - begin);
+  if (host) *host = h;
   if (port) *port = pt;
-  if (path) {
-    if (end == std::string::npos) {
-      *path = "/";
-    } else if (url[end] == '?') {
-      path->assign(1, '/');
-      path->append(url, end, stop - end);
-    } else {
-      path->assign(url, end, stop - end);
-    }
-  }
-  if (hasPath) *hasPath = end != std::string::npos && url[end] == '/' ? 1 : 0;
+  if (path) *path = p;
+  if (hasPath) *hasPath = present;
   if (tls) *tls = isTls;
   return rc;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "crypto/crypto.h"
 #include "http_stack/httpstack.h"
 #include "http_stack/lohttpinner.h"
 #include "http_stack/sslAdapter.h"
@@ -60,6 +61,11 @@ TOrigin OriginOf(const std::string& url) {
   TOrigin o;
   ParseUrl(url, &o.host, &o.port, nullptr, nullptr, &o.tls);
   return o;
+}
+
+// The header line of a proxy's basic authentication.
+std::string ProxyAuthorization(const std::string& user, const std::string& password) {
+  return "Proxy-Authorization: Basic " + crypto::base64Encode(user + ":" + password) + "\r\n";
 }
 
 bool UrlIsClean(const std::string& url) {
@@ -243,12 +249,7 @@ TWire BuildWire(CHttpTransaction* t, int transferProxyMode, bool transferTls,
     if (withLogHead) w.logHead += "Referer: " + HttpUrlForLog(referer) + "\r\n";
   }
   if (absoluteForm && !(proxyUser.empty() && proxyPassword.empty())) {
-    std::string cred = proxyUser + ":" + proxyPassword;
-    char b64[1025];
-    uint64_t n = 1024;
-    if (Base64Encode(b64, &n, cred.data(), cred.size()) != 0) n = 0;
-    b64[n] = '\0';
-    w.head += std::string("Proxy-Authorization: Basic ") + b64 + "\r\n";
+    w.head += ProxyAuthorization(proxyUser, proxyPassword);
   }
   w.head += "\r\n";
   if (withLogHead) w.logHead += "\r\n";
@@ -534,12 +535,7 @@ void CHttpTransfer::SendTunnelRequest() {
   std::string hp = m_cDestAddr.m_strHost + ":" + std::to_string(m_cDestAddr.m_wPort);
   std::string req = "CONNECT " + hp + " HTTP/1.1\r\nHost: " + hp + "\r\n";
   if (!(m_strProxyUser.empty() && m_strProxyPassword.empty())) {
-    std::string cred = m_strProxyUser + ":" + m_strProxyPassword;
-    char b64[1025];
-    uint64_t n = 1024;
-    if (Base64Encode(b64, &n, cred.data(), cred.size()) != 0) n = 0;
-    b64[n] = '\0';
-    req += std::string("Proxy-Authorization: Basic ") + b64 + "\r\n";
+    req += ProxyAuthorization(m_strProxyUser, m_strProxyPassword);
   }
   req += "\r\n";
   m_nTunnel = 1;

@@ -16,17 +16,6 @@ namespace {
 
 std::atomic<SdkLogHook> g_logHook{nullptr};
 
-const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int B64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 bool IsTrimChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -64,72 +53,6 @@ void SdkLogPrintf(const char* fmt, ...) {
   vsnprintf(buf + n, sizeof(buf) - static_cast<size_t>(n), fmt, ap);
   va_end(ap);
   hook(buf);
-}
-
-int Base64Encode(char* out, uint64_t* outLen, const void* data, uint64_t len) {
-  if (out == nullptr || outLen == nullptr || (data == nullptr && len != 0)) return -1;
-  if (len > (UINT64_MAX / 4) * 3 - 3) return -1;
-  uint64_t need = 4 * ((len + 2) / 3);
-  if (*outLen < need) return -1;
-  const unsigned char* p = static_cast<const unsigned char*>(data);
-  uint64_t o = 0;
-  uint64_t i = 0;
-  for (; i + 3 <= len; i += 3) {
-    uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8) | p[i + 2];
-    out[o++] = kB64[(v >> 18) & 63];
-    out[o++] = kB64[(v >> 12) & 63];
-    out[o++] = kB64[(v >> 6) & 63];
-    out[o++] = kB64[v & 63];
-  }
-  if (len - i == 1) {
-    uint32_t v = uint32_t(p[i]) << 16;
-    out[o++] = kB64[(v >> 18) & 63];
-    out[o++] = kB64[(v >> 12) & 63];
-    out[o++] = '=';
-    out[o++] = '=';
-  } else if (len - i == 2) {
-    uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8);
-    out[o++] = kB64[(v >> 18) & 63];
-    out[o++] = kB64[(v >> 12) & 63];
-    out[o++] = kB64[(v >> 6) & 63];
-    out[o++] = '=';
-  }
-  *outLen = o;
-  return 0;
-}
-
-int Base64Decode(void* out, uint64_t* outLen, const char* text, uint64_t len) {
-  if (out == nullptr || outLen == nullptr || (text == nullptr && len != 0)) return -1;
-  if (len % 4 != 0) return -1;
-  uint64_t pad = 0;
-  if (len >= 1 && text[len - 1] == '=') pad++;
-  if (len >= 2 && text[len - 2] == '=') pad++;
-  uint64_t need = 3 * (len / 4) - pad;
-  if (*outLen < need) return -1;
-  unsigned char* o = static_cast<unsigned char*>(out);
-  uint64_t n = 0;
-  for (uint64_t i = 0; i < len; i += 4) {
-    bool last = (i + 4 == len);
-    int v[4];
-    for (int k = 0; k < 4; ++k) {
-      char c = text[i + k];
-      if (c == '=') {
-        // padding only in the last two places of the last group
-        if (!last || k < 2 || (k == 2 && text[i + 3] != '=')) return -1;
-        v[k] = 0;
-      } else {
-        v[k] = B64Value(c);
-        if (v[k] < 0) return -1;
-      }
-    }
-    uint32_t w = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) | (uint32_t(v[2]) << 6) |
-                 uint32_t(v[3]);
-    o[n++] = static_cast<unsigned char>(w >> 16);
-    if (!(last && pad >= 2)) o[n++] = static_cast<unsigned char>(w >> 8);
-    if (!(last && pad >= 1)) o[n++] = static_cast<unsigned char>(w);
-  }
-  *outLen = n;
-  return 0;
 }
 
 int loHexDigitValue(char c) {

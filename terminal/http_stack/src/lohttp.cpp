@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/percent_encoding.h"
 #include "http_stack/httpstack.h"
 #include "http_stack/sslAdapter.h"
 #include "lohttp_internal.h"
@@ -28,34 +29,9 @@ bool UrlIsClean(const char* url) {
   return true;
 }
 
-// Characters that go out as they are; "&" only in names.
-bool Unreserved(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return strchr("!'()*-.=?_~", c) != nullptr && c != '\0';
-}
-
-// Encodes src at buf[pos...] within room bytes, leaving one byte for the NUL.
-bool Encode(char* buf, uint64_t room, uint64_t* written, const char* src, bool valueMode) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(src); *p; ++p) {
-    unsigned char c = *p;
-    if (Unreserved(c) || (c == '&' && !valueMode)) {
-      if (*written + 1 >= room) return false;
-      buf[(*written)++] = static_cast<char>(c);
-    } else {
-      if (*written + 3 >= room) return false;
-      buf[(*written)++] = '%';
-      if (c == ' ') {
-        buf[(*written)++] = '2';
-        buf[(*written)++] = '0';
-      } else {
-        buf[(*written)++] = kHex[c >> 4];
-        buf[(*written)++] = kHex[c & 15];
-      }
-    }
-  }
-  return true;
-}
+// What a parameter keeps besides letters, digits and "-._~"; "&" only in names.
+constexpr char kParamNameKept[] = "!'()*=?&";
+constexpr char kParamValueKept[] = "!'()*=?";
 
 }  // namespace
 
@@ -213,13 +189,19 @@ int loHttpAppendParam(char* buffer, uint64_t capacity, const char* name, const c
   if (buffer == nullptr || name == nullptr || value == nullptr || capacity == 0) return -1;
   uint64_t len = strnlen(buffer, static_cast<size_t>(capacity));
   if (len >= capacity) return -1;  // not terminated within its capacity
+  const std::string pair = std::string(len != 0 ? "&" : "") +
+                           foundation::percentEncode(name, kParamNameKept) + "=" +
+                           foundation::percentEncode(value, kParamValueKept);
+  // Whole characters and escapes as long as they fit, one byte left for the NUL.
   char* out = buffer + len;
-  uint64_t room = capacity - len;
+  const uint64_t room = capacity - len;
   uint64_t written = 0;
-  if (len != 0 && !Encode(out, room, &written, "&", false)) return -1;
-  if (!Encode(out, room, &written, name, false)) return -1;
-  if (!Encode(out, room, &written, "=", false)) return -1;
-  if (!Encode(out, room, &written, value, true)) return -1;
+  while (written < pair.size()) {
+    const uint64_t unit = pair[written] == '%' ? 3 : 1;
+    if (written + unit >= room) return -1;
+    memcpy(out + written, pair.data() + written, unit);
+    written += unit;
+  }
   out[written] = '\0';
   return 0;
 }

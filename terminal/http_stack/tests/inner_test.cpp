@@ -1,4 +1,4 @@
-// The log, Base64, URL decoding, text helpers and the byte buffer.
+// The log, URL decoding, text helpers and the byte buffer.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -14,43 +14,6 @@
 #include "test_support.h"
 
 namespace {
-
-TEST(Base64, FollowsRfc4648) {
-  struct Row {
-    const char* in;
-    const char* out;
-  };
-  const Row rows[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                      {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-                      {"foobar", "Zm9vYmFy"}};
-  for (const Row& r : rows) {
-    char buf[32];
-    uint64_t len = sizeof(buf);
-    ASSERT_EQ(0, Base64Encode(buf, &len, r.in, strlen(r.in))) << r.in;
-    EXPECT_EQ(std::string(r.out), std::string(buf, len)) << r.in;
-    char back[32];
-    uint64_t blen = sizeof(back);
-    ASSERT_EQ(0, Base64Decode(back, &blen, r.out, strlen(r.out))) << r.out;
-    EXPECT_EQ(std::string(r.in), std::string(back, blen));
-  }
-}
-
-TEST(Base64, RefusesShortBuffersAndBadText) {
-  char buf[8];
-  uint64_t len = 7;  // "foobar" needs 8
-  EXPECT_EQ(-1, Base64Encode(buf, &len, "foobar", 6));
-  len = 8;
-  EXPECT_EQ(0, Base64Encode(buf, &len, "foobar", 6));
-  EXPECT_EQ(-1, Base64Encode(nullptr, &len, "x", 1));
-  for (const char* bad : {"Zg=", "Z===", "Zg=a", "Zm9v!A==", "Zg==Zg=="}) {
-    char out[16];
-    uint64_t n = sizeof(out);
-    EXPECT_EQ(-1, Base64Decode(out, &n, bad, strlen(bad))) << bad;
-  }
-  char out[2];
-  uint64_t n = 2;  // "Zm9v" decodes to 3 bytes
-  EXPECT_EQ(-1, Base64Decode(out, &n, "Zm9v", 4));
-}
 
 TEST(UrlDecode, DecodesPercentEscapesOnly) {
   struct Row {

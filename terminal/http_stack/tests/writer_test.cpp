@@ -105,6 +105,15 @@ TEST(RequestWriter, ThroughProxies) {
       "Proxy-Authorization: Basic dXNlcjpwYXNz\r\n\r\n",
       viaHttp.head);
   EXPECT_EQ(std::string::npos, viaHttp.logHead.find("dXNlcjpwYXNz"));
+  // long credentials are sent whole, not as an empty "Basic"
+  const std::string user(600, 'u'), password(599, 'p');
+  const std::string longHead = Write(proxied, HTTP_PROXY_HTTP, false, user, password).head;
+  const std::string basic = "Proxy-Authorization: Basic ";
+  const size_t at = longHead.find(basic);
+  ASSERT_NE(std::string::npos, at);
+  const std::string encoded = longHead.substr(at + basic.size(), longHead.find('\r', at) - at - basic.size());
+  EXPECT_EQ(1600u, encoded.size());
+  EXPECT_EQ(0u, encoded.find("dXV1"));
   // https through it is a tunnel: origin form and no proxy credentials inside
   proxied.m_strUrl = "https://10.1.1.1/p";
   TWire tunnel = Write(proxied, HTTP_PROXY_HTTP, true, "user", "pass");

@@ -1,4 +1,4 @@
-// MD5, base64, CRCs and string hashes.
+// MD5, CRCs and string hashes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +11,6 @@
 namespace {
 
 constexpr u32 kArg = MtUtilsErrCode(MTUTILS_ERR_ARG);
-constexpr u32 kBuf = MtUtilsErrCode(MTUTILS_ERR_BUF);
 constexpr u32 kFile = MtUtilsErrCode(MTUTILS_ERR_FILE);
 
 const u8* Bytes(const char* s) { return reinterpret_cast<const u8*>(s); }
@@ -40,84 +39,6 @@ TEST(Md5, FileDigestAndUnreadableFileIsAnError) {
   EXPECT_EQ(out[0], 'Z');  // no digest of empty input handed out
   EXPECT_EQ(MtMd5File(dir.path().c_str(), out), kFile);  // a directory reads nothing
   EXPECT_EQ(MtMd5File(nullptr, out), kArg);
-}
-
-TEST(Base64, OneShotVectorsAndLengths) {
-  struct Row {
-    const char* plain;
-    const char* code;
-  };
-  const Row rows[] = {{"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {"foobar", "Zm9vYmFy"}, {"\xFF\xFE", "//4="}};
-  for (const Row& r : rows) {
-    char enc[32];
-    u32 len = 0;
-    ASSERT_EQ(MtBase64Encode(r.plain, enc, sizeof(enc), &len), 0u);
-    EXPECT_EQ(std::string(enc, len), r.code);
-    u8 dec[32];
-    ASSERT_EQ(MtBase64Decode(r.code, dec, sizeof(dec), &len), 0u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(dec), len), r.plain);
-  }
-}
-
-TEST(Base64, OneShotErrorsAndBadInput) {
-  char enc[8];
-  u32 len = 0;
-  EXPECT_EQ(MtBase64Encode("abc", enc, 3, &len), kBuf);
-  EXPECT_EQ(len, 4u);  // reported before the capacity test
-  EXPECT_EQ(MtBase64Encode("", enc, sizeof(enc), &len), kArg);
-  EXPECT_EQ(MtBase64Encode(nullptr, enc, sizeof(enc), &len), kArg);
-  EXPECT_EQ(MtBase64Encode("a", nullptr, 8, &len), kArg);
-
-  u8 dec[8];
-  EXPECT_EQ(MtBase64Decode("", dec, sizeof(dec), &len), kArg);
-  EXPECT_EQ(MtBase64Decode("YQ==", nullptr, 8, &len), kArg);
-  EXPECT_EQ(MtBase64Decode("YWJj", dec, 2, &len), kBuf);
-  EXPECT_EQ(len, 3u);
-  // Padding alone reports nothing rather than a length below zero.
-  EXPECT_EQ(MtBase64Decode("=", dec, sizeof(dec), &len), 0u);
-  EXPECT_EQ(len, 0u);
-  EXPECT_EQ(MtBase64Decode("==", dec, sizeof(dec), &len), 0u);
-  EXPECT_EQ(len, 0u);
-  // Characters outside the alphabet read as 0, and the output stays in bounds.
-  memset(dec, 0xAA, sizeof(dec));
-  ASSERT_EQ(MtBase64Decode("Y*==", dec, 1, &len), 0u);
-  EXPECT_EQ(len, 1u);
-  EXPECT_EQ(dec[0], 0x60);
-  EXPECT_EQ(dec[1], 0xAA);
-}
-
-TEST(Base64, StreamCodecIgnoresLineBreaksAndSpaces) {
-  const std::string plain = "The quick brown fox jumps over the lazy dog.";
-  char enc[128];
-  const u32 n = MtBase64StreamEncode(Bytes(plain.c_str()), static_cast<u32>(plain.size()), enc);
-  const std::string code(enc, n);
-  EXPECT_EQ(code, "VGhlIHF1aWNrIGJyb3duIGZveCBqdW1wcyBvdmVyIHRoZSBsYXp5IGRvZy4=");
-
-  std::string mixed;
-  for (size_t i = 0; i < code.size(); i++) {
-    mixed += code[i];
-    if (i % 7 == 6) mixed += (i % 2 ? "\r\n" : " ");
-  }
-  u8 a[128];
-  u8 b[128];
-  const u32 na = MtBase64StreamDecode(code.c_str(), static_cast<u32>(code.size()), a);
-  const u32 nb = MtBase64StreamDecode(mixed.c_str(), static_cast<u32>(mixed.size()), b);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(a), na), plain);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), nb), plain);
-}
-
-TEST(Base64, StreamBlocksAcrossCallsEqualOneCall) {
-  const std::string plain = "abcdefghij";
-  TMtBase64EncodeState st;
-  MtBase64InitEncodeState(&st);
-  char out[64];
-  u32 n = 0;
-  for (char c : plain) n += MtBase64EncodeBlock(Bytes(&c), 1, out + n, &st);
-  n += MtBase64EncodeBlockEnd(out + n, &st);
-  EXPECT_EQ(std::string(out, n), "YWJjZGVmZ2hpag==");
-  EXPECT_EQ(MtBase64EncodeValue(64), '=');
-  EXPECT_EQ(MtBase64DecodeValue('='), -1);
-  EXPECT_EQ(MtBase64DecodeValue('/'), 63);
 }
 
 TEST(Crc, Vectors) {

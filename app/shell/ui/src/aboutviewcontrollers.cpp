@@ -2,6 +2,7 @@
 
 #include "foundation/files.h"
 #include "foundation/folders.h"
+#include "foundation/url.h"
 #include "foundation/url_opener.h"
 #include "shellmodel/appsettings.h"
 #include "shellmodel/shelllog.h"
@@ -51,10 +52,11 @@ void AboutViewController::viewDidLoad() {
 }
 
 std::string AboutViewController::homeHost() {
-  std::string url = appSettings().homeUrl;
-  const size_t scheme = url.find("://");
-  if (scheme != std::string::npos) url = url.substr(scheme + 3);
-  return url.substr(0, url.find_first_of("/:?#"));
+  const std::string url = appSettings().homeUrl;
+  // An address without a scheme starts with its host.
+  const std::optional<foundation::Url> parts =
+      foundation::parseUrl(url.find("://") == std::string::npos ? "//" + url : url);
+  return parts && parts->hasAuthority ? parts->authority.host : std::string();
 }
 
 void AboutViewController::initAboutView() {

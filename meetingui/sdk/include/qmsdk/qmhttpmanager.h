@@ -91,12 +91,9 @@ class QMHttpManager {
 // boolean as "1" or "0", another number in its shortest form, anything else
 // as compact JSON.
 std::string QMHttpParameterText(const nlohmann::json& value);
-// The UTF-8 bytes of text outside the allowed characters as %XX (upper
-// case). The form's set: letters, digits, "-._~" and "?/".
-std::string QMHttpPercentEscaped(std::string_view text,
-                                 std::string_view allowedPunctuation = "-._~?/");
 // "k=v&k2=v2": the pairs in ascending key order (compared with case), keys
-// and values escaped; a null value gives the key alone.
+// and values percent-encoded but for letters, digits, "-._~" and "?/"; a
+// null value gives the key alone.
 std::string QMHttpFormBody(const QMHttpManager::Parameters& parameters);
 
 // The acceptance of a finished reply (status, Content-Type header, body): the

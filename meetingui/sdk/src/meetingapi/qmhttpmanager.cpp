@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <thread>
 
+#include "foundation/percent_encoding.h"
 #include "foundation/queue.h"
 #include "nex/nexclock.h"
 #include "qmsdk/qmdictionary.h"
@@ -23,6 +24,8 @@
 namespace {
 
 constexpr const char* kHttpModule = "QMHttpManager";
+// A form keeps these besides the unreserved characters.
+constexpr const char* kFormKept = "?/";
 
 using Outcome = std::variant<nlohmann::json, QMHttpError>;
 
@@ -415,34 +418,16 @@ std::string QMHttpParameterText(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string QMHttpPercentEscaped(std::string_view text, std::string_view allowedPunctuation) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (alnum ||
-        (c != '\0' && allowedPunctuation.find(static_cast<char>(c)) != std::string_view::npos)) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
-}
-
 std::string QMHttpFormBody(const QMHttpManager::Parameters& parameters) {
   std::string out;
   if (!parameters.is_object()) return out;
   // nlohmann's objects keep their keys in ascending byte order.
   for (const auto& item : parameters.items()) {
     if (!out.empty()) out.push_back('&');
-    out += QMHttpPercentEscaped(item.key());
+    out += foundation::percentEncode(item.key(), kFormKept);
     if (item.value().is_null()) continue;
     out.push_back('=');
-    out += QMHttpPercentEscaped(QMHttpParameterText(item.value()));
+    out += foundation::percentEncode(QMHttpParameterText(item.value()), kFormKept);
   }
   return out;
 }

@@ -6,6 +6,7 @@
 
 #include "crypto/crypto.h"
 #include "datetime/datetime.h"
+#include "foundation/percent_encoding.h"
 #include "meetingapi/qmsdkmeetingapifields.h"
 #include "nex/nexclock.h"
 #include "qmsdk/qmclientconfigmanager.h"
@@ -90,7 +91,7 @@ constexpr const char* kWarningCodes[] = {"-7",  "-16", "-17", "-20", "-22",
                                          "-23", "-24", "-25", "-26"};
 
 // The usage report's values keep the query's characters but its delimiters.
-constexpr const char* kQueryValueAllowed = "-._~!$'()*,;:@/?";
+constexpr const char* kQueryValueKept = "!$'()*,;:@/?";
 
 bool contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
@@ -693,7 +694,7 @@ std::string QMSDKMeetingHTTPApi::usageQuery(QMStringRef type, QMStringRef projec
   std::string query;
   for (const auto& p : pairs) {
     if (!query.empty()) query.push_back('&');
-    query += std::string(p.first) + "=" + QMHttpPercentEscaped(p.second, kQueryValueAllowed);
+    query += std::string(p.first) + "=" + foundation::percentEncode(p.second, kQueryValueKept);
   }
   const std::string sign = ql_MD5(query + QMSDKMeetingApiSettings::current().usageSalt);
   if (!sign.empty()) query += "&_sign=" + sign;

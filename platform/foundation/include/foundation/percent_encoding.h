@@ -2,7 +2,7 @@
 // value, the user or password of an authority): every byte but the
 // unreserved letters, digits and "-._~" becomes %XX, upper-case hex, so the
 // part can hold any bytes without changing how the URL splits. The bytes of
-// keep stay as they are too (the "@" of a mailto address).
+// keep stay as they are too (the "@" of a mailto address), a NUL never.
 //
 // Thread safety: reentrant.
 #ifndef FOUNDATION_PERCENT_ENCODING_H

@@ -1,4 +1,4 @@
-// Small helpers of the HTTP client: its log, Base64, URL decoding, ASCII text
+// Small helpers of the HTTP client: its log, URL decoding, ASCII text
 // helpers, threads, file size, dotted-quad printing and a text-keyed multi-map.
 #ifndef HTTP_STACK_LOHTTPINNER_H
 #define HTTP_STACK_LOHTTPINNER_H
@@ -23,11 +23,6 @@ void loHttpSetLogHook(SdkLogHook hook);
 void SdkLogPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Whether a hook is installed: a line that takes work to build is built only then.
 bool SdkLogOn();
-
-// Base64 of RFC 4648 with padding; no NUL written. 0, or -1 when a pointer is
-// null or the capacity (*outLen on entry) is too small.
-int Base64Encode(char* out, uint64_t* outLen, const void* data, uint64_t len);
-int Base64Decode(void* out, uint64_t* outLen, const char* text, uint64_t len);
 
 // Byte spelled by two hexadecimal digits (invalid digits count as 0).
 char GetCharFromUrl(char hi, char lo);

@@ -1,6 +1,6 @@
 // Character-set conversions between GBK, GB2312, UTF-8 and wide texts (one
 // wchar_t per character holding its code point), on glibc iconv; and percent
-// encoding of URL text into strings.
+// decoding of URL text into strings.
 //
 // Converters are opened once per thread and encoding pair and reused, so every
 // function may be called from any thread without a lock.
@@ -78,14 +78,15 @@ int GbkToWideBuf(const char* text, uint64_t len, wchar_t* out, uint64_t* outSize
 int GbkToWide(const char* text, uint64_t len, std::wstring* out);
 int GbkToWideAlloc(wchar_t** result, const char* text);
 
-// Percent encoding: ASCII letters, digits and ! ' ( ) * - . _ ~ stay, a space
-// becomes "%20", every other byte "%XX" (upper-case hex). Replaces *out; 0.
-int UrlEncode(std::string* out, const char* bytes, uint64_t len);
+// What the terminal's percent-encoding (foundation::percentEncode) keeps
+// besides ASCII letters, digits and "-._~": a space becomes "%20", every other
+// byte "%XX" (upper-case hex).
+constexpr char kUrlKeptMarks[] = "!'()*";
 // "%" and two hex digits give that byte; a "%" not followed by two hex digits
 // is copied as it is; every other byte is copied. Replaces *out. -1 when a
 // "%" has fewer than two bytes after it (*out keeps what came before), else 0.
 int UrlDecode(std::string* out, const char* bytes, uint64_t len);
-// Encode or decode, then GBK to wide. 0, or -1 as UrlDecode.
+// Encode (as above) or decode, then GBK to wide. 0, or -1 as UrlDecode.
 int UrlEncodeWide(std::wstring* out, const char* bytes, uint64_t len);
 int UrlDecodeWide(std::wstring* out, const char* bytes, uint64_t len);
 

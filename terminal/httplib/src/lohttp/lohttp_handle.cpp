@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/percent_encoding.h"
 #include "http_stack/httpstack.h"
 #include "http_stack/lohttpinner.h"
 #include "httplib/loTextConv.h"
@@ -32,9 +33,9 @@ std::string ParamText(const std::vector<TLoHttpParam>& params) {
     std::string name = p.name;
     std::string value = p.value;
     if (p.flags & emLoHttpParam_GbkName) name = StrGbkToUtf8(name.c_str());
-    if (p.flags & emLoHttpParam_EncodeName) UrlEncode(&name, name.data(), name.size());
+    if (p.flags & emLoHttpParam_EncodeName) name = foundation::percentEncode(name, kUrlKeptMarks);
     if (p.flags & emLoHttpParam_GbkValue) value = StrGbkToUtf8(value.c_str());
-    if (p.flags & emLoHttpParam_EncodeValue) UrlEncode(&value, value.data(), value.size());
+    if (p.flags & emLoHttpParam_EncodeValue) value = foundation::percentEncode(value, kUrlKeptMarks);
     if (name.empty()) continue;
     if (!out.empty()) out += "&";
     out += name;

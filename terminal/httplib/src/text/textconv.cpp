@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/percent_encoding.h"
+
 // glibc's name for the platform's wchar_t form (UCS-4 in host order).
 const char* const kLoWideCharset = "WCHAR_T";
 
@@ -335,14 +337,9 @@ int GbkToWideAlloc(wchar_t** result, const char* text) {
   return ConvertAlloc(kLoWideCharset, "GBK", text, len, GbkToWideSize(text, len), result);
 }
 
-// ---- percent encoding ------------------------------------------------------------------
+// ---- percent decoding ------------------------------------------------------------------
 
 namespace {
-
-bool Unreserved(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         strchr("!'()*-._~", c) != nullptr;
-}
 
 int Hex(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -352,27 +349,6 @@ int Hex(unsigned char c) {
 }
 
 }  // namespace
-
-int UrlEncode(std::string* out, const char* bytes, uint64_t len) {
-  if (out == nullptr) return -1;
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string s;  // the input may be *out itself
-  if (bytes != nullptr) s.reserve(len);
-  for (uint64_t i = 0; bytes != nullptr && i < len; ++i) {
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c != 0 && Unreserved(c)) {
-      s.push_back(static_cast<char>(c));
-    } else if (c == ' ') {
-      s.append("%20");
-    } else {
-      s.push_back('%');
-      s.push_back(kHex[c >> 4]);
-      s.push_back(kHex[c & 15]);
-    }
-  }
-  out->swap(s);
-  return 0;
-}
 
 int UrlDecode(std::string* out, const char* bytes, uint64_t len) {
   if (out == nullptr) return -1;
@@ -403,8 +379,8 @@ int UrlDecode(std::string* out, const char* bytes, uint64_t len) {
 
 int UrlEncodeWide(std::wstring* out, const char* bytes, uint64_t len) {
   if (out == nullptr) return -1;
-  std::string s;
-  UrlEncode(&s, bytes, len);
+  const std::string s =
+      bytes == nullptr ? std::string() : foundation::percentEncode(std::string_view(bytes, len), kUrlKeptMarks);
   out->clear();
   GbkToWide(s.data(), s.size(), out);
   return 0;

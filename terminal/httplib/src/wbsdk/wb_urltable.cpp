@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/percent_encoding.h"
 #include "httplib/loHttpUtil.h"
 #include "httplib/loTextConv.h"
 #include "httplib/wbSdk.h"
@@ -449,9 +450,9 @@ void wbAppendParam(std::string* buffer, const char* name, const char* value, int
   std::string n = name;
   std::string v = value;
   if (flags & 8) n = StrGbkToUtf8(n.c_str());
-  if (flags & 2) UrlEncode(&n, n.data(), n.size());
+  if (flags & 2) n = foundation::percentEncode(n, kUrlKeptMarks);
   if (flags & 16) v = StrGbkToUtf8(v.c_str());
-  if (flags & 4) UrlEncode(&v, v.data(), v.size());
+  if (flags & 4) v = foundation::percentEncode(v, kUrlKeptMarks);
   *buffer += buffer->find('?') == std::string::npos ? '?' : '&';
   *buffer += n;
   *buffer += '=';

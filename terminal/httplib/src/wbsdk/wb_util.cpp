@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "foundation/percent_encoding.h"
 #include "httplib/loHttpUtil.h"
 #include "httplib/loTextConv.h"
 #include "nex/nexclock.h"
@@ -51,8 +52,7 @@ int loHttpUrlEncode(char** out, const char* text, int length) {
   if (out == nullptr || text == nullptr) return 0;
   const uint64_t len = TextLength(text, length);
   if (len == 0) return 0;
-  std::string s;
-  UrlEncode(&s, text, len);
+  const std::string s = foundation::percentEncode(std::string_view(text, len), kUrlKeptMarks);
   char* p = MallocCopy(s);
   if (p == nullptr) return 0;
   *out = p;

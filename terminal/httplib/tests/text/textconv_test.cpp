@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/percent_encoding.h"
 #include "httplib/loTextConv.h"
 
 namespace {
@@ -159,13 +160,11 @@ TEST(TextConv, UnknownEncodingPairFails) {
 }
 
 TEST(TextConv, PercentEncoding) {
+  EXPECT_EQ(foundation::percentEncode("a b&c~", kUrlKeptMarks), "a%20b%26c~");
+  EXPECT_EQ(foundation::percentEncode("\xE4", kUrlKeptMarks), "%E4");
+  EXPECT_EQ(foundation::percentEncode("!'()*-._~Az09/", kUrlKeptMarks), "!'()*-._~Az09%2F");
+  EXPECT_EQ(foundation::percentEncode(std::string("a\0b", 3), kUrlKeptMarks), "a%00b");
   std::string s;
-  EXPECT_EQ(UrlEncode(&s, "a b&c~", 6), 0);
-  EXPECT_EQ(s, "a%20b%26c~");
-  EXPECT_EQ(UrlEncode(&s, "\xE4", 1), 0);
-  EXPECT_EQ(s, "%E4");
-  EXPECT_EQ(UrlEncode(&s, "!'()*-._~Az09/", 14), 0);
-  EXPECT_EQ(s, "!'()*-._~Az09%2F");
   EXPECT_EQ(UrlDecode(&s, "%41%42", 6), 0);
   EXPECT_EQ(s, "AB");
   EXPECT_EQ(UrlDecode(&s, "ab%4", 4), -1);

@@ -1,6 +1,6 @@
 // Text functions of the utility library: UTF-8, UCS-2 and GBK conversion,
 // UTF-8 checks and bounded copying, GUID text, case changes, integer text,
-// MD5 digests, two base64 codecs, CRCs and string hashes.
+// MD5 digests, CRCs and string hashes.
 //
 // UCS-2 text is little-endian: two bytes per character, low byte first.
 // Conversions take the source, an output buffer with its capacity in bytes and
@@ -78,40 +78,6 @@ u32 MtMd5String(const void* pData, u32 dwLen, char* pchOut);
 // MD5 of a file's contents. 0; MtUtilsErrCode(8) when it cannot be opened or
 // read (the output is then left untouched); MtUtilsErrCode(7) for null.
 u32 MtMd5File(const char* pchPath, char* pchOut);
-
-// One-shot base64 (RFC 4648 alphabet, "=" padding, no line breaks).
-// Encode: the terminated text; MtUtilsErrCode(7) for an empty text or missing
-// output; the length 4 * ceil(n / 3) is reported before the capacity test.
-u32 MtBase64Encode(const char* pchText, char* pchOut, u32 dwOutSize, u32* pdwOutLen);
-// Decode: MtUtilsErrCode(7) for a missing output or missing or empty text;
-// length n * 3 / 4 less the padding; characters outside the alphabet read as 0.
-u32 MtBase64Decode(const char* pchText, u8* pbyOut, u32 dwOutSize, u32* pdwOutLen);
-
-// Stream base64 state machines (same alphabet, no line breaks; the decoder
-// skips every character outside the alphabet, "=" included).
-struct TMtBase64EncodeState {
-  s32 nStep;  // 0, 1, 2: next input byte is the first, second or third of a group
-  u8 byResult;
-  s32 nStepCount;
-};
-struct TMtBase64DecodeState {
-  s32 nStep;  // 0..3
-  u8 byPlainChar;
-};
-void MtBase64InitEncodeState(TMtBase64EncodeState* ptState);
-void MtBase64InitDecodeState(TMtBase64DecodeState* ptState);
-// The alphabet character of a 6-bit value ("=" above 63); the value of a
-// character, or -1 outside the alphabet.
-char MtBase64EncodeValue(u8 byValue);
-s32 MtBase64DecodeValue(char chValue);
-// Output room: encode block 4 * ceil((pending + n) / 3), end step 4;
-// decode block 3 * n / 4 + 1. Each returns the number of bytes written.
-u32 MtBase64EncodeBlock(const u8* pbyIn, u32 dwLen, char* pchOut, TMtBase64EncodeState* ptState);
-u32 MtBase64EncodeBlockEnd(char* pchOut, TMtBase64EncodeState* ptState);
-u32 MtBase64DecodeBlock(const char* pchIn, u32 dwLen, u8* pbyOut, TMtBase64DecodeState* ptState);
-// A whole buffer through the state machines; the same output room.
-u32 MtBase64StreamEncode(const u8* pbyIn, u32 dwLen, char* pchOut);
-u32 MtBase64StreamDecode(const char* pchIn, u32 dwLen, u8* pbyOut);
 
 // CRCs without reflection or final XOR, register 0 at start. CRC-16: 0x8005
 // ("abc" gives 0xCADB); CRC-32: 0x04C11DB7 ("abc" gives 0x2C17398C); CRC-4:
