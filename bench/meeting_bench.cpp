@@ -3,26 +3,49 @@
 // pictures a second and a tone, the program's own camera and microphone
 // switched off, so what it does is receive, decode and show. On $DISPLAY
 // when there is one (`make bench` gives it Xvfb), else offscreen.
+//
+// Its yardstick is a bare webrtcbin receiver (webrtcbin_receiver.cpp) of the
+// same media peer (cloudsim's, with the same stream, hosted here), joined as
+// the program joins: ICE, DTLS, SRTP, a data channel, decoding. Two of them
+// run beside the meeting, one decoding into fakesink, one drawing through
+// ximagesink at the main view's size; the three processes' shares of a
+// processor are measured in turns, one window of N/2 seconds each, the
+// order reversed every other round, for R rounds, and each ratio is the
+// median over the rounds of the program's window against the receiver's in
+// the same round.
+//   BM_MeetingBareReceiver      the fakesink receiver's share, and x_bare,
+//                      the program's over it (goal 1.8);
+//   BM_MeetingBareReceiverDrawn the drawing receiver's share, and x_bare
+//                      (goal 1.2);
 //   BM_MeetingDecodeReference  the same stream decoded alone into fakesinks
-//                      (media_decode_reference), its share of a processor;
-//   BM_MeetingVideoTab the program's share over N seconds with the panel's
-//                      view tab up (the main view and the tiles), and
-//                      x_reference, that over the reference's (goal 1.5);
-//   BM_MeetingMembersTab the same with the member list up, and x_members,
-//                      the view tab's share over this one's (goal 1.2);
+//                      (media_decode_reference) before the meeting, without
+//                      ICE, DTLS or SRTP, its share (information);
+//   BM_MeetingVideoTab the program's share (median of its windows) with the
+//                      panel's view tab up (the main view and the tiles), and
+//                      x_reference, that over the decode-only reference's;
+//   BM_MeetingMembersTab the same over N seconds with the member list up,
+//                      and x_members, the view tab's share over this one's
+//                      (goal 1.2);
 //   BM_MeetingJoins    resident memory at the main panel after the first
 //                      meeting was left and after the tenth, and x_first,
 //                      the second over the first (goal 1.1).
-// N is NIMBO_BENCH_MEETING_SECONDS (20). The meeting runs once; its rows
-// read the one run.
+// N is NIMBO_BENCH_MEETING_SECONDS (20), R NIMBO_BENCH_MEETING_ROUNDS (4).
+// The meeting runs once; its rows read the one run.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cloudsim/media_peer.h"
+#include "cloudsim/media_protocol.h"
+#include "cloudsim/media_signalling.h"
+#include "cloudsim/meeting_control.h"
+#include "cloudsim/test_ca.h"
 #include "meeting_driver.h"
 #include "program_bench.h"
 
@@ -34,8 +57,13 @@ constexpr int kSettleMs = 3000;
 // seconds after the window went).
 constexpr int kLeftMs = 10000;
 constexpr int kJoins = 10;
+// The main view of the meeting window, where the program draws the stream.
+constexpr const char* kMainViewSize = "1056x594";
+constexpr int kReceiverStartMs = 60000;
 
 int Seconds() { return bench::SecondsFromEnv("NIMBO_BENCH_MEETING_SECONDS", 20); }
+int Rounds() { return bench::SecondsFromEnv("NIMBO_BENCH_MEETING_ROUNDS", 4); }
+int WindowMs() { return std::max(2, Seconds() / 2) * 1000; }
 
 using bench::DisplayEnv;
 
@@ -51,12 +79,94 @@ double Value(const std::string& line, const std::string& key) {
   return at == std::string::npos ? -1 : std::strtod(line.c_str() + at + key.size() + 1, nullptr);
 }
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The media peer cloudsim gives the demo meeting, with the same stream, on
+// a signalling fake of its own (plain websocket on loopback), and the bare
+// receiver joined to it.
+class BareReceiver {
+ public:
+  BareReceiver() : server_(&ca_, Options()), protocol_(&server_), peer_(&protocol_, PeerOptions()) {}
+  ~BareReceiver() {
+    if (receiver_.Running()) receiver_.Stop(SIGTERM, 10000);
+  }
+
+  // sink: "fakesink", or "ximagesink" drawing at the main view's size on
+  // $DISPLAY. False (with why) when no picture was decoded in time.
+  bool Start(const std::string& sink, std::string* why) {
+    std::vector<std::string> args = {server_.Url(), sink};
+    std::vector<std::string> env;
+    if (sink == "ximagesink") {
+      const char* display = getenv("DISPLAY");
+      if (display == nullptr || *display == '\0') {
+        *why = "no display to draw on";
+        return false;
+      }
+      args.push_back(kMainViewSize);
+      env.push_back(std::string("DISPLAY=") + display);
+    }
+    if (!receiver_.Start(env, BARE_RECEIVER_PATH, args)) {
+      *why = "the bare receiver did not start";
+      return false;
+    }
+    if (!receiver_.output.WaitFor("receiver: first frame", kReceiverStartMs)) {
+      *why = "the bare receiver (" + sink + ") decoded nothing: " + receiver_.output.All();
+      return false;
+    }
+    return true;
+  }
+
+  // Pictures decoded so far; -1 when it did not say.
+  double Frames() {
+    if (!receiver_.Running() || kill(receiver_.pid(), SIGUSR1) != 0) return -1;
+    if (!receiver_.output.WaitFor("receiver: frames ", 10000)) return -1;
+    return std::strtod(receiver_.output.RestOfLine().c_str(), nullptr);
+  }
+
+  pid_t pid() const { return receiver_.pid(); }
+
+ private:
+  static cloudsim::MediaSignallingOptions Options() {
+    cloudsim::MediaSignallingOptions o;
+    o.tls = false;
+    o.safety.lifetime = std::chrono::milliseconds(0);
+    o.safety.idle_timeout = std::chrono::hours(10);
+    return o;
+  }
+  static cloudsim::MediaPeerOptions PeerOptions() {
+    cloudsim::MediaPeerOptions o;
+    o.published_stream = cloudsim::kDemoCameraMembers[0].uuid;
+    std::sscanf(kSize, "%dx%d", &o.video_width, &o.video_height);
+    return o;
+  }
+
+  cloudsim::TestCa ca_;
+  cloudsim::MediaSignallingServer server_;
+  cloudsim::MediaProtocol protocol_;
+  cloudsim::MediaPeer peer_;
+  shelltest::Program receiver_;
+};
+
 struct Figures {
   std::string error;  // empty when every figure was measured
   double reference = -1;
   double referenceFps = -1;
   double video = -1;
   double videoFps = -1;
+  // The bare receivers, into fakesink and drawing; why the drawing one did
+  // not run, if it did not.
+  double bare = -1;
+  double bareFps = -1;
+  double xBare = -1;
+  double drawn = -1;
+  double drawnFps = -1;
+  double xDrawn = -1;
+  std::string drawnError;
   double members = -1;
   double rssFirst = -1;
   double rssLast = -1;
@@ -103,6 +213,68 @@ bool TabShare(bench::MeetingDriver& m, const char* tab, double* share, double* f
   return *share >= 0;
 }
 
+// One window of the program: its share and the main view's pictures a
+// second.
+bool ProgramWindow(bench::MeetingDriver& m, double* share, double* fps) {
+  const double before = Number(m.Steps({"frames"}), "main view");
+  const auto t0 = std::chrono::steady_clock::now();
+  *share = m.Hold(WindowMs());
+  const double after = Number(m.Steps({"frames"}), "main view");
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  *fps = (after - before) / wall;
+  return *share >= 0 && before >= 0 && after >= 0;
+}
+
+// One window of a bare receiver, the program holding meanwhile.
+bool ReceiverWindow(bench::MeetingDriver& m, BareReceiver& r, double* share, double* fps) {
+  const double before = r.Frames();
+  const auto t0 = std::chrono::steady_clock::now();
+  *share = m.HoldMeasuring(WindowMs(), r.pid());
+  const double after = r.Frames();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  *fps = (after - before) / wall;
+  return *share >= 0 && before >= 0 && after >= 0;
+}
+
+// The view tab's rounds: the program and each receiver in turns.
+bool Turns(bench::MeetingDriver& m, BareReceiver& bare, BareReceiver* drawn, Figures* f) {
+  std::vector<double> program, programFps, bareShare, bareFps, drawnShare, drawnFps, xBare, xDrawn;
+  for (int round = 0; round < Rounds(); ++round) {
+    double p = -1, pf = -1, b = -1, bf = -1, d = -1, df = -1;
+    // Program, fakesink, drawing; the next round the other way round.
+    for (int turn = 0; turn < 3; ++turn) {
+      const int which = round % 2 == 0 ? turn : 2 - turn;
+      bool ok = true;
+      if (which == 0) ok = ProgramWindow(m, &p, &pf);
+      if (which == 1) ok = ReceiverWindow(m, bare, &b, &bf);
+      if (which == 2 && drawn != nullptr) ok = ReceiverWindow(m, *drawn, &d, &df);
+      if (!ok) {
+        f->error = "round " + std::to_string(round + 1) + " failed: " + m.Output();
+        return false;
+      }
+    }
+    program.push_back(p);
+    programFps.push_back(pf);
+    bareShare.push_back(b);
+    bareFps.push_back(bf);
+    if (b > 0) xBare.push_back(p / b);
+    if (drawn != nullptr) {
+      drawnShare.push_back(d);
+      drawnFps.push_back(df);
+      if (d > 0) xDrawn.push_back(p / d);
+    }
+  }
+  f->video = Median(program);
+  f->videoFps = Median(programFps);
+  f->bare = Median(bareShare);
+  f->bareFps = Median(bareFps);
+  f->xBare = Median(xBare);
+  f->drawn = Median(drawnShare);
+  f->drawnFps = Median(drawnFps);
+  f->xDrawn = Median(xDrawn);
+  return true;
+}
+
 Figures Measure() {
   Figures f = Reference();
   if (!f.error.empty()) return f;
@@ -113,10 +285,21 @@ Figures Measure() {
     f.error = "the first join failed: " + m.Output();
     return f;
   }
-  double membersFps = 0;
-  if (!TabShare(m, "view", &f.video, &f.videoFps, &f.error) ||
-      !TabShare(m, "list", &f.members, &membersFps, &f.error))
-    return f;
+  {
+    // The receivers run beside the meeting for both tabs, so each window
+    // meets the same load.
+    BareReceiver bare;
+    std::unique_ptr<BareReceiver> drawn(new BareReceiver);
+    if (!bare.Start("fakesink", &f.error)) return f;
+    if (!drawn->Start("ximagesink", &f.drawnError)) drawn.reset();
+    if (m.Steps({"tab view"}).empty() || m.Hold(kSettleMs) < 0) {
+      f.error = "the view tab did not come up: " + m.Output();
+      return f;
+    }
+    if (!Turns(m, bare, drawn.get(), &f)) return f;
+    double membersFps = 0;
+    if (!TabShare(m, "list", &f.members, &membersFps, &f.error)) return f;
+  }
   for (int join = 1; join <= kJoins; ++join) {
     if (join > 1 && bench::MeetingDriver::Ms(m.Steps({"join", "first-frame"})) < 0) {
       f.error = "join " + std::to_string(join) + " failed: " + m.Output();
@@ -151,6 +334,28 @@ void BM_MeetingDecodeReference(benchmark::State& state) {
   }
 }
 
+void BM_MeetingBareReceiver(benchmark::State& state) {
+  for (auto _ : state) {
+    if (Failed(state)) return;
+    state.counters["cpu_share"] = Run().bare;
+    state.counters["fps"] = Run().bareFps;
+    state.counters["x_bare"] = Run().xBare;
+  }
+}
+
+void BM_MeetingBareReceiverDrawn(benchmark::State& state) {
+  for (auto _ : state) {
+    if (Failed(state)) return;
+    if (!Run().drawnError.empty()) {
+      state.SkipWithError(Run().drawnError.c_str());
+      return;
+    }
+    state.counters["cpu_share"] = Run().drawn;
+    state.counters["fps"] = Run().drawnFps;
+    state.counters["x_bare"] = Run().xDrawn;
+  }
+}
+
 void BM_MeetingVideoTab(benchmark::State& state) {
   for (auto _ : state) {
     if (Failed(state)) return;
@@ -177,6 +382,8 @@ void BM_MeetingJoins(benchmark::State& state) {
   }
 }
 
+BENCHMARK(BM_MeetingBareReceiver)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_MeetingBareReceiverDrawn)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_MeetingDecodeReference)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_MeetingVideoTab)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_MeetingMembersTab)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

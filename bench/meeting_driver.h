@@ -94,17 +94,21 @@ class MeetingDriver {
   // Lets the program be for ms (the "hold" step, during which the drive
   // reads no commands) and measures its processor time meanwhile: the
   // share of one processor it took; -1 when the step did not run.
-  double Hold(int ms) {
+  double Hold(int ms) { return HoldMeasuring(ms, program_.pid()); }
+
+  // The same hold, measuring the processor time of another process (pid)
+  // meanwhile: the program runs on as it does in every hold.
+  double HoldMeasuring(int ms, pid_t pid) {
     {
       std::ofstream out(commands_, std::ios::app);
       out << "hold " << ms << "\n";
     }
     const std::string step = "test drive: step " + std::to_string(++steps_);
     if (!program_.output.WaitFor(step + ": hold", kStepMs)) return -1;
-    const double cpu0 = CpuSeconds();
+    const double cpu0 = CpuSecondsOf(pid);
     const auto t0 = std::chrono::steady_clock::now();
     if (!program_.output.WaitFor(step + " hold: ", ms + kStepMs)) return -1;
-    const double cpu1 = CpuSeconds();
+    const double cpu1 = CpuSecondsOf(pid);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     program_.output.RestOfLine(kStepMs);
     return cpu0 < 0 || cpu1 < 0 || wall <= 0 ? -1 : (cpu1 - cpu0) / wall;
@@ -119,13 +123,16 @@ class MeetingDriver {
 
   // The program's processor time so far (user and system, all threads), in
   // seconds; -1 when it cannot be read.
-  double CpuSeconds() const { return StatSeconds("/proc/" + std::to_string(program_.pid()) + "/stat"); }
+  double CpuSeconds() const { return CpuSecondsOf(program_.pid()); }
 
   // The same of its main thread alone.
   double MainThreadCpuSeconds() const {
     const std::string pid = std::to_string(program_.pid());
     return StatSeconds("/proc/" + pid + "/task/" + pid + "/stat");
   }
+
+  // The same of any process.
+  static double CpuSecondsOf(pid_t pid) { return StatSeconds("/proc/" + std::to_string(pid) + "/stat"); }
 
   // utime + stime of a stat file, in seconds; -1 when it cannot be read.
   static double StatSeconds(const std::string& path) {

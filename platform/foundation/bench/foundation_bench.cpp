@@ -4,8 +4,10 @@
 // until the last has run: a serial queue beside an asio strand on a thread
 // pool of the same size as ours, and the global concurrent queue beside the
 // asio thread pool itself. Each block bumps a counter, so the rows measure
-// the queues, not the work. The asio rows run first; ours then report
-// ratio_vs_asio (above 1: the foundation moves more blocks per second).
+// the queues, not the work. The asio rows show asio's own rates; ours move
+// a batch through asio's counterpart as well in every iteration, in turns,
+// and report ratio_vs_asio over those (above 1: the foundation moves more
+// blocks per second).
 //
 // The notification rows post one notification with a small user information
 // to 1 and to 16 observers on the poster's thread.
@@ -15,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,26 +51,51 @@ class Countdown {
   std::condition_variable cv_;
 };
 
-std::map<std::string, double>& rates() {
-  static auto* r = new std::map<std::string, double>();
-  return *r;
-}
-
+// The asio rows alone, for their own rates.
 template <class Post>
-void run(benchmark::State& state, const char* row, const char* reference, Post post) {
+void run(benchmark::State& state, Post post) {
   Countdown done;
-  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     done.reset(kBlocks);
     for (int64_t i = 0; i < kBlocks; i++) post([&done] { done.hit(); });
     done.wait();
   }
-  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double rate = secs > 0 ? static_cast<double>(state.iterations() * kBlocks) / secs : 0;
-  rates()[row] = rate;
   state.SetItemsProcessed(state.iterations() * kBlocks);
-  if (reference && rates().count(reference) && rates()[reference] > 0)
-    state.counters["ratio_vs_asio"] = rate / rates()[reference];
+}
+
+// Seconds one batch of kBlocks takes through post until the last has run.
+template <class Post>
+double batch(Countdown& done, Post& post) {
+  const auto start = std::chrono::steady_clock::now();
+  done.reset(kBlocks);
+  for (int64_t i = 0; i < kBlocks; i++) post([&done] { done.hit(); });
+  done.wait();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A batch of ours and one of asio's in every iteration, the order swapped
+// every other time, so both meet the same load; the row's time is ours.
+template <class Ours, class Theirs>
+void turns(benchmark::State& state, Ours ours, Theirs theirs) {
+  Countdown done;
+  double mine = 0;
+  double asio = 0;
+  bool theirsFirst = false;
+  for (auto _ : state) {
+    double ourSecs = 0;
+    if (theirsFirst) {
+      asio += batch(done, theirs);
+      ourSecs = batch(done, ours);
+    } else {
+      ourSecs = batch(done, ours);
+      asio += batch(done, theirs);
+    }
+    theirsFirst = !theirsFirst;
+    mine += ourSecs;
+    state.SetIterationTime(ourSecs);
+  }
+  state.SetItemsProcessed(state.iterations() * kBlocks);
+  if (mine > 0) state.counters["ratio_vs_asio"] = asio / mine;
 }
 
 asio::thread_pool& asioPool() {
@@ -79,26 +105,28 @@ asio::thread_pool& asioPool() {
 
 void BM_AsioStrand(benchmark::State& state) {
   auto strand = asio::make_strand(asioPool());
-  run(state, "strand", nullptr, [&](auto f) { asio::post(strand, std::move(f)); });
+  run(state, [&](auto f) { asio::post(strand, std::move(f)); });
 }
 BENCHMARK(BM_AsioStrand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SerialQueue(benchmark::State& state) {
   auto queue = foundation::Queue::makeSerial("bench.serial");
-  run(state, "serial", "strand", [&](auto f) { queue->async(std::move(f)); });
+  auto strand = asio::make_strand(asioPool());
+  turns(state, [&](auto f) { queue->async(std::move(f)); }, [&](auto f) { asio::post(strand, std::move(f)); });
 }
-BENCHMARK(BM_SerialQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SerialQueue)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_AsioThreadPool(benchmark::State& state) {
-  run(state, "pool", nullptr, [&](auto f) { asio::post(asioPool(), std::move(f)); });
+  run(state, [&](auto f) { asio::post(asioPool(), std::move(f)); });
 }
 BENCHMARK(BM_AsioThreadPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConcurrentQueue(benchmark::State& state) {
-  run(state, "concurrent", "pool",
-      [&](auto f) { foundation::Queue::global().async(std::move(f)); });
+  turns(state, [&](auto f) { foundation::Queue::global().async(std::move(f)); },
+        [&](auto f) { asio::post(asioPool(), std::move(f)); });
 }
-BENCHMARK(BM_ConcurrentQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A batch of the asio pool takes seconds here: a few pairs, not one.
+BENCHMARK(BM_ConcurrentQueue)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 void BM_PostNotification(benchmark::State& state) {
   foundation::NotificationCenter center;

@@ -1,9 +1,12 @@
 // The kind-3 login reader on a reply with 100 backup entries, beside
-// jsoncpp's parse of the same body (the reference, run first):
-// ratio_vs_parse above 1 means the reader takes that many parses' time.
+// jsoncpp's parse of the same body: the parse alone as its own row, and in
+// the reader's row a batch of each in every iteration, in turns, so both
+// meet the same load: ratio_vs_parse above 1 means the reader takes that
+// many parses' time.
 #include <benchmark/benchmark.h>
 #include <json/reader.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -28,7 +31,8 @@ std::string Body() {
   return s;
 }
 
-double g_parseNs = 0;
+// Reads and parses a batch takes in turns.
+constexpr int kBatch = 200;
 
 void BM_JsoncppParse(benchmark::State& state) {
   const std::string body = Body();
@@ -46,7 +50,9 @@ void BM_QenLoginReader(benchmark::State& state) {
   const std::string body = Body();
   u32 n = 0;
   const TMtSrvApsKeyRow* rows = MtSrvQenMtInfoRows(&n);
-  for (auto _ : state) {
+  Json::CharReaderBuilder b;
+  std::unique_ptr<Json::CharReader> r(b.newCharReader());
+  auto read = [&] {
     Json::Value root;
     MtSrvApsParseRoot(body, &root);
     u32 code = 0;
@@ -58,30 +64,40 @@ void BM_QenLoginReader(benchmark::State& state) {
     TMtSrvApsAccount account;
     MtSrvReadAccount(*MtSrvJsonMember(root, "mt_info"), rows, n, &account);
     benchmark::DoNotOptimize(srv.aps_list_size());
+  };
+  auto parse = [&] {
+    Json::Value v;
+    std::string err;
+    benchmark::DoNotOptimize(r->parse(body.data(), body.data() + body.size(), &v, &err));
+  };
+  auto timed = [](auto& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBatch; i++) f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  double readSecs = 0;
+  double parseSecs = 0;
+  bool parseFirst = false;
+  for (auto _ : state) {
+    double mine = 0;
+    if (parseFirst) {
+      parseSecs += timed(parse);
+      mine = timed(read);
+    } else {
+      mine = timed(read);
+      parseSecs += timed(parse);
+    }
+    parseFirst = !parseFirst;
+    readSecs += mine;
+    state.SetIterationTime(mine);
   }
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  if (parseSecs > 0) state.counters["ratio_vs_parse"] = readSecs / parseSecs;
 }
+
+BENCHMARK(BM_JsoncppParse);
+BENCHMARK(BM_QenLoginReader)->UseManualTime();
 
 }  // namespace
 
-BENCHMARK(BM_JsoncppParse);
-BENCHMARK(BM_QenLoginReader);
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  struct Reporter : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override {
-      std::vector<Run> copy = runs;
-      for (Run& r : copy) {
-        const double ns = r.GetAdjustedRealTime();
-        if (r.benchmark_name() == "BM_JsoncppParse") g_parseNs = ns;
-        if (r.benchmark_name() == "BM_QenLoginReader" && g_parseNs > 0)
-          r.counters["ratio_vs_parse"] = ns / g_parseNs;
-      }
-      ConsoleReporter::ReportRuns(copy);
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -8,8 +8,10 @@
 // - the offer of a message through the sixteen module slots up to slot 14's
 //   lookup (a name no slot takes: every slot looks it up, as a slot-14
 //   message is looked up before its handler runs), beside one hash-map lookup
-//   of the same name (ratio_vs_lookup: how many lookups the offer costs).
-// Each reference runs before the row it is compared with.
+//   of the same name (ratio_vs_lookup: how many lookups the offer costs),
+//   a batch of each timed in turns in every iteration of the offer's row,
+//   so both meet the same load.
+// The round trip's reference runs before the row it is compared with.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -178,46 +180,58 @@ void BM_OfferThroughSixteenModules(benchmark::State& state) {
     state.SkipWithError("the stack did not start");
     return;
   }
+  std::unordered_map<std::string, const TMtSrvFwdRow*> mapRows;
+  const TMtSrvFwdTable* ptTable = MtSrvFwdTable(emMtSrvModDcs);
+  for (u32 i = 0; i < ptTable->dwNum; i++) mapRows.emplace(ptTable->ptRows[i].pchIn, &ptTable->ptRows[i]);
+  const std::string strName = "Ev_MT_BenchFwdNobody_Ntf";
   // The modules' maps do not change after their Init; the offer of a name
   // no slot takes only reads them.
   CMtMsg cMsg;
-  cMsg.SetMsgId("Ev_MT_BenchFwdNobody_Ntf");
+  cMsg.SetMsgId(strName);
+  constexpr int kBatch = 1000;
+  auto offer = [&] {
+    for (int i = 0; i < kBatch; i++)
+      benchmark::DoNotOptimize(CMtServiceMsgHandlerMgr::GetInstance()->HandleMsg(&cMsg, 0, 0));
+  };
+  auto lookup = [&] {
+    for (int i = 0; i < kBatch; i++) benchmark::DoNotOptimize(mapRows.find(strName));
+  };
+  auto timed = [](auto& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  double dbOffer = 0;
+  double dbLookup = 0;
+  bool bLookupFirst = false;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(CMtServiceMsgHandlerMgr::GetInstance()->HandleMsg(&cMsg, 0, 0));
+    double dbMine = 0;
+    if (bLookupFirst) {
+      dbLookup += timed(lookup);
+      dbMine = timed(offer);
+    } else {
+      dbMine = timed(offer);
+      dbLookup += timed(lookup);
+    }
+    bLookupFirst = !bLookupFirst;
+    dbOffer += dbMine;
+    state.SetIterationTime(dbMine);
   }
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  if (dbLookup > 0) state.counters["ratio_vs_lookup"] = dbOffer / dbLookup;
 }
 
 BENCHMARK(BM_BusRawRoundTrip)->Iterations(3000)->UseRealTime();
 BENCHMARK(BM_DcsRequestThroughTheForwarding)->Iterations(3000)->UseRealTime();
 BENCHMARK(BM_OneMapLookup);
-BENCHMARK(BM_OfferThroughSixteenModules);
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& vecRuns) override {
-    std::vector<Run> vecOut = vecRuns;
-    for (Run& r : vecOut) {
-      const double dbNs = r.GetAdjustedRealTime();
-      if (r.benchmark_name() == "BM_OneMapLookup") m_dbLookupNs = dbNs;
-      if (r.benchmark_name() == "BM_OfferThroughSixteenModules" && m_dbLookupNs > 0) {
-        r.counters["ratio_vs_lookup"] = dbNs / m_dbLookupNs;
-      }
-    }
-    ConsoleReporter::ReportRuns(vecOut);
-  }
-
- private:
-  double m_dbLookupNs = 0;
-};
+BENCHMARK(BM_OfferThroughSixteenModules)->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter cReporter;
-  benchmark::RunSpecifiedBenchmarks(&cReporter);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
 }
