@@ -39,7 +39,7 @@
 #include "mtutils/mtaddr.h"
 #include "netreach/reachability.h"
 #include "rtc/peer_connection.h"
-#include "rtcgst/gst_backend.h"
+#include "rtcbackends/backend_choice.h"
 #include "secret/secret_store.h"
 #include "nex/nextelnet.h"
 #include "nex/nexvos.h"
@@ -69,11 +69,11 @@ constexpr int kMediaEndMs = 2000;
 // test build keeps the deterministic fake its journeys are written for.
 void ChooseRtcBackend() {
 #ifdef NIMBO_TEST_DRIVE
-  const char* fallback = "fake";
+  const char* fallback = corvid::kFakeBackendName;
 #else
-  const char* fallback = corvid::gst::kGstBackendName;
+  const char* fallback = corvid::kRealMediaBackendName;
 #endif
-  PersonPrintf("media: RTC backend %s\n", corvid::gst::UseBackendUnlessChosen(fallback));
+  PersonPrintf("media: RTC backend %s\n", corvid::ChooseBackend(fallback));
 }
 
 sigset_t StopSignals() {
@@ -323,7 +323,7 @@ int main(int argc, char** argv) {
   const int rc = app.run();
   // The meetings and projections ended with the windows; what they left of
   // their media comes down before the exit handlers run.
-  if (!corvid::gst::EndConnectionsForExit(kMediaEndMs))
+  if (!corvid::EndConnectionsForExit(kMediaEndMs))
     PersonPrintf("%s: the media did not end in time\n", kProgram);
   netreach::Monitor::shared().removeObserver(reachabilityWord);
   shellutil::setReachabilityProbe({});

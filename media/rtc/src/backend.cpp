@@ -46,6 +46,25 @@ void Register(const char* name, Backend& (*get)()) {
   Registered().push_back({name, get});
 }
 
+bool IsRegistered(const std::string& name) {
+  for (const BackendRow& row : kBackends) {
+    if (name == row.name) return true;
+  }
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  for (const BackendRow& row : Registered()) {
+    if (name == row.name) return true;
+  }
+  return false;
+}
+
+std::vector<Backend*> All() {
+  std::vector<Backend*> all;
+  for (const BackendRow& row : kBackends) all.push_back(&row.get());
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  for (const BackendRow& row : Registered()) all.push_back(&row.get());
+  return all;
+}
+
 Backend* Current() {
   const char* setting = getenv(kBackendSetting);
   const std::string name = setting != nullptr && *setting != '\0' ? setting : kBackends[0].name;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "rtc/desktop_capture.h"
 #include "rtc/peer_connection.h"
@@ -33,6 +34,10 @@ class Backend {
   virtual void SetConfigIntVar(int variable, int value) = 0;
   virtual std::unique_ptr<FactoryCreateResult> Create() = 0;
   virtual std::unique_ptr<P2pDesktopCapture::Impl> CreateCapture(P2PDsClientSessionCb* cb) = 0;
+  // Releases what is left of the backend's connections and waits up to ms
+  // for them to be down; false when some still run. A backend whose
+  // connections end with their release has nothing to wait for.
+  virtual bool EndConnectionsForExit(int /*ms*/) { return true; }
 };
 
 // The backend the setting names; null for a name no backend has (logged once
@@ -42,6 +47,11 @@ Backend* Current();
 // Adds a backend that lives in a target of its own (it links what this
 // library must not); a name already known is left as it is.
 void Register(const char* name, Backend& (*get)());
+
+// Whether a backend of that name is in the table.
+bool IsRegistered(const std::string& name);
+// Every backend in the table, the fake first.
+std::vector<Backend*> All();
 
 // The bitrate (kbit/s) a new track's encoder takes: the configured one when
 // it is sensible (1 to 100000), else fallback.

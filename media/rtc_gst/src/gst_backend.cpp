@@ -484,6 +484,7 @@ class Gst final : public backend::Backend {
   std::unique_ptr<P2pDesktopCapture::Impl> CreateCapture(P2PDsClientSessionCb* cb) override {
     return backend::FakeBackend().CreateCapture(cb);
   }
+  bool EndConnectionsForExit(int ms) override { return gst::EndConnectionsForExit(ms); }
 
  private:
   std::mutex mu_;
@@ -502,17 +503,6 @@ backend::Backend& TheBackend() {
 int ConfigIntVar(int variable) { return TheBackend().GetConfigIntVar(variable); }
 
 void InstallGstBackend() { backend::Register(kGstBackendName, &TheBackend); }
-
-const char* UseBackendUnlessChosen(const char* fallback) {
-  InstallGstBackend();
-  // The environment is the setting's one store; a process chooses before its
-  // threads read it (the first entry or main), so setenv is not racing.
-  static std::mutex mu;
-  std::lock_guard<std::mutex> lock(mu);
-  const char* set = getenv(kBackendSetting);
-  if (set == nullptr || set[0] == '\0') setenv(kBackendSetting, fallback, 1);
-  return getenv(kBackendSetting);
-}
 
 }  // namespace gst
 }  // namespace corvid

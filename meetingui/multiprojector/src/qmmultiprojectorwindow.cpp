@@ -22,7 +22,7 @@
 #include "qmviews/qmviewshost.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviews/qmwindowmanager.h"
-#include "rtcgst/gst_backend.h"
+#include "rtcbackends/backend_choice.h"
 #include "uikit/desktop.h"
 #include "uikit/image_view.h"
 
@@ -511,7 +511,7 @@ namespace {
 std::unique_ptr<QMMultiProjectorWindowControllerImpl> MakeControllerImpl(
     const std::optional<std::string>& uuid, const std::optional<std::string>& clientMode, bool withAudio,
     const std::optional<std::string>& projectId) {
-  corvid::gst::UseBackendUnlessChosen(corvid::gst::kGstBackendName);
+  corvid::ChooseBackend(corvid::kRealMediaBackendName);
   return std::make_unique<QMMultiProjectorWindowControllerImpl>(uuid, clientMode, withAudio, projectId);
 }
 

@@ -5,7 +5,7 @@
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 #include "qmwindow/qmuisdkmeetingwindow.h"
-#include "rtcgst/gst_backend.h"
+#include "rtcbackends/backend_choice.h"
 
 const double QenMeetingUISDKVersionNumber = 1.0;
 const unsigned char QenMeetingUISDKVersionString[] =
@@ -30,7 +30,7 @@ QMUISDKMeetingMainWindow::QMUISDKMeetingMainWindow(
       guiConfig_(std::make_shared<QMUISDKGuiConfigInternal>(uiConfig)),
       delegate_(std::move(delegate)) {
   // A host's meeting has real media unless the process chose a backend.
-  corvid::gst::UseBackendUnlessChosen(corvid::gst::kGstBackendName);
+  corvid::ChooseBackend(corvid::kRealMediaBackendName);
   meetingConfig_->setMeetingCode(guiConfig_->meetingCode());
   // The host's language: its windows and the meeting's speak one.
   if (const std::optional<std::string> language = meetingConfig_->language()) {

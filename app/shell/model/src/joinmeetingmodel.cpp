@@ -11,6 +11,9 @@
 #include "shellmodel/logindata.h"
 #include "shellmodel/shelllog.h"
 #include "shellmodel/utf8text.h"
+#include "shellutil/mainhop.h"
+
+using shellutil::RunOnMain;
 
 namespace {
 
@@ -88,7 +91,7 @@ std::optional<QenMeetingInvitation> ReadInvitedFromCsvParam(const void* bytes, s
 
 JoinMeetingModel::JoinMeetingModel() : alive_(std::make_shared<bool>(true)) {
   // Each handler copies what it needs on the bridge queue; the rest runs on
-  // the main queue.
+  // the main queue, queued in the order the bridge delivered.
   MtcSubscribeEvent(4120, this, [this](const foundation::Notification& n) {
     ShellLog("createConferenceResponse");
     const foundation::Value* v = JoinEntry(n, "TRestErrorInfo_Api");
@@ -99,7 +102,7 @@ JoinMeetingModel::JoinMeetingModel() : alive_(std::make_shared<bool>(true)) {
     if (s != nullptr && s->size() > 0 && s->bytes() != nullptr)
       number = utf8text::FromArray(static_cast<const char*>(s->bytes()), s->size());
     const uint32_t id = err->dwErrorId;
-    onMain([this, id, number] { createConferenceResponse(id, number); });
+    RunOnMain(alive_, [this, id, number] { createConferenceResponse(id, number); });
   });
   MtcSubscribeEvent(2218, this, [this](const foundation::Notification& n) {
     ShellLog("joinQenConfParamResult");
@@ -113,39 +116,31 @@ JoinMeetingModel::JoinMeetingModel() : alive_(std::make_shared<bool>(true)) {
         return;
       }
       auto shared = std::make_shared<const QenJoinMeetingData>(std::move(*data));
-      onMain([this, shared] { joinQenConfParamResult(true, 0, shared); });
+      RunOnMain(alive_, [this, shared] { joinQenConfParamResult(true, 0, shared); });
       return;
     }
     const uint32_t code = JoinScalarOf(n, "u32", foundation::Value::Kind::kUInt32).value_or(0);
-    onMain([this, code] { joinQenConfParamResult(false, code, nullptr); });
+    RunOnMain(alive_, [this, code] { joinQenConfParamResult(false, code, nullptr); });
   });
   MtcSubscribeEvent(2224, this, [this](const foundation::Notification& n) {
     ShellLog("qenConfWillEndNotify");
     const foundation::Value* v = JoinEntry(n, "TQenConfWillEndInfo_Api");
     auto info = v != nullptr ? ReadQenConfWillEndInfo(v->bytes(), v->size()) : std::nullopt;
     if (!info) return;
-    onMain([this, info] { qenConfWillEndNotify(*info); });
+    RunOnMain(alive_, [this, info] { qenConfWillEndNotify(*info); });
   });
   MtcSubscribeEvent(2221, this, [this](const foundation::Notification& n) {
     ShellLog("rcvInvitedFromCsvNotify");
     const foundation::Value* v = JoinEntry(n, "TInvitedFromCsvParam_Api");
     auto inv = v != nullptr ? ReadInvitedFromCsvParam(v->bytes(), v->size()) : std::nullopt;
     if (!inv) return;
-    onMain([this, inv] { rcvInvitedFromCsvNotify(*inv); });
+    RunOnMain(alive_, [this, inv] { rcvInvitedFromCsvNotify(*inv); });
   });
 }
 
 JoinMeetingModel::~JoinMeetingModel() {
   for (u32 id : kJoinEvents) MtcUnsubscribeEvent(id, this);
   alive_.reset();
-}
-
-void JoinMeetingModel::onMain(std::function<void()> fn) {
-  // Always queued, so handlers keep their arrival order.
-  std::weak_ptr<bool> alive = alive_;
-  foundation::Queue::main().async([alive, fn = std::move(fn)] {
-    if (alive.lock()) fn();
-  });
 }
 
 void JoinMeetingModel::createQenMeeting() {

@@ -17,6 +17,9 @@
 #include "shellmodel/netstate.h"
 #include "shellmodel/shelllog.h"
 #include "shellmodel/utf8text.h"
+#include "shellutil/mainhop.h"
+
+using shellutil::RunOnMain;
 
 namespace {
 
@@ -81,28 +84,29 @@ LoginModel::LoginModel() : loginData_(std::make_shared<LoginData>()), alive_(std
                      [this](const foundation::Notification& n) {
                        const foundation::Value* v = n.value(netstate::kStatusKey);
                        const int32_t status = v != nullptr ? v->int32Value().value_or(0) : 0;
-                       onMain([this, status] { reachabilityChanged(status); });
+                       RunOnMain(alive_, [this, status] { reachabilityChanged(status); });
                      });
   // Each handler runs on the bridge queue: it copies what it needs and hands
   // it to the main queue.
   MtcSubscribeEvent(1375, this, [this](const foundation::Notification& n) {
     ShellLog("apsLoginResult");
     if (auto r = Record<TMtApsLoginErrcode_Api>(n, "TMtApsLoginErrcode_Api"))
-      onMain([this, r] { apsLoginResult(*r); });
+      RunOnMain(alive_, [this, r] { apsLoginResult(*r); });
   });
   MtcSubscribeEvent(4071, this, [this](const foundation::Notification& n) {
     ShellLog("LoginModel:restGetPlatformAccountToken");
     if (auto r = Record<TRestErrorInfo_Api>(n, "TRestErrorInfo_Api"))
-      onMain([this, r] { restGetPlatformAccountToken(*r); });
+      RunOnMain(alive_, [this, r] { restGetPlatformAccountToken(*r); });
   });
   MtcSubscribeEvent(1402, this, [this](const foundation::Notification& n) {
     ShellLog("restPlatformApiLogin");
     if (auto r = Record<TRestErrorInfo_Api>(n, "TRestErrorInfo_Api"))
-      onMain([this, r] { restPlatformApiLogin(*r); });
+      RunOnMain(alive_, [this, r] { restPlatformApiLogin(*r); });
   });
   MtcSubscribeEvent(2109, this, [this](const foundation::Notification& n) {
     ShellLog("csvLoginResult");
-    if (auto r = Int32(n, "EmRegFailedReason_Api")) onMain([this, r] { csvLoginResult(*r); });
+    if (auto r = Int32(n, "EmRegFailedReason_Api"))
+      RunOnMain(alive_, [this, r] { csvLoginResult(*r); });
   });
   MtcSubscribeEvent(6086, this, [this](const foundation::Notification& n) {
     ShellLog("restQueryUserInfo");
@@ -112,17 +116,18 @@ LoginModel::LoginModel() : loginData_(std::make_shared<LoginData>()), alive_(std
         v->size() != sizeof(TMTWbParse_Velt_EntUser_Api)) {
       const int32_t id = error ? static_cast<int32_t>(error->dwErrorId) : -1;
       ShellLog("LoginModel: the account information failed (error %d)", static_cast<int>(id));
-      onMain([this] { accountInfoFailed("the platform's reply could not be read"); });
+      RunOnMain(alive_, [this] { accountInfoFailed("the platform's reply could not be read"); });
       return;
     }
     // Too large for a block's copy: shared.
     auto info = std::make_shared<TMTWbParse_Velt_EntUser_Api>();
     v->getBytes(info.get(), sizeof *info);
-    onMain([this, info] { restGetAccountInfo(*info); });
+    RunOnMain(alive_, [this, info] { restGetAccountInfo(*info); });
   });
   MtcSubscribeEvent(2223, this, [this](const foundation::Notification& n) {
     ShellLog("receiveUserAnomalyNotify");
-    if (auto r = Int32(n, "EmCvsErrorCode_Api")) onMain([this, r] { receiveUserAnomalyNotify(*r); });
+    if (auto r = Int32(n, "EmCvsErrorCode_Api"))
+      RunOnMain(alive_, [this, r] { receiveUserAnomalyNotify(*r); });
   });
   readLastUserInformation();
 }
@@ -133,17 +138,6 @@ LoginModel::~LoginModel() {
   alive_.reset();
   stopLoginTimer();
   stopLogoutTimer();
-}
-
-void LoginModel::onMain(std::function<void()> fn) {
-  std::weak_ptr<bool> alive = alive_;
-  if (foundation::Queue::main().isCurrent() && alive.lock()) {
-    fn();
-    return;
-  }
-  foundation::Queue::main().async([alive, fn = std::move(fn)] {
-    if (alive.lock()) fn();
-  });
 }
 
 // ---- State ------------------------------------------------------------------------------------
@@ -191,11 +185,8 @@ void LoginModel::readLastUserInformation() {
 void LoginModel::saveLoginUserInformation() {
   // The answer comes on the login-user queue; the model may be gone by then.
   std::weak_ptr<bool> alive = alive_;
-  lastuser::Save(*loginData_, [this, alive] {
-    foundation::Queue::main().async([this, alive] {
-      if (alive.lock()) passwordNotRemembered();
-    });
-  });
+  lastuser::Save(*loginData_,
+                 [this, alive] { RunOnMain(alive, [this] { passwordNotRemembered(); }); });
 }
 
 void LoginModel::passwordNotRemembered() {
@@ -209,7 +200,7 @@ void LoginModel::passwordNotRemembered() {
 bool LoginModel::isAutoLogin() const { return loginData_->isAutoLogin; }
 
 void LoginModel::login(bool, bool) {
-  onMain([this] {
+  RunOnMain(alive_, [this] {
     if (!NimboQenModel::getMtStarted()) {
       ShellLog("MtStarted :NO");
       return;
@@ -220,7 +211,7 @@ void LoginModel::login(bool, bool) {
 }
 
 void LoginModel::autoLogin() {
-  onMain([this] {
+  RunOnMain(alive_, [this] {
     if (!NimboQenModel::getMtStarted()) {
       ShellLog("MtStarted :NO");
       return;
@@ -269,9 +260,7 @@ void LoginModel::setApsAddress() {
       foundation::BlockingRegion wait;
       ip = netstate::resolveIpv4(host);
     }
-    foundation::Queue::main().async([this, alive, generation, ip] {
-      if (alive.lock()) addressResolved(generation, ip);
-    });
+    RunOnMain(alive, [this, generation, ip] { addressResolved(generation, ip); });
   });
 }
 
@@ -518,7 +507,7 @@ void LoginModel::receiveUserAnomalyNotify(int32_t) {
 // ---- Cancelling and signing out ---------------------------------------------------------------
 
 void LoginModel::cancelLogin() {
-  onMain([this] {
+  RunOnMain(alive_, [this] {
     if (loginState_ != kLoginStateLoggingIn) {
       ShellLog("Login,ChangeLoginState stop,oldState:%d,newState:%d", loginState_, kLoginStateCancelled);
       return;
@@ -550,7 +539,7 @@ void LoginModel::logoutAllServer() {
 }
 
 void LoginModel::logout(bool byUser, bool) {
-  onMain([this, byUser] {
+  RunOnMain(alive_, [this, byUser] {
     if (!NimboQenModel::getMtStarted()) {
       ShellLog("MtStarted :NO");
       return;
@@ -582,7 +571,7 @@ void LoginModel::logoutResult() {
 }
 
 void LoginModel::logoutWhenAutoLoginPasswordWrong() {
-  onMain([this] {
+  RunOnMain(alive_, [this] {
     logoutInitiative_ = true;
     isAutoLoginPasswordWrong_ = false;
     // The form comes back: nothing of the refused sign-in may run behind it.
@@ -592,7 +581,7 @@ void LoginModel::logoutWhenAutoLoginPasswordWrong() {
 }
 
 void LoginModel::reLoginCsvByLoginAtOtherDevice() {
-  onMain([this] { loginCsv(); });
+  RunOnMain(alive_, [this] { loginCsv(); });
 }
 
 // ---- Timers and the network -------------------------------------------------------------------

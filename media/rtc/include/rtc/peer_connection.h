@@ -5,8 +5,9 @@
 //
 // A backend behind this surface is chosen by the setting kBackendSetting (an
 // environment variable; unset or empty means "fake", the deterministic fake
-// every test uses). Code above includes only this header and
-// rtc/desktop_capture.h, never a backend's own.
+// every test uses; programs and hosts choose through rtcbackends/). Code
+// above includes only this header and rtc/desktop_capture.h, never a
+// backend's own.
 //
 // Threads: every operation may be called from any thread. Callbacks of
 // RTCMediaCallback, completions of SetLocalDescription and video frames come

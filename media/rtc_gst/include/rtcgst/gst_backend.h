@@ -6,9 +6,10 @@
 // noise suppression by webrtcdsp, and WAV files played through wavparse.
 //
 // It joins the surface as the backend named kGstBackendName once
-// InstallGstBackend has run; the surface's setting (kBackendSetting) then
-// chooses it. Nothing above the surface includes GStreamer: this target is
-// the only one that links it.
+// InstallGstBackend has run: the backend chooser (rtcbackends/) installs it,
+// and programs and hosts choose it by that name. Nothing above the surface
+// includes GStreamer: this target is the only one that links it, and code
+// above names only the settings below.
 //
 // Thread safety: every function may be called from any thread.
 #ifndef RTCGST_GST_BACKEND_H
@@ -59,14 +60,9 @@ constexpr const char kTestCameraId[] = "videotestsrc";
 constexpr const char kTestMicrophoneId[] = "audiotestsrc";
 constexpr const char kTestSpeakerId[] = "fakesink";
 
-// Adds the backend to the surface's table; later calls do nothing.
+// Adds the backend to the surface's table; later calls do nothing. For the
+// chooser and this backend's own tests.
 void InstallGstBackend();
-
-// Installs the backend and, when the process has not chosen one
-// (kBackendSetting unset or empty), chooses `fallback`. Returns the backend
-// chosen. The program and the meeting library's entries call it, so that a
-// host gets real media as the program does unless it asks for another.
-const char* UseBackendUnlessChosen(const char* fallback);
 
 // A released peer connection's pipeline comes down on a thread of its own,
 // after the release returned. Waits up to ms for every one to be down (with
@@ -76,7 +72,8 @@ bool WaitForReleasedConnections(int ms);
 // Releases every connection still open (its owner's later calls do
 // nothing) and waits up to ms for all to be down, as WaitForReleasedConnections.
 // For a process about to end: its exit handlers (OpenSSL's among them) must
-// not run under webrtcbin's threads.
+// not run under webrtcbin's threads. The chooser's EndConnectionsForExit
+// comes here.
 bool EndConnectionsForExit(int ms);
 
 }  // namespace gst

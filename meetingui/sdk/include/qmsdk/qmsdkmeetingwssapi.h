@@ -42,7 +42,7 @@ struct QMSDKWssOperationRow {
   const char* messageType;  // nullptr: no websocket form
 };
 
-// One row per operation, in the interface's order.
+// One row per operation, in the interface's order (qmsdk/qmsdkmeetingapi.def).
 const QMSDKWssOperationRow* QMSDKWssOperationRows(size_t* count);
 const QMSDKWssOperationRow& QMSDKWssOperationRowOf(QMSDKMeetingApiOperation operation);
 
@@ -56,155 +56,10 @@ class QMSDKMeetingWSSApi : public QMSDKMeetingApiProtocol {
   bool isNetWorkAvailable() override;
   void setConferenceChannel(std::shared_ptr<QMConferenceSignalChannel> channel) override;
 
-  void addMeetingMemberWithAppointment(std::optional<int64_t> appointment,
-                                       const std::vector<QMParticipant>& memberList,
-                                       QMSDKApiSuccessBlock successBlock,
-                                       QMSDKApiFailureBlock failureBlock) override;
-  void getAppointmentDetailById(QMStringRef appointmentId, QMSDKApiSuccessBlock successBlock,
-                                QMSDKApiFailureBlock failureBlock) override;
-  void unmuteRequestWithAppointment(const QMParticipant* participant,
-                                    QMSDKApiSuccessBlock successBlock,
-                                    QMSDKApiFailureBlock failureBlock) override;
-  void muteMemberWithAppointment(const QMParticipant* participant, bool status,
-                                 QMSDKApiSuccessBlock successBlock,
-                                 QMSDKApiFailureBlock failureBlock) override;
-  void vmuteMemberWithAppointment(const QMParticipant* participant, bool status,
-                                  QMSDKApiSuccessBlock successBlock,
-                                  QMSDKApiFailureBlock failureBlock) override;
-  void findMemberWithKeywords(QMStringRef keywords, QMSDKApiSuccessBlock successBlock,
-                              QMSDKApiFailureBlock failureBlock) override;
-  void getMeetingInfoWithConfig(const QMSDKMeetingConfigInternal* config,
-                                const std::optional<nlohmann::json>& iceServers,
-                                QMStringRef qenNames, QMSDKApiSuccessBlock successBlock,
-                                QMSDKApiFailureBlock failureBlock) override;
-  void callMeetingMemberWithAppointment(const QMParticipant* participant, QMStringRef callNumber,
-                                        QMStringRef type, QMSDKApiSuccessBlock successBlock,
-                                        QMSDKApiFailureBlock failBlock) override;
-  void finishAppointmentWithConfig(const QMSDKMeetingConfigInternal* config,
-                                   QMSDKApiSuccessBlock successBlock,
-                                   QMSDKApiFailureBlock failBlock) override;
-  void hangUpMeetingMemberWithAppointment(const QMParticipant* participant, QMStringRef type,
-                                          QMSDKApiSuccessBlock successBlock,
-                                          QMSDKApiFailureBlock failBlock) override;
-  void getMeetingRoomStatusWithAppointment(std::optional<int64_t> appointment, QMStringRef rooms,
-                                           QMSDKApiSuccessBlock successBlock,
-                                           QMSDKApiFailureBlock failBlock) override;
-  void robRoomWithAppointment(std::optional<int64_t> appointment, QMStringRef memberUuid,
-                              QMSDKApiSuccessBlock successBlock,
-                              QMSDKApiFailureBlock failBlock) override;
-  void openSummaryWithAppointment(const QMParticipant* participant, QMStringRef language,
-                                  bool isTrain, bool sendMail, QMSDKApiSuccessBlock successBlock,
-                                  QMSDKApiFailureBlock failBlock) override;
-  void changeMemberSummaryLangWithAppointment(const QMParticipant* participant,
-                                              QMStringRef language,
-                                              QMSDKApiSuccessBlock successBlock,
-                                              QMSDKApiFailureBlock failBlock) override;
-  void stopSummaryWithAppointment(const QMParticipant* participant,
-                                  QMSDKApiSuccessBlock successBlock,
-                                  QMSDKApiFailureBlock failBlock) override;
-  void notifyMasterOnlineWithMember(const QMParticipant* participant,
-                                    QMSDKApiSuccessBlock successBlock,
-                                    QMSDKApiFailureBlock failBlock) override;
-  void changeMeetingMemberPrivilegeUnAudioMute(bool unAudioMute, const QMParticipant* member,
-                                               QMSDKApiSuccessBlock successBlock,
-                                               QMSDKApiFailureBlock failBlock) override;
-  void changeMeetingMemberPrivilegeUnVideoMute(bool unVideoMute, const QMParticipant* member,
-                                               QMSDKApiSuccessBlock successBlock,
-                                               QMSDKApiFailureBlock failBlock) override;
-  void changeMeetingMemberPrivilegeShare(bool share, const QMParticipant* member,
-                                         QMSDKApiSuccessBlock successBlock,
-                                         QMSDKApiFailureBlock failBlock) override;
-  void appointmentPrivilegeUpdate(const std::optional<nlohmann::json>& privilege,
-                                  QMSDKApiSuccessBlock successBlock,
-                                  QMSDKApiFailureBlock failBlock) override;
-  void memberPrivilegeUpdate(const std::optional<nlohmann::json>& privilege,
-                             const QMParticipant* member, QMSDKApiSuccessBlock successBlock,
-                             QMSDKApiFailureBlock failBlock) override;
-  void appointmentMasterTransfer(const QMParticipant* participant,
-                                 QMSDKApiSuccessBlock successBlock,
-                                 QMSDKApiFailureBlock failBlock) override;
-  void appointmentMasterSet(const QMParticipant* participant, QMSDKApiSuccessBlock successBlock,
-                            QMSDKApiFailureBlock failBlock) override;
-  void appointmentMasterCycle(const QMParticipant* participant, QMSDKApiSuccessBlock successBlock,
-                              QMSDKApiFailureBlock failBlock) override;
-  void appointmentLockUpdate(bool appointmentLockFlag, QMSDKApiSuccessBlock successBlock,
-                             QMSDKApiFailureBlock failBlock) override;
-  void permissionCheckWithType(QMStringRef operationType, QMSDKApiSuccessBlock successBlock,
-                               QMSDKApiFailureBlock failBlock) override;
-  void permissionApply(QMStringRef operationType, QMSDKApiSuccessBlock successBlock,
-                       QMSDKApiFailureBlock failBlock) override;
-  void getCallInNumberByLetterWithSuccessBlock(QMSDKApiSuccessBlock successBlock,
-                                               QMSDKApiFailureBlock failBlock) override;
-  void getClientConfigWithConfig(const QMSDKMeetingConfigInternal* config,
-                                 QMSDKApiSuccessBlock successBlock,
-                                 QMSDKApiFailureBlock failBlock) override;
-  void getClientSwitchConfigWithConfig(const QMSDKMeetingConfigInternal* config,
-                                       QMSDKApiSuccessBlock successBlock,
-                                       QMSDKApiFailureBlock failBlock) override;
-  void savePcJumpStatusWithUuid(QMStringRef uuid, QMStringRef random,
-                                QMSDKApiSuccessBlock successBlock,
-                                QMSDKApiFailureBlock failBlock) override;
-  void getMeetingContactWithSuccessBlock(QMSDKApiSuccessBlock successBlock,
-                                         QMSDKApiFailureBlock failBlock) override;
-  void getIceServerListWithConfig(const QMSDKMeetingConfigInternal* config,
-                                  QMSDKApiSuccessBlock successBlock,
-                                  QMSDKApiFailureBlock failBlock) override;
-  void getMeetingInfoByPassword(QMStringRef password, QMSDKApiSuccessBlock successBlock,
-                                QMSDKApiFailureBlock failBlock) override;
-  void notifyItMonitorForMultiProjectorWithType(QMStringRef type, QMStringRef projectId,
-                                                QMStringRef meetingId, QMStringRef status,
-                                                QMSDKApiSuccessBlock successBlock,
-                                                QMSDKApiFailureBlock failBlock) override;
-  void openAudioForMultiProjector(QMStringRef appointmentId, QMSDKApiSuccessBlock successBlock,
-                                  QMSDKApiFailureBlock failBlock) override;
-  void shareMultiScreenMemberForMemberUuid(QMStringRef memberUuid, std::optional<int64_t> type,
-                                           bool enableShare, bool enableCall,
-                                           QMSDKApiSuccessBlock successBlock,
-                                           QMSDKApiFailureBlock failBlock) override;
-  void getStartMultiScreenRoomStatusWithAppointmentId(QMStringRef appointmentId,
-                                                      QMSDKApiSuccessBlock successBlock,
-                                                      QMSDKApiFailureBlock failBlock) override;
-  void multiScreenRobRoomWithAppointmentId(QMStringRef appointmentId, QMStringRef memberUuid,
-                                           bool enableCall, QMSDKApiSuccessBlock successBlock,
-                                           QMSDKApiFailureBlock failBlock) override;
-  void shareMultiScreenAllWithAppointmentId(QMStringRef appointmentId, std::optional<int64_t> type,
-                                            bool enableShare, bool enableCall, bool excludeMyself,
-                                            QMSDKApiSuccessBlock successBlock,
-                                            QMSDKApiFailureBlock failBlock) override;
-  void addMemberMultiScreenAppointmentId(QMStringRef appointmentId, bool startAudio,
-                                         const std::optional<nlohmann::json>& members,
-                                         QMSDKApiSuccessBlock successBlock,
-                                         QMSDKApiFailureBlock failBlock) override;
-  void notifyMultiScreenWithAppointmentId(QMStringRef appointmentId, QMStringRef memberUuid,
-                                          std::optional<int64_t> status,
-                                          QMSDKApiSuccessBlock successBlock,
-                                          QMSDKApiFailureBlock failBlock) override;
-  void findUserAndRoomWithKey(QMStringRef key, QMSDKApiSuccessBlock successBlock,
-                              QMSDKApiFailureBlock failBlock) override;
-  void requestPlainTextMessageWithAppointment(const QMSDKMeetingConfigInternal* config,
-                                              const QMParticipant* originMember,
-                                              QMStringRef textContent,
-                                              QMSDKApiSuccessBlock successBlock,
-                                              QMSDKApiFailureBlock failBlock) override;
-  void requestInteractMessageWithAppointment(const QMSDKMeetingConfigInternal* config,
-                                             const QMParticipant* originMember,
-                                             std::optional<int64_t> identifier,
-                                             QMStringRef textContent,
-                                             QMSDKApiSuccessBlock successBlock,
-                                             QMSDKApiFailureBlock failBlock) override;
-  void requestAskMessageWithAppointment(const QMSDKMeetingConfigInternal* config,
-                                        const QMParticipant* originMember,
-                                        std::optional<int64_t> identifier,
-                                        QMSDKApiSuccessBlock successBlock,
-                                        QMSDKApiFailureBlock failBlock) override;
-  void requestQuestionMessageWithAppointment(const QMSDKMeetingConfigInternal* config,
-                                             const QMParticipant* originMember,
-                                             QMSDKApiSuccessBlock successBlock,
-                                             QMSDKApiFailureBlock failBlock) override;
-  void requestImageMessageWithAppointment(const QMSDKMeetingConfigInternal* config,
-                                          const QMParticipant* originMember,
-                                          QMSDKApiSuccessBlock successBlock,
-                                          QMSDKApiFailureBlock failBlock) override;
+#define QM_MEETING_API_OPERATION(id, method, name, httpForm, httpPath, wssType, parameters) \
+  void method parameters override;
+#include "qmsdk/qmsdkmeetingapi.def"
+#undef QM_MEETING_API_OPERATION
 
   // The machine field of the system's uname ("x86_64").
   static std::string deviceModel();

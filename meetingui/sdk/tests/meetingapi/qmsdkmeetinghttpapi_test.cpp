@@ -146,6 +146,22 @@ TEST(HttpApiTable, HoldsEveryOperationWithItsForm) {
   EXPECT_EQ(meetingapitest::Invocations().size(), kQMSDKMeetingApiOperationCount);
 }
 
+// Both clients are made from one table of operations: its rows give the
+// interface's order and the names log lines print.
+TEST(MeetingApiTable, NamesEachOperationInTheInterfacesOrder) {
+  EXPECT_EQ(kQMSDKMeetingApiOperationCount, 48u);
+  EXPECT_STREQ(QMSDKMeetingApiOperationName(Op::kAddMeetingMember),
+               "addMeetingMemberWithAppointment:memberList:successBlock:failureBlock:");
+  EXPECT_STREQ(QMSDKMeetingApiOperationName(Op::kShareMultiScreenAll),
+               "shareMultiScreenAllWithAppointmentId:type:enableShare:enableCall:excludeMyself:"
+               "successBlock:failBlock:");
+  EXPECT_STREQ(QMSDKMeetingApiOperationName(Op::kRequestImageMessage),
+               "requestImageMessageWithAppointment:originMemberUUID:successBlock:failBlock:");
+  EXPECT_EQ(static_cast<size_t>(Op::kRequestImageMessage), kQMSDKMeetingApiOperationCount - 1);
+  EXPECT_STREQ(QMSDKMeetingApiOperationName(static_cast<Op>(kQMSDKMeetingApiOperationCount)),
+               "(unknown operation)");
+}
+
 TEST_F(HttpApi, EveryOfferedOperationIsSignedAsTheServiceChecksAndAnsweredWithItsContent) {
   for (bool staff : {false, true}) {
     QMClientConfigManager::sharedInstance().setIsStaff(staff);

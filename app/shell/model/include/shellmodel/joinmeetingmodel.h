@@ -89,7 +89,6 @@ class JoinMeetingModel : public NimboQenModel {
   static void translateTQenJoinConfParam(const TQenJoinConfParam_Api& record, QenJoinMeetingData* data);
 
  private:
-  void onMain(std::function<void()> fn);
   bool sendJoin(const std::string& number, const std::string& password);
   void createConferenceResponse(uint32_t errorId, const std::string& number);
   void joinQenConfParamResult(bool success, uint32_t code, std::shared_ptr<const QenJoinMeetingData> data);

@@ -113,7 +113,6 @@ class LoginModel : public NimboQenModel {
   static void translateMicroBlogInfo(const TMTWbParse_Velt_EntUser_Api& info, ContactData* data);
 
  private:
-  void onMain(std::function<void()> fn);
   void readLastUserInformation();
   void runLogin();
   void setApsAddress();

@@ -1,0 +1,48 @@
+#include "rtcbackends/backend_choice.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+
+#include "backend.h"
+#include "rtc/peer_connection.h"
+#include "rtcgst/gst_backend.h"
+
+namespace corvid {
+namespace {
+
+// One row per backend of the tree beside the surface's own fake: what adds
+// it to the surface's table.
+constexpr void (*kInstalls[])() = {
+    &gst::InstallGstBackend,
+};
+static_assert(std::string_view(gst::kGstBackendName) == kRealMediaBackendName,
+              "real media is the webrtcbin backend");
+
+void InstallTreeBackends() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (void (*install)() : kInstalls) install();
+  });
+}
+
+}  // namespace
+
+const char* ChooseBackend(const char* fallback) {
+  InstallTreeBackends();
+  // The environment is the setting's one store; a process chooses before its
+  // media threads read it, so setenv does not race with them.
+  static std::mutex mu;
+  std::lock_guard<std::mutex> lock(mu);
+  const char* set = getenv(kBackendSetting);
+  if (set == nullptr || set[0] == '\0') setenv(kBackendSetting, fallback, 1);
+  return getenv(kBackendSetting);
+}
+
+bool EndConnectionsForExit(int ms) {
+  bool ended = true;
+  for (backend::Backend* b : backend::All()) ended = b->EndConnectionsForExit(ms) && ended;
+  return ended;
+}
+
+}  // namespace corvid
