@@ -318,24 +318,13 @@ class ControlsJourney : public ::testing::Test {
         uikittest::screenshotDir() + "/controls journey " + part_ + " " + number + " " + name + ".png";
     EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG")) << path;
     // Nothing a person sees is cut: the journey's names and texts are short
-    // enough to show whole at the kit's default font. A member row under the
-    // pointer is the one exception: its controls take the name's room, and
-    // the name's tool tip shows it whole.
+    // enough to show whole at the kit's default font.
     std::vector<std::string> cut;
     for (QWidget* top : QApplication::topLevelWidgets()) {
       if (!top->isVisible()) continue;
-      for (QWidget* w : top->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->width() == 0) continue;
-        auto* l = dynamic_cast<uikit::Label*>(w);
-        if (l != nullptr && l->isElided()) {
-          QWidget* row = w->parentWidget();
-          while (row != nullptr && dynamic_cast<QMMemberCellView*>(row) == nullptr) row = row->parentWidget();
-          if (row == nullptr || !row->underMouse() || l->toolTip().isEmpty())
-            cut.push_back("text \"" + l->stringValue() + "\"");
-        }
-        if (auto* b = dynamic_cast<QMTitledButton*>(w); b != nullptr && b->titleWidth() > b->width())
-          cut.push_back("title \"" + b->titleText() + "\"");
-      }
+      for (const std::string& text : uikittest::cutTexts(top)) cut.push_back(text);
+      for (auto* b : top->findChildren<QMTitledButton*>())
+        if (b->isVisible() && b->titleWidth() > b->width()) cut.push_back("title \"" + b->titleText() + "\"");
     }
     EXPECT_TRUE(cut.empty()) << name << ": " << joined(cut);
   }

@@ -151,6 +151,9 @@ class MeetingWindowJourney : public qmconferencetest::JoinFixture {
     uikittest::processEvents();
     const std::string path = uikittest::saveScreenshot(widget, uikittest::screenshotName(name));
     EXPECT_TRUE(uikittest::drewSomething(path)) << name;
+    // Nothing shown is cut at the kit's default font.
+    const std::vector<std::string> cut = uikittest::cutTexts(widget);
+    EXPECT_TRUE(cut.empty()) << name << ": " << cut.front();
   }
 
   // The host's dictionaries, as a host hands them in.

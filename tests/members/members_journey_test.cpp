@@ -81,6 +81,9 @@ class MembersJourney : public qmconferencetest::JoinFixture {
     uikittest::processEvents();
     const std::string path = uikittest::saveScreenshot(widget, uikittest::screenshotName(name));
     EXPECT_TRUE(uikittest::drewSomething(path)) << name;
+    // Nothing shown is cut at the kit's default font.
+    const std::vector<std::string> cut = uikittest::cutTexts(widget);
+    EXPECT_TRUE(cut.empty()) << name << ": " << cut.front();
   }
   // The dialog of that title was asked for.
   bool dialogTitled(const std::string& title) const {

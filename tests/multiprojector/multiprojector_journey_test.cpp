@@ -66,6 +66,9 @@ class ProjectionJourney : public qmconferencetest::JoinFixture {
     uikittest::processEvents();
     const std::string path = uikittest::saveScreenshot(widget, uikittest::screenshotName(name));
     EXPECT_TRUE(uikittest::drewSomething(path)) << name;
+    // Nothing shown is cut at the kit's default font.
+    const std::vector<std::string> cut = uikittest::cutTexts(widget);
+    EXPECT_TRUE(cut.empty()) << name << ": " << cut.front();
   }
   bool receiving(const std::string& uuid) {
     auto feed = service_->clientWithUUID(uuid);

@@ -20,6 +20,7 @@
 #include <xcb/xtest.h>
 
 #include "foundation/folders.h"
+#include "uikit/controls.h"
 
 namespace uikittest {
 
@@ -230,6 +231,25 @@ std::string screenshotDir() {
   const std::string dir = env != nullptr && env[0] == '/' ? std::string(env) : UIKIT_SCREENSHOT_DIR;
   foundation::makePrivateFolder(dir);
   return dir;
+}
+
+std::vector<std::string> cutTexts(QWidget* root) {
+  std::vector<std::string> cut;
+  if (root == nullptr || !root->isVisible()) return cut;
+  QList<QWidget*> all = root->findChildren<QWidget*>();
+  all.prepend(root);
+  for (QWidget* w : all) {
+    auto* label = dynamic_cast<uikit::Label*>(w);
+    if (label == nullptr || !label->isVisible() || label->width() == 0 || !label->isElided()) continue;
+    // The label, its column or its row.
+    bool hovered = false;
+    QWidget* up = label;
+    for (int level = 0; level < 3 && up != nullptr && !up->isWindow() && !hovered; ++level, up = up->parentWidget())
+      hovered = up->underMouse();
+    if (hovered && !label->toolTip().isEmpty()) continue;
+    cut.push_back("text \"" + label->stringValue() + "\"");
+  }
+  return cut;
 }
 
 std::string saveScreenshot(QWidget* widget, const std::string& name) {

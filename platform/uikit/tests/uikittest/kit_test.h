@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundationtest/run_loop.h"
 #include "uikit/alert.h"
@@ -79,6 +80,11 @@ std::string screenshotName(const std::string& base);
 // True when the picture at path holds more than one colour: it drew
 // something.
 bool drewSomething(const std::string& path);
+// The texts of the shown labels in root (root included) that are cut with
+// an ellipsis, as "text \"...\"". A label whose tool tip holds more, in a
+// view under the pointer, is left out: hover states make room for their
+// controls and show the whole text there.
+std::vector<std::string> cutTexts(QWidget* root);
 
 }  // namespace uikittest
 
