@@ -323,8 +323,13 @@ class ControlsJourney : public ::testing::Test {
     for (QWidget* top : QApplication::topLevelWidgets()) {
       if (!top->isVisible()) continue;
       for (const std::string& text : uikittest::cutTexts(top)) cut.push_back(text);
-      for (auto* b : top->findChildren<QMTitledButton*>())
-        if (b->isVisible() && b->titleWidth() > b->width()) cut.push_back("title \"" + b->titleText() + "\"");
+      // The titled button has no meta-object of its own: findChildren would
+      // take every push button for one.
+      for (QWidget* w : top->findChildren<QWidget*>()) {
+        auto* b = dynamic_cast<QMTitledButton*>(w);
+        if (b != nullptr && b->isVisible() && b->titleWidth() > b->width())
+          cut.push_back("title \"" + b->titleText() + "\"");
+      }
     }
     EXPECT_TRUE(cut.empty()) << name << ": " << joined(cut);
   }
