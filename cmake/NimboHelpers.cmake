@@ -121,8 +121,10 @@ function(nimbo_shared_library name deliverable)
   endif()
   # A packager's versioned name: libX.so.<major> is what programs load,
   # libX.so only what a link needs.
-  set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION}
-    SOVERSION ${PROJECT_VERSION_MAJOR})
+  if(PROJECT_VERSION)
+    set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION}
+      SOVERSION ${PROJECT_VERSION_MAJOR})
+  endif()
   if(NOT deliverable)
     nimbo_tree_exports(${name})
   endif()
@@ -141,7 +143,7 @@ endfunction()
 # (a template function's return type comes last): "ns::" is a namespace,
 # any other line the start of a global name, whose length is not known.
 function(nimbo_tree_exports target)
-  set(_list ${NIMBO_SOURCE_ROOT}/cmake/tree_exports.txt)
+  set(_list ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tree_exports.txt)
   set(_file ${CMAKE_BINARY_DIR}/nimbo_tree_exports.map)
   get_property(_done GLOBAL PROPERTY NIMBO_TREE_EXPORTS_MAP)
   if(NOT _done)
