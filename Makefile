@@ -1,6 +1,7 @@
 # make test | make run | make bench   (SANITIZE=address,undefined or SANITIZE=thread)
 # make install PREFIX=<dir>: the program, the two libraries, their headers and
-# pkg-config files under <dir> (default /usr/local)
+# pkg-config files under <dir> (default /usr/local); make install-strip the
+# same without debug information (the build's install/strip)
 # make run WHAT=multiprojector ROLE=sender|receiver: the multi-projector demo host
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -39,7 +40,7 @@ WHAT ?=
 ROLE ?= sender
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test run bench fuzz install clean
+.PHONY: all deps configure build test run bench fuzz install install-strip clean
 
 all: build
 
@@ -72,6 +73,9 @@ bench: build
 
 install: build
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+install-strip: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
 
 # Each fuzz target runs FUZZ_SECONDS under libFuzzer with ASan and UBSan (clang).
 fuzz: deps

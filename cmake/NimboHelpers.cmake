@@ -119,10 +119,62 @@ function(nimbo_shared_library name deliverable)
   if(NOT (NIMBO_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
+  # A packager's versioned name: libX.so.<major> is what programs load,
+  # libX.so only what a link needs.
+  if(PROJECT_VERSION)
+    set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION}
+      SOVERSION ${PROJECT_VERSION_MAJOR})
+  endif()
+  if(NOT deliverable)
+    nimbo_tree_exports(${name})
+  endif()
   # Installed side by side.
   set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS ${name} LIBRARY DESTINATION ${_lib})
   set_property(TARGET ${name} PROPERTY NIMBO_SHARED ON)
+endfunction()
+
+# What a shared library of the tree exports: the names of the tree's own code
+# that cmake/tree_exports.txt lists (one version script for all of them, so
+# an inline function or template of one library's header is one object in the
+# process, whichever library made it); the template instances of the C++
+# library and of outside libraries stay inside the library that made them.
+# The script matches mangled names, which begin with the name they belong to
+# (a template function's return type comes last): "ns::" is a namespace,
+# any other line the start of a global name, whose length is not known.
+function(nimbo_tree_exports target)
+  set(_list ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tree_exports.txt)
+  set(_file ${CMAKE_BINARY_DIR}/nimbo_tree_exports.map)
+  get_property(_done GLOBAL PROPERTY NIMBO_TREE_EXPORTS_MAP)
+  if(NOT _done)
+    file(STRINGS ${_list} _names REGEX "^[^#]")
+    # Functions and data, members (const ones too), type information,
+    # vtables, VTTs, thread-local wrappers, guards and static locals, thunks.
+    set(_forms _Z@ _ZN@ _ZNK@ _ZT[ISVTHW]@ _ZT[ISVTHW]N@ _ZGV@ _ZGVN@ _ZGVZ@ _ZGVZN@ _ZGVZNK@
+      _ZZ@ _ZZN@ _ZZNK@ _ZTh*_N@ _ZTh*_NK@ _ZTv*_N@ _ZTv*_NK@ _ZTc*N@)
+    set(_map "{\n  global:\n")
+    foreach(_n IN LISTS _names)
+      if(_n MATCHES "^(.+)::$")
+        string(LENGTH "${CMAKE_MATCH_1}" _len)
+        set(_starts "${_len}${CMAKE_MATCH_1}")
+      else()
+        set(_starts "[0-9]${_n}" "[0-9][0-9]${_n}")
+      endif()
+      foreach(_s IN LISTS _starts)
+        foreach(_f IN LISTS _forms)
+          string(REPLACE "@" "${_s}*" _p "${_f}")
+          string(APPEND _map "    ${_p};\n")
+        endforeach()
+      endforeach()
+    endforeach()
+    string(APPEND _map "  local: *;\n};\n")
+    file(WRITE ${_file}.in "${_map}")
+    configure_file(${_file}.in ${_file} COPYONLY)
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_list})
+    set_property(GLOBAL PROPERTY NIMBO_TREE_EXPORTS_MAP ON)
+  endif()
+  target_link_options(${target} PRIVATE -Wl,--version-script=${_file})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_file})
 endfunction()
 
 # nimbo_exports(<deliverable> <list file> [TEST <ctest name>])

@@ -7,11 +7,19 @@
 #            the program prints its version from there, the platform finds
 #            the program's data in the install, and the desktop entry names
 #            the installed program, its version and an installed icon.
+#            The entry and the AppStream metainfo pass Debian's validators,
+#            and the entry starts the program through PATH from a moved
+#            prefix.
+#   exports: every installed library has a versioned SONAME and exports
+#            none of an outside library's names; each exported C function
+#            or datum is declared in an installed header.
+#   headers: every installed header compiles alone with -Wall -Wextra
+#            -Werror, with the flags pkg-config gives.
 #   host:    README's host example, built with CMake and pkg-config against
 #            the installed files only, joins cloudsim's demo meeting
 #            offscreen on the fake media backend, reads a member and leaves.
 #
-# usage: install_test.sh program|host <build dir> <source dir> <cloudsim>
+# usage: install_test.sh program|exports|headers|host <build dir> <source dir> <cloudsim>
 #        <c++ compiler> <sanitizer flags or "">
 set -euo pipefail
 what=$1 build=$2 source=$3 cloudsim=$4 cxx=$5 sanflags=${6:-}
@@ -52,7 +60,8 @@ program_checks() {
   local f
   for f in bin/Nimbo_Qen_Mac lib/libQenMeetingUISDK.so lib/libLorisAI.so \
            include/QenMeetingUISDK/QenMeetingUISDK.h include/QenMeetingUISDK/QMSDKMeetingUser.h \
-           include/QenMeetingUISDK/QMMultiProjectorWindowController.h include/loris/personseg.h \
+           include/QenMeetingUISDK/QMMultiProjectorWindowController.h include/QenMeetingUISDK/QMSDKFunctions.h \
+           include/loris/personseg.h \
            include/nimbo/uikit/application.h include/nimbo/foundation/queue.h \
            lib/pkgconfig/QenMeetingUISDK.pc lib/pkgconfig/LorisAI.pc lib/pkgconfig/nimbo-platform.pc \
            share/LorisAI/selfie_segmentation.model share/applications/org.nimbo.Nimbo_Qen_Mac.desktop \
@@ -77,11 +86,11 @@ program_checks() {
       "$prefix"/*) fail "libLorisAI needs $name of the install" ;;
     esac
   done < <(resolved "$prefix/lib/libLorisAI.so")
-  [[ $'\n'$(resolved "$prefix/lib/libQenMeetingUISDK.so") == *$'\n'"libnimbo_uikit.so $prefix/lib/"* ]] ||
+  [[ $'\n'$(resolved "$prefix/lib/libQenMeetingUISDK.so") == *$'\n'"libnimbo_uikit.so."[0-9]*" $prefix/lib/"* ]] ||
     fail "libQenMeetingUISDK.so does not load the installed window kit"
   # A host's meetings have real media: the webrtcbin backend of the install
   # and GStreamer's webrtc library of the system.
-  [[ $'\n'$(resolved "$prefix/lib/libQenMeetingUISDK.so") == *$'\n'"libnimbo_rtc_gst.so $prefix/lib/"* ]] ||
+  [[ $'\n'$(resolved "$prefix/lib/libQenMeetingUISDK.so") == *$'\n'"libnimbo_rtc_gst.so."[0-9]*" $prefix/lib/"* ]] ||
     fail "libQenMeetingUISDK.so does not load the installed webrtcbin backend"
   [[ $(resolved "$prefix/lib/libQenMeetingUISDK.so") == *"libgstwebrtc-1.0.so"* ]] ||
     fail "libQenMeetingUISDK.so does not load GStreamer's webrtc library"
@@ -92,23 +101,108 @@ program_checks() {
     fail "--version failed"
   [[ $version =~ ^Nimbo_Qen_Mac\ V[0-9.]+\.[0-9]{8}$ ]] || fail "--version printed \"$version\""
 
-  # The desktop entry: the installed program, its version and icon.
-  local entry=$prefix/share/applications/org.nimbo.Nimbo_Qen_Mac.desktop
-  grep -qx "Exec=$prefix/bin/Nimbo_Qen_Mac" "$entry" || fail "the entry's Exec is not the installed program"
+  # The desktop entry: the program as PATH finds it, its version and icon;
+  # it and the metainfo pass the validators a distribution runs.
+  local id=org.nimbo.Nimbo_Qen_Mac
+  local entry=$prefix/share/applications/$id.desktop
+  local metainfo=$prefix/share/metainfo/$id.metainfo.xml
+  desktop-file-validate "$entry" || fail "desktop-file-validate refuses the entry"
+  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli refuses the metainfo"
+  grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "the metainfo does not launch the entry"
   grep -qx "Name=Nimbo_Qen_Mac" "$entry" || fail "the entry has no name"
+  local exec tryexec
+  exec=$(sed -n 's/^Exec=//p' "$entry")
+  tryexec=$(sed -n 's/^TryExec=//p' "$entry")
+  [ "$exec" = Nimbo_Qen_Mac ] && [ "$tryexec" = Nimbo_Qen_Mac ] ||
+    fail "the entry's Exec \"$exec\" and TryExec \"$tryexec\" are not the program's name"
   local shown icon
   shown=$(sed -n 's/^X-Nimbo-Version=//p' "$entry")
   [ -n "$shown" ] && [[ $version == "Nimbo_Qen_Mac V$shown."* ]] ||
     fail "the entry's version \"$shown\" is not the program's \"$version\""
+  grep -q "<release version=\"$shown\" date=\"[0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}\"/>" "$metainfo" ||
+    fail "the metainfo's release is not the program's version $shown"
   icon=$(sed -n 's/^Icon=//p' "$entry")
-  for size in 48x48 128x128 256x256; do
-    [ "$(head -c 8 "$prefix/share/icons/hicolor/$size/apps/$icon.png" | od -An -tx1 | tr -d ' \n')" = \
-      89504e470d0a1a0a ] || fail "no $size PNG icon \"$icon\" in the hicolor theme"
+  # In the theme for the desktop, beside the data for the program's windows.
+  for dir in share/icons share/nimbo/app/shell/resources; do
+    for size in 48x48 128x128 256x256; do
+      [ "$(head -c 8 "$prefix/$dir/hicolor/$size/apps/$icon.png" | od -An -tx1 | tr -d ' \n')" = \
+        89504e470d0a1a0a ] || fail "no $size PNG icon \"$icon\" in $dir/hicolor"
+    done
   done
+
+  # The prefix moved elsewhere: the entry's program is found through PATH
+  # and runs from there.
+  local moved=$work/moved/usr
+  mkdir -p "$work/moved"
+  mv "$prefix" "$moved"
+  local found
+  found=$(cd / && env -i PATH="$moved/bin:/usr/bin:/bin" HOME="$work" sh -c "command -v $tryexec") ||
+    fail "TryExec $tryexec is not found through PATH"
+  [ "$found" = "$moved/bin/Nimbo_Qen_Mac" ] || fail "TryExec finds $found"
+  version=$(cd / && env -i PATH="$moved/bin:/usr/bin:/bin" HOME="$work" $exec --version) ||
+    fail "the entry's Exec fails from the moved prefix"
+  [[ $version =~ ^Nimbo_Qen_Mac\ V ]] || fail "from the moved prefix --version printed \"$version\""
+  mv "$moved" "$prefix"
 
   # LorisAI's pkg-config variable names its installed model.
   [ "$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --variable=model LorisAI)" -ef \
     "$prefix/share/LorisAI/selfie_segmentation.model" ] || fail "LorisAI.pc does not name the model"
+}
+
+# The names outside libraries' code goes by, as nm -DC prints them: a
+# library of the tree that exports one hands its copy of that code to every
+# process that loads it.
+outside='(asio|websocketpp|boost|Poco|google::protobuf|nlohmann|cv|icu(_[0-9]+)?|QtPrivate|Q(String|ByteArray|List|ArrayDataPointer|WeakPointer|SharedPointer|Pointer|Map|Hash|Variant|MetaType|Flags|Object))(<[^ ]*>)?::'
+
+export_checks() {
+  local lib real soname name count bad
+  local -a libs=()
+  for lib in "$prefix"/lib/lib*.so; do libs+=("$lib"); done
+  [ ${#libs[@]} -ge 20 ] || fail "only ${#libs[@]} libraries are installed"
+  for lib in "${libs[@]}"; do
+    name=$(basename "$lib")
+    real=$(readlink -f "$lib")
+    soname=$(readelf -d "$real" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')
+    [[ $soname =~ ^${name//./\\.}\.[0-9]+$ ]] || fail "$name has the SONAME \"$soname\", not a versioned one"
+    [ "$(readlink -f "$prefix/lib/$soname")" = "$real" ] || fail "$soname is not installed beside $name"
+    count=$(nm -D --defined-only "$real" | grep -cvE ' (_init|_fini|_edata|_end|__bss_start)$' || true)
+    # Type information, vtables and thunks name the type they are for; a
+    # template function names its return type first.
+    bad=$(nm -D --defined-only -C "$real" | sed -E 's/^[0-9a-f]* *[A-Za-z] //' |
+      sed -E 's/^(typeinfo name for|typeinfo for|vtable for|VTT for|construction vtable for|guard variable for|non-virtual thunk to|virtual thunk to) //' |
+      grep -E "^([^ (<]+ )?$outside" | head -3 || true)
+    echo "$name: $count exports"
+    [ -z "$bad" ] || fail "$name exports outside libraries' code, as: $bad"
+  done
+
+  # A C function or datum a library exports is one a host can declare only
+  # from an installed header.
+  local sym
+  while read -r name sym; do
+    grep -rqw -- "$sym" "$prefix/include" || fail "$name exports $sym, which no installed header declares"
+  done < <(for lib in "${libs[@]}"; do
+             nm -D --defined-only "$(readlink -f "$lib")" | awk -v n="$(basename "$lib")" \
+               '$3 !~ /^_Z/ && $3 !~ /^(_init|_fini|_edata|_end|__bss_start)$/ { print n, $3 }'
+           done)
+}
+
+# Each installed header alone, as a host's first include.
+header_checks() {
+  local flags
+  flags=$(env -u PKG_CONFIG_PATH PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
+    pkg-config --cflags QenMeetingUISDK nimbo-platform LorisAI) || fail "pkg-config gives no flags"
+  (cd "$prefix/include" && find . -name '*.h' | sed 's|^\./||' | sort) >"$work/headers"
+  [ "$(wc -l <"$work/headers")" -ge 50 ] || fail "only $(wc -l <"$work/headers") headers are installed"
+  export cxx flags prefix work
+  # A header under include/nimbo is included as its folder names it.
+  xargs -P 2 -I{} sh -c '
+    h={}; name=${h#nimbo/}
+    printf "#include <%s>\n" "$name" | $cxx -std=c++17 -fsyntax-only -Wall -Wextra -Werror $flags \
+      -x c++ - >"$work/$(echo "$h" | tr / _).log" 2>&1 || { echo "$h"; cat "$work/$(echo "$h" | tr / _).log" | head -20; }
+  ' <"$work/headers" >"$work/header-failures"
+  [ ! -s "$work/header-failures" ] || { cat "$work/header-failures"; fail "installed headers do not compile alone"; }
+  echo "$(wc -l <"$work/headers") headers compile alone"
 }
 
 # README's example with the data-root probe beside it, built against the
@@ -201,6 +295,8 @@ host_journey() {
 
 case $what in
   program) program_checks ;;
+  exports) export_checks ;;
+  headers) header_checks ;;
   host) host_journey ;;
-  *) fail "program or host, not \"$what\"" ;;
+  *) fail "program, exports, headers or host, not \"$what\"" ;;
 esac

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/folders.h"
 #include "foundation/log.h"
@@ -62,6 +63,8 @@
 namespace {
 
 constexpr char kProgram[] = "Nimbo_Qen_Mac";
+// The desktop entry's name; its icon stands beside the program's data.
+constexpr char kDesktopId[] = "org.nimbo.Nimbo_Qen_Mac";
 // How long the media of the meetings may take to come down at the end.
 constexpr int kMediaEndMs = 2000;
 
@@ -280,6 +283,14 @@ int main(int argc, char** argv) {
   ChooseWindowSystem();
   ChooseRtcBackend();
   uikit::Application app(argc, argv);
+  {
+    std::vector<std::string> icons;
+    for (const char* size : {"48x48", "128x128", "256x256"})
+      icons.push_back(foundation::programDataPath(std::string("app/shell/resources/hicolor/") + size +
+                                                  "/apps/" + kDesktopId + ".png"));
+    if (!app.setDesktopIdentity(kDesktopId, icons))
+      PersonPrintf("%s: no window icon among the program's data\n", kProgram);
+  }
 
   // Reachability from Qt's network information; the shell refuses work only
   // while the network is known to be down.

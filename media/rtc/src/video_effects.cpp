@@ -31,7 +31,8 @@ namespace effects {
 
 using foundation::LogLevel;
 
-constexpr const char kLibraryName[] = "libLorisAI.so";
+// Its versioned name: a runtime package has no unversioned link.
+constexpr const char kLibraryName[] = RTC_LORIS_LIBRARY_NAME;
 // A background picture above these is refused before anything decodes it.
 constexpr long long kMaxPictureBytes = 32LL << 20;
 constexpr int kMaxPictureSide = 8192;

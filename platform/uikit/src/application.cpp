@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QSocketNotifier>
@@ -174,6 +176,24 @@ bool Application::terminate() {
   }
   terminating_ = false;
   return !cancel;
+}
+
+bool Application::setDesktopIdentity(const std::string& desktopFileName,
+                                     const std::vector<std::string>& iconFiles) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  QGuiApplication::setDesktopFileName(toQString(desktopFileName));
+  QIcon icon;
+  for (const std::string& file : iconFiles) {
+    const QPixmap image(toQString(file));
+    if (image.isNull()) {
+      foundation::log(foundation::LogLevel::kWarning, "uikit: no icon image in " + file);
+      continue;
+    }
+    icon.addPixmap(image);
+  }
+  if (icon.isNull()) return false;
+  QApplication::setWindowIcon(icon);
+  return true;
 }
 
 void Application::stateChanged(bool active) {

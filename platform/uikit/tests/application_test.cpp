@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QIcon>
+#include <QImage>
 #include <QTimer>
 #include <thread>
 
 #include "foundation/log.h"
 #include "foundation/queue.h"
 #include "nex/nexclock.h"
+#include "nimbotest/temp_dir.h"
 #include "uikit/main_thread.h"
 #include "uikit/window.h"
 #include "uikittest/kit_test.h"
@@ -171,6 +174,38 @@ TEST(Application, KitCallsOffTheMainThreadAreLogged) {
   EXPECT_DEATH(std::thread([] { requireMainThread("Window::center"); }).join(),
                "called off the main thread");
 #endif
+}
+
+// A desktop ties a window to its entry by the desktop file name and shows
+// the entry's icon on it: windows made before and after carry both.
+TEST(Application, WindowsCarryTheDesktopEntrysIconAndName) {
+  nimbotest::TempDir dir("uikit_identity");
+  ASSERT_TRUE(dir.ok());
+  std::vector<std::string> files;
+  for (int size : {48, 128}) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    files.push_back(dir.Path(std::to_string(size) + ".png"));
+    ASSERT_TRUE(image.save(QString::fromStdString(files.back()), "PNG"));
+  }
+  Window before(Size{120, 80});
+  EXPECT_TRUE(Application::shared()->setDesktopIdentity("org.example.Room",
+                                                        {files[0], dir.Path("none.png"), files[1]}));
+  Window after(Size{120, 80});
+  EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), "org.example.Room");
+  for (const Window* w : {&before, &after}) {
+    const QList<QSize> sizes = w->windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(48, 48)) && sizes.contains(QSize(128, 128)));
+  }
+
+  // Files that hold no image leave the icon as it was and say so.
+  const std::string text = dir.Write("icon.png", "not an image");
+  EXPECT_FALSE(Application::shared()->setDesktopIdentity("org.example.Other", {text}));
+  EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), "org.example.Other");
+  EXPECT_TRUE(after.windowIcon().availableSizes().contains(QSize(128, 128)));
+
+  QApplication::setWindowIcon(QIcon());
+  QGuiApplication::setDesktopFileName(QString());
 }
 
 }  // namespace

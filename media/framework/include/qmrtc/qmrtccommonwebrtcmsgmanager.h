@@ -17,9 +17,9 @@ namespace qmrtc {
 class QMRTCCommonWebRtcMsgDelegate {
  public:
   virtual ~QMRTCCommonWebRtcMsgDelegate() = default;
-  virtual void IncomingCommonWebRtcMsg(int32_t type) {}
-  virtual void didGetRTCLog(const std::string& log) {}
-  virtual void didGetMediaError(int32_t error, int32_t reason) {}
+  virtual void IncomingCommonWebRtcMsg(int32_t /*type*/) {}
+  virtual void didGetRTCLog(const std::string& /*log*/) {}
+  virtual void didGetMediaError(int32_t /*error*/, int32_t /*reason*/) {}
 };
 
 enum : int32_t { kQMRTCWebRtcMsgHowling = 2, kQMRTCWebRtcMsgRingTone = 3 };

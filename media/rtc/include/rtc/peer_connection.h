@@ -251,29 +251,31 @@ class RTCMediaCallback {
  public:
   virtual ~RTCMediaCallback();
   // context: "offer" or "answer".
-  virtual void OnGetLocalDescriptionSuccess(const std::string& sdp, const std::string& context) {}
+  virtual void OnGetLocalDescriptionSuccess(const std::string& /*sdp*/,
+                                            const std::string& /*context*/) {}
   virtual void onGetLocalDescriptionFailed() {}
-  virtual void OnLocalCandidate(const std::string& candidate) {}
+  virtual void OnLocalCandidate(const std::string& /*candidate*/) {}
   virtual void OnAddProjectionTrackSuccess() {}
-  virtual void onSetRemoteSdpResult(bool ok) {}
+  virtual void onSetRemoteSdpResult(bool /*ok*/) {}
   // id: the stream id the remote description gives the track.
-  virtual void OnAddRemoteVideoTrack(const VideoTrackHandle& track, const std::string& id) {}
-  virtual void OnRemoveRemoteVideoTrack(const VideoTrackHandle& track) {}
-  virtual void OnSignalingChange(int state) {}
-  virtual void OnIceConnectionChange(int state) {}
-  virtual void OnIceGatheringChange(int state) {}
-  virtual void OnIceCandidate(const std::string& candidate, const std::string& sdpMid,
-                              int sdpMLineIndex) {}
+  virtual void OnAddRemoteVideoTrack(const VideoTrackHandle& /*track*/,
+                                     const std::string& /*id*/) {}
+  virtual void OnRemoveRemoteVideoTrack(const VideoTrackHandle& /*track*/) {}
+  virtual void OnSignalingChange(int /*state*/) {}
+  virtual void OnIceConnectionChange(int /*state*/) {}
+  virtual void OnIceGatheringChange(int /*state*/) {}
+  virtual void OnIceCandidate(const std::string& /*candidate*/, const std::string& /*sdpMid*/,
+                              int /*sdpMLineIndex*/) {}
   virtual void ReservedCallback() {}
-  virtual void OnRenegotiationNeeded(int value) {}
+  virtual void OnRenegotiationNeeded(int /*value*/) {}
   virtual void onRemoteDataChannelCreated() {}
   // data: the message's bytes.
-  virtual void ReceiveMsgFromRemoteDataChannel(const std::string& data) {}
-  virtual void OnDataChannelStateChange(int state) {}
+  virtual void ReceiveMsgFromRemoteDataChannel(const std::string& /*data*/) {}
+  virtual void OnDataChannelStateChange(int /*state*/) {}
   virtual void OnDeviceChange() {}
   // Hand the report back with ReleaseStatsReport.
-  virtual void OnStatsReport(const StatsReportHandle& report) {}
-  virtual void OnNotifyUiWebRtcMsg(int type) {}
+  virtual void OnStatsReport(const StatsReportHandle& /*report*/) {}
+  virtual void OnNotifyUiWebRtcMsg(int /*type*/) {}
 };
 
 // A peer connection. Destroying it releases it: its callbacks stop and its

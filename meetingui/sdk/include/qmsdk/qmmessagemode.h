@@ -27,6 +27,7 @@
 #include <string>
 
 #include "qmsdk/qmexport.h"
+#include "QenMeetingUISDK/QMSDKFunctions.h"
 #include "qmsdk/qmstringref.h"
 
 namespace foundation {
@@ -80,8 +81,5 @@ class QMMessageMode {
   std::shared_ptr<foundation::Queue> workQueue_;
   std::atomic<bool> isMeetingModule_{false};
 };
-
-// A host reports its pipe name here; it is only logged.
-QMSDK_EXTERN_C QMSDK_EXPORT void initCallBack(const char* pipeName);
 
 #endif  // QMSDK_QMMESSAGEMODE_H

@@ -29,14 +29,12 @@
 #include <memory>
 
 #include "qmsdk/qmexport.h"
+#include "QenMeetingUISDK/QMSDKFunctions.h"
 
 namespace foundation {
 class Queue;
 }
 class QMSDKGCDTimer;
-
-// A job: no arguments, no result.
-using QMBlock = std::function<void()>;
 
 class QMSDKDispatcher {
  public:
@@ -100,10 +98,5 @@ class QMSDKDispatcher {
   std::atomic<int64_t> ioLastTimeCost_{0};
   std::atomic<int64_t> ioMaxTimeCost_{0};
 };
-
-// The same operations for code that does not name the class.
-QMSDK_EXTERN_C QMSDK_EXPORT void SYNC_RUN_ON_MAIN_QUEUE_WITHOUT_DEAD_LOCKING(const QMBlock& block);
-QMSDK_EXTERN_C QMSDK_EXPORT void ASYNC_RUN_ON_SERIAL_QUEUE(const QMBlock& block);
-QMSDK_EXTERN_C QMSDK_EXPORT void ASYNC_RUN_ON_IO_QUEUE(const QMBlock& block);
 
 #endif  // QMSDK_QMSDKDISPATCHER_H

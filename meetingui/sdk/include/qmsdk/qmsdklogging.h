@@ -20,6 +20,7 @@
 #include <string>
 
 #include "qmsdk/qmexport.h"
+#include "QenMeetingUISDK/QMSDKFunctions.h"
 
 enum : unsigned int {
   kQMSDKLogLevelInfoLow = 1,
@@ -28,13 +29,6 @@ enum : unsigned int {
   kQMSDKLogLevelError = 8,
   kQMSDKLogLevelDebug = 16,
 };
-
-// A null module or text prints as "(null)".
-QMSDK_EXTERN_C QMSDK_EXPORT void QMSDKLogging(unsigned int level, const char* module,
-                                              const char* text);
-// The part of path after its last '/' (the whole path without one); "" for
-// null. Points into path.
-QMSDK_EXTERN_C QMSDK_EXPORT const char* QMSDKLoggingFileName(const char* path);
 
 // QMSDKLogging of a printf-style text; the text is formatted only for a
 // level that is written.

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "qmsdk/qmexport.h"
+#include "QenMeetingUISDK/QMSDKFunctions.h"
 #include "qmsdk/qmsdkdispatcher.h"
 
 namespace foundation {
@@ -45,9 +46,5 @@ class QMUtility {
   std::shared_ptr<foundation::Queue> concurrentQueue_;
 };
 
-QMSDK_EXTERN_C QMSDK_EXPORT void QMPerformBlockOnSerialQueue(const QMBlock& block);
-QMSDK_EXTERN_C QMSDK_EXPORT void QMPerformBlockOnConcurrentQueue(const QMBlock& block);
-QMSDK_EXTERN_C QMSDK_EXPORT void QMPerformBlockOnMainThread(const QMBlock& block);
-QMSDK_EXTERN_C QMSDK_EXPORT void QMPerformBlockSyncOnMainThread(const QMBlock& block);
 
 #endif  // QMSDK_QMUTILITY_H

@@ -158,19 +158,19 @@ class QMSDK_EXPORT QMUISDKMeetingEventDelegate {
   virtual bool respondsToSelector(QMUISDKMeetingEventSelector selector) const;
 
   // A member's status changed; on the signalling message thread.
-  virtual void onMeetingUserStatusChange(const std::shared_ptr<QMSDKMeetingUser>& user,
-                                         int64_t event) {}
+  virtual void onMeetingUserStatusChange(const std::shared_ptr<QMSDKMeetingUser>& /*user*/,
+                                         int64_t /*event*/) {}
   // A control of the meeting window was pressed (its action id); on the
   // library's I/O queue ("hub-meetingNote-button" on the main thread).
-  virtual void onInMeetingButtonClicked(const std::string& actionId) {}
+  virtual void onInMeetingButtonClicked(const std::string& /*actionId*/) {}
   // The host is to invite people itself; on the main thread.
   virtual void onInviteClicked() {}
   // The host runs the chat (usingSDKChatModule NO); on the main thread.
   virtual void onChatButtonClicked() {}
   // A right click on a member of the member list; on the library's I/O queue.
-  virtual void onRightMouseDownOnMemberList(const std::shared_ptr<QMSDKMeetingUser>& user) {}
+  virtual void onRightMouseDownOnMemberList(const std::shared_ptr<QMSDKMeetingUser>& /*user*/) {}
   // The background effect chosen (as backgroundBlurType); on the main thread.
-  virtual void onBackgroundBlurSelected(int64_t type) {}
+  virtual void onBackgroundBlurSelected(int64_t /*type*/) {}
 };
 
 // The entry of one meeting. A plain object, not a window. The host calls it

@@ -74,6 +74,13 @@ class Application {
   bool terminate();
   bool isActive() const { return active_; }
 
+  // Ties the windows to the desktop entry: its file name without
+  // ".desktop", and its icon from image files (one a size). Every window,
+  // made before or after, carries the icon. False when no file gave an
+  // image; the name is set anyway.
+  bool setDesktopIdentity(const std::string& desktopFileName,
+                          const std::vector<std::string>& iconFiles);
+
   // Windows that show the main menu build it from this.
   void setMainMenu(std::vector<Menu> menus) { menu_ = std::move(menus); }
   const std::vector<Menu>& mainMenu() const { return menu_; }

@@ -14,10 +14,10 @@
 #ifndef UIKIT_CONSTRAINTS_H
 #define UIKIT_CONSTRAINTS_H
 
+// QPointer needs the whole class.
 #include <QPointer>
+#include <QWidget>
 #include <vector>
-
-class QWidget;
 
 namespace uikit {
 

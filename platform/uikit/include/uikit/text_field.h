@@ -32,10 +32,10 @@ class TextField;
 class TextFieldDelegate {
  public:
   virtual ~TextFieldDelegate() = default;
-  virtual bool textFieldShouldBeginEditing(TextField& field) { return true; }
-  virtual void textFieldDidBeginEditing(TextField& field) {}
-  virtual void textFieldDidChange(TextField& field) {}
-  virtual void textFieldDidEndEditing(TextField& field) {}
+  virtual bool textFieldShouldBeginEditing(TextField& /*field*/) { return true; }
+  virtual void textFieldDidBeginEditing(TextField& /*field*/) {}
+  virtual void textFieldDidChange(TextField& /*field*/) {}
+  virtual void textFieldDidEndEditing(TextField& /*field*/) {}
 };
 
 class TextField : public QLineEdit {

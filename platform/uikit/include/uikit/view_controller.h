@@ -62,7 +62,7 @@ class ViewController {
   virtual void viewWillAppear() {}
   virtual void viewWillDisappear() {}
   // Return, keypad Enter and Backspace released in the view.
-  virtual void keyUp(Key key) {}
+  virtual void keyUp(Key /*key*/) {}
 
  private:
   friend class ViewEvents;

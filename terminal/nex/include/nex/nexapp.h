@@ -59,8 +59,8 @@ class CInstance {
   // Messages to the daemon instance; the default logs that none was written.
   virtual void DaemonInstanceEntry(CMessage* msg, CApp* app);
   virtual void InstanceEntry(CMessage* msg) = 0;
-  virtual void InstanceDump(u32 param) {}
-  virtual void DaemonInstanceDump(u32 param) {}
+  virtual void InstanceDump(u32 /*param*/) {}
+  virtual void DaemonInstanceDump(u32 /*param*/) {}
   // Called on the app task for the daemon and every instance when the app ends.
   virtual void InstanceExit() {}
 
