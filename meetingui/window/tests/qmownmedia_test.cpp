@@ -161,15 +161,11 @@ class OwnMediaWindow : public ::testing::Test {
     loop_.runUntilIdle();
   }
 
-  // The road from the meeting information to the media side's "up": the
-  // entry's mutes, the device check, the connection, the local stream
-  // published. True once the meeting shows; then the first frame's state
-  // is in frame_.
-  bool join() {
+  // The meeting's answer: what the server says of the local member (online,
+  // unmuted; it never says anything again). True once the connection is made.
+  bool enter() {
     service_->setUuid(std::string(kSelf));
     service_->setAppointmentId(std::string("770011"));
-    // What the server says of the local member: online, unmuted; it never
-    // says anything again.
     service_->handleEnterMeeting(
         {{"roomid", "770011"},
          {"rtcZone", "zone-1"},
@@ -179,7 +175,15 @@ class OwnMediaWindow : public ::testing::Test {
            {"empId", "1024"},
            {"displayName", "Me"},
            {"callState", {{"online", 1}, {"mute", 0}, {"vmute", 0}, {"hasVideo", 1}}}}}});
-    if (!loop_.runUntil([&] { return engine_->lastConnection() != nullptr; }, 20000)) return false;
+    return loop_.runUntil([&] { return engine_->lastConnection() != nullptr; }, 20000);
+  }
+
+  // The road from the meeting information to the media side's "up": the
+  // entry's mutes, the device check, the connection, the local stream
+  // published. True once the meeting shows; then the first frame's state
+  // is in frame_.
+  bool join() {
+    if (!enter()) return false;
     media_ = engine_->lastConnection();
     if (!loop_.runUntil([&] { return media_->log().count("connect") >= 1; }, 20000)) return false;
     loop_.runUntilIdle();
@@ -540,18 +544,7 @@ TEST_F(OwnMediaWindow, AGrantThatArrivesLaterShowsWithoutTheServersEcho) {
 TEST_F(OwnMediaWindow, APressBeforeTheStreamIsReadyTurnsWhatTheBarShows) {
   devices(true, true);
   open(true, true);
-  service_->setUuid(std::string(kSelf));
-  service_->setAppointmentId(std::string("770011"));
-  service_->handleEnterMeeting(
-      {{"roomid", "770011"},
-       {"rtcZone", "zone-1"},
-       {"memberInfo",
-        {{"memberUUID", kSelf},
-         {"memberType", 1},
-         {"empId", "1024"},
-         {"displayName", "Me"},
-         {"callState", {{"online", 1}, {"mute", 0}, {"vmute", 0}, {"hasVideo", 1}}}}}});
-  ASSERT_TRUE(loop_.runUntil([&] { return engine_->lastConnection() != nullptr; }, 20000));
+  ASSERT_TRUE(enter());
   media_ = engine_->lastConnection();
   ASSERT_TRUE(loop_.runUntil([&] { return media_->log().count("connect") >= 1; }, 20000));
   loop_.runUntilIdle();
