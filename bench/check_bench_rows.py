@@ -15,8 +15,7 @@ import sys
 
 def read_names(summary):
     loader = importlib.machinery.SourceFileLoader("bench_summary", summary)
-    spec = importlib.util.spec_from_loader("bench_summary", loader)
-    module = importlib.util.module_from_spec(spec)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("bench_summary", loader))
     loader.exec_module(module)
     names = set()
     plain = module.load

@@ -163,12 +163,11 @@ void QMMemberCellView::layoutOutlets() {
 // their right; a longer text ends in an ellipsis and shows whole in its
 // tool tip.
 void QMMemberCellView::fitTextColumn() {
-  auto rightOfText = [this](bool withLock) {
+  auto rightOfText = [this] {
     int right = microphoneView_->x() - 4;
     for (QWidget* control : std::initializer_list<QWidget*>{lockButton_, shareIconImage_, microphoneView_,
                                                             hangupBackView_, callStatus_, callStaffBackView_,
                                                             callBackView_}) {
-      if (control == lockButton_ && !withLock) continue;
       if (!control->isHidden()) right = std::min(right, control->x() - 4);
     }
     return right;
@@ -176,12 +175,12 @@ void QMMemberCellView::fitTextColumn() {
   // The pin under the pointer is a shortcut (the more button offers it too):
   // a narrow row leaves it away rather than cut the name beside it.
   if (!lockButton_->isHidden() && !(client_ && client_->isLocked)) {
-    const int room = rightOfText(true) - 58;
+    const int room = rightOfText() - 58;
     const int needed = std::max(name_->fontMetrics().horizontalAdvance(QString::fromStdString(name_->stringValue())),
                                 desc_->fontMetrics().horizontalAdvance(QString::fromStdString(desc_->stringValue())));
     if (needed > room) lockButton_->hide();
   }
-  const int right = rightOfText(true);
+  const int right = rightOfText();
   textColumn_->setGeometry(58, 0, std::max(0, right - 58), height());
   name_->resize(textColumn_->width(), 18);
   desc_->resize(textColumn_->width(), 16);
