@@ -6,6 +6,7 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/base/gstbasesink.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -382,10 +383,12 @@ void FilePlayout::Finished() {
 // the jitter buffer's 200 ms not at all.
 constexpr GstClockTime kEchoLeadNs = 30 * GST_MSECOND;
 
-// The mix as the speaker gets it, handed on to the echo probe's own branch.
+// The mix as the speaker gets it, handed on to the echo probe's own branch
+// while a canceller listens (wanted); its format and segment always.
 struct Reference {
   GstElement* source;  // a ref
   GstSegment segment;
+  std::shared_ptr<const std::atomic<bool>> wanted;
 };
 
 void FreeReference(gpointer data) {
@@ -414,7 +417,8 @@ GstPadProbeReturn CopyToReference(GstPad*, GstPadProbeInfo* info, gpointer data)
         gst_event_copy_segment(event, &r->segment);
       }
     } else if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-               buffer != nullptr && r->segment.format == GST_FORMAT_TIME) {
+               buffer != nullptr && r->segment.format == GST_FORMAT_TIME &&
+               (r->wanted == nullptr || r->wanted->load(std::memory_order_relaxed))) {
       const GstClockTime at =
           gst_segment_to_running_time(&r->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
       if (GST_CLOCK_TIME_IS_VALID(at)) {
@@ -443,7 +447,8 @@ GstPadProbeReturn CopyToReference(GstPad*, GstPadProbeInfo* info, gpointer data)
 // probe's sink passes it the pipeline's latency, by which the speaker
 // plays. False (the probe left unparented) when an element is missing or
 // they do not link.
-bool AddEchoReference(GstElement* bin, GstElement* after, GstElement* echoProbe) {
+bool AddEchoReference(GstElement* bin, GstElement* after, GstElement* echoProbe,
+                      std::shared_ptr<const std::atomic<bool>> wanted) {
   GstElement* source = gst_element_factory_make("appsrc", nullptr);
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
   if (source == nullptr || sink == nullptr) {
@@ -467,7 +472,7 @@ bool AddEchoReference(GstElement* bin, GstElement* after, GstElement* echoProbe)
   Reference* r = nullptr;
   {
     std::lock_guard<std::mutex> lock(ProbeDataMutex());
-    r = new Reference{GST_ELEMENT(gst_object_ref(source)), GstSegment()};
+    r = new Reference{GST_ELEMENT(gst_object_ref(source)), GstSegment(), std::move(wanted)};
     gst_segment_init(&r->segment, GST_FORMAT_UNDEFINED);
   }
   gst_pad_add_probe(out,
@@ -580,7 +585,8 @@ GstElement* MakeAudioProcessing(bool echoCancellation, bool noiseSuppression,
   return bin;
 }
 
-GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId) {
+GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId,
+                           std::shared_ptr<const std::atomic<bool>> echoWanted) {
   GstElement* bin = gst_bin_new(nullptr);
   GstElement* mixer = gst_element_factory_make("audiomixer", kSpeakerMixerName);
   GstElement* caps = gst_element_factory_make("capsfilter", nullptr);
@@ -615,7 +621,7 @@ GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId) 
     gst_object_unref(gst_object_ref_sink(bin));
     return nullptr;
   }
-  if (echoProbe != nullptr && !AddEchoReference(bin, caps, echoProbe)) {
+  if (echoProbe != nullptr && !AddEchoReference(bin, caps, echoProbe, std::move(echoWanted))) {
     foundation::log(LogLevel::kWarning, "RTC gst: the echo probe does not hear the speaker");
   }
   return bin;

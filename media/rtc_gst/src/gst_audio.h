@@ -6,7 +6,9 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace corvid {
@@ -41,10 +43,14 @@ GstElement* MakeAudioProcessing(bool echoCancellation, bool noiseSuppression,
 // (AddSpeakerInput) and plays the mix on the speaker of that id (or the
 // default when it does not open), with the echo probe when given (floating
 // or unparented; the bin takes it) hearing that mix in a branch of its own.
+// The probe is handed the mix only while echoWanted (read on the mix's
+// streaming thread) holds, or always when it is null: with no canceller
+// listening the copy is work for nothing.
 // Its speaker element (kSpeakerName) has one upstream pad, for SwapSpeaker.
 // Null when an element is missing or they do not link; the probe is then,
 // or when its branch cannot be made, left unparented.
-GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId);
+GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId,
+                           std::shared_ptr<const std::atomic<bool>> echoWanted = nullptr);
 // A new input of the speaker bin's mixer: a pad of the bin (the bin's), or
 // null when the mixer gives none.
 GstPad* AddSpeakerInput(GstElement* speakerBin);

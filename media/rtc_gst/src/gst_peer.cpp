@@ -109,7 +109,10 @@ struct TrackData {
   std::atomic<int> queued{0};
 };
 
-struct GstAudioTrack final : AudioTrackInterface, TrackData {};
+struct GstAudioTrack final : AudioTrackInterface, TrackData {
+  // Its processing cancels echo: the speaker's mix is copied to the probe.
+  bool cancelsEcho = false;
+};
 struct GstVideoTrack final : VideoTrackInterface, TrackData {
   // A camera's background effects and beautifier (none for a screen).
   std::shared_ptr<effects::Processor> effects;
@@ -549,6 +552,7 @@ class Core final : public std::enable_shared_from_this<Core> {
       return nullptr;
     }
     audioTracks_.push_back(t);
+    UpdateEchoWantedLocked();
     return t;
   }
 
@@ -659,9 +663,17 @@ class Core final : public std::enable_shared_from_this<Core> {
       if (t == nullptr) return -1;
       t->released = true;
       t->linked = false;
+      UpdateEchoWantedLocked();
     }
     DetachLater({t}, false);
     return 0;
+  }
+
+  // Under mu_: whether a track's canceller listens to the speaker.
+  void UpdateEchoWantedLocked() {
+    bool wanted = false;
+    for (const auto& a : audioTracks_) wanted = wanted || (a->cancelsEcho && !a->released);
+    echoWanted_->store(wanted, std::memory_order_relaxed);
   }
 
   int ReleaseVideoTrack(const VideoTrackHandle& track) {
@@ -1534,7 +1546,7 @@ class Core final : public std::enable_shared_from_this<Core> {
     GstElement* bin = gst_bin_new(nullptr);
     GstElement* convert = Make("audioconvert");
     GstElement* resample = Make("audioresample");
-    GstElement* processing = MakeProcessing();
+    GstElement* processing = MakeProcessing(&t->cancelsEcho);
     GstElement* level = Make("level");
     GstElement* valve = Make("valve");
     GstElement* enc = Make("opusenc");
@@ -1612,7 +1624,7 @@ class Core final : public std::enable_shared_from_this<Core> {
   // The microphone's processing as switched for the tracks made now; a
   // refused switch (no webrtcdsp) was never kept, so this only misses when
   // the plugin went since.
-  GstElement* MakeProcessing() {
+  GstElement* MakeProcessing(bool* cancelsEcho) {
     bool echo = false;
     bool noise = false;
     std::string probe;
@@ -1623,6 +1635,7 @@ class Core final : public std::enable_shared_from_this<Core> {
       probe = echoProbeName_;
     }
     GstElement* e = MakeAudioProcessing(echo, noise, probe);
+    *cancelsEcho = echo && e != nullptr;
     return e != nullptr ? e : Make("identity");
   }
 
@@ -1661,7 +1674,8 @@ class Core final : public std::enable_shared_from_this<Core> {
   // with its first remote audio on the speaker chosen. Every remote audio
   // plays through its one mixer, so the echo probe in it (whenever
   // webrtcdsp is installed, so that a canceller switched on later finds it
-  // hearing) hears all that the speaker plays. Null when it cannot be made.
+  // hearing) hears all that the speaker plays while a track's canceller
+  // listens (echoWanted_). Null when it cannot be made.
   GstElement* SpeakerBinLocked(const std::shared_ptr<Graph>& g) {
     if (g->speaker != nullptr) return g->speaker;
     std::string id;
@@ -1680,7 +1694,7 @@ class Core final : public std::enable_shared_from_this<Core> {
       gst_object_unref(holder);
       probe = nullptr;
     }
-    GstElement* speaker = MakeSpeakerBin(probe, id);
+    GstElement* speaker = MakeSpeakerBin(probe, id, echoWanted_);
     if (speaker == nullptr) return nullptr;
     gst_object_ref_sink(speaker);
     gst_bin_add(GST_BIN(g->pipeline), speaker);
@@ -2652,6 +2666,8 @@ class Core final : public std::enable_shared_from_this<Core> {
   GstElement* echoProbe_ = nullptr;
   std::string echoProbeName_;
   std::vector<Speaker> speakers_;
+  // Some track's canceller listens: the speaker's mix goes to the probe.
+  const std::shared_ptr<std::atomic<bool>> echoWanted_ = std::make_shared<std::atomic<bool>>(false);
   const std::shared_ptr<LevelMeter> playoutLevel_ = std::make_shared<LevelMeter>();
 
   // Last: their threads end before the state above goes. The media thread's

@@ -6,11 +6,14 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "gst_audio.h"
+#include "gst_media.h"
 #include "nimbotest/temp_dir.h"
 #include "party.h"
 #include "rtc/peer_connection.h"
@@ -125,6 +128,60 @@ TEST_F(GstAudio, ASoundFileEndsByItselfOncePlayed) {
   EXPECT_TRUE(partytest::Eventually([&] { return counting.buffers.load() > before; }, kBound));
   // No stop: the end of the file takes the speaker down.
   EXPECT_TRUE(partytest::Eventually([&] { return counting.live.load() == 0; }, kBound));
+}
+
+// Buffers that pass a pad, counted on the streaming thread.
+void CountBuffers(GstElement* element, const char* pad, std::atomic<int>* count) {
+  GstPad* p = gst_element_get_static_pad(element, pad);
+  ASSERT_NE(p, nullptr);
+  gst_pad_add_probe(
+      p, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo*, gpointer data) {
+        static_cast<std::atomic<int>*>(data)->fetch_add(1);
+        return GST_PAD_PROBE_OK;
+      },
+      count, nullptr);
+  gst_object_unref(p);
+}
+
+// The speaker bin hands the echo probe a copy of its mix only while a
+// canceller listens; the speaker plays either way.
+TEST_F(GstAudio, TheEchoProbeHearsTheSpeakerOnlyWhileACancellerListens) {
+  gst::EnsureGstInit();
+  auto wanted = std::make_shared<std::atomic<bool>>(false);
+  GstElement* probe = gst_element_factory_make("identity", nullptr);
+  ASSERT_NE(probe, nullptr);
+  GstElement* speaker = gst::MakeSpeakerBin(probe, std::string(), wanted);
+  ASSERT_NE(speaker, nullptr);
+  ASSERT_EQ(GST_ELEMENT_PARENT(probe), speaker) << "the probe has no branch";
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  GstElement* tone = gst_element_factory_make("audiotestsrc", nullptr);
+  ASSERT_NE(tone, nullptr);
+  g_object_set(tone, "is-live", TRUE, nullptr);
+  gst_bin_add_many(GST_BIN(pipeline), tone, speaker, nullptr);
+  GstPad* input = gst::AddSpeakerInput(speaker);
+  ASSERT_NE(input, nullptr);
+  GstPad* out = gst_element_get_static_pad(tone, "src");
+  ASSERT_EQ(gst_pad_link(out, input), GST_PAD_LINK_OK);
+  gst_object_unref(out);
+  std::atomic<int> played{0};
+  std::atomic<int> heard{0};
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(speaker), gst::kSpeakerName);
+  ASSERT_NE(sink, nullptr);
+  CountBuffers(sink, "sink", &played);
+  CountBuffers(probe, "src", &heard);
+  ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+
+  EXPECT_TRUE(partytest::Eventually([&] { return played.load() >= 10; }, kBound));
+  EXPECT_EQ(heard.load(), 0) << "copied with no canceller";
+  wanted->store(true);
+  const int before = played.load();
+  EXPECT_TRUE(partytest::Eventually([&] { return heard.load() >= 10; }, kBound));
+  EXPECT_GT(played.load(), before) << "the speaker stopped";
+
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(sink);
+  gst_object_unref(pipeline);
 }
 
 // GStreamer's registry without webrtcdsp while the guard lives.
