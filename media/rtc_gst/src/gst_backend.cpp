@@ -238,6 +238,19 @@ bool Opens(GstElement* source) {
   return r != GST_STATE_CHANGE_FAILURE;
 }
 
+// A microphone hands over 20 ms at a time, an Opus frame: half the wakes
+// of a 10 ms period all the way to the encoder, which waits for 20 ms
+// anyway. Its level and the canceller take any period.
+constexpr gint64 kMicrophonePeriodUs = 20000;
+constexpr int kMicrophoneBuffersPerSecond = 1000000 / kMicrophonePeriodUs;
+
+void PaceMicrophone(GstElement* source) {
+  if (source != nullptr &&
+      g_object_class_find_property(G_OBJECT_GET_CLASS(source), "latency-time") != nullptr) {
+    g_object_set(source, "latency-time", kMicrophonePeriodUs, nullptr);
+  }
+}
+
 // The source, or null (logged) when its device does not open.
 GstElement* Opened(GstElement* source, const char* what, const std::string& id) {
   if (source == nullptr || Opens(source)) return source;
@@ -395,16 +408,20 @@ GstElement* MakeMicrophoneSource(const std::string& microphoneId) {
   const std::string test = Setting(kTestDevicesSetting);
   if (test == kNoMicrophone) return nullptr;
   if (!microphoneId.empty() && microphoneId != kTestMicrophoneId) {
-    return Opened(MakeDeviceElement("Audio/Source", microphoneId), "microphone", microphoneId);
+    GstElement* src = MakeDeviceElement("Audio/Source", microphoneId);
+    PaceMicrophone(src);
+    return Opened(src, "microphone", microphoneId);
   }
   if (!test.empty()) {
     GstElement* src = gst_element_factory_make("audiotestsrc", nullptr);
     if (src == nullptr) return nullptr;
-    // Buffers of 10 ms.
-    g_object_set(src, "is-live", TRUE, "wave", 0, "volume", 0.2, "samplesperbuffer", 480, nullptr);
+    g_object_set(src, "is-live", TRUE, "wave", 0, "volume", 0.2, "samplesperbuffer",
+                 48000 / kMicrophoneBuffersPerSecond, nullptr);
     const std::string stops = Setting(kTestMicrophoneStopsSetting);
     const long seconds = stops.empty() ? 0 : std::strtol(stops.c_str(), nullptr, 10);
-    if (seconds > 0 && seconds < 86400) StopDeliveringAfter(src, static_cast<uint64_t>(seconds) * 100);
+    if (seconds > 0 && seconds < 86400) {
+      StopDeliveringAfter(src, static_cast<uint64_t>(seconds) * kMicrophoneBuffersPerSecond);
+    }
     return src;
   }
   // The default one as listed, by its own element: the sound server's
@@ -416,6 +433,7 @@ GstElement* MakeMicrophoneSource(const std::string& microphoneId) {
     const auto& chosen = microphones.devices[static_cast<size_t>(microphones.byDefault)];
     id = chosen.second;
     src = gst_device_create_element(chosen.first, nullptr);
+    PaceMicrophone(src);
   }
   for (auto& [dev, devId] : microphones.devices) gst_object_unref(dev);
   if (src == nullptr) {
