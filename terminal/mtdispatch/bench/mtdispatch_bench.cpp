@@ -5,6 +5,7 @@
 // per operation as a multiple of that ("x_raw").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -113,6 +114,13 @@ void Setup() {
   (void)s_bDone;
 }
 
+double Median(std::vector<double>* v) {
+  if (v->empty()) return 0;
+  std::sort(v->begin(), v->end());
+  const size_t n = v->size();
+  return n % 2 ? (*v)[n / 2] : ((*v)[n / 2 - 1] + (*v)[n / 2]) / 2;
+}
+
 // Nanoseconds per raw round trip of size bytes (the platform alone).
 double RawRoundTripNs(size_t size, int rounds) {
   std::vector<u8> payload(size, 'r');
@@ -126,9 +134,11 @@ double RawRoundTripNs(size_t size, int rounds) {
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / rounds;
 }
 
-// One bus round and one raw pair per iteration, interleaved, each timed on
-// its own: the ratio x_raw of a repetition compares rounds made under the
-// same load. The row's time is the bus round's.
+// One bus round and one raw pair per iteration, in turns (which goes first
+// alternates), each timed on its own: x_raw is the median over the
+// iterations of the bus round's time over the raw pair's, so a round that a
+// busy machine stalls moves one iteration's ratio, not the repetition's. The
+// row's time is the bus round's.
 void BM_BusRoundTrip(benchmark::State& state) {
   Setup();
   const size_t size = static_cast<size_t>(state.range(0));
@@ -138,21 +148,34 @@ void BM_BusRoundTrip(benchmark::State& state) {
   CMtMsg req;
   req.SetMsgId("Ev_MT_Bench_Req");
   req.AddBody(&blob);
-  double busNs = 0;
-  double rawNs = 0;
-  for (auto _ : state) {
-    rawNs += RawRoundTripNs(size, 1);
+  auto busRound = [&] {
     u64 target = g_qwAnswers.load() + 1;
     auto t0 = std::chrono::steady_clock::now();
     PostToBus(req, MAKEIID(kAskApp, 1));
     WaitFor(g_qwAnswers, target);
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-    busNs += ns;
-    state.SetIterationTime(ns / 1e9);
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+  };
+  std::vector<double> ratios;
+  ratios.reserve(1 << 16);
+  double rawNs = 0;
+  bool rawFirst = true;
+  for (auto _ : state) {
+    double raw = 0, bus = 0;
+    if (rawFirst) {
+      raw = RawRoundTripNs(size, 1);
+      bus = busRound();
+    } else {
+      bus = busRound();
+      raw = RawRoundTripNs(size, 1);
+    }
+    rawFirst = !rawFirst;
+    rawNs += raw;
+    if (raw > 0) ratios.push_back(bus / raw);
+    state.SetIterationTime(bus / 1e9);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["raw_us"] = rawNs / n / 1000.0;
-  state.counters["x_raw"] = rawNs > 0 ? busNs / rawNs : 0;
+  state.counters["x_raw"] = Median(&ratios);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size * 2));
 }
 BENCHMARK(BM_BusRoundTrip)->Arg(100)->Arg(4096)->Arg(61440)->UseManualTime()->Repetitions(5);

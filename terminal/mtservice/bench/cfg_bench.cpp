@@ -261,12 +261,27 @@ void BM_SetToRelayedNotification(benchmark::State& state) {
   RoundTrips(state, false, "set", "bus");
 }
 
-BENCHMARK(BM_EchoBurstOneSession)->Iterations(100)->UseRealTime();
-BENCHMARK(BM_GetBurstOneSession)->Iterations(100)->UseRealTime();
-BENCHMARK(BM_EchoBurstTwoSessions)->Iterations(100)->UseRealTime();
-BENCHMARK(BM_GetBurstTwoSessions)->Iterations(100)->UseRealTime();
-BENCHMARK(BM_BusRoundTrip)->Iterations(2000)->UseRealTime();
-BENCHMARK(BM_SetToRelayedNotification)->Iterations(2000)->UseRealTime();
+// The pairs below run in five rounds each, a reference and its subject in
+// turns: a subject's ratio is to the round of its reference just before it,
+// and the summary takes the median of the rounds'.
+template <class Ref, class Subject>
+void InTurns(const char* ref, Ref fnRef, const char* subject, Subject fnSubject,
+             int64_t iterations) {
+  for (int round = 0; round < 5; ++round) {
+    benchmark::RegisterBenchmark(ref, fnRef)->Iterations(iterations)->UseRealTime();
+    benchmark::RegisterBenchmark(subject, fnSubject)->Iterations(iterations)->UseRealTime();
+  }
+}
+
+const bool g_bPairs = [] {
+  InTurns("BM_EchoBurstOneSession", BM_EchoBurstOneSession, "BM_GetBurstOneSession",
+          BM_GetBurstOneSession, 25);
+  InTurns("BM_EchoBurstTwoSessions", BM_EchoBurstTwoSessions, "BM_GetBurstTwoSessions",
+          BM_GetBurstTwoSessions, 25);
+  InTurns("BM_BusRoundTrip", BM_BusRoundTrip, "BM_SetToRelayedNotification",
+          BM_SetToRelayedNotification, 500);
+  return true;
+}();
 
 }  // namespace
 

@@ -169,7 +169,8 @@ void BM_DcsRequestThroughTheForwarding(benchmark::State& state) {
 void BM_OneMapLookup(benchmark::State& state) {
   std::unordered_map<std::string, const TMtSrvFwdRow*> mapRows;
   const TMtSrvFwdTable* ptTable = MtSrvFwdTable(emMtSrvModDcs);
-  for (u32 i = 0; i < ptTable->dwNum; i++) mapRows.emplace(ptTable->ptRows[i].pchIn, &ptTable->ptRows[i]);
+  for (u32 i = 0; i < ptTable->dwNum; i++)
+    mapRows.emplace(ptTable->ptRows[i].pchIn, &ptTable->ptRows[i]);
   const std::string strName = "Ev_MT_BenchFwdNobody_Ntf";
   for (auto _ : state) benchmark::DoNotOptimize(mapRows.find(strName));
   state.SetItemsProcessed(state.iterations());
@@ -182,7 +183,8 @@ void BM_OfferThroughSixteenModules(benchmark::State& state) {
   }
   std::unordered_map<std::string, const TMtSrvFwdRow*> mapRows;
   const TMtSrvFwdTable* ptTable = MtSrvFwdTable(emMtSrvModDcs);
-  for (u32 i = 0; i < ptTable->dwNum; i++) mapRows.emplace(ptTable->ptRows[i].pchIn, &ptTable->ptRows[i]);
+  for (u32 i = 0; i < ptTable->dwNum; i++)
+    mapRows.emplace(ptTable->ptRows[i].pchIn, &ptTable->ptRows[i]);
   const std::string strName = "Ev_MT_BenchFwdNobody_Ntf";
   // The modules' maps do not change after their Init; the offer of a name
   // no slot takes only reads them.
@@ -221,8 +223,21 @@ void BM_OfferThroughSixteenModules(benchmark::State& state) {
   if (dbLookup > 0) state.counters["ratio_vs_lookup"] = dbOffer / dbLookup;
 }
 
-BENCHMARK(BM_BusRawRoundTrip)->Iterations(3000)->UseRealTime();
-BENCHMARK(BM_DcsRequestThroughTheForwarding)->Iterations(3000)->UseRealTime();
+// The pairs below run in five rounds each, a reference and its subject in
+// turns: a subject's ratio is to the round of its reference just before it,
+// and the summary takes the median of the rounds'.
+const bool g_bPairs = [] {
+  for (int round = 0; round < 5; ++round) {
+    benchmark::RegisterBenchmark("BM_BusRawRoundTrip", BM_BusRawRoundTrip)
+        ->Iterations(750)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_DcsRequestThroughTheForwarding",
+                                 BM_DcsRequestThroughTheForwarding)
+        ->Iterations(750)
+        ->UseRealTime();
+  }
+  return true;
+}();
 BENCHMARK(BM_OneMapLookup);
 BENCHMARK(BM_OfferThroughSixteenModules)->UseManualTime();
 

@@ -193,8 +193,20 @@ void BM_RenamingStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_BusAloneToTheStandIn)->Iterations(3000)->UseRealTime();
-BENCHMARK(BM_ApiRequestThroughTheBridge)->Iterations(3000)->UseRealTime();
+// The pairs below run in five rounds each, a reference and its subject in
+// turns: a subject's ratio is to the round of its reference just before it,
+// and the summary takes the median of the rounds'.
+const bool g_bPairs = [] {
+  for (int round = 0; round < 5; ++round) {
+    benchmark::RegisterBenchmark("BM_BusAloneToTheStandIn", BM_BusAloneToTheStandIn)
+        ->Iterations(750)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ApiRequestThroughTheBridge", BM_ApiRequestThroughTheBridge)
+        ->Iterations(750)
+        ->UseRealTime();
+  }
+  return true;
+}();
 BENCHMARK(BM_EnvelopeSerializeAndParse);
 BENCHMARK(BM_RenamingStep);
 

@@ -1,8 +1,8 @@
 // The data share against its store:
 //   BM_GetMTU           10,000 calls of VtxMt_GetMTUCfg in all, from 1 and 8
 //                       threads; x_dsc is a call's time as a multiple of one
-//                       mtDscGetData of the same key, timed the same way on
-//                       the same threads just before.
+//                       mtDscGetData of the same key on the same thread, the
+//                       two timed in turns (the median of the turns' ratios).
 //   BM_GetMatrixScheme  the same with 1,000 calls of the largest record's
 //                       getter (VtxMt_GetVideoMatrixSchemeCfg, some 200 KiB).
 //   BM_RestoreBurst     what a restore of the defaults brings: one
@@ -109,51 +109,83 @@ double Percentile(std::vector<double> v, double q) {
   return v[static_cast<size_t>(static_cast<double>(v.size() - 1) * q)];
 }
 
-// Times n calls of the store's client and then n of the getter on this
-// thread; the counters of one thread's share.
-template <class Msg, class Getter>
-void GetterAgainstStore(benchmark::State& state, const char* key, Getter get) {
-  StartOnce();
-  const int64_t n = state.max_iterations;
-  Msg msg;
-  const auto d0 = Clock::now();
-  for (int64_t i = 0; i < n; i++)
-    if (mtDscGetData(key, &msg) != 0) state.SkipWithError("mtDscGetData failed");
-  const double dscNs = std::chrono::duration<double, std::nano>(Clock::now() - d0).count() / static_cast<double>(n);
-  std::vector<double> us;
-  us.reserve(static_cast<size_t>(n));
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    if (get() != 0) state.SkipWithError("getter failed");
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-  }
-  double sum = 0;
-  for (double u : us) sum += u;
-  const double getNs = us.empty() ? 0 : sum * 1000.0 / static_cast<double>(us.size());
-  state.counters["dsc_us"] = benchmark::Counter(dscNs / 1000.0, benchmark::Counter::kAvgThreads);
-  state.counters["x_dsc"] = benchmark::Counter(dscNs > 0 ? getNs / dscNs : 0, benchmark::Counter::kAvgThreads);
-  state.counters["p50_us"] = benchmark::Counter(Percentile(us, 0.50), benchmark::Counter::kAvgThreads);
-  state.counters["p99_us"] = benchmark::Counter(Percentile(us, 0.99), benchmark::Counter::kAvgThreads);
-  state.SetItemsProcessed(state.iterations());
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Every iteration times a turn of `turn` calls of the store's client and one
+// of the getter on this thread (which goes first alternates), so both sides
+// of x_dsc, the median of the turns' ratios, ran under the same load; the
+// counters of one thread's share.
+template <class Msg, class Getter>
+void GetterAgainstStore(benchmark::State& state, const char* key, int turn, Getter get) {
+  StartOnce();
+  Msg msg;
+  std::vector<double> us;
+  us.reserve(static_cast<size_t>(state.max_iterations * turn));
+  std::vector<double> ratios;
+  double dscSum = 0;
+  bool storeFirst = state.thread_index() % 2 == 0;
+  auto storeTurn = [&] {
+    const auto d0 = Clock::now();
+    for (int i = 0; i < turn; i++)
+      if (mtDscGetData(key, &msg) != 0) state.SkipWithError("mtDscGetData failed");
+    return std::chrono::duration<double, std::nano>(Clock::now() - d0).count();
+  };
+  auto getterTurn = [&] {
+    double ns = 0;
+    for (int i = 0; i < turn; i++) {
+      const auto t0 = Clock::now();
+      if (get() != 0) state.SkipWithError("getter failed");
+      const double one = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+      us.push_back(one / 1000.0);
+      ns += one;
+    }
+    return ns;
+  };
+  for (auto _ : state) {
+    double dscNs = 0, getNs = 0;
+    if (storeFirst) {
+      dscNs = storeTurn();
+      getNs = getterTurn();
+    } else {
+      getNs = getterTurn();
+      dscNs = storeTurn();
+    }
+    storeFirst = !storeFirst;
+    dscSum += dscNs;
+    if (dscNs > 0) ratios.push_back(getNs / dscNs);
+  }
+  const double calls = static_cast<double>(state.iterations()) * turn;
+  state.counters["dsc_us"] = benchmark::Counter(calls > 0 ? dscSum / calls / 1000.0 : 0, benchmark::Counter::kAvgThreads);
+  state.counters["x_dsc"] = benchmark::Counter(Median(ratios), benchmark::Counter::kAvgThreads);
+  state.counters["p50_us"] = benchmark::Counter(Percentile(us, 0.50), benchmark::Counter::kAvgThreads);
+  state.counters["p99_us"] = benchmark::Counter(Percentile(us, 0.99), benchmark::Counter::kAvgThreads);
+  state.SetItemsProcessed(state.iterations() * turn);
+}
+
+// 10,000 getter calls in all, in turns of 25.
 void BM_GetMTU(benchmark::State& state) {
-  GetterAgainstStore<mt::TU32>(state, "emMt_Cfg_MTU", [] {
+  GetterAgainstStore<mt::TU32>(state, "emMt_Cfg_MTU", 25, [] {
     u32 v = 0;
     return VtxMt_GetMTUCfg(&v, 1) == 0 && v == 1500 ? 0 : 1;
   });
 }
-BENCHMARK(BM_GetMTU)->Threads(1)->Iterations(10000)->UseRealTime();
-BENCHMARK(BM_GetMTU)->Threads(8)->Iterations(1250)->UseRealTime();
+BENCHMARK(BM_GetMTU)->Threads(1)->Iterations(400)->UseRealTime();
+BENCHMARK(BM_GetMTU)->Threads(8)->Iterations(50)->UseRealTime();
 
+// 1,000 calls in all, in turns of 5.
 void BM_GetMatrixScheme(benchmark::State& state) {
   auto rec = std::make_unique<TMTAllVideoMatrixScheme_Api>();
   TMTAllVideoMatrixScheme_Api* p = rec.get();
-  GetterAgainstStore<mt::TMTAllVideoMatrixScheme>(state, "emHD_Cfg_VideoMatrixScheme",
+  GetterAgainstStore<mt::TMTAllVideoMatrixScheme>(state, "emHD_Cfg_VideoMatrixScheme", 5,
                                                   [p] { return VtxMt_GetVideoMatrixSchemeCfg(p, 1); });
 }
-BENCHMARK(BM_GetMatrixScheme)->Threads(1)->Iterations(1000)->UseRealTime();
-BENCHMARK(BM_GetMatrixScheme)->Threads(8)->Iterations(125)->UseRealTime();
+BENCHMARK(BM_GetMatrixScheme)->Threads(1)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_GetMatrixScheme)->Threads(8)->Iterations(25)->UseRealTime();
 
 // One encoded notification per row, as the configuration service would send
 // them: addressed to session 1 when the session does not subscribe the name.

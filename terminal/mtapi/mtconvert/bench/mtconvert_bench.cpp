@@ -1,13 +1,15 @@
 // The converters on their largest and smallest records, each beside
 // protobuf's own copy (and serialization) of the same message: the counter
-// vs_copy is the converter's time over the reference's, measured in the same
-// run, so it stays comparable across machines.
+// vs_copy is the converter's processor time over the reference's, the two
+// timed in turns in the same run, so it stays comparable across machines.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mtconvengine.h"
 #include "mtconvert/mtconverttool.h"
@@ -25,13 +27,38 @@ std::unique_ptr<T> NewZeroed() {
   return pt;
 }
 
-template <typename Fn>
-double SecondsFor(int nRuns, Fn&& fn) {
-  auto tStart = std::chrono::steady_clock::now();
-  for (int i = 0; i < nRuns; ++i) {
-    fn();
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// nRuns of convert against nRuns of its reference, in eleven rounds that run
+// the two in turns (which goes first alternates): the median of the rounds'
+// ratios of this thread's processor time, the first round a warm-up left out.
+// Processor time leaves out the waits of a busy machine, which fall on
+// either side unevenly.
+template <typename Convert, typename Reference>
+double InTurns(int nRuns, Convert&& convert, Reference&& reference) {
+  auto time = [nRuns](auto& fn) {
+    const double t0 = ThreadCpuSeconds();
+    for (int i = 0; i < nRuns; ++i) fn();
+    return ThreadCpuSeconds() - t0;
+  };
+  std::vector<double> ratios;
+  for (int round = 0; round < 11; ++round) {
+    double convertS = 0, referenceS = 0;
+    if (round % 2 == 0) {
+      convertS = time(convert);
+      referenceS = time(reference);
+    } else {
+      referenceS = time(reference);
+      convertS = time(convert);
+    }
+    if (round > 0 && referenceS > 0) ratios.push_back(convertS / referenceS);
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+  std::sort(ratios.begin(), ratios.end());
+  return ratios.empty() ? 0 : (ratios[4] + ratios[5]) / 2;
 }
 
 void FillMember(mt::TMTTemplateMember* ptMember, int i) {
@@ -84,13 +111,13 @@ void BM_ConfInfoById_Proto2Struct(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
-  const double dwConvert = SecondsFor(10, [&] { CConvertTool::Proto2Struct(&tMsg, ptRec.get()); });
-  const double dwCopy = SecondsFor(10, [&] {
-    mt::TMTConfInfoById tCopy;
-    tCopy.CopyFrom(tMsg);
-    benchmark::DoNotOptimize(tCopy.id());
-  });
-  state.counters["vs_copy"] = dwConvert / dwCopy;
+  state.counters["vs_copy"] = InTurns(
+      10, [&] { CConvertTool::Proto2Struct(&tMsg, ptRec.get()); },
+      [&] {
+        mt::TMTConfInfoById tCopy;
+        tCopy.CopyFrom(tMsg);
+        benchmark::DoNotOptimize(tCopy.id());
+      });
 }
 BENCHMARK(BM_ConfInfoById_Proto2Struct)->Unit(benchmark::kMillisecond);
 
@@ -124,8 +151,8 @@ std::unique_ptr<TMtCreateConfParam_Api> FullCreateConf() {
   ptConf->tVmp.emStyle = 7;
   ptConf->tVmp.dwMemberListNum = 128;
   for (int i = 0; i < 128; ++i) {
-    std::snprintf(ptConf->tVmp.atMemberList[i].achAccount, sizeof ptConf->tVmp.atMemberList[i].achAccount,
-                  "1000%d", i);
+    std::snprintf(ptConf->tVmp.atMemberList[i].achAccount,
+                  sizeof ptConf->tVmp.atMemberList[i].achAccount, "1000%d", i);
     ptConf->tVmp.atMemberList[i].emFollowType = mt::emVMPMmbPoll;
   }
   return ptConf;
@@ -144,17 +171,18 @@ void BM_CreateConf_Struct2ProtoAndSerialize(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   mt::TMtCreateConfParam tSample;
   CConvertTool::Struct2Proto(ptConf.get(), &tSample);
-  const double dwConvert = SecondsFor(200, [&] {
-    mt::TMtCreateConfParam tMsg;
-    CConvertTool::Struct2Proto(ptConf.get(), &tMsg);
-    tMsg.SerializeToString(&strWire);
-  });
-  const double dwCopy = SecondsFor(200, [&] {
-    mt::TMtCreateConfParam tMsg;
-    tMsg.CopyFrom(tSample);
-    tMsg.SerializeToString(&strWire);
-  });
-  state.counters["vs_copy"] = dwConvert / dwCopy;
+  state.counters["vs_copy"] = InTurns(
+      200,
+      [&] {
+        mt::TMtCreateConfParam tMsg;
+        CConvertTool::Struct2Proto(ptConf.get(), &tMsg);
+        tMsg.SerializeToString(&strWire);
+      },
+      [&] {
+        mt::TMtCreateConfParam tMsg;
+        tMsg.CopyFrom(tSample);
+        tMsg.SerializeToString(&strWire);
+      });
   state.counters["wire_bytes"] = static_cast<double>(strWire.size());
 }
 BENCHMARK(BM_CreateConf_Struct2ProtoAndSerialize)->Unit(benchmark::kMicrosecond);
@@ -179,13 +207,13 @@ void BM_RestErrorInfo_Proto2Struct(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
-  const double dwConvert = SecondsFor(20000, [&] { CConvertTool::Proto2Struct(&tMsg, &tRec); });
-  const double dwCopy = SecondsFor(20000, [&] {
-    mt::TRestErrorInfo tCopy;
-    tCopy.CopyFrom(tMsg);
-    benchmark::DoNotOptimize(tCopy.errorid());
-  });
-  state.counters["vs_copy"] = dwConvert / dwCopy;
+  state.counters["vs_copy"] = InTurns(
+      20000, [&] { CConvertTool::Proto2Struct(&tMsg, &tRec); },
+      [&] {
+        mt::TRestErrorInfo tCopy;
+        tCopy.CopyFrom(tMsg);
+        benchmark::DoNotOptimize(tCopy.errorid());
+      });
 }
 BENCHMARK(BM_RestErrorInfo_Proto2Struct);
 
@@ -201,16 +229,17 @@ void BM_RestErrorInfo_Struct2Proto(benchmark::State& state) {
     benchmark::DoNotOptimize(MtConvS2P(g_tMtDesc_TRestErrorInfo_Api, &tRec, &tMsg));
   }
   state.SetItemsProcessed(state.iterations());
-  const double dwConvert = SecondsFor(20000, [&] {
-    mt::TRestErrorInfo tMsg;
-    MtConvS2P(g_tMtDesc_TRestErrorInfo_Api, &tRec, &tMsg);
-  });
-  const double dwCopy = SecondsFor(20000, [&] {
-    mt::TRestErrorInfo tMsg;
-    tMsg.CopyFrom(tSample);
-    benchmark::DoNotOptimize(tMsg.errorid());
-  });
-  state.counters["vs_copy"] = dwConvert / dwCopy;
+  state.counters["vs_copy"] = InTurns(
+      20000,
+      [&] {
+        mt::TRestErrorInfo tMsg;
+        MtConvS2P(g_tMtDesc_TRestErrorInfo_Api, &tRec, &tMsg);
+      },
+      [&] {
+        mt::TRestErrorInfo tMsg;
+        tMsg.CopyFrom(tSample);
+        benchmark::DoNotOptimize(tMsg.errorid());
+      });
 }
 BENCHMARK(BM_RestErrorInfo_Struct2Proto);
 

@@ -590,18 +590,40 @@ void BM_VidCapDevGetterUnderNotifications(benchmark::State& state) {
   GetterUnderFeed(state, DeviceRoad(), true, "devices_fed", "devices_alone");
 }
 
-BENCHMARK(BM_BusSignIn)->Iterations(200)->UseRealTime();
-BENCHMARK(BM_ApiSignInTo2109)->Iterations(200)->UseRealTime();
-BENCHMARK(BM_BusMemberLists)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_MemberListsToObserver)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_BusRoundTrip)->Iterations(2000)->Threads(1)->UseRealTime();
-BENCHMARK(BM_CallLinkStateTo2034)->Iterations(2000)->Threads(1)->UseRealTime();
-BENCHMARK(BM_BusRoundTrip)->Iterations(2000)->Threads(4)->UseRealTime();
-BENCHMARK(BM_CallLinkStateTo2034)->Iterations(2000)->Threads(4)->UseRealTime();
+// The pairs below run in five rounds each, a reference and its subject in
+// turns: a subject's ratio is to the round of its reference just before it,
+// and the summary takes the median of the rounds'.
+template <class Ref, class Subject>
+void InTurns(const char* pchRef, Ref fnRef, const char* pchSubject, Subject fnSubject,
+             int64_t qwIterations, int nThreads) {
+  for (int nRound = 0; nRound < 5; ++nRound) {
+    auto* pcRef = benchmark::RegisterBenchmark(pchRef, fnRef)->Iterations(qwIterations)->UseRealTime();
+    auto* pcSubject =
+        benchmark::RegisterBenchmark(pchSubject, fnSubject)->Iterations(qwIterations)->UseRealTime();
+    if (nThreads > 0) {
+      pcRef->Threads(nThreads);
+      pcSubject->Threads(nThreads);
+    }
+  }
+}
+
+const bool g_bPairs = [] {
+  InTurns("BM_BusSignIn", BM_BusSignIn, "BM_ApiSignInTo2109", BM_ApiSignInTo2109, 50, 0);
+  InTurns("BM_BusMemberLists", BM_BusMemberLists, "BM_MemberListsToObserver",
+          BM_MemberListsToObserver, 3, 0);
+  InTurns("BM_BusRoundTrip", BM_BusRoundTrip, "BM_CallLinkStateTo2034", BM_CallLinkStateTo2034,
+          500, 1);
+  InTurns("BM_BusRoundTrip", BM_BusRoundTrip, "BM_CallLinkStateTo2034", BM_CallLinkStateTo2034,
+          500, 4);
+  return true;
+}();
 BENCHMARK(BM_MemberGetterAlone)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_MemberGetterUnderNotifications)->Iterations(20000)->Threads(4)->UseRealTime();
-BENCHMARK(BM_BusMonitorParams)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_MonitorParamsToObserver)->Iterations(10)->UseRealTime();
+const bool g_bMonitorPairs = [] {
+  InTurns("BM_BusMonitorParams", BM_BusMonitorParams, "BM_MonitorParamsToObserver",
+          BM_MonitorParamsToObserver, 3, 0);
+  return true;
+}();
 BENCHMARK(BM_VidCapDevGetterAlone)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_VidCapDevGetterUnderNotifications)->Iterations(20000)->Threads(4)->UseRealTime();
 
