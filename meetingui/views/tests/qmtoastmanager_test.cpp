@@ -432,4 +432,40 @@ TEST(ToastScreens, OrdinaryPermanentAndNetworkStrips) {
   EXPECT_TRUE(uikittest::drewSomething(path));
 }
 
+// The strip's text is drawn once per change and copied on later redraws:
+// after quick alternating notices it shows the latest one exactly as a strip
+// that showed only that one, a name too long for it cut the same way.
+TEST(ToastScreens, QuickNoticesShowTheLatestTextAsAFreshStrip) {
+  const Feed longName = feed("u-long", std::string(60, 'W'));
+  auto strip = [](Strips& s) {
+    s.loop.runUntilIdle();
+    return s.window.grab(QRect(220, 20, 360, 40)).toImage();
+  };
+  auto alone = [&](const Feed& f, bool mute) {
+    Strips s;
+    mute ? s.toasts.generateAudioMuteMessage(f) : s.toasts.generateAudioUnMuteMessage(f);
+    return strip(s);
+  };
+  for (const Feed& f : {feed("u-ann", "Ann"), longName}) {
+    const QImage muted = alone(f, true);
+    const QImage unmuted = alone(f, false);
+    // The cut name hides the suffix that tells the two apart.
+    if (f != longName) {
+      ASSERT_NE(muted, unmuted);
+    }
+    Strips s;
+    for (int i = 0; i < 6; ++i) {
+      const bool mute = i % 2 == 0;
+      mute ? s.toasts.generateAudioMuteMessage(f) : s.toasts.generateAudioUnMuteMessage(f);
+      EXPECT_EQ(strip(s), mute ? muted : unmuted) << f->display() << " event " << i;
+    }
+    EXPECT_EQ(s.ordinary->contentText()->isElided(), f == longName);
+    const std::string path = uikittest::screenshotDir() + "/" +
+                             uikittest::screenshotName("toast after quick notices " +
+                                                       std::string(f == longName ? "long" : "short")) +
+                             ".png";
+    ASSERT_TRUE(s.window.grab().save(QString::fromStdString(path)));
+  }
+}
+
 }  // namespace
