@@ -32,27 +32,20 @@ using qmviews::placeFromBottomLeft;
 constexpr const char* kNameSeparator = "\xE3\x80\x81";
 
 // The strip lies over the video, which redraws under it with every frame:
-// the text is laid out and drawn once per change and then only copied.
+// the text is laid out and drawn once per change and then only copied. A
+// text too long ends in an ellipsis, the whole text in the tool tip, as the
+// kit's labels do.
 class QMToastLabel : public uikit::Label {
  public:
   using uikit::Label::Label;
 
  protected:
-  void paintEvent(QPaintEvent* event) override {
-    if (drawing_) {
-      uikit::Label::paintEvent(event);
-      return;
-    }
+  void paintEvent(QPaintEvent*) override {
     const Look look{text(), font(), palette().color(foregroundRole()), size(),
                     devicePixelRatioF(), static_cast<int>(alignment())};
     if (cache_.isNull() || !(look == look_)) {
       look_ = look;
-      cache_ = QPixmap(size() * look.ratio);
-      cache_.setDevicePixelRatio(look.ratio);
-      cache_.fill(Qt::transparent);
-      drawing_ = true;
-      QWidget::render(&cache_, QPoint(), QRegion(), QWidget::RenderFlags());
-      drawing_ = false;
+      draw();
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, cache_);
@@ -71,9 +64,32 @@ class QMToastLabel : public uikit::Label {
              ratio == o.ratio && alignment == o.alignment;
     }
   };
+
+  void draw() {
+    cache_ = QPixmap(look_.size * look_.ratio);
+    cache_.setDevicePixelRatio(look_.ratio);
+    cache_.fill(Qt::transparent);
+    const QRect area = contentsRect();
+    const QFontMetrics metrics(look_.font);
+    const bool cut = metrics.horizontalAdvance(look_.text) > area.width();
+    if (cut) {
+      elidedToolTip_ = look_.text;
+      setToolTip(look_.text);
+    } else if (!elidedToolTip_.isEmpty() && toolTip() == elidedToolTip_) {
+      setToolTip(QString());
+      elidedToolTip_.clear();
+    }
+    QPainter painter(&cache_);
+    painter.setFont(look_.font);
+    painter.setPen(look_.color);
+    painter.drawText(area, look_.alignment | Qt::TextSingleLine,
+                     cut ? metrics.elidedText(look_.text, Qt::ElideRight, area.width())
+                         : look_.text);
+  }
+
   Look look_;
   QPixmap cache_;
-  bool drawing_ = false;
+  QString elidedToolTip_;
 };
 
 // A palette set again, even to the same colour, makes the label relayout.

@@ -8,7 +8,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -460,6 +462,26 @@ TEST(ToastScreens, QuickNoticesShowTheLatestTextAsAFreshStrip) {
       EXPECT_EQ(strip(s), mute ? muted : unmuted) << f->display() << " event " << i;
     }
     EXPECT_EQ(s.ordinary->contentText()->isElided(), f == longName);
+    // Drawn as the kit's own label draws the same text in the same place.
+    uikit::Label* text = s.ordinary->contentText();
+    auto* plain = new uikit::Label(text->stringValue(), s.ordinary);
+    plain->setFont(text->font());
+    plain->setPalette(text->palette());
+    plain->setGeometry(text->geometry());
+    text->hide();
+    plain->show();
+    const QImage kit = strip(s);
+    const QImage& ours = unmuted;  // the last of the six
+    int worst = 0;
+    for (int y = 0; y < kit.height(); ++y)
+      for (int x = 0; x < kit.width(); ++x) {
+        const QRgb a = kit.pixel(x, y), b = ours.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+      }
+    EXPECT_LE(worst, 8) << f->display();
+    plain->hide();
+    text->show();
     const std::string path = uikittest::screenshotDir() + "/" +
                              uikittest::screenshotName("toast after quick notices " +
                                                        std::string(f == longName ? "long" : "short")) +
