@@ -70,7 +70,7 @@ class QMToastLabel : public uikit::Label {
     cache_.setDevicePixelRatio(look_.ratio);
     cache_.fill(Qt::transparent);
     const QRect area = contentsRect();
-    const QFontMetrics metrics(look_.font);
+    const QFontMetrics metrics = fontMetrics();
     const bool cut = metrics.horizontalAdvance(look_.text) > area.width();
     if (cut) {
       elidedToolTip_ = look_.text;
@@ -79,8 +79,13 @@ class QMToastLabel : public uikit::Label {
       setToolTip(QString());
       elidedToolTip_.clear();
     }
+    // A point size means pixels by the device's dots per inch: the picture
+    // takes the text at the screen's size.
+    QFont font = look_.font;
+    if (font.pointSizeF() > 0 && cache_.logicalDpiY() > 0 && logicalDpiY() != cache_.logicalDpiY())
+      font.setPointSizeF(font.pointSizeF() * logicalDpiY() / cache_.logicalDpiY());
     QPainter painter(&cache_);
-    painter.setFont(look_.font);
+    painter.setFont(font);
     painter.setPen(look_.color);
     painter.drawText(area, look_.alignment | Qt::TextSingleLine,
                      cut ? metrics.elidedText(look_.text, Qt::ElideRight, area.width())
