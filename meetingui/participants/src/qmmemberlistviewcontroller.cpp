@@ -436,8 +436,12 @@ void QMMemberListViewController::checkMuteAllButtonStatus() {
 void QMMemberListViewController::applyMuteAllState(bool enabled) {
   QMAllActionView* bar = muteAllActionView_;
   bar->setIsActionEnabled(enabled);
-  bar->actionLabel()->setStringValue(QMParticipantsText("MUTE_ALL_PERSON"));
-  bar->actionLabel()->setFont(QMFontUtils::fontWithName(kFont, 14));
+  // Every member's mute passes here: a label set again to what it shows
+  // still lays out anew.
+  const std::string text = QMParticipantsText("MUTE_ALL_PERSON");
+  if (bar->actionLabel()->stringValue() != text) bar->actionLabel()->setStringValue(text);
+  const QFont font = QMFontUtils::fontWithName(kFont, 14);
+  if (bar->actionLabel()->font() != font) bar->actionLabel()->setFont(font);
   if (enabled) {
     bar->setLabelColor(hex("#FFFFFF", 1.0));
     bar->imageView()->setImageNamed("conf_member_mute_all_normal");

@@ -8,7 +8,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -430,6 +432,62 @@ TEST(ToastScreens, OrdinaryPermanentAndNetworkStrips) {
       uikittest::screenshotDir() + "/" + uikittest::screenshotName("toast strips") + ".png";
   ASSERT_TRUE(image.save(QString::fromStdString(path)));
   EXPECT_TRUE(uikittest::drewSomething(path));
+}
+
+// The strip's text is drawn once per change and copied on later redraws:
+// after quick alternating notices it shows the latest one exactly as a strip
+// that showed only that one, a name too long for it cut the same way.
+TEST(ToastScreens, QuickNoticesShowTheLatestTextAsAFreshStrip) {
+  const Feed longName = feed("u-long", std::string(60, 'W'));
+  auto strip = [](Strips& s) {
+    s.loop.runUntilIdle();
+    return s.window.grab(QRect(220, 20, 360, 40)).toImage();
+  };
+  auto alone = [&](const Feed& f, bool mute) {
+    Strips s;
+    mute ? s.toasts.generateAudioMuteMessage(f) : s.toasts.generateAudioUnMuteMessage(f);
+    return strip(s);
+  };
+  for (const Feed& f : {feed("u-ann", "Ann"), longName}) {
+    const QImage muted = alone(f, true);
+    const QImage unmuted = alone(f, false);
+    // The cut name hides the suffix that tells the two apart.
+    if (f != longName) {
+      ASSERT_NE(muted, unmuted);
+    }
+    Strips s;
+    for (int i = 0; i < 6; ++i) {
+      const bool mute = i % 2 == 0;
+      mute ? s.toasts.generateAudioMuteMessage(f) : s.toasts.generateAudioUnMuteMessage(f);
+      EXPECT_EQ(strip(s), mute ? muted : unmuted) << f->display() << " event " << i;
+    }
+    EXPECT_EQ(s.ordinary->contentText()->isElided(), f == longName);
+    // Drawn as the kit's own label draws the same text in the same place.
+    uikit::Label* text = s.ordinary->contentText();
+    auto* plain = new uikit::Label(text->stringValue(), s.ordinary);
+    plain->setFont(text->font());
+    plain->setPalette(text->palette());
+    plain->setGeometry(text->geometry());
+    text->hide();
+    plain->show();
+    const QImage kit = strip(s);
+    const QImage& ours = unmuted;  // the last of the six
+    int worst = 0;
+    for (int y = 0; y < kit.height(); ++y)
+      for (int x = 0; x < kit.width(); ++x) {
+        const QRgb a = kit.pixel(x, y), b = ours.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+      }
+    EXPECT_LE(worst, 8) << f->display();
+    plain->hide();
+    text->show();
+    const std::string path = uikittest::screenshotDir() + "/" +
+                             uikittest::screenshotName("toast after quick notices " +
+                                                       std::string(f == longName ? "long" : "short")) +
+                             ".png";
+    ASSERT_TRUE(s.window.grab().save(QString::fromStdString(path)));
+  }
 }
 
 }  // namespace
