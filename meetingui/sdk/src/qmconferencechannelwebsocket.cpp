@@ -109,6 +109,19 @@ void QMConferenceChannelWebSocket::disconnect() {
   isClosed_.store(true, std::memory_order_release);
   if (std::shared_ptr<qmrtc::QMRTCWebSocket> client = socket())
     client->close(kCloseCode, kCloseReason);
+  // A client close is final: the closed client and its I/O thread go once
+  // its close report, queued before this, has been told. The owner may keep
+  // this channel long after.
+  std::weak_ptr<QMConferenceChannelWebSocket> weak = weak_from_this();
+  queue_->async([weak] {
+    std::shared_ptr<QMConferenceChannelWebSocket> self = weak.lock();
+    if (!self) return;
+    std::shared_ptr<qmrtc::QMRTCWebSocket> closed;
+    {
+      std::lock_guard<std::mutex> lock(self->mu_);
+      closed = std::move(self->socket_);
+    }
+  });
 }
 
 void QMConferenceChannelWebSocket::dropSilentLink(uint64_t link) {

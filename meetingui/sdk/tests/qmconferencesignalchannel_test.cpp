@@ -575,9 +575,13 @@ TEST_F(SignalChannel, ServerRequestsAreAnsweredAndEventsAndBadTextsHaveTheirDefi
 
 TEST_F(SignalChannel, StoppingClosesWith1000ForGoodAndTheNextRegistrationIsAFirstOneAgain) {
   ASSERT_NO_FATAL_FAILURE(startRegistered());
+  std::weak_ptr<qmrtc::QMRTCWebSocket> client = ws().socket();
   channel_->stopSignaling();
   ASSERT_TRUE(loop_.runUntil([&] { return ws().state() == WS::kStateClosed; }, 20000));
   ASSERT_TRUE(fake_->WaitForOpenLinks(0, milliseconds(10000)));
+  // The closed client goes with its I/O thread, although the channel stays.
+  ASSERT_TRUE(loop_.runUntil([&] { return client.expired(); }, 20000));
+  EXPECT_EQ(nullptr, ws().socket());
   std::vector<std::string> closes;
   for (const cloudsim::WebSocketFrame& f : fake_->Frames())
     if (f.from_client && f.opcode == 8 && f.payload.size() >= 2)

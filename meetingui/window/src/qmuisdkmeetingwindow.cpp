@@ -162,6 +162,7 @@ QMUISDKMeetingWindow::~QMUISDKMeetingWindow() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
   eventMonitor_.reset();
   if (isWindowLoaded() && !willCloseRan_) {
+    destroying_ = true;
     window()->setWillCloseHandler({});
     windowWillClose();
   }
@@ -308,4 +309,15 @@ void QMUISDKMeetingWindow::windowWillClose() {
   }
   QMPopoverViewManager::resetPopoverManager();
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
+  // The host keeps its entry, and so this controller, until its next join:
+  // the layout (every view of the meeting, the chat page among them) and
+  // the service that left go now, from the queue, not inside the close
+  // that got here. From the destructor they go with the controller.
+  if (destroying_) return;
+  std::shared_ptr<QMMeetingLayoutViewController> layout = std::move(layout_);
+  std::shared_ptr<QMConferenceService> service = std::move(conferenceManager_);
+  foundation::Queue::main().async([layout, service]() mutable {
+    layout.reset();
+    service.reset();
+  });
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 #include <chrono>
@@ -1125,11 +1126,20 @@ TEST_F(MeetingWindowTest, TheWindowPassesEscapeAndItsEventsOnAndClosesOnTheClose
   EXPECT_NE(posts.end(), std::find(posts.begin(), posts.end(), qmnotify::kWindowDidDeMiniaturize));
   center.removeObserver(&posts);
 
-  // The library's close notice closes the window; the service leaves.
+  // The library's close notice closes the window; the service leaves, and
+  // it and the layout with every view of the meeting are let go, although
+  // the host still holds the controller.
+  std::shared_ptr<QMConferenceService> left = window_->conferenceManager();
+  std::weak_ptr<QMConferenceService> service = left;
+  QPointer<QWidget> view = layout_->view();
   QMHostUtils::closeApp();
   EXPECT_TRUE(until([&] { return window_->isClosed(); }));
-  EXPECT_TRUE(window_->conferenceManager()->hasLeft());
+  EXPECT_TRUE(left->hasLeft());
   EXPECT_FALSE(window_->window()->isVisible());
+  left.reset();
+  EXPECT_TRUE(until([&] { return service.expired() && view.isNull(); }));
+  EXPECT_EQ(nullptr, window_->conferenceManager());
+  EXPECT_EQ(nullptr, window_->meetingLayoutViewController());
 }
 
 class DisplayPowerTest : public ::testing::Test {

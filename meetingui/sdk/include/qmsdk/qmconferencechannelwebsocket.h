@@ -111,7 +111,8 @@ class QMConferenceChannelWebSocket
   bool isClosed() const { return isClosed_.load(std::memory_order_acquire); }
   // The queue the reports and the owner's deliveries run on.
   foundation::Queue& delegateQueue() const { return *queue_; }
-  // The current client, none before the first connect.
+  // The current client, none before the first connect and none once a
+  // disconnect's close was reported.
   std::shared_ptr<qmrtc::QMRTCWebSocket> socket() const;
   // Whether a reconnect waits for its 0.5 s, and how many connects made a
   // client (tests wait on these).

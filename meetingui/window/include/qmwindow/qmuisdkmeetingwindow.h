@@ -104,6 +104,7 @@ class QMUISDKMeetingWindow : public uikit::WindowController,
   std::unique_ptr<uikit::KeyDownMonitor> eventMonitor_;
   bool closed_ = false;
   bool willCloseRan_ = false;
+  bool destroying_ = false;  // the close runs from the destructor
   // A finish or an error that ends the meeting reached the window: the host
   // was told (or, by the tables, is not to be told) why the meeting ended.
   std::atomic<bool> ended_{false};
