@@ -18,21 +18,23 @@ namespace qmrtc {
 
 namespace {
 
-// An I420 frame as a picture of the given size (BT.601, studio range); a
-// null image when the planes do not fit. A frame of another size is scaled
-// first, in its own planes (a third of the bytes of the picture), then
-// converted once at the size it is drawn at.
-QImage toImage(const corvid::VideoFrame& frame, const QSize& size) {
+// Draws an I420 frame into *image at the given size (BT.601, studio range),
+// reusing its buffer when it has that size already; false when the planes
+// do not fit. Scaling runs on the smaller of the two: a frame drawn larger
+// is converted at its own size and the picture scaled, a frame drawn
+// smaller is scaled in its planes (a third of the bytes of a picture)
+// and converted at the size it is drawn at.
+bool drawInto(const corvid::VideoFrame& frame, const QSize& size, QImage* image) {
   const int w = frame.width;
   const int h = frame.height;
-  if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return QImage();
+  if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return false;
   if (size.width() <= 0 || size.height() <= 0 || size.width() > 16384 || size.height() > 16384)
-    return QImage();
+    return false;
   const int cw = (w + 1) / 2;
   const int ch = (h + 1) / 2;
   const size_t ySize = static_cast<size_t>(w) * static_cast<size_t>(h);
   const size_t cSize = static_cast<size_t>(cw) * static_cast<size_t>(ch);
-  if (frame.data.size() < ySize + 2 * cSize) return QImage();
+  if (frame.data.size() < ySize + 2 * cSize) return false;
   const uint8_t* y = frame.data.data();
   const uint8_t* u = y + ySize;
   const uint8_t* v = u + cSize;
@@ -40,8 +42,22 @@ QImage toImage(const corvid::VideoFrame& frame, const QSize& size) {
   int cStride = cw;
   const int dw = size.width();
   const int dh = size.height();
+  if (image->size() != size || image->format() != QImage::Format_RGB32) {
+    *image = QImage(size, QImage::Format_RGB32);
+    if (image->isNull()) return false;
+  }
+  uint8_t* out = image->bits();
+  const int outStride = static_cast<int>(image->bytesPerLine());
   // Kept between frames: the main thread draws every view.
   thread_local std::vector<uint8_t> scaled;
+  // The library's ARGB is the picture's 0xAARRGGBB word in memory order.
+  if (static_cast<int64_t>(dw) * dh > static_cast<int64_t>(w) * h) {
+    scaled.resize(ySize * 4);
+    if (libyuv::I420ToARGB(y, yStride, u, cStride, v, cStride, scaled.data(), w * 4, w, h) != 0)
+      return false;
+    return libyuv::ARGBScale(scaled.data(), w * 4, w, h, out, outStride, dw, dh,
+                             libyuv::kFilterBilinear) == 0;
+  }
   if (dw != w || dh != h) {
     const int dcw = (dw + 1) / 2;
     const int dch = (dh + 1) / 2;
@@ -53,20 +69,14 @@ QImage toImage(const corvid::VideoFrame& frame, const QSize& size) {
     uint8_t* sv = su + dcSize;
     if (libyuv::I420Scale(y, yStride, u, cStride, v, cStride, w, h, sy, dw, su, dcw, sv, dcw, dw, dh,
                           libyuv::kFilterBilinear) != 0)
-      return QImage();
+      return false;
     y = sy;
     u = su;
     v = sv;
     yStride = dw;
     cStride = dcw;
   }
-  QImage image(dw, dh, QImage::Format_RGB32);
-  if (image.isNull()) return QImage();
-  // The library's ARGB is the picture's 0xAARRGGBB word in memory order.
-  if (libyuv::I420ToARGB(y, yStride, u, cStride, v, cStride, image.bits(),
-                         static_cast<int>(image.bytesPerLine()), dw, dh) != 0)
-    return QImage();
-  return image;
+  return libyuv::I420ToARGB(y, yStride, u, cStride, v, cStride, out, outStride, dw, dh) == 0;
 }
 
 }  // namespace
@@ -244,7 +254,7 @@ void QMRTCMediaVideoRenderView::paintEvent(QPaintEvent*) {
       fresh = true;
     }
   }
-  if (fresh) picture_ = QImage();
+  if (fresh) pictureCurrent_ = false;
   QPainter painter(this);
   const QRect target = frame_ && width() > 0 && height() > 0
                            ? pictureRect(QSize(frame_->width, frame_->height))
@@ -253,9 +263,9 @@ void QMRTCMediaVideoRenderView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::black);
     return;
   }
-  if (picture_.size() != target.size()) {
-    picture_ = toImage(*frame_, target.size());
-    if (picture_.isNull()) {
+  if (!pictureCurrent_ || picture_.size() != target.size()) {
+    pictureCurrent_ = drawInto(*frame_, target.size(), &picture_);
+    if (!pictureCurrent_) {
       painter.fillRect(rect(), Qt::black);
       return;
     }

@@ -2101,25 +2101,36 @@ class Core final : public std::enable_shared_from_this<Core> {
     frame->timestampUs = GST_BUFFER_PTS_IS_VALID(buffer)
                              ? static_cast<int64_t>(GST_BUFFER_PTS(buffer) / 1000)
                              : 0;
+    size_t total = 0;
     for (guint p = 0; p < 3; ++p) {
-      const int w = GST_VIDEO_FRAME_COMP_WIDTH(&vf, p);
+      total += static_cast<size_t>(GST_VIDEO_FRAME_COMP_WIDTH(&vf, p)) *
+               static_cast<size_t>(GST_VIDEO_FRAME_COMP_HEIGHT(&vf, p));
+    }
+    frame->data.resize(total);
+    uint8_t* out = frame->data.data();
+    for (guint p = 0; p < 3; ++p) {
+      const size_t w = static_cast<size_t>(GST_VIDEO_FRAME_COMP_WIDTH(&vf, p));
       const int h = GST_VIDEO_FRAME_COMP_HEIGHT(&vf, p);
       const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&vf, p);
       const uint8_t* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&vf, p));
-      for (int y = 0; y < h; ++y) {
-        frame->data.insert(frame->data.end(), data + y * stride, data + y * stride + w);
+      if (static_cast<size_t>(stride) == w) {
+        std::memcpy(out, data, w * static_cast<size_t>(h));
+        out += w * static_cast<size_t>(h);
+        continue;
       }
+      for (int y = 0; y < h; ++y, out += w) std::memcpy(out, data + y * stride, w);
     }
     gst_video_frame_unmap(&vf);
     track->queued.fetch_add(1);
     auto self = shared_from_this();
-    Post([self, track, frame] {
+    Post([self, track, frame]() mutable {
       track->queued.fetch_sub(1);
-      self->Deliver(track.get(), *frame);
+      self->Deliver(track.get(), std::move(frame));
     });
   }
 
-  void Deliver(TrackData* track, const VideoFrame& frame) {
+  // The last sink takes the picture itself; the others get copies.
+  void Deliver(TrackData* track, std::shared_ptr<VideoFrame> frame) {
     std::lock_guard<std::recursive_mutex> frames(frameMu_);
     std::vector<Sink> sinks;
     {
@@ -2127,9 +2138,11 @@ class Core final : public std::enable_shared_from_this<Core> {
       if (track->released) return;
       sinks = track->sinks;
     }
-    for (Sink& s : sinks) {
+    for (size_t i = 0; i < sinks.size(); ++i) {
       if (released_.load()) return;
-      s.frames(s.renderer, std::make_unique<VideoFrame>(frame));
+      const bool last = i + 1 == sinks.size() && frame.use_count() == 1;
+      sinks[i].frames(sinks[i].renderer, last ? std::make_unique<VideoFrame>(std::move(*frame))
+                                              : std::make_unique<VideoFrame>(*frame));
     }
   }
 

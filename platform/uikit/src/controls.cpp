@@ -1,6 +1,8 @@
 #include "uikit/controls.h"
 
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
 #include "qt_convert.h"
 #include "uikit/main_thread.h"
@@ -77,30 +79,119 @@ void Label::render() {
               .arg(body));
 }
 
+bool Label::Look::operator==(const Look& o) const {
+  return text == o.text && font == o.font && palette == o.palette && size == o.size && dpr == o.dpr &&
+         alignment == o.alignment && wraps == o.wraps && enabled == o.enabled && active == o.active &&
+         margin == o.margin && indent == o.indent && contents == o.contents && direction == o.direction &&
+         role == o.role && layer.background == o.layer.background &&
+         layer.cornerRadius == o.layer.cornerRadius && layer.borderWidth == o.layer.borderWidth &&
+         layer.borderColor == o.layer.borderColor;
+}
+
+// Plain text drawn the common way only: pictures, buddies (mnemonics),
+// selectable text, frames and style sheets depend on more than the look.
+bool Label::keepsPicture() const {
+  return textFormat() == Qt::PlainText && pixmap().isNull() && movie() == nullptr && buddy() == nullptr &&
+         frameWidth() == 0 && indent() <= 0 && !testAttribute(Qt::WA_StyleSheet) &&
+         (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) == 0;
+}
+
+Label::Look Label::look() const {
+  Look l;
+  l.text = text();
+  l.font = font();
+  l.palette = palette();
+  l.size = size();
+  l.dpr = devicePixelRatioF();
+  l.alignment = static_cast<int>(alignment());
+  l.wraps = wordWrap();
+  l.enabled = isEnabled();
+  l.active = isActiveWindow();
+  l.margin = margin();
+  l.indent = indent();
+  l.contents = contentsMargins();
+  l.direction = layoutDirection();
+  l.role = foregroundRole();
+  l.layer = layerStyle();
+  return l;
+}
+
 void Label::paintEvent(QPaintEvent* event) {
+  if (!keepsPicture() || width() <= 0 || height() <= 0) {
+    paintText(event);
+    return;
+  }
+  Look now = look();
+  if (keptPicture_.isNull() || !(now == kept_)) {
+    QImage picture((QSizeF(size()) * now.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(now.dpr);
+    picture.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+    picture.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+    picture.fill(Qt::transparent);
+    keptElided_ = isElided();
+    {
+      QPainter painter(&picture);
+      painter.setFont(font());
+      painter.setLayoutDirection(layoutDirection());
+      paintLayer(painter);
+      drawPlainText(painter, keptElided_);
+    }
+    keptPicture_ = std::move(picture);
+    kept_ = std::move(now);
+  }
+  QPainter painter(this);
+  painter.drawImage(QPoint(0, 0), keptPicture_);
+  syncElidedToolTip(keptElided_);
+}
+
+// As the label itself draws plain text, or cut with an ellipsis.
+void Label::drawPlainText(QPainter& painter, bool elided) const {
+  if (elided) {
+    const QRect area = contentsRect();
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(area, static_cast<int>(alignment() | Qt::TextSingleLine),
+                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    return;
+  }
+  QStyleOption option;
+  option.initFrom(this);
+  const int m = margin();
+  const QRect area = contentsRect().adjusted(m, m, -m, -m);
+  int flags = static_cast<int>(alignment()) | Qt::TextExpandTabs | (wordWrap() ? Qt::TextWordWrap : 0);
+  flags |= text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+  style()->drawItemText(&painter, area, flags, option.palette, isEnabled(), text(), foregroundRole());
+}
+
+void Label::syncElidedToolTip(bool elided) {
+  if (elided) {
+    if (toolTip().isEmpty() || toolTip() == elidedToolTip_) {
+      elidedToolTip_ = text();
+      setToolTip(elidedToolTip_);
+    }
+    return;
+  }
+  if (!elidedToolTip_.isEmpty() && toolTip() == elidedToolTip_) setToolTip(QString());
+  elidedToolTip_.clear();
+}
+
+void Label::paintText(QPaintEvent* event) {
   {
     QPainter painter(this);
     paintLayer(painter);
   }
   // A one-line text longer than the label ends in an ellipsis, the whole
   // text in the tool tip, rather than being cut.
-  const QString full = text();
-  const QRect area = contentsRect();
-  const bool oneLine = textFormat() == Qt::PlainText && !wordWrap() && !full.contains('\n');
-  if (oneLine && fontMetrics().horizontalAdvance(full) > area.width()) {
-    if (toolTip().isEmpty() || toolTip() == elidedToolTip_) {
-      elidedToolTip_ = full;
-      setToolTip(full);
-    }
+  const bool elided = isElided();
+  syncElidedToolTip(elided);
+  if (elided) {
+    const QRect area = contentsRect();
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(palette().color(foregroundRole()));
     painter.drawText(area, static_cast<int>(alignment() | Qt::TextSingleLine),
-                     fontMetrics().elidedText(full, Qt::ElideRight, area.width()));
+                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
     return;
   }
-  if (!elidedToolTip_.isEmpty() && toolTip() == elidedToolTip_) setToolTip(QString());
-  elidedToolTip_.clear();
   QLabel::paintEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 
 #include "uikit/page_view.h"
 #include "uikit/text_field.h"
@@ -133,6 +134,70 @@ TEST(Label, UnderlinesAndSpacesItsLines) {
   label.setLineSpacing(0);
   EXPECT_EQ(label.textFormat(), Qt::PlainText);
   EXPECT_EQ(label.text().toStdString(), "第一行\n第二行 & <b>");
+}
+
+// A label keeps the picture of its text between repaints; every change of
+// what the text looks like must show, as it does on a label made afresh.
+TEST(Label, ShowsEveryChangeOfItsLookAsAFreshLabelDoes) {
+  struct Case {
+    const char* name;
+    std::function<void(Label&)> change;
+  };
+  const Case cases[] = {
+      {"text", [](Label& l) { l.setStringValue("李四 主持人"); }},
+      {"colour", [](Label& l) { l.setTextColor(Color::rgb255(255, 0, 0)); }},
+      {"font size", [](Label& l) { setFontSize(&l, 16); }},
+      {"bold", [](Label& l) { setFontSize(&l, 0, true); }},
+      {"underline", [](Label& l) { l.setUnderline(true); }},
+      {"alignment", [](Label& l) { l.setTextAlignment(TextAlignment::kRight); }},
+      {"narrower, elided", [](Label& l) { l.resize(40, l.height()); }},
+      {"background", [](Label& l) { l.setBackgroundColor(Color::rgb255(0, 0, 255)); }},
+      {"Qt text", [](Label& l) { l.setText("00:12:34"); }},
+  };
+  auto shot = [](Label& label) {
+    QWidget host;
+    host.resize(label.size());
+    label.setParent(&host);
+    QImage img(host.size(), QImage::Format_ARGB32);
+    img.fill(Qt::darkGray);
+    host.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    label.setParent(nullptr);
+    return img;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Label kept("张三 (我)");
+    kept.resize(160, 24);
+    kept.setTextColor(Color::white());
+    const QImage before = shot(kept);
+    EXPECT_EQ(shot(kept), before) << "unchanged, drawn the same";
+    c.change(kept);
+    Label fresh("张三 (我)");
+    fresh.resize(160, 24);
+    fresh.setTextColor(Color::white());
+    c.change(fresh);
+    const QImage after = shot(kept);
+    EXPECT_NE(after, before) << "the change shows";
+    EXPECT_EQ(after, shot(fresh));
+    EXPECT_EQ(kept.toolTip(), fresh.toolTip());
+  }
+  // And a text that fits looks as Qt's own label draws it.
+  Label ours("张三 (我) 00:12:34");
+  QLabel qt("张三 (我) 00:12:34");
+  for (QLabel* l : {static_cast<QLabel*>(&ours), &qt}) {
+    l->resize(200, 30);
+    setFontSize(l, 13, true);
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  }
+  ours.setTextColor(Color::white());
+  qt.setPalette(ours.palette());
+  auto direct = [](QLabel& label) {
+    QImage img(label.size(), QImage::Format_ARGB32);
+    img.fill(Qt::darkGray);
+    label.render(&img, QPoint(), QRegion(), QWidget::RenderFlags());
+    return img;
+  };
+  EXPECT_EQ(direct(ours), direct(qt));
 }
 
 TEST(View, PaintsItsBackgroundCornerRadiusAndBorder) {

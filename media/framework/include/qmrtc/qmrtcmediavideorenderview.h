@@ -90,10 +90,13 @@ class QMRTCMediaVideoRenderView : public uikit::View {
   uint64_t drawn_ = 0;
   uint64_t converted_ = 0;
   // The frame of the sink's picture number pictureSeq_, and that frame as
-  // the picture drawn last, at its size.
+  // the picture drawn last, at its size; its buffer is kept for the next
+  // frame of that size.
   uint64_t pictureSeq_ = 0;
   std::shared_ptr<const corvid::VideoFrame> frame_;
   QImage picture_;
+  // picture_ shows frame_.
+  bool pictureCurrent_ = false;
 };
 
 }  // namespace qmrtc

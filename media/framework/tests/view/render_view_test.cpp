@@ -268,6 +268,58 @@ TEST_F(RenderViewDraws, ANewSizeConvertsTheSameFrameAgainAtThatSize) {
   }
 }
 
+TEST_F(RenderViewDraws, BarsKeepTheirColourAndPlaceDrawnSmallerTheSameOrLarger) {
+  // A picture drawn larger is scaled after its conversion, one drawn
+  // smaller before it; each frame after the first reuses the picture's
+  // buffer, and the second frame's bars (the other way round) must show.
+  struct Case {
+    int width;
+    int height;
+  };
+  const Case kSizes[] = {{80, 45}, {160, 90}, {320, 180}, {1056, 594}};
+  const QColor kBars[] = {QColor(255, 255, 255), QColor(0, 255, 0), QColor(255, 0, 0),
+                          QColor(0, 0, 255)};
+  corvid::VideoFrame reversed = rtctest::ColourBars(160, 90);
+  {
+    // The same bars, right to left: each column of the planes mirrored.
+    const corvid::VideoFrame bars = reversed;
+    const int widths[] = {160, 80, 80};
+    const int heights[] = {90, 45, 45};
+    size_t at = 0;
+    for (int p = 0; p < 3; ++p) {
+      for (int y = 0; y < heights[p]; ++y, at += static_cast<size_t>(widths[p])) {
+        for (int x = 0; x < widths[p]; ++x)
+          reversed.data[at + static_cast<size_t>(x)] =
+              bars.data[at + static_cast<size_t>(widths[p] - 1 - x)];
+      }
+    }
+  }
+  for (const Case& c : kSizes) {
+    SCOPED_TRACE(testing::Message() << "drawn at " << c.width << "x" << c.height);
+    view_->setFrame(uikit::Rect{0, 0, c.width, c.height});
+    window_.setContentSize(uikit::Size{c.width, c.height});
+    for (int turn = 0; turn < 2; ++turn) {
+      const uint64_t converted = view_->framesConverted();
+      deliver({turn == 0 ? rtctest::ColourBars(160, 90) : reversed});
+      ASSERT_TRUE(loop_.runUntil([&] { return view_->framesConverted() > converted; }, 10000));
+      loop_.runUntilIdle();
+      const QImage shown = view_->grab().toImage();
+      ASSERT_EQ(shown.size(), QSize(c.width, c.height));
+      for (int bar = 0; bar < 4; ++bar) {
+        const QColor want = kBars[turn == 0 ? bar : 3 - bar];
+        const int x = (2 * bar + 1) * c.width / 8;
+        for (int y : {1, c.height / 2, c.height - 2}) {
+          const QColor got = shown.pixelColor(x, y);
+          SCOPED_TRACE(testing::Message() << "turn " << turn << " bar at " << x << "," << y);
+          EXPECT_NEAR(got.red(), want.red(), 24);
+          EXPECT_NEAR(got.green(), want.green(), 24);
+          EXPECT_NEAR(got.blue(), want.blue(), 24);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(RenderViewDraws, ACameraTurnedOffCapturesOnlyWhileAViewOfItIsSeen) {
   camera_->muteVideo(true);
   EXPECT_FALSE(peer_->CapturePaused(track_)) << "its preview is seen";

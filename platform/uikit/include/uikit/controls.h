@@ -9,7 +9,10 @@
 #define UIKIT_CONTROLS_H
 
 #include <QCheckBox>
+#include <QFont>
+#include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <functional>
@@ -56,10 +59,40 @@ class Label : public QLabel, public Layer {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Everything a plain text's look is made of; a repaint that changed none
+  // of it draws the kept picture instead of laying the text out again (a
+  // label over a video repaints with every frame).
+  struct Look {
+    QString text;
+    QFont font;
+    QPalette palette;
+    QSize size;
+    qreal dpr = 0;
+    int alignment = 0;
+    bool wraps = false;
+    bool enabled = false;
+    bool active = false;
+    int margin = 0;
+    int indent = 0;
+    QMargins contents;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    QPalette::ColorRole role = QPalette::NoRole;
+    LayerStyle layer;
+    bool operator==(const Look& o) const;
+  };
+
   void render();
+  bool keepsPicture() const;
+  Look look() const;
+  void paintText(QPaintEvent* event);
+  void drawPlainText(QPainter& painter, bool elided) const;
+  void syncElidedToolTip(bool elided);
 
   std::string text_;
   QString elidedToolTip_;
+  Look kept_;
+  QImage keptPicture_;
+  bool keptElided_ = false;
   bool underline_ = false;
   double lineSpacing_ = 0;
   TextAlignment alignment_ = TextAlignment::kLeft;
