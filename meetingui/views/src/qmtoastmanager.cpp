@@ -1,8 +1,5 @@
 #include "qmviews/qmtoastmanager.h"
 
-#include <QPainter>
-#include <QPaintEvent>
-#include <QPixmap>
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
@@ -30,72 +27,6 @@ using qmviews::placeFromBottomLeft;
 
 // The ideographic comma between merged names.
 constexpr const char* kNameSeparator = "\xE3\x80\x81";
-
-// The strip lies over the video, which redraws under it with every frame:
-// the text is laid out and drawn once per change and then only copied. A
-// text too long ends in an ellipsis, the whole text in the tool tip, as the
-// kit's labels do.
-class QMToastLabel : public uikit::Label {
- public:
-  using uikit::Label::Label;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const Look look{text(), font(), palette().color(foregroundRole()), size(),
-                    devicePixelRatioF(), static_cast<int>(alignment())};
-    if (cache_.isNull() || !(look == look_)) {
-      look_ = look;
-      draw();
-    }
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, cache_);
-  }
-
- private:
-  struct Look {
-    QString text;
-    QFont font;
-    QColor color;
-    QSize size;
-    qreal ratio = 1;
-    int alignment = 0;
-    bool operator==(const Look& o) const {
-      return text == o.text && font == o.font && color == o.color && size == o.size &&
-             ratio == o.ratio && alignment == o.alignment;
-    }
-  };
-
-  void draw() {
-    cache_ = QPixmap(look_.size * look_.ratio);
-    cache_.setDevicePixelRatio(look_.ratio);
-    cache_.fill(Qt::transparent);
-    const QRect area = contentsRect();
-    const QFontMetrics metrics = fontMetrics();
-    const bool cut = metrics.horizontalAdvance(look_.text) > area.width();
-    if (cut) {
-      elidedToolTip_ = look_.text;
-      setToolTip(look_.text);
-    } else if (!elidedToolTip_.isEmpty() && toolTip() == elidedToolTip_) {
-      setToolTip(QString());
-      elidedToolTip_.clear();
-    }
-    // A point size means pixels by the device's dots per inch: the picture
-    // takes the text at the screen's size.
-    QFont font = look_.font;
-    if (font.pointSizeF() > 0 && cache_.logicalDpiY() > 0 && logicalDpiY() != cache_.logicalDpiY())
-      font.setPointSizeF(font.pointSizeF() * logicalDpiY() / cache_.logicalDpiY());
-    QPainter painter(&cache_);
-    painter.setFont(font);
-    painter.setPen(look_.color);
-    painter.drawText(area, look_.alignment | Qt::TextSingleLine,
-                     cut ? metrics.elidedText(look_.text, Qt::ElideRight, area.width())
-                         : look_.text);
-  }
-
-  Look look_;
-  QPixmap cache_;
-  QString elidedToolTip_;
-};
 
 // A palette set again, even to the same colour, makes the label relayout.
 void setTextColorIfNew(uikit::Label* label, const uikit::Color& color) {
@@ -134,7 +65,7 @@ QMToastView::QMToastView(QWidget* parent) : QMView(parent) {}
 
 void QMToastView::setupView() {
   infoImageView_ = new uikit::ImageView(this);
-  contentText_ = new QMToastLabel(std::string(), this);
+  contentText_ = new uikit::Label(std::string(), this);
   contentText_->setFont(QMFontUtils::fontWithName("PingFangSC-Regular", 12));
   contentText_->setTextInteractionFlags(Qt::NoTextInteraction);
   closeButton_ = new NXFancyButton(this);
