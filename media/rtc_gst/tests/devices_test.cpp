@@ -520,4 +520,31 @@ TEST_F(GstPlugging, ASpeakerPluggedAfterTheOnlyOneWentIsHeard) {
   unsetenv(gst::kTestDevicesSetting);
 }
 
+// The same computer's only microphone (a source of the sound server that
+// makes a tone) unplugged: the sound server kills its stream, the
+// connection falls back to the test microphone and is told to take it; each
+// microphone plugged in afterwards and chosen reaches the far side.
+TEST_F(GstPlugging, AMicrophonePluggedAfterTheOnlyOneWentReachesTheFarSide) {
+  setenv(gst::kTestDevicesSetting, "1", 1);
+  processing_ = true;
+  microphones_ = {gst::kTestMicrophoneId, gst::kTestMicrophoneId};
+  ASSERT_NO_FATAL_FAILURE(Call(0, gst::kTestSpeakerId, gst::kTestSpeakerId));
+  std::string why;
+  ASSERT_TRUE(MediaGoesOn(&why)) << why;
+  ASSERT_NO_FATAL_FAILURE(TakeAwayEverySink());
+  for (const char* name : {"NimboMic", "NimboMicAgain", "NimboMicOnceMore"}) {
+    SCOPED_TRACE(name);
+    const nimbotest::CommandResult r = pulse_->Pactl(
+        {"load-module", "module-sine-source", std::string("source_name=") + name, "frequency=660"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_TRUE(Choose(pcA_.get(), true, name));
+    EXPECT_TRUE(MediaGoesOn(&why)) << why;
+    EXPECT_TRUE(pulse_->Unload(std::atoi(r.out.c_str())));
+    ASSERT_TRUE(Choose(pcA_.get(), true, gst::kTestMicrophoneId));
+    EXPECT_TRUE(MediaGoesOn(&why)) << why;
+    if (HasFailure()) break;
+  }
+  unsetenv(gst::kTestDevicesSetting);
+}
+
 }  // namespace
