@@ -248,11 +248,12 @@ void JoinWithoutPreroll(GstElement* speaker) {
   gst_iterator_free(it);
 }
 
-// A sound device's sink (floating, taken) behind a queue with a thread of
-// its own, floating; null when the queue cannot be made. A device that goes
+// A call's speaker (floating, taken) behind a queue with a thread of its
+// own, floating; null when the queue cannot be made. A device that goes
 // while it plays (the sound server kills its stream) leaves its sink
 // waiting for good inside the push under way: that holds the queue's
 // thread, not the mix's, so the mix goes on and a swap finds its pad idle.
+// Only for the live mix: a file's pipeline pushes faster than it plays.
 GstElement* BehindQueue(GstElement* sink) {
   GstElement* bin = gst_bin_new(nullptr);
   GstElement* queue = gst_element_factory_make("queue", nullptr);
@@ -565,7 +566,7 @@ GstElement* MakeSpeakerSink(const std::string& id) {
       return nullptr;
     }
     if (sink != nullptr) gst_element_set_state(sink, GST_STATE_NULL);
-    return sink != nullptr ? BehindQueue(sink) : nullptr;
+    return sink;
   }
   // The test speaker, or no sound device (a headless machine): the audio
   // is played into nothing rather than failing the pipeline.
@@ -580,7 +581,6 @@ GstElement* MakeSpeakerSink(const std::string& id) {
       sink = nullptr;
       foundation::log(LogLevel::kInfo, "RTC gst: no sound output; the audio is dropped");
     }
-    if (sink != nullptr) return BehindQueue(sink);
   }
   if (sink == nullptr) {
     sink = gst_element_factory_make("fakesink", nullptr);
@@ -650,6 +650,7 @@ GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId) 
                      speakerId.c_str());
     speaker = MakeSpeakerSink(std::string());
   }
+  if (speaker != nullptr) speaker = BehindQueue(speaker);
   if (bin == nullptr || mixer == nullptr || caps == nullptr || convert == nullptr ||
       resample == nullptr || speaker == nullptr) {
     for (GstElement* e : {bin, mixer, caps, convert, resample, speaker}) {
@@ -737,6 +738,8 @@ bool SwapMicrophone(GstElement* bin, GstElement* next, const MediaPost& onMedia)
 }
 
 bool SwapSpeaker(GstElement* bin, GstElement* next, const MediaPost& onMedia) {
+  next = BehindQueue(next);
+  if (next == nullptr) return false;
   gst_object_ref_sink(next);
   // Joining a playing pipeline, a sink that waited for a first buffer would
   // take the whole pipeline through PAUSED again, and its time with it.
