@@ -266,7 +266,7 @@ GstElement* BehindQueue(GstElement* sink) {
   // What a held sink would pile up is dropped, the oldest first; while the
   // sink plays, the live mix keeps the queue all but empty.
   g_object_set(queue, "leaky", 2 /* downstream */, "max-size-buffers", 0u, "max-size-bytes", 0u,
-               "max-size-time", static_cast<guint64>(200 * GST_MSECOND), "silent", TRUE, nullptr);
+               "max-size-time", static_cast<guint64>(2 * GST_SECOND), "silent", TRUE, nullptr);
   // Its own name in what it logs.
   gst_object_set_name(GST_OBJECT(sink), "speakerdevice");
   gst_bin_add_many(GST_BIN(bin), queue, sink, nullptr);
