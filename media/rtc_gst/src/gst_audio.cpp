@@ -78,12 +78,20 @@ struct PendingSwap {
   gulong probe = 0;
 };
 
+// Let go of outside the lock: the held pad's last ref frees its probe's
+// data, which takes the lock too.
 void FreePendingSwap(gpointer data) {
-  std::lock_guard<std::mutex> lock(ProbeDataMutex());
-  auto* p = static_cast<PendingSwap*>(data);
-  if (p->next != nullptr) gst_object_unref(p->next);
-  if (p->held != nullptr) gst_object_unref(p->held);
-  delete p;
+  GstElement* next = nullptr;
+  GstPad* held = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(ProbeDataMutex());
+    auto* p = static_cast<PendingSwap*>(data);
+    next = p->next;
+    held = p->held;
+    delete p;
+  }
+  if (next != nullptr) gst_object_unref(next);
+  if (held != nullptr) gst_object_unref(held);
 }
 
 // The holding probe's data: the bin by a weak reference (the probe sits on a
@@ -222,6 +230,56 @@ GstClockTime ConfiguredLatency(GstElement* speaker) {
   g_value_unset(&item);
   gst_iterator_free(it);
   return latency;
+}
+
+// A speaker (a sink, or a bin with sinks in it) made to join a playing
+// pipeline without waiting for a first buffer.
+void JoinWithoutPreroll(GstElement* speaker) {
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(speaker), "async") != nullptr) {
+    g_object_set(speaker, "async", FALSE, nullptr);
+  }
+  if (!GST_IS_BIN(speaker)) return;
+  GstIterator* it = gst_bin_iterate_sinks(GST_BIN(speaker));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    JoinWithoutPreroll(GST_ELEMENT(g_value_get_object(&item)));
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+}
+
+// A call's speaker (floating, taken) behind a queue with a thread of its
+// own, floating; null when the queue cannot be made. A device that goes
+// while it plays (the sound server kills its stream) leaves its sink
+// waiting for good inside the push under way: that holds the queue's
+// thread, not the mix's, so the mix goes on and a swap finds its pad idle.
+// Only for the live mix: a file's pipeline pushes faster than it plays.
+GstElement* BehindQueue(GstElement* sink) {
+  GstElement* bin = gst_bin_new(nullptr);
+  GstElement* queue = gst_element_factory_make("queue", nullptr);
+  if (bin == nullptr || queue == nullptr) {
+    for (GstElement* e : {bin, queue, sink}) {
+      if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
+    }
+    return nullptr;
+  }
+  // What a held sink would pile up is dropped, the oldest first; while the
+  // sink plays, the live mix keeps the queue all but empty.
+  g_object_set(queue, "leaky", 2 /* downstream */, "max-size-buffers", 0u, "max-size-bytes", 0u,
+               "max-size-time", static_cast<guint64>(2 * GST_SECOND), "silent", TRUE, nullptr);
+  // Its own name in what it logs.
+  gst_object_set_name(GST_OBJECT(sink), "speakerdevice");
+  gst_bin_add_many(GST_BIN(bin), queue, sink, nullptr);
+  GstPad* in = gst_element_get_static_pad(queue, "sink");
+  const bool linked = gst_element_link(queue, sink) &&
+                      gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
+  gst_object_unref(in);
+  if (!linked) {
+    gst_object_unref(gst_object_ref_sink(bin));
+    return nullptr;
+  }
+  return bin;
 }
 
 // On the media thread, the pad before the old speaker held idle.
@@ -598,6 +656,7 @@ GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId,
                      speakerId.c_str());
     speaker = MakeSpeakerSink(std::string());
   }
+  if (speaker != nullptr) speaker = BehindQueue(speaker);
   if (bin == nullptr || mixer == nullptr || caps == nullptr || convert == nullptr ||
       resample == nullptr || speaker == nullptr) {
     for (GstElement* e : {bin, mixer, caps, convert, resample, speaker}) {
@@ -689,12 +748,12 @@ bool SwapMicrophone(GstElement* bin, GstElement* next, const MediaPost& onMedia)
 }
 
 bool SwapSpeaker(GstElement* bin, GstElement* next, const MediaPost& onMedia) {
+  next = BehindQueue(next);
+  if (next == nullptr) return false;
   gst_object_ref_sink(next);
   // Joining a playing pipeline, a sink that waited for a first buffer would
   // take the whole pipeline through PAUSED again, and its time with it.
-  if (g_object_class_find_property(G_OBJECT_GET_CLASS(next), "async") != nullptr) {
-    g_object_set(next, "async", FALSE, nullptr);
-  }
+  JoinWithoutPreroll(next);
   GstElement* old = gst_bin_get_by_name(GST_BIN(bin), kSpeakerName);
   GstPad* in = old != nullptr ? gst_element_get_static_pad(old, "sink") : nullptr;
   GstPad* up = in != nullptr ? gst_pad_get_peer(in) : nullptr;

@@ -403,6 +403,25 @@ GstElement* MakeDeviceElement(const char* klass, const std::string& id) {
   return e;
 }
 
+// A sound device's source whose end never reaches the track: one the sound
+// server kills mid-stream ends its stream on its way out, which would end
+// the track's audio for good (the far side drops the stream); the track
+// goes on with the microphone swapped in after it.
+static GstElement* KeptFromEnding(GstElement* source) {
+  if (source == nullptr) return nullptr;
+  GstPad* out = gst_element_get_static_pad(source, "src");
+  if (out == nullptr) return source;
+  gst_pad_add_probe(
+      out, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+      [](GstPad*, GstPadProbeInfo* info, gpointer) {
+        return GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS ? GST_PAD_PROBE_DROP
+                                                                               : GST_PAD_PROBE_OK;
+      },
+      nullptr, nullptr);
+  gst_object_unref(out);
+  return source;
+}
+
 GstElement* MakeMicrophoneSource(const std::string& microphoneId) {
   EnsureGstInit();
   const std::string test = Setting(kTestDevicesSetting);
@@ -410,7 +429,7 @@ GstElement* MakeMicrophoneSource(const std::string& microphoneId) {
   if (!microphoneId.empty() && microphoneId != kTestMicrophoneId) {
     GstElement* src = MakeDeviceElement("Audio/Source", microphoneId);
     PaceMicrophone(src);
-    return Opened(src, "microphone", microphoneId);
+    return KeptFromEnding(Opened(src, "microphone", microphoneId));
   }
   if (!test.empty()) {
     GstElement* src = gst_element_factory_make("audiotestsrc", nullptr);
@@ -440,7 +459,7 @@ GstElement* MakeMicrophoneSource(const std::string& microphoneId) {
     foundation::log(foundation::LogLevel::kWarning, "RTC gst: no microphone opens");
     return nullptr;
   }
-  return Opened(src, "microphone", id);
+  return KeptFromEnding(Opened(src, "microphone", id));
 }
 
 namespace {
