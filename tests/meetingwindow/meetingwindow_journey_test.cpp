@@ -304,7 +304,8 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
   ASSERT_TRUE(until([&] { return host_->hasPrefix("finish "); }));
   EXPECT_TRUE(host_->has("finish 0 <none>"));
   ASSERT_TRUE(until([&] { return window_->isClosed() && !window_->window()->isVisible(); }));
-  EXPECT_TRUE(window_->conferenceManager()->hasLeft());
+  // The closed window let go of the service; the one it had has left.
+  EXPECT_TRUE(service->hasLeft());
 }
 
 TEST_F(MeetingWindowJourney, AnInternalUsersTitleAndJoiningScreenComeFromTheAppointment) {
@@ -469,6 +470,7 @@ TEST_F(DemoMeetingJourney, AHostJoinsSeesTheMembersCamerasAndLeavesThroughTheHub
   }
 
   // The hub's leave button, then the dialog's leave: finish 0, closed.
+  const std::shared_ptr<QMConferenceService> service = window->conferenceManager();
   auto* leave = window->window()->findChild<QPushButton*>("exitMeetingButton");
   ASSERT_NE(nullptr, leave);
   ASSERT_TRUE(until([&] { return leave->isVisible() && leave->isEnabled(); }));
@@ -483,7 +485,7 @@ TEST_F(DemoMeetingJourney, AHostJoinsSeesTheMembersCamerasAndLeavesThroughTheHub
   ASSERT_TRUE(until([&] { return host_->hasPrefix("finish "); }));
   EXPECT_TRUE(host_->has("finish 0 <none>"));
   EXPECT_TRUE(until([&] { return window->isClosed() && !window->window()->isVisible(); }));
-  EXPECT_TRUE(window->conferenceManager()->hasLeft());
+  EXPECT_TRUE(service->hasLeft());
   EXPECT_FALSE(host_->hasPrefix("error "));
 }
 
