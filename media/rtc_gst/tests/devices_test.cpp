@@ -490,6 +490,21 @@ TEST_F(GstPlugging, AMicrophoneUnpluggedWithNoneLeftNeverRecordsASpeakersMonitor
   EXPECT_TRUE(Heard(&played, &why)) << why;
 }
 
+// Both sides in a call on the test devices, echo cancellation on, and then
+// no sink left on the sound server.
+class GstPluggingAlone : public GstPlugging {
+ protected:
+  void CallOnTheTestDevicesWithNoSink() {
+    setenv(gst::kTestDevicesSetting, "1", 1);
+    processing_ = true;
+    microphones_ = {gst::kTestMicrophoneId, gst::kTestMicrophoneId};
+    ASSERT_NO_FATAL_FAILURE(Call(0, gst::kTestSpeakerId, gst::kTestSpeakerId));
+    std::string why;
+    ASSERT_TRUE(MediaGoesOn(&why)) << why;
+    ASSERT_NO_FATAL_FAILURE(TakeAwayEverySink());
+  }
+};
+
 // A computer whose only speaker is one plugged in, in a meeting (echo
 // cancellation on) with the test devices on: both sides send the test tone
 // and start on the test speaker. Unplugged, the sound server has nowhere to
@@ -499,14 +514,9 @@ TEST_F(GstPlugging, AMicrophoneUnpluggedWithNoneLeftNeverRecordsASpeakersMonitor
 // does. Each speaker plugged in afterwards and chosen is heard.
 // Off for now: about one run in three on busy cores, a speaker chosen after
 // one went gets its stream but plays next to silence.
-TEST_F(GstPlugging, DISABLED_ASpeakerPluggedAfterTheOnlyOneWentIsHeard) {
-  setenv(gst::kTestDevicesSetting, "1", 1);
-  processing_ = true;
-  microphones_ = {gst::kTestMicrophoneId, gst::kTestMicrophoneId};
-  ASSERT_NO_FATAL_FAILURE(Call(0, gst::kTestSpeakerId, gst::kTestSpeakerId));
+TEST_F(GstPluggingAlone, DISABLED_ASpeakerPluggedAfterTheOnlyOneWentIsHeard) {
+  ASSERT_NO_FATAL_FAILURE(CallOnTheTestDevicesWithNoSink());
   std::string why;
-  ASSERT_TRUE(MediaGoesOn(&why)) << why;
-  ASSERT_NO_FATAL_FAILURE(TakeAwayEverySink());
   for (const char* name : {"NimboHeadset", "NimboHeadsetAgain", "NimboHeadsetOnceMore"}) {
     SCOPED_TRACE(name);
     const std::vector<int> plugged = Plug({name});
@@ -526,14 +536,9 @@ TEST_F(GstPlugging, DISABLED_ASpeakerPluggedAfterTheOnlyOneWentIsHeard) {
 // makes a tone) unplugged: the sound server kills its stream, the
 // connection falls back to the test microphone and is told to take it; each
 // microphone plugged in afterwards and chosen reaches the far side.
-TEST_F(GstPlugging, AMicrophonePluggedAfterTheOnlyOneWentReachesTheFarSide) {
-  setenv(gst::kTestDevicesSetting, "1", 1);
-  processing_ = true;
-  microphones_ = {gst::kTestMicrophoneId, gst::kTestMicrophoneId};
-  ASSERT_NO_FATAL_FAILURE(Call(0, gst::kTestSpeakerId, gst::kTestSpeakerId));
+TEST_F(GstPluggingAlone, AMicrophonePluggedAfterTheOnlyOneWentReachesTheFarSide) {
+  ASSERT_NO_FATAL_FAILURE(CallOnTheTestDevicesWithNoSink());
   std::string why;
-  ASSERT_TRUE(MediaGoesOn(&why)) << why;
-  ASSERT_NO_FATAL_FAILURE(TakeAwayEverySink());
   for (const char* name : {"NimboMic", "NimboMicAgain", "NimboMicOnceMore"}) {
     SCOPED_TRACE(name);
     const nimbotest::CommandResult r = pulse_->Pactl(
