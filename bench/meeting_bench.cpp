@@ -129,6 +129,10 @@ class BareReceiver {
   }
 
   pid_t pid() const { return receiver_.pid(); }
+  // What it printed, and whether it still runs.
+  std::string Output() {
+    return std::string(receiver_.Running() ? "running" : "ended") + ": " + receiver_.output.All();
+  }
 
  private:
   static cloudsim::MediaSignallingOptions Options() {
@@ -249,7 +253,13 @@ bool Turns(bench::MeetingDriver& m, BareReceiver& bare, BareReceiver* drawn, Fig
       if (which == 1) ok = ReceiverWindow(m, bare, &b, &bf);
       if (which == 2 && drawn != nullptr) ok = ReceiverWindow(m, *drawn, &d, &df);
       if (!ok) {
-        f->error = "round " + std::to_string(round + 1) + " failed: " + m.Output();
+        // Whose window it was, and what the receiver of that window said.
+        static const char* const kWhose[] = {"the program's window", "the fakesink receiver's window",
+                                             "the drawing receiver's window"};
+        f->error = "round " + std::to_string(round + 1) + " failed in " + kWhose[which] + ": ";
+        if (which == 1) f->error += "receiver " + bare.Output() + "; ";
+        if (which == 2) f->error += "receiver " + drawn->Output() + "; ";
+        f->error += "program: " + m.Output();
         return false;
       }
     }
