@@ -89,12 +89,26 @@ std::optional<std::string> QMBundle::pathForResource(const std::string& name,
                                                      const std::string& type) const {
   if (name.empty() || name.find("..") != std::string::npos) return std::nullopt;
   const std::string file = type.empty() ? name : name + "." + type;
-  for (const std::string& folder :
-       {path_, path_ + "/images", path_ + "/" + QMBundleBridge::language() + ".lproj"}) {
-    const std::string candidate = folder + "/" + file;
-    if (exists(candidate)) return candidate;
+  const std::string language = QMBundleBridge::language();
+  // Views ask for the same few files over and over, most often for one
+  // that is not there (a picture's animated form): each miss is three
+  // file look-ups.
+  const std::string key = language + "/" + file;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = paths_.find(key);
+    if (it != paths_.end()) return it->second;
   }
-  return std::nullopt;
+  std::optional<std::string> found;
+  for (const std::string& folder : {path_, path_ + "/images", path_ + "/" + language + ".lproj"}) {
+    const std::string candidate = folder + "/" + file;
+    if (exists(candidate)) {
+      found = candidate;
+      break;
+    }
+  }
+  std::lock_guard<std::mutex> g(mutex_);
+  return paths_.emplace(key, std::move(found)).first->second;
 }
 
 QImage QMBundle::imageForResource(const std::string& name) const {

@@ -53,6 +53,7 @@ class QMBundle {
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::unique_ptr<const Table>> tables_;  // by "<language>/<table>"
   mutable std::map<std::string, QImage> images_;                        // by "<language>/<name>"
+  mutable std::map<std::string, std::optional<std::string>> paths_;    // by "<language>/<file>"
 };
 
 class QMBundleBridge {
