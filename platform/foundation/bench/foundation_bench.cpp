@@ -15,7 +15,6 @@
 
 #include <asio.hpp>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -23,6 +22,7 @@
 
 #include "foundation/notification.h"
 #include "foundation/queue.h"
+#include "nimbobench/turns.h"
 
 namespace {
 
@@ -66,36 +66,24 @@ void run(benchmark::State& state, Post post) {
 // Seconds one batch of kBlocks takes through post until the last has run.
 template <class Post>
 double batch(Countdown& done, Post& post) {
-  const auto start = std::chrono::steady_clock::now();
-  done.reset(kBlocks);
-  for (int64_t i = 0; i < kBlocks; i++) post([&done] { done.hit(); });
-  done.wait();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return nimbobench::Seconds([&] {
+    done.reset(kBlocks);
+    for (int64_t i = 0; i < kBlocks; i++) post([&done] { done.hit(); });
+    done.wait();
+  });
 }
 
-// A batch of ours and one of asio's in every iteration, the order swapped
-// every other time, so both meet the same load; the row's time is ours.
+// A batch of ours and one of asio's in every iteration, in turns, so both
+// meet the same load; the row's time is ours, ratio_vs_asio the median of
+// the iterations' asio time over ours.
 template <class Ours, class Theirs>
 void turns(benchmark::State& state, Ours ours, Theirs theirs) {
   Countdown done;
-  double mine = 0;
-  double asio = 0;
-  bool theirsFirst = false;
-  for (auto _ : state) {
-    double ourSecs = 0;
-    if (theirsFirst) {
-      asio += batch(done, theirs);
-      ourSecs = batch(done, ours);
-    } else {
-      ourSecs = batch(done, ours);
-      asio += batch(done, theirs);
-    }
-    theirsFirst = !theirsFirst;
-    mine += ourSecs;
-    state.SetIterationTime(ourSecs);
-  }
+  nimbobench::Turns turns;
+  for (auto _ : state)
+    state.SetIterationTime(turns.Round([&] { return batch(done, ours); }, [&] { return batch(done, theirs); }));
   state.SetItemsProcessed(state.iterations() * kBlocks);
-  if (mine > 0) state.counters["ratio_vs_asio"] = asio / mine;
+  if (turns.Ratio() > 0) state.counters["ratio_vs_asio"] = turns.InverseRatio();
 }
 
 asio::thread_pool& asioPool() {

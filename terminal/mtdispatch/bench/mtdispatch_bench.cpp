@@ -5,7 +5,6 @@
 // per operation as a multiple of that ("x_raw").
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "mtdispatch/mtsubstable.h"
 #include "mtlog/mtlog.h"
 #include "nex/nex.h"
+#include "nimbobench/turns.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
 
@@ -114,13 +114,6 @@ void Setup() {
   (void)s_bDone;
 }
 
-double Median(std::vector<double>* v) {
-  if (v->empty()) return 0;
-  std::sort(v->begin(), v->end());
-  const size_t n = v->size();
-  return n % 2 ? (*v)[n / 2] : ((*v)[n / 2 - 1] + (*v)[n / 2]) / 2;
-}
-
 // Nanoseconds per raw round trip of size bytes (the platform alone).
 double RawRoundTripNs(size_t size, int rounds) {
   std::vector<u8> payload(size, 'r');
@@ -155,27 +148,11 @@ void BM_BusRoundTrip(benchmark::State& state) {
     WaitFor(g_qwAnswers, target);
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
   };
-  std::vector<double> ratios;
-  ratios.reserve(1 << 16);
-  double rawNs = 0;
-  bool rawFirst = true;
-  for (auto _ : state) {
-    double raw = 0, bus = 0;
-    if (rawFirst) {
-      raw = RawRoundTripNs(size, 1);
-      bus = busRound();
-    } else {
-      bus = busRound();
-      raw = RawRoundTripNs(size, 1);
-    }
-    rawFirst = !rawFirst;
-    rawNs += raw;
-    if (raw > 0) ratios.push_back(bus / raw);
-    state.SetIterationTime(bus / 1e9);
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["raw_us"] = rawNs / n / 1000.0;
-  state.counters["x_raw"] = Median(&ratios);
+  nimbobench::Turns turns(true);
+  for (auto _ : state)
+    state.SetIterationTime(turns.Round(busRound, [&] { return RawRoundTripNs(size, 1); }) / 1e9);
+  state.counters["raw_us"] = turns.ReferenceTotal() / static_cast<double>(state.iterations()) / 1000.0;
+  state.counters["x_raw"] = turns.Ratio();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size * 2));
 }
 BENCHMARK(BM_BusRoundTrip)->Arg(100)->Arg(4096)->Arg(61440)->UseManualTime()->Repetitions(5);

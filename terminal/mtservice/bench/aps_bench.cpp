@@ -1,17 +1,17 @@
 // The kind-3 login reader on a reply with 100 backup entries, beside
 // jsoncpp's parse of the same body: the parse alone as its own row, and in
 // the reader's row a batch of each in every iteration, in turns, so both
-// meet the same load: ratio_vs_parse above 1 means the reader takes that
-// many parses' time.
+// meet the same load: ratio_vs_parse, the median of the iterations' ratios,
+// above 1 means the reader takes that many parses' time.
 #include <benchmark/benchmark.h>
 #include <json/reader.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
 #include "mtsrvapsjson.h"
 #include "mtsrvapsreply.h"
+#include "nimbobench/turns.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ std::string Body() {
 }
 
 // Reads and parses a batch takes in turns.
-constexpr int kBatch = 200;
+constexpr int kBatch = 20;
 
 void BM_JsoncppParse(benchmark::State& state) {
   const std::string body = Body();
@@ -70,29 +70,12 @@ void BM_QenLoginReader(benchmark::State& state) {
     std::string err;
     benchmark::DoNotOptimize(r->parse(body.data(), body.data() + body.size(), &v, &err));
   };
-  auto timed = [](auto& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kBatch; i++) f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  };
-  double readSecs = 0;
-  double parseSecs = 0;
-  bool parseFirst = false;
-  for (auto _ : state) {
-    double mine = 0;
-    if (parseFirst) {
-      parseSecs += timed(parse);
-      mine = timed(read);
-    } else {
-      mine = timed(read);
-      parseSecs += timed(parse);
-    }
-    parseFirst = !parseFirst;
-    readSecs += mine;
-    state.SetIterationTime(mine);
-  }
+  nimbobench::Turns turns;
+  for (auto _ : state)
+    state.SetIterationTime(turns.Round([&] { return nimbobench::Seconds(read, kBatch); },
+                                       [&] { return nimbobench::Seconds(parse, kBatch); }));
   state.SetItemsProcessed(state.iterations() * kBatch);
-  if (parseSecs > 0) state.counters["ratio_vs_parse"] = readSecs / parseSecs;
+  if (turns.Ratio() > 0) state.counters["ratio_vs_parse"] = turns.Ratio();
 }
 
 BENCHMARK(BM_JsoncppParse);

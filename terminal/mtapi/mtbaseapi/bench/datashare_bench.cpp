@@ -34,6 +34,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtmsg/mtroutestr.h"
 #include "nex/nex.h"
+#include "nimbobench/turns.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 
@@ -109,13 +110,6 @@ double Percentile(std::vector<double> v, double q) {
   return v[static_cast<size_t>(static_cast<double>(v.size() - 1) * q)];
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // Every iteration times a turn of `turn` calls of the store's client and one
 // of the getter on this thread (which goes first alternates), so both sides
 // of x_dsc, the median of the turns' ratios, ran under the same load; the
@@ -126,9 +120,7 @@ void GetterAgainstStore(benchmark::State& state, const char* key, int turn, Gett
   Msg msg;
   std::vector<double> us;
   us.reserve(static_cast<size_t>(state.max_iterations * turn));
-  std::vector<double> ratios;
-  double dscSum = 0;
-  bool storeFirst = state.thread_index() % 2 == 0;
+  nimbobench::Turns turns(state.thread_index() % 2 == 0);
   auto storeTurn = [&] {
     const auto d0 = Clock::now();
     for (int i = 0; i < turn; i++)
@@ -146,22 +138,10 @@ void GetterAgainstStore(benchmark::State& state, const char* key, int turn, Gett
     }
     return ns;
   };
-  for (auto _ : state) {
-    double dscNs = 0, getNs = 0;
-    if (storeFirst) {
-      dscNs = storeTurn();
-      getNs = getterTurn();
-    } else {
-      getNs = getterTurn();
-      dscNs = storeTurn();
-    }
-    storeFirst = !storeFirst;
-    dscSum += dscNs;
-    if (dscNs > 0) ratios.push_back(getNs / dscNs);
-  }
+  for (auto _ : state) turns.Round(getterTurn, storeTurn);
   const double calls = static_cast<double>(state.iterations()) * turn;
-  state.counters["dsc_us"] = benchmark::Counter(calls > 0 ? dscSum / calls / 1000.0 : 0, benchmark::Counter::kAvgThreads);
-  state.counters["x_dsc"] = benchmark::Counter(Median(ratios), benchmark::Counter::kAvgThreads);
+  state.counters["dsc_us"] = benchmark::Counter(calls > 0 ? turns.ReferenceTotal() / calls / 1000.0 : 0, benchmark::Counter::kAvgThreads);
+  state.counters["x_dsc"] = benchmark::Counter(turns.Ratio(), benchmark::Counter::kAvgThreads);
   state.counters["p50_us"] = benchmark::Counter(Percentile(us, 0.50), benchmark::Counter::kAvgThreads);
   state.counters["p99_us"] = benchmark::Counter(Percentile(us, 0.99), benchmark::Counter::kAvgThreads);
   state.SetItemsProcessed(state.iterations() * turn);

@@ -3,9 +3,7 @@
 // vs_copy is the converter's processor time over the reference's, the two
 // timed in turns in the same run, so it stays comparable across machines.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +11,7 @@
 
 #include "mtconvengine.h"
 #include "mtconvert/mtconverttool.h"
+#include "nimbobench/turns.h"
 #include "mtpbstruct/mtpbstruct.h"
 #include "structconf.pb.h"
 #include "structim.pb.h"
@@ -27,38 +26,16 @@ std::unique_ptr<T> NewZeroed() {
   return pt;
 }
 
-double ThreadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 // nRuns of convert against nRuns of its reference, in eleven rounds that run
-// the two in turns (which goes first alternates): the median of the rounds'
-// ratios of this thread's processor time, the first round a warm-up left out.
-// Processor time leaves out the waits of a busy machine, which fall on
-// either side unevenly.
+// the two in turns: the median of the rounds' ratios of this thread's
+// processor time, the first round a warm-up left out. Processor time leaves
+// out the waits of a busy machine, which fall on either side unevenly.
 template <typename Convert, typename Reference>
 double InTurns(int nRuns, Convert&& convert, Reference&& reference) {
-  auto time = [nRuns](auto& fn) {
-    const double t0 = ThreadCpuSeconds();
-    for (int i = 0; i < nRuns; ++i) fn();
-    return ThreadCpuSeconds() - t0;
-  };
-  std::vector<double> ratios;
-  for (int round = 0; round < 11; ++round) {
-    double convertS = 0, referenceS = 0;
-    if (round % 2 == 0) {
-      convertS = time(convert);
-      referenceS = time(reference);
-    } else {
-      referenceS = time(reference);
-      convertS = time(convert);
-    }
-    if (round > 0 && referenceS > 0) ratios.push_back(convertS / referenceS);
-  }
-  std::sort(ratios.begin(), ratios.end());
-  return ratios.empty() ? 0 : (ratios[4] + ratios[5]) / 2;
+  return nimbobench::InTurns(
+             10, [&] { return nimbobench::ThreadCpuSeconds(convert, nRuns); },
+             [&] { return nimbobench::ThreadCpuSeconds(reference, nRuns); }, 1)
+      .Ratio();
 }
 
 void FillMember(mt::TMTTemplateMember* ptMember, int i) {
