@@ -3,11 +3,11 @@
 //   the platform fake answers a list of 16 templates (4 pages), the probe
 //   receives the pages and the "_Fin_Rsp"; one at a time and 8 in flight;
 // - beside it the bare HTTP client: loHttpRequest of the same URL and
-//   parameters with a completion that only counts (the reference);
-//   ratio_vs_http below 1: the application's road is slower by that factor;
+//   parameters with a completion that only counts (the reference), a batch
+//   of each in every iteration, in turns; ratio_vs_http below 1: the
+//   application's road is slower by that factor;
 // - the conference callback alone on the same recorded reply, called
 //   directly (posts kept off the bus).
-// Each reference runs before the row it is compared with.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -32,6 +31,7 @@
 #include "mtrest/mtrestreply.h"
 #include "mtrestinner.h"
 #include "nex/nex.h"
+#include "nimbobench/turns.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 
@@ -139,26 +139,47 @@ TStack* Stack() {
   return s_pt;
 }
 
-std::map<std::string, double>& Rates() {
-  static std::map<std::string, double> s_map;
-  return s_map;
-}
-
 int CountingCallback(int, int64_t, const char*, uint64_t, const char*, uint64_t, void*) {
   g_qwHttp.fetch_add(1, std::memory_order_release);
   return 0;
 }
 
-void Report(benchmark::State& state, const char* pchKey, const char* pchVersus, double dbSeconds) {
-  const double dbRate = dbSeconds > 0 ? static_cast<double>(state.iterations()) / dbSeconds : 0;
-  Rates()[pchKey] = dbRate;
-  state.counters["requests_per_s"] = dbRate;
-  if (pchVersus != nullptr && Rates().count(pchVersus) != 0 && Rates()[pchVersus] > 0)
-    state.counters["ratio_vs_http"] = dbRate / Rates()[pchVersus];
+// Seconds until nRequests requests through "rest" (or the bare client) were
+// answered, nInFlight on their way, each answered one replaced by a new one;
+// negative on a refusal or an answer that did not come, with *ppchError.
+double Batch(TStack* pt, const CMtMsg& cReq, bool bRest, int nInFlight, int nRequests, const char** ppchError) {
+  std::atomic<u64>& qwDone = bRest ? g_qwFins : g_qwHttp;
+  auto Send = [&] {
+    if (bRest) return Post(cReq, MAKEIID(kProbeApp, 1)) == 0;
+    return loHttpRequest(pt->strUrl.c_str(), pt->strParams.c_str(), 0, &CountingCallback, nullptr, nullptr, 0,
+                         nullptr) == 0;
+  };
+  const u64 qwStart = qwDone.load();
+  const u64 qwAll = static_cast<u64>(nRequests);
+  u64 qwSent = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  while (qwSent < qwAll) {
+    if (qwSent - (qwDone.load() - qwStart) < static_cast<u64>(nInFlight)) {
+      if (!Send()) {
+        *ppchError = "a request was refused";
+        return -1;
+      }
+      qwSent++;
+    } else if (!WaitFor(qwDone, qwStart + qwSent - static_cast<u64>(nInFlight) + 1)) {
+      *ppchError = "an answer did not come";
+      return -1;
+    }
+  }
+  if (!WaitFor(qwDone, qwStart + qwAll)) {
+    *ppchError = "an answer did not come";
+    return -1;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// inFlight requests posted, then each answered one replaced by a new one.
-void Run(benchmark::State& state, bool bRest, int nInFlight, const char* pchKey, const char* pchVersus) {
+// A batch through "rest" and one through the bare client in every
+// iteration, in turns; the row's time is the batch through "rest".
+void Run(benchmark::State& state, int nInFlight, int nBatch) {
   TStack* pt = Stack();
   if (pt == nullptr) {
     state.SkipWithError("the stack did not start");
@@ -167,37 +188,28 @@ void Run(benchmark::State& state, bool bRest, int nInFlight, const char* pchKey,
   mt::TMTGetPerTemplateList tList;
   CMtMsg cReq;
   ListRequest(pt->strSession, &tList, &cReq);
-  std::atomic<u64>& qwDone = bRest ? g_qwFins : g_qwHttp;
-  auto Send = [&] {
-    if (bRest) return Post(cReq, MAKEIID(kProbeApp, 1)) == 0;
-    return loHttpRequest(pt->strUrl.c_str(), pt->strParams.c_str(), 0, &CountingCallback, nullptr, nullptr, 0,
-                         nullptr) == 0;
-  };
-  const u64 qwStart = qwDone.load();
-  u64 qwSent = 0;
-  const auto t0 = std::chrono::steady_clock::now();
+  const char* pchError = nullptr;
+  auto Timed = [&](bool bRest) { return pchError != nullptr ? -1 : Batch(pt, cReq, bRest, nInFlight, nBatch, &pchError); };
+  nimbobench::Turns turns;
   for (auto _ : state) {
-    while (qwSent - (qwDone.load() - qwStart) < static_cast<u64>(nInFlight)) {
-      if (!Send()) {
-        state.SkipWithError("a request was refused");
-        return;
-      }
-      qwSent++;
-    }
-    if (!WaitFor(qwDone, qwStart + qwSent - static_cast<u64>(nInFlight) + 1)) {
-      state.SkipWithError("an answer did not come");
+    const double dbS = turns.Round([&] { return Timed(true); }, [&] { return Timed(false); });
+    if (pchError != nullptr) {
+      state.SkipWithError(pchError);
       return;
     }
+    state.SetIterationTime(dbS);
   }
-  WaitFor(qwDone, qwStart + qwSent);
-  Report(state, pchKey, pchVersus,
-         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  state.SetItemsProcessed(state.iterations() * nBatch);
+  if (turns.SubjectMedian() > 0 && turns.ReferenceMedian() > 0) {
+    state.counters["requests_per_s"] = nBatch / turns.SubjectMedian();
+    state.counters["http_requests_per_s"] = nBatch / turns.ReferenceMedian();
+    // Of the rates: the bare client's time over the road's.
+    state.counters["ratio_vs_http"] = turns.InverseRatio();
+  }
 }
 
-void BM_HttpAloneOneAtATime(benchmark::State& s) { Run(s, false, 1, "http1", nullptr); }
-void BM_RestOneAtATime(benchmark::State& s) { Run(s, true, 1, "rest1", "http1"); }
-void BM_HttpAloneEightInFlight(benchmark::State& s) { Run(s, false, 8, "http8", nullptr); }
-void BM_RestEightInFlight(benchmark::State& s) { Run(s, true, 8, "rest8", "http8"); }
+void BM_RestOneAtATime(benchmark::State& s) { Run(s, 1, 10); }
+void BM_RestEightInFlight(benchmark::State& s) { Run(s, 8, 20); }
 
 // The callback on the recorded reply: reading, four pages and the closing
 // message built and handed to a post hook that drops them.
@@ -218,10 +230,8 @@ void BM_MeetingCallbackAlone(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_HttpAloneOneAtATime)->UseRealTime()->Iterations(200);
-BENCHMARK(BM_RestOneAtATime)->UseRealTime()->Iterations(200);
-BENCHMARK(BM_HttpAloneEightInFlight)->UseRealTime()->Iterations(400);
-BENCHMARK(BM_RestEightInFlight)->UseRealTime()->Iterations(400);
+BENCHMARK(BM_RestOneAtATime)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_RestEightInFlight)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_MeetingCallbackAlone);
 
 }  // namespace

@@ -6,15 +6,13 @@
 //   plain jsoncpp walk of the same body.
 // Both sides encode every page as a bus message and hand it to a counting
 // sink instead of the bus. ratio_vs_plain below 1: the reader is slower by
-// that factor. The tree rows fit their growth (BigO); it must come out linear.
-// Each reference runs before the row it is compared with.
+// that factor; the two run in turns, one of each in every iteration. The tree
+// rows fit their growth (BigO); it must come out linear.
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 #include <tinyxml.h>
 
-#include <chrono>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtrest/mtrestreply.h"
 #include "mtrestinner.h"
+#include "nimbobench/turns.h"
 #include "structrest.pb.h"
 
 namespace {
@@ -43,17 +42,17 @@ void Encode(const std::string& strName,
   Sink(m);
 }
 
-std::map<std::string, double>& Rates() {
-  static std::map<std::string, double> s_map;
-  return s_map;
-}
-
-void Report(benchmark::State& state, const std::string& strKey, const std::string& strVersus,
-            double dbSeconds) {
-  const double dbRate = dbSeconds > 0 ? static_cast<double>(state.iterations()) / dbSeconds : 0;
-  Rates()[strKey] = dbRate;
-  if (!strVersus.empty() && Rates().count(strVersus) != 0 && Rates()[strVersus] > 0)
-    state.counters["ratio_vs_plain"] = dbRate / Rates()[strVersus];
+// The reader and the plain walk, one of each in every iteration, in turns;
+// the row's time is the reader's. ratio_vs_plain is the median of the
+// iterations' plain time over the reader's.
+template <class Reader, class Plain>
+void InTurns(benchmark::State& state, Reader&& fnReader, Plain&& fnPlain) {
+  nimbobench::Turns turns;
+  for (auto _ : state)
+    state.SetIterationTime(
+        turns.Round([&] { return nimbobench::Seconds(fnReader); }, [&] { return nimbobench::Seconds(fnPlain); }));
+  if (turns.Ratio() > 0) state.counters["ratio_vs_plain"] = turns.InverseRatio();
+  state.counters["plain_ms"] = turns.ReferenceMedian() * 1e3;
 }
 
 std::string Tree(int nUsers) {
@@ -158,29 +157,19 @@ void HookSink() {
   });
 }
 
-void BM_DepartmentTreePlainWalk(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const std::string strBody = Tree(n);
-  const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : state) PlainTree(strBody);
-  Report(state, "plain" + std::to_string(n), "",
-         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  state.SetComplexityN(n);
-}
-
 void BM_DepartmentTreeReader(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string strBody = Tree(n);
   HookSink();
-  const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    auto* ptCtx = new TRestReqContext;
-    ptCtx->m_strEventId = "Ev_MT_RestGetDepartmentAll_Req";
-    ptCtx->m_eType = mt::emPlatformAPI;
-    ApiCallBack_(0, 200, strBody.data(), strBody.size(), nullptr, 0, ptCtx);
-  }
-  Report(state, "reader" + std::to_string(n), "plain" + std::to_string(n),
-         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  InTurns(
+      state,
+      [&] {
+        auto* ptCtx = new TRestReqContext;
+        ptCtx->m_strEventId = "Ev_MT_RestGetDepartmentAll_Req";
+        ptCtx->m_eType = mt::emPlatformAPI;
+        ApiCallBack_(0, 200, strBody.data(), strBody.size(), nullptr, 0, ptCtx);
+      },
+      [&] { PlainTree(strBody); });
   RestSetPostHook(nullptr);
   state.SetComplexityN(n);
 }
@@ -262,47 +251,34 @@ void PlainBooked(const std::string& strBody) {
   Encode("Ev_MT_RestGetBookConferenceList_Fin_Rsp", {});
 }
 
-void BM_BookedListPlainJsoncpp(benchmark::State& state) {
-  const std::string strBody = Booked(1000);
-  const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : state) PlainBooked(strBody);
-  Report(state, "plainBooked", "",
-         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-}
-
 void BM_BookedListReader(benchmark::State& state) {
   const std::string strBody = Booked(1000);
   HookSink();
-  const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    auto* ptCtx = new TRestReqContext;
-    ptCtx->m_strEventId = "Ev_MT_RestGetBookConferenceList_Req";
-    ptCtx->m_eType = mt::emMeetingAPI;
-    ptCtx->m_bFullForm = 1;
-    ptCtx->m_bOwnReqPath = 1;
-    ptCtx->m_wReqPathNum = 1;
-    ptCtx->m_pReqPath = new std::string[1]{"7*1"};
-    ApiCallBack_Meeting(0, 200, strBody.data(), strBody.size(), nullptr, 0, ptCtx);
-  }
-  Report(state, "readerBooked", "plainBooked",
-         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  InTurns(
+      state,
+      [&] {
+        auto* ptCtx = new TRestReqContext;
+        ptCtx->m_strEventId = "Ev_MT_RestGetBookConferenceList_Req";
+        ptCtx->m_eType = mt::emMeetingAPI;
+        ptCtx->m_bFullForm = 1;
+        ptCtx->m_bOwnReqPath = 1;
+        ptCtx->m_wReqPathNum = 1;
+        ptCtx->m_pReqPath = new std::string[1]{"7*1"};
+        ApiCallBack_Meeting(0, 200, strBody.data(), strBody.size(), nullptr, 0, ptCtx);
+      },
+      [&] { PlainBooked(strBody); });
   RestSetPostHook(nullptr);
 }
 
-// Each size's reference before its reader, so every ratio has its pair.
-BENCHMARK(BM_DepartmentTreePlainWalk)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepartmentTreeReader)
     ->Arg(1000)
     ->Arg(5000)
     ->Arg(20000)
     ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BookedListPlainJsoncpp)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BookedListReader)->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.5)
+    ->UseManualTime();
+// Enough rounds of the largest tree for a median.
+BENCHMARK(BM_BookedListReader)->Unit(benchmark::kMillisecond)->MinTime(1.5)->UseManualTime();
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "mtcontactmgrapi/mtcontactmgrapi.h"
 #include "mtmsg/mtmsg.h"
 #include "nex/nex.h"
+#include "nimbobench/turns.h"
 #include "structcontacts.pb.h"
 
 namespace {
@@ -82,45 +83,51 @@ bool Ready() {
   return s_bReady;
 }
 
-// Runs the handler over `state`, then the two conversions of `tBody` into
-// R; fills the counters.
+// Every iteration runs the handler and the conversion of `tBody` into a
+// reused zeroed R in turns, then the conversion into a fresh R; fills the
+// counters (medians of the iterations' ratios).
 template <class R, class M, class Handle>
 void Measure(benchmark::State& state, const M& tBody, Handle&& handle) {
-  double dHandler = 0;
-  u64 qwRuns = 0;
-  for (auto _ : state) {
+  std::unique_ptr<R> ptReused(new R);
+  bool bRaised = true;
+  auto Handler = [&] {
     const u64 qwBefore = g_qwEvents.load();
-    const auto t0 = Clock::now();
-    {
+    const double d = nimbobench::Seconds([&] {
       CMtApiLockGuard cLock;
       handle();
-    }
-    dHandler += std::chrono::duration<double>(Clock::now() - t0).count();
-    qwRuns++;
-    if (g_qwEvents.load() != qwBefore + 1) {
+    });
+    bRaised = bRaised && g_qwEvents.load() == qwBefore + 1;
+    return d;
+  };
+  auto Reused = [&] {
+    return nimbobench::Seconds([&] {
+      memset(ptReused.get(), 0, sizeof *ptReused);
+      benchmark::DoNotOptimize(CConvertTool::Proto2Struct(&tBody, ptReused.get()));
+    });
+  };
+  auto Fresh = [&] {
+    return nimbobench::Seconds([&] {
+      std::unique_ptr<R> ptFresh(new R());
+      benchmark::DoNotOptimize(CConvertTool::Proto2Struct(&tBody, ptFresh.get()));
+      benchmark::DoNotOptimize(ptFresh.get());
+    });
+  };
+  nimbobench::Turns turns;
+  nimbobench::Turns fresh;
+  for (auto _ : state) {
+    double dReused = 0;
+    state.SetIterationTime(turns.Round(Handler, [&] { return dReused = Reused(); }));
+    fresh.Add(Fresh(), dReused);
+    if (!bRaised) {
       state.SkipWithError("the reply raised no event");
       return;
     }
   }
-  const int nConv = 200;
-  std::unique_ptr<R> ptReused(new R);
-  auto t0 = Clock::now();
-  for (int i = 0; i < nConv; i++) {
-    memset(ptReused.get(), 0, sizeof *ptReused);
-    benchmark::DoNotOptimize(CConvertTool::Proto2Struct(&tBody, ptReused.get()));
-  }
-  const double dReused = std::chrono::duration<double>(Clock::now() - t0).count() / nConv;
-  t0 = Clock::now();
-  for (int i = 0; i < nConv; i++) {
-    std::unique_ptr<R> ptFresh(new R());
-    benchmark::DoNotOptimize(CConvertTool::Proto2Struct(&tBody, ptFresh.get()));
-    benchmark::DoNotOptimize(ptFresh.get());
-  }
-  const double dFresh = std::chrono::duration<double>(Clock::now() - t0).count() / nConv;
   state.counters["record_kb"] = sizeof(R) / 1024.0;
-  state.counters["handler_us"] = qwRuns > 0 ? dHandler / qwRuns * 1e6 : 0;
-  state.counters["vs_convert"] = qwRuns > 0 && dReused > 0 ? dHandler / qwRuns / dReused : 0;
-  state.counters["fresh_vs_reused"] = dReused > 0 ? dFresh / dReused : 0;
+  state.counters["handler_us"] = turns.SubjectMedian() * 1e6;
+  state.counters["convert_us"] = turns.ReferenceMedian() * 1e6;
+  state.counters["vs_convert"] = turns.Ratio();
+  state.counters["fresh_vs_reused"] = fresh.Ratio();
 }
 
 void BM_SharedDirectoryPage(benchmark::State& state) {
@@ -147,7 +154,7 @@ void BM_SharedDirectoryPage(benchmark::State& state) {
                                        [&](IMtOrganazation* p) { return p->HandleMsg(&r.Msg(), 0, 0); });
   });
 }
-BENCHMARK(BM_SharedDirectoryPage)->Iterations(500)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SharedDirectoryPage)->Iterations(500)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_KeyWordPage(benchmark::State& state) {
   if (!Ready()) {
@@ -177,7 +184,7 @@ void BM_KeyWordPage(benchmark::State& state) {
                                      [&](IMtCallRecord* p) { return p->HandleMsg(&r.Msg(), 0, 0); });
   });
 }
-BENCHMARK(BM_KeyWordPage)->Iterations(500)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_KeyWordPage)->Iterations(500)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 }  // namespace
 

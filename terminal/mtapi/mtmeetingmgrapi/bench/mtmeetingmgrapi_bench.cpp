@@ -3,8 +3,8 @@
 //   BM_EntryPoints/<threads>   10,000 request entry-point calls spread over 1
 //                              or 8 threads; vs_raw is their time over the
 //                              same number of the API core's own
-//                              PostMsgToDispatch of the same message, measured
-//                              in the same run.
+//                              PostMsgToDispatch of the same message, the two
+//                              in turns (the median of the iterations' ratios).
 //   BM_MixedReplies            2,000 replies over the bus, cycling through
 //                              every row of the common kinds, each from its
 //                              post to the observer's call: p50_us, p99_us.
@@ -12,7 +12,8 @@
 //                              (50 rooms, 50 meetings of 1000 room ids) handed
 //                              to the object: conversion into the heap record
 //                              and the observer call; vs_convert is its time
-//                              over the bare conversion of the same message.
+//                              over the bare conversion of the same message,
+//                              one of each in every iteration, in turns.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "mtmginner.h"
 #include "mtmsg/mtmsg.h"
 #include "nex/nex.h"
+#include "nimbobench/turns.h"
 
 namespace {
 
@@ -129,7 +131,6 @@ void BM_EntryPoints(benchmark::State& state) {
   // The API core's own post, with the route and message the entry point uses.
   IMtObject cRaw;
   cRaw.SetRouteInfo(0, MAKEIID(MT_API_APPID, 1), 0, MT_API_DISPATCH_IID);
-  double dEntry = 0, dRaw = 0;
   std::atomic<int> nFailed{0};
   auto Entry = [&] {
     return Spread(nThreads, [&](int i) {
@@ -146,33 +147,22 @@ void BM_EntryPoints(benchmark::State& state) {
       if (cRaw.PostMsgToDispatch(cMsg) != 0) nFailed++;
     });
   };
-  // The two take turns at going first, each on a drained sink.
-  bool bRawFirst = false;
-  for (auto _ : state) {
-    state.PauseTiming();
+  // Each on a drained sink.
+  auto Drained = [&](auto& fn) {
     const u64 qwBase = g_qwSunk.load();
-    if (bRawFirst) {
-      dRaw += Raw();
-      Drain(qwBase + kCalls);
-    }
-    state.ResumeTiming();
-    const double d = Entry();
-    state.PauseTiming();
-    dEntry += d;
-    Drain(qwBase + (bRawFirst ? 2 : 1) * kCalls);
-    if (!bRawFirst) {
-      dRaw += Raw();
-      Drain(qwBase + 2 * kCalls);
-    }
-    bRawFirst = !bRawFirst;
-    state.ResumeTiming();
-  }
+    const double d = fn();
+    Drain(qwBase + kCalls);
+    return d;
+  };
+  nimbobench::Turns turns;
+  for (auto _ : state)
+    state.SetIterationTime(turns.Round([&] { return Drained(Entry); }, [&] { return Drained(Raw); }));
   if (nFailed.load() != 0) state.SkipWithError("a post failed");
   state.SetItemsProcessed(state.iterations() * kCalls);
-  state.counters["calls_per_s"] = dEntry > 0 ? state.iterations() * kCalls / dEntry : 0;
-  state.counters["vs_raw"] = dRaw > 0 ? dEntry / dRaw : 0;
+  state.counters["calls_per_s"] = turns.SubjectMedian() > 0 ? kCalls / turns.SubjectMedian() : 0;
+  state.counters["vs_raw"] = turns.Ratio();
 }
-BENCHMARK(BM_EntryPoints)->Arg(1)->Arg(8)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EntryPoints)->Arg(1)->Arg(8)->Iterations(12)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Posts to session 1's instance as dispatch delivers.
 bool Post(CMtMsg& cMsg) {
@@ -256,34 +246,39 @@ void BM_LargestMeetingList(benchmark::State& state) {
   const mt::TMTMeetingLists tLists = FullMeetingLists();
   modtest::Reply r("Ev_MT_BLL_RestGetMeetingList_Rsp");
   r.Add(modtest::Err(1000)).Add(modtest::U32(7)).Add(tLists);
-  double dHandler = 0;
-  u64 qwRuns = 0;
-  for (auto _ : state) {
+  // The bare conversion of the same message into a zeroed heap record, in
+  // turns with the handler in every iteration.
+  std::unique_ptr<TMTMeetingLists_Api> ptRec(new TMTMeetingLists_Api);
+  bool bRaised = true;
+  auto Handler = [&] {
     const u64 qwBefore = g_qwEvents.load();
-    const auto t0 = Clock::now();
-    CMtApiLockGuard cLock;
-    MtMgFrame().Call<IMtMeetingCtrl>(1, MT_IID_MEETINGCTRL, [&](IMtMeetingCtrl* pc) { return pc->HandleMsg(&r.Msg(), 0, 0); });
-    dHandler += std::chrono::duration<double>(Clock::now() - t0).count();
-    qwRuns++;
-    if (g_qwEvents.load() != qwBefore + 1) {
+    const double d = nimbobench::Seconds([&] {
+      CMtApiLockGuard cLock;
+      MtMgFrame().Call<IMtMeetingCtrl>(1, MT_IID_MEETINGCTRL, [&](IMtMeetingCtrl* pc) { return pc->HandleMsg(&r.Msg(), 0, 0); });
+    });
+    bRaised = bRaised && g_qwEvents.load() == qwBefore + 1;
+    return d;
+  };
+  auto Convert = [&] {
+    return nimbobench::Seconds([&] {
+      memset(ptRec.get(), 0, sizeof *ptRec);
+      benchmark::DoNotOptimize(CConvertTool::Proto2Struct(&tLists, ptRec.get()));
+    });
+  };
+  nimbobench::Turns turns;
+  for (auto _ : state) {
+    state.SetIterationTime(turns.Round(Handler, Convert));
+    if (!bRaised) {
       state.SkipWithError("the reply raised no event");
       return;
     }
   }
-  // The bare conversion of the same message into a zeroed heap record.
-  std::unique_ptr<TMTMeetingLists_Api> ptRec(new TMTMeetingLists_Api);
-  const int nConv = 20;
-  const auto t0 = Clock::now();
-  for (int i = 0; i < nConv; i++) {
-    memset(ptRec.get(), 0, sizeof *ptRec);
-    benchmark::DoNotOptimize(CConvertTool::Proto2Struct(&tLists, ptRec.get()));
-  }
-  const double dConv = std::chrono::duration<double>(Clock::now() - t0).count() / nConv;
   state.counters["record_kb"] = sizeof(TMTMeetingLists_Api) / 1024.0;
-  state.counters["handler_us"] = qwRuns > 0 ? dHandler / qwRuns * 1e6 : 0;
-  state.counters["vs_convert"] = qwRuns > 0 && dConv > 0 ? dHandler / qwRuns / dConv : 0;
+  state.counters["handler_us"] = turns.SubjectMedian() * 1e6;
+  state.counters["convert_us"] = turns.ReferenceMedian() * 1e6;
+  state.counters["vs_convert"] = turns.Ratio();
 }
-BENCHMARK(BM_LargestMeetingList)->Iterations(50)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LargestMeetingList)->Iterations(50)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 }  // namespace
 

@@ -2,18 +2,19 @@
 // sent by the adapter double as pages of 250 ("Ev_Mtpa_GetTerminalInfo_Rsp",
 // the last one finished) until the final "Ev_MT_BLL_Conf_OnLineTerList_Ntf"
 // reaches the API side, beside encoding and decoding the same pages once
-// (ratio_vs_codec: below 1, the road costs that much more than the codec).
+// (ratio_vs_codec: below 1, the road costs that much more than the codec),
+// one of each in every iteration, in turns.
 // The rig is the conference tests' fixture: the service application on a
 // real bus with the call in a multipoint conference and the manual clock.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "confctrl_test_util.h"
+#include "nimbobench/turns.h"
 
 namespace {
 
@@ -51,17 +52,9 @@ std::vector<mt::TRpMtInfo> Pages(u32 dwTerminals) {
   return vec;
 }
 
-std::map<u32, double>& CodecUs() {
-  static std::map<u32, double> s_map;
-  return s_map;
-}
-
-void BM_EncodeDecodePages(benchmark::State& state) {
-  const u32 dwTerminals = static_cast<u32>(state.range(0));
-  const std::vector<mt::TRpMtInfo> vecPages = Pages(dwTerminals);
-  double dbSum = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+// Microseconds of encoding and decoding every page once.
+double CodecUs(const std::vector<mt::TRpMtInfo>& vecPages) {
+  return 1e6 * nimbobench::Seconds([&] {
     for (const mt::TRpMtInfo& t : vecPages) {
       std::string str;
       t.SerializeToString(&str);
@@ -69,19 +62,19 @@ void BM_EncodeDecodePages(benchmark::State& state) {
       tBack.ParseFromString(str);
       benchmark::DoNotOptimize(tBack);
     }
-    dbSum += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-  }
-  CodecUs()[dwTerminals] = dbSum / static_cast<double>(state.iterations());
-  state.counters["us"] = CodecUs()[dwTerminals];
+  });
 }
 
+// The roster through the road and the codec of the same pages, one of each
+// in every iteration, in turns; ratio_vs_codec is the median of the
+// iterations' codec time over the road's.
 void BM_RosterToOnLineList(benchmark::State& state) {
   Rig* pcRig = TheRig();
   const u32 dwTerminals = static_cast<u32>(state.range(0));
   const std::vector<mt::TRpMtInfo> vecPages = Pages(dwTerminals);
   mt::TBOOL32 tList = confctrltest::B(true);
-  double dbSum = 0;
-  for (auto _ : state) {
+  bool bListed = true;
+  auto Road = [&] {
     const size_t nBefore = pcRig->Ntf("Ev_MT_BLL_Conf_OnLineTerList_Ntf").size();
     const auto t0 = std::chrono::steady_clock::now();
     for (size_t i = 0; i < vecPages.size(); i++) {
@@ -89,20 +82,25 @@ void BM_RosterToOnLineList(benchmark::State& state) {
       mt::TRpMtInfo tPage = vecPages[i];
       pcRig->Pa().PostNew("Ev_Mtpa_GetTerminalInfo_Rsp", {&tList, &tState, &tPage});
     }
-    if (!pcRig->client().Wait("Ev_MT_BLL_Conf_OnLineTerList_Ntf", nBefore + 1, 20000)) {
+    bListed = pcRig->client().Wait("Ev_MT_BLL_Conf_OnLineTerList_Ntf", nBefore + 1, 20000);
+    const double dbUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    pcRig->client().Clear();
+    return dbUs;
+  };
+  nimbobench::Turns turns;
+  for (auto _ : state) {
+    state.SetIterationTime(turns.Round(Road, [&] { return CodecUs(vecPages); }) / 1e6);
+    if (!bListed) {
       state.SkipWithError("no on-line list");
       break;
     }
-    dbSum += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-    pcRig->client().Clear();
   }
-  const double dbUs = dbSum / static_cast<double>(state.iterations());
-  state.counters["us"] = dbUs;
-  if (CodecUs().count(dwTerminals) != 0 && dbUs > 0) state.counters["ratio_vs_codec"] = CodecUs()[dwTerminals] / dbUs;
+  state.counters["us"] = turns.SubjectMedian();
+  state.counters["codec_us"] = turns.ReferenceMedian();
+  if (turns.Ratio() > 0) state.counters["ratio_vs_codec"] = turns.InverseRatio();
 }
 
-BENCHMARK(BM_EncodeDecodePages)->Arg(300)->Arg(1000)->Arg(3000)->Iterations(50)->UseRealTime();
-BENCHMARK(BM_RosterToOnLineList)->Arg(300)->Arg(1000)->Arg(3000)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_RosterToOnLineList)->Arg(300)->Arg(1000)->Arg(3000)->Iterations(20)->UseManualTime();
 
 }  // namespace
 
