@@ -4,12 +4,13 @@
 //   time until the last answer arrived and the answers lost (the service's
 //   mailbox holds 800 messages), beside as many requests answered by an echo
 //   stand-in on the bus (ratio_vs_bus of the times; below 1: the module's
-//   burst takes that much longer);
+//   burst takes that much longer), a burst of each in every iteration;
 // - a set command to its relayed notification, one at a time, with a
 //   stand-in of the configuration service that answers each command at
 //   once: p50 and p99, beside the bus's raw round trip to the echo stand-in
-//   (ratio_vs_bus of the p50s, below 1 likewise).
-// Each reference runs before the row it is compared with.
+//   (ratio_vs_bus, below 1 likewise), one of each in every iteration.
+// A reference and its subject run in turns (ratio_vs_bus is the median of
+// the iterations' ratios): a stretch of slow wake-ups falls on both.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +29,7 @@
 #include "mtlog/mtlog.h"
 #include "mtservice/mtservice.h"
 #include "nex/nex.h"
+#include "nimbobench/turns.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
 
@@ -145,11 +146,6 @@ bool Stack() {
   return s_bUp;
 }
 
-std::map<std::string, double>& Refs() {
-  static std::map<std::string, double> s_map;
-  return s_map;
-}
-
 double Percentile(std::vector<double>* pvecUs, double dbP) {
   if (pvecUs->empty()) return 0;
   std::sort(pvecUs->begin(), pvecUs->end());
@@ -171,117 +167,111 @@ std::vector<CMtMsg*>& Burst(bool bEcho) {
   return vec;
 }
 
-void RunBurst(benchmark::State& state, bool bEcho, int nSessions, const char* pchKey,
-              const char* pchVersus) {
+// Microseconds until the burst's last answer arrived from every session;
+// what did not arrive within 3 s is added to *pqwLost.
+double OneBurst(bool bEcho, int nSessions, u64* pqwLost) {
+  const std::vector<CMtMsg*>& vecMsgs = Burst(bEcho);
+  u64 aqwTarget[2] = {};
+  for (int s = 0; s < nSessions; s++) aqwTarget[s] = g_aqwAnswers[s].load() + vecMsgs.size();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (CMtMsg* pc : vecMsgs) {
+    for (int s = 0; s < nSessions; s++) Post(*pc, AskerIid(s));
+  }
+  bool bAll = true;
+  for (int s = 0; s < nSessions; s++)
+    bAll = WaitAtLeast(g_aqwAnswers[s], aqwTarget[s], 3000) && bAll;
+  const double dbUs =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+  if (!bAll) {
+    for (int s = 0; s < nSessions; s++) {
+      const u64 qwGot = g_aqwAnswers[s].load();
+      if (qwGot < aqwTarget[s]) *pqwLost += aqwTarget[s] - qwGot;
+      // What arrives late counts for no later round.
+      g_aqwAnswers[s].store(aqwTarget[s]);
+    }
+  }
+  return dbUs;
+}
+
+// A burst of gets and one of echoes in every iteration, in turns.
+void RunBurst(benchmark::State& state, int nSessions) {
   if (!Stack()) {
     state.SkipWithError("the stack did not start");
     return;
   }
-  const std::vector<CMtMsg*>& vecMsgs = Burst(bEcho);
   std::vector<double> vecUs;
   u64 qwLost = 0;
+  u64 qwEchoLost = 0;
+  nimbobench::Turns turns;
   for (auto _ : state) {
-    u64 aqwTarget[2] = {};
-    for (int s = 0; s < nSessions; s++) aqwTarget[s] = g_aqwAnswers[s].load() + vecMsgs.size();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (CMtMsg* pc : vecMsgs) {
-      for (int s = 0; s < nSessions; s++) Post(*pc, AskerIid(s));
-    }
-    bool bAll = true;
-    for (int s = 0; s < nSessions; s++)
-      bAll = WaitAtLeast(g_aqwAnswers[s], aqwTarget[s], 3000) && bAll;
-    vecUs.push_back(
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-    if (!bAll) {
-      for (int s = 0; s < nSessions; s++) {
-        const u64 qwGot = g_aqwAnswers[s].load();
-        if (qwGot < aqwTarget[s]) qwLost += aqwTarget[s] - qwGot;
-        // What arrives late counts for no later round.
-        g_aqwAnswers[s].store(aqwTarget[s]);
-      }
-    }
+    vecUs.push_back(turns.Round([&] { return OneBurst(false, nSessions, &qwLost); },
+                                [&] { return OneBurst(true, nSessions, &qwEchoLost); }));
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(vecMsgs.size() * nSessions));
-  double dbSum = 0;
-  for (double d : vecUs) dbSum += d;
-  const double dbMean = vecUs.empty() ? 0 : dbSum / static_cast<double>(vecUs.size());
-  state.counters["last_answer_us"] = dbMean;
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Burst(false).size() * nSessions));
+  state.counters["last_answer_us"] = turns.SubjectMedian();
+  state.counters["bus_us"] = turns.ReferenceMedian();
   state.counters["p99_us"] = Percentile(&vecUs, 99);
   state.counters["lost"] = static_cast<double>(qwLost);
-  Refs()[pchKey] = dbMean;
-  if (pchVersus != nullptr && Refs().count(pchVersus) != 0 && dbMean > 0) {
-    state.counters["ratio_vs_bus"] = Refs()[pchVersus] / dbMean;
-  }
+  if (turns.Ratio() > 0) state.counters["ratio_vs_bus"] = turns.InverseRatio();
 }
 
-void RoundTrips(benchmark::State& state, bool bEcho, const char* pchKey, const char* pchVersus) {
+// Microseconds of one round trip of cMsg until qw moves; negative when it
+// did not within 3 s.
+double OneRoundTrip(const CMtMsg& cMsg, const std::atomic<u64>& qw) {
+  const u64 qwTarget = qw.load() + 1;
+  const auto t0 = std::chrono::steady_clock::now();
+  Post(cMsg, AskerIid(0));
+  if (!WaitAtLeast(qw, qwTarget, 3000)) return -1;
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A set to its relayed notification and a bus round trip to the echo
+// stand-in in every iteration, in turns.
+void BM_SetToRelayedNotification(benchmark::State& state) {
   if (!Stack()) {
     state.SkipWithError("the stack did not start");
     return;
   }
   mt::TU32 tMtu;
-  CMtMsg cMsg;
-  cMsg.SetMsgId(bEcho ? kEchoReq : kSetCmd);
+  CMtMsg cSet;
+  cSet.SetMsgId(kSetCmd);
   // Read when each post encodes it.
-  cMsg.AddBody(&tMtu);
-  const std::atomic<u64>& qw = bEcho ? g_aqwAnswers[0] : g_qwRelayed;
+  cSet.AddBody(&tMtu);
+  CMtMsg cEcho;
+  cEcho.SetMsgId(kEchoReq);
+  cEcho.AddBody(&tMtu);
   std::vector<double> vecUs;
   vecUs.reserve(static_cast<size_t>(state.max_iterations));
   u32 dwValue = 1000;
+  bool bLost = false;
+  auto timed = [&](const CMtMsg& cMsg, const std::atomic<u64>& qw) {
+    const double dbUs = OneRoundTrip(cMsg, qw);
+    bLost = bLost || dbUs < 0;
+    return dbUs;
+  };
+  nimbobench::Turns turns;
   for (auto _ : state) {
     tMtu.set_value(++dwValue);
-    const u64 qwTarget = qw.load() + 1;
-    const auto t0 = std::chrono::steady_clock::now();
-    Post(cMsg, AskerIid(0));
-    if (!WaitAtLeast(qw, qwTarget, 3000)) {
+    const double dbUs = turns.Round([&] { return timed(cSet, g_qwRelayed); },
+                                    [&] { return timed(cEcho, g_aqwAnswers[0]); });
+    if (bLost) {
       state.SkipWithError("an answer did not arrive");
       break;
     }
-    vecUs.push_back(
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    vecUs.push_back(dbUs);
   }
   state.SetItemsProcessed(state.iterations());
-  const double dbP50 = Percentile(&vecUs, 50);
-  state.counters["p50_us"] = dbP50;
+  state.counters["p50_us"] = turns.SubjectMedian();
+  state.counters["bus_p50_us"] = turns.ReferenceMedian();
   state.counters["p99_us"] = Percentile(&vecUs, 99);
-  Refs()[pchKey] = dbP50;
-  if (pchVersus != nullptr && Refs().count(pchVersus) != 0 && dbP50 > 0) {
-    state.counters["ratio_vs_bus"] = Refs()[pchVersus] / dbP50;
-  }
+  if (turns.Ratio() > 0) state.counters["ratio_vs_bus"] = turns.InverseRatio();
 }
+BENCHMARK(BM_SetToRelayedNotification)->Iterations(2500)->UseRealTime();
 
-void BM_EchoBurstOneSession(benchmark::State& state) { RunBurst(state, true, 1, "echo1", nullptr); }
-void BM_GetBurstOneSession(benchmark::State& state) { RunBurst(state, false, 1, "get1", "echo1"); }
-void BM_EchoBurstTwoSessions(benchmark::State& state) {
-  RunBurst(state, true, 2, "echo2", nullptr);
-}
-void BM_GetBurstTwoSessions(benchmark::State& state) { RunBurst(state, false, 2, "get2", "echo2"); }
-void BM_BusRoundTrip(benchmark::State& state) { RoundTrips(state, true, "bus", nullptr); }
-void BM_SetToRelayedNotification(benchmark::State& state) {
-  RoundTrips(state, false, "set", "bus");
-}
-
-// The pairs below run in five rounds each, a reference and its subject in
-// turns: a subject's ratio is to the round of its reference just before it,
-// and the summary takes the median of the rounds'.
-template <class Ref, class Subject>
-void InTurns(const char* ref, Ref fnRef, const char* subject, Subject fnSubject,
-             int64_t iterations) {
-  for (int round = 0; round < 5; ++round) {
-    benchmark::RegisterBenchmark(ref, fnRef)->Iterations(iterations)->UseRealTime();
-    benchmark::RegisterBenchmark(subject, fnSubject)->Iterations(iterations)->UseRealTime();
-  }
-}
-
-const bool g_bPairs = [] {
-  InTurns("BM_EchoBurstOneSession", BM_EchoBurstOneSession, "BM_GetBurstOneSession",
-          BM_GetBurstOneSession, 25);
-  InTurns("BM_EchoBurstTwoSessions", BM_EchoBurstTwoSessions, "BM_GetBurstTwoSessions",
-          BM_GetBurstTwoSessions, 25);
-  InTurns("BM_BusRoundTrip", BM_BusRoundTrip, "BM_SetToRelayedNotification",
-          BM_SetToRelayedNotification, 500);
-  return true;
-}();
+void BM_GetBurstOneSession(benchmark::State& state) { RunBurst(state, 1); }
+BENCHMARK(BM_GetBurstOneSession)->Iterations(125)->UseRealTime();
+void BM_GetBurstTwoSessions(benchmark::State& state) { RunBurst(state, 2); }
+BENCHMARK(BM_GetBurstTwoSessions)->Iterations(125)->UseRealTime();
 
 }  // namespace
 

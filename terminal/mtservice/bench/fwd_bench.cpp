@@ -3,15 +3,15 @@
 //   "Ev_MT_BLL_DCS_GetUserList_Req", "mtservice" passes it to a stand-in of
 //   the data-conference service, whose answer comes back through "mtservice"
 //   to the asker; beside the bus's raw round trip between the same two
-//   applications (ratio_vs_bus of the rates; below 1: the forwarding road is
-//   slower by that factor);
+//   applications, a batch of each in every iteration, in turns
+//   (ratio_vs_bus of the rates, the median of the iterations'; below 1: the
+//   forwarding road is slower by that factor);
 // - the offer of a message through the sixteen module slots up to slot 14's
 //   lookup (a name no slot takes: every slot looks it up, as a slot-14
 //   message is looked up before its handler runs), beside one hash-map lookup
 //   of the same name (ratio_vs_lookup: how many lookups the offer costs),
 //   a batch of each timed in turns in every iteration of the offer's row,
 //   so both meet the same load.
-// The round trip's reference runs before the row it is compared with.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "mtservice/mtsrvmodule.h"
 #include "mtsrvfwd.h"
 #include "nex/nex.h"
+#include "nimbobench/turns.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
 
@@ -124,46 +124,63 @@ bool Stack() {
   return s_bUp;
 }
 
-std::map<std::string, double>& Rates() {
-  static std::map<std::string, double> s_map;
-  return s_map;
+// Seconds of nRounds round trips of cMsg from the asker, each waiting for
+// its answer; a negative figure when one did not arrive.
+double RoundTrips(const CMtMsg& cMsg, int nRounds) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < nRounds; i++) {
+    const u64 qwTarget = g_qwAnswers.load() + 1;
+    Post(cMsg, MAKEIID(kAskerApp, 1));
+    if (!WaitAnswers(qwTarget)) return -1;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void RoundTrip(benchmark::State& state, const char* pchName, const char* pchKey,
-               const char* pchVersus) {
+// A request with a body of 200 bytes (the message reads the body when each
+// post encodes it).
+struct TRequest {
+  mt::TString tBody;
+  CMtMsg cMsg;
+  explicit TRequest(const char* pchName) {
+    tBody.set_value(std::string(200, 'p'));
+    cMsg.SetMsgId(pchName);
+    cMsg.AddBody(&tBody);
+  }
+};
+
+// A batch of the forwarding road's round trips and one of the bus's raw
+// echo between the same two applications in every iteration, in turns: a
+// stretch of slow wake-ups across the processors falls on both.
+void BM_DcsRequestThroughTheForwarding(benchmark::State& state) {
   if (!Stack()) {
     state.SkipWithError("the stack did not start");
     return;
   }
-  mt::TString tBody;
-  tBody.set_value(std::string(200, 'p'));
-  CMtMsg cMsg;
-  cMsg.SetMsgId(pchName);
-  cMsg.AddBody(&tBody);
-  u64 qwDone = 0;
-  const auto t0 = std::chrono::steady_clock::now();
+  constexpr int kTurn = 25;
+  const TRequest tFwd(kApiReq);
+  const TRequest tBus(kEchoReq);
+  nimbobench::Turns turns;
+  bool bLost = false;
+  auto timed = [&](const CMtMsg& cMsg) {
+    const double dbS = RoundTrips(cMsg, kTurn);
+    bLost = bLost || dbS < 0;
+    return dbS;
+  };
   for (auto _ : state) {
-    const u64 qwTarget = g_qwAnswers.load() + 1;
-    Post(cMsg, MAKEIID(kAskerApp, 1));
-    if (!WaitAnswers(qwTarget)) {
+    const double dbMine = turns.Round([&] { return timed(tFwd.cMsg); }, [&] { return timed(tBus.cMsg); });
+    if (bLost) {
       state.SkipWithError("an answer did not arrive");
       break;
     }
-    qwDone++;
+    state.SetIterationTime(dbMine);
   }
-  const double dbS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  state.SetItemsProcessed(state.iterations());
-  const double dbRate = dbS > 0 ? static_cast<double>(qwDone) / dbS : 0;
-  state.counters["round_trips_per_s"] = dbRate;
-  Rates()[pchKey] = dbRate;
-  if (pchVersus != nullptr && Rates().count(pchVersus) != 0 && Rates()[pchVersus] > 0) {
-    state.counters["ratio_vs_bus"] = dbRate / Rates()[pchVersus];
+  state.SetItemsProcessed(state.iterations() * kTurn);
+  if (turns.SubjectMedian() > 0 && turns.ReferenceMedian() > 0) {
+    state.counters["round_trips_per_s"] = kTurn / turns.SubjectMedian();
+    state.counters["bus_round_trips_per_s"] = kTurn / turns.ReferenceMedian();
+    // Of the rates: the bus's time over the forwarding's.
+    state.counters["ratio_vs_bus"] = turns.InverseRatio();
   }
-}
-
-void BM_BusRawRoundTrip(benchmark::State& state) { RoundTrip(state, kEchoReq, "bus", nullptr); }
-void BM_DcsRequestThroughTheForwarding(benchmark::State& state) {
-  RoundTrip(state, kApiReq, "fwd", "bus");
 }
 
 void BM_OneMapLookup(benchmark::State& state) {
@@ -198,46 +215,15 @@ void BM_OfferThroughSixteenModules(benchmark::State& state) {
   auto lookup = [&] {
     for (int i = 0; i < kBatch; i++) benchmark::DoNotOptimize(mapRows.find(strName));
   };
-  auto timed = [](auto& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  };
-  double dbOffer = 0;
-  double dbLookup = 0;
-  bool bLookupFirst = false;
-  for (auto _ : state) {
-    double dbMine = 0;
-    if (bLookupFirst) {
-      dbLookup += timed(lookup);
-      dbMine = timed(offer);
-    } else {
-      dbMine = timed(offer);
-      dbLookup += timed(lookup);
-    }
-    bLookupFirst = !bLookupFirst;
-    dbOffer += dbMine;
-    state.SetIterationTime(dbMine);
-  }
+  nimbobench::Turns turns;
+  for (auto _ : state)
+    state.SetIterationTime(turns.Round([&] { return nimbobench::Seconds(offer); },
+                                       [&] { return nimbobench::Seconds(lookup); }));
   state.SetItemsProcessed(state.iterations() * kBatch);
-  if (dbLookup > 0) state.counters["ratio_vs_lookup"] = dbOffer / dbLookup;
+  if (turns.Ratio() > 0) state.counters["ratio_vs_lookup"] = turns.Ratio();
 }
 
-// The pairs below run in five rounds each, a reference and its subject in
-// turns: a subject's ratio is to the round of its reference just before it,
-// and the summary takes the median of the rounds'.
-const bool g_bPairs = [] {
-  for (int round = 0; round < 5; ++round) {
-    benchmark::RegisterBenchmark("BM_BusRawRoundTrip", BM_BusRawRoundTrip)
-        ->Iterations(750)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("BM_DcsRequestThroughTheForwarding",
-                                 BM_DcsRequestThroughTheForwarding)
-        ->Iterations(750)
-        ->UseRealTime();
-  }
-  return true;
-}();
+BENCHMARK(BM_DcsRequestThroughTheForwarding)->Iterations(150)->UseManualTime();
 BENCHMARK(BM_OneMapLookup);
 BENCHMARK(BM_OfferThroughSixteenModules)->UseManualTime();
 

@@ -31,7 +31,9 @@
 // - the capture-device getter (VtxMt_GetVidCapDevList, 64 devices) alone,
 //   p50 and p99, then from 4 threads while 1,000 device-list notifications a
 //   second arrive, p99 beside the lone call's (ratio_vs_alone).
-// Each reference runs before the row it is compared with.
+// The bus references run in the same iterations as their subjects, one of
+// each in turns (ratio_vs_bus is the median of the iterations' ratios); the
+// getters' lone rows run before the rows they are compared with.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -61,6 +63,7 @@
 #include "mtutils/mtaddr.h"
 #include "mtvideoconfapi/mtvideoconfapi.h"
 #include "nex/nex.h"
+#include "nimbobench/turns.h"
 #include "signalling/mtisv.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
@@ -236,53 +239,90 @@ double Percentile(std::vector<double>* pvecUs, double dbP) {
   return (*pvecUs)[std::min(i, pvecUs->size() - 1)];
 }
 
-void SignIns(benchmark::State& state, bool bApi, const char* pchKey, const char* pchVersus) {
+// Microseconds of one sign-in through the API or the client's bus command,
+// signed out afterwards (untimed); negative when either result did not come,
+// with *ppchError saying which.
+double OneSignIn(TStack* pt, bool bApi, const char** ppchError) {
+  std::atomic<u64>& qwOk = bApi ? g_qwApiOk : g_qwBusOk;
+  std::atomic<u64>& qwOut = bApi ? g_qwApiOut : g_qwBusOut;
+  const u64 qwTarget = qwOk.load() + 1;
+  const auto t0 = std::chrono::steady_clock::now();
+  if (bApi)
+    VtxMt_LoginCsvCmd(&pt->tApiAddr, &pt->tDev, 1);
+  else
+    BusLogin(*pt);
+  if (!WaitAtLeast(qwOk, qwTarget, 5000)) {
+    *ppchError = "no sign-in result";
+    return -1;
+  }
+  const double dbUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+  const u64 qwOutTarget = qwOut.load() + 1;
+  if (bApi)
+    VtxMt_LogoutCsvCmd(&pt->tApiAddr, 1);
+  else
+    BusLogout();
+  // The fake ends the link after a sign-out: the next sign-in opens a new
+  // one once the client knows the old one is gone.
+  bool bOut = WaitAtLeast(qwOut, qwOutTarget, 5000);
+  const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (bOut && (bCon.load() != 0 || pt->pcFake->OpenLinks() != 0)) bOut = std::chrono::steady_clock::now() < tEnd;
+  if (!bOut) {
+    *ppchError = "no sign-out result";
+    return -1;
+  }
+  return dbUs;
+}
+
+// The subject and its reference, one of each in every iteration, in turns;
+// a negative measure of either stops the row with *ppchError. The subject's
+// measures go to *pvecUs, its seconds are the iteration's time.
+template <class Subject, class Reference>
+nimbobench::Turns Pair(benchmark::State& state, Subject fnSubject, Reference fnReference,
+                       std::vector<double>* pvecUs, const char** ppchError) {
+  nimbobench::Turns turns(state.thread_index() % 2 == 1);
+  bool bFailed = false;
+  auto fnChecked = [&bFailed](auto& fn) {
+    const double db = fn();
+    bFailed = bFailed || db < 0;
+    return db;
+  };
+  for (auto _ : state) {
+    const double dbUs = turns.Round([&] { return fnChecked(fnSubject); }, [&] { return fnChecked(fnReference); });
+    if (bFailed) {
+      state.SkipWithError(*ppchError);
+      break;
+    }
+    pvecUs->push_back(dbUs);
+    state.SetIterationTime(dbUs / 1e6);
+  }
+  return turns;
+}
+
+// ratio_vs_bus of the times, the median of the iterations' (below 1: the
+// subject takes that much longer).
+void SetRatioVsBus(benchmark::State& state, nimbobench::Turns& turns) {
+  if (turns.Ratio() > 0)
+    state.counters["ratio_vs_bus"] = benchmark::Counter(turns.InverseRatio(), benchmark::Counter::kAvgThreads);
+}
+
+void BM_ApiSignInTo2109(benchmark::State& state) {
   TStack* pt = Stack();
   if (pt == nullptr) {
     state.SkipWithError("the stack did not start");
     return;
   }
-  std::atomic<u64>& qwOk = bApi ? g_qwApiOk : g_qwBusOk;
-  std::atomic<u64>& qwOut = bApi ? g_qwApiOut : g_qwBusOut;
-  std::vector<double> vecUs;
   const size_t nLinksBefore = pt->pcFake->Accepted();
-  for (auto _ : state) {
-    const u64 qwTarget = qwOk.load() + 1;
-    const auto t0 = std::chrono::steady_clock::now();
-    if (bApi)
-      VtxMt_LoginCsvCmd(&pt->tApiAddr, &pt->tDev, 1);
-    else
-      BusLogin(*pt);
-    if (!WaitAtLeast(qwOk, qwTarget, 5000)) {
-      state.SkipWithError("no sign-in result");
-      break;
-    }
-    vecUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-    state.PauseTiming();
-    const u64 qwOutTarget = qwOut.load() + 1;
-    if (bApi)
-      VtxMt_LogoutCsvCmd(&pt->tApiAddr, 1);
-    else
-      BusLogout();
-    // The fake ends the link after a sign-out: the next sign-in opens a new
-    // one once the client knows the old one is gone.
-    bool bOut = WaitAtLeast(qwOut, qwOutTarget, 5000);
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (bOut && (bCon.load() != 0 || pt->pcFake->OpenLinks() != 0)) bOut = std::chrono::steady_clock::now() < tEnd;
-    state.ResumeTiming();
-    if (!bOut) {
-      state.SkipWithError("no sign-out result");
-      break;
-    }
-  }
+  const char* pchError = "";
+  std::vector<double> vecUs;
+  nimbobench::Turns turns = Pair(
+      state, [&] { return OneSignIn(pt, true, &pchError); }, [&] { return OneSignIn(pt, false, &pchError); },
+      &vecUs, &pchError);
   state.SetItemsProcessed(state.iterations());
   state.counters["links"] = static_cast<double>(pt->pcFake->Accepted() - nLinksBefore);
-  const double dbP50 = Percentile(&vecUs, 50);
-  state.counters["p50_us"] = dbP50;
+  state.counters["p50_us"] = turns.SubjectMedian();
+  state.counters["bus_p50_us"] = turns.ReferenceMedian();
   state.counters["p99_us"] = Percentile(&vecUs, 99);
-  Refs()[pchKey] = dbP50;
-  if (pchVersus != nullptr && Refs().count(pchVersus) != 0 && dbP50 > 0)
-    state.counters["ratio_vs_bus"] = Refs()[pchVersus] / dbP50;
+  SetRatioVsBus(state, turns);
 }
 
 // The member list: 256 entries, each with its label and alias.
@@ -301,79 +341,78 @@ const mt::TRpMtInfo& Members() {
   return s_t;
 }
 
-void MemberLists(benchmark::State& state, bool bApi, const char* pchKey, const char* pchVersus) {
+// Microseconds until all kLists posts of cMsg from the peer were counted
+// by qw, at most kWindow on their way; negative when some were lost.
+double Stream(const CMtMsg& cMsg, const std::atomic<u64>& qw) {
+  const u64 qwBase = qw.load();
+  const auto t0 = std::chrono::steady_clock::now();
+  bool bOk = true;
+  for (int i = 0; i < kLists && bOk; i++) {
+    if (i >= kWindow) bOk = WaitAtLeast(qw, qwBase + static_cast<u64>(i - kWindow + 1), 5000);
+    Post(cMsg, PeerIid());
+  }
+  bOk = bOk && WaitAtLeast(qw, qwBase + kLists, 10000);
+  if (!bOk) return -1;
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_MemberListsToObserver(benchmark::State& state) {
   if (Stack() == nullptr) {
     state.SkipWithError("the stack did not start");
     return;
   }
   mt::TRpMtInfo tList = Members();
-  CMtMsg cMsg;
-  cMsg.SetMsgId(bApi ? "Ev_MT_BLL_Conf_OnLineTerList_Ntf" : kRefName);
-  cMsg.AddBody(&tList);
-  std::atomic<u64>& qw = bApi ? g_qwMembers : g_qwRefGot;
+  CMtMsg cApi;
+  cApi.SetMsgId("Ev_MT_BLL_Conf_OnLineTerList_Ntf");
+  cApi.AddBody(&tList);
+  CMtMsg cBus;
+  cBus.SetMsgId(kRefName);
+  cBus.AddBody(&tList);
+  const char* pchError = "lists were lost";
   std::vector<double> vecUs;
-  for (auto _ : state) {
-    const u64 qwBase = qw.load();
-    const auto t0 = std::chrono::steady_clock::now();
-    bool bOk = true;
-    for (int i = 0; i < kLists && bOk; i++) {
-      if (i >= kWindow) bOk = WaitAtLeast(qw, qwBase + static_cast<u64>(i - kWindow + 1), 5000);
-      Post(cMsg, PeerIid());
-    }
-    bOk = bOk && WaitAtLeast(qw, qwBase + kLists, 10000);
-    vecUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-    if (!bOk) {
-      state.SkipWithError("lists were lost");
-      break;
-    }
-  }
+  nimbobench::Turns turns = Pair(
+      state, [&] { return Stream(cApi, g_qwMembers); }, [&] { return Stream(cBus, g_qwRefGot); }, &vecUs, &pchError);
   state.SetItemsProcessed(state.iterations() * kLists);
-  double dbSum = 0;
-  for (double d : vecUs) dbSum += d;
-  const double dbMean = vecUs.empty() ? 0 : dbSum / static_cast<double>(vecUs.size());
-  state.counters["all_lists_us"] = dbMean;
-  state.counters["per_list_us"] = dbMean / kLists;
-  Refs()[pchKey] = dbMean;
-  if (pchVersus != nullptr && Refs().count(pchVersus) != 0 && dbMean > 0)
-    state.counters["ratio_vs_bus"] = Refs()[pchVersus] / dbMean;
+  state.counters["all_lists_us"] = turns.SubjectMedian();
+  state.counters["per_list_us"] = turns.SubjectMedian() / kLists;
+  state.counters["bus_per_list_us"] = turns.ReferenceMedian() / kLists;
+  SetRatioVsBus(state, turns);
 }
 
-// One request at a time per thread; its time runs until the answers reach
-// the count of requests issued up to it.
-void RoundTrips(benchmark::State& state, bool bApi, const char* pchKey, const char* pchVersus) {
+// Microseconds of one request of this thread; its time runs until the
+// answers reach the count of requests issued up to it. Negative without an
+// answer within 5 s.
+double OneRequest(bool bApi, const CMtMsg& cPing) {
+  std::atomic<u64>& qwSent = bApi ? g_qwStateSent : g_qwPingSent;
+  std::atomic<u64>& qwGot = bApi ? g_qwStateGot : g_qwPingGot;
+  const auto t0 = std::chrono::steady_clock::now();
+  const u64 qwMine = qwSent.fetch_add(1, std::memory_order_acq_rel) + 1;
+  if (bApi)
+    VtxMt_CallLinkStateReq(1);
+  else
+    Post(cPing, PeerIid());
+  if (!WaitAtLeast(qwGot, qwMine, 5000)) return -1;
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// One request at a time per thread, a call-state request and a bus round
+// trip in turns (the threads start on alternate sides).
+void BM_CallLinkStateTo2034(benchmark::State& state) {
   if (Stack() == nullptr) {
     state.SkipWithError("the stack did not start");
     return;
   }
-  std::atomic<u64>& qwSent = bApi ? g_qwStateSent : g_qwPingSent;
-  std::atomic<u64>& qwGot = bApi ? g_qwStateGot : g_qwPingGot;
   CMtMsg cPing;
   cPing.SetMsgId(kPingReq);
+  const char* pchError = "no answer";
   std::vector<double> vecUs;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const u64 qwMine = qwSent.fetch_add(1, std::memory_order_acq_rel) + 1;
-    if (bApi)
-      VtxMt_CallLinkStateReq(1);
-    else
-      Post(cPing, PeerIid());
-    if (!WaitAtLeast(qwGot, qwMine, 5000)) {
-      state.SkipWithError("no answer");
-      break;
-    }
-    vecUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-  }
+  nimbobench::Turns turns =
+      Pair(state, [&] { return OneRequest(true, cPing); }, [&] { return OneRequest(false, cPing); }, &vecUs, &pchError);
   state.SetItemsProcessed(state.iterations());
-  const double dbP50 = Percentile(&vecUs, 50);
-  state.counters["p50_us"] = benchmark::Counter(dbP50, benchmark::Counter::kAvgThreads);
+  state.counters["p50_us"] = benchmark::Counter(turns.SubjectMedian(), benchmark::Counter::kAvgThreads);
+  state.counters["bus_p50_us"] = benchmark::Counter(turns.ReferenceMedian(), benchmark::Counter::kAvgThreads);
   state.counters["p99_us"] = benchmark::Counter(Percentile(&vecUs, 99), benchmark::Counter::kAvgThreads);
-  static std::mutex s_mu;
-  std::lock_guard<std::mutex> g(s_mu);
-  const std::string strKey = std::string(pchKey) + std::to_string(state.threads());
-  Refs()[strKey] = dbP50;
-  const std::string strVersus = pchVersus != nullptr ? std::string(pchVersus) + std::to_string(state.threads()) : "";
-  if (pchVersus != nullptr && Refs().count(strVersus) != 0 && dbP50 > 0)
-    state.counters["ratio_vs_bus"] = benchmark::Counter(Refs()[strVersus] / dbP50, benchmark::Counter::kAvgThreads);
+  SetRatioVsBus(state, turns);
 }
 
 // The codec's monitor parameters of one channel, as the media application
@@ -400,40 +439,27 @@ struct TMonitorBodies {
   }
 };
 
-void MonitorParams(benchmark::State& state, bool bApi, const char* pchKey, const char* pchVersus) {
+void BM_MonitorParamsToObserver(benchmark::State& state) {
   if (Stack() == nullptr) {
     state.SkipWithError("the stack did not start");
     return;
   }
   TMonitorBodies tBodies;
-  CMtMsg cMsg;
-  cMsg.SetMsgId(bApi ? "Ev_MT_CodecMonitorParam_Ntf" : kMonRefName);
-  tBodies.AddTo(&cMsg);
-  std::atomic<u64>& qw = bApi ? g_qwMonParams : g_qwMonRefGot;
+  CMtMsg cApi;
+  cApi.SetMsgId("Ev_MT_CodecMonitorParam_Ntf");
+  tBodies.AddTo(&cApi);
+  CMtMsg cBus;
+  cBus.SetMsgId(kMonRefName);
+  tBodies.AddTo(&cBus);
+  const char* pchError = "notifications were lost";
   std::vector<double> vecUs;
-  for (auto _ : state) {
-    const u64 qwBase = qw.load();
-    const auto t0 = std::chrono::steady_clock::now();
-    bool bOk = true;
-    for (int i = 0; i < kLists && bOk; i++) {
-      if (i >= kWindow) bOk = WaitAtLeast(qw, qwBase + static_cast<u64>(i - kWindow + 1), 5000);
-      Post(cMsg, PeerIid());
-    }
-    bOk = bOk && WaitAtLeast(qw, qwBase + kLists, 10000);
-    vecUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-    if (!bOk) {
-      state.SkipWithError("notifications were lost");
-      break;
-    }
-  }
+  nimbobench::Turns turns = Pair(
+      state, [&] { return Stream(cApi, g_qwMonParams); }, [&] { return Stream(cBus, g_qwMonRefGot); }, &vecUs,
+      &pchError);
   state.SetItemsProcessed(state.iterations() * kLists);
-  double dbSum = 0;
-  for (double d : vecUs) dbSum += d;
-  const double dbPerMsg = vecUs.empty() ? 0 : dbSum / static_cast<double>(vecUs.size()) / kLists;
-  state.counters["per_msg_us"] = dbPerMsg;
-  Refs()[pchKey] = dbPerMsg;
-  if (pchVersus != nullptr && Refs().count(pchVersus) != 0 && dbPerMsg > 0)
-    state.counters["ratio_vs_bus"] = Refs()[pchVersus] / dbPerMsg;
+  state.counters["per_msg_us"] = turns.SubjectMedian() / kLists;
+  state.counters["bus_per_msg_us"] = turns.ReferenceMedian() / kLists;
+  SetRatioVsBus(state, turns);
 }
 
 // 64 capture devices.
@@ -525,16 +551,6 @@ void GetterUnderFeed(benchmark::State& state, const TGetterRoad& tRoad, bool bFe
   }
 }
 
-void BM_BusSignIn(benchmark::State& state) { SignIns(state, false, "bus_signin", nullptr); }
-void BM_ApiSignInTo2109(benchmark::State& state) { SignIns(state, true, "api_signin", "bus_signin"); }
-void BM_BusMemberLists(benchmark::State& state) { MemberLists(state, false, "bus_members", nullptr); }
-void BM_MemberListsToObserver(benchmark::State& state) {
-  MemberLists(state, true, "api_members", "bus_members");
-}
-
-void BM_BusRoundTrip(benchmark::State& state) { RoundTrips(state, false, "bus_rt_", nullptr); }
-void BM_CallLinkStateTo2034(benchmark::State& state) { RoundTrips(state, true, "api_state_", "bus_rt_"); }
-
 const TGetterRoad& MemberRoad() {
   static const TGetterRoad s_t{"Ev_MT_BLL_Conf_OnLineTerList_Ntf",
                                [](CMtMsg* pcMsg) {
@@ -578,11 +594,6 @@ void BM_MemberGetterUnderNotifications(benchmark::State& state) {
   GetterUnderFeed(state, MemberRoad(), true, "getter_fed", "getter_alone");
 }
 
-void BM_BusMonitorParams(benchmark::State& state) { MonitorParams(state, false, "bus_monitor", nullptr); }
-void BM_MonitorParamsToObserver(benchmark::State& state) {
-  MonitorParams(state, true, "api_monitor", "bus_monitor");
-}
-
 void BM_VidCapDevGetterAlone(benchmark::State& state) {
   GetterUnderFeed(state, DeviceRoad(), false, "devices_alone", nullptr);
 }
@@ -590,40 +601,15 @@ void BM_VidCapDevGetterUnderNotifications(benchmark::State& state) {
   GetterUnderFeed(state, DeviceRoad(), true, "devices_fed", "devices_alone");
 }
 
-// The pairs below run in five rounds each, a reference and its subject in
-// turns: a subject's ratio is to the round of its reference just before it,
-// and the summary takes the median of the rounds'.
-template <class Ref, class Subject>
-void InTurns(const char* pchRef, Ref fnRef, const char* pchSubject, Subject fnSubject,
-             int64_t qwIterations, int nThreads) {
-  for (int nRound = 0; nRound < 5; ++nRound) {
-    auto* pcRef = benchmark::RegisterBenchmark(pchRef, fnRef)->Iterations(qwIterations)->UseRealTime();
-    auto* pcSubject =
-        benchmark::RegisterBenchmark(pchSubject, fnSubject)->Iterations(qwIterations)->UseRealTime();
-    if (nThreads > 0) {
-      pcRef->Threads(nThreads);
-      pcSubject->Threads(nThreads);
-    }
-  }
-}
-
-const bool g_bPairs = [] {
-  InTurns("BM_BusSignIn", BM_BusSignIn, "BM_ApiSignInTo2109", BM_ApiSignInTo2109, 50, 0);
-  InTurns("BM_BusMemberLists", BM_BusMemberLists, "BM_MemberListsToObserver",
-          BM_MemberListsToObserver, 3, 0);
-  InTurns("BM_BusRoundTrip", BM_BusRoundTrip, "BM_CallLinkStateTo2034", BM_CallLinkStateTo2034,
-          500, 1);
-  InTurns("BM_BusRoundTrip", BM_BusRoundTrip, "BM_CallLinkStateTo2034", BM_CallLinkStateTo2034,
-          500, 4);
-  return true;
-}();
+// Each pair's reference runs in the same iteration as its subject; the
+// sign-ins 250, the streams 15 and the requests 2,500 per thread of each.
+BENCHMARK(BM_ApiSignInTo2109)->Iterations(250)->UseManualTime();
+BENCHMARK(BM_MemberListsToObserver)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_CallLinkStateTo2034)->Iterations(2500)->Threads(1)->UseManualTime();
+BENCHMARK(BM_CallLinkStateTo2034)->Iterations(2500)->Threads(4)->UseManualTime();
 BENCHMARK(BM_MemberGetterAlone)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_MemberGetterUnderNotifications)->Iterations(20000)->Threads(4)->UseRealTime();
-const bool g_bMonitorPairs = [] {
-  InTurns("BM_BusMonitorParams", BM_BusMonitorParams, "BM_MonitorParamsToObserver",
-          BM_MonitorParamsToObserver, 3, 0);
-  return true;
-}();
+BENCHMARK(BM_MonitorParamsToObserver)->Iterations(15)->UseManualTime();
 BENCHMARK(BM_VidCapDevGetterAlone)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_VidCapDevGetterUnderNotifications)->Iterations(20000)->Threads(4)->UseRealTime();
 
