@@ -6,13 +6,16 @@
 // - Burst100k: one thread logs 100,000 lines as fast as it can into the
 //   default queue (4096); "lost" should stay 0.
 // - FileWriter: the writer alone, fed ready records as fast as its queue
-//   takes them: lines written per second (goal: 300,000 and more).
+//   takes them: lines written per second (goal: 300,000 and more), the
+//   median of five batches, each in turns with as many lines written
+//   through stdio (x_plain: the writer's rate over that one's).
 #include <benchmark/benchmark.h>
 
 #include <log4cplus/loglevel.h>
 #include <log4cplus/spi/loggingevent.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -25,6 +28,7 @@
 #include "nex/nexapp.h"
 #include "nex/nexinit.h"
 #include "nex/nexmsg.h"
+#include "nimbobench/turns.h"
 #include "nimbotest/temp_dir.h"
 
 namespace {
@@ -124,25 +128,49 @@ void BM_FileWriter(benchmark::State& state) {
     state.SkipWithError("no FileLog application");
     return;
   }
+  const std::string strPlain = g_strRoot + "/plain.log";
   u64 written = 0;
-  for (auto _ : state) {
-    const u32 w0 = LogStackFileWrittenCount();
-    for (u32 i = 0; i < kLines;) {
-      // Kept below the queue's length, so no post is refused.
-      if (app->m_dwMsgIncome.load() - app->m_dwMsgProcessed.load() + 1 >= app->GetQueueLen()) {
-        std::this_thread::yield();
-        continue;
+  auto Writer = [&] {
+    return nimbobench::Seconds([&] {
+      const u32 w0 = LogStackFileWrittenCount();
+      for (u32 i = 0; i < kLines;) {
+        // Kept below the queue's length, so no post is refused.
+        if (app->m_dwMsgIncome.load() - app->m_dwMsgProcessed.load() + 1 >= app->GetQueueLen()) {
+          std::this_thread::yield();
+          continue;
+        }
+        if (NexPost(MAKEIID(MT_LOG_FILE_APPID, 1), LOGSTACK_FILE_EVENT, record.data(), static_cast<u16>(len)) == 0)
+          i++;
       }
-      if (NexPost(MAKEIID(MT_LOG_FILE_APPID, 1), LOGSTACK_FILE_EVENT, record.data(), static_cast<u16>(len)) == 0)
-        i++;
-    }
-    Drain(w0, LogStackFileDropCount(), kLines);
-    written += LogStackFileWrittenCount() - w0;
-  }
+      Drain(w0, LogStackFileDropCount(), kLines);
+      written += LogStackFileWrittenCount() - w0;
+    });
+  };
+  // The floor: the same number of lines of that length formatted and
+  // written through stdio on this thread, flushed at the end.
+  auto Plain = [&] {
+    return nimbobench::Seconds([&] {
+      FILE* pf = fopen(strPlain.c_str(), "w");
+      if (pf == nullptr) return;
+      char line[160];
+      for (u32 i = 0; i < kLines; i++) {
+        const int n = snprintf(line, sizeof line, "[%010u][INFO][MDL_BENCH][bench] [BM_FileWriter] a line of a typical length, value=%u\n", i, 42u);
+        fwrite(line, 1, static_cast<size_t>(n), pf);
+      }
+      fclose(pf);
+    });
+  };
+  nimbobench::Turns turns;
+  for (auto _ : state) state.SetIterationTime(turns.Round(Writer, Plain));
   state.SetItemsProcessed(static_cast<int64_t>(written));
   state.counters["written"] = static_cast<double>(written);
+  if (turns.SubjectMedian() > 0 && turns.ReferenceMedian() > 0) {
+    state.counters["lines_per_s"] = kLines / turns.SubjectMedian();
+    state.counters["plain_lines_per_s"] = kLines / turns.ReferenceMedian();
+    state.counters["x_plain"] = turns.InverseRatio();
+  }
 }
-BENCHMARK(BM_FileWriter)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileWriter)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
