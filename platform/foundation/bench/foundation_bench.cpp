@@ -63,12 +63,12 @@ void run(benchmark::State& state, Post post) {
   state.SetItemsProcessed(state.iterations() * kBlocks);
 }
 
-// Seconds one batch of kBlocks takes through post until the last has run.
+// Seconds one batch of blocks takes through post until the last has run.
 template <class Post>
-double batch(Countdown& done, Post& post) {
+double batch(Countdown& done, Post& post, int64_t blocks) {
   return nimbobench::Seconds([&] {
-    done.reset(kBlocks);
-    for (int64_t i = 0; i < kBlocks; i++) post([&done] { done.hit(); });
+    done.reset(blocks);
+    for (int64_t i = 0; i < blocks; i++) post([&done] { done.hit(); });
     done.wait();
   });
 }
@@ -77,12 +77,13 @@ double batch(Countdown& done, Post& post) {
 // meet the same load; the row's time is ours, ratio_vs_asio the median of
 // the iterations' asio time over ours.
 template <class Ours, class Theirs>
-void turns(benchmark::State& state, Ours ours, Theirs theirs) {
+void turns(benchmark::State& state, int64_t blocks, Ours ours, Theirs theirs) {
   Countdown done;
   nimbobench::Turns turns;
   for (auto _ : state)
-    state.SetIterationTime(turns.Round([&] { return batch(done, ours); }, [&] { return batch(done, theirs); }));
-  state.SetItemsProcessed(state.iterations() * kBlocks);
+    state.SetIterationTime(
+        turns.Round([&] { return batch(done, ours, blocks); }, [&] { return batch(done, theirs, blocks); }));
+  state.SetItemsProcessed(state.iterations() * blocks);
   if (turns.Ratio() > 0) state.counters["ratio_vs_asio"] = turns.InverseRatio();
 }
 
@@ -100,9 +101,12 @@ BENCHMARK(BM_AsioStrand)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SerialQueue(benchmark::State& state) {
   auto queue = foundation::Queue::makeSerial("bench.serial");
   auto strand = asio::make_strand(asioPool());
-  turns(state, [&](auto f) { queue->async(std::move(f)); }, [&](auto f) { asio::post(strand, std::move(f)); });
+  turns(state, kBlocks, [&](auto f) { queue->async(std::move(f)); },
+        [&](auto f) { asio::post(strand, std::move(f)); });
 }
-BENCHMARK(BM_SerialQueue)->Unit(benchmark::kMillisecond)->UseManualTime();
+// Some thirty rounds, for a median that a busy stretch of the machine moves
+// little.
+BENCHMARK(BM_SerialQueue)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.5);
 
 void BM_AsioThreadPool(benchmark::State& state) {
   run(state, [&](auto f) { asio::post(asioPool(), std::move(f)); });
@@ -110,11 +114,12 @@ void BM_AsioThreadPool(benchmark::State& state) {
 BENCHMARK(BM_AsioThreadPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConcurrentQueue(benchmark::State& state) {
-  turns(state, [&](auto f) { foundation::Queue::global().async(std::move(f)); },
+  turns(state, kBlocks / 10, [&](auto f) { foundation::Queue::global().async(std::move(f)); },
         [&](auto f) { asio::post(asioPool(), std::move(f)); });
 }
-// A batch of the asio pool takes seconds here: a few pairs, not one.
-BENCHMARK(BM_ConcurrentQueue)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+// A million blocks through the asio pool take seconds here: many smaller
+// pairs instead, so that the median has rounds to choose from.
+BENCHMARK(BM_ConcurrentQueue)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 void BM_PostNotification(benchmark::State& state) {
   foundation::NotificationCenter center;

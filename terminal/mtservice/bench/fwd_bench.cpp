@@ -156,7 +156,7 @@ void BM_DcsRequestThroughTheForwarding(benchmark::State& state) {
     state.SkipWithError("the stack did not start");
     return;
   }
-  constexpr int kTurn = 25;
+  constexpr int kTurn = 5;
   const TRequest tFwd(kApiReq);
   const TRequest tBus(kEchoReq);
   nimbobench::Turns turns;
@@ -223,7 +223,7 @@ void BM_OfferThroughSixteenModules(benchmark::State& state) {
   if (turns.Ratio() > 0) state.counters["ratio_vs_lookup"] = turns.Ratio();
 }
 
-BENCHMARK(BM_DcsRequestThroughTheForwarding)->Iterations(150)->UseManualTime();
+BENCHMARK(BM_DcsRequestThroughTheForwarding)->Iterations(750)->UseManualTime();
 BENCHMARK(BM_OneMapLookup);
 BENCHMARK(BM_OfferThroughSixteenModules)->UseManualTime();
 

@@ -12,7 +12,7 @@
 // - 1,000 member-list notifications of 256 entries from a service on the bus
 //   through CMtConf to the observer (event 2050), at most 32 on their way,
 //   beside as many messages of the same size to a plain receiver on the bus
-//   (ratio_vs_bus of the times).
+//   (ratio_vs_bus of the times), the two in turns of 200.
 // - the call-state request (VtxMt_CallLinkStateReq to event 2034, through the
 //   call object of the service) from 1 and 4 threads, p50 and p99 of each
 //   request, beside a raw round trip on the bus (a request to an echoing
@@ -27,7 +27,8 @@
 //   eight bodies) posted as the media application posts them, through the
 //   service's media-processing module and CMtMonitor to the observer (event
 //   2150), at most 32 on their way, per message beside as many messages of
-//   the same bodies to a plain receiver on the bus (ratio_vs_bus).
+//   the same bodies to a plain receiver on the bus (ratio_vs_bus), in turns
+//   of 200 likewise.
 // - the capture-device getter (VtxMt_GetVidCapDevList, 64 devices) alone,
 //   p50 and p99, then from 4 threads while 1,000 device-list notifications a
 //   second arrive, p99 beside the lone call's (ratio_vs_alone).
@@ -80,6 +81,8 @@ const char kMonRefName[] = "Ev_MT_BenchMonitorParam_Ntf";
 const char kPingReq[] = "Ev_MT_BenchPing_Req";
 const char kPingRsp[] = "Ev_MT_BenchPing_Rsp";
 constexpr int kLists = 1000;
+// The streams' share of one turn: five turns of each side make a row's 1,000.
+constexpr int kTurnLists = 200;
 constexpr int kWindow = 32;
 
 std::atomic<u64> g_qwBusOk{0}, g_qwBusOut{0}, g_qwRefGot{0};
@@ -341,17 +344,17 @@ const mt::TRpMtInfo& Members() {
   return s_t;
 }
 
-// Microseconds until all kLists posts of cMsg from the peer were counted
-// by qw, at most kWindow on their way; negative when some were lost.
+// Microseconds until all kTurnLists posts of cMsg from the peer were
+// counted by qw, at most kWindow on their way; negative when some were lost.
 double Stream(const CMtMsg& cMsg, const std::atomic<u64>& qw) {
   const u64 qwBase = qw.load();
   const auto t0 = std::chrono::steady_clock::now();
   bool bOk = true;
-  for (int i = 0; i < kLists && bOk; i++) {
+  for (int i = 0; i < kTurnLists && bOk; i++) {
     if (i >= kWindow) bOk = WaitAtLeast(qw, qwBase + static_cast<u64>(i - kWindow + 1), 5000);
     Post(cMsg, PeerIid());
   }
-  bOk = bOk && WaitAtLeast(qw, qwBase + kLists, 10000);
+  bOk = bOk && WaitAtLeast(qw, qwBase + kTurnLists, 10000);
   if (!bOk) return -1;
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -372,10 +375,10 @@ void BM_MemberListsToObserver(benchmark::State& state) {
   std::vector<double> vecUs;
   nimbobench::Turns turns = Pair(
       state, [&] { return Stream(cApi, g_qwMembers); }, [&] { return Stream(cBus, g_qwRefGot); }, &vecUs, &pchError);
-  state.SetItemsProcessed(state.iterations() * kLists);
-  state.counters["all_lists_us"] = turns.SubjectMedian();
-  state.counters["per_list_us"] = turns.SubjectMedian() / kLists;
-  state.counters["bus_per_list_us"] = turns.ReferenceMedian() / kLists;
+  state.SetItemsProcessed(state.iterations() * kTurnLists);
+  state.counters["all_lists_us"] = turns.SubjectMedian() * kLists / kTurnLists;
+  state.counters["per_list_us"] = turns.SubjectMedian() / kTurnLists;
+  state.counters["bus_per_list_us"] = turns.ReferenceMedian() / kTurnLists;
   SetRatioVsBus(state, turns);
 }
 
@@ -456,9 +459,9 @@ void BM_MonitorParamsToObserver(benchmark::State& state) {
   nimbobench::Turns turns = Pair(
       state, [&] { return Stream(cApi, g_qwMonParams); }, [&] { return Stream(cBus, g_qwMonRefGot); }, &vecUs,
       &pchError);
-  state.SetItemsProcessed(state.iterations() * kLists);
-  state.counters["per_msg_us"] = turns.SubjectMedian() / kLists;
-  state.counters["bus_per_msg_us"] = turns.ReferenceMedian() / kLists;
+  state.SetItemsProcessed(state.iterations() * kTurnLists);
+  state.counters["per_msg_us"] = turns.SubjectMedian() / kTurnLists;
+  state.counters["bus_per_msg_us"] = turns.ReferenceMedian() / kTurnLists;
   SetRatioVsBus(state, turns);
 }
 
@@ -602,14 +605,15 @@ void BM_VidCapDevGetterUnderNotifications(benchmark::State& state) {
 }
 
 // Each pair's reference runs in the same iteration as its subject; the
-// sign-ins 250, the streams 15 and the requests 2,500 per thread of each.
+// sign-ins 250, the streams 75 turns (15,000 messages) and the requests
+// 2,500 per thread of each.
 BENCHMARK(BM_ApiSignInTo2109)->Iterations(250)->UseManualTime();
-BENCHMARK(BM_MemberListsToObserver)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_MemberListsToObserver)->Iterations(75)->UseManualTime();
 BENCHMARK(BM_CallLinkStateTo2034)->Iterations(2500)->Threads(1)->UseManualTime();
 BENCHMARK(BM_CallLinkStateTo2034)->Iterations(2500)->Threads(4)->UseManualTime();
 BENCHMARK(BM_MemberGetterAlone)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_MemberGetterUnderNotifications)->Iterations(20000)->Threads(4)->UseRealTime();
-BENCHMARK(BM_MonitorParamsToObserver)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_MonitorParamsToObserver)->Iterations(75)->UseManualTime();
 BENCHMARK(BM_VidCapDevGetterAlone)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_VidCapDevGetterUnderNotifications)->Iterations(20000)->Threads(4)->UseRealTime();
 

@@ -100,7 +100,7 @@ void BM_RosterToOnLineList(benchmark::State& state) {
   if (turns.Ratio() > 0) state.counters["ratio_vs_codec"] = turns.InverseRatio();
 }
 
-BENCHMARK(BM_RosterToOnLineList)->Arg(300)->Arg(1000)->Arg(3000)->Iterations(20)->UseManualTime();
+BENCHMARK(BM_RosterToOnLineList)->Arg(300)->Arg(1000)->Arg(3000)->Iterations(60)->UseManualTime();
 
 }  // namespace
 
