@@ -1,11 +1,16 @@
 // Encode and decode of one terminal message with one payload of 100 bytes,
-// 4 KB and 60 KB: the codec's share of every hop through the bus.
+// 4 KB and 60 KB: the codec's share of every hop through the bus; and the
+// encode beside protobuf's own serialization of the payload alone, which no
+// envelope can go below, 64 of each a round in turns on this thread's
+// processor time (x_body: the median of the rounds' ratios). A decode has no
+// such floor: it need not parse the payload before a reader asks for it.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "mtmsg/mtmsg.h"
+#include "nimbobench/turns.h"
 #include "structbase.pb.h"
 
 namespace {
@@ -45,6 +50,35 @@ void BM_Decode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_Decode)->Arg(100)->Arg(4096)->Arg(61440);
+
+constexpr int kRound = 64;
+
+void BM_EncodeVsBody(benchmark::State& state) {
+  InitMtMsgLib();
+  CMtMsg msg;
+  mt::TBytes blob;
+  Fill(&msg, &blob, static_cast<size_t>(state.range(0)));
+  std::vector<u8> buf(65535);
+  nimbobench::Turns turns;
+  for (auto _ : state) {
+    turns.Round(
+        [&] {
+          return nimbobench::ThreadCpuSeconds(
+              [&] {
+                u16 len = 65535;
+                benchmark::DoNotOptimize(msg.Encode(buf.data(), len));
+              },
+              kRound);
+        },
+        [&] {
+          return nimbobench::ThreadCpuSeconds(
+              [&] { benchmark::DoNotOptimize(blob.SerializeToArray(buf.data(), static_cast<int>(buf.size()))); },
+              kRound);
+        });
+  }
+  state.counters["x_body"] = turns.Ratio();
+}
+BENCHMARK(BM_EncodeVsBody)->Arg(100)->Arg(4096)->Arg(61440);
 
 }  // namespace
 
