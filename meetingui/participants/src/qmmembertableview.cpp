@@ -4,6 +4,9 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include "qmparticipants/qmmembercellview.h"
 
@@ -14,6 +17,9 @@ QMMemberTableView::QMMemberTableView(QWidget* parent) : QScrollArea(parent), col
   setWidget(column_);
   setWidgetResizable(false);
   column_->resize(QMMemberCellView::kRowWidth, 0);
+  // Rows scrolled or grown into sight are made and filled before they paint.
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillVisible(); });
+  viewport()->installEventFilter(this);
 }
 
 void QMMemberTableView::setDataSource(CountRows count, ConfigureRow configure, MakeRow make) {
@@ -34,28 +40,21 @@ void QMMemberTableView::setTableBackground(const QColor& color) {
 
 void QMMemberTableView::reloadData() {
   ++reloads_;
-  const int wanted = count_ ? std::max(0, count_()) : 0;
-  const int width = rowWidth();
-  while (rows_.size() < static_cast<size_t>(wanted)) {
-    auto* row = new QMMemberCellView(column_);
-    row->installEventFilter(this);
-    if (make_) make_(*row);
-    rows_.push_back(row);
+  const size_t wanted = static_cast<size_t>(count_ ? std::max(0, count_()) : 0);
+  if (rows_.size() < wanted) {
+    rows_.resize(wanted, nullptr);
+    stale_.resize(wanted, true);
   }
-  column_->resize(width, wanted * QMMemberCellView::kRowHeight);
+  column_->resize(rowWidth(), static_cast<int>(wanted) * QMMemberCellView::kRowHeight);
   for (size_t i = 0; i < rows_.size(); ++i) {
-    QMMemberCellView* row = rows_[i];
-    if (i < static_cast<size_t>(wanted)) {
-      row->setGeometry(0, static_cast<int>(i) * QMMemberCellView::kRowHeight, width,
-                       QMMemberCellView::kRowHeight);
-      if (configure_) configure_(*row, static_cast<int>(i));
-      row->show();
-    } else {
-      row->hide();
-      row->setClient(nullptr);
+    stale_[i] = true;
+    if (i >= wanted && rows_[i] != nullptr) {
+      rows_[i]->hide();
+      rows_[i]->setClient(nullptr);
     }
   }
-  shown_ = static_cast<size_t>(wanted);
+  shown_ = wanted;
+  fillVisible();
 }
 
 // The rows take the visible width, so a panel narrower than the list's own
@@ -66,35 +65,73 @@ int QMMemberTableView::rowWidth() const {
   return visible > 0 ? visible : QMMemberCellView::kRowWidth;
 }
 
+std::pair<int, int> QMMemberTableView::visibleRows() const {
+  const int top = std::max(0, verticalScrollBar()->value());
+  const int height = std::max(0, viewport()->height());
+  const int first = top / QMMemberCellView::kRowHeight;
+  const int last = (top + height + QMMemberCellView::kRowHeight - 1) / QMMemberCellView::kRowHeight;
+  return {std::min(first, static_cast<int>(shown_)), std::min(last, static_cast<int>(shown_))};
+}
+
+QMMemberCellView* QMMemberTableView::fill(size_t index) const {
+  QMMemberCellView*& row = rows_[index];
+  const bool made = row == nullptr;
+  if (made) {
+    row = new QMMemberCellView(column_);
+    row->installEventFilter(const_cast<QMMemberTableView*>(this));
+    if (make_) make_(*row);
+  }
+  if (made || stale_[index]) {
+    stale_[index] = false;
+    row->setGeometry(0, static_cast<int>(index) * QMMemberCellView::kRowHeight, rowWidth(),
+                     QMMemberCellView::kRowHeight);
+    if (configure_) configure_(*row, static_cast<int>(index));
+    row->show();
+  }
+  return row;
+}
+
+void QMMemberTableView::fillVisible() const {
+  const auto [first, last] = visibleRows();
+  for (int i = first; i < last; ++i) fill(static_cast<size_t>(i));
+}
+
 void QMMemberTableView::resizeEvent(QResizeEvent* event) {
   QScrollArea::resizeEvent(event);
   const int width = rowWidth();
-  if (column_->width() == width) return;
-  column_->resize(width, column_->height());
-  for (size_t i = 0; i < shown_; ++i) rows_[i]->resize(width, QMMemberCellView::kRowHeight);
+  if (column_->width() != width) {
+    column_->resize(width, column_->height());
+    for (size_t i = 0; i < shown_; ++i) {
+      if (rows_[i] != nullptr) rows_[i]->resize(width, QMMemberCellView::kRowHeight);
+    }
+  }
+  fillVisible();
 }
 
 void QMMemberTableView::reloadRow(int index) {
   if (index < 0 || static_cast<size_t>(index) >= shown_) return;
   ++rowReloads_;
-  if (configure_) configure_(*rows_[static_cast<size_t>(index)], index);
+  // A row not yet made or out of date is filled whole when it is next needed.
+  const size_t at = static_cast<size_t>(index);
+  if (rows_[at] != nullptr && !stale_[at] && configure_) configure_(*rows_[at], index);
 }
 
 QMMemberCellView* QMMemberTableView::rowView(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= shown_) return nullptr;
-  return rows_[static_cast<size_t>(index)];
+  return fill(static_cast<size_t>(index));
 }
 
 int QMMemberTableView::rowForView(const QWidget* view) const {
   for (const QWidget* at = view; at != nullptr; at = at->parentWidget()) {
     for (size_t i = 0; i < shown_; ++i) {
-      if (rows_[i] == at) return static_cast<int>(i);
+      if (rows_[i] != nullptr && rows_[i] == at) return static_cast<int>(i);
     }
   }
   return -1;
 }
 
 bool QMMemberTableView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == viewport() && event->type() == QEvent::Resize) fillVisible();
   if (event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && rowClick_) {
     const int index = rowForView(qobject_cast<QWidget*>(watched));

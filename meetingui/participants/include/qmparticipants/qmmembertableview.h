@@ -1,7 +1,10 @@
 // The member list's tables: a scrolling column of member rows, filled from
-// a data source by row number. A full reload reconfigures every row (rows
-// are kept and reused, as a table recycles them); a row reload touches one.
-// Both count, so a caller can tell which one a change caused.
+// a data source by row number. A row's view is made and filled only once it
+// scrolls into sight or a caller asks for it, so a meeting of hundreds costs
+// what its visible rows cost; a full reload refills the rows in sight and
+// leaves the others to be filled when they come into it. Rows are kept and
+// reused, as a table recycles them; a row reload touches one. Both reloads
+// count, so a caller can tell which one a change caused.
 //
 // REQUIRES: the main thread for everything.
 #ifndef QMPARTICIPANTS_QMMEMBERTABLEVIEW_H
@@ -10,6 +13,7 @@
 #include <QScrollArea>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QMMemberCellView;
@@ -31,7 +35,7 @@ class QMMemberTableView : public QScrollArea {
   // Nothing for a row outside the table.
   void reloadRow(int index);
   int numberOfRows() const { return static_cast<int>(shown_); }
-  // Null outside the rows shown.
+  // Null outside the rows shown; a row out of sight is made or filled now.
   QMMemberCellView* rowView(int index) const;
   // The row of a view inside a row (a button); -1 for none.
   int rowForView(const QWidget* view) const;
@@ -45,9 +49,18 @@ class QMMemberTableView : public QScrollArea {
 
  private:
   int rowWidth() const;
+  // The rows [first, last) the viewport shows.
+  std::pair<int, int> visibleRows() const;
+  // Makes, places and fills the row if it lacks its view or its content.
+  QMMemberCellView* fill(size_t index) const;
+  void fillVisible() const;
 
   QWidget* column_;
-  std::vector<QMMemberCellView*> rows_;
+  // By row number; null until the row was first needed. Mutable: asking for
+  // a row (rowView) makes it.
+  mutable std::vector<QMMemberCellView*> rows_;
+  // Rows whose content predates the last full reload.
+  mutable std::vector<bool> stale_;
   size_t shown_ = 0;
   CountRows count_;
   ConfigureRow configure_;
