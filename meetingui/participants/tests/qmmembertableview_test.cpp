@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kRowHeight = QMMemberCellView::kRowHeight;
 
-struct Table {
-  Table() {
+struct TableOfNames {
+  TableOfNames() {
     table.setDataSource([this] { return static_cast<int>(names.size()); },
                         [this](QMMemberCellView& row, int index) {
                           ++fills;
@@ -61,7 +61,7 @@ struct Table {
 };
 
 TEST(MemberTable, MakesAndFillsOnlyTheRowsInSight) {
-  Table t;
+  TableOfNames t;
   t.name(200, "a");
   t.table.reloadData();
   uikittest::processEvents();
@@ -88,7 +88,7 @@ TEST(MemberTable, MakesAndFillsOnlyTheRowsInSight) {
 }
 
 TEST(MemberTable, ARowAskedForOrScrolledBackShowsTheContentOfTheLastReload) {
-  Table t;
+  TableOfNames t;
   t.name(50, "a");
   t.table.reloadData();
   // Asked for, a row out of sight is made and filled.
