@@ -1251,13 +1251,20 @@ TEST_P(Conformance, APausedCameraCapturesAndSendsNothingUntilItResumes) {
 
   EXPECT_EQ(pcA_->PauseVideoCapture(camera_, true), 0);
   EXPECT_EQ(pcA_->PauseVideoCapture(camera_, true), 0);
-  // What was on its way has arrived once a window of sound passed with
-  // neither the sent count nor the own frames moving.
+  // What was on its way has arrived once neither the sent count nor the own
+  // frames moved across a stretch of both a window of sound and kQuiet, many
+  // pictures' time at the camera's pace: on a busy machine a window of sound
+  // alone may pass while the encoder still works through the pictures
+  // queued before the pause.
+  constexpr auto kQuiet = std::chrono::seconds(1);
   Counts settled = Report();
   int ownSettled = own.Count();
   for (int tries = 0; tries < 20; ++tries) {
     capture();
-    const Counts later = ReportUntil([&](const Counts& c) { return c.audio >= settled.audio + kWindow; });
+    const auto from = std::chrono::steady_clock::now();
+    const Counts later = ReportUntil([&](const Counts& c) {
+      return c.audio >= settled.audio + kWindow && std::chrono::steady_clock::now() - from >= kQuiet;
+    });
     const bool still = later.video == settled.video && own.Count() == ownSettled;
     settled = later;
     ownSettled = own.Count();
