@@ -46,14 +46,17 @@ std::mutex& ProbeDataMutex() {
 // changes the elements on the connection's media thread, never in a
 // streaming thread's callback. One probe does the holding: it fires when the
 // pad is idle (at once when no thread pushes through it, else as the push
-// under way returns) and then for every buffer, which it keeps waiting at
-// the pad until the probe goes. Its first call only posts the swap's end to
-// the media thread. By then the pad's streaming thread stands outside every
-// element after the pad: a microphone's in its source, reading the device,
-// or waiting at the pad; a speaker's upstream waiting at the pad with its
-// next buffer. No idle moment comes while a thread is stuck further down
-// (webrtcbin holds a stream back until negotiation), so the swap waits for
-// that rather than the media thread.
+// under way returns) and then for every buffer, downstream event and query,
+// which it keeps waiting at the pad until the probe goes: a mix that starts
+// during a speaker's swap first sends its caps and asks for an allocation,
+// and those, let through to the old speaker as it stopped, came back
+// flushing and left the mix playing nothing. Its first call only posts the
+// swap's end to the media thread. By then the pad's streaming thread stands
+// outside every element after the pad: a microphone's in its source,
+// reading the device, or waiting at the pad; a speaker's upstream waiting at
+// the pad with what it sends next. No idle moment comes while a thread is
+// stuck further down (webrtcbin holds a stream back until negotiation), so
+// the swap waits for that rather than the media thread.
 //
 // The old element is then locked out of the bin's own state changes (a sink
 // going to PLAYING elsewhere in the pipeline makes the bin set every child's
@@ -145,9 +148,9 @@ void BeginSwap(GstElement* bin, const char* key, GstElement* next, GstPad* pad,
   g_object_set_data_full(G_OBJECT(bin), key, p, &FreePendingSwap);
   // The probe may fire here and now; its end runs later on this thread,
   // when the id is kept.
-  constexpr auto kHold =
-      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_IDLE | GST_PAD_PROBE_TYPE_BLOCK |
-                                   GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST);
+  constexpr auto kHold = static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_IDLE |
+                                                      GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM |
+                                                      GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM);
   p->probe = gst_pad_add_probe(pad, kHold, &OnHeld, call, &FreeHoldCall);
 }
 

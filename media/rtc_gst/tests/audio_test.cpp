@@ -1,16 +1,19 @@
 // The webrtcbin backend's own sound: a sound file ends by itself once
-// played, and echo cancellation and noise suppression are refused, with
-// nothing changed, when GStreamer's webrtcdsp is not installed; switched on,
-// the microphone still sends, and the noise suppressor quietens one that
-// hears only noise.
+// played, a speaker swapped as its mix starts gets all of the mix, and echo
+// cancellation and noise suppression are refused, with nothing changed,
+// when GStreamer's webrtcdsp is not installed; switched on, the microphone
+// still sends, and the noise suppressor quietens one that hears only noise.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "gst_audio.h"
 #include "gst_media.h"
@@ -181,6 +184,94 @@ TEST_F(GstAudio, TheEchoProbeHearsTheSpeakerOnlyWhileACancellerListens) {
 
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_object_unref(sink);
+  gst_object_unref(pipeline);
+}
+
+// What passes a pad downstream (buffers, events, queries), counted.
+void CountPassing(GstPad* pad, std::atomic<int>* count) {
+  gst_pad_add_probe(
+      pad,
+      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM |
+                                   GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM),
+      [](GstPad*, GstPadProbeInfo*, gpointer data) {
+        static_cast<std::atomic<int>*>(data)->fetch_add(1);
+        return GST_PAD_PROBE_OK;
+      },
+      count, nullptr);
+}
+
+// A speaker swapped just as the mix starts: while the swap waits for its
+// end on the media thread, nothing of the mix reaches the old speaker, not
+// even its format or its allocation query, which the old one, stopping,
+// would refuse; the new one then gets all of it and plays. The swap's end
+// runs when the test says, in place of the media thread.
+TEST_F(GstAudio, ASpeakerSwappedAsTheMixStartsGetsAllOfItAndTheOldOneNothing) {
+  gst::EnsureGstInit();
+  GstElement* speaker = gst::MakeSpeakerBin(nullptr, std::string());
+  ASSERT_NE(speaker, nullptr);
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  GstElement* tone = gst_element_factory_make("audiotestsrc", nullptr);
+  ASSERT_NE(tone, nullptr);
+  g_object_set(tone, "is-live", TRUE, nullptr);
+  gst_bin_add_many(GST_BIN(pipeline), tone, speaker, nullptr);
+  GstPad* input = gst::AddSpeakerInput(speaker);
+  ASSERT_NE(input, nullptr);
+  GstPad* out = gst_element_get_static_pad(tone, "src");
+  ASSERT_EQ(gst_pad_link(out, input), GST_PAD_LINK_OK);
+  // The tone held back: the mix has not started.
+  const gulong held = gst_pad_add_probe(
+      out, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
+      [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }, nullptr, nullptr);
+  GstElement* old = gst_bin_get_by_name(GST_BIN(speaker), gst::kSpeakerName);
+  ASSERT_NE(old, nullptr);
+  GstPad* oldIn = gst_element_get_static_pad(old, "sink");
+  GstPad* before = gst_pad_get_peer(oldIn);
+  ASSERT_NE(before, nullptr);
+  GstElement* last = gst_pad_get_parent_element(before);
+  ASSERT_NE(last, nullptr);
+  GstPad* mixing = gst_element_get_static_pad(last, "sink");
+  gst_object_unref(last);
+  std::atomic<int> toOld{0};
+  std::atomic<int> mixed{0};
+  CountPassing(oldIn, &toOld);
+  CountPassing(mixing, &mixed);
+  ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+
+  std::mutex mu;
+  std::vector<std::function<void()>> ends;
+  GstElement* next = gst_element_factory_make("fakesink", nullptr);
+  ASSERT_NE(next, nullptr);
+  g_object_set(next, "sync", TRUE, "async", FALSE, nullptr);
+  gst_object_ref(next);
+  std::atomic<int> played{0};
+  CountBuffers(next, "sink", &played);
+  ASSERT_TRUE(gst::SwapSpeaker(speaker, next, [&](std::function<void()> task) {
+    std::lock_guard<std::mutex> lock(mu);
+    ends.push_back(std::move(task));
+  }));
+  // Nothing flowed: the swap's end is asked for at once.
+  ASSERT_TRUE(partytest::Eventually([&] {
+    std::lock_guard<std::mutex> lock(mu);
+    return !ends.empty();
+  }, kBound));
+  const int oldBefore = toOld.load();
+  gst_pad_remove_probe(out, held);
+  // The mix starts: its first event reaches the element before the held pad.
+  EXPECT_TRUE(partytest::Eventually([&] { return mixed.load() > 0; }, kBound));
+  std::function<void()> end;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    end = ends.front();
+  }
+  end();
+  EXPECT_EQ(toOld.load(), oldBefore) << "the old speaker got some of the mix during the swap";
+  EXPECT_TRUE(partytest::Eventually([&] { return played.load() >= 10; }, kBound))
+      << "the new speaker plays nothing";
+
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  for (GstPad* p : {out, oldIn, before, mixing}) gst_object_unref(p);
+  gst_object_unref(old);
+  gst_object_unref(next);
   gst_object_unref(pipeline);
 }
 

@@ -865,7 +865,11 @@ class RateConformance : public Conformance {
     unsetenv(gst::kTestCameraPatternSetting);
     Conformance::TearDown();
   }
-  // The far side's video rate (bit/s) over a few seconds of its reports.
+  // The far side's video rate (bit/s) once the encoder's rate control has
+  // settled: over back-to-back windows of kMeasure from its first video, the
+  // first that agrees with the one before within kSteady (or the last within
+  // the bound). A slow machine feeds the encoder a backlog as it starts, and
+  // it overshoots for longer before its frame dropping catches up.
   double FarVideoRate() {
     auto report = [&] {
       const size_t before = b_->With([&] { return b_->reports.size(); });
@@ -874,20 +878,29 @@ class RateConformance : public Conformance {
       return std::make_pair(std::chrono::steady_clock::now(),
                             ReceivedVideoBytes(*b_->With([&] { return b_->reports.back(); })));
     };
-    // The encoder's rate control settles first.
-    auto settled = report();
-    while (settled.second <= 0 || std::chrono::steady_clock::now() - settled.first < kSettle) {
-      if (std::chrono::steady_clock::now() - settled.first > kBound) return -1;
-      settled.second = report().second;
+    const auto end = std::chrono::steady_clock::now() + kBound;
+    auto from = report();
+    while (from.second <= 0) {
+      if (std::chrono::steady_clock::now() > end) return -1;
+      from = report();
     }
-    settled = report();
-    auto last = settled;
-    while (last.first - settled.first < kMeasure) last = report();
-    const double seconds = std::chrono::duration<double>(last.first - settled.first).count();
-    return 8.0 * static_cast<double>(last.second - settled.second) / seconds;
+    double before = -1;
+    double rate = -1;
+    while (std::chrono::steady_clock::now() < end) {
+      auto to = report();
+      while (to.first - from.first < kMeasure) to = report();
+      const double seconds = std::chrono::duration<double>(to.first - from.first).count();
+      rate = 8.0 * static_cast<double>(to.second - from.second) / seconds;
+      if (before > 0 && std::abs(rate - before) <= kSteady * before) break;
+      before = rate;
+      from = to;
+    }
+    return rate;
   }
-  static constexpr auto kSettle = std::chrono::seconds(2);
+  // The encoder's distance between key frames at the camera's pace: each
+  // window holds one.
   static constexpr auto kMeasure = std::chrono::seconds(4);
+  static constexpr double kSteady = 0.1;
 };
 
 // Each kind's encoder takes its own configured rate when its track is made:
@@ -1238,13 +1251,20 @@ TEST_P(Conformance, APausedCameraCapturesAndSendsNothingUntilItResumes) {
 
   EXPECT_EQ(pcA_->PauseVideoCapture(camera_, true), 0);
   EXPECT_EQ(pcA_->PauseVideoCapture(camera_, true), 0);
-  // What was on its way has arrived once a window of sound passed with
-  // neither the sent count nor the own frames moving.
+  // What was on its way has arrived once neither the sent count nor the own
+  // frames moved across a stretch of both a window of sound and kQuiet, many
+  // pictures' time at the camera's pace: on a busy machine a window of sound
+  // alone may pass while the encoder still works through the pictures
+  // queued before the pause.
+  constexpr auto kQuiet = std::chrono::seconds(1);
   Counts settled = Report();
   int ownSettled = own.Count();
   for (int tries = 0; tries < 20; ++tries) {
     capture();
-    const Counts later = ReportUntil([&](const Counts& c) { return c.audio >= settled.audio + kWindow; });
+    const auto from = std::chrono::steady_clock::now();
+    const Counts later = ReportUntil([&](const Counts& c) {
+      return c.audio >= settled.audio + kWindow && std::chrono::steady_clock::now() - from >= kQuiet;
+    });
     const bool still = later.video == settled.video && own.Count() == ownSettled;
     settled = later;
     ownSettled = own.Count();

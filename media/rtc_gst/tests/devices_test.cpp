@@ -277,7 +277,6 @@ class GstPlugging : public ::testing::Test {
     b_.pc = pcB_.get();
     if (processing_) {
       ASSERT_EQ(pcA_->SetAudioProcessing(true, true), 0);
-      ASSERT_EQ(pcB_->SetAudioProcessing(true, true), 0);
     }
     ASSERT_TRUE(Choose(pcA_.get(), true, microphones_[0].empty() ? Tone(a) : microphones_[0]));
     ASSERT_TRUE(Choose(pcB_.get(), true, microphones_[1].empty() ? Tone(1 - a) : microphones_[1]));
@@ -397,7 +396,10 @@ class GstPlugging : public ::testing::Test {
   }
 
   nimbotest::PulseServer* pulse_ = nullptr;
-  // Echo cancellation and noise suppression on both sides, as in a meeting.
+  // Echo cancellation and noise suppression on A, as in a meeting. Not on
+  // B: on the test devices both send the same tone, and B's canceller,
+  // hearing that tone played, may take its own for an echo and remove it:
+  // A then plays next to silence.
   bool processing_ = false;
   // A's and B's microphones in place of the tones' monitors.
   std::vector<std::string> microphones_{2};
@@ -490,8 +492,8 @@ TEST_F(GstPlugging, AMicrophoneUnpluggedWithNoneLeftNeverRecordsASpeakersMonitor
   EXPECT_TRUE(Heard(&played, &why)) << why;
 }
 
-// Both sides in a call on the test devices, echo cancellation on, and then
-// no sink left on the sound server.
+// Both sides in a call on the test devices, A's echo cancellation on, and
+// then no sink left on the sound server.
 class GstPluggingAlone : public GstPlugging {
  protected:
   void CallOnTheTestDevicesWithNoSink() {
@@ -512,9 +514,7 @@ class GstPluggingAlone : public GstPlugging {
 // good in the middle of a buffer; the connection falls back to the test
 // speaker and is told to take it, as a device manager that follows removals
 // does. Each speaker plugged in afterwards and chosen is heard.
-// Off for now: about one run in three on busy cores, a speaker chosen after
-// one went gets its stream but plays next to silence.
-TEST_F(GstPluggingAlone, DISABLED_ASpeakerPluggedAfterTheOnlyOneWentIsHeard) {
+TEST_F(GstPluggingAlone, ASpeakerPluggedAfterTheOnlyOneWentIsHeard) {
   ASSERT_NO_FATAL_FAILURE(CallOnTheTestDevicesWithNoSink());
   std::string why;
   for (const char* name : {"NimboHeadset", "NimboHeadsetAgain", "NimboHeadsetOnceMore"}) {
