@@ -1,7 +1,10 @@
 #include "qmrtc/qmrtcmediavideorenderview.h"
 
 #include <QImage>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <atomic>
@@ -18,46 +21,71 @@ namespace qmrtc {
 
 namespace {
 
-// Draws an I420 frame into *image at the given size (BT.601, studio range),
-// reusing its buffer when it has that size already; false when the planes
-// do not fit. Scaling runs on the smaller of the two: a frame drawn larger
-// is converted at its own size and the picture scaled, a frame drawn
-// smaller is scaled in its planes (a third of the bytes of a picture)
-// and converted at the size it is drawn at.
-bool drawInto(const corvid::VideoFrame& frame, const QSize& size, QImage* image) {
+// The frame's planes, or false when they do not fit its size.
+struct Planes {
+  const uint8_t* y;
+  const uint8_t* u;
+  const uint8_t* v;
+  int yStride;
+  int cStride;
+};
+
+bool planesOf(const corvid::VideoFrame& frame, Planes* planes) {
   const int w = frame.width;
   const int h = frame.height;
   if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return false;
-  if (size.width() <= 0 || size.height() <= 0 || size.width() > 16384 || size.height() > 16384)
-    return false;
   const int cw = (w + 1) / 2;
   const int ch = (h + 1) / 2;
   const size_t ySize = static_cast<size_t>(w) * static_cast<size_t>(h);
   const size_t cSize = static_cast<size_t>(cw) * static_cast<size_t>(ch);
   if (frame.data.size() < ySize + 2 * cSize) return false;
-  const uint8_t* y = frame.data.data();
-  const uint8_t* u = y + ySize;
-  const uint8_t* v = u + cSize;
-  int yStride = w;
-  int cStride = cw;
-  const int dw = size.width();
-  const int dh = size.height();
+  planes->y = frame.data.data();
+  planes->u = planes->y + ySize;
+  planes->v = planes->u + cSize;
+  planes->yStride = w;
+  planes->cStride = cw;
+  return true;
+}
+
+bool drawableSize(const QSize& size) {
+  return size.width() > 0 && size.height() > 0 && size.width() <= 16384 && size.height() <= 16384;
+}
+
+// A frame drawn larger than it is: converted at its own size (BT.601,
+// studio range) into argb, 4 bytes a pixel, rows without padding; its
+// scaling runs on the converted picture.
+bool convertAtFrameSize(const corvid::VideoFrame& frame, std::vector<uint8_t>* argb) {
+  Planes p;
+  if (!planesOf(frame, &p)) return false;
+  argb->resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 4);
+  // The library's ARGB is the picture's 0xAARRGGBB word in memory order.
+  return libyuv::I420ToARGB(p.y, p.yStride, p.u, p.cStride, p.v, p.cStride, argb->data(),
+                            frame.width * 4, frame.width, frame.height) == 0;
+}
+
+// Makes *image an RGB32 picture of that size, reusing its buffer when it
+// has that size already.
+bool sizeImage(const QSize& size, QImage* image) {
   if (image->size() != size || image->format() != QImage::Format_RGB32) {
     *image = QImage(size, QImage::Format_RGB32);
-    if (image->isNull()) return false;
   }
+  return !image->isNull();
+}
+
+// Draws an I420 frame no larger than size into *image at that size: scaled
+// in its planes (a third of the bytes of a picture) and converted at the
+// size it is drawn at.
+bool drawSmallerInto(const corvid::VideoFrame& frame, const QSize& size, QImage* image) {
+  Planes p;
+  if (!planesOf(frame, &p) || !drawableSize(size) || !sizeImage(size, image)) return false;
+  const int w = frame.width;
+  const int h = frame.height;
+  const int dw = size.width();
+  const int dh = size.height();
   uint8_t* out = image->bits();
   const int outStride = static_cast<int>(image->bytesPerLine());
   // Kept between frames: the main thread draws every view.
   thread_local std::vector<uint8_t> scaled;
-  // The library's ARGB is the picture's 0xAARRGGBB word in memory order.
-  if (static_cast<int64_t>(dw) * dh > static_cast<int64_t>(w) * h) {
-    scaled.resize(ySize * 4);
-    if (libyuv::I420ToARGB(y, yStride, u, cStride, v, cStride, scaled.data(), w * 4, w, h) != 0)
-      return false;
-    return libyuv::ARGBScale(scaled.data(), w * 4, w, h, out, outStride, dw, dh,
-                             libyuv::kFilterBilinear) == 0;
-  }
   if (dw != w || dh != h) {
     const int dcw = (dw + 1) / 2;
     const int dch = (dh + 1) / 2;
@@ -67,16 +95,47 @@ bool drawInto(const corvid::VideoFrame& frame, const QSize& size, QImage* image)
     uint8_t* sy = scaled.data();
     uint8_t* su = sy + dySize;
     uint8_t* sv = su + dcSize;
-    if (libyuv::I420Scale(y, yStride, u, cStride, v, cStride, w, h, sy, dw, su, dcw, sv, dcw, dw, dh,
-                          libyuv::kFilterBilinear) != 0)
+    if (libyuv::I420Scale(p.y, p.yStride, p.u, p.cStride, p.v, p.cStride, w, h, sy, dw, su, dcw,
+                          sv, dcw, dw, dh, libyuv::kFilterBilinear) != 0)
       return false;
-    y = sy;
-    u = su;
-    v = sv;
-    yStride = dw;
-    cStride = dcw;
+    p = Planes{sy, su, sv, dw, dcw};
   }
-  return libyuv::I420ToARGB(y, yStride, u, cStride, v, cStride, out, outStride, dw, dh) == 0;
+  return libyuv::I420ToARGB(p.y, p.yStride, p.u, p.cStride, p.v, p.cStride, out, outStride, dw,
+                            dh) == 0;
+}
+
+// The part clip (in the picture's own coordinates) of the frame-size
+// picture argb scaled to size, written at out (the picture's top left).
+bool scaleClip(const std::vector<uint8_t>& argb, const QSize& frame, uint8_t* out, int outStride,
+               const QSize& size, const QRect& clip) {
+  return libyuv::ARGBScaleClip(argb.data(), frame.width() * 4, frame.width(), frame.height(), out,
+                               outStride, size.width(), size.height(), clip.x(), clip.y(),
+                               clip.width(), clip.height(), libyuv::kFilterBilinear) == 0;
+}
+
+// The painter's device when it is a plain 32-bit picture the view's own
+// coordinates reach by a whole-pixel shift (a backing store's image), and
+// that shift; null otherwise (a scaled screen, a printer, another format).
+QImage* plainImageOf(QPainter& painter, QPoint* shift) {
+  QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || painter.hasClipping())
+    return nullptr;
+  QPaintDevice* device = engine->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format format = image->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied)
+    return nullptr;
+  // Writing into a shared picture would detach it from the painter.
+  if (!image->isDetached() || image->devicePixelRatio() != 1.0) return nullptr;
+  const QTransform t = painter.deviceTransform();
+  if (t.type() > QTransform::TxTranslate) return nullptr;
+  const int dx = static_cast<int>(t.dx());
+  const int dy = static_cast<int>(t.dy());
+  if (dx != t.dx() || dy != t.dy()) return nullptr;
+  *shift = QPoint(dx, dy);
+  return image;
 }
 
 }  // namespace
@@ -240,11 +299,14 @@ QRect QMRTCMediaVideoRenderView::pictureRect(const QSize& picture) const {
                scaled.width(), scaled.height());
 }
 
-void QMRTCMediaVideoRenderView::paintEvent(QPaintEvent*) {
-  // Each frame is scaled and converted once, at the first draw that shows
-  // it, to the size it is drawn at; later draws of the same frame (an
-  // overlay that repaints, an expose) only copy that picture, and a new
-  // size converts the same frame again.
+void QMRTCMediaVideoRenderView::paintEvent(QPaintEvent* event) {
+  // Each frame is converted once, at the first draw that shows it; later
+  // draws of the same frame (an overlay that repaints, an expose) reuse
+  // that. A frame drawn smaller is kept as the picture at the size drawn,
+  // and a new size converts it again; one drawn larger is kept at its own
+  // size and scaled at each draw, straight into the window's picture when
+  // the painter draws on a plain one (no copy of the whole picture), else
+  // into a picture of the size drawn that is copied.
   bool fresh = false;
   {
     std::lock_guard<std::mutex> lock(sink_->mu);
@@ -254,26 +316,72 @@ void QMRTCMediaVideoRenderView::paintEvent(QPaintEvent*) {
       fresh = true;
     }
   }
-  if (fresh) pictureCurrent_ = false;
+  if (fresh) {
+    pictureCurrent_ = false;
+    argbCurrent_ = false;
+  }
   QPainter painter(this);
   const QRect target = frame_ && width() > 0 && height() > 0
                            ? pictureRect(QSize(frame_->width, frame_->height))
                            : QRect();
-  if (target.isEmpty()) {
-    painter.fillRect(rect(), Qt::black);
+  const auto black = [&] { painter.fillRect(rect(), Qt::black); };
+  if (target.isEmpty() || !drawableSize(target.size())) {
+    black();
     return;
   }
-  if (!pictureCurrent_ || picture_.size() != target.size()) {
-    pictureCurrent_ = drawInto(*frame_, target.size(), &picture_);
-    if (!pictureCurrent_) {
-      painter.fillRect(rect(), Qt::black);
+  const QSize frameSize(frame_->width, frame_->height);
+  const bool larger = static_cast<int64_t>(target.width()) * target.height() >
+                      static_cast<int64_t>(frameSize.width()) * frameSize.height();
+  if (larger && !argbCurrent_) {
+    argbCurrent_ = convertAtFrameSize(*frame_, &argb_);
+    if (!argbCurrent_) {
+      black();
       return;
     }
     converted_++;
   }
   // Only the bars around the picture are filled; the picture covers the rest.
-  const QRegion bars = QRegion(rect()).subtracted(QRegion(target));
-  for (const QRect& r : bars) painter.fillRect(r, Qt::black);
+  const auto bars = [&] {
+    const QRegion around = QRegion(rect()).subtracted(QRegion(target));
+    for (const QRect& r : around) painter.fillRect(r, Qt::black);
+  };
+  QPoint shift;
+  QImage* device = larger ? plainImageOf(painter, &shift) : nullptr;
+  if (device != nullptr && device->rect().contains(target.translated(shift))) {
+    // Only what the draw covers is written: the rest of the window's
+    // picture is another widget's.
+    const QRect placed = target.translated(shift);
+    uint8_t* out = device->bits() + static_cast<ptrdiff_t>(placed.y()) * device->bytesPerLine() +
+                   static_cast<ptrdiff_t>(placed.x()) * 4;
+    const int stride = static_cast<int>(device->bytesPerLine());
+    for (const QRect& r : event->region().intersected(target)) {
+      if (!scaleClip(argb_, frameSize, out, stride, target.size(),
+                     r.translated(-target.topLeft()))) {
+        black();
+        return;
+      }
+    }
+    bars();
+    drawnInPlace_++;
+    drawn_++;
+    return;
+  }
+  if (!pictureCurrent_ || picture_.size() != target.size()) {
+    if (larger) {
+      pictureCurrent_ = sizeImage(target.size(), &picture_) &&
+                        scaleClip(argb_, frameSize, picture_.bits(),
+                                  static_cast<int>(picture_.bytesPerLine()), target.size(),
+                                  QRect(QPoint(0, 0), target.size()));
+    } else {
+      pictureCurrent_ = drawSmallerInto(*frame_, target.size(), &picture_);
+      if (pictureCurrent_) converted_++;
+    }
+    if (!pictureCurrent_) {
+      black();
+      return;
+    }
+  }
+  bars();
   painter.drawImage(target.topLeft(), picture_);
   drawn_++;
 }

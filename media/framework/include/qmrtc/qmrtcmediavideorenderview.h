@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <QRect>
@@ -60,6 +61,8 @@ class QMRTCMediaVideoRenderView : public uikit::View {
   uint64_t framesDrawn() const { return drawn_; }
   // Frames converted to pictures for drawing.
   uint64_t framesConverted() const { return converted_; }
+  // Of the repaints, those drawn straight into the painter's picture.
+  uint64_t framesDrawnInPlace() const { return drawnInPlace_; }
 
   std::string renderStreamId;
   bool isVideoRenderer = true;
@@ -89,6 +92,7 @@ class QMRTCMediaVideoRenderView : public uikit::View {
   int policy_ = kQMRTCVideoLayoutAspectFit;
   uint64_t drawn_ = 0;
   uint64_t converted_ = 0;
+  uint64_t drawnInPlace_ = 0;
   // The frame of the sink's picture number pictureSeq_, and that frame as
   // the picture drawn last, at its size; its buffer is kept for the next
   // frame of that size.
@@ -97,6 +101,9 @@ class QMRTCMediaVideoRenderView : public uikit::View {
   QImage picture_;
   // picture_ shows frame_.
   bool pictureCurrent_ = false;
+  // frame_ converted at its own size, for one drawn larger than it is.
+  std::vector<uint8_t> argb_;
+  bool argbCurrent_ = false;
 };
 
 }  // namespace qmrtc

@@ -320,6 +320,64 @@ TEST_F(RenderViewDraws, BarsKeepTheirColourAndPlaceDrawnSmallerTheSameOrLarger) 
   }
 }
 
+TEST_F(RenderViewDraws, APictureDrawnStraightIntoAPlainImageMatchesTheCopiedOne) {
+  // Bars drawn larger, the view away from the window's corner and taller
+  // than the picture: drawn into a plain 32-bit image (in place) and into
+  // one of another format (through a copy of the picture) the two agree
+  // pixel for pixel, bars included, and a draw of part of the view writes
+  // that part only.
+  view_->setFrame(uikit::Rect{24, 12, 320, 200});
+  window_.setContentSize(uikit::Size{368, 224});
+  deliver({rtctest::ColourBars(160, 90)});
+  ASSERT_TRUE(loop_.runUntil([&] { return view_->framesDrawn() >= 1; }, 10000));
+  struct Case {
+    const char* what;
+    QRegion region;
+  };
+  const Case kDraws[] = {
+      {"the whole view", QRegion(0, 0, 320, 200)},
+      {"two strips across picture and bars", QRegion(0, 0, 320, 24) + QRegion(100, 60, 50, 140)},
+      {"the picture's last column and row", QRegion(319, 0, 1, 200) + QRegion(0, 189, 320, 1)},
+  };
+  const QPoint at(24, 12);
+  const QRgb kUntouched = qRgb(1, 2, 3);
+  for (const Case& c : kDraws) {
+    SCOPED_TRACE(c.what);
+    QImage plain(368, 224, QImage::Format_RGB32);
+    QImage other(368, 224, QImage::Format_RGB888);
+    plain.fill(kUntouched);
+    other.fill(kUntouched);
+    const uint64_t inPlace = view_->framesDrawnInPlace();
+    view_->render(&plain, at, c.region);
+    EXPECT_EQ(view_->framesDrawnInPlace(), inPlace + 1);
+    view_->render(&other, at, c.region);
+    EXPECT_EQ(view_->framesDrawnInPlace(), inPlace + 1) << "the other format is drawn by copy";
+    int mismatches = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+      for (int x = 0; x < plain.width(); ++x) {
+        const QRgb got = plain.pixel(x, y) | 0xff000000u;
+        const QRgb want = other.pixel(x, y) | 0xff000000u;
+        const bool drawn = c.region.contains(QPoint(x, y) - at);
+        if (got != want || (got == (kUntouched | 0xff000000u)) == drawn) {
+          if (mismatches++ < 5)
+            ADD_FAILURE() << "at " << x << "," << y << (drawn ? " (drawn)" : " (not drawn)")
+                          << ": " << std::hex << got << " against " << want;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+  // In place the bars keep their colours: white first, blue last, black
+  // above and below the picture.
+  QImage plain(368, 224, QImage::Format_RGB32);
+  view_->render(&plain, at);
+  EXPECT_EQ(QColor(plain.pixel(at + QPoint(160, 4))), QColor(Qt::black));
+  EXPECT_GT(qBlue(plain.pixel(at + QPoint(40, 100))), 230);
+  EXPECT_GT(qRed(plain.pixel(at + QPoint(40, 100))), 230);
+  EXPECT_GT(qBlue(plain.pixel(at + QPoint(280, 100))), 230);
+  EXPECT_LT(qRed(plain.pixel(at + QPoint(280, 100))), 24);
+}
+
 TEST_F(RenderViewDraws, ACameraTurnedOffCapturesOnlyWhileAViewOfItIsSeen) {
   camera_->muteVideo(true);
   EXPECT_FALSE(peer_->CapturePaused(track_)) << "its preview is seen";
