@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <utility>
 
 #include "qt_convert.h"
 #include "uikit/main_thread.h"
@@ -122,26 +123,33 @@ void Label::paintEvent(QPaintEvent* event) {
     return;
   }
   Look now = look();
-  if (keptPicture_.isNull() || !(now == kept_)) {
-    QImage picture((QSizeF(size()) * now.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(now.dpr);
-    picture.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
-    picture.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
-    picture.fill(Qt::transparent);
-    keptElided_ = isElided();
-    {
-      QPainter painter(&picture);
-      painter.setFont(font());
-      painter.setLayoutDirection(layoutDirection());
-      paintLayer(painter);
-      drawPlainText(painter, keptElided_);
+  if (kept_.picture.isNull() || !(now == kept_.look)) {
+    if (!previous_.picture.isNull() && now == previous_.look) {
+      std::swap(kept_, previous_);
+    } else {
+      Kept fresh;
+      fresh.picture = QImage((QSizeF(size()) * now.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+      fresh.picture.setDevicePixelRatio(now.dpr);
+      fresh.picture.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+      fresh.picture.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+      fresh.picture.fill(Qt::transparent);
+      fresh.elided = isElided();
+      {
+        QPainter painter(&fresh.picture);
+        painter.setFont(font());
+        painter.setLayoutDirection(layoutDirection());
+        paintLayer(painter);
+        drawPlainText(painter, fresh.elided);
+      }
+      fresh.look = std::move(now);
+      ++textLayouts_;
+      previous_ = std::move(kept_);
+      kept_ = std::move(fresh);
     }
-    keptPicture_ = std::move(picture);
-    kept_ = std::move(now);
   }
   QPainter painter(this);
-  painter.drawImage(QPoint(0, 0), keptPicture_);
-  syncElidedToolTip(keptElided_);
+  painter.drawImage(QPoint(0, 0), kept_.picture);
+  syncElidedToolTip(kept_.elided);
 }
 
 // As the label itself draws plain text, or cut with an ellipsis.

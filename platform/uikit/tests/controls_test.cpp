@@ -200,6 +200,50 @@ TEST(Label, ShowsEveryChangeOfItsLookAsAFreshLabelDoes) {
   EXPECT_EQ(direct(ours), direct(qt));
 }
 
+// A label that goes back and forth between two texts draws each from its
+// kept picture, and each time as a label made afresh with that text does.
+TEST(Label, GoesBackToTheLookBeforeWithoutLayingItOutAgain) {
+  auto shot = [](Label& label) {
+    QWidget host;
+    host.resize(label.size());
+    label.setParent(&host);
+    QImage img(host.size(), QImage::Format_ARGB32);
+    img.fill(Qt::darkGray);
+    host.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    label.setParent(nullptr);
+    return img;
+  };
+  auto freshShot = [&shot](const char* text, Color color) {
+    Label fresh(text);
+    fresh.resize(160, 24);
+    fresh.setTextColor(color);
+    return shot(fresh);
+  };
+  const char* muted = "张三 已被静音";
+  const char* unmuted = "张三 已解除静音";
+  Label label(muted);
+  label.resize(160, 24);
+  label.setTextColor(Color::white());
+  for (int turn = 0; turn < 3; ++turn) {
+    SCOPED_TRACE(turn);
+    label.setStringValue(muted);
+    EXPECT_EQ(shot(label), freshShot(muted, Color::white()));
+    label.setStringValue(unmuted);
+    EXPECT_EQ(shot(label), freshShot(unmuted, Color::white()));
+  }
+  EXPECT_EQ(label.textLayouts(), 2);
+  // A third look pushes the oldest out; the two latest stay kept.
+  label.setTextColor(Color::rgb255(255, 0, 0));
+  EXPECT_EQ(shot(label), freshShot(unmuted, Color::rgb255(255, 0, 0)));
+  EXPECT_EQ(label.textLayouts(), 3);
+  label.setTextColor(Color::white());
+  EXPECT_EQ(shot(label), freshShot(unmuted, Color::white()));
+  EXPECT_EQ(label.textLayouts(), 3);
+  label.setStringValue(muted);
+  EXPECT_EQ(shot(label), freshShot(muted, Color::white()));
+  EXPECT_EQ(label.textLayouts(), 4);
+}
+
 TEST(View, PaintsItsBackgroundCornerRadiusAndBorder) {
   View v;
   v.resize(40, 40);
