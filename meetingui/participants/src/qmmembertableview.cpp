@@ -56,6 +56,7 @@ void QMMemberTableView::reloadData() {
     }
   }
   shown_ = static_cast<size_t>(wanted);
+  waiting_.assign(rows_.size(), false);
 }
 
 // The rows take the visible width, so a panel narrower than the list's own
@@ -69,20 +70,55 @@ int QMMemberTableView::rowWidth() const {
 void QMMemberTableView::resizeEvent(QResizeEvent* event) {
   QScrollArea::resizeEvent(event);
   const int width = rowWidth();
-  if (column_->width() == width) return;
-  column_->resize(width, column_->height());
-  for (size_t i = 0; i < shown_; ++i) rows_[i]->resize(width, QMMemberCellView::kRowHeight);
+  if (column_->width() != width) {
+    column_->resize(width, column_->height());
+    for (size_t i = 0; i < shown_; ++i) rows_[i]->resize(width, QMMemberCellView::kRowHeight);
+  }
+  fillSeenRows();
 }
 
 void QMMemberTableView::reloadRow(int index) {
   if (index < 0 || static_cast<size_t>(index) >= shown_) return;
   ++rowReloads_;
-  if (configure_) configure_(*rows_[static_cast<size_t>(index)], index);
+  const auto at = static_cast<size_t>(index);
+  if (rowSeen(at)) {
+    fillRow(at);
+  } else {
+    waiting_[at] = true;
+  }
 }
 
 QMMemberCellView* QMMemberTableView::rowView(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= shown_) return nullptr;
-  return rows_[static_cast<size_t>(index)];
+  const auto at = static_cast<size_t>(index);
+  if (waiting_[at]) fillRow(at);
+  return rows_[at];
+}
+
+bool QMMemberTableView::rowSeen(size_t index) const {
+  return isVisible() && !rows_[index]->visibleRegion().isEmpty();
+}
+
+void QMMemberTableView::fillRow(size_t index) const {
+  waiting_[index] = false;
+  ++rowFills_;
+  if (configure_) configure_(*rows_[index], static_cast<int>(index));
+}
+
+void QMMemberTableView::fillSeenRows() {
+  for (size_t i = 0; i < shown_; ++i) {
+    if (waiting_[i] && rowSeen(i)) fillRow(i);
+  }
+}
+
+void QMMemberTableView::showEvent(QShowEvent* event) {
+  QScrollArea::showEvent(event);
+  fillSeenRows();
+}
+
+void QMMemberTableView::scrollContentsBy(int dx, int dy) {
+  QScrollArea::scrollContentsBy(dx, dy);
+  fillSeenRows();
 }
 
 int QMMemberTableView::rowForView(const QWidget* view) const {

@@ -1,7 +1,10 @@
 // The member list's tables: a scrolling column of member rows, filled from
 // a data source by row number. A full reload reconfigures every row (rows
 // are kept and reused, as a table recycles them); a row reload touches one.
-// Both count, so a caller can tell which one a change caused.
+// Both count, so a caller can tell which one a change caused. A row reload
+// of a row nobody sees (the table hidden, the row scrolled away) waits until
+// the row comes into sight or is asked for: a member's every mute passes
+// here, in a meeting of hundreds.
 //
 // REQUIRES: the main thread for everything.
 #ifndef QMPARTICIPANTS_QMMEMBERTABLEVIEW_H
@@ -31,20 +34,29 @@ class QMMemberTableView : public QScrollArea {
   // Nothing for a row outside the table.
   void reloadRow(int index);
   int numberOfRows() const { return static_cast<int>(shown_); }
-  // Null outside the rows shown.
+  // Null outside the rows shown; a row with a reload waiting is filled
+  // first.
   QMMemberCellView* rowView(int index) const;
   // The row of a view inside a row (a button); -1 for none.
   int rowForView(const QWidget* view) const;
   uint64_t reloadCount() const { return reloads_; }
   uint64_t rowReloadCount() const { return rowReloads_; }
+  // The rows filled by row reloads, waiting ones as they are done.
+  uint64_t rowFillCount() const { return rowFills_; }
   void setTableBackground(const QColor& color);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
 
  private:
   int rowWidth() const;
+  bool rowSeen(size_t index) const;
+  void fillRow(size_t index) const;
+  // The waiting rows that came into sight.
+  void fillSeenRows();
 
   QWidget* column_;
   std::vector<QMMemberCellView*> rows_;
@@ -55,6 +67,9 @@ class QMMemberTableView : public QScrollArea {
   std::function<void(int)> rowClick_;
   uint64_t reloads_ = 0;
   uint64_t rowReloads_ = 0;
+  // Filled from const rowView.
+  mutable uint64_t rowFills_ = 0;
+  mutable std::vector<bool> waiting_;
 };
 
 #endif  // QMPARTICIPANTS_QMMEMBERTABLEVIEW_H
