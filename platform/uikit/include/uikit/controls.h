@@ -88,6 +88,8 @@ class Label : public QLabel, public Layer {
     Look look;
     QImage picture;
     bool elided = false;
+    // Where the picture is not clear, in the label's coordinates.
+    QRect inked;
   };
 
   void render();
