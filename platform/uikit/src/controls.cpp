@@ -51,7 +51,14 @@ void Label::setStringValue(const std::string& text) {
 
 void Label::setTextColor(Color color) {
   UIKIT_REQUIRE_MAIN_THREAD();
-  setPaletteColor(this, QPalette::WindowText, color);
+  // The same colour set again: a palette is built and resolved against the
+  // parents' for nothing (the mute-all bar's label, on every member's mute).
+  const QPalette& now = palette();
+  const QColor c = toQColor(color);
+  bool same = true;
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    same = same && now.isBrushSet(g, QPalette::WindowText) && now.color(g, QPalette::WindowText) == c;
+  if (!same) setPaletteColor(this, QPalette::WindowText, color);
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {
