@@ -45,6 +45,7 @@ void QMMemberTableView::reloadData() {
     rows_.resize(wanted, nullptr);
     stale_.resize(wanted, true);
   }
+  waiting_.assign(rows_.size(), false);
   column_->resize(rowWidth(), static_cast<int>(wanted) * QMMemberCellView::kRowHeight);
   for (size_t i = 0; i < rows_.size(); ++i) {
     stale_[i] = true;
@@ -75,13 +76,19 @@ std::pair<int, int> QMMemberTableView::visibleRows() const {
 
 QMMemberCellView* QMMemberTableView::fill(size_t index) const {
   QMMemberCellView*& row = rows_[index];
+  // A row reload waiting for the row is done by this fill.
+  const bool waited = waiting_[index];
   const bool made = row == nullptr;
   if (made) {
     row = new QMMemberCellView(column_);
     row->installEventFilter(const_cast<QMMemberTableView*>(this));
     if (make_) make_(*row);
   }
-  if (made || stale_[index]) {
+  if (waited) {
+    waiting_[index] = false;
+    ++rowFills_;
+  }
+  if (made || stale_[index] || waited) {
     stale_[index] = false;
     row->setGeometry(0, static_cast<int>(index) * QMMemberCellView::kRowHeight, rowWidth(),
                      QMMemberCellView::kRowHeight);
@@ -92,6 +99,7 @@ QMMemberCellView* QMMemberTableView::fill(size_t index) const {
 }
 
 void QMMemberTableView::fillVisible() const {
+  if (!isVisible()) return;
   const auto [first, last] = visibleRows();
   for (int i = first; i < last; ++i) fill(static_cast<size_t>(i));
 }
@@ -108,12 +116,20 @@ void QMMemberTableView::resizeEvent(QResizeEvent* event) {
   fillVisible();
 }
 
+void QMMemberTableView::showEvent(QShowEvent* event) {
+  QScrollArea::showEvent(event);
+  fillVisible();
+}
+
 void QMMemberTableView::reloadRow(int index) {
   if (index < 0 || static_cast<size_t>(index) >= shown_) return;
   ++rowReloads_;
-  // A row not yet made or out of date is filled whole when it is next needed.
   const size_t at = static_cast<size_t>(index);
-  if (rows_[at] != nullptr && !stale_[at] && configure_) configure_(*rows_[at], index);
+  const auto [first, last] = visibleRows();
+  waiting_[at] = true;
+  // A row nobody sees, not yet made or out of date is filled whole when it
+  // is next needed.
+  if (isVisible() && index >= first && index < last) fill(at);
 }
 
 QMMemberCellView* QMMemberTableView::rowView(int index) const {

@@ -392,6 +392,57 @@ TEST(MemberList, AStatusChangeReloadsOneRowButNotThatOfAnOpenPopover) {
   EXPECT_EQ(table->rowReloadCount(), 3u);
 }
 
+// A row reload of a row nobody sees waits: a row scrolled away fills as it
+// scrolls into sight, a hidden list's rows as the list shows, and a row
+// asked for fills first; a row in sight fills at once.
+TEST(MemberList, ARowOutOfSightFillsAsItComesIntoSight) {
+  Pane p;
+  p.meeting.self("me");
+  std::vector<Feed> members;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(100 + i);
+    members.push_back(p.meeting.add({"u-" + n, "Member " + n}));
+  }
+  p.settle();
+  QMMemberTableView* table = p.list->onlineTableView();
+  ASSERT_GT(table->verticalScrollBar()->maximum(), 0) << "the list must scroll";
+  const auto mute = [&](const Feed& f, int64_t state) {
+    f->participant->callState->mute = state;
+    qmnotify::post<qmnotify::AudioVideoChangeNotification>({f, true, false}, nullptr);
+    p.settle();
+  };
+  const int last = table->numberOfRows() - 1;
+  const Feed bottom = p.list->onlineParticipants()[static_cast<size_t>(last)];
+  const Feed top = p.list->onlineParticipants()[1];
+  const uint64_t fills = table->rowFillCount();
+  mute(top, 1);
+  EXPECT_EQ(table->rowFillCount(), fills + 1) << "a row in sight";
+  mute(bottom, 1);
+  EXPECT_EQ(table->rowFillCount(), fills + 1) << "a row scrolled away waits";
+  table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+  p.settle();
+  EXPECT_EQ(table->rowFillCount(), fills + 2);
+  EXPECT_EQ(table->rowView(last)->microphoneImageView()->imageName(), "conf_member_mic_mute");
+
+  // Hidden, the list fills no row until it shows again.
+  p.list->view()->hide();
+  mute(bottom, 0);
+  EXPECT_EQ(table->rowFillCount(), fills + 2);
+  p.list->view()->show();
+  p.settle();
+  EXPECT_EQ(table->rowFillCount(), fills + 3);
+  EXPECT_EQ(table->rowView(last)->microphoneImageView()->imageName(), "conf_member_mic_normal");
+
+  // Scrolled away, a row asked for shows its member's state.
+  table->verticalScrollBar()->setValue(0);
+  p.settle();
+  mute(bottom, 1);
+  EXPECT_EQ(table->rowFillCount(), fills + 3);
+  EXPECT_EQ(table->rowView(last)->microphoneImageView()->imageName(), "conf_member_mic_mute");
+  EXPECT_EQ(table->rowFillCount(), fills + 4);
+  EXPECT_EQ(table->rowReloadCount(), 4u);
+}
+
 // The own row shows the own microphone whatever news of the local media
 // came (the bar's refreshes), another member's only on audio news.
 TEST(MemberList, TheOwnRowFollowsEveryNewsOfTheLocalMedia) {

@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "qt_convert.h"
 #include "uikit/main_thread.h"
@@ -25,12 +28,37 @@ Label::Label(const std::string& text, QWidget* parent) : QLabel(parent), Layer(t
 void Label::setStringValue(const std::string& text) {
   UIKIT_REQUIRE_MAIN_THREAD();
   text_ = text;
+  // Going back to the look before, only where either text lies changes: a
+  // label over a video repaints what lies beneath its whole width else.
+  const bool known = isVisible() && updatesEnabled() && keepsPicture() && lineSpacing_ <= 0 &&
+                     font().underline() == underline_ && !kept_.picture.isNull() &&
+                     !previous_.picture.isNull();
+  if (!known) {
+    render();
+    return;
+  }
+  const QString before = QLabel::text();
+  // Only the text changes here; its repaint is asked for below.
+  setAttribute(Qt::WA_UpdatesDisabled, true);
   render();
+  setAttribute(Qt::WA_UpdatesDisabled, false);
+  if (QLabel::text() == before) return;
+  if (look() == previous_.look)
+    update(kept_.inked | previous_.inked);
+  else
+    update();
 }
 
 void Label::setTextColor(Color color) {
   UIKIT_REQUIRE_MAIN_THREAD();
-  setPaletteColor(this, QPalette::WindowText, color);
+  // The same colour set again: a palette is built and resolved against the
+  // parents' for nothing (the mute-all bar's label, on every member's mute).
+  const QPalette& now = palette();
+  const QColor c = toQColor(color);
+  bool same = true;
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    same = same && now.isBrushSet(g, QPalette::WindowText) && now.color(g, QPalette::WindowText) == c;
+  if (!same) setPaletteColor(this, QPalette::WindowText, color);
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {
@@ -57,9 +85,11 @@ void Label::setLineSpacing(double pixels) {
 
 // Plain text unless the lines need spacing, which only rich text can carry.
 void Label::render() {
-  QFont f = font();
-  f.setUnderline(underline_);
-  setFont(f);
+  if (font().underline() != underline_) {
+    QFont f = font();
+    f.setUnderline(underline_);
+    setFont(f);
+  }
   if (lineSpacing_ <= 0) {
     setTextFormat(Qt::PlainText);
     setText(toQString(text_));
@@ -78,6 +108,33 @@ void Label::render() {
               .arg(underline_ ? " text-decoration:underline;" : "")
               .arg(body));
 }
+
+namespace {
+
+// The bounds of a picture's pixels that are not clear, in its logical
+// coordinates, rounded outwards.
+QRect inkedRect(const QImage& picture) {
+  int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    for (int x = 0; x < picture.width(); ++x) {
+      if (qAlpha(line[x]) == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return QRect();
+  const qreal dpr = picture.devicePixelRatio();
+  const int x0 = static_cast<int>(std::floor(left / dpr));
+  const int y0 = static_cast<int>(std::floor(top / dpr));
+  const int x1 = static_cast<int>(std::ceil((right + 1) / dpr));
+  const int y1 = static_cast<int>(std::ceil((bottom + 1) / dpr));
+  return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
+}
+
+}  // namespace
 
 bool Label::Look::operator==(const Look& o) const {
   return text == o.text && font == o.font && palette == o.palette && size == o.size && dpr == o.dpr &&
@@ -122,26 +179,34 @@ void Label::paintEvent(QPaintEvent* event) {
     return;
   }
   Look now = look();
-  if (keptPicture_.isNull() || !(now == kept_)) {
-    QImage picture((QSizeF(size()) * now.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(now.dpr);
-    picture.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
-    picture.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
-    picture.fill(Qt::transparent);
-    keptElided_ = isElided();
-    {
-      QPainter painter(&picture);
-      painter.setFont(font());
-      painter.setLayoutDirection(layoutDirection());
-      paintLayer(painter);
-      drawPlainText(painter, keptElided_);
+  if (kept_.picture.isNull() || !(now == kept_.look)) {
+    if (!previous_.picture.isNull() && now == previous_.look) {
+      std::swap(kept_, previous_);
+    } else {
+      Kept fresh;
+      fresh.picture = QImage((QSizeF(size()) * now.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+      fresh.picture.setDevicePixelRatio(now.dpr);
+      fresh.picture.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+      fresh.picture.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+      fresh.picture.fill(Qt::transparent);
+      fresh.elided = isElided();
+      {
+        QPainter painter(&fresh.picture);
+        painter.setFont(font());
+        painter.setLayoutDirection(layoutDirection());
+        paintLayer(painter);
+        drawPlainText(painter, fresh.elided);
+      }
+      fresh.inked = inkedRect(fresh.picture);
+      fresh.look = std::move(now);
+      ++textLayouts_;
+      previous_ = std::move(kept_);
+      kept_ = std::move(fresh);
     }
-    keptPicture_ = std::move(picture);
-    kept_ = std::move(now);
   }
   QPainter painter(this);
-  painter.drawImage(QPoint(0, 0), keptPicture_);
-  syncElidedToolTip(keptElided_);
+  painter.drawImage(QPoint(0, 0), kept_.picture);
+  syncElidedToolTip(kept_.elided);
 }
 
 // As the label itself draws plain text, or cut with an ellipsis.

@@ -200,6 +200,107 @@ TEST(Label, ShowsEveryChangeOfItsLookAsAFreshLabelDoes) {
   EXPECT_EQ(direct(ours), direct(qt));
 }
 
+// A label that goes back and forth between two texts draws each from its
+// kept picture, and each time as a label made afresh with that text does.
+TEST(Label, GoesBackToTheLookBeforeWithoutLayingItOutAgain) {
+  auto shot = [](Label& label) {
+    QWidget host;
+    host.resize(label.size());
+    label.setParent(&host);
+    QImage img(host.size(), QImage::Format_ARGB32);
+    img.fill(Qt::darkGray);
+    host.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    label.setParent(nullptr);
+    return img;
+  };
+  auto freshShot = [&shot](const char* text, Color color) {
+    Label fresh(text);
+    fresh.resize(160, 24);
+    fresh.setTextColor(color);
+    return shot(fresh);
+  };
+  const char* muted = "张三 已被静音";
+  const char* unmuted = "张三 已解除静音";
+  Label label(muted);
+  label.resize(160, 24);
+  label.setTextColor(Color::white());
+  for (int turn = 0; turn < 3; ++turn) {
+    SCOPED_TRACE(turn);
+    label.setStringValue(muted);
+    EXPECT_EQ(shot(label), freshShot(muted, Color::white()));
+    label.setStringValue(unmuted);
+    EXPECT_EQ(shot(label), freshShot(unmuted, Color::white()));
+  }
+  EXPECT_EQ(label.textLayouts(), 2);
+  // A third look pushes the oldest out; the two latest stay kept.
+  label.setTextColor(Color::rgb255(255, 0, 0));
+  EXPECT_EQ(shot(label), freshShot(unmuted, Color::rgb255(255, 0, 0)));
+  EXPECT_EQ(label.textLayouts(), 3);
+  label.setTextColor(Color::white());
+  EXPECT_EQ(shot(label), freshShot(unmuted, Color::white()));
+  EXPECT_EQ(label.textLayouts(), 3);
+  label.setStringValue(muted);
+  EXPECT_EQ(shot(label), freshShot(muted, Color::white()));
+  EXPECT_EQ(label.textLayouts(), 4);
+}
+
+// Going back and forth between two texts, a shown label asks for the
+// repaint of where either text lies, not of its whole width (what lies
+// beneath repaints with it); a new text repaints it whole.
+TEST(Label, GoingBackRepaintsOnlyWhereEitherTextLies) {
+  struct Paints : QObject {
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } paints;
+  QWidget host;
+  host.resize(420, 40);
+  Label label("张三 已被静音", &host);
+  label.setGeometry(10, 8, 400, 24);
+  label.setTextColor(Color::white());
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  label.installEventFilter(&paints);
+  const auto settle = [&] {
+    paints.region = QRegion();
+    QCoreApplication::sendPostedEvents(&host, QEvent::UpdateRequest);
+    return paints.region.boundingRect();
+  };
+  // Where a text lies, from a label made afresh with it.
+  const auto inked = [](const char* text) {
+    Label fresh(text);
+    fresh.resize(400, 24);
+    fresh.setTextColor(Color::white());
+    QImage img(fresh.size(), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    static_cast<QWidget&>(fresh).render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    QRect r;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (qAlpha(img.pixel(x, y)) != 0) r |= QRect(x, y, 1, 1);
+    return r;
+  };
+  const char* texts[] = {"张三 已被静音", "张三 已解除静音"};
+  label.setStringValue(texts[1]);
+  EXPECT_EQ(settle(), label.rect()) << "a new text";
+  const QRect both = inked(texts[0]) | inked(texts[1]);
+  ASSERT_FALSE(both.isEmpty());
+  ASSERT_LT(both.width(), 200);
+  for (int turn = 0; turn < 4; ++turn) {
+    SCOPED_TRACE(turn);
+    label.setStringValue(texts[turn % 2]);
+    const QRect painted = settle();
+    EXPECT_TRUE(painted.contains(both)) << "both texts repaint whole";
+    EXPECT_LT(painted.width(), label.width() / 2);
+  }
+  label.setStringValue(texts[1]);
+  EXPECT_TRUE(settle().isEmpty()) << "the same text again repaints nothing";
+  label.setStringValue("李四 已被静音");
+  EXPECT_EQ(settle(), label.rect()) << "a third text";
+}
+
 TEST(View, PaintsItsBackgroundCornerRadiusAndBorder) {
   View v;
   v.resize(40, 40);

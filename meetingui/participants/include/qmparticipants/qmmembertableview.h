@@ -3,8 +3,11 @@
 // scrolls into sight or a caller asks for it, so a meeting of hundreds costs
 // what its visible rows cost; a full reload refills the rows in sight and
 // leaves the others to be filled when they come into it. Rows are kept and
-// reused, as a table recycles them; a row reload touches one. Both reloads
-// count, so a caller can tell which one a change caused.
+// reused, as a table recycles them; a row reload touches one, and of a row
+// nobody sees (the table hidden, the row scrolled away) waits until the row
+// comes into sight or is asked for: a member's every mute passes here, in a
+// meeting of hundreds. Both reloads count, so a caller can tell which one a
+// change caused.
 //
 // REQUIRES: the main thread for everything.
 #ifndef QMPARTICIPANTS_QMMEMBERTABLEVIEW_H
@@ -41,11 +44,14 @@ class QMMemberTableView : public QScrollArea {
   int rowForView(const QWidget* view) const;
   uint64_t reloadCount() const { return reloads_; }
   uint64_t rowReloadCount() const { return rowReloads_; }
+  // The rows filled by row reloads, waiting ones as they are done.
+  uint64_t rowFillCount() const { return rowFills_; }
   void setTableBackground(const QColor& color);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   int rowWidth() const;
@@ -53,6 +59,7 @@ class QMMemberTableView : public QScrollArea {
   std::pair<int, int> visibleRows() const;
   // Makes, places and fills the row if it lacks its view or its content.
   QMMemberCellView* fill(size_t index) const;
+  // The rows in sight of a shown table.
   void fillVisible() const;
 
   QWidget* column_;
@@ -61,6 +68,8 @@ class QMMemberTableView : public QScrollArea {
   mutable std::vector<QMMemberCellView*> rows_;
   // Rows whose content predates the last full reload.
   mutable std::vector<bool> stale_;
+  // Rows with a row reload waiting for them to come into sight.
+  mutable std::vector<bool> waiting_;
   size_t shown_ = 0;
   CountRows count_;
   ConfigureRow configure_;
@@ -68,6 +77,7 @@ class QMMemberTableView : public QScrollArea {
   std::function<void(int)> rowClick_;
   uint64_t reloads_ = 0;
   uint64_t rowReloads_ = 0;
+  mutable uint64_t rowFills_ = 0;
 };
 
 #endif  // QMPARTICIPANTS_QMMEMBERTABLEVIEW_H

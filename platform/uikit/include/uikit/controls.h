@@ -54,6 +54,8 @@ class Label : public QLabel, public Layer {
   // True when the text is too long for the label and drawn cut with an
   // ellipsis.
   bool isElided() const;
+  // How many times the kept pictures were drawn anew, for tests.
+  int textLayouts() const { return textLayouts_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -81,6 +83,15 @@ class Label : public QLabel, public Layer {
     bool operator==(const Look& o) const;
   };
 
+  // A look drawn once, and whether its text was cut.
+  struct Kept {
+    Look look;
+    QImage picture;
+    bool elided = false;
+    // Where the picture is not clear, in the label's coordinates.
+    QRect inked;
+  };
+
   void render();
   bool keepsPicture() const;
   Look look() const;
@@ -90,9 +101,12 @@ class Label : public QLabel, public Layer {
 
   std::string text_;
   QString elidedToolTip_;
-  Look kept_;
-  QImage keptPicture_;
-  bool keptElided_ = false;
+  // The look shown and the one before it: a label that goes back and forth
+  // between two texts (a toast's mute and unmute, a row's hover) lays
+  // neither out again.
+  Kept kept_;
+  Kept previous_;
+  int textLayouts_ = 0;
   bool underline_ = false;
   double lineSpacing_ = 0;
   TextAlignment alignment_ = TextAlignment::kLeft;
