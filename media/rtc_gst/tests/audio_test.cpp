@@ -147,6 +147,29 @@ void CountBuffers(GstElement* element, const char* pad, std::atomic<int>* count)
   gst_object_unref(p);
 }
 
+// A pipeline of a live test tone playing into speaker, which it takes;
+// null when the two could not be linked. *tone gets the tone's source pad,
+// which the caller unrefs.
+GstElement* TonePipeline(GstElement* speaker, GstPad** tone) {
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  GstElement* src = gst_element_factory_make("audiotestsrc", nullptr);
+  if (src == nullptr) {
+    gst_object_unref(pipeline);
+    return nullptr;
+  }
+  g_object_set(src, "is-live", TRUE, nullptr);
+  gst_bin_add_many(GST_BIN(pipeline), src, speaker, nullptr);
+  GstPad* input = gst::AddSpeakerInput(speaker);
+  GstPad* out = gst_element_get_static_pad(src, "src");
+  if (input == nullptr || gst_pad_link(out, input) != GST_PAD_LINK_OK) {
+    gst_object_unref(out);
+    gst_object_unref(pipeline);
+    return nullptr;
+  }
+  *tone = out;
+  return pipeline;
+}
+
 // The speaker bin hands the echo probe a copy of its mix only while a
 // canceller listens; the speaker plays either way.
 TEST_F(GstAudio, TheEchoProbeHearsTheSpeakerOnlyWhileACancellerListens) {
@@ -157,15 +180,9 @@ TEST_F(GstAudio, TheEchoProbeHearsTheSpeakerOnlyWhileACancellerListens) {
   GstElement* speaker = gst::MakeSpeakerBin(probe, std::string(), wanted);
   ASSERT_NE(speaker, nullptr);
   ASSERT_EQ(GST_ELEMENT_PARENT(probe), speaker) << "the probe has no branch";
-  GstElement* pipeline = gst_pipeline_new(nullptr);
-  GstElement* tone = gst_element_factory_make("audiotestsrc", nullptr);
-  ASSERT_NE(tone, nullptr);
-  g_object_set(tone, "is-live", TRUE, nullptr);
-  gst_bin_add_many(GST_BIN(pipeline), tone, speaker, nullptr);
-  GstPad* input = gst::AddSpeakerInput(speaker);
-  ASSERT_NE(input, nullptr);
-  GstPad* out = gst_element_get_static_pad(tone, "src");
-  ASSERT_EQ(gst_pad_link(out, input), GST_PAD_LINK_OK);
+  GstPad* out = nullptr;
+  GstElement* pipeline = TonePipeline(speaker, &out);
+  ASSERT_NE(pipeline, nullptr);
   gst_object_unref(out);
   std::atomic<int> played{0};
   std::atomic<int> heard{0};
@@ -209,15 +226,9 @@ TEST_F(GstAudio, ASpeakerSwappedAsTheMixStartsGetsAllOfItAndTheOldOneNothing) {
   gst::EnsureGstInit();
   GstElement* speaker = gst::MakeSpeakerBin(nullptr, std::string());
   ASSERT_NE(speaker, nullptr);
-  GstElement* pipeline = gst_pipeline_new(nullptr);
-  GstElement* tone = gst_element_factory_make("audiotestsrc", nullptr);
-  ASSERT_NE(tone, nullptr);
-  g_object_set(tone, "is-live", TRUE, nullptr);
-  gst_bin_add_many(GST_BIN(pipeline), tone, speaker, nullptr);
-  GstPad* input = gst::AddSpeakerInput(speaker);
-  ASSERT_NE(input, nullptr);
-  GstPad* out = gst_element_get_static_pad(tone, "src");
-  ASSERT_EQ(gst_pad_link(out, input), GST_PAD_LINK_OK);
+  GstPad* out = nullptr;
+  GstElement* pipeline = TonePipeline(speaker, &out);
+  ASSERT_NE(pipeline, nullptr);
   // The tone held back: the mix has not started.
   const gulong held = gst_pad_add_probe(
       out, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,

@@ -138,6 +138,18 @@ TEST(Label, UnderlinesAndSpacesItsLines) {
 
 // A label keeps the picture of its text between repaints; every change of
 // what the text looks like must show, as it does on a label made afresh.
+// The label as its window draws it, over a grey ground.
+QImage LabelShot(Label& label) {
+  QWidget host;
+  host.resize(label.size());
+  label.setParent(&host);
+  QImage img(host.size(), QImage::Format_ARGB32);
+  img.fill(Qt::darkGray);
+  host.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+  label.setParent(nullptr);
+  return img;
+}
+
 TEST(Label, ShowsEveryChangeOfItsLookAsAFreshLabelDoes) {
   struct Case {
     const char* name;
@@ -154,31 +166,21 @@ TEST(Label, ShowsEveryChangeOfItsLookAsAFreshLabelDoes) {
       {"background", [](Label& l) { l.setBackgroundColor(Color::rgb255(0, 0, 255)); }},
       {"Qt text", [](Label& l) { l.setText("00:12:34"); }},
   };
-  auto shot = [](Label& label) {
-    QWidget host;
-    host.resize(label.size());
-    label.setParent(&host);
-    QImage img(host.size(), QImage::Format_ARGB32);
-    img.fill(Qt::darkGray);
-    host.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-    label.setParent(nullptr);
-    return img;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Label kept("张三 (我)");
     kept.resize(160, 24);
     kept.setTextColor(Color::white());
-    const QImage before = shot(kept);
-    EXPECT_EQ(shot(kept), before) << "unchanged, drawn the same";
+    const QImage before = LabelShot(kept);
+    EXPECT_EQ(LabelShot(kept), before) << "unchanged, drawn the same";
     c.change(kept);
     Label fresh("张三 (我)");
     fresh.resize(160, 24);
     fresh.setTextColor(Color::white());
     c.change(fresh);
-    const QImage after = shot(kept);
+    const QImage after = LabelShot(kept);
     EXPECT_NE(after, before) << "the change shows";
-    EXPECT_EQ(after, shot(fresh));
+    EXPECT_EQ(after, LabelShot(fresh));
     EXPECT_EQ(kept.toolTip(), fresh.toolTip());
   }
   // And a text that fits looks as Qt's own label draws it.
@@ -203,21 +205,11 @@ TEST(Label, ShowsEveryChangeOfItsLookAsAFreshLabelDoes) {
 // A label that goes back and forth between two texts draws each from its
 // kept picture, and each time as a label made afresh with that text does.
 TEST(Label, GoesBackToTheLookBeforeWithoutLayingItOutAgain) {
-  auto shot = [](Label& label) {
-    QWidget host;
-    host.resize(label.size());
-    label.setParent(&host);
-    QImage img(host.size(), QImage::Format_ARGB32);
-    img.fill(Qt::darkGray);
-    host.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-    label.setParent(nullptr);
-    return img;
-  };
-  auto freshShot = [&shot](const char* text, Color color) {
+  auto freshShot = [](const char* text, Color color) {
     Label fresh(text);
     fresh.resize(160, 24);
     fresh.setTextColor(color);
-    return shot(fresh);
+    return LabelShot(fresh);
   };
   const char* muted = "张三 已被静音";
   const char* unmuted = "张三 已解除静音";
@@ -227,20 +219,20 @@ TEST(Label, GoesBackToTheLookBeforeWithoutLayingItOutAgain) {
   for (int turn = 0; turn < 3; ++turn) {
     SCOPED_TRACE(turn);
     label.setStringValue(muted);
-    EXPECT_EQ(shot(label), freshShot(muted, Color::white()));
+    EXPECT_EQ(LabelShot(label), freshShot(muted, Color::white()));
     label.setStringValue(unmuted);
-    EXPECT_EQ(shot(label), freshShot(unmuted, Color::white()));
+    EXPECT_EQ(LabelShot(label), freshShot(unmuted, Color::white()));
   }
   EXPECT_EQ(label.textLayouts(), 2);
   // A third look pushes the oldest out; the two latest stay kept.
   label.setTextColor(Color::rgb255(255, 0, 0));
-  EXPECT_EQ(shot(label), freshShot(unmuted, Color::rgb255(255, 0, 0)));
+  EXPECT_EQ(LabelShot(label), freshShot(unmuted, Color::rgb255(255, 0, 0)));
   EXPECT_EQ(label.textLayouts(), 3);
   label.setTextColor(Color::white());
-  EXPECT_EQ(shot(label), freshShot(unmuted, Color::white()));
+  EXPECT_EQ(LabelShot(label), freshShot(unmuted, Color::white()));
   EXPECT_EQ(label.textLayouts(), 3);
   label.setStringValue(muted);
-  EXPECT_EQ(shot(label), freshShot(muted, Color::white()));
+  EXPECT_EQ(LabelShot(label), freshShot(muted, Color::white()));
   EXPECT_EQ(label.textLayouts(), 4);
 }
 
