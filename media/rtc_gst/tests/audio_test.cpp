@@ -244,6 +244,10 @@ TEST_F(GstAudio, ASpeakerSwappedAsTheMixStartsGetsAllOfItAndTheOldOneNothing) {
   gst_object_unref(last);
   std::atomic<int> toOld{0};
   std::atomic<int> mixed{0};
+  // Made before the streaming thread starts, which orders it for that
+  // thread: the new speaker's counter is handed over by GStreamer's own
+  // locks, which the race checker cannot see.
+  std::atomic<int> played{0};
   CountPassing(oldIn, &toOld);
   CountPassing(mixing, &mixed);
   ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
@@ -254,7 +258,6 @@ TEST_F(GstAudio, ASpeakerSwappedAsTheMixStartsGetsAllOfItAndTheOldOneNothing) {
   ASSERT_NE(next, nullptr);
   g_object_set(next, "sync", TRUE, "async", FALSE, nullptr);
   gst_object_ref(next);
-  std::atomic<int> played{0};
   CountBuffers(next, "sink", &played);
   ASSERT_TRUE(gst::SwapSpeaker(speaker, next, [&](std::function<void()> task) {
     std::lock_guard<std::mutex> lock(mu);
