@@ -728,6 +728,37 @@ GstElement* AddSpeakerPath(GstElement* bin, GstElement* from, GstElement** level
   return volume;
 }
 
+GstElement* AddMicrophonePath(GstElement* bin, GstElement* from, GstElement* processing,
+                              GstElement* to, GstElement** heard, GstElement** sent) {
+  GstElement* before = gst_element_factory_make("level", nullptr);
+  GstElement* valve = gst_element_factory_make("valve", nullptr);
+  GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+  GstElement* after = gst_element_factory_make("level", nullptr);
+  if (processing == nullptr || before == nullptr || valve == nullptr || resample == nullptr ||
+      after == nullptr) {
+    for (GstElement* e : {processing, before, valve, resample, after}) {
+      if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
+    }
+    return nullptr;
+  }
+  // The meter takes any rate: the resampling waits behind the valve too.
+  gst_bin_add_many(GST_BIN(bin), before, valve, resample, processing, after, nullptr);
+  if (!gst_element_link_many(from, before, valve, resample, processing, after, to, nullptr)) {
+    foundation::log(LogLevel::kError, "RTC gst: the microphone's elements do not link");
+    return nullptr;
+  }
+  *heard = before;
+  *sent = after;
+  MuteMicrophonePath(valve, before, after, false);
+  return valve;
+}
+
+void MuteMicrophonePath(GstElement* valve, GstElement* heard, GstElement* sent, bool muted) {
+  g_object_set(valve, "drop", muted ? TRUE : FALSE, nullptr);
+  g_object_set(heard, "post-messages", muted ? TRUE : FALSE, nullptr);
+  g_object_set(sent, "post-messages", muted ? FALSE : TRUE, nullptr);
+}
+
 bool SwapMicrophone(GstElement* bin, GstElement* next, const MediaPost& onMedia) {
   gst_object_ref_sink(next);
   GstElement* old = gst_bin_get_by_name(GST_BIN(bin), kMicrophoneName);

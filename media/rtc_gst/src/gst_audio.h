@@ -60,6 +60,22 @@ GstPad* AddSpeakerInput(GstElement* speakerBin);
 // element is missing.
 GstElement* AddSpeakerPath(GstElement* bin, GstElement* from, GstElement** level);
 
+// The microphone's way to its encoder, added to bin after from (its
+// converter) and linked to to: a meter of what it hears (*heard), the valve
+// that mutes it (returned; the bin's), a resampler, processing (taken) and
+// a meter of what it sends (*sent), the meters set by the caller. A muted
+// microphone's sound stops at the valve, before the processing, which only
+// shapes what is sent: the canceller's filter waits unchanged for the
+// unmute, and its probe, which it reads by time, goes on hearing the
+// speaker. Null when an element is missing or they do not link (processing
+// is then the bin's or dropped).
+GstElement* AddMicrophonePath(GstElement* bin, GstElement* from, GstElement* processing,
+                              GstElement* to, GstElement** heard, GstElement** sent);
+// Muted or not: the valve of AddMicrophonePath, and which meter posts the
+// level (what it hears while muted, what it sends otherwise; the same but
+// for the processing). Callable from any thread.
+void MuteMicrophonePath(GstElement* valve, GstElement* heard, GstElement* sent, bool muted);
+
 // Runs a task on the connection's media thread after what is queued there
 // (or drops it once the connection is gone). Callable from any thread.
 using MediaPost = std::function<void(std::function<void()>)>;

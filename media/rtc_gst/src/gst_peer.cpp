@@ -112,6 +112,10 @@ struct TrackData {
 struct GstAudioTrack final : AudioTrackInterface, TrackData {
   // Its processing cancels echo: the speaker's mix is copied to the probe.
   bool cancelsEcho = false;
+  // The meters of what the microphone hears and of what it sends, one of
+  // them posting (AddMicrophonePath); the bin's.
+  GstElement* heard = nullptr;
+  GstElement* sent = nullptr;
 };
 struct GstVideoTrack final : VideoTrackInterface, TrackData {
   // A camera's background effects and beautifier (none for a screen).
@@ -740,7 +744,16 @@ class Core final : public std::enable_shared_from_this<Core> {
     return 0;
   }
 
-  int MuteAudioTrack(const AudioTrackHandle& track, bool muted) { return MuteTrack(track, muted); }
+  // A muted microphone's sound stops before its processing; its level goes
+  // on from what it hears.
+  int MuteAudioTrack(const AudioTrackHandle& track, bool muted) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto t = Usable(track);
+    if (t == nullptr) return -1;
+    t->muted = muted;
+    if (t->gate != nullptr) MuteMicrophonePath(t->gate, t->heard, t->sent, muted);
+    return 0;
+  }
   int MuteVideoTrack(const VideoTrackHandle& track, bool muted) { return MuteTrack(track, muted); }
 
   // A valve before the encoder: a muted track sends nothing at all, and the
@@ -1540,18 +1553,15 @@ class Core final : public std::enable_shared_from_this<Core> {
     return bps;
   }
 
-  // The microphone's level is taken before the valve: a muted microphone
-  // still shows that it hears.
+  // The microphone's level goes on while muted: a muted microphone still
+  // shows that it hears. Only the processing and the encoder rest.
   bool BuildAudioBin(GstAudioTrack* t, GstElement* src) {
     GstElement* bin = gst_bin_new(nullptr);
     GstElement* convert = Make("audioconvert");
-    GstElement* resample = Make("audioresample");
     GstElement* processing = MakeProcessing(&t->cancelsEcho);
-    GstElement* level = Make("level");
-    GstElement* valve = Make("valve");
     GstElement* enc = Make("opusenc");
     GstElement* pay = Make("rtpopuspay");
-    GstElement* all[] = {src, convert, resample, processing, level, valve, enc, pay};
+    GstElement* all[] = {src, convert, processing, enc, pay};
     for (GstElement* e : all) {
       if (e == nullptr) {
         for (GstElement* o : all) {
@@ -1561,29 +1571,36 @@ class Core final : public std::enable_shared_from_this<Core> {
         return false;
       }
     }
-    g_object_set(level, "interval", kLevelIntervalNs, "post-messages", TRUE, nullptr);
-    t->level = std::make_shared<LevelMeter>();
-    g_object_set_data_full(G_OBJECT(level), kMeterKey, NewHandlerData<std::shared_ptr<LevelMeter>>(t->level),
-                           FreeHandlerData<std::shared_ptr<LevelMeter>>);
     // The format line tells the far side; the encoder is told here.
     g_object_set(enc, "bitrate", TargetKbps(kConfigAudioKbps, kDefaultAudioKbps) * 1000, "inband-fec",
                  TRUE, "dtx", TRUE, nullptr);
     t->ssrc = g_random_int();
     g_object_set(pay, "pt", kOpusPayload, "ssrc", t->ssrc, nullptr);
     gst_object_set_name(GST_OBJECT(src), kMicrophoneName);
-    gst_bin_add_many(GST_BIN(bin), src, convert, resample, processing, level, valve, enc, pay,
-                     nullptr);
-    if (!gst_element_link_many(src, convert, resample, processing, level, valve, enc, pay,
-                               nullptr)) {
+    gst_bin_add_many(GST_BIN(bin), src, convert, enc, pay, nullptr);
+    GstElement* heard = nullptr;
+    GstElement* sent = nullptr;
+    const bool linked = gst_element_link(src, convert);
+    GstElement* valve = AddMicrophonePath(bin, convert, processing, enc, &heard, &sent);
+    if (!linked || valve == nullptr || !gst_element_link(enc, pay)) {
       foundation::log(LogLevel::kError, "RTC gst: audio track elements do not link");
       gst_object_unref(gst_object_ref_sink(bin));
       return false;
+    }
+    t->level = std::make_shared<LevelMeter>();
+    for (GstElement* level : {heard, sent}) {
+      g_object_set(level, "interval", kLevelIntervalNs, nullptr);
+      g_object_set_data_full(G_OBJECT(level), kMeterKey,
+                             NewHandlerData<std::shared_ptr<LevelMeter>>(t->level),
+                             FreeHandlerData<std::shared_ptr<LevelMeter>>);
     }
     GstPad* out = gst_element_get_static_pad(pay, "src");
     gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
     gst_object_unref(out);
     t->bin = GST_ELEMENT(gst_object_ref_sink(bin));
     t->gate = valve;
+    t->heard = heard;
+    t->sent = sent;
     t->targetBps = EncoderTarget(enc, "bitrate");
     return true;
   }

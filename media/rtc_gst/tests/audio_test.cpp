@@ -3,6 +3,7 @@
 // cancellation and noise suppression are refused, with nothing changed,
 // when GStreamer's webrtcdsp is not installed; switched on, the microphone
 // still sends, and the noise suppressor quietens one that hears only noise.
+// A muted microphone's processing rests while its level goes on.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ class GstAudio : public ::testing::Test {
     ASSERT_NE(created_->factory, nullptr);
   }
   void TearDown() override {
+    microphone_.reset();
     pcB_.reset();
     pcA_.reset();
     EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
@@ -66,9 +68,9 @@ class GstAudio : public ::testing::Test {
     prepare(*pcA_);
     prepare(*pcB_);
     MediaStreamHandle stream = pcA_->CreateLocalMediaStream("streamS");
-    AudioTrackHandle microphone = pcA_->CreateAudioTrack("audio_streamS", MediaConstraints());
-    ASSERT_NE(microphone, nullptr);
-    ASSERT_EQ(pcA_->AddAudioTrack(stream, microphone), 0);
+    microphone_ = pcA_->CreateAudioTrack("audio_streamS", MediaConstraints());
+    ASSERT_NE(microphone_, nullptr);
+    ASSERT_EQ(pcA_->AddAudioTrack(stream, microphone_), 0);
     ASSERT_EQ(pcA_->AddStream(stream), 0);
     ASSERT_TRUE(a_->WaitFor([&] { return a_->renegotiations > 0; }));
     ASSERT_EQ(pcA_->CreateOffer(OfferAnswerOptions()), 0);
@@ -120,6 +122,7 @@ class GstAudio : public ::testing::Test {
   std::unique_ptr<Party> b_;
   std::unique_ptr<PeerConnectionInterface> pcA_;
   std::unique_ptr<PeerConnectionInterface> pcB_;
+  AudioTrackHandle microphone_;
 };
 
 TEST_F(GstAudio, ASoundFileEndsByItselfOncePlayed) {
@@ -201,6 +204,80 @@ TEST_F(GstAudio, TheEchoProbeHearsTheSpeakerOnlyWhileACancellerListens) {
 
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_object_unref(sink);
+  gst_object_unref(pipeline);
+}
+
+// The level messages each meter of a microphone's path posts, counted on
+// the streaming thread.
+struct MeterPosts {
+  GstElement* heard = nullptr;
+  GstElement* sent = nullptr;
+  std::atomic<int> fromHeard{0};
+  std::atomic<int> fromSent{0};
+};
+
+GstBusSyncReply CountMeterPosts(GstBus*, GstMessage* message, gpointer data) {
+  auto* m = static_cast<MeterPosts*>(data);
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT) {
+    if (GST_MESSAGE_SRC(message) == GST_OBJECT(m->heard)) m->fromHeard.fetch_add(1);
+    if (GST_MESSAGE_SRC(message) == GST_OBJECT(m->sent)) m->fromSent.fetch_add(1);
+  }
+  gst_message_unref(message);
+  return GST_BUS_DROP;
+}
+
+// Muted, the microphone's sound stops before its processing, and the level
+// goes on from what it hears; unmuted, the processing gets it again and the
+// level is what is sent. One streaming thread runs the path: once a meter
+// posts, what went before it has passed every element.
+TEST_F(GstAudio, AMutedMicrophonesProcessingRestsWhileItsLevelGoesOn) {
+  gst::EnsureGstInit();
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  GstElement* src = gst_element_factory_make("audiotestsrc", nullptr);
+  GstElement* processing = gst_element_factory_make("identity", nullptr);
+  GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+  ASSERT_NE(src, nullptr);
+  ASSERT_NE(processing, nullptr);
+  ASSERT_NE(sink, nullptr);
+  g_object_set(src, "is-live", TRUE, "samplesperbuffer", 960, nullptr);
+  gst_bin_add_many(GST_BIN(pipeline), src, sink, nullptr);
+  MeterPosts posts;
+  GstElement* valve =
+      gst::AddMicrophonePath(pipeline, src, processing, sink, &posts.heard, &posts.sent);
+  ASSERT_NE(valve, nullptr);
+  for (GstElement* meter : {posts.heard, posts.sent}) {
+    g_object_set(meter, "interval", static_cast<guint64>(20 * GST_MSECOND), nullptr);
+  }
+  std::atomic<int> processed{0};
+  CountBuffers(processing, "sink", &processed);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  gst_bus_set_sync_handler(bus, &CountMeterPosts, &posts, nullptr);
+  ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+
+  EXPECT_TRUE(partytest::Eventually([&] { return posts.fromSent.load() >= 3; }, kBound));
+  EXPECT_EQ(posts.fromHeard.load(), 0) << "both meters post";
+
+  gst::MuteMicrophonePath(valve, posts.heard, posts.sent, true);
+  ASSERT_TRUE(partytest::Eventually([&] { return posts.fromHeard.load() >= 1; }, kBound))
+      << "no level while muted";
+  const int processedMuted = processed.load();
+  const int sentMuted = posts.fromSent.load();
+  EXPECT_TRUE(partytest::Eventually([&] { return posts.fromHeard.load() >= 6; }, kBound));
+  EXPECT_EQ(processed.load(), processedMuted) << "processed while muted";
+  EXPECT_EQ(posts.fromSent.load(), sentMuted);
+
+  gst::MuteMicrophonePath(valve, posts.heard, posts.sent, false);
+  ASSERT_TRUE(partytest::Eventually([&] { return posts.fromSent.load() > sentMuted; }, kBound))
+      << "no level once unmuted";
+  EXPECT_GT(processed.load(), processedMuted);
+  const int heardUnmuted = posts.fromHeard.load();
+  EXPECT_TRUE(
+      partytest::Eventually([&] { return posts.fromSent.load() >= sentMuted + 6; }, kBound));
+  EXPECT_EQ(posts.fromHeard.load(), heardUnmuted) << "both meters post";
+
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+  gst_object_unref(bus);
   gst_object_unref(pipeline);
 }
 
@@ -342,6 +419,14 @@ TEST_F(GstAudio, WithEchoCancellationOrNoiseSuppressionTheMicrophoneStillSends) 
     EXPECT_TRUE(partytest::Eventually([&] { return (level = Level()) > 1; }, kBound)) << level;
     int64_t played = -1;
     EXPECT_TRUE(partytest::Eventually([&] { return (played = Played()) > 1; }, kBound)) << played;
+    // Muted, the processing rests and the level goes on; unmuted, the far
+    // side hears it again.
+    ASSERT_EQ(pcA_->MuteAudioTrack(microphone_, true), 0);
+    EXPECT_TRUE(partytest::Eventually([&] { return (played = Played()) <= 1; }, kBound)) << played;
+    EXPECT_GT(Level(), 1) << "no level while muted";
+    ASSERT_EQ(pcA_->MuteAudioTrack(microphone_, false), 0);
+    EXPECT_TRUE(partytest::Eventually([&] { return (played = Played()) > 1; }, kBound)) << played;
+    microphone_.reset();
     pcB_.reset();
     pcA_.reset();
     ASSERT_TRUE(gst::WaitForReleasedConnections(30000));
