@@ -150,9 +150,9 @@ class GstEcho : public ::testing::Test {
     farStream_ = farStream;
     ASSERT_EQ(pcFar_->AddStream(farStream), 0);
     MediaStreamHandle nearStream = pcNear_->CreateLocalMediaStream("near");
-    AudioTrackHandle microphone = pcNear_->CreateAudioTrack("near_audio", MediaConstraints());
-    ASSERT_NE(microphone, nullptr);
-    ASSERT_EQ(pcNear_->AddAudioTrack(nearStream, microphone), 0);
+    nearMicrophone_ = pcNear_->CreateAudioTrack("near_audio", MediaConstraints());
+    ASSERT_NE(nearMicrophone_, nullptr);
+    ASSERT_EQ(pcNear_->AddAudioTrack(nearStream, nearMicrophone_), 0);
     ASSERT_EQ(pcNear_->AddStream(nearStream), 0);
     ASSERT_NO_FATAL_FAILURE(Negotiate(0));
   }
@@ -193,6 +193,7 @@ class GstEcho : public ::testing::Test {
   }
 
   void Hang() {
+    nearMicrophone_ = nullptr;
     pcNear_.reset();
     pcFar_.reset();
     farTracks_.clear();
@@ -259,6 +260,7 @@ class GstEcho : public ::testing::Test {
   std::unique_ptr<PeerConnectionInterface> pcNear_;
   std::vector<AudioTrackHandle> farTracks_;
   MediaStreamHandle farStream_;
+  AudioTrackHandle nearMicrophone_;
   // The near side's speaker, whose monitor is its microphone.
   std::string nearSpeaker_ = kNearSpeaker;
   int plugged_ = -1;  // a sink's module the test loaded
@@ -292,6 +294,23 @@ TEST_F(GstEcho, TheFarSidesToneComesBackCancelledAndTheNearVoiceStillGoesOut) {
   ASSERT_NO_FATAL_FAILURE(StartVoice());
   SCOPED_TRACE("speaker and microphone swapped");
   ExpectCancelled(ListenUntil([&](const Heard& h) { return Cancelled(h, off); }), off);
+}
+
+// The near microphone muted mid-call, the far tone playing on, and unmuted:
+// its canceller, resting meanwhile, takes the echo out from the first
+// window in which the far side hears the voice again.
+TEST_F(GstEcho, AfterAMuteTheEchoIsCancelledAsSoonAsTheVoiceIsBack) {
+  ASSERT_NO_FATAL_FAILURE(StartVoice());
+  const Heard off = Uncancelled();
+  ASSERT_GT(off.echo, -40) << Text(off);
+  ASSERT_NO_FATAL_FAILURE(Call(true, 1));
+  ExpectCancelled(ListenUntil([&](const Heard& h) { return Cancelled(h, off); }), off);
+  ASSERT_EQ(pcNear_->MuteAudioTrack(nearMicrophone_, true), 0);
+  const Heard muted =
+      ListenUntil([&](const Heard& h) { return h.voice < off.voice - kCancelledDb; });
+  EXPECT_LT(muted.voice, off.voice - kCancelledDb) << "sent while muted: " << Text(muted);
+  ASSERT_EQ(pcNear_->MuteAudioTrack(nearMicrophone_, false), 0);
+  ExpectCancelled(ListenUntil([&](const Heard& h) { return h.voice > off.voice - kKeptDb; }), off);
 }
 
 // A second remote audio arrives mid-call and plays on the one speaker: with
