@@ -258,7 +258,14 @@ void JoinWithoutPreroll(GstElement* speaker) {
 // waiting for good inside the push under way: that holds the queue's
 // thread, not the mix's, so the mix goes on and a swap finds its pad idle.
 // Only for the live mix: a file's pipeline pushes faster than it plays.
+// A sink that drops what it gets (no sound device) never holds its thread
+// and goes without: a thread's wake for each block of the mix saved.
 GstElement* BehindQueue(GstElement* sink) {
+  GstElementFactory* factory = gst_element_get_factory(sink);
+  if (factory != nullptr &&
+      g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fakesink") == 0) {
+    return sink;
+  }
   GstElement* bin = gst_bin_new(nullptr);
   GstElement* queue = gst_element_factory_make("queue", nullptr);
   if (bin == nullptr || queue == nullptr) {

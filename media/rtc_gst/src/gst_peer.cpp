@@ -2280,11 +2280,14 @@ class Core final : public std::enable_shared_from_this<Core> {
       WatchAppsinkFor(appsink, track);
       last = queue;
     } else {
-      if (queue == nullptr || convert == nullptr) return;
-      gst_bin_add_many(GST_BIN(bin), queue, convert, nullptr);
-      gst_element_link(queue, convert);
+      // No queue: the thread that decoded the sound hands it to the mixer,
+      // which keeps it for its own thread; one more thread's wake for each
+      // packet bought nothing.
+      if (queue != nullptr) gst_object_unref(gst_object_ref_sink(queue));
+      if (convert == nullptr) return;
+      gst_bin_add(GST_BIN(bin), convert);
       if (!AddSpeaker(bin, convert, g)) return;
-      last = queue;
+      last = convert;
     }
     GstPad* in = gst_element_get_static_pad(last, "sink");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
