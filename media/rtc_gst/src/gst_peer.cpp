@@ -2123,19 +2123,22 @@ class Core final : public std::enable_shared_from_this<Core> {
       total += static_cast<size_t>(GST_VIDEO_FRAME_COMP_WIDTH(&vf, p)) *
                static_cast<size_t>(GST_VIDEO_FRAME_COMP_HEIGHT(&vf, p));
     }
-    frame->data.resize(total);
-    uint8_t* out = frame->data.data();
+    // Appended rather than resized: every byte is written once, by the copy.
+    std::vector<uint8_t>& out = frame->data;
+    out.reserve(total);
     for (guint p = 0; p < 3; ++p) {
       const size_t w = static_cast<size_t>(GST_VIDEO_FRAME_COMP_WIDTH(&vf, p));
       const int h = GST_VIDEO_FRAME_COMP_HEIGHT(&vf, p);
       const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&vf, p);
       const uint8_t* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&vf, p));
       if (static_cast<size_t>(stride) == w) {
-        std::memcpy(out, data, w * static_cast<size_t>(h));
-        out += w * static_cast<size_t>(h);
+        out.insert(out.end(), data, data + w * static_cast<size_t>(h));
         continue;
       }
-      for (int y = 0; y < h; ++y, out += w) std::memcpy(out, data + y * stride, w);
+      for (int y = 0; y < h; ++y) {
+        const uint8_t* row = data + static_cast<ptrdiff_t>(y) * stride;
+        out.insert(out.end(), row, row + w);
+      }
     }
     gst_video_frame_unmap(&vf);
     track->queued.fetch_add(1);
