@@ -1,8 +1,16 @@
 #include "uikit/view.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "foundation/queue.h"
+#include "foundation/timer.h"
 
 #include "kit_internal.h"
 #include "uikit/controls.h"
@@ -19,6 +27,92 @@ void setFrame(QWidget* widget, Rect frame) {
 Rect frameOf(const QWidget* widget) {
   const QRect g = widget->geometry();
   return Rect{g.x(), g.y(), g.width(), g.height()};
+}
+
+namespace {
+
+// The repaints a window's widgets wait with. Qt paints every region marked
+// before a window's update request in the pass that request starts: marked
+// as that request comes in, they ride along with whatever asked for it.
+class WindowRepaints : public QObject {
+ public:
+  // The window's, made on first use. Not the window's child: a child added
+  // to a kit window restacks and repaints it.
+  static WindowRepaints* of(QWidget* window) {
+    static std::map<const QObject*, WindowRepaints*> all;
+    WindowRepaints*& slot = all[window];
+    if (slot == nullptr) {
+      slot = new WindowRepaints(window);
+      QObject::connect(window, &QObject::destroyed, [window] {
+        auto it = all.find(window);
+        delete it->second;
+        all.erase(it);
+      });
+    }
+    return slot;
+  }
+
+  ~WindowRepaints() override {
+    if (timer_) timer_->invalidate();
+  }
+
+  void add(QWidget* widget, const QRegion& region) {
+    for (Waiting& w : waiting_) {
+      if (w.widget == widget) {
+        w.region += region;
+        return;
+      }
+    }
+    waiting_.push_back({widget, region});
+    if (timer_) return;
+    QPointer<WindowRepaints> self(this);
+    timer_ = foundation::Timer::schedule(
+        foundation::Queue::main(), kWindowRepaintWait, false,
+        [self](foundation::Timer&) {
+          if (self) self->markAll();
+        },
+        "window repaint");
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::UpdateRequest && !waiting_.empty()) markAll();
+    return false;
+  }
+
+ private:
+  struct Waiting {
+    QPointer<QWidget> widget;
+    QRegion region;
+  };
+
+  explicit WindowRepaints(QWidget* window) { window->installEventFilter(this); }
+
+  void markAll() {
+    if (timer_) {
+      timer_->invalidate();
+      timer_.reset();
+    }
+    std::vector<Waiting> waiting;
+    waiting.swap(waiting_);
+    for (const Waiting& w : waiting)
+      if (w.widget) w.widget->update(w.region);
+  }
+
+  std::vector<Waiting> waiting_;
+  std::shared_ptr<foundation::Timer> timer_;
+};
+
+}  // namespace
+
+void updateWithWindow(QWidget* widget, const QRegion& region) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  QWidget* window = widget->window();
+  // A widget not on screen paints when it comes on: nothing to wait for.
+  if (!widget->isVisible() || window == widget) {
+    widget->update(region);
+    return;
+  }
+  WindowRepaints::of(window)->add(widget, region);
 }
 
 View::View(QWidget* parent) : QWidget(parent), Layer(this) {
