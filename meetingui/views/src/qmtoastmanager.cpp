@@ -68,6 +68,9 @@ void QMToastView::setupView() {
   contentText_ = new uikit::Label(std::string(), this);
   contentText_->setFont(QMFontUtils::fontWithName("PingFangSC-Regular", 12));
   contentText_->setTextInteractionFlags(Qt::NoTextInteraction);
+  // The strips lie over the meeting's video, which repaints the window with
+  // every frame: a new notice's text shows with the next one.
+  contentText_->setRepaintsWithWindow(true);
   closeButton_ = new NXFancyButton(this);
   closeButton_->setImage(QMViewsImage("conf_search_page_close_normal"));
   QObject::connect(closeButton_, &QPushButton::clicked, this, [this] { closeButtonPressed(); });
@@ -332,10 +335,12 @@ void QMToastManager::cacheMessage(std::shared_ptr<QMToastMessage> n) {
 
 void QMToastManager::showToastMessage(std::shared_ptr<QMToastMessage> message) {
   currentToastMessage_ = message;
-  if (timer_) timer_->stopTimer();
-  timer_ = std::make_unique<QMTimer>(kShowSeconds, false,
-                                     lifetime_.guard([this] { messageShowTimeOut(); }));
+  // One timer for every notice: a start drops the time-out of the one before.
+  if (!timer_)
+    timer_ = std::make_unique<QMTimer>(kShowSeconds, false,
+                                       lifetime_.guard([this] { messageShowTimeOut(); }));
   timer_->startTimer();
+  timerRunning_ = true;
   QMToastView* strip = toastView_;
   if (!strip) return;
   if (shows(netToastView_) && strip->isHidden()) moveNetStrip(true);
@@ -351,8 +356,7 @@ void QMToastManager::showToastMessage(std::shared_ptr<QMToastMessage> message) {
 
 void QMToastManager::messageShowTimeOut() {
   if (timer_) timer_->stopTimer();
-  // The timer runs this very block: it is kept until the next time-out.
-  firedTimer_ = std::move(timer_);
+  timerRunning_ = false;
   currentToastMessage_.reset();
   if (!messageArray_.empty()) {
     std::shared_ptr<QMToastMessage> next = messageArray_.front();

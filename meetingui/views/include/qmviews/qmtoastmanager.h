@@ -323,7 +323,7 @@ class QMToastManager {
   }
   const std::deque<std::shared_ptr<QMToastMessage>>& messageArray() const { return messageArray_; }
   int64_t currentPermanentMessageType() const { return currentPermanentMessageType_; }
-  bool isTimerRunning() const { return timer_ != nullptr; }
+  bool isTimerRunning() const { return timerRunning_; }
 
  private:
   void push(std::shared_ptr<QMToastMessage> message);
@@ -339,7 +339,7 @@ class QMToastManager {
   QPointer<QMToastView> permanentToastView_;
   QPointer<QWidget> onePersonToastView_;
   std::unique_ptr<QMTimer> timer_;
-  std::unique_ptr<QMTimer> firedTimer_;  // the one whose time-out runs now
+  bool timerRunning_ = false;
   std::deque<std::shared_ptr<QMToastMessage>> messageArray_;
   int64_t currentPermanentMessageType_ = 0;
   std::shared_ptr<QMToastMessage> currentToastMessage_;
