@@ -6,11 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/notification.h"
+#include "foundation/queue.h"
+#include "foundation/timer.h"
+#include "nex/nexclock.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
-#include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewtexts.h"
@@ -243,6 +245,7 @@ QMToastManager::QMToastManager(QMWindowManager* windows)
 
 QMToastManager::~QMToastManager() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
+  if (timer_) timer_->invalidate();
 }
 
 void QMToastManager::initToastView(QMToastView* view) {
@@ -335,12 +338,11 @@ void QMToastManager::cacheMessage(std::shared_ptr<QMToastMessage> n) {
 
 void QMToastManager::showToastMessage(std::shared_ptr<QMToastMessage> message) {
   currentToastMessage_ = message;
-  // One timer for every notice: a start drops the time-out of the one before.
-  if (!timer_)
-    timer_ = std::make_unique<QMTimer>(kShowSeconds, false,
-                                       lifetime_.guard([this] { messageShowTimeOut(); }));
-  timer_->startTimer();
-  timerRunning_ = true;
+  // Each notice shows kShowSeconds from its own show. A running timer is not
+  // armed anew for every quick notice (a member's mutes, many a second): when
+  // it fires it waits on for what the latest one has left.
+  shownUntilNs_ = nex::CurrentClock().MonotonicNs() + kShowNs.count();
+  if (!timer_) armShowTimer(kShowNs);
   QMToastView* strip = toastView_;
   if (!strip) return;
   if (shows(netToastView_) && strip->isHidden()) moveNetStrip(true);
@@ -354,9 +356,22 @@ void QMToastManager::showToastMessage(std::shared_ptr<QMToastMessage> message) {
   strip->layoutContent();
 }
 
+void QMToastManager::armShowTimer(std::chrono::nanoseconds in) {
+  timer_ = foundation::Timer::schedule(
+      foundation::Queue::main(), in, false,
+      [timeOut = lifetime_.guard([this] { messageShowTimeOut(); })](foundation::Timer&) mutable {
+        timeOut();
+      },
+      "toast");
+}
+
 void QMToastManager::messageShowTimeOut() {
-  if (timer_) timer_->stopTimer();
-  timerRunning_ = false;
+  const uint64_t now = nex::CurrentClock().MonotonicNs();
+  if (now < shownUntilNs_) {
+    armShowTimer(std::chrono::nanoseconds(shownUntilNs_ - now));
+    return;
+  }
+  timer_.reset();
   currentToastMessage_.reset();
   if (!messageArray_.empty()) {
     std::shared_ptr<QMToastMessage> next = messageArray_.front();
