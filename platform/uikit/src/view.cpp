@@ -11,8 +11,8 @@
 
 #include "foundation/queue.h"
 #include "foundation/timer.h"
-
 #include "kit_internal.h"
+#include "nex/nexclock.h"
 #include "uikit/controls.h"
 #include "uikit/main_thread.h"
 #include "uikit/tracking.h"
@@ -63,15 +63,14 @@ class WindowRepaints : public QObject {
         return;
       }
     }
+    if (waiting_.empty()) {
+      const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(kWindowRepaintWait);
+      dueNs_ = nex::CurrentClock().MonotonicNs() + wait.count();
+    }
     waiting_.push_back({widget, region});
-    if (timer_) return;
-    QPointer<WindowRepaints> self(this);
-    timer_ = foundation::Timer::schedule(
-        foundation::Queue::main(), kWindowRepaintWait, false,
-        [self](foundation::Timer&) {
-          if (self) self->markAll();
-        },
-        "window repaint");
+    // A timer armed for repaints a frame took already serves these too: it
+    // waits on for what they have left when it fires.
+    if (!timer_) arm(kWindowRepaintWait);
   }
 
   bool eventFilter(QObject*, QEvent* event) override {
@@ -87,11 +86,27 @@ class WindowRepaints : public QObject {
 
   explicit WindowRepaints(QWidget* window) { window->installEventFilter(this); }
 
+  void arm(std::chrono::nanoseconds in) {
+    QPointer<WindowRepaints> self(this);
+    timer_ = foundation::Timer::schedule(
+        foundation::Queue::main(), in, false,
+        [self](foundation::Timer&) {
+          if (self) self->fired();
+        },
+        "window repaint");
+  }
+
+  void fired() {
+    timer_.reset();
+    if (waiting_.empty()) return;
+    const uint64_t now = nex::CurrentClock().MonotonicNs();
+    if (now < dueNs_)
+      arm(std::chrono::nanoseconds(dueNs_ - now));
+    else
+      markAll();
+  }
+
   void markAll() {
-    if (timer_) {
-      timer_->invalidate();
-      timer_.reset();
-    }
     std::vector<Waiting> waiting;
     waiting.swap(waiting_);
     for (const Waiting& w : waiting)
@@ -99,6 +114,7 @@ class WindowRepaints : public QObject {
   }
 
   std::vector<Waiting> waiting_;
+  uint64_t dueNs_ = 0;  // the first waiting one's latest repaint, on the clock
   std::shared_ptr<foundation::Timer> timer_;
 };
 

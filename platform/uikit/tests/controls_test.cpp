@@ -337,12 +337,14 @@ TEST(Label, ANewTextRepaintsWithTheWindowsNextRepaint) {
   EXPECT_EQ(counts.passes, 1);
   EXPECT_EQ(counts.videoPaints, 1);
   EXPECT_EQ(counts.labelPaints, 1) << "the label paints in the frame's pass";
-  loop.advance(kWindowRepaintWait);
+  loop.advance(30ms);
   EXPECT_EQ(counts.passes, 1) << "nothing is left to repaint later";
 
+  // The next text waits its own whole time, not what is left of the last.
   label.setStringValue("张三 已被静音");
   loop.advance(kWindowRepaintWait - 1ms);
   EXPECT_EQ(counts.labelPaints, 1) << "no frame yet: the label waits";
+  EXPECT_EQ(counts.passes, 1);
   loop.advance(1ms);
   EXPECT_EQ(counts.labelPaints, 2) << "no frame came: it repaints alone";
   EXPECT_EQ(counts.passes, 2);
