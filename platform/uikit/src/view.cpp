@@ -39,14 +39,15 @@ class WindowRepaints : public QObject {
   // The window's, made on first use. Not the window's child: a child added
   // to a kit window restacks and repaints it.
   static WindowRepaints* of(QWidget* window) {
-    static std::map<const QObject*, WindowRepaints*> all;
-    WindowRepaints*& slot = all[window];
+    // Kept to the end: a window may go after the program's statics.
+    static auto* all = new std::map<const QObject*, WindowRepaints*>();
+    WindowRepaints*& slot = (*all)[window];
     if (slot == nullptr) {
       slot = new WindowRepaints(window);
       QObject::connect(window, &QObject::destroyed, [window] {
-        auto it = all.find(window);
+        auto it = all->find(window);
         delete it->second;
-        all.erase(it);
+        all->erase(it);
       });
     }
     return slot;
