@@ -440,8 +440,8 @@ void QMMemberListViewController::applyMuteAllState(bool enabled) {
   // still lays out anew.
   const std::string text = QMParticipantsText("MUTE_ALL_PERSON");
   if (bar->actionLabel()->stringValue() != text) bar->actionLabel()->setStringValue(text);
-  const QFont font = QMFontUtils::fontWithName(kFont, 14);
-  if (bar->actionLabel()->font() != font) bar->actionLabel()->setFont(font);
+  if (!muteAllFont_) muteAllFont_ = QMFontUtils::fontWithName(kFont, 14);
+  if (bar->actionLabel()->font() != *muteAllFont_) bar->actionLabel()->setFont(*muteAllFont_);
   if (enabled) {
     bar->setLabelColor(hex("#FFFFFF", 1.0));
     bar->imageView()->setImageNamed("conf_member_mute_all_normal");

@@ -25,7 +25,8 @@ std::shared_ptr<QMBundle> QMParticipantsBundle() {
 std::string QMParticipantsText(const std::string& key) {
   const std::shared_ptr<QMBundle> bundle = QMParticipantsBundle();
   if (!bundle) return std::string();
-  return bundle->localizedStringForKey(key, QMViewsText(key), kParticipantsTable);
+  if (std::optional<std::string> text = bundle->textForKey(key, kParticipantsTable)) return *text;
+  return QMViewsText(key);
 }
 
 QImage QMParticipantsImage(const std::string& name) {

@@ -73,16 +73,40 @@ const QMBundle::Table& QMBundle::table(const std::string& language, const std::s
   return *slot;
 }
 
-std::string QMBundle::localizedStringForKey(const std::string& key, const std::string& value,
-                                            const std::string& tableName) const {
-  const std::string name = tableName.empty() ? "Localizable" : tableName;
+std::optional<std::string> QMBundle::textForKey(const std::string& key,
+                                                const std::string& tableName) const {
   const std::string language = QMBundleBridge::language();
+  // Views read the same few texts on every member's change: each read of
+  // the tables is a walk of two of them for each language.
+  std::string memo = language;
+  memo += '/';
+  memo += tableName.empty() ? "Localizable" : tableName;
+  memo += '/';
+  memo += key;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = texts_.find(memo);
+    if (it != texts_.end()) return it->second;
+  }
+  const std::string name = tableName.empty() ? "Localizable" : tableName;
+  std::optional<std::string> found;
   for (const std::string& lang : {language, std::string(kDefaultLanguage)}) {
     const Table& t = table(lang, name);
     auto it = t.find(key);
-    if (it != t.end()) return it->second;
+    if (it != t.end()) {
+      found = it->second;
+      break;
+    }
   }
-  return value;
+  std::lock_guard<std::mutex> lock(mutex_);
+  texts_.emplace(std::move(memo), found);
+  return found;
+}
+
+std::string QMBundle::localizedStringForKey(const std::string& key, const std::string& value,
+                                            const std::string& tableName) const {
+  std::optional<std::string> text = textForKey(key, tableName);
+  return text ? std::move(*text) : value;
 }
 
 std::optional<std::string> QMBundle::pathForResource(const std::string& name,

@@ -6,11 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/notification.h"
+#include "foundation/queue.h"
+#include "foundation/timer.h"
+#include "nex/nexclock.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmsdk/qmlifetime.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
-#include "qmsdk/qmtimer.h"
 #include "qmsdk/qmutility.h"
 #include "qmsdk/qmviewutils.h"
 #include "qmviews/qmviewtexts.h"
@@ -68,6 +70,9 @@ void QMToastView::setupView() {
   contentText_ = new uikit::Label(std::string(), this);
   contentText_->setFont(QMFontUtils::fontWithName("PingFangSC-Regular", 12));
   contentText_->setTextInteractionFlags(Qt::NoTextInteraction);
+  // The strips lie over the meeting's video, which repaints the window with
+  // every frame: a new notice's text shows with the next one.
+  contentText_->setRepaintsWithWindow(true);
   closeButton_ = new NXFancyButton(this);
   closeButton_->setImage(QMViewsImage("conf_search_page_close_normal"));
   QObject::connect(closeButton_, &QPushButton::clicked, this, [this] { closeButtonPressed(); });
@@ -240,6 +245,7 @@ QMToastManager::QMToastManager(QMWindowManager* windows)
 
 QMToastManager::~QMToastManager() {
   foundation::NotificationCenter::defaultCenter().removeObserver(this);
+  if (timer_) timer_->invalidate();
 }
 
 void QMToastManager::initToastView(QMToastView* view) {
@@ -332,10 +338,11 @@ void QMToastManager::cacheMessage(std::shared_ptr<QMToastMessage> n) {
 
 void QMToastManager::showToastMessage(std::shared_ptr<QMToastMessage> message) {
   currentToastMessage_ = message;
-  if (timer_) timer_->stopTimer();
-  timer_ = std::make_unique<QMTimer>(kShowSeconds, false,
-                                     lifetime_.guard([this] { messageShowTimeOut(); }));
-  timer_->startTimer();
+  // Each notice shows kShowSeconds from its own show. A running timer is not
+  // armed anew for every quick notice (a member's mutes, many a second): when
+  // it fires it waits on for what the latest one has left.
+  shownUntilNs_ = nex::CurrentClock().MonotonicNs() + kShowNs.count();
+  if (!timer_) armShowTimer(kShowNs);
   QMToastView* strip = toastView_;
   if (!strip) return;
   if (shows(netToastView_) && strip->isHidden()) moveNetStrip(true);
@@ -349,10 +356,22 @@ void QMToastManager::showToastMessage(std::shared_ptr<QMToastMessage> message) {
   strip->layoutContent();
 }
 
+void QMToastManager::armShowTimer(std::chrono::nanoseconds in) {
+  timer_ = foundation::Timer::schedule(
+      foundation::Queue::main(), in, false,
+      [timeOut = lifetime_.guard([this] { messageShowTimeOut(); })](foundation::Timer&) mutable {
+        timeOut();
+      },
+      "toast");
+}
+
 void QMToastManager::messageShowTimeOut() {
-  if (timer_) timer_->stopTimer();
-  // The timer runs this very block: it is kept until the next time-out.
-  firedTimer_ = std::move(timer_);
+  const uint64_t now = nex::CurrentClock().MonotonicNs();
+  if (now < shownUntilNs_) {
+    armShowTimer(std::chrono::nanoseconds(shownUntilNs_ - now));
+    return;
+  }
+  timer_.reset();
   currentToastMessage_.reset();
   if (!messageArray_.empty()) {
     std::shared_ptr<QMToastMessage> next = messageArray_.front();

@@ -21,7 +21,8 @@ std::shared_ptr<QMBundle> QMViewsBundle() {
 std::string QMViewsText(const std::string& key) {
   const std::shared_ptr<QMBundle> bundle = QMViewsBundle();
   if (!bundle) return std::string();
-  return bundle->localizedStringForKey(key, bundle->localizedStringForKey(key, ""), kViewsTable);
+  if (std::optional<std::string> text = bundle->textForKey(key, kViewsTable)) return *text;
+  return bundle->localizedStringForKey(key, "");
 }
 
 QImage QMViewsImage(const std::string& name) {

@@ -25,6 +25,7 @@
 #include "qmviews/qmscreenrecording.h"
 #include "qmviews/qmviewtexts.h"
 #include "qmviews/qmwindowmanager.h"
+#include "uikit/view.h"
 #include "uikit/window.h"
 #include "uikittest/kit_test.h"
 
@@ -488,6 +489,45 @@ TEST(ToastScreens, QuickNoticesShowTheLatestTextAsAFreshStrip) {
                              ".png";
     ASSERT_TRUE(s.window.grab().save(QString::fromStdString(path)));
   }
+}
+
+// A notice that replaces the one shown repaints the strip's text with the
+// video's next frame, in the frame's own pass; with no frame, a frame's time
+// later on its own.
+TEST(ToastScreens, ANewNoticesTextRepaintsWithTheVideosNextFrame) {
+  struct Counts : QObject {
+    QObject* text = nullptr;
+    int passes = 0;
+    int textPaints = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::UpdateRequest) passes++;
+      if (e->type() == QEvent::Paint && o == text) textPaints++;
+      return false;
+    }
+  };
+  Strips s;
+  s.toasts.generateAudioMuteMessage(s.ann);
+  s.loop.runUntilIdle();
+  Counts counts;
+  counts.text = s.ordinary->contentText();
+  s.window.installEventFilter(&counts);
+  s.ordinary->contentText()->installEventFilter(&counts);
+
+  s.toasts.generateAudioUnMuteMessage(s.ann);
+  s.loop.runUntilIdle();
+  EXPECT_EQ(s.ordinary->contentText()->stringValue(), s.current());
+  EXPECT_EQ(counts.passes, 0);
+  s.video->update();
+  s.loop.runUntilIdle();
+  EXPECT_EQ(counts.passes, 1);
+  EXPECT_EQ(counts.textPaints, 1) << "the text paints in the frame's pass";
+
+  s.toasts.generateAudioMuteMessage(s.ann);
+  s.loop.advance(uikit::kWindowRepaintWait);
+  EXPECT_EQ(counts.passes, 2);
+  EXPECT_EQ(counts.textPaints, 2) << "no frame: the text paints alone";
+  s.window.removeEventFilter(&counts);
+  s.ordinary->contentText()->removeEventFilter(&counts);
 }
 
 }  // namespace

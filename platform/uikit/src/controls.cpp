@@ -9,6 +9,7 @@
 
 #include "qt_convert.h"
 #include "uikit/main_thread.h"
+#include "uikit/view.h"
 
 namespace uikit {
 
@@ -33,20 +34,24 @@ void Label::setStringValue(const std::string& text) {
   const bool known = isVisible() && updatesEnabled() && keepsPicture() && lineSpacing_ <= 0 &&
                      font().underline() == underline_ && !kept_.picture.isNull() &&
                      !previous_.picture.isNull();
-  if (!known) {
+  const bool waits = repaintsWithWindow_ && isVisible() && updatesEnabled();
+  if (!known && !waits) {
     render();
     return;
   }
   const QString before = QLabel::text();
+  const bool fontChanges = font().underline() != underline_;
   // Only the text changes here; its repaint is asked for below.
   setAttribute(Qt::WA_UpdatesDisabled, true);
   render();
   setAttribute(Qt::WA_UpdatesDisabled, false);
-  if (QLabel::text() == before) return;
-  if (look() == previous_.look)
-    update(kept_.inked | previous_.inked);
+  if (QLabel::text() == before && !fontChanges) return;
+  const QRegion changed =
+      known && look() == previous_.look ? QRegion(kept_.inked | previous_.inked) : QRegion(rect());
+  if (waits)
+    updateWithWindow(this, changed);
   else
-    update();
+    update(changed);
 }
 
 void Label::setTextColor(Color color) {

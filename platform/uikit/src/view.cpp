@@ -1,10 +1,18 @@
 #include "uikit/view.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "foundation/queue.h"
+#include "foundation/timer.h"
 #include "kit_internal.h"
+#include "nex/nexclock.h"
 #include "uikit/controls.h"
 #include "uikit/main_thread.h"
 #include "uikit/tracking.h"
@@ -19,6 +27,109 @@ void setFrame(QWidget* widget, Rect frame) {
 Rect frameOf(const QWidget* widget) {
   const QRect g = widget->geometry();
   return Rect{g.x(), g.y(), g.width(), g.height()};
+}
+
+namespace {
+
+// The repaints a window's widgets wait with. Qt paints every region marked
+// before a window's update request in the pass that request starts: marked
+// as that request comes in, they ride along with whatever asked for it.
+class WindowRepaints : public QObject {
+ public:
+  // The window's, made on first use. Not the window's child: a child added
+  // to a kit window restacks and repaints it.
+  static WindowRepaints* of(QWidget* window) {
+    // Kept to the end: a window may go after the program's statics.
+    static auto* all = new std::map<const QObject*, WindowRepaints*>();
+    WindowRepaints*& slot = (*all)[window];
+    if (slot == nullptr) {
+      slot = new WindowRepaints(window);
+      QObject::connect(window, &QObject::destroyed, [window] {
+        auto it = all->find(window);
+        delete it->second;
+        all->erase(it);
+      });
+    }
+    return slot;
+  }
+
+  ~WindowRepaints() override {
+    if (timer_) timer_->invalidate();
+  }
+
+  void add(QWidget* widget, const QRegion& region) {
+    for (Waiting& w : waiting_) {
+      if (w.widget == widget) {
+        w.region += region;
+        return;
+      }
+    }
+    if (waiting_.empty()) {
+      const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(kWindowRepaintWait);
+      dueNs_ = nex::CurrentClock().MonotonicNs() + wait.count();
+    }
+    waiting_.push_back({widget, region});
+    // A timer armed for repaints a frame took already serves these too: it
+    // waits on for what they have left when it fires.
+    if (!timer_) arm(kWindowRepaintWait);
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::UpdateRequest && !waiting_.empty()) markAll();
+    return false;
+  }
+
+ private:
+  struct Waiting {
+    QPointer<QWidget> widget;
+    QRegion region;
+  };
+
+  explicit WindowRepaints(QWidget* window) { window->installEventFilter(this); }
+
+  void arm(std::chrono::nanoseconds in) {
+    QPointer<WindowRepaints> self(this);
+    timer_ = foundation::Timer::schedule(
+        foundation::Queue::main(), in, false,
+        [self](foundation::Timer&) {
+          if (self) self->fired();
+        },
+        "window repaint");
+  }
+
+  void fired() {
+    timer_.reset();
+    if (waiting_.empty()) return;
+    const uint64_t now = nex::CurrentClock().MonotonicNs();
+    if (now < dueNs_)
+      arm(std::chrono::nanoseconds(dueNs_ - now));
+    else
+      markAll();
+  }
+
+  void markAll() {
+    std::vector<Waiting> waiting;
+    waiting.swap(waiting_);
+    for (const Waiting& w : waiting)
+      if (w.widget) w.widget->update(w.region);
+  }
+
+  std::vector<Waiting> waiting_;
+  uint64_t dueNs_ = 0;  // the first waiting one's latest repaint, on the clock
+  std::shared_ptr<foundation::Timer> timer_;
+};
+
+}  // namespace
+
+void updateWithWindow(QWidget* widget, const QRegion& region) {
+  UIKIT_REQUIRE_MAIN_THREAD();
+  QWidget* window = widget->window();
+  // A widget not on screen paints when it comes on: nothing to wait for.
+  if (!widget->isVisible() || window == widget) {
+    widget->update(region);
+    return;
+  }
+  WindowRepaints::of(window)->add(widget, region);
 }
 
 View::View(QWidget* parent) : QWidget(parent), Layer(this) {

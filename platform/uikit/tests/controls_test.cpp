@@ -293,6 +293,64 @@ TEST(Label, GoingBackRepaintsOnlyWhereEitherTextLies) {
   EXPECT_EQ(settle(), label.rect()) << "a third text";
 }
 
+// A label that repaints with its window waits for the window's next repaint
+// (a video's frame beside it) and shares its pass; with no frame coming it
+// repaints alone once kWindowRepaintWait has passed.
+TEST(Label, ANewTextRepaintsWithTheWindowsNextRepaint) {
+  using namespace std::chrono_literals;
+  uikittest::KitRunLoop loop;
+  struct Counts : QObject {
+    int passes = 0;
+    int labelPaints = 0;
+    int videoPaints = 0;
+    QObject* label = nullptr;
+    QObject* video = nullptr;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::UpdateRequest) passes++;
+      if (e->type() == QEvent::Paint && o == label) labelPaints++;
+      if (e->type() == QEvent::Paint && o == video) videoPaints++;
+      return false;
+    }
+  } counts;
+  QWidget host;
+  host.resize(420, 120);
+  QWidget video(&host);
+  video.setGeometry(0, 0, 420, 80);
+  Label label("张三 已被静音", &host);
+  label.setGeometry(10, 88, 400, 24);
+  label.setTextColor(Color::white());
+  label.setRepaintsWithWindow(true);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  loop.runUntilIdle();
+  counts.label = &label;
+  counts.video = &video;
+  host.installEventFilter(&counts);
+  label.installEventFilter(&counts);
+  video.installEventFilter(&counts);
+
+  label.setStringValue("张三 已解除静音");
+  loop.runUntilIdle();
+  EXPECT_EQ(counts.passes, 0) << "the text alone starts no pass";
+  video.update();
+  loop.runUntilIdle();
+  EXPECT_EQ(counts.passes, 1);
+  EXPECT_EQ(counts.videoPaints, 1);
+  EXPECT_EQ(counts.labelPaints, 1) << "the label paints in the frame's pass";
+  loop.advance(30ms);
+  EXPECT_EQ(counts.passes, 1) << "nothing is left to repaint later";
+
+  // The next text waits its own whole time, not what is left of the last.
+  label.setStringValue("张三 已被静音");
+  loop.advance(kWindowRepaintWait - 1ms);
+  EXPECT_EQ(counts.labelPaints, 1) << "no frame yet: the label waits";
+  EXPECT_EQ(counts.passes, 1);
+  loop.advance(1ms);
+  EXPECT_EQ(counts.labelPaints, 2) << "no frame came: it repaints alone";
+  EXPECT_EQ(counts.passes, 2);
+  EXPECT_EQ(counts.videoPaints, 1);
+}
+
 TEST(View, PaintsItsBackgroundCornerRadiusAndBorder) {
   View v;
   v.resize(40, 40);

@@ -16,10 +16,12 @@
 #ifndef QMPARTICIPANTS_QMMEMBERLISTVIEWCONTROLLER_H
 #define QMPARTICIPANTS_QMMEMBERLISTVIEWCONTROLLER_H
 
+#include <QFont>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,7 @@ class QMMemberListViewController : public uikit::ViewController {
   QMMemberTableView* offlineTable_ = nullptr;
   QWidget* offlineView_ = nullptr;
   QMAllActionView* muteAllActionView_ = nullptr;
+  std::optional<QFont> muteAllFont_;  // made on the first member's change
   QMAllActionView* callAllActionView_ = nullptr;
   QMView* muteAllActionBottomView_ = nullptr;
   NXFancyButton* onlineTextButtonLabel_ = nullptr;

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 class QMBundle {
  public:
@@ -33,6 +34,9 @@ class QMBundle {
   // tables hold none.
   std::string localizedStringForKey(const std::string& key, const std::string& value,
                                     const std::string& table = std::string()) const;
+  // The same, nothing when the tables hold none.
+  std::optional<std::string> textForKey(const std::string& key,
+                                        const std::string& table = std::string()) const;
   // The picture "<name>.png" (or name as given, with its extension); null
   // when there is none. Read once per language and kept: a bundle's files
   // do not change while the program runs. Any thread.
@@ -54,6 +58,8 @@ class QMBundle {
   mutable std::map<std::string, std::unique_ptr<const Table>> tables_;  // by "<language>/<table>"
   mutable std::map<std::string, QImage> images_;                        // by "<language>/<name>"
   mutable std::map<std::string, std::optional<std::string>> paths_;    // by "<language>/<file>"
+  // by "<language>/<table>/<key>"
+  mutable std::unordered_map<std::string, std::optional<std::string>> texts_;
 };
 
 class QMBundleBridge {

@@ -27,6 +27,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -43,8 +44,10 @@
 #include "uikit/image_view.h"
 
 class QMFeedClient;
-class QMTimer;
 class QMWindowManager;
+namespace foundation {
+class Timer;
+}
 
 // One ordinary notice.
 class QMToastMessage {
@@ -177,6 +180,7 @@ class QMToastManager {
   using Feed = std::shared_ptr<QMFeedClient>;
   using Block = std::function<void()>;
   static constexpr double kShowSeconds = 3.0;
+  static constexpr std::chrono::nanoseconds kShowNs{3'000'000'000};
   // How far the network strip goes below the ordinary strip's place.
   static constexpr int kNetStripDrop = 40;
 
@@ -329,6 +333,7 @@ class QMToastManager {
   void push(std::shared_ptr<QMToastMessage> message);
   void cacheMessage(std::shared_ptr<QMToastMessage> message);
   void showToastMessage(std::shared_ptr<QMToastMessage> message);
+  void armShowTimer(std::chrono::nanoseconds in);
   void messageShowTimeOut();
   void moveNetStrip(bool lowered);
   static bool shows(const QWidget* strip) { return strip && !strip->isHidden(); }
@@ -338,8 +343,8 @@ class QMToastManager {
   QPointer<QMToastView> netToastView_;
   QPointer<QMToastView> permanentToastView_;
   QPointer<QWidget> onePersonToastView_;
-  std::unique_ptr<QMTimer> timer_;
-  std::unique_ptr<QMTimer> firedTimer_;  // the one whose time-out runs now
+  std::shared_ptr<foundation::Timer> timer_;  // while a notice shows
+  uint64_t shownUntilNs_ = 0;                 // the shown notice's end, on the clock
   std::deque<std::shared_ptr<QMToastMessage>> messageArray_;
   int64_t currentPermanentMessageType_ = 0;
   std::shared_ptr<QMToastMessage> currentToastMessage_;

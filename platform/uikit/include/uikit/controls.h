@@ -56,6 +56,10 @@ class Label : public QLabel, public Layer {
   bool isElided() const;
   // How many times the kept pictures were drawn anew, for tests.
   int textLayouts() const { return textLayouts_; }
+  // A text set again repaints with the window's next repaint (see
+  // updateWithWindow): for a label over a video, whose frames repaint the
+  // window anyway.
+  void setRepaintsWithWindow(bool with) { repaintsWithWindow_ = with; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -107,6 +111,7 @@ class Label : public QLabel, public Layer {
   Kept kept_;
   Kept previous_;
   int textLayouts_ = 0;
+  bool repaintsWithWindow_ = false;
   bool underline_ = false;
   double lineSpacing_ = 0;
   TextAlignment alignment_ = TextAlignment::kLeft;

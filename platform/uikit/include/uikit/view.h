@@ -6,7 +6,9 @@
 #define UIKIT_VIEW_H
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 
 #include "uikit/geometry.h"
@@ -21,6 +23,16 @@ class PushButton;
 // Places a widget in its parent.
 void setFrame(QWidget* widget, Rect frame);
 Rect frameOf(const QWidget* widget);
+
+// The longest a repaint asked for with updateWithWindow waits: a frame of
+// the meeting's video.
+constexpr std::chrono::milliseconds kWindowRepaintWait{66};
+
+// Asks for region of widget to be repainted with the next repaint of its
+// window that something else asks for (a video's next frame), so both share
+// one pass over the window and one flush to the screen; after
+// kWindowRepaintWait without one, on its own.
+void updateWithWindow(QWidget* widget, const QRegion& region);
 
 class View : public QWidget, public Layer {
   Q_OBJECT
