@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,6 +39,18 @@ TEST(ProcessorTurns, GoesOverEveryAllowedProcessorAndGivesTheSetBack) {
     EXPECT_EQ(visited, expected);
   }
   EXPECT_EQ(Allowed(), before);
+}
+
+// The per-thread turns keep the set the thread had at its first call.
+TEST(ProcessorTurns, NextProcessorGoesOnFromTheLastCall) {
+  const std::vector<int> before = Allowed();
+  std::vector<int> visited;
+  std::thread([&] {
+    for (size_t i = 0; i < 2 * before.size(); i++) visited.push_back(nimbobench::NextProcessor());
+  }).join();
+  std::vector<int> expected = before;
+  expected.insert(expected.end(), before.begin(), before.end());
+  EXPECT_EQ(visited, expected);
 }
 
 }  // namespace

@@ -56,6 +56,14 @@ class ProcessorTurns {
   bool moved_ = false;
 };
 
+// Pins the calling thread to the next processor of the set it had at its
+// first call: a benchmark that calls it at its start runs each repetition
+// on the next processor, and the median of the repetitions goes over them.
+inline int NextProcessor() {
+  static thread_local ProcessorTurns turns;
+  return turns.Next();
+}
+
 }  // namespace nimbobench
 
 #endif  // NIMBOBENCH_PROCESSORS_H
