@@ -8,7 +8,8 @@
 // them, give a median that the draw of one processor moves little.
 //
 // Not thread-safe: one per thread. The thread's former set is given back at
-// the end.
+// the end; threads it starts in between inherit its one processor, so start
+// a subject's threads before the first round.
 #ifndef NIMBOBENCH_PROCESSORS_H
 #define NIMBOBENCH_PROCESSORS_H
 
@@ -57,8 +58,9 @@ class ProcessorTurns {
 };
 
 // Pins the calling thread to the next processor of the set it had at its
-// first call: a benchmark that calls it at its start runs each repetition
-// on the next processor, and the median of the repetitions goes over them.
+// first call, for good: a benchmark of one thread's work that calls it at
+// its start runs each repetition on the next processor, and the median of
+// the repetitions goes over them.
 inline int NextProcessor() {
   static thread_local ProcessorTurns turns;
   return turns.Next();
