@@ -7,8 +7,9 @@
 // rows report the latency from raise to delivery (p50, p99 in microseconds),
 // the peak resident memory and the threads of the process. The asio row
 // copies the same records into a block on a strand and times them the same
-// way; the bridge row reports ratio_vs_asio of the p50 latencies (above 1:
-// the bridge is slower).
+// way; the bridge row runs a strand's round beside each of its own, in
+// turns, and reports ratio_vs_asio, the median of the rounds' p50 over the
+// strand's (above 1: the bridge is slower).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +30,7 @@
 #include "bridge/mtentityctrl.h"
 #include "foundation/notification.h"
 #include "bridge/mtbrrecords.h"
+#include "nimbobench/turns.h"
 
 namespace {
 
@@ -96,37 +99,54 @@ void Report(benchmark::State& state, Lat& lat, const char* row, const char* refe
   state.SetItemsProcessed(state.iterations() * (kSmall + kLarge));
 }
 
-// One round per iteration: 10,000 small and 100 large raises, spread evenly.
+// One round: 10,000 small and 100 large raises, spread evenly, until the
+// last has arrived.
 template <class Raise>
-void Rounds(benchmark::State& state, Lat& lat, Raise raise) {
-  for (auto _ : state) {
-    lat.vecUs.clear();
-    lat.dwWant = kSmall + kLarge;
-    for (int i = 0; i < kSmall + kLarge; ++i) {
-      const bool bLarge = i % (kSmall / kLarge) == 0 && i / (kSmall / kLarge) < kLarge;
-      raise(bLarge, Stamped{Clock::now()});
-    }
-    lat.Wait();
+void Round(Lat& lat, Raise& raise) {
+  lat.vecUs.clear();
+  lat.dwWant = kSmall + kLarge;
+  for (int i = 0; i < kSmall + kLarge; ++i) {
+    const bool bLarge = i % (kSmall / kLarge) == 0 && i / (kSmall / kLarge) < kLarge;
+    raise(bLarge, Stamped{Clock::now()});
   }
+  lat.Wait();
 }
 
-void BM_AsioStrand(benchmark::State& state) {
-  asio::thread_pool pool(2);
-  auto strand = asio::make_strand(pool);
-  auto ptLarge = std::make_unique<TMTMeetingLists_Api>();
-  std::memset(ptLarge.get(), 0, sizeof *ptLarge);
-  Lat lat;
-  // The same copies the bridge makes: the whole record into a block.
-  Rounds(state, lat, [&](bool bLarge, const Stamped& s) {
-    std::memcpy(ptLarge.get(), &s, sizeof s);
-    auto ptCopy = bLarge ? std::make_shared<std::string>(reinterpret_cast<const char*>(ptLarge.get()), sizeof *ptLarge)
+template <class Raise>
+void Rounds(benchmark::State& state, Lat& lat, Raise raise) {
+  for (auto _ : state) Round(lat, raise);
+}
+
+// The strand's copies: the whole record into a block, as the bridge makes.
+class StrandRaise {
+ public:
+  explicit StrandRaise(Lat* lat) : pool_(2), strand_(asio::make_strand(pool_)), lat_(lat),
+                                   ptLarge_(std::make_unique<TMTMeetingLists_Api>()) {
+    std::memset(ptLarge_.get(), 0, sizeof *ptLarge_);
+  }
+  void operator()(bool bLarge, const Stamped& s) {
+    std::memcpy(ptLarge_.get(), &s, sizeof s);
+    auto ptCopy = bLarge ? std::make_shared<std::string>(reinterpret_cast<const char*>(ptLarge_.get()), sizeof *ptLarge_)
                          : std::make_shared<std::string>(reinterpret_cast<const char*>(&s), sizeof s);
-    asio::post(strand, [ptCopy, &lat] {
+    Lat* lat = lat_;
+    asio::post(strand_, [ptCopy, lat] {
       Stamped t;
       std::memcpy(&t, ptCopy->data(), sizeof t);
-      lat.Add(t.t);
+      lat->Add(t.t);
     });
-  });
+  }
+
+ private:
+  asio::thread_pool pool_;
+  asio::strand<asio::thread_pool::executor_type> strand_;
+  Lat* lat_;
+  std::unique_ptr<TMTMeetingLists_Api> ptLarge_;
+};
+
+void BM_AsioStrand(benchmark::State& state) {
+  Lat lat;
+  StrandRaise raise(&lat);
+  Rounds(state, lat, std::ref(raise));
   Report(state, lat, "strand", nullptr);
 }
 BENCHMARK(BM_AsioStrand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -150,7 +170,7 @@ void BM_Bridge(benchmark::State& state) {
   MtcSubscribeEvent(1375, &nObserver, fnOn("TMtApsLoginErrcode_Api"));
   MtcSubscribeEvent(4028, &nObserver, fnOn("TMTMeetingLists_Api"));
   static_assert(sizeof(Stamped) <= sizeof(TMtApsLoginErrcode_Api), "the stamp fits the small record");
-  Rounds(state, lat, [&](bool bLarge, const Stamped& s) {
+  auto bridgeRaise = [&](bool bLarge, const Stamped& s) {
     if (bLarge) {
       std::memcpy(ptLarge.get(), &s, sizeof s);
       MtApiNotifyCallback(4028, &tKey, ptLarge.get(), sizeof tKey, sizeof *ptLarge, 1);
@@ -159,13 +179,33 @@ void BM_Bridge(benchmark::State& state) {
       std::memcpy(&tRec, &s, sizeof s);
       MtApiNotifyCallback(1375, &tRec, nullptr, sizeof tRec, 0, 1);
     }
-  });
-  Report(state, lat, "bridge", "strand");
+  };
+  // A strand's round beside each of the bridge's, in turns: ratio_vs_asio
+  // is the median of the rounds' p50 over the strand's.
+  Lat strandLat;
+  StrandRaise strandRaise(&strandLat);
+  nimbobench::Turns turns;
+  std::vector<double> vecAll;
+  for (auto _ : state) {
+    turns.Round(
+        [&] {
+          Round(lat, bridgeRaise);
+          return Percentile(lat.vecUs, 0.5);
+        },
+        [&] {
+          Round(strandLat, strandRaise);
+          return Percentile(strandLat.vecUs, 0.5);
+        });
+    vecAll.insert(vecAll.end(), lat.vecUs.begin(), lat.vecUs.end());
+  }
+  lat.vecUs = std::move(vecAll);
+  Report(state, lat, "bridge", nullptr);
+  state.counters["ratio_vs_asio"] = turns.Ratio();
   MtcUnsubscribeEvent(1375, &nObserver);
   MtcUnsubscribeEvent(4028, &nObserver);
   DestroyMtEntity();
 }
-BENCHMARK(BM_Bridge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Bridge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(25);
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 //   200 display names, timed in turns in the same iteration (goal: at most 5).
 // - "x_rebuild": a ring or audio notification against a rebuild (goal: at
 //   most 0.1).
+// Both are medians of the rebuilds' own ratios, the iterations going over
+// the processors the program may run on.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include "../tests/members_fixture.h"
+#include "nimbobench/processors.h"
+#include "nimbobench/turns.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmparticipants/qmmemberlistviewcontroller.h"
 #include "qmsdk/qmnotificationnames.h"
@@ -92,25 +96,30 @@ void BM_MemberListNotifications(benchmark::State& state) {
     }
   }
 
-  double rebuild = 0;
-  double sorted = 0;
-  double ringAudio = 0;
-  size_t rebuilds = 0;
-  size_t ringAudios = 0;
+  // Every rebuild is timed in turns with a sort of the names, and the mean
+  // of the ring and audio changes that follow it with that rebuild; each
+  // iteration runs on the next processor of the program's set.
+  nimbobench::ProcessorTurns processors;
+  nimbobench::Turns sortTurns;
+  nimbobench::Turns changeTurns;
   for (auto _ : state) {
+    processors.Next();
     size_t next = 0;
+    double rebuild = 0;
+    double ringAudio = 0;
+    int ringAudios = 0;
+    auto group = [&] {
+      if (ringAudios > 0 && rebuild > 0) changeTurns.Add(ringAudio / ringAudios, rebuild);
+      ringAudio = 0;
+      ringAudios = 0;
+    };
     for (int i = 0; i < kNotifications; i++) {
       if (i % 10 == 0) {
+        group();
         std::vector<std::string> copy = names;
-        const Clock::time_point t0 = Clock::now();
-        std::sort(copy.begin(), copy.end());
-        const Clock::time_point t1 = Clock::now();
-        list->updateMeetingMember(update);
-        const Clock::time_point t2 = Clock::now();
+        rebuild = sortTurns.Round([&] { return nimbobench::Seconds([&] { list->updateMeetingMember(update); }); },
+                                  [&] { return nimbobench::Seconds([&] { std::sort(copy.begin(), copy.end()); }); });
         benchmark::DoNotOptimize(copy.data());
-        sorted += seconds(t1 - t0);
-        rebuild += seconds(t2 - t1);
-        rebuilds++;
         continue;
       }
       const foundation::Notification& n = changes[next];
@@ -130,19 +139,17 @@ void BM_MemberListNotifications(benchmark::State& state) {
         ringAudios++;
       }
     }
+    group();
   }
   if (list->onlineParticipants().size() != kMembers + 1) {
     state.SkipWithError("the list does not hold every member");
     return;
   }
-  const double perRebuild = rebuilds ? rebuild / static_cast<double>(rebuilds) : 0;
-  const double perSort = rebuilds ? sorted / static_cast<double>(rebuilds) : 0;
-  const double perChange = ringAudios ? ringAudio / static_cast<double>(ringAudios) : 0;
-  state.counters["x_sort"] = perSort > 0 ? perRebuild / perSort : 0;
-  state.counters["x_rebuild"] = perRebuild > 0 ? perChange / perRebuild : 0;
-  state.counters["rebuild_us"] = perRebuild * 1e6;
-  state.counters["sort_us"] = perSort * 1e6;
-  state.counters["change_us"] = perChange * 1e6;
+  state.counters["x_sort"] = sortTurns.Ratio();
+  state.counters["x_rebuild"] = changeTurns.Ratio();
+  state.counters["rebuild_us"] = sortTurns.SubjectMedian() * 1e6;
+  state.counters["sort_us"] = sortTurns.ReferenceMedian() * 1e6;
+  state.counters["change_us"] = changeTurns.SubjectMedian() * 1e6;
 }
 BENCHMARK(BM_MemberListNotifications)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 

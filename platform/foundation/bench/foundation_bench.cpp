@@ -10,7 +10,8 @@
 // blocks per second).
 //
 // The notification rows post one notification with a small user information
-// to 1 and to 16 observers on the poster's thread.
+// to 1 and to 16 observers on the poster's thread, the median of six
+// repetitions, each on the next processor.
 #include <benchmark/benchmark.h>
 
 #include <asio.hpp>
@@ -22,6 +23,7 @@
 
 #include "foundation/notification.h"
 #include "foundation/queue.h"
+#include "nimbobench/processors.h"
 #include "nimbobench/turns.h"
 
 namespace {
@@ -122,6 +124,7 @@ void BM_ConcurrentQueue(benchmark::State& state) {
 BENCHMARK(BM_ConcurrentQueue)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 void BM_PostNotification(benchmark::State& state) {
+  nimbobench::NextProcessor();
   foundation::NotificationCenter center;
   std::vector<int> owners(static_cast<size_t>(state.range(0)));
   std::atomic<uint64_t> seen{0};
@@ -134,7 +137,9 @@ void BM_PostNotification(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   benchmark::DoNotOptimize(seen.load());
 }
-BENCHMARK(BM_PostNotification)->Arg(1)->Arg(16);
+// Each repetition on the next of the program's processors, which do not run
+// alike on a shared machine: the median goes over them.
+BENCHMARK(BM_PostNotification)->Arg(1)->Arg(16)->MinTime(0.1)->Repetitions(6);
 
 }  // namespace
 

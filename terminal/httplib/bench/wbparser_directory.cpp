@@ -8,6 +8,7 @@
 #include <string>
 
 #include "httplib/wbParser.h"
+#include "nimbobench/processors.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ std::string DirectoryReply(int users, int departments) {
 }
 
 void BM_DirectoryReply(benchmark::State& state) {
+  nimbobench::NextProcessor();
   const int users = static_cast<int>(state.range(0));
   const int departments = users / 20 > 0 ? users / 20 : 1;  // 10,000 users in 500
   const std::string body = DirectoryReply(users, departments);
@@ -56,8 +58,10 @@ void BM_DirectoryReply(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * users);
   state.SetComplexityN(users);
 }
+// Each repetition on the next of the program's processors, which do not run
+// alike on a shared machine: the median goes over them.
 BENCHMARK(BM_DirectoryReply)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+    ->MinTime(0.1)->Repetitions(6)->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mtmsg/mtmsg.h"
+#include "nimbobench/processors.h"
 #include "nimbobench/turns.h"
 #include "structbase.pb.h"
 
@@ -24,6 +25,7 @@ void Fill(CMtMsg* msg, mt::TBytes* blob, size_t size) {
 }
 
 void BM_Encode(benchmark::State& state) {
+  nimbobench::NextProcessor();
   InitMtMsgLib();
   CMtMsg msg;
   mt::TBytes blob;
@@ -35,9 +37,12 @@ void BM_Encode(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_Encode)->Arg(100)->Arg(4096)->Arg(61440);
+// Each repetition on the next of the program's processors, which do not run
+// alike on a shared machine: the median goes over them.
+BENCHMARK(BM_Encode)->Arg(100)->Arg(4096)->Arg(61440)->MinTime(0.1)->Repetitions(6);
 
 void BM_Decode(benchmark::State& state) {
+  nimbobench::NextProcessor();
   InitMtMsgLib();
   CMtMsg msg;
   mt::TBytes blob;
@@ -49,11 +54,12 @@ void BM_Decode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(out.Decode(buf.data(), len));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_Decode)->Arg(100)->Arg(4096)->Arg(61440);
+BENCHMARK(BM_Decode)->Arg(100)->Arg(4096)->Arg(61440)->MinTime(0.1)->Repetitions(6);
 
 constexpr int kRound = 64;
 
 void BM_EncodeVsBody(benchmark::State& state) {
+  nimbobench::NextProcessor();
   InitMtMsgLib();
   CMtMsg msg;
   mt::TBytes blob;
@@ -78,7 +84,7 @@ void BM_EncodeVsBody(benchmark::State& state) {
   }
   state.counters["x_body"] = turns.Ratio();
 }
-BENCHMARK(BM_EncodeVsBody)->Arg(100)->Arg(4096)->Arg(61440);
+BENCHMARK(BM_EncodeVsBody)->Arg(100)->Arg(4096)->Arg(61440)->MinTime(0.1)->Repetitions(6);
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtrest/mtrestreply.h"
 #include "mtrestinner.h"
+#include "nimbobench/processors.h"
 #include "nimbobench/turns.h"
 #include "structrest.pb.h"
 
@@ -42,15 +43,19 @@ void Encode(const std::string& strName,
   Sink(m);
 }
 
-// The reader and the plain walk, one of each in every iteration, in turns;
-// the row's time is the reader's. ratio_vs_plain is the median of the
-// iterations' plain time over the reader's.
+// The reader and the plain walk, one of each in every iteration, in turns,
+// each iteration on the next of the program's processors; the row's time is
+// the reader's. ratio_vs_plain is the median of the iterations' plain time
+// over the reader's.
 template <class Reader, class Plain>
 void InTurns(benchmark::State& state, Reader&& fnReader, Plain&& fnPlain) {
+  nimbobench::ProcessorTurns processors;
   nimbobench::Turns turns;
-  for (auto _ : state)
+  for (auto _ : state) {
+    processors.Next();
     state.SetIterationTime(
         turns.Round([&] { return nimbobench::Seconds(fnReader); }, [&] { return nimbobench::Seconds(fnPlain); }));
+  }
   if (turns.Ratio() > 0) state.counters["ratio_vs_plain"] = turns.InverseRatio();
   state.counters["plain_ms"] = turns.ReferenceMedian() * 1e3;
 }

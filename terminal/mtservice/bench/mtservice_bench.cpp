@@ -7,6 +7,7 @@
 
 #include "mtservice/mtservice.h"
 #include "mtservice/mtsrvmodule.h"
+#include "nimbobench/processors.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void FillTable() {
 }
 
 void Offer(benchmark::State& state, const char* pchName) {
+  nimbobench::NextProcessor();
   FillTable();
   CMtMsg cMsg;
   cMsg.SetMsgId(pchName);
@@ -70,9 +72,11 @@ void BM_InstanceMessageProcLastSlot(benchmark::State& state) {
   delete pcIns;
 }
 
-BENCHMARK(BM_OfferTakenByFirstSlot);
-BENCHMARK(BM_OfferTakenByLastSlot);
-BENCHMARK(BM_OfferTakenByNone);
+// Each repetition on the next of the program's processors, which do not run
+// alike on a shared machine: the median goes over them.
+BENCHMARK(BM_OfferTakenByFirstSlot)->MinTime(0.1)->Repetitions(6);
+BENCHMARK(BM_OfferTakenByLastSlot)->MinTime(0.1)->Repetitions(6);
+BENCHMARK(BM_OfferTakenByNone)->MinTime(0.1)->Repetitions(6);
 BENCHMARK(BM_InstanceMessageProcLastSlot);
 
 }  // namespace

@@ -5,9 +5,9 @@
 //   messages per second, p99 latency and ratio_vs_bus (below 1: the bridge's
 //   road is slower by that factor);
 // - the renaming step alone (lookup, new name, cleared session string)
-//   beside protobuf's serialize and parse of the same envelope:
-//   ratio_vs_codec (below 1: renaming is that fraction of one codec pass).
-// Each reference runs before the row it is compared with.
+//   beside protobuf's serialize and parse of the same envelope, a batch of
+//   each in turns: ratio_vs_codec (below 1: renaming is that fraction of
+//   one codec pass).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -28,6 +28,7 @@
 #include "mtservice/mtservice.h"
 #include "mtservice/mtsrvmodule.h"
 #include "mtsrvresthandler.h"
+#include "nimbobench/turns.h"
 #include "mtsrvresttable.h"
 #include "nex/nex.h"
 #include "structbase.pb.h"
@@ -179,18 +180,40 @@ void BM_EnvelopeSerializeAndParse(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Renames and codec passes a round: each side's batch far above the
+// processor clock's own cost.
+constexpr int kRenames = 1024;
+constexpr int kCodecPasses = 64;
+
+// Every iteration times a batch of renaming steps and a batch of codec
+// passes on this thread's processor time, in turns; ratio_vs_codec is the
+// median of the iterations' per-step ratios.
 void BM_RenamingStep(benchmark::State& state) {
+  InitMtMsgLib();
   CMtMsg& cMsg = Envelope();
   const TMtSrvRestName* ptIn = MtSrvRestFind(kApiReq);
-  for (auto _ : state) {
+  std::string strBuf;
+  CMtMsg cBack;
+  auto fnRename = [&] {
     // Back and forth, so every pass renames the API name.
     const TMtSrvRestName* ptName = MtSrvRestFind(cMsg.GetMsgId());
     MtSrvRestRename(*ptName, &cMsg);
     cMsg.SetMsgId(ptIn->strIn);
     cMsg.SetSessionId("0*16449537");
     benchmark::ClobberMemory();
+  };
+  auto fnCodec = [&] {
+    Envelope().EncodeToString(strBuf);
+    cBack.Decode(strBuf.data(), static_cast<u16>(strBuf.size()));
+    benchmark::DoNotOptimize(cBack.GetBodyNum());
+  };
+  nimbobench::Turns cTurns;
+  for (auto _ : state) {
+    cTurns.Round([&] { return nimbobench::ThreadCpuSeconds(fnRename, kRenames) / kRenames; },
+                 [&] { return nimbobench::ThreadCpuSeconds(fnCodec, kCodecPasses) / kCodecPasses; });
   }
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * kRenames);
+  state.counters["ratio_vs_codec"] = cTurns.Ratio();
 }
 
 // The pairs below run in five rounds each, a reference and its subject in
@@ -208,35 +231,8 @@ const bool g_bPairs = [] {
   return true;
 }();
 BENCHMARK(BM_EnvelopeSerializeAndParse);
-BENCHMARK(BM_RenamingStep);
-
-// The codec and renaming rows report their time per item; the ratio comes
-// from the reporter, which sees both.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& vecRuns) override {
-    std::vector<Run> vecOut = vecRuns;
-    for (Run& r : vecOut) {
-      const double dbNs = r.GetAdjustedRealTime();
-      if (r.benchmark_name() == "BM_EnvelopeSerializeAndParse") m_dbCodecNs = dbNs;
-      if (r.benchmark_name() == "BM_RenamingStep" && m_dbCodecNs > 0) {
-        r.counters["ratio_vs_codec"] = dbNs / m_dbCodecNs;
-      }
-    }
-    ConsoleReporter::ReportRuns(vecOut);
-  }
-
- private:
-  double m_dbCodecNs = 0;
-};
+BENCHMARK(BM_RenamingStep)->Iterations(200);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter cReporter;
-  benchmark::RunSpecifiedBenchmarks(&cReporter);
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();
