@@ -800,9 +800,9 @@ void QMMemberListViewController::viewDidLoad() {
   muteAllActionBottomView_ = new QMView(pane);
   muteAllActionView_ = new QMAllActionView(muteAllActionBottomView_);
   // Shown with the list or on its own (a host's): a look left waiting.
-  new ShowHook(muteAllActionView_, [this] {
+  new ShowHook(muteAllActionView_, lifetime_.guard([this] {
     if (muteAllLookDue_) applyMuteAllLook();
-  });
+  }));
   setupView();
 }
 
