@@ -125,10 +125,14 @@ class MeetingDriver {
   // seconds; -1 when it cannot be read.
   double CpuSeconds() const { return CpuSecondsOf(program_.pid()); }
 
-  // The same of its main thread alone.
+  // The same of its main thread alone: from schedstat's nanoseconds on a
+  // processor where the kernel keeps them, as stat counts in clock ticks
+  // (10 ms) that a window of some hundred events cannot resolve.
   double MainThreadCpuSeconds() const {
-    const std::string pid = std::to_string(program_.pid());
-    return StatSeconds("/proc/" + pid + "/task/" + pid + "/stat");
+    const std::string task = "/proc/" + std::to_string(program_.pid()) + "/task/" +
+                             std::to_string(program_.pid());
+    const double run = SchedstatSeconds(task + "/schedstat");
+    return run >= 0 ? run : StatSeconds(task + "/stat");
   }
 
   // The same of any process.
@@ -149,6 +153,15 @@ class MeetingDriver {
     for (int i = 1; i <= 13 && rest >> field; ++i)
       if (i >= 12) ticks += std::strtod(field.c_str(), nullptr);
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+
+  // The first field of a schedstat file (nanoseconds on a processor), in
+  // seconds; -1 when there is none.
+  static double SchedstatSeconds(const std::string& path) {
+    std::ifstream in(path);
+    unsigned long long ns = 0;
+    if (!(in >> ns)) return -1;
+    return static_cast<double>(ns) / 1e9;
   }
 
   // The program's resident memory in MB; -1 when it cannot be read.

@@ -1,5 +1,6 @@
 #include "qmparticipants/qmmemberlistviewcontroller.h"
 
+#include <QEvent>
 #include <QThread>
 #include <algorithm>
 #include <utility>
@@ -52,6 +53,22 @@ using Feeds = QMMemberListViewController::Feeds;
 using uikit::Color;
 constexpr const char* kLog = QMMemberListViewController::kLogModule;
 
+
+// Calls back when its widget shows, itself or with a parent.
+class ShowHook : public QObject {
+ public:
+  ShowHook(QWidget* widget, std::function<void()> shown) : QObject(widget), shown_(std::move(shown)) {
+    widget->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) shown_();
+    return false;
+  }
+
+ private:
+  std::function<void()> shown_;
+};
 
 void removeFrom(Feeds& list, std::map<std::string, Feed>& dic, const std::string& uuid) {
   if (dic.erase(uuid) == 0) return;
@@ -434,10 +451,21 @@ void QMMemberListViewController::checkMuteAllButtonStatus() {
 }
 
 void QMMemberListViewController::applyMuteAllState(bool enabled) {
+  muteAllActionView_->setIsActionEnabled(enabled);
+  // Every member's mute passes here, most often with the list closed: a bar
+  // nobody sees takes its look when it shows.
+  if (!muteAllActionView_->isVisible()) {
+    muteAllLookDue_ = true;
+    return;
+  }
+  applyMuteAllLook();
+}
+
+void QMMemberListViewController::applyMuteAllLook() {
+  muteAllLookDue_ = false;
   QMAllActionView* bar = muteAllActionView_;
-  bar->setIsActionEnabled(enabled);
-  // Every member's mute passes here: a label set again to what it shows
-  // still lays out anew.
+  const bool enabled = bar->isActionEnabled();
+  // A label set again to what it shows still lays out anew.
   const std::string text = QMParticipantsText("MUTE_ALL_PERSON");
   if (bar->actionLabel()->stringValue() != text) bar->actionLabel()->setStringValue(text);
   if (!muteAllFont_) muteAllFont_ = QMFontUtils::fontWithName(kFont, 14);
@@ -771,6 +799,10 @@ void QMMemberListViewController::viewDidLoad() {
   callAllActionView_ = new QMAllActionView(offlineView_);
   muteAllActionBottomView_ = new QMView(pane);
   muteAllActionView_ = new QMAllActionView(muteAllActionBottomView_);
+  // Shown with the list or on its own (a host's): a look left waiting.
+  new ShowHook(muteAllActionView_, lifetime_.guard([this] {
+    if (muteAllLookDue_) applyMuteAllLook();
+  }));
   setupView();
 }
 

@@ -583,6 +583,40 @@ TEST(MemberList, MuteAllAsksFirstAndADisabledOneOpensNoDialog) {
   ASSERT_TRUE(p.waitForIds(2));
 }
 
+// The bar's availability follows every change at once (the privilege
+// panel's mute all reads it); its look, off screen, waits for its show.
+TEST(MemberList, AHiddenListsMuteAllBarTakesItsLookAsItShows) {
+  Pane p;
+  p.meeting.service->setIsMaster(true);
+  p.meeting.self("me");
+  Feed talker = p.meeting.add({"u-t", "Tia", 1, true, 2});
+  p.settle();
+  QMAllActionView* bar = p.list->muteAllActionView();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_TRUE(bar->isActionEnabled());
+  EXPECT_EQ(bar->imageView()->imageName(), "conf_member_mute_all_normal");
+  const auto mute = [&](int64_t state) {
+    talker->participant->callState->mute = state;
+    qmnotify::post<qmnotify::AudioVideoChangeNotification>({talker, true, false}, nullptr);
+    p.settle();
+  };
+
+  p.list->view()->hide();
+  mute(1);
+  EXPECT_FALSE(bar->isActionEnabled());
+  EXPECT_EQ(bar->imageView()->imageName(), "conf_member_mute_all_normal") << "drawn off screen";
+  p.list->view()->show();
+  p.settle();
+  EXPECT_EQ(bar->imageView()->imageName(), "conf_member_mute_all_disable_normal");
+  EXPECT_DOUBLE_EQ(bar->labelColor().alpha, 0.4);
+
+  // On screen, at once.
+  mute(2);
+  EXPECT_TRUE(bar->isActionEnabled());
+  EXPECT_EQ(bar->imageView()->imageName(), "conf_member_mute_all_normal");
+  EXPECT_DOUBLE_EQ(bar->labelColor().alpha, 1.0);
+}
+
 TEST(MemberList, HangUpAsksWithTheNameCutAtEightAndSelfLeaves) {
   Pane p;
   p.meeting.self("me");

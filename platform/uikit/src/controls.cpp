@@ -153,7 +153,11 @@ bool Label::Look::operator==(const Look& o) const {
 // Plain text drawn the common way only: pictures, buddies (mnemonics),
 // selectable text, frames and style sheets depend on more than the look.
 bool Label::keepsPicture() const {
-  return textFormat() == Qt::PlainText && pixmap().isNull() && movie() == nullptr && buddy() == nullptr &&
+  // A text clears a picture or a movie and either clears the text, so a
+  // label with a text has neither (reading the picture copies it; this runs
+  // on every repaint of a label over the video).
+  const bool textOnly = !text().isEmpty() || (pixmap().isNull() && movie() == nullptr);
+  return textFormat() == Qt::PlainText && textOnly && buddy() == nullptr &&
          frameWidth() == 0 && indent() <= 0 && !testAttribute(Qt::WA_StyleSheet) &&
          (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) == 0;
 }

@@ -165,6 +165,11 @@ TEST(Label, ShowsEveryChangeOfItsLookAsAFreshLabelDoes) {
       {"narrower, elided", [](Label& l) { l.resize(40, l.height()); }},
       {"background", [](Label& l) { l.setBackgroundColor(Color::rgb255(0, 0, 255)); }},
       {"Qt text", [](Label& l) { l.setText("00:12:34"); }},
+      {"picture in place of the text", [](Label& l) {
+         QPixmap picture(12, 12);
+         picture.fill(Qt::green);
+         l.setPixmap(picture);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

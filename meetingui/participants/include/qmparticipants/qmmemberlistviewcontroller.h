@@ -170,6 +170,7 @@ class QMMemberListViewController : public uikit::ViewController {
   void configureRow(QMMemberCellView& row, const Feed& client);
   void scheduleReload();
   void applyMuteAllState(bool enabled);
+  void applyMuteAllLook();
   void selectTab(bool all);
   void layoutSubviews();
   Feed offlineClient(int row) const;
@@ -209,6 +210,8 @@ class QMMemberListViewController : public uikit::ViewController {
   QWidget* offlineView_ = nullptr;
   QMAllActionView* muteAllActionView_ = nullptr;
   std::optional<QFont> muteAllFont_;  // made on the first member's change
+  // The bar's look waits for the bar's show while it is off screen.
+  bool muteAllLookDue_ = false;
   QMAllActionView* callAllActionView_ = nullptr;
   QMView* muteAllActionBottomView_ = nullptr;
   NXFancyButton* onlineTextButtonLabel_ = nullptr;
