@@ -679,10 +679,10 @@ GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId,
   // yet heard from is not waited for, and the mix starts with the first
   // one's first sound.
   g_object_set(mixer, "ignore-inactive-pads", TRUE, "start-time-selection", 1 /* first */, nullptr);
-  // Blocks of kSpeakerBlockNs, not the default 10 ms. A live mix plays each
-  // block at its time whatever its length; the jitter buffer keeps the input
-  // well ahead of it.
-  g_object_set(mixer, "output-buffer-duration", static_cast<guint64>(kSpeakerBlockNs), nullptr);
+  // Blocks of 20 ms, an Opus frame, not the default 10: half the wakes down
+  // the speaker's path. A live mix plays each block at its time whatever
+  // its length; the jitter buffer keeps the input well ahead of it.
+  g_object_set(mixer, "output-buffer-duration", static_cast<guint64>(20 * GST_MSECOND), nullptr);
   // The canceller's format.
   GstCaps* raw = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,layout=interleaved");
   g_object_set(caps, "caps", raw, nullptr);

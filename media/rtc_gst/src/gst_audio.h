@@ -28,11 +28,6 @@ constexpr const char kSpeakerName[] = "speaker";
 constexpr const char kMicrophoneName[] = "microphone";
 // The speaker bin's mixer.
 constexpr const char kSpeakerMixerName[] = "speakermix";
-// How much sound the mixer hands the speaker at a time (ns): two Opus
-// frames. Each block is a wake of the mix's thread and a push down the
-// speaker's path; against blocks of one frame the speaker's mix cost a
-// fifth less of a processor, for 20 ms more before the speaker plays.
-constexpr guint64 kSpeakerBlockNs = 40 * GST_MSECOND;
 
 // GStreamer's echo canceller and noise suppressor (webrtcdsp, with
 // webrtcechoprobe in the speaker bin) is installed.

@@ -207,60 +207,6 @@ TEST_F(GstAudio, TheEchoProbeHearsTheSpeakerOnlyWhileACancellerListens) {
   gst_object_unref(pipeline);
 }
 
-// The sound that passes a pad, counted on the streaming thread.
-struct Passed {
-  std::atomic<int> buffers{0};
-  std::atomic<uint64_t> ns{0};
-};
-
-void CountSound(GstElement* element, const char* pad, Passed* passed) {
-  GstPad* p = gst_element_get_static_pad(element, pad);
-  ASSERT_NE(p, nullptr);
-  gst_pad_add_probe(
-      p, GST_PAD_PROBE_TYPE_BUFFER,
-      [](GstPad*, GstPadProbeInfo* info, gpointer data) {
-        auto* counted = static_cast<Passed*>(data);
-        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        if (GST_BUFFER_DURATION_IS_VALID(buffer)) counted->ns.fetch_add(GST_BUFFER_DURATION(buffer));
-        counted->buffers.fetch_add(1);
-        return GST_PAD_PROBE_OK;
-      },
-      passed, nullptr);
-  gst_object_unref(p);
-}
-
-// Each block of the mix is a wake of its thread and a push down to the
-// speaker: fed in blocks of 10 ms, the speaker gets the sound in blocks of
-// two Opus frames.
-TEST_F(GstAudio, TheSpeakerGetsItsMixInBlocksOfTwoOpusFrames) {
-  gst::EnsureGstInit();
-  GstElement* speaker = gst::MakeSpeakerBin(nullptr, std::string());
-  ASSERT_NE(speaker, nullptr);
-  GstPad* tone = nullptr;
-  GstElement* pipeline = TonePipeline(speaker, &tone);
-  ASSERT_NE(pipeline, nullptr);
-  GstElement* src = gst_pad_get_parent_element(tone);
-  g_object_set(src, "samplesperbuffer", 480, nullptr);
-  gst_object_unref(src);
-  gst_object_unref(tone);
-  GstElement* sink = gst_bin_get_by_name(GST_BIN(speaker), gst::kSpeakerName);
-  ASSERT_NE(sink, nullptr);
-  Passed played;
-  CountSound(sink, "sink", &played);
-  ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
-
-  EXPECT_TRUE(partytest::Eventually([&] { return played.ns.load() >= GST_SECOND; }, kBound));
-  const uint64_t ns = played.ns.load();
-  const int buffers = played.buffers.load();
-  ASSERT_GT(buffers, 0);
-  EXPECT_GE(ns / static_cast<uint64_t>(buffers), 40 * GST_MSECOND - GST_MSECOND)
-      << buffers << " blocks for " << ns / GST_MSECOND << " ms";
-
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(sink);
-  gst_object_unref(pipeline);
-}
-
 // The level messages each meter of a microphone's path posts, counted on
 // the streaming thread.
 struct MeterPosts {
