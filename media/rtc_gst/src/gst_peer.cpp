@@ -2262,11 +2262,11 @@ class Core final : public std::enable_shared_from_this<Core> {
     if (caps != nullptr) gst_caps_unref(caps);
     const bool video = name.compare(0, 6, "video/") == 0;
     GstElement* bin = gst_bin_new(nullptr);
-    GstElement* queue = Make("queue");
     GstElement* convert = Make(video ? "videoconvert" : "audioconvert");
     GstElement* last = nullptr;
     std::shared_ptr<GstVideoTrack> track;
     if (video) {
+      GstElement* queue = Make("queue");
       GstElement* filter = Make("capsfilter");
       GstElement* appsink = Make("appsink");
       if (queue == nullptr || convert == nullptr || filter == nullptr || appsink == nullptr) return;
@@ -2286,7 +2286,6 @@ class Core final : public std::enable_shared_from_this<Core> {
       // No queue: the thread that decoded the sound hands it to the mixer,
       // which keeps it for its own thread; one more thread's wake for each
       // packet bought nothing.
-      if (queue != nullptr) gst_object_unref(gst_object_ref_sink(queue));
       if (convert == nullptr) return;
       gst_bin_add(GST_BIN(bin), convert);
       if (!AddSpeaker(bin, convert, g)) return;
