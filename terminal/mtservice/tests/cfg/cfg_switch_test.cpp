@@ -104,7 +104,8 @@ TEST_F(CfgSwitchTest, IdleTimeOutSwitchesTheConsoleOffAndTellsTheApi) {
 // The time-out Init gives is half an hour. A connection that does not log in
 // is closed after a minute: that close shows the server has looked at the
 // clock since it was moved, and a second connection is accepted only when
-// that look left the console on.
+// that look left the console on. The second stays open and silent until the
+// end: its close, read after the clock moved again, would count as activity.
 TEST_F(CfgSwitchTest, IdleTimeOutIsHalfAnHour) {
   Telnet(true);
   ASSERT_TRUE(srvtest::Eventually([] { return NexTelnetPortGet() != NEX_TELNET_NO_PORT; }));
@@ -127,7 +128,8 @@ TEST_F(CfgSwitchTest, IdleTimeOutIsHalfAnHour) {
   clock_.AdvanceMs((MT_CFG_TELNET_IDLE_S - 1) * 1000);
   ASSERT_TRUE(srvtest::Eventually([&] { return stats().dwLoginTimeouts == st0.dwLoginTimeouts + 1; }));
   close(first);
-  EXPECT_EQ(0, ConnectLoopback(port));
+  const int second = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(0, connect(second, reinterpret_cast<sockaddr*>(&a), sizeof(a)));
   ASSERT_TRUE(srvtest::Eventually([&] { return stats().dwConns == st0.dwConns + 2; }));
   Drain();
   EXPECT_EQ((std::vector<bool>{true}), TelnetNtfs(client().All()));
@@ -139,6 +141,7 @@ TEST_F(CfgSwitchTest, IdleTimeOutIsHalfAnHour) {
   EXPECT_EQ((std::vector<bool>{true, false}), TelnetNtfs(client().All()));
   EXPECT_EQ(NEX_TELNET_NO_PORT, NexTelnetPortGet());
   EXPECT_FALSE(Cfg()->UseTelnet());
+  close(second);
 }
 
 TEST_F(CfgSwitchTest, AdapterTimeOutReportsOnlyWhileTheOwnConsoleIsOff) {
