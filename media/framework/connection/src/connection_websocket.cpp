@@ -12,7 +12,13 @@ ConnectionWebSocketCore::ConnectionWebSocketCore(std::string url, QMRTCWebSocket
       reports_(std::move(reports)),
       ws_(std::make_unique<WebSocketPrivate>(static_cast<QMRTCMediaSdk::TransportCallback*>(this))) {}
 
-ConnectionWebSocketCore::~ConnectionWebSocketCore() { ws_.reset(); }
+ConnectionWebSocketCore::~ConnectionWebSocketCore() {
+  // The connection's end waits for a report under way, and that report
+  // reads ws_: it points at the connection until the end returns (a reset
+  // would clear it first).
+  delete ws_.get();
+  (void)ws_.release();
+}
 
 bool ConnectionWebSocketCore::open() { return ws_->Connect(url_) == 0; }
 
