@@ -86,11 +86,18 @@ void QMToastView::layoutContent() {
   auto place = [h](QWidget* child, uikit::Rect r) {
     uikit::setFrame(child, uikit::rectFromBottomLeft(r, h));
   };
+  // The text's size is fixed where it is placed: a label of a fixed size
+  // asks its parent for no layout pass on each new text (a member's mutes,
+  // many a second).
+  auto placeText = [&](uikit::Rect r) {
+    contentText_->setFixedSize(std::max(r.width, 0), std::max(r.height, 0));
+    place(contentText_, r);
+  };
   if (infoImageView_->isHidden()) {
-    place(contentText_, {17, 13, w - 30, 18});
+    placeText({17, 13, w - 30, 18});
   } else {
     place(infoImageView_, {17, 12, 14, 14});
-    place(contentText_, {37, 13, w - 80, 18});
+    placeText({37, 13, w - 80, 18});
   }
   place(closeButton_, {w - 28, 12, 16, 16});
 }
