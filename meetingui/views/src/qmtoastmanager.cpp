@@ -304,9 +304,11 @@ void QMToastManager::generate(QMToastMaker maker, const Feed& feed, const std::s
         message = text;
         break;
     }
-    push(std::make_shared<QMToastMessage>(
-        row.text == QMToastText::kGivenText ? nullptr : feed, row.messageType, 3,
-        hex("#000000", 0.8), hex("#FFFFFF", 1), QImage(), std::move(message), std::move(suffix)));
+    static const QMColor kBackground = hex("#000000", 0.8);
+    static const QMColor kText = hex("#FFFFFF", 1);
+    push(std::make_shared<QMToastMessage>(row.text == QMToastText::kGivenText ? nullptr : feed,
+                                          row.messageType, 3, kBackground, kText, QImage(),
+                                          std::move(message), std::move(suffix)));
   });
 }
 
@@ -352,8 +354,10 @@ void QMToastManager::showToastMessage(std::shared_ptr<QMToastMessage> message) {
   if (!timer_) armShowTimer(kShowNs);
   QMToastView* strip = toastView_;
   if (!strip) return;
-  if (shows(netToastView_) && strip->isHidden()) moveNetStrip(true);
-  strip->setHidden(false);
+  if (strip->isHidden()) {
+    if (shows(netToastView_)) moveNetStrip(true);
+    strip->setHidden(false);
+  }
   if (message->backgroundColor) strip->setBackgroundColor(message->backgroundColor);
   strip->infoImageView()->setHidden(message->toastImage.isNull());
   if (!message->toastImage.isNull()) strip->infoImageView()->setImage(message->toastImage);
