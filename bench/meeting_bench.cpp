@@ -118,6 +118,12 @@ class BareReceiver {
       *why = "the bare receiver (" + sink + ") decoded nothing: " + receiver_.output.All();
       return false;
     }
+    // Without its data channel it would leave out the SCTP the program runs.
+    if (receiver_.output.All().find("receiver: channel open") == std::string::npos &&
+        !receiver_.output.WaitFor("receiver: channel open", kReceiverStartMs)) {
+      *why = "the bare receiver's (" + sink + ") data channel did not open: " + receiver_.output.All();
+      return false;
+    }
     return true;
   }
 

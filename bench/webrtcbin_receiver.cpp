@@ -8,7 +8,8 @@
 //
 //   webrtcbin_receiver <ws url> fakesink|ximagesink [<width>x<height>]
 //
-// Prints "receiver: first frame" once the first picture is decoded, and
+// Prints "receiver: channel open" once the data channel opened, "receiver:
+// first frame" once the first picture is decoded, and
 // "receiver: frames <n>" on each SIGUSR1 (pictures decoded so far). Ends with
 // 0 on SIGTERM or SIGINT, with 1 and a reason when the link or the pipeline
 // fails.
@@ -139,12 +140,20 @@ void OnOfferCreated(GstPromise* promise, gpointer) {
 }
 
 // One offer: webrtcbin may ask again as the data channel joins the
-// transceivers, and the peer takes a second offer as a renegotiation.
-void OnNegotiationNeeded(GstElement* webrtc, gpointer) {
+// transceivers, and the peer takes a second offer as a renegotiation. The
+// first ask comes while the pipeline is still being built, before the data
+// channel exists; the offer is made from the main loop, which runs once the
+// build is done, so it carries the channel.
+void OnNegotiationNeeded(GstElement*, gpointer) {
   static std::atomic<bool> offered{false};
   if (offered.exchange(true)) return;
-  GstPromise* p = gst_promise_new_with_change_func(&OnOfferCreated, nullptr, nullptr);
-  g_signal_emit_by_name(webrtc, "create-offer", nullptr, p);
+  g_idle_add(
+      [](gpointer) -> gboolean {
+        GstPromise* p = gst_promise_new_with_change_func(&OnOfferCreated, nullptr, nullptr);
+        g_signal_emit_by_name(g_receiver.webrtc, "create-offer", nullptr, p);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 void OnIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer) {
@@ -162,6 +171,17 @@ GstPadProbeReturn CountFrame(GstPad*, GstPadProbeInfo*, gpointer) {
         nullptr);
   }
   return GST_PAD_PROBE_OK;
+}
+
+// On a streaming thread: the data channel is up (its SCTP association runs).
+void OnChannelOpen(GstWebRTCDataChannel*, gpointer) {
+  g_idle_add(
+      [](gpointer) -> gboolean {
+        std::printf("receiver: channel open\n");
+        std::fflush(stdout);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 // One decoding branch per stream webrtcbin gives, built on its streaming
@@ -262,7 +282,10 @@ bool BuildPipeline() {
   // The data channel before the first offer, so the offer carries SCTP.
   GstWebRTCDataChannel* channel = nullptr;
   g_signal_emit_by_name(g_receiver.webrtc, "create-data-channel", "bare", nullptr, &channel);
-  if (channel != nullptr) g_object_unref(channel);
+  if (channel != nullptr) {
+    g_signal_connect(channel, "on-open", G_CALLBACK(&OnChannelOpen), nullptr);
+    g_object_unref(channel);
+  }
   return gst_element_set_state(g_receiver.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
 }
 

@@ -2266,22 +2266,24 @@ class Core final : public std::enable_shared_from_this<Core> {
     GstElement* last = nullptr;
     std::shared_ptr<GstVideoTrack> track;
     if (video) {
-      GstElement* queue = Make("queue");
+      // No queue: the appsink never blocks (it drops), and the copy
+      // of a picture is short next to its decoding, so the decoder's thread
+      // hands it on itself rather than waking one more thread per picture.
       GstElement* filter = Make("capsfilter");
       GstElement* appsink = Make("appsink");
-      if (queue == nullptr || convert == nullptr || filter == nullptr || appsink == nullptr) return;
+      if (convert == nullptr || filter == nullptr || appsink == nullptr) return;
       GstCaps* i420 = gst_caps_from_string("video/x-raw,format=I420");
       g_object_set(filter, "caps", i420, nullptr);
       gst_caps_unref(i420);
       g_object_set(appsink, "sync", FALSE, "drop", TRUE, "max-buffers", 2, nullptr);
-      gst_bin_add_many(GST_BIN(bin), queue, convert, filter, appsink, nullptr);
-      gst_element_link_many(queue, convert, filter, appsink, nullptr);
+      gst_bin_add_many(GST_BIN(bin), convert, filter, appsink, nullptr);
+      gst_element_link_many(convert, filter, appsink, nullptr);
       track = NewVideoTrack(ctx.trackId.empty() ? ctx.streamId : ctx.trackId, false);
       track->remote = true;
       track->streamLabel = ctx.streamId;
       track->mline = ctx.mline;
       WatchAppsinkFor(appsink, track);
-      last = queue;
+      last = convert;
     } else {
       // No queue: the thread that decoded the sound hands it to the mixer,
       // which keeps it for its own thread; one more thread's wake for each

@@ -413,7 +413,10 @@ void QMConferenceService::dispatchSignalingMessage(const QMSignalingMessage& mes
     QMLogWarn(kDispatchLog, "signalling event %lld without a dictionary",
               static_cast<long long>(id));
   }
-  const nlohmann::json body = objectOrEmpty(message.messBody);
+  // The body as it came, not a copy of its map for every event.
+  static const nlohmann::json kNoBody = nlohmann::json::object();
+  const nlohmann::json& body =
+      message.messBody && message.messBody->is_object() ? *message.messBody : kNoBody;
   const Feed feed =
       hasSignalText(message.memberUUID) ? clientWithUUID(message.memberUUID) : nullptr;
   row->handle(*this, body, feed);

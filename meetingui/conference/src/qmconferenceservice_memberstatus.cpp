@@ -53,9 +53,12 @@ constexpr TakeoverRow kTakeover[] = {
     {TakeoverKind::kVideo, TakeoverWhen::kAlways, TakeoverWhen::kAlways, false},
 };
 
+// Read in place: every member event's body has one, and a copy of it is a
+// copy of its map.
 std::optional<QMCallState> bodyCallState(const nlohmann::json& body) {
-  const auto value = ql_valueForPath(body, "callState", QMValueClass::kDictionary);
-  if (!value) return std::nullopt;
+  if (!body.is_object()) return std::nullopt;
+  const auto value = body.find("callState");
+  if (value == body.end() || !value->is_object()) return std::nullopt;
   return QMCallState(*value);
 }
 

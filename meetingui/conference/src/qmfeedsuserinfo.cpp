@@ -46,21 +46,34 @@ QMFeedsUserInfo::~QMFeedsUserInfo() {
   t.live.erase(it);
 }
 
-std::optional<QMFeedsUserInfo::Feeds> QMFeedsUserInfo::feeds(
-    const foundation::Notification& notification, const std::string& key) {
+namespace {
+
+// The feeds of the post under way that the notification's key holds; null
+// when it holds none.
+std::shared_ptr<const QMFeedsUserInfo::Feeds> heldFeeds(const foundation::Notification& notification,
+                                                        const std::string& key) {
   const foundation::Value* value = notification.value(key);
-  if (value == nullptr || value->typeName() != kTicketType) return std::nullopt;
+  if (value == nullptr || value->typeName() != kTicketType) return nullptr;
   std::optional<uint64_t> ticket = value->as<uint64_t>();
-  if (!ticket) return std::nullopt;
+  if (!ticket) return nullptr;
   Tickets& t = tickets();
   std::lock_guard<std::mutex> lock(t.mu);
   auto it = t.live.find(*ticket);
-  if (it == t.live.end()) return std::nullopt;
-  return *it->second;
+  return it == t.live.end() ? nullptr : it->second;
 }
 
+}  // namespace
+
+std::optional<QMFeedsUserInfo::Feeds> QMFeedsUserInfo::feeds(
+    const foundation::Notification& notification, const std::string& key) {
+  const std::shared_ptr<const Feeds> held = heldFeeds(notification, key);
+  if (!held) return std::nullopt;
+  return *held;
+}
+
+// Without a copy of the list: every observer of a member's change reads it.
 QMFeedsUserInfo::Feed QMFeedsUserInfo::client(const foundation::Notification& notification) {
-  std::optional<Feeds> found = feeds(notification, kClientKey);
-  if (!found || found->empty()) return nullptr;
-  return found->front();
+  const std::shared_ptr<const Feeds> held = heldFeeds(notification, kClientKey);
+  if (!held || held->empty()) return nullptr;
+  return held->front();
 }

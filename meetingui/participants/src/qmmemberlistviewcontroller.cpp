@@ -392,6 +392,12 @@ void QMMemberListViewController::updateMemberStatus(const Feed& client) {
   // The row of an open popover keeps its anchor.
   if (row < 0 || (table == onlineTable_ && row == popoverIndex_)) return;
   if (!isViewLoaded()) return;
+  // A table nobody sees only marks the row for its next show: no later turn
+  // of the main queue for it (every member's mute, the list most often closed).
+  if (!table->isVisible()) {
+    table->reloadRow(row);
+    return;
+  }
   QMQueueOnMain(lifetime_, [table, row] { table->reloadRow(row); });
 }
 

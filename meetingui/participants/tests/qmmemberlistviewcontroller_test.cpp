@@ -424,9 +424,14 @@ TEST(MemberList, ARowOutOfSightFillsAsItComesIntoSight) {
   EXPECT_EQ(table->rowFillCount(), fills + 2);
   EXPECT_EQ(table->rowView(last)->microphoneImageView()->imageName(), "conf_member_mic_mute");
 
-  // Hidden, the list fills no row until it shows again.
+  // Hidden, the list fills no row until it shows again; it takes the row's
+  // reload at once, with no later turn of the main queue.
   p.list->view()->hide();
-  mute(bottom, 0);
+  const uint64_t reloads = table->rowReloadCount();
+  bottom->participant->callState->mute = 0;
+  qmnotify::post<qmnotify::AudioVideoChangeNotification>({bottom, true, false}, nullptr);
+  EXPECT_EQ(table->rowReloadCount(), reloads + 1);
+  p.settle();
   EXPECT_EQ(table->rowFillCount(), fills + 2);
   p.list->view()->show();
   p.settle();

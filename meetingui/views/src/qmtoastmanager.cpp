@@ -86,11 +86,18 @@ void QMToastView::layoutContent() {
   auto place = [h](QWidget* child, uikit::Rect r) {
     uikit::setFrame(child, uikit::rectFromBottomLeft(r, h));
   };
+  // The text's size is fixed where it is placed: a label of a fixed size
+  // asks its parent for no layout pass on each new text (a member's mutes,
+  // many a second).
+  auto placeText = [&](uikit::Rect r) {
+    contentText_->setFixedSize(std::max(r.width, 0), std::max(r.height, 0));
+    place(contentText_, r);
+  };
   if (infoImageView_->isHidden()) {
-    place(contentText_, {17, 13, w - 30, 18});
+    placeText({17, 13, w - 30, 18});
   } else {
     place(infoImageView_, {17, 12, 14, 14});
-    place(contentText_, {37, 13, w - 80, 18});
+    placeText({37, 13, w - 80, 18});
   }
   place(closeButton_, {w - 28, 12, 16, 16});
 }
@@ -297,9 +304,11 @@ void QMToastManager::generate(QMToastMaker maker, const Feed& feed, const std::s
         message = text;
         break;
     }
-    push(std::make_shared<QMToastMessage>(
-        row.text == QMToastText::kGivenText ? nullptr : feed, row.messageType, 3,
-        hex("#000000", 0.8), hex("#FFFFFF", 1), QImage(), std::move(message), std::move(suffix)));
+    static const QMColor kBackground = hex("#000000", 0.8);
+    static const QMColor kText = hex("#FFFFFF", 1);
+    push(std::make_shared<QMToastMessage>(row.text == QMToastText::kGivenText ? nullptr : feed,
+                                          row.messageType, 3, kBackground, kText, QImage(),
+                                          std::move(message), std::move(suffix)));
   });
 }
 
@@ -345,8 +354,10 @@ void QMToastManager::showToastMessage(std::shared_ptr<QMToastMessage> message) {
   if (!timer_) armShowTimer(kShowNs);
   QMToastView* strip = toastView_;
   if (!strip) return;
-  if (shows(netToastView_) && strip->isHidden()) moveNetStrip(true);
-  strip->setHidden(false);
+  if (strip->isHidden()) {
+    if (shows(netToastView_)) moveNetStrip(true);
+    strip->setHidden(false);
+  }
   if (message->backgroundColor) strip->setBackgroundColor(message->backgroundColor);
   strip->infoImageView()->setHidden(message->toastImage.isNull());
   if (!message->toastImage.isNull()) strip->infoImageView()->setImage(message->toastImage);

@@ -530,4 +530,35 @@ TEST(ToastScreens, ANewNoticesTextRepaintsWithTheVideosNextFrame) {
   s.ordinary->contentText()->removeEventFilter(&counts);
 }
 
+// A new notice's text asks the strip for no layout pass (its children are
+// placed by hand), and the text keeps its place as the strip is resized.
+TEST(ToastScreens, ANewNoticesTextMakesNoLayoutRequest) {
+  struct Requests : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::LayoutRequest) count++;
+      return false;
+    }
+  };
+  Strips s;
+  s.toasts.generateAudioMuteMessage(s.ann);
+  s.loop.runUntilIdle();
+  Requests requests;
+  s.ordinary->installEventFilter(&requests);
+  for (int i = 0; i < 4; ++i) {
+    i % 2 == 0 ? s.toasts.generateAudioUnMuteMessage(s.ann) : s.toasts.generateAudioMuteMessage(s.ann);
+    s.loop.runUntilIdle();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(s.ordinary->contentText()->stringValue(), s.current());
+  }
+  EXPECT_EQ(requests.count, 0);
+  s.ordinary->removeEventFilter(&requests);
+
+  s.ordinary->setGeometry(220, 20, 300, 40);
+  EXPECT_EQ(s.ordinary->contentText()->geometry(), QRect(17, 9, 270, 18));
+  s.ordinary->infoImageView()->setHidden(false);
+  s.ordinary->layoutContent();
+  EXPECT_EQ(s.ordinary->contentText()->geometry(), QRect(37, 9, 220, 18));
+}
+
 }  // namespace

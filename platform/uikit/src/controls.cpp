@@ -47,7 +47,7 @@ void Label::setStringValue(const std::string& text) {
   setAttribute(Qt::WA_UpdatesDisabled, false);
   if (QLabel::text() == before && !fontChanges) return;
   const QRegion changed =
-      known && look() == previous_.look ? QRegion(kept_.inked | previous_.inked) : QRegion(rect());
+      known && showsLook(previous_.look) ? QRegion(kept_.inked | previous_.inked) : QRegion(rect());
   if (waits)
     updateWithWindow(this, changed);
   else
@@ -141,13 +141,31 @@ QRect inkedRect(const QImage& picture) {
 
 }  // namespace
 
+namespace {
+
+bool sameLayer(const LayerStyle& a, const LayerStyle& b) {
+  return a.background == b.background && a.cornerRadius == b.cornerRadius &&
+         a.borderWidth == b.borderWidth && a.borderColor == b.borderColor;
+}
+
+}  // namespace
+
 bool Label::Look::operator==(const Look& o) const {
   return text == o.text && font == o.font && palette == o.palette && size == o.size && dpr == o.dpr &&
          alignment == o.alignment && wraps == o.wraps && enabled == o.enabled && active == o.active &&
          margin == o.margin && indent == o.indent && contents == o.contents && direction == o.direction &&
-         role == o.role && layer.background == o.layer.background &&
-         layer.cornerRadius == o.layer.cornerRadius && layer.borderWidth == o.layer.borderWidth &&
-         layer.borderColor == o.layer.borderColor;
+         role == o.role && sameLayer(layer, o.layer);
+}
+
+// look() == o without making a look first (its font, palette and screen
+// reads), the cheap fields first: a text set asks it for every notice.
+bool Label::showsLook(const Look& o) const {
+  return text() == o.text && size() == o.size && static_cast<int>(alignment()) == o.alignment &&
+         wordWrap() == o.wraps && isEnabled() == o.enabled && margin() == o.margin &&
+         indent() == o.indent && contentsMargins() == o.contents &&
+         layoutDirection() == o.direction && foregroundRole() == o.role &&
+         sameLayer(layerStyle(), o.layer) && font() == o.font && palette() == o.palette &&
+         isActiveWindow() == o.active && devicePixelRatioF() == o.dpr;
 }
 
 // Plain text drawn the common way only: pictures, buddies (mnemonics),
@@ -187,8 +205,10 @@ void Label::paintEvent(QPaintEvent* event) {
     paintText(event);
     return;
   }
-  Look now = look();
-  if (kept_.picture.isNull() || !(now == kept_.look)) {
+  // Most repaints (a label over the video, with every frame) show the kept
+  // look: it is made anew only when it changed.
+  if (kept_.picture.isNull() || !showsLook(kept_.look)) {
+    Look now = look();
     if (!previous_.picture.isNull() && now == previous_.look) {
       std::swap(kept_, previous_);
     } else {

@@ -4,10 +4,62 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <vector>
 
+#include "foundation/queue.h"
 #include "uikit/main_thread.h"
 
 namespace uikit {
+
+namespace {
+
+int gPointerReads = 0;
+
+// Asks the display server, and waits for its answer: on X a round trip.
+QPoint readPointer() {
+  gPointerReads++;
+  return QCursor::pos();
+}
+
+}  // namespace
+
+// The areas whose owners moved, resized or showed since the last pass. A
+// page that shows brings a tracked view per row and button with it: one
+// pass after those events refreshes them all from one reading of the
+// pointer, where a reading each made a busy display server hold a tab's
+// switch for seconds.
+class TrackingArea::Pending {
+ public:
+  static void add(TrackingArea* area) {
+    if (area->pending_) return;
+    area->pending_ = true;
+    std::vector<QPointer<TrackingArea>>& all = areas();
+    all.push_back(area);
+    if (all.size() == 1) foundation::Queue::main().async(&Pending::run);
+  }
+
+ private:
+  static std::vector<QPointer<TrackingArea>>& areas() {
+    static auto* all = new std::vector<QPointer<TrackingArea>>();
+    return *all;
+  }
+
+  static void run() {
+    std::vector<QPointer<TrackingArea>> due;
+    due.swap(areas());
+    bool read = false;
+    QPoint at;
+    for (const QPointer<TrackingArea>& area : due) {
+      if (!area) continue;
+      area->pending_ = false;
+      if (area->owner_ == nullptr) continue;
+      // Read once, and only for an area still there.
+      if (!read) at = readPointer();
+      read = true;
+      area->refreshAt(at);
+    }
+  }
+};
 
 TrackingArea::TrackingArea(QWidget* owner, bool tracksMoves)
     : QObject(owner), owner_(owner), tracksMoves_(tracksMoves) {
@@ -37,12 +89,18 @@ void TrackingArea::exit() {
   if (exited_) exited_();
 }
 
+int TrackingArea::pointerReads() { return gPointerReads; }
+
 void TrackingArea::refresh() {
   UIKIT_REQUIRE_MAIN_THREAD();
   if (owner_ == nullptr) return;
+  refreshAt(readPointer());
+}
+
+void TrackingArea::refreshAt(QPoint global) {
   refreshes_++;
   // The pointer itself, not the last event: nothing moved it.
-  const QPoint at = owner_->mapFromGlobal(QCursor::pos());
+  const QPoint at = owner_->mapFromGlobal(global);
   if (owner_->rect().contains(at))
     enter();
   else
@@ -67,7 +125,7 @@ bool TrackingArea::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
-      refresh();
+      Pending::add(this);
       break;
     default:
       break;

@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <string>
+#include <vector>
 
 #include "uikit/view.h"
 #include "uikit/window.h"
@@ -120,6 +121,34 @@ TEST(Tracking, AViewMovedOrResizedUnderAStillPointerTakesItsStateAtOnce) {
   view->setGeometry(view->geometry());  // no change, no refresh
   loop.runUntilIdle();
   EXPECT_EQ(area->refreshCount(), before);
+}
+
+// A page that shows brings a tracked view per row: each asking the display
+// server where the pointer is (on X a round trip to a server that may be
+// busy) held a tab's switch for as many answers.
+TEST(Tracking, ViewsShownTogetherTakeTheirStatesFromOneReadingOfThePointer) {
+  uikittest::KitRunLoop loop;
+  constexpr int kRows = 20;
+  constexpr int kRowHeight = 20;
+  constexpr int kUnderThePointer = 5;
+  Window w(Size{300, kRows * kRowHeight});
+  auto* page = new View(&w);
+  page->setGeometry(0, 0, 300, kRows * kRowHeight);
+  page->hide();
+  std::vector<TrackingArea*> rows;
+  for (int i = 0; i < kRows; ++i) {
+    auto* row = new View(page);
+    row->setGeometry(0, i * kRowHeight, 300, kRowHeight);
+    rows.push_back(new TrackingArea(row, false));
+  }
+  w.makeKeyAndOrderFront();
+  QCursor::setPos(w.mapToGlobal(QPoint(150, kUnderThePointer * kRowHeight + kRowHeight / 2)));
+  loop.runUntilIdle();
+  const int before = TrackingArea::pointerReads();
+  page->show();
+  loop.runUntilIdle();
+  EXPECT_EQ(TrackingArea::pointerReads() - before, 1);
+  for (int i = 0; i < kRows; ++i) EXPECT_EQ(rows[i]->pointerInside(), i == kUnderThePointer) << "row " << i;
 }
 
 TEST(Cursor, CursorRectanglesShowTheHandOrTheArrow) {

@@ -99,6 +99,7 @@ class Label : public QLabel, public Layer {
   void render();
   bool keepsPicture() const;
   Look look() const;
+  bool showsLook(const Look& look) const;
   void paintText(QPaintEvent* event);
   void drawPlainText(QPainter& painter, bool elided) const;
   void syncElidedToolTip(bool elided);

@@ -2,8 +2,9 @@
 //
 // A TrackingArea follows the pointer over its owner widget's bounds: entry,
 // exit and, when asked, movement. It also refreshes itself whenever the
-// owner's geometry changes (moved, resized, shown): it reads where the
-// pointer is now and calls the entry handler when it lies inside the
+// owner's geometry changes (moved, resized, shown): right after the events
+// of that change, with every other area changed meanwhile, it reads where
+// the pointer is and calls the entry handler when it lies inside the
 // bounds, the exit handler otherwise, so a view that moves or resizes under
 // a still pointer takes the right look at once.
 //
@@ -12,6 +13,7 @@
 #define UIKIT_TRACKING_H
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <functional>
 
@@ -45,17 +47,23 @@ class TrackingArea : public QObject {
   bool pointerInside() const { return inside_; }
   // Refreshes so far (tests).
   int refreshCount() const { return refreshes_; }
+  // Readings of the pointer so far, of every area (tests).
+  static int pointerReads();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  class Pending;
+
+  void refreshAt(QPoint global);
   void enter();
   void exit();
 
   QPointer<QWidget> owner_;
   bool tracksMoves_;
   bool inside_ = false;
+  bool pending_ = false;  // waits for the next refresh pass
   int refreshes_ = 0;
   std::function<void()> entered_;
   std::function<void()> exited_;
