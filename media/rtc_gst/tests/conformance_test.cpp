@@ -238,18 +238,26 @@ class Conformance : public ::testing::TestWithParam<std::string> {
           {"Monitor of Plugged speaker", std::string(kPlugged) + ".monitor"});
       fake::SetOptions(o);
     }
-    EXPECT_TRUE(a_->WaitFor([&] { return a_->deviceChanges > changesA; }))
-        << "no device-change notice";
-    if (IsGst(backend_)) {
-      EXPECT_TRUE(b_->WaitFor([&] { return b_->deviceChanges > changesB; }))
-          << "the far side heard nothing";
-    }
-    DeviceLists lists;
-    created_->factory->GetDevices(&lists);
     auto listed = [](const std::vector<DeviceInfo>& devices, const std::string& id) {
       return std::any_of(devices.begin(), devices.end(),
                          [&](const DeviceInfo& d) { return d.id == id; });
     };
+    // The sound server puts the monitor before its sink, and each comes
+    // with a notice of its own: the first may find the speaker not yet
+    // listed. A later notice lists both.
+    DeviceLists lists;
+    bool both = false;
+    for (int seen = changesA; !both && a_->WaitFor([&] { return a_->deviceChanges > seen; });) {
+      seen = a_->With([&] { return a_->deviceChanges; });
+      created_->factory->GetDevices(&lists);
+      both = listed(lists.speakers, kPlugged) &&
+             listed(lists.microphones, std::string(kPlugged) + ".monitor");
+    }
+    EXPECT_GT(a_->With([&] { return a_->deviceChanges; }), changesA) << "no device-change notice";
+    if (IsGst(backend_)) {
+      EXPECT_TRUE(b_->WaitFor([&] { return b_->deviceChanges > changesB; }))
+          << "the far side heard nothing";
+    }
     EXPECT_TRUE(listed(lists.speakers, kPlugged));
     EXPECT_TRUE(listed(lists.microphones, std::string(kPlugged) + ".monitor"));
     if (IsGst(backend_)) {
