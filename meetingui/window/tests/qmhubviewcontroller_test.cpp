@@ -401,6 +401,31 @@ TEST_F(Hub, MicrophoneMutesAndTheLookFollowsOnlyTheLocalFeed) {
   EXPECT_EQ(host->idsAfter(2), (std::vector<std::string>{"hub-mute-button", "hub-mute-button"}));
 }
 
+// Every member's change reaches the hub; only the user's own takes a turn of
+// the main queue, which holds the feed until it runs.
+TEST_F(Hub, OnlyTheOwnMembersChangeTakesAMainQueueTurn) {
+  Feed me = self(false);
+  Feed other = member("B", "Bob");
+  service_->addClient(other);
+  make();
+  loop_.runUntilIdle();
+  struct Case {
+    const char* name;
+    const char* key;
+  };
+  for (const Case& c : {Case{qmnotify::kAudioVideoChangeNotification, QMFeedsUserInfo::kClientKey},
+                        Case{qmnotify::kOnlineOfflineChangeNotification,
+                             QMFeedsUserInfo::kClientsKey}}) {
+    for (const Feed& f : {other, me}) {
+      QMFeedsUserInfo info(c.key, {f});
+      const long held = f.use_count();
+      foundation::NotificationCenter::defaultCenter().post(c.name, nullptr, info.userInfo());
+      EXPECT_EQ(f.use_count() > held, f == me) << c.name << " of " << f->uuid;
+      loop_.runUntilIdle();
+    }
+  }
+}
+
 TEST_F(Hub, WithoutAMicrophoneThePressIsIgnoredAndTheLookDimmed) {
   microphones({});
   ASSERT_TRUE(QMDeviceManager::sharedInstance().audioInputDevice().empty());

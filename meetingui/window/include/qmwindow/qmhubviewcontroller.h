@@ -28,7 +28,9 @@
 // Threads: presses are the main thread's. Notifications and meeting API
 // replies may come on any thread: each handler hands its work to the main
 // queue in the order they arrived before it reads a guard or touches a
-// view. Presses reach the host on the dispatcher's I/O queue, except
+// view; a member's media or presence change posted on the main thread is
+// first checked to be the user's, another member's ending there. Presses
+// reach the host on the dispatcher's I/O queue, except
 // "hub-meetingNote-button" and onChatButtonClicked (at once).
 #ifndef QMWINDOW_QMHUBVIEWCONTROLLER_H
 #define QMWINDOW_QMHUBVIEWCONTROLLER_H
@@ -156,6 +158,8 @@ class QMHubViewController : public uikit::ViewController {
   void connectButtons();
   void startObserverValue();
   void observe();
+  // feed is the service's publisher, the local user. Main thread.
+  bool isPublisher(const std::shared_ptr<QMFeedClient>& feed) const;
   void tellHost(const char* actionId);
   // True (and a log line) once the hub has left.
   bool leaving(const char* what) const;

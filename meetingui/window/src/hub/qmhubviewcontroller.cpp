@@ -165,16 +165,20 @@ void QMHubViewController::observe() {
           meetingMasterUpdate(id, isAdd);
         });
       });
+  // The bar shows only the user's own media. Every member's change comes
+  // here, most on the main thread, where another member's is dropped at once
+  // instead of taking a turn of the main queue; elsewhere the turn checks.
+  auto ownChange = [this](const Feed& feed) {
+    if (foundation::isMainThread() && !isPublisher(feed)) return;
+    QMQueueOnMain(lifetime_, [this, feed] { changeButtonStatusInternal(feed); });
+  };
   qmnotify::observeMaybe<qmnotify::AudioVideoChangeNotification>(
-      this, [this](const std::optional<qmnotify::MemberMediaPayload>& p) {
-        if (!p) return;
-        QMQueueOnMain(lifetime_, [this, feed = p->client] { changeButtonStatusInternal(feed); });
+      this, [ownChange](const std::optional<qmnotify::MemberMediaPayload>& p) {
+        if (p) ownChange(p->client);
       });
   qmnotify::observe<qmnotify::OnlineOfflineChangeNotification>(
-      this, [this](const qmnotify::MembersPayload& p) {
-        if (!p.clients || p.clients->empty()) return;
-        QMQueueOnMain(lifetime_,
-                      [this, feed = p.clients->front()] { changeButtonStatusInternal(feed); });
+      this, [ownChange](const qmnotify::MembersPayload& p) {
+        if (p.clients && !p.clients->empty()) ownChange(p.clients->front());
       });
   auto noteAction = [this](const std::optional<qmnotify::SummaryPayload>& p) {
     if (!p) return;
@@ -371,12 +375,14 @@ bool QMHubViewController::gate(QMHubGated which, Block action, bool onMain) {
 
 // ---- Look.
 
-void QMHubViewController::changeButtonStatusInternal(const Feed& feed) {
+bool QMHubViewController::isPublisher(const Feed& feed) const {
+  if (feed == nullptr || conferenceManager_ == nullptr) return false;
   const auto publisher = conferenceManager_->publisher();
-  if (feed == nullptr || publisher == nullptr || feed->uuid != publisher->uuid ||
-      hudView_ == nullptr) {
-    return;
-  }
+  return publisher != nullptr && feed->uuid == publisher->uuid;
+}
+
+void QMHubViewController::changeButtonStatusInternal(const Feed& feed) {
+  if (hudView_ == nullptr || !isPublisher(feed)) return;
   hudView_->showLocalMedia(conferenceManager_->localMedia(), conferenceManager_->isVideoMeeting());
 }
 
