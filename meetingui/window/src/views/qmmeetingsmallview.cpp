@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 
 #include "foundation/notification.h"
+#include "foundation/queue.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmconferenceservices.h"
 #include "qmconference/qmfeedclient.h"
@@ -203,16 +204,23 @@ void QMMeetingSmallView::observe() {
   const QMLifetimeHandle life = lifetime_;
   QPointer<QMMeetingSmallView> weak(this);
   // The poster's thread: the feed is read there, the work waits for the
-  // main thread and for the tile.
+  // main thread and for the tile. Every member's change comes to every tile,
+  // most on the main thread: there another member's ends at the check, with
+  // no hop made for it.
   auto forOwnFeed = [life, weak](std::function<void(QMMeetingSmallView*, const Feed&)> step) {
-    return [life, weak, step](const auto& payload) {
-      Feed feed = payload.client;
+    auto owns = [](const QMMeetingSmallView* v, const Feed& feed) {
+      const Feed& own = v->client();
+      return own != nullptr && own->uuid == feed->uuid;
+    };
+    return [life, weak, step, owns](const auto& payload) {
+      const Feed& feed = payload.client;
       if (feed == nullptr) return;
-      QMOnMain(life, [weak, step, feed] {
-        if (!weak) return;
-        const Feed& own = weak->client();
-        if (own == nullptr || own->uuid != feed->uuid) return;
-        step(weak.data(), feed);
+      if (foundation::isMainThread()) {
+        if (life.alive() && weak && owns(weak.data(), feed)) step(weak.data(), feed);
+        return;
+      }
+      QMOnMain(life, [weak, step, owns, feed] {
+        if (weak && owns(weak.data(), feed)) step(weak.data(), feed);
       });
     };
   };
