@@ -160,29 +160,24 @@ void OnIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer) {
   if (candidate != nullptr) PostOutgoing(new Outgoing{false, candidate, mline});
 }
 
+// From a streaming thread: a line printed by the main loop, as the others.
+void PrintFromMainLoop(const char* line) {
+  g_idle_add(
+      [](gpointer text) -> gboolean {
+        std::printf("%s\n", static_cast<const char*>(text));
+        std::fflush(stdout);
+        return G_SOURCE_REMOVE;
+      },
+      const_cast<char*>(line));
+}
+
 GstPadProbeReturn CountFrame(GstPad*, GstPadProbeInfo*, gpointer) {
-  if (g_receiver.frames.fetch_add(1) == 0) {
-    g_idle_add(
-        [](gpointer) -> gboolean {
-          std::printf("receiver: first frame\n");
-          std::fflush(stdout);
-          return G_SOURCE_REMOVE;
-        },
-        nullptr);
-  }
+  if (g_receiver.frames.fetch_add(1) == 0) PrintFromMainLoop("receiver: first frame");
   return GST_PAD_PROBE_OK;
 }
 
 // On a streaming thread: the data channel is up (its SCTP association runs).
-void OnChannelOpen(GstWebRTCDataChannel*, gpointer) {
-  g_idle_add(
-      [](gpointer) -> gboolean {
-        std::printf("receiver: channel open\n");
-        std::fflush(stdout);
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
-}
+void OnChannelOpen(GstWebRTCDataChannel*, gpointer) { PrintFromMainLoop("receiver: channel open"); }
 
 // One decoding branch per stream webrtcbin gives, built on its streaming
 // thread as the pad comes (adding and starting elements only).
