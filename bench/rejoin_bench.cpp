@@ -28,12 +28,14 @@
 //                         (/members:200) the same, which shows what grows
 //                         with them.
 //   BM_MemberEventCpu     in the 200 members' meeting: the main thread's
-//                         processor time over kEventSeconds with cloudsim
-//                         pushing a member's mute and unmute at 20 a second
-//                         and over as long without, in turns, kTurns each;
-//                         event_ms, the medians' difference over the events
-//                         pushed, and quiet_share, the main thread's share
-//                         without them.
+//                         processor time over short windows without events
+//                         and with cloudsim pushing a member's mute and
+//                         unmute at 20 a second, in turns, each of the
+//                         kEventTurns busy ones between two quiet ones;
+//                         event_ms, the median over the busy windows of
+//                         their time less their quiet neighbours' mean, per
+//                         event pushed, and quiet_share and busy_share, the
+//                         main thread's median shares without and with them.
 //   BM_MemoryAfterFirstMeeting  resident memory at the main panel after the
 //                         sign-in settled (before_mb) and after the first
 //                         meeting was left and its media came down
@@ -224,18 +226,27 @@ void BM_JoinMainThreadCpu(benchmark::State& state) {
 BENCHMARK(BM_JoinMainThreadCpu)->ArgName("members")->Arg(6)->Arg(200)->Iterations(1)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-constexpr int kEventSeconds = 10;
+// The main thread's own time without events drifts with the machine's load
+// by as much as the events cost: a short busy window between two quiet ones
+// sees the load they see (their mean cancels a steady drift), and the median
+// drops the windows a burst of the machine's or of the program's own fell
+// into. A window of whole seconds holds as many of the program's second
+// timers quiet or busy.
+constexpr int kEventWindowMs = 2000;
+constexpr int kEventTurns = 15;
 constexpr int kEventsPerSecond = 20;
-constexpr int kTurns = 3;
+// After a busy window, before the next quiet one: the last events' work ends.
+constexpr int kEventSettleMs = 200;
 
-// The main thread's processor seconds over kEventSeconds, cloudsim pushing
+// The main thread's processor seconds over kEventWindowMs, cloudsim pushing
 // mutes and unmutes of one member meanwhile when push is set (the count
-// pushed in *pushed); -1 when a push failed.
+// pushed in *pushed, even, so that every window starts unmuted); -1 when a
+// push failed.
 double EventWindow(Meeting& meeting, bool push, int* pushed) {
   const auto period = std::chrono::milliseconds(1000 / kEventsPerSecond);
   const double cpu0 = meeting.MainThreadCpuSeconds();
   const auto t0 = std::chrono::steady_clock::now();
-  const auto end = t0 + std::chrono::seconds(kEventSeconds);
+  const auto end = t0 + std::chrono::milliseconds(kEventWindowMs);
   *pushed = 0;
   for (auto next = t0; next < end; next += period) {
     std::this_thread::sleep_until(next);
@@ -263,25 +274,29 @@ void BM_MemberEventCpu(benchmark::State& state) {
       state.SkipWithError(("the join failed: " + meeting.Output()).c_str());
       return;
     }
-    std::vector<double> quiet, busy;
-    int events = 0;
-    for (int turn = 0; turn < kTurns; ++turn) {
-      int none = 0;
-      const double q = EventWindow(meeting, false, &none);
+    std::vector<double> quiet, busy, perEvent;
+    int events = 0, none = 0;
+    quiet.push_back(EventWindow(meeting, false, &none));
+    for (int turn = 0; turn < kEventTurns && quiet.back() >= 0; ++turn) {
       const double b = EventWindow(meeting, true, &events);
-      if (q < 0 || b < 0) {
-        state.SkipWithError("cloudsim did not push the events");
-        return;
-      }
-      quiet.push_back(q);
+      if (b < 0 || events == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kEventSettleMs));
+      const double before = quiet.back();
+      quiet.push_back(EventWindow(meeting, false, &none));
       busy.push_back(b);
+      perEvent.push_back((b - (before + quiet.back()) / 2) * 1000.0 / events);
     }
-    const double perEvent = (Median(busy) - Median(quiet)) * 1000.0 / std::max(events, 1);
-    state.SetIterationTime(std::max(perEvent, 0.0) / 1000.0);
-    state.counters["event_ms"] = perEvent;
+    if (busy.size() < static_cast<size_t>(kEventTurns) || quiet.back() < 0) {
+      state.SkipWithError("cloudsim did not push the events");
+      return;
+    }
+    const double event = Median(perEvent);
+    const double window = kEventWindowMs / 1000.0;
+    state.SetIterationTime(std::max(event, 0.0) / 1000.0);
+    state.counters["event_ms"] = event;
     state.counters["events"] = events;
-    state.counters["quiet_share"] = Median(quiet) / kEventSeconds;
-    state.counters["busy_share"] = Median(busy) / kEventSeconds;
+    state.counters["quiet_share"] = Median(quiet) / window;
+    state.counters["busy_share"] = Median(busy) / window;
   }
 }
 BENCHMARK(BM_MemberEventCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
