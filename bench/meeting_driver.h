@@ -6,12 +6,14 @@
 #ifndef NIMBO_BENCH_MEETING_DRIVER_H
 #define NIMBO_BENCH_MEETING_DRIVER_H
 
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -99,19 +101,32 @@ class MeetingDriver {
   // The same hold, measuring the processor time of another process (pid)
   // meanwhile: the program runs on as it does in every hold.
   double HoldMeasuring(int ms, pid_t pid) {
+    double wall = 0;
+    const double cpu = HoldReading(ms, [pid] { return CpuSecondsOf(pid); }, {}, &wall);
+    return cpu < 0 || wall <= 0 ? -1 : cpu / wall;
+  }
+
+  // A hold of ms: what read() counts (seconds) from its start to its end,
+  // and in *wall the seconds between; during(), when given, runs on this
+  // thread once the hold began. The drive looks for no command meanwhile,
+  // so a window timed here holds none of its polling. -1 when the step did
+  // not run.
+  double HoldReading(int ms, const std::function<double()>& read,
+                     const std::function<void()>& during, double* wall) {
     {
       std::ofstream out(commands_, std::ios::app);
       out << "hold " << ms << "\n";
     }
     const std::string step = "test drive: step " + std::to_string(++steps_);
     if (!program_.output.WaitFor(step + ": hold", kStepMs)) return -1;
-    const double cpu0 = CpuSecondsOf(pid);
+    const double r0 = read();
     const auto t0 = std::chrono::steady_clock::now();
+    if (during) during();
     if (!program_.output.WaitFor(step + " hold: ", ms + kStepMs)) return -1;
-    const double cpu1 = CpuSecondsOf(pid);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double r1 = read();
+    *wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     program_.output.RestOfLine(kStepMs);
-    return cpu0 < 0 || cpu1 < 0 || wall <= 0 ? -1 : (cpu1 - cpu0) / wall;
+    return r0 < 0 || r1 < 0 ? -1 : r1 - r0;
   }
 
   // The milliseconds of a "first-frame" step's line; -1 without them.
@@ -135,8 +150,15 @@ class MeetingDriver {
     return run >= 0 ? run : StatSeconds(task + "/stat");
   }
 
-  // The same of any process.
-  static double CpuSecondsOf(pid_t pid) { return StatSeconds("/proc/" + std::to_string(pid) + "/stat"); }
+  // The same of any process: from its processor clock, in nanoseconds, as
+  // stat counts in clock ticks (10 ms), a few per cent of a window's.
+  static double CpuSecondsOf(pid_t pid) {
+    clockid_t clock;
+    timespec t;
+    if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &t) == 0)
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    return StatSeconds("/proc/" + std::to_string(pid) + "/stat");
+  }
 
   // utime + stime of a stat file, in seconds; -1 when it cannot be read.
   static double StatSeconds(const std::string& path) {

@@ -28,7 +28,7 @@
 //                         (/members:200) the same, which shows what grows
 //                         with them.
 //   BM_MemberEventCpu     in the 200 members' meeting: the main thread's
-//                         processor time over short windows without events
+//                         processor time over short holds without events
 //                         and with cloudsim pushing a member's mute and
 //                         unmute at 20 a second, in turns, each of the
 //                         kEventTurns busy ones between two quiet ones;
@@ -235,30 +235,35 @@ BENCHMARK(BM_JoinMainThreadCpu)->ArgName("members")->Arg(6)->Arg(200)->Iteration
 constexpr int kEventWindowMs = 2000;
 constexpr int kEventTurns = 15;
 constexpr int kEventsPerSecond = 20;
-// After a busy window, before the next quiet one: the last events' work ends.
+// A busy window pushes for all but its last kEventSettleMs: the last event's
+// work ends in it.
 constexpr int kEventSettleMs = 200;
 
-// The main thread's processor seconds over kEventWindowMs, cloudsim pushing
-// mutes and unmutes of one member meanwhile when push is set (the count
-// pushed in *pushed, even, so that every window starts unmuted); -1 when a
-// push failed.
+// The main thread's processor seconds over a hold of kEventWindowMs (so
+// that the drive's polling for commands falls into no window), cloudsim
+// pushing mutes and unmutes of one member until kEventSettleMs before its
+// end when push is set (the count pushed in *pushed, even, so that every window starts
+// unmuted); -1 when the hold or a push failed.
 double EventWindow(Meeting& meeting, bool push, int* pushed) {
   const auto period = std::chrono::milliseconds(1000 / kEventsPerSecond);
-  const double cpu0 = meeting.MainThreadCpuSeconds();
-  const auto t0 = std::chrono::steady_clock::now();
-  const auto end = t0 + std::chrono::milliseconds(kEventWindowMs);
+  bool failed = false;
   *pushed = 0;
-  for (auto next = t0; next < end; next += period) {
-    std::this_thread::sleep_until(next);
-    if (!push) continue;
-    const std::string path = std::string("/control/cloud-meeting/mute?member=demo-extra-1&muted=") +
-                             (*pushed % 2 == 0 ? "1" : "0");
-    if (shelltest::Control(meeting.Banner(), "POST", path).rfind("200 ", 0) != 0) return -1;
-    ++*pushed;
-  }
-  std::this_thread::sleep_until(end);
-  const double cpu1 = meeting.MainThreadCpuSeconds();
-  return cpu0 < 0 || cpu1 < 0 ? -1 : cpu1 - cpu0;
+  const auto pushing = [&] {
+    if (!push) return;
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto end = t0 + std::chrono::milliseconds(kEventWindowMs - kEventSettleMs);
+    for (auto next = t0; next < end && !failed; next += period) {
+      std::this_thread::sleep_until(next);
+      const std::string path = std::string("/control/cloud-meeting/mute?member=demo-extra-1&muted=") +
+                               (*pushed % 2 == 0 ? "1" : "0");
+      if (shelltest::Control(meeting.Banner(), "POST", path).rfind("200 ", 0) != 0) failed = true;
+      else ++*pushed;
+    }
+  };
+  double wall = 0;
+  const double cpu = meeting.HoldReading(kEventWindowMs, [&] { return meeting.MainThreadCpuSeconds(); },
+                                         pushing, &wall);
+  return failed ? -1 : cpu;
 }
 
 void BM_MemberEventCpu(benchmark::State& state) {
@@ -280,7 +285,6 @@ void BM_MemberEventCpu(benchmark::State& state) {
     for (int turn = 0; turn < kEventTurns && quiet.back() >= 0; ++turn) {
       const double b = EventWindow(meeting, true, &events);
       if (b < 0 || events == 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(kEventSettleMs));
       const double before = quiet.back();
       quiet.push_back(EventWindow(meeting, false, &none));
       busy.push_back(b);
