@@ -1,12 +1,12 @@
 #include "qmparticipants/qmavrowview.h"
 
-#include <QCursor>
 #include <QEvent>
 #include <QPainter>
 #include <QPaintEvent>
 
 #include "qmsdk/qmtimer.h"
 #include "qmsdk/qmviewutils.h"
+#include "uikit/tracking.h"
 
 QMAVRowView::QMAVRowView(QWidget* parent)
     : uikit::View(parent),
@@ -27,7 +27,7 @@ void QMAVRowView::awakeFromNib() {
 
 bool QMAVRowView::mouseInView() const {
   if (parentWidget() == nullptr || isHidden() || !isVisible()) return false;
-  const QPoint at = mapFromGlobal(QCursor::pos());
+  const QPoint at = mapFromGlobal(uikit::readPointer());
   return visibleRegion().contains(at);
 }
 
@@ -83,9 +83,9 @@ bool QMAVRowView::event(QEvent* event) {
 
 void QMAVRowView::viewDidHide() { mouseExited(); }
 
-void QMAVRowView::viewDidUnhide() {
-  if (mouseInView()) mouseEntered();
-}
+// The tracking area's pass after the show gives the look, from the one
+// reading of the pointer that serves every row shown with this one.
+void QMAVRowView::viewDidUnhide() {}
 
 void QMAVRowView::viewDidMoveToWindow() {
   if (parentWidget() != nullptr && mouseInView())

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "uikit/tracking.h"
+#include "uikit/view.h"
 #include "uikit/window.h"
 #include "uikittest/kit_test.h"
 
@@ -70,6 +72,38 @@ TEST(AVRowView, HidingReturnsTheNormalLookAndShowingUnderThePointerTheHover) {
   QCursor::setPos(QPoint(790, 590));
   w.row->updateTrackingAreas();
   EXPECT_EQ(w.row->last(), "normal");
+}
+
+// A member page that shows brings a row per member: each asking the display
+// server where the pointer is held the page for as many answers.
+TEST(AVRowView, RowsShownTogetherAskWhereThePointerIsOnceBesidesTheRowUnderIt) {
+  uikittest::KitRunLoop loop;
+  constexpr int kRows = 20;
+  constexpr int kRowHeight = 20;
+  constexpr int kUnderThePointer = 5;
+  uikit::Window window{uikit::Size{300, kRows * kRowHeight}};
+  auto* page = new uikit::View(&window);
+  page->setGeometry(0, 0, 300, kRows * kRowHeight);
+  page->hide();
+  std::vector<LookRow*> rows;
+  for (int i = 0; i < kRows; ++i) {
+    auto* row = new LookRow(page);
+    row->setGeometry(0, i * kRowHeight, 300, kRowHeight);
+    row->awakeFromNib();
+    rows.push_back(row);
+  }
+  window.makeKeyAndOrderFront();
+  QCursor::setPos(window.mapToGlobal(QPoint(150, kUnderThePointer * kRowHeight + kRowHeight / 2)));
+  loop.runUntilIdle();
+  for (LookRow* row : rows) row->looks.clear();
+  const int before = uikit::TrackingArea::pointerReads();
+  page->show();
+  loop.runUntilIdle();
+  // One reading for the page; the row under the pointer asks again for each
+  // entry it is told of (the pass's, and the window system's own).
+  EXPECT_LE(uikit::TrackingArea::pointerReads() - before, 3);
+  for (int i = 0; i < kRows; ++i)
+    EXPECT_EQ(rows[i]->last(), i == kUnderThePointer ? "hover" : "normal") << "row " << i;
 }
 
 TEST(AVRowView, TheCallingFramesRunOneTwoThreeZeroEveryHalfSecond) {

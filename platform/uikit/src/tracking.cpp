@@ -15,13 +15,12 @@ namespace {
 
 int gPointerReads = 0;
 
-// Asks the display server, and waits for its answer: on X a round trip.
+}  // namespace
+
 QPoint readPointer() {
   gPointerReads++;
   return QCursor::pos();
 }
-
-}  // namespace
 
 // The areas whose owners moved, resized or showed since the last pass. A
 // page that shows brings a tracked view per row and button with it: one

@@ -23,6 +23,10 @@ class QWidget;
 
 namespace uikit {
 
+// Where the pointer is on screen, asked now: on X a round trip to the
+// display server, which may be busy. Counted in TrackingArea::pointerReads.
+QPoint readPointer();
+
 class TrackingArea : public QObject {
   Q_OBJECT
 
